@@ -1,0 +1,84 @@
+// zqhost: loads a CAD-host library as the host does, lists its menu and runs
+// one of its commands.
+//
+//   zqhost [--doc DOCUMENT] LIBRARY [COMMAND [PARAMETER...]]
+//
+// The parameters after COMMAND stay on the host's command line, where the
+// library reads them (for instance "/b" for a batch run).
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "apps/zqhost/HostDocument.h"
+#include "platform/DynLib.h"
+#include "platform/Resources.h"
+#include "platform/rtl/Rtl.h"
+
+namespace {
+zq::host::THost gHost;
+}
+
+extern "C" __attribute__((visibility("default"))) zq::platform::IHostApi* zqHostApi() { return &gHost; }
+
+static int Usage() {
+  std::fprintf(stderr, "usage: zqhost [--doc DOCUMENT] LIBRARY [COMMAND [PARAMETER...]]\n");
+  return 2;
+}
+
+int main(int argc, char** argv) {
+  int i = 1;
+  std::string document;
+  if (i < argc && std::strcmp(argv[i], "--doc") == 0) {
+    if (i + 1 >= argc) return Usage();
+    document = argv[i + 1];
+    i += 2;
+  }
+  if (i >= argc) return Usage();
+  std::string libraryPath = argv[i++];
+  int command = -1;
+  if (i < argc) {
+    int32_t c;
+    if (!zq::TryStrToInt(argv[i], c) || c < 0) {
+      std::fprintf(stderr, "zqhost: not a command number: %s\n", argv[i]);
+      return 2;
+    }
+    command = c;
+  }
+
+  if (!document.empty() && !gHost.Open(document)) return 1;
+
+  zq::platform::TDynLib library;
+  if (!library.Load(libraryPath)) {
+    std::fprintf(stderr, "zqhost: cannot load the library: %s\n", library.Error().c_str());
+    return 1;
+  }
+  auto libraryName = library.Proc<const char* (*)()>("LIBRARYNAME");
+  auto libraryId = library.Proc<unsigned (*)()>("LIBRARYID");
+  auto libraryEntry = library.Proc<void (*)(unsigned)>("LIBRARYENTRY");
+  if (!libraryName || !libraryId || !libraryEntry) {
+    std::fprintf(stderr, "zqhost: %s is not a host library (LIBRARYNAME, LIBRARYID or LIBRARYENTRY missing)\n",
+                 libraryPath.c_str());
+    return 1;
+  }
+
+  std::printf("Library: %s\n", zq::AnsiToUtf8(libraryName(), 1251).c_str());
+  unsigned menuId = libraryId();
+  std::printf("Menu %u:\n", menuId);
+  auto* table = library.Proc<const zq::platform::TResourceTable*>(zq::platform::ResourceTableSymbol);
+  const zq::platform::TResourceEntry* menu =
+      table ? zq::platform::FindResource(*table, zq::platform::rtMenu, int32_t(menuId)) : nullptr;
+  if (!menu) {
+    std::printf("  (the library has no menu resource %u)\n", menuId);
+  } else {
+    std::string data(reinterpret_cast<const char*>(menu->Data), menu->Size);
+    for (const auto& item : zq::platform::DecodeMenu(data)) std::printf("  %3d  %s\n", item.Id, item.Text.c_str());
+  }
+  std::fflush(stdout);
+
+  if (command >= 0) {
+    libraryEntry(unsigned(command));
+    std::printf("Command %d returned\n", command);
+  }
+  return 0;
+}

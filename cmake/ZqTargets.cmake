@@ -1,0 +1,39 @@
+# zq_library(<folder> [DEPS <targets>...] [PUBLIC_LIBS <libs>...]
+#            [TEST_LIBS <libs>...] [EXCLUDE <subfolders>...])
+#
+# Builds the static library zq_<folder> from every .cpp below the folder
+# (the tests/ folder excepted) and, when tests are enabled, one GoogleTest
+# executable <folder>_tests from <folder>/tests/*.cpp.
+function(zq_library folder)
+  cmake_parse_arguments(ZQ "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
+  set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "/tests/")
+  foreach(sub IN LISTS ZQ_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${dir}/${sub}/")
+  endforeach()
+  set(target zq_${folder})
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} PUBLIC ${ZQ_DEPS} ${ZQ_PUBLIC_LIBS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} INTERFACE ${ZQ_DEPS} ${ZQ_PUBLIC_LIBS})
+  endif()
+  add_library(zq::${folder} ALIAS ${target})
+
+  if(ZQ_BUILD_TESTS)
+    file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
+    if(test_sources)
+      add_executable(${folder}_tests ${test_sources})
+      target_link_libraries(${folder}_tests PRIVATE ${target} ${ZQ_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_compile_definitions(${folder}_tests PRIVATE ZQ_TEST_DATA_DIR="${dir}/tests/data" ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      gtest_discover_tests(${folder}_tests
+        WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+        PROPERTIES LABELS ${folder}
+        DISCOVERY_TIMEOUT 60)
+    endif()
+  endif()
+endfunction()

@@ -1,0 +1,76 @@
+#include "platform/Dialogs.h"
+
+#include <cstdio>
+
+namespace zq::platform {
+
+namespace {
+TMessageHandler& Handler() {
+  static TMessageHandler h;
+  return h;
+}
+}  // namespace
+
+TMessageHandler SetMessageHandler(TMessageHandler NewHandler) {
+  TMessageHandler old = std::move(Handler());
+  Handler() = std::move(NewHandler);
+  return old;
+}
+
+static TMsgDlgBtn FirstButton(TMsgDlgButtons Buttons) {
+  for (int b = mbYes; b <= mbClose; ++b)
+    if (Buttons.Contains(TMsgDlgBtn(b))) return TMsgDlgBtn(b);
+  return mbOK;
+}
+
+TMsgDlgBtn DefaultButton(TMsgDlgButtons Buttons) {
+  if (Buttons.Contains(mbOK)) return mbOK;
+  if (Buttons.Contains(mbYes)) return mbYes;
+  if (Buttons.Contains(mbRetry)) return mbRetry;
+  return FirstButton(Buttons);
+}
+
+TMsgDlgBtn CancelButton(TMsgDlgButtons Buttons) {
+  if (Buttons.Contains(mbCancel)) return mbCancel;
+  if (Buttons.Contains(mbNo)) return mbNo;
+  if (Buttons.Contains(mbOK)) return mbOK;
+  return FirstButton(Buttons);
+}
+
+int ModalResultOf(TMsgDlgBtn Button) {
+  switch (Button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    case mbClose: return mrClose;
+    case mbHelp: return mrNone;
+  }
+  return mrNone;
+}
+
+std::string DialogTypeCaption(TMsgDlgType Type) {
+  switch (Type) {
+    case mtWarning: return "Предупреждение";
+    case mtError: return "Ошибка";
+    case mtInformation: return "Информация";
+    case mtConfirmation: return "Подтверждение";
+    case mtCustom: return "";
+  }
+  return "";
+}
+
+TMessageAnswer ShowMessageRequest(const TMessageRequest& Request) {
+  if (Handler()) return Handler()(Request);
+  std::string caption = Request.Caption.empty() ? DialogTypeCaption(Request.Type) : Request.Caption;
+  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), Request.Text.c_str());
+  return TMessageAnswer{ModalResultOf(CancelButton(Request.Buttons)), false};
+}
+
+}  // namespace zq::platform

@@ -1,0 +1,40 @@
+#pragma once
+// File and folder helpers. Paths are UTF-8 with '/' as separator.
+
+#include <string>
+#include <string_view>
+
+namespace zq {
+
+constexpr char PathDelim = '/';
+
+bool FileExists(const std::string& Path);       // a regular file (or a link to one)
+bool DirectoryExists(const std::string& Path);
+bool ForceDirectories(const std::string& Path);  // creates missing folders; true when it exists afterwards
+bool DeleteFile(const std::string& Path);
+bool RenameFile(const std::string& From, const std::string& To);
+
+std::string ExtractFilePath(std::string_view Path);  // folder with its trailing '/'
+std::string ExtractFileDir(std::string_view Path);   // folder without the trailing '/'
+std::string ExtractFileName(std::string_view Path);
+std::string ExtractFileExt(std::string_view Path);   // with the dot, or empty
+std::string ChangeFileExt(std::string_view Path, std::string_view Ext);
+std::string IncludeTrailingPathDelimiter(std::string_view Path);
+std::string ExcludeTrailingPathDelimiter(std::string_view Path);
+std::string ExpandFileName(std::string_view Path);   // absolute, '.' and '..' resolved
+std::string GetCurrentDir();
+
+// Whole-file reads and writes. ReadFileBytes raises EInOutError when the
+// file cannot be read.
+std::string ReadFileBytes(const std::string& Path);
+// Writes through a temporary file in the same folder that is flushed to disk
+// and then renamed over Path, so Path holds either its old or its new
+// content, never a part. Raises EInOutError on failure (Path untouched).
+void WriteFileAtomic(const std::string& Path, std::string_view Bytes);
+// Plain write (create or truncate). Raises EInOutError on failure.
+void WriteFileBytes(const std::string& Path, std::string_view Bytes);
+
+// Folder for temporary files of this process.
+std::string TempDirectory();
+
+}  // namespace zq
