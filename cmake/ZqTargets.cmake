@@ -37,3 +37,14 @@ function(zq_library folder)
     endif()
   endif()
 endfunction()
+
+# zq_benchmark(<name> <sources>... LIBS <targets>...)
+#
+# A Google Benchmark program in bench/. Benchmarks are built with the tree but
+# never run by the tests.
+function(zq_benchmark name)
+  cmake_parse_arguments(ZQ "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ZQ_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ZQ_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+endfunction()
