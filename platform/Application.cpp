@@ -1,0 +1,26 @@
+#include "platform/Application.h"
+
+namespace zq::platform {
+
+namespace {
+TApplicationServices& Services() {
+  static TApplicationServices s;
+  return s;
+}
+TCursor gCursor = crDefault;
+}  // namespace
+
+void SetApplicationServices(TApplicationServices NewServices) { Services() = std::move(NewServices); }
+
+void ProcessMessages() {
+  if (Services().ProcessMessages) Services().ProcessMessages();
+}
+
+void SetScreenCursor(TCursor Cursor) {
+  gCursor = Cursor;
+  if (Services().SetCursor) Services().SetCursor(Cursor);
+}
+
+TCursor ScreenCursor() { return Services().GetCursor ? Services().GetCursor() : gCursor; }
+
+}  // namespace zq::platform

@@ -1,0 +1,26 @@
+#pragma once
+// Services of the application object that the logic layers call without
+// knowing the windowing layer: processing pending window messages and the
+// screen cursor. The windowing layer installs the real ones; without it they
+// do nothing.
+
+#include <functional>
+
+namespace zq::platform {
+
+enum TCursor : int { crDefault = 0, crHourGlass = -11, crArrow = -2 };
+
+struct TApplicationServices {
+  std::function<void()> ProcessMessages;
+  std::function<void(TCursor)> SetCursor;
+  std::function<TCursor()> GetCursor;
+};
+
+// Installs the services (empty members keep the do-nothing ones).
+void SetApplicationServices(TApplicationServices Services);
+
+void ProcessMessages();
+void SetScreenCursor(TCursor Cursor);
+TCursor ScreenCursor();
+
+}  // namespace zq::platform
