@@ -1,5 +1,7 @@
 #include "base/ReadUtil.h"
 
+#include <cstring>
+
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -96,7 +98,12 @@ std::string TReadUtil::ReadNextStatement() {
       }
       ++index;
       std::string& next = (*Lines)[index];
-      next = Trim(next);
+      {
+        size_t b = 0, e = next.size();
+        while (b < e && static_cast<unsigned char>(next[b]) <= ' ') ++b;
+        while (e > b && static_cast<unsigned char>(next[e - 1]) <= ' ') --e;
+        if (b != 0 || e != next.size()) next = next.substr(b, e - b);
+      }
       if (!next.empty() && next[0] == '$') continue;
       line += ' ';
       line += next;
@@ -107,13 +114,11 @@ std::string TReadUtil::ReadNextStatement() {
     TrimLeftInPlace(line);
   }
   int p = FindStatementEnd(line);
-  std::string statement;
-  if (p > 1)
-    statement = line.substr(0, size_t(p - 1));
-  else if (p == 0)
-    statement = line;
+  size_t len = p > 1 ? size_t(p - 1) : p == 0 ? line.size() : 0;
+  size_t b = 0;
+  while (b < len && static_cast<unsigned char>(line[b]) <= ' ') ++b;
+  std::string statement(line, b, len - b);
   line.erase(0, size_t(p));
-  TrimLeftInPlace(statement);
   return statement;
 }
 
@@ -136,15 +141,18 @@ void TReadUtil::RemoveFirstLine() {
 }
 
 int FindStatementEnd(std::string_view Text) {
-  bool quoted = false;
-  for (size_t i = 0; i < Text.size(); ++i) {
-    char c = Text[i];
-    if (c == '"')
-      quoted = !quoted;
-    else if (c == ';' && !quoted)
-      return int(i) + 1;
+  const char* begin = Text.data();
+  const char* end = begin + Text.size();
+  const char* p = begin;
+  for (;;) {
+    // The next ';' ends the statement unless a quote opens before it.
+    const char* semi = static_cast<const char*>(std::memchr(p, ';', size_t(end - p)));
+    const char* quote = static_cast<const char*>(std::memchr(p, '"', size_t((semi ? semi : end) - p)));
+    if (!quote) return semi ? int(semi - begin) + 1 : int(Text.size());
+    const char* close = static_cast<const char*>(std::memchr(quote + 1, '"', size_t(end - quote - 1)));
+    if (!close) return int(Text.size());
+    p = close + 1;
   }
-  return int(Text.size());
 }
 
 std::string RemoveBlanks(std::string_view Text) {
@@ -162,8 +170,22 @@ static bool AllDigits(std::string_view s) {
 }
 
 int SectionKeywordIndex(std::string_view Name) {
-  std::string name = LowerCase(RemoveBlanks(Name));
-  std::string_view n(name);
+  char buf[64];
+  std::string long_;
+  size_t len = 0;
+  for (char c : Name) {
+    if (c == ' ') continue;
+    if (len == sizeof buf) {  // unusually long: keep going in a string
+      long_.assign(buf, len);
+      len = SIZE_MAX;
+    }
+    char l = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    if (len == SIZE_MAX)
+      long_ += l;
+    else
+      buf[len++] = l;
+  }
+  std::string_view n = len == SIZE_MAX ? std::string_view(long_) : std::string_view(buf, len);
   for (int k = 1; k <= SectionKeywordCount; ++k) {
     std::string_view kw(SectionKeywords[k]);
     if (n.size() >= kw.size() && n.compare(0, kw.size(), kw) == 0 && AllDigits(n.substr(kw.size()))) return k;
@@ -171,9 +193,16 @@ int SectionKeywordIndex(std::string_view Name) {
   return 0;
 }
 
+static void TrimRightInPlace(std::string& s) {
+  size_t e = s.size();
+  while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  s.resize(e);
+}
+
 int ReadSectionHeader(TReadUtil& Reader, std::string& S) {
-  S = Trim(Reader.ReadNextStatement());
-  if (!StartsStr("with ", S)) return 0;
+  S = Reader.ReadNextStatement();  // leading blanks are gone already
+  TrimRightInPlace(S);
+  if (S.size() < 5 || S[0] != 'w' || S[1] != 'i' || S[2] != 't' || S[3] != 'h' || S[4] != ' ') return 0;
   Reader.ErrStr = S;
   int k = SectionKeywordIndex(std::string_view(S).substr(5));
   if (k == 0) Reader.Err_Code = rcBadStatement;
@@ -188,8 +217,20 @@ int SkipToSectionHeader(TReadUtil& Reader, std::string& S) {
 }
 
 static void Split(std::string_view Statement, size_t Eq, std::string& Key, std::string& Value) {
-  Key = LowerCase(RemoveBlanks(Statement.substr(0, Eq)));
-  Value = Trim(Statement.substr(Eq + 1));
+  Key.resize(Eq);
+  char* k = Key.data();
+  size_t n = 0;
+  for (size_t i = 0; i < Eq; ++i) {
+    char c = Statement[i];
+    if (c == ' ') continue;
+    k[n++] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+  }
+  Key.resize(n);
+  std::string_view v = Statement.substr(Eq + 1);
+  size_t b = 0, e = v.size();
+  while (b < e && static_cast<unsigned char>(v[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(v[e - 1]) <= ' ') --e;
+  Value.assign(v.substr(b, e - b));
 }
 
 void SplitParameter(const std::string& Statement, std::string& Key, std::string& Value, TReadUtil& Reader) {
