@@ -4,9 +4,16 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential
+  cmake
+  ninja-build
+  ccache
+  pkg-config
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
   locales
+  libeigen3-dev
 )
 
 missing=()
