@@ -14,6 +14,7 @@ packages=(
   libbenchmark-dev
   locales
   libeigen3-dev
+  liblapack-dev
 )
 
 missing=()
