@@ -53,27 +53,39 @@ bool FindNamedConstant(std::string_view Name, double& Value) {
 
 // ---------------------------------------------------------------- nodes
 
-void TBinaryOperator::CheckOperands() const {
-  if (!Operand1 || !Operand2) MissingOperand();
+double TMissingOperand::Calc() { MissingOperand(); }
+
+namespace {
+PUnit Present(PUnit U) { return U ? std::move(U) : std::make_unique<TMissingOperand>(); }
+}  // namespace
+
+TBinaryOperator::TBinaryOperator(PUnit A, PUnit B) : Operand1(Present(std::move(A))), Operand2(Present(std::move(B))) {}
+
+TAdd::TAdd(PUnit A, PUnit B) : TBinaryOperator(std::move(A), std::move(B)) {
+  if (dynamic_cast<TMissingOperand*>(Operand1.get()) || dynamic_cast<TMissingOperand*>(Operand2.get())) {
+    Operand1 = std::make_unique<TReal>(0.0);
+    Operand2 = std::make_unique<TReal>(0.0);
+  }
+}
+
+TUnaryOperator::TUnaryOperator(PUnit A) : Operand(Present(std::move(A))) {}
+
+TNegative::TNegative(PUnit A) : TUnaryOperator(std::move(A)) {
+  if (dynamic_cast<TMissingOperand*>(Operand.get())) Operand = std::make_unique<TReal>(-0.0);
 }
 
 double TPwr::Calc() {
-  CheckOperands();
   double a = Operand1->Calc();
   return numerics::PowerReal(a, Operand2->Calc());
 }
 
 double TEquality::Calc() {
-  CheckOperands();
   double v = Operand2->Calc();
   *static_cast<TVariable*>(Operand1.get())->pVar = v;
   return v;
 }
 
-double TFunction::Calc() {
-  if (!Operand) MissingOperand();
-  return Func(Operand->Calc());
-}
+double TFunction::Calc() { return Func(Operand->Calc()); }
 
 int IndexOfStandardFunction(std::string_view Name) {
   for (size_t i = 0; i < StandardFunctionNames.size(); ++i)
@@ -99,10 +111,7 @@ double StandardFunctionValue(TStandartFunctionType id, double x) {
   return 0;
 }
 
-double TStandartFunction::Calc() {
-  if (!Operand) MissingOperand();
-  return StandardFunctionValue(id, Operand->Calc());
-}
+double TStandartFunction::Calc() { return StandardFunctionValue(id, Operand->Calc()); }
 
 double TCalcLines::Calc() {
   double v = 0;

@@ -123,20 +123,26 @@ class TCalcLines final : public TOperator {
   std::vector<TLocalVariable> LocVarNames;
 };
 
-class TBinaryOperator : public TUnit {
+// Stands where a formula lacks an operand (an unresolved name): its
+// evaluation raises, so that the whole evaluation fails. Nodes put it in
+// place of a missing operand when they are built, which keeps their Calc
+// free of checks.
+class TMissingOperand final : public TUnit {
  public:
-  TBinaryOperator(PUnit A, PUnit B) : Operand1(std::move(A)), Operand2(std::move(B)) {}
-  PUnit Operand1, Operand2;
-
- protected:
-  void CheckOperands() const;
+  double Calc() override;
 };
 
+class TBinaryOperator : public TUnit {
+ public:
+  TBinaryOperator(PUnit A, PUnit B);
+  PUnit Operand1, Operand2;
+};
+
+// Gives 0 when an operand is missing.
 class TAdd final : public TBinaryOperator {
  public:
-  using TBinaryOperator::TBinaryOperator;
+  TAdd(PUnit A, PUnit B);
   double Calc() override {
-    if (!Operand1 || !Operand2) return 0;
     double a = Operand1->Calc();
     return a + Operand2->Calc();
   }
@@ -146,7 +152,6 @@ class TSub final : public TBinaryOperator {
  public:
   using TBinaryOperator::TBinaryOperator;
   double Calc() override {
-    CheckOperands();
     double a = Operand1->Calc();
     return a - Operand2->Calc();
   }
@@ -156,7 +161,6 @@ class TMul final : public TBinaryOperator {
  public:
   using TBinaryOperator::TBinaryOperator;
   double Calc() override {
-    CheckOperands();
     double a = Operand1->Calc();
     return a * Operand2->Calc();
   }
@@ -168,7 +172,6 @@ class TDiv final : public TBinaryOperator {
  public:
   using TBinaryOperator::TBinaryOperator;
   double Calc() override {
-    CheckOperands();
     double d = Operand2->Calc();
     if (d == 0) return 0;
     return Operand1->Calc() / d;
@@ -190,14 +193,15 @@ class TEquality final : public TBinaryOperator {
 
 class TUnaryOperator : public TUnit {
  public:
-  explicit TUnaryOperator(PUnit A) : Operand(std::move(A)) {}
+  explicit TUnaryOperator(PUnit A);
   PUnit Operand;
 };
 
+// Gives 0 when the operand is missing.
 class TNegative final : public TUnaryOperator {
  public:
-  using TUnaryOperator::TUnaryOperator;
-  double Calc() override { return Operand ? -Operand->Calc() : 0; }
+  explicit TNegative(PUnit A);
+  double Calc() override { return -Operand->Calc(); }
 };
 
 class TFunction final : public TUnaryOperator {
