@@ -205,7 +205,8 @@ TEST(ProfileCholesky, EdgeCases) {
   RowMatrix again(n);
   for (int i = 1; i <= n; ++i) again(i, i) = i == 3 ? -1 : 1;
   std::vector<double> b(size_t(n), 1.0);
-  ProfileCholeskySolve(again.M(), VectRPtr(b.data()), n, status, VectIPtr(f.data()), VectIPtr(f.data()), false);
+  std::vector<int32_t> f6 = {1, 2, 3, 4, 5, 6};
+  ProfileCholeskySolve(again.M(), VectRPtr(b.data()), n, status, VectIPtr(f6.data()), VectIPtr(f6.data()), false);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(b, std::vector<double>(size_t(n), 1.0));
   // Multi-vector substitution with a zero diagonal: status 2.
