@@ -26,7 +26,7 @@ TSimCholeskyThread::~TSimCholeskyThread() {
 
 void TSimCholeskyThread::SetSimCholeskyStage(TSimCholeskyStage Value) {
   fSimCholeskyStage.store(Value, std::memory_order_release);
-  fSimCholeskyStage.notify_one();
+  fSimCholeskyStage.notify_all();  // the worker may sleep on its stage
 }
 
 void TSimCholeskyThread::Start() {
@@ -53,6 +53,16 @@ void TSimCholeskyThread::RunStage() {
     }
   }
   fSimCholeskyStage.store(scsWait, std::memory_order_release);
+  fSimCholeskyStage.notify_all();  // a caller may sleep on the stage
+}
+
+void TSimCholeskyThread::WaitUntilIdle() {
+  TSpinBackoff backoff;
+  for (;;) {
+    const TSimCholeskyStage s = fSimCholeskyStage.load(std::memory_order_acquire);
+    if (s == scsWait) return;
+    if (backoff.Step()) fSimCholeskyStage.wait(s, std::memory_order_acquire);
+  }
 }
 
 void TSimCholeskyThread::Execute() {
@@ -111,10 +121,7 @@ namespace {
 struct TStageBarrier {
   std::vector<std::unique_ptr<TSimCholeskyThread>>& Workers;
   void Wait() {
-    for (size_t k = 1; k < Workers.size(); ++k) {
-      TSpinBackoff backoff;
-      while (Workers[k]->SimCholeskyStage() != scsWait) backoff.Step();
-    }
+    for (size_t k = 1; k < Workers.size(); ++k) Workers[k]->WaitUntilIdle();
   }
   ~TStageBarrier() { Wait(); }
 };

@@ -123,6 +123,8 @@ class TSimCholeskyThread {
   bool ShouldTerminate() const { return fShouldTerminate.load(std::memory_order_acquire); }
   void SetShouldTerminate(bool Value) { fShouldTerminate.store(Value, std::memory_order_release); }
 
+  // Returns once the worker is back at scsWait.
+  void WaitUntilIdle();
   // Starts the worker's thread (workers 1 and up).
   void Start();
   bool Running() const { return fThread.joinable(); }

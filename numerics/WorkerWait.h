@@ -1,7 +1,9 @@
 #pragma once
 // Waiting helpers of the solver worker pools. A waiting thread first spins
-// with the processor's pause hint, then yields its time slice, and a worker
-// finally parks on its stage flag until the next stage is set.
+// with the processor's pause hint, then yields its time slice a few times,
+// and finally sleeps on the stage flag it waits for (the other side wakes it
+// after changing the flag). Short waits thus cost no system call, and a
+// machine with fewer processors than threads is not flooded by spinners.
 
 #include <thread>
 
@@ -17,8 +19,8 @@ inline void CpuRelax() {
 
 class TSpinBackoff {
  public:
-  // One wait step; true once spinning and yielding are used up and a worker
-  // should park.
+  // One wait step; true once spinning and yielding are used up and the
+  // thread should sleep on its flag.
   bool Step() {
     if (fCount < kSpins) {
       CpuRelax();
@@ -32,7 +34,7 @@ class TSpinBackoff {
 
  private:
   static constexpr int kSpins = 2000;
-  static constexpr int kYields = 200;
+  static constexpr int kYields = 16;
   int fCount = 0;
 };
 
