@@ -15,6 +15,8 @@ packages=(
   locales
   libeigen3-dev
   liblapack-dev
+  libblas-dev
+  libmumps-seq-dev
 )
 
 missing=()
