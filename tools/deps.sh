@@ -12,6 +12,7 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libgsl-dev
   locales
   libeigen3-dev
   liblapack-dev
