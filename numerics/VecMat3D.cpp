@@ -53,48 +53,11 @@ void DecomposeByBasis(const TVector3& a, const TVector3& b, const TVector3& c, c
 // Rotation matrices
 // ---------------------------------------------------------------------------
 
-PMatrix3 TMatrix3::is_rot(int Index, double angle) {
-  if (Index < 1 || Index > 3) return is_0();
-  const double c = std::cos(angle), s = std::sin(angle);
-  const int a = Index % 3 + 1, b = a % 3 + 1;  // the two other axes, cyclically after Index
-  is_0();
-  _[Index][Index] = 1;
-  _[a][a] = c, _[a][b] = -s;
-  _[b][a] = s, _[b][b] = c;
-  return this;
-}
-
-TMatrix3 TMatrix3::rot(int aAxisIndex, double aAngle) {
-  TMatrix3 M;
-  M.is_rot(aAxisIndex, aAngle);
-  return M;
-}
-
 void ElementaryRotation(TMatrix3& M, int axis, double theta) {
   if (axis >= 1 && axis <= 3) M.is_rot(axis, theta);
 }
 
-PMatrix3 TMatrix3::is_rot(const TVector3& e, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) _[i][j] = e._[i] * e._[j] * t;
-  _[1][1] += c, _[2][2] += c, _[3][3] += c;
-  return is_self_add_tilda(e.mul_r(s));
-}
-
-TMatrix3 TMatrix3::rot(const TVector3& aVector, double aAngle) {
-  TMatrix3 M;
-  M.is_rot(aVector.Normalized(), aAngle);
-  return M;
-}
-
 TMatrix3 AxisAngleMatrix(const TVector3& e, double angle) { return TMatrix3::rot(e, angle); }
-
-PMatrix3 TMatrix3::is_rot(const TVector3& e) {
-  const double l = e.abs();
-  if (l <= 1e-15) return is_E();
-  return is_rot(e / l, l);
-}
 
 PMatrix3 TMatrix3::is_rot3(int aIndex, const TVector3& aijk, int DerivIndex) {
   return is_rot3(aIndex, aijk._[1], aijk._[2], aijk._[3], DerivIndex);
@@ -175,10 +138,11 @@ void TMatrix3::GetAngles(int aIndex, double& ai, double& aj, double& ak) const {
   const TMatrix3& M = *this;
   if (k != i) {
     // Row i is (c2*c3, -h*c2*s3, h*s2).
-    aj = std::atan2(M[i][k] / h, std::hypot(M[i][i], M[i][j]));
-    const double c = std::cos(aj);
-    if (std::fabs(c) > 1e-13) {
-      ai = std::atan2(-M[j][k] / h / c, M[k][k] / c);
+    const double x = h * M[i][k], cr = std::sqrt(M[i][i] * M[i][i] + M[i][j] * M[i][j]);
+    aj = std::atan2(x, cr);
+    const double c = cr / std::sqrt(cr * cr + x * x);  // cos aj
+    if (c > 1e-13) {
+      ai = std::atan2(-h * M[j][k], M[k][k]);
       // Row j of R_i(ai)^T*M is (h*s3, c3, 0) at the columns (i, j, k).
       const double c1 = std::cos(ai), s1 = std::sin(ai);
       const double nji = c1 * M[j][i] + h * s1 * M[k][i], njj = c1 * M[j][j] + h * s1 * M[k][j];
@@ -190,10 +154,11 @@ void TMatrix3::GetAngles(int aIndex, double& ai, double& aj, double& ak) const {
   } else {
     const int m = 6 - i - j;
     // Row i is (c2, s2*s3, h*s2*c3) at the columns (i, j, m).
-    aj = std::atan2(std::hypot(M[i][j], M[i][m]), M[i][i]);
-    const double sn = std::sin(aj);
-    if (std::fabs(sn) > 1e-13) {
-      ai = std::atan2(M[j][i] / sn, -M[m][i] / h / sn);
+    const double x = M[i][i], sr = std::sqrt(M[i][j] * M[i][j] + M[i][m] * M[i][m]);
+    aj = std::atan2(sr, x);
+    const double sn = sr / std::sqrt(sr * sr + x * x);  // sin aj
+    if (sn > 1e-13) {
+      ai = std::atan2(M[j][i], -h * M[m][i]);
       // Row j of R_i(ai)^T*M is (0, c3, -h*s3) at the columns (i, j, m).
       const double c1 = std::cos(ai), s1 = std::sin(ai);
       const double njj = c1 * M[j][j] + h * s1 * M[m][j], njm = c1 * M[j][m] + h * s1 * M[m][m];
@@ -252,25 +217,15 @@ void TMatrix3::SmallAngles(TVector3& Vector) const { Vector = TildaToVector(*thi
 // Euler parameters
 // ---------------------------------------------------------------------------
 
-void TMatrix3::InitFromQuaternion(double q0, double q1, double q2, double q3) {
-  TMatrix3& M = *this;
-  M[1][1] = 1 - 2 * (q2 * q2 + q3 * q3), M[1][2] = 2 * (q1 * q2 - q0 * q3), M[1][3] = 2 * (q1 * q3 + q0 * q2);
-  M[2][1] = 2 * (q1 * q2 + q0 * q3), M[2][2] = 1 - 2 * (q1 * q1 + q3 * q3), M[2][3] = 2 * (q2 * q3 - q0 * q1);
-  M[3][1] = 2 * (q1 * q3 - q0 * q2), M[3][2] = 2 * (q2 * q3 + q0 * q1), M[3][3] = 1 - 2 * (q1 * q1 + q2 * q2);
-}
-
-void TMatrix3::InitFromQuaternion(const TQuaternion& aQuaternion) {
-  InitFromQuaternion(aQuaternion.q0, aQuaternion.q1, aQuaternion.q2, aQuaternion.q3);
-}
-
 void TMatrix3::GetQuaternion(double& q0, double& q1, double& q2, double& q3) const {
   const TMatrix3& M = *this;
   const double t = M[1][1] + M[2][2] + M[3][3];
   q0 = 0.5 * std::sqrt(std::fabs(t + 1));
   if (q0 > 0.1) {
-    q1 = (M[3][2] - M[2][3]) / 4 / q0;
-    q2 = (M[1][3] - M[3][1]) / 4 / q0;
-    q3 = (M[2][1] - M[1][2]) / 4 / q0;
+    const double k = 0.25 / q0;
+    q1 = (M[3][2] - M[2][3]) * k;
+    q2 = (M[1][3] - M[3][1]) * k;
+    q3 = (M[2][1] - M[1][2]) * k;
   } else {
     // Near a half turn the trace fixes q0 poorly (t + 1 = 4*q0^2 drowns in
     // the rounding of t); the skew part fixes it to full precision once the
@@ -304,7 +259,8 @@ void TMatrix3::GetQuaternion(double& q0, double& q1, double& q2, double& q3) con
   }
   const double d = std::sqrt(q0 * q0 + q1 * q1 + q2 * q2 + q3 * q3);
   if (d != 0) {
-    q0 /= d, q1 /= d, q2 /= d, q3 /= d;
+    const double k = 1 / d;
+    q0 *= k, q1 *= k, q2 *= k, q3 *= k;
   } else {
     q0 = 1, q1 = q2 = q3 = 0;
   }

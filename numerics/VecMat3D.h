@@ -650,7 +650,7 @@ struct TMatrix3 {
   bool Invert() {
     const double d = Det();
     if (d == 0) return false;
-    TMatrix3 c;
+    TMatrix3 c;  // the cofactors over d, transposed when stored
     c._[1][1] = (_[2][2] * _[3][3] - _[2][3] * _[3][2]) / d;
     c._[1][2] = -(_[2][1] * _[3][3] - _[2][3] * _[3][1]) / d;
     c._[1][3] = (_[2][1] * _[3][2] - _[2][2] * _[3][1]) / d;
@@ -797,6 +797,59 @@ struct TMatrix3 {
   friend bool operator!=(const TMatrix3& A, double z) { return !(A == z); }
   friend bool operator!=(double z, const TMatrix3& A) { return !(A == z); }
 };
+
+inline PMatrix3 TMatrix3::is_rot(int Index, double angle) {
+  if (Index < 1 || Index > 3) return is_0();
+  const double c = std::cos(angle), s = std::sin(angle);
+  const int a = Index % 3 + 1, b = a % 3 + 1;  // the two other axes, cyclically after Index
+  is_0();
+  _[Index][Index] = 1;
+  _[a][a] = c, _[a][b] = -s;
+  _[b][a] = s, _[b][b] = c;
+  return this;
+}
+
+inline TMatrix3 TMatrix3::rot(int aAxisIndex, double aAngle) {
+  TMatrix3 M;
+  M.is_rot(aAxisIndex, aAngle);
+  return M;
+}
+
+inline PMatrix3 TMatrix3::is_rot(const TVector3& e, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+  const double x = e._[1], y = e._[2], z = e._[3];
+  const double tx = t * x, ty = t * y, tz = t * z, sx = s * x, sy = s * y, sz = s * z;
+  _[1][1] = tx * x + c, _[1][2] = tx * y - sz, _[1][3] = tx * z + sy;
+  _[2][1] = ty * x + sz, _[2][2] = ty * y + c, _[2][3] = ty * z - sx;
+  _[3][1] = tz * x - sy, _[3][2] = tz * y + sx, _[3][3] = tz * z + c;
+  return this;
+}
+
+inline TMatrix3 TMatrix3::rot(const TVector3& aVector, double aAngle) {
+  TMatrix3 M;
+  M.is_rot(aVector.Normalized(), aAngle);
+  return M;
+}
+
+inline PMatrix3 TMatrix3::is_rot(const TVector3& e) {
+  const double l = e.abs();
+  if (l <= 1e-15) return is_E();
+  return is_rot(e / l, l);
+}
+
+inline void TMatrix3::InitFromQuaternion(double q0, double q1, double q2, double q3) {
+  // 2*(a*b - c*d) is formed as a*(2b) - c*(2d): the same rounding.
+  const double x2 = q1 + q1, y2 = q2 + q2, z2 = q3 + q3;
+  const double wx = q0 * x2, wy = q0 * y2, wz = q0 * z2, xx = q1 * x2, xy = q1 * y2, xz = q1 * z2, yy = q2 * y2,
+               yz = q2 * z2, zz = q3 * z2;
+  _[1][1] = 1 - (yy + zz), _[1][2] = xy - wz, _[1][3] = xz + wy;
+  _[2][1] = xy + wz, _[2][2] = 1 - (xx + zz), _[2][3] = yz - wx;
+  _[3][1] = xz - wy, _[3][2] = yz + wx, _[3][3] = 1 - (xx + yy);
+}
+
+inline void TMatrix3::InitFromQuaternion(const TQuaternion& aQuaternion) {
+  InitFromQuaternion(aQuaternion.q0, aQuaternion.q1, aQuaternion.q2, aQuaternion.q3);
+}
 
 inline TMatrix3 TMatrix3::mul_Tilda(const TVector3& v, bool Left) const {
   TMatrix3 t;

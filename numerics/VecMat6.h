@@ -214,15 +214,9 @@ struct TMatrix6x6 {
     m21.is_self_mul_r(f);
     m22.is_self_mul_r(f);
   }
-  // Self*A from 3x3 block products.
-  TMatrix6x6 mul(const TMatrix6x6& A) const {
-    TMatrix6x6 R;
-    R.m11 = m11 * A.m11 + m12 * A.m21;
-    R.m12 = m11 * A.m12 + m12 * A.m22;
-    R.m21 = m21 * A.m11 + m22 * A.m21;
-    R.m22 = m21 * A.m12 + m22 * A.m22;
-    return R;
-  }
+  // Self*A: block (p, q) is Self(p, 1)*A(1, q) + Self(p, 2)*A(2, q), each a
+  // 3x3 product with its three-term sums in index order.
+  TMatrix6x6 mul(const TMatrix6x6& A) const;
   // A*B (A or B may be Self).
   void is_mul(const TMatrix6x6& A, const TMatrix6x6& B) { *this = A.mul(B); }
   // (m11*v.t + m12*v.r, m21*v.t + m22*v.r).
@@ -323,6 +317,51 @@ struct TMatrix6x6 {
   }
   friend bool operator!=(const TMatrix6x6& A, const TMatrix6x6& B) { return !(A == B); }
 };
+
+// The block product works on whole rows of six, which makes two-wide packets
+// fit (three per row) where a 3x3 block row does not; the middle packet of a
+// row straddles the two blocks.
+inline TMatrix6x6 TMatrix6x6::mul(const TMatrix6x6& A) const {
+  TMatrix6x6 R;
+#if defined(__GNUC__)
+  typedef double Pair __attribute__((vector_size(16)));
+  auto load = [](const double* p) {
+    Pair v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  };
+  Pair b[6][3];  // the rows of A as three pairs each
+  for (int k = 0; k < 6; ++k) {
+    const double* l = (k < 3 ? A.m11.data() : A.m21.data()) + 3 * (k % 3);
+    const double* r = (k < 3 ? A.m12.data() : A.m22.data()) + 3 * (k % 3);
+    b[k][0] = load(l);
+    b[k][1] = Pair{l[2], r[0]};
+    b[k][2] = load(r + 1);
+  }
+  for (int i = 0; i < 6; ++i) {
+    const double* al = (i < 3 ? m11.data() : m21.data()) + 3 * (i % 3);
+    const double* ar = (i < 3 ? m12.data() : m22.data()) + 3 * (i % 3);
+    Pair s0 = al[0] * b[0][0] + al[1] * b[1][0] + al[2] * b[2][0];
+    Pair s1 = al[0] * b[0][1] + al[1] * b[1][1] + al[2] * b[2][1];
+    Pair s2 = al[0] * b[0][2] + al[1] * b[1][2] + al[2] * b[2][2];
+    s0 += ar[0] * b[3][0] + ar[1] * b[4][0] + ar[2] * b[5][0];
+    s1 += ar[0] * b[3][1] + ar[1] * b[4][1] + ar[2] * b[5][1];
+    s2 += ar[0] * b[3][2] + ar[1] * b[4][2] + ar[2] * b[5][2];
+    double* cl = (i < 3 ? R.m11.data() : R.m21.data()) + 3 * (i % 3);
+    double* cr = (i < 3 ? R.m12.data() : R.m22.data()) + 3 * (i % 3);
+    __builtin_memcpy(cl, &s0, sizeof s0);
+    cl[2] = s1[0];
+    cr[0] = s1[1];
+    __builtin_memcpy(cr + 1, &s2, sizeof s2);
+  }
+#else
+  R.m11 = m11 * A.m11 + m12 * A.m21;
+  R.m12 = m11 * A.m12 + m12 * A.m22;
+  R.m21 = m21 * A.m11 + m22 * A.m21;
+  R.m22 = m21 * A.m12 + m22 * A.m22;
+#endif
+  return R;
+}
 
 static_assert(sizeof(TVector6) == 48 && offsetof(TVector6, r) == 24);
 static_assert(sizeof(TMatrix6x6) == 288 && offsetof(TMatrix6x6, m12) == 72 && offsetof(TMatrix6x6, m21) == 144 &&
