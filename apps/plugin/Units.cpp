@@ -1,12 +1,80 @@
 #include "apps/plugin/Units.h"
 
+#include <cstdio>
+#include <exception>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/RegistryPaths.h"
+#include "base/Startup.h"
+#include "numerics/DyxSt.h"
+#include "sim/core/MainObject.h"
+
 namespace zq::apps {
 
 // Each unit's start-up runs once when the library is loaded, foundations
-// first; shutdown runs in the reverse order when it is unloaded.
+// first; shutdown runs in the reverse order when it is unloaded. A step that
+// fails is reported on stderr and the next one runs: loading never fails,
+// and nothing escapes into the host.
 
-void StartupUnits() {}
+namespace {
 
-void ShutdownUnits() {}
+template <class F>
+void Step(const char* Name, F&& Run) {
+  try {
+    Run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zq: %s: %s\n", Name, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "zq: %s failed\n", Name);
+  }
+}
+
+}  // namespace
+
+void StartupUnits() {
+  // Messages of unattended runs go to the message log; the host's console
+  // shows them too.
+  base::OnMessageLogged = [](const std::string& Line) {
+    std::fprintf(stderr, "zq: %s\n", Line.c_str());
+    std::fflush(stderr);
+  };
+
+  // Shared enumerations and numeric helpers: processors, performance counter.
+  Step("numeric helpers", [] { numerics::InitDyxSt(); });
+
+  // Application base.
+  // 1. Localised strings (the start-up paths first, when not set yet).
+  Step("localised strings", [] { base::LoadLocalisedStrings(); });
+  // 2. Version information (nothing) and the registry helpers.
+  Step("registry helpers", [] { base::InitRegistryPaths(); });
+  // 3.-5. Message dialog, locale separators, message boxes: nothing at load.
+  // 6. Start-up paths; the GetTickSeconds offsets.
+  Step("start-up paths", [] {
+    if (!base::ProgramPathsInitialised()) base::InitProgramPaths();
+    base::ResetTickSeconds();
+  });
+  // 7. Model text: its read-error hook starts empty (when that unit joins).
+  // 8. Floating-point exceptions masked.
+  Step("floating point", [] { base::MaskFloatingPointExceptions(); });
+
+  // Simulation model: the single model object and its trees.
+  Step("simulation model", [] { sim::InitMainObjectUnit(); });
+}
+
+void ShutdownUnits() {
+  Step("simulation model", [] { sim::FreeMainObjectUnit(); });
+  // 9. The last simulation error text.
+  Step("simulation errors", [] { base::FreeMessages(); });
+  // 6. The shared lists and the path variables.
+  Step("start-up paths", [] { base::FreeProgramPaths(); });
+  // 4. The locale separators, when the program changed them.
+  Step("locale separators", [] { base::RestoreLocaleSeparators(); });
+  // 2. The registry helpers' access object.
+  Step("registry helpers", [] { base::FreeRegistryPaths(); });
+  // 1. The string blocks and the manual chapter tables.
+  Step("localised strings", [] { base::FreeLocalisedStrings(); });
+  base::OnMessageLogged = nullptr;
+}
 
 }  // namespace zq::apps
