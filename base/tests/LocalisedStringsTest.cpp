@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
@@ -236,4 +239,16 @@ TEST_F(StringFile, PdfReadersFromTheRegistry) {
   ASSERT_TRUE(r32.OpenKey("\\Software\\Foxit Software\\Foxit Reader", true));
   r32.WriteString("InstallPath", foxit);
   EXPECT_EQ(FindFoxitReader(), foxit + "/Foxit Reader.exe");
+}
+
+TEST_F(StringFile, APdfViewerOnThePath) {
+  const char* old = std::getenv("PATH");
+  std::string saved = old ? old : "";
+  ForceDirectories(Home.Dir + "/bin");
+  WriteFileBytes(Home.Dir + "/bin/evince", "#!/bin/sh\n");
+  ::setenv("PATH", ("/nonexistent:" + Home.Dir + "/bin").c_str(), 1);
+  EXPECT_EQ(FindPdfReaderOnPath(), "");  // not executable
+  ::chmod((Home.Dir + "/bin/evince").c_str(), 0755);
+  EXPECT_EQ(FindPdfReaderOnPath(), Home.Dir + "/bin/evince");
+  ::setenv("PATH", saved.c_str(), 1);
 }
