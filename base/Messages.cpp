@@ -14,9 +14,12 @@ std::string LastSimulationErrorText;
 int ShowProgramMessage(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons, int HelpCtx,
                        bool RaiseOnError) {
   if (IsUnattendedRun()) {
+    // "Warning:" or "Error:" before the text; nothing while the string file
+    // has no such text (before it loads), rather than a stray blank.
     std::string prefix;
-    if (Kind == mtWarning) prefix = LocalisedStrings(872) + " ";
-    if (Kind == mtError) prefix = LocalisedStrings(871) + " ";
+    if (Kind == mtWarning) prefix = LocalisedStrings(872);
+    if (Kind == mtError) prefix = LocalisedStrings(871);
+    if (!prefix.empty()) prefix += ' ';
     std::string line = prefix + Text;
     if (MessageLog) {
       MessageLog->Add(line);
