@@ -21,6 +21,7 @@ void Require(bool Ok, const std::string& What) {
   if (!Ok) throw EReadError("Typed data: " + What);
 }
 
+int64_t Remaining(TStream& S) { return S.Size() - S.Position(); }
 int32_t ReadInt32(TStream& S) { return S.ReadValue<int32_t>(); }
 uint8_t ReadByte(TStream& S) { return S.ReadValue<uint8_t>(); }
 void WriteInt32(TStream& S, int64_t V) {
@@ -34,7 +35,7 @@ void WriteByte(TStream& S, uint8_t V) { S.WriteValue(V); }
 // than the bytes that remain can hold.
 int32_t ReadCount(TStream& S, int64_t Size, const char* What) {
   const int32_t n = ReadInt32(S);
-  Require(n >= 0 && int64_t(n) <= S.Remaining() / Size, std::string(What) + " count " + std::to_string(n) +
+  Require(n >= 0 && int64_t(n) <= Remaining(S) / Size, std::string(What) + " count " + std::to_string(n) +
                                                             " does not fit the stream");
   return n;
 }
@@ -55,7 +56,7 @@ void ReadMatrixSize(TStream& S, int64_t Size, int32_t& Rows, int32_t& Cols) {
   if (Cols == 0)
     Require(Rows <= MaxEmptyRows, "matrix of " + std::to_string(Rows) + " empty rows");
   else
-    Require(int64_t(Rows) <= S.Remaining() / (int64_t(Cols) * Size), "matrix size does not fit the stream");
+    Require(int64_t(Rows) <= Remaining(S) / (int64_t(Cols) * Size), "matrix size does not fit the stream");
 }
 
 template <class TMatrix>
@@ -186,13 +187,13 @@ void ReadItemString(std::string& S, TStream& Stream) {
   const uint32_t header = Stream.ReadValue<uint32_t>();
   if (header & 0x80000000u) {
     const int64_t n = header & 0x7FFFFFFFu;
-    Require(n <= Stream.Remaining() / 2, "text of " + std::to_string(n) + " characters does not fit the stream");
+    Require(n <= Remaining(Stream) / 2, "text of " + std::to_string(n) + " characters does not fit the stream");
     std::u16string u(size_t(n), u'\0');
     if (n) Stream.ReadBuffer(u.data(), n * 2);
     S = Utf16ToUtf8(u);
   } else {
     const int64_t n = header;
-    Require(n <= Stream.Remaining(), "text of " + std::to_string(n) + " bytes does not fit the stream");
+    Require(n <= Remaining(Stream), "text of " + std::to_string(n) + " bytes does not fit the stream");
     std::string bytes(size_t(n), '\0');
     if (n) Stream.ReadBuffer(bytes.data(), n);
     S = AnsiToUtf8(bytes);
@@ -334,7 +335,7 @@ void WriteDataValue(void* Value, uint8_t Kind, TStream& S) {
       auto& m = As<TMemoryStream>(Value);
       m.SetPosition(0);
       WriteInt32(S, m.Size());
-      if (m.Size()) S.WriteBuffer(m.Memory(), m.Size());
+      if (m.Size()) S.WriteBuffer(m.DataString().data(), m.Size());
       return;
     }
     case dtCompound:
@@ -445,8 +446,7 @@ void ReadDataValue(void* Value, uint8_t Kind, TStream& S) {
       const int32_t n = ReadCount(S, 1, "byte block");
       std::string bytes(size_t(n), '\0');
       if (n) S.ReadBuffer(bytes.data(), n);
-      m.Clear();
-      if (n) m.WriteBuffer(bytes.data(), n);
+      m.Data() = std::move(bytes);
       m.SetPosition(0);
       return;
     }
@@ -558,7 +558,7 @@ void TMultiSelect::Load(TStream& S) {
   const int32_t count = ReadInt32(S);
   TIntArray selection;
   if (count > 0) {
-    Require(int64_t(count) <= S.Remaining() / 4, "selection count does not fit the stream");
+    Require(int64_t(count) <= Remaining(S) / 4, "selection count does not fit the stream");
     selection.resize(size_t(count));
     S.ReadBuffer(selection.data(), int64_t(count) * 4);
   }

@@ -93,7 +93,9 @@ TEST(ProfileMatrixSolver, UnderdeterminedWithColumnPivoting) {
     EXPECT_NEAR(b.v[0] + 2 * b.v[1] + 10 * b.v[2], 13, 1e-12);
     EXPECT_NEAR(b.v[1] + b.v[2], 2, 1e-12);
     EXPECT_EQ(std::count(b.v.begin(), b.v.end(), 0.0), 1);
-    if (withColPerm) EXPECT_EQ(colPerm[0], 3);  // the largest element of row 1 went first
+    if (withColPerm) {
+      EXPECT_EQ(colPerm[0], 3);  // the largest element of row 1 went first
+    }
   }
 }
 

@@ -82,7 +82,9 @@ TEST(TypedArrays, TwoDimensional) {
   EXPECT_EQ(m.val(0, 0), 9);
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 3; ++j)
-      if (i || j) EXPECT_EQ(m.val(i, j), 0);
+      if (i || j) {
+        EXPECT_EQ(m.val(i, j), 0);
+      }
 
   m.Add(4);
   EXPECT_EQ(m.GetMaxCountY(), 4);

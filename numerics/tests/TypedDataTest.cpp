@@ -25,7 +25,7 @@ template <class TItem>
 std::string SaveItem(TItem& Item) {
   TMemoryStream s;
   Item.Save(s);
-  return s.Bytes();
+  return s.DataString();
 }
 
 // An item of every kind that has a maker, with a value worth keeping.
@@ -86,10 +86,11 @@ std::unique_ptr<TVarData> SampleItem(uint8_t Kind) {
 TEST(TypedData, Strings) {
   TMemoryStream s;
   WriteItemString("", s);
-  EXPECT_EQ(s.Bytes(), Int32Bytes(int32_t(0x80000000u)));
-  s.Clear();
+  EXPECT_EQ(s.DataString(), Int32Bytes(int32_t(0x80000000u)));
+  s.Data().clear();
+  s.SetPosition(0);
   WriteItemString("Aя", s);
-  EXPECT_EQ(s.Bytes(), StringForm(u"Aя"));
+  EXPECT_EQ(s.DataString(), StringForm(u"Aя"));
   s.SetPosition(0);
   std::string r;
   ReadItemString(r, s);
@@ -142,7 +143,7 @@ TEST(TypedData, EveryKindRoundTripsByteExact) {
       TMemoryStream s(bytes);
       TVarData back;
       back.Load(s);
-      EXPECT_EQ(s.Remaining(), 0) << kind;
+      EXPECT_EQ((s.Size() - s.Position()), 0) << kind;
       EXPECT_EQ(back.DataType, kind);
       EXPECT_EQ(back.Caption, "Подпись");
       EXPECT_EQ(SaveItem(back), bytes) << kind;
@@ -174,7 +175,8 @@ TEST(TypedData, MatricesListsAndObjects) {
     EXPECT_EQ(r.val(1, 2), 7);
     // A row longer than CountY is cut, a shorter one padded.
     m.Add(1);
-    s.Clear();
+    s.Data().clear();
+    s.SetPosition(0);
     WriteDataValue(&m, dtMatrix, s);
     EXPECT_EQ(s.Size(), 8 + 9 * 8);
   }
@@ -183,7 +185,7 @@ TEST(TypedData, MatricesListsAndObjects) {
     for (int i = 0; i < 3; ++i) list.Add(new TEvalData(dtReal, dmRead, "x" + std::to_string(i), "", new double(i)));
     TMemoryStream s;
     WriteDataValue(&list, dtCompound, s);
-    const std::string bytes = s.Bytes();
+    const std::string bytes = s.DataString();
     EXPECT_EQ(bytes.substr(0, 8), Int32Bytes(1) + Int32Bytes(3));
     s.SetPosition(0);
     void* back = nullptr;
@@ -198,19 +200,19 @@ TEST(TypedData, MatricesListsAndObjects) {
     TDataList empty;
     TMemoryStream e;
     WriteDataValue(&empty, dtCompound, e);
-    EXPECT_EQ(e.Bytes(), Int32Bytes(0) + Int32Bytes(0));
+    EXPECT_EQ(e.DataString(), Int32Bytes(0) + Int32Bytes(0));
   }
   {  // external data without an object, a selection without entries
     TExtData x;
     x.ModulName = "m";
     TMemoryStream s;
     x.Save(s);
-    EXPECT_EQ(s.Bytes(), StringForm(u"m") + Int32Bytes(0));
+    EXPECT_EQ(s.DataString(), StringForm(u"m") + Int32Bytes(0));
     TMultiSelect m;
     m.Items = "a";
     TMemoryStream t;
     m.Save(t);
-    EXPECT_EQ(t.Bytes(), StringForm(u"a") + Int32Bytes(0));
+    EXPECT_EQ(t.DataString(), StringForm(u"a") + Int32Bytes(0));
     TMultiSelect a, b;
     a.Selection = {1};
     EXPECT_FALSE(a.Compare(b));
@@ -237,7 +239,7 @@ TEST(TypedData, MatricesListsAndObjects) {
     static_cast<TBlob*>(x.Data.get())->Payload = "abc";
     TMemoryStream s;
     x.Save(s);
-    EXPECT_EQ(s.Bytes(), StringForm(u"blob") + Int32Bytes(3) + "abc");
+    EXPECT_EQ(s.DataString(), StringForm(u"blob") + Int32Bytes(3) + "abc");
     s.SetPosition(0);
     TExtData y;
     y.Load(s);
@@ -248,7 +250,7 @@ TEST(TypedData, MatricesListsAndObjects) {
     TExtData z;
     z.Load(s);  // without the hook the payload is skipped
     EXPECT_FALSE(z.Data);
-    EXPECT_EQ(s.Remaining(), 0);
+    EXPECT_EQ((s.Size() - s.Position()), 0);
   }
   {  // owner-supplied values: points and texts
     TPointArray points{{1, 2}, {3, 4}};
@@ -266,7 +268,7 @@ TEST(TypedData, MatricesListsAndObjects) {
     TMemoryStream s2(bytes);
     none.Load(s2);
     EXPECT_EQ(none.Data, nullptr);
-    EXPECT_EQ(s2.Remaining(), 0);
+    EXPECT_EQ((s2.Size() - s2.Position()), 0);
 
     TStringList lines{"a", "b"};
     TMemoryStream t;

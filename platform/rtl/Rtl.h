@@ -9,5 +9,6 @@
 #include "platform/rtl/Object.h"
 #include "platform/rtl/OneBased.h"
 #include "platform/rtl/Set.h"
+#include "platform/rtl/Stream.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"

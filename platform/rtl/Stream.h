@@ -1,50 +1,39 @@
 #pragma once
-// Byte streams: the abstract stream with position and size, and a stream in
-// memory. Values are read and written in the machine's little-endian order.
+// Byte streams: files, memory and strings, with the position-based reads and
+// writes the binary file formats use. Multi-byte values are little-endian.
 
-#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Object.h"
 
 namespace zq {
 
-static_assert(std::endian::native == std::endian::little, "streams are written little-endian");
-
-ZQ_EXCEPTION(EStreamError, Exception);
-// A stream ended before the bytes a reader needed, or holds bytes that
-// cannot be what the reader expects.
-ZQ_EXCEPTION(EReadError, EStreamError);
-ZQ_EXCEPTION(EWriteError, EStreamError);
-
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream : public TObject {
-  ZQ_CLASS(TStream, TObject)
  public:
-  // Up to Count bytes; returns how many were read or written.
+  // Reads up to Count bytes; returns the number read (0 at the end).
   virtual int64_t Read(void* Buffer, int64_t Count) = 0;
+  // Writes Count bytes; returns the number written.
   virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
-  // The new position.
   virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
-  virtual int64_t Size();
-  virtual void SetSize(int64_t NewSize) = 0;
+  virtual int64_t Size() = 0;
 
   int64_t Position() { return Seek(0, soCurrent); }
   void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
-  // Bytes between the position and the end.
-  int64_t Remaining() { return Size() - Position(); }
-
-  // Exactly Count bytes, or EReadError / EWriteError.
+  // Raise EReadError / EWriteError when the bytes cannot be moved.
   void ReadBuffer(void* Buffer, int64_t Count);
   void WriteBuffer(const void* Buffer, int64_t Count);
-  // Count bytes of Source from its position (all of it from its start when
-  // Count is 0); returns the number copied.
-  int64_t CopyFrom(TStream& Source, int64_t Count);
+  void WriteString(std::string_view s) { WriteBuffer(s.data(), int64_t(s.size())); }
+  // One byte, or -1 at the end.
+  int ReadByte() {
+    unsigned char c;
+    return Read(&c, 1) == 1 ? c : -1;
+  }
 
   template <class T>
   T ReadValue() {
@@ -58,25 +47,45 @@ class TStream : public TObject {
   }
 };
 
-class TMemoryStream : public TStream {
-  ZQ_CLASS(TMemoryStream, TStream)
- public:
-  TMemoryStream() = default;
-  explicit TMemoryStream(std::string_view Bytes) : fData(Bytes.begin(), Bytes.end()) {}
+enum TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 
+// A buffered file stream. Raises EInOutError when the file cannot be opened.
+class TFileStream : public TStream {
+ public:
+  TFileStream(const std::string& FileName, TFileMode Mode);
+  ~TFileStream() override;
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override;
+  const std::string& FileName() const { return fFileName; }
+
+ private:
+  std::FILE* fFile = nullptr;
+  std::string fFileName;
+};
+
+// A stream over bytes held in memory; DataString() gives them as a string.
+class TStringStream : public TStream {
+ public:
+  TStringStream() = default;
+  explicit TStringStream(std::string Data) : fData(std::move(Data)) {}
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   int64_t Size() override { return int64_t(fData.size()); }
-  void SetSize(int64_t NewSize) override;
-
-  void Clear();
-  const uint8_t* Memory() const { return fData.data(); }
-  std::string Bytes() const { return std::string(fData.begin(), fData.end()); }
+  const std::string& DataString() const { return fData; }
+  std::string& Data() { return fData; }
 
  private:
-  std::vector<uint8_t> fData;
-  int64_t fPosition = 0;
+  std::string fData;
+  int64_t fPos = 0;
 };
+
+using TMemoryStream = TStringStream;
+
+ZQ_EXCEPTION(EStreamError, Exception);
+ZQ_EXCEPTION(EReadError, EStreamError);
+ZQ_EXCEPTION(EWriteError, EStreamError);
 
 }  // namespace zq
