@@ -1,0 +1,114 @@
+#include "curves/ArrayFunction.h"
+
+#include <algorithm>
+
+#include "curves/NewtonTable.h"
+
+namespace zq::curves {
+
+int TArrayFunction::PointCount() const { return int(std::min(TArray.size(), XArray.size())); }
+
+int TArrayFunction::EffectiveOrder(int Points) const { return std::min(std::max(fOrder, 0), Points - 1); }
+
+void TArrayFunction::Init() {
+  fIndex0 = -1;
+  fcIndex = -1;
+}
+
+void TArrayFunction::Clear() {
+  dy.clear();
+  dy.shrink_to_fit();
+  fStencilOrder = -1;
+}
+
+void TArrayFunction::SetOrder(int Value) {
+  fOrder = Value;
+  dy.assign(size_t(std::max(Value, 0)) + 1, 0);
+  fStencilOrder = -1;
+}
+
+void TArrayFunction::SetIndex0(int Value) {
+  int v = std::max(Value, 0);
+  int cnt = PointCount();
+  int n = EffectiveOrder(cnt);
+  if (cnt < 1 || n < 0) {
+    fIndex0 = v;
+    return;
+  }
+  v = std::min(v, cnt - 1 - n);
+  if (v == fIndex0 && n == fStencilOrder) return;
+  if (dy.size() < size_t(n) + 1) dy.assign(size_t(n) + 1, 0);
+  detail::DividedDifferences(TArray.data(), XArray.data(), v, n, dy.data());
+  fStencilOrder = n;
+  fIndex0 = v;
+}
+
+int TArrayFunction::CIndex(double ht) {
+  int cnt = PointCount();
+  if (cnt < 2) return fcIndex;
+  int n = EffectiveOrder(cnt);
+  const double* T = TArray.data();
+  if (fcIndex > cnt - 2) fcIndex = cnt - 2;
+  while (fcIndex > 0 && ht < T[fcIndex]) --fcIndex;
+  while (fcIndex < cnt - 2 && ht > T[fcIndex + 1]) ++fcIndex;
+  SetIndex0(std::min(fcIndex - n / 2, cnt - 1 - n));
+  return fcIndex;
+}
+
+void TArrayFunction::Compute(double t, double& Value, double& dValue, double& ddValue, int Mask) {
+  if (!Presented || PointCount() < 2) {
+    Value = dValue = ddValue = 0;
+    return;
+  }
+  CIndex(t);
+  int level = (Mask & 4) ? 2 : (Mask & 2) ? 1 : 0;
+  double v = 0, d = 0, dd = 0;
+  detail::NewtonEvaluate(TArray.data(), fIndex0, fStencilOrder, dy.data(), t, level, v, d, dd);
+  if (Mask & 1) Value = v;
+  if (Mask & 2) dValue = d;
+  if (Mask & 4) ddValue = dd;
+}
+
+void TArrayFunction::ComputeArray(TDoubleArray& arrx, TDoubleArray& arry, int NPoints) {
+  if (NPoints <= 0) return;
+  if (int(arrx.size()) != NPoints) arrx.resize(size_t(NPoints));
+  if (int(arry.size()) != NPoints) arry.resize(size_t(NPoints));
+  int cnt = PointCount();
+  if (NPoints >= 2 && cnt > 1) {
+    double t = TArray[0];
+    double step = (TArray[size_t(cnt) - 1] - TArray[0]) / (NPoints - 1);
+    double d = 0, dd = 0;
+    for (int j = 0; j < NPoints; ++j) {
+      arrx[size_t(j)] = t;
+      Compute(t, arry[size_t(j)], d, dd, 1);
+      t += step;
+    }
+  } else {
+    double t0 = cnt > 0 ? TArray[0] : 0, x0 = cnt > 0 ? XArray[0] : 0;
+    std::fill(arrx.begin(), arrx.end(), t0);
+    std::fill(arry.begin(), arry.end(), x0);
+  }
+}
+
+void TArrayFunction::SetDataFromArrays(const TDoubleArray& arrx, const TDoubleArray& arry) {
+  if (arrx.size() < 2 || arry.size() < arrx.size()) {
+    Presented = false;
+    return;
+  }
+  TArray = arrx;
+  XArray.assign(arry.begin(), arry.begin() + ptrdiff_t(arrx.size()));
+  Presented = true;
+  fIndex0 = -1;
+  fcIndex = -1;
+}
+
+void TArrayFunction::GetXYByS(double s, double& X, double& Y) {
+  X = MinT() + (MaxT() - MinT()) * s;
+  double d = 0, dd = 0;
+  Y = 0;
+  Compute(X, Y, d, dd, 1);
+}
+
+double TArrayFunction::GetS(double x) const { return (x - MinT()) / (MaxT() - MinT() + 1e-10); }
+
+}  // namespace zq::curves
