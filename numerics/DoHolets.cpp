@@ -1,0 +1,312 @@
+#include "numerics/DoHolets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/ProcessIndicator.h"
+
+namespace zq::numerics {
+
+double ProfileDot(const double* a, const double* b, int Count) {
+  // Four independent partial sums keep the multiply-add units busy; the
+  // order is fixed, so every caller gets the same rounding.
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  int k = 0;
+  for (; k + 4 <= Count; k += 4) {
+    s0 += a[k] * b[k];
+    s1 += a[k + 1] * b[k + 1];
+    s2 += a[k + 2] * b[k + 2];
+    s3 += a[k + 3] * b[k + 3];
+  }
+  for (; k < Count; ++k) s0 += a[k] * b[k];
+  return (s0 + s1) + (s2 + s3);
+}
+
+namespace {
+
+// Sum of A[r][j] * A[s][j] for j = lo..hi - 1 (nothing when lo >= hi).
+inline double RowDot(VectRPtr r, VectRPtr s, int lo, int hi) {
+  return hi > lo ? ProfileDot(&r[lo], &s[lo], hi - lo) : 0.0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- profiles
+
+void RowProfileStarts(MatrRPtr A, int n, VectIPtr First) {
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr r = A[i];
+    int f = i;
+    for (int j = 1; j < i; ++j)
+      if (r[j] != 0) {
+        f = j;
+        break;
+      }
+    First[i] = f;
+  }
+}
+
+void PatternColumnEnds(MatrRPtr A, int n, VectIPtr Last) {
+  for (int i = 1; i <= n; ++i) {
+    int l = i;
+    for (int j = n; j > i; --j)
+      if (A[j][i] != 0) {
+        l = j;
+        break;
+      }
+    Last[i] = l;
+  }
+}
+
+void ProfileColumnEnds(int n, VectIPtr First, VectIPtr Last) {
+  for (int i = 1; i <= n; ++i)
+    for (int j = std::max(First[i], 1); j <= i; ++j) Last[j] = i;
+}
+
+void SpreadProfileStarts(int n, VectIPtr Src, VectIPtr Dst) {
+  for (int i = 1; i <= n; ++i)
+    for (int j = std::max(Src[i], 1); j <= i; ++j) Dst[j] = Src[i];
+}
+
+// ------------------------------------------------------- profile Cholesky
+
+void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
+                              TProcessIndicator* Progress) {
+  Status = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
+    VectRPtr ai = A[i];
+    const int fi = First[i];
+    const double d = ai[i] - RowDot(ai, ai, fi, i);
+    if (d <= 1e-17) {
+      Status = 1;
+      ai[i] = 0;
+      for (int k = i + 1; k <= Last[i]; ++k)
+        if (First[k] <= i) A[k][i] = 0;
+      continue;
+    }
+    const double lii = std::sqrt(d);
+    ai[i] = lii;
+    for (int k = i + 1; k <= Last[i]; ++k) {
+      const int fk = First[k];
+      if (fk > i) continue;
+      VectRPtr ak = A[k];
+      ak[i] = (ak[i] - RowDot(ai, ak, std::max(fi, fk), i)) / lii;
+    }
+  }
+}
+
+namespace {
+
+void CholeskyForward(MatrRPtr L, VectRPtr b, int n, VectIPtr First) {
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr li = L[i];
+    const int fi = First ? First[i] : 1;
+    b[i] = (b[i] - (i > fi ? ProfileDot(&li[fi], &b[fi], i - fi) : 0.0)) / li[i];
+  }
+}
+
+}  // namespace
+
+void ProfileCholeskySolve(MatrRPtr A, VectRPtr b, int n, int& Status, VectIPtr First, VectIPtr Last,
+                          bool Decomposed) {
+  if (!Decomposed) {
+    if (CholeskyThreads().Count() > 0)
+      ProfileCholeskyDecomposeParallel(A, n, Status, First, Last, &CholeskyThreads());
+    else
+      ProfileCholeskyDecompose(A, n, Status, First, Last, nullptr);
+    if (Status != 0) return;
+  }
+  CholeskyForward(A, b, n, First);
+  if (!UseMatrixKernels) {
+    for (int i = n; i >= 1; --i) {
+      VectRPtr li = A[i];
+      const double a = b[i] / li[i];
+      for (int j = First[i]; j < i; ++j) b[j] -= li[j] * a;
+      b[i] = a;
+    }
+  } else {
+    for (int i = n; i >= 1; --i) {
+      double s = 0;
+      for (int k = i + 1; k <= Last[i]; ++k)
+        if (First[k] <= i) s += A[k][i] * b[k];
+      b[i] = (b[i] - s) / A[i][i];
+    }
+  }
+}
+
+void ProfileCholeskySubstituteMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NRhs, int& Status, VectIPtr First,
+                                    VectIPtr Last, bool ComputeLast) {
+  NRhs = std::clamp(NRhs, 1, 3);
+  if (ComputeLast) PatternColumnEnds(A, n, Last);
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr li = A[i];
+    const int fi = First[i];
+    for (int c = 1; c <= NRhs; ++c) {
+      VectRPtr y = B[c];
+      if (i > fi) y[i] -= ProfileDot(&li[fi], &y[fi], i - fi);
+    }
+    if (std::fabs(li[i]) < 1e-20) {
+      Status = 2;
+      return;
+    }
+    for (int c = 1; c <= NRhs; ++c) B[c][i] /= li[i];
+  }
+  for (int i = n; i >= 1; --i) {
+    for (int c = 1; c <= NRhs; ++c) {
+      VectRPtr x = B[c];
+      double xi = x[i];
+      for (int k = Last[i]; k > i; --k)
+        if (First[k] <= i) xi -= A[k][i] * x[k];
+      x[i] = xi / A[i][i];
+    }
+  }
+}
+
+void ProfileCholeskySolveMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NRhs, int& Status, VectIPtr First,
+                               VectIPtr Last, bool ComputeLast, bool Decomposed) {
+  Status = 0;
+  if (ComputeLast) ProfileColumnEnds(n, First, Last);
+  if (!Decomposed) {
+    ProfileCholeskyDecompose(A, n, Status, First, Last, nullptr);
+    if (Status != 0) return;
+  }
+  ProfileCholeskySubstituteMulti(A, B, n, NRhs, Status, First, Last, false);
+}
+
+// ------------------------------------------------------ dense Cholesky, LU
+
+namespace {
+
+void DenseCholeskyCore(MatrRPtr A, int n, int& Status, double Eps, bool SkipZeros) {
+  if (n <= 0) return;
+  std::vector<int> marked;
+  marked.reserve(size_t(n));
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr ai = A[i];
+    marked.clear();
+    for (int j = 1; j < i; ++j)
+      if (!SkipZeros || ai[j] != 0) marked.push_back(j);
+    double a = ai[i];
+    for (int j : marked) a -= ai[j] * ai[j];
+    if (Eps < a) {
+      const double lii = std::sqrt(a);
+      ai[i] = lii;
+      for (int k = i + 1; k <= n; ++k) {
+        VectRPtr ak = A[k];
+        double s = ak[i];
+        for (int j : marked) s -= ai[j] * ak[j];
+        ak[i] = s / lii;
+      }
+    } else {
+      Status = 1;
+      ai[i] = 0;
+      for (int k = i + 1; k <= n; ++k) A[k][i] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void CholeskyDecompose(MatrRPtr A, int n, int& Status, double Eps) {
+  Status = 0;
+  DenseCholeskyCore(A, n, Status, Eps, true);
+}
+
+void DenseCholeskyDecompose(MatrRPtr A, int n, int& Status) {
+  Status = 0;
+  DenseCholeskyCore(A, n, Status, 1e-12, false);
+}
+
+void DenseCholeskySolve(MatrRPtr A, VectRPtr b, int n, int& Status, bool Decomposed) {
+  if (!Decomposed) {
+    DenseCholeskyDecompose(A, n, Status);
+    if (Status != 0) return;
+  }
+  ForwardSubstitution(A, b, n, VectIPtr());
+  BackSubstitution(A, b, n, VectIPtr(), VectIPtr());
+}
+
+void ForwardSubstitution(MatrRPtr L, VectRPtr b, int n, VectIPtr First) { CholeskyForward(L, b, n, First); }
+
+void BackSubstitution(MatrRPtr L, VectRPtr b, int n, VectIPtr First, VectIPtr Last) {
+  const bool profile = First && Last;
+  for (int i = n; i >= 1; --i) {
+    double s = b[i];
+    if (profile) {
+      for (int m = Last[i]; m > i; --m)
+        if (First[m] <= i) s -= L[m][i] * b[m];
+    } else {
+      for (int m = i + 1; m <= n; ++m) s -= L[m][i] * b[m];
+    }
+    b[i] = s / L[i][i];
+  }
+}
+
+void DenseLUDecompose(MatrRPtr A, int n, int& Status) {
+  Status = 0;
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr ai = A[i];
+    double p = ai[i];
+    for (int j = 1; j < i; ++j) p -= ai[j] * A[j][i];
+    if (!(std::fabs(p) > 0)) {
+      Status = 1;
+      return;
+    }
+    ai[i] = p;
+    for (int j = i + 1; j <= n; ++j) {
+      VectRPtr aj = A[j];
+      double l = aj[i];
+      for (int k = 1; k < i; ++k) l -= aj[k] * A[k][i];
+      aj[i] = l / p;
+      double u = ai[j];
+      for (int k = 1; k < i; ++k) u -= ai[k] * A[k][j];
+      ai[j] = u;
+    }
+  }
+}
+
+void UnitLowerForward(MatrRPtr A, VectRPtr b, int n) {
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr ai = A[i];
+    double s = b[i];
+    for (int j = 1; j < i; ++j) s -= ai[j] * b[j];
+    b[i] = s;
+  }
+}
+
+void UpperBackward(MatrRPtr A, VectRPtr b, int n) {
+  for (int i = n; i >= 1; --i) {
+    VectRPtr ai = A[i];
+    double s = b[i];
+    for (int k = i + 1; k <= n; ++k) s -= ai[k] * b[k];
+    b[i] = s / ai[i];
+  }
+}
+
+void DenseLUSubstitute(MatrRPtr A, VectRPtr b, int n) {
+  UnitLowerForward(A, b, n);
+  UpperBackward(A, b, n);
+}
+
+void DenseLUSolve(MatrRPtr A, VectRPtr b, int n, int& Status) {
+  DenseLUDecompose(A, n, Status);
+  if (Status == 1) return;
+  DenseLUSubstitute(A, b, n);
+}
+
+void DenseLUTransposedSubstitute(MatrRPtr A, VectRPtr b, int n) {
+  for (int i = 1; i <= n; ++i) {
+    double s = b[i];
+    for (int j = 1; j < i; ++j) s -= A[j][i] * b[j];
+    b[i] = s / A[i][i];
+  }
+  for (int i = n; i >= 1; --i) {
+    double s = b[i];
+    for (int k = i + 1; k <= n; ++k) s -= A[k][i] * b[k];
+    b[i] = s;
+  }
+}
+
+}  // namespace zq::numerics

@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "numerics/DoHolets.h"
+#include "numerics/tests/SolverTestSupport.h"
+
+using namespace zq::numerics;
+using namespace zq::numerics::testing;
+
+namespace {
+
+std::vector<int32_t> Ends(const std::vector<int32_t>& first) {
+  std::vector<int32_t> last(first.size());
+  ProfileColumnEnds(int(first.size()), VectIPtr(const_cast<int32_t*>(first.data())), VectIPtr(last.data()));
+  return last;
+}
+
+std::vector<double> LowerOf(const RowMatrix& a, const std::vector<int32_t>& first) {
+  std::vector<double> v;
+  for (int i = 1; i <= a.n; ++i)
+    for (int j = first[size_t(i - 1)]; j <= i; ++j) v.push_back(a(i, j));
+  return v;
+}
+
+std::vector<double> Mul(const RowMatrix& a, const std::vector<double>& x) {
+  std::vector<double> y(x.size(), 0.0);
+  for (int i = 1; i <= a.n; ++i)
+    for (int j = 1; j <= a.n; ++j) y[size_t(i - 1)] += a(i, j) * x[size_t(j - 1)];
+  return y;
+}
+
+// Sizes the program's pool for one test, allowing more workers than this
+// machine has processors, and empties it afterwards.
+struct PoolOf {
+  int oldCount = ProcessorCount;
+  explicit PoolOf(int n) {
+    ProcessorCount = std::max(ProcessorCount, n);
+    SetCholeskyThreadCount(n);
+  }
+  ~PoolOf() {
+    SetCholeskyThreadCount(0);
+    ProcessorCount = oldCount;
+  }
+};
+
+}  // namespace
+
+TEST(ProfileBuilders, StartsAndEnds) {
+  std::vector<int32_t> first = {1, 1, 2, 3}, last(4), spread(4);
+  ProfileColumnEnds(4, VectIPtr(first.data()), VectIPtr(last.data()));
+  EXPECT_EQ(last, (std::vector<int32_t>{2, 3, 4, 4}));
+  SpreadProfileStarts(4, VectIPtr(first.data()), VectIPtr(spread.data()));
+  EXPECT_EQ(spread, (std::vector<int32_t>{1, 2, 3, 3}));
+  RowMatrix a(4);
+  a(1, 1) = a(2, 2) = a(3, 3) = a(4, 4) = 1;
+  a(3, 1) = a(1, 3) = 2;
+  a(4, 3) = a(3, 4) = 3;
+  std::vector<int32_t> f(4), l(4);
+  RowProfileStarts(a.M(), 4, VectIPtr(f.data()));
+  PatternColumnEnds(a.M(), 4, VectIPtr(l.data()));
+  EXPECT_EQ(f, (std::vector<int32_t>{1, 2, 1, 3}));
+  EXPECT_EQ(l, (std::vector<int32_t>{3, 2, 4, 4}));
+}
+
+TEST(ProfileCholesky, FactorAgreesWithLapack) {
+  for (unsigned seed : {1u, 2u}) {
+    const int n = 160;
+    auto first = RaggedProfile(n, 12, seed);
+    auto last = Ends(first);
+    RowMatrix a = RandomSpdProfile(first, seed);
+    std::vector<double> dense(size_t(n) * n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) dense[size_t(i - 1) * n + size_t(j - 1)] = a(i, j);
+    int info = 0;
+    dpotrf_("L", &n, dense.data(), &n, &info, 1);
+    ASSERT_EQ(info, 0);
+    int status = -1;
+    ProfileCholeskyDecompose(a.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    EXPECT_EQ(status, 0);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= i; ++j) {
+        const double ref = dense[size_t(j - 1) * n + size_t(i - 1)];  // column-major lower
+        if (j < first[size_t(i - 1)])
+          ASSERT_EQ(ref, 0.0) << "fill outside the profile at " << i << "," << j;
+        else
+          ASSERT_NEAR(a(i, j), ref, 1e-12 * (1 + std::fabs(ref))) << i << "," << j;
+      }
+  }
+}
+
+TEST(ProfileCholesky, BandedFactorAgreesWithDpbtrf) {
+  const int n = 1500, hb = 40;
+  std::vector<int32_t> first(n);
+  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - hb);
+  auto last = Ends(first);
+  RowMatrix a = RandomSpdProfile(first, 11);
+  const int ldab = hb + 1;
+  std::vector<double> ab(size_t(ldab) * n, 0.0);
+  for (int j = 1; j <= n; ++j)
+    for (int i = j; i <= std::min(n, j + hb); ++i) ab[size_t(j - 1) * ldab + size_t(i - j)] = a(i, j);
+  int info = 0;
+  dpbtrf_("L", &n, &hb, ab.data(), &ldab, &info, 1);
+  ASSERT_EQ(info, 0);
+  int status = -1;
+  ProfileCholeskyDecompose(a.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  EXPECT_EQ(status, 0);
+  double worst = 0;
+  for (int j = 1; j <= n; ++j)
+    for (int i = j; i <= std::min(n, j + hb); ++i)
+      worst = std::max(worst, std::fabs(a(i, j) - ab[size_t(j - 1) * ldab + size_t(i - j)]));
+  EXPECT_LT(worst, 1e-12);
+}
+
+TEST(ProfileCholesky, SolvesAndReusesTheFactor) {
+  const int n = 120;
+  auto first = RaggedProfile(n, 9, 5);
+  auto last = Ends(first);
+  const RowMatrix orig = RandomSpdProfile(first, 5);
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(-2, 2);
+  std::vector<double> x1(n), x2(n);
+  for (auto& v : x1) v = u(rng);
+  for (auto& v : x2) v = u(rng);
+  for (bool kernels : {false, true}) {
+    UseMatrixKernels = kernels;
+    RowMatrix a(orig);
+    std::vector<double> b1 = Mul(orig, x1), b2 = Mul(orig, x2);
+    int status = -1;
+    ProfileCholeskySolve(a.M(), VectRPtr(b1.data()), n, status, VectIPtr(first.data()), VectIPtr(last.data()), false);
+    ASSERT_EQ(status, 0);
+    const RowMatrix factor(a);
+    ProfileCholeskySolve(a.M(), VectRPtr(b2.data()), n, status, VectIPtr(first.data()), VectIPtr(last.data()), true);
+    EXPECT_EQ(a.rows, factor.rows);  // the factor is reused untouched
+    EXPECT_LT(MaxRelDiff(b1, x1), 1e-12) << kernels;
+    EXPECT_LT(MaxRelDiff(b2, x2), 1e-12) << kernels;
+  }
+  UseMatrixKernels = false;
+
+  // Three right-hand sides at once give the three single solutions.
+  RowMatrix a(orig), s(orig);
+  std::vector<double> c1 = Mul(orig, x1), c2 = Mul(orig, x2), c3(size_t(n), 1.0);
+  std::vector<double> d1 = c1, d2 = c2, d3 = c3;
+  Vec3RPtr B{{VectRPtr(c1.data()), VectRPtr(c2.data()), VectRPtr(c3.data())}};
+  std::vector<int32_t> computedLast(size_t(n), 0);
+  int status = -1;
+  ProfileCholeskySolveMulti(a.M(), B, n, 3, status, VectIPtr(first.data()), VectIPtr(computedLast.data()), true,
+                            false);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(computedLast, last);
+  for (auto* d : {&d1, &d2, &d3}) {
+    RowMatrix t(orig);
+    ProfileCholeskySolve(t.M(), VectRPtr(d->data()), n, status, VectIPtr(first.data()), VectIPtr(last.data()), false);
+  }
+  EXPECT_LT(MaxRelDiff(c1, d1), 1e-13);
+  EXPECT_LT(MaxRelDiff(c2, d2), 1e-13);
+  EXPECT_LT(MaxRelDiff(c3, d3), 1e-13);
+  // The substitution alone, with the column ends taken from the factor.
+  std::vector<double> e1 = Mul(orig, x1);
+  Vec3RPtr E{{VectRPtr(e1.data()), VectRPtr(), VectRPtr()}};
+  std::vector<int32_t> patternLast(size_t(n), 0);
+  status = 0;
+  ProfileCholeskySubstituteMulti(a.M(), E, n, 1, status, VectIPtr(first.data()), VectIPtr(patternLast.data()), true);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(MaxRelDiff(e1, x1), 1e-12);
+}
+
+TEST(ProfileCholesky, EdgeCases) {
+  int status = -1;
+  ProfileCholeskyDecompose(MatrRPtr(), 0, status, VectIPtr(), VectIPtr());
+  EXPECT_EQ(status, 0);
+  status = -1;
+  ProfileCholeskyDecomposeParallel(MatrRPtr(), -3, status, VectIPtr(), VectIPtr());
+  EXPECT_EQ(status, 0);
+
+  // Diagonal: square roots, and each column ends at its own row.
+  RowMatrix d(4);
+  for (int i = 1; i <= 4; ++i) d(i, i) = i * i;
+  std::vector<int32_t> f = {1, 2, 3, 4};
+  auto l = Ends(f);
+  EXPECT_EQ(l, f);
+  ProfileCholeskyDecompose(d.M(), 4, status, VectIPtr(f.data()), VectIPtr(l.data()));
+  EXPECT_EQ(status, 0);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(d(i, i), i);
+
+  // A third pivot of 1e-18: status 1, column 3 cleared, later rows still
+  // factorised.
+  const int n = 6;
+  RowMatrix a(n);
+  for (int i = 1; i <= n; ++i) a(i, i) = 4;
+  a(3, 3) = 1e-18;
+  for (int k = 4; k <= n; ++k) a(k, 3) = a(3, k) = 0.5;
+  a(5, 4) = a(4, 5) = 1;
+  std::vector<int32_t> first = {1, 2, 3, 3, 3, 3};
+  auto last = Ends(first);
+  ProfileCholeskyDecompose(a.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(a(3, 3), 0);
+  for (int k = 4; k <= n; ++k) EXPECT_EQ(a(k, 3), 0);
+  EXPECT_DOUBLE_EQ(a(4, 4), 2);
+  EXPECT_DOUBLE_EQ(a(5, 4), 0.5);
+  EXPECT_DOUBLE_EQ(a(5, 5), std::sqrt(4 - 0.25));
+  // The one-vector solve stops with the status and leaves b alone.
+  RowMatrix again(n);
+  for (int i = 1; i <= n; ++i) again(i, i) = i == 3 ? -1 : 1;
+  std::vector<double> b(size_t(n), 1.0);
+  std::vector<int32_t> f6 = {1, 2, 3, 4, 5, 6};
+  ProfileCholeskySolve(again.M(), VectRPtr(b.data()), n, status, VectIPtr(f6.data()), VectIPtr(f6.data()), false);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(b, std::vector<double>(size_t(n), 1.0));
+  // Multi-vector substitution with a zero diagonal: status 2.
+  RowMatrix z(2);
+  z(1, 1) = 1;
+  std::vector<double> y = {1, 1};
+  Vec3RPtr Y{{VectRPtr(y.data()), VectRPtr(), VectRPtr()}};
+  std::vector<int32_t> f2 = {1, 2}, l2 = {1, 2};
+  status = 0;
+  ProfileCholeskySubstituteMulti(z.M(), Y, 2, 1, status, VectIPtr(f2.data()), VectIPtr(l2.data()), false);
+  EXPECT_EQ(status, 2);
+}
+
+TEST(DenseCholesky, KernelsAgree) {
+  const int n = 40;
+  std::vector<int32_t> first(n);
+  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - 5);
+  const RowMatrix orig = RandomSpdProfile(first, 21);
+  RowMatrix skip(orig), dense(orig);
+  int s1 = -1, s2 = -1;
+  CholeskyDecompose(skip.M(), n, s1, 0.0);
+  DenseCholeskyDecompose(dense.M(), n, s2);
+  EXPECT_EQ(s1, 0);
+  EXPECT_EQ(s2, 0);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= i; ++j) EXPECT_NEAR(skip(i, j), dense(i, j), 1e-14);
+  std::vector<double> x(n, 0.0);
+  for (int i = 0; i < n; ++i) x[size_t(i)] = std::sin(i + 1.0);
+  std::vector<double> b = Mul(orig, x), bp = b;
+  RowMatrix c(orig);
+  DenseCholeskySolve(c.M(), VectRPtr(b.data()), n, s1, false);
+  EXPECT_LT(MaxRelDiff(b, x), 1e-13);
+  // Profile-aware substitutions give the same.
+  auto last = Ends(first);
+  ForwardSubstitution(c.M(), VectRPtr(bp.data()), n, VectIPtr(first.data()));
+  BackSubstitution(c.M(), VectRPtr(bp.data()), n, VectIPtr(first.data()), VectIPtr(last.data()));
+  EXPECT_LT(MaxRelDiff(bp, x), 1e-13);
+  // A negative pivot: status 1, column cleared, rest finite.
+  RowMatrix bad(orig);
+  bad(2, 2) = -1;
+  DenseCholeskyDecompose(bad.M(), n, s2);
+  EXPECT_EQ(s2, 1);
+  EXPECT_EQ(bad(2, 2), 0);
+  EXPECT_EQ(bad(3, 2), 0);
+  EXPECT_TRUE(std::isfinite(bad(n, n)));
+  int s3 = 0;
+  CholeskyDecompose(MatrRPtr(), 0, s3, 0);
+  EXPECT_EQ(s3, 0);
+}
+
+TEST(DenseLU, SolvesAndTransposedSolves) {
+  const int n = 30;
+  RowMatrix a(n);
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) a(i, j) = u(rng) + (i == j ? n : 0);
+  const RowMatrix orig(a);
+  std::vector<double> x(n);
+  for (auto& v : x) v = u(rng);
+  std::vector<double> b = Mul(orig, x), bt(n, 0.0);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) bt[size_t(i - 1)] += orig(j, i) * x[size_t(j - 1)];
+  int status = -1;
+  DenseLUSolve(a.M(), VectRPtr(b.data()), n, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_LT(MaxRelDiff(b, x), 1e-13);
+  DenseLUTransposedSubstitute(a.M(), VectRPtr(bt.data()), n);
+  EXPECT_LT(MaxRelDiff(bt, x), 1e-13);
+  RowMatrix z(3);
+  z(1, 1) = 1;
+  z(2, 2) = 0;
+  z(3, 3) = 5;
+  DenseLUDecompose(z.M(), 3, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(z(3, 3), 5);  // rows after the zero pivot untouched
+}
+
+TEST(CholeskyWorkers, ParallelFactorEqualsSequential) {
+  const int n = 700;
+  auto first = RaggedProfile(n, 60, 17);
+  auto last = Ends(first);
+  const RowMatrix orig = RandomSpdProfile(first, 17);
+  RowMatrix seq(orig);
+  int status = -1;
+  ProfileCholeskyDecompose(seq.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  ASSERT_EQ(status, 0);
+  const auto ref = LowerOf(seq, first);
+  for (int workers : {1, 2, 4}) {
+    PoolOf pool(workers);
+    ASSERT_EQ(CholeskyThreads().Count(), workers);
+    for (int round = 0; round < 2; ++round) {  // the pool serves one factorisation after another
+      RowMatrix par(orig);
+      ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+      ASSERT_EQ(status, 0);
+      EXPECT_LE(MaxRelDiff(LowerOf(par, first), ref), 1e-12) << workers << " workers";
+    }
+    // The one-vector solve goes through the pool while it holds workers.
+    RowMatrix s(orig);
+    std::vector<double> x(size_t(n), 1.0), b = Mul(orig, x);
+    ProfileCholeskySolve(s.M(), VectRPtr(b.data()), n, status, VectIPtr(first.data()), VectIPtr(last.data()), false);
+    ASSERT_EQ(status, 0);
+    EXPECT_LT(MaxRelDiff(b, x), 1e-12);
+  }
+}
+
+TEST(CholeskyWorkers, PoolSizeAndIdleParking) {
+  const int oldCount = ProcessorCount;
+  ProcessorCount = 4;
+  SetCholeskyThreadCount(8);
+  EXPECT_EQ(CholeskyThreads().Count(), 4);
+  EXPECT_FALSE(CholeskyThreads().Worker(0).Running());  // worker 0 is the caller
+  EXPECT_TRUE(CholeskyThreads().Worker(0).ShouldTerminate());
+  for (int k = 1; k < 4; ++k) {
+    EXPECT_TRUE(CholeskyThreads().Worker(k).Running());
+    EXPECT_EQ(CholeskyThreads().Worker(k).ThreadIndex, k);
+  }
+  // Between factorisations the workers sleep instead of spinning.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool parked = false;
+  while (!parked && std::chrono::steady_clock::now() < deadline) {
+    parked = true;
+    for (int k = 1; k < 4; ++k) parked = parked && CholeskyThreads().Worker(k).Parked();
+    if (!parked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(parked);
+  SetCholeskyThreadCount(0);
+  EXPECT_EQ(CholeskyThreads().Count(), 0);
+  ProcessorCount = 1;  // one processor: the caller alone, no thread
+  SetCholeskyThreadCount(3);
+  EXPECT_EQ(CholeskyThreads().Count(), 1);
+  EXPECT_FALSE(CholeskyThreads().Worker(0).Running());
+  const int n = 50;
+  auto first = RaggedProfile(n, 20, 3);
+  auto last = Ends(first);
+  RowMatrix a = RandomSpdProfile(first, 3), b(a);
+  int s1 = -1, s2 = -1;
+  ProfileCholeskyDecomposeParallel(a.M(), n, s1, VectIPtr(first.data()), VectIPtr(last.data()));
+  ProfileCholeskyDecompose(b.M(), n, s2, VectIPtr(first.data()), VectIPtr(last.data()));
+  EXPECT_EQ(s1, 0);
+  EXPECT_EQ(LowerOf(a, first), LowerOf(b, first));
+  SetCholeskyThreadCount(0);
+  ProcessorCount = oldCount;
+}
+
+TEST(CholeskyWorkers, BadPivotStopsAndThePoolRecovers) {
+  PoolOf pool(3);
+  const int n = 200;
+  std::vector<int32_t> first(n);
+  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - 50);
+  auto last = Ends(first);
+  const RowMatrix good = RandomSpdProfile(first, 8);
+  RowMatrix bad(good), seq(good);
+  bad(3, 3) = -1;
+  int status = -1;
+  ProfileCholeskyDecomposeParallel(bad.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  EXPECT_EQ(status, 1);
+  ProfileCholeskyDecompose(seq.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  for (int k = 1; k <= n; ++k)
+    for (int j = 1; j <= std::min(k, 2); ++j)
+      if (j >= first[size_t(k - 1)]) {
+        ASSERT_EQ(bad(k, j), seq(k, j)) << k << "," << j;
+      }
+  EXPECT_EQ(bad(3, 3), -1);  // column 3 not factorised
+  for (int k = 1; k < 3; ++k) EXPECT_EQ(CholeskyThreads().Worker(k).SimCholeskyStage(), scsWait);
+  RowMatrix ok(good);
+  ProfileCholeskyDecomposeParallel(ok.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  EXPECT_EQ(status, 0);
+}
+
+TEST(CholeskyWorkers, TwoCallersShareOnePoolSafely) {
+  PoolOf pool(2);
+  const int n = 400;
+  auto first = RaggedProfile(n, 40, 12);
+  auto last = Ends(first);
+  const RowMatrix orig = RandomSpdProfile(first, 12);
+  RowMatrix ref(orig);
+  int status = -1;
+  ProfileCholeskyDecompose(ref.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  const auto expected = LowerOf(ref, first);
+  std::vector<RowMatrix> mats(4, orig);
+  std::vector<int> statuses(4, -1);
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; ++t)
+    callers.emplace_back([&, t] {
+      ProfileCholeskyDecomposeParallel(mats[size_t(t)].M(), n, statuses[size_t(t)], VectIPtr(first.data()),
+                                       VectIPtr(last.data()));
+    });
+  for (auto& c : callers) c.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(statuses[size_t(t)], 0);
+    EXPECT_LE(MaxRelDiff(LowerOf(mats[size_t(t)], first), expected), 1e-12);
+  }
+}
