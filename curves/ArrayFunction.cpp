@@ -60,7 +60,12 @@ void TArrayFunction::Compute(double t, double& Value, double& dValue, double& dd
     Value = dValue = ddValue = 0;
     return;
   }
-  CIndex(t);
+  int cnt = PointCount();
+  const double* T = TArray.data();
+  // Within the remembered interval the walk would not move.
+  bool stays = fIndex0 >= 0 && fStencilOrder == EffectiveOrder(cnt) && fcIndex >= 0 && fcIndex <= cnt - 2 &&
+               !(fcIndex > 0 && t < T[fcIndex]) && !(fcIndex < cnt - 2 && t > T[fcIndex + 1]);
+  if (!stays) CIndex(t);
   int level = (Mask & 4) ? 2 : (Mask & 2) ? 1 : 0;
   double v = 0, d = 0, dd = 0;
   detail::NewtonEvaluate(TArray.data(), fIndex0, fStencilOrder, dy.data(), t, level, v, d, dd);

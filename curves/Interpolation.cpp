@@ -88,13 +88,6 @@ double TCustomInterpolation::GetY(double aX, int& Index) {
 
 TInterpolationFunction::TInterpolationFunction() = default;
 
-int TInterpolationFunction::PointCount() const { return int(std::min(XArray.size(), YArray.size())); }
-
-int TInterpolationFunction::EffectiveOrder(int Points) const {
-  int n = fOrder < 0 ? 0 : fOrder;
-  return std::min(n, Points - 1);
-}
-
 void TInterpolationFunction::Init() {
   fIndex0 = -1;
   fcIndex = -1;
@@ -161,7 +154,13 @@ void TInterpolationFunction::Compute(double CX, double& Value, double& dValue, d
     return;
   }
   fCurrentX = CX;
-  Locate(CX);
+  // Within the remembered interval the walk would not move: the cached
+  // stencil stands.
+  const double* X = XArray.data();
+  int n = EffectiveOrder(cnt);
+  bool stays = fIndex0 >= 0 && fStencilOrder == n && fcIndex >= 0 && fcIndex <= cnt - 2 &&
+               !(fcIndex > 0 && X[fcIndex] > CX) && !(CX > X[fcIndex + 1] && fcIndex < cnt - 2 && fcIndex < cnt - n / 2);
+  if (!stays) Locate(CX);
   detail::NewtonEvaluate(XArray.data(), fIndex0, fStencilOrder, dy.data(), CX, cType, Value, dValue, ddValue);
   Value *= nFactor;
   dValue *= nFactor;
