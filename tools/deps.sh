@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The windowing layer (Qt 6 Widgets and OpenGL) and its tests: the
+  # offscreen and X11 platforms, Xvfb with Mesa's software OpenGL, fonts.
+  qt6-base-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev libglu1-mesa-dev libgl1-mesa-dri
+  xvfb xauth fonts-dejavu-core
 )
 
 missing=()
