@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
@@ -676,6 +677,15 @@ void TApplication::ProcessMessages() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void TApplication::ProcessMessagesThrottled(int IntervalMs) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (fLastProcessNs != 0 && now - fLastProcessNs < int64_t(IntervalMs) * 1000000) return;
+  fLastProcessNs = now;
+  ProcessMessages();
+}
+
 TScreen& Screen() {
   static TScreen screen;
   return screen;
@@ -803,7 +813,7 @@ void InitWindowingLayer() {
   }
   QApplication::setFont(f.ToQFont(QApplication::font()));
   platform::TApplicationServices services;
-  services.ProcessMessages = [] { Application().ProcessMessages(); };
+  services.ProcessMessages = [] { Application().ProcessMessagesThrottled(); };
   services.SetCursor = [](TCursor c) { Screen().SetCursor(c); };
   services.GetCursor = [] { return Screen().Cursor(); };
   platform::SetApplicationServices(std::move(services));

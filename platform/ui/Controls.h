@@ -330,6 +330,10 @@ class TApplication {
   std::function<void(int HelpContext, const std::string& HelpFile)> OnHelp;
   void HelpContext(int Context, const std::string& HelpFile = {});
   void ProcessMessages();
+  // Processes pending messages unless that was done less than IntervalMs
+  // milliseconds ago: what the logic layers' ProcessMessages does, so that
+  // a computation that reports progress often is not slowed by the windows.
+  void ProcessMessagesThrottled(int IntervalMs = 15);
   // The number of times pending messages were processed (tests measure
   // throttling with it).
   uint64_t ProcessMessagesCount() const { return fProcessCount; }
@@ -338,6 +342,7 @@ class TApplication {
 
  private:
   uint64_t fProcessCount = 0;
+  int64_t fLastProcessNs = 0;
 };
 TApplication& Application();
 
