@@ -1,6 +1,7 @@
 #include "base/ui/ProcessForms.h"
 
 #include <QProgressBar>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Application.h"
@@ -214,16 +215,19 @@ void TProcessForm::SetSubProcess(const std::string& Value) {
 void TProcessForm::SetTimeInterval(int Value) { lbTime->SetCaption(std::to_string(Value)); }
 
 void TProcessForm::SetPBPosition(int Value) {
-  if (Value == ProgressBar->Position()) return;
-  ProgressBar->SetPosition(Value);
-  // The bar shows the new position at once.
-  if (Value < ProgressBar->Max()) ProgressBar->Invalidate();
+  if (Value == fPosition) return;
+  const int max = ProgressBar->Max(), min = ProgressBar->Min();
+  const int64_t range = std::max(1, max - min), width = std::max(1, ProgressBar->Width());
+  const bool moves = (int64_t(Value - min) * width / range) != (int64_t(fPosition - min) * width / range);
+  fPosition = Value;
+  // The bar is drawn anew only when the new position shows.
+  if (moves || Value >= max || Value <= min) ProgressBar->SetPosition(Value);
   platform::ProcessMessages();
 }
 
 void TProcessForm::SetPBPerCentPosition(int Value) {
   const int max = ProgressBar->Max();
-  if (max > 0 && double(Value - ProgressBar->Position()) / max * 100 > 1) SetPBPosition(Value);
+  if (max > 0 && double(Value - fPosition) / max * 100 > 1) SetPBPosition(Value);
 }
 
 void TProcessForm::TimerTimer(TObject*) {

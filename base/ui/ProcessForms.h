@@ -71,6 +71,9 @@ class TProcessForm : public ui::TForm {
   const std::string& SubProcess() const { return fSubProcess; }
   void SetSubProcess(const std::string& Value);
   void SetTimeInterval(int Value);
+  // The position of the bar (the bar itself is redrawn only when the
+  // position moves it by a pixel or reaches an end).
+  int Position() const { return fPosition; }
   void SetPBPosition(int Value);
   void SetPBPerCentPosition(int Value);
 
@@ -79,6 +82,7 @@ class TProcessForm : public ui::TForm {
 
  private:
   std::string fSubProcess;
+  int fPosition = 0;
 };
 
 // The indicators of the logic layers, shown by these windows.
