@@ -304,7 +304,8 @@ TEST_F(Calculator, ModelVariablesMarkTheFormulaAddedLast) {
   Compile("2*k");
   EXPECT_FALSE(List.ZQVariablePresented);
   EXPECT_EQ(List.Count(), 2);
-  EXPECT_EQ(GlobalParser->LocalZQObject, &ModelObject);
+  // Forgotten between compilations: the model object may be gone by then.
+  EXPECT_EQ(GlobalParser->LocalZQObject, nullptr);
 }
 
 TEST_F(Calculator, GetEvaluateOutOfRangeGivesZero) {
@@ -384,6 +385,18 @@ TEST_F(Calculator, FormulasBeyondTheLimitsAreRefusedNotCrashed) {
   EXPECT_THROW(Compile(chain), EExpressionError);
   // The parser is usable afterwards.
   EXPECT_EQ(Eval("_a=1; _a+1"), 2);
+}
+
+TEST_F(Calculator, CompilationsNeverInterleave) {
+  GlobalParser->Clear();
+  GlobalParser->OnGetIdentifierReference = [](const std::string& Name, double*& Value) {
+    TEvaluatorList inner;
+    inner.AddFormula("1+1");  // a handler must not compile with the same parser
+    return -1;
+  };
+  EXPECT_THROW(List.AddFormula("2*k"), EExpressionError);
+  GlobalParser->Clear();
+  EXPECT_EQ(Eval("2*k"), 4);  // the parser is usable afterwards
 }
 
 TEST(GlobalParser, CreatedOnceAndFreed) {
