@@ -253,6 +253,7 @@ std::string PowerToCaret(std::string_view S) {
 }
 
 std::string CaretToFunction(std::string_view Source, std::string_view FunctionName) {
+  if (FunctionName.find('^') != npos) return std::string(Source);  // would never end
   // A stop mark in front keeps the backward scans inside the text.
   std::string s;
   s.reserve(Source.size() + 1);

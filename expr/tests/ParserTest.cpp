@@ -148,7 +148,7 @@ class Calculator : public ::testing::Test {
   }
 
   double x = 0.5, v = -2, t = 3;
-  std::map<std::string, double> Idents{{"k", 2}, {"l0", 1}, {"x1e", 7}, {"e", 10}};
+  std::map<std::string, double> Idents{{"k", 2}, {"l0", 1}, {"x1e", 7}, {"e", 10}, {"enginepower", 3}};
   TCountingVariable Variable;
   TObject ModelObject;
   TEvaluatorList List;
@@ -213,6 +213,7 @@ TEST_F(Calculator, EdgeCases) {
       {"x*V+T", 2, true},
       {"sin(x)^2+cos(x)^2", 1, true},
       {"power(k, 3)", 8, true},
+      {"EnginePower*power(2,1)", 6, true},  // a name holding "power" stays a name
       // Constants come after the identifiers, and only with a handler.
       {"PI", pi, true},
       {"Pi/pi", 1, true},
