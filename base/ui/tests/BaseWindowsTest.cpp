@@ -235,7 +235,7 @@ TEST(FileSearch, ListsByOptions) {
   EXPECT_EQ(txt->Text(), dir + "/a.txt\r\n" + dir + "/sub/c.txt\r\n" + dir + "/sub/deeper/d.txt\r\n");
   auto withFolder = FindFilesToList(dir + "/*.dat", fsoWithFolder);
   EXPECT_EQ(withFolder->Text(), dir + "/b.dat\r\n");
-  auto dirs = FindFilesToList(dir + "/*", faDirectory | fsoAllAttributes);
+  auto dirs = FindFilesToList(dir + "/*", int(faDirectory) | int(fsoAllAttributes));
   EXPECT_EQ(dirs->Text(), "sub\r\n");
 
   auto tree = FindFilesToList(dir + "/*.txt", fsoTree);
