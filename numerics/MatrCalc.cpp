@@ -115,7 +115,6 @@ void Validate(PMCMatrix M, const std::string& Where) {
   if (!MatrixIsValid(M)) MatrCalcError(Where, "nil or bad matrix");
 }
 
-std::string Dims(int m, int n) { return "{" + std::to_string(m) + "," + std::to_string(n) + "}"; }
 }  // namespace
 
 void CreateMatrix(PMCMatrix& M, int m, int n) {

@@ -151,18 +151,34 @@ bool Solve(int n, MatrRPtr A, TRhs& B, double Eps, VectIPtr First, VectIPtr Last
   if (B.Present())
     for (int i = n + 1; i <= m; ++i) B.Clear(i);
 
+  // On a profile, rows beyond lastRow[c] never reach column c: the last row
+  // whose range starts at or before c. Row exchanges only move such rows
+  // among themselves and widening only moves row ends, so the bound holds
+  // through the elimination and keeps banded systems linear in n.
+  std::vector<int> lastRow;
+  if (profiled) {
+    lastRow.assign(size_t(m) + 2, 0);
+    for (int o = 1; o <= n; ++o)
+      if (A[o] && First[o] <= Last[o] && First[o] <= m) {
+        const int c = std::max(First[o], 1);
+        lastRow[size_t(c)] = std::max(lastRow[size_t(c)], o);
+      }
+    for (int c = 1; c <= m; ++c) lastRow[size_t(c)] = std::max(lastRow[size_t(c)], lastRow[size_t(c - 1)]);
+  }
+  auto rowsReaching = [&](int k) { return profiled ? std::min(n, lastRow[size_t(k)]) : n; };
+
   double fmax = -1;
   for (int k = 1; k <= K; ++k) {
     if (factorised) {
       if (!inRow(k, k) || A[k][k] == 0) return false;
       if (B.Present())
-        for (int o = k + 1; o <= n; ++o)
+        for (int o = k + 1; o <= rowsReaching(k); ++o)
           if (inRow(o, k) && A[o][k] != 0) B.SubtractScaled(o, k, A[o][k]);
       continue;
     }
     // Pivot search: columns ascending, rows ascending within a column; the
     // first of equal magnitudes wins.
-    const int rowEndSearch = (Flags & pmsRowPivot) ? n : k;
+    const int rowEndSearch = (Flags & pmsRowPivot) ? rowsReaching(k) : k;
     const int colEndSearch = (Flags & pmsColumnPivot) ? m : k;
     double best = 0;
     int r = k, c = k;
@@ -196,7 +212,7 @@ bool Solve(int n, MatrRPtr A, TRhs& B, double Eps, VectIPtr First, VectIPtr Last
     const VectRPtr ak = A[k];
     const double pivot = ak[k];
     const int end = rowEnd(k);
-    for (int o = k + 1; o <= n; ++o) {
+    for (int o = k + 1; o <= rowsReaching(k); ++o) {
       if (!inRow(o, k)) continue;
       const double w = A[o][k] / pivot;
       if (w == 0) continue;
@@ -209,10 +225,25 @@ bool Solve(int n, MatrRPtr A, TRhs& B, double Eps, VectIPtr First, VectIPtr Last
   }
 
   if (B.Present()) {
+    // On a profile, rows before firstRow[c] never reach column c: the first
+    // row whose range ends at or after c.
+    std::vector<int> firstRow;
+    if (profiled) {
+      firstRow.assign(size_t(K) + 1, n + 1);
+      int o = 1, reach = 0;
+      for (int c = 1; c <= K; ++c) {
+        while (o <= n && reach < c) {
+          if (A[o] && First[o] <= Last[o]) reach = std::max(reach, Last[o]);
+          ++o;
+        }
+        firstRow[size_t(c)] = reach >= c ? o - 1 : n + 1;
+      }
+    }
     for (int k = K; k >= 1; --k) {
       B.Divide(k, A[k][k]);
       if (B.IsZero(k)) continue;
-      for (int o = k - 1; o >= 1; --o)
+      const int lowest = profiled ? firstRow[size_t(k)] : 1;
+      for (int o = k - 1; o >= lowest; --o)
         if (inRow(o, k) && A[o][k] != 0) B.SubtractScaled(o, k, A[o][k]);
     }
     if ((Flags & pmsColumnPivot) && ColPerm) B.Permute(ColPerm, m, true);

@@ -93,7 +93,9 @@ TEST(ProfileMatrixSolver, UnderdeterminedWithColumnPivoting) {
     EXPECT_NEAR(b.v[0] + 2 * b.v[1] + 10 * b.v[2], 13, 1e-12);
     EXPECT_NEAR(b.v[1] + b.v[2], 2, 1e-12);
     EXPECT_EQ(std::count(b.v.begin(), b.v.end(), 0.0), 1);
-    if (withColPerm) EXPECT_EQ(colPerm[0], 3);  // the largest element of row 1 went first
+    if (withColPerm) {
+      EXPECT_EQ(colPerm[0], 3);  // the largest element of row 1 went first
+    }
   }
 }
 
@@ -202,4 +204,45 @@ TEST(ProfileMatrixSolver, SymmetricProfileAndIndefinite) {
   // A symmetric profile cannot serve a rectangular solve.
   EXPECT_FALSE(ProfileMatrixSolver(n, M, y.P(), 0, first, VectIPtr(), pmsRowPivot, {}, {}, n + 1));
   FreeProfileMatrix(M, n, first, first, false);
+}
+
+TEST(ProfileMatrixSolver, IrregularProfileWithPivoting) {
+  // Rows of random ranges around the diagonal, small diagonals so that rows
+  // are exchanged, against the dense solve.
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_int_distribution<int> reach(0, 6);
+  for (int trial = 0; trial < 20; ++trial) {
+    const int n = 120;
+    VectIPtr first, last;
+    AllocIntVec(first, n);
+    AllocIntVec(last, n);
+    for (int i = 1; i <= n; ++i) {
+      first[i] = std::max(1, i - reach(gen));
+      last[i] = std::min(n, i + reach(gen));
+    }
+    MatrRPtr M;
+    AllocProfileMatrix(M, n, n, -1, first, last);
+    std::vector<double> dense(n * n, 0.0), b(n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = first[i]; j <= last[i]; ++j) {
+        double v = u(gen) * (i == j ? 0.05 : 1);
+        M[i][j] = v;
+        dense[size_t((i - 1) * n + j - 1)] = v;
+      }
+    for (auto& v : b) v = u(gen);
+    std::vector<double> ref = b;
+    if (!zq_test::LapackSolve(n, dense, ref)) continue;
+    TVec x(b);
+    std::vector<int32_t> rowPerm(n);
+    ASSERT_TRUE(ProfileMatrixSolver(n, M, x.P(), 1e-15, first, last, pmsRowPivot, VectIPtr(rowPerm.data())));
+    double err = 0, scale = 0;
+    for (int i = 0; i < n; ++i) {
+      err = std::max(err, std::fabs(x.v[size_t(i)] - ref[size_t(i)]));
+      scale = std::max(scale, std::fabs(ref[size_t(i)]));
+    }
+    EXPECT_LT(err, 1e-8 * (1 + scale)) << trial;
+    EXPECT_FALSE(std::is_sorted(rowPerm.begin(), rowPerm.end())) << "no rows were exchanged";
+    FreeProfileMatrix(M, n, first, last, false);
+  }
 }
