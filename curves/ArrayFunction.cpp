@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "curves/NewtonTable.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
 
 namespace zq::curves {
 
@@ -112,6 +116,50 @@ void TArrayFunction::GetXYByS(double s, double& X, double& Y) {
   double d = 0, dd = 0;
   Y = 0;
   Compute(X, Y, d, dd, 1);
+}
+
+// A point file: lines "t x" with the decimal point '.'. Leading lines that
+// begin with '%' (up to the first empty line) and trailing empty lines are
+// dropped; of the rest, a line that is empty, begins with '%' or holds no
+// blank is skipped, and the others are split at their first blank. A line
+// whose numbers do not read stops the loading and leaves the function not
+// present. At least two points make it present; the order becomes 5.
+void TArrayFunction::SetFileName(const std::string& Path) {
+  SetOrder(5);
+  Presented = false;
+  if (!FileExists(Path)) return;
+  TStringList lines;
+  try {
+    lines.LoadFromFile(Path);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (lines.Count() > 2) {
+    while (lines.Count() > 0 && !lines[0].empty() && lines[0][0] == '%') lines.Delete(0);
+    while (lines.Count() > 0 && Trim(lines[lines.Count() - 1]).empty()) lines.Delete(lines.Count() - 1);
+  }
+  size_t points = 0;
+  if (lines.Count() > 2) {
+    TArray.assign(size_t(lines.Count()), 0);
+    XArray.assign(size_t(lines.Count()), 0);
+    for (int i = 0; i < lines.Count(); ++i) {
+      std::string s = Trim(lines[i]);
+      size_t blank = s.find(' ');
+      if (s.empty() || s[0] == '%' || blank == std::string::npos) continue;
+      double t = 0, x = 0;
+      if (!TryTextToFloat(Trim(s.substr(0, blank)), t) || !TryTextToFloat(TrimLeft(s.substr(blank + 1)), x)) {
+        Init();
+        return;
+      }
+      TArray[points] = t;
+      XArray[points] = x;
+      ++points;
+    }
+  }
+  TArray.resize(points);
+  XArray.resize(points);
+  Presented = points >= 2;
+  Init();
 }
 
 double TArrayFunction::GetS(double x) const { return (x - MinT()) / (MaxT() - MinT() + 1e-10); }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "base/TextUtils.h"
 #include "curves/NewtonTable.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 
 namespace zq::curves {
@@ -265,6 +267,39 @@ std::string TInterpolationFunction::Save(TStringList* List) const {
     return {};
   }
   return s;
+}
+
+void TInterpolationFunction::ReadFromString(const std::string& S) {
+  TDoubleArray v;
+  base::ParseRealList(S, v, ' ');
+  size_t n = v.size() / 2;
+  XArray.assign(n, 0);
+  YArray.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    XArray[i] = v[2 * i];
+    YArray[i] = v[2 * i + 1];
+  }
+  Presented = n > 2;
+  Init();
+}
+
+void TInterpolationFunction::SetFileName(const std::string& Path) {
+  SetOrder(5);
+  Presented = false;
+  if (!FileExists(Path)) return;
+  fFileName = Path;
+  TStringList lines;
+  try {
+    lines.LoadFromFile(Path);
+  } catch (const std::exception&) {
+    return;
+  }
+  // A file of two lines or fewer leaves the points as they were, and the
+  // function not present.
+  if (lines.Count() <= 2) return;
+  base::ReadXYPairs(lines, XArray, YArray, ' ');
+  Presented = PointCount() > 1;
+  Init();
 }
 
 void TInterpolationFunction::AddPoint(double x, double y, int Index) {

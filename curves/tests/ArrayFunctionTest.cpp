@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "curves/ArrayFunction.h"
+#include "platform/rtl/Files.h"
 
 using namespace zq::curves;
 
@@ -131,4 +132,40 @@ TEST(ArrayFunction, RelativePositionsAndResampling) {
   EXPECT_EQ(empty.MaxX(), 0);
   empty.ComputeArray(ax, ay, 2);
   EXPECT_EQ(ax, (TDoubleArray{0, 0}));
+}
+
+TEST(ArrayFunction, PointFiles) {
+  std::string path = zq::TempDirectory() + "zq_array_function_test.dat";
+  // Comment lines at the top, an empty line between data lines, a line
+  // without a blank, empty lines at the end.
+  zq::WriteFileBytes(path, "% force law\r\n% t x\r\n0 1\r\n\r\n1.5 2e-3\r\n2\t7\r\n  3    4  \r\n   \r\n\r\n");
+  TArrayFunction f;
+  f.SetFileName(path);
+  EXPECT_EQ(f.Order(), 5);
+  ASSERT_TRUE(f.Presented);
+  EXPECT_EQ(f.TArray, (TDoubleArray{0, 1.5, 3}));
+  EXPECT_EQ(f.XArray, (TDoubleArray{1, 0.002, 4}));
+
+  // A decimal comma stops the loading: not present.
+  zq::WriteFileBytes(path, "0 1\n1,5 2\n2 3\n");
+  f.SetFileName(path);
+  EXPECT_FALSE(f.Presented);
+  double v = 9, d = 9, dd = 9;
+  f.Compute(1, v, d, dd, 7);
+  EXPECT_EQ(v, 0);
+
+  // Two lines or fewer, or fewer than two points: not present.
+  zq::WriteFileBytes(path, "0 1\n1 2\n");
+  f.SetFileName(path);
+  EXPECT_FALSE(f.Presented);
+  EXPECT_TRUE(f.TArray.empty());
+  zq::WriteFileBytes(path, "% a\n% b\n% c\n0 1\n");
+  f.SetFileName(path);
+  EXPECT_FALSE(f.Presented);
+  zq::WriteFileBytes(path, "x\n0 1\ny\n");
+  f.SetFileName(path);
+  EXPECT_FALSE(f.Presented);
+  zq::DeleteFile(path);
+  f.SetFileName(path);
+  EXPECT_FALSE(f.Presented);
 }
