@@ -261,8 +261,9 @@ bool TCurve::Split(double rx, double ry) {
   c->BeginUpdate();
   try {
     if (c->IsFullCircle()) c->SetClosed(false);
+    int at = c->IndexOf(this);
     TCurve* n = CurveClass()->CreateXY(rx, ry);
-    c->Insert(c->IndexOf(this) >= 0 ? c->IndexOf(this) : Index, n);
+    c->Insert(at >= 0 ? at : Index, n);
   } catch (...) {
     c->EndUpdate();
     throw;

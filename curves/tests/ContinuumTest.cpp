@@ -190,6 +190,41 @@ TEST(Continuum, ClosedContoursAndOrientation) {
   EXPECT_DOUBLE_EQ(F, 6);
 }
 
+TEST(Continuum, NormalsAndClosedSplineContours) {
+  // Normals point out of a counter-clockwise contour, and out of a
+  // clockwise one too.
+  for (const char* text : {"continuum closed\n0 0\n2 0\n2 2\n0 2\n0 0\n", "continuum closed\n0 0\n0 2\n2 2\n2 0\n0 0\n"}) {
+    TCustomContinuum c;
+    ASSERT_TRUE(c.ReadFromString(text));
+    for (int k = 1; k < c.Count(); ++k) {
+      TCurve* seg = c.GetItem(k);
+      double nx, ny, x, y;
+      double s = (seg->Par1() + seg->Par2()) / 2;
+      seg->GetNormal(s, nx, ny);
+      ASSERT_TRUE(seg->GetDerivation(0, s, x, y));
+      EXPECT_NEAR(std::hypot(nx, ny), 1, 1e-12);
+      EXPECT_GT((x - 1) * nx + (y - 1) * ny, 0) << text << " " << k;  // away from the centre (1, 1)
+    }
+  }
+  // A closed contour of parametric splines joins smoothly at its closing
+  // node: the chord across it sets both end tangents.
+  TCustomContinuum c;
+  ASSERT_TRUE(c.ReadFromString("continuum closed\n0 0 S2\n4 0 S2\n4 3 S2\n0 3 S2\n0 0 S2\n"));
+  TCurve* first = c.GetItem(1);
+  TCurve* last = c.Last();
+  double x0, y0, x1, y1, t0x, t0y, t1x, t1y;
+  ASSERT_TRUE(first->GetDerivation(0, first->Par1(), x0, y0));
+  ASSERT_TRUE(last->GetDerivation(0, last->Par2(), x1, y1));
+  ASSERT_TRUE(first->GetDerivation(1, first->Par1(), t0x, t0y));
+  ASSERT_TRUE(last->GetDerivation(1, last->Par2(), t1x, t1y));
+  EXPECT_NEAR(x0, x1, 1e-12);
+  EXPECT_NEAR(y0, y1, 1e-12);
+  EXPECT_NEAR(t0x, t1x, 1e-12);
+  EXPECT_NEAR(t0y, t1y, 1e-12);
+  EXPECT_NEAR(t0x * t0x + t0y * t0y, 1, 1e-12);  // unit speed: the parameter is chord length
+  EXPECT_FALSE(c.Clockwise());
+}
+
 TEST(Continuum, BookkeepingAfterRefresh) {
   TCustomContinuum c;
   ASSERT_TRUE(c.ReadFromString("0 0\n3 4\n3 4.5 S2\n5 6 S2\n8 6\n"));
