@@ -206,3 +206,9 @@ $ File kinds, file dialogs and expression messages
 110116=Diagram files
 110315=Time-history files
 190004=Contour files
+$ Curve segment kinds
+529=Line
+530=Spline
+531=B-spline
+532=Circle
+533=Spline (first kind)
