@@ -116,7 +116,19 @@ TEST(ContinuumEvaluation, LinearAndBinarySearchOfThePathAgree) {
     c->Derivations(0, s, fx, fy);
     EXPECT_DOUBLE_EQ(fx, lx) << s;
     EXPECT_DOUBLE_EQ(fy, ly) << s;
+    double ax = 0, ay = 0, bx = 0, by = 0, d[4];
+    c->FastSearch = false;
+    c->DerivationsEx(s, ax, ay, d[0], d[1], d[2], d[3]);
+    c->FastSearch = true;
+    c->DerivationsEx(s, bx, by, d[0], d[1], d[2], d[3]);
+    EXPECT_DOUBLE_EQ(bx, ax) << s;
+    EXPECT_DOUBLE_EQ(by, ay) << s;
   }
+  EXPECT_EQ(c->FastFindIndexByX(-1), 1);
+  EXPECT_EQ(c->FastFindIndexByX(3.5), 3);  // node X 0, 3, 3, -5: the search assumes rising X
+  EXPECT_EQ(c->FastFindIndexByLength(0), 1);
+  EXPECT_EQ(c->FastFindIndexByLength(6), 2);
+  EXPECT_EQ(c->FastFindIndexByLength(30), 3);
 }
 
 TEST(ContinuumEvaluation, InverseFunctionAndArcCoordinateOfAnAbscissa) {
