@@ -60,8 +60,9 @@ class TContinuumList : public TListOf<TCustomContinuum> {
   // Sample parameter coordinates for all members: the fixed points of every
   // member (corners always twice) and about Required in all, the rest spread
   // over the curved runs of all members in proportion to their turning.
-  // Points gets one row per member (the row of a member with fewer than 2
-  // items stays empty), Index the number of values in each row.
+  // Points gets one row of max(Required, fixed points) places per member
+  // (zeros for a member with fewer than 2 items), Index the number of values
+  // in each row.
   void OptimizePoints(int Required, numerics::TIntArray& Index, numerics::TDoubleMatrix& Points);
   // One common set of sample positions per member at the same fractions of
   // each member's parameter length, for a skin between the members; returns
