@@ -37,19 +37,20 @@ void TSimCholeskyThread::RunStage() {
   const TSimCholeskyStage stage = fSimCholeskyStage.load(std::memory_order_acquire);
   if (stage == scsWait) return;
   if (stage == scsDecomposition) {
-    indhori = IndHor[i];
-    indverti = IndVert[i];
-    ai = A[i];
-    const double lii = ai[i];
+    const int col = i;
+    const int hori = IndHor[col];
+    const int verti = IndVert[col];
+    const VectRPtr pivot = A[col];
+    const double lii = pivot[col];
     // Rows are owned by workers for the whole factorisation (row a by worker
     // a mod iStep), so each row stays in one processor's cache.
-    int a = i + 1 + ((ThreadIndex - (i + 1)) % iStep + iStep) % iStep;
-    for (; a <= indverti; a += iStep) {
+    int a = col + 1 + ((ThreadIndex - (col + 1)) % iStep + iStep) % iStep;
+    for (; a <= verti; a += iStep) {
       const int fa = IndHor[a];
-      if (fa > i) continue;
+      if (fa > col) continue;
       VectRPtr ra = A[a];
-      const int lo = std::max(fa, indhori);
-      ra[i] = (ra[i] - (i > lo ? ProfileDot(&ai[lo], &ra[lo], i - lo) : 0.0)) / lii;
+      const int lo = std::max(fa, hori);
+      ra[col] = (ra[col] - (col > lo ? ProfileDot(&pivot[lo], &ra[lo], col - lo) : 0.0)) / lii;
     }
   }
   fSimCholeskyStage.store(scsWait, std::memory_order_release);

@@ -135,10 +135,9 @@ class TSimCholeskyThread {
 
   int ThreadIndex = 0;
   MatrRPtr A;
-  VectRPtr ai;
-  int i = 0;
-  int iStep = 1;
-  int indhori = 0;
+  VectRPtr ai;  // the pivot row, start and end of the current column, as the
+  int iStep = 1;  // worker last saw them (kept in its own registers while it
+  int indhori = 0;  // works, so that the caller's cache lines stay put)
   int indverti = 0;
   int Size = 0;
   VectIPtr IndVert;
@@ -146,8 +145,15 @@ class TSimCholeskyThread {
 
  private:
   void Execute();
+  // The stage and the column it concerns share one cache line: handing a
+  // column over moves that one line to the worker and back.
   alignas(64) std::atomic<TSimCholeskyStage> fSimCholeskyStage{scsWait};
-  std::atomic<bool> fShouldTerminate{false};
+
+ public:
+  int i = 0;  // the current column
+
+ private:
+  alignas(64) std::atomic<bool> fShouldTerminate{false};
   std::atomic<bool> fParked{false};
   std::thread fThread;
 };
