@@ -74,6 +74,12 @@ static bool IsBlankText(const std::string& s) {
 }
 
 std::string TReadUtil::ReadNextStatement() {
+  std::string statement;
+  ReadNextStatement(statement);
+  return statement;
+}
+
+void TReadUtil::ReadNextStatement(std::string& Statement) {
   bool inQuote = false;
   for (;;) {
     bool noEnd = false;
@@ -117,9 +123,8 @@ std::string TReadUtil::ReadNextStatement() {
   size_t len = p > 1 ? size_t(p - 1) : p == 0 ? line.size() : 0;
   size_t b = 0;
   while (b < len && static_cast<unsigned char>(line[b]) <= ' ') ++b;
-  std::string statement(line, b, len - b);
+  Statement.assign(line, b, len - b);
   line.erase(0, size_t(p));
-  return statement;
 }
 
 int TReadUtil::DataCount() const {
@@ -200,7 +205,7 @@ static void TrimRightInPlace(std::string& s) {
 }
 
 int ReadSectionHeader(TReadUtil& Reader, std::string& S) {
-  S = Reader.ReadNextStatement();  // leading blanks are gone already
+  Reader.ReadNextStatement(S);  // leading blanks are gone already
   TrimRightInPlace(S);
   if (S.size() < 5 || S[0] != 'w' || S[1] != 'i' || S[2] != 't' || S[3] != 'h' || S[4] != ' ') return 0;
   Reader.ErrStr = S;

@@ -37,6 +37,8 @@ class TReadUtil {
 
   // The next statement, without its ';' and without leading blanks.
   std::string ReadNextStatement();
+  // The same into Statement, reusing its storage.
+  void ReadNextStatement(std::string& Statement);
   // Lines from the current one to the first line holding '}' (a brace block),
   // less the bare closing line; 0 without such a line.
   int DataCount() const;

@@ -27,7 +27,7 @@ function(zq_library folder)
   if(ZQ_BUILD_TESTS)
     file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
     if(test_sources)
-      add_executable(${folder}_tests ${test_sources})
+      add_executable(${folder}_tests ${test_sources} "${PROJECT_SOURCE_DIR}/cmake/IsolateTestProgram.cpp")
       target_link_libraries(${folder}_tests PRIVATE ${target} ${ZQ_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
       target_compile_definitions(${folder}_tests PRIVATE ZQ_TEST_DATA_DIR="${dir}/tests/data" ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
       gtest_discover_tests(${folder}_tests

@@ -74,9 +74,16 @@ double NormalizeAngle2Pi(double x) {
 
 double AngleNearReference(double a, double ref) {
   if (!std::isfinite(a) || !std::isfinite(ref)) return a;
-  while (a - ref > M_PI) a -= 2 * M_PI;
-  while (a - ref < -M_PI) a += 2 * M_PI;
-  return a;
+  // Whole turns one at a time, as far as that is exact and quick; angles
+  // many turns apart (or too large for a turn to change them) are reduced
+  // in one step.
+  if (std::fabs(a - ref) <= 64 * M_PI) {
+    int turns = 0;
+    while (a - ref > M_PI && ++turns <= 64) a -= 2 * M_PI;
+    while (a - ref < -M_PI && ++turns <= 64) a += 2 * M_PI;
+    if (turns <= 64) return a;
+  }
+  return ref + std::remainder(a - ref, 2 * M_PI);
 }
 
 double ArcTan2NearReference(double y, double x, double ref) { return AngleNearReference(std::atan2(y, x), ref); }

@@ -10,7 +10,7 @@
 
 namespace zq::platform {
 
-enum TResourceType : uint16_t { rtBitmap = 2, rtMenu = 4, rtString = 6, rtRCData = 10 };
+enum TResourceType : uint16_t { rtBitmap = 2, rtMenu = 4, rtString = 6, rtRCData = 10, rtVersion = 16 };
 
 struct TResourceEntry {
   uint16_t Type;

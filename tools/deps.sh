@@ -4,10 +4,20 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential
+  cmake
+  ninja-build
+  ccache
+  pkg-config
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  libgsl-dev
   locales
-  libmumps-seq-dev liblapack-dev libblas-dev
+  libeigen3-dev
+  liblapack-dev
+  libblas-dev
+  libmumps-seq-dev
 )
 
 missing=()

@@ -1,26 +1,95 @@
 #include "apps/plugin/Units.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <exception>
 
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
 #include "base/ReadUtil.h"
+#include "base/RegistryPaths.h"
+#include "base/Startup.h"
+#include "numerics/DyxSt.h"
 #include "model/elements/DyxInp.h"
 #include "shell/ErrorMessages.h"
+#include "sim/core/MainObject.h"
 
 namespace zq::apps {
 
 // Each unit's start-up runs once when the library is loaded, foundations
-// first; shutdown runs in the reverse order when it is unloaded.
+// first; shutdown runs in the reverse order when it is unloaded. A step that
+// fails is reported on stderr and the next one runs: loading never fails,
+// and nothing escapes into the host.
+
+namespace {
+
+template <class F>
+void Step(const char* Name, F&& Run) {
+  try {
+    Run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zq: %s: %s\n", Name, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "zq: %s failed\n", Name);
+  }
+}
+
+}  // namespace
 
 void StartupUnits() {
-  // Model text: no read errors are shown until the element framework starts.
-  base::ReadErrorHook = nullptr;
-  // Model element framework: read errors are shown by their code.
-  model::InitDyxInp([](int32_t Code, const std::string& Text, bool Flag) {
-    shell::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
+  // Messages of unattended runs go to the message log; the host's console
+  // shows them too.
+  base::OnMessageLogged = [](const std::string& Line) {
+    std::fprintf(stderr, "zq: %s\n", Line.c_str());
+    std::fflush(stderr);
+  };
+
+  // Shared enumerations and numeric helpers: processors, performance counter.
+  Step("numeric helpers", [] { numerics::InitDyxSt(); });
+
+  // Application base.
+  // 1. Localised strings (the start-up paths first, when not set yet).
+  Step("localised strings", [] { base::LoadLocalisedStrings(); });
+  // 2. Version information (nothing) and the registry helpers.
+  Step("registry helpers", [] { base::InitRegistryPaths(); });
+  // 3.-5. Message dialog, locale separators, message boxes: nothing at load.
+  // 6. Start-up paths; the GetTickSeconds offsets.
+  Step("start-up paths", [] {
+    if (!base::ProgramPathsInitialised()) base::InitProgramPaths();
+    base::ResetTickSeconds();
+  });
+  // 7. Model text: no read error is shown until the element framework starts.
+  Step("model text", [] { base::ReadErrorHook = nullptr; });
+  // 8. Floating-point exceptions masked.
+  Step("floating point", [] { base::MaskFloatingPointExceptions(); });
+
+  // Simulation model: the single model object and its trees.
+  Step("simulation model", [] { sim::InitMainObjectUnit(); });
+
+  // Model element framework: read errors are shown by their code; the PDF
+  // readers for the manuals are looked up.
+  Step("model element framework", [] {
+    model::InitDyxInp([](int32_t Code, const std::string& Text, bool Flag) {
+      shell::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
+    });
   });
 }
 
-void ShutdownUnits() { model::DoneDyxInp(); }
+void ShutdownUnits() {
+  Step("model element framework", [] { model::DoneDyxInp(); });
+  Step("simulation model", [] { sim::FreeMainObjectUnit(); });
+  // 9. The last simulation error text.
+  Step("simulation errors", [] { base::FreeMessages(); });
+  // 6. The shared lists and the path variables.
+  Step("start-up paths", [] { base::FreeProgramPaths(); });
+  // 4. The locale separators, when the program changed them.
+  Step("locale separators", [] { base::RestoreLocaleSeparators(); });
+  // 2. The registry helpers' access object.
+  Step("registry helpers", [] { base::FreeRegistryPaths(); });
+  // 1. The string blocks and the manual chapter tables.
+  Step("localised strings", [] { base::FreeLocalisedStrings(); });
+  base::OnMessageLogged = nullptr;
+}
 
 }  // namespace zq::apps

@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "apps/ProductVersion.h"
 #include "apps/zqhost/HostDocument.h"
 #include "platform/DynLib.h"
 #include "platform/Resources.h"
@@ -17,7 +19,27 @@
 
 namespace {
 zq::host::THost gHost;
-}
+
+constexpr zq::platform::TVersionString HostVersionStrings[] = {
+    {u"CompanyName", zq::apps::CompanyName},
+    {u"FileDescription", u"Kinemorph stand-in CAD host"},
+    {u"FileVersion", zq::apps::VersionText},
+    {u"InternalName", u"zqhost"},
+    {u"LegalCopyRight", zq::apps::LegalCopyright},
+    {u"OriginalFileName", u"zqhost"},
+    {u"ProductName", zq::apps::ProductName},
+    {u"ProductVersion", zq::apps::VersionText},
+};
+
+// The host's version record, which the library reads at start-up.
+ZQ_VERSION_RECORD(HostVersion, [] {
+  zq::platform::TVersionSpec spec;
+  spec.Fixed = zq::apps::ProductFixedInfo(zq::platform::VFT_APP);
+  spec.Strings = HostVersionStrings;
+  spec.StringCount = std::size(HostVersionStrings);
+  return spec;
+});
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) zq::platform::IHostApi* zqHostApi() { return &gHost; }
 
@@ -73,6 +95,13 @@ int main(int argc, char** argv) {
   } else {
     std::string data(reinterpret_cast<const char*>(menu->Data), menu->Size);
     for (const auto& item : zq::platform::DecodeMenu(data)) std::printf("  %3d  %s\n", item.Id, item.Text.c_str());
+  }
+  if (const zq::platform::TResourceEntry* version =
+          table ? zq::platform::FindResource(*table, zq::platform::rtVersion, 1) : nullptr) {
+    std::string text;
+    std::string_view block(reinterpret_cast<const char*>(version->Data), version->Size);
+    if (zq::platform::VerQueryString(block, "\\StringFileInfo\\040904b0\\FileVersion", text))
+      std::printf("Version: %s\n", text.c_str());
   }
   std::fflush(stdout);
 

@@ -19,6 +19,11 @@ TEST(DyxSt, WrapIndexAndAngles) {
   EXPECT_DOUBLE_EQ(NormalizeAngle2Pi(-0.5), 2 * M_PI - 0.5);
   EXPECT_DOUBLE_EQ(AngleNearReference(3 * M_PI, 0), M_PI);
   EXPECT_DOUBLE_EQ(AngleNearReference(-M_PI, 0), -M_PI);
+  EXPECT_NEAR(AngleNearReference(-3.1, 3.1), -3.1 + 2 * M_PI, 1e-15);
+  // Angles far apart, or too large for one turn to change them, still end.
+  EXPECT_NEAR(AngleNearReference(1e6 * 2 * M_PI + 0.5, 0), 0.5, 1e-6);
+  EXPECT_LE(std::fabs(AngleNearReference(1e300, 0)), M_PI);
+  EXPECT_LE(std::fabs(AngleNearReference(1e17, 1e17 - 64) - (1e17 - 64)), 16.0);
   EXPECT_DOUBLE_EQ(ArcTan2NearReference(0, -1, 2 * M_PI), M_PI);
 }
 

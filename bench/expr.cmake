@@ -1,0 +1,1 @@
+zq_benchmark(expr_bench expr_bench.cpp LIBS zq::expr)

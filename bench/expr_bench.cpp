@@ -1,0 +1,112 @@
+// The expression calculator on its hot path: a force law is compiled once
+// and evaluated at every step. Each formula is measured beside the same
+// formula written in C++ and reading the same variables.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "expr/Parser.h"
+#include "numerics/MathFunc.h"
+
+using namespace zq::expr;
+
+namespace {
+
+struct TState {
+  double x = 0.05, v = 0.3, t = 0;
+  std::map<std::string, double> idents{{"c", 2.0e5}, {"l0", 0.1}, {"d", 350}, {"f0", 20}, {"omega", 12.5},
+                                       {"k", 1.0e4}};
+  double& Id(const char* n) { return idents[n]; }
+};
+
+// Compiles Formula the way the owners of formulas do.
+void Compile(TEvaluatorList& List, TState& S, const std::string& Formula) {
+  CreateGlobalParser();
+  GlobalParser->Clear();
+  GlobalParser->AddVariable("x", &S.x);
+  GlobalParser->AddVariable("v", &S.v);
+  GlobalParser->AddVariable("t", &S.t);
+  GlobalParser->OnGetIdentifierReference = [&S](const std::string& Name, double*& Value) {
+    auto it = S.idents.find(Name);
+    if (it == S.idents.end()) return -1;
+    Value = &it->second;
+    return 0;
+  };
+  List.AddFormula(Formula);
+  GlobalParser->Clear();
+}
+
+// A contact spring with a Hertz exponent, damping and a harmonic excitation.
+const char* const kContactLaw = "c*(l0-x)^1.5*heavi(l0-x) - d*v + f0*sin(omega*t)";
+// A linear spring-damper: arithmetic only, where the tree walk weighs most.
+const char* const kLinearLaw = "k*(x-l0) + d*v";
+
+void BM_ContactLawCalculator(benchmark::State& st) {
+  TState s;
+  TEvaluatorList list;
+  Compile(list, s, kContactLaw);
+  for (auto _ : st) {
+    s.t += 1e-7;
+    s.x = 0.05 + 1e-3 * std::sin(s.t);
+    benchmark::DoNotOptimize(list.GetEvaluate(0));
+  }
+}
+
+void BM_ContactLawCompiled(benchmark::State& st) {
+  TState s;
+  double *c = &s.Id("c"), *l0 = &s.Id("l0"), *d = &s.Id("d"), *f0 = &s.Id("f0"), *omega = &s.Id("omega");
+  double *x = &s.x, *v = &s.v, *t = &s.t;
+  benchmark::DoNotOptimize(c);
+  benchmark::DoNotOptimize(x);
+  for (auto _ : st) {
+    s.t += 1e-7;
+    s.x = 0.05 + 1e-3 * std::sin(s.t);
+    double r = *c * zq::numerics::PowerReal(*l0 - *x, 1.5) * (*l0 - *x > 0 ? 1 : 0) - *d * *v + *f0 * std::sin(*omega * *t);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_LinearLawCalculator(benchmark::State& st) {
+  TState s;
+  TEvaluatorList list;
+  Compile(list, s, kLinearLaw);
+  for (auto _ : st) {
+    s.x += 1e-9;
+    benchmark::DoNotOptimize(list.GetEvaluate(0));
+  }
+}
+
+void BM_LinearLawCompiled(benchmark::State& st) {
+  TState s;
+  double *k = &s.Id("k"), *l0 = &s.Id("l0"), *d = &s.Id("d");
+  double *x = &s.x, *v = &s.v;
+  benchmark::DoNotOptimize(k);
+  benchmark::DoNotOptimize(x);
+  for (auto _ : st) {
+    s.x += 1e-9;
+    double r = *k * (*x - *l0) + *d * *v;
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_CompileContactLaw(benchmark::State& st) {
+  TState s;
+  for (auto _ : st) {
+    TEvaluatorList list;
+    Compile(list, s, kContactLaw);
+    benchmark::DoNotOptimize(list.Tree(0));
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ContactLawCalculator)->Iterations(10000000);
+BENCHMARK(BM_ContactLawCompiled)->Iterations(10000000);
+BENCHMARK(BM_LinearLawCalculator)->Iterations(10000000);
+BENCHMARK(BM_LinearLawCompiled)->Iterations(10000000);
+BENCHMARK(BM_CompileContactLaw);
+
+BENCHMARK_MAIN();

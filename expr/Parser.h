@@ -1,0 +1,378 @@
+#pragma once
+// The expression calculator: TParser compiles a formula text once into a tree
+// of nodes that is then evaluated many times, one virtual call per node, with
+// no allocation and no name look-up. Names are bound at compilation to
+// doubles of the caller (bound variables such as t, x, v), to model
+// identifiers and model variables through two handlers, to the standard
+// functions, to built-in functions of the registry, or to named constants.
+// TEvaluatorList keeps an owner's trees and evaluates them by index.
+//
+// Compilation runs on the user-interface thread only; GlobalParser is shared
+// and not re-entrant.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Object.h"
+
+namespace zq::expr {
+
+class TZQCustomFunction;
+
+// Raised when a formula cannot be compiled at all (nested beyond the
+// calculator's limits) and by nodes whose operand is missing.
+ZQ_EXCEPTION(EExpressionError, Exception);
+
+// The value of a model variable as the calculator asks it at every
+// evaluation. The model's variable elements implement it.
+class TComputedValue {
+ public:
+  virtual double Compute() = 0;
+
+ protected:
+  ~TComputedValue() = default;
+};
+
+// 0 or more with Value set to the address of the identifier's value when Name
+// is an identifier; negative when it is not.
+using TGetIdentifierReference = std::function<int(const std::string& Name, double*& Value)>;
+// Sets ZQObject to the model object that answers and, when Name is the full
+// name of one of its variables, Value to the variable element (0 or more);
+// negative when not found (Value left as it was).
+using TGetVariableReference = std::function<int(const std::string& Name, TObject*& Value, TObject*& ZQObject)>;
+using TComputeReference = std::function<double()>;
+using TFunc1 = double (*)(double);
+
+// ---------------------------------------------------------------- nodes
+
+class TUnit {
+ public:
+  virtual ~TUnit() = default;
+  virtual double Calc() = 0;
+};
+using PUnit = std::unique_ptr<TUnit>;
+
+// An owning list of nodes.
+class TUnits {
+ public:
+  int Count() const { return int(fItems.size()); }
+  void Add(PUnit Unit) { fItems.push_back(std::move(Unit)); }
+  void Clear() { fItems.clear(); }
+  // Null for an index outside 0..Count-1.
+  TUnit* GetItems(int Index) const {
+    return Index >= 0 && Index < Count() ? fItems[size_t(Index)].get() : nullptr;
+  }
+  void Put(int Index, PUnit Unit) { fItems.at(size_t(Index)) = std::move(Unit); }
+
+ private:
+  std::vector<PUnit> fItems;
+};
+
+class TReal final : public TUnit {
+ public:
+  explicit TReal(double Value) : Mean(Value) {}
+  double Calc() override { return Mean; }
+  double Mean;
+};
+
+class TVariable final : public TUnit {
+ public:
+  explicit TVariable(double* Var) : pVar(Var) {}
+  double Calc() override { return *pVar; }
+  double* pVar;
+};
+
+class TExtVariable final : public TUnit {
+ public:
+  explicit TExtVariable(TComputeReference C) : Compute(std::move(C)) {}
+  double Calc() override { return Compute ? Compute() : 0; }
+  TComputeReference Compute;
+};
+
+class TOperator : public TUnit {
+ public:
+  int Count() const { return fOperands.Count(); }
+
+ protected:
+  TUnits fOperands;
+};
+
+// A formula with local variables: one statement per local variable in the
+// order of first appearance, then "_Result". Evaluates every statement in
+// order and returns the last value.
+class TCalcLines final : public TOperator {
+ public:
+  struct TLocalVariable {
+    std::string Name;
+    std::unique_ptr<double> Cell;
+  };
+  double Calc() override;
+  // Appends the name with a new value cell (0) and the statement slot.
+  int AddLocalVariable(const std::string& Name, PUnit Statement);
+  int IndexOfName(std::string_view Name) const;
+  int IndexOfCell(const double* Cell) const;
+  double* Cell(int Index) const { return LocVarNames[size_t(Index)].Cell.get(); }
+  void SetStatement(int Index, PUnit Statement) { fOperands.Put(Index, std::move(Statement)); }
+  std::vector<TLocalVariable> LocVarNames;
+};
+
+// Stands where a formula lacks an operand (an unresolved name): its
+// evaluation raises, so that the whole evaluation fails. Nodes put it in
+// place of a missing operand when they are built, which keeps their Calc
+// free of checks.
+class TMissingOperand final : public TUnit {
+ public:
+  double Calc() override;
+};
+
+class TBinaryOperator : public TUnit {
+ public:
+  TBinaryOperator(PUnit A, PUnit B);
+  PUnit Operand1, Operand2;
+};
+
+// Gives 0 when an operand is missing.
+class TAdd final : public TBinaryOperator {
+ public:
+  TAdd(PUnit A, PUnit B);
+  double Calc() override {
+    double a = Operand1->Calc();
+    return a + Operand2->Calc();
+  }
+};
+
+class TSub final : public TBinaryOperator {
+ public:
+  using TBinaryOperator::TBinaryOperator;
+  double Calc() override {
+    double a = Operand1->Calc();
+    return a - Operand2->Calc();
+  }
+};
+
+class TMul final : public TBinaryOperator {
+ public:
+  using TBinaryOperator::TBinaryOperator;
+  double Calc() override {
+    double a = Operand1->Calc();
+    return a * Operand2->Calc();
+  }
+};
+
+// The divisor first: a divisor of exactly 0 gives 0 without evaluating the
+// dividend.
+class TDiv final : public TBinaryOperator {
+ public:
+  using TBinaryOperator::TBinaryOperator;
+  double Calc() override {
+    double d = Operand2->Calc();
+    if (d == 0) return 0;
+    return Operand1->Calc() / d;
+  }
+};
+
+class TPwr final : public TBinaryOperator {
+ public:
+  using TBinaryOperator::TBinaryOperator;
+  double Calc() override;
+};
+
+// Assignment of a local variable: Operand1 is the variable's TVariable.
+class TEquality final : public TBinaryOperator {
+ public:
+  using TBinaryOperator::TBinaryOperator;
+  double Calc() override;
+};
+
+class TUnaryOperator : public TUnit {
+ public:
+  explicit TUnaryOperator(PUnit A);
+  PUnit Operand;
+};
+
+// Gives 0 when the operand is missing.
+class TNegative final : public TUnaryOperator {
+ public:
+  explicit TNegative(PUnit A);
+  double Calc() override { return -Operand->Calc(); }
+};
+
+class TFunction final : public TUnaryOperator {
+ public:
+  TFunction(PUnit A, TFunc1 F) : TUnaryOperator(std::move(A)), Func(F) {}
+  double Calc() override;
+  TFunc1 Func;
+};
+
+enum TStandartFunctionType : int {
+  sfSin = 0, sfCos = 1, sfAbs = 2, sfSign = 3, sfExp = 4, sfSqrt = 5, sfSqr = 6, sfLn = 7, sfHeavi = 8,
+  sfArctan = 9, sfArccos = 10, sfArcsin = 11
+};
+// The names of the standard functions; the position is the ordinal.
+inline constexpr std::array<const char*, 12> StandardFunctionNames = {
+    "sin", "cos", "abs", "sign", "exp", "sqrt", "sqr", "ln", "heavi", "arctan", "arccos", "arcsin"};
+// The position of Name (case ignored) among the standard functions, -1 when none.
+int IndexOfStandardFunction(std::string_view Name);
+// The value of a standard function.
+double StandardFunctionValue(TStandartFunctionType id, double x);
+
+class TStandartFunction final : public TUnaryOperator {
+ public:
+  TStandartFunction(PUnit A, TStandartFunctionType Id) : TUnaryOperator(std::move(A)), id(Id) {}
+  double Calc() override;
+  TStandartFunctionType id;
+};
+
+// A call of a built-in function. It owns a private copy of the registry's
+// function object, so state kept between evaluations is its own.
+class TExternalFunction final : public TUnit {
+ public:
+  TExternalFunction(std::vector<PUnit> RealArgUnits, std::vector<TObject*> PointerArgs,
+                    const TZQCustomFunction& Prototype);
+  ~TExternalFunction() override;
+  double Calc() override;
+
+  double OldValue = 0;
+  int StandardIdentIndex = 0;
+  TZQCustomFunction* Function() const { return fZQCustomFunction.get(); }
+
+ private:
+  std::unique_ptr<TZQCustomFunction> fZQCustomFunction;
+  std::vector<PUnit> fRealArgUnits;
+  std::vector<double> fRealArgs;
+  std::vector<TObject*> fPointerArgs;
+};
+
+// While true, angle-valued built-in functions return their raw values. The
+// run control sets it while an integration runs.
+extern bool SuppressAngleContinuity;
+
+// ---------------------------------------------------------------- parser
+
+class TParser {
+ public:
+  struct TVarEntry {
+    std::string Name;
+    double* Value;
+  };
+  using TVarTable = std::vector<TVarEntry>;
+  struct TFuncEntry {
+    std::string Name;
+    TFunc1 Func;
+  };
+  using TFuncTable = std::vector<TFuncEntry>;
+
+  TParser() = default;
+  TParser(const TParser&) = delete;
+  TParser& operator=(const TParser&) = delete;
+  ~TParser();
+
+  // Binds Name to the caller's double; the value is read at evaluation.
+  void AddVariable(const std::string& Name, double* Address);
+  // Uses the given table without owning it (an owned table is freed).
+  void SetVarTable(TVarTable* Table);
+  TVarTable* VarTable() const { return fVarTable; }
+  // Functions of one double; the owner assigns the table.
+  void SetFuncTable(TFuncTable* Table) { fFuncTable = Table; }
+  TFuncTable* FuncTable() const { return fFuncTable; }
+  void AddFunction(const std::string& Name, TFunc1 Func);
+
+  // Unsets both handlers and empties the variable table.
+  void Clear();
+  // The tree of the formula; null when the formula is one unresolved name or
+  // assigns something other than a local variable. Raises EConvertError for
+  // a number that does not convert and EExpressionError for a formula nested
+  // beyond the calculator's limits; an unresolved name is reported through
+  // the program message function (which raises in unattended runs).
+  PUnit Parse(const std::string& Value);
+
+  TGetIdentifierReference OnGetIdentifierReference;
+  TGetVariableReference OnGetVariableReference;
+  // Set when a model-variable node was built.
+  bool ZQVariablePresented = false;
+  // The model object last reported by the variable handler.
+  TObject* LocalZQObject = nullptr;
+
+  // Limits that keep compilation and evaluation within the stack.
+  static constexpr int MaxNesting = 256;
+  static constexpr int MaxTreeDepth = 10000;
+
+ private:
+  PUnit ParseStatement(int& Depth, bool TopLevel);
+  PUnit ParseSum(int& Depth);
+  PUnit ParseTerm(int& Depth);
+  PUnit ParsePower(int& Depth);
+  PUnit ParseFactor(int& Depth);
+  PUnit ParseName(int& Depth);
+  PUnit ParseBuiltinCall(const TZQCustomFunction& F, int& Depth);
+  PUnit ParseCallArgument(int& Depth);
+  bool ReadToken();
+  void SkipBlanks();
+  bool At(char c) const { return fPos < _Formula.size() && _Formula[fPos] == c; }
+  bool AtEnd() const { return fPos >= _Formula.size(); }
+  void RemoveChar() {
+    if (fPos < _Formula.size()) ++fPos;
+  }
+  void CheckDepth(int Depth) const;
+  PUnit Assignment(PUnit Left, int& Depth);
+
+  TVarTable* fVarTable = nullptr;
+  bool fOwnVarTable = false;
+  std::unique_ptr<TVarTable> fOwnedVarTable;
+  TFuncTable* fFuncTable = nullptr;
+  std::string _Formula;  // the normalised text; the unread rest starts at fPos
+  size_t fPos = 0;
+  std::string substr;    // the token read last
+  std::unique_ptr<TCalcLines> fCalcLines;
+  std::string fCurrLocVarName;
+  int fNesting = 0;
+};
+
+// ---------------------------------------------------------------- evaluator list
+
+class TEvaluatorList {
+ public:
+  TEvaluatorList() = default;
+  TEvaluatorList(const TEvaluatorList&) = delete;
+  TEvaluatorList& operator=(const TEvaluatorList&) = delete;
+
+  int Count() const { return int(fEvaluators.size()); }
+  // Frees every tree.
+  void Clear() { fEvaluators.clear(); }
+  // Compiles Formula with GlobalParser into a new last tree (power(a,b)
+  // rewritten, an empty text taken as 0). A compilation error propagates and
+  // leaves the new slot empty.
+  void AddFormula(const std::string& Formula);
+  // The value of tree Index; 0 for an index out of range, an empty slot or
+  // an evaluation that raises.
+  double GetEvaluate(int Index) noexcept;
+  double Evaluate(int Index) noexcept { return GetEvaluate(Index); }
+  TUnit* Tree(int Index) const {
+    return Index >= 0 && Index < Count() ? fEvaluators[size_t(Index)].get() : nullptr;
+  }
+
+  TObject* IdentifierList = nullptr;  // kept for the owner
+  // Whether the formula added last uses a model variable (its value must
+  // then not be cached).
+  bool ZQVariablePresented = false;
+
+ private:
+  std::vector<PUnit> fEvaluators;
+};
+
+// The parser of the process, created by the first unit that needs it.
+extern std::unique_ptr<TParser> GlobalParser;
+void CreateGlobalParser();
+void FreeGlobalParser();
+
+// The named constants of formulas, by lower-case name.
+bool FindNamedConstant(std::string_view Name, double& Value);
+
+}  // namespace zq::expr

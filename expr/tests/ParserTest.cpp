@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/Messages.h"
+#include "base/Startup.h"
+#include "expr/Parser.h"
+#include "expr/ZQFunctions.h"
+#include "platform/Dialogs.h"
+
+using namespace zq;
+using namespace zq::expr;
+
+namespace {
+
+// A model variable whose evaluations are counted.
+class TCountingVariable : public TObject, public TComputedValue {
+ public:
+  double Compute() override {
+    ++Calls;
+    return Value;
+  }
+  double Value = 5;
+  int Calls = 0;
+};
+
+// Returns its first real argument; optionally an angle.
+class TEchoFunction : public TZQCustomFunction {
+  ZQ_CLASS(TEchoFunction, TZQCustomFunction)
+ public:
+  TEchoFunction() {
+    NArgMax = 1;
+    nArgMin = 1;
+    ArgTypes = {atAllTypeFunction};
+  }
+  double Compute(std::span<const double> R, std::span<TObject* const>) override { return R[0]; }
+};
+
+// An angle: the flag is the class's, so every private copy has it.
+class TAngleFunction : public TEchoFunction {
+  ZQ_CLASS(TAngleFunction, TEchoFunction)
+ public:
+  TAngleFunction() { AngleVar = true; }
+};
+
+// Counts its own evaluations: every call site has its own count.
+class TCounterFunction : public TZQCustomFunction {
+  ZQ_CLASS(TCounterFunction, TZQCustomFunction)
+ public:
+  TCounterFunction() {
+    NArgMax = 1;
+    ArgTypes = {atConst};
+  }
+  void Assign(const TZQCustomFunction& F) override { Count = static_cast<const TCounterFunction&>(F).Count; }
+  double Compute(std::span<const double> R, std::span<TObject* const>) override { return Count += R[0]; }
+  double Count = 0;
+};
+
+// A point argument, a standard name and a real argument.
+class TProbeFunction : public TZQCustomFunction {
+  ZQ_CLASS(TProbeFunction, TZQCustomFunction)
+ public:
+  TProbeFunction() {
+    NArgMax = 3;
+    nArgMin = 1;
+    ArgTypes = {atPoint, atStandardIdent, atConst};
+    StandardNameList = std::make_unique<TStringList>(std::initializer_list<std::string>{"m", "ix", "iy"});
+  }
+  void Assign(const TZQCustomFunction& F) override { SetStandardIdentIndex(F.StandardIdentIndex()); }
+  TObject* GetArgPointer(TArgumentType Kind, const std::string& Name, TObject* ZQObject) override {
+    LastObject = ZQObject;
+    return Kind == atPoint && Name == "p1" ? Point : nullptr;
+  }
+  double Compute(std::span<const double> R, std::span<TObject* const> P) override {
+    EXPECT_EQ(P.size(), 2u);
+    EXPECT_EQ(P[1], nullptr);  // the standard name's slot stays empty
+    return (P[0] == Point ? 100 : 0) + 10 * StandardIdentIndex() + R[0];
+  }
+  static inline TObject* Point = nullptr;
+  static inline TObject* LastObject = nullptr;
+};
+
+class Calculator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateGlobalParser();
+    BuiltinFunctionList = std::make_unique<TBuiltinFunctionList>();
+    auto echo = std::make_unique<TEchoFunction>();
+    echo->Name = "echo";
+    BuiltinFunctionList->AddObject("echo", std::move(echo));
+    BuiltinFunctionList->AddObject("angle", std::make_unique<TAngleFunction>());
+    BuiltinFunctionList->AddObject("dstep", std::make_unique<TEchoFunction>());
+    BuiltinFunctionList->AddObject("counter", std::make_unique<TCounterFunction>());
+    BuiltinFunctionList->AddObject("probe", std::make_unique<TProbeFunction>());
+    BuiltinFunctionList->AddObject("abstract", std::make_unique<TZQCustomFunction>());
+    BuiltinFunctionList->Objects(5)->NArgMax = 1;
+    BuiltinFunctionList->Objects(5)->ArgTypes = {atConst};
+    fOldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      Messages.push_back(r.Text);
+      return platform::TMessageAnswer{platform::mrOk, false};
+    });
+  }
+  void TearDown() override {
+    platform::SetMessageHandler(fOldHandler);
+    GlobalParser->Clear();
+    BuiltinFunctionList.reset();
+    SuppressAngleContinuity = false;
+    base::RunMode = 0;
+  }
+
+  // Compiles Formula the way every owner does and returns its first value.
+  double Eval(const std::string& Formula, bool Handlers = true) {
+    Compile(Formula, Handlers);
+    return List.GetEvaluate(List.Count() - 1);
+  }
+  void Compile(const std::string& Formula, bool Handlers = true) {
+    GlobalParser->Clear();
+    GlobalParser->AddVariable("x", &x);
+    GlobalParser->AddVariable("V", &v);
+    GlobalParser->AddVariable("t", &t);
+    if (Handlers) {
+      GlobalParser->OnGetIdentifierReference = [this](const std::string& Name, double*& Value) {
+        auto it = Idents.find(Name);
+        if (it == Idents.end()) return -1;
+        Value = &it->second;
+        return 0;
+      };
+      GlobalParser->OnGetVariableReference = [this](const std::string& Name, TObject*& Value, TObject*& Object) {
+        Object = &ModelObject;
+        if (Name == "body.speed") {
+          Value = &Variable;
+          return 0;
+        }
+        if (Name == "body") {
+          Value = &ModelObject;  // an element that is no variable
+          return 0;
+        }
+        return -1;
+      };
+    }
+    struct TClearAfter {
+      ~TClearAfter() { GlobalParser->Clear(); }
+    } clear;
+    List.AddFormula(Formula);
+  }
+
+  double x = 0.5, v = -2, t = 3;
+  std::map<std::string, double> Idents{{"k", 2}, {"l0", 1}, {"x1e", 7}, {"e", 10}};
+  TCountingVariable Variable;
+  TObject ModelObject;
+  TEvaluatorList List;
+  std::vector<std::string> Messages;
+
+ private:
+  platform::TMessageHandler fOldHandler;
+};
+
+}  // namespace
+
+TEST_F(Calculator, EdgeCases) {
+  const double pi = 3.141592653589793;
+  struct Case {
+    const char* Formula;
+    double Expected;
+    bool Handlers;
+  } cases[] = {
+      // Powers are left-associative and a leading minus belongs to the base.
+      {"2^3^2", 64, true},
+      {"-2^2", 4, true},
+      {"-x^2", 0.25, true},
+      {"2^-1", 0.5, true},
+      {"2^-1^2", 0.25, true},
+      {"(-2)^3", -8, true},
+      {"(-8)^(1/3)", 2, true},
+      {"0^0", 1, true},
+      {"--3", 3, true},
+      {"2*-3", -6, true},
+      {"2--3", 5, true},
+      {"+++2", 2, true},
+      // Division by zero and the tolerant standard functions.
+      {"1/0", 0, true},
+      {"k/(x-0.5)", 0, true},
+      {"sqrt(-4)", 0, true},
+      {"sqrt(16)", 4, true},
+      {"ln(0)", 0, true},
+      {"ln(exp(2))", 2, true},
+      {"heavi(0)", 0, true},
+      {"heavi(1e-300)", 1, true},
+      {"sign(-0.5)", -1, true},
+      {"sign(0)", 0, true},
+      {"abs(-3)+sqr(3)+exp(0)", 13, true},
+      {"arccos(1)+arcsin(0)", 0, true},
+      {"arcsin(1)", pi / 2, true},
+      {"arctan(1)", pi / 4, true},
+      // Missing parts.
+      {"(1+2", 3, true},
+      {"2+", 2, true},
+      {"2*", 0, true},
+      {"1+2)*3", 3, true},
+      {"", 0, true},
+      {"   ", 0, true},
+      // Numbers and names.
+      {"2e-3", 0.002, true},
+      {"1.5E+04", 15000, true},
+      {".5+1.", 1.5, true},
+      {"x1e", 7, true},
+      {"x1e-3", 4, true},
+      {"2 * K +\tl0\r\n", 5, true},
+      {"k*\"L0\"", 2, true},
+      {"x*V+T", 2, true},
+      {"sin(x)^2+cos(x)^2", 1, true},
+      {"power(k, 3)", 8, true},
+      // Constants come after the identifiers, and only with a handler.
+      {"PI", pi, true},
+      {"Pi/pi", 1, true},
+      {"rtod*dtor", 1, true},
+      {"e", 10, true},
+      {"mtoi*itom+ntop*pton", 2, true},
+      {"pi", 0, false},
+      {"k", 0, false},
+      // Local variables.
+      {"_a=2; _b=_a*3; _a+_b", 8, true},
+      {"_a=5", 5, true},
+      {"_a=2;", 2, true},
+      {"_x=k*10; _y=_x-1; _y/_x", 0.95, true},
+      {"_b=_a+1; _a", 0, true},  // _a never assigned: the list fails
+      {"_a*2", 0, true},         // read, never assigned
+      {"x=5", 0, true},          // only local variables can be assigned
+      {"(_a=2;_a)*3", 0, true},  // nor inside brackets
+      // Unresolved names give no node.
+      {"nope", 0, true},
+      {"2+nope", 0, true},
+      {"2*nope", 0, true},
+      {"-nope", 0, true},
+      {"body", 0, true},
+      // Model variables.
+      {"2*body.speed", 10, true},
+      {"\"body.speed\"+1", 6, true},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(Eval(c.Formula, c.Handlers), c.Expected, 1e-12) << '"' << c.Formula << '"';
+}
+
+TEST_F(Calculator, UnresolvedNamesAreReportedOnlyWithAnIdentifierHandler) {
+  Eval("2*nope");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("nope!"), std::string::npos);
+  Eval("pi*nope", false);
+  EXPECT_EQ(Messages.size(), 1u);
+  // A name of a model element that is no variable is resolved, silently.
+  Eval("body");
+  EXPECT_EQ(Messages.size(), 1u);
+
+  // Unattended runs raise the message out of the compilation.
+  base::RunMode = 1;
+  EXPECT_THROW(Compile("2*nope"), base::EZQExceptionWithMessage);
+  EXPECT_EQ(List.GetEvaluate(List.Count() - 1), 0);
+}
+
+TEST_F(Calculator, NumbersThatDoNotConvertRaiseAndLeaveAnEmptySlot) {
+  for (const char* bad : {"2x", "1.2.3", "2e", "1e999", "x+3y"}) {
+    const int before = List.Count();
+    EXPECT_THROW(Compile(bad), EConvertError) << bad;
+    EXPECT_EQ(List.Count(), before + 1) << bad;
+    EXPECT_EQ(List.GetEvaluate(before), 0) << bad;
+  }
+  // The parser keeps nothing of a failed formula.
+  EXPECT_EQ(Eval("_a=1; _a+1"), 2);
+}
+
+TEST_F(Calculator, LocalVariablesOfOneFormulaStayInIt) {
+  // A formula that only reads a local variable does not leave it behind
+  // for the next formula.
+  EXPECT_EQ(Eval("_a*2+1"), 0);
+  EXPECT_EQ(Eval("_b=3; _b"), 3);
+  // Cells start at 0: a variable read before its assignment in the list.
+  EXPECT_EQ(Eval("_b=_a+1; _a=5; _b"), 1);
+  EXPECT_EQ(List.GetEvaluate(List.Count() - 1), 6);  // the second evaluation sees 5
+}
+
+TEST_F(Calculator, DivisionSkipsTheDividendWhenTheDivisorIsZero) {
+  Compile("body.speed/(x-0.5)");
+  EXPECT_EQ(List.GetEvaluate(0), 0);
+  EXPECT_EQ(Variable.Calls, 0);
+  x = 1.5;
+  EXPECT_EQ(List.GetEvaluate(0), 5);
+  EXPECT_EQ(Variable.Calls, 1);
+}
+
+TEST_F(Calculator, BoundValuesAreReadAtEveryEvaluation) {
+  Compile("k*(l0-x)+0.5*v");
+  EXPECT_DOUBLE_EQ(List.GetEvaluate(0), 0);
+  x = 0;
+  v = 2;
+  Idents["k"] = 4;
+  EXPECT_DOUBLE_EQ(List.GetEvaluate(0), 5);
+}
+
+TEST_F(Calculator, ModelVariablesMarkTheFormulaAddedLast) {
+  Compile("2*body.speed");
+  EXPECT_TRUE(List.ZQVariablePresented);
+  Compile("2*k");
+  EXPECT_FALSE(List.ZQVariablePresented);
+  EXPECT_EQ(List.Count(), 2);
+  EXPECT_EQ(GlobalParser->LocalZQObject, &ModelObject);
+}
+
+TEST_F(Calculator, GetEvaluateOutOfRangeGivesZero) {
+  Compile("1");
+  EXPECT_EQ(List.GetEvaluate(0), 1);
+  EXPECT_EQ(List.GetEvaluate(List.Count()), 0);
+  EXPECT_EQ(List.GetEvaluate(-1), 0);
+  List.Clear();
+  EXPECT_EQ(List.Count(), 0);
+  EXPECT_EQ(List.GetEvaluate(0), 0);
+}
+
+TEST_F(Calculator, AngleValuedFunctionsStayContinuous) {
+  Compile("angle(x)");
+  Compile("echo(x)");
+  x = 3.1;
+  EXPECT_DOUBLE_EQ(List.GetEvaluate(0), 3.1);
+  x = -3.1;
+  EXPECT_NEAR(List.GetEvaluate(0), -3.1 + 2 * M_PI, 1e-12);  // about 3.18
+  EXPECT_DOUBLE_EQ(List.GetEvaluate(1), -3.1);               // not an angle
+  SuppressAngleContinuity = true;
+  EXPECT_DOUBLE_EQ(List.GetEvaluate(0), -3.1);
+  SuppressAngleContinuity = false;
+  x = 1e300;  // far beyond any turn: still an answer
+  EXPECT_LE(std::fabs(List.GetEvaluate(0) + 3.1), M_PI);
+}
+
+TEST_F(Calculator, BuiltinCallsOwnTheirFunctionObjects) {
+  Compile("counter(1)+counter(10)");
+  EXPECT_EQ(List.GetEvaluate(0), 11);
+  EXPECT_EQ(List.GetEvaluate(0), 22);
+  Compile("counter(1)");
+  EXPECT_EQ(List.GetEvaluate(1), 1);  // a new call site starts afresh
+  // The prototype in the registry is never evaluated.
+  EXPECT_EQ(static_cast<TCounterFunction*>(BuiltinFunctionList->Objects(3))->Count, 0);
+}
+
+TEST_F(Calculator, BuiltinCallsResolveNameArguments) {
+  TObject point;
+  TProbeFunction::Point = &point;
+  EXPECT_EQ(Eval("probe(p1, IY, k+1)"), 100 + 20 + 3);
+  EXPECT_EQ(TProbeFunction::LastObject, &ModelObject);
+  EXPECT_EQ(Eval("probe(p2, m, 1)"), 1);
+  EXPECT_EQ(Eval("probe(p1, zz, 1)"), 100 - 10 + 1);
+  TProbeFunction::Point = nullptr;
+}
+
+TEST_F(Calculator, BuiltinCallEdgeCases) {
+  EXPECT_EQ(Eval("echo(k*2)*3"), 12);
+  EXPECT_EQ(Eval("_dstep(l0)"), 1);  // written by the differentiation
+  EXPECT_EQ(Eval("abstract(1)"), 0);  // no computation: the evaluation fails
+  EXPECT_EQ(Eval("echo"), 0);         // a keyword without '(' is no call
+  EXPECT_EQ(Eval("echo(nope)"), 0);   // an argument without a node counts as 0
+  EXPECT_EQ(Eval("echo(k"), 2);
+  Messages.clear();
+}
+
+TEST_F(Calculator, FunctionTable) {
+  TParser::TFuncTable table;
+  GlobalParser->SetFuncTable(&table);
+  GlobalParser->AddFunction("twice", [](double a) { return 2 * a; });
+  EXPECT_EQ(Eval("twice(k)+1"), 5);
+  GlobalParser->SetFuncTable(nullptr);
+}
+
+TEST_F(Calculator, FormulasBeyondTheLimitsAreRefusedNotCrashed) {
+  std::string nested = std::string(100, '(') + "1" + std::string(100, ')');
+  EXPECT_EQ(Eval(nested), 1);
+  nested = std::string(100000, '(') + "1";
+  EXPECT_THROW(Compile(nested), EExpressionError);
+  EXPECT_THROW(Compile(std::string(100000, '-') + "1"), EExpressionError);
+
+  std::string chain = "1";
+  for (int i = 0; i < 5000; ++i) chain += "+1";
+  EXPECT_EQ(Eval(chain), 5001);
+  for (int i = 0; i < 10000; ++i) chain += "+1";
+  EXPECT_THROW(Compile(chain), EExpressionError);
+  // The parser is usable afterwards.
+  EXPECT_EQ(Eval("_a=1; _a+1"), 2);
+}
+
+TEST(GlobalParser, CreatedOnceAndFreed) {
+  CreateGlobalParser();
+  TParser* p = GlobalParser.get();
+  CreateGlobalParser();
+  EXPECT_EQ(GlobalParser.get(), p);
+  FreeGlobalParser();
+  EXPECT_EQ(GlobalParser, nullptr);
+  TEvaluatorList list;
+  list.AddFormula("1+1");  // creates it when needed
+  EXPECT_EQ(list.GetEvaluate(0), 2);
+  EXPECT_NE(GlobalParser, nullptr);
+}
+
+TEST(Parser, OwnAndSharedVariableTables) {
+  TParser p;
+  double a = 3;
+  p.AddVariable("A", &a);
+  auto u = p.Parse("a*2");
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->Calc(), 6);
+  TParser::TVarTable shared{{"b", &a}};
+  p.SetVarTable(&shared);
+  EXPECT_EQ(p.VarTable(), &shared);
+  EXPECT_EQ(p.Parse("b+1")->Calc(), 4);
+  EXPECT_EQ(p.Parse("a"), nullptr);  // the own table is gone
+  p.Clear();
+  EXPECT_TRUE(shared.empty());
+}

@@ -1,0 +1,75 @@
+// Malformed formulas: whatever the text, compilation gives a tree, nothing or
+// one of the calculator's errors, evaluation gives a number, and the text
+// routines end. The same body runs as the libFuzzer target of the formulas.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "expr/ExpressionText.h"
+#include "expr/Parser.h"
+#include "platform/Dialogs.h"
+#include "platform/rtl/StringList.h"
+
+using namespace zq;
+using namespace zq::expr;
+
+namespace {
+
+void ExerciseFormula(const std::string& text) {
+  static double x = 0.5, k = 2;
+  GlobalParser->Clear();
+  GlobalParser->AddVariable("x", &x);
+  GlobalParser->OnGetIdentifierReference = [](const std::string& Name, double*& Value) {
+    if (Name != "k") return -1;
+    Value = &k;
+    return 0;
+  };
+  TEvaluatorList list;
+  try {
+    list.AddFormula(text);
+  } catch (const Exception&) {
+    // EConvertError or EExpressionError: a refused formula
+  }
+  GlobalParser->Clear();
+  (void)list.GetEvaluate(0);
+  (void)list.GetEvaluate(0);
+
+  std::string s = text;
+  ReplaceIdentifier("k", "kk", s);
+  ExpressionUsesIdentifier(text, "x");
+  TStringList names;
+  CollectIdentifiers(text, names);
+  NegateExpression(text);
+  CaretToFunction(text, "power");
+  PowerToCaret(text);
+  ExpandProducts(text);
+  TArrayOfString plus, minus;
+  SplitTerms(text, plus, minus);
+  std::string base, exponent;
+  SplitPower(text, base, exponent);
+  RemoveBlanksOutsideQuotes(s);
+}
+
+}  // namespace
+
+TEST(Robustness, RandomTextsNeverCrashOrHang) {
+  CreateGlobalParser();
+  auto oldHandler = platform::SetMessageHandler(
+      [](const platform::TMessageRequest&) { return platform::TMessageAnswer{platform::mrOk, false}; });
+  static const char alphabet[] = "0123456789.eE+-*/^()_;=,\" \tkxpiabsinqrtpowe[]{}#$";
+  std::mt19937 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const int len = std::uniform_int_distribution<int>(0, 40)(rng);
+    for (int j = 0; j < len; ++j)
+      text += alphabet[std::uniform_int_distribution<size_t>(0, sizeof alphabet - 2)(rng)];
+    ExerciseFormula(text);
+  }
+  for (const char* text : {"(", ")", "^", "=", ";", "_", "\"", "_=", "=1", "_a=", "_a=;", ";;;", "_a==2", "1=_a",
+                           "sin(", "power(", "power(,)", "power(power(power(", "2^^3", "--", "e+", "1e+",
+                           "_a=1;_a=2;_a=3", "((((", "))))", "\"\"", "\"a\"=1", "_a=(_b=1)"})
+    ExerciseFormula(text);
+  platform::SetMessageHandler(oldHandler);
+}

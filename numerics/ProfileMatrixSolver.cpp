@@ -1,0 +1,319 @@
+#include "numerics/ProfileMatrixSolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "numerics/RowMatrices.h"
+
+namespace zq::numerics {
+
+namespace {
+
+// A right-hand side as one vector.
+struct TVectorRhs {
+  VectRPtr B;
+  bool Present() const { return bool(B); }
+  void Clear(int i) { B[i] = 0; }
+  void SwapRows(int i, int k) { std::swap(B[i], B[k]); }
+  // row o -= row k * w
+  void SubtractScaled(int o, int k, double w) { B[o] -= B[k] * w; }
+  void Divide(int k, double d) { B[k] = B[k] / d; }
+  bool IsZero(int k) const { return B[k] == 0; }
+  // new[Perm[i]] := old[i] (Scatter) or new[i] := old[Perm[i]] (Gather).
+  void Permute(VectIPtr Perm, int n, bool Scatter) {
+    std::vector<double> old(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) old[size_t(i - 1)] = B[i];
+    for (int i = 1; i <= n; ++i) {
+      if (Scatter)
+        B[Perm[i]] = old[size_t(i - 1)];
+      else
+        B[i] = old[size_t(Perm[i] - 1)];
+    }
+  }
+};
+
+// Right-hand sides as the NRhs columns of a row-pointer matrix.
+struct TMatrixRhs {
+  MatrRPtr B;
+  int NRhs;
+  bool Present() const { return bool(B) && NRhs > 0; }
+  void Clear(int i) { ClearVec(B[i], NRhs); }
+  void SwapRows(int i, int k) { std::swap(B[i], B[k]); }
+  void SubtractScaled(int o, int k, double w) {
+    VectRPtr bo = B[o], bk = B[k];
+    for (int c = 1; c <= NRhs; ++c) bo[c] -= bk[c] * w;
+  }
+  void Divide(int k, double d) {
+    VectRPtr bk = B[k];
+    for (int c = 1; c <= NRhs; ++c) bk[c] = bk[c] / d;
+  }
+  // Back substitution skips a zero solution row only when every column is 0.
+  bool IsZero(int k) const {
+    for (int c = 1; c <= NRhs; ++c)
+      if (B[k][c] != 0) return false;
+    return true;
+  }
+  void Permute(VectIPtr Perm, int n, bool Scatter) {
+    std::vector<VectRPtr> old(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) old[size_t(i - 1)] = B[i];
+    for (int i = 1; i <= n; ++i) {
+      if (Scatter)
+        B[Perm[i]] = old[size_t(i - 1)];
+      else
+        B[i] = old[size_t(Perm[i] - 1)];
+    }
+  }
+};
+
+// The first column of a symmetric profiled row; i + 1 for an empty row.
+inline int SymRowStart(VectIPtr First, int i) {
+  if (!First) return 1;
+  return First[i] >= 1 ? First[i] : i + 1;
+}
+
+template <class TRhs>
+void SymmetricSweep(int n, MatrRPtr M, bool Backward, TRhs& B, VectIPtr First) {
+  auto isVoid = [&](int i, int j0) { return i < j0 || !M[i] || std::fabs(M[i][i]) < 1e-12; };
+  if (!Backward) {
+    for (int i = 1; i <= n; ++i) {
+      const int j0 = SymRowStart(First, i);
+      if (isVoid(i, j0)) {
+        B.Clear(i);
+        continue;
+      }
+      for (int j = j0; j < i; ++j) B.SubtractScaled(i, j, M[i][j]);
+      B.Divide(i, std::fabs(M[i][i]));
+    }
+    for (int i = 1; i <= n; ++i) {
+      const int j0 = SymRowStart(First, i);
+      if (!isVoid(i, j0) && M[i][i] < 0) B.Divide(i, -1.0);
+    }
+  } else {
+    for (int i = n; i >= 1; --i) {
+      const int j0 = SymRowStart(First, i);
+      if (isVoid(i, j0)) {
+        B.Clear(i);
+        continue;
+      }
+      B.Divide(i, std::fabs(M[i][i]));
+      for (int j = j0; j < i; ++j) B.SubtractScaled(j, i, M[i][j]);
+    }
+  }
+}
+
+template <class TRhs>
+bool Solve(int n, MatrRPtr A, TRhs& B, double Eps, VectIPtr First, VectIPtr Last, int Flags, VectIPtr RowPerm,
+           VectIPtr ColPerm, int m) {
+  if (!A) return false;
+  if (m <= 0) m = n;
+
+  const bool symmetric =
+      m == n && ((First && !Last) || (First && First == Last) || (!First && !Last && (Flags & pmsSymmetric)));
+  if (symmetric) {
+    bool result = true;
+    if (!(Flags & pmsFactorised)) result = SignedCholeskyDecompose(n, A, First) != 0;
+    if (B.Present()) {
+      SymmetricSweep(n, A, false, B, First);
+      SymmetricSweep(n, A, true, B, First);
+    }
+    return result;
+  }
+
+  const bool profiled = First && Last && First != Last;
+  // Symmetric profile rows end at the diagonal: they cannot serve a
+  // rectangular elimination.
+  if (First && !profiled) return false;
+  // Column exchanges need full rows.
+  if (profiled) Flags &= ~pmsColumnPivot;
+  const bool factorised = (Flags & pmsFactorised) != 0;
+  const int K = std::min(n, m);
+  auto inRow = [&](int row, int col) { return !profiled || (A[row] && First[row] <= col && col <= Last[row]); };
+  auto rowEnd = [&](int row) { return profiled ? Last[row] : m; };
+
+  // With column pivoting and no ColPerm of the caller's, the order of the
+  // unknowns is kept here so that the solution still comes back in order.
+  std::vector<int32_t> ownColPerm;
+  if (!ColPerm && (Flags & pmsColumnPivot) && !factorised) {
+    ownColPerm.resize(size_t(m));
+    ColPerm = VectIPtr(ownColPerm.data());
+  }
+
+  if (factorised) {
+    // Replay of an earlier factorisation: the rows of B in the pivot order,
+    // then the forward sweep with the stored multipliers.
+    if (B.Present() && RowPerm) B.Permute(RowPerm, n, false);
+  } else {
+    FillIdentityPermutation(RowPerm, n);
+    FillIdentityPermutation(ColPerm, m);
+  }
+  if (B.Present())
+    for (int i = n + 1; i <= m; ++i) B.Clear(i);
+
+  // On a profile, rows beyond lastRow[c] never reach column c: the last row
+  // whose range starts at or before c. Row exchanges only move such rows
+  // among themselves and widening only moves row ends, so the bound holds
+  // through the elimination and keeps banded systems linear in n.
+  std::vector<int> lastRow;
+  if (profiled) {
+    lastRow.assign(size_t(m) + 2, 0);
+    for (int o = 1; o <= n; ++o)
+      if (A[o] && First[o] <= Last[o] && First[o] <= m) {
+        const int c = std::max(First[o], 1);
+        lastRow[size_t(c)] = std::max(lastRow[size_t(c)], o);
+      }
+    for (int c = 1; c <= m; ++c) lastRow[size_t(c)] = std::max(lastRow[size_t(c)], lastRow[size_t(c - 1)]);
+  }
+  auto rowsReaching = [&](int k) { return profiled ? std::min(n, lastRow[size_t(k)]) : n; };
+
+  double fmax = -1;
+  for (int k = 1; k <= K; ++k) {
+    if (factorised) {
+      if (!inRow(k, k) || A[k][k] == 0) return false;
+      if (B.Present())
+        for (int o = k + 1; o <= rowsReaching(k); ++o)
+          if (inRow(o, k) && A[o][k] != 0) B.SubtractScaled(o, k, A[o][k]);
+      continue;
+    }
+    // Pivot search: columns ascending, rows ascending within a column; the
+    // first of equal magnitudes wins.
+    const int rowEndSearch = (Flags & pmsRowPivot) ? rowsReaching(k) : k;
+    const int colEndSearch = (Flags & pmsColumnPivot) ? m : k;
+    double best = 0;
+    int r = k, c = k;
+    for (int col = k; col <= colEndSearch; ++col)
+      for (int row = k; row <= rowEndSearch; ++row) {
+        if (!inRow(row, col)) continue;
+        const double v = std::fabs(A[row][col]);
+        if (v > best) {
+          best = v;
+          r = row;
+          c = col;
+        }
+      }
+    fmax = std::max(fmax, best);
+    if (best == 0 || best / fmax <= std::fabs(Eps)) return false;
+
+    if (r != k) {
+      std::swap(A[r], A[k]);
+      if (profiled) {
+        std::swap(First[r], First[k]);
+        std::swap(Last[r], Last[k]);
+      }
+      if (B.Present()) B.SwapRows(r, k);
+      if (RowPerm) std::swap(RowPerm[r], RowPerm[k]);
+    }
+    if (c != k) {
+      for (int i = 1; i <= n; ++i) std::swap(A[i][k], A[i][c]);
+      if (ColPerm) std::swap(ColPerm[c], ColPerm[k]);
+    }
+
+    const VectRPtr ak = A[k];
+    const double pivot = ak[k];
+    const int end = rowEnd(k);
+    for (int o = k + 1; o <= rowsReaching(k); ++o) {
+      if (!inRow(o, k)) continue;
+      const double w = A[o][k] / pivot;
+      if (w == 0) continue;
+      A[o][k] = w;  // the multiplier stays in place of the eliminated entry
+      if (profiled && Last[o] < end) SetRowRange(A, o, First[o], end, First, Last, false);
+      const VectRPtr ao = A[o];
+      for (int j = k + 1; j <= end; ++j) ao[j] -= ak[j] * w;
+      if (B.Present()) B.SubtractScaled(o, k, w);
+    }
+  }
+
+  if (B.Present()) {
+    // On a profile, rows before firstRow[c] never reach column c: the first
+    // row whose range ends at or after c.
+    std::vector<int> firstRow;
+    if (profiled) {
+      firstRow.assign(size_t(K) + 1, n + 1);
+      int o = 1, reach = 0;
+      for (int c = 1; c <= K; ++c) {
+        while (o <= n && reach < c) {
+          if (A[o] && First[o] <= Last[o]) reach = std::max(reach, Last[o]);
+          ++o;
+        }
+        firstRow[size_t(c)] = reach >= c ? o - 1 : n + 1;
+      }
+    }
+    for (int k = K; k >= 1; --k) {
+      B.Divide(k, A[k][k]);
+      if (B.IsZero(k)) continue;
+      const int lowest = profiled ? firstRow[size_t(k)] : 1;
+      for (int o = k - 1; o >= lowest; --o)
+        if (inRow(o, k) && A[o][k] != 0) B.SubtractScaled(o, k, A[o][k]);
+    }
+    if ((Flags & pmsColumnPivot) && ColPerm) B.Permute(ColPerm, m, true);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ProfileMatrixSolver(int n, MatrRPtr A, VectRPtr B, double Eps, VectIPtr First, VectIPtr Last, int Flags,
+                         VectIPtr RowPerm, VectIPtr ColPerm, int m) {
+  TVectorRhs rhs{B};
+  return Solve(n, A, rhs, Eps, First, Last, Flags, RowPerm, ColPerm, m);
+}
+
+bool ProfileMatrixSolver(int n, MatrRPtr A, MatrRPtr B, int NRhs, double Eps, VectIPtr First, VectIPtr Last,
+                         int Flags, VectIPtr RowPerm, VectIPtr ColPerm, int m) {
+  TMatrixRhs rhs{B, NRhs};
+  return Solve(n, A, rhs, Eps, First, Last, Flags, RowPerm, ColPerm, m);
+}
+
+int SignedCholeskyDecompose(int n, MatrRPtr A, VectIPtr First) {
+  int result = 1;
+  auto reaches = [&](int row, int col) { return First ? SymRowStart(First, row) <= col && A[row] : true; };
+  auto sign = [&](int j) { return A[j] && A[j][j] > 0 ? 1.0 : -1.0; };
+  bool signedMode = false;
+  for (int i = 1; i <= n; ++i) {
+    const int j0 = SymRowStart(First, i);
+    double c = i < j0 || !A[i] ? 0 : A[i][i];
+    if (i >= j0 && A[i]) {
+      const VectRPtr ai = A[i];
+      for (int j = j0; j < i; ++j) c -= (signedMode ? sign(j) : 1.0) * ai[j] * ai[j];
+    }
+    if (std::fabs(c) < 1e-21) {
+      for (int k = i; k <= n; ++k)
+        if (reaches(k, i)) A[k][i] = 0;
+      result = 0;
+      continue;
+    }
+    if (c > 0) {
+      A[i][i] = std::sqrt(c);
+    } else {
+      A[i][i] = -std::sqrt(-c);
+      signedMode = true;
+      if (result != 0) result = -1;
+    }
+    const VectRPtr ai = A[i];
+    const double d = ai[i];
+    for (int k = i + 1; k <= n; ++k) {
+      if (!reaches(k, i)) continue;
+      const VectRPtr ak = A[k];
+      double s = ak[i];
+      for (int f = std::max(j0, SymRowStart(First, k)); f < i; ++f)
+        s -= (signedMode ? sign(f) : 1.0) * ai[f] * ak[f];
+      ak[i] = s / d;
+    }
+  }
+  return result;
+}
+
+bool SignedCholeskySubstitute(int n, MatrRPtr M, bool Backward, VectRPtr B, VectIPtr First) {
+  TVectorRhs rhs{B};
+  if (rhs.Present()) SymmetricSweep(n, M, Backward, rhs, First);
+  return true;
+}
+
+bool SignedCholeskySubstitute(int n, MatrRPtr M, bool Backward, MatrRPtr B, int NRhs, VectIPtr First) {
+  TMatrixRhs rhs{B, NRhs};
+  if (rhs.Present()) SymmetricSweep(n, M, Backward, rhs, First);
+  return true;
+}
+
+}  // namespace zq::numerics

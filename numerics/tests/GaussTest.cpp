@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "base/ProcessIndicator.h"
+#include "numerics/Gauss.h"
+#include "numerics/ProfileMatrixSolver.h"
+#include "numerics/RowMatrices.h"
+#include "numerics/tests/LapackRef.h"
+
+using namespace zq::numerics;
+
+namespace {
+struct TDense {
+  MatrRPtr M;
+  int Rows;
+  TDense(int rows, int cols, const std::vector<double>& v = {}) : Rows(rows) {
+    AllocRealMatrix(M, rows, cols);
+    for (size_t k = 0; k < v.size(); ++k) M[int(k) / cols + 1][int(k) % cols + 1] = v[k];
+  }
+  ~TDense() { FreeRealMatrix(M, Rows); }
+};
+
+// A random system, well-conditioned or with its last row nearly a copy of
+// the one before (condition about 1e9).
+std::vector<double> RandomMatrix(std::mt19937& gen, int n, bool nearlySingular) {
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::vector<double> A(static_cast<size_t>(n * n));
+  for (auto& v : A) v = u(gen);
+  for (int i = 0; i < n; ++i) A[size_t(i * n + i)] += nearlySingular ? 0 : 2;
+  if (nearlySingular && n > 1)
+    for (int j = 0; j < n; ++j) A[size_t((n - 1) * n + j)] = A[size_t((n - 2) * n + j)] + 1e-9 * u(gen);
+  return A;
+}
+
+double RelativeError(const std::vector<double>& x, const std::vector<double>& ref) {
+  double d = 0, r = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    d += (x[i] - ref[i]) * (x[i] - ref[i]);
+    r += ref[i] * ref[i];
+  }
+  return std::sqrt(d / r);
+}
+
+class TCountingProgress : public zq::base::TProcessIndicator {
+ public:
+  std::vector<int> Positions;
+  void SetPBPosition(int Value) override {
+    Positions.push_back(Value);
+    TProcessIndicator::SetPBPosition(Value);
+  }
+};
+}  // namespace
+
+TEST(Gauss, SolversAgreeWithLapack) {
+  std::mt19937 gen(21);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (bool nearlySingular : {false, true}) {
+    for (int n : {1, 3, 10, 30}) {
+      if (nearlySingular && n == 1) continue;
+      const double tol = nearlySingular ? 1e-4 : 1e-12;
+      std::vector<double> A = RandomMatrix(gen, n, nearlySingular), b(static_cast<size_t>(n));
+      for (auto& v : b) v = u(gen);
+      std::vector<double> ref = b;
+      ASSERT_TRUE(zq_test::LapackSolve(n, A, ref));
+
+      {  // GaussCalc with two right-hand sides: b and 2b
+        TDense a(n, n, A), B(n, 2);
+        for (int i = 1; i <= n; ++i) B.M[i][1] = b[size_t(i - 1)], B.M[i][2] = 2 * b[size_t(i - 1)];
+        int ok = 0;
+        GaussCalc(a.M, B.M, n, 2, ok, 1e-14);
+        ASSERT_EQ(ok, 1);
+        std::vector<double> x(static_cast<size_t>(n)), x2(static_cast<size_t>(n));
+        for (int i = 1; i <= n; ++i) x[size_t(i - 1)] = B.M[i][1], x2[size_t(i - 1)] = B.M[i][2] / 2;
+        EXPECT_LT(RelativeError(x, ref), tol) << n << nearlySingular;
+        EXPECT_LT(RelativeError(x2, ref), tol);
+      }
+      for (int variant = 0; variant < 3; ++variant) {  // Gauss-Jordan, its twin, the general solve
+        TDense a(n, n, A);
+        std::vector<double> x = b;
+        int ok = 0;
+        if (variant == 0) GaussJordanSolve(a.M, VectRPtr(x.data()), n, ok, 1e-14);
+        if (variant == 1) GaussJordanSolveReg(a.M, VectRPtr(x.data()), n, ok, 1e-14, false);
+        if (variant == 2) ok = ProfileMatrixSolver(n, a.M, VectRPtr(x.data()), 1e-14, {}, {}, pmsRowPivot);
+        ASSERT_EQ(ok, 1) << variant;
+        EXPECT_LT(RelativeError(x, ref), tol) << n << " " << nearlySingular << " " << variant;
+      }
+      {  // the validated store with a progress window
+        PMCMatrix a = nullptr, B = nullptr;
+        CreateMatrix(a, n, n);
+        CreateMatrix(B, n, 1);
+        MatrRPtr ta = MatrixRowTable(a), tb = MatrixRowTable(B);
+        for (int i = 1; i <= n; ++i) {
+          for (int j = 1; j <= n; ++j) ta[i][j] = A[size_t((i - 1) * n + j - 1)];
+          tb[i][1] = b[size_t(i - 1)];
+        }
+        TCountingProgress progress;
+        ASSERT_TRUE(GaussSolveMulti(a, B, &progress));
+        EXPECT_EQ(progress.Positions.size(), size_t(n));
+        tb = MatrixRowTable(B);
+        std::vector<double> x(static_cast<size_t>(n));
+        for (int i = 1; i <= n; ++i) x[size_t(i - 1)] = tb[i][1];
+        EXPECT_LT(RelativeError(x, ref), tol);
+        DeleteMatrix(a);
+        DeleteMatrix(B);
+      }
+    }
+  }
+}
+
+TEST(Gauss, SingularAndInconsistentSystems) {
+  {  // GaussCalc reports a singular matrix; NRhs = 0 only reduces A.
+    TDense a(2, 2, {1, 2, 2, 4});
+    int ok = 1;
+    GaussCalc(a.M, MatrRPtr(), 2, 0, ok, 1e-12);
+    EXPECT_EQ(ok, 0);
+    TDense c(2, 2, {2, 0, 0, 4});
+    GaussCalc(c.M, MatrRPtr(), 2, 0, ok, 1e-12);
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(c.M[2][2], 1);
+  }
+  {  // a dependent equation with a consistent right-hand side is tolerated
+    TDense a(2, 2, {1, 2, 2, 4});
+    std::vector<double> b{3, 6};
+    int ok = 0;
+    GaussJordanSolve(a.M, VectRPtr(b.data()), 2, ok, 1e-12);
+    EXPECT_EQ(ok, 1);
+    EXPECT_DOUBLE_EQ(b[0], 3);  // x1 + 2 x2 = 3 with x2 left at what b held (0)
+  }
+  {  // an inconsistent system fails, whatever the sign of the residual
+    for (double b2 : {7.0, 5.0}) {
+      TDense a(2, 2, {1, 2, 2, 4});
+      std::vector<double> b{3, b2};
+      int ok = 1;
+      GaussJordanSolve(a.M, VectRPtr(b.data()), 2, ok, 1e-12);
+      EXPECT_EQ(ok, 0) << b2;
+      TDense s(2, 2, {1, 2, 2, 4});
+      std::vector<double> bs{3, b2};
+      GaussJordanSolveReg(s.M, VectRPtr(bs.data()), 2, ok, 1e-12, true);
+      EXPECT_EQ(ok, 0) << b2;
+    }
+  }
+  {  // the regularising form goes on with 100*b as the pivot
+    TDense a(2, 2, {1, 2, 2, 4});
+    std::vector<double> b{3, 7};
+    int ok = 0;
+    GaussJordanSolveReg(a.M, VectRPtr(b.data()), 2, ok, 1e-12, false);
+    EXPECT_EQ(ok, 1);
+    // After the first step row 2 is (0, 0 | -0.5); its pivot becomes -50.
+    EXPECT_DOUBLE_EQ(b[1], 0.01);
+    EXPECT_TRUE(std::isfinite(b[0]));
+  }
+  {  // GaussSolveMulti: singular A, wrong B, non-square A
+    PMCMatrix a = nullptr, B = nullptr;
+    CreateMatrix(a, 2, 2);
+    CreateMatrix(B, 2, 2);
+    DoEmatrix(B);
+    EXPECT_FALSE(GaussSolveMulti(a, B));
+    LetMatrixBeThis(B, 3, 2);
+    DoEmatrix(a);
+    EXPECT_FALSE(GaussSolveMulti(a, B));
+    LetMatrixBeThis(a, 2, 3);
+    EXPECT_THROW(GaussSolveMulti(a, B), zq::EFatalError);
+    DeleteMatrix(a);
+    DeleteMatrix(B);
+  }
+}
+
+TEST(Gauss, InverseThroughTheValidatedStore) {
+  PMCMatrix a = nullptr, B = nullptr;
+  CreateMatrix(a, 3, 3);
+  CreateMatrix(B, 3, 3);
+  const double values[3][3] = {{4, 7, 2}, {3, 6, 1}, {2, 5, 3}};
+  MatrRPtr t = MatrixRowTable(a);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) t[i][j] = values[i - 1][j - 1];
+  DoEmatrix(B);
+  ASSERT_TRUE(GaussSolveMulti(a, B));
+  MatrRPtr inv = MatrixRowTable(B);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double s = 0;
+      for (int k = 1; k <= 3; ++k) s += values[i - 1][k - 1] * inv[k][j];
+      EXPECT_NEAR(s, i == j ? 1 : 0, 1e-14);
+    }
+  DeleteMatrix(a);
+  DeleteMatrix(B);
+}
+
+TEST(Gauss, RectangularReductions) {
+  {  // two equal equations: the second is dependent, moved to the end and counted
+    TDense a(3, 3, {1, 1, 0, 1, 1, 0, 0, 1, 1});
+    std::vector<double> b{2, 2, 3};
+    const VectRPtr third = a.M[3];
+    std::vector<int32_t> colRow(3);
+    int dependent = -1;
+    GaussJordanColumnPivot(a.M, VectRPtr(b.data()), VectIPtr(), VectIPtr(colRow.data()), 3, 3, dependent);
+    EXPECT_EQ(dependent, 1);
+    EXPECT_EQ(a.M[2], third);  // the third equation moved up
+    EXPECT_EQ(std::count(colRow.begin(), colRow.end(), 0), 1);
+    // Every chosen column is a unit column over the two active rows.
+    for (int c = 1; c <= 3; ++c) {
+      if (!colRow[size_t(c - 1)]) continue;
+      for (int r = 1; r <= 2; ++r) EXPECT_NEAR(a.M[r][c], r == colRow[size_t(c - 1)] ? 1 : 0, 1e-15);
+    }
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(a.M[3][c], 0);  // the dependent row was reduced to nothing
+    EXPECT_EQ(b[2], 0);
+    // The solution with the free unknown at 0 satisfies the equations.
+    std::vector<double> x(3, 0.0);
+    for (int c = 1; c <= 3; ++c)
+      if (colRow[size_t(c - 1)]) x[size_t(c - 1)] = b[size_t(colRow[size_t(c - 1)] - 1)];
+    EXPECT_NEAR(x[0] + x[1], 2, 1e-15);
+    EXPECT_NEAR(x[1] + x[2], 3, 1e-15);
+  }
+  {  // exclusions and weights steer the choice
+    TDense a(1, 3, {1, 2, 3});
+    std::vector<double> b{6};
+    std::vector<int32_t> excluded{0, 0, 1}, colRow(3);
+    int dependent = 0;
+    GaussJordanColumnPivot(a.M, VectRPtr(b.data()), VectIPtr(excluded.data()), VectIPtr(colRow.data()), 1, 3,
+                           dependent);
+    EXPECT_EQ(colRow, (std::vector<int32_t>{0, 1, 0}));
+    EXPECT_EQ(b[0], 3);
+    TDense w(1, 3, {1, 2, 3});
+    std::vector<double> weights{10, 1, 1}, bw{6};
+    GaussJordanColumnPivot(w.M, VectRPtr(bw.data()), VectIPtr(), VectIPtr(colRow.data()), 1, 3, dependent,
+                           VectRPtr(weights.data()));
+    EXPECT_EQ(colRow, (std::vector<int32_t>{1, 0, 0}));
+  }
+  {  // full pivoting picks the largest element first and stops at 1e-4
+    TDense a(2, 2, {1, 2, 3, 6.00001});
+    std::vector<double> b{1, 1};
+    std::vector<int32_t> colRow(2), rowUsed(2, 0);
+    int count = 7;
+    GaussJordanFullPivot(a.M, VectRPtr(b.data()), VectIPtr(), VectIPtr(colRow.data()), VectIPtr(rowUsed.data()), 2,
+                         2, count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(colRow[1], 2);  // 6.00001 in row 2, column 2
+    EXPECT_EQ(colRow[0], 0);  // the rest is below 1e-4
+    EXPECT_EQ(rowUsed, (std::vector<int32_t>{0, 1}));
+  }
+}

@@ -1,0 +1,27 @@
+#include "sim/core/MainObject.h"
+
+#include "base/Messages.h"
+
+namespace zq::sim {
+
+std::unique_ptr<TMainObject> MainObject;
+std::unique_ptr<TTreeList> TreeList;
+
+double TMainObject::GetMOTime() const {
+  if (!TreeList || TreeList->Count() == 0) return 0;
+  return TreeList->First()->Time();
+}
+
+void InitMainObjectUnit() {
+  MainObject = std::make_unique<TMainObject>();
+  TreeList = std::make_unique<TTreeList>();
+  base::SimulationTimeHook = [] { return MainObject ? MainObject->GetMOTime() : 0.0; };
+}
+
+void FreeMainObjectUnit() {
+  base::SimulationTimeHook = nullptr;
+  TreeList.reset();
+  MainObject.reset();
+}
+
+}  // namespace zq::sim
