@@ -159,3 +159,16 @@ $ The manuals of the help menu.
 2300=What's new
 110241=Flexible bodies (ANCF)
 130001=Drill strings
+
+$ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
+1977=Reduction to tridiagonal form
+1982=Eigenvalues and eigenvectors
+1983=QR iterations
+1984=Eigenvectors by inverse iteration
+3006=The sparse solver library
+3007=was not found.
+3008=cannot be loaded.
+3009=The entry
+3010=is missing in the library
+3012=Not enough memory for the coordinate arrays of the sparse matrix.
+40022=Cannot create the file %s.
