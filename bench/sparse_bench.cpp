@@ -124,6 +124,11 @@ std::vector<double> RandomSymmetric(int n) {
 void BM_QREigen(benchmark::State& state) {
   const int n = int(state.range(0));
   const bool vectors = state.range(1) != 0;
+  const int workers = int(state.range(2));
+  const int oldCount = ProcessorCount;
+  ProcessorCount = std::max(ProcessorCount, 2 * workers);
+  LAUseThreads = workers > 1;
+  LAThreadCount = std::max(workers, 1);
   const auto m = RandomSymmetric(n);
   MatrRPtr a;
   AllocSquareMatrix(a, n);
@@ -140,8 +145,17 @@ void BM_QREigen(benchmark::State& state) {
   }
   for (auto& r : rows) FreeVec(r);
   FreeSquareMatrix(a, n);
+  LAUseThreads = false;
+  ProcessorCount = oldCount;
 }
-BENCHMARK(BM_QREigen)->Args({400, 0})->Args({400, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+// n, vectors, workers.
+BENCHMARK(BM_QREigen)
+    ->Args({400, 0, 1})
+    ->Args({400, 1, 1})
+    ->Args({400, 0, 2})
+    ->Args({400, 0, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LapackDsyev(benchmark::State& state) {
   const int n = int(state.range(0));
