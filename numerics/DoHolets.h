@@ -135,9 +135,9 @@ class TSimCholeskyThread {
 
   int ThreadIndex = 0;
   MatrRPtr A;
-  VectRPtr ai;  // the pivot row, start and end of the current column, as the
-  int iStep = 1;  // worker last saw them (kept in its own registers while it
-  int indhori = 0;  // works, so that the caller's cache lines stay put)
+  VectRPtr ai;      // not used: the worker keeps the pivot row, start and
+  int iStep = 1;    // end in registers (iStep: the number of workers)
+  int indhori = 0;
   int indverti = 0;
   int Size = 0;
   VectIPtr IndVert;
@@ -145,12 +145,14 @@ class TSimCholeskyThread {
 
  private:
   void Execute();
-  // The stage and the column it concerns share one cache line: handing a
-  // column over moves that one line to the worker and back.
+  // The stage and the panel it concerns share one cache line: handing a
+  // panel over moves that one line to the worker and back.
   alignas(64) std::atomic<TSimCholeskyStage> fSimCholeskyStage{scsWait};
 
  public:
-  int i = 0;  // the current column
+  int i = 0;        // the first column of the current panel
+  int iLast = 0;    // its last column
+  int RowFrom = 0;  // the first row below it
 
  private:
   alignas(64) std::atomic<bool> fShouldTerminate{false};
@@ -181,9 +183,10 @@ class TCholeskyThreadPool {
 TCholeskyThreadPool& CholeskyThreads();
 void SetCholeskyThreadCount(int n);
 
-// The parallel form of ProfileCholeskyDecompose (no progress window). A
-// pivot at or below 1e-17 sets Status 1 and stops the factorisation at that
-// column. Pool null means the program's pool; a pool that is empty, or in
+// The parallel form of ProfileCholeskyDecompose (no progress window), with
+// the same arithmetic for every element. A pivot at or below 1e-17 sets
+// Status 1 and stops the factorisation at that column: the columns before it
+// are factorised, it and the later ones are left as they were. Pool null means the program's pool; a pool that is empty, or in
 // use by another factorisation, leaves the work to the sequential routine.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool = nullptr);
