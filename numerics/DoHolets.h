@@ -135,11 +135,13 @@ class TSimCholeskyThread {
 
   int ThreadIndex = 0;
   MatrRPtr A;
-  VectRPtr ai;      // not used: the worker keeps the pivot row, start and
-  int iStep = 1;    // end in registers (iStep: the number of workers)
+  int iStep = 1;  // the number of workers: row a belongs to worker a mod iStep
+  int Size = 0;
+  // The pivot row and the current column's start and end; the worker keeps
+  // them in registers while it works, these stay unused.
+  VectRPtr ai;
   int indhori = 0;
   int indverti = 0;
-  int Size = 0;
   VectIPtr IndVert;
   VectIPtr IndHor;
 
