@@ -13,6 +13,16 @@ TIndicatorFactories& Factories() {
 }
 }  // namespace
 
+TProcessIndicator* ProcessForm = nullptr;
+TWaitIndicator* ProgressWaitForm = nullptr;
+
+void ShowWaitFormPosition(int Position, TWaitIndicator* Form) {
+  TWaitIndicator* w = Form ? Form : ProgressWaitForm;
+  if (!w) return;
+  w->DoShowCurrentPosition(Position, {});
+  platform::ProcessMessages();
+}
+
 void SetIndicatorFactories(TIndicatorFactories NewFactories) { Factories() = std::move(NewFactories); }
 
 std::unique_ptr<TProcessIndicator> CreateProcessIndicator() {

@@ -78,6 +78,14 @@ struct TIndicatorFactories {
 void SetIndicatorFactories(TIndicatorFactories Factories);
 
 std::unique_ptr<TProcessIndicator> CreateProcessIndicator();
+
+// The process window while it is open (null otherwise).
+extern TProcessIndicator* ProcessForm;
+// The wait window that the callers currently show (null when none).
+extern TWaitIndicator* ProgressWaitForm;
+// The progress procedure of long reads and writes: moves the bar of Form,
+// or of ProgressWaitForm when Form is null; nothing without a window.
+void ShowWaitFormPosition(int Position, TWaitIndicator* Form = nullptr);
 // A wait window with its caption, note, bar maximum and visibility.
 std::unique_ptr<TWaitIndicator> CreateProgressWaitForm(const std::string& Caption, const std::string& Note, int Max,
                                                        bool Visible);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "base/TextUtils.h"
 #include "curves/NewtonTable.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 
 namespace zq::curves {
@@ -88,13 +90,6 @@ double TCustomInterpolation::GetY(double aX, int& Index) {
 
 TInterpolationFunction::TInterpolationFunction() = default;
 
-int TInterpolationFunction::PointCount() const { return int(std::min(XArray.size(), YArray.size())); }
-
-int TInterpolationFunction::EffectiveOrder(int Points) const {
-  int n = fOrder < 0 ? 0 : fOrder;
-  return std::min(n, Points - 1);
-}
-
 void TInterpolationFunction::Init() {
   fIndex0 = -1;
   fcIndex = -1;
@@ -161,7 +156,13 @@ void TInterpolationFunction::Compute(double CX, double& Value, double& dValue, d
     return;
   }
   fCurrentX = CX;
-  Locate(CX);
+  // Within the remembered interval the walk would not move: the cached
+  // stencil stands.
+  const double* X = XArray.data();
+  int n = EffectiveOrder(cnt);
+  bool stays = fIndex0 >= 0 && fStencilOrder == n && fcIndex >= 0 && fcIndex <= cnt - 2 &&
+               !(fcIndex > 0 && X[fcIndex] > CX) && !(CX > X[fcIndex + 1] && fcIndex < cnt - 2 && fcIndex < cnt - n / 2);
+  if (!stays) Locate(CX);
   detail::NewtonEvaluate(XArray.data(), fIndex0, fStencilOrder, dy.data(), CX, cType, Value, dValue, ddValue);
   Value *= nFactor;
   dValue *= nFactor;
@@ -266,6 +267,39 @@ std::string TInterpolationFunction::Save(TStringList* List) const {
     return {};
   }
   return s;
+}
+
+void TInterpolationFunction::ReadFromString(const std::string& S) {
+  TDoubleArray v;
+  base::ParseRealList(S, v, ' ');
+  size_t n = v.size() / 2;
+  XArray.assign(n, 0);
+  YArray.assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    XArray[i] = v[2 * i];
+    YArray[i] = v[2 * i + 1];
+  }
+  Presented = n > 2;
+  Init();
+}
+
+void TInterpolationFunction::SetFileName(const std::string& Path) {
+  SetOrder(5);
+  Presented = false;
+  if (!FileExists(Path)) return;
+  fFileName = Path;
+  TStringList lines;
+  try {
+    lines.LoadFromFile(Path);
+  } catch (const std::exception&) {
+    return;
+  }
+  // A file of two lines or fewer leaves the points as they were, and the
+  // function not present.
+  if (lines.Count() <= 2) return;
+  base::ReadXYPairs(lines, XArray, YArray, ' ');
+  Presented = PointCount() > 1;
+  Init();
 }
 
 void TInterpolationFunction::AddPoint(double x, double y, int Index) {

@@ -158,8 +158,11 @@ class TInterpolationFunction : public TObject {
   double Period = 6.283185307179586;
 
  private:
-  int PointCount() const;
-  int EffectiveOrder(int Points) const;
+  int PointCount() const { return int(XArray.size() < YArray.size() ? XArray.size() : YArray.size()); }
+  int EffectiveOrder(int Points) const {
+    int n = fOrder < 0 ? 0 : fOrder;
+    return n < Points - 1 ? n : Points - 1;
+  }
   void Locate(double CX);
   void Record(double x, double y);
 

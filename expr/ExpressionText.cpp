@@ -253,6 +253,7 @@ std::string PowerToCaret(std::string_view S) {
 }
 
 std::string CaretToFunction(std::string_view Source, std::string_view FunctionName) {
+  if (FunctionName.find('^') != npos) return std::string(Source);  // would never end
   // A stop mark in front keeps the backward scans inside the text.
   std::string s;
   s.reserve(Source.size() + 1);
@@ -633,26 +634,30 @@ bool SplitPower(std::string_view Text, std::string& Base, std::string& Exponent)
 
 namespace {
 
-// Multiplying out can grow a text exponentially ((a+b)^40); past these
-// limits the expansion gives up and the text stays as it was.
+// Multiplying out can grow a text exponentially ((a+b)^40, or malformed
+// texts whose brackets never close); past these limits on the texts built
+// the expansion gives up and the text stays as it was.
 struct TExpandBudget {
-  int Calls = 0;
   struct Exceeded {};
-  static constexpr int MaxCalls = 100000;
-  static constexpr size_t MaxLength = 1000000;
+  static constexpr int MaxCalls = 20000;
+  static constexpr size_t MaxWork = 2000000;  // characters of all texts built
   static constexpr size_t MaxFactors = 1000;
-  void Check(size_t Length) const {
-    if (Length > MaxLength) throw Exceeded{};
+  int Calls = 0;
+  size_t Work = 0;
+  void Check(size_t Length) {
+    Work += Length;
+    if (Work > MaxWork) throw Exceeded{};
   }
-  void Call() {
+  void Call(size_t Length) {
     if (++Calls > MaxCalls) throw Exceeded{};
+    Check(Length);
   }
 };
 
 std::string ExpandSum(std::string_view Text, TExpandBudget& Budget);
 
 std::string ExpandTerm(std::string_view Term, bool Negate, TExpandBudget& Budget) {
-  Budget.Call();
+  Budget.Call(Term.size());
   TArrayOfString num, den;
   SplitFactors(Term, num, den);
   bool again = true;
@@ -665,7 +670,7 @@ std::string ExpandTerm(std::string_view Term, bool Negate, TExpandBudget& Budget
         if (n == 0) {
           num[i] = "(1)";
         } else {
-          if (num.size() + size_t(n) > TExpandBudget::MaxFactors) throw TExpandBudget::Exceeded{};
+          if (double(num.size()) + n > double(TExpandBudget::MaxFactors)) throw TExpandBudget::Exceeded{};
           num[i] = "(" + base + ")";
           for (int k = 1; k < int(n); ++k) num.push_back(num[i]);
         }
@@ -713,7 +718,7 @@ std::string ExpandSum(std::string_view Text, TExpandBudget& Budget) {
   for (size_t k = 0; k < parts.size(); ++k) {
     if (k > 0 && !(parts[k].size() > 0 && (parts[k][0] == '+' || parts[k][0] == '-'))) r += '+';
     r += parts[k];
-    Budget.Check(r.size());
+    Budget.Check(parts[k].size());
   }
   return r;
 }

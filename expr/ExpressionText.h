@@ -67,9 +67,14 @@ using TIdentProc = std::function<void(std::string& Name)>;
 // its name; both may be rewritten.
 using TFunctionProc = std::function<void(std::string& Args, std::string& Name)>;
 
-// Walks the names of Text (see the implementation for the rules). ExtraChars
-// adds '#', '$', '%', '&', '\'' and '@' to the name characters. Nothing
-// happens without IdentProc.
+// Walks the names of Text and replaces each by what IdentProc leaves in it.
+// Quoted parts are skipped; a name followed by '(' is a function: a call of a
+// registered built-in function goes whole to FunctionProc (when given) and
+// is rebuilt as "_name(args)", any other function name is left alone and
+// its arguments are walked. Dotted names (body.speed) are one name, and the
+// exponent of a number such as 2.e5 is none. Digit runs reach IdentProc as
+// well (they never match a name). ExtraChars adds '#', '$', '%', '&', '\''
+// and '@' to the name characters. Nothing happens without IdentProc.
 void ProcessIdentifiers(std::string& Text, const TIdentProc& IdentProc, const TFunctionProc& FunctionProc = nullptr,
                         bool ExtraChars = false);
 // Renames every whole-name occurrence of OldName (case ignored) in Text to

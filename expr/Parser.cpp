@@ -195,6 +195,8 @@ void TParser::AddFunction(const std::string& Name, TFunc1 Func) {
 void TParser::Clear() {
   OnGetIdentifierReference = nullptr;
   OnGetVariableReference = nullptr;
+  // The model object may go before the next compilation.
+  LocalZQObject = nullptr;
   if (fVarTable) fVarTable->clear();
 }
 
@@ -203,6 +205,9 @@ void TParser::CheckDepth(int Depth) const {
 }
 
 PUnit TParser::Parse(const std::string& Value) {
+  // A handler that compiled a formula with this parser while it compiles
+  // another would garble the outer formula.
+  if (fParsing) throw EExpressionError("Expression error: a formula is compiled while another one is compiled");
   std::string s = Value;
   RemoveBlanksOutsideQuotes(s);
   s = LowerCase(s);
@@ -214,9 +219,11 @@ PUnit TParser::Parse(const std::string& Value) {
   fCalcLines.reset();
   fCurrLocVarName.clear();
   // Whatever happens, no state of this formula stays for the next one.
+  fParsing = true;
   struct TReset {
     TParser* P;
     ~TReset() {
+      P->fParsing = false;
       P->fCalcLines.reset();
       P->_Formula.clear();
       P->fPos = 0;

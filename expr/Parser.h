@@ -284,7 +284,8 @@ class TParser {
   TFuncTable* FuncTable() const { return fFuncTable; }
   void AddFunction(const std::string& Name, TFunc1 Func);
 
-  // Unsets both handlers and empties the variable table.
+  // Unsets both handlers, forgets the model object last reported and
+  // empties the variable table.
   void Clear();
   // The tree of the formula; null when the formula is one unresolved name or
   // assigns something other than a local variable. Raises EConvertError for
@@ -333,6 +334,7 @@ class TParser {
   std::unique_ptr<TCalcLines> fCalcLines;
   std::string fCurrLocVarName;
   int fNesting = 0;
+  bool fParsing = false;
 };
 
 // ---------------------------------------------------------------- evaluator list

@@ -18,6 +18,15 @@ packages=(
   liblapack-dev
   libblas-dev
   libmumps-seq-dev
+  qt6-base-dev
+  libqt6opengl6-dev
+  qt6-qpa-plugins
+  libgl-dev
+  libglu1-mesa-dev
+  libgl1-mesa-dri
+  xvfb
+  xauth
+  fonts-dejavu-core
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include "base/RegistryPaths.h"
 #include "base/Startup.h"
 #include "numerics/DyxSt.h"
+#include "expr/Parser.h"
 #include "model/elements/DyxInp.h"
 #include "shell/ErrorMessages.h"
 #include "sim/core/MainObject.h"
@@ -78,6 +79,8 @@ void StartupUnits() {
 
 void ShutdownUnits() {
   Step("model element framework", [] { model::DoneDyxInp(); });
+  // Expression calculator: the program-wide calculator, when one was made.
+  Step("expression calculator", [] { expr::FreeGlobalParser(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
   // 9. The last simulation error text.
   Step("simulation errors", [] { base::FreeMessages(); });

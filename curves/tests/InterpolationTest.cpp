@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "curves/Interpolation.h"
+#include "platform/rtl/Files.h"
 
 using namespace zq;
 using namespace zq::curves;
@@ -373,4 +374,44 @@ TEST(InterpolationFunction, PointEditingAndText) {
   EXPECT_EQ(t.Save(&lines), "");
   ASSERT_EQ(lines.Count(), 1);
   EXPECT_EQ(lines[0], "  0.5 2\r\n  -1E-20 3E15\r\n  0.333333333333333 -4");
+}
+
+TEST(InterpolationFunction, PointTextsAndFiles) {
+  TInterpolationFunction f;
+  f.ReadFromString("0 0 1 1\t2 4 3");  // an odd last number is ignored
+  EXPECT_TRUE(f.Presented);
+  EXPECT_EQ(f.XArray, (TDoubleArray{0, 1, 2}));
+  EXPECT_EQ(f.YArray, (TDoubleArray{0, 1, 4}));
+  f.ReadFromString("0 0 1 1");  // two points: not present
+  EXPECT_FALSE(f.Presented);
+  f.ReadFromString(f.Save());
+  EXPECT_EQ(f.Count(), 2);
+
+  std::string path = TempDirectory() + "zq_points_test.dat";
+  // Comments, blank lines and a tab: the lines with two reals are the points.
+  WriteFileBytes(path, "% x y\r\n# comment\r\n0 0\r\n\r\n1\t1\r\n2 4 junk\r\n2,5 1\r\n3 9\r\n");
+  TInterpolationFunction g;
+  g.SetOrder(2);
+  g.SetFileName(path);
+  EXPECT_EQ(g.Order(), 5);
+  EXPECT_TRUE(g.Presented);
+  EXPECT_EQ(g.FileName(), path);
+  EXPECT_EQ(g.XArray, (TDoubleArray{0, 1, 3}));
+  double v = 0, d = 0, dd = 0;
+  g.Compute(2, v, d, dd, 0);  // order lowered to the three points' parabola
+  EXPECT_NEAR(v, 4, 1e-12);
+
+  // Two lines: the points stay as they were and the function is not present.
+  WriteFileBytes(path, "5 5\n6 6\n");
+  g.SetFileName(path);
+  EXPECT_FALSE(g.Presented);
+  EXPECT_EQ(g.XArray, (TDoubleArray{0, 1, 3}));
+  // Lines without any point.
+  WriteFileBytes(path, "a\nb\nc\n");
+  g.SetFileName(path);
+  EXPECT_FALSE(g.Presented);
+  DeleteFile(path);
+  g.SetFileName(path);  // no such file
+  EXPECT_FALSE(g.Presented);
+  EXPECT_EQ(g.Order(), 5);
 }

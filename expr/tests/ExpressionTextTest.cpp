@@ -232,6 +232,7 @@ TEST(ExpressionText, SumsAndProducts) {
       // Expansions that would explode are given up.
       {"(a+b)^40", "(a+b)^40"},
       {"a^100000", "a^100000"},
+      {"a^5e20", "a^5e20"},
   };
   for (const Case& c : cases) EXPECT_EQ(ExpandProducts(c.In), c.Out) << c.In;
 }

@@ -148,7 +148,7 @@ class Calculator : public ::testing::Test {
   }
 
   double x = 0.5, v = -2, t = 3;
-  std::map<std::string, double> Idents{{"k", 2}, {"l0", 1}, {"x1e", 7}, {"e", 10}};
+  std::map<std::string, double> Idents{{"k", 2}, {"l0", 1}, {"x1e", 7}, {"e", 10}, {"enginepower", 3}};
   TCountingVariable Variable;
   TObject ModelObject;
   TEvaluatorList List;
@@ -213,6 +213,7 @@ TEST_F(Calculator, EdgeCases) {
       {"x*V+T", 2, true},
       {"sin(x)^2+cos(x)^2", 1, true},
       {"power(k, 3)", 8, true},
+      {"EnginePower*power(2,1)", 6, true},  // a name holding "power" stays a name
       // Constants come after the identifiers, and only with a handler.
       {"PI", pi, true},
       {"Pi/pi", 1, true},
@@ -304,7 +305,8 @@ TEST_F(Calculator, ModelVariablesMarkTheFormulaAddedLast) {
   Compile("2*k");
   EXPECT_FALSE(List.ZQVariablePresented);
   EXPECT_EQ(List.Count(), 2);
-  EXPECT_EQ(GlobalParser->LocalZQObject, &ModelObject);
+  // Forgotten between compilations: the model object may be gone by then.
+  EXPECT_EQ(GlobalParser->LocalZQObject, nullptr);
 }
 
 TEST_F(Calculator, GetEvaluateOutOfRangeGivesZero) {
@@ -384,6 +386,18 @@ TEST_F(Calculator, FormulasBeyondTheLimitsAreRefusedNotCrashed) {
   EXPECT_THROW(Compile(chain), EExpressionError);
   // The parser is usable afterwards.
   EXPECT_EQ(Eval("_a=1; _a+1"), 2);
+}
+
+TEST_F(Calculator, CompilationsNeverInterleave) {
+  GlobalParser->Clear();
+  GlobalParser->OnGetIdentifierReference = [](const std::string& Name, double*& Value) {
+    TEvaluatorList inner;
+    inner.AddFormula("1+1");  // a handler must not compile with the same parser
+    return -1;
+  };
+  EXPECT_THROW(List.AddFormula("2*k"), EExpressionError);
+  GlobalParser->Clear();
+  EXPECT_EQ(Eval("2*k"), 4);  // the parser is usable afterwards
 }
 
 TEST(GlobalParser, CreatedOnceAndFreed) {

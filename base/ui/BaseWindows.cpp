@@ -1,0 +1,21 @@
+#include "base/ui/BaseWindows.h"
+
+#include "base/ProcessIndicator.h"
+#include "base/ui/MessageForm.h"
+#include "base/ui/ProcessForms.h"
+#include "platform/ui/CommonDialogs.h"
+
+namespace zq::base {
+
+void InstallBaseWindows() {
+  ui::InitWindowingLayer();
+  ui::SetCheckDialogFactory([](const platform::TMessageRequest& r) -> std::unique_ptr<ui::TMessageForm> {
+    return CreateCheckMessageDialog(r.Text, r.Type, r.Buttons, r.CheckCaption);
+  });
+  TIndicatorFactories f;
+  f.CreateProcess = [] { return CreateProcessWindowIndicator(); };
+  f.CreateWait = [] { return CreateWaitWindowIndicator(); };
+  SetIndicatorFactories(std::move(f));
+}
+
+}  // namespace zq::base

@@ -1,0 +1,1 @@
+zq_fuzz_target(continuum_fuzz ContinuumFuzz.cpp LIBS zq::curves)

@@ -1,0 +1,823 @@
+#include "platform/ui/Controls.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/Menus.h"
+
+namespace zq::ui {
+
+// ---- TComponent ------------------------------------------------------------
+
+TComponent::TComponent(TComponent* Owner) {
+  if (Owner) {
+    fOwner = Owner;
+    Owner->fComponents.push_back(this);
+  }
+}
+
+TComponent::~TComponent() {
+  MarkDestroying();
+  DestroyComponents();
+  if (fOwner) {
+    auto& v = fOwner->fComponents;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+}
+
+void TComponent::SetName(const std::string& Name) { fName = Name; }
+
+TComponent* TComponent::FindComponent(std::string_view Name) const {
+  if (Name.empty()) return nullptr;
+  for (TComponent* c : fComponents)
+    if (SameText(c->fName, Name)) return c;
+  return nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  while (!fComponents.empty()) {
+    TComponent* c = fComponents.back();
+    fComponents.pop_back();
+    c->fOwner = nullptr;
+    delete c;
+  }
+}
+
+void TComponent::ChangeOwner(TComponent* NewOwner) {
+  if (fOwner) {
+    auto& v = fOwner->fComponents;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  fOwner = NewOwner;
+  if (NewOwner) NewOwner->fComponents.push_back(this);
+}
+
+// ---- event routing ---------------------------------------------------------
+
+namespace {
+const char* const kControlProperty = "zqControl";
+
+bool TreeDestroying(const TControl* c) {
+  for (; c; c = c->Parent())
+    if (c->ComponentState().Contains(csDestroying)) return true;
+  return false;
+}
+}  // namespace
+
+class TEventBridge : public QObject {
+ public:
+  explicit TEventBridge(TControl* Control) : fControl(Control) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (TreeDestroying(fControl)) return false;
+    return fControl->WidgetEvent(Watched, Event);
+  }
+
+ private:
+  TControl* fControl;
+};
+
+struct TControl::TImpl {
+  QPointer<QWidget> Widget;
+  std::unique_ptr<TEventBridge> Bridge;
+  bool Enabled = true;
+};
+
+TControl* FindControl(QWidget* Widget) {
+  for (QWidget* w = Widget; w; w = w->parentWidget()) {
+    QVariant v = w->property(kControlProperty);
+    if (v.isValid()) return reinterpret_cast<TControl*>(v.value<quintptr>());
+  }
+  return nullptr;
+}
+
+TShiftState ShiftFromQt(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) {
+  TShiftState s;
+  if (Mods & Qt::ShiftModifier) s.Include(ssShift);
+  if (Mods & Qt::ControlModifier) s.Include(ssCtrl);
+  if (Mods & Qt::AltModifier) s.Include(ssAlt);
+  if (Buttons & Qt::LeftButton) s.Include(ssLeft);
+  if (Buttons & Qt::RightButton) s.Include(ssRight);
+  if (Buttons & Qt::MiddleButton) s.Include(ssMiddle);
+  return s;
+}
+
+uint16_t VirtualKeyFromQt(int Key) {
+  if (Key >= Qt::Key_A && Key <= Qt::Key_Z) return uint16_t('A' + (Key - Qt::Key_A));
+  if (Key >= Qt::Key_0 && Key <= Qt::Key_9) return uint16_t('0' + (Key - Qt::Key_0));
+  if (Key >= Qt::Key_F1 && Key <= Qt::Key_F24) return uint16_t(VK_F1 + (Key - Qt::Key_F1));
+  switch (Key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Minus: return 189;
+    case Qt::Key_Period: return 190;
+    case Qt::Key_Comma: return 188;
+    default: return 0;
+  }
+}
+
+int QtKeyFromVirtual(uint16_t Key) {
+  if (Key >= 'A' && Key <= 'Z') return Qt::Key_A + (Key - 'A');
+  if (Key >= '0' && Key <= '9') return Qt::Key_0 + (Key - '0');
+  if (Key >= VK_F1 && Key <= VK_F1 + 23) return Qt::Key_F1 + (Key - VK_F1);
+  switch (Key) {
+    case VK_BACK: return Qt::Key_Backspace;
+    case VK_TAB: return Qt::Key_Tab;
+    case VK_RETURN: return Qt::Key_Return;
+    case VK_ESCAPE: return Qt::Key_Escape;
+    case VK_SPACE: return Qt::Key_Space;
+    case VK_PRIOR: return Qt::Key_PageUp;
+    case VK_NEXT: return Qt::Key_PageDown;
+    case VK_END: return Qt::Key_End;
+    case VK_HOME: return Qt::Key_Home;
+    case VK_LEFT: return Qt::Key_Left;
+    case VK_UP: return Qt::Key_Up;
+    case VK_RIGHT: return Qt::Key_Right;
+    case VK_DOWN: return Qt::Key_Down;
+    case VK_INSERT: return Qt::Key_Insert;
+    case VK_DELETE: return Qt::Key_Delete;
+    default: return 0;
+  }
+}
+
+// ---- TControl --------------------------------------------------------------
+
+TControl::TControl(TComponent* Owner, QWidget* Widget) : TComponent(Owner), fImpl(std::make_unique<TImpl>()) {
+  SetWidget(Widget);
+  fFont.OnChange = [this] { ApplyFont(); };
+}
+
+void TControl::SetWidget(QWidget* Widget) {
+  if (fImpl->Widget && fImpl->Widget != Widget) delete fImpl->Widget.data();
+  fImpl->Widget = Widget;
+  if (!Widget) return;
+  Widget->setProperty(kControlProperty, QVariant::fromValue(quintptr(this)));
+  if (!fImpl->Bridge) fImpl->Bridge = std::make_unique<TEventBridge>(this);
+  Widget->installEventFilter(fImpl->Bridge.get());
+}
+
+void TControl::WatchWidget(QObject* Object) {
+  if (!fImpl->Bridge) fImpl->Bridge = std::make_unique<TEventBridge>(this);
+  Object->installEventFilter(fImpl->Bridge.get());
+}
+
+TControl::~TControl() {
+  MarkDestroying();
+  if (fParent) fParent->RemoveControl(this);
+  if (QWidget* w = fImpl->Widget) {
+    w->removeEventFilter(fImpl->Bridge.get());
+    w->disconnect();
+    w->blockSignals(true);
+    w->setProperty(kControlProperty, QVariant());
+    delete w;
+  }
+}
+
+QWidget* TControl::Widget() const { return fImpl->Widget; }
+
+void TControl::SetName(const std::string& Name) {
+  TComponent::SetName(Name);
+  if (Widget()) Widget()->setObjectName(QString::fromStdString(Name));
+}
+
+void TControl::SetParent(TWinControl* NewParent) {
+  if (NewParent == fParent) return;
+  if (fParent) fParent->RemoveControl(this);
+  fParent = nullptr;
+  QWidget* w = Widget();
+  if (NewParent) {
+    NewParent->InsertControl(this);
+    fParent = NewParent;
+    if (w) {
+      QRect g = w->geometry();
+      w->setParent(NewParent->ClientWidget());
+      w->setGeometry(g);
+      w->setVisible(fVisible);
+    }
+    ApplyFont();
+    RememberAnchorDistances();
+    if (fAlign != alNone) NewParent->Realign();
+  } else if (w) {
+    w->setParent(nullptr);
+  }
+}
+
+int TControl::Left() const { return Widget()->x(); }
+int TControl::Top() const { return Widget()->y(); }
+int TControl::Width() const { return Widget()->width(); }
+int TControl::Height() const { return Widget()->height(); }
+void TControl::SetLeft(int Value) { SetBounds(Value, Top(), Width(), Height()); }
+void TControl::SetTop(int Value) { SetBounds(Left(), Value, Width(), Height()); }
+void TControl::SetWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
+void TControl::SetHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  QSize old = Widget()->size();
+  Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
+  if (Widget()->size() != old)
+    if (auto* w = dynamic_cast<TWinControl*>(this)) w->Realign();
+  if (fInRealign) return;
+  RememberAnchorDistances();
+  if (fParent && fAlign != alNone) fParent->Realign();
+}
+
+void TControl::PlaceWidget(int ALeft, int ATop, int AWidth, int AHeight) {
+  QSize old = Widget()->size();
+  fInRealign = true;
+  Widget()->setGeometry(ALeft, ATop, std::max(0, AWidth), std::max(0, AHeight));
+  fInRealign = false;
+  // Hidden widgets get no resize events: arrange the children here.
+  if (Widget()->size() != old)
+    if (auto* w = dynamic_cast<TWinControl*>(this)) w->Realign();
+}
+
+void TControl::RememberAnchorDistances() {
+  if (!fParent) return;
+  fAnchorRight = fParent->ClientWidth() - (Left() + Width());
+  fAnchorBottom = fParent->ClientHeight() - (Top() + Height());
+}
+
+TPoint TControl::ClientToScreen(TPoint P) const {
+  QPoint g = Widget()->mapToGlobal(QPoint(P.X, P.Y));
+  return {g.x(), g.y()};
+}
+
+TPoint TControl::ScreenToClient(TPoint P) const {
+  QPoint l = Widget()->mapFromGlobal(QPoint(P.X, P.Y));
+  return {l.x(), l.y()};
+}
+
+void TControl::SetVisible(bool Value) {
+  fVisible = Value;
+  Widget()->setVisible(Value);
+  if (fParent && fAlign != alNone) fParent->Realign();
+}
+
+bool TControl::Showing() const { return Widget()->isVisible(); }
+
+bool TControl::Enabled() const { return fImpl->Enabled; }
+
+void TControl::SetEnabled(bool Value) {
+  fImpl->Enabled = Value;
+  Widget()->setEnabled(Value);
+}
+
+void TControl::SetCaption(const std::string& Value) { fCaption = Value; }
+
+void TControl::SetHint(const std::string& Value) {
+  fHint = Value;
+  Widget()->setToolTip(QString::fromStdString(Value));
+}
+
+void TControl::SetAlign(TAlign Value) {
+  if (fAlign == Value) return;
+  fAlign = Value;
+  if (fParent) fParent->Realign();
+}
+
+void TControl::SetAnchors(TAnchors Value) {
+  fAnchors = Value;
+  RememberAnchorDistances();
+}
+
+void TControl::ApplyFont() {
+  QWidget* w = Widget();
+  if (!w || !fFont.Assigned()) return;
+  QFont base = w->parentWidget() ? w->parentWidget()->font() : QApplication::font();
+  w->setFont(fFont.ToQFont(base));
+  QPalette p = w->palette();
+  QColor c = QColor::fromRgba(ColorToArgb(fFont.Color()));
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::Text, c);
+  p.setColor(QPalette::ButtonText, c);
+  w->setPalette(p);
+}
+
+void TControl::SetColor(TColor Value) {
+  fColor = Value;
+  QWidget* w = Widget();
+  if (Value == clDefault) {
+    w->setAutoFillBackground(false);
+    return;
+  }
+  QPalette p = w->palette();
+  QColor c = QColor::fromRgba(ColorToArgb(Value));
+  p.setColor(QPalette::Window, c);
+  p.setColor(QPalette::Base, c);
+  p.setColor(QPalette::Button, c);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+Qt::CursorShape QtCursor(TCursor C) {
+  switch (C) {
+    case crHourGlass: return Qt::WaitCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+void TControl::SetCursor(TCursor Value) {
+  fCursor = Value;
+  if (Value == crDefault)
+    Widget()->unsetCursor();
+  else
+    Widget()->setCursor(QtCursor(Value));
+}
+
+void TControl::AcceptDrops(bool Value) { Widget()->setAcceptDrops(Value); }
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::Invalidate() { Widget()->update(); }
+void TControl::Repaint() { Widget()->repaint(); }
+void TControl::BringToFront() { Widget()->raise(); }
+void TControl::SendToBack() { Widget()->lower(); }
+
+TCustomForm* TControl::GetParentForm() const {
+  const TControl* c = this;
+  while (c->fParent) c = c->fParent;
+  return const_cast<TCustomForm*>(dynamic_cast<const TCustomForm*>(c));
+}
+
+void TControl::Resized() {
+  if (OnResize) OnResize(this);
+}
+
+bool TControl::WidgetEvent(QObject* Watched, QEvent* Event) {
+  if (Watched != Widget()) return false;
+  switch (Event->type()) {
+    case QEvent::Resize:
+      Resized();
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(Event);
+      TMouseButton b = me->button() == Qt::RightButton ? mbRight : me->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
+      TShiftState s = ShiftFromQt(me->modifiers(), me->buttons() | me->button());
+      QPoint pos = me->position().toPoint();
+      if (Event->type() == QEvent::MouseButtonPress) {
+        if (OnMouseDown) OnMouseDown(this, b, s, pos.x(), pos.y());
+      } else if (OnMouseUp) {
+        OnMouseUp(this, b, s, pos.x(), pos.y());
+      }
+      break;
+    }
+    case QEvent::MouseButtonDblClick:
+      if (OnDblClick) OnDblClick(this);
+      break;
+    case QEvent::MouseMove:
+      if (OnMouseMove) {
+        auto* me = static_cast<QMouseEvent*>(Event);
+        QPoint pos = me->position().toPoint();
+        OnMouseMove(this, ShiftFromQt(me->modifiers(), me->buttons()), pos.x(), pos.y());
+      }
+      break;
+    case QEvent::ContextMenu:
+      if (fPopupMenu) {
+        auto* ce = static_cast<QContextMenuEvent*>(Event);
+        fPopupMenu->PopupComponent = this;
+        fPopupMenu->Popup(ce->globalPos().x(), ce->globalPos().y());
+        return true;
+      }
+      break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* de = static_cast<QDragMoveEvent*>(Event);
+      TDragObject* obj = CurrentDragObject(de->mimeData());
+      bool accept = false;
+      if (obj && OnDragOver) {
+        QPoint p = de->position().toPoint();
+        accept = true;
+        OnDragOver(this, obj, p.x(), p.y(), accept);
+      }
+      if (accept)
+        de->acceptProposedAction();
+      else
+        de->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* de = static_cast<QDropEvent*>(Event);
+      TDragObject* obj = CurrentDragObject(de->mimeData());
+      if (obj && OnDragDrop) {
+        QPoint p = de->position().toPoint();
+        OnDragDrop(this, obj, p.x(), p.y());
+        de->acceptProposedAction();
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+// ---- TWinControl -----------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* Owner, QWidget* Widget) : TControl(Owner, Widget) {}
+
+TWinControl::~TWinControl() {
+  MarkDestroying();
+  while (!fControls.empty()) delete fControls.back();
+}
+
+QWidget* TWinControl::ClientWidget() const { return Widget(); }
+int TWinControl::ClientWidth() const { return ClientWidget()->width(); }
+int TWinControl::ClientHeight() const { return ClientWidget()->height(); }
+
+void TWinControl::InsertControl(TControl* Control) { fControls.push_back(Control); }
+
+void TWinControl::RemoveControl(TControl* Control) {
+  fControls.erase(std::remove(fControls.begin(), fControls.end(), Control), fControls.end());
+  Control->fParent = nullptr;
+}
+
+bool TWinControl::Focused() const {
+  QWidget* f = QApplication::focusWidget();
+  return f && FindControl(f) == this;
+}
+
+bool TWinControl::CanFocus() const { return Widget()->isVisible() && Widget()->isEnabled(); }
+
+void TWinControl::SetFocus() {
+  if (TCustomForm* f = GetParentForm()) f->ActivateForFocus();
+  Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+void TWinControl::Realign() {
+  if (fInRealign) return;
+  fInRealign = true;
+  TRect r{0, 0, ClientWidth(), ClientHeight()};
+  auto place = [](TControl* c, int l, int t, int w, int h) { c->PlaceWidget(l, t, w, h); };
+  for (TAlign a : {alTop, alBottom, alLeft, alRight, alClient}) {
+    std::vector<TControl*> list;
+    for (TControl* c : fControls)
+      if (c->fAlign == a && c->fVisible) list.push_back(c);
+    std::stable_sort(list.begin(), list.end(), [a](TControl* x, TControl* y) {
+      switch (a) {
+        case alTop: return x->Top() < y->Top();
+        case alBottom: return x->Top() + x->Height() > y->Top() + y->Height();
+        case alLeft: return x->Left() < y->Left();
+        case alRight: return x->Left() + x->Width() > y->Left() + y->Width();
+        default: return false;
+      }
+    });
+    for (TControl* c : list) {
+      switch (a) {
+        case alTop:
+          place(c, r.Left, r.Top, r.Width(), c->Height());
+          r.Top += c->Height();
+          break;
+        case alBottom:
+          place(c, r.Left, r.Bottom - c->Height(), r.Width(), c->Height());
+          r.Bottom -= c->Height();
+          break;
+        case alLeft:
+          place(c, r.Left, r.Top, c->Width(), r.Height());
+          r.Left += c->Width();
+          break;
+        case alRight:
+          place(c, r.Right - c->Width(), r.Top, c->Width(), r.Height());
+          r.Right -= c->Width();
+          break;
+        default:
+          place(c, r.Left, r.Top, r.Width(), r.Height());
+          break;
+      }
+    }
+  }
+  const int cw = ClientWidth(), ch = ClientHeight();
+  for (TControl* c : fControls) {
+    if (c->fAlign != alNone) continue;
+    TAnchors an = c->fAnchors;
+    if (!an.Contains(akRight) && !an.Contains(akBottom)) continue;
+    int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+    if (an.Contains(akRight)) {
+      if (an.Contains(akLeft))
+        w = cw - l - c->fAnchorRight;
+      else
+        l = cw - c->fAnchorRight - w;
+    }
+    if (an.Contains(akBottom)) {
+      if (an.Contains(akTop))
+        h = ch - t - c->fAnchorBottom;
+      else
+        t = ch - c->fAnchorBottom - h;
+    }
+    place(c, l, t, w, h);
+  }
+  fInRealign = false;
+}
+
+void TWinControl::Resized() {
+  Realign();
+  TControl::Resized();
+}
+
+void TWinControl::DoEnter() {
+  if (OnEnter) OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+  if (OnExit) OnExit(this);
+}
+
+bool TWinControl::DoKeyDown(uint16_t& Key, TShiftState Shift) {
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  return Key == 0;
+}
+
+bool TWinControl::DoKeyPress(char32_t& Key) {
+  if (OnKeyPress) OnKeyPress(this, Key);
+  return Key == 0;
+}
+
+static int NearestHelpContext(TControl* c) {
+  for (; c; c = c->Parent())
+    if (c->HelpContext != 0) return c->HelpContext;
+  return 0;
+}
+
+bool TWinControl::SendKeyDown(uint16_t Key, TShiftState Shift) {
+  TCustomForm* form = GetParentForm();
+  if (form && form != this && form->KeyPreview) {
+    if (form->DoKeyDown(Key, Shift)) return false;
+  }
+  if (DoKeyDown(Key, Shift)) return false;
+  if (Key == VK_F1) {
+    int ctx = NearestHelpContext(this);
+    if (ctx != 0) Application().HelpContext(ctx);
+  }
+  return true;
+}
+
+bool TWinControl::WidgetEvent(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::KeyPress: {
+      // Only the control that has the focus sees the key, not its parents
+      // that the unhandled key travels through.
+      if (FindControl(QApplication::focusWidget()) != this) break;
+      auto* ke = static_cast<QKeyEvent*>(Event);
+      uint16_t key = VirtualKeyFromQt(ke->key());
+      TShiftState shift = ShiftFromQt(ke->modifiers(), Qt::NoButton);
+      if (key != 0 && !SendKeyDown(key, shift)) return true;
+      QString text = ke->text();
+      if (!text.isEmpty() && (text[0].isPrint() || text[0] == QChar('\r') || text[0] == QChar('\x1b') ||
+                              text[0] == QChar('\b'))) {
+        char32_t ch = text.toUcs4().value(0);
+        if (DoKeyPress(ch)) return true;
+      }
+      break;
+    }
+    case QEvent::KeyRelease: {
+      if (FindControl(QApplication::focusWidget()) != this) break;
+      auto* ke = static_cast<QKeyEvent*>(Event);
+      uint16_t key = VirtualKeyFromQt(ke->key());
+      if (key != 0 && OnKeyUp) {
+        OnKeyUp(this, key, ShiftFromQt(ke->modifiers(), Qt::NoButton));
+        if (key == 0) return true;
+      }
+      break;
+    }
+    case QEvent::Resize:
+      if (Watched == ClientWidget() && Watched != Widget()) {
+        Realign();
+        return false;
+      }
+      break;
+    default:
+      break;
+  }
+  return TControl::WidgetEvent(Watched, Event);
+}
+
+// ---- TCustomControl --------------------------------------------------------
+
+TCustomControl::TCustomControl(TComponent* Owner) : TWinControl(Owner, new QWidget) {}
+
+// ---- TTimer ----------------------------------------------------------------
+
+struct TTimer::TImpl {
+  QTimer Timer;
+};
+
+TTimer::TTimer(TComponent* Owner) : TComponent(Owner), fImpl(std::make_unique<TImpl>()) {
+  fImpl->Timer.setInterval(fInterval);
+  QObject::connect(&fImpl->Timer, &QTimer::timeout, [this] { Tick(); });
+  fImpl->Timer.start();
+}
+
+TTimer::~TTimer() {
+  MarkDestroying();
+  fImpl->Timer.stop();
+}
+
+void TTimer::SetEnabled(bool Value) {
+  fEnabled = Value;
+  if (Value && fInterval > 0)
+    fImpl->Timer.start(fInterval);
+  else
+    fImpl->Timer.stop();
+}
+
+void TTimer::SetInterval(int Value) {
+  fInterval = Value;
+  SetEnabled(fEnabled);
+}
+
+void TTimer::Tick() {
+  if (OnTimer) OnTimer(this);
+}
+
+// ---- TApplication, TScreen -------------------------------------------------
+
+TApplication& Application() {
+  static TApplication app;
+  return app;
+}
+
+void TApplication::HelpContext(int Context, const std::string& HelpFile) {
+  if (OnHelp) OnHelp(Context, HelpFile);
+}
+
+void TApplication::ProcessMessages() {
+  ++fProcessCount;
+  if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::ProcessMessagesThrottled(int IntervalMs) {
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (fLastProcessNs != 0 && now - fLastProcessNs < int64_t(IntervalMs) * 1000000) return;
+  fLastProcessNs = now;
+  ProcessMessages();
+}
+
+TScreen& Screen() {
+  static TScreen screen;
+  return screen;
+}
+
+int TScreen::Width() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().width() : 1024;
+}
+
+int TScreen::Height() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->geometry().height() : 768;
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == fCursor) return;
+  const bool wasSet = fCursor != crDefault;
+  fCursor = Value;
+  if (!QGuiApplication::instance()) return;
+  if (Value == crDefault) {
+    if (wasSet) QGuiApplication::restoreOverrideCursor();
+  } else if (wasSet) {
+    QGuiApplication::changeOverrideCursor(QtCursor(Value));
+  } else {
+    QGuiApplication::setOverrideCursor(QtCursor(Value));
+  }
+}
+
+TCustomForm* TScreen::ActiveForm() const {
+  QWidget* w = QApplication::activeWindow();
+  return w ? dynamic_cast<TCustomForm*>(FindControl(w)) : nullptr;
+}
+
+TWinControl* TScreen::ActiveControl() const {
+  return dynamic_cast<TWinControl*>(FindControl(QApplication::focusWidget()));
+}
+
+// ---- focus and drags --------------------------------------------------------
+
+static TWinControl* FindWinControl(QWidget* Widget) {
+  for (TControl* c = FindControl(Widget); c; c = c->Parent())
+    if (auto* w = dynamic_cast<TWinControl*>(c)) return w;
+  return nullptr;
+}
+
+static bool ContainsControl(const TControl* Container, const TControl* C) {
+  for (; C; C = C->Parent())
+    if (C == Container) return true;
+  return false;
+}
+
+// Focus moving between controls of one window: every control that loses
+// it (up to the one that holds both) gets OnExit, then every control that
+// gains it gets OnEnter, outermost first. A window change is no exit.
+void DispatchFocusChange(QWidget* Old, QWidget* Now) {
+  if (!Old || !Now || Old->window() != Now->window()) return;
+  TWinControl* a = FindWinControl(Old);
+  TWinControl* b = FindWinControl(Now);
+  if (a == b) return;
+  std::vector<TWinControl*> exits, enters;
+  for (TWinControl* c = a; c && !ContainsControl(c, b); c = c->Parent())
+    if (!dynamic_cast<TCustomForm*>(c)) exits.push_back(c);
+  for (TWinControl* c = b; c && !ContainsControl(c, a); c = c->Parent())
+    if (!dynamic_cast<TCustomForm*>(c)) enters.insert(enters.begin(), c);
+  for (TWinControl* c : exits)
+    if (!TreeDestroying(c)) c->DoExit();
+  // An exit handler that moved the focus elsewhere has the last word.
+  if (QApplication::focusWidget() != Now) return;
+  for (TWinControl* c : enters)
+    if (!TreeDestroying(c)) c->DoEnter();
+}
+
+namespace {
+const char* const kDragMime = "application/x-kinemorph-drag";
+TDragObject* gDragObject = nullptr;
+}  // namespace
+
+TDragObject* CurrentDragObject(const QMimeData* Data) {
+  return Data && Data->hasFormat(kDragMime) ? gDragObject : nullptr;
+}
+
+void BeginDrag(TControl* Source, TDragObject* Object) {
+  if (!Source || !Object) return;
+  auto* drag = new QDrag(Source->Widget());
+  auto* mime = new QMimeData;
+  mime->setData(kDragMime, QByteArray::number(quintptr(Object)));
+  drag->setMimeData(mime);
+  gDragObject = Object;
+  drag->exec(Qt::CopyAction | Qt::MoveAction);
+  gDragObject = nullptr;
+}
+
+void InitWindowingLayer() {
+  static int argc = 1;
+  static char arg0[] = "kinemorph";
+  static char* argv[] = {arg0, nullptr};
+  static QApplication* app = nullptr;
+  (void)app;
+  if (!QCoreApplication::instance()) {
+    // The 3D views draw with the fixed-function pipeline.
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    format.setVersion(2, 1);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    app = new QApplication(argc, argv);
+  }
+  static bool focusHooked = false;
+  if (!focusHooked) {
+    focusHooked = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* Old, QWidget* Now) {
+      DispatchFocusChange(Old, Now);
+    });
+  }
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  TFont& f = Application().DefaultFont;
+  if (!f.Assigned()) {
+    f.SetName("DejaVu Sans");
+    f.SetHeight(11);
+  }
+  QApplication::setFont(f.ToQFont(QApplication::font()));
+  platform::TApplicationServices services;
+  services.ProcessMessages = [] { Application().ProcessMessagesThrottled(); };
+  services.SetCursor = [](TCursor c) { Screen().SetCursor(c); };
+  services.GetCursor = [] { return Screen().Cursor(); };
+  platform::SetApplicationServices(std::move(services));
+  InstallDialogHandlers();
+}
+
+}  // namespace zq::ui

@@ -1,0 +1,376 @@
+#pragma once
+// The windowing layer: components and controls in the program's own terms,
+// over Qt 6 Widgets. A window is written against these classes only; each
+// control wraps one Qt widget, which Widget() exposes for the rare case that
+// needs Qt itself.
+//
+// Ownership: a component is destroyed by its owner; a windowed control also
+// destroys every control placed on it (whatever their owner), as the
+// window's children die with it. Positions are in pixels relative to the
+// parent's client area.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Application.h"
+#include "platform/rtl/Object.h"
+#include "platform/rtl/Set.h"
+#include "platform/ui/Graphics.h"
+
+class QWidget;
+class QEvent;
+class QObject;
+
+namespace zq::ui {
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+enum TShiftStateMember { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateMember, 15>;
+
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Key handlers get the virtual key code (VK_...) and may set it to 0 to
+// swallow the key.
+using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+// Character handlers get the typed character and may set it to 0.
+using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+// Virtual key codes.
+enum : uint16_t {
+  VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_ESCAPE = 27,
+  VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38,
+  VK_RIGHT = 39, VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46, VK_F1 = 112, VK_F2 = 113, VK_F3 = 114,
+  VK_F4 = 115, VK_F5 = 116, VK_F10 = 121, VK_F12 = 123
+};
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAnchorKind { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSet<TAnchorKind, 7>;
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+using platform::TCursor;
+using platform::crDefault;
+using platform::crHourGlass;
+using platform::crArrow;
+
+class TWinControl;
+class TCustomForm;
+class TPopupMenu;
+class TControl;
+
+// What a drag between controls carries; the source creates it and keeps it.
+class TDragObject : public TObject {
+  ZQ_CLASS(TDragObject, TObject)
+};
+// Runs a drag from Source carrying Object (not owned) until it is dropped
+// or cancelled.
+void BeginDrag(TControl* Source, TDragObject* Object);
+
+enum TComponentStateMember { csLoading, csDestroying, csDesigning };
+using TComponentState = TSet<TComponentStateMember, 7>;
+
+class TComponent : public TObject {
+  ZQ_CLASS(TComponent, TObject)
+ public:
+  explicit TComponent(TComponent* Owner);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return fOwner; }
+  const std::string& Name() const { return fName; }
+  virtual void SetName(const std::string& Name);
+  int ComponentCount() const { return int(fComponents.size()); }
+  TComponent* Components(int Index) const { return fComponents.at(size_t(Index)); }
+  // The owned component of that name (ASCII case ignored), or null.
+  TComponent* FindComponent(std::string_view Name) const;
+  // Destroys every owned component, last first.
+  void DestroyComponents();
+  // Hands the component to another owner (null: no owner).
+  void ChangeOwner(TComponent* NewOwner);
+
+  TComponentState ComponentState() const { return fState; }
+  int Tag = 0;
+
+ protected:
+  // The destruction of a component marks it first, so that events arriving
+  // while its parts are torn down are not dispatched.
+  void MarkDestroying() { fState.Include(csDestroying); }
+  TComponentState fState;
+
+ private:
+  TComponent* fOwner = nullptr;
+  std::string fName;
+  std::vector<TComponent*> fComponents;
+};
+
+class TEventBridge;
+
+class TControl : public TComponent {
+  ZQ_CLASS(TControl, TComponent)
+ public:
+  // Takes the widget; the control destroys it.
+  TControl(TComponent* Owner, QWidget* Widget);
+  ~TControl() override;
+
+  QWidget* Widget() const;
+
+  TWinControl* Parent() const { return fParent; }
+  virtual void SetParent(TWinControl* Parent);
+  void SetName(const std::string& Name) override;
+
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+  void SetLeft(int Value);
+  void SetTop(int Value);
+  void SetWidth(int Value);
+  void SetHeight(int Value);
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  virtual int ClientWidth() const { return Width(); }
+  virtual int ClientHeight() const { return Height(); }
+  virtual void SetClientWidth(int Value) { SetWidth(Value); }
+  virtual void SetClientHeight(int Value) { SetHeight(Value); }
+  TRect BoundsRect() const { return {Left(), Top(), Left() + Width(), Top() + Height()}; }
+  TRect ClientRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
+  TPoint ClientToScreen(TPoint P) const;
+  TPoint ScreenToClient(TPoint P) const;
+
+  // The control's own visibility setting; Showing() is true when it and
+  // every parent are visible.
+  bool Visible() const { return fVisible; }
+  virtual void SetVisible(bool Value);
+  void Show() { SetVisible(true); }
+  void Hide() { SetVisible(false); }
+  bool Showing() const;
+  bool Enabled() const;
+  virtual void SetEnabled(bool Value);
+
+  virtual std::string Caption() const { return fCaption; }
+  virtual void SetCaption(const std::string& Value);
+  std::string Text() const { return Caption(); }
+  void SetText(const std::string& Value) { SetCaption(Value); }
+  const std::string& Hint() const { return fHint; }
+  void SetHint(const std::string& Value);
+  bool ShowHint = false;
+
+  TAlign Align() const { return fAlign; }
+  void SetAlign(TAlign Value);
+  TAnchors Anchors() const { return fAnchors; }
+  void SetAnchors(TAnchors Value);
+
+  // Help context number: F1 on the control (or its nearest parent with one)
+  // opens that topic through the application's help handler.
+  int HelpContext = 0;
+
+  TFont& Font() { return fFont; }
+  const TFont& Font() const { return fFont; }
+  TColor Color() const { return fColor; }
+  virtual void SetColor(TColor Value);
+  TCursor Cursor() const { return fCursor; }
+  void SetCursor(TCursor Value);
+  TPopupMenu* PopupMenu() const { return fPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Menu) { fPopupMenu = Menu; }
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnResize;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+
+  // Drag and drop between controls of the program: the source's
+  // OnStartDrag may hand out a drag object; a target accepts in OnDragOver
+  // and receives it in OnDragDrop.
+  std::function<void(TObject* Sender, TDragObject*& DragObject)> OnStartDrag;
+  std::function<void(TObject* Sender, TObject* Source, int X, int Y, bool& Accept)> OnDragOver;
+  std::function<void(TObject* Sender, TObject* Source, int X, int Y)> OnDragDrop;
+  // Enables drops on the control once OnDragOver/OnDragDrop are set.
+  void AcceptDrops(bool Value);
+
+  // Fires OnClick as a user's click would.
+  virtual void Click();
+  void Invalidate();
+  void Repaint();
+  void BringToFront();
+  void SendToBack();
+
+  // The form the control stands on (itself for a form), or null.
+  TCustomForm* GetParentForm() const;
+
+  // Events of the widget, before the widget handles them; true stops them.
+  virtual bool WidgetEvent(QObject* Watched, QEvent* Event);
+  // Called after the size changed.
+  virtual void Resized();
+  // Sets the widget's bounds without the effects of SetBounds (used when a
+  // parent arranges its children).
+  void PlaceWidget(int ALeft, int ATop, int AWidth, int AHeight);
+
+ protected:
+  void SetWidget(QWidget* Widget);  // replaces the widget (before any use)
+  void ApplyFont();
+  void WatchWidget(QObject* Object);  // routes its events to WidgetEvent
+  void RememberAnchorDistances();
+  friend class TWinControl;
+  friend class TEventBridge;
+
+  TWinControl* fParent = nullptr;
+  std::string fCaption;
+  std::string fHint;
+  bool fVisible = true;
+  TAlign fAlign = alNone;
+  TAnchors fAnchors{akLeft, akTop};
+  int fAnchorRight = 0, fAnchorBottom = 0;  // distances to the parent's client edges
+  TFont fFont;
+  TColor fColor = clDefault;
+  TCursor fCursor = crDefault;
+  TPopupMenu* fPopupMenu = nullptr;
+  bool fInRealign = false;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> fImpl;
+};
+
+class TWinControl : public TControl {
+  ZQ_CLASS(TWinControl, TControl)
+ public:
+  TWinControl(TComponent* Owner, QWidget* Widget);
+  ~TWinControl() override;
+
+  int ControlCount() const { return int(fControls.size()); }
+  TControl* Controls(int Index) const { return fControls.at(size_t(Index)); }
+  // The widget that holds the children.
+  virtual QWidget* ClientWidget() const;
+  int ClientWidth() const override;
+  int ClientHeight() const override;
+
+  bool Focused() const;
+  bool CanFocus() const;
+  virtual void SetFocus();
+  bool TabStop = true;
+  int TabOrder() const { return fTabOrder; }
+  void SetTabOrder(int Value) { fTabOrder = Value; }
+
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+
+  // Places the aligned and anchored children again.
+  void Realign();
+  // Sends a key down (and its character) to the control as if typed; the
+  // form's key preview and the control's handlers see it. True when the key
+  // was not swallowed.
+  bool SendKeyDown(uint16_t Key, TShiftState Shift = {});
+
+  bool WidgetEvent(QObject* Watched, QEvent* Event) override;
+  void Resized() override;
+  // The focus arrived in / left the control (OnEnter / OnExit).
+  virtual void DoEnter();
+  virtual void DoExit();
+
+ protected:
+  friend class TControl;
+  virtual void InsertControl(TControl* Control);
+  virtual void RemoveControl(TControl* Control);
+  // Handlers of the key events; they return true when the key is swallowed.
+  virtual bool DoKeyDown(uint16_t& Key, TShiftState Shift);
+  virtual bool DoKeyPress(char32_t& Key);
+
+  std::vector<TControl*> fControls;
+  int fTabOrder = -1;
+};
+
+// A control without a widget of its own type: a plain container.
+class TCustomControl : public TWinControl {
+  ZQ_CLASS(TCustomControl, TWinControl)
+ public:
+  explicit TCustomControl(TComponent* Owner);
+};
+
+// The non-visual component that raises OnTimer every Interval milliseconds
+// while Enabled.
+class TTimer : public TComponent {
+  ZQ_CLASS(TTimer, TComponent)
+ public:
+  explicit TTimer(TComponent* Owner);
+  ~TTimer() override;
+  bool Enabled() const { return fEnabled; }
+  void SetEnabled(bool Value);
+  int Interval() const { return fInterval; }
+  void SetInterval(int Value);
+  TNotifyEvent OnTimer;
+  // Fires the timer's handler once, as a tick would.
+  void Tick();
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> fImpl;
+  bool fEnabled = true;
+  int fInterval = 1000;
+};
+
+// The application object.
+class TApplication {
+ public:
+  // The program's title (the caption of dialogs of the custom type).
+  std::string Title = "Kinemorph";
+  // Opens a help topic; installed by the program shell. Without one, F1
+  // does nothing.
+  std::function<void(int HelpContext, const std::string& HelpFile)> OnHelp;
+  void HelpContext(int Context, const std::string& HelpFile = {});
+  void ProcessMessages();
+  // Processes pending messages unless that was done less than IntervalMs
+  // milliseconds ago: what the logic layers' ProcessMessages does, so that
+  // a computation that reports progress often is not slowed by the windows.
+  void ProcessMessagesThrottled(int IntervalMs = 15);
+  // The number of times pending messages were processed (tests measure
+  // throttling with it).
+  uint64_t ProcessMessagesCount() const { return fProcessCount; }
+  // The font every window starts with.
+  TFont DefaultFont;
+
+ private:
+  uint64_t fProcessCount = 0;
+  int64_t fLastProcessNs = 0;
+};
+TApplication& Application();
+
+// The screen: size, cursor, forms.
+class TScreen {
+ public:
+  int Width() const;
+  int Height() const;
+  TCursor Cursor() const { return fCursor; }
+  void SetCursor(TCursor Value);
+  TCustomForm* ActiveForm() const;
+  // The control that has the keyboard focus, or null.
+  TWinControl* ActiveControl() const;
+  int FormCount() const { return int(Forms.size()); }
+  std::vector<TCustomForm*> Forms;
+
+ private:
+  TCursor fCursor = crDefault;
+};
+TScreen& Screen();
+
+// Makes sure the Qt application exists (creates it inside a host that has
+// none) and installs the layer's services: message processing and cursor
+// for the logic layers, the message dialogs and the file dialogs. Safe to
+// call more than once.
+void InitWindowingLayer();
+
+// The control that wraps a widget (or one of its inner widgets), or null.
+TControl* FindControl(QWidget* Widget);
+
+}  // namespace zq::ui

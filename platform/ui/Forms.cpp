@@ -1,0 +1,391 @@
+#include "platform/ui/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "platform/ui/Internal.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zq::ui {
+
+namespace {
+TModalFormHandler& ModalHandler() {
+  static TModalFormHandler h;
+  return h;
+}
+
+// The top-level window: its close button asks the form.
+class TFormWindow : public QWidget {
+ public:
+  TCustomForm* Form = nullptr;
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    if (Form) Form->Close();
+  }
+};
+
+constexpr int kFrameWidth = 16;    // two borders of 8 pixels
+constexpr int kFrameHeight = 39;   // caption and borders
+
+void FindButtons(TWinControl* Root, TButton*& Default, TButton*& Cancel) {
+  for (int i = 0; i < Root->ControlCount(); ++i) {
+    TControl* c = Root->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (auto* b = dynamic_cast<TButton*>(c)) {
+      if (b->Default && !Default) Default = b;
+      if (b->Cancel && !Cancel) Cancel = b;
+    }
+    if (auto* w = dynamic_cast<TWinControl*>(c)) FindButtons(w, Default, Cancel);
+  }
+}
+}  // namespace
+
+TModalFormHandler SetModalFormHandler(TModalFormHandler Handler) {
+  TModalFormHandler old = std::move(ModalHandler());
+  ModalHandler() = std::move(Handler);
+  return old;
+}
+
+struct TCustomForm::TImpl {
+  QWidget* Client = nullptr;
+  QMenuBar* MenuBar = nullptr;
+};
+
+TCustomForm::TCustomForm(TComponent* Owner) : TWinControl(Owner, new TFormWindow), fImpl(std::make_unique<TImpl>()) {
+  InitWindowingLayer();
+  auto* w = static_cast<TFormWindow*>(Widget());
+  w->Form = this;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  fImpl->Client = new QWidget(w);
+  fImpl->Client->setAutoFillBackground(true);
+  WatchWidget(fImpl->Client);
+  fVisible = false;
+  w->setVisible(false);
+  SetClientSize(300, 200);
+  ApplyWindowFlags();
+  Screen().Forms.push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+  MarkDestroying();
+  auto& forms = Screen().Forms;
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (auto* w = static_cast<TFormWindow*>(Widget())) w->Form = nullptr;
+}
+
+QWidget* TCustomForm::ClientWidget() const { return fImpl->Client; }
+
+std::string TCustomForm::Caption() const { return S(Widget()->windowTitle()); }
+void TCustomForm::SetCaption(const std::string& Value) {
+  fCaption = Value;
+  Widget()->setWindowTitle(Q(Value));
+}
+
+int TCustomForm::NonClientWidth() const { return fBorderStyle == bsNone ? 0 : kFrameWidth; }
+int TCustomForm::NonClientHeight() const { return fBorderStyle == bsNone ? 0 : kFrameHeight; }
+
+int TCustomForm::ClientWidth() const { return fImpl->Client->width(); }
+int TCustomForm::ClientHeight() const { return fImpl->Client->height(); }
+
+void TCustomForm::LayoutClient() {
+  QWidget* w = Widget();
+  int top = 0;
+  if (fImpl->MenuBar) {
+    top = fImpl->MenuBar->sizeHint().height();
+    fImpl->MenuBar->setGeometry(0, 0, w->width(), top);
+  }
+  fImpl->Client->setGeometry(0, top, w->width(), std::max(0, w->height() - top));
+}
+
+void TCustomForm::SetClientSize(int W, int H) {
+  QWidget* w = Widget();
+  int top = fImpl->MenuBar ? fImpl->MenuBar->sizeHint().height() : 0;
+  const bool fixed = fBorderStyle != bsSizeable && fBorderStyle != bsSizeToolWin;
+  if (fixed) w->setFixedSize(W, H + top);
+  w->resize(W, H + top);
+  LayoutClient();
+  Realign();
+}
+
+void TCustomForm::SetClientWidth(int Value) { SetClientSize(Value, ClientHeight()); }
+void TCustomForm::SetClientHeight(int Value) { SetClientSize(ClientWidth(), Value); }
+
+void TCustomForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  Widget()->move(ALeft, ATop);
+  int top = fImpl->MenuBar ? fImpl->MenuBar->sizeHint().height() : 0;
+  SetClientSize(std::max(0, AWidth - NonClientWidth()), std::max(0, AHeight - NonClientHeight() - top));
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+  fBorderStyle = Value;
+  ApplyWindowFlags();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+  fBorderIcons = Value;
+  ApplyWindowFlags();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  fFormStyle = Value;
+  ApplyWindowFlags();
+}
+
+void TCustomForm::ApplyWindowFlags() {
+  QWidget* w = Widget();
+  Qt::WindowFlags f;
+  switch (fBorderStyle) {
+    case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
+    case bsDialog: f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    case bsToolWindow:
+    case bsSizeToolWin: f = Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+    default: f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint; break;
+  }
+  if (fBorderStyle != bsNone && fBorderIcons.Contains(biSystemMenu)) {
+    f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (fBorderStyle == bsSizeable || fBorderStyle == bsSingle) {
+      if (fBorderIcons.Contains(biMinimize)) f |= Qt::WindowMinimizeButtonHint;
+      if (fBorderIcons.Contains(biMaximize)) f |= Qt::WindowMaximizeButtonHint;
+    }
+  }
+  if (fFormStyle == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+  const bool visible = w->isVisible();
+  w->setWindowFlags(f);
+  const bool fixed = fBorderStyle != bsSizeable && fBorderStyle != bsSizeToolWin;
+  if (fixed)
+    w->setFixedSize(w->size());
+  else {
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  if (visible) w->show();
+}
+
+void TCustomForm::SetMenu(TMainMenu* Menu) {
+  const int cw = ClientWidth(), ch = ClientHeight();
+  fMenu = Menu;
+  if (fImpl->MenuBar) {
+    delete fImpl->MenuBar;
+    fImpl->MenuBar = nullptr;
+  }
+  if (Menu) {
+    fImpl->MenuBar = new QMenuBar(Widget());
+    Menu->AttachTo(fImpl->MenuBar);
+    fImpl->MenuBar->show();
+  }
+  SetClientSize(cw, ch);
+}
+
+TWinControl* TCustomForm::ActiveControl() const {
+  if (Widget()->isActiveWindow() || Widget()->isVisible()) {
+    QWidget* f = QApplication::focusWidget();
+    if (f && f->window() == Widget())
+      if (auto* c = dynamic_cast<TWinControl*>(FindControl(f))) return c;
+  }
+  return fActiveControl;
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+  fActiveControl = Control;
+  if (Control && Widget()->isVisible() && Control->CanFocus()) Control->SetFocus();
+}
+
+void TCustomForm::PlaceOnShow() {
+  if (fPlaced) return;
+  fPlaced = true;
+  QWidget* w = Widget();
+  QRect area(0, 0, Screen().Width(), Screen().Height());
+  TCustomForm* ownerForm = dynamic_cast<TCustomForm*>(Owner());
+  switch (Position) {
+    case poScreenCenter:
+    case poDesktopCenter:
+      w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+      break;
+    case poMainFormCenter:
+    case poOwnerFormCenter:
+      if (ownerForm && ownerForm->Widget()->isVisible())
+        w->move(ownerForm->Widget()->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
+      else
+        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomForm::SetVisible(bool Value) {
+  QWidget* w = Widget();
+  if (Value == w->isVisible() && Value == fVisible) return;
+  fVisible = Value;
+  if (Value) {
+    if (OnShow) OnShow(this);
+    PlaceOnShow();
+    LayoutClient();
+    w->show();
+    Realign();
+    if (fActiveControl && fActiveControl->CanFocus()) {
+      ActivateForFocus();
+      fActiveControl->Widget()->setFocus(Qt::OtherFocusReason);
+    }
+  } else {
+    w->hide();
+    if (OnHide) OnHide(this);
+  }
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  Widget()->raise();
+}
+
+void TCustomForm::ActivateForFocus() {
+  QWidget* w = Widget();
+  if (!w->isVisible()) return;
+  w->activateWindow();
+  if (QApplication::activeWindow() != w) QApplication::setActiveWindow(w);
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::Close() {
+  if (fModal) {
+    fModalResult = mrCancel;
+    return;  // the modal loop asks and closes
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  switch (action) {
+    case caHide: Hide(); break;
+    case caFree: Hide(); Release(); break;
+    case caMinimize: Widget()->showMinimized(); break;
+    case caNone: break;
+  }
+}
+
+void TCustomForm::Release() {
+  QPointer<QWidget> guard = Widget();
+  TCustomForm* self = this;
+  QTimer::singleShot(0, [guard, self] {
+    if (guard) delete self;
+  });
+}
+
+int TCustomForm::ShowModal() {
+  if (fModal) return mrNone;
+  QWidget* w = Widget();
+  fModalResult = mrNone;
+  fModal = true;
+  w->setWindowModality(Qt::ApplicationModal);
+  Show();
+  ActivateForFocus();
+  QPointer<QWidget> guard = w;
+  std::unique_ptr<QTimer> watchdog;
+  if (TModalFormHandler handler = ModalHandler()) {
+    // Scripted runs never wait for a person: a window that stays open for
+    // five seconds after its script is closed with Cancel.
+    watchdog = std::make_unique<QTimer>();
+    watchdog->setInterval(100);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(watchdog.get(), &QTimer::timeout, [this, ticks] {
+      if (++*ticks >= 50 && fModal && fModalResult == mrNone) {
+        std::fprintf(stderr, "zq: modal window \"%s\" did not close; closed with Cancel\n", Caption().c_str());
+        fModalResult = mrCancel;
+      }
+    });
+    watchdog->start();
+    QTimer::singleShot(0, w, [this, handler, guard] {
+      handler(*this);
+      if (guard && fModal && fModalResult == mrNone) {
+        std::fprintf(stderr, "zq: modal window \"%s\" left unanswered; closed with Cancel\n", Caption().c_str());
+        fModalResult = mrCancel;
+      }
+    });
+  }
+  for (;;) {
+    if (fModalResult != mrNone) {
+      // Closing asks OnCloseQuery and OnClose; a refusal keeps the loop.
+      TCloseAction action = caNone;
+      if (CloseQuery()) {
+        action = caHide;
+        DoClose(action);
+      }
+      if (action == caNone) {
+        fModalResult = mrNone;
+      } else {
+        if (action == caFree) Release();
+        break;
+      }
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+    if (!guard) return mrCancel;
+  }
+  fModal = false;
+  w->hide();
+  fVisible = false;
+  w->setWindowModality(Qt::NonModal);
+  if (OnHide) OnHide(this);
+  return fModalResult;
+}
+
+bool TCustomForm::DoKeyDown(uint16_t& Key, TShiftState Shift) { return TWinControl::DoKeyDown(Key, Shift); }
+
+bool TCustomForm::WidgetEvent(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::Resize:
+      if (Watched == Widget()) LayoutClient();
+      if (Watched == ClientWidget()) {
+        Realign();
+        TControl::Resized();
+        return false;
+      }
+      return false;
+    case QEvent::KeyPress:
+      if (Watched == Widget() && FindControl(QApplication::focusWidget()) != this) {
+        // A key that no control took: Enter clicks the default button and
+        // Escape the cancel button.
+        auto* ke = static_cast<QKeyEvent*>(Event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_Escape) {
+          TButton* def = nullptr;
+          TButton* cancel = nullptr;
+          FindButtons(this, def, cancel);
+          TButton* b = ke->key() == Qt::Key_Escape ? cancel : def;
+          if (b) {
+            b->Click();
+            return true;
+          }
+        }
+        return false;
+      }
+      break;
+    case QEvent::WindowActivate:
+      if (Watched == Widget() && OnActivate) OnActivate(this);
+      return false;
+    case QEvent::WindowDeactivate:
+      if (Watched == Widget() && OnDeactivate) OnDeactivate(this);
+      return false;
+    default:
+      break;
+  }
+  return TWinControl::WidgetEvent(Watched, Event);
+}
+
+}  // namespace zq::ui

@@ -1,0 +1,149 @@
+#pragma once
+// Forms: the program's windows. A form is built in its constructor (its
+// controls created with the form as owner and parent, their handlers bound
+// to the form's methods), shown modelessly with Show or modally with
+// ShowModal, which returns the ModalResult that a button or the code set.
+
+#include <functional>
+#include <string>
+
+#include "platform/Dialogs.h"
+#include "platform/ui/Controls.h"
+
+namespace zq::ui {
+
+using platform::TModalResult;
+using platform::mrNone;
+using platform::mrOk;
+using platform::mrCancel;
+using platform::mrAbort;
+using platform::mrRetry;
+using platform::mrIgnore;
+using platform::mrYes;
+using platform::mrNo;
+using platform::mrClose;
+using platform::mrAll;
+using platform::mrNoToAll;
+using platform::mrYesToAll;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+                 poOwnerFormCenter };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIcon, 7>;
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
+class TMainMenu;
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+class TCustomForm : public TWinControl {
+  ZQ_CLASS(TCustomForm, TWinControl)
+ public:
+  explicit TCustomForm(TComponent* Owner);
+  ~TCustomForm() override;
+
+  std::string Caption() const override;
+  void SetCaption(const std::string& Value) override;
+
+  // Left and Top are the window's screen position; Width and Height include
+  // the frame (NonClientWidth/Height pixels) around the client area.
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  int ClientWidth() const override;
+  int ClientHeight() const override;
+  void SetClientWidth(int Value) override;
+  void SetClientHeight(int Value) override;
+  void SetClientSize(int W, int H);
+  int NonClientWidth() const;
+  int NonClientHeight() const;
+  QWidget* ClientWidget() const override;
+
+  TPosition Position = poDesigned;
+  TFormBorderStyle BorderStyle() const { return fBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value);
+  TBorderIcons BorderIcons() const { return fBorderIcons; }
+  void SetBorderIcons(TBorderIcons Value);
+  TFormStyle FormStyle() const { return fFormStyle; }
+  void SetFormStyle(TFormStyle Value);
+  // The form sees every key first.
+  bool KeyPreview = false;
+  std::string HelpFile;
+
+  TMainMenu* Menu() const { return fMenu; }
+  void SetMenu(TMainMenu* Menu);
+  TWinControl* ActiveControl() const;
+  void SetActiveControl(TWinControl* Control);
+
+  void SetVisible(bool Value) override;
+  // Shows the window modelessly (placing it on its first showing).
+  void Show();
+  void Hide() { SetVisible(false); }
+  // Asks OnCloseQuery, then OnClose decides: hide (default), free, nothing.
+  // A modal form's Close ends its modal loop with mrCancel.
+  void Close();
+  bool CloseQuery();
+  // Destroys the form once the current event has been handled.
+  void Release();
+
+  // Shows the form modally and returns its modal result. Setting ModalResult
+  // to a value other than mrNone while it is shown ends the loop.
+  int ShowModal();
+  int ModalResult() const { return fModalResult; }
+  void SetModalResult(int Value) { fModalResult = Value; }
+  bool Modal() const { return fModal; }
+
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+  // Makes the window the active one (so that focus changes take effect).
+  void ActivateForFocus();
+  bool WidgetEvent(QObject* Watched, QEvent* Event) override;
+  bool DoKeyDown(uint16_t& Key, TShiftState Shift) override;
+  using TWinControl::SetFocus;
+
+ protected:
+  virtual void DoClose(TCloseAction& Action);
+  void ApplyWindowFlags();
+  void PlaceOnShow();
+  void LayoutClient();
+
+  int fModalResult = mrNone;
+  bool fModal = false;
+  bool fPlaced = false;
+  TFormBorderStyle fBorderStyle = bsSizeable;
+  TBorderIcons fBorderIcons{biSystemMenu, biMinimize, biMaximize};
+  TFormStyle fFormStyle = fsNormal;
+  TMainMenu* fMenu = nullptr;
+  TWinControl* fActiveControl = nullptr;
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> fImpl;
+};
+
+class TForm : public TCustomForm {
+  ZQ_CLASS(TForm, TCustomForm)
+ public:
+  explicit TForm(TComponent* Owner) : TCustomForm(Owner) {}
+};
+
+// What answers modal forms in tests and unattended runs: called once the
+// form is shown modally; it may act on the form (type, click); a form still
+// open afterwards is closed with mrCancel. Returns the previous handler.
+using TModalFormHandler = std::function<void(TCustomForm& Form)>;
+TModalFormHandler SetModalFormHandler(TModalFormHandler Handler);
+
+// A data module: a non-visual container of components.
+class TDataModule : public TComponent {
+  ZQ_CLASS(TDataModule, TComponent)
+ public:
+  explicit TDataModule(TComponent* Owner) : TComponent(Owner) {}
+};
+
+}  // namespace zq::ui

@@ -1,0 +1,129 @@
+#include "platform/ui/GLCanvas.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QSurfaceFormat>
+#include <GL/gl.h>
+
+#include "platform/ui/Internal.h"
+
+namespace zq::ui {
+
+class TGLWidget : public QOpenGLWidget {
+ public:
+  TGLCanvas* Canvas = nullptr;
+
+ protected:
+  void initializeGL() override {
+    if (Canvas && !Canvas->fInitDone) {
+      Canvas->fInitDone = true;
+      if (Canvas->OnInit) Canvas->OnInit(Canvas);
+    }
+  }
+  void resizeGL(int w, int h) override {
+    if (Canvas && Canvas->OnResizeGL) Canvas->OnResizeGL(Canvas, w, h);
+  }
+  void paintGL() override {
+    if (!Canvas) return;
+    const qreal r = devicePixelRatioF();
+    glViewport(0, 0, GLsizei(width() * r), GLsizei(height() * r));
+    if (Canvas->OnPaint) Canvas->OnPaint(Canvas);
+  }
+};
+
+static QSurfaceFormat CompatibilityFormat() {
+  QSurfaceFormat f;
+  f.setRenderableType(QSurfaceFormat::OpenGL);
+  f.setProfile(QSurfaceFormat::CompatibilityProfile);
+  f.setVersion(2, 1);
+  f.setDepthBufferSize(24);
+  return f;
+}
+
+TGLCanvas::TGLCanvas(TComponent* Owner) : TWinControl(Owner, new TGLWidget) {
+  auto* w = static_cast<TGLWidget*>(Widget());
+  w->Canvas = this;
+  w->setFormat(CompatibilityFormat());
+  SetBounds(0, 0, 200, 200);
+}
+
+TGLCanvas::~TGLCanvas() {
+  MarkDestroying();
+  static_cast<TGLWidget*>(Widget())->Canvas = nullptr;
+}
+
+QOpenGLWidget* TGLCanvas::GLWidget() const { return static_cast<QOpenGLWidget*>(Widget()); }
+
+bool TGLCanvas::Valid() const { return GLWidget()->context() && GLWidget()->context()->isValid(); }
+
+void TGLCanvas::MakeCurrent() { GLWidget()->makeCurrent(); }
+void TGLCanvas::DoneCurrent() { GLWidget()->doneCurrent(); }
+
+std::string TGLCanvas::GLVersion() {
+  if (!Valid()) return {};
+  MakeCurrent();
+  const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  std::string s = v ? v : "";
+  DoneCurrent();
+  return s;
+}
+
+bool TGLCanvas::GrabFrame(TBitmap& Bitmap) {
+  QImage img = GLWidget()->grabFramebuffer();
+  if (img.isNull() || !Valid()) return false;
+  Bitmap.Image() = img.convertToFormat(QImage::Format_RGB32);
+  return true;
+}
+
+bool TGLCanvas::ReadPixels(std::vector<uint8_t>& Rgba, int& Width, int& Height) {
+  // grabFramebuffer makes the context and draws a frame.
+  QImage frame = GLWidget()->grabFramebuffer();
+  if (frame.isNull() || !Valid()) return false;
+  MakeCurrent();
+  const qreal r = GLWidget()->devicePixelRatioF();
+  Width = int(GLWidget()->width() * r);
+  Height = int(GLWidget()->height() * r);
+  glViewport(0, 0, Width, Height);
+  if (OnPaint) OnPaint(this);
+  glFinish();
+  std::vector<uint8_t> bottomUp(size_t(Width) * size_t(Height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  const bool ok = glGetError() == GL_NO_ERROR;
+  DoneCurrent();
+  Rgba.resize(bottomUp.size());
+  const size_t row = size_t(Width) * 4;
+  for (int y = 0; y < Height; ++y)
+    std::copy_n(bottomUp.data() + size_t(Height - 1 - y) * row, row, Rgba.data() + size_t(y) * row);
+  return ok;
+}
+
+bool TGLCanvas::OpenGLAvailable(std::string& Why) {
+  InitWindowingLayer();
+  const QString platform = QGuiApplication::platformName();
+  if (platform == "offscreen" || platform == "minimal") {
+    Why = "the Qt platform \"" + S(platform) + "\" has no OpenGL (run under a display, e.g. xvfb-run)";
+    return false;
+  }
+  QOpenGLContext ctx;
+  ctx.setFormat(CompatibilityFormat());
+  if (!ctx.create()) {
+    Why = "no OpenGL context can be created on the platform \"" + S(platform) + "\"";
+    return false;
+  }
+  QOffscreenSurface surface;
+  surface.setFormat(ctx.format());
+  surface.create();
+  if (!ctx.makeCurrent(&surface)) {
+    Why = "the OpenGL context cannot be made current";
+    return false;
+  }
+  ctx.doneCurrent();
+  return true;
+}
+
+}  // namespace zq::ui

@@ -1,0 +1,331 @@
+#include "platform/ui/Graphics.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+#include <QPolygon>
+#include <QWidget>
+
+namespace zq::ui {
+
+namespace {
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+QPalette AppPalette() { return QApplication::instance() ? QApplication::palette() : QPalette(); }
+
+uint32_t SystemColor(int Index) {
+  QPalette p = AppPalette();
+  QPalette::ColorRole role;
+  switch (Index) {
+    case 0x05: role = QPalette::Base; break;             // window background
+    case 0x08: role = QPalette::Text; break;             // window text
+    case 0x0D: role = QPalette::Highlight; break;
+    case 0x0E: role = QPalette::HighlightedText; break;
+    case 0x0F: role = QPalette::Button; break;           // button face
+    case 0x10: role = QPalette::Mid; break;              // button shadow
+    case 0x11: return 0xFF808080;                        // grey text
+    case 0x12: role = QPalette::ButtonText; break;
+    case 0x14: role = QPalette::Light; break;
+    case 0x18: role = QPalette::ToolTipBase; break;
+    case 0x02: return 0xFF99B4D1;                        // active caption
+    default: role = QPalette::Window; break;
+  }
+  return p.color(role).rgba();
+}
+}  // namespace
+
+uint32_t ColorToArgb(TColor Color) {
+  if (Color == clDefault || Color == clNone) return SystemColor(0x0F);
+  if ((uint32_t(Color) & 0xFF000000u) == 0xFF000000u) return SystemColor(Color & 0xFF);
+  uint32_t c = uint32_t(Color) & 0xFFFFFF;
+  return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+TColor ArgbToColor(uint32_t Argb) { return RGBColor((Argb >> 16) & 0xFF, (Argb >> 8) & 0xFF, Argb & 0xFF); }
+
+int TFont::Height() const {
+  if (fHeight > 0) return fHeight;
+  if (fSize > 0) return (fSize * 96 + 36) / 72;
+  return 0;
+}
+
+void TFont::Assign(const TFont& Other) {
+  fName = Other.fName;
+  fSize = Other.fSize;
+  fHeight = Other.fHeight;
+  fColor = Other.fColor;
+  fStyle = Other.fStyle;
+  Changed();
+}
+
+QFont TFont::ToQFont(const QFont& Base) const {
+  QFont f = Base;
+  if (!fName.empty()) f.setFamily(Q(fName));
+  int h = Height();
+  if (h > 0) f.setPixelSize(h);
+  f.setBold(fStyle.Contains(fsBold));
+  f.setItalic(fStyle.Contains(fsItalic));
+  f.setUnderline(fStyle.Contains(fsUnderline));
+  f.setStrikeOut(fStyle.Contains(fsStrikeOut));
+  return f;
+}
+
+// ---- TCanvas ---------------------------------------------------------------
+
+TCanvas::TCanvas(QImage* Image) : fImage(Image) {}
+TCanvas::TCanvas(QPainter* Painter, QWidget* Widget) : fWidget(Widget), fExternal(Painter) {}
+TCanvas::TCanvas(QWidget* Widget) : fWidget(Widget) {}
+TCanvas::~TCanvas() { Flush(); }
+
+QPainter& TCanvas::P() {
+  if (fExternal) return *fExternal;
+  if (!fOwn && fImage && !fImage->isNull()) fOwn = std::make_unique<QPainter>(fImage);
+  if (!fOwn) {
+    // A widget outside painting: draw nowhere (reads go through Grab).
+    static QImage scratch(1, 1, QImage::Format_RGB32);
+    fOwn = std::make_unique<QPainter>(&scratch);
+  }
+  return *fOwn;
+}
+
+void TCanvas::Flush() {
+  if (fOwn) {
+    fOwn->end();
+    fOwn.reset();
+  }
+}
+
+void TCanvas::Prepare(QPainter& p, bool Fill, bool Outline) {
+  if (Outline && Pen.Style != psClear) {
+    QPen pen(QColor::fromRgba(ColorToArgb(Pen.Color)));
+    pen.setWidth(Pen.Width <= 1 ? 0 : Pen.Width);
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                          Qt::DashDotDotLine, Qt::NoPen};
+    pen.setStyle(styles[Pen.Style]);
+    p.setPen(pen);
+  } else {
+    p.setPen(Qt::NoPen);
+  }
+  if (Fill && Brush.Style == bsSolid)
+    p.setBrush(QColor::fromRgba(ColorToArgb(Brush.Color)));
+  else
+    p.setBrush(Qt::NoBrush);
+}
+
+void TCanvas::MoveTo(int X, int Y) { fPenPos = {X, Y}; }
+
+void TCanvas::LineTo(int X, int Y) {
+  QPainter& p = P();
+  Prepare(p, false, true);
+  p.drawLine(fPenPos.X, fPenPos.Y, X, Y);
+  fPenPos = {X, Y};
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+  QPainter& p = P();
+  Prepare(p, true, true);
+  // The outline lies inside the rectangle, right and bottom exclusive.
+  p.drawRect(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1);
+}
+
+void TCanvas::FillRect(const TRect& R) {
+  if (Brush.Style == bsClear) return;
+  P().fillRect(R.Left, R.Top, R.Width(), R.Height(), QColor::fromRgba(ColorToArgb(Brush.Color)));
+}
+
+void TCanvas::FrameRect(const TRect& R) {
+  QPainter& p = P();
+  p.setPen(QColor::fromRgba(ColorToArgb(Brush.Color)));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(R.Left, R.Top, R.Width() - 1, R.Height() - 1);
+}
+
+void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
+  QPainter& p = P();
+  Prepare(p, true, true);
+  p.drawEllipse(X1, Y1, X2 - X1 - 1, Y2 - Y1 - 1);
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& Points) {
+  QPolygon poly;
+  for (const TPoint& pt : Points) poly << QPoint(pt.X, pt.Y);
+  QPainter& p = P();
+  Prepare(p, true, true);
+  p.drawPolygon(poly);
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& Points) {
+  QPolygon poly;
+  for (const TPoint& pt : Points) poly << QPoint(pt.X, pt.Y);
+  QPainter& p = P();
+  Prepare(p, false, true);
+  p.drawPolyline(poly);
+  if (!Points.empty()) fPenPos = Points.back();
+}
+
+static QFont BaseFont(QWidget* Widget) { return Widget ? Widget->font() : QApplication::font(); }
+
+void TCanvas::TextOut(int X, int Y, const std::string& Text) {
+  QPainter& p = P();
+  QFont f = Font.ToQFont(BaseFont(fWidget));
+  p.setFont(f);
+  QFontMetrics fm(f);
+  QRect r(X, Y, fm.horizontalAdvance(Q(Text)), fm.height());
+  if (Brush.Style == bsSolid) p.fillRect(r, QColor::fromRgba(ColorToArgb(Brush.Color)));
+  p.setPen(QColor::fromRgba(ColorToArgb(Font.Color())));
+  p.drawText(X, Y + fm.ascent(), Q(Text));
+  fPenPos = {X + r.width(), Y};
+}
+
+void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
+  QPainter& p = P();
+  p.save();
+  p.setClipRect(R.Left, R.Top, R.Width(), R.Height());
+  if (Brush.Style == bsSolid) p.fillRect(R.Left, R.Top, R.Width(), R.Height(), QColor::fromRgba(ColorToArgb(Brush.Color)));
+  QFont f = Font.ToQFont(BaseFont(fWidget));
+  p.setFont(f);
+  p.setPen(QColor::fromRgba(ColorToArgb(Font.Color())));
+  p.drawText(X, Y + QFontMetrics(f).ascent(), Q(Text));
+  p.restore();
+}
+
+int TCanvas::TextWidth(const std::string& Text) const {
+  return QFontMetrics(Font.ToQFont(BaseFont(fWidget))).horizontalAdvance(Q(Text));
+}
+
+int TCanvas::TextHeight(const std::string& Text) const {
+  return QFontMetrics(Font.ToQFont(BaseFont(fWidget))).height();
+}
+
+static QImage Masked(const TBitmap& B) {
+  if (B.TransparentColor == clNone) return B.Image();
+  QImage img = B.Image().convertToFormat(QImage::Format_ARGB32);
+  const uint32_t key = ColorToArgb(B.TransparentColor) & 0xFFFFFF;
+  for (int y = 0; y < img.height(); ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
+  }
+  return img;
+}
+
+void TCanvas::Draw(int X, int Y, const TBitmap& Bitmap) { P().drawImage(X, Y, Masked(Bitmap)); }
+
+void TCanvas::StretchDraw(const TRect& Dest, const TBitmap& Bitmap) {
+  P().drawImage(QRect(Dest.Left, Dest.Top, Dest.Width(), Dest.Height()), Masked(Bitmap));
+}
+
+QImage TCanvas::Grab(const TRect& R) {
+  QRect r(R.Left, R.Top, R.Width(), R.Height());
+  if (fImage) {
+    Flush();
+    return fImage->copy(r);
+  }
+  if (fWidget) {
+    // Outside the bounds the picture is black, as a screen copy would be.
+    QImage img(r.size(), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QImage shot = fWidget->grab().toImage();
+    QPainter p(&img);
+    p.drawImage(QPoint(0, 0), shot, r);
+    return img;
+  }
+  return {};
+}
+
+void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect) {
+  QImage img = Source.Grab(SourceRect);
+  P().drawImage(QRect(Dest.Left, Dest.Top, Dest.Width(), Dest.Height()), img);
+}
+
+TColor TCanvas::Pixel(int X, int Y) {
+  QImage img = Grab({X, Y, X + 1, Y + 1});
+  if (img.isNull()) return clNone;
+  return ArgbToColor(img.pixel(0, 0));
+}
+
+void TCanvas::SetPixel(int X, int Y, TColor Color) {
+  if (fImage && !fExternal) {
+    Flush();
+    if (X >= 0 && Y >= 0 && X < fImage->width() && Y < fImage->height())
+      fImage->setPixel(X, Y, ColorToArgb(Color));
+    return;
+  }
+  P().fillRect(X, Y, 1, 1, QColor::fromRgba(ColorToArgb(Color)));
+}
+
+// ---- TBitmap ---------------------------------------------------------------
+
+TBitmap::TBitmap() : fImage(std::make_unique<QImage>()) {}
+
+TBitmap::TBitmap(int Width, int Height) : TBitmap() { SetSize(Width, Height); }
+
+TBitmap::~TBitmap() = default;
+
+TBitmap::TBitmap(const TBitmap& Other) : TObject(), fImage(std::make_unique<QImage>(Other.Image())) {
+  TransparentColor = Other.TransparentColor;
+}
+
+TBitmap& TBitmap::operator=(const TBitmap& Other) {
+  if (this != &Other) Assign(Other);
+  return *this;
+}
+
+void TBitmap::Assign(const TBitmap& Other) {
+  if (fCanvas) fCanvas->Flush();
+  *fImage = Other.Image();
+  TransparentColor = Other.TransparentColor;
+}
+
+QImage& TBitmap::Image() {
+  if (fCanvas) fCanvas->Flush();
+  return *fImage;
+}
+
+const QImage& TBitmap::Image() const {
+  if (fCanvas) fCanvas->Flush();
+  return *fImage;
+}
+
+int TBitmap::Width() const { return fImage->width(); }
+int TBitmap::Height() const { return fImage->height(); }
+bool TBitmap::Empty() const { return fImage->isNull(); }
+
+void TBitmap::SetSize(int Width, int Height) {
+  if (fCanvas) fCanvas->Flush();
+  if (Width <= 0 || Height <= 0) {
+    *fImage = QImage();
+    return;
+  }
+  QImage img(Width, Height, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  if (!fImage->isNull()) {
+    QPainter p(&img);
+    p.drawImage(0, 0, *fImage);
+  }
+  *fImage = img;
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!fCanvas) fCanvas = std::make_unique<TCanvas>(fImage.get());
+  return *fCanvas;
+}
+
+bool TBitmap::SaveToFile(const std::string& FileName) const {
+  const QImage& img = Image();
+  if (img.isNull()) return false;
+  return img.convertToFormat(QImage::Format_RGB888).save(Q(FileName), "BMP");
+}
+
+bool TBitmap::LoadFromFile(const std::string& FileName) {
+  QImage img;
+  if (!img.load(Q(FileName))) return false;
+  if (fCanvas) fCanvas->Flush();
+  *fImage = img.convertToFormat(QImage::Format_RGB32);
+  return true;
+}
+
+}  // namespace zq::ui

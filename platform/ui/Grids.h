@@ -1,0 +1,113 @@
+#pragma once
+// The string grid: rows and columns of texts, the first FixedRows rows and
+// FixedCols columns drawn as headers, an in-place editor for the others.
+// Selecting a cell asks SelectCell first; every change the editor makes
+// reaches SetEditText.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+
+class QTableWidget;
+class QLineEdit;
+
+namespace zq::ui {
+
+enum TGridOption {
+  goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected, goRowSizing,
+  goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect, goAlwaysShowEditor, goThumbTracking
+};
+using TGridOptions = TSet<TGridOption, 31>;
+
+enum TGridDrawStateMember { gdSelected, gdFocused, gdFixed };
+using TGridDrawState = TSet<TGridDrawStateMember, 7>;
+
+using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
+using TSetEditEvent = std::function<void(TObject* Sender, int ACol, int ARow, const std::string& Value)>;
+using TDrawCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, TRect Rect, TGridDrawState State)>;
+
+class TStringGrid : public TWinControl {
+  ZQ_CLASS(TStringGrid, TWinControl)
+ public:
+  explicit TStringGrid(TComponent* Owner);
+  ~TStringGrid() override;
+
+  int ColCount() const;
+  int RowCount() const;
+  void SetColCount(int Value);
+  void SetRowCount(int Value);
+  int FixedCols() const { return fFixedCols; }
+  int FixedRows() const { return fFixedRows; }
+  void SetFixedCols(int Value);
+  void SetFixedRows(int Value);
+
+  std::string Cells(int ACol, int ARow) const;
+  void SetCells(int ACol, int ARow, const std::string& Value);
+  // The object of a cell (not owned).
+  TObject* Objects(int ACol, int ARow) const;
+  void SetObjects(int ACol, int ARow, TObject* Object);
+
+  int ColWidths(int Index) const;
+  void SetColWidths(int Index, int Value);
+  int RowHeights(int Index) const;
+  void SetRowHeights(int Index, int Value);
+  int DefaultColWidth() const { return fDefaultColWidth; }
+  void SetDefaultColWidth(int Value);
+  int DefaultRowHeight() const { return fDefaultRowHeight; }
+  void SetDefaultRowHeight(int Value);
+
+  TGridOptions Options() const { return fOptions; }
+  void SetOptions(TGridOptions Value);
+
+  // The current cell.
+  int Col() const;
+  int Row() const;
+  void SetCol(int Value);
+  void SetRow(int Value);
+  // Moves the current cell as a user would: SelectCell decides.
+  bool FocusCell(int ACol, int ARow);
+
+  // The in-place editor is shown.
+  bool EditorMode() const;
+  void SetEditorMode(bool Value);
+  // The editor's text while it is shown (typing into it, as a user would).
+  void TypeIntoEditor(const std::string& Text);
+  QLineEdit* InplaceEditor() const;
+
+  TRect CellRect(int ACol, int ARow) const;
+  void MouseToCell(int X, int Y, int& ACol, int& ARow) const;
+  // The canvas that measures with the grid's font.
+  TCanvas& Canvas();
+
+  TSelectCellEvent OnSelectCell;
+  TSetEditEvent OnSetEditText;
+  TDrawCellEvent OnDrawCell;
+
+  // Whether the cell may be selected (default: OnSelectCell).
+  virtual bool SelectCell(int ACol, int ARow);
+  // The in-place editor's text changed (default: stores it, OnSetEditText).
+  virtual void SetEditText(int ACol, int ARow, const std::string& Value);
+  // Whether the editor may show on the current cell.
+  virtual bool CanEditShow();
+  QTableWidget* Table() const;
+
+ protected:
+  void ApplyOptions();
+  void StyleCell(int ACol, int ARow);
+  void StyleAll();
+  int fFixedCols = 1, fFixedRows = 1;
+  int fDefaultColWidth = 64, fDefaultRowHeight = 24;
+  TGridOptions fOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
+  bool fByCode = false;
+
+ private:
+  friend class TGridSelectionModel;
+  friend class TGridDelegate;
+  std::unique_ptr<TCanvas> fCanvas;
+  std::vector<std::vector<TObject*>> fObjects;
+};
+
+}  // namespace zq::ui

@@ -1,0 +1,26 @@
+#pragma once
+// Helpers shared by the layer's sources (not for the windows).
+
+#include <QString>
+#include <Qt>
+#include <string>
+
+#include "platform/ui/Controls.h"
+
+class QMimeData;
+
+namespace zq::ui {
+
+inline QString Q(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+inline std::string S(const QString& s) { return s.toStdString(); }
+
+TShiftState ShiftFromQt(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
+uint16_t VirtualKeyFromQt(int Key);
+int QtKeyFromVirtual(uint16_t Key);
+Qt::CursorShape QtCursor(TCursor C);
+// The drag object of a drag that the program started, or null.
+TDragObject* CurrentDragObject(const QMimeData* Data);
+// Installs the Qt message, file and modal-form handlers.
+void InstallDialogHandlers();
+
+}  // namespace zq::ui

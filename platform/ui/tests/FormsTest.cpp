@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/Application.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/UiTesting.h"
+
+using namespace zq;
+using namespace zq::ui;
+namespace t = zq::ui::testing;
+
+namespace {
+
+// A small form as the program writes them.
+class TSampleForm : public TForm {
+ public:
+  explicit TSampleForm(TComponent* Owner) : TForm(Owner) {
+    SetCaption("Sample");
+    SetClientSize(300, 120);
+    edName = new TEdit(this);
+    edName->SetName("edName");
+    edName->SetParent(this);
+    edName->SetBounds(10, 10, 150, 21);
+    edOther = new TEdit(this);
+    edOther->SetParent(this);
+    edOther->SetBounds(10, 40, 150, 21);
+    btnOK = new TButton(this);
+    btnOK->SetName("btnOK");
+    btnOK->SetParent(this);
+    btnOK->SetCaption("OK");
+    btnOK->SetDefault(true);
+    btnOK->ModalResult = mrOk;
+    btnOK->SetBounds(215, 10, 75, 25);
+    btnOK->SetAnchors({akTop, akRight});
+    btnCancel = new TButton(this);
+    btnCancel->SetParent(this);
+    btnCancel->SetCaption("Cancel");
+    btnCancel->Cancel = true;
+    btnCancel->ModalResult = mrCancel;
+    btnCancel->SetBounds(215, 40, 75, 25);
+    btnOK->OnClick = [this](TObject*) { btnOKClick(); };
+  }
+  void btnOKClick() { ++Clicks; }
+  TEdit* edName;
+  TEdit* edOther;
+  TButton* btnOK;
+  TButton* btnCancel;
+  int Clicks = 0;
+};
+
+}  // namespace
+
+TEST(Components, OwnerDestroysOwnedAndParentDestroysChildren) {
+  int destroyed = 0;
+  struct TProbe : TComponent {
+    TProbe(TComponent* o, int& c) : TComponent(o), Count(c) {}
+    ~TProbe() override { ++Count; }
+    int& Count;
+  };
+  {
+    TForm f(nullptr);
+    auto* p = new TProbe(&f, destroyed);
+    p->SetName("Probe");
+    EXPECT_EQ(f.FindComponent("probe"), p);
+    auto* panel = new TPanel(nullptr);  // no owner: the parent frees it
+    panel->SetParent(&f);
+    auto* inner = new TLabel(&f);       // owned by the form, placed on the panel
+    inner->SetParent(panel);
+    EXPECT_EQ(panel->ControlCount(), 1);
+    EXPECT_EQ(inner->GetParentForm(), &f);
+  }
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(Controls, AlignAndAnchorsFollowTheParent) {
+  TForm f(nullptr);
+  f.SetClientSize(400, 300);
+  auto* top = new TPanel(&f);
+  top->SetParent(&f);
+  top->SetHeight(40);
+  top->SetAlign(alTop);
+  auto* bottom = new TPanel(&f);
+  bottom->SetParent(&f);
+  bottom->SetHeight(30);
+  bottom->SetAlign(alBottom);
+  auto* client = new TPanel(&f);
+  client->SetParent(&f);
+  client->SetAlign(alClient);
+  auto* b = new TButton(&f);
+  b->SetParent(client);
+  b->SetBounds(300, 10, 75, 25);
+  b->SetAnchors({akTop, akRight});
+  auto* stretch = new TEdit(&f);
+  stretch->SetParent(client);
+  stretch->SetBounds(10, 10, 280, 21);
+  stretch->SetAnchors({akLeft, akTop, akRight});
+
+  EXPECT_EQ(top->BoundsRect(), Rect(0, 0, 400, 40));
+  EXPECT_EQ(bottom->BoundsRect(), Rect(0, 270, 400, 300));
+  EXPECT_EQ(client->BoundsRect(), Rect(0, 40, 400, 270));
+  f.SetClientSize(500, 300);
+  t::Settle();
+  EXPECT_EQ(client->Width(), 500);
+  EXPECT_EQ(b->Left(), 400);
+  EXPECT_EQ(stretch->Width(), 380);
+}
+
+TEST(Forms, ModalResultFromTheScriptedClick) {
+  TScriptedResponder r;
+  TSampleForm f(nullptr);
+  r.OnModalForm([](TCustomForm& form) {
+    auto& s = static_cast<TSampleForm&>(form);
+    t::TypeText(*s.edName, "Name 1");
+    t::MouseClick(*s.btnOK);
+  });
+  EXPECT_EQ(f.ShowModal(), mrOk);
+  EXPECT_EQ(f.Clicks, 1);
+  EXPECT_EQ(f.edName->Text(), "Name 1");
+  EXPECT_TRUE(f.edName->Modified);
+  EXPECT_FALSE(f.Visible());
+  ASSERT_EQ(r.ModalCaptions.size(), 1u);
+  EXPECT_EQ(r.ModalCaptions[0], "Sample");
+}
+
+TEST(Forms, EnterClicksTheDefaultButtonAndEscapeTheCancelButton) {
+  TScriptedResponder r;
+  TSampleForm f(nullptr);
+  r.OnModalForm([](TCustomForm& form) { t::PressKey(*static_cast<TSampleForm&>(form).edName, VK_RETURN); });
+  EXPECT_EQ(f.ShowModal(), mrOk);
+  r.OnModalForm([](TCustomForm& form) { t::PressKey(*static_cast<TSampleForm&>(form).edName, VK_ESCAPE); });
+  EXPECT_EQ(f.ShowModal(), mrCancel);
+}
+
+TEST(Forms, CloseQueryCanRefuseAndCloseActionDecides) {
+  TScriptedResponder r;
+  TSampleForm f(nullptr);
+  int asked = 0;
+  f.OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = ++asked > 1; };
+  bool stillShown = false;
+  r.OnModalForm([&](TCustomForm& form) {
+    form.SetModalResult(mrOk);  // refused by the first query
+    QTimer::singleShot(10, [&] {
+      stillShown = form.Visible();
+      form.SetModalResult(mrOk);
+    });
+  });
+  EXPECT_EQ(f.ShowModal(), mrOk);
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(stillShown);
+
+  TCloseAction seen = caNone;
+  f.OnClose = [&](TObject*, TCloseAction& a) { seen = a; };
+  f.Show();
+  f.Close();
+  EXPECT_EQ(seen, caHide);
+  EXPECT_FALSE(f.Visible());
+}
+
+TEST(Forms, UnansweredModalFormIsCancelled) {
+  TScriptedResponder r;
+  TSampleForm f(nullptr);
+  EXPECT_EQ(f.ShowModal(), mrCancel);
+  EXPECT_EQ(r.UnansweredForms, 1);
+}
+
+TEST(Controls, EnterAndExitFollowTheFocusThroughContainers) {
+  TForm f(nullptr);
+  f.SetClientSize(300, 200);
+  auto* box = new TGroupBox(&f);
+  box->SetParent(&f);
+  box->SetBounds(10, 10, 200, 80);
+  auto* inner = new TEdit(&f);
+  inner->SetParent(box);
+  inner->SetBounds(10, 20, 100, 21);
+  auto* outer = new TEdit(&f);
+  outer->SetParent(&f);
+  outer->SetBounds(10, 120, 100, 21);
+  std::vector<std::string> log;
+  box->OnEnter = [&](TObject*) { log.push_back("box enter"); };
+  box->OnExit = [&](TObject*) { log.push_back("box exit"); };
+  inner->OnEnter = [&](TObject*) { log.push_back("inner enter"); };
+  inner->OnExit = [&](TObject*) { log.push_back("inner exit"); };
+  outer->OnEnter = [&](TObject*) { log.push_back("outer enter"); };
+  f.Show();
+  t::FocusControl(*outer);
+  log.clear();
+  t::FocusControl(*inner);
+  t::FocusControl(*outer);
+  EXPECT_EQ(log, (std::vector<std::string>{"box enter", "inner enter", "inner exit", "box exit", "outer enter"}));
+}
+
+TEST(Controls, KeyPreviewAndKeyHandlersCanSwallowKeys) {
+  TSampleForm f(nullptr);
+  f.KeyPreview = true;
+  std::string seen;
+  f.OnKeyDown = [&](TObject*, uint16_t& Key, TShiftState) {
+    seen += "form ";
+    if (Key == 'X') Key = 0;
+  };
+  f.edName->OnKeyDown = [&](TObject*, uint16_t&, TShiftState) { seen += "edit "; };
+  f.edName->OnKeyPress = [&](TObject*, char32_t& Ch) {
+    if (Ch == U'b') Ch = 0;
+  };
+  f.Show();
+  t::TypeText(*f.edName, "abc");
+  EXPECT_EQ(f.edName->Text(), "ac");
+  seen.clear();
+  t::PressKey(*f.edName, 'X');
+  EXPECT_EQ(seen, "form ");
+  EXPECT_EQ(f.edName->Text(), "ac");
+}
+
+TEST(Controls, ListsFollowTheirItems) {
+  TForm f(nullptr);
+  auto* combo = new TComboBox(&f);
+  combo->SetParent(&f);
+  combo->SetStyle(csDropDownList);
+  combo->Items().Add("one");
+  combo->Items().Add("two");
+  combo->SetItemIndex(1);
+  EXPECT_EQ(combo->Text(), "two");
+  int changes = 0;
+  combo->OnChange = [&](TObject*) { ++changes; };
+  combo->SetItemIndex(0);
+  EXPECT_EQ(changes, 0);  // changes by code are no user changes
+  combo->SelectByUser(1);
+  EXPECT_EQ(changes, 1);
+
+  auto* list = new TCheckListBox(&f);
+  list->SetParent(&f);
+  TStringList l{"a", "b", "c"};
+  list->Items().Assign(l);
+  list->SetChecked(2, true);
+  EXPECT_EQ(list->Items().Count(), 3);
+  EXPECT_TRUE(list->Checked(2));
+  EXPECT_FALSE(list->Checked(0));
+  list->Items().Delete(0);
+  EXPECT_TRUE(list->Checked(1));
+
+  auto* memo = new TMemo(&f);
+  memo->SetParent(&f);
+  memo->Lines().Add("first");
+  memo->Lines().Add("second");
+  EXPECT_EQ(memo->Text(), "first\r\nsecond\r\n");
+
+  auto* group = new TRadioGroup(&f);
+  group->SetParent(&f);
+  group->Items().Add("x");
+  group->Items().Add("y");
+  int clicks = 0;
+  group->OnClick = [&](TObject*) { ++clicks; };
+  f.Show();
+  t::MouseClick(*group->Buttons(1));
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Controls, CheckBoxClickTogglesAndSettingFiresOnClick) {
+  TForm f(nullptr);
+  auto* cb = new TCheckBox(&f);
+  cb->SetParent(&f);
+  int clicks = 0;
+  cb->OnClick = [&](TObject*) { ++clicks; };
+  cb->SetChecked(true);
+  EXPECT_EQ(clicks, 1);
+  cb->SetChecked(true);
+  EXPECT_EQ(clicks, 1);
+  f.Show();
+  t::MouseClick(*cb);
+  EXPECT_FALSE(cb->Checked());
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST(Menus, ActionsDriveTheirMenuItems) {
+  TForm f(nullptr);
+  auto* actions = new TActionList(&f);
+  int runs = 0;
+  TAction* save = actions->AddAction("Save", [&](TObject*) { ++runs; });
+  save->ShortCut = TextToShortCut("Ctrl+S");
+  auto* menu = new TMainMenu(&f);
+  TMenuItem* file = menu->Items()->AddItem("File");
+  TMenuItem* item = file->AddItem("");
+  item->SetAction(save);
+  f.SetMenu(menu);
+  EXPECT_EQ(item->Caption(), "");
+  item->Click();
+  EXPECT_EQ(runs, 1);
+  save->SetEnabled(false);
+  item->Click();
+  EXPECT_EQ(runs, 1);
+  save->SetEnabled(true);
+  EXPECT_TRUE(menu->IsShortCut('S', {ssCtrl}));
+  EXPECT_EQ(runs, 2);
+  EXPECT_FALSE(menu->IsShortCut('S', {}));
+  delete save;  // the item forgets the action
+  EXPECT_EQ(item->Action(), nullptr);
+}
+
+TEST(Application, ServicesReachTheLogicLayers) {
+  int ticks = 0;
+  TTimer timer(nullptr);
+  timer.SetInterval(5);
+  timer.OnTimer = [&](TObject*) { ++ticks; };
+  uint64_t before = Application().ProcessMessagesCount();
+  for (int i = 0; i < 50 && ticks == 0; ++i) {
+    platform::ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GT(ticks, 0);
+  EXPECT_GT(Application().ProcessMessagesCount(), before);
+  platform::SetScreenCursor(crHourGlass);
+  EXPECT_EQ(Screen().Cursor(), crHourGlass);
+  EXPECT_EQ(platform::ScreenCursor(), crHourGlass);
+  platform::SetScreenCursor(crDefault);
+  EXPECT_EQ(Screen().Cursor(), crDefault);
+}
+
+TEST(Graphics, CanvasBitmapAndFiles) {
+  TBitmap b(40, 30);
+  b.Canvas().Brush.Color = clRed;
+  b.Canvas().FillRect(Rect(0, 0, 40, 30));
+  b.Canvas().Pen.Color = clBlue;
+  b.Canvas().Brush.Color = clLime;
+  b.Canvas().Rectangle(10, 10, 20, 20);
+  EXPECT_EQ(b.Canvas().Pixel(0, 0), clRed);
+  EXPECT_EQ(b.Canvas().Pixel(10, 10), clBlue);
+  EXPECT_EQ(b.Canvas().Pixel(19, 19), clBlue);
+  EXPECT_EQ(b.Canvas().Pixel(15, 15), clLime);
+  EXPECT_EQ(b.Canvas().Pixel(20, 20), clRed);
+  std::string path = t::ShotsDirectory() + "/canvas.bmp";
+  ASSERT_TRUE(b.SaveToFile(path));
+  TBitmap c;
+  ASSERT_TRUE(c.LoadFromFile(path));
+  EXPECT_EQ(c.Width(), 40);
+  EXPECT_EQ(c.Height(), 30);
+  EXPECT_EQ(c.Canvas().Pixel(15, 15), clLime);
+  EXPECT_FALSE(b.SaveToFile("/nonexistent-folder/x.bmp"));
+}
+
+TEST(Clipboard, TextAndPictures) {
+  Clipboard().SetAsText("Привет 1.5");
+  EXPECT_EQ(Clipboard().AsText(), "Привет 1.5");
+  TBitmap b(5, 4);
+  b.Canvas().Brush.Color = clYellow;
+  b.Canvas().FillRect(Rect(0, 0, 5, 4));
+  Clipboard().Assign(b);
+  TBitmap out;
+  ASSERT_TRUE(Clipboard().GetBitmap(out));
+  EXPECT_EQ(out.Width(), 5);
+  EXPECT_EQ(out.Canvas().Pixel(2, 2), clYellow);
+}
+
+TEST(Dialogs, MessageWindowsAnswerWithTheClickedButton) {
+  TScriptedResponder r;
+  r.ShowMessageWindows = true;
+  r.OnModalForm([](TCustomForm& f) {
+    auto& m = static_cast<TMessageForm&>(f);
+    EXPECT_EQ(m.DefaultBtn, m.ButtonOf(platform::mbYes));
+    EXPECT_EQ(m.CancelBtn, m.ButtonOf(platform::mbNo));
+    t::MouseClick(*m.ButtonOf(platform::mbNo));
+  });
+  platform::TMessageRequest q;
+  q.Text = "Save the model?";
+  q.Type = platform::mtConfirmation;
+  q.Buttons = {platform::mbYes, platform::mbNo};
+  EXPECT_EQ(platform::ShowMessageRequest(q).ModalResult, mrNo);
+
+  // Yes and Abort: Yes is the default, no button cancels.
+  auto m = CreateMessageDialog("x", platform::mtWarning, {platform::mbYes, platform::mbAbort});
+  EXPECT_EQ(m->DefaultBtn, m->ButtonOf(platform::mbYes));
+  EXPECT_EQ(m->CancelBtn, nullptr);
+  EXPECT_EQ(m->Caption(), "Предупреждение");
+  ASSERT_EQ(m->Buttons.size(), 2u);
+  EXPECT_LT(m->Buttons[0]->Left(), m->Buttons[1]->Left());
+  EXPECT_EQ(m->ButtonOf(platform::mbAbort)->ModalResult, mrAbort);
+}
+
+TEST(Dialogs, MessageBoxStaysAboveTopmostWindows) {
+  TScriptedResponder r;
+  r.ShowMessageWindows = true;
+  TForm top(nullptr);
+  top.SetFormStyle(fsStayOnTop);
+  top.Show();
+  bool stepsBack = false, boxOnTop = false;
+  r.OnModalForm([&](TCustomForm& f) {
+    stepsBack = top.FormStyle() == fsNormal;
+    boxOnTop = f.FormStyle() == fsStayOnTop;
+    f.SetModalResult(mrOk);
+  });
+  platform::TMessageRequest q;
+  q.Kind = platform::TDialogKind::MessageBox;
+  q.Text = "Done";
+  EXPECT_EQ(platform::ShowMessageRequest(q).ModalResult, mrOk);
+  EXPECT_TRUE(stepsBack);
+  EXPECT_TRUE(boxOnTop);
+  EXPECT_EQ(top.FormStyle(), fsStayOnTop);
+}
+
+TEST(Dialogs, HelpButtonOpensTheHelpContext) {
+  int opened = 0;
+  Application().OnHelp = [&](int Ctx, const std::string&) { opened = Ctx; };
+  auto m = CreateMessageDialog("x", platform::mtInformation, {platform::mbOK, platform::mbHelp});
+  m->HelpContext = 55;
+  m->ButtonOf(platform::mbHelp)->Click();
+  EXPECT_EQ(opened, 55);
+  EXPECT_EQ(m->ModalResult(), mrNone);
+  Application().OnHelp = nullptr;
+}
+
+TEST(Dialogs, FileDialogsGoThroughTheResponder) {
+  TScriptedResponder r;
+  TSaveDialog d(nullptr);
+  d.Filter = "Models (*.zqd)|*.zqd";
+  d.InitialDir = "/tmp";
+  r.AnswerFile("/tmp/a.zqd");
+  ASSERT_TRUE(d.Execute());
+  EXPECT_EQ(d.FileName, "/tmp/a.zqd");
+  ASSERT_EQ(r.FileRequests.size(), 1u);
+  EXPECT_EQ(r.FileRequests[0].Mode, platform::TFileDialogMode::Save);
+  EXPECT_EQ(r.FileRequests[0].Filter, "Models (*.zqd)|*.zqd");
+  EXPECT_FALSE(d.Execute());  // nothing queued: cancelled
+  EXPECT_EQ(r.UnansweredFiles, 1);
+  std::string dir = "/start";
+  r.AnswerFile("/chosen");
+  EXPECT_TRUE(SelectDirectory("Folder", "", dir));
+  EXPECT_EQ(dir, "/chosen");
+}
+
+TEST(Testing, RendersAFormToPng) {
+  TSampleForm f(nullptr);
+  f.edName->SetText("Маятник");
+  std::string path = t::RenderToPng(f, "platform_sample_form");
+  ASSERT_FALSE(path.empty());
+  QImage img(QString::fromStdString(path));
+  EXPECT_EQ(img.width(), 302);
+  EXPECT_EQ(img.height(), 120 + 25);
+  auto m = CreateMessageDialog("Сохранить изменения в модели?", platform::mtConfirmation,
+                               {platform::mbYes, platform::mbNo, platform::mbCancel});
+  EXPECT_FALSE(t::RenderToPng(*m, "platform_message_dialog").empty());
+}

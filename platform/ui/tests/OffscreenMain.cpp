@@ -1,0 +1,13 @@
+// The window tests run on Qt's offscreen platform unless told otherwise.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/ui/Controls.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  testing::InitGoogleTest(&argc, argv);
+  zq::ui::InitWindowingLayer();
+  return RUN_ALL_TESTS();
+}
