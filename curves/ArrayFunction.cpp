@@ -32,19 +32,8 @@ void TArrayFunction::SetOrder(int Value) {
 }
 
 void TArrayFunction::SetIndex0(int Value) {
-  int v = std::max(Value, 0);
   int cnt = PointCount();
-  int n = EffectiveOrder(cnt);
-  if (cnt < 1 || n < 0) {
-    fIndex0 = v;
-    return;
-  }
-  v = std::min(v, cnt - 1 - n);
-  if (v == fIndex0 && n == fStencilOrder) return;
-  if (dy.size() < size_t(n) + 1) dy.assign(size_t(n) + 1, 0);
-  detail::DividedDifferences(TArray.data(), XArray.data(), v, n, dy.data());
-  fStencilOrder = n;
-  fIndex0 = v;
+  detail::MoveNewtonStencil(TArray.data(), XArray.data(), cnt, EffectiveOrder(cnt), Value, fIndex0, fStencilOrder, dy);
 }
 
 int TArrayFunction::CIndex(double ht) {

@@ -108,19 +108,8 @@ void TInterpolationFunction::SetOrder(int Value) {
 }
 
 void TInterpolationFunction::SetIndex0(int Value) {
-  int v = std::max(Value, 0);
   int cnt = PointCount();
-  int n = EffectiveOrder(cnt);
-  if (cnt < 1 || n < 0) {
-    fIndex0 = v;
-    return;
-  }
-  v = std::min(v, cnt - 1 - n);
-  if (v == fIndex0 && n == fStencilOrder) return;
-  if (dy.size() < size_t(n) + 1) dy.assign(size_t(n) + 1, 0);
-  detail::DividedDifferences(XArray.data(), YArray.data(), v, n, dy.data());
-  fStencilOrder = n;
-  fIndex0 = v;
+  detail::MoveNewtonStencil(XArray.data(), YArray.data(), cnt, EffectiveOrder(cnt), Value, fIndex0, fStencilOrder, dy);
 }
 
 void TInterpolationFunction::Locate(double CX) {

@@ -5,6 +5,7 @@
 // the lock-free evaluation use these, so they give identical results.
 
 #include <cstddef>
+#include <vector>
 
 namespace zq::curves::detail {
 
@@ -18,6 +19,26 @@ inline void DividedDifferences(const double* X, const double* Y, int s, int n, d
       double d = X[s + j] - X[s + j - k];
       C[j] = d == 0 ? 0 : (C[j] - C[j - 1]) / d;
     }
+}
+
+// Moves a Newton stencil of order n = EffectiveOrder over Count points so it
+// starts at point Value (clamped to 0 .. Count - 1 - n) and recomputes its
+// coefficients Dy when the start or the order changed. Index0 and
+// StencilOrder describe the stencil in Dy (-1: none).
+inline void MoveNewtonStencil(const double* X, const double* Y, int Count, int EffectiveOrder, int Value,
+                              int& Index0, int& StencilOrder, std::vector<double>& Dy) {
+  int v = Value < 0 ? 0 : Value;
+  int n = EffectiveOrder;
+  if (Count < 1 || n < 0) {
+    Index0 = v;
+    return;
+  }
+  if (v > Count - 1 - n) v = Count - 1 - n;
+  if (v == Index0 && n == StencilOrder) return;
+  if (Dy.size() < size_t(n) + 1) Dy.assign(size_t(n) + 1, 0);
+  DividedDifferences(X, Y, v, n, Dy.data());
+  StencilOrder = n;
+  Index0 = v;
 }
 
 // The Newton polynomial with coefficients C (as DividedDifferences leaves

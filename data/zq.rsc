@@ -212,3 +212,16 @@ $ Curve segment kinds
 531=B-spline
 532=Circle
 533=Spline (first kind)
+
+$ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
+1977=Reduction to tridiagonal form
+1982=Eigenvalues and eigenvectors
+1983=QR iterations
+1984=Eigenvectors by inverse iteration
+3006=The sparse solver library
+3007=was not found.
+3008=cannot be loaded.
+3009=The entry
+3010=is missing in the library
+3012=Not enough memory for the coordinate arrays of the sparse matrix.
+40022=Cannot create the file %s.

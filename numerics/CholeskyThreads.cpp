@@ -1,10 +1,17 @@
 // The worker pool of the parallel profile Cholesky factorisation.
 //
+// The columns are taken in panels of a few columns. For each panel the
+// calling thread first finishes the panel's own rows (the small triangle on
+// the diagonal and their pivots); then every worker eliminates the panel's
+// columns from its rows below the panel, row a belonging to worker
+// a mod (number of workers) for the whole factorisation. Each element is
+// computed with exactly the arithmetic of the sequential routine.
+//
 // Stage protocol: the calling thread writes a worker's work fields and then
 // its stage with a release store; the worker reads the stage with an acquire
 // load, does its rows and stores scsWait with release; the caller reads the
 // rows of the other workers only after an acquire load of scsWait from each.
-// Every worker thus sees the rows of earlier columns, whoever computed them.
+// Every worker thus sees the rows of earlier panels, whoever computed them.
 
 #include <algorithm>
 #include <cmath>
@@ -37,19 +44,20 @@ void TSimCholeskyThread::RunStage() {
   const TSimCholeskyStage stage = fSimCholeskyStage.load(std::memory_order_acquire);
   if (stage == scsWait) return;
   if (stage == scsDecomposition) {
-    indhori = IndHor[i];
-    indverti = IndVert[i];
-    ai = A[i];
-    const double lii = ai[i];
-    // Rows are owned by workers for the whole factorisation (row a by worker
-    // a mod iStep), so each row stays in one processor's cache.
-    int a = i + 1 + ((ThreadIndex - (i + 1)) % iStep + iStep) % iStep;
-    for (; a <= indverti; a += iStep) {
+    const int p = i, q = iLast, from = RowFrom;
+    int rowEnd = 0;
+    for (int c = p; c <= q; ++c) rowEnd = std::max(rowEnd, IndVert[c]);
+    int a = from + ((ThreadIndex - from) % iStep + iStep) % iStep;
+    for (; a <= rowEnd; a += iStep) {
       const int fa = IndHor[a];
-      if (fa > i) continue;
+      if (fa > q) continue;
       VectRPtr ra = A[a];
-      const int lo = std::max(fa, indhori);
-      ra[i] = (ra[i] - (i > lo ? ProfileDot(&ai[lo], &ra[lo], i - lo) : 0.0)) / lii;
+      for (int c = std::max(p, fa); c <= q; ++c) {
+        if (a > IndVert[c]) continue;
+        const VectRPtr pivot = A[c];
+        const int lo = std::max(fa, IndHor[c]);
+        ra[c] = (ra[c] - (c > lo ? ProfileDot(&pivot[lo], &ra[lo], c - lo) : 0.0)) / pivot[c];
+      }
     }
   }
   fSimCholeskyStage.store(scsWait, std::memory_order_release);
@@ -126,9 +134,11 @@ struct TStageBarrier {
   ~TStageBarrier() { Wait(); }
 };
 
-// Columns with fewer rows below the diagonal than this (per worker) are done
-// by the caller alone: handing them out would cost more than it saves.
+// Panels with fewer rows below them than this (per worker) are done by the
+// caller alone: handing them out would cost more than it saves.
 constexpr int kRowsPerWorker = 4;
+// Columns per panel: one hand-over to the workers for this many columns.
+constexpr int kPanel = 16;
 
 }  // namespace
 
@@ -153,32 +163,53 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
   }
   TSimCholeskyThread& w0 = *workers[0];
   TStageBarrier barrier{workers};
-  for (int i = 1; i <= n; ++i) {
-    VectRPtr ai = A[i];
-    const int fi = First[i];
-    const double d = ai[i] - (i > fi ? ProfileDot(&ai[fi], &ai[fi], i - fi) : 0.0);
-    if (d <= 1e-17) {
+  for (int p = 1; p <= n;) {
+    const int q = std::min(n, p + kPanel - 1);
+    // The panel's own rows, pivots included, on the calling thread.
+    int failedAt = 0;
+    for (int r = p; r <= q && !failedAt; ++r) {
+      VectRPtr rr = A[r];
+      const int fr = First[r];
+      for (int c = std::max(p, fr); c < r; ++c) {
+        if (r > Last[c]) continue;
+        const VectRPtr pivot = A[c];
+        const int lo = std::max(fr, First[c]);
+        rr[c] = (rr[c] - (c > lo ? ProfileDot(&pivot[lo], &rr[lo], c - lo) : 0.0)) / pivot[c];
+      }
+      const double d = rr[r] - (r > fr ? ProfileDot(&rr[fr], &rr[fr], r - fr) : 0.0);
+      if (d <= 1e-17)
+        failedAt = r;
+      else
+        rr[r] = std::sqrt(d);
+    }
+    // The panel's columns in the rows below it. After a failed pivot r only
+    // the columns before r are finished, in the rows after r.
+    const int lastCol = failedAt ? failedAt - 1 : q;
+    const int rowFrom = failedAt ? failedAt + 1 : q + 1;
+    if (lastCol >= p) {
+      int rowEnd = 0;
+      for (int c = p; c <= lastCol; ++c) rowEnd = std::max(rowEnd, Last[c]);
+      const int rows = rowEnd - rowFrom + 1;
+      if (rows > 0) {
+        const bool alone = T == 1 || rows < kRowsPerWorker * T;
+        for (int k = 0; k < (alone ? 1 : T); ++k) {
+          TSimCholeskyThread& w = *workers[size_t(k)];
+          w.i = p;
+          w.iLast = lastCol;
+          w.RowFrom = rowFrom;
+          w.iStep = alone ? 1 : T;
+        }
+        for (int k = 1; k < (alone ? 1 : T); ++k) workers[size_t(k)]->SetSimCholeskyStage(scsDecomposition);
+        w0.SetSimCholeskyStage(scsDecomposition);
+        w0.RunStage();
+        if (!alone) barrier.Wait();
+      }
+    }
+    if (failedAt) {
       Status = 1;
       return;
     }
-    ai[i] = std::sqrt(d);
-    const int rows = Last[i] - i;
-    if (rows <= 0) continue;
-    if (T == 1 || rows < kRowsPerWorker * T) {
-      // The caller does the whole column, with the same arithmetic.
-      w0.i = i;
-      w0.iStep = 1;
-      w0.ThreadIndex = 0;
-      w0.SetSimCholeskyStage(scsDecomposition);
-      w0.RunStage();
-      w0.iStep = T;
-      continue;
-    }
-    for (int k = 0; k < T; ++k) workers[size_t(k)]->i = i;
-    for (int k = 1; k < T; ++k) workers[size_t(k)]->SetSimCholeskyStage(scsDecomposition);
-    w0.SetSimCholeskyStage(scsDecomposition);
-    w0.RunStage();
-    barrier.Wait();
+    p = q + 1;
   }
 }
 

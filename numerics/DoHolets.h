@@ -135,19 +135,29 @@ class TSimCholeskyThread {
 
   int ThreadIndex = 0;
   MatrRPtr A;
+  int iStep = 1;  // the number of workers: row a belongs to worker a mod iStep
+  int Size = 0;
+  // The pivot row and the current column's start and end; the worker keeps
+  // them in registers while it works, these stay unused.
   VectRPtr ai;
-  int i = 0;
-  int iStep = 1;
   int indhori = 0;
   int indverti = 0;
-  int Size = 0;
   VectIPtr IndVert;
   VectIPtr IndHor;
 
  private:
   void Execute();
+  // The stage and the panel it concerns share one cache line: handing a
+  // panel over moves that one line to the worker and back.
   alignas(64) std::atomic<TSimCholeskyStage> fSimCholeskyStage{scsWait};
-  std::atomic<bool> fShouldTerminate{false};
+
+ public:
+  int i = 0;        // the first column of the current panel
+  int iLast = 0;    // its last column
+  int RowFrom = 0;  // the first row below it
+
+ private:
+  alignas(64) std::atomic<bool> fShouldTerminate{false};
   std::atomic<bool> fParked{false};
   std::thread fThread;
 };
@@ -175,9 +185,10 @@ class TCholeskyThreadPool {
 TCholeskyThreadPool& CholeskyThreads();
 void SetCholeskyThreadCount(int n);
 
-// The parallel form of ProfileCholeskyDecompose (no progress window). A
-// pivot at or below 1e-17 sets Status 1 and stops the factorisation at that
-// column. Pool null means the program's pool; a pool that is empty, or in
+// The parallel form of ProfileCholeskyDecompose (no progress window), with
+// the same arithmetic for every element. A pivot at or below 1e-17 sets
+// Status 1 and stops the factorisation at that column: the columns before it
+// are factorised, it and the later ones are left as they were. Pool null means the program's pool; a pool that is empty, or in
 // use by another factorisation, leaves the work to the sequential routine.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool = nullptr);

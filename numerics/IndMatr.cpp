@@ -650,7 +650,8 @@ bool TIndexMatrix::ReadMatr(const std::string& fname) {
   const int32_t size = GetInt32(ints, 4);
   const int32_t sizej = GetInt32(ints, 8);
   const bool sorted = GetInt32(ints, 12) == 1;
-  if (size < 0 || sizej < 0 || size > MaxSolverIndex || size_t(size) > nInts - 4) return false;
+  if (size < 0 || sizej < 0 || size > MaxSolverIndex || sizej > MaxSolverIndex || size_t(size) > nInts - 4)
+    return false;
   std::vector<std::unique_ptr<TIndexMatrStr>> rows(static_cast<size_t>(size));
   size_t at = 4, atReal = 0;
   for (int i = 1; i <= size; ++i) {

@@ -11,6 +11,8 @@
 #include "base/RegistryPaths.h"
 #include "base/Startup.h"
 #include "expr/ContinuumIdentifiers.h"
+#include "numerics/DoHolets.h"
+#include "numerics/DyxLin.h"
 #include "numerics/DyxSt.h"
 #include "expr/Parser.h"
 #include "model/elements/DyxInp.h"
@@ -49,6 +51,8 @@ void StartupUnits() {
 
   // Shared enumerations and numeric helpers: processors, performance counter.
   Step("numeric helpers", [] { numerics::InitDyxSt(); });
+  // The linear-analysis workers of the eigen solver.
+  Step("eigen solver workers", [] { numerics::InitDyxLin(); });
 
   // Application base.
   // 1. Localised strings (the start-up paths first, when not set yet).
@@ -97,6 +101,9 @@ void ShutdownUnits() {
   Step("registry helpers", [] { base::FreeRegistryPaths(); });
   // 1. The string blocks and the manual chapter tables.
   Step("localised strings", [] { base::FreeLocalisedStrings(); });
+  // The solvers' worker threads end before the library's code goes away.
+  Step("eigen solver workers", [] { numerics::DoneDyxLin(); });
+  Step("Cholesky workers", [] { numerics::SetCholeskyThreadCount(0); });
   base::OnMessageLogged = nullptr;
 }
 

@@ -359,22 +359,32 @@ TEST(CholeskyWorkers, BadPivotStopsAndThePoolRecovers) {
   for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - 50);
   auto last = Ends(first);
   const RowMatrix good = RandomSpdProfile(first, 8);
-  RowMatrix bad(good), seq(good);
-  bad(3, 3) = -1;
+  RowMatrix seq(good);
   int status = -1;
-  ProfileCholeskyDecomposeParallel(bad.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
-  EXPECT_EQ(status, 1);
   ProfileCholeskyDecompose(seq.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
-  for (int k = 1; k <= n; ++k)
-    for (int j = 1; j <= std::min(k, 2); ++j)
-      if (j >= first[size_t(k - 1)]) {
-        ASSERT_EQ(bad(k, j), seq(k, j)) << k << "," << j;
+  ASSERT_EQ(status, 0);
+  // A non-positive pivot early, and one inside a later block of columns.
+  for (int badColumn : {3, 37}) {
+    RowMatrix bad(good);
+    bad(badColumn, badColumn) = -1;
+    ProfileCholeskyDecomposeParallel(bad.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    EXPECT_EQ(status, 1);
+    // The columns before it are factorised as the sequential routine does;
+    // from it on nothing is touched.
+    for (int k = 1; k <= n; ++k)
+      for (int j = first[size_t(k - 1)]; j <= k; ++j) {
+        if (j < badColumn) {
+          ASSERT_EQ(bad(k, j), seq(k, j)) << badColumn << ": " << k << "," << j;
+        } else if (j >= badColumn) {
+          ASSERT_EQ(bad(k, j), k == badColumn && j == badColumn ? -1 : good(k, j)) << badColumn << ": " << k << "," << j;
+        }
       }
-  EXPECT_EQ(bad(3, 3), -1);  // column 3 not factorised
-  for (int k = 1; k < 3; ++k) EXPECT_EQ(CholeskyThreads().Worker(k).SimCholeskyStage(), scsWait);
+    for (int k = 1; k < 3; ++k) EXPECT_EQ(CholeskyThreads().Worker(k).SimCholeskyStage(), scsWait);
+  }
   RowMatrix ok(good);
   ProfileCholeskyDecomposeParallel(ok.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(LowerOf(ok, first), LowerOf(seq, first));
 }
 
 TEST(CholeskyWorkers, TwoCallersShareOnePoolSafely) {

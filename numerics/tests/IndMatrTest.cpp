@@ -329,6 +329,7 @@ TEST(IndexMatrix, DamagedFilesFailCleanly) {
       {"short header", Le32({0, 3}), ""},
       {"odd length", Le32({0, 1, 1, 0}) + "x", ""},
       {"huge size", Le32({0, 2000000000, 3, 0, 1, 1}), Le64({1})},
+      {"huge column count", Le32({0, 2, 268435456, 0, 0, 0}), ""},
       {"negative size", Le32({0, -4, 3, 0}), ""},
       {"rows missing", Le32({0, 3, 3, 0, 1, 1}), Le64({1})},
       {"negative count", Le32({0, 2, 2, 0, -1, 0}), ""},

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "numerics/DoHolets.h"
 #include "numerics/IndMatr.h"
 #include "numerics/LinAlgSLAE.h"
+#include "numerics/RowMatrices.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Files.h"
 
@@ -311,4 +313,60 @@ TEST(MumpsDriver, FailedFactorisationIsReportedAndEndsCleanly) {
   MumpsDriver(mjTerminate, a.M(), VectRPtr(), 3, a.First(), s, err);
   EXPECT_EQ(err, 0);
   EXPECT_EQ(s.MumpsHandle, nullptr);
+}
+
+TEST(MumpsDriver, LargeLaplacianAgreesWithProfileCholesky) {
+  // The 7-point Laplacian on a 10 x 10 x 1000 grid: 100 000 unknowns, the
+  // profile of natural ordering 100 wide.
+  if (!MumpsInstalled()) GTEST_SKIP() << "MUMPS is not installed";
+  const int nx = 10, ny = 10, nz = 1000, n = nx * ny * nz;
+  VectIPtr first;
+  AllocIntVec(first, n);
+  auto index = [&](int x, int y, int z) { return 1 + x + nx * (y + ny * z); };
+  for (int z = 0; z < nz; ++z)
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x) {
+        const int i = index(x, y, z);
+        first[i] = z > 0 ? i - nx * ny : y > 0 ? i - nx : x > 0 ? i - 1 : i;
+      }
+  MatrRPtr a;
+  AllocProfileMatrix(a, n, n, -1, first, first);
+  for (int z = 0; z < nz; ++z)
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x) {
+        const int i = index(x, y, z);
+        a[i][i] = 6;
+        if (x > 0) a[i][i - 1] = -1;
+        if (y > 0) a[i][i - nx] = -1;
+        if (z > 0) a[i][i - nx * ny] = -1;
+      }
+  std::vector<double> b(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) b[size_t(i)] = std::sin(0.001 * i) + 1;
+  std::vector<double> xm = b, xc = b;
+
+  TSTRUC_SLAU s;
+  int32_t err = -1;
+  for (uint8_t job : {mjLoad, mjGather}) {
+    MumpsDriver(job, a, VectRPtr(), n, first, s, err);
+    ASSERT_EQ(err, 0);
+  }
+  EXPECT_EQ(s.nnz, int64_t(n) + (nx - 1) * ny * nz + nx * (ny - 1) * nz + nx * ny * (nz - 1));
+  for (uint8_t job : {mjAnalyse, mjFactorise, mjSolve}) {
+    MumpsDriver(job, a, VectRPtr(xm.data()), n, first, s, err);
+    ASSERT_EQ(err, 0) << int(job);
+  }
+  MumpsDriver(mjTerminate, a, VectRPtr(), n, first, s, err);
+
+  std::vector<int32_t> last(static_cast<size_t>(n));
+  ProfileColumnEnds(n, first, VectIPtr(last.data()));
+  int status = -1;
+  ProfileCholeskySolve(a, VectRPtr(xc.data()), n, status, first, VectIPtr(last.data()), false);
+  ASSERT_EQ(status, 0);
+  double worst = 0, scale = 0;
+  for (int i = 0; i < n; ++i) {
+    worst = std::max(worst, std::fabs(xm[size_t(i)] - xc[size_t(i)]));
+    scale = std::max(scale, std::fabs(xc[size_t(i)]));
+  }
+  EXPECT_LT(worst / scale, 1e-10);
+  FreeProfileMatrix(a, n, first, first, false);
 }

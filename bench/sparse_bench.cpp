@@ -1,0 +1,247 @@
+// Profile Cholesky (sequential and with its workers) against LAPACK's banded
+// Cholesky, the QR eigen solver against dsyev, and the MUMPS solve against
+// the profile Cholesky on 3D Laplacians.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "numerics/DoHolets.h"
+#include "numerics/DyxLin.h"
+#include "numerics/LinAlgSLAE.h"
+#include "numerics/RowMatrices.h"
+#include "platform/rtl/Files.h"
+
+extern "C" {
+void dpbtrf_(const char* uplo, const int* n, const int* kd, double* ab, const int* ldab, int* info, size_t);
+void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w, double* work,
+            const int* lwork, int* info, size_t, size_t);
+}
+
+using namespace zq;
+using namespace zq::numerics;
+
+namespace {
+
+// A symmetric positive definite matrix in profile rows (row i holds columns
+// First[i]..i) with a pristine copy for each run.
+struct ProfileSystem {
+  int n = 0;
+  VectIPtr first;
+  MatrRPtr a;
+  std::vector<int32_t> last;
+  std::vector<std::vector<double>> pristine;  // row blocks
+
+  ProfileSystem(int N, const std::vector<int32_t>& First) : n(N) {
+    AllocIntVec(first, n);
+    for (int i = 1; i <= n; ++i) first[i] = First[size_t(i - 1)];
+    AllocProfileMatrix(a, n, n, -1, first, first);
+    last.resize(size_t(n));
+    ProfileColumnEnds(n, first, VectIPtr(last.data()));
+  }
+  ~ProfileSystem() { FreeProfileMatrix(a, n, first, first, false); }
+  void Keep() {
+    pristine.resize(size_t(n));
+    for (int i = 1; i <= n; ++i) pristine[size_t(i - 1)].assign(&a[i][first[i]], &a[i][first[i]] + (i - first[i] + 1));
+  }
+  void Restore() {
+    for (int i = 1; i <= n; ++i) std::memcpy(&a[i][first[i]], pristine[size_t(i - 1)].data(), pristine[size_t(i - 1)].size() * 8);
+  }
+};
+
+ProfileSystem* Banded(int n, int hb) {
+  std::vector<int32_t> first(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - hb);
+  auto* s = new ProfileSystem(n, first);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int i = 1; i <= n; ++i) {
+    for (int j = s->first[i]; j < i; ++j) s->a[i][j] = u(rng) / hb;
+    s->a[i][i] = 4;
+  }
+  s->Keep();
+  return s;
+}
+
+ProfileSystem& BandedSystem() {
+  static ProfileSystem* s = Banded(20000, 200);
+  return *s;
+}
+
+void BM_ProfileCholesky(benchmark::State& state) {
+  const int workers = int(state.range(0));
+  ProfileSystem& s = BandedSystem();
+  const int oldCount = ProcessorCount;
+  ProcessorCount = std::max(ProcessorCount, workers);
+  SetCholeskyThreadCount(workers);
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Restore();
+    state.ResumeTiming();
+    int status = 0;
+    if (workers == 0)
+      ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
+    else
+      ProfileCholeskyDecomposeParallel(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
+    if (status != 0) state.SkipWithError("factorisation failed");
+  }
+  SetCholeskyThreadCount(0);
+  ProcessorCount = oldCount;
+}
+BENCHMARK(BM_ProfileCholesky)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LapackDpbtrf(benchmark::State& state) {
+  ProfileSystem& s = BandedSystem();
+  const int n = s.n, kd = 200, ldab = kd + 1;
+  std::vector<double> band(size_t(ldab) * n, 0.0), ab;
+  for (int j = 1; j <= n; ++j)
+    for (int i = j; i <= std::min(n, j + kd); ++i)
+      band[size_t(j - 1) * ldab + size_t(i - j)] = s.pristine[size_t(i - 1)][size_t(j - s.first[i])];
+  for (auto _ : state) {
+    state.PauseTiming();
+    ab = band;
+    state.ResumeTiming();
+    int info = 0;
+    dpbtrf_("L", &n, &kd, ab.data(), &ldab, &info, 1);
+    if (info != 0) state.SkipWithError("dpbtrf failed");
+  }
+}
+BENCHMARK(BM_LapackDpbtrf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<double> RandomSymmetric(int n) {
+  std::vector<double> m(size_t(n) * n);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) m[size_t(i) * n + size_t(j)] = m[size_t(j) * n + size_t(i)] = u(rng);
+  return m;
+}
+
+void BM_QREigen(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const bool vectors = state.range(1) != 0;
+  const int workers = int(state.range(2));
+  const int oldCount = ProcessorCount;
+  ProcessorCount = std::max(ProcessorCount, 2 * workers);
+  LAUseThreads = workers > 1;
+  LAThreadCount = std::max(workers, 1);
+  const auto m = RandomSymmetric(n);
+  MatrRPtr a;
+  AllocSquareMatrix(a, n);
+  std::vector<double> ev(static_cast<size_t>(n));
+  std::vector<VectRPtr> rows(static_cast<size_t>(n));
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 1; i <= n; ++i) std::memcpy(&a[i][1], &m[size_t(i - 1) * n], size_t(n) * 8);
+    state.ResumeTiming();
+    int nv = -1;
+    double mf = -1;
+    if (!QREigenSolve(n, VectRPtr(ev.data()), a, MatrRPtr(rows.data()), vectors, &nv, &mf, false, nullptr, nullptr))
+      state.SkipWithError("QR failed");
+  }
+  for (auto& r : rows) FreeVec(r);
+  FreeSquareMatrix(a, n);
+  LAUseThreads = false;
+  ProcessorCount = oldCount;
+}
+// n, vectors, workers.
+BENCHMARK(BM_QREigen)
+    ->Args({400, 0, 1})
+    ->Args({400, 1, 1})
+    ->Args({400, 0, 2})
+    ->Args({400, 0, 4})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_LapackDsyev(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const char* job = state.range(1) ? "V" : "N";
+  const auto m = RandomSymmetric(n);
+  std::vector<double> w(static_cast<size_t>(n)), work, a;
+  int lwork = -1, info = 0;
+  double q = 0;
+  a = m;
+  dsyev_(job, "L", &n, a.data(), &n, w.data(), &q, &lwork, &info, 1, 1);
+  lwork = int(q);
+  work.resize(size_t(lwork));
+  for (auto _ : state) {
+    state.PauseTiming();
+    a = m;
+    state.ResumeTiming();
+    dsyev_(job, "L", &n, a.data(), &n, w.data(), work.data(), &lwork, &info, 1, 1);
+  }
+}
+BENCHMARK(BM_LapackDsyev)->Args({400, 0})->Args({400, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The 7-point Laplacian of an nx x ny x nz grid in natural order.
+ProfileSystem* Laplacian(int nx, int ny, int nz) {
+  const int n = nx * ny * nz;
+  std::vector<int32_t> first(static_cast<size_t>(n));
+  auto index = [&](int x, int y, int z) { return 1 + x + nx * (y + ny * z); };
+  for (int z = 0; z < nz; ++z)
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x) {
+        const int i = index(x, y, z);
+        first[size_t(i - 1)] = z > 0 ? i - nx * ny : y > 0 ? i - nx : x > 0 ? i - 1 : i;
+      }
+  auto* s = new ProfileSystem(n, first);
+  for (int z = 0; z < nz; ++z)
+    for (int y = 0; y < ny; ++y)
+      for (int x = 0; x < nx; ++x) {
+        const int i = index(x, y, z);
+        s->a[i][i] = 6;
+        if (x > 0) s->a[i][i - 1] = -1;
+        if (y > 0) s->a[i][i - nx] = -1;
+        if (z > 0) s->a[i][i - nx * ny] = -1;
+      }
+  s->Keep();
+  return s;
+}
+
+ProfileSystem& LaplacianSystem(int shape) {
+  static ProfileSystem* bar = Laplacian(10, 10, 1000);
+  static ProfileSystem* cube = Laplacian(20, 20, 20);
+  return shape == 0 ? *bar : *cube;
+}
+
+void BM_LaplacianCholesky(benchmark::State& state) {
+  ProfileSystem& s = LaplacianSystem(int(state.range(0)));
+  std::vector<double> b(static_cast<size_t>(s.n), 1.0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.Restore();
+    std::fill(b.begin(), b.end(), 1.0);
+    state.ResumeTiming();
+    int status = 0;
+    ProfileCholeskySolve(s.a, VectRPtr(b.data()), s.n, status, s.first, VectIPtr(s.last.data()), false);
+  }
+  state.SetLabel(state.range(0) == 0 ? "10x10x1000" : "20x20x20");
+}
+BENCHMARK(BM_LaplacianCholesky)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LaplacianMumps(benchmark::State& state) {
+  if (!FileExists(MumpsLibraryPath)) {
+    state.SkipWithError("MUMPS is not installed");
+    return;
+  }
+  ProfileSystem& s = LaplacianSystem(int(state.range(0)));
+  s.Restore();
+  std::vector<double> b(static_cast<size_t>(s.n), 1.0);
+  for (auto _ : state) {
+    std::fill(b.begin(), b.end(), 1.0);
+    TSTRUC_SLAU slau;
+    int32_t err = 0;
+    MumpsDriver(mjFullSolution, s.a, VectRPtr(b.data()), s.n, s.first, slau, err);
+    if (err != 0) state.SkipWithError("MUMPS failed");
+  }
+  state.SetLabel(state.range(0) == 0 ? "10x10x1000" : "20x20x20");
+}
+BENCHMARK(BM_LaplacianMumps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,817 @@
+#include "numerics/DyxLin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ProcessIndicator.h"
+#include "numerics/RowMatrices.h"
+#include "numerics/WorkerWait.h"
+#include "platform/rtl/Numbers.h"
+
+namespace zq::numerics {
+
+int LAThreadCount = 1;
+bool LAUseThreads = false;
+bool LAThreadsSuspended = true;
+
+void InitDyxLin() {
+  LAThreadCount = std::max(1, ProcessorCount / 2);
+  LAUseThreads = false;
+  LAThreadsSuspended = true;
+}
+
+void DoneDyxLin() { LAThreads().clear(); }
+
+namespace {
+
+// One solve drives the worker list at a time; a second concurrent solve runs
+// without workers.
+std::mutex& LAThreadsInUse() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<TLAThread>>& LAThreads() {
+  static std::vector<std::unique_ptr<TLAThread>> list;
+  return list;
+}
+
+// ------------------------------------------------------------------ TLAThread
+
+TLAThread::TLAThread(MatrRPtr hA) : A(hA) {}
+
+TLAThread::~TLAThread() { Stop(); }
+
+void TLAThread::SetQRStage(TQRSolverStage Value) {
+  fQRStage.store(Value, std::memory_order_release);
+  fQRStage.notify_all();
+}
+
+void TLAThread::Start() {
+  if (fThread.joinable()) return;
+  fShouldTerminate.store(false, std::memory_order_release);
+  fQRStage.store(qrssWait, std::memory_order_release);
+  fThread = std::thread([this] { Execute(); });
+}
+
+void TLAThread::Stop() {
+  if (!fThread.joinable()) return;
+  SetShouldTerminate(true);
+  // A worker ends after the pass in which it finds the flag set; a stage
+  // change wakes a sleeping one.
+  WaitUntilIdle();
+  SetQRStage(qrssQuit);
+  fThread.join();
+  fQRStage.store(qrssWait, std::memory_order_release);
+}
+
+void TLAThread::WaitUntilIdle() {
+  TSpinBackoff backoff;
+  for (;;) {
+    const TQRSolverStage s = fQRStage.load(std::memory_order_acquire);
+    if (s == qrssWait) return;
+    if (backoff.Step()) fQRStage.wait(s, std::memory_order_acquire);
+  }
+}
+
+void TLAThread::RunStage() {
+  const TQRSolverStage stage = fQRStage.load(std::memory_order_acquire);
+  switch (stage) {
+    case qrssHerrenberg1:
+      for (int j = Index1; j <= Index2; ++j) {
+        double& x = A[j][jp1];
+        const double a = x, b = ai[j];
+        x = C * a - S * b;
+        ai[j] = S * a + C * b;
+      }
+      break;
+    case qrssHerrenberg2:
+      for (int j = Index1; j <= Index2; ++j) {
+        VectRPtr r = A[j];
+        const double a = r[jp1], b = r[i];
+        r[jp1] = C * a - S * b;
+        r[i] = S * a + C * b;
+      }
+      break;
+    case qrssTransfomModes:
+      for (int j = Index1; j <= Index2; ++j) {
+        if (ComputedModes && size_t(j) <= ComputedModes->size() && (*ComputedModes)[size_t(j - 1)] != 0) continue;
+        EigenvectorBackSolve(Size, EV[j], A, IndHorR, AQRTransformPtr);
+        if (ComputedModes && size_t(j) <= ComputedModes->size()) (*ComputedModes)[size_t(j - 1)] = 1;
+        // Windows belong to the calling thread: only worker 0 moves the bar.
+        if (Process && Index == 0 && j % 3 == 1 && Index2 > Index1)
+          Process->SetPBPosition(int(std::lround(double(j - Index1) / double(Index2 - Index1) * 100)));
+      }
+      break;
+    default:
+      break;
+  }
+  if (stage != qrssWait) {
+    fQRStage.store(qrssWait, std::memory_order_release);
+    fQRStage.notify_all();
+  }
+}
+
+void TLAThread::Execute() {
+  TSpinBackoff backoff;
+  for (;;) {
+    backoff.Reset();
+    while (fQRStage.load(std::memory_order_acquire) == qrssWait) {
+      if (backoff.Step()) {
+        fParked.store(true, std::memory_order_release);
+        fQRStage.wait(qrssWait, std::memory_order_acquire);
+        fParked.store(false, std::memory_order_release);
+        backoff.Reset();
+      }
+    }
+    RunStage();
+    if (ShouldTerminate()) return;
+  }
+}
+
+void CreateLAThreads(int Count) {
+  int n = Count >= ProcessorCount ? ProcessorCount / 2 : Count;
+  n = std::max(n, 1);  // the calling thread is always there
+  LAThreadCount = n;
+  auto& list = LAThreads();
+  list.clear();
+  for (int k = 0; k < n; ++k) {
+    auto w = std::make_unique<TLAThread>(MatrRPtr());
+    w->Index = k;
+    list.push_back(std::move(w));
+  }
+  list[0]->SetShouldTerminate(true);
+}
+
+void DispatchQRStage(int first, int last, TQRSolverStage stage) {
+  if (last < first) return;
+  auto& list = LAThreads();
+  if (list.empty()) CreateLAThreads(LAThreadCount);
+  TLAThread& w0 = *list[0];
+  const int count = std::min(LAThreadCount, int(list.size()));
+  if (last - first < 100 || count <= 1) {
+    w0.Index1 = first;
+    w0.Index2 = last;
+    w0.SetQRStage(stage);
+    w0.RunStage();
+    return;
+  }
+  const int chunk = (last - first) / count;
+  w0.Index1 = first;
+  w0.Index2 = first + chunk;
+  int end = w0.Index2;
+  for (int k = 1; k < count; ++k) {
+    TLAThread& w = *list[size_t(k)];
+    w.Index1 = end + 1;
+    w.Index2 = k == count - 1 ? last : end + chunk;
+    end = w.Index2;
+    w.Start();  // a worker whose thread has ended gets a new one
+    w.SetQRStage(stage);
+  }
+  w0.SetQRStage(stage);
+  w0.RunStage();
+  for (int k = 1; k < count; ++k) list[size_t(k)]->WaitUntilIdle();
+}
+
+// ------------------------------------------------------------ vector helpers
+
+int NormalizeByMaxComponent(int n, VectRPtr x) {
+  int at = 0;
+  double big = 0;
+  for (int i = 1; i <= n; ++i)
+    if (std::fabs(x[i]) > big) {
+      big = std::fabs(x[i]);
+      at = i;
+    }
+  if (at == 0) return 0;
+  const double d = x[at];
+  for (int i = 1; i <= n; ++i) x[i] /= d;
+  return at;
+}
+
+void ApplyQRTransforms(VectRPtr x, TQRTransformPtr Rotations) {
+  if (!x || !Rotations) return;
+  for (auto it = Rotations->rbegin(); it != Rotations->rend(); ++it) {
+    const double a = x[it->_j], b = x[it->_i];
+    x[it->_j] = a * it->_c + b * it->_s;
+    x[it->_i] = -a * it->_s + b * it->_c;
+  }
+}
+
+void EigenvectorBackSolve(int n, VectRPtr x, MatrRPtr L, VectIPtr IndHorR, TQRTransformPtr Rotations) {
+  if (!x) return;
+  if (Rotations) ApplyQRTransforms(x, Rotations);
+  for (int i = n; i >= 1; --i) {
+    double s = x[i];
+    for (int k = i + 1; k <= IndHorR[i]; ++k) s -= L[k][i] * x[k];
+    x[i] = s / L[i][i];
+  }
+  NormalizeByMaxComponent(n, x);
+}
+
+// ------------------------------------------------------------- the solver
+
+bool QREigenvaluesEqual(double a, double b) {
+  if (std::fabs(a) > 1) return std::fabs((a - b) / a) < 5e-8;
+  return std::fabs(a - b) < 5e-8 || (std::fabs(a) < 1e-5 && std::fabs(b) < 1e-5);
+}
+
+namespace {
+
+// Owns the worker list for one solve and ends the workers' threads when the
+// solve leaves, by any path.
+struct TWorkerSession {
+  std::unique_lock<std::mutex> Lock{LAThreadsInUse(), std::try_to_lock};
+  bool Active = false;
+  void StopAll() {
+    if (!Active) return;
+    for (auto& w : LAThreads()) w->Stop();
+    Active = false;
+  }
+  ~TWorkerSession() { StopAll(); }
+};
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+class TQRSolver {
+ public:
+  TQRSolver(int N, MatrRPtr M, base::TProcessIndicator* P) : n(N), A(M), Progress(P) {
+    cs.assign(size_t(n) + 1, 0.0);
+    ss.assign(size_t(n) + 1, 0.0);
+  }
+
+  // Tridiagonal form by plane rotations; the rotations go to Store when
+  // given. Leaves the band in both triangles and copies it to a and b.
+  void Reduce(TQRTransformArray* Store, bool UseWorkers) {
+    if (Progress) {
+      Progress->SetSubProcess(base::LocalisedStrings(1977));
+      Progress->SetProcessText(base::LocalisedStrings(1982));
+      Progress->SetMax(n);
+    }
+    for (int i = 1; i <= n - 2; ++i) {
+      if (Progress) Progress->SetPBPosition(i);
+      for (int k = i + 2; k <= n; ++k) {
+        const double w = A[k][i];
+        if (!(std::fabs(w) > 1e-19)) continue;
+        const double v = A[i + 1][i];
+        const double r = std::sqrt(v * v + w * w);
+        const double c = v / r, s = -w / r;
+        if (Store) {
+          if (Store->size() == Store->capacity()) Store->reserve(Store->size() + 100);
+          Store->push_back({k, i + 1, s, c});
+        }
+        Rotate(i, k, c, s, n, UseWorkers);
+      }
+    }
+    RestoreUpper(2, n, n);
+    a.assign(size_t(n) + 1, 0.0);
+    b.assign(size_t(n) + 1, 0.0);
+    for (int i = 1; i <= n; ++i) a[size_t(i)] = A[i][i];
+    for (int i = 1; i < n; ++i) b[size_t(i)] = A[i + 1][i];
+  }
+
+  // Implicit QR iterations with deflation; the eigenvalues land in Ev at the
+  // positions of their diagonal. False when a block does not converge.
+  bool Iterate(VectRPtr Ev) {
+    if (Progress) {
+      Progress->SetSubProcess(base::LocalisedStrings(1983));
+      Progress->SetMax(n);
+      Progress->SetPBPosition(0);
+    }
+    const int64_t maxSteps = 100 * int64_t(n) + 1000;
+    int64_t steps = 0;
+    int found = 0;
+    std::vector<std::pair<int, int>> blocks{{1, n}};
+    while (!blocks.empty()) {
+      auto [lo, hi] = blocks.back();
+      blocks.pop_back();
+      bool firstStep = true;
+      double prevTr = 0, prevDet = 0, prevH = 0;
+      for (;;) {
+        if (hi == lo) {
+          Ev[lo] = A[lo][lo];
+          if (!std::isfinite(Ev[lo])) return false;
+          ++found;
+          break;
+        }
+        if (hi == lo + 1) {
+          const double all = A[lo][lo], ahh = A[hi][hi];
+          const double p = -(all + ahh);
+          const double q = (all - ahh) * (all - ahh) / 4 + A[lo][hi] * A[hi][lo];
+          if (!std::isfinite(p) || !std::isfinite(q)) return false;
+          if (q < 0 && std::sqrt(std::fabs(q)) > 1e-10 * std::fabs(p)) {
+            Ev[lo] = Ev[hi] = 0;
+          } else {
+            Ev[lo] = -p / 2 + std::sqrt(std::fabs(q));
+            Ev[hi] = -p / 2 - std::sqrt(std::fabs(q));
+          }
+          found += 2;
+          break;
+        }
+        double mean = 0;
+        bool finite = true;
+        for (int j = lo; j <= hi; ++j) {
+          mean += std::fabs(A[j][j]);
+          if (j < hi) finite = finite && std::isfinite(A[j + 1][j]) && std::isfinite(A[j][j + 1]);
+        }
+        if (!finite || !std::isfinite(mean)) return false;
+        mean /= hi - lo;
+        const double bound = std::max(mean, 1.0) * 1e-12;
+        int split = 0;
+        for (int i = lo; i < hi; ++i)
+          if (std::fabs(A[i + 1][i]) <= bound) {
+            split = i;
+            break;
+          }
+        if (split) {
+          blocks.push_back({split + 1, hi});
+          blocks.push_back({lo, split});
+          break;
+        }
+        if (++steps > maxSteps) return false;
+        const double tr = A[hi - 1][hi - 1] + A[hi][hi];
+        const double det = A[hi][hi] * A[hi - 1][hi - 1] - A[hi - 1][hi] * A[hi][hi - 1];
+        const double h = A[hi][hi];
+        if (firstStep) {
+          SingleShiftStep(lo, hi, 0);
+        } else if (std::fabs(prevH - h) < 0.33 * std::fabs(prevH)) {
+          SingleShiftStep(lo, hi, h);
+        } else if (std::fabs(prevDet - det) + (prevTr - tr) * (prevTr - tr) <
+                   0.2 * (std::fabs(prevDet) + prevTr * prevTr)) {
+          if (!DoubleShiftStep(lo, hi)) SingleShiftStep(lo, hi, 0);
+        } else {
+          SingleShiftStep(lo, hi, 0);
+        }
+        firstStep = false;
+        prevTr = tr;
+        prevDet = det;
+        prevH = h;
+      }
+      if (Progress) Progress->SetPBPosition(found);
+    }
+    return true;
+  }
+
+  std::vector<double> a, b;  // diagonal and off-diagonal of T, 1-based
+
+ private:
+  // The rotation of rows and columns i + 1 and k that zeroes A[k][i], on the
+  // lower triangle; the rest of the two lines runs to row RowEnd.
+  void Rotate(int i, int k, double c, double s, int RowEnd, bool UseWorkers) {
+    const int ip1 = i + 1;
+    const double m = A[ip1][ip1], o = A[k][k], t = A[k][ip1];
+    const double u = 2 * t * s * c;
+    A[ip1][ip1] = m * c * c + o * s * s - u;
+    A[k][ip1] = (m - o) * s * c + t * (c * c - s * s);
+    A[k][k] = m * s * s + o * c * c + u;
+    const double v = A[ip1][i], w = A[k][i];
+    A[ip1][i] = c * v - s * w;
+    A[k][i] = s * v + c * w;
+    if (UseWorkers) {
+      for (auto& worker : LAThreads()) {
+        worker->C = c;
+        worker->S = s;
+        worker->i = k;
+        worker->jp1 = ip1;
+        worker->ai = A[k];
+        worker->A = A;
+      }
+      LAThreadsSuspended = false;
+      DispatchQRStage(i + 2, k - 1, qrssHerrenberg1);
+      DispatchQRStage(k + 1, RowEnd, qrssHerrenberg2);
+      return;
+    }
+    VectRPtr rk = A[k];
+    for (int j = i + 2; j <= k - 1; ++j) {
+      double& x = A[j][ip1];
+      const double aa = x, bb = rk[j];
+      x = c * aa - s * bb;
+      rk[j] = s * aa + c * bb;
+    }
+    for (int j = k + 1; j <= RowEnd; ++j) {
+      VectRPtr rj = A[j];
+      const double aa = rj[ip1], bb = rj[k];
+      rj[ip1] = c * aa - s * bb;
+      rj[k] = s * aa + c * bb;
+    }
+  }
+
+  // The upper band from the lower one, clearing the rest of each row up to
+  // column ClearTo.
+  void RestoreUpper(int From, int To, int ClearTo) {
+    for (int k = From; k <= To; ++k) {
+      VectRPtr r = A[k - 1];
+      r[k] = A[k][k - 1];
+      for (int j = k + 1; j <= std::min(ClearTo, n); ++j) r[j] = 0;
+    }
+  }
+
+  void SingleShiftStep(int lo, int hi, double sigma) {
+    for (int j = lo; j <= hi; ++j) A[j][j] -= sigma;
+    for (int i = lo; i < hi; ++i) {
+      const double x = A[i][i], y = A[i + 1][i];
+      const double r = std::sqrt(y * y + x * x);
+      double c = 1, s = 0;
+      if (r > 0) {
+        s = -y / r;
+        c = x / r;
+      }
+      cs[size_t(i)] = c;
+      ss[size_t(i)] = s;
+      VectRPtr ri = A[i], rn = A[i + 1];
+      for (int j = i; j <= std::min(i + 2, hi); ++j) {
+        const double aa = ri[j], bb = rn[j];
+        ri[j] = c * aa - s * bb;
+        rn[j] = s * aa + c * bb;
+      }
+    }
+    for (int i = lo; i < hi; ++i) {
+      const double c = cs[size_t(i)], s = ss[size_t(i)];
+      for (int j = i == lo ? lo : i - 1; j <= i + 1; ++j) {
+        VectRPtr rj = A[j];
+        const double aa = rj[i], bb = rj[i + 1];
+        rj[i] = c * aa - s * bb;
+        rj[i + 1] = s * aa + c * bb;
+      }
+    }
+    for (int j = lo; j <= hi; ++j) A[j][j] += sigma;
+  }
+
+  void RotateBoth(int p, int q, double c, double s, int lo, int hi) {
+    VectRPtr rp = A[p], rq = A[q];
+    for (int j = lo; j <= hi; ++j) {
+      const double aa = rp[j], bb = rq[j];
+      rp[j] = c * aa - s * bb;
+      rq[j] = s * aa + c * bb;
+    }
+    for (int j = lo; j <= hi; ++j) {
+      VectRPtr rj = A[j];
+      const double aa = rj[p], bb = rj[q];
+      rj[p] = c * aa - s * bb;
+      rj[q] = s * aa + c * bb;
+    }
+  }
+
+  bool DoubleShiftStep(int lo, int hi) {
+    const double sum = A[hi - 1][hi - 1] + A[hi][hi];
+    const double prod = A[hi - 1][hi - 1] * A[hi][hi] - A[hi - 1][hi] * A[hi][hi - 1];
+    double v[3];
+    for (int k = 0; k < 3; ++k) {
+      double x = 0;
+      for (int j = lo; j <= lo + 1; ++j) x += A[lo + k][j] * A[j][lo];
+      v[k] = x - sum * A[lo + k][lo];
+    }
+    v[0] += prod;
+    const double r1 = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+    if (!(r1 >= 1e-8)) return false;
+    const double c1 = v[0] / r1, s1 = -v[1] / r1;
+    const double v0 = c1 * v[0] - s1 * v[1];
+    const double r2 = std::sqrt(v0 * v0 + v[2] * v[2]);
+    if (!(r2 >= 1e-8)) return false;
+    const double c2 = v0 / r2, s2 = -v[2] / r2;
+    RotateBoth(lo, lo + 1, c1, s1, lo, hi);
+    RotateBoth(lo, lo + 2, c2, s2, lo, hi);
+    // Chase the bulge back to tridiagonal form. Entries further than three
+    // rows from a rotated line are zero, so the lines are rotated only that
+    // far.
+    for (int i = lo; i <= hi - 2; ++i)
+      for (int k = i + 2; k <= std::min(i + 3, hi); ++k) {
+        const double w = A[k][i];
+        if (!(std::fabs(w) > 1e-19)) continue;
+        const double vv = A[i + 1][i];
+        const double r = std::sqrt(vv * vv + w * w);
+        Rotate(i, k, vv / r, -w / r, std::min(hi, k + 3), false);
+      }
+    for (int k = 2; k <= hi; ++k) {
+      VectRPtr r = A[k - 1];
+      r[k] = A[k][k - 1];
+      for (int j = k + 1; j <= std::min(n, k + 4); ++j) r[j] = 0;
+    }
+    return true;
+  }
+
+  int n;
+  MatrRPtr A;
+  base::TProcessIndicator* Progress;
+  std::vector<double> cs, ss;
+};
+
+
+void ShowPlainMessage(const std::string& Text) {
+  base::ShowProgramMessage(Text, base::mtCustom, base::TMsgDlgButtons{base::mbOK}, 0, false);
+}
+
+// Inverse iteration on the tridiagonal matrix (a, b) for the wanted modes.
+class TInverseIteration {
+ public:
+  TInverseIteration(int N, const std::vector<double>& A, const std::vector<double>& B, VectRPtr Ev,
+                    const std::vector<int>& Mult, MatrRPtr Vectors, bool Messages)
+      : n(N), a(A), b(B), ev(Ev), mult(Mult), EV(Vectors), ShowMessages(Messages) {
+    D.assign(size_t(n) + 1, 0.0);
+    l.assign(size_t(n) + 1, 0.0);
+    double norm = 0;
+    for (int t = 1; t <= n; ++t) norm = std::max(norm, std::fabs(a[size_t(t)]) + 2 * std::fabs(b[size_t(t)]));
+    tiny = std::max(norm, 1e-300) * 1e-15;
+    old.assign(size_t(n) + 1, 0.0);
+    y.assign(size_t(n) + 1, 0.0);
+  }
+
+  // Computes the vectors of modes 1..nv; Done marks the modes that got one.
+  void Run(int nv, base::TProcessIndicator* Progress) {
+    Done.assign(size_t(n) + 1, 0);
+    if (nv < 1) return;
+    if (n == 1) {
+      if (!EV[1]) AllocVec(EV[1], 1);
+      EV[1][1] = 1;
+      Done[1] = 1;
+      ++Computed;
+      return;
+    }
+    for (int k = 1; k <= nv;) {
+      const int m = mult[size_t(k)];
+      if (m == 0) {
+        ++k;
+        continue;
+      }
+      if (Progress) Progress->SetPBPosition(k);
+      Group(k, std::min(m, nv - k + 1));
+      k += m;
+    }
+  }
+
+  int Computed = 0;
+  std::vector<char> Done;
+
+ private:
+  void Group(int k, int m) {
+    int restarts = -1;
+    double bestErr = 1e10;
+    std::vector<double> best;
+    int bestPos = 0;
+    used.clear();
+    int groupCount = 0;
+    int mode = k;
+    for (;;) {
+      ++restarts;
+      VectRPtr& xv = EV[mode];
+      if (!xv) AllocVec(xv, n);
+      VectRPtr x = xv;
+      std::fill_n(&x[1], n, 0.0);
+      const double lambda = ev[mode];
+      Factorise(lambda);
+      const int p = StartPosition();
+      x[p] = 1;
+      BackSubstitute(x);
+      NormalizeByMaxComponent(n, x);
+      if (groupCount > 0) Orthogonalise(x, k, groupCount);
+      Iterate(x, p, k, groupCount);
+      double err = Error(x, lambda);
+      const double mag = std::fabs(lambda);
+      const bool accepted = (mag > 1 && err <= 1e-6) || (mag < 1 && err <= 1e-4) || mag == 1;
+      if (!accepted) {
+        if (restarts < n && restarts < 30) {
+          if (err < bestErr) {
+            bestErr = err;
+            best.assign(&x[1], &x[1] + n);
+            bestPos = p;
+          }
+          used.push_back(p);
+          continue;
+        }
+        if (ShowMessages) Message(mode, lambda, err);
+        if (!best.empty()) std::copy(best.begin(), best.end(), &x[1]);
+        (void)bestPos;
+        err = 0;
+        if (groupCount > 0) Orthogonalise(x, k, groupCount);
+      }
+      if (groupCount > 0 && std::fabs(Dot(x, EV[mode - 1])) > 1) {
+        used.push_back(p);
+        if (restarts < 61) continue;
+        if (ShowMessages) Message(mode, lambda, err);
+      }
+      Done[size_t(mode)] = 1;
+      ++Computed;
+      ++groupCount;
+      if (groupCount >= m) return;
+      used.push_back(p);
+      ++mode;
+      bestErr = 1e10;
+      best.clear();
+      if (restarts > 60) {
+        if (ShowMessages) Message(mode, ev[mode], err);
+        return;
+      }
+    }
+  }
+
+  // T - lambda I = L D L^T. A pivot that is exactly zero becomes a tiny
+  // multiple of the matrix's size: with a zero pivot the factorisation would
+  // drop the coupling to the next row, and the iteration would settle on a
+  // unit vector that passes the check without being an eigenvector (the
+  // middle mode of an odd-order Toeplitz matrix, for one).
+  void Factorise(double lambda) {
+    auto pivot = [&](double d) { return d != 0 ? d : tiny; };
+    D[1] = pivot(a[1] - lambda);
+    for (int t = 1; t < n; ++t) {
+      l[size_t(t)] = b[size_t(t)] / D[size_t(t)];
+      D[size_t(t) + 1] = pivot(a[size_t(t) + 1] - lambda - D[size_t(t)] * l[size_t(t)] * l[size_t(t)]);
+    }
+  }
+
+  int StartPosition() const {
+    int p = 0;
+    double smallest = 1e100;
+    for (int t = 1; t <= n; ++t) {
+      if (std::find(used.begin(), used.end(), t) != used.end()) continue;
+      if (std::fabs(D[size_t(t)]) < smallest) {
+        smallest = std::fabs(D[size_t(t)]);
+        p = t;
+      }
+    }
+    if (p == 0) {  // every position used: the smallest pivot again
+      smallest = std::numeric_limits<double>::infinity();
+      for (int t = 1; t <= n; ++t)
+        if (std::fabs(D[size_t(t)]) < smallest || p == 0) {
+          smallest = std::fabs(D[size_t(t)]);
+          p = t;
+        }
+    }
+    return p;
+  }
+
+  void BackSubstitute(VectRPtr x) const {
+    for (int t = n - 1; t >= 1; --t) x[t] -= l[size_t(t)] * x[t + 1];
+  }
+
+  void Iterate(VectRPtr x, int p, int k, int groupCount) {
+    double change = 1;
+    int iterations = 0;
+    while ((change > 0 && change < 1.5 && iterations < 10) || iterations < n / 80) {
+      for (int t = 1; t <= n; ++t) old[size_t(t)] = x[t];
+      for (int t = 1; t < n; ++t) x[t + 1] -= l[size_t(t)] * x[t];
+      for (int t = 1; t <= n; ++t) {
+        if (D[size_t(t)] != 0)
+          x[t] /= D[size_t(t)];
+        else
+          x[t] = t == p ? 1e30 : 0.0;
+      }
+      BackSubstitute(x);
+      if (NormalizeByMaxComponent(n, x) == 0) break;
+      if (groupCount > 0) {
+        if (!Orthogonalise(x, k, groupCount)) break;
+      }
+      change = 0;
+      for (int t = 1; t <= n; ++t) change = std::max(change, std::fabs(x[t] - old[size_t(t)]));
+      ++iterations;
+      if (change == 0 && iterations >= 3) break;
+    }
+  }
+
+  double Error(VectRPtr x, double lambda) {
+    for (int t = 1; t <= n; ++t) {
+      double s = a[size_t(t)] * x[t];
+      if (t > 1) s += b[size_t(t) - 1] * x[t - 1];
+      if (t < n) s += b[size_t(t)] * x[t + 1];
+      y[size_t(t)] = s;
+    }
+    int r = 0;
+    double big = 0;
+    for (int t = 1; t <= n; ++t)
+      if (std::fabs(x[t]) > big) {
+        big = std::fabs(x[t]);
+        r = t;
+      }
+    const double estimate = r ? y[size_t(r)] / x[r] : 0.0;
+    double err = std::fabs(lambda - estimate);
+    if (std::fabs(lambda) > 1) err /= std::fabs(lambda);
+    return err;
+  }
+
+  double Dot(VectRPtr u, VectRPtr v) const {
+    double s = 0;
+    for (int t = 1; t <= n; ++t) s += u[t] * v[t];
+    return s;
+  }
+
+  // Against the group's previous vectors (modes k .. k + g - 1).
+  bool Orthogonalise(VectRPtr x, int k, int g) {
+    w.assign(size_t(g), 0.0);
+    for (int q = 0; q < g; ++q) {
+      VectRPtr v = EV[k + q];
+      const double vv = Dot(v, v);
+      w[size_t(q)] = vv != 0 ? Dot(x, v) / vv : 0.0;
+    }
+    for (int q = 0; q < g; ++q) {
+      VectRPtr v = EV[k + q];
+      for (int t = 1; t <= n; ++t) x[t] -= w[size_t(q)] * v[t];
+    }
+    return NormalizeByMaxComponent(n, x) != 0;
+  }
+
+  void Message(int k, double lambda, double err) {
+    ShowPlainMessage("Cannot compute the eigenvector " + IntToStr(k) + ", Frequency=" + FloatToStr(lambda) +
+                     " Error = " + FloatToStr(err));
+  }
+
+  int n;
+  const std::vector<double>& a;
+  const std::vector<double>& b;
+  VectRPtr ev;
+  const std::vector<int>& mult;
+  MatrRPtr EV;
+  bool ShowMessages;
+  std::vector<double> D, l, old, y, w;
+  std::vector<int> used;
+  double tiny = 1e-300;
+};
+
+}  // namespace
+
+bool QREigenSolve(int n, VectRPtr Eigenvalues, MatrRPtr A, MatrRPtr EV, bool CalcVectors, int* nVectors,
+                  double* MaxFrequency, bool ShowMessages, base::TProcessIndicator* Progress,
+                  TQRTransformPtr Rotations) {
+  if (n <= 0) {
+    if (CalcVectors && nVectors) *nVectors = 0;
+    return true;
+  }
+  TWorkerSession session;
+  LAThreadsSuspended = true;
+  bool useWorkers = false;
+  if (LAUseThreads && LAThreadCount > 0 && session.Lock.owns_lock()) {
+    CreateLAThreads(LAThreadCount);
+    for (auto& w : LAThreads()) w->A = A;
+    useWorkers = LAThreads().size() > 1;
+    session.Active = true;
+  }
+  TQRTransformArray local;
+  TQRTransformArray* store = CalcVectors ? (Rotations ? Rotations : &local) : nullptr;
+  if (store) store->clear();
+
+  TQRSolver solver(n, A, Progress);
+  solver.Reduce(store, useWorkers);
+  session.StopAll();  // the workers' part ends with the reduction
+  if (store) store->shrink_to_fit();
+
+  const bool converged = solver.Iterate(Eigenvalues);
+  if (!converged) {
+    for (int i = 1; i <= n; ++i) Eigenvalues[i] = std::numeric_limits<double>::quiet_NaN();
+    if (CalcVectors && nVectors) *nVectors = 0;
+    return false;
+  }
+  std::sort(&Eigenvalues[1], &Eigenvalues[1] + n);
+  std::vector<int> mult(size_t(n) + 1, 0);
+  for (int i = 1; i <= n;) {
+    int j = i + 1;
+    while (j <= n && QREigenvaluesEqual(Eigenvalues[i], Eigenvalues[j])) ++j;
+    mult[size_t(i)] = j - i;
+    i = j;
+  }
+  if (!CalcVectors) return true;
+
+  int nv = nVectors ? *nVectors : -1;
+  const double maxFreq = MaxFrequency ? *MaxFrequency : -1;
+  if (nv == -1 && maxFreq == -1) {
+    nv = n;
+  } else if (maxFreq > 0) {
+    const double omega2 = (kTwoPi * maxFreq) * (kTwoPi * maxFreq);
+    int below = 0;
+    while (below < n && Eigenvalues[below + 1] < omega2) ++below;
+    if (nv < below)
+      nv = below;
+    else if (MaxFrequency && nv >= 1 && nv <= n)
+      *MaxFrequency = std::sqrt(std::max(Eigenvalues[nv], 0.0)) / kTwoPi;
+  }
+  nv = std::clamp(nv, 0, n);
+
+  int oldMax = 0;
+  if (Progress) {
+    oldMax = Progress->Max();
+    Progress->SetSubProcess(base::LocalisedStrings(1984));
+    Progress->SetProcessText(base::LocalisedStrings(1982));
+    Progress->SetMax(nv);
+    Progress->SetPBPosition(0);
+  }
+  TInverseIteration inverse(n, solver.a, solver.b, Eigenvalues, mult, EV, ShowMessages);
+  try {
+    inverse.Run(nv, Progress);
+  } catch (...) {
+    // An exception ends the inverse iteration quietly: the vectors computed
+    // so far stay, and only they are counted.
+  }
+  if (Progress) Progress->SetMax(oldMax);
+  if (!Rotations && store)
+    for (int k = 1; k <= nv; ++k) {
+      if (size_t(k) >= inverse.Done.size() || !inverse.Done[size_t(k)]) continue;
+      if (Progress) Progress->SetPBPosition(k);
+      ApplyQRTransforms(EV[k], store);
+    }
+  if (nVectors) *nVectors = inverse.Computed;
+  return true;
+}
+
+}  // namespace zq::numerics
