@@ -51,7 +51,8 @@ TEST(GraphicElementTest, PointInFaceProjectionIncludesTheBoundaryWhicheverWayThe
                         {2.01, 1, false}, {1, -0.01, false}, {-1, -1, false}, {3, 3, false}};
   for (int Face : {1, 2})
     for (const Case& c : Cases)
-      EXPECT_EQ(PointInFaceProjection(c.x, c.y, *M, Face, 1.0), c.In) << "face " << Face << " at " << c.x << ", " << c.y;
+      EXPECT_EQ(PointInFaceProjection(c.x, c.y, *M, Face, 1.0), c.In)
+          << "face " << Face << " at " << c.x << ", " << c.y;
   // The scale multiplies the vertices.
   EXPECT_TRUE(PointInFaceProjection(3.9, 3.9, *M, 1, 2.0));
   EXPECT_FALSE(PointInFaceProjection(4.1, 3.9, *M, 1, 2.0));
