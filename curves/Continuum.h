@@ -28,6 +28,9 @@
 
 #include "curves/Curve.h"
 #include "curves/CurveKinds.h"
+#include "numerics/DyxOArr.h"
+#include "numerics/DyxSt.h"
+#include "numerics/Vector2.h"
 #include "platform/rtl/List.h"
 #include "platform/rtl/Stream.h"
 
@@ -104,6 +107,203 @@ class TCustomContinuum : public TListOf<TCurve> {
   // Copies through the text form.
   void Assign(const TCustomContinuum& Obj);
 
+  // Evaluation, curvature and measures (ContinuumEvaluation.cpp) ------------
+  // Queries that need segment data refresh a modified continuum first. A
+  // point is addressed by abscissa x (the continuum read as y(x)), by
+  // parameter coordinate s (Path, MaxParam) or by arc coordinate (SStart,
+  // SEnd).
+
+  // The segment around s by binary search over the node X (over SEnd); the
+  // continuum needs at least 2 nodes. No refresh.
+  int FastFindIndexByX(double s) const;
+  int FastFindIndexByLength(double s) const;
+  // y (degree 0), y' or y'' at x; straight extensions along the end tangents
+  // beyond the ends; 0 where no segment covers x. Linear search, binary
+  // search, and a walking search from the segment OldIndex of the last call.
+  double Derivation_dYdX(int degree, double x);
+  double Derivation_dYdXSort(int degree, double x);
+  double Derivation_dYdXFast(int degree, double x, int& OldIndex);
+  // An x with y(x) = y between the first and last node (0 when none is
+  // found); nSolutions and pSolutions are not used.
+  double GetArgument(double y, int nSolutions = 0, numerics::VectRPtr pSolutions = numerics::VectRPtr());
+  // x of the node table read as a rising function, interpolated linearly
+  // (extended beyond the ends); eps is not used.
+  double GetArgumentMonotonic(double y, double eps = 0);
+  // The parameter coordinate of the point with abscissa x.
+  double XtoArcCoord(double x);
+  // The point (degree 0) or a derivative with respect to the segment
+  // parameter at parameter coordinate s.
+  void Derivations(int degree, double s, double& xs, double& ys);
+  // Point, first and second derivatives at arc coordinate s.
+  void DerivationsEx(double s, double& xs, double& ys, double& dxs, double& dys, double& ddxs, double& ddys);
+  // Point, unit tangent and unit normal at arc coordinate s; cIndex walks
+  // from the segment of the previous call.
+  void GetPointNP(double s, double& xs, double& ys, double& tx, double& ty, double& nx, double& ny, int& cIndex);
+  // The unit normal at parameter coordinate s pointing out of the contour;
+  // returns the length of the derivative.
+  double GetExternalNormal(double s, double& nx, double& ny);
+
+  // Curvature of y(x), its mean over Npoints (>= 2) abscissae around X, and
+  // the signed curvature of the circle fitted to y(x) around X (0 when the
+  // samples lie on a line).
+  double Curvature(double X);
+  double SmoothCurvature(double X, double Interval, int Npoints);
+  double ApproxCurvature(double X, double Interval, int Npoints);
+  // Curvature of the path at arc coordinate S, and the unsigned curvature of
+  // the circle fitted to the path around parameter coordinate S.
+  double GetCurvatureByArcCoordinate(double S);
+  double GetApproxCurvatureByArcCoordinate(double S, double Interval, int Npoints);
+
+  // Parameter lengths: of the whole continuum, and from node Index1 to node
+  // Index2.
+  double GetParamLength();
+  double MaxParam() { return GetParamLength(); }
+  double GetParamLengthEx(int Index1, int Index2);
+  // Length of the node polygon from node Index1 to node Index2; arc length
+  // of the whole continuum; node polygon length of the whole continuum.
+  double GetApproximateLength(int Index1, int Index2) const;
+  double GetApproximateLength2();
+  double GetTotalLength() const;
+  double TotalLength() const { return GetTotalLength(); }
+  // The largest node Y; y(x) at the first node with the largest Y.
+  double GetMax() const;
+  double GetMaxY();
+  double GetMinXVertex() const;
+  double GetMaxXVertex() const;
+  double GetMinYVertex() const;
+  double GetMaxYVertex() const;
+  double MinXVertex() const { return GetMinXVertex(); }
+  double MaxXVertex() const { return GetMaxXVertex(); }
+  double MinYVertex() const { return GetMinYVertex(); }
+  double MaxYVertex() const { return GetMaxYVertex(); }
+  void PointsToArrays(numerics::TDoubleArray& hX, numerics::TDoubleArray& hY) const;
+
+  // More than 2 items, or a full circle.
+  bool Proper() const;
+  bool IsSelected() const;
+  bool IsFullSelected() const;
+  bool IsMonotoneIncreasing() const;
+  bool IsStronglyMonotoneIncreasing() const;
+  // -1 when X strictly rises over the nodes, else the first k with
+  // X(k-1) >= X(k).
+  int IsArgumentStronglyMonotoneIncreasing() const;
+  // Whether y(x) is one straight line from x_1 to x_2, with y(x_1) and the
+  // slope.
+  bool IsStreightSection(double x_1, double x_2, double& y, double& dy) const;
+  // Winding test over the nodes of a closed continuum (chords for curves).
+  bool PointInsidePolygon(double lX, double lY) const;
+
+  // The integral of y dx along the path by the trapezoid rule over n steps.
+  double GetSquare(int n);
+  // Area, centroid, principal moments and their angle, and the second
+  // moments about the axes of the node polygon; false for a zero area. A
+  // clockwise contour gives the same positive values as a counter-clockwise
+  // one.
+  bool SectionParameters(double& F, double& Xc, double& Yc, double& Jx, double& Jy, double& angle, double& Jx0,
+                         double& Jy0, double& Jxy0);
+
+  // Editing (ContinuumEditing.cpp) -------------------------------------------
+
+  // Appends a closing node (the first node's copy at the next refresh).
+  void Close();
+  // Appends copies of Obj's nodes.
+  void Append(const TCustomContinuum& Obj);
+  // Turns every node about the origin, clockwise for positive angles.
+  void Rotate(double Angle);
+  void Translate(double sx, double sy);
+  // Reverses the direction of travel, each segment keeping its kind.
+  void InvertPoints();
+  // Gives every node the class aType; every node of class OldType NewType.
+  void ChangeType(RTCurve aType);
+  void ReplaceType(RTCurve OldType, RTCurve NewType);
+  // Scales all Y so that y(x) reaches the largest node Y at that node's
+  // abscissa (within 1 %). False, with the nodes as far as they came, when
+  // there is no node, the largest Y is not positive or the scaling does not
+  // settle.
+  bool StretchToMax();
+  // Makes the node abscissae non-decreasing, spreading nodes that go back
+  // between their neighbours (packed towards the left for factor > 1).
+  // True when a node was moved.
+  bool CorrectFunction(double factor);
+  // Renames an identifier in the expression texts of the nodes through
+  // ReplaceIdentifierHook (nothing while no hook is set).
+  void ChangeIdentName(const std::string& OldName, const std::string& NewName);
+
+  // Projection, nearest approach and penetrations (ContinuumProjection.cpp)
+
+  // The nearest point of the segments and nodes to (Xinp, Yinp), the unit
+  // normal there, its parameter coordinate and the segment (or node) index.
+  bool ProjectPoint(double Xinp, double Yinp, double& Xout, double& Yout, double& NrmX, double& NrmY,
+                    double* pArcCoord = nullptr, int* pIndex = nullptr);
+  // The same near the answer of a previous call (segment LocalIndex, arc
+  // coordinate CurrentS), falling back to the full search.
+  bool ProjectPointLocal(double Xinp, double Yinp, double& Xout, double& Yout, double& NrmX, double& NrmY,
+                         int& LocalIndex, double& CurrentS, bool UseOldS);
+  // Refreshes and answers 0.
+  int ProjectPoint_(double Xinp, double Yinp, numerics::TVector2* Points, numerics::TVector2* Normals,
+                    numerics::VectRPtr0 ArcCoords);
+  // The point of the contour deepest on the side of the line through
+  // (Xinp, Yinp) against which its normal (nx0, ny0) points. An open
+  // continuum is taken as closed; it is not changed.
+  bool FindMinDistToLine(double Xinp, double Yinp, double nx0, double ny0, double& Xout, double& Yout, double& NrmX,
+                         double& NrmY);
+  // The penetrations between this continuum and Bobbin placed at (dX, dY)
+  // turned by dA; the number found, or -1 when the buffers (BufferSize
+  // entries) ran short. Outputs are filled from entry 0.
+  int FindPenetrations(TCustomContinuum& Bobbin, double dX, double dY, double dA, int BufferSize, double MaxPenetr,
+                       numerics::TVector2* pPoints1, numerics::TVector2* pPoints2, numerics::TVector2* pNormals1,
+                       numerics::VectRPtr0 pArcCoords1, numerics::VectRPtr0 pArcCoords2);
+
+  // Sampling, inscribed polygons and facets (ContinuumSampling.cpp) ---------
+
+  // About Required parameter coordinates (rising): the ends of straight
+  // segments, the starts of curved runs, corners (twice with
+  // aDuplicatePoints) and the end, the rest spread over the curved runs in
+  // proportion to their parameter length (Required is raised to the number
+  // of fixed points). PointsBuffer receives the values; returns their
+  // number.
+  int OptimizePoints(int Required, numerics::TDoubleArray& PointsBuffer, bool aDuplicatePoints);
+  // The point at straight distance ChordLength from the point at parameter
+  // coordinate ArcLength0, further along.
+  void GetChordPoint(double ArcLength0, double ChordLength, double& ArcLength1, double& ChordPointX,
+                     double& ChordPointY);
+  // Polygons of equal chords from parameter coordinate Arc0 to the end; the
+  // chord lengths must be positive. False (with the vertices so far) for a
+  // chord that is not positive or when the vertex count passes
+  // MaxSampleCount.
+  bool GetInscribedPolygon(double Side, numerics::TDoubleArray& ArcCoords, numerics::TDoubleArray& PolygonX,
+                           numerics::TDoubleArray& PolygonY, double Arc0);
+  bool GetInscribedPolygonArray(const numerics::TDoubleArray& Side, numerics::TDoubleArray& ArcCoords,
+                                numerics::TDoubleArray& PolygonX, numerics::TDoubleArray& PolygonY, double Arc0);
+  bool GetInscribedPolygonWithNormal(double Side, numerics::TDoubleArray& ArcCoords,
+                                     numerics::TDoubleArray& PolygonX, numerics::TDoubleArray& PolygonY,
+                                     numerics::TDoubleArray& NormalX, numerics::TDoubleArray& NormalY, double Arc0);
+  // Chords of length Step from node index1 to node index2, the last point
+  // computed left out.
+  bool GetInscribedPolygonEx(double Step, numerics::TDoubleArray& PolygonX, numerics::TDoubleArray& PolygonY,
+                             int index1, int index2);
+  // Points at parameter steps Side from Side/2 until X passes 1000*MaxX.
+  bool GetInscribedPolygon_(double Side, double MaxX, numerics::TDoubleArray& ArcCoords,
+                            numerics::TDoubleArray& PolygonX, numerics::TDoubleArray& PolygonY, double Arc0);
+  // Clears the five arrays.
+  void GetInscribedPolygonNew(double Step, numerics::TDoubleArray& ArcCoords, numerics::TDoubleArray& PolygonX,
+                              numerics::TDoubleArray& PolygonY, numerics::TDoubleArray& NormalX,
+                              numerics::TDoubleArray& NormalY, double Arc0);
+  // Points at parameter steps aStep, the last at the end; false (arrays
+  // unchanged) when there is nothing to sample.
+  bool GetPoints(double aStep, numerics::TDoubleArray& aXPoints, numerics::TDoubleArray& aYPoints);
+  // Appends the points at the aPointCount parameter coordinates of
+  // aPointBuffer to the flat array aPoints: (x*ScaleX, 0, y*ScaleY), or
+  // (y*ScaleY, x*ScaleX) for 2D points, at aNewPointCount onwards.
+  void AddCurve2DToPoints(int aPointCount, const double* aPointBuffer, double aScaleX, double aScaleY,
+                          bool a2DPoint, numerics::TDoubleArray& aPoints, int& aNewPointCount);
+  // The section polygon, the chamfer strip and the lid contour of a chamfer
+  // of slant height FacetHeight and angle FacetAngle around this closed
+  // section. False, with the contours unchanged, when the section gives
+  // fewer than 2 distinct points.
+  bool BuildFacet(int nPoints, double FacetHeight, double FacetAngle, TCustomContinuum& SectionCont,
+                  TCustomContinuum& FacetCont, TCustomContinuum& LidCont);
+
   TContinuumExtrapolationMode ExtrapolationMode = exmContinue;
   bool Visible = true;
   TColor Color = clBlack;
@@ -137,6 +337,18 @@ class TCustomContinuum : public TListOf<TCurve> {
 };
 
 using RCustomContinuum = const TClass*;
+
+// The most points a sampling of a continuum produces (inscribed polygons,
+// points at steps).
+constexpr int MaxSampleCount = 1000000;
+
+// Renames the identifier OldName to NewName in an expression text (whole
+// identifiers, any case, quoted texts left alone) and returns the number of
+// replacements. The expression unit installs it at start-up; until then
+// ChangeIdentName changes nothing.
+using TReplaceIdentifierProc = int (*)(const std::string& OldName, const std::string& NewName, std::string& Text,
+                                       int Option);
+extern TReplaceIdentifierProc ReplaceIdentifierHook;
 
 // Holds a continuum's modified flag off while the segments it prepares are
 // evaluated, so that the evaluations do not refresh it again.

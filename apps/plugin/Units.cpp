@@ -10,6 +10,7 @@
 #include "base/ReadUtil.h"
 #include "base/RegistryPaths.h"
 #include "base/Startup.h"
+#include "expr/ContinuumIdentifiers.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
 #include "numerics/DyxSt.h"
@@ -69,6 +70,9 @@ void StartupUnits() {
   // 8. Floating-point exceptions masked.
   Step("floating point", [] { base::MaskFloatingPointExceptions(); });
 
+  // Expressions: the continua rename identifiers in their node texts.
+  Step("continuum identifiers", [] { expr::InitContinuumIdentifiers(); });
+
   // Simulation model: the single model object and its trees.
   Step("simulation model", [] { sim::InitMainObjectUnit(); });
 
@@ -86,6 +90,7 @@ void ShutdownUnits() {
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
+  Step("continuum identifiers", [] { expr::DoneContinuumIdentifiers(); });
   // 9. The last simulation error text.
   Step("simulation errors", [] { base::FreeMessages(); });
   // 6. The shared lists and the path variables.
