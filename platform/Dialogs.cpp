@@ -30,11 +30,16 @@ TMsgDlgBtn DefaultButton(TMsgDlgButtons Buttons) {
   return FirstButton(Buttons);
 }
 
-TMsgDlgBtn CancelButton(TMsgDlgButtons Buttons) {
+std::optional<TMsgDlgBtn> CancelButton(TMsgDlgButtons Buttons) {
   if (Buttons.Contains(mbCancel)) return mbCancel;
   if (Buttons.Contains(mbNo)) return mbNo;
   if (Buttons.Contains(mbOK)) return mbOK;
-  return FirstButton(Buttons);
+  return std::nullopt;
+}
+
+int DismissResult(TMsgDlgButtons Buttons) {
+  std::optional<TMsgDlgBtn> b = CancelButton(Buttons);
+  return b ? ModalResultOf(*b) : mrCancel;
 }
 
 int ModalResultOf(TMsgDlgBtn Button) {
@@ -70,7 +75,7 @@ TMessageAnswer ShowMessageRequest(const TMessageRequest& Request) {
   if (Handler()) return Handler()(Request);
   std::string caption = Request.Caption.empty() ? DialogTypeCaption(Request.Type) : Request.Caption;
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), Request.Text.c_str());
-  return TMessageAnswer{ModalResultOf(CancelButton(Request.Buttons)), false};
+  return TMessageAnswer{DismissResult(Request.Buttons), false};
 }
 
 }  // namespace zq::platform

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/rtl/Set.h"
@@ -58,7 +59,11 @@ TMessageAnswer ShowMessageRequest(const TMessageRequest& Request);
 
 // The choices of a button set that a dialog makes default and cancel.
 TMsgDlgBtn DefaultButton(TMsgDlgButtons Buttons);  // OK, else Yes, else Retry, else the first
-TMsgDlgBtn CancelButton(TMsgDlgButtons Buttons);   // Cancel, else No, else OK, else the first
+// Cancel, else No, else OK; none when the set has none of them.
+std::optional<TMsgDlgBtn> CancelButton(TMsgDlgButtons Buttons);
+// The result of dismissing the dialog: its cancel button's, or mrCancel when
+// it has none (closing the window).
+int DismissResult(TMsgDlgButtons Buttons);
 int ModalResultOf(TMsgDlgBtn Button);
 
 // The captions of the dialog types.

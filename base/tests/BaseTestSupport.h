@@ -29,7 +29,7 @@ class TScriptedMessages {
         Answers.pop_front();
         return a;
       }
-      return platform::TMessageAnswer{platform::ModalResultOf(platform::CancelButton(r.Buttons)), false};
+      return platform::TMessageAnswer{platform::DismissResult(r.Buttons), false};
     });
   }
   ~TScriptedMessages() { platform::SetMessageHandler(fOld); }

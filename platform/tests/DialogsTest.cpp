@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "platform/Dialogs.h"
+
+using namespace zq::platform;
+
+TEST(Dialogs, DefaultAndCancelButtons) {
+  struct Case {
+    TMsgDlgButtons buttons;
+    TMsgDlgBtn def;
+    bool hasCancel;
+    int dismiss;
+  } cases[] = {
+      {{mbYes, mbAbort}, mbYes, false, mrCancel},  {{mbOK, mbCancel}, mbOK, true, mrCancel},
+      {{mbYes, mbNo}, mbYes, true, mrNo},          {{mbOK}, mbOK, true, mrOk},
+      {{mbAbort, mbRetry, mbIgnore}, mbRetry, false, mrCancel},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DefaultButton(c.buttons), c.def);
+    EXPECT_EQ(CancelButton(c.buttons).has_value(), c.hasCancel);
+    EXPECT_EQ(DismissResult(c.buttons), c.dismiss);
+  }
+}
+
+TEST(Dialogs, WithoutAHandlerTheDialogIsDismissed) {
+  TMessageHandler old = SetMessageHandler({});
+  TMessageRequest r;
+  r.Text = "Overwrite?";
+  r.Type = mtConfirmation;
+  r.Buttons = {mbYes, mbNo};
+  EXPECT_EQ(ShowMessageRequest(r).ModalResult, mrNo) << "never answers Yes on its own";
+  SetMessageHandler(old);
+}
