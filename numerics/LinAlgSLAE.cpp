@@ -67,6 +67,13 @@ struct TMumpsSession {
             " infog(2) = " + IntToStr(S.id.INFOG(2)));
   }
 
+  // A failed job: reported, the instance ended, Err set to Code.
+  void Fail(int32_t& Err, int32_t Code) {
+    ShowMumpsError();
+    EndInstance();
+    Err = Code;
+  }
+
   bool Ready() const { return S.MumpsHandle && S.dmumps_c_ && S.MPI_Init_ && S.MPI_Comm_rank_; }
 
   void Load(int32_t& Err) {
@@ -205,9 +212,7 @@ struct TMumpsSession {
       // The counts do not match the arrays the solver would read.
       S.id.infog[0] = -999;
       S.id.infog[1] = int32_t(S.id.nnz);
-      ShowMumpsError();
-      EndInstance();
-      Err = 4;
+      Fail(Err, 4);
       return;
     }
     S.id.irn = S.irn.data();
@@ -221,9 +226,7 @@ struct TMumpsSession {
     S.id.job = 1;
     S.dmumps_c_(&S.id);
     if (S.id.INFOG(1) < 0) {
-      ShowMumpsError();
-      EndInstance();
-      Err = 4;
+      Fail(Err, 4);
       return;
     }
     S.fAnalys = true;
@@ -254,9 +257,7 @@ struct TMumpsSession {
     S.id.job = 2;
     S.dmumps_c_(&S.id);
     if (S.id.INFOG(1) < 0) {
-      ShowMumpsError();
-      EndInstance();
-      Err = 5;
+      Fail(Err, 5);
       return;
     }
     S.fFactorize = true;
@@ -285,9 +286,7 @@ struct TMumpsSession {
     if (S.id.INFOG(1) < 0) {
       // A failed solve leaves no solution: it is reported, never passed on
       // as one.
-      ShowMumpsError();
-      EndInstance();
-      Err = 6;
+      Fail(Err, 6);
       return;
     }
     S.fSolution = true;

@@ -8,20 +8,13 @@
 #include "numerics/Gauss.h"
 #include "numerics/ProfileMatrixSolver.h"
 #include "numerics/RowMatrices.h"
+#include "numerics/tests/DenseMatrix.h"
 #include "numerics/tests/LapackRef.h"
 
 using namespace zq::numerics;
 
 namespace {
-struct TDense {
-  MatrRPtr M;
-  int Rows;
-  TDense(int rows, int cols, const std::vector<double>& v = {}) : Rows(rows) {
-    AllocRealMatrix(M, rows, cols);
-    for (size_t k = 0; k < v.size(); ++k) M[int(k) / cols + 1][int(k) % cols + 1] = v[k];
-  }
-  ~TDense() { FreeRealMatrix(M, Rows); }
-};
+using zq::numerics::testing::TDense;
 
 // A random system, well-conditioned or with its last row nearly a copy of
 // the one before (condition about 1e9).

@@ -6,21 +6,13 @@
 
 #include "numerics/ProfileMatrixSolver.h"
 #include "numerics/RowMatrices.h"
+#include "numerics/tests/DenseMatrix.h"
 #include "numerics/tests/LapackRef.h"
 
 using namespace zq::numerics;
 
 namespace {
-// An owned dense row-pointer matrix filled from row-major values.
-struct TDense {
-  MatrRPtr M;
-  int Rows;
-  TDense(int rows, int cols, const std::vector<double>& v = {}) : Rows(rows) {
-    AllocRealMatrix(M, rows, cols);
-    for (size_t k = 0; k < v.size(); ++k) M[int(k) / cols + 1][int(k) % cols + 1] = v[k];
-  }
-  ~TDense() { FreeRealMatrix(M, Rows); }
-};
+using zq::numerics::testing::TDense;
 struct TVec {
   std::vector<double> v;
   explicit TVec(std::vector<double> x) : v(std::move(x)) {}
