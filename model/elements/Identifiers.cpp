@@ -40,6 +40,9 @@ std::string AfterFirst(const std::string& s, char c) {
   return p == std::string::npos ? s : s.substr(p + 1);
 }
 
+// How deep identifier values are being computed inside each other.
+int gEvaluationDepth = 0;
+
 void ReportReadError(int32_t Code, const std::string& Statement) {
   if (base::ReadErrorHook) base::ReadErrorHook(Code, Statement, true);
 }
@@ -141,8 +144,12 @@ int CheckSyntax(const std::string& S, int& Place) {
   std::vector<TToken> tokens = Tokenize(S);
   std::vector<bool> callStack;  // true for the bracket of a call
   bool expectOperand = true;
-  bool afterOpen = true;  // at the start or just after '(' or ','
+  bool pendingCall = false;  // a function name waits for its '('
   for (const TToken& t : tokens) {
+    if (pendingCall && t.Kind != TToken::tkOpen) {
+      Place = t.Place;
+      return 11;
+    }
     switch (t.Kind) {
       case TToken::tkBad:
         Place = t.Place;
@@ -154,22 +161,16 @@ int CheckSyntax(const std::string& S, int& Place) {
           Place = t.Place;
           return 11;
         }
-        expectOperand = t.Kind == TToken::tkName && t.Call;
-        if (expectOperand) callStack.push_back(true);
-        afterOpen = false;
+        pendingCall = t.Kind == TToken::tkName && t.Call;
+        expectOperand = pendingCall;
         break;
       case TToken::tkOpen:
-        if (!callStack.empty() && callStack.back() && expectOperand && !afterOpen) {
-          // the bracket of the call just announced
-          afterOpen = true;
-          break;
-        }
         if (!expectOperand) {
           Place = t.Place;
           return 11;
         }
-        callStack.push_back(false);
-        afterOpen = true;
+        callStack.push_back(pendingCall);
+        pendingCall = false;
         break;
       case TToken::tkClose:
         if (expectOperand || callStack.empty()) {
@@ -177,7 +178,6 @@ int CheckSyntax(const std::string& S, int& Place) {
           return 11;
         }
         callStack.pop_back();
-        afterOpen = false;
         break;
       case TToken::tkComma:
         if (expectOperand || callStack.empty() || !callStack.back()) {
@@ -185,7 +185,6 @@ int CheckSyntax(const std::string& S, int& Place) {
           return 11;
         }
         expectOperand = true;
-        afterOpen = true;
         break;
       case TToken::tkOperator:
         if (expectOperand) {
@@ -195,7 +194,6 @@ int CheckSyntax(const std::string& S, int& Place) {
           return 11;
         }
         expectOperand = true;
-        afterOpen = false;
         break;
     }
   }
@@ -340,14 +338,18 @@ double TIdentifier::Value() {
     result = 0;
   } else {
     fEvaluating = true;
+    ++gEvaluationDepth;
     double v;
     try {
       v = Calculate();
     } catch (...) {
       fEvaluating = false;
+      --gEvaluationDepth;
       throw;
     }
     fEvaluating = false;
+    --gEvaluationDepth;
+    if (Owner) RefreshedInPass = Owner->CurrentPass();
     if (v != fValue) OldValue = fValue;
     fValue = v;
     result = ErrorCode != 0 ? 0 : v;
@@ -539,7 +541,24 @@ void TIdentifierList::AddIdentifierExpression(const std::string& idName, const s
 }
 
 void TIdentifierList::RefreshNumeric() {
-  for (int i = 0; i < Count(); ++i) Identifiers.Get(i)->Value();
+  // One pass: each identifier is computed once, those above it (computed
+  // already) are taken as they stand.
+  if (fPassActive) {
+    for (int i = 0; i < Count(); ++i) Identifiers.Get(i)->Value();
+    return;
+  }
+  fPassActive = true;
+  if (++fPass == 0) ++fPass;
+  try {
+    for (int i = 0; i < Count(); ++i) {
+      TIdentifier* id = Identifiers.Get(i);
+      if (id->Numerical() || id->RefreshedInPass != fPass) id->Value();
+    }
+  } catch (...) {
+    fPassActive = false;
+    throw;
+  }
+  fPassActive = false;
 }
 
 void TIdentifierList::SetRapidRefresh(bool Value) {
@@ -826,7 +845,8 @@ bool TIdentifierList::FindIdentifier(const std::string& Ident, double& r, bool i
       AlreadyMarked = true;
       return false;
     }
-    r = id->Value();
+    bool fresh = id->RefreshedInPass != 0 && id->RefreshedInPass == CurrentPass();
+    r = fresh || gEvaluationDepth >= MaxEvaluationDepth ? id->StoredResult() : id->Value();
     return true;
   }
   for (TIdentifier* id : NewIdentifiers) {

@@ -116,6 +116,10 @@ class TIdentifier : public TObject {
 
   // True while the identifier's value is being computed.
   bool Evaluating() const { return fEvaluating; }
+  // What Value gave when last computed, without computing it again.
+  double StoredResult() const { return fNumerical || ErrorCode == 0 ? fValue : 0; }
+  // The refresh pass of the owner list in which the value was computed last.
+  uint32_t RefreshedInPass = 0;
 
  private:
   bool fRapidRefresh = false;
@@ -232,6 +236,14 @@ class TIdentifierList : public base::TReadWriteElement {
   // Called when an expression, a name or the membership changes: the index
   // of who uses whom is rebuilt when next needed.
   void InvalidateDependence() { fDependenceValid = false; }
+  // The refresh pass running now (0 outside RefreshNumeric): an identifier
+  // computed in it is not computed again when another one names it.
+  uint32_t CurrentPass() const { return fPassActive ? fPass : 0; }
+
+  // Expressions name identifiers that name others in turn; beyond this
+  // depth the stored values are used, so that a long chain read out of
+  // order cannot exhaust the stack.
+  static constexpr int MaxEvaluationDepth = 200;
 
  private:
   void BuildDependence();
@@ -243,6 +255,8 @@ class TIdentifierList : public base::TReadWriteElement {
   void ClearPages();
   int ReadRecord(std::string& s, base::TReadUtil& Reader, bool Pages);
   bool fRapidRefresh = false;
+  uint32_t fPass = 0;
+  bool fPassActive = false;
   // The last identifier file read had a byte-order mark.
   bool fReadUtf8 = false;
 };
