@@ -940,11 +940,11 @@ void TIdentifierList::BuildDependence() {
     TIdentifier* id = Identifiers.Get(i);
     fPosition[id] = i;
     if (id->Numerical()) continue;
-    // The names as the renaming and dependence tests see them: whole names,
-    // not function names, not quoted texts.
-    std::string text = id->Expression();
+    // The names as the dependence test sees them.
+    TStringList used;
+    expr::CollectIdentifiers(id->Expression(), used);
     std::vector<std::string> names;
-    expr::ProcessIdentifiers(text, [&](std::string& Name) { names.push_back(LowerCase(Name)); });
+    for (const auto& item : used) names.push_back(AnsiLowerCase(Trim(item.S)));
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     for (auto& n : names) fUsersOfName[n].push_back(id);
@@ -963,7 +963,7 @@ std::unique_ptr<TList> TIdentifierList::GetDependentList(const TIdentifier* Iden
   std::vector<const TIdentifier*> queue{Ident};
   std::vector<std::pair<int, TIdentifier*>> found;
   for (size_t head = 0; head < queue.size(); ++head) {
-    auto users = fUsersOfName.find(queue[head]->LowerCaseName());
+    auto users = fUsersOfName.find(AnsiLowerCase(queue[head]->LowerCaseName()));
     if (users == fUsersOfName.end()) continue;
     for (TIdentifier* id : users->second) {
       if (id == queue[head] || !visited.insert(id).second) continue;
