@@ -124,7 +124,7 @@ std::vector<TToken> Tokenize(const std::string& S) {
 
 // The syntax of an expression: operands and operators alternate, brackets
 // pair up, commas only between the arguments of a call. Codes: 1 a character
-// that belongs to no token, 3 a missing ')' (place at the end), 8 a ')'
+// that belongs to no token, 10 a number that does not convert, 3 a missing ')' (place at the end), 8 a ')'
 // without '(' (place 1), 11 a token that may not follow the one before.
 int CheckSyntax(const std::string& S, int& Place) {
   Place = 0;
@@ -160,6 +160,13 @@ int CheckSyntax(const std::string& S, int& Place) {
         if (!expectOperand) {
           Place = t.Place;
           return 11;
+        }
+        if (t.Kind == TToken::tkNumber) {
+          double v = 0;
+          if (!TryTextToFloat(t.Text[0] == '.' ? "0" + t.Text : t.Text, v)) {
+            Place = t.Place;
+            return 10;  // a number that does not convert
+          }
         }
         pendingCall = t.Kind == TToken::tkName && t.Call;
         expectOperand = pendingCall;

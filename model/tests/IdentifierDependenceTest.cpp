@@ -7,29 +7,14 @@
 #include "base/Messages.h"
 #include "expr/ExpressionText.h"
 #include "model/elements/Identifiers.h"
+#include "model/tests/IdentifierTestUtils.h"
 #include "model/object/ZQCustomObject.h"
 
 using namespace zq;
 using namespace zq::model;
+using namespace zq::model::testing;
 
 namespace {
-
-TIdentifier* Add(TIdentifierList& L, const std::string& Name, const std::string& Expr) {
-  L.AddIdentifierExpression(Name, Expr, "", true);
-  return L.FindByName(Name);
-}
-
-std::vector<std::string> Names(const TList& List) {
-  std::vector<std::string> out;
-  for (TObject* o : List) out.push_back(static_cast<TIdentifier*>(o)->Name());
-  return out;
-}
-
-std::vector<std::string> Names(const TIdentifierList& List) {
-  std::vector<std::string> out;
-  for (TIdentifier* id : List.Identifiers) out.push_back(id->Name());
-  return out;
-}
 
 // An element with one expression.
 class TExprElement : public TBasicElement {

@@ -5,15 +5,18 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "base/ReadUtil.h"
 #include "model/elements/Identifiers.h"
+#include "model/tests/IdentifierTestUtils.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Stream.h"
 
 using namespace zq;
 using namespace zq::model;
+using namespace zq::model::testing;
 
 namespace {
 
@@ -44,22 +47,22 @@ struct TReadErrors {
   std::vector<TError> Errors;
 };
 
-TIdentifier* Add(TIdentifierList& L, const std::string& Name, const std::string& Expr, const std::string& Comment = "") {
-  L.AddIdentifierExpression(Name, Expr, Comment, true);
-  return L.FindByName(Name);
-}
-
-std::vector<std::string> Names(const TList& List) {
-  std::vector<std::string> out;
-  for (TObject* o : List) out.push_back(static_cast<TIdentifier*>(o)->Name());
-  return out;
-}
-
-std::vector<std::string> Names(const TIdentifierList& List) {
-  std::vector<std::string> out;
-  for (TIdentifier* id : List.Identifiers) out.push_back(id->Name());
-  return out;
-}
+// A list that takes one more key with a number.
+class TScaledList : public TIdentifierList {
+ public:
+  using TIdentifierList::TIdentifierList;
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override {
+    if (Key != "scale") return TIdentifierList::ReadParameter(Key, Value, Err);
+    int32_t err = 0;
+    double v = base::ReadRealValue(Value, err);
+    if (err != 0)
+      Err = err;
+    else
+      Scale = v;
+    return true;
+  }
+  double Scale = 0;
+};
 
 }  // namespace
 
@@ -192,6 +195,17 @@ TEST(IdentifierList, ExpressionIdentifiersComputeInOrder) {
   EXPECT_EQ(list.FindByName("bad2")->Value(), 0);
   EXPECT_EQ(list.FindByName("bad2")->ErrorCode, 11);
   EXPECT_EQ(list.FindByName("bad2")->ErrorPlace, 3);
+  struct Case {
+    const char* text;
+    int32_t code, place;
+  } cases[] = {{"1.2.3*m", 10, 1}, {"m 2", 11, 3}, {"m+#", 1, 3}, {"(m))", 8, 1}, {"f(m,", 3, 4},
+               {"m,2", 11, 2},     {"-m*(-2)", 0, 0}, {"power(m, 2)+.5e-1", 0, 0}, {"sin()", 11, 5}};
+  for (const auto& c : cases) {
+    TIdentifier* id = Add(list, "probe", c.text);
+    id->Value();
+    EXPECT_EQ(id->ErrorCode, c.code) << c.text;
+    EXPECT_EQ(id->ErrorPlace, c.place) << c.text;
+  }
 }
 
 TEST(IdentifierList, RecordsRoundTrip) {
@@ -356,6 +370,17 @@ TEST(IdentifierList, ModelTextErrorsStopTheRecord) {
   EXPECT_EQ(errors.Errors[0].Code, 3);
   EXPECT_EQ(errors.Errors[0].Text, "density=1");
   EXPECT_EQ(Names(*other.IdentifierList), (std::vector<std::string>{"a"}));
+
+  // A value that does not convert stops the record with code 1.
+  errors.Errors.clear();
+  TZQCustomObject third;
+  third.IdentifierList = std::make_unique<TScaledList>(&third);
+  EXPECT_FALSE(third.ReadFromString("with const;\n cnst=(a# 1);\n scale=2.5;\n scale=1,5;\n cnst=(b# 2);\n"));
+  ASSERT_EQ(errors.Errors.size(), 1u);
+  EXPECT_EQ(errors.Errors[0].Code, 1);
+  EXPECT_EQ(errors.Errors[0].Text, "scale=1,5");
+  EXPECT_EQ(static_cast<TScaledList&>(*third.IdentifierList).Scale, 2.5);
+  EXPECT_EQ(Names(*third.IdentifierList), (std::vector<std::string>{"a"}));
 }
 
 TEST(IdentifierList, CyclesReadFromAFileEnd) {
