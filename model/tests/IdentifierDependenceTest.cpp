@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Messages.h"
+#include "base/ReadUtil.h"
 #include "expr/ExpressionText.h"
 #include "model/elements/Identifiers.h"
 #include "model/tests/IdentifierTestUtils.h"
@@ -219,4 +220,48 @@ TEST(IdentifierDependence, ChangeNameRenamesThroughTheModel) {
   list.ChangeNumeric(1, "mass", "m0");
   EXPECT_EQ(list.FindByName("k")->Expression(), "mass*2+mass") << "only after the position";
   EXPECT_EQ(list.FindByName("q")->Expression(), "\"m\"+m.x+sin(m0)");
+}
+
+TEST(IdentifierDependence, RapidRefreshRecomputesOnlyDependents) {
+  TZQCustomObject model;
+  TIdentifierList& list = *model.IdentifierList;
+  TIdentifier* m = Add(list, "m", "2");
+  TIdentifier* k = Add(list, "k", "m*3");
+  TIdentifier* other = Add(list, "other", "u+1");
+  TIdentifier* u = Add(list, "u", "5");
+  TIdentifier* d = Add(list, "d", "k+m");
+  list.RefreshNumeric();
+  EXPECT_EQ(*d->GetValueAddress(), 8);
+  double slot = -1;
+  d->SimulArrayValue = &slot;
+
+  list.SetRapidRefresh(true);
+  EXPECT_TRUE(k->RapidRefresh());
+  EXPECT_FALSE(m->RapidRefresh()) << "numeric identifiers need no formula";
+  m->SetValue(10);
+  u->SetValueRapid(100);
+  list.RefreshDependents(m);
+  EXPECT_EQ(*k->GetValueAddress(), 30);
+  EXPECT_EQ(*d->GetValueAddress(), 40);
+  EXPECT_EQ(slot, 40) << "the simulation slot follows";
+  EXPECT_EQ(*other->GetValueAddress(), 6) << "not a dependent of m: not recomputed";
+  EXPECT_EQ(*u->GetValueAddress(), 100);
+
+  // The formula is compiled at the first switch-on and kept.
+  k->SetExpression("m*4");
+  EXPECT_EQ(k->Value(), 30);
+  list.SetRapidRefresh(false);
+  EXPECT_EQ(k->Value(), 40);
+}
+
+TEST(IdentifierDependence, CyclesInTheModelTextAreReportedOnce) {
+  std::vector<int32_t> codes;
+  base::ReadErrorHook = [&](int32_t Code, const std::string&, bool) { codes.push_back(Code); };
+  TZQCustomObject model;
+  EXPECT_TRUE(model.ReadFromString("with const;\n cnst=(a# c+1);\n cnst=(b# a*2);\n cnst=(c# b-1);\n"));
+  EXPECT_EQ(codes, (std::vector<int32_t>{13}));
+  base::ReadErrorHook = nullptr;
+  int withError = 0;
+  for (TIdentifier* id : model.IdentifierList->Identifiers) withError += id->ErrorCode == 13;
+  EXPECT_EQ(withError, 1);
 }
