@@ -13,6 +13,7 @@
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Stream.h"
+#include "platform/rtl/Strings.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -315,6 +316,34 @@ TEST(IdentifierList, IdentifierFilesRoundTripByteForByte) {
     EXPECT_EQ(FileBytes(target), FileBytes(source)) << name;
     std::filesystem::remove(target);
   }
+}
+
+TEST(IdentifierList, ModelTextRecordsRoundTrip) {
+  // The same records inside a model text: read by the model object, written
+  // back unchanged (the model text ends without "with end;").
+  const std::string tail = "with end;\r\n";
+  for (const char* name : {"idents_cp1251.clc", "idents_utf8.clc"}) {
+    std::string source = std::string(ZQ_TEST_DATA_DIR) + "/" + name;
+    TReadErrors errors;
+    TZQCustomObject model;
+    ASSERT_TRUE(model.ReadFromFile(source)) << name;
+    EXPECT_TRUE(errors.Errors.empty());
+    TStringList decoded;
+    decoded.LoadFromFile(source);
+    std::string expected = decoded.Text();
+    ASSERT_TRUE(EndsStr(tail, expected));
+    expected.resize(expected.size() - tail.size());
+    EXPECT_EQ(model.SaveAsString(), expected) << name;
+  }
+  // In the ANSI code page the saved model text is the file's bytes.
+  std::string source = std::string(ZQ_TEST_DATA_DIR) + "/idents_cp1251.clc";
+  TZQCustomObject model;
+  ASSERT_TRUE(model.ReadFromFile(source));
+  std::string target = TempFile("model.dat");
+  ASSERT_TRUE(model.SaveToFile(target));
+  std::string bytes = FileBytes(source);
+  EXPECT_EQ(FileBytes(target), bytes.substr(0, bytes.size() - tail.size()));
+  std::filesystem::remove(target);
 }
 
 TEST(IdentifierList, IdentifierFileErrorsStopTheReadAndKeepWhatCameBefore) {
