@@ -35,14 +35,17 @@ void FillChains(TIdentifierList& List, int Count, int ChainLength) {
   List.GetDependentList(List.GetIdentifier(0));  // builds the index once
 }
 
-void BM_RefreshAfterOneChange(benchmark::State& State) {
+// Changes the root of the first chain at every iteration and runs Refresh;
+// the value at the end of the chain is checked afterwards.
+template <class TRefresh>
+void ChangeAndRefresh(benchmark::State& State, TRefresh Refresh) {
   TIdentifierList list;
   FillChains(list, int(State.range(0)), int(State.range(1)));
   TIdentifier* root = list.FindByName("r0");
   double v = 1;
   for (auto _ : State) {
     root->SetValue(v += 1);
-    list.RefreshDependents(root);
+    Refresh(list, root);
   }
   double last = 0;
   list.GetValueByName("c0_" + std::to_string(State.range(1) - 1), last);
@@ -50,15 +53,14 @@ void BM_RefreshAfterOneChange(benchmark::State& State) {
   State.counters["dependents"] = double(State.range(1) - 1);
 }
 
+void BM_RefreshAfterOneChange(benchmark::State& State) {
+  ChangeAndRefresh(State, [](TIdentifierList& List, TIdentifier* Root) { List.RefreshDependents(Root); });
+}
+
 void BM_RefreshWholeList(benchmark::State& State) {
-  TIdentifierList list;
-  FillChains(list, int(State.range(0)), int(State.range(1)));
-  TIdentifier* root = list.FindByName("r0");
-  double v = 1;
-  for (auto _ : State) {
-    root->SetValue(v += 1);
-    for (TIdentifier* id : list.Identifiers) id->Value();
-  }
+  ChangeAndRefresh(State, [](TIdentifierList& List, TIdentifier*) {
+    for (TIdentifier* id : List.Identifiers) id->Value();
+  });
 }
 
 }  // namespace
