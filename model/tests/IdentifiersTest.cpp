@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "base/ReadUtil.h"
+#include "expr/IdentifierNames.h"
 #include "model/elements/Identifiers.h"
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/object/ZQCustomObject.h"
@@ -476,5 +478,28 @@ TEST(IdentifierList, ParameterLines) {
     EXPECT_EQ(l.FindByName("m")->Value(), c.m) << c.text;
     EXPECT_EQ(l.FindByName("m")->comment, c.comment) << c.text;
     EXPECT_EQ(l.FindByName("k")->Expression(), "m*2") << "expression identifiers are left alone";
+  }
+}
+
+TEST(IdentifierList, ArbitraryRecordTextsNeverBreakTheReader) {
+  // Statements cut from pieces of the grammar in any order: the read ends,
+  // raises nothing, and every identifier it kept has a valid name.
+  const char* pieces[] = {"cnst=", "page=", "(", ")", "#", ",", "\"", "a", "b1", "1a", "2.5", "*", "with const;",
+                          "with cnstpages;", ";", " ", "\xD0\xBC", "e", "sin(", "_x"};
+  std::mt19937 random(16);
+  for (int round = 0; round < 500; ++round) {
+    std::string text = "with const;\n";
+    int n = 1 + int(random() % 40);
+    for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
+    TReadErrors errors;
+    TZQCustomObject model;
+    EXPECT_NO_THROW(model.ReadFromString(text)) << text;
+    EXPECT_LE(errors.Errors.size(), 2u) << text;
+    for (TIdentifier* id : model.IdentifierList->Identifiers) {
+      int place = 0;
+      EXPECT_TRUE(expr::CheckIdentifierChars(id->Name(), place)) << text;
+    }
+    TStringList lines;
+    EXPECT_NO_THROW(model.Save(lines));
   }
 }
