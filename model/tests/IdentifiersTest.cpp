@@ -482,15 +482,15 @@ TEST(IdentifierList, ParameterLines) {
 }
 
 TEST(IdentifierList, ArbitraryRecordTextsNeverBreakTheReader) {
-  // Statements cut from pieces of the grammar in any order: the read ends,
+  // Statements cut from fragments of the grammar in any order: the read ends,
   // raises nothing, and every identifier it kept has a valid name.
-  const char* pieces[] = {"cnst=", "page=", "(", ")", "#", ",", "\"", "a", "b1", "1a", "2.5", "*", "with const;",
+  const char* fragments[] = {"cnst=", "page=", "(", ")", "#", ",", "\"", "a", "b1", "1a", "2.5", "*", "with const;",
                           "with cnstpages;", ";", " ", "\xD0\xBC", "e", "sin(", "_x"};
   std::mt19937 random(16);
   for (int round = 0; round < 500; ++round) {
     std::string text = "with const;\n";
     int n = 1 + int(random() % 40);
-    for (int i = 0; i < n; ++i) text += pieces[random() % std::size(pieces)];
+    for (int i = 0; i < n; ++i) text += fragments[random() % std::size(fragments)];
     TReadErrors errors;
     TZQCustomObject model;
     EXPECT_NO_THROW(model.ReadFromString(text)) << text;
