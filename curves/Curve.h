@@ -163,6 +163,9 @@ class TCurve : public TObject {
   // An expression text with its evaluated value.
   void SetXEx(const std::string& sX, double rX);
   void SetYEx(const std::string& sY, double rY);
+  // The stored numbers, for refresh lists that evaluate a text into them.
+  double* XAddress() { return &FX; }
+  double* YAddress() { return &FY; }
   void MoveTo(double NewX, double NewY);
   bool Smooth() const { return FSmooth; }
   void SetSmooth(bool Value);

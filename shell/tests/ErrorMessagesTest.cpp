@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "shell/ErrorMessages.h"
 
@@ -34,5 +35,28 @@ TEST(ErrorMessages, KindsChooseTheDialog) {
   EXPECT_FALSE(ShowErrorByCode(1, "", 3));
   EXPECT_FALSE(ShowErrorByCode(1, "", 9));
   EXPECT_EQ(seen.size(), 4u) << "other kinds show nothing";
+  platform::SetMessageHandler(old);
+}
+
+TEST(ErrorMessages, ReadErrorsQuoteTheStatement) {
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  std::vector<std::string> texts;
+  auto old = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
+    texts.push_back(r.Text);
+    return platform::TMessageAnswer{platform::mrOk, false};
+  });
+  struct Case {
+    int code;
+    const char* statement;
+    const char* expected;
+  } cases[] = {{1, "mass=1,5", "Invalid value in the statement: mass=1,5"},
+               {3, "density=1", "Unknown statement or parameter: density=1"},
+               {12, "cnst=(b# (2# \"x\")", "Error in the expression cnst=(b# (2# \"x\"): "},
+               {13, "b = a*2", "Error in the model text (code 13): b = a*2"}};
+  for (const auto& c : cases) {
+    ShowErrorByCode(c.code, c.statement, 1);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), c.expected) << c.code;
+  }
   platform::SetMessageHandler(old);
 }

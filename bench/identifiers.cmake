@@ -1,0 +1,1 @@
+zq_benchmark(identifiers_bench identifiers_bench.cpp LIBS zq::model)

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Messages.h"
+#include "base/ReadUtil.h"
+#include "expr/ExpressionText.h"
+#include "model/elements/Identifiers.h"
+#include "model/tests/IdentifierTestUtils.h"
+#include "model/object/ZQCustomObject.h"
+
+using namespace zq;
+using namespace zq::model;
+using namespace zq::model::testing;
+
+namespace {
+
+// An element with one expression.
+class TExprElement : public TBasicElement {
+  ZQ_RW_CLASS(TExprElement, TBasicElement)
+ public:
+  explicit TExprElement(TObject* Owner) : TBasicElement(Owner) {}
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override {
+    return expr::ReplaceIdentifier(OldSymbol, NewSymbol, Expression);
+  }
+  std::string Expression;
+};
+
+// A model whose elements are scanned with it.
+class TModel : public TZQCustomObject {
+ public:
+  void Scan(TOnScanZQElem ScanProc, void* Info) override {
+    TZQCustomObject::Scan(ScanProc, Info);
+    for (auto& e : Elements) e->Scan(ScanProc, Info);
+  }
+  std::vector<std::unique_ptr<TExprElement>> Elements;
+};
+
+// Checks Iden's expression the way the edit dialog does: Iden and all below
+// it are marked while it is computed.
+int32_t CheckUnderEdit(TIdentifierList& L, TIdentifier* Iden) {
+  Iden->Marked = true;
+  L.MarkAllBelow(Iden);
+  Iden->Value();
+  L.EraseAllMarks();
+  return Iden->ErrorCode;
+}
+
+}  // namespace
+
+TEST(IdentifierDependence, MarksForbidReferencesBelow) {
+  TIdentifierList list;
+  TIdentifier* a = Add(list, "a", "b+1");
+  Add(list, "b", "2");
+  EXPECT_EQ(CheckUnderEdit(list, a), 13);
+  EXPECT_EQ(a->Value(), 3) << "without marks the value is computed";
+
+  TIdentifierList above;
+  Add(above, "b", "2");
+  TIdentifier* a2 = Add(above, "a", "b+1");
+  EXPECT_EQ(CheckUnderEdit(above, a2), 0);
+  EXPECT_EQ(*a2->GetValueAddress(), 3);
+  EXPECT_EQ(CheckUnderEdit(above, Add(above, "s", "s*2")), 13) << "a reference to itself";
+  for (TIdentifier* id : above.Identifiers) EXPECT_FALSE(id->Marked);
+}
+
+TEST(IdentifierDependence, UndefinedNamesBecomeNewIdentifiers) {
+  TIdentifierList list;
+  Add(list, "z", "1");
+  TIdentifier* a = Add(list, "a", "c*2");
+  Add(list, "w", "3");
+  EXPECT_EQ(CheckUnderEdit(list, a), -1);
+  EXPECT_EQ(a->Value(), 0) << "a check that created identifiers gives 0";
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"z", "a", "w", "c"}));
+  ASSERT_EQ(list.NewIdentifiers.Count(), 1);
+  TIdentifier* c = list.NewIdentifiers.Get(0);
+  EXPECT_EQ(c->Name(), "c");
+  EXPECT_EQ(c->Value(), 0);
+  EXPECT_TRUE(c->Numerical());
+
+  list.InsertNewBefore(a);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"z", "c", "a", "w"}));
+  EXPECT_EQ(list.NewIdentifiers.Count(), 0);
+  EXPECT_NE(list.FindByName("c"), c) << "a copy stands above a; the first c is freed";
+  EXPECT_EQ(CheckUnderEdit(list, a), 0);
+}
+
+TEST(IdentifierDependence, ArgumentNamesAreNeverCreated) {
+  TIdentifierList list;
+  for (const char* name : {"t", "x", "v", "p", "p1", "p2"}) {
+    double r = 5;
+    bool marked = true, inserted = true;
+    EXPECT_FALSE(list.FindIdentifier(name, r, true, marked, inserted, true)) << name;
+    EXPECT_EQ(r, 0);
+    EXPECT_FALSE(marked);
+    EXPECT_FALSE(inserted);
+  }
+  EXPECT_EQ(list.Count(), 0);
+  double r = 0;
+  bool marked = false, inserted = false;
+  EXPECT_TRUE(list.FindIdentifier("T", r, true, marked, inserted, false));
+  EXPECT_TRUE(inserted);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_FALSE(list.GetIdentifier(0)->CanDelete);
+  EXPECT_FALSE(list.FindIdentifier("q", r, false, marked, inserted, true)) << "not created without insert";
+
+  // A name beginning with '_' is reported and resolves to 0.
+  std::vector<std::string> shown;
+  auto old = platform::SetMessageHandler([&](const platform::TMessageRequest& Request) {
+    shown.push_back(Request.Text);
+    return platform::TMessageAnswer{platform::mrOk, false};
+  });
+  r = 4;
+  EXPECT_TRUE(list.FindIdentifier("_local", r, true, marked, inserted, true));
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(shown.size(), 1u);
+  platform::SetMessageHandler(old);
+}
+
+TEST(IdentifierDependence, CorrectDependingPlacesNewIdentifiers) {
+  TIdentifierList list;
+  Add(list, "a", "n+1");
+  Add(list, "b", "2");
+  double r = 0;
+  bool marked = false, inserted = false;
+  list.FindIdentifier("n", r, true, marked, inserted, true);
+  list.FindIdentifier("unused", r, true, marked, inserted, true);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b", "n", "unused"}));
+  list.CorrectDepending();
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"n", "a", "b", "unused"}));
+  EXPECT_EQ(list.NewIdentifiers.Count(), 0);
+}
+
+TEST(IdentifierDependence, DependentsAndChains) {
+  TIdentifierList list;
+  TIdentifier* a = Add(list, "a", "1");
+  Add(list, "b", "a+1");
+  Add(list, "c", "b*2");
+  Add(list, "d", "A+c");
+  Add(list, "e", "sin(2)+aa+a1+2e3");
+  EXPECT_EQ(Names(*list.GetDependentList(a)), (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_EQ(Names(*list.FindByName("c")->GetDependentList()), (std::vector<std::string>{"d"}));
+  EXPECT_TRUE(list.GetDependentList(list.FindByName("d"))->Empty());
+
+  std::unique_ptr<TStringList> direct;
+  EXPECT_TRUE(list.DependenceTest(a, direct));
+  ASSERT_EQ(direct->Count(), 2);
+  EXPECT_EQ((*direct)[0], "b");
+  EXPECT_EQ(direct->Objects(1), list.FindByName("d"));
+  EXPECT_FALSE(list.DependenceTest(list.FindByName("e"), direct));
+  EXPECT_EQ(direct->Count(), 0);
+  EXPECT_TRUE(list.FindByName("d")->DirectDependFrom(a));
+  EXPECT_FALSE(a->DirectDependFrom(nullptr));
+
+  // The index follows edits of expressions and names.
+  list.FindByName("c")->SetExpression("5");
+  EXPECT_EQ(Names(*list.GetDependentList(a)), (std::vector<std::string>{"b", "d"}));
+  list.FindByName("e")->SetExpression("a2*2");
+  list.FindByName("a")->SetName("a2");
+  EXPECT_EQ(Names(*list.GetDependentList(a)), (std::vector<std::string>{"e"}));
+
+  TIdentifierList chainSource;
+  Add(chainSource, "a", "1");
+  Add(chainSource, "u", "7");
+  Add(chainSource, "b", "a*2");
+  TIdentifier* d = Add(chainSource, "d", "b+3");
+  TIdentifierList chain;
+  chainSource.AddIdentChain(d, &chain);
+  EXPECT_EQ(Names(chain), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(chain.GetIdentifier(1)->Owner, &chain);
+  EXPECT_EQ(chain.GetIdentifier(1)->Expression(), "a*2");
+}
+
+TEST(IdentifierDependence, SolveAllBelowReportsTheFirstFailure) {
+  TIdentifierList list;
+  TIdentifier* a = Add(list, "a", "1");
+  Add(list, "b", "a*2");
+  Add(list, "c", "4");
+  Add(list, "d", "b*(1");
+  Add(list, "e", "1+");
+  int32_t code = 0;
+  std::string expression;
+  EXPECT_FALSE(list.SolveAllBelow(a, code, expression));
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(expression, "b*(1");
+  EXPECT_TRUE(list.SolveAllBelow(list.FindByName("d"), code, expression) == false);
+  EXPECT_EQ(expression, "1+");
+  TIdentifier outside(nullptr);
+  EXPECT_TRUE(list.SolveAllBelow(&outside, code, expression));
+}
+
+TEST(IdentifierDependence, ChangeNameRenamesThroughTheModel) {
+  TModel model;
+  TIdentifierList& list = *model.IdentifierList;
+  TIdentifier* m = Add(list, "m", "2");
+  Add(list, "k", "m*2+M");
+  Add(list, "mm", "mm*2");
+  Add(list, "q", "\"m\"+m.x+sin(m)");
+  model.Elements.push_back(std::make_unique<TExprElement>(&model));
+  model.Elements[0]->SetName("spring");
+  model.Elements[0]->Expression = "k/m";
+  model.Elements.push_back(std::make_unique<TExprElement>(&model));
+  model.Elements[1]->Expression = "mass2";
+  std::vector<std::pair<std::string, std::string>> events;
+  list.OnChangeName = [&](const std::string& Old, const std::string& New) { events.emplace_back(Old, New); };
+
+  m->ChangeName("mass");
+  EXPECT_EQ(m->Name(), "mass");
+  EXPECT_EQ(list.FindByName("k")->Expression(), "mass*2+mass");
+  EXPECT_EQ(list.FindByName("mm")->Expression(), "mm*2");
+  EXPECT_EQ(list.FindByName("q")->Expression(), "\"m\"+m.x+sin(mass)");
+  EXPECT_EQ(model.Elements[0]->Expression, "k/mass");
+  EXPECT_EQ(model.Elements[1]->Expression, "mass2");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0], std::make_pair(std::string("m"), std::string("mass")));
+  EXPECT_EQ(Names(*list.GetDependentList(m)), (std::vector<std::string>{"k", "q"}));
+
+  list.ChangeNumeric(1, "mass", "m0");
+  EXPECT_EQ(list.FindByName("k")->Expression(), "mass*2+mass") << "only after the position";
+  EXPECT_EQ(list.FindByName("q")->Expression(), "\"m\"+m.x+sin(m0)");
+}
+
+TEST(IdentifierDependence, RapidRefreshRecomputesOnlyDependents) {
+  TZQCustomObject model;
+  TIdentifierList& list = *model.IdentifierList;
+  TIdentifier* m = Add(list, "m", "2");
+  TIdentifier* k = Add(list, "k", "m*3");
+  TIdentifier* other = Add(list, "other", "u+1");
+  TIdentifier* u = Add(list, "u", "5");
+  TIdentifier* d = Add(list, "d", "k+m");
+  list.RefreshNumeric();
+  EXPECT_EQ(*d->GetValueAddress(), 8);
+  double slot = -1;
+  d->SimulArrayValue = &slot;
+
+  list.SetRapidRefresh(true);
+  EXPECT_TRUE(k->RapidRefresh());
+  EXPECT_FALSE(m->RapidRefresh()) << "numeric identifiers need no formula";
+  m->SetValue(10);
+  u->SetValueRapid(100);
+  list.RefreshDependents(m);
+  EXPECT_EQ(*k->GetValueAddress(), 30);
+  EXPECT_EQ(*d->GetValueAddress(), 40);
+  EXPECT_EQ(slot, 40) << "the simulation slot follows";
+  EXPECT_EQ(*other->GetValueAddress(), 6) << "not a dependent of m: not recomputed";
+  EXPECT_EQ(*u->GetValueAddress(), 100);
+
+  // The formula is compiled at the first switch-on and kept.
+  k->SetExpression("m*4");
+  EXPECT_EQ(k->Value(), 30);
+  list.SetRapidRefresh(false);
+  EXPECT_EQ(k->Value(), 40);
+}
+
+TEST(IdentifierDependence, CyclesInTheModelTextAreReportedOnce) {
+  std::vector<int32_t> codes;
+  base::ReadErrorHook = [&](int32_t Code, const std::string&, bool) { codes.push_back(Code); };
+  TZQCustomObject model;
+  EXPECT_TRUE(model.ReadFromString("with const;\n cnst=(a# c+1);\n cnst=(b# a*2);\n cnst=(c# b-1);\n"));
+  EXPECT_EQ(codes, (std::vector<int32_t>{13}));
+  base::ReadErrorHook = nullptr;
+  int withError = 0;
+  for (TIdentifier* id : model.IdentifierList->Identifiers) withError += id->ErrorCode == 13;
+  EXPECT_EQ(withError, 1);
+}
