@@ -15,6 +15,7 @@
 #include "numerics/DyxLin.h"
 #include "numerics/DyxSt.h"
 #include "expr/Parser.h"
+#include "expr/ZQFunctions.h"
 #include "model/elements/DyxInp.h"
 #include "shell/ErrorMessages.h"
 #include "sim/core/MainObject.h"
@@ -72,6 +73,8 @@ void StartupUnits() {
 
   // Expressions: the continua rename identifiers in their node texts.
   Step("continuum identifiers", [] { expr::InitContinuumIdentifiers(); });
+  // The registry of built-in functions.
+  Step("built-in functions", [] { expr::InitZQFunctions(); });
 
   // Simulation model: the single model object and its trees.
   Step("simulation model", [] { sim::InitMainObjectUnit(); });
@@ -90,6 +93,7 @@ void ShutdownUnits() {
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
+  Step("built-in functions", [] { expr::FreeZQFunctions(); });
   Step("continuum identifiers", [] { expr::DoneContinuumIdentifiers(); });
   // 9. The last simulation error text.
   Step("simulation errors", [] { base::FreeMessages(); });
