@@ -17,7 +17,9 @@
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
 #include "model/elements/DyxInp.h"
+#include "model/object/ZQMBSObject.h"
 #include "shell/ErrorMessages.h"
+#include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 
 namespace zq::apps {
@@ -78,6 +80,8 @@ void StartupUnits() {
 
   // Simulation model: the single model object and its trees.
   Step("simulation model", [] { sim::InitMainObjectUnit(); });
+  // The routines of the kinematic functions and the step derivatives.
+  Step("kinematic functions", [] { sim::InitKinematicFunctions(); });
 
   // Model element framework: read errors are shown by their code; the PDF
   // readers for the manuals are looked up.
@@ -85,11 +89,15 @@ void StartupUnits() {
     model::InitDyxInp([](int32_t Code, const std::string& Text, bool Flag) {
       shell::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
     });
+    model::InstallFunctionServices();
   });
 }
 
 void ShutdownUnits() {
-  Step("model element framework", [] { model::DoneDyxInp(); });
+  Step("model element framework", [] {
+    model::RemoveFunctionServices();
+    model::DoneDyxInp();
+  });
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });

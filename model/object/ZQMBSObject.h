@@ -1,0 +1,59 @@
+#pragma once
+// The multibody model object, as far as the expression functions and the
+// simulation read it so far: its bodies, joints and points, the lookups by name and
+// index, the local numbers of bodies and the index of its simulation
+// subsystem.
+
+#include <string>
+
+#include "model/bodies/Body.h"
+#include "model/object/ZQCustomObject.h"
+#include "numerics/OOList.h"
+
+namespace zq::model {
+
+class TZQMBSObject : public TZQCustomObject {
+  ZQ_CLASS(TZQMBSObject, TZQCustomObject)
+ public:
+  TZQMBSObject() = default;
+
+  // The bodies and points of the model (owning); Add... sets their owner.
+  TBody* AddBody(const std::string& Name);
+  TZQ3DPoint* AddPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value);
+  TZQ3dOrientedPoint* AddOrientedPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value,
+                                       const numerics::TMatrix3& Orientation);
+  TJoint* AddJoint(const std::string& Name);
+  numerics::TOOListOf<TBody> BodyList;
+  numerics::TOOListOf<TJoint> JointList;
+  numerics::TOOListOf<TZQ3DPoint> PointList;
+
+  // Bodies (etBody), joints (etJoint), points and oriented points (etPoint;
+  // etOrientedPoint only the oriented ones), case ignored; "Base0" and "0"
+  // name the base body.
+  TObject* GetElementByFullName(numerics::TElementType ElType, const std::string& Name,
+                                bool FullPath = false) override;
+  // The element's index among the model's elements of that kind, -1 when
+  // absent.
+  int IndexOfElement(numerics::TElementType ElType, TObject* Element) const;
+  // The body's 1-based number among the model's bodies, 0 for the base
+  // body, negative when absent.
+  int GetBodyLocalNumber(const TBody* Body) const;
+
+  // The index of the model's simulation subsystem in the running
+  // simulation (1 for the root model).
+  int SimGlobalIndex() const { return fSimGlobalIndex; }
+  void SetSimGlobalIndex(int Value) { fSimGlobalIndex = Value; }
+
+ private:
+  int fSimGlobalIndex = 1;
+};
+
+// The model object that holds an element (its owner), null when none.
+TZQMBSObject* ElementModelObject(const TObject* Element);
+
+// Start-up: the built-in expression functions find elements, their indices
+// and body inertia through the model objects.
+void InstallFunctionServices();
+void RemoveFunctionServices();
+
+}  // namespace zq::model
