@@ -136,33 +136,28 @@ bool TZQCustomFunction::VerifyArgument(int i, const std::string& piece, TObject*
   }
 }
 
-bool TZQCustomFunction::Verify(const std::string& args, std::string& sMessage, TObject* ZQObject) {
+bool TZQCustomFunction::VerifyArguments(const std::string& args, std::string& sMessage, TObject* ZQObject,
+                                        bool Quiet, base::TExpressionType ExprType) {
   auto pieces = SplitFunctionArguments(args);
   if (pieces->Count() < nArgMin || pieces->Count() > NArgMax) {
     sMessage = Format(base::LocalisedStrings(1460), {Name});
     return false;
   }
   for (int i = 0; i < pieces->Count(); ++i)
-    if (!VerifyArgument(i, pieces->Strings(i), ZQObject, false, base::etAllTypeExpression)) {
+    if (!VerifyArgument(i, pieces->Strings(i), ZQObject, Quiet, ExprType)) {
       sMessage = Format(base::LocalisedStrings(1461), {Name, pieces->Strings(i)});
       return false;
     }
   return true;
 }
 
+bool TZQCustomFunction::Verify(const std::string& args, std::string& sMessage, TObject* ZQObject) {
+  return VerifyArguments(args, sMessage, ZQObject, false, base::etAllTypeExpression);
+}
+
 bool TZQCustomFunction::VerifyEx(const std::string& args, std::string& sMessage, TObject* ZQObject,
                                  base::TExpressionType ExprType) {
-  auto pieces = SplitFunctionArguments(args);
-  if (pieces->Count() < nArgMin || pieces->Count() > NArgMax) {
-    sMessage = Format(base::LocalisedStrings(1460), {Name});
-    return false;
-  }
-  for (int i = 0; i < pieces->Count(); ++i)
-    if (!VerifyArgument(i, pieces->Strings(i), ZQObject, true, ExprType)) {
-      sMessage = Format(base::LocalisedStrings(1461), {Name, pieces->Strings(i)});
-      return false;
-    }
-  return true;
+  return VerifyArguments(args, sMessage, ZQObject, true, ExprType);
 }
 
 std::string TZQCustomFunction::FunctionTemplate() const {

@@ -131,6 +131,8 @@ class TZQCustomFunction : public TObject {
                 int aArgMin);
 
  private:
+  bool VerifyArguments(const std::string& args, std::string& sMessage, TObject* ZQObject, bool Quiet,
+                       base::TExpressionType ExprType);
   bool VerifyArgument(int i, const std::string& piece, TObject* ZQObject, bool Quiet,
                       base::TExpressionType ExprType);
   int32_t fStandardIdentIndex = 0;

@@ -22,8 +22,9 @@ TJoint* TZQMBSObject::AddJoint(const std::string& Name) {
   return joint;
 }
 
-TZQ3DPoint* TZQMBSObject::AddPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value) {
-  auto* point = new TZQ3DPoint();
+template <class TPoint>
+TPoint* TZQMBSObject::NewPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value) {
+  auto* point = new TPoint();
   point->Name = Name;
   point->ElOwner = this;
   point->fParent = Parent;
@@ -32,16 +33,15 @@ TZQ3DPoint* TZQMBSObject::AddPoint(const std::string& Name, TObject* Parent, con
   return point;
 }
 
+TZQ3DPoint* TZQMBSObject::AddPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value) {
+  return NewPoint<TZQ3DPoint>(Name, Parent, Value);
+}
+
 TZQ3dOrientedPoint* TZQMBSObject::AddOrientedPoint(const std::string& Name, TObject* Parent,
                                                    const numerics::TVector3& Value,
                                                    const numerics::TMatrix3& Orientation) {
-  auto* point = new TZQ3dOrientedPoint();
-  point->Name = Name;
-  point->ElOwner = this;
-  point->fParent = Parent;
-  point->NumericValue = Value;
+  auto* point = NewPoint<TZQ3dOrientedPoint>(Name, Parent, Value);
   point->Orientation = Orientation;
-  PointList.Add(point);
   return point;
 }
 

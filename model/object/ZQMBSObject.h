@@ -45,6 +45,8 @@ class TZQMBSObject : public TZQCustomObject {
   void SetSimGlobalIndex(int Value) { fSimGlobalIndex = Value; }
 
  private:
+  template <class TPoint>
+  TPoint* NewPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value);
   int fSimGlobalIndex = 1;
 };
 
