@@ -302,3 +302,75 @@ TEST_F(KinematicFunctions, WithoutASimulationEveryRoutineGivesZero) {
   Model.AddPoint("loose", nullptr, TVector3(1.0));
   EXPECT_EQ(Eval("dx(loose)"), 0);
 }
+
+namespace {
+
+// The rotation by Angle about the unit axis n (Rodrigues).
+TMatrix3 AxisRotation(const TVector3& n, double Angle) {
+  const double c = std::cos(Angle), s = std::sin(Angle), t = 1 - c;
+  return TMatrix3{t * n[1] * n[1] + c,        t * n[1] * n[2] - s * n[3], t * n[1] * n[3] + s * n[2],
+                  t * n[1] * n[2] + s * n[3], t * n[2] * n[2] + c,        t * n[2] * n[3] - s * n[1],
+                  t * n[1] * n[3] - s * n[2], t * n[2] * n[3] + s * n[1], t * n[3] * n[3] + c};
+}
+
+// A body turning about a fixed axis by k1 t + k2 t^2 while its origin moves
+// on a parabola.
+struct TMotion {
+  TVector3 Axis, X0, X1, X2;
+  double k1, k2;
+  TMatrix3 Turn(double t) const { return AxisRotation(Axis, k1 * t + k2 * t * t); }
+  TVector3 Origin(double t) const { return X0.add(X1.mul_r(t)).add(X2.mul_r(t * t)); }
+  void Fill(sim::TSimRigidBody& b, double t) const {
+    b.Ri0 = Origin(t);
+    b.Vi0 = X1.add(X2.mul_r(2 * t));
+    b.Acc0 = X2.mul_r(2);
+    b.Ai0 = Turn(t);
+    b.Ai0.Transpose();
+    b.Omi0 = Axis.mul_r(k1 + 2 * k2 * t);
+    b.Eps0 = Axis.mul_r(2 * k2);
+  }
+};
+
+}  // namespace
+
+// The velocities and accelerations seen from a moving, turning body are the
+// time derivatives of what that body's axes show: compared with central
+// differences of positions and angular velocities in those axes.
+TEST_F(KinematicFunctions, RelativeMotionAgreesWithDifferencesInTheAxesOfAMovingBody) {
+  const TMotion m1{TVector3(1, 2, 2).mul_r(1.0 / 3), TVector3(0.3, -1, 2), TVector3(0.5, 0.2, -0.1),
+                   TVector3(-0.3, 0.1, 0.25), 0.7, -0.4};
+  const TVector3 n2 = TVector3(-2, 1, 0.5).Normalized();
+  const TMotion m2{n2, TVector3(1, 1, 0), TVector3(-0.2, 0.4, 0.3), TVector3(0.1, 0.2, -0.5), -1.1, 0.3};
+  const TVector3 rho2(0.4, -0.7, 1.2), rho1(0.1, 0.2, -0.3);
+  auto* b1 = new sim::TSimRigidBody();
+  auto* b2 = new sim::TSimRigidBody();
+  Subsystem->ArrayOfBody.Add(b1);
+  Subsystem->ArrayOfBody.Add(b2);
+  model::TBody* body1 = Model.AddBody("c1");
+  model::TBody* body2 = Model.AddBody("c2");
+  Model.AddOrientedPoint("k1", body1, rho1, TMatrix3(1.0));
+  Model.AddOrientedPoint("k2", body2, rho2, TMatrix3(1.0));
+
+  const double t = 0.6, h = 1e-3;
+  // The point k2 and the angular velocity difference in the axes of c1.
+  auto seen = [&](double tt) {
+    const TVector3 r = m2.Origin(tt).add(m2.Turn(tt).mul_v(rho2));
+    return m1.Turn(tt).T_mul(r.sub(m1.Origin(tt)));
+  };
+  auto rate = [&](double tt) {
+    const TVector3 w = n2.mul_r(m2.k1 + 2 * m2.k2 * tt).sub(m1.Axis.mul_r(m1.k1 + 2 * m1.k2 * tt));
+    return m1.Turn(tt).T_mul(w);
+  };
+  const TVector3 velocity = seen(t + h).sub(seen(t - h)).mul_r(1 / (2 * h));
+  const TVector3 acceleration = seen(t + h).sub(seen(t).mul_r(2)).add(seen(t - h)).mul_r(1 / (h * h));
+  const TVector3 angular = rate(t + h).sub(rate(t - h)).mul_r(1 / (2 * h));
+  m1.Fill(*b1, t);
+  m2.Fill(*b2, t);
+  const char* axes[] = {"x", "y", "z"};
+  for (int i = 1; i <= 3; ++i) {
+    const std::string a = axes[i - 1];
+    EXPECT_NEAR(Eval("acc" + a + "(k2, k1, k1)"), acceleration[i], 1e-5) << a;
+    EXPECT_NEAR(Eval("wdt" + a + "(k2, k1, k1)"), angular[i], 1e-6) << a;
+    EXPECT_NEAR(Eval("v" + a + "(k2, k1, k1, k1)"), velocity[i], 1e-6) << a;
+  }
+}
