@@ -49,7 +49,13 @@ bool IsExponentSign(std::string_view s, size_t i) {
   return digit && (j == 0 || !IsNameChar(s[j - 1]));
 }
 
-bool IsSumSign(std::string_view s, size_t i) { return (s[i] == '+' || s[i] == '-') && !IsExponentSign(s, i); }
+// A '+' or '-' that joins terms: not a number's exponent sign and not the
+// sign of an operand after an operator or an opening bracket (2*-x).
+bool IsSumSign(std::string_view s, size_t i) {
+  if (s[i] != '+' && s[i] != '-') return false;
+  if (i > 0 && std::string_view("*/^(,").find(s[i - 1]) != std::string_view::npos) return false;
+  return !IsExponentSign(s, i);
+}
 
 bool IsOperatorAt(std::string_view s, size_t i) { return s[i] == '*' || s[i] == '/' || IsSumSign(s, i); }
 
@@ -74,6 +80,42 @@ std::string StripEnclosing(std::string_view Text) {
   while (s.size() >= 2 && s.front() == '(' && s.back() == ')' &&
          BracketsBalanced(std::string_view(s).substr(1, s.size() - 2)))
     s = s.substr(1, s.size() - 2);
+  return s;
+}
+
+// The end of the operand that starts at p: signs, then a bracket, a quoted
+// name, or a name or number with the bracket of a call.
+size_t OperandEnd(std::string_view s, size_t p) {
+  while (p < s.size() && (s[p] == '+' || s[p] == '-')) ++p;
+  if (p >= s.size()) return p;
+  if (s[p] == '(') {
+    int depth = 0;
+    for (; p < s.size(); ++p) {
+      if (s[p] == '(') ++depth;
+      if (s[p] == ')' && --depth == 0) return p + 1;
+    }
+    return p;
+  }
+  if (s[p] == '"') {
+    const size_t q = s.find('"', p + 1);
+    return q == std::string_view::npos ? s.size() : q + 1;
+  }
+  while (p < s.size() && (IsNameChar(s[p]) || IsExponentSign(s, p))) ++p;
+  if (p < s.size() && s[p] == '(') return OperandEnd(s, p);
+  return p;
+}
+
+// Encloses an operand with a sign after '*' or '/' in brackets (2*-x
+// becomes 2*(-x)), the form in which products are multiplied out.
+std::string BracketSignedOperands(std::string s) {
+  bool quoted = false;
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    if (quoted || (s[i] != '+' && s[i] != '-') || (s[i - 1] != '*' && s[i - 1] != '/')) continue;
+    const size_t end = OperandEnd(s, i);
+    s.insert(end, ")");
+    s.insert(i, "(");
+  }
   return s;
 }
 
@@ -242,9 +284,9 @@ std::string DifferentiateOperand(std::string_view Text, std::string_view Variabl
 std::string DifferentiateExpression(std::string_view Text, std::string_view Variable, void* Data, bool Lowered) {
   TDepthGuard guard;
   std::string text(Text);
-  RemoveWhiteSpace(text);
+  RemoveBlanksOutsideQuotes(text);
   if (!Lowered) text = LowerCase(text);
-  text = ExpandProducts(CaretToFunction(text, "power"));
+  text = ExpandProducts(BracketSignedOperands(CaretToFunction(text, "power")));
 
   PChain terms = ParseChain(text, true);
   std::string result;

@@ -83,6 +83,8 @@ TEST_F(Differentiation, TextsOfTheBasicRules) {
       {"arccos(x)", "x", "(-1/sqrt(1-sqr(x)))"},
       {"2.5e-3*x", "x", "(2.5e-3)"},
       {"x/(y*z)", "x", "1/(y*z)"},
+      {"2*-x", "x", "-(2)"},
+      {"\"a b\" * x", "x", "\"a b\""},
   };
   for (const Case& c : cases) EXPECT_EQ(DifferentiateExpression(c.Text, c.Variable), c.Derivative) << c.Text;
   EXPECT_EQ(Value("-(1)"), -1);
@@ -123,6 +125,8 @@ TEST_F(Differentiation, AgreesWithCentralDifferences) {
       {"(x*y+1)^0.5+x^3+(2*x)^2+(x-y)^1", 0.4, 2, 0},
       {"ln(x)+exp(-x)+sqr(x)+abs(x-y)+sign(x)+heavi(x)", 0.9, 2, 0},
       {"1/(x+y)-x/(y*z)", 0.7, 0.4, 1.5},
+      {"2*-x*y+x/-y+x^-2", 0.7, 0.4, 0},
+      {"x*-sin(x)/-(x+y)*-2e-1*-\"y\"", 0.7, 0.4, 0},
   };
   for (const Case& c : cases) {
     x = c.X, y = c.Y, z = c.Z;
