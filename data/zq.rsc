@@ -225,3 +225,6 @@ $ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
 3010=is missing in the library
 3012=Not enough memory for the coordinate arrays of the sparse matrix.
 40022=Cannot create the file %s.
+$ Built-in expression functions: argument checks of calls.
+1460=Wrong number of arguments of the function %s.
+1461=Wrong argument of the function %s: %s

@@ -15,8 +15,11 @@
 #include "numerics/DyxLin.h"
 #include "numerics/DyxSt.h"
 #include "expr/Parser.h"
+#include "expr/ZQFunctions.h"
 #include "model/elements/DyxInp.h"
+#include "model/object/ZQMBSObject.h"
 #include "shell/ErrorMessages.h"
+#include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 
 namespace zq::apps {
@@ -72,9 +75,13 @@ void StartupUnits() {
 
   // Expressions: the continua rename identifiers in their node texts.
   Step("continuum identifiers", [] { expr::InitContinuumIdentifiers(); });
+  // The registry of built-in functions.
+  Step("built-in functions", [] { expr::InitZQFunctions(); });
 
   // Simulation model: the single model object and its trees.
   Step("simulation model", [] { sim::InitMainObjectUnit(); });
+  // The routines of the kinematic functions and the step derivatives.
+  Step("kinematic functions", [] { sim::InitKinematicFunctions(); });
 
   // Model element framework: read errors are shown by their code; the PDF
   // readers for the manuals are looked up.
@@ -82,14 +89,19 @@ void StartupUnits() {
     model::InitDyxInp([](int32_t Code, const std::string& Text, bool Flag) {
       shell::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
     });
+    model::InstallFunctionServices();
   });
 }
 
 void ShutdownUnits() {
-  Step("model element framework", [] { model::DoneDyxInp(); });
+  Step("model element framework", [] {
+    model::RemoveFunctionServices();
+    model::DoneDyxInp();
+  });
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
+  Step("built-in functions", [] { expr::FreeZQFunctions(); });
   Step("continuum identifiers", [] { expr::DoneContinuumIdentifiers(); });
   // 9. The last simulation error text.
   Step("simulation errors", [] { base::FreeMessages(); });

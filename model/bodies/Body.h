@@ -1,0 +1,76 @@
+#pragma once
+// Bodies, points and joints of the input model, as far as the expression
+// functions read them: a body with its placement and inertia parameters,
+// named points on bodies, oriented points (points with axes) and joints.
+// The element framework later gives them their common base, records and
+// editors.
+
+#include <array>
+#include <string>
+
+#include "numerics/VecMat3D.h"
+#include "platform/rtl/Object.h"
+
+namespace zq::model {
+
+class TBody : public TObject {
+  ZQ_CLASS(TBody, TObject)
+ public:
+  TBody() = default;
+
+  std::string Name;
+  TObject* ElOwner = nullptr;  // the model object that holds the body
+  TObject* GetElOwner() const { return ElOwner; }
+  int32_t Handle = 0;
+  numerics::TVector3 Position{0.0}, Position0{0.0};  // current and input placement
+  numerics::TMatrix3 Orientation = numerics::TMatrix3(1.0), Orientation0 = numerics::TMatrix3(1.0);
+
+  // The expressions of the inertia parameters in index order: 0 mass, 1 to
+  // 3 Ixx, Iyy, Izz, 4 to 6 Ixy, Ixz, Iyz, 7 to 9 the centre of mass x, y, z.
+  std::array<std::string, 10> Inertia{"1", "1", "1", "1", "0", "0", "0", "0", "0", "0"};
+  // Inertia parameter Index evaluated from its expression (0 for an index
+  // outside 0..9 or an expression that cannot be evaluated).
+  virtual double GetNumericInertia(int Index) const;
+  // A point given in body axes, in global axes by the body's placement.
+  numerics::TVector3 PointToSC0(const numerics::TVector3& Point) const;
+};
+
+// The model's base body, "Base0" (local number 0 in every model); null
+// until the element framework creates it.
+extern TBody* Base0Body;
+
+// A named point; NumericValue holds its coordinates in the axes of its
+// parent element (usually a body).
+class TZQ3DPoint : public TObject {
+  ZQ_CLASS(TZQ3DPoint, TObject)
+ public:
+  TZQ3DPoint() = default;
+
+  std::string Name;
+  TObject* ElOwner = nullptr;
+  TObject* fParent = nullptr;  // the element the point belongs to; may be absent
+  numerics::TVector3 NumericValue{0.0};
+};
+
+// A point with axes: Orientation is the matrix of its axes relative to its
+// body (the columns are the axes in body coordinates).
+class TZQ3dOrientedPoint : public TZQ3DPoint {
+  ZQ_CLASS(TZQ3dOrientedPoint, TZQ3DPoint)
+ public:
+  TZQ3dOrientedPoint() = default;
+  numerics::TMatrix3 Orientation = numerics::TMatrix3(1.0);
+};
+
+// A joint between two bodies; SimulationElement is its element in the
+// running simulation (null outside a run).
+class TJoint : public TObject {
+  ZQ_CLASS(TJoint, TObject)
+ public:
+  TJoint() = default;
+
+  std::string Name;
+  TObject* ElOwner = nullptr;
+  TObject* SimulationElement = nullptr;
+};
+
+}  // namespace zq::model
