@@ -8,10 +8,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFont>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -20,6 +18,8 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+
+#include "platform/ui/testing/TitledPicture.h"
 
 namespace {
 
@@ -40,19 +40,7 @@ void Report(const char* What, const QString& Text) {
 std::string Picture(QWidget* W) {
   const char* prefix = std::getenv("ZQ_SHOT_PREFIX");
   if (!prefix || !*prefix) return {};
-  QImage body = W->grab().toImage();
-  const int title = 24;
-  QImage img(body.width() + 2, body.height() + title + 1, QImage::Format_RGB32);
-  img.fill(QColor(0x70, 0x80, 0x90));
-  QPainter p(&img);
-  p.fillRect(1, 1, body.width(), title - 1, QColor(0xDD, 0xE4, 0xEE));
-  QFont f = QApplication::font();
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(Qt::black);
-  p.drawText(QRect(8, 1, body.width() - 16, title - 1), Qt::AlignVCenter | Qt::AlignLeft, W->windowTitle());
-  p.drawImage(1, title, body);
-  p.end();
+  QImage img = zq::ui::testing::TitledPicture(W->grab().toImage(), W->windowTitle());
   std::string path = std::string(prefix) + "-" + std::to_string(++gShots) + ".png";
   return img.save(QString::fromStdString(path), "PNG") ? path : std::string();
 }
