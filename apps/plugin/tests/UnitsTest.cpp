@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -73,6 +74,8 @@ TEST_F(LibraryUnits, UnloadEmptiesTheFoldersLastChosenInDialogs) {
   EXPECT_EQ(base::LastDialogDirectory, "");
   EXPECT_EQ(base::LastBitmapDirectory, "");
   EXPECT_FALSE(apps::WindowsInstalled());
+  // The Qt application the library made goes with it.
+  EXPECT_EQ(QCoreApplication::instance(), nullptr);
   // Loading again in the same process works as the first time.
   apps::StartupUnits();
   EXPECT_TRUE(apps::WindowsInstalled());
