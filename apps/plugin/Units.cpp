@@ -2,9 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
-#include <exception>
 
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"

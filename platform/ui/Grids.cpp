@@ -113,7 +113,8 @@ TStringGrid::TStringGrid(TComponent* Owner) : TWinControl(Owner, new QTableWidge
                      if (fOptions.Contains(goEditing) && fOptions.Contains(goAlwaysShowEditor)) {
                        QPointer<QTableWidget> guard = Table();
                        QTimer::singleShot(0, Table(), [this, guard, selection] {
-                         if (guard && selection->fGrid && !EditorMode() && fOptions.Contains(goAlwaysShowEditor)) SetEditorMode(true);
+                         if (guard && selection->fGrid && !EditorMode() && fOptions.Contains(goAlwaysShowEditor))
+                           SetEditorMode(true);
                        });
                      }
                    });
