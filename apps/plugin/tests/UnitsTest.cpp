@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -15,6 +17,7 @@
 #include "apps/plugin/Units.h"
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
+#include "base/Messages.h"
 #include "base/ProcessIndicator.h"
 #include "base/Startup.h"
 #include "base/ui/CanvasUtils.h"
@@ -30,6 +33,8 @@
 using namespace zq;
 
 namespace {
+
+std::string S(const QString& Text) { return Text.toStdString(); }
 
 // The library folder of the build tree (with the shipped English string
 // file) and a working directory, in the test's own registry: the start-up
@@ -65,6 +70,28 @@ TEST_F(LibraryUnits, InteractiveStartInstallsTheWindowsAndTheScreenScale) {
   auto progress = base::CreateProcessIndicator();
   EXPECT_NE(base::ProcessWindowOf(progress.get()), nullptr);
   EXPECT_EQ(platform::DialogTypeCaption(platform::mtWarning), "Warning");
+
+  // A question is asked in a window, in English, and the person's click
+  // answers it (the console would have answered No unseen).
+  std::string caption, yes;
+  QTimer clicker;
+  clicker.setInterval(10);
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* button = w->isVisible() ? w->findChild<QAbstractButton*>("Yes") : nullptr;
+      if (!button) continue;
+      caption = S(w->windowTitle());
+      yes = S(button->text());
+      clicker.stop();
+      button->click();
+      return;
+    }
+  });
+  clicker.start();
+  EXPECT_EQ(base::ShowProgramMessage("Save the model?", platform::mtConfirmation, {platform::mbYes, platform::mbNo}),
+            platform::mrYes);
+  EXPECT_EQ(caption, "Confirm");
+  EXPECT_EQ(yes, "&Yes");
 }
 
 TEST_F(LibraryUnits, UnloadEmptiesTheFoldersLastChosenInDialogs) {
