@@ -22,6 +22,8 @@ namespace zq::base {
 std::string LastDialogDirectory;
 bool ShowProtectedModelFiles = false;
 
+void FreeFileDialogs() { LastDialogDirectory.clear(); }
+
 std::string GetModelDirectory() {
   if (!LastDialogDirectory.empty()) return LastDialogDirectory;
   return ActiveProjectDirectory + "/" + ActiveProjectName;

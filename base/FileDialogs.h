@@ -15,6 +15,8 @@ namespace zq::base {
 
 // The folder a window last picked a file in (opening a model empties it).
 extern std::string LastDialogDirectory;
+// Unit end: empties LastDialogDirectory.
+void FreeFileDialogs();
 // Protected models ("input.dat.protected") are listed too.
 extern bool ShowProtectedModelFiles;
 

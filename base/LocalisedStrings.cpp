@@ -10,6 +10,7 @@
 
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "platform/Dialogs.h"
 #include "platform/Registry.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -129,6 +130,7 @@ int SplitStringFile(TStringList& Lines) {
 }
 
 bool LoadLocalisedStringsFile(const std::string& FileName) {
+  platform::SetRussianInterfaceHook(&IsRussianInterface);
   ClearBlocks();
   TStringList lines;
   lines.LoadFromFile(FileName);  // raises EInOutError when it cannot be read
@@ -136,6 +138,10 @@ bool LoadLocalisedStringsFile(const std::string& FileName) {
 }
 
 void LoadLocalisedStrings() {
+  // The dialogs' own texts follow the string file's language; the reports
+  // of the start-up wait until the file has given it.
+  platform::SetRussianInterfaceHook(&IsRussianInterface);
+  TProgramMessageHold hold;
   if (!ProgramPathsInitialised()) InitProgramPaths();
   LoadManualChapterIndexes();
   std::string folder = IncludeTrailingPathDelimiter(LibraryDirectory);
@@ -159,6 +165,7 @@ void LoadLocalisedStrings() {
 }
 
 void FreeLocalisedStrings() {
+  platform::SetRussianInterfaceHook(nullptr);
   ClearBlocks();
   gManuals.clear();
 }

@@ -25,13 +25,16 @@ std::string LocalisedStrings(int N);
 // (the two characters) into CR LF.
 std::string PrepareLocalisedText(std::string_view Stored);
 
-// True unless text 1, in lower case, is exactly "distance".
+// True unless text 1, in lower case, is exactly "distance". Loading texts
+// makes it the language of the dialogs' own captions and buttons
+// (platform::SetRussianInterfaceHook); FreeLocalisedStrings removes it.
 bool IsRussianInterface();
 
 // Start-up: runs InitProgramPaths when the paths are not set yet, loads the
 // manual chapter tables and the string file of LibraryDirectory. A missing,
 // unreadable or empty string file is reported; every lookup then gives an
-// empty text.
+// empty text. Reports made meanwhile are held until the file is loaded, so
+// that they are shown in its language.
 void LoadLocalisedStrings();
 // Loads the given string file in place of the current texts; false (and
 // no texts) when it cannot be read.

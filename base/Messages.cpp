@@ -1,5 +1,7 @@
 #include "base/Messages.h"
 
+#include <vector>
+
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "platform/DynLib.h"
@@ -10,6 +12,25 @@ namespace zq::base {
 TMessageLoggedEvent OnMessageLogged;
 TSimulationTimeFunc SimulationTimeHook;
 std::string LastSimulationErrorText;
+
+namespace {
+struct THeldMessage {
+  std::string Text;
+  TMsgDlgType Kind;
+};
+int gHoldCount = 0;
+std::vector<THeldMessage> gHeld;
+}  // namespace
+
+void HoldProgramMessages() { ++gHoldCount; }
+
+void ReleaseProgramMessages() {
+  if (gHoldCount > 0) --gHoldCount;
+  if (gHoldCount > 0) return;
+  std::vector<THeldMessage> held;
+  held.swap(gHeld);
+  for (const THeldMessage& m : held) ProgramMessageDlg(m.Text, m.Kind, {mbOK}, 0, {});
+}
 
 int ShowProgramMessage(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons, int HelpCtx,
                        bool RaiseOnError) {
@@ -27,6 +48,10 @@ int ShowProgramMessage(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons
     }
     if (RaiseOnError && Kind == mtError) throw EZQExceptionWithMessage(line);
     return platform::mrNo;
+  }
+  if (gHoldCount > 0 && Buttons == TMsgDlgButtons{mbOK} && HelpCtx == 0) {
+    gHeld.push_back({Text, Kind});
+    return platform::mrOk;
   }
   return ProgramMessageDlg(Text, Kind, Buttons, HelpCtx, {});
 }

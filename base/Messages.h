@@ -48,6 +48,22 @@ ZQ_EXCEPTION(EZQExceptionWithMessage, Exception);
 int ShowProgramMessage(const std::string& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons, int HelpCtx = 0,
                        bool RaiseOnError = true);
 
+// While held, interactive reports that offer the OK button alone (and no
+// help context) wait and are shown, in their order, when the last hold is
+// released; ShowProgramMessage answers them with OK at once. The start-up
+// holds them until the string file has given the interface language.
+// Questions and unattended runs are never held.
+void HoldProgramMessages();
+void ReleaseProgramMessages();
+// Holds the messages for its lifetime.
+class TProgramMessageHold {
+ public:
+  TProgramMessageHold() { HoldProgramMessages(); }
+  ~TProgramMessageHold() { ReleaseProgramMessages(); }
+  TProgramMessageHold(const TProgramMessageHold&) = delete;
+  TProgramMessageHold& operator=(const TProgramMessageHold&) = delete;
+};
+
 // A message box for the button sets a message box can show (Yes/No, OK,
 // Yes/No/Cancel, OK/Cancel, Retry/Cancel, Abort/Retry/Ignore) without a help
 // context, with Caption or else the type's caption; the standard message

@@ -13,6 +13,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "platform/Application.h"
 #include "platform/Registry.h"
 #include "platform/SpecialFolders.h"
 #include "platform/rtl/Files.h"
@@ -139,6 +140,9 @@ void InitProgramPathsFor(const std::string& ExeName, const std::vector<std::stri
   SampleSubsystemsDirectory = JoinPath(DataDirectory, std::string("Samples/") + TrainSamplesFolder + "/Subsystems");
   ScreenScaleX = 1;
   ScreenScaleY = 1;
+  int screenWidth, screenHeight;
+  platform::GetScreenSize(screenWidth, screenHeight);
+  UpdateScreenScale(screenWidth, screenHeight);
 
   // 8. The host executable's version information and the processors.
   HostVersionInfo = ReadFileVersionInfo(ExeName);

@@ -21,6 +21,11 @@ void SetScreenCursor(TCursor Cursor) {
   if (Services().SetCursor) Services().SetCursor(Cursor);
 }
 
+void GetScreenSize(int& Width, int& Height) {
+  Width = Height = 0;
+  if (Services().GetScreenSize) Services().GetScreenSize(Width, Height);
+}
+
 TCursor ScreenCursor() { return Services().GetCursor ? Services().GetCursor() : gCursor; }
 
 }  // namespace zq::platform

@@ -14,6 +14,8 @@ struct TApplicationServices {
   std::function<void()> ProcessMessages;
   std::function<void(TCursor)> SetCursor;
   std::function<TCursor()> GetCursor;
+  // The screen's size in pixels.
+  std::function<void(int& Width, int& Height)> GetScreenSize;
 };
 
 // Installs the services (empty members keep the do-nothing ones).
@@ -22,5 +24,7 @@ void SetApplicationServices(TApplicationServices Services);
 void ProcessMessages();
 void SetScreenCursor(TCursor Cursor);
 TCursor ScreenCursor();
+// The screen's width and height in pixels; 0, 0 without a windowing layer.
+void GetScreenSize(int& Width, int& Height);
 
 }  // namespace zq::platform

@@ -9,6 +9,10 @@ TMessageHandler& Handler() {
   static TMessageHandler h;
   return h;
 }
+std::function<bool()>& RussianHook() {
+  static std::function<bool()> h;
+  return h;
+}
 }  // namespace
 
 TMessageHandler SetMessageHandler(TMessageHandler NewHandler) {
@@ -60,7 +64,21 @@ int ModalResultOf(TMsgDlgBtn Button) {
   return mrNone;
 }
 
+void SetRussianInterfaceHook(std::function<bool()> Hook) { RussianHook() = std::move(Hook); }
+
+bool RussianDialogTexts() { return !RussianHook() || RussianHook()(); }
+
 std::string DialogTypeCaption(TMsgDlgType Type) {
+  if (!RussianDialogTexts()) {
+    switch (Type) {
+      case mtWarning: return "Warning";
+      case mtError: return "Error";
+      case mtInformation: return "Information";
+      case mtConfirmation: return "Confirm";
+      case mtCustom: return "";
+    }
+    return "";
+  }
   switch (Type) {
     case mtWarning: return "Предупреждение";
     case mtError: return "Ошибка";

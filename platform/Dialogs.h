@@ -66,7 +66,14 @@ std::optional<TMsgDlgBtn> CancelButton(TMsgDlgButtons Buttons);
 int DismissResult(TMsgDlgButtons Buttons);
 int ModalResultOf(TMsgDlgBtn Button);
 
-// The captions of the dialog types.
+// The interface language of the dialogs' own captions and buttons: Russian
+// while the installed test says so, English otherwise. The application base
+// installs its test of the string file's language; without one the texts are
+// Russian. An empty hook removes it.
+void SetRussianInterfaceHook(std::function<bool()> Hook);
+bool RussianDialogTexts();
+
+// The captions of the dialog types, in the interface language.
 std::string DialogTypeCaption(TMsgDlgType Type);
 
 }  // namespace zq::platform

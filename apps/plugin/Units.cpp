@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "base/RegistryPaths.h"
 #include "base/Startup.h"
+#include "base/ui/BaseWindows.h"
+#include "base/ui/CanvasUtils.h"
 #include "expr/ContinuumIdentifiers.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
@@ -18,6 +22,8 @@
 #include "expr/ZQFunctions.h"
 #include "model/elements/DyxInp.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/DynLib.h"
+#include "platform/ui/Controls.h"
 #include "shell/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
@@ -31,6 +37,8 @@ namespace zq::apps {
 
 namespace {
 
+bool gWindowsInstalled = false;
+
 template <class F>
 void Step(const char* Name, F&& Run) {
   try {
@@ -42,7 +50,17 @@ void Step(const char* Name, F&& Run) {
   }
 }
 
+// Interactive runs show windows; a batch run ("/b") keeps the log, and so
+// does a run without a display.
+bool ShowsWindows() {
+  std::vector<std::string> params;
+  for (int i = 1; i <= platform::ParamCount(); ++i) params.push_back(platform::ParamStr(i));
+  return !base::HasBatchSwitch(params) && ui::WindowingAvailable();
+}
+
 }  // namespace
+
+bool WindowsInstalled() { return gWindowsInstalled; }
 
 void StartupUnits() {
   // Messages of unattended runs go to the message log; the host's console
@@ -56,6 +74,14 @@ void StartupUnits() {
   Step("numeric helpers", [] { numerics::InitDyxSt(); });
   // The linear-analysis workers of the eigen solver.
   Step("eigen solver workers", [] { numerics::InitDyxLin(); });
+
+  // The shared windows answer the messages and show the progress of
+  // interactive runs, from the first message of the start-up on.
+  Step("windows", [] {
+    if (!ShowsWindows()) return;
+    base::InstallBaseWindows();
+    gWindowsInstalled = true;
+  });
 
   // Application base.
   // 1. Localised strings (the start-up paths first, when not set yet).
@@ -103,6 +129,11 @@ void ShutdownUnits() {
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
   Step("built-in functions", [] { expr::FreeZQFunctions(); });
   Step("continuum identifiers", [] { expr::DoneContinuumIdentifiers(); });
+  // The folders last chosen in the file and bitmap dialogs.
+  Step("file dialogs", [] {
+    base::FreeFileDialogs();
+    base::FreeCanvasUtils();
+  });
   // 9. The last simulation error text.
   Step("simulation errors", [] { base::FreeMessages(); });
   // 6. The shared lists and the path variables.
@@ -116,6 +147,11 @@ void ShutdownUnits() {
   // The solvers' worker threads end before the library's code goes away.
   Step("eigen solver workers", [] { numerics::DoneDyxLin(); });
   Step("Cholesky workers", [] { numerics::SetCholeskyThreadCount(0); });
+  Step("windows", [] {
+    if (!gWindowsInstalled) return;
+    base::RemoveBaseWindows();
+    gWindowsInstalled = false;
+  });
   base::OnMessageLogged = nullptr;
 }
 

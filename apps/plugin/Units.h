@@ -5,5 +5,8 @@ namespace zq::apps {
 
 void StartupUnits();
 void ShutdownUnits();
+// Whether the start-up installed the shared windows (an interactive run with
+// a display).
+bool WindowsInstalled();
 
 }  // namespace zq::apps

@@ -58,39 +58,82 @@ TEST_F(ProgramMessages, UnattendedRunsLogAndRaiseForErrors) {
 }
 
 TEST_F(ProgramMessages, InteractiveRunsChooseTheDialog) {
+  // The caption of a message box is its type's, in the interface language:
+  // English with the shipped (English) string file, Russian with a Russian
+  // one.
   struct Case {
     TMsgDlgType Type;
     TMsgDlgButtons Buttons;
     int HelpCtx;
     TDialogKind Kind;
-    std::string Caption;
+    std::string Russian, English;
   } cases[] = {
-      {mtError, {mbOK}, 0, TDialogKind::MessageBox, "Ошибка"},
-      {mtWarning, {mbYes, mbNo}, 0, TDialogKind::MessageBox, "Предупреждение"},
-      {mtInformation, {mbYes, mbNo, mbCancel}, 0, TDialogKind::MessageBox, "Информация"},
-      {mtConfirmation, {mbOK, mbCancel}, 0, TDialogKind::MessageBox, "Подтверждение"},
-      {mtConfirmation, {mbCancel, mbRetry}, 0, TDialogKind::MessageBox, "Подтверждение"},
-      {mtError, {mbAbort, mbRetry, mbIgnore}, 0, TDialogKind::MessageBox, "Ошибка"},
-      {mtCustom, {mbOK}, 0, TDialogKind::MessageBox, platform::ExecutablePath()},
-      {mtError, {mbOK}, 5, TDialogKind::StandardDialog, ""},
-      {mtError, {mbOK, mbCancel, mbHelp}, 0, TDialogKind::StandardDialog, ""},
-      {mtWarning, {mbYes}, 0, TDialogKind::StandardDialog, ""},
-      {mtWarning, {mbYes, mbAbort}, 0, TDialogKind::StandardDialog, ""},
+      {mtError, {mbOK}, 0, TDialogKind::MessageBox, "Ошибка", "Error"},
+      {mtWarning, {mbYes, mbNo}, 0, TDialogKind::MessageBox, "Предупреждение", "Warning"},
+      {mtInformation, {mbYes, mbNo, mbCancel}, 0, TDialogKind::MessageBox, "Информация", "Information"},
+      {mtConfirmation, {mbOK, mbCancel}, 0, TDialogKind::MessageBox, "Подтверждение", "Confirm"},
+      {mtConfirmation, {mbCancel, mbRetry}, 0, TDialogKind::MessageBox, "Подтверждение", "Confirm"},
+      {mtError, {mbAbort, mbRetry, mbIgnore}, 0, TDialogKind::MessageBox, "Ошибка", "Error"},
+      {mtCustom, {mbOK}, 0, TDialogKind::MessageBox, platform::ExecutablePath(), platform::ExecutablePath()},
+      {mtError, {mbOK}, 5, TDialogKind::StandardDialog, "", ""},
+      {mtError, {mbOK, mbCancel, mbHelp}, 0, TDialogKind::StandardDialog, "", ""},
+      {mtWarning, {mbYes}, 0, TDialogKind::StandardDialog, "", ""},
+      {mtWarning, {mbYes, mbAbort}, 0, TDialogKind::StandardDialog, "", ""},
   };
-  for (const Case& c : cases) {
-    Messages.Requests.clear();
-    ShowProgramMessage("text", c.Type, c.Buttons, c.HelpCtx);
-    ASSERT_EQ(Messages.Requests.size(), 1u);
-    const platform::TMessageRequest& r = Messages.Requests[0];
-    EXPECT_EQ(r.Kind, c.Kind);
-    EXPECT_EQ(r.Caption, c.Caption);
-    EXPECT_EQ(r.Text, "text");
-    EXPECT_EQ(r.Type, c.Type);
-    EXPECT_EQ(r.HelpContext, c.HelpCtx);
-    EXPECT_TRUE(r.Buttons == c.Buttons);
-    EXPECT_EQ(r.X, -1);
+  const std::string russianFile = Home.Dir + "/ru.rsc";
+  WriteFileBytes(russianFile, "\xEF\xBB\xBF" "1=Расстояние\n");  // UTF-8 with its mark
+  for (bool russian : {false, true}) {
+    if (russian) {
+      ASSERT_TRUE(LoadLocalisedStringsFile(russianFile));
+      ASSERT_TRUE(IsRussianInterface());
+    }
+    for (const Case& c : cases) {
+      Messages.Requests.clear();
+      ShowProgramMessage("text", c.Type, c.Buttons, c.HelpCtx);
+      ASSERT_EQ(Messages.Requests.size(), 1u);
+      const platform::TMessageRequest& r = Messages.Requests[0];
+      EXPECT_EQ(r.Kind, c.Kind);
+      EXPECT_EQ(r.Caption, russian ? c.Russian : c.English);
+      EXPECT_EQ(r.Text, "text");
+      EXPECT_EQ(r.Type, c.Type);
+      EXPECT_EQ(r.HelpContext, c.HelpCtx);
+      EXPECT_TRUE(r.Buttons == c.Buttons);
+      EXPECT_EQ(r.X, -1);
+    }
   }
   EXPECT_TRUE(MessageLog->Empty());
+}
+
+TEST_F(ProgramMessages, HeldReportsAreShownOnReleaseInTheLanguageOfThatMoment) {
+  // Held: an OK report waits (answered OK at once); a question, a report
+  // with a help context and an unattended run are not held.
+  FreeLocalisedStrings();
+  {
+    TProgramMessageHold outer;
+    EXPECT_EQ(ShowProgramMessage("first", mtWarning, {mbOK}), platform::mrOk);
+    {
+      TProgramMessageHold inner;
+      EXPECT_EQ(ShowProgramMessage("second", mtError, {mbOK}, 0, false), platform::mrOk);
+    }
+    EXPECT_TRUE(Messages.Requests.empty());  // the outer hold still holds
+    Messages.Answers.push_back({platform::mrYes, false});
+    EXPECT_EQ(ShowProgramMessage("question", mtConfirmation, {mbYes, mbNo}), platform::mrYes);
+    ShowProgramMessage("help", mtInformation, {mbOK}, 7);
+    ASSERT_EQ(Messages.Requests.size(), 2u);
+    EXPECT_EQ(Messages.Requests[0].Text, "question");
+    EXPECT_EQ(Messages.Requests[1].Text, "help");
+    Messages.Requests.clear();
+    LoadShippedStrings();  // the language becomes known meanwhile
+  }
+  ASSERT_EQ(Messages.Requests.size(), 2u);
+  EXPECT_EQ(Messages.Requests[0].Text, "first");
+  EXPECT_EQ(Messages.Requests[0].Caption, "Warning");
+  EXPECT_EQ(Messages.Requests[1].Text, "second");
+  EXPECT_EQ(Messages.Requests[1].Caption, "Error");
+  // Released: shown at once again.
+  Messages.Requests.clear();
+  ShowProgramMessage("later", mtWarning, {mbOK});
+  EXPECT_EQ(Messages.Requests.size(), 1u);
 }
 
 TEST_F(ProgramMessages, ResultsAndCaptionsOfTheDialogs) {

@@ -1,6 +1,7 @@
 #include "base/ui/BaseWindows.h"
 
 #include "base/ProcessIndicator.h"
+#include "base/Startup.h"
 #include "base/ui/MessageForm.h"
 #include "base/ui/ProcessForms.h"
 #include "platform/ui/CommonDialogs.h"
@@ -9,6 +10,7 @@ namespace zq::base {
 
 void InstallBaseWindows() {
   ui::InitWindowingLayer();
+  UpdateScreenScale(ui::Screen().Width(), ui::Screen().Height());
   ui::SetCheckDialogFactory([](const platform::TMessageRequest& r) -> std::unique_ptr<ui::TMessageForm> {
     return CreateCheckMessageDialog(r.Text, r.Type, r.Buttons, r.CheckCaption);
   });
@@ -16,6 +18,12 @@ void InstallBaseWindows() {
   f.CreateProcess = [] { return CreateProcessWindowIndicator(); };
   f.CreateWait = [] { return CreateWaitWindowIndicator(); };
   SetIndicatorFactories(std::move(f));
+}
+
+void RemoveBaseWindows() {
+  SetIndicatorFactories({});
+  ui::SetCheckDialogFactory(nullptr);
+  ui::DoneWindowingLayer();
 }
 
 }  // namespace zq::base

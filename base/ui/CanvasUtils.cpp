@@ -17,6 +17,8 @@ using namespace ui;
 
 std::string LastBitmapDirectory;
 
+void FreeCanvasUtils() { LastBitmapDirectory.clear(); }
+
 void CopyCanvasRectToClipboard(TCanvas& Canvas, const TRect& Rect) {
   TBitmap b(Rect.Width(), Rect.Height());
   b.Image() = Canvas.Grab(Rect).convertToFormat(QImage::Format_RGB32);

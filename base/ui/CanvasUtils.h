@@ -12,6 +12,8 @@ namespace zq::base {
 
 // The folder of the last bitmap saved through the dialog.
 extern std::string LastBitmapDirectory;
+// Unit end: empties LastBitmapDirectory.
+void FreeCanvasUtils();
 
 // Puts the pixels of the rectangle on the clipboard as a picture.
 void CopyCanvasRectToClipboard(ui::TCanvas& Canvas, const ui::TRect& Rect);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/LocalisedStrings.h"
 #include "platform/Application.h"
 
 namespace zq::base {
@@ -18,7 +19,7 @@ void ThrottledProcessMessages() { Application().ProcessMessagesThrottled(Process
 
 TProgressWaitForm::TProgressWaitForm(TComponent* Owner) : TForm(Owner) {
   SetName("ProgressWaitForm");
-  SetCaption("Пожалуйста, подождите...");
+  SetCaption(IsRussianInterface() ? "Пожалуйста, подождите..." : "Please wait...");
   SetBorderStyle(bsDialog);
   SetBorderIcons({});
   SetFormStyle(fsStayOnTop);
@@ -32,7 +33,9 @@ TProgressWaitForm::TProgressWaitForm(TComponent* Owner) : TForm(Owner) {
   lProcess->SetAutoSize(false);
   lProcess->SetWordWrap(true);
   lProcess->SetBounds(3, 7, 381, 33);
-  lProcess->SetCaption("Идет обработка результатов расчета для вычисления значений целевой функции...");
+  lProcess->SetCaption(IsRussianInterface()
+                           ? "Идет обработка результатов расчета для вычисления значений целевой функции..."
+                           : "Processing the computed results to evaluate the objective function...");
   lProcess->SetCursor(crHourGlass);
 
   lbIncrementInfo = new TLabel(this);
@@ -157,7 +160,7 @@ void TProgressWaitForm::FormClose(TObject*, TCloseAction&) {
 
 TProcessForm::TProcessForm(TComponent* Owner) : TForm(Owner) {
   SetName("ProcessForm");
-  SetCaption("Процесс");
+  SetCaption(IsRussianInterface() ? "Процесс" : "Process");
   SetBorderStyle(bsDialog);
   SetBorderIcons({});
   SetClientSize(298, 63);

@@ -1,5 +1,7 @@
 #include "base/ui/StrEdit.h"
 
+#include "base/LocalisedStrings.h"
+
 namespace zq::base {
 
 using namespace ui;
@@ -34,7 +36,7 @@ TStringEditForm::TStringEditForm(TComponent* Owner) : TForm(Owner) {
   btnCancel = new TButton(this);
   btnCancel->SetName("btnCancel");
   btnCancel->SetParent(this);
-  btnCancel->SetCaption("Отменить");
+  btnCancel->SetCaption(IsRussianInterface() ? "Отменить" : "Cancel");
   btnCancel->Cancel = true;
   btnCancel->ModalResult = mrCancel;
   btnCancel->SetBounds(353, 43, 93, 31);

@@ -31,3 +31,28 @@ TEST(Dialogs, WithoutAHandlerTheDialogIsDismissed) {
   EXPECT_EQ(ShowMessageRequest(r).ModalResult, mrNo) << "never answers Yes on its own";
   SetMessageHandler(old);
 }
+
+TEST(Dialogs, CaptionsFollowTheInterfaceLanguage) {
+  struct Case {
+    TMsgDlgType Type;
+    const char* Russian;
+    const char* English;
+  } cases[] = {
+      {mtWarning, "Предупреждение", "Warning"},
+      {mtError, "Ошибка", "Error"},
+      {mtInformation, "Информация", "Information"},
+      {mtConfirmation, "Подтверждение", "Confirm"},
+      {mtCustom, "", ""},
+  };
+  bool russian = false;
+  SetRussianInterfaceHook([&] { return russian; });
+  for (bool r : {false, true}) {
+    russian = r;
+    EXPECT_EQ(RussianDialogTexts(), r);
+    for (const Case& c : cases) EXPECT_EQ(DialogTypeCaption(c.Type), r ? c.Russian : c.English) << int(c.Type);
+  }
+  // Without a hook the platform's own (Russian) texts stay.
+  SetRussianInterfaceHook(nullptr);
+  EXPECT_TRUE(RussianDialogTexts());
+  EXPECT_EQ(DialogTypeCaption(mtError), "Ошибка");
+}

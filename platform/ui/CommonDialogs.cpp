@@ -26,10 +26,12 @@ std::string ButtonName(TMsgDlgBtn Button) {
 }
 
 std::string ButtonCaption(TMsgDlgBtn Button) {
-  // The platform's localised captions, as the dialog captions are.
-  static const char* const captions[] = {"&Да", "&Нет", "OK", "Отмена", "&Прервать", "&Повторить", "&Пропустить",
-                                         "&Все", "Н&ет для всех", "Д&а для всех", "&Справка", "&Закрыть"};
-  return captions[Button];
+  // In the interface language, as the dialog captions are.
+  static const char* const russian[] = {"&Да", "&Нет", "OK", "Отмена", "&Прервать", "&Повторить", "&Пропустить",
+                                        "&Все", "Н&ет для всех", "Д&а для всех", "&Справка", "&Закрыть"};
+  static const char* const english[] = {"&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore",
+                                        "&All", "N&o to All", "Yes to &All", "&Help", "&Close"};
+  return RussianDialogTexts() ? russian[Button] : english[Button];
 }
 
 TMessageForm::TMessageForm(TComponent* Owner) : TForm(Owner) {}

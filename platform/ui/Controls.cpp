@@ -14,7 +14,11 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FileDialogs.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Internal.h"
@@ -779,12 +783,25 @@ void BeginDrag(TControl* Source, TDragObject* Object) {
   gDragObject = nullptr;
 }
 
+namespace {
+QApplication* gOwnApplication = nullptr;  // the application this layer created
+QMetaObject::Connection gFocusHook;
+bool gServicesInstalled = false;
+}  // namespace
+
+bool WindowingAvailable() {
+  if (QCoreApplication::instance()) return true;
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 void InitWindowingLayer() {
   static int argc = 1;
   static char arg0[] = "kinemorph";
   static char* argv[] = {arg0, nullptr};
-  static QApplication* app = nullptr;
-  (void)app;
   if (!QCoreApplication::instance()) {
     // The 3D views draw with the fixed-function pipeline.
     QSurfaceFormat format;
@@ -794,18 +811,15 @@ void InitWindowingLayer() {
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    app = new QApplication(argc, argv);
+    gOwnApplication = new QApplication(argc, argv);
   }
-  static bool focusHooked = false;
-  if (!focusHooked) {
-    focusHooked = true;
-    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* Old, QWidget* Now) {
+  if (!gFocusHook) {
+    gFocusHook = QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* Old, QWidget* Now) {
       DispatchFocusChange(Old, Now);
     });
   }
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  if (gServicesInstalled) return;
+  gServicesInstalled = true;
   TFont& f = Application().DefaultFont;
   if (!f.Assigned()) {
     f.SetName("DejaVu Sans");
@@ -816,8 +830,28 @@ void InitWindowingLayer() {
   services.ProcessMessages = [] { Application().ProcessMessagesThrottled(); };
   services.SetCursor = [](TCursor c) { Screen().SetCursor(c); };
   services.GetCursor = [] { return Screen().Cursor(); };
+  services.GetScreenSize = [](int& W, int& H) {
+    W = Screen().Width();
+    H = Screen().Height();
+  };
   platform::SetApplicationServices(std::move(services));
   InstallDialogHandlers();
+}
+
+void DoneWindowingLayer() {
+  if (gServicesInstalled) {
+    platform::SetApplicationServices({});
+    platform::SetMessageHandler(nullptr);
+    platform::SetFileDialogHandler(nullptr);
+    gServicesInstalled = false;
+  }
+  if (gFocusHook) QObject::disconnect(gFocusHook);
+  gFocusHook = {};
+  // The application goes with the code that made it, once no window is left.
+  if (gOwnApplication && QApplication::topLevelWidgets().isEmpty()) {
+    delete gOwnApplication;
+    gOwnApplication = nullptr;
+  }
 }
 
 }  // namespace zq::ui

@@ -369,6 +369,13 @@ TScreen& Screen();
 // for the logic layers, the message dialogs and the file dialogs. Safe to
 // call more than once.
 void InitWindowingLayer();
+// Whether windows can be shown: an application exists already, or a display
+// (or a Qt platform) is named. Without one, creating the application would
+// end the process.
+bool WindowingAvailable();
+// Removes what InitWindowingLayer installed (the logic's hooks return to the
+// console ones) and ends the application it created once no window is left.
+void DoneWindowingLayer();
 
 // The control that wraps a widget (or one of its inner widgets), or null.
 TControl* FindControl(QWidget* Widget);

@@ -15,6 +15,10 @@
 
 namespace zq::ui {
 
+// The selection model and the delegate belong to the grid's table and may
+// outlive the grid object while the table is being destroyed: the grid's
+// destructor cuts their reach (fGrid becomes null), and neither touches the
+// grid afterwards.
 class TGridSelectionModel : public QItemSelectionModel {
  public:
   TGridSelectionModel(QAbstractItemModel* Model, TStringGrid* Grid) : QItemSelectionModel(Model), fGrid(Grid) {}
@@ -39,17 +43,19 @@ class TGridSelectionModel : public QItemSelectionModel {
 
 class TGridDelegate : public QStyledItemDelegate {
  public:
-  explicit TGridDelegate(TStringGrid* Grid) : fGrid(Grid) {}
+  TGridDelegate(TStringGrid* Grid, QObject* Parent) : QStyledItemDelegate(Parent), fGrid(Grid) {}
   TStringGrid* fGrid;
   mutable QPointer<QLineEdit> Editor;
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
-    if (!fGrid->CanEditShow()) return nullptr;
+    if (!fGrid || !fGrid->CanEditShow()) return nullptr;
     auto* e = new QLineEdit(parent);
     e->setFrame(false);
     const int col = index.column(), row = index.row();
-    TStringGrid* grid = fGrid;
-    QObject::connect(e, &QLineEdit::textEdited, [grid, col, row](const QString& t) { grid->SetEditText(col, row, S(t)); });
+    QPointer<const TGridDelegate> self(this);
+    QObject::connect(e, &QLineEdit::textEdited, [self, col, row](const QString& t) {
+      if (self && self->fGrid) self->fGrid->SetEditText(col, row, S(t));
+    });
     Editor = e;
     return e;
   }
@@ -57,6 +63,7 @@ class TGridDelegate : public QStyledItemDelegate {
     static_cast<QLineEdit*>(editor)->setText(index.data(Qt::DisplayRole).toString());
   }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    if (!fGrid) return;
     QString t = static_cast<QLineEdit*>(editor)->text();
     if (S(t) != fGrid->Cells(index.column(), index.row())) fGrid->SetEditText(index.column(), index.row(), S(t));
   }
@@ -66,7 +73,7 @@ class TGridDelegate : public QStyledItemDelegate {
   }
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyledItemDelegate::paint(painter, option, index);
-    if (fGrid->OnDrawCell) {
+    if (fGrid && fGrid->OnDrawCell) {
       TCanvas canvas(painter, fGrid->Table()->viewport());
       TGridDrawState state;
       if (option.state & QStyle::State_Selected) state.Include(gdSelected);
@@ -77,7 +84,7 @@ class TGridDelegate : public QStyledItemDelegate {
     }
   }
   bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
+    if (fGrid && event->type() == QEvent::KeyPress) {
       // The grid's own key handling sees the editor's keys first.
       auto* ke = static_cast<QKeyEvent*>(event);
       uint16_t key = VirtualKeyFromQt(ke->key());
@@ -93,19 +100,21 @@ TStringGrid::TStringGrid(TComponent* Owner) : TWinControl(Owner, new QTableWidge
   t->verticalHeader()->hide();
   t->horizontalHeader()->setMinimumSectionSize(1);
   t->verticalHeader()->setMinimumSectionSize(1);
-  t->setSelectionModel(new TGridSelectionModel(t->model(), this));
-  t->setItemDelegate(new TGridDelegate(this));
+  auto* selection = new TGridSelectionModel(t->model(), this);
+  t->setSelectionModel(selection);
+  t->setItemDelegate(new TGridDelegate(this, t));
   t->setSelectionMode(QAbstractItemView::SingleSelection);
   t->setWordWrap(false);
   t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  QObject::connect(t->selectionModel(), &QItemSelectionModel::currentChanged,
-                   [this](const QModelIndex& cur, const QModelIndex&) {
-                     if (!cur.isValid()) return;
+  QObject::connect(selection, &QItemSelectionModel::currentChanged,
+                   [this, selection](const QModelIndex& cur, const QModelIndex&) {
+                     if (!cur.isValid() || !selection->fGrid) return;
                      if (fOptions.Contains(goEditing) && fOptions.Contains(goAlwaysShowEditor)) {
                        QPointer<QTableWidget> guard = Table();
-                       QTimer::singleShot(0, Table(), [this, guard] {
-                         if (guard && !EditorMode() && fOptions.Contains(goAlwaysShowEditor)) SetEditorMode(true);
+                       QTimer::singleShot(0, Table(), [this, guard, selection] {
+                         if (guard && selection->fGrid && !EditorMode() && fOptions.Contains(goAlwaysShowEditor))
+                           SetEditorMode(true);
                        });
                      }
                    });
@@ -121,7 +130,13 @@ TStringGrid::TStringGrid(TComponent* Owner) : TWinControl(Owner, new QTableWidge
   SetBounds(0, 0, 320, 120);
 }
 
-TStringGrid::~TStringGrid() { MarkDestroying(); }
+TStringGrid::~TStringGrid() {
+  MarkDestroying();
+  QTableWidget* t = Table();
+  if (!t) return;
+  if (auto* selection = dynamic_cast<TGridSelectionModel*>(t->selectionModel())) selection->fGrid = nullptr;
+  if (auto* delegate = dynamic_cast<TGridDelegate*>(t->itemDelegate())) delegate->fGrid = nullptr;
+}
 
 QTableWidget* TStringGrid::Table() const { return static_cast<QTableWidget*>(Widget()); }
 

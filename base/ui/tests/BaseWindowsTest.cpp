@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -281,4 +283,52 @@ TEST(FileDialogs, ModelDirectory) {
   LastDialogDirectory = "/last";
   EXPECT_EQ(GetModelDirectory(), "/last");
   LastDialogDirectory.clear();
+}
+
+// ---- installation ----------------------------------------------------------
+
+TEST(BaseWindows, ScreenScaleFromTheWindowingLayersScreen) {
+  // The test program installed the windows: the scale is the screen's
+  // width / 1024 and height / 768, also after the start-up paths are set.
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  ASSERT_GT(screen.width(), 0);
+  EXPECT_DOUBLE_EQ(ScreenScaleX, screen.width() / 1024.0);
+  EXPECT_DOUBLE_EQ(ScreenScaleY, screen.height() / 768.0);
+  ScreenScaleX = ScreenScaleY = 1;
+  TScriptedResponder answers;  // the working-directory warning
+  InitProgramPathsFor("/opt/zq/bin/host", {"model"});
+  EXPECT_DOUBLE_EQ(ScreenScaleX, screen.width() / 1024.0);
+  EXPECT_DOUBLE_EQ(ScreenScaleY, screen.height() / 768.0);
+  FreeProgramPaths();
+}
+
+TEST(BaseWindows, OwnTextsOfTheSharedWindowsInTheInterfaceLanguage) {
+  const std::string dir = TempDir("language");
+  WriteFile(dir + "/ru.rsc", "\xEF\xBB\xBF" "1=Расстояние\n");
+  struct Texts {
+    std::string Wait, Note, Process, Cancel, Warning;
+  };
+  const Texts russian{"Пожалуйста, подождите...",
+                      "Идет обработка результатов расчета для вычисления значений целевой функции...", "Процесс",
+                      "Отменить", "Предупреждение"};
+  const Texts english{"Please wait...", "Processing the computed results to evaluate the objective function...",
+                      "Process", "Cancel", "Warning"};
+  for (bool isRussian : {true, false}) {
+    ASSERT_TRUE(LoadLocalisedStringsFile(isRussian ? dir + "/ru.rsc" : std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    ASSERT_EQ(IsRussianInterface(), isRussian);
+    const Texts& want = isRussian ? russian : english;
+    TProgressWaitForm wait(nullptr);
+    EXPECT_EQ(wait.Caption(), want.Wait);
+    EXPECT_EQ(wait.lProcess->Caption(), want.Note);
+    TProcessForm process(nullptr);
+    EXPECT_EQ(process.Caption(), want.Process);
+    TStringEditForm edit(nullptr);
+    EXPECT_EQ(edit.btnCancel->Caption(), want.Cancel);
+    auto check = CreateCheckMessageDialog("Use these separators?", mtWarning, {mbYes, mbAbort}, "Do not ask again");
+    EXPECT_EQ(check->Caption(), want.Warning);
+    EXPECT_EQ(check->ButtonOf(mbYes)->Caption(), isRussian ? "&Да" : "&Yes");
+    EXPECT_EQ(check->ButtonOf(mbAbort)->Caption(), isRussian ? "&Прервать" : "&Abort");
+  }
+  FreeLocalisedStrings();
+  fs::remove_all(dir);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/ui/Forms.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/testing/TitledPicture.h"
 
 namespace zq::ui::testing {
 
@@ -30,21 +31,8 @@ std::string RenderToPng(TControl& Control, const std::string& Name) {
     form->Realign();
   }
   QImage body = w->grab().toImage();
-  QImage img = body;
-  if (form && form->BorderStyle() != bsNone) {
-    // A plain frame with the caption, so that a person sees the title too.
-    const int title = 24;
-    img = QImage(body.width() + 2, body.height() + title + 1, QImage::Format_RGB32);
-    img.fill(QColor(0x70, 0x80, 0x90));
-    QPainter p(&img);
-    p.fillRect(1, 1, body.width(), title - 1, QColor(0xDD, 0xE4, 0xEE));
-    QFont f = QApplication::font();
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QRect(8, 1, body.width() - 16, title - 1), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
-    p.drawImage(1, title, body);
-  }
+  // A plain frame with the caption, so that a person sees the title too.
+  QImage img = form && form->BorderStyle() != bsNone ? TitledPicture(body, w->windowTitle()) : body;
   std::string path = ShotsDirectory() + "/" + Name + ".png";
   return img.save(Q(path), "PNG") ? path : std::string();
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemDelegate>
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -10,6 +14,7 @@
 #include "platform/Application.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/StdCtrls.h"
@@ -385,6 +390,36 @@ TEST(Dialogs, MessageWindowsAnswerWithTheClickedButton) {
   EXPECT_EQ(m->ButtonOf(platform::mbAbort)->ModalResult, mrAbort);
 }
 
+TEST(Dialogs, CaptionsAndButtonsInTheInterfaceLanguage) {
+  struct Case {
+    platform::TMsgDlgBtn Button;
+    const char* Russian;
+    const char* English;
+  } cases[] = {
+      {platform::mbYes, "&Да", "&Yes"},           {platform::mbNo, "&Нет", "&No"},
+      {platform::mbOK, "OK", "OK"},               {platform::mbCancel, "Отмена", "Cancel"},
+      {platform::mbAbort, "&Прервать", "&Abort"}, {platform::mbRetry, "&Повторить", "&Retry"},
+      {platform::mbIgnore, "&Пропустить", "&Ignore"}, {platform::mbAll, "&Все", "&All"},
+      {platform::mbNoToAll, "Н&ет для всех", "N&o to All"}, {platform::mbYesToAll, "Д&а для всех", "Yes to &All"},
+      {platform::mbHelp, "&Справка", "&Help"},   {platform::mbClose, "&Закрыть", "&Close"},
+  };
+  bool russian = true;
+  platform::SetRussianInterfaceHook([&] { return russian; });
+  for (bool r : {false, true}) {
+    russian = r;
+    for (const Case& c : cases) EXPECT_EQ(ButtonCaption(c.Button), r ? c.Russian : c.English);
+    // One dialog speaks one language: its caption and every button.
+    auto m = CreateMessageDialog("Save the model?", platform::mtConfirmation,
+                                 {platform::mbYes, platform::mbNo, platform::mbCancel});
+    EXPECT_EQ(m->Caption(), r ? "Подтверждение" : "Confirm");
+    EXPECT_EQ(m->ButtonOf(platform::mbYes)->Caption(), r ? "&Да" : "&Yes");
+    EXPECT_EQ(m->ButtonOf(platform::mbNo)->Caption(), r ? "&Нет" : "&No");
+    EXPECT_EQ(m->ButtonOf(platform::mbCancel)->Caption(), r ? "Отмена" : "Cancel");
+    if (!r) t::RenderToPng(*m, "message_dialog_english");
+  }
+  platform::SetRussianInterfaceHook(nullptr);
+}
+
 TEST(Dialogs, MessageBoxStaysAboveTopmostWindows) {
   TScriptedResponder r;
   r.ShowMessageWindows = true;
@@ -447,4 +482,57 @@ TEST(Testing, RendersAFormToPng) {
   auto m = CreateMessageDialog("Сохранить изменения в модели?", platform::mtConfirmation,
                                {platform::mbYes, platform::mbNo, platform::mbCancel});
   EXPECT_FALSE(t::RenderToPng(*m, "platform_message_dialog").empty());
+}
+
+namespace {
+// A grid that keeps state of its own, as the program's grids do, and counts
+// the calls that reach it once its destructor has started.
+int gCallsAfterDestruction = 0;
+class TStatefulGrid : public TStringGrid {
+ public:
+  explicit TStatefulGrid(TComponent* Owner) : TStringGrid(Owner), fState(new int(0)) {}
+  ~TStatefulGrid() override {
+    fDestroying = true;
+    delete fState;
+  }
+  bool SelectCell(int ACol, int ARow) override {
+    if (fDestroying) ++gCallsAfterDestruction;
+    return TStringGrid::SelectCell(ACol, ARow);
+  }
+  void SetEditText(int ACol, int ARow, const std::string& Value) override {
+    if (fDestroying) ++gCallsAfterDestruction;
+    TStringGrid::SetEditText(ACol, ARow, Value);
+  }
+
+ private:
+  int* fState;
+  bool fDestroying = false;
+};
+}  // namespace
+
+TEST(Grids, SelectionModelAndDelegateEndWithTheGrid) {
+  TForm form(nullptr);
+  form.SetClientSize(300, 160);
+  auto* grid = new TStatefulGrid(&form);
+  grid->SetParent(&form);
+  grid->SetBounds(5, 5, 290, 150);
+  TGridOptions options = grid->Options();
+  options.Include(goEditing);
+  options.Include(goAlwaysShowEditor);
+  grid->SetOptions(options);
+  form.Show();
+  t::FocusControl(*grid);
+  ASSERT_TRUE(grid->FocusCell(1, 1));
+  grid->TypeIntoEditor("typed");
+  ASSERT_TRUE(grid->EditorMode());
+  QPointer<QAbstractItemDelegate> delegate = grid->Table()->itemDelegate();
+  QPointer<QItemSelectionModel> selection = grid->Table()->selectionModel();
+  gCallsAfterDestruction = 0;
+  delete grid;
+  t::Settle();
+  EXPECT_EQ(gCallsAfterDestruction, 0);
+  // Both belong to the grid's table and go with it: nothing is left that
+  // could reach the destroyed grid later.
+  EXPECT_TRUE(delegate.isNull());
+  EXPECT_TRUE(selection.isNull());
 }

@@ -1,0 +1,165 @@
+// The library's start-up and shutdown as the host's load and unload run them,
+// in an interactive run on Qt's offscreen screen.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "apps/plugin/Units.h"
+#include "base/FileDialogs.h"
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ProcessIndicator.h"
+#include "base/Startup.h"
+#include "base/ui/CanvasUtils.h"
+#include "base/ui/ProcessForms.h"
+#include "numerics/DyxLin.h"
+#include "numerics/RowMatrices.h"
+#include "platform/Dialogs.h"
+#include "platform/Registry.h"
+#include "platform/rtl/Files.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/testing/UiTesting.h"
+
+using namespace zq;
+
+namespace {
+
+std::string S(const QString& Text) { return Text.toStdString(); }
+
+// The library folder of the build tree (with the shipped English string
+// file) and a working directory, in the test's own registry: the start-up
+// finds its texts and has nothing to report.
+class LibraryUnits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::TRegistry machine;
+    machine.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(machine.OpenKey(base::EditionKey, true));
+    machine.WriteString("ZQLumenPath", ZQ_LIBRARY_DIR);
+    platform::TRegistry user;
+    user.SetRootKey(platform::HKEY_CURRENT_USER);
+    ASSERT_TRUE(user.OpenKey(base::EditionKey, true));
+    const std::string work = std::string(std::getenv("HOME")) + "/work";
+    ForceDirectories(work);
+    user.WriteString("WorkingDirectory", work);
+    apps::StartupUnits();
+  }
+  void TearDown() override { apps::ShutdownUnits(); }
+};
+
+}  // namespace
+
+TEST_F(LibraryUnits, InteractiveStartInstallsTheWindowsAndTheScreenScale) {
+  ASSERT_TRUE(apps::WindowsInstalled());
+  EXPECT_EQ(base::LibraryDirectory, ZQ_LIBRARY_DIR);
+  EXPECT_FALSE(base::IsRussianInterface());
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_DOUBLE_EQ(base::ScreenScaleX, screen.width() / 1024.0);
+  EXPECT_DOUBLE_EQ(base::ScreenScaleY, screen.height() / 768.0);
+  // Progress goes to a real window.
+  auto progress = base::CreateProcessIndicator();
+  EXPECT_NE(base::ProcessWindowOf(progress.get()), nullptr);
+  EXPECT_EQ(platform::DialogTypeCaption(platform::mtWarning), "Warning");
+
+  // A question is asked in a window, in English, and the person's click
+  // answers it (the console would have answered No unseen).
+  std::string caption, yes;
+  QTimer clicker;
+  clicker.setInterval(10);
+  QObject::connect(&clicker, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* button = w->isVisible() ? w->findChild<QAbstractButton*>("Yes") : nullptr;
+      if (!button) continue;
+      caption = S(w->windowTitle());
+      yes = S(button->text());
+      clicker.stop();
+      button->click();
+      return;
+    }
+  });
+  clicker.start();
+  EXPECT_EQ(base::ShowProgramMessage("Save the model?", platform::mtConfirmation, {platform::mbYes, platform::mbNo}),
+            platform::mrYes);
+  EXPECT_EQ(caption, "Confirm");
+  EXPECT_EQ(yes, "&Yes");
+}
+
+TEST_F(LibraryUnits, UnloadEmptiesTheFoldersLastChosenInDialogs) {
+  base::LastDialogDirectory = "/models/last";
+  base::LastBitmapDirectory = "/pictures/last";
+  apps::ShutdownUnits();
+  EXPECT_EQ(base::LastDialogDirectory, "");
+  EXPECT_EQ(base::LastBitmapDirectory, "");
+  EXPECT_FALSE(apps::WindowsInstalled());
+  // The Qt application the library made goes with it.
+  EXPECT_EQ(QCoreApplication::instance(), nullptr);
+  // Loading again in the same process works as the first time.
+  apps::StartupUnits();
+  EXPECT_TRUE(apps::WindowsInstalled());
+  EXPECT_EQ(base::LastDialogDirectory, "");
+}
+
+TEST_F(LibraryUnits, ProcessWindowDuringALongSolveIsInEnglish) {
+  // A[i][j] = min(i, j): its eigenvalues are 1 / (4 sin^2((2k - 1) pi / (4n + 2))).
+  const int n = 400;
+  const size_t count = n;
+  std::vector<std::vector<double>> rows(count, std::vector<double>(count));
+  std::vector<numerics::VectRPtr> ptrs;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j <= n; ++j) rows[size_t(i - 1)][size_t(j - 1)] = std::min(i, j);
+    ptrs.push_back(numerics::VectRPtr(rows[size_t(i - 1)].data()));
+  }
+  std::vector<double> eigenvalues(count);
+  std::vector<numerics::VectRPtr> vectors(count);
+
+  auto progress = base::CreateProcessIndicator();
+  base::TProcessForm* form = base::ProcessWindowOf(progress.get());
+  ASSERT_NE(form, nullptr);
+  progress->Show();
+  // Pictured once while the solve runs: the window shows a part of its bar.
+  std::string shot, caption, text, subProcess;
+  QTimer watcher;
+  watcher.setInterval(0);
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (!shot.empty() || !form->Visible() || form->SubProcess().empty()) return;
+    const int position = form->ProgressBar->Position(), max = form->ProgressBar->Max();
+    if (position <= max / 4 || position >= max) return;
+    caption = form->Caption();
+    text = form->ProcessText->Caption();
+    subProcess = form->SubProcess();
+    shot = ui::testing::RenderToPng(*form, "process_window_during_solve");
+  });
+  watcher.start();
+  int found = -1;
+  double maxFrequency = -1;
+  const bool ok = numerics::QREigenSolve(n, numerics::VectRPtr(eigenvalues.data()),
+                                         numerics::MatrRPtr(ptrs.data()), numerics::MatrRPtr(vectors.data()),
+                                         true, &found, &maxFrequency, false, progress.get(), nullptr);
+  watcher.stop();
+  progress->Close();
+  for (auto& v : vectors) numerics::FreeVec(v);
+
+  ASSERT_TRUE(ok);
+  for (int k = 1; k <= n; ++k) {
+    const double s = std::sin((2 * (n - k) + 1) * std::numbers::pi / (4 * n + 2));
+    EXPECT_NEAR(eigenvalues[size_t(k - 1)], 1 / (4 * s * s), 1e-9 * (1 + 1 / (4 * s * s))) << k;
+  }
+  ASSERT_FALSE(shot.empty()) << "the window was not pictured during the solve";
+  EXPECT_TRUE(FileExists(shot));
+  EXPECT_EQ(caption, "Process");
+  EXPECT_EQ(text, base::LocalisedStrings(1982));
+  EXPECT_EQ(text, "Eigenvalues and eigenvectors");
+  EXPECT_TRUE(subProcess == "Reduction to tridiagonal form" || subProcess == "QR iterations" ||
+              subProcess == "Eigenvectors by inverse iteration")
+      << subProcess;
+}
