@@ -83,10 +83,13 @@ void TReadUtil::ReadNextStatement(std::string& Statement) {
   bool inQuote = false;
   for (;;) {
     bool noEnd = false;
+    // Text whose first non-blank character is '$' is a comment.
+    TrimLeftInPlace(line);
     while (!line.empty() && line[0] == '$') {
       size_t p = line.find(';');
       if (p != std::string::npos) {
         line.erase(0, p + 1);
+        TrimLeftInPlace(line);
       } else {
         line.clear();
         noEnd = true;
@@ -99,7 +102,12 @@ void TReadUtil::ReadNextStatement(std::string& Statement) {
     // Join the following lines until a ';' outside quotes ends one.
     for (;;) {
       if (index >= Lines->Count() - 1) {
-        line = "with end;";
+        // The end of the text ends a statement it leaves open; after that
+        // every statement is "with end".
+        if (IsBlankText(line))
+          line = "with end;";
+        else
+          line += ';';
         break;
       }
       ++index;
@@ -110,7 +118,7 @@ void TReadUtil::ReadNextStatement(std::string& Statement) {
         while (e > b && static_cast<unsigned char>(next[e - 1]) <= ' ') --e;
         if (b != 0 || e != next.size()) next = next.substr(b, e - b);
       }
-      if (!next.empty() && next[0] == '$') continue;
+      if (!next.empty() && next[0] == '$') continue;  // a comment line met here is skipped whole
       line += ' ';
       line += next;
       if (!line.empty() && line.back() == '"') inQuote = !inQuote;
@@ -299,7 +307,7 @@ int32_t ReadIntegerValue(std::string_view Text, int32_t& Err) {
 
 int32_t ReadHexValue(std::string_view Text, int32_t& Err) {
   std::string s = RemoveBlanks(Text);
-  bool ok = !s.empty() && s.size() <= 8;
+  bool ok = !s.empty();
   uint32_t v = 0;
   for (char c : s) {
     int d;
@@ -310,6 +318,10 @@ int32_t ReadHexValue(std::string_view Text, int32_t& Err) {
     else if (c >= 'A' && c <= 'F')
       d = c - 'A' + 10;
     else {
+      ok = false;
+      break;
+    }
+    if (v > 0x0FFFFFFFu) {  // the value needs more than 32 bits; leading zeros do not count
       ok = false;
       break;
     }

@@ -4,8 +4,8 @@
 // Every persistent object is stored in the model text: statements ended by
 // ';' (outside double quotes), possibly running over several lines; "with
 // <name>" statements open records, the others are "key = value" pairs; lines
-// whose first character is '$' are comments; the end of the text reads as
-// "with end". TReadUtil carries the read position and the error state; the
+// whose first non-blank character is '$' are comments; the end of the text
+// ends a statement it leaves open and then reads as "with end". TReadUtil carries the read position and the error state; the
 // free helpers cut, classify, split and convert statements.
 
 #include <cstdint>
