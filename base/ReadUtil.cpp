@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -37,6 +38,8 @@ const char* const SectionKeywords[SectionKeywordCount + 1] = {
     "gradientwindow", "graphwindowarea", "ancf_p"};                                                    // 160-162
 
 TReadUtil::TReadUtil(const std::string& FileName) : fFilename(FileName), Lines(std::make_unique<TStringList>()) {
+  // A missing file reads as an empty text; a folder is no text at all.
+  if (DirectoryExists(FileName)) throw EInOutError("Cannot read file \"" + FileName + "\": it is a folder");
   if (FileExists(FileName)) Lines->LoadFromFile(FileName);
   Start();
 }

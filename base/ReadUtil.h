@@ -29,7 +29,8 @@ enum : int32_t {
 class TReadUtil {
  public:
   // A reader over the file's lines; an empty reader when the file does not
-  // exist. Raises EInOutError when the file exists but cannot be read.
+  // exist. Raises EInOutError when the file exists but cannot be read (a
+  // folder, a damaged UTF-16 text).
   explicit TReadUtil(const std::string& FileName);
   // A reader over the lines of a text.
   static std::unique_ptr<TReadUtil> CreateFromString(std::string_view Text);

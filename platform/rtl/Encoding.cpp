@@ -154,31 +154,46 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return r;
 }
 
-static std::string DecodeUtf16(std::string_view b, bool BigEndian) {
+// Whether UTF-16 code units pair every surrogate.
+static bool SurrogatesPaired(std::u16string_view u) {
+  for (size_t i = 0; i < u.size(); ++i) {
+    if (u[i] >= 0xDC00 && u[i] <= 0xDFFF) return false;
+    if (u[i] >= 0xD800 && u[i] <= 0xDBFF) {
+      if (i + 1 >= u.size() || u[i + 1] < 0xDC00 || u[i + 1] > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+static std::string DecodeUtf16(std::string_view b, bool BigEndian, bool* WellFormed) {
   std::u16string u;
   u.reserve(b.size() / 2);
   for (size_t i = 0; i + 1 < b.size(); i += 2) {
     unsigned char lo = static_cast<unsigned char>(b[i]), hi = static_cast<unsigned char>(b[i + 1]);
     u += BigEndian ? char16_t((lo << 8) | hi) : char16_t((hi << 8) | lo);
   }
+  // A stray byte leaves an odd count (and shifts every unit after it).
+  if (WellFormed) *WellFormed = b.size() % 2 == 0 && SurrogatesPaired(u);
   return Utf16ToUtf8(u);
 }
 
-std::string DecodeText(std::string_view Bytes, TTextEncoding* Detected) {
+std::string DecodeText(std::string_view Bytes, TTextEncoding* Detected, bool* WellFormed) {
   auto set = [&](TTextEncoding e) {
     if (Detected) *Detected = e;
   };
+  if (WellFormed) *WellFormed = true;
   if (Bytes.size() >= 3 && Bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     set(TTextEncoding::Utf8);
     return std::string(Bytes.substr(3));
   }
   if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFF\xFE") {
     set(TTextEncoding::Utf16LE);
-    return DecodeUtf16(Bytes.substr(2), false);
+    return DecodeUtf16(Bytes.substr(2), false, WellFormed);
   }
   if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFE\xFF") {
     set(TTextEncoding::Utf16BE);
-    return DecodeUtf16(Bytes.substr(2), true);
+    return DecodeUtf16(Bytes.substr(2), true, WellFormed);
   }
   set(TTextEncoding::Ansi);
   return AnsiToUtf8(Bytes);

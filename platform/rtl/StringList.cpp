@@ -157,7 +157,10 @@ void TStringList::SetText(std::string_view Text) {
 
 void TStringList::LoadFromFile(const std::string& FileName) {
   std::string bytes = ReadFileBytes(FileName);
-  SetText(DecodeText(bytes, &fEncoding));
+  bool wellFormed = true;
+  std::string text = DecodeText(bytes, &fEncoding, &wellFormed);
+  if (!wellFormed) throw EInOutError("Cannot read file \"" + FileName + "\": the UTF-16 text is damaged");
+  SetText(text);
 }
 
 void TStringList::SaveToFile(const std::string& FileName, TTextEncoding Encoding) const {
