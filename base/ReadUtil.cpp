@@ -1,6 +1,8 @@
 #include "base/ReadUtil.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
@@ -37,17 +39,107 @@ const char* const SectionKeywords[SectionKeywordCount + 1] = {
     "camerasensormonitorwindow", "airsensormonitorwindow", "ast", "pneumatic_system", "pneumatics",    // 155-159
     "gradientwindow", "graphwindowarea", "ancf_p"};                                                    // 160-162
 
-TReadUtil::TReadUtil(const std::string& FileName) : fFilename(FileName), Lines(std::make_unique<TStringList>()) {
+// ---------------------------------------------------------------------------
+// TTextLines
+
+void TTextLines::Assign(std::string Text, size_t Skip) {
+  fLines.clear();
+  fFirst = 0;
+  fText = std::move(Text);
+  const char* p = fText.data() + std::min(Skip, fText.size());
+  const char* end = fText.data() + fText.size();
+  const char* nl = nullptr;  // the next LF at or after p, end when none
+  while (p < end) {
+    if (!nl || nl < p) {
+      nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+      if (!nl) nl = end;
+    }
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(nl - p)));
+    const char* stop = cr ? cr : nl;
+    fLines.push_back(TLine{std::string_view(p, size_t(stop - p)), nullptr});
+    if (cr)
+      p = cr + 1 < end && cr[1] == '\n' ? cr + 2 : cr + 1;
+    else
+      p = nl < end ? nl + 1 : end;
+  }
+}
+
+const TTextLines::TLine& TTextLines::At(int Index) const {
+  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return fLines[fFirst + size_t(Index)];
+}
+
+std::string_view TTextLines::View(int Index) const {
+  const TLine& l = At(Index);
+  return l.Own ? std::string_view(*l.Own) : l.View;
+}
+
+void TTextLines::Narrow(int Index, std::string_view Part) {
+  const TLine& l = At(Index);
+  if (!l.Own) {
+    const_cast<TLine&>(l).View = Part;
+    return;
+  }
+  std::string& own = *l.Own;
+  size_t b = size_t(Part.data() - own.data());
+  own.resize(b + Part.size());
+  own.erase(0, b);
+}
+
+const std::string& TTextLines::operator[](int Index) const {
+  const TLine& l = At(Index);
+  if (!l.Own) l.Own = std::make_unique<std::string>(l.View);
+  return *l.Own;
+}
+
+std::string& TTextLines::operator[](int Index) { return const_cast<std::string&>(std::as_const(*this)[Index]); }
+
+void TTextLines::Delete(int Index) {
+  At(Index);
+  if (Index == 0) {
+    fLines[fFirst].Own.reset();
+    ++fFirst;
+  } else {
+    fLines.erase(fLines.begin() + ptrdiff_t(fFirst + size_t(Index)));
+  }
+}
+
+void TTextLines::Clear() {
+  fLines.clear();
+  fFirst = 0;
+  fText.clear();
+}
+
+// ---------------------------------------------------------------------------
+// TReadUtil
+
+// The file's text: a byte-order mark selects UTF-8 or UTF-16, otherwise the
+// ANSI code page. Where the bytes are the text already (UTF-8, ASCII) they are
+// taken as they are, without a second copy.
+static void LoadTextFile(const std::string& FileName, TTextLines& Lines) {
+  std::string bytes = ReadFileBytes(FileName);
+  std::string_view b(bytes);
+  if (b.substr(0, 3) == "\xEF\xBB\xBF") return Lines.Assign(std::move(bytes), 3);
+  bool utf16 = b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF";
+  if (!utf16 && (AnsiCodePage() == 65001 || IsAscii(b))) return Lines.Assign(std::move(bytes));
+  bool whole = true;
+  std::string text = DecodeText(b, nullptr, &whole);
+  if (!whole) throw EInOutError("Cannot read file \"" + FileName + "\": the UTF-16 text is damaged");
+  bytes = std::string();
+  Lines.Assign(std::move(text));
+}
+
+TReadUtil::TReadUtil(const std::string& FileName) : fFilename(FileName), Lines(std::make_unique<TTextLines>()) {
   // A missing file reads as an empty text; a folder is no text at all.
   if (DirectoryExists(FileName)) throw EInOutError("Cannot read file \"" + FileName + "\": it is a folder");
-  if (FileExists(FileName)) Lines->LoadFromFile(FileName);
+  if (FileExists(FileName)) LoadTextFile(FileName, *Lines);
   Start();
 }
 
 std::unique_ptr<TReadUtil> TReadUtil::CreateFromString(std::string_view Text) {
   std::unique_ptr<TReadUtil> r(new TReadUtil());
-  r->Lines = std::make_unique<TStringList>();
-  r->Lines->SetText(Text);
+  r->Lines = std::make_unique<TTextLines>();
+  r->Lines->Assign(std::string(Text));
   r->Start();
   return r;
 }
@@ -60,7 +152,7 @@ void TReadUtil::Start() {
   index = 0;
   Err_Code = 0;
   FlagEnd = LocalEnd = ErrFlag = false;
-  if (Lines->Count() > 0) line = (*Lines)[0];
+  if (Lines->Count() > 0) line = Lines->View(0);
   line0 = line;
 }
 
@@ -114,12 +206,16 @@ void TReadUtil::ReadNextStatement(std::string& Statement) {
         break;
       }
       ++index;
-      std::string& next = (*Lines)[index];
+      // The line is kept trimmed in Lines.
+      std::string_view next = Lines->View(index);
       {
         size_t b = 0, e = next.size();
         while (b < e && static_cast<unsigned char>(next[b]) <= ' ') ++b;
         while (e > b && static_cast<unsigned char>(next[e - 1]) <= ' ') --e;
-        if (b != 0 || e != next.size()) next = next.substr(b, e - b);
+        if (b != 0 || e != next.size()) {
+          Lines->Narrow(index, next.substr(b, e - b));
+          next = Lines->View(index);
+        }
       }
       if (!next.empty() && next[0] == '$') continue;  // a comment line met here is skipped whole
       line += ' ';
@@ -140,8 +236,8 @@ void TReadUtil::ReadNextStatement(std::string& Statement) {
 
 int TReadUtil::DataCount() const {
   for (int i = index; i < Lines->Count(); ++i) {
-    const std::string& s = (*Lines)[i];
-    if (s.find('}') != std::string::npos) {
+    std::string_view s = Lines->View(i);
+    if (s.find('}') != std::string_view::npos) {
       int n = i - index + 1;
       if (Utf8Length(Trim(s)) < 5) --n;
       return n;
@@ -152,7 +248,7 @@ int TReadUtil::DataCount() const {
 
 void TReadUtil::RemoveFirstLine() {
   if (Lines->Count() > 0) Lines->Delete(0);
-  if (Lines->Count() > 0) line = (*Lines)[0];
+  if (Lines->Count() > 0) line = Lines->View(0);
   line0 = line;
 }
 

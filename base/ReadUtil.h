@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/StringList.h"
 
@@ -24,6 +25,41 @@ enum : int32_t {
   rcBadStatement = 3,     // not a header nor a key/value statement, unknown section or key
   rcBadName = 14,         // a name value is not a valid identifier
   rcElementRefused = 1000 // a nested element could not be created or was refused
+};
+
+// The lines of a text in one buffer. A line is a view into the buffer until
+// someone takes it as a string of its own (operator[]), which it then stays.
+class TTextLines {
+ public:
+  TTextLines() = default;
+  TTextLines(const TTextLines&) = delete;
+  TTextLines& operator=(const TTextLines&) = delete;
+
+  // Takes the text and splits it at CR LF, LF or CR (a final line break adds
+  // no empty line); the first Skip bytes are no part of it.
+  void Assign(std::string Text, size_t Skip = 0);
+  int Count() const { return int(fLines.size() - fFirst); }
+  bool Empty() const { return Count() == 0; }
+  // The line without a copy.
+  std::string_view View(int Index) const;
+  // Makes the line a part of itself (a narrower view of the same line).
+  void Narrow(int Index, std::string_view Part);
+  // The line as a string of its own.
+  std::string& operator[](int Index);
+  const std::string& operator[](int Index) const;
+  const std::string& Strings(int Index) const { return (*this)[Index]; }
+  void Delete(int Index);
+  void Clear();
+
+ private:
+  struct TLine {
+    std::string_view View;
+    mutable std::unique_ptr<std::string> Own;
+  };
+  const TLine& At(int Index) const;
+  std::string fText;
+  std::vector<TLine> fLines;
+  size_t fFirst = 0;  // lines deleted at the front
 };
 
 class TReadUtil {
@@ -48,7 +84,7 @@ class TReadUtil {
   std::string line;   // the unconsumed text of the current (joined) line
   std::string line0;  // the current line as assembled; messages quote it
   std::string fFilename;
-  std::unique_ptr<TStringList> Lines;
+  std::unique_ptr<TTextLines> Lines;
   bool FlagEnd = false;
   bool LocalEnd = false;
   bool ErrFlag = false;

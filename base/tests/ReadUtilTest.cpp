@@ -201,6 +201,52 @@ TEST(ReadUtil, OtherConverters) {
   EXPECT_EQ(UnquoteValue("\""), "");
 }
 
+TEST(ReadUtil, TextLinesSplitAndKeepTheirChanges) {
+  struct Case {
+    std::string text;
+    V lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\nc\rd\r\n\r\ne", {"a", "b", "c", "d", "", "e"}},
+      {"a\r\n", {"a"}},  // a final line break adds no line
+      {"\r\n", {""}},
+      {"\r\r\n\n", {"", "", ""}},
+      {"x\ry\rz", {"x", "y", "z"}},  // CR alone throughout
+      {std::string("n\0ul\nz", 6), {std::string("n\0ul", 4), "z"}},
+  };
+  for (const auto& c : cases) {
+    TTextLines l;
+    l.Assign(c.text);
+    V got;
+    for (int i = 0; i < l.Count(); ++i) got.emplace_back(l.View(i));
+    EXPECT_EQ(got, c.lines) << ::testing::PrintToString(c.text);
+  }
+  // A byte-order mark in front is skipped; a line taken as a string is then
+  // its own; narrowing works on views and on own lines; deleting the first
+  // line shifts the numbering.
+  TTextLines l;
+  l.Assign("\xEF\xBB\xBF  one \n two\nthree", 3);
+  ASSERT_EQ(l.Count(), 3);
+  EXPECT_EQ(l.View(0), "  one ");
+  l.Narrow(0, l.View(0).substr(2, 3));
+  EXPECT_EQ(l[0], "one");
+  l[1] += "!";
+  EXPECT_EQ(l.View(1), " two!");
+  l.Narrow(1, l.View(1).substr(1, 3));
+  EXPECT_EQ(l.View(1), "two");
+  EXPECT_EQ(l.Strings(1), "two");
+  l.Delete(0);
+  ASSERT_EQ(l.Count(), 2);
+  EXPECT_EQ(l.View(0), "two");
+  l.Delete(1);
+  EXPECT_EQ(l.Count(), 1);
+  EXPECT_THROW(l.View(1), EListError);
+  EXPECT_THROW(l.Delete(-1), EListError);
+  l.Clear();
+  EXPECT_TRUE(l.Empty());
+}
+
 TEST(ReadUtil, BraceBlocksAndFirstLine) {
   auto r = TReadUtil::CreateFromString("Vertices = {\n1 2 3\n4 5 6\n}\nFaces = { 1 2 3 }");
   EXPECT_EQ(r->DataCount(), 3);
