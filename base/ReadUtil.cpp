@@ -113,26 +113,14 @@ void TTextLines::Clear() {
 // ---------------------------------------------------------------------------
 // TReadUtil
 
-// The file's text: a byte-order mark selects UTF-8 or UTF-16, otherwise the
-// ANSI code page. Where the bytes are the text already (UTF-8, ASCII) they are
-// taken as they are, without a second copy.
-static void LoadTextFile(const std::string& FileName, TTextLines& Lines) {
-  std::string bytes = ReadFileBytes(FileName);
-  std::string_view b(bytes);
-  if (b.substr(0, 3) == "\xEF\xBB\xBF") return Lines.Assign(std::move(bytes), 3);
-  bool utf16 = b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF";
-  if (!utf16 && (AnsiCodePage() == 65001 || IsAscii(b))) return Lines.Assign(std::move(bytes));
-  bool whole = true;
-  std::string text = DecodeText(b, nullptr, &whole);
-  if (!whole) throw EInOutError("Cannot read file \"" + FileName + "\": the UTF-16 text is damaged");
-  bytes = std::string();
-  Lines.Assign(std::move(text));
-}
-
 TReadUtil::TReadUtil(const std::string& FileName) : fFilename(FileName), Lines(std::make_unique<TTextLines>()) {
   // A missing file reads as an empty text; a folder is no text at all.
   if (DirectoryExists(FileName)) throw EInOutError("Cannot read file \"" + FileName + "\": it is a folder");
-  if (FileExists(FileName)) LoadTextFile(FileName, *Lines);
+  if (FileExists(FileName)) {
+    size_t skip = 0;
+    std::string text = ReadTextFile(FileName, skip);
+    Lines->Assign(std::move(text), skip);
+  }
   Start();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq {
@@ -213,6 +214,26 @@ std::string DecodeText(std::string_view Bytes, TTextEncoding* Detected, bool* We
   }
   set(TTextEncoding::Ansi);
   return AnsiToUtf8(Bytes);
+}
+
+std::string ReadTextFile(const std::string& FileName, size_t& Skip, TTextEncoding* Detected) {
+  std::string bytes = ReadFileBytes(FileName);
+  std::string_view b(bytes);
+  Skip = 0;
+  if (b.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (Detected) *Detected = TTextEncoding::Utf8;
+    Skip = 3;
+    return bytes;
+  }
+  bool utf16 = b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF";
+  if (!utf16 && (AnsiCodePage() == 65001 || IsAscii(b))) {
+    if (Detected) *Detected = TTextEncoding::Ansi;
+    return bytes;
+  }
+  bool whole = true;
+  std::string text = DecodeText(b, Detected, &whole);
+  if (!whole) throw EInOutError("Cannot read file \"" + FileName + "\": the UTF-16 text is damaged");
+  return text;
 }
 
 std::string EncodeText(std::string_view Utf8, TTextEncoding Encoding) {

@@ -30,6 +30,12 @@ std::u16string Utf8ToUtf16(std::string_view s);
 // and every surrogate paired (damaged units decode as U+FFFD).
 std::string DecodeText(std::string_view Bytes, TTextEncoding* Detected = nullptr, bool* WellFormed = nullptr);
 
+// Reads a text file and decodes it as DecodeText does. Where the bytes are the
+// text already (UTF-8, ASCII) they are taken over without a copy, and the text
+// starts after the first Skip bytes (a UTF-8 mark). Raises EInOutError when
+// the file cannot be read or its UTF-16 text is damaged.
+std::string ReadTextFile(const std::string& FileName, size_t& Skip, TTextEncoding* Detected = nullptr);
+
 // Encodes UTF-8 text for a file in the given encoding, with the byte-order
 // mark for UTF-8 and UTF-16. Ansi raises EEncodingError when a character has
 // no place in the code page.

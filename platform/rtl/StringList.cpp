@@ -156,11 +156,9 @@ void TStringList::SetText(std::string_view Text) {
 }
 
 void TStringList::LoadFromFile(const std::string& FileName) {
-  std::string bytes = ReadFileBytes(FileName);
-  bool wellFormed = true;
-  std::string text = DecodeText(bytes, &fEncoding, &wellFormed);
-  if (!wellFormed) throw EInOutError("Cannot read file \"" + FileName + "\": the UTF-16 text is damaged");
-  SetText(text);
+  size_t skip = 0;
+  std::string text = ReadTextFile(FileName, skip, &fEncoding);
+  SetText(std::string_view(text).substr(skip));
 }
 
 void TStringList::SaveToFile(const std::string& FileName, TTextEncoding Encoding) const {
