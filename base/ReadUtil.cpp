@@ -1,8 +1,11 @@
 #include "base/ReadUtil.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -36,15 +39,95 @@ const char* const SectionKeywords[SectionKeywordCount + 1] = {
     "camerasensormonitorwindow", "airsensormonitorwindow", "ast", "pneumatic_system", "pneumatics",    // 155-159
     "gradientwindow", "graphwindowarea", "ancf_p"};                                                    // 160-162
 
-TReadUtil::TReadUtil(const std::string& FileName) : fFilename(FileName), Lines(std::make_unique<TStringList>()) {
-  if (FileExists(FileName)) Lines->LoadFromFile(FileName);
+// ---------------------------------------------------------------------------
+// TTextLines
+
+void TTextLines::Assign(std::string Text, size_t Skip) {
+  fLines.clear();
+  fFirst = 0;
+  fText = std::move(Text);
+  const char* p = fText.data() + std::min(Skip, fText.size());
+  const char* end = fText.data() + fText.size();
+  const char* nl = nullptr;  // the next LF at or after p, end when none
+  while (p < end) {
+    if (!nl || nl < p) {
+      nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+      if (!nl) nl = end;
+    }
+    const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(nl - p)));
+    const char* stop = cr ? cr : nl;
+    fLines.push_back(TLine{std::string_view(p, size_t(stop - p)), nullptr});
+    if (cr)
+      p = cr + 1 < end && cr[1] == '\n' ? cr + 2 : cr + 1;
+    else
+      p = nl < end ? nl + 1 : end;
+  }
+}
+
+const TTextLines::TLine& TTextLines::At(int Index) const {
+  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return fLines[fFirst + size_t(Index)];
+}
+
+std::string_view TTextLines::View(int Index) const {
+  const TLine& l = At(Index);
+  return l.Own ? std::string_view(*l.Own) : l.View;
+}
+
+void TTextLines::Narrow(int Index, std::string_view Part) {
+  const TLine& l = At(Index);
+  if (!l.Own) {
+    const_cast<TLine&>(l).View = Part;
+    return;
+  }
+  std::string& own = *l.Own;
+  size_t b = size_t(Part.data() - own.data());
+  own.resize(b + Part.size());
+  own.erase(0, b);
+}
+
+const std::string& TTextLines::operator[](int Index) const {
+  const TLine& l = At(Index);
+  if (!l.Own) l.Own = std::make_unique<std::string>(l.View);
+  return *l.Own;
+}
+
+std::string& TTextLines::operator[](int Index) { return const_cast<std::string&>(std::as_const(*this)[Index]); }
+
+void TTextLines::Delete(int Index) {
+  At(Index);
+  if (Index == 0) {
+    fLines[fFirst].Own.reset();
+    ++fFirst;
+  } else {
+    fLines.erase(fLines.begin() + ptrdiff_t(fFirst + size_t(Index)));
+  }
+}
+
+void TTextLines::Clear() {
+  fLines.clear();
+  fFirst = 0;
+  fText.clear();
+}
+
+// ---------------------------------------------------------------------------
+// TReadUtil
+
+TReadUtil::TReadUtil(const std::string& FileName) : fFilename(FileName), Lines(std::make_unique<TTextLines>()) {
+  // A missing file reads as an empty text; a folder is no text at all.
+  if (DirectoryExists(FileName)) throw EInOutError("Cannot read file \"" + FileName + "\": it is a folder");
+  if (FileExists(FileName)) {
+    size_t skip = 0;
+    std::string text = ReadTextFile(FileName, skip);
+    Lines->Assign(std::move(text), skip);
+  }
   Start();
 }
 
 std::unique_ptr<TReadUtil> TReadUtil::CreateFromString(std::string_view Text) {
   std::unique_ptr<TReadUtil> r(new TReadUtil());
-  r->Lines = std::make_unique<TStringList>();
-  r->Lines->SetText(Text);
+  r->Lines = std::make_unique<TTextLines>();
+  r->Lines->Assign(std::string(Text));
   r->Start();
   return r;
 }
@@ -57,7 +140,7 @@ void TReadUtil::Start() {
   index = 0;
   Err_Code = 0;
   FlagEnd = LocalEnd = ErrFlag = false;
-  if (Lines->Count() > 0) line = (*Lines)[0];
+  if (Lines->Count() > 0) line = Lines->View(0);
   line0 = line;
 }
 
@@ -83,10 +166,13 @@ void TReadUtil::ReadNextStatement(std::string& Statement) {
   bool inQuote = false;
   for (;;) {
     bool noEnd = false;
+    // Text whose first non-blank character is '$' is a comment.
+    TrimLeftInPlace(line);
     while (!line.empty() && line[0] == '$') {
       size_t p = line.find(';');
       if (p != std::string::npos) {
         line.erase(0, p + 1);
+        TrimLeftInPlace(line);
       } else {
         line.clear();
         noEnd = true;
@@ -99,18 +185,27 @@ void TReadUtil::ReadNextStatement(std::string& Statement) {
     // Join the following lines until a ';' outside quotes ends one.
     for (;;) {
       if (index >= Lines->Count() - 1) {
-        line = "with end;";
+        // The end of the text ends a statement it leaves open; after that
+        // every statement is "with end".
+        if (IsBlankText(line))
+          line = "with end;";
+        else
+          line += ';';
         break;
       }
       ++index;
-      std::string& next = (*Lines)[index];
+      // The line is kept trimmed in Lines.
+      std::string_view next = Lines->View(index);
       {
         size_t b = 0, e = next.size();
         while (b < e && static_cast<unsigned char>(next[b]) <= ' ') ++b;
         while (e > b && static_cast<unsigned char>(next[e - 1]) <= ' ') --e;
-        if (b != 0 || e != next.size()) next = next.substr(b, e - b);
+        if (b != 0 || e != next.size()) {
+          Lines->Narrow(index, next.substr(b, e - b));
+          next = Lines->View(index);
+        }
       }
-      if (!next.empty() && next[0] == '$') continue;
+      if (!next.empty() && next[0] == '$') continue;  // a comment line met here is skipped whole
       line += ' ';
       line += next;
       if (!line.empty() && line.back() == '"') inQuote = !inQuote;
@@ -129,8 +224,8 @@ void TReadUtil::ReadNextStatement(std::string& Statement) {
 
 int TReadUtil::DataCount() const {
   for (int i = index; i < Lines->Count(); ++i) {
-    const std::string& s = (*Lines)[i];
-    if (s.find('}') != std::string::npos) {
+    std::string_view s = Lines->View(i);
+    if (s.find('}') != std::string_view::npos) {
       int n = i - index + 1;
       if (Utf8Length(Trim(s)) < 5) --n;
       return n;
@@ -141,7 +236,7 @@ int TReadUtil::DataCount() const {
 
 void TReadUtil::RemoveFirstLine() {
   if (Lines->Count() > 0) Lines->Delete(0);
-  if (Lines->Count() > 0) line = (*Lines)[0];
+  if (Lines->Count() > 0) line = Lines->View(0);
   line0 = line;
 }
 
@@ -299,7 +394,7 @@ int32_t ReadIntegerValue(std::string_view Text, int32_t& Err) {
 
 int32_t ReadHexValue(std::string_view Text, int32_t& Err) {
   std::string s = RemoveBlanks(Text);
-  bool ok = !s.empty() && s.size() <= 8;
+  bool ok = !s.empty();
   uint32_t v = 0;
   for (char c : s) {
     int d;
@@ -310,6 +405,10 @@ int32_t ReadHexValue(std::string_view Text, int32_t& Err) {
     else if (c >= 'A' && c <= 'F')
       d = c - 'A' + 10;
     else {
+      ok = false;
+      break;
+    }
+    if (v > 0x0FFFFFFFu) {  // the value needs more than 32 bits; leading zeros do not count
       ok = false;
       break;
     }

@@ -4,8 +4,8 @@
 // Every persistent object is stored in the model text: statements ended by
 // ';' (outside double quotes), possibly running over several lines; "with
 // <name>" statements open records, the others are "key = value" pairs; lines
-// whose first character is '$' are comments; the end of the text reads as
-// "with end". TReadUtil carries the read position and the error state; the
+// whose first non-blank character is '$' are comments; the end of the text
+// ends a statement it leaves open and then reads as "with end". TReadUtil carries the read position and the error state; the
 // free helpers cut, classify, split and convert statements.
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/StringList.h"
 
@@ -26,10 +27,46 @@ enum : int32_t {
   rcElementRefused = 1000 // a nested element could not be created or was refused
 };
 
+// The lines of a text in one buffer. A line is a view into the buffer until
+// someone takes it as a string of its own (operator[]), which it then stays.
+class TTextLines {
+ public:
+  TTextLines() = default;
+  TTextLines(const TTextLines&) = delete;
+  TTextLines& operator=(const TTextLines&) = delete;
+
+  // Takes the text and splits it at CR LF, LF or CR (a final line break adds
+  // no empty line); the first Skip bytes are no part of it.
+  void Assign(std::string Text, size_t Skip = 0);
+  int Count() const { return int(fLines.size() - fFirst); }
+  bool Empty() const { return Count() == 0; }
+  // The line without a copy.
+  std::string_view View(int Index) const;
+  // Makes the line a part of itself (a narrower view of the same line).
+  void Narrow(int Index, std::string_view Part);
+  // The line as a string of its own.
+  std::string& operator[](int Index);
+  const std::string& operator[](int Index) const;
+  const std::string& Strings(int Index) const { return (*this)[Index]; }
+  void Delete(int Index);
+  void Clear();
+
+ private:
+  struct TLine {
+    std::string_view View;
+    mutable std::unique_ptr<std::string> Own;
+  };
+  const TLine& At(int Index) const;
+  std::string fText;
+  std::vector<TLine> fLines;
+  size_t fFirst = 0;  // lines deleted at the front
+};
+
 class TReadUtil {
  public:
   // A reader over the file's lines; an empty reader when the file does not
-  // exist. Raises EInOutError when the file exists but cannot be read.
+  // exist. Raises EInOutError when the file exists but cannot be read (a
+  // folder, a damaged UTF-16 text).
   explicit TReadUtil(const std::string& FileName);
   // A reader over the lines of a text.
   static std::unique_ptr<TReadUtil> CreateFromString(std::string_view Text);
@@ -47,7 +84,7 @@ class TReadUtil {
   std::string line;   // the unconsumed text of the current (joined) line
   std::string line0;  // the current line as assembled; messages quote it
   std::string fFilename;
-  std::unique_ptr<TStringList> Lines;
+  std::unique_ptr<TTextLines> Lines;
   bool FlagEnd = false;
   bool LocalEnd = false;
   bool ErrFlag = false;

@@ -2,6 +2,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/Startup.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
@@ -260,8 +261,18 @@ bool TReadWriteElement::SaveToFile(const std::string& DirPath) {
       errPath = ChangeFileExt(path, ".err");
       if (errPath == path) errPath = path + ".err";
     }
-    WriteModelTextFile(errPath, lines);
-    ShowProgramMessage("Data stored in the file \"" + errPath + "\"", mtError, TMsgDlgButtons{mbOK});
+    // From here on an unattended run logs and the save answers false; an
+    // interactive caller gets the failure of the fallback write itself.
+    try {
+      WriteModelTextFile(errPath, lines);
+    } catch (const EFatalError&) {
+      throw;
+    } catch (...) {
+      if (!IsUnattendedRun()) throw;
+      ShowProgramMessage("File write error -> \"" + errPath + "\"", mtError, TMsgDlgButtons{mbOK}, 0, false);
+      return false;
+    }
+    ShowProgramMessage("Data stored in the file \"" + errPath + "\"", mtError, TMsgDlgButtons{mbOK}, 0, false);
     return false;
   }
 }

@@ -3,7 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
@@ -57,6 +60,26 @@ void BM_ReadFileAndSplitLines(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ReadFileBytes(path).size()));
 }
 
+// The leanest floor: the file's bytes split at line ends into strings of
+// the standard library, nothing decoded.
+void BM_ReadFileAndSplitLinesPlain(benchmark::State& state) {
+  const std::string& path = ModelFile();
+  for (auto _ : state) {
+    std::string bytes = ReadFileBytes(path);
+    std::vector<std::string> lines;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end) {
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+      const char* stop = nl ? nl : end;
+      lines.emplace_back(p, size_t(stop > p && stop[-1] == '\r' ? stop - 1 - p : stop - p));
+      p = nl ? nl + 1 : end;
+    }
+    benchmark::DoNotOptimize(lines.size());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ReadFileBytes(path).size()));
+}
+
 void BM_ReadStatementsAndPairs(benchmark::State& state) {
   const std::string& path = ModelFile();
   for (auto _ : state) {
@@ -80,6 +103,9 @@ void BM_ReadStatementsAndPairs(benchmark::State& state) {
 
 }  // namespace
 
+// Run with --benchmark_enable_random_interleaving=true and repetitions; the
+// ratio is the reader's median over a floor's median.
 BENCHMARK(BM_ReadFileAndSplitLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileAndSplitLinesPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadStatementsAndPairs)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <link.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -183,7 +184,7 @@ static std::vector<std::string> ElfExportedNames(const std::string& FileName) {
       int bind = ELF64_ST_BIND(s.st_info), type = ELF64_ST_TYPE(s.st_info);
       if (s.st_shndx == SHN_UNDEF || s.st_name >= str.sh_size) continue;
       if (bind != STB_GLOBAL && bind != STB_WEAK) continue;
-      if (type != STT_FUNC && type != STT_OBJECT) continue;
+      if (type != STT_FUNC && type != STT_OBJECT && type != STT_GNU_IFUNC) continue;  // resolver-chosen functions too
       const char* n = data.data() + str.sh_offset + s.st_name;
       size_t maxLen = str.sh_size - s.st_name;
       names.emplace_back(n, strnlen(n, maxLen));
@@ -196,7 +197,13 @@ TStringList ListDllExports(const std::string& FileName, void** Module) {
   TStringList list;
   void* h = ::dlopen(FileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) return list;
-  for (const std::string& name : ElfExportedNames(FileName)) {
+  // The names come from the file the loader actually mapped: a bare name is
+  // found on the loader's search path, a relative one may not be where the
+  // current folder points.
+  std::string loaded = FileName;
+  link_map* map = nullptr;
+  if (::dlinfo(h, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name) loaded = map->l_name;
+  for (const std::string& name : ElfExportedNames(loaded)) {
     void* addr = ::dlsym(h, name.c_str());
     if (!addr) continue;
     list.AddObject(name, Module ? static_cast<TObject*>(addr) : nullptr);

@@ -41,7 +41,9 @@ int IndexOfNameOrNumber(std::string_view Text, const std::vector<std::string>& N
 std::string StringAtIndex(int Index, const std::vector<std::string>& Names);
 // A new, empty, uniquely named file in the temporary folder.
 std::string MakeTempFileName(std::string_view Prefix);
-// The exported names of a shared library that resolve, in table order. When
+// The exported names of a shared library that resolve, in table order (read
+// from the file the loader mapped, so a name found on the search path works
+// too). When
 // Module is given the library stays loaded, its handle goes there and each
 // name carries its address (as the line's object); otherwise it is unloaded.
 // A library that cannot be loaded gives an empty list.

@@ -35,7 +35,20 @@ TEST(ReadUtil, CutsStatements) {
       {"with body;\n  name=\"b 1\"; m=2;\nwith end;", {"with body", "name=\"b 1\"", "m=2", "with end"}},
       {"t=\"first\n;second\";", {"t=\"first ;second\"", "with end"}},
       {"", {"with end"}},
-      {"a=1", {"with end"}},  // a statement the text never ends is not read
+      // The end of the text ends the last statement.
+      {"a=1", {"a=1", "with end"}},
+      {"a=1;\r\nb = 2  \r\n", {"a=1", "b = 2", "with end"}},
+      {"a=1;\nb=\n2", {"a=1", "b= 2", "with end"}},
+      {"t=\"x;y", {"t=\"x;y", "with end"}},
+      {"a=1;\n$ note", {"a=1", "with end"}},
+      {"a=1;\n   \n", {"a=1", "with end"}},
+      // A comment line may be indented; it never swallows the next line.
+      {" $ note\r\nk=1;", {"k=1", "with end"}},
+      {"\t $ note; k=1;", {"k=1", "with end"}},
+      {"a=1;\r\n   $ note\r\nk=1;", {"a=1", "k=1", "with end"}},
+      {"$ one; $ two\r\nk=1;", {"k=1", "with end"}},
+      // Inside a statement a comment line is skipped whole.
+      {"a =\n  $ note; x=9;\n1;", {"a = 1", "with end"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Statements(c.text), c.statements) << c.text;
 }
@@ -156,7 +169,10 @@ TEST(ReadUtil, OtherConverters) {
     const char* text;
     int32_t value;
     int err;
-  } hexes[] = {{"ff", 255, 0}, {"FF 00", 0xFF00, 0}, {"$ff", 0, 1}, {"", 0, 1}, {"fg", 0, 1}, {"FFFFFFFF", -1, 0}};
+  } hexes[] = {{"ff", 255, 0}, {"FF 00", 0xFF00, 0}, {"$ff", 0, 1}, {"", 0, 1}, {"fg", 0, 1}, {"FFFFFFFF", -1, 0},
+               // The value is bounded to 32 bits, not the text's length.
+               {"000000001", 1, 0}, {"0000000000ff", 255, 0}, {"00FFFFFFFF", -1, 0},
+               {"100000000", 0, 1}, {"FFFFFFFFF", 0, 1}};
   for (const auto& c : hexes) {
     int32_t err = 0;
     EXPECT_EQ(ReadHexValue(c.text, err), c.value) << c.text;
@@ -183,6 +199,52 @@ TEST(ReadUtil, OtherConverters) {
   EXPECT_EQ(UnquoteValue("  plain  "), "  plain  ");
   EXPECT_EQ(UnquoteValue("\"open"), "\"open");
   EXPECT_EQ(UnquoteValue("\""), "");
+}
+
+TEST(ReadUtil, TextLinesSplitAndKeepTheirChanges) {
+  struct Case {
+    std::string text;
+    V lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\nc\rd\r\n\r\ne", {"a", "b", "c", "d", "", "e"}},
+      {"a\r\n", {"a"}},  // a final line break adds no line
+      {"\r\n", {""}},
+      {"\r\r\n\n", {"", "", ""}},
+      {"x\ry\rz", {"x", "y", "z"}},  // CR alone throughout
+      {std::string("n\0ul\nz", 6), {std::string("n\0ul", 4), "z"}},
+  };
+  for (const auto& c : cases) {
+    TTextLines l;
+    l.Assign(c.text);
+    V got;
+    for (int i = 0; i < l.Count(); ++i) got.emplace_back(l.View(i));
+    EXPECT_EQ(got, c.lines) << ::testing::PrintToString(c.text);
+  }
+  // A byte-order mark in front is skipped; a line taken as a string is then
+  // its own; narrowing works on views and on own lines; deleting the first
+  // line shifts the numbering.
+  TTextLines l;
+  l.Assign("\xEF\xBB\xBF  one \n two\nthree", 3);
+  ASSERT_EQ(l.Count(), 3);
+  EXPECT_EQ(l.View(0), "  one ");
+  l.Narrow(0, l.View(0).substr(2, 3));
+  EXPECT_EQ(l[0], "one");
+  l[1] += "!";
+  EXPECT_EQ(l.View(1), " two!");
+  l.Narrow(1, l.View(1).substr(1, 3));
+  EXPECT_EQ(l.View(1), "two");
+  EXPECT_EQ(l.Strings(1), "two");
+  l.Delete(0);
+  ASSERT_EQ(l.Count(), 2);
+  EXPECT_EQ(l.View(0), "two");
+  l.Delete(1);
+  EXPECT_EQ(l.Count(), 1);
+  EXPECT_THROW(l.View(1), EListError);
+  EXPECT_THROW(l.Delete(-1), EListError);
+  l.Clear();
+  EXPECT_TRUE(l.Empty());
 }
 
 TEST(ReadUtil, BraceBlocksAndFirstLine) {

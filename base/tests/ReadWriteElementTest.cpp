@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
@@ -636,6 +637,45 @@ TEST_F(ReadWriteElementTest, FileEntryPoints) {
   EXPECT_THROW(m.ReadFromString("name=x;"), EZQExceptionWithMessage);
 }
 
+TEST_F(ReadWriteElementTest, WhatIsNoReadableTextFailsTheRead) {
+  std::string utf16 = EncodeText("name=\"Кран\";\r\ngravity=9.81;\r\n", TTextEncoding::Utf16LE);
+  struct Case {
+    const char* What;
+    std::function<void(const std::string&)> Make;
+  } cases[] = {
+      {"a folder", [](const std::string& P) { ASSERT_TRUE(ForceDirectories(P)); }},
+      {"UTF-16 with a stray byte",
+       [&](const std::string& P) { WriteFileBytes(P, utf16.substr(0, 10) + "\x01" + utf16.substr(10)); }},
+      {"UTF-16 cut inside a character", [&](const std::string& P) { WriteFileBytes(P, utf16.substr(0, 11)); }},
+      {"UTF-16 with half a surrogate pair",
+       [&](const std::string& P) { WriteFileBytes(P, utf16.substr(0, 6) + std::string("\x3D\xD8", 2) + utf16.substr(6)); }},
+  };
+  for (const Case& c : cases) {
+    std::error_code ec;
+    std::filesystem::remove_all(Path("input.dat"), ec);
+    c.Make(Path("input.dat"));
+    Messages.clear();
+    TModel m;
+    m.Name = "kept";
+    EXPECT_FALSE(m.ReadFromFile(Dir + "/")) << c.What;
+    ASSERT_EQ(Messages.size(), 1u) << c.What;
+    EXPECT_NE(Messages[0].find(Path("input.dat")), std::string::npos) << c.What;
+    EXPECT_EQ(m.Name, "kept") << c.What;
+  }
+  // The whole UTF-16 text reads.
+  std::filesystem::remove_all(Path("input.dat"));
+  WriteFileBytes(Path("input.dat"), utf16);
+  TModel m;
+  EXPECT_TRUE(m.ReadFromFile(Dir + "/"));
+  EXPECT_EQ(m.Name, "Кран");
+  EXPECT_DOUBLE_EQ(m.Gravity, 9.81);
+  // A model whose path names the folder itself.
+  m.DataFile.clear();
+  Messages.clear();
+  EXPECT_FALSE(m.ReadFromFile(Dir));
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
 TEST_F(ReadWriteElementTest, ListReader) {
   TListReader list(TPoint::StaticClass(), "point");
   EXPECT_EQ(list.OwnerPointer, nullptr);
@@ -691,13 +731,31 @@ TEST_F(ReadWriteElementTest, WriteFailureIsReported) {
   EXPECT_EQ(Messages[0], "File write error -> \"" + Path("input.dat") + "\"");
   EXPECT_FALSE(FileExists(Path("input.err")));
 
-  // Unattended: the report raises, the text goes to the ".err" file.
+  // Unattended: both reports are logged, the text goes to the ".err" file
+  // and the save answers false.
   RunMode = 1;
   MessageLog = std::make_unique<TStringList>();
-  EXPECT_THROW(m.SaveToFile(Dir), EZQExceptionWithMessage);
+  EXPECT_FALSE(m.SaveToFile(Dir));
   EXPECT_EQ(Read(Path("input.err")), m.SaveAsString());
   ASSERT_EQ(MessageLog->Count(), 2);
+  EXPECT_EQ((*MessageLog)[0], "File write error -> \"" + Path("input.dat") + "\"");
   EXPECT_EQ((*MessageLog)[1], "Data stored in the file \"" + Path("input.err") + "\"");
+  // ... also when the ".err" file cannot be written either.
+  MessageLog->Clear();
+  EXPECT_FALSE(m.SaveToFile(Dir + "/no/such/folder"));
+  ASSERT_EQ(MessageLog->Count(), 2);
+  EXPECT_EQ((*MessageLog)[1], "File write error -> \"" + Dir + "/no/such/folder/input.err\"");
+  {
+    TModel failing;
+    failing.Bodies.Add(new TBody(&failing));
+    failing.Bodies[0]->FailSave = true;
+    MessageLog->Clear();
+    EXPECT_FALSE(failing.SaveToFile(Dir + "/no/such/folder"));
+    EXPECT_EQ(MessageLog->Count(), 1);
+    EXPECT_FALSE(failing.SaveToFile(Dir));  // the old file stays, the text goes beside it
+    EXPECT_EQ((*MessageLog)[1], "Data stored in the file \"" + Path("input.err") + "\"");
+  }
+  EXPECT_TRUE(Messages.size() == 1u) << "no dialog in unattended runs";
 
   // A failed Save with nowhere to store its text: the failure goes to the
   // caller.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "base/Startup.h"
 #include "base/tests/BaseTestSupport.h"
@@ -187,17 +191,45 @@ TEST_F(Startup, TimingHelpers) {
   EXPECT_EQ(TickCountPositive(2147483647u), 2147483647);
   EXPECT_EQ(TickCountPositive(2147483648u), 1);
   EXPECT_EQ(TickCountPositive(0), 0);
-  EXPECT_GE(GetTickCountPositive(), 0);
   ResetTickSeconds();
   EXPECT_DOUBLE_EQ(TickSeconds(1000), 1.0);
   EXPECT_DOUBLE_EQ(TickSeconds(2000), 2.0);
   EXPECT_DOUBLE_EQ(TickSeconds(500), 0.5 + 2147483.647);  // the count wrapped
   EXPECT_DOUBLE_EQ(TickSeconds(600), 0.6 + 2147483.647);
   ResetTickSeconds();
-  double a = GetTickSeconds(), b = GetTickSeconds();
-  EXPECT_GE(b, a);
+}
+
+TEST_F(Startup, ClocksFollowTheTimeThatPasses) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  // The tick count is the system's milliseconds since start, wrapped to
+  // 31 bits.
+  timespec boot;
+  ::clock_gettime(CLOCK_BOOTTIME, &boot);
+  int64_t expected = (int64_t(boot.tv_sec) * 1000 + boot.tv_nsec / 1000000) % 2147483647;
+  EXPECT_NEAR(double(GetTickCountPositive()), double(expected), 50.0);
+
+  // Each clock advances by the time slept, measured by the steady clock
+  // inside and around it (a tick count loses up to 1 ms to truncation).
+  ResetTickSeconds();
+  Clock::time_point outer0 = Clock::now();
+  int32_t tick0 = GetTickCountPositive();
+  double seconds0 = GetTickSeconds();
   StartPerformanceTimer();
-  EXPECT_GE(ElapsedPerformanceMs(), 0.0);
+  Clock::time_point inner0 = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  Clock::time_point inner1 = Clock::now();
+  double elapsed = ElapsedPerformanceMs();
+  double seconds1 = GetTickSeconds();
+  int32_t tick1 = GetTickCountPositive();
+  Clock::time_point outer1 = Clock::now();
+  double inner = ms(inner1 - inner0), outer = ms(outer1 - outer0);
+  EXPECT_GE(elapsed, inner);
+  EXPECT_LE(elapsed, outer);
+  EXPECT_GE((seconds1 - seconds0) * 1000, inner - 1.001);
+  EXPECT_LE((seconds1 - seconds0) * 1000, outer + 1.001);
+  EXPECT_GE(double(tick1 - tick0), inner - 1);
+  EXPECT_LE(double(tick1 - tick0), outer + 1);
 }
 
 TEST_F(Startup, SmallHelpers) {

@@ -110,11 +110,30 @@ TEST(MathFunc, TypedBufferValues) {
 }
 
 TEST(MathFunc, ExportsOfASharedLibrary) {
+  // A name without a path is found on the loader's search path; its
+  // exports are listed with the addresses the loader resolves.
   void* module = nullptr;
   zq::TStringList names = ListDllExports("libm.so.6", &module);
-  // A name given without a path is looked up by the loader but cannot be read
-  // as a file, so only the load succeeds; a real path lists the exports.
-  if (module) dlclose(module);
-  zq::TStringList none = ListDllExports("/nonexistent/lib.so");
+  ASSERT_NE(module, nullptr);
+  EXPECT_GT(names.Count(), 100);
+  for (const char* name : {"cos", "sqrt", "exp", "atan2", "fma"}) {
+    int i = names.IndexOf(name);
+    ASSERT_GE(i, 0) << name;
+    EXPECT_EQ(static_cast<void*>(names.Objects(i)), dlsym(module, name)) << name;
+    EXPECT_NE(names.Objects(i), nullptr) << name;
+  }
+  for (int i = 0; i < names.Count(); ++i) ASSERT_NE(dlsym(module, names[i].c_str()), nullptr) << names[i];
+  // Without a module variable the library is released and no address kept.
+  zq::TStringList plain = ListDllExports("libm.so.6");
+  ASSERT_EQ(plain.Count(), names.Count());
+  for (int i = 0; i < plain.Count(); ++i) {
+    EXPECT_EQ(plain[i], names[i]);
+    EXPECT_EQ(plain.Objects(i), nullptr);
+  }
+  dlclose(module);
+  // A library that does not load gives an empty list and leaves the variable.
+  void* untouched = &module;
+  zq::TStringList none = ListDllExports("/nonexistent/lib.so", &untouched);
   EXPECT_EQ(none.Count(), 0);
+  EXPECT_EQ(untouched, &module);
 }

@@ -12,6 +12,7 @@ double Sqr2(double x, void*) { return x * x - 2; }
 double Sqr2Derivative(double x, void*) { return 2 * x; }
 double XTimesXMinus1(double x, void*) { return x * (x - 1); }
 double DoubleRoot(double x, void*) { return (x - 0.3) * (x - 0.3); }
+double DoubleRootAtHalf(double x, void*) { return (x - 0.5) * (x - 0.5); }
 double Plateau(double x, void*) { return x < 0.4 ? x - 0.4 : (x > 0.6 ? x - 0.6 : 0); }
 double Zero(double, void*) { return 0; }
 double Sine(double x, void*) { return std::sin(x); }
@@ -79,9 +80,14 @@ TEST(ScalarRootFinder, FindRoots) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(found[size_t(k)], k * M_PI, 1e-9) << newton;
   }
 
-  // Without a sign change only an exact hit finds the double root.
+  // Without a sign change only an exact hit finds the double root: the
+  // first midpoint hits 0.5 exactly, while 0.3 is no midpoint of [0, 1] and
+  // a random probe hitting it is out of reach.
+  n = FindRootsInInterval(DoubleRootAtHalf, nullptr, false, 0, 1, 1e-9, 0, roots, 16, 16, nullptr);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(roots[0], 0.5);
   n = FindRootsInInterval(DoubleRoot, nullptr, false, 0, 1, 1e-9, 0, roots, 16, 16, nullptr);
-  for (int k = 0; k < n; ++k) EXPECT_EQ(DoubleRoot(roots[k], nullptr), 0);
+  EXPECT_EQ(n, 0);
 
   // A run of zeros is reported once at its middle, also with Eps = 0.
   for (double eps : {1e-9, 0.0}) {

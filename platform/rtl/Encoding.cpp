@@ -3,11 +3,14 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <memory>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq {
@@ -29,9 +32,23 @@ int AnsiCodePage() {
 void SetAnsiCodePage(int CodePage) { gAnsiCodePage = CodePage; }
 
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  // Eight bytes at a time: any high bit is a non-ASCII byte.
+  const char* p = s.data();
+  size_t n = s.size();
+  uint64_t any = 0;
+  for (; n >= 64; p += 64, n -= 64) {
+    uint64_t w[8];
+    std::memcpy(w, p, sizeof w);
+    any |= w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7];
+    if (any & 0x8080808080808080ull) return false;
+  }
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    any |= w;
+  }
+  for (; n > 0; ++p, --n) any |= static_cast<unsigned char>(*p);
+  return (any & 0x8080808080808080ull) == 0;
 }
 
 static std::string CodePageName(int CodePage) {
@@ -154,34 +171,69 @@ std::u16string Utf8ToUtf16(std::string_view s) {
   return r;
 }
 
-static std::string DecodeUtf16(std::string_view b, bool BigEndian) {
+// Whether UTF-16 code units pair every surrogate.
+static bool SurrogatesPaired(std::u16string_view u) {
+  for (size_t i = 0; i < u.size(); ++i) {
+    if (u[i] >= 0xDC00 && u[i] <= 0xDFFF) return false;
+    if (u[i] >= 0xD800 && u[i] <= 0xDBFF) {
+      if (i + 1 >= u.size() || u[i + 1] < 0xDC00 || u[i + 1] > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+static std::string DecodeUtf16(std::string_view b, bool BigEndian, bool* WellFormed) {
   std::u16string u;
   u.reserve(b.size() / 2);
   for (size_t i = 0; i + 1 < b.size(); i += 2) {
     unsigned char lo = static_cast<unsigned char>(b[i]), hi = static_cast<unsigned char>(b[i + 1]);
     u += BigEndian ? char16_t((lo << 8) | hi) : char16_t((hi << 8) | lo);
   }
+  // A stray byte leaves an odd count (and shifts every unit after it).
+  if (WellFormed) *WellFormed = b.size() % 2 == 0 && SurrogatesPaired(u);
   return Utf16ToUtf8(u);
 }
 
-std::string DecodeText(std::string_view Bytes, TTextEncoding* Detected) {
+std::string DecodeText(std::string_view Bytes, TTextEncoding* Detected, bool* WellFormed) {
   auto set = [&](TTextEncoding e) {
     if (Detected) *Detected = e;
   };
+  if (WellFormed) *WellFormed = true;
   if (Bytes.size() >= 3 && Bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     set(TTextEncoding::Utf8);
     return std::string(Bytes.substr(3));
   }
   if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFF\xFE") {
     set(TTextEncoding::Utf16LE);
-    return DecodeUtf16(Bytes.substr(2), false);
+    return DecodeUtf16(Bytes.substr(2), false, WellFormed);
   }
   if (Bytes.size() >= 2 && Bytes.substr(0, 2) == "\xFE\xFF") {
     set(TTextEncoding::Utf16BE);
-    return DecodeUtf16(Bytes.substr(2), true);
+    return DecodeUtf16(Bytes.substr(2), true, WellFormed);
   }
   set(TTextEncoding::Ansi);
   return AnsiToUtf8(Bytes);
+}
+
+std::string ReadTextFile(const std::string& FileName, size_t& Skip, TTextEncoding* Detected) {
+  std::string bytes = ReadFileBytes(FileName);
+  std::string_view b(bytes);
+  Skip = 0;
+  if (b.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (Detected) *Detected = TTextEncoding::Utf8;
+    Skip = 3;
+    return bytes;
+  }
+  bool utf16 = b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF";
+  if (!utf16 && (AnsiCodePage() == 65001 || IsAscii(b))) {
+    if (Detected) *Detected = TTextEncoding::Ansi;
+    return bytes;
+  }
+  bool whole = true;
+  std::string text = DecodeText(b, Detected, &whole);
+  if (!whole) throw EInOutError("Cannot read file \"" + FileName + "\": the UTF-16 text is damaged");
+  return text;
 }
 
 std::string EncodeText(std::string_view Utf8, TTextEncoding Encoding) {

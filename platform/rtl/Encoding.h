@@ -26,7 +26,15 @@ std::u16string Utf8ToUtf16(std::string_view s);
 
 // Decodes the bytes of a text file: a byte-order mark selects UTF-8 or UTF-16
 // (LE or BE) and is dropped; otherwise the bytes are read in the ANSI code page.
-std::string DecodeText(std::string_view Bytes, TTextEncoding* Detected = nullptr);
+// WellFormed tells whether a UTF-16 text was whole: an even number of bytes
+// and every surrogate paired (damaged units decode as U+FFFD).
+std::string DecodeText(std::string_view Bytes, TTextEncoding* Detected = nullptr, bool* WellFormed = nullptr);
+
+// Reads a text file and decodes it as DecodeText does. Where the bytes are the
+// text already (UTF-8, ASCII) they are taken over without a copy, and the text
+// starts after the first Skip bytes (a UTF-8 mark). Raises EInOutError when
+// the file cannot be read or its UTF-16 text is damaged.
+std::string ReadTextFile(const std::string& FileName, size_t& Skip, TTextEncoding* Detected = nullptr);
 
 // Encodes UTF-8 text for a file in the given encoding, with the byte-order
 // mark for UTF-8 and UTF-16. Ansi raises EEncodingError when a character has

@@ -1,10 +1,12 @@
 #include "platform/rtl/Files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -138,29 +140,102 @@ void WriteFileBytes(const std::string& Path, std::string_view Bytes) {
   if (!ok) throw EInOutError("Cannot write file \"" + Path + "\": " + std::strerror(e));
 }
 
+// The file a path names once symbolic links are followed (the path itself
+// when it is no link, the link's final target when that does not exist yet).
+static std::string FollowLinks(const std::string& Path) {
+  std::string p = Path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n <= 0 || size_t(n) >= buf.size()) return p;
+    std::string target(buf.data(), size_t(n));
+    p = target[0] == PathDelim ? target : ExtractFilePath(p) + target;
+  }
+  return p;  // a loop of links: the write fails on it as the system says
+}
+
+// The hidden temporary files of a save of Path are "." + name + "." and six
+// characters of mkstemp's alphabet, beside the target.
+static std::string TempFilePrefix(const std::string& Path) { return "." + ExtractFileName(Path) + "."; }
+
+static bool IsTempFileName(std::string_view Name, std::string_view Prefix) {
+  if (Name.size() != Prefix.size() + 6 || Name.substr(0, Prefix.size()) != Prefix) return false;
+  for (char c : Name.substr(Prefix.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+// Removes the temporary files that saves of Path killed midway left behind.
+// A save holds a lock on its temporary file while it runs, so a file whose
+// lock can be taken belongs to no running save.
+static void RemoveStaleTempFiles(const std::string& Path) {
+  std::string dir = ExtractFileDir(Path);
+  std::string prefix = TempFilePrefix(Path);
+  std::error_code ec;
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : fs::path(dir), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!IsTempFileName(name, prefix)) continue;
+    std::string stale = it->path().string();
+    int fd = ::open(stale.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(stale.c_str());
+    ::close(fd);
+  }
+}
+
+// Makes the directory entries of a folder durable (a rename in it, for one).
+static bool SyncDirectory(const std::string& Dir) {
+  int fd = ::open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Some file systems cannot sync a folder at all; only a failing device counts.
+  bool ok = ::fsync(fd) == 0 || errno != EIO;
+  ::close(fd);
+  return ok;
+}
+
 void WriteFileAtomic(const std::string& Path, std::string_view Bytes) {
-  std::string tmpl = ExtractFilePath(Path) + "." + ExtractFileName(Path) + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) throw EInOutError("Cannot create file \"" + Path + "\": " + std::strerror(errno));
-  std::string tmp(name.data());
+  // Through a symbolic link the link stays and its target gets the text.
+  const std::string target = FollowLinks(Path);
+  RemoveStaleTempFiles(target);
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+    std::string tmpl = ExtractFilePath(target) + TempFilePrefix(target) + "XXXXXX";
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    fd = ::mkstemp(name.data());
+    if (fd < 0) throw EInOutError("Cannot create file \"" + Path + "\": " + std::strerror(errno));
+    tmp = name.data();
+    // The lock marks the file as in use until this save ends. Another save's
+    // clean-up may have taken it for stale in between: then start again.
+    struct stat st;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) throw EInOutError("Cannot create file \"" + Path + "\": the temporary file was taken away");
   // Keep the permissions of the file being replaced, else the usual ones.
   struct stat st;
   mode_t mode = 0644;
-  if (::stat(Path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   ::fchmod(fd, mode);
   bool ok = WriteAll(fd, Bytes) && ::fsync(fd) == 0;
   int e = errno;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), Path.c_str()) != 0) {
+  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
     ok = false;
     e = errno;
   }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    throw EInOutError("Cannot write file \"" + Path + "\": " + std::strerror(e));
-  }
+  if (!ok) ::unlink(tmp.c_str());
+  ::close(fd);  // the lock is held up to here; the data is on disk already
+  if (!ok) throw EInOutError("Cannot write file \"" + Path + "\": " + std::strerror(e));
+  // The new name must survive a power loss too.
+  if (!SyncDirectory(ExtractFileDir(target)))
+    throw EInOutError("Cannot write file \"" + Path + "\": " + std::strerror(EIO));
 }
 
 std::string TempDirectory() {

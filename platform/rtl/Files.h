@@ -27,9 +27,12 @@ std::string GetCurrentDir();
 // Whole-file reads and writes. ReadFileBytes raises EInOutError when the
 // file cannot be read.
 std::string ReadFileBytes(const std::string& Path);
-// Writes through a temporary file in the same folder that is flushed to disk
-// and then renamed over Path, so Path holds either its old or its new
-// content, never a part. Raises EInOutError on failure (Path untouched).
+// Writes through a hidden temporary file in the same folder that is flushed
+// to disk and then renamed over Path, so Path holds either its old or its new
+// content, never a part; the folder is synced after the rename. Through a
+// symbolic link the link's target is written and the link stays. Temporary
+// files that killed saves of Path left behind are removed. Raises
+// EInOutError on failure (Path untouched).
 void WriteFileAtomic(const std::string& Path, std::string_view Bytes);
 // Plain write (create or truncate). Raises EInOutError on failure.
 void WriteFileBytes(const std::string& Path, std::string_view Bytes);

@@ -156,8 +156,9 @@ void TStringList::SetText(std::string_view Text) {
 }
 
 void TStringList::LoadFromFile(const std::string& FileName) {
-  std::string bytes = ReadFileBytes(FileName);
-  SetText(DecodeText(bytes, &fEncoding));
+  size_t skip = 0;
+  std::string text = ReadTextFile(FileName, skip, &fEncoding);
+  SetText(std::string_view(text).substr(skip));
 }
 
 void TStringList::SaveToFile(const std::string& FileName, TTextEncoding Encoding) const {

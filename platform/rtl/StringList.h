@@ -56,7 +56,7 @@ class TStringList : public TObject {
   std::string LineBreak = "\r\n";
 
   // Decodes the file (byte-order mark, else the ANSI code page); raises
-  // EInOutError when it cannot be read.
+  // EInOutError when it cannot be read or its UTF-16 text is damaged.
   void LoadFromFile(const std::string& FileName);
   // The encoding of the last LoadFromFile (Ansi when none).
   TTextEncoding Encoding() const { return fEncoding; }

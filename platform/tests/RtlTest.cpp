@@ -117,6 +117,42 @@ TEST(Encoding, AnsiAndBom) {
   EXPECT_THROW(EncodeText("日本", TTextEncoding::Ansi), EEncodingError);
 }
 
+TEST(Encoding, DamagedUtf16IsToldApart) {
+  // "aЖ" and U+1F600 (a surrogate pair) in UTF-16 LE and BE, then damaged.
+  const std::string le("\xFF\xFE" "a\0\x16\x04\x3D\xD8\x00\xDE", 10);
+  const std::string be("\xFE\xFF" "\0a\x04\x16\xD8\x3D\xDE\x00", 10);
+  struct Case {
+    std::string Bytes;
+    bool Whole;
+  } cases[] = {
+      {le, true},
+      {be, true},
+      {le.substr(0, 9), false},                      // cut inside a unit
+      {le.substr(0, 4) + "\x01" + le.substr(4), false}, // a stray byte
+      {le.substr(0, 8), false},                      // the pair cut in half
+      {le.substr(0, 6) + le.substr(8), false},       // a low surrogate alone
+      {be.substr(0, 5), false},
+      {"\xEF\xBB\xBF" "x", true},                   // other encodings are always whole
+      {"\xC0\xC1", true},
+  };
+  for (const Case& c : cases) {
+    bool whole = !c.Whole;
+    DecodeText(c.Bytes, nullptr, &whole);
+    EXPECT_EQ(whole, c.Whole) << ::testing::PrintToString(c.Bytes);
+  }
+  bool whole = false;
+  EXPECT_EQ(DecodeText(le, nullptr, &whole), "aЖ\xF0\x9F\x98\x80");
+  // A damaged file is not read as a shortened text.
+  std::string path = TempDirectory() + "zq_rtl_utf16.txt";
+  WriteFileBytes(path, le.substr(0, 4) + "\x01" + le.substr(4));
+  TStringList l;
+  EXPECT_THROW(l.LoadFromFile(path), EInOutError);
+  WriteFileBytes(path, le);
+  l.LoadFromFile(path);
+  EXPECT_EQ(l.Text(), "aЖ\xF0\x9F\x98\x80\r\n");
+  DeleteFile(path);
+}
+
 TEST(StringList, TextSplittingAndFiles) {
   TStringList l;
   l.SetText("a\r\nb\nc\rd\r\n\r\ne");
