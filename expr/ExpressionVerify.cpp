@@ -106,7 +106,9 @@ bool VerifyAssignmentList(const std::string& Text, TObject* ZQObject, TNamedValu
       const size_t end = Text.find_first_of(";=", size_t(offset));
       const std::string name = Text.substr(size_t(offset), end == std::string::npos ? std::string::npos
                                                                                     : end - size_t(offset));
-      ShowError(FormatText(296, Text) + FormatText(304, Trim(name)), ErrPos, offset + 1);
+      const size_t at = Text.find_first_not_of(" \t", size_t(offset));
+      ShowError(FormatText(296, Text) + FormatText(304, Trim(name)), ErrPos,
+                int(at == std::string::npos ? size_t(offset) : at) + 1);
     }
   }
   return ok;

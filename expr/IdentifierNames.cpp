@@ -82,7 +82,7 @@ bool TryTextToReal(std::string_view Text, double& Value) {
 
 std::string NegateText(std::string_view Text) {
   double v = 0;
-  if (TryTextToReal(Text, v)) return FloatToStrGeneral(-v, 15);
+  if (TryTextToReal(Text, v)) return FloatToStrGeneral(0.0 - v, 15);
   return "-(" + std::string(Text) + ")";
 }
 

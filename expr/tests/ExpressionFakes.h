@@ -36,13 +36,15 @@ class TFakeIdentifierList : public TExpressionIdentifierList {
       return true;
     }
     static const std::set<std::string> Arguments = {"t", "x", "v", "p", "p1", "p2"};
-    if (!insert || Arguments.count(Ident)) return false;
+    if (!insert || (RefuseArgumentNames && Arguments.count(Ident))) return false;
     Values[name] = 0;
     Created.push_back(Ident);
     WereInserted = true;
     return true;
   }
 
+  // Whether the argument names of the expression kinds are never created.
+  bool RefuseArgumentNames = false;
   std::map<std::string, double> Values;
   std::set<std::string> Marked;
   std::vector<std::string> Created;
