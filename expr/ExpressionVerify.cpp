@@ -4,7 +4,6 @@
 #include "base/Messages.h"
 #include "expr/ExpressionModel.h"
 #include "expr/IdentifierNames.h"
-#include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -51,15 +50,6 @@ TExpressionIdentifierList* IdentifierListOf(TObject* ZQObject) {
   return model ? model->ExpressionIdentifierList() : nullptr;
 }
 
-std::string FormatText(int Number, const std::string& Argument) {
-  const std::string pattern = LocalisedStrings(Number);
-  try {
-    return Format(pattern, {Argument});
-  } catch (const Exception&) {
-    return pattern;
-  }
-}
-
 // Syntax check, then one interpreter run in insert mode; the record's error
 // tells the outcome (0 and -1 are no error).
 void CheckWithInterpreter(const std::string& Text, TObject* ZQObject, const TNamedValues& Probes, TErrorRecord& R) {
@@ -95,7 +85,7 @@ bool VerifyAssignmentList(const std::string& Text, TObject* ZQObject, TNamedValu
     if (IsError(R.error)) {
       ok = false;
       if (ShowMessages)
-        ShowError(FormatText(296, Text) + ExpressionErrorText(R.error, {}), ErrPos, valueStart + R.place);
+        ShowError(LocalisedText(296, Text) + ExpressionErrorText(R.error, {}), ErrPos, valueStart + R.place);
     }
     offset = valueStart + int(Values[i].size()) + 1;
   }
@@ -107,7 +97,7 @@ bool VerifyAssignmentList(const std::string& Text, TObject* ZQObject, TNamedValu
       const std::string name = Text.substr(size_t(offset), end == std::string::npos ? std::string::npos
                                                                                     : end - size_t(offset));
       const size_t at = Text.find_first_not_of(" \t", size_t(offset));
-      ShowError(FormatText(296, Text) + FormatText(304, Trim(name)), ErrPos,
+      ShowError(LocalisedText(296, Text) + LocalisedText(304, Trim(name)), ErrPos,
                 int(at == std::string::npos ? size_t(offset) : at) + 1);
     }
   }
@@ -129,7 +119,7 @@ bool VerifyExpression(const std::string& Text, TExpressionType Kind, TObject* ZQ
     double v = 0;
     if (TryTextToFloat(text, v)) return true;
     if (ShowMessages) {
-      ShowProgramMessage(FormatText(286, text), mtError, TMsgDlgButtons{mbYes}, 0, true);
+      ShowProgramMessage(LocalisedText(286, text), mtError, TMsgDlgButtons{mbYes}, 0, true);
       IdentifierCheckResult.Code = 1;
     }
     return false;
@@ -163,7 +153,7 @@ bool VerifyExpression(const std::string& Text, TExpressionType Kind, TObject* ZQ
   CheckWithInterpreter(text, ZQObject, probes, R);
   if (!IsError(R.error)) return true;
   if (ShowMessages)
-    ShowError(FormatText(296, text) + LowerCase(ExpressionErrorText(R.error, R.ErrorString)), ErrPos, R.place);
+    ShowError(LocalisedText(296, text) + LowerCase(ExpressionErrorText(R.error, R.ErrorString)), ErrPos, R.place);
   else
     IdentifierCheckResult.Code = 0;
   return false;

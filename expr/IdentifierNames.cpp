@@ -7,6 +7,7 @@
 #include "expr/ExpressionModel.h"
 #include "expr/ExpressionText.h"
 #include "expr/ExpressionVerify.h"
+#include "expr/Interpreter.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -216,12 +217,8 @@ void CheckIdentifierExpression(TExpressionIdentifierList* List, const std::strin
 }
 
 std::string IdentifierCheckErrorText(int Code, const std::string& Text) {
-  const std::string pattern = Code >= 1 && Code <= 8 ? base::LocalisedStrings(211 + Code) : std::string("Error");
-  try {
-    return Format(pattern, {Text});
-  } catch (const Exception&) {
-    return pattern;
-  }
+  if (Code >= icReservedName && Code <= icDivision) return LocalisedText(211 + Code, Text);
+  return Format("Error", {Text});
 }
 
 void ReportIdentifierCheckError(int Code, const std::string& Text) {

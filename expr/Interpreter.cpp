@@ -529,12 +529,15 @@ std::string ExpressionErrorText(int Code, const std::string& Detail) {
     case 17: number = 1508; break;
     default: return {};
   }
-  const std::string text = base::LocalisedStrings(number);
-  if (Code < 15) return text;
+  return Code < 15 ? base::LocalisedStrings(number) : LocalisedText(number, Detail);
+}
+
+std::string LocalisedText(int Number, const std::string& Argument) {
+  const std::string pattern = base::LocalisedStrings(Number);
   try {
-    return Format(text, {Detail});
+    return Format(pattern, {Argument});
   } catch (const Exception&) {
-    return text;
+    return pattern;
   }
 }
 

@@ -88,6 +88,10 @@ bool CheckExpressionSyntax(const std::string& Text, TErrorRecord& Record);
 // The message of a code; codes 15, 16 and 17 are formatted with Detail.
 std::string ExpressionErrorText(int Code, const std::string& Detail);
 
+// The localised text Number formatted with its one argument (the text as it
+// stands when it does not take one).
+std::string LocalisedText(int Number, const std::string& Argument);
+
 // Verifies the arguments of a call of the built-in function Name (Extended
 // for the standard model functions if, step, arctan2, min, max and
 // bodyinertia, which also learn the expression kind); false with Message
