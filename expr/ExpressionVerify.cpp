@@ -55,7 +55,7 @@ TExpressionIdentifierList* IdentifierListOf(TObject* ZQObject) {
 void CheckWithInterpreter(const std::string& Text, TObject* ZQObject, const TNamedValues& Probes, TErrorRecord& R) {
   R.ZQObject = ZQObject;
   R.error = 0;
-  if (Text.empty() || !CheckExpressionSyntax(Text, R)) return;
+  if (Trim(Text).empty() || !CheckExpressionSyntax(Text, R)) return;
   std::string copy = Text;
   try {
     InterpretExpression(IdentifierListOf(ZQObject), copy, &Probes, R, true);

@@ -147,11 +147,11 @@ struct TIdentifierCheck {
       if (Factor.empty() || !TryTextToFloat(Factor, v)) return Fail(icBadNumber, Factor);
       return;
     }
-    if (IsReservedName(Factor, false)) return Fail(icReservedName, Factor);
+    if (IsReservedName(Factor, false)) Fail(icReservedName, Factor);
     int pos = 0;
-    if (!CheckIdentifierChars(Factor, pos)) {
-      return Fail(Factor.size() == 1 && Factor[0] == '\0' ? icBadFactor : icBadName, Factor);
-    }
+    if (!CheckIdentifierChars(Factor, pos))
+      Fail(Factor.size() == 1 && Factor[0] == '\0' ? icBadFactor : icBadName, Factor);
+    if (IdentifierCheckResult.Code != 0) return;
     if (Factor == "t") return Fail(icTime, Factor);
     if (List) {
       double r = 0;

@@ -209,6 +209,7 @@ TEST_F(Verify, SplittingTheListForm) {
 TEST_F(Verify, ListFormChecksEveryValueWithItsLocalNames) {
   EXPECT_TRUE(Quiet("_k=2; p1*_k", etParGoExpression));
   EXPECT_TRUE(Quiet("_a=1; _B=p2; p1*_a*_b", etParGoExpression));
+  EXPECT_TRUE(Quiet("_a=1; p1*_a;  ", etParGoExpression));  // a blank last item is empty
   // The last value was evaluated with _k known: its new name was created.
   EXPECT_TRUE(Quiet("_k=2; p1*_k*zz", etParGoExpression, &Model));
   EXPECT_EQ(Model.List.Created, std::vector<std::string>{"zz"});

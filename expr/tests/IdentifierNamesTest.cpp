@@ -89,6 +89,7 @@ TEST_F(IdentifierCheck, CodesAndPositions) {
       {"2*begin", 1, "begin", 2}, {"a*_b", 1, "_b", 2},        {"2 * a", 4, "2 ", 0},
       {"1.2.3*a", 4, "1.2.3", 0}, {"a*b$", 3, "b$", 2},        {"3*sin(a)", 5, "sin(a)", 2},
       {"1e-101*a", 4, "1e-101", 0}, {"a**b", 4, "", 3},       {"a+-b", 6, "-b", 2},
+      {"2*_b$", 3, "_b$", 2},
   };
   for (const Case& c : cases) {
     TFakeIdentifierList list;
