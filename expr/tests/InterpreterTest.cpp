@@ -11,6 +11,7 @@
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
 #include "expr/tests/ExpressionFakes.h"
+#include "platform/rtl/Format.h"
 
 using namespace zq;
 using namespace zq::expr;
@@ -313,13 +314,23 @@ TEST_F(Interpreter, SyntaxCheckHasBuiltinCallsVerified) {
 }
 
 TEST_F(Interpreter, ErrorTexts) {
-  const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14};
-  for (int c : codes) EXPECT_FALSE(ExpressionErrorText(c, "x").empty()) << c;
-  EXPECT_EQ(ExpressionErrorText(5, {}), base::LocalisedStrings(321));
-  EXPECT_EQ(ExpressionErrorText(4, {}), base::LocalisedStrings(352));
-  EXPECT_EQ(ExpressionErrorText(16, "body.speed"), "The model variable body.speed cannot stand in this kind of expression.");
-  EXPECT_NE(ExpressionErrorText(17, "loop").find("loop"), std::string::npos);
-  EXPECT_NE(ExpressionErrorText(15, "+").find("+"), std::string::npos);
+  // Each code has the localised text of its number; 15, 16 and 17 take the
+  // detail as their argument.
+  const std::pair<int, int> numbers[] = {{0, 348},  {1, 349},  {2, 350},  {3, 351},  {4, 352},  {5, 321},
+                                         {6, 322},  {7, 323},  {8, 324},  {10, 325}, {11, 326}, {12, 327},
+                                         {13, 328}, {14, 329}, {15, 218}, {16, 1388}, {17, 1508}};
+  for (auto [code, number] : numbers) {
+    const std::string text = base::LocalisedStrings(number);
+    EXPECT_FALSE(text.empty()) << number;
+    if (code < 15) {
+      EXPECT_EQ(ExpressionErrorText(code, "detail"), text) << code;
+    } else {
+      EXPECT_EQ(ExpressionErrorText(code, "detail"), Format(text, {"detail"})) << code;
+      EXPECT_NE(ExpressionErrorText(code, "detail").find("detail"), std::string::npos) << code;
+    }
+  }
+  EXPECT_EQ(ExpressionErrorText(16, "body.speed"),
+            "The model variable body.speed cannot stand in this kind of expression.");
   EXPECT_EQ(ExpressionErrorText(9, "x"), "");
   EXPECT_EQ(ExpressionErrorText(99, "x"), "");
 }
