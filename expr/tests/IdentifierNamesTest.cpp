@@ -77,12 +77,12 @@ TEST_F(IdentifierCheck, PolynomialsPassAndCreateTheirIdentifiers) {
 }
 
 // Position is 0-based in the multiplied-out text: the first occurrence of the
-// offending part.
+// offending text.
 TEST_F(IdentifierCheck, CodesAndPositions) {
   struct Case {
     const char* Text;
     int Code;
-    const char* Part;
+    const char* Offender;
     int Position;
   } cases[] = {
       {"a/2", 8, "/", 1},         {"2*t", 2, "t", 2},         {"1e200*a", 4, "1e200", 0},
@@ -95,7 +95,7 @@ TEST_F(IdentifierCheck, CodesAndPositions) {
     TFakeIdentifierList list;
     CheckIdentifierExpression(&list, c.Text);
     EXPECT_EQ(IdentifierCheckResult.Code, c.Code) << c.Text;
-    EXPECT_EQ(IdentifierCheckResult.Text, c.Part) << c.Text;
+    EXPECT_EQ(IdentifierCheckResult.Text, c.Offender) << c.Text;
     EXPECT_EQ(IdentifierCheckResult.Position, c.Position) << c.Text;
   }
   // An exponent within -100..100 is fine.
