@@ -118,8 +118,10 @@ TReadUtil::TReadUtil(const std::string& FileName) : fFilename(FileName), Lines(s
   if (DirectoryExists(FileName)) throw EInOutError("Cannot read file \"" + FileName + "\": it is a folder");
   if (FileExists(FileName)) {
     size_t skip = 0;
-    std::string text = ReadTextFile(FileName, skip);
+    TTextEncoding encoding = TTextEncoding::Ansi;
+    std::string text = ReadTextFile(FileName, skip, &encoding);
     Lines->Assign(std::move(text), skip);
+    Lines->SetEncoding(encoding);
   }
   Start();
 }

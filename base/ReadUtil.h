@@ -50,6 +50,9 @@ class TTextLines {
   const std::string& Strings(int Index) const { return (*this)[Index]; }
   void Delete(int Index);
   void Clear();
+  // The encoding the text was read in (Ansi for a text given as a string).
+  TTextEncoding Encoding() const { return fEncoding; }
+  void SetEncoding(TTextEncoding Value) { fEncoding = Value; }
 
  private:
   struct TLine {
@@ -60,6 +63,7 @@ class TTextLines {
   std::string fText;
   std::vector<TLine> fLines;
   size_t fFirst = 0;  // lines deleted at the front
+  TTextEncoding fEncoding = TTextEncoding::Ansi;
 };
 
 class TReadUtil {

@@ -228,3 +228,29 @@ $ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
 $ Built-in expression functions: argument checks of calls.
 1460=Wrong number of arguments of the function %s.
 1461=Wrong argument of the function %s: %s
+
+$ Expression checks: constant expressions, the interpreter and model variables.
+212=A reserved word or a name beginning with '_' cannot stand in a constant expression: %s
+213=The time t cannot stand in a constant expression: %s
+214=Neither a number nor a valid name: %s
+215=Invalid number (an exponent must be an integer from -100 to 100): %s
+216=Brackets and functions cannot stand in a constant expression: %s
+217=A term is missing or has two signs: %s
+218=Operator or character out of place: %s
+219=A constant expression cannot divide: %s
+321=zero raised to a negative power
+322=logarithm of a number not above 0, or a negative number raised to a power that is not a whole number
+323=the call of a built-in function is not valid here
+324=more closing than opening brackets
+325=invalid number
+326=syntax error
+327=a reserved word used as a name
+328=reference to the identifier itself or to an identifier below it
+329=unknown function
+348=no error
+349=invalid character or token
+350=unknown name
+351=a closing bracket is missing
+352=square root of a negative number
+1388=The model variable %s cannot stand in this kind of expression.
+1508=The model variable %s depends on itself.

@@ -71,7 +71,7 @@ TEST_F(ErrorMessages, TheStatementIsFormattedIntoTheText) {
   }
 }
 
-TEST(ErrorMessages, ReadErrorsQuoteTheStatement) {
+TEST(ErrorMessagesWithStringFile, ReadErrorsQuoteTheStatement) {
   ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
   std::vector<std::string> texts;
   auto old = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
