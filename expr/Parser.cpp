@@ -113,34 +113,22 @@ double StandardFunctionValue(TStandartFunctionType id, double x) {
 
 double TStandartFunction::Calc() { return StandardFunctionValue(id, Operand->Calc()); }
 
-double TCalcLines::Calc() {
+double TStatementList::Calc() {
   double v = 0;
-  for (int i = 0; i < fOperands.Count(); ++i) {
-    TUnit* u = fOperands.GetItems(i);
-    if (!u) throw EExpressionError("Expression error: the local variable " + LocVarNames[size_t(i)].Name +
-                                   " has no value");
-    v = u->Calc();
-  }
+  for (int i = 0; i < fOperands.Count(); ++i) v = fOperands.GetItems(i)->Calc();
   return v;
 }
 
-int TCalcLines::AddLocalVariable(const std::string& Name, PUnit Statement) {
+double TCalcLines::Calc() {
+  if (Unassigned >= 0)
+    throw EExpressionError("Expression error: the local variable " + LocVarNames[size_t(Unassigned)].Name +
+                           " has no value");
+  return TStatementList::Calc();
+}
+
+int TCalcLines::AddLocalVariable(const std::string& Name) {
   LocVarNames.push_back(TLocalVariable{Name, std::make_unique<double>(0.0)});
-  fOperands.Add(std::move(Statement));
   return int(LocVarNames.size()) - 1;
-}
-
-int TCalcLines::IndexOfName(std::string_view Name) const {
-  for (size_t i = 0; i < LocVarNames.size(); ++i)
-    if (SameText(LocVarNames[i].Name, Name)) return int(i);
-  return -1;
-}
-
-int TCalcLines::IndexOfCell(const double* Cell) const {
-  if (!Cell) return -1;
-  for (size_t i = 0; i < LocVarNames.size(); ++i)
-    if (LocVarNames[i].Cell.get() == Cell) return int(i);
-  return -1;
 }
 
 TExternalFunction::TExternalFunction(std::vector<PUnit> RealArgUnits, std::vector<TObject*> PointerArgs,
@@ -213,35 +201,60 @@ PUnit TParser::Parse(const std::string& Value) {
   s = LowerCase(s);
   size_t k = 0;
   while (k < s.size() && s[k] == '+') ++k;
-  _Formula = s.substr(k);
-  fPos = 0;
-  fNesting = 0;
-  fCalcLines.reset();
-  fCurrLocVarName.clear();
   // Whatever happens, no state of this formula stays for the next one.
   fParsing = true;
   struct TReset {
     TParser* P;
-    ~TReset() {
-      P->fParsing = false;
+    void Now() {
       P->fCalcLines.reset();
+      P->fLocalByName.clear();
+      P->fLocalByCell.clear();
+      P->fAssigned.clear();
+      P->fInvalidAssignment = false;
       P->_Formula.clear();
       P->fPos = 0;
       P->fNesting = 0;
     }
+    ~TReset() {
+      Now();
+      P->fParsing = false;
+    }
   } reset{this};
+  reset.Now();
+  _Formula = s.substr(k);
 
   int depth = 0;
-  PUnit r = ParseStatement(depth, true);
-  if (fCalcLines) {
-    // Local variables were read but the formula assigns none: it becomes a
-    // statement list, which fails at evaluation for want of their values.
-    if (!r) return nullptr;
-    fCalcLines->AddLocalVariable("_Result", std::move(r));
-    CheckDepth(depth + 1);
-    return std::move(fCalcLines);
+  PUnit r = ParseStatement(depth);
+  // Only a local variable can be assigned.
+  if (fInvalidAssignment) return nullptr;
+  if (!fCalcLines) return r;
+  if (!r) return nullptr;
+  // The top level of a formula with local variables: its statements go to
+  // the list that owns the value cells.
+  if (auto* list = dynamic_cast<TStatementList*>(r.get())) {
+    fCalcLines->TakeStatements(*list);
+  } else {
+    fCalcLines->Add(std::move(r));
   }
-  return r;
+  for (size_t i = 0; i < fAssigned.size(); ++i)
+    if (!fAssigned[i]) {
+      // Read but never assigned: the formula fails at evaluation.
+      fCalcLines->Unassigned = int(i);
+      break;
+    }
+  CheckDepth(depth + 1);
+  return std::move(fCalcLines);
+}
+
+int TParser::LocalVariable(const std::string& Name) {
+  if (!fCalcLines) fCalcLines = std::make_unique<TCalcLines>();
+  auto [it, added] = fLocalByName.try_emplace(Name, 0);
+  if (added) {
+    it->second = fCalcLines->AddLocalVariable(Name);
+    fLocalByCell.emplace(fCalcLines->Cell(it->second), it->second);
+    fAssigned.push_back(false);
+  }
+  return it->second;
 }
 
 void TParser::SkipBlanks() {
@@ -293,54 +306,45 @@ bool TParser::ReadToken() {
   return number;
 }
 
-PUnit TParser::ParseStatement(int& Depth, bool TopLevel) {
+PUnit TParser::ParseStatement(int& Depth) {
   int d = 0;
   PUnit left = ParseSum(d);
   Depth = d;
   if (!At('=')) return left;
-  if (!TopLevel) {
-    // Local variables are assigned only by the statements of the formula
-    // itself, never inside brackets or call arguments.
-    RemoveChar();
-    int dr = 0;
-    ParseSum(dr);
-    return nullptr;
-  }
-  return Assignment(std::move(left), Depth);
-}
-
-PUnit TParser::Assignment(PUnit Left, int& Depth) {
-  TCalcLines* list = fCalcLines.get();
+  // Assignments of local variables separated by ';', ended by a statement
+  // that assigns nothing (the value), by the end of the text or by ')'.
+  auto list = std::make_unique<TStatementList>();
   int depth = 0;
   for (;;) {
     RemoveChar();  // '='
-    auto* var = dynamic_cast<TVariable*>(Left.get());
-    const int slot = list && var ? list->IndexOfCell(var->pVar) : -1;
+    auto* var = dynamic_cast<TVariable*>(left.get());
+    auto cell = var ? fLocalByCell.find(var->pVar) : fLocalByCell.end();
     int dr = 0;
     PUnit right = ParseSum(dr);
-    if (slot < 0) {
-      // Only a local variable can be assigned.
-      fCalcLines.reset();
-      return nullptr;
-    }
     depth = std::max(depth, std::max(1, dr) + 1);
     CheckDepth(depth);
-    list->SetStatement(slot, std::make_unique<TEquality>(std::move(Left), std::move(right)));
-    if (At(';')) RemoveChar();
+    if (cell == fLocalByCell.end()) {
+      fInvalidAssignment = true;
+    } else {
+      fAssigned[size_t(cell->second)] = true;
+      list->Add(std::make_unique<TEquality>(std::move(left), std::move(right)));
+    }
+    if (!At(';')) break;
+    RemoveChar();
     if (AtEnd() || At(')')) break;
     int dn = 0;
-    PUnit next = ParseSum(dn);
-    if (At('=')) {
-      Left = std::move(next);
-      continue;
-    }
+    left = ParseSum(dn);
+    if (At('=')) continue;
     depth = std::max(depth, dn);
-    list->AddLocalVariable("_Result", std::move(next));
+    list->Add(std::move(left));
     break;
   }
   Depth = depth + 1;
   CheckDepth(Depth);
-  return std::move(fCalcLines);
+  if (fInvalidAssignment) return nullptr;
+  // One assignment alone is its own value.
+  if (list->Count() == 1) return list->Release(0);
+  return list;
 }
 
 PUnit TParser::ParseSum(int& Depth) {
@@ -420,7 +424,7 @@ PUnit TParser::ParseFactor(int& Depth) {
   if (c == '(') {
     RemoveChar();
     int d = 0;
-    PUnit u = ParseStatement(d, false);
+    PUnit u = ParseStatement(d);
     SkipBlanks();
     if (At(')')) RemoveChar();
     SkipBlanks();
@@ -437,10 +441,7 @@ PUnit TParser::ParseFactor(int& Depth) {
   if (c == '_') {
     ReadToken();
     SkipBlanks();
-    if (!fCalcLines) fCalcLines = std::make_unique<TCalcLines>();
-    int index = fCalcLines->IndexOfName(substr);
-    if (index < 0) index = fCalcLines->AddLocalVariable(substr, nullptr);
-    fCurrLocVarName = substr;
+    const int index = LocalVariable(substr);
     return std::make_unique<TVariable>(fCalcLines->Cell(index));
   }
   const bool number = ReadToken();
@@ -455,7 +456,7 @@ PUnit TParser::ParseFactor(int& Depth) {
 
 PUnit TParser::ParseCallArgument(int& Depth) {
   RemoveChar();  // '('
-  PUnit arg = ParseStatement(Depth, false);
+  PUnit arg = ParseStatement(Depth);
   SkipBlanks();
   RemoveChar();  // ')'
   SkipBlanks();
@@ -532,7 +533,7 @@ PUnit TParser::ParseBuiltinCall(const TZQCustomFunction& F, int& Depth) {
     const TArgumentType kind = kindAt(i);
     if (IsRealArgument(kind)) {
       int d = 0;
-      PUnit u = ParseStatement(d, false);
+      PUnit u = ParseStatement(d);
       depth = std::max(depth, d);
       if (ri < real.size()) real[ri++] = std::move(u);
       SkipBlanks();

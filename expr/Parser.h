@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
@@ -70,6 +71,7 @@ class TUnits {
     return Index >= 0 && Index < Count() ? fItems[size_t(Index)].get() : nullptr;
   }
   void Put(int Index, PUnit Unit) { fItems.at(size_t(Index)) = std::move(Unit); }
+  PUnit Take(int Index) { return std::move(fItems.at(size_t(Index))); }
 
  private:
   std::vector<PUnit> fItems;
@@ -104,23 +106,37 @@ class TOperator : public TUnit {
   TUnits fOperands;
 };
 
-// A formula with local variables: one statement per local variable in the
-// order of first appearance, then "_Result". Evaluates every statement in
-// order and returns the last value.
-class TCalcLines final : public TOperator {
+// Statements evaluated in the order they are written; the value is the
+// last one's. A bracket or an argument that holds assignments separated by
+// ';' compiles into one.
+class TStatementList : public TOperator {
+ public:
+  double Calc() override;
+  void Add(PUnit Statement) { fOperands.Add(std::move(Statement)); }
+  // Moves every statement of From to the end of this list.
+  void TakeStatements(TStatementList& From) {
+    for (int i = 0; i < From.Count(); ++i) Add(From.fOperands.Take(i));
+    From.fOperands.Clear();
+  }
+  PUnit Release(int Index) { return fOperands.Take(Index); }
+};
+
+// A formula with local variables: it owns their value cells and holds the
+// statements of the formula's top level. A local variable that is read but
+// assigned nowhere in the formula makes every evaluation fail.
+class TCalcLines final : public TStatementList {
  public:
   struct TLocalVariable {
     std::string Name;
     std::unique_ptr<double> Cell;
   };
   double Calc() override;
-  // Appends the name with a new value cell (0) and the statement slot.
-  int AddLocalVariable(const std::string& Name, PUnit Statement);
-  int IndexOfName(std::string_view Name) const;
-  int IndexOfCell(const double* Cell) const;
+  // Appends the name with a new value cell (0).
+  int AddLocalVariable(const std::string& Name);
   double* Cell(int Index) const { return LocVarNames[size_t(Index)].Cell.get(); }
-  void SetStatement(int Index, PUnit Statement) { fOperands.Put(Index, std::move(Statement)); }
   std::vector<TLocalVariable> LocVarNames;
+  // The first local variable that no statement assigns, -1 when none.
+  int Unassigned = -1;
 };
 
 // Stands where a formula lacks an operand (an unresolved name): its
@@ -306,7 +322,7 @@ class TParser {
   static constexpr int MaxTreeDepth = 10000;
 
  private:
-  PUnit ParseStatement(int& Depth, bool TopLevel);
+  PUnit ParseStatement(int& Depth);
   PUnit ParseSum(int& Depth);
   PUnit ParseTerm(int& Depth);
   PUnit ParsePower(int& Depth);
@@ -322,7 +338,7 @@ class TParser {
     if (fPos < _Formula.size()) ++fPos;
   }
   void CheckDepth(int Depth) const;
-  PUnit Assignment(PUnit Left, int& Depth);
+  int LocalVariable(const std::string& Name);
 
   TVarTable* fVarTable = nullptr;
   bool fOwnVarTable = false;
@@ -331,8 +347,13 @@ class TParser {
   std::string _Formula;  // the normalised text; the unread rest starts at fPos
   size_t fPos = 0;
   std::string substr;    // the token read last
+  // The local variables of the formula being compiled, with their indices
+  // by name and by value cell, and whether each is assigned somewhere.
   std::unique_ptr<TCalcLines> fCalcLines;
-  std::string fCurrLocVarName;
+  std::unordered_map<std::string, int> fLocalByName;
+  std::unordered_map<const double*, int> fLocalByCell;
+  std::vector<bool> fAssigned;
+  bool fInvalidAssignment = false;
   int fNesting = 0;
   bool fParsing = false;
 };

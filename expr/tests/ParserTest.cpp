@@ -230,7 +230,7 @@ TEST_F(Calculator, EdgeCases) {
       {"_b=_a+1; _a", 0, true},  // _a never assigned: the list fails
       {"_a*2", 0, true},         // read, never assigned
       {"x=5", 0, true},          // only local variables can be assigned
-      {"(_a=2;_a)*3", 0, true},  // nor inside brackets
+      {"(x=5)*2", 0, true},
       // Unresolved names give no node.
       {"nope", 0, true},
       {"2+nope", 0, true},
@@ -427,4 +427,42 @@ TEST(Parser, OwnAndSharedVariableTables) {
   EXPECT_EQ(p.Parse("a"), nullptr);  // the own table is gone
   p.Clear();
   EXPECT_TRUE(shared.empty());
+}
+
+TEST_F(Calculator, AssignmentsInsideBracketsAndArguments) {
+  struct Case {
+    const char* Formula;
+    double Expected;
+  } cases[] = {
+      {"(_a=2)*3", 6},
+      {"sqrt(_a=4)", 2},
+      {"echo(_a=3)+_a", 6},
+      {"(_a=2)*_a", 4},
+      {"(_a=2;_a+1)*3", 9},
+      {"2*(_a=1;_b=_a+1;_b*10)", 40},
+      {"_a=(_b=1)", 1},  // the inner assignment's value is assigned
+      {"_a=(_b=1)+_b; _a*10", 20},
+      {"_a=sqrt(_b=9)+_b", 12},
+      // Statements run in the order they are written; the last one gives the value.
+      {"_a=1;_b=2;_a=3", 3},
+      {"_a=1;_b=_a+1;_a=3;_b", 2},
+      {"_a=1;_a=_a+1;_a=_a*5", 10},
+      {"(_a=1;_a=_a+1;_a*7", 14},  // missing final bracket
+  };
+  for (const Case& c : cases) {
+    Messages.clear();
+    EXPECT_DOUBLE_EQ(Eval(c.Formula), c.Expected) << '"' << c.Formula << '"';
+    EXPECT_DOUBLE_EQ(List.GetEvaluate(List.Count() - 1), c.Expected) << "again: \"" << c.Formula << '"';
+    EXPECT_TRUE(Messages.empty()) << '"' << c.Formula << '"';
+  }
+}
+
+TEST_F(Calculator, ManyLocalVariables) {
+  // Compilation stays linear in the number of local variables.
+  std::string text;
+  const int n = 32000;
+  for (int i = 0; i < n; ++i) text += "_v" + std::to_string(i) + "=" + (i ? "_v" + std::to_string(i - 1) : "0") + "+1;";
+  text += "_v" + std::to_string(n - 1) + "*2";
+  EXPECT_EQ(Eval(text), 2.0 * n);
+  EXPECT_TRUE(Messages.empty());
 }
