@@ -101,8 +101,25 @@ void BM_CompileContactLaw(benchmark::State& st) {
   }
 }
 
+// A formula with n local variables, each defined from the one before:
+// compilation grows linearly with n.
+void BM_CompileLocals(benchmark::State& st) {
+  TState s;
+  const int n = int(st.range(0));
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "_v" + std::to_string(i) + "=" + (i ? "_v" + std::to_string(i - 1) : "x") + "+1;";
+  text += "_v" + std::to_string(n - 1);
+  for (auto _ : st) {
+    TEvaluatorList list;
+    Compile(list, s, text);
+    benchmark::DoNotOptimize(list.Tree(0));
+  }
+  st.SetComplexityN(n);
+}
+
 }  // namespace
 
+BENCHMARK(BM_CompileLocals)->RangeMultiplier(4)->Range(500, 32000)->Complexity(benchmark::oN);
 BENCHMARK(BM_ContactLawCalculator)->Iterations(10000000);
 BENCHMARK(BM_ContactLawCompiled)->Iterations(10000000);
 BENCHMARK(BM_LinearLawCalculator)->Iterations(10000000);

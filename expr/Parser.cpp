@@ -211,6 +211,7 @@ PUnit TParser::Parse(const std::string& Value) {
       P->fLocalByCell.clear();
       P->fAssigned.clear();
       P->fInvalidAssignment = false;
+      P->fUnreadReported = false;
       P->_Formula.clear();
       P->fPos = 0;
       P->fNesting = 0;
@@ -225,6 +226,12 @@ PUnit TParser::Parse(const std::string& Value) {
 
   int depth = 0;
   PUnit r = ParseStatement(depth);
+  // A ';' may close the formula.
+  if (At(';') && fPos + 1 == _Formula.size()) RemoveChar();
+  if (!AtEnd()) {
+    ReportUnread(fPos);
+    return nullptr;
+  }
   // Only a local variable can be assigned.
   if (fInvalidAssignment) return nullptr;
   if (!fCalcLines) return r;
@@ -244,6 +251,17 @@ PUnit TParser::Parse(const std::string& Value) {
     }
   CheckDepth(depth + 1);
   return std::move(fCalcLines);
+}
+
+void TParser::ReportUnread(size_t Pos) {
+  if (fUnreadReported) return;
+  fUnreadReported = true;
+  // The unread rest, or the whole formula when an operand is missing at its end.
+  std::string shown = Pos < _Formula.size() ? _Formula.substr(Pos, 60) : _Formula;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < ' ') c = '?';
+  base::ShowProgramMessage(base::LocalisedStrings(898) + " " + shown + "!", base::mtError,
+                           base::TMsgDlgButtons{base::mbOK});
 }
 
 int TParser::LocalVariable(const std::string& Name) {
@@ -418,7 +436,11 @@ PUnit TParser::ParseFactor(int& Depth) {
 
   SkipBlanks();
   Depth = 1;
-  if (AtEnd()) return std::make_unique<TReal>(0.0);  // a missing last operand counts as 0
+  if (AtEnd()) {
+    // A missing last operand counts as 0; only an empty formula is whole.
+    if (!_Formula.empty()) ReportUnread(fPos);
+    return std::make_unique<TReal>(0.0);
+  }
   if (_Formula.compare(fPos, 7, "_dstep(") == 0 || _Formula.compare(fPos, 8, "_ddstep(") == 0) RemoveChar();
   const char c = _Formula[fPos];
   if (c == '(') {
@@ -443,6 +465,11 @@ PUnit TParser::ParseFactor(int& Depth) {
     SkipBlanks();
     const int index = LocalVariable(substr);
     return std::make_unique<TVariable>(fCalcLines->Cell(index));
+  }
+  if (c != '"' && !IsTokenChar(c)) {
+    // A character that starts no operand: the operand is missing.
+    ReportUnread(fPos);
+    return nullptr;
   }
   const bool number = ReadToken();
   SkipBlanks();
@@ -537,7 +564,11 @@ PUnit TParser::ParseBuiltinCall(const TZQCustomFunction& F, int& Depth) {
       depth = std::max(depth, d);
       if (ri < real.size()) real[ri++] = std::move(u);
       SkipBlanks();
-      RemoveChar();  // ',' or ')', whatever it is
+      // ',' or ')', whatever it is; the arguments that a ')' or the end of
+      // the text leaves out stay empty.
+      const bool closed = AtEnd() || At(')');
+      RemoveChar();
+      if (closed) break;
       continue;
     }
     ReadToken();

@@ -303,11 +303,14 @@ class TParser {
   // Unsets both handlers, forgets the model object last reported and
   // empties the variable table.
   void Clear();
-  // The tree of the formula; null when the formula is one unresolved name or
-  // assigns something other than a local variable. Raises EConvertError for
-  // a number that does not convert and EExpressionError for a formula nested
-  // beyond the calculator's limits; an unresolved name is reported through
-  // the program message function (which raises in unattended runs).
+  // The tree of the formula; null when the formula is one unresolved name,
+  // assigns something other than a local variable or leaves text unread.
+  // Raises EConvertError for a number that does not convert and
+  // EExpressionError for a formula nested beyond the calculator's limits.
+  // An unresolved name, a missing operand (a missing last one counts as 0)
+  // and unread text (after an unmatched ')', a NUL byte, ...) are reported
+  // through the program message function (which raises in unattended
+  // runs), the first fault of a formula only.
   PUnit Parse(const std::string& Value);
 
   TGetIdentifierReference OnGetIdentifierReference;
@@ -338,6 +341,9 @@ class TParser {
     if (fPos < _Formula.size()) ++fPos;
   }
   void CheckDepth(int Depth) const;
+  // Reports the first place of a formula that is not read: an operand
+  // missing or text that the grammar does not take.
+  void ReportUnread(size_t Pos);
   int LocalVariable(const std::string& Name);
 
   TVarTable* fVarTable = nullptr;
@@ -354,6 +360,7 @@ class TParser {
   std::unordered_map<const double*, int> fLocalByCell;
   std::vector<bool> fAssigned;
   bool fInvalidAssignment = false;
+  bool fUnreadReported = false;
   int fNesting = 0;
   bool fParsing = false;
 };

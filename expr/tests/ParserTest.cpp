@@ -199,7 +199,6 @@ TEST_F(Calculator, EdgeCases) {
       {"(1+2", 3, true},
       {"2+", 2, true},
       {"2*", 0, true},
-      {"1+2)*3", 3, true},
       {"", 0, true},
       {"   ", 0, true},
       // Numbers and names.
@@ -455,6 +454,63 @@ TEST_F(Calculator, AssignmentsInsideBracketsAndArguments) {
     EXPECT_DOUBLE_EQ(List.GetEvaluate(List.Count() - 1), c.Expected) << "again: \"" << c.Formula << '"';
     EXPECT_TRUE(Messages.empty()) << '"' << c.Formula << '"';
   }
+}
+
+TEST_F(Calculator, FormulasNotReadWholeAreReported) {
+  using namespace std::string_literals;
+  // Text that would be left unread: no formula and one message.
+  for (const std::string& text : {"x)+1"s, "1\0+2"s, ")))((("s, "2;3"s, "1+2)*3"s, "k(3)"s, "2$"s, "_a=1;2;3"s,
+                                  "_a=2=3"s, "sin(x))"s}) {
+    for (bool handlers : {true, false}) {
+      Messages.clear();
+      Compile(text, handlers);
+      EXPECT_EQ(List.Tree(List.Count() - 1), nullptr) << text;
+      EXPECT_EQ(List.GetEvaluate(List.Count() - 1), 0) << text;
+      ASSERT_EQ(Messages.size(), 1u) << text;
+      EXPECT_EQ(Messages[0].find('\0'), std::string::npos) << text;
+    }
+  }
+  // The message shows the text that is not read.
+  Messages.clear();
+  Compile("k*2)+1");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find(")+1!"), std::string::npos) << Messages[0];
+
+  // An operand missing in the middle or at the end: the message, and the
+  // value the missing operand gives.
+  struct Case {
+    const char* Formula;
+    double Expected;
+  } missing[] = {{"1+", 1}, {"2*", 0}, {"2++3", 3}, {"k*(", 0}, {"(", 0}, {"sqrt(", 0}};
+  for (const Case& c : missing) {
+    Messages.clear();
+    EXPECT_EQ(Eval(c.Formula), c.Expected) << c.Formula;
+    EXPECT_EQ(Messages.size(), 1u) << c.Formula;
+  }
+
+  // Formulas read whole give no message.
+  for (const char* text : {"(1+2", "_a=2;", "2;", "echo(k", "sin(x)", "(((1)))", "-(-(2))", "\"k\""}) {
+    Messages.clear();
+    Eval(text);
+    EXPECT_TRUE(Messages.empty()) << text << ": " << (Messages.empty() ? "" : Messages[0]);
+  }
+
+  // Unattended runs raise the message out of the compilation.
+  base::RunMode = 1;
+  for (const char* text : {"x)+1", "2++3"}) {
+    EXPECT_THROW(Compile(text), base::EZQExceptionWithMessage) << text;
+    EXPECT_EQ(List.GetEvaluate(List.Count() - 1), 0) << text;
+  }
+}
+
+TEST_F(Calculator, OptionalRealArgumentsLeftOutEndTheCall) {
+  auto opt = std::make_unique<TEchoFunction>();
+  opt->NArgMax = 2;
+  opt->ArgTypes = {atAllTypeFunction, atConst};
+  BuiltinFunctionList->AddObject("opt", std::move(opt));
+  EXPECT_EQ(Eval("opt(k)+1"), 3);
+  EXPECT_EQ(Eval("opt(k, 5)*2"), 4);
+  EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(Calculator, ManyLocalVariables) {
