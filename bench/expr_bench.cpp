@@ -1,6 +1,11 @@
 // The expression calculator on its hot path: a force law is compiled once
 // and evaluated at every step. Each formula is measured beside the same
-// formula written in C++ and reading the same variables.
+// formula written in C++ and reading the same variables, beside the tree
+// walk that the compiled form replaces, and, where the library is found,
+// beside muparser evaluating the same text. Compare with interleaved
+// repetitions:
+//   expr_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//              --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +15,10 @@
 
 #include "expr/Parser.h"
 #include "numerics/MathFunc.h"
+
+#ifdef ZQ_HAVE_MUPARSER
+#include <muParser.h>
+#endif
 
 using namespace zq::expr;
 
@@ -69,6 +78,65 @@ void BM_ContactLawCompiled(benchmark::State& st) {
   }
 }
 
+// The same formula through the tree walk (one virtual call per node).
+void BM_ContactLawTree(benchmark::State& st) {
+  TState s;
+  TEvaluatorList list;
+  Compile(list, s, kContactLaw);
+  TUnit* tree = list.Tree(0);
+  for (auto _ : st) {
+    s.t += 1e-7;
+    s.x = 0.05 + 1e-3 * std::sin(s.t);
+    benchmark::DoNotOptimize(tree->Calc());
+  }
+}
+
+void BM_LinearLawTree(benchmark::State& st) {
+  TState s;
+  TEvaluatorList list;
+  Compile(list, s, kLinearLaw);
+  TUnit* tree = list.Tree(0);
+  for (auto _ : st) {
+    s.x += 1e-9;
+    benchmark::DoNotOptimize(tree->Calc());
+  }
+}
+
+#ifdef ZQ_HAVE_MUPARSER
+double Heavi(double x) { return x > 0 ? 1 : 0; }
+
+// muparser with the same variables; its '^' is std::pow.
+void Define(mu::Parser& P, TState& S, const char* Formula) {
+  P.DefineVar("x", &S.x);
+  P.DefineVar("v", &S.v);
+  P.DefineVar("t", &S.t);
+  for (auto& [name, value] : S.idents) P.DefineVar(name, &value);
+  P.DefineFun("heavi", Heavi);
+  P.SetExpr(Formula);
+}
+
+void BM_ContactLawMuparser(benchmark::State& st) {
+  TState s;
+  mu::Parser p;
+  Define(p, s, kContactLaw);
+  for (auto _ : st) {
+    s.t += 1e-7;
+    s.x = 0.05 + 1e-3 * std::sin(s.t);
+    benchmark::DoNotOptimize(p.Eval());
+  }
+}
+
+void BM_LinearLawMuparser(benchmark::State& st) {
+  TState s;
+  mu::Parser p;
+  Define(p, s, kLinearLaw);
+  for (auto _ : st) {
+    s.x += 1e-9;
+    benchmark::DoNotOptimize(p.Eval());
+  }
+}
+#endif
+
 void BM_LinearLawCalculator(benchmark::State& st) {
   TState s;
   TEvaluatorList list;
@@ -124,6 +192,12 @@ BENCHMARK(BM_ContactLawCalculator)->Iterations(10000000);
 BENCHMARK(BM_ContactLawCompiled)->Iterations(10000000);
 BENCHMARK(BM_LinearLawCalculator)->Iterations(10000000);
 BENCHMARK(BM_LinearLawCompiled)->Iterations(10000000);
+BENCHMARK(BM_ContactLawTree)->Iterations(10000000);
+BENCHMARK(BM_LinearLawTree)->Iterations(10000000);
+#ifdef ZQ_HAVE_MUPARSER
+BENCHMARK(BM_ContactLawMuparser)->Iterations(10000000);
+BENCHMARK(BM_LinearLawMuparser)->Iterations(10000000);
+#endif
 BENCHMARK(BM_CompileContactLaw);
 
 BENCHMARK_MAIN();

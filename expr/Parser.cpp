@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -93,7 +94,8 @@ int IndexOfStandardFunction(std::string_view Name) {
   return -1;
 }
 
-double StandardFunctionValue(TStandartFunctionType id, double x) {
+namespace {
+inline double StandardValue(TStandartFunctionType id, double x) {
   switch (id) {
     case sfSin: return std::sin(x);
     case sfCos: return std::cos(x);
@@ -111,7 +113,11 @@ double StandardFunctionValue(TStandartFunctionType id, double x) {
   return 0;
 }
 
-double TStandartFunction::Calc() { return StandardFunctionValue(id, Operand->Calc()); }
+}  // namespace
+
+double StandardFunctionValue(TStandartFunctionType id, double x) { return StandardValue(id, x); }
+
+double TStandartFunction::Calc() { return StandardValue(id, Operand->Calc()); }
 
 double TStatementList::Calc() {
   double v = 0;
@@ -604,6 +610,412 @@ PUnit TParser::ParseBuiltinCall(const TZQCustomFunction& F, int& Depth) {
   return std::make_unique<TExternalFunction>(std::move(real), std::move(pointers), F);
 }
 
+// ---------------------------------------------------------------- compiled form
+
+enum TProgram::TOp : uint8_t {
+  opMove, opNegative, opAdd, opSub, opMul,
+  opDiv,            // a divisor of 0 gives 0
+  opDivNonZero,     // after opJumpIfZero on the divisor
+  opJumpIfZero,     // Out = 0 and jump to Target when *A is 0
+  opPower,          // PowerReal
+  opFastPower,      // PowerReal, small integer and half-integer exponents by products
+  opPower1, opPower2, opPower3, opPower4, opPowerM1, opPowerM2,
+  opPowerHalf, opPower1Half, opPower2Half, opPowerMHalf, opPowerM1Half,
+  opAddMul, opSubMul,  // A + B*C, A - B*C: the product rounded first
+  opMulAdd, opMulSub,  // A*B + C, A*B - C
+  opCall,              // Unit->Calc()
+  // The standard functions, in the order of TStandartFunctionType.
+  opSin, opCos, opAbs, opSign, opExp, opSqrt, opSqr, opLn, opHeavi, opArctan, opArccos, opArcsin
+};
+
+namespace {
+
+using TOp = TProgram::TOp;
+
+// Products in extended precision round once more to double: within 1 ulp.
+// Zero bases give what PowerReal gives (+0 or +infinity, whatever the sign
+// of the zero); negative bases the power of |x|, negated for odd exponents.
+inline double Power(TOp Op, double x) {
+  using L = long double;
+  switch (Op) {
+    case TProgram::opPower1: return x == 0 ? 0.0 : x;
+    case TProgram::opPower2: return x * x;
+    case TProgram::opPower3: return x == 0 ? 0.0 : double(L(x) * L(x) * L(x));
+    case TProgram::opPower4: {
+      const L q = L(x) * L(x);
+      return double(q * q);
+    }
+    case TProgram::opPowerM1: return x == 0 ? INFINITY : 1 / x;
+    case TProgram::opPowerM2: return x == 0 ? INFINITY : double(1 / (L(x) * L(x)));
+    case TProgram::opPowerHalf: return std::sqrt(std::fabs(x));
+    case TProgram::opPower1Half: {
+      const L a = std::fabs(L(x));
+      return double(a * std::sqrt(a));
+    }
+    case TProgram::opPower2Half: {
+      const L a = std::fabs(L(x));
+      return double(a * a * std::sqrt(a));
+    }
+    case TProgram::opPowerMHalf: return double(1 / std::sqrt(std::fabs(L(x))));
+    case TProgram::opPowerM1Half: {
+      const L a = std::fabs(L(x));
+      return double(1 / (a * std::sqrt(a)));
+    }
+    default: return 0;
+  }
+}
+
+// The instruction of a power with the exponent y: one without exp and log
+// for 1, 2, 3, 4, -1, -2, 0.5, 1.5, 2.5, -0.5 and -1.5, else opPower.
+TOp FastExponentOp(double y) {
+  if (!(std::fabs(y) <= 4)) return TProgram::opPower;
+  const double twice = 2 * y;
+  if (twice != std::trunc(twice)) return TProgram::opPower;
+  switch (int(twice)) {
+    case 2: return TProgram::opPower1;
+    case 4: return TProgram::opPower2;
+    case 6: return TProgram::opPower3;
+    case 8: return TProgram::opPower4;
+    case -2: return TProgram::opPowerM1;
+    case -4: return TProgram::opPowerM2;
+    case 1: return TProgram::opPowerHalf;
+    case 3: return TProgram::opPower1Half;
+    case 5: return TProgram::opPower2Half;
+    case -1: return TProgram::opPowerMHalf;
+    case -3: return TProgram::opPowerM1Half;
+    default: return TProgram::opPower;
+  }
+}
+
+// PowerReal, with the exponents above computed without exp and log.
+inline double FastPowerReal(double x, double y) {
+  const TOp op = FastExponentOp(y);
+  return op == TProgram::opPower ? numerics::PowerReal(x, y) : Power(op, x);
+}
+
+}  // namespace
+
+bool FastPower(double x, double y, double& Result) {
+  const TOp op = FastExponentOp(y);
+  if (op == TProgram::opPower) return false;
+  Result = Power(op, x);
+  return true;
+}
+
+namespace {
+// A value of a program being built: an intermediate value, a constant or an
+// outside double.
+enum class TKind : uint8_t { None, Register, Constant, Outside };
+struct TSource {
+  TKind Kind = TKind::None;
+  int Index = 0;
+  const double* Pointer = nullptr;
+};
+struct TPending {
+  TOp Op;
+  int Target;
+  TSource A, B, C, Out;
+  TUnit* Unit;
+};
+// An instruction without effects, by what it computes from what.
+struct TValueKey {
+  TOp Op;
+  int Target;
+  TSource A, B, C;
+  bool operator==(const TValueKey& o) const {
+    auto same = [](const TSource& a, const TSource& b) {
+      return a.Kind == b.Kind && a.Index == b.Index && a.Pointer == b.Pointer;
+    };
+    return Op == o.Op && Target == o.Target && same(A, o.A) && same(B, o.B) && same(C, o.C);
+  }
+};
+struct TValueKeyHash {
+  size_t operator()(const TValueKey& k) const {
+    size_t h = size_t(k.Op) * 131 + size_t(k.Target);
+    for (const TSource* s : {&k.A, &k.B, &k.C})
+      h = h * 1000003 + (size_t(s->Kind) ^ size_t(s->Index) * 31 ^ reinterpret_cast<size_t>(s->Pointer));
+    return h;
+  }
+};
+}  // namespace
+
+// Compiles a tree into a program: values are named by sources (an
+// intermediate value, a constant or an outside double) until the layout of
+// the program's slots is known. A value without effects that was computed
+// before from the same sources is taken again, as long as nothing in between
+// may have changed what it read (an assignment, a call) and it was not
+// computed in a part that a zero divisor skips.
+class TProgramBuilder {
+ public:
+  TProgramBuilder(TProgram& P, bool FastPowers) : fProgram(P), fFastPowers(FastPowers) {}
+
+  void Build(TUnit& Tree) {
+    const TSource r = Compile(&Tree);
+    // Slots: intermediate values first, then the constants.
+    fProgram.fSlots.assign(size_t(fRegisters) + fConstants.size(), 0.0);
+    std::copy(fConstants.begin(), fConstants.end(), fProgram.fSlots.begin() + fRegisters);
+    fProgram.fCode.reserve(fCode.size());
+    for (const TPending& p : fCode)
+      fProgram.fCode.push_back(TProgram::TInstruction{p.Op, p.Target, Address(p.A), Address(p.B), Address(p.C),
+                                                      const_cast<double*>(Address(p.Out)), p.Unit});
+    fProgram.fResult = Address(r);
+  }
+
+ private:
+  const double* Address(const TSource& s) const {
+    switch (s.Kind) {
+      case TKind::Register: return &fProgram.fSlots[size_t(s.Index)];
+      case TKind::Constant: return &fProgram.fSlots[size_t(fRegisters + s.Index)];
+      case TKind::Outside: return s.Pointer;
+      case TKind::None: break;
+    }
+    return nullptr;
+  }
+  TSource Constant(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    auto [it, added] = fConstantIndex.try_emplace(bits, int(fConstants.size()));
+    if (added) fConstants.push_back(v);
+    return TSource{TKind::Constant, it->second, nullptr};
+  }
+  TSource NewRegister() { return TSource{TKind::Register, fRegisters++, nullptr}; }
+  bool IsConstant(const TSource& s) const { return s.Kind == TKind::Constant; }
+  double ConstantValue(const TSource& s) const { return fConstants[size_t(s.Index)]; }
+  void Forget() {
+    fValues.clear();
+    ++fForgotten;
+  }
+  // An instruction that writes a new intermediate value.
+  TSource Emit(TOp Op, TSource A, TSource B = {}, TSource C = {}, TUnit* Unit = nullptr, int Target = 0) {
+    const TSource out = NewRegister();
+    fCode.push_back(TPending{Op, Target, A, B, C, out, Unit});
+    if (Op == TProgram::opCall) Forget();
+    return out;
+  }
+  // An instruction without effects: computed once per value.
+  TSource Value(TOp Op, TSource A, TSource B = {}, TSource C = {}, int Target = 0) {
+    const TValueKey key{Op, Target, A, B, C};
+    if (auto it = fValues.find(key); it != fValues.end()) return it->second;
+    const TSource out = Emit(Op, A, B, C, nullptr, Target);
+    fValues.emplace(key, out);
+    return out;
+  }
+
+  // Arithmetic on constants, bound values and standard functions only: it
+  // calls nothing, changes nothing and cannot raise, so it may be computed
+  // early, late or not at all.
+  bool IsPlain(TUnit* u) {
+    if (!u) return false;
+    if (auto it = fPlain.find(u); it != fPlain.end()) return it->second;
+    bool plain;
+    if (dynamic_cast<TReal*>(u) || dynamic_cast<TVariable*>(u)) plain = true;
+    else if (auto* b = dynamic_cast<TBinaryOperator*>(u))
+      plain = !dynamic_cast<TEquality*>(u) && IsPlain(b->Operand1.get()) && IsPlain(b->Operand2.get());
+    else if (auto* n = dynamic_cast<TNegative*>(u)) plain = IsPlain(n->Operand.get());
+    else if (auto* f = dynamic_cast<TStandartFunction*>(u)) plain = IsPlain(f->Operand.get());
+    else plain = false;
+    fPlain.emplace(u, plain);
+    return plain;
+  }
+
+  // An outside double read now, before Later runs: Later may change it.
+  TSource ReadBefore(TSource s, TUnit* Later) {
+    if (s.Kind == TKind::Outside && !IsPlain(Later)) return Emit(TProgram::opMove, s);
+    return s;
+  }
+
+  TSource Compile(TUnit* u) {
+    if (auto* r = dynamic_cast<TReal*>(u)) return Constant(r->Mean);
+    if (auto* v = dynamic_cast<TVariable*>(u)) return TSource{TKind::Outside, 0, v->pVar};
+    if (auto* n = dynamic_cast<TNegative*>(u)) {
+      const TSource a = Compile(n->Operand.get());
+      if (IsConstant(a)) return Constant(-ConstantValue(a));
+      return Value(TProgram::opNegative, a);
+    }
+    if (auto* f = dynamic_cast<TStandartFunction*>(u)) {
+      const TSource a = Compile(f->Operand.get());
+      if (IsConstant(a)) return Constant(StandardValue(f->id, ConstantValue(a)));
+      return Value(TOp(TProgram::opSin + int(f->id)), a);
+    }
+    if (auto* e = dynamic_cast<TEquality*>(u)) {
+      const TSource value = Compile(e->Operand2.get());
+      double* cell = static_cast<TVariable*>(e->Operand1.get())->pVar;
+      fCode.push_back(TPending{TProgram::opMove, 0, value, {}, {}, TSource{TKind::Outside, 0, cell}, nullptr});
+      Forget();
+      return TSource{TKind::Outside, 0, cell};
+    }
+    if (auto* d = dynamic_cast<TDiv*>(u)) return Divide(*d);
+    if (auto* b = dynamic_cast<TBinaryOperator*>(u)) {
+      TOp op;
+      if (dynamic_cast<TAdd*>(u)) op = TProgram::opAdd;
+      else if (dynamic_cast<TSub*>(u)) op = TProgram::opSub;
+      else if (dynamic_cast<TMul*>(u)) op = TProgram::opMul;
+      else if (dynamic_cast<TPwr*>(u)) op = TProgram::opPower;
+      else return Emit(TProgram::opCall, {}, {}, {}, u);
+      if (op != TProgram::opMul && op != TProgram::opPower && IsPlain(u)) return SumOfProduct(*b, op == TProgram::opAdd);
+      const TSource a = ReadBefore(Compile(b->Operand1.get()), b->Operand2.get());
+      const TSource c = Compile(b->Operand2.get());
+      if (IsConstant(a) && IsConstant(c)) return Constant(Apply(op, ConstantValue(a), ConstantValue(c)));
+      if (op == TProgram::opPower && fFastPowers) {
+        if (IsConstant(c)) {
+          const TOp fast = FastExponentOp(ConstantValue(c));
+          if (fast != TProgram::opPower) return Value(fast, a);
+        }
+        op = TProgram::opFastPower;
+      }
+      return Value(op, a, c);
+    }
+    if (auto* c = dynamic_cast<TCalcLines*>(u); c && c->Unassigned >= 0) return Emit(TProgram::opCall, {}, {}, {}, u);
+    if (auto* l = dynamic_cast<TStatementList*>(u)) {
+      TSource last = Constant(0);
+      for (int i = 0; i < l->Count(); ++i) last = Compile(l->Operand(i));
+      return last;
+    }
+    // Model variables, built-in calls, functions of the function table and
+    // missing operands evaluate themselves.
+    return Emit(TProgram::opCall, {}, {}, {}, u ? u : &fMissing);
+  }
+
+  double Apply(TOp Op, double x, double y) const {
+    switch (Op) {
+      case TProgram::opAdd: return x + y;
+      case TProgram::opSub: return x - y;
+      case TProgram::opMul: return x * y;
+      default: return fFastPowers ? FastPowerReal(x, y) : numerics::PowerReal(x, y);
+    }
+  }
+
+  // A plain sum or difference; a product on either side is computed by the
+  // same instruction (rounded before it is added, as the tree does).
+  TSource SumOfProduct(TBinaryOperator& b, bool Add) {
+    const TOp op = Add ? TProgram::opAdd : TProgram::opSub;
+    auto* left = dynamic_cast<TMul*>(b.Operand1.get());
+    auto* right = dynamic_cast<TMul*>(b.Operand2.get());
+    if (left) {
+      const TSource p = Compile(left->Operand1.get()), q = Compile(left->Operand2.get());
+      const TSource c = Compile(b.Operand2.get());
+      if (!(IsConstant(p) && IsConstant(q))) {
+        return Value(Add ? TProgram::opMulAdd : TProgram::opMulSub, p, q, c);
+      }
+      const TSource a = Constant(ConstantValue(p) * ConstantValue(q));
+      if (IsConstant(c)) return Constant(Apply(op, ConstantValue(a), ConstantValue(c)));
+      return Value(op, a, c);
+    }
+    const TSource a = Compile(b.Operand1.get());
+    if (right) {
+      const TSource p = Compile(right->Operand1.get()), q = Compile(right->Operand2.get());
+      if (!(IsConstant(p) && IsConstant(q))) return Value(Add ? TProgram::opAddMul : TProgram::opSubMul, a, p, q);
+      const TSource c = Constant(ConstantValue(p) * ConstantValue(q));
+      if (IsConstant(a)) return Constant(Apply(op, ConstantValue(a), ConstantValue(c)));
+      return Value(op, a, c);
+    }
+    const TSource c = Compile(b.Operand2.get());
+    if (IsConstant(a) && IsConstant(c)) return Constant(Apply(op, ConstantValue(a), ConstantValue(c)));
+    return Value(op, a, c);
+  }
+
+  // The divisor first; the dividend is not evaluated when it is 0.
+  TSource Divide(TDiv& d) {
+    TUnit* dividend = d.Operand1.get();
+    TSource divisor = Compile(d.Operand2.get());
+    if (IsConstant(divisor) && ConstantValue(divisor) == 0) return Constant(0);
+    if (IsPlain(dividend)) {
+      const TSource a = Compile(dividend);
+      if (IsConstant(a) && IsConstant(divisor)) return Constant(ConstantValue(a) / ConstantValue(divisor));
+      return Value(IsConstant(divisor) ? TProgram::opDivNonZero : TProgram::opDiv, a, divisor);
+    }
+    divisor = ReadBefore(divisor, dividend);
+    const TSource out = NewRegister();
+    // What the dividend computes is not there when a zero divisor skips it.
+    auto values = fValues;
+    const int forgotten = fForgotten;
+    const size_t jump = fCode.size();
+    if (!IsConstant(divisor)) fCode.push_back(TPending{TProgram::opJumpIfZero, 0, divisor, {}, {}, out, nullptr});
+    const TSource a = Compile(dividend);
+    fCode.push_back(TPending{TProgram::opDivNonZero, 0, a, divisor, {}, out, nullptr});
+    if (!IsConstant(divisor)) fCode[jump].Target = int(fCode.size());
+    if (fForgotten == forgotten) fValues = std::move(values);
+    else Forget();
+    return out;
+  }
+
+  TProgram& fProgram;
+  bool fFastPowers;
+  std::vector<TPending> fCode;
+  std::vector<double> fConstants;
+  std::unordered_map<uint64_t, int> fConstantIndex;
+  int fRegisters = 0;
+  std::unordered_map<TUnit*, bool> fPlain;
+  std::unordered_map<TValueKey, TSource, TValueKeyHash> fValues;
+  int fForgotten = 0;
+  TMissingOperand fMissing;
+};
+
+TProgram::TProgram(TUnit& Tree, bool FastPowers) { TProgramBuilder(*this, FastPowers).Build(Tree); }
+
+double TProgram::Run() {
+  const TInstruction* const code = fCode.data();
+  const TInstruction* const end = code + fCode.size();
+  for (const TInstruction* i = code; i < end; ++i) {
+    switch (i->Op) {
+      case opMove: *i->Out = *i->A; break;
+      case opNegative: *i->Out = -*i->A; break;
+      case opAdd: *i->Out = *i->A + *i->B; break;
+      case opSub: *i->Out = *i->A - *i->B; break;
+      case opMul: *i->Out = *i->A * *i->B; break;
+      case opDiv: {
+        const double d = *i->B;
+        *i->Out = d == 0 ? 0 : *i->A / d;
+        break;
+      }
+      case opDivNonZero: *i->Out = *i->A / *i->B; break;
+      case opJumpIfZero:
+        if (*i->A == 0) {
+          *i->Out = 0;
+          i = code + i->Target - 1;
+        }
+        break;
+      case opPower: *i->Out = numerics::PowerReal(*i->A, *i->B); break;
+      case opFastPower: *i->Out = FastPowerReal(*i->A, *i->B); break;
+      case opAddMul: {
+        const double p = *i->B * *i->C;
+        *i->Out = *i->A + p;
+        break;
+      }
+      case opSubMul: {
+        const double p = *i->B * *i->C;
+        *i->Out = *i->A - p;
+        break;
+      }
+      case opMulAdd: {
+        const double p = *i->A * *i->B;
+        *i->Out = p + *i->C;
+        break;
+      }
+      case opMulSub: {
+        const double p = *i->A * *i->B;
+        *i->Out = p - *i->C;
+        break;
+      }
+      case opCall: *i->Out = i->Unit->Calc(); break;
+      case opSin: *i->Out = StandardValue(sfSin, *i->A); break;
+      case opCos: *i->Out = StandardValue(sfCos, *i->A); break;
+      case opAbs: *i->Out = StandardValue(sfAbs, *i->A); break;
+      case opSign: *i->Out = StandardValue(sfSign, *i->A); break;
+      case opExp: *i->Out = StandardValue(sfExp, *i->A); break;
+      case opSqrt: *i->Out = StandardValue(sfSqrt, *i->A); break;
+      case opSqr: *i->Out = StandardValue(sfSqr, *i->A); break;
+      case opLn: *i->Out = StandardValue(sfLn, *i->A); break;
+      case opHeavi: *i->Out = StandardValue(sfHeavi, *i->A); break;
+      case opArctan: *i->Out = StandardValue(sfArctan, *i->A); break;
+      case opArccos: *i->Out = StandardValue(sfArccos, *i->A); break;
+      case opArcsin: *i->Out = StandardValue(sfArcsin, *i->A); break;
+      default: *i->Out = Power(i->Op, *i->A); break;
+    }
+  }
+  return *fResult;
+}
+
 // ---------------------------------------------------------------- evaluator list
 
 void TEvaluatorList::AddFormula(const std::string& Formula) {
@@ -612,17 +1024,19 @@ void TEvaluatorList::AddFormula(const std::string& Formula) {
   if (Trim(text).empty()) text = "0";
   GlobalParser->ZQVariablePresented = false;
   fEvaluators.emplace_back();
+  fPrograms.emplace_back();
   const size_t slot = fEvaluators.size() - 1;
   fEvaluators[slot] = GlobalParser->Parse(text);
+  if (fEvaluators[slot]) fPrograms[slot] = std::make_unique<TProgram>(*fEvaluators[slot]);
   ZQVariablePresented = GlobalParser->ZQVariablePresented;
 }
 
 double TEvaluatorList::GetEvaluate(int Index) noexcept {
   if (Index < 0 || Index >= Count()) return 0;
-  TUnit* u = fEvaluators[size_t(Index)].get();
-  if (!u) return 0;
+  TProgram* p = fPrograms[size_t(Index)].get();
+  if (!p) return 0;
   try {
-    return u->Calc();
+    return p->Run();
   } catch (...) {
     return 0;
   }

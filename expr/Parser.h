@@ -101,6 +101,7 @@ class TExtVariable final : public TUnit {
 class TOperator : public TUnit {
  public:
   int Count() const { return fOperands.Count(); }
+  TUnit* Operand(int Index) const { return fOperands.GetItems(Index); }
 
  protected:
   TUnits fOperands;
@@ -365,6 +366,57 @@ class TParser {
   bool fParsing = false;
 };
 
+// ---------------------------------------------------------------- compiled form
+
+// A tree compiled into one flat sequence of instructions. Each instruction
+// reads its operands through pointers (to bound doubles, identifier values,
+// value cells of local variables, folded constants or the program's own
+// intermediate values) and writes one value, so an evaluation is a single
+// loop without a call per node and without allocation. Parts whose operands
+// are all constant are computed once, here. Nodes other than arithmetic and
+// the standard functions (model variables, built-in calls, ...) are called
+// through their own Calc, in the order the tree evaluates them.
+//
+// The values are those of the tree's Calc bit for bit, with one exception
+// when FastPowers is set: powers whose exponent is 1, 2, 3, 4, -1, -2, 0.5,
+// 1.5, 2.5, -0.5 or -1.5 are computed by products and square roots,
+// within 1 ulp of the exact power (exp(y*ln x) drifts further for large
+// y*ln x), and keep the zero, infinite and negative-base cases of
+// PowerReal.
+//
+// The program keeps intermediate values of its own: one evaluation at a
+// time, like the tree. The tree must outlive the program.
+class TProgram {
+ public:
+  explicit TProgram(TUnit& Tree, bool FastPowers = true);
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
+  // Raises where the tree's Calc raises.
+  double Run();
+  int InstructionCount() const { return int(fCode.size()); }
+
+  enum TOp : uint8_t;
+  struct TInstruction {
+    TOp Op;
+    int Target;  // of a jump; the standard function of opStandard
+    const double* A;
+    const double* B;
+    const double* C;
+    double* Out;
+    TUnit* Unit;  // called by opCall
+  };
+
+ private:
+  friend class TProgramBuilder;
+  std::vector<TInstruction> fCode;
+  std::vector<double> fSlots;  // intermediate values, then constants
+  const double* fResult = nullptr;
+};
+
+// The power of PowerReal with the exponents that TProgram computes without
+// exp and log; false for other exponents.
+bool FastPower(double x, double y, double& Result);
+
 // ---------------------------------------------------------------- evaluator list
 
 class TEvaluatorList {
@@ -375,13 +427,16 @@ class TEvaluatorList {
 
   int Count() const { return int(fEvaluators.size()); }
   // Frees every tree.
-  void Clear() { fEvaluators.clear(); }
+  void Clear() {
+    fPrograms.clear();
+    fEvaluators.clear();
+  }
   // Compiles Formula with GlobalParser into a new last tree (power(a,b)
   // rewritten, an empty text taken as 0). A compilation error propagates and
   // leaves the new slot empty.
   void AddFormula(const std::string& Formula);
-  // The value of tree Index; 0 for an index out of range, an empty slot or
-  // an evaluation that raises.
+  // The value of tree Index (through its compiled form); 0 for an index out
+  // of range, an empty slot or an evaluation that raises.
   double GetEvaluate(int Index) noexcept;
   double Evaluate(int Index) noexcept { return GetEvaluate(Index); }
   TUnit* Tree(int Index) const {
@@ -395,6 +450,7 @@ class TEvaluatorList {
 
  private:
   std::vector<PUnit> fEvaluators;
+  std::vector<std::unique_ptr<TProgram>> fPrograms;  // one per tree, null for an empty slot
 };
 
 // The parser of the process, created by the first unit that needs it.
