@@ -48,6 +48,24 @@ void Compile(TEvaluatorList& List, TState& S, const std::string& Formula) {
   GlobalParser->Clear();
 }
 
+// The measured loops: the state moves on at every step as in a simulation,
+// then Evaluate gives the force.
+template <class F>
+void ContactSteps(benchmark::State& st, TState& s, F Evaluate) {
+  for (auto _ : st) {
+    s.t += 1e-7;
+    s.x = 0.05 + 1e-3 * std::sin(s.t);
+    benchmark::DoNotOptimize(Evaluate());
+  }
+}
+template <class F>
+void LinearSteps(benchmark::State& st, TState& s, F Evaluate) {
+  for (auto _ : st) {
+    s.x += 1e-9;
+    benchmark::DoNotOptimize(Evaluate());
+  }
+}
+
 // A contact spring with a Hertz exponent, damping and a harmonic excitation.
 const char* const kContactLaw = "c*(l0-x)^1.5*heavi(l0-x) - d*v + f0*sin(omega*t)";
 // A linear spring-damper: arithmetic only, where the tree walk weighs most.
@@ -57,11 +75,7 @@ void BM_ContactLawCalculator(benchmark::State& st) {
   TState s;
   TEvaluatorList list;
   Compile(list, s, kContactLaw);
-  for (auto _ : st) {
-    s.t += 1e-7;
-    s.x = 0.05 + 1e-3 * std::sin(s.t);
-    benchmark::DoNotOptimize(list.GetEvaluate(0));
-  }
+  ContactSteps(st, s, [&] { return list.GetEvaluate(0); });
 }
 
 void BM_ContactLawCompiled(benchmark::State& st) {
@@ -70,12 +84,9 @@ void BM_ContactLawCompiled(benchmark::State& st) {
   double *x = &s.x, *v = &s.v, *t = &s.t;
   benchmark::DoNotOptimize(c);
   benchmark::DoNotOptimize(x);
-  for (auto _ : st) {
-    s.t += 1e-7;
-    s.x = 0.05 + 1e-3 * std::sin(s.t);
-    double r = *c * zq::numerics::PowerReal(*l0 - *x, 1.5) * (*l0 - *x > 0 ? 1 : 0) - *d * *v + *f0 * std::sin(*omega * *t);
-    benchmark::DoNotOptimize(r);
-  }
+  ContactSteps(st, s, [&] {
+    return *c * zq::numerics::PowerReal(*l0 - *x, 1.5) * (*l0 - *x > 0 ? 1 : 0) - *d * *v + *f0 * std::sin(*omega * *t);
+  });
 }
 
 // The same formula through the tree walk (one virtual call per node).
@@ -84,11 +95,7 @@ void BM_ContactLawTree(benchmark::State& st) {
   TEvaluatorList list;
   Compile(list, s, kContactLaw);
   TUnit* tree = list.Tree(0);
-  for (auto _ : st) {
-    s.t += 1e-7;
-    s.x = 0.05 + 1e-3 * std::sin(s.t);
-    benchmark::DoNotOptimize(tree->Calc());
-  }
+  ContactSteps(st, s, [&] { return tree->Calc(); });
 }
 
 void BM_LinearLawTree(benchmark::State& st) {
@@ -96,10 +103,7 @@ void BM_LinearLawTree(benchmark::State& st) {
   TEvaluatorList list;
   Compile(list, s, kLinearLaw);
   TUnit* tree = list.Tree(0);
-  for (auto _ : st) {
-    s.x += 1e-9;
-    benchmark::DoNotOptimize(tree->Calc());
-  }
+  LinearSteps(st, s, [&] { return tree->Calc(); });
 }
 
 #ifdef ZQ_HAVE_MUPARSER
@@ -119,21 +123,14 @@ void BM_ContactLawMuparser(benchmark::State& st) {
   TState s;
   mu::Parser p;
   Define(p, s, kContactLaw);
-  for (auto _ : st) {
-    s.t += 1e-7;
-    s.x = 0.05 + 1e-3 * std::sin(s.t);
-    benchmark::DoNotOptimize(p.Eval());
-  }
+  ContactSteps(st, s, [&] { return p.Eval(); });
 }
 
 void BM_LinearLawMuparser(benchmark::State& st) {
   TState s;
   mu::Parser p;
   Define(p, s, kLinearLaw);
-  for (auto _ : st) {
-    s.x += 1e-9;
-    benchmark::DoNotOptimize(p.Eval());
-  }
+  LinearSteps(st, s, [&] { return p.Eval(); });
 }
 #endif
 
@@ -141,10 +138,7 @@ void BM_LinearLawCalculator(benchmark::State& st) {
   TState s;
   TEvaluatorList list;
   Compile(list, s, kLinearLaw);
-  for (auto _ : st) {
-    s.x += 1e-9;
-    benchmark::DoNotOptimize(list.GetEvaluate(0));
-  }
+  LinearSteps(st, s, [&] { return list.GetEvaluate(0); });
 }
 
 void BM_LinearLawCompiled(benchmark::State& st) {
@@ -153,11 +147,7 @@ void BM_LinearLawCompiled(benchmark::State& st) {
   double *x = &s.x, *v = &s.v;
   benchmark::DoNotOptimize(k);
   benchmark::DoNotOptimize(x);
-  for (auto _ : st) {
-    s.x += 1e-9;
-    double r = *k * (*x - *l0) + *d * *v;
-    benchmark::DoNotOptimize(r);
-  }
+  LinearSteps(st, s, [&] { return *k * (*x - *l0) + *d * *v; });
 }
 
 void BM_CompileContactLaw(benchmark::State& st) {

@@ -625,7 +625,8 @@ enum TProgram::TOp : uint8_t {
   opMulAdd, opMulSub,  // A*B + C, A*B - C
   opCall,              // Unit->Calc()
   // The standard functions, in the order of TStandartFunctionType.
-  opSin, opCos, opAbs, opSign, opExp, opSqrt, opSqr, opLn, opHeavi, opArctan, opArccos, opArcsin
+  opSin, opCos, opAbs, opSign, opExp, opSqrt, opSqr, opLn, opHeavi, opArctan, opArccos, opArcsin,
+  opEnd                // closes every program
 };
 
 namespace {
@@ -754,10 +755,11 @@ class TProgramBuilder {
     // Slots: intermediate values first, then the constants.
     fProgram.fSlots.assign(size_t(fRegisters) + fConstants.size(), 0.0);
     std::copy(fConstants.begin(), fConstants.end(), fProgram.fSlots.begin() + fRegisters);
-    fProgram.fCode.reserve(fCode.size());
+    fProgram.fCode.reserve(fCode.size() + 1);
     for (const TPending& p : fCode)
       fProgram.fCode.push_back(TProgram::TInstruction{p.Op, p.Target, Address(p.A), Address(p.B), Address(p.C),
                                                       const_cast<double*>(Address(p.Out)), p.Unit});
+    fProgram.fCode.push_back(TProgram::TInstruction{TProgram::opEnd, 0, nullptr, nullptr, nullptr, nullptr, nullptr});
     fProgram.fResult = Address(r);
   }
 
@@ -953,66 +955,120 @@ class TProgramBuilder {
 
 TProgram::TProgram(TUnit& Tree, bool FastPowers) { TProgramBuilder(*this, FastPowers).Build(Tree); }
 
+// Each instruction jumps straight to the next one's code (labels as values),
+// which the processor predicts per instruction rather than through one
+// shared branch.
 double TProgram::Run() {
+  static const void* const Labels[] = {
+      &&Move, &&Negative, &&Add, &&Sub, &&Mul, &&Div, &&DivNonZero, &&JumpIfZero, &&Power, &&FastPower,
+      &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast,
+      &&AddMul, &&SubMul, &&MulAdd, &&MulSub, &&Call,
+      &&Sin, &&Cos, &&Abs, &&Sign, &&Exp, &&Sqrt, &&Sqr, &&Ln, &&Heavi, &&Arctan, &&Arccos, &&Arcsin, &&End};
+  static_assert(sizeof Labels / sizeof Labels[0] == size_t(opEnd) + 1);
   const TInstruction* const code = fCode.data();
-  const TInstruction* const end = code + fCode.size();
-  for (const TInstruction* i = code; i < end; ++i) {
-    switch (i->Op) {
-      case opMove: *i->Out = *i->A; break;
-      case opNegative: *i->Out = -*i->A; break;
-      case opAdd: *i->Out = *i->A + *i->B; break;
-      case opSub: *i->Out = *i->A - *i->B; break;
-      case opMul: *i->Out = *i->A * *i->B; break;
-      case opDiv: {
-        const double d = *i->B;
-        *i->Out = d == 0 ? 0 : *i->A / d;
-        break;
-      }
-      case opDivNonZero: *i->Out = *i->A / *i->B; break;
-      case opJumpIfZero:
-        if (*i->A == 0) {
-          *i->Out = 0;
-          i = code + i->Target - 1;
-        }
-        break;
-      case opPower: *i->Out = numerics::PowerReal(*i->A, *i->B); break;
-      case opFastPower: *i->Out = FastPowerReal(*i->A, *i->B); break;
-      case opAddMul: {
-        const double p = *i->B * *i->C;
-        *i->Out = *i->A + p;
-        break;
-      }
-      case opSubMul: {
-        const double p = *i->B * *i->C;
-        *i->Out = *i->A - p;
-        break;
-      }
-      case opMulAdd: {
-        const double p = *i->A * *i->B;
-        *i->Out = p + *i->C;
-        break;
-      }
-      case opMulSub: {
-        const double p = *i->A * *i->B;
-        *i->Out = p - *i->C;
-        break;
-      }
-      case opCall: *i->Out = i->Unit->Calc(); break;
-      case opSin: *i->Out = StandardValue(sfSin, *i->A); break;
-      case opCos: *i->Out = StandardValue(sfCos, *i->A); break;
-      case opAbs: *i->Out = StandardValue(sfAbs, *i->A); break;
-      case opSign: *i->Out = StandardValue(sfSign, *i->A); break;
-      case opExp: *i->Out = StandardValue(sfExp, *i->A); break;
-      case opSqrt: *i->Out = StandardValue(sfSqrt, *i->A); break;
-      case opSqr: *i->Out = StandardValue(sfSqr, *i->A); break;
-      case opLn: *i->Out = StandardValue(sfLn, *i->A); break;
-      case opHeavi: *i->Out = StandardValue(sfHeavi, *i->A); break;
-      case opArctan: *i->Out = StandardValue(sfArctan, *i->A); break;
-      case opArccos: *i->Out = StandardValue(sfArccos, *i->A); break;
-      case opArcsin: *i->Out = StandardValue(sfArcsin, *i->A); break;
-      default: *i->Out = Power(i->Op, *i->A); break;
-    }
+  const TInstruction* i = code;
+#define ZQ_NEXT goto* Labels[(++i)->Op]
+  goto* Labels[i->Op];
+Move:
+  *i->Out = *i->A;
+  ZQ_NEXT;
+Negative:
+  *i->Out = -*i->A;
+  ZQ_NEXT;
+Add:
+  *i->Out = *i->A + *i->B;
+  ZQ_NEXT;
+Sub:
+  *i->Out = *i->A - *i->B;
+  ZQ_NEXT;
+Mul:
+  *i->Out = *i->A * *i->B;
+  ZQ_NEXT;
+Div : {
+  const double d = *i->B;
+  *i->Out = d == 0 ? 0 : *i->A / d;
+  ZQ_NEXT;
+}
+DivNonZero:
+  *i->Out = *i->A / *i->B;
+  ZQ_NEXT;
+JumpIfZero:
+  if (*i->A == 0) {
+    *i->Out = 0;
+    i = code + i->Target;
+    goto* Labels[i->Op];
   }
+  ZQ_NEXT;
+Power:
+  *i->Out = numerics::PowerReal(*i->A, *i->B);
+  ZQ_NEXT;
+FastPower:
+  *i->Out = FastPowerReal(*i->A, *i->B);
+  ZQ_NEXT;
+Fast:
+  *i->Out = zq::expr::Power(i->Op, *i->A);
+  ZQ_NEXT;
+AddMul : {
+  const double p = *i->B * *i->C;
+  *i->Out = *i->A + p;
+  ZQ_NEXT;
+}
+SubMul : {
+  const double p = *i->B * *i->C;
+  *i->Out = *i->A - p;
+  ZQ_NEXT;
+}
+MulAdd : {
+  const double p = *i->A * *i->B;
+  *i->Out = p + *i->C;
+  ZQ_NEXT;
+}
+MulSub : {
+  const double p = *i->A * *i->B;
+  *i->Out = p - *i->C;
+  ZQ_NEXT;
+}
+Call:
+  *i->Out = i->Unit->Calc();
+  ZQ_NEXT;
+Sin:
+  *i->Out = StandardValue(sfSin, *i->A);
+  ZQ_NEXT;
+Cos:
+  *i->Out = StandardValue(sfCos, *i->A);
+  ZQ_NEXT;
+Abs:
+  *i->Out = StandardValue(sfAbs, *i->A);
+  ZQ_NEXT;
+Sign:
+  *i->Out = StandardValue(sfSign, *i->A);
+  ZQ_NEXT;
+Exp:
+  *i->Out = StandardValue(sfExp, *i->A);
+  ZQ_NEXT;
+Sqrt:
+  *i->Out = StandardValue(sfSqrt, *i->A);
+  ZQ_NEXT;
+Sqr:
+  *i->Out = StandardValue(sfSqr, *i->A);
+  ZQ_NEXT;
+Ln:
+  *i->Out = StandardValue(sfLn, *i->A);
+  ZQ_NEXT;
+Heavi:
+  *i->Out = StandardValue(sfHeavi, *i->A);
+  ZQ_NEXT;
+Arctan:
+  *i->Out = StandardValue(sfArctan, *i->A);
+  ZQ_NEXT;
+Arccos:
+  *i->Out = StandardValue(sfArccos, *i->A);
+  ZQ_NEXT;
+Arcsin:
+  *i->Out = StandardValue(sfArcsin, *i->A);
+  ZQ_NEXT;
+#undef ZQ_NEXT
+End:
   return *fResult;
 }
 
@@ -1029,17 +1085,6 @@ void TEvaluatorList::AddFormula(const std::string& Formula) {
   fEvaluators[slot] = GlobalParser->Parse(text);
   if (fEvaluators[slot]) fPrograms[slot] = std::make_unique<TProgram>(*fEvaluators[slot]);
   ZQVariablePresented = GlobalParser->ZQVariablePresented;
-}
-
-double TEvaluatorList::GetEvaluate(int Index) noexcept {
-  if (Index < 0 || Index >= Count()) return 0;
-  TProgram* p = fPrograms[size_t(Index)].get();
-  if (!p) return 0;
-  try {
-    return p->Run();
-  } catch (...) {
-    return 0;
-  }
 }
 
 }  // namespace zq::expr

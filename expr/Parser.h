@@ -393,7 +393,8 @@ class TProgram {
   TProgram& operator=(const TProgram&) = delete;
   // Raises where the tree's Calc raises.
   double Run();
-  int InstructionCount() const { return int(fCode.size()); }
+  // Without the closing instruction.
+  int InstructionCount() const { return int(fCode.size()) - 1; }
 
   enum TOp : uint8_t;
   struct TInstruction {
@@ -437,7 +438,16 @@ class TEvaluatorList {
   void AddFormula(const std::string& Formula);
   // The value of tree Index (through its compiled form); 0 for an index out
   // of range, an empty slot or an evaluation that raises.
-  double GetEvaluate(int Index) noexcept;
+  double GetEvaluate(int Index) noexcept {
+    if (Index < 0 || Index >= Count()) return 0;
+    TProgram* p = fPrograms[size_t(Index)].get();
+    if (!p) return 0;
+    try {
+      return p->Run();
+    } catch (...) {
+      return 0;
+    }
+  }
   double Evaluate(int Index) noexcept { return GetEvaluate(Index); }
   TUnit* Tree(int Index) const {
     return Index >= 0 && Index < Count() ? fEvaluators[size_t(Index)].get() : nullptr;

@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "expr/Parser.h"
+#include "expr/tests/CountingVariable.h"
 #include "expr/ZQFunctions.h"
 #include "platform/Dialogs.h"
 
@@ -16,16 +17,7 @@ using namespace zq::expr;
 
 namespace {
 
-// A model variable whose evaluations are counted.
-class TCountingVariable : public TObject, public TComputedValue {
- public:
-  double Compute() override {
-    ++Calls;
-    return Value;
-  }
-  double Value = 5;
-  int Calls = 0;
-};
+using fixtures::TCountingVariable;
 
 // Returns its first real argument; optionally an angle.
 class TEchoFunction : public TZQCustomFunction {

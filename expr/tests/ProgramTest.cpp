@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "expr/Parser.h"
+#include "expr/tests/CountingVariable.h"
 #include "expr/ZQFunctions.h"
 #include "numerics/MathFunc.h"
 #include "platform/Dialogs.h"
@@ -24,15 +25,7 @@ using namespace zq::expr;
 
 namespace {
 
-class TCountingVariable : public TObject, public TComputedValue {
- public:
-  double Compute() override {
-    ++Calls;
-    return Value;
-  }
-  double Value = 1.25;
-  int Calls = 0;
-};
+using fixtures::TCountingVariable;
 
 class TEcho : public TZQCustomFunction {
   ZQ_CLASS(TEcho, TZQCustomFunction)
@@ -127,7 +120,7 @@ TEST(Program, RandomFormulasEvaluateAsTheTreeBitForBit) {
   auto oldHandler = platform::SetMessageHandler(
       [](const platform::TMessageRequest&) { return platform::TMessageAnswer{platform::mrOk, false}; });
   double x = 0, v = -1.25, k = 3, l0 = 0.2;
-  TCountingVariable speed;
+  TCountingVariable speed(1.25);
   TTextGenerator gen(20261213);
   std::mt19937 rng(5);
   int compared = 0, finite = 0, failed = 0;
