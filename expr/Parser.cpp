@@ -360,7 +360,8 @@ PUnit TParser::ParseStatement(int& Depth) {
     left = ParseSum(dn);
     if (At('=')) continue;
     depth = std::max(depth, dn);
-    list->Add(std::move(left));
+    // A value without a node (an unresolved name) fails the evaluation.
+    list->Add(left ? std::move(left) : std::make_unique<TMissingOperand>());
     break;
   }
   Depth = depth + 1;
@@ -875,7 +876,8 @@ class TProgramBuilder {
     }
     // Model variables, built-in calls, functions of the function table and
     // missing operands evaluate themselves.
-    return Emit(TProgram::opCall, {}, {}, {}, u ? u : &fMissing);
+    static TMissingOperand missing;
+    return Emit(TProgram::opCall, {}, {}, {}, u ? u : &missing);
   }
 
   double Apply(TOp Op, double x, double y) const {
@@ -950,7 +952,6 @@ class TProgramBuilder {
   std::unordered_map<TUnit*, bool> fPlain;
   std::unordered_map<TValueKey, TSource, TValueKeyHash> fValues;
   int fForgotten = 0;
-  TMissingOperand fMissing;
 };
 
 TProgram::TProgram(TUnit& Tree, bool FastPowers) { TProgramBuilder(*this, FastPowers).Build(Tree); }

@@ -220,6 +220,7 @@ TEST_F(Calculator, EdgeCases) {
       {"_x=k*10; _y=_x-1; _y/_x", 0.95, true},
       {"_b=_a+1; _a", 0, true},  // _a never assigned: the list fails
       {"_a*2", 0, true},         // read, never assigned
+      {"_a=1; nope", 0, true},   // a last statement without a node
       {"x=5", 0, true},          // only local variables can be assigned
       {"(x=5)*2", 0, true},
       // Unresolved names give no node.
@@ -232,7 +233,18 @@ TEST_F(Calculator, EdgeCases) {
       {"2*body.speed", 10, true},
       {"\"body.speed\"+1", 6, true},
   };
-  for (const Case& c : cases) EXPECT_NEAR(Eval(c.Formula, c.Handlers), c.Expected, 1e-12) << '"' << c.Formula << '"';
+  for (const Case& c : cases) {
+    EXPECT_NEAR(Eval(c.Formula, c.Handlers), c.Expected, 1e-12) << '"' << c.Formula << '"';
+    // The node tree gives the same value.
+    if (TUnit* tree = List.Tree(List.Count() - 1)) {
+      double value = 0;
+      try {
+        value = tree->Calc();
+      } catch (const Exception&) {
+      }
+      EXPECT_NEAR(value, c.Expected, 1e-12) << "tree of \"" << c.Formula << '"';
+    }
+  }
 }
 
 TEST_F(Calculator, UnresolvedNamesAreReportedOnlyWithAnIdentifierHandler) {
