@@ -262,8 +262,10 @@ PUnit TParser::Parse(const std::string& Value) {
 void TParser::ReportUnread(size_t Pos) {
   if (fUnreadReported) return;
   fUnreadReported = true;
-  // The unread rest, or the whole formula when an operand is missing at its end.
-  std::string shown = Pos < _Formula.size() ? _Formula.substr(Pos, 60) : _Formula;
+  // The unread rest, or the formula's end when an operand is missing there;
+  // 60 characters at most.
+  const size_t n = _Formula.size();
+  std::string shown = Pos < n ? _Formula.substr(Pos, 60) : _Formula.substr(n > 60 ? n - 60 : 0);
   for (char& c : shown)
     if (static_cast<unsigned char>(c) < ' ') c = '?';
   base::ShowProgramMessage(base::LocalisedStrings(898) + " " + shown + "!", base::mtError,
