@@ -180,7 +180,7 @@ $ File kinds, file dialogs and expression messages
 528=Result files
 886=Text files
 896=Magnetic force files
-898=Unknown name: %s
+898=Unknown name:
 913=Solver settings
 1115=Irregularity files
 1122=Track files

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -93,7 +94,8 @@ int IndexOfStandardFunction(std::string_view Name) {
   return -1;
 }
 
-double StandardFunctionValue(TStandartFunctionType id, double x) {
+namespace {
+inline double StandardValue(TStandartFunctionType id, double x) {
   switch (id) {
     case sfSin: return std::sin(x);
     case sfCos: return std::cos(x);
@@ -111,36 +113,28 @@ double StandardFunctionValue(TStandartFunctionType id, double x) {
   return 0;
 }
 
-double TStandartFunction::Calc() { return StandardFunctionValue(id, Operand->Calc()); }
+}  // namespace
 
-double TCalcLines::Calc() {
+double StandardFunctionValue(TStandartFunctionType id, double x) { return StandardValue(id, x); }
+
+double TStandartFunction::Calc() { return StandardValue(id, Operand->Calc()); }
+
+double TStatementList::Calc() {
   double v = 0;
-  for (int i = 0; i < fOperands.Count(); ++i) {
-    TUnit* u = fOperands.GetItems(i);
-    if (!u) throw EExpressionError("Expression error: the local variable " + LocVarNames[size_t(i)].Name +
-                                   " has no value");
-    v = u->Calc();
-  }
+  for (int i = 0; i < fOperands.Count(); ++i) v = fOperands.GetItems(i)->Calc();
   return v;
 }
 
-int TCalcLines::AddLocalVariable(const std::string& Name, PUnit Statement) {
+double TCalcLines::Calc() {
+  if (Unassigned >= 0)
+    throw EExpressionError("Expression error: the local variable " + LocVarNames[size_t(Unassigned)].Name +
+                           " has no value");
+  return TStatementList::Calc();
+}
+
+int TCalcLines::AddLocalVariable(const std::string& Name) {
   LocVarNames.push_back(TLocalVariable{Name, std::make_unique<double>(0.0)});
-  fOperands.Add(std::move(Statement));
   return int(LocVarNames.size()) - 1;
-}
-
-int TCalcLines::IndexOfName(std::string_view Name) const {
-  for (size_t i = 0; i < LocVarNames.size(); ++i)
-    if (SameText(LocVarNames[i].Name, Name)) return int(i);
-  return -1;
-}
-
-int TCalcLines::IndexOfCell(const double* Cell) const {
-  if (!Cell) return -1;
-  for (size_t i = 0; i < LocVarNames.size(); ++i)
-    if (LocVarNames[i].Cell.get() == Cell) return int(i);
-  return -1;
 }
 
 TExternalFunction::TExternalFunction(std::vector<PUnit> RealArgUnits, std::vector<TObject*> PointerArgs,
@@ -213,35 +207,80 @@ PUnit TParser::Parse(const std::string& Value) {
   s = LowerCase(s);
   size_t k = 0;
   while (k < s.size() && s[k] == '+') ++k;
-  _Formula = s.substr(k);
-  fPos = 0;
-  fNesting = 0;
-  fCalcLines.reset();
-  fCurrLocVarName.clear();
   // Whatever happens, no state of this formula stays for the next one.
   fParsing = true;
   struct TReset {
     TParser* P;
-    ~TReset() {
-      P->fParsing = false;
+    void Now() {
       P->fCalcLines.reset();
+      P->fLocalByName.clear();
+      P->fLocalByCell.clear();
+      P->fAssigned.clear();
+      P->fInvalidAssignment = false;
+      P->fUnreadReported = false;
       P->_Formula.clear();
       P->fPos = 0;
       P->fNesting = 0;
     }
+    ~TReset() {
+      Now();
+      P->fParsing = false;
+    }
   } reset{this};
+  reset.Now();
+  _Formula = s.substr(k);
 
   int depth = 0;
-  PUnit r = ParseStatement(depth, true);
-  if (fCalcLines) {
-    // Local variables were read but the formula assigns none: it becomes a
-    // statement list, which fails at evaluation for want of their values.
-    if (!r) return nullptr;
-    fCalcLines->AddLocalVariable("_Result", std::move(r));
-    CheckDepth(depth + 1);
-    return std::move(fCalcLines);
+  PUnit r = ParseStatement(depth);
+  // A ';' may close the formula.
+  if (At(';') && fPos + 1 == _Formula.size()) RemoveChar();
+  if (!AtEnd()) {
+    ReportUnread(fPos);
+    return nullptr;
   }
-  return r;
+  // Only a local variable can be assigned.
+  if (fInvalidAssignment) return nullptr;
+  if (!fCalcLines) return r;
+  if (!r) return nullptr;
+  // The top level of a formula with local variables: its statements go to
+  // the list that owns the value cells.
+  if (auto* list = dynamic_cast<TStatementList*>(r.get())) {
+    fCalcLines->TakeStatements(*list);
+  } else {
+    fCalcLines->Add(std::move(r));
+  }
+  for (size_t i = 0; i < fAssigned.size(); ++i)
+    if (!fAssigned[i]) {
+      // Read but never assigned: the formula fails at evaluation.
+      fCalcLines->Unassigned = int(i);
+      break;
+    }
+  CheckDepth(depth + 1);
+  return std::move(fCalcLines);
+}
+
+void TParser::ReportUnread(size_t Pos) {
+  if (fUnreadReported) return;
+  fUnreadReported = true;
+  // The unread rest, or the formula's end when an operand is missing there;
+  // 60 characters at most.
+  const size_t n = _Formula.size();
+  std::string shown = Pos < n ? _Formula.substr(Pos, 60) : _Formula.substr(n > 60 ? n - 60 : 0);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < ' ') c = '?';
+  base::ShowProgramMessage(base::LocalisedStrings(898) + " " + shown + "!", base::mtError,
+                           base::TMsgDlgButtons{base::mbOK});
+}
+
+int TParser::LocalVariable(const std::string& Name) {
+  if (!fCalcLines) fCalcLines = std::make_unique<TCalcLines>();
+  auto [it, added] = fLocalByName.try_emplace(Name, 0);
+  if (added) {
+    it->second = fCalcLines->AddLocalVariable(Name);
+    fLocalByCell.emplace(fCalcLines->Cell(it->second), it->second);
+    fAssigned.push_back(false);
+  }
+  return it->second;
 }
 
 void TParser::SkipBlanks() {
@@ -293,54 +332,46 @@ bool TParser::ReadToken() {
   return number;
 }
 
-PUnit TParser::ParseStatement(int& Depth, bool TopLevel) {
+PUnit TParser::ParseStatement(int& Depth) {
   int d = 0;
   PUnit left = ParseSum(d);
   Depth = d;
   if (!At('=')) return left;
-  if (!TopLevel) {
-    // Local variables are assigned only by the statements of the formula
-    // itself, never inside brackets or call arguments.
-    RemoveChar();
-    int dr = 0;
-    ParseSum(dr);
-    return nullptr;
-  }
-  return Assignment(std::move(left), Depth);
-}
-
-PUnit TParser::Assignment(PUnit Left, int& Depth) {
-  TCalcLines* list = fCalcLines.get();
+  // Assignments of local variables separated by ';', ended by a statement
+  // that assigns nothing (the value), by the end of the text or by ')'.
+  auto list = std::make_unique<TStatementList>();
   int depth = 0;
   for (;;) {
     RemoveChar();  // '='
-    auto* var = dynamic_cast<TVariable*>(Left.get());
-    const int slot = list && var ? list->IndexOfCell(var->pVar) : -1;
+    auto* var = dynamic_cast<TVariable*>(left.get());
+    auto cell = var ? fLocalByCell.find(var->pVar) : fLocalByCell.end();
     int dr = 0;
     PUnit right = ParseSum(dr);
-    if (slot < 0) {
-      // Only a local variable can be assigned.
-      fCalcLines.reset();
-      return nullptr;
-    }
     depth = std::max(depth, std::max(1, dr) + 1);
     CheckDepth(depth);
-    list->SetStatement(slot, std::make_unique<TEquality>(std::move(Left), std::move(right)));
-    if (At(';')) RemoveChar();
+    if (cell == fLocalByCell.end()) {
+      fInvalidAssignment = true;
+    } else {
+      fAssigned[size_t(cell->second)] = true;
+      list->Add(std::make_unique<TEquality>(std::move(left), std::move(right)));
+    }
+    if (!At(';')) break;
+    RemoveChar();
     if (AtEnd() || At(')')) break;
     int dn = 0;
-    PUnit next = ParseSum(dn);
-    if (At('=')) {
-      Left = std::move(next);
-      continue;
-    }
+    left = ParseSum(dn);
+    if (At('=')) continue;
     depth = std::max(depth, dn);
-    list->AddLocalVariable("_Result", std::move(next));
+    // A value without a node (an unresolved name) fails the evaluation.
+    list->Add(left ? std::move(left) : std::make_unique<TMissingOperand>());
     break;
   }
   Depth = depth + 1;
   CheckDepth(Depth);
-  return std::move(fCalcLines);
+  if (fInvalidAssignment) return nullptr;
+  // One assignment alone is its own value.
+  if (list->Count() == 1) return list->Release(0);
+  return list;
 }
 
 PUnit TParser::ParseSum(int& Depth) {
@@ -414,13 +445,17 @@ PUnit TParser::ParseFactor(int& Depth) {
 
   SkipBlanks();
   Depth = 1;
-  if (AtEnd()) return std::make_unique<TReal>(0.0);  // a missing last operand counts as 0
+  if (AtEnd()) {
+    // A missing last operand counts as 0; only an empty formula is whole.
+    if (!_Formula.empty()) ReportUnread(fPos);
+    return std::make_unique<TReal>(0.0);
+  }
   if (_Formula.compare(fPos, 7, "_dstep(") == 0 || _Formula.compare(fPos, 8, "_ddstep(") == 0) RemoveChar();
   const char c = _Formula[fPos];
   if (c == '(') {
     RemoveChar();
     int d = 0;
-    PUnit u = ParseStatement(d, false);
+    PUnit u = ParseStatement(d);
     SkipBlanks();
     if (At(')')) RemoveChar();
     SkipBlanks();
@@ -437,11 +472,13 @@ PUnit TParser::ParseFactor(int& Depth) {
   if (c == '_') {
     ReadToken();
     SkipBlanks();
-    if (!fCalcLines) fCalcLines = std::make_unique<TCalcLines>();
-    int index = fCalcLines->IndexOfName(substr);
-    if (index < 0) index = fCalcLines->AddLocalVariable(substr, nullptr);
-    fCurrLocVarName = substr;
+    const int index = LocalVariable(substr);
     return std::make_unique<TVariable>(fCalcLines->Cell(index));
+  }
+  if (c != '"' && !IsTokenChar(c)) {
+    // A character that starts no operand: the operand is missing.
+    ReportUnread(fPos);
+    return nullptr;
   }
   const bool number = ReadToken();
   SkipBlanks();
@@ -455,7 +492,7 @@ PUnit TParser::ParseFactor(int& Depth) {
 
 PUnit TParser::ParseCallArgument(int& Depth) {
   RemoveChar();  // '('
-  PUnit arg = ParseStatement(Depth, false);
+  PUnit arg = ParseStatement(Depth);
   SkipBlanks();
   RemoveChar();  // ')'
   SkipBlanks();
@@ -532,11 +569,15 @@ PUnit TParser::ParseBuiltinCall(const TZQCustomFunction& F, int& Depth) {
     const TArgumentType kind = kindAt(i);
     if (IsRealArgument(kind)) {
       int d = 0;
-      PUnit u = ParseStatement(d, false);
+      PUnit u = ParseStatement(d);
       depth = std::max(depth, d);
       if (ri < real.size()) real[ri++] = std::move(u);
       SkipBlanks();
-      RemoveChar();  // ',' or ')', whatever it is
+      // ',' or ')', whatever it is; the arguments that a ')' or the end of
+      // the text leaves out stay empty.
+      const bool closed = AtEnd() || At(')');
+      RemoveChar();
+      if (closed) break;
       continue;
     }
     ReadToken();
@@ -572,6 +613,468 @@ PUnit TParser::ParseBuiltinCall(const TZQCustomFunction& F, int& Depth) {
   return std::make_unique<TExternalFunction>(std::move(real), std::move(pointers), F);
 }
 
+// ---------------------------------------------------------------- compiled form
+
+enum TProgram::TOp : uint8_t {
+  opMove, opNegative, opAdd, opSub, opMul,
+  opDiv,            // a divisor of 0 gives 0
+  opDivNonZero,     // after opJumpIfZero on the divisor
+  opJumpIfZero,     // Out = 0 and jump to Target when *A is 0
+  opPower,          // PowerReal
+  opFastPower,      // PowerReal, small integer and half-integer exponents by products
+  opPower1, opPower2, opPower3, opPower4, opPowerM1, opPowerM2,
+  opPowerHalf, opPower1Half, opPower2Half, opPowerMHalf, opPowerM1Half,
+  opAddMul, opSubMul,  // A + B*C, A - B*C: the product rounded first
+  opMulAdd, opMulSub,  // A*B + C, A*B - C
+  opCall,              // Unit->Calc()
+  // The standard functions, in the order of TStandartFunctionType.
+  opSin, opCos, opAbs, opSign, opExp, opSqrt, opSqr, opLn, opHeavi, opArctan, opArccos, opArcsin,
+  opEnd                // closes every program
+};
+
+namespace {
+
+using TOp = TProgram::TOp;
+
+// Products in extended precision round once more to double: within 1 ulp.
+// Zero bases give what PowerReal gives (+0 or +infinity, whatever the sign
+// of the zero); negative bases the power of |x|, negated for odd exponents.
+inline double Power(TOp Op, double x) {
+  using L = long double;
+  switch (Op) {
+    case TProgram::opPower1: return x == 0 ? 0.0 : x;
+    case TProgram::opPower2: return x * x;
+    case TProgram::opPower3: return x == 0 ? 0.0 : double(L(x) * L(x) * L(x));
+    case TProgram::opPower4: {
+      const L q = L(x) * L(x);
+      return double(q * q);
+    }
+    case TProgram::opPowerM1: return x == 0 ? INFINITY : 1 / x;
+    case TProgram::opPowerM2: return x == 0 ? INFINITY : double(1 / (L(x) * L(x)));
+    case TProgram::opPowerHalf: return std::sqrt(std::fabs(x));
+    case TProgram::opPower1Half: {
+      const L a = std::fabs(L(x));
+      return double(a * std::sqrt(a));
+    }
+    case TProgram::opPower2Half: {
+      const L a = std::fabs(L(x));
+      return double(a * a * std::sqrt(a));
+    }
+    case TProgram::opPowerMHalf: return double(1 / std::sqrt(std::fabs(L(x))));
+    case TProgram::opPowerM1Half: {
+      const L a = std::fabs(L(x));
+      return double(1 / (a * std::sqrt(a)));
+    }
+    default: return 0;
+  }
+}
+
+// The instruction of a power with the exponent y: one without exp and log
+// for 1, 2, 3, 4, -1, -2, 0.5, 1.5, 2.5, -0.5 and -1.5, else opPower.
+TOp FastExponentOp(double y) {
+  if (!(std::fabs(y) <= 4)) return TProgram::opPower;
+  const double twice = 2 * y;
+  if (twice != std::trunc(twice)) return TProgram::opPower;
+  switch (int(twice)) {
+    case 2: return TProgram::opPower1;
+    case 4: return TProgram::opPower2;
+    case 6: return TProgram::opPower3;
+    case 8: return TProgram::opPower4;
+    case -2: return TProgram::opPowerM1;
+    case -4: return TProgram::opPowerM2;
+    case 1: return TProgram::opPowerHalf;
+    case 3: return TProgram::opPower1Half;
+    case 5: return TProgram::opPower2Half;
+    case -1: return TProgram::opPowerMHalf;
+    case -3: return TProgram::opPowerM1Half;
+    default: return TProgram::opPower;
+  }
+}
+
+// PowerReal, with the exponents above computed without exp and log.
+inline double FastPowerReal(double x, double y) {
+  const TOp op = FastExponentOp(y);
+  return op == TProgram::opPower ? numerics::PowerReal(x, y) : Power(op, x);
+}
+
+}  // namespace
+
+bool FastPower(double x, double y, double& Result) {
+  const TOp op = FastExponentOp(y);
+  if (op == TProgram::opPower) return false;
+  Result = Power(op, x);
+  return true;
+}
+
+namespace {
+// A value of a program being built: an intermediate value, a constant or an
+// outside double.
+enum class TKind : uint8_t { None, Register, Constant, Outside };
+struct TSource {
+  TKind Kind = TKind::None;
+  int Index = 0;
+  const double* Pointer = nullptr;
+};
+struct TPending {
+  TOp Op;
+  int Target;
+  TSource A, B, C, Out;
+  TUnit* Unit;
+};
+// An instruction without effects, by what it computes from what.
+struct TValueKey {
+  TOp Op;
+  int Target;
+  TSource A, B, C;
+  bool operator==(const TValueKey& o) const {
+    auto same = [](const TSource& a, const TSource& b) {
+      return a.Kind == b.Kind && a.Index == b.Index && a.Pointer == b.Pointer;
+    };
+    return Op == o.Op && Target == o.Target && same(A, o.A) && same(B, o.B) && same(C, o.C);
+  }
+};
+struct TValueKeyHash {
+  size_t operator()(const TValueKey& k) const {
+    size_t h = size_t(k.Op) * 131 + size_t(k.Target);
+    for (const TSource* s : {&k.A, &k.B, &k.C})
+      h = h * 1000003 + (size_t(s->Kind) ^ size_t(s->Index) * 31 ^ reinterpret_cast<size_t>(s->Pointer));
+    return h;
+  }
+};
+}  // namespace
+
+// Compiles a tree into a program: values are named by sources (an
+// intermediate value, a constant or an outside double) until the layout of
+// the program's slots is known. A value without effects that was computed
+// before from the same sources is taken again, as long as nothing in between
+// may have changed what it read (an assignment, a call) and it was not
+// computed in a part that a zero divisor skips.
+class TProgramBuilder {
+ public:
+  TProgramBuilder(TProgram& P, bool FastPowers) : fProgram(P), fFastPowers(FastPowers) {}
+
+  void Build(TUnit& Tree) {
+    const TSource r = Compile(&Tree);
+    // Slots: intermediate values first, then the constants.
+    fProgram.fSlots.assign(size_t(fRegisters) + fConstants.size(), 0.0);
+    std::copy(fConstants.begin(), fConstants.end(), fProgram.fSlots.begin() + fRegisters);
+    fProgram.fCode.reserve(fCode.size() + 1);
+    for (const TPending& p : fCode)
+      fProgram.fCode.push_back(TProgram::TInstruction{p.Op, p.Target, Address(p.A), Address(p.B), Address(p.C),
+                                                      const_cast<double*>(Address(p.Out)), p.Unit});
+    fProgram.fCode.push_back(TProgram::TInstruction{TProgram::opEnd, 0, nullptr, nullptr, nullptr, nullptr, nullptr});
+    fProgram.fResult = Address(r);
+  }
+
+ private:
+  const double* Address(const TSource& s) const {
+    switch (s.Kind) {
+      case TKind::Register: return &fProgram.fSlots[size_t(s.Index)];
+      case TKind::Constant: return &fProgram.fSlots[size_t(fRegisters + s.Index)];
+      case TKind::Outside: return s.Pointer;
+      case TKind::None: break;
+    }
+    return nullptr;
+  }
+  TSource Constant(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    auto [it, added] = fConstantIndex.try_emplace(bits, int(fConstants.size()));
+    if (added) fConstants.push_back(v);
+    return TSource{TKind::Constant, it->second, nullptr};
+  }
+  TSource NewRegister() { return TSource{TKind::Register, fRegisters++, nullptr}; }
+  bool IsConstant(const TSource& s) const { return s.Kind == TKind::Constant; }
+  double ConstantValue(const TSource& s) const { return fConstants[size_t(s.Index)]; }
+  void Forget() {
+    fValues.clear();
+    ++fForgotten;
+  }
+  // An instruction that writes a new intermediate value.
+  TSource Emit(TOp Op, TSource A, TSource B = {}, TSource C = {}, TUnit* Unit = nullptr, int Target = 0) {
+    const TSource out = NewRegister();
+    fCode.push_back(TPending{Op, Target, A, B, C, out, Unit});
+    if (Op == TProgram::opCall) Forget();
+    return out;
+  }
+  // An instruction without effects: computed once per value.
+  TSource Value(TOp Op, TSource A, TSource B = {}, TSource C = {}, int Target = 0) {
+    const TValueKey key{Op, Target, A, B, C};
+    if (auto it = fValues.find(key); it != fValues.end()) return it->second;
+    const TSource out = Emit(Op, A, B, C, nullptr, Target);
+    fValues.emplace(key, out);
+    return out;
+  }
+
+  // Arithmetic on constants, bound values and standard functions only: it
+  // calls nothing, changes nothing and cannot raise, so it may be computed
+  // early, late or not at all.
+  bool IsPlain(TUnit* u) {
+    if (!u) return false;
+    if (auto it = fPlain.find(u); it != fPlain.end()) return it->second;
+    bool plain;
+    if (dynamic_cast<TReal*>(u) || dynamic_cast<TVariable*>(u)) plain = true;
+    else if (auto* b = dynamic_cast<TBinaryOperator*>(u))
+      plain = !dynamic_cast<TEquality*>(u) && IsPlain(b->Operand1.get()) && IsPlain(b->Operand2.get());
+    else if (auto* n = dynamic_cast<TNegative*>(u)) plain = IsPlain(n->Operand.get());
+    else if (auto* f = dynamic_cast<TStandartFunction*>(u)) plain = IsPlain(f->Operand.get());
+    else plain = false;
+    fPlain.emplace(u, plain);
+    return plain;
+  }
+
+  // An outside double read now, before Later runs: Later may change it.
+  TSource ReadBefore(TSource s, TUnit* Later) {
+    if (s.Kind == TKind::Outside && !IsPlain(Later)) return Emit(TProgram::opMove, s);
+    return s;
+  }
+
+  TSource Compile(TUnit* u) {
+    if (auto* r = dynamic_cast<TReal*>(u)) return Constant(r->Mean);
+    if (auto* v = dynamic_cast<TVariable*>(u)) return TSource{TKind::Outside, 0, v->pVar};
+    if (auto* n = dynamic_cast<TNegative*>(u)) {
+      const TSource a = Compile(n->Operand.get());
+      if (IsConstant(a)) return Constant(-ConstantValue(a));
+      return Value(TProgram::opNegative, a);
+    }
+    if (auto* f = dynamic_cast<TStandartFunction*>(u)) {
+      const TSource a = Compile(f->Operand.get());
+      if (IsConstant(a)) return Constant(StandardValue(f->id, ConstantValue(a)));
+      return Value(TOp(TProgram::opSin + int(f->id)), a);
+    }
+    if (auto* e = dynamic_cast<TEquality*>(u)) {
+      const TSource value = Compile(e->Operand2.get());
+      double* cell = static_cast<TVariable*>(e->Operand1.get())->pVar;
+      fCode.push_back(TPending{TProgram::opMove, 0, value, {}, {}, TSource{TKind::Outside, 0, cell}, nullptr});
+      Forget();
+      return TSource{TKind::Outside, 0, cell};
+    }
+    if (auto* d = dynamic_cast<TDiv*>(u)) return Divide(*d);
+    if (auto* b = dynamic_cast<TBinaryOperator*>(u)) {
+      TOp op;
+      if (dynamic_cast<TAdd*>(u)) op = TProgram::opAdd;
+      else if (dynamic_cast<TSub*>(u)) op = TProgram::opSub;
+      else if (dynamic_cast<TMul*>(u)) op = TProgram::opMul;
+      else if (dynamic_cast<TPwr*>(u)) op = TProgram::opPower;
+      else return Emit(TProgram::opCall, {}, {}, {}, u);
+      if (op != TProgram::opMul && op != TProgram::opPower && IsPlain(u)) return SumOfProduct(*b, op == TProgram::opAdd);
+      const TSource a = ReadBefore(Compile(b->Operand1.get()), b->Operand2.get());
+      const TSource c = Compile(b->Operand2.get());
+      if (IsConstant(a) && IsConstant(c)) return Constant(Apply(op, ConstantValue(a), ConstantValue(c)));
+      if (op == TProgram::opPower && fFastPowers) {
+        if (IsConstant(c)) {
+          const TOp fast = FastExponentOp(ConstantValue(c));
+          if (fast != TProgram::opPower) return Value(fast, a);
+        }
+        op = TProgram::opFastPower;
+      }
+      return Value(op, a, c);
+    }
+    if (auto* c = dynamic_cast<TCalcLines*>(u); c && c->Unassigned >= 0) return Emit(TProgram::opCall, {}, {}, {}, u);
+    if (auto* l = dynamic_cast<TStatementList*>(u)) {
+      TSource last = Constant(0);
+      for (int i = 0; i < l->Count(); ++i) last = Compile(l->Operand(i));
+      return last;
+    }
+    // Model variables, built-in calls, functions of the function table and
+    // missing operands evaluate themselves.
+    static TMissingOperand missing;
+    return Emit(TProgram::opCall, {}, {}, {}, u ? u : &missing);
+  }
+
+  double Apply(TOp Op, double x, double y) const {
+    switch (Op) {
+      case TProgram::opAdd: return x + y;
+      case TProgram::opSub: return x - y;
+      case TProgram::opMul: return x * y;
+      default: return fFastPowers ? FastPowerReal(x, y) : numerics::PowerReal(x, y);
+    }
+  }
+
+  // A plain sum or difference; a product on either side is computed by the
+  // same instruction (rounded before it is added, as the tree does).
+  TSource SumOfProduct(TBinaryOperator& b, bool Add) {
+    const TOp op = Add ? TProgram::opAdd : TProgram::opSub;
+    auto* left = dynamic_cast<TMul*>(b.Operand1.get());
+    auto* right = dynamic_cast<TMul*>(b.Operand2.get());
+    if (left) {
+      const TSource p = Compile(left->Operand1.get()), q = Compile(left->Operand2.get());
+      const TSource c = Compile(b.Operand2.get());
+      if (!(IsConstant(p) && IsConstant(q))) {
+        return Value(Add ? TProgram::opMulAdd : TProgram::opMulSub, p, q, c);
+      }
+      const TSource a = Constant(ConstantValue(p) * ConstantValue(q));
+      if (IsConstant(c)) return Constant(Apply(op, ConstantValue(a), ConstantValue(c)));
+      return Value(op, a, c);
+    }
+    const TSource a = Compile(b.Operand1.get());
+    if (right) {
+      const TSource p = Compile(right->Operand1.get()), q = Compile(right->Operand2.get());
+      if (!(IsConstant(p) && IsConstant(q))) return Value(Add ? TProgram::opAddMul : TProgram::opSubMul, a, p, q);
+      const TSource c = Constant(ConstantValue(p) * ConstantValue(q));
+      if (IsConstant(a)) return Constant(Apply(op, ConstantValue(a), ConstantValue(c)));
+      return Value(op, a, c);
+    }
+    const TSource c = Compile(b.Operand2.get());
+    if (IsConstant(a) && IsConstant(c)) return Constant(Apply(op, ConstantValue(a), ConstantValue(c)));
+    return Value(op, a, c);
+  }
+
+  // The divisor first; the dividend is not evaluated when it is 0.
+  TSource Divide(TDiv& d) {
+    TUnit* dividend = d.Operand1.get();
+    TSource divisor = Compile(d.Operand2.get());
+    if (IsConstant(divisor) && ConstantValue(divisor) == 0) return Constant(0);
+    if (IsPlain(dividend)) {
+      const TSource a = Compile(dividend);
+      if (IsConstant(a) && IsConstant(divisor)) return Constant(ConstantValue(a) / ConstantValue(divisor));
+      return Value(IsConstant(divisor) ? TProgram::opDivNonZero : TProgram::opDiv, a, divisor);
+    }
+    divisor = ReadBefore(divisor, dividend);
+    const TSource out = NewRegister();
+    // What the dividend computes is not there when a zero divisor skips it.
+    auto values = fValues;
+    const int forgotten = fForgotten;
+    const size_t jump = fCode.size();
+    if (!IsConstant(divisor)) fCode.push_back(TPending{TProgram::opJumpIfZero, 0, divisor, {}, {}, out, nullptr});
+    const TSource a = Compile(dividend);
+    fCode.push_back(TPending{TProgram::opDivNonZero, 0, a, divisor, {}, out, nullptr});
+    if (!IsConstant(divisor)) fCode[jump].Target = int(fCode.size());
+    if (fForgotten == forgotten) fValues = std::move(values);
+    else Forget();
+    return out;
+  }
+
+  TProgram& fProgram;
+  bool fFastPowers;
+  std::vector<TPending> fCode;
+  std::vector<double> fConstants;
+  std::unordered_map<uint64_t, int> fConstantIndex;
+  int fRegisters = 0;
+  std::unordered_map<TUnit*, bool> fPlain;
+  std::unordered_map<TValueKey, TSource, TValueKeyHash> fValues;
+  int fForgotten = 0;
+};
+
+TProgram::TProgram(TUnit& Tree, bool FastPowers) { TProgramBuilder(*this, FastPowers).Build(Tree); }
+
+// Each instruction jumps straight to the next one's code (labels as values),
+// which the processor predicts per instruction rather than through one
+// shared branch.
+double TProgram::Run() {
+  static const void* const Labels[] = {
+      &&Move, &&Negative, &&Add, &&Sub, &&Mul, &&Div, &&DivNonZero, &&JumpIfZero, &&Power, &&FastPower,
+      &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast,
+      &&AddMul, &&SubMul, &&MulAdd, &&MulSub, &&Call,
+      &&Sin, &&Cos, &&Abs, &&Sign, &&Exp, &&Sqrt, &&Sqr, &&Ln, &&Heavi, &&Arctan, &&Arccos, &&Arcsin, &&End};
+  static_assert(sizeof Labels / sizeof Labels[0] == size_t(opEnd) + 1);
+  const TInstruction* const code = fCode.data();
+  const TInstruction* i = code;
+#define ZQ_NEXT goto* Labels[(++i)->Op]
+  goto* Labels[i->Op];
+Move:
+  *i->Out = *i->A;
+  ZQ_NEXT;
+Negative:
+  *i->Out = -*i->A;
+  ZQ_NEXT;
+Add:
+  *i->Out = *i->A + *i->B;
+  ZQ_NEXT;
+Sub:
+  *i->Out = *i->A - *i->B;
+  ZQ_NEXT;
+Mul:
+  *i->Out = *i->A * *i->B;
+  ZQ_NEXT;
+Div : {
+  const double d = *i->B;
+  *i->Out = d == 0 ? 0 : *i->A / d;
+  ZQ_NEXT;
+}
+DivNonZero:
+  *i->Out = *i->A / *i->B;
+  ZQ_NEXT;
+JumpIfZero:
+  if (*i->A == 0) {
+    *i->Out = 0;
+    i = code + i->Target;
+    goto* Labels[i->Op];
+  }
+  ZQ_NEXT;
+Power:
+  *i->Out = numerics::PowerReal(*i->A, *i->B);
+  ZQ_NEXT;
+FastPower:
+  *i->Out = FastPowerReal(*i->A, *i->B);
+  ZQ_NEXT;
+Fast:
+  *i->Out = zq::expr::Power(i->Op, *i->A);
+  ZQ_NEXT;
+AddMul : {
+  const double p = *i->B * *i->C;
+  *i->Out = *i->A + p;
+  ZQ_NEXT;
+}
+SubMul : {
+  const double p = *i->B * *i->C;
+  *i->Out = *i->A - p;
+  ZQ_NEXT;
+}
+MulAdd : {
+  const double p = *i->A * *i->B;
+  *i->Out = p + *i->C;
+  ZQ_NEXT;
+}
+MulSub : {
+  const double p = *i->A * *i->B;
+  *i->Out = p - *i->C;
+  ZQ_NEXT;
+}
+Call:
+  *i->Out = i->Unit->Calc();
+  ZQ_NEXT;
+Sin:
+  *i->Out = StandardValue(sfSin, *i->A);
+  ZQ_NEXT;
+Cos:
+  *i->Out = StandardValue(sfCos, *i->A);
+  ZQ_NEXT;
+Abs:
+  *i->Out = StandardValue(sfAbs, *i->A);
+  ZQ_NEXT;
+Sign:
+  *i->Out = StandardValue(sfSign, *i->A);
+  ZQ_NEXT;
+Exp:
+  *i->Out = StandardValue(sfExp, *i->A);
+  ZQ_NEXT;
+Sqrt:
+  *i->Out = StandardValue(sfSqrt, *i->A);
+  ZQ_NEXT;
+Sqr:
+  *i->Out = StandardValue(sfSqr, *i->A);
+  ZQ_NEXT;
+Ln:
+  *i->Out = StandardValue(sfLn, *i->A);
+  ZQ_NEXT;
+Heavi:
+  *i->Out = StandardValue(sfHeavi, *i->A);
+  ZQ_NEXT;
+Arctan:
+  *i->Out = StandardValue(sfArctan, *i->A);
+  ZQ_NEXT;
+Arccos:
+  *i->Out = StandardValue(sfArccos, *i->A);
+  ZQ_NEXT;
+Arcsin:
+  *i->Out = StandardValue(sfArcsin, *i->A);
+  ZQ_NEXT;
+#undef ZQ_NEXT
+End:
+  return *fResult;
+}
+
 // ---------------------------------------------------------------- evaluator list
 
 void TEvaluatorList::AddFormula(const std::string& Formula) {
@@ -580,20 +1083,11 @@ void TEvaluatorList::AddFormula(const std::string& Formula) {
   if (Trim(text).empty()) text = "0";
   GlobalParser->ZQVariablePresented = false;
   fEvaluators.emplace_back();
+  fPrograms.emplace_back();
   const size_t slot = fEvaluators.size() - 1;
   fEvaluators[slot] = GlobalParser->Parse(text);
+  if (fEvaluators[slot]) fPrograms[slot] = std::make_unique<TProgram>(*fEvaluators[slot]);
   ZQVariablePresented = GlobalParser->ZQVariablePresented;
-}
-
-double TEvaluatorList::GetEvaluate(int Index) noexcept {
-  if (Index < 0 || Index >= Count()) return 0;
-  TUnit* u = fEvaluators[size_t(Index)].get();
-  if (!u) return 0;
-  try {
-    return u->Calc();
-  } catch (...) {
-    return 0;
-  }
 }
 
 }  // namespace zq::expr

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
@@ -70,6 +71,7 @@ class TUnits {
     return Index >= 0 && Index < Count() ? fItems[size_t(Index)].get() : nullptr;
   }
   void Put(int Index, PUnit Unit) { fItems.at(size_t(Index)) = std::move(Unit); }
+  PUnit Take(int Index) { return std::move(fItems.at(size_t(Index))); }
 
  private:
   std::vector<PUnit> fItems;
@@ -99,28 +101,43 @@ class TExtVariable final : public TUnit {
 class TOperator : public TUnit {
  public:
   int Count() const { return fOperands.Count(); }
+  TUnit* Operand(int Index) const { return fOperands.GetItems(Index); }
 
  protected:
   TUnits fOperands;
 };
 
-// A formula with local variables: one statement per local variable in the
-// order of first appearance, then "_Result". Evaluates every statement in
-// order and returns the last value.
-class TCalcLines final : public TOperator {
+// Statements evaluated in the order they are written; the value is the
+// last one's. A bracket or an argument that holds assignments separated by
+// ';' compiles into one.
+class TStatementList : public TOperator {
+ public:
+  double Calc() override;
+  void Add(PUnit Statement) { fOperands.Add(std::move(Statement)); }
+  // Moves every statement of From to the end of this list.
+  void TakeStatements(TStatementList& From) {
+    for (int i = 0; i < From.Count(); ++i) Add(From.fOperands.Take(i));
+    From.fOperands.Clear();
+  }
+  PUnit Release(int Index) { return fOperands.Take(Index); }
+};
+
+// A formula with local variables: it owns their value cells and holds the
+// statements of the formula's top level. A local variable that is read but
+// assigned nowhere in the formula makes every evaluation fail.
+class TCalcLines final : public TStatementList {
  public:
   struct TLocalVariable {
     std::string Name;
     std::unique_ptr<double> Cell;
   };
   double Calc() override;
-  // Appends the name with a new value cell (0) and the statement slot.
-  int AddLocalVariable(const std::string& Name, PUnit Statement);
-  int IndexOfName(std::string_view Name) const;
-  int IndexOfCell(const double* Cell) const;
+  // Appends the name with a new value cell (0).
+  int AddLocalVariable(const std::string& Name);
   double* Cell(int Index) const { return LocVarNames[size_t(Index)].Cell.get(); }
-  void SetStatement(int Index, PUnit Statement) { fOperands.Put(Index, std::move(Statement)); }
   std::vector<TLocalVariable> LocVarNames;
+  // The first local variable that no statement assigns, -1 when none.
+  int Unassigned = -1;
 };
 
 // Stands where a formula lacks an operand (an unresolved name): its
@@ -287,11 +304,14 @@ class TParser {
   // Unsets both handlers, forgets the model object last reported and
   // empties the variable table.
   void Clear();
-  // The tree of the formula; null when the formula is one unresolved name or
-  // assigns something other than a local variable. Raises EConvertError for
-  // a number that does not convert and EExpressionError for a formula nested
-  // beyond the calculator's limits; an unresolved name is reported through
-  // the program message function (which raises in unattended runs).
+  // The tree of the formula; null when the formula is one unresolved name,
+  // assigns something other than a local variable or leaves text unread.
+  // Raises EConvertError for a number that does not convert and
+  // EExpressionError for a formula nested beyond the calculator's limits.
+  // An unresolved name, a missing operand (a missing last one counts as 0)
+  // and unread text (after an unmatched ')', a NUL byte, ...) are reported
+  // through the program message function (which raises in unattended
+  // runs), the first fault of a formula only.
   PUnit Parse(const std::string& Value);
 
   TGetIdentifierReference OnGetIdentifierReference;
@@ -306,7 +326,7 @@ class TParser {
   static constexpr int MaxTreeDepth = 10000;
 
  private:
-  PUnit ParseStatement(int& Depth, bool TopLevel);
+  PUnit ParseStatement(int& Depth);
   PUnit ParseSum(int& Depth);
   PUnit ParseTerm(int& Depth);
   PUnit ParsePower(int& Depth);
@@ -322,7 +342,10 @@ class TParser {
     if (fPos < _Formula.size()) ++fPos;
   }
   void CheckDepth(int Depth) const;
-  PUnit Assignment(PUnit Left, int& Depth);
+  // Reports the first place of a formula that is not read: an operand
+  // missing or text that the grammar does not take.
+  void ReportUnread(size_t Pos);
+  int LocalVariable(const std::string& Name);
 
   TVarTable* fVarTable = nullptr;
   bool fOwnVarTable = false;
@@ -331,11 +354,69 @@ class TParser {
   std::string _Formula;  // the normalised text; the unread rest starts at fPos
   size_t fPos = 0;
   std::string substr;    // the token read last
+  // The local variables of the formula being compiled, with their indices
+  // by name and by value cell, and whether each is assigned somewhere.
   std::unique_ptr<TCalcLines> fCalcLines;
-  std::string fCurrLocVarName;
+  std::unordered_map<std::string, int> fLocalByName;
+  std::unordered_map<const double*, int> fLocalByCell;
+  std::vector<bool> fAssigned;
+  bool fInvalidAssignment = false;
+  bool fUnreadReported = false;
   int fNesting = 0;
   bool fParsing = false;
 };
+
+// ---------------------------------------------------------------- compiled form
+
+// A tree compiled into one flat sequence of instructions. Each instruction
+// reads its operands through pointers (to bound doubles, identifier values,
+// value cells of local variables, folded constants or the program's own
+// intermediate values) and writes one value, so an evaluation is a single
+// loop without a call per node and without allocation. Parts whose operands
+// are all constant are computed once, here. Nodes other than arithmetic and
+// the standard functions (model variables, built-in calls, ...) are called
+// through their own Calc, in the order the tree evaluates them.
+//
+// The values are those of the tree's Calc bit for bit, with one exception
+// when FastPowers is set: powers whose exponent is 1, 2, 3, 4, -1, -2, 0.5,
+// 1.5, 2.5, -0.5 or -1.5 are computed by products and square roots,
+// within 1 ulp of the exact power (exp(y*ln x) drifts further for large
+// y*ln x), and keep the zero, infinite and negative-base cases of
+// PowerReal.
+//
+// The program keeps intermediate values of its own: one evaluation at a
+// time, like the tree. The tree must outlive the program.
+class TProgram {
+ public:
+  explicit TProgram(TUnit& Tree, bool FastPowers = true);
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
+  // Raises where the tree's Calc raises.
+  double Run();
+  // Without the closing instruction.
+  int InstructionCount() const { return int(fCode.size()) - 1; }
+
+  enum TOp : uint8_t;
+  struct TInstruction {
+    TOp Op;
+    int Target;  // of a jump; the standard function of opStandard
+    const double* A;
+    const double* B;
+    const double* C;
+    double* Out;
+    TUnit* Unit;  // called by opCall
+  };
+
+ private:
+  friend class TProgramBuilder;
+  std::vector<TInstruction> fCode;
+  std::vector<double> fSlots;  // intermediate values, then constants
+  const double* fResult = nullptr;
+};
+
+// The power of PowerReal with the exponents that TProgram computes without
+// exp and log; false for other exponents.
+bool FastPower(double x, double y, double& Result);
 
 // ---------------------------------------------------------------- evaluator list
 
@@ -347,14 +428,26 @@ class TEvaluatorList {
 
   int Count() const { return int(fEvaluators.size()); }
   // Frees every tree.
-  void Clear() { fEvaluators.clear(); }
+  void Clear() {
+    fPrograms.clear();
+    fEvaluators.clear();
+  }
   // Compiles Formula with GlobalParser into a new last tree (power(a,b)
   // rewritten, an empty text taken as 0). A compilation error propagates and
   // leaves the new slot empty.
   void AddFormula(const std::string& Formula);
-  // The value of tree Index; 0 for an index out of range, an empty slot or
-  // an evaluation that raises.
-  double GetEvaluate(int Index) noexcept;
+  // The value of tree Index (through its compiled form); 0 for an index out
+  // of range, an empty slot or an evaluation that raises.
+  double GetEvaluate(int Index) noexcept {
+    if (Index < 0 || Index >= Count()) return 0;
+    TProgram* p = fPrograms[size_t(Index)].get();
+    if (!p) return 0;
+    try {
+      return p->Run();
+    } catch (...) {
+      return 0;
+    }
+  }
   double Evaluate(int Index) noexcept { return GetEvaluate(Index); }
   TUnit* Tree(int Index) const {
     return Index >= 0 && Index < Count() ? fEvaluators[size_t(Index)].get() : nullptr;
@@ -367,6 +460,7 @@ class TEvaluatorList {
 
  private:
   std::vector<PUnit> fEvaluators;
+  std::vector<std::unique_ptr<TProgram>> fPrograms;  // one per tree, null for an empty slot
 };
 
 // The parser of the process, created by the first unit that needs it.

@@ -1,5 +1,6 @@
-// Formulas of any text: compilation gives a tree, nothing or one of the
-// calculator's errors; evaluation gives a number; the text routines end.
+// Formulas of any text (corpus: fuzz/corpus/expr): compilation gives a tree,
+// nothing or one of the calculator's errors; evaluation gives a number; the
+// text routines end.
 
 #include <cstddef>
 #include <cstdint>

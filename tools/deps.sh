@@ -12,6 +12,7 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libmuparser-dev
   libgsl-dev
   locales
   libeigen3-dev

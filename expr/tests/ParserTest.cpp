@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "expr/Parser.h"
+#include "expr/tests/CountingVariable.h"
 #include "expr/ZQFunctions.h"
 #include "platform/Dialogs.h"
 
@@ -16,16 +17,7 @@ using namespace zq::expr;
 
 namespace {
 
-// A model variable whose evaluations are counted.
-class TCountingVariable : public TObject, public TComputedValue {
- public:
-  double Compute() override {
-    ++Calls;
-    return Value;
-  }
-  double Value = 5;
-  int Calls = 0;
-};
+using fixtures::TCountingVariable;
 
 // Returns its first real argument; optionally an angle.
 class TEchoFunction : public TZQCustomFunction {
@@ -199,7 +191,6 @@ TEST_F(Calculator, EdgeCases) {
       {"(1+2", 3, true},
       {"2+", 2, true},
       {"2*", 0, true},
-      {"1+2)*3", 3, true},
       {"", 0, true},
       {"   ", 0, true},
       // Numbers and names.
@@ -229,8 +220,9 @@ TEST_F(Calculator, EdgeCases) {
       {"_x=k*10; _y=_x-1; _y/_x", 0.95, true},
       {"_b=_a+1; _a", 0, true},  // _a never assigned: the list fails
       {"_a*2", 0, true},         // read, never assigned
+      {"_a=1; nope", 0, true},   // a last statement without a node
       {"x=5", 0, true},          // only local variables can be assigned
-      {"(_a=2;_a)*3", 0, true},  // nor inside brackets
+      {"(x=5)*2", 0, true},
       // Unresolved names give no node.
       {"nope", 0, true},
       {"2+nope", 0, true},
@@ -241,7 +233,18 @@ TEST_F(Calculator, EdgeCases) {
       {"2*body.speed", 10, true},
       {"\"body.speed\"+1", 6, true},
   };
-  for (const Case& c : cases) EXPECT_NEAR(Eval(c.Formula, c.Handlers), c.Expected, 1e-12) << '"' << c.Formula << '"';
+  for (const Case& c : cases) {
+    EXPECT_NEAR(Eval(c.Formula, c.Handlers), c.Expected, 1e-12) << '"' << c.Formula << '"';
+    // The node tree gives the same value.
+    if (TUnit* tree = List.Tree(List.Count() - 1)) {
+      double value = 0;
+      try {
+        value = tree->Calc();
+      } catch (const Exception&) {
+      }
+      EXPECT_NEAR(value, c.Expected, 1e-12) << "tree of \"" << c.Formula << '"';
+    }
+  }
 }
 
 TEST_F(Calculator, UnresolvedNamesAreReportedOnlyWithAnIdentifierHandler) {
@@ -427,4 +430,99 @@ TEST(Parser, OwnAndSharedVariableTables) {
   EXPECT_EQ(p.Parse("a"), nullptr);  // the own table is gone
   p.Clear();
   EXPECT_TRUE(shared.empty());
+}
+
+TEST_F(Calculator, AssignmentsInsideBracketsAndArguments) {
+  struct Case {
+    const char* Formula;
+    double Expected;
+  } cases[] = {
+      {"(_a=2)*3", 6},
+      {"sqrt(_a=4)", 2},
+      {"echo(_a=3)+_a", 6},
+      {"(_a=2)*_a", 4},
+      {"(_a=2;_a+1)*3", 9},
+      {"2*(_a=1;_b=_a+1;_b*10)", 40},
+      {"_a=(_b=1)", 1},  // the inner assignment's value is assigned
+      {"_a=(_b=1)+_b; _a*10", 20},
+      {"_a=sqrt(_b=9)+_b", 12},
+      // Statements run in the order they are written; the last one gives the value.
+      {"_a=1;_b=2;_a=3", 3},
+      {"_a=1;_b=_a+1;_a=3;_b", 2},
+      {"_a=1;_a=_a+1;_a=_a*5", 10},
+      {"(_a=1;_a=_a+1;_a*7", 14},  // missing final bracket
+  };
+  for (const Case& c : cases) {
+    Messages.clear();
+    EXPECT_DOUBLE_EQ(Eval(c.Formula), c.Expected) << '"' << c.Formula << '"';
+    EXPECT_DOUBLE_EQ(List.GetEvaluate(List.Count() - 1), c.Expected) << "again: \"" << c.Formula << '"';
+    EXPECT_TRUE(Messages.empty()) << '"' << c.Formula << '"';
+  }
+}
+
+TEST_F(Calculator, FormulasNotReadWholeAreReported) {
+  using namespace std::string_literals;
+  // Text that would be left unread: no formula and one message.
+  for (const std::string& text : {"x)+1"s, "1\0+2"s, ")))((("s, "2;3"s, "1+2)*3"s, "k(3)"s, "2$"s, "_a=1;2;3"s,
+                                  "_a=2=3"s, "sin(x))"s}) {
+    for (bool handlers : {true, false}) {
+      Messages.clear();
+      Compile(text, handlers);
+      EXPECT_EQ(List.Tree(List.Count() - 1), nullptr) << text;
+      EXPECT_EQ(List.GetEvaluate(List.Count() - 1), 0) << text;
+      ASSERT_EQ(Messages.size(), 1u) << text;
+      EXPECT_EQ(Messages[0].find('\0'), std::string::npos) << text;
+    }
+  }
+  // The message shows the text that is not read.
+  Messages.clear();
+  Compile("k*2)+1");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find(")+1!"), std::string::npos) << Messages[0];
+
+  // An operand missing in the middle or at the end: the message, and the
+  // value the missing operand gives.
+  struct Case {
+    const char* Formula;
+    double Expected;
+  } missing[] = {{"1+", 1}, {"2*", 0}, {"2++3", 3}, {"k*(", 0}, {"(", 0}, {"sqrt(", 0}};
+  for (const Case& c : missing) {
+    Messages.clear();
+    EXPECT_EQ(Eval(c.Formula), c.Expected) << c.Formula;
+    EXPECT_EQ(Messages.size(), 1u) << c.Formula;
+  }
+
+  // Formulas read whole give no message.
+  for (const char* text : {"(1+2", "_a=2;", "2;", "echo(k", "sin(x)", "(((1)))", "-(-(2))", "\"k\""}) {
+    Messages.clear();
+    Eval(text);
+    EXPECT_TRUE(Messages.empty()) << text << ": " << (Messages.empty() ? "" : Messages[0]);
+  }
+
+  // Unattended runs raise the message out of the compilation.
+  base::RunMode = 1;
+  for (const char* text : {"x)+1", "2++3"}) {
+    EXPECT_THROW(Compile(text), base::EZQExceptionWithMessage) << text;
+    EXPECT_EQ(List.GetEvaluate(List.Count() - 1), 0) << text;
+  }
+}
+
+TEST_F(Calculator, OptionalRealArgumentsLeftOutEndTheCall) {
+  auto opt = std::make_unique<TEchoFunction>();
+  opt->NArgMax = 2;
+  opt->ArgTypes = {atAllTypeFunction, atConst};
+  BuiltinFunctionList->AddObject("opt", std::move(opt));
+  EXPECT_EQ(Eval("opt(k)+1"), 3);
+  EXPECT_EQ(Eval("opt(k, 5)*2"), 4);
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(Calculator, ManyLocalVariables) {
+  // Compilation stays linear in the number of local variables.
+  std::string text;
+  const int n = 32000;
+  for (int i = 0; i < n; ++i) text += "_v" + std::to_string(i) + "=" + (i ? "_v" + std::to_string(i - 1) : "0") + "+1;";
+  text += "_v" + std::to_string(n - 1) + "*2";
+  EXPECT_EQ(Eval(text), 2.0 * n);
+  EXPECT_TRUE(Messages.empty());
 }

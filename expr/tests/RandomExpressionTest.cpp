@@ -38,6 +38,10 @@ using PNode = std::unique_ptr<Node>;
 // ---- the reference arithmetic, written from the calculator's definition
 
 double RefPower(double x, double y) {
+  // Small integer and half-integer exponents go by products and square
+  // roots (their accuracy is tested on its own).
+  double fast;
+  if (FastPower(x, y, fast)) return fast;
   if (x > 0) return std::exp(y * std::log(x));
   if (x == 0) return y > 0 ? 0 : y == 0 ? 1 : INFINITY;
   double p = std::exp(y * std::log(-x));

@@ -69,7 +69,8 @@ TEST(Robustness, RandomTextsNeverCrashOrHang) {
   }
   for (const char* text : {"(", ")", "^", "=", ";", "_", "\"", "_=", "=1", "_a=", "_a=;", ";;;", "_a==2", "1=_a",
                            "sin(", "power(", "power(,)", "power(power(power(", "2^^3", "--", "e+", "1e+",
-                           "_a=1;_a=2;_a=3", "((((", "))))", "\"\"", "\"a\"=1", "_a=(_b=1)",
+                           "_a=1;_a=2;_a=3", "((((", "))))", "\"\"", "\"a\"=1", "_a=(_b=1)", "_a=(_a=1)",
+                           "(_a=1)=2", "_a=(_b=(_c=1;_a))", "sqrt(_a=_a)", "_a=1;p", "(_a=1;p)*2",
                            // once took seconds to multiply out
                            "*)*(d-*x\ta*)*(d3*xP~PP"})
     ExerciseFormula(text);
