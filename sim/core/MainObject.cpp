@@ -6,6 +6,10 @@ namespace zq::sim {
 
 std::unique_ptr<TMainObject> MainObject;
 std::unique_ptr<TTreeList> TreeList;
+int IntegrationMethod = 0;
+int SimulationErrorCode = 0;
+bool UseJacobians = true;
+bool DecompositionFailed = false;
 
 double TMainObject::GetMOTime() const {
   if (!TreeList || TreeList->Count() == 0) return 0;

@@ -7,19 +7,9 @@
 
 #include "numerics/OOList.h"
 #include "platform/rtl/Object.h"
+#include "sim/core/tree/TreeInfo.h"
 
 namespace zq::sim {
-
-// A subsystem tree: subsystems integrated together as one system.
-class TTreeInfo : public TObject {
-  ZQ_CLASS(TTreeInfo, TObject)
- public:
-  double Time() const { return fTime; }
-  void SetTime(double t) { fTime = t; }
-
- private:
-  double fTime = 0;
-};
 
 // The trees of the open model, in the order they were formed (owning).
 class TTreeList : public numerics::TOOListOf<TTreeInfo> {};
@@ -29,7 +19,22 @@ class TMainObject : public TObject {
  public:
   // The model time: the time of the first tree, 0 when there is none.
   double GetMOTime() const;
+
+  // Cut joints are modelled as compliant joints over the whole model.
+  bool GlobalCompliant = false;
+  // Solver timings are not taken.
+  bool SimpleEvolutionProcess = false;
 };
+
+// Run-wide values of a simulation. IntegrationMethod: 0 BDF, 1 ABM,
+// 2 Runge-Kutta, 5 Park, 7 Newmark, 8 Gear 2, 9 Park Parallel.
+extern int IntegrationMethod;
+// The failure of the run, 0 while there is none.
+extern int SimulationErrorCode;
+// Element Jacobians enter the tree matrix.
+extern bool UseJacobians;
+// A mass-matrix decomposition of the run has failed.
+extern bool DecompositionFailed;
 
 // The single simulation model and the trees of the open model, from load to
 // unload.

@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "sim/integration/eom/TreeConstraintElimination.h"
+#include "sim/tests/EomFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+using namespace zq::sim::testing;
+
+namespace {
+
+MatrixXd RandomSpd(int n, std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(-1, 1);
+  MatrixXd A(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) A(i, j) = u(rng);
+  return A * A.transpose() + MatrixXd::Identity(n, n) * n;
+}
+
+MatrixXd RandomRows(int rows, int cols, std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(-1, 1);
+  MatrixXd G(rows, cols);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) G(i, j) = u(rng);
+  return G;
+}
+
+VectorXd RandomVector(int n, std::mt19937& rng) { return RandomRows(n, 1, rng).col(0); }
+
+double RelativeError(const VectorXd& x, const VectorXd& ref) { return (x - ref).norm() / std::max(1.0, ref.norm()); }
+
+// Three subsystems (4, 5 and 3 coordinates) with random masses, residuals
+// and estimates; an internal block of Internal rows on subsystem 1 and an
+// external block of External rows joining subsystems 2 and 3.
+void RandomConstrainedTree(TEomTreeFixture& F, int Internal, int External, std::mt19937& rng) {
+  for (int s = 1; s <= 3; ++s) {
+    const int n = F.Sub(s).SizeCount;
+    F.Mass[size_t(s - 1)] = RandomSpd(n, rng);
+    F.Residual[size_t(s - 1)] = RandomVector(n, rng);
+  }
+  for (int m = 1; m <= 3; ++m) F.SetCorrectionEstimates(m, RandomVector(F.Size(), rng));
+  F.Blocks.clear();
+  if (Internal > 0) {
+    TEomBlock b;
+    b.G = MatrixXd::Zero(Internal, F.Size());
+    b.G.leftCols(4) = RandomRows(Internal, 4, rng);
+    b.C = RandomRows(Internal, 3, rng);
+    b.Own = 1;
+    F.Blocks.push_back(b);
+  }
+  if (External > 0) {
+    TEomBlock b;
+    b.G = MatrixXd::Zero(External, F.Size());
+    b.G.rightCols(8) = RandomRows(External, 8, rng);
+    b.C = RandomRows(External, 3, rng);
+    b.Own = 2;
+    F.Blocks.push_back(b);
+  }
+}
+
+}  // namespace
+
+// Every right-hand side equals the solve of [M G^T; G 0], with G dx = -c,
+// whichever way the reduced matrix is formed; the two forms agree.
+TEST(NullSpaceMethod, ConstrainedCorrectionsEqualTheSaddlePointSolve) {
+  struct Case {
+    int Internal, External, R;
+  };
+  const Case cases[] = {{2, 0, 1}, {1, 2, 2}, {3, 3, 3}, {4, 4, 3}, {0, 1, 1}};
+  std::mt19937 rng(41);
+  for (const Case& c : cases) {
+    std::vector<VectorXd> byForm[3];
+    for (TReducedMatrixForm form : {rmfAuto, rmfFromFactor, rmfFromMatrix}) {
+      TEomTreeFixture F({4, 5, 3}, 1);
+      std::mt19937 same(rng);
+      RandomConstrainedTree(F, c.Internal, c.External, same);
+      F.AllocMatrix();
+      F.Tree().SetNRightEquations(c.R);
+      F.Tree().Set_GAlpha(0.1);
+      F.Tree().Set_GAlpha2(0.005);
+      ReducedMatrixForm = form;
+      SolveTreeMotionNSM(1, 0);
+      ASSERT_EQ(SimulationErrorCode, 0);
+      EXPECT_EQ(F.Tree().SizeGen, 12 - c.Internal - c.External);
+      EXPECT_EQ(F.FreedConstraints, 1);
+      const MatrixXd G = F.StackedG();
+      for (int m = 1; m <= c.R; ++m) {
+        const VectorXd dx = F.Corrections(m);
+        EXPECT_LT(RelativeError(dx, F.Reference(m)), 1e-10) << c.Internal << c.External << " m " << m;
+        EXPECT_LT((G * dx + F.StackedC(m)).norm(), 1e-10);
+        byForm[form].push_back(dx);
+      }
+      for (int s = 1; s <= 3; ++s)
+        for (int m = 1; m <= 3; ++m) EXPECT_EQ(F.Sub(s).IntegrSet.dx[m][F.Sub(s).SizeCount + 1], 0);
+    }
+    rng.discard(1000);
+    for (size_t m = 0; m < byForm[1].size(); ++m)
+      EXPECT_LT(RelativeError(byForm[1][m], byForm[2][m]), 1e-10);
+  }
+}
+
+// A duplicated constraint row is set aside as dependent: the corrections do
+// not change.
+TEST(NullSpaceMethod, DuplicatedConstraintRowChangesNothing) {
+  std::mt19937 rng(43);
+  VectorXd plain[3];
+  for (bool duplicate : {false, true}) {
+    TEomTreeFixture F({4, 5, 3});
+    std::mt19937 same(rng);
+    RandomConstrainedTree(F, 2, 2, same);
+    if (duplicate) {
+      TEomBlock& b = F.Blocks[1];
+      b.G.conservativeResize(3, Eigen::NoChange);
+      b.G.row(2) = b.G.row(0);
+      b.C.conservativeResize(3, Eigen::NoChange);
+      b.C.row(2) = b.C.row(0);
+    }
+    F.AllocMatrix();
+    F.Tree().SetNRightEquations(3);
+    SolveTreeMotionNSM(1, 0);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    EXPECT_EQ(F.Tree().SizeGen, 8);
+    for (int m = 1; m <= 3; ++m) {
+      if (!duplicate)
+        plain[m - 1] = F.Corrections(m);
+      else
+        EXPECT_LT(RelativeError(F.Corrections(m), plain[m - 1]), 1e-12);
+      EXPECT_LT(RelativeError(F.Corrections(m), F.Reference(m)), 1e-10);
+    }
+  }
+}
+
+// One constraint x_a - x_b = 0 on diag(m_a, m_b): x_a is the pivot, the
+// reduced matrix is m_a + m_b (formed from the matrix itself, which stays
+// unfactorised), and both coordinates get the same correction.
+TEST(NullSpaceMethod, SingleRowReducesToTheSumOfTheMasses) {
+  const double ma = 2, mb = 3, ra = 1.5, rb = -4;
+  TEomTreeFixture F({2});
+  F.Mass[0] = (MatrixXd(2, 2) << ma, 0, 0, mb).finished();
+  F.Residual[0] << ra, rb;
+  TEomBlock b;
+  b.G = (MatrixXd(1, 2) << 1, -1).finished();
+  b.C = MatrixXd::Zero(1, 3);
+  F.Blocks = {b};
+  F.AllocMatrix();
+  F.Tree().SetNRightEquations(3);
+  SolveTreeMotionNSM(1, 0);
+  const double expected = -(ra + rb) / (ma + mb);
+  EXPECT_NEAR(F.Sub(1).IntegrSet.dx[3][1], expected, 1e-14);
+  EXPECT_NEAR(F.Sub(1).IntegrSet.dx[3][2], expected, 1e-14);
+  EXPECT_EQ(F.Tree().SizeGen, 1);
+  EXPECT_EQ(F.Tree().GMassMatrix[1][1], ma);
+  EXPECT_EQ(F.Tree().GMassMatrix[2][2], mb);
+}
+
+// Constraints that fix every coordinate: dx[m] = -c.
+TEST(NullSpaceMethod, EveryCoordinateDependent) {
+  TEomTreeFixture F({3});
+  F.Mass[0] = MatrixXd::Identity(3, 3) * 4;
+  F.Residual[0] << 1, 2, 3;
+  TEomBlock b;
+  b.G = MatrixXd::Identity(3, 3) * 2;
+  b.C = (MatrixXd(3, 3) << 1, 2, 3, 4, 5, 6, 7, 8, 9).finished();
+  F.Blocks = {b};
+  F.AllocMatrix();
+  F.Tree().SetNRightEquations(3);
+  SolveTreeMotionNSM(1, 0);
+  ASSERT_EQ(SimulationErrorCode, 0);
+  EXPECT_EQ(F.Tree().SizeGen, 0);
+  // The pivots are normalised to 1, so the right-hand sides are halved.
+  for (int m = 1; m <= 3; ++m)
+    for (int i = 1; i <= 3; ++i) EXPECT_DOUBLE_EQ(F.Sub(1).IntegrSet.dx[m][i], -b.C(i - 1, m - 1) / 2);
+}
+
+// The four-bar: the corrections satisfy the closure rows, equal the dense
+// reference, and the cut joint's reactions formed from the multipliers
+// handed over equal those formed from the reference's multipliers.
+TEST(NullSpaceMethod, FourBarReactionsMatchTheDenseReference) {
+  struct Case {
+    int R;
+    double Alpha, Alpha2;
+  };
+  const Case cases[] = {{1, 0.01, 0.0001 / 2}, {2, 0.02, 0.0004}, {3, 1, 1}};
+  for (const Case& c : cases) {
+    for (TReducedMatrixForm form : {rmfFromFactor, rmfFromMatrix}) {
+      TEomTreeFixture F({3});
+      TFourBar fb;
+      fb.Assemble(0.6);
+      fb.td << 1.2, -0.4, 0.9;
+      fb.Attach(F);
+      F.AllocMatrix();
+      ASSERT_LT((VectorXd(2) << fb.a * std::cos(fb.t[0]) + fb.b * std::cos(fb.t[1]) - fb.c * std::cos(fb.t[2]) - fb.d,
+                 fb.a * std::sin(fb.t[0]) + fb.b * std::sin(fb.t[1]) - fb.c * std::sin(fb.t[2]))
+                    .finished()
+                    .norm(),
+                1e-12);
+      F.Tree().SetCutForcesCalculation(true);
+      F.Tree().SetNRightEquations(c.R);
+      F.Tree().Set_GAlpha(c.Alpha);
+      F.Tree().Set_GAlpha2(c.Alpha2);
+      ReducedMatrixForm = form;
+      SolveTreeMotionNSM(1, 0);
+      ASSERT_EQ(SimulationErrorCode, 0);
+      ASSERT_EQ(F.CutForceCalls, 1);
+      ASSERT_EQ(F.Lambda.size(), 2u);
+      VectorXd mu;
+      const VectorXd ref = F.Reference(c.R, &mu);
+      EXPECT_LT(RelativeError(F.Corrections(c.R), ref), 1e-10);
+      // The reaction of the cut joint along x and y: the multiplier scaled
+      // back by the weight of the right-hand side solved last.
+      const double w = c.R == 1 ? c.Alpha2 : c.R == 2 ? c.Alpha : 1;
+      for (int k = 0; k < 2; ++k) EXPECT_NEAR(F.Lambda[size_t(k)] / w, -mu[k] / w, 1e-8 * (1 + std::abs(mu[k] / w)));
+      if (c.R == 3) {
+        // The physical check: the accelerations satisfy the closure rows
+        // twice differentiated.
+        const VectorXd acc = fb.acc + F.Corrections(3);
+        EXPECT_LT((fb.ClosureRows() * acc + fb.Gamma()).norm(), 1e-10);
+      }
+    }
+  }
+}
+
+// With CutForcesCalculation off no multipliers are formed and no reaction
+// is computed; with ABM and two right-hand sides the flag is off for the
+// call and restored afterwards.
+TEST(NullSpaceMethod, NoReactionsWithoutCutForces) {
+  for (int variant = 0; variant < 2; ++variant) {
+    TEomTreeFixture F({3});
+    TFourBar fb;
+    fb.Assemble(1.1);
+    fb.Attach(F);
+    F.AllocMatrix();
+    F.Tree().SetNRightEquations(2);
+    if (variant == 0) {
+      F.Tree().SetCutForcesCalculation(false);
+    } else {
+      F.Tree().SetCutForcesCalculation(true);
+      IntegrationMethod = 1;
+    }
+    SolveTreeMotionNSM(1, 0.01);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    EXPECT_EQ(F.CutForceCalls, 0);
+    EXPECT_EQ(F.Tree().CutForcesCalculation(), variant == 1);
+    for (int m = 1; m <= 2; ++m) EXPECT_LT(RelativeError(F.Corrections(m), F.Reference(m)), 1e-10);
+  }
+}
+
+// Solving one constrained state twice gives the same corrections, whatever
+// the tree matrix held from the first solve.
+TEST(NullSpaceMethod, SolvingOneStateTwiceGivesTheSameCorrections) {
+  std::mt19937 rng(47);
+  for (TReducedMatrixForm form : {rmfFromFactor, rmfFromMatrix}) {
+    TEomTreeFixture F({4, 5, 3});
+    RandomConstrainedTree(F, 3, 2, rng);
+    F.AllocMatrix();
+    F.Tree().MustMMClear = false;  // as after an unconstrained solve
+    F.Tree().SetNRightEquations(3);
+    ReducedMatrixForm = form;
+    SolveTreeMotionNSM(1, 0);
+    const VectorXd first = F.Corrections(3);
+    SolveTreeMotionNSM(1, 0);
+    EXPECT_LT(RelativeError(F.Corrections(3), first), 1e-13);
+    EXPECT_LT(RelativeError(F.Corrections(3), F.Reference(3)), 1e-10);
+  }
+}
+
+// An indefinite tree matrix fails the factorisation of the dense form with
+// 58, and the first report stays; the call completes.
+TEST(NullSpaceMethod, IndefiniteMatrixReportsFiftyEight) {
+  {
+  TEomTreeFixture F({4});
+  F.Mass[0] = (MatrixXd(4, 4) << 1, 3, 0, 0, 3, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2).finished();
+  F.Residual[0] = VectorXd::Ones(4);
+  TEomBlock b;
+  b.G = (MatrixXd(3, 4) << 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0).finished();
+  b.C = MatrixXd::Zero(3, 3);
+  F.Blocks = {b};
+  F.AllocMatrix();
+  F.Tree().SetNRightEquations(1);
+  ReducedMatrixForm = rmfFromFactor;
+  EXPECT_NO_THROW(SolveTreeMotionNSM(1, 0));
+  EXPECT_EQ(SimulationErrorCode, 58);
+  EXPECT_TRUE(DecompositionFailed);
+  EXPECT_EQ(F.FreedConstraints, 1);
+  EXPECT_EQ(F.Expansions, 1);
+  }
+  // A singular reduced matrix fails the reduced solve as well.
+  TEomTreeFixture G({2});
+  G.Mass[0] = (MatrixXd(2, 2) << 1, 0, 0, -1).finished();
+  TEomBlock one;
+  one.G = (MatrixXd(1, 2) << 1, -1).finished();
+  one.C = MatrixXd::Zero(1, 3);
+  G.Blocks = {one};
+  G.AllocMatrix();
+  EXPECT_NO_THROW(SolveTreeMotionNSM(1, 0));
+  EXPECT_EQ(SimulationErrorCode, 58);
+  EXPECT_TRUE(DecompositionFailed);
+}
+
+// The elimination leaves each pivot with coefficient 1 in its own equation
+// and 0 in every other kept equation of every block; the transform maps the
+// rows as first built onto the eliminated ones.
+TEST(NullSpaceMethod, EliminationNormalisesPivotsAcrossBlocks) {
+  std::mt19937 rng(53);
+  TEomTreeFixture F({4, 5, 3});
+  RandomConstrainedTree(F, 2, 3, rng);
+  F.Tree().SetCutForcesCalculation(true);
+  F.Tree().SetNRightEquations(1);
+  int nb = 0;
+  TreeEquationServices.ComputeTreeConstraintNorms(nb, 1, true, true);
+  ASSERT_EQ(nb, 2);
+  const MatrixXd G0 = F.StackedG();
+  numerics::MatrRPtr T;
+  numerics::AllocRealMatrix(T, 5, 5);
+  for (int i = 1; i <= 5; ++i) T[i][i] = 1;
+  EliminateTreeConstraints(F.Tree(), T, nb, 5, true);
+  TTreeInfo& t = F.Tree();
+  // The eliminated rows as one matrix over the tree variables.
+  MatrixXd G1 = MatrixXd::Zero(5, F.Size());
+  std::vector<int> pivots;
+  int row = 0;
+  for (int b = 1; b <= nb; ++b) {
+    ASSERT_EQ(t.GijInfo[size_t(b - 1)].ncons, b == 1 ? 2 : 3);
+    for (int k = 1; k <= t.GijInfo[size_t(b - 1)].ncons; ++k, ++row) {
+      for (int s = 1; s <= 3; ++s)
+        if (numerics::MatrRPtr g = t.GMatr[size_t(b - 1)][size_t(s - 1)])
+          for (int j = 1; j <= F.Sub(s).SizeCount; ++j) G1(row, F.Sub(s).SizeShift + j - 1) = g[k][j];
+      const TIntPoint p = t.GijInfo[size_t(b - 1)].index[size_t(k - 1)];
+      pivots.push_back(F.Sub(p.x).SizeShift + p.y - 1);
+    }
+  }
+  for (int r = 0; r < 5; ++r)
+    for (int e = 0; e < 5; ++e) EXPECT_NEAR(G1(e, pivots[size_t(r)]), r == e ? 1.0 : 0.0, 1e-12);
+  MatrixXd Tm(5, 5);
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) Tm(i, j) = T[i + 1][j + 1];
+  EXPECT_LT((Tm * G0 - G1).norm(), 1e-12);
+  numerics::FreeRealMatrix(T, 5);
+  TreeEquationServices.FreeTreeConstraints(1, nb);
+}
