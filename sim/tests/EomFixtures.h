@@ -434,10 +434,10 @@ struct TFourBar {
       TEomBlock blk;
       blk.G = ClosureRows();
       const VectorXd c = blk.G * acc + Gamma();
-      blk.C.resize(2, 3);
-      blk.C.col(0) = F.Tree()._GAlpha2() * c;
-      blk.C.col(1) = F.Tree()._GAlpha() * c;
-      blk.C.col(2) = c;
+      const double w[] = {F.Tree()._GAlpha2(), F.Tree()._GAlpha(), 1.0};
+      blk.C = MatrixXd::Zero(2, 3);
+      for (int k = 0; k < 2; ++k)
+        for (int m = 0; m < 3; ++m) blk.C(k, m) = w[m] * c[k];
       F.Blocks = {blk};
     };
   }

@@ -341,3 +341,52 @@ TEST(NullSpaceMethod, EliminationNormalisesPivotsAcrossBlocks) {
   numerics::FreeRealMatrix(T, 5);
   TreeEquationServices.FreeTreeConstraints(1, nb);
 }
+
+// Blocks whose rows all turn out dependent (no entry above 1e-5): the tree
+// is solved as if unconstrained, from the matrix itself (which stays
+// unfactorised).
+TEST(NullSpaceMethod, AllDependentBlocksSolveAsUnconstrained) {
+  std::mt19937 rng(59);
+  TEomTreeFixture F({4, 5, 3});
+  RandomConstrainedTree(F, 2, 1, rng);
+  for (auto& b : F.Blocks) {
+    b.G *= 1e-7;
+    b.C.setZero();
+  }
+  F.AllocMatrix();
+  F.Tree().SetNRightEquations(2);
+  SolveTreeMotionNSM(1, 0);
+  ASSERT_EQ(SimulationErrorCode, 0);
+  EXPECT_EQ(F.Tree().SizeGen, 12);
+  const MatrixXd K = F.TreeMatrix();
+  for (int m = 1; m <= 2; ++m) EXPECT_LT(RelativeError(F.Corrections(m), K.llt().solve(F.RightHandSide(m))), 1e-12);
+  for (int i = 1; i <= 12; ++i) EXPECT_EQ(F.Tree().GMassMatrix[i][i], K(i - 1, i - 1));
+}
+
+// The pivot of a row: the first subsystem in search order whose largest
+// eligible entry exceeds every earlier one and 1e-5; a coordinate marked
+// IndxG = 1 is never a pivot.
+TEST(NullSpaceMethod, PivotChoice) {
+  struct Case {
+    double First, Second;  // largest entries in subsystems 1 and 2
+    bool MarkFirst;        // the first subsystem's largest entry is marked
+    int PivotSubsystem, PivotCoordinate;
+  };
+  const Case cases[] = {{1e-6, 0.5, false, 2, 2}, {0.3, 0.5, false, 1, 1}, {0.3, 0.5, true, 1, 2}};
+  for (const Case& c : cases) {
+    TEomTreeFixture F({2, 2});
+    TEomBlock b;
+    b.G = (MatrixXd(1, 4) << c.First, c.First / 10, 0.1 * c.Second, c.Second).finished();
+    b.C = MatrixXd::Zero(1, 3);
+    F.Blocks = {b};
+    if (c.MarkFirst) F.Sub(1).IndxG[1] = 1;
+    int nb = 0;
+    TreeEquationServices.ComputeTreeConstraintNorms(nb, 1, true, true);
+    EliminateTreeConstraints(F.Tree(), numerics::MatrRPtr(), nb, 1, true);
+    const TIntPoint p = F.Tree().GijInfo[0].index[0];
+    EXPECT_EQ(p.x, c.PivotSubsystem) << c.First << " " << c.Second;
+    EXPECT_EQ(p.y, c.PivotCoordinate) << c.First << " " << c.Second;
+    EXPECT_EQ(F.Tree().GijInfo[0].ncons, 1);
+    TreeEquationServices.FreeTreeConstraints(1, nb);
+  }
+}
