@@ -461,3 +461,21 @@ TEST(TreeMotionSolver, SparseSwitchWithTwoRightHandSidesUsesProfileCholesky) {
     }
   }
 }
+
+// A matrix the sparse solver cannot factorise gives 58; its instance is
+// released and nothing is kept.
+TEST(TreeMotionSolver, SparseFailureReportsFiftyEight) {
+  if (!MumpsPresent()) GTEST_SKIP() << "the sparse solver library is not installed";
+  TEomTreeFixture F({3});
+  F.Mass[0] = MatrixXd::Zero(3, 3);
+  F.Mass[0](0, 0) = 1;
+  F.Residual[0] = VectorXd::Ones(3);
+  F.AllocMatrix();
+  F.Tree().UseStructSLAE = true;
+  F.Tree().SetCanKeepDecomposition(true);
+  EXPECT_NO_THROW(SolveTreeMotionNSM(1, 0));
+  EXPECT_EQ(SimulationErrorCode, 58);
+  EXPECT_TRUE(DecompositionFailed);
+  EXPECT_FALSE(F.Tree().KeepDecomposition);
+  EXPECT_FALSE(F.Tree().StrucSLAU->InstanceActive());
+}
