@@ -43,22 +43,17 @@ void RandomConstrainedTree(TEomTreeFixture& F, int Internal, int External, std::
   }
   for (int m = 1; m <= 3; ++m) F.SetCorrectionEstimates(m, RandomVector(F.Size(), rng));
   F.Blocks.clear();
-  if (Internal > 0) {
+  auto add = [&](int Rows, int First, int Count, int Own) {
+    if (Rows <= 0) return;
     TEomBlock b;
-    b.G = MatrixXd::Zero(Internal, F.Size());
-    b.G.leftCols(4) = RandomRows(Internal, 4, rng);
-    b.C = RandomRows(Internal, 3, rng);
-    b.Own = 1;
+    b.G = MatrixXd::Zero(Rows, F.Size());
+    b.G.middleCols(First, Count) = RandomRows(Rows, Count, rng);
+    b.C = RandomRows(Rows, 3, rng);
+    b.Own = Own;
     F.Blocks.push_back(b);
-  }
-  if (External > 0) {
-    TEomBlock b;
-    b.G = MatrixXd::Zero(External, F.Size());
-    b.G.rightCols(8) = RandomRows(External, 8, rng);
-    b.C = RandomRows(External, 3, rng);
-    b.Own = 2;
-    F.Blocks.push_back(b);
-  }
+  };
+  add(Internal, 0, 4, 1);
+  add(External, 4, 8, 2);
 }
 
 }  // namespace

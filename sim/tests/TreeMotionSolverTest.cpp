@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "numerics/DoHolets.h"
 #include "numerics/LinAlgSLAE.h"
 #include "sim/tests/EomFixtures.h"
 
@@ -478,4 +479,26 @@ TEST(TreeMotionSolver, SparseFailureReportsFiftyEight) {
   EXPECT_TRUE(DecompositionFailed);
   EXPECT_FALSE(F.Tree().KeepDecomposition);
   EXPECT_FALSE(F.Tree().StrucSLAU->InstanceActive());
+}
+
+// The tree-wide factorisation spreads over the Cholesky workers when the
+// pool holds some; the results stay those of the dense reference, also on a
+// kept factor.
+TEST(TreeMotionSolver, CholeskyWorkersGiveTheSameCorrections) {
+  std::mt19937 rng(61);
+  numerics::SetCholeskyThreadCount(3);
+  {
+    TEomTreeFixture F({120, 80});
+    RandomModel(F, 12, rng);
+    F.AllocMatrix();
+    F.Tree().SetCanKeepDecomposition(true);
+    for (int call = 1; call <= 3; ++call) {
+      for (auto& r : F.Residual) r = RandomVector(int(r.size()), rng);
+      SolveTreeMotionNSM(1, 0);
+      ASSERT_EQ(SimulationErrorCode, 0);
+      EXPECT_LT(RelativeError(F.Corrections(1), F.Reference(1)), 1e-12) << call;
+    }
+    EXPECT_EQ(F.Assemblies, 1);
+  }
+  numerics::SetCholeskyThreadCount(0);
 }

@@ -66,6 +66,10 @@ class TNullSpaceSolve {
   VectRPtr RHS(int s, int m) const { return fTree.SBVect[size_t(s - 1)][m]; }
 
   void FormRightHandSides();
+  // B[p][c] := X(g_p, c) - sum over kept equations k of E_k,p X(g_k, c): the
+  // rows of N^T X for the matrix X that Read gives entry by entry.
+  template <class TRead>
+  void ProjectRows(TRows& B, TRead Read) const;
   void ReducedFromFactor(MatrRPtr A);
   void ReducedFromMatrix(MatrRPtr A);
   void Scatter();
@@ -105,6 +109,22 @@ void TNullSpaceSolve::FormRightHandSides() {
   }
 }
 
+template <class TRead>
+void TNullSpaceSolve::ProjectRows(TRows& B, TRead Read) const {
+  const int ng = int(fJ.size());
+  B.Alloc(ng, fN);
+  for (int p = 1; p <= ng; ++p) {
+    const TCoord& cp = fJ[size_t(p - 1)];
+    VectRPtr bp = B.M[p];
+    for (int c = 1; c <= fN; ++c) bp[c] = Read(cp.g, c);
+    for (const TCoord& e : fEqs) {
+      const double ekp = E(e, cp);
+      if (ekp == 0) continue;
+      for (int c = 1; c <= fN; ++c) bp[c] -= ekp * Read(e.g, c);
+    }
+  }
+}
+
 void TNullSpaceSolve::ReducedFromFactor(MatrRPtr A) {
   int status = 0;
   CholeskyDecompose(fTree.GMassMatrix, fN, status, 1e-12);
@@ -116,17 +136,7 @@ void TNullSpaceSolve::ReducedFromFactor(MatrRPtr A) {
   const MatrRPtr L = fTree.GMassMatrix;
   const int ng = int(fJ.size());
   TRows B;
-  B.Alloc(ng, fN);
-  for (int p = 1; p <= ng; ++p) {
-    const TCoord& cp = fJ[size_t(p - 1)];
-    VectRPtr bp = B.M[p];
-    for (int c = 1; c <= cp.g; ++c) bp[c] = L[cp.g][c];
-    for (const TCoord& e : fEqs) {
-      const double ekp = E(e, cp);
-      if (ekp == 0) continue;
-      for (int c = 1; c <= e.g; ++c) bp[c] -= ekp * L[e.g][c];
-    }
-  }
+  ProjectRows(B, [L](int a, int c) { return c <= a ? L[a][c] : 0.0; });
   std::vector<int> nz;
   for (int p = 1; p <= ng; ++p) {
     nz.clear();
@@ -143,17 +153,7 @@ void TNullSpaceSolve::ReducedFromFactor(MatrRPtr A) {
 void TNullSpaceSolve::ReducedFromMatrix(MatrRPtr A) {
   const int ng = int(fJ.size());
   TRows B;
-  B.Alloc(ng, fN);
-  for (int p = 1; p <= ng; ++p) {
-    const TCoord& cp = fJ[size_t(p - 1)];
-    VectRPtr bp = B.M[p];
-    for (int c = 1; c <= fN; ++c) bp[c] = M(cp.g, c);
-    for (const TCoord& e : fEqs) {
-      const double ekp = E(e, cp);
-      if (ekp == 0) continue;
-      for (int c = 1; c <= fN; ++c) bp[c] -= ekp * M(e.g, c);
-    }
-  }
+  ProjectRows(B, [this](int a, int c) { return M(a, c); });
   for (int p = 1; p <= ng; ++p) {
     const VectRPtr bp = B.M[p];
     for (int q = fSym ? p : 1; q <= ng; ++q) {
