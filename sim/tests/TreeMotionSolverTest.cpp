@@ -303,6 +303,7 @@ TEST(TreeMotionSolver, SolvingOneStateTwiceGivesTheSameCorrections) {
     F.AllocMatrix();
     F.Tree().SetCanKeepDecomposition(c.Keep);
     F.Tree().SetNRightEquations(c.R);
+    F.Tree().MustMMClear = false;  // as after an earlier solve that cleared the matrix
     SolveTreeMotionNSM(1, 0);
     std::vector<VectorXd> first;
     for (int m = 1; m <= c.R; ++m) first.push_back(F.Corrections(m));

@@ -117,6 +117,8 @@ void SolveTreeWide(TTreeInfo& Tree, int itree) {
   } else {
     ProfileLUSolve(Tree.GMassMatrix, Tree.GBVect, n, R, status, Tree.GMassHor, Tree.GMassVert, Tree.GMassHorRight,
                    false, true);
+    // The matrix now holds its factors: the next assembly starts from zero.
+    Tree.MustMMClear = true;
   }
   if (!MainObject || !MainObject->SimpleEvolutionProcess) Tree.itTEquationSolver = MillisecondsSince(start);
   if (status != 0) ReportDecompositionFailure();
