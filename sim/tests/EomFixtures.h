@@ -244,7 +244,7 @@ class TEomTreeFixture {
     };
     sv.AssembleTreeMassMatrix = [this](int) {
       TTreeInfo& t = *TreeRef;
-      if (t.KeepDecomposition) return;
+      if (t.KeepDecomposition || !t.GMassMatrix) return;
       ++Assemblies;
       const MatrixXd K = TreeMatrix();
       const int n = Size();

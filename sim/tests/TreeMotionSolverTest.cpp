@@ -503,3 +503,19 @@ TEST(TreeMotionSolver, CholeskyWorkersGiveTheSameCorrections) {
   }
   numerics::SetCholeskyThreadCount(0);
 }
+
+// A tree without its matrix (too large for one) is not solved: 58, no crash.
+TEST(TreeMotionSolver, TreeWithoutMatrixReportsFiftyEight) {
+  for (int blocks = 0; blocks <= 1; ++blocks) {
+    TEomTreeFixture F({3});
+    if (blocks) {
+      TEomBlock b;
+      b.G = (MatrixXd(1, 3) << 1, 0, 0).finished();
+      b.C = MatrixXd::Zero(1, 3);
+      F.Blocks = {b};
+    }
+    EXPECT_NO_THROW(SolveTreeMotionNSM(1, 0));
+    EXPECT_EQ(SimulationErrorCode, 58);
+    EXPECT_EQ(F.Expansions, 1);
+  }
+}

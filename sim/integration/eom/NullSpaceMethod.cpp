@@ -215,6 +215,11 @@ int TNullSpaceSolve::Run() {
   if (fTree.KeepDecomposition) DropTreeDecomposition(fTree);
   if (sv.ComputeTreeConstraintNorms) sv.ComputeTreeConstraintNorms(fNb, fItree, true, true);
   if (sv.AssembleTreeMassMatrix) sv.AssembleTreeMassMatrix(fItree);
+  if (fTree.GSize > 0 && !fTree.GMassMatrix) {
+    SimulationErrorCode = 58;
+    DecompositionFailed = true;
+    return fNb;
+  }
   const int nb = std::clamp(fNb, 0, fTree.ConstraintBlockCount());
   fR = fTree.NRightEquations();
   fN = fTree.GSize;

@@ -88,6 +88,11 @@ void SolveTreeWide(TTreeInfo& Tree, int itree) {
   if (TreeEquationServices.AssembleTreeRightHandSides) TreeEquationServices.AssembleTreeRightHandSides(itree);
   if (TreeEquationServices.AssembleTreeMassMatrix) TreeEquationServices.AssembleTreeMassMatrix(itree);
 
+  if (n > 0 && !Tree.GMassMatrix) {
+    // A tree too large for its matrix cannot be solved here.
+    ReportDecompositionFailure();
+    return;
+  }
   int status = 0;
   const int64_t start = PerformanceCounter();
   if (Tree.SimmetricMassMatrix()) {
@@ -139,6 +144,10 @@ void SolveBySubsystems(TTreeInfo& Tree) {
     Vec3RPtr& b = Tree.SBVect[size_t(s - 1)];
     std::swap(b[1], b[2]);
     MatrRPtr mass = Tree.SMassMatrix[size_t(s - 1)];
+    if (!mass) {
+      ReportDecompositionFailure();
+      continue;
+    }
     if (ss->fNumericEquations) RowProfileStarts(mass, ns, ss->MassIndxHor);
     int status = 0;
     const Vec3RPtr one{b[1], VectRPtr(), VectRPtr()};
