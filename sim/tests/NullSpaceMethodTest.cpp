@@ -385,3 +385,53 @@ TEST(NullSpaceMethod, PivotChoice) {
     TreeEquationServices.FreeTreeConstraints(1, nb);
   }
 }
+
+// The multipliers handed to the cut joints, mapped back to the equations as
+// first built (block by block, position k standing for equation frcindx[k]),
+// balance the equations: sum of G_e^T lambda_e = K dx - b, also
+// when a block holds a dependent row.
+TEST(NullSpaceMethod, MultipliersBalanceTheConstraintForces) {
+  std::mt19937 rng(67);
+  for (bool duplicate : {false, true}) {
+    TEomTreeFixture F({4, 5, 3});
+    RandomConstrainedTree(F, 3, 2, rng);
+    if (duplicate) {
+      TEomBlock& b = F.Blocks[0];
+      b.G.conservativeResize(4, Eigen::NoChange);
+      b.G.row(3) = b.G.row(0);
+      b.G.row(0) = b.G.row(1);  // the first row duplicates the second now
+      b.C.conservativeResize(4, Eigen::NoChange);
+      b.C.row(3) = b.C.row(0);
+      b.C.row(0) = b.C.row(1);
+    }
+    std::vector<int> frcindx[2], ncons(2);
+    // Keep the block maps before the constraint arrays are released.
+    TreeEquationServices.FreeTreeConstraints = [&](int, int) {
+      for (int bi = 0; bi < 2; ++bi) {
+        frcindx[bi] = F.Tree().GijInfo[size_t(bi)].frcindx;
+        ncons[size_t(bi)] = F.Tree().GijInfo[size_t(bi)].ncons;
+      }
+      F.Tree().FreeMemConstraints();
+    };
+    F.AllocMatrix();
+    F.Tree().SetCutForcesCalculation(true);
+    F.Tree().SetNRightEquations(3);
+    SolveTreeMotionNSM(1, 0);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    ASSERT_EQ(F.CutForceCalls, 1);
+    const VectorXd dx = F.Corrections(3);
+    EXPECT_LT(RelativeError(dx, F.Reference(3)), 1e-10);
+    VectorXd force = VectorXd::Zero(F.Size());
+    int offset = 0;
+    for (int bi = 0; bi < 2; ++bi) {
+      for (int k = 1; k <= ncons[size_t(bi)]; ++k) {
+        const int e = frcindx[bi][size_t(k - 1)];
+        force += F.Blocks[size_t(bi)].G.row(e - 1).transpose() * F.Lambda[size_t(offset + k - 1)];
+      }
+      offset += ncons[size_t(bi)];
+    }
+    EXPECT_EQ(offset, 5);
+    const VectorXd balance = F.TreeMatrix() * dx - F.RightHandSide(3);
+    EXPECT_LT((force - balance).norm(), 1e-9 * (1 + balance.norm())) << (duplicate ? "duplicate" : "plain");
+  }
+}
