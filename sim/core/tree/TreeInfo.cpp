@@ -33,6 +33,7 @@ void TTreeInfo::SetSubsystems(const std::vector<int>& GlobalNumbers) {
   NSubsTree = int(ISubsTree.size());
   GSize = 0;
   SMassMatrix.assign(size_t(NSubsTree), MatrRPtr());
+  fSMassOrders.assign(size_t(NSubsTree), 0);
   SBVect.assign(size_t(NSubsTree), Vec3RPtr{});
   for (int s = 1; s <= NSubsTree; ++s) {
     TSimSubsystem* ss = Subsystem(s);
@@ -40,7 +41,10 @@ void TTreeInfo::SetSubsystems(const std::vector<int>& GlobalNumbers) {
     ss->ssTreeInfo = this;
     ss->SizeShift = GSize;
     GSize += ss->SizeCount;
-    if (ss->SizeCount > 0 && ss->SizeCount <= 10000) AllocSquareMatrix(SMassMatrix[size_t(s - 1)], ss->SizeCount);
+    if (ss->SizeCount > 0 && ss->SizeCount <= 10000) {
+      AllocSquareMatrix(SMassMatrix[size_t(s - 1)], ss->SizeCount);
+      fSMassOrders[size_t(s - 1)] = ss->SizeCount;
+    }
     for (int m = 1; m <= 3; ++m) AllocVec(SBVect[size_t(s - 1)][m], ss->SizeCount);
   }
   for (int m = 1; m <= 3; ++m) AllocVec(GBVect[m], GSize);
@@ -89,11 +93,10 @@ void TTreeInfo::FreeMassMatrix() {
 }
 
 void TTreeInfo::FreeSubsystemMemory() {
-  for (size_t s = 0; s < SMassMatrix.size(); ++s) {
-    const TSimSubsystem* ss = Subsystem(int(s) + 1);
-    if (SMassMatrix[s]) FreeSquareMatrix(SMassMatrix[s], ss ? ss->SizeCount : 0);
-  }
+  for (size_t s = 0; s < SMassMatrix.size(); ++s)
+    if (SMassMatrix[s]) FreeSquareMatrix(SMassMatrix[s], fSMassOrders[s]);
   SMassMatrix.clear();
+  fSMassOrders.clear();
   for (auto& b : SBVect)
     for (int m = 1; m <= 3; ++m) FreeVec(b[m]);
   SBVect.clear();

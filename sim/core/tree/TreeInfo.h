@@ -159,6 +159,7 @@ class TTreeInfo : public TObject {
   bool fMassRowsProfileOnly = false;
   bool fMassSymmetric = true;
   std::vector<double*> fProfileBlocks;  // row blocks of a profile-only matrix
+  std::vector<int> fSMassOrders;        // orders of the subsystems' matrices
   struct TOwnedRows {
     numerics::MatrRPtr M;
     int Rows;
