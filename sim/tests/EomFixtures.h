@@ -185,6 +185,8 @@ class TEomTreeFixture {
   // Called at every evaluation before the matrices are handed over (a
   // mechanism computes its equations here).
   std::function<void()> Evaluate;
+  // Called at the end of every evaluation, after the matrices were handed over.
+  std::function<void()> AfterEvaluate;
   bool FailEvaluation = false;
 
   // What the services saw.
@@ -234,6 +236,7 @@ class TEomTreeFixture {
             }
         }
       }
+      if (AfterEvaluate) AfterEvaluate();
     };
     sv.AssembleTreeRightHandSides = [this](int) {
       const int R = TreeRef->NRightEquations();

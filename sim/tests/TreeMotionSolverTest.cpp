@@ -519,3 +519,26 @@ TEST(TreeMotionSolver, TreeWithoutMatrixReportsFiftyEight) {
     EXPECT_EQ(F.Expansions, 1);
   }
 }
+
+// A subsystem with numeric equations gets its row profile recomputed from
+// its mass matrix before the subsystem solve; others keep theirs.
+TEST(TreeMotionSolver, NumericEquationsRecomputeTheRowProfile) {
+  std::mt19937 rng(71);
+  for (bool numeric : {true, false}) {
+    TEomTreeFixture F({6});
+    RandomModel(F, 5, rng, false);
+    UseJacobians = false;
+    F.Tree().SetNRightEquations(3);
+    F.Sub(1).fNumericEquations = numeric;
+    // The profile handed over claims a diagonal matrix.
+    F.AfterEvaluate = [&F] {
+      for (int i = 1; i <= 6; ++i) F.Sub(1).MassIndxHor[i] = i;
+    };
+    SolveTreeMotionNSM(1, 0);
+    const VectorXd ref = -F.Mass[0].llt().solve(F.Residual[0]);
+    if (numeric)
+      EXPECT_LT(RelativeError(F.Corrections(3), ref), 1e-12);
+    else
+      EXPECT_GT(RelativeError(F.Corrections(3), ref), 1e-3);
+  }
+}
