@@ -542,3 +542,37 @@ TEST(TreeMotionSolver, NumericEquationsRecomputeTheRowProfile) {
       EXPECT_GT(RelativeError(F.Corrections(3), ref), 1e-3);
   }
 }
+
+// The services in the order of a call, and the solve time unless the model
+// takes no timings.
+TEST(TreeMotionSolver, CallOrderAndSolveTime) {
+  for (bool simple : {false, true}) {
+    TEomTreeFixture F({3});
+    F.AllocMatrix();
+    std::vector<std::string> calls;
+    TTreeEquationServices& sv = TreeEquationServices;
+    auto wrap = [&calls](const char* name, std::function<void(int)>& f) {
+      f = [name, &calls, inner = f](int itree) {
+        calls.push_back(name);
+        EXPECT_EQ(itree, 1);
+        inner(itree);
+      };
+    };
+    sv.PrepareTreeQuaternions = [&calls](int, bool Prediction) {
+      calls.push_back("prepare");
+      EXPECT_TRUE(Prediction);
+    };
+    wrap("evaluate", sv.EvaluateTreeEquations);
+    wrap("rhs", sv.AssembleTreeRightHandSides);
+    wrap("matrix", sv.AssembleTreeMassMatrix);
+    wrap("expand", sv.ExpandTreeQuaternions);
+    MainObject->SimpleEvolutionProcess = simple;
+    F.Tree().itTEquationSolver = -1;
+    SolveTreeMotionNSM(1, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"prepare", "evaluate", "rhs", "matrix", "expand"}));
+    if (simple)
+      EXPECT_EQ(F.Tree().itTEquationSolver, -1);
+    else
+      EXPECT_GE(F.Tree().itTEquationSolver, 0);
+  }
+}
