@@ -1,6 +1,9 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
 
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
@@ -274,7 +277,25 @@ void TSimGeneralSubsystem::InputModel() {
   }
 }
 
-void TSimGeneralSubsystem::ComputeBodyCoordinates() {}
+void TSimGeneralSubsystem::ComputeBodyCoordinates() {
+  if (!Way_i) return;
+  for (int b = 1; b <= std::min(fBodyCount, fOldBodyCount); ++b) {
+    TSimCustomBody* body = ArrayOfBody.GetItem(b);
+    if (!body) continue;
+    body->CoordArray.clear();
+    for (int j = 1; j <= std::min(fJointCount, SimJointList.Count()); ++j) {
+      const int first = SimJointList.Get(j - 1)->sCoorIndex;
+      for (int k = 1; k <= Way_i[b][j]; ++k) body->CoordArray.push_back(first + k);
+    }
+  }
+}
+
+void TSimGeneralSubsystem::ClearForceArray() {
+  if (fSizeCount <= 0) return;
+  if (ssBVect) ClearVec((*ssBVect)[2], fSizeCount);
+  if (int(CoordForceArray.size()) != fSizeCount) CoordForceArray.resize(size_t(fSizeCount));
+  std::fill(CoordForceArray.begin(), CoordForceArray.end(), 0.0);
+}
 
 void TSimGeneralSubsystem::SimulationStarts(bool Start) {
   (void)Start;
@@ -318,5 +339,51 @@ void TSimGeneralSubsystem::SubsInitialFreeMem() {
 // ------------------------------------------------------------ TSimSubsystem
 
 TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsystem(AParent) {}
+
+TSimSubsystem::~TSimSubsystem() { FreeIntVec(Body_hinge); }
+
+// The leaf-first order of the hinge joints. The body-joint incidence (a
+// body meets its own hinge and the hinges of its children) is kept as a
+// count and a column sum per body, so a body with one joint left names that
+// joint; the bodies with one joint left wait in number order.
+void TSimSubsystem::SetBodySequence() {
+  const int nb = std::max(fBodyCount, 0);
+  const int nj = std::max(fJointCount, 0);
+  BodySequence.assign(size_t(nb) + 1, 0);
+  if (!Body_hinge) return;
+  std::vector<int> count(size_t(nb) + 1, 0);
+  std::vector<int64_t> sum(size_t(nb) + 1, 0);
+  std::vector<std::array<int, 2>> rows(size_t(nj) + 1, {0, 0});  // bodies of each used joint
+  std::vector<char> used(size_t(nj) + 1, 0);
+  for (int i = 1; i <= nb; ++i) {
+    const int j = Body_hinge[i];
+    if (j < 1 || j > nj || j > SimJointList.Count() || used[size_t(j)]) continue;
+    used[size_t(j)] = 1;
+    const TSimJoint* joint = SimJointList.Get(j - 1);
+    int k = 0;
+    for (int b : {joint->jBody1, joint->jBody2}) {
+      if (b < 1 || b > nb || (k == 1 && rows[size_t(j)][0] == b)) continue;
+      rows[size_t(j)][size_t(k++)] = b;
+      ++count[size_t(b)];
+      sum[size_t(b)] += j;
+    }
+  }
+  std::set<int> single;
+  for (int b = 1; b <= nb; ++b)
+    if (count[size_t(b)] == 1) single.insert(b);
+  for (int i = 1; i <= nb && !single.empty(); ++i) {
+    const int b = *single.begin();
+    const int j = int(sum[size_t(b)]);
+    BodySequence[size_t(i)] = j;
+    for (int r : rows[size_t(j)]) {
+      if (r == 0) continue;
+      int& c = count[size_t(r)];
+      if (c == 1) single.erase(r);
+      --c;
+      sum[size_t(r)] -= j;
+      if (c == 1) single.insert(r);
+    }
+  }
+}
 
 }  // namespace zq::sim

@@ -229,8 +229,11 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   // The file of the subsystem's identifier macros; empty when it has none.
   std::string MacrosFileName() const;
 
-  // For every body 1..BodyCount: the coordinates on its way to the base.
+  // For every body 1..BodyCount: the coordinates on its way to the base,
+  // joint after joint.
   void ComputeBodyCoordinates();
+  // Zeroes the generalized forces: ssBVect[2] and CoordForceArray.
+  void ClearForceArray();
 
   int NDiffFrcVars = 0;
   double fTimePrevious = 0;
@@ -269,6 +272,21 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   ZQ_CLASS(TSimSubsystem, TSimGeneralSubsystem)
  public:
   explicit TSimSubsystem(model::TBasicElement* AParent = nullptr);
+  ~TSimSubsystem() override;
+
+  // BodySequence: the joints from the leaves of the body tree toward the
+  // base. Position i takes the hinge joint of the lowest-numbered body
+  // whose only remaining tree neighbour is across that joint (a leaf, or a
+  // body all of whose children are placed); a position that finds none
+  // stays 0.
+  void SetBodySequence();
+
+  // For body i (1..BodyCount) the number of the joint that attaches it to
+  // its parent body.
+  numerics::VectIPtr Body_hinge;
+  // Joint numbers in leaf-first order, positions 1..BodyCount (entry 0 is
+  // not used).
+  std::vector<int> BodySequence;
 
   // Fills the joint matrices of the cut joints for the predicted (true) or
   // current state. Nothing to do without cut joints.

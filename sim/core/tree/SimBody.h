@@ -4,6 +4,7 @@
 // subsystems' kinematic routines read.
 
 #include <array>
+#include <vector>
 
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
@@ -30,6 +31,9 @@ class TSimCustomBody : public TSimBasicElement {
   virtual void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int Unused, bool roGlobal) const = 0;
   // The body's mass.
   virtual double Mass() const { return 0; }
+
+  // The subsystem coordinates on the body's way to the base.
+  std::vector<int> CoordArray;
 };
 
 // A rigid body whose state the integration (or a test) writes.
