@@ -17,8 +17,7 @@ namespace {
 // The simulation body with local number n of subsystem s; null without a
 // simulation or outside it.
 TSimCustomBody* SimBody(int n, int s) {
-  if (!SimulationSubsystems) return nullptr;
-  TSimGeneralSubsystem* subsystem = SimulationSubsystems->GetItem(s);
+  TSimSubsystem* subsystem = GetSimSubsystem(s);
   return subsystem ? subsystem->ArrayOfBody.GetItem(n) : nullptr;
 }
 
@@ -265,21 +264,23 @@ double accAxis(TObject* To, TObject* From, TObject* Frame) {
 
 // ---- joints and bodies
 
-double ArrayElement(const TSimArray* Array, int k) {
-  return Array && k >= 1 && k <= int(Array->size()) ? (*Array)[size_t(k - 1)] : 0.0;
+// Element k of a vector of n entries; 0 outside or without the vector.
+double ArrayElement(numerics::VectRPtr Array, int n, int k) {
+  return Array && k >= 1 && k <= n ? Array[k] : 0.0;
 }
 
 double JointCoordinateValue(TObject* Joint, int Index, int Type) {
   if (Type < 0 || Type > 2) return 0;
   auto* joint = dynamic_cast<model::TJoint*>(Joint);
   auto* sj = joint ? dynamic_cast<TSimJoint*>(joint->SimulationElement) : nullptr;
-  if (!sj || Index < 1 || Index > sj->fsNDOF || !SimulationSubsystems) return 0;
-  TSimGeneralSubsystem* subsystem = SimulationSubsystems->GetItem(sj->jSubs);
+  if (!sj || Index < 1 || Index > sj->fsNDOF) return 0;
+  TSimSubsystem* subsystem = GetSimSubsystem(sj->jSubs);
   if (!subsystem) return 0;
   const int k = sj->jDirection > 0 ? sj->sCoorIndex + Index : sj->sCoorIndex + sj->fsNDOF - Index + 1;
-  if (Type == 2) return ArrayElement(subsystem->IntegrSet.dx[2], k);
-  const bool predicted = subsystem->GetssPredictorMode() && SolverMode != ElementParallelSolverMode;
-  return ArrayElement(predicted ? subsystem->IntegrSet.pred_[size_t(Type)] : subsystem->xss[size_t(Type)], k);
+  const int n = subsystem->VarCount();
+  if (Type == 2) return ArrayElement(subsystem->IntegrSet.dx[3], n, k);
+  const bool predicted = subsystem->ssPredictorMode() && SolverMode != ElementParallelSolverMode;
+  return ArrayElement(predicted ? subsystem->IntegrSet.pred_[Type + 1] : subsystem->xss[Type + 1], n, k);
 }
 
 double BodyInertiaValue(TObject* Body, int Index) {

@@ -52,9 +52,7 @@ class KinematicFunctions : public ::testing::Test {
     expr::FunctionServices.CurrentModelObject = [this] { return &Model; };
     model::InstallFunctionServices();
 
-    sim::SimulationSubsystems = std::make_unique<sim::TSimSubsystemArray>();
-    auto subsystem = std::make_unique<sim::TSimGeneralSubsystem>();
-    subsystem->Owner = &Model;
+    auto subsystem = std::make_unique<sim::TSimSubsystem>(&Model);
     subsystem->ArrayOfBody.Add(new sim::TSimRigidBody());  // the base body at rest
     auto* b = new sim::TSimRigidBody();
     b->Ri0 = Position();
@@ -67,7 +65,8 @@ class KinematicFunctions : public ::testing::Test {
     b->NumericInertia = {12, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     subsystem->ArrayOfBody.Add(b);
     Subsystem = subsystem.get();
-    sim::SimulationSubsystems->Add(std::move(subsystem));
+    OwnedSubsystem = std::move(subsystem);
+    sim::SimSubsystems = {nullptr, Subsystem};
   }
   void TearDown() override {
     expr::FunctionServices = expr::TFunctionServices{};
@@ -93,7 +92,8 @@ class KinematicFunctions : public ::testing::Test {
   model::TZQ3DPoint *P = nullptr, *Ground = nullptr;
   model::TZQ3dOrientedPoint *F = nullptr, *GroundFrame = nullptr;
   model::TJoint* Joint = nullptr;
-  sim::TSimGeneralSubsystem* Subsystem = nullptr;
+  sim::TSimSubsystem* Subsystem = nullptr;
+  std::unique_ptr<sim::TSimSubsystem> OwnedSubsystem;
 };
 
 }  // namespace
@@ -247,13 +247,19 @@ TEST_F(KinematicFunctions, JointCoordinatesAndBodyInertia) {
   simJoint.sCoorIndex = 3;
   simJoint.jDirection = -1;
   Joint->SimulationElement = &simJoint;
-  sim::TSimArray x{1, 2, 3, 4, 5, 6}, v{10, 20, 30, 40, 50, 60}, acc{-1, -2, -3, -4, -5, -6};
-  sim::TSimArray px{0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, pv{0.01, 0.02, 0.03, 0.04, 0.05, 0.06};
-  Subsystem->xss = {&x, &v};
-  Subsystem->IntegrSet.pred_ = {&px, &pv};
-  Subsystem->IntegrSet.dx = {nullptr, nullptr, &acc};
+  const double x[] = {1, 2, 3, 4, 5, 6}, v[] = {10, 20, 30, 40, 50, 60}, acc[] = {-1, -2, -3, -4, -5, -6};
+  const double px[] = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, pv[] = {0.01, 0.02, 0.03, 0.04, 0.05, 0.06};
+  Subsystem->SetTreeCounts(0, 1, 6, 6);
+  Subsystem->SubsInitialAllocMem();
+  for (int i = 1; i <= 6; ++i) {
+    Subsystem->xss[1][i] = x[i - 1];
+    Subsystem->xss[2][i] = v[i - 1];
+    Subsystem->IntegrSet.pred_[1][i] = px[i - 1];
+    Subsystem->IntegrSet.pred_[2][i] = pv[i - 1];
+    Subsystem->IntegrSet.dx[3][i] = acc[i - 1];
+  }
   sim::TTreeInfo tree;
-  Subsystem->Tree = &tree;
+  Subsystem->ssTreeInfo = &tree;
   struct Case {
     const char* Formula;
     double Value;
@@ -291,14 +297,14 @@ TEST_F(KinematicFunctions, JointCoordinatesAndBodyInertia) {
 }
 
 TEST_F(KinematicFunctions, WithoutASimulationEveryRoutineGivesZero) {
-  sim::SimulationSubsystems.reset();
+  sim::SimSubsystems.clear();
   Body->Inertia[1] = "1.5";
   for (const char* f : {"dx(p)", "dm(p, g)", "vx(p)", "vr(p, g)", "yaw(f)", "ax(f)", "wz(f)", "accx(p)", "wdtz(f)",
                         "incang(p, g, f)", "coordinate(j1, 1, 0)"})
     EXPECT_EQ(Eval(f), 0) << f;
   EXPECT_EQ(Eval("bodyinertia(ix, b1)"), 1.5);
   // A point without a body gives 0 too.
-  sim::SimulationSubsystems = std::make_unique<sim::TSimSubsystemArray>();
+  sim::SimSubsystems = {nullptr};
   Model.AddPoint("loose", nullptr, TVector3(1.0));
   EXPECT_EQ(Eval("dx(loose)"), 0);
 }

@@ -1,0 +1,1 @@
+zq_benchmark(eom_bench eom_bench.cpp LIBS zq::sim lapack blas)

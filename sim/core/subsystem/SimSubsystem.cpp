@@ -1,0 +1,389 @@
+#include "sim/core/subsystem/SimSubsystem.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
+
+#include "model/object/ZQMBSObject.h"
+#include "numerics/RowMatrices.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/tree/TreeInfo.h"
+
+namespace zq::sim {
+
+using namespace numerics;
+
+std::vector<TSimSubsystem*> SimSubsystems;
+
+int SimSubsystemCount() { return SimSubsystems.empty() ? 0 : int(SimSubsystems.size()) - 1; }
+
+TSimSubsystem* GetSimSubsystem(int s) { return s >= 1 && s <= SimSubsystemCount() ? SimSubsystems[size_t(s)] : nullptr; }
+
+namespace {
+
+// Resizes a vector to n entries keeping the first ones; new entries are 0.
+void ResizeVec(VectRPtr& V, int OldN, int n) {
+  VectRPtr r;
+  AllocVec(r, n);
+  if (V && r) MoveVec(V, r, std::min(OldN, n));
+  FreeVec(V);
+  V = r;
+}
+
+void ResizeIntVec(VectIPtr& V, int OldN, int n) {
+  VectIPtr r;
+  AllocIntVec(r, n);
+  if (V && r)
+    for (int i = 1; i <= std::min(OldN, n); ++i) r[i] = V[i];
+  FreeIntVec(V);
+  V = r;
+}
+
+// Calls F on every vector of the record.
+template <class F>
+void ForEachVector(IntegrRec& S, F f) {
+  for (VarSetArr* set : {&S.w_, &S.w_h, &S.psi})
+    for (int k = 1; k <= 14; ++k)
+      for (int m = 1; m <= 2; ++m) f((*set)[k][m]);
+  for (int m = 1; m <= 2; ++m) f(S.psi_pred[m]);
+  for (int m = 1; m <= 2; ++m) f(S.pred_[m]);
+  f(S.psim);
+  for (int m = 1; m <= 3; ++m) f(S.f_corr[m]);
+  for (int m = 1; m <= 3; ++m) f(S.dx[m]);
+  f(S.accVec);
+  f(S.accPred);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ TCustomSimSubsystem
+
+TCustomSimSubsystem::TCustomSimSubsystem(model::TBasicElement* AParent) : TSimBasicElement(AParent) {}
+
+TCustomSimSubsystem::~TCustomSimSubsystem() {
+  FreeIntVec(MassIndxVert);
+  FreeIntVec(MassIndxHor);
+  FreeVec(XStore);
+  FreeVec(VStore);
+  FreeVec(xss[1]);
+  FreeVec(xss[2]);
+  FreeMemoryForSolver();
+}
+
+void TCustomSimSubsystem::SetTreeCounts(int aJointCount, int aBodyCount, int aSizeCount, int aVarCount,
+                                        int aConstraintCount, int aFictCount) {
+  fJointCount = aJointCount;
+  fBodyCount = aBodyCount;
+  fSizeCount = aSizeCount;
+  fVarCount = aVarCount;
+  ConstraintCount = aConstraintCount;
+  fFictCount = aFictCount;
+}
+
+void TCustomSimSubsystem::SetZeroCoordinates() { ClearVec(xss[1], XLimit()); }
+
+void TCustomSimSubsystem::SetZeroVelocities() {
+  ClearVec(xss[2], XLimit());
+  ClearVec(IntegrSet.pred_[2], SolverLimit());
+}
+
+void TCustomSimSubsystem::StoreCoordinates() {
+  if (!XStore) AllocVec(XStore, fXLength);
+  MoveVec(xss[1], XStore, XLimit());
+}
+
+void TCustomSimSubsystem::ReStoreCoordinates() {
+  // Without an earlier store there is nothing to bring back.
+  if (XStore) MoveVec(XStore, xss[1], XLimit());
+}
+
+void TCustomSimSubsystem::StoreVelocities() {
+  if (!VStore) AllocVec(VStore, fXLength);
+  MoveVec(xss[2], VStore, XLimit());
+}
+
+void TCustomSimSubsystem::ReStoreVelocities() {
+  if (VStore) MoveVec(VStore, xss[2], XLimit());
+}
+
+void TCustomSimSubsystem::AllocMemoryForSolver() {
+  FreeMemoryForSolver();
+  AllocIntVec(IndxG, fSizeCount + 1);
+  const int n = fVarCount;
+  ForEachVector(IntegrSet, [n](VectRPtr& v) { AllocVec(v, n); });
+  fSolverLength = std::max(n, 0);
+}
+
+void TCustomSimSubsystem::FreeMemoryForSolver() {
+  FreeIntVec(IndxG);
+  ForEachVector(IntegrSet, [](VectRPtr& v) { FreeVec(v); });
+  fSolverLength = 0;
+}
+
+bool TCustomSimSubsystem::ssPredictorMode() const { return ssTreeInfo && ssTreeInfo->PredictorMode; }
+
+double TCustomSimSubsystem::ssTimePrevious() const { return ssTreeInfo ? ssTreeInfo->TimePrevious : 0.0; }
+
+// ------------------------------------------------------------ TSimGeneralSubsystem
+
+TSimGeneralSubsystem::TSimGeneralSubsystem(model::TBasicElement* AParent) : TCustomSimSubsystem(AParent) {
+  Owner = dynamic_cast<model::TZQMBSObject*>(AParent);
+}
+
+TSimGeneralSubsystem::~TSimGeneralSubsystem() { FreeWay(fOldBodyCount); }
+
+void TSimGeneralSubsystem::FreeWay(int Rows) {
+  if (!Way_i) return;
+  for (int b = 1; b <= Rows; ++b) FreeIntVec(Way_i[b]);
+  delete[] Way_i.data();
+  Way_i = MatrIPtr();
+}
+
+void TSimGeneralSubsystem::Init() {
+  for (TSimJoint* joint : SimJointList) joint->jSubs = ssIndex;
+}
+
+std::string TSimGeneralSubsystem::MacrosFileName() const {
+  auto* sub = dynamic_cast<model::TMBSSubsystem*>(Owner);
+  if (!sub) return {};
+  // The macros live in the folder of the subsystem's own model; only a plain
+  // model name may lead there.
+  const std::string& name = sub->ParentName;
+  const bool plain = !name.empty() && name != "." && name != ".." &&
+                     name.find_first_of("/\\:") == std::string::npos;
+  if (!plain) return {};
+  return sub->ParentPath + "/" + name + "/macros";
+}
+
+void TSimGeneralSubsystem::SetZeroCoordinates() {
+  if (NAuxVar() <= 0) {
+    TCustomSimSubsystem::SetZeroCoordinates();
+    return;
+  }
+  const int first = fSizeCount - NAuxVar() + 1;
+  const int nx = XLimit(), np = SolverLimit();
+  for (int i = 1; i <= fVarCount; ++i) {
+    const bool aux = i >= first && i <= fSizeCount;
+    if (xss[1] && i <= nx) xss[1][i] = 0;
+    if (xss[2] && i <= nx && aux) xss[2][i] = 0;
+    if (IntegrSet.pred_[1] && i <= np) IntegrSet.pred_[1][i] = 0;
+    if (IntegrSet.pred_[2] && i <= np && aux) IntegrSet.pred_[2][i] = 0;
+  }
+}
+
+void TSimGeneralSubsystem::SetZeroVelocities() {
+  if (NAuxVar() <= 0) {
+    TCustomSimSubsystem::SetZeroVelocities();
+    return;
+  }
+  const int first = fSizeCount - NAuxVar() + 1;
+  const int nx = XLimit(), np = SolverLimit();
+  for (int i = 1; i <= fVarCount; ++i) {
+    if (i >= first && i <= fSizeCount) continue;
+    if (xss[2] && i <= nx) xss[2][i] = 0;
+    if (IntegrSet.pred_[2] && i <= np) IntegrSet.pred_[2][i] = 0;
+  }
+}
+
+namespace {
+
+void CopyVector(numerics::Coordin& Dst, const TVector3& Src) {
+  for (int i = 1; i <= 3; ++i) Dst[i] = Src[i];
+}
+
+}  // namespace
+
+void TSimGeneralSubsystem::lDoAi0(numerics::Trans_Matr& ai0, VectRPtr, int n_body) {
+  if (TSimCustomBody* b = ArrayOfBody.GetItem(n_body)) ai0 = b->GetAi0Body()._;
+}
+
+void TSimGeneralSubsystem::lDoCoor(numerics::Coordin& r, VectRPtr, int n_body) {
+  if (TSimCustomBody* b = ArrayOfBody.GetItem(n_body)) CopyVector(r, b->GetRi0Body());
+}
+
+void TSimGeneralSubsystem::lDoVel(numerics::Coordin& vel, VectRPtr, VectRPtr, int n_body) {
+  if (TSimCustomBody* b = ArrayOfBody.GetItem(n_body)) CopyVector(vel, b->GetVi0Body());
+}
+
+void TSimGeneralSubsystem::lDoVelA(numerics::Coordin& vela, VectRPtr, VectRPtr, int n_body) {
+  if (TSimCustomBody* b = ArrayOfBody.GetItem(n_body)) CopyVector(vela, b->GetOmi0Body());
+}
+
+void TSimGeneralSubsystem::lDoAcc(numerics::Coordin& acc, VectRPtr, VectRPtr, int n_body) {
+  if (TSimCustomBody* b = ArrayOfBody.GetItem(n_body)) CopyVector(acc, b->GetAcc0Body());
+}
+
+void TSimGeneralSubsystem::lDoAccA(numerics::Coordin& acca, VectRPtr, VectRPtr, int n_body) {
+  if (TSimCustomBody* b = ArrayOfBody.GetItem(n_body)) CopyVector(acca, b->GetEps0Body());
+}
+
+void TSimGeneralSubsystem::SetNumericEquations(bool Value) {
+  fNumericEquations = Value;
+  if (Value && UseProfiles && MassIndxHor && MassIndxVert)
+    for (int i = 1; i <= std::min(fSizeCount, fProfileLength); ++i) {
+      MassIndxVert[i] = fSizeCount;
+      MassIndxHor[i] = 1;
+    }
+}
+
+void TSimGeneralSubsystem::SetNAuxVariables(int v) {
+  ShiftSizes(v - fNAuxVariables);
+  fNAuxVariables = v;
+}
+
+// A later declaration replaces the earlier one, so the sizes follow the
+// difference as for NAuxVariables.
+void TSimGeneralSubsystem::SetNAuxVariables1(int v) {
+  ShiftSizes(v - fNAuxVariables1);
+  fNAuxVariables1 = v;
+}
+
+void TSimGeneralSubsystem::SetNAuxVariables2(int v) {
+  ShiftSizes(v - fNAuxVariables2);
+  fNAuxVariables2 = v;
+}
+
+void TSimGeneralSubsystem::SetNSimulinkVariables(int v) {
+  if (v == fNSimulinkVariables) return;
+  SubsInitialFreeMem();
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->TreeFreeMem();
+  const int delta = v - fNSimulinkVariables;
+  fNAuxVariables += delta;
+  ShiftSizes(delta);
+  fNSimulinkVariables = v;
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->NewSizes();
+  SubsInitialAllocMem();
+}
+
+double TSimGeneralSubsystem::TotalMass() const {
+  double m = 0;
+  for (int i = 1; i < ArrayOfBody.Count(); ++i) m += ArrayOfBody.Get(i)->Mass();
+  return m;
+}
+
+void TSimGeneralSubsystem::InputModel() {
+  FreeWay(fOldBodyCount);
+  Way_i = MatrIPtr(new VectIPtr[size_t(std::max(fBodyCount, 1))]());
+  for (int b = 1; b <= fBodyCount; ++b) AllocIntVec(Way_i[b], fJointCount);
+  fOldBodyCount = fBodyCount;
+  SimJointList.Clear();
+  for (int j = 1; j <= fJointCount; ++j) {
+    auto* joint = new TSimJoint();
+    joint->JointIndex = j;
+    SimJointList.Add(joint);
+  }
+}
+
+void TSimGeneralSubsystem::ComputeBodyCoordinates() {
+  if (!Way_i) return;
+  for (int b = 1; b <= std::min(fBodyCount, fOldBodyCount); ++b) {
+    TSimCustomBody* body = ArrayOfBody.GetItem(b);
+    if (!body) continue;
+    body->CoordArray.clear();
+    for (int j = 1; j <= std::min(fJointCount, SimJointList.Count()); ++j) {
+      const int first = SimJointList.Get(j - 1)->sCoorIndex;
+      for (int k = 1; k <= Way_i[b][j]; ++k) body->CoordArray.push_back(first + k);
+    }
+  }
+}
+
+void TSimGeneralSubsystem::ClearForceArray() {
+  if (fSizeCount <= 0) return;
+  if (ssBVect) ClearVec((*ssBVect)[2], fSizeCount);
+  if (int(CoordForceArray.size()) != fSizeCount) CoordForceArray.resize(size_t(fSizeCount));
+  std::fill(CoordForceArray.begin(), CoordForceArray.end(), 0.0);
+}
+
+void TSimGeneralSubsystem::SimulationStarts(bool Start) {
+  (void)Start;
+  for (int m = 1; m <= 3; ++m) ClearVec(IntegrSet.dx[m], fSizeCount);
+}
+
+void TSimGeneralSubsystem::StepEnd() {}
+
+void TSimGeneralSubsystem::SubsInitialAllocMem() {
+  const int n = std::max(fVarCount, 0);
+  const int tail = std::max(fVarCount - fNAuxVariables - fNAuxVariables1 - fNAuxVariables2 + 1, 1);
+  for (int m = 1; m <= 2; ++m) {
+    const bool existed = bool(xss[m]);
+    ResizeVec(xss[m], xss[m] ? fXLength : 0, n);
+    if (existed)
+      for (int i = tail; i <= n; ++i) xss[m][i] = 0;
+  }
+  ResizeVec(XStore, XStore ? fXLength : 0, n);
+  if (VStore) ResizeVec(VStore, fXLength, n);
+  fXLength = n;
+  CoordForceArray.resize(size_t(n));
+  if (UseProfiles) {
+    ResizeIntVec(MassIndxHor, MassIndxHor ? fProfileLength : 0, fSizeCount);
+    ResizeIntVec(MassIndxVert, MassIndxVert ? fProfileLength : 0, fSizeCount);
+    fProfileLength = std::max(fSizeCount, 0);
+    for (int i = std::max(fSizeCount - NAuxVar() + 1, 1); i <= fSizeCount; ++i) {
+      MassIndxHor[i] = i;
+      MassIndxVert[i] = i;
+    }
+  }
+  AllocMemoryForSolver();
+}
+
+void TSimGeneralSubsystem::SubsInitialFreeMem() {
+  FreeVec(xss[1]);
+  FreeVec(xss[2]);
+  fXLength = XStore || VStore ? fXLength : 0;
+  FreeMemoryForSolver();
+}
+
+// ------------------------------------------------------------ TSimSubsystem
+
+TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsystem(AParent) {}
+
+TSimSubsystem::~TSimSubsystem() { FreeIntVec(Body_hinge); }
+
+// The leaf-first order of the hinge joints. The body-joint incidence (a
+// body meets its own hinge and the hinges of its children) is kept as a
+// count and a column sum per body, so a body with one joint left names that
+// joint; the bodies with one joint left wait in number order.
+void TSimSubsystem::SetBodySequence() {
+  const int nb = std::max(fBodyCount, 0);
+  const int nj = std::max(fJointCount, 0);
+  BodySequence.assign(size_t(nb) + 1, 0);
+  if (!Body_hinge) return;
+  std::vector<int> count(size_t(nb) + 1, 0);
+  std::vector<int64_t> sum(size_t(nb) + 1, 0);
+  std::vector<std::array<int, 2>> rows(size_t(nj) + 1, {0, 0});  // bodies of each used joint
+  std::vector<char> used(size_t(nj) + 1, 0);
+  for (int i = 1; i <= nb; ++i) {
+    const int j = Body_hinge[i];
+    if (j < 1 || j > nj || j > SimJointList.Count() || used[size_t(j)]) continue;
+    used[size_t(j)] = 1;
+    const TSimJoint* joint = SimJointList.Get(j - 1);
+    int k = 0;
+    for (int b : {joint->jBody1, joint->jBody2}) {
+      if (b < 1 || b > nb || (k == 1 && rows[size_t(j)][0] == b)) continue;
+      rows[size_t(j)][size_t(k++)] = b;
+      ++count[size_t(b)];
+      sum[size_t(b)] += j;
+    }
+  }
+  std::set<int> single;
+  for (int b = 1; b <= nb; ++b)
+    if (count[size_t(b)] == 1) single.insert(b);
+  for (int i = 1; i <= nb && !single.empty(); ++i) {
+    const int b = *single.begin();
+    const int j = int(sum[size_t(b)]);
+    BodySequence[size_t(i)] = j;
+    for (int r : rows[size_t(j)]) {
+      if (r == 0) continue;
+      int& c = count[size_t(r)];
+      if (c == 1) single.erase(r);
+      --c;
+      sum[size_t(r)] -= j;
+      if (c == 1) single.insert(r);
+    }
+  }
+}
+
+}  // namespace zq::sim

@@ -1,0 +1,304 @@
+#pragma once
+// Simulation subsystems: one group of bodies and joints of the input model
+// whose equations of motion form a block of its tree's system.
+//
+// TCustomSimSubsystem   counts, coordinates and velocities with their stores,
+//                       the base frame, the integrator's work vectors, the
+//                       mass-matrix profile, the joints and the tree link;
+// TSimGeneralSubsystem  bodies, force and cut-joint lists, the auxiliary
+//                       variables at the tail of every vector, the kinematic
+//                       answers of the bodies and the run hooks;
+// TSimSubsystem         the concrete subsystem of one input subsystem.
+//
+// Vectors are 1-based heap blocks (numerics::VectRPtr) of VarCount entries
+// unless noted; the subsystem owns and releases them.
+
+#include <string>
+#include <vector>
+
+#include "numerics/DyxSt.h"
+#include "numerics/OOList.h"
+#include "numerics/VecMat3D.h"
+#include "sim/core/model/SimBasicElement.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/SimJoint.h"
+
+namespace zq::model {
+class TZQMBSObject;
+}
+
+namespace zq::sim {
+
+class TTreeInfo;
+
+using TVectPair = OneBased<numerics::VectRPtr, 2>;
+using TVectTriple = OneBased<numerics::VectRPtr, 3>;
+// The history vectors of the integrators: [1..14] steps back, [1..2]
+// coordinates and velocities.
+using VarSetArr = OneBased<TVectPair, 14>;
+
+// The integrator's work vectors of one subsystem, each VarCount long and
+// created zeroed by AllocMemoryForSolver.
+struct IntegrRec {
+  VarSetArr w_{};
+  VarSetArr w_h{};
+  VarSetArr psi{};
+  TVectPair psi_pred{};
+  TVectPair pred_{};     // predicted coordinates [1] and velocities [2]
+  numerics::VectRPtr psim;
+  TVectTriple f_corr{};  // corrector work vectors (input of a solve)
+  // Corrections of the step (output of a solve); dx[3] also holds the
+  // accelerations that the numeric joints read.
+  TVectTriple dx{};
+  numerics::VectRPtr accVec;   // acceleration predictor handed to the equations
+  numerics::VectRPtr accPred;  // predicted accelerations
+};
+
+class TCustomSimSubsystem : public TSimBasicElement {
+  ZQ_CLASS(TCustomSimSubsystem, TSimBasicElement)
+ public:
+  explicit TCustomSimSubsystem(model::TBasicElement* AParent = nullptr);
+  ~TCustomSimSubsystem() override;
+  TCustomSimSubsystem(const TCustomSimSubsystem&) = delete;
+  TCustomSimSubsystem& operator=(const TCustomSimSubsystem&) = delete;
+
+  // ---- virtual operations
+  virtual void RefreshData() {}
+  virtual void AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree, int indss) {
+    (void)MM, (void)itree, (void)indss;
+  }
+  virtual void SetZeroCoordinates();
+  virtual void SetZeroVelocities();
+  virtual void GetUpAndDownCoordArrays(std::vector<int>& UpperCoordArray, std::vector<int>& LowerCoordArray) = 0;
+  // Kinematics of body n_body for the given coordinates and velocities.
+  virtual void lDoAi0(numerics::Trans_Matr& ai0, numerics::VectRPtr x, int n_body) { (void)ai0, (void)x, (void)n_body; }
+  virtual void lDoCoor(numerics::Coordin& r, numerics::VectRPtr x, int n_body) { (void)r, (void)x, (void)n_body; }
+  virtual void lDoVel(numerics::Coordin& vel, numerics::VectRPtr x, numerics::VectRPtr v, int n_body) {
+    (void)vel, (void)x, (void)v, (void)n_body;
+  }
+  virtual void lDoVelA(numerics::Coordin& vela, numerics::VectRPtr x, numerics::VectRPtr v, int n_body) {
+    (void)vela, (void)x, (void)v, (void)n_body;
+  }
+  virtual void lDoAcc(numerics::Coordin& acc, numerics::VectRPtr x, numerics::VectRPtr v, int n_body) {
+    (void)acc, (void)x, (void)v, (void)n_body;
+  }
+  virtual void lDoAccA(numerics::Coordin& acca, numerics::VectRPtr x, numerics::VectRPtr v, int n_body) {
+    (void)acca, (void)x, (void)v, (void)n_body;
+  }
+
+  // ---- coordinates and velocities
+  // Copies the coordinates into XStore (created on first use) and back; the
+  // restore does nothing before a store.
+  void StoreCoordinates();
+  void ReStoreCoordinates();
+  void StoreVelocities();
+  void ReStoreVelocities();
+  // IndxG and every vector of IntegrSet, zeroed; and their release.
+  void AllocMemoryForSolver();
+  void FreeMemoryForSolver();
+
+  // The state elements read: predicted while the tree predicts, accepted
+  // otherwise.
+  numerics::VectRPtr CurrentX() const { return ssPredictorMode() ? IntegrSet.pred_[1] : xss[1]; }
+  numerics::VectRPtr CurrentV() const { return ssPredictorMode() ? IntegrSet.pred_[2] : xss[2]; }
+  // The tree's predictor flag; false without a tree.
+  bool ssPredictorMode() const;
+  // The tree's previous time; 0 without a tree.
+  double ssTimePrevious() const;
+
+  // ---- counts
+  int JointCount() const { return fJointCount; }
+  int BodyCount() const { return fBodyCount; }
+  int SizeCount() const { return fSizeCount; }
+  int VarCount() const { return fVarCount; }
+  int FictCount() const { return fFictCount; }
+  // Takes the counts of the subsystem's body tree as the input model's tree
+  // computation gives them (auxiliary variables not included).
+  void SetTreeCounts(int aJointCount, int aBodyCount, int aSizeCount, int aVarCount, int aConstraintCount = 0,
+                     int aFictCount = 0);
+
+  int ssIndex = 0;  // global simulation index, from 1
+  int ConstraintCount = 0;
+  int fBiFrcCount = 0;
+  int InternalCutCount = 0;
+  bool sSimmetricMassMatrix = true;
+  double sTime = 0;
+  numerics::TVector3 IGravitation{0.0};
+  numerics::TVector3 ssPosition{0.0};
+  bool OrientationPresented = false;
+  bool PositionPresented = false;
+  numerics::TMatrix3 ssOrientation = numerics::TMatrix3(1.0);
+  numerics::VectRPtr XStore, VStore;
+  TVectPair xss{};  // [1] coordinates, [2] velocities
+  int SizeShift = 0;  // offset of the first equation in the tree's system
+  IntegrRec IntegrSet;
+  std::string FullPath;
+  bool TreeFlag = false;
+  int Marked = 0;
+  // Profile of the mass matrix (1..SizeCount): first column of each row and
+  // last row of each column that may be non-zero.
+  numerics::VectIPtr MassIndxHor, MassIndxVert;
+  int IHolonom = 0;
+  TSimJointList SimJointList;
+  numerics::TOOList JointFrcList;
+  // Per-coordinate markers of the tree (SizeCount + 1 entries); a coordinate
+  // marked 1 is never a dependent one.
+  numerics::VectIPtr IndxG;
+  TTreeInfo* ssTreeInfo = nullptr;
+
+ protected:
+  // Adds Delta to SizeCount and VarCount.
+  void ShiftSizes(int Delta) {
+    fSizeCount += Delta;
+    fVarCount += Delta;
+  }
+  int fJointCount = 0;
+  int fBodyCount = 0;
+  int fSizeCount = 0;
+  int fVarCount = 0;
+  int fFictCount = 0;
+  // Lengths the vectors were created with: xss, XStore and VStore, and the
+  // solver's vectors. Counts may change before the vectors follow, so every
+  // pass over a vector stays within its length.
+  int fXLength = 0;
+  int fSolverLength = 0;
+  int fProfileLength = 0;
+  int XLimit() const { return fVarCount < fXLength ? fVarCount : fXLength; }
+  int SolverLimit() const { return fVarCount < fSolverLength ? fVarCount : fSolverLength; }
+};
+
+class TSimGeneralSubsystem : public TCustomSimSubsystem {
+  ZQ_CLASS(TSimGeneralSubsystem, TCustomSimSubsystem)
+ public:
+  explicit TSimGeneralSubsystem(model::TBasicElement* AParent = nullptr);
+  ~TSimGeneralSubsystem() override;
+
+  void Init() override;
+  void SetZeroCoordinates() override;
+  void SetZeroVelocities() override;
+  void GetUpAndDownCoordArrays(std::vector<int>& UpperCoordArray, std::vector<int>& LowerCoordArray) override {
+    (void)UpperCoordArray, (void)LowerCoordArray;
+  }
+  // The body's current kinematic values; the vectors are not read.
+  void lDoAi0(numerics::Trans_Matr& ai0, numerics::VectRPtr x, int n_body) override;
+  void lDoCoor(numerics::Coordin& r, numerics::VectRPtr x, int n_body) override;
+  void lDoVel(numerics::Coordin& vel, numerics::VectRPtr x, numerics::VectRPtr v, int n_body) override;
+  void lDoVelA(numerics::Coordin& vela, numerics::VectRPtr x, numerics::VectRPtr v, int n_body) override;
+  void lDoAcc(numerics::Coordin& acc, numerics::VectRPtr x, numerics::VectRPtr v, int n_body) override;
+  void lDoAccA(numerics::Coordin& acca, numerics::VectRPtr x, numerics::VectRPtr v, int n_body) override;
+
+  virtual void SetNumericEquations(bool Value);
+  virtual void AnimStepEnd() {}
+  virtual void AnimStepStart() {}
+  virtual void ComputeAutoDetection() {}
+  virtual void DoGForceNumeric(numerics::VectRPtr B) { (void)B; }
+  virtual bool FixFirstTranslation() { return false; }
+  virtual void InputModel();
+  virtual bool IsFlexibleWheelset() { return false; }
+  virtual void NewSizes() {}
+  virtual void SingleStepEnd() {}
+  virtual void SimulationStarts(bool Start);
+  virtual void OnReadInitials() {}
+  virtual void StepEnd();
+  virtual void SubsInitialAllocMem();
+  virtual void SubsInitialFreeMem();
+
+  // ---- counts of the auxiliary variables, which end every vector
+  int NAuxVariables() const { return fNAuxVariables; }
+  void SetNAuxVariables(int v);
+  int NAuxVariables1() const { return fNAuxVariables1; }
+  void SetNAuxVariables1(int v);
+  int NAuxVariables2() const { return fNAuxVariables2; }
+  void SetNAuxVariables2(int v);
+  int NSimulinkVariables() const { return fNSimulinkVariables; }
+  // Frees the vectors of the subsystem and of every tree, changes the counts
+  // and allocates again; nothing when v is the current value.
+  void SetNSimulinkVariables(int v);
+  int NUserConstr() const { return fNUserConstr; }
+  void SetNUserConstr(int v) { fNUserConstr = v; }
+  bool CanIntegrate() const { return fCanIntegrate; }
+  void SetCanIntegrate(bool) {}
+  bool NumericEquations() const { return fNumericEquations; }
+
+  // ---- queries
+  int NAuxVar() const { return fNAuxVariables + fNAuxVariables1 + fNAuxVariables2; }
+  // The masses of the bodies, the base body not counted.
+  double TotalMass() const;
+  bool ApplyOrientation() const { return OrientationPresented && !fNumericEquations; }
+  int SkipVarsToSaveCount() const { return fNSimulinkVariables; }
+  // The file of the subsystem's identifier macros; empty when it has none.
+  std::string MacrosFileName() const;
+
+  // For every body 1..BodyCount: the coordinates on its way to the base,
+  // joint after joint.
+  void ComputeBodyCoordinates();
+  // Zeroes the generalized forces: ssBVect[2] and CoordForceArray.
+  void ClearForceArray();
+
+  int NDiffFrcVars = 0;
+  double fTimePrevious = 0;
+  numerics::MatrRPtr ssMassMatrix;  // owned by the tree
+  bool ssMMCompute = false;
+  numerics::Vec3RPtr* ssBVect = nullptr;  // owned by the tree
+  TSimBodyList ArrayOfBody;
+  model::TZQMBSObject* Owner = nullptr;  // the input subsystem
+  std::vector<int> InternalCutIndex, ExternalCutIndex;
+  std::vector<numerics::TOOList*> SimForceList;  // the typed force lists, not owned
+  std::vector<TObject*> DiffFrcList;             // not owned
+  numerics::TOOList DiffVarList;
+  numerics::TOOList CutJointList;
+  // For body b and joint j, the number of coordinates of joint j on the way
+  // from body b to the base (BodyCount rows of JointCount).
+  numerics::MatrIPtr Way_i;
+  numerics::TOOList IdentMacros;
+  std::vector<double> CoordForceArray;
+  std::vector<TObject*> SimSensors, SimSensorBodies;
+  bool UseProfiles = true;
+  bool MassMatrixInGlobal = true;
+
+ protected:
+  void FreeWay(int Rows);
+  int fNAuxVariables1 = 0;
+  int fNAuxVariables2 = 0;
+  int fNUserConstr = 0;
+  bool fCanIntegrate = true;
+  int fNAuxVariables = 0;
+  int fNSimulinkVariables = 0;
+  bool fNumericEquations = false;
+  int fOldBodyCount = 0;
+};
+
+class TSimSubsystem : public TSimGeneralSubsystem {
+  ZQ_CLASS(TSimSubsystem, TSimGeneralSubsystem)
+ public:
+  explicit TSimSubsystem(model::TBasicElement* AParent = nullptr);
+  ~TSimSubsystem() override;
+
+  // BodySequence: the joints from the leaves of the body tree toward the
+  // base. Position i takes the hinge joint of the lowest-numbered body
+  // whose only remaining tree neighbour is across that joint (a leaf, or a
+  // body all of whose children are placed); a position that finds none
+  // stays 0.
+  void SetBodySequence();
+
+  // For body i (1..BodyCount) the number of the joint that attaches it to
+  // its parent body.
+  numerics::VectIPtr Body_hinge;
+  // Joint numbers in leaf-first order, positions 1..BodyCount (entry 0 is
+  // not used).
+  std::vector<int> BodySequence;
+
+  // Fills the joint matrices of the cut joints for the predicted (true) or
+  // current state. Nothing to do without cut joints.
+  virtual void ComputeSJointMatrices(bool Prediction) { (void)Prediction; }
+};
+
+// The simulation subsystems by global number; entry 0 is not used (nil).
+// The entries are not owned here.
+extern std::vector<TSimSubsystem*> SimSubsystems;
+// The number of simulation subsystems.
+int SimSubsystemCount();
+// The subsystem with global number s; null outside 1..SimSubsystemCount.
+TSimSubsystem* GetSimSubsystem(int s);
+
+}  // namespace zq::sim

@@ -1,0 +1,28 @@
+#pragma once
+// The joints of the simulation: one per joint of a subsystem's body tree.
+
+#include "numerics/OOList.h"
+#include "sim/core/model/SimBasicElement.h"
+
+namespace zq::sim {
+
+// Its degrees of freedom are coordinates sCoorIndex + 1 .. sCoorIndex +
+// fsNDOF of subsystem jSubs, in joint order when jDirection > 0, reversed
+// otherwise. It joins body jBody1 (the parent, 0 the base) to jBody2.
+class TSimJoint : public TSimBasicElement {
+  ZQ_CLASS(TSimJoint, TSimBasicElement)
+ public:
+  int JointIndex = 0;  // number of the joint in its subsystem, from 1
+  int fsNDOF = 0;
+  int sCoorIndex = 0;
+  int jSubs = 1;
+  int jDirection = 1;
+  int jBody1 = 0;
+  int jBody2 = 0;
+  bool sJointCut = false;
+};
+
+// The joints of a subsystem, joint i at position i - 1 (owning).
+class TSimJointList : public numerics::TOOListOf<TSimJoint> {};
+
+}  // namespace zq::sim

@@ -1,0 +1,176 @@
+#pragma once
+// A subsystem tree: subsystems integrated together as one system of
+// equations. So far it holds the time, the flags and weights of a step, the
+// storage of its equations (the tree matrix with its profile, the
+// subsystems' matrices and right-hand sides, the tree right-hand sides), the
+// constraint blocks of its cut joints and the kept-decomposition state of
+// the equations-of-motion solver.
+
+#include <memory>
+#include <vector>
+
+#include "numerics/DyxSt.h"
+#include "numerics/LinAlgSLAE.h"
+#include "numerics/OOList.h"
+#include "platform/rtl/Object.h"
+
+namespace zq::sim {
+
+class TSimSubsystem;
+
+// One node of a tree's subsystem hierarchy: a subsystem and the nodes of the
+// subsystems connected below it (owned).
+class TSubsTree : public TObject {
+  ZQ_CLASS(TSubsTree, TObject)
+ public:
+  TSimSubsystem* CurrSS = nullptr;  // not owned
+  numerics::TOOList SSConn;
+};
+
+// A pair of integers (tree-local subsystem x, local coordinate y).
+struct TIntPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+// The descriptor of one constraint block. Arrays are 0-based: equation k is
+// entry k - 1.
+struct GijInfRec {
+  int lisubs1 = 0;   // tree position of the block's first subsystem
+  int lisubs2 = 0;   // of its second subsystem (external block), else 0
+  int ncons = 0;     // equations kept
+  int nmaxcons = 0;  // rows the block may hold
+  int idepend = 0;   // dependent equations set aside by the elimination
+  std::vector<int32_t> IndSubs;  // NSubsTree tree positions in search order
+  std::vector<TIntPoint> index;  // pivot of each equation
+  std::vector<int32_t> frcindx;  // equation as first built that stands in each row
+};
+
+class TTreeInfo : public TObject {
+  ZQ_CLASS(TTreeInfo, TObject)
+ public:
+  TTreeInfo();
+  ~TTreeInfo() override;
+  TTreeInfo(const TTreeInfo&) = delete;
+  TTreeInfo& operator=(const TTreeInfo&) = delete;
+
+  double Time() const { return fTime; }
+  void SetTime(double t) { fTime = t; }
+  // Whether the tree's integrator is predicting the step (not correcting):
+  // elements then read the predicted state.
+  bool PredictorMode = false;
+  double TimePrevious = 0;  // time of the previous accepted step
+  int Method() const { return fMethod; }
+  void SetMethod(int v) { fMethod = v; }
+  int NRightEquations() const { return fNRightEquations; }
+  void SetNRightEquations(int v) { fNRightEquations = v; }
+  bool CutForcesCalculation() const { return fCutForcesCalculation; }
+  void SetCutForcesCalculation(bool v) { fCutForcesCalculation = v; }
+  bool CanKeepDecomposition() const { return fCanKeepDecomposition; }
+  void SetCanKeepDecomposition(bool v) { fCanKeepDecomposition = v; }
+  double _GAlpha() const { return fGAlpha; }
+  // Keeps the old value in GAlphaPrev.
+  void Set_GAlpha(double v) {
+    GAlphaPrev = fGAlpha;
+    fGAlpha = v;
+  }
+  double _GAlpha2() const { return fGAlpha2; }
+  void Set_GAlpha2(double v) { fGAlpha2 = v; }
+
+  // The subsystem at tree position s (1..NSubsTree).
+  TSimSubsystem* Subsystem(int s) const;
+  // Every subsystem has a symmetric mass matrix (also for none).
+  bool SimmetricMassMatrix() const;
+  bool ConstrainedObject() const { return ANExtern + ANIntern > 0; }
+  // The number of constraint blocks.
+  int NTreeConstraintBlocks(bool Integration) const;
+  // Re-arms the acceleration pass.
+  void ClearForceArray() { AccelerationsComputed = false; }
+  // Every cut joint computes its auxiliary variables.
+  void ComputeAuxiliary() {}
+
+  // Sets the subsystems (global numbers, ascending), gives each its
+  // SizeShift and the tree its GSize, and allocates the subsystems' matrices
+  // and right-hand sides and the tree's right-hand sides and profile arrays.
+  // Every subsystem's SizeCount must be set.
+  void SetSubsystems(const std::vector<int>& GlobalNumbers);
+  // The tree matrix: full rows (row i columns 1..i when Symmetric, else
+  // 1..GSize) or, with RowStarts given (symmetric only), each row only over
+  // RowStarts[i]..i. Frees an earlier one.
+  void AllocMassMatrix(bool Symmetric, numerics::VectIPtr RowStarts = numerics::VectIPtr());
+  void FreeMassMatrix();
+  // The rows of the tree matrix hold only their profile.
+  bool MassRowsProfileOnly() const { return fMassRowsProfileOnly; }
+  void TreeFreeMem();
+  // Allocates again for the subsystems' current sizes.
+  void NewSizes() { SetSubsystems(std::vector<int>(ISubsTree.begin(), ISubsTree.end())); }
+
+  // Constraint blocks: nb blocks with nmaxcons[b - 1] rows each, all
+  // GMatr entries nil, right-hand sides 1..3 of nmaxcons zeros, IndSubs in
+  // ascending order and frcindx 1, 2, 3, ...
+  void GetMemConstraints(const std::vector<int>& MaxCons);
+  // The rows of block b for the subsystem at tree position s, created with
+  // nmaxcons rows of its SizeCount zeros when nil; owned by the tree.
+  numerics::MatrRPtr ConstraintRows(int b, int s);
+  void FreeMemConstraints();
+  int ConstraintBlockCount() const { return int(GijInfo.size()); }
+
+  // The sparse solver's record of this tree (created on first use).
+  numerics::TSTRUC_SLAU& SparseSolver();
+  bool HasSparseSolver() const { return bool(StrucSLAU); }
+
+  int NSubsTree = 0;
+  std::vector<int32_t> ISubsTree;  // global numbers; position s is entry s - 1
+  int ANExtern = 0;
+  int ANIntern = 0;
+  std::unique_ptr<TSubsTree> SSTreeI;
+  int GSize = 0;
+  int SizeGen = 0;
+  numerics::MatrRPtr GMassMatrix;
+  std::unique_ptr<numerics::TSTRUC_SLAU> StrucSLAU;
+  bool UseStructSLAE = false;
+  // Per tree position s (entry s - 1): the subsystem's mass matrix (lower
+  // rows, SizeCount full columns) and its three right-hand sides.
+  std::vector<numerics::MatrRPtr> SMassMatrix;
+  std::vector<numerics::Vec3RPtr> SBVect;
+  numerics::Vec3RPtr GBVect{};
+  numerics::VectIPtr GMassHor, GMassHorRight, GMassVert;
+  bool AccelerationsComputed = false;
+  // Constraint blocks, block b at entry b - 1: GMatr[b - 1][s - 1] the rows of
+  // block b over the subsystem at tree position s (nil when it takes no part).
+  std::vector<std::vector<numerics::MatrRPtr>> GMatr;
+  std::vector<numerics::Vec3RPtr> CVect;
+  std::vector<GijInfRec> GijInfo;
+  double GAlphaPrev = 0;
+  bool KeepDecomposition = false;
+  int DecompositionCount = 0;
+  int KeepDecompositionCount = 100;
+  bool MustMMClear = true;
+  double itTEquationSolver = 0;
+  int NumberFunctionEvaluation = 0;
+  // The sparse solver holds a factorisation of this tree's matrix of the
+  // given order, made for a kept decomposition.
+  bool SparseFactorised = false;
+  int SparseFactorSize = 0;
+
+ private:
+  void FreeSubsystemMemory();
+  int fMethod = 0;
+  int fNRightEquations = 1;
+  bool fCutForcesCalculation = false;
+  double fGAlpha = 0;
+  double fGAlpha2 = 0;
+  bool fCanKeepDecomposition = false;
+  double fTime = 0;
+  bool fMassRowsProfileOnly = false;
+  bool fMassSymmetric = true;
+  std::vector<double*> fProfileBlocks;  // row blocks of a profile-only matrix
+  std::vector<int> fSMassOrders;        // orders of the subsystems' matrices
+  struct TOwnedRows {
+    numerics::MatrRPtr M;
+    int Rows;
+  };
+  std::vector<TOwnedRows> fConstraintRows;
+};
+
+}  // namespace zq::sim

@@ -1,0 +1,152 @@
+#include "sim/integration/eom/TreeConstraintElimination.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+
+namespace zq::sim {
+
+using namespace numerics;
+
+namespace {
+
+constexpr double PivotThreshold = 1e-5;
+
+int SizeOf(const TTreeInfo& Tree, int s) {
+  const TSimSubsystem* ss = Tree.Subsystem(s);
+  return ss ? ss->SizeCount() : 0;
+}
+
+bool Eligible(const TTreeInfo& Tree, int s, int c) {
+  const TSimSubsystem* ss = Tree.Subsystem(s);
+  return !(ss && ss->IndxG && ss->IndxG[c] == 1);
+}
+
+// Brings T from the order of the equations as first built into the order of
+// the result: the kept equations block by block (row and column offset + k
+// for equation k of a block), then the dependent ones.
+void OrderTransform(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, const std::vector<int>& Base) {
+  std::vector<int> order;
+  order.reserve(size_t(nt));
+  for (int q = 1; q <= nb; ++q) {
+    const GijInfRec& info = Tree.GijInfo[size_t(q - 1)];
+    for (int k = 1; k <= info.ncons; ++k) order.push_back(Base[size_t(q)] + info.frcindx[size_t(k - 1)]);
+  }
+  for (int q = 1; q <= nb; ++q) {
+    const GijInfRec& info = Tree.GijInfo[size_t(q - 1)];
+    for (int k = info.ncons + 1; k <= info.ncons + info.idepend; ++k)
+      order.push_back(Base[size_t(q)] + info.frcindx[size_t(k - 1)]);
+  }
+  std::vector<double> copy(size_t(nt) * size_t(nt));
+  for (int r = 1; r <= nt; ++r)
+    for (int c = 1; c <= nt; ++c) copy[size_t(r - 1) * size_t(nt) + size_t(c - 1)] = T[r][c];
+  for (int r = 1; r <= nt && size_t(r) <= order.size(); ++r)
+    for (int c = 1; c <= nt && size_t(c) <= order.size(); ++c)
+      T[r][c] = copy[size_t(order[size_t(r - 1)] - 1) * size_t(nt) + size_t(order[size_t(c - 1)] - 1)];
+}
+
+}  // namespace
+
+void EliminateTreeConstraints(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks) {
+  const bool useT = T && Tree.CutForcesCalculation() && nt > 0;
+  const int R = Tree.NRightEquations();
+  const int nsubs = Tree.NSubsTree;
+  // While eliminating, a row of T belongs to an equation as first built:
+  // equation k of block q is row Base[q] + k (and column likewise). The rows
+  // of a block are exchanged only together with their frcindx entries, so
+  // Base[q] + frcindx[n] is always the equation that stands in row n.
+  std::vector<int> Base(size_t(nb) + 1, 0);
+  for (int q = 2; q <= nb; ++q) Base[size_t(q)] = Base[size_t(q - 1)] + Tree.GijInfo[size_t(q - 2)].ncons;
+  auto Equation = [&](int q, int n) { return Base[size_t(q)] + Tree.GijInfo[size_t(q - 1)].frcindx[size_t(n - 1)]; };
+  for (int j = 1; j <= nb; ++j) {
+    GijInfRec& info = Tree.GijInfo[size_t(j - 1)];
+    info.idepend = 0;
+    const int rows = info.ncons;
+    for (int l = 1; l <= rows; ++l) {
+      const int p = l - info.idepend;
+      TIntPoint& piv = info.index[size_t(p - 1)];
+      // The pivot: the first subsystem in search order whose entries exceed
+      // every earlier one and the threshold.
+      double mu = 0;
+      bool found = false;
+      for (int k = 1; k <= nsubs && !found; ++k) {
+        const int s = info.IndSubs[size_t(k - 1)];
+        piv.x = s;
+        if (MatrRPtr g = Tree.GMatr[size_t(j - 1)][size_t(s - 1)]) {
+          const int n = SizeOf(Tree, s);
+          for (int c = 1; c <= n; ++c) {
+            const double a = std::fabs(g[p][c]);
+            if (a > mu && Eligible(Tree, s, c)) {
+              mu = a;
+              piv.y = c;
+            }
+          }
+        }
+        found = mu > PivotThreshold;
+      }
+      if (found) {
+        const int s = piv.x, c = piv.y;
+        double rho = 1 / Tree.GMatr[size_t(j - 1)][size_t(s - 1)][p][c];
+        const int pivotEquation = useT ? Equation(j, p) : 0;
+        if (useT)
+          for (int x = 1; x <= nt; ++x) T[pivotEquation][x] *= rho;
+        for (int q = AllBlocks ? 1 : j; q <= nb; ++q) {
+          const int qrows = Tree.GijInfo[size_t(q - 1)].ncons;
+          const MatrRPtr gqs = Tree.GMatr[size_t(q - 1)][size_t(s - 1)];
+          for (int n = 1; n <= qrows; ++n) {
+            if (!gqs) continue;
+            const double o = gqs[n][c];
+            if (o == 0) continue;
+            const bool pivotRow = q == j && n == p;
+            const double phi = rho * o;
+            if (useT && !pivotRow) {
+              const int target = Equation(q, n);
+              for (int x = 1; x <= nt; ++x) T[target][x] -= T[pivotEquation][x] * o;
+            }
+            for (int s2 = 1; s2 <= nsubs; ++s2) {
+              const MatrRPtr gj = Tree.GMatr[size_t(j - 1)][size_t(s2 - 1)];
+              if (!gj) continue;
+              VectRPtr pi = gj[p];
+              const int n2 = SizeOf(Tree, s2);
+              if (pivotRow) {
+                for (int x = 1; x <= n2; ++x) pi[x] *= rho;
+                continue;
+              }
+              MatrRPtr target;
+              for (int x = 1; x <= n2; ++x) {
+                if (pi[x] == 0) continue;
+                if (!target) target = Tree.ConstraintRows(q, s2);
+                target[n][x] -= phi * pi[x];
+              }
+            }
+            if (pivotRow) {
+              for (int m = 1; m <= R; ++m) Tree.CVect[size_t(j - 1)][m][p] *= rho;
+              // The pivot row is normalised from here on.
+              rho = 1;
+            } else {
+              for (int m = 1; m <= R; ++m)
+                Tree.CVect[size_t(q - 1)][m][n] -= Tree.CVect[size_t(j - 1)][m][p] * phi;
+            }
+          }
+        }
+      } else {
+        // A dependent equation: it goes to the end of the block.
+        const int e = info.ncons - info.idepend;
+        std::swap(info.frcindx[size_t(p - 1)], info.frcindx[size_t(e - 1)]);
+        for (int k = 1; k <= nsubs; ++k) {
+          const int s = info.IndSubs[size_t(k - 1)];
+          if (MatrRPtr g = Tree.GMatr[size_t(j - 1)][size_t(s - 1)]) std::swap(g[p], g[e]);
+        }
+        for (int m = 1; m <= R; ++m) std::swap(Tree.CVect[size_t(j - 1)][m][p], Tree.CVect[size_t(j - 1)][m][e]);
+        ++info.idepend;
+      }
+    }
+    info.ncons -= info.idepend;
+  }
+  if (useT) OrderTransform(Tree, T, nb, nt, Base);
+}
+
+}  // namespace zq::sim
