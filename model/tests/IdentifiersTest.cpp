@@ -196,19 +196,27 @@ TEST(IdentifierList, ExpressionIdentifiersComputeInOrder) {
   EXPECT_EQ(bad->ErrorCode, 3);
   Add(list, "bad2", "m**2");
   EXPECT_EQ(list.FindByName("bad2")->Value(), 0);
-  EXPECT_EQ(list.FindByName("bad2")->ErrorCode, 11);
+  EXPECT_EQ(list.FindByName("bad2")->ErrorCode, 1) << "a factor may not begin with '*'";
   EXPECT_EQ(list.FindByName("bad2")->ErrorPlace, 3);
   struct Case {
     const char* text;
     int32_t code, place;
-  } cases[] = {{"1.2.3*m", 10, 1}, {"m 2", 11, 3}, {"m+#", 1, 3}, {"(m))", 8, 1}, {"f(m,", 3, 4},
-               {"m,2", 11, 2},     {"-m*(-2)", 0, 0}, {"power(m, 2)+.5e-1", 0, 0}, {"sin()", 11, 5}};
+  } cases[] = {{"1.2.3*m", 10, 1}, {"m+#", 1, 3},     {"(m))", 8, 1},        {"f(m,", 3, 4},
+               {"m,2", 1, 2},      {"-m*(-2)", 0, 0}, {"m^2+.5e-1", 0, 0},    {"sin()", 1, 5},
+               {"2^-m", 0, 0},     {"m*if", 12, 3},   {"1/(m-m)", 0, 0},      {"sqrt(-m)", 4, 8},
+               {"ln(0*m)", 6, 7},  {"f(m)", 14, 1},   {"_k*m", 1, 1},         {"(-m)^0.5", 6, 9}};
   for (const auto& c : cases) {
     TIdentifier* id = Add(list, "probe", c.text);
     id->Value();
     EXPECT_EQ(id->ErrorCode, c.code) << c.text;
     EXPECT_EQ(id->ErrorPlace, c.place) << c.text;
   }
+  // Blanks do not separate names: "m 2" names m2, which the check creates.
+  TIdentifier* probe = Add(list, "probe", "m 2");
+  EXPECT_EQ(probe->Value(), 0);
+  EXPECT_EQ(probe->ErrorCode, -1);
+  ASSERT_NE(list.FindByName("m2"), nullptr);
+  EXPECT_TRUE(list.FindByName("m2")->Numerical());
 }
 
 TEST(IdentifierList, RecordsRoundTrip) {
