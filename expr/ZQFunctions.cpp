@@ -62,8 +62,8 @@ bool TZQCustomFunction::GetVarFunction() const {
 }
 
 bool TZQCustomFunction::IncludeInStdList() const {
-  return Name == "if" || Name == "arctan2" || Name == "min" || Name == "max" || Name == "step" ||
-         Name == "bodyinertia";
+  // The name exactly, without the trailing '_' the look-up forgives.
+  return !Name.empty() && Name.back() != '_' && IsStandardFunctionName(Name);
 }
 
 void TZQCustomFunction::Describe(std::string aName, std::vector<TArgumentType> aTypes,

@@ -79,11 +79,8 @@ int32_t TIdentifier::SimSubsIndex() const {
 bool TIdentifier::InternalVerify() {
   if (!Owner) return true;
   // The interpreter reads every name through the list, which recomputes the
-  // identifiers named and creates those missing. The owning model's
-  // variables are known too, of whatever kind, so that an identifier may be
-  // an expression over them.
-  expr::TErrorRecord record(ElOwner());
-  record.ExprType = base::etAllTypeExpression;
+  // identifiers named and creates those missing.
+  expr::TErrorRecord record = Owner->CheckRecord();
   std::string text = fExpression;
   try {
     expr::InterpretExpression(Owner, text, nullptr, record, true);
@@ -458,6 +455,12 @@ void TIdentifierList::Save(TStringList& Lines) {
   }
 }
 
+expr::TErrorRecord TIdentifierList::CheckRecord() const {
+  expr::TErrorRecord record(Owner);
+  record.ExprType = base::etAllTypeExpression;
+  return record;
+}
+
 bool TIdentifierList::ParseIden(const std::string& s0) {
   std::string s = Trim(s0);
   char sep = s.find('#') != std::string::npos ? '#' : ',';
@@ -481,11 +484,11 @@ bool TIdentifierList::ParseIden(const std::string& s0) {
     expression = Trim(rest.substr(0, rest.size() - 1));
     // Checked, but taken whatever the check says: the identifier's own check
     // reports the error when it is computed.
-    expr::TErrorRecord record;
+    expr::TErrorRecord record = CheckRecord();
     expr::CheckExpressionSyntax(expression, record);
   } else {
     expression = Trim(s.substr(0, q));
-    expr::TErrorRecord record;
+    expr::TErrorRecord record = CheckRecord();
     if (expression.empty() || !expr::CheckExpressionSyntax(expression, record)) {
       // The text is kept, so that nothing typed is lost.
       id->SetName(name);

@@ -29,6 +29,7 @@
 
 #include "base/ReadWriteElement.h"
 #include "expr/ExpressionModel.h"
+#include "expr/Interpreter.h"
 #include "expr/Parser.h"
 #include "numerics/OOList.h"
 #include "platform/rtl/List.h"
@@ -195,6 +196,11 @@ class TIdentifierList : public base::TReadWriteElement, public expr::TExpression
   int ReadConst(std::string& s, base::TReadUtil& Reader);
   int ReadConstPage(std::string& s, base::TReadUtil& Reader);
   bool ParseIden(const std::string& s);
+  // The context in which identifier expressions are checked: the owning
+  // model object (its variables, of whatever kind, and the elements that
+  // calls name) and the arguments of calls checked as expressions of every
+  // kind.
+  expr::TErrorRecord CheckRecord() const;
   bool ParsePage(const std::string& s);
 
   // ---- dependence, new identifiers, renaming

@@ -11,6 +11,7 @@
 
 #include "base/ReadUtil.h"
 #include "expr/IdentifierNames.h"
+#include "expr/ZQFunctions.h"
 #include "model/elements/Identifiers.h"
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/object/ZQCustomObject.h"
@@ -217,6 +218,30 @@ TEST(IdentifierList, ExpressionIdentifiersComputeInOrder) {
   EXPECT_EQ(probe->ErrorCode, -1);
   ASSERT_NE(list.FindByName("m2"), nullptr);
   EXPECT_TRUE(list.FindByName("m2")->Numerical());
+}
+
+TEST(IdentifierList, StatementsWithCallsOfTheStandardFunctions) {
+  // The syntax check verifies the calls' arguments through the function
+  // registry against the model's identifiers; identifiers above are read,
+  // none is created.
+  expr::FreeZQFunctions();
+  expr::InitZQFunctions();
+  TZQCustomObject model;
+  TIdentifierList& list = *model.IdentifierList;
+  for (const char* s : {"(m# 4# \"mass\")", "(k# m*2# \"k\")", "(s# step(m, 0, 0, 10, k)# \"ramp\")",
+                        "(c# min(m, sqrt(k))# \"c\")", "(d# if(m-5, 1, 2, k)# \"d\")"})
+    EXPECT_TRUE(list.ParseIden(s)) << s;
+  EXPECT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.NewIdentifiers.Count(), 0);
+  list.RefreshNumeric();
+  const double u = 0.4;  // (m - 0) / (10 - 0)
+  EXPECT_NEAR(list.FindByName("s")->Value(), 8 * u * u * (3 - 2 * u), 1e-12);
+  EXPECT_NEAR(list.FindByName("c")->Value(), std::sqrt(8.0), 1e-12);
+  EXPECT_EQ(list.FindByName("d")->Value(), 1);
+  for (TIdentifier* id : list.Identifiers) EXPECT_EQ(id->ErrorCode, 0) << id->Name();
+  // A call the registry refuses fails a statement with a comment.
+  EXPECT_FALSE(list.ParseIden("(e# step(m, 0, 0)# \"short\")"));
+  expr::FreeZQFunctions();
 }
 
 TEST(IdentifierList, RecordsRoundTrip) {
