@@ -22,14 +22,6 @@ void AddNamedValue(TNamedValues& List, const std::string& Name, double Value) {
 
 namespace {
 
-// The model functions whose calls the interpreter knows whether or not the
-// expression kind allows the other built-in functions.
-bool IsStandardCallName(std::string_view Name) {
-  if (!Name.empty() && Name.back() == '_') Name.remove_suffix(1);
-  return Name == "if" || Name == "step" || Name == "arctan2" || Name == "min" || Name == "max" ||
-         Name == "bodyinertia";
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNameChar(char c) { return (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_' || c == '.'; }
 
@@ -188,7 +180,7 @@ class TInterpreter {
       fPos = j;
     }
     const bool call = fS[fPos] == '(';
-    if (call && ((fR.ZQFunctionsAllowed && IsBuiltinFunctionName(name)) || IsStandardCallName(name))) {
+    if (call && ((fR.ZQFunctionsAllowed && IsBuiltinFunctionName(name)) || IsStandardFunctionName(name))) {
       // The call is verified by the syntax check and not evaluated here: it
       // counts as 1, which keeps the operations around it in their domains.
       fPos = AfterMatchingBracket(fS, fPos);
@@ -447,7 +439,7 @@ class TSyntaxCheck {
         if (after == std::string::npos) return Fail(ieMissingBracket, start), -1;
         const std::string args = fS.substr(fPos + 1, after - fPos - 2);
         if (BuiltinCallVerifier &&
-            !BuiltinCallVerifier(name, args, fR.ErrorMessage, fR.ZQObject, fR.ExprType, IsStandardCallName(name)))
+            !BuiltinCallVerifier(name, args, fR.ErrorMessage, fR.ZQObject, fR.ExprType, IsStandardFunctionName(name)))
           return Fail(ieBuiltinCall, start), -1;
         fPos = after;
         return scNumber;

@@ -6,6 +6,8 @@
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "expr/ExpressionText.h"
+#include "expr/ExpressionVerify.h"
+#include "expr/Interpreter.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -60,8 +62,8 @@ bool TZQCustomFunction::GetVarFunction() const {
 }
 
 bool TZQCustomFunction::IncludeInStdList() const {
-  return Name == "if" || Name == "arctan2" || Name == "min" || Name == "max" || Name == "step" ||
-         Name == "bodyinertia";
+  // The name exactly, without the trailing '_' the look-up forgives.
+  return !Name.empty() && Name.back() != '_' && IsStandardFunctionName(Name);
 }
 
 void TZQCustomFunction::Describe(std::string aName, std::vector<TArgumentType> aTypes,
@@ -545,9 +547,26 @@ void AddStepDerivatives() {
 void InitZQFunctions() {
   AdamsSyntaxMode = false;
   FunctionRegistry();
+  // The syntax check verifies calls through the registry; the standard model
+  // functions also learn the kind of the expression they stand in.
+  BuiltinCallVerifier = [](const std::string& Name, const std::string& Args, std::string& Message,
+                           TObject* ZQObject, base::TExpressionType ExprType, bool Extended) {
+    return Extended ? VerifyBuiltinCallEx(Name, Args, Message, ZQObject, ExprType)
+                    : VerifyBuiltinCall(Name, Args, Message, ZQObject);
+  };
+  // Expression arguments are checked against their kind.
+  FunctionServices.VerifyExpression = [](const std::string& Text, base::TExpressionType Kind, TObject* ZQObject,
+                                         bool ShowMessages) {
+    int errPos = 0;
+    return expr::VerifyExpression(Text, Kind, ZQObject, errPos, ShowMessages);
+  };
 }
 
-void FreeZQFunctions() { BuiltinFunctionList.reset(); }
+void FreeZQFunctions() {
+  FunctionServices.VerifyExpression = nullptr;
+  BuiltinCallVerifier = nullptr;
+  BuiltinFunctionList.reset();
+}
 
 TZQCustomFunction* FindBuiltinFunction(std::string_view Name) {
   if (!BuiltinFunctionList) return nullptr;

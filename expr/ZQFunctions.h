@@ -39,7 +39,7 @@ constexpr bool IsRealArgument(TArgumentType t) {
 ZQ_EXCEPTION(EAbstractError, Exception);
 
 // What the built-in functions ask of the model and of the expression checks.
-// The model unit and the verification unit install these at start-up; while
+// The model unit and InitZQFunctions install these at start-up; while
 // one is empty the functions do without it as documented at each use.
 struct TFunctionServices {
   // The element of kind ElType with the dotted full name Name in the model
@@ -404,7 +404,11 @@ constexpr int RegisteredFunctionCount = 48;
 void FunctionRegistry();
 // Appends the derivatives of the step, "dstep" and "ddstep".
 void AddStepDerivatives();
-// Unit start-up and shutdown of the built-in functions.
+// Unit start-up and shutdown of the built-in functions. The start-up also
+// lets the syntax check verify calls through the registry
+// (BuiltinCallVerifier) and the functions check their expression arguments
+// with VerifyExpression (FunctionServices.VerifyExpression); the shutdown
+// removes both.
 void InitZQFunctions();
 void FreeZQFunctions();
 

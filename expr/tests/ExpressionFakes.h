@@ -43,8 +43,9 @@ class TFakeIdentifierList : public TExpressionIdentifierList {
     return true;
   }
 
-  // Whether the argument names of the expression kinds are never created.
-  bool RefuseArgumentNames = false;
+  // Whether the argument names of the expression kinds are never created
+  // (as the model's identifier list does).
+  bool RefuseArgumentNames = true;
   std::map<std::string, double> Values;
   std::set<std::string> Marked;
   std::vector<std::string> Created;

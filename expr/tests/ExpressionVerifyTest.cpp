@@ -66,10 +66,12 @@ TEST_F(Verify, ProbeValuesByKind) {
 
 TEST_F(Verify, WithAModelUnknownNamesBecomeIdentifiers) {
   Model.List.Values["a"] = 2;
-  EXPECT_TRUE(Quiet("2*p", etTimeFunction, &Model));
-  EXPECT_EQ(Model.List.Created, std::vector<std::string>{"p"});
+  // The argument names of other kinds never become identifiers: p is no
+  // name in a function of time, with or without a model.
+  EXPECT_FALSE(Quiet("2*p", etTimeFunction, &Model));
+  EXPECT_TRUE(Model.List.Created.empty());
   EXPECT_TRUE(Quiet("a*newone", etAdvancedConst, &Model));
-  EXPECT_EQ(Model.List.Created, (std::vector<std::string>{"p", "newone"}));
+  EXPECT_EQ(Model.List.Created, (std::vector<std::string>{"newone"}));
   EXPECT_EQ(Model.List.Values.at("a"), 2);  // existing identifiers are never changed
   // Without a model nothing can be created and the name is unknown.
   EXPECT_FALSE(Quiet("2*other", etAdvancedConst));

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "base/LocalisedStrings.h"
+#include "expr/Interpreter.h"
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
+#include "platform/rtl/Format.h"
 
 using namespace zq;
 using namespace zq::expr;
@@ -344,4 +346,33 @@ TEST_F(BuiltinFunctions, ArgumentTexts) {
   EXPECT_EQ(FindBuiltinFunction("step")->ArgToCompile(&Model, "t, 0,1,2,3"), "t, 0,1,2,3");
   EXPECT_EQ(FindBuiltinFunction("bodyinertia")->ArgToCompile(&Model, "m,b1"), "m,7");
   EXPECT_EQ(FindBuiltinFunction("dm")->ArgToCompile(&Model, "p1,p2,p1"), "");
+}
+
+TEST(BuiltinFunctionChecks, StartUpInstallsTheRegistrysChecksAndShutdownRemovesThem) {
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  FreeZQFunctions();
+  EXPECT_FALSE(BuiltinCallVerifier);
+  EXPECT_FALSE(FunctionServices.VerifyExpression);
+  InitZQFunctions();
+  ASSERT_TRUE(BuiltinCallVerifier);
+  ASSERT_TRUE(FunctionServices.VerifyExpression);
+  // The syntax check asks the registry: a standard function with too few
+  // arguments, a model function with too many.
+  TErrorRecord record;
+  EXPECT_FALSE(CheckExpressionSyntax("1+min(1)", record));
+  EXPECT_EQ(record.error, ieBuiltinCall);
+  EXPECT_EQ(record.ErrorMessage, Format(base::LocalisedStrings(1460), {"min"}));
+  EXPECT_FALSE(CheckExpressionSyntax("dx(a,b,c,d)", record));
+  EXPECT_EQ(record.ErrorMessage, Format(base::LocalisedStrings(1460), {"dx"}));
+  EXPECT_TRUE(CheckExpressionSyntax("1+min(1, 2)", record));
+  // Expression arguments are verified by their kind, not merely non-blank.
+  EXPECT_TRUE(FunctionServices.VerifyExpression("2*t", base::etTimeFunction, nullptr, false));
+  EXPECT_FALSE(FunctionServices.VerifyExpression("2*t", base::etCurveExpression, nullptr, false));
+  EXPECT_FALSE(FunctionServices.VerifyExpression("2*", base::etAdvancedConst, nullptr, false));
+  std::string message;
+  EXPECT_FALSE(FindBuiltinFunction("step")->VerifyEx("t,0,0,1,2*", message, nullptr, base::etTimeFunction));
+  EXPECT_EQ(message, Format(base::LocalisedStrings(1461), {"step", "2*"}));
+  FreeZQFunctions();
+  EXPECT_FALSE(BuiltinCallVerifier);
+  EXPECT_FALSE(FunctionServices.VerifyExpression);
 }

@@ -10,6 +10,7 @@
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
 #include "expr/IdentifierNames.h"
+#include "expr/Interpreter.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Encoding.h"
@@ -47,170 +48,6 @@ void ReportReadError(int32_t Code, const std::string& Statement) {
   if (base::ReadErrorHook) base::ReadErrorHook(Code, Statement, true);
 }
 
-// ---------------------------------------------------------------- expression check
-
-bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-struct TToken {
-  enum TKind { tkNumber, tkName, tkQuoted, tkOperator, tkOpen, tkClose, tkComma, tkBad } Kind;
-  std::string Text;
-  int Place;  // 1-based
-  bool Call = false;  // a name followed by '('
-};
-
-// Splits an expression into tokens; false with the place of a character that
-// belongs to no token.
-std::vector<TToken> Tokenize(const std::string& S) {
-  std::vector<TToken> out;
-  size_t p = 0;
-  while (p < S.size()) {
-    char c = S[p];
-    if (IsBlank(c)) {
-      ++p;
-      continue;
-    }
-    int place = int(p) + 1;
-    if ((c >= '0' && c <= '9') || c == '.') {
-      size_t q = p;
-      while (q < S.size() && ((S[q] >= '0' && S[q] <= '9') || S[q] == '.')) ++q;
-      if (q < S.size() && (S[q] == 'e' || S[q] == 'E')) {
-        size_t r = q + 1;
-        if (r < S.size() && (S[r] == '+' || S[r] == '-')) ++r;
-        if (r < S.size() && S[r] >= '0' && S[r] <= '9') {
-          q = r;
-          while (q < S.size() && S[q] >= '0' && S[q] <= '9') ++q;
-        }
-      }
-      out.push_back({TToken::tkNumber, S.substr(p, q - p), place});
-      p = q;
-    } else if (IsNameStart(c)) {
-      size_t q = p;
-      while (q < S.size() && (IsNameChar(S[q]) || (S[q] == '.' && q + 1 < S.size() && IsNameChar(S[q + 1])))) ++q;
-      TToken t{TToken::tkName, S.substr(p, q - p), place};
-      size_t r = q;
-      while (r < S.size() && IsBlank(S[r])) ++r;
-      t.Call = r < S.size() && S[r] == '(';
-      out.push_back(t);
-      p = q;
-    } else if (c == '"') {
-      size_t q = S.find('"', p + 1);
-      if (q == std::string::npos) {
-        out.push_back({TToken::tkBad, S.substr(p, 1), place});
-        return out;
-      }
-      out.push_back({TToken::tkQuoted, S.substr(p + 1, q - p - 1), place});
-      p = q + 1;
-    } else if (c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '=' || c == ';') {
-      out.push_back({TToken::tkOperator, std::string(1, c), place});
-      ++p;
-    } else if (c == '(') {
-      out.push_back({TToken::tkOpen, "(", place});
-      ++p;
-    } else if (c == ')') {
-      out.push_back({TToken::tkClose, ")", place});
-      ++p;
-    } else if (c == ',') {
-      out.push_back({TToken::tkComma, ",", place});
-      ++p;
-    } else {
-      out.push_back({TToken::tkBad, std::string(1, c), place});
-      return out;
-    }
-  }
-  return out;
-}
-
-// The syntax of an expression: operands and operators alternate, brackets
-// pair up, commas only between the arguments of a call. Codes: 1 a character
-// that belongs to no token, 10 a number that does not convert, 3 a missing ')' (place at the end), 8 a ')'
-// without '(' (place 1), 11 a token that may not follow the one before.
-int CheckSyntax(const std::string& S, int& Place) {
-  Place = 0;
-  int depthTotal = 0;
-  for (char c : S) {
-    if (c == '(') ++depthTotal;
-    if (c == ')') --depthTotal;
-  }
-  if (depthTotal < 0) {
-    Place = 1;
-    return 8;
-  }
-  if (depthTotal > 0) {
-    Place = int(S.size());
-    return 3;
-  }
-  std::vector<TToken> tokens = Tokenize(S);
-  std::vector<bool> callStack;  // true for the bracket of a call
-  bool expectOperand = true;
-  bool pendingCall = false;  // a function name waits for its '('
-  for (const TToken& t : tokens) {
-    if (pendingCall && t.Kind != TToken::tkOpen) {
-      Place = t.Place;
-      return 11;
-    }
-    switch (t.Kind) {
-      case TToken::tkBad:
-        Place = t.Place;
-        return 1;
-      case TToken::tkNumber:
-      case TToken::tkName:
-      case TToken::tkQuoted:
-        if (!expectOperand) {
-          Place = t.Place;
-          return 11;
-        }
-        if (t.Kind == TToken::tkNumber) {
-          double v = 0;
-          if (!TryTextToFloat(t.Text[0] == '.' ? "0" + t.Text : t.Text, v)) {
-            Place = t.Place;
-            return 10;  // a number that does not convert
-          }
-        }
-        pendingCall = t.Kind == TToken::tkName && t.Call;
-        expectOperand = pendingCall;
-        break;
-      case TToken::tkOpen:
-        if (!expectOperand) {
-          Place = t.Place;
-          return 11;
-        }
-        callStack.push_back(pendingCall);
-        pendingCall = false;
-        break;
-      case TToken::tkClose:
-        if (expectOperand || callStack.empty()) {
-          Place = t.Place;
-          return 11;
-        }
-        callStack.pop_back();
-        break;
-      case TToken::tkComma:
-        if (expectOperand || callStack.empty() || !callStack.back()) {
-          Place = t.Place;
-          return 11;
-        }
-        expectOperand = true;
-        break;
-      case TToken::tkOperator:
-        if (expectOperand) {
-          // A sign may stand where an operand is expected.
-          if (t.Text == "+" || t.Text == "-") break;
-          Place = t.Place;
-          return 11;
-        }
-        expectOperand = true;
-        break;
-    }
-  }
-  if (expectOperand && !tokens.empty()) {
-    Place = int(S.size());
-    return 11;
-  }
-  return 0;
-}
-
 }  // namespace
 
 // ====================================================================== TIdentifier
@@ -241,44 +78,17 @@ int32_t TIdentifier::SimSubsIndex() const {
 
 bool TIdentifier::InternalVerify() {
   if (!Owner) return true;
-  ErrorCode = 0;
-  ErrorPlace = 0;
-  int place = 0;
-  int code = CheckSyntax(fExpression, place);
-  if (code != 0) {
-    ErrorCode = code;
-    ErrorPlace = place;
-    return false;
+  // The interpreter reads every name through the list, which recomputes the
+  // identifiers named and creates those missing.
+  expr::TErrorRecord record = Owner->CheckRecord();
+  std::string text = fExpression;
+  try {
+    expr::InterpretExpression(Owner, text, nullptr, record, true);
+  } catch (const expr::ETranslationError&) {
+    // Unbalanced brackets: the record holds the code.
   }
-  // Every name the expression uses is resolved through the list, which
-  // recomputes it; a valid name the list lacks becomes a new identifier.
-  for (const TToken& t : Tokenize(fExpression)) {
-    if (t.Kind != TToken::tkName || t.Call) continue;
-    double constant = 0;
-    if (expr::FindNamedConstant(LowerCase(t.Text), constant)) continue;
-    int err = 0;
-    if (t.Text.find('.') != std::string::npos || !expr::CheckIdentifierChars(t.Text, err) || t.Text[0] == '_') {
-      // A model variable of the owning model, or nothing.
-      TZQCustomObject* model = ElOwner();
-      if (t.Text[0] != '_' && model && model->GetElementByFullName(numerics::etVariable, t.Text, false)) continue;
-      ErrorCode = t.Text[0] == '_' ? 1 : 2;
-      ErrorPlace = t.Place;
-      return false;
-    }
-    double r = 0;
-    bool marked = false, inserted = false;
-    bool found = Owner->FindIdentifier(t.Text, r, true, marked, inserted, true);
-    if (found) {
-      if (inserted && ErrorCode == 0) {
-        ErrorCode = -1;
-        ErrorPlace = t.Place;
-      }
-      continue;
-    }
-    ErrorCode = marked ? idErrBelow : 2;
-    ErrorPlace = t.Place;
-    return false;
-  }
+  ErrorCode = record.error;
+  ErrorPlace = record.place;
   return ErrorCode == 0;
 }
 
@@ -645,6 +455,12 @@ void TIdentifierList::Save(TStringList& Lines) {
   }
 }
 
+expr::TErrorRecord TIdentifierList::CheckRecord() const {
+  expr::TErrorRecord record(Owner);
+  record.ExprType = base::etAllTypeExpression;
+  return record;
+}
+
 bool TIdentifierList::ParseIden(const std::string& s0) {
   std::string s = Trim(s0);
   char sep = s.find('#') != std::string::npos ? '#' : ',';
@@ -668,12 +484,12 @@ bool TIdentifierList::ParseIden(const std::string& s0) {
     expression = Trim(rest.substr(0, rest.size() - 1));
     // Checked, but taken whatever the check says: the identifier's own check
     // reports the error when it is computed.
-    int place = 0;
-    CheckSyntax(expression, place);
+    expr::TErrorRecord record = CheckRecord();
+    expr::CheckExpressionSyntax(expression, record);
   } else {
     expression = Trim(s.substr(0, q));
-    int place = 0;
-    if (expression.empty() || CheckSyntax(expression, place) != 0) {
+    expr::TErrorRecord record = CheckRecord();
+    if (expression.empty() || !expr::CheckExpressionSyntax(expression, record)) {
       // The text is kept, so that nothing typed is lost.
       id->SetName(name);
       id->SetExpression(expression);
@@ -842,7 +658,7 @@ bool TIdentifierList::FindIdentifier(const std::string& Ident, double& r, bool i
   AlreadyMarked = false;
   WereInserted = false;
   std::string key = LowerCase(Ident);
-  if (!key.empty() && key[0] == '_') {
+  if (expr::IsReservedName(key, false)) {
     base::ShowProgramMessage(Format(base::LocalisedStrings(318), {Ident}), base::mtError, {base::mbOK}, 0, true);
     return true;
   }

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "base/ReadWriteElement.h"
+#include "expr/ExpressionModel.h"
+#include "expr/Interpreter.h"
 #include "expr/Parser.h"
 #include "numerics/OOList.h"
 #include "platform/rtl/List.h"
@@ -131,7 +133,9 @@ class TIdentifier : public TObject {
   bool fEvaluating = false;
 };
 
-class TIdentifierList : public base::TReadWriteElement {
+// The list is the name resolver of the expression checks
+// (expr::TExpressionIdentifierList).
+class TIdentifierList : public base::TReadWriteElement, public expr::TExpressionIdentifierList {
   ZQ_RW_CLASS(TIdentifierList, base::TReadWriteElement)
  public:
   // COwner: the model object, or null for a free-standing list.
@@ -192,15 +196,22 @@ class TIdentifierList : public base::TReadWriteElement {
   int ReadConst(std::string& s, base::TReadUtil& Reader);
   int ReadConstPage(std::string& s, base::TReadUtil& Reader);
   bool ParseIden(const std::string& s);
+  // The context in which identifier expressions are checked: the owning
+  // model object (its variables, of whatever kind, and the elements that
+  // calls name) and the arguments of calls checked as expressions of every
+  // kind.
+  expr::TErrorRecord CheckRecord() const;
   bool ParsePage(const std::string& s);
 
   // ---- dependence, new identifiers, renaming
   // The name resolver of expression checks: the value of the identifier
   // Ident (computing it); a name that is missing becomes a new identifier
-  // when insert is true. False when not found or when the identifier is
-  // marked or under evaluation (AlreadyMarked).
+  // when insert is true, except the argument names t, x, v, p, p1 and p2.
+  // False when not found or when the identifier is marked or under
+  // evaluation (AlreadyMarked). A reserved word or a name beginning with '_'
+  // is reported (text 318) and resolves to 0 (true).
   bool FindIdentifier(const std::string& Ident, double& r, bool insert, bool& AlreadyMarked, bool& WereInserted,
-                      bool ACanDelete);
+                      bool ACanDelete) override;
   // Dependent gets every other identifier that depends directly on Iden.
   bool DependenceTest(const TIdentifier* Iden, std::unique_ptr<TStringList>& Dependent);
   void CorrectDepending();

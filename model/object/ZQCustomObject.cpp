@@ -43,6 +43,12 @@ expr::TGetVariableReference TZQCustomObject::VariableReferenceHandler() {
 
 TObject* TZQCustomObject::GetElementByFullName(numerics::TElementType, const std::string&, bool) { return nullptr; }
 
+expr::TExpressionIdentifierList* TZQCustomObject::ExpressionIdentifierList() { return IdentifierList.get(); }
+
+expr::TExpressionVariable* TZQCustomObject::FindExpressionVariable(const std::string& Name) {
+  return dynamic_cast<expr::TExpressionVariable*>(GetElementByFullName(numerics::etVariable, Name, false));
+}
+
 std::string TZQCustomObject::GetElementFullName(const TBasicElement* Element, bool FullPath) const {
   if (!Element) return {};
   std::string name = Element->Name();

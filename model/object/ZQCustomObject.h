@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "expr/ExpressionModel.h"
 #include "expr/Parser.h"
 #include "model/elements/BasicElement.h"
 #include "numerics/DyxSt.h"
@@ -19,7 +20,9 @@ namespace zq::model {
 
 class TIdentifierList;
 
-class TZQCustomObject : public TBasicElement {
+// The expression checks see the object through expr::TExpressionModelObject:
+// its identifier list and its model variables.
+class TZQCustomObject : public TBasicElement, public expr::TExpressionModelObject {
   ZQ_RW_CLASS(TZQCustomObject, TBasicElement)
  public:
   // Owner: the model object that holds this one (a subsystem model), or
@@ -47,6 +50,12 @@ class TZQCustomObject : public TBasicElement {
   // The element's 1-based index among this object's elements of the kind;
   // 0 while the object holds no element lists.
   virtual int32_t GetElementLocalIndex(numerics::TElementType ElType, const TBasicElement* Element);
+
+  // The identifier list as the checks' name resolver (null without one).
+  expr::TExpressionIdentifierList* ExpressionIdentifierList() override;
+  // The model variable of that full name when it offers the checks'
+  // interface, null otherwise.
+  expr::TExpressionVariable* FindExpressionVariable(const std::string& Name) override;
 
   // The index of the object's subsystem in the running simulation.
   int32_t SimGlobalIndex() const { return fSimGlobalIndex; }

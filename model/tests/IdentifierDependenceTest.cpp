@@ -106,17 +106,36 @@ TEST(IdentifierDependence, ArgumentNamesAreNeverCreated) {
   EXPECT_FALSE(list.GetIdentifier(0)->CanDelete);
   EXPECT_FALSE(list.FindIdentifier("q", r, false, marked, inserted, true)) << "not created without insert";
 
-  // A name beginning with '_' is reported and resolves to 0.
+  // A name beginning with '_' or a reserved word (case and one trailing '_'
+  // ignored) is reported, resolves to 0 and is never created.
   std::vector<std::string> shown;
   auto old = platform::SetMessageHandler([&](const platform::TMessageRequest& Request) {
     shown.push_back(Request.Text);
     return platform::TMessageAnswer{platform::mrOk, false};
   });
-  r = 4;
-  EXPECT_TRUE(list.FindIdentifier("_local", r, true, marked, inserted, true));
-  EXPECT_EQ(r, 0);
-  EXPECT_EQ(shown.size(), 1u);
+  const int count = list.Count();
+  for (const char* name : {"_local", "begin", "Begin", "end_", "if", "while"}) {
+    r = 4;
+    inserted = true;
+    EXPECT_TRUE(list.FindIdentifier(name, r, true, marked, inserted, true)) << name;
+    EXPECT_EQ(r, 0) << name;
+    EXPECT_FALSE(inserted) << name;
+  }
+  EXPECT_EQ(shown.size(), 6u);
+  EXPECT_EQ(list.Count(), count);
+  // Names that merely contain a reserved word are ordinary names.
+  EXPECT_TRUE(list.FindIdentifier("endpoint", r, true, marked, inserted, true));
+  EXPECT_TRUE(inserted);
+  EXPECT_EQ(shown.size(), 6u);
   platform::SetMessageHandler(old);
+
+  // An identifier's own check refuses a reserved word (code 12 at its place)
+  // before the list is asked, so nothing is shown and nothing created.
+  TIdentifier* a = Add(list, "a", "2*begin");
+  EXPECT_EQ(a->Value(), 0);
+  EXPECT_EQ(a->ErrorCode, 12);
+  EXPECT_EQ(a->ErrorPlace, 3);
+  EXPECT_EQ(list.FindByName("begin"), nullptr);
 }
 
 TEST(IdentifierDependence, CorrectDependingPlacesNewIdentifiers) {

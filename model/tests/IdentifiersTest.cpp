@@ -11,6 +11,7 @@
 
 #include "base/ReadUtil.h"
 #include "expr/IdentifierNames.h"
+#include "expr/ZQFunctions.h"
 #include "model/elements/Identifiers.h"
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/object/ZQCustomObject.h"
@@ -196,19 +197,51 @@ TEST(IdentifierList, ExpressionIdentifiersComputeInOrder) {
   EXPECT_EQ(bad->ErrorCode, 3);
   Add(list, "bad2", "m**2");
   EXPECT_EQ(list.FindByName("bad2")->Value(), 0);
-  EXPECT_EQ(list.FindByName("bad2")->ErrorCode, 11);
+  EXPECT_EQ(list.FindByName("bad2")->ErrorCode, 1) << "a factor may not begin with '*'";
   EXPECT_EQ(list.FindByName("bad2")->ErrorPlace, 3);
   struct Case {
     const char* text;
     int32_t code, place;
-  } cases[] = {{"1.2.3*m", 10, 1}, {"m 2", 11, 3}, {"m+#", 1, 3}, {"(m))", 8, 1}, {"f(m,", 3, 4},
-               {"m,2", 11, 2},     {"-m*(-2)", 0, 0}, {"power(m, 2)+.5e-1", 0, 0}, {"sin()", 11, 5}};
+  } cases[] = {{"1.2.3*m", 10, 1}, {"m+#", 1, 3},     {"(m))", 8, 1},        {"f(m,", 3, 4},
+               {"m,2", 1, 2},      {"-m*(-2)", 0, 0}, {"m^2+.5e-1", 0, 0},    {"sin()", 1, 5},
+               {"2^-m", 0, 0},     {"m*if", 12, 3},   {"1/(m-m)", 0, 0},      {"sqrt(-m)", 4, 8},
+               {"ln(0*m)", 6, 7},  {"f(m)", 14, 1},   {"_k*m", 1, 1},         {"(-m)^0.5", 6, 9}};
   for (const auto& c : cases) {
     TIdentifier* id = Add(list, "probe", c.text);
     id->Value();
     EXPECT_EQ(id->ErrorCode, c.code) << c.text;
     EXPECT_EQ(id->ErrorPlace, c.place) << c.text;
   }
+  // Blanks do not separate names: "m 2" names m2, which the check creates.
+  TIdentifier* probe = Add(list, "probe", "m 2");
+  EXPECT_EQ(probe->Value(), 0);
+  EXPECT_EQ(probe->ErrorCode, -1);
+  ASSERT_NE(list.FindByName("m2"), nullptr);
+  EXPECT_TRUE(list.FindByName("m2")->Numerical());
+}
+
+TEST(IdentifierList, StatementsWithCallsOfTheStandardFunctions) {
+  // The syntax check verifies the calls' arguments through the function
+  // registry against the model's identifiers; identifiers above are read,
+  // none is created.
+  expr::FreeZQFunctions();
+  expr::InitZQFunctions();
+  TZQCustomObject model;
+  TIdentifierList& list = *model.IdentifierList;
+  for (const char* s : {"(m# 4# \"mass\")", "(k# m*2# \"k\")", "(s# step(m, 0, 0, 10, k)# \"ramp\")",
+                        "(c# min(m, sqrt(k))# \"c\")", "(d# if(m-5, 1, 2, k)# \"d\")"})
+    EXPECT_TRUE(list.ParseIden(s)) << s;
+  EXPECT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.NewIdentifiers.Count(), 0);
+  list.RefreshNumeric();
+  const double u = 0.4;  // (m - 0) / (10 - 0)
+  EXPECT_NEAR(list.FindByName("s")->Value(), 8 * u * u * (3 - 2 * u), 1e-12);
+  EXPECT_NEAR(list.FindByName("c")->Value(), std::sqrt(8.0), 1e-12);
+  EXPECT_EQ(list.FindByName("d")->Value(), 1);
+  for (TIdentifier* id : list.Identifiers) EXPECT_EQ(id->ErrorCode, 0) << id->Name();
+  // A call the registry refuses fails a statement with a comment.
+  EXPECT_FALSE(list.ParseIden("(e# step(m, 0, 0)# \"short\")"));
+  expr::FreeZQFunctions();
 }
 
 TEST(IdentifierList, RecordsRoundTrip) {
