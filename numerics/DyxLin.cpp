@@ -16,6 +16,7 @@ namespace zq::numerics {
 int LAThreadCount = 1;
 bool LAUseThreads = false;
 bool LAThreadsSuspended = true;
+int64_t LASharedWorkPerPart = int64_t(1) << 17;
 
 void InitDyxLin() {
   LAThreadCount = std::max(1, ProcessorCount / 2);
@@ -239,6 +240,44 @@ struct TWorkerSession {
   ~TWorkerSession() { StopAll(); }
 };
 
+// Splits first..last into parts of about equal weight and runs Job on them,
+// part 0 on the calling thread, the others on the workers 1, 2, ...
+template <class Weight>
+void ShareAmongWorkers(TLAJob Job, void* Context, int first, int last, int parts, Weight weight) {
+  if (last < first) return;
+  double total = 0;
+  for (int x = first; x <= last; ++x) total += weight(x);
+  auto& list = LAThreads();
+  parts = std::max(1, std::min(parts, int(list.size())));
+  int start = first;
+  double sum = 0;
+  int used = 0;
+  for (int t = 0; t < parts && start <= last; ++t) {
+    int end = last;
+    if (t < parts - 1) {
+      const double goal = total * double(t + 1) / double(parts);
+      end = start;
+      sum += weight(end);
+      while (end < last && sum + weight(end + 1) <= goal) sum += weight(++end);
+    }
+    TLAThread& w = *list[size_t(t)];
+    w.Job = Job;
+    w.JobContext = Context;
+    w.Index1 = start;
+    w.Index2 = end;
+    used = t + 1;
+    start = end + 1;
+  }
+  if (used > 1) LAThreadsSuspended = false;
+  for (int t = 1; t < used; ++t) {
+    TLAThread& w = *list[size_t(t)];
+    w.Start();
+    w.SetQRStage(qrssRange);
+  }
+  Job(Context, list[0]->Index1, list[0]->Index2);
+  for (int t = 1; t < used; ++t) list[size_t(t)]->WaitUntilIdle();
+}
+
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 class TQRSolver {
@@ -296,16 +335,13 @@ class TQRSolver {
       const int first = act.front() + 1;  // the first row that meets a rotation above it
       const int parts = SharedParts(n - i);
       if (parts > 1) {
-        Share(&TQRSolver::RowsJob, first, n, parts, [&](int k) { return double(before[size_t(k)]) + 1; });
-      } else if (first <= n) {
-        Rows(first, n);
-      }
-      Blocks(ip1);
-      if (parts > 1) {
-        Share(&TQRSolver::ColumnsJob, i + 2, n - 1, parts,
-              [&](int j) { return double(before[size_t(n) + 1] - before[size_t(j) + 1]) + 1; });
+        ShareAmongWorkers(&TQRSolver::RowsJob, this, first, n, parts,
+                          [&](int k) { return double(before[size_t(k)]) + 1; });
+        Blocks(ip1);
+        ShareAmongWorkers(&TQRSolver::ColumnsJob, this, i + 2, n - 1, parts,
+                          [&](int j) { return double(before[size_t(n) + 1] - before[size_t(j) + 1]) + 1; });
       } else {
-        Columns(i + 2, n - 1);
+        Sweep(ip1);
       }
       for (int j = i + 2; j <= n; ++j) A[j][ip1] = L[size_t(j)];
     }
@@ -437,6 +473,32 @@ class TQRSolver {
     for (; k <= r1; ++k) RowChain(k, 0);
   }
 
+  // Steps (1) to (3) in one pass over the rows, for the caller alone: row k
+  // meets the rotations above it, then, when it has a rotation of its own,
+  // its 2 x 2 block follows and the row is turned against line i + 1 while
+  // it is still in the cache. Every element sees the same operations in the
+  // same order as in the three separate steps.
+  void Sweep(int ip1) {
+    const int r0 = act.front();
+    for (int k = r0; k <= n; k += 4) {
+      const int last = std::min(n, k + 3);
+      Rows(k, last);
+      for (int r = k; r <= last; ++r) {
+        const int q = before[size_t(r)];
+        if (before[size_t(r) + 1] == q) continue;  // no rotation of row r
+        Block(ip1, size_t(q));
+        const double c = ac[size_t(q)], s = as[size_t(q)];
+        double* l = L.data();
+        double* R = A[r].data() - 1;
+        for (int j = ip1 + 1; j < r; ++j) {
+          const double aa = l[j], bb = R[j];
+          l[j] = c * aa - s * bb;
+          R[j] = s * aa + c * bb;
+        }
+      }
+    }
+  }
+
   // The rotations from number q0 on that row k meets, one after the other.
   void RowChain(int k, int q0) {
     double* R = A[k].data() - 1;
@@ -453,16 +515,18 @@ class TQRSolver {
 
   // Step (2): the 2 x 2 blocks of lines i + 1 and k, in rotation order.
   void Blocks(int ip1) {
+    for (size_t q = 0; q < act.size(); ++q) Block(ip1, q);
+  }
+
+  void Block(int ip1, size_t q) {
     double& d = A[ip1][ip1];
-    for (size_t q = 0; q < act.size(); ++q) {
-      const int k = act[q];
-      const double c = ac[q], s = as[q];
-      const double m = d, o = A[k][k], t = L[size_t(k)];
-      const double u = 2 * t * s * c;
-      d = m * c * c + o * s * s - u;
-      L[size_t(k)] = (m - o) * s * c + t * (c * c - s * s);
-      A[k][k] = m * s * s + o * c * c + u;
-    }
+    const int k = act[q];
+    const double c = ac[q], s = as[q];
+    const double m = d, o = A[k][k], t = L[size_t(k)];
+    const double u = 2 * t * s * c;
+    d = m * c * c + o * s * s - u;
+    L[size_t(k)] = (m - o) * s * c + t * (c * c - s * s);
+    A[k][k] = m * s * s + o * c * c + u;
   }
 
   // Step (3) for columns j0..j1: column j meets the rotations of rows k > j
@@ -487,44 +551,12 @@ class TQRSolver {
   static void ColumnsJob(void* Self, int First, int Last) { static_cast<TQRSolver*>(Self)->Columns(First, Last); }
 
   // How many workers share a step over m trailing lines: each takes at
-  // least 100 lines, and one part runs on the caller alone.
-  int SharedParts(int m) const { return std::max(1, std::min(workers, m / kLinesPerWorker)); }
-
-  // Splits first..last into parts of about equal weight and runs Job on
-  // them, part 0 on the calling thread.
-  template <class Weight>
-  void Share(TLAJob Job, int first, int last, int parts, Weight weight) {
-    if (last < first) return;
-    double total = 0;
-    for (int x = first; x <= last; ++x) total += weight(x);
-    auto& list = LAThreads();
-    int start = first;
-    double sum = 0;
-    int used = 0;
-    for (int t = 0; t < parts && start <= last; ++t) {
-      int end = last;
-      if (t < parts - 1) {
-        const double goal = total * double(t + 1) / double(parts);
-        end = start;
-        sum += weight(end);
-        while (end < last && sum + weight(end + 1) <= goal) sum += weight(++end);
-      }
-      TLAThread& w = *list[size_t(t)];
-      w.Job = Job;
-      w.JobContext = this;
-      w.Index1 = start;
-      w.Index2 = end;
-      used = t + 1;
-      start = end + 1;
-    }
-    if (used > 1) LAThreadsSuspended = false;
-    for (int t = 1; t < used; ++t) {
-      TLAThread& w = *list[size_t(t)];
-      w.Start();
-      w.SetQRStage(qrssRange);
-    }
-    Job(this, list[0]->Index1, list[0]->Index2);
-    for (int t = 1; t < used; ++t) list[size_t(t)]->WaitUntilIdle();
+  // least 100 lines and enough work to pay for handing it over; else the
+  // caller does the step alone.
+  int SharedParts(int m) const {
+    const int64_t work = int64_t(m) * m / 2;
+    const int64_t least = std::max<int64_t>(1, LASharedWorkPerPart);
+    return int(std::max<int64_t>(1, std::min<int64_t>({workers, m / kLinesPerWorker, work / least})));
   }
 
   // The rotation of rows and columns i + 1 and k that zeroes A[k][i], on the
@@ -682,34 +714,53 @@ class TQRSolver {
 // of Modes. A panel of vectors at a time is laid out component by component,
 // so that a rotation updates two short contiguous rows and the store is read
 // once per panel; every vector goes through the operations of
-// ApplyQRTransforms in the same order.
-void ApplyQRTransformsToModes(int n, MatrRPtr EV, const std::vector<int>& Modes, const TQRTransformArray& Rotations,
-                              base::TProcessIndicator* Progress) {
-  constexpr size_t kPanel = 32;
-  std::vector<double> X((size_t(n) + 1) * kPanel, 0.0);
-  for (size_t p0 = 0; p0 < Modes.size(); p0 += kPanel) {
-    const size_t width = std::min(kPanel, Modes.size() - p0);
-    for (size_t v = 0; v < width; ++v) {
-      VectRPtr x = EV[Modes[p0 + v]];
-      for (int r = 1; r <= n; ++r) X[size_t(r) * kPanel + v] = x[r];
-    }
-    for (auto it = Rotations.rbegin(); it != Rotations.rend(); ++it) {
-      double* xj = &X[size_t(it->_j) * kPanel];
-      double* xi = &X[size_t(it->_i) * kPanel];
-      const double c = it->_c, s = it->_s;
-      for (size_t v = 0; v < kPanel; ++v) {
-        const double a = xj[v], b = xi[v];
-        xj[v] = a * c + b * s;
-        xi[v] = -a * s + b * c;
+// ApplyQRTransforms in the same order. The panels are shared among the
+// workers when there are several.
+class TPanelTransform {
+ public:
+  static constexpr size_t kPanel = 32;
+
+  TPanelTransform(int N, MatrRPtr Vectors, const std::vector<int>& Modes, const TQRTransformArray& Rotations)
+      : n(N), EV(Vectors), modes(Modes), rot(Rotations) {}
+
+  int Panels() const { return int((modes.size() + kPanel - 1) / kPanel); }
+
+  // Panels first..last; the bar, when given, moves after each panel.
+  void Run(int first, int last, base::TProcessIndicator* Progress = nullptr) {
+    std::vector<double> X((size_t(n) + 1) * kPanel, 0.0);
+    for (int p = first; p <= last; ++p) {
+      const size_t p0 = size_t(p) * kPanel;
+      const size_t width = std::min(kPanel, modes.size() - p0);
+      for (size_t v = 0; v < width; ++v) {
+        VectRPtr x = EV[modes[p0 + v]];
+        for (int r = 1; r <= n; ++r) X[size_t(r) * kPanel + v] = x[r];
       }
+      for (auto it = rot.rbegin(); it != rot.rend(); ++it) {
+        double* xj = &X[size_t(it->_j) * kPanel];
+        double* xi = &X[size_t(it->_i) * kPanel];
+        const double c = it->_c, s = it->_s;
+        for (size_t v = 0; v < kPanel; ++v) {
+          const double a = xj[v], b = xi[v];
+          xj[v] = a * c + b * s;
+          xi[v] = -a * s + b * c;
+        }
+      }
+      for (size_t v = 0; v < width; ++v) {
+        VectRPtr x = EV[modes[p0 + v]];
+        for (int r = 1; r <= n; ++r) x[r] = X[size_t(r) * kPanel + v];
+      }
+      if (Progress) Progress->SetPBPosition(modes[p0 + width - 1]);
     }
-    for (size_t v = 0; v < width; ++v) {
-      VectRPtr x = EV[Modes[p0 + v]];
-      for (int r = 1; r <= n; ++r) x[r] = X[size_t(r) * kPanel + v];
-    }
-    if (Progress) Progress->SetPBPosition(Modes[p0 + width - 1]);
   }
-}
+
+  static void Job(void* Self, int First, int Last) { static_cast<TPanelTransform*>(Self)->Run(First, Last); }
+
+ private:
+  int n;
+  MatrRPtr EV;
+  const std::vector<int>& modes;
+  const TQRTransformArray& rot;
+};
 
 void ShowPlainMessage(const std::string& Text) {
   base::ShowProgramMessage(Text, base::mtCustom, base::TMsgDlgButtons{base::mbOK}, 0, false);
@@ -961,9 +1012,15 @@ bool QREigenSolve(int n, VectRPtr Eigenvalues, MatrRPtr A, MatrRPtr EV, bool Cal
   TQRTransformArray* store = CalcVectors ? (Rotations ? Rotations : &local) : nullptr;
   if (store) store->clear();
 
+  if (store) {
+    // Room for every rotation a full matrix makes, within reason, so that
+    // the store is not copied while it grows.
+    const int64_t most = int64_t(n - 1) * (n - 2) / 2;
+    store->reserve(size_t(std::clamp<int64_t>(most, 0, int64_t(1) << 22)));
+  }
   TQRSolver solver(n, A, Progress);
   solver.Reduce(store, useWorkers);
-  session.StopAll();  // the workers' part ends with the reduction
+  if (!CalcVectors || Rotations) session.StopAll();  // else they share the back-transformation
   if (store) store->shrink_to_fit();
 
   const bool converged = solver.Iterate(Eigenvalues);
@@ -1017,8 +1074,19 @@ bool QREigenSolve(int n, VectRPtr Eigenvalues, MatrRPtr A, MatrRPtr EV, bool Cal
     std::vector<int> modes;
     for (int k = 1; k <= nv; ++k)
       if (size_t(k) < inverse.Done.size() && inverse.Done[size_t(k)]) modes.push_back(k);
-    ApplyQRTransformsToModes(n, EV, modes, *store, Progress);
+    TPanelTransform panels(n, EV, modes, *store);
+    const int count = panels.Panels();
+    if (Progress) Progress->SetPBPosition(0);
+    // A panel is worth handing over when the store is long.
+    const int parts = int64_t(store->size() * TPanelTransform::kPanel) >= LASharedWorkPerPart ? count : 1;
+    if (session.Active && parts > 1) {
+      ShareAmongWorkers(&TPanelTransform::Job, &panels, 0, count - 1, parts, [](int) { return 1.0; });
+    } else {
+      panels.Run(0, count - 1, Progress);
+    }
+    if (Progress) Progress->SetPBPosition(nv);
   }
+  session.StopAll();
   if (nVectors) *nVectors = inverse.Computed;
   return true;
 }

@@ -89,6 +89,10 @@ std::vector<std::unique_ptr<TLAThread>>& LAThreads();
 extern int LAThreadCount;     // ProcessorCount div 2 at start-up, at least 1
 extern bool LAUseThreads;     // whether QREigenSolve uses the workers
 extern bool LAThreadsSuspended;
+// The least work, in rotated pairs of numbers, that a worker takes in a
+// shared step of the solver; smaller steps run on the calling thread alone,
+// since handing them over would cost more than it saves.
+extern int64_t LASharedWorkPerPart;
 
 // Start-up and shutdown of the unit: the worker count becomes
 // ProcessorCount div 2 (at least 1), workers off; shutdown ends the workers.

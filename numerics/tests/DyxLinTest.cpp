@@ -495,12 +495,15 @@ TEST(QREigen, VectorsTransformedTogetherEqualOneByOne) {
 }
 
 TEST(QRWorkers, SharedReductionEqualsTheCallerAlone) {
-  // Large enough that the first columns are shared among four workers and
-  // the last ones are left to the caller.
+  // With little work asked of a part, the first columns are shared among
+  // four workers and the last ones (fewer than 100 lines a part) are left to
+  // the caller.
   const int n = 430;
   RowMatrix a = RandomSymmetric(n, 41);
   KeptRotations alone(a);
   ASSERT_TRUE(alone.ok);
+  const int64_t oldLeast = LASharedWorkPerPart;
+  LASharedWorkPerPart = 1000;
   for (int workers : {2, 4}) {
     LAWorkers use(workers);
     KeptRotations shared(a);
@@ -514,4 +517,5 @@ TEST(QRWorkers, SharedReductionEqualsTheCallerAlone) {
     EXPECT_EQ(shared.ev, alone.ev) << workers;
     for (auto& w : LAThreads()) EXPECT_FALSE(w->Running());
   }
+  LASharedWorkPerPart = oldLeast;
 }
