@@ -1,19 +1,25 @@
 // The worker pool of the parallel profile Cholesky factorisation.
 //
-// The columns are taken in panels of a few columns. For each panel the
-// calling thread first finishes the panel's own rows (the small triangle on
-// the diagonal and their pivots); then every worker eliminates the panel's
-// columns from its rows below the panel, row a belonging to worker
-// a mod (number of workers) for the whole factorisation. Each element is
-// computed with exactly the arithmetic of the sequential routine.
+// Rows are dealt cyclically: row a belongs to worker (a - 1) mod T. Each
+// worker goes through its rows in order and computes every element of a row
+// from left to right exactly as the sequential routine does (the same inner
+// products, the same division by the pivot), then its pivot. An element of
+// column c needs the rows up to c to be finished; each worker publishes the
+// last row it finished, so that the rows finished by all lie below the
+// smallest of these counts plus T. Rows thus flow through the workers like a
+// pipeline, with no hand-over per column: one stage per factorisation.
 //
-// Stage protocol: the calling thread writes a worker's work fields and then
-// its stage with a release store; the worker reads the stage with an acquire
-// load, does its rows and stores scsWait with release; the caller reads the
-// rows of the other workers only after an acquire load of scsWait from each.
-// Every worker thus sees the rows of earlier panels, whoever computed them.
+// Memory order: a worker stores its count with release after writing its
+// row; a reader loads the counts with acquire before reading earlier rows.
+// The stage itself publishes the run's description to the workers and
+// their scsWait publishes the end of their work to the caller.
+//
+// A pivot at or below 1e-17 in row r can only be found once every row
+// before r is finished; it stops every row at column r, so the columns
+// before r are complete and nothing from column r on is touched.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -43,23 +49,7 @@ void TSimCholeskyThread::Start() {
 void TSimCholeskyThread::RunStage() {
   const TSimCholeskyStage stage = fSimCholeskyStage.load(std::memory_order_acquire);
   if (stage == scsWait) return;
-  if (stage == scsDecomposition) {
-    const int p = i, q = iLast, from = RowFrom;
-    int rowEnd = 0;
-    for (int c = p; c <= q; ++c) rowEnd = std::max(rowEnd, IndVert[c]);
-    int a = from + ((ThreadIndex - from) % iStep + iStep) % iStep;
-    for (; a <= rowEnd; a += iStep) {
-      const int fa = IndHor[a];
-      if (fa > q) continue;
-      VectRPtr ra = A[a];
-      for (int c = std::max(p, fa); c <= q; ++c) {
-        if (a > IndVert[c]) continue;
-        const VectRPtr pivot = A[c];
-        const int lo = std::max(fa, IndHor[c]);
-        ra[c] = (ra[c] - (c > lo ? ProfileDot(&pivot[lo], &ra[lo], c - lo) : 0.0)) / pivot[c];
-      }
-    }
-  }
+  if (stage == scsDecomposition && Run) FactoriseRows(*Run, ThreadIndex);
   fSimCholeskyStage.store(scsWait, std::memory_order_release);
   fSimCholeskyStage.notify_all();  // a caller may sleep on the stage
 }
@@ -96,6 +86,7 @@ TCholeskyThreadPool::~TCholeskyThreadPool() { SetCount(0); }
 
 void TCholeskyThreadPool::SetCount(int n) {
   std::lock_guard<std::mutex> lock(fUse);
+  fSkipRuns = fSkipSpan = 0;
   n = std::min(n, ProcessorCount);
   fWorkers.clear();  // each worker ends its thread and is joined
   if (n <= 0) return;
@@ -128,19 +119,142 @@ namespace {
 // factorisation leaves early.
 struct TStageBarrier {
   std::vector<std::unique_ptr<TSimCholeskyThread>>& Workers;
+  int Used = 1;
   void Wait() {
-    for (size_t k = 1; k < Workers.size(); ++k) Workers[k]->WaitUntilIdle();
+    for (int k = 1; k < Used; ++k) Workers[size_t(k)]->WaitUntilIdle();
   }
   ~TStageBarrier() { Wait(); }
 };
 
-// Panels with fewer rows below them than this (per worker) are done by the
-// caller alone: handing them out would cost more than it saves.
-constexpr int kRowsPerWorker = 4;
-// Columns per panel: one hand-over to the workers for this many columns.
-constexpr int kPanel = 16;
+// The workers share a factorisation only when its rows are long enough on
+// average (elements left of the diagonal) that the work of a row outweighs
+// passing finished rows between processors; shorter rows go the sequential
+// way on the caller.
+constexpr int64_t kMinMeanRowLength = 100;
+// and when every worker gets this many rows.
+constexpr int kMinRowsPerWorker = 64;
+// Runs left to the caller after a run in which the workers were late: the
+// first time, and at most when it keeps happening.
+constexpr int kFirstSkip = 8;
+constexpr int kLongestSkip = 256;
+
+// The sequential routine's order, column by column, stopping at a failed
+// pivot as the workers do: the columns before it are complete, nothing from
+// it on is touched.
+void DecomposeOnCaller(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last) {
+  for (int i = 1; i <= n; ++i) {
+    VectRPtr ai = A[i];
+    const int fi = First[i];
+    const double d = ai[i] - (i > fi ? ProfileDot(&ai[fi], &ai[fi], i - fi) : 0.0);
+    if (d <= 1e-17) {
+      Status = 1;
+      return;
+    }
+    const double lii = std::sqrt(d);
+    ai[i] = lii;
+    for (int k = i + 1; k <= Last[i]; ++k) {
+      const int fk = First[k];
+      if (fk > i) continue;
+      VectRPtr ak = A[k];
+      const int lo = std::max(fi, fk);
+      ak[i] = (ak[i] - (i > lo ? ProfileDot(&ai[lo], &ak[lo], i - lo) : 0.0)) / lii;
+    }
+  }
+}
 
 }  // namespace
+
+// The rows of worker t (0-based) of the run, in order.
+void FactoriseRows(TCholeskyRun& R, int t) {
+  const int T = R.Workers, n = R.n;
+  MatrRPtr A = R.A;
+  VectIPtr First = R.First, Last = R.Last;
+  int known = 0;  // every row up to this one is finished
+  TSpinBackoff backoff;
+  std::chrono::steady_clock::duration waited{};
+  // Whether every row up to c is finished; false when a failed pivot at or
+  // before c stops the rows.
+  auto finished = [&](int c) {
+    if (c <= known) return true;
+    backoff.Reset();
+    std::chrono::steady_clock::time_point since{};
+    for (;;) {
+      int least = n;
+      for (int u = 0; u < T; ++u) least = std::min(least, R.Done[size_t(u)].Row.load(std::memory_order_acquire) + T - 1);
+      known = least;
+      const bool ready = c <= known, failed = !ready && R.FailedAt.load(std::memory_order_acquire) <= c;
+      if (ready || failed) {
+        if (since != std::chrono::steady_clock::time_point{}) waited += std::chrono::steady_clock::now() - since;
+        return ready;
+      }
+      if (since == std::chrono::steady_clock::time_point{}) since = std::chrono::steady_clock::now();
+      if (backoff.Step()) {
+        std::this_thread::yield();
+        backoff.Reset();
+      }
+    }
+  };
+  // A few of the worker's rows at a time are swept column by column, so that
+  // the elements in flight belong to different rows and do not wait for one
+  // another; each element still sees the sequential routine's arithmetic.
+  constexpr int kBlock = 4;
+  // A failed pivot stops a block at its column; the later blocks still do
+  // their columns before it.
+  for (int k0 = t + 1; k0 <= n; k0 += kBlock * T) {
+    bool stopped = false;
+    int rows[kBlock];
+    int count = 0;
+    int from = n + 1;
+    for (int k = k0; k <= n && count < kBlock; k += T) {
+      rows[count++] = k;
+      from = std::min(from, First[k]);
+    }
+    int next = 0;  // the first row of the block not finished yet
+    for (int c = from; next < count; ++c) {
+      if (c == rows[next]) {
+        // Row c has all its columns: its pivot, once every row before it
+        // is finished.
+        const int k = c;
+        VectRPtr rk = A[k];
+        const int fk = First[k];
+        if (!finished(k - 1)) {
+          stopped = true;
+          break;
+        }
+        const double d = rk[k] - (k > fk ? ProfileDot(&rk[fk], &rk[fk], k - fk) : 0.0);
+        if (d <= 1e-17) {
+          R.FailedAt.store(k, std::memory_order_release);
+          stopped = true;
+          break;
+        }
+        rk[k] = std::sqrt(d);
+        R.Done[size_t(t)].Row.store(k, std::memory_order_release);
+        ++next;
+        if (next == count) break;
+      }
+      bool ready = false;
+      for (int r = next; r < count; ++r) {
+        const int k = rows[r];
+        if (First[k] > c || k > Last[c]) continue;
+        if (!ready) {
+          if (!finished(c)) {
+            stopped = true;
+            break;
+          }
+          ready = true;
+        }
+        VectRPtr rk = A[k];
+        const VectRPtr pivot = A[c];
+        const int lo = std::max(First[k], First[c]);
+        rk[c] = (rk[c] - (c > lo ? ProfileDot(&pivot[lo], &rk[lo], c - lo) : 0.0)) / pivot[c];
+      }
+      if (stopped) break;
+    }
+  }
+  if (t == 0) R.CallerWaited = waited;
+  // Every row of this worker is through: nobody waits for it any more.
+  if (R.FailedAt.load(std::memory_order_acquire) > n) R.Done[size_t(t)].Row.store(n, std::memory_order_release);
+}
 
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool) {
@@ -153,63 +267,57 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     return;
   }
   auto& workers = Pool->fWorkers;
-  const int T = int(workers.size());
+  int64_t elements = 0;
+  for (int k = 1; k <= n; ++k) elements += k - First[k];
+  if (elements < kMinMeanRowLength * n) {
+    DecomposeOnCaller(A, n, Status, First, Last);
+    return;
+  }
+  if (Pool->fSkipRuns > 0) {  // the workers were late lately: the caller alone
+    --Pool->fSkipRuns;
+    DecomposeOnCaller(A, n, Status, First, Last);
+    return;
+  }
+  const int T = std::max(1, std::min(int(workers.size()), n / kMinRowsPerWorker));
+  if (T == 1) {  // a pool of one is the sequential order on the caller
+    DecomposeOnCaller(A, n, Status, First, Last);
+    return;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  TCholeskyRun run;
+  run.A = A;
+  run.n = n;
+  run.First = First;
+  run.Last = Last;
+  run.Workers = T;
+  run.Done = std::vector<TCholeskyRun::TCount>(size_t(T));
+  for (int u = 0; u < T; ++u) run.Done[size_t(u)].Row.store(u + 1 - T, std::memory_order_relaxed);
+  run.FailedAt.store(n + 1, std::memory_order_relaxed);
   for (auto& w : workers) {
     w->IndHor = First;
     w->IndVert = Last;
     w->iStep = T;
     w->A = A;
     w->Size = n;
+    w->Run = &run;
   }
-  TSimCholeskyThread& w0 = *workers[0];
-  TStageBarrier barrier{workers};
-  for (int p = 1; p <= n;) {
-    const int q = std::min(n, p + kPanel - 1);
-    // The panel's own rows, pivots included, on the calling thread.
-    int failedAt = 0;
-    for (int r = p; r <= q && !failedAt; ++r) {
-      VectRPtr rr = A[r];
-      const int fr = First[r];
-      for (int c = std::max(p, fr); c < r; ++c) {
-        if (r > Last[c]) continue;
-        const VectRPtr pivot = A[c];
-        const int lo = std::max(fr, First[c]);
-        rr[c] = (rr[c] - (c > lo ? ProfileDot(&pivot[lo], &rr[lo], c - lo) : 0.0)) / pivot[c];
-      }
-      const double d = rr[r] - (r > fr ? ProfileDot(&rr[fr], &rr[fr], r - fr) : 0.0);
-      if (d <= 1e-17)
-        failedAt = r;
-      else
-        rr[r] = std::sqrt(d);
-    }
-    // The panel's columns in the rows below it. After a failed pivot r only
-    // the columns before r are finished, in the rows after r.
-    const int lastCol = failedAt ? failedAt - 1 : q;
-    const int rowFrom = failedAt ? failedAt + 1 : q + 1;
-    if (lastCol >= p) {
-      int rowEnd = 0;
-      for (int c = p; c <= lastCol; ++c) rowEnd = std::max(rowEnd, Last[c]);
-      const int rows = rowEnd - rowFrom + 1;
-      if (rows > 0) {
-        const bool alone = T == 1 || rows < kRowsPerWorker * T;
-        for (int k = 0; k < (alone ? 1 : T); ++k) {
-          TSimCholeskyThread& w = *workers[size_t(k)];
-          w.i = p;
-          w.iLast = lastCol;
-          w.RowFrom = rowFrom;
-          w.iStep = alone ? 1 : T;
-        }
-        for (int k = 1; k < (alone ? 1 : T); ++k) workers[size_t(k)]->SetSimCholeskyStage(scsDecomposition);
-        w0.SetSimCholeskyStage(scsDecomposition);
-        w0.RunStage();
-        if (!alone) barrier.Wait();
-      }
-    }
-    if (failedAt) {
-      Status = 1;
-      return;
-    }
-    p = q + 1;
+  {
+    TStageBarrier barrier{workers, T};
+    for (int k = 1; k < T; ++k) workers[size_t(k)]->SetSimCholeskyStage(scsDecomposition);
+    workers[0]->SetSimCholeskyStage(scsDecomposition);
+    workers[0]->RunStage();
+  }
+  for (auto& w : workers) w->Run = nullptr;
+  if (run.FailedAt.load(std::memory_order_acquire) <= n) Status = 1;
+  // When the caller spent much of the run waiting for rows of the workers
+  // (other programs hold the processors), the next runs go without them,
+  // for longer each time this repeats.
+  const auto total = std::chrono::steady_clock::now() - started;
+  if (run.CallerWaited * 4 > total) {
+    Pool->fSkipSpan = std::clamp(Pool->fSkipSpan * 2, kFirstSkip, kLongestSkip);
+    Pool->fSkipRuns = Pool->fSkipSpan;
+  } else {
+    Pool->fSkipSpan = 0;
   }
 }
 

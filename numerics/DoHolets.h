@@ -15,6 +15,7 @@
 // diagonal too small while substituting (multi-vector solves).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -107,6 +108,25 @@ enum TSimCholeskyStage : int32_t { scsWait, scsDecomposition, scsForwardTrace, s
 
 class TCholeskyThreadPool;
 
+// One parallel factorisation as its workers see it: the matrix, the number
+// of workers sharing the rows, per worker the last row it finished, and the
+// row of a failed pivot (n + 1 while there is none).
+struct TCholeskyRun {
+  struct alignas(64) TCount {
+    std::atomic<int> Row{0};
+  };
+  MatrRPtr A;
+  int n = 0;
+  VectIPtr First, Last;
+  int Workers = 1;
+  std::vector<TCount> Done;
+  alignas(64) std::atomic<int> FailedAt{0};
+  std::chrono::steady_clock::duration CallerWaited{};  // by worker 0
+};
+
+// The rows (t + 1, t + 1 + Workers, ...) of worker t in the run.
+void FactoriseRows(TCholeskyRun& R, int t);
+
 // One worker of the pool. Worker 0 never gets a thread: the calling thread
 // does its share. The other workers run on their own threads; between
 // stages they spin a little, then park until the next stage is set.
@@ -147,14 +167,12 @@ class TSimCholeskyThread {
 
  private:
   void Execute();
-  // The stage and the panel it concerns share one cache line: handing a
-  // panel over moves that one line to the worker and back.
+  // The stage and the run it concerns share one cache line.
   alignas(64) std::atomic<TSimCholeskyStage> fSimCholeskyStage{scsWait};
 
  public:
-  int i = 0;        // the first column of the current panel
-  int iLast = 0;    // its last column
-  int RowFrom = 0;  // the first row below it
+  int i = 0;                    // unused: the rows flow without a column hand-over
+  TCholeskyRun* Run = nullptr;  // the factorisation of the current stage
 
  private:
   alignas(64) std::atomic<bool> fShouldTerminate{false};
@@ -178,6 +196,9 @@ class TCholeskyThreadPool {
  private:
   friend void ProfileCholeskyDecomposeParallel(MatrRPtr, int, int&, VectIPtr, VectIPtr, TCholeskyThreadPool*);
   std::mutex fUse;  // held by the factorisation that drives the pool
+  // Factorisations still left to the caller alone after the workers were
+  // late, and the length of the last such span.
+  int fSkipRuns = 0, fSkipSpan = 0;
   std::vector<std::unique_ptr<TSimCholeskyThread>> fWorkers;
 };
 
