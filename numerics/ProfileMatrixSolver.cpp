@@ -119,8 +119,10 @@ class TDenseElimination {
   TDenseElimination(int N, int M, MatrRPtr a) : n(N), m(M), A(a), L(size_t(N + 1) * kPanel, 0.0) {}
 
   // Steps 1..K; false at a pivot that is zero or too small against fmax.
+  // Absolute: the pivot fails at a magnitude at or below Eps, else at a
+  // ratio to the largest earlier pivot at or below |Eps|.
   template <class TRhs>
-  bool Run(int K, bool RowPivot, double Eps, TRhs& B, VectIPtr RowPerm) {
+  bool Run(int K, bool RowPivot, double Eps, TRhs& B, VectIPtr RowPerm, bool Absolute = false) {
     double fmax = -1;
     for (int kb = 1; kb <= K; kb += kPanel) {
       const int ke = std::min(K, kb + kPanel - 1);
@@ -136,7 +138,7 @@ class TDenseElimination {
           }
         }
         fmax = std::max(fmax, best);
-        if (best == 0 || best / fmax <= std::fabs(Eps)) return false;
+        if (Absolute ? best <= Eps : (best == 0 || best / fmax <= std::fabs(Eps))) return false;
         if (r != k) {
           std::swap(A[r], A[k]);
           std::swap_ranges(Mult(r), Mult(r) + kPanel, Mult(k));
@@ -423,6 +425,14 @@ bool Solve(int n, MatrRPtr A, TRhs& B, double Eps, VectIPtr First, VectIPtr Last
 }
 
 }  // namespace
+
+bool DenseRowPivotSolve(int n, MatrRPtr A, MatrRPtr B, int NRhs, double Eps) {
+  if (n <= 0) return true;
+  TMatrixRhs rhs{B, NRhs};
+  TDenseElimination dense(n, n, A);
+  if (!dense.Run(n, true, Eps, rhs, VectIPtr(), true)) return false;
+  return BackSubstitute(n, n, n, A, rhs, VectIPtr(), VectIPtr(), 0, VectIPtr(), false);
+}
 
 bool ProfileMatrixSolver(int n, MatrRPtr A, VectRPtr B, double Eps, VectIPtr First, VectIPtr Last, int Flags,
                          VectIPtr RowPerm, VectIPtr ColPerm, int m) {
