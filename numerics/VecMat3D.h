@@ -648,19 +648,25 @@ struct TMatrix3 {
   // The inverse as the adjugate over the determinant; false (and the matrix
   // unchanged) when the determinant is exactly 0.
   bool Invert() {
-    const double d = Det();
+    // The determinant by the first row's cofactors, which the inverse needs
+    // anyway; a zero row or column gives exactly 0 as Det does.
+    const double c11 = _[2][2] * _[3][3] - _[2][3] * _[3][2];
+    const double c12 = _[2][3] * _[3][1] - _[2][1] * _[3][3];
+    const double c13 = _[2][1] * _[3][2] - _[2][2] * _[3][1];
+    const double d = _[1][1] * c11 + _[1][2] * c12 + _[1][3] * c13;
     if (d == 0) return false;
-    TMatrix3 c;  // the cofactors over d, transposed when stored
-    c._[1][1] = (_[2][2] * _[3][3] - _[2][3] * _[3][2]) / d;
-    c._[1][2] = -(_[2][1] * _[3][3] - _[2][3] * _[3][1]) / d;
-    c._[1][3] = (_[2][1] * _[3][2] - _[2][2] * _[3][1]) / d;
-    c._[2][1] = -(_[1][2] * _[3][3] - _[1][3] * _[3][2]) / d;
-    c._[2][2] = (_[1][1] * _[3][3] - _[1][3] * _[3][1]) / d;
-    c._[2][3] = -(_[1][1] * _[3][2] - _[1][2] * _[3][1]) / d;
-    c._[3][1] = (_[1][2] * _[2][3] - _[1][3] * _[2][2]) / d;
-    c._[3][2] = -(_[1][1] * _[2][3] - _[1][3] * _[2][1]) / d;
-    c._[3][3] = (_[1][1] * _[2][2] - _[1][2] * _[2][1]) / d;
-    is_T(c);
+    const double r = 1 / d;
+    TMatrix3 c;  // the cofactors times 1/d, stored transposed
+    c._[1][1] = c11 * r;
+    c._[2][1] = c12 * r;
+    c._[3][1] = c13 * r;
+    c._[1][2] = (_[1][3] * _[3][2] - _[1][2] * _[3][3]) * r;
+    c._[2][2] = (_[1][1] * _[3][3] - _[1][3] * _[3][1]) * r;
+    c._[3][2] = (_[1][2] * _[3][1] - _[1][1] * _[3][2]) * r;
+    c._[1][3] = (_[1][2] * _[2][3] - _[1][3] * _[2][2]) * r;
+    c._[2][3] = (_[1][3] * _[2][1] - _[1][1] * _[2][3]) * r;
+    c._[3][3] = (_[1][1] * _[2][2] - _[1][2] * _[2][1]) * r;
+    *this = c;
     return true;
   }
 
