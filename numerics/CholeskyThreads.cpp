@@ -139,27 +139,9 @@ constexpr int kFirstSkip = 8;
 constexpr int kLongestSkip = 256;
 
 // The sequential routine's order, column by column, stopping at a failed
-// pivot as the workers do: the columns before it are complete, nothing from
-// it on is touched.
+// pivot as the workers do.
 void DecomposeOnCaller(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last) {
-  for (int i = 1; i <= n; ++i) {
-    VectRPtr ai = A[i];
-    const int fi = First[i];
-    const double d = ai[i] - (i > fi ? ProfileDot(&ai[fi], &ai[fi], i - fi) : 0.0);
-    if (d <= 1e-17) {
-      Status = 1;
-      return;
-    }
-    const double lii = std::sqrt(d);
-    ai[i] = lii;
-    for (int k = i + 1; k <= Last[i]; ++k) {
-      const int fk = First[k];
-      if (fk > i) continue;
-      VectRPtr ak = A[k];
-      const int lo = std::max(fi, fk);
-      ak[i] = (ak[i] - (i > lo ? ProfileDot(&ai[lo], &ak[lo], i - lo) : 0.0)) / lii;
-    }
-  }
+  ProfileCholeskyColumns(A, n, Status, First, Last, nullptr, true);
 }
 
 }  // namespace

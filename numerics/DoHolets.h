@@ -50,6 +50,11 @@ void SpreadProfileStarts(int n, VectIPtr Src, VectIPtr Dst);
 // Progress, when given, moves every tenth row.
 void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                               TProcessIndicator* Progress = nullptr);
+// The same column by column; with StopAtFailure a failed pivot ends it at
+// its column (the columns before it complete, nothing from it on touched)
+// instead of clearing that column and going on.
+void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
+                            TProcessIndicator* Progress, bool StopAtFailure);
 // Solves A x = b in place, factorising first unless Decomposed (in parallel
 // while the worker pool holds workers).
 void ProfileCholeskySolve(MatrRPtr A, VectRPtr b, int n, int& Status, VectIPtr First, VectIPtr Last,
