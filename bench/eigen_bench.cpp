@@ -88,12 +88,12 @@ void BM_Eigen(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {200, 400, 800})
+  for (int n : {200, 400, 800, 1000})
     for (int v : {0, 1}) b->Args({n, v, 0});
   b->Unit(benchmark::kMillisecond);
 }
 void SizesRef(benchmark::internal::Benchmark* b) {
-  for (int n : {200, 400, 800})
+  for (int n : {200, 400, 800, 1000})
     for (int v : {0, 1}) b->Args({n, v});
   b->Unit(benchmark::kMillisecond);
 }
