@@ -160,7 +160,7 @@ class TSimCholeskyThread {
 
   int ThreadIndex = 0;
   MatrRPtr A;
-  int iStep = 1;  // the number of workers: row a belongs to worker a mod iStep
+  int iStep = 1;  // the workers sharing the rows: row a belongs to worker (a - 1) mod iStep
   int Size = 0;
   // The pivot row and the current column's start and end; the worker keeps
   // them in registers while it works, these stay unused.
@@ -214,8 +214,12 @@ void SetCholeskyThreadCount(int n);
 // The parallel form of ProfileCholeskyDecompose (no progress window), with
 // the same arithmetic for every element. A pivot at or below 1e-17 sets
 // Status 1 and stops the factorisation at that column: the columns before it
-// are factorised, it and the later ones are left as they were. Pool null means the program's pool; a pool that is empty, or in
-// use by another factorisation, leaves the work to the sequential routine.
+// are factorised, it and the later ones are left as they were. Pool null
+// means the program's pool; a pool that is empty, or in use by another
+// factorisation, leaves the work to the sequential routine. A pool of one, a
+// profile whose rows are short on average (under 100 elements left of the
+// diagonal), fewer than 64 rows a worker, and the runs after one in which
+// the caller mostly waited for the workers run on the caller alone.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool = nullptr);
 
