@@ -97,10 +97,11 @@ void SizesRef(benchmark::internal::Benchmark* b) {
     for (int v : {0, 1}) b->Args({n, v});
   b->Unit(benchmark::kMillisecond);
 }
-// The worker pool: eigenvalues of n = 400 and vectors of n = 800 on 1, 2, 4 workers.
+// The worker pool: eigenvalues of n = 400 and 1000, vectors of n = 800, on 1, 2, 4 workers.
 void Pool(benchmark::internal::Benchmark* b) {
   for (int t : {1, 2, 4}) {
     b->Args({400, 0, t});
+    b->Args({1000, 0, t});
     b->Args({800, 1, t});
   }
   b->Unit(benchmark::kMillisecond)->UseRealTime();

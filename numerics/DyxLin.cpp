@@ -1,6 +1,7 @@
 #include "numerics/DyxLin.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -227,6 +228,11 @@ bool QREigenvaluesEqual(double a, double b) {
 
 namespace {
 
+// Solves still left to the caller alone after one in which the workers
+// were late, and the length of the last such span (guarded by the worker
+// list's lock).
+int QRSkipSolves = 0, QRSkipSpan = 0;
+
 // Owns the worker list for one solve and ends the workers' threads when the
 // solve leaves, by any path.
 struct TWorkerSession {
@@ -242,8 +248,16 @@ struct TWorkerSession {
 
 // Splits first..last into parts of about equal weight and runs Job on them,
 // part 0 on the calling thread, the others on the workers 1, 2, ...
+// Wall time of the shared steps and the part of it the caller spent waiting
+// for the workers after its own share.
+struct TShareTiming {
+  std::chrono::steady_clock::duration Total{}, Waited{};
+  int Steps = 0;
+};
+
 template <class Weight>
-void ShareAmongWorkers(TLAJob Job, void* Context, int first, int last, int parts, Weight weight) {
+void ShareAmongWorkers(TLAJob Job, void* Context, int first, int last, int parts, Weight weight,
+                       TShareTiming* Timing = nullptr) {
   if (last < first) return;
   double total = 0;
   for (int x = first; x <= last; ++x) total += weight(x);
@@ -274,8 +288,16 @@ void ShareAmongWorkers(TLAJob Job, void* Context, int first, int last, int parts
     w.Start();
     w.SetQRStage(qrssRange);
   }
+  const auto started = std::chrono::steady_clock::now();
   Job(Context, list[0]->Index1, list[0]->Index2);
+  const auto own = std::chrono::steady_clock::now();
   for (int t = 1; t < used; ++t) list[size_t(t)]->WaitUntilIdle();
+  if (Timing && used > 1) {
+    const auto end = std::chrono::steady_clock::now();
+    Timing->Total += end - started;
+    Timing->Waited += end - own;
+    ++Timing->Steps;
+  }
 }
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
@@ -335,11 +357,19 @@ class TQRSolver {
       const int first = act.front() + 1;  // the first row that meets a rotation above it
       const int parts = SharedParts(n - i);
       if (parts > 1) {
-        ShareAmongWorkers(&TQRSolver::RowsJob, this, first, n, parts,
-                          [&](int k) { return double(before[size_t(k)]) + 1; });
+        ShareAmongWorkers(
+            &TQRSolver::RowsJob, this, first, n, parts, [&](int k) { return double(before[size_t(k)]) + 1; },
+            &timing);
         Blocks(ip1);
-        ShareAmongWorkers(&TQRSolver::ColumnsJob, this, i + 2, n - 1, parts,
-                          [&](int j) { return double(before[size_t(n) + 1] - before[size_t(j) + 1]) + 1; });
+        ShareAmongWorkers(
+            &TQRSolver::ColumnsJob, this, i + 2, n - 1, parts,
+            [&](int j) { return double(before[size_t(n) + 1] - before[size_t(j) + 1]) + 1; }, &timing);
+        // Workers that keep the caller waiting (other programs hold the
+        // processors) cost more than they bring: the rest goes without them.
+        if (timing.Steps >= 4 && timing.Waited * 8 > timing.Total) {
+          workers = 1;
+          WorkersLate = true;
+        }
       } else {
         Sweep(ip1);
       }
@@ -704,6 +734,12 @@ class TQRSolver {
   // and sines, line i + 1 gathered, and per row k the count of rotations in
   // rows above it.
   int workers = 1;
+  TShareTiming timing;
+
+ public:
+  bool WorkersLate = false;  // sharing was given up in this solve
+
+ private:
   std::vector<int> act;
   std::vector<double> ac, as, L;
   std::vector<int> before;
@@ -1006,7 +1042,11 @@ bool QREigenSolve(int n, VectRPtr Eigenvalues, MatrRPtr A, MatrRPtr EV, bool Cal
     CreateLAThreads(LAThreadCount);
     for (auto& w : LAThreads()) w->A = A;
     useWorkers = LAThreads().size() > 1;
-    session.Active = true;
+    if (useWorkers && QRSkipSolves > 0) {
+      --QRSkipSolves;
+      useWorkers = false;
+    }
+    session.Active = useWorkers;
   }
   TQRTransformArray local;
   TQRTransformArray* store = CalcVectors ? (Rotations ? Rotations : &local) : nullptr;
@@ -1020,6 +1060,14 @@ bool QREigenSolve(int n, VectRPtr Eigenvalues, MatrRPtr A, MatrRPtr EV, bool Cal
   }
   TQRSolver solver(n, A, Progress);
   solver.Reduce(store, useWorkers);
+  if (useWorkers) {
+    if (solver.WorkersLate) {
+      QRSkipSpan = std::clamp(QRSkipSpan * 2, 8, 256);
+      QRSkipSolves = QRSkipSpan;
+    } else {
+      QRSkipSpan = 0;
+    }
+  }
   if (!CalcVectors || Rotations) session.StopAll();  // else they share the back-transformation
   if (store) store->shrink_to_fit();
 
