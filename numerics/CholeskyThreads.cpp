@@ -1,18 +1,21 @@
 // The worker pool of the parallel profile Cholesky factorisation.
 //
-// Rows are dealt cyclically: row a belongs to worker (a - 1) mod T. Each
-// worker goes through its rows in order and computes every element of a row
-// from left to right exactly as the sequential routine does (the same inner
-// products, the same division by the pivot), then its pivot. An element of
-// column c needs the rows up to c to be finished; each worker publishes the
-// last row it finished, so that the rows finished by all lie below the
-// smallest of these counts plus T. Rows thus flow through the workers like a
-// pipeline, with no hand-over per column: one stage per factorisation.
+// The rows are cut into blocks of a few consecutive rows, which the caller
+// and the workers take in order, each the next block when it is free. Each
+// block is swept column by column, every element computed exactly as the
+// sequential routine does (the same inner products, the same division by
+// the pivot), each row's pivot as soon as its columns are done. An element
+// of column c needs the rows up to c to be finished; per block the number
+// of its leading rows finished is published, so that every thread knows how
+// far the rows are finished from the first. Rows thus flow through the
+// threads like a pipeline, with no hand-over per column: one stage per
+// factorisation. The caller goes on alone when the workers keep it waiting.
 //
-// Memory order: a worker stores its count with release after writing its
-// row; a reader loads the counts with acquire before reading earlier rows.
-// The stage itself publishes the run's description to the workers and
-// their scsWait publishes the end of their work to the caller.
+// Memory order: a thread stores a block's count with release after writing
+// the row; a reader loads the counts with acquire before reading earlier
+// rows. The stage itself publishes the run's description to the workers and
+// their scsWait publishes the end of their work to the caller. Taking a
+// block is the one read-modify-write instruction, once per block.
 //
 // A pivot at or below 1e-17 in row r can only be found once every row
 // before r is finished; it stops every row at column r, so the columns
@@ -146,12 +149,13 @@ void DecomposeOnCaller(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr 
 
 }  // namespace
 
-// The rows of worker t (0-based) of the run, in order.
 void FactoriseRows(TCholeskyRun& R, int t) {
-  const int T = R.Workers, n = R.n;
+  constexpr int kBlock = TCholeskyRun::kBlock;
+  const int n = R.n, blocks = int(R.Finished.size());
   MatrRPtr A = R.A;
   VectIPtr First = R.First, Last = R.Last;
-  int known = 0;  // every row up to this one is finished
+  int doneBlocks = 0;  // blocks finished whole, from the first
+  int known = 0;       // every row up to this one is finished
   TSpinBackoff backoff;
   std::chrono::steady_clock::duration waited{};
   // Whether every row up to c is finished; false when a failed pivot at or
@@ -161,9 +165,13 @@ void FactoriseRows(TCholeskyRun& R, int t) {
     backoff.Reset();
     std::chrono::steady_clock::time_point since{};
     for (;;) {
-      int least = n;
-      for (int u = 0; u < T; ++u) least = std::min(least, R.Done[size_t(u)].Row.load(std::memory_order_acquire) + T - 1);
-      known = least;
+      while (doneBlocks < blocks &&
+             R.Finished[size_t(doneBlocks)].load(std::memory_order_acquire) ==
+                 std::min(kBlock, n - doneBlocks * kBlock))
+        ++doneBlocks;
+      known = doneBlocks < blocks
+                  ? doneBlocks * kBlock + R.Finished[size_t(doneBlocks)].load(std::memory_order_acquire)
+                  : n;
       const bool ready = c <= known, failed = !ready && R.FailedAt.load(std::memory_order_acquire) <= c;
       if (ready || failed) {
         if (since != std::chrono::steady_clock::time_point{}) waited += std::chrono::steady_clock::now() - since;
@@ -176,24 +184,23 @@ void FactoriseRows(TCholeskyRun& R, int t) {
       }
     }
   };
-  // A few of the worker's rows at a time are swept column by column, so that
-  // the elements in flight belong to different rows and do not wait for one
-  // another; each element still sees the sequential routine's arithmetic.
-  constexpr int kBlock = 4;
-  // A failed pivot stops a block at its column; the later blocks still do
-  // their columns before it.
-  for (int k0 = t + 1; k0 <= n; k0 += kBlock * T) {
+  // A block of rows is swept column by column, so that the elements in
+  // flight belong to different rows and do not wait for one another; each
+  // element still sees the sequential routine's arithmetic. A failed pivot
+  // stops a block at its column; the later blocks still do their columns
+  // before it.
+  int taken = 0;
+  for (;;) {
+    if (t != 0 && R.CallerAlone.load(std::memory_order_acquire)) break;
+    const int b = R.NextBlock.fetch_add(1, std::memory_order_relaxed);
+    if (b >= blocks) break;
+    const int k0 = b * kBlock + 1, count = std::min(kBlock, n - b * kBlock);
+    int from = k0;
+    for (int r = 0; r < count; ++r) from = std::min(from, First[k0 + r]);
     bool stopped = false;
-    int rows[kBlock];
-    int count = 0;
-    int from = n + 1;
-    for (int k = k0; k <= n && count < kBlock; k += T) {
-      rows[count++] = k;
-      from = std::min(from, First[k]);
-    }
     int next = 0;  // the first row of the block not finished yet
     for (int c = from; next < count; ++c) {
-      if (c == rows[next]) {
+      if (c == k0 + next) {
         // Row c has all its columns: its pivot, once every row before it
         // is finished.
         const int k = c;
@@ -210,13 +217,13 @@ void FactoriseRows(TCholeskyRun& R, int t) {
           break;
         }
         rk[k] = std::sqrt(d);
-        R.Done[size_t(t)].Row.store(k, std::memory_order_release);
         ++next;
+        R.Finished[size_t(b)].store(next, std::memory_order_release);
         if (next == count) break;
       }
       bool ready = false;
       for (int r = next; r < count; ++r) {
-        const int k = rows[r];
+        const int k = k0 + r;
         if (First[k] > c || k > Last[c]) continue;
         if (!ready) {
           if (!finished(c)) {
@@ -232,10 +239,15 @@ void FactoriseRows(TCholeskyRun& R, int t) {
       }
       if (stopped) break;
     }
+    // The caller finishes alone when it has spent much of the run so far
+    // waiting for rows of the workers (other programs hold the processors):
+    // the workers take no further block, and only their blocks in hand are
+    // still waited for.
+    if (t == 0 && ++taken >= 8 && !R.CallerAlone.load(std::memory_order_relaxed) &&
+        waited * 8 > std::chrono::steady_clock::now() - R.Started)
+      R.CallerAlone.store(true, std::memory_order_release);
   }
   if (t == 0) R.CallerWaited = waited;
-  // Every row of this worker is through: nobody waits for it any more.
-  if (R.FailedAt.load(std::memory_order_acquire) > n) R.Done[size_t(t)].Row.store(n, std::memory_order_release);
 }
 
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
@@ -265,16 +277,16 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     DecomposeOnCaller(A, n, Status, First, Last);
     return;
   }
-  const auto started = std::chrono::steady_clock::now();
   TCholeskyRun run;
   run.A = A;
   run.n = n;
   run.First = First;
   run.Last = Last;
   run.Workers = T;
-  run.Done = std::vector<TCholeskyRun::TCount>(size_t(T));
-  for (int u = 0; u < T; ++u) run.Done[size_t(u)].Row.store(u + 1 - T, std::memory_order_relaxed);
+  run.Finished = std::vector<std::atomic<int>>(size_t((n + TCholeskyRun::kBlock - 1) / TCholeskyRun::kBlock));
+  for (auto& f : run.Finished) f.store(0, std::memory_order_relaxed);
   run.FailedAt.store(n + 1, std::memory_order_relaxed);
+  run.Started = std::chrono::steady_clock::now();
   for (auto& w : workers) {
     w->IndHor = First;
     w->IndVert = Last;
@@ -294,8 +306,8 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
   // When the caller spent much of the run waiting for rows of the workers
   // (other programs hold the processors), the next runs go without them,
   // for longer each time this repeats.
-  const auto total = std::chrono::steady_clock::now() - started;
-  if (run.CallerWaited * 4 > total) {
+  const auto total = std::chrono::steady_clock::now() - run.Started;
+  if (run.CallerAlone.load(std::memory_order_relaxed) || run.CallerWaited * 4 > total) {
     Pool->fSkipSpan = std::clamp(Pool->fSkipSpan * 2, kFirstSkip, kLongestSkip);
     Pool->fSkipRuns = Pool->fSkipSpan;
   } else {

@@ -113,23 +113,26 @@ enum TSimCholeskyStage : int32_t { scsWait, scsDecomposition, scsForwardTrace, s
 
 class TCholeskyThreadPool;
 
-// One parallel factorisation as its workers see it: the matrix, the number
-// of workers sharing the rows, per worker the last row it finished, and the
-// row of a failed pivot (n + 1 while there is none).
+// One parallel factorisation as its workers see it: the matrix, blocks of
+// kBlock consecutive rows taken in order by whoever is free, per block the
+// number of its leading rows finished, the row of a failed pivot (n + 1
+// while there is none), and the caller's decision to finish alone.
 struct TCholeskyRun {
-  struct alignas(64) TCount {
-    std::atomic<int> Row{0};
-  };
+  static constexpr int kBlock = 4;
   MatrRPtr A;
   int n = 0;
   VectIPtr First, Last;
   int Workers = 1;
-  std::vector<TCount> Done;
+  std::vector<std::atomic<int>> Finished;  // per block
+  alignas(64) std::atomic<int> NextBlock{0};
   alignas(64) std::atomic<int> FailedAt{0};
+  std::atomic<bool> CallerAlone{false};
+  std::chrono::steady_clock::time_point Started;
   std::chrono::steady_clock::duration CallerWaited{};  // by worker 0
 };
 
-// The rows (t + 1, t + 1 + Workers, ...) of worker t in the run.
+// Worker t's part of the run: blocks until none is left (or, for the
+// workers, until the caller goes on alone).
 void FactoriseRows(TCholeskyRun& R, int t);
 
 // One worker of the pool. Worker 0 never gets a thread: the calling thread
