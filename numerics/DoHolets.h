@@ -163,7 +163,7 @@ class TSimCholeskyThread {
 
   int ThreadIndex = 0;
   MatrRPtr A;
-  int iStep = 1;  // the workers sharing the rows: row a belongs to worker (a - 1) mod iStep
+  int iStep = 1;  // the number of threads sharing the current run
   int Size = 0;
   // The pivot row and the current column's start and end; the worker keeps
   // them in registers while it works, these stay unused.
