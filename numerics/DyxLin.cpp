@@ -247,7 +247,7 @@ struct TWorkerSession {
 };
 
 // Splits first..last into parts of about equal weight and runs Job on them,
-// part 0 on the calling thread, the others on the workers 1, 2, ...
+// share 0 on the calling thread, the others on the workers 1, 2, ...
 // Wall time of the shared steps and the part of it the caller spent waiting
 // for the workers after its own share.
 struct TShareTiming {
