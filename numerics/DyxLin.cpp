@@ -1127,7 +1127,7 @@ bool QREigenSolve(int n, VectRPtr Eigenvalues, MatrRPtr A, MatrRPtr EV, bool Cal
     if (Progress) Progress->SetPBPosition(0);
     // A panel is worth handing over when the store is long.
     const int parts = int64_t(store->size() * TPanelTransform::kPanel) >= LASharedWorkPerPart ? count : 1;
-    if (session.Active && parts > 1) {
+    if (session.Active && parts > 1 && !solver.WorkersLate) {
       ShareAmongWorkers(&TPanelTransform::Job, &panels, 0, count - 1, parts, [](int) { return 1.0; });
     } else {
       panels.Run(0, count - 1, Progress);
