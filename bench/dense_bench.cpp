@@ -1,9 +1,11 @@
 // Dense solvers, the general solve on a banded profile, the Newton solver
-// and the scalar root finders. LAPACK's dgesv is the reference for the dense
-// solves. Every solve works in place, so each iteration copies the system
+// and the scalar root finders. LAPACK's dgesv and Eigen's PartialPivLU are
+// the references for the dense solves. Every solve works in place, so each iteration copies the system
 // first (for LAPACK as well).
 
 #include <benchmark/benchmark.h>
+
+#include <Eigen/LU>
 
 #include <cmath>
 #include <cstring>
@@ -67,7 +69,7 @@ void BM_GaussCalc(benchmark::State& state) {
     benchmark::DoNotOptimize(ok);
   }
 }
-BENCHMARK(BM_GaussCalc)->Arg(50)->Arg(200)->Arg(500);
+BENCHMARK(BM_GaussCalc)->Arg(50)->Arg(200)->Arg(500)->Arg(1000);
 
 void BM_GaussJordanSolve(benchmark::State& state) {
   TSystem s(int(state.range(0)));
@@ -88,7 +90,7 @@ void BM_ProfileMatrixSolverDense(benchmark::State& state) {
     benchmark::DoNotOptimize(ok);
   }
 }
-BENCHMARK(BM_ProfileMatrixSolverDense)->Arg(50)->Arg(200)->Arg(500);
+BENCHMARK(BM_ProfileMatrixSolverDense)->Arg(50)->Arg(200)->Arg(500)->Arg(1000);
 
 void BM_LapackDgesv(benchmark::State& state) {
   const int n = int(state.range(0)), one = 1;
@@ -103,7 +105,22 @@ void BM_LapackDgesv(benchmark::State& state) {
     benchmark::DoNotOptimize(info);
   }
 }
-BENCHMARK(BM_LapackDgesv)->Arg(50)->Arg(200)->Arg(500);
+BENCHMARK(BM_LapackDgesv)->Arg(50)->Arg(200)->Arg(500)->Arg(1000);
+
+void BM_EigenPartialPivLU(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const std::vector<double> values = RandomSystem(n, 1);
+  const Eigen::MatrixXd a = Eigen::Map<const Eigen::MatrixXd>(values.data(), n, n);
+  const Eigen::VectorXd b = Eigen::VectorXd::Ones(n);
+  Eigen::PartialPivLU<Eigen::MatrixXd> lu(n);
+  Eigen::VectorXd x(n);
+  for (auto _ : state) {
+    lu.compute(a);  // copies the matrix, as the others refill theirs
+    x = lu.solve(b);
+    benchmark::DoNotOptimize(x.data());
+  }
+}
+BENCHMARK(BM_EigenPartialPivLU)->Arg(50)->Arg(200)->Arg(500)->Arg(1000);
 
 // The moment system of a cubic spline: tridiagonal on a banded profile.
 void BM_ProfileMatrixSolverBanded(benchmark::State& state) {

@@ -67,14 +67,18 @@ ProfileSystem* Banded(int n, int hb) {
   return s;
 }
 
-ProfileSystem& BandedSystem() {
-  static ProfileSystem* s = Banded(20000, 200);
-  return *s;
+// n = 20000 with half-band 200, or with the half-band asked for.
+ProfileSystem& BandedSystem(int hb = 200) {
+  static ProfileSystem* s200 = Banded(20000, 200);
+  if (hb == 200) return *s200;
+  static ProfileSystem* s50 = Banded(20000, 50);
+  return *s50;
 }
 
+// range(0) workers (0: the sequential routine), range(1) the half-band.
 void BM_ProfileCholesky(benchmark::State& state) {
   const int workers = int(state.range(0));
-  ProfileSystem& s = BandedSystem();
+  ProfileSystem& s = BandedSystem(int(state.range(1)));
   const int oldCount = ProcessorCount;
   ProcessorCount = std::max(ProcessorCount, workers);
   SetCholeskyThreadCount(workers);
@@ -92,7 +96,10 @@ void BM_ProfileCholesky(benchmark::State& state) {
   SetCholeskyThreadCount(0);
   ProcessorCount = oldCount;
 }
-BENCHMARK(BM_ProfileCholesky)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProfileCholesky)
+    ->ArgsProduct({{0, 1, 2, 4}, {50, 200}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LapackDpbtrf(benchmark::State& state) {
   ProfileSystem& s = BandedSystem();

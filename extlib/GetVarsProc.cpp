@@ -1,11 +1,16 @@
 #include "extlib/GetVarsProc.h"
 
+#include <string>
+
 #include "numerics/Gauss.h"
 #include "numerics/Orientation.h"
 
 namespace zq::extlib {
 
 namespace {
+
+// The message type of an error in the table's message slot.
+constexpr int32_t kMessageError = 1;
 
 // The slots' entry points: the table's calling convention over the numerics
 // routines. Nothing here raises into foreign code.
@@ -44,6 +49,14 @@ void MkVectAngSlot(double* angle, Coordin* rvect, const Trans_Matr* a1) noexcept
 void GetRotAnglesSlot(const Trans_Matr* A, int32_t i, int32_t j, int32_t k, double* ai, double* aj,
                       double* ak) noexcept {
   numerics::GetRotAngles(M(A), i, j, k, *ai, *aj, *ak);
+  // A library may pass any integers: a sequence that is none gives zero
+  // angles and an error message through the table's message slot.
+  if (!numerics::IsRotationSequence(i, j, k) && GetVarsProc.ZQMessage) {
+    const std::string text = "GetRotAngles: " + std::to_string(i) + "-" + std::to_string(j) + "-" +
+                             std::to_string(k) + " is not a sequence of rotations";
+    const std::u16string wide(text.begin(), text.end());
+    GetVarsProc.ZQMessage(wide.c_str(), kMessageError);
+  }
 }
 void TransposeSlot(Trans_Matr* matrix) noexcept {
   numerics::TMatrix3 m = M(matrix);

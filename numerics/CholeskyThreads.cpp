@@ -1,19 +1,28 @@
 // The worker pool of the parallel profile Cholesky factorisation.
 //
-// The columns are taken in panels of a few columns. For each panel the
-// calling thread first finishes the panel's own rows (the small triangle on
-// the diagonal and their pivots); then every worker eliminates the panel's
-// columns from its rows below the panel, row a belonging to worker
-// a mod (number of workers) for the whole factorisation. Each element is
-// computed with exactly the arithmetic of the sequential routine.
+// The rows are cut into blocks of a few consecutive rows, which the caller
+// and the workers take in order, each the next block when it is free. Each
+// block is swept column by column, every element computed exactly as the
+// sequential routine does (the same inner products, the same division by
+// the pivot), each row's pivot as soon as its columns are done. An element
+// of column c needs the rows up to c to be finished; per block the number
+// of its leading rows finished is published, so that every thread knows how
+// far the rows are finished from the first. Rows thus flow through the
+// threads like a pipeline, with no hand-over per column: one stage per
+// factorisation. The caller goes on alone when the workers keep it waiting.
 //
-// Stage protocol: the calling thread writes a worker's work fields and then
-// its stage with a release store; the worker reads the stage with an acquire
-// load, does its rows and stores scsWait with release; the caller reads the
-// rows of the other workers only after an acquire load of scsWait from each.
-// Every worker thus sees the rows of earlier panels, whoever computed them.
+// Memory order: a thread stores a block's count with release after writing
+// the row; a reader loads the counts with acquire before reading earlier
+// rows. The stage itself publishes the run's description to the workers and
+// their scsWait publishes the end of their work to the caller. Taking a
+// block is the one read-modify-write instruction, once per block.
+//
+// A pivot at or below 1e-17 in row r can only be found once every row
+// before r is finished; it stops every row at column r, so the columns
+// before r are complete and nothing from column r on is touched.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <system_error>
 
@@ -43,23 +52,7 @@ void TSimCholeskyThread::Start() {
 void TSimCholeskyThread::RunStage() {
   const TSimCholeskyStage stage = fSimCholeskyStage.load(std::memory_order_acquire);
   if (stage == scsWait) return;
-  if (stage == scsDecomposition) {
-    const int p = i, q = iLast, from = RowFrom;
-    int rowEnd = 0;
-    for (int c = p; c <= q; ++c) rowEnd = std::max(rowEnd, IndVert[c]);
-    int a = from + ((ThreadIndex - from) % iStep + iStep) % iStep;
-    for (; a <= rowEnd; a += iStep) {
-      const int fa = IndHor[a];
-      if (fa > q) continue;
-      VectRPtr ra = A[a];
-      for (int c = std::max(p, fa); c <= q; ++c) {
-        if (a > IndVert[c]) continue;
-        const VectRPtr pivot = A[c];
-        const int lo = std::max(fa, IndHor[c]);
-        ra[c] = (ra[c] - (c > lo ? ProfileDot(&pivot[lo], &ra[lo], c - lo) : 0.0)) / pivot[c];
-      }
-    }
-  }
+  if (stage == scsDecomposition && Run) FactoriseRows(*Run, ThreadIndex);
   fSimCholeskyStage.store(scsWait, std::memory_order_release);
   fSimCholeskyStage.notify_all();  // a caller may sleep on the stage
 }
@@ -96,6 +89,7 @@ TCholeskyThreadPool::~TCholeskyThreadPool() { SetCount(0); }
 
 void TCholeskyThreadPool::SetCount(int n) {
   std::lock_guard<std::mutex> lock(fUse);
+  fSkipRuns = fSkipSpan = 0;
   n = std::min(n, ProcessorCount);
   fWorkers.clear();  // each worker ends its thread and is joined
   if (n <= 0) return;
@@ -128,19 +122,133 @@ namespace {
 // factorisation leaves early.
 struct TStageBarrier {
   std::vector<std::unique_ptr<TSimCholeskyThread>>& Workers;
+  int Used = 1;
   void Wait() {
-    for (size_t k = 1; k < Workers.size(); ++k) Workers[k]->WaitUntilIdle();
+    for (int k = 1; k < Used; ++k) Workers[size_t(k)]->WaitUntilIdle();
   }
   ~TStageBarrier() { Wait(); }
 };
 
-// Panels with fewer rows below them than this (per worker) are done by the
-// caller alone: handing them out would cost more than it saves.
-constexpr int kRowsPerWorker = 4;
-// Columns per panel: one hand-over to the workers for this many columns.
-constexpr int kPanel = 16;
+// The workers share a factorisation only when its rows are long enough on
+// average (elements left of the diagonal) that the work of a row outweighs
+// passing finished rows between processors; shorter rows go the sequential
+// way on the caller.
+constexpr int64_t kMinMeanRowLength = 100;
+// and when every worker gets this many rows.
+constexpr int kMinRowsPerWorker = 64;
+// Runs left to the caller after a run in which the workers were late: the
+// first time, and at most when it keeps happening.
+constexpr int kFirstSkip = 8;
+constexpr int kLongestSkip = 256;
+
+// The sequential routine's order, column by column, stopping at a failed
+// pivot as the workers do.
+void DecomposeOnCaller(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last) {
+  ProfileCholeskyColumns(A, n, Status, First, Last, nullptr, true);
+}
 
 }  // namespace
+
+void FactoriseRows(TCholeskyRun& R, int t) {
+  constexpr int kBlock = TCholeskyRun::kBlock;
+  const int n = R.n, blocks = int(R.Finished.size());
+  MatrRPtr A = R.A;
+  VectIPtr First = R.First, Last = R.Last;
+  int doneBlocks = 0;  // blocks finished whole, from the first
+  int known = 0;       // every row up to this one is finished
+  TSpinBackoff backoff;
+  std::chrono::steady_clock::duration waited{};
+  // Whether every row up to c is finished; false when a failed pivot at or
+  // before c stops the rows.
+  auto finished = [&](int c) {
+    if (c <= known) return true;
+    backoff.Reset();
+    std::chrono::steady_clock::time_point since{};
+    for (;;) {
+      while (doneBlocks < blocks &&
+             R.Finished[size_t(doneBlocks)].load(std::memory_order_acquire) ==
+                 std::min(kBlock, n - doneBlocks * kBlock))
+        ++doneBlocks;
+      known = doneBlocks < blocks
+                  ? doneBlocks * kBlock + R.Finished[size_t(doneBlocks)].load(std::memory_order_acquire)
+                  : n;
+      const bool ready = c <= known, failed = !ready && R.FailedAt.load(std::memory_order_acquire) <= c;
+      if (ready || failed) {
+        if (since != std::chrono::steady_clock::time_point{}) waited += std::chrono::steady_clock::now() - since;
+        return ready;
+      }
+      if (since == std::chrono::steady_clock::time_point{}) since = std::chrono::steady_clock::now();
+      if (backoff.Step()) {
+        std::this_thread::yield();
+        backoff.Reset();
+      }
+    }
+  };
+  // A block of rows is swept column by column, so that the elements in
+  // flight belong to different rows and do not wait for one another; each
+  // element still sees the sequential routine's arithmetic. A failed pivot
+  // stops a block at its column; the later blocks still do their columns
+  // before it.
+  int taken = 0;
+  for (;;) {
+    if (t != 0 && R.CallerAlone.load(std::memory_order_acquire)) break;
+    const int b = R.NextBlock.fetch_add(1, std::memory_order_relaxed);
+    if (b >= blocks) break;
+    const int k0 = b * kBlock + 1, count = std::min(kBlock, n - b * kBlock);
+    int from = k0;
+    for (int r = 0; r < count; ++r) from = std::min(from, First[k0 + r]);
+    bool stopped = false;
+    int next = 0;  // the first row of the block not finished yet
+    for (int c = from; next < count; ++c) {
+      if (c == k0 + next) {
+        // Row c has all its columns: its pivot, once every row before it
+        // is finished.
+        const int k = c;
+        VectRPtr rk = A[k];
+        const int fk = First[k];
+        if (!finished(k - 1)) {
+          stopped = true;
+          break;
+        }
+        const double d = rk[k] - (k > fk ? ProfileDot(&rk[fk], &rk[fk], k - fk) : 0.0);
+        if (d <= 1e-17) {
+          R.FailedAt.store(k, std::memory_order_release);
+          stopped = true;
+          break;
+        }
+        rk[k] = std::sqrt(d);
+        ++next;
+        R.Finished[size_t(b)].store(next, std::memory_order_release);
+        if (next == count) break;
+      }
+      bool ready = false;
+      for (int r = next; r < count; ++r) {
+        const int k = k0 + r;
+        if (First[k] > c || k > Last[c]) continue;
+        if (!ready) {
+          if (!finished(c)) {
+            stopped = true;
+            break;
+          }
+          ready = true;
+        }
+        VectRPtr rk = A[k];
+        const VectRPtr pivot = A[c];
+        const int lo = std::max(First[k], First[c]);
+        rk[c] = (rk[c] - (c > lo ? ProfileDot(&pivot[lo], &rk[lo], c - lo) : 0.0)) / pivot[c];
+      }
+      if (stopped) break;
+    }
+    // The caller finishes alone when it has spent much of the run so far
+    // waiting for rows of the workers (other programs hold the processors):
+    // the workers take no further block, and only their blocks in hand are
+    // still waited for.
+    if (t == 0 && ++taken >= 8 && !R.CallerAlone.load(std::memory_order_relaxed) &&
+        waited * 8 > std::chrono::steady_clock::now() - R.Started)
+      R.CallerAlone.store(true, std::memory_order_release);
+  }
+  if (t == 0) R.CallerWaited = waited;
+}
 
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool) {
@@ -153,63 +261,57 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     return;
   }
   auto& workers = Pool->fWorkers;
-  const int T = int(workers.size());
+  int64_t elements = 0;
+  for (int k = 1; k <= n; ++k) elements += k - First[k];
+  if (elements < kMinMeanRowLength * n) {
+    DecomposeOnCaller(A, n, Status, First, Last);
+    return;
+  }
+  if (Pool->fSkipRuns > 0) {  // the workers were late lately: the caller alone
+    --Pool->fSkipRuns;
+    DecomposeOnCaller(A, n, Status, First, Last);
+    return;
+  }
+  const int T = std::max(1, std::min(int(workers.size()), n / kMinRowsPerWorker));
+  if (T == 1) {  // a pool of one is the sequential order on the caller
+    DecomposeOnCaller(A, n, Status, First, Last);
+    return;
+  }
+  TCholeskyRun run;
+  run.A = A;
+  run.n = n;
+  run.First = First;
+  run.Last = Last;
+  run.Workers = T;
+  run.Finished = std::vector<std::atomic<int>>(size_t((n + TCholeskyRun::kBlock - 1) / TCholeskyRun::kBlock));
+  for (auto& f : run.Finished) f.store(0, std::memory_order_relaxed);
+  run.FailedAt.store(n + 1, std::memory_order_relaxed);
+  run.Started = std::chrono::steady_clock::now();
   for (auto& w : workers) {
     w->IndHor = First;
     w->IndVert = Last;
     w->iStep = T;
     w->A = A;
     w->Size = n;
+    w->Run = &run;
   }
-  TSimCholeskyThread& w0 = *workers[0];
-  TStageBarrier barrier{workers};
-  for (int p = 1; p <= n;) {
-    const int q = std::min(n, p + kPanel - 1);
-    // The panel's own rows, pivots included, on the calling thread.
-    int failedAt = 0;
-    for (int r = p; r <= q && !failedAt; ++r) {
-      VectRPtr rr = A[r];
-      const int fr = First[r];
-      for (int c = std::max(p, fr); c < r; ++c) {
-        if (r > Last[c]) continue;
-        const VectRPtr pivot = A[c];
-        const int lo = std::max(fr, First[c]);
-        rr[c] = (rr[c] - (c > lo ? ProfileDot(&pivot[lo], &rr[lo], c - lo) : 0.0)) / pivot[c];
-      }
-      const double d = rr[r] - (r > fr ? ProfileDot(&rr[fr], &rr[fr], r - fr) : 0.0);
-      if (d <= 1e-17)
-        failedAt = r;
-      else
-        rr[r] = std::sqrt(d);
-    }
-    // The panel's columns in the rows below it. After a failed pivot r only
-    // the columns before r are finished, in the rows after r.
-    const int lastCol = failedAt ? failedAt - 1 : q;
-    const int rowFrom = failedAt ? failedAt + 1 : q + 1;
-    if (lastCol >= p) {
-      int rowEnd = 0;
-      for (int c = p; c <= lastCol; ++c) rowEnd = std::max(rowEnd, Last[c]);
-      const int rows = rowEnd - rowFrom + 1;
-      if (rows > 0) {
-        const bool alone = T == 1 || rows < kRowsPerWorker * T;
-        for (int k = 0; k < (alone ? 1 : T); ++k) {
-          TSimCholeskyThread& w = *workers[size_t(k)];
-          w.i = p;
-          w.iLast = lastCol;
-          w.RowFrom = rowFrom;
-          w.iStep = alone ? 1 : T;
-        }
-        for (int k = 1; k < (alone ? 1 : T); ++k) workers[size_t(k)]->SetSimCholeskyStage(scsDecomposition);
-        w0.SetSimCholeskyStage(scsDecomposition);
-        w0.RunStage();
-        if (!alone) barrier.Wait();
-      }
-    }
-    if (failedAt) {
-      Status = 1;
-      return;
-    }
-    p = q + 1;
+  {
+    TStageBarrier barrier{workers, T};
+    for (int k = 1; k < T; ++k) workers[size_t(k)]->SetSimCholeskyStage(scsDecomposition);
+    workers[0]->SetSimCholeskyStage(scsDecomposition);
+    workers[0]->RunStage();
+  }
+  for (auto& w : workers) w->Run = nullptr;
+  if (run.FailedAt.load(std::memory_order_acquire) <= n) Status = 1;
+  // When the caller spent much of the run waiting for rows of the workers
+  // (other programs hold the processors), the next runs go without them,
+  // for longer each time this repeats.
+  const auto total = std::chrono::steady_clock::now() - run.Started;
+  if (run.CallerAlone.load(std::memory_order_relaxed) || run.CallerWaited * 4 > total) {
+    Pool->fSkipSpan = std::clamp(Pool->fSkipSpan * 2, kFirstSkip, kLongestSkip);
+    Pool->fSkipRuns = Pool->fSkipSpan;
+  } else {
+    Pool->fSkipSpan = 0;
   }
 }
 

@@ -73,6 +73,11 @@ void SpreadProfileStarts(int n, VectIPtr Src, VectIPtr Dst) {
 
 void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                               TProcessIndicator* Progress) {
+  ProfileCholeskyColumns(A, n, Status, First, Last, Progress, false);
+}
+
+void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
+                            TProcessIndicator* Progress, bool StopAtFailure) {
   Status = 0;
   for (int i = 1; i <= n; ++i) {
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
@@ -81,6 +86,7 @@ void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, Ve
     const double d = ai[i] - RowDot(ai, ai, fi, i);
     if (d <= 1e-17) {
       Status = 1;
+      if (StopAtFailure) return;
       ai[i] = 0;
       for (int k = i + 1; k <= Last[i]; ++k)
         if (First[k] <= i) A[k][i] = 0;

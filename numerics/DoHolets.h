@@ -15,6 +15,7 @@
 // diagonal too small while substituting (multi-vector solves).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,11 @@ void SpreadProfileStarts(int n, VectIPtr Src, VectIPtr Dst);
 // Progress, when given, moves every tenth row.
 void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                               TProcessIndicator* Progress = nullptr);
+// The same column by column; with StopAtFailure a failed pivot ends it at
+// its column (the columns before it complete, nothing from it on touched)
+// instead of clearing that column and going on.
+void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
+                            TProcessIndicator* Progress, bool StopAtFailure);
 // Solves A x = b in place, factorising first unless Decomposed (in parallel
 // while the worker pool holds workers).
 void ProfileCholeskySolve(MatrRPtr A, VectRPtr b, int n, int& Status, VectIPtr First, VectIPtr Last,
@@ -107,6 +113,28 @@ enum TSimCholeskyStage : int32_t { scsWait, scsDecomposition, scsForwardTrace, s
 
 class TCholeskyThreadPool;
 
+// One parallel factorisation as its workers see it: the matrix, blocks of
+// kBlock consecutive rows taken in order by whoever is free, per block the
+// number of its leading rows finished, the row of a failed pivot (n + 1
+// while there is none), and the caller's decision to finish alone.
+struct TCholeskyRun {
+  static constexpr int kBlock = 4;
+  MatrRPtr A;
+  int n = 0;
+  VectIPtr First, Last;
+  int Workers = 1;
+  std::vector<std::atomic<int>> Finished;  // per block
+  alignas(64) std::atomic<int> NextBlock{0};
+  alignas(64) std::atomic<int> FailedAt{0};
+  std::atomic<bool> CallerAlone{false};
+  std::chrono::steady_clock::time_point Started;
+  std::chrono::steady_clock::duration CallerWaited{};  // by worker 0
+};
+
+// Worker t's part of the run: blocks until none is left (or, for the
+// workers, until the caller goes on alone).
+void FactoriseRows(TCholeskyRun& R, int t);
+
 // One worker of the pool. Worker 0 never gets a thread: the calling thread
 // does its share. The other workers run on their own threads; between
 // stages they spin a little, then park until the next stage is set.
@@ -135,7 +163,7 @@ class TSimCholeskyThread {
 
   int ThreadIndex = 0;
   MatrRPtr A;
-  int iStep = 1;  // the number of workers: row a belongs to worker a mod iStep
+  int iStep = 1;  // the number of threads sharing the current run
   int Size = 0;
   // The pivot row and the current column's start and end; the worker keeps
   // them in registers while it works, these stay unused.
@@ -147,14 +175,12 @@ class TSimCholeskyThread {
 
  private:
   void Execute();
-  // The stage and the panel it concerns share one cache line: handing a
-  // panel over moves that one line to the worker and back.
+  // The stage and the run it concerns share one cache line.
   alignas(64) std::atomic<TSimCholeskyStage> fSimCholeskyStage{scsWait};
 
  public:
-  int i = 0;        // the first column of the current panel
-  int iLast = 0;    // its last column
-  int RowFrom = 0;  // the first row below it
+  int i = 0;                    // unused: the rows flow without a column hand-over
+  TCholeskyRun* Run = nullptr;  // the factorisation of the current stage
 
  private:
   alignas(64) std::atomic<bool> fShouldTerminate{false};
@@ -178,6 +204,9 @@ class TCholeskyThreadPool {
  private:
   friend void ProfileCholeskyDecomposeParallel(MatrRPtr, int, int&, VectIPtr, VectIPtr, TCholeskyThreadPool*);
   std::mutex fUse;  // held by the factorisation that drives the pool
+  // Factorisations still left to the caller alone after the workers were
+  // late, and the length of the last such span.
+  int fSkipRuns = 0, fSkipSpan = 0;
   std::vector<std::unique_ptr<TSimCholeskyThread>> fWorkers;
 };
 
@@ -188,8 +217,12 @@ void SetCholeskyThreadCount(int n);
 // The parallel form of ProfileCholeskyDecompose (no progress window), with
 // the same arithmetic for every element. A pivot at or below 1e-17 sets
 // Status 1 and stops the factorisation at that column: the columns before it
-// are factorised, it and the later ones are left as they were. Pool null means the program's pool; a pool that is empty, or in
-// use by another factorisation, leaves the work to the sequential routine.
+// are factorised, it and the later ones are left as they were. Pool null
+// means the program's pool; a pool that is empty, or in use by another
+// factorisation, leaves the work to the sequential routine. A pool of one, a
+// profile whose rows are short on average (under 100 elements left of the
+// diagonal), fewer than 64 rows a worker, and the runs after one in which
+// the caller mostly waited for the workers run on the caller alone.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool = nullptr);
 

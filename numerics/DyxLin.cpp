@@ -1,6 +1,7 @@
 #include "numerics/DyxLin.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,7 @@ namespace zq::numerics {
 int LAThreadCount = 1;
 bool LAUseThreads = false;
 bool LAThreadsSuspended = true;
+int64_t LASharedWorkPerPart = int64_t(1) << 17;
 
 void InitDyxLin() {
   LAThreadCount = std::max(1, ProcessorCount / 2);
@@ -97,6 +99,9 @@ void TLAThread::RunStage() {
         r[jp1] = C * a - S * b;
         r[i] = S * a + C * b;
       }
+      break;
+    case qrssRange:
+      if (Job) Job(JobContext, Index1, Index2);
       break;
     case qrssTransfomModes:
       for (int j = Index1; j <= Index2; ++j) {
@@ -223,6 +228,11 @@ bool QREigenvaluesEqual(double a, double b) {
 
 namespace {
 
+// Solves still left to the caller alone after one in which the workers
+// were late, and the length of the last such span (guarded by the worker
+// list's lock).
+int QRSkipSolves = 0, QRSkipSpan = 0;
+
 // Owns the worker list for one solve and ends the workers' threads when the
 // solve leaves, by any path.
 struct TWorkerSession {
@@ -236,6 +246,60 @@ struct TWorkerSession {
   ~TWorkerSession() { StopAll(); }
 };
 
+// Splits first..last into parts of about equal weight and runs Job on them,
+// share 0 on the calling thread, the others on the workers 1, 2, ...
+// Wall time of the shared steps and the part of it the caller spent waiting
+// for the workers after its own share.
+struct TShareTiming {
+  std::chrono::steady_clock::duration Total{}, Waited{};
+  int Steps = 0;
+};
+
+template <class Weight>
+void ShareAmongWorkers(TLAJob Job, void* Context, int first, int last, int parts, Weight weight,
+                       TShareTiming* Timing = nullptr) {
+  if (last < first) return;
+  double total = 0;
+  for (int x = first; x <= last; ++x) total += weight(x);
+  auto& list = LAThreads();
+  parts = std::max(1, std::min(parts, int(list.size())));
+  int start = first;
+  double sum = 0;
+  int used = 0;
+  for (int t = 0; t < parts && start <= last; ++t) {
+    int end = last;
+    if (t < parts - 1) {
+      const double goal = total * double(t + 1) / double(parts);
+      end = start;
+      sum += weight(end);
+      while (end < last && sum + weight(end + 1) <= goal) sum += weight(++end);
+    }
+    TLAThread& w = *list[size_t(t)];
+    w.Job = Job;
+    w.JobContext = Context;
+    w.Index1 = start;
+    w.Index2 = end;
+    used = t + 1;
+    start = end + 1;
+  }
+  if (used > 1) LAThreadsSuspended = false;
+  for (int t = 1; t < used; ++t) {
+    TLAThread& w = *list[size_t(t)];
+    w.Start();
+    w.SetQRStage(qrssRange);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  Job(Context, list[0]->Index1, list[0]->Index2);
+  const auto own = std::chrono::steady_clock::now();
+  for (int t = 1; t < used; ++t) list[size_t(t)]->WaitUntilIdle();
+  if (Timing && used > 1) {
+    const auto end = std::chrono::steady_clock::now();
+    Timing->Total += end - started;
+    Timing->Waited += end - own;
+    ++Timing->Steps;
+  }
+}
+
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 class TQRSolver {
@@ -247,26 +311,69 @@ class TQRSolver {
 
   // Tridiagonal form by plane rotations; the rotations go to Store when
   // given. Leaves the band in both triangles and copies it to a and b.
+  //
+  // Column i is cleared by the rotations of lines i + 1 and k, k = i + 2..n,
+  // in this order. Their sines and cosines depend on column i alone, so they
+  // are found first; the updates of the trailing lines are then regrouped
+  // without changing the operations any element goes through or their order:
+  // line i + 1 is gathered into L; (1) every row k meets the rotations of
+  // the rows above it on the pair (L[k], A[k][k']), a chain along its own
+  // row; (2) the 2 x 2 blocks follow, in rotation order; (3) every column j
+  // meets the rotations of the rows below it on (L[j], A[k][j]), row by row.
+  // Rows in (1) and columns in (3) are independent of each other, which is
+  // what the workers share, one hand-over per step and column.
   void Reduce(TQRTransformArray* Store, bool UseWorkers) {
     if (Progress) {
       Progress->SetSubProcess(base::LocalisedStrings(1977));
       Progress->SetProcessText(base::LocalisedStrings(1982));
       Progress->SetMax(n);
     }
+    L.assign(size_t(n) + 1, 0.0);
+    before.assign(size_t(n) + 2, 0);
+    workers = UseWorkers ? int(LAThreads().size()) : 1;
     for (int i = 1; i <= n - 2; ++i) {
       if (Progress) Progress->SetPBPosition(i);
+      const int ip1 = i + 1;
+      act.clear();
+      ac.clear();
+      as.clear();
       for (int k = i + 2; k <= n; ++k) {
+        before[size_t(k)] = int(act.size());
         const double w = A[k][i];
         if (!(std::fabs(w) > 1e-19)) continue;
-        const double v = A[i + 1][i];
+        const double v = A[ip1][i];
         const double r = std::sqrt(v * v + w * w);
         const double c = v / r, s = -w / r;
-        if (Store) {
-          if (Store->size() == Store->capacity()) Store->reserve(Store->size() + 100);
-          Store->push_back({k, i + 1, s, c});
-        }
-        Rotate(i, k, c, s, n, UseWorkers);
+        if (Store) Store->push_back({k, ip1, s, c});
+        A[ip1][i] = c * v - s * w;
+        A[k][i] = s * v + c * w;
+        act.push_back(k);
+        ac.push_back(c);
+        as.push_back(s);
       }
+      before[size_t(n) + 1] = int(act.size());
+      if (act.empty()) continue;
+      for (int j = i + 2; j <= n; ++j) L[size_t(j)] = A[j][ip1];
+      const int first = act.front() + 1;  // the first row that meets a rotation above it
+      const int parts = SharedParts(n - i);
+      if (parts > 1) {
+        ShareAmongWorkers(
+            &TQRSolver::RowsJob, this, first, n, parts, [&](int k) { return double(before[size_t(k)]) + 1; },
+            &timing);
+        Blocks(ip1);
+        ShareAmongWorkers(
+            &TQRSolver::ColumnsJob, this, i + 2, n - 1, parts,
+            [&](int j) { return double(before[size_t(n) + 1] - before[size_t(j) + 1]) + 1; }, &timing);
+        // Workers that keep the caller waiting (other programs hold the
+        // processors) cost more than they bring: the rest goes without them.
+        if (timing.Steps >= 4 && timing.Waited * 8 > timing.Total) {
+          workers = 1;
+          WorkersLate = true;
+        }
+      } else {
+        Sweep(ip1);
+      }
+      for (int j = i + 2; j <= n; ++j) A[j][ip1] = L[size_t(j)];
     }
     RestoreUpper(2, n, n);
     a.assign(size_t(n) + 1, 0.0);
@@ -360,6 +467,128 @@ class TQRSolver {
   std::vector<double> a, b;  // diagonal and off-diagonal of T, 1-based
 
  private:
+  // Step (1) for rows r0..r1: row k meets the rotations of rows k' < k on
+  // (L[k], A[k][k']). Four rows run side by side over their common
+  // rotations, so that their chains overlap.
+  void Rows(int r0, int r1) {
+    const int* K = act.data();
+    const double* C = ac.data();
+    const double* S = as.data();
+    double* l = L.data();
+    int k = r0;
+    for (; k + 3 <= r1; k += 4) {
+      double* R0 = A[k].data() - 1;
+      double* R1 = A[k + 1].data() - 1;
+      double* R2 = A[k + 2].data() - 1;
+      double* R3 = A[k + 3].data() - 1;
+      double l0 = l[k], l1 = l[k + 1], l2 = l[k + 2], l3 = l[k + 3];
+      const int common = before[size_t(k)];
+      for (int q = 0; q < common; ++q) {
+        const int kk = K[q];
+        const double c = C[q], s = S[q];
+        const double a0 = l0, b0 = R0[kk], a1 = l1, b1 = R1[kk];
+        const double a2 = l2, b2 = R2[kk], a3 = l3, b3 = R3[kk];
+        l0 = c * a0 - s * b0;
+        R0[kk] = s * a0 + c * b0;
+        l1 = c * a1 - s * b1;
+        R1[kk] = s * a1 + c * b1;
+        l2 = c * a2 - s * b2;
+        R2[kk] = s * a2 + c * b2;
+        l3 = c * a3 - s * b3;
+        R3[kk] = s * a3 + c * b3;
+      }
+      l[k] = l0, l[k + 1] = l1, l[k + 2] = l2, l[k + 3] = l3;
+      for (int r = 1; r <= 3; ++r) RowChain(k + r, common);
+    }
+    for (; k <= r1; ++k) RowChain(k, 0);
+  }
+
+  // Steps (1) to (3) in one pass over the rows, for the caller alone: row k
+  // meets the rotations above it, then, when it has a rotation of its own,
+  // its 2 x 2 block follows and the row is turned against line i + 1 while
+  // it is still in the cache. Every element sees the same operations in the
+  // same order as in the three separate steps.
+  void Sweep(int ip1) {
+    const int r0 = act.front();
+    for (int k = r0; k <= n; k += 4) {
+      const int last = std::min(n, k + 3);
+      Rows(k, last);
+      for (int r = k; r <= last; ++r) {
+        const int q = before[size_t(r)];
+        if (before[size_t(r) + 1] == q) continue;  // no rotation of row r
+        Block(ip1, size_t(q));
+        const double c = ac[size_t(q)], s = as[size_t(q)];
+        double* l = L.data();
+        double* R = A[r].data() - 1;
+        for (int j = ip1 + 1; j < r; ++j) {
+          const double aa = l[j], bb = R[j];
+          l[j] = c * aa - s * bb;
+          R[j] = s * aa + c * bb;
+        }
+      }
+    }
+  }
+
+  // The rotations from number q0 on that row k meets, one after the other.
+  void RowChain(int k, int q0) {
+    double* R = A[k].data() - 1;
+    double x = L[size_t(k)];
+    for (int q = q0, e = before[size_t(k)]; q < e; ++q) {
+      const int kk = act[size_t(q)];
+      const double c = ac[size_t(q)], s = as[size_t(q)];
+      const double aa = x, bb = R[kk];
+      x = c * aa - s * bb;
+      R[kk] = s * aa + c * bb;
+    }
+    L[size_t(k)] = x;
+  }
+
+  // Step (2): the 2 x 2 blocks of lines i + 1 and k, in rotation order.
+  void Blocks(int ip1) {
+    for (size_t q = 0; q < act.size(); ++q) Block(ip1, q);
+  }
+
+  void Block(int ip1, size_t q) {
+    double& d = A[ip1][ip1];
+    const int k = act[q];
+    const double c = ac[q], s = as[q];
+    const double m = d, o = A[k][k], t = L[size_t(k)];
+    const double u = 2 * t * s * c;
+    d = m * c * c + o * s * s - u;
+    L[size_t(k)] = (m - o) * s * c + t * (c * c - s * s);
+    A[k][k] = m * s * s + o * c * c + u;
+  }
+
+  // Step (3) for columns j0..j1: column j meets the rotations of rows k > j
+  // on (L[j], A[k][j]), swept row by row.
+  void Columns(int j0, int j1) {
+    if (j1 < j0) return;
+    double* l = L.data();
+    for (int q = before[size_t(j0) + 1], e = int(act.size()); q < e; ++q) {
+      const int k = act[size_t(q)];
+      const double c = ac[size_t(q)], s = as[size_t(q)];
+      double* R = A[k].data() - 1;
+      const int last = std::min(j1, k - 1);
+      for (int j = j0; j <= last; ++j) {
+        const double aa = l[j], bb = R[j];
+        l[j] = c * aa - s * bb;
+        R[j] = s * aa + c * bb;
+      }
+    }
+  }
+
+  static void RowsJob(void* Self, int First, int Last) { static_cast<TQRSolver*>(Self)->Rows(First, Last); }
+  static void ColumnsJob(void* Self, int First, int Last) { static_cast<TQRSolver*>(Self)->Columns(First, Last); }
+
+  // How many workers share a step over m trailing lines: each takes at
+  // least 100 lines and enough work to pay for handing it over; else the
+  // caller does the step alone.
+  int SharedParts(int m) const {
+    const int64_t work = int64_t(m) * m / 2;
+    const int64_t least = std::max<int64_t>(1, LASharedWorkPerPart);
+    return int(std::max<int64_t>(1, std::min<int64_t>({workers, m / kLinesPerWorker, work / least})));
+  }
+
   // The rotation of rows and columns i + 1 and k that zeroes A[k][i], on the
   // lower triangle; the rest of the two lines runs to row RowEnd.
   void Rotate(int i, int k, double c, double s, int RowEnd, bool UseWorkers) {
@@ -495,12 +724,79 @@ class TQRSolver {
     return true;
   }
 
+  static constexpr int kLinesPerWorker = 100;
+
   int n;
   MatrRPtr A;
   base::TProcessIndicator* Progress;
   std::vector<double> cs, ss;
+  // The column being cleared: the rows of its rotations with their cosines
+  // and sines, line i + 1 gathered, and per row k the count of rotations in
+  // rows above it.
+  int workers = 1;
+  TShareTiming timing;
+
+ public:
+  bool WorkersLate = false;  // sharing was given up in this solve
+
+ private:
+  std::vector<int> act;
+  std::vector<double> ac, as, L;
+  std::vector<int> before;
 };
 
+
+// The stored rotations, from the last to the first, applied to the vectors
+// of Modes. A panel of vectors at a time is laid out component by component,
+// so that a rotation updates two short contiguous rows and the store is read
+// once per panel; every vector goes through the operations of
+// ApplyQRTransforms in the same order. The panels are shared among the
+// workers when there are several.
+class TPanelTransform {
+ public:
+  static constexpr size_t kPanel = 32;
+
+  TPanelTransform(int N, MatrRPtr Vectors, const std::vector<int>& Modes, const TQRTransformArray& Rotations)
+      : n(N), EV(Vectors), modes(Modes), rot(Rotations) {}
+
+  int Panels() const { return int((modes.size() + kPanel - 1) / kPanel); }
+
+  // Panels first..last; the bar, when given, moves after each panel.
+  void Run(int first, int last, base::TProcessIndicator* Progress = nullptr) {
+    std::vector<double> X((size_t(n) + 1) * kPanel, 0.0);
+    for (int p = first; p <= last; ++p) {
+      const size_t p0 = size_t(p) * kPanel;
+      const size_t width = std::min(kPanel, modes.size() - p0);
+      for (size_t v = 0; v < width; ++v) {
+        VectRPtr x = EV[modes[p0 + v]];
+        for (int r = 1; r <= n; ++r) X[size_t(r) * kPanel + v] = x[r];
+      }
+      for (auto it = rot.rbegin(); it != rot.rend(); ++it) {
+        double* xj = &X[size_t(it->_j) * kPanel];
+        double* xi = &X[size_t(it->_i) * kPanel];
+        const double c = it->_c, s = it->_s;
+        for (size_t v = 0; v < kPanel; ++v) {
+          const double a = xj[v], b = xi[v];
+          xj[v] = a * c + b * s;
+          xi[v] = -a * s + b * c;
+        }
+      }
+      for (size_t v = 0; v < width; ++v) {
+        VectRPtr x = EV[modes[p0 + v]];
+        for (int r = 1; r <= n; ++r) x[r] = X[size_t(r) * kPanel + v];
+      }
+      if (Progress) Progress->SetPBPosition(modes[p0 + width - 1]);
+    }
+  }
+
+  static void Job(void* Self, int First, int Last) { static_cast<TPanelTransform*>(Self)->Run(First, Last); }
+
+ private:
+  int n;
+  MatrRPtr EV;
+  const std::vector<int>& modes;
+  const TQRTransformArray& rot;
+};
 
 void ShowPlainMessage(const std::string& Text) {
   base::ShowProgramMessage(Text, base::mtCustom, base::TMsgDlgButtons{base::mbOK}, 0, false);
@@ -746,15 +1042,33 @@ bool QREigenSolve(int n, VectRPtr Eigenvalues, MatrRPtr A, MatrRPtr EV, bool Cal
     CreateLAThreads(LAThreadCount);
     for (auto& w : LAThreads()) w->A = A;
     useWorkers = LAThreads().size() > 1;
-    session.Active = true;
+    if (useWorkers && QRSkipSolves > 0) {
+      --QRSkipSolves;
+      useWorkers = false;
+    }
+    session.Active = useWorkers;
   }
   TQRTransformArray local;
   TQRTransformArray* store = CalcVectors ? (Rotations ? Rotations : &local) : nullptr;
   if (store) store->clear();
 
+  if (store) {
+    // Room for every rotation a full matrix makes, within reason, so that
+    // the store is not copied while it grows.
+    const int64_t most = int64_t(n - 1) * (n - 2) / 2;
+    store->reserve(size_t(std::clamp<int64_t>(most, 0, int64_t(1) << 22)));
+  }
   TQRSolver solver(n, A, Progress);
   solver.Reduce(store, useWorkers);
-  session.StopAll();  // the workers' part ends with the reduction
+  if (useWorkers) {
+    if (solver.WorkersLate) {
+      QRSkipSpan = std::clamp(QRSkipSpan * 2, 8, 256);
+      QRSkipSolves = QRSkipSpan;
+    } else {
+      QRSkipSpan = 0;
+    }
+  }
+  if (!CalcVectors || Rotations) session.StopAll();  // else they share the back-transformation
   if (store) store->shrink_to_fit();
 
   const bool converged = solver.Iterate(Eigenvalues);
@@ -804,12 +1118,23 @@ bool QREigenSolve(int n, VectRPtr Eigenvalues, MatrRPtr A, MatrRPtr EV, bool Cal
     // so far stay, and only they are counted.
   }
   if (Progress) Progress->SetMax(oldMax);
-  if (!Rotations && store)
-    for (int k = 1; k <= nv; ++k) {
-      if (size_t(k) >= inverse.Done.size() || !inverse.Done[size_t(k)]) continue;
-      if (Progress) Progress->SetPBPosition(k);
-      ApplyQRTransforms(EV[k], store);
+  if (!Rotations && store) {
+    std::vector<int> modes;
+    for (int k = 1; k <= nv; ++k)
+      if (size_t(k) < inverse.Done.size() && inverse.Done[size_t(k)]) modes.push_back(k);
+    TPanelTransform panels(n, EV, modes, *store);
+    const int count = panels.Panels();
+    if (Progress) Progress->SetPBPosition(0);
+    // A panel is worth handing over when the store is long.
+    const int parts = int64_t(store->size() * TPanelTransform::kPanel) >= LASharedWorkPerPart ? count : 1;
+    if (session.Active && parts > 1 && !solver.WorkersLate) {
+      ShareAmongWorkers(&TPanelTransform::Job, &panels, 0, count - 1, parts, [](int) { return 1.0; });
+    } else {
+      panels.Run(0, count - 1, Progress);
     }
+    if (Progress) Progress->SetPBPosition(nv);
+  }
+  session.StopAll();
   if (nVectors) *nVectors = inverse.Computed;
   return true;
 }

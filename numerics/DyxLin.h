@@ -30,7 +30,10 @@ struct QRTransformRec {
 using TQRTransformArray = std::vector<QRTransformRec>;
 using TQRTransformPtr = TQRTransformArray*;
 
-enum TQRSolverStage : int32_t { qrssWait, qrssHerrenberg1, qrssHerrenberg2, qrssTransfomModes, qrssQuit };
+enum TQRSolverStage : int32_t { qrssWait, qrssHerrenberg1, qrssHerrenberg2, qrssTransfomModes, qrssQuit, qrssRange };
+
+// The work of stage qrssRange: Job(Context, Index1, Index2).
+using TLAJob = void (*)(void* Context, int First, int Last);
 
 // One worker. Worker 0 never gets a thread: its stages run on the calling
 // thread. The others spin briefly on their stage, then sleep until the next.
@@ -69,6 +72,8 @@ class TLAThread {
   int Size = 0;
   VectIPtr IndHorR;
   TIntArray* ComputedModes = nullptr;  // entry j - 1 for mode j
+  TLAJob Job = nullptr;                // stage qrssRange
+  void* JobContext = nullptr;
   base::TProcessIndicator* Process = nullptr;
 
  private:
@@ -84,6 +89,10 @@ std::vector<std::unique_ptr<TLAThread>>& LAThreads();
 extern int LAThreadCount;     // ProcessorCount div 2 at start-up, at least 1
 extern bool LAUseThreads;     // whether QREigenSolve uses the workers
 extern bool LAThreadsSuspended;
+// The least work, in rotated pairs of numbers, that a worker takes in a
+// shared step of the solver; smaller steps run on the calling thread alone,
+// since handing them over would cost more than it saves.
+extern int64_t LASharedWorkPerPart;
 
 // Start-up and shutdown of the unit: the worker count becomes
 // ProcessorCount div 2 (at least 1), workers off; shutdown ends the workers.

@@ -1,9 +1,11 @@
 #include "numerics/Gauss.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "base/ProcessIndicator.h"
+#include "numerics/ProfileMatrixSolver.h"
 #include "numerics/VecKernels.h"
 
 namespace zq::numerics {
@@ -87,34 +89,15 @@ double Weighted(MatrRPtr A, int r, int c, VectRPtr Weights) {
 }  // namespace
 
 void GaussCalc(MatrRPtr A, MatrRPtr B, int n, int NRhs, int& OK, double Eps) {
-  OK = 1;
+  // The same pivots as eliminating above and below each pivot, in half the
+  // work: elimination below the pivots in panels, then back substitution.
+  // The rows of A and B are exchanged as the pivots ask; on success A holds
+  // the identity, as the reduction above and below would leave it.
+  OK = DenseRowPivotSolve(n, A, B, std::max(NRhs, 0), Eps) ? 1 : 0;
+  if (!OK) return;
   for (int i = 1; i <= n; ++i) {
-    const int c = PivotRow(A, i, n);
-    if (std::fabs(A[c][i]) <= Eps) {
-      OK = 0;
-      return;
-    }
-    if (c != i) {
-      std::swap(A[c], A[i]);
-      if (NRhs > 0) std::swap(B[c], B[i]);
-    }
     const VectRPtr ai = A[i];
-    const double d = ai[i];
-    for (int k = i; k <= n; ++k) ai[k] /= d;
-    if (NRhs > 0) {
-      const VectRPtr bi = B[i];
-      for (int k = 1; k <= NRhs; ++k) bi[k] /= d;
-    }
-    for (int j = 1; j <= n; ++j) {
-      if (j == i) continue;
-      const VectRPtr aj = A[j];
-      const double e = aj[i];
-      for (int k = i; k <= n; ++k) aj[k] -= ai[k] * e;
-      if (NRhs > 0) {
-        const VectRPtr bj = B[j], bi = B[i];
-        for (int k = 1; k <= NRhs; ++k) bj[k] -= bi[k] * e;
-      }
-    }
+    for (int k = 1; k <= n; ++k) ai[k] = k == i ? 1.0 : 0.0;
   }
 }
 

@@ -69,8 +69,12 @@ void MkVectAng(double& angle, TVector3& rvect, const TMatrix3& a1) {
   angle = a;
 }
 
+bool IsRotationSequence(int i, int j, int k) {
+  return i >= 1 && i <= 3 && j >= 1 && j <= 3 && k >= 1 && k <= 3 && i != j && j != k;
+}
+
 void GetRotAngles(const TMatrix3& A, int i, int j, int k, double& ai, double& aj, double& ak) {
-  if (i < 1 || i > 3 || j < 1 || j > 3 || k < 1 || k > 3) {
+  if (!IsRotationSequence(i, j, k)) {
     ai = aj = ak = 0;
     return;
   }

@@ -23,9 +23,11 @@ double Vect_Len(const TVector3& a);
 // The angle and unit axis of the transformation matrix a1 (its rows are
 // normalised first); the inverse of Turning for angles in (0, pi).
 void MkVectAng(double& angle, TVector3& rvect, const TMatrix3& a1);
+// Whether i-j-k is a sequence of rotations: axes 1..3, neighbours different.
+bool IsRotationSequence(int i, int j, int k);
 // The angles of the sequence i-j-k that reproduce the rotation matrix A
 // (k = 6 - i - j for three axes, k = i for a repeated axis). Axes outside
-// 1..3 give three zero angles.
+// 1..3 and equal neighbouring axes give three zero angles.
 void GetRotAngles(const TMatrix3& A, int i, int j, int k, double& ai, double& aj, double& ak);
 // Transposes in place.
 void Transpose(TMatrix3& matrix);

@@ -41,6 +41,12 @@ bool ProfileMatrixSolver(int n, MatrRPtr A, VectRPtr B, double Eps, VectIPtr Fir
 bool ProfileMatrixSolver(int n, MatrRPtr A, MatrRPtr B, int NRhs, double Eps, VectIPtr First, VectIPtr Last,
                          int Flags, VectIPtr RowPerm = VectIPtr(), VectIPtr ColPerm = VectIPtr(), int m = 0);
 
+// A X = B for the full n x n matrix A (NRhs columns of B; none: A alone) by
+// elimination with row pivoting, in panels: false at a pivot of magnitude
+// at or below Eps, with A and B partly transformed. On success A holds the
+// multipliers and the upper factor, its rows (and B's) in the pivot order.
+bool DenseRowPivotSolve(int n, MatrRPtr A, MatrRPtr B, int NRhs, double Eps);
+
 // The signed square-root factor of the symmetric A in its lower triangle:
 // position (i, i) holds s_i*M[i][i], the positions left of it M[i][j].
 // 1 when every pivot was positive, -1 when one was negative and none zero,

@@ -129,22 +129,35 @@ PMatrix3 TMatrix3::is_rot3(int aIndex, double ai, double aj, double ak, int Deri
 // element loses half the digits there). The first angle comes from the
 // column of the last axis; the last angle from the matrix with the first
 // rotation taken off, so that the three angles reproduce the matrix even
-// when the first two are poorly determined near a lock.
-void TMatrix3::GetAngles(int aIndex, double& ai, double& aj, double& ak) const {
-  CheckSequenceIndex(aIndex);
-  const int i = RotationSequenceAxes[aIndex][0], j = RotationSequenceAxes[aIndex][1],
-            k = RotationSequenceAxes[aIndex][2];
-  const double h = AxisSign(i, j);
-  const TMatrix3& M = *this;
-  if (k != i) {
+// when the first two are poorly determined near a lock. The cosine and sine
+// of the first angle are those of the pair its arctangent was taken of, and
+// the lock test compares squares, so that no further root or trigonometric
+// function is needed. The axes are constants of each sequence's own copy.
+namespace {
+
+template <int i, int j, int k>
+void AnglesOfSequence(const TMatrix3& M, double& ai, double& aj, double& ak) {
+  constexpr double h = (j - i + 3) % 3 == 1 ? 1.0 : -1.0;
+  // The cosine and sine of atan2(y, x).
+  auto cosSin = [](double y, double x, double& c, double& s) {
+    const double r = std::sqrt(x * x + y * y);
+    if (r > 0) {
+      const double inv = 1 / r;
+      c = x * inv, s = y * inv;
+    } else {
+      c = 1, s = 0;
+    }
+  };
+  if constexpr (k != i) {
     // Row i is (c2*c3, -h*c2*s3, h*s2).
     const double x = h * M[i][k], cr = std::sqrt(M[i][i] * M[i][i] + M[i][j] * M[i][j]);
     aj = std::atan2(x, cr);
-    const double c = cr / std::sqrt(cr * cr + x * x);  // cos aj
-    if (c > 1e-13) {
-      ai = std::atan2(-h * M[j][k], M[k][k]);
+    if (cr * cr > 1e-26 * (cr * cr + x * x)) {  // cos aj above 1e-13
+      const double y = -h * M[j][k], z = M[k][k];
+      ai = std::atan2(y, z);
       // Row j of R_i(ai)^T*M is (h*s3, c3, 0) at the columns (i, j, k).
-      const double c1 = std::cos(ai), s1 = std::sin(ai);
+      double c1, s1;
+      cosSin(y, z, c1, s1);
       const double nji = c1 * M[j][i] + h * s1 * M[k][i], njj = c1 * M[j][j] + h * s1 * M[k][j];
       ak = std::atan2(h * nji, njj);
     } else {
@@ -152,15 +165,16 @@ void TMatrix3::GetAngles(int aIndex, double& ai, double& aj, double& ak) const {
       ai = std::atan2(h * M[k][j], M[j][j]);
     }
   } else {
-    const int m = 6 - i - j;
+    constexpr int m = 6 - i - j;
     // Row i is (c2, s2*s3, h*s2*c3) at the columns (i, j, m).
     const double x = M[i][i], sr = std::sqrt(M[i][j] * M[i][j] + M[i][m] * M[i][m]);
     aj = std::atan2(sr, x);
-    const double sn = sr / std::sqrt(sr * sr + x * x);  // sin aj
-    if (sn > 1e-13) {
-      ai = std::atan2(M[j][i], -h * M[m][i]);
+    if (sr * sr > 1e-26 * (sr * sr + x * x)) {  // sin aj above 1e-13
+      const double y = M[j][i], z = -h * M[m][i];
+      ai = std::atan2(y, z);
       // Row j of R_i(ai)^T*M is (0, c3, -h*s3) at the columns (i, j, m).
-      const double c1 = std::cos(ai), s1 = std::sin(ai);
+      double c1, s1;
+      cosSin(y, z, c1, s1);
       const double njj = c1 * M[j][j] + h * s1 * M[m][j], njm = c1 * M[j][m] + h * s1 * M[m][m];
       ak = std::atan2(-h * njm, njj);
     } else {
@@ -168,6 +182,20 @@ void TMatrix3::GetAngles(int aIndex, double& ai, double& aj, double& ak) const {
       ai = std::atan2(h * M[m][j], M[j][j]);
     }
   }
+}
+
+using TAnglesOf = void (*)(const TMatrix3&, double&, double&, double&);
+// In the order of RotationSequenceAxes.
+constexpr TAnglesOf AnglesBySequence[12] = {
+    &AnglesOfSequence<3, 1, 3>, &AnglesOfSequence<1, 2, 3>, &AnglesOfSequence<1, 3, 2>, &AnglesOfSequence<3, 2, 1>,
+    &AnglesOfSequence<3, 1, 2>, &AnglesOfSequence<2, 1, 3>, &AnglesOfSequence<2, 3, 1>, &AnglesOfSequence<1, 2, 1>,
+    &AnglesOfSequence<1, 3, 1>, &AnglesOfSequence<2, 1, 2>, &AnglesOfSequence<2, 3, 2>, &AnglesOfSequence<3, 2, 3>};
+
+}  // namespace
+
+void TMatrix3::GetAngles(int aIndex, double& ai, double& aj, double& ak) const {
+  CheckSequenceIndex(aIndex);
+  AnglesBySequence[aIndex](*this, ai, aj, ak);
 }
 
 void MatrixToAngles(const TMatrix3& M, int aIndex, double& ai, double& aj, double& ak) {
@@ -220,13 +248,17 @@ void TMatrix3::SmallAngles(TVector3& Vector) const { Vector = TildaToVector(*thi
 void TMatrix3::GetQuaternion(double& q0, double& q1, double& q2, double& q3) const {
   const TMatrix3& M = *this;
   const double t = M[1][1] + M[2][2] + M[3][3];
-  q0 = 0.5 * std::sqrt(std::fabs(t + 1));
-  if (q0 > 0.1) {
-    const double k = 0.25 / q0;
-    q1 = (M[3][2] - M[2][3]) * k;
-    q2 = (M[1][3] - M[3][1]) * k;
-    q3 = (M[2][1] - M[1][2]) * k;
-  } else {
+  const double y = std::fabs(t + 1);  // 4*q0^2
+  if (y > 0.04) {  // q0 above 0.1
+    // (q0, q1, q2, q3) = (4*q0^2, M32 - M23, M13 - M31, M21 - M12) / (4*q0),
+    // normalised: one root and one division.
+    const double v1 = M[3][2] - M[2][3], v2 = M[1][3] - M[3][1], v3 = M[2][1] - M[1][2];
+    const double k = 1 / std::sqrt(y * y + v1 * v1 + v2 * v2 + v3 * v3);
+    q0 = y * k, q1 = v1 * k, q2 = v2 * k, q3 = v3 * k;
+    return;
+  }
+  q0 = 0.5 * std::sqrt(y);
+  {
     // Near a half turn the trace fixes q0 poorly (t + 1 = 4*q0^2 drowns in
     // the rounding of t); the skew part fixes it to full precision once the
     // largest of q1, q2, q3 is known.

@@ -648,19 +648,27 @@ struct TMatrix3 {
   // The inverse as the adjugate over the determinant; false (and the matrix
   // unchanged) when the determinant is exactly 0.
   bool Invert() {
-    const double d = Det();
+    const double a11 = _[1][1], a12 = _[1][2], a13 = _[1][3];
+    const double a21 = _[2][1], a22 = _[2][2], a23 = _[2][3];
+    const double a31 = _[3][1], a32 = _[3][2], a33 = _[3][3];
+    // The determinant by the first row's cofactors, which the inverse needs
+    // anyway; a zero row or column gives exactly 0 as Det does.
+    const double c11 = a22 * a33 - a23 * a32;
+    const double c12 = a23 * a31 - a21 * a33;
+    const double c13 = a21 * a32 - a22 * a31;
+    const double d = a11 * c11 + a12 * c12 + a13 * c13;
     if (d == 0) return false;
-    TMatrix3 c;  // the cofactors over d, transposed when stored
-    c._[1][1] = (_[2][2] * _[3][3] - _[2][3] * _[3][2]) / d;
-    c._[1][2] = -(_[2][1] * _[3][3] - _[2][3] * _[3][1]) / d;
-    c._[1][3] = (_[2][1] * _[3][2] - _[2][2] * _[3][1]) / d;
-    c._[2][1] = -(_[1][2] * _[3][3] - _[1][3] * _[3][2]) / d;
-    c._[2][2] = (_[1][1] * _[3][3] - _[1][3] * _[3][1]) / d;
-    c._[2][3] = -(_[1][1] * _[3][2] - _[1][2] * _[3][1]) / d;
-    c._[3][1] = (_[1][2] * _[2][3] - _[1][3] * _[2][2]) / d;
-    c._[3][2] = -(_[1][1] * _[2][3] - _[1][3] * _[2][1]) / d;
-    c._[3][3] = (_[1][1] * _[2][2] - _[1][2] * _[2][1]) / d;
-    is_T(c);
+    const double r = 1 / d;
+    // The cofactors times 1/d, transposed.
+    _[1][1] = c11 * r;
+    _[2][1] = c12 * r;
+    _[3][1] = c13 * r;
+    _[1][2] = (a13 * a32 - a12 * a33) * r;
+    _[2][2] = (a11 * a33 - a13 * a31) * r;
+    _[3][2] = (a12 * a31 - a11 * a32) * r;
+    _[1][3] = (a12 * a23 - a13 * a22) * r;
+    _[2][3] = (a13 * a21 - a11 * a23) * r;
+    _[3][3] = (a11 * a22 - a12 * a21) * r;
     return true;
   }
 

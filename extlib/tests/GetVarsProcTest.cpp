@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "extlib/GetVarsProc.h"
 #include "numerics/RowMatrices.h"
@@ -116,4 +117,39 @@ TEST(GetVarsProc, OrientationThroughTheTable) {
   double ai, aj, ak;
   GetVarsProc.GetRotAngles(T, 1, 2, 3, &ai, &aj, &ak);
   EXPECT_NEAR(ak, M_PI / 2, 1e-12);
+}
+
+namespace {
+std::u16string LastMessage;
+int32_t LastMessageType = -1;
+TBoolean RecordMessage(PWideChar Text, int32_t Type) {
+  LastMessage = Text;
+  LastMessageType = Type;
+  return 1;
+}
+}  // namespace
+
+TEST(GetVarsProc, RotationAnglesOfNoSequenceReportAnError) {
+  double t[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  auto* T = reinterpret_cast<Trans_Matr*>(t);
+  const TZQMessage saved = GetVarsProc.ZQMessage;
+  GetVarsProc.ZQMessage = RecordMessage;
+  LastMessage.clear();
+  double ai = 5, aj = 5, ak = 5;
+  GetVarsProc.GetRotAngles(T, 1, 1, 2, &ai, &aj, &ak);
+  EXPECT_EQ(ai, 0);
+  EXPECT_EQ(aj, 0);
+  EXPECT_EQ(ak, 0);
+  EXPECT_EQ(LastMessageType, 1);  // an error
+  EXPECT_NE(LastMessage.find(u"1-1-2"), std::u16string::npos);
+  // A valid sequence gives no message.
+  LastMessage.clear();
+  GetVarsProc.GetRotAngles(T, 3, 1, 3, &ai, &aj, &ak);
+  EXPECT_TRUE(LastMessage.empty());
+  // Without a message slot the call still returns zero angles.
+  GetVarsProc.ZQMessage = nullptr;
+  ai = 5;
+  GetVarsProc.GetRotAngles(T, 3, 3, 1, &ai, &aj, &ak);
+  EXPECT_EQ(ai, 0);
+  GetVarsProc.ZQMessage = saved;
 }

@@ -411,3 +411,37 @@ TEST(CholeskyWorkers, TwoCallersShareOnePoolSafely) {
     EXPECT_LE(MaxRelDiff(LowerOf(mats[size_t(t)], first), expected), 1e-12);
   }
 }
+
+TEST(CholeskyWorkers, NarrowAndWideBandsGiveTheSequentialFactor) {
+  // A narrow band runs on the caller, a wide one flows through the workers;
+  // both give the sequential routine's numbers, and a bad pivot stops both
+  // at its column.
+  const int n = 520;
+  for (int hb : {8, 130}) {
+    std::vector<int32_t> first(n);
+    for (int i = 1; i <= n; ++i) first[size_t(i - 1)] = std::max(1, i - hb);
+    auto last = Ends(first);
+    const RowMatrix good = RandomSpdProfile(first, 40 + unsigned(hb));
+    RowMatrix seq(good);
+    int status = -1;
+    ProfileCholeskyDecompose(seq.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+    ASSERT_EQ(status, 0);
+    for (int workers : {1, 2, 4}) {
+      PoolOf pool(workers);
+      RowMatrix par(good);
+      ProfileCholeskyDecomposeParallel(par.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(LowerOf(par, first), LowerOf(seq, first)) << hb << " " << workers;
+      const int badColumn = 301;
+      RowMatrix bad(good);
+      bad(badColumn, badColumn) = 0;
+      ProfileCholeskyDecomposeParallel(bad.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+      EXPECT_EQ(status, 1);
+      bool same = true;
+      for (int k = 1; k <= n && same; ++k)
+        for (int j = first[size_t(k - 1)]; j <= k && same; ++j)
+          same = bad(k, j) == (j < badColumn ? seq(k, j) : good(k, j) * (k == badColumn && j == badColumn ? 0 : 1));
+      EXPECT_TRUE(same) << hb << " " << workers;
+    }
+  }
+}

@@ -80,6 +80,46 @@ struct Solve {
   }
 };
 
+// Givens tridiagonalisation done the plain way on the full symmetric matrix:
+// each rotation turns both whole rows and both whole columns. Gives the
+// rotations in the order they are made.
+TQRTransformArray PlainGivensRotations(RowMatrix a) {
+  const int n = a.n;
+  TQRTransformArray out;
+  for (int i = 1; i <= n - 2; ++i)
+    for (int k = i + 2; k <= n; ++k) {
+      const double v = a(i + 1, i), w = a(k, i);
+      if (!(std::fabs(w) > 1e-19)) continue;
+      const double r = std::hypot(v, w), c = v / r, s = -w / r;
+      out.push_back({k, i + 1, s, c});
+      for (int j = 1; j <= n; ++j) {
+        const double p = a(i + 1, j), q = a(k, j);
+        a(i + 1, j) = c * p - s * q;
+        a(k, j) = s * p + c * q;
+      }
+      for (int j = 1; j <= n; ++j) {
+        const double p = a(j, i + 1), q = a(j, k);
+        a(j, i + 1) = c * p - s * q;
+        a(j, k) = s * p + c * q;
+      }
+    }
+  return out;
+}
+
+// A solve that keeps its rotations; one vector.
+struct KeptRotations {
+  TQRTransformArray rot;
+  std::vector<double> ev;
+  bool ok = false;
+  explicit KeptRotations(const RowMatrix& a) : ev(size_t(a.n)) {
+    RowMatrix work(a);
+    Vectors vec(a.n);
+    int nv = 1;
+    double maxFreq = -1;
+    ok = QREigenSolve(a.n, VectRPtr(ev.data()), work.M(), vec.M(), true, &nv, &maxFreq, false, nullptr, &rot);
+  }
+};
+
 struct LAWorkers {
   int oldCount = ProcessorCount, oldThreads = LAThreadCount;
   bool oldUse = LAUseThreads;
@@ -410,4 +450,72 @@ TEST(QRWorkers, BackTransformStageAndOneProcessor) {
   InitDyxLin();
   EXPECT_GE(LAThreadCount, 1);
   EXPECT_FALSE(LAUseThreads);
+}
+
+TEST(QREigen, ReductionMakesThePlainGivensRotations) {
+  // Dense, block-diagonal (whole columns need no rotation) and banded
+  // (rotations skipped inside a column) matrices.
+  const int n = 70;
+  RowMatrix dense = RandomSymmetric(n, 21), blocks = RandomSymmetric(n, 22), band = RandomSymmetric(n, 23);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      if ((i <= 30) != (j <= 30)) blocks(i, j) = 0;
+      if (std::abs(i - j) > 3) band(i, j) = 0;
+    }
+  for (const RowMatrix* a : {&dense, &blocks, &band}) {
+    const auto plain = PlainGivensRotations(*a);
+    KeptRotations kept(*a);
+    ASSERT_TRUE(kept.ok);
+    ASSERT_EQ(kept.rot.size(), plain.size());
+    for (size_t q = 0; q < plain.size(); ++q) {
+      ASSERT_EQ(kept.rot[q]._i, plain[q]._i) << q;
+      ASSERT_EQ(kept.rot[q]._j, plain[q]._j) << q;
+      EXPECT_NEAR(kept.rot[q]._s, plain[q]._s, 1e-10) << q;
+      EXPECT_NEAR(kept.rot[q]._c, plain[q]._c, 1e-10) << q;
+    }
+    const auto ref = Dsyev(*a);
+    for (int k = 0; k < n; ++k) EXPECT_NEAR(kept.ev[size_t(k)], ref[size_t(k)], 1e-11) << k;
+  }
+}
+
+TEST(QREigen, VectorsTransformedTogetherEqualOneByOne) {
+  // The solver back-transforms its vectors in panels; the rotations kept and
+  // applied to each vector alone give the same numbers.
+  const int n = 75;
+  RowMatrix a = RandomSymmetric(n, 31);
+  Solve whole(a);
+  TQRTransformArray rot;
+  Solve kept(a, true, &rot);
+  ASSERT_TRUE(whole.ok && kept.ok);
+  ASSERT_EQ(kept.nv, n);
+  for (int k = 1; k <= n; ++k) {
+    ApplyQRTransforms(kept.vec.rows[size_t(k - 1)], &rot);
+    EXPECT_EQ(kept.vec.Get(k), whole.vec.Get(k)) << k;
+  }
+}
+
+TEST(QRWorkers, SharedReductionEqualsTheCallerAlone) {
+  // With little work asked of a part, the first columns are shared among
+  // four workers and the last ones (fewer than 100 lines a part) are left to
+  // the caller.
+  const int n = 430;
+  RowMatrix a = RandomSymmetric(n, 41);
+  KeptRotations alone(a);
+  ASSERT_TRUE(alone.ok);
+  const int64_t oldLeast = LASharedWorkPerPart;
+  LASharedWorkPerPart = 1000;
+  for (int workers : {2, 4}) {
+    LAWorkers use(workers);
+    KeptRotations shared(a);
+    ASSERT_TRUE(shared.ok);
+    ASSERT_EQ(shared.rot.size(), alone.rot.size());
+    bool same = true;
+    for (size_t q = 0; q < alone.rot.size() && same; ++q)
+      same = shared.rot[q]._i == alone.rot[q]._i && shared.rot[q]._j == alone.rot[q]._j &&
+             shared.rot[q]._s == alone.rot[q]._s && shared.rot[q]._c == alone.rot[q]._c;
+    EXPECT_TRUE(same) << workers;
+    EXPECT_EQ(shared.ev, alone.ev) << workers;
+    for (auto& w : LAThreads()) EXPECT_FALSE(w->Running());
+  }
+  LASharedWorkPerPart = oldLeast;
 }

@@ -235,3 +235,68 @@ TEST(Gauss, RectangularReductions) {
     EXPECT_EQ(rowUsed, (std::vector<int32_t>{0, 1}));
   }
 }
+
+namespace {
+// Gauss-Jordan elimination as written out for GaussCalc: pivot, exchange,
+// divide the pivot row, clear the column above and below.
+int PlainGaussJordan(std::vector<std::vector<double>>& a, std::vector<std::vector<double>>& b, double eps) {
+  const size_t n = a.size();
+  for (size_t i = 0; i < n; ++i) {
+    size_t c = i;
+    for (size_t r = i + 1; r < n; ++r)
+      if (std::fabs(a[r][i]) > std::fabs(a[c][i])) c = r;
+    if (std::fabs(a[c][i]) <= eps) return 0;
+    std::swap(a[c], a[i]);
+    std::swap(b[c], b[i]);
+    const double d = a[i][i];
+    for (size_t k = i; k < n; ++k) a[i][k] /= d;
+    for (auto& v : b[i]) v /= d;
+    for (size_t j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const double e = a[j][i];
+      for (size_t k = i; k < n; ++k) a[j][k] -= a[i][k] * e;
+      for (size_t k = 0; k < b[j].size(); ++k) b[j][k] -= b[i][k] * e;
+    }
+  }
+  return 1;
+}
+}  // namespace
+
+TEST(Gauss, GaussCalcMatchesPlainGaussJordan) {
+  // Sizes on both sides of the panel width, three right-hand sides; a row
+  // that depends on two others must fail the same way.
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int n : {4, 63, 150, 230}) {
+    for (bool dependent : {false, true}) {
+      std::vector<double> A = RandomMatrix(gen, n, false);
+      if (dependent && n > 3)
+        for (int j = 0; j < n; ++j)
+          A[size_t(n - 1) * n + j] = A[size_t(1) * n + j] - 0.5 * A[size_t(2) * n + j];
+      std::vector<std::vector<double>> pa(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(n)));
+      std::vector<std::vector<double>> pb(static_cast<size_t>(n), std::vector<double>(3));
+      TDense a(n, n, A), B(n, 3);
+      for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) pa[size_t(i - 1)][size_t(j - 1)] = A[size_t(i - 1) * n + size_t(j - 1)];
+        for (int k = 1; k <= 3; ++k) B.M[i][k] = pb[size_t(i - 1)][size_t(k - 1)] = u(gen);
+      }
+      const int plainOk = PlainGaussJordan(pa, pb, 1e-10);
+      int ok = -1;
+      GaussCalc(a.M, B.M, n, 3, ok, 1e-10);
+      ASSERT_EQ(ok, plainOk) << n << " " << dependent;
+      ASSERT_EQ(ok, dependent ? 0 : 1);
+      if (!ok) continue;
+      double worst = 0, scale = 0;
+      bool identity = true;
+      for (int i = 1; i <= n; ++i) {
+        for (int k = 1; k <= 3; ++k) {
+          worst = std::max(worst, std::fabs(B.M[i][k] - pb[size_t(i - 1)][size_t(k - 1)]));
+          scale = std::max(scale, std::fabs(pb[size_t(i - 1)][size_t(k - 1)]));
+        }
+        for (int j = 1; j <= n; ++j) identity = identity && a.M[i][j] == (i == j ? 1.0 : 0.0);
+      }
+      EXPECT_LT(worst, 1e-11 * scale) << n;
+      EXPECT_TRUE(identity) << n;
+    }
+  }
+}

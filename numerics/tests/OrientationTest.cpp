@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cmath>
 #include <random>
 
@@ -138,6 +140,30 @@ TEST(Orientation, RotationAngles) {
   GetRotAngles(g, 0, 2, 9, ai, aj, ak);  // axes outside 1..3
   EXPECT_EQ(ai, 0);
   EXPECT_EQ(ak, 0);
+}
+
+TEST(Orientation, RotationAnglesOfNoSequence) {
+  // Equal neighbouring axes name no sequence: zero angles, and nothing read
+  // outside the matrix (the matrix sits between guard values).
+  struct {
+    double before[9];
+    TMatrix3 R;
+    double after[9];
+  } guarded;
+  std::fill(std::begin(guarded.before), std::end(guarded.before), std::nan(""));
+  std::fill(std::begin(guarded.after), std::end(guarded.after), std::nan(""));
+  guarded.R = Sequence(1, 2, 3, 0.4, 0.5, 0.6);
+  const int cases[][3] = {{1, 1, 2}, {3, 3, 1}, {2, 2, 2}, {3, 3, 3}, {1, 1, 1}, {1, 2, 2}, {3, 1, 1}};
+  for (const auto& c : cases) {
+    double ai = 7, aj = 7, ak = 7;
+    GetRotAngles(guarded.R, c[0], c[1], c[2], ai, aj, ak);
+    EXPECT_EQ(ai, 0) << c[0] << c[1] << c[2];
+    EXPECT_EQ(aj, 0) << c[0] << c[1] << c[2];
+    EXPECT_EQ(ak, 0) << c[0] << c[1] << c[2];
+    EXPECT_FALSE(IsRotationSequence(c[0], c[1], c[2]));
+  }
+  for (const auto& c : {std::array{1, 2, 3}, std::array{3, 1, 3}, std::array{2, 1, 2}})
+    EXPECT_TRUE(IsRotationSequence(c[0], c[1], c[2]));
 
   double a1, a2, a3;
   EXPECT_EQ(MatrixToCardanAngles(Sequence(1, 2, 3, 0.4, -0.5, 0.6), a1, a2, a3), 0);

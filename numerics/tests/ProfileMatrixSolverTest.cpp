@@ -238,3 +238,72 @@ TEST(ProfileMatrixSolver, IrregularProfileWithPivoting) {
     FreeProfileMatrix(M, n, first, last, false);
   }
 }
+
+TEST(ProfileMatrixSolver, LargeDenseSystemsMatchTheStepByStepElimination) {
+  // Large full systems are eliminated in panels; the same system given with
+  // a full-width row profile goes step by step. Factors, row order and
+  // solution must be the same numbers, and agree with LAPACK.
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> u(-1, 1);
+  struct Case {
+    int n, m;
+    double zeros;  // share of entries set to zero
+  };
+  for (const Case& t : {Case{150, 150, 0.0}, Case{131, 131, 0.6}, Case{140, 120, 0.0}, Case{97, 97, 0.0}}) {
+    const int n = t.n, m = t.m;
+    std::vector<double> A(size_t(n) * size_t(m)), b(static_cast<size_t>(std::max(n, m))), c(size_t(n) * 3);
+    for (auto& v : A) v = (u(gen) + 1) / 2 < t.zeros ? 0.0 : u(gen);
+    for (auto& v : b) v = u(gen);
+    for (auto& v : c) v = u(gen);
+    std::vector<int32_t> first(static_cast<size_t>(n), 1), last(static_cast<size_t>(n), m);
+    for (int nrhs : {0, 3}) {
+      TDense blocked(n, m, A), stepwise(n, m, A);
+      TDense Bb(std::max(n, m), 3), Bs(std::max(n, m), 3);
+      std::vector<double> xb = b, xs = b;
+      for (int i = 1; i <= n; ++i)
+        for (int k = 1; k <= 3; ++k) Bb.M[i][k] = Bs.M[i][k] = c[size_t((i - 1) * 3 + k - 1)];
+      std::vector<int32_t> permB(static_cast<size_t>(n)), permS(static_cast<size_t>(n));
+      std::vector<int32_t> f = first, l = last;
+      bool okB, okS;
+      if (nrhs == 0) {
+        okB = ProfileMatrixSolver(n, blocked.M, VectRPtr(xb.data()), 1e-14, {}, {}, pmsRowPivot,
+                                  VectIPtr(permB.data()), {}, m);
+        okS = ProfileMatrixSolver(n, stepwise.M, VectRPtr(xs.data()), 1e-14, VectIPtr(f.data()), VectIPtr(l.data()),
+                                  pmsRowPivot, VectIPtr(permS.data()), {}, m);
+      } else {
+        okB = ProfileMatrixSolver(n, blocked.M, Bb.M, 3, 1e-14, {}, {}, pmsRowPivot, VectIPtr(permB.data()), {}, m);
+        okS = ProfileMatrixSolver(n, stepwise.M, Bs.M, 3, 1e-14, VectIPtr(f.data()), VectIPtr(l.data()), pmsRowPivot,
+                                  VectIPtr(permS.data()), {}, m);
+      }
+      ASSERT_TRUE(okB && okS) << n << " " << nrhs;
+      EXPECT_EQ(permB, permS) << n;
+      bool same = true;
+      for (int i = 1; i <= n && same; ++i)
+        for (int j = 1; j <= m && same; ++j) same = blocked.M[i][j] == stepwise.M[i][j];
+      EXPECT_TRUE(same) << "factors " << n << " " << nrhs;
+      if (nrhs == 0) {
+        EXPECT_EQ(xb, xs) << n;
+      } else {
+        for (int i = 1; i <= m; ++i)
+          for (int k = 1; k <= 3; ++k) EXPECT_EQ(Bb.M[i][k], Bs.M[i][k]) << i << "," << k;
+      }
+      if (n == m && nrhs == 0) {
+        std::vector<double> ref(b.begin(), b.begin() + n);
+        ASSERT_TRUE(zq_test::LapackSolve(n, A, ref));
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(xb[size_t(i)], ref[size_t(i)], 1e-8 * (1 + std::fabs(ref[size_t(i)])));
+      }
+    }
+  }
+  // A dependent row: both ways fail, at the same step.
+  const int n = 100;
+  std::vector<double> A(size_t(n) * n);
+  for (auto& v : A) v = u(gen);
+  for (int j = 0; j < n; ++j) A[size_t(70) * n + j] = 2 * A[size_t(5) * n + j];
+  std::vector<int32_t> first(static_cast<size_t>(n), 1), last(static_cast<size_t>(n), n);
+  TDense blocked(n, n, A), stepwise(n, n, A);
+  std::vector<double> xb(static_cast<size_t>(n), 1.0), xs = xb;
+  EXPECT_FALSE(ProfileMatrixSolver(n, blocked.M, VectRPtr(xb.data()), 1e-10, {}, {}, pmsRowPivot));
+  EXPECT_FALSE(ProfileMatrixSolver(n, stepwise.M, VectRPtr(xs.data()), 1e-10, VectIPtr(first.data()),
+                                   VectIPtr(last.data()), pmsRowPivot));
+  EXPECT_EQ(xb, xs);
+}

@@ -382,3 +382,58 @@ TEST(Rotations, TwoOrthoVectors) {
     EXPECT_LT(MaxDiff(First.x(Second), n), 1e-15);
   }
 }
+
+namespace {
+// The Euler parameters of a matrix written out step by step: q0 from the
+// trace, the others over 4*q0, then normalised (the branch q0 > 0.1).
+void PlainQuaternion(const TMatrix3& M, double q[4]) {
+  const double t = M[1][1] + M[2][2] + M[3][3];
+  q[0] = 0.5 * std::sqrt(std::fabs(t + 1));
+  q[1] = (M[3][2] - M[2][3]) / 4 / q[0];
+  q[2] = (M[1][3] - M[3][1]) / 4 / q[0];
+  q[3] = (M[2][1] - M[1][2]) / 4 / q[0];
+  const double d = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  for (int k = 0; k < 4; ++k) q[k] /= d;
+}
+
+// The angles with the first angle's cosine and sine from the functions.
+TVector3 PlainAngles(const TMatrix3& M, int s) {
+  const int i = RotationSequenceAxes[s][0], j = RotationSequenceAxes[s][1], k = RotationSequenceAxes[s][2];
+  const double h = (j - i + 3) % 3 == 1 ? 1.0 : -1.0;
+  double ai, aj, ak;
+  if (k != i) {
+    aj = std::atan2(h * M[i][k], std::hypot(M[i][i], M[i][j]));
+    ai = std::atan2(-h * M[j][k], M[k][k]);
+    const double c1 = std::cos(ai), s1 = std::sin(ai);
+    ak = std::atan2(h * (c1 * M[j][i] + h * s1 * M[k][i]), c1 * M[j][j] + h * s1 * M[k][j]);
+  } else {
+    const int m = 6 - i - j;
+    aj = std::atan2(std::hypot(M[i][j], M[i][m]), M[i][i]);
+    ai = std::atan2(M[j][i], -h * M[m][i]);
+    const double c1 = std::cos(ai), s1 = std::sin(ai);
+    ak = std::atan2(-h * (c1 * M[j][m] + h * s1 * M[m][m]), c1 * M[j][j] + h * s1 * M[m][j]);
+  }
+  return TVector3(ai, aj, ak);
+}
+}  // namespace
+
+TEST(Rotations, MatrixReadingsOfSlightlySkewedMatrices) {
+  // Matrices a little off orthogonal, as integration leaves them: the
+  // Euler parameters and the angles of every sequence are those of the
+  // formulas written out plainly, to rounding.
+  TRandom rnd;
+  for (int n = 0; n < 400; ++n) {
+    const int s = n % 12;
+    TMatrix3 M;
+    M.is_rot3(s, RandomAngles(rnd, s, 1e-2));
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) M[i][j] += 1e-6 * rnd.Uniform(-1, 1);
+    double q[4], p[4];
+    M.GetQuaternion(q[0], q[1], q[2], q[3]);
+    PlainQuaternion(M, p);
+    if (p[0] > 0.1 * 1.01)
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(q[k], p[k], 4e-16) << n << " " << k;
+    const TVector3 a = M.GetAnglesVector(s), b = PlainAngles(M, s);
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(AngleDiff(a[k], b[k]), 0, 2e-15) << n << " " << k;
+  }
+}
