@@ -1,5 +1,7 @@
 #include "model/bodies/Body.h"
 
+#include <cmath>
+
 #include "expr/Parser.h"
 #include "platform/rtl/Numbers.h"
 
@@ -26,6 +28,29 @@ double TBody::GetNumericInertia(int Index) const {
 
 numerics::TVector3 TBody::PointToSC0(const numerics::TVector3& Point) const {
   return Position.add(Orientation.T_mul(Point));
+}
+
+void TZQ3dOrientedPoint::SetAxis(int Index, int Axis) {
+  if (Index < 1 || Index > 3) return;
+  Axes[size_t(Index - 1)] = Axis;
+  RebuildOrientation();
+}
+
+void TZQ3dOrientedPoint::SetAngle(int Index, double Degrees) {
+  if (Index < 1 || Index > 3) return;
+  Angles[size_t(Index - 1)] = Degrees;
+  RebuildOrientation();
+}
+
+void TZQ3dOrientedPoint::RebuildOrientation() {
+  numerics::TMatrix3 O(1.0);
+  for (size_t i = 0; i < 3; ++i)
+    if (Axes[i] >= 1 && Axes[i] <= 3 && Angles[i] != 0) {
+      numerics::TMatrix3 R(1.0);
+      numerics::ElementaryRotation(R, Axes[i], Angles[i] * M_PI / 180);
+      O = O * R;
+    }
+  Orientation = O;
 }
 
 }  // namespace zq::model
