@@ -7,6 +7,7 @@
 #include "expr/ExpressionText.h"
 #include "expr/IdentifierNames.h"
 #include "expr/ParameterReaders.h"
+#include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/Identifiers.h"
@@ -71,6 +72,19 @@ bool TSymbolicPosition::Modified() {
   Refresh();
   const TVector3 moved = fPosition - position;
   return std::sqrt(moved * moved) > 1e-9 || !fOrientation.is_equal(orientation);
+}
+
+std::unique_ptr<TZQ3dOrientedPoint> TSymbolicPosition::GetZQOrientedPoint() const {
+  auto point = std::make_unique<TZQ3dOrientedPoint>();
+  point->ElOwner = ElOwner();
+  point->Orientation = fOrientation;
+  for (int i = 1; i <= 3; ++i) point->SetPoint(i, ro1[i]);
+  return point;
+}
+
+void TSymbolicPosition::SetZQOrientedPoint(const TZQ3dOrientedPoint& Point) {
+  SetOrientation(Point.Orientation);
+  for (int i = 1; i <= 3; ++i) ro1[i] = Point.GetPoint(i);
 }
 
 void TSymbolicPosition::Refresh() {

@@ -23,6 +23,7 @@
 namespace zq::model {
 
 class TIdentifier;
+class TZQ3dOrientedPoint;
 
 enum TSPMode : int32_t {
   spSymbolic = 0,  // the expressions are the source
@@ -49,6 +50,11 @@ class TSymbolicPosition : public TBasicElement {
   const numerics::TQuaternion* Quaternion();
   // Refreshes and tells whether the placement moved.
   bool Modified();
+  // A new point (owned by the caller) of the owner model with this
+  // orientation and the first shift's expressions as its coordinates.
+  std::unique_ptr<TZQ3dOrientedPoint> GetZQOrientedPoint() const;
+  // The point's orientation (SetOrientation) and coordinate expressions.
+  void SetZQOrientedPoint(const TZQ3dOrientedPoint& Point);
 
   // Symbolic: evaluates the expressions, then rebuilds; numeric: rebuilds;
   // direct: nothing.

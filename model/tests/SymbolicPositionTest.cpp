@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/Identifiers.h"
 #include "model/elements/SymbolicPosition.h"
@@ -229,6 +230,30 @@ TEST_F(SymbolicPositions, RecordsIdentifiersAndRefreshLists) {
   EXPECT_EQ(refresh.Objects(0), reinterpret_cast<TObject*>(&p.nro1[1]));
   EXPECT_EQ(refresh[1], "phi+l2");
   EXPECT_EQ(refresh.Objects(1), reinterpret_cast<TObject*>(&p.nAngles[2]));
+}
+
+TEST_F(SymbolicPositions, OrientedPoints) {
+  TSymbolicPosition p(&model);
+  p.ro1[1] = "len";
+  p.ro1[3] = "1";
+  p.ro2[2] = "5";  // the second shift is not carried
+  p.Axes[1] = 1;
+  p.Angles[1] = "phi";
+  p.Refresh();
+  auto point = p.GetZQOrientedPoint();
+  EXPECT_EQ(point->ElOwner, &model);
+  EXPECT_EQ(point->GetPoint(1), "len");
+  EXPECT_EQ(point->GetPoint(2), "");
+  EXPECT_LT(Distance(point->Orientation, Rot(1, 30)), 1e-12);
+
+  TSymbolicPosition q(&model);
+  point->SetPoint(2, "len*3");
+  point->Orientation = FromEigen(Rot(3, -40));
+  q.SetZQOrientedPoint(*point);
+  EXPECT_EQ(q.ro1[2], "len*3");
+  q.Refresh();
+  EXPECT_LT(Distance(q.Orientation(), Rot(3, -40)), 1e-9);
+  EXPECT_NEAR(q.Position()[2], 6, 1e-12);
 }
 
 }  // namespace
