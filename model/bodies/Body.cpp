@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "expr/Parser.h"
+#include "numerics/Orientation.h"
 #include "platform/rtl/Numbers.h"
 
 namespace zq::model {
@@ -45,11 +46,7 @@ void TZQ3dOrientedPoint::SetAngle(int Index, double Degrees) {
 void TZQ3dOrientedPoint::RebuildOrientation() {
   numerics::TMatrix3 O(1.0);
   for (size_t i = 0; i < 3; ++i)
-    if (Axes[i] >= 1 && Axes[i] <= 3 && Angles[i] != 0) {
-      numerics::TMatrix3 R(1.0);
-      numerics::ElementaryRotation(R, Axes[i], Angles[i] * M_PI / 180);
-      O = O * R;
-    }
+    if (Angles[i] != 0) numerics::ApplyElementaryRotation(Angles[i] * M_PI / 180, Axes[i], O, true);
   Orientation = O;
 }
 

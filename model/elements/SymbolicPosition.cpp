@@ -108,11 +108,7 @@ void TSymbolicPosition::Rebuild() {
   TMatrix3 O(1.0);
   if (fMirrorAxle >= 1 && fMirrorAxle <= 3) O._[fMirrorAxle][fMirrorAxle] = -1;
   for (int i = 1; i <= 3; ++i)
-    if (Axes[i] > 0 && nAngles[i] != 0) {
-      TMatrix3 R(1.0);
-      numerics::ElementaryRotation(R, Axes[i], nAngles[i] * M_PI / 180);
-      O = O * R;
-    }
+    if (Axes[i] > 0 && nAngles[i] != 0) numerics::ApplyElementaryRotation(nAngles[i] * M_PI / 180, Axes[i], O, true);
   fOrientation = O;
   fPosition = nro1 + O * nro2;
   PositionPresented =
