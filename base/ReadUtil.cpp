@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/rtl/Encoding.h"
@@ -366,6 +367,10 @@ bool IsRealText(std::string_view Text) {
 double ReadRealValue(std::string_view Text, int32_t& Err) {
   std::string s = RemoveBlanks(Text);
   if (s.empty()) return 0;
+  // The texts the writer gives infinite values and non-numbers.
+  if (SameText(s, "+Inf")) return std::numeric_limits<double>::infinity();
+  if (SameText(s, "-Inf")) return -std::numeric_limits<double>::infinity();
+  if (SameText(s, "Nan")) return std::numeric_limits<double>::quiet_NaN();
   if (!IsRealText(s)) {
     Err = rcBadValue;
     return 0;

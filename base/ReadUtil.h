@@ -129,6 +129,7 @@ void SplitParameter(const std::string& Statement, std::string& Key, std::string&
 void SplitKeyValue(std::string Statement, std::string& Key, std::string& Value);
 
 // Value converters. They set Err to 1 on failure and never clear it.
+// ReadRealValue also takes "+Inf", "-Inf" and "Nan", as reals are written.
 bool IsRealText(std::string_view Text);
 double ReadRealValue(std::string_view Text, int32_t& Err);
 int32_t ReadIntegerValue(std::string_view Text, int32_t& Err);

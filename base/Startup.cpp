@@ -26,6 +26,7 @@ namespace zq::base {
 
 std::string ProgramDirectory;
 std::string LibraryDirectory;
+int ProgramMode = 0;
 std::string DataDirectory;
 std::string RwDirectory;
 std::string MaterialsDirectory;

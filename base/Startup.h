@@ -26,6 +26,7 @@ extern double ScreenScaleX;  // screen width / 1024
 extern double ScreenScaleY;  // screen height / 768
 extern uint8_t RunMode;      // 0 normally, 1..4 unattended run modes (set by the host or a component)
 extern bool BatchMode;       // the host's command line asks for a batch run
+extern int ProgramMode;      // 1 while the model editor runs, 2 in the simulation environment, else 0
 extern std::unique_ptr<TStringList> MessageLog;
 extern std::string ActiveProjectDirectory;
 extern std::string ActiveProjectName;

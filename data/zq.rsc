@@ -254,3 +254,12 @@ $ Expression checks: constant expressions, the interpreter and model variables.
 352=square root of a negative number
 1388=The model variable %s cannot stand in this kind of expression.
 1508=The model variable %s depends on itself.
+
+$ Model text readers, time functions and model variables.
+129=number
+248=The function is not defined or its data cannot be read.
+347="Error in the model text: "
+1509=The expression of the model variable cannot be evaluated.
+1525=A model variable given by its derivative must be a general expression of time.
+1604=External functions need the symbolic equations of the model.
+2017=Circular definition of the model variable %s.

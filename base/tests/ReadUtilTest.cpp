@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/ReadUtil.h"
 #include "base/tests/CommaLocale.h"
 #include "platform/rtl/Rtl.h"
@@ -132,7 +134,7 @@ TEST(ReadUtil, RealValues) {
   } cases[] = {
       {"1.5e3", 1500, 0}, {"1.5e200", 0, 1}, {"1.5E200", 1.5e200, 0}, {"e5", 0, 1},  {"", 0, 0},
       {" 1.E2", 100, 0},  {"1,5", 0, 1},     {"- 2 .5", -2.5, 0},     {"1e+5", 1e5, 0}, {"1e5.0", 0, 1},
-      {"1..2", 1, 1},     {"E5", 0, 1},      {"+Inf", 0, 1},          {"Nan", 0, 1}, {"1e-100", 1e-100, 0},
+      {"1..2", 1, 1},     {"E5", 0, 1},      {"+Inf", INFINITY, 0},   {"-Inf", -INFINITY, 0}, {"Inf", 0, 1}, {"1e-100", 1e-100, 0},
       {"2e101", 0, 1},    {"-", 0, 1},       {"12-3", 12, 1},
   };
   for (const auto& c : cases) {

@@ -28,11 +28,17 @@ TEST(WriteUtil, RealTexts) {
       {0.0, "0"},             {-0.0, "0"},
       {9.9999999999999e5, " 1.E6"}, {INFINITY, "                +Inf"},
       {-INFINITY, "                -Inf"}, {NAN, "                 Nan"},
+      {0.1 + 0.2, " 3.E-1"},  {1e-300, " 1.E-300"},
   };
   for (const auto& c : cases) EXPECT_EQ(RealParameterText(c.value), c.text) << c.value;
+  // What is written for infinities and non-numbers reads back.
   int32_t err = 0;
-  ReadRealValue(RealParameterText(INFINITY), err);
-  EXPECT_EQ(err, 1) << "infinities do not read back";
+  EXPECT_EQ(ReadRealValue(RealParameterText(INFINITY), err), INFINITY);
+  EXPECT_EQ(ReadRealValue(RealParameterText(-INFINITY), err), -INFINITY);
+  EXPECT_TRUE(std::isnan(ReadRealValue(RealParameterText(NAN), err)));
+  EXPECT_EQ(err, 0);
+  ReadRealValue("Infinity", err);
+  EXPECT_EQ(err, 1);
 }
 
 TEST(WriteUtil, PairsShareTheLastLine) {

@@ -1,6 +1,9 @@
 #include "model/bodies/Body.h"
 
+#include <cmath>
+
 #include "expr/Parser.h"
+#include "numerics/Orientation.h"
 #include "platform/rtl/Numbers.h"
 
 namespace zq::model {
@@ -26,6 +29,25 @@ double TBody::GetNumericInertia(int Index) const {
 
 numerics::TVector3 TBody::PointToSC0(const numerics::TVector3& Point) const {
   return Position.add(Orientation.T_mul(Point));
+}
+
+void TZQ3dOrientedPoint::SetAxis(int Index, int Axis) {
+  if (Index < 1 || Index > 3) return;
+  Axes[size_t(Index - 1)] = Axis;
+  RebuildOrientation();
+}
+
+void TZQ3dOrientedPoint::SetAngle(int Index, double Degrees) {
+  if (Index < 1 || Index > 3) return;
+  Angles[size_t(Index - 1)] = Degrees;
+  RebuildOrientation();
+}
+
+void TZQ3dOrientedPoint::RebuildOrientation() {
+  numerics::TMatrix3 O(1.0);
+  for (size_t i = 0; i < 3; ++i)
+    if (Angles[i] != 0) numerics::ApplyElementaryRotation(Angles[i] * M_PI / 180, Axes[i], O, true);
+  Orientation = O;
 }
 
 }  // namespace zq::model

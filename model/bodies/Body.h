@@ -50,6 +50,13 @@ class TZQ3DPoint : public TObject {
   TObject* ElOwner = nullptr;
   TObject* fParent = nullptr;  // the element the point belongs to; may be absent
   numerics::TVector3 NumericValue{0.0};
+  // The coordinate expressions, Index 1..3 (others are ignored).
+  std::array<std::string, 3> Coordinates;
+  std::string GetPoint(int Index) const { return Index >= 1 && Index <= 3 ? Coordinates[size_t(Index - 1)] : ""; }
+  virtual void SetPoint(int Index, const std::string& Text) {
+    if (Index >= 1 && Index <= 3) Coordinates[size_t(Index - 1)] = Text;
+  }
+  void SetName(const std::string& Value) { Name = Value; }
 };
 
 // A point with axes: Orientation is the matrix of its axes relative to its
@@ -59,6 +66,23 @@ class TZQ3dOrientedPoint : public TZQ3DPoint {
  public:
   TZQ3dOrientedPoint() = default;
   numerics::TMatrix3 Orientation = numerics::TMatrix3(1.0);
+  // Rotation Index (1..3) about axis Axes (1 x, 2 y, 3 z, 0 none) by Angles
+  // degrees; Orientation is the product of the three in order.
+  std::array<int, 3> Axes{0, 0, 0};
+  std::array<double, 3> Angles{0, 0, 0};
+  void SetAxis(int Index, int Axis);
+  void SetAngle(int Index, double Degrees);
+
+ private:
+  void RebuildOrientation();
+};
+
+// A point with a direction.
+class TZQ3dVector : public TZQ3DPoint {
+  ZQ_CLASS(TZQ3dVector, TZQ3DPoint)
+ public:
+  TZQ3dVector() = default;
+  numerics::TVector3 Vector{0.0};
 };
 
 // A joint between two bodies; SimulationElement is its element in the
