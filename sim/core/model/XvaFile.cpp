@@ -133,7 +133,10 @@ void TXvaFile::Encode(const double* Values, int64_t Count, std::string& Bytes) c
   Bytes.resize(start + size_t(Count) * size_t(size));
   char* p = Bytes.data() + start;
   if (fDouble) {
-    for (int64_t i = 0; i < Count; ++i, p += 8) PutLE(p, std::bit_cast<uint64_t>(Values[i]), 8);
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(p, Values, size_t(Count) * 8);
+    else
+      for (int64_t i = 0; i < Count; ++i, p += 8) PutLE(p, std::bit_cast<uint64_t>(Values[i]), 8);
   } else {
     for (int64_t i = 0; i < Count; ++i, p += 4)
       PutLE(p, std::bit_cast<uint32_t>(static_cast<float>(Values[i])), 4);
@@ -198,9 +201,6 @@ TXvaFile::TFrameRead TXvaFile::LoadFrame(int64_t Length) {
   if (fHandle < 0 || Length <= 0) return frFailed;
   const int size = RecordSize();
   const int64_t bytes = Length * size;
-  const int64_t left = FileSize(fHandle) - fReadPos;
-  if (left <= 0) return frEnd;
-  if (left < bytes) return frPartial;
   fRaw.resize(size_t(bytes));
   const int64_t got = ReadAll(fHandle, fRaw.data(), fRaw.size(), fReadPos);
   if (got < 0) return frFailed;
@@ -208,9 +208,13 @@ TXvaFile::TFrameRead TXvaFile::LoadFrame(int64_t Length) {
   fLoaded.resize(size_t(Length));
   const char* p = fRaw.data();
   if (fDouble) {
-    for (double& v : fLoaded) {
-      v = std::bit_cast<double>(GetLE(p, 8));
-      p += 8;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(fLoaded.data(), p, size_t(bytes));
+    } else {
+      for (double& v : fLoaded) {
+        v = std::bit_cast<double>(GetLE(p, 8));
+        p += 8;
+      }
     }
   } else {
     for (double& v : fLoaded) {
