@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Startup.h"
 #include "platform/Dialogs.h"
 #include "sim/core/model/XvaFile.h"
 
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     break;
   }
   // Only whole frames that lie inside the input were taken.
+  if (base::MessageLog) base::MessageLog->Clear();  // every refusal is logged
   if (played > frames || int64_t(recordSize) * (1 + 17 * played) > int64_t(Size)) std::abort();
   return 0;
 }
