@@ -157,6 +157,19 @@ const char* const ToolBarsSaved[] = {"ToolBar1",     "ToolBar2",   "ToolBar3",  
                                      "ToolBar5",     "ToolBar6",   "ToolBar7",       "ToolBar8",
                                      "ToolBarTrain", "ToolBarFEM", "ToolBarWindows", "ToolBarSpeedUnit"};
 
+using TWear = TRWWearParameters;
+const std::pair<const char*, double TWear::*> WearLengths[] = {{"L1", &TWear::L1}, {"L2", &TWear::L2},
+                                                               {"L3", &TWear::L3}, {"L4", &TWear::L4},
+                                                               {"H", &TWear::H},   {"Alpha", &TWear::Alpha}};
+const std::pair<const char*, std::string TWear::*> WearTexts[] = {
+    {"Sd", &TWear::Sd}, {"dSd", &TWear::dSd}, {"Sh", &TWear::Sh}, {"qR", &TWear::qR},
+    {"Tw", &TWear::Tw}, {"St", &TWear::St},   {"dSt", &TWear::dSt}, {"W1", &TWear::W1},
+    {"W2", &TWear::W2}, {"W3", &TWear::W3},   {"W4", &TWear::W4}};
+const std::pair<const char*, bool TWear::*> WearSwitches[] = {
+    {"Sd_Visible", &TWear::Sd_Visible}, {"dSd_Visible", &TWear::dSd_Visible}, {"Sh_Visible", &TWear::Sh_Visible},
+    {"qR_Visible", &TWear::qR_Visible}, {"Tw_Visible", &TWear::Tw_Visible},   {"St_Visible", &TWear::St_Visible},
+    {"dSt_Visible", &TWear::dSt_Visible}};
+
 }  // namespace
 
 // ------------------------------------------------------------ TXLSOptions
@@ -317,26 +330,12 @@ void TSimulatorOptions::ReadFromRegistry() {
   TIniKeyReader(SubKey(userKey, ListSections[0])).AddValueNames(ZQSimulModelPaths.get());
   {
     const TIniKeyReader key(SubKey(userKey, "WearParameters"));
-    TRWWearParameters& w = RWWearParameters;
-    key.RawDouble("L1", w.L1);
-    key.RawDouble("L2", w.L2);
-    key.RawDouble("L3", w.L3);
-    key.RawDouble("L4", w.L4);
-    key.RawDouble("H", w.H);
-    key.RawDouble("Alpha", w.Alpha);
+    for (auto [name, field] : WearLengths) key.RawDouble(name, RWWearParameters.*field);
   }
   {
     const TIniKeyReader key(SubKey(fZQRegistryDirectory, "WearParameters"));
-    TRWWearParameters& w = RWWearParameters;
-    for (auto [name, field] : {std::pair{"Sd", &w.Sd}, {"dSd", &w.dSd}, {"Sh", &w.Sh}, {"qR", &w.qR},
-                               {"Tw", &w.Tw}, {"St", &w.St}, {"dSt", &w.dSt}, {"W1", &w.W1}, {"W2", &w.W2},
-                               {"W3", &w.W3}, {"W4", &w.W4}})
-      *field = key.String(name, *field);
-    for (auto [name, field] : {std::pair{"Sd_Visible", &w.Sd_Visible}, {"dSd_Visible", &w.dSd_Visible},
-                               {"Sh_Visible", &w.Sh_Visible}, {"qR_Visible", &w.qR_Visible},
-                               {"Tw_Visible", &w.Tw_Visible}, {"St_Visible", &w.St_Visible},
-                               {"dSt_Visible", &w.dSt_Visible}})
-      *field = key.Bool(name, *field);
+    for (auto [name, field] : WearTexts) RWWearParameters.*field = key.String(name, RWWearParameters.*field);
+    for (auto [name, field] : WearSwitches) RWWearParameters.*field = key.Bool(name, RWWearParameters.*field);
   }
   TIniKeyReader(SubKey(fZQRegistryDirectory, ListSections[1])).AddValueNames(ZQWheelWearResultDirs.get());
   TIniKeyReader(SubKey(fZQRegistryDirectory, ListSections[2])).AddValueNames(ZQRailWearResultDirs.get());
@@ -424,24 +423,12 @@ void TSimulatorOptions::SaveToRegistry() {
   const TRWWearParameters& w = RWWearParameters;
   {
     TIniKeyWriter key(SubKey(base::EditionKey, "WearParameters"));
-    key.RawDouble("L1", w.L1);
-    key.RawDouble("L2", w.L2);
-    key.RawDouble("L3", w.L3);
-    key.RawDouble("L4", w.L4);
-    key.RawDouble("H", w.H);
-    key.RawDouble("Alpha", w.Alpha);
+    for (auto [name, field] : WearLengths) key.RawDouble(name, w.*field);
   }
   {
     TIniKeyWriter key(SubKey(fZQRegistryDirectory, "WearParameters"));
-    for (auto [name, field] : {std::pair{"Sd", &w.Sd}, {"dSd", &w.dSd}, {"Sh", &w.Sh}, {"qR", &w.qR},
-                               {"Tw", &w.Tw}, {"St", &w.St}, {"dSt", &w.dSt}, {"W1", &w.W1}, {"W2", &w.W2},
-                               {"W3", &w.W3}, {"W4", &w.W4}})
-      key.String(name, *field);
-    for (auto [name, field] : {std::pair{"Sd_Visible", &w.Sd_Visible}, {"dSd_Visible", &w.dSd_Visible},
-                               {"Sh_Visible", &w.Sh_Visible}, {"qR_Visible", &w.qR_Visible},
-                               {"Tw_Visible", &w.Tw_Visible}, {"St_Visible", &w.St_Visible},
-                               {"dSt_Visible", &w.dSt_Visible}})
-      key.Bool(name, *field);
+    for (auto [name, field] : WearTexts) key.String(name, w.*field);
+    for (auto [name, field] : WearSwitches) key.Bool(name, w.*field);
   }
   for (int s = 0; s < 3; ++s) {
     const std::string section = SubKey(fZQRegistryDirectory, ListSections[s]);
