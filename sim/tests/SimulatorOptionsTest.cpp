@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/LocalisedStrings.h"
+#include "base/RegistryPaths.h"
 #include "base/Startup.h"
 #include "platform/Registry.h"
 #include "platform/rtl/Files.h"
@@ -327,6 +328,32 @@ TEST_F(SimulatorOptionsTest, ExportNumbersIgnoreTheProcessLocale) {
   }
   ClearLocaleSeparators();
   std::locale::global(old);
+}
+
+TEST_F(SimulatorOptionsTest, StatisticsFilterComesFromItsOwnKey) {
+  const std::string stat = UserKey + "\\Statistics\\";
+  DefaultFilterParam = TFilterParam{7, 0, 1, 2, FractionValue};
+  TSimulatorOptions o(UserKey);
+  o.ReadFromRegistry();  // nothing stored: the defaults
+  EXPECT_EQ(DefaultFilterParam.FilterType, 0);
+  EXPECT_EQ(DefaultFilterParam.PassType, AbsoluteValue);
+  EXPECT_EQ(DefaultFilterParam.LowFreq, 0);
+  EXPECT_EQ(DefaultFilterParam.HighFreq, 20);
+
+  base::RegWriteInteger(stat + "FilterType", 3);
+  base::RegWriteInteger(stat + "PassType", 0);
+  base::RegWriteFloat(stat + "LowFreq", 0.5);
+  base::RegWriteFloat(stat + "HighFreq", 40.25);
+  o.ReadFromRegistry();
+  EXPECT_EQ(DefaultFilterParam.FilterType, 3);
+  EXPECT_EQ(DefaultFilterParam.PassType, FractionValue);
+  EXPECT_EQ(DefaultFilterParam.LowFreq, 0.5);
+  EXPECT_EQ(DefaultFilterParam.HighFreq, 40.25);
+
+  base::RegWriteInteger(stat + "PassType", 2);  // no such pass type
+  o.ReadFromRegistry();
+  EXPECT_EQ(DefaultFilterParam.PassType, FractionValue);
+  DefaultFilterParam = TFilterParam{};
 }
 
 TEST_F(SimulatorOptionsTest, SpeedUnitSwitchNotifies) {

@@ -344,7 +344,7 @@ void TSimulatorOptions::ReadFromRegistry() {
     TFilterParam& f = DefaultFilterParam;
     f.FilterType = base::RegReadInteger(stat + "FilterType", 0);
     const int32_t pass = base::RegReadInteger(stat + "PassType", AbsoluteValue);
-    f.PassType = pass == FractionValue ? FractionValue : AbsoluteValue;
+    if (pass == FractionValue || pass == AbsoluteValue) f.PassType = static_cast<TPassType>(pass);
     f.LowFreq = base::RegReadFloat(stat + "LowFreq", 0);
     f.HighFreq = base::RegReadFloat(stat + "HighFreq", 20);
   }
