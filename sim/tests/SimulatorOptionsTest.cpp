@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <locale>
 #include <map>
+#include <tuple>
+#include <cmath>
 #include <string>
 
 #include "base/LocalisedStrings.h"
@@ -228,24 +230,27 @@ TEST_F(SimulatorOptionsTest, ValuesOfTheWrongSizeKindOrRangeKeepTheField) {
   EXPECT_EQ(o.ExportFloatFormat, ffCurrency);
 }
 
-TEST_F(SimulatorOptionsTest, AssignCopiesAllButTheTableExportSettings) {
-  TSimulatorOptions a(UserKey), b(UserKey);
+// Every field away from its default; the folders below Folder.
+void ChangeEveryField(TSimulatorOptions& a, const std::string& Folder) {
   a.AutoOpenLastObject = true;
   a.AutoSaveDesktop = a.AutoSaveInitial = a.AutoSaveIdentifiers = a.AutoSaveRWCfg = false;
   a.AutoSaveTire = a.AutoSaveMR = a.AutoSaveTV = a.AutoSaveZQD = a.AutoSaveBR = a.DropDownGraph = false;
   a.AutoSaveWD = a.SRTCalc = a.PBSCalc = true;
   a.AutoDeleteVars = a.ZDown = a.V_km_per_hour = a.V_kmph_Default = true;
-  a.LastObjectPathes = "/o";
-  a.LastMVCPathes = "/m";
-  a.LastOptPathes = "/p";
-  a.LastApproxPathes = "/a";
-  a.DefaultTemporaryFilesPath = "/t";
+  a.LastObjectPathes = Folder + "/o";
+  a.LastMVCPathes = Folder + "/m";
+  a.LastOptPathes = Folder + "/p";
+  a.LastApproxPathes = Folder + "/a";
+  a.DefaultTemporaryFilesPath = Folder + "/t";
   a.CommentPrefix = "#";
   a.ExportFloatFormat = ffExponent;
   a.effPrecision = 5;
   a.effDigits = 2;
   a.XLSOptions->xlsTitle = true;
   a.XLSOptions->xlsTemplateFile = "/x.xls";
+  a.XLSOptions->xlsLegend = a.XLSOptions->xlsName = a.XLSOptions->xlsDeleteSeries = false;
+  a.XLSOptions->xlsComment = true;
+  a.XLSOptions->xlsHistTemplateFile = "/h.xls";
   a.gwAxesWidth = 5;
   a.gwFrameWidth = 6;
   a.gwGraphsWidth = 7;
@@ -257,9 +262,12 @@ TEST_F(SimulatorOptionsTest, AssignCopiesAllButTheTableExportSettings) {
   a.gwFontColor = 0x654321;
   a.brPermitToAttachModelFiles = true;
   a.brPermitToAttachCompInfo = a.brPermitToAttachUserInfo = false;
-  a.RWWearParameters.L4 = 99;
-  a.RWWearParameters.W2 = "w";
-  a.RWWearParameters.St_Visible = false;
+  TRWWearParameters& w = a.RWWearParameters;
+  w.L1 = 1.25, w.L2 = -2.5, w.L3 = 1e-300, w.L4 = 99, w.H = 0.1, w.Alpha = -0.0;
+  int n = 0;
+  for (std::string* t : {&w.Sd, &w.Sh, &w.qR, &w.Tw, &w.St, &w.dSd, &w.dSt, &w.W1, &w.W2, &w.W3, &w.W4})
+    *t = "caption " + std::to_string(++n);
+  w.Sd_Visible = w.Sh_Visible = w.qR_Visible = w.dSd_Visible = w.Tw_Visible = w.St_Visible = w.dSt_Visible = false;
   a.esExportMode = 3;
   a.esAddComments = a.esAutoDigitFormat = false;
   a.esSeparator = ";";
@@ -267,6 +275,11 @@ TEST_F(SimulatorOptionsTest, AssignCopiesAllButTheTableExportSettings) {
   a.esPrecision = 3;
   a.esDigits = 1;
   TwoColumnExport = true;
+}
+
+TEST_F(SimulatorOptionsTest, AssignCopiesAllButTheTableExportSettings) {
+  TSimulatorOptions a(UserKey), b(UserKey);
+  ChangeEveryField(a, "");
 
   b.Assign(a);
   EXPECT_TRUE(b.AutoOpenLastObject);
@@ -298,6 +311,38 @@ TEST_F(SimulatorOptionsTest, AssignCopiesAllButTheTableExportSettings) {
   EXPECT_EQ(b.esFormat, ffGeneral);
   EXPECT_EQ(b.esPrecision, 8);
   EXPECT_EQ(b.esDigits, 4);
+  EXPECT_FALSE(b.AutoSaveWD || b.SRTCalc || b.PBSCalc);
+}
+
+TEST_F(SimulatorOptionsTest, EverySavedFieldReadsBack) {
+  const std::string folders = Home.Dir + "/folders";
+  for (const char* f : {"/o", "/m", "/p", "/a", "/t"}) std::filesystem::create_directories(folders + f);
+  TSimulatorOptions a(UserKey);
+  ChangeEveryField(a, folders);
+  a.SaveToRegistry();
+  TwoColumnExport = false;
+  TSimulatorOptions b(UserKey);
+  b.ReadFromRegistry();
+  const auto persisted = [](const TSimulatorOptions& o) {
+    const TXLSOptions& x = *o.XLSOptions;
+    return std::tuple(
+        std::tuple(o.AutoOpenLastObject, o.AutoSaveDesktop, o.AutoSaveInitial, o.AutoSaveIdentifiers, o.AutoSaveRWCfg,
+                   o.AutoSaveTire, o.AutoSaveMR, o.AutoSaveTV, o.AutoSaveZQD, o.AutoSaveBR, o.AutoDeleteVars,
+                   o.DropDownGraph, o.TwoColumns(), o.ZDown, o.V_km_per_hour, o.V_kmph_Default),
+        std::tuple(o.LastObjectPathes, o.LastMVCPathes, o.LastOptPathes, o.LastApproxPathes,
+                   o.DefaultTemporaryFilesPath, o.CommentPrefix, o.ExportFloatFormat, o.effPrecision, o.effDigits),
+        std::tuple(x.xlsTitle, x.xlsLegend, x.xlsName, x.xlsComment, x.xlsDeleteSeries, x.xlsTemplateFile,
+                   x.xlsHistTemplateFile),
+        std::tuple(o.gwAxesWidth, o.gwFrameWidth, o.gwGraphsWidth, o.gwSelectedWidth, o.gwGrid, o.gwAdditionalGrid,
+                   o.gwGridStyleSolid, o.gwFontSize, o.gwBackColor, o.gwFontColor),
+        std::tuple(o.esExportMode, o.esAddComments, o.esAutoDigitFormat, o.esSeparator, o.esFormat, o.esPrecision,
+                   o.esDigits),
+        std::tuple(o.brPermitToAttachModelFiles, o.brPermitToAttachCompInfo, o.brPermitToAttachUserInfo));
+  };
+  EXPECT_TRUE(persisted(b) == persisted(a));
+  EXPECT_EQ(b.LastObjectPathes, folders + "/o");
+  EXPECT_TRUE(b.RWWearParameters == a.RWWearParameters);
+  EXPECT_TRUE(std::signbit(b.RWWearParameters.Alpha));  // the raw bytes, not a text
   EXPECT_FALSE(b.AutoSaveWD || b.SRTCalc || b.PBSCalc);
 }
 
