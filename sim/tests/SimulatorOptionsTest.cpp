@@ -401,6 +401,22 @@ TEST_F(SimulatorOptionsTest, StatisticsFilterComesFromItsOwnKey) {
   DefaultFilterParam = TFilterParam{};
 }
 
+TEST_F(SimulatorOptionsTest, UnitStartUpReadsTheProgramsKey) {
+  Store(UserKey, "AutoOpenLastObject", "1");
+  Store(UserKey + "\\ZQRailWearResultDirs", "/rail", "0");
+  ZQRailWearResultDirs.reset();
+  InitSimulatorOptionsUnit();
+  ASSERT_TRUE(SimulatorOptions);
+  EXPECT_EQ(SimulatorOptions->ZQRegistryDirectory(), UserKey);
+  EXPECT_TRUE(SimulatorOptions->AutoOpenLastObject);
+  ASSERT_TRUE(ZQRailWearResultDirs);
+  EXPECT_EQ(ZQRailWearResultDirs->Count(), 1);
+  EXPECT_EQ(XLSOptions, SimulatorOptions->XLSOptions.get());
+  FreeSimulatorOptionsUnit();
+  EXPECT_FALSE(SimulatorOptions || ZQSimulModelPaths || ZQRailWearResultDirs);
+  EXPECT_EQ(XLSOptions, nullptr);
+}
+
 TEST_F(SimulatorOptionsTest, SpeedUnitSwitchNotifies) {
   TSimulatorOptions o(UserKey);
   int calls = 0;
