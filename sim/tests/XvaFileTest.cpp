@@ -247,9 +247,9 @@ TEST_F(XvaFileTest, FilesThatDoNotFitTheModelAreRefused) {
   }
 }
 
-TEST_F(XvaFileTest, FrameBuiltPieceByPieceIsOneFrame) {
+TEST_F(XvaFileTest, FrameBuiltInSeveralWritesIsOneFrame) {
   const std::string whole = Written("whole.xva", false, {{0.5, 1.25, -2, 1e-3}});
-  const std::string path = Dir + "/pieces.xva";
+  const std::string path = Dir + "/steps.xva";
   TXvaFile f;
   ASSERT_TRUE(f.Create(path, false));
   XvaFile = &f;

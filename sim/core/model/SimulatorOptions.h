@@ -1,6 +1,6 @@
 #pragma once
 // The user's options of the simulation environment and their place in the
-// registry (the user part, under one key). Registry access is of the INI
+// registry (the current user's hive, under one key). Registry access is of the INI
 // kind: integers are stored as decimal text, Booleans as "0" or "1", strings
 // as text; a value that is missing, unreadable or out of its range leaves
 // the field as it is. The rail-wheel wear lengths are stored as values of

@@ -107,7 +107,7 @@ class TXvaFile {
   // Appends one frame of Count values in one write. When the write fails the
   // file is cut back to its whole frames and EInOutError is raised.
   void WriteFrame(const double* Values, int64_t Count);
-  // A frame built piece by piece: BeginFrame, any number of WriteValues,
+  // A frame built in several writes: BeginFrame, any number of WriteValues,
   // EndFrame (one write, as WriteFrame). WriteValues outside a frame writes
   // the values at once.
   void BeginFrame();
