@@ -27,6 +27,7 @@
 #include "shell/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/SimulatorOptions.h"
 
 namespace zq::apps {
 
@@ -106,6 +107,8 @@ void StartupUnits() {
 
   // Simulation model: the single model object and its trees.
   Step("simulation model", [] { sim::InitMainObjectUnit(); });
+  // The user's simulator options and their folder lists, read from the registry.
+  Step("simulator options", [] { sim::InitSimulatorOptionsUnit(); });
   // The routines of the kinematic functions and the step derivatives.
   Step("kinematic functions", [] { sim::InitKinematicFunctions(); });
 
@@ -126,6 +129,7 @@ void ShutdownUnits() {
   });
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
+  Step("simulator options", [] { sim::FreeSimulatorOptionsUnit(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
   Step("built-in functions", [] { expr::FreeZQFunctions(); });
   Step("continuum identifiers", [] { expr::DoneContinuumIdentifiers(); });

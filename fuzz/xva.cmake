@@ -1,0 +1,1 @@
+zq_fuzz_target(xva_fuzz XvaFileFuzz.cpp LIBS zq::sim)
