@@ -34,6 +34,7 @@ double ScreenScaleX = 1;
 double ScreenScaleY = 1;
 uint8_t RunMode = 0;
 bool BatchMode = false;
+int32_t ProgramMode = 0;
 std::unique_ptr<TStringList> MessageLog;
 std::string ActiveProjectDirectory;
 std::string ActiveProjectName;

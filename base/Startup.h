@@ -26,6 +26,8 @@ extern double ScreenScaleX;  // screen width / 1024
 extern double ScreenScaleY;  // screen height / 768
 extern uint8_t RunMode;      // 0 normally, 1..4 unattended run modes (set by the host or a component)
 extern bool BatchMode;       // the host's command line asks for a batch run
+// What runs: 0 nothing yet, 1 the model editor, 2 a simulation.
+extern int32_t ProgramMode;
 extern std::unique_ptr<TStringList> MessageLog;
 extern std::string ActiveProjectDirectory;
 extern std::string ActiveProjectName;
