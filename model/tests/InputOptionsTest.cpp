@@ -81,7 +81,7 @@ void ExpectDefaults(const TInputOptions& o) {
 // Every field away from its value after Create.
 TInputOptions Changed(const std::string& Folder) {
   TInputOptions o;
-  o.DCCPath = "/opt/dcc/dcc64";
+  o.DCCPath = "/opt/компилятор/dcc64";
   o.DCUPath = "/opt/dcc/lib";
   o.VisualCLPath = "/opt/vc/cl";
   o.VisualCLibPath = "/opt/vc/lib";
@@ -160,6 +160,8 @@ TEST_F(InputOptionsStore, EverythingSavedIsLoadedExceptTheForcedChecks) {
   saved.AutoCreateGround = false;
   Libraries.Add("/libs/a.zqc");
   Libraries.Add("/libs/b.zqc");
+  // A name of a value may hold backslashes and any letters.
+  Libraries.Add("C:\\Libs\\Ü.zqc");
   ZQInputModelPaths = std::make_unique<TStringList>();
   ZQInputModelPaths->Add("/models/one");
   ZQInputModelPaths->Add("/models/two");
@@ -187,7 +189,7 @@ TEST_F(InputOptionsStore, EverythingSavedIsLoadedExceptTheForcedChecks) {
   EXPECT_FALSE(loaded.ZeroMassIsError);
   EXPECT_FALSE(loaded.ZeroInertiaMomentIsError);
   EXPECT_TRUE(loaded.AutoCreateGround);
-  EXPECT_EQ(Joined(Libraries), "/libs/a.zqc\n/libs/b.zqc\n");
+  EXPECT_EQ(Joined(Libraries), "/libs/a.zqc\n/libs/b.zqc\nC:\\Libs\\Ü.zqc\n");
   EXPECT_EQ(Joined(*ZQInputModelPaths), "/models/one\n/models/two\n");
   EXPECT_EQ(Joined(*SubsystemSearchPaths), "/sub\n");
   EXPECT_TRUE(Warnings.empty());
