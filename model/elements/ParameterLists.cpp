@@ -6,6 +6,7 @@
 #include "base/ReadUtil.h"
 #include "expr/ExpressionText.h"
 #include "model/elements/ExpressionValues.h"
+#include "model/elements/Identifiers.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Strings.h"
 
@@ -112,6 +113,14 @@ int32_t TParameterList::ReplaceIdentifier(const std::string& OldSymbol, const st
 TBasicDragElement::TBasicDragElement(TObject* Owner) : TBasicElement(Owner) {}
 
 void TBasicDragElement::AddDragHints(TStringList& hList) { hList.Add(base::LocalisedStrings(30008)); }
+
+void TBasicDragElement::SetNewIdentValue(const std::string& aName, double Multiplier) {
+  TZQCustomObject* model = ElOwner();
+  if (!model) model = dynamic_cast<TZQCustomObject*>(this);
+  if (!model || !model->IdentifierList) return;
+  TIdentifier* ident = model->IdentifierList->FindByName(aName);
+  if (ident && ident->Numerical()) ident->SetValue(ident->Value() * Multiplier);
+}
 
 TZQDragEvents TBasicDragElement::DragEvent(const numerics::TVector3& Position, TObject*, TObject*,
                                            const std::string&) {

@@ -106,6 +106,10 @@ class TBasicDragElement : public TBasicElement {
   // another size by ObjSize.
   virtual void IdentsFromDrop(double) {}
   virtual void AddDragHints(TStringList& hList);
+  // Multiplies the value of the plain-number identifier aName of the
+  // element's model (a model object without owner: its own) by Multiplier;
+  // nothing for an expression or a missing identifier.
+  void SetNewIdentValue(const std::string& aName, double Multiplier);
   virtual TZQDragEvents DragEvent(const numerics::TVector3& Position, TObject* Element, TObject* Point,
                                   const std::string& Comment);
   virtual bool AcceptElement(TObject* Element, std::string& aMessage);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/LocalisedStrings.h"
+#include "model/elements/Identifiers.h"
 #include "model/elements/ParameterLists.h"
 #include "model/object/ZQMBSObject.h"
 
@@ -159,4 +160,21 @@ TEST(Grid, StandardPlanes) {
   EXPECT_EQ(g.Point._[2], 0);
   EXPECT_EQ(g.Normal._[3], 1);
   EXPECT_EQ(g.Orientation._[2][2], 1);
+}
+
+TEST(DragElements, DroppedIntoAModelOfAnotherSize) {
+  TZQMBSObject model;
+  model.IdentifierList->AddIdentifier("len", 0.5, true, posLast, "");
+  model.IdentifierList->AddIdentifierExpression("twice", "len*2", "", false);
+  TBasicDragElement e(&model);
+  e.SetNewIdentValue("LEN", 4);
+  double v = 0;
+  ASSERT_EQ(model.IdentifierList->GetValueByName("len", v), 0);
+  EXPECT_DOUBLE_EQ(v, 2.0);
+  // An expression identifier and an unknown name are left alone.
+  e.SetNewIdentValue("twice", 10);
+  EXPECT_EQ(model.IdentifierList->FindByName("twice")->Expression(), "len*2");
+  e.SetNewIdentValue("none", 10);
+  ASSERT_EQ(model.IdentifierList->GetValueByName("twice", v), 0);
+  EXPECT_DOUBLE_EQ(v, 4.0);
 }
