@@ -323,3 +323,34 @@ TEST_F(TwoBodies, NumericLength) {
   EXPECT_TRUE(f.ExternalEl());
   EXPECT_EQ(f.GetgPoints(2)._[1], 0);
 }
+
+TEST_F(TwoBodies, DetectedPointsByProgramMode) {
+  // Point 1 is given in the axes of reference body B (input placement at
+  // (1, 0, 0), unturned): (1, 1, 1) there is (2, 1, 1) globally. Body A
+  // stands at (0, 2, 0) turned by 90 degrees about z, so in A's axes the
+  // point is R^T ((2, 1, 1) - (0, 2, 0)) = (-1, -2, 1).
+  B->Position0 = TVector3(1, 0, 0);
+  A->Position0 = TVector3(0, 2, 0);
+  A->Orientation0 = numerics::TMatrix3({0, -1, 0, 1, 0, 0, 0, 0, 1});
+  TDetectedFrc f(&Model);
+  f.SetBody1(A);
+  f.SetBody2(B);
+  f.SetAutoDetection(true);
+  f.SetAutoDetectionRefBody1(B);
+  base::ProgramMode = 1;
+  f.SetPoints(1, TVector3(1, 1, 1));
+  const TVector3 p1 = f.GetPoints(1);
+  EXPECT_NEAR(p1._[1], -1, 1e-12);
+  EXPECT_NEAR(p1._[2], -2, 1e-12);
+  EXPECT_NEAR(p1._[3], 1, 1e-12);
+  // In a simulation the detected points come from the run.
+  base::ProgramMode = 2;
+  f.GetPointFromSimulation = [](int i) { return TVector3(i, 10.0 * i, 0); };
+  f.Refresh();
+  EXPECT_EQ(f.GetPoints(1)._[2], 10);
+  EXPECT_EQ(f.GetPoints(2)._[2], 20);
+  // Any other mode keeps the points as given.
+  base::ProgramMode = 0;
+  f.Refresh();
+  EXPECT_EQ(f.GetPoints(1)._[1], 1);
+}
