@@ -263,3 +263,19 @@ $ Model text readers, time functions and model variables.
 1525=A model variable given by its derivative must be a general expression of time.
 1604=External functions need the symbolic equations of the model.
 2017=Circular definition of the model variable %s.
+
+$ Model element framework: two-body elements, placement, undo menu, body trees.
+242=The first body is not set.
+243=The second body is not set.
+244=The first and the second body must be different.
+897=This element cannot detect its attachment points automatically.
+1131=Add
+1132=Delete
+1133=Change
+1162=Delete identifiers
+1163=Rename identifier
+1165=Replace subsystem
+1642=All bodies
+30002=Choose the first body
+30003=Choose the second body
+30008=Choose the position on the grid

@@ -22,6 +22,8 @@
 #include "base/Startup.h"
 #include "base/ui/CanvasUtils.h"
 #include "base/ui/ProcessForms.h"
+#include "model/elements/DyxInp.h"
+#include "model/elements/InputOptions.h"
 #include "numerics/DyxLin.h"
 #include "numerics/RowMatrices.h"
 #include "platform/Dialogs.h"
@@ -162,4 +164,25 @@ TEST_F(LibraryUnits, ProcessWindowDuringALongSolveIsInEnglish) {
   EXPECT_TRUE(subProcess == "Reduction to tridiagonal form" || subProcess == "QR iterations" ||
               subProcess == "Eigenvectors by inverse iteration")
       << subProcess;
+}
+
+TEST_F(LibraryUnits, ElementFrameworkBodiesAndTheOptionsOfTheModelEditor) {
+  ASSERT_NE(model::Base0Body, nullptr);
+  EXPECT_EQ(model::Base0Body->Name, "Base0");
+  ASSERT_NE(model::AllBodiesBody, nullptr);
+  EXPECT_EQ(model::AllBodiesBody->Name, "All bodies");
+  ASSERT_NE(model::FirstComponentLibraryList(), nullptr);
+
+  // Unloading after the model editor ran stores its options.
+  base::ProgramMode = 1;
+  model::InputOptions = std::make_unique<model::TInputOptions>();
+  model::InputOptions->UNDOLength = 42;
+  apps::ShutdownUnits();
+  base::ProgramMode = 0;
+  EXPECT_EQ(model::InputOptions, nullptr);
+  EXPECT_EQ(model::Base0Body, nullptr);
+  platform::TRegistry user(platform::KEY_READ);
+  ASSERT_TRUE(user.OpenKeyReadOnly(model::InputOptionsKey));
+  EXPECT_EQ(user.ReadString("UndoLength"), "42");
+  apps::StartupUnits();
 }

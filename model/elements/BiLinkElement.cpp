@@ -1,0 +1,404 @@
+#include "model/elements/BiLinkElement.h"
+
+#include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
+#include "base/Startup.h"
+#include "base/WriteUtil.h"
+#include "expr/ExpressionText.h"
+#include "model/elements/DyxInp.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/forces/ForceElements.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::model {
+
+namespace {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+// The body a model text names: "none" none, "External" the external body,
+// else the owner's body of that name ("Base0" and "0" the base body).
+TBody* BodyByName(TZQCustomObject* Owner, const std::string& Name) {
+  if (SameText(Name, "none")) return nullptr;
+  if (SameText(Name, "External")) return ExternalBody;
+  if (!Owner) return (SameText(Name, "Base0") || Name == "0") ? Base0Body : nullptr;
+  return dynamic_cast<TBody*>(Owner->GetElementByFullName(numerics::etBody, Name));
+}
+
+const char* const PointKeys[2][3] = {{"ro1x", "ro1y", "ro1z"}, {"ro2x", "ro2y", "ro2z"}};
+
+// The point (index1 0 or 1, coordinate index2 0..2) a coordinate key names.
+bool PointKey(const std::string& Key, int& index1, int& index2) {
+  static const char* const keys[2][3][4] = {{{"ro1x", "x", "x1", "r1x"}, {"ro1y", "y", "y1", "r1y"}, {"ro1z", "z", "z1", "r1z"}},
+                                            {{"ro2x", "r2x", "x2", ""}, {"ro2y", "r2y", "y2", ""}, {"ro2z", "r2z", "z2", ""}}};
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (const char* k : keys[i][j])
+        if (*k && Key == k) {
+          index1 = i;
+          index2 = j;
+          return true;
+        }
+  return false;
+}
+
+// The input frame of a reference body: its input placement, the identity
+// for the base body.
+void InputFrame(const TBody* Body, TVector3& Position, TMatrix3& Orientation) {
+  if (!Body || Body == Base0Body) {
+    Position = TVector3(0.0);
+    Orientation = TMatrix3(1.0);
+    return;
+  }
+  Position = Body->Position0;
+  Orientation = Body->Orientation0;
+}
+
+// Point given in the input frame of From, in the input frame of To.
+TVector3 ChangeFrame(const TVector3& Point, const TBody* From, const TBody* To) {
+  TVector3 p, q;
+  TMatrix3 a, b;
+  InputFrame(From, p, a);
+  InputFrame(To, q, b);
+  const TVector3 global = p + a * Point;
+  return b.T_mul(global - q);
+}
+
+}  // namespace
+
+TBiLinkElement::TBiLinkElement(TObject* Owner) : TVisualElement(Owner) {
+  SetBody1(nullptr);
+  SetBody2(nullptr);
+}
+
+int32_t TBiLinkElement::BodyHandle(const TBody* Body) {
+  if (!Body) return -2;
+  if (Body == Base0Body) return 0;
+  if (Body == ExternalBody) return -1;
+  return Body->Handle;
+}
+
+bool TBiLinkElement::IsLocalBody(const TBody* Body) const {
+  return Body && (Body == Base0Body || (ElOwner() && Body->ElOwner == ElOwner()));
+}
+
+bool TBiLinkElement::ComputeExternalEl() const {
+  if (!ElOwner()) return false;
+  if (IsLocalBody(fbody1) && IsLocalBody(fbody2)) return false;
+  if (!fbody2 || fbody2 == ExternalBody) return true;
+  if (IsJointElement() && fbody1) {
+    auto* main = dynamic_cast<TZQMBSObject*>(GetMainOwner());
+    if (!main) return false;
+    return main->GetBodyLocalNumber(fbody1) < 0 || main->GetBodyLocalNumber(fbody2) < 0;
+  }
+  return false;
+}
+
+bool TBiLinkElement::ExternalEl() const { return ComputeExternalEl(); }
+
+void TBiLinkElement::SetExternalEl(bool Value) {
+  if (Value) SetBody2(ExternalBody);
+}
+
+TBody* TBiLinkElement::Body2() const {
+  if (ElOwner() && fbody2 && fbody2 != Base0Body && fbody2->ElOwner != ElOwner() && ExternalEl() &&
+      fExtConnectionPoint && (!IsJointElement() || (Connected() && base::ProgramMode == 2)))
+    if (auto* carrier = dynamic_cast<TBody*>(fExtConnectionPoint->fParent)) return carrier;
+  return fbody2;
+}
+
+void TBiLinkElement::SetBody1(TBody* Value) {
+  if (fAutoDetection && fAutoDetectionRefBody1 == fbody1) SetAutoDetectionRefBody1(Value);
+  if (fAutoDetection && fAutoDetectionRefBody2 == fbody1) SetAutoDetectionRefBody2(Value);
+  fbody1 = Value;
+  Body1Handle = BodyHandle(Value);
+  fExternalEl = ComputeExternalEl();
+}
+
+void TBiLinkElement::SetBody2(TBody* Value) {
+  fbody2 = Value;
+  Body2Handle = BodyHandle(Value);
+  if (fAutoDetection && Value != ExternalBody && Value == Body2()) SetAutoDetectionRefBody2(Value);
+  fExternalEl = ComputeExternalEl();
+}
+
+void TBiLinkElement::SetAutoDetectionRefBody1(TBody* Value) {
+  fAutoDetectionRefBody1 = Value;
+  BodyRef1Handle = Value ? Value->Handle : -1;
+}
+
+void TBiLinkElement::SetAutoDetectionRefBody2(TBody* Value) {
+  if (Value == ExternalBody && Value) return;
+  fAutoDetectionRefBody2 = Value;
+  BodyRef2Handle = Value ? Value->Handle : -1;
+}
+
+int TBiLinkElement::ConnectedToBody(const TBody* aBody) const {
+  if (!aBody) return 0;
+  if (aBody == fbody1) return 1;
+  if (aBody == Body2()) return 2;
+  return 0;
+}
+
+bool TBiLinkElement::Complete() {
+  TBody* b2 = Body2();
+  return fbody1 && b2 && fbody1 != b2 && b2 != ExternalBody;
+}
+
+bool TBiLinkElement::Connected() const {
+  if (fExtConnectionPoint) return true;
+  return fbody1 && fbody2 && fbody2 != ExternalBody;
+}
+
+void TBiLinkElement::SetSelected(bool Value) {
+  if (Value == fSelected) return;
+  fSelected = Value;
+  if (Value && OnSelect) OnSelect(this);
+}
+
+numerics::TElementType TBiLinkElement::GlobalElementType() const {
+  if (dynamic_cast<const TSTrq*>(this)) return numerics::etSTrq;
+  if (dynamic_cast<const TBFrc*>(this)) return numerics::etBFrc;
+  if (dynamic_cast<const TAFrc*>(this)) return numerics::etAFrc;
+  if (dynamic_cast<const TLFrc*>(this)) return numerics::etLFrc;
+  if (dynamic_cast<const TContFrc*>(this)) return numerics::etCFrc;
+  if (dynamic_cast<const TSpecialFrc*>(this)) return numerics::etSFrc;
+  if (IsJointElement()) return numerics::etJoint;
+  return numerics::etNoType;
+}
+
+// ---------------------------------------------------------------- points
+
+std::string TBiLinkElement::GetAttachmentPoint(int index1, int index2) const {
+  if (index1 < 1 || index1 > 2 || index2 < 1 || index2 > 3) return {};
+  return fAttachmentPoints[size_t(index1 - 1)][size_t(index2 - 1)];
+}
+
+void TBiLinkElement::SetAttachmentPoint(int index1, int index2, const std::string& Value) {
+  if (index1 < 1 || index1 > 2 || index2 < 1 || index2 > 3) return;
+  fAttachmentPoints[size_t(index1 - 1)][size_t(index2 - 1)] = Value;
+  Refresh();
+}
+
+void TBiLinkElement::SetPoints(int Index, const TVector3& Value) {
+  for (int c = 1; c <= 3; ++c) SetAttachmentPoint(Index, c, FloatToStr(Value._[c]));
+}
+
+TVector3 TBiLinkElement::GetPoints(int Index) const {
+  if (Index == 1) return nAttachmentPoints[0];
+  if (Index == 2 && fExtConnectionPoint && !fAutoDetection) return fExtConnectionPoint->NumericValue;
+  return Index == 2 ? nAttachmentPoints[1] : TVector3(0.0);
+}
+
+TVector3 TBiLinkElement::GetgPoints(int Index) const {
+  if (Index == 1) return fbody1 ? fbody1->PointToSC0(GetPoints(1)) : TVector3(0.0);
+  TBody* b2 = Body2();
+  if (Index == 2 && b2 && b2 != ExternalBody) return b2->PointToSC0(GetPoints(2));
+  return TVector3(0.0);
+}
+
+double TBiLinkElement::EvaluatePoint(int index1, int index2) const {
+  return GetExpressionValue(ElOwner() ? ElOwner()->IdentifierList.get() : nullptr,
+                            fAttachmentPoints[size_t(index1)][size_t(index2)]);
+}
+
+void TBiLinkElement::Refresh() {
+  for (int i = 0; i < 2; ++i)
+    for (int c = 0; c < 3; ++c) nAttachmentPoints[size_t(i)]._[c + 1] = EvaluatePoint(i, c);
+  TBody* b2 = Body2();
+  if (!fAutoDetection || !fbody1 || !b2) return;
+  if (!fAutoDetectionRefBody1) SetAutoDetectionRefBody1(fbody1);
+  if (!fAutoDetectionRefBody2) SetAutoDetectionRefBody2(fbody1);
+  if (base::ProgramMode == 1) {
+    if (fAutoDetectionRefBody1 != fbody1)
+      nAttachmentPoints[0] = ChangeFrame(nAttachmentPoints[0], fAutoDetectionRefBody1, fbody1);
+    if (fAutoDetectionRefBody2 != b2)
+      nAttachmentPoints[1] = ChangeFrame(nAttachmentPoints[1], fAutoDetectionRefBody2, b2 == ExternalBody ? fbody1 : b2);
+  } else if (base::ProgramMode == 2 && GetPointFromSimulation) {
+    nAttachmentPoints[0] = GetPointFromSimulation(1);
+    nAttachmentPoints[1] = GetPointFromSimulation(2);
+  }
+}
+
+double TBiLinkElement::NumericLength() {
+  TBody* b2 = Body2();
+  if (!fbody1 || !b2 || (b2 == ExternalBody && !fAutoDetection)) return -1;
+  Refresh();
+  TVector3 g1, g2;
+  if (!fAutoDetection) {
+    g1 = fbody1->PointToSC0(nAttachmentPoints[0]);
+    g2 = b2->PointToSC0(nAttachmentPoints[1]);
+  } else {
+    if (!fAutoDetectionRefBody1) SetAutoDetectionRefBody1(fbody1);
+    if (!fAutoDetectionRefBody2) SetAutoDetectionRefBody2(fbody1);
+    TVector3 p2;
+    for (int c = 0; c < 3; ++c) p2._[c + 1] = EvaluatePoint(1, c);
+    g1 = fAutoDetectionRefBody1->PointToSC0(nAttachmentPoints[0]);
+    g2 = fAutoDetectionRefBody2->PointToSC0(p2);
+  }
+  return (g2 - g1).abs();
+}
+
+void TBiLinkElement::SetAutoDetection(bool Value) {
+  if (Value == fAutoDetection) return;
+  fAutoDetection = Value;
+  SetAutoDetectionRefBody1(fbody1);
+  SetAutoDetectionRefBody2(fbody1);
+  Refresh();
+}
+
+// ---------------------------------------------------------------- persistence
+
+bool TBiLinkElement::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (TVisualElement::ReadParameter(Key, Value, Err)) return true;
+  int index1, index2;
+  if (PointKey(Key, index1, index2)) {
+    SetAttachmentPoint(index1 + 1, index2 + 1, base::UnquoteValue(Value));
+    return true;
+  }
+  if (Key == "bd1") {
+    SetBody1(BodyByName(ElOwner(), base::UnquoteValue(Value)));
+  } else if (Key == "bd2") {
+    SetBody2(BodyByName(ElOwner(), base::UnquoteValue(Value)));
+  } else if (Key == "bodyref1") {
+    SetAutoDetectionRefBody1(BodyByName(ElOwner(), base::UnquoteValue(Value)));
+  } else if (Key == "bodyref2") {
+    SetAutoDetectionRefBody2(BodyByName(ElOwner(), base::UnquoteValue(Value)));
+  } else if (Key == "autodetection") {
+    SetAutoDetection(CanAutoDetection());
+    if (fAutoDetection && MBSOwner()) MBSOwner()->fNeedAutoDetection = true;
+  } else if (Key == "ext") {
+    if (!SameText(Value, "true")) return false;
+    SetBody2(ExternalBody);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TBiLinkElement::Save(TStringList& Lines) {
+  TVisualElement::Save(Lines);
+  if (MustSavePoints) {
+    Lines.Add("    ");
+    for (int i = 0; i < 2; ++i)
+      for (int c = 0; c < 3; ++c) base::WriteStringParameter(Lines, fAttachmentPoints[size_t(i)][size_t(c)], PointKeys[i][c]);
+  }
+  if (fAutoDetection && SavesAutoDetection()) {
+    auto name = [](const TBody* b) { return b ? StringReplaceAll(b->Name, "\"", "'") : std::string(); };
+    Lines.Add("  autodetection=true; ");
+    Lines.Add("  bodyref1=\"" + name(fAutoDetectionRefBody1) + "\"; ");
+    Lines.Add("  bodyref2=\"" + name(fAutoDetectionRefBody2) + "\"; ");
+  }
+}
+
+void TBiLinkElement::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TVisualElement::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<TBiLinkElement*>(Source);
+  if (!s) return;
+  fAttachmentPoints = s->fAttachmentPoints;
+  nAttachmentPoints = s->nAttachmentPoints;
+  fbody1 = s->fbody1;
+  fbody2 = s->Body2();
+  Body1Handle = s->Body1Handle;
+  Body2Handle = s->Body2Handle;
+  SetElementType(s->GetElementType());
+  fGoIndex = s->fGoIndex;
+  fAutoDetection = s->fAutoDetection;
+  SetAutoDetectionRefBody1(s->fAutoDetectionRefBody1);
+  SetAutoDetectionRefBody2(s->fAutoDetectionRefBody2);
+  BodyRef1Handle = s->BodyRef1Handle;
+  BodyRef2Handle = s->BodyRef2Handle;
+  fExternalEl = ComputeExternalEl();
+}
+
+int32_t TBiLinkElement::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = 0;
+  for (auto& point : fAttachmentPoints)
+    for (auto& text : point) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
+  return n;
+}
+
+void TBiLinkElement::GetSimulationRefreshList(TStringList& List) {
+  if (!ElOwner()) return;
+  for (int i = 0; i < 2; ++i)
+    for (int c = 0; c < 3; ++c)
+      AddToSimulationRefreshStringList(List, fAttachmentPoints[size_t(i)][size_t(c)], &nAttachmentPoints[size_t(i)]._[c + 1]);
+}
+
+void TBiLinkElement::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  TVisualElement::Verify(Lists, elName, Element);
+  auto add = [&](int N) {
+    Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(N), Element);
+  };
+  if (NeedsTwoBodies()) {
+    TBody* b2 = Body2();
+    if (!fbody1)
+      add(242);
+    else if (fbody1 == b2)
+      add(244);
+    if (!b2) add(243);
+  }
+  if (fAutoDetection && !CanAutoDetection()) add(897);
+}
+
+// ---------------------------------------------------------------- placement
+
+void TBiLinkElement::AddDragHints(TStringList& hList) {
+  hList.Add(base::LocalisedStrings(30002));
+  hList.Add(base::LocalisedStrings(30003));
+}
+
+namespace {
+
+// A picked point stands for its parent body; null when it has none.
+TObject* PickedObject(TObject* Element) {
+  if (auto* point = dynamic_cast<TZQ3DPoint*>(Element)) return dynamic_cast<TBody*>(point->fParent);
+  return Element;
+}
+
+}  // namespace
+
+bool TBiLinkElement::AcceptElement(TObject* Element, std::string& aMessage) {
+  aMessage.clear();
+  TObject* picked = PickedObject(Element);
+  if (!picked) return false;
+  const bool grid = dynamic_cast<TGrid*>(picked) != nullptr;
+  auto* body = dynamic_cast<TBody*>(picked);
+  if (EventsCount == 0) return grid || body;
+  if (EventsCount == 1) {
+    if ((body && body != fbody1) || (grid && fbody1 != Base0Body)) return true;
+    aMessage = base::LocalisedStrings(244);
+    return false;
+  }
+  return false;
+}
+
+TZQDragEvents TBiLinkElement::DragEvent(const TVector3& Position, TObject* Element, TObject* Point,
+                                        const std::string&) {
+  if (auto* p = dynamic_cast<TZQ3DPoint*>(Element)) {
+    Point = p;
+    Element = p->fParent;
+  }
+  if (EventsCount > 1) return hdeSkip;
+  auto* body = dynamic_cast<TBody*>(Element);
+  TBody* picked = body ? body : Base0Body;
+  const int step = EventsCount + 1;
+  TZQDragEvents result;
+  if (step == 1) {
+    SetBody1(picked);
+    result = hdeContinue;
+  } else {
+    SetBody2(picked);
+    result = hdeDrop;
+  }
+  ++EventsCount;
+  ElementPoint = Position;
+  const TVector3 v = dynamic_cast<TZQ3DPoint*>(Point) ? static_cast<TZQ3DPoint*>(Point)->NumericValue : Position;
+  for (int c = 1; c <= 3; ++c) SetAttachmentPoint(step, c, FloatToStrGeneral(v._[c], 10));
+  return result;
+}
+
+}  // namespace zq::model

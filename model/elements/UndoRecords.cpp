@@ -1,0 +1,252 @@
+#include "model/elements/UndoRecords.h"
+
+#include "base/LocalisedStrings.h"
+#include "model/elements/Identifiers.h"
+#include "model/object/ZQCustomObject.h"
+#include "model/object/ZQMBSObject.h"
+
+namespace zq::model {
+
+namespace {
+
+TUndoModel* ModelOf(const TBasicElement* Element) {
+  return Element ? dynamic_cast<TUndoModel*>(Element->ElOwner()) : nullptr;
+}
+
+// A new element of the element's class for its model, equal to it and with
+// its handle.
+TBasicElement* StateCopy(TBasicElement* Element) {
+  auto* copy = dynamic_cast<TBasicElement*>(Element->ElementClass()->Create(Element->ElOwner()));
+  if (!copy) return nullptr;
+  copy->ElAssign(Element, true);
+  return copy;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TUNDOList
+
+void TUNDOList::SetItem(int Index, TModifyItem* Value) { Put(Index, Value); }
+
+bool TUNDOList::Increment(int CurrentIndex) const {
+  if (CurrentIndex <= 0 || CurrentIndex >= Count() - 1) return false;
+  const TModifyItem* before = GetItem(CurrentIndex - 1);
+  const TModifyItem* current = GetItem(CurrentIndex);
+  return before->ModifyEvent == meAdd && before->OldElement && current->OldElement &&
+         before->OldElement->Handle() == current->OldElement->Handle();
+}
+
+// ---------------------------------------------------------------- TModifyItem
+
+TModifyItem::TModifyItem(TModifyEvent AModifyEvent, TObject* AElement, const TUndoControl* AControl)
+    : ModifyEvent(AModifyEvent) {
+  auto* element = dynamic_cast<TBasicElement*>(AElement);
+  auto* top = dynamic_cast<TZQCustomObject*>(AElement);
+  if (element && AModifyEvent == meSubsystem) {
+    OldElement = element;
+  } else if (top && !top->ElOwner()) {
+    // A top model object keeps only its descriptive texts and size.
+    auto* copy = dynamic_cast<TZQCustomObject*>(top->ElementClass()->Create(nullptr));
+    if (copy) {
+      copy->SetName(top->Name());
+      copy->Comments = top->Comments;
+      copy->TAttribute = top->TAttribute;
+      copy->fObjectSize = top->fObjectSize;
+      OldElement = copy;
+      fOwnsOldElement = true;
+    }
+  } else if (element) {
+    if (AModifyEvent == meAdd || AModifyEvent == meDelete) {
+      OldElement = element;
+    } else {
+      OldElement = StateCopy(element);
+      fOwnsOldElement = OldElement != nullptr;
+    }
+    if (TUndoModel* model = ModelOf(element); model && OldElement) model->CorrectUNDOCopy(OldElement);
+  } else if (auto* ident = dynamic_cast<TIdentifier*>(AElement)) {
+    ControlName = ident->Name();
+    OldIndex = ident->Owner ? ident->Owner->IndexOf(ident) : -1;
+    cHint = ident->Expression();
+    ControlParentName = ident->comment;
+  }
+
+  if (AControl) {
+    ControlName = AControl->Name;
+    ControlParentName = AControl->ParentNameReadable ? AControl->ParentName : "Unknown";
+  }
+
+  switch (AModifyEvent) {
+    case meDelete:
+      if (TUndoModel* model = ModelOf(element)) {
+        OldIndex = model->GetElementLocalIndexEx(element);
+        DataArray = model->UndoConnectionHandles(element);
+      }
+      break;
+    case meList:
+    case meIdentDelete: MList = std::make_unique<TUNDOList>(); break;
+    case meSubsystem:
+      if (auto* mbs = dynamic_cast<TZQMBSObject*>(AElement))
+        if (auto* model = dynamic_cast<TUndoModel*>(mbs)) model->CancelExternalConnections();
+      break;
+    default: break;
+  }
+}
+
+TModifyItem::~TModifyItem() {
+  if (OldElement) {
+    if (fOwnsOldElement) {
+      delete OldElement;
+    } else if (ModifyEvent == meAdd || ModifyEvent == meDelete || ModifyEvent == meSubsystem) {
+      // An element taken out of its model and never put back.
+      TUndoModel* model = ModelOf(OldElement);
+      if (model && !model->UndoElementInModel(OldElement)) delete OldElement;
+    }
+    OldElement = nullptr;
+  }
+  DataArray.clear();
+  MList.reset();
+}
+
+void TModifyItem::AddToList(TModifyEvent AModifyEvent, TObject* AElement, const TUndoControl* AControl) {
+  if (MList) MList->Add(new TModifyItem(AModifyEvent, AElement, AControl));
+}
+
+bool TModifyItem::ElementPresented(const TBasicElement* AElement) const {
+  if (AElement && OldElement == AElement) return true;
+  if (MList)
+    for (int i = 0; i < MList->Count(); ++i)
+      if (MList->GetItem(i)->ElementPresented(AElement)) return true;
+  return false;
+}
+
+void TModifyItem::ElementToNil(const TBasicElement* AElement) {
+  if (AElement && OldElement == AElement) {
+    OldElement = nullptr;
+    fOwnsOldElement = false;
+  }
+  if (MList)
+    for (int i = 0; i < MList->Count(); ++i) MList->GetItem(i)->ElementToNil(AElement);
+}
+
+std::string TModifyItem::GetComments() const {
+  std::string s;
+  switch (ModifyEvent) {
+    case meAdd: s = base::LocalisedStrings(1131); break;
+    case meDelete: s = base::LocalisedStrings(1132); break;
+    case meElement: s = base::LocalisedStrings(1133); break;
+    case meList: s = OperationName; break;
+    case meIdentRename: s = base::LocalisedStrings(1163); break;
+    case meIdentDelete: s = base::LocalisedStrings(1162); break;
+    case meSubsystem: s = base::LocalisedStrings(1165); break;
+  }
+  if (OldElement) s += ": " + OldElement->Name();
+  if (!cHint.empty()) {
+    if (ModifyEvent == meIdentRename)
+      s += " (" + cHint + "->" + ControlName + ")";
+    else if (ModifyEvent == meIdentDelete)
+      s += " (" + ControlName + "=" + cHint + ")";
+    else
+      s += " (" + cHint + ")";
+  }
+  if (s.size() > MaxUndoCommentLength) s = s.substr(0, MaxUndoCommentLength) + "...";
+  return s;
+}
+
+// ---------------------------------------------------------------- replay
+
+namespace {
+
+// Exchanges the data of the model's element with those of the kept copy.
+void ExchangeWithCopy(TModifyItem& Item, TUndoModel& Model) {
+  if (!Item.OldElement) return;
+  TBasicElement* current = Model.UndoElementByHandle(Item.OldElement->Handle());
+  if (!current) return;
+  std::unique_ptr<TBasicElement> now(StateCopy(current));
+  if (!now) return;
+  current->ElAssign(Item.OldElement, true);
+  Item.OldElement->ElAssign(now.get(), true);
+}
+
+// Puts the kept element in the place of the model's element with its
+// handle and keeps that one instead (a replaced subsystem).
+void ExchangeWithModel(TModifyItem& Item, TUndoModel& Model) {
+  if (!Item.OldElement) return;
+  TBasicElement* current = Model.UndoElementByHandle(Item.OldElement->Handle());
+  if (!current || current == Item.OldElement) return;
+  const int32_t index = Model.GetElementLocalIndexEx(current);
+  Model.ExtractUndoElement(current);
+  Model.InsertUndoElement(Item.OldElement, index);
+  Item.OldElement = current;
+}
+
+void RenameIdentifier(TUndoModel& Model, const std::string& From, const std::string& To) {
+  TIdentifierList* list = Model.UndoIdentifiers();
+  if (!list) return;
+  if (TIdentifier* ident = list->FindByName(From)) ident->ChangeName(To);
+}
+
+void MakeIdentifierAgain(TUndoModel& Model, const TModifyItem& Nested) {
+  TIdentifierList* list = Model.UndoIdentifiers();
+  if (!list || list->FindByName(Nested.ControlName)) return;
+  auto ident = std::make_unique<TIdentifier>(list);
+  ident->SetName(Nested.ControlName);
+  ident->SetExpression(Nested.cHint);
+  ident->comment = Nested.ControlParentName;
+  const int at = Nested.OldIndex >= 0 && Nested.OldIndex <= list->Count() ? Nested.OldIndex : list->Count();
+  list->Identifiers.Insert(at, ident.release());
+  list->InvalidateDependence();
+}
+
+void DeleteIdentifierAgain(TUndoModel& Model, const TModifyItem& Nested) {
+  TIdentifierList* list = Model.UndoIdentifiers();
+  if (!list) return;
+  if (TIdentifier* ident = list->FindByName(Nested.ControlName)) {
+    list->Identifiers.Remove(ident);
+    list->InvalidateDependence();
+  }
+}
+
+void Replay(TModifyItem& Item, TUndoModel& Model, bool Undo) {
+  switch (Item.ModifyEvent) {
+    case meAdd:
+    case meDelete:
+      if (!Item.OldElement) return;
+      if ((Item.ModifyEvent == meAdd) == Undo)
+        Model.ExtractUndoElement(Item.OldElement);
+      else
+        Model.InsertUndoElement(Item.OldElement, Item.ModifyEvent == meDelete ? Item.OldIndex : -1);
+      break;
+    case meElement: ExchangeWithCopy(Item, Model); break;
+    case meIdentRename:
+      // ControlName is the name after the change, cHint the one before.
+      if (Undo)
+        RenameIdentifier(Model, Item.ControlName, Item.cHint);
+      else
+        RenameIdentifier(Model, Item.cHint, Item.ControlName);
+      break;
+    case meIdentDelete:
+      if (!Item.MList) return;
+      if (Undo) {
+        for (int i = Item.MList->Count() - 1; i >= 0; --i) MakeIdentifierAgain(Model, *Item.MList->GetItem(i));
+      } else {
+        for (int i = 0; i < Item.MList->Count(); ++i) DeleteIdentifierAgain(Model, *Item.MList->GetItem(i));
+      }
+      break;
+    case meList:
+      if (!Item.MList) return;
+      if (Undo) {
+        for (int i = Item.MList->Count() - 1; i >= 0; --i) Replay(*Item.MList->GetItem(i), Model, true);
+      } else {
+        for (int i = 0; i < Item.MList->Count(); ++i) Replay(*Item.MList->GetItem(i), Model, false);
+      }
+      break;
+    case meSubsystem: ExchangeWithModel(Item, Model); break;
+  }
+}
+
+}  // namespace
+
+void UndoModifyItem(TModifyItem& Item, TUndoModel& Model) { Replay(Item, Model, true); }
+void RedoModifyItem(TModifyItem& Item, TUndoModel& Model) { Replay(Item, Model, false); }
+
+}  // namespace zq::model
