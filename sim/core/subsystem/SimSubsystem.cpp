@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <set>
+#include <functional>
 
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
@@ -344,44 +344,62 @@ TSimSubsystem::~TSimSubsystem() { FreeIntVec(Body_hinge); }
 
 // The leaf-first order of the hinge joints. The body-joint incidence (a
 // body meets its own hinge and the hinges of its children) is kept as a
-// count and a column sum per body, so a body with one joint left names that
-// joint; the bodies with one joint left wait in number order.
+// count and an exclusive or of the joint numbers per body, so a body with
+// one joint left names that joint; the bodies with one joint left wait in
+// number order.
 void TSimSubsystem::SetBodySequence() {
   const int nb = std::max(fBodyCount, 0);
   const int nj = std::max(fJointCount, 0);
   BodySequence.assign(size_t(nb) + 1, 0);
   if (!Body_hinge) return;
-  std::vector<int> count(size_t(nb) + 1, 0);
-  std::vector<int64_t> sum(size_t(nb) + 1, 0);
-  std::vector<std::array<int, 2>> rows(size_t(nj) + 1, {0, 0});  // bodies of each used joint
-  std::vector<char> used(size_t(nj) + 1, 0);
+  // The work storage stays with the subsystem, so rebuilding the sequence
+  // takes no memory from the system.
+  std::vector<TBodyRow>& body = fSequenceRows;
+  std::vector<TJointColumn>& column = fSequenceColumns;
+  std::vector<int>& heap = fSequenceHeap;
+  body.assign(size_t(nb) + 1, TBodyRow{});
+  column.assign(size_t(nj) + 1, TJointColumn{});
+  heap.clear();
   for (int i = 1; i <= nb; ++i) {
     const int j = Body_hinge[i];
-    if (j < 1 || j > nj || j > SimJointList.Count() || used[size_t(j)]) continue;
-    used[size_t(j)] = 1;
+    if (j < 1 || j > nj || j > SimJointList.Count() || column[size_t(j)].used) continue;
+    TJointColumn& c = column[size_t(j)];
+    c.used = true;
     const TSimJoint* joint = SimJointList.Get(j - 1);
     int k = 0;
     for (int b : {joint->jBody1, joint->jBody2}) {
-      if (b < 1 || b > nb || (k == 1 && rows[size_t(j)][0] == b)) continue;
-      rows[size_t(j)][size_t(k++)] = b;
-      ++count[size_t(b)];
-      sum[size_t(b)] += j;
+      if (b < 1 || b > nb || (k == 1 && c.rows[0] == b)) continue;
+      c.rows[k++] = b;
+      ++body[size_t(b)].count;
+      body[size_t(b)].joints ^= j;
     }
   }
-  std::set<int> single;
+  // Bodies with one joint left, lowest number on top; a count only falls,
+  // so a body enters once, and one whose last joint went with another body
+  // is dropped when it surfaces.
+  const auto later = std::greater<int>();
   for (int b = 1; b <= nb; ++b)
-    if (count[size_t(b)] == 1) single.insert(b);
-  for (int i = 1; i <= nb && !single.empty(); ++i) {
-    const int b = *single.begin();
-    const int j = int(sum[size_t(b)]);
+    if (body[size_t(b)].count == 1) heap.push_back(b);  // ascending: already a heap
+  for (int i = 1; i <= nb; ++i) {
+    while (!heap.empty() && body[size_t(heap.front())].count != 1) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      heap.pop_back();
+    }
+    if (heap.empty()) break;
+    const int b = heap.front();
+    std::pop_heap(heap.begin(), heap.end(), later);
+    heap.pop_back();
+    const int j = body[size_t(b)].joints;
     BodySequence[size_t(i)] = j;
-    for (int r : rows[size_t(j)]) {
+    for (int r : column[size_t(j)].rows) {
       if (r == 0) continue;
-      int& c = count[size_t(r)];
-      if (c == 1) single.erase(r);
-      --c;
-      sum[size_t(r)] -= j;
-      if (c == 1) single.insert(r);
+      TBodyRow& row = body[size_t(r)];
+      --row.count;
+      row.joints ^= j;
+      if (row.count == 1) {
+        heap.push_back(r);
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
     }
   }
 }

@@ -13,6 +13,7 @@
 // Vectors are 1-based heap blocks (numerics::VectRPtr) of VarCount entries
 // unless noted; the subsystem owns and releases them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,22 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // Fills the joint matrices of the cut joints for the predicted (true) or
   // current state. Nothing to do without cut joints.
   virtual void ComputeSJointMatrices(bool Prediction) { (void)Prediction; }
+
+ private:
+  // Work storage of SetBodySequence: per body the number of its joints
+  // still to place and the exclusive or of their numbers (the joint itself
+  // once one is left), per joint its (at most two) bodies.
+  struct TBodyRow {
+    int count = 0;
+    int joints = 0;
+  };
+  struct TJointColumn {
+    int rows[2] = {0, 0};
+    bool used = false;
+  };
+  std::vector<TBodyRow> fSequenceRows;
+  std::vector<TJointColumn> fSequenceColumns;
+  std::vector<int> fSequenceHeap;
 };
 
 // The simulation subsystems by global number; entry 0 is not used (nil).

@@ -1,0 +1,97 @@
+// The leaf-first body sequence of a subsystem on body trees of N bodies
+// (chains and random trees; expected to grow as N log N), and as the
+// reference the incidence-table construction (bodies × joints entries, the
+// first row with one entry taken at every position), which grows as N².
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "numerics/RowMatrices.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+
+using namespace zq;
+using namespace zq::sim;
+
+namespace {
+
+enum TShape { Chain = 0, Random = 1 };
+
+// A subsystem whose body i hangs on joint i from a parent numbered below it:
+// the previous body (a chain) or any earlier one.
+void LoadTree(TSimSubsystem& ss, int n, TShape Shape) {
+  std::mt19937 rng(11);
+  ss.SetTreeCounts(n, n, n, n);
+  ss.SimJointList.Clear();
+  numerics::FreeIntVec(ss.Body_hinge);
+  numerics::AllocIntVec(ss.Body_hinge, n);
+  for (int i = 1; i <= n; ++i) {
+    auto* joint = new TSimJoint();
+    std::uniform_int_distribution<int> any(0, i - 1);
+    joint->jBody1 = Shape == Chain ? i - 1 : any(rng);
+    joint->jBody2 = i;
+    ss.SimJointList.Add(joint);
+    ss.Body_hinge[i] = i;
+  }
+}
+
+std::vector<int> TableSequence(const TSimSubsystem& ss) {
+  const int nb = ss.BodyCount(), nj = ss.JointCount();
+  std::vector<std::vector<char>> a(size_t(nb) + 1, std::vector<char>(size_t(nj) + 1, 0));
+  for (int i = 1; i <= nb; ++i) {
+    const int j = ss.Body_hinge[i];
+    const TSimJoint* joint = ss.SimJointList.Get(j - 1);
+    for (int b : {joint->jBody1, joint->jBody2})
+      if (b != 0) a[size_t(b)][size_t(j)] = 1;
+  }
+  std::vector<int> ones(size_t(nb) + 1, 0);
+  for (int r = 1; r <= nb; ++r) ones[size_t(r)] = int(std::count(a[size_t(r)].begin(), a[size_t(r)].end(), 1));
+  std::vector<int> seq(size_t(nb) + 1, 0);
+  for (int i = 1; i <= nb; ++i)
+    for (int r = 1; r <= nb; ++r) {
+      if (ones[size_t(r)] != 1) continue;
+      const int col = int(std::find(a[size_t(r)].begin(), a[size_t(r)].end(), 1) - a[size_t(r)].begin());
+      seq[size_t(i)] = col;
+      for (int rr = 1; rr <= nb; ++rr)
+        if (a[size_t(rr)][size_t(col)]) a[size_t(rr)][size_t(col)] = 0, --ones[size_t(rr)];
+      break;
+    }
+  return seq;
+}
+
+template <TShape Shape>
+void SetBodySequence(benchmark::State& state) {
+  const int n = int(state.range(0));
+  TSimSubsystem ss;
+  LoadTree(ss, n, Shape);
+  for (auto _ : state) {
+    ss.SetBodySequence();
+    benchmark::DoNotOptimize(ss.BodySequence.data());
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK_TEMPLATE(SetBodySequence, Chain)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(7500)->Arg(10000)->Complexity();
+BENCHMARK_TEMPLATE(SetBodySequence, Random)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(7500)->Arg(10000)->Complexity();
+
+template <TShape Shape>
+void IncidenceTable(benchmark::State& state) {
+  const int n = int(state.range(0));
+  TSimSubsystem ss;
+  LoadTree(ss, n, Shape);
+  ss.SetBodySequence();
+  if (TableSequence(ss) != ss.BodySequence) state.SkipWithError("the sequences differ");
+  for (auto _ : state) {
+    std::vector<int> seq = TableSequence(ss);
+    benchmark::DoNotOptimize(seq.data());
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK_TEMPLATE(IncidenceTable, Chain)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Complexity();
+BENCHMARK_TEMPLATE(IncidenceTable, Random)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Complexity();
+
+}  // namespace
+
+BENCHMARK_MAIN();
