@@ -543,3 +543,55 @@ TEST(SimSubsystem, BodySequenceEqualsTheIncidenceTableOnRandomTrees) {
     for (int j = 1; j <= 1000; ++j) ASSERT_EQ(sorted[size_t(j - 1)], j);
   }
 }
+
+// ---------------------------------------------------------------- elements
+
+// The typed lists form SimForceList in the order of every force pass; a run
+// start or end fires the matching event of every element that has one.
+TEST(SimSubsystem, ForceListsInPassOrderAndRunEvents) {
+  TSimSubsystem ss;
+  const std::vector<const numerics::TOOList*> order = {
+      &ss.GearingList,  &ss.SpringList,      &ss.AirSpringList, &ss.SpherePlaneList, &ss.PointCurveList,
+      &ss.CommonFricList, &ss.PointsPlaneList, &ss.PCList,      &ss.ComboFrictList,  &ss.LinearFrcList,
+      &ss.CamList,      &ss.SimAFrcList,     &ss.BipolarFrcList, &ss.ScalarTqrList,  &ss.JointFrcList,
+      &ss.ExtFrcList,   &ss.BushingList,     &ss.ConverterList};
+  ASSERT_EQ(ss.SimForceList.size(), order.size());
+  for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(ss.SimForceList[k], order[k]) << k;
+  EXPECT_EQ(ss.ForceCount(), 0);
+
+  std::vector<std::string> fired;
+  auto* spring = new TSimBasicElement();
+  spring->OnSimulationStarts = [&] { fired.push_back("spring starts"); };
+  spring->OnSimulationEnd = [&] { fired.push_back("spring ends"); };
+  auto* gear = new TSimBasicElement();
+  gear->OnSimulationStarts = [&] { fired.push_back("gear starts"); };
+  auto* jointForce = new TSimBasicElement();
+  jointForce->OnSimulationEnd = [&] { fired.push_back("joint force ends"); };
+  ss.SpringList.Add(spring);
+  ss.GearingList.Add(gear);
+  ss.JointFrcList.Add(jointForce);
+  ss.BearingList.Add(new TSimBasicElement());  // not a force list
+  EXPECT_EQ(ss.ForceCount(), 3);
+  ss.SimulationStarts(true);
+  EXPECT_EQ(fired, (std::vector<std::string>{"gear starts", "spring starts"}));
+  fired.clear();
+  ss.SimulationStarts(false);
+  EXPECT_EQ(fired, (std::vector<std::string>{"spring ends", "joint force ends"}));
+}
+
+// An input element points at its first simulation counterpart; when that
+// one is destroyed the pointer is cleared, so the next build links again.
+TEST(SimSubsystem, InputElementForgetsADestroyedCounterpart) {
+  model::TZQMBSObject input;
+  auto first = std::make_unique<TSimSubsystem>(&input);
+  EXPECT_EQ(input.SimulationElement, first.get());
+  {
+    TSimSubsystem second(&input);
+    EXPECT_EQ(input.SimulationElement, first.get());
+  }
+  EXPECT_EQ(input.SimulationElement, first.get());
+  first.reset();
+  EXPECT_EQ(input.SimulationElement, nullptr);
+  TSimSubsystem again(&input);
+  EXPECT_EQ(input.SimulationElement, &again);
+}

@@ -298,8 +298,13 @@ void TSimGeneralSubsystem::ClearForceArray() {
 }
 
 void TSimGeneralSubsystem::SimulationStarts(bool Start) {
-  (void)Start;
-  for (int m = 1; m <= 3; ++m) ClearVec(IntegrSet.dx[m], fSizeCount);
+  for (int m = 1; m <= 3; ++m) ClearVec(IntegrSet.dx[m], std::min(fSizeCount, fSolverLength));
+  for (TOOList* list : SimForceList)
+    for (int k = 0; list && k < list->Count(); ++k)
+      if (auto* e = dynamic_cast<TSimBasicElement*>(list->Get(k))) {
+        const TZQSimpleEvent& event = Start ? e->OnSimulationStarts : e->OnSimulationEnd;
+        if (event) event();
+      }
 }
 
 void TSimGeneralSubsystem::StepEnd() {}
@@ -338,7 +343,18 @@ void TSimGeneralSubsystem::SubsInitialFreeMem() {
 
 // ------------------------------------------------------------ TSimSubsystem
 
-TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsystem(AParent) {}
+TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsystem(AParent) {
+  SimForceList = {&GearingList,   &SpringList,     &AirSpringList, &SpherePlaneList, &PointCurveList,
+                  &CommonFricList, &PointsPlaneList, &PCList,        &ComboFrictList,  &LinearFrcList,
+                  &CamList,       &SimAFrcList,    &BipolarFrcList, &ScalarTqrList,  &JointFrcList,
+                  &ExtFrcList,    &BushingList,    &ConverterList};
+}
+
+int TSimSubsystem::ForceCount() const {
+  int n = 0;
+  for (const TOOList* list : SimForceList) n += list->Count();
+  return n;
+}
 
 TSimSubsystem::~TSimSubsystem() { FreeIntVec(Body_hinge); }
 

@@ -269,11 +269,30 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   int fOldBodyCount = 0;
 };
 
+enum TRigidBodyType : int { rbtRigidBody = 0, rbtRigidGranule = 1, rbtModalBeamBody = 2 };
+enum TLAEvent : int { laeStore = 0, laeRestore = 1 };
+
 class TSimSubsystem : public TSimGeneralSubsystem {
   ZQ_CLASS(TSimSubsystem, TSimGeneralSubsystem)
  public:
+  // Creates the typed force lists in the order of every force pass.
   explicit TSimSubsystem(model::TBasicElement* AParent = nullptr);
   ~TSimSubsystem() override;
+
+  // Hooks: before the subsystem is deleted; a linear-analysis state event.
+  virtual void StartDeleting() {}
+  virtual void SubsDoLAEvent(TLAEvent ALAEvent) { (void)ALAEvent; }
+
+  // The number of elements of the typed force lists.
+  int ForceCount() const;
+
+  // The typed force lists (owning); SimForceList holds them in this order.
+  numerics::TOOList GearingList, SpringList, AirSpringList, SpherePlaneList, PointCurveList, CommonFricList,
+      PointsPlaneList, PCList, ComboFrictList, LinearFrcList, CamList, SimAFrcList, BipolarFrcList, ScalarTqrList,
+      ExtFrcList, BushingList, ConverterList;
+  numerics::TOOList BearingList, QuaternionList;
+  std::vector<TObject*> TimeCurvesAsVelList;  // not owned
+  std::vector<TObject*> SimVarList;           // the input model's variables, not owned
 
   // BodySequence: the joints from the leaves of the body tree toward the
   // base. Position i takes the hinge joint of the lowest-numbered body
