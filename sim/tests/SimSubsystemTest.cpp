@@ -334,32 +334,40 @@ TEST(SimSubsystem, BodiesAnswerMassAndKinematics) {
 }
 
 // The macros of an included model live in the folder of that model under
-// its name; a name that is not a plain folder name reads no macros.
-TEST(SimSubsystem, MacrosFileOnlyUnderAPlainModelName) {
+// its name, and so does its equations project; a name that is not a plain
+// folder name leads to neither.
+TEST(SimSubsystem, MacrosAndProjectOnlyUnderAPlainModelName) {
   model::TMBSSubsystem included;
   included.ParentPath = "/models/car";
+  included.fPath = "/models/car";
   const struct {
     const char* Name;
-    const char* File;
-  } cases[] = {{"Suspension", "/models/car/Suspension/macros"},
-               {"front axle", "/models/car/front axle/macros"},
-               {"../escape", ""},
-               {"..", ""},
-               {".", ""},
-               {"a/b", ""},
-               {"a\\b", ""},
-               {"C:evil", ""},
-               {"/abs", ""},
-               {"", ""}};
+    const char* Macros;
+    const char* Project;
+  } cases[] = {{"Suspension", "/models/car/Suspension/macros", "/models/car/Suspension"},
+               {"front axle", "/models/car/front axle/macros", "/models/car/front axle"},
+               {"../escape", "", ""},
+               {"..", "", ""},
+               {".", "", ""},
+               {"a/b", "", ""},
+               {"a\\b", "", ""},
+               {"C:evil", "", ""},
+               {"/abs", "", ""},
+               {"", "", ""}};
   for (const auto& c : cases) {
     included.ParentName = c.Name;
     TSimSubsystem ss(&included);
     EXPECT_EQ(ss.Owner, &included);
-    EXPECT_EQ(ss.MacrosFileName(), c.File) << c.Name;
+    EXPECT_EQ(ss.MacrosFileName(), c.Macros) << c.Name;
+    EXPECT_EQ(ss.FullPath, c.Project) << c.Name;
   }
   model::TZQMBSObject root;
+  root.fPath = "/models";
+  root.SetName("car");
   TSimSubsystem ss(&root);
   EXPECT_EQ(ss.MacrosFileName(), "");
+  EXPECT_EQ(ss.FullPath, "/models/car");
+  EXPECT_EQ(TSimSubsystem().FullPath, "");
 }
 
 // The joints are created by number; each body lists the coordinates of the

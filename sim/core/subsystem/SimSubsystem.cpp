@@ -144,16 +144,16 @@ void TSimGeneralSubsystem::Init() {
   for (TSimJoint* joint : SimJointList) joint->jSubs = ssIndex;
 }
 
+bool IsPlainModelName(const std::string& Name) {
+  return !Name.empty() && Name != "." && Name != ".." && Name.find_first_of("/\\:") == std::string::npos;
+}
+
 std::string TSimGeneralSubsystem::MacrosFileName() const {
   auto* sub = dynamic_cast<model::TMBSSubsystem*>(Owner);
-  if (!sub) return {};
   // The macros live in the folder of the subsystem's own model; only a plain
   // model name may lead there.
-  const std::string& name = sub->ParentName;
-  const bool plain = !name.empty() && name != "." && name != ".." &&
-                     name.find_first_of("/\\:") == std::string::npos;
-  if (!plain) return {};
-  return sub->ParentPath + "/" + name + "/macros";
+  if (!sub || !IsPlainModelName(sub->ParentName)) return {};
+  return sub->ParentPath + "/" + sub->ParentName + "/macros";
 }
 
 void TSimGeneralSubsystem::SetZeroCoordinates() {
@@ -344,6 +344,12 @@ void TSimGeneralSubsystem::SubsInitialFreeMem() {
 // ------------------------------------------------------------ TSimSubsystem
 
 TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsystem(AParent) {
+  // The equations project lies beside the model under the included model's
+  // name (only a plain one), or under the model's own name.
+  if (auto* sub = dynamic_cast<model::TMBSSubsystem*>(Owner))
+    FullPath = IsPlainModelName(sub->ParentName) ? sub->fPath + "/" + sub->ParentName : std::string();
+  else if (Owner)
+    FullPath = Owner->fPath + "/" + Owner->Name();
   SimForceList = {&GearingList,   &SpringList,     &AirSpringList, &SpherePlaneList, &PointCurveList,
                   &CommonFricList, &PointsPlaneList, &PCList,        &ComboFrictList,  &LinearFrcList,
                   &CamList,       &SimAFrcList,    &BipolarFrcList, &ScalarTqrList,  &JointFrcList,

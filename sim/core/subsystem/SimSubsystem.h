@@ -329,6 +329,10 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   std::vector<int> fSequenceHeap;
 };
 
+// A model name that names one folder: not empty, no separator or drive,
+// not "." or "..".
+bool IsPlainModelName(const std::string& Name);
+
 // The simulation subsystems by global number; entry 0 is not used (nil).
 // The entries are not owned here.
 extern std::vector<TSimSubsystem*> SimSubsystems;
