@@ -603,3 +603,57 @@ TEST(SimSubsystem, InputElementForgetsADestroyedCounterpart) {
   TSimSubsystem again(&input);
   EXPECT_EQ(input.SimulationElement, &again);
 }
+
+// Bodies: the base body, then one per input body carried by its hinge
+// joint; the children of a body follow the joint order and cut joints do not
+// make children.
+TEST(SimSubsystem, CreateBodiesLinksTheBodyTree) {
+  model::TZQMBSObject input;
+  input.SetSimGlobalIndex(2);
+  model::TBody* b[3] = {input.AddBody("b1"), input.AddBody("b2"), input.AddBody("b3")};
+  TSimSubsystem ss(&input);
+  ss.SetTreeCounts(4, 3, 6, 6);
+  ss.InputModel();
+  // Joints in order: 0-1 (2 freedoms), 1-3 (3), 1-2 (1), the cut joint 2-3.
+  const struct {
+    int Body1, Body2, NDOF;
+    bool Cut;
+  } joints[] = {{0, 1, 2, false}, {1, 3, 3, false}, {1, 2, 1, false}, {2, 3, 1, true}};
+  for (int j = 0; j < 4; ++j) {
+    TSimJoint* sj = ss.SimJointList.Get(j);
+    sj->jBody1 = joints[j].Body1;
+    sj->jBody2 = joints[j].Body2;
+    sj->fsNDOF = joints[j].NDOF;
+    sj->sJointCut = joints[j].Cut;
+  }
+  numerics::AllocIntVec(ss.Body_hinge, 3);
+  ss.Body_hinge[1] = 1;
+  ss.Body_hinge[2] = 3;
+  ss.Body_hinge[3] = 2;
+  ss.CreateBodies(rbtRigidBody);
+  ASSERT_EQ(ss.ArrayOfBody.Count(), 4);
+  TSimCustomBody* body[4];
+  for (int i = 0; i < 4; ++i) body[i] = ss.ArrayOfBody.Get(i);
+  const struct {
+    int Joint, Parent, NDOF;
+    std::vector<TSimCustomBody*> Children;
+  } expected[] = {{0, 0, 0, {body[1]}}, {1, 0, 2, {body[3], body[2]}}, {3, 1, 1, {}}, {2, 1, 3, {}}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(body[i]->bodyIndex, i);
+    EXPECT_EQ(body[i]->AdjustedJoint, expected[i].Joint) << i;
+    EXPECT_EQ(body[i]->AdjustedBody, expected[i].Parent) << i;
+    EXPECT_EQ(body[i]->AdjustedDOF, expected[i].NDOF) << i;
+    EXPECT_EQ(int(body[i]->SComposite.size()), expected[i].NDOF) << i;
+    EXPECT_EQ(body[i]->OutBodySet, expected[i].Children) << i;
+    if (i > 0) {
+      EXPECT_EQ(body[i]->subsIndex, 2) << i;
+      EXPECT_EQ(static_cast<TSimRigidBody*>(body[i])->ParentBody, b[i - 1]) << i;
+    }
+  }
+  // Only a ballast adds bodies later; modal beam bodies come from their own
+  // subsystems.
+  ss.AddBodies(rbtRigidBody);
+  EXPECT_EQ(ss.ArrayOfBody.Count(), 4);
+  ss.CreateBodies(rbtModalBeamBody);
+  EXPECT_EQ(ss.ArrayOfBody.Count(), 1);
+}

@@ -356,6 +356,50 @@ TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsyst
                   &ExtFrcList,    &BushingList,    &ConverterList};
 }
 
+namespace {
+
+// The global simulation index of the top model object that holds Model.
+int MainOwnerIndex(model::TZQMBSObject* Model) {
+  for (int depth = 0; Model && Model->fOwnerSubsystem && depth < 1000; ++depth) {
+    model::TZQMBSObject* up = model::ElementModelObject(Model->fOwnerSubsystem);
+    if (!up || up == Model) break;
+    Model = up;
+  }
+  return Model ? Model->SimGlobalIndex() : 0;
+}
+
+}  // namespace
+
+void TSimSubsystem::CreateBodies(TRigidBodyType bType) {
+  ArrayOfBody.Clear();
+  ArrayOfBody.Add(new TSimRigidBody());  // the base body
+  const int subs = MainOwnerIndex(Owner);
+  if (bType == rbtRigidBody)
+    for (int index = 1; index <= fBodyCount; ++index) {
+      auto* body = new TSimRigidBody();
+      if (Owner && index <= Owner->BodyList.Count()) body->ParentBody = Owner->BodyList.Get(index - 1);
+      body->bodyIndex = index;
+      body->subsIndex = subs;
+      body->AdjustedJoint = Body_hinge ? Body_hinge[index] : 0;
+      const int j = body->AdjustedJoint;
+      if (j >= 1 && j <= SimJointList.Count()) {
+        body->AdjustedDOF = SimJointList.Get(j - 1)->fsNDOF;
+        body->AdjustedBody = SimJointList.Get(j - 1)->jBody1;
+      }
+      ArrayOfBody.Add(body);
+    }
+  for (TSimCustomBody* body : ArrayOfBody) {
+    body->SComposite.assign(size_t(std::max(body->AdjustedDOF, 0)), numerics::TVector6(0.0));
+    body->OutBodySet.clear();
+  }
+  for (const TSimJoint* joint : SimJointList) {
+    if (joint->sJointCut) continue;
+    TSimCustomBody* parent = ArrayOfBody.GetItem(joint->jBody1);
+    TSimCustomBody* child = joint->jBody2 >= 1 ? ArrayOfBody.GetItem(joint->jBody2) : nullptr;
+    if (parent && child) parent->OutBodySet.push_back(child);
+  }
+}
+
 int TSimSubsystem::ForceCount() const {
   int n = 0;
   for (const TOOList* list : SimForceList) n += list->Count();

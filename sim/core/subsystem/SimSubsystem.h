@@ -279,6 +279,14 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   explicit TSimSubsystem(model::TBasicElement* AParent = nullptr);
   ~TSimSubsystem() override;
 
+  // The base body and one body per body of the input subsystem, each
+  // carried by its hinge joint, and the children of every body (joints in
+  // order, cut joints left out). Modal beam bodies and granules are created
+  // by the subsystems that hold them.
+  virtual void CreateBodies(TRigidBodyType bType);
+  // Bodies added later: only a ballast adds any.
+  virtual void AddBodies(TRigidBodyType bType) { (void)bType; }
+
   // Hooks: before the subsystem is deleted; a linear-analysis state event.
   virtual void StartDeleting() {}
   virtual void SubsDoLAEvent(TLAEvent ALAEvent) { (void)ALAEvent; }
