@@ -624,6 +624,16 @@ TEST(SimSubsystem, CreateBodiesLinksTheBodyTree) {
       EXPECT_EQ(static_cast<TSimRigidBody*>(body[i])->ParentBody, b[i - 1]) << i;
     }
   }
+  // Input bodies and their simulation bodies find each other.
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(ss.GetInpBody(i), b[i - 1]);
+    EXPECT_EQ(ss.SimBodyIndex(b[i - 1]), i);
+  }
+  model::TBody stranger;
+  EXPECT_EQ(ss.SimBodyIndex(&stranger), -1);
+  EXPECT_EQ(ss.SimBodyIndex(nullptr), -1);
+  EXPECT_EQ(ss.GetInpBody(0), nullptr);
+  EXPECT_EQ(ss.GetInpBody(4), nullptr);
   // Only a ballast adds bodies later; modal beam bodies come from their own
   // subsystems.
   ss.AddBodies(rbtRigidBody);

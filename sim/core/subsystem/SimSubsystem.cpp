@@ -264,6 +264,17 @@ double TSimGeneralSubsystem::TotalMass() const {
   return m;
 }
 
+int TSimGeneralSubsystem::SimBodyIndex(const model::TBody* Body) const {
+  for (int i = 1; Body && i < ArrayOfBody.Count(); ++i)
+    if (GetInpBody(i) == Body) return i;
+  return -1;
+}
+
+model::TBody* TSimGeneralSubsystem::GetInpBody(int index) const {
+  auto* body = index >= 1 ? dynamic_cast<TSimRigidBody*>(ArrayOfBody.GetItem(index)) : nullptr;
+  return body ? body->ParentBody : nullptr;
+}
+
 void TSimGeneralSubsystem::InputModel() {
   FreeWay(fOldBodyCount);
   Way_i = MatrIPtr(new VectIPtr[size_t(std::max(fBodyCount, 1))]());

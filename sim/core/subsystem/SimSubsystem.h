@@ -227,6 +227,11 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   double TotalMass() const;
   bool ApplyOrientation() const { return OrientationPresented && !fNumericEquations; }
   int SkipVarsToSaveCount() const { return fNSimulinkVariables; }
+  // The position (from 1) of the first body made for the input body Body;
+  // -1 when none.
+  int SimBodyIndex(const model::TBody* Body) const;
+  // The input body of body index; null for the base body or outside.
+  model::TBody* GetInpBody(int index) const;
   // The file of the subsystem's identifier macros; empty when it has none.
   std::string MacrosFileName() const;
 
