@@ -494,6 +494,8 @@ TEST(SimSubsystem, BodySequenceGoesFromTheLeavesToTheBase) {
       {"two children and a grandchild", {{0, 0, 1}, {1, 2, 3}, {}}, {2, 3, 1}},
       {"joints numbered apart from bodies", {{0, 1, 1}, {3, 1, 2}, {true, false, true}}, {1, 2, 3}},
       {"single body", {{0}, {1}, {}}, {1}},
+      // Not a tree: no body ever has a single joint left.
+      {"closed loop", {{3, 1, 2}, {1, 2, 3}, {}}, {0, 0, 0}},
   };
   for (const auto& c : cases) {
     TSimSubsystem ss;
@@ -504,6 +506,13 @@ TEST(SimSubsystem, BodySequenceGoesFromTheLeavesToTheBase) {
     EXPECT_EQ(ss.BodySequence, expected) << c.Name;
     EXPECT_EQ(ss.BodySequence, TableSequence(ss)) << c.Name;
   }
+  // Hinge numbers outside the joint list take no part.
+  TSimSubsystem bad;
+  Load(bad, {{0, 1, 2}, {1, 2, 3}, {}});
+  bad.Body_hinge[2] = 0;
+  bad.Body_hinge[3] = 9;
+  bad.SetBodySequence();
+  EXPECT_EQ(bad.BodySequence, (std::vector<int>{0, 1, 0, 0}));
   // Without hinges there is nothing to order.
   TSimSubsystem empty;
   empty.SetTreeCounts(0, 2, 0, 0);
