@@ -11,11 +11,13 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/tests/IncidenceTable.h"
 
 using namespace zq;
 using namespace zq::sim;
 using numerics::TVector3;
 using numerics::VectRPtr;
+using zq::sim::testing::TableSequence;
 
 namespace {
 
@@ -334,32 +336,40 @@ TEST(SimSubsystem, BodiesAnswerMassAndKinematics) {
 }
 
 // The macros of an included model live in the folder of that model under
-// its name; a name that is not a plain folder name reads no macros.
-TEST(SimSubsystem, MacrosFileOnlyUnderAPlainModelName) {
+// its name, and so does its equations project; a name that is not a plain
+// folder name leads to neither.
+TEST(SimSubsystem, MacrosAndProjectOnlyUnderAPlainModelName) {
   model::TMBSSubsystem included;
   included.ParentPath = "/models/car";
+  included.fPath = "/models/car";
   const struct {
     const char* Name;
-    const char* File;
-  } cases[] = {{"Suspension", "/models/car/Suspension/macros"},
-               {"front axle", "/models/car/front axle/macros"},
-               {"../escape", ""},
-               {"..", ""},
-               {".", ""},
-               {"a/b", ""},
-               {"a\\b", ""},
-               {"C:evil", ""},
-               {"/abs", ""},
-               {"", ""}};
+    const char* Macros;
+    const char* Project;
+  } cases[] = {{"Suspension", "/models/car/Suspension/macros", "/models/car/Suspension"},
+               {"front axle", "/models/car/front axle/macros", "/models/car/front axle"},
+               {"../escape", "", ""},
+               {"..", "", ""},
+               {".", "", ""},
+               {"a/b", "", ""},
+               {"a\\b", "", ""},
+               {"C:evil", "", ""},
+               {"/abs", "", ""},
+               {"", "", ""}};
   for (const auto& c : cases) {
     included.ParentName = c.Name;
     TSimSubsystem ss(&included);
     EXPECT_EQ(ss.Owner, &included);
-    EXPECT_EQ(ss.MacrosFileName(), c.File) << c.Name;
+    EXPECT_EQ(ss.MacrosFileName(), c.Macros) << c.Name;
+    EXPECT_EQ(ss.FullPath, c.Project) << c.Name;
   }
   model::TZQMBSObject root;
+  root.fPath = "/models";
+  root.SetName("car");
   TSimSubsystem ss(&root);
   EXPECT_EQ(ss.MacrosFileName(), "");
+  EXPECT_EQ(ss.FullPath, "/models/car");
+  EXPECT_EQ(TSimSubsystem().FullPath, "");
 }
 
 // The joints are created by number; each body lists the coordinates of the
@@ -442,34 +452,6 @@ void Load(TSimSubsystem& ss, const TBodyTree& t) {
   }
 }
 
-// The incidence-table construction, step by step: bodies × joints entries,
-// the first row with exactly one entry gives the next joint, whose column is
-// then cleared. The number of entries of each row is kept beside the table.
-std::vector<int> TableSequence(const TSimSubsystem& ss) {
-  const int nb = ss.BodyCount(), nj = ss.JointCount();
-  std::vector<std::vector<char>> a(size_t(nb) + 1, std::vector<char>(size_t(nj) + 1, 0));
-  for (int i = 1; i <= nb; ++i) {
-    const int j = ss.Body_hinge[i];
-    const TSimJoint* joint = ss.SimJointList.Get(j - 1);
-    for (int b : {joint->jBody1, joint->jBody2})
-      if (b != 0) a[size_t(b)][size_t(j)] = 1;
-  }
-  std::vector<int> ones(size_t(nb) + 1, 0);
-  for (int r = 1; r <= nb; ++r) ones[size_t(r)] = int(std::count(a[size_t(r)].begin(), a[size_t(r)].end(), 1));
-  std::vector<int> seq(size_t(nb) + 1, 0);
-  for (int i = 1; i <= nb; ++i) {
-    for (int r = 1; r <= nb; ++r) {
-      if (ones[size_t(r)] != 1) continue;
-      const int col = int(std::find(a[size_t(r)].begin(), a[size_t(r)].end(), 1) - a[size_t(r)].begin());
-      seq[size_t(i)] = col;
-      for (int rr = 1; rr <= nb; ++rr)
-        if (a[size_t(rr)][size_t(col)]) a[size_t(rr)][size_t(col)] = 0, --ones[size_t(rr)];
-      break;
-    }
-  }
-  return seq;
-}
-
 TBodyTree RandomTree(int n, std::mt19937& rng) {
   // Parents before children, then bodies and joints renumbered at random so
   // that a parent's number may be the larger one.
@@ -512,6 +494,8 @@ TEST(SimSubsystem, BodySequenceGoesFromTheLeavesToTheBase) {
       {"two children and a grandchild", {{0, 0, 1}, {1, 2, 3}, {}}, {2, 3, 1}},
       {"joints numbered apart from bodies", {{0, 1, 1}, {3, 1, 2}, {true, false, true}}, {1, 2, 3}},
       {"single body", {{0}, {1}, {}}, {1}},
+      // Not a tree: no body ever has a single joint left.
+      {"closed loop", {{3, 1, 2}, {1, 2, 3}, {}}, {0, 0, 0}},
   };
   for (const auto& c : cases) {
     TSimSubsystem ss;
@@ -522,6 +506,13 @@ TEST(SimSubsystem, BodySequenceGoesFromTheLeavesToTheBase) {
     EXPECT_EQ(ss.BodySequence, expected) << c.Name;
     EXPECT_EQ(ss.BodySequence, TableSequence(ss)) << c.Name;
   }
+  // Hinge numbers outside the joint list take no part.
+  TSimSubsystem bad;
+  Load(bad, {{0, 1, 2}, {1, 2, 3}, {}});
+  bad.Body_hinge[2] = 0;
+  bad.Body_hinge[3] = 9;
+  bad.SetBodySequence();
+  EXPECT_EQ(bad.BodySequence, (std::vector<int>{0, 1, 0, 0}));
   // Without hinges there is nothing to order.
   TSimSubsystem empty;
   empty.SetTreeCounts(0, 2, 0, 0);
@@ -542,4 +533,120 @@ TEST(SimSubsystem, BodySequenceEqualsTheIncidenceTableOnRandomTrees) {
     std::sort(sorted.begin(), sorted.end());
     for (int j = 1; j <= 1000; ++j) ASSERT_EQ(sorted[size_t(j - 1)], j);
   }
+}
+
+// ---------------------------------------------------------------- elements
+
+// The typed lists form SimForceList in the order of every force pass; a run
+// start or end fires the matching event of every element that has one.
+TEST(SimSubsystem, ForceListsInPassOrderAndRunEvents) {
+  TSimSubsystem ss;
+  const std::vector<const numerics::TOOList*> order = {
+      &ss.GearingList,  &ss.SpringList,      &ss.AirSpringList, &ss.SpherePlaneList, &ss.PointCurveList,
+      &ss.CommonFricList, &ss.PointsPlaneList, &ss.PCList,      &ss.ComboFrictList,  &ss.LinearFrcList,
+      &ss.CamList,      &ss.SimAFrcList,     &ss.BipolarFrcList, &ss.ScalarTqrList,  &ss.JointFrcList,
+      &ss.ExtFrcList,   &ss.BushingList,     &ss.ConverterList};
+  ASSERT_EQ(ss.SimForceList.size(), order.size());
+  for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(ss.SimForceList[k], order[k]) << k;
+  EXPECT_EQ(ss.ForceCount(), 0);
+
+  std::vector<std::string> fired;
+  auto* spring = new TSimBasicElement();
+  spring->OnSimulationStarts = [&] { fired.push_back("spring starts"); };
+  spring->OnSimulationEnd = [&] { fired.push_back("spring ends"); };
+  auto* gear = new TSimBasicElement();
+  gear->OnSimulationStarts = [&] { fired.push_back("gear starts"); };
+  auto* jointForce = new TSimBasicElement();
+  jointForce->OnSimulationEnd = [&] { fired.push_back("joint force ends"); };
+  ss.SpringList.Add(spring);
+  ss.GearingList.Add(gear);
+  ss.JointFrcList.Add(jointForce);
+  ss.BearingList.Add(new TSimBasicElement());  // not a force list
+  EXPECT_EQ(ss.ForceCount(), 3);
+  ss.SimulationStarts(true);
+  EXPECT_EQ(fired, (std::vector<std::string>{"gear starts", "spring starts"}));
+  fired.clear();
+  ss.SimulationStarts(false);
+  EXPECT_EQ(fired, (std::vector<std::string>{"spring ends", "joint force ends"}));
+}
+
+// An input element points at its first simulation counterpart; when that
+// one is destroyed the pointer is cleared, so the next build links again.
+TEST(SimSubsystem, InputElementForgetsADestroyedCounterpart) {
+  model::TZQMBSObject input;
+  auto first = std::make_unique<TSimSubsystem>(&input);
+  EXPECT_EQ(input.SimulationElement, first.get());
+  {
+    TSimSubsystem second(&input);
+    EXPECT_EQ(input.SimulationElement, first.get());
+  }
+  EXPECT_EQ(input.SimulationElement, first.get());
+  first.reset();
+  EXPECT_EQ(input.SimulationElement, nullptr);
+  TSimSubsystem again(&input);
+  EXPECT_EQ(input.SimulationElement, &again);
+}
+
+// Bodies: the base body, then one per input body carried by its hinge
+// joint; the children of a body follow the joint order and cut joints do not
+// make children.
+TEST(SimSubsystem, CreateBodiesLinksTheBodyTree) {
+  model::TZQMBSObject input;
+  input.SetSimGlobalIndex(2);
+  model::TBody* b[3] = {input.AddBody("b1"), input.AddBody("b2"), input.AddBody("b3")};
+  TSimSubsystem ss(&input);
+  ss.SetTreeCounts(4, 3, 6, 6);
+  ss.InputModel();
+  // Joints in order: 0-1 (2 freedoms), 1-3 (3), 1-2 (1), the cut joint 2-3.
+  const struct {
+    int Body1, Body2, NDOF;
+    bool Cut;
+  } joints[] = {{0, 1, 2, false}, {1, 3, 3, false}, {1, 2, 1, false}, {2, 3, 1, true}};
+  for (int j = 0; j < 4; ++j) {
+    TSimJoint* sj = ss.SimJointList.Get(j);
+    sj->jBody1 = joints[j].Body1;
+    sj->jBody2 = joints[j].Body2;
+    sj->fsNDOF = joints[j].NDOF;
+    sj->sJointCut = joints[j].Cut;
+  }
+  numerics::AllocIntVec(ss.Body_hinge, 3);
+  ss.Body_hinge[1] = 1;
+  ss.Body_hinge[2] = 3;
+  ss.Body_hinge[3] = 2;
+  ss.CreateBodies(rbtRigidBody);
+  ASSERT_EQ(ss.ArrayOfBody.Count(), 4);
+  TSimCustomBody* body[4];
+  for (int i = 0; i < 4; ++i) body[i] = ss.ArrayOfBody.Get(i);
+  const struct {
+    int Joint, Parent, NDOF;
+    std::vector<TSimCustomBody*> Children;
+  } expected[] = {{0, 0, 0, {body[1]}}, {1, 0, 2, {body[3], body[2]}}, {3, 1, 1, {}}, {2, 1, 3, {}}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(body[i]->bodyIndex, i);
+    EXPECT_EQ(body[i]->AdjustedJoint, expected[i].Joint) << i;
+    EXPECT_EQ(body[i]->AdjustedBody, expected[i].Parent) << i;
+    EXPECT_EQ(body[i]->AdjustedDOF, expected[i].NDOF) << i;
+    EXPECT_EQ(int(body[i]->SComposite.size()), expected[i].NDOF) << i;
+    EXPECT_EQ(body[i]->OutBodySet, expected[i].Children) << i;
+    if (i > 0) {
+      EXPECT_EQ(body[i]->subsIndex, 2) << i;
+      EXPECT_EQ(static_cast<TSimRigidBody*>(body[i])->ParentBody, b[i - 1]) << i;
+    }
+  }
+  // Input bodies and their simulation bodies find each other.
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(ss.GetInpBody(i), b[i - 1]);
+    EXPECT_EQ(ss.SimBodyIndex(b[i - 1]), i);
+  }
+  model::TBody stranger;
+  EXPECT_EQ(ss.SimBodyIndex(&stranger), -1);
+  EXPECT_EQ(ss.SimBodyIndex(nullptr), -1);
+  EXPECT_EQ(ss.GetInpBody(0), nullptr);
+  EXPECT_EQ(ss.GetInpBody(4), nullptr);
+  // Only a ballast adds bodies later; modal beam bodies come from their own
+  // subsystems.
+  ss.AddBodies(rbtRigidBody);
+  EXPECT_EQ(ss.ArrayOfBody.Count(), 4);
+  ss.CreateBodies(rbtModalBeamBody);
+  EXPECT_EQ(ss.ArrayOfBody.Count(), 1);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <set>
+#include <functional>
 
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
@@ -144,16 +144,16 @@ void TSimGeneralSubsystem::Init() {
   for (TSimJoint* joint : SimJointList) joint->jSubs = ssIndex;
 }
 
+bool IsPlainModelName(const std::string& Name) {
+  return !Name.empty() && Name != "." && Name != ".." && Name.find_first_of("/\\:") == std::string::npos;
+}
+
 std::string TSimGeneralSubsystem::MacrosFileName() const {
   auto* sub = dynamic_cast<model::TMBSSubsystem*>(Owner);
-  if (!sub) return {};
   // The macros live in the folder of the subsystem's own model; only a plain
   // model name may lead there.
-  const std::string& name = sub->ParentName;
-  const bool plain = !name.empty() && name != "." && name != ".." &&
-                     name.find_first_of("/\\:") == std::string::npos;
-  if (!plain) return {};
-  return sub->ParentPath + "/" + name + "/macros";
+  if (!sub || !IsPlainModelName(sub->ParentName)) return {};
+  return sub->ParentPath + "/" + sub->ParentName + "/macros";
 }
 
 void TSimGeneralSubsystem::SetZeroCoordinates() {
@@ -264,6 +264,17 @@ double TSimGeneralSubsystem::TotalMass() const {
   return m;
 }
 
+int TSimGeneralSubsystem::SimBodyIndex(const model::TBody* Body) const {
+  for (int i = 1; Body && i < ArrayOfBody.Count(); ++i)
+    if (GetInpBody(i) == Body) return i;
+  return -1;
+}
+
+model::TBody* TSimGeneralSubsystem::GetInpBody(int index) const {
+  auto* body = index >= 1 ? dynamic_cast<TSimRigidBody*>(ArrayOfBody.GetItem(index)) : nullptr;
+  return body ? body->ParentBody : nullptr;
+}
+
 void TSimGeneralSubsystem::InputModel() {
   FreeWay(fOldBodyCount);
   Way_i = MatrIPtr(new VectIPtr[size_t(std::max(fBodyCount, 1))]());
@@ -298,8 +309,13 @@ void TSimGeneralSubsystem::ClearForceArray() {
 }
 
 void TSimGeneralSubsystem::SimulationStarts(bool Start) {
-  (void)Start;
-  for (int m = 1; m <= 3; ++m) ClearVec(IntegrSet.dx[m], fSizeCount);
+  for (int m = 1; m <= 3; ++m) ClearVec(IntegrSet.dx[m], std::min(fSizeCount, fSolverLength));
+  for (TOOList* list : SimForceList)
+    for (int k = 0; list && k < list->Count(); ++k)
+      if (auto* e = dynamic_cast<TSimBasicElement*>(list->Get(k))) {
+        const TZQSimpleEvent& event = Start ? e->OnSimulationStarts : e->OnSimulationEnd;
+        if (event) event();
+      }
 }
 
 void TSimGeneralSubsystem::StepEnd() {}
@@ -338,50 +354,129 @@ void TSimGeneralSubsystem::SubsInitialFreeMem() {
 
 // ------------------------------------------------------------ TSimSubsystem
 
-TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsystem(AParent) {}
+TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsystem(AParent) {
+  // The equations project lies beside the model under the included model's
+  // name (only a plain one), or under the model's own name.
+  if (auto* sub = dynamic_cast<model::TMBSSubsystem*>(Owner))
+    FullPath = IsPlainModelName(sub->ParentName) ? sub->fPath + "/" + sub->ParentName : std::string();
+  else if (Owner)
+    FullPath = Owner->fPath + "/" + Owner->Name();
+  SimForceList = {&GearingList,   &SpringList,     &AirSpringList, &SpherePlaneList, &PointCurveList,
+                  &CommonFricList, &PointsPlaneList, &PCList,        &ComboFrictList,  &LinearFrcList,
+                  &CamList,       &SimAFrcList,    &BipolarFrcList, &ScalarTqrList,  &JointFrcList,
+                  &ExtFrcList,    &BushingList,    &ConverterList};
+}
+
+namespace {
+
+// The global simulation index of the top model object that holds Model.
+int MainOwnerIndex(model::TZQMBSObject* Model) {
+  for (int depth = 0; Model && Model->fOwnerSubsystem && depth < 1000; ++depth) {
+    model::TZQMBSObject* up = model::ElementModelObject(Model->fOwnerSubsystem);
+    if (!up || up == Model) break;
+    Model = up;
+  }
+  return Model ? Model->SimGlobalIndex() : 0;
+}
+
+}  // namespace
+
+void TSimSubsystem::CreateBodies(TRigidBodyType bType) {
+  ArrayOfBody.Clear();
+  ArrayOfBody.Add(new TSimRigidBody());  // the base body
+  const int subs = MainOwnerIndex(Owner);
+  if (bType == rbtRigidBody)
+    for (int index = 1; index <= fBodyCount; ++index) {
+      auto* body = new TSimRigidBody();
+      if (Owner && index <= Owner->BodyList.Count()) body->ParentBody = Owner->BodyList.Get(index - 1);
+      body->bodyIndex = index;
+      body->subsIndex = subs;
+      body->AdjustedJoint = Body_hinge ? Body_hinge[index] : 0;
+      const int j = body->AdjustedJoint;
+      if (j >= 1 && j <= SimJointList.Count()) {
+        body->AdjustedDOF = SimJointList.Get(j - 1)->fsNDOF;
+        body->AdjustedBody = SimJointList.Get(j - 1)->jBody1;
+      }
+      ArrayOfBody.Add(body);
+    }
+  for (TSimCustomBody* body : ArrayOfBody) {
+    body->SComposite.assign(size_t(std::max(body->AdjustedDOF, 0)), numerics::TVector6(0.0));
+    body->OutBodySet.clear();
+  }
+  for (const TSimJoint* joint : SimJointList) {
+    if (joint->sJointCut) continue;
+    TSimCustomBody* parent = ArrayOfBody.GetItem(joint->jBody1);
+    TSimCustomBody* child = joint->jBody2 >= 1 ? ArrayOfBody.GetItem(joint->jBody2) : nullptr;
+    if (parent && child) parent->OutBodySet.push_back(child);
+  }
+}
+
+int TSimSubsystem::ForceCount() const {
+  int n = 0;
+  for (const TOOList* list : SimForceList) n += list->Count();
+  return n;
+}
 
 TSimSubsystem::~TSimSubsystem() { FreeIntVec(Body_hinge); }
 
 // The leaf-first order of the hinge joints. The body-joint incidence (a
 // body meets its own hinge and the hinges of its children) is kept as a
-// count and a column sum per body, so a body with one joint left names that
-// joint; the bodies with one joint left wait in number order.
+// count and an exclusive or of the joint numbers per body, so a body with
+// one joint left names that joint; the bodies with one joint left wait in
+// number order.
 void TSimSubsystem::SetBodySequence() {
   const int nb = std::max(fBodyCount, 0);
   const int nj = std::max(fJointCount, 0);
   BodySequence.assign(size_t(nb) + 1, 0);
   if (!Body_hinge) return;
-  std::vector<int> count(size_t(nb) + 1, 0);
-  std::vector<int64_t> sum(size_t(nb) + 1, 0);
-  std::vector<std::array<int, 2>> rows(size_t(nj) + 1, {0, 0});  // bodies of each used joint
-  std::vector<char> used(size_t(nj) + 1, 0);
+  // The work storage stays with the subsystem, so rebuilding the sequence
+  // takes no memory from the system.
+  std::vector<TBodyRow>& body = fSequenceRows;
+  std::vector<TJointColumn>& column = fSequenceColumns;
+  std::vector<int>& heap = fSequenceHeap;
+  body.assign(size_t(nb) + 1, TBodyRow{});
+  column.assign(size_t(nj) + 1, TJointColumn{});
+  heap.clear();
   for (int i = 1; i <= nb; ++i) {
     const int j = Body_hinge[i];
-    if (j < 1 || j > nj || j > SimJointList.Count() || used[size_t(j)]) continue;
-    used[size_t(j)] = 1;
+    if (j < 1 || j > nj || j > SimJointList.Count() || column[size_t(j)].used) continue;
+    TJointColumn& c = column[size_t(j)];
+    c.used = true;
     const TSimJoint* joint = SimJointList.Get(j - 1);
     int k = 0;
     for (int b : {joint->jBody1, joint->jBody2}) {
-      if (b < 1 || b > nb || (k == 1 && rows[size_t(j)][0] == b)) continue;
-      rows[size_t(j)][size_t(k++)] = b;
-      ++count[size_t(b)];
-      sum[size_t(b)] += j;
+      if (b < 1 || b > nb || (k == 1 && c.rows[0] == b)) continue;
+      c.rows[k++] = b;
+      ++body[size_t(b)].count;
+      body[size_t(b)].joints ^= j;
     }
   }
-  std::set<int> single;
+  // Bodies with one joint left, lowest number on top; a count only falls,
+  // so a body enters once, and one whose last joint went with another body
+  // is dropped when it surfaces.
+  const auto later = std::greater<int>();
   for (int b = 1; b <= nb; ++b)
-    if (count[size_t(b)] == 1) single.insert(b);
-  for (int i = 1; i <= nb && !single.empty(); ++i) {
-    const int b = *single.begin();
-    const int j = int(sum[size_t(b)]);
+    if (body[size_t(b)].count == 1) heap.push_back(b);  // ascending: already a heap
+  for (int i = 1; i <= nb; ++i) {
+    while (!heap.empty() && body[size_t(heap.front())].count != 1) {
+      std::pop_heap(heap.begin(), heap.end(), later);
+      heap.pop_back();
+    }
+    if (heap.empty()) break;
+    const int b = heap.front();
+    std::pop_heap(heap.begin(), heap.end(), later);
+    heap.pop_back();
+    const int j = body[size_t(b)].joints;
     BodySequence[size_t(i)] = j;
-    for (int r : rows[size_t(j)]) {
+    for (int r : column[size_t(j)].rows) {
       if (r == 0) continue;
-      int& c = count[size_t(r)];
-      if (c == 1) single.erase(r);
-      --c;
-      sum[size_t(r)] -= j;
-      if (c == 1) single.insert(r);
+      TBodyRow& row = body[size_t(r)];
+      --row.count;
+      row.joints ^= j;
+      if (row.count == 1) {
+        heap.push_back(r);
+        std::push_heap(heap.begin(), heap.end(), later);
+      }
     }
   }
 }

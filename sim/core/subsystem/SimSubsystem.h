@@ -13,6 +13,7 @@
 // Vectors are 1-based heap blocks (numerics::VectRPtr) of VarCount entries
 // unless noted; the subsystem owns and releases them.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,11 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   double TotalMass() const;
   bool ApplyOrientation() const { return OrientationPresented && !fNumericEquations; }
   int SkipVarsToSaveCount() const { return fNSimulinkVariables; }
+  // The position (from 1) of the first body made for the input body Body;
+  // -1 when none.
+  int SimBodyIndex(const model::TBody* Body) const;
+  // The input body of body index; null for the base body or outside.
+  model::TBody* GetInpBody(int index) const;
   // The file of the subsystem's identifier macros; empty when it has none.
   std::string MacrosFileName() const;
 
@@ -268,11 +274,38 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   int fOldBodyCount = 0;
 };
 
+enum TRigidBodyType : int { rbtRigidBody = 0, rbtRigidGranule = 1, rbtModalBeamBody = 2 };
+enum TLAEvent : int { laeStore = 0, laeRestore = 1 };
+
 class TSimSubsystem : public TSimGeneralSubsystem {
   ZQ_CLASS(TSimSubsystem, TSimGeneralSubsystem)
  public:
+  // Creates the typed force lists in the order of every force pass.
   explicit TSimSubsystem(model::TBasicElement* AParent = nullptr);
   ~TSimSubsystem() override;
+
+  // The base body and one body per body of the input subsystem, each
+  // carried by its hinge joint, and the children of every body (joints in
+  // order, cut joints left out). Modal beam bodies and granules are created
+  // by the subsystems that hold them.
+  virtual void CreateBodies(TRigidBodyType bType);
+  // Bodies added later: only a ballast adds any.
+  virtual void AddBodies(TRigidBodyType bType) { (void)bType; }
+
+  // Hooks: before the subsystem is deleted; a linear-analysis state event.
+  virtual void StartDeleting() {}
+  virtual void SubsDoLAEvent(TLAEvent ALAEvent) { (void)ALAEvent; }
+
+  // The number of elements of the typed force lists.
+  int ForceCount() const;
+
+  // The typed force lists (owning); SimForceList holds them in this order.
+  numerics::TOOList GearingList, SpringList, AirSpringList, SpherePlaneList, PointCurveList, CommonFricList,
+      PointsPlaneList, PCList, ComboFrictList, LinearFrcList, CamList, SimAFrcList, BipolarFrcList, ScalarTqrList,
+      ExtFrcList, BushingList, ConverterList;
+  numerics::TOOList BearingList, QuaternionList;
+  std::vector<TObject*> TimeCurvesAsVelList;  // not owned
+  std::vector<TObject*> SimVarList;           // the input model's variables, not owned
 
   // BodySequence: the joints from the leaves of the body tree toward the
   // base. Position i takes the hinge joint of the lowest-numbered body
@@ -291,7 +324,27 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // Fills the joint matrices of the cut joints for the predicted (true) or
   // current state. Nothing to do without cut joints.
   virtual void ComputeSJointMatrices(bool Prediction) { (void)Prediction; }
+
+ private:
+  // Work storage of SetBodySequence: per body the number of its joints
+  // still to place and the exclusive or of their numbers (the joint itself
+  // once one is left), per joint its (at most two) bodies.
+  struct TBodyRow {
+    int count = 0;
+    int joints = 0;
+  };
+  struct TJointColumn {
+    int rows[2] = {0, 0};
+    bool used = false;
+  };
+  std::vector<TBodyRow> fSequenceRows;
+  std::vector<TJointColumn> fSequenceColumns;
+  std::vector<int> fSequenceHeap;
 };
+
+// A model name that names one folder: not empty, no separator or drive,
+// not "." or "..".
+bool IsPlainModelName(const std::string& Name);
 
 // The simulation subsystems by global number; entry 0 is not used (nil).
 // The entries are not owned here.

@@ -8,7 +8,12 @@
 
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
+#include "numerics/VecMat6.h"
 #include "sim/core/model/SimBasicElement.h"
+
+namespace zq::model {
+class TBody;
+}
 
 namespace zq::sim {
 
@@ -34,6 +39,15 @@ class TSimCustomBody : public TSimBasicElement {
 
   // The subsystem coordinates on the body's way to the base.
   std::vector<int> CoordArray;
+  int bodyIndex = 0;      // number of the body in its subsystem
+  int subsIndex = 0;      // global number of its main subsystem
+  int AdjustedJoint = 0;  // the joint that carries the body (from 1)
+  int AdjustedBody = 0;   // the parent body in the body tree
+  int AdjustedDOF = 0;    // freedoms of that joint
+  // Composite spatial inertia times each partial velocity of the body's
+  // joint (AdjustedDOF entries).
+  std::vector<numerics::TVector6> SComposite;
+  std::vector<TSimCustomBody*> OutBodySet;  // the child bodies in the body tree
 };
 
 // A rigid body whose state the integration (or a test) writes.
@@ -57,6 +71,7 @@ class TSimRigidBody : public TSimCustomBody {
   numerics::TVector3 Ri0{0.0}, Vi0{0.0}, Acc0{0.0}, Omi0{0.0}, Eps0{0.0};
   numerics::TMatrix3 Ai0 = numerics::TMatrix3(1.0);
   std::array<double, 10> NumericInertia{};
+  model::TBody* ParentBody = nullptr;  // the input body, not owned
 };
 
 // The bodies of a subsystem by local number, 0 being the base body (owning).
