@@ -141,6 +141,9 @@ class TTreeInfo : public TObject {
   std::vector<std::vector<numerics::MatrRPtr>> GMatr;
   std::vector<numerics::Vec3RPtr> CVect;
   std::vector<GijInfRec> GijInfo;
+  // The multipliers of the range-space solve per right-hand side, over the
+  // kept equations block by block (not owned here).
+  numerics::Vec3RPtr GCVect{};
   double GAlphaPrev = 0;
   bool KeepDecomposition = false;
   int DecompositionCount = 0;
