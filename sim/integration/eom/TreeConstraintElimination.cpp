@@ -171,22 +171,32 @@ void EliminateTreeConstraintsForCorrection(TTreeInfo& Tree, int nb) {
 void BackSubstituteDependentCorrections(TTreeInfo& Tree, int nb) {
   const int R = Tree.NRightEquations();
   const int nsubs = Tree.NSubsTree;
+  struct TPart {
+    int s;
+    MatrRPtr g;
+    TSimSubsystem* ss;
+  };
+  std::vector<TPart> parts;
   for (int b = nb; b >= 1; --b) {
     const GijInfRec& info = Tree.GijInfo[size_t(b - 1)];
+    if (info.ncons <= 0) continue;
+    // The subsystems the block's rows touch.
+    parts.clear();
+    for (int s = 1; s <= nsubs; ++s)
+      if (const MatrRPtr g = Tree.GMatr[size_t(b - 1)][size_t(s - 1)])
+        if (TSimSubsystem* ss = Tree.Subsystem(s)) parts.push_back({s, g, ss});
     for (int k = 1; k <= info.ncons; ++k) {
       const TIntPoint piv = info.index[size_t(k - 1)];
       TSimSubsystem* pivotSub = Tree.Subsystem(piv.x);
       if (!pivotSub) continue;
       for (int m = 1; m <= R; ++m) {
         double x = -Tree.CVect[size_t(b - 1)][m][k];
-        for (int s = 1; s <= nsubs; ++s) {
-          const MatrRPtr g = Tree.GMatr[size_t(b - 1)][size_t(s - 1)];
-          const TSimSubsystem* ss = Tree.Subsystem(s);
-          if (!g || !ss) continue;
-          const VectRPtr dx = ss->IntegrSet.dx[m];
-          for (int c = 1; c <= ss->SizeCount(); ++c) {
-            if (s == piv.x && c == piv.y) continue;
-            const double e = g[k][c];
+        for (const TPart& part : parts) {
+          const VectRPtr dx = part.ss->IntegrSet.dx[m];
+          const VectRPtr row = part.g[k];
+          for (int c = 1; c <= part.ss->SizeCount(); ++c) {
+            if (part.s == piv.x && c == piv.y) continue;
+            const double e = row[c];
             if (e != 0) x -= e * dx[c];
           }
         }
