@@ -11,11 +11,6 @@ using namespace numerics;
 
 namespace {
 
-TTreeInfo* TreeOf(int itree) {
-  if (!TreeList || itree < 1 || itree > TreeList->Count()) return nullptr;
-  return TreeList->Get(itree - 1);
-}
-
 // The multiplier of a cut joint's equation number i of block b (1-based),
 // or false when the equation contributes nothing.
 struct TMultipliers {
@@ -124,26 +119,26 @@ void Walk(const TMultipliers& mult, TSubsTree* Node, int& blockNo, int& offset) 
 }  // namespace
 
 void ComputeCutForcesNSM(const TCutForcesContext& Context, TSubsTree* Node, int& blockNo, int& offset) {
-  TTreeInfo* tree = TreeOf(Context.itree);
+  TTreeInfo* tree = GetTreeInfo(Context.itree);
   if (!tree) return;
   Walk(TMultipliers{*tree, true, Context.Lambda, Context.Count}, Node, blockNo, offset);
 }
 
 void ComputeCutForcesNSM(const TCutForcesContext& Context) {
-  TTreeInfo* tree = TreeOf(Context.itree);
+  TTreeInfo* tree = GetTreeInfo(Context.itree);
   if (!tree) return;
   int blockNo = 0, offset = 0;
   ComputeCutForcesNSM(Context, tree->SSTreeI.get(), blockNo, offset);
 }
 
 void ComputeCutForcesRSM(int itree, TSubsTree* Node, int& blockNo, int& offset) {
-  TTreeInfo* tree = TreeOf(itree);
+  TTreeInfo* tree = GetTreeInfo(itree);
   if (!tree) return;
   Walk(TMultipliers{*tree, false, VectRPtr(), 0}, Node, blockNo, offset);
 }
 
 void ComputeCutForcesRSM(int itree) {
-  TTreeInfo* tree = TreeOf(itree);
+  TTreeInfo* tree = GetTreeInfo(itree);
   if (!tree) return;
   int blockNo = 0, offset = 0;
   ComputeCutForcesRSM(itree, tree->SSTreeI.get(), blockNo, offset);

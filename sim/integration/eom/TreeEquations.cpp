@@ -21,8 +21,9 @@ void Report(int Code, const std::string& Detail) {
 }  // namespace
 
 void ComputeTreeEquations(bool Predicted, int itree) {
-  if (!TreeList || itree < 1 || itree > TreeList->Count()) return;
-  TTreeInfo& tree = *TreeList->Get(itree - 1);
+  TTreeInfo* found = GetTreeInfo(itree);
+  if (!found) return;
+  TTreeInfo& tree = *found;
   for (int s = 1; s <= tree.NSubsTree; ++s) {
     TSimSubsystem* ss = tree.Subsystem(s);
     if (!ss) continue;

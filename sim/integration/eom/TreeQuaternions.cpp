@@ -14,15 +14,10 @@ using namespace numerics;
 
 namespace {
 
-TTreeInfo* TreeOf(int itree) {
-  if (!TreeList || itree < 1 || itree > TreeList->Count()) return nullptr;
-  return TreeList->Get(itree - 1);
-}
-
 // Calls Fn for every set of every existing subsystem of the tree, with the
 // set's number j in its subsystem.
 void ForEachSet(int itree, const std::function<void(TSimSubsystem&, TSimQuaternion&, int)>& Fn) {
-  TTreeInfo* tree = TreeOf(itree);
+  TTreeInfo* tree = GetTreeInfo(itree);
   if (!tree) return;
   for (int s = 1; s <= tree->NSubsTree; ++s) {
     TSimSubsystem* ss = tree->Subsystem(s);
@@ -134,7 +129,7 @@ void PrepareTreeQuaternions(int itree, bool Predicted) {
 }
 
 void ExpandTreeQuaternions(int itree) {
-  TTreeInfo* tree = TreeOf(itree);
+  TTreeInfo* tree = GetTreeInfo(itree);
   if (!tree) return;
   const int R = tree->NRightEquations();
   ForEachSet(itree, [R](TSimSubsystem& ss, TSimQuaternion& set, int) {
