@@ -228,3 +228,24 @@ TEST(CutJointReactions, MomentRules) {
     numerics::FreeVec(gc);
   }
 }
+
+// An equation the block's map does not name contributes nothing, and a
+// multiplier position beyond the handed count is never read.
+TEST(CutJointReactions, EquationMissingFromTheMapContributesNothing) {
+  std::mt19937 rng(29);
+  TCutTree C(1);
+  TTreeInfo& t = C.F.Tree();
+  C.F.Sub(1).ConstraintCount = 2;
+  TSimCutJoint* j = C.Cut(1, false, 2, TCutJointData::Other, rng);
+  t.GijInfo.assign(1, GijInfRec{});
+  t.GijInfo[0].ncons = 2;
+  t.GijInfo[0].frcindx = {2, 3};  // equation 1 not named
+  t.SetNRightEquations(3);
+  numerics::VectRPtr l;
+  numerics::AllocVec(l, 2);
+  l[1] = 5;
+  l[2] = 9;
+  ComputeCutForcesNSM(TCutForcesContext{1, l, 2, numerics::MatrRPtr()});
+  ExpectReaction(*j, Expected(*j, {0.0, 5.0}), "missing");
+  numerics::FreeVec(l);
+}

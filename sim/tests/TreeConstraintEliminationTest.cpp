@@ -248,3 +248,33 @@ TEST(TreeConstraintElimination, CorrectionPivotChoice) {
     TreeEquationServices.FreeTreeConstraints(1, nb);
   }
 }
+
+// Fill-in: eliminating the pivot of a row over subsystems 1 and 2 from a row
+// of a later block over subsystem 1 alone creates that block's rows for
+// subsystem 2 (both variants).
+TEST(TreeConstraintElimination, FillInCreatesTheMissingRows) {
+  for (bool correction : {false, true}) {
+    TEomTreeFixture F({2, 2});
+    TEomBlock first, second;
+    first.G = (MatrixXd(1, 4) << 1.0, 0.0, 0.5, 0.0).finished();
+    first.C = MatrixXd::Zero(1, 3);
+    second.G = (MatrixXd(1, 4) << 0.4, 1.0, 0.0, 0.0).finished();
+    second.C = MatrixXd::Zero(1, 3);
+    F.Blocks = {first, second};
+    int nb = 0;
+    TreeEquationServices.ComputeTreeConstraintNorms(nb, 1, true, true);
+    TTreeInfo& t = F.Tree();
+    ASSERT_FALSE(t.GMatr[1][1]);
+    if (correction)
+      EliminateTreeConstraintsForCorrection(t, nb);
+    else
+      EliminateTreeConstraints(t, numerics::MatrRPtr(), nb, 2, false);
+    ASSERT_TRUE(t.GMatr[1][1]) << correction;
+    EXPECT_DOUBLE_EQ(t.GMatr[1][1][1][1], -0.2);
+    EXPECT_EQ(t.GMatr[1][1][1][2], 0.0);
+    EXPECT_EQ(t.GMatr[1][0][1][1], 0.0);
+    EXPECT_EQ(t.GijInfo[1].index[0].x, 1);
+    EXPECT_EQ(t.GijInfo[1].index[0].y, 2);
+    TreeEquationServices.FreeTreeConstraints(1, nb);
+  }
+}
