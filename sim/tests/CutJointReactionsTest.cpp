@@ -20,7 +20,7 @@ numerics::TVector3 Z(const Vector3d& v) { return numerics::TVector3(v[0], v[1], 
 // Cut joints on the subsystems of a fixture tree, with their bodies and
 // joints, and the subsystem hierarchy.
 struct TCutTree {
-  explicit TCutTree(int n) : F(std::vector<int>(size_t(n), 2)) {
+  explicit TCutTree(int n, int Size = 2) : F(std::vector<int>(size_t(n), Size)) {
     F.Tree().SSTreeI = std::make_unique<TSubsTree>();
     F.Tree().SSTreeI->CurrSS = &F.Sub(1);
   }
@@ -248,4 +248,44 @@ TEST(CutJointReactions, EquationMissingFromTheMapContributesNothing) {
   ComputeCutForcesNSM(TCutForcesContext{1, l, 2, numerics::MatrRPtr()});
   ExpectReaction(*j, Expected(*j, {0.0, 5.0}), "missing");
   numerics::FreeVec(l);
+}
+
+// Through the solver: the four-bar's closing joint (equations along x and
+// y) receives from the null-space solve the reaction of the dense saddle
+// point reference's multipliers, scaled back by the last weight.
+TEST(CutJointReactions, FourBarReactionThroughTheSolver) {
+  struct Case {
+    int R;
+    double Alpha, Alpha2;
+  };
+  for (const Case& c : {Case{1, 0.01, 0.00005}, Case{2, 0.02, 0.0004}, Case{3, 1, 1}}) {
+    std::mt19937 rng(31);
+    TCutTree C(1, 3);
+    TFourBar fb;
+    fb.Assemble(0.6);
+    fb.td << 1.2, -0.4, 0.9;
+    fb.Attach(C.F);
+    C.F.AllocMatrix();
+    C.F.Sub(1).ConstraintCount = 2;
+    TSimCutJoint* j = C.Cut(1, false, 2, TCutJointData::Rod, rng, 0);
+    j->ReactionGeometry[0] = {1, 0, 0, 0, 0, 0};
+    j->ReactionGeometry[1] = {0, 1, 0, 0, 0, 0};
+    TTreeInfo& t = C.F.Tree();
+    t.SetCutForcesCalculation(true);
+    t.SetNRightEquations(c.R);
+    t.Set_GAlpha(c.Alpha);
+    t.Set_GAlpha2(c.Alpha2);
+    TreeEquationServices.ComputeCutForcesNSM = BuiltTreeEquationServices().ComputeCutForcesNSM;
+    SolveTreeMotionNSM(1, 0);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    VectorXd mu;
+    C.F.Reference(c.R, &mu);
+    const double w = c.R == 1 ? c.Alpha2 : c.R == 2 ? c.Alpha : 1;
+    const Vector3d force(-mu[0] / w, -mu[1] / w, 0);
+    const Vector3d r1 = E(j->SimBody1->GetRi0Body()), r2 = E(j->SimBody2->GetRi0Body());
+    const double tol = 1e-8 * (1 + force.norm());
+    EXPECT_LT((E(j->Force) - force).norm(), tol) << c.R;
+    EXPECT_LT((E(j->Moments[0]) - r1.cross(force)).norm(), tol * (1 + r1.norm())) << c.R;
+    EXPECT_LT((E(j->Moments[1]) - force.cross(r2)).norm(), tol * (1 + r2.norm())) << c.R;
+  }
 }
