@@ -53,6 +53,14 @@ struct TCutTree {
     ss.CutJointList.Add(j);
     return j;
   }
+  // Subsystem 1 with internal constraints in one block of ncons rows
+  // holding the equations frcindx names.
+  void OneBlock(int ncons, const std::vector<int32_t>& frcindx) {
+    F.Sub(1).ConstraintCount = ncons;
+    F.Tree().GijInfo.assign(1, GijInfRec{});
+    F.Tree().GijInfo[0].ncons = ncons;
+    F.Tree().GijInfo[0].frcindx = frcindx;
+  }
   TEomTreeFixture F;
   std::vector<std::unique_ptr<TSimJoint>> Joints;
   std::vector<std::unique_ptr<TSimRigidBody>> Bodies;
@@ -172,11 +180,8 @@ TEST(CutJointReactions, ScalingByTheLastRightHandSide) {
     std::mt19937 rng(11);
     TCutTree C(1);
     TTreeInfo& t = C.F.Tree();
-    C.F.Sub(1).ConstraintCount = 1;
     TSimCutJoint* j = C.Cut(1, false, 1, TCutJointData::Rod, rng);
-    t.GijInfo.assign(1, GijInfRec{});
-    t.GijInfo[0].ncons = 1;
-    t.GijInfo[0].frcindx = {1};
+    C.OneBlock(1, {1});
     t.SetNRightEquations(c.R);
     t.Set_GAlpha(c.Alpha);
     t.Set_GAlpha2(c.Alpha2);
@@ -207,14 +212,11 @@ TEST(CutJointReactions, MomentRules) {
     std::mt19937 rng(13);
     TCutTree C(1);
     TTreeInfo& t = C.F.Tree();
-    C.F.Sub(1).ConstraintCount = 1;
     TSimCutJoint* j = C.Cut(1, false, 1, c.Kind, rng, 0);
     j->ReactionGeometry[0] = {0, 0, 1, 0, 0, 0};
     C.Bodies[0]->Ri0 = Z(c.R1);
     C.Bodies[1]->Ri0 = Z(c.R2);
-    t.GijInfo.assign(1, GijInfRec{});
-    t.GijInfo[0].ncons = 1;
-    t.GijInfo[0].frcindx = {1};
+    C.OneBlock(1, {1});
     t.SetNRightEquations(3);
     numerics::VectRPtr gc;
     numerics::AllocVec(gc, 1);
@@ -235,11 +237,8 @@ TEST(CutJointReactions, EquationMissingFromTheMapContributesNothing) {
   std::mt19937 rng(29);
   TCutTree C(1);
   TTreeInfo& t = C.F.Tree();
-  C.F.Sub(1).ConstraintCount = 2;
   TSimCutJoint* j = C.Cut(1, false, 2, TCutJointData::Other, rng);
-  t.GijInfo.assign(1, GijInfRec{});
-  t.GijInfo[0].ncons = 2;
-  t.GijInfo[0].frcindx = {2, 3};  // equation 1 not named
+  C.OneBlock(2, {2, 3});  // equation 1 not named
   t.SetNRightEquations(3);
   numerics::VectRPtr l;
   numerics::AllocVec(l, 2);
