@@ -39,4 +39,9 @@ void FreeMainObjectUnit() {
   MainObject.reset();
 }
 
+TTreeInfo* GetTreeInfo(int itree) {
+  if (!TreeList || itree < 1 || itree > TreeList->Count()) return nullptr;
+  return TreeList->Get(itree - 1);
+}
+
 }  // namespace zq::sim

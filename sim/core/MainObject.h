@@ -44,6 +44,8 @@ extern bool DecompositionFailed;
 // unload.
 extern std::unique_ptr<TMainObject> MainObject;
 extern std::unique_ptr<TTreeList> TreeList;
+// Tree itree (from 1) of the list; null without one.
+TTreeInfo* GetTreeInfo(int itree);
 
 // The state of the running simulation: the subsystems are SimSubsystems
 // (empty without one).

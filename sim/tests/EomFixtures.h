@@ -77,7 +77,7 @@ class TEomTreeFixture {
   }
 
   ~TEomTreeFixture() {
-    TreeEquationServices = TTreeEquationServices{};
+    TreeEquationServices = BuiltTreeEquationServices();
     ReducedMatrixForm = rmfAuto;
     FreeMainObjectUnit();
     SimSubsystems.clear();

@@ -253,6 +253,7 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   std::vector<TObject*> DiffFrcList;             // not owned
   numerics::TOOList DiffVarList;
   numerics::TOOList CutJointList;
+  numerics::TOOList QuaternionList;  // the Euler-parameter sets (TSimQuaternion)
   // For body b and joint j, the number of coordinates of joint j on the way
   // from body b to the base (BodyCount rows of JointCount).
   numerics::MatrIPtr Way_i;

@@ -33,6 +33,12 @@ struct TIntPoint {
   int32_t y = 0;
 };
 
+// What the tree shares with the equations libraries of its subsystems.
+struct CommonDataRec {
+  int KinemCalculation = 0;            // 1: the parameter routines run before the equations
+  numerics::VectRPtr APredVector;      // the acceleration predictor of the subsystem evaluated
+};
+
 // The descriptor of one constraint block. Arrays are 0-based: equation k is
 // entry k - 1.
 struct GijInfRec {
@@ -141,6 +147,10 @@ class TTreeInfo : public TObject {
   std::vector<std::vector<numerics::MatrRPtr>> GMatr;
   std::vector<numerics::Vec3RPtr> CVect;
   std::vector<GijInfRec> GijInfo;
+  // The multipliers of the range-space solve per right-hand side, over the
+  // kept equations block by block (not owned here).
+  numerics::Vec3RPtr GCVect{};
+  CommonDataRec* DataSource = nullptr;  // shared by the run, not owned
   double GAlphaPrev = 0;
   bool KeepDecomposition = false;
   int DecompositionCount = 0;

@@ -50,7 +50,14 @@ void OrderTransform(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, const std::vect
 
 }  // namespace
 
-void EliminateTreeConstraints(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks) {
+namespace {
+
+// The pivot rules of a row: the first subsystem in search order whose
+// entries exceed every earlier one and the threshold, or the largest
+// eligible entry over all of the block's subsystems.
+enum class TPivotRule { FirstSubsystem, Largest };
+
+void Eliminate(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks, TPivotRule Rule) {
   const bool useT = T && Tree.CutForcesCalculation() && nt > 0;
   const int R = Tree.NRightEquations();
   const int nsubs = Tree.NSubsTree;
@@ -74,19 +81,21 @@ void EliminateTreeConstraints(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool 
       bool found = false;
       for (int k = 1; k <= nsubs && !found; ++k) {
         const int s = info.IndSubs[size_t(k - 1)];
-        piv.x = s;
+        if (Rule == TPivotRule::FirstSubsystem) piv.x = s;
         if (MatrRPtr g = Tree.GMatr[size_t(j - 1)][size_t(s - 1)]) {
           const int n = SizeOf(Tree, s);
           for (int c = 1; c <= n; ++c) {
             const double a = std::fabs(g[p][c]);
             if (a > mu && Eligible(Tree, s, c)) {
               mu = a;
+              piv.x = s;
               piv.y = c;
             }
           }
         }
-        found = mu > PivotThreshold;
+        if (Rule == TPivotRule::FirstSubsystem) found = mu > PivotThreshold;
       }
+      if (Rule == TPivotRule::Largest) found = mu > PivotThreshold;
       if (found) {
         const int s = piv.x, c = piv.y;
         double rho = 1 / Tree.GMatr[size_t(j - 1)][size_t(s - 1)][p][c];
@@ -147,6 +156,54 @@ void EliminateTreeConstraints(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool 
     info.ncons -= info.idepend;
   }
   if (useT) OrderTransform(Tree, T, nb, nt, Base);
+}
+
+}  // namespace
+
+void EliminateTreeConstraints(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks) {
+  Eliminate(Tree, T, nb, nt, AllBlocks, TPivotRule::FirstSubsystem);
+}
+
+void EliminateTreeConstraintsForCorrection(TTreeInfo& Tree, int nb) {
+  Eliminate(Tree, MatrRPtr(), nb, 0, false, TPivotRule::Largest);
+}
+
+void BackSubstituteDependentCorrections(TTreeInfo& Tree, int nb) {
+  const int R = Tree.NRightEquations();
+  const int nsubs = Tree.NSubsTree;
+  struct TPart {
+    int s;
+    MatrRPtr g;
+    TSimSubsystem* ss;
+  };
+  std::vector<TPart> parts;
+  for (int b = nb; b >= 1; --b) {
+    const GijInfRec& info = Tree.GijInfo[size_t(b - 1)];
+    if (info.ncons <= 0) continue;
+    // The subsystems the block's rows touch.
+    parts.clear();
+    for (int s = 1; s <= nsubs; ++s)
+      if (const MatrRPtr g = Tree.GMatr[size_t(b - 1)][size_t(s - 1)])
+        if (TSimSubsystem* ss = Tree.Subsystem(s)) parts.push_back({s, g, ss});
+    for (int k = 1; k <= info.ncons; ++k) {
+      const TIntPoint piv = info.index[size_t(k - 1)];
+      TSimSubsystem* pivotSub = Tree.Subsystem(piv.x);
+      if (!pivotSub) continue;
+      for (int m = 1; m <= R; ++m) {
+        double x = -Tree.CVect[size_t(b - 1)][m][k];
+        for (const TPart& part : parts) {
+          const VectRPtr dx = part.ss->IntegrSet.dx[m];
+          const VectRPtr row = part.g[k];
+          for (int c = 1; c <= part.ss->SizeCount(); ++c) {
+            if (part.s == piv.x && c == piv.y) continue;
+            const double e = row[c];
+            if (e != 0) x -= e * dx[c];
+          }
+        }
+        pivotSub->IntegrSet.dx[m][piv.y] = x;
+      }
+    }
+  }
 }
 
 }  // namespace zq::sim

@@ -42,6 +42,10 @@ struct TTreeEquationServices {
   std::function<void(const TCutForcesContext& Context)> ComputeCutForcesNSM;
 };
 
+// The table with the services built so far (the others empty); the global
+// table starts as this one.
+TTreeEquationServices BuiltTreeEquationServices();
+
 extern TTreeEquationServices TreeEquationServices;
 
 }  // namespace zq::sim

@@ -11,7 +11,7 @@ namespace zq::sim {
 
 using namespace numerics;
 
-TTreeEquationServices TreeEquationServices;
+TTreeEquationServices TreeEquationServices = BuiltTreeEquationServices();
 TReducedMatrixForm ReducedMatrixForm = rmfAuto;
 
 namespace {

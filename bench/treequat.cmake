@@ -1,0 +1,1 @@
+zq_benchmark(treequat_bench treequat_bench.cpp LIBS zq::sim)

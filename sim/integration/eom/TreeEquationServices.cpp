@@ -1,0 +1,16 @@
+#include "sim/integration/eom/TreeEquationServices.h"
+
+#include "sim/integration/eom/CutJointReactions.h"
+#include "sim/integration/eom/TreeQuaternions.h"
+
+namespace zq::sim {
+
+TTreeEquationServices BuiltTreeEquationServices() {
+  TTreeEquationServices s;
+  s.ComputeCutForcesNSM = [](const TCutForcesContext& Context) { ComputeCutForcesNSM(Context); };
+  s.PrepareTreeQuaternions = [](int itree, bool Prediction) { PrepareTreeQuaternions(itree, Prediction); };
+  s.ExpandTreeQuaternions = [](int itree) { ExpandTreeQuaternions(itree); };
+  return s;
+}
+
+}  // namespace zq::sim
