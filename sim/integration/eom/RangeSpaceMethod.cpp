@@ -192,6 +192,8 @@ class TRangeSpaceSolve {
   void ConstraintRightHandSides(const std::vector<std::vector<double>>& W,
                                 const std::vector<std::vector<int32_t>>& Lists);
   void Correct();
+  // z_m := L^-1 b_m in place; L has a unit diagonal unless Divide.
+  void ForwardRightHandSides(bool Divide);
   Vec3RPtr Multipliers() {
     Vec3RPtr v{};
     for (int m = 1; m <= 3; ++m) v[m] = VectRPtr(fW.GCVect[size_t(m - 1)].data());
@@ -217,6 +219,19 @@ void TRangeSpaceSolve::ConstraintRightHandSides(const std::vector<std::vector<do
         C(m, i) = c;
       }
     }
+}
+
+void TRangeSpaceSolve::ForwardRightHandSides(bool Divide) {
+  const MatrRPtr L = fTree.GMassMatrix;
+  for (int m = 1; m <= fR; ++m) {
+    const VectRPtr z = Rhs(m);
+    for (int r = 1; r <= fN; ++r) {
+      const VectRPtr row = L[r];
+      double v = z[r];
+      for (int J = fTree.GMassHor[r]; J < r; ++J) v -= row[J] * z[J];
+      z[r] = Divide && std::fabs(row[r]) > PivotEps ? v / row[r] : v;
+    }
+  }
 }
 
 // z_m -= sum_i y_i lambda_m[i].
@@ -246,16 +261,7 @@ void TRangeSpaceSolve::Symmetric() {
   const TRowPass pass{fTree, Ptr(fTree.GMassHor), Ptr(fTree.GMassVert), false, true};
   PassConstraintRows(pass, fNb, fW.GConsLeft, fW.GConsNullLeft, fW.lLeftIndex, fW.lRightIndex);
   CheckZeroRows(fW.lLeftIndex, fW.lRightIndex);
-  // Right-hand sides through L.
-  for (int m = 1; m <= fR; ++m) {
-    const VectRPtr z = Rhs(m);
-    for (int r = 1; r <= fN; ++r) {
-      const VectRPtr row = L[r];
-      double v = z[r];
-      for (int J = fTree.GMassHor[r]; J < r; ++J) v -= row[J] * z[J];
-      z[r] = std::fabs(row[r]) > PivotEps ? v / row[r] : v;
-    }
-  }
+  ForwardRightHandSides(true);
   ConstraintRightHandSides(fW.GConsLeft, fW.GConsNullLeft);
   // The lower triangle of B where the ranges overlap.
   for (int i = 1; i <= nc; ++i) {
@@ -332,16 +338,7 @@ void TRangeSpaceSolve::Unsymmetric() {
         if ((*v)[size_t(r - 1)] != 0) nz->push_back(r);
     }
   }
-  // Right-hand sides through the unit L.
-  for (int m = 1; m <= fR; ++m) {
-    const VectRPtr z = Rhs(m);
-    for (int r = 1; r <= fN; ++r) {
-      const VectRPtr row = M[r];
-      double v = z[r];
-      for (int J = fTree.GMassHor[r]; J < r; ++J) v -= row[J] * z[J];
-      z[r] = v;
-    }
-  }
+  ForwardRightHandSides(false);
   ConstraintRightHandSides(fW.GConsRight, fW.GConsNullRight);
   // Full rows of B where the ranges overlap.
   for (int i = 1; i <= nc; ++i) {
