@@ -429,3 +429,53 @@ TEST(RangeSpaceMethod, SolvingOneStateTwiceGivesTheSameCorrections) {
     EXPECT_LT(RelativeError(F.Corrections(3), F.Reference(3)), 1e-10);
   }
 }
+
+// A failed evaluation returns at once (no constraints freed, nothing
+// expanded); an indefinite tree matrix reports 58 and the call completes.
+TEST(RangeSpaceMethod, TreeFailuresAsInTheNullSpaceSolve) {
+  {
+    TEomTreeFixture F(Sizes);
+    std::mt19937 rng(1);
+    RandomTree(F, true, 2, 1, 0, rng);
+    F.AllocMatrix();
+    F.FailEvaluation = true;
+    TRsmReactions reactions(F);
+    SolveRSM(F);
+    EXPECT_EQ(SimulationErrorCode, 1000000);
+    EXPECT_EQ(F.FreedConstraints, 0);
+    EXPECT_EQ(F.Expansions, 0);
+    EXPECT_EQ(reactions.Calls, 0);
+  }
+  TEomTreeFixture F({4});
+  F.Mass[0] = (MatrixXd(4, 4) << 1, 3, 0, 0, 3, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2).finished();
+  F.Residual[0] = VectorXd::Ones(4);
+  TEomBlock b;
+  b.G = (MatrixXd(1, 4) << 0, 0, 1, 1).finished();
+  b.C = MatrixXd::Zero(1, 3);
+  F.Blocks = {b};
+  F.AllocMatrix();
+  EXPECT_NO_THROW(SolveRSM(F));
+  EXPECT_EQ(SimulationErrorCode, 58);
+  EXPECT_TRUE(DecompositionFailed);
+  EXPECT_EQ(F.FreedConstraints, 1);
+  EXPECT_EQ(F.Expansions, 1);
+}
+
+// With BDF the weights of the right-hand sides come from the step: h^2/2
+// for a tree of method 1, h^2 otherwise, and h; the corrections follow them.
+TEST(RangeSpaceMethod, BdfWeightsFromTheStep) {
+  for (int method : {0, 1}) {
+    TEomTreeFixture F(Sizes);
+    std::mt19937 rng(23);
+    RandomTree(F, true, 2, 2, 1, rng);
+    F.AllocMatrix();
+    F.Tree().SetNRightEquations(2);
+    F.Tree().SetMethod(method);
+    IntegrationMethod = 0;
+    SolveRSM(F, 0.2);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    EXPECT_DOUBLE_EQ(F.Tree()._GAlpha2(), method == 1 ? 0.02 : 0.04);
+    EXPECT_DOUBLE_EQ(F.Tree()._GAlpha(), 0.2);
+    for (int m = 1; m <= 2; ++m) EXPECT_LT(RelativeError(F.Corrections(m), F.Reference(m)), 1e-10);
+  }
+}
