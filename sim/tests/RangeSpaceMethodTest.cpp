@@ -479,3 +479,20 @@ TEST(RangeSpaceMethod, BdfWeightsFromTheStep) {
     for (int m = 1; m <= 2; ++m) EXPECT_LT(RelativeError(F.Corrections(m), F.Reference(m)), 1e-10);
   }
 }
+
+// A tree that announces constraint blocks but whose constraint pass forms
+// none is solved without multipliers.
+TEST(RangeSpaceMethod, NoEquationsFormedSolvesUnconstrained) {
+  for (bool symmetric : {true, false}) {
+    TEomTreeFixture F(Sizes);
+    std::mt19937 rng(31);
+    RandomTree(F, symmetric, 0, 0, 0, rng);
+    F.AllocMatrix();
+    SetWeights(F, 3);
+    F.Tree().ANIntern = 1;
+    SolveTreeMotionRSM(1, 0);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    EXPECT_EQ(F.Tree().RangeSpace.GNCons, 0);
+    for (int m = 1; m <= 3; ++m) EXPECT_LT(RelativeError(F.Corrections(m), F.Reference(m)), 1e-10);
+  }
+}
