@@ -13,6 +13,7 @@
 #include "numerics/LinAlgSLAE.h"
 #include "numerics/OOList.h"
 #include "platform/rtl/Object.h"
+#include "sim/core/tree/RangeSpaceArrays.h"
 
 namespace zq::sim {
 
@@ -162,6 +163,8 @@ class TTreeInfo : public TObject {
   // given order, made for a kept decomposition.
   bool SparseFactorised = false;
   int SparseFactorSize = 0;
+  // Work arrays of the range-space solve.
+  TRangeSpaceArrays RangeSpace;
 
  private:
   void FreeSubsystemMemory();

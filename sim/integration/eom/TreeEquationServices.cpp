@@ -8,6 +8,7 @@ namespace zq::sim {
 TTreeEquationServices BuiltTreeEquationServices() {
   TTreeEquationServices s;
   s.ComputeCutForcesNSM = [](const TCutForcesContext& Context) { ComputeCutForcesNSM(Context); };
+  s.ComputeCutForcesRSM = [](int itree) { ComputeCutForcesRSM(itree); };
   s.PrepareTreeQuaternions = [](int itree, bool Prediction) { PrepareTreeQuaternions(itree, Prediction); };
   s.ExpandTreeQuaternions = [](int itree) { ExpandTreeQuaternions(itree); };
   return s;

@@ -40,6 +40,9 @@ struct TTreeEquationServices {
   std::function<void(int itree)> ExpandTreeQuaternions;
   // Distributes the multipliers to the cut joints of the tree.
   std::function<void(const TCutForcesContext& Context)> ComputeCutForcesNSM;
+  // Distributes the multipliers of a range-space solve (kept in the tree's
+  // range-space arrays) to the cut joints of the tree.
+  std::function<void(int itree)> ComputeCutForcesRSM;
 };
 
 // The table with the services built so far (the others empty); the global

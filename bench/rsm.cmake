@@ -1,0 +1,1 @@
+zq_benchmark(rsm_bench rsm_bench.cpp LIBS zq::sim)
