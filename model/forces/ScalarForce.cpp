@@ -243,7 +243,15 @@ TBFrcSingle::TBFrcSingle(TObject* Owner) : TBasicElement(Owner) {
   SingleForce = new TScalarForce(fElOwner);
   SetName("sbFrc1");
   CanCopy = true;
+  ClassList = std::make_unique<base::TClassList>();
+  ClassList->Add("frclist", TBFrcList::StaticClass());
 }
+
+base::TReadWriteElement* TBFrcSingle::UpperClassCase(const base::TReadWriteElementClass* ClassRef) {
+  return SingleForce->UpperClassCase(ClassRef);
+}
+
+void TBFrcSingle::AddClassVariable(base::TReadWriteElement*& Element) { SingleForce->AddClassVariable(Element); }
 
 TBFrcSingle::~TBFrcSingle() { delete SingleForce; }
 

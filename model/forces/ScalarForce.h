@@ -128,6 +128,10 @@ class TBFrcSingle : public TBasicElement {
   ~TBFrcSingle() override;
 
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  // A member that is itself a force list reads its nested list as its
+  // holder does.
+  base::TReadWriteElement* UpperClassCase(const base::TReadWriteElementClass* ClassRef) override;
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
   void Save(TStringList& Lines) override;
   void SetName(const std::string& Value) override;
   std::string GetName() const override;

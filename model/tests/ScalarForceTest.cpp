@@ -96,8 +96,13 @@ TEST_F(ScalarForceTest, EveryKindSavesAndReadsBackToTheSameKindAndText) {
       {sftForceList,
        "  with frclist;\r\nwith scalarforce; name=\"A\"; type=linear;\r\n  f0=1; k=2; l0=3; d=4; q=5; w=6; a=7; \r\n"
        "with scalarforce; name=\"B\"; type=expression;\r\n  expression=x*v; \r\n  with listend;\r\n"},
+      // A list member that is itself a list.
+      {sftForceList,
+       "  with frclist;\r\nwith scalarforce; name=\"Inner\"; type=frclist;\r\n  with frclist;\r\n"
+       "with scalarforce; name=\"A\"; type=frict;\r\n  n=1; ffr=2; ffr0=3; c=4; d=5; \r\n  with listend;\r\n"
+       "with scalarforce; name=\"B\"; type=none;\r\n  with listend;\r\n"},
   };
-  ASSERT_EQ(std::size(cases), size_t(ScalarForceTypeCount));
+  ASSERT_EQ(std::size(cases), size_t(ScalarForceTypeCount) + 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(TScalarForce::TypeForSave(c.Kind));
     std::string text = "with scalarforce; name=\"F1\"; type=" + TScalarForce::TypeForSave(c.Kind) + ";\r\n" + c.Record;
@@ -320,6 +325,11 @@ TEST_F(ScalarForceTest, CopyAddScalarFrcAndRenames) {
 
   EXPECT_EQ(list->ReplaceIdentifier("KK", "stiff"), 4);
   EXPECT_EQ(dynamic_cast<TBFrcLinear*>(list->DataList[0]->SingleForce->Force())->cDiss, "stiff*stiff");
+  // Through the holder: the list and its members are each visited once, and
+  // every text is renamed once.
+  std::string protocol;
+  EXPECT_EQ(host->Holder->ReplaceIdentifiers("stiff", "k2", protocol), 4);
+  EXPECT_EQ(dynamic_cast<TBFrcElastFriction2*>(list->DataList[2]->SingleForce->Force())->L0, "k2");
   // The copy kept its own texts.
   EXPECT_EQ(dynamic_cast<TBFrcLinear*>(dynamic_cast<TBFrcList*>(copy.Force())->DataList[0]->SingleForce->Force())->cStiff,
             "kk");
