@@ -24,16 +24,20 @@ std::string ReadNameParameter(const std::string& Source, int& Err) {
 }
 
 std::string ReadExpressionParameter(const std::string& Source, TObject* ZQObject, int& Err, bool FullCheck) {
+  bool passed = true;
   if (ZQObject) {
     if (FullCheck) {
       int pos = 0;
-      VerifyExpression(Source, base::etAdvancedConst, ZQObject, pos, false);
+      passed = VerifyExpression(Source, base::etAdvancedConst, ZQObject, pos, false);
     } else {
       TExpressionModelObject* model = ExpressionModelOf(ZQObject);
       CheckIdentifierExpression(model ? model->ExpressionIdentifierList() : nullptr, Source);
     }
   }
   Err = IdentifierCheckResult.Code;
+  // The quiet check leaves no code behind: a text that failed it is still a
+  // read error, with the text kept.
+  if (!passed && Err == 0) Err = ReadErrorBadExpression;
   return Source;
 }
 

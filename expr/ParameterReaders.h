@@ -14,6 +14,8 @@ namespace zq::base {
 class TReadUtil;
 }
 
+#include "platform/rtl/Object.h"
+
 namespace zq::expr {
 
 // The read error of a name parameter that is not a valid identifier.
@@ -70,5 +72,7 @@ std::string ResolveDataFilePath(const std::string& Name, const std::string& Fold
 
 // Shows text 347 followed by the reader's current line as an error.
 void ShowReadError(base::TReadUtil& Reader);
+// The read error of an expression parameter that fails its check.
+constexpr int ReadErrorBadExpression = 12;
 
 }  // namespace zq::expr

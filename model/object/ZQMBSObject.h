@@ -27,6 +27,9 @@ class TZQMBSObject : public TZQCustomObject {
   TSubsystem* fOwnerSubsystem = nullptr;
   // Set by two-body elements read with automatic detection.
   bool fNeedAutoDetection = false;
+  // The model's equations are generated symbolically (external force
+  // functions need them).
+  bool EquationSymbolic = false;
 
   // The bodies and points of the model (owning); Add... sets their owner.
   TBody* AddBody(const std::string& Name);

@@ -1,0 +1,1 @@
+zq_benchmark(forces_bench forces_bench.cpp LIBS zq::model)
