@@ -19,6 +19,9 @@ namespace {
 std::atomic<long> gAllocations{0};
 }
 
+// The replaced pair allocates with malloc and frees with free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
