@@ -336,6 +336,96 @@ TEST_F(ODESolverTest, StepDoublesOnlyUnderItsConditions) {
   }
 }
 
+// The step control on a set difference of corrector and predictor:
+// E = 0.1*|pred - fCorr2| against the tolerance 1e-3 at h = 1e-3.
+TEST_F(ODESolverTest, StepControlAnswersByErrorStepCountAndLimits) {
+  const double tol = 1e-3, h = 1e-3;
+  struct {
+    const char* name;
+    double E;
+    int sCount;
+    double maxStep, outputStep, minstepconst, minstep;
+    int answer, code;
+    double hAfter;
+  } cases[] = {
+      {"well below", 0.99 * tol / 32, 5, 0.01, 1, 0, 1e-12, swdIncrease, 0, h},
+      {"not 32 times below", 1.01 * tol / 32, 5, 0.01, 1, 0, 1e-12, swdDone, 0, h},
+      {"too few constant steps", 0, 4, 0.01, 1, 0, 1e-12, swdDone, 0, h},
+      {"at the largest step", 0, 5, h, 1, 0, 1e-12, swdDone, 0, h},
+      {"above half the output step", 0, 5, 0.01, 1.9 * h, 0, 1e-12, swdDone, 0, h},
+      {"above the tolerance", 1.01 * tol, 5, 0.01, 1, 0, 1e-12, swdReject, 0, h / 2},
+      {"constant-step minimum", 1.01 * tol, 5, 0.01, 1, h / 2, 1e-12, swdDone, 0, h},
+      {"below the minimum step", 1.01 * tol, 5, 0.01, 1, 0, 0.6 * h, swdDone, 18, h / 2},
+  };
+  for (const auto& c : cases) {
+    SimulationErrorCode = 0;
+    SolverSettings.parkminstepconst = c.minstepconst;
+    SolverSettings.parkminstep = c.minstep;
+    OutputStep = c.outputStep;
+    TODESolver s(2);
+    s.SolverStart();
+    s.IntegrBegin = false;
+    s.SolverError = tol;
+    s.h = h;
+    s.MaxStep = c.maxStep;
+    s.sCount = c.sCount;
+    s.t0 = 0.5;
+    s.Time = 0.5 + h;
+    s.fCorr2[1] = s.pred[1] = 3;
+    s.fCorr2[2] = 2;
+    s.pred[2] = 2 + c.E / 0.1;
+    s.w[2][1] = 1;
+    s.w[1][1] = 2;
+    s.w[0][1] = 4;
+    EXPECT_EQ(s.DoStepControl(), c.answer) << c.name;
+    EXPECT_EQ(SimulationErrorCode, c.code) << c.name;
+    EXPECT_DOUBLE_EQ(s.h, c.hAfter) << c.name;
+    if (c.E > 0) EXPECT_EQ(s.imaxerr, 2) << c.name;
+    if (c.answer == swdReject) {
+      EXPECT_EQ(s.Time, 0.5) << c.name;
+      EXPECT_EQ(s.sCount, 0) << c.name;
+      EXPECT_DOUBLE_EQ(s.w[1][1], -0.125 * 1 + 0.75 * 2 + 0.375 * 4) << c.name;
+    } else if (c.code == 0) {
+      EXPECT_DOUBLE_EQ(s.w[1][1], 2) << c.name;
+    }
+  }
+}
+
+// With one iteration allowed a regular step ends after its first Newton
+// correction; with more it iterates until the correction is within the
+// tolerance (y' = -y^2, whose Newton corrections do not vanish at once).
+TEST_F(ODESolverTest, IterationLimitDecidesWhenARegularStepConverges) {
+  for (int maxIter : {1, 4}) {
+    TODESolver s(1);
+    s.SolverStart();
+    s.SolverError = 1e-9;
+    s.MaxStep = 0.05;
+    s.NIterMax = maxIter;
+    SolverSettings.parkminstepconst = 1;
+    UseNewton(
+        s, [](double, const VectorXd& y) -> VectorXd { return -y.cwiseProduct(y); },
+        [](double, const VectorXd& y) -> MatrixXd { return MatrixXd::Constant(1, 1, -2 * y[0]); });
+    s.X[1] = 1;
+    s.SolverError = 1;
+    s.h = 0.05;
+    s.DoStep();
+    s.SolverError = 1e-9;
+    for (int k = 0; k < 5; ++k) {
+      s.DoStep();
+      ASSERT_EQ(SimulationErrorCode, 0);
+      if (maxIter == 1)
+        EXPECT_EQ(s.NIter, 1);
+      else {
+        EXPECT_GE(s.NIter, 2);
+        EXPECT_LT(s.Error, 1e-9);
+      }
+    }
+    // Within the error of the implicit Euler start: 4 sub-steps of
+    // hE^2*|y''|/2 with hE = 0.025 and |y''| = 2|y|^3 <= 2.
+    EXPECT_NEAR(s.X[1], 1 / (1 + s.Time), 2.5e-3);
+  }
+}
+
 TEST_F(ODESolverTest, ErrorControlHalvesTheStepUnlessItIsTheConstantStepMinimum) {
   // The oscillator at a step far too large for the tolerance.
   MatrixXd A(2, 2);
