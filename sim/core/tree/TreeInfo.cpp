@@ -15,6 +15,11 @@ TSimSubsystem* TTreeInfo::Subsystem(int s) const {
   return GetSimSubsystem(ISubsTree.at(size_t(s - 1)));
 }
 
+void TTreeInfo::SingleStepEnd() {
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s)) ss->SingleStepEnd();
+}
+
 bool TTreeInfo::SimmetricMassMatrix() const {
   for (int s = 1; s <= NSubsTree; ++s)
     if (const TSimSubsystem* ss = Subsystem(s); ss && !ss->sSimmetricMassMatrix) return false;

@@ -86,6 +86,8 @@ class TTreeInfo : public TObject {
 
   // The subsystem at tree position s (1..NSubsTree).
   TSimSubsystem* Subsystem(int s) const;
+  // End-of-sub-step work of the tree: every subsystem's SingleStepEnd.
+  void SingleStepEnd();
   // Every subsystem has a symmetric mass matrix (also for none).
   bool SimmetricMassMatrix() const;
   bool ConstrainedObject() const { return ANExtern + ANIntern > 0; }

@@ -1,0 +1,1 @@
+zq_benchmark(odesolver_bench odesolver_bench.cpp LIBS zq::sim)
