@@ -1,0 +1,412 @@
+#include "sim/integration/integrators/TreeIntegrators.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/eom/TreeMotionSolver.h"
+
+namespace zq::sim {
+
+using numerics::VectRPtr;
+
+TTreeStepSolver TreeStepSolver = [](int itree, double W) { SolveTreeMotionNSM(itree, W); };
+
+void ResetTreeStepSolver() {
+  TreeStepSolver = [](int itree, double W) { SolveTreeMotionNSM(itree, W); };
+}
+
+namespace {
+
+constexpr int MaxHistory = 14;  // entries of h_ and of the histories (0..13)
+constexpr double ErrorLimitFactor = 1.0E10;
+
+TTreeInfo* TreeAt(int itree) {
+  if (!TreeList || itree < 1 || itree > TreeList->Count()) return nullptr;
+  return TreeList->Get(itree - 1);
+}
+
+// History entry k (0..13) of a subsystem: its coordinate [1] and velocity [2]
+// vectors.
+TVectPair& Hist(IntegrRec& r, int k) { return r.w_[k + 1]; }
+TVectPair& Work(IntegrRec& r, int k) { return r.w_h[k + 1]; }
+
+template <class F>
+void ForEachSubsystem(TTreeInfo& t, F&& f) {
+  for (int s = 1; s <= t.NSubsTree; ++s) {
+    TSimSubsystem* ss = t.Subsystem(s);
+    if (ss) f(*ss, ss->IntegrSet, ss->SizeCount());
+  }
+}
+
+void CopyVec(VectRPtr To, VectRPtr From, int n) {
+  for (int i = 1; i <= n; ++i) To[i] = From[i];
+}
+
+void Solve(TTreeInfo& t, int itree, double W) {
+  t.PredictorMode = true;
+  TreeStepSolver(itree, W);
+  t.PredictorMode = false;
+}
+
+// The coefficients of one attempt of order q with the trial step h_[q+1]
+// (index 1..q+1 as written; index 0 of alpha is 0).
+struct TBdfCoefficients {
+  double h = 0;
+  double psi[MaxHistory + 1] = {};   // spans ending at the new point
+  double psiP[MaxHistory + 1] = {};  // the same spans one step earlier
+  double beta[MaxHistory + 2] = {};
+  double alpha[MaxHistory + 1] = {};
+  double P[MaxHistory + 1] = {};
+  double W = 0;
+  double c = 0;  // 1/alpha_{q-1}
+
+  void Form(const TTreeInfo& t, int q) {
+    h = t.h_[q + 1];
+    double sp = 0, spp = 0;
+    beta[1] = 1;
+    alpha[0] = 0;
+    P[0] = 1;
+    for (int i = 1; i <= q; ++i) {
+      sp += t.h_[q + 2 - i];
+      spp += t.h_[q + 1 - i];
+      psi[i] = sp;
+      psiP[i] = spp;
+      beta[i + 1] = beta[i] * psi[i] / psiP[i];
+      alpha[i] = alpha[i - 1] + h / psi[i];
+      P[i] = P[i - 1] * psiP[i];
+    }
+    W = h / alpha[q];
+    c = q >= 2 ? 1.0 / alpha[q - 1] : 1.0;
+  }
+};
+
+// Moves the step history down (h_[k] := h_[k+1], k = From..To) or up
+// (h_[k+1] := h_[k], k = To down to From).
+void StepsDown(TTreeInfo& t, int From, int To) {
+  for (int k = From; k <= To; ++k) t.h_[k] = t.h_[k + 1];
+}
+void StepsUp(TTreeInfo& t, int From, int To) {
+  for (int k = To; k >= From; --k) t.h_[k + 1] = t.h_[k];
+}
+
+// Buffer rotations of the history entries Lo..Hi: down makes entry k take
+// the buffer of k+1 and Hi the old buffer of Lo; up the reverse.
+void RotateDown(IntegrRec& r, int Lo, int Hi) {
+  TVectPair first = Hist(r, Lo);
+  for (int k = Lo; k < Hi; ++k) Hist(r, k) = Hist(r, k + 1);
+  Hist(r, Hi) = first;
+}
+void RotateUp(IntegrRec& r, int Lo, int Hi) {
+  TVectPair last = Hist(r, Hi);
+  for (int k = Hi; k > Lo; --k) Hist(r, k) = Hist(r, k - 1);
+  Hist(r, Lo) = last;
+}
+
+struct TVerdicts {
+  bool reject = false;
+  bool lower = false;
+  bool raise = false;
+};
+
+// The error test of a BDF step of order q >= 2 after the step history moved
+// down; F and G from the step ratios, then every velocity against its
+// prediction.
+TVerdicts BDFErrorTest(TTreeInfo& t, int q, const TBdfCoefficients& k) {
+  const double h = k.h;
+  const double s = 2 * h;
+  double r = 1, d = 1, S = 2 * h;
+  for (int i = 1; i <= q; ++i) {
+    d = 2 * d;
+    r = r * s * i / S;
+    S += t.h_[q + 1 - i];
+  }
+  const double alpha = k.alpha[q];
+  const double F = std::max(r, 1.0) * d * alpha * std::fabs(k.c);
+  const double G = alpha * std::fabs(k.c);
+  const double bq1 = k.beta[q + 1], bq = k.beta[q];
+  TVerdicts v;
+  v.raise = true;
+  v.lower = true;
+  t.step_incr = true;
+  ForEachSubsystem(t, [&](TSimSubsystem& ss, IntegrRec& rec, int n) {
+    VectRPtr x2 = ss.xss[2], p2 = rec.pred_[2], pm = rec.psim;
+    VectRPtr ps1 = rec.psi[q + 1][2], ps = rec.psi[q][2];
+    for (int i = 1; i <= n; ++i) {
+      const double e = x2[i] - pm[i];
+      pm[i] = e;
+      const double diff = x2[i] - p2[i];
+      const double A = std::fabs(diff);
+      const double E1 = e + bq1 * ps1[i];
+      const double E2 = E1 + bq * ps[i];
+      const double u = std::fabs(e);
+      double w = std::fabs(E1);
+      double B = std::fabs(E2);
+      if (u < w || u > A) v.lower = false;
+      if (diff * E1 >= 0) w = std::fabs(e - E1);
+      if (e * E2 >= 0) B = std::fabs(E1 - E2);
+      if (A * B + u * w > 0.25 * w * B || A * A * B > u * w * w) v.raise = false;
+      if (!v.reject) {
+        const double r1 = w <= 1e-20 ? 1.0 : A / w;
+        const double r2 = B <= 1e-20 ? 1.0 : u / B;
+        const double rho = std::min({r1, r2, 0.75});
+        const double E = G * A / (1 - rho);
+        if (std::fabs(E / ErrorTolerance) > ErrorLimitFactor) SimulationErrorCode = 53;
+        if (E > ErrorTolerance) {
+          v.reject = true;
+          t.step_incr = false;
+        }
+        if (t.step_incr && ErrorTolerance < A * F / (1 - rho)) t.step_incr = false;
+      }
+    }
+  });
+  return v;
+}
+
+// The start phase: a Taylor step from the accepted state, shrunk until its
+// correction is small against the tolerance.
+void BDFStartStep(TTreeInfo& t, int itree) {
+  const double t0 = t.Time();
+  ForEachSubsystem(t, [](TSimSubsystem& ss, IntegrRec& r, int n) {
+    CopyVec(Hist(r, 1)[1], ss.xss[1], n);
+    CopyVec(Hist(r, 1)[2], ss.xss[2], n);
+  });
+  for (;;) {
+    const double W = t.h_[2];
+    ForEachSubsystem(t, [W](TSimSubsystem& ss, IntegrRec& r, int n) {
+      for (int i = 1; i <= n; ++i) {
+        r.pred_[2][i] = ss.xss[2][i];
+        r.f_corr[1][i] = r.f_corr[2][i] = r.f_corr[3][i] = 0;
+        r.pred_[1][i] = ss.xss[1][i] + W * ss.xss[2][i];
+      }
+    });
+    t.SetTime(t0 + W);
+    t.CurrentIntegrationStep = W;
+    t.Set_GAlpha2(W * W / 2);
+    t.Set_GAlpha(W);
+    Solve(t, itree, W);
+    if (SimulationErrorCode != 0) return;
+    const bool one = t.NRightEquations() == 1;
+    double U = 1;
+    bool finite = true;
+    ForEachSubsystem(t, [&](TSimSubsystem&, IntegrRec& r, int n) {
+      for (int i = 1; i <= n; ++i) {
+        const double d1 = r.dx[1][i];
+        r.dx[3][i] = one ? d1 / (W * W) : (r.dx[2][i] - r.f_corr[2][i]) / W;
+        r.pred_[1][i] += d1;
+        r.pred_[2][i] += one ? 2 * d1 / W : r.dx[2][i];
+        if (!std::isfinite(r.pred_[1][i]) || !std::isfinite(r.pred_[2][i])) finite = false;
+        U = std::max(U, std::fabs(50 * d1 / ErrorTolerance));
+      }
+    });
+    if (!finite) {
+      t.SetTime(t0);
+      SimulationErrorCode = 53;
+      return;
+    }
+    if (U - 1 > ErrorTolerance) {
+      if (t.h_[2] <= SolverSettings.bdfminstep) {
+        t.SetTime(t0);
+        SimulationErrorCode = 18;
+        return;
+      }
+      t.h_[2] = t.h_[2] * std::exp(-std::log(2 * U)) / 2;
+      continue;
+    }
+    break;
+  }
+  ForEachSubsystem(t, [](TSimSubsystem& ss, IntegrRec& r, int n) {
+    for (int m = 1; m <= 2; ++m) {
+      CopyVec(Hist(r, 2)[m], r.pred_[m], n);
+      CopyVec(ss.xss[m], r.pred_[m], n);
+    }
+  });
+  t.SetTime(t0 + t.h_[2]);
+  t.h_[0] = t.h_[1];
+  t.h_[1] = t.h_[2];
+  ++AcceptedStepCount;
+}
+
+}  // namespace
+
+void RestartTreeIntegration(int itree) {
+  TTreeInfo* t = TreeAt(itree);
+  if (!t) return;
+  BoundIntegratorOrders();
+  t->SetMethod(1);
+  t->bdf_init = false;
+  t->ord_indx = true;
+  t->step_incr = false;
+  std::fill(std::begin(t->h_), std::end(t->h_), 0.0);
+  t->h_[2] = OutputStep;
+}
+
+void BDFTreeStep(int itree) {
+  TTreeInfo* tp = TreeAt(itree);
+  if (!tp) return;
+  TTreeInfo& t = *tp;
+  int q = t.Method();
+  if (q < 2) {
+    BDFStartStep(t, itree);
+    return;
+  }
+  const double t0 = t.Time();
+  TBdfCoefficients k;
+  TVerdicts verdicts;
+  for (;;) {
+    // Prediction.
+    k.Form(t, q);
+    const double h = k.h, W = k.W, alpha = k.alpha[q], bq1 = k.beta[q + 1];
+    ForEachSubsystem(t, [&](TSimSubsystem&, IntegrRec& r, int n) {
+      for (int m = 1; m <= 2; ++m) {
+        for (int j = 0; j <= q + 1; ++j) CopyVec(Work(r, j)[m], Hist(r, j)[m], n);
+        CopyVec(r.psi[1][m], Hist(r, q + 1)[m], n);
+        VectRPtr pred = r.pred_[m], pp = r.psi_pred[m];
+        for (int i = 1; i <= n; ++i) pred[i] = pp[i] = 0;
+        for (int l = 1; l <= q; ++l) {
+          VectRPtr psil = r.psi[l][m], hi = Work(r, q + 2 - l)[m], lo = Work(r, q + 1 - l)[m];
+          VectRPtr next = r.psi[l + 1][m];
+          const double b = k.beta[l], sp = k.psiP[l], P = k.P[l];
+          const double add = l < q ? k.alpha[l] * k.beta[l + 1] : 0.0;
+          for (int i = 1; i <= n; ++i) {
+            pred[i] += b * psil[i];
+            lo[i] = (hi[i] - lo[i]) / sp;
+            next[i] = lo[i] * P;
+            pp[i] += add * next[i];
+          }
+        }
+      }
+      // Right-hand sides.
+      VectRPtr p1 = r.pred_[1], p2 = r.pred_[2], pp1 = r.psi_pred[1], pp2 = r.psi_pred[2];
+      VectRPtr s1 = r.psi[q + 1][1], s2 = r.psi[q + 1][2];
+      for (int i = 1; i <= n; ++i) {
+        r.psim[i] = p2[i];
+        r.f_corr[1][i] = -bq1 * s1[i] + (h * p2[i] - pp1[i] - W * pp2[i]) / alpha;
+        r.f_corr[2][i] = -bq1 * s2[i] - pp2[i] / alpha;
+        r.f_corr[3][i] = -bq1 * s1[i] - pp1[i] / alpha;
+        p1[i] += bq1 * s1[i];
+        p2[i] += bq1 * s2[i];
+      }
+    });
+    // Correction.
+    t.SetTime(t0 + h);
+    t.CurrentIntegrationStep = h;
+    t.Set_GAlpha2(W * W);
+    t.Set_GAlpha(W);
+    Solve(t, itree, W);
+    if (SimulationErrorCode != 0) return;
+    // The new state.
+    const bool one = t.NRightEquations() == 1;
+    double V = 0;
+    bool finite = true;
+    ForEachSubsystem(t, [&](TSimSubsystem& ss, IntegrRec& r, int n) {
+      VectRPtr x1 = ss.xss[1], x2 = ss.xss[2], p1 = r.pred_[1], p2 = r.pred_[2];
+      VectRPtr s1 = r.psi[q + 1][1], s2 = r.psi[q + 1][2];
+      for (int i = 1; i <= n; ++i) {
+        const double d1 = r.dx[1][i];
+        x1[i] = p1[i] + d1;
+        if (one) {
+          x2[i] = r.psi_pred[1][i] / h + (d1 + bq1 * s1[i]) / W;
+          r.dx[3][i] = (r.psi_pred[2][i] + alpha * (x2[i] - p2[i] + bq1 * s2[i])) / h;
+        } else {
+          x2[i] = p2[i] + r.dx[2][i];
+          r.dx[3][i] = (r.dx[2][i] - r.f_corr[2][i]) / W;
+        }
+        if (!std::isfinite(x1[i]) || !std::isfinite(x2[i])) finite = false;
+        V = std::max(V, std::fabs(d1));
+      }
+    });
+    if (!finite) {
+      t.SetTime(t0);
+      SimulationErrorCode = 53;
+      return;
+    }
+    // A step of a new order or size: its correction alone decides.
+    if (t.ord_indx && V > ErrorTolerance) {
+      t.step_incr = false;
+      t.h_[q + 1] = h / 2;
+      ++RejectedStepCount;
+      if (SolverSettings.bdfminstep > t.h_[q + 1]) {
+        t.SetTime(t0);
+        SimulationErrorCode = 18;
+        return;
+      }
+      continue;
+    }
+    t.SetTime(t0 + h);
+    StepsDown(t, 0, q);
+    if (t.ord_indx) {
+      t.h_[q + 1] = h;
+      break;
+    }
+    verdicts = BDFErrorTest(t, q, k);
+    if (!verdicts.reject) break;
+    t.h_[q + 1] = t.h_[q + 1] / 2;
+    t.SetTime(t0);
+    if (SolverSettings.bdfminstep > t.h_[q + 1]) {
+      SimulationErrorCode = 18;
+      return;
+    }
+    StepsUp(t, 0, q - 1);
+    ++RejectedStepCount;
+  }
+  // Accept.
+  ForEachSubsystem(t, [&](TSimSubsystem& ss, IntegrRec& r, int n) {
+    for (int j = 0; j < q; ++j) std::swap(Hist(r, j), Work(r, j + 1));
+    std::swap(Hist(r, q), Hist(r, q + 1));
+    CopyVec(Hist(r, q + 1)[1], ss.xss[1], n);
+    CopyVec(Hist(r, q + 1)[2], ss.xss[2], n);
+  });
+  ++AcceptedStepCount;
+  if (t.ord_indx) {
+    t.ord_indx = false;
+    return;
+  }
+  t.h_[q + 2] = t.h_[q + 1];
+  t.ord_indx = false;
+  if (t.step_incr) t.h_[q + 1] = std::min(2 * t.h_[q + 1], OutputStep);
+  if (verdicts.lower && q > 3) {
+    q = q - 1;
+    t.SetMethod(q);
+    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateDown(r, 1, q + 2); });
+    StepsDown(t, 0, q + 1);
+  } else if (verdicts.raise && q < SolverSettings.bdfmaxorder) {
+    q = q + 1;
+    t.SetMethod(q);
+    t.ord_indx = true;
+    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateUp(r, 0, q + 1); });
+    StepsUp(t, 0, q);
+  }
+}
+
+void BDFStartShift(int itree) {
+  TTreeInfo* tp = TreeAt(itree);
+  if (!tp) return;
+  TTreeInfo& t = *tp;
+  if (!t.bdf_init) {
+    t.h_[2] = OutputStep;
+    ForEachSubsystem(t, [](TSimSubsystem&, IntegrRec& r, int) { RotateDown(r, 0, 2); });
+  } else {
+    const double h0 = t.h_[0];
+    ForEachSubsystem(t, [h0](TSimSubsystem&, IntegrRec& r, int n) {
+      for (int m = 1; m <= 2; ++m) {
+        VectRPtr w0 = Hist(r, 0)[m], w1 = Hist(r, 1)[m];
+        for (int i = 1; i <= n; ++i) w0[i] = (w1[i] - w0[i]) / h0;
+        CopyVec(Hist(r, 3)[m], Hist(r, 2)[m], n);
+        CopyVec(Hist(r, 2)[m], Hist(r, 1)[m], n);
+        CopyVec(Hist(r, 1)[m], Hist(r, 0)[m], n);
+      }
+    });
+    t.h_[3] = t.h_[2];
+    t.h_[2] = t.h_[1];
+    t.h_[1] = t.h_[0];
+    t.SetMethod(2);
+  }
+  t.bdf_init = true;
+}
+
+}  // namespace zq::sim
