@@ -107,6 +107,20 @@ void RotateUp(IntegrRec& r, int Lo, int Hi) {
   Hist(r, Lo) = last;
 }
 
+// The factors of the error tests from the ratios of the last steps (after
+// the step history moved down): r and d = 2^q.
+void StepRatioFactors(const TTreeInfo& t, int q, double h, double& r, double& d) {
+  const double s = 2 * h;
+  double S = 2 * h;
+  r = 1;
+  d = 1;
+  for (int i = 1; i <= q; ++i) {
+    d = 2 * d;
+    r = r * s * i / S;
+    S += t.h_[q + 1 - i];
+  }
+}
+
 struct TVerdicts {
   bool reject = false;
   bool lower = false;
@@ -117,14 +131,8 @@ struct TVerdicts {
 // down; F and G from the step ratios, then every velocity against its
 // prediction.
 TVerdicts BDFErrorTest(TTreeInfo& t, int q, const TBdfCoefficients& k) {
-  const double h = k.h;
-  const double s = 2 * h;
-  double r = 1, d = 1, S = 2 * h;
-  for (int i = 1; i <= q; ++i) {
-    d = 2 * d;
-    r = r * s * i / S;
-    S += t.h_[q + 1 - i];
-  }
+  double r = 0, d = 0;
+  StepRatioFactors(t, q, k.h, r, d);
   const double alpha = k.alpha[q];
   const double F = std::max(r, 1.0) * d * alpha * std::fabs(k.c);
   const double G = alpha * std::fabs(k.c);
@@ -407,6 +415,283 @@ void BDFStartShift(int itree) {
     t.SetMethod(2);
   }
   t.bdf_init = true;
+}
+
+
+// ------------------------------------------------------------------ ABM
+
+namespace {
+
+// The coefficients of one ABM attempt of order q: the spans, the betas and
+// the integration coefficients g (G the corrector's, GPrev the one below).
+struct TAbmCoefficients {
+  double h = 0;
+  double beta[MaxHistory + 2] = {};
+  double G = 1, GPrev = 1;
+};
+
+void SolveWith(TTreeInfo& t, int itree, double Time, double Step, double Weight, int NRight) {
+  t.SetNRightEquations(NRight);
+  t.SetTime(Time);
+  t.CurrentIntegrationStep = Step;
+  t.Set_GAlpha2(Weight * Weight);
+  t.Set_GAlpha(Weight);
+  Solve(t, itree, Weight);
+}
+
+// Predicts the step of order q from the history: the divided differences
+// in w_h and psi, the integration coefficients and pred_ and psi_pred.
+void ABMPredict(TTreeInfo& t, int q, TAbmCoefficients& k) {
+  const double h = t.h_[q + 1];
+  k.h = h;
+  const bool full = q > 2 && !t.ord_indx;
+  double c[MaxHistory + 3] = {};
+  c[1] = 1;
+  double g = 1, T = 0, spanProduct = 1, prevProduct = 1, span = 0;
+  double weights[MaxHistory + 2] = {};  // g_{i-1}*beta_i of the predictor
+  double Pp[MaxHistory + 2] = {};       // psi'_1 ... psi'_i
+  double Tp[MaxHistory + 2] = {};       // psi'_i
+  k.beta[1] = 1;
+  for (int i = 1; i <= q; ++i) {
+    weights[i] = g * k.beta[i];
+    if (i == q) k.GPrev = g;
+    span += t.h_[q + 2 - i];
+    spanProduct *= span;
+    for (int l = i; l >= 0; --l) c[l + 1] = c[l] + (T / h) * c[l + 1];
+    double sum = 0;
+    for (int l = 0; l <= i; ++l) sum += c[l + 1] / (l + 1);
+    g = std::pow(h, i) / spanProduct * sum;
+    if (i < q || full) {
+      T += t.h_[q + 1 - i];
+      k.beta[i + 1] = k.beta[i] * span / T;
+      prevProduct *= T;
+      Pp[i] = prevProduct;
+      Tp[i] = T;
+    }
+  }
+  k.G = g;
+  ForEachSubsystem(t, [&](TSimSubsystem& ss, IntegrRec& r, int n) {
+    for (int m = 1; m <= 2; ++m) {
+      for (int j = 1; j <= q + 1; ++j) CopyVec(Work(r, j)[m], Hist(r, j)[m], n);
+      CopyVec(r.psi[1][m], Hist(r, q + 1)[m], n);
+      VectRPtr pred = r.pred_[m], pp = r.psi_pred[m];
+      for (int i = 1; i <= n; ++i) pred[i] = pp[i] = 0;
+      for (int l = 1; l <= q; ++l) {
+        VectRPtr psil = r.psi[l][m];
+        const double wl = weights[l], bl = l >= 2 ? k.beta[l] : 0.0;
+        for (int i = 1; i <= n; ++i) {
+          pred[i] += wl * psil[i];
+          pp[i] += bl * psil[i];
+        }
+        if (l < q || full) {
+          VectRPtr hi = Work(r, q + 2 - l)[m], lo = Work(r, q + 1 - l)[m], next = r.psi[l + 1][m];
+          const double T = Tp[l], P = Pp[l];
+          for (int i = 1; i <= n; ++i) {
+            lo[i] = (hi[i] - lo[i]) / T;
+            next[i] = lo[i] * P;
+          }
+        }
+      }
+      VectRPtr x = ss.xss[m];
+      for (int i = 1; i <= n; ++i) pred[i] = x[i] + h * pred[i];
+    }
+  });
+}
+
+TVerdicts ABMErrorTest(TTreeInfo& t, int q, const TAbmCoefficients& k) {
+  const double F = std::fabs(k.G - k.GPrev) / k.G;
+  double r = 0, d = 0;
+  StepRatioFactors(t, q, k.h, r, d);
+  const double Fs = std::max(r, 1.0) * F * d;
+  TVerdicts v;
+  v.raise = true;
+  v.lower = true;
+  t.step_incr = true;
+  for (int s = 1; s <= t.NSubsTree && !v.reject; ++s) {
+    TSimSubsystem* ss = t.Subsystem(s);
+    if (!ss) continue;
+    IntegrRec& rec = ss->IntegrSet;
+    const int n = ss->SizeCount();
+    for (int i = 1; i <= n && !v.reject; ++i) {
+      double S = 0;
+      for (int l = 1; l <= q + 1; ++l) S += k.beta[l] * rec.psi[l][1][i];
+      const double pm = rec.psim[i];
+      const double Ea = pm + k.beta[q] * rec.psi[q][1][i];
+      const double Eb = Ea + k.beta[q - 1] * rec.psi[q - 1][1][i];
+      const double D = rec.pred_[2][i] - S;
+      const double tt = std::fabs(pm);
+      double vv = std::fabs(Ea), A = std::fabs(Eb), w = std::fabs(D);
+      if (tt < vv || tt > w) v.lower = false;
+      if (D * Ea >= 0) vv = std::fabs(pm - Ea);
+      if (pm * Eb >= 0) A = std::fabs(Ea - Eb);
+      if (w * A + tt * vv > 0.25 * vv * A || w * w * A > tt * vv * vv) v.raise = false;
+      const double r1 = vv <= 1e-20 ? 1.0 : w / vv;
+      const double r2 = A <= 1e-20 ? 1.0 : tt / A;
+      const double rho = std::min({r1, r2, 0.75});
+      w = w / (1 - rho);
+      const double E = F * w;
+      if (std::fabs(E / ErrorTolerance) > ErrorLimitFactor) SimulationErrorCode = 53;
+      if (E > ErrorTolerance) {
+        v.reject = true;
+        t.step_incr = false;
+        v.raise = false;
+        v.lower = false;
+      }
+      if (t.step_incr && ErrorTolerance < Fs * w) t.step_incr = false;
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+void ABMTreeStep(int itree) {
+  TTreeInfo* tp = TreeAt(itree);
+  if (!tp) return;
+  TTreeInfo& t = *tp;
+  int q = t.Method();
+  double t0 = t.Time();
+  TAbmCoefficients k;
+  TVerdicts verdicts;
+  for (;;) {
+    double h = t.h_[q + 1];
+    if (q == 1) {
+      // The accelerations at the start point, from a solve over h/100.
+      ForEachSubsystem(t, [](TSimSubsystem& ss, IntegrRec& r, int n) {
+        for (int i = 1; i <= n; ++i) r.f_corr[1][i] = r.f_corr[2][i] = r.f_corr[3][i] = 0;
+        CopyVec(Hist(r, 2)[1], ss.xss[2], n);
+        CopyVec(r.pred_[1], ss.xss[1], n);
+        CopyVec(r.pred_[2], ss.xss[2], n);
+      });
+      SolveWith(t, itree, t0 + h / 100, h / 100, h / 100, 3);
+      if (SimulationErrorCode != 0) return;
+      ForEachSubsystem(t, [](TSimSubsystem&, IntegrRec& r, int n) { CopyVec(Hist(r, 2)[2], r.dx[3], n); });
+    }
+    ABMPredict(t, q, k);
+    const double Gh = k.G * h;
+    // First pass.
+    ForEachSubsystem(t, [Gh](TSimSubsystem&, IntegrRec& r, int n) {
+      for (int i = 1; i <= n; ++i) {
+        r.f_corr[1][i] = Gh * (r.pred_[2][i] - r.psi_pred[1][i] - Gh * r.psi_pred[2][i]);
+        r.f_corr[2][i] = -Gh * r.psi_pred[2][i];
+        r.f_corr[3][i] = 0;
+      }
+    });
+    SolveWith(t, itree, t0 + h, h, Gh, 2);
+    if (SimulationErrorCode != 0) return;
+    // Start control.
+    if (q < 3 || t.ord_indx) {
+      double a = (k.G - k.GPrev) / k.G / ErrorTolerance;
+      if (q == 1) a *= 10;
+      if (q == 2) a *= 2;
+      double X = 1;
+      ForEachSubsystem(t, [&](TSimSubsystem&, IntegrRec& r, int n) {
+        for (int i = 1; i <= n; ++i) X = std::max(X, std::fabs(r.dx[1][i] * a));
+      });
+      if (X - 1 > ErrorTolerance || std::isnan(X)) {
+        ++RejectedStepCount;
+        t.SetTime(t0);
+        if (h > SolverSettings.abmminstep && std::isfinite(X)) {
+          t.h_[q + 1] = h * std::pow(2 * X, -1.0 / q);
+          continue;
+        }
+        SimulationErrorCode = std::isfinite(X) ? 18 : 53;
+        return;
+      }
+    }
+    // Second pass.
+    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int n) {
+      for (int m = 1; m <= 2; ++m)
+        for (int i = 1; i <= n; ++i) {
+          r.pred_[m][i] += r.dx[m][i];
+          r.f_corr[m][i] -= r.dx[m][i];
+        }
+      for (int i = 1; i <= n; ++i) {
+        if (q > 2) r.psim[i] = r.pred_[2][i] - r.psi_pred[1][i];
+        r.f_corr[3][i] = 0;
+      }
+    });
+    SolveWith(t, itree, t0 + h, h, Gh, 3);
+    if (SimulationErrorCode != 0) return;
+    bool finite = true;
+    ForEachSubsystem(t, [&](TSimSubsystem&, IntegrRec& r, int n) {
+      for (int m = 1; m <= 2; ++m)
+        for (int i = 1; i <= n; ++i) {
+          r.pred_[m][i] += r.dx[m][i];
+          if (!std::isfinite(r.pred_[m][i])) finite = false;
+        }
+    });
+    if (!finite) {
+      t.SetTime(t0);
+      SimulationErrorCode = 53;
+      return;
+    }
+    StepsDown(t, 0, q);
+    if (q < 3 || t.ord_indx) break;
+    verdicts = ABMErrorTest(t, q, k);
+    if (!verdicts.reject) break;
+    t.h_[q + 1] = t.h_[q + 1] / 2;
+    t.SetTime(t0);
+    if (t.h_[q + 1] < SolverSettings.abmminstep) {
+      SimulationErrorCode = 18;
+      return;
+    }
+    StepsUp(t, 0, q - 1);
+    if (q > 3) {
+      q = q - 1;
+      t.SetMethod(q);
+      ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateDown(r, 1, q + 2); });
+      StepsDown(t, 1, q + 1);
+    }
+    ++RejectedStepCount;
+    t0 = t.Time();
+  }
+  // Accept.
+  const double h = k.h;
+  ++AcceptedStepCount;
+  ForEachSubsystem(t, [q](TSimSubsystem& ss, IntegrRec& r, int n) {
+    for (int j = 1; j < q; ++j) std::swap(Hist(r, j), Work(r, j + 1));
+    std::swap(Hist(r, q), Hist(r, q + 1));
+    CopyVec(Hist(r, q + 1)[1], r.pred_[2], n);
+    CopyVec(Hist(r, q + 1)[2], r.dx[3], n);
+    CopyVec(ss.xss[1], r.pred_[1], n);
+    CopyVec(ss.xss[2], Hist(r, q + 1)[1], n);
+  });
+  t.SetTime(t0 + h);
+  if (q < 3 || t.ord_indx) {
+    t.ord_indx = false;
+    return;
+  }
+  t.h_[q + 2] = t.h_[q + 1];
+  t.ord_indx = false;
+  if (t.step_incr) t.h_[q + 1] = std::min(2 * h, OutputStep);
+  if (verdicts.lower && q > 3) {
+    q = q - 1;
+    t.SetMethod(q);
+    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateDown(r, 1, q + 2); });
+    StepsDown(t, 1, q + 1);
+  } else if (verdicts.raise && q < SolverSettings.abmmaxorder) {
+    q = q + 1;
+    t.SetMethod(q);
+    t.ord_indx = true;
+    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateUp(r, 1, q + 1); });
+    StepsUp(t, 1, q);
+  }
+}
+
+void ABMStartShift(int itree) {
+  TTreeInfo* tp = TreeAt(itree);
+  if (!tp) return;
+  TTreeInfo& t = *tp;
+  const int q = t.Method();
+  ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int n) {
+    RotateUp(r, 1, q + 2);
+    CopyVec(Hist(r, 1)[1], Hist(r, 2)[1], n);
+    CopyVec(Hist(r, 1)[2], Hist(r, 2)[2], n);
+  });
+  t.h_[q + 2] = t.h_[q + 1];
+  t.bdf_init = false;
+  t.SetMethod(q + 1);
 }
 
 }  // namespace zq::sim

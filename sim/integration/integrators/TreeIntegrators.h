@@ -34,4 +34,9 @@ void BDFTreeStep(int itree);
 // Completes a start step; called after BDFTreeStep while the order is 1.
 void BDFStartShift(int itree);
 
+// One accepted ABM step of tree itree.
+void ABMTreeStep(int itree);
+// After a step of order below 3: moves the history up and raises the order.
+void ABMStartShift(int itree);
+
 }  // namespace zq::sim

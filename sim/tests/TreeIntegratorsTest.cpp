@@ -12,13 +12,19 @@
 namespace {
 std::atomic<long long> gAllocations{0};
 }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   ++gAllocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t n) { return operator new(n); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace zq::sim::testing {
 namespace {
@@ -99,10 +105,11 @@ std::pair<double, double> RunClosedForm(const TClosedForm& c, int q, double tol)
   const Vec2 x0 = c.X(0), v0 = c.V(0);
   T.SetState({x0[0], x0[1]}, {v0[0], v0[1]});
   double err = 0;
-  EXPECT_TRUE(RunBDF(c.TEnd, [&] {
+  auto measure = [&] {
     const Vec2 xe = c.X(T.Tree().Time());
     err = std::max(err, std::hypot(T.X(1) - xe[0], T.X(2) - xe[1]));
-  })) << c.Name << " q " << q << " tol " << tol << " error " << SimulationErrorCode;
+  };
+  EXPECT_TRUE(RunBDF(c.TEnd, measure)) << c.Name << " q " << q << " tol " << tol << " error " << SimulationErrorCode;
   return {err, double(AcceptedStepCount)};
 }
 
@@ -273,7 +280,9 @@ TEST(BdfIntegrator, HugeOrNonNumericErrorsGiveFiftyThree) {
     BDFTreeStep(1);
     EXPECT_EQ(SimulationErrorCode, 53) << c.name;
     EXPECT_EQ(AcceptedStepCount, 3) << c.name;
-    if (c.timeKept) EXPECT_EQ(T.Tree().Time(), t0) << c.name;
+    if (c.timeKept) {
+      EXPECT_EQ(T.Tree().Time(), t0) << c.name;
+    }
   }
 }
 
@@ -291,7 +300,9 @@ TEST(BdfIntegrator, OrdersAndStepsStayWithinTheirLimits) {
       const int q = T.Tree().Method();
       highest = std::max(highest, q);
       if (q >= 3) reachedThree = true;
-      if (reachedThree) EXPECT_GE(q, 3);
+      if (reachedThree) {
+        EXPECT_GE(q, 3);
+      }
       EXPECT_LE(T.Tree().Time() - last, OutputStep * (1 + 1e-12));
       EXPECT_LE(T.Tree().h_[q + 1], OutputStep * (1 + 1e-12));
       last = T.Tree().Time();
@@ -353,6 +364,97 @@ TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) {
     EXPECT_GT(ratio, 3.0) << k;
     EXPECT_LT(ratio, 100.0) << k;
   }
+}
+
+TEST(AbmIntegrator, StartSolveOverAHundredthStoresTheStartAccelerations) {
+  TScriptedTree T(2);
+  const double h = 0.01, a = 0.02;
+  ErrorTolerance = 1e-2;
+  OutputStep = h;
+  T.Script = {TScriptedTree::Accelerate(a)};
+  T.SetState({0.5, 0.5}, {0, 0});
+  RestartTreeIntegration(1);
+  ABMTreeStep(1);
+  ASSERT_EQ(SimulationErrorCode, 0);
+  ASSERT_EQ(T.Calls.size(), 3u);  // start solve and two passes
+  EXPECT_DOUBLE_EQ(T.Calls[0].Step, h / 100);
+  EXPECT_DOUBLE_EQ(T.Calls[0].W, h / 100);
+  EXPECT_DOUBLE_EQ(T.Calls[0].Time, h / 100);
+  EXPECT_EQ(T.Calls[0].NRight, 3);
+  EXPECT_EQ(T.Calls[1].NRight, 2);
+  EXPECT_EQ(T.Calls[2].NRight, 3);
+  // Order 1: the corrector weight is h/2.
+  EXPECT_DOUBLE_EQ(T.Calls[1].W, h / 2);
+  EXPECT_DOUBLE_EQ(T.Calls[1].Time, h);
+  // The start point (velocities, accelerations) is the older history entry.
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_DOUBLE_EQ(T.Hist(1, 1, i), 0.0);
+    EXPECT_DOUBLE_EQ(T.Hist(1, 2, i), a);
+    EXPECT_DOUBLE_EQ(T.Hist(2, 2, i), a);
+  }
+  EXPECT_EQ(AcceptedStepCount, 1);
+  EXPECT_DOUBLE_EQ(T.Tree().Time(), h);
+  ABMStartShift(1);
+  EXPECT_EQ(T.Tree().Method(), 2);
+  ABMTreeStep(1);
+  ABMStartShift(1);
+  EXPECT_EQ(T.Tree().Method(), 3);
+  EXPECT_EQ(AcceptedStepCount, 2);
+  // Order 2: the corrector weight of equal steps is 5/12 h.
+  EXPECT_NEAR(T.Calls[4].W, 5.0 / 12 * h, 1e-16);
+}
+
+TEST(AbmIntegrator, StartControlFactorsShrinkAndRejectionCount) {
+  // One pass-1 correction d of coordinates: X = |d*a| with
+  // a = (G - Gprev)/G/tol times 10 (order 1) or 2 (order 2).
+  struct Case {
+    int order;
+    double factor;  // |G - Gprev|/G times the order's factor
+  };
+  const double tol = 1e-3, h = 0.01;
+  // Equal steps: g_0 = 1, g_1 = 1/2, g_2 = 5/12.
+  for (const Case& c : {Case{1, 1.0 * 10}, Case{2, (1.0 / 5) * 2}}) {
+    TScriptedTree T(1);
+    ErrorTolerance = tol;
+    OutputStep = h;
+    T.SetState({0}, {0});
+    RestartTreeIntegration(1);
+    if (c.order == 2) {
+      T.Script = {TScriptedTree::Give(0, 0)};
+      ABMTreeStep(1);
+      ABMStartShift(1);
+      T.Script.clear();
+    }
+    const size_t before = T.Calls.size();
+    const double d = 3 * tol / c.factor;  // X = 3
+    const int startSolves = c.order == 1 ? 1 : 0;
+    // Start solve (order 1), the rejected first pass, then quiet corrections.
+    T.Script.assign(before + size_t(startSolves), TScriptedTree::Give(0, 0));
+    T.Script.push_back(TScriptedTree::Give(d, 0));
+    T.Script.push_back(TScriptedTree::Give(0, 0));
+    ABMTreeStep(1);
+    ASSERT_EQ(SimulationErrorCode, 0) << c.order;
+    EXPECT_EQ(RejectedStepCount, 1) << c.order;
+    EXPECT_EQ(AcceptedStepCount, c.order) << c.order;
+    const double X = 3;
+    const double expected = h * std::pow(2 * X, -1.0 / c.order);
+    EXPECT_NEAR(T.Calls[before + size_t(2 * startSolves) + 1].Step, expected, 1e-15) << c.order;
+  }
+}
+
+TEST(AbmIntegrator, StartBelowTheMinimumGivesEighteen) {
+  TScriptedTree T(1);
+  ErrorTolerance = 1e-3;
+  OutputStep = 0.01;
+  SolverSettings.abmminstep = 0.01;
+  T.Script = {TScriptedTree::Give(0, 0), TScriptedTree::Give(1, 0)};
+  T.SetState({0}, {0});
+  RestartTreeIntegration(1);
+  ABMTreeStep(1);
+  EXPECT_EQ(SimulationErrorCode, 18);
+  EXPECT_EQ(T.Tree().Time(), 0.0);
+  EXPECT_EQ(T.Calls.size(), 2u);
+  EXPECT_EQ(AcceptedStepCount, 0);
 }
 
 }  // namespace
