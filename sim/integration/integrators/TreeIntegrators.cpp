@@ -127,6 +127,27 @@ struct TVerdicts {
   bool raise = false;
 };
 
+// After an error-tested step of order q and size h: the step doubles when
+// the test allows it (never beyond OutputStep), then the order falls by one
+// (above 3) or rises (below MaxOrder). The histories start at index Low.
+void AdaptAfterStep(TTreeInfo& t, int q, double h, const TVerdicts& verdicts, int MaxOrder, int Low) {
+  t.h_[q + 2] = t.h_[q + 1];
+  t.ord_indx = false;
+  if (t.step_incr) t.h_[q + 1] = std::min(2 * h, OutputStep);
+  if (verdicts.lower && q > 3) {
+    q = q - 1;
+    t.SetMethod(q);
+    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateDown(r, 1, q + 2); });
+    StepsDown(t, Low, q + 1);
+  } else if (verdicts.raise && q < MaxOrder) {
+    q = q + 1;
+    t.SetMethod(q);
+    t.ord_indx = true;
+    ForEachSubsystem(t, [q, Low](TSimSubsystem&, IntegrRec& r, int) { RotateUp(r, Low, q + 1); });
+    StepsUp(t, Low, q);
+  }
+}
+
 // The error test of a BDF step of order q >= 2 after the step history moved
 // down; F and G from the step ratios, then every velocity against its
 // prediction.
@@ -374,21 +395,7 @@ void BDFTreeStep(int itree) {
     t.ord_indx = false;
     return;
   }
-  t.h_[q + 2] = t.h_[q + 1];
-  t.ord_indx = false;
-  if (t.step_incr) t.h_[q + 1] = std::min(2 * t.h_[q + 1], OutputStep);
-  if (verdicts.lower && q > 3) {
-    q = q - 1;
-    t.SetMethod(q);
-    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateDown(r, 1, q + 2); });
-    StepsDown(t, 0, q + 1);
-  } else if (verdicts.raise && q < SolverSettings.bdfmaxorder) {
-    q = q + 1;
-    t.SetMethod(q);
-    t.ord_indx = true;
-    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateUp(r, 0, q + 1); });
-    StepsUp(t, 0, q);
-  }
+  AdaptAfterStep(t, q, t.h_[q + 1], verdicts, SolverSettings.bdfmaxorder, 0);
 }
 
 void BDFStartShift(int itree) {
@@ -662,21 +669,7 @@ void ABMTreeStep(int itree) {
     t.ord_indx = false;
     return;
   }
-  t.h_[q + 2] = t.h_[q + 1];
-  t.ord_indx = false;
-  if (t.step_incr) t.h_[q + 1] = std::min(2 * h, OutputStep);
-  if (verdicts.lower && q > 3) {
-    q = q - 1;
-    t.SetMethod(q);
-    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateDown(r, 1, q + 2); });
-    StepsDown(t, 1, q + 1);
-  } else if (verdicts.raise && q < SolverSettings.abmmaxorder) {
-    q = q + 1;
-    t.SetMethod(q);
-    t.ord_indx = true;
-    ForEachSubsystem(t, [q](TSimSubsystem&, IntegrRec& r, int) { RotateUp(r, 1, q + 1); });
-    StepsUp(t, 1, q);
-  }
+  AdaptAfterStep(t, q, h, verdicts, SolverSettings.abmmaxorder, 1);
 }
 
 void ABMStartShift(int itree) {
