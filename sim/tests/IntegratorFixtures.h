@@ -45,6 +45,10 @@ inline bool RunBDF(double TEnd, const std::function<void()>& AfterStep = nullptr
   return RunTree(TEnd, BDFTreeStep, BDFStartShift, 2, AfterStep);
 }
 
+inline bool RunABM(double TEnd, const std::function<void()>& AfterStep = nullptr) {
+  return RunTree(TEnd, ABMTreeStep, ABMStartShift, 3, AfterStep);
+}
+
 class TIntegratorTree {
  public:
   explicit TIntegratorTree(int N) : F({N}) {

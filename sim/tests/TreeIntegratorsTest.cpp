@@ -457,5 +457,36 @@ TEST(AbmIntegrator, StartBelowTheMinimumGivesEighteen) {
   EXPECT_EQ(AcceptedStepCount, 0);
 }
 
+TEST(AbmIntegrator, PolynomialMotionsAreFollowed) {
+  // x'' = a(t) with closed-form motions; the corrector of every order is
+  // exact for free flight and constant acceleration, and the forcing t^2
+  // (x = t + t^4/12) stays within a small multiple of the tolerance.
+  struct Case {
+    const char* name;
+    std::function<double(double)> a, x, v;
+    double limit;
+  };
+  const std::vector<Case> cases = {
+      {"free flight", [](double) { return 0.0; }, [](double t) { return 0.5 + 2 * t; }, [](double) { return 2.0; },
+       1e-13},
+      {"constant", [](double) { return -3.0; }, [](double t) { return 0.5 + 2 * t - 1.5 * t * t; },
+       [](double t) { return 2 - 3 * t; }, 1e-12},
+      {"t squared", [](double t) { return t * t; }, [](double t) { return 0.5 + 2 * t + t * t * t * t / 12; },
+       [](double t) { return 2 + t * t * t / 3; }, 1e-9},
+  };
+  for (const Case& c : cases) {
+    TOdeTree<1> T([&c](const Vec1&, const Vec1&, double t) { return Vec1(Vec1::Constant(c.a(t))); });
+    ErrorTolerance = 1e-8;
+    OutputStep = 0.1;
+    T.SetState({c.x(0)}, {c.v(0)});
+    double worst = 0;
+    EXPECT_TRUE(RunABM(3.0, [&] {
+      const double t = T.Tree().Time();
+      worst = std::max({worst, std::fabs(T.X(1) - c.x(t)), std::fabs(T.V(1) - c.v(t))});
+    })) << c.name;
+    EXPECT_LT(worst, c.limit) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zq::sim::testing

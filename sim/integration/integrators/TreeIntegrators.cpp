@@ -448,6 +448,10 @@ void SolveWith(TTreeInfo& t, int itree, double Time, double Step, double Weight,
 
 // Predicts the step of order q from the history: the divided differences
 // in w_h and psi, the integration coefficients and pred_ and psi_pred.
+// psi_pred is the extrapolated derivative at the new point, the newest
+// entry included (beta_1*psi[1] + ... + beta_q*psi[q]): the corrector then
+// moves the prediction by G*h times the difference between the new
+// derivative and that extrapolation, and free flight stays exact.
 void ABMPredict(TTreeInfo& t, int q, TAbmCoefficients& k) {
   const double h = t.h_[q + 1];
   k.h = h;
@@ -485,7 +489,7 @@ void ABMPredict(TTreeInfo& t, int q, TAbmCoefficients& k) {
       for (int i = 1; i <= n; ++i) pred[i] = pp[i] = 0;
       for (int l = 1; l <= q; ++l) {
         VectRPtr psil = r.psi[l][m];
-        const double wl = weights[l], bl = l >= 2 ? k.beta[l] : 0.0;
+        const double wl = weights[l], bl = k.beta[l];
         for (int i = 1; i <= n; ++i) {
           pred[i] += wl * psil[i];
           pp[i] += bl * psil[i];
