@@ -488,5 +488,30 @@ TEST(AbmIntegrator, PolynomialMotionsAreFollowed) {
   }
 }
 
+TEST(AbmIntegrator, OrdersAndStepsStayWithinTheirLimits) {
+  for (int maxOrder : {3, 5, 8}) {
+    TOdeTree<1> T([](const Vec1& x, const Vec1&, double) { return Vec1(-4 * x); });
+    ErrorTolerance = 1e-8;
+    OutputStep = 0.02;
+    SolverSettings.abmmaxorder = maxOrder;
+    T.SetState({1}, {0});
+    int highest = 0;
+    bool reachedThree = false;
+    double last = 0;
+    EXPECT_TRUE(RunABM(5, [&] {
+      const int q = T.Tree().Method();
+      highest = std::max(highest, q);
+      if (q >= 3) reachedThree = true;
+      if (reachedThree) {
+        EXPECT_GE(q, 3);
+      }
+      EXPECT_LE(T.Tree().Time() - last, OutputStep * (1 + 1e-12));
+      last = T.Tree().Time();
+    }));
+    EXPECT_LE(highest, maxOrder);
+    EXPECT_GE(highest, 3);
+  }
+}
+
 }  // namespace
 }  // namespace zq::sim::testing
