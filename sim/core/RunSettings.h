@@ -1,7 +1,7 @@
 #pragma once
-// The run-control values of a simulation that the integrators read: the
-// solver settings (named by their configuration keys), the error tolerance
-// and the output step.
+// The run-control values of a simulation that the integrators read and
+// count: the solver settings (named by their configuration keys), the
+// error tolerance, the output step and the step counters of the run.
 
 namespace zq::sim {
 
@@ -32,5 +32,13 @@ extern TSolverSettings SolverSettings;
 // The run's error tolerance (key "error") and output step (key "step").
 extern double ErrorTolerance;
 extern double OutputStep;
+// Accepted and rejected steps of the run; cleared when an integration begins.
+extern long long AcceptedStepCount;
+extern long long RejectedStepCount;
+
+// The start of a run: a maximum order outside the range the settings page
+// allows (BDF 2..5, ABM 3..11) is replaced by the page's largest value, so
+// that no order outgrows the step histories.
+void BoundIntegratorOrders();
 
 }  // namespace zq::sim

@@ -167,6 +167,16 @@ class TTreeInfo : public TObject {
   int SparseFactorSize = 0;
   // Work arrays of the range-space solve.
   TRangeSpaceArrays RangeSpace;
+  // The step control of the multistep integrators: the step history (index
+  // 0..13; h_[q+1] the trial step of order q), the order or step has just
+  // changed (the coming step skips the error test), the error test allows
+  // doubling, the start phase has stored its first step.
+  double h_[14] = {};
+  bool ord_indx = false;
+  bool step_incr = false;
+  bool bdf_init = false;
+  double CurrentIntegrationStep = 0;
+  bool NullSpaceMeth = true;
 
  private:
   void FreeSubsystemMemory();

@@ -1,0 +1,1 @@
+zq_benchmark(integrators_bench integrators_bench.cpp LIBS zq::sim)

@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "sim/tests/IntegratorFixtures.h"
+
+// Allocations of the whole test program, counted so that a test can show
+// that integrator steps allocate nothing.
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace zq::sim::testing {
+namespace {
+
+using Vec1 = Eigen::Matrix<double, 1, 1>;
+using Vec2 = Eigen::Matrix<double, 2, 1>;
+
+// Least-squares slope of log(y) over log(x).
+double LogLogSlope(const std::vector<double>& x, const std::vector<double>& y) {
+  const int n = int(x.size());
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (int i = 0; i < n; ++i) {
+    const double lx = std::log(x[size_t(i)]), ly = std::log(y[size_t(i)]);
+    sx += lx, sy += ly, sxx += lx * lx, sxy += lx * ly;
+  }
+  return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// A closed-form test problem in N coordinates: the equations and the exact
+// solution from its initial state.
+struct TClosedForm {
+  const char* Name;
+  int N;
+  std::function<Vec2(const Vec2&, const Vec2&, double)> A;
+  std::function<Vec2(double)> X;
+  std::function<Vec2(double)> V;
+  double TEnd;
+};
+
+std::vector<TClosedForm> ClosedForms() {
+  const double w = 2.0, z = 0.1;
+  const double wd = w * std::sqrt(1 - z * z);
+  std::vector<TClosedForm> c;
+  // Harmonic oscillator x'' = -w^2 x, x(0) = 1, v(0) = 0, in both coordinates.
+  c.push_back({"harmonic", 1, [w](const Vec2& x, const Vec2&, double) { return Vec2(-w * w * x); },
+               [w](double t) { return Vec2(std::cos(w * t), 0); }, [w](double t) { return Vec2(-w * std::sin(w * t), 0); },
+               10.0});
+  // Damped oscillator x'' = -2 z w x' - w^2 x, x(0) = 1, v(0) = 0.
+  c.push_back({"damped", 1,
+               [w, z](const Vec2& x, const Vec2& v, double) { return Vec2(-2 * z * w * v - w * w * x); },
+               [=](double t) {
+                 return Vec2(std::exp(-z * w * t) * (std::cos(wd * t) + z * w / wd * std::sin(wd * t)), 0);
+               },
+               [=](double t) { return Vec2(-std::exp(-z * w * t) * w * w / wd * std::sin(wd * t), 0); }, 10.0});
+  // Kepler orbit, GM = 1, semi-major axis 1, eccentricity 0.5, from the
+  // pericentre; the position from Kepler's equation at the end time.
+  const double e = 0.5;
+  auto kepler = [e](double t) {
+    double E = t;
+    for (int i = 0; i < 100; ++i) E -= (E - e * std::sin(E) - t) / (1 - e * std::cos(E));
+    return E;
+  };
+  c.push_back({"kepler", 2,
+               [](const Vec2& x, const Vec2&, double) {
+                 const double r = x.norm();
+                 return Vec2(-x / (r * r * r));
+               },
+               [=](double t) {
+                 const double E = kepler(t);
+                 return Vec2(std::cos(E) - e, std::sqrt(1 - e * e) * std::sin(E));
+               },
+               [=](double t) {
+                 const double E = kepler(t), Ed = 1 / (1 - e * std::cos(E));
+                 return Vec2(-std::sin(E) * Ed, std::sqrt(1 - e * e) * std::cos(E) * Ed);
+               },
+               4 * M_PI});
+  return c;
+}
+
+// Runs a closed form with BDF, maximum order q, tolerance tol; returns the
+// largest global error of the coordinates over the accepted steps and their
+// number.
+std::pair<double, double> RunClosedForm(const TClosedForm& c, int q, double tol) {
+  TOdeTree<2> T([&c](const Vec2& x, const Vec2& v, double t) { return c.A(x, v, t); });
+  ErrorTolerance = tol;
+  OutputStep = 0.5;
+  SolverSettings.bdfmaxorder = q;
+  const Vec2 x0 = c.X(0), v0 = c.V(0);
+  T.SetState({x0[0], x0[1]}, {v0[0], v0[1]});
+  double err = 0;
+  auto measure = [&] {
+    const Vec2 xe = c.X(T.Tree().Time());
+    err = std::max(err, std::hypot(T.X(1) - xe[0], T.X(2) - xe[1]));
+  };
+  EXPECT_TRUE(RunBDF(c.TEnd, measure)) << c.Name << " q " << q << " tol " << tol << " error " << SimulationErrorCode;
+  return {err, double(AcceptedStepCount)};
+}
+
+TEST(BdfIntegrator, ConvergenceOrderMatchesTheMaximumOrder) {
+  for (const TClosedForm& c : ClosedForms()) {
+    for (int q = 2; q <= 5; ++q) {
+      std::vector<double> steps, errs;
+      for (double tol = 1e-4; tol >= 1e-10 * 0.99; tol /= 10) {
+        const auto [err, n] = RunClosedForm(c, q, tol);
+        steps.push_back(n);
+        errs.push_back(err);
+      }
+      const double slope = LogLogSlope(steps, errs);
+      EXPECT_NEAR(slope, -q, 0.5) << c.Name << " q " << q;
+    }
+  }
+}
+
+
+TEST(BdfIntegrator, TwoStartStepsThenOrderTwoWithTheDividedDifference) {
+  // Constant acceleration a: the start steps follow the parabola exactly.
+  TScriptedTree T(2);
+  const double a = 0.01, h = 0.01, x0 = 0.3, v0 = -0.2;
+  ErrorTolerance = 1e-3;
+  OutputStep = h;
+  T.Script = {TScriptedTree::Accelerate(a)};
+  T.SetState({x0, x0}, {v0, v0});
+  RestartTreeIntegration(1);
+  BDFTreeStep(1);
+  EXPECT_EQ(T.Tree().Method(), 1);
+  BDFStartShift(1);
+  BDFTreeStep(1);
+  EXPECT_EQ(T.Tree().Method(), 1);
+  BDFStartShift(1);
+  ASSERT_EQ(SimulationErrorCode, 0);
+  EXPECT_EQ(T.Tree().Method(), 2);
+  EXPECT_EQ(AcceptedStepCount, 2);
+  ASSERT_EQ(T.Calls.size(), 2u);
+  EXPECT_DOUBLE_EQ(T.Calls[0].GAlpha2, h * h / 2);
+  EXPECT_DOUBLE_EQ(T.Calls[0].W, h);
+  EXPECT_NEAR(T.Tree().Time(), 2 * h, 1e-15);
+  auto x = [&](double t) { return x0 + v0 * t + a * t * t / 2; };
+  auto v = [&](double t) { return v0 + a * t; };
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_NEAR(T.Hist(3, 1, i), x(2 * h), 1e-15);
+    EXPECT_NEAR(T.Hist(2, 1, i), x(h), 1e-15);
+    EXPECT_NEAR(T.Hist(1, 1, i), (x(h) - x(0)) / h, 1e-12);
+    EXPECT_NEAR(T.Hist(1, 2, i), (v(h) - v(0)) / h, 1e-12);
+    EXPECT_NEAR(T.X(i), x(2 * h), 1e-15);
+    EXPECT_NEAR(T.V(i), v(2 * h), 1e-15);
+  }
+  EXPECT_DOUBLE_EQ(T.Tree().h_[1], h);
+  EXPECT_DOUBLE_EQ(T.Tree().h_[2], h);
+  EXPECT_DOUBLE_EQ(T.Tree().h_[3], h);
+}
+
+TEST(BdfIntegrator, StartStepAcceptanceBoundaryAndShrink) {
+  // 50*|dx1|/tol = 1 + tol is accepted; above it the step becomes h/(4U).
+  struct Case {
+    double dx1;
+    bool accepted;
+  };
+  const double tol = 0.5, h = 0.1;
+  for (const Case& c : {Case{0.015, true}, Case{0.0151, false}}) {
+    TScriptedTree T(3);
+    ErrorTolerance = tol;
+    OutputStep = h;
+    T.Script = {TScriptedTree::Give(c.dx1, 0), TScriptedTree::Give(0, 0)};
+    T.SetState({0, 0, 0}, {1, 1, 1});
+    RestartTreeIntegration(1);
+    BDFTreeStep(1);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    EXPECT_EQ(AcceptedStepCount, 1);
+    if (c.accepted) {
+      EXPECT_EQ(T.Calls.size(), 1u);
+      EXPECT_DOUBLE_EQ(T.Tree().Time(), h);
+      EXPECT_DOUBLE_EQ(T.X(1), h + c.dx1);
+    } else {
+      ASSERT_EQ(T.Calls.size(), 2u);
+      const double U = 50 * c.dx1 / tol;
+      EXPECT_NEAR(T.Calls[1].Step, h / (4 * U), 1e-15);
+      EXPECT_NEAR(T.Tree().Time(), h / (4 * U), 1e-15);
+      EXPECT_NEAR(T.X(2), h / (4 * U), 1e-15);
+    }
+  }
+}
+
+TEST(BdfIntegrator, StepBelowTheMinimumGivesEighteenWithoutLooping) {
+  // Start phase, a new order with a large correction, and the error test:
+  // each rejection that would go below bdfminstep ends with 18 at t0.
+  struct Case {
+    const char* name;
+    int acceptFirst;  // steps accepted before the failing one
+    double dx1, dx2;
+  };
+  for (const Case& c : {Case{"start", 0, 1.0, 0}, Case{"new order", 2, 1.0, 0}, Case{"error test", 3, 0, 1.0}}) {
+    TScriptedTree T(1);
+    ErrorTolerance = 1e-3;
+    OutputStep = 0.01;
+    T.SetState({0}, {1});
+    RestartTreeIntegration(1);
+    T.Script.assign(size_t(c.acceptFirst), TScriptedTree::Accelerate(0));
+    T.Script.push_back(TScriptedTree::Give(c.dx1, c.dx2));
+    for (int k = 0; k < c.acceptFirst; ++k) {
+      BDFTreeStep(1);
+      if (T.Tree().Method() == 1) BDFStartShift(1);
+    }
+    ASSERT_EQ(SimulationErrorCode, 0) << c.name;
+    const double t0 = T.Tree().Time();
+    SolverSettings.bdfminstep = 0.01;  // at or above the step
+    BDFTreeStep(1);
+    EXPECT_EQ(SimulationErrorCode, 18) << c.name;
+    EXPECT_EQ(T.Tree().Time(), t0) << c.name;
+    EXPECT_EQ(T.Calls.size(), size_t(c.acceptFirst) + 1) << c.name;
+    EXPECT_EQ(AcceptedStepCount, c.acceptFirst) << c.name;
+  }
+}
+
+TEST(BdfIntegrator, NewOrderHalvesOnTheCorrectionAlone) {
+  TScriptedTree T(1);
+  ErrorTolerance = 1e-3;
+  OutputStep = 0.01;
+  T.SetState({0}, {1});
+  // Two start steps, then a correction of twice the tolerance, then none.
+  T.Script = {TScriptedTree::Accelerate(0), TScriptedTree::Accelerate(0), TScriptedTree::Give(2e-3, 0),
+              TScriptedTree::Accelerate(0)};
+  RestartTreeIntegration(1);
+  for (int k = 0; k < 2; ++k) {
+    BDFTreeStep(1);
+    BDFStartShift(1);
+  }
+  ASSERT_TRUE(T.Tree().ord_indx);
+  BDFTreeStep(1);
+  ASSERT_EQ(SimulationErrorCode, 0);
+  ASSERT_EQ(T.Calls.size(), 4u);
+  EXPECT_DOUBLE_EQ(T.Calls[3].Step, T.Calls[2].Step / 2);
+  EXPECT_EQ(RejectedStepCount, 1);
+  EXPECT_EQ(AcceptedStepCount, 3);
+  EXPECT_FALSE(T.Tree().step_incr);
+  EXPECT_FALSE(T.Tree().ord_indx);
+  EXPECT_NEAR(T.Tree().Time(), 0.02 + 0.005, 1e-15);
+  // Free flight is predicted exactly.
+  EXPECT_NEAR(T.X(1), 0.025, 1e-14);
+}
+
+TEST(BdfIntegrator, HugeOrNonNumericErrorsGiveFiftyThree) {
+  struct Case {
+    const char* name;
+    double dx1, dx2;
+    bool timeKept;
+  };
+  const double nan = std::nan("");
+  for (const Case& c : {Case{"estimate beyond 1e10 tolerances", 0, 1e3, false}, Case{"not a number", nan, 0, true},
+                        Case{"velocity not a number", 0, nan, true}}) {
+    TScriptedTree T(1);
+    ErrorTolerance = 1e-8;
+    OutputStep = 0.01;
+    T.SetState({0}, {1});
+    T.Script = {TScriptedTree::Accelerate(0), TScriptedTree::Accelerate(0), TScriptedTree::Accelerate(0),
+                TScriptedTree::Give(c.dx1, c.dx2)};
+    RestartTreeIntegration(1);
+    for (int k = 0; k < 3; ++k) {
+      BDFTreeStep(1);
+      if (T.Tree().Method() == 1) BDFStartShift(1);
+    }
+    ASSERT_EQ(SimulationErrorCode, 0);
+    const double t0 = T.Tree().Time();
+    BDFTreeStep(1);
+    EXPECT_EQ(SimulationErrorCode, 53) << c.name;
+    EXPECT_EQ(AcceptedStepCount, 3) << c.name;
+    if (c.timeKept) {
+      EXPECT_EQ(T.Tree().Time(), t0) << c.name;
+    }
+  }
+}
+
+TEST(BdfIntegrator, OrdersAndStepsStayWithinTheirLimits) {
+  for (int maxOrder : {2, 3, 5}) {
+    TOdeTree<1> T([](const Vec1& x, const Vec1&, double) { return Vec1(-4 * x); });
+    ErrorTolerance = 1e-9;
+    OutputStep = 0.02;
+    SolverSettings.bdfmaxorder = maxOrder;
+    T.SetState({1}, {0});
+    int highest = 0;
+    bool reachedThree = false;
+    double last = 0;
+    EXPECT_TRUE(RunBDF(20, [&] {
+      const int q = T.Tree().Method();
+      highest = std::max(highest, q);
+      if (q >= 3) reachedThree = true;
+      if (reachedThree) {
+        EXPECT_GE(q, 3);
+      }
+      EXPECT_LE(T.Tree().Time() - last, OutputStep * (1 + 1e-12));
+      EXPECT_LE(T.Tree().h_[q + 1], OutputStep * (1 + 1e-12));
+      last = T.Tree().Time();
+    }));
+    EXPECT_EQ(highest, maxOrder);
+  }
+}
+
+TEST(BdfIntegrator, MaximumOrdersOutOfRangeAreReplacedAtTheStart) {
+  struct Case {
+    int bdf, bdfAfter, abm, abmAfter;
+  };
+  for (const Case& c : {Case{1, 5, 2, 11}, Case{2, 2, 3, 3}, Case{5, 5, 11, 11}, Case{6, 5, 12, 11},
+                        Case{-3, 5, 40, 11}}) {
+    TScriptedTree T(1);
+    SolverSettings.bdfmaxorder = c.bdf;
+    SolverSettings.abmmaxorder = c.abm;
+    RestartTreeIntegration(1);
+    EXPECT_EQ(SolverSettings.bdfmaxorder, c.bdfAfter);
+    EXPECT_EQ(SolverSettings.abmmaxorder, c.abmAfter);
+  }
+}
+
+TEST(BdfIntegrator, StepsAllocateNothing) {
+  TOdeTree<2> T([](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); });
+  ErrorTolerance = 1e-8;
+  OutputStep = 0.05;
+  T.SetState({1, 0}, {0, 1});
+  RestartTreeIntegration(1);
+  const long long before = gAllocations.load();
+  int orderChanges = 0, q = 1;
+  for (int k = 0; k < 500 && SimulationErrorCode == 0; ++k) {
+    BDFTreeStep(1);
+    if (T.Tree().Method() == 1) BDFStartShift(1);
+    if (T.Tree().Method() != q) ++orderChanges, q = T.Tree().Method();
+  }
+  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(SimulationErrorCode, 0);
+  EXPECT_GE(orderChanges, 3);
+}
+
+TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) {
+  // Conservative pendulum, g/L = 1, amplitude 1 rad, 100 periods.
+  std::vector<double> drift;
+  for (double tol : {1e-6, 1e-7, 1e-8}) {
+    TOdeTree<1> T([](const Vec1& x, const Vec1&, double) { return Vec1(-std::sin(x[0])); });
+    ErrorTolerance = tol;
+    OutputStep = 0.1;
+    T.SetState({1}, {0});
+    const double e0 = -std::cos(1.0);
+    double d = 0;
+    EXPECT_TRUE(RunBDF(100 * 2 * M_PI * 1.0663, [&] {
+      d = std::max(d, std::fabs(T.V(1) * T.V(1) / 2 - std::cos(T.X(1)) - e0));
+    }));
+    drift.push_back(d);
+  }
+  for (size_t k = 1; k < drift.size(); ++k) {
+    const double ratio = drift[k - 1] / drift[k];
+    EXPECT_GT(ratio, 3.0) << k;
+    EXPECT_LT(ratio, 100.0) << k;
+  }
+}
+
+TEST(AbmIntegrator, StartSolveOverAHundredthStoresTheStartAccelerations) {
+  TScriptedTree T(2);
+  const double h = 0.01, a = 0.02;
+  ErrorTolerance = 1e-2;
+  OutputStep = h;
+  T.Script = {TScriptedTree::Accelerate(a)};
+  T.SetState({0.5, 0.5}, {0, 0});
+  RestartTreeIntegration(1);
+  ABMTreeStep(1);
+  ASSERT_EQ(SimulationErrorCode, 0);
+  ASSERT_EQ(T.Calls.size(), 3u);  // start solve and two passes
+  EXPECT_DOUBLE_EQ(T.Calls[0].Step, h / 100);
+  EXPECT_DOUBLE_EQ(T.Calls[0].W, h / 100);
+  EXPECT_DOUBLE_EQ(T.Calls[0].Time, h / 100);
+  EXPECT_EQ(T.Calls[0].NRight, 3);
+  EXPECT_EQ(T.Calls[1].NRight, 2);
+  EXPECT_EQ(T.Calls[2].NRight, 3);
+  // Order 1: the corrector weight is h/2.
+  EXPECT_DOUBLE_EQ(T.Calls[1].W, h / 2);
+  EXPECT_DOUBLE_EQ(T.Calls[1].Time, h);
+  // The start point (velocities, accelerations) is the older history entry.
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_DOUBLE_EQ(T.Hist(1, 1, i), 0.0);
+    EXPECT_DOUBLE_EQ(T.Hist(1, 2, i), a);
+    EXPECT_DOUBLE_EQ(T.Hist(2, 2, i), a);
+  }
+  EXPECT_EQ(AcceptedStepCount, 1);
+  EXPECT_DOUBLE_EQ(T.Tree().Time(), h);
+  ABMStartShift(1);
+  EXPECT_EQ(T.Tree().Method(), 2);
+  ABMTreeStep(1);
+  ABMStartShift(1);
+  EXPECT_EQ(T.Tree().Method(), 3);
+  EXPECT_EQ(AcceptedStepCount, 2);
+  // Order 2: the corrector weight of equal steps is 5/12 h.
+  EXPECT_NEAR(T.Calls[4].W, 5.0 / 12 * h, 1e-16);
+}
+
+TEST(AbmIntegrator, StartControlFactorsShrinkAndRejectionCount) {
+  // One pass-1 correction d of coordinates: X = |d*a| with
+  // a = (G - Gprev)/G/tol times 10 (order 1) or 2 (order 2).
+  struct Case {
+    int order;
+    double factor;  // |G - Gprev|/G times the order's factor
+  };
+  const double tol = 1e-3, h = 0.01;
+  // Equal steps: g_0 = 1, g_1 = 1/2, g_2 = 5/12.
+  for (const Case& c : {Case{1, 1.0 * 10}, Case{2, (1.0 / 5) * 2}}) {
+    TScriptedTree T(1);
+    ErrorTolerance = tol;
+    OutputStep = h;
+    T.SetState({0}, {0});
+    RestartTreeIntegration(1);
+    if (c.order == 2) {
+      T.Script = {TScriptedTree::Give(0, 0)};
+      ABMTreeStep(1);
+      ABMStartShift(1);
+      T.Script.clear();
+    }
+    const size_t before = T.Calls.size();
+    const double d = 3 * tol / c.factor;  // X = 3
+    const int startSolves = c.order == 1 ? 1 : 0;
+    // Start solve (order 1), the rejected first pass, then quiet corrections.
+    T.Script.assign(before + size_t(startSolves), TScriptedTree::Give(0, 0));
+    T.Script.push_back(TScriptedTree::Give(d, 0));
+    T.Script.push_back(TScriptedTree::Give(0, 0));
+    ABMTreeStep(1);
+    ASSERT_EQ(SimulationErrorCode, 0) << c.order;
+    EXPECT_EQ(RejectedStepCount, 1) << c.order;
+    EXPECT_EQ(AcceptedStepCount, c.order) << c.order;
+    const double X = 3;
+    const double expected = h * std::pow(2 * X, -1.0 / c.order);
+    EXPECT_NEAR(T.Calls[before + size_t(2 * startSolves) + 1].Step, expected, 1e-15) << c.order;
+  }
+}
+
+TEST(AbmIntegrator, StartBelowTheMinimumGivesEighteen) {
+  TScriptedTree T(1);
+  ErrorTolerance = 1e-3;
+  OutputStep = 0.01;
+  SolverSettings.abmminstep = 0.01;
+  T.Script = {TScriptedTree::Give(0, 0), TScriptedTree::Give(1, 0)};
+  T.SetState({0}, {0});
+  RestartTreeIntegration(1);
+  ABMTreeStep(1);
+  EXPECT_EQ(SimulationErrorCode, 18);
+  EXPECT_EQ(T.Tree().Time(), 0.0);
+  EXPECT_EQ(T.Calls.size(), 2u);
+  EXPECT_EQ(AcceptedStepCount, 0);
+}
+
+TEST(AbmIntegrator, PolynomialMotionsAreFollowed) {
+  // x'' = a(t) with closed-form motions; the corrector of every order is
+  // exact for free flight and constant acceleration, and the forcing t^2
+  // (x = t + t^4/12) stays within a small multiple of the tolerance.
+  struct Case {
+    const char* name;
+    std::function<double(double)> a, x, v;
+    double limit;
+  };
+  const std::vector<Case> cases = {
+      {"free flight", [](double) { return 0.0; }, [](double t) { return 0.5 + 2 * t; }, [](double) { return 2.0; },
+       1e-13},
+      {"constant", [](double) { return -3.0; }, [](double t) { return 0.5 + 2 * t - 1.5 * t * t; },
+       [](double t) { return 2 - 3 * t; }, 1e-12},
+      {"t squared", [](double t) { return t * t; }, [](double t) { return 0.5 + 2 * t + t * t * t * t / 12; },
+       [](double t) { return 2 + t * t * t / 3; }, 1e-9},
+  };
+  for (const Case& c : cases) {
+    TOdeTree<1> T([&c](const Vec1&, const Vec1&, double t) { return Vec1(Vec1::Constant(c.a(t))); });
+    ErrorTolerance = 1e-8;
+    OutputStep = 0.1;
+    T.SetState({c.x(0)}, {c.v(0)});
+    double worst = 0;
+    EXPECT_TRUE(RunABM(3.0, [&] {
+      const double t = T.Tree().Time();
+      worst = std::max({worst, std::fabs(T.X(1) - c.x(t)), std::fabs(T.V(1) - c.v(t))});
+    })) << c.name;
+    EXPECT_LT(worst, c.limit) << c.name;
+  }
+}
+
+TEST(AbmIntegrator, OrdersAndStepsStayWithinTheirLimits) {
+  for (int maxOrder : {3, 5, 8}) {
+    TOdeTree<1> T([](const Vec1& x, const Vec1&, double) { return Vec1(-4 * x); });
+    ErrorTolerance = 1e-8;
+    OutputStep = 0.02;
+    SolverSettings.abmmaxorder = maxOrder;
+    T.SetState({1}, {0});
+    int highest = 0;
+    bool reachedThree = false;
+    double last = 0;
+    EXPECT_TRUE(RunABM(5, [&] {
+      const int q = T.Tree().Method();
+      highest = std::max(highest, q);
+      if (q >= 3) reachedThree = true;
+      if (reachedThree) {
+        EXPECT_GE(q, 3);
+      }
+      EXPECT_LE(T.Tree().Time() - last, OutputStep * (1 + 1e-12));
+      last = T.Tree().Time();
+    }));
+    EXPECT_LE(highest, maxOrder);
+    EXPECT_GE(highest, 3);
+  }
+}
+
+}  // namespace
+}  // namespace zq::sim::testing
