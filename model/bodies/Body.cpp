@@ -28,7 +28,15 @@ double TBody::GetNumericInertia(int Index) const {
 }
 
 numerics::TVector3 TBody::PointToSC0(const numerics::TVector3& Point) const {
-  return Position.add(Orientation.T_mul(Point));
+  return Position.add(Orientation.mul(Point));
+}
+
+numerics::TVector3 TBody::Point0ToSC0(const numerics::TVector3& Point) const {
+  return Position0.add(Orientation0.mul(Point));
+}
+
+numerics::TVector3 TBody::PointToSC1(const numerics::TVector3& Point) const {
+  return Orientation.T_mul(Point.sub(Position));
 }
 
 void TZQ3dOrientedPoint::SetAxis(int Index, int Axis) {

@@ -31,8 +31,13 @@ class TBody : public TObject {
   // Inertia parameter Index evaluated from its expression (0 for an index
   // outside 0..9 or an expression that cannot be evaluated).
   virtual double GetNumericInertia(int Index) const;
-  // A point given in body axes, in global axes by the body's placement.
+  // A point given in body axes, in global axes: Position + Orientation * Point
+  // (the columns of Orientation are the body axes in global axes).
   numerics::TVector3 PointToSC0(const numerics::TVector3& Point) const;
+  // The same by the initial placement Position0, Orientation0.
+  numerics::TVector3 Point0ToSC0(const numerics::TVector3& Point) const;
+  // A global point in body axes: Orientation^T (Point - Position).
+  numerics::TVector3 PointToSC1(const numerics::TVector3& Point) const;
 };
 
 // The model's base body, "Base0" (local number 0 in every model); null
