@@ -51,7 +51,7 @@ TRigidBodyData::TRigidBodyData(TObject* Owner) : TBasicElement(Owner) {
   for (int i = 1; i <= 3; ++i) SetRCenter(i, "");
 }
 
-std::string TRigidBodyData::GetName() const { return Parent ? Parent->Name : TBasicElement::GetName(); }
+std::string TRigidBodyData::GetName() const { return Parent ? Parent->Name() : TBasicElement::GetName(); }
 
 TIdentifierList* TRigidBodyData::OwnerIdents() const {
   return ElOwner() ? ElOwner()->IdentifierList.get() : nullptr;
@@ -123,7 +123,7 @@ void TRigidBodyData::StoreInertia(double m, const TVector3& c, const TMatrix3& J
     J = J.mul(-1.0);
   }
   if (t > 0 && !J.IsPositiveDefinite()) {
-    const std::string body = Parent ? Parent->Name : GetName();
+    const std::string body = Parent ? Parent->FullName() : GetName();
     if (eList)
       eList->Add(body);
     else

@@ -44,7 +44,7 @@ class InertiaData : public ::testing::Test {
   void SetUp() override {
     Model.IdentifierList->AddIdentifier("k", 2, true, posLast, "");
     Model.IdentifierList->RefreshNumeric();
-    Body.Name = "Wheel";
+    Body.SetName("Wheel");
     Data.Parent = &Body;
   }
   std::string Texts() {
