@@ -49,3 +49,191 @@ TEST(BodyPlacement, BodyAxesAreTheColumnsOfTheOrientation) {
   EXPECT_NEAR(x[1], 0, 1e-15);
   EXPECT_NEAR(x[2], 1, 1e-15);
 }
+
+// ---- the body record
+
+#include "base/ReadUtil.h"
+#include "model/object/ZQMBSObject.h"
+#include "model/tests/ListText.h"
+
+namespace {
+
+class BodyRecord : public ::testing::Test {
+ protected:
+  // Reads a record body (the statements after the "with body" header) into
+  // a new body of the model; the reader's error code in Err.
+  TBody* Read(const std::string& Text, int& Err) {
+    TBody* b = Model.AddBody("");
+    auto reader = base::TReadUtil::CreateFromString(Text + "with end;\n");
+    std::string s;
+    b->ReadClassParameters(*reader, s);
+    Err = reader->Err_Code;
+    return b;
+  }
+  static std::string Saved(TBody& B) {
+    TStringList lines;
+    B.Save(lines);
+    return Joined(lines);
+  }
+  // The record without its "with bodyN; " prefix.
+  static std::string Statements(const std::string& Record) { return Record.substr(Record.find("; ") + 2); }
+  TZQMBSObject Model;
+};
+
+}  // namespace
+
+TEST_F(BodyRecord, NewBodyWritesJointKindInertiaAndOneFrame) {
+  TBody* b = Model.AddBody("Frame \"A\"");
+  const std::string text = Saved(*b);
+  EXPECT_EQ(text,
+            "with body1; name=\"Frame 'A'\"; ppjoint=0; \n"
+            "  m=; ixx=; ixy=; ixz=; iyy=; iyz=; izz=; rcx=; rcy=; rcz=; \n"
+            "    opoints={\n"
+            "      '' '' '' 'LSC'  '0' '0' '0' '0' '0' '0'\n"
+            "    };\n");
+  int err = -1;
+  TBody* back = Read(Statements(text), err);
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(back->OrientedPoints.Count(), 1);
+  EXPECT_EQ(back->OrientedPoints[0]->Name(), "LSC");
+  EXPECT_EQ(back->OrientedPoints[0]->Parent(), back);
+  EXPECT_EQ(Saved(*back), "with body2; name=\"Frame 'A'\"; ppjoint=0; \n" + text.substr(text.find('\n') + 1));
+}
+
+TEST_F(BodyRecord, FullRecordRoundTripsByteForByte) {
+  const std::string statements =
+      "name=\"Arm\"; visible=false; wired=true; type=wset; ppjoint=3; \n"
+      "  m=2*k; ixx=1.5; ixy=; ixz=-0.25; iyy=2; iyz=; izz=3; rcx=0.1; rcy=; rcz=-1; \n"
+      "am11=4; \n"
+      "am44=0.5; \n"
+      "\n"
+      "    cpoints={\n"
+      "      '1' 'k' '-2.5' 'tip' \n"
+      "      '' '0' '3' 'root' \n"
+      "    };\n"
+      "    opoints={\n"
+      "      '0' '0' '1' 'frame'  '3' '90' '1' '45' '0' '0'\n"
+      "    };\n"
+      "    vectors={\n"
+      "      '1' '2' '3' 'dir'  '0' '0.6' '0.8'\n"
+      "    };\n";
+  int err = -1;
+  TBody* b = Read(statements, err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(b->BodyType(), bdRWSimple);
+  EXPECT_FALSE(b->BodyVisible);
+  EXPECT_EQ(b->ParkPJointType(), 3);
+  EXPECT_EQ(Statements(Saved(*b)), statements);
+  ASSERT_EQ(b->Points.Count(), 2);
+  EXPECT_EQ(b->Points[1]->Parent(), b);
+  // The frame turned by 90 degrees about z, then 45 about the new x: its
+  // third axis is Rz(90) Rx(45) e3 = (sin 45, 0, cos 45).
+  const TVector3 e = b->OrientedPoints[0]->VectorEx();
+  EXPECT_NEAR(e[1], std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(e[2], 0, 1e-15);
+  EXPECT_NEAR(e[3], std::sqrt(0.5), 1e-15);
+}
+
+TEST_F(BodyRecord, KindChangeAfterInertiaKeepsTheInertia) {
+  int err = -1;
+  TBody* b = Read("name=\"W\"; m=12; ixx=3; rcy=0.5; am22=1; type=WSETROTAT; \n", err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(b->BodyType(), bdRWHyrostat);
+  ASSERT_NE(b->BodyData(), nullptr);
+  EXPECT_EQ(b->MassBody(), "12");
+  EXPECT_EQ(b->IXBody(), "3");
+  EXPECT_EQ(b->BodyData()->GetRCenter(2), "0.5");
+  EXPECT_EQ(b->BodyData()->GetAddedMass(2, 2), "1");
+
+  // Kinds that own inertia keep it among themselves; a kind without inertia
+  // drops it and the next kind with inertia starts from defaults.
+  b->SetBodyType(bdRWRight);
+  EXPECT_EQ(b->MassBody(), "12");
+  EXPECT_EQ(b->nMass(), 0);  // the right wheel reports no mass
+  EXPECT_EQ(b->MassNumeric(), 12);
+  b->SetBodyType(bdGeneral);
+  EXPECT_EQ(b->nMass(), 12);
+  b->SetBodyType(bdNoType);
+  EXPECT_EQ(b->BodyData(), nullptr);
+  EXPECT_EQ(b->nMass(), 0);
+  b->SetBodyType(bdGeneral);
+  ASSERT_NE(b->BodyData(), nullptr);
+  EXPECT_EQ(b->MassBody(), "");
+}
+
+TEST_F(BodyRecord, BadInputGivesItsCodeAndKeepsWhatWasRead) {
+  struct Case {
+    const char* what;
+    const char* statements;
+    int code;
+  } cases[] = {
+      {"unknown key", "name=\"B\"; m=5; colour=red; \n", 3},
+      {"placement without own joint", "name=\"B\"; m=5; x=1; \n", 3},
+      {"bad placement number", "name=\"B\"; m=5; jointbody=true; x=1..2; \n", 1},
+      {"bad park joint number", "name=\"B\"; m=5; ppjoint=two; \n", 1},
+  };
+  for (const auto& c : cases) {
+    int err = -1;
+    TBody* b = Read(c.statements, err);
+    EXPECT_EQ(err, c.code) << c.what;
+    EXPECT_EQ(b->Name(), "B") << c.what;
+    EXPECT_EQ(b->MassBody(), "5") << c.what;
+  }
+}
+
+TEST_F(BodyRecord, OwnJointTakesThePlacementKeys) {
+  int err = -1;
+  TBody* b = Read("name=\"P\"; jointbody=TRUE; x=1; y=-2; z=3; ax=10; angy=20; az=30; \n", err);
+  EXPECT_EQ(err, 0);
+  ASSERT_NE(b->BodyJoint(), nullptr);
+  EXPECT_TRUE(b->BodyJoint()->JointOfBody);
+  EXPECT_EQ(b->BodyJoint()->Coord0, (std::array<double, 6>{1, -2, 3, 10, 20, 30}));
+  EXPECT_EQ(b->BodyJoint()->DofEnabled, (std::array<bool, 6>{true, true, true, true, true, true}));
+
+  TBody* f = Read("name=\"F\"; jointbody=fixed; \n", err);
+  ASSERT_NE(f->BodyJoint(), nullptr);
+  EXPECT_EQ(f->BodyJoint()->DofEnabled, (std::array<bool, 6>{}));
+
+  // Placement from a vector and a matrix: angles of the sequence 1-2-3 in
+  // degrees. The matrix Rx(a) Ry(b) Rz(c) from an independent library.
+  const double a = 0.3, bb = -0.4, c = M_PI / 2;
+  const Eigen::Matrix3d R = (Eigen::AngleAxisd(a, Eigen::Vector3d::UnitX()) *
+                             Eigen::AngleAxisd(bb, Eigen::Vector3d::UnitY()) *
+                             Eigen::AngleAxisd(c, Eigen::Vector3d::UnitZ()))
+                                .toRotationMatrix();
+  b->SetPosition(TVector3(4, 5, 6));
+  b->SetOrientation(FromEigen(R));
+  const auto& q = b->BodyJoint()->Coord0;
+  EXPECT_EQ(q[0], 4);
+  EXPECT_EQ(q[2], 6);
+  EXPECT_NEAR(q[3], a * 180 / M_PI, 1e-12);
+  EXPECT_NEAR(q[4], bb * 180 / M_PI, 1e-12);
+  EXPECT_NEAR(q[5], 90, 1e-12);
+}
+
+TEST_F(BodyRecord, ContactSurfaceAndVisibilityKeys) {
+  int err = -1;
+  TBody* b = Read("name=\"C\"; visible=TRUE; contgoindex=-1; contgotype=1; \n", err);
+  EXPECT_EQ(err, 0);
+  EXPECT_FALSE(b->BodyVisible);  // compared exactly
+  EXPECT_EQ(b->ContactGOIndex(), -1);
+  EXPECT_EQ(Saved(*b).find("contgo"), std::string::npos);
+  for (auto [in, out] : {std::pair{0, 0}, {1, 0}, {2, 2}, {7, 7}, {8, 0}, {-3, 0}}) {
+    b->SetParkPJointType(in);
+    EXPECT_EQ(b->ParkPJointType(), out) << in;
+  }
+}
+
+TEST_F(BodyRecord, PointsByNameAndIndex) {
+  int err = -1;
+  TBody* b = Read("name=\"N\"; cpoints={'1' '0' '0' 'Tip'}; vectors={'0' '0' '0' 'dir' '1' '0' '0'}; \n", err);
+  ASSERT_EQ(b->NPoints(), 3);
+  EXPECT_EQ(b->GetPointByName(" t i p "), b->Points[0]);
+  EXPECT_EQ(b->GetZQPoint(1), b->Vectors[0]);
+  EXPECT_EQ(b->GetZQPoint(2)->Name(), "LSC");
+  EXPECT_EQ(b->GetZQPoint(3), nullptr);
+  EXPECT_TRUE(b->PointExists(TVector3(1 + 1e-10, 0, 0)));
+  EXPECT_FALSE(b->PointExists(TVector3(1 + 1e-8, 0, 0)));
+  EXPECT_EQ(b->GetInertiaFunction(4), "bodyinertia( ixy, \"N\" )");
+  EXPECT_EQ(b->GetInertiaFunction(12), "bodyinertia( , \"N\" )");
+}
