@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "base/ReadUtil.h"
+#include "base/TextUtils.h"
+#include "expr/ParameterReaders.h"
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
 #include "expr/Parser.h"
@@ -496,6 +498,84 @@ void TZQ3dVector::Save(TStringList& Lines) {
   TZQ3DPoint::Save(Lines);
   std::string& s = Lines[Lines.Count() - 1];
   for (int i = 1; i <= 3; ++i) s += " '" + FloatToStr(Vector[i]) + "'";
+}
+
+// ---------------------------------------------------------------- sensors
+
+TSensor::TSensor(TObject* Owner) : TZQ3dOrientedPoint(Owner) { BasicElementType = numerics::etSensor; }
+
+bool TSensor::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (Key == "name") {
+    SetName(base::UnquoteValue(Value));
+    return true;
+  }
+  if (Key == "comment") {
+    comment = base::UnquoteValue(Value);
+    return true;
+  }
+  if (Key == "body") {
+    auto* mbs = dynamic_cast<TZQMBSObject*>(ElOwner());
+    TObject* body = mbs ? mbs->GetElementByFullName(numerics::etBody, base::UnquoteValue(Value)) : nullptr;
+    SetParent(dynamic_cast<TBody*>(body));
+    return true;
+  }
+  if (Key == "point") {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (true) {
+      const size_t comma = Value.find(',', start);
+      items.push_back(Value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (items.size() > 2) {
+      TObject* model = fParent && fParent->ElOwner() ? fParent->ElOwner() : ElOwner();
+      for (int i = 1; i <= 3; ++i) {
+        int err = Err;
+        SetPoint(i, expr::ReadExpressionParameter(items[size_t(i - 1)], model, err, false));
+        Err = err;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+void TSensor::SaveSensorLines(TStringList& Lines) {
+  Lines.Add("  name =\"" + Name() + "\";");
+  Lines.Add("  body=\"" + (fParent ? fParent->FullName() : std::string()) + "\";");
+  Lines.Add("  point=" + fPoint[0] + "," + fPoint[1] + "," + fPoint[2] + ",;");
+  if (!comment.empty()) Lines.Add("  comment=\"" + comment + "\";");
+}
+
+void TSensor::Save(TStringList& Lines) {
+  Lines.Add("with sensor;");
+  SaveSensorLines(Lines);
+}
+
+TLocalSC::TLocalSC(TObject* Owner) : TSensor(Owner) { BasicElementType = numerics::etLSC; }
+
+bool TLocalSC::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (TSensor::ReadParameter(Key, Value, Err)) return true;
+  if (Key != "rotation") return false;
+  numerics::TDoubleArray values;
+  base::ParseRealList(Value, values, ',');
+  if (values.size() > 5) {
+    for (size_t k = 0; k < 3; ++k) {
+      Axes[k] = int(std::lround(values[2 * k]));
+      Angles[k] = values[2 * k + 1];
+    }
+    CalcOrientation();
+  }
+  return true;
+}
+
+void TLocalSC::Save(TStringList& Lines) {
+  Lines.Add("with localsc;");
+  SaveSensorLines(Lines);
+  std::string s = "  rotation=";
+  for (size_t k = 0; k < 3; ++k) s += IntToStr(Axes[k]) + "," + FloatToStr(Angles[k]) + ",";
+  Lines.Add(s + ";");
 }
 
 }  // namespace zq::model

@@ -224,6 +224,30 @@ class TZQ3dVector : public TZQ3DPoint {
   void Save(TStringList& Lines) override;
 };
 
+// An oriented point that stands as an element of its own in the model
+// (record "with sensor;"): its body by name, its point as three expressions.
+class TSensor : public TZQ3dOrientedPoint {
+  ZQ_RW_CLASS(TSensor, TZQ3dOrientedPoint)
+ public:
+  explicit TSensor(TObject* Owner = nullptr);
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+
+ protected:
+  // The sensor's lines after the record header.
+  void SaveSensorLines(TStringList& Lines);
+};
+
+// A local frame of the model (record "with localsc;"): a sensor with three
+// rotations.
+class TLocalSC : public TSensor {
+  ZQ_RW_CLASS(TLocalSC, TSensor)
+ public:
+  explicit TLocalSC(TObject* Owner = nullptr);
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+};
+
 // A joint between two bodies; SimulationElement is its element in the
 // running simulation (null outside a run). A body's own joint has six
 // degrees of freedom, translations along axes 1, 2, 3 and rotations 1, 2, 3:

@@ -237,3 +237,71 @@ TEST_F(BodyRecord, PointsByNameAndIndex) {
   EXPECT_EQ(b->GetInertiaFunction(4), "bodyinertia( ixy, \"N\" )");
   EXPECT_EQ(b->GetInertiaFunction(12), "bodyinertia( , \"N\" )");
 }
+
+// ---- sensors and local frames
+
+namespace {
+
+// Reads the statements after a record header into an element; the reader's
+// error code.
+int ReadInto(base::TReadWriteElement& E, const std::string& Statements) {
+  auto reader = base::TReadUtil::CreateFromString(Statements + "with end;\n");
+  std::string s;
+  E.ReadClassParameters(*reader, s);
+  return reader->Err_Code;
+}
+
+std::string SavedElement(base::TReadWriteElement& E) {
+  TStringList lines;
+  E.Save(lines);
+  return Joined(lines);
+}
+
+}  // namespace
+
+TEST_F(BodyRecord, SensorAndLocalFrameRecordsRoundTrip) {
+  TBody* arm = Model.AddBody("Arm");
+  const std::string sensor =
+      "with sensor;\n"
+      "  name =\"tip\";\n"
+      "  body=\"Arm\";\n"
+      "  point=1,k*2,-0.5,;\n"
+      "  comment=\"at the end\";\n";
+  TSensor s(&Model);
+  EXPECT_EQ(ReadInto(s, sensor.substr(sensor.find('\n') + 1)), 0);
+  EXPECT_EQ(s.Parent(), arm);
+  EXPECT_EQ(s.GetPoint(2), "k*2");
+  EXPECT_EQ(SavedElement(s), sensor);
+
+  const std::string frame =
+      "with localsc;\n"
+      "  name =\"F\";\n"
+      "  body=\"Arm\";\n"
+      "  point=0,0,1,;\n"
+      "  rotation=3,90,1,45,0,0,;\n";
+  TLocalSC f(&Model);
+  EXPECT_EQ(ReadInto(f, frame.substr(frame.find('\n') + 1)), 0);
+  EXPECT_EQ(SavedElement(f), frame);
+  // Rz(90) Rx(45): the third axis is (sin 45, 0, cos 45).
+  EXPECT_NEAR(f.VectorEx()[1], std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(f.VectorEx()[3], std::sqrt(0.5), 1e-15);
+  EXPECT_EQ(f.BasicElementType, numerics::etLSC);
+  EXPECT_EQ(s.BasicElementType, numerics::etSensor);
+}
+
+TEST_F(BodyRecord, SensorEdgeValues) {
+  TLocalSC f(&Model);
+  EXPECT_EQ(ReadInto(f, "name=\"F\"; body=\"nobody\"; point=1,2,3; rotation=3,90,1,45,0,0; \n"), 0);
+  // Two coordinates and five rotation numbers change nothing.
+  EXPECT_EQ(ReadInto(f, "point=7,8; rotation=1,30,2,60,3; \n"), 0);
+  EXPECT_EQ(f.Parent(), nullptr);
+  EXPECT_EQ(f.StringPoint(), "(1,2,3)");
+  EXPECT_EQ(f.GetAxis(1), 3);
+  EXPECT_EQ(f.GetAngle(2), 45);
+  EXPECT_EQ(ReadInto(f, "colour=red; \n"), 3);
+
+  TZQ3DPoint p(&Model);
+  p.SetPoint(2, "b");
+  p.SetPoint(3, " ");
+  EXPECT_EQ(p.StringPoint(), "(0,b,0)");
+}
