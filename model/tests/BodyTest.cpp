@@ -305,3 +305,62 @@ TEST_F(BodyRecord, SensorEdgeValues) {
   p.SetPoint(3, " ");
   EXPECT_EQ(p.StringPoint(), "(0,b,0)");
 }
+
+TEST_F(BodyRecord, CopyTakesPointsInertiaAndOwnJointButNotTheKind) {
+  int err = -1;
+  TBody* src = Read(
+      "name=\"S\"; type=wset; wired=true; m=k; izz=2; jointbody=true; x=1; az=30; "
+      "cpoints={'1' '2' '3' 'a'}; opoints={'0' '0' '0' 'o' '3' '90' '0' '0' '0' '0'}; "
+      "vectors={'0' '0' '0' 'v' '0' '1' '0'}; \n",
+      err);
+  ASSERT_EQ(err, 0);
+  TBody* copy = Model.AddBody("C");
+  copy->ElAssign(src, false);
+  EXPECT_EQ(copy->BodyType(), bdGeneral);
+  EXPECT_FALSE(copy->Wired);
+  EXPECT_EQ(copy->MassBody(), "k");
+  EXPECT_EQ(copy->IZBody(), "2");
+  ASSERT_EQ(copy->NPoints(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(copy->GetZQPoint(i), src->GetZQPoint(i));
+    EXPECT_EQ(copy->GetZQPoint(i)->Parent(), copy);
+    EXPECT_EQ(copy->GetZQPoint(i)->Name(), src->GetZQPoint(i)->Name());
+  }
+  EXPECT_EQ(copy->OrientedPoints[0]->GetAxis(1), 3);
+  EXPECT_EQ(copy->Vectors[0]->Vector, TVector3(0, 1, 0));
+  ASSERT_NE(copy->BodyJoint(), nullptr);
+  EXPECT_EQ(copy->BodyJoint()->Coord0, src->BodyJoint()->Coord0);
+
+  // Renaming reaches points, vectors, frames and the inertia data.
+  copy->Points[0]->SetPoint(1, "k+1");
+  copy->Vectors[0]->SetPoint(2, "2*k");
+  EXPECT_EQ(copy->ReplaceIdentifier("k", "q"), 3);
+  EXPECT_EQ(copy->Points[0]->GetPoint(1), "q+1");
+}
+
+TEST_F(BodyRecord, PointDirectionsInGlobalAxes) {
+  TBody* b = Model.AddBody("B");
+  // A body turned a quarter about x: body y points along global z.
+  b->Orientation = TMatrix3({1, 0, 0, 0, 0, -1, 0, 1, 0});
+  b->Position = TVector3(1, 1, 1);
+  auto* v = new TZQ3dVector(&Model);
+  v->SetParent(b);
+  v->Vector = TVector3(0, 1, 0);
+  v->SetFromNumeric(TVector3(0.5, 0, 0.25));
+  b->Vectors.Add(v);
+  EXPECT_EQ(v->StringPoint(), "(0.5,0,0.25)");
+  const TVector3 d = v->Vector0(), p = v->Point0();
+  EXPECT_EQ(d, TVector3(0, 0, 1));
+  EXPECT_EQ(p, TVector3(1.5, 0.75, 1));
+  // The LSC frame: its third axis (body z) points along global -y.
+  EXPECT_EQ(b->OrientedPoints[0]->Vector0(), TVector3(0, -1, 0));
+  TZQ3DPoint plain(&Model);
+  EXPECT_EQ(plain.Vector0(), TVector3(0.0));
+
+  // An axis 0 or an angle 0 adds no rotation.
+  TZQ3dOrientedPoint o(&Model);
+  o.SetAxis(1, 0);
+  o.SetAngle(1, 30);
+  o.SetAxis(2, 2);
+  EXPECT_TRUE(o.Orientation.is_equal(TMatrix3(1.0)));
+}
