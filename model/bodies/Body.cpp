@@ -157,6 +157,22 @@ bool TBody::PointExists(const TVector3& aPoint) const {
   return false;
 }
 
+void TBody::RemoveEqualPoints(const TVector3& aPoint) {
+  auto sweep = [&](TList& List) {
+    for (int i = List.Count() - 1; i >= 0; --i)
+      if (static_cast<TZQ3DPoint*>(List[i])->NumericValue.sub(aPoint).abs() < 1e-9) List.Delete(i);
+  };
+  sweep(Points);
+  sweep(OrientedPoints);
+  sweep(Vectors);
+}
+
+bool TBody::IsRoadWheel() const {
+  return LowerCase(Trim(Comments)) == "wheel_tyre" || IsRoadWheelWithJoint();
+}
+
+bool TBody::IsRoadWheelWithJoint() const { return LowerCase(Trim(Comments)) == "wheel_tyre_joint"; }
+
 TVector3 TBody::PointToSC0(const TVector3& Point) const { return Position.add(Orientation.mul(Point)); }
 
 TVector3 TBody::Point0ToSC0(const TVector3& Point) const { return Position0.add(Orientation0.mul(Point)); }

@@ -90,6 +90,12 @@ class TBody : public TVisualElement {
   TZQ3DPoint* GetZQPoint(int32_t Index) const;
   // An item of Points, OrientedPoints, Vectors closer than 1e-9 to aPoint.
   bool PointExists(const numerics::TVector3& aPoint) const;
+  // Frees every such item.
+  void RemoveEqualPoints(const numerics::TVector3& aPoint);
+  // A road wheel: the comment (trimmed, any case) is "wheel_tyre", or the
+  // wheel has a joint ("wheel_tyre_joint").
+  bool IsRoadWheel() const;
+  bool IsRoadWheelWithJoint() const;
 
   // ---- placement
   // Position + Orientation * Point.

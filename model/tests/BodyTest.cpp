@@ -364,3 +364,25 @@ TEST_F(BodyRecord, PointDirectionsInGlobalAxes) {
   o.SetAxis(2, 2);
   EXPECT_TRUE(o.Orientation.is_equal(TMatrix3(1.0)));
 }
+
+TEST_F(BodyRecord, EqualPointsAndRoadWheels) {
+  int err = -1;
+  TBody* b = Read("name=\"wheel_tyre\"; cpoints={'1' '0' '0' 'a' '1' '0' '0' 'b' '2' '0' '0' 'c'}; "
+                  "opoints={'1' '0' '0' 'o'}; \n",
+                  err);
+  ASSERT_EQ(b->NPoints(), 4);
+  b->RemoveEqualPoints(TVector3(1, 0, 5e-10));
+  ASSERT_EQ(b->NPoints(), 1);
+  EXPECT_EQ(b->Points[0]->Name(), "c");
+  EXPECT_EQ(b->OrientedPoints.Count(), 0);
+
+  struct Case {
+    const char* comment;
+    bool wheel, withJoint;
+  } cases[] = {{"  Wheel_TYRE ", true, false}, {"wheel_tyre_joint", true, true}, {"tyre", false, false}, {"", false, false}};
+  for (const auto& c : cases) {
+    b->Comments = c.comment;
+    EXPECT_EQ(b->IsRoadWheel(), c.wheel) << c.comment;
+    EXPECT_EQ(b->IsRoadWheelWithJoint(), c.withJoint) << c.comment;
+  }
+}
