@@ -136,6 +136,26 @@ TZQ3DPoint* TBody::GetPointByName(const std::string& aName) const {
   return nullptr;
 }
 
+namespace {
+
+template <class TItem>
+TItem* ItemByName(const numerics::TOOListOf<TItem>& List, const std::string& Name) {
+  std::string n = Trim(Name);
+  if (n.size() >= 2 && n.front() == '"' && n.back() == '"') n = n.substr(1, n.size() - 2);
+  n = LowerCase(Trim(n));
+  for (TItem* p : List)
+    if (LowerCase(Trim(p->Name())) == n) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+TZQ3dOrientedPoint* TBody::GetOrientedPointByName(const std::string& aName) const {
+  return ItemByName(OrientedPoints, aName);
+}
+
+TZQ3dVector* TBody::GetVectorByName(const std::string& aName) const { return ItemByName(Vectors, aName); }
+
 TZQ3DPoint* TBody::GetZQPoint(int32_t Index) const {
   if (Index < 0) return nullptr;
   if (Index < Points.Count()) return Points[Index];

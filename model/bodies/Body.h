@@ -86,6 +86,10 @@ class TBody : public TVisualElement {
   int32_t NPoints() const { return Points.Count() + Vectors.Count() + OrientedPoints.Count(); }
   // By normalised name over Points, Vectors, OrientedPoints.
   TZQ3DPoint* GetPointByName(const std::string& Name) const;
+  // The first oriented point (vector) whose trimmed name equals Name without
+  // enclosing double quotes, trimmed, case ignored.
+  TZQ3dOrientedPoint* GetOrientedPointByName(const std::string& Name) const;
+  TZQ3dVector* GetVectorByName(const std::string& Name) const;
   // Running 0-based index over Points, Vectors, OrientedPoints.
   TZQ3DPoint* GetZQPoint(int32_t Index) const;
   // An item of Points, OrientedPoints, Vectors closer than 1e-9 to aPoint.

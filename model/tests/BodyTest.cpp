@@ -232,6 +232,9 @@ TEST_F(BodyRecord, PointsByNameAndIndex) {
   EXPECT_EQ(b->GetZQPoint(1), b->Vectors[0]);
   EXPECT_EQ(b->GetZQPoint(2)->Name(), "LSC");
   EXPECT_EQ(b->GetZQPoint(3), nullptr);
+  EXPECT_EQ(b->GetVectorByName(" \"DIR\" "), b->Vectors[0]);
+  EXPECT_EQ(b->GetOrientedPointByName("lsc"), b->OrientedPoints[0]);
+  EXPECT_EQ(b->GetOrientedPointByName("dir"), nullptr);
   EXPECT_TRUE(b->PointExists(TVector3(1 + 1e-10, 0, 0)));
   EXPECT_FALSE(b->PointExists(TVector3(1 + 1e-8, 0, 0)));
   EXPECT_EQ(b->GetInertiaFunction(4), "bodyinertia( ixy, \"N\" )");
