@@ -389,3 +389,19 @@ TEST_F(BodyRecord, EqualPointsAndRoadWheels) {
     EXPECT_EQ(b->IsRoadWheelWithJoint(), c.withJoint) << c.comment;
   }
 }
+
+TEST_F(BodyRecord, PartNamesAndInertiaByIndex) {
+  int err = -1;
+  TBody* b = Read("name=\"P\"; parts=\"bolt\",\"nut\",; m=1; ixx=2; iyy=3; izz=4; ixy=5; ixz=6; iyz=7; "
+                  "rcx=8; rcy=9; rcz=10; \n",
+                  err);
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(b->PartNameList.Count(), 2);
+  EXPECT_EQ(b->PartNameList[0], "\"bolt\"");
+  EXPECT_EQ(b->PartNameList[1], "\"nut\"");
+  // Index order: mass, Ixx, Iyy, Izz, Ixy, Ixz, Iyz, centre x, y, z.
+  for (int i = 0; i <= 9; ++i) EXPECT_EQ(b->GetNumericInertia(i), i + 1) << i;
+  EXPECT_EQ(b->GetNumericInertia(10), 0);
+  EXPECT_EQ(b->GetNumericInertia(-1), 0);
+  EXPECT_EQ(b->IYZBody(), "7");
+}
