@@ -1,92 +1,268 @@
 #pragma once
-// Bodies, points and joints of the input model, as far as the expression
-// functions read them: a body with its placement and inertia parameters,
-// named points on bodies, oriented points (points with axes) and joints.
-// The element framework later gives them their common base, records and
-// editors.
+// Bodies and the named points, oriented points and vectors on them.
+//
+// A body is a rigid body of the input model (or a special body of the
+// railway modules) with its inertia data, its picture (a graphic object of
+// the model by index), its points in body axes and an optional own joint that
+// places it relative to the base body. Its placement: Position is the origin
+// of the body axes in global axes, the columns of Orientation are the body
+// axes in global axes, so a body point p lies at Position + Orientation * p.
+// Position0 and Orientation0 hold the initial placement (all joint
+// coordinates zero).
 
 #include <array>
+#include <memory>
 #include <string>
 
+#include "model/bodies/RigidBodyData.h"
+#include "model/elements/ParameterLists.h"
+#include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
 
 namespace zq::model {
 
-class TBody : public TObject {
-  ZQ_CLASS(TBody, TObject)
+class TJoint;
+class TZQ3DPoint;
+class TZQ3dOrientedPoint;
+class TZQ3dVector;
+
+// Body kinds; kinds 1 to 4 own inertia data.
+enum TbdType : uint8_t { bdNoType = 0, bdGeneral = 1, bdRWSimple = 2, bdRWHyrostat = 3, bdRWRight = 4 };
+enum TContactManifoldType : uint8_t { cmPolyhedron = 0, cmZSurface = 1 };
+
+class TBody : public TVisualElement {
+  ZQ_RW_CLASS(TBody, TVisualElement)
  public:
-  TBody() = default;
+  explicit TBody(TObject* Owner = nullptr);
+  ~TBody() override;
 
-  std::string Name;
-  TObject* ElOwner = nullptr;  // the model object that holds the body
-  TObject* GetElOwner() const { return ElOwner; }
-  int32_t Handle = 0;
-  numerics::TVector3 Position{0.0}, Position0{0.0};  // current and input placement
-  numerics::TMatrix3 Orientation = numerics::TMatrix3(1.0), Orientation0 = numerics::TMatrix3(1.0);
-
-  // The expressions of the inertia parameters in index order: 0 mass, 1 to
-  // 3 Ixx, Iyy, Izz, 4 to 6 Ixy, Ixz, Iyz, 7 to 9 the centre of mass x, y, z.
-  std::array<std::string, 10> Inertia{"1", "1", "1", "1", "0", "0", "0", "0", "0", "0"};
-  // Inertia parameter Index evaluated from its expression (0 for an index
-  // outside 0..9 or an expression that cannot be evaluated).
+  // ---- kind and inertia
+  TbdType BodyType() const { return fBodyType; }
+  // Switching among kinds that own inertia data keeps the data; a kind
+  // without inertia frees it, and a kind with inertia after none gets
+  // default data.
+  void SetBodyType(TbdType Value);
+  TRigidBodyData* BodyData() const { return fBodyData.get(); }
+  // The mass for kinds 1 to 3 with an owner; 0 otherwise.
+  double nMass() const;
+  // The mass for any kind with inertia data.
+  double MassNumeric() const;
+  // The inertia texts m, ixx, iyy, izz, ixy, ixz, iyz (empty without data);
+  // the setters store without evaluating.
+  std::string MassBody() const { return InertText(TRigidBodyData::inMass); }
+  void SetMassBody(const std::string& V) { SetInertText(TRigidBodyData::inMass, V); }
+  std::string IXBody() const { return InertText(TRigidBodyData::inIxx); }
+  void SetIXBody(const std::string& V) { SetInertText(TRigidBodyData::inIxx, V); }
+  std::string IYBody() const { return InertText(TRigidBodyData::inIyy); }
+  void SetIYBody(const std::string& V) { SetInertText(TRigidBodyData::inIyy, V); }
+  std::string IZBody() const { return InertText(TRigidBodyData::inIzz); }
+  void SetIZBody(const std::string& V) { SetInertText(TRigidBodyData::inIzz, V); }
+  std::string IXYBody() const { return InertText(TRigidBodyData::inIxy); }
+  void SetIXYBody(const std::string& V) { SetInertText(TRigidBodyData::inIxy, V); }
+  std::string IXZBody() const { return InertText(TRigidBodyData::inIxz); }
+  void SetIXZBody(const std::string& V) { SetInertText(TRigidBodyData::inIxz, V); }
+  std::string IYZBody() const { return InertText(TRigidBodyData::inIyz); }
+  void SetIYZBody(const std::string& V) { SetInertText(TRigidBodyData::inIyz, V); }
+  // The inertia parameter Index evaluated: 0 mass, 1 to 3 Ixx, Iyy, Izz, 4 to
+  // 6 Ixy, Ixz, Iyz, 7 to 9 the centre of mass x, y, z (0 outside 0..9 and
+  // for expressions that cannot be evaluated).
   virtual double GetNumericInertia(int Index) const;
-  // A point given in body axes, in global axes by the body's placement.
+  // "bodyinertia( key, "name" )" for the same index.
+  std::string GetInertiaFunction(int Index) const;
+
+  // ---- contact surface and solver hints
+  int32_t ContactGOIndex() const { return fContactGoIndex; }
+  // With an owner, an index outside its graphic objects becomes -1.
+  void SetContactGOIndex(int32_t Value);
+  TContactManifoldType ContactGOType = cmPolyhedron;
+  int32_t ParkPJointType() const { return fParkPJointType; }
+  // Values other than 0 and 2 to 7 become 0.
+  void SetParkPJointType(int32_t Value);
+
+  // ---- points
+  // Appends an oriented point "LSC" with the body as parent.
+  void AddLSC();
+  int32_t NPoints() const { return Points.Count() + Vectors.Count() + OrientedPoints.Count(); }
+  // By normalised name over Points, Vectors, OrientedPoints.
+  TZQ3DPoint* GetPointByName(const std::string& Name) const;
+  // The first oriented point (vector) whose trimmed name equals Name without
+  // enclosing double quotes, trimmed, case ignored.
+  TZQ3dOrientedPoint* GetOrientedPointByName(const std::string& Name) const;
+  TZQ3dVector* GetVectorByName(const std::string& Name) const;
+  // Running 0-based index over Points, Vectors, OrientedPoints.
+  TZQ3DPoint* GetZQPoint(int32_t Index) const;
+  // An item of Points, OrientedPoints, Vectors closer than 1e-9 to aPoint.
+  bool PointExists(const numerics::TVector3& aPoint) const;
+  // Frees every such item.
+  void RemoveEqualPoints(const numerics::TVector3& aPoint);
+  // A road wheel: the comment (trimmed, any case) is "wheel_tyre", or the
+  // wheel has a joint ("wheel_tyre_joint").
+  bool IsRoadWheel() const;
+  bool IsRoadWheelWithJoint() const;
+
+  // ---- placement
+  // Position + Orientation * Point.
   numerics::TVector3 PointToSC0(const numerics::TVector3& Point) const;
+  // Position0 + Orientation0 * Point.
+  numerics::TVector3 Point0ToSC0(const numerics::TVector3& Point) const;
+  // A global point in body axes: Orientation^T (Point - Position).
+  numerics::TVector3 PointToSC1(const numerics::TVector3& Point) const;
+
+  // ---- own joint
+  TJoint* BodyJoint() const { return fBodyJoint.get(); }
+  // Creates the own joint (six degrees of freedom, body 1 the base body).
+  void CreateBodyJoint();
+  // Write the translations (x, y, z) and the rotations of sequence 1-2-3
+  // (in degrees) into the initial coordinates of the own joint; nothing
+  // without one.
+  void SetPosition(const numerics::TVector3& NewPoint);
+  void SetOrientation(const numerics::TMatrix3& NewOrientation);
+
+  // ---- element
+  void SetElOwner(TZQCustomObject* Value) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+
+  numerics::TVector3 Position{0.0}, Position0{0.0};
+  numerics::TMatrix3 Orientation = numerics::TMatrix3(1.0), Orientation0 = numerics::TMatrix3(1.0);
+  bool InTree = false;
+  TBasicElement* AdjustedJoint = nullptr;
+  numerics::TOOListOf<TZQ3DPoint> Points;
+  numerics::TOOListOf<TZQ3dOrientedPoint> OrientedPoints;
+  numerics::TOOListOf<TZQ3dVector> Vectors;
+  bool Wired = false;
+  bool BodyVisible = true;
+  int32_t StoredGOIndex = -1;
+  bool DepthTest = true;
+  // Part names as read from the record (quotes kept).
+  TStringList PartNameList;
+
+ private:
+  std::string InertText(int Index) const { return fBodyData ? fBodyData->Inert[size_t(Index)] : std::string(); }
+  void SetInertText(int Index, const std::string& V) {
+    if (fBodyData) fBodyData->Inert[size_t(Index)] = V;
+  }
+  bool ReadPoints(const std::string& Text, int32_t& Err, const TClass* ClassRef, bool WithComment);
+
+  int32_t fContactGoIndex = -1;
+  int32_t fParkPJointType = 0;
+  TbdType fBodyType = bdNoType;
+  std::unique_ptr<TRigidBodyData> fBodyData;
+  std::unique_ptr<TJoint> fBodyJoint;
 };
 
 // The model's base body, "Base0" (local number 0 in every model); null
 // until the element framework creates it.
 extern TBody* Base0Body;
 
-// A named point; NumericValue holds its coordinates in the axes of its
-// parent element (usually a body).
-class TZQ3DPoint : public TObject {
-  ZQ_CLASS(TZQ3DPoint, TObject)
+// A named point given by three coordinate expressions in the axes of its
+// parent element (normally a body); NumericValue caches their values.
+class TZQ3DPoint : public TVisualElement {
+  ZQ_RW_CLASS(TZQ3DPoint, TVisualElement)
  public:
-  TZQ3DPoint() = default;
+  explicit TZQ3DPoint(TObject* Owner = nullptr);
 
-  std::string Name;
-  TObject* ElOwner = nullptr;
-  TObject* fParent = nullptr;  // the element the point belongs to; may be absent
+  TBasicElement* Parent() const { return fParent; }
+  // Stores the element and its handle (-1 for none) in ParentHandle.
+  void SetParent(TBasicElement* Value);
+  // The coordinate expressions, Index 1..3 (others read empty, write nothing).
+  std::string GetPoint(int Index) const { return Index >= 1 && Index <= 3 ? fPoint[size_t(Index - 1)] : ""; }
+  // Stores the text and re-evaluates the point.
+  virtual void SetPoint(int Index, const std::string& Text);
+  // Evaluates the three texts over the identifiers of the parent's model
+  // (the point's own without a parent) into NumericValue; a point without a
+  // model keeps its cached value.
+  numerics::TVector3 Value();
+  // Sets the three texts from numbers (15 significant digits).
+  void SetFromNumeric(const numerics::TVector3& V);
+  // The point in global axes by its parent body's placement.
+  numerics::TVector3 Point0() const;
+  // The direction in global axes; zero for a plain point.
+  virtual numerics::TVector3 Vector0() const { return numerics::TVector3(0.0); }
+  // "(x,y,z)" with a blank text written as 0.
+  std::string StringPoint() const;
+  void RefreshNumeric() override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  // The item line of a body's point list.
+  void Save(TStringList& Lines) override;
+
+  TBasicElement* fParent = nullptr;
   numerics::TVector3 NumericValue{0.0};
-  // The coordinate expressions, Index 1..3 (others are ignored).
-  std::array<std::string, 3> Coordinates;
-  std::string GetPoint(int Index) const { return Index >= 1 && Index <= 3 ? Coordinates[size_t(Index - 1)] : ""; }
-  virtual void SetPoint(int Index, const std::string& Text) {
-    if (Index >= 1 && Index <= 3) Coordinates[size_t(Index - 1)] = Text;
-  }
-  void SetName(const std::string& Value) { Name = Value; }
+  std::string comment;
+  int32_t ParentHandle = -1;
+
+ protected:
+  std::array<std::string, 3> fPoint;
 };
 
-// A point with axes: Orientation is the matrix of its axes relative to its
-// body (the columns are the axes in body coordinates).
+// A point with axes: Orientation is R1 R2 R3, rotation k about axis
+// GetAxis(k) (0 none, 1 to 3) by GetAngle(k) degrees, each about an axis of
+// the frame already turned; its columns are the axes in the parent's axes.
 class TZQ3dOrientedPoint : public TZQ3DPoint {
-  ZQ_CLASS(TZQ3dOrientedPoint, TZQ3DPoint)
+  ZQ_RW_CLASS(TZQ3dOrientedPoint, TZQ3DPoint)
  public:
-  TZQ3dOrientedPoint() = default;
+  explicit TZQ3dOrientedPoint(TObject* Owner = nullptr);
   numerics::TMatrix3 Orientation = numerics::TMatrix3(1.0);
-  // Rotation Index (1..3) about axis Axes (1 x, 2 y, 3 z, 0 none) by Angles
-  // degrees; Orientation is the product of the three in order.
-  std::array<int, 3> Axes{0, 0, 0};
-  std::array<double, 3> Angles{0, 0, 0};
+  int GetAxis(int Index) const { return Index >= 1 && Index <= 3 ? Axes[size_t(Index - 1)] : 0; }
+  double GetAngle(int Index) const { return Index >= 1 && Index <= 3 ? Angles[size_t(Index - 1)] : 0; }
   void SetAxis(int Index, int Axis);
   void SetAngle(int Index, double Degrees);
+  void CalcOrientation();
+  // The third axis.
+  numerics::TVector3 VectorEx() const;
+  numerics::TVector3 Vector0() const override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  void Save(TStringList& Lines) override;
 
- private:
-  void RebuildOrientation();
+  std::array<int, 3> Axes{0, 0, 0};
+  std::array<double, 3> Angles{0, 0, 0};
 };
 
-// A point with a direction.
+// A point with a direction Vector in the parent's axes.
 class TZQ3dVector : public TZQ3DPoint {
-  ZQ_CLASS(TZQ3dVector, TZQ3DPoint)
+  ZQ_RW_CLASS(TZQ3dVector, TZQ3DPoint)
  public:
-  TZQ3dVector() = default;
-  numerics::TVector3 Vector{0.0};
+  explicit TZQ3dVector(TObject* Owner = nullptr);
+  numerics::TVector3 Vector{1, 0, 0};
+  numerics::TVector3 Vector0() const override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  void Save(TStringList& Lines) override;
+};
+
+// An oriented point that stands as an element of its own in the model
+// (record "with sensor;"): its body by name, its point as three expressions.
+class TSensor : public TZQ3dOrientedPoint {
+  ZQ_RW_CLASS(TSensor, TZQ3dOrientedPoint)
+ public:
+  explicit TSensor(TObject* Owner = nullptr);
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+
+ protected:
+  // The sensor's lines after the record header.
+  void SaveSensorLines(TStringList& Lines);
+};
+
+// A local frame of the model (record "with localsc;"): a sensor with three
+// rotations.
+class TLocalSC : public TSensor {
+  ZQ_RW_CLASS(TLocalSC, TSensor)
+ public:
+  explicit TLocalSC(TObject* Owner = nullptr);
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
 };
 
 // A joint between two bodies; SimulationElement is its element in the
-// running simulation (null outside a run).
+// running simulation (null outside a run). A body's own joint has six
+// degrees of freedom, translations along axes 1, 2, 3 and rotations 1, 2, 3:
+// Coord0 holds their initial coordinates (rotations in degrees) and
+// DofEnabled whether each is free.
 class TJoint : public TObject {
   ZQ_CLASS(TJoint, TObject)
  public:
@@ -95,6 +271,10 @@ class TJoint : public TObject {
   std::string Name;
   TObject* ElOwner = nullptr;
   TObject* SimulationElement = nullptr;
+  bool JointOfBody = false;
+  int32_t UserWeight = 0;
+  std::array<double, 6> Coord0{};
+  std::array<bool, 6> DofEnabled{true, true, true, true, true, true};
 };
 
 }  // namespace zq::model

@@ -78,11 +78,11 @@ int32_t TBiLinkElement::BodyHandle(const TBody* Body) {
   if (!Body) return -2;
   if (Body == Base0Body) return 0;
   if (Body == ExternalBody) return -1;
-  return Body->Handle;
+  return Body->Handle();
 }
 
 bool TBiLinkElement::IsLocalBody(const TBody* Body) const {
-  return Body && (Body == Base0Body || (ElOwner() && Body->ElOwner == ElOwner()));
+  return Body && (Body == Base0Body || (ElOwner() && Body->ElOwner() == ElOwner()));
 }
 
 bool TBiLinkElement::ComputeExternalEl() const {
@@ -104,7 +104,7 @@ void TBiLinkElement::SetExternalEl(bool Value) {
 }
 
 TBody* TBiLinkElement::Body2() const {
-  if (ElOwner() && fbody2 && fbody2 != Base0Body && fbody2->ElOwner != ElOwner() && ExternalEl() &&
+  if (ElOwner() && fbody2 && fbody2 != Base0Body && fbody2->ElOwner() != ElOwner() && ExternalEl() &&
       fExtConnectionPoint && (!IsJointElement() || (Connected() && base::ProgramMode == 2)))
     if (auto* carrier = dynamic_cast<TBody*>(fExtConnectionPoint->fParent)) return carrier;
   return fbody2;
@@ -127,13 +127,13 @@ void TBiLinkElement::SetBody2(TBody* Value) {
 
 void TBiLinkElement::SetAutoDetectionRefBody1(TBody* Value) {
   fAutoDetectionRefBody1 = Value;
-  BodyRef1Handle = Value ? Value->Handle : -1;
+  BodyRef1Handle = Value ? Value->Handle() : -1;
 }
 
 void TBiLinkElement::SetAutoDetectionRefBody2(TBody* Value) {
   if (Value == ExternalBody && Value) return;
   fAutoDetectionRefBody2 = Value;
-  BodyRef2Handle = Value ? Value->Handle : -1;
+  BodyRef2Handle = Value ? Value->Handle() : -1;
 }
 
 int TBiLinkElement::ConnectedToBody(const TBody* aBody) const {
@@ -287,7 +287,7 @@ void TBiLinkElement::Save(TStringList& Lines) {
       for (int c = 0; c < 3; ++c) base::WriteStringParameter(Lines, fAttachmentPoints[size_t(i)][size_t(c)], PointKeys[i][c]);
   }
   if (fAutoDetection && SavesAutoDetection()) {
-    auto name = [](const TBody* b) { return b ? StringReplaceAll(b->Name, "\"", "'") : std::string(); };
+    auto name = [](const TBody* b) { return b ? StringReplaceAll(b->Name(), "\"", "'") : std::string(); };
     Lines.Add("  autodetection=true; ");
     Lines.Add("  bodyref1=\"" + name(fAutoDetectionRefBody1) + "\"; ");
     Lines.Add("  bodyref2=\"" + name(fAutoDetectionRefBody2) + "\"; ");

@@ -42,7 +42,7 @@ void Tell(const char* Step) {
 
 std::unique_ptr<TBody> NamedBody(const std::string& Name) {
   auto b = std::make_unique<TBody>();
-  b->Name = Name;
+  b->SetName(Name);
   return b;
 }
 

@@ -91,7 +91,7 @@ bool ListsShareItem(const TList& ListA, const TList& ListB) {
 }
 
 numerics::TVector3 BodyPointToGlobal(const TBody& Body, const numerics::TVector3& Point) {
-  return Body.Position + Body.Orientation * Point;
+  return Body.PointToSC0(Point);
 }
 
 }  // namespace zq::model

@@ -22,10 +22,10 @@ TObject* ModelObjectOf(TObject* Owner) {
   return nullptr;
 }
 
-TZQ3DPoint* NewPoint(const TClass* PointClass) {
-  if (PointClass == TZQ3dOrientedPoint::StaticClass()) return new TZQ3dOrientedPoint;
-  if (PointClass == TZQ3dVector::StaticClass()) return new TZQ3dVector;
-  return new TZQ3DPoint;
+TZQ3DPoint* NewPoint(const TClass* PointClass, TObject* Model) {
+  if (PointClass == TZQ3dOrientedPoint::StaticClass()) return new TZQ3dOrientedPoint(Model);
+  if (PointClass == TZQ3dVector::StaticClass()) return new TZQ3dVector(Model);
+  return new TZQ3DPoint(Model);
 }
 
 }  // namespace
@@ -64,8 +64,7 @@ void ReadPointsFromText(const std::string& Text, TList& List, TObject* Owner, in
     }
     c = c % group + 1;
     if (c == 1) {
-      point = NewPoint(PointClass);
-      point->ElOwner = model;
+      point = NewPoint(PointClass, model);
       List.Add(point);
     }
     if (c <= 3) {

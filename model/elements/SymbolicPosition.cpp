@@ -75,8 +75,7 @@ bool TSymbolicPosition::Modified() {
 }
 
 std::unique_ptr<TZQ3dOrientedPoint> TSymbolicPosition::GetZQOrientedPoint() const {
-  auto point = std::make_unique<TZQ3dOrientedPoint>();
-  point->ElOwner = ElOwner();
+  auto point = std::make_unique<TZQ3dOrientedPoint>(ElOwner());
   point->Orientation = fOrientation;
   for (int i = 1; i <= 3; ++i) point->SetPoint(i, ro1[i]);
   return point;

@@ -6,10 +6,8 @@
 namespace zq::model {
 
 TBody* TZQMBSObject::AddBody(const std::string& Name) {
-  auto* body = new TBody();
-  body->Name = Name;
-  body->ElOwner = this;
-  body->Handle = BodyList.Count() + 1;
+  auto* body = new TBody(this);
+  body->SetName(Name);
   BodyList.Add(body);
   return body;
 }
@@ -24,10 +22,9 @@ TJoint* TZQMBSObject::AddJoint(const std::string& Name) {
 
 template <class TPoint>
 TPoint* TZQMBSObject::NewPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value) {
-  auto* point = new TPoint();
-  point->Name = Name;
-  point->ElOwner = this;
-  point->fParent = Parent;
+  auto* point = new TPoint(this);
+  point->SetName(Name);
+  point->SetParent(dynamic_cast<TBasicElement*>(Parent));
   point->NumericValue = Value;
   PointList.Add(point);
   return point;
@@ -50,7 +47,7 @@ TObject* TZQMBSObject::GetElementByFullName(numerics::TElementType ElType, const
     case numerics::etBody:
       if (SameText(Name, "Base0") || Name == "0") return Base0Body;
       for (TBody* b : BodyList)
-        if (SameText(b->Name, Name)) return b;
+        if (SameText(b->Name(), Name)) return b;
       return nullptr;
     case numerics::etJoint:
       for (TJoint* j : JointList)
@@ -59,7 +56,7 @@ TObject* TZQMBSObject::GetElementByFullName(numerics::TElementType ElType, const
     case numerics::etPoint:
     case numerics::etOrientedPoint:
       for (TZQ3DPoint* p : PointList)
-        if (SameText(p->Name, Name) && (ElType == numerics::etPoint || p->Is<TZQ3dOrientedPoint>())) return p;
+        if (SameText(p->Name(), Name) && (ElType == numerics::etPoint || p->Is<TZQ3dOrientedPoint>())) return p;
       return nullptr;
     default: return nullptr;
   }
@@ -104,8 +101,8 @@ int TZQMBSObject::GetBodyLocalNumber(const TBody* Body) const {
 }
 
 TZQMBSObject* ElementModelObject(const TObject* Element) {
-  if (auto* body = dynamic_cast<const TBody*>(Element)) return dynamic_cast<TZQMBSObject*>(body->ElOwner);
-  if (auto* point = dynamic_cast<const TZQ3DPoint*>(Element)) return dynamic_cast<TZQMBSObject*>(point->ElOwner);
+  if (auto* body = dynamic_cast<const TBody*>(Element)) return dynamic_cast<TZQMBSObject*>(body->ElOwner());
+  if (auto* point = dynamic_cast<const TZQ3DPoint*>(Element)) return dynamic_cast<TZQMBSObject*>(point->ElOwner());
   if (auto* joint = dynamic_cast<const TJoint*>(Element)) return dynamic_cast<TZQMBSObject*>(joint->ElOwner);
   return nullptr;
 }

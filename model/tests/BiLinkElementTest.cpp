@@ -24,8 +24,8 @@ class TwoBodies : public ::testing::Test {
   void SetUp() override {
     fOldBase = Base0Body;
     fOldExternal = ExternalBody;
-    Base0.Name = "Base0";
-    External.Name = "External";
+    Base0.SetName("Base0");
+    External.SetName("External");
     Base0Body = &Base0;
     ExternalBody = &External;
     A = Model.AddBody("A");
@@ -123,8 +123,8 @@ TEST_F(TwoBodies, KeysAndAliases) {
   EXPECT_TRUE(f.ReadParameter("bd2", "\"b\"", err));
   EXPECT_EQ(f.Body1(), A);
   EXPECT_EQ(f.Body2(), B);
-  EXPECT_EQ(f.Body1Handle, A->Handle);
-  EXPECT_EQ(f.Body2Handle, B->Handle);
+  EXPECT_EQ(f.Body1Handle, A->Handle());
+  EXPECT_EQ(f.Body2Handle, B->Handle());
   EXPECT_TRUE(f.ReadParameter("bd1", "Base0", err));
   EXPECT_EQ(f.Body1Handle, 0);
   EXPECT_TRUE(f.ReadParameter("bd2", "\"nobody\"", err));
@@ -152,7 +152,7 @@ TEST_F(TwoBodies, KeysAndAliases) {
   EXPECT_TRUE(detected.AutoDetection());
   EXPECT_TRUE(Model.fNeedAutoDetection);
   EXPECT_EQ(detected.AutoDetectionRefBody1(), A);
-  EXPECT_EQ(detected.BodyRef1Handle, A->Handle);
+  EXPECT_EQ(detected.BodyRef1Handle, A->Handle());
 }
 
 TEST_F(TwoBodies, UnknownKeyStopsTheReadWithCodeThreeAndTheStatement) {
@@ -194,7 +194,7 @@ TEST_F(TwoBodies, SavedRecordReadsBack) {
   EXPECT_EQ(copy.Body1(), A);
   EXPECT_EQ(copy.Body2(), B);
   EXPECT_EQ(copy.GetAttachmentPoint(2, 3), "-2");
-  EXPECT_EQ(copy.BodyRef2Handle, B->Handle);
+  EXPECT_EQ(copy.BodyRef2Handle, B->Handle());
   EXPECT_TRUE(copy.AutoDetection());
 }
 

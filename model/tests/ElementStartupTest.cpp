@@ -25,9 +25,9 @@ TEST(ElementStartup, StepsRunInTheProgramsOrder) {
   EXPECT_EQ(ModelReaderCounters, (std::array<int32_t, 4>{0, 0, 0, 0}));
   EXPECT_TRUE(expr::GlobalParser);
   ASSERT_TRUE(Base0Body && ExternalBody && AllBodiesBody);
-  EXPECT_EQ(Base0Body->Name, "Base0");
-  EXPECT_EQ(ExternalBody->Name, "External");
-  EXPECT_EQ(Base0Body->ElOwner, nullptr);
+  EXPECT_EQ(Base0Body->Name(), "Base0");
+  EXPECT_EQ(ExternalBody->Name(), "External");
+  EXPECT_EQ(Base0Body->ElOwner(), nullptr);
   for (TObject* m : PickMarkers) EXPECT_NE(m, nullptr);
   EXPECT_NE(PickMarkers[0], PickMarkers[1]);
   ASSERT_NE(FirstComponentLibraryList(), nullptr);

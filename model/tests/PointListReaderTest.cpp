@@ -36,9 +36,9 @@ TEST(PointLists, PlainPointsWithAndWithoutNames) {
   auto points = Take(list);
   ASSERT_EQ(points.size(), 2u);
   EXPECT_EQ(Coordinates(*points[0]), (V{"1", "-2.5", "len*2"}));
-  EXPECT_EQ(points[0]->Name, "A");
+  EXPECT_EQ(points[0]->Name(), "A");
   EXPECT_EQ(Coordinates(*points[1]), (V{"0.125", "7", "3E-0007"}));
-  EXPECT_EQ(points[1]->Name, "B");
+  EXPECT_EQ(points[1]->Name(), "B");
   EXPECT_EQ(err, 0);
 
   // Names, commas and signs that belong to no number are skipped.
@@ -63,7 +63,7 @@ TEST(PointLists, OrientedPointsAndVectors) {
   auto points = Take(list);
   ASSERT_EQ(points.size(), 1u);
   auto* p = static_cast<TZQ3dOrientedPoint*>(points[0].get());
-  EXPECT_EQ(p->Name, "P");
+  EXPECT_EQ(p->Name(), "P");
   const Eigen::Matrix3d R = (Eigen::AngleAxisd(M_PI / 2, Eigen::Vector3d::UnitZ()) *
                              Eigen::AngleAxisd(M_PI / 4, Eigen::Vector3d::UnitX()))
                                 .toRotationMatrix();
@@ -76,7 +76,7 @@ TEST(PointLists, OrientedPointsAndVectors) {
   points = Take(list);
   ASSERT_EQ(points.size(), 1u);
   p = static_cast<TZQ3dOrientedPoint*>(points[0].get());
-  EXPECT_EQ(p->Name, "3");
+  EXPECT_EQ(p->Name(), "3");
   EXPECT_EQ(p->Axes[0], 90);
 
   ReadPointsFromText("{1, 2, 3, 'v', 0.5, -1, 2}", list, nullptr, err, TZQ3dVector::StaticClass(), true);
@@ -95,7 +95,7 @@ TEST(PointLists, PointsOfAModel) {
   ReadPointsFromText("{'len', 0, 'len/2'}", list, &model, err, TZQ3DPoint::StaticClass(), false);
   auto points = Take(list);
   ASSERT_EQ(points.size(), 1u);
-  EXPECT_EQ(points[0]->ElOwner, &model);
+  EXPECT_EQ(points[0]->ElOwner(), &model);
   EXPECT_EQ(Coordinates(*points[0]), (V{"len", "0", "len/2"}));
   EXPECT_EQ(err, 0) << "the quiet check reports nothing";
 }

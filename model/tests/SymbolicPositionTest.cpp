@@ -241,7 +241,7 @@ TEST_F(SymbolicPositions, OrientedPoints) {
   p.Angles[1] = "phi";
   p.Refresh();
   auto point = p.GetZQOrientedPoint();
-  EXPECT_EQ(point->ElOwner, &model);
+  EXPECT_EQ(point->ElOwner(), &model);
   EXPECT_EQ(point->GetPoint(1), "len");
   EXPECT_EQ(point->GetPoint(2), "");
   EXPECT_LT(Distance(point->Orientation, Rot(1, 30)), 1e-12);

@@ -58,8 +58,8 @@ class TUndoTestModel : public TZQMBSObject, public TUndoModel {
     for (TBasicElement* e : Elements) {
       lines.Add("with " + e->ClassName() + "; name=" + e->Name() + ";");
       if (auto* b = dynamic_cast<TBiLinkElement*>(e))
-        lines.Add(std::string("  bd1=") + (b->Body1() ? b->Body1()->Name : "none") +
-                  "; bd2=" + (b->Body2() ? b->Body2()->Name : "none") + ";");
+        lines.Add(std::string("  bd1=") + (b->Body1() ? b->Body1()->Name() : "none") +
+                  "; bd2=" + (b->Body2() ? b->Body2()->Name() : "none") + ";");
       e->Save(lines);
     }
     std::string s;

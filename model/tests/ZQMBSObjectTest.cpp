@@ -59,14 +59,14 @@ TEST_F(ModelFunctionServices, CallsFindTheModelsElements) {
 }
 
 TEST_F(ModelFunctionServices, BodyInertiaWithoutASimulationReadsTheBody) {
-  Body->Inertia[0] = "3*4";
-  Body->Inertia[4] = "-0.5";
+  Body->SetMassBody("3*4");
+  Body->SetIXYBody("-0.5");
   expr::GlobalParser->OnGetVariableReference = Model.VariableReferenceHandler();
   expr::TEvaluatorList list;
   list.AddFormula("bodyinertia(m, wheel) + bodyinertia(ixy, \"Wheel\")");
   expr::GlobalParser->Clear();
   EXPECT_EQ(list.GetEvaluate(0), 11.5);
   EXPECT_EQ(Body->GetNumericInertia(10), 0);
-  Body->Inertia[1] = "(";
+  Body->SetIXBody("(");
   EXPECT_EQ(Body->GetNumericInertia(1), 0);
 }

@@ -284,8 +284,8 @@ TEST_F(KinematicFunctions, JointCoordinatesAndBodyInertia) {
 
   // At model time 0 the inertia follows the body's expressions, later the
   // simulation body.
-  Body->Inertia[0] = "2*3";
-  Body->Inertia[9] = "0.25";
+  Body->SetMassBody("2*3");
+  Body->BodyData()->SetRCenter(3, "0.25");
   EXPECT_EQ(Eval("bodyinertia(m, b1)"), 6);
   EXPECT_EQ(Eval("bodyinertia(cz, b1) + bodyinertia(m, b1)"), 6.25);
   auto* tree1 = new sim::TTreeInfo;
@@ -298,7 +298,7 @@ TEST_F(KinematicFunctions, JointCoordinatesAndBodyInertia) {
 
 TEST_F(KinematicFunctions, WithoutASimulationEveryRoutineGivesZero) {
   sim::SimSubsystems.clear();
-  Body->Inertia[1] = "1.5";
+  Body->SetIXBody("1.5");
   for (const char* f : {"dx(p)", "dm(p, g)", "vx(p)", "vr(p, g)", "yaw(f)", "ax(f)", "wz(f)", "accx(p)", "wdtz(f)",
                         "incang(p, g, f)", "coordinate(j1, 1, 0)"})
     EXPECT_EQ(Eval(f), 0) << f;

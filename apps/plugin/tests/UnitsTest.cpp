@@ -168,9 +168,9 @@ TEST_F(LibraryUnits, ProcessWindowDuringALongSolveIsInEnglish) {
 
 TEST_F(LibraryUnits, ElementFrameworkBodiesAndTheOptionsOfTheModelEditor) {
   ASSERT_NE(model::Base0Body, nullptr);
-  EXPECT_EQ(model::Base0Body->Name, "Base0");
+  EXPECT_EQ(model::Base0Body->Name(), "Base0");
   ASSERT_NE(model::AllBodiesBody, nullptr);
-  EXPECT_EQ(model::AllBodiesBody->Name, "All bodies");
+  EXPECT_EQ(model::AllBodiesBody->Name(), "All bodies");
   ASSERT_NE(model::FirstComponentLibraryList(), nullptr);
 
   // Unloading after the model editor ran stores its options.

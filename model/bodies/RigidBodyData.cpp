@@ -1,0 +1,236 @@
+#include "model/bodies/RigidBodyData.h"
+
+#include <cmath>
+
+#include "base/Messages.h"
+#include "base/WriteUtil.h"
+#include "expr/ExpressionText.h"
+#include "expr/ParameterReaders.h"
+#include "model/bodies/Body.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/object/ZQCustomObject.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::model {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+namespace {
+
+constexpr const char* InertKeys[7] = {"m", "ixx", "ixy", "ixz", "iyy", "iyz", "izz"};
+// Inert index of tensor entry (row, column).
+constexpr int TensorIndex[3][3] = {{1, 2, 3}, {2, 4, 5}, {3, 5, 6}};
+constexpr const char* AddedMassKeysUpper = "am11am12am13am14am15am16am21am22am23am24am25am26am31am32am33am34am35am36";
+constexpr const char* AddedMassKeysLower = "am41am42am43am44am45am46am51am52am53am54am55am56am61am62am63am64am65am66";
+
+// Row and column (1-based) of an added-mass key "am<row><column>"; false for
+// other keys, also for parts of a key ("am1", "m12") that a plain search of
+// the key tables would find.
+bool AddedMassIndex(const std::string& Key, int& Row, int& Col) {
+  if (Key.size() != 4) return false;
+  const std::string upper = AddedMassKeysUpper, lower = AddedMassKeysLower;
+  size_t p = upper.find(Key);
+  int shift = 0;
+  if (p == std::string::npos) {
+    p = lower.find(Key);
+    shift = 3;
+  }
+  if (p == std::string::npos || p % 4 != 0) return false;
+  Row = int(p / 24) + 1 + shift;
+  Col = int(p / 4) % 6 + 1;
+  return true;
+}
+
+std::string Cut255(const std::string& S) { return S.size() > 255 ? S.substr(0, 255) : S; }
+
+}  // namespace
+
+TRigidBodyData::TRigidBodyData(TObject* Owner) : TBasicElement(Owner) {
+  for (int i = 1; i <= 3; ++i) SetRCenter(i, "");
+}
+
+std::string TRigidBodyData::GetName() const { return Parent ? Parent->Name() : TBasicElement::GetName(); }
+
+TIdentifierList* TRigidBodyData::OwnerIdents() const {
+  return ElOwner() ? ElOwner()->IdentifierList.get() : nullptr;
+}
+
+void TRigidBodyData::SetAutoCalcInertia(bool Value) {
+  if (Value == FAutoInertia) return;
+  FAutoInertia = Value;
+  if (Value) CalculateInertia(nullptr);
+}
+
+bool TRigidBodyData::AddedMassPresented() const {
+  for (const auto& row : AddedMass)
+    for (const auto& text : row)
+      if (!Trim(text).empty()) return true;
+  return false;
+}
+
+std::string TRigidBodyData::GetRCenter(int Index) const {
+  return Index >= 1 && Index <= 3 ? fCenter[size_t(Index - 1)] : std::string();
+}
+
+void TRigidBodyData::SetRCenter(int Index, const std::string& Text) {
+  if (Index < 1 || Index > 3) return;
+  fCenter[size_t(Index - 1)] = Text;
+  if (ElOwner()) rCenter[Index] = GetExpressionValue(OwnerIdents(), Text);
+}
+
+std::string TRigidBodyData::GetTensorInertia(int Row, int Col) const {
+  if (Row < 1 || Row > 3 || Col < 1 || Col > 3) return std::string();
+  return Inert[size_t(TensorIndex[Row - 1][Col - 1])];
+}
+
+void TRigidBodyData::SetTensorInertia(int Row, int Col, const std::string& Text) {
+  if (Row < 1 || Row > 3 || Col < 1 || Col > 3) return;
+  Inert[size_t(TensorIndex[Row - 1][Col - 1])] = Text;
+}
+
+std::string TRigidBodyData::GetAddedMass(int Row, int Col) const {
+  if (Row < 1 || Row > 6 || Col < 1 || Col > 6) return std::string();
+  return AddedMass[size_t(Row - 1)][size_t(Col - 1)];
+}
+
+void TRigidBodyData::SetAddedMass(int Row, int Col, const std::string& Text) {
+  if (Row < 1 || Row > 6 || Col < 1 || Col > 6) return;
+  AddedMass[size_t(Row - 1)][size_t(Col - 1)] = Cut255(Text);
+}
+
+bool TRigidBodyData::PictureInertia(double&, TVector3&, TMatrix3&) { return false; }
+
+bool TRigidBodyData::CalculateInertia(TStringList* eList) {
+  double m = 0;
+  TVector3 c(0.0);
+  TMatrix3 J(0.0);
+  if (!PictureInertia(m, c, J)) {
+    FAutoInertia = false;
+    return false;
+  }
+  StoreInertia(m, c, J, eList);
+  return true;
+}
+
+void TRigidBodyData::StoreInertia(double m, const TVector3& c, const TMatrix3& J0, TStringList* eList) {
+  const TMatrix3 ct = numerics::VectorTilda(c);
+  TMatrix3 J = J0.add(ct.mul(ct).mul(m));
+  double t = J[1][1] + J[2][2] + J[3][3];
+  if (t < 0) {
+    t = -t;
+    J = J.mul(-1.0);
+  }
+  if (t > 0 && !J.IsPositiveDefinite()) {
+    const std::string body = Parent ? Parent->FullName() : GetName();
+    if (eList)
+      eList->Add(body);
+    else
+      base::ShowProgramMessage("Tensor of inertia for body \"" + body + "\" in not positive definite", base::mtWarning,
+                         base::TMsgDlgButtons{base::mbOK});
+    FAutoInertia = false;
+  }
+  if (t > 0)
+    for (auto [i, j] : {std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 3}})
+      if (std::fabs(J[i][j]) / t < 1e-4) J[i][j] = J[j][i] = 0;
+  Inert[inMass] = expr::EmptyIfZero(FloatToStrGeneral(std::fabs(m), 4));
+  for (int i = 1; i <= 3; ++i)
+    for (int j = i; j <= 3; ++j) SetTensorInertia(i, j, expr::EmptyIfZero(FloatToStrGeneral(J[i][j], 8)));
+  for (int i = 1; i <= 3; ++i) SetRCenter(i, expr::EmptyIfZero(FloatToStrGeneral(c[i], 4)));
+  nMass = std::fabs(m);
+  JMatrix = J;
+}
+
+double TRigidBodyData::AxialMomentOfInertia(const TVector3& Point, const TVector3& Axis) const {
+  const TMatrix3 pt = numerics::VectorTilda(Point);
+  const TMatrix3 M = JMatrix.sub(pt.mul(pt).mul(nMass));
+  return Axis.mul(M.mul(Axis));
+}
+
+void TRigidBodyData::RefreshNumeric() {
+  TBasicElement::RefreshNumeric();
+  TIdentifierList* idents = OwnerIdents();
+  nMass = GetExpressionValue(idents, Inert[inMass]);
+  for (int i = 1; i <= 3; ++i) {
+    rCenter[i] = GetExpressionValue(idents, fCenter[size_t(i - 1)]);
+    for (int j = 1; j <= 3; ++j)
+      JMatrix[i][j] = GetExpressionValue(idents, GetTensorInertia(i, j)) +
+                      GetExpressionValue(idents, GetAddedMass(std::min(i, j) + 3, std::max(i, j) + 3));
+  }
+}
+
+bool TRigidBodyData::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (TBasicElement::ReadParameter(Key, Value, Err)) return true;
+  const std::string key = LowerCase(Key);
+  if (key == "autocalcinertia") {
+    SetAutoCalcInertia(LowerCase(Value) == "true");
+    return true;
+  }
+  for (int i = 0; i < 7; ++i)
+    if (key == InertKeys[i]) {
+      if (!FAutoInertia) Inert[size_t(i)] = expr::ReadExpressionParameter(Value, ElOwner(), Err, false);
+      return true;
+    }
+  for (int i = 1; i <= 3; ++i)
+    if (key == std::string("rc") + char('w' + i)) {
+      if (!FAutoInertia) SetRCenter(i, expr::ReadExpressionParameter(Value, ElOwner(), Err, false));
+      return true;
+    }
+  int row = 0, col = 0;
+  if (AddedMassIndex(key, row, col)) {
+    SetAddedMass(row, col, expr::ReadExpressionParameter(Value, ElOwner(), Err, false));
+    return true;
+  }
+  return false;
+}
+
+void TRigidBodyData::Save(TStringList& Lines) {
+  TBasicElement::Save(Lines);
+  Lines.Add("  ");
+  if (FAutoInertia) base::WriteStringParameter(Lines, "true", "AutoCalcInertia");
+  for (int i = 0; i < 7; ++i) base::WriteStringParameter(Lines, Inert[size_t(i)], InertKeys[i]);
+  for (int i = 1; i <= 3; ++i) base::WriteStringParameter(Lines, fCenter[size_t(i - 1)], std::string("rc") + char('w' + i));
+  if (!AddedMassPresented()) return;
+  Lines.Add("");
+  for (int i = 1; i <= 6; ++i) {
+    size_t sum = 0;
+    bool wrote = false;
+    for (int j = i; j <= 6; ++j) {
+      const std::string& text = AddedMass[size_t(i - 1)][size_t(j - 1)];
+      if (text.empty()) continue;
+      if (sum + text.size() > 80) {
+        Lines.Add("");
+        sum = 0;
+      }
+      base::WriteStringParameter(Lines, text, "am" + IntToStr(i) + IntToStr(j));
+      sum += text.size();
+      wrote = true;
+    }
+    if (wrote) Lines.Add("");
+  }
+}
+
+void TRigidBodyData::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TBasicElement::ElAssign(Source, KeepHandle);
+  auto* src = dynamic_cast<TRigidBodyData*>(Source);
+  if (!src) return;
+  Inert = src->Inert;
+  AddedMass = src->AddedMass;
+  FAutoInertia = src->FAutoInertia;
+  for (int i = 1; i <= 3; ++i) SetRCenter(i, src->GetRCenter(i));
+}
+
+int32_t TRigidBodyData::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = 0;
+  for (auto& text : Inert) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
+  for (auto& row : AddedMass)
+    for (auto& text : row) {
+      n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
+      text = Cut255(text);
+    }
+  for (auto& text : fCenter) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
+  return n;
+}
+
+}  // namespace zq::model
