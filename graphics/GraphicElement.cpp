@@ -259,6 +259,15 @@ void TGraphicElement::InitInpGrElement_() {
 
 void TGraphicElement::InpElemAssign(const TGrInput& Source) {
   if (Source.index() != inpelem.index()) return;
+  if (auto* a = std::get_if<IASCRec>(&inpelem)) {
+    // The display list and the presets stay this element's own.
+    const IASCRec mine = *a;
+    *a = std::get<IASCRec>(Source);
+    a->ListID = mine.ListID;
+    a->PresetRadi = mine.PresetRadi;
+    a->PresetZLength = mine.PresetZLength;
+    return;
+  }
   inpelem = Source;
 }
 

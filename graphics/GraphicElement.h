@@ -25,6 +25,7 @@
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Set.h"
+#include "platform/rtl/Stream.h"
 
 namespace zq::graphics {
 
@@ -164,16 +165,37 @@ struct IPolyRec {
   std::vector<TPolyFace> FaceList;
 };
 // The imported triangle mesh.
-struct IASCRec {
-  std::vector<numerics::TVector3> Vertices;
-  std::vector<int32_t> Faces;  // three 1-based vertex numbers a triangle
-  double Smoothing = 0;
-  double PresetRadi = 0, PresetZLength = 0;
+struct TIndexTriple {
+  int32_t i1 = 0, i2 = 0, i3 = 0;
+  bool operator==(const TIndexTriple&) const = default;
 };
+struct IASCRec {
+  int32_t AscVertexCount = 0;
+  std::vector<numerics::TVector3> VertexArray;
+  int32_t AscFaceCount = 0;
+  std::vector<TIndexTriple> TriangleArray;  // 1-based vertex numbers
+  double Smoothing = 45;
+  bool CanComputeEdges = true;
+  bool ComputeEdges = false;
+  uint32_t ListID = 0;
+  double PresetRadi = 0;
+  double PresetZLength = 0;
+};
+
 // The referenced graphic object of kind GO: its index, -1 for none.
 struct IGORec {
   int32_t Index = -1;
 };
+
+// The error code of the reader of graphic elements: block and polygon keys
+// that count as read but were wrong leave their code here.
+struct TGEReadError {
+  int32_t Code = 0;
+};
+extern TGEReadError GEReadError;
+
+// The record words of the kinds, upper case, by kind.
+extern const char* const GrElementWords[14];
 
 // The input record of an element; monostate while there is none.
 using TGrInput = std::variant<std::monostate, IPolyRec, IEllRec, IBarRec, ISprRec, IEldRec, ICylRec, IParRec,
@@ -274,6 +296,34 @@ class TGraphicElement : public model::TBasicElement {
   void InpElemAssign(const TGrInput& Source);
   void SetElOwner(model::TZQCustomObject* Value) override;
 
+  // ---- the "with ge;" record
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  void Save(TStringList& Lines) override;
+  // Save; TextASC writes an ASC mesh as text.
+  void SaveEx(TStringList& Lines, bool TextASC);
+
+  // The keys of the element's kind and of its ASC mesh.
+  bool ReadKindParameter(const std::string& Key, const std::string& RawValue, const std::string& Value,
+                         int32_t& Err);
+  bool ReadASCParameter(const std::string& Key, const std::string& RawValue, const std::string& Value, int32_t& Err);
+  // Reads the polygon's point or face lines from the reader's text.
+  void ReadPolygonBlock(IPolyRec& Rec, bool Faces, int32_t& Err);
+  void SaveKindLines(TStringList& Lines, bool TextASC);
+  void SaveASCLines(TStringList& Lines, bool TextASC);
+
+  // ---- the ASC side file
+  // Appends the binary record of an ASC element; other kinds write nothing.
+  void SaveGEofASCTypeToBinaryFile(TStream& Stream);
+  // Reads one binary record of an ASC element; other kinds read nothing.
+  // 0 when it was read; else a read error code, and the element keeps its
+  // mesh data. A damaged record whose length is sound is passed over whole.
+  int LoadGEofASCTypeFromBinaryFile(TStream& Stream);
+  // Merges vertices closer than 1e-6 (ASC only); true when some went.
+  bool ASCRemoveEqualPoints();
+  // Copies the mesh data of another ASC element.
+  void AssignDataBeyondTextFile(const TGraphicElement& Source);
+
   // The default element name of a kind; empty outside 0..13.
   static std::string DefaultKindName(int Kind);
 
@@ -307,6 +357,8 @@ class TGraphicElement : public model::TBasicElement {
   uint32_t TextureID = 0;
   bool fWired = false;
   bool hWired = false;
+  // The text reader while the record is being read; null otherwise.
+  base::TReadUtil* lReadPtr = nullptr;
   bool NewPosType = true;
   TMaterial Material;
   bool Hide = false;
