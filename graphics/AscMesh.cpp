@@ -226,7 +226,6 @@ int TGraphicElement::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
     const int v = Stream.ReadByte();
     if (v != 1) {
       // A record of another version: nothing more of it is read.
-      if (v >= 0) Stream.SetPosition(start + 4);
       return v < 0 ? 1 : 2;
     }
     const int32_t N = GetInt32(Stream);
