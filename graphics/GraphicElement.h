@@ -324,6 +324,17 @@ class TGraphicElement : public model::TBasicElement {
   // Copies the mesh data of another ASC element.
   void AssignDataBeyondTextFile(const TGraphicElement& Source);
 
+  // ---- the mesh
+  // Rebuilds the mesh when the element is modified (Refresh true; false
+  // does nothing) and places it in the graphic object's axes.
+  void GetDataGraphElem(bool Refresh);
+  // Places Local (the builder's vertices, element axes, model units) into
+  // the mesh: vertices, normals, bounds and face normals; Local then holds
+  // the placed vertices in model units.
+  void PlaceMesh(std::vector<numerics::TVector3>& Local);
+  void InitXYMinMax();
+  void InitDegenerateFaces();
+
   // The default element name of a kind; empty outside 0..13.
   static std::string DefaultKindName(int Kind);
 
@@ -373,6 +384,8 @@ class TGraphicElement : public model::TBasicElement {
   std::vector<numerics::TVector3> SelectionPoints;
   bool FixedPosition = false;
   std::unique_ptr<model::TSymbolicPosition> ElementPosition;
+  // A position kept aside while a link or plate is built.
+  std::unique_ptr<model::TSymbolicPosition> StoreElementPosition;
   bool CannotStretch = false, OnTop = false;
   bool Selected = false;
   double zElement = 0;
@@ -402,6 +415,18 @@ class TGraphicElement : public model::TBasicElement {
   std::unique_ptr<DsplRec> datelem;
   TContRegularZSurfaceData ContRegularZSurfaceData;
 };
+
+// A mesh builder of one kind: fills the mesh's faces (and normals) and Local
+// with the vertices in element axes; false when there is nothing to build.
+using TMeshBuilder = bool (*)(TGraphicElement& Element, DsplRec& Mesh, std::vector<numerics::TVector3>& Local);
+// The builders by kind (0..13); an empty slot builds an empty mesh.
+std::array<TMeshBuilder, 14>& MeshBuilders();
+
+// Appends Source's vertices, normals and faces to Target (renumbering the
+// appended entries), empties Source, then ComputeMeshBounds of Target.
+void AppendMesh(DsplRec& Target, DsplRec& Source);
+// The box of the mesh's vertices in the element's axes (GEcenter, GEorient).
+void ComputeMeshBounds(DsplRec& Mesh);
 
 // Whether (x, y) lies in the XY projection of face FaceIndex (1-based) of
 // Mesh with its vertices multiplied by Scale, boundary included. The face's
