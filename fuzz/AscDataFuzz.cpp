@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "graphics/GraphicElement.h"
@@ -22,7 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const int64_t at = in.Position();
     const int code = E.LoadGEofASCTypeFromBinaryFile(in);
     const IASCRec& a = std::get<IASCRec>(E.inpelem);
-    if (code != 0 && (a.VertexArray != before.VertexArray || !(a.TriangleArray == before.TriangleArray))) abort();
+    // Compared by their bytes: a record may hold undefined numbers.
+    const bool same = a.VertexArray.size() == before.VertexArray.size() &&
+                      std::memcmp(a.VertexArray.data(), before.VertexArray.data(),
+                                  a.VertexArray.size() * sizeof(a.VertexArray[0])) == 0 &&
+                      a.TriangleArray == before.TriangleArray;
+    if (code != 0 && !same) abort();
     if (a.AscVertexCount != int32_t(a.VertexArray.size()) || a.AscFaceCount != int32_t(a.TriangleArray.size()))
       abort();
     for (const TIndexTriple& t : a.TriangleArray)

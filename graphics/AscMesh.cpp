@@ -295,19 +295,23 @@ bool TGraphicElement::ASCRemoveEqualPoints() {
   if (!a) return false;
   constexpr double kTol = 1e-6;
   const size_t n = std::min(size_t(std::max(a->AscVertexCount, 0)), a->VertexArray.size());
-  // Unique vertices are filed by their cell of a grid of side kTol; a match
-  // lies in the vertex's cell or a neighbouring one.
+  // Unique vertices are filed by their cell of a grid of side 2 * kTol: a
+  // vertex nearer than kTol lies in the same cell or, along each axis, in
+  // the neighbour on the side of the half the point lies in (8 cells).
+  constexpr double kCell = 2 * kTol;
   struct CellHash {
+    static uint64_t Mix(uint64_t x) {
+      x += 0x9E3779B97F4A7C15ull;
+      x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+      x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+      return x ^ (x >> 31);
+    }
     size_t operator()(const std::array<int64_t, 3>& c) const {
-      return size_t(c[0] * 73856093) ^ size_t(c[1] * 19349663) ^ size_t(c[2] * 83492791);
+      return size_t(Mix(uint64_t(c[0]) ^ Mix(uint64_t(c[1]) ^ Mix(uint64_t(c[2])))));
     }
   };
   std::unordered_map<std::array<int64_t, 3>, std::vector<int32_t>, CellHash> cells;
   cells.reserve(n);
-  auto cellOf = [&](const TVector3& v) {
-    return std::array<int64_t, 3>{int64_t(std::floor(v[1] / kTol)), int64_t(std::floor(v[2] / kTol)),
-                                  int64_t(std::floor(v[3] / kTol))};
-  };
   std::vector<TVector3> unique;
   std::vector<int32_t> map(n);
   for (size_t j = 0; j < n; ++j) {
@@ -315,22 +319,27 @@ bool TGraphicElement::ASCRemoveEqualPoints() {
     const bool finite = std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]) &&
                         std::fabs(v[1]) < 1e12 && std::fabs(v[2]) < 1e12 && std::fabs(v[3]) < 1e12;
     int32_t found = -1;
+    std::array<int64_t, 3> cell{}, step{};
     if (finite) {
-      const auto c = cellOf(v);
-      for (int64_t dx = -1; dx <= 1; ++dx)
-        for (int64_t dy = -1; dy <= 1; ++dy)
-          for (int64_t dz = -1; dz <= 1; ++dz) {
-            auto it = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
-            if (it == cells.end()) continue;
-            for (int32_t u : it->second) {
-              if (found >= 0 && u >= found) break;
-              const TVector3 d = unique[size_t(u)] - v;
-              if (std::sqrt(d[1] * d[1] + d[2] * d[2] + d[3] * d[3]) < kTol) {
-                found = u;
-                break;
-              }
-            }
+      for (int k = 0; k < 3; ++k) {
+        const double q = v[k + 1] / kCell;
+        cell[size_t(k)] = int64_t(std::floor(q));
+        step[size_t(k)] = q - std::floor(q) < 0.5 ? -1 : 1;
+      }
+      for (int m = 0; m < 8; ++m) {
+        const std::array<int64_t, 3> probe{cell[0] + (m & 1 ? step[0] : 0), cell[1] + (m & 2 ? step[1] : 0),
+                                           cell[2] + (m & 4 ? step[2] : 0)};
+        auto it = cells.find(probe);
+        if (it == cells.end()) continue;
+        for (int32_t u : it->second) {
+          if (found >= 0 && u >= found) break;
+          const TVector3 d = unique[size_t(u)] - v;
+          if (std::sqrt(d[1] * d[1] + d[2] * d[2] + d[3] * d[3]) < kTol) {
+            found = u;
+            break;
           }
+        }
+      }
     } else {
       // Far or undefined coordinates: compared with the other such vertices
       // only by equality.
@@ -340,7 +349,7 @@ bool TGraphicElement::ASCRemoveEqualPoints() {
     if (found < 0) {
       found = int32_t(unique.size());
       unique.push_back(v);
-      if (finite) cells[cellOf(v)].push_back(found);
+      if (finite) cells[cell].push_back(found);
     }
     map[j] = found;
   }
