@@ -9,6 +9,7 @@
 
 #include "base/ReadUtil.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/RecordText.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -17,30 +18,6 @@ namespace zq::graphics {
 using numerics::TVector3;
 
 namespace {
-
-std::vector<int32_t> CommaIntegers(const std::string& Text) {
-  std::vector<int32_t> out;
-  size_t b = 0;
-  for (;;) {
-    const size_t c = Text.find(',', b);
-    const std::string piece = Trim(Text.substr(b, c == std::string::npos ? std::string::npos : c - b));
-    int32_t v;
-    if (TryStrToInt(piece, v)) out.push_back(v);
-    if (c == std::string::npos) break;
-    b = c + 1;
-  }
-  return out;
-}
-
-std::string MeshNumber(double Value) {
-  std::string s = FloatToStrGeneral(Value, 6);
-  const size_t e = s.find('E');
-  if (e == std::string::npos) return s;
-  size_t d = e + 1;
-  if (d < s.size() && (s[d] == '-' || s[d] == '+')) ++d;
-  if (s.size() - d < 4) s.insert(d, 4 - (s.size() - d), '0');
-  return s;
-}
 
 void PutInt32(TStream& S, int32_t V) {
   const uint32_t u = uint32_t(V);
@@ -150,7 +127,7 @@ bool TGraphicElement::ReadASCParameter(const std::string& Key, const std::string
     } else {
       const size_t semi = text.find(';');
       if (semi == std::string::npos) break;
-      const std::vector<int32_t> n = CommaIntegers(text.substr(0, semi));
+      const std::vector<int32_t> n = CommaIntegers(text.substr(0, semi), false);
       if (n.size() >= 3) {
         // A triangle naming a vertex that is not there is kept and reported;
         // the mesh builders skip it.
@@ -178,7 +155,7 @@ void TGraphicElement::SaveASCLines(TStringList& Lines, bool TextASC) {
   Lines.Add("  Vertices = {");
   for (int i = 0; i < a.AscVertexCount && i < int(a.VertexArray.size()); ++i) {
     const TVector3& v = a.VertexArray[size_t(i)];
-    Lines.Add("  " + MeshNumber(v[1]) + "," + MeshNumber(v[2]) + "," + MeshNumber(v[3]) + ";");
+    Lines.Add("  " + GeneralText(v[1], 6, 6) + "," + GeneralText(v[2], 6, 6) + "," + GeneralText(v[3], 6, 6) + ";");
   }
   Lines.Add("  };");
   if (a.AscFaceCount >= 1) {

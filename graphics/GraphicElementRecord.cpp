@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 #include "base/ReadUtil.h"
 #include "expr/ParameterReaders.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/RecordText.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -19,6 +21,35 @@ TGEReadError GEReadError;
 const char* const GrElementWords[14] = {"POLYGON",  "ELLIPSE",       "BAR",      "SPRING", "ELLIPSOID",
                                         "CYLINDER", "PARAMETRICAL",  "PROFILED", "ZPARAMETRICAL",
                                         "SPRING3D", "LINK",          "PLATE",    "GO",     "ASC"};
+
+std::string GeneralText(double Value, int Precision, int ExpDigits) {
+  std::string s = FloatToStrGeneral(Value, Precision);
+  const size_t e = s.find('E');
+  if (e == std::string::npos) return s;
+  size_t d = e + 1;
+  if (d < s.size() && (s[d] == '-' || s[d] == '+')) ++d;
+  const int digits = int(s.size() - d);
+  const int want = std::min(ExpDigits, 4);
+  if (digits < want) s.insert(d, size_t(want - digits), '0');
+  return s;
+}
+
+std::vector<int32_t> CommaIntegers(const std::string& Text, bool KeepBad) {
+  std::vector<int32_t> out;
+  size_t b = 0;
+  for (;;) {
+    const size_t c = Text.find(',', b);
+    const std::string piece = Trim(Text.substr(b, c == std::string::npos ? std::string::npos : c - b));
+    int32_t v;
+    if (TryStrToInt(piece, v))
+      out.push_back(v);
+    else if (KeepBad && (!piece.empty() || c != std::string::npos))
+      out.push_back(0);
+    if (c == std::string::npos) break;
+    b = c + 1;
+  }
+  return out;
+}
 
 namespace {
 
@@ -37,20 +68,6 @@ int IndexOfNameOrNumber(const std::string& Text, const char* const (&Words)[N]) 
     if (t == LowerCase(Words[i])) return int(i);
   int32_t v;
   return TryStrToInt(t, v) ? v : -1;
-}
-
-// General-format text with an exponent of at least ExpDigits digits (at
-// most 4).
-std::string GeneralText(double Value, int Precision, int ExpDigits) {
-  std::string s = FloatToStrGeneral(Value, Precision);
-  const size_t e = s.find('E');
-  if (e == std::string::npos) return s;
-  size_t d = e + 1;
-  if (d < s.size() && (s[d] == '-' || s[d] == '+')) ++d;
-  const int digits = int(s.size() - d);
-  const int want = std::min(ExpDigits, 4);
-  if (digits < want) s.insert(d, size_t(want - digits), '0');
-  return s;
 }
 
 std::string RealToStr14(double Value) { return FloatToStrGeneral(Value, 14); }
@@ -74,20 +91,6 @@ bool YesNo(const std::string& Value, int32_t& Err) {
 }
 
 int32_t AbsInt(const std::string& Value, int32_t& Err) { return std::abs(base::ReadIntegerValue(Value, Err)); }
-
-// The texts of a face line before its first ';', split at commas.
-std::vector<int32_t> FaceLineNumbers(const std::string& Text) {
-  std::vector<int32_t> out;
-  size_t b = 0;
-  for (;;) {
-    const size_t c = Text.find(',', b);
-    const std::string piece = Trim(Text.substr(b, c == std::string::npos ? std::string::npos : c - b));
-    if (!piece.empty() || c != std::string::npos) out.push_back(StrToIntDef(piece, 0));
-    if (c == std::string::npos) break;
-    b = c + 1;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -155,20 +158,17 @@ bool TGraphicElement::ReadParameter(const std::string& Key, const std::string& R
     Material.Transparency = base::ReadRealValue(rest, Err);
     return true;
   }
-  if (Key == "textured") {
-    fTextured = Value == "true";
-    return true;
-  }
+  // Switches that the value "true" turns on and any other value off.
+  const std::pair<const char*, bool*> switches[] = {
+      {"textured", &fTextured}, {"cannotstretch", &CannotStretch}, {"ontop", &OnTop},
+      {"wired", &fWired},       {"inversenormal", &NegNormal},     {"usecontactmaterial", &fUseContactMaterial}};
+  for (const auto& [word, flag] : switches)
+    if (Key == word) {
+      *flag = Value == "true";
+      return true;
+    }
   if (Key == "texturefilename") {
     TextureFileName = Value;
-    return true;
-  }
-  if (Key == "cannotstretch") {
-    CannotStretch = Value == "true";
-    return true;
-  }
-  if (Key == "ontop") {
-    OnTop = Value == "true";
     return true;
   }
   if (Key == "width") {
@@ -178,18 +178,6 @@ bool TGraphicElement::ReadParameter(const std::string& Key, const std::string& R
       LineWidth = v;
     else
       Err = 1;
-    return true;
-  }
-  if (Key == "wired") {
-    fWired = Value == "true";
-    return true;
-  }
-  if (Key == "inversenormal") {
-    NegNormal = Value == "true";
-    return true;
-  }
-  if (Key == "usecontactmaterial") {
-    fUseContactMaterial = Value == "true";
     return true;
   }
   if (Key == "contactmaterial") {
@@ -480,7 +468,7 @@ void TGraphicElement::ReadPolygonBlock(IPolyRec& Rec, bool Faces, int32_t& Err) 
         if (c == '\t') c = ' ';
       const size_t semi = text.find(';');
       if (semi == std::string::npos) break;
-      const std::vector<int32_t> n = FaceLineNumbers(text.substr(0, semi));
+      const std::vector<int32_t> n = CommaIntegers(text.substr(0, semi), true);
       TPolyFace f;
       if (!n.empty()) f.Side = uint8_t(n[0]);
       f.Indices.assign(n.begin() + (n.empty() ? 0 : 1), n.end());
