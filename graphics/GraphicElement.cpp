@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/LocalisedStrings.h"
+#include "expr/ExpressionText.h"
 #include "graphics/RegularZGrid.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
@@ -335,6 +336,50 @@ int TGraphicElement::geAxesCount() const {
   for (int i = 1; i <= 3; ++i)
     if (ElementPosition->Axes[i] > 0) ++n;
   return n;
+}
+
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+
+int32_t TGraphicElement::ReplaceGEIdentifier(const std::string& OldName, const std::string& NewName) {
+  int32_t n = 0;
+  auto in = [&](std::string& Text) { n += expr::ReplaceIdentifier(OldName, NewName, Text); };
+  auto all = [&](auto& Texts) {
+    for (std::string& t : Texts) in(t);
+  };
+  std::visit(
+      [&](auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, IPolyRec>) {
+          for (TPolyPoint& p : r.PointList) all(p.X);
+        } else if constexpr (std::is_same_v<R, IEllRec>) {
+          in(r.a), in(r.b);
+        } else if constexpr (std::is_same_v<R, IBarRec>) {
+          all(r.box);
+        } else if constexpr (std::is_same_v<R, ISprRec>) {
+          in(r.h), in(r.r);
+        } else if constexpr (std::is_same_v<R, IEldRec>) {
+          all(r.abc);
+        } else if constexpr (std::is_same_v<R, ICylRec>) {
+          in(r.h), in(r.r1), in(r.r2);
+        } else if constexpr (std::is_same_v<R, IParRec>) {
+          all(r.r);
+        } else if constexpr (std::is_same_v<R, IprfRec>) {
+          all(r.ParamProfile), all(r.ParamAxis);
+        } else if constexpr (std::is_same_v<R, ISpr3DRec>) {
+          in(r.h), in(r.r), in(r.d);
+        } else if constexpr (std::is_same_v<R, ILinkRec> || std::is_same_v<R, IPlateRec>) {
+          all(r.Points), in(r.GeWidth), in(r.Radius);
+        }
+      },
+      inpelem);
+  return n;
+}
+
+int32_t TGraphicElement::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  const int32_t own = ElementPosition ? ElementPosition->ReplaceIdentifier(OldSymbol, NewSymbol) : 0;
+  return own + ReplaceGEIdentifier(OldSymbol, NewSymbol);
 }
 
 }  // namespace zq::graphics

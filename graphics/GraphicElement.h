@@ -335,6 +335,14 @@ class TGraphicElement : public model::TBasicElement {
   void InitXYMinMax();
   void InitDegenerateFaces();
 
+  // ---- identifiers
+  // Renames the identifier OldName in the kind's expression texts (whole
+  // names, any case); the number of replacements. OldName = NewName only
+  // counts.
+  int32_t ReplaceGEIdentifier(const std::string& OldName, const std::string& NewName);
+  // The position's renames and the kind's.
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+
   // The default element name of a kind; empty outside 0..13.
   static std::string DefaultKindName(int Kind);
 

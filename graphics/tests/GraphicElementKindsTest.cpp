@@ -176,3 +176,49 @@ TEST_F(GraphicElementKinds, OnlyAnAscMeshOutlivesItsBuild) {
 
 }  // namespace
 }  // namespace zq::graphics
+
+namespace zq::graphics {
+namespace {
+
+TEST(GraphicElementIdentifiers, RenamesWholeNamesInTheKindsTexts) {
+  struct Case {
+    int Kind;
+    void (*Set)(TGraphicElement&);
+    int Count;
+  };
+  const Case cases[] = {
+      {TGrElementKind::CYLINDER,
+       [](TGraphicElement& E) {
+         auto& r = std::get<ICylRec>(E.inpelem);
+         r.h = "L*2";
+         r.r1 = "l+Lmax";  // "Lmax" is another name
+         r.r2 = "0.1";
+       },
+       2},
+      {TGrElementKind::POLYGON,
+       [](TGraphicElement& E) { std::get<IPolyRec>(E.inpelem).PointList = {{{"L", "0", "L/2"}}, {{"0", "l", "0"}}}; },
+       3},
+      {TGrElementKind::PLATE, [](TGraphicElement& E) { std::get<IPlateRec>(E.inpelem).Radius = "L"; }, 1},
+      {TGrElementKind::ZPARAMETRICAL, [](TGraphicElement& E) { std::get<IZParRec>(E.inpelem).FunctionName = "L"; },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    TGraphicElement E;
+    E.SetGrElementType(c.Kind);
+    c.Set(E);
+    EXPECT_EQ(E.ReplaceGEIdentifier("L", "L"), c.Count);
+    EXPECT_EQ(E.ReplaceGEIdentifier("L", "len"), c.Count);
+    EXPECT_EQ(E.ReplaceGEIdentifier("L", "len"), 0);
+  }
+  TGraphicElement C;
+  C.SetGrElementType(TGrElementKind::CYLINDER);
+  std::get<ICylRec>(C.inpelem).h = "L*2";
+  C.ReplaceGEIdentifier("l", "len");
+  EXPECT_EQ(std::get<ICylRec>(C.inpelem).h, "len*2");
+  TGraphicElement None;
+  EXPECT_EQ(None.ReplaceGEIdentifier("L", "M"), 0);
+}
+
+}  // namespace
+}  // namespace zq::graphics
