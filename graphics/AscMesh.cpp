@@ -339,6 +339,34 @@ bool TGraphicElement::ASCRemoveEqualPoints() {
   return true;
 }
 
+void TGraphicElement::SaveGOVertex(TStringList& Lines) const {
+  if (!datelem) return;
+  const DsplRec& m = *datelem;
+  Lines.Add("  vertices={");
+  for (int i = 0; i < m.VertexCount(); ++i) {
+    const TVector3& v = m.apnt[size_t(i)];
+    Lines.Add("    " + FloatToStrGeneral(v[1], 15) + "," + FloatToStrGeneral(v[2], 15) + "," +
+              FloatToStrGeneral(v[3], 15) + ";");
+  }
+  Lines.Add("  };");
+  Lines.Add("  faces={");
+  for (int f = 0; f < m.FaceCount(); ++f) {
+    const DpolyRec& F = m.apoly[size_t(f)];
+    std::string s = "    0";
+    const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
+    for (int k = 0; k < n; ++k) {
+      // A face entry 0 ends the export.
+      if (F.d_apntp[size_t(k)] == 0) {
+        Lines.Add("  };");
+        return;
+      }
+      s += "," + IntToStr(F.d_apntp[size_t(k)]);
+    }
+    Lines.Add(s + ";");
+  }
+  Lines.Add("  };");
+}
+
 void TGraphicElement::AssignDataBeyondTextFile(const TGraphicElement& Source) {
   auto* a = std::get_if<IASCRec>(&inpelem);
   const auto* s = std::get_if<IASCRec>(&Source.inpelem);

@@ -321,6 +321,9 @@ class TGraphicElement : public model::TBasicElement {
   int LoadGEofASCTypeFromBinaryFile(TStream& Stream);
   // Merges vertices closer than 1e-6 (ASC only); true when some went.
   bool ASCRemoveEqualPoints();
+  // The built mesh (any kind) as the vertex and face blocks of a polygon
+  // record; nothing without a mesh.
+  void SaveGOVertex(TStringList& Lines) const;
   // Copies the mesh data of another ASC element.
   void AssignDataBeyondTextFile(const TGraphicElement& Source);
 

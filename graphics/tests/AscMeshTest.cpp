@@ -246,3 +246,41 @@ TEST(AscText, TextFormRoundTrips) {
 
 }  // namespace
 }  // namespace zq::graphics
+
+namespace zq::graphics {
+namespace {
+
+TEST(MeshExport, PolygonTextOfTheBuiltMesh) {
+  TGraphicElement E;
+  E.datelem = std::make_unique<DsplRec>();
+  DsplRec& m = *E.datelem;
+  m.apnt = {TVector3(0, 0, 0), TVector3(0.1, 0, 0), TVector3(0, 2.5, -1e-20)};
+  m.npnt = 3;
+  DpolyRec f;
+  f.d_apntp = {1, 2, 3};
+  f.d_npntp = 3;
+  DpolyRec stop = f;
+  stop.d_apntp = {3, 0, 1};
+  m.apoly = {f, stop, f};
+  m.npoly = 3;
+  TStringList lines;
+  E.SaveGOVertex(lines);
+  const std::vector<std::string> expected = {"  vertices={", "    0,0,0;",     "    0.1,0,0;", "    0,2.5,-1E-20;",
+                                             "  };",         "  faces={",      "    0,1,2,3;", "  };"};
+  ASSERT_EQ(lines.Count(), int(expected.size()));
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[int(i)], expected[i]);
+
+  m.apoly.clear();
+  m.npoly = 0;
+  TStringList none;
+  E.SaveGOVertex(none);
+  EXPECT_EQ(none[none.Count() - 2], "  faces={");
+  EXPECT_EQ(none[none.Count() - 1], "  };");
+  TGraphicElement NoMesh;
+  TStringList empty;
+  NoMesh.SaveGOVertex(empty);
+  EXPECT_EQ(empty.Count(), 0);
+}
+
+}  // namespace
+}  // namespace zq::graphics
