@@ -250,6 +250,7 @@ int TGraphicElement::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
       a->AscFaceCount = int32_t(a->TriangleArray.size());
     }
     fModified = true;
+    GetDataGraphElem(true);
     if (E > 0) {
       if (!a->ComputeEdges) a->CanComputeEdges = false;
       // Edge records are passed over by the record's length.

@@ -90,7 +90,10 @@ TEST(AscSideFile, ReadsTheFixture) {
   EXPECT_EQ(Asc(A).TriangleArray, (std::vector<TIndexTriple>{{1, 2, 3}}));
   EXPECT_EQ(Asc(B).AscVertexCount, 0);
   EXPECT_EQ(Asc(B).AscFaceCount, 0);
-  EXPECT_TRUE(A.Modified());
+  // The mesh is rebuilt at once and then stands until something changes.
+  ASSERT_NE(A.datelem, nullptr);
+  EXPECT_EQ(A.datelem->npoly, 1);
+  EXPECT_FALSE(A.Modified());
 }
 
 TEST(AscSideFile, DamagedRecordsKeepTheMeshAndTheNextRecordIsRead) {
