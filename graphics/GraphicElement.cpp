@@ -6,6 +6,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "expr/ExpressionText.h"
+#include "graphics/RecordText.h"
 #include "graphics/RegularZGrid.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
@@ -314,6 +315,15 @@ numerics::TMatrix3 TGraphicElement::Orientation() const {
 }
 
 TVector3 TGraphicElement::FromGEToGo(const TVector3& Point) const { return Position() + Orientation() * Point; }
+
+void TGraphicElement::SetPosition(const TVector3& Value) {
+  if (!ElementPosition) return;
+  for (int i = 1; i <= 3; ++i) {
+    ElementPosition->ro1[i] = GeneralText(Value[i], 3, 3);
+    ElementPosition->ro2[i].clear();
+  }
+  ElementPosition->Refresh();
+}
 
 void TGraphicElement::SetMaterial(uint32_t Diffuse, uint32_t Specular, uint32_t Emissive, uint32_t Ambient,
                                   int32_t Shininess, int32_t Transparency) {

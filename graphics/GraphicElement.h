@@ -363,6 +363,9 @@ class TGraphicElement : public model::TBasicElement {
   numerics::TMatrix3 Orientation() const;
   // position + orientation * Point.
   numerics::TVector3 FromGEToGo(const numerics::TVector3& Point) const;
+  // Writes Value as the texts of the position's first shift (three
+  // significant digits), empties the second shift and refreshes.
+  void SetPosition(const numerics::TVector3& Value);
   void SetMaterial(uint32_t Diffuse, uint32_t Specular, uint32_t Emissive, uint32_t Ambient, int32_t Shininess,
                    int32_t Transparency);
   uint32_t GetDiffuseColor() const;

@@ -162,6 +162,19 @@ TEST_F(GraphicElementKinds, CopyTakesKindRecordAndSettingsButNotMeshOrPartName) 
   EXPECT_EQ(static_cast<TGraphicElement*>(copy.get())->Density, 2700);
 }
 
+TEST_F(GraphicElementKinds, SetPositionWritesShortShiftTexts) {
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::BAR);
+  E.ElementPosition->ro2[2] = "7";
+  E.SetPosition(numerics::TVector3(1.23456, -0.5, 12345));
+  EXPECT_EQ(E.ElementPosition->ro1[1], "1.23");
+  EXPECT_EQ(E.ElementPosition->ro1[2], "-0.5");
+  EXPECT_EQ(E.ElementPosition->ro1[3], "1.23E004");
+  EXPECT_EQ(E.ElementPosition->ro2[2], "");
+  EXPECT_NEAR(E.Position()[1], 1.23, 1e-12);
+  EXPECT_NEAR(E.Position()[3], 12300, 1e-9);
+}
+
 TEST_F(GraphicElementKinds, OnlyAnAscMeshOutlivesItsBuild) {
   TGraphicElement Bar, Asc;
   Bar.SetGrElementType(TGrElementKind::BAR);
