@@ -252,6 +252,17 @@ bool TGraphicElement::ReadKindParameter(const std::string& Key, const std::strin
     return true;
   };
   auto starts = [&](const char* Prefix) { return Key.rfind(Prefix, 0) == 0; };
+  // The parameter ranges and counts of the surfaces given over two
+  // parameters.
+  auto gridKey = [&](auto& r) {
+    const std::pair<const char*, double*> reals[] = {
+        {"p1min", &r.p1min}, {"p1max", &r.p1max}, {"p2min", &r.p2min}, {"p2max", &r.p2max}};
+    for (const auto& [word, field] : reals)
+      if (Key == word) return real(*field);
+    if (Key == "np1") return absint(r.np1);
+    if (Key == "np2") return absint(r.np2);
+    return false;
+  };
 
   if (auto* r = std::get_if<IEllRec>(&inpelem)) {
     if (Key == "a") return expr(r->a);
@@ -302,12 +313,7 @@ bool TGraphicElement::ReadKindParameter(const std::string& Key, const std::strin
       r->r[Key[0] - 'x'] = base::UnquoteValue(Value);
       return true;
     }
-    if (Key == "p1min") return real(r->p1min);
-    if (Key == "p1max") return real(r->p1max);
-    if (Key == "p2min") return real(r->p2min);
-    if (Key == "p2max") return real(r->p2max);
-    if (Key == "np1") return absint(r->np1);
-    if (Key == "np2") return absint(r->np2);
+    if (gridKey(*r)) return true;
     if (Key == "triangl") {
       r->triangl = YesNo(Value, Err) ? 1 : 0;
       return true;
@@ -366,12 +372,7 @@ bool TGraphicElement::ReadKindParameter(const std::string& Key, const std::strin
       r->FunctionName = Value;
       return true;
     }
-    if (Key == "p1min") return real(r->p1min);
-    if (Key == "p1max") return real(r->p1max);
-    if (Key == "p2min") return real(r->p2min);
-    if (Key == "p2max") return real(r->p2max);
-    if (Key == "np1") return absint(r->np1);
-    if (Key == "np2") return absint(r->np2);
+    if (gridKey(*r)) return true;
   } else if (auto* r = std::get_if<ISpr3DRec>(&inpelem)) {
     if (Key == "h") return expr(r->h);
     if (Key == "r") return expr(r->r);
