@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const IASCRec& a = std::get<IASCRec>(E.inpelem);
     // Compared by their bytes: a record may hold undefined numbers.
     const bool same = a.VertexArray.size() == before.VertexArray.size() &&
-                      std::memcmp(a.VertexArray.data(), before.VertexArray.data(),
-                                  a.VertexArray.size() * sizeof(a.VertexArray[0])) == 0 &&
+                      (a.VertexArray.empty() || std::memcmp(a.VertexArray.data(), before.VertexArray.data(),
+                                  a.VertexArray.size() * sizeof(a.VertexArray[0])) == 0) &&
                       a.TriangleArray == before.TriangleArray;
     if (code != 0 && !same) abort();
     if (a.AscVertexCount != int32_t(a.VertexArray.size()) || a.AscFaceCount != int32_t(a.TriangleArray.size()))
