@@ -279,3 +279,16 @@ $ Model element framework: two-body elements, placement, undo menu, body trees.
 30002=Choose the first body
 30003=Choose the second body
 30008=Choose the position on the grid
+1292=Polygon
+1293=Ellipse
+1294=Bar
+1295=Spring
+1296=Ellipsoid
+1297=Cylinder
+1298=Parametric surface
+1299=Profiled body
+1300=Z-parametric surface
+1301=3D spring
+1302=Graphic object
+1453=Link
+1454=Plate

@@ -1,9 +1,15 @@
 #include "graphics/GraphicElement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "base/LocalisedStrings.h"
+#include "expr/ExpressionText.h"
+#include "graphics/RecordText.h"
 #include "graphics/RegularZGrid.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Numbers.h"
 
 namespace zq::graphics {
 
@@ -97,6 +103,293 @@ bool PointInFaceXYVertices(double x, double y, const double* X, const double* Y,
     if (px * ey - py * ex > 0) return false;
   }
   return true;
+}
+
+}  // namespace zq::graphics
+
+// ---------------------------------------------------------------- the element as a model element
+
+namespace zq::graphics {
+
+TGLColor ColorToGLColor(uint32_t Color) {
+  return {float(Color & 0xFF) / 255.0f, float((Color >> 8) & 0xFF) / 255.0f, float((Color >> 16) & 0xFF) / 255.0f,
+          1.0f};
+}
+
+uint32_t GLColorToColor(const TGLColor& Color) {
+  auto byte = [](float c) { return uint32_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+  return byte(Color[0]) | (byte(Color[1]) << 8) | (byte(Color[2]) << 16);
+}
+
+namespace {
+
+constexpr uint32_t kGrey = 8421504;
+
+// The size unit of new records: the owner model's object size, else 1.
+double SizeUnit(const TGraphicElement& E) {
+  if (auto* mbs = E.MBSOwner()) return mbs->fObjectSize;
+  return 1;
+}
+
+std::string SizeText(double Value) { return zq::FloatToStrGeneral(Value, 6); }
+
+}  // namespace
+
+TGraphicElement::TGraphicElement(TObject* Owner) : model::TBasicElement(Owner) {
+  CanCopy = true;
+  UniqueName = false;
+  BasicElementType = numerics::etGE;
+  ElementPosition = std::make_unique<model::TSymbolicPosition>(GetElOwner());
+}
+
+TGraphicElement::~TGraphicElement() { Clear(); }
+
+std::string TGraphicElement::DefaultKindName(int Kind) {
+  static const int kStrings[] = {1292, 1293, 1294, 1295, 1296, 1297, 1298, 1299, 1300, 1301, 1453, 1454, 1302};
+  if (Kind == TGrElementKind::ASC) return "ASC";
+  if (Kind < 0 || Kind > TGrElementKind::ASC) return {};
+  return base::LocalisedStrings(kStrings[Kind]);
+}
+
+void TGraphicElement::FreeGrInpElem() { inpelem = std::monostate{}; }
+
+void TGraphicElement::FreeGrDataElem() { datelem.reset(); }
+
+void TGraphicElement::Clear() {
+  FreeGrInpElem();
+  FreeGrDataElem();
+}
+
+void TGraphicElement::SetGrElementType(int Value) {
+  if (Value != fGrElementType) {
+    FreeGrInpElem();
+    FreeGrDataElem();
+    fGrElementType = Value;
+    InitInpGrElement_();
+  }
+  if (Value >= 0 && Value <= TGrElementKind::ASC) SetName(DefaultKindName(Value));
+}
+
+void TGraphicElement::InitInpGrElement_() {
+  fWired = false;
+  SelectionPoints.clear();
+  hWired = false;
+  LineWidth = 1;
+  const double u = SizeUnit(*this);
+  switch (fGrElementType) {
+    case TGrElementKind::POLYGON:
+      inpelem = IPolyRec{};
+      fGLVisibleSide = vsBoth;
+      break;
+    case TGrElementKind::ELLIPSE:
+      inpelem = IEllRec{};
+      fGLVisibleSide = vsBoth;
+      Material.Diffuse = ColorToGLColor(kGrey);
+      SelectionPoints.assign(5, TVector3{});
+      break;
+    case TGrElementKind::BAR:
+      inpelem = IBarRec{};
+      fGLVisibleSide = vsFront;
+      break;
+    case TGrElementKind::SPRING: {
+      ISprRec r;
+      r.h = SizeText(u);
+      inpelem = r;
+      Material.Diffuse = ColorToGLColor(kGrey);
+      hWired = true;
+      LineWidth = 2;
+      break;
+    }
+    case TGrElementKind::ELLIPSOID:
+      inpelem = IEldRec{};
+      fGLVisibleSide = vsFront;
+      SelectionPoints.assign(6, TVector3{});
+      break;
+    case TGrElementKind::CYLINDER: {
+      ICylRec r;
+      r.h = SizeText(u);
+      r.r1 = r.r2 = SizeText(0.2 * u);
+      inpelem = r;
+      fGLVisibleSide = vsFront;
+      SelectionPoints.assign(14, TVector3{});
+      break;
+    }
+    case TGrElementKind::PARAMETRICAL:
+      inpelem = IParRec{};
+      fGLVisibleSide = vsBoth;
+      break;
+    case TGrElementKind::PROFILED:
+      inpelem = IprfRec{};
+      fGLVisibleSide = vsBoth;
+      break;
+    case TGrElementKind::ZPARAMETRICAL:
+      inpelem = IZParRec{};
+      fGLVisibleSide = vsBoth;
+      break;
+    case TGrElementKind::SPRING3D:
+      inpelem = ISpr3DRec{};
+      Material.Diffuse = ColorToGLColor(kGrey);
+      break;
+    case TGrElementKind::LINK: {
+      ILinkRec r;
+      r.Points[4] = SizeText(u);
+      r.Radius = r.GeWidth = SizeText(0.1 * u);
+      inpelem = r;
+      fGLVisibleSide = vsFront;
+      break;
+    }
+    case TGrElementKind::PLATE: {
+      IPlateRec r;
+      r.Points[4] = SizeText(u);
+      r.Points[8] = SizeText(u);
+      r.Radius = r.GeWidth = SizeText(0.1 * u);
+      inpelem = r;
+      fGLVisibleSide = vsFront;
+      break;
+    }
+    case TGrElementKind::GO:
+      inpelem = IGORec{};
+      break;
+    case TGrElementKind::ASC:
+      inpelem = IASCRec{};
+      fGLVisibleSide = vsBoth;
+      break;
+    default:
+      break;
+  }
+}
+
+void TGraphicElement::InpElemAssign(const TGrInput& Source) {
+  if (Source.index() != inpelem.index()) return;
+  if (auto* a = std::get_if<IASCRec>(&inpelem)) {
+    // The display list and the presets stay this element's own.
+    const IASCRec mine = *a;
+    *a = std::get<IASCRec>(Source);
+    a->ListID = mine.ListID;
+    a->PresetRadi = mine.PresetRadi;
+    a->PresetZLength = mine.PresetZLength;
+    return;
+  }
+  inpelem = Source;
+}
+
+void TGraphicElement::ElAssign(model::TBasicElement* Source, bool KeepHandle) {
+  model::TBasicElement::ElAssign(Source, KeepHandle);
+  auto* src = dynamic_cast<TGraphicElement*>(Source);
+  if (!src) return;
+  if (src->ElementPosition && ElementPosition) ElementPosition->ElAssign(src->ElementPosition.get(), KeepHandle);
+  SetGrElementType(src->fGrElementType);
+  Material = src->Material;
+  InpElemAssign(src->inpelem);
+  SolidType = src->SolidType;
+  Density = src->Density;
+  hWired = src->hWired;
+  fGLVisibleSide = src->fGLVisibleSide;
+  LineWidth = src->LineWidth;
+  fWired = src->fWired;
+  CannotStretch = src->CannotStretch;
+  OnTop = src->OnTop;
+  SurfaceWidth = src->SurfaceWidth;
+  WireSection = src->WireSection;
+  Hide = src->Hide;
+  ContRegularZSurfaceData = src->ContRegularZSurfaceData;
+  fTextured = src->fTextured;
+  TextureFileName = src->TextureFileName;
+}
+
+void TGraphicElement::SetElOwner(model::TZQCustomObject* Value) {
+  model::TBasicElement::SetElOwner(Value);
+  if (ElementPosition) ElementPosition->SetElOwner(Value);
+}
+
+bool TGraphicElement::Modified() const {
+  if (fGrElementType != TGrElementKind::ASC) return true;
+  if (fModified) return true;
+  return ElementPosition && ElementPosition->Modified();
+}
+
+TVector3 TGraphicElement::Position() const { return ElementPosition ? ElementPosition->Position() : TVector3{}; }
+
+numerics::TMatrix3 TGraphicElement::Orientation() const {
+  return ElementPosition ? ElementPosition->Orientation() : numerics::TMatrix3{};
+}
+
+TVector3 TGraphicElement::FromGEToGo(const TVector3& Point) const { return Position() + Orientation() * Point; }
+
+void TGraphicElement::SetPosition(const TVector3& Value) {
+  if (!ElementPosition) return;
+  for (int i = 1; i <= 3; ++i) {
+    ElementPosition->ro1[i] = GeneralText(Value[i], 3, 3);
+    ElementPosition->ro2[i].clear();
+  }
+  ElementPosition->Refresh();
+}
+
+void TGraphicElement::SetMaterial(uint32_t Diffuse, uint32_t Specular, uint32_t Emissive, uint32_t Ambient,
+                                  int32_t Shininess, int32_t Transparency) {
+  Material.Diffuse = ColorToGLColor(Diffuse);
+  Material.Specular = ColorToGLColor(Specular);
+  Material.Emission = ColorToGLColor(Emissive);
+  Material.Ambient = ColorToGLColor(Ambient);
+  Material.Shininess = Shininess;
+  Material.Transparency = Transparency / 100.0;
+}
+
+uint32_t TGraphicElement::GetDiffuseColor() const {
+  if (fGrElementType == TGrElementKind::GO) return 0;
+  return GLColorToColor(Material.Diffuse);
+}
+
+int TGraphicElement::geAxesCount() const {
+  if (!ElementPosition) return 0;
+  int n = 0;
+  for (int i = 1; i <= 3; ++i)
+    if (ElementPosition->Axes[i] > 0) ++n;
+  return n;
+}
+
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+
+int32_t TGraphicElement::ReplaceGEIdentifier(const std::string& OldName, const std::string& NewName) {
+  int32_t n = 0;
+  auto in = [&](std::string& Text) { n += expr::ReplaceIdentifier(OldName, NewName, Text); };
+  auto all = [&](auto& Texts) {
+    for (std::string& t : Texts) in(t);
+  };
+  std::visit(
+      [&](auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, IPolyRec>) {
+          for (TPolyPoint& p : r.PointList) all(p.X);
+        } else if constexpr (std::is_same_v<R, IEllRec>) {
+          in(r.a), in(r.b);
+        } else if constexpr (std::is_same_v<R, IBarRec>) {
+          all(r.box);
+        } else if constexpr (std::is_same_v<R, ISprRec>) {
+          in(r.h), in(r.r);
+        } else if constexpr (std::is_same_v<R, IEldRec>) {
+          all(r.abc);
+        } else if constexpr (std::is_same_v<R, ICylRec>) {
+          in(r.h), in(r.r1), in(r.r2);
+        } else if constexpr (std::is_same_v<R, IParRec>) {
+          all(r.r);
+        } else if constexpr (std::is_same_v<R, IprfRec>) {
+          all(r.ParamProfile), all(r.ParamAxis);
+        } else if constexpr (std::is_same_v<R, ISpr3DRec>) {
+          in(r.h), in(r.r), in(r.d);
+        } else if constexpr (std::is_same_v<R, ILinkRec> || std::is_same_v<R, IPlateRec>) {
+          all(r.Points), in(r.GeWidth), in(r.Radius);
+        }
+      },
+      inpelem);
+  return n;
+}
+
+int32_t TGraphicElement::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  const int32_t own = ElementPosition ? ElementPosition->ReplaceIdentifier(OldSymbol, NewSymbol) : 0;
+  return own + ReplaceGEIdentifier(OldSymbol, NewSymbol);
 }
 
 }  // namespace zq::graphics

@@ -11,14 +11,21 @@
 // This holds the element's kind, its mesh and its height grid, the face
 // normal and the point-in-face test that the grid builder needs.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <variant>
 #include <vector>
+
+#include "model/elements/BasicElement.h"
+#include "model/elements/SymbolicPosition.h"
 
 #include "numerics/DyxOArr.h"
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Set.h"
+#include "platform/rtl/Stream.h"
 
 namespace zq::graphics {
 
@@ -41,6 +48,158 @@ struct TGrElementKind {
     ASC = 13
   };
 };
+
+enum TGLVisibleSide : int { vsBoth = 0, vsFront = 1, vsBack = 2 };
+enum TSolidType : int { stSolid = 0, stCaved = 1, stWired = 2 };
+enum TCylinderClosingStyle : int { ccsNone = 0, ccsSector = 1, ccsSegment = 2 };
+enum TProfileType : int { ptTube = 0, ptUser2D = 1, ptUser3D = 2, ptParametric = 3 };
+enum TAxisType : int { atLine = 0, atCircle = 1, atUser = 2, atParametric = 3, atCurve3D = 4, at3DPoints = 5 };
+
+// A colour of the graphics library: red, green, blue, alpha in 0..1.
+using TGLColor = std::array<float, 4>;
+
+// The surface material of an element.
+struct TMaterial {
+  std::string Name = "DefMaterial";
+  TGLColor Ambient{0, 0, 0, 1};
+  TGLColor Diffuse{166 / 255.0f, 128 / 255.0f, 99 / 255.0f, 1};
+  TGLColor Specular{166 / 255.0f, 128 / 255.0f, 99 / 255.0f, 1};
+  TGLColor Emission{0, 0, 0, 1};
+  int32_t Shininess = 10;
+  double Transparency = 1;  // 1 = opaque
+  bool Texture = false;
+  bool operator==(const TMaterial&) const = default;
+};
+
+// A colour as 0x00BBGGRR and back.
+TGLColor ColorToGLColor(uint32_t Color);
+uint32_t GLColorToColor(const TGLColor& Color);
+
+// The overall size factors of an element along one axis.
+struct TGabarites {
+  double Factor = 1;
+  int32_t Axis = 1;
+  numerics::TVector3 e{};
+};
+
+// ---- input records of the kinds (texts are expressions)
+struct IBarRec {
+  std::array<std::string, 3> box{"0.5", "0.5", "0.5"};
+  uint8_t discret = 0;
+};
+struct IEllRec {
+  std::string a = "0.5", b = "0.5";
+  double f1 = 0, f2 = 0;
+  int32_t fill = 1;
+  int32_t n = 40;
+};
+struct IEldRec {
+  std::array<std::string, 3> abc{"0.5", "0.5", "0.5"};
+  int32_t nm = 40, nl = 25;
+};
+struct ISprRec {
+  std::string h, r = "0.15";
+  int32_t n = 5, np = 25;
+};
+struct ISpr3DRec {
+  std::string h = "1", r = "0.15", d = "0.04";
+  int32_t ncoil = 5, n1 = 20, n2 = 10;
+  bool right = true;
+};
+struct ICylRec {
+  std::string h, r1, r2;
+  double f1 = 0, f2 = 0;
+  int32_t npc = 20, npl = 2;
+  TCylinderClosingStyle Closing = ccsNone;
+};
+struct IParRec {
+  std::array<std::string, 3> r;
+  double p1min = 0, p1max = 1;
+  int32_t np1 = 25;
+  double p2min = 0, p2max = 1;
+  int32_t np2 = 25;
+  int32_t triangl = 0;
+  bool LidsAreP2const = false, ShowLid1 = false, ShowLid2 = false, ShowBottom = false;
+};
+struct IZParRec {
+  int32_t fIndex = 0, fSubs = 0;
+  std::string FunctionName;
+  double p1min = 0, p1max = 1;
+  int32_t np1 = 25;
+  double p2min = 0, p2max = 1;
+  int32_t np2 = 25;
+};
+struct IprfRec {
+  TProfileType ProfileType = ptTube;
+  TAxisType AxisType = atLine;
+  double ProfileScaleX = 1, ProfileScaleY = 1, AxisScaleX = 1, AxisScaleY = 1;
+  int32_t ProfileDiscret = 40, AxisDiscret = 10;
+  bool Lids = true;
+  double ParProfPmin = 0, ParProfPmax = 1;
+  std::array<std::string, 2> ParamProfile;
+  std::array<std::string, 3> ParamAxis;
+  double ParAxisPmin = 0, ParAxisPmax = 1;
+  std::vector<numerics::TVector3> Points;
+  std::vector<double> Rotation;
+  bool Reverse = false, IgnoreVz = false, DoNotRotateAboutTangent = false;
+};
+struct ILinkRec {
+  std::array<std::string, 6> Points;  // x1, y1, z1, x2, y2, z2
+  std::string Radius, GeWidth;
+  int32_t LocationPlane = 1;
+};
+struct IPlateRec {
+  std::array<std::string, 9> Points;
+  std::string Radius, GeWidth;
+};
+// A polygon point: three coordinate expressions.
+struct TPolyPoint {
+  std::array<std::string, 3> X;
+};
+struct TPolyFace {
+  uint8_t Side = 0;
+  std::vector<int32_t> Indices;  // 1-based point numbers
+};
+struct IPolyRec {
+  std::vector<TPolyPoint> PointList;
+  std::vector<TPolyFace> FaceList;
+};
+// The imported triangle mesh.
+struct TIndexTriple {
+  int32_t i1 = 0, i2 = 0, i3 = 0;
+  bool operator==(const TIndexTriple&) const = default;
+};
+struct IASCRec {
+  int32_t AscVertexCount = 0;
+  std::vector<numerics::TVector3> VertexArray;
+  int32_t AscFaceCount = 0;
+  std::vector<TIndexTriple> TriangleArray;  // 1-based vertex numbers
+  double Smoothing = 45;
+  bool CanComputeEdges = true;
+  bool ComputeEdges = false;
+  uint32_t ListID = 0;
+  double PresetRadi = 0;
+  double PresetZLength = 0;
+};
+
+// The referenced graphic object of kind GO: its index, -1 for none.
+struct IGORec {
+  int32_t Index = -1;
+};
+
+// The error code of the reader of graphic elements: block and polygon keys
+// that count as read but were wrong leave their code here.
+struct TGEReadError {
+  int32_t Code = 0;
+};
+extern TGEReadError GEReadError;
+
+// The record words of the kinds, upper case, by kind.
+extern const char* const GrElementWords[14];
+
+// The input record of an element; monostate while there is none.
+using TGrInput = std::variant<std::monostate, IPolyRec, IEllRec, IBarRec, ISprRec, IEldRec, ICylRec, IParRec,
+                              IprfRec, IZParRec, ISpr3DRec, ILinkRec, IPlateRec, IGORec, IASCRec>;
 
 enum TPolyOption : int { poTesselator = 0, poNonConvex = 1 };
 using TPolyOptions = TSet<TPolyOption>;
@@ -117,12 +276,141 @@ class TContRegularZSurfaceData {
   numerics::TArrayOfSingleArray fRegularZ;
 };
 
-class TGraphicElement : public TObject {
-  ZQ_CLASS(TGraphicElement, TObject)
+class TGraphicElement : public model::TBasicElement {
+  ZQ_RW_CLASS(TGraphicElement, model::TBasicElement)
  public:
-  TGraphicElement() = default;
+  explicit TGraphicElement(TObject* Owner = nullptr);
+  ~TGraphicElement() override;
 
   int GrElementType() const { return fGrElementType; }
+  // Changes the kind: a new kind drops the input record and the mesh and
+  // makes the kind's default record; the element always takes the kind's
+  // default name.
+  void SetGrElementType(int Value);
+  // The kind's default input record and display settings.
+  void InitInpGrElement_();
+  void FreeGrInpElem();
+  void FreeGrDataElem();
+  void Clear();
+  void ElAssign(model::TBasicElement* Source, bool KeepHandle) override;
+  void InpElemAssign(const TGrInput& Source);
+  void SetElOwner(model::TZQCustomObject* Value) override;
+
+  // ---- the "with ge;" record
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  void Save(TStringList& Lines) override;
+  // Save; TextASC writes an ASC mesh as text.
+  void SaveEx(TStringList& Lines, bool TextASC);
+
+  // The keys of the element's kind and of its ASC mesh.
+  bool ReadKindParameter(const std::string& Key, const std::string& RawValue, const std::string& Value,
+                         int32_t& Err);
+  bool ReadASCParameter(const std::string& Key, const std::string& RawValue, const std::string& Value, int32_t& Err);
+  // Reads the polygon's point or face lines from the reader's text.
+  void ReadPolygonBlock(IPolyRec& Rec, bool Faces, int32_t& Err);
+  void SaveKindLines(TStringList& Lines, bool TextASC);
+  void SaveASCLines(TStringList& Lines, bool TextASC);
+
+  // ---- the ASC side file
+  // Appends the binary record of an ASC element; other kinds write nothing.
+  void SaveGEofASCTypeToBinaryFile(TStream& Stream);
+  // Reads one binary record of an ASC element; other kinds read nothing.
+  // 0 when it was read; else a read error code, and the element keeps its
+  // mesh data. A damaged record whose length is sound is passed over whole.
+  int LoadGEofASCTypeFromBinaryFile(TStream& Stream);
+  // Merges vertices closer than 1e-6 (ASC only); true when some went.
+  bool ASCRemoveEqualPoints();
+  // The built mesh (any kind) as the vertex and face blocks of a polygon
+  // record; nothing without a mesh.
+  void SaveGOVertex(TStringList& Lines) const;
+  // Copies the mesh data of another ASC element.
+  void AssignDataBeyondTextFile(const TGraphicElement& Source);
+
+  // ---- the mesh
+  // Rebuilds the mesh when the element is modified (Refresh true; false
+  // does nothing) and places it in the graphic object's axes.
+  void GetDataGraphElem(bool Refresh);
+  // Places Local (the builder's vertices, element axes, model units) into
+  // the mesh: vertices, normals, bounds and face normals; Local then holds
+  // the placed vertices in model units.
+  void PlaceMesh(std::vector<numerics::TVector3>& Local);
+  void InitXYMinMax();
+  void InitDegenerateFaces();
+
+  // ---- identifiers
+  // Renames the identifier OldName in the kind's expression texts (whole
+  // names, any case); the number of replacements. OldName = NewName only
+  // counts.
+  int32_t ReplaceGEIdentifier(const std::string& OldName, const std::string& NewName);
+  // The position's renames and the kind's.
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+
+  // The default element name of a kind; empty outside 0..13.
+  static std::string DefaultKindName(int Kind);
+
+  bool CanDrag() const { return !FixedPosition; }
+  bool IsParameric() const { return fGrElementType == TGrElementKind::PARAMETRICAL; }
+  bool Textured() const { return fTextured; }
+  bool Wired() const { return hWired; }
+  void SetWired(bool Value) { hWired = Value; }
+  void SetGWired(bool Value) { fWired = Value; }
+  // An ASC mesh stays until its data or position changes; every other kind
+  // is rebuilt each time.
+  bool Modified() const;
+  void SetModified(bool Value) { fModified = Value; }
+  numerics::TVector3 Position() const;
+  numerics::TMatrix3 Orientation() const;
+  // position + orientation * Point.
+  numerics::TVector3 FromGEToGo(const numerics::TVector3& Point) const;
+  // Writes Value as the texts of the position's first shift (three
+  // significant digits), empties the second shift and refreshes.
+  void SetPosition(const numerics::TVector3& Value);
+  void SetMaterial(uint32_t Diffuse, uint32_t Specular, uint32_t Emissive, uint32_t Ambient, int32_t Shininess,
+                   int32_t Transparency);
+  uint32_t GetDiffuseColor() const;
+  // The number of rotation axes of the position that are set.
+  int geAxesCount() const;
+
+  // ---- fields
+  TGLVisibleSide fGLVisibleSide = vsBoth;
+  bool fModified = true;
+  std::string fContactMaterial;
+  bool fUseContactMaterial = false;
+  bool fTextured = false;
+  std::string TextureFileName;
+  uint32_t TextureID = 0;
+  bool fWired = false;
+  bool hWired = false;
+  // The text reader while the record is being read; null otherwise.
+  base::TReadUtil* lReadPtr = nullptr;
+  bool NewPosType = true;
+  TMaterial Material;
+  bool Hide = false;
+  bool BoldWire = false;
+  TGrInput inpelem;
+  TSolidType SolidType = stSolid;
+  double Density = 7800;
+  double SurfaceWidth = 5;
+  double WireSection = 5;
+  int32_t LineWidth = 1;
+  std::array<TGabarites, 3> Gabarites{TGabarites{1, 1, {}}, TGabarites{1, 1, {}}, TGabarites{1, 2, {}}};
+  std::vector<numerics::TVector3> SelectionPoints;
+  bool FixedPosition = false;
+  std::unique_ptr<model::TSymbolicPosition> ElementPosition;
+  // A position kept aside while a link or plate is built.
+  std::unique_ptr<model::TSymbolicPosition> StoreElementPosition;
+  bool CannotStretch = false, OnTop = false;
+  bool Selected = false;
+  double zElement = 0;
+  std::vector<double> hArray;
+  std::string PartName;
+  bool lDepthTest = true;
+  std::vector<numerics::TVector3> Vertices;
+  bool NegNormal = false;
+  bool OldGEStyle = true;
+  bool UseSIC = false;
+  int32_t Tag = 0;
 
   // The unit normal of face aPolyIndex (1-based) from the vertices as they
   // are: (B - A) x (C - B) for the first cyclic triple of entries whose cross
@@ -141,6 +429,18 @@ class TGraphicElement : public TObject {
   std::unique_ptr<DsplRec> datelem;
   TContRegularZSurfaceData ContRegularZSurfaceData;
 };
+
+// A mesh builder of one kind: fills the mesh's faces (and normals) and Local
+// with the vertices in element axes; false when there is nothing to build.
+using TMeshBuilder = bool (*)(TGraphicElement& Element, DsplRec& Mesh, std::vector<numerics::TVector3>& Local);
+// The builders by kind (0..13); an empty slot builds an empty mesh.
+std::array<TMeshBuilder, 14>& MeshBuilders();
+
+// Appends Source's vertices, normals and faces to Target (renumbering the
+// appended entries), empties Source, then ComputeMeshBounds of Target.
+void AppendMesh(DsplRec& Target, DsplRec& Source);
+// The box of the mesh's vertices in the element's axes (GEcenter, GEorient).
+void ComputeMeshBounds(DsplRec& Mesh);
 
 // Whether (x, y) lies in the XY projection of face FaceIndex (1-based) of
 // Mesh with its vertices multiplied by Scale, boundary included. The face's

@@ -1,0 +1,127 @@
+// An imported triangle mesh: its side-file record read, its equal vertices
+// merged and its mesh placed, at 10k, 100k and 1M triangles. Every triangle
+// of the grid mesh below carries its own three vertices, so two out of
+// three vertices on average merge with an earlier one. The plain pairwise
+// search that the merge replaces runs beside it on the smaller sizes.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "graphics/GraphicElement.h"
+
+using namespace zq;
+using namespace zq::graphics;
+using numerics::TVector3;
+
+namespace {
+
+// A square grid of cells of two triangles each, written as a side-file
+// record with unshared vertices.
+std::string GridRecord(int Triangles) {
+  const int cells = Triangles / 2;
+  const int side = int(std::ceil(std::sqrt(double(cells))));
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::ASC);
+  auto& a = std::get<IASCRec>(E.inpelem);
+  for (int c = 0; c < cells; ++c) {
+    const double x = 0.01 * (c % side), y = 0.01 * (c / side);
+    const TVector3 p[4] = {TVector3(x, y, 0), TVector3(x + 0.01, y, 0), TVector3(x + 0.01, y + 0.01, 0),
+                           TVector3(x, y + 0.01, 0.001)};
+    for (int t = 0; t < 2; ++t) {
+      const int n = int(a.VertexArray.size());
+      a.VertexArray.push_back(p[0]);
+      a.VertexArray.push_back(p[t + 1]);
+      a.VertexArray.push_back(p[t + 2]);
+      a.TriangleArray.push_back({n + 1, n + 2, n + 3});
+    }
+  }
+  a.AscVertexCount = int32_t(a.VertexArray.size());
+  a.AscFaceCount = int32_t(a.TriangleArray.size());
+  TStringStream out;
+  E.SaveGEofASCTypeToBinaryFile(out);
+  return out.DataString();
+}
+
+// Turns the triangles into mesh faces; the element's own builder is
+// another unit's.
+bool TriangleFaces(TGraphicElement& E, DsplRec& M, std::vector<TVector3>& Local) {
+  const auto& a = std::get<IASCRec>(E.inpelem);
+  Local = a.VertexArray;
+  M.apoly.resize(a.TriangleArray.size());
+  for (size_t i = 0; i < a.TriangleArray.size(); ++i) {
+    const TIndexTriple& t = a.TriangleArray[i];
+    M.apoly[i].seite = 1;
+    M.apoly[i].d_npntp = 3;
+    M.apoly[i].d_apntp = {t.i1, t.i2, t.i3};
+  }
+  M.npoly = int32_t(M.apoly.size());
+  return true;
+}
+
+void LoadMergeBuild(benchmark::State& State) {
+  const std::string record = GridRecord(int(State.range(0)));
+  MeshBuilders()[TGrElementKind::ASC] = TriangleFaces;
+  for (auto _ : State) {
+    TGraphicElement E;
+    E.SetGrElementType(TGrElementKind::ASC);
+    TStringStream in(record);
+    E.LoadGEofASCTypeFromBinaryFile(in);
+    E.ASCRemoveEqualPoints();
+    E.GetDataGraphElem(true);
+    benchmark::DoNotOptimize(E.datelem->npnt);
+  }
+  MeshBuilders()[TGrElementKind::ASC] = nullptr;
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(LoadMergeBuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void Merge(benchmark::State& State) {
+  const std::string record = GridRecord(int(State.range(0)));
+  TGraphicElement Source;
+  Source.SetGrElementType(TGrElementKind::ASC);
+  TStringStream in(record);
+  Source.LoadGEofASCTypeFromBinaryFile(in);
+  for (auto _ : State) {
+    State.PauseTiming();
+    TGraphicElement E;
+    E.SetGrElementType(TGrElementKind::ASC);
+    E.AssignDataBeyondTextFile(Source);
+    State.ResumeTiming();
+    benchmark::DoNotOptimize(E.ASCRemoveEqualPoints());
+    State.counters["vertices"] = std::get<IASCRec>(E.inpelem).AscVertexCount;
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(Merge)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The reference: each vertex compared with every vertex kept before it.
+void PairwiseMerge(benchmark::State& State) {
+  const std::string record = GridRecord(int(State.range(0)));
+  TGraphicElement Source;
+  Source.SetGrElementType(TGrElementKind::ASC);
+  TStringStream in(record);
+  Source.LoadGEofASCTypeFromBinaryFile(in);
+  const auto& v = std::get<IASCRec>(Source.inpelem).VertexArray;
+  for (auto _ : State) {
+    std::vector<TVector3> unique;
+    for (const TVector3& p : v) {
+      bool found = false;
+      for (const TVector3& u : unique)
+        if ((u - p).abs() < 1e-6) {
+          found = true;
+          break;
+        }
+      if (!found) unique.push_back(p);
+    }
+    benchmark::DoNotOptimize(unique.size());
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(PairwiseMerge)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

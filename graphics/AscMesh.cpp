@@ -1,0 +1,382 @@
+// The imported triangle mesh of an ASC element: its record keys and text
+// blocks, its binary record in the side file, and the merging of equal
+// vertices.
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "base/ReadUtil.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/RecordText.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::graphics {
+
+using numerics::TVector3;
+
+namespace {
+
+void PutInt32(TStream& S, int32_t V) {
+  const uint32_t u = uint32_t(V);
+  const uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+  S.WriteBuffer(b, 4);
+}
+
+void PutSingle(TStream& S, float V) {
+  uint32_t u;
+  std::memcpy(&u, &V, 4);
+  PutInt32(S, int32_t(u));
+}
+
+struct EDamaged {
+  int Code;
+};
+
+int32_t GetInt32(TStream& S) {
+  uint8_t b[4];
+  if (S.Read(b, 4) != 4) throw EDamaged{1};
+  return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+}
+
+}  // namespace
+
+bool TGraphicElement::ReadASCParameter(const std::string& Key, const std::string& RawValue, const std::string& Value,
+                                       int32_t& Err) {
+  (void)RawValue;
+  auto& a = std::get<IASCRec>(inpelem);
+  auto starts = [&](const char* Prefix) { return Key.rfind(Prefix, 0) == 0; };
+  auto absReal = [&](double& Target) {
+    int32_t e = 0;
+    const double v = base::ReadRealValue(Value, e);
+    if (e != 0)
+      GEReadError.Code = e;
+    else
+      Target = std::fabs(v);
+    return e == 0;
+  };
+  if (starts("cancomputeedges")) {
+    a.CanComputeEdges = Value == "true";
+    return true;
+  }
+  if (starts("computeedges")) {
+    a.ComputeEdges = Value == "true";
+    return true;
+  }
+  if (starts("smoothing")) {
+    absReal(a.Smoothing);
+    return true;
+  }
+  if (starts("presetradi")) {
+    if (absReal(a.PresetRadi)) {
+      double r = 0;
+      for (const TVector3& v : a.VertexArray) r = std::max(r, std::sqrt(v[1] * v[1] + v[2] * v[2]));
+      if (r != 0)
+        for (TVector3& v : a.VertexArray) {
+          v[1] *= a.PresetRadi / r;
+          v[2] *= a.PresetRadi / r;
+        }
+    }
+    return true;
+  }
+  if (starts("presetzlength")) {
+    if (absReal(a.PresetZLength) && !a.VertexArray.empty()) {
+      double lo = a.VertexArray[0][3], hi = lo;
+      for (const TVector3& v : a.VertexArray) {
+        lo = std::min(lo, v[3]);
+        hi = std::max(hi, v[3]);
+      }
+      if (hi - lo != 0)
+        for (TVector3& v : a.VertexArray) v[3] *= a.PresetZLength / (hi - lo);
+    }
+    return true;
+  }
+  const bool vertices = starts("vertices");
+  if (!vertices && !starts("faces")) return false;
+  base::TReadUtil* reader = lReadPtr;
+  if (!reader || !reader->Lines) return true;
+  auto& lines = *reader->Lines;
+  const int capacity = reader->DataCount() > 0 ? reader->DataCount() : 1000;
+  if (vertices)
+    a.VertexArray.reserve(a.VertexArray.size() + size_t(capacity));
+  else
+    a.TriangleArray.reserve(a.TriangleArray.size() + size_t(capacity));
+  while (reader->index >= 0 && reader->index < lines.Count()) {
+    std::string text(lines.View(reader->index));
+    lines[reader->index].clear();
+    if (text.find('}') != std::string::npos) break;
+    if (vertices) {
+      const size_t c1 = text.find(',');
+      const size_t c2 = c1 == std::string::npos ? c1 : text.find(',', c1 + 1);
+      const size_t semi = c2 == std::string::npos ? c2 : text.find(';', c2 + 1);
+      if (semi == std::string::npos) break;
+      const std::string parts[3] = {Trim(text.substr(0, c1)), Trim(text.substr(c1 + 1, c2 - c1 - 1)),
+                                    Trim(text.substr(c2 + 1, semi - c2 - 1))};
+      TVector3 v{};
+      // A coordinate that is no number is reported; the vertex is kept (with
+      // 0 there) so that the vertex numbers of the faces stay right.
+      for (int k = 0; k < 3; ++k)
+        if (!TryTextToFloat(parts[k], v[k + 1])) {
+          v[k + 1] = 0;
+          Err = 1;
+        }
+      a.VertexArray.push_back(v);
+      a.AscVertexCount = int32_t(a.VertexArray.size());
+    } else {
+      const size_t semi = text.find(';');
+      if (semi == std::string::npos) break;
+      const std::vector<int32_t> n = CommaIntegers(text.substr(0, semi), false);
+      if (n.size() >= 3) {
+        // A triangle naming a vertex that is not there is kept and reported;
+        // the mesh builders skip it.
+        for (int k = 0; k < 3; ++k)
+          if (n[k] < 1 || n[k] > a.AscVertexCount) Err = 3;
+        a.TriangleArray.push_back({n[0], n[1], n[2]});
+        a.AscFaceCount = int32_t(a.TriangleArray.size());
+      }
+    }
+    ++reader->index;
+  }
+  a.VertexArray.shrink_to_fit();
+  a.TriangleArray.shrink_to_fit();
+  return true;
+}
+
+void TGraphicElement::SaveASCLines(TStringList& Lines, bool TextASC) {
+  const auto& a = std::get<IASCRec>(inpelem);
+  Lines.Add("  smoothing = " + FloatToStrGeneral(a.Smoothing, 15) + ";");
+  if (a.CanComputeEdges) {
+    Lines.Add("  cancomputeedges=true;");
+    if (a.ComputeEdges) Lines.Add("  computeedges=true;");
+  }
+  if (!TextASC) return;
+  Lines.Add("  Vertices = {");
+  for (int i = 0; i < a.AscVertexCount && i < int(a.VertexArray.size()); ++i) {
+    const TVector3& v = a.VertexArray[size_t(i)];
+    Lines.Add("  " + GeneralText(v[1], 6, 6) + "," + GeneralText(v[2], 6, 6) + "," + GeneralText(v[3], 6, 6) + ";");
+  }
+  Lines.Add("  };");
+  if (a.AscFaceCount >= 1) {
+    Lines.Add("  Faces = {");
+    for (int i = 0; i < a.AscFaceCount && i < int(a.TriangleArray.size()); ++i) {
+      const TIndexTriple& t = a.TriangleArray[size_t(i)];
+      Lines.Add(IntToStr(t.i1) + "," + IntToStr(t.i2) + "," + IntToStr(t.i3) + ";");
+    }
+    Lines.Add("  };");
+  }
+}
+
+void TGraphicElement::SaveGEofASCTypeToBinaryFile(TStream& Stream) {
+  const auto* a = std::get_if<IASCRec>(&inpelem);
+  if (!a) return;
+  const int32_t nv = std::clamp(a->AscVertexCount, 0, int32_t(a->VertexArray.size()));
+  const int32_t nf = std::clamp(a->AscFaceCount, 0, int32_t(a->TriangleArray.size()));
+  const int32_t N = 3 * nv, K = 3 * nf;
+  PutInt32(Stream, 17 + 4 * N + 4 * K);
+  const uint8_t version = 1;
+  Stream.WriteBuffer(&version, 1);
+  PutInt32(Stream, N);
+  for (int32_t i = 0; i < nv; ++i)
+    for (int k = 1; k <= 3; ++k) PutSingle(Stream, float(a->VertexArray[size_t(i)][k]));
+  if (N > 0) {
+    PutInt32(Stream, K);
+    for (int32_t i = 0; i < nf; ++i) {
+      const TIndexTriple& t = a->TriangleArray[size_t(i)];
+      PutInt32(Stream, t.i1);
+      PutInt32(Stream, t.i2);
+      PutInt32(Stream, t.i3);
+    }
+  }
+  PutInt32(Stream, 0);  // no edge records
+}
+
+int TGraphicElement::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
+  auto* a = std::get_if<IASCRec>(&inpelem);
+  if (!a) return 0;
+  const int64_t start = Stream.Position();
+  const int64_t size = Stream.Size();
+  int64_t recordEnd = -1;  // where the record ends by its length, when sound
+  try {
+    const int32_t L = GetInt32(Stream);
+    const int v = Stream.ReadByte();
+    if (v != 1) {
+      // A record of another version: nothing more of it is read.
+      return v < 0 ? 1 : 2;
+    }
+    const int32_t N = GetInt32(Stream);
+    // The counts must be whole triples that fit the rest of the stream.
+    auto fits = [&](int32_t Count) {
+      return Count >= 0 && Count % 3 == 0 && int64_t(Count) * 4 <= size - Stream.Position();
+    };
+    if (L >= 13 && start + int64_t(L) - (N > 0 ? 0 : 4) <= size) recordEnd = start + int64_t(L) - (N > 0 ? 0 : 4);
+    std::vector<TVector3> verts;
+    std::vector<TIndexTriple> tris;
+    bool haveMesh = false;
+    if (N > 0) {
+      if (!fits(N)) throw EDamaged{1};
+      std::vector<uint8_t> raw(size_t(N) * 4);
+      Stream.ReadBuffer(raw.data(), int64_t(raw.size()));
+      verts.resize(size_t(N / 3));
+      for (int32_t i = 0; i < N; ++i) {
+        uint32_t u = uint32_t(raw[4 * size_t(i)]) | (uint32_t(raw[4 * size_t(i) + 1]) << 8) |
+                     (uint32_t(raw[4 * size_t(i) + 2]) << 16) | (uint32_t(raw[4 * size_t(i) + 3]) << 24);
+        float f;
+        std::memcpy(&f, &u, 4);
+        verts[size_t(i / 3)][i % 3 + 1] = f;
+      }
+      const int32_t K = GetInt32(Stream);
+      if (!fits(K)) throw EDamaged{1};
+      tris.resize(size_t(K / 3));
+      const int32_t nv = N / 3;
+      for (auto& t : tris) {
+        t.i1 = GetInt32(Stream);
+        t.i2 = GetInt32(Stream);
+        t.i3 = GetInt32(Stream);
+        for (int32_t i : {t.i1, t.i2, t.i3})
+          if (i < 1 || i > nv) throw EDamaged{3};
+      }
+      haveMesh = true;
+    } else if (N < 0) {
+      throw EDamaged{1};
+    }
+    const int32_t E = GetInt32(Stream);
+    if (E < 0) throw EDamaged{1};
+    if (haveMesh) {
+      a->VertexArray = std::move(verts);
+      a->AscVertexCount = int32_t(a->VertexArray.size());
+      a->TriangleArray = std::move(tris);
+      a->AscFaceCount = int32_t(a->TriangleArray.size());
+    }
+    fModified = true;
+    GetDataGraphElem(true);
+    if (E > 0) {
+      if (!a->ComputeEdges) a->CanComputeEdges = false;
+      // Edge records are passed over by the record's length.
+      if (recordEnd >= Stream.Position()) Stream.SetPosition(recordEnd);
+    }
+    return 0;
+  } catch (const EDamaged& d) {
+    fModified = false;
+    if (recordEnd > start) Stream.SetPosition(recordEnd);
+    return d.Code;
+  } catch (const Exception&) {
+    fModified = false;
+    if (recordEnd > start) Stream.SetPosition(recordEnd);
+    return 1;
+  }
+}
+
+bool TGraphicElement::ASCRemoveEqualPoints() {
+  auto* a = std::get_if<IASCRec>(&inpelem);
+  if (!a) return false;
+  constexpr double kTol = 1e-6;
+  const size_t n = std::min(size_t(std::max(a->AscVertexCount, 0)), a->VertexArray.size());
+  // Unique vertices are filed by their cell of a grid of side 2 * kTol: a
+  // vertex nearer than kTol lies in the same cell or, along each axis, in
+  // the neighbour on the side of the half the point lies in (8 cells).
+  constexpr double kCell = 2 * kTol;
+  struct CellHash {
+    static uint64_t Mix(uint64_t x) {
+      x += 0x9E3779B97F4A7C15ull;
+      x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+      x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+      return x ^ (x >> 31);
+    }
+    size_t operator()(const std::array<int64_t, 3>& c) const {
+      return size_t(Mix(uint64_t(c[0]) ^ Mix(uint64_t(c[1]) ^ Mix(uint64_t(c[2])))));
+    }
+  };
+  std::unordered_map<std::array<int64_t, 3>, std::vector<int32_t>, CellHash> cells;
+  cells.reserve(n);
+  std::vector<TVector3> unique;
+  std::vector<int32_t> map(n);
+  for (size_t j = 0; j < n; ++j) {
+    const TVector3& v = a->VertexArray[j];
+    const bool finite = std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]) &&
+                        std::fabs(v[1]) < 1e12 && std::fabs(v[2]) < 1e12 && std::fabs(v[3]) < 1e12;
+    int32_t found = -1;
+    std::array<int64_t, 3> cell{}, step{};
+    if (finite) {
+      for (int k = 0; k < 3; ++k) {
+        const double q = v[k + 1] / kCell;
+        cell[size_t(k)] = int64_t(std::floor(q));
+        step[size_t(k)] = q - std::floor(q) < 0.5 ? -1 : 1;
+      }
+      for (int m = 0; m < 8; ++m) {
+        const std::array<int64_t, 3> probe{cell[0] + (m & 1 ? step[0] : 0), cell[1] + (m & 2 ? step[1] : 0),
+                                           cell[2] + (m & 4 ? step[2] : 0)};
+        auto it = cells.find(probe);
+        if (it == cells.end()) continue;
+        for (int32_t u : it->second) {
+          if (found >= 0 && u >= found) break;
+          const TVector3 d = unique[size_t(u)] - v;
+          if (std::sqrt(d[1] * d[1] + d[2] * d[2] + d[3] * d[3]) < kTol) {
+            found = u;
+            break;
+          }
+        }
+      }
+    } else {
+      // Far or undefined coordinates: compared with the other such vertices
+      // only by equality.
+      for (size_t u = 0; u < unique.size() && found < 0; ++u)
+        if (unique[u][1] == v[1] && unique[u][2] == v[2] && unique[u][3] == v[3]) found = int32_t(u);
+    }
+    if (found < 0) {
+      found = int32_t(unique.size());
+      unique.push_back(v);
+      if (finite) cells[cell].push_back(found);
+    }
+    map[j] = found;
+  }
+  for (TIndexTriple& t : a->TriangleArray)
+    for (int32_t* i : {&t.i1, &t.i2, &t.i3})
+      if (*i >= 1 && size_t(*i) <= n) *i = map[size_t(*i - 1)] + 1;
+  if (unique.size() >= n) return false;
+  a->VertexArray = std::move(unique);
+  a->AscVertexCount = int32_t(a->VertexArray.size());
+  return true;
+}
+
+void TGraphicElement::SaveGOVertex(TStringList& Lines) const {
+  if (!datelem) return;
+  const DsplRec& m = *datelem;
+  Lines.Add("  vertices={");
+  for (int i = 0; i < m.VertexCount(); ++i) {
+    const TVector3& v = m.apnt[size_t(i)];
+    Lines.Add("    " + FloatToStrGeneral(v[1], 15) + "," + FloatToStrGeneral(v[2], 15) + "," +
+              FloatToStrGeneral(v[3], 15) + ";");
+  }
+  Lines.Add("  };");
+  Lines.Add("  faces={");
+  for (int f = 0; f < m.FaceCount(); ++f) {
+    const DpolyRec& F = m.apoly[size_t(f)];
+    std::string s = "    0";
+    const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
+    for (int k = 0; k < n; ++k) {
+      // A face entry 0 ends the export.
+      if (F.d_apntp[size_t(k)] == 0) {
+        Lines.Add("  };");
+        return;
+      }
+      s += "," + IntToStr(F.d_apntp[size_t(k)]);
+    }
+    Lines.Add(s + ";");
+  }
+  Lines.Add("  };");
+}
+
+void TGraphicElement::AssignDataBeyondTextFile(const TGraphicElement& Source) {
+  auto* a = std::get_if<IASCRec>(&inpelem);
+  const auto* s = std::get_if<IASCRec>(&Source.inpelem);
+  if (!a || !s) return;
+  a->AscVertexCount = s->AscVertexCount;
+  a->VertexArray = s->VertexArray;
+  a->AscFaceCount = s->AscFaceCount;
+  a->TriangleArray = s->TriangleArray;
+  fModified = true;
+}
+
+}  // namespace zq::graphics

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
+#include "graphics/GraphicElement.h"
+
+namespace zq::graphics {
+namespace {
+
+std::string Join(const TStringList& Lines) {
+  std::string text;
+  for (const auto& l : Lines) text += l.S + "\n";
+  return text;
+}
+
+// Reads a record written by Save (its "with ge;" opening taken off, as the
+// owner's reader does) into E; the reader's error code.
+int ReadRecord(TGraphicElement& E, std::string Text) {
+  const std::string opening = "with ge;";
+  const size_t at = Text.find(opening);
+  if (at != std::string::npos) Text.erase(at, opening.size());
+  auto reader = base::TReadUtil::CreateFromString(Text);
+  std::string s;
+  E.ReadClassParameters(*reader, s);
+  return reader->Err_Code;
+}
+
+class GraphicElementRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    GEReadError.Code = 0;
+  }
+};
+
+TEST_F(GraphicElementRecord, DefaultBarRecordLayout) {
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::BAR);
+  TStringList lines;
+  E.Save(lines);
+  ASSERT_GE(lines.Count(), 5);
+  EXPECT_EQ(lines[0], "  with ge; type=BAR;");
+  EXPECT_EQ(lines[1], "  VisibleSide=vsFront;  material=6520998,6520998,0,0,10,1;");
+  const int n = lines.Count();
+  EXPECT_EQ(lines[n - 3], "  width=1;");
+  EXPECT_EQ(lines[n - 2], "  Density=7800; SurfaceWidth=5; WireSection=5;");
+  EXPECT_EQ(lines[n - 1], "  discret=0;  box=0.5,0.5,0.5;");
+}
+
+TEST_F(GraphicElementRecord, KindLinesFollowTheirColumns) {
+  struct Case {
+    int Kind;
+    void (*Change)(TGraphicElement&);
+    std::vector<std::string> Tail;  // the last lines written
+  };
+  const Case cases[] = {
+      {TGrElementKind::SPRING, [](TGraphicElement&) {}, {"  h=1; r=0.15; n=5; np=25;"}},
+      {TGrElementKind::ELLIPSE, [](TGraphicElement&) {}, {"  a=0.5; b=0.5; fill=yes; n=  40;"}},
+      {TGrElementKind::ELLIPSE,
+       [](TGraphicElement& E) { std::get<IEllRec>(E.inpelem).f1 = 0.5; },
+       {"  a=0.5; b=0.5; fill=yes; n=  40;", "  f1=      0.5000; f2=      0.0000;"}},
+      {TGrElementKind::ELLIPSOID, [](TGraphicElement&) {}, {"  abc=0.5,0.5,0.5;", "  nm=40; nl=25;"}},
+      {TGrElementKind::CYLINDER,
+       [](TGraphicElement& E) { std::get<ICylRec>(E.inpelem).Closing = ccsSector; },
+       {"  h=1; r1=0.2; r2=0.2;", "  npc=20; npl=2; closing=Sector;"}},
+      {TGrElementKind::PARAMETRICAL,
+       [](TGraphicElement& E) {
+         auto& r = std::get<IParRec>(E.inpelem);
+         r.r = {"cos(p1)", "sin(p1)", "p2"};
+         r.ShowLid1 = r.ShowBottom = true;
+       },
+       {"  x=\"cos(p1)\";", "  y=\"sin(p1)\";", "  z=\"p2\";", "  p1min=      0.0000; p1max=      1.0000; np1=25;",
+        "  p2min=      0.0000; p2max=      1.0000; np2=25;", "  Lid1=yes; Bottom=yes;"}},
+      {TGrElementKind::PROFILED, [](TGraphicElement&) {},
+       {"  proftype=ptTube; pscalex=1; pscaley=1; nptprof=40; lids=1;",
+        "  axistype=atLine; ascalex=1; ascaley=1; nptaxis=10;"}},
+      {TGrElementKind::ZPARAMETRICAL, [](TGraphicElement&) {},
+       {"  functionname=;", "  p1min=      0.0000; p1max=      1.0000; np1=25;",
+        "  p2min=      0.0000; p2max=      1.0000; np2=25;"}},
+      {TGrElementKind::SPRING3D, [](TGraphicElement& E) { std::get<ISpr3DRec>(E.inpelem).right = false; },
+       {"  h=1; r=0.15; d=0.04; n=5; n1=20;", " n2=10;", " right=false;"}},
+      {TGrElementKind::LINK, [](TGraphicElement&) {},
+       {"  x1=; y1=; z1=;", "  x2=; y2=1; z2=;", "  r=0.1; w=0.1; plane = 1;", ""}},
+      {TGrElementKind::PLATE, [](TGraphicElement&) {},
+       {"  x1=; y1=; z1=;", "  x2=; y2=1; z2=;", "  x3=; y3=; z3=1;", "  r=0.1; w=0.1;", ""}},
+      {TGrElementKind::GO, [](TGraphicElement&) {}, {" igo=-1;"}},
+      {TGrElementKind::ASC, [](TGraphicElement&) {}, {"  smoothing = 45;", "  cancomputeedges=true;"}},
+      {TGrElementKind::POLYGON,
+       [](TGraphicElement& E) {
+         auto& r = std::get<IPolyRec>(E.inpelem);
+         r.PointList = {{{"0", "0", "0"}}, {{"a", "0", "0"}}, {{"0", "1", "0"}}};
+         r.FaceList = {{1, {1, 2, 3}}, {2, {}}};
+       },
+       {"  Vertices = {", "  0,0,0;", "  a,0,0;", "  0,1,0;", "  };", "  Faces = {", "1,1,2,3;", "2,;", "  };"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    TGraphicElement E;
+    E.SetGrElementType(c.Kind);
+    c.Change(E);
+    TStringList lines;
+    E.Save(lines);
+    ASSERT_GE(lines.Count(), int(c.Tail.size()));
+    const int first = lines.Count() - int(c.Tail.size());
+    for (size_t i = 0; i < c.Tail.size(); ++i) EXPECT_EQ(lines[first + int(i)], c.Tail[i]);
+  }
+}
+
+// Every kind, with settings away from their defaults, reads back into an
+// element that writes the same text.
+TEST_F(GraphicElementRecord, EveryKindRoundTripsByteForByte) {
+  for (int kind = 0; kind <= 13; ++kind) {
+    SCOPED_TRACE(kind);
+    TGraphicElement E;
+    E.SetGrElementType(kind);
+    E.PartName = "base plate";
+    E.CannotStretch = E.OnTop = true;
+    E.fTextured = true;
+    E.TextureFileName = "steel.bmp";
+    E.fWired = true;
+    E.NegNormal = true;
+    E.LineWidth = 3;
+    E.SolidType = stCaved;
+    E.Density = 2700.5;
+    E.SurfaceWidth = 2;
+    E.WireSection = 3;
+    E.fUseContactMaterial = true;
+    E.fContactMaterial = "rubber";
+    E.SetMaterial(255, 65280, 16711680, 8421504, 30, 75);
+    E.ElementPosition->ro1[1] = "1.5";
+    E.ElementPosition->Axes[1] = 3;
+    // A read record has its unused turns at "0".
+    E.ElementPosition->Angles = {"30", "0", "0"};
+    std::visit(
+        [](auto& r) {
+          using R = std::decay_t<decltype(r)>;
+          if constexpr (std::is_same_v<R, IEllRec>) {
+            r.a = "2";
+            r.fill = 0;
+            r.n = 12;
+            r.f2 = -1.25;
+          } else if constexpr (std::is_same_v<R, IBarRec>) {
+            r.box = {"1", "2", "3"};
+            r.discret = 4;
+          } else if constexpr (std::is_same_v<R, ISprRec>) {
+            r.h = "3";
+            r.np = 40;
+          } else if constexpr (std::is_same_v<R, IEldRec>) {
+            r.abc = {"1", "2", "3"};
+            r.nl = 9;
+          } else if constexpr (std::is_same_v<R, ICylRec>) {
+            r.r2 = "0.7";
+            r.f1 = 0.25;
+            r.Closing = ccsSegment;
+          } else if constexpr (std::is_same_v<R, IParRec>) {
+            r.r = {"p1", "p2", "p1*p2"};
+            r.p2max = 6.2832;
+            r.triangl = 1;
+            r.LidsAreP2const = r.ShowLid2 = true;
+          } else if constexpr (std::is_same_v<R, IprfRec>) {
+            r.ProfileType = ptParametric;
+            r.AxisType = atCircle;
+            r.ProfileScaleX = 2.5;
+            r.Lids = false;
+            r.ParamProfile = {"cos(p)", "sin(p)"};
+            r.ParamAxis = {"0", "0", "p"};
+            r.ParAxisPmax = 3;
+            r.Reverse = true;
+            r.DoNotRotateAboutTangent = true;
+          } else if constexpr (std::is_same_v<R, IZParRec>) {
+            r.FunctionName = "terrain";
+            r.np1 = 7;
+          } else if constexpr (std::is_same_v<R, ISpr3DRec>) {
+            r.d = "0.05";
+            r.ncoil = 8;
+            r.right = false;
+          } else if constexpr (std::is_same_v<R, ILinkRec>) {
+            r.Points = {"1", "2", "3", "4", "5", "6"};
+            r.LocationPlane = 2;
+          } else if constexpr (std::is_same_v<R, IPlateRec>) {
+            r.Points = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+            r.Radius = "0.3";
+          } else if constexpr (std::is_same_v<R, IGORec>) {
+            r.Index = 4;
+          } else if constexpr (std::is_same_v<R, IASCRec>) {
+            r.Smoothing = 30;
+            r.ComputeEdges = true;
+          } else if constexpr (std::is_same_v<R, IPolyRec>) {
+            r.PointList = {{{"0", "0", "0"}}, {{"1", "0", "0"}}, {{"0", "1", "0"}}, {{"0", "0", "1"}}};
+            r.FaceList = {{1, {1, 2, 3}}, {0, {1, 2, 4}}};
+          }
+        },
+        E.inpelem);
+    TStringList lines;
+    E.Save(lines);
+    TGraphicElement Back;
+    EXPECT_EQ(ReadRecord(Back, Join(lines)), 0);
+    EXPECT_EQ(Back.GrElementType(), kind);
+    TStringList again;
+    Back.Save(again);
+    EXPECT_EQ(Join(again), Join(lines));
+    EXPECT_EQ(Back.fContactMaterial, "rubber");
+    EXPECT_TRUE(Back.fUseContactMaterial);
+    EXPECT_EQ(Back.Density, 2700.5);
+    EXPECT_EQ(Back.Material, E.Material);
+  }
+}
+
+TEST_F(GraphicElementRecord, ReadingRules) {
+  TGraphicElement E;
+  // The name read before the type gives way to the kind's name; "True" is
+  // no hiding value; caved and 1 are the same solid type.
+  EXPECT_EQ(ReadRecord(E, "name=Mine; type=bar; hide=True; solidtype=1; rotz=30; rotx=90; roty=5; rotationz=1;"), 0);
+  EXPECT_EQ(E.Name(), "Bar");
+  EXPECT_FALSE(E.Hide);
+  EXPECT_EQ(E.SolidType, stCaved);
+  EXPECT_FALSE(E.NewPosType);
+  EXPECT_EQ(E.ElementPosition->Axes[1], 3);
+  EXPECT_EQ(E.ElementPosition->Axes[2], 1);
+  EXPECT_EQ(E.ElementPosition->Axes[3], 2);
+  EXPECT_EQ(E.ElementPosition->Angles[1], "30");
+  EXPECT_EQ(E.ElementPosition->Angles[2], "90");
+  EXPECT_EQ(E.ElementPosition->Angles[3], "5");  // the fourth turn is left out
+
+  TGraphicElement N;
+  EXPECT_EQ(ReadRecord(N, "type=ellipse; rotationy=45;"), 0);
+  EXPECT_TRUE(N.NewPosType);
+  EXPECT_EQ(N.ElementPosition->Axes[1], 2);
+
+  TGraphicElement P;
+  EXPECT_EQ(ReadRecord(P, "type=profiled; nptprof=1000; hide=true;"), 0);
+  EXPECT_EQ(std::get<IprfRec>(P.inpelem).ProfileDiscret, 800);
+  EXPECT_TRUE(P.Hide);
+
+  TGraphicElement U;
+  EXPECT_NE(ReadRecord(U, "type=wheel;"), 0);
+  EXPECT_EQ(U.GrElementType(), -1);
+}
+
+TEST_F(GraphicElementRecord, OldRotationKeysAreTakenOnceOnly) {
+  TGraphicElement E;
+  ASSERT_EQ(ReadRecord(E, "type=bar; rotz=30; rotx=90;"), 0);
+  TStringList first;
+  E.Save(first);
+  TGraphicElement Again;
+  ASSERT_EQ(ReadRecord(Again, Join(first)), 0);
+  TStringList second;
+  Again.Save(second);
+  EXPECT_EQ(Join(second), Join(first));
+  EXPECT_EQ(Again.ElementPosition->Axes[1], 3);
+  EXPECT_EQ(Again.ElementPosition->Axes[2], 1);
+  EXPECT_EQ(Again.ElementPosition->Axes[3], 0);
+}
+
+TEST_F(GraphicElementRecord, BadValuesAreReportedAndKeepWhatWasThere) {
+  struct Case {
+    std::string Text;
+    int Err;
+  };
+  const Case cases[] = {
+      {"type=bar; width=4; width=wide;", 1},
+      {"type=ellipse; width=4; fill=maybe;", 12},
+      {"type=bar; width=4; density=heavy;", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TGraphicElement E;
+    EXPECT_EQ(ReadRecord(E, c.Text), c.Err);
+    EXPECT_EQ(E.LineWidth, 4);
+  }
+  TGraphicElement G;
+  ReadRecord(G, "type=polygon; xyzq=1,2,3;");
+  EXPECT_TRUE(std::get<IPolyRec>(G.inpelem).PointList.empty());
+  EXPECT_EQ(GEReadError.Code, 7);
+  ReadRecord(G, "poly7=1,2,3;");
+  EXPECT_TRUE(std::get<IPolyRec>(G.inpelem).FaceList.empty());
+  EXPECT_EQ(GEReadError.Code, 11);
+}
+
+TEST_F(GraphicElementRecord, PolygonBlocksAndFaceChecks) {
+  TGraphicElement E;
+  const std::string text =
+      "type=polygon;\n"
+      "  Vertices = {\n  0, 0, 0;\n  1,0,0;\n  0,1,0;\n  };\n"
+      "  Faces = {\n1,\t3,2,1;\n0,1,2,9;\n  };\n"
+      "  width=2;\n";
+  EXPECT_EQ(ReadRecord(E, text), 3);  // vertex 9 is not there
+  const auto& r = std::get<IPolyRec>(E.inpelem);
+  ASSERT_EQ(r.PointList.size(), 3u);
+  EXPECT_EQ(r.PointList[1].X[0], "1");
+  ASSERT_EQ(r.FaceList.size(), 2u);
+  EXPECT_EQ(r.FaceList[0].Side, 1);
+  EXPECT_EQ(r.FaceList[0].Indices, (std::vector<int32_t>{3, 2, 1}));
+  EXPECT_EQ(E.LineWidth, 2);  // the statement after the blocks is read
+
+  TGraphicElement P;
+  EXPECT_EQ(ReadRecord(P, "type=polygon; xyz=0,0,0; xyz1=1,0,0; xyz2=0,1,0; poly1=1,2,3; poly=3,2,5;"), 3);
+  const auto& q = std::get<IPolyRec>(P.inpelem);
+  ASSERT_EQ(q.FaceList.size(), 2u);
+  EXPECT_EQ(q.FaceList[0].Side, 1);
+  EXPECT_EQ(q.FaceList[1].Indices, (std::vector<int32_t>{3, 2}));
+}
+
+TEST_F(GraphicElementRecord, PartNameWithQuoteStaysOneStatement) {
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::BAR);
+  E.PartName = "bolt \"M8\"; long";
+  TStringList lines;
+  E.Save(lines);
+  EXPECT_EQ(lines[1], "  part=\"bolt 'M8'; long\";");
+  TGraphicElement Back;
+  EXPECT_EQ(ReadRecord(Back, Join(lines)), 0);
+  EXPECT_EQ(Back.PartName, "bolt 'M8'; long");
+}
+
+}  // namespace
+}  // namespace zq::graphics
