@@ -9,6 +9,10 @@ TMessageHandler& Handler() {
   static TMessageHandler h;
   return h;
 }
+TCheckListHandler& CheckListHandler() {
+  static TCheckListHandler h;
+  return h;
+}
 std::function<bool()>& RussianHook() {
   static std::function<bool()> h;
   return h;
@@ -94,6 +98,29 @@ TMessageAnswer ShowMessageRequest(const TMessageRequest& Request) {
   std::string caption = Request.Caption.empty() ? DialogTypeCaption(Request.Type) : Request.Caption;
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), Request.Text.c_str());
   return TMessageAnswer{DismissResult(Request.Buttons), false};
+}
+
+TCheckListHandler SetCheckListHandler(TCheckListHandler NewHandler) {
+  TCheckListHandler old = std::move(CheckListHandler());
+  CheckListHandler() = std::move(NewHandler);
+  return old;
+}
+
+TCheckListAnswer ShowCheckListRequest(const TCheckListRequest& Request) {
+  TCheckListAnswer answer;
+  if (CheckListHandler()) answer = CheckListHandler()(Request);
+  else {
+    std::fprintf(stderr, "[%s]\n", Request.Caption.c_str());
+    for (size_t i = 0; i < Request.Items.size(); ++i) {
+      bool ticked = i < Request.Checked.size() && Request.Checked[i];
+      std::fprintf(stderr, "  [%c] %s\n", ticked ? 'x' : ' ', Request.Items[i].c_str());
+    }
+    answer.Confirmed = false;
+    answer.Checked = Request.Checked;
+  }
+  // Whatever the handler gave, the answer has one box per entry.
+  answer.Checked.resize(Request.Items.size(), false);
+  return answer;
 }
 
 }  // namespace zq::platform

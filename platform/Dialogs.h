@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Set.h"
 
@@ -65,6 +66,27 @@ std::optional<TMsgDlgBtn> CancelButton(TMsgDlgButtons Buttons);
 // it has none (closing the window).
 int DismissResult(TMsgDlgButtons Buttons);
 int ModalResultOf(TMsgDlgBtn Button);
+
+// A check-list window: the entries with a box each, some ticked in advance;
+// the user ticks and confirms or cancels. Without an installed handler the
+// console handler lists the entries on stderr and cancels.
+struct TCheckListRequest {
+  std::string Caption;
+  std::vector<std::string> Items;
+  std::vector<bool> Checked;  // one per entry
+};
+
+struct TCheckListAnswer {
+  bool Confirmed = false;
+  std::vector<bool> Checked;  // one per entry
+};
+
+using TCheckListHandler = std::function<TCheckListAnswer(const TCheckListRequest&)>;
+
+// Installs a handler; an empty one restores the console handler. Returns the
+// handler that was installed before.
+TCheckListHandler SetCheckListHandler(TCheckListHandler Handler);
+TCheckListAnswer ShowCheckListRequest(const TCheckListRequest& Request);
 
 // The interface language of the dialogs' own captions and buttons: Russian
 // while the installed test says so, English otherwise. The application base

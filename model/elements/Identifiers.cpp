@@ -13,6 +13,7 @@
 #include "expr/Interpreter.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/object/ZQCustomObject.h"
+#include "platform/Dialogs.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -847,6 +848,48 @@ void TIdentifierList::RefreshDependents(const TIdentifier* Ident) {
     if (!id->RapidRefresh()) id->SetRapidRefresh(true);
     id->Value();
   }
+}
+
+bool SetSimilarIdentifiersValue(TZQCustomObject* Object, const std::string& Name, double Value,
+                                TIdentifier* Identifier, bool AllModels) {
+  if (!Identifier || !Object) return false;
+  TZQCustomObject* reference = Identifier->Owner ? Identifier->Owner->Owner : nullptr;
+  if (!reference) reference = Object;
+  TZQCustomObject* referenceTop = reference->GetMainOwner();
+  auto topOf = [](TIdentifier* Ident) -> TZQCustomObject* {
+    TZQCustomObject* model = Ident->Owner ? Ident->Owner->Owner : nullptr;
+    return model ? model->GetMainOwner() : nullptr;
+  };
+
+  TStringList candidates;
+  Object->GetSimilarIdents(Name, true, candidates);
+  platform::TCheckListRequest request;
+  std::vector<TIdentifier*> idents;
+  for (int i = 0; i < candidates.Count(); ++i) {
+    auto* ident = static_cast<TIdentifier*>(candidates.Objects(i));
+    TZQCustomObject* top = topOf(ident);
+    if (!AllModels && top != referenceTop) continue;
+    idents.push_back(ident);
+    request.Items.push_back(candidates[i]);
+    request.Checked.push_back(top == referenceTop || (AllModels && top && !top->ElOwner()));
+  }
+  if (idents.size() < 2) return false;
+
+  request.Caption = base::LocalisedStrings(27);
+  platform::TCheckListAnswer answer = platform::ShowCheckListRequest(request);
+  if (!answer.Confirmed) return false;
+  bool changed = false;
+  for (size_t i = 0; i < idents.size(); ++i) {
+    if (!answer.Checked[i]) continue;
+    TIdentifier* ident = idents[i];
+    if (ident->Numerical() && ident->Value() != Value) {
+      ident->SetValue(Value);
+      changed = true;
+    }
+    if (!AllModels && !Identifier->comment.empty()) ident->comment = Identifier->comment;
+    if (ident->Owner) ident->Owner->RefreshNumeric();
+  }
+  return changed;
 }
 
 }  // namespace zq::model

@@ -272,4 +272,12 @@ class TIdentifierList : public base::TReadWriteElement, public expr::TExpression
   bool fReadUtf8 = false;
 };
 
+// Offers the numeric identifiers named Name in Object and its sub-models in
+// a check-list window and gives the ticked ones Value (and, without AllModels,
+// Identifier's comment when it has one). Without AllModels only identifiers of
+// the same top model as Identifier's model are offered. With one candidate or
+// none nothing is shown. True when a numeric identifier took a different value.
+bool SetSimilarIdentifiersValue(TZQCustomObject* Object, const std::string& Name, double Value,
+                                TIdentifier* Identifier, bool AllModels);
+
 }  // namespace zq::model

@@ -2,6 +2,7 @@
 
 #include "base/ReadUtil.h"
 #include "model/elements/Identifiers.h"
+#include "platform/rtl/Numbers.h"
 
 namespace zq::model {
 
@@ -42,6 +43,21 @@ expr::TGetVariableReference TZQCustomObject::VariableReferenceHandler() {
 }
 
 TObject* TZQCustomObject::GetElementByFullName(numerics::TElementType, const std::string&, bool) { return nullptr; }
+
+void TZQCustomObject::GetSimilarIdents(const std::string& Name, bool WithValue, TStringList& List) {
+  List.Clear();
+  AddSimilarIdents(this, Name, WithValue, List);
+}
+
+void TZQCustomObject::AddSimilarIdents(const TZQCustomObject* Root, const std::string& Name, bool WithValue,
+                                       TStringList& List) {
+  TIdentifier* ident = IdentifierList ? IdentifierList->FindByName(Name) : nullptr;
+  if (!ident || !ident->Numerical()) return;
+  std::string line = ident->Name();
+  if (this != Root) line = Root->GetElementFullName(this, false) + "." + line;
+  if (WithValue) line += " (" + FloatToStrGeneral(ident->Value(), 8) + ")";
+  List.AddObject(line, ident);
+}
 
 expr::TExpressionIdentifierList* TZQCustomObject::ExpressionIdentifierList() { return IdentifierList.get(); }
 

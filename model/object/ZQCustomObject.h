@@ -51,6 +51,13 @@ class TZQCustomObject : public TBasicElement, public expr::TExpressionModelObjec
   // 0 while the object holds no element lists.
   virtual int32_t GetElementLocalIndex(numerics::TElementType ElType, const TBasicElement* Element);
 
+  // Empties List, then adds a line for each numeric identifier named Name of
+  // this object and of the models of its subsystems (this object first):
+  // the identifier's name preceded by the sub-model names relative to this
+  // object, with " (value)" (8 significant digits) when WithValue, and the
+  // identifier as the line's object.
+  void GetSimilarIdents(const std::string& Name, bool WithValue, TStringList& List);
+
   // The identifier list as the checks' name resolver (null without one).
   expr::TExpressionIdentifierList* ExpressionIdentifierList() override;
   // The model variable of that full name when it offers the checks'
@@ -89,6 +96,10 @@ class TZQCustomObject : public TBasicElement, public expr::TExpressionModelObjec
   numerics::TNotifyEvent FonShowUnusedIdent;
 
  protected:
+  // Adds this object's lines (relative to Root), then those of the models it
+  // includes.
+  virtual void AddSimilarIdents(const TZQCustomObject* Root, const std::string& Name, bool WithValue,
+                                TStringList& List);
   TBasicElement* fActiveElement = nullptr;
   bool fModified = false;
 };

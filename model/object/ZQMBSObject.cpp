@@ -5,6 +5,26 @@
 
 namespace zq::model {
 
+TZQMBSObject::~TZQMBSObject() = default;
+
+TSubsystem* TZQMBSObject::AddSubsystem(const std::string& Name, TZQMBSObject* Model, TSubsystemType SubsType) {
+  auto* subsystem = new TSubsystem(this);
+  subsystem->SetName(Name);
+  subsystem->fSubsType = SubsType;
+  subsystem->fSubSystem = Model;
+  if (Model) Model->fOwnerSubsystem = subsystem;
+  SubsystemList.Add(subsystem);
+  return subsystem;
+}
+
+void TZQMBSObject::AddSimilarIdents(const TZQCustomObject* Root, const std::string& Name, bool WithValue,
+                                    TStringList& List) {
+  TZQCustomObject::AddSimilarIdents(Root, Name, WithValue, List);
+  for (int i = 0; i < SubsystemList.Count(); ++i)
+    if (auto* model = dynamic_cast<TZQMBSObject*>(SubsystemList[i]->fSubSystem); model && model != this)
+      model->AddSimilarIdents(Root, Name, WithValue, List);
+}
+
 TBody* TZQMBSObject::AddBody(const std::string& Name) {
   auto* body = new TBody(this);
   body->SetName(Name);

@@ -22,6 +22,7 @@ class TZQMBSObject : public TZQCustomObject {
   ZQ_RW_CLASS(TZQMBSObject, TZQCustomObject)
  public:
   explicit TZQMBSObject(TObject* Owner = nullptr) : TZQCustomObject(Owner) {}
+  ~TZQMBSObject() override;
 
   // The subsystem element that includes this model; null at top level.
   TSubsystem* fOwnerSubsystem = nullptr;
@@ -40,6 +41,10 @@ class TZQMBSObject : public TZQCustomObject {
   numerics::TOOListOf<TBody> BodyList;
   numerics::TOOListOf<TJoint> JointList;
   numerics::TOOListOf<TZQ3DPoint> PointList;
+  // The subsystem elements of the model (owning; the models they place are
+  // not). AddSubsystem makes Model included by the new element.
+  TSubsystem* AddSubsystem(const std::string& Name, TZQMBSObject* Model, TSubsystemType SubsType = ssMBSIncluded);
+  numerics::TOOListOf<TSubsystem> SubsystemList;
 
   // Bodies (etBody), joints (etJoint), points and oriented points (etPoint;
   // etOrientedPoint only the oriented ones), case ignored; "Base0" and "0"
@@ -57,6 +62,10 @@ class TZQMBSObject : public TZQCustomObject {
   // simulation (1 for the root model).
   int SimGlobalIndex() const { return fSimGlobalIndex; }
   void SetSimGlobalIndex(int Value) { fSimGlobalIndex = Value; }
+
+ protected:
+  void AddSimilarIdents(const TZQCustomObject* Root, const std::string& Name, bool WithValue,
+                        TStringList& List) override;
 
  private:
   template <class TPoint>

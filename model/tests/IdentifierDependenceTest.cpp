@@ -10,6 +10,9 @@
 #include "model/elements/Identifiers.h"
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/object/ZQCustomObject.h"
+#include "model/object/ZQMBSObject.h"
+#include "base/LocalisedStrings.h"
+#include "platform/Dialogs.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -283,4 +286,135 @@ TEST(IdentifierDependence, CyclesInTheModelTextAreReportedOnce) {
   int withError = 0;
   for (TIdentifier* id : model.IdentifierList->Identifiers) withError += id->ErrorCode == 13;
   EXPECT_EQ(withError, 1);
+}
+
+namespace {
+
+// A top model with its own m and two included sub-models s1 and s2 with
+// theirs; s2 also holds q as an expression, s1 holds q as a number.
+struct TSimilarFixture {
+  TZQMBSObject top;
+  TMBSSubsystem sub1{&top};
+  TMBSSubsystem sub2{&top};
+  TIdentifier* topM;
+  TIdentifier* m1;
+  TIdentifier* m2;
+  TSimilarFixture() {
+    top.SetName("top");
+    top.AddSubsystem("s1", &sub1);
+    top.AddSubsystem("s2", &sub2);
+    topM = top.IdentifierList->AddIdentifier("m", 1, true, posLast, "mass");
+    m1 = sub1.IdentifierList->AddIdentifier("m", 2, true, posLast, "first");
+    m2 = sub2.IdentifierList->AddIdentifier("M", 3, true, posLast, "second");
+    sub1.IdentifierList->AddIdentifier("q", 4, true, posLast, "");
+    sub2.IdentifierList->AddIdentifierExpression("q", "m*2", "", false);
+    top.IdentifierList->RefreshNumeric();
+    sub1.IdentifierList->RefreshNumeric();
+    sub2.IdentifierList->RefreshNumeric();
+  }
+};
+
+// Answers the check-list window with the given boxes (or cancels) and
+// remembers what it was asked.
+struct TScriptedCheckList {
+  std::vector<platform::TCheckListRequest> Requests;
+  platform::TCheckListHandler Old;
+  TScriptedCheckList(bool Confirm, std::vector<bool> Ticks) {
+    Old = platform::SetCheckListHandler([this, Confirm, Ticks](const platform::TCheckListRequest& r) {
+      Requests.push_back(r);
+      return platform::TCheckListAnswer{Confirm, Ticks};
+    });
+  }
+  ~TScriptedCheckList() { platform::SetCheckListHandler(Old); }
+};
+
+}  // namespace
+
+TEST(SimilarIdentifiers, ListedByFullNameWithValues) {
+  TSimilarFixture f;
+  TStringList list;
+  f.top.GetSimilarIdents("m", true, list);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[0], "m (1)");
+  EXPECT_EQ(list[1], "s1.m (2)");
+  EXPECT_EQ(list[2], "s2.M (3)");
+  EXPECT_EQ(list.Objects(0), f.topM);
+  EXPECT_EQ(list.Objects(2), f.m2);
+  // Only numeric identifiers take part; 8 significant digits.
+  f.top.GetSimilarIdents("q", false, list);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list[0], "s1.q");
+  f.m1->SetValue(1.0 / 3.0);
+  f.top.GetSimilarIdents("m", true, list);
+  EXPECT_EQ(list[1], "s1.m (0.33333333)");
+}
+
+TEST(SimilarIdentifiers, TheTickedOnesTakeTheValueAndTheComment) {
+  TSimilarFixture f;
+  TScriptedCheckList script(true, {true, false, true});
+  EXPECT_TRUE(SetSimilarIdentifiersValue(&f.top, "m", 7.5, f.topM, false));
+  ASSERT_EQ(script.Requests.size(), 1u);
+  const platform::TCheckListRequest& r = script.Requests[0];
+  EXPECT_EQ(r.Caption, base::LocalisedStrings(27));
+  EXPECT_EQ(r.Items, (std::vector<std::string>{"m (1)", "s1.m (2)", "s2.M (3)"}));
+  EXPECT_EQ(r.Checked, (std::vector<bool>{true, true, true})) << "all belong to the same top model";
+  EXPECT_EQ(f.topM->Value(), 7.5);
+  EXPECT_EQ(f.m2->Value(), 7.5);
+  EXPECT_EQ(f.m2->comment, "mass");
+  EXPECT_EQ(f.m1->Value(), 2);
+  EXPECT_EQ(f.m1->comment, "first");
+  // The sub-model's expression that uses m follows.
+  EXPECT_EQ(f.sub2.IdentifierList->FindByName("q")->Value(), 15);
+}
+
+TEST(SimilarIdentifiers, FalseWhenNothingChangesOrNothingIsAsked) {
+  struct TCase {
+    const char* what;
+    std::string name;
+    bool confirm;
+    std::vector<bool> ticks;
+    double value;
+    bool nilIdentifier;
+    size_t asked;
+  };
+  const TCase cases[] = {
+      {"same values everywhere ticked", "m", true, {true, false, false}, 1, false, 1},
+      {"nothing ticked", "m", true, {false, false, false}, 9, false, 1},
+      {"cancelled", "m", false, {true, true, true}, 9, false, 1},
+      {"single candidate", "q", true, {true}, 9, false, 0},
+      {"no candidate", "nothing", true, {true}, 9, false, 0},
+      {"no identifier", "m", true, {true, true, true}, 9, true, 0},
+  };
+  for (const TCase& c : cases) {
+    TSimilarFixture f;
+    TScriptedCheckList script(c.confirm, c.ticks);
+    TIdentifier* ident = c.nilIdentifier ? nullptr : (c.name == "q" ? f.sub1.IdentifierList->FindByName("q") : f.topM);
+    EXPECT_FALSE(SetSimilarIdentifiersValue(&f.top, c.name, c.value, ident, false)) << c.what;
+    EXPECT_EQ(script.Requests.size(), c.asked) << c.what;
+    EXPECT_EQ(f.m1->Value(), 2) << c.what;
+    EXPECT_EQ(f.m2->Value(), 3) << c.what;
+    if (c.name == "q") EXPECT_EQ(f.sub1.IdentifierList->FindByName("q")->Value(), 4) << c.what;
+  }
+}
+
+TEST(SimilarIdentifiers, ExternalModelsOnlyWithAllModels) {
+  TSimilarFixture f;
+  f.sub2.fOwnerSubsystem->fSubsType = ssMBSExternal;
+  {
+    TScriptedCheckList script(true, {true, true});
+    EXPECT_TRUE(SetSimilarIdentifiersValue(&f.top, "m", 8, f.topM, false));
+    ASSERT_EQ(script.Requests.size(), 1u);
+    EXPECT_EQ(script.Requests[0].Items, (std::vector<std::string>{"m (1)", "s1.m (2)"}));
+    EXPECT_EQ(f.m2->Value(), 3);
+  }
+  {
+    TScriptedCheckList script(true, {false, false, true});
+    EXPECT_TRUE(SetSimilarIdentifiersValue(&f.top, "m", 6, f.topM, true));
+    ASSERT_EQ(script.Requests.size(), 1u);
+    EXPECT_EQ(script.Requests[0].Items.size(), 3u);
+    // Ticked in advance: the reference top model and the root model's own.
+    EXPECT_EQ(script.Requests[0].Checked, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(f.m2->Value(), 6);
+    EXPECT_EQ(f.m2->comment, "second") << "the comment is copied only within the model";
+  }
 }

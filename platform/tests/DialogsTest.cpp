@@ -32,6 +32,23 @@ TEST(Dialogs, WithoutAHandlerTheDialogIsDismissed) {
   SetMessageHandler(old);
 }
 
+TEST(Dialogs, WithoutAHandlerTheCheckListIsCancelled) {
+  TCheckListHandler old = SetCheckListHandler({});
+  TCheckListRequest r;
+  r.Caption = "Choose";
+  r.Items = {"a", "b", "c"};
+  r.Checked = {true};
+  TCheckListAnswer a = ShowCheckListRequest(r);
+  EXPECT_FALSE(a.Confirmed);
+  EXPECT_EQ(a.Checked, (std::vector<bool>{true, false, false})) << "one box per entry";
+  // A handler's short answer is completed with unticked boxes.
+  SetCheckListHandler([](const TCheckListRequest&) { return TCheckListAnswer{true, {false, true}}; });
+  a = ShowCheckListRequest(r);
+  EXPECT_TRUE(a.Confirmed);
+  EXPECT_EQ(a.Checked, (std::vector<bool>{false, true, false}));
+  SetCheckListHandler(old);
+}
+
 TEST(Dialogs, CaptionsFollowTheInterfaceLanguage) {
   struct Case {
     TMsgDlgType Type;
