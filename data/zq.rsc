@@ -279,3 +279,9 @@ $ Model element framework: two-body elements, placement, undo menu, body trees.
 30002=Choose the first body
 30003=Choose the second body
 30008=Choose the position on the grid
+$ Force elements: law check, caption and result names.
+253=The force law is not defined.
+311=Bipolar forces
+407=velocity
+475=force
+661=length
