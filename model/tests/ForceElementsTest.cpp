@@ -278,6 +278,32 @@ TEST_F(ForceElementsTest, ImpactLawGivesElementType14AndCopiesCarryTheLaw) {
   EXPECT_EQ(Saved(copy), Saved(f));
 }
 
+TEST_F(ForceElementsTest, RenamingReachesThePointsAndScanVisitsLawAndPositions) {
+  TBFrc f(&Model);
+  f.SetAttachmentPoint(1, 1, "len*2");
+  f.SetAttachmentPoint(2, 2, "len+len");
+  f.BipolarForce->SetForceType(sftLinear);
+  EXPECT_EQ(f.ReplaceIdentifier("len", "l2"), 3);
+  EXPECT_EQ(f.GetAttachmentPoint(1, 1), "l2*2");
+  EXPECT_EQ(f.GetAttachmentPoint(2, 2), "l2+l2");
+
+  std::vector<TBasicElement*> seen;
+  auto collect = [](TBasicElement* Sender, void* Info) { static_cast<std::vector<TBasicElement*>*>(Info)->push_back(Sender); };
+  f.Scan(collect, &seen);
+  EXPECT_EQ(seen, (std::vector<TBasicElement*>{&f, f.BFrcData()}));
+
+  // The torque renames nothing itself; its positions are reached through Scan.
+  TSTrq t(&Model);
+  t.SetAttachmentPoint(1, 1, "len");
+  t.Position[1]->ro1[1] = "len";
+  EXPECT_EQ(t.ReplaceIdentifier("len", "l2"), 0);
+  EXPECT_EQ(t.GetAttachmentPoint(1, 1), "len");
+  EXPECT_EQ(t.Position[1]->ro1[1], "len");
+  seen.clear();
+  t.Scan(collect, &seen);
+  EXPECT_EQ(seen, (std::vector<TBasicElement*>{&t, t.Position[1], t.Position[2]}));
+}
+
 // ---------------------------------------------------------------- torque autodetection
 
 TEST_F(ForceElementsTest, TorqueAutodetectionPlacesPosition2OnPosition1) {
