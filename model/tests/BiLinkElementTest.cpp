@@ -11,6 +11,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/forces/ForceElements.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/tests/TwoBodyModel.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -19,32 +20,7 @@ using numerics::TVector3;
 namespace {
 
 // A model of two bodies with the global base and external bodies.
-class TwoBodies : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fOldBase = Base0Body;
-    fOldExternal = ExternalBody;
-    Base0.Name = "Base0";
-    External.Name = "External";
-    Base0Body = &Base0;
-    ExternalBody = &External;
-    A = Model.AddBody("A");
-    B = Model.AddBody("B");
-  }
-  void TearDown() override {
-    Base0Body = fOldBase;
-    ExternalBody = fOldExternal;
-  }
-
-  TBody Base0, External;
-  TZQMBSObject Model;
-  TBody* A = nullptr;
-  TBody* B = nullptr;
-
- private:
-  TBody* fOldBase = nullptr;
-  TBody* fOldExternal = nullptr;
-};
+class TwoBodies : public TwoBodyModel {};
 
 // The two-body element alone, filed as a force; the bipolar force adds its
 // law record, its own checks and automatic detection on top.

@@ -14,6 +14,7 @@
 #include "model/forces/ForceLaws.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/ListText.h"
+#include "model/tests/TwoBodyModel.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -22,25 +23,17 @@ using numerics::TVector3;
 
 namespace {
 
-class ForceElementsTest : public ::testing::Test {
+class ForceElementsTest : public TwoBodyModel {
  protected:
   void SetUp() override {
+    TwoBodyModel::SetUp();
     ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
     expr::FreeZQFunctions();
     expr::InitZQFunctions();
     expr::CreateGlobalParser();
-    fOldBase = Base0Body;
-    fOldExternal = ExternalBody;
-    Base0.Name = "Base0";
-    External.Name = "External";
-    Base0Body = &Base0;
-    ExternalBody = &External;
-    A = Model.AddBody("A");
-    B = Model.AddBody("B");
   }
   void TearDown() override {
-    Base0Body = fOldBase;
-    ExternalBody = fOldExternal;
+    TwoBodyModel::TearDown();
     expr::GlobalParser->Clear();
     expr::FreeZQFunctions();
   }
@@ -60,15 +53,6 @@ class ForceElementsTest : public ::testing::Test {
     Element.Save(lines);
     return Joined(lines);
   }
-
-  TBody Base0, External;
-  TZQMBSObject Model;
-  TBody* A = nullptr;
-  TBody* B = nullptr;
-
- private:
-  TBody* fOldBase = nullptr;
-  TBody* fOldExternal = nullptr;
 };
 
 std::string Error(const std::string& Name, int N) {
