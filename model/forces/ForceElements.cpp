@@ -52,6 +52,8 @@ base::TReadWriteElement* TBFrc::UpperClassCase(const base::TReadWriteElementClas
 void TBFrc::AddClassVariable(base::TReadWriteElement*& Element) {
   if (Element == BipolarForce) return;
   if (dynamic_cast<TScalarForce*>(Element)) {
+    // A holder the reader made is freed; the record goes to the own one.
+    delete Element;
     Element = BipolarForce;
     return;
   }

@@ -196,6 +196,27 @@ TEST_F(ForceElementsTest, UnknownKeyStopsWithCodeThreeAndKeepsWhatWasRead) {
   EXPECT_EQ(t.Position[1]->ro1[1], "");
 }
 
+TEST_F(ForceElementsTest, TorquePositionKeysNeedPosition1Or2) {
+  struct TCase {
+    const char* Record;
+    bool Taken;
+  };
+  const std::vector<TCase> cases = {
+      {"p1x=3;", false}, {"position=0; p1x=3;", false}, {"position=3; p1x=3;", false},
+      {"position=2; p1x=3;", true}, {"position=1; axis1=2;", true}};
+  for (const TCase& c : cases) {
+    TSTrq t(&Model);
+    EXPECT_EQ(Read(t, c.Record, "strq"), c.Taken ? 0 : 3) << c.Record;
+  }
+  // The holder record nested in a torque's record reads into its own holder.
+  TSTrq t(&Model);
+  TScalarForce* own = t.BipolarForce;
+  ASSERT_EQ(Read(t, "position=1; p1y=2;\nwith scalarforce; name=\"T\"; type=linear;\n  k=4;\n", "strq"), 0);
+  EXPECT_EQ(t.BipolarForce, own);
+  EXPECT_EQ(t.ElementType(), int32_t(sftLinear));
+  EXPECT_EQ(t.Position[1]->ro1[2], "2");
+}
+
 // ---------------------------------------------------------------- element
 
 TEST_F(ForceElementsTest, VerifyNamesResultsAndLawList) {
