@@ -103,6 +103,32 @@ TEST_F(ForceElementsTest, BipolarForceRecordIsWrittenInItsOrderAndReadsBackByteF
   EXPECT_EQ(Saved(plain).substr(0, Saved(plain).find('\n')), "bd1=\"A\"; ");
 }
 
+TEST_F(ForceElementsTest, BodyKeysOfTheGlobalBodiesReadBack) {
+  struct TCase {
+    TBody* Body1;
+    TBody* Body2;
+    const char* Head;
+  };
+  const std::vector<TCase> cases = {
+      {&Base0, &External, "with bfrc; name=\"F\"; bd1=\"Base0\"; bd2=\"External\"; "},
+      {A, nullptr, "with bfrc; name=\"F\"; bd1=\"A\"; "},
+      {nullptr, B, "with bfrc; name=\"F\"; bd2=\"B\"; "},
+  };
+  for (const TCase& c : cases) {
+    TBFrc f(&Model);
+    f.SetName("F");
+    f.SetBody1(c.Body1);
+    f.SetBody2(c.Body2);
+    const std::string text = Saved(f);
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.Head);
+    TBFrc back(&Model);
+    ASSERT_EQ(Read(back, text, "bfrc"), 0) << text;
+    EXPECT_EQ(back.Body1(), c.Body1) << c.Head;
+    EXPECT_EQ(back.Body2(), c.Body2) << c.Head;
+    EXPECT_EQ(Saved(back), text);
+  }
+}
+
 TEST_F(ForceElementsTest, ScalarTorqueRecordKeepsBothPositionsByteForByte) {
   TSTrq t(&Model);
   t.SetName("T");
