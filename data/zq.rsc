@@ -292,3 +292,10 @@ $ Model element framework: two-body elements, placement, undo menu, body trees.
 1302=Graphic object
 1453=Link
 1454=Plate
+
+$ Force elements: law check, caption and result names.
+253=The force law is not defined.
+311=Bipolar forces
+407=velocity
+475=force
+661=length

@@ -73,7 +73,8 @@ class TBiLinkElement : public TVisualElement {
   numerics::TElementType GlobalElementType() const;
   bool Selected() const { return fSelected; }
   void SetSelected(bool Value);
-  virtual void AddScalarFrc(TList&) {}
+  // Lists the scalar force laws: the element's full name with its law.
+  virtual void AddScalarFrc(TStringList&) {}
   virtual void RemoveScalarFrc(TObject*) {}
 
   // What joint kinds answer differently: whether the element is a joint,

@@ -132,7 +132,9 @@ bool TScalarForce::ReadParameter(const std::string& Key, const std::string& Valu
 }
 
 void TScalarForce::Save(TStringList& Lines) {
-  std::string line = "with scalarforce; name=\"" + Name() + "\"; type=" + TypeForSave(fForceType) + ";";
+  // A double quote in the name would end the quoted text early: it is
+  // written as a single quote, as the holding element writes its own name.
+  std::string line = "with scalarforce; name=\"" + StringReplaceAll(Name(), "\"", "'") + "\"; type=" + TypeForSave(fForceType) + ";";
   if (!Comments.empty()) line += " comments=\"" + Comments + "\";";
   Lines.Add(line);
   if (fForce) fForce->Save(Lines);

@@ -11,6 +11,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/forces/ForceElements.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/tests/TwoBodyModel.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -19,38 +20,21 @@ using numerics::TVector3;
 namespace {
 
 // A model of two bodies with the global base and external bodies.
-class TwoBodies : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fOldBase = Base0Body;
-    fOldExternal = ExternalBody;
-    Base0.SetName("Base0");
-    External.SetName("External");
-    Base0Body = &Base0;
-    ExternalBody = &External;
-    A = Model.AddBody("A");
-    B = Model.AddBody("B");
-  }
-  void TearDown() override {
-    Base0Body = fOldBase;
-    ExternalBody = fOldExternal;
-  }
+class TwoBodies : public TwoBodyModel {};
 
-  TBody Base0, External;
-  TZQMBSObject Model;
-  TBody* A = nullptr;
-  TBody* B = nullptr;
-
- private:
-  TBody* fOldBase = nullptr;
-  TBody* fOldExternal = nullptr;
+// The two-body element alone, filed as a force; the bipolar force adds its
+// law record, its own checks and automatic detection on top.
+class TPlainLink : public TBiLinkElement {
+  ZQ_RW_CLASS(TPlainLink, TBiLinkElement)
+ public:
+  explicit TPlainLink(TObject* Owner) : TBiLinkElement(Owner) { BasicElementType = numerics::etBFrc; }
 };
 
 // A force whose attachment points may be detected automatically.
-class TDetectedFrc : public TBFrc {
-  ZQ_RW_CLASS(TDetectedFrc, TBFrc)
+class TDetectedFrc : public TPlainLink {
+  ZQ_RW_CLASS(TDetectedFrc, TPlainLink)
  public:
-  explicit TDetectedFrc(TObject* Owner) : TBFrc(Owner) {}
+  explicit TDetectedFrc(TObject* Owner) : TPlainLink(Owner) {}
   bool GetCanAutoDetection() const override { return true; }
 };
 
@@ -70,7 +54,7 @@ std::string Message(const std::string& Name, int N) {
 }  // namespace
 
 TEST_F(TwoBodies, NewElementAndItsRecord) {
-  TBFrc f(&Model);
+  TPlainLink f(&Model);
   EXPECT_EQ(f.Body1Handle, -2);
   EXPECT_EQ(f.Body2Handle, -2);
   EXPECT_EQ(f.BodyRef1Handle, -1);
@@ -78,7 +62,8 @@ TEST_F(TwoBodies, NewElementAndItsRecord) {
   EXPECT_EQ(f.ElementType(), -1);
   EXPECT_EQ(f.GOIndex(), -1);
   EXPECT_FALSE(f.Selected());
-  EXPECT_EQ(f.GlobalElementType(), numerics::etBFrc);
+  TBFrc bf(&Model);
+  EXPECT_EQ(bf.GlobalElementType(), numerics::etBFrc);
   TSTrq t(&Model);
   EXPECT_EQ(t.GlobalElementType(), numerics::etSTrq);
   TContFrc c(&Model);
@@ -106,7 +91,7 @@ TEST_F(TwoBodies, KeysAndAliases) {
       {"r1y", 1, 2},  {"ro1z", 1, 3}, {"z", 1, 3}, {"z1", 1, 3}, {"r1z", 1, 3}, {"ro2x", 2, 1}, {"r2x", 2, 1},
       {"x2", 2, 1},   {"ro2y", 2, 2}, {"r2y", 2, 2}, {"y2", 2, 2}, {"ro2z", 2, 3}, {"r2z", 2, 3}, {"z2", 2, 3}};
   for (const TCase& c : cases) {
-    TBFrc f(&Model);
+    TPlainLink f(&Model);
     int32_t err = 0;
     ASSERT_TRUE(f.ReadParameter(c.Key, "2*1.5", err)) << c.Key;
     EXPECT_EQ(err, 0);
@@ -117,7 +102,7 @@ TEST_F(TwoBodies, KeysAndAliases) {
     EXPECT_DOUBLE_EQ(f.GetPoints(c.Point)._[c.Coordinate], 3.0) << c.Key;
   }
 
-  TBFrc f(&Model);
+  TPlainLink f(&Model);
   int32_t err = 0;
   EXPECT_TRUE(f.ReadParameter("bd1", "\"A\"", err));
   EXPECT_TRUE(f.ReadParameter("bd2", "\"b\"", err));
@@ -135,14 +120,14 @@ TEST_F(TwoBodies, KeysAndAliases) {
   EXPECT_TRUE(f.ReadParameter("ext", "TRUE", err));
   EXPECT_EQ(f.Body2(), &External);
   EXPECT_EQ(f.Body2Handle, -1);
-  TBFrc g(&Model);
+  TPlainLink g(&Model);
   EXPECT_FALSE(g.ReadParameter("ext", "false", err));
   EXPECT_EQ(g.Body2(), nullptr);
   EXPECT_FALSE(g.ReadParameter("mass", "1", err));
 
   // "autodetection" turns detection on whatever its value, when the class
   // can detect; the model then needs the detection.
-  TBFrc plain(&Model);
+  TPlainLink plain(&Model);
   EXPECT_TRUE(plain.ReadParameter("autodetection", "true", err));
   EXPECT_FALSE(plain.AutoDetection());
   EXPECT_FALSE(Model.fNeedAutoDetection);
@@ -158,7 +143,7 @@ TEST_F(TwoBodies, KeysAndAliases) {
 TEST_F(TwoBodies, UnknownKeyStopsTheReadWithCodeThreeAndTheStatement) {
   std::vector<std::pair<int32_t, std::string>> reported;
   base::ReadErrorHook = [&](int32_t Code, const std::string& Text, bool) { reported.push_back({Code, Text}); };
-  TBFrc f(&Model);
+  TPlainLink f(&Model);
   EXPECT_FALSE(f.ReadFromString("ro1x=1; weight=5; ro1y=2;"));
   base::ReadErrorHook = nullptr;
   ASSERT_EQ(reported.size(), 1u);
@@ -189,7 +174,7 @@ TEST_F(TwoBodies, SavedRecordReadsBack) {
   EXPECT_TRUE(back.AutoDetection());
   EXPECT_EQ(back.AutoDetectionRefBody2(), B);
 
-  TBFrc copy(&Model);
+  TPlainLink copy(&Model);
   copy.ElAssign(&f, false);
   EXPECT_EQ(copy.Body1(), A);
   EXPECT_EQ(copy.Body2(), B);
@@ -207,7 +192,7 @@ TEST_F(TwoBodies, Verify) {
   const std::vector<TCase> cases = {{nullptr, nullptr, {242, 243}}, {A, A, {244}}, {A, nullptr, {243}},
                                     {nullptr, B, {242}},            {A, B, {}},    {&Base0, B, {}}};
   for (size_t i = 0; i < cases.size(); ++i) {
-    TBFrc f(&Model);
+    TPlainLink f(&Model);
     f.SetName("f");
     f.SetBody1(cases[i].Body1);
     f.SetBody2(cases[i].Body2);
@@ -226,7 +211,7 @@ TEST_F(TwoBodies, Verify) {
   j.Verify(none, "rod", &j);
   EXPECT_EQ(none.Count(), 0);
   // Detection on a class that cannot detect.
-  TBFrc f(&Model);
+  TPlainLink f(&Model);
   f.SetName("f");
   f.SetBody1(A);
   f.SetBody2(B);
@@ -239,7 +224,7 @@ TEST_F(TwoBodies, Verify) {
 
 TEST_F(TwoBodies, PlacedByTwoDrops) {
   TGrid grid;
-  TBFrc f(&Model);
+  TPlainLink f(&Model);
   TStringList hints;
   f.AddDragHints(hints);
   ASSERT_EQ(hints.Count(), 2);
@@ -280,7 +265,7 @@ TEST_F(TwoBodies, PlacedByTwoDrops) {
   EXPECT_EQ(f.EventsCount, 2);
 
   // Body first, then the same body is refused; another body is taken.
-  TBFrc g(&Model);
+  TPlainLink g(&Model);
   EXPECT_EQ(g.DragEvent(TVector3(0.0), A, nullptr, ""), hdeContinue);
   EXPECT_FALSE(g.AcceptElement(A, message));
   EXPECT_EQ(message, base::LocalisedStrings(244));
@@ -293,7 +278,7 @@ TEST_F(TwoBodies, NumericLength) {
   A->Position = TVector3(1, 0, 0);
   B->Position = TVector3(4, 4, 0);
   B->Orientation = numerics::TMatrix3({-1, 0, 0, 0, -1, 0, 0, 0, 1});
-  TBFrc f(&Model);
+  TPlainLink f(&Model);
   EXPECT_EQ(f.NumericLength(), -1);
   f.SetBody1(A);
   EXPECT_EQ(f.NumericLength(), -1);
