@@ -331,6 +331,11 @@ class TGraphicElement : public model::TBasicElement {
   // Rebuilds the mesh when the element is modified (Refresh true; false
   // does nothing) and places it in the graphic object's axes.
   void GetDataGraphElem(bool Refresh);
+  // A position read with the old turn keys ("rotx" ...) turns in the reverse
+  // order: its first and third turns change places, once, and the position
+  // counts as new from then on. The rebuild and the save both do it first,
+  // so a save never writes the old order under the new keys.
+  void TakeOldTurnOrder();
   // Places Local (the builder's vertices, element axes, model units) into
   // the mesh: vertices, normals, bounds and face normals; Local then holds
   // the placed vertices in model units.

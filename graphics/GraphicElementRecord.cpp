@@ -514,6 +514,7 @@ void TGraphicElement::SaveEx(TStringList& Lines, bool TextASC) {
       Lines.Add("  textured=true;");
       if (!TextureFileName.empty()) Lines.Add("  texturefilename=" + TextureFileName + ";");
     }
+    TakeOldTurnOrder();
     if (ElementPosition) ElementPosition->Save(Lines);
     if (fWired) Lines.Add("  wired=true;");
     if (NegNormal) Lines.Add("  inversenormal=true;");

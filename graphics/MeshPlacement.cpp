@@ -138,14 +138,16 @@ void TGraphicElement::PlaceMesh(std::vector<TVector3>& Local) {
   Local.clear();
 }
 
+void TGraphicElement::TakeOldTurnOrder() {
+  if (NewPosType || !ElementPosition) return;
+  std::swap(ElementPosition->Angles[1], ElementPosition->Angles[3]);
+  std::swap(ElementPosition->Axes[1], ElementPosition->Axes[3]);
+  NewPosType = true;
+}
+
 void TGraphicElement::GetDataGraphElem(bool Refresh) {
   if (!Refresh || !Modified()) return;
-  if (!NewPosType && ElementPosition) {
-    // A position read in the old convention turns in the reverse order.
-    std::swap(ElementPosition->Angles[1], ElementPosition->Angles[3]);
-    std::swap(ElementPosition->Axes[1], ElementPosition->Axes[3]);
-    NewPosType = true;
-  }
+  TakeOldTurnOrder();
   if (ElementPosition) {
     ElementPosition->Refresh();
     zElement = ElementPosition->Position()[3];

@@ -240,18 +240,28 @@ TEST_F(GraphicElementRecord, ReadingRules) {
 }
 
 TEST_F(GraphicElementRecord, OldRotationKeysAreTakenOnceOnly) {
+  // The old keys turn in the reverse order: saved before any rebuild, the
+  // element writes the turns in the order they act (x by 90, then z by 30),
+  // and reading that text back changes nothing more.
   TGraphicElement E;
   ASSERT_EQ(ReadRecord(E, "type=bar; rotz=30; rotx=90;"), 0);
   TStringList first;
   E.Save(first);
+  EXPECT_TRUE(E.NewPosType);
   TGraphicElement Again;
   ASSERT_EQ(ReadRecord(Again, Join(first)), 0);
+  EXPECT_TRUE(Again.NewPosType);
   TStringList second;
   Again.Save(second);
   EXPECT_EQ(Join(second), Join(first));
-  EXPECT_EQ(Again.ElementPosition->Axes[1], 3);
+  EXPECT_EQ(Again.ElementPosition->Axes[1], 0);
   EXPECT_EQ(Again.ElementPosition->Axes[2], 1);
-  EXPECT_EQ(Again.ElementPosition->Axes[3], 0);
+  EXPECT_EQ(Again.ElementPosition->Axes[3], 3);
+  EXPECT_EQ(Again.ElementPosition->Angles[2], "90");
+  EXPECT_EQ(Again.ElementPosition->Angles[3], "30");
+  // Rebuilding after the save turns nothing a second time.
+  Again.GetDataGraphElem(true);
+  EXPECT_EQ(Again.ElementPosition->Axes[3], 3);
 }
 
 TEST_F(GraphicElementRecord, BadValuesAreReportedAndKeepWhatWasThere) {
