@@ -5,6 +5,7 @@
 
 #include "sim/core/tree/SimCutJoint.h"
 #include "sim/integration/eom/CutJointReactions.h"
+#include "sim/integration/eom/RangeSpaceMethod.h"
 #include "sim/tests/EomFixtures.h"
 
 using namespace zq;
@@ -257,6 +258,7 @@ TEST(CutJointReactions, FourBarReactionThroughTheSolver) {
     int R;
     double Alpha, Alpha2;
   };
+  for (const bool rangeSpace : {false, true})
   for (const Case& c : {Case{1, 0.01, 0.00005}, Case{2, 0.02, 0.0004}, Case{3, 1, 1}}) {
     std::mt19937 rng(31);
     TCutTree C(1, 3);
@@ -275,16 +277,24 @@ TEST(CutJointReactions, FourBarReactionThroughTheSolver) {
     t.Set_GAlpha(c.Alpha);
     t.Set_GAlpha2(c.Alpha2);
     TreeEquationServices.ComputeCutForcesNSM = BuiltTreeEquationServices().ComputeCutForcesNSM;
-    SolveTreeMotionNSM(1, 0);
-    ASSERT_EQ(SimulationErrorCode, 0);
+    TreeEquationServices.ComputeCutForcesRSM = BuiltTreeEquationServices().ComputeCutForcesRSM;
+    if (rangeSpace) {
+      // The closing joint is the tree's one constraint block.
+      t.ANIntern = 1;
+      SolveTreeMotionRSM(1, 0);
+      ASSERT_FALSE(t.RangeSpace.GCVect[0].empty()) << "the range-space path was taken";
+    } else {
+      SolveTreeMotionNSM(1, 0);
+    }
+    ASSERT_EQ(SimulationErrorCode, 0) << rangeSpace;
     VectorXd mu;
     C.F.Reference(c.R, &mu);
     const double w = c.R == 1 ? c.Alpha2 : c.R == 2 ? c.Alpha : 1;
     const Vector3d force(-mu[0] / w, -mu[1] / w, 0);
     const Vector3d r1 = E(j->SimBody1->GetRi0Body()), r2 = E(j->SimBody2->GetRi0Body());
     const double tol = 1e-8 * (1 + force.norm());
-    EXPECT_LT((E(j->Force) - force).norm(), tol) << c.R;
-    EXPECT_LT((E(j->Moments[0]) - r1.cross(force)).norm(), tol * (1 + r1.norm())) << c.R;
-    EXPECT_LT((E(j->Moments[1]) - force.cross(r2)).norm(), tol * (1 + r2.norm())) << c.R;
+    EXPECT_LT((E(j->Force) - force).norm(), tol) << c.R << " " << rangeSpace;
+    EXPECT_LT((E(j->Moments[0]) - r1.cross(force)).norm(), tol * (1 + r1.norm())) << c.R << " " << rangeSpace;
+    EXPECT_LT((E(j->Moments[1]) - force.cross(r2)).norm(), tol * (1 + r2.norm())) << c.R << " " << rangeSpace;
   }
 }
