@@ -61,18 +61,18 @@ std::string JoinPath(const std::string& Folder, std::string_view Sub) {
   return IncludeTrailingPathDelimiter(Folder) + std::string(Sub);
 }
 
-std::vector<std::string> CommandLineParams() {
-  std::vector<std::string> params;
-  for (int i = 1; i <= platform::ParamCount(); ++i) params.push_back(platform::ParamStr(i));
-  return params;
-}
-
 int64_t NowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
 }  // namespace
+
+std::vector<std::string> CommandLineParams() {
+  std::vector<std::string> params;
+  for (int i = 1; i <= platform::ParamCount(); ++i) params.push_back(platform::ParamStr(i));
+  return params;
+}
 
 bool IsUnattendedRun() { return (RunMode >= 1 && RunMode <= 4) || BatchMode; }
 

@@ -110,6 +110,8 @@ const platform::TResourceTable* ResourceModuleTable();
 // character and begins with "/b" or "/B".
 void ParseBatchSwitch();
 bool HasBatchSwitch(const std::vector<std::string>& Params);
+// The host's command-line parameters after the program name.
+std::vector<std::string> CommandLineParams();
 
 void BuildManualNameList();
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <exception>
 #include <string>
-#include <vector>
 
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
@@ -22,7 +21,6 @@
 #include "expr/ZQFunctions.h"
 #include "model/elements/DyxInp.h"
 #include "model/object/ZQMBSObject.h"
-#include "platform/DynLib.h"
 #include "platform/ui/Controls.h"
 #include "shell/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
@@ -53,11 +51,7 @@ void Step(const char* Name, F&& Run) {
 
 // Interactive runs show windows; a batch run ("/b") keeps the log, and so
 // does a run without a display.
-bool ShowsWindows() {
-  std::vector<std::string> params;
-  for (int i = 1; i <= platform::ParamCount(); ++i) params.push_back(platform::ParamStr(i));
-  return !base::HasBatchSwitch(params) && ui::WindowingAvailable();
-}
+bool ShowsWindows() { return !base::HasBatchSwitch(base::CommandLineParams()) && ui::WindowingAvailable(); }
 
 }  // namespace
 

@@ -10,9 +10,11 @@
 // subsystems and the service table, and tears all of it down again.
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "numerics/RowMatrices.h"
@@ -27,9 +29,6 @@ namespace zq::sim::testing {
 using Eigen::MatrixXd;
 using Eigen::VectorXd;
 
-// One constraint block: rows over all tree variables, right-hand sides
-// 1..3 in the columns of C, and the tree position of its own subsystem
-// (searched first for pivots).
 // Gives a subsystem Size equations over Var coordinates and creates its
 // vectors; its mass-matrix profile is the diagonal.
 inline void AllocSubsystemVectors(TSimSubsystem& ss, int Size, int Var) {
@@ -38,6 +37,28 @@ inline void AllocSubsystemVectors(TSimSubsystem& ss, int Size, int Var) {
   for (int i = 1; i <= Size; ++i) ss.MassIndxHor[i] = ss.MassIndxVert[i] = i;
 }
 
+// Entries uniform in [-1, 1), drawn row by row.
+inline MatrixXd RandomMatrix(int rows, int cols, std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(-1, 1);
+  MatrixXd G(rows, cols);
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) G(i, j) = u(rng);
+  return G;
+}
+
+// A·Aᵀ + n·I of such an A: symmetric and well conditioned.
+inline MatrixXd RandomSpdMatrix(int n, std::mt19937& rng) {
+  const MatrixXd A = RandomMatrix(n, n, rng);
+  return A * A.transpose() + MatrixXd::Identity(n, n) * n;
+}
+
+inline double RelativeError(const VectorXd& x, const VectorXd& ref) {
+  return (x - ref).norm() / std::max(1.0, ref.norm());
+}
+
+// One constraint block: rows over all tree variables, right-hand sides
+// 1..3 in the columns of C, and the tree position of its own subsystem
+// (searched first for pivots).
 struct TEomBlock {
   MatrixXd G;
   MatrixXd C;
@@ -190,6 +211,18 @@ class TEomTreeFixture {
   std::vector<VectorXd> Residual;
   MatrixXd Jacobian;  // empty: none
   std::vector<TEomBlock> Blocks;
+  // Appends a block of Rows random rows nonzero in the Count columns from
+  // First (0-based), with random right-hand sides, owned by tree position
+  // Own; nothing for Rows <= 0.
+  void AddRandomBlock(int Rows, int First, int Count, int Own, std::mt19937& rng) {
+    if (Rows <= 0) return;
+    TEomBlock b;
+    b.G = MatrixXd::Zero(Rows, Size());
+    b.G.middleCols(First, Count) = RandomMatrix(Rows, Count, rng);
+    b.C = RandomMatrix(Rows, 3, rng);
+    b.Own = Own;
+    Blocks.push_back(b);
+  }
   // Called at every evaluation before the matrices are handed over (a
   // mechanism computes its equations here).
   std::function<void()> Evaluate;

@@ -12,25 +12,7 @@ using namespace zq::sim::testing;
 
 namespace {
 
-MatrixXd RandomSpd(int n, std::mt19937& rng) {
-  std::uniform_real_distribution<double> u(-1, 1);
-  MatrixXd A(n, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) A(i, j) = u(rng);
-  return A * A.transpose() + MatrixXd::Identity(n, n) * n;
-}
-
-MatrixXd RandomRows(int rows, int cols, std::mt19937& rng) {
-  std::uniform_real_distribution<double> u(-1, 1);
-  MatrixXd G(rows, cols);
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) G(i, j) = u(rng);
-  return G;
-}
-
-VectorXd RandomVector(int n, std::mt19937& rng) { return RandomRows(n, 1, rng).col(0); }
-
-double RelativeError(const VectorXd& x, const VectorXd& ref) { return (x - ref).norm() / std::max(1.0, ref.norm()); }
+VectorXd RandomVector(int n, std::mt19937& rng) { return RandomMatrix(n, 1, rng).col(0); }
 
 // Three subsystems (4, 5 and 3 coordinates) with random masses, residuals
 // and estimates; an internal block of Internal rows on subsystem 1 and an
@@ -38,22 +20,13 @@ double RelativeError(const VectorXd& x, const VectorXd& ref) { return (x - ref).
 void RandomConstrainedTree(TEomTreeFixture& F, int Internal, int External, std::mt19937& rng) {
   for (int s = 1; s <= 3; ++s) {
     const int n = F.Sub(s).SizeCount();
-    F.Mass[size_t(s - 1)] = RandomSpd(n, rng);
+    F.Mass[size_t(s - 1)] = RandomSpdMatrix(n, rng);
     F.Residual[size_t(s - 1)] = RandomVector(n, rng);
   }
   for (int m = 1; m <= 3; ++m) F.SetCorrectionEstimates(m, RandomVector(F.Size(), rng));
   F.Blocks.clear();
-  auto add = [&](int Rows, int First, int Count, int Own) {
-    if (Rows <= 0) return;
-    TEomBlock b;
-    b.G = MatrixXd::Zero(Rows, F.Size());
-    b.G.middleCols(First, Count) = RandomRows(Rows, Count, rng);
-    b.C = RandomRows(Rows, 3, rng);
-    b.Own = Own;
-    F.Blocks.push_back(b);
-  };
-  add(Internal, 0, 4, 1);
-  add(External, 4, 8, 2);
+  F.AddRandomBlock(Internal, 0, 4, 1, rng);
+  F.AddRandomBlock(External, 4, 8, 2, rng);
 }
 
 }  // namespace

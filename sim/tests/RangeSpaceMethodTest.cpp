@@ -14,24 +14,13 @@ namespace {
 
 std::vector<int> Sizes{4, 5, 3};
 
-MatrixXd RandomMatrix(int rows, int cols, std::mt19937& rng) {
-  std::uniform_real_distribution<double> u(-1, 1);
-  MatrixXd G(rows, cols);
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) G(i, j) = u(rng);
-  return G;
-}
-
 // Well conditioned: symmetric positive definite, or (Symmetric false) the
 // same plus an unsymmetric part.
 MatrixXd RandomMass(int n, bool Symmetric, std::mt19937& rng) {
-  const MatrixXd A = RandomMatrix(n, n, rng);
-  MatrixXd M = A * A.transpose() + MatrixXd::Identity(n, n) * n;
+  MatrixXd M = RandomSpdMatrix(n, rng);
   if (!Symmetric) M += 0.5 * RandomMatrix(n, n, rng);
   return M;
 }
-
-double RelativeError(const VectorXd& x, const VectorXd& ref) { return (x - ref).norm() / std::max(1.0, ref.norm()); }
 
 // Three subsystems (4, 5, 3) with random masses, residuals and estimates;
 // blocks of local rows: Internal rows on subsystem 1, External rows over
@@ -50,18 +39,9 @@ void RandomTree(TEomTreeFixture& F, bool Symmetric, int Internal, int External, 
     F.SetCorrectionEstimates(m, Estimates ? f : VectorXd::Zero(F.Size()));
   }
   F.Blocks.clear();
-  auto add = [&](int Rows, int First, int Count, int Own) {
-    if (Rows <= 0) return;
-    TEomBlock b;
-    b.G = MatrixXd::Zero(Rows, F.Size());
-    b.G.middleCols(First, Count) = RandomMatrix(Rows, Count, rng);
-    b.C = RandomMatrix(Rows, 3, rng);
-    b.Own = Own;
-    F.Blocks.push_back(b);
-  };
-  add(Internal, 0, 4, 1);
-  add(External, 4, 8, 2);
-  add(Third, 9, 3, 3);
+  F.AddRandomBlock(Internal, 0, 4, 1, rng);
+  F.AddRandomBlock(External, 4, 8, 2, rng);
+  F.AddRandomBlock(Third, 9, 3, 3, rng);
 }
 
 // The multipliers that the cut joints receive, as the reactions read them

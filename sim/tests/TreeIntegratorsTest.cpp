@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #include "sim/tests/IntegratorFixtures.h"
@@ -286,27 +287,42 @@ TEST(BdfIntegrator, HugeOrNonNumericErrorsGiveFiftyThree) {
   }
 }
 
+// x'' = -4x from (1, 0) to TEnd at the given tolerance, the maximum order
+// set by SetMaxOrder after the tree is made. After every step the order,
+// once it reached 3, stays at 3 or above, and the time advances by at most
+// the output step (with TrialStepWithin, the next trial step stays within it
+// too). Gives the highest order used.
+int HighestOrderOnAnOscillator(double Tolerance, const std::function<void()>& SetMaxOrder,
+                               bool (*Run)(double, const std::function<void()>&), double TEnd,
+                               bool TrialStepWithin) {
+  TOdeTree<1> T([](const Vec1& x, const Vec1&, double) { return Vec1(-4 * x); });
+  ErrorTolerance = Tolerance;
+  OutputStep = 0.02;
+  SetMaxOrder();
+  T.SetState({1}, {0});
+  int highest = 0;
+  bool reachedThree = false;
+  double last = 0;
+  EXPECT_TRUE(Run(TEnd, [&] {
+    const int q = T.Tree().Method();
+    highest = std::max(highest, q);
+    if (q >= 3) reachedThree = true;
+    if (reachedThree) {
+      EXPECT_GE(q, 3);
+    }
+    EXPECT_LE(T.Tree().Time() - last, OutputStep * (1 + 1e-12));
+    if (TrialStepWithin) {
+      EXPECT_LE(T.Tree().h_[q + 1], OutputStep * (1 + 1e-12));
+    }
+    last = T.Tree().Time();
+  }));
+  return highest;
+}
+
 TEST(BdfIntegrator, OrdersAndStepsStayWithinTheirLimits) {
   for (int maxOrder : {2, 3, 5}) {
-    TOdeTree<1> T([](const Vec1& x, const Vec1&, double) { return Vec1(-4 * x); });
-    ErrorTolerance = 1e-9;
-    OutputStep = 0.02;
-    SolverSettings.bdfmaxorder = maxOrder;
-    T.SetState({1}, {0});
-    int highest = 0;
-    bool reachedThree = false;
-    double last = 0;
-    EXPECT_TRUE(RunBDF(20, [&] {
-      const int q = T.Tree().Method();
-      highest = std::max(highest, q);
-      if (q >= 3) reachedThree = true;
-      if (reachedThree) {
-        EXPECT_GE(q, 3);
-      }
-      EXPECT_LE(T.Tree().Time() - last, OutputStep * (1 + 1e-12));
-      EXPECT_LE(T.Tree().h_[q + 1], OutputStep * (1 + 1e-12));
-      last = T.Tree().Time();
-    }));
+    const int highest =
+        HighestOrderOnAnOscillator(1e-9, [&] { SolverSettings.bdfmaxorder = maxOrder; }, RunBDF, 20, true);
     EXPECT_EQ(highest, maxOrder);
   }
 }
@@ -490,24 +506,8 @@ TEST(AbmIntegrator, PolynomialMotionsAreFollowed) {
 
 TEST(AbmIntegrator, OrdersAndStepsStayWithinTheirLimits) {
   for (int maxOrder : {3, 5, 8}) {
-    TOdeTree<1> T([](const Vec1& x, const Vec1&, double) { return Vec1(-4 * x); });
-    ErrorTolerance = 1e-8;
-    OutputStep = 0.02;
-    SolverSettings.abmmaxorder = maxOrder;
-    T.SetState({1}, {0});
-    int highest = 0;
-    bool reachedThree = false;
-    double last = 0;
-    EXPECT_TRUE(RunABM(5, [&] {
-      const int q = T.Tree().Method();
-      highest = std::max(highest, q);
-      if (q >= 3) reachedThree = true;
-      if (reachedThree) {
-        EXPECT_GE(q, 3);
-      }
-      EXPECT_LE(T.Tree().Time() - last, OutputStep * (1 + 1e-12));
-      last = T.Tree().Time();
-    }));
+    const int highest =
+        HighestOrderOnAnOscillator(1e-8, [&] { SolverSettings.abmmaxorder = maxOrder; }, RunABM, 5, false);
     EXPECT_LE(highest, maxOrder);
     EXPECT_GE(highest, 3);
   }

@@ -46,7 +46,6 @@ void RandomModel(TEomTreeFixture& F, int Band, std::mt19937& rng, bool Coupling 
   if (Coupling) F.Jacobian = RandomProfileSpd(F.Size(), Band, rng) * 0.1;
 }
 
-double RelativeError(const VectorXd& x, const VectorXd& ref) { return (x - ref).norm() / std::max(1.0, ref.norm()); }
 
 void SetWeights(TTreeInfo& t, double a, double a2) {
   t.Set_GAlpha(a);
