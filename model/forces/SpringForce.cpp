@@ -162,10 +162,13 @@ bool TSpringFrc::ReadParameter(const std::string& Key, const std::string& Value,
     return true;
   };
   if (Key == "iaxis") {
-    fElementAxis = std::abs(base::ReadIntegerValue(Value, Err));
+    SetElementAxis(std::abs(base::ReadIntegerValue(Value, Err)));
     return true;
   }
-  if (Key == "height") return expression(fHeight);
+  if (Key == "height") {
+    SetHeight(ReadExpression(Value, Err));
+    return true;
+  }
   if (Key == "cs" || Key == "cx") return expression(Cs);
   if (Key == "cphi") return expression(CPhi);
   if (Key == "cl" || Key == "cz") return expression(Cl);
