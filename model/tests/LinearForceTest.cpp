@@ -370,6 +370,23 @@ TEST_F(LinearForceTest, AutomaticDropPlacesTheSecondPointFromTheEndPoint) {
   EXPECT_TRUE(ToEigen(f.Orientation[2]).isApprox(a2.transpose(), 1e-9));
   EXPECT_EQ(f.EventsCount, 3);
 
+  // Without automatic positioning the second drop must give the end point
+  // on body 1; a dissipative element takes no second drop.
+  TLFrc manual(&Model);
+  std::string said;
+  manual.onSendInfo = [&](const std::string& s) { said += s + "|"; };
+  manual.DragEvent(TVector3(0, 0, 0), A, nullptr, "");
+  said.clear();
+  EXPECT_EQ(manual.DragEvent(TVector3(0, 0, 0), B, nullptr, ""), hdeSkip);
+  EXPECT_EQ(said.substr(0, 7), "Error: ");
+  EXPECT_EQ(manual.Body2(), nullptr);
+  EXPECT_EQ(manual.EventsCount, 1);
+  TLFrc diss(&Model);
+  diss.SetElementType(1);
+  diss.DragEvent(TVector3(0, 0, 0), A, nullptr, "");
+  EXPECT_EQ(diss.DragEvent(TVector3(0, 0, 0), A, nullptr, ""), hdeSkip);
+  EXPECT_EQ(diss.EventsCount, 1);
+
   // Dropping body 1 as body 2 is refused.
   TLFrc g(&Model);
   g.DragEvent(TVector3(0, 0, 0), A, nullptr, "");
