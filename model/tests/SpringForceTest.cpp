@@ -157,6 +157,35 @@ TEST_F(SpringForceTest, ExperimentSpringTakesItsStiffnessesAndPreload) {
   EXPECT_EQ(errors[0], base::LocalisedStrings(271) + ": S - " + base::LocalisedStrings(802));
 }
 
+TEST_F(SpringForceTest, ExperimentFormulaCorrectsTheBeamForTheCompression) {
+  TSpringFrc* s = MakeSpring();
+  ASSERT_EQ(s->sHeight0, 1);
+  // The default coil compressed from its free height 1 to 0.9; values of
+  // the height-corrected formula worked out by hand.
+  s->SetSpringType(smtExperiment);
+  s->ComputeByEquivalentBeam(0.9);
+  EXPECT_NEAR(s->SCs, 38974.12914594697, 1e-6);
+  EXPECT_NEAR(s->SCPhi, 13561.654287077097, 1e-6);
+  EXPECT_NEAR(s->SCl, 222578.0, 0.5);
+}
+
+TEST_F(SpringForceTest, BadValuesAreReadErrorsWithoutHarm) {
+  TSpringFrc* s = MakeSpring();
+  const std::pair<const char*, const char*> cases[] = {
+      {"iaxis", "x"}, {"iaxis", "17"}, {"stiffness_curve1", "{garbage"}, {"stiffness_curve", "1"},
+      {"angle11", "1e999"}, {"axis21", ""}};
+  for (const auto& [key, value] : cases) {
+    int32_t err = 0;
+    Force->ReadParameter(key, value, err);
+    Force->Refresh();
+  }
+  TSpecialFrc g(&Model);
+  const std::string text = Saved(*Force);
+  EXPECT_EQ(Read(g, text), 0) << text;
+  EXPECT_EQ(Saved(g), text);
+  EXPECT_EQ(s->ElementAxis(), 17);
+}
+
 // ---------------------------------------------------------------- placement
 
 TEST_F(SpringForceTest, SpringAxisAndHeightGiveTheEndPointAndThePointOnBodyTwo) {
