@@ -8,7 +8,9 @@
 
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/SymbolicPosition.h"
+#include "model/forces/LinearForce.h"
 #include "model/forces/ScalarForce.h"
+#include "model/forces/SpecialForce.h"
 
 namespace zq::model {
 
@@ -87,13 +89,6 @@ class TSTrq : public TBFrc {
   void SavePositions(TStringList& Lines) override;
 };
 
-// A linear force element.
-class TLFrc : public TBiLinkElement {
-  ZQ_RW_CLASS(TLFrc, TBiLinkElement)
- public:
-  explicit TLFrc(TObject* Owner) : TBiLinkElement(Owner) { BasicElementType = numerics::etLFrc; }
-};
-
 class TAFrc : public TBiLinkElement {
   ZQ_RW_CLASS(TAFrc, TBiLinkElement)
  public:
@@ -105,12 +100,6 @@ class TContFrc : public TBiLinkElement {
   ZQ_RW_CLASS(TContFrc, TBiLinkElement)
  public:
   explicit TContFrc(TObject* Owner) : TBiLinkElement(Owner) { BasicElementType = numerics::etCFrc; }
-};
-
-class TSpecialFrc : public TBiLinkElement {
-  ZQ_RW_CLASS(TSpecialFrc, TBiLinkElement)
- public:
-  explicit TSpecialFrc(TObject* Owner) : TBiLinkElement(Owner) { BasicElementType = numerics::etSFrc; }
 };
 
 }  // namespace zq::model

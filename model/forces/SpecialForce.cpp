@@ -1,0 +1,499 @@
+#include "model/forces/SpecialForce.h"
+
+#include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
+#include "base/WriteUtil.h"
+#include "expr/ExpressionText.h"
+#include "model/elements/DyxInp.h"
+#include "model/forces/AirSpring.h"
+#include "model/forces/SpringForce.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::model {
+
+namespace {
+
+using numerics::TVector3;
+
+// Section numbers of the axle headers: from them on the data object reads.
+constexpr int SectionAxleForce = 55;
+constexpr int SectionAxleTorque = 56;
+
+const char* const KindWords[SpecialForceTypeCount] = {"notype", "gear",   "chaingear", "combofriction", "cam",
+                                                      "spring", "rack",   "bushing",   "airspring"};
+
+std::string QuotedName(const std::string& Name) { return "\"" + StringReplaceAll(Name, "\"", "'") + "\""; }
+
+// The body a model text names, as the two-body keys read it.
+TBody* BodyByName(TZQCustomObject* Owner, const std::string& Name) {
+  if (SameText(Name, "none")) return nullptr;
+  if (SameText(Name, "External")) return ExternalBody;
+  if (!Owner) return (SameText(Name, "Base0") || Name == "0") ? Base0Body : nullptr;
+  return dynamic_cast<TBody*>(Owner->GetElementByFullName(numerics::etBody, Name));
+}
+
+void AddAxleMarkers(base::TReadWriteElement& Element) {
+  Element.ClassList = std::make_unique<base::TClassList>();
+  Element.ClassList->Add("axlefrc", SectionAxleForce);
+  Element.ClassList->Add("axletrq", SectionAxleTorque);
+}
+
+// Reads "e1x" ... "e2z" into two vectors.
+bool ReadVectorKey(const std::string& Key, const std::string& Value, OneBased<TVector3, 2>& Vectors, int32_t& Err) {
+  if (Key.size() != 3 || Key[0] != 'e' || (Key[1] != '1' && Key[1] != '2') || Key[2] < 'x' || Key[2] > 'z') return false;
+  Vectors[Key[1] - '0']._[Key[2] - 'x' + 1] = base::ReadRealValue(Value, Err);
+  return true;
+}
+
+void SaveVectors(TStringList& Lines, const OneBased<TVector3, 2>& Vectors) {
+  Lines.Add("    ");
+  for (int k = 1; k <= 2; ++k)
+    for (int c = 1; c <= 3; ++c)
+      base::WriteRealParameter(Lines, Vectors[k]._[c], std::string("e") + char('0' + k) + char('x' + c - 1));
+}
+
+}  // namespace
+
+std::string SpecialForceKeyword(int Kind) {
+  return Kind >= 0 && Kind < SpecialForceTypeCount ? KindWords[Kind] : KindWords[0];
+}
+
+// ---------------------------------------------------------------- TSFrcKeptData
+
+TSFrcKeptData::TSFrcKeptData(TObject* Owner) : TBasicElement(Owner) { AddAxleMarkers(*this); }
+
+int TSFrcKeptData::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
+  const std::string header = Trim(S);
+  if (header.compare(0, 5, "with ") == 0) Pairs.emplace_back("", header);
+  return TBasicElement::ReadClassParameters(Reader, S);
+}
+
+bool TSFrcKeptData::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (Key.empty()) return false;
+  Pairs.emplace_back(Key, Value);
+  return true;
+}
+
+void TSFrcKeptData::Save(TStringList& Lines) {
+  std::string line = "  ";
+  for (const auto& [key, value] : Pairs) {
+    if (!key.empty()) {
+      line += key + "=" + value + "; ";
+      continue;
+    }
+    if (line.size() > 2) Lines.Add(line);
+    Lines.Add("  " + value + (value.back() == ';' ? "" : ";"));
+    line = "  ";
+  }
+  if (line.size() > 2) Lines.Add(line);
+}
+
+void TSFrcKeptData::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TBasicElement::ElAssign(Source, KeepHandle);
+  if (auto* s = dynamic_cast<TSFrcKeptData*>(Source)) Pairs = s->Pairs;
+}
+
+int32_t TSFrcKeptData::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = 0;
+  for (auto& pair : Pairs)
+    if (!pair.first.empty()) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, pair.second);
+  return n;
+}
+
+// ---------------------------------------------------------------- gear pair and rack
+
+TGearingFRC::TGearingFRC(TObject* Owner) : TSFrcKeptData(Owner) {}
+
+bool TGearingFRC::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (ReadVectorKey(Key, Value, Vectors, Err)) return true;
+  if (Key == "gearratio") {
+    GearRatio = Value;
+    return true;
+  }
+  return TSFrcKeptData::ReadParameter(Key, Value, Err);
+}
+
+void TGearingFRC::Save(TStringList& Lines) {
+  SaveVectors(Lines, Vectors);
+  Lines.Add("    ");
+  base::WriteStringParameter(Lines, GearRatio, "gearratio");
+  TSFrcKeptData::Save(Lines);
+}
+
+void TGearingFRC::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TSFrcKeptData::ElAssign(Source, KeepHandle);
+  if (auto* s = dynamic_cast<TGearingFRC*>(Source)) {
+    Radii = s->Radii;
+    ZGear = s->ZGear;
+    Vectors = s->Vectors;
+    GearRatio = s->GearRatio;
+  }
+}
+
+int32_t TGearingFRC::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  return TSFrcKeptData::ReplaceIdentifier(OldSymbol, NewSymbol) + expr::ReplaceIdentifier(OldSymbol, NewSymbol, GearRatio);
+}
+
+TChainGearFrc::TChainGearFrc(TObject* Owner) : TGearingFRC(Owner) {
+  GearRatio = "0.2";
+}
+
+bool TRackPinionForce::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (ReadVectorKey(Key, Value, Vectors, Err)) return true;
+  return TSFrcKeptData::ReadParameter(Key, Value, Err);
+}
+
+void TRackPinionForce::Save(TStringList& Lines) {
+  SaveVectors(Lines, Vectors);
+  TSFrcKeptData::Save(Lines);
+}
+
+void TRackPinionForce::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TSFrcKeptData::ElAssign(Source, KeepHandle);
+  if (auto* s = dynamic_cast<TRackPinionForce*>(Source)) Vectors = s->Vectors;
+}
+
+// ---------------------------------------------------------------- friction and bushing
+
+TComboFriction::TComboFriction(TObject* Owner) : TSFrcKeptData(Owner) {
+  ScalarForce = new TScalarForce(fElOwner);
+  ScalarForce->SetBasicOwner(this);
+}
+
+TComboFriction::~TComboFriction() {
+  delete ScalarForce;
+  ScalarForce = nullptr;
+}
+
+void TComboFriction::Save(TStringList& Lines) {
+  TSFrcKeptData::Save(Lines);
+  ScalarForce->Save(Lines);
+}
+
+void TComboFriction::SetElOwner(TZQCustomObject* Value) {
+  TSFrcKeptData::SetElOwner(Value);
+  if (ScalarForce) ScalarForce->SetElOwner(fElOwner);
+}
+
+void TComboFriction::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TSFrcKeptData::ElAssign(Source, KeepHandle);
+  if (auto* s = dynamic_cast<TComboFriction*>(Source)) ScalarForce->ElAssign(s->ScalarForce, KeepHandle);
+}
+
+TBushingForce::TBushingForce(TObject* Owner) : TSFrcKeptData(Owner) {
+  for (auto*& f : GeneralForces) {
+    f = new TScalarForce(fElOwner);
+    f->SetBasicOwner(this);
+  }
+}
+
+TBushingForce::~TBushingForce() {
+  for (auto*& f : GeneralForces) {
+    delete f;
+    f = nullptr;
+  }
+}
+
+void TBushingForce::Save(TStringList& Lines) {
+  TSFrcKeptData::Save(Lines);
+  int last = -1;
+  for (int i = 0; i < GeneralForceCount; ++i)
+    if (GeneralForces[size_t(i)]->ForceType() != sftNone) last = i;
+  for (int i = 0; i <= last; ++i) GeneralForces[size_t(i)]->Save(Lines);
+}
+
+void TBushingForce::SetElOwner(TZQCustomObject* Value) {
+  TSFrcKeptData::SetElOwner(Value);
+  for (auto* f : GeneralForces)
+    if (f) f->SetElOwner(fElOwner);
+}
+
+void TBushingForce::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TSFrcKeptData::ElAssign(Source, KeepHandle);
+  if (auto* s = dynamic_cast<TBushingForce*>(Source))
+    for (size_t i = 0; i < GeneralForces.size(); ++i) GeneralForces[i]->ElAssign(s->GeneralForces[i], KeepHandle);
+}
+
+// ---------------------------------------------------------------- TSpecialFrc
+
+TSpecialFrc::TSpecialFrc(TObject* Owner) : TBiLinkElement(Owner) {
+  CanCopy = true;
+  SetExternalEl(false);
+  BasicElementType = numerics::etSFrc;
+  ComponentFileExt = "sfc";
+  AddAxleMarkers(*this);
+  ClassList->Add("scalarforce", TScalarForce::StaticClass());
+}
+
+TSpecialFrc::~TSpecialFrc() {
+  delete fSFrcData;
+  fSFrcData = nullptr;
+}
+
+void TSpecialFrc::SetElementType(int32_t Value) {
+  if (Value < 0 || Value >= SpecialForceTypeCount) Value = sfrcNone;
+  if (Value == fSFrcType) return;
+  fSFrcType = TSpecialForceType(Value);
+  fGoIndex = -1;
+  TBiLinkElement::SetElementType(Value);
+  fCanPointsFromImage = false;
+  delete fSFrcData;
+  fSFrcData = nullptr;
+  TSFrcKeptData* kept = nullptr;
+  TSpringFrc* spring = nullptr;
+  switch (fSFrcType) {
+    case sfrcGearing:
+      kept = new TGearingFRC(fElOwner);
+      SetNResults(1);
+      break;
+    case sfrcChainGear: kept = new TChainGearFrc(fElOwner); break;
+    case sfrcComboFriction: kept = new TComboFriction(fElOwner); break;
+    case sfrcCam:
+      kept = new TCamForce(fElOwner);
+      SetNResults(2);
+      break;
+    case sfrcSpring: spring = new TSpringFrc(fElOwner); break;
+    case sfrcRack: kept = new TRackPinionForce(fElOwner); break;
+    case sfrcBushing: kept = new TBushingForce(fElOwner); break;
+    case sfrcAirSpring: spring = new TAirSpringFrc(fElOwner); break;
+    default: break;
+  }
+  if (kept) {
+    kept->SetParent(this);
+    fSFrcData = kept;
+  }
+  if (spring) {
+    spring->SetParent(this);
+    fSFrcData = spring;
+  }
+  if (fSFrcData && fSFrcType != sfrcBushing) fCanPointsFromImage = true;
+  if (fSFrcData) {
+    fSFrcData->SetName(Name());
+    fSFrcData->SetBasicOwner(this);
+  }
+}
+
+bool TSpecialFrc::GetCanAutoDetection() const {
+  return fSFrcType == sfrcComboFriction || fSFrcType == sfrcBushing;
+}
+
+// ---------------------------------------------------------------- reading
+
+base::TReadWriteElement* TSpecialFrc::UpperClassCase(const base::TReadWriteElementClass* ClassRef) {
+  if (ClassRef == TScalarForce::StaticClass()) {
+    if (auto* friction = dynamic_cast<TComboFriction*>(fSFrcData)) return friction->ScalarForce;
+    if (auto* bushing = dynamic_cast<TBushingForce*>(fSFrcData))
+      if (bushing->ForceIndex >= 0 && bushing->ForceIndex < TBushingForce::GeneralForceCount)
+        return bushing->GeneralForces[size_t(bushing->ForceIndex++)];
+    // Read into a law that nothing keeps.
+    fDiscardedForce = std::make_unique<TScalarForce>(fElOwner);
+    return fDiscardedForce.get();
+  }
+  return TBiLinkElement::UpperClassCase(ClassRef);
+}
+
+void TSpecialFrc::AddClassVariable(base::TReadWriteElement*& Element) {
+  // The force law records go to the laws UpperClassCase supplied.
+  if (dynamic_cast<TScalarForce*>(Element)) return;
+  TBiLinkElement::AddClassVariable(Element);
+}
+
+int TSpecialFrc::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
+  int result = TBiLinkElement::ReadClassParameters(Reader, S);
+  if (!Reader.FlagEnd && Reader.Err_Code == 0 && (result == 1 || result == 2)) {
+    if (!fSFrcData) {
+      // Axle data without a kind to read it: the record ends with an error.
+      Reader.Err_Code = base::rcBadStatement;
+      if (base::ReadErrorHook) base::ReadErrorHook(Reader.Err_Code, Reader.ErrStr, true);
+      Reader.FlagEnd = true;
+    } else {
+      do {
+        result = fSFrcData->ReadClassParameters(Reader, S);
+      } while (result > 0 && !Reader.FlagEnd);
+    }
+  }
+  if (fSFrcData) fSFrcData->RefreshNumeric();
+  Refresh();
+  return result;
+}
+
+bool TSpecialFrc::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (TBiLinkElement::ReadParameter(Key, Value, Err)) return true;
+  if (Key == "body3") {
+    SetAutoDetectionRefBody1(BodyByName(ElOwner(), base::UnquoteValue(Value)));
+    return true;
+  }
+  if (Key == "type" || Key == "ftype") {
+    const std::string word = LowerCase(Trim(Value));
+    int kind = -1;
+    for (int k = 0; k < SpecialForceTypeCount; ++k)
+      if (word == KindWords[k]) kind = k;
+    if (kind < 0) {
+      Err = 10;
+      kind = sfrcNone;
+    }
+    SetElementType(kind);
+    // Only the direction vectors written in the record count.
+    if (auto* gear = dynamic_cast<TGearingFRC*>(fSFrcData)) gear->Vectors = {TVector3(0.0), TVector3(0.0)};
+    if (auto* rack = dynamic_cast<TRackPinionForce*>(fSFrcData)) rack->Vectors = {TVector3(0.0), TVector3(0.0)};
+    return true;
+  }
+  // A key the data object does not know is refused; the kind stays.
+  return fSFrcData && fSFrcData->ReadParameter(Key, Value, Err);
+}
+
+void TSpecialFrc::RefreshNumeric() {
+  TBiLinkElement::RefreshNumeric();
+  if (!fSFrcData) return;
+  fSFrcData->RefreshNumeric();
+  if (auto* linear = dynamic_cast<TLFrc*>(fSFrcData)) linear->Refresh();
+}
+
+void TSpecialFrc::Refresh() {
+  TBiLinkElement::Refresh();
+  if (auto* linear = dynamic_cast<TLFrc*>(fSFrcData))
+    linear->Refresh();
+  else if (fSFrcData)
+    fSFrcData->RefreshNumeric();
+}
+
+// ---------------------------------------------------------------- saving and copying
+
+void TSpecialFrc::Save(TStringList& Lines) {
+  std::string head;
+  if (!ComSaveType) {
+    const int32_t number = ElOwner() ? ElOwner()->GetElementLocalIndex(numerics::etSFrc, this) : 0;
+    head = "with sfrc" + IntToStr(number) + "; name=" + QuotedName(Name()) + "; ";
+  }
+  head += "type=" + SpecialForceKeyword(fSFrcType) + "; ";
+  if (fbody1) head += "bd1=" + QuotedName(fbody1->FullName()) + "; ";
+  if (fbody2) head += "bd2=" + QuotedName(fbody2->FullName()) + "; ";
+  Lines.Add(head);
+  if (GOIndex() >= 0) base::WriteIntegerParameter(Lines, GOIndex() + 1, "igrobj");
+  TBiLinkElement::Save(Lines);
+  if (fSFrcData) fSFrcData->Save(Lines);
+}
+
+void TSpecialFrc::SetName(const std::string& Value) {
+  TBiLinkElement::SetName(Value);
+  if (fSFrcData) fSFrcData->SetName(Name());
+}
+
+void TSpecialFrc::SetElOwner(TZQCustomObject* Value) {
+  TBiLinkElement::SetElOwner(Value);
+  if (fSFrcData) fSFrcData->SetElOwner(fElOwner);
+}
+
+bool TSpecialFrc::Complete() { return fSFrcData && TBiLinkElement::Complete() && fSFrcData->Complete(); }
+
+void TSpecialFrc::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TBiLinkElement::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<TSpecialFrc*>(Source);
+  if (s && fSFrcData && s->fSFrcData) fSFrcData->ElAssign(s->fSFrcData, KeepHandle);
+}
+
+TStringList* TSpecialFrc::ResultVariableList() {
+  auto* names = new TStringList;
+  if (fSFrcType == sfrcGearing) {
+    names->Add("F");
+  } else if (fSFrcType == sfrcCam) {
+    names->Add("N (" + base::LocalisedStrings(171) + ")");
+    names->Add("Ffr (" + base::LocalisedStrings(796) + ")");
+  }
+  auto* result = new TStringList;
+  result->AddObject(base::LocalisedStrings(970), names);
+  return result;
+}
+
+void TSpecialFrc::Scan(TOnScanZQElem ScanProc, void* Info) {
+  TBiLinkElement::Scan(ScanProc, Info);
+  if (fSFrcData) fSFrcData->Scan(ScanProc, Info);
+}
+
+void TSpecialFrc::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  TBiLinkElement::Verify(Lists, elName, Element);
+  if (fSFrcData)
+    fSFrcData->Verify(Lists, elName, this);
+  else
+    Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(236), this);
+}
+
+void TSpecialFrc::SetPoints(int Index, const TVector3& Value) { TBiLinkElement::SetPoints(Index, Value); }
+
+void TSpecialFrc::AddScalarFrc(TStringList& List) {
+  auto* friction = dynamic_cast<TComboFriction*>(fSFrcData);
+  if (!friction) return;
+  const std::string name = ElOwner() ? ElOwner()->GetElementFullName(this, false) : Name();
+  List.AddObject(name + ".force", friction->ScalarForce->Force());
+}
+
+void TSpecialFrc::GetSimulationRefreshList(TStringList& List) { TBiLinkElement::GetSimulationRefreshList(List); }
+
+// ---------------------------------------------------------------- placement
+
+bool TSpecialFrc::AcceptElement(TObject* Element, std::string& aMessage) {
+  if (TBiLinkElement::AcceptElement(Element, aMessage)) return true;
+  return fSFrcType == sfrcGearing && dynamic_cast<ICadGearSketch*>(Element);
+}
+
+TZQDragEvents TSpecialFrc::DragEvent(const TVector3& Position, TObject* Element, TObject* Point,
+                                     const std::string& Comment) {
+  if (fSFrcType == sfrcGearing)
+    if (auto* sketch = dynamic_cast<ICadGearSketch*>(Element)) return CadGearDrop(sketch);
+  return TBiLinkElement::DragEvent(Position, Element, Point, Comment);
+}
+
+TZQDragEvents TSpecialFrc::CadGearDrop(ICadGearSketch* Sketch) {
+  auto* gear = dynamic_cast<TGearingFRC*>(fSFrcData);
+  auto* model = dynamic_cast<TZQMBSObject*>(Sketch->SketchParent());
+  if (!gear || !model) return hdeSkip;
+  auto* parts = dynamic_cast<ICadPartBodies*>(model);
+  TBody* body = parts ? parts->GetBodyForPartName(Sketch->SketchPartName()) : nullptr;
+  if (!body) return hdeSkip;
+  auto send = [&](const std::string& Text) {
+    if (onSendInfo) onSendInfo(Text);
+  };
+  TZQDragEvents result;
+  if (EventsCount == 0) {
+    SetBody1(body);
+    result = hdeContinue;
+    send("  OK: " + base::LocalisedStrings(671) + " " + body->Name());
+    send(base::LocalisedStrings(30003));
+  } else if (EventsCount == 1) {
+    SetBody2(body);
+    if (Body2() == Body1()) {
+      SetBody2(nullptr);
+      send("Error: " + base::LocalisedStrings(244));
+      return hdeSkip;
+    }
+    result = hdeDrop;
+    send("  OK: " + base::LocalisedStrings(672) + " " + body->Name());
+    send(base::LocalisedStrings(1114));
+  } else {
+    return hdeSkip;
+  }
+  const int k = EventsCount + 1;
+  const TVector3 centre = Sketch->GearCentre();
+  for (int c = 1; c <= 3; ++c) SetAttachmentPoint(k, c, FloatToStr(centre._[c]));
+  gear->Radii[k] = Sketch->GearRadius();
+  gear->ZGear[k] = Sketch->GearTeeth();
+  gear->Vectors[k] = Sketch->GearNormal().Normalized();
+  if (k == 2 && gear->Radii[1] * gear->Radii[2] > 0) {
+    gear->GearRatio = FloatToStrGeneral(gear->Radii[1] / gear->Radii[2], 5);
+    if (gear->ZGear[1] * gear->ZGear[2] > 0) gear->GearRatio = FloatToStrGeneral(double(gear->ZGear[1]) / gear->ZGear[2], 5);
+    if (gear->Vectors[1].mul(gear->Vectors[2]) < 0) gear->Vectors[2] = gear->Vectors[2].mul_r(-1);
+    // Gear 1's centre in body 2's axes.
+    const TVector3 q = fbody1->PointToSC0(nAttachmentPoints[0]);
+    const TVector3 Q = Body2()->PointToSC1(q);
+    const TVector3 e = gear->Vectors[2];
+    const TVector3 p2 = nAttachmentPoints[1];
+    const TVector3 moved = p2.sub(e.mul_r(p2.sub(Q).mul(e)));
+    for (int c = 1; c <= 3; ++c) SetAttachmentPoint(2, c, FloatToStr(moved._[c]));
+  }
+  ++EventsCount;
+  return result;
+}
+
+}  // namespace zq::model

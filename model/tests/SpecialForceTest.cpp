@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
+#include "expr/Parser.h"
+#include "expr/ZQFunctions.h"
+#include "model/elements/DyxInp.h"
+#include "model/forces/AirSpring.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/ForceLaws.h"
+#include "model/forces/SpringForce.h"
+#include "model/object/ZQMBSObject.h"
+#include "model/tests/ListText.h"
+
+using namespace zq;
+using namespace zq::model;
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+namespace {
+
+// A model built from a CAD assembly: it names the body of each part, and
+// numbers its special forces.
+class TCadModel : public TZQMBSObject, public ICadPartBodies {
+ public:
+  TBody* GetBodyForPartName(const std::string& PartName) override {
+    auto it = Parts.find(PartName);
+    return it == Parts.end() ? nullptr : it->second;
+  }
+  int32_t GetElementLocalIndex(numerics::TElementType ElType, const TBasicElement*) override {
+    return ElType == numerics::etSFrc ? Number : 0;
+  }
+  std::map<std::string, TBody*> Parts;
+  int32_t Number = 1;
+};
+
+class TGearSketch : public TObject, public ICadGearSketch {
+ public:
+  TObject* SketchParent() const override { return Parent; }
+  std::string SketchPartName() const override { return Part; }
+  TVector3 GearCentre() const override { return Centre; }
+  double GearRadius() const override { return Radius; }
+  TVector3 GearNormal() const override { return Normal; }
+  int32_t GearTeeth() const override { return Z; }
+  TObject* Parent = nullptr;
+  std::string Part;
+  TVector3 Centre{0.0};
+  double Radius = 0;
+  TVector3 Normal{0, 0, 1};
+  int32_t Z = 0;
+};
+
+class SpecialForceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fOldBase = Base0Body;
+    fOldExternal = ExternalBody;
+    Base0.SetName("Base0");
+    External.SetName("External");
+    Base0Body = &Base0;
+    ExternalBody = &External;
+    A = Model.AddBody("A");
+    B = Model.AddBody("B");
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    expr::FreeZQFunctions();
+    expr::InitZQFunctions();
+    expr::CreateGlobalParser();
+  }
+  void TearDown() override {
+    Base0Body = fOldBase;
+    ExternalBody = fOldExternal;
+    expr::GlobalParser->Clear();
+    expr::FreeZQFunctions();
+  }
+  // The record as the model object reads it: the header is taken by the
+  // model, the rest by the element. The reader's error code.
+  static int Read(TSpecialFrc& Element, const std::string& Text) {
+    std::string rest = Text;
+    if (rest.compare(0, 9, "with sfrc") == 0) rest.erase(0, rest.find(';') + 1);
+    auto reader = base::TReadUtil::CreateFromString(rest);
+    std::string s;
+    Element.ReadClassParameters(*reader, s);
+    return reader->Err_Code;
+  }
+  static std::string Saved(TBasicElement& Element) {
+    TStringList lines;
+    Element.Save(lines);
+    return Joined(lines);
+  }
+  std::unique_ptr<TSpecialFrc> NewForce(TSpecialForceType Kind, const std::string& Name = "S") {
+    auto f = std::make_unique<TSpecialFrc>(&Model);
+    f->SetName(Name);
+    f->SetBody1(A);
+    f->SetBody2(B);
+    f->SetElementType(Kind);
+    return f;
+  }
+
+  TBody Base0, External;
+  TCadModel Model;
+  TBody* A = nullptr;
+  TBody* B = nullptr;
+
+ private:
+  TBody* fOldBase = nullptr;
+  TBody* fOldExternal = nullptr;
+};
+
+Eigen::Vector3d ToEigen(const TVector3& v) { return {v._[1], v._[2], v._[3]}; }
+
+TMatrix3 FromEigen(const Eigen::Matrix3d& E) {
+  TMatrix3 m(0.0);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) m._[i][j] = E(i - 1, j - 1);
+  return m;
+}
+
+std::string Error(const std::string& Name, int N) {
+  return base::LocalisedStrings(272) + ": " + Name + " - " + base::LocalisedStrings(N);
+}
+
+// ---------------------------------------------------------------- records
+
+TEST_F(SpecialForceTest, HeaderLineHoldsNumberNameKindBodiesAndPicture) {
+  auto oldCount = OwnerGraphicObjectCount;
+  OwnerGraphicObjectCount = [](TZQCustomObject*) { return 2; };
+  Model.Number = 6;
+  auto f = NewForce(sfrcCam, "c\"am");
+  f->SetGOIndex(1);
+  f->SetAttachmentPoint(1, 1, "0.5");
+  const std::string text = Saved(*f);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "with sfrc6; name=\"c'am\"; type=cam; bd1=\"A\"; bd2=\"B\"; igrobj=2; ");
+  EXPECT_EQ(text.substr(text.find('\n') + 1, 4), "    ");
+  EXPECT_EQ(f->ComponentFileExt, "sfc");
+  EXPECT_EQ(f->BasicElementType, numerics::etSFrc);
+
+  f->ComSaveType = true;
+  const std::string component = Saved(*f);
+  EXPECT_EQ(component.substr(0, component.find('\n')), "type=cam; bd1=\"A\"; bd2=\"B\"; igrobj=2; ");
+  OwnerGraphicObjectCount = oldCount;
+}
+
+TEST_F(SpecialForceTest, RecordsOfEveryKindReadBackByteForByte) {
+  for (int kind = 0; kind < SpecialForceTypeCount; ++kind) {
+    SCOPED_TRACE(kind);
+    auto f = NewForce(TSpecialForceType(kind), "k" + std::to_string(kind));
+    f->SetAttachmentPoint(1, 3, "0.2");
+    f->SetAttachmentPoint(2, 1, "-1");
+    int32_t err = 0;
+    switch (kind) {
+      case sfrcGearing:
+      case sfrcChainGear:
+        ASSERT_TRUE(f->ReadParameter("e1z", "1", err));
+        ASSERT_TRUE(f->ReadParameter("e2y", "-1", err));
+        ASSERT_TRUE(f->ReadParameter("gearratio", "z1/z2", err));
+        ASSERT_TRUE(f->ReadParameter("cstiff", "1e7", err));
+        break;
+      case sfrcRack:
+        ASSERT_TRUE(f->ReadParameter("e2x", "0.5", err));
+        ASSERT_TRUE(f->ReadParameter("pinionradius", "0.05", err));
+        break;
+      case sfrcCam:
+      case sfrcComboFriction:
+        ASSERT_TRUE(f->ReadParameter("camtype", "2", err));
+        break;
+      case sfrcSpring:
+        ASSERT_TRUE(f->ReadParameter("height", "0.4", err));
+        ASSERT_TRUE(f->ReadParameter("fz", "-100", err));
+        ASSERT_TRUE(f->ReadParameter("axis21", "3", err));
+        ASSERT_TRUE(f->ReadParameter("angle21", "15", err));
+        ASSERT_TRUE(f->ReadParameter("autodetection2", "true", err));
+        break;
+      case sfrcAirSpring:
+        ASSERT_TRUE(f->ReadParameter("asttype", "thermodynamic", err));
+        ASSERT_TRUE(f->ReadParameter("asmpipe_model", "diff", err));
+        ASSERT_TRUE(f->ReadParameter("asmtankvolume", "0.03", err));
+        break;
+      default: break;
+    }
+    ASSERT_EQ(err, 0);
+    if (auto* friction = dynamic_cast<TComboFriction*>(f->SFrcData())) friction->ScalarForce->SetForceType(sftLinear);
+    if (auto* bushing = dynamic_cast<TBushingForce*>(f->SFrcData())) bushing->GeneralForces[1]->SetForceType(sftLinear);
+    const std::string text = Saved(*f);
+    EXPECT_NE(text.find("type=" + SpecialForceKeyword(kind) + "; "), std::string::npos) << text;
+    TSpecialFrc g(&Model);
+    EXPECT_EQ(Read(g, text), 0) << text;
+    EXPECT_EQ(g.SFrcType(), kind);
+    EXPECT_EQ(g.Name(), f->Name());
+    EXPECT_EQ(Saved(g), text);
+  }
+}
+
+TEST_F(SpecialForceTest, AxleSectionsAreReadByTheDataObject) {
+  auto f = NewForce(sfrcGearing);
+  const std::string text = Saved(*f) + "  with axlefrc;\n  axle=1; \n";
+  TSpecialFrc g(&Model);
+  EXPECT_EQ(Read(g, text), 0);
+  const std::string saved = Saved(g);
+  EXPECT_NE(saved.find("  with axlefrc;\n  axle=1; \n"), std::string::npos) << saved;
+  TSpecialFrc h(&Model);
+  EXPECT_EQ(Read(h, saved), 0);
+  EXPECT_EQ(Saved(h), saved);
+
+  // Without a kind nothing can read the section: a read error, no crash,
+  // and what was read before stays.
+  TSpecialFrc none(&Model);
+  EXPECT_NE(Read(none, "with sfrc1; name=\"n\"; type=notype; \n  with axletrq;\n  axle=1;\n"), 0);
+  EXPECT_EQ(none.Name(), "n");
+}
+
+// ---------------------------------------------------------------- kinds
+
+TEST_F(SpecialForceTest, KindKeywordsCreateReplaceOrKeepTheDataObject) {
+  TSpecialFrc f(&Model);
+  EXPECT_EQ(f.SFrcType(), sfrcNone);
+  EXPECT_EQ(f.SFrcData(), nullptr);
+  int32_t err = 0;
+  // Keys arrive lower-cased; the kind word is lower-cased by the reader.
+  ASSERT_TRUE(f.ReadParameter("type", "Gear", err));
+  EXPECT_EQ(f.SFrcType(), sfrcGearing);
+  auto* gear = dynamic_cast<TGearingFRC*>(f.SFrcData());
+  ASSERT_NE(gear, nullptr);
+  EXPECT_EQ(f.NResults(), 1);
+  // The same kind again keeps the data but zeroes both gear axes.
+  ASSERT_TRUE(f.ReadParameter("e1x", "1", err));
+  ASSERT_TRUE(f.ReadParameter("e2z", "1", err));
+  ASSERT_TRUE(f.ReadParameter("ftype", "gear", err));
+  EXPECT_EQ(f.SFrcData(), gear);
+  EXPECT_EQ(gear->Vectors[1].abs(), 0);
+  EXPECT_EQ(gear->Vectors[2].abs(), 0);
+  // A spring keeps the result count of the gear; a cam has two.
+  f.SetElementType(sfrcSpring);
+  EXPECT_NE(dynamic_cast<TSpringFrc*>(f.SFrcData()), nullptr);
+  EXPECT_EQ(f.NResults(), 1);
+  EXPECT_EQ(f.ElementType(), sfrcSpring);
+  f.SetElementType(sfrcCam);
+  EXPECT_EQ(f.NResults(), 2);
+  EXPECT_TRUE(f.fCanPointsFromImage);
+  f.SetElementType(sfrcBushing);
+  EXPECT_FALSE(f.fCanPointsFromImage);
+  EXPECT_TRUE(f.CanAutoDetection());
+  // "notype" frees the data: no data lines are written.
+  ASSERT_TRUE(f.ReadParameter("type", "notype", err));
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(f.SFrcData(), nullptr);
+  f.SetBody1(A);
+  f.SetBody2(B);
+  EXPECT_EQ(Saved(f), "with sfrc1; name=\"NoName\"; type=notype; bd1=\"A\"; bd2=\"B\"; \n"
+                      "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n");
+}
+
+TEST_F(SpecialForceTest, UnknownKindWordIsCodeTenAndUnknownKeyKeepsTheKind) {
+  // An unknown kind word: code 10, kind none, the statement read; the name
+  // read before stays.
+  TSpecialFrc f(&Model);
+  EXPECT_EQ(Read(f, "with sfrc1; name=\"w\"; type=worm; bd1=\"A\";"), 10);
+  EXPECT_EQ(f.Name(), "w");
+  EXPECT_EQ(f.SFrcType(), sfrcNone);
+  EXPECT_EQ(f.Body1(), A);
+
+  // A key the data does not know is refused with code 3; the spring stays
+  // a spring with its data, also through a save when unknown keys are
+  // skipped.
+  TSpecialFrc g(&Model);
+  g.IgnoreUnknownParameters = true;
+  EXPECT_EQ(Read(g, "with sfrc1; name=\"s\"; type=spring; bd1=\"A\"; bd2=\"B\"; \n  Height=0.7; bogus=1; iaxis=2; \n"), 0);
+  EXPECT_EQ(g.SFrcType(), sfrcSpring);
+  auto* spring = dynamic_cast<TSpringFrc*>(g.SFrcData());
+  ASSERT_NE(spring, nullptr);
+  EXPECT_EQ(spring->Height(), "0.7");
+  EXPECT_EQ(spring->ElementAxis(), 2);
+  const std::string saved = Saved(g);
+  EXPECT_NE(saved.find("type=spring;"), std::string::npos);
+  EXPECT_NE(saved.find("Height=0.7; iaxis=2;"), std::string::npos);
+
+  TSpecialFrc h(&Model);
+  EXPECT_EQ(Read(h, "with sfrc1; name=\"s\"; type=spring; \n  bogus=1; Height=0.7;\n"), 3);
+  EXPECT_EQ(h.SFrcType(), sfrcSpring);
+  int32_t err = 0;
+  TSpecialFrc none(&Model);
+  EXPECT_FALSE(none.ReadParameter("height", "1", err));
+}
+
+TEST_F(SpecialForceTest, NestedForceLawsGoToFrictionAndBushingAndAreDiscardedElsewhere) {
+  const std::string law = "with scalarforce; name=\"l\"; type=linear;\n  k=5; \n";
+  TSpecialFrc friction(&Model);
+  EXPECT_EQ(Read(friction, "with sfrc1; name=\"f\"; type=combofriction;\n" + law), 0);
+  auto* data = dynamic_cast<TComboFriction*>(friction.SFrcData());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->ScalarForce->ForceType(), sftLinear);
+  TStringList laws;
+  friction.AddScalarFrc(laws);
+  ASSERT_EQ(laws.Count(), 1);
+  EXPECT_EQ(laws[0], "f.force");
+  EXPECT_EQ(laws.Objects(0), data->ScalarForce->Force());
+
+  TSpecialFrc bushing(&Model);
+  // Eight records: the two beyond the six laws are read and discarded.
+  std::string text = "with sfrc1; name=\"b\"; type=bushing;\n  before=1;\n";
+  for (int i = 0; i < 8; ++i) text += law;
+  EXPECT_EQ(Read(bushing, text), 0);
+  auto* b = dynamic_cast<TBushingForce*>(bushing.SFrcData());
+  ASSERT_NE(b, nullptr);
+  for (auto* f : b->GeneralForces) EXPECT_EQ(f->ForceType(), sftLinear);
+  EXPECT_EQ(b->Pairs.size(), 1u);
+
+  TSpecialFrc gear(&Model);
+  EXPECT_EQ(Read(gear, "with sfrc1; name=\"g\"; type=gear;\n  gearratio=2;\n" + law), 0);
+  auto* g = dynamic_cast<TGearingFRC*>(gear.SFrcData());
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GearRatio, "2");
+  EXPECT_TRUE(g->Pairs.empty());
+  TStringList none;
+  gear.AddScalarFrc(none);
+  EXPECT_EQ(none.Count(), 0);
+}
+
+// ---------------------------------------------------------------- element operations
+
+TEST_F(SpecialForceTest, VerifyCompleteCopyAndResults) {
+  TSpecialFrc f(&Model);
+  f.SetBody1(A);
+  f.SetBody2(B);
+  EXPECT_FALSE(f.Complete());
+  TStringList errors;
+  f.Verify(errors, "S", &f);
+  ASSERT_EQ(errors.Count(), 1);
+  EXPECT_EQ(errors[0], Error("S", 236));
+
+  f.SetElementType(sfrcGearing);
+  EXPECT_TRUE(f.Complete());
+  std::unique_ptr<TStringList> results(f.ResultVariableList());
+  ASSERT_EQ(results->Count(), 1);
+  EXPECT_EQ((*results)[0], base::LocalisedStrings(970));
+  std::unique_ptr<TStringList> names(dynamic_cast<TStringList*>(results->Objects(0)));
+  ASSERT_EQ(names->Count(), 1);
+  EXPECT_EQ((*names)[0], "F");
+
+  f.SetElementType(sfrcSpring);
+  std::unique_ptr<TStringList> springResults(f.ResultVariableList());
+  std::unique_ptr<TStringList> springNames(dynamic_cast<TStringList*>(springResults->Objects(0)));
+  EXPECT_EQ(springNames->Count(), 0);
+
+  f.SetName("orig");
+  int32_t err = 0;
+  ASSERT_TRUE(f.ReadParameter("height", "0.35", err));
+  std::unique_ptr<TBasicElement> copy(f.ElCopy());
+  auto* g = dynamic_cast<TSpecialFrc*>(copy.get());
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->SFrcType(), sfrcSpring);
+  EXPECT_NE(g->SFrcData(), f.SFrcData());
+  EXPECT_EQ(dynamic_cast<TSpringFrc*>(g->SFrcData())->Height(), "0.35");
+  EXPECT_EQ(Saved(*g), Saved(f));
+  f.SetName("renamed");
+  EXPECT_EQ(f.SFrcData()->Name(), "renamed");
+}
+
+// ---------------------------------------------------------------- CAD gear drop
+
+TEST_F(SpecialForceTest, CadGearDropPlacesGearTwoInTheMidPlaneOfGearOne) {
+  // Both bodies away from the origin and turned.
+  const Eigen::Matrix3d a1 = Eigen::AngleAxisd(0.4, Eigen::Vector3d(1, 1, 0).normalized()).toRotationMatrix();
+  const Eigen::Matrix3d a2 = Eigen::AngleAxisd(-0.9, Eigen::Vector3d(0, 1, 2).normalized()).toRotationMatrix();
+  A->Position = TVector3(1, 2, 3);
+  A->Orientation = FromEigen(a1);
+  B->Position = TVector3(-2, 0.5, 1.5);
+  B->Orientation = FromEigen(a2);
+  Model.Parts = {{"P1", A}, {"P2", B}};
+  auto f = NewForce(sfrcGearing);
+  f->SetBody1(nullptr);
+  f->SetBody2(nullptr);
+  std::string info;
+  f->onSendInfo = [&](const std::string& s) { info += s + "|"; };
+  TGearSketch g1, g2;
+  g1.Parent = g2.Parent = &Model;
+  g1.Part = "P1";
+  g1.Centre = TVector3(0.1, 0.2, 0.3);
+  g1.Radius = 0.05;
+  g1.Normal = TVector3(0, 0, 2);
+  g2.Part = "P2";
+  g2.Centre = TVector3(0.4, -0.2, 0.7);
+  g2.Radius = 0.1;
+  g2.Normal = TVector3(0, 0, -1);
+  std::string message;
+  EXPECT_TRUE(f->AcceptElement(&g1, message));
+  EXPECT_EQ(f->DragEvent(TVector3(0.0), &g1, nullptr, ""), hdeContinue);
+  EXPECT_EQ(f->Body1(), A);
+  // The second gear on the first gear's body is refused.
+  TGearSketch same = g2;
+  same.Part = "P1";
+  EXPECT_EQ(f->DragEvent(TVector3(0.0), &same, nullptr, ""), hdeSkip);
+  EXPECT_EQ(f->Body2(), nullptr);
+  EXPECT_EQ(f->EventsCount, 1);
+  EXPECT_NE(info.find("Error: "), std::string::npos);
+  EXPECT_EQ(f->DragEvent(TVector3(0.0), &g2, nullptr, ""), hdeDrop);
+  EXPECT_EQ(f->Body2(), B);
+  EXPECT_EQ(f->EventsCount, 2);
+
+  auto* gear = dynamic_cast<TGearingFRC*>(f->SFrcData());
+  ASSERT_NE(gear, nullptr);
+  EXPECT_EQ(gear->GearRatio, "0.5");
+  EXPECT_EQ(gear->Radii[1], 0.05);
+  EXPECT_EQ(gear->Radii[2], 0.1);
+  // Gear 2's axis is turned so that the two axes agree.
+  EXPECT_NEAR((gear->Vectors[1] - TVector3(0, 0, 1)).abs(), 0, 1e-15);
+  EXPECT_NEAR((gear->Vectors[2] - TVector3(0, 0, 1)).abs(), 0, 1e-15);
+  EXPECT_EQ(f->GetAttachmentPoint(1, 2), "0.2");
+  // Point 2 moved along gear 2's axis into the plane through gear 1's
+  // centre perpendicular to that axis, everything in global axes.
+  const Eigen::Vector3d r1(1, 2, 3), r2(-2, 0.5, 1.5);
+  const Eigen::Vector3d c1 = r1 + a1 * Eigen::Vector3d(0.1, 0.2, 0.3);
+  const Eigen::Vector3d p2 = r2 + a2 * ToEigen(f->GetPoints(2));
+  const Eigen::Vector3d axis = a2 * Eigen::Vector3d(0, 0, 1);
+  EXPECT_NEAR((p2 - c1).dot(axis), 0, 1e-12);
+  // Only along the axis: the part across it is gear 2's centre's.
+  const Eigen::Vector3d original = r2 + a2 * Eigen::Vector3d(0.4, -0.2, 0.7);
+  EXPECT_NEAR(((p2 - original) - ((p2 - original).dot(axis)) * axis).norm(), 0, 1e-12);
+}
+
+TEST_F(SpecialForceTest, CadGearRatiosAndSketchesWithoutBody) {
+  struct Case {
+    double R1, R2;
+    int Z1, Z2;
+    const char* Ratio;
+  };
+  const Case cases[] = {{0.05, 0.1, 0, 0, "0.5"}, {0.05, 0.1, 20, 40, "0.5"}, {0.05, 0.1, 20, 30, "0.66667"}};
+  Model.Parts = {{"P1", A}, {"P2", B}};
+  for (const auto& c : cases) {
+    auto f = NewForce(sfrcGearing);
+    TGearSketch g1, g2;
+    g1.Parent = g2.Parent = &Model;
+    g1.Part = "P1";
+    g2.Part = "P2";
+    g1.Radius = c.R1;
+    g2.Radius = c.R2;
+    g1.Z = c.Z1;
+    g2.Z = c.Z2;
+    f->DragEvent(TVector3(0.0), &g1, nullptr, "");
+    f->DragEvent(TVector3(0.0), &g2, nullptr, "");
+    EXPECT_EQ(dynamic_cast<TGearingFRC*>(f->SFrcData())->GearRatio, c.Ratio);
+  }
+  // A part without a body, or a sketch of a plain model, is skipped.
+  auto f = NewForce(sfrcGearing);
+  TGearSketch lost;
+  lost.Parent = &Model;
+  lost.Part = "P9";
+  EXPECT_EQ(f->DragEvent(TVector3(0.0), &lost, nullptr, ""), hdeSkip);
+  TZQMBSObject plain;
+  lost.Parent = &plain;
+  lost.Part = "P1";
+  EXPECT_EQ(f->DragEvent(TVector3(0.0), &lost, nullptr, ""), hdeSkip);
+  EXPECT_EQ(f->EventsCount, 0);
+  // Another kind does not take sketches.
+  auto spring = NewForce(sfrcSpring);
+  std::string message;
+  EXPECT_FALSE(spring->AcceptElement(&lost, message));
+}
+
+}  // namespace
