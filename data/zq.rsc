@@ -299,3 +299,6 @@ $ Force elements: law check, caption and result names.
 407=velocity
 475=force
 661=length
+61001=The graphic element %s has no volume, surface or wire to integrate: its mass is 0.
+61002=The texture file %s of a graphic element cannot be found; the element is drawn without texture.
+61003=The texture file %s cannot be read; the element is drawn without texture.
