@@ -374,3 +374,31 @@ TEST_F(MeshBuilder, EllipsoidAndSpringPoleNormals) {
 
 }  // namespace
 }  // namespace zq::graphics
+
+#include "graphics/ArrowElements.h"
+
+namespace zq::graphics {
+namespace {
+
+TEST(ArrowElements, ConeOnShaftAndRing) {
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  auto a = CreateArrowElements(false);
+  ASSERT_EQ(a.size(), 2u);
+  // The cone sits on the shaft's end region: z from 0.9 to 1.1, tip on the axis.
+  double x0, y0, z0, x1, y1, z1;
+  ASSERT_TRUE(a[0]->GetGabarites(x0, y0, z0, x1, y1, z1));
+  EXPECT_NEAR(z0, 0.9, 1e-9);
+  EXPECT_NEAR(z1, 1.1, 1e-9);
+  EXPECT_NEAR(x1, 0.05, 1e-9);
+  ASSERT_TRUE(a[1]->GetGabarites(x0, y0, z0, x1, y1, z1));
+  EXPECT_NEAR(z1, 0.5, 1e-9);
+  EXPECT_NEAR(x1, 0.025, 1e-9);
+  EXPECT_EQ(a[0]->Material.Emission, (TGLColor{0, 0, 0, 1}));
+  auto r = CreateArrowElements(true);
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[2]->datelem->npnt, 15 * 20);
+  EXPECT_TRUE(r[2]->IsClosed());
+}
+
+}  // namespace
+}  // namespace zq::graphics
