@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "curves/Continuum.h"
 #include "expr/Parser.h"
 #include "model/elements/BasicElement.h"
 #include "model/elements/SymbolicPosition.h"
@@ -529,6 +530,10 @@ class TGraphicElement : public model::TBasicElement {
   numerics::TVector3 GetGECenter() const;
   // Whether the cam can take a plane profile from this element.
   bool CanBeProfile() const;
+  // The plane profile (a new continuum the caller owns); null unless
+  // CanBeProfile. Ellipses and cylinders give the full circle, bars their
+  // rectangular section.
+  std::unique_ptr<curves::TCustomContinuum> GetProfile() const;
   void GetProfileLocalPosition(numerics::TVector3& _Position, numerics::TMatrix3& _Orientation) const;
   // The object size of the owner model (1 without owner or for size 0).
   double ObjectScale() const;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "curves/CurveKinds.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
 #include "model/elements/ExpressionValues.h"
@@ -464,6 +465,26 @@ bool TGraphicElement::CanBeProfile() const {
   if (auto* c = std::get_if<ICylRec>(&inpelem)) return trim(c->r1) == trim(c->r2);
   // Profiled bodies are built by their own module.
   return false;
+}
+
+std::unique_ptr<curves::TCustomContinuum> TGraphicElement::GetProfile() const {
+  if (!CanBeProfile()) return nullptr;
+  model::TIdentifierList* ids = GetElOwner() ? GetElOwner()->IdentifierList.get() : nullptr;
+  auto c = std::make_unique<curves::TCustomContinuum>();
+  double r = 0;
+  if (auto* e = std::get_if<IEllRec>(&inpelem)) r = model::GetExpressionValue(ids, e->a);
+  if (auto* y = std::get_if<ICylRec>(&inpelem)) r = model::GetExpressionValue(ids, y->r1);
+  if (auto* b = std::get_if<IBarRec>(&inpelem)) {
+    const double w = model::GetExpressionValue(ids, b->box[0]), h = model::GetExpressionValue(ids, b->box[1]);
+    c->Add(new curves::TLine(w / 2, h / 2));
+    c->Add(new curves::TLine(-w / 2, h / 2));
+    c->Add(new curves::TLine(-w / 2, -h / 2));
+    c->Add(new curves::TLine(w / 2, -h / 2));
+  } else {
+    c->Add(new curves::TLine(0.0, 0.0));
+    c->Add(new curves::TCircle(r, 0.0));
+  }
+  return c;
 }
 
 void TGraphicElement::GetProfileLocalPosition(TVector3& _Position, TMatrix3& _Orientation) const {

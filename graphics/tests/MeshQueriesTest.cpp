@@ -259,5 +259,44 @@ TEST_F(MeshQueries, OrientationPassesOverTheMesh) {
   }
 }
 
+TEST_F(MeshQueries, CamProfiles) {
+  model::TZQMBSObject Model;
+  TGraphicElement C(&Model);
+  C.SetGrElementType(TGrElementKind::CYLINDER);
+  auto& c = std::get<ICylRec>(C.inpelem);
+  c.r1 = " 0.3", c.r2 = "0.3 ", c.h = "2";
+  ASSERT_TRUE(C.CanBeProfile());
+  auto p = C.GetProfile();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->IsFullCircle());
+  EXPECT_DOUBLE_EQ(p->GetItem(1)->X(), 0.3);
+  TVector3 pos;
+  TMatrix3 o;
+  C.GetProfileLocalPosition(pos, o);
+  ExpectNear(pos, TVector3(0, 0, 1));
+  // The profile plane's x axis turns onto the element's z axis.
+  ExpectNear(o * TVector3(1, 0, 0), TVector3(0, 0, 1));
+  c.r2 = "0.4";  // a cone has no constant profile
+  EXPECT_FALSE(C.CanBeProfile());
+  EXPECT_EQ(C.GetProfile(), nullptr);
+  C.GetProfileLocalPosition(pos, o);
+  ExpectNear(pos, TVector3(0, 0, 0));
+
+  TGraphicElement B(&Model);
+  B.SetGrElementType(TGrElementKind::BAR);
+  std::get<IBarRec>(B.inpelem).box = {"2", "1", "4"};
+  auto r = B.GetProfile();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->Count(), 4);
+  EXPECT_DOUBLE_EQ(r->GetItem(2)->X(), -1);
+  EXPECT_DOUBLE_EQ(r->GetItem(2)->Y(), -0.5);
+  B.GetProfileLocalPosition(pos, o);
+  ExpectNear(pos, TVector3(0, 0, 2));
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::ELLIPSE);
+  std::get<IEllRec>(E.inpelem).b = "0.6";
+  EXPECT_FALSE(E.CanBeProfile());
+}
+
 }  // namespace
 }  // namespace zq::graphics
