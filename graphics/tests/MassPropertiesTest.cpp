@@ -98,6 +98,33 @@ TEST_F(MassProperties, SolidScalesWithTheObjectSize) {
   EXPECT_NEAR(at[0].m, 7800, 1e-9);
 }
 
+TEST_F(MassProperties, TessellatedFacesAreWalkedByPieces) {
+  // The cube's top given as one tessellated piece of four consecutive
+  // vertices (0-based start 4) integrates as the plain face does.
+  TGraphicElement E;
+  SetMesh(E, TGrElementKind::POLYGON, UnitCube());
+  E.Density = 1;
+  DpolyRec& top = E.datelem->apoly[1];
+  top.PolyOptions.Include(poTesselator);
+  top.d_npntp = 1;
+  top.d_apntp = {4, 4};
+  TMass r = Integrate(E);
+  EXPECT_NEAR(r.m, 1, 1e-12);
+  EXPECT_NEAR(r.J[3][3], 2.0 / 3, 1e-12);
+  // A negative count walks the piece backwards: the top then counts
+  // against the volume (the top's share of the volume integral is 1).
+  // Every share of x (volume, x, x^2, xy) comes through the faces facing z,
+  // of y through those facing x, of z through those facing y: the reversed
+  // top turns the volume and the x moment negative, and the whole is then
+  // negated as an inward mesh would be.
+  top.d_apntp = {4, -4};
+  r = Integrate(E);
+  EXPECT_NEAR(r.m, 1, 1e-12);
+  EXPECT_NEAR(r.rc[1], 0.5, 1e-12);
+  EXPECT_NEAR(r.rc[2], -0.5, 1e-12);
+  EXPECT_NEAR(r.rc[3], -0.5, 1e-12);
+}
+
 TEST_F(MassProperties, ShellAndWire) {
   // Shell: six unit squares of 5 mm steel.
   TGraphicElement E;

@@ -402,3 +402,37 @@ TEST(ArrowElements, ConeOnShaftAndRing) {
 
 }  // namespace
 }  // namespace zq::graphics
+
+namespace zq::graphics {
+namespace {
+
+double Saddle(int32_t Index, int32_t ISubs, double x, double y) { return Index * x * y + ISubs; }
+
+TEST(ZParametricBuilder, HeightFunctionGrid) {
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::ZPARAMETRICAL);
+  auto& z = std::get<IZParRec>(E.inpelem);
+  z.np1 = 0;  // |0 - 1| + 1
+  z.np2 = -2;
+  z.p1max = 2;
+  // Without a function the sheet is flat.
+  E.GetDataGraphElem(true);
+  EXPECT_EQ(z.np1, 2);
+  EXPECT_EQ(z.np2, 4);
+  ASSERT_EQ(E.datelem->npnt, 8);
+  EXPECT_EQ(E.datelem->npoly, 3);
+  EXPECT_EQ(E.datelem->apnt[7][3], 0);
+  z.FunctionCalc = Saddle;
+  z.fIndex = 3, z.fSubs = 1;
+  E.GetDataGraphElem(true);
+  const DsplRec& m = *E.datelem;
+  // Vertex (2, 4) is (2, 1, 3 * 2 * 1 + 1).
+  ExpectNear(m.apnt[7], TVector3(2, 1, 7));
+  // Difference normals of an increasing grid point down.
+  for (const TVector3& n : m.Normals) EXPECT_LT(n[3], 0);
+  // At the origin the surface's gradient is (3 y, 3 x) = 0: straight down.
+  ExpectNear(m.Normals[0], TVector3(0, 0, -1), 1e-6);
+}
+
+}  // namespace
+}  // namespace zq::graphics
