@@ -338,3 +338,8 @@ $ Linear, special, spring and air-spring forces.
 30014=Choose the second body
 30019=The end point must lie on the first body %s
 30020=Choose the end point on the first body or the second body
+
+$ Graphic elements: mass properties and textures.
+61001=The graphic element %s has no volume, surface or wire to integrate: its mass is 0.
+61002=The texture file %s of a graphic element cannot be found; the element is drawn without texture.
+61003=The texture file %s cannot be read; the element is drawn without texture.

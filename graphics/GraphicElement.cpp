@@ -62,12 +62,6 @@ TVector3 TGraphicElement::GetNormalToFace(int aPolyIndex) const {
   return Zero;
 }
 
-void TGraphicElement::CalculateRegularZSurfaceData() {
-  TContRegularZSurfaceData& D = ContRegularZSurfaceData;
-  BuildRegularZGrid(*this, 1.0, D.fXStep, D.fYStep, D.fXMin, D.fXMax, D.fYMin, D.fYMax, D.fDeltaX, D.fDeltaY,
-                    D.fRegularZ);
-  D.fCalculated = true;
-}
 
 bool PointInFaceProjection(double x, double y, const DsplRec& Mesh, int FaceIndex, double Scale) {
   const DpolyRec* Face = Mesh.Face(FaceIndex);
@@ -151,9 +145,6 @@ std::string TGraphicElement::DefaultKindName(int Kind) {
   return base::LocalisedStrings(kStrings[Kind]);
 }
 
-void TGraphicElement::FreeGrInpElem() { inpelem = std::monostate{}; }
-
-void TGraphicElement::FreeGrDataElem() { datelem.reset(); }
 
 void TGraphicElement::Clear() {
   FreeGrInpElem();
@@ -292,9 +283,14 @@ void TGraphicElement::ElAssign(model::TBasicElement* Source, bool KeepHandle) {
   SurfaceWidth = src->SurfaceWidth;
   WireSection = src->WireSection;
   Hide = src->Hide;
-  ContRegularZSurfaceData = src->ContRegularZSurfaceData;
+  if (src->gEdges) {
+    if (!gEdges) gEdges = std::make_unique<std::vector<TEdgeCurve>>();
+    gEdges->insert(gEdges->end(), src->gEdges->begin(), src->gEdges->end());
+  }
+  ContRegularZSurfaceData.Assign(src->ContRegularZSurfaceData);
   fTextured = src->fTextured;
   TextureFileName = src->TextureFileName;
+  if (fTextured) InitTexture();
 }
 
 void TGraphicElement::SetElOwner(model::TZQCustomObject* Value) {

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "curves/Continuum.h"
+#include "expr/Parser.h"
 #include "model/elements/BasicElement.h"
 #include "model/elements/SymbolicPosition.h"
 
@@ -121,9 +123,12 @@ struct IParRec {
   int32_t triangl = 0;
   bool LidsAreP2const = false, ShowLid1 = false, ShowLid2 = false, ShowBottom = false;
 };
+// The height function of a Z-parametric surface, bound from its name.
+using TZFunctionCalc = double (*)(int32_t Index, int32_t ISubs, double p1, double p2);
 struct IZParRec {
   int32_t fIndex = 0, fSubs = 0;
   std::string FunctionName;
+  TZFunctionCalc FunctionCalc = nullptr;
   double p1min = 0, p1max = 1;
   int32_t np1 = 25;
   double p2min = 0, p2max = 1;
@@ -274,6 +279,36 @@ class TContRegularZSurfaceData {
   double fDeltaX = 0;
   double fDeltaY = 0;
   numerics::TArrayOfSingleArray fRegularZ;
+
+  // Copies the steps, extents and the calculated flag; the grid only when
+  // Source has rows (a source without rows leaves this grid as it is).
+  void Assign(const TContRegularZSurfaceData& Source);
+  // The binary form, little-endian: 8 doubles (steps, extents, deltas),
+  // the int32 row count R and, when R > 0, the int32 column count C and R
+  // rows of C floats.
+  void SaveRegularZToFile(TStream& Stream) const;
+  // Reads the binary form and marks the grid calculated. A truncated or
+  // impossible record raises EReadError and leaves the grid as it was.
+  void LoadRegularZFromFile(TStream& Stream);
+};
+
+// One bounding sphere of a cell of a parametric surface's grid.
+struct TPSphere {
+  numerics::TVector3 Center{};
+  double Radius = 0;
+  numerics::TVector3 Normal{};
+  double p1 = 0, p2 = 0;
+};
+
+// A feature edge of an imported mesh drawn as a line: a chain of points in
+// element axes and model units, and the same points in mesh units once
+// ComputePoints has run.
+struct TEdgeCurve {
+  std::vector<numerics::TVector3> Points;
+  std::vector<numerics::TVector3> MeshPoints;
+  bool VerticesOnly = true;
+  void ComputePoints(double ObjectSize);
+  bool operator==(const TEdgeCurve&) const = default;
 };
 
 class TGraphicElement : public model::TBasicElement {
@@ -428,6 +463,101 @@ class TGraphicElement : public model::TBasicElement {
   // without an owner use the scale 1.
   void CalculateRegularZSurfaceData();
 
+  // ---- contact surface data
+  // Prepares the mesh for height queries: degenerate faces, x/y bounds and
+  // the face orientation (neg_norm, cntrclockwise).
+  void InitNRZSData();
+  // The bounding spheres of the (n1 - 1) x (n2 - 1) cells of a parametric
+  // surface, placed by the element's full position. Other kinds leave
+  // Spheres as it is; counts below 2 give no spheres.
+  void GetSphereArray(std::vector<TPSphere>& Spheres, int n1, int n2, bool ReverseNormal);
+  // The point (x, y, z) of a parametric surface at (p1, p2), without the
+  // element's position; formulas are compiled at the first call.
+  numerics::TVector3 CoordinatesByParameters(double p1, double p2);
+  // The parameter ranges of a parametric surface; all 0 for other kinds.
+  void ParLimits(double& p1min, double& p1max, double& p2min, double& p2max) const;
+  // The element's orientation and position in the axes in which its
+  // graphic object is placed (the element's own without a graphic object).
+  numerics::TMatrix3 GetFullOrientation() const { return Orientation(); }
+  numerics::TVector3 GetFullPosition() const { return Position(); }
+
+  // ---- mass properties
+  // Adds the mass, first moment (sum m r) and inertia tensor about the
+  // graphic object's origin of the mesh integrated as a solid, shell or
+  // wire (SolidType). Nothing without a mesh. False, with the reason in
+  // Message, when the mesh encloses, covers or runs along nothing (no faces,
+  // only degenerate faces): it then adds zero.
+  bool AddInertia(double& Mass, numerics::TVector3& Rc, numerics::TMatrix3& Inert, std::string* Message = nullptr);
+
+  // ---- mesh queries (faces 1-based; edges run from entry i to the next)
+  numerics::TVector3 GetNormalToFace2(int aPolyIndex) const;
+  bool FaceIsPlanar(int aIndex) const;
+  bool HasAllPlanarFaces() const;
+  bool HasNonDegenerateFaces() const;
+  int GetNonDegenerateFaceCount() const;
+  bool EdgesBrother(int aPolyIndex, int aEdgeIndex, int& aBrotherPolyIndex, int& aBrotherEdgeIndex) const;
+  bool EdgeHasBrother(int aPolyIndex, int aEdgeIndex) const;
+  bool FacesAreNeighbour(int aFace1, int aFace2, numerics::TVector3& aV1, numerics::TVector3& aV2) const;
+  bool IsClosed() const;
+  bool IsConvex() const;
+  // Spreads the orientation of face aFaceIndex over the faces joined to it
+  // (tag: 0 new, 1 reached, 2 finished; the caller clears the tags).
+  void SetNormalAsFace(int aFaceIndex, bool& AllFilled);
+  bool IsPolyInRectangle(double aXMin, double aXMax, double aYMin, double aYMax, int aPolyIndex) const;
+  void AddElementIndicesInRectangle(double aXMin, double aXMax, double aYMin, double aYMax,
+                                    std::vector<int32_t>& aGEArray, std::vector<int32_t>& aIndicesArray) const;
+  // Whether aPoint projects into the face and lies below it by no more than
+  // the allowed penetration; aPenetration is the signed distance (1e10 when
+  // outside or too deep).
+  bool PointProjectionInFace(const numerics::TVector3& aPoint, int aPolyIndex, double& aPenetration,
+                             numerics::TVector3& aNormal) const;
+  bool GetZByFace(const numerics::TVector3& aPoint, int aPolyIndex, double& aZ) const;
+  double GetMaximumZByFace(int aPolyIndex) const;
+  bool FaceIntersectedWithLine(const numerics::TVector3& aA, const numerics::TVector3& aB, int aFaceIndex,
+                               numerics::TVector3& aXPoint) const;
+  int GetTriangleFaceCount() const;
+  int Get2And3VertexFaceCount() const;
+  int GetAdditionalTriangleFaceCount() const;
+  int VertexCount() const;
+  // Vertex Index (1-based) in model units.
+  numerics::TVector3 GetVertex(int Index) const;
+  void AddGabarites(numerics::TVector3& MinGab, numerics::TVector3& MaxGab) const;
+  bool GetGabarites(double& aMinX, double& aMinY, double& aMinZ, double& aMaxX, double& aMaxY, double& aMaxZ) const;
+  bool GetGabaritesWithoutPositionAndOrientation(double& aMinX, double& aMinY, double& aMinZ, double& aMaxX,
+                                                 double& aMaxY, double& aMaxZ) const;
+  double GabaritSize() const;
+  // The centre of the GetGabarites box; zero when there is no box.
+  numerics::TVector3 GetGECenter() const;
+  // Whether the cam can take a plane profile from this element.
+  bool CanBeProfile() const;
+  // The plane profile (a new continuum the caller owns); null unless
+  // CanBeProfile. Ellipses and cylinders give the full circle, bars their
+  // rectangular section.
+  std::unique_ptr<curves::TCustomContinuum> GetProfile() const;
+  void GetProfileLocalPosition(numerics::TVector3& _Position, numerics::TMatrix3& _Orientation) const;
+  // The object size of the owner model (1 without owner or for size 0).
+  double ObjectScale() const;
+
+  // ---- release, textures, key points
+  // Finds the texture file (as named, else by its bare name in the model's
+  // directory) and loads it through the installed texture loader. A file
+  // that is missing or cannot be decoded leaves the element untextured and
+  // reports why.
+  void InitTexture();
+  // The characteristic points of the kind, three doubles a point; the
+  // number of points this call gave.
+  int GetKeyPoints(int SceneId, int ObjectIndex, std::vector<double>& Points);
+  // The selectable point nearest to Point and its distance; 1e20 without
+  // a mesh.
+  double GetNearestPoint(const numerics::TVector3& Point, numerics::TVector3& Nearest) const;
+
+  // The compiled x, y, z formulas of a parametric surface; null until first
+  // needed.
+  std::unique_ptr<expr::TEvaluatorList> CoorEvaluatorList;
+  double LocalP1 = 0, LocalP2 = 0;
+  // The feature edges drawn as lines; null until edges are computed or read.
+  std::unique_ptr<std::vector<TEdgeCurve>> gEdges;
+
   // The kind (TGrElementKind); -1 when none is set.
   int32_t fGrElementType = -1;
   // The built mesh; null before the first build.
@@ -440,6 +570,8 @@ class TGraphicElement : public model::TBasicElement {
 using TMeshBuilder = bool (*)(TGraphicElement& Element, DsplRec& Mesh, std::vector<numerics::TVector3>& Local);
 // The builders by kind (0..13); an empty slot builds an empty mesh.
 std::array<TMeshBuilder, 14>& MeshBuilders();
+// The builders of this module (profiled bodies, links, plates and GO empty).
+std::array<TMeshBuilder, 14> DefaultMeshBuilders();
 
 // Appends Source's vertices, normals and faces to Target (renumbering the
 // appended entries), empties Source, then ComputeMeshBounds of Target.

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "graphics/GraphicElement.h"
+#include "graphics/MeshBuilders.h"
 #include "model/object/ZQCustomObject.h"
 
 namespace zq::graphics {
@@ -14,8 +15,25 @@ namespace zq::graphics {
 using numerics::TMatrix3;
 using numerics::TVector3;
 
+std::array<TMeshBuilder, 14> DefaultMeshBuilders() {
+  std::array<TMeshBuilder, 14> b{};
+  b[TGrElementKind::POLYGON] = BuildPolygon;
+  b[TGrElementKind::ELLIPSE] = BuildEllipse;
+  b[TGrElementKind::BAR] = BuildBar;
+  b[TGrElementKind::SPRING] = BuildSpring;
+  b[TGrElementKind::ELLIPSOID] = BuildEllipsoid;
+  b[TGrElementKind::CYLINDER] = BuildCylinder;
+  b[TGrElementKind::PARAMETRICAL] = BuildParametric;
+  b[TGrElementKind::ZPARAMETRICAL] = BuildZParametric;
+  b[TGrElementKind::SPRING3D] = BuildSpring3D;
+  b[TGrElementKind::ASC] = BuildASC;
+  // Profiled bodies, links and plates are built by their own module, which
+  // fills its slots; GO has no mesh of its own.
+  return b;
+}
+
 std::array<TMeshBuilder, 14>& MeshBuilders() {
-  static std::array<TMeshBuilder, 14> builders{};
+  static std::array<TMeshBuilder, 14> builders = DefaultMeshBuilders();
   return builders;
 }
 
@@ -174,6 +192,8 @@ void TGraphicElement::GetDataGraphElem(bool Refresh) {
     F.d_apntp.resize(size_t(std::max(m.npnt, 0)));
     for (int32_t i = 0; i < m.npnt; ++i) F.d_apntp[size_t(i)] = i + 1;
   }
+  if (gEdges)
+    for (TEdgeCurve& c : *gEdges) c.ComputePoints(ObjectScale());
 }
 
 void TGraphicElement::InitXYMinMax() {

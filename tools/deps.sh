@@ -24,6 +24,8 @@ packages=(
   qt6-qpa-plugins
   libgl-dev
   libglu1-mesa-dev
+  libpng-dev
+  libjpeg-dev
   libgl1-mesa-dri
   xvfb
   xauth

@@ -92,7 +92,7 @@ bool BuildSphere(TGraphicElement&, DsplRec& M, std::vector<TVector3>& L) {
 class MeshPlacement : public ::testing::Test {
  protected:
   void SetUp() override { Model.fObjectSize = 2; }
-  void TearDown() override { MeshBuilders() = {}; }
+  void TearDown() override { MeshBuilders() = DefaultMeshBuilders(); }
 
   // An element of the model placed by a turn of 90 degrees about z and a
   // shift (4, 0, 2).
@@ -211,7 +211,7 @@ TEST_F(MeshPlacement, NonConvexFaceTakesItsOverallTurn) {
 }
 
 TEST_F(MeshPlacement, EmptySlotsAndGraphicObjectsGiveOneEmptyFace) {
-  for (int kind : {int(TGrElementKind::GO), int(TGrElementKind::BAR)}) {
+  for (int kind : {int(TGrElementKind::GO), int(TGrElementKind::PROFILED)}) {
     SCOPED_TRACE(kind);
     TGraphicElement E(&Model);
     E.SetGrElementType(kind);

@@ -1,0 +1,350 @@
+// Contact surface data of graphic elements: the binary height grid, the
+// preparation of a mesh for height queries, the bounding spheres of a
+// parametric surface and the parametric contact surface element.
+
+#include "graphics/ContactSurface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "graphics/RegularZGrid.h"
+#include "model/elements/Identifiers.h"
+#include "model/elements/ModelVariables.h"
+#include "model/object/ZQCustomObject.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::graphics {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+// ---------------------------------------------------------------- the height grid
+
+void TContRegularZSurfaceData::Assign(const TContRegularZSurfaceData& S) {
+  fXStep = S.fXStep, fYStep = S.fYStep, fXMin = S.fXMin, fXMax = S.fXMax;
+  fYMin = S.fYMin, fYMax = S.fYMax, fDeltaX = S.fDeltaX, fDeltaY = S.fDeltaY;
+  if (S.RowCount() > 0) {
+    const size_t cols = S.fRegularZ[0].size();
+    fRegularZ.assign(S.fRegularZ.size(), numerics::TSingleArray(cols, 0.0f));
+    for (size_t i = 0; i < S.fRegularZ.size(); ++i)
+      for (size_t j = 0; j < cols && j < S.fRegularZ[i].size(); ++j) fRegularZ[i][j] = S.fRegularZ[i][j];
+  }
+  fCalculated = S.fCalculated;
+}
+
+namespace {
+
+// Little-endian values whatever the host's order.
+template <typename T>
+void PutLE(std::string& Out, T v) {
+  unsigned char b[sizeof(T)];
+  std::memcpy(b, &v, sizeof(T));
+  if constexpr (std::endian::native == std::endian::big) std::reverse(b, b + sizeof(T));
+  Out.append(reinterpret_cast<const char*>(b), sizeof(T));
+}
+
+template <typename T>
+T GetLE(TStream& S) {
+  unsigned char b[sizeof(T)];
+  if (S.Read(b, sizeof(T)) != int64_t(sizeof(T))) throw EReadError("The height grid record is cut short.");
+  if constexpr (std::endian::native == std::endian::big) std::reverse(b, b + sizeof(T));
+  T v;
+  std::memcpy(&v, b, sizeof(T));
+  return v;
+}
+
+}  // namespace
+
+void TContRegularZSurfaceData::SaveRegularZToFile(TStream& Stream) const {
+  std::string out;
+  for (double d : {fXStep, fYStep, fXMin, fXMax, fYMin, fYMax, fDeltaX, fDeltaY}) PutLE(out, d);
+  const int32_t R = RowCount();
+  PutLE(out, R);
+  if (R > 0) {
+    const int32_t C = int32_t(fRegularZ[0].size());
+    PutLE(out, C);
+    for (const auto& row : fRegularZ)
+      for (int32_t j = 0; j < C; ++j) PutLE(out, j < int32_t(row.size()) ? row[size_t(j)] : 0.0f);
+  }
+  Stream.WriteBuffer(out.data(), int64_t(out.size()));
+}
+
+void TContRegularZSurfaceData::LoadRegularZFromFile(TStream& Stream) {
+  double d[8];
+  for (double& v : d) v = GetLE<double>(Stream);
+  const int32_t R = GetLE<int32_t>(Stream);
+  numerics::TArrayOfSingleArray grid;
+  if (R > 0) {
+    const int32_t C = GetLE<int32_t>(Stream);
+    // A count that the rest of the stream cannot hold is a damaged record.
+    const int64_t left = Stream.Size() - Stream.Position();
+    if (C < 0 || int64_t(R) * int64_t(C) * 4 > left) throw EReadError("The height grid record is damaged.");
+    grid.assign(size_t(R), numerics::TSingleArray(size_t(C), 0.0f));
+    for (auto& row : grid)
+      for (float& z : row) z = GetLE<float>(Stream);
+  } else if (R < 0) {
+    throw EReadError("The height grid record is damaged.");
+  }
+  fXStep = d[0], fYStep = d[1], fXMin = d[2], fXMax = d[3];
+  fYMin = d[4], fYMax = d[5], fDeltaX = d[6], fDeltaY = d[7];
+  fRegularZ = std::move(grid);
+  fCalculated = true;
+}
+
+// ---------------------------------------------------------------- height queries
+
+void TGraphicElement::InitNRZSData() {
+  if (!datelem || datelem->FaceCount() == 0) return;
+  InitDegenerateFaces();
+  if (!HasNonDegenerateFaces()) return;
+  InitXYMinMax();
+  DsplRec& m = *datelem;
+  const int nf = m.FaceCount();
+  const TVector3 c = GetGECenter();
+  auto firstVertex = [&](const DpolyRec& F) -> const TVector3* {
+    return F.d_apntp.empty() ? nullptr : m.EntryVertex(F.d_apntp[0]);
+  };
+  if (IsConvex()) {
+    for (DpolyRec& F : m.apoly)
+      if (!F.degenerate)
+        if (const TVector3* v = firstVertex(F)) F.neg_norm = (*v - c) * F.normvect <= 0;
+  } else {
+    for (DpolyRec& F : m.apoly) F.tag = 0;
+    bool all = false;
+    while (!all) {
+      int pick = 0;
+      double best = -1;
+      for (int f = 1; f <= nf; ++f) {
+        const DpolyRec& F = m.apoly[size_t(f - 1)];
+        if (F.degenerate || F.tag != 0) continue;
+        if (std::fabs(F.normvect[3]) > best) {
+          best = std::fabs(F.normvect[3]);
+          pick = f;
+        }
+      }
+      if (pick == 0) break;
+      const DpolyRec& P = m.apoly[size_t(pick - 1)];
+      const TVector3 a = P.geocentr - TVector3(0, 0, 1e9), b = P.geocentr + TVector3(0, 0, 1e9);
+      int top = pick;
+      double hz = P.geocentr[3];
+      for (int f = 1; f <= nf; ++f) {
+        const DpolyRec& F = m.apoly[size_t(f - 1)];
+        if (f == pick || F.degenerate || F.tag != 0) continue;
+        TVector3 x;
+        if (FaceIntersectedWithLine(a, b, f, x) && x[3] > hz) {
+          hz = x[3];
+          top = f;
+        }
+      }
+      DpolyRec& T = m.apoly[size_t(top - 1)];
+      T.neg_norm = T.normvect[3] < 0;
+      SetNormalAsFace(top, all);
+      // A face that reached nothing new is done; so are faces left alone.
+      if (!all && T.tag == 0) T.tag = 2;
+    }
+  }
+  for (DpolyRec& F : m.apoly) {
+    if (F.degenerate) continue;
+    const int n = std::min(F.d_npntp, int(F.d_apntp.size()));
+    if (n < 3) continue;
+    const TVector3* P1 = m.EntryVertex(F.d_apntp[0]);
+    const TVector3* P2 = m.EntryVertex(F.d_apntp[1]);
+    if (!P1 || !P2) continue;
+    const TVector3 v = *P2 - *P1;
+    TVector3 cr{};
+    for (int i = 2; i < n; ++i) {
+      const TVector3* Pi = m.EntryVertex(F.d_apntp[size_t(i)]);
+      if (!Pi) continue;
+      cr = v ^ (*Pi - *P1);
+      if (cr.abs() > 1e-6) break;
+    }
+    F.cntrclockwise = (1 - 2 * int(F.neg_norm)) * (cr * F.normvect) > 0;
+  }
+}
+
+void TGraphicElement::CalculateRegularZSurfaceData() {
+  TContRegularZSurfaceData& D = ContRegularZSurfaceData;
+  BuildRegularZGrid(*this, ObjectScale(), D.fXStep, D.fYStep, D.fXMin, D.fXMax, D.fYMin, D.fYMax, D.fDeltaX,
+                    D.fDeltaY, D.fRegularZ);
+  D.fCalculated = true;
+}
+
+// ---------------------------------------------------------------- parametric surfaces
+
+namespace {
+
+void CompileCoordinates(TGraphicElement& E) {
+  E.CoorEvaluatorList = std::make_unique<expr::TEvaluatorList>();
+  auto* r = std::get_if<IParRec>(&E.inpelem);
+  if (!expr::GlobalParser) expr::CreateGlobalParser();
+  expr::GlobalParser->Clear();
+  try {
+    model::TZQCustomObject* owner = E.GetElOwner();
+    if (owner && owner->IdentifierList) {
+      expr::GlobalParser->OnGetIdentifierReference = owner->IdentifierList->ValueReferenceHandler();
+      expr::GlobalParser->OnGetVariableReference = owner->VariableReferenceHandler();
+    }
+    expr::GlobalParser->AddVariable("p1", &E.LocalP1);
+    expr::GlobalParser->AddVariable("p2", &E.LocalP2);
+    for (int i = 0; i < 3; ++i) {
+      try {
+        E.CoorEvaluatorList->AddFormula(r ? zq::LowerCase(r->r[size_t(i)]) : "0");
+      } catch (...) {
+        // A formula that does not compile evaluates to 0.
+      }
+    }
+  } catch (...) {
+  }
+  expr::GlobalParser->Clear();
+}
+
+}  // namespace
+
+TVector3 TGraphicElement::CoordinatesByParameters(double p1, double p2) {
+  if (!CoorEvaluatorList) CompileCoordinates(*this);
+  LocalP1 = p1;
+  LocalP2 = p2;
+  model::ArgumentP1 = p1, model::ArgumentP2 = p2;
+  return TVector3(CoorEvaluatorList->GetEvaluate(0), CoorEvaluatorList->GetEvaluate(1),
+                  CoorEvaluatorList->GetEvaluate(2));
+}
+
+void TGraphicElement::ParLimits(double& p1min, double& p1max, double& p2min, double& p2max) const {
+  p1min = p1max = p2min = p2max = 0;
+  if (fGrElementType != TGrElementKind::PARAMETRICAL) return;
+  if (auto* r = std::get_if<IParRec>(&inpelem)) p1min = r->p1min, p1max = r->p1max, p2min = r->p2min, p2max = r->p2max;
+}
+
+void TGraphicElement::GetSphereArray(std::vector<TPSphere>& Spheres, int n1, int n2, bool ReverseNormal) {
+  if (fGrElementType != TGrElementKind::PARAMETRICAL) return;
+  auto* r = std::get_if<IParRec>(&inpelem);
+  if (!r) return;
+  // A grid needs two nodes each way: fewer give no cells at all.
+  if (n1 < 2 || n2 < 2) {
+    Spheres.clear();
+    return;
+  }
+  const TVector3 P0 = GetFullPosition();
+  const TMatrix3 A = GetFullOrientation();
+  const size_t N1 = size_t(n1), N2 = size_t(n2);
+  std::vector<TVector3> pts(N1 * N2);
+  std::vector<double> q1(N1 * N2), q2(N1 * N2);
+  const double dp1 = (r->p1max - r->p1min) / (n1 - 1), dp2 = (r->p2max - r->p2min) / (n2 - 1);
+  for (size_t i = 0; i < N1; ++i)
+    for (size_t k = 0; k < N2; ++k) {
+      const double p1 = r->p1min + double(i) * dp1, p2 = r->p2min + double(k) * dp2;
+      pts[i * N2 + k] = P0 + A * CoordinatesByParameters(p1, p2);
+      q1[i * N2 + k] = p1;
+      q2[i * N2 + k] = p2;
+    }
+  Spheres.assign((N1 - 1) * (N2 - 1), TPSphere{});
+  for (size_t j = 0; j + 1 < N1; ++j)
+    for (size_t k = 0; k + 1 < N2; ++k) {
+      const size_t a = j * N2 + k, b = a + 1, c = (j + 1) * N2 + k + 1, d = (j + 1) * N2 + k;
+      TPSphere& s = Spheres[j * (N2 - 1) + k];
+      s.Center = (pts[a] + pts[b] + pts[c] + pts[d]) * 0.25;
+      s.Radius = 0;
+      for (size_t x : {a, b, c, d}) s.Radius = std::max(s.Radius, (pts[x] - s.Center).abs());
+      TVector3 n = (pts[a] - s.Center) ^ (pts[b] - s.Center);
+      if (ReverseNormal) n = n * -1.0;
+      const double l = n.abs();
+      s.Normal = l > 0 ? n / l : n;
+      s.p1 = (q1[a] + q1[b] + q1[c] + q1[d]) / 4;
+      s.p2 = (q2[a] + q2[b] + q2[c] + q2[d]) / 4;
+    }
+}
+
+// ---------------------------------------------------------------- the parametric contact surface
+
+TSingleParSf::TSingleParSf(TObject* Owner) : model::TBasicElement(Owner) {
+  lGE = std::make_unique<TGraphicElement>(nullptr);
+  lGE->SetElOwner(GetElOwner());
+  lGE->SetGrElementType(TGrElementKind::PARAMETRICAL);
+  ClassList = std::make_unique<base::TClassList>();
+  ClassList->Add("ge", TGraphicElement::StaticClass());
+}
+
+TSingleParSf::~TSingleParSf() = default;
+
+void TSingleParSf::ElAssign(model::TBasicElement* Source, bool KeepHandle) {
+  model::TBasicElement::ElAssign(Source, KeepHandle);
+  auto* src = dynamic_cast<TSingleParSf*>(Source);
+  if (!src) return;
+  lGE->ElAssign(src->lGE.get(), KeepHandle);
+  ReverseNormal = src->ReverseNormal;
+  SlidingP1 = src->SlidingP1;
+  SetReferenceGE(src->ReferenceGE());
+  fGEIndex = src->GEIndex();
+}
+
+TGraphicElement* TSingleParSf::rGE() const { return Owner ? Owner->GetGEByIndex(SFIndex, fGEIndex) : nullptr; }
+
+TGraphicElement* TSingleParSf::GE() const {
+  if (fReferenceGE && fGEIndex >= 0)
+    if (TGraphicElement* r = rGE()) return r;
+  return lGE.get();
+}
+
+int TSingleParSf::GEIndex() {
+  if (!Owner || !Owner->GetCanRef(SFIndex)) fGEIndex = -1;
+  else if (!Owner->GetGEByIndex(SFIndex, fGEIndex)) fGEIndex = 0;
+  return fGEIndex;
+}
+
+bool TSingleParSf::ReferenceGE() {
+  if (GEIndex() < 0) fReferenceGE = false;
+  return fReferenceGE;
+}
+
+void TSingleParSf::SetReferenceGE(bool Value) {
+  fReferenceGE = Value;
+  if (!Value) fGEIndex = -1;
+  else if (GEIndex() == -1) fGEIndex = 0;
+}
+
+int TSingleParSf::n1() const { return std::get<IParRec>(lGE->inpelem).np1; }
+int TSingleParSf::n2() const { return std::get<IParRec>(lGE->inpelem).np2; }
+void TSingleParSf::Setn1(int Value) { std::get<IParRec>(lGE->inpelem).np1 = Value; }
+void TSingleParSf::Setn2(int Value) { std::get<IParRec>(lGE->inpelem).np2 = Value; }
+
+void TSingleParSf::GetSphereArray() {
+  if (TGraphicElement* g = GE()) g->GetSphereArray(PSphereArray, n1(), n2(), ReverseNormal);
+}
+
+base::TReadWriteElement* TSingleParSf::UpperClassCase(const base::TReadWriteElementClass* ClassRef) {
+  // A nested element record is read into the surface's own element.
+  if (ClassRef == TGraphicElement::StaticClass()) return lGE.get();
+  return nullptr;
+}
+
+void TSingleParSf::AddClassVariable(base::TReadWriteElement*& Element) {
+  if (Element != lGE.get()) Element = nullptr;
+}
+
+bool TSingleParSf::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  const std::string v = zq::LowerCase(zq::Trim(Value));
+  if (Key == "reverse_normal") ReverseNormal = v == "true";
+  else if (Key == "ref_ge") SetReferenceGE(v == "true");
+  else if (Key == "sliding") SlidingP1 = v == "p1";
+  else if (Key == "ref_index") fGEIndex = zq::StrToIntDef(zq::Trim(Value), -1);
+  else return false;
+  return true;
+}
+
+void TSingleParSf::Save(TStringList& Lines) {
+  Lines.Add(std::string("  reverse_normal = ") + (ReverseNormal ? "true;" : "false;"));
+  Lines.Add(std::string("  sliding = ") + (SlidingP1 ? "p1;" : "p2;"));
+  if (ReferenceGE()) {
+    Lines.Add("  ref_ge = true;");
+    Lines.Add("  ref_index = " + zq::IntToStr(GEIndex()) + ";");
+  } else {
+    Lines.Add("  ref_ge = false;");
+    lGE->Save(Lines);
+    Lines.Add("  with localend;");
+  }
+}
+
+}  // namespace zq::graphics

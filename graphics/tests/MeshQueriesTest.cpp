@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "base/LocalisedStrings.h"
+#include "graphics/ContactSurface.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/tests/MeshTestSupport.h"
+#include "model/object/ZQMBSObject.h"
+
+namespace zq::graphics {
+namespace {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+using testing::MakeMesh;
+using testing::SetMesh;
+
+void ExpectNear(const TVector3& a, const TVector3& b, double tol = 1e-9) {
+  EXPECT_NEAR(a[1], b[1], tol);
+  EXPECT_NEAR(a[2], b[2], tol);
+  EXPECT_NEAR(a[3], b[3], tol);
+}
+
+// Stored face normals and centres as the placement gives them.
+void Finish(DsplRec& M) {
+  for (DpolyRec& f : M.apoly) {
+    TVector3 n{}, c{};
+    const TVector3 a = M.apnt[size_t(f.d_apntp[0] - 1)];
+    for (size_t k = 0; k < f.d_apntp.size(); ++k) {
+      c += M.apnt[size_t(f.d_apntp[k] - 1)];
+      if (k >= 1 && k + 1 < f.d_apntp.size())
+        n += (M.apnt[size_t(f.d_apntp[k] - 1)] - a) ^ (M.apnt[size_t(f.d_apntp[k + 1] - 1)] - a);
+    }
+    f.normvect = n.abs() > 0 ? n.Normalized() : n;
+    f.geocentr = c / double(f.d_apntp.size());
+  }
+}
+
+std::unique_ptr<DsplRec> Tetrahedron() {
+  auto M = MakeMesh({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1)},
+                    {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}});
+  Finish(*M);
+  return M;
+}
+
+// A box open at the top: five faces of the unit cube.
+std::unique_ptr<DsplRec> OpenBox() {
+  auto M = MakeMesh({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(1, 1, 0), TVector3(0, 1, 0), TVector3(0, 0, 1),
+                     TVector3(1, 0, 1), TVector3(1, 1, 1), TVector3(0, 1, 1)},
+                    {{1, 4, 3, 2}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}});
+  Finish(*M);
+  return M;
+}
+
+// A torus from the parametric builder: its seam vertices are repeated, so
+// edges meet by position only.
+std::unique_ptr<TGraphicElement> Torus() {
+  auto E = std::make_unique<TGraphicElement>();
+  E->SetGrElementType(TGrElementKind::PARAMETRICAL);
+  auto& p = std::get<IParRec>(E->inpelem);
+  p.r = {"(1+0.3*cos(p1))*cos(p2)", "(1+0.3*cos(p1))*sin(p2)", "0.3*sin(p1)"};
+  p.p1max = p.p2max = 2 * std::numbers::pi;
+  p.np1 = 9, p.np2 = 13;
+  E->GetDataGraphElem(true);
+  return E;
+}
+
+class MeshQueries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    MaxSurfacePenetration = 0.08;
+  }
+};
+
+TEST_F(MeshQueries, ClosedAndConvexFixtures) {
+  TGraphicElement T;
+  SetMesh(T, TGrElementKind::POLYGON, Tetrahedron());
+  T.InitDegenerateFaces();
+  EXPECT_TRUE(T.IsClosed());
+  EXPECT_TRUE(T.IsConvex());
+  // Without one face: open, and three faces are never convex.
+  T.datelem->apoly.pop_back();
+  T.datelem->npoly = 3;
+  EXPECT_FALSE(T.IsClosed());
+  EXPECT_FALSE(T.IsConvex());
+
+  TGraphicElement B;
+  SetMesh(B, TGrElementKind::POLYGON, OpenBox());
+  B.InitDegenerateFaces();
+  EXPECT_FALSE(B.IsClosed());
+  EXPECT_TRUE(B.IsConvex());  // every vertex lies on one side of every face
+  int bp = 0, be = 0;
+  // The bottom's first edge (1-4) is the side 4-1-5-8's first edge reversed.
+  EXPECT_TRUE(B.EdgesBrother(1, 1, bp, be));
+  EXPECT_EQ(bp, 5);
+  EXPECT_EQ(be, 1);
+  EXPECT_FALSE(B.EdgeHasBrother(2, 3));  // the open rim
+
+  auto R = Torus();
+  R->InitDegenerateFaces();
+  EXPECT_TRUE(R->IsClosed());
+  EXPECT_FALSE(R->IsConvex());
+  TVector3 a, b;
+  EXPECT_TRUE(R->FacesAreNeighbour(1, 2, a, b));
+  EXPECT_FALSE(R->FacesAreNeighbour(1, 3, a, b));
+}
+
+TEST_F(MeshQueries, NormalsAndPlanarity) {
+  const double w = 0.3;
+  auto M = MakeMesh({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(1, 1, w), TVector3(0, 1, 0), TVector3(-0.5, 0.5, 0),
+                     TVector3(2, 0, 0), TVector3(3, 0, 0)},
+                    {{1, 2, 3, 4}, {1, 2, 3, 4, 5}, {1, 2, 6, 7}, {1, 2, 4, 5}});
+  Finish(*M);
+  TGraphicElement E;
+  SetMesh(E, TGrElementKind::POLYGON, std::move(M));
+  EXPECT_FALSE(E.FaceIsPlanar(1));
+  EXPECT_FALSE(E.FaceIsPlanar(2));
+  EXPECT_TRUE(E.FaceIsPlanar(3));  // collinear: no normal, counts as planar
+  EXPECT_EQ(E.GetNormalToFace(3).abs(), 0);
+  ExpectNear(E.GetNormalToFace(4), TVector3(0, 0, 1));
+  // A warped quadrilateral passes; the warped pentagon does not.
+  EXPECT_FALSE(E.HasAllPlanarFaces());
+  E.datelem->apoly[1].d_npntp = 4;
+  EXPECT_TRUE(E.HasAllPlanarFaces());
+  // Counts: n - 2 per face, faces with options left out of the first.
+  E.datelem->apoly[3].PolyOptions.Include(poNonConvex);
+  EXPECT_EQ(E.GetTriangleFaceCount(), 2 + 2 + 2);
+  EXPECT_EQ(E.Get2And3VertexFaceCount(), 2 + 2 + 2 + 2);
+  EXPECT_EQ(E.GetAdditionalTriangleFaceCount(), 4);
+  E.fGrElementType = TGrElementKind::ELLIPSE;
+  EXPECT_EQ(E.GetTriangleFaceCount(), 0);
+}
+
+TEST_F(MeshQueries, PenetrationRule) {
+  // An upward triangle at z = 0; its centre is (1/3, 1/3).
+  TGraphicElement E;
+  SetMesh(E, TGrElementKind::POLYGON, MakeMesh({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(0, 1, 0)}, {{1, 2, 3}}));
+  Finish(*E.datelem);
+  double pen = 0;
+  TVector3 n;
+  const double c = 1.0 / 3;
+  EXPECT_TRUE(E.PointProjectionInFace(TVector3(c, c, -0.05), 1, pen, n));
+  EXPECT_NEAR(pen, -0.05, 1e-12);
+  ExpectNear(n, TVector3(0, 0, 1));
+  EXPECT_FALSE(E.PointProjectionInFace(TVector3(c, c, -0.1), 1, pen, n));
+  EXPECT_EQ(pen, 1e10);
+  EXPECT_FALSE(E.PointProjectionInFace(TVector3(c, c, 0.2), 1, pen, n));
+  EXPECT_NEAR(pen, 0.2, 1e-12);
+  EXPECT_FALSE(E.PointProjectionInFace(TVector3(0.8, 0.8, -0.05), 1, pen, n));  // beyond the hypotenuse
+  EXPECT_EQ(pen, 1e10);
+  // The limit is the run's.
+  MaxSurfacePenetration = 0.2;
+  EXPECT_TRUE(E.PointProjectionInFace(TVector3(c, c, -0.1), 1, pen, n));
+  // A face read reversed reverses the normal and the sign.
+  MaxSurfacePenetration = 0.08;
+  E.datelem->apoly[0].neg_norm = true;
+  EXPECT_TRUE(E.PointProjectionInFace(TVector3(c, c, 0.05), 1, pen, n));
+  ExpectNear(n, TVector3(0, 0, -1));
+  // A non-convex quadrilateral (an arrow head): its notch is outside.
+  TGraphicElement Q;
+  SetMesh(Q, TGrElementKind::POLYGON,
+          MakeMesh({TVector3(0, 0, 0), TVector3(2, 0, 0), TVector3(1, 0.5, 0), TVector3(0, 2, 0)}, {{1, 2, 3, 4}}));
+  Finish(*Q.datelem);
+  EXPECT_TRUE(Q.PointProjectionInFace(TVector3(0.3, 0.3, -0.01), 1, pen, n));
+  EXPECT_FALSE(Q.PointProjectionInFace(TVector3(1.2, 1.2, -0.01), 1, pen, n));
+}
+
+TEST_F(MeshQueries, HeightsLinesAndRectangles) {
+  model::TZQMBSObject Model;
+  Model.fObjectSize = 2;
+  TGraphicElement E(&Model);
+  // A tilted triangle: z = x/2 in mesh units.
+  SetMesh(E, TGrElementKind::POLYGON,
+          MakeMesh({TVector3(0, 0, 0), TVector3(1, 0, 0.5), TVector3(0, 1, 0)}, {{1, 2, 3}, {1, 3, 2}}));
+  Finish(*E.datelem);
+  E.InitDegenerateFaces();
+  double z = 0;
+  // Model units: the triangle spans 0..2; z = x/2 there too.
+  EXPECT_TRUE(E.GetZByFace(TVector3(0.8, 0.4, 0), 1, z));
+  EXPECT_NEAR(z, 0.4, 1e-12);
+  EXPECT_FALSE(E.GetZByFace(TVector3(1.8, 1.8, 0), 1, z));
+  EXPECT_EQ(z, -1e10);
+  EXPECT_NEAR(E.GetMaximumZByFace(1), 1, 1e-12);
+  TVector3 x;
+  EXPECT_TRUE(E.FaceIntersectedWithLine(TVector3(0.2, 0.2, -5), TVector3(0.2, 0.2, 5), 1, x));
+  ExpectNear(x, TVector3(0.2, 0.2, 0.1));
+  EXPECT_FALSE(E.FaceIntersectedWithLine(TVector3(0.9, 0.9, -5), TVector3(0.9, 0.9, 5), 1, x));
+  EXPECT_FALSE(E.FaceIntersectedWithLine(TVector3(0.2, 0.2, 1), TVector3(0.2, 0.2, 5), 1, x));
+  // Rectangle selection: the face looking down counts only while its
+  // normal's z is above -0.1.
+  EXPECT_TRUE(E.IsPolyInRectangle(0.1, 0.2, 0.1, 0.2, 1));
+  EXPECT_FALSE(E.IsPolyInRectangle(0.1, 0.2, 0.1, 0.2, 2));
+  EXPECT_FALSE(E.IsPolyInRectangle(2, 3, 2, 3, 1));
+  EXPECT_TRUE(E.IsPolyInRectangle(-1, 0.02, -1, 3, 1));  // an edge crosses it
+  E.NegNormal = true;
+  EXPECT_TRUE(E.IsPolyInRectangle(0.1, 0.2, 0.1, 0.2, 2));
+  // Vertices and boxes in model units.
+  ExpectNear(E.GetVertex(2), TVector3(2, 0, 1));
+  double a, b, c, d, e, f;
+  ASSERT_TRUE(E.GetGabarites(a, b, c, d, e, f));
+  EXPECT_EQ(d, 1);
+  ExpectNear(E.GetGECenter(), TVector3(0.5, 0.5, 0.25));
+  TGraphicElement None;
+  EXPECT_EQ(None.GabaritSize(), 1);
+  EXPECT_FALSE(None.GetGabarites(a, b, c, d, e, f));
+}
+
+TEST_F(MeshQueries, OrientationPassesOverTheMesh) {
+  // Two disconnected tetrahedra: the pass from one face reaches only its own.
+  auto M = Tetrahedron();
+  auto N = Tetrahedron();
+  for (TVector3& v : N->apnt) v += TVector3(5, 0, 0);
+  AppendMesh(*M, *N);
+  Finish(*M);
+  TGraphicElement E;
+  SetMesh(E, TGrElementKind::POLYGON, std::move(M));
+  E.InitDegenerateFaces();
+  for (DpolyRec& f : E.datelem->apoly) f.tag = 0;
+  bool all = true;
+  E.SetNormalAsFace(1, all);
+  EXPECT_FALSE(all);
+  for (int f = 0; f < 4; ++f) EXPECT_NE(E.datelem->apoly[size_t(f)].tag, 0);
+  for (int f = 4; f < 8; ++f) EXPECT_EQ(E.datelem->apoly[size_t(f)].tag, 0);
+
+  // A convex closed mesh with flipped faces: afterwards every face's
+  // effective normal points away from the box centre.
+  TGraphicElement C;
+  auto cube = MakeMesh({TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(1, 1, 0), TVector3(0, 1, 0), TVector3(0, 0, 1),
+                        TVector3(1, 0, 1), TVector3(1, 1, 1), TVector3(0, 1, 1)},
+                       {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 6, 7, 3}, {3, 4, 8, 7}, {4, 1, 5, 8}});
+  Finish(*cube);
+  SetMesh(C, TGrElementKind::POLYGON, std::move(cube));
+  C.InitNRZSData();
+  for (const DpolyRec& f : C.datelem->apoly) {
+    const TVector3 n = f.neg_norm ? f.normvect * -1.0 : f.normvect;
+    EXPECT_GT((f.geocentr - TVector3(0.5, 0.5, 0.5)) * n, 0);
+  }
+  // An open, upward height field with flipped faces: the orientation spreads
+  // from the top face and every face ends up facing up.
+  TGraphicElement H;
+  auto field = MakeMesh({TVector3(0, 0, 0), TVector3(1, 0, 0.2), TVector3(2, 0, 0), TVector3(0, 1, 0.1),
+                         TVector3(1, 1, 0.5), TVector3(2, 1, 0.1)},
+                        {{1, 2, 5, 4}, {2, 3, 6, 5}, {1, 4, 5}});
+  field->apoly.pop_back();
+  field->npoly = 2;
+  std::reverse(field->apoly[1].d_apntp.begin(), field->apoly[1].d_apntp.end());
+  Finish(*field);
+  SetMesh(H, TGrElementKind::POLYGON, std::move(field));
+  H.InitNRZSData();
+  for (const DpolyRec& f : H.datelem->apoly) {
+    const TVector3 n = f.neg_norm ? f.normvect * -1.0 : f.normvect;
+    EXPECT_GT(n[3], 0.5);
+    // Counter-clockwise about the effective normal iff the stored order is.
+    EXPECT_EQ(f.cntrclockwise, !f.neg_norm);
+  }
+}
+
+TEST_F(MeshQueries, CamProfiles) {
+  model::TZQMBSObject Model;
+  TGraphicElement C(&Model);
+  C.SetGrElementType(TGrElementKind::CYLINDER);
+  auto& c = std::get<ICylRec>(C.inpelem);
+  c.r1 = " 0.3", c.r2 = "0.3 ", c.h = "2";
+  ASSERT_TRUE(C.CanBeProfile());
+  auto p = C.GetProfile();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->IsFullCircle());
+  EXPECT_DOUBLE_EQ(p->GetItem(1)->X(), 0.3);
+  TVector3 pos;
+  TMatrix3 o;
+  C.GetProfileLocalPosition(pos, o);
+  ExpectNear(pos, TVector3(0, 0, 1));
+  // The profile plane's x axis turns onto the element's z axis.
+  ExpectNear(o * TVector3(1, 0, 0), TVector3(0, 0, 1));
+  c.r2 = "0.4";  // a cone has no constant profile
+  EXPECT_FALSE(C.CanBeProfile());
+  EXPECT_EQ(C.GetProfile(), nullptr);
+  C.GetProfileLocalPosition(pos, o);
+  ExpectNear(pos, TVector3(0, 0, 0));
+
+  TGraphicElement B(&Model);
+  B.SetGrElementType(TGrElementKind::BAR);
+  std::get<IBarRec>(B.inpelem).box = {"2", "1", "4"};
+  auto r = B.GetProfile();
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->Count(), 4);
+  EXPECT_DOUBLE_EQ(r->GetItem(2)->X(), -1);
+  EXPECT_DOUBLE_EQ(r->GetItem(2)->Y(), -0.5);
+  B.GetProfileLocalPosition(pos, o);
+  ExpectNear(pos, TVector3(0, 0, 2));
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::ELLIPSE);
+  std::get<IEllRec>(E.inpelem).b = "0.6";
+  EXPECT_FALSE(E.CanBeProfile());
+}
+
+}  // namespace
+}  // namespace zq::graphics
