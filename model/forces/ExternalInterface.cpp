@@ -7,6 +7,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::model {
@@ -101,7 +102,7 @@ bool TZQExternalInterface::ReadLibraryInfo() {
   // A status other than 0 is shown; Yes stops the description.
   auto stopped = [&](const char* EntryPoint) {
     if (fStatus == 0) return false;
-    std::string text = Format(base::LocalisedStrings(1481), {fFileName, fCaption, EntryPoint, int(fStatus)});
+    std::string text = Format(base::LocalisedStrings(1481), {fFileName, fCaption, EntryPoint, IntToStr(fStatus)});
     return base::ShowProgramMessage(text, base::mtError, {base::mbYes, base::mbNo}, 0, true) == platform::mrYes;
   };
   char16_t buffer[ExternalNameBufferLength];

@@ -16,11 +16,15 @@
 namespace zq::model::lawrec {
 
 // Reads Value into Target when Key is Name: the text is kept even when its
-// identifier check fails (the checker's code goes to Err).
+// identifier check fails (the checker's code goes to Err). A text that
+// passes leaves Err as it was, so an earlier failure of the record stays
+// reported.
 inline bool ReadExpression(const TBasicElement* E, const std::string& Key, const char* Name, const std::string& Value,
                            std::string& Target, int32_t& Err) {
   if (Key != Name) return false;
-  Target = expr::ReadExpressionParameter(Value, E->ElOwner(), Err, true);
+  int32_t code = 0;
+  Target = expr::ReadExpressionParameter(Value, E->ElOwner(), code, true);
+  if (code != 0) Err = code;
   return true;
 }
 
