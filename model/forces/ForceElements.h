@@ -8,6 +8,7 @@
 
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/SymbolicPosition.h"
+#include "model/forces/AppliedForce.h"
 #include "model/forces/ScalarForce.h"
 
 namespace zq::model {
@@ -92,12 +93,6 @@ class TLFrc : public TBiLinkElement {
   ZQ_RW_CLASS(TLFrc, TBiLinkElement)
  public:
   explicit TLFrc(TObject* Owner) : TBiLinkElement(Owner) { BasicElementType = numerics::etLFrc; }
-};
-
-class TAFrc : public TBiLinkElement {
-  ZQ_RW_CLASS(TAFrc, TBiLinkElement)
- public:
-  explicit TAFrc(TObject* Owner) : TBiLinkElement(Owner) { BasicElementType = numerics::etAFrc; }
 };
 
 // A contact force element.
