@@ -34,6 +34,8 @@ void SetBufferText(char16_t (&Buffer)[ExternalNameBufferLength], const std::u16s
 
 bool TZQExternalInterface::PureLoadLibrary(const std::string& FileName) {
   if (FileName.empty() || !FileExists(FileName)) return false;
+  // The entry points of a library loaded before would point into freed code.
+  if (DllLoaded()) Release();
   // The file that was found, never one from the loader's search path.
   std::string path = FileName.find('/') == std::string::npos ? "./" + FileName : FileName;
   if (fLibHandle.Load(path)) {

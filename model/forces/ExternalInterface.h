@@ -58,7 +58,8 @@ class TZQExternalInterface : public TObject {
   // false.
   bool LoadZQLibrary(const std::string& FileName);
   // Only loads the file (the exact file named: a bare name is taken in the
-  // current folder). False when it does not exist or does not load.
+  // current folder); a library loaded before is released with its entry
+  // points. False when the file does not exist or does not load.
   bool PureLoadLibrary(const std::string& FileName);
   // A new interface that has loaded the same file; the caller owns it.
   TZQExternalInterface* Copy() const;

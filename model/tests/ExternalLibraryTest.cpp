@@ -177,6 +177,16 @@ TEST_F(ExternalLibraryTest, RequiredEntryPointsDecide) {
   }
   EXPECT_TRUE(Requests.empty());  // nothing is reported at this level
   EXPECT_TRUE(lib.LoadZQLibrary(Lib("ext_force_complete")));
+
+  // Loading alone binds nothing, and drops the entry points of the library
+  // loaded before.
+  EXPECT_FALSE(lib.PureLoadLibrary(Lib("no_such_library")));
+  EXPECT_TRUE(lib.DllLoaded());
+  EXPECT_TRUE(lib.PureLoadLibrary(Lib("ext_force_no_step_confirmed")));
+  EXPECT_TRUE(lib.DllLoaded());
+  EXPECT_EQ(lib.Filename(), Lib("ext_force_no_step_confirmed"));
+  EXPECT_EQ(lib.lProc_GetY, nullptr);
+  EXPECT_EQ(lib.lProc_Terminate, nullptr);
 }
 
 TEST_F(ExternalLibraryTest, BadStatusAsksWhetherToStop) {
