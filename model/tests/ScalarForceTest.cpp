@@ -235,6 +235,12 @@ TEST_F(ScalarForceTest, BadExpressionKeepsItsTextAndSetsCode12) {
   ASSERT_NE(law, nullptr);
   EXPECT_EQ(law->cStiff, "2*(kk");
   EXPECT_EQ(law->cDiss, "7");  // the reading went on
+
+  // A later text that passes its check does not clear the failure.
+  for (const char* rec : {"type=linear; k=2*(kk; d=kk;", "type=frict; n=3+*; c=kk*2;", "type=efrict2; l0=(1; n=kk;"}) {
+    auto later = NewHost();
+    EXPECT_EQ(Read(*later, std::string("with scalarforce; name=\"F\"; ") + rec), 12) << rec;
+  }
 }
 
 TEST_F(ScalarForceTest, OlderLinearRecordsRead) {
