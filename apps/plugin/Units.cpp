@@ -20,6 +20,7 @@
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
 #include "model/elements/DyxInp.h"
+#include "model/forces/ExternalInterface.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
 #include "shell/ErrorMessages.h"
@@ -117,6 +118,8 @@ void StartupUnits() {
 }
 
 void ShutdownUnits() {
+  // The user force libraries the program loaded are released.
+  Step("user force libraries", [] { model::FreeExternalLibraryList(); });
   Step("model element framework", [] {
     model::RemoveFunctionServices();
     model::DoneDyxInp();

@@ -8,6 +8,7 @@
 
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/SymbolicPosition.h"
+#include "model/forces/AppliedForce.h"
 #include "model/forces/LinearForce.h"
 #include "model/forces/ScalarForce.h"
 #include "model/forces/SpecialForce.h"
@@ -89,11 +90,6 @@ class TSTrq : public TBFrc {
   void SavePositions(TStringList& Lines) override;
 };
 
-class TAFrc : public TBiLinkElement {
-  ZQ_RW_CLASS(TAFrc, TBiLinkElement)
- public:
-  explicit TAFrc(TObject* Owner) : TBiLinkElement(Owner) { BasicElementType = numerics::etAFrc; }
-};
 
 // A contact force element.
 class TContFrc : public TBiLinkElement {

@@ -42,7 +42,10 @@ bool Blank(const std::string& Text) { return Trim(Text).empty(); }
 bool ReadExpression(const TBasicElement* E, const std::string& Key, const char* Name, const std::string& Value,
                     std::string& Target, int32_t& Err) {
   if (Key != Name) return false;
-  Target = expr::ReadExpressionParameter(Value, E->ElOwner(), Err, true);
+  // A text that passes its check leaves an earlier failure reported.
+  int32_t code = 0;
+  Target = expr::ReadExpressionParameter(Value, E->ElOwner(), code, true);
+  if (code != 0) Err = code;
   return true;
 }
 
@@ -71,7 +74,9 @@ bool TBFrcLinear::ReadParameter(const std::string& Key, const std::string& Value
     return true;
   }
   if (Key == "k") {
-    std::string text = expr::ReadExpressionParameter(Value, fElOwner, Err, true);
+    int32_t code = 0;
+    std::string text = expr::ReadExpressionParameter(Value, fElOwner, code, true);
+    if (code != 0) Err = code;
     if (OldStyle && !Elastic) {
       cDiss = text;
       cStiff.clear();

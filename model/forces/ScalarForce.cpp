@@ -309,33 +309,4 @@ void TBFrcSingle::Verify(TStringList& Lists, const std::string& elName, TObject*
   SingleForce->Verify(Lists, elName, Element);
 }
 
-// ---------------------------------------------------------------- TBFrcKeptPairs
-
-TBFrcKeptPairs::TBFrcKeptPairs(TObject* Owner) : TBasicElement(Owner) {}
-
-bool TBFrcKeptPairs::ReadParameter(const std::string& Key, const std::string& Value, int32_t&) {
-  Pairs.emplace_back(Key, Value);
-  return true;
-}
-
-void TBFrcKeptPairs::Save(TStringList& Lines) {
-  TBasicElement::Save(Lines);
-  if (Pairs.empty()) return;
-  Lines.Add("  ");
-  for (const auto& [key, value] : Pairs) base::WriteStringParameter(Lines, value, key);
-}
-
-void TBFrcKeptPairs::ElAssign(TBasicElement* Source, bool KeepHandle) {
-  TBasicElement::ElAssign(Source, KeepHandle);
-  if (auto* src = dynamic_cast<TBFrcKeptPairs*>(Source)) Pairs = src->Pairs;
-}
-
-int32_t TBFrcKeptPairs::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
-  int32_t n = 0;
-  for (auto& pair : Pairs) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, pair.second);
-  return n;
-}
-
-void TBFrcKeptPairs::Verify(TStringList&, const std::string&, TObject*) {}
-
 }  // namespace zq::model

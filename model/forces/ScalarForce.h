@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "model/elements/BasicElement.h"
+#include "model/forces/ElastPlastLaws.h"
+#include "model/forces/LibraryForce.h"
+#include "model/forces/PointLaws.h"
 #include "numerics/OOList.h"
 #include "platform/rtl/Set.h"
 
@@ -144,41 +147,5 @@ class TBFrcSingle : public TBasicElement {
   TScalarForce* SingleForce = nullptr;  // owned
   int32_t LevelType = 0;
 };
-
-// The law records whose kinds are read and written without their own
-// parameter model yet (tables, hysteresis, elastic-plastic, Fancher, impact,
-// ratchet, library laws): the key/value pairs of the record are kept in the
-// order read and written back on one line, so the texts survive a save.
-class TBFrcKeptPairs : public TBasicElement {
-  ZQ_RW_CLASS(TBFrcKeptPairs, TBasicElement)
- public:
-  explicit TBFrcKeptPairs(TObject* Owner);
-
-  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
-  void Save(TStringList& Lines) override;
-  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
-  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
-  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
-
-  std::vector<std::pair<std::string, std::string>> Pairs;
-};
-
-#define ZQ_KEPT_PAIRS_LAW(T)                       \
-  class T : public TBFrcKeptPairs {                \
-    ZQ_RW_CLASS(T, TBFrcKeptPairs)                 \
-   public:                                         \
-    explicit T(TObject* Owner) : TBFrcKeptPairs(Owner) {} \
-  };
-ZQ_KEPT_PAIRS_LAW(TBElastPlast)
-ZQ_KEPT_PAIRS_LAW(TBElastPlastNonL)
-ZQ_KEPT_PAIRS_LAW(TBFrcPoints)
-ZQ_KEPT_PAIRS_LAW(TBFrcPointsSymb)
-ZQ_KEPT_PAIRS_LAW(TBFrcLineList)
-ZQ_KEPT_PAIRS_LAW(TBFrcHysteresis)
-ZQ_KEPT_PAIRS_LAW(TBFrcFancher)
-ZQ_KEPT_PAIRS_LAW(TBFrcImpact)
-ZQ_KEPT_PAIRS_LAW(TBfrcRetchet)
-ZQ_KEPT_PAIRS_LAW(TBFrcLibrary)
-#undef ZQ_KEPT_PAIRS_LAW
 
 }  // namespace zq::model

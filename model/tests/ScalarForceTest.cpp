@@ -73,39 +73,59 @@ std::string Lines(std::initializer_list<const char*> L) {
 TEST_F(ScalarForceTest, EveryKindSavesAndReadsBackToTheSameKindAndText) {
   struct Case {
     TScalarForceType Kind;
-    const char* Record;  // the law lines after the holder's first line
+    const char* Record;  // the law's text after the holder's "type" pair
   };
   const Case cases[] = {
-      {sftNone, ""},
-      {sftLinear, "  f0=-20; k=kk*2; l0=0.1; d=3; q=4; w=5; a=0.5; \r\n"},
-      {sftFriction, "  n=500; ffr=0.3; ffr0=1.1; c=2e5; d=kk; \r\n"},
-      {sftEFriction, "  n=500; ffr=0.3; ffr0=1.1; c=2e5; d=kk; \r\n  autoinitials = true;\r\n"},
-      {sftFriction2, "  n=1000; ffr=0.25; ffr0=0.3; c=1.0e6; d=1.0e5; l0=0.7; \r\n"},
-      {sftEPlast, "  c1=100; c2=2e3; \r\n"},
-      {sftEPlastNonL, "  c1=100; \r\n"},
-      {sftPoints, "  points={0,0,1,10}; \r\n"},
-      {sftPointsS, "  points={0,0,1,kk}; \r\n"},
-      {sftExpression, "  expression=-kk*x-3*v+sin(t); \r\n"},
-      {sftExternal, "  forcename=spring_force;\r\n"},
-      {sftLineList, "  lines=2; \r\n"},
-      {sftHyster, "  curve=\"up\"; \r\n"},
-      {sftFancher, "  fmax=40; \r\n"},
-      {sftImpact, "  c=1e7; e=1.5; \r\n"},
-      {sftRetchet, "  c=1e4; \r\n"},
-      {sftLibrary, "  library=springs; \r\n"},
+      {sftNone, "\r\n"},
+      {sftLinear, "\r\n  f0=-20; k=kk*2; l0=0.1; d=3; q=4; w=5; a=0.5; \r\n"},
+      {sftFriction, "\r\n  n=500; ffr=0.3; ffr0=1.1; c=2e5; d=kk; \r\n"},
+      {sftEFriction, "\r\n  n=500; ffr=0.3; ffr0=1.1; c=2e5; d=kk; \r\n  autoinitials = true;\r\n"},
+      {sftFriction2, "\r\n  n=1000; ffr=0.25; ffr0=0.3; c=1.0e6; d=1.0e5; l0=0.7; \r\n"},
+      {sftEPlast, "\r\n  c=2e6; c1=100; d=kk; l0=0.5; d2=3; v1=0.2; \r\n"},
+      {sftEPlastNonL,
+       "\r\n  spring={\r\n    -1\t-10\tL\r\n    0\t0\tL\r\n    1\t10\tL\r\n  };\r\n"
+       "  damper={\r\n    -0.5\t-5\tL\r\n    0.5\t5\tL\r\n  };\r\n"},
+      // The argument goes on the holder's line; the multiplier on the last
+      // line of the placement.
+      {sftPoints,
+       "argument=v; \r\n  compressionpositive = true;\r\n  periodic = true;\r\n  delay =kk;\r\n"
+       "  adjustment=f;\r\n  origin_x=0.2;\r\n  origin_y=kk*2;multiplier=3; \r\n"
+       "  curve = {\r\n    0\t0\tL\r\n    1\t10\tL\r\n    2\t15\tL\r\n  };\r\n"},
+      // A blank origin writes no origin point.
+      {sftPointsS,
+       "argument=variable; \r\n  variable = model.speed;\r\n  adjustment=x;\r\n  origin_x=;\r\n"
+       "    points={\r\n      '0' '0' '0' \r\n      '1' 'kk' '0' \r\n    };\r\n"},
+      {sftExpression, "\r\n  expression=-kk*x-3*v+sin(t); \r\n"},
+      {sftExternal, "\r\n  forcename=spring_force;\r\n"},
+      {sftLineList,
+       "lineidentifier=kk; factor_x=2; factor_y=0.5; contident=true; argument=x; \r\n"
+       "  lines={\r\n    0\t0\tL\r\n    1\t1\tL\r\n    continuum\r\n    0\t0\tL\r\n    1\t2\tL\r\n  };\r\n"},
+      {sftHyster,
+       "argument=x; \r\n  adjustment=x;\r\n  origin_x=0;\r\n  origin_y=;\r\n"
+       "    points={\r\n      '0' '0' '0' \r\n      '1' '10' '0' \r\n      '2' '15' '0' \r\n    };\r\n"
+       "  interpolation=1 2 1 1 1 3;\r\n  loading=compression;\r\n  points_1=1-2;\r\n  points_2=2,3;\r\n"
+       "  points_3=;\r\n  points_4=;\r\n  points_5=3-1;\r\n  points_6=;\r\n"},
+      {sftFancher,
+       "\r\n  l0=0.3;\r\n  k_stretched=2e5;\r\n  k_compressed=kk;\r\n  f_stretched=0.2;\r\n"
+       "  f_compressed=0.15;\r\n  beta=0.004;\r\n"},
+      {sftImpact, "\r\n  l0=0.2; c=1e7; d=kk; estiff=1.5; dl=0.001; \r\n  bumpstop=false;\r\n"},
+      {sftRetchet, "\r\n  l0=0.1; c=1e4; d=1.0e4; estiff=1; dl=0.0001; \r\n"},
+      // No library of that name is loaded: the values are written back as
+      // they were read.
+      {sftLibrary, "\r\n  libtype=springs.so;\r\n  pvalues=kk#2,5#3;\r\n"},
       {sftForceList,
-       "  with frclist;\r\nwith scalarforce; name=\"A\"; type=linear;\r\n  f0=1; k=2; l0=3; d=4; q=5; w=6; a=7; \r\n"
+       "\r\n  with frclist;\r\nwith scalarforce; name=\"A\"; type=linear;\r\n  f0=1; k=2; l0=3; d=4; q=5; w=6; a=7; \r\n"
        "with scalarforce; name=\"B\"; type=expression;\r\n  expression=x*v; \r\n  with listend;\r\n"},
       // A list member that is itself a list.
       {sftForceList,
-       "  with frclist;\r\nwith scalarforce; name=\"Inner\"; type=frclist;\r\n  with frclist;\r\n"
+       "\r\n  with frclist;\r\nwith scalarforce; name=\"Inner\"; type=frclist;\r\n  with frclist;\r\n"
        "with scalarforce; name=\"A\"; type=frict;\r\n  n=1; ffr=2; ffr0=3; c=4; d=5; \r\n  with listend;\r\n"
        "with scalarforce; name=\"B\"; type=none;\r\n  with listend;\r\n"},
   };
   ASSERT_EQ(std::size(cases), size_t(ScalarForceTypeCount) + 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(TScalarForce::TypeForSave(c.Kind));
-    std::string text = "with scalarforce; name=\"F1\"; type=" + TScalarForce::TypeForSave(c.Kind) + ";\r\n" + c.Record;
+    std::string text = "with scalarforce; name=\"F1\"; type=" + TScalarForce::TypeForSave(c.Kind) + ";" + c.Record;
     auto host = NewHost();
     ASSERT_EQ(Read(*host, text), 0);
     EXPECT_EQ(host->Holder->ForceType(), c.Kind);
@@ -133,6 +153,24 @@ TEST_F(ScalarForceTest, NewLawsSaveTheirDefaults) {
       {sftExpression, Lines({"with scalarforce; name=\"F\"; type=expression;"})},
       {sftExternal, Lines({"with scalarforce; name=\"F\"; type=external;", "  forcename=;"})},
       {sftForceList, Lines({"with scalarforce; name=\"F\"; type=frclist;", "  with frclist;", "  with listend;"})},
+      {sftEPlast, Lines({"with scalarforce; name=\"F\"; type=eplast;", "  c=1.0e6; c1=; d=5.0e4; l0=; d2=0; v1=0; "})},
+      {sftEPlastNonL, Lines({"with scalarforce; name=\"F\"; type=eplast_nonl;", "  spring={", "    -0.1\t-1000000\tL",
+                             "    0.1\t1000000\tL", "  };", "  damper={", "    -0.1\t-10000\tL", "    0.1\t10000\tL", "  };"})},
+      {sftPoints, Lines({"with scalarforce; name=\"F\"; type=points;argument=x; ", "  adjustment=x;", "  origin_x=0;",
+                         "  origin_y=;multiplier=1; "})},
+      {sftPointsS, Lines({"with scalarforce; name=\"F\"; type=points_s;argument=x; ", "  adjustment=x;",
+                          "  origin_x=0;", "  origin_y=;"})},
+      {sftHyster, Lines({"with scalarforce; name=\"F\"; type=hysteresis;argument=x; ", "  adjustment=x;",
+                         "  origin_x=0;", "  origin_y=;", "  interpolation=1 1 1 1 1 1;", "  loading=symmetric;",
+                         "  points_1=;", "  points_2=;", "  points_3=;", "  points_4=;", "  points_5=;", "  points_6=;"})},
+      {sftLineList, Lines({"with scalarforce; name=\"F\"; type=linelist;lineidentifier=; factor_x=1; factor_y=1; "
+                           "argument=v; ",
+                           "  lines={", "  };"})},
+      {sftFancher, Lines({"with scalarforce; name=\"F\"; type=fancher;", "  l0=;", "  k_stretched=1.0e5;",
+                          "  k_compressed=1.0e5;", "  f_stretched=0.1;", "  f_compressed=0.1;", "  beta=0.002;"})},
+      {sftImpact, Lines({"with scalarforce; name=\"F\"; type=impact;", "  l0=0.1; c=1.0e8; d=1.0e4; estiff=1; dl=0.0001; "})},
+      {sftRetchet, Lines({"with scalarforce; name=\"F\"; type=retchet;", "  l0=0.1; c=1.0e8; d=1.0e4; estiff=1; dl=0.0001; "})},
+      {sftLibrary, Lines({"with scalarforce; name=\"F\"; type=library;", "  libtype=;", "  pvalues=;"})},
   };
   for (const Case& c : cases) {
     TScalarForce holder(&Model);
@@ -197,6 +235,12 @@ TEST_F(ScalarForceTest, BadExpressionKeepsItsTextAndSetsCode12) {
   ASSERT_NE(law, nullptr);
   EXPECT_EQ(law->cStiff, "2*(kk");
   EXPECT_EQ(law->cDiss, "7");  // the reading went on
+
+  // A later text that passes its check does not clear the failure.
+  for (const char* rec : {"type=linear; k=2*(kk; d=kk;", "type=frict; n=3+*; c=kk*2;", "type=efrict2; l0=(1; n=kk;"}) {
+    auto later = NewHost();
+    EXPECT_EQ(Read(*later, std::string("with scalarforce; name=\"F\"; ") + rec), 12) << rec;
+  }
 }
 
 TEST_F(ScalarForceTest, OlderLinearRecordsRead) {

@@ -1,0 +1,1 @@
+zq_fuzz_target(forcelaw_fuzz ForceLawFuzz.cpp LIBS zq::model)
