@@ -229,8 +229,11 @@ void TSimMate::CalcConstraints(bool Prediction) {
   auto builderC = [&] {
     const TVector3 w = dr - e1 * (e1 * dr);
     const TVector3 wh = w.Normalized();
-    const TVector3 s =
-        nDistance != 0 ? (dv - e1 * (e1 * dv) + e1.x(om1) * (e1 * dr)) / nDistance : TVector3(0.0);
+    // The rate of w over the distance; the axial part of the turning of e1
+    // ((w1 x e1).dr along e1) belongs to it as well.
+    const TVector3 s = nDistance != 0
+                           ? (dv - e1 * (e1 * dv) - e1 * (om1.x(e1) * dr) + e1.x(om1) * (e1 * dr)) / nDistance
+                           : TVector3(0.0);
     const auto R = reactionOf(wh);
     write(w.abs() - nDistance, wh * q, wh * (da + dr.x(ep1) + dv.x(om1)) + s * q, &R,
           [&](const TVector3& u, const TVector3&) { return wh * u; });
