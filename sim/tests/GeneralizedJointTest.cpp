@@ -207,6 +207,7 @@ TEST(CutGeneralizedTest, FourBarRankAndAuxiliaryCorrection) {
   F.q(4) = t3 - t2;
   F.Place();
   F.W.Tree->SetCutForcesCalculation(true);
+  F.W.Tree->SetNRightEquations(2);
   F.cut.CalcConstraints(false);
   const MatrixXd G = RawRows(F.W, 3, {1, 2}, {3}, {4});
   EXPECT_EQ(F.cut.NLocalEquations, Rank(G) - 1);
@@ -220,6 +221,17 @@ TEST(CutGeneralizedTest, FourBarRankAndAuxiliaryCorrection) {
   dx[4] = 99;
   F.cut.ComputeAuxiliary();
   EXPECT_NEAR(dx[4], y[2], 1e-14);
+  // At rest, predicted tree velocities along the same direction give the
+  // auxiliary velocity of the solve, the relative rate of rocker and
+  // coupler.
+  auto& v = F.W.Sub(1).IntegrSet.pred_[2];
+  v[1] = 0.01;
+  v[2] = y[0];
+  v[3] = y[1];
+  v[4] = 99;
+  F.cut.CorrectAuxiliaryVelocities();
+  EXPECT_NEAR(v[4], y[2], 1e-14);
+  EXPECT_NEAR(v[4], v[3] - v[1] - v[2], 1e-14);
 }
 
 // ---------------------------------------------------------------------------
