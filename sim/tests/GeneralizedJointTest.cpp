@@ -398,6 +398,50 @@ TEST(CutGeneralizedTest, RowsAndLevelsOfJointKinds) {
   }
 }
 
+// Taking the relative transform from the input joint itself (NumericOnly)
+// gives the same residuals and rows as the subsystem's routine.
+TEST(CutGeneralizedTest, NumericOnlyPathMatchesTheRoutine) {
+  TFreePair P(1);
+  P.W.Sub(1).SetNumericEquations(true);
+  P.cut.Init();
+  P.AuxRef(1) = 0.7;
+  P.AuxRate(1) = 0.4;
+  TBodyState s1 = Tilted();
+  P.Consistent(s1);
+  TBodyState s2 = P.W.Get(P.b2);
+  s2.R += Vector3d(0.01, -0.02, 0.03);  // a little off, so that residuals show
+  s2.Om += Vector3d(0.1, 0, 0);
+  P.W.Set(P.b2, s2);
+  P.cut.CalcConstraints(false);
+
+  TSimCutGeneralized numeric;
+  numeric.SimBody1 = P.b1;
+  numeric.SimBody2 = P.b2;
+  numeric.ibody1 = 1;
+  numeric.ibody2 = 2;
+  numeric.RoFict1 = P.cut.RoFict1;
+  numeric.RoFict2 = P.cut.RoFict2;
+  numeric.NumericOnly = true;
+  numeric.SetSimJoint(&P.joint);
+  numeric.InputJointKinematics = [&](bool, TInputJointKinematics& K) {
+    K.A12 = OrientationOf(Rot(Vector3d::UnitZ(), 0.7)).T();
+    K.r12 = numerics::TVector3(0.0);
+    K.v12 = numerics::TVector3(0.0);
+    K.om12 = numerics::TVector3(0, 0, 0.4);
+    K.w12 = K.e12 = numerics::TVector3(0.0);
+    const Vector3d z = s1.Rg * Vector3d::UnitZ(), p1 = s1.R + s1.Rg * E3(P.cut.RoFict1);
+    K.Angular = {numerics::TVector3(0, 0, 1)};
+    K.Translational = {Z3(s1.Rg.transpose() * z.cross(s2.R - p1))};
+  };
+  numeric.Init();
+  numeric.CalcConstraints(false);
+  ASSERT_EQ(numeric.NLocalEquations, P.cut.NLocalEquations);
+  for (int l = 1; l <= 3; ++l)
+    EXPECT_LT((Residuals(numeric, l, 6) - Residuals(P.cut, l, 6)).norm(), 1e-14) << "level " << l;
+  for (int i = 1; i <= 6; ++i)
+    for (int k = 1; k <= 12; ++k) EXPECT_NEAR(numeric.LocalDeriv1[i][k], P.cut.LocalDeriv1[i][k], 1e-14);
+}
+
 // A fixed joint between two free bodies whose orientations agree: along
 // any motion that keeps them agreeing the velocity level is the rate of the
 // position level and the acceleration level the rate of the velocity level.

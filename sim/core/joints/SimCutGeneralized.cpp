@@ -209,10 +209,12 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
   for (int c = 1; c <= n; ++c) {
     TVector3 t(0.0), w(0.0);
     if (NumericOnly) {
+      // The input joint gives the rates about body 2's origin in body-1
+      // axes.
       const TMatrix3 W = A1.T();
       w = W * fKin.Angular[size_t(c - 1)];
       t = W * fKin.Translational[size_t(c - 1)];
-      if (!isCompliant) t += p2.x(w);
+      if (!isCompliant) t += (SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0)).x(w);
     } else if (jm && fSimJoint) {
       t = jm[fSimJoint->sCoorIndex + c - 1].t;
       w = jm[fSimJoint->sCoorIndex + c - 1].r;
