@@ -401,6 +401,21 @@ TEST(CutPointCurveTest, RowsOnTheCurveAndNoTangentialVelocity) {
   ExpectRowsAreDerivatives(H.W, H.j, 2, {{H.b1, false}, {H.b2, false}}, 1e-8, "point on curve");
 }
 
+// Off the curve the residual is split along the curve's tangent in global
+// axes (body 2 is turned): row 3 the tangential part, rows 1 and 2 the rest.
+TEST(CutPointCurveTest, ResidualsSplitAlongTheTurnedTangent) {
+  TPointOnHelix H;
+  H.j.p = 0.9;
+  TBodyState s1;
+  s1.R = H.CurvePoint(0.9) + Vector3d(0.05, -0.02, 0.04);
+  H.W.Set(H.b1, s1);
+  H.j.CalcConstraints(false);
+  const Vector3d Phi = s1.R - H.CurvePoint(0.9);
+  const Vector3d t = (H.s2.Rg * Vector3d(-H.Radius * std::sin(0.9), H.Radius * std::cos(0.9), H.Pitch)).normalized();
+  EXPECT_NEAR(H.j.LocalConstraints[1][3], t.dot(Phi), 1e-15);
+  EXPECT_NEAR(std::hypot(H.j.LocalConstraints[1][1], H.j.LocalConstraints[1][2]), (Phi - t * t.dot(Phi)).norm(), 1e-15);
+}
+
 // A vanishing tangent: the residuals stay in global components and the
 // parameter does not move.
 TEST(CutPointCurveTest, VanishingTangentKeepsTheParameter) {
