@@ -720,3 +720,34 @@ TEST(CutGeneralizedTest, BricardKeepsFourRowsAndMovesWithOneFreedom) {
   }
   EXPECT_EQ(SimulationErrorCode, 0);
 }
+
+// A joint compliant in the current calculation (compliant and predicting)
+// drops no row for dependence and adds nothing to the norms; in the
+// corrector of the same step it is a rigid constraint again.
+TEST(CutGeneralizedTest, CompliantInPredictionRigidInCorrection) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1, 1);
+  TCutWorld W({2});
+  TSimRigidBody* b = W.FixedBody(1);
+  b->CoordArray = {1, 2};
+  for (int k = 0; k < 2; ++k)
+    for (int i = 1; i <= 6; ++i) W.Matrices[0][size_t(k)][i] = u(rng);
+  TSimJoint joint;
+  TSimCutGeneralized cut;
+  cut.SimBody1 = b;
+  cut.ibody1 = 1;
+  cut.Compliant = true;
+  cut.SetSimJoint(&joint);
+  cut.Init();
+  W.Tree->SetCutForcesCalculation(true);
+  PutTransform(cut.GenerJoint.data(), Matrix3d::Identity(), Vector3d(0.1, 0, 0));
+  W.Tree->ConstraintNorm = {0, 0, 0};
+  EXPECT_TRUE(cut.CurrentCompliant(true));
+  cut.CalcConstraints(true);
+  EXPECT_EQ(cut.NLocalEquations, 6);
+  EXPECT_EQ(W.Tree->ConstraintNorm[1], 0);
+  EXPECT_FALSE(cut.CurrentCompliant(false));
+  cut.CalcConstraints(false);
+  EXPECT_EQ(cut.NLocalEquations, 2);
+  EXPECT_GT(W.Tree->ConstraintNorm[1], 0);
+}
