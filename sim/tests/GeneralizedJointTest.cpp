@@ -751,3 +751,40 @@ TEST(CutGeneralizedTest, CompliantInPredictionRigidInCorrection) {
   EXPECT_EQ(cut.NLocalEquations, 2);
   EXPECT_GT(W.Tree->ConstraintNorm[1], 0);
 }
+
+// Across two subsystems: for corrections of both bodies that keep all the
+// joint's rows, ComputeAuxiliary gives the auxiliary correction they imply
+// (dense solve of the rows for body 2's correction).
+TEST(CutGeneralizedTest, AuxiliaryCorrectionAcrossSubsystems) {
+  TFreePair P(1, true);
+  P.W.Sub(1).SetNumericEquations(true);
+  P.cut.Init();
+  P.AuxRef(1) = 0.7;
+  P.Consistent(Tilted());
+  P.W.Tree->SetNRightEquations(1);
+  P.cut.CalcConstraints(false);
+  ASSERT_TRUE(P.cut.LocalDeriv2);
+  MatrixXd G1(6, 6), G2(6, 6);
+  VectorXd Ga(6);
+  for (int k = 0; k < 6; ++k)
+    for (int i = 0; i < 6; ++i) {
+      G1(i, k) = P.W.Matrices[0][size_t(k)].data()[i];
+      G2(i, k) = -P.W.Matrices[1][size_t(k)].data()[i];
+    }
+  for (int i = 0; i < 6; ++i) Ga[i] = P.W.Matrices[0][6].data()[i];
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(-0.01, 0.01);
+  VectorXd dq1(6);
+  for (int k = 0; k < 6; ++k) dq1[k] = u(rng);
+  const double dpsi = 0.004;
+  const VectorXd dq2 = G2.fullPivLu().solve(-(G1 * dq1 + Ga * dpsi));
+  ASSERT_LT((G1 * dq1 + G2 * dq2 + Ga * dpsi).norm(), 1e-14);
+  auto& dx1 = P.W.Sub(1).IntegrSet.dx[1];
+  auto& dx2 = P.W.Sub(2).IntegrSet.dx[1];
+  for (int k = 1; k <= 6; ++k) {
+    dx1[k] = dq1[k - 1];
+    dx2[k] = dq2[k - 1];
+  }
+  P.cut.ComputeAuxiliary();
+  EXPECT_NEAR(dx1[7], dpsi, 1e-14);
+}
