@@ -36,6 +36,11 @@ class TSimCustomBody : public TSimBasicElement {
   virtual void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int Unused, bool roGlobal) const = 0;
   // The body's mass.
   virtual double Mass() const { return 0; }
+  // The global position and acceleration of a point rho in body axes
+  // (roGlobal false) or given in global axes relative to the body's origin
+  // (roGlobal true). The index is not read.
+  virtual void GetBodyPoint(const numerics::TVector3& rho, numerics::TVector3& r, int Unused, bool roGlobal) const;
+  virtual void GetBodyAccel(const numerics::TVector3& rho, numerics::TVector3& a, bool roGlobal) const;
 
   // The subsystem coordinates on the body's way to the base.
   std::vector<int> CoordArray;

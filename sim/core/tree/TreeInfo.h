@@ -6,6 +6,7 @@
 // constraint blocks of its cut joints and the kept-decomposition state of
 // the equations-of-motion solver.
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -176,6 +177,11 @@ class TTreeInfo : public TObject {
   bool step_incr = false;
   bool bdf_init = false;
   double CurrentIntegrationStep = 0;
+  // The constraint norms of the last constraint pass: ConstraintNorm[1] the
+  // sum of the squared position residuals of every constraint element,
+  // ConstraintNorm[2] of the velocity residuals (entry 0 unused); 1e20 marks
+  // an inconsistent constraint.
+  std::array<double, 3> ConstraintNorm{};
   bool NullSpaceMeth = true;
 
  private:

@@ -1,0 +1,316 @@
+#include "sim/core/joints/SimConstraint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "platform/rtl/Format.h"
+#include "model/elements/BasicElement.h"
+#include "numerics/Gauss.h"
+#include "numerics/RowMatrices.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+
+namespace zq::sim {
+
+using namespace numerics;
+
+TCutJointServices CutJointServices;
+bool ParallelForces = false;
+
+// ---------------------------------------------------------------------------
+// TSimConstraint
+
+TSimConstraint::~TSimConstraint() { FreeConstraintArrays(); }
+
+void TSimConstraint::FreeConstraintArrays() {
+  FreeRealMatrix(LocalDeriv1, fDeriv1Rows, fDeriv1Cols);
+  fDeriv1Rows = fDeriv1Cols = 0;
+  for (int l = 1; l <= 3; ++l) FreeVec(LocalConstraints[l]);
+  fResidualRows = 0;
+}
+
+void TSimConstraint::AllocConstraintArrays() {
+  if (!CompliantOnly && NMaxConstraints > 0) {
+    fDeriv1Cols = std::max(SizeCount(isubs1), 1);
+    AllocRealMatrix(LocalDeriv1, NMaxConstraints, fDeriv1Cols);
+    fDeriv1Rows = NMaxConstraints;
+  }
+  for (int l = 1; l <= 3; ++l) AllocVec(LocalConstraints[l], NMaxConstraints);
+  fResidualRows = std::max(NMaxConstraints, 0);
+}
+
+void TSimConstraint::Init() {
+  TSimBasicElement::Init();
+  FreeConstraintArrays();
+  AllocConstraintArrays();
+  ResetReports();
+}
+
+void TSimConstraint::ReSetNConstraint(int NewNConstraint) {
+  FreeConstraintArrays();
+  NMaxConstraints = NewNConstraint;
+  AllocConstraintArrays();
+}
+
+void TSimConstraint::CalcConstraints(bool) {
+  if (CompliantOnly || !LocalDeriv1) return;
+  for (int i = 1; i <= fDeriv1Rows; ++i) std::fill_n(LocalDeriv1[i].data(), fDeriv1Cols, 0.0);
+}
+
+TTreeInfo* TSimConstraint::Tree() const {
+  if (beTreeInfo) return beTreeInfo;
+  TSimSubsystem* s = GetSimSubsystem(isubs1);
+  return s ? s->ssTreeInfo : nullptr;
+}
+
+int TSimConstraint::beNRight() const {
+  const TTreeInfo* t = Tree();
+  return t ? t->NRightEquations() : 1;
+}
+
+int TSimConstraint::SizeCount(int s) {
+  const TSimSubsystem* ss = GetSimSubsystem(s);
+  return ss ? ss->SizeCount() : 0;
+}
+
+std::string TSimConstraint::ElementName() const { return Parent ? Parent->Name() : Name; }
+
+void TSimConstraint::AddNorm(int Level, double v) const {
+  if (TTreeInfo* t = Tree(); t && Level >= 1 && Level <= 2) t->ConstraintNorm[size_t(Level)] += v * v;
+}
+
+void TSimConstraint::AddForce(const TVector3&, const TVector3&, const TVector3&, const TVector3&, const TVector3&,
+                              bool) {
+  ++AppliedCount;
+}
+
+void TSimConstraint::ReportOnce(int Code, const std::string& Text) {
+  SimulationErrorCode = Code;
+  if (std::find(fReported.begin(), fReported.end(), Code) != fReported.end()) return;
+  fReported.push_back(Code);
+  // The run goes on with its substitute values: the message never raises.
+  base::ShowProgramMessage(Text, base::mtError, {base::mbOK}, 0, false);
+}
+
+namespace {
+
+std::string ElementText(int Number, const std::string& Name) {
+  std::string text = Number > 0 ? base::LocalisedStrings(Number) : base::LastSimulationErrorText;
+  if (Number == 387) return text;
+  try {
+    return Format(text, {Name});
+  } catch (const EConvertError&) {
+    return text + " " + Name;
+  }
+}
+
+// The text of the general element error.
+constexpr int ElementErrorText = 370;
+
+}  // namespace
+
+void TSimConstraint::ReportSimulationError(int Code) {
+  const double t = base::SimulationTimeHook ? base::SimulationTimeHook() : 0.0;
+  ReportOnce(Code, ElementText(base::SimulationErrorTextNumber(Code, t), ElementName()));
+}
+
+void TSimConstraint::ReportElementFault(int Key) {
+  if (std::find(fReported.begin(), fReported.end(), Key) != fReported.end()) return;
+  fReported.push_back(Key);
+  base::ShowProgramMessage(ElementText(ElementErrorText, ElementName()), base::mtError, {base::mbOK}, 0, false);
+}
+
+// ---------------------------------------------------------------------------
+// TSimUserConstraint
+
+TSimUserConstraint::TSimUserConstraint(model::TBasicElement* AParent, int isubs) : TSimConstraint(AParent) {
+  isubs1 = isubs2 = isubs;
+  NAuxiliary = 0;
+}
+
+void TSimUserConstraint::SetNConstraints(int n) { fNConstraints = NMaxConstraints = NLocalEquations = n; }
+
+void TSimUserConstraint::CalcConstraints(bool Prediction) {
+  TSimConstraint::CalcConstraints(Prediction);
+  TSimSubsystem* s = GetSimSubsystem(isubs1);
+  if (!s || !LocalConstraints[1]) return;
+  const int nr = beNRight();
+  if (CutJointServices.UserConCalc) {
+    const VectRPtr x = Prediction ? s->IntegrSet.pred_[1] : s->xss[1];
+    const VectRPtr v = Prediction ? s->IntegrSet.pred_[2] : s->xss[2];
+    for (int i = 1; i <= NLocalEquations; ++i)
+      CutJointServices.UserConCalc(x, v, LocalDeriv1, LocalConstraints[1], LocalConstraints[2], LocalConstraints[3],
+                                   isubs1, i - 1, Prediction, nr);
+  }
+  for (int i = 1; i <= NLocalEquations; ++i) {
+    AddNorm(1, LocalConstraints[1][i]);
+    if (nr > 1) AddNorm(2, LocalConstraints[2][i]);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TSimCutJoint
+
+TSimCutJoint::TSimCutJoint(model::TBasicElement* AParent) : TSimConstraint(AParent) {
+  OnSimulationStarts = [this] { ResetReports(); };
+}
+
+TSimCutJoint::~TSimCutJoint() { FreeDeriv2(); }
+
+void TSimCutJoint::FreeDeriv2() {
+  FreeRealMatrix(LocalDeriv2, fDeriv2Rows, fDeriv2Cols);
+  fDeriv2Rows = fDeriv2Cols = 0;
+}
+
+void TSimCutJoint::AllocDeriv2() {
+  FreeDeriv2();
+  if (CompliantOnly || isubs1 == isubs2 || ibody2 == 0 || NMaxConstraints <= 0) return;
+  fDeriv2Cols = std::max(SizeCount(isubs2), 1);
+  AllocRealMatrix(LocalDeriv2, NMaxConstraints, fDeriv2Cols);
+  fDeriv2Rows = NMaxConstraints;
+}
+
+void TSimCutJoint::Init() {
+  RefreshExpressions(false);
+  TSimConstraint::Init();
+  ReactionGeometry.assign(size_t(std::max(NMaxConstraints, 0)), std::array<double, 6>{});
+  if (!CompliantOnly) AllocDeriv2();
+}
+
+void TSimCutJoint::ReSetNConstraint(int NewNConstraint) {
+  if (NewNConstraint == NMaxConstraints) return;
+  ReactionGeometry.clear();
+  FreeDeriv2();
+  TSimConstraint::ReSetNConstraint(NewNConstraint);
+  AllocDeriv2();
+  ReactionGeometry.assign(size_t(std::max(NewNConstraint, 0)), std::array<double, 6>{});
+}
+
+void TSimCutJoint::RefreshExpressions(bool ForcesOnly) {
+  TSimConstraint::RefreshExpressions(ForcesOnly);
+  RefreshCompliant();
+}
+
+void TSimCutJoint::SetSimJoint(TSimJoint* Value) {
+  fSimJoint = Value;
+  JointIndex = Value ? Value->JointIndex : 0;
+  if (Value) {
+    if (TSimSubsystem* s = GetSimSubsystem(Value->jSubs))
+      for (int i = 0; i < s->SimJointList.Count(); ++i)
+        if (s->SimJointList.Get(i) == Value) JointIndex = i + 1;
+  }
+  NAuxiliary = Value ? Value->fsNDOF : 0;
+  IndArray.assign(size_t(NAuxiliary), 0);
+}
+
+void TSimCutJoint::CalcConstraints(bool Prediction) {
+  TSimConstraint::CalcConstraints(Prediction);
+  if (LocalDeriv2 && !CompliantOnly)
+    for (int i = 1; i <= fDeriv2Rows; ++i) std::fill_n(LocalDeriv2[i].data(), fDeriv2Cols, 0.0);
+}
+
+bool TSimCutJoint::CurrentCompliant(bool Prediction) {
+  bool c = CompliantOnly;
+  if (!c && Compliant) c = Prediction;
+  ComputedCompliant = c;
+  return c;
+}
+
+void TSimCutJoint::Compute() {
+  if (Compliant) CalcConstraints(true);
+}
+
+void TSimCutJoint::RefreshCompliant() {
+  if (fSimJoint && ppStiffness > 0) {
+    cStiffness = ppStiffness;
+    cDamping = ppDamping;
+    return;
+  }
+  const double m2own = SimBody2 ? SimBody2->Mass() : 0.0;
+  double m;
+  if (ibody1 <= 0) {
+    m = FixedMass2 > 0 ? FixedMass2 : m2own;
+  } else {
+    m = FixedMass1 > 0 ? FixedMass1 : (SimBody1 ? SimBody1->Mass() : 0.0);
+    if (ibody2 > 0 && (m > m2own || m == 0)) m = m2own;
+  }
+  const double w = 2 * M_PI * fcFrequency;
+  cStiffness = m * w * w;
+  cDamping = 2 * fcBeta * std::sqrt(std::max(cStiffness * m, 0.0));
+}
+
+void TSimCutJoint::ComputeDG0() {
+  const int N = std::min(NLocalEquations, 6);
+  const int n = fsNDOF();
+  const TTreeInfo* tree = Tree();
+  const double t = tree ? tree->Time() : 0.0;
+  const double T = fcFrequency != 0 ? 150.0 / fcFrequency : 0.0;
+  dg0.fill(0.0);
+  if (t >= T || CompliantOnly || N <= 0 || cStiffness == 0) return;
+  TVector3 M = Moment0;
+  if (LoadAboutPoint()) {
+    // nothing: the moment is taken about the joint point
+  } else {
+    const TVector3 r2 = SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0);
+    M = M + r2.x(Force0);
+  }
+  const double W[6] = {Force0[1], Force0[2], Force0[3], M[1], M[2], M[3]};
+  double G[6][6], b[6];
+  VectRPtr rows[6];
+  for (int i = 0; i < N; ++i) {
+    const auto& Ri = ReactionGeometry[size_t(n + i)];
+    double s = 0;
+    for (int c = 0; c < 6; ++c) s += Ri[size_t(c)] * W[c];
+    b[i] = s / cStiffness * (T - t) / T;
+    for (int j = 0; j < N; ++j) {
+      const auto& Rj = ReactionGeometry[size_t(n + j)];
+      double g = 0;
+      for (int c = 0; c < 6; ++c) g += Ri[size_t(c)] * Rj[size_t(c)];
+      G[i][j] = g;
+    }
+    rows[i] = VectRPtr(G[i]);
+  }
+  int ok = 1;
+  GaussJordanSolve(MatrRPtr(rows), VectRPtr(b), N, ok, 1e-10);
+  for (int i = 0; i < N; ++i) dg0[size_t(i)] = b[i];
+}
+
+void TSimCutJoint::ComputeAuxiliary() {
+  if (!fSimJoint) return;
+  TSimSubsystem* sp = GetSimSubsystem(isubsParent());
+  TSimSubsystem* s1 = GetSimSubsystem(isubs1);
+  TSimSubsystem* s2 = GetSimSubsystem(isubs2);
+  if (!sp) return;
+  const int nr = beNRight();
+  for (int i = 1; i <= fsNDOF(); ++i)
+    for (int j = 1; j <= nr; ++j) {
+      if (!sp->IntegrSet.dx[j]) continue;
+      double d = -LocalConstraints[j][i];
+      if (LocalDeriv1 && s1 && s1->IntegrSet.dx[j])
+        for (int k : IndexSet) d -= LocalDeriv1[i][k] * s1->IntegrSet.dx[j][k];
+      if (LocalDeriv2 && s2 && s2->IntegrSet.dx[j])
+        for (int k : IndexSet2) d -= LocalDeriv2[i][k] * s2->IntegrSet.dx[j][k];
+      sp->IntegrSet.dx[j][fSimJoint->sCoorIndex + i] = d;
+    }
+}
+
+void TSimCutJoint::CorrectAuxiliaryVelocities() {
+  if (!fSimJoint || !LocalConstraints[2]) return;
+  TSimSubsystem* sp = GetSimSubsystem(isubsParent());
+  TSimSubsystem* s1 = GetSimSubsystem(isubs1);
+  TSimSubsystem* s2 = GetSimSubsystem(isubs2);
+  if (!sp || !sp->IntegrSet.pred_[2]) return;
+  for (int i = 1; i <= fsNDOF(); ++i) {
+    double v = -LocalConstraints[2][i];
+    if (LocalDeriv1 && s1 && s1->IntegrSet.pred_[2])
+      for (int k : IndexSet) v -= LocalDeriv1[i][k] * s1->IntegrSet.pred_[2][k];
+    if (LocalDeriv2 && s2 && s2->IntegrSet.pred_[2])
+      for (int k : IndexSet2) v -= LocalDeriv2[i][k] * s2->IntegrSet.pred_[2][k];
+    sp->IntegrSet.pred_[2][fSimJoint->sCoorIndex + i] = v;
+  }
+}
+
+}  // namespace zq::sim

@@ -1,0 +1,257 @@
+#pragma once
+// Constraint elements of the simulation: blocks of constraint equations over
+// the coordinates of one or two subsystems (TSimConstraint), the user
+// constraints computed by a model's equations library (TSimUserConstraint),
+// and the cut joints, joints of the input model taken out of the body tree
+// and kept as equations (TSimCutJoint).
+//
+// Every block holds its residuals at position, velocity and acceleration
+// level (LocalConstraints[1..3]) and its Jacobian rows over the coordinates
+// of body 1's subsystem (LocalDeriv1) and, for a cut joint between two
+// subsystems, of body 2's (LocalDeriv2). Rows and columns count from 1.
+//
+// What a cut joint takes from its subsystems (their joint matrices, the
+// relative transform of a joint, a user-constraint routine) it reaches
+// through the table CutJointServices, which the subsystems' binding fills and
+// tests fill with closed-form mechanisms. Data of the input joint (points,
+// axes, kinds) are plain fields that the binding sets from the input model.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "numerics/DyxSt.h"
+#include "numerics/VecMat3D.h"
+#include "numerics/VecMat6.h"
+#include "sim/core/model/SimBasicElement.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/SimJoint.h"
+
+namespace zq::sim {
+
+class TTreeInfo;
+
+struct TCutJointServices {
+  // The joint matrix of subsystem isubs: for coordinate k (1..VarCount) at
+  // entry k - 1 the velocity of the material point at the global origin
+  // (translational part) and the angular velocity (rotational part), global
+  // axes, that a unit rate of coordinate k produces. Null when unknown.
+  std::function<const numerics::TVector6*(int isubs)> JointMatrix;
+  // The subsystem's constraint routine: fills Block with the relative
+  // transform of joint number J of subsystem isubs for the coordinates x and
+  // velocities v (null for joints that need no state, such as a rod, whose
+  // Block takes its length, rate and second derivative at entries 6..8).
+  std::function<void(double* Block, numerics::VectRPtr x, numerics::VectRPtr v, int J, int isubs)> ConstrCalc;
+  // The user-constraint routine of subsystem isubs: equation Eq (from 0) at
+  // the coordinates x and velocities v into its Jacobian row and residuals.
+  std::function<void(numerics::VectRPtr x, numerics::VectRPtr v, numerics::MatrRPtr Deriv,
+                     numerics::VectRPtr Res1, numerics::VectRPtr Res2, numerics::VectRPtr Res3, int isubs, int Eq,
+                     bool Prediction, int NRight)>
+      UserConCalc;
+};
+
+extern TCutJointServices CutJointServices;
+
+// The element-parallel solver computes the forces: the elements store their
+// loads without applying them. Element Jacobian blocks are formed while
+// UseJacobians (sim/core/MainObject.h) is on.
+extern bool ParallelForces;
+
+class TSimConstraint : public TSimBasicElement {
+  ZQ_CLASS(TSimConstraint, TSimBasicElement)
+ public:
+  explicit TSimConstraint(model::TBasicElement* AParent = nullptr) : TSimBasicElement(AParent) {}
+  ~TSimConstraint() override;
+
+  // Allocates the Jacobian rows (unless CompliantOnly) and the residuals for
+  // NMaxConstraints equations.
+  void Init() override;
+  // Re-dimensions the equation block.
+  virtual void ReSetNConstraint(int NewNConstraint);
+  // Residuals, Jacobian rows and NLocalEquations at the current (false) or
+  // predicted (true) state. The base clears the Jacobian rows.
+  virtual void CalcConstraints(bool Prediction);
+  virtual void RefreshExpressions(bool ForcesOnly) { (void)ForcesOnly; }
+
+  // The tree of the element: beTreeInfo, else the tree of subsystem isubs1.
+  TTreeInfo* Tree() const;
+  // The tree's number of right-hand sides (1 without a tree).
+  int beNRight() const;
+  // The coordinate count of subsystem s (0 without one).
+  static int SizeCount(int s);
+  // The element's name in messages: its input element's, else Name.
+  std::string ElementName() const;
+  // Adds v*v to constraint norm Level of the tree.
+  void AddNorm(int Level, double v) const;
+
+  int NMaxConstraints = 0;
+  numerics::MatrRPtr LocalDeriv1;
+  int NLocalEquations = 0;
+  OneBased<numerics::VectRPtr, 3> LocalConstraints{};
+  int NAuxiliary = 0;
+  bool CompliantOnly = false;
+
+  // The two bodies (handles <= 0: the base or the external body, which add
+  // no Jacobian), their subsystems and the tree; not owned.
+  TSimCustomBody* SimBody1 = nullptr;
+  TSimCustomBody* SimBody2 = nullptr;
+  int ibody1 = 0, ibody2 = 0;
+  int isubs1 = 1, isubs2 = 1;
+  TTreeInfo* beTreeInfo = nullptr;
+  std::string Name;
+
+  // The loads: the force on body 2 in global axes (body 1 takes its
+  // negative), Moments[0] on body 1 and Moments[1] on body 2, the points in
+  // body axes and in global axes, and the element's Jacobian block J11[i][j]
+  // (index 0 translation, 1 rotation).
+  numerics::TVector3 Force{0.0};
+  std::array<numerics::TVector3, 2> Moments{numerics::TVector3(0.0), numerics::TVector3(0.0)};
+  std::array<numerics::TVector3, 2> LocalPoints{numerics::TVector3(0.0), numerics::TVector3(0.0)};
+  std::array<numerics::TVector3, 2> GlobalPoints{numerics::TVector3(0.0), numerics::TVector3(0.0)};
+  std::array<int, 2> IndexPoints{0, 0};
+  std::array<std::array<numerics::TMatrix3, 2>, 2> J11{};
+  bool Stiff = false;
+  bool ForceComputed = false;
+  // How often the loads were handed to the bodies.
+  int AppliedCount = 0;
+
+ protected:
+  // Hands the loads to the bodies: Force on body 2 at P2, its negative on
+  // body 1 at P1, the torques in the receiving bodies' axes.
+  virtual void AddForce(const numerics::TVector3& F, const numerics::TVector3& M1, const numerics::TVector3& M2,
+                        const numerics::TVector3& P1, const numerics::TVector3& P2, bool MomentPresented);
+  // Hands the Jacobian block J11 to the bodies.
+  virtual void StdAddJM2Bodies() {}
+  // Reports error Code with Text through the program message function once
+  // per element and run (until ResetReports); the code always goes to
+  // SimulationErrorCode.
+  void ReportOnce(int Code, const std::string& Text);
+  // The same with the localised text of a run error code about this element.
+  void ReportSimulationError(int Code);
+  // Reports a fault of the element's data once per run (Key tells the
+  // faults apart) with the general element error text; no run error code.
+  void ReportElementFault(int Key);
+
+ public:
+  void ResetReports() { fReported.clear(); }
+
+ protected:
+  void FreeConstraintArrays();
+  void AllocConstraintArrays();
+  int fDeriv1Rows = 0, fDeriv1Cols = 0;
+  int fResidualRows = 0;
+  std::vector<int> fReported;
+};
+
+// The equations of a model's equations library, beside the cut joints of
+// its subsystem; no bodies, no loads.
+class TSimUserConstraint : public TSimConstraint {
+  ZQ_CLASS(TSimUserConstraint, TSimConstraint)
+ public:
+  // Subsystem isubs of the model object AParent.
+  explicit TSimUserConstraint(model::TBasicElement* AParent = nullptr, int isubs = 1);
+  int NConstraints() const { return fNConstraints; }
+  // Sets the count of equations; the arrays follow at the next Init.
+  void SetNConstraints(int n);
+  void CalcConstraints(bool Prediction) override;
+
+ private:
+  int fNConstraints = 0;
+};
+
+// The kind of the input joint's data, which decides where the reaction
+// moments are taken: about the two bodies' origins (none, rod, generalized
+// and mate joints) or as the couple of the force between them.
+enum class TCutJointData { None, Rod, Generalized, Mate, Other };
+
+class TSimCutJoint : public TSimConstraint {
+  ZQ_CLASS(TSimCutJoint, TSimConstraint)
+ public:
+  explicit TSimCutJoint(model::TBasicElement* AParent = nullptr);
+  ~TSimCutJoint() override;
+
+  void Init() override;
+  void ReSetNConstraint(int NewNConstraint) override;
+  void CalcConstraints(bool Prediction) override;
+  void RefreshExpressions(bool ForcesOnly) override;
+  // The force pass: a compliant joint computes and applies its force.
+  virtual void Compute();
+  virtual void SetSimJoint(TSimJoint* Value);
+  TSimJoint* SimJoint() const { return fSimJoint; }
+  // The corrections dx[1..beNRight] of the auxiliary coordinates from the
+  // defining rows and the corrections of the tree coordinates.
+  virtual void ComputeAuxiliary();
+  // Predicted velocities of the auxiliary coordinates from the defining rows.
+  void CorrectAuxiliaryVelocities();
+  // Whether the joint acts as a compliant force element now.
+  virtual bool CurrentCompliant(bool Prediction);
+  // Offsets that carry the initial compliant load (Force0, Moment0) and fade
+  // to nothing at 150 / cFrequency.
+  void ComputeDG0();
+  // cStiffness and cDamping from the joint's own stiffness or from the mass
+  // of the bodies.
+  void RefreshCompliant();
+
+  double cFrequency() const { return fcFrequency; }
+  void SetcFrequency(double v) {
+    fcFrequency = v;
+    RefreshCompliant();
+  }
+  double cBeta() const { return fcBeta; }
+  void SetcBeta(double v) {
+    fcBeta = v;
+    RefreshCompliant();
+  }
+
+  // The subsystem of the joint's own coordinates (auxiliary coordinates).
+  int isubsParent() const { return fSimJoint ? fSimJoint->jSubs : isubs1; }
+  int fsNDOF() const { return fSimJoint ? fSimJoint->fsNDOF : 0; }
+
+  TSimJoint* fSimJoint = nullptr;  // not owned
+  std::vector<int> IndexSet, IndexSet2;
+  double fcFrequency = 1000;
+  double fcBeta = 0.3;
+  std::array<double, 6> dg0{};
+  numerics::TVector3 RoFict1{0.0}, RoFict2{0.0};
+  TZQSimpleEvent fOnCalculationStart;
+  std::function<void(bool)> fOnCalculationEnd;
+  // Stays false: a whole-model switch to compliance would set it.
+  bool Compliant = false;
+  double cStiffness = 0, cDamping = 0;
+  bool ConnectionTroughPoint = false;
+  int JointIndex = 0;
+  numerics::MatrRPtr LocalDeriv2;
+  std::vector<int> IndArray;
+  std::array<numerics::TVector3, 2> centerMoment{numerics::TVector3(0.0), numerics::TVector3(0.0)};
+  // Row r at entry r - 1: columns 1..3 (entries 0..2) the force direction,
+  // 4..6 the moment direction through which the row's multiplier acts on
+  // body 2; row fsNDOF + t belongs to local equation t.
+  std::vector<std::array<double, 6>> ReactionGeometry;
+  numerics::TMatrix3 AijAdditional = numerics::TMatrix3(1.0);
+  numerics::TVector3 Force0{0.0}, Moment0{0.0};
+  bool ComputedCompliant = false;
+  bool FirstComputation = false;
+  TCutJointData JointData = TCutJointData::None;
+
+  // Input-joint data that the binding sets: the joint's own point-point
+  // stiffness and damping (used when the stiffness is positive), the masses
+  // of the bodies the two sides are rigidly fixed to (0: fixed to nothing),
+  // and the number shift of the input joint in its subsystem's routines.
+  double ppStiffness = 0, ppDamping = 0;
+  double FixedMass1 = 0, FixedMass2 = 0;
+  int OfsetIndex = 0;
+
+ protected:
+  // The load W = (Force0, Moment0) that ComputeDG0 projects; joints whose
+  // moments are taken about the point add r2 x Force0 in the override.
+  virtual bool LoadAboutPoint() const { return false; }
+  int fDeriv2Rows = 0, fDeriv2Cols = 0;
+  void FreeDeriv2();
+  void AllocDeriv2();
+};
+
+// The simulation joints of a subsystem (owning); TSimJointList in
+// sim/core/tree/SimJoint.h.
+
+}  // namespace zq::sim
