@@ -299,3 +299,7 @@ $ Force elements: law check, caption and result names.
 407=velocity
 475=force
 661=length
+
+$ Messages of the equations libraries of simulation subsystems.
+786=The equations library of the model %s has version %s; version %s of the program cannot use it. Generate the equations of the model again. The model is computed with numeric equations.
+2385=The model %s is to be computed with symbolic equations, but its equations library %s cannot be found. Generate and compile the equations of the model. The model is computed with numeric equations.
