@@ -25,7 +25,9 @@
 
 namespace zq::sim::testing {
 
-inline std::string EquationLibraryFolder(const std::string& Variant) { return std::string(ZQ_EQLIB_DIR) + "/" + Variant; }
+inline std::string EquationLibraryFolder(const std::string& Variant) {
+  return std::string(ZQ_EQLIB_DIR) + "/" + Variant;
+}
 
 struct TShownMessage {
   std::string Text;

@@ -261,9 +261,9 @@ bool TSimSubsystem::InitDLL(int ANSubsIdentical) {
   // subsystem complete.
   if (rejected) {
     const std::string libVersion = std::to_string(ModelVersion / 10) + "." + std::to_string(ModelVersion % 10);
-    base::ShowProgramMessage(
-        Format(base::LocalisedStrings(786), {SimulationModelName, libVersion, Format("%.1f", {double(ProgramMajorVersion)})}),
-        base::mtError, {base::mbOK});
+    const std::string ownVersion = Format("%.1f", {double(ProgramMajorVersion)});
+    base::ShowProgramMessage(Format(base::LocalisedStrings(786), {SimulationModelName, libVersion, ownVersion}),
+                             base::mtError, {base::mbOK});
   }
   return true;
 }
