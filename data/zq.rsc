@@ -372,3 +372,7 @@ $ Force laws of point tables, limits and user libraries; applied forces.
 1650=There is no curve in the list.
 2202=Return
 2203=The branches %s and %s do not meet.
+
+$ Messages of the equations libraries of simulation subsystems.
+786=The equations library of the model %s has version %s; version %s of the program cannot use it. Generate the equations of the model again. The model is computed with numeric equations.
+2385=The model %s is to be computed with symbolic equations, but its equations library %s cannot be found. Generate and compile the equations of the model. The model is computed with numeric equations.

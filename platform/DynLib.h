@@ -5,6 +5,9 @@
 
 namespace zq::platform {
 
+// The file-name suffix of the platform's shared libraries.
+inline constexpr const char* SharedLibrarySuffix = ".so";
+
 class TDynLib {
  public:
   TDynLib() = default;

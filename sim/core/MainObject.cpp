@@ -13,6 +13,7 @@ bool DecompositionFailed = false;
 TObject* SimulationModelObject = nullptr;
 double ModelTime = 0;
 int SolverMode = 0;
+bool ExternalTask = false;
 
 double TMainObject::GetMOTime() const {
   if (!TreeList || TreeList->Count() == 0) return 0;

@@ -52,6 +52,9 @@ TTreeInfo* GetTreeInfo(int itree);
 extern TObject* SimulationModelObject;  // the input model object opened for the run
 extern double ModelTime;                // the time the evaluators bind to "t"
 extern int SolverMode;                  // 9: the element-parallel solver
+// The model was handed over by the CAD link: its subsystems never load an
+// equations library and run on numeric equations.
+extern bool ExternalTask;
 constexpr int ElementParallelSolverMode = 9;
 
 // Unit start-up: creates the model object and the tree list, and lets the

@@ -365,6 +365,8 @@ TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsyst
                   &CommonFricList, &PointsPlaneList, &PCList,        &ComboFrictList,  &LinearFrcList,
                   &CamList,       &SimAFrcList,    &BipolarFrcList, &ScalarTqrList,  &JointFrcList,
                   &ExtFrcList,    &BushingList,    &ConverterList};
+  // A model handed over by the CAD link has no equations library.
+  if (ExternalTask) fNumericEquations = true;
 }
 
 namespace {
@@ -417,7 +419,14 @@ int TSimSubsystem::ForceCount() const {
   return n;
 }
 
-TSimSubsystem::~TSimSubsystem() { FreeIntVec(Body_hinge); }
+TSimSubsystem::~TSimSubsystem() {
+  // The library's memory goes before the library itself.
+  if (LibHandle.Loaded()) {
+    if (ssAllProc.DoFreePz) ssAllProc.DoFreePz(NSubsIdentical);
+    LibHandle.Unload();
+  }
+  FreeIntVec(Body_hinge);
+}
 
 // The leaf-first order of the hinge joints. The body-joint incidence (a
 // body meets its own hinge and the hinges of its children) is kept as a

@@ -20,7 +20,9 @@
 #include "numerics/DyxSt.h"
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
+#include "platform/DynLib.h"
 #include "sim/core/model/SimBasicElement.h"
+#include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/SimJoint.h"
 
@@ -189,6 +191,15 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   void lDoAccA(numerics::Coordin& acca, numerics::VectRPtr x, numerics::VectRPtr v, int n_body) override;
 
   virtual void SetNumericEquations(bool Value);
+  // The numeric counterparts of the equations library's routines: the
+  // whole evaluation of the subsystem (Isubs receives its status) and the
+  // constraint record of a joint. They do nothing until the numeric
+  // equations of the body tree provide them.
+  virtual void DoSimbNumeric(bool predict, numerics::VectRPtr x, numerics::VectRPtr v, int& Isubs, double alpha,
+                             double alpha2) {
+    (void)predict, (void)x, (void)v, (void)Isubs, (void)alpha, (void)alpha2;
+  }
+  virtual void DoConstrNumeric(void* Joint, TSimJoint* SimJoint) { (void)Joint, (void)SimJoint; }
   virtual void AnimStepEnd() {}
   virtual void AnimStepStart() {}
   virtual void ComputeAutoDetection() {}
@@ -299,6 +310,30 @@ class TSimSubsystem : public TSimGeneralSubsystem {
 
   // The number of elements of the typed force lists.
   int ForceCount() const;
+
+  // ---- equations library
+  // Binds the subsystem's equations library FullPath/ZqTask64 (with the
+  // platform's suffix) when the main model wants symbolic equations: loads
+  // it, checks its version and resolves its entries into ssAllProc. Without
+  // a usable library the subsystem runs on numeric equations. Always true.
+  bool InitDLL(int ANSubsIdentical);
+  // The export FunctionName of the loaded library, taken as named; null
+  // without a library or export.
+  void* GetExternalFunction(const std::string& FunctionName) const;
+  // The library bound and it offers the element-parallel evaluation.
+  bool SymbolicParallel() const { return !fNumericEquations && ssAllProc.GetParallel != nullptr; }
+  // The file the library is loaded from; empty without a folder.
+  std::string EquationsLibraryFileName() const;
+
+  AllProcRec ssAllProc;          // the resolved entries (copies for the later members of a group)
+  platform::TDynLib LibHandle;   // the library this subsystem loaded and releases
+  bool DLLPresented = false;     // the library file exists
+  int NSubsIdentical = 0;        // handed to InPzMem and FreePzMem
+  // The input subsystem's equation-generation method (0 direct,
+  // 1 articulated, 2 composite, 3) and equation language (0 Pascal, 1 C:
+  // an entry not found is looked up once more with a leading "_").
+  int lGenerationMethod = 0;
+  int EquationLanguage = 0;
 
   // The typed force lists (owning); SimForceList holds them in this order.
   numerics::TOOList GearingList, SpringList, AirSpringList, SpherePlaneList, PointCurveList, CommonFricList,

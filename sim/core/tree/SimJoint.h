@@ -20,6 +20,8 @@ class TSimJoint : public TSimBasicElement {
   int jBody1 = 0;
   int jBody2 = 0;
   bool sJointCut = false;
+  // Added to the joint's number where the equations library numbers joints.
+  int OfsetIndex = 0;
 };
 
 // The joints of a subsystem, joint i at position i - 1 (owning).

@@ -7,6 +7,8 @@
 // the equations-of-motion solver.
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -35,11 +37,21 @@ struct TIntPoint {
   int32_t y = 0;
 };
 
-// What the tree shares with the equations libraries of its subsystems.
+// What the tree shares with the equations libraries of its subsystems. The
+// libraries are compiled against this layout (48 bytes, natural alignment).
 struct CommonDataRec {
-  int KinemCalculation = 0;            // 1: the parameter routines run before the equations
+  numerics::MatrRPtr MMatrixPtr;       // the mass matrix handed between the model and the libraries
   numerics::VectRPtr APredVector;      // the acceleration predictor of the subsystem evaluated
+  int32_t EqMethod = 0;
+  void* ListOfVectors = nullptr;
+  int32_t KinemCalculation = 0;        // 1: positions and velocities only; the parameter routines run first
+  int32_t ForcesCalculation = 0;
+  int32_t MassMatrixCalculation = 0;
 };
+static_assert(sizeof(CommonDataRec) == 48 && offsetof(CommonDataRec, APredVector) == 8 &&
+              offsetof(CommonDataRec, EqMethod) == 16 && offsetof(CommonDataRec, ListOfVectors) == 24 &&
+              offsetof(CommonDataRec, KinemCalculation) == 32 && offsetof(CommonDataRec, ForcesCalculation) == 36 &&
+              offsetof(CommonDataRec, MassMatrixCalculation) == 40);
 
 // The descriptor of one constraint block. Arrays are 0-based: equation k is
 // entry k - 1.

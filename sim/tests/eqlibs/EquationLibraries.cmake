@@ -1,0 +1,37 @@
+# The equations libraries of the binding tests: one C source built in
+# variants, each as <variant>/ZqTask64.so under eqlibs/ of the build folder,
+# and the probe library that records what they were asked.
+set(eqlib_dir "${CMAKE_CURRENT_BINARY_DIR}/eqlibs")
+add_library(zq_eqlib_probe SHARED tests/eqlibs/Probe.c)
+set_target_properties(zq_eqlib_probe PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${eqlib_dir}")
+
+set(eqlib_variants
+  "full|"
+  "nover|NO_ZQVER"
+  "v39|ZQ_VERSION=39"
+  "v40|ZQ_VERSION=40"
+  "noeq|OMIT_EQCALC"
+  "nomassm|OMIT_MASSMCALC"
+  "nodb|OMIT_DBCALC"
+  "noallcalc|OMIT_ALLCALC"
+  "underscore|UNDERSCORE_NAMES"
+  "notrack|OMIT_TRACKPROFILE")
+foreach(entry IN LISTS eqlib_variants)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 variant)
+  list(LENGTH parts n)
+  add_library(zq_eqlib_${variant} MODULE tests/eqlibs/PendulumLibrary.c)
+  if(n GREATER 1)
+    list(GET parts 1 definition)
+    if(definition)
+      target_compile_definitions(zq_eqlib_${variant} PRIVATE ${definition})
+    endif()
+  endif()
+  target_link_libraries(zq_eqlib_${variant} PRIVATE zq_eqlib_probe m)
+  set_target_properties(zq_eqlib_${variant} PROPERTIES
+    PREFIX "" OUTPUT_NAME ZqTask64 SUFFIX ".so" C_VISIBILITY_PRESET hidden
+    LIBRARY_OUTPUT_DIRECTORY "${eqlib_dir}/${variant}")
+  add_dependencies(sim_tests zq_eqlib_${variant})
+endforeach()
+target_link_libraries(sim_tests PRIVATE zq_eqlib_probe)
+target_compile_definitions(sim_tests PRIVATE ZQ_EQLIB_DIR="${eqlib_dir}")
