@@ -266,10 +266,11 @@ void TETtvrv::AddClassVariable(base::TReadWriteElement*& Element) {
 TETttrt::TETttrt(TObject* Owner) : TETGeneral(Owner) {
   TimeFunction = std::make_unique<TTimeFunction>(this);
   TimeFunction->SetTimeFunctionType(tfExpression);
+  Compiled = std::make_unique<TCompiledTimeFunction>(*TimeFunction, *this);
 }
 
 TETttrt::~TETttrt() {
-  EvaluatorList.reset();
+  Compiled.reset();
   if (EtTvRv) {
     EtTvRv->ETttrt = nullptr;
     if (fOwnsTwin) delete EtTvRv;
@@ -316,168 +317,15 @@ bool TETttrt::IsConstant() const {
   return true;
 }
 
-std::vector<std::string> TETttrt::CurrentSource() const {
-  const TTimeFunction& f = *TimeFunction;
-  switch (f.TimeFunctionType()) {
-    case tfExpression: return {f.sExpression};
-    case tfLight: return {f.CadFunction.begin(), f.CadFunction.end()};
-    case tfSchedule: {
-      std::vector<std::string> s;
-      for (int i = 0; i < f.SheduleFunction.Count(); ++i) s.push_back(f.SheduleFunction[i]);
-      return s;
-    }
-    case tfExternal: return {f.sExternal};
-    default: return {};
-  }
-}
-
-bool TETttrt::CompiledFromCurrentSource() const {
-  const TTimeFunction& f = *TimeFunction;
-  if (fCompiledKind != f.TimeFunctionType()) return false;
-  switch (f.TimeFunctionType()) {
-    case tfExpression: return fCompiledSource.size() == 1 && fCompiledSource[0] == f.sExpression;
-    case tfLight:
-      if (fCompiledSource.size() != 6) return false;
-      for (size_t i = 0; i < 6; ++i)
-        if (fCompiledSource[i] != f.CadFunction[i]) return false;
-      return true;
-    case tfSchedule:
-      if (int(fCompiledSource.size()) != f.SheduleFunction.Count()) return false;
-      for (int i = 0; i < f.SheduleFunction.Count(); ++i)
-        if (fCompiledSource[size_t(i)] != f.SheduleFunction[i]) return false;
-      return true;
-    case tfExternal: return fCompiledSource.size() == 1 && fCompiledSource[0] == f.sExternal;
-    default: return true;
-  }
-}
-
 void TETttrt::ClearCompiled() {
-  EvaluatorList.reset();
-  fCompiledKind = -1;
-  fCompiledSource.clear();
+  Compiled->Clear();
   fExternalTimeFunction = nullptr;
-  prevt = -1;
 }
 
 void TETttrt::InitRapidParserTFunc() {
-  ClearCompiled();
-  TTimeFunction& f = *TimeFunction;
-  fCompiledKind = f.TimeFunctionType();
-  fCompiledSource = CurrentSource();
-  ++fCompileCount;
-  if (fCompiledKind == tfExternal) {
-    // Bound by the simulation when a run starts; nothing to compile here.
-    return;
-  }
-  if (fCompiledKind != tfExpression && fCompiledKind != tfLight && fCompiledKind != tfSchedule) return;
-  if (!expr::GlobalParser) expr::CreateGlobalParser();
-  expr::TParser& parser = *expr::GlobalParser;
-  parser.Clear();
-  parser.AddVariable("t", ModelTimeCell);
-  if (ElOwner()) {
-    if (ElOwner()->IdentifierList) parser.OnGetIdentifierReference = ElOwner()->IdentifierList->ValueReferenceHandler();
-    parser.OnGetVariableReference = ElOwner()->VariableReferenceHandler();
-  }
-  EvaluatorList = std::make_unique<expr::TEvaluatorList>();
-  FiniteDiff = false;
-  // A formula that does not compile stays an empty slot (it evaluates to 0);
-  // one without a symbolic derivative is differentiated numerically.
-  auto add = [&](const std::string& Formula) {
-    try {
-      EvaluatorList->AddFormula(Formula);
-    } catch (const EFatalError&) {
-      parser.Clear();
-      throw;
-    } catch (...) {
-    }
-    if (EvaluatorList->ZQVariablePresented) FiniteDiff = true;
-  };
-  auto addWithDerivatives = [&](const std::string& Formula) {
-    add(Formula);
-    const bool readsVariables = EvaluatorList->ZQVariablePresented;
-    std::string f1, f2;
-    try {
-      f1 = expr::DifferentiateExpression(Formula.empty() ? std::string("0") : Formula, "t");
-      f2 = expr::DifferentiateExpression(f1, "t");
-    } catch (const EFatalError&) {
-      parser.Clear();
-      throw;
-    } catch (...) {
-      FiniteDiff = true;
-      f1 = f2 = "0";
-    }
-    add(f1);
-    add(f2);
-    if (readsVariables) FiniteDiff = true;
-  };
-  if (fCompiledKind == tfExpression) {
-    addWithDerivatives(f.sExpression);
-  } else if (fCompiledKind == tfLight) {
-    addWithDerivatives(f.GetCadExpression());
-  } else {
-    f.RefreshNumeric();
-    for (int i = 0; i < f.SheduleFunction.Count(); ++i) addWithDerivatives(f.SheduleFunction[i]);
-  }
-  parser.Clear();
-}
-
-void TETttrt::GetTimeDerivByFiniteDiff(int Index, double& x, double& v, double& a) {
-  constexpr double h = 1e-5;
-  double& time = *ModelTimeCell;
-  const double t0 = time;
-  struct TRestore {
-    double& Time;
-    double Value;
-    ~TRestore() { Time = Value; }
-  } restore{time, t0};
-  auto at = [&](double t) {
-    time = t;
-    if (onComputeIdentControl) onComputeIdentControl(&IdentControlList);
-    return EvaluatorList ? EvaluatorList->GetEvaluate(Index) : 0.0;
-  };
-  const double fm = at(t0 - h);
-  const double fp = at(t0 + h);
-  const double f0 = at(t0);
-  x = f0;
-  v = (fp - fm) / 2e-5;
-  a = (fm - 2 * f0 + fp) / (h * h);
-}
-
-void TETttrt::ValueForSolver(double t, double& x, double& v, double& a) {
-  if (!EvaluatorList || !CompiledFromCurrentSource()) InitRapidParserTFunc();
-  if (std::fabs(t) <= 1e-12 || std::fabs(prevt - t) > 1e-12) {
-    const int kind = TimeFunction->TimeFunctionType();
-    if (kind == tfExpression || kind == tfLight) {
-      prevt = t;
-      if (FiniteDiff) {
-        GetTimeDerivByFiniteDiff(0, _xt, _vt, _at);
-      } else {
-        _xt = EvaluatorList->GetEvaluate(0);
-        _vt = EvaluatorList->GetEvaluate(1);
-        _at = EvaluatorList->GetEvaluate(2);
-      }
-    } else if (kind == tfSchedule && TimeFunction->SheduleFunction.Count() > 0) {
-      prevt = t;
-      const int n = TimeFunction->SheduleFunction.Count();
-      const auto& times = TimeFunction->_SheduleT;
-      int i = n - 1;
-      for (int k = 0; k < n && k < int(times.size()); ++k)
-        if (t < times[size_t(k)]) {
-          i = k;
-          break;
-        }
-      if (FiniteDiff) {
-        GetTimeDerivByFiniteDiff(3 * i, _xt, _vt, _at);
-      } else {
-        _xt = EvaluatorList->GetEvaluate(3 * i);
-        _vt = EvaluatorList->GetEvaluate(3 * i + 1);
-        _at = EvaluatorList->GetEvaluate(3 * i + 2);
-      }
-    }
-  }
-  x = _xt;
-  v = _vt;
-  a = _at;
+  Compiled->Compile();
+  // An "external" function is bound by the run that provides the routine.
+  fExternalTimeFunction = nullptr;
 }
 
 bool TETttrt::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "model/elements/BasicElement.h"
+#include "model/elements/CompiledTimeFunction.h"
 #include "model/elements/TimeFunctions.h"
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
@@ -188,23 +189,20 @@ class TETttrt : public TETGeneral {
 
   // The time function's value at t.
   double Value(double t) { return TimeFunction->Value(t, 0); }
-  // Coordinate, velocity and acceleration at time t. The formulas read the
-  // model time (*ModelTimeCell), which the caller has set to t. Values are
-  // recomputed at t = 0 and whenever t differs from the last time by more
-  // than 1e-12, else the cached triple is returned. The formulas are
-  // compiled on first use and again whenever the time function changed
-  // since they were compiled.
-  void ValueForSolver(double t, double& x, double& v, double& a);
+  // Coordinate, velocity and acceleration at time t (TCompiledTimeFunction):
+  // the formulas read the model time (*ModelTimeCell), which the caller has
+  // set to t; they are compiled on first use and again whenever the time
+  // function changed since.
+  void ValueForSolver(double t, double& x, double& v, double& a) { Compiled->ValueForSolver(t, x, v, a); }
   // Compiles the formulas of the time function's kind.
   void InitRapidParserTFunc();
-  // Central differences (h = 1e-5) of formula Index around the model time,
-  // which is the same after the call as before it.
-  void GetTimeDerivByFiniteDiff(int Index, double& x, double& v, double& a);
+  void GetTimeDerivByFiniteDiff(int Index, double& x, double& v, double& a) {
+    Compiled->GetTimeDerivByFiniteDiff(Index, x, v, a);
+  }
   // Drops the compiled formulas and the cached time (after a run).
   void ClearCompiled();
-  const expr::TEvaluatorList* Evaluators() const { return EvaluatorList.get(); }
-  // How many times the formulas were compiled.
-  int CompileCount() const { return fCompileCount; }
+  const expr::TEvaluatorList* Evaluators() const { return Compiled->Evaluators(); }
+  int CompileCount() const { return Compiled->CompileCount(); }
 
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   // The time function's keys; with WithTwin also the twin's "with
@@ -221,23 +219,13 @@ class TETttrt : public TETGeneral {
 
   TExternalTimeFunction fExternalTimeFunction = nullptr;
   bool CircularBreak = false;
-  numerics::TNotifyEvent onComputeIdentControl;
-  TList IdentControlList;
   std::unique_ptr<TTimeFunction> TimeFunction;
-  bool FiniteDiff = false;
-  double prevt = -1;
-  double _xt = 0, _vt = 0, _at = 0;
+  // The compiled formulas with their cache, finite-difference flag and the
+  // identifier-control event of the finite differences.
+  std::unique_ptr<TCompiledTimeFunction> Compiled;
 
  private:
   friend class TETtvrv;
-  // What the compiled formulas were made from.
-  bool CompiledFromCurrentSource() const;
-  std::vector<std::string> CurrentSource() const;
-
-  std::unique_ptr<expr::TEvaluatorList> EvaluatorList;
-  int32_t fCompiledKind = -1;
-  std::vector<std::string> fCompiledSource;
-  int fCompileCount = 0;
   TETtvrv* EtTvRv = nullptr;  // owned
   bool fOwnsTwin = true;
 };

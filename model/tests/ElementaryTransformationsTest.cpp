@@ -16,6 +16,8 @@
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/tests/ListText.h"
+#include "expr/ExpressionModel.h"
+#include "model/elements/Identifiers.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -322,7 +324,7 @@ TEST_F(ElementaryTransformations, DrivenCoordinatesCompileOnceAndCachePerTime) {
     EXPECT_NEAR(a, 12 * Time, 1e-12);
   }
   EXPECT_EQ(d->CompileCount(), 1) << "one compile for the whole run";
-  EXPECT_FALSE(d->FiniteDiff);
+  EXPECT_FALSE(d->Compiled->FiniteDiff);
 
   // The same time again returns the cached triple even when the model time
   // moved on; t = 0 is always computed anew.
@@ -410,10 +412,10 @@ TEST_F(ElementaryTransformations, FiniteDifferencesRestoreTheModelTime) {
   Time = 0.7;
   int events = 0;
   std::vector<double> seen;
-  d->onComputeIdentControl = [&](TObject* Sender) {
+  d->Compiled->onComputeIdentControl = [&](TObject* Sender) {
     ++events;
     seen.push_back(Time);
-    EXPECT_EQ(Sender, &d->IdentControlList);
+    EXPECT_EQ(Sender, &d->Compiled->IdentControlList);
   };
   double x, v, a;
   d->InitRapidParserTFunc();
@@ -431,6 +433,42 @@ TEST_F(ElementaryTransformations, FiniteDifferencesRestoreTheModelTime) {
   EXPECT_NEAR(a, (fm - 2 * f0 + fp) / (h * h), 1e-3);
   EXPECT_NEAR(v, 3 * 0.49, 1e-8);
   EXPECT_NEAR(a, 6 * 0.7, 1e-3);
+}
+
+// A model object that offers its variables to the calculator.
+class TVariableModel : public TZQCustomObject, public TModelVariableHolder {
+ public:
+  TModelVariables& ModelVariables() override { return fVariables; }
+  expr::TExpressionVariable* FindExpressionVariable(const std::string& Name) override { return fVariables.Find(Name); }
+  TObject* GetElementByFullName(numerics::TElementType ElType, const std::string& Name, bool) override {
+    return ElType == numerics::etVariable ? fVariables.Find(Name) : nullptr;
+  }
+  void Add(const std::string& Name, const std::string& Text) {
+    auto* v = new TZQVariable(this);
+    v->SetName(Name);
+    v->SetExpression(Text);
+    fVariables.Add(v);
+  }
+
+ private:
+  TModelVariables fVariables;
+};
+
+TEST_F(ElementaryTransformations, ExpressionsOfModelVariablesUseCentralDifferences) {
+  TVariableModel model;
+  model.Add("w", "t*t*t");
+  TET et(&model);
+  et.SetETType(etTT);
+  TETttrt* d = et.TtRt();
+  d->TimeFunction->sExpression = "2*w";
+  Time = 0.5;
+  double x, v, a;
+  d->ValueForSolver(Time, x, v, a);
+  EXPECT_TRUE(d->Compiled->FiniteDiff);
+  EXPECT_EQ(Time, 0.5);
+  EXPECT_NEAR(x, 2 * 0.125, 1e-12);
+  EXPECT_NEAR(v, 6 * 0.25, 1e-8);
+  EXPECT_NEAR(a, 12 * 0.5, 1e-3);
 }
 
 TEST_F(ElementaryTransformations, ConstantDrivenCoordinates) {
