@@ -480,6 +480,108 @@ TEST_F(Joints, GeneralizedChainsPointsAndShapes) {
   EXPECT_EQ(e.ETList[1]->Coord(), 1e-9);
 }
 
+TEST_F(Joints, GeneralizedSelectionsAndCoordinateAccessors) {
+  TGeneralizedJoint g(&Model);
+  AddET(&g, etTC, TVector3(1, 0, 0));
+  TET* tv = AddET(&g, etTV, TVector3(1, 0, 0), 0.5);
+  TET* rt = AddET(&g, etRT, TVector3(0, 0, 1), 90);
+  rt->TtRt()->TimeFunction->sExpression = "t";
+  TET* rv = AddET(&g, etRV, TVector3(0, 1, 0), 45);
+  rv->SetEnabled(false);
+  TET* tt = AddET(&g, etTT, TVector3(0, 0, 1), 2);
+  tt->TtRt()->TimeFunction->sExpression = "t";
+
+  EXPECT_EQ(g.GetETVariable(0), tv);
+  EXPECT_EQ(g.GetETVariable(1), rt);
+  EXPECT_EQ(g.GetETVariable(2), rv);
+  EXPECT_EQ(g.GetETVariable(3), tt);
+  EXPECT_EQ(g.GetETVariable(4), nullptr);
+  EXPECT_EQ(g.GetETVariable(-1), nullptr);
+  EXPECT_EQ(g.GetETDOF(1), rv);
+  EXPECT_EQ(g.GetETEnabledDOF(0), tv);
+  EXPECT_EQ(g.GetETEnabledDOF(1), nullptr);
+  EXPECT_EQ(g.GetETEnabledVariable(2), tt);
+  EXPECT_EQ(g.ETVariableCount(), 4);
+  EXPECT_EQ(g.NDOF(), 1);
+  EXPECT_EQ(g.ETEnabledVariableCount(), 3);
+  EXPECT_TRUE(g.IsTimeDependent());
+
+  EXPECT_DOUBLE_EQ(g.GetInpCoordinate(1), M_PI / 2);
+  EXPECT_DOUBLE_EQ(g.GetInpCoordinate(3), 2);
+  g.SetInpCoordinate(2, M_PI);
+  EXPECT_DOUBLE_EQ(rv->Coord(), 180);
+  EXPECT_FALSE(g.GetEnabled(2));
+  g.SetEnabled(2, true);
+  EXPECT_EQ(g.NDOF(), 2);
+  EXPECT_TRUE(g.GetEnabledDOF(1));
+  g.SetEnabledDOF(1, false);
+  EXPECT_FALSE(rv->Enabled());
+  EXPECT_FALSE(g.GetIsFixation(0));
+  tv->TvRv()->SetFixation(true);
+  EXPECT_TRUE(g.GetIsFixation(0));
+  g.SetFirstAngle(33);
+  EXPECT_EQ(rv->Coord(), 33);
+
+  EXPECT_FALSE(g.SetDOF(4));
+  EXPECT_TRUE(g.SetDOF(1));
+  EXPECT_EQ(g.ETList[2]->ETType(), etRV);
+  EXPECT_FALSE(g.SetTExpression(7, "function=t;"));
+  EXPECT_TRUE(g.SetTExpression(0, "functiontype=expression; function=2*t;"));
+  ASSERT_EQ(g.ETList[1]->ETType(), etTT);
+  EXPECT_EQ(g.ETList[1]->Axis(), TVector3(1, 0, 0));
+  EXPECT_EQ(g.ETList[1]->TtRt()->TimeFunction->sExpression, "2*t");
+  EXPECT_EQ(g.ETList[1]->TtRt()->TimeFunction->SheduleFunction.Count(), 0);
+
+  // The joint force of degree of freedom 0 (now the former RT, an RV).
+  EXPECT_FALSE(g.SetJointForceExpression(g.NDOF(), "type=linear;"));
+  EXPECT_TRUE(g.SetJointForceExpression(0, "type=expression; expression=-x;"));
+  EXPECT_EQ(g.GetETDOF(0)->TvRv()->jointForce->ForceType(), sftExpression);
+  EXPECT_EQ(g.JointForceCount(), 1);
+  TStringList laws;
+  g.AddScalarFrc("M.J", laws);
+  ASSERT_EQ(laws.Count(), 1);
+  EXPECT_EQ(laws[0], "M.J.force3");
+
+  TGeneralizedJoint rev(&Model);
+  AddET(&rev, etTC, TVector3(0, 1, 0));
+  AddET(&rev, etRV, TVector3(0, 0, 1));
+  AddET(&rev, etTC, TVector3(0, -1, 0));
+  rev.RevoluteToCylindrical();
+  ASSERT_EQ(rev.ETList.Count(), 4);
+  EXPECT_EQ(rev.ETList[2]->ETType(), etTV);
+  EXPECT_EQ(rev.ETList[2]->Axis(), TVector3(0, 0, 1));
+  EXPECT_TRUE(rev.IsCylindricJointJoint());
+
+  // Copies rebuild the chain from the source's.
+  TGeneralizedJoint copy(&Model);
+  AddET(&copy, etRC);
+  copy.ElAssign(&rev, false);
+  ASSERT_EQ(copy.ETList.Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NE(copy.ETList[i], rev.ETList[i]);
+    EXPECT_EQ(copy.ETList[i]->ETType(), rev.ETList[i]->ETType());
+  }
+}
+
+TEST_F(Joints, TwoVectorRecords) {
+  T2VectorJoint t(&Model);
+  int32_t err = 0;
+  for (auto [k, v] : {std::pair{"e1x", "1"}, std::pair{"e2y", "-0.5"}, std::pair{"e2z", "2e-3"}})
+    EXPECT_TRUE(t.ReadParameter(k, v, err)) << k;
+  EXPECT_TRUE(t.ReadParameter("ro1x", "a", err)) << "the two-body keys first";
+  EXPECT_FALSE(t.ReadParameter("e3x", "1", err));
+  EXPECT_TRUE(t.ReadParameter("e1y", "q", err));
+  EXPECT_EQ(err, 1);
+  EXPECT_EQ(t.JointVectors[0], TVector3(1, 0, 0));
+  EXPECT_EQ(t.JointVectors[1], TVector3(0, -0.5, 2e-3));
+  TStringList lines;
+  t.SaveVectors(lines);
+  EXPECT_EQ(lines[lines.Count() - 1], "  e1x= 1.; e1y=0; e1z=0; e2x=0; e2y=-5.E-1; e2z= 2.E-3; ");
+  T2VectorJoint c(&Model);
+  c.ElAssign(&t, false);
+  EXPECT_EQ(c.JointVectors[1], t.JointVectors[1]);
+}
+
 TEST_F(Joints, GeneralizedChecksAndShapePredicates) {
   TGeneralizedJoint g(&Model);
   AddET(&g, etTV, TVector3(0, 0, 1));
