@@ -16,6 +16,7 @@
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/tests/ListText.h"
 #include "model/tests/TwoBodyModel.h"
+#include "platform/rtl/Strings.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -202,6 +203,44 @@ TEST_F(Joints, KindsZeroToTwoReadBackAsGeneralJointsWithTheSameChain) {
     EXPECT_EQ(Statements(Saved(*third)), Statements(again)) << kind;
     if (kind == 2) EXPECT_EQ(Statements(again), Statements(text)) << "a chain without negated translations";
   }
+}
+
+TEST_F(Joints, NestedKindRecordsAndTheNextJoint) {
+  const std::string text =
+      " name=\"S\"; type=6dof; bd1=\"A\"; bd2=\"B\"; \n"
+      "  with jnt6dof; \n"
+      "  position=1;\n"
+      "  p1x=1; p1y=a; \n"
+      "  position=2;\n"
+      "  p2z=-1; \n"
+      "  position=0;\n"
+      "  x0=0.5; \n"
+      "  angle30=15; \n"
+      "with joint2; name=\"K\"; type=comm; \n"
+      "  with et; type=tc; ex=1; ey=0; ez=0; \n"
+      "with end;\n";
+  TJoint* s6 = Model.AddJoint("");
+  auto reader = base::TReadUtil::CreateFromString(text);
+  std::string s;
+  s6->ReadClassParameters(*reader, s);
+  EXPECT_EQ(reader->Err_Code, 0);
+  EXPECT_EQ(s6->ElementType(), 2);
+  auto* six = dynamic_cast<T6DofJoint*>(s6->JointData());
+  ASSERT_NE(six, nullptr);
+  EXPECT_EQ(six->NDOF(), 2);
+  EXPECT_EQ(six->GetETDOF(0)->Coord(), 0.5);
+  EXPECT_EQ(six->GetETDOF(5)->Coord(), 15);
+  EXPECT_EQ(six->GetPoints(1), TVector3(1, 2, 0));
+  EXPECT_EQ(six->GetPoints(2), TVector3(0, 0, -1));
+  EXPECT_EQ(s6->GetPoints(1), TVector3(1, 2, 0)) << "the joint's points are its data's";
+  // The next record is left to the model object's reader.
+  EXPECT_EQ(Trim(reader->ReadNextStatement()), "with joint2");
+  TJoint* k = Model.AddJoint("");
+  k->ReadClassParameters(*reader, s);
+  EXPECT_EQ(reader->Err_Code, 0);
+  EXPECT_EQ(k->Name(), "K");
+  EXPECT_EQ(k->GeneralizedData()->ETList.Count(), 1);
+  EXPECT_EQ(s6->GeneralizedData()->ETList.Count(), 16);
 }
 
 TEST_F(Joints, ReaderKeysAndTheirErrors) {
