@@ -114,7 +114,12 @@ bool IsEnabledVariable(TET* e) {
 
 }  // namespace
 
-TET* TGeneralizedJoint::GetETEnabledVariable(int32_t Index) { return Select(ETList, Index, IsEnabledVariable); }
+TET* TGeneralizedJoint::GetETEnabledVariable(int32_t Index) {
+  // Whether a driven ET is constant depends on the joint it belongs to.
+  for (TET* et : ETList)
+    if (TETGeneral* g = et->General()) g->jParent = this;
+  return Select(ETList, Index, IsEnabledVariable);
+}
 
 // ---------------------------------------------------------------- coordinates
 
@@ -269,16 +274,19 @@ std::vector<std::pair<int, TET*>> EnabledVariables(const TETList& List) {
 }  // namespace
 
 bool TGeneralizedJoint::IsRotationalJoint() {
+  ETEnabledVariableCount();
   auto v = EnabledVariables(ETList);
   return v.size() == 1 && IsRotationKind(v[0].second->ETType());
 }
 
 bool TGeneralizedJoint::IsPrismaticJoint() {
+  ETEnabledVariableCount();
   auto v = EnabledVariables(ETList);
   return v.size() == 1 && IsTranslationKind(v[0].second->ETType());
 }
 
 bool TGeneralizedJoint::IsSphericalJoint() {
+  ETEnabledVariableCount();
   auto v = EnabledVariables(ETList);
   if (v.size() != 3) return false;
   for (auto& p : v)
@@ -287,6 +295,7 @@ bool TGeneralizedJoint::IsSphericalJoint() {
 }
 
 bool TGeneralizedJoint::Is3DMassPointJoint() {
+  ETEnabledVariableCount();
   auto v = EnabledVariables(ETList);
   if (v.size() != 3) return false;
   for (auto& p : v)
@@ -295,6 +304,7 @@ bool TGeneralizedJoint::Is3DMassPointJoint() {
 }
 
 bool TGeneralizedJoint::IsCardanJoint() {
+  ETEnabledVariableCount();
   auto v = EnabledVariables(ETList);
   if (v.size() != 2 || !IsRotationKind(v[0].second->ETType()) || !IsRotationKind(v[1].second->ETType())) return false;
   for (int i = v[0].first + 1; i < v[1].first; ++i) {
@@ -305,6 +315,7 @@ bool TGeneralizedJoint::IsCardanJoint() {
 }
 
 bool TGeneralizedJoint::IsCylindricJointJoint() {
+  ETEnabledVariableCount();
   auto v = EnabledVariables(ETList);
   if (v.size() != 2) return false;
   const int32_t k1 = v[0].second->ETType(), k2 = v[1].second->ETType();
