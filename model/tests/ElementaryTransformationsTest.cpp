@@ -136,6 +136,24 @@ TEST_F(ElementaryTransformations, RecordsRoundTripByteForByteForEveryKind) {
   EXPECT_EQ(tc->Tc()->NumVector, TVector3(2, 0, 0.25));
 }
 
+TEST_F(ElementaryTransformations, ForceListLawsOfDegreesOfFreedomRoundTrip) {
+  auto et = New(etRV);
+  et->SetAxis(TVector3(0, 0, 1));
+  et->TvRv()->jointForce->SetForceType(sftExpression);
+  static_cast<TBFrcExpression*>(et->TvRv()->jointForce->Force())->Expression = "-a*x";
+  et->TvRv()->jointForce->SetForceType(sftForceList);
+  const std::string text = Saved(*et);
+  int err = -1;
+  auto back = Read(Body(text), err);
+  EXPECT_EQ(err, 0);
+  ASSERT_NE(back->TvRv(), nullptr);
+  EXPECT_EQ(back->TvRv()->jointForce->ForceType(), sftForceList);
+  auto* list = dynamic_cast<TBFrcList*>(back->TvRv()->jointForce->Force());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->DataList.Count(), 1);
+  EXPECT_EQ(Saved(*back), text);
+}
+
 TEST_F(ElementaryTransformations, NegatedTranslationsWriteTheirNonEmptyComponentsNegated) {
   auto et = New(etTC);
   et->Tc()->SetEVector(1, "a");

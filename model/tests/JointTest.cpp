@@ -157,6 +157,8 @@ TEST_F(Joints, RecordsOfEveryKindRoundTripByteForByte) {
   EXPECT_EQ(j->GeneralizedData()->ETList.Count(), 3);
   EXPECT_EQ(j->GetCoordNumber(false), 0) << "a cut joint has no coordinates in the tree";
   EXPECT_EQ(j->NDOF(), 1);
+  j->ComSaveType = true;
+  EXPECT_EQ(Saved(*j).rfind("name=\"J\"; type=comm; ", 0), 0u) << "saved for its COM counterpart: no head";
 }
 
 TEST_F(Joints, KindsZeroToTwoReadBackAsGeneralJointsWithTheSameChain) {
@@ -241,6 +243,33 @@ TEST_F(Joints, NestedKindRecordsAndTheNextJoint) {
   EXPECT_EQ(k->Name(), "K");
   EXPECT_EQ(k->GeneralizedData()->ETList.Count(), 1);
   EXPECT_EQ(s6->GeneralizedData()->ETList.Count(), 16);
+}
+
+TEST_F(Joints, TwoPointJointsBecomeGeneralJointsWithTheirPoints) {
+  TJoint* j = NewJoint(1);
+  j->SetAttachmentPoint(1, 1, "a");
+  j->SetAttachmentPoint(1, 2, "1");
+  j->SetAttachmentPoint(2, 1, "2");
+  TVector3 r0;
+  TMatrix3 M0;
+  j->GeneralizedData()->JointModification();
+  ChainFrame(*j->GeneralizedData(), r0, M0, true);
+  j->JointToGeneralized();
+  EXPECT_EQ(j->ElementType(), 3);
+  const TETList& chain = j->GeneralizedData()->ETList;
+  ASSERT_EQ(chain.Count(), 2);
+  EXPECT_EQ(chain[0]->Tc()->GetEVector(1), "a");
+  EXPECT_EQ(chain[1]->Tc()->GetEVector(1), "-2");
+  EXPECT_EQ(chain[1]->Tc()->GetEVector(2), "");
+  EXPECT_EQ(j->GetPoints(2), TVector3(2, 0, 0));
+  TVector3 r1;
+  TMatrix3 M1;
+  ChainFrame(*j->GeneralizedData(), r1, M1);
+  EXPECT_LT((r1 - r0).abs(), 1e-15);
+  EXPECT_EQ(r1, TVector3(0, 1, 0));
+  TJoint* other = NewJoint(4);
+  other->JointToGeneralized();
+  EXPECT_EQ(other->ElementType(), 4);
 }
 
 TEST_F(Joints, ReaderKeysAndTheirErrors) {
