@@ -322,10 +322,13 @@ void TETttrt::ClearCompiled() {
   fExternalTimeFunction = nullptr;
 }
 
+TExternalTimeFunctionSource ExternalTimeFunctionSource;
+
 void TETttrt::InitRapidParserTFunc() {
   Compiled->Compile();
-  // An "external" function is bound by the run that provides the routine.
   fExternalTimeFunction = nullptr;
+  if (TimeFunction->TimeFunctionType() == tfExternal && ExternalTimeFunctionSource)
+    fExternalTimeFunction = ExternalTimeFunctionSource(MainOwner(), TimeFunction->sExternal);
 }
 
 bool TETttrt::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {

@@ -28,6 +28,7 @@
 // scalarforce;" record, the time function's keys, a twin's record).
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -169,6 +170,11 @@ class TETtvrv : public TETGeneral {
 };
 
 using TExternalTimeFunction = void (*)(int32_t SubsIndex, double t, double& x, double& v, double& a);
+// The routine of a user library for an "external" time function: the top
+// model object's external-function event, installed by the unit that loads
+// the user libraries; empty while none is loaded (the routine stays unbound).
+using TExternalTimeFunctionSource = std::function<TExternalTimeFunction(TZQCustomObject* Top, const std::string& Name)>;
+extern TExternalTimeFunctionSource ExternalTimeFunctionSource;
 
 // Data of a driven coordinate (TT, RT).
 class TETttrt : public TETGeneral {
@@ -193,7 +199,10 @@ class TETttrt : public TETGeneral {
   // the formulas read the model time (*ModelTimeCell), which the caller has
   // set to t; they are compiled on first use and again whenever the time
   // function changed since.
-  void ValueForSolver(double t, double& x, double& v, double& a) { Compiled->ValueForSolver(t, x, v, a); }
+  void ValueForSolver(double t, double& x, double& v, double& a) {
+    if (!Compiled->Current()) InitRapidParserTFunc();
+    Compiled->ValueForSolver(t, x, v, a);
+  }
   // Compiles the formulas of the time function's kind.
   void InitRapidParserTFunc();
   void GetTimeDerivByFiniteDiff(int Index, double& x, double& v, double& a) {

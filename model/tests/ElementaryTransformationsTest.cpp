@@ -489,6 +489,35 @@ TEST_F(ElementaryTransformations, ExpressionsOfModelVariablesUseCentralDifferenc
   EXPECT_NEAR(a, 12 * 0.5, 1e-3);
 }
 
+TEST_F(ElementaryTransformations, ExternalFunctionsAreBoundByName) {
+  auto et = New(etTT);
+  TETttrt* d = et->TtRt();
+  d->SetTimeFunctionType(tfExternal);
+  d->TimeFunction->sExternal = "lift";
+  d->InitRapidParserTFunc();
+  EXPECT_EQ(d->fExternalTimeFunction, nullptr) << "no user library";
+  static const TExternalTimeFunction lift = [](int32_t, double t, double& x, double& v, double& a) {
+    x = t;
+    v = 1;
+    a = 0;
+  };
+  std::string asked;
+  TZQCustomObject* top = nullptr;
+  ExternalTimeFunctionSource = [&](TZQCustomObject* Top, const std::string& Name) {
+    asked = Name;
+    top = Top;
+    return lift;
+  };
+  d->ClearCompiled();  // a new run
+  double x = -1, v = -1, a = -1;
+  d->ValueForSolver(1, x, v, a);
+  ExternalTimeFunctionSource = nullptr;
+  EXPECT_EQ(d->fExternalTimeFunction, lift) << "bound when the formulas are first prepared";
+  EXPECT_EQ(asked, "lift");
+  EXPECT_EQ(top, &Model);
+  EXPECT_EQ(x, 0) << "the solver's cache is not touched by an external function";
+}
+
 TEST_F(ElementaryTransformations, ConstantDrivenCoordinates) {
   auto et = New(etRT);
   TETttrt* d = et->TtRt();
