@@ -376,3 +376,20 @@ $ Force laws of point tables, limits and user libraries; applied forces.
 $ Messages of the equations libraries of simulation subsystems.
 786=The equations library of the model %s has version %s; version %s of the program cannot use it. Generate the equations of the model again. The model is computed with numeric equations.
 2385=The model %s is to be computed with symbolic equations, but its equations library %s cannot be found. Generate and compile the equations of the model. The model is computed with numeric equations.
+
+$ Joints and elementary transformations: checks, names and result captions.
+136=Reaction force%s
+137=Reaction torque%s
+140=Joint force%s
+228=Two neighbouring transformations of the joint have the same axis.
+239=The type of the elementary transformation is not defined.
+246=The type of the joint is not defined.
+247=The axis of the elementary transformation is zero.
+406=coordinate
+660=Coordinates
+722=Undefined transformation
+967=acceleration
+968=Reactions
+969=Joint forces
+1377=The body %s is fixed to the base by its own joint.
+2279=A fictitious joint must be passed from body 1 to body 2.

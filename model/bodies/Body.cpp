@@ -11,6 +11,8 @@
 #include "model/elements/ElementCatalogues.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/PointListReader.h"
+#include "model/joints/Joint.h"
+#include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/Orientation.h"
 #include "platform/rtl/Numbers.h"
@@ -70,6 +72,8 @@ TBody::TBody(TObject* Owner) : TVisualElement(Owner) {
   SetNResults(33);
   SetBodyType(bdGeneral);
   AddLSC();
+  if (!ClassList) ClassList = std::make_unique<base::TClassList>();
+  ClassList->Add("jnt6dof", T6DofJoint::StaticClass());
 }
 
 TBody::~TBody() = default;
@@ -201,31 +205,43 @@ TVector3 TBody::PointToSC1(const TVector3& Point) const { return Orientation.T_m
 
 void TBody::CreateBodyJoint() {
   if (fBodyJoint) return;
-  fBodyJoint = std::make_unique<TJoint>();
-  fBodyJoint->Name = Name();
-  fBodyJoint->ElOwner = ElOwner();
+  fBodyJoint = std::make_unique<TJoint>(ElOwner());
+  fBodyJoint->SetElementType(jtSixDof);
+  fBodyJoint->SetBody1(Base0Body);
+  fBodyJoint->SetName(Name());
   fBodyJoint->JointOfBody = true;
+  fBodyJoint->SetBody2(this);
   fBodyJoint->UserWeight = 10000;
 }
 
+namespace {
+
+// Degree of freedom Index (0..5) of a body's own joint.
+TET* OwnJointDof(const TJoint* Joint, int Index) {
+  auto* data = Joint ? Joint->GeneralizedData() : nullptr;
+  return data ? data->GetETDOF(Index) : nullptr;
+}
+
+}  // namespace
+
 void TBody::SetPosition(const TVector3& NewPoint) {
   if (!fBodyJoint) return;
-  for (int i = 0; i < 3; ++i) fBodyJoint->Coord0[size_t(i)] = NewPoint[i + 1];
+  for (int i = 0; i < 3; ++i)
+    if (TET* et = OwnJointDof(fBodyJoint.get(), i)) et->SetCoord(NewPoint[i + 1]);
 }
 
 void TBody::SetOrientation(const TMatrix3& NewOrientation) {
   if (!fBodyJoint) return;
-  double a1 = 0, a2 = 0, a3 = 0;
-  NewOrientation.GetAngles(1, a1, a2, a3);
-  fBodyJoint->Coord0[3] = a1 * 180 / M_PI;
-  fBodyJoint->Coord0[4] = a2 * 180 / M_PI;
-  fBodyJoint->Coord0[5] = a3 * 180 / M_PI;
+  double a[3] = {0, 0, 0};
+  NewOrientation.GetAngles(1, a[0], a[1], a[2]);
+  for (int i = 0; i < 3; ++i)
+    if (TET* et = OwnJointDof(fBodyJoint.get(), 3 + i)) et->SetCoord(a[i] * 180 / M_PI);
 }
 
 void TBody::SetElOwner(TZQCustomObject* Value) {
   TVisualElement::SetElOwner(Value);
   if (fBodyData) fBodyData->SetElOwner(Value);
-  if (fBodyJoint) fBodyJoint->ElOwner = Value;
+  if (fBodyJoint) fBodyJoint->SetElOwner(Value);
   for (TZQ3DPoint* p : Points) p->SetElOwner(Value);
   for (TZQ3dOrientedPoint* p : OrientedPoints) p->SetElOwner(Value);
   for (TZQ3dVector* p : Vectors) p->SetElOwner(Value);
@@ -255,8 +271,10 @@ void TBody::ElAssign(TBasicElement* Source, bool KeepHandle) {
   if (src->fBodyJoint) {
     fBodyJoint.reset();
     CreateBodyJoint();
-    fBodyJoint->Coord0 = src->fBodyJoint->Coord0;
-    fBodyJoint->DofEnabled = src->fBodyJoint->DofEnabled;
+    fBodyJoint->ElAssign(src->fBodyJoint.get(), false);
+    fBodyJoint->JointOfBody = true;
+    fBodyJoint->SetBody1(Base0Body);
+    fBodyJoint->SetBody2(this);
   }
   SetContactGOIndex(src->fContactGoIndex);
   ContactGOType = src->ContactGOType;
@@ -322,7 +340,8 @@ bool TBody::ReadParameter(const std::string& Key, const std::string& Value, int3
   if (Key == "jointbody") {
     const std::string v = LowerCase(Value);
     if (v == "true" || v == "fixed") CreateBodyJoint();
-    if (v == "fixed") fBodyJoint->DofEnabled.fill(false);
+    if (v == "fixed")
+      if (auto* data = dynamic_cast<T6DofJoint*>(fBodyJoint->JointData())) data->MakeAllETDisabled();
     return true;
   }
   if (Key == "parts") {
@@ -341,7 +360,8 @@ bool TBody::ReadParameter(const std::string& Key, const std::string& Value, int3
   for (int i = 0; i < 9; ++i)
     if (Key == placement[i]) {
       if (!fBodyJoint) return false;
-      fBodyJoint->Coord0[size_t(i < 6 ? i : i - 3)] = base::ReadRealValue(Value, Err);
+      const double v = base::ReadRealValue(Value, Err);
+      if (TET* et = OwnJointDof(fBodyJoint.get(), i < 6 ? i : i - 3)) et->SetCoord(v);
       return true;
     }
   if (Key == "comment") return true;
@@ -395,6 +415,17 @@ void TBody::Save(TStringList& Lines) {
     Lines.Add("  contgotype=" + IntToStr(ContactGOType) + ";");
     Lines.Add("  contgoindex=" + IntToStr(fContactGoIndex) + ";");
   }
+  if (fBodyJoint && fBodyJoint->JointData()) fBodyJoint->JointData()->Save(Lines);
+}
+
+base::TReadWriteElement* TBody::UpperClassCase(const base::TReadWriteElementClass* ClassRef) {
+  if (ClassRef != T6DofJoint::StaticClass()) return TVisualElement::UpperClassCase(ClassRef);
+  CreateBodyJoint();
+  return fBodyJoint->JointData();
+}
+
+void TBody::AddClassVariable(base::TReadWriteElement*& Element) {
+  if (!fBodyJoint || Element != fBodyJoint->JointData()) Element = nullptr;
 }
 
 // ---------------------------------------------------------------- points

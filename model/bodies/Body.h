@@ -124,6 +124,10 @@ class TBody : public TVisualElement {
   void ElAssign(TBasicElement* Source, bool KeepHandle) override;
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  // A nested "with jnt6dof;" record reads into the own joint's data (the
+  // joint is created when the body has none).
+  base::TReadWriteElement* UpperClassCase(const base::TReadWriteElementClass* ClassRef) override;
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
 
@@ -256,25 +260,6 @@ class TLocalSC : public TSensor {
   explicit TLocalSC(TObject* Owner = nullptr);
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
-};
-
-// A joint between two bodies; SimulationElement is its element in the
-// running simulation (null outside a run). A body's own joint has six
-// degrees of freedom, translations along axes 1, 2, 3 and rotations 1, 2, 3:
-// Coord0 holds their initial coordinates (rotations in degrees) and
-// DofEnabled whether each is free.
-class TJoint : public TObject {
-  ZQ_CLASS(TJoint, TObject)
- public:
-  TJoint() = default;
-
-  std::string Name;
-  TObject* ElOwner = nullptr;
-  TObject* SimulationElement = nullptr;
-  bool JointOfBody = false;
-  int32_t UserWeight = 0;
-  std::array<double, 6> Coord0{};
-  std::array<bool, 6> DofEnabled{true, true, true, true, true, true};
 };
 
 }  // namespace zq::model

@@ -172,7 +172,7 @@ std::unique_ptr<numerics::TOOList> TSymbolicPosition::GetETList(bool Reverse) co
   auto translation = [&](const CoorStr& Texts, bool Negate) {
     auto* et = new TET(owner);
     et->SetETType(etTranslationConst);
-    for (int i = 1; i <= 3; ++i) et->Translation->SetEVector(i, Negate ? expr::NegateText(Texts[i]) : Texts[i]);
+    for (int i = 1; i <= 3; ++i) et->Tc()->SetEVector(i, Negate ? expr::NegateText(Texts[i]) : Texts[i]);
     list->Add(et);
   };
   auto rotation = [&](int i, bool Negate) {
@@ -182,12 +182,12 @@ std::unique_ptr<numerics::TOOList> TSymbolicPosition::GetETList(bool Reverse) co
     double angle = 0;
     if (Angles[i].empty() || expr::TryTextToReal(Angles[i], angle)) {
       et->SetETType(etRotationConst);
-      et->Angle = Negate ? -angle : angle;
+      et->SetCoord(Negate ? -angle : angle);
     } else {
       et->SetETType(etRotationTimeFunction);
-      et->TimeFunction->sExpression = (Negate ? "-(" : "(") + Angles[i] + ")*pi/180";
+      et->TtRt()->TimeFunction->sExpression = (Negate ? "-(" : "(") + Angles[i] + ")*pi/180";
     }
-    et->Axis = axis;
+    et->SetAxis(axis);
     list->Add(et);
   };
   if (!Reverse) {

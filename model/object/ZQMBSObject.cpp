@@ -33,9 +33,8 @@ TBody* TZQMBSObject::AddBody(const std::string& Name) {
 }
 
 TJoint* TZQMBSObject::AddJoint(const std::string& Name) {
-  auto* joint = new TJoint();
-  joint->Name = Name;
-  joint->ElOwner = this;
+  auto* joint = new TJoint(this);
+  joint->SetName(Name);
   JointList.Add(joint);
   return joint;
 }
@@ -71,7 +70,7 @@ TObject* TZQMBSObject::GetElementByFullName(numerics::TElementType ElType, const
       return nullptr;
     case numerics::etJoint:
       for (TJoint* j : JointList)
-        if (SameText(j->Name, Name)) return j;
+        if (SameText(j->Name(), Name)) return j;
       return nullptr;
     case numerics::etPoint:
     case numerics::etOrientedPoint:
@@ -123,7 +122,7 @@ int TZQMBSObject::GetBodyLocalNumber(const TBody* Body) const {
 TZQMBSObject* ElementModelObject(const TObject* Element) {
   if (auto* body = dynamic_cast<const TBody*>(Element)) return dynamic_cast<TZQMBSObject*>(body->ElOwner());
   if (auto* point = dynamic_cast<const TZQ3DPoint*>(Element)) return dynamic_cast<TZQMBSObject*>(point->ElOwner());
-  if (auto* joint = dynamic_cast<const TJoint*>(Element)) return dynamic_cast<TZQMBSObject*>(joint->ElOwner);
+  if (auto* joint = dynamic_cast<const TJoint*>(Element)) return dynamic_cast<TZQMBSObject*>(joint->ElOwner());
   return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "model/bodies/Body.h"
+#include "model/joints/Joint.h"
 #include "model/object/ZQCustomObject.h"
 #include "numerics/OOList.h"
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "model/bodies/Body.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "model/joints/Joint.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -181,18 +183,31 @@ TEST_F(BodyRecord, BadInputGivesItsCodeAndKeepsWhatWasRead) {
   }
 }
 
+// The initial coordinates and the enabled flags of the six degrees of
+// freedom of a body's own joint (rotations in degrees).
+std::array<double, 6> Coord0(const TJoint* J) {
+  std::array<double, 6> q{};
+  for (int i = 0; i < 6; ++i) q[size_t(i)] = J->GeneralizedData()->GetETDOF(i)->Coord();
+  return q;
+}
+std::array<bool, 6> DofEnabled(const TJoint* J) {
+  std::array<bool, 6> e{};
+  for (int i = 0; i < 6; ++i) e[size_t(i)] = J->GeneralizedData()->GetETDOF(i)->Enabled();
+  return e;
+}
+
 TEST_F(BodyRecord, OwnJointTakesThePlacementKeys) {
   int err = -1;
   TBody* b = Read("name=\"P\"; jointbody=TRUE; x=1; y=-2; z=3; ax=10; angy=20; az=30; \n", err);
   EXPECT_EQ(err, 0);
   ASSERT_NE(b->BodyJoint(), nullptr);
   EXPECT_TRUE(b->BodyJoint()->JointOfBody);
-  EXPECT_EQ(b->BodyJoint()->Coord0, (std::array<double, 6>{1, -2, 3, 10, 20, 30}));
-  EXPECT_EQ(b->BodyJoint()->DofEnabled, (std::array<bool, 6>{true, true, true, true, true, true}));
+  EXPECT_EQ(Coord0(b->BodyJoint()), (std::array<double, 6>{1, -2, 3, 10, 20, 30}));
+  EXPECT_EQ(DofEnabled(b->BodyJoint()), (std::array<bool, 6>{true, true, true, true, true, true}));
 
   TBody* f = Read("name=\"F\"; jointbody=fixed; \n", err);
   ASSERT_NE(f->BodyJoint(), nullptr);
-  EXPECT_EQ(f->BodyJoint()->DofEnabled, (std::array<bool, 6>{}));
+  EXPECT_EQ(DofEnabled(f->BodyJoint()), (std::array<bool, 6>{}));
 
   // Placement from a vector and a matrix: angles of the sequence 1-2-3 in
   // degrees. The matrix Rx(a) Ry(b) Rz(c) from an independent library.
@@ -203,7 +218,7 @@ TEST_F(BodyRecord, OwnJointTakesThePlacementKeys) {
                                 .toRotationMatrix();
   b->SetPosition(TVector3(4, 5, 6));
   b->SetOrientation(FromEigen(R));
-  const auto& q = b->BodyJoint()->Coord0;
+  const auto q = Coord0(b->BodyJoint());
   EXPECT_EQ(q[0], 4);
   EXPECT_EQ(q[2], 6);
   EXPECT_NEAR(q[3], a * 180 / M_PI, 1e-12);
@@ -332,7 +347,7 @@ TEST_F(BodyRecord, CopyTakesPointsInertiaAndOwnJointButNotTheKind) {
   EXPECT_EQ(copy->OrientedPoints[0]->GetAxis(1), 3);
   EXPECT_EQ(copy->Vectors[0]->Vector, TVector3(0, 1, 0));
   ASSERT_NE(copy->BodyJoint(), nullptr);
-  EXPECT_EQ(copy->BodyJoint()->Coord0, src->BodyJoint()->Coord0);
+  EXPECT_EQ(Coord0(copy->BodyJoint()), Coord0(src->BodyJoint()));
 
   // Renaming reaches points, vectors, frames and the inertia data.
   copy->Points[0]->SetPoint(1, "k+1");

@@ -172,8 +172,8 @@ TEST_F(SymbolicPositions, ElementaryTransformations) {
     auto* et = static_cast<TET*>(list->Get(i));
     EXPECT_EQ(et->ETType(), kinds[i]);
     if (et->ETType() == etRotationConst) {
-      EXPECT_EQ(et->Angle, 0);
-      EXPECT_EQ(et->Axis[1], 1);
+      EXPECT_EQ(et->Coord(), 0);
+      EXPECT_EQ(et->Axis()[1], 1);
     }
   }
 
@@ -190,19 +190,19 @@ TEST_F(SymbolicPositions, ElementaryTransformations) {
   ASSERT_EQ(forward->Count(), 5);
   ASSERT_EQ(reverse->Count(), 5);
   auto at = [](numerics::TOOList& L, int i) { return static_cast<TET*>(L.Get(i)); };
-  EXPECT_EQ(at(*forward, 0)->Translation->Coordinates[0], "len");
+  EXPECT_EQ(at(*forward, 0)->Tc()->GetEVector(1), "len");
   EXPECT_EQ(at(*forward, 1)->ETType(), etRotationTimeFunction);
-  EXPECT_EQ(at(*forward, 1)->TimeFunction->sExpression, "(phi)*pi/180");
-  EXPECT_EQ(at(*forward, 1)->Axis[3], 1);
-  EXPECT_EQ(at(*forward, 2)->Angle, 12.5);
-  EXPECT_EQ(at(*forward, 2)->Axis[2], 1);
-  EXPECT_EQ(at(*forward, 4)->Translation->Coordinates[2], "-1");
+  EXPECT_EQ(at(*forward, 1)->TtRt()->TimeFunction->sExpression, "(phi)*pi/180");
+  EXPECT_EQ(at(*forward, 1)->Axis()[3], 1);
+  EXPECT_EQ(at(*forward, 2)->Coord(), 12.5);
+  EXPECT_EQ(at(*forward, 2)->Axis()[2], 1);
+  EXPECT_EQ(at(*forward, 4)->Tc()->GetEVector(3), "-1");
 
-  EXPECT_EQ(at(*reverse, 0)->Translation->Coordinates[2], "1");
-  EXPECT_EQ(at(*reverse, 2)->Angle, -12.5);
-  EXPECT_EQ(at(*reverse, 3)->TimeFunction->sExpression, "-(phi)*pi/180");
-  EXPECT_EQ(at(*reverse, 4)->Translation->Coordinates[0], "-(len)");
-  EXPECT_EQ(at(*reverse, 4)->Translation->Coordinates[1], "-2");
+  EXPECT_EQ(at(*reverse, 0)->Tc()->GetEVector(3), "1");
+  EXPECT_EQ(at(*reverse, 2)->Coord(), -12.5);
+  EXPECT_EQ(at(*reverse, 3)->TtRt()->TimeFunction->sExpression, "-(phi)*pi/180");
+  EXPECT_EQ(at(*reverse, 4)->Tc()->GetEVector(1), "-(len)");
+  EXPECT_EQ(at(*reverse, 4)->Tc()->GetEVector(2), "-2");
 }
 
 TEST_F(SymbolicPositions, RecordsIdentifiersAndRefreshLists) {
