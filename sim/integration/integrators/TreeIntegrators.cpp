@@ -8,17 +8,24 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/eom/RangeSpaceMethod.h"
 #include "sim/integration/eom/TreeMotionSolver.h"
 
 namespace zq::sim {
 
 using numerics::VectRPtr;
 
-TTreeStepSolver TreeStepSolver = [](int itree, double W) { SolveTreeMotionNSM(itree, W); };
-
-void ResetTreeStepSolver() {
-  TreeStepSolver = [](int itree, double W) { SolveTreeMotionNSM(itree, W); };
+void SolveTreeEquationsOf(int itree, double W) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  if (t && !t->NullSpaceMeth)
+    SolveTreeMotionRSM(itree, W);
+  else
+    SolveTreeMotionNSM(itree, W);
 }
+
+TTreeStepSolver TreeStepSolver = SolveTreeEquationsOf;
+
+void ResetTreeStepSolver() { TreeStepSolver = SolveTreeEquationsOf; }
 
 namespace {
 
