@@ -299,3 +299,6 @@ $ Force elements: law check, caption and result names.
 407=velocity
 475=force
 661=length
+
+$ Run control of the integrators.
+1139=The user routine of the equations library reported a failure (code %d).

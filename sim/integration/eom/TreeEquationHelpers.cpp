@@ -1,0 +1,134 @@
+#include "sim/integration/eom/TreeEquationHelpers.h"
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "platform/rtl/Format.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/eom/TreeConstraintElimination.h"
+#include "sim/integration/eom/TreeEquationServices.h"
+#include "sim/integration/eom/TreeQuaternions.h"
+
+namespace zq::sim {
+
+using numerics::MatrRPtr;
+using numerics::VectRPtr;
+
+bool QuaternionCorrection = false;
+
+namespace {
+
+template <class F>
+void ForEachSubsystem(TTreeInfo& t, F&& f) {
+  for (int s = 1; s <= t.NSubsTree; ++s)
+    if (TSimSubsystem* ss = t.Subsystem(s)) f(s, *ss);
+}
+
+void ClearCorrections(TTreeInfo& t) {
+  ForEachSubsystem(t, [](int, TSimSubsystem& ss) {
+    for (int m = 1; m <= 2; ++m)
+      for (int i = 1; i <= ss.SizeCount(); ++i) ss.IntegrSet.dx[m][i] = 0;
+  });
+}
+
+}  // namespace
+
+int UserCalcTree(int itree, int Code) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  if (!t) return 0;
+  int last = 0;
+  ForEachSubsystem(*t, [&](int, TSimSubsystem& ss) {
+    int result = 0;
+    SubsUserCalc(ss.IntegrSet.pred_[1], ss.IntegrSet.pred_[2], VectRPtr(), ss.ssIndex, Code, result);
+    if (result == -1) {
+      // Reported, never raised: the other subsystems are still called and
+      // an unattended run goes on to its error code.
+      base::ShowProgramMessage(Format(base::LocalisedStrings(1139), {Code}), base::mtError, {base::mbOK}, 0, false);
+      SimulationErrorCode = 1000;
+    }
+    last = result;
+  });
+  return last;
+}
+
+void FillTreeRightHandSides(int itree) {
+  TTreeInfo* tp = GetTreeInfo(itree);
+  if (!tp) return;
+  TTreeInfo& t = *tp;
+  const int R = t.NRightEquations();
+  const double g1 = t._GAlpha(), g2 = t._GAlpha2();
+  ForEachSubsystem(t, [&](int s, TSimSubsystem& ss) {
+    numerics::Vec3RPtr& B = t.SBVect[size_t(s - 1)];
+    const MatrRPtr M = t.SMassMatrix[size_t(s - 1)];
+    const IntegrRec& in = ss.IntegrSet;
+    const int shift = ss.SizeShift;
+    for (int j = 1; j <= ss.SizeCount(); ++j) {
+      const double r = B[2][j];
+      if (R == 3) B[3][j] = -r;
+      B[1][j] = -r * g2;
+      if (R > 1) B[2][j] = -r * g1;
+      for (int k = 1; k <= R; ++k) {
+        double sum = B[k][j];
+        if (M) {
+          const VectRPtr f = in.f_corr[k];
+          for (int l = ss.MassIndxHor[j]; l <= j; ++l) sum += M[j][l] * f[l];
+          for (int l = j + 1; l <= ss.MassIndxVert[j]; ++l) sum += M[l][j] * f[l];
+        }
+        t.GBVect[k][j + shift] = sum;
+      }
+    }
+  });
+}
+
+void CopySubsystemMassProfiles(int itree) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  if (!t) return;
+  ForEachSubsystem(*t, [&](int, TSimSubsystem& ss) {
+    for (int j = 1; j <= ss.SizeCount(); ++j) t->GMassHor[j + ss.SizeShift] = ss.MassIndxHor[j] + ss.SizeShift;
+  });
+}
+
+void FreeTreeConstraints(int itree, int) {
+  if (TTreeInfo* t = GetTreeInfo(itree)) t->FreeMemConstraints();
+}
+
+void CorrectTreeConstraints(int itree, bool Apply) {
+  TTreeInfo* tp = GetTreeInfo(itree);
+  if (!tp) return;
+  TTreeInfo& t = *tp;
+  TTreeEquationServices& sv = TreeEquationServices;
+  SimulationErrorCode = 0;
+  QuaternionCorrection = true;
+  const bool cutForces = t.CutForcesCalculation();
+  t.SetCutForcesCalculation(false);
+  t.SetNRightEquations(2);
+  int count = 0;
+  if (sv.ComputeTreeConstraintNorms) sv.ComputeTreeConstraintNorms(count, itree, false, false);
+  if (SimulationErrorCode != 0) {
+    t.FreeMemConstraints();
+    t.SetCutForcesCalculation(cutForces);
+    return;
+  }
+  t.SizeGen = t.GSize;
+  ClearCorrections(t);
+  if (count > 0) {
+    EliminateTreeConstraintsForCorrection(t, count);
+    for (int b = 1; b <= count && b <= t.ConstraintBlockCount(); ++b) t.SizeGen -= t.GijInfo[size_t(b - 1)].ncons;
+    ClearCorrections(t);
+    BackSubstituteDependentCorrections(t, count);
+  }
+  t.ComputeAuxiliary();
+  if (QuaternionCorrection && sv.ExpandTreeQuaternions) sv.ExpandTreeQuaternions(itree);
+  if (Apply)
+    ForEachSubsystem(t, [](int, TSimSubsystem& ss) {
+      for (int m = 1; m <= 2; ++m)
+        for (int i = 1; i <= ss.SizeCount(); ++i) ss.xss[m][i] += ss.IntegrSet.dx[m][i];
+    });
+  NormalizeTreeQuaternions(itree);
+  t.FreeMemConstraints();
+  t.SetCutForcesCalculation(cutForces);
+}
+
+}  // namespace zq::sim

@@ -1,0 +1,42 @@
+#pragma once
+// Per-tree work shared by the integrators and the equations-of-motion
+// solvers: the user routines of a tree's subsystems, the weighted
+// right-hand sides of the tree system, the row profile of the tree matrix
+// from the subsystems' profiles, and the projection of coordinates and
+// velocities onto the tree's constraints. Trees are given by their 1-based
+// index in the tree list; an unknown index does nothing.
+
+namespace zq::sim {
+
+// The quaternion correction of the constraint projection is active.
+extern bool QuaternionCorrection;
+
+// Every subsystem's user routine with the iterate and the code; returns the
+// last result. A -1 from any subsystem is reported (message 1139 with the
+// code, through the program message function) and sets error 1000; the
+// other subsystems are still called.
+int UserCalcTree(int itree, int Code);
+
+// For every subsystem coordinate j, with r = B2[j] on entry (B1, B2, B3 the
+// subsystem's SBVect): B3 = -r (three right-hand sides), B1 = -r*_GAlpha2,
+// B2 = -r*_GAlpha (two or more); then GBVect[k] over the tree = Bk plus the
+// symmetric subsystem matrix (its lower profile) times f_corr[k], for
+// k = 1..NRightEquations.
+void FillTreeRightHandSides(int itree);
+
+// GMassHor of the tree from the subsystems' row profiles, shifted to the
+// tree rows.
+void CopySubsystemMassProfiles(int itree);
+
+// Frees the tree's constraint blocks; the second argument is not read.
+void FreeTreeConstraints(int itree, int nb);
+
+// Computes the tree's constraint blocks at the current state (through the
+// tree services), eliminates them and leaves in dx[1], dx[2] the
+// corrections of the dependent coordinates and velocities that satisfy
+// them; with Apply they are added to the coordinates and velocities. The
+// Euler-parameter sets are normalised in any case, the constraint memory
+// freed and the cut-force switch restored; NRightEquations stays 2.
+void CorrectTreeConstraints(int itree, bool Apply);
+
+}  // namespace zq::sim

@@ -1,0 +1,205 @@
+// The tree equation helpers: the weighted right-hand sides against a dense
+// product, the row profile, the user routines of a tree with a failing
+// subsystem, and the projection of a perturbed four-bar onto its loop.
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/LocalisedStrings.h"
+#include "platform/Dialogs.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/tests/EomFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+using namespace zq::sim::testing;
+
+namespace {
+
+// Symmetric positive definite with a staggered lower profile.
+MatrixXd ProfileSpd(int n, std::mt19937& rng) {
+  MatrixXd M = RandomSpdMatrix(n, rng);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i - 1; ++j)
+      if ((i + j) % 2 == 0) M(i, j) = M(j, i) = 0;
+  return M;
+}
+
+struct THelpersTree {
+  THelpersTree() : F({4, 3}) {
+    std::mt19937 rng(7);
+    F.Mass = {ProfileSpd(4, rng), ProfileSpd(3, rng)};
+    F.Residual = {RandomMatrix(4, 1, rng), RandomMatrix(3, 1, rng)};
+    for (int m = 1; m <= 3; ++m) F.SetCorrectionEstimates(m, RandomMatrix(F.Size(), 1, rng));
+    F.Tree().Set_GAlpha(0.3);
+    F.Tree().Set_GAlpha2(0.09);
+  }
+  // The services' evaluation stores the subsystem matrices, profiles and
+  // residuals (B2) in the tree.
+  void Evaluate() { TreeEquationServices.EvaluateTreeEquations(1); }
+  VectorXd B(int s, int k) {
+    VectorXd b(F.Sub(s).SizeCount());
+    for (int i = 0; i < b.size(); ++i) b[i] = F.Tree().SBVect[size_t(s - 1)][k][i + 1];
+    return b;
+  }
+  TEomTreeFixture F;
+};
+
+TEST(TreeEquationHelpers, RightHandSidesEqualTheDenseProduct) {
+  for (int R = 1; R <= 3; ++R) {
+    SCOPED_TRACE(R);
+    THelpersTree H;
+    H.F.Tree().SetNRightEquations(R);
+    H.Evaluate();
+    const VectorXd b3Before = H.B(1, 3);
+    FillTreeRightHandSides(1);
+    const double w[] = {0, 0.09, 0.3, 1};
+    for (int k = 1; k <= R; ++k) {
+      const VectorXd ref = H.F.RightHandSide(k);
+      for (int i = 1; i <= H.F.Size(); ++i) EXPECT_NEAR(H.F.Tree().GBVect[k][i], ref[i - 1], 1e-12) << k << " " << i;
+    }
+    for (int s = 1; s <= 2; ++s) {
+      const VectorXd r = H.F.Residual[size_t(s - 1)];
+      EXPECT_TRUE(H.B(s, 1).isApprox(-w[1] * r));
+      if (R > 1) EXPECT_TRUE(H.B(s, 2).isApprox(-w[2] * r));
+      if (R == 1) EXPECT_EQ(H.B(s, 2), r);  // kept as it was
+      if (R == 3) EXPECT_TRUE(H.B(s, 3).isApprox(-r));
+    }
+    if (R < 3) EXPECT_EQ(H.B(1, 3), b3Before);
+  }
+}
+
+TEST(TreeEquationHelpers, ProfileOfTheTreeRows) {
+  THelpersTree H;
+  H.Evaluate();
+  CopySubsystemMassProfiles(1);
+  int off = 0;
+  for (const MatrixXd& M : H.F.Mass) {
+    for (int i = 0; i < M.rows(); ++i) {
+      int j = 0;
+      while (M(i, j) == 0) ++j;
+      EXPECT_EQ(H.F.Tree().GMassHor[off + i + 1], off + j + 1) << off + i + 1;
+    }
+    off += int(M.rows());
+  }
+}
+
+// Three subsystems; the second answers -1: message 1139 names the code,
+// error 1000, and the third is still called.
+TEST(TreeEquationHelpers, UserRoutinesOfATree) {
+  TEomTreeFixture F({2, 2, 2});
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  std::vector<std::string> messages;
+  auto previous = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
+    messages.push_back(r.Text);
+    return platform::TMessageAnswer{platform::mrOk, false};
+  });
+  struct TCall {
+    double* x;
+    int s, code;
+  };
+  std::vector<TCall> calls;
+  SubsLibraryRoutines.UserCalc = [&](numerics::VectRPtr X, numerics::VectRPtr, numerics::VectRPtr, int S, int Code) {
+    calls.push_back({X.data(), S, Code});
+    return S == 2 ? -1 : 10 * S;
+  };
+  SimulationErrorCode = 0;
+  EXPECT_EQ(UserCalcTree(1, 190), 30);
+  ASSERT_EQ(calls.size(), 3u);
+  for (int s = 1; s <= 3; ++s) {
+    EXPECT_EQ(calls[size_t(s - 1)].s, s);
+    EXPECT_EQ(calls[size_t(s - 1)].code, 190);
+    EXPECT_EQ(calls[size_t(s - 1)].x, F.Sub(s).IntegrSet.pred_[1].data());
+  }
+  EXPECT_EQ(SimulationErrorCode, 1000);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("190"), std::string::npos) << messages[0];
+  EXPECT_FALSE(base::LocalisedStrings(1139).empty());
+  platform::SetMessageHandler(previous);
+  SubsLibraryRoutines = TSubsLibraryRoutines{};
+  base::FreeLocalisedStrings();
+  SimulationErrorCode = 0;
+}
+
+// The loop residual of the four-bar at angles t.
+VectorXd Closure(const TFourBar& B, const VectorXd& t) {
+  VectorXd r(2);
+  r << B.a * std::cos(t[0]) + B.b * std::cos(t[1]) - B.c * std::cos(t[2]) - B.d,
+      B.a * std::sin(t[0]) + B.b * std::sin(t[1]) - B.c * std::sin(t[2]);
+  return r;
+}
+
+// A four-bar perturbed by 1e-2 in its angles and rates: a few projections
+// close the loop and its rates below 1e-7; without Apply the state stays.
+TEST(TreeEquationHelpers, CorrectionClosesAPerturbedFourBar) {
+  TEomTreeFixture F({3});
+  TFourBar B;
+  B.Assemble(0.8);
+  // Consistent rates: the crank turns at 1.5 rad/s.
+  const MatrixXd G0 = B.ClosureRows();
+  VectorXd td(3);
+  td[0] = 1.5;
+  td.tail(2) = G0.rightCols(2).fullPivLu().solve(-G0.col(0) * td[0]);
+  const VectorXd t = B.t + VectorXd::Constant(3, 1e-2);
+  td += VectorXd::Constant(3, 1e-2);
+  for (int i = 1; i <= 3; ++i) {
+    F.Sub(1).xss[1][i] = t[i - 1];
+    F.Sub(1).xss[2][i] = td[i - 1];
+  }
+  auto state = [&](int m) {
+    VectorXd v(3);
+    for (int i = 1; i <= 3; ++i) v[i - 1] = F.Sub(1).xss[m][i];
+    return v;
+  };
+  // The constraint blocks of the current state: rows G(t), right-hand sides
+  // the loop residual and the rate residual G(t) t'.
+  auto blocks = TreeEquationServices.ComputeTreeConstraintNorms;
+  TreeEquationServices.ComputeTreeConstraintNorms = [&](int& nb, int itree, bool Prediction, bool Integration) {
+    B.t = state(1);
+    TEomBlock blk;
+    blk.G = B.ClosureRows();
+    blk.C = MatrixXd::Zero(2, 3);
+    blk.C.col(0) = Closure(B, B.t);
+    blk.C.col(1) = blk.G * state(2);
+    F.Blocks = {blk};
+    return blocks(nb, itree, Prediction, Integration);
+  };
+  F.Tree().SetCutForcesCalculation(true);
+
+  // Without Apply: the corrections solve the linearised loop, the state stays.
+  CorrectTreeConstraints(1, false);
+  ASSERT_EQ(SimulationErrorCode, 0);
+  EXPECT_EQ(state(1), t);
+  EXPECT_EQ(state(2), td);
+  const MatrixXd Gp = B.ClosureRows();
+  EXPECT_LT((Gp * F.Corrections(1) + Closure(B, t)).norm(), 1e-12);
+  EXPECT_LT((Gp * (td + F.Corrections(2))).norm(), 1e-12);
+  EXPECT_TRUE(F.Tree().CutForcesCalculation());
+  EXPECT_EQ(F.Tree().NRightEquations(), 2);
+  EXPECT_EQ(F.Tree().ConstraintBlockCount(), 0);
+  EXPECT_EQ(F.Expansions, 1);
+
+  int calls = 0;
+  double norm = 1;
+  while (norm > 1e-7 && calls < 10) {
+    CorrectTreeConstraints(1, true);
+    ASSERT_EQ(SimulationErrorCode, 0);
+    ++calls;
+    B.t = state(1);
+    norm = std::max(Closure(B, B.t).norm(), (B.ClosureRows() * state(2)).norm());
+  }
+  EXPECT_LE(calls, 4);
+  EXPECT_LT(norm, 1e-7);
+  // Only the dependent coordinates moved: one angle keeps its perturbed value.
+  int kept = 0;
+  for (int i = 0; i < 3; ++i) kept += state(1)[i] == t[i];
+  EXPECT_EQ(kept, 1);
+}
+
+}  // namespace
