@@ -14,6 +14,7 @@
 #include "platform/Dialogs.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/core/tree/SimBody.h"
 #include "sim/tests/EomFixtures.h"
 
 using namespace zq;
@@ -88,6 +89,99 @@ TEST(TreeEquationHelpers, ProfileOfTheTreeRows) {
     }
     off += int(M.rows());
   }
+}
+
+// The lower rows of a symmetric tree equal the dense block diagonal, over
+// stale entries; a kept decomposition leaves the matrix alone.
+TEST(TreeEquationHelpers, SymmetricAssemblyEqualsTheDenseMatrix) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    THelpersTree H;
+    TTreeInfo& t = H.F.Tree();
+    UseJacobians = false;
+    H.Evaluate();
+    H.F.AllocMatrix();
+    const int n = H.F.Size();
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= i; ++j) t.GMassMatrix[i][j] = 7;
+    t.MustMMClear = true;
+    t.KeepDecomposition = keep;
+    AssembleTreeMassMatrix(1);
+    const MatrixXd K = H.F.TreeMatrix();
+    for (int i = 1; i <= n; ++i) {
+      int first = 1;
+      while (K(i - 1, first - 1) == 0) ++first;
+      if (!keep) EXPECT_EQ(t.GMassHor[i], first) << i;
+      for (int j = 1; j <= i; ++j) EXPECT_EQ(t.GMassMatrix[i][j], keep ? 7.0 : K(i - 1, j - 1)) << i << " " << j;
+    }
+    UseJacobians = true;
+  }
+}
+
+// An unsymmetric tree of two subsystems whose second subsystem's body is
+// coupled with a body of the first: full rows with every subsystem block
+// mirrored from its lower part, the row starts of the result, and the
+// column ends of the profile widened by the coupling.
+TEST(TreeEquationHelpers, UnsymmetricAssemblyWithCoupledBodies) {
+  TEomTreeFixture F({3, 4});
+  std::mt19937 rng(3);
+  F.Mass = {ProfileSpd(3, rng), ProfileSpd(4, rng) + MatrixXd::Identity(4, 4)};
+  F.Mass[1](0, 3) += 0.5;  // unsymmetric
+  F.Mass[1](3, 0) = 0;
+  F.Mass[1](2, 0) = F.Mass[1](0, 2) = 0;
+  // Bodies: subsystem 1 has body 1 on coordinate 1 and body 2 on 2, 3;
+  // body 1 of subsystem 2 (coordinates 3, 4) is coupled with body 2 of
+  // subsystem 1.
+  auto addBodies = [](TSimSubsystem& ss, const std::vector<std::vector<int>>& coords) {
+    ss.ArrayOfBody.Add(new TSimRigidBody);
+    for (const auto& c : coords) {
+      auto* b = new TSimRigidBody;
+      b->CoordArray = c;
+      ss.ArrayOfBody.Add(b);
+    }
+    ss.SetTreeCounts(0, int(coords.size()), ss.SizeCount(), ss.VarCount());
+  };
+  addBodies(F.Sub(1), {{1}, {2, 3}});
+  addBodies(F.Sub(2), {{3, 4}});
+  F.Sub(2).ArrayOfBody.GetItem(1)->JIndexArray = {2};
+  F.Sub(2).ArrayOfBody.GetItem(1)->JSubsArray = {1};
+  UseJacobians = false;
+  TreeEquationServices.EvaluateTreeEquations(1);
+  TTreeInfo& t = F.Tree();
+  ASSERT_FALSE(t.SimmetricMassMatrix());
+  F.AllocMatrix();
+  const int n = F.Size();
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) t.GMassMatrix[i][j] = 7;
+  AssembleTreeMassMatrix(1);
+  MatrixXd K = MatrixXd::Zero(n, n);
+  std::vector<int> first(size_t(n + 1));
+  int off = 0;
+  for (const MatrixXd& M : F.Mass) {
+    const int m = int(M.rows());
+    MatrixXd L = M.triangularView<Eigen::Lower>();
+    K.block(off, off, m, m) = L + L.transpose() - MatrixXd(L.diagonal().asDiagonal());
+    for (int i = 0; i < m; ++i) {
+      int j = 0;
+      while (M(i, j) == 0) ++j;
+      first[size_t(off + i + 1)] = off + j + 1;
+    }
+    off += m;
+  }
+  first[6] = std::min(first[6], 2);
+  first[7] = std::min(first[7], 2);
+  for (int i = 1; i <= n; ++i) {
+    int start = 1;
+    while (start < i && K(i - 1, start - 1) == 0) ++start;
+    EXPECT_EQ(t.GMassHor[i], start) << i;
+    EXPECT_EQ(t.GMassVert[i], start) << i;
+    int last = i;
+    for (int r = i + 1; r <= n; ++r)
+      if (first[size_t(r)] <= i) last = r;
+    EXPECT_EQ(t.GMassHorRight[i], last) << i;
+    for (int j = 1; j <= n; ++j) EXPECT_EQ(t.GMassMatrix[i][j], K(i - 1, j - 1)) << i << " " << j;
+  }
+  UseJacobians = true;
 }
 
 // Three subsystems; the second answers -1: message 1139 names the code,

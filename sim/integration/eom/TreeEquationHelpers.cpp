@@ -2,6 +2,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -88,6 +89,83 @@ void CopySubsystemMassProfiles(int itree) {
   ForEachSubsystem(*t, [&](int, TSimSubsystem& ss) {
     for (int j = 1; j <= ss.SizeCount(); ++j) t->GMassHor[j + ss.SizeShift] = ss.MassIndxHor[j] + ss.SizeShift;
   });
+}
+
+void BuildCoupledMassProfile(int itree) {
+  TTreeInfo* tp = GetTreeInfo(itree);
+  if (!tp) return;
+  TTreeInfo& t = *tp;
+  ForEachSubsystem(t, [&](int, TSimSubsystem& ss) {
+    const int shift = ss.SizeShift;
+    for (int j = 1; j <= ss.SizeCount(); ++j) t.GMassHor[j + shift] = ss.MassIndxHor[j] + shift;
+    for (int b = 1; b <= ss.BodyCount(); ++b) {
+      const TSimCustomBody* body = ss.ArrayOfBody.GetItem(b);
+      if (!body) continue;
+      for (size_t m = 0; m < body->JIndexArray.size() && m < body->JSubsArray.size(); ++m) {
+        const TSimSubsystem* other = GetSimSubsystem(body->JSubsArray[m]);
+        const TSimCustomBody* linked = other ? other->ArrayOfBody.GetItem(body->JIndexArray[m]) : nullptr;
+        if (!linked || linked->CoordArray.empty()) continue;
+        const int first = linked->CoordArray.front() + other->SizeShift;
+        for (int c : body->CoordArray)
+          if (c >= 1 && c <= ss.SizeCount() && first < t.GMassHor[c + shift]) t.GMassHor[c + shift] = first;
+      }
+    }
+  });
+}
+
+void AddToJacobian(int itree) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  if (!t) return;
+  ForEachSubsystem(*t, [&](int s, TSimSubsystem& ss) { ss.AddLocalForceJacobianMatrix(t->GMassMatrix, itree, s); });
+}
+
+void AssembleTreeMassMatrix(int itree) {
+  TTreeInfo* tp = GetTreeInfo(itree);
+  if (!tp) return;
+  TTreeInfo& t = *tp;
+  if (t.KeepDecomposition || !t.GMassMatrix) return;
+  const int n = t.GSize;
+  const MatrRPtr G = t.GMassMatrix;
+  if (t.SimmetricMassMatrix()) {
+    // Rows that hold only their profile start where they were allocated.
+    const bool profileRows = t.MassRowsProfileOnly();
+    if (t.MustMMClear)
+      for (int j = 1; j <= n; ++j)
+        for (int l = profileRows ? t.GMassHor[j] : 1; l <= j; ++l) G[j][l] = 0;
+    ForEachSubsystem(t, [&](int s, TSimSubsystem& ss) {
+      const MatrRPtr M = t.SMassMatrix[size_t(s - 1)];
+      if (!M) return;
+      const int shift = ss.SizeShift;
+      for (int j = 1; j <= ss.SizeCount(); ++j)
+        for (int l = ss.MassIndxHor[j]; l <= j; ++l) G[j + shift][l + shift] = M[j][l];
+    });
+    if (!UseJacobians) {
+      CopySubsystemMassProfiles(itree);
+    } else {
+      AddToJacobian(itree);
+      if (profileRows)
+        CopySubsystemMassProfiles(itree);
+      else
+        numerics::RowProfileStarts(G, n, t.GMassHor);
+    }
+    return;
+  }
+  BuildCoupledMassProfile(itree);
+  numerics::ProfileColumnEnds(n, t.GMassHor, t.GMassHorRight);
+  for (int j = 1; j <= n; ++j)
+    for (int l = 1; l <= n; ++l) G[j][l] = 0;
+  ForEachSubsystem(t, [&](int s, TSimSubsystem& ss) {
+    const MatrRPtr M = t.SMassMatrix[size_t(s - 1)];
+    if (!M) return;
+    const int shift = ss.SizeShift;
+    for (int j = 1; j <= ss.SizeCount(); ++j) {
+      for (int l = ss.MassIndxHor[j]; l <= j; ++l) G[j + shift][l + shift] = M[j][l];
+      for (int l = j + 1; l <= ss.MassIndxVert[j]; ++l) G[j + shift][l + shift] = M[l][j];
+    }
+  });
+  if (UseJacobians) AddToJacobian(itree);
+  numerics::RowProfileStarts(G, n, t.GMassHor);
+  for (int j = 1; j <= n; ++j) t.GMassVert[j] = t.GMassHor[j];
 }
 
 void FreeTreeConstraints(int itree, int) {

@@ -28,6 +28,23 @@ void FillTreeRightHandSides(int itree);
 // tree rows.
 void CopySubsystemMassProfiles(int itree);
 
+// The row profile GMassHor of a tree with an unsymmetric matrix: the
+// subsystems' profiles, widened so that every coordinate of a body reaches
+// back to the first coordinate of each body of another subsystem it is
+// coupled with.
+void BuildCoupledMassProfile(int itree);
+
+// The element Jacobians of every subsystem added to the tree matrix.
+void AddToJacobian(int itree);
+
+// The tree matrix GMassMatrix and its profile from the subsystems' mass
+// matrices (lower profiles) and, with UseJacobians, the element Jacobians:
+// lower rows of a symmetric tree (cleared first when MustMMClear), or full
+// rows of an unsymmetric one, whose subsystem blocks are mirrored from
+// their lower parts and whose column ends GMassHorRight come from the
+// coupled profile. Nothing while the tree keeps its decomposition.
+void AssembleTreeMassMatrix(int itree);
+
 // Frees the tree's constraint blocks; the second argument is not read.
 void FreeTreeConstraints(int itree, int nb);
 

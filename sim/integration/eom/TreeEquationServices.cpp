@@ -13,6 +13,7 @@ TTreeEquationServices BuiltTreeEquationServices() {
   s.PrepareTreeQuaternions = [](int itree, bool Prediction) { PrepareTreeQuaternions(itree, Prediction); };
   s.ExpandTreeQuaternions = [](int itree) { ExpandTreeQuaternions(itree); };
   s.AssembleTreeRightHandSides = [](int itree) { FillTreeRightHandSides(itree); };
+  s.AssembleTreeMassMatrix = [](int itree) { AssembleTreeMassMatrix(itree); };
   s.FreeTreeConstraints = [](int itree, int nb) { FreeTreeConstraints(itree, nb); };
   return s;
 }
