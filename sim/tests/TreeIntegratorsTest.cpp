@@ -98,11 +98,12 @@ std::vector<TClosedForm> ClosedForms() {
 // Runs a closed form with BDF, maximum order q, tolerance tol; returns the
 // largest global error of the coordinates over the accepted steps and their
 // number.
-std::pair<double, double> RunClosedForm(const TClosedForm& c, int q, double tol) {
+std::pair<double, double> RunClosedForm(const TClosedForm& c, int q, double tol, bool Abm = false) {
   TOdeTree<2> T([&c](const Vec2& x, const Vec2& v, double t) { return c.A(x, v, t); });
   ErrorTolerance = tol;
   OutputStep = 0.5;
   SolverSettings.bdfmaxorder = q;
+  SolverSettings.abmmaxorder = q;
   const Vec2 x0 = c.X(0), v0 = c.V(0);
   T.SetState({x0[0], x0[1]}, {v0[0], v0[1]});
   double err = 0;
@@ -110,7 +111,7 @@ std::pair<double, double> RunClosedForm(const TClosedForm& c, int q, double tol)
     const Vec2 xe = c.X(T.Tree().Time());
     err = std::max(err, std::hypot(T.X(1) - xe[0], T.X(2) - xe[1]));
   };
-  EXPECT_TRUE(RunBDF(c.TEnd, measure)) << c.Name << " q " << q << " tol " << tol << " error " << SimulationErrorCode;
+  EXPECT_TRUE(Abm ? RunABM(c.TEnd, measure) : RunBDF(c.TEnd, measure)) << c.Name << " q " << q << " tol " << tol << " error " << SimulationErrorCode;
   return {err, double(AcceptedStepCount)};
 }
 
@@ -129,6 +130,26 @@ TEST(BdfIntegrator, ConvergenceOrderMatchesTheMaximumOrder) {
   }
 }
 
+
+// The Adams corrector of a step of order q takes the coefficient g_q (one
+// more difference than the predictor), while the step follows the error
+// estimate of order q: under tolerance control the global error follows the
+// tolerance about linearly and falls with the accepted steps by order q + 1.
+TEST(AbmIntegrator, ConvergenceOrderMatchesTheMaximumOrder) {
+  for (const TClosedForm& c : ClosedForms()) {
+    for (int q = 3; q <= 6; ++q) {
+      std::vector<double> steps, errs, tols;
+      for (double tol = 1e-4; tol >= 1e-10 * 0.99; tol /= 10) {
+        const auto [err, n] = RunClosedForm(c, q, tol, true);
+        steps.push_back(n);
+        errs.push_back(err);
+        tols.push_back(tol);
+      }
+      EXPECT_NEAR(LogLogSlope(steps, errs), -(q + 1), 0.5) << c.Name << " q " << q;
+      EXPECT_NEAR(LogLogSlope(tols, errs), 1.0, 0.25) << c.Name << " q " << q;
+    }
+  }
+}
 
 TEST(BdfIntegrator, TwoStartStepsThenOrderTwoWithTheDividedDifference) {
   // Constant acceleration a: the start steps follow the parabola exactly.
@@ -360,8 +381,10 @@ TEST(BdfIntegrator, StepsAllocateNothing) {
   EXPECT_GE(orderChanges, 3);
 }
 
-TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) {
-  // Conservative pendulum, g/L = 1, amplitude 1 rad, 100 periods.
+// Conservative pendulum, g/L = 1, amplitude 1 rad, 100 periods: the largest
+// energy drift at three tolerances falls with each tenfold tightening by
+// about its factor.
+void CheckPendulumEnergyDrift(bool Abm) {
   std::vector<double> drift;
   for (double tol : {1e-6, 1e-7, 1e-8}) {
     TOdeTree<1> T([](const Vec1& x, const Vec1&, double) { return Vec1(-std::sin(x[0])); });
@@ -370,9 +393,15 @@ TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) {
     T.SetState({1}, {0});
     const double e0 = -std::cos(1.0);
     double d = 0;
-    EXPECT_TRUE(RunBDF(100 * 2 * M_PI * 1.0663, [&] {
-      d = std::max(d, std::fabs(T.V(1) * T.V(1) / 2 - std::cos(T.X(1)) - e0));
-    }));
+    // The Adams steps stay within the tolerance at the output step at high
+    // orders: a longer output step and order 5 let the tolerance set them.
+    if (Abm) {
+      OutputStep = 1;
+      SolverSettings.abmmaxorder = 5;
+    }
+    auto measure = [&] { d = std::max(d, std::fabs(T.V(1) * T.V(1) / 2 - std::cos(T.X(1)) - e0)); };
+    const double tEnd = 100 * 2 * M_PI * 1.0663;
+    EXPECT_TRUE(Abm ? RunABM(tEnd, measure) : RunBDF(tEnd, measure));
     drift.push_back(d);
   }
   for (size_t k = 1; k < drift.size(); ++k) {
@@ -381,6 +410,10 @@ TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) {
     EXPECT_LT(ratio, 100.0) << k;
   }
 }
+
+TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) { CheckPendulumEnergyDrift(false); }
+
+TEST(AbmIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) { CheckPendulumEnergyDrift(true); }
 
 TEST(AbmIntegrator, StartSolveOverAHundredthStoresTheStartAccelerations) {
   TScriptedTree T(2);

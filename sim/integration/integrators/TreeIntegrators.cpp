@@ -633,6 +633,10 @@ void ABMTreeStep(int itree) {
     if (SimulationErrorCode != 0) return;
     bool finite = true;
     ForEachSubsystem(t, [&](TSimSubsystem&, IntegrRec& r, int n) {
+      // The accelerations that the corrector gives the new velocities,
+      // v = v_pred + G*h*(a - a_extrapolated): the history then holds the
+      // derivative of its own velocities.
+      for (int i = 1; i <= n; ++i) r.dx[3][i] = (r.dx[2][i] - r.f_corr[2][i]) / Gh;
       for (int m = 1; m <= 2; ++m)
         for (int i = 1; i <= n; ++i) {
           r.pred_[m][i] += r.dx[m][i];
