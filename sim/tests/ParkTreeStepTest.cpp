@@ -233,23 +233,41 @@ TEST_F(ParkTreeStepTest, PredictorsAndWeights) {
 // more than n_step_min_const steps, while h stays below parkmaxstep and at
 // most half the output step.
 TEST_F(ParkTreeStepTest, DoublingConditions) {
+  // solver: the tree has no first-order solver (0), one that allows the
+  // doubling (2) or one that never does (1).
   struct TCase {
     double h, maxstep, output;
     int nmin;
     bool doubles;
+    bool varstep = true;
+    int solver = 0;
   };
   for (TCase c : {TCase{1e-4, 1e-3, 0.01, 3, true}, TCase{1e-4, 1e-3, 0.01, 10, true},
                   TCase{1e-3, 1e-3, 0.01, 3, false}, TCase{1e-4, 1e-3, 1.5e-4, 3, false},
-                  TCase{1e-4, 1e-3, 2e-4, 3, true}, TCase{1e-4, 1e-3, 0.01, 0, true}}) {
-    SCOPED_TRACE(::testing::Message() << c.h << " " << c.maxstep << " " << c.output << " " << c.nmin);
+                  TCase{1e-4, 1e-3, 2e-4, 3, true}, TCase{1e-4, 1e-3, 0.01, 0, true},
+                  TCase{1e-4, 1e-3, 0.01, 3, false, false}, TCase{1e-4, 1e-3, 0.01, 3, true, true, 2},
+                  TCase{1e-4, 1e-3, 0.01, 3, false, true, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.h << " " << c.maxstep << " " << c.output << " " << c.nmin << " "
+                                      << c.varstep << " " << c.solver);
     TScriptedTree T(1);
     T.Script = {TScriptedTree::Accelerate(0)};
     SolverSettings.parkmaxstep = c.maxstep;
     SolverSettings.n_step_min_const = c.nmin;
+    SolverSettings.parkvarstep = c.varstep;
     ErrorTolerance = 1e-6;
     OutputStep = c.output;
     Begin(T, c.h);
     T.SetState({1}, {2});
+    if (c.solver > 0) {
+      // y' = 0: exact, so its step control answers by its own step count.
+      auto* S = new TODESolver(1);
+      T.Tree().ODESolver.reset(S);
+      S->SolverStart();
+      S->SolverError = 1e-6;
+      S->NConstStepMin = c.solver == 2 ? 0 : 1000;
+      S->onDoSolution = [](TODESolver* s) { s->DeltaX[1] = -s->fCorr1[1]; };
+      T.Tree().SetIntegrBegin(true);
+    }
     ParkTreeStep(1, 5);
     const int limit = std::max(c.nmin, 1) + 1;  // regular steps before the first doubling
     int steps = 0;
