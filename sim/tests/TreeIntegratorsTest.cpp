@@ -548,3 +548,86 @@ TEST(AbmIntegrator, OrdersAndStepsStayWithinTheirLimits) {
 
 }  // namespace
 }  // namespace zq::sim::testing
+
+namespace zq::sim::testing {
+namespace {
+
+// The four-bar integrated through the equations-of-motion solver with its
+// loop-closure block at the position and velocity level (right-hand sides:
+// the loop residual of the predicted angles, the rate residual of the
+// predicted rates, the acceleration residual): over 100 crank turns the
+// constraint norm of every accepted step stays below the tolerance, with
+// the null-space and the range-space method.
+TEST(BdfIntegrator, FourBarKeepsItsLoopClosedOverAHundredTurns) {
+  for (bool nullSpace : {true, false}) {
+    SCOPED_TRACE(nullSpace ? "NSM" : "RSM");
+    TIntegratorTree T(3);
+    ResetTreeStepSolver();
+    T.Tree().NullSpaceMeth = nullSpace;
+    ErrorTolerance = 1e-6;
+    OutputStep = 0.05;
+    TFourBar B;
+    TEomTreeFixture& F = T.F;
+    auto loop = [&B](const VectorXd& t) {
+      VectorXd r(2);
+      r << B.a * std::cos(t[0]) + B.b * std::cos(t[1]) - B.c * std::cos(t[2]) - B.d,
+          B.a * std::sin(t[0]) + B.b * std::sin(t[1]) - B.c * std::sin(t[2]);
+      return r;
+    };
+    F.Evaluate = [&] {
+      IntegrRec& r = T.Rec();
+      for (int i = 0; i < 3; ++i) {
+        B.t[i] = r.pred_[1][i + 1];
+        B.td[i] = r.pred_[2][i + 1];
+      }
+      B.acc.setZero();
+      F.Mass[0] = B.MassMatrix();
+      F.Residual[0] = -B.Forces();
+      TEomBlock blk;
+      blk.G = B.ClosureRows();
+      blk.C = MatrixXd::Zero(2, 3);
+      blk.C.col(0) = loop(B.t);
+      blk.C.col(1) = blk.G * B.td;
+      blk.C.col(2) = B.Gamma();
+      F.Blocks = {blk};
+    };
+    F.AllocMatrix();
+    // Crank at 6 rad/s, consistent rates.
+    B.Assemble(0.3);
+    const MatrixXd G0 = B.ClosureRows();
+    VectorXd td(3);
+    td[0] = 6;
+    td.tail(2) = G0.rightCols(2).fullPivLu().solve(-G0.col(0) * td[0]);
+    T.SetState({B.t[0], B.t[1], B.t[2]}, {td[0], td[1], td[2]});
+    const double crank0 = B.t[0];
+    double worst = 0;
+    bool turning = true;
+    auto measure = [&] {
+      VectorXd x(3), v(3);
+      for (int i = 0; i < 3; ++i) {
+        x[i] = T.X(i + 1);
+        v[i] = T.V(i + 1);
+      }
+      B.t = x;
+      worst = std::max(worst, loop(x).norm() + (B.ClosureRows() * v).norm());
+      turning = turning && v[0] > 0;
+    };
+    const double turns = 100;
+    // Run until the crank has turned 100 times (it never stops: Grashof
+    // crank with enough energy).
+    TTreeInfo& tree = T.Tree();
+    RestartTreeIntegration(1);
+    while (T.X(1) - crank0 < turns * 2 * M_PI && SimulationErrorCode == 0 && tree.Time() < 1000) {
+      BDFTreeStep(1);
+      if (SimulationErrorCode == 0 && tree.Method() < 2) BDFStartShift(1);
+      if (SimulationErrorCode == 0) measure();
+    }
+    ASSERT_EQ(SimulationErrorCode, 0);
+    EXPECT_TRUE(turning);
+    EXPECT_GE(T.X(1) - crank0, turns * 2 * M_PI);
+    EXPECT_LT(worst, ErrorTolerance);
+  }
+}
+
+}  // namespace
+}  // namespace zq::sim::testing
