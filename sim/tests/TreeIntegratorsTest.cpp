@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 
+#include "sim/integration/integrators/TreeSteps.h"
 #include "sim/tests/IntegratorFixtures.h"
 
 // Allocations of the whole test program, counted so that a test can show
@@ -379,6 +380,43 @@ TEST(BdfIntegrator, StepsAllocateNothing) {
   EXPECT_EQ(gAllocations.load() - before, 0);
   EXPECT_EQ(SimulationErrorCode, 0);
   EXPECT_GE(orderChanges, 3);
+}
+
+TEST(AbmIntegrator, StepsAllocateNothing) {
+  TOdeTree<2> T([](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); });
+  ErrorTolerance = 1e-8;
+  OutputStep = 0.05;
+  T.SetState({1, 0}, {0, 1});
+  RestartTreeIntegration(1);
+  const long long before = gAllocations.load();
+  int orderChanges = 0, q = 1;
+  for (int k = 0; k < 500 && SimulationErrorCode == 0; ++k) {
+    ABMTreeStep(1);
+    if (T.Tree().Method() < 3) ABMStartShift(1);
+    if (T.Tree().Method() != q) ++orderChanges, q = T.Tree().Method();
+  }
+  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(SimulationErrorCode, 0);
+  EXPECT_GE(orderChanges, 3);
+}
+
+// The Park tree step, start phase included, with rejections and doublings.
+TEST(ParkTreeStep, StepsAllocateNothing) {
+  TOdeTree<2> T([](const Vec2& x, const Vec2& v, double t) { return Vec2(-x - 0.1 * v + Vec2(t < 0.3 ? 0 : 50, 0)); });
+  T.Tree().SetNRightEquations(1);
+  ErrorTolerance = 1e-7;
+  OutputStep = 0.05;
+  SolverSettings.parkmaxstep = 0.01;
+  SolverSettings.n_step_min_const = 3;
+  T.SetState({1, 0}, {0, 1});
+  T.Tree().h_[2] = 1e-3;
+  T.Tree().SetIntegrBegin(true);
+  const long long before = gAllocations.load();
+  for (int k = 0; k < 500 && SimulationErrorCode == 0; ++k) ParkTreeStep(1, 5);
+  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(SimulationErrorCode, 0);
+  EXPECT_GT(RejectedStepCount, 0);
+  EXPECT_GT(T.Tree().h_[2], 1e-3);
 }
 
 // Conservative pendulum, g/L = 1, amplitude 1 rad, 100 periods: the largest
