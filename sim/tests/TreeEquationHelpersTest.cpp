@@ -6,6 +6,7 @@
 
 #include <Eigen/Dense>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +183,135 @@ TEST(TreeEquationHelpers, UnsymmetricAssemblyWithCoupledBodies) {
     for (int j = 1; j <= n; ++j) EXPECT_EQ(t.GMassMatrix[i][j], K(i - 1, j - 1)) << i << " " << j;
   }
   UseJacobians = true;
+}
+
+// What a library call saw of the data source.
+struct TLibraryCall {
+  std::string routine;
+  int s = 0, code = 0;
+  int kinem = 0, forces = 0, mass = 0;
+  const void* matrix = nullptr;  // MMatrixPtr
+  const void* apred = nullptr;   // APredVector
+  bool predictor = false;
+  bool operator==(const TLibraryCall&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const TLibraryCall& c) {
+  return o << c.routine << " s" << c.s << " code " << c.code << " k" << c.kinem << " f" << c.forces << " m" << c.mass
+           << (c.matrix ? " M" : "") << (c.apred ? " A" : "");
+}
+
+// Two subsystems behind a recording library: the passes in their order
+// with the data-source flags of every call, the generalized forces taken
+// off B2, the mass matrices cleared within their profile first, and the
+// flags cleared on return; a NaN body force gives 1000000 and the message.
+TEST(TreeEquationHelpers, EvaluationPassesAndTheirFlags) {
+  for (bool nan : {false, true}) {
+    SCOPED_TRACE(nan);
+    TEomTreeFixture F({2, 3});
+    TTreeInfo& t = F.Tree();
+    CommonDataRec data;
+    t.DataSource = &data;
+    t.SetTime(0.25);
+    for (int s = 1; s <= 2; ++s) {
+      F.Sub(s).CoordForceArray.assign(size_t(F.Sub(s).SizeCount()), 0.5);
+      F.Sub(s).SetTreeCounts(0, 2, F.Sub(s).SizeCount(), F.Sub(s).VarCount());
+      for (int i = 1; i <= F.Sub(s).VarCount(); ++i) F.Sub(s).IntegrSet.accVec[i] = 9;
+    }
+    std::vector<TLibraryCall> calls;
+    auto record = [&](const std::string& routine, int s, int code) {
+      calls.push_back({routine, s, code, data.KinemCalculation, data.ForcesCalculation, data.MassMatrixCalculation,
+                       data.MMatrixPtr.data(), data.APredVector.data(), t.PredictorMode});
+    };
+    for (int s = 1; s <= 2; ++s) {
+      numerics::MatrRPtr M = t.SMassMatrix[size_t(s - 1)];
+      for (int i = 1; i <= F.Sub(s).SizeCount(); ++i)
+        for (int j = 1; j <= F.Sub(s).SizeCount(); ++j) M[i][j] = 3;
+    }
+    SubsLibraryRoutines.ParCalc = [&](double Time, int S, const std::vector<double>&) {
+      EXPECT_EQ(Time, 0.25);
+      record("ParCalc", S, 0);
+    };
+    SubsLibraryRoutines.AllCalc = [&](numerics::VectRPtr X, numerics::VectRPtr, int S, double, double) {
+      EXPECT_EQ(X.data(), F.Sub(S).IntegrSet.pred_[1].data());
+      if (data.APredVector) EXPECT_EQ(data.APredVector[1], 0);  // cleared before the call
+      if (data.MassMatrixCalculation) {
+        // The profile was cleared; the library writes the diagonal.
+        EXPECT_EQ(data.MMatrixPtr[1][1], 0);
+        for (int i = 1; i <= F.Sub(S).SizeCount(); ++i) data.MMatrixPtr[i][i] = 2;
+      }
+      record("AllCalc", S, 0);
+      return S;
+    };
+    SubsLibraryRoutines.UserCalc = [&](numerics::VectRPtr, numerics::VectRPtr, numerics::VectRPtr, int S, int Code) {
+      record("UserCalc", S, Code);
+      return 0;
+    };
+    TreeEvaluationHooks.ComputeFirst = [&](TSimSubsystem& ss) { record("ComputeFirst", ss.ssIndex, 0); };
+    TreeEvaluationHooks.TreeComputeForces = [&](int) { record("TreeComputeForces", 0, 0); };
+    TreeEvaluationHooks.SubsEqCalc = [&](numerics::MatrRPtr, numerics::VectRPtr, numerics::VectRPtr,
+                                         numerics::VectRPtr B, int S) {
+      for (int i = 1; i <= F.Sub(S).SizeCount(); ++i) B[i] = 10 * S + i;
+      record("SubsEqCalc", S, 0);
+    };
+    TreeEvaluationHooks.BodyForceIsNaN = [&](TSimSubsystem& ss, int b) { return nan && ss.ssIndex == 2 && b == 2; };
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    std::vector<std::string> messages;
+    auto previous = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
+      messages.push_back(r.Text);
+      return platform::TMessageAnswer{platform::mrOk, false};
+    });
+    SimulationErrorCode = 0;
+
+    EvaluateTreeEquations(1);
+
+    platform::SetMessageHandler(previous);
+    const void* M1 = t.SMassMatrix[0].data();
+    const void* M2 = t.SMassMatrix[1].data();
+    const void* A1 = F.Sub(1).IntegrSet.accVec.data();
+    const void* A2 = F.Sub(2).IntegrSet.accVec.data();
+    const std::vector<TLibraryCall> expected = {
+        {"ParCalc", 1, 0, 1, 0, 0, nullptr, nullptr, true},
+        {"ComputeFirst", 1, 0, 1, 0, 0, nullptr, nullptr, true},
+        {"AllCalc", 1, 0, 1, 0, 0, nullptr, A1, true},
+        {"ParCalc", 2, 0, 1, 0, 0, nullptr, nullptr, true},
+        {"ComputeFirst", 2, 0, 1, 0, 0, nullptr, nullptr, true},
+        {"AllCalc", 2, 0, 1, 0, 0, nullptr, A2, true},
+        {"UserCalc", 1, 190, 0, 0, 0, nullptr, nullptr, true},
+        {"UserCalc", 2, 190, 0, 0, 0, nullptr, nullptr, true},
+        {"TreeComputeForces", 0, 0, 0, 0, 0, nullptr, nullptr, true},
+        {"UserCalc", 1, 191, 0, 1, 0, nullptr, A1, true},
+        {"AllCalc", 1, 0, 0, 1, 0, nullptr, A1, true},
+        {"UserCalc", 2, 191, 0, 1, 0, nullptr, A2, true},
+        {"AllCalc", 2, 0, 0, 1, 0, nullptr, A2, true},
+        {"AllCalc", 1, 0, 0, 0, 1, M1, A1, true},
+        {"SubsEqCalc", 1, 0, 0, 1, 1, M1, nullptr, true},
+        {"AllCalc", 2, 0, 0, 0, 1, M2, A2, true},
+        {"SubsEqCalc", 2, 0, 0, 1, 1, M2, nullptr, true},
+    };
+    ASSERT_EQ(calls.size(), expected.size());
+    for (size_t k = 0; k < calls.size(); ++k) EXPECT_EQ(calls[k], expected[k]) << k;
+    // Flags cleared, predictor mode left on.
+    EXPECT_EQ(data.KinemCalculation, 0);
+    EXPECT_EQ(data.ForcesCalculation, 0);
+    EXPECT_EQ(data.MassMatrixCalculation, 0);
+    EXPECT_FALSE(data.MMatrixPtr);
+    EXPECT_FALSE(data.APredVector);
+    EXPECT_TRUE(t.PredictorMode);
+    // Generalized forces less the coordinate forces; the mass matrix within
+    // its profile as the library wrote it.
+    for (int s = 1; s <= 2; ++s)
+      for (int i = 1; i <= F.Sub(s).SizeCount(); ++i) {
+        EXPECT_EQ(t.SBVect[size_t(s - 1)][2][i], 10 * s + i - 0.5);
+        EXPECT_EQ(t.SMassMatrix[size_t(s - 1)][i][i], 2);
+      }
+    EXPECT_EQ(SimulationErrorCode, nan ? 1000000 : 0);
+    EXPECT_EQ(messages, nan ? std::vector<std::string>{"NAN detected in Forces"} : std::vector<std::string>{});
+    SubsLibraryRoutines = TSubsLibraryRoutines{};
+    TreeEvaluationHooks = TTreeEvaluationHooks{};
+    base::FreeLocalisedStrings();
+    SimulationErrorCode = 0;
+  }
 }
 
 // Three subsystems; the second answers -1: message 1139 names the code,

@@ -39,6 +39,9 @@ struct TIntPoint {
 struct CommonDataRec {
   int KinemCalculation = 0;            // 1: the parameter routines run before the equations
   numerics::VectRPtr APredVector;      // the acceleration predictor of the subsystem evaluated
+  int ForcesCalculation = 0;           // 1: the call computes forces
+  int MassMatrixCalculation = 0;       // 1: the call computes the mass matrix into MMatrixPtr
+  numerics::MatrRPtr MMatrixPtr;       // where the mass matrix goes (none outside such calls)
 };
 
 // The descriptor of one constraint block. Arrays are 0-based: equation k is
@@ -192,6 +195,8 @@ class TTreeInfo : public TObject {
   // The solver of the tree's first-order equations, integrated in
   // lock-step with the tree (null when the tree has none).
   std::unique_ptr<TODESolver> ODESolver;
+  // The subsystems' mass matrices are computed with the equations.
+  bool fMMCompute = true;
 
  private:
   void FreeSubsystemMemory();

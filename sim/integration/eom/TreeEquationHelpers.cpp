@@ -18,6 +18,7 @@ using numerics::MatrRPtr;
 using numerics::VectRPtr;
 
 bool QuaternionCorrection = false;
+TTreeEvaluationHooks TreeEvaluationHooks;
 
 namespace {
 
@@ -52,6 +53,101 @@ int UserCalcTree(int itree, int Code) {
     last = result;
   });
   return last;
+}
+
+void EvaluateTreeEquations(int itree) {
+  TTreeInfo* tp = GetTreeInfo(itree);
+  if (!tp) return;
+  TTreeInfo& t = *tp;
+  TTreeEvaluationHooks& hk = TreeEvaluationHooks;
+  CommonDataRec none;
+  CommonDataRec& d = t.DataSource ? *t.DataSource : none;
+  if (hk.StartNewStep) hk.StartNewStep();
+  // The equations of one subsystem at the iterate.
+  auto allCalc = [&](TSimSubsystem& ss) {
+    IntegrRec& in = ss.IntegrSet;
+    int status = ss.ssIndex;
+    SubsAllCalc(in.pred_[1], in.pred_[2], status, t._GAlpha(), t._GAlpha2());
+  };
+  auto withPredictor = [&](TSimSubsystem& ss, auto&& f) {
+    d.APredVector = ss.IntegrSet.accVec;
+    if (d.APredVector)
+      for (int i = 1; i <= ss.VarCount(); ++i) d.APredVector[i] = 0;
+    f();
+    d.APredVector = VectRPtr();
+  };
+  for (int pass = 1; pass <= 2; ++pass) {
+    d.KinemCalculation = pass == 1 ? 1 : 0;
+    t.PredictorMode = true;
+    if (pass == 1) {
+      ForEachSubsystem(t, [&](int, TSimSubsystem& ss) {
+        SubsParCalc(t.Time(), ss.ssIndex, SubsIdentifiers(ss.ssIndex));
+        if (hk.ComputeFirst) hk.ComputeFirst(ss);
+        withPredictor(ss, [&] { allCalc(ss); });
+      });
+      ForEachSubsystem(t, [&](int, TSimSubsystem& ss) {
+        if (ss.NumericEquations() && hk.CorrectSMatrix) hk.CorrectSMatrix(ss);
+      });
+      continue;
+    }
+    UserCalcTree(itree, 190);
+    if (hk.TreeComputeForces) hk.TreeComputeForces(itree);
+    ForEachSubsystem(t, [&](int s, TSimSubsystem& ss) {
+      const int a = ss.NAuxVar(), n = ss.SizeCount();
+      if (a <= 0) return;
+      VectRPtr B2 = t.SBVect[size_t(s - 1)][2];
+      for (int j = n - a + 1; j <= n; ++j) B2[j] = 0;
+      if (hk.AuxiliaryRightHandSides) hk.AuxiliaryRightHandSides(ss, B2, n - a + 1);
+      for (int j = n - a + 1; j <= n; ++j) B2[j] = -B2[j];
+    });
+    ForEachSubsystem(t, [&](int, TSimSubsystem& ss) {
+      withPredictor(ss, [&] {
+        d.ForcesCalculation = 1;
+        d.MassMatrixCalculation = 0;
+        d.MMatrixPtr = MatrRPtr();
+        int result = 0;
+        SubsUserCalc(ss.IntegrSet.pred_[1], ss.IntegrSet.pred_[2], VectRPtr(), ss.ssIndex, 191, result);
+        allCalc(ss);
+      });
+    });
+  }
+  d.MassMatrixCalculation = 1;
+  d.ForcesCalculation = 0;
+  ForEachSubsystem(t, [&](int s, TSimSubsystem& ss) {
+    const MatrRPtr M = t.SMassMatrix[size_t(s - 1)];
+    VectRPtr B2 = t.SBVect[size_t(s - 1)][2];
+    const int N = ss.SizeCount();
+    if (t.fMMCompute && M) {
+      for (int j = 1; j <= N; ++j)
+        for (int l = ss.MassIndxHor[j]; l <= j; ++l) M[j][l] = 0;
+      d.MMatrixPtr = M;
+      d.KinemCalculation = 0;
+      withPredictor(ss, [&] { allCalc(ss); });
+      const int a = ss.NAuxVar();
+      for (int j = N - a + 1; j <= N && a > 0; ++j) M[j][j] = 1.0;
+    }
+    d.ForcesCalculation = 1;
+    if (hk.SubsEqCalc) hk.SubsEqCalc(M, ss.IntegrSet.pred_[1], ss.IntegrSet.pred_[2], B2, ss.ssIndex);
+    for (int j = 1; j <= N && size_t(j) <= ss.CoordForceArray.size(); ++j) B2[j] -= ss.CoordForceArray[size_t(j - 1)];
+    d.ForcesCalculation = 0;
+  });
+  d.MassMatrixCalculation = 0;
+  d.MMatrixPtr = MatrRPtr();
+  d.KinemCalculation = 0;
+  // Non-numbers in the forces stop the run; reported through the program
+  // message function, so that an unattended run logs them and goes on to
+  // its error code.
+  if (hk.BodyForceIsNaN) {
+    bool found = false;
+    ForEachSubsystem(t, [&](int, TSimSubsystem& ss) {
+      for (int b = 1; b <= ss.BodyCount() && !found; ++b)
+        if (hk.BodyForceIsNaN(ss, b)) found = true;
+    });
+    if (found) {
+      base::ShowProgramMessage("NAN detected in Forces", base::mtError, {base::mbOK}, 0, false);
+      SimulationErrorCode = 1000000;
+    }
+  }
 }
 
 void FillTreeRightHandSides(int itree) {

@@ -12,6 +12,7 @@ TTreeEquationServices BuiltTreeEquationServices() {
   s.ComputeCutForcesRSM = [](int itree) { ComputeCutForcesRSM(itree); };
   s.PrepareTreeQuaternions = [](int itree, bool Prediction) { PrepareTreeQuaternions(itree, Prediction); };
   s.ExpandTreeQuaternions = [](int itree) { ExpandTreeQuaternions(itree); };
+  s.EvaluateTreeEquations = [](int itree) { EvaluateTreeEquations(itree); };
   s.AssembleTreeRightHandSides = [](int itree) { FillTreeRightHandSides(itree); };
   s.AssembleTreeMassMatrix = [](int itree) { AssembleTreeMassMatrix(itree); };
   s.FreeTreeConstraints = [](int itree, int nb) { FreeTreeConstraints(itree, nb); };
