@@ -410,6 +410,37 @@ TEST_F(ParkTreeStepTest, FailuresEighteenAndFiftyThree) {
   }
 }
 
+// A failing solve ends the step at once, in the start phase and in a
+// regular step, with the accepted state kept and no counter moved.
+TEST_F(ParkTreeStepTest, SolverErrorEndsTheStepAtOnce) {
+  for (bool start : {true, false}) {
+    SCOPED_TRACE(start);
+    TScriptedTree T(1);
+    ErrorTolerance = 1e-6;
+    Begin(T, 1e-3);
+    T.Tree().SetIntegrBegin(start);
+    for (int k = 1; k <= 4; ++k) T.Rec().w_[k][1][1] = T.Rec().w_[k][2][1] = 0.5;
+    T.SetState({0.5}, {0.5}, 2.0);
+    int solves = 0;
+    TreeStepSolver = [&](int, double) {
+      ++solves;
+      TScriptedTree::Give(1e-9, 0)(T);
+      SimulationErrorCode = 58;
+    };
+    ParkTreeStep(1, 5);
+    EXPECT_EQ(SimulationErrorCode, 58);
+    EXPECT_EQ(solves, 1);
+    EXPECT_EQ(T.X(1), 0.5);
+    EXPECT_EQ(T.V(1), 0.5);
+    EXPECT_EQ(AcceptedStepCount, 0);
+    EXPECT_EQ(RejectedStepCount, 0);
+    EXPECT_EQ(T.Tree().h_[2], 1e-3);
+    if (!start) EXPECT_EQ(T.Tree().Time(), 2.0);
+    EXPECT_EQ(T.Rec().w_[1][1][1], 0.5);
+    SimulationErrorCode = 0;
+  }
+}
+
 // A first-order system integrated by the tree's ODESolver in lock-step.
 struct TLockStep {
   static constexpr double Mu = -4;  // y' = Mu*y
