@@ -1,4 +1,5 @@
-// The overhead of the multistep integrators per accepted step, without the
+// The overhead of the multistep integrators (BDF, ABM and the Park tree
+// step) per accepted step, without the
 // cost of the equations: one tree of one subsystem of N coordinates, a solver
 // stand-in that returns the corrections of free flight (O(N), nothing
 // solved), the maximum order q fixed. The work per step is expected to grow
@@ -15,6 +16,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/integrators/TreeIntegrators.h"
+#include "sim/integration/integrators/TreeSteps.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -82,6 +84,44 @@ void BM_BdfStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 
+void BM_AbmStep(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const int q = int(state.range(1));
+  FlightTree t(n);
+  ErrorTolerance = 1e-6;
+  OutputStep = 1e-3;
+  SolverSettings.abmmaxorder = q;
+  RestartTreeIntegration(1);
+  for (int k = 0; k < 200 && t.tree->Method() < q; ++k) {
+    ABMTreeStep(1);
+    if (t.tree->Method() < 3) ABMStartShift(1);
+  }
+  for (auto _ : state) {
+    ABMTreeStep(1);
+    benchmark::DoNotOptimize(t.sub->xss[1][1]);
+  }
+  state.counters["order"] = t.tree->Method();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+// One regular Park step (one iteration) at constant step.
+void BM_ParkTreeStep(benchmark::State& state) {
+  const int n = int(state.range(0));
+  FlightTree t(n);
+  t.tree->SetNRightEquations(1);
+  ErrorTolerance = 1e-6;
+  OutputStep = 1e-3;
+  SolverSettings.n_step_min_const = 1 << 30;
+  t.tree->h_[2] = 1e-4;
+  t.tree->SetIntegrBegin(true);
+  ParkTreeStep(1, 5);
+  for (auto _ : state) {
+    ParkTreeStep(1, 5);
+    benchmark::DoNotOptimize(t.sub->xss[1][1]);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 void BM_AxpyReference(benchmark::State& state) {
   const int n = int(state.range(0));
   std::vector<double> x(size_t(2 * n), 1.0), y(size_t(2 * n), 0.0);
@@ -95,5 +135,7 @@ void BM_AxpyReference(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BdfStep)->ArgsProduct({{1000, 10000, 100000}, {2, 3, 5}});
+BENCHMARK(BM_AbmStep)->ArgsProduct({{1000, 10000, 100000}, {3, 6, 11}});
+BENCHMARK(BM_ParkTreeStep)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_AxpyReference)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK_MAIN();

@@ -393,3 +393,6 @@ $ Joints and elementary transformations: checks, names and result captions.
 969=Joint forces
 1377=The body %s is fixed to the base by its own joint.
 2279=A fictitious joint must be passed from body 1 to body 2.
+
+$ Run control of the integrators.
+1139=The user routine of the equations library reported a failure (code %d).

@@ -28,6 +28,10 @@ class TMainObject : public TObject {
   bool GlobalCompliant = false;
   // Solver timings are not taken.
   bool SimpleEvolutionProcess = false;
+  // The equations solvers form their Jacobian afresh at the next solve.
+  bool ShouldRefreshJacobian = false;
+  // The cut-joint reactions are computed with the equations.
+  bool MOCutForcesCalculation = false;
 };
 
 // Run-wide values of a simulation. IntegrationMethod: 0 BDF, 1 ABM,

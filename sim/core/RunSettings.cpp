@@ -7,6 +7,8 @@ double ErrorTolerance = 1e-4;
 double OutputStep = 0.01;
 long long AcceptedStepCount = 0;
 long long RejectedStepCount = 0;
+bool DecreasePrediction = false;
+bool SimulationStarting = false;
 
 void BoundIntegratorOrders() {
   if (SolverSettings.bdfmaxorder < 2 || SolverSettings.bdfmaxorder > 5) SolverSettings.bdfmaxorder = 5;

@@ -35,6 +35,11 @@ extern double OutputStep;
 // Accepted and rejected steps of the run; cleared when an integration begins.
 extern long long AcceptedStepCount;
 extern long long RejectedStepCount;
+// The Park predictor drops to low order after every change of the step.
+extern bool DecreasePrediction;
+// Set while the initial state of a run is computed; cleared when the
+// integration begins.
+extern bool SimulationStarting;
 
 // The start of a run: a maximum order outside the range the settings page
 // allows (BDF 2..5, ABM 3..11) is replaced by the page's largest value, so

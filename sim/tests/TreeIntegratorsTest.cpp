@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 
+#include "sim/integration/integrators/TreeSteps.h"
 #include "sim/tests/IntegratorFixtures.h"
 
 // Allocations of the whole test program, counted so that a test can show
@@ -98,11 +99,12 @@ std::vector<TClosedForm> ClosedForms() {
 // Runs a closed form with BDF, maximum order q, tolerance tol; returns the
 // largest global error of the coordinates over the accepted steps and their
 // number.
-std::pair<double, double> RunClosedForm(const TClosedForm& c, int q, double tol) {
+std::pair<double, double> RunClosedForm(const TClosedForm& c, int q, double tol, bool Abm = false) {
   TOdeTree<2> T([&c](const Vec2& x, const Vec2& v, double t) { return c.A(x, v, t); });
   ErrorTolerance = tol;
   OutputStep = 0.5;
   SolverSettings.bdfmaxorder = q;
+  SolverSettings.abmmaxorder = q;
   const Vec2 x0 = c.X(0), v0 = c.V(0);
   T.SetState({x0[0], x0[1]}, {v0[0], v0[1]});
   double err = 0;
@@ -110,7 +112,7 @@ std::pair<double, double> RunClosedForm(const TClosedForm& c, int q, double tol)
     const Vec2 xe = c.X(T.Tree().Time());
     err = std::max(err, std::hypot(T.X(1) - xe[0], T.X(2) - xe[1]));
   };
-  EXPECT_TRUE(RunBDF(c.TEnd, measure)) << c.Name << " q " << q << " tol " << tol << " error " << SimulationErrorCode;
+  EXPECT_TRUE(Abm ? RunABM(c.TEnd, measure) : RunBDF(c.TEnd, measure)) << c.Name << " q " << q << " tol " << tol << " error " << SimulationErrorCode;
   return {err, double(AcceptedStepCount)};
 }
 
@@ -129,6 +131,26 @@ TEST(BdfIntegrator, ConvergenceOrderMatchesTheMaximumOrder) {
   }
 }
 
+
+// The Adams corrector of a step of order q takes the coefficient g_q (one
+// more difference than the predictor), while the step follows the error
+// estimate of order q: under tolerance control the global error follows the
+// tolerance about linearly and falls with the accepted steps by order q + 1.
+TEST(AbmIntegrator, ConvergenceOrderMatchesTheMaximumOrder) {
+  for (const TClosedForm& c : ClosedForms()) {
+    for (int q = 3; q <= 6; ++q) {
+      std::vector<double> steps, errs, tols;
+      for (double tol = 1e-4; tol >= 1e-10 * 0.99; tol /= 10) {
+        const auto [err, n] = RunClosedForm(c, q, tol, true);
+        steps.push_back(n);
+        errs.push_back(err);
+        tols.push_back(tol);
+      }
+      EXPECT_NEAR(LogLogSlope(steps, errs), -(q + 1), 0.5) << c.Name << " q " << q;
+      EXPECT_NEAR(LogLogSlope(tols, errs), 1.0, 0.25) << c.Name << " q " << q;
+    }
+  }
+}
 
 TEST(BdfIntegrator, TwoStartStepsThenOrderTwoWithTheDividedDifference) {
   // Constant acceleration a: the start steps follow the parabola exactly.
@@ -360,8 +382,47 @@ TEST(BdfIntegrator, StepsAllocateNothing) {
   EXPECT_GE(orderChanges, 3);
 }
 
-TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) {
-  // Conservative pendulum, g/L = 1, amplitude 1 rad, 100 periods.
+TEST(AbmIntegrator, StepsAllocateNothing) {
+  TOdeTree<2> T([](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); });
+  ErrorTolerance = 1e-8;
+  OutputStep = 0.05;
+  T.SetState({1, 0}, {0, 1});
+  RestartTreeIntegration(1);
+  const long long before = gAllocations.load();
+  int orderChanges = 0, q = 1;
+  for (int k = 0; k < 500 && SimulationErrorCode == 0; ++k) {
+    ABMTreeStep(1);
+    if (T.Tree().Method() < 3) ABMStartShift(1);
+    if (T.Tree().Method() != q) ++orderChanges, q = T.Tree().Method();
+  }
+  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(SimulationErrorCode, 0);
+  EXPECT_GE(orderChanges, 3);
+}
+
+// The Park tree step, start phase included, with rejections and doublings.
+TEST(ParkTreeStep, StepsAllocateNothing) {
+  TOdeTree<2> T([](const Vec2& x, const Vec2& v, double t) { return Vec2(-x - 0.1 * v + Vec2(t < 0.3 ? 0 : 50, 0)); });
+  T.Tree().SetNRightEquations(1);
+  ErrorTolerance = 1e-7;
+  OutputStep = 0.05;
+  SolverSettings.parkmaxstep = 0.01;
+  SolverSettings.n_step_min_const = 3;
+  T.SetState({1, 0}, {0, 1});
+  T.Tree().h_[2] = 1e-3;
+  T.Tree().SetIntegrBegin(true);
+  const long long before = gAllocations.load();
+  for (int k = 0; k < 500 && SimulationErrorCode == 0; ++k) ParkTreeStep(1, 5);
+  EXPECT_EQ(gAllocations.load() - before, 0);
+  EXPECT_EQ(SimulationErrorCode, 0);
+  EXPECT_GT(RejectedStepCount, 0);
+  EXPECT_GT(T.Tree().h_[2], 1e-3);
+}
+
+// Conservative pendulum, g/L = 1, amplitude 1 rad, 100 periods: the largest
+// energy drift at three tolerances falls with each tenfold tightening by
+// about its factor.
+void CheckPendulumEnergyDrift(bool Abm) {
   std::vector<double> drift;
   for (double tol : {1e-6, 1e-7, 1e-8}) {
     TOdeTree<1> T([](const Vec1& x, const Vec1&, double) { return Vec1(-std::sin(x[0])); });
@@ -370,9 +431,15 @@ TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) {
     T.SetState({1}, {0});
     const double e0 = -std::cos(1.0);
     double d = 0;
-    EXPECT_TRUE(RunBDF(100 * 2 * M_PI * 1.0663, [&] {
-      d = std::max(d, std::fabs(T.V(1) * T.V(1) / 2 - std::cos(T.X(1)) - e0));
-    }));
+    // The Adams steps stay within the tolerance at the output step at high
+    // orders: a longer output step and order 5 let the tolerance set them.
+    if (Abm) {
+      OutputStep = 1;
+      SolverSettings.abmmaxorder = 5;
+    }
+    auto measure = [&] { d = std::max(d, std::fabs(T.V(1) * T.V(1) / 2 - std::cos(T.X(1)) - e0)); };
+    const double tEnd = 100 * 2 * M_PI * 1.0663;
+    EXPECT_TRUE(Abm ? RunABM(tEnd, measure) : RunBDF(tEnd, measure));
     drift.push_back(d);
   }
   for (size_t k = 1; k < drift.size(); ++k) {
@@ -381,6 +448,10 @@ TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) {
     EXPECT_LT(ratio, 100.0) << k;
   }
 }
+
+TEST(BdfIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) { CheckPendulumEnergyDrift(false); }
+
+TEST(AbmIntegrator, PendulumEnergyDriftShrinksWithTheTolerance) { CheckPendulumEnergyDrift(true); }
 
 TEST(AbmIntegrator, StartSolveOverAHundredthStoresTheStartAccelerations) {
   TScriptedTree T(2);
@@ -510,6 +581,89 @@ TEST(AbmIntegrator, OrdersAndStepsStayWithinTheirLimits) {
         HighestOrderOnAnOscillator(1e-8, [&] { SolverSettings.abmmaxorder = maxOrder; }, RunABM, 5, false);
     EXPECT_LE(highest, maxOrder);
     EXPECT_GE(highest, 3);
+  }
+}
+
+}  // namespace
+}  // namespace zq::sim::testing
+
+namespace zq::sim::testing {
+namespace {
+
+// The four-bar integrated through the equations-of-motion solver with its
+// loop-closure block at the position and velocity level (right-hand sides:
+// the loop residual of the predicted angles, the rate residual of the
+// predicted rates, the acceleration residual): over 100 crank turns the
+// constraint norm of every accepted step stays below the tolerance, with
+// the null-space and the range-space method.
+TEST(BdfIntegrator, FourBarKeepsItsLoopClosedOverAHundredTurns) {
+  for (bool nullSpace : {true, false}) {
+    SCOPED_TRACE(nullSpace ? "NSM" : "RSM");
+    TIntegratorTree T(3);
+    ResetTreeStepSolver();
+    T.Tree().NullSpaceMeth = nullSpace;
+    ErrorTolerance = 1e-6;
+    OutputStep = 0.05;
+    TFourBar B;
+    TEomTreeFixture& F = T.F;
+    auto loop = [&B](const VectorXd& t) {
+      VectorXd r(2);
+      r << B.a * std::cos(t[0]) + B.b * std::cos(t[1]) - B.c * std::cos(t[2]) - B.d,
+          B.a * std::sin(t[0]) + B.b * std::sin(t[1]) - B.c * std::sin(t[2]);
+      return r;
+    };
+    F.Evaluate = [&] {
+      IntegrRec& r = T.Rec();
+      for (int i = 0; i < 3; ++i) {
+        B.t[i] = r.pred_[1][i + 1];
+        B.td[i] = r.pred_[2][i + 1];
+      }
+      B.acc.setZero();
+      F.Mass[0] = B.MassMatrix();
+      F.Residual[0] = -B.Forces();
+      TEomBlock blk;
+      blk.G = B.ClosureRows();
+      blk.C = MatrixXd::Zero(2, 3);
+      blk.C.col(0) = loop(B.t);
+      blk.C.col(1) = blk.G * B.td;
+      blk.C.col(2) = B.Gamma();
+      F.Blocks = {blk};
+    };
+    F.AllocMatrix();
+    // Crank at 6 rad/s, consistent rates.
+    B.Assemble(0.3);
+    const MatrixXd G0 = B.ClosureRows();
+    VectorXd td(3);
+    td[0] = 6;
+    td.tail(2) = G0.rightCols(2).fullPivLu().solve(-G0.col(0) * td[0]);
+    T.SetState({B.t[0], B.t[1], B.t[2]}, {td[0], td[1], td[2]});
+    const double crank0 = B.t[0];
+    double worst = 0;
+    bool turning = true;
+    auto measure = [&] {
+      VectorXd x(3), v(3);
+      for (int i = 0; i < 3; ++i) {
+        x[i] = T.X(i + 1);
+        v[i] = T.V(i + 1);
+      }
+      B.t = x;
+      worst = std::max(worst, loop(x).norm() + (B.ClosureRows() * v).norm());
+      turning = turning && v[0] > 0;
+    };
+    const double turns = 100;
+    // Run until the crank has turned 100 times (it never stops: Grashof
+    // crank with enough energy).
+    TTreeInfo& tree = T.Tree();
+    RestartTreeIntegration(1);
+    while (T.X(1) - crank0 < turns * 2 * M_PI && SimulationErrorCode == 0 && tree.Time() < 1000) {
+      BDFTreeStep(1);
+      if (SimulationErrorCode == 0 && tree.Method() < 2) BDFStartShift(1);
+      if (SimulationErrorCode == 0) measure();
+    }
+    ASSERT_EQ(SimulationErrorCode, 0);
+    EXPECT_TRUE(turning);
+    EXPECT_GE(T.X(1) - crank0, turns * 2 * M_PI);
+    EXPECT_LT(worst, ErrorTolerance);
   }
 }
 

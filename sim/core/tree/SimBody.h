@@ -53,6 +53,11 @@ class TSimCustomBody : public TSimBasicElement {
   // joint (AdjustedDOF entries).
   std::vector<numerics::TVector6> SComposite;
   std::vector<TSimCustomBody*> OutBodySet;  // the child bodies in the body tree
+  // Bodies of other subsystems of the tree coupled with this one by force
+  // Jacobians: body JIndexArray[m] of the subsystem with global number
+  // JSubsArray[m].
+  std::vector<int> JIndexArray;
+  std::vector<int> JSubsArray;
 };
 
 // A rigid body whose state the integration (or a test) writes.

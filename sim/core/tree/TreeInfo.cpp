@@ -2,6 +2,7 @@
 
 #include "numerics/RowMatrices.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/integration/integrators/ODESolver.h"
 
 namespace zq::sim {
 
@@ -10,6 +11,11 @@ using namespace numerics;
 TTreeInfo::TTreeInfo() : SSTreeI(std::make_unique<TSubsTree>()) {}
 
 TTreeInfo::~TTreeInfo() { TreeFreeMem(); }
+
+void TTreeInfo::SetIntegrBegin(bool v) {
+  fIntegrBegin = v;
+  if (ODESolver) ODESolver->IntegrBegin = v;
+}
 
 TSimSubsystem* TTreeInfo::Subsystem(int s) const {
   return GetSimSubsystem(ISubsTree.at(size_t(s - 1)));

@@ -21,6 +21,7 @@
 namespace zq::sim {
 
 class TSimSubsystem;
+class TODESolver;
 
 // One node of a tree's subsystem hierarchy: a subsystem and the nodes of the
 // subsystems connected below it (owned).
@@ -195,6 +196,22 @@ class TTreeInfo : public TObject {
   // an inconsistent constraint.
   std::array<double, 3> ConstraintNorm{};
   bool NullSpaceMeth = true;
+  // The step control of the Park step: the step being taken and the last
+  // one taken, the iterations of the step, the steps since the step last
+  // changed and the consecutive steps with an error above the tolerance.
+  double ParkStep = 0;
+  double ParkStepPrev = 0;
+  int NIter = 0;
+  int StepsCount = 0;
+  int ErrorStepCount = 0;
+  // The start phase is due; the flag is passed on to the tree's ODESolver.
+  bool IntegrBegin() const { return fIntegrBegin; }
+  void SetIntegrBegin(bool v);
+  // The solver of the tree's first-order equations, integrated in
+  // lock-step with the tree (null when the tree has none).
+  std::unique_ptr<TODESolver> ODESolver;
+  // The subsystems' mass matrices are computed with the equations.
+  bool fMMCompute = true;
 
  private:
   void FreeSubsystemMemory();
@@ -205,6 +222,7 @@ class TTreeInfo : public TObject {
   double fGAlpha2 = 0;
   bool fCanKeepDecomposition = false;
   double fTime = 0;
+  bool fIntegrBegin = false;
   bool fMassRowsProfileOnly = false;
   bool fMassSymmetric = true;
   std::vector<double*> fProfileBlocks;  // row blocks of a profile-only matrix

@@ -1,6 +1,7 @@
 #include "sim/integration/eom/TreeEquationServices.h"
 
 #include "sim/integration/eom/CutJointReactions.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeQuaternions.h"
 
 namespace zq::sim {
@@ -11,6 +12,10 @@ TTreeEquationServices BuiltTreeEquationServices() {
   s.ComputeCutForcesRSM = [](int itree) { ComputeCutForcesRSM(itree); };
   s.PrepareTreeQuaternions = [](int itree, bool Prediction) { PrepareTreeQuaternions(itree, Prediction); };
   s.ExpandTreeQuaternions = [](int itree) { ExpandTreeQuaternions(itree); };
+  s.EvaluateTreeEquations = [](int itree) { EvaluateTreeEquations(itree); };
+  s.AssembleTreeRightHandSides = [](int itree) { FillTreeRightHandSides(itree); };
+  s.AssembleTreeMassMatrix = [](int itree) { AssembleTreeMassMatrix(itree); };
+  s.FreeTreeConstraints = [](int itree, int nb) { FreeTreeConstraints(itree, nb); };
   return s;
 }
 

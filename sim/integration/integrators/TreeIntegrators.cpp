@@ -8,17 +8,24 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/eom/RangeSpaceMethod.h"
 #include "sim/integration/eom/TreeMotionSolver.h"
 
 namespace zq::sim {
 
 using numerics::VectRPtr;
 
-TTreeStepSolver TreeStepSolver = [](int itree, double W) { SolveTreeMotionNSM(itree, W); };
-
-void ResetTreeStepSolver() {
-  TreeStepSolver = [](int itree, double W) { SolveTreeMotionNSM(itree, W); };
+void SolveTreeEquationsOf(int itree, double W) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  if (t && !t->NullSpaceMeth)
+    SolveTreeMotionRSM(itree, W);
+  else
+    SolveTreeMotionNSM(itree, W);
 }
+
+TTreeStepSolver TreeStepSolver = SolveTreeEquationsOf;
+
+void ResetTreeStepSolver() { TreeStepSolver = SolveTreeEquationsOf; }
 
 namespace {
 
@@ -626,6 +633,10 @@ void ABMTreeStep(int itree) {
     if (SimulationErrorCode != 0) return;
     bool finite = true;
     ForEachSubsystem(t, [&](TSimSubsystem&, IntegrRec& r, int n) {
+      // The accelerations that the corrector gives the new velocities,
+      // v = v_pred + G*h*(a - a_extrapolated): the history then holds the
+      // derivative of its own velocities.
+      for (int i = 1; i <= n; ++i) r.dx[3][i] = (r.dx[2][i] - r.f_corr[2][i]) / Gh;
       for (int m = 1; m <= 2; ++m)
         for (int i = 1; i <= n; ++i) {
           r.pred_[m][i] += r.dx[m][i];

@@ -21,6 +21,9 @@ namespace zq::sim {
 // dx[1..NRightEquations] (and the accelerations) in every subsystem. By
 // default the equations-of-motion solver of the tree.
 using TTreeStepSolver = std::function<void(int itree, double W)>;
+// The equations-of-motion solver of the tree: the null-space method, or the
+// range-space method when the tree does not use the null space.
+void SolveTreeEquationsOf(int itree, double W);
 extern TTreeStepSolver TreeStepSolver;
 // Puts the equations-of-motion solver back as TreeStepSolver.
 void ResetTreeStepSolver();

@@ -1,9 +1,27 @@
 #pragma once
 // Steps over the subsystem vectors of the simulation model (IntegrSet of
-// every subsystem): the classical fourth-order Runge-Kutta step of the
-// whole model. The step loop reads SimulationErrorCode after every call.
+// every subsystem): the Park step of one subsystem tree (also the two-step
+// backward-difference step), the classical fourth-order Runge-Kutta step of
+// the whole model and the accelerations of the initial state. The step loop
+// reads SimulationErrorCode after every call.
 
 namespace zq::sim {
+
+// One step of tree itree (from 1) by Park's method (Method 5) or the
+// two-step backward-difference formula (Method 8), driving the tree's
+// ODESolver in lock-step: the start phase of 2*N implicit Euler sub-steps
+// when the tree's IntegrBegin is set, else a predicted step with Newton
+// iterations, error control, halving and doubling of the tree's step h_[2].
+// Any rejection, of the tree or of its ODESolver, restarts both from the
+// step's start. Failures: 18 when the step would fall below parkminstep, 53
+// for a rejection or too many iterations at constant step, or the solver's
+// code; the tree then keeps its last accepted state and history.
+void ParkTreeStep(int itree, int Method);
+
+// The accelerations of every tree at time 0 (dx[3] of every subsystem),
+// solved without Jacobians and with the cut-joint reactions on; the three
+// switches are restored afterwards. SimulationStarting is set.
+void ComputeInitialAccelerations();
 
 // Integrates every subsystem of the model from t0 to t1 in steps of h (with
 // the sign of t1 - t0): round((t1 - t0)/h) full steps, halves to even, then

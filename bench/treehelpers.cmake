@@ -1,0 +1,1 @@
+zq_benchmark(treehelpers_bench treehelpers_bench.cpp LIBS zq::sim)
