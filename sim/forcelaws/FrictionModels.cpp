@@ -410,7 +410,8 @@ void T3DComboFrictionForce::Compute(double ffr, double ffr0, double N, const TVe
       D.FrictionFrc = Fs;
       D.fGrip = false;
     }
-  } else if (!D.fGrip) {
+  }
+  if (!D.fGrip) {
     double a = D.KDiss / N / D.KFriction;
     if (a == 0) a = 0.001;
     const double b = D.KStiff / N / D.KFriction;
