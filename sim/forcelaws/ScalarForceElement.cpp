@@ -79,11 +79,11 @@ void TSimCustomScalarFrc::RefreshExpressions(bool ForcesOnly) {
     ForceElement->LocalAddToRefreshStringList(RefreshStringList);
     RefreshListFull = true;
   }
+  // The identifiers of the model that owns the input element (or, without
+  // one, the law record).
   model::TIdentifierList* idents = nullptr;
-  if (Parent) {
-    model::TZQCustomObject* owner = Parent->GetElOwner();
-    if (owner) idents = owner->IdentifierList.get();
-  }
+  model::TBasicElement* source = Parent ? Parent : FrcParent;
+  if (model::TZQCustomObject* owner = source ? source->GetElOwner() : nullptr) idents = owner->IdentifierList.get();
   for (int i = 0; i < RefreshStringList.Count(); ++i) {
     auto* target = reinterpret_cast<double*>(RefreshStringList.Objects(i));
     if (!target) continue;

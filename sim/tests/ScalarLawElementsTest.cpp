@@ -10,6 +10,8 @@
 #include <memory>
 #include <numbers>
 
+#include "model/elements/SymbolicPosition.h"
+#include "model/forces/ForceElements.h"
 #include "model/forces/ForceLaws.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -209,6 +211,31 @@ TEST(ScalarTorqueElement, TorsionSpringOscillatesAndCountsTurns) {
   rotor.Ai0 = TurnedAboutZ(0.1);
   e.OnSimulationStarts();
   EXPECT_NEAR(e.x_prev, 0.1, 1e-12);
+}
+
+// With automatic attachment the frame on body 2 is placed on frame 1 in
+// the bodies' present placement: the angle starts at 0.
+TEST(ScalarTorqueElement, AutomaticAttachmentStartsAtZeroAngle) {
+  model::TSTrq input(nullptr);
+  input.SetAutoDetection(true);
+  ASSERT_TRUE(input.AutoDetection());
+  input.Position[2]->SetOrientation(TurnedAboutZ(0.7));
+  input.Position[1]->SetOrientation(TurnedAboutZ(-0.2));
+  TSimRigidBody base, rotor;
+  base.Ai0 = TurnedAboutZ(0.4);
+  rotor.Ai0 = TurnedAboutZ(1.3);
+  TSimScalarTrq e(&input);
+  e.SimBody1 = &base;
+  e.SimBody2 = &rotor;
+  e.RefreshExpressions(false);
+  e.OnSimulationStarts = nullptr;
+  e.SetForceType(model::sftNone);
+  e.A10 = base.Ai0;
+  e.A20 = rotor.Ai0;
+  EXPECT_NEAR(e.GetcoordValue(), 0, 1e-12);
+  rotor.Ai0 = TurnedAboutZ(1.3 + 0.25);
+  e.A20 = rotor.Ai0;
+  EXPECT_NEAR(e.GetcoordValue(), 0.25, 1e-12);
 }
 
 TEST(ScalarTorqueElement, JumpsOfMoreThanHalfATurnAreFoldedBack) {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "model/forces/ElastPlastLaws.h"
+#include "model/elements/Identifiers.h"
 #include "model/forces/ForceLaws.h"
+#include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/ScalarForceElement.h"
@@ -75,6 +77,25 @@ TEST(ScalarLawParameters, ConstantsAreConvertedOnceAndExpressionsListed) {
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(list[0], "k*2");
   EXPECT_EQ(list.Objects(0), reinterpret_cast<TObject*>(&target));
+}
+
+TEST(ScalarLawParameters, ExpressionsFollowTheModelsIdentifiersAtEveryRefresh) {
+  model::TZQMBSObject top;
+  model::TIdentifier* kId = top.IdentifierList->AddIdentifier("k", 400, true, model::posLast, "");
+  top.IdentifierList->RefreshNumeric();
+  model::TBFrcLinear rec(&top);
+  rec.cStiff = "k*2";
+  rec.F0 = "3";
+  auto e = ElementOf(&rec, model::sftLinear);
+  auto& law = dynamic_cast<TLinearScalarFrc&>(*e->ForceElement);
+  EXPECT_EQ(law.Coefficient, -800);
+  EXPECT_EQ(law.F0, 3);
+  EXPECT_EQ(e->RefreshStringList.Count(), 1);
+  kId->SetValue(-50);
+  top.IdentifierList->RefreshNumeric();
+  e->RefreshExpressions(false);
+  EXPECT_EQ(law.Coefficient, -100);
+  EXPECT_EQ(e->RefreshStringList.Count(), 1);  // listed once
 }
 
 // ---------------------------------------------------------------- linear
@@ -348,6 +369,39 @@ TEST(FrictionScalarLaw, EquilibriumSearchAndLinearisation) {
   EXPECT_EQ(F, 0);
   EXPECT_EQ(dx, 0);
   EXPECT_EQ(dv, 0);
+}
+
+// Where the laws write their derivatives (the Jacobian switch on), they
+// are those of the force: the linear law anywhere, the friction law while
+// it sticks.
+TEST(ScalarLawDerivatives, LinearAndStickingFrictionMatchCentralDifferences) {
+  TSwitchGuard g;
+  UseJacobians = true;
+  TLinearScalarFrc lin(nullptr);
+  lin.Coefficient = -300;
+  lin.Damping = -7;
+  lin.F0 = 2;
+  lin.Q0 = 1;
+  lin.Omega = 4;
+  double F = 0, dx = 0, dv = 0, cx = 0, cv = 0;
+  lin.compute(0.3, -0.2, 0.1, F, dx, dv);
+  CentralDifferences(lin, 0.3, -0.2, cx, cv);
+  EXPECT_NEAR(dx, cx, 1e-5);
+  EXPECT_NEAR(dv, cv, 1e-5);
+
+  model::TBFrcFriction rec(nullptr);
+  auto e = FrictionElement("100", "1.2", "1e4", "50", rec);
+  auto& law = FrictionLaw(*e);
+  law.compute(0, 0.01, 0, F, dx, dv);  // the contact starts sticking
+  e->OnSingleStepEnd();
+  ASSERT_TRUE(law.Frictiondata.PrevGripState);
+  law.compute(0.001, 0.02, 0, F, dx, dv);
+  ASSERT_TRUE(law.Frictiondata.fGrip);
+  CentralDifferences(law, 0.001, 0.02, cx, cv);
+  EXPECT_NEAR(dx, cx, 1e-4 * std::fabs(cx));
+  EXPECT_NEAR(dv, cv, 1e-4 * std::fabs(cv));
+  EXPECT_EQ(dx, -1e4);
+  EXPECT_EQ(dv, -50);
 }
 
 // Four step ends in a row, each a reversal after a one-step slide that did
