@@ -1,5 +1,6 @@
 // One force evaluation over many scalar-law elements and dry-friction
-// models: 10,000 linear spring-damper laws, 10,000 friction laws with their
+// models: 10,000 bipolar spring-dampers between bodies, 10,000 linear
+// spring-damper laws, 10,000 friction laws with their
 // step-end commits, and 10,000 one- and three-dimensional friction models,
 // beside a reference, the same spring-dampers written as a plain loop. The
 // argument is the number of elements; the complexity fit shows the time
@@ -17,7 +18,9 @@
 
 #include "model/forces/ForceLaws.h"
 #include "sim/forcelaws/FrictionModels.h"
+#include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/ScalarForceElement.h"
+#include "sim/forcelaws/ScalarLawElements.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -86,6 +89,47 @@ void BM_LinearLawElements(benchmark::State& state) {
       sum += e.Value;
     }
     t += 1e-9;
+    benchmark::DoNotOptimize(sum);
+  }
+  CheckAllocations(state, before);
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
+}
+
+// Bipolar spring-dampers, each between the base and a body of its own.
+void BM_BipolarForces(benchmark::State& state) {
+  const int n = int(state.range(0));
+  TLinearElements L(0);
+  std::vector<std::unique_ptr<TSimRigidBody>> bodies;
+  std::vector<std::unique_ptr<TSimBipolarFrc>> forces;
+  TSimRigidBody base;
+  for (int i = 0; i < n; ++i) {
+    auto rec = std::make_unique<model::TBFrcLinear>(nullptr);
+    rec->cStiff = std::to_string(100 + i);
+    rec->cDiss = "0.5";
+    rec->x0 = "1";
+    auto body = std::make_unique<TSimRigidBody>();
+    body->Ri0 = numerics::TVector3(1 + Coordinate(i), 0.1, 0);
+    body->Vi0 = numerics::TVector3(Rate(i), 0, 0);
+    auto f = std::make_unique<TSimBipolarFrc>();
+    f->ShouldAddToForceList = false;
+    f->FrcParent = rec.get();
+    f->SimBody1 = &base;
+    f->SimBody2 = body.get();
+    f->SetForceType(model::sftLinear);
+    f->RefreshExpressions(false);
+    L.records.push_back(std::move(rec));
+    bodies.push_back(std::move(body));
+    forces.push_back(std::move(f));
+  }
+  double sum = 0;
+  for (auto& f : forces)
+    f->OnAddForce = [&sum](const numerics::TVector3& F, const numerics::TVector3&, const numerics::TVector3&,
+                           const numerics::TVector3&, const numerics::TVector3&, bool) { sum += F[1]; };
+  const long before = gAllocations.load();
+  for (auto _ : state) {
+    sum = 0;
+    for (auto& f : forces) f->Compute();
     benchmark::DoNotOptimize(sum);
   }
   CheckAllocations(state, before);
@@ -196,6 +240,7 @@ void BM_SpaceComboFrictionModels(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LinearLawElements)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
+BENCHMARK(BM_BipolarForces)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReferenceSpringDampers)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 BENCHMARK(BM_FrictionLawElements)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);
 BENCHMARK(BM_LineFrictionModels)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN);

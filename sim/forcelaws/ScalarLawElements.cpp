@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/elements/BasicElement.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/SymbolicPosition.h"
 #include "model/forces/ForceElements.h"
@@ -167,6 +168,14 @@ void TSimBipolarFrc::RefreshExpressions(bool ForcesOnly) {
     LocalPoints[1] = b->GetPoints(1);
     if (!b->AutoDetection()) LocalPoints[2] = b->GetPoints(2);
   }
+}
+
+void TSimBipolarFrc::ComputeResults() {
+  if (!Parent || Parent->NResults() <= 0) return;
+  Parent->AddResults();
+  const float values[3] = {float(x_), float(v_), float(Value)};
+  for (size_t i = 0; i < 3 && i < Parent->Results.size(); ++i)
+    if (!Parent->Results[i].empty()) Parent->Results[i].back() = values[i];
 }
 
 void TSimBipolarFrc::AddForceWithoutComputing() {

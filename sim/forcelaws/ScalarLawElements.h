@@ -62,6 +62,8 @@ class TSimBipolarFrc : public TSimCustomScalarFrc {
   // The stored loads, with torques, when enabled.
   virtual void AddForceWithoutComputing();
   virtual double ComputeRelativeVelocity() { return 0; }
+  // When the input element keeps results: a new row with x, v and Value.
+  void ComputeResults();
   virtual void SingleStepEnd();
   void SimulationStarts();
   void GetClearances(double& C1, double& C2) { (void)C1, (void)C2; }

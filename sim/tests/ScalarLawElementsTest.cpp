@@ -365,6 +365,30 @@ TEST(BipolarForceElement, CoincidentPointsGiveNoForce) {
   EXPECT_EQ(e.Value, 3);
 }
 
+TEST(BipolarForceElement, ResultsRowHoldsCoordinateRateAndForce) {
+  auto rec = SpringDamper(10, 2, 1);
+  model::TBFrc input(nullptr);
+  input.SetNResults(3);
+  input.Results.assign(3, {});
+  TSimRigidBody b1, b2;
+  b2.Ri0 = TVector3(0, 1.5, 0);
+  b2.Vi0 = TVector3(0, 0.25, 0);
+  TSimBipolarFrc e(&input);
+  e.FrcParent = rec.get();
+  e.SimBody1 = &b1;
+  e.SimBody2 = &b2;
+  e.SetForceType(model::sftLinear);
+  e.RefreshExpressions(false);
+  e.LocalPoints[1] = e.LocalPoints[2] = TVector3(0.0);
+  e.Compute();
+  e.ComputeResults();
+  e.ComputeResults();
+  ASSERT_EQ(input.Results[0].size(), 2u);
+  EXPECT_EQ(input.Results[0][1], 1.5f);
+  EXPECT_EQ(input.Results[1][1], 0.25f);
+  EXPECT_EQ(input.Results[2][1], float(-10 * 0.5 - 2 * 0.25));
+}
+
 TEST(BipolarForceElement, ParallelPassLeavesTheGlobalsOfTheLastSerialElement) {
   TGlobalsGuard g;
   auto rec = SpringDamper(10, 0, 1);
