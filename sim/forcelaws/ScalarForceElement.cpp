@@ -1,5 +1,6 @@
 #include "sim/forcelaws/ScalarForceElement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/Messages.h"
@@ -41,8 +42,13 @@ TSimCustomScalarFrc::~TSimCustomScalarFrc() { ForceElement.reset(); }
 void TSimCustomScalarFrc::SetForceType(model::TScalarForceType Value) {
   fForceType = Value;
   ForceElement.reset();
+  // The freed law's parameter texts leave the refresh list (their targets
+  // were its fields); the new law lists its own at the next refresh.
+  for (int i = std::min(fLawRefreshFirst + fLawRefreshCount, RefreshStringList.Count()) - 1;
+       i >= fLawRefreshFirst && i >= 0; --i)
+    RefreshStringList.Delete(i);
+  fLawRefreshFirst = fLawRefreshCount = 0;
   RefreshListFull = false;
-  RefreshStringList.Clear();
   const int kind = int(Value);
   if (kind <= 0 || kind >= model::ScalarForceTypeCount || !ScalarLawClasses[kind]) return;
   ForceElement.reset(ScalarLawClasses[kind](FrcParent));
@@ -76,7 +82,9 @@ void TSimCustomScalarFrc::Compute() {
 
 void TSimCustomScalarFrc::RefreshExpressions(bool ForcesOnly) {
   if (ForceElement && !RefreshListFull) {
+    fLawRefreshFirst = RefreshStringList.Count();
     ForceElement->LocalAddToRefreshStringList(RefreshStringList);
+    fLawRefreshCount = RefreshStringList.Count() - fLawRefreshFirst;
     RefreshListFull = true;
   }
   // The identifiers of the model that owns the input element (or, without

@@ -84,6 +84,10 @@ class TSimCustomScalarFrc : public TSimBasicElement {
 
  protected:
   model::TScalarForceType fForceType = model::sftNone;
+
+ private:
+  // The lines of RefreshStringList that the current law added.
+  int fLawRefreshFirst = 0, fLawRefreshCount = 0;
 };
 
 // Callback-table routines for equations libraries and user code.

@@ -98,6 +98,33 @@ TEST(ScalarLawParameters, ExpressionsFollowTheModelsIdentifiersAtEveryRefresh) {
   EXPECT_EQ(e->RefreshStringList.Count(), 1);  // listed once
 }
 
+// A new law of the element lists its own parameter texts; the old law's
+// lines (whose targets it owned) leave the list, the element's own stay.
+TEST(ScalarLawParameters, ANewLawReplacesTheOldLawsLinesOnly) {
+  model::TZQMBSObject top;
+  top.IdentifierList->AddIdentifier("k", 400, true, model::posLast, "");
+  top.IdentifierList->RefreshNumeric();
+  model::TBFrcLinear rec(&top);
+  rec.cStiff = "k*2";
+  rec.cDiss = "k/100";
+  TSimCustomScalarFrc e;
+  double own = 0;
+  e.RefreshStringList.AddObject("k+1", reinterpret_cast<TObject*>(&own));
+  e.FrcParent = &rec;
+  e.SetForceType(model::sftLinear);
+  e.RefreshExpressions(false);
+  EXPECT_EQ(e.RefreshStringList.Count(), 3);
+  rec.cDiss = "0";
+  e.SetForceType(model::sftLinear);
+  EXPECT_EQ(e.RefreshStringList.Count(), 1);
+  e.RefreshExpressions(false);
+  ASSERT_EQ(e.RefreshStringList.Count(), 2);
+  auto& law = dynamic_cast<TLinearScalarFrc&>(*e.ForceElement);
+  EXPECT_EQ(law.Coefficient, -800);
+  EXPECT_EQ(law.Damping, 0);
+  EXPECT_EQ(own, 401);
+}
+
 // ---------------------------------------------------------------- linear
 
 TEST(LinearScalarLaw, EitherSignOfStiffnessAndDampingRestores) {
