@@ -172,6 +172,33 @@ TEST(ComboFriction, SteadySlideLoadsTheSpringToTheSlidingForce) {
   EXPECT_NEAR(s.rBody0[2], N * f / c, 1e-6);
 }
 
+// A stop closer than the spring's sliding deflection holds the fictitious
+// body there while the slider slides on with the sliding force.
+TEST(ComboFriction, ClearanceStopLimitsTheSpringDeflection) {
+  const double N = 100, f = 0.25, c = 2e4, d = 50, h = 1e-3, v = 0.2, xmax = 0.0005;
+  ASSERT_LT(xmax, N * f / c);
+  T1DComboFrictionForce m;
+  m.Init(1e6, 0, f, f);
+  m.nClearanceStiff = c;
+  m.nClearanceDiss = d;
+  m.ClearancePresented = true;
+  m.ClearanceForFictBody = true;
+  m.ClearanceXMin = -xmax;
+  m.ClearanceXMax = xmax;
+  m.SimulationStarts();
+  double x = 0, F = 0;
+  for (int i = 0; i < 500; ++i) {
+    F = m.Compute(N, x, v, h);
+    m.RefreshContactState();
+    x += v * h;
+  }
+  EXPECT_TRUE(m.StopMode().Contains(smXmax));
+  EXPECT_EQ(m.rBody0, xmax);
+  EXPECT_FALSE(m.Data.fGrip);
+  EXPECT_NEAR(F, -N * f, 1e-9);
+  EXPECT_NEAR(m.StopForce(), -xmax * c, 1e-12);
+}
+
 TEST(ComboFriction, ZeroDampingStillIntegrates) {
   T3DComboFrictionForce s;
   s.Init(1e4, 0, 0.3, 0.3);
@@ -236,6 +263,7 @@ TEST(ComboFriction, ZeroCoefficientsAndStiffnessesGiveNoNaN) {
 TEST(FrictionCallbacks, CreateQueryAndRefuse) {
   TListGuard g;
   EXPECT_EQ(AddFrictionForce(0.3, 0.4, 1e4, 10, 2), -1);
+  EXPECT_EQ(AddFrictionForce(0.3, 0.4, 1e4, 10, -1), -1);
   EXPECT_EQ(FrictionForceList.Count(), 0);
   EXPECT_EQ(AddFrictionForce(0.3, 0.4, 1e4, 10, 0), 1);
   EXPECT_EQ(AddFrictionForce(0.3, 0.4, 1e4, 10, 1), 2);
