@@ -110,6 +110,10 @@ void ElementListNotify(TObject* Item, TListNotification Action, numerics::TEleme
 // ---------------------------------------------------------------- life cycle
 
 TZQCustomObject::TZQCustomObject(TObject* Owner) : TVisualElement(Owner) {
+  // The visual elements check their picture index against the graphic
+  // objects of their model.
+  if (!OwnerGraphicObjectCount)
+    OwnerGraphicObjectCount = [](TZQCustomObject* Model) { return Model ? Model->GOList.Count() : 0; };
   fName = "ZqObject";
   OwnerName.clear();
   fPath = base::GetWorkingDirectory() + "/My models";
