@@ -299,3 +299,6 @@ $ Force elements: law check, caption and result names.
 407=velocity
 475=force
 661=length
+334=no body
+1410=The model holds a rail wheelset: it cannot become a simple multibody model.
+2390="After %s was renamed these variables have errors:\n%s"

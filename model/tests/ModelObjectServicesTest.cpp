@@ -577,3 +577,32 @@ TEST_F(ModelServices, BodySizesAndMasses) {
   c->SetMassBody("1");
   EXPECT_DOUBLE_EQ(Model.GetTotalMass(), 6.5);
 }
+
+TEST_F(ModelServices, ARenameWarnsOfTheVariablesItBreaks) {
+  auto add = [&](const std::string& name, const std::string& text) {
+    auto* v = new TZQVariable(&Model);
+    v->SetName(name);
+    v->SetExpression(text);
+    Model.VarList.Add(v);
+    return v;
+  };
+  // A faulty variable naming the old name is classified again and, still
+  // faulty, reported; one not naming it is not asked.
+  TZQVariable* speed = add("velocity", "2*t");
+  TZQVariable* user = add("user", "speed*(3");
+  TZQVariable* other = add("other", "ghost*(3");
+  ASSERT_EQ(user->ExpressionType(), base::etExprError);
+  ASSERT_EQ(other->ExpressionType(), base::etExprError);
+  Messages.clear();
+  Model.ElementRenamed(speed, "speed");
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].find("velocity"), std::string::npos) << Messages[0];
+  EXPECT_NE(Messages[0].find("user: speed*(3"), std::string::npos) << Messages[0];
+  EXPECT_EQ(Messages[0].find("other"), std::string::npos) << Messages[0];
+  Messages.clear();
+  // A name that no variable uses says nothing.
+  speed->SetName("pace");
+  Model.ElementRenamed(speed, "velocity");
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Model.GetBodyName(nullptr), "no body");
+}
