@@ -346,26 +346,35 @@ std::string TZQCustomObject::GetElementFullName(const TObject* Element, bool Ful
 
 std::string TZQCustomObject::GetStdName(numerics::TElementType ElType, const std::string& stdName,
                                         int32_t StartIndex) {
+  TObject* named = GetElementByFullName(ElType, stdName, false);
   if (StartIndex >= 0) {
-    TObject* e = GetElementByFullName(ElType, stdName, false);
-    const int32_t index = e ? GetElementLocalIndex(ElType, e) : -1;
+    const int32_t index = named ? GetElementLocalIndex(ElType, named) : -1;
     if (StartIndex < index) return stdName;
   }
-  if (!GetElementByFullName(ElType, stdName, false)) return stdName;
-  for (int64_t k = 1;; ++k) {
-    std::string candidate = stdName + IntToStr(k);
-    if (!GetElementByFullName(ElType, candidate, false)) return candidate;
-  }
+  if (!named) return stdName;
+  // Additions never free a name: the search goes on where it ended last.
+  int64_t* memo = NameNumberMemo(ElType, false, NormalizedLookupName(stdName));
+  int64_t k = memo && *memo > 1 ? *memo : 1;
+  while (GetElementByFullName(ElType, stdName + IntToStr(k), false)) ++k;
+  if (memo) *memo = k;
+  return stdName + IntToStr(k);
+}
+
+bool TZQCustomObject::PlainNameTaken(numerics::TElementType ElType, const std::string& LowerName) {
+  const int32_t n = ElementCount(ElType, false, true);
+  for (int32_t i = 0; i < n; ++i)
+    if (AnsiLowerCase(Trim(ObjectName(GetElement(i, ElType, false)))) == LowerName) return true;
+  return false;
 }
 
 std::string TZQCustomObject::GetElementUniqueName(numerics::TElementType ElType, const std::string& stdName) {
-  std::unordered_set<std::string> names;
-  const int32_t n = ElementCount(ElType, false, true);
-  for (int32_t i = 0; i < n; ++i) names.insert(AnsiLowerCase(Trim(ObjectName(GetElement(i, ElType, false)))));
   const std::string base = AnsiLowerCase(Trim(stdName));
-  for (int64_t k = 1;; ++k)
-    if (!names.count(AnsiLowerCase(Trim(stdName + IntToStr(k))))) return stdName + IntToStr(k);
-  (void)base;
+  PlainNameTaken(ElType, base + "1");  // brings the kept names up to date
+  int64_t* memo = NameNumberMemo(ElType, true, base);
+  int64_t k = memo && *memo > 1 ? *memo : 1;
+  while (PlainNameTaken(ElType, AnsiLowerCase(Trim(stdName + IntToStr(k))))) ++k;
+  if (memo) *memo = k;
+  return stdName + IntToStr(k);
 }
 
 void TZQCustomObject::RefreshNames(numerics::TElementType eType) {

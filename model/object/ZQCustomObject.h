@@ -366,6 +366,13 @@ class TZQCustomObject : public TVisualElement,
   TList ModifiedIdents;
 
  protected:
+  // The first number worth trying for the standard (Unique false) or unique
+  // name of that lower-case base, kept until the names of the type change
+  // otherwise than by additions; null when the object keeps none.
+  virtual int64_t* NameNumberMemo(numerics::TElementType, bool, const std::string&) { return nullptr; }
+  // Whether an element of the type counted without the full object bears
+  // the trimmed lower-case name.
+  virtual bool PlainNameTaken(numerics::TElementType ElType, const std::string& LowerName);
   // Adds this object's lines (relative to Root), then those of the models it
   // includes.
   virtual void AddSimilarIdents(const TZQCustomObject* Root, const std::string& Name, bool WithValue,

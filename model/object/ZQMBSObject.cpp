@@ -572,6 +572,21 @@ int32_t TZQMBSObject::GOIndexByFileName(const std::string& AFileName) {
   return -1;
 }
 
+int64_t* TZQMBSObject::NameNumberMemo(numerics::TElementType ElType, bool Unique, const std::string& Base) {
+  if (!CachedType(ElType)) return nullptr;
+  // Valid as long as the cache it lives in: a rename or a removal rebuilds
+  // the cache and forgets the numbers.
+  TTypeCache& c = fLookups->Valid(this, ElType, !Unique);
+  return Unique ? &c.UniqueMemo[Base] : &c.StdMemo[Base];
+}
+
+bool TZQMBSObject::PlainNameTaken(numerics::TElementType ElType, const std::string& LowerName) {
+  if (!CachedType(ElType)) return TZQCustomObject::PlainNameTaken(ElType, LowerName);
+  TTypeCache& c = fLookups->Valid(this, ElType, false);
+  fLookups->BuildPlain(c);
+  return c.PlainNames.count(LowerName) > 0;
+}
+
 // ---------------------------------------------------------------- bodies
 
 TBody* TZQMBSObject::GetBodyByName(const std::string& bName) {

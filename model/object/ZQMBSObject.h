@@ -248,6 +248,8 @@ class TZQMBSObject : public TZQCustomObject {
  protected:
   void AddSimilarIdents(const TZQCustomObject* Root, const std::string& Name, bool WithValue,
                         TStringList& List) override;
+  int64_t* NameNumberMemo(numerics::TElementType ElType, bool Unique, const std::string& Base) override;
+  bool PlainNameTaken(numerics::TElementType ElType, const std::string& LowerName) override;
 
  private:
   friend struct TModelLookups;
