@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "expr/ExpressionModel.h"
 #include "expr/Parser.h"
@@ -145,6 +146,23 @@ class TZQCustomObject : public TVisualElement,
   // Checks the expression variables after a rename (warning 2390 for the
   // variables that no longer compile).
   virtual void ElementRenamed(TObject* Element, const std::string& OldName);
+
+  // ---- operations that the deletion, merging and name-list services
+  // answer; here they answer as for an object without such services.
+  virtual TDragElement* GetDragElement() { return nullptr; }
+  virtual void GOConnectionHandles(TModelGraphicObject*, std::vector<int32_t>&) {}
+  virtual void RestoreGOConnectionHandles(TModelGraphicObject*, const std::vector<int32_t>&) {}
+  virtual TBasicDragElement* Append(TZQCustomObject*, TModifyItem*) { return nullptr; }
+  virtual bool CanDragElement(TBasicElement*) { return false; }
+  virtual bool DoExchange(TBasicElement*, TBasicElement*, int32_t, int32_t) { return false; }
+  virtual TBasicElement* GetElementByComment(numerics::TElementType, const std::string&, bool, bool) {
+    return nullptr;
+  }
+  virtual void GetElementListByComment(numerics::TElementType, const std::string&, TList&, bool, bool) {}
+  virtual std::unique_ptr<TStringList> GetElementNameList(numerics::TElementType, bool, bool, bool) {
+    return nullptr;
+  }
+  virtual std::unique_ptr<TStringList> GetNameListSimple(numerics::TElementType, bool) { return nullptr; }
 
   // ---- scene settings
   TColor BackGroundColor() const { return FBackGroundColor; }

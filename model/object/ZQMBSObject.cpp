@@ -263,6 +263,8 @@ void TZQMBSObject::SetModified(bool Value) {
   if (!Value) return;
   DataOK = false;
   fEquationsOK = false;
+  if (AutodetectionPresented()) CalcSystemPosition(true, nullptr);
+  CalcSystemPosition(false, nullptr);
   TreeModified = false;
 }
 

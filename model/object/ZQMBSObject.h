@@ -67,6 +67,26 @@ class TZQMBSObject : public TZQCustomObject {
   void SetModified(bool Value) override;
   void SetObjectSize(double Value) override;
   bool GetCanDragBody() const { return FObjectType != otRailVehicle; }
+
+  // ---- operations of the directory, tree, position and equations
+  // services; here they answer as for a model without them.
+  virtual bool GetDllComplete() { return false; }
+  virtual std::string SaveToString() { return {}; }
+  virtual TObject* GetTree() { return nullptr; }
+  virtual TBody* GetSingleBodyToTree() { return nullptr; }
+  virtual bool RepresentedInTree() { return true; }
+  virtual bool RepresentedInTreeAsSingleBody() { return false; }
+  // After a change of the body list; the derived lists follow the lists
+  // by themselves.
+  virtual void OnBodyListChanged() {}
+  virtual void RefreshGO() {}
+  // Places the bodies from their joints (ZeroCoordinates: all joint
+  // coordinates zero).
+  virtual void CalcSystemPosition(bool, TObjectList*) {}
+  virtual std::string CoordComment(int32_t) { return {}; }
+  virtual TBody* GetBodyForPart(TObject*) { return nullptr; }
+  virtual TObject* GetPartByName(const std::string&) { return nullptr; }
+  virtual void LoadGEofASCTypeFromBinaryFile(TStream&) {}
   double GetTotalMass();
 
   // ---- look-ups by type and index

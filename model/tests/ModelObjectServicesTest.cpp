@@ -606,3 +606,37 @@ TEST_F(ModelServices, ARenameWarnsOfTheVariablesItBreaks) {
   EXPECT_TRUE(Messages.empty());
   EXPECT_EQ(Model.GetBodyName(nullptr), "no body");
 }
+
+namespace {
+
+// A model that records how it is asked to place its bodies.
+class TPlacingModel : public TZQMBSObject {
+ public:
+  void CalcSystemPosition(bool ZeroCoordinates, TObjectList*) override { Calls.push_back(ZeroCoordinates); }
+  std::vector<bool> Calls;
+};
+
+}  // namespace
+
+TEST_F(ModelServices, AnEditPlacesTheBodiesAgainAndAsksForNewChecks) {
+  TPlacingModel m;
+  m.DataOK = true;
+  m.fEquationsOK = true;
+  m.TreeModified = true;
+  m.SetModified(true);
+  EXPECT_EQ(m.Calls, std::vector<bool>{false});
+  EXPECT_FALSE(m.DataOK);
+  EXPECT_FALSE(m.fEquationsOK);
+  EXPECT_FALSE(m.TreeModified);
+  // With automatic detection of attachment points the bodies are first
+  // placed with every joint coordinate zero.
+  auto* f = new TBFrc(&m);
+  m.BFrcList.Add(f);
+  f->SetAutoDetection(true);
+  m.Calls.clear();
+  m.SetModified(true);
+  EXPECT_EQ(m.Calls, (std::vector<bool>{true, false}));
+  m.Calls.clear();
+  m.SetModified(false);
+  EXPECT_TRUE(m.Calls.empty());
+}
