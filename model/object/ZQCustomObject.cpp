@@ -467,6 +467,17 @@ void TZQCustomObject::SaveASCDataToFile(TStream& DataFile) {
 
 // ---------------------------------------------------------------- element
 
+void TZQCustomObject::AddClassVariable(base::TReadWriteElement*& Element) {
+  if (auto* s = dynamic_cast<TSubsystem*>(Element))
+    SubsList.Add(s);
+  else if (auto* go = dynamic_cast<TModelGraphicObject*>(Element))
+    GOList.Add(go);
+  else if (auto* v = dynamic_cast<TZQVariable*>(Element))
+    VarList.Add(v);
+  else
+    TVisualElement::AddClassVariable(Element);
+}
+
 void TZQCustomObject::RefreshNumeric() {
   TVisualElement::RefreshNumeric();
   IdentifierList->RefreshNumeric();

@@ -310,6 +310,9 @@ class TZQCustomObject : public TVisualElement,
   TIdentifierList* UndoIdentifiers() override { return IdentifierList.get(); }
 
   // ---- element
+  // A nested element read into the object joins its list (subsystem
+  // elements, graphic objects, variables).
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
   void RefreshNumeric() override;
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
   void Save(TStringList& Lines) override;

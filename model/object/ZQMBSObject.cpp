@@ -251,6 +251,29 @@ void TZQMBSObject::Clear() {
   if (OnClear) OnClear(this);
 }
 
+void TZQMBSObject::AddClassVariable(base::TReadWriteElement*& Element) {
+  if (auto* b = dynamic_cast<TBody*>(Element))
+    BodyList.Add(b);
+  else if (auto* t = dynamic_cast<TSTrq*>(Element))
+    STrqList.Add(t);
+  else if (auto* f = dynamic_cast<TBFrc*>(Element))
+    BFrcList.Add(f);
+  else if (auto* l = dynamic_cast<TLFrc*>(Element))
+    LFrcList.Add(l);
+  else if (auto* c = dynamic_cast<TContFrc*>(Element))
+    CFrcList.Add(c);
+  else if (auto* a = dynamic_cast<TAFrc*>(Element))
+    AFrcList.Add(a);
+  else if (auto* sf = dynamic_cast<TSpecialFrc*>(Element))
+    SFrcList.Add(sf);
+  else if (auto* lsc = dynamic_cast<TLocalSC*>(Element))
+    LocalSC.Add(lsc);
+  else if (auto* sensor = dynamic_cast<TSensor*>(Element))
+    Sensors.Add(sensor);
+  else
+    TZQCustomObject::AddClassVariable(Element);
+}
+
 bool TZQMBSObject::CanChangeType(TObjectType NewObjectType) {
   // No subsystem element holds a rail wheelset while that kind does not
   // exist, so the change is always allowed.

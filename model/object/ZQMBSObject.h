@@ -66,6 +66,9 @@ class TZQMBSObject : public TZQCustomObject {
   bool CanChangeType(TObjectType NewObjectType);
   void SetModified(bool Value) override;
   void SetObjectSize(double Value) override;
+  // Bodies, forces, sensors and local frames read into the object join
+  // their lists.
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
   bool GetCanDragBody() const { return FObjectType != otRailVehicle; }
 
   // ---- operations of the directory, tree, position and equations

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
 #include "model/bodies/Body.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ModelVariables.h"
@@ -639,4 +640,26 @@ TEST_F(ModelServices, AnEditPlacesTheBodiesAgainAndAsksForNewChecks) {
   m.Calls.clear();
   m.SetModified(false);
   EXPECT_TRUE(m.Calls.empty());
+}
+
+TEST_F(ModelServices, RecordsReadIntoTheModelJoinTheirLists) {
+  auto reader = base::TReadUtil::CreateFromString(
+      "with body; name=\"arm\";\n"
+      "with body; name=\"leg\";\n"
+      "with bfrc; name=\"spring\"; bd1=\"arm\"; bd2=\"leg\";\n"
+      "with strq; name=\"torque\"; bd1=\"arm\"; bd2=\"Base0\";\n"
+      "with var; name=\"speed\"; expression=2*t;\n"
+      "with end;\n");
+  std::string s;
+  Model.ReadClassParameters(*reader, s);
+  ASSERT_EQ(Model.BodyList.Count(), 2);
+  ASSERT_EQ(Model.BFrcList.Count(), 1);
+  ASSERT_EQ(Model.STrqList.Count(), 1);
+  ASSERT_EQ(Model.VarList.Count(), 1);
+  auto* spring = static_cast<TBFrc*>(Model.GetElementByFullName(numerics::etBFrc, "spring"));
+  ASSERT_NE(spring, nullptr);
+  EXPECT_EQ(spring->Body1(), Model.GetElementByFullName(numerics::etBody, "arm"));
+  EXPECT_EQ(spring->Body2(), Model.GetBodyByName("leg"));
+  EXPECT_EQ(Model.STrqList[0]->Body2(), &Base0);
+  EXPECT_EQ(Model.GetElementByFullName(numerics::etVariable, "speed"), Model.VarList[0]);
 }
