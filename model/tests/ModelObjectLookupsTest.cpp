@@ -159,7 +159,9 @@ class ModelLookups : public ::testing::Test {
   }
 
   // train: own elements, "wagon" included with "bogie" included in it,
-  // and "ext" external.
+  // and "ext" external; two levels down an external sub-model of the
+  // bogie ("brake") and an included one of the external sub-model
+  // ("inner").
   void Build() {
     Fill(Top, "t");
     Wagon = AddSub(Top, "wagon", ssMBSIncluded);
@@ -168,6 +170,8 @@ class ModelLookups : public ::testing::Test {
     Fill(*Bogie, "b");
     Ext = AddSub(Top, "ext", ssMBSExternal);
     Fill(*Ext, "e");
+    Fill(*AddSub(*Bogie, "brake", ssMBSExternal), "k");
+    Fill(*AddSub(*Ext, "inner", ssMBSIncluded), "i");
   }
 
   // The walk as the model's documentation orders it: own elements, then
@@ -234,6 +238,7 @@ TEST_F(ModelLookups, TheWalkReachesEveryElementOnceInOrderForEveryType) {
   Build();
   CheckWalk(&Top, "train");
   CheckWalk(Wagon, "wagon");
+  CheckWalk(Ext, "ext");
   // Asked again (answers kept between calls) the walk is the same.
   CheckWalk(&Top, "train again");
   // The points of the first bodies: p, v, the LSC frame of tb1, then the
@@ -255,8 +260,9 @@ TEST_F(ModelLookups, TheWalkReachesEveryElementOnceInOrderForEveryType) {
   // Counting without sub-models counts the object's own list.
   EXPECT_EQ(Top.ElementCount(numerics::etBFrc, false, false), 2);
   EXPECT_EQ(Top.ElementCount(numerics::etBody, true, true), Top.FullBodyList().Count());
-  EXPECT_EQ(Top.FullBodyList().Count(), 8);      // 2 own + wagon 2 + bogie 2 + ext 2
-  EXPECT_EQ(Top.IncludedBodyList().Count(), 6);  // not the external sub-model's
+  // 2 own, wagon 2, bogie 2, brake 2, ext 2, inner 2.
+  EXPECT_EQ(Top.FullBodyList().Count(), 12);
+  EXPECT_EQ(Top.IncludedBodyList().Count(), 6) << "not the external sub-models' nor what they hold";
   // Unknown types, indices and elements.
   EXPECT_EQ(Top.ElementCount(numerics::TElementType(-3), true, true), 0);
   EXPECT_EQ(Top.ElementCount(numerics::TElementType(500), true, true), 0);
@@ -382,7 +388,9 @@ TEST_F(ModelLookups, EditsKeepEveryLookupRight) {
   EXPECT_EQ(Top.GetElementByHandle(numerics::etBody, added->Handle()), added);
   const int32_t at = Top.IndexOfElement(numerics::etBody, added, true);
   EXPECT_EQ(Top.GetElement(at, numerics::etBody, true), added);
-  EXPECT_EQ(Top.GetElement(at + 1, numerics::etBody, true), Own[Ext][numerics::etBody][0]);
+  // Next in the full list: the bogie's external sub-model's first body.
+  EXPECT_EQ(Top.GetElement(at + 1, numerics::etBody, true),
+            Top.GetElementByFullName(numerics::etBody, "coach.bogie.brake.kb1"));
 
   // Deleting.
   const int32_t handle = added->Handle();
@@ -396,7 +404,8 @@ TEST_F(ModelLookups, EditsKeepEveryLookupRight) {
   ASSERT_EQ(Top.GetElementByFullName(numerics::etBody, "ext.eb1"), eb1);
   Top.SubsList.Delete(1);
   EXPECT_EQ(Top.GetElementByFullName(numerics::etBody, "ext.eb1"), nullptr);
-  EXPECT_EQ(Top.ElementCount(numerics::etBody, true, true), 6);
+  EXPECT_EQ(Top.GetElementByFullName(numerics::etBody, "ext.inner.ib1"), nullptr);
+  EXPECT_EQ(Top.ElementCount(numerics::etBody, true, true), 8);
   auto* fresh = new TMBSSubsystem(&Top);
   TBody* fb = fresh->AddBody("fb");
   Top.AddSubsystem("fresh", fresh, ssMBSIncluded)->OwnsSubSystem = true;
@@ -456,7 +465,7 @@ TEST_F(ModelLookups, BodyNamesAndIndices) {
   EXPECT_EQ(Top.GetBodyIndex(&Base0), 0);
   EXPECT_EQ(Top.GetBodyIndex(eb1), 0) << "not in the included body list";
   EXPECT_EQ(Top.GetBodyIndex(bb1), 5);  // tb1 tb2 wb1 wb2 bb1
-  EXPECT_EQ(Top.GetGlobalBodyIndex(eb1), 7);
+  EXPECT_EQ(Top.GetGlobalBodyIndex(eb1), 9);  // after t, w, b and the bogie's brake
   EXPECT_EQ(Top.GetBodyLocalNumber(eb1), -1);
   EXPECT_EQ(Top.GetBodyLocalNumber(&Base0), 0);
   EXPECT_EQ(Top.GetBodyIndexByName("wagon.bogie.bb1"), 5);
@@ -482,10 +491,14 @@ TEST_F(ModelLookups, BodyNamesAndIndices) {
   EXPECT_EQ(Bogie->GetPathToName(), "w.b.");
   EXPECT_EQ(Top.GetPathToName(), "");
 
-  EXPECT_EQ(Top.SubsCount(ssMBSIncluded), 2);
-  EXPECT_EQ(Top.SubsCount(ssMBSExternal), 1);
+  // Subsystem elements in walk order: wagon, ext, bogie, brake, inner.
+  EXPECT_EQ(Top.SubsCount(ssMBSIncluded), 3);
+  EXPECT_EQ(Top.SubsCount(ssMBSExternal), 2);
   EXPECT_EQ(Top.GetSubsystem(1, ssMBSIncluded), Bogie);
-  EXPECT_EQ(Top.GetSubsystem(2, ssMBSIncluded), nullptr);
+  EXPECT_EQ(Top.GetSubsystem(2, ssMBSIncluded), Top.GetElementByHandle(numerics::etMBSSubsystem,
+                                                                        Ext->GetZQSubsystem(0)->Handle()));
+  EXPECT_EQ(Top.GetSubsystem(3, ssMBSIncluded), nullptr);
+  EXPECT_EQ(Top.GetSubsystem(1, ssMBSExternal), Bogie->GetZQSubsystem(0));
   EXPECT_EQ(Top.GetMBSSubsystem(1), Ext);
   EXPECT_EQ(Top.GetMBSSubsystem(2), nullptr);
   EXPECT_EQ(Top.GetMBSSubsystem(-1), nullptr);
