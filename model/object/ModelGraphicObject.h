@@ -26,6 +26,8 @@ class TModelGraphicObject : public TVisualElement {
   // Marks every element modified, so that meshes are rebuilt when drawn.
   virtual void SetForcedModified() {}
   virtual void InitTextures() {}
+  // Links the identifiers that its placement and elements use.
+  virtual void InitGOIdentList() {}
   // Whether one of its elements is an imported (ASC) mesh.
   virtual bool ASCObjectsExist() { return false; }
   virtual void LoadGEofASCTypeFromBinaryFile(TStream&) {}

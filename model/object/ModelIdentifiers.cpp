@@ -123,8 +123,7 @@ bool TZQCustomObject::InitModifiedIdentList(bool aClearList, bool aExcludeV0) {
 }
 
 void TZQCustomObject::InitZQObjectGOIdentList() {
-  // The graphic objects link the identifiers of their placement when they
-  // are built; the sub-models follow.
+  for (TModelGraphicObject* go : GOList) go->InitGOIdentList();
   for (TSubsystem* s : SubsList)
     if (s->fSubSystem && s->fSubSystem != this) s->fSubSystem->InitZQObjectGOIdentList();
 }
@@ -161,7 +160,12 @@ void TZQCustomObject::GetIdentifiersFromElement(TIdentifierList& IdentList, TBas
   for (TIdentifier* id : IdentifierList->Identifiers) {
     if (IdentList.FindByName(id->Name())) continue;
     std::string protocol;
-    if (Element->ReplaceIdentifiers(id->Name(), id->Name(), protocol) > 0) IdentifierList->AddIdentChain(id, &IdentList);
+    if (Element->ReplaceIdentifiers(id->Name(), id->Name(), protocol) == 0) continue;
+    auto* copy = new TIdentifier(&IdentList);
+    copy->Assign(id);
+    IdentList.Identifiers.Add(copy);
+    IdentifierList->AddIdentChain(id, &IdentList);
+    IdentList.InvalidateDependence();
   }
 }
 

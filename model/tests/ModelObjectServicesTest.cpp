@@ -663,3 +663,37 @@ TEST_F(ModelServices, RecordsReadIntoTheModelJoinTheirLists) {
   EXPECT_EQ(Model.STrqList[0]->Body2(), &Base0);
   EXPECT_EQ(Model.GetElementByFullName(numerics::etVariable, "speed"), Model.VarList[0]);
 }
+
+TEST_F(ModelServices, IdentifiersAnElementNeedsAndIdentifiersAnExpressionBrings) {
+  TIdentifierList& ids = *Model.IdentifierList;
+  ids.AddIdentifier("r", 2, true, posLast, "radius");
+  ids.AddIdentifierExpression("d", "2*r", "diameter", false);
+  ids.AddIdentifier("unused", 1, true, posLast, "");
+  ids.RefreshNumeric();
+  auto* var = new TZQVariable(&Model);
+  var->SetExpression("d*3");
+  Model.VarList.Add(var);
+
+  TZQMBSObject target;
+  Model.GetIdentifiersFromElement(*target.IdentifierList, var);
+  // What the element uses, and what that depends on, in evaluation order.
+  ASSERT_EQ(target.IdentifierList->Count(), 2);
+  EXPECT_EQ(target.IdentifierList->GetIdentifier(0)->Name(), "r");
+  EXPECT_EQ(target.IdentifierList->GetIdentifier(1)->Name(), "d");
+  EXPECT_EQ(target.IdentifierList->GetIdentifier(1)->Expression(), "2*r");
+  // Asked again, nothing is copied twice.
+  Model.GetIdentifiersFromElement(*target.IdentifierList, var);
+  EXPECT_EQ(target.IdentifierList->Count(), 2);
+
+  // An expression naming identifiers the object lacks brings them, with
+  // the values and comments of the giving list.
+  TZQMBSObject source;
+  source.IdentifierList->AddIdentifier("gain", 5, true, posLast, "from the source");
+  Model.AppendIdentsFromExpression("gain*r+extra", source.IdentifierList.get());
+  TIdentifier* gain = ids.FindByName("gain");
+  ASSERT_NE(gain, nullptr);
+  EXPECT_EQ(gain->Value(), 5);
+  EXPECT_EQ(gain->comment, "from the source");
+  EXPECT_NE(ids.FindByName("extra"), nullptr) << "new, with no value to take";
+  EXPECT_EQ(ids.NewIdentifiers.Count(), 0);
+}
