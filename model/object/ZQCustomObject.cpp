@@ -467,6 +467,12 @@ void TZQCustomObject::SaveASCDataToFile(TStream& DataFile) {
 
 // ---------------------------------------------------------------- element
 
+void TZQCustomObject::SetName(const std::string& Value) {
+  const bool changed = Value != fName;
+  TVisualElement::SetName(Value);
+  if (changed) ElementListsChanged(numerics::etNoType);
+}
+
 void TZQCustomObject::AddClassVariable(base::TReadWriteElement*& Element) {
   if (auto* s = dynamic_cast<TSubsystem*>(Element))
     SubsList.Add(s);

@@ -310,6 +310,8 @@ class TZQCustomObject : public TVisualElement,
   TIdentifierList* UndoIdentifiers() override { return IdentifierList.get(); }
 
   // ---- element
+  // The object's name is part of the full names of its elements.
+  void SetName(const std::string& Value) override;
   // A nested element read into the object joins its list (subsystem
   // elements, graphic objects, variables).
   void AddClassVariable(base::TReadWriteElement*& Element) override;

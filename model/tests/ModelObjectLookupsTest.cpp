@@ -413,6 +413,17 @@ TEST_F(ModelLookups, EditsKeepEveryLookupRight) {
   EXPECT_EQ(Top.GetBodyIndex(fb), 7);
   EXPECT_EQ(Top.ElementCount(numerics::etBody, false, true), 7);
 
+  // A model object used as a sub-model under its own name.
+  auto* plain = new TZQMBSObject(&Top);
+  plain->SetName("p1");
+  TBody* px = plain->AddBody("x");
+  Top.AddSubsystem("element", plain, ssMBSIncluded)->OwnsSubSystem = true;
+  ASSERT_EQ(Top.GetElementByFullName(numerics::etBody, "p1.x"), px);
+  plain->SetName("p2");
+  EXPECT_EQ(Top.GetElementByFullName(numerics::etBody, "p1.x"), nullptr);
+  EXPECT_EQ(Top.GetElementByFullName(numerics::etBody, "p2.x"), px);
+  EXPECT_EQ(Top.GetBodyByName("p2.x"), px);
+
   // An element moved to another model.
   TBody* moved = Top.AddBody("mover");
   ASSERT_EQ(Top.GetElementByFullName(numerics::etBody, "mover"), moved);
