@@ -16,6 +16,7 @@
 #include "model/elements/ModelVariables.h"
 #include "model/forces/ForceElements.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/Application.h"
 #include "platform/Dialogs.h"
 
 using namespace zq;
@@ -696,4 +697,22 @@ TEST_F(ModelServices, IdentifiersAnElementNeedsAndIdentifiersAnExpressionBrings)
   EXPECT_EQ(gain->comment, "from the source");
   EXPECT_NE(ids.FindByName("extra"), nullptr) << "new, with no value to take";
   EXPECT_EQ(ids.NewIdentifiers.Count(), 0);
+}
+
+TEST_F(ModelServices, TheActiveElementIsShownByTheTopModelThenMessagesRun) {
+  std::vector<std::string> order;
+  platform::TApplicationServices services;
+  services.ProcessMessages = [&] { order.push_back("messages"); };
+  platform::SetApplicationServices(services);
+  TMBSSubsystem* sub = AddSub(Model, "sub");
+  TBody* b = sub->AddBody("b");
+  sub->SetActiveElement(b);
+  EXPECT_TRUE(order.empty()) << "without a handler nothing is shown and nothing runs";
+  Model.OnShowActiveElement = [&](TObject* e) { order.push_back(e == b ? "shown b" : "shown other"); };
+  sub->SetActiveElement(b);
+  platform::SetApplicationServices(platform::TApplicationServices{});
+  Model.OnShowActiveElement = nullptr;
+  EXPECT_EQ(order, (std::vector<std::string>{"shown b", "messages"}));
+  EXPECT_EQ(sub->ActiveElement(), b);
+  EXPECT_EQ(Model.ActiveElement(), nullptr);
 }
