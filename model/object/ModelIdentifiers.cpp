@@ -3,6 +3,7 @@
 // identifiers, renaming, what depends on an identifier or a variable, and
 // the removal of unused identifiers.
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "expr/ExpressionText.h"
@@ -140,9 +141,12 @@ int32_t TZQCustomObject::ReplaceIdentifier(const std::string& OldSymbol, const s
 int32_t TZQCustomObject::GetElementsDependingOnIdent(numerics::TElementType eType, const std::string& identName,
                                                      TElementList& EList, bool FullObject) {
   int32_t total = 0;
-  const int32_t n = ElementCount(eType, FullObject, FullObject);
-  for (int32_t i = 0; i < n; ++i) {
-    auto* e = dynamic_cast<TBasicElement*>(GetElement(i, eType, FullObject));
+  // Without the full object only the object's own elements, which the walk
+  // reaches first.
+  std::vector<TObject*> elements = ElementsOf(eType, FullObject);
+  if (!FullObject) elements.resize(std::min(elements.size(), size_t(std::max(0, ElementCount(eType, false, false)))));
+  for (TObject* o : elements) {
+    auto* e = dynamic_cast<TBasicElement*>(o);
     if (!e) continue;
     // The scan renames the identifier into itself: only the uses are
     // counted, and the whole name is compared however long it is.
@@ -226,19 +230,15 @@ bool TZQCustomObject::FindVariable(const std::string& aName, TZQVariable*& Varia
 
 std::unique_ptr<TStringList> TZQCustomObject::GetVariableList(base::TExpressionType ExprType) {
   auto list = std::make_unique<TStringList>();
-  const int32_t n = ElementCount(numerics::etVariable, true, true);
-  for (int32_t i = 0; i < n; ++i)
-    if (auto* v = dynamic_cast<TZQVariable*>(GetElement(i, numerics::etVariable, true));
-        v && v->GetIsAllowedVariableType(ExprType))
+  for (TObject* o : ElementsOf(numerics::etVariable, true))
+    if (auto* v = dynamic_cast<TZQVariable*>(o); v && v->GetIsAllowedVariableType(ExprType))
       list->AddObject(GetElementFullName(v, false), v);
   return list;
 }
 
 bool TZQCustomObject::ExpressionDependsOnVariable(const std::string& Expression) {
-  const int32_t n = ElementCount(numerics::etVariable, true, true);
-  for (int32_t i = 0; i < n; ++i)
-    if (TObject* v = GetElement(i, numerics::etVariable, true);
-        v && expr::ExpressionUsesIdentifier(Expression, GetElementFullName(v, false)))
+  for (TObject* v : ElementsOf(numerics::etVariable, true))
+    if (v && expr::ExpressionUsesIdentifier(Expression, GetElementFullName(v, false)))
       return true;
   return false;
 }
@@ -248,9 +248,8 @@ bool TZQCustomObject::DependenceVarTest(TZQVariable* Variable, std::unique_ptr<T
     Dependent = std::make_unique<TStringList>();
   else
     Dependent->Clear();
-  const int32_t n = ElementCount(numerics::etVariable, true, true);
-  for (int32_t i = 0; i < n; ++i) {
-    auto* v = dynamic_cast<TZQVariable*>(GetElement(i, numerics::etVariable, true));
+  for (TObject* o : ElementsOf(numerics::etVariable, true)) {
+    auto* v = dynamic_cast<TZQVariable*>(o);
     if (v && v != Variable && v->DirectDependFrom(Variable)) Dependent->AddObject(v->Name(), v);
   }
   return Dependent->Count() > 0;

@@ -195,13 +195,17 @@ TObject* TZQCustomObject::GetElement(int32_t Index, numerics::TElementType ElTyp
   return list && Index >= 0 && Index < list->Count() ? list->Get(Index) : nullptr;
 }
 
+std::vector<TObject*> TZQCustomObject::ElementsOf(numerics::TElementType ElType, bool FullObject) {
+  std::vector<TObject*> all;
+  const int32_t n = ElementCount(ElType, FullObject, true);
+  for (int32_t i = 0; i < n; ++i) all.push_back(GetElement(i, ElType, FullObject));
+  return all;
+}
+
 TObject* TZQCustomObject::GetElementByFullName(numerics::TElementType ElType, const std::string& Name, bool FullPath) {
   const std::string wanted = NormalizedLookupName(Name);
-  const int32_t n = ElementCount(ElType, true, true);
-  for (int32_t i = 0; i < n; ++i) {
-    TObject* e = GetElement(i, ElType, true);
+  for (TObject* e : ElementsOf(ElType, true))
     if (e && NormalizedLookupName(GetElementFullName(e, FullPath)) == wanted) return e;
-  }
   return nullptr;
 }
 
@@ -258,9 +262,8 @@ void TZQCustomObject::SetObjectSize(double Value) {
   if (Value == fObjectSize) return;
   fObjectSize = Value;
   LinearIncrement = Value / 20;
-  const int32_t n = ElementCount(numerics::etGO, true, true);
-  for (int32_t i = 0; i < n; ++i)
-    if (auto* go = dynamic_cast<TModelGraphicObject*>(GetElement(i, numerics::etGO, true))) go->SetForcedModified();
+  for (TObject* o : ElementsOf(numerics::etGO, true))
+    if (auto* go = dynamic_cast<TModelGraphicObject*>(o)) go->SetForcedModified();
 }
 
 void TZQCustomObject::SetModified(bool Value) {
@@ -361,9 +364,8 @@ std::string TZQCustomObject::GetStdName(numerics::TElementType ElType, const std
 }
 
 bool TZQCustomObject::PlainNameTaken(numerics::TElementType ElType, const std::string& LowerName) {
-  const int32_t n = ElementCount(ElType, false, true);
-  for (int32_t i = 0; i < n; ++i)
-    if (AnsiLowerCase(Trim(ObjectName(GetElement(i, ElType, false)))) == LowerName) return true;
+  for (TObject* e : ElementsOf(ElType, false))
+    if (AnsiLowerCase(Trim(ObjectName(e))) == LowerName) return true;
   return false;
 }
 
@@ -387,9 +389,8 @@ void TZQCustomObject::RefreshNames(numerics::TElementType eType) {
 void TZQCustomObject::ElementRenamed(TObject* Element, const std::string& OldName) {
   const std::string oldLower = AnsiLowerCase(OldName);
   std::string lines;
-  const int32_t n = ElementCount(numerics::etVariable, true, true);
-  for (int32_t i = 0; i < n; ++i) {
-    auto* v = dynamic_cast<TZQVariable*>(GetElement(i, numerics::etVariable, true));
+  for (TObject* o : ElementsOf(numerics::etVariable, true)) {
+    auto* v = dynamic_cast<TZQVariable*>(o);
     if (!v) continue;
     const base::TExpressionType kind = v->VariableExpressionType();
     if (kind != base::etGeneralExpression && kind != base::etExprError) continue;

@@ -126,6 +126,8 @@ class TZQCustomObject : public TVisualElement,
   virtual void Clear();
   virtual int32_t ElementCount(numerics::TElementType ElType, bool FullObject, bool IncludeSubs);
   virtual TObject* GetElement(int32_t Index, numerics::TElementType ElType, bool FullObject);
+  // Every element GetElement reaches for the type, in order (a copy).
+  virtual std::vector<TObject*> ElementsOf(numerics::TElementType ElType, bool FullObject);
   virtual void Refresh(bool) {}
   // The element of kind ElType with the dotted full name Name (relative to
   // this object unless FullPath), null when there is none.

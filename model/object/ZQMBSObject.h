@@ -96,6 +96,10 @@ class TZQMBSObject : public TZQCustomObject {
   TObjectList* GetElementList(numerics::TElementType ElType, bool FullObject, bool RealJointList) override;
   int32_t ElementCount(numerics::TElementType ElType, bool FullObject, bool IncludeSubs) override;
   TObject* GetElement(int32_t Index, numerics::TElementType ElType, bool FullObject) override;
+  std::vector<TObject*> ElementsOf(numerics::TElementType ElType, bool FullObject) override {
+    return ValidElementType(ElType) ? Walk(ElType, FullObject) : std::vector<TObject*>();
+  }
+  static bool ValidElementType(numerics::TElementType T) { return T > numerics::etNoType && T < numerics::ElementTypeCount; }
   int32_t IndexOfElement(numerics::TElementType ElType, const TObject* Element, bool FullObject = true);
   int32_t GetElementLocalIndex(numerics::TElementType ElType, const TObject* Element) override;
   using TZQCustomObject::GetElementLocalIndex;
