@@ -200,7 +200,8 @@ void TZQCustomObject::RemoveUnusedIdentifiers() {
       TObjectList* list = GetElementList(numerics::TElementType(t), false, true);
       if (!list) continue;
       for (TObject* o : *list)
-        if (auto* e = dynamic_cast<TBasicElement*>(o); e && e->ReplaceIdentifiers(id->Name(), id->Name(), protocol) > 0) {
+        if (auto* e = dynamic_cast<TBasicElement*>(o);
+            e && e->ReplaceIdentifiers(id->Name(), id->Name(), protocol) > 0) {
           used = true;
           break;
         }

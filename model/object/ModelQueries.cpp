@@ -294,7 +294,8 @@ int32_t TZQMBSObject::SpecialElementCount(numerics::TElementType ElType, bool Fu
   int32_t n = 0;
   const int32_t count = ElementCount(numerics::etSFrc, FullObject, IncludeSubs);
   for (int32_t i = 0; i < count; ++i)
-    if (auto* f = dynamic_cast<TSpecialFrc*>(GetElement(i, numerics::etSFrc, FullObject)); f && f->GetElementType() == kind)
+    if (auto* f = dynamic_cast<TSpecialFrc*>(GetElement(i, numerics::etSFrc, FullObject));
+        f && f->GetElementType() == kind)
       ++n;
   return n;
 }
@@ -316,7 +317,8 @@ double TZQMBSObject::GetGabaritSizeBodies() {
   for (TObject* o : Walk(numerics::etBody, true)) {
     auto* b = static_cast<TBody*>(o);
     if (b->GOIndex() < 0 || !b->ElOwner()) continue;
-    if (TModelGraphicObject* go = b->ElOwner()->GOList.GetItem(b->GOIndex())) size = std::max(size, go->GetGabariteSize());
+    if (TModelGraphicObject* go = b->ElOwner()->GOList.GetItem(b->GOIndex()))
+      size = std::max(size, go->GetGabariteSize());
   }
   return size;
 }

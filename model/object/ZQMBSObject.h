@@ -99,7 +99,9 @@ class TZQMBSObject : public TZQCustomObject {
   std::vector<TObject*> ElementsOf(numerics::TElementType ElType, bool FullObject) override {
     return ValidElementType(ElType) ? Walk(ElType, FullObject) : std::vector<TObject*>();
   }
-  static bool ValidElementType(numerics::TElementType T) { return T > numerics::etNoType && T < numerics::ElementTypeCount; }
+  static bool ValidElementType(numerics::TElementType T) {
+    return T > numerics::etNoType && T < numerics::ElementTypeCount;
+  }
   int32_t IndexOfElement(numerics::TElementType ElType, const TObject* Element, bool FullObject = true);
   int32_t GetElementLocalIndex(numerics::TElementType ElType, const TObject* Element) override;
   using TZQCustomObject::GetElementLocalIndex;
