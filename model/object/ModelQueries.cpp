@@ -61,6 +61,14 @@ bool JointHasFixation(const J* j) {
   }
 }
 
+template <class J>
+int JointKind(const J* j) {
+  if constexpr (requires { j->GetElementType(); })
+    return int(j->GetElementType());
+  else
+    return -1;
+}
+
 template <class F>
 TObject* ContactData(const F* f) {
   if constexpr (requires { f->CFrcData(); })
@@ -256,6 +264,13 @@ int32_t TZQMBSObject::TotalDOFCount(bool AndCut, bool FullObject) {
     for (TObject* o : Walk(numerics::etJoint, true)) add(o);
   else
     for (TModelJoint* j : JointList) add(j);
+  return n;
+}
+
+int32_t TZQMBSObject::GetNFictitious() {
+  int32_t n = 0;
+  for (TObject* o : Walk(numerics::etJoint, true))
+    if (auto* j = dynamic_cast<TModelJoint*>(o); j && JointKind(j) == 4) ++n;
   return n;
 }
 

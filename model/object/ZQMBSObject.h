@@ -196,6 +196,8 @@ class TZQMBSObject : public TZQCustomObject {
 
   // ---- counts
   int32_t TotalDOFCount(bool AndCut, bool FullObject);
+  // The fictitious joints (kind 4) of the whole model.
+  int32_t GetNFictitious();
   int32_t GetCutJointCount();
   int32_t ContactElementCount(numerics::TElementType ElType, bool FullObject, bool IncludeSubs);
   TObject* GetContactElement(int32_t Index, numerics::TElementType ElType, bool FullObject);
