@@ -396,3 +396,7 @@ $ Joints and elementary transformations: checks, names and result captions.
 
 $ Run control of the integrators.
 1139=The user routine of the equations library reported a failure (code %d).
+
+334=no body
+1410=The model holds a rail wheelset: it cannot become a simple multibody model.
+2390="After %s was renamed these variables have errors:\n%s"

@@ -20,6 +20,38 @@ int32_t gNextHandle = 0;
 
 int32_t NextElementHandle() { return gNextHandle; }
 
+namespace {
+uint64_t gListStamps[numerics::ElementTypeCount + 1] = {};
+}  // namespace
+
+void ElementListsChanged(numerics::TElementType ElType) {
+  const int t = int(ElType);
+  if (t <= 0 || t >= numerics::ElementTypeCount)
+    ++gListStamps[numerics::ElementTypeCount];
+  else
+    ++gListStamps[t];
+}
+
+uint64_t ElementListsStamp(numerics::TElementType ElType) {
+  const int t = int(ElType);
+  const uint64_t all = gListStamps[numerics::ElementTypeCount];
+  return t > 0 && t < numerics::ElementTypeCount ? all + gListStamps[t] : all;
+}
+
+int64_t EncodeGLHandle(numerics::TElementType ElType, int32_t Handle) {
+  return (int64_t(ElType) + 1) << 32 | int64_t(uint32_t(Handle));
+}
+
+void DecodeGLHandle(int64_t PickName, int32_t& ElType, int32_t& Handle) {
+  if (PickName <= 0) {
+    ElType = numerics::etNoType;
+    Handle = -1;
+    return;
+  }
+  ElType = int32_t(PickName >> 32) - 1;
+  Handle = int32_t(uint32_t(PickName & 0xffffffffu));
+}
+
 TBasicElement::TBasicElement(TObject* Owner) : base::TReadWriteElement(Owner) {
   SetElOwner(dynamic_cast<TZQCustomObject*>(Owner));
   fHandle = gNextHandle++;
@@ -40,7 +72,12 @@ std::string TBasicElement::GetName() const {
   return fName;
 }
 
-void TBasicElement::SetName(const std::string& Value) { fName = Value; }
+void TBasicElement::SetName(const std::string& Value) {
+  if (Value == fName) return;
+  fName = Value;
+  if (ListedCount > 0) ElementListsChanged(BasicElementType == numerics::etSubsystem ? numerics::etNoType
+                                                                                     : BasicElementType);
+}
 
 std::string TBasicElement::GetLongName() const { return Name(); }
 
@@ -51,6 +88,7 @@ std::string TBasicElement::GetFullName() const {
 }
 
 void TBasicElement::SetElOwner(TZQCustomObject* Value) {
+  if (ListedCount > 0 && Value != fElOwner) ElementListsChanged(numerics::etNoType);
   fElOwner = Value;
   if (auto* mbs = dynamic_cast<TZQMBSObject*>(Value)) fMBSOwner = mbs;
 }
@@ -101,7 +139,7 @@ int32_t TBasicElement::GetElemIndex() {
   return fElOwner ? fElOwner->GetElementLocalIndex(BasicElementType, this) : 0;
 }
 
-int32_t TBasicElement::GetGLHandle() const { return fHandle + int32_t(BasicElementType) * 100000 + 100000; }
+int64_t TBasicElement::GetGLHandle() const { return EncodeGLHandle(BasicElementType, fHandle); }
 
 void TBasicElement::SetNResults(int32_t Value) {
   fNResults = Value < 0 ? 0 : Value;

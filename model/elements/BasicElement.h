@@ -106,8 +106,11 @@ class TBasicElement : public base::TReadWriteElement {
   int32_t GetElemIndex();
   int32_t ElemIndex() { return GetElemIndex(); }
   int32_t Handle() const { return fHandle; }
-  int32_t GetGLHandle() const;
-  int32_t GLHandle() const { return GetGLHandle(); }
+  // The pick name under which the 3D view draws the element: the element
+  // type's ordinal plus one in the high 32 bits, the handle in the low ones,
+  // so that DecodeGLHandle gives back type and handle for every handle.
+  int64_t GetGLHandle() const;
+  int64_t GLHandle() const { return GetGLHandle(); }
 
   int32_t NResults() const { return fNResults; }
   void SetNResults(int32_t Value);
@@ -180,6 +183,9 @@ class TBasicElement : public base::TReadWriteElement {
   bool IncludeOwnerNameToNameForTree = false;
   // Set by the constructor: the element reads protected keys.
   bool CanReadProtected = true;
+  // The number of model-object element lists that hold the element (kept by
+  // those lists); a rename of a listed element tells the look-ups.
+  int32_t ListedCount = 0;
 
  protected:
   int32_t fNResults = 0;
@@ -194,5 +200,18 @@ class TBasicElement : public base::TReadWriteElement {
 // The handle the next element will get (handles start at 0 and are never
 // reused).
 int32_t NextElementHandle();
+
+// The pick name of an element of type ElType with handle Handle, and its
+// inverse; a pick name not above 0 decodes to etNoType and -1.
+int64_t EncodeGLHandle(numerics::TElementType ElType, int32_t Handle);
+void DecodeGLHandle(int64_t PickName, int32_t& ElType, int32_t& Handle);
+
+// Change stamps of the element lists, for the look-up caches of the model
+// objects: ElementListsChanged(T) is called whenever the membership, a name
+// or the owner of an element of type T in some model object changes
+// (etNoType: of every type). ElementListsStamp(T) grows with every change of
+// type T or of every type.
+void ElementListsChanged(numerics::TElementType ElType);
+uint64_t ElementListsStamp(numerics::TElementType ElType);
 
 }  // namespace zq::model

@@ -25,6 +25,7 @@ TBody* BodyByName(TZQCustomObject* Owner, const std::string& Name) {
   if (SameText(Name, "none")) return nullptr;
   if (SameText(Name, "External")) return ExternalBody;
   if (!Owner) return (SameText(Name, "Base0") || Name == "0") ? Base0Body : nullptr;
+  if (auto* model = dynamic_cast<TZQMBSObject*>(Owner)) return model->GetBodyByName(Name);
   return dynamic_cast<TBody*>(Owner->GetElementByFullName(numerics::etBody, Name));
 }
 
@@ -116,6 +117,7 @@ void TBiLinkElement::SetBody1(TBody* Value) {
   fbody1 = Value;
   Body1Handle = BodyHandle(Value);
   fExternalEl = ComputeExternalEl();
+  if (ListedCount > 0) ElementListsChanged(numerics::etExternal);
 }
 
 void TBiLinkElement::SetBody2(TBody* Value) {
@@ -123,6 +125,7 @@ void TBiLinkElement::SetBody2(TBody* Value) {
   Body2Handle = BodyHandle(Value);
   if (fAutoDetection && Value != ExternalBody && Value == Body2()) SetAutoDetectionRefBody2(Value);
   fExternalEl = ComputeExternalEl();
+  if (ListedCount > 0) ElementListsChanged(numerics::etExternal);
 }
 
 void TBiLinkElement::SetAutoDetectionRefBody1(TBody* Value) {
@@ -312,6 +315,7 @@ void TBiLinkElement::ElAssign(TBasicElement* Source, bool KeepHandle) {
   BodyRef1Handle = s->BodyRef1Handle;
   BodyRef2Handle = s->BodyRef2Handle;
   fExternalEl = ComputeExternalEl();
+  if (ListedCount > 0) ElementListsChanged(numerics::etExternal);
 }
 
 int32_t TBiLinkElement::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {

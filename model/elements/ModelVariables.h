@@ -51,6 +51,8 @@ class TModelVariables {
   void ClearComputed();
   // Every kind is classified anew when next asked.
   void ResetKinds();
+  // The owning list itself (for the model object's element look-ups).
+  numerics::TOOListOf<TZQVariable>& List() { return fList; }
 
  private:
   numerics::TOOListOf<TZQVariable> fList;

@@ -1,107 +1,418 @@
 #pragma once
-// The root class of model objects. It is itself a model element and holds
-// what the elements and the expression calculator ask of a model: the
-// identifier list, the handler through which formulas reach the model's
-// variables, full names of its elements, the active element and the reading
-// of the identifier records. The element lists come with the model object's
-// own unit.
+// The root class of model objects: the top-level model that the user edits
+// and each sub-model that a subsystem element holds. A model object is a
+// visual element itself; its owner is the model object whose subsystem
+// list holds it (none for the top-level model).
+//
+// The root owns what every kind of model has: identifiers, model variables,
+// graphic objects, subsystem elements, the scene settings of the 3D view,
+// the model's folder, the modified state, the undo list, the active element
+// and the naming services (full, standard and unique names). The element
+// look-ups by type, index and name are declared here and answered by
+// TZQMBSObject. Elements are handed out as TObject: identifiers and (for
+// now) joints are not TBasicElement; ObjectName, ObjectOwner and
+// ObjectHandle read any of them.
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "expr/ExpressionModel.h"
 #include "expr/Parser.h"
-#include "model/elements/BasicElement.h"
+#include "model/elements/Identifiers.h"
+#include "model/elements/ModelVariables.h"
+#include "model/elements/ParameterLists.h"
+#include "model/elements/UndoRecords.h"
+#include "model/object/ModelGraphicObject.h"
 #include "numerics/DyxSt.h"
 #include "numerics/OOList.h"
+#include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
+#include "platform/rtl/Stream.h"
 
 namespace zq::model {
 
-class TIdentifierList;
+class TSubsystem;
+class TZQMBSObject;
 
-// The expression checks see the object through expr::TExpressionModelObject:
-// its identifier list and its model variables.
-class TZQCustomObject : public TBasicElement, public expr::TExpressionModelObject {
-  ZQ_RW_CLASS(TZQCustomObject, TBasicElement)
+using TColor = uint32_t;
+enum TSelectionStyle : int { ssGabarites = 0, ssContour = 1 };
+enum TObjectType : int { otMBSSimple = 0, otRailVehicle = 1 };
+enum TObjectDragType : int {
+  odtSimpleElement = 0, odtGears2 = 1, odtGearsInt2 = 2, odtGearsCone2 = 3, odtGearsCone2_1 = 4,
+  odtGearsCone2_2 = 5, odtGearSingle = 6
+};
+
+// The scene defaults that the object parameters window also resets to.
+inline constexpr TColor DefaultBackGroundColor = 0xFFFFFF;
+inline constexpr float DefaultAxesSaturation = 100;
+
+// A plain list of elements of any kind (identifiers are not TBasicElement).
+using TObjectList = TListOf<TObject>;
+
+// The name, owning model object and handle of anything an element list
+// holds (-1 for an object without handle).
+std::string ObjectName(const TObject* Element);
+TZQCustomObject* ObjectOwner(const TObject* Element);
+int32_t ObjectHandle(const TObject* Element);
+// Names compared by the look-ups: enclosing double quotes dropped, lower
+// case (Cyrillic and other letters as well), every blank removed.
+std::string NormalizedLookupName(const std::string& Name);
+
+// The owning list of graphic objects.
+class TGrObList : public numerics::TOOListOf<TModelGraphicObject> {
  public:
-  // Owner: the model object that holds this one (a subsystem model), or
-  // null for a top-level model.
+  TModelGraphicObject* GetItem(int Index) const { return Index >= 0 && Index < Count() ? Get(Index) : nullptr; }
+};
+
+// The model's element lists: owning, and they tell the look-up caches of
+// every model object about changes of membership.
+template <class T>
+class TElementListOf : public numerics::TOOListOf<T> {
+ public:
+  explicit TElementListOf(numerics::TElementType ElType = numerics::etNoType) : fElType(ElType) {}
+  ~TElementListOf() override { this->Clear(); }
+  numerics::TElementType ElementType() const { return fElType; }
+
+ protected:
+  void Notify(TObject* Item, TListNotification Action) override;
+
+ private:
+  numerics::TElementType fElType;
+};
+
+void ElementListNotify(TObject* Item, TListNotification Action, numerics::TElementType ElType,
+                       numerics::TOOList* List);
+// Keeps the look-ups of the item's model up to date in place after an
+// append, when they were current before it (Before: the type's stamp then).
+void ElementListNotifyAppended(TObject* Item, numerics::TOOList* List, numerics::TElementType ElType,
+                               uint64_t Before);
+
+template <class T>
+void TElementListOf<T>::Notify(TObject* Item, TListNotification Action) {
+  ElementListNotify(Item, Action, fElType, this);
+  numerics::TOOListOf<T>::Notify(Item, Action);
+}
+
+class TZQCustomObject : public TVisualElement,
+                        public expr::TExpressionModelObject,
+                        public TModelVariableHolder,
+                        public TUndoModel {
+  ZQ_RW_CLASS(TZQCustomObject, TVisualElement)
+ public:
+  // Owner: the model object that holds this one (a sub-model), or null for
+  // a top-level model.
   explicit TZQCustomObject(TObject* Owner = nullptr);
   ~TZQCustomObject() override;
 
-  // The variable handler of the expression calculator: ZQObject becomes this
-  // object; when Name is the full name of one of its model variables, Value
-  // becomes that element and the result is 0, otherwise the result is -1 and
-  // Value is left as it was.
+  // ---- the calculator's variable handler
+  // ZQObject becomes this object; when Name is the full name of one of its
+  // model variables, Value becomes that variable and the result is 0,
+  // otherwise the result is -1 and Value is left as it was.
   int GetVariableReference(const std::string& Name, TObject*& Value, TObject*& ZQObject);
-  // The handler above, bound to this object, for TParser.OnGetVariableReference.
   expr::TGetVariableReference VariableReferenceHandler();
+  TModelVariables& ModelVariables() override { return VarList; }
 
+  // ---- virtual operations (answered by TZQMBSObject)
+  virtual void SetObjectSize(double Value);
+  virtual void SetObjectType(TObjectType Value) { FObjectType = Value; }
+  virtual void SetModified(bool Value);
+  virtual void OnDestroyGO(int32_t) {}
+  virtual std::string GetFullPath();
+  virtual void Clear();
+  virtual int32_t ElementCount(numerics::TElementType ElType, bool FullObject, bool IncludeSubs);
+  virtual TObject* GetElement(int32_t Index, numerics::TElementType ElType, bool FullObject);
+  // Every element GetElement reaches for the type, in order (a copy).
+  virtual std::vector<TObject*> ElementsOf(numerics::TElementType ElType, bool FullObject);
+  virtual void Refresh(bool) {}
   // The element of kind ElType with the dotted full name Name (relative to
-  // this object unless FullPath), null when there is none. The object holds
-  // no elements until the element lists come.
+  // this object unless FullPath), null when there is none.
   virtual TObject* GetElementByFullName(numerics::TElementType ElType, const std::string& Name,
                                         bool FullPath = false);
-  // The element's name preceded by its owners' names joined by ".", up to
-  // this object (excluded) or, with FullPath, up to the root (included);
-  // empty for null.
-  std::string GetElementFullName(const TBasicElement* Element, bool FullPath) const;
-  // The element's 1-based index among this object's elements of the kind;
-  // 0 while the object holds no element lists.
-  virtual int32_t GetElementLocalIndex(numerics::TElementType ElType, const TBasicElement* Element);
+  // 1-based index among the object's elements of the kind; -1 when absent.
+  virtual int32_t GetElementLocalIndex(numerics::TElementType ElType, const TObject* Element);
+  int32_t GetElementLocalIndex(numerics::TElementType ElType, const TBasicElement* Element) {
+    return GetElementLocalIndex(ElType, static_cast<const TObject*>(Element));
+  }
+  // The list behind a type: here graphic objects, identifiers and the
+  // interfaces of the external libraries; null for other types.
+  virtual TObjectList* GetElementList(numerics::TElementType ElType, bool FullObject, bool RealJointList);
+  virtual int32_t GetElementLocalIndexEx(const TObject* Element);
+  int32_t GetElementLocalIndexEx(const TBasicElement* Element) override {
+    return GetElementLocalIndexEx(static_cast<const TObject*>(Element));
+  }
+  // Checks the expression variables after a rename (warning 2390 for the
+  // variables that no longer compile).
+  virtual void ElementRenamed(TObject* Element, const std::string& OldName);
 
-  // Empties List, then adds a line for each numeric identifier named Name of
-  // this object and of the models of its subsystems (this object first):
-  // the identifier's name preceded by the sub-model names relative to this
-  // object, with " (value)" (8 significant digits) when WithValue, and the
-  // identifier as the line's object.
-  void GetSimilarIdents(const std::string& Name, bool WithValue, TStringList& List);
+  // ---- operations that the deletion, merging and name-list services
+  // answer; here they answer as for an object without such services.
+  virtual TDragElement* GetDragElement() { return nullptr; }
+  virtual void GOConnectionHandles(TModelGraphicObject*, std::vector<int32_t>&) {}
+  virtual void RestoreGOConnectionHandles(TModelGraphicObject*, const std::vector<int32_t>&) {}
+  virtual TBasicDragElement* Append(TZQCustomObject*, TModifyItem*) { return nullptr; }
+  virtual bool CanDragElement(TBasicElement*) { return false; }
+  virtual bool DoExchange(TBasicElement*, TBasicElement*, int32_t, int32_t) { return false; }
+  virtual TBasicElement* GetElementByComment(numerics::TElementType, const std::string&, bool, bool) {
+    return nullptr;
+  }
+  virtual void GetElementListByComment(numerics::TElementType, const std::string&, TList&, bool, bool) {}
+  virtual std::unique_ptr<TStringList> GetElementNameList(numerics::TElementType, bool, bool, bool) {
+    return nullptr;
+  }
+  virtual std::unique_ptr<TStringList> GetNameListSimple(numerics::TElementType, bool) { return nullptr; }
 
-  // The identifier list as the checks' name resolver (null without one).
-  expr::TExpressionIdentifierList* ExpressionIdentifierList() override;
-  // The model variable of that full name when it offers the checks'
-  // interface, null otherwise.
-  expr::TExpressionVariable* FindExpressionVariable(const std::string& Name) override;
+  // ---- scene settings
+  TColor BackGroundColor() const { return FBackGroundColor; }
+  void SetBackGroundColor(TColor Value) { FBackGroundColor = Value; }
+  TColor GridColor() const { return FGridColor; }
+  void SetGridColor(TColor Value) { FGridColor = Value; }
+  float AxesSaturation() const { return FAxesSaturation; }
+  void SetAxesSaturation(float Value) { FAxesSaturation = Value; }
+  double GridStep() const { return FGridStep; }
+  // A step not above 0.01 becomes 0.5 when negative and 0.01 otherwise.
+  void SetGridStep(double Value);
+  TSelectionStyle SelectionStyle() const { return FSelectionStyle; }
+  void SetSelectionStyle(TSelectionStyle Value) { FSelectionStyle = Value; }
+  numerics::TMouseRotationStyle MouseRotationStyle() const { return fMouseRotationStyle; }
+  void SetMouseRotationStyle(numerics::TMouseRotationStyle Value) { fMouseRotationStyle = Value; }
+  // Axis 1..3; others read 0 and write nothing.
+  double GetAxeLength(int Index) const { return Index >= 1 && Index <= 3 ? FAxeLength[size_t(Index - 1)] : 0; }
+  void SetAxeLength(int Index, double Value);
+  bool ComputeNormals() const { return fComputeNormals; }
+  // Also in the model of every subsystem element, recursively.
+  void SetComputeNormals(bool Value);
+  int32_t SceneID() const { return fSceneID; }
+  // Also the object's own image index.
+  void SetSceneID(int32_t Value);
+  // The graphic object at the image index, null outside the list.
+  TModelGraphicObject* GetElementGO();
 
-  // The index of the object's subsystem in the running simulation.
-  int32_t SimGlobalIndex() const { return fSimGlobalIndex; }
-  int32_t fSimGlobalIndex = -1;
+  // ---- size, type, modified state
+  double ObjectSize() const { return fObjectSize; }
+  TObjectType ObjectType() const { return FObjectType; }
+  bool Modified() const { return fModified; }
+  bool WasModified() const { return FWasModified; }
 
-  // Makes Element (or null) the active element and tells the top-level
-  // object's handler.
+  // ---- active element
+  // Stores the element, then lets the top-level object's handler show it
+  // and the window system process its pending messages.
   void SetActiveElement(TBasicElement* Element);
   TBasicElement* ActiveElement() const { return fActiveElement; }
-  numerics::TNotifyEvent OnShowActiveElement;
+  TBasicElement* lActiveElement() const { return FlActiveElement; }
+  void SetlActiveElement(TBasicElement* Value) { FlActiveElement = Value; }
 
-  // Marks the object modified and fires OnModified.
-  void SetModified(bool Value);
-  bool Modified() const { return fModified; }
-  numerics::TNotifyEvent OnModified;
+  // ---- folder, owners, sub-objects
+  const std::string& Path() const { return fPath; }
+  void SetPath(const std::string& Value) { fPath = Value; }
+  TZQCustomObject* RootObject();
+  // The model of subsystem element i (i must be valid).
+  TZQCustomObject* GetSubObject(int32_t i);
+  // The same, null outside the list.
+  TZQCustomObject* GetZQSubsystem(int32_t Index);
+  // Subsystem elements of the external, ANCF-body and ballast kinds.
+  int32_t GetExternalSubsCount();
+  int32_t SimLocalIndex() const { return fSimLocalIndex; }
+  int32_t SimGlobalIndex() const { return fSimGlobalIndex; }
+  // Also in the models of the included subsystems, recursively.
+  void SetSimLocalIndex(int32_t Value);
+  void SetSimGlobalIndex(int32_t Value);
+  // The wizard window at this object's index of the open-model lists, when
+  // both lists have the same length; null otherwise.
+  TObject* GetWizardForm();
+  bool GetMainIsFemObject() const { return false; }
+  void AssignBasic(TZQCustomObject* Source);
 
-  // The identifier records ("with const;", "with cexpr;", "with
-  // cnstpages;") go to the identifier list, which is recomputed after each.
+  // ---- names
+  // The dotted name of an element as seen from this object (up to the root
+  // with FullPath); empty for null.
+  std::string GetElementFullName(const TObject* Element, bool FullPath) const;
+  std::string GetElementFullName(const TBasicElement* Element, bool FullPath) const {
+    return GetElementFullName(static_cast<const TObject*>(Element), FullPath);
+  }
+  // The first free name of stdName, stdName1, stdName2, ...; with a
+  // StartIndex not negative and below the element's local index, stdName.
+  std::string GetStdName(numerics::TElementType ElType, const std::string& stdName, int32_t StartIndex);
+  // stdName followed by the first number from 1 that no element of the type
+  // (without full object) bears as its name.
+  std::string GetElementUniqueName(numerics::TElementType ElType, const std::string& stdName);
+  void RefreshNames(numerics::TElementType eType);
+
+  // ---- geometry and meshes
+  // The diagonal of the box of all graphic objects; 1 when the box is one
+  // point or no graphic object widens it.
+  double GetGabaritSize();
+  void InitTextures();
+  bool CanComputeEdges();
+  void ComputeEdges();
+  bool ASCObjectsExist();
+  void LoadASCDataFromStream(TStream& Stream);
+  void SaveASCDataToFile(TStream& DataFile);
+
+  // ---- identifiers and variables
+  int32_t GetMBSIdentifierCount() const { return IdentifierList->Count(); }
+  TIdentifier* GetMBSIdentifier(int32_t Index) const;
+  const std::string& ObjectIdentifier() const { return fObjectIdentifier; }
+  // Empty on a sub-model: its name; a sub-model's identifier is numbered
+  // (Value1, Value2, ...) until no sibling sub-model has it (any case).
+  void SetObjectIdentifier(const std::string& Value);
+  // The main identifier, else the name when it is a valid identifier, else
+  // "ZQObject"; blanks removed.
+  std::string GetMainObjectIdentifier() const;
+  void SetSingleIdentValue(const std::string& iName, double Value);
+  // Only a numeric identifier; with FullObject also in the non-external
+  // sub-models.
+  void SetIdentValue(const std::string& identName, double Value, bool FullObject);
+  // Empties List, then a line for each numeric identifier named Name of
+  // this object and of the models of its subsystems: its relative full
+  // name, with " (value)" (8 significant digits) when WithValue, and the
+  // identifier as the line's object.
+  void GetSimilarIdents(const std::string& Name, bool WithValue, TStringList& List);
+  void AddToIdentRapidEvaluationList(const TListOf<TIdentifier>& lIdentList);
+  void RapidRefreshIdentValues();
+  void ClearIdentRapidEvaluationList();
+  void SetNilRapidIdent();
+  bool InitModifiedIdentList(bool aClearList, bool aExcludeV0);
+  void InitZQObjectGOIdentList();
+  // Renames in the gravitation and sub-model placement texts.
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  // The elements of the type that use the identifier are added to EList
+  // once each; the result is the number of uses.
+  int32_t GetElementsDependingOnIdent(numerics::TElementType eType, const std::string& identName,
+                                      TElementList& EList, bool FullObject);
+  void GetIdentifiersFromElement(TIdentifierList& IdentList, TBasicElement* Element);
+  void AppendIdentsFromExpression(const std::string& s, TIdentifierList* COwner);
+  void RemoveUnusedIdentifiers();
+  bool FindVariable(const std::string& aName, TZQVariable*& Variable);
+  // Lines of relative full names of the variables allowed in that kind.
+  std::unique_ptr<TStringList> GetVariableList(base::TExpressionType ExprType);
+  bool ExpressionDependsOnVariable(const std::string& Expression);
+  // Dependent (created when null) lists the variables whose expression
+  // names Variable; true when there is one.
+  bool DependenceVarTest(TZQVariable* Variable, std::unique_ptr<TStringList>& Dependent);
+  // Every variable depending on Variable directly or indirectly, once
+  // each, never Variable itself; a dependent stands after those that depend
+  // on it further down.
+  std::unique_ptr<TListOf<TZQVariable>> DependentVarList(TZQVariable* Variable);
+  void SetVarNoType();
+
+  // ---- expression checks
+  expr::TExpressionIdentifierList* ExpressionIdentifierList() override;
+  expr::TExpressionVariable* FindExpressionVariable(const std::string& Name) override;
+
+  // ---- undo model
+  bool UndoElementInModel(const TBasicElement* Element) override;
+  void ExtractUndoElement(TBasicElement* Element) override;
+  void InsertUndoElement(TBasicElement* Element, int32_t Index) override;
+  TBasicElement* UndoElementByHandle(int32_t Handle) override;
+  TIdentifierList* UndoIdentifiers() override { return IdentifierList.get(); }
+
+  // ---- element
+  // The object's name is part of the full names of its elements.
+  void SetName(const std::string& Value) override;
+  // A nested element read into the object joins its list (subsystem
+  // elements, graphic objects, variables).
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
+  void RefreshNumeric() override;
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
-  // Writes the identifier records.
   void Save(TStringList& Lines) override;
-  // The model object's own expressions are those of its elements.
   void GetSimulationRefreshList(TStringList& List) override;
 
-  std::unique_ptr<TIdentifierList> IdentifierList;
-  // The identifiers changed since the last refresh (not owned).
-  TList ModifiedIdents;
-  double fObjectSize = 1;
-  std::string fPath;
+  // ---- fields
+  bool FWasModified = false;
+  TColor FBackGroundColor = DefaultBackGroundColor;
+  TColor FGridColor = 0x004040;
+  float FAxesSaturation = DefaultAxesSaturation;
+  double FGridStep = 0.5;
+  TSelectionStyle FSelectionStyle = ssContour;
+  std::array<double, 3> FAxeLength{3.0, 3.0, 3.0};
+  numerics::TNotifyEvent OnShowActiveElement;
+  numerics::TNotifyEvent OnDestroy;
+  std::string fObjectIdentifier;
+  int32_t fSimGlobalIndex = 0;
+  int32_t fSimLocalIndex = 0;
+  std::function<void(TStringList& Lines)> SaveDesktop;
+  int32_t AppendGOIndex = 0;
+  TBasicDragElement* LastAdded = nullptr;
+  bool fSimplifiedMovements = false;
+  TModifyItem* fUnDoPtr = nullptr;
+  TObject* fWizardForm = nullptr;
   numerics::TNotifyEvent FonShowIdentInfo;
   numerics::TNotifyEvent FonShowUnusedIdent;
+  bool MousePickMode = false;
+  std::function<void(bool)> OnModified;
+  numerics::TNotifyEvent OnAddNewIdentifiers;
+  std::string fMainObjectIdentifier = "ZQObject";
+  TObjectType FObjectType = otMBSSimple;
+  TBasicDragElement* hDragElement = nullptr;
+  bool NeedRefresh = true;
+  std::string fPath;
+  double fObjectSize = 1.0;
+  TElementListOf<TSubsystem> SubsList{numerics::etSubsystem};
+  bool TextureInitialized = false;
+  TModelVariables VarList;
+  TGrObList GOList;
+  std::unique_ptr<TIdentifierList> IdentifierList;
+  double LinearIncrement = 0.05;
+  double AngleIncrement = 5.0;
+  numerics::TVector3 nGravity{0.0};
+  std::array<std::string, 3> Gravitation{"", "", "-1"};
+  numerics::TVector3 basePosition{0.0};
+  numerics::TMatrix3 baseOrientation = numerics::TMatrix3(1.0);
+  std::array<std::string, 6> ssPosition;
+  numerics::TMatrix3 LocalOrientation = numerics::TMatrix3(1.0);
+  numerics::TVector3 LocalPosition{0.0};
+  std::array<int32_t, 3> AxisIndicies{0, 0, 0};
+  std::array<double, 3> Angles{0, 0, 0};
+  numerics::TOOListOf<TGrid> GridList;
+  bool DataOK = false;
+  bool NewCreated = false;
+  numerics::TMatrix3 DesktopOrientation = numerics::TMatrix3(1.0);
+  numerics::TVector3 DesktopPoint{0.0};
+  double DesktopDistance = 10.0;
+  bool FromOldVersion = false;
+  std::unique_ptr<TListOf<numerics::TOOList>> VisibleDataList;
+  double SensitivityThreshold = 0.05;
+  std::unique_ptr<TUNDOList> UndoList;
+  bool UnDoProcess = false;
+  int32_t PreviousUnDoOperation = 0;
+  bool isFemObject = false;
+  TObjectDragType ObjectDragType = odtSimpleElement;
+  std::unique_ptr<TListOf<TIdentifier>> IdentRapidEvaluationList;
+  bool isTrainSimpleVehicle = false;
+  TObject* InpAWindow = nullptr;
+  std::string OwnerName;
+  // The identifiers found modified by the last InitModifiedIdentList (not
+  // owned).
+  TList ModifiedIdents;
 
  protected:
+  // The first number worth trying for the standard (Unique false) or unique
+  // name of that lower-case base, kept until the names of the type change
+  // otherwise than by additions; null when the object keeps none.
+  virtual int64_t* NameNumberMemo(numerics::TElementType, bool, const std::string&) { return nullptr; }
+  // Whether an element of the type counted without the full object bears
+  // the trimmed lower-case name.
+  virtual bool PlainNameTaken(numerics::TElementType ElType, const std::string& LowerName);
   // Adds this object's lines (relative to Root), then those of the models it
   // includes.
   virtual void AddSimilarIdents(const TZQCustomObject* Root, const std::string& Name, bool WithValue,
                                 TStringList& List);
   TBasicElement* fActiveElement = nullptr;
+  TBasicElement* FlActiveElement = nullptr;
+  numerics::TMouseRotationStyle fMouseRotationStyle = numerics::mrsSphere;
+  bool fComputeNormals = true;
+  int32_t fSceneID = -1;
   bool fModified = false;
 };
+
+// The open models of the environment and their wizard windows, at equal
+// indices; the input shell keeps them.
+extern TList OpenObjectList;
+extern TList WizardFormList;
 
 }  // namespace zq::model

@@ -1,77 +1,303 @@
 #pragma once
-// The multibody model object and the subsystem element that places one model
-// inside another, as far as the element framework and the expression
-// functions need them: a model knows the subsystem element that includes it,
-// and the element knows its model and how it is included; the model holds
-// its bodies, joints and points with lookups by name and index, the local
-// numbers of bodies and the index of its simulation subsystem.
+// The multibody model object: the lists of bodies, joints, force elements,
+// contact elements, connections, sensors and local frames, the derived
+// lists that span sub-models, and the one uniform way in which the rest of
+// the program reaches any element: by element type and running index, by
+// full name, by handle or by the pick name of the 3D view.
+//
+// Walk order. GetElement(i, T, FullObject) for i from 0 to
+// ElementCount(T, FullObject, true) - 1 reaches every element of type T
+// once: the object's own list first, then, depth first, the sub-models
+// (every multibody sub-model with FullObject, the included ones without).
+// Bodies and joints with FullObject come from the full lists, which already
+// hold the sub-models'. Look-ups by name and handle return the first match
+// in that order. Answers are cached per object and type and kept up to date
+// by the change stamps of the element lists (ElementListsChanged), so a
+// look-up costs the same however large the model is.
+//
+// The subsystem element (TSubsystem) places a model object inside its
+// owner.
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model/bodies/Body.h"
 #include "model/joints/Joint.h"
+#include "model/forces/ForceElements.h"
 #include "model/object/ZQCustomObject.h"
 #include "numerics/OOList.h"
 
 namespace zq::model {
 
 class TSubsystem;
+struct TModelLookups;
+
+// The joint class the joint lists hold.
+using TModelJoint = TJoint;
 
 enum TSubsystemType : int { ssNoType = 0, ssMBSIncluded = 1, ssMBSExternal = 2, ssANCFBody = 3, ssBallast = 4 };
+enum TEquationType : int { etNonlinear = 0, etLinear = 1 };
+
+// True for the kinds whose models are only reached with the full object.
+inline bool IsSeparateSubsystemType(TSubsystemType T) {
+  return T == ssMBSExternal || T == ssANCFBody || T == ssBallast;
+}
+
+// Set while a model is read.
+extern bool ModelReadInProgress;
+
+// The handler that gives the interface list of the external libraries
+// (null when there is none); set by the external-library unit.
+extern std::function<TObjectList*()> ExternalInterfaceList;
 
 class TZQMBSObject : public TZQCustomObject {
   ZQ_RW_CLASS(TZQMBSObject, TZQCustomObject)
  public:
-  explicit TZQMBSObject(TObject* Owner = nullptr) : TZQCustomObject(Owner) {}
+  explicit TZQMBSObject(TObject* Owner = nullptr);
   ~TZQMBSObject() override;
 
-  // The subsystem element that includes this model; null at top level.
-  TSubsystem* fOwnerSubsystem = nullptr;
-  // Set by two-body elements read with automatic detection.
-  bool fNeedAutoDetection = false;
-  // The model's equations are generated symbolically (external force
-  // functions need them).
-  bool EquationSymbolic = false;
+  // ---- life cycle
+  // Fires OnStartClear, empties the undo list, the lists of the root, the
+  // bodies, joints, forces, connections, sensors, local frames and CAD
+  // gears and the derived lists, then fires OnClear.
+  void Clear() override;
+  // Refuses the change to a simple model while a rail wheelset is held
+  // (message 1410).
+  bool CanChangeType(TObjectType NewObjectType);
+  void SetModified(bool Value) override;
+  void SetObjectSize(double Value) override;
+  // Bodies, forces, sensors and local frames read into the object join
+  // their lists.
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
+  bool GetCanDragBody() const { return FObjectType != otRailVehicle; }
 
-  // The bodies and points of the model (owning); Add... sets their owner.
+  // ---- operations of the directory, tree, position and equations
+  // services; here they answer as for a model without them.
+  virtual bool GetDllComplete() { return false; }
+  virtual std::string SaveToString() { return {}; }
+  virtual TObject* GetTree() { return nullptr; }
+  virtual TBody* GetSingleBodyToTree() { return nullptr; }
+  virtual bool RepresentedInTree() { return true; }
+  virtual bool RepresentedInTreeAsSingleBody() { return false; }
+  // After a change of the body list; the derived lists follow the lists
+  // by themselves.
+  virtual void OnBodyListChanged() {}
+  virtual void RefreshGO() {}
+  // Places the bodies from their joints (ZeroCoordinates: all joint
+  // coordinates zero).
+  virtual void CalcSystemPosition(bool, TObjectList*) {}
+  virtual std::string CoordComment(int32_t) { return {}; }
+  virtual TBody* GetBodyForPart(TObject*) { return nullptr; }
+  virtual TObject* GetPartByName(const std::string&) { return nullptr; }
+  virtual void LoadGEofASCTypeFromBinaryFile(TStream&) {}
+  double GetTotalMass();
+
+  // ---- look-ups by type and index
+  TObjectList* GetElementList(numerics::TElementType ElType, bool FullObject, bool RealJointList) override;
+  int32_t ElementCount(numerics::TElementType ElType, bool FullObject, bool IncludeSubs) override;
+  TObject* GetElement(int32_t Index, numerics::TElementType ElType, bool FullObject) override;
+  std::vector<TObject*> ElementsOf(numerics::TElementType ElType, bool FullObject) override {
+    return ValidElementType(ElType) ? Walk(ElType, FullObject) : std::vector<TObject*>();
+  }
+  static bool ValidElementType(numerics::TElementType T) {
+    return T > numerics::etNoType && T < numerics::ElementTypeCount;
+  }
+  int32_t IndexOfElement(numerics::TElementType ElType, const TObject* Element, bool FullObject = true);
+  int32_t GetElementLocalIndex(numerics::TElementType ElType, const TObject* Element) override;
+  using TZQCustomObject::GetElementLocalIndex;
+  int32_t GetElementLocalIndexEx(const TObject* Element) override;
+  using TZQCustomObject::GetElementLocalIndexEx;
+  TObject* GetLocalElement(int32_t Index, numerics::TElementType ElType);
+  int32_t LocalElementCount(numerics::TElementType ElType);
+  TZQMBSObject* GetMBSSubsystem(int32_t Index);
+  int32_t SubsCount(TSubsystemType SubsType);
+  TZQMBSObject* GetSubsystem(int32_t Index, TSubsystemType SubsType);
+
+  // ---- look-ups by name, handle and pick name
+  TObject* GetElementByFullName(numerics::TElementType ElType, const std::string& aName,
+                                bool FullPath = false) override;
+  TObject* GetElementByHandle(numerics::TElementType ElType, int32_t aHandle);
+  TObject* GetElementByGLHandle(int64_t aHandle);
+  bool GetElementIndicesByName(numerics::TElementType ElType, const std::string& aName, int32_t& lIndex,
+                               int32_t& lSubs);
+  TModelGraphicObject* GetGOByName(const std::string& Name);
+  int32_t GOIndexByFileName(const std::string& AFileName);
+  // The own joints of the bodies that must stay in the tree, then JointList.
+  TObjectList* GetObjectJointList();
+
+  // ---- bodies
+  TBody* GetBodyByName(const std::string& bName);
+  int32_t GetBodyIndex(const TBody* Body);
+  int32_t GetGlobalBodyIndex(const TBody* Body);
+  int32_t GetBodyLocalNumber(const TBody* Body);
+  int32_t GetBodyIndexByName(const std::string& bName) { return GetBodyIndex(GetBodyByName(bName)); }
+  std::string GetBodyNameByIndex(int32_t bindex, bool FullName);
+  int32_t GetJointIndexByName(const std::string& jName);
+  std::string GetJointNameByIndex(int32_t jindex);
+  std::string GetBodyName(const TBody* Body);
+  std::string GetBodyFullName(const TBody* Body);
+  std::string GetObjectFullName(bool IncludeRoot);
+  std::string GetPathToName();
+  // The derived lists (rebuilt when a list of the model changed).
+  TObjectList& FullBodyList();
+  TObjectList& IncludedBodyList();
+  TObjectList& FullJointList();
+
+  // ---- identifiers
+  int32_t FullIdentifiersCount();
+  bool SetIdentifierValue(const std::string& IdenName, double NewValue, bool FullPath);
+
+  // ---- classification
+  int32_t NumberOfRWheels() const { return 0; }
+  int32_t NumberOfTires() const { return 0; }
+  bool IsRailVehicle() const { return NumberOfRWheels() > 0; }
+  bool IsMagLev() const { return false; }
+  bool IsInerialRail() const { return false; }
+  bool IsTireGen() const { return false; }
+  bool IsTrackedVehicle() const { return false; }
+  bool isRoadVehicle() const { return false; }
+  bool BearingPresented() const { return false; }
+  bool IsCaterpillar() const { return false; }
+  bool IsMonorailTrain() const { return false; }
+  bool IsCar() const { return !IsMonorailTrain() && NumberOfTires() > 0; }
+  bool IsTrain() const { return fInternalType == itTrain; }
+  bool IsTrain3D() const { return IsTrain() && IsRailVehicle(); }
+  bool IsRoadWheel();
+  bool IsDrillstring() const;
+  bool IsCatenary() { return GetCatenaryObject() != nullptr; }
+  TZQMBSObject* GetCatenaryObject();
+  // True only for a rail vehicle with the stored flag; otherwise the flag
+  // is cleared.
+  bool RWTestRig();
+  void SetRWTestRig(bool Value) { fRWTestRig = Value; }
+  int32_t RailUnitCount() const { return 0; }
+  TObject* GetRailUnit(int32_t) const { return nullptr; }
+  int32_t SimpleRailUnitCount();
+
+  // ---- presence tests
+  bool AddedMassPresented();
+  bool AutodetectionPresented();
+  bool LimitPlaneContactPresented();
+  bool FixationPresented();
+  bool HaveInvisibleBodies();
+  void AllBodyVisible(bool Visible);
+  bool ThereArePolyAsZSurfaces();
+  std::unique_ptr<TListOf<TModelGraphicObject>> GetPolyAsZSurfaceList();
+
+  // ---- points and graphic elements
+  int32_t GetNZQPoints();
+  TZQ3DPoint* GetZQPoint(int32_t Index);
+  int32_t GetNOrientedPoints();
+  TZQ3dOrientedPoint* GetOrientedPoint(int32_t Index);
+  TZQ3DPoint* FindPoint(const std::string& aName);
+  TZQ3DPoint* GetPointByName(const std::string& aName);
+  int32_t GetNGE();
+  TBasicElement* GetZQGE(int32_t Index);
+
+  // ---- counts
+  int32_t TotalDOFCount(bool AndCut, bool FullObject);
+  // The fictitious joints (kind 4) of the whole model.
+  int32_t GetNFictitious();
+  int32_t GetCutJointCount();
+  int32_t ContactElementCount(numerics::TElementType ElType, bool FullObject, bool IncludeSubs);
+  TObject* GetContactElement(int32_t Index, numerics::TElementType ElType, bool FullObject);
+  int32_t SpecialElementCount(numerics::TElementType ElType, bool FullObject, bool IncludeSubs);
+  TObject* GetSpecialElement(int32_t Index, numerics::TElementType ElType, bool FullObject);
+  double GetGabaritSizeBodies();
+  void SetStandardCFrcLAState();
+  void InitGearing();
+  int32_t AddRWIrrIdents() { return 0; }
+
+  // ---- undo model
+  bool UndoElementInModel(const TBasicElement* Element) override;
+  void ExtractUndoElement(TBasicElement* Element) override;
+  void InsertUndoElement(TBasicElement* Element, int32_t Index) override;
+  TBasicElement* UndoElementByHandle(int32_t Handle) override;
+
+  // ---- building helpers (set the owner and append)
   TBody* AddBody(const std::string& Name);
+  TModelJoint* AddJoint(const std::string& Name);
+  // A point of the expression functions' own point list (found by its
+  // name alone); not part of the bodies' point sequence.
   TZQ3DPoint* AddPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value);
   TZQ3dOrientedPoint* AddOrientedPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value,
                                        const numerics::TMatrix3& Orientation);
-  TJoint* AddJoint(const std::string& Name);
-  numerics::TOOListOf<TBody> BodyList;
-  numerics::TOOListOf<TJoint> JointList;
-  numerics::TOOListOf<TZQ3DPoint> PointList;
-  // The subsystem elements of the model (owning; the models they place are
-  // not). AddSubsystem makes Model included by the new element.
+  // A subsystem element holding Model (not owned unless OwnsSubSystem is
+  // set on the element).
   TSubsystem* AddSubsystem(const std::string& Name, TZQMBSObject* Model, TSubsystemType SubsType = ssMBSIncluded);
-  numerics::TOOListOf<TSubsystem> SubsystemList;
 
-  // Bodies (etBody), joints (etJoint), points and oriented points (etPoint;
-  // etOrientedPoint only the oriented ones), case ignored; "Base0" and "0"
-  // name the base body.
-  TObject* GetElementByFullName(numerics::TElementType ElType, const std::string& Name,
-                                bool FullPath = false) override;
-  // The element's index among the model's elements of that kind, -1 when
-  // absent.
-  int IndexOfElement(numerics::TElementType ElType, TObject* Element) const;
-  // The body's 1-based number among the model's bodies, 0 for the base
-  // body, negative when absent.
-  int GetBodyLocalNumber(const TBody* Body) const;
-
-  // The index of the model's simulation subsystem in the running
-  // simulation (1 for the root model).
-  int SimGlobalIndex() const { return fSimGlobalIndex; }
-  void SetSimGlobalIndex(int Value) { fSimGlobalIndex = Value; }
+  // ---- fields
+  numerics::TNotifyEvent OnStartClear;
+  numerics::TNotifyEvent OnClear;
+  std::function<void(double)> OnSizeChanged;
+  numerics::TNotifyEvent ONExternalFunction;
+  bool fNeedAutoDetection = false;
+  int32_t fEquationGenerationMethod = 2;
+  bool EquationSymbolic = false;
+  bool fEquationsOK = false;
+  int32_t fNCoordinates = 0, fNConstraints = 0;
+  numerics::TVector3 DragDestPoint{0.0};
+  bool fDrawCadGear = false;
+  // The subsystem element that holds this model; null at top level.
+  TSubsystem* fOwnerSubsystem = nullptr;
+  bool fIsProtected = false;
+  TElementListOf<TBody> BodyList{numerics::etBody};
+  TElementListOf<TModelJoint> JointList{numerics::etJoint};
+  TElementListOf<TBasicElement> WFrcList{numerics::etWFrc};
+  TElementListOf<TBFrc> BFrcList{numerics::etBFrc};
+  TElementListOf<TSTrq> STrqList{numerics::etSTrq};
+  TElementListOf<TLFrc> LFrcList{numerics::etLFrc};
+  TElementListOf<TContFrc> CFrcList{numerics::etCFrc};
+  TElementListOf<TAFrc> AFrcList{numerics::etAFrc};
+  TElementListOf<TSpecialFrc> SFrcList{numerics::etSFrc};
+  TElementListOf<TBasicElement> ConnList{numerics::etConnection};
+  TElementListOf<TBasicElement> CollisionHandlerList{numerics::etNoType};
+  TElementListOf<TBasicElement> CadGearList{numerics::etNoType};
+  TElementListOf<TSensor> Sensors{numerics::etSensor};
+  TElementListOf<TLocalSC> LocalSC{numerics::etLSC};
+  // JointList, BFrcList, STrqList, LFrcList, CFrcList, AFrcList, SFrcList.
+  std::vector<numerics::TOOList*> TwoBodyDataList;
+  // The expression functions' points (owning).
+  numerics::TOOListOf<TZQ3DPoint> PointList;
+  bool JacobianMatricies = false;
+  TEquationType EquationType = etNonlinear;
+  int32_t EquationLanguage = -1;
+  double MaxWeight = 0.0;
+  bool AutoGravity = true;
+  std::vector<int32_t> JointSequence;
+  bool TreeModified = false;
+  TBody* DragBody = nullptr;
+  bool ComputeConstraintsByDrag = true;
+  bool IsMainObject = true;
+  int32_t GearsCompCount = 0;
+  double cTSimulation = 0, cTInterval = 0, cIntError = 0;
+  int32_t ObjectNDOF = 0;
+  double ConstrErrTol = 1e-8;
+  std::vector<double> XInitial, VInitial;
+  numerics::TVector3 AdditionalShift{0.0};
 
  protected:
   void AddSimilarIdents(const TZQCustomObject* Root, const std::string& Name, bool WithValue,
                         TStringList& List) override;
+  int64_t* NameNumberMemo(numerics::TElementType ElType, bool Unique, const std::string& Base) override;
+  bool PlainNameTaken(numerics::TElementType ElType, const std::string& LowerName) override;
 
  private:
+  friend struct TModelLookups;
+  friend void ElementListNotifyAppended(TObject*, numerics::TOOList*, numerics::TElementType, uint64_t);
+  // The object's own part of the walk of ElType.
+  void AppendOwnElements(numerics::TElementType ElType, bool FullObject, std::vector<TObject*>& Seq);
+  void AppendWalk(numerics::TElementType ElType, bool FullObject, std::vector<TObject*>& Seq);
+  const std::vector<TObject*>& Walk(numerics::TElementType ElType, bool FullObject);
+  void RebuildDerivedLists();
   template <class TPoint>
   TPoint* NewPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value);
-  int fSimGlobalIndex = 1;
+
+  bool fRWTestRig = false;
+  std::unique_ptr<TModelLookups> fLookups;
+  TObjectList fFullBodyList, fIncludedBodyList, fFullJointList, fObjectJointList;
+  uint64_t fDerivedStamp = ~uint64_t(0);
 };
 
 // A multibody model taken from another model directory as a subsystem.
@@ -89,12 +315,18 @@ class TSubsystem : public TBasicElement {
   ZQ_RW_CLASS(TSubsystem, TBasicElement)
  public:
   explicit TSubsystem(TObject* Owner) : TBasicElement(Owner) { BasicElementType = numerics::etSubsystem; }
+  ~TSubsystem() override;
 
   TZQCustomObject* SubSystem() const { return fSubSystem; }
+  // Tells the look-ups; prefer it to writing the fields.
+  void SetSubSystem(TZQCustomObject* Value);
+  void SetSubsType(TSubsystemType Value);
   void GetSimulationRefreshList(TStringList&) override {}
 
   TZQCustomObject* fSubSystem = nullptr;
   TSubsystemType fSubsType = ssNoType;
+  // The element frees its model with itself.
+  bool OwnsSubSystem = false;
 };
 
 // The model object that holds an element (its owner), null when none.

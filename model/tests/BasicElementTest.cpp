@@ -58,7 +58,8 @@ TEST(BasicElement, HandlesCountUpAndGiveThePickName) {
   EXPECT_EQ(b.Handle(), a.Handle() + 1);
   TExprElement joint(nullptr);
   joint.SetHandle(7);
-  EXPECT_EQ(joint.GLHandle(), 300007);  // 7 + 2 * 100000 + 100000
+  // (type 2 + 1) in the high 32 bits, the handle in the low ones.
+  EXPECT_EQ(joint.GLHandle(), (int64_t(3) << 32) + 7);
   TExprElement copy(nullptr);
   copy.ElAssign(&joint, true);
   EXPECT_EQ(copy.Handle(), 7);

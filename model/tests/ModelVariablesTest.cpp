@@ -21,7 +21,7 @@ namespace {
 
 // A model object that holds variables and offers them to the calculator and
 // to the expression checks.
-class TVariableModel : public TZQCustomObject, public TModelVariableHolder {
+class TVariableModel : public TZQCustomObject {
  public:
   class TIdentifiers : public expr::TExpressionIdentifierList {
    public:

@@ -33,7 +33,7 @@ class TCadModel : public TZQMBSObject, public ICadPartBodies {
     auto it = Parts.find(PartName);
     return it == Parts.end() ? nullptr : it->second;
   }
-  int32_t GetElementLocalIndex(numerics::TElementType ElType, const TBasicElement*) override {
+  int32_t GetElementLocalIndex(numerics::TElementType ElType, const TObject*) override {
     return ElType == numerics::etSFrc ? Number : 0;
   }
   std::map<std::string, TBody*> Parts;

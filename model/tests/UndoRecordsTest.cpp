@@ -16,7 +16,7 @@ using namespace zq::model;
 namespace {
 
 // A model object holding its force elements in one owning list.
-class TUndoTestModel : public TZQMBSObject, public TUndoModel {
+class TUndoTestModel : public TZQMBSObject {
  public:
   TUndoTestModel() : TZQMBSObject(nullptr) {}
   ~TUndoTestModel() override { Elements.Clear(); }

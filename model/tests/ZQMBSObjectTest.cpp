@@ -51,7 +51,7 @@ TEST_F(ModelFunctionServices, CallsFindTheModelsElements) {
   EXPECT_EQ(expr::FindBuiltinFunction("vx")->ArgToCompile(&Model, "axes,hub,rim"), "1,0,-1");
   EXPECT_EQ(expr::FindBuiltinFunction("bodyinertia")->ArgToCompile(&Model, "m,wheel"), "m,0");
   EXPECT_EQ(expr::FindBuiltinFunction("coordinate")->ArgToCompile(&Model, "hinge,1,0"), "0,1,0");
-  EXPECT_EQ(Model.IndexOfElement(numerics::etOrientedPoint, Model.PointList[1]), 0);
+  EXPECT_EQ(expr::FunctionServices.IndexOfElement(&Model, numerics::etOrientedPoint, Model.PointList[1]), 0);
   EXPECT_EQ(Model.GetBodyLocalNumber(Body), 1);
   EXPECT_EQ(Model.GetBodyLocalNumber(&Base), 0);
   EXPECT_LT(Model.GetBodyLocalNumber(nullptr), 0);

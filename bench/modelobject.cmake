@@ -1,0 +1,1 @@
+zq_benchmark(modelobject_bench modelobject_bench.cpp LIBS zq::model)
