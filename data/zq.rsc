@@ -343,3 +343,14 @@ $ Graphic elements: mass properties and textures.
 61001=The graphic element %s has no volume, surface or wire to integrate: its mass is 0.
 61002=The texture file %s of a graphic element cannot be found; the element is drawn without texture.
 61003=The texture file %s cannot be read; the element is drawn without texture.
+
+$ Graphic objects: contact suitability; bodies: inertia checks.
+262=Graphic object
+1501=The graphic object has no graphic elements.
+1502=A graphic element of this kind cannot be a polyhedral contact surface.
+1503=A graphic element of the graphic object is not convex.
+1504=A graphic element of the graphic object is not closed.
+1507=A graphic element of the graphic object has faces that are not planar.
+258=The mass of the body is zero.
+259=The moment of inertia about the %s axis is zero.
+270=The body has no graphic object.

@@ -100,9 +100,16 @@ void TRigidBodyData::SetAddedMass(int Row, int Col, const std::string& Text) {
   AddedMass[size_t(Row - 1)][size_t(Col - 1)] = Cut255(Text);
 }
 
-bool TRigidBodyData::PictureInertia(double&, TVector3&, TMatrix3&) { return false; }
+std::function<bool(TZQCustomObject*, int32_t, double&, TVector3&, TMatrix3&)> OwnerPictureInertia;
+
+bool TRigidBodyData::PictureInertia(double& m, TVector3& c, TMatrix3& J) {
+  if (!Parent || Parent->GOIndex() < 0 || !ElOwner() || !OwnerPictureInertia) return false;
+  return OwnerPictureInertia(ElOwner(), Parent->GOIndex(), m, c, J);
+}
 
 bool TRigidBodyData::CalculateInertia(TStringList* eList) {
+  if (Parent && ElOwner() && OwnerGraphicObjectCount && Parent->GOIndex() > OwnerGraphicObjectCount(ElOwner()) - 1)
+    return false;
   double m = 0;
   TVector3 c(0.0);
   TMatrix3 J(0.0);
