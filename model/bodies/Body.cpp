@@ -397,6 +397,11 @@ void TBody::Save(TStringList& Lines) {
   }
 }
 
+void TBody::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  TVisualElement::Verify(Lists, elName, Element);
+  if (fBodyData) fBodyData->Verify(Lists, elName, this);
+}
+
 // ---------------------------------------------------------------- points
 
 TZQ3DPoint::TZQ3DPoint(TObject* Owner) : TVisualElement(Owner) {

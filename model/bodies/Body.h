@@ -126,6 +126,8 @@ class TBody : public TVisualElement {
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
+  // The common checks, then those of the inertia data.
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
 
   numerics::TVector3 Position{0.0}, Position0{0.0};
   numerics::TMatrix3 Orientation = numerics::TMatrix3(1.0), Orientation0 = numerics::TMatrix3(1.0);

@@ -32,6 +32,11 @@ class TZQCustomObject;
 extern std::function<bool(TZQCustomObject* Owner, int32_t Index, double& m, numerics::TVector3& c,
                           numerics::TMatrix3& J)>
     OwnerPictureInertia;
+// Whether the body's adjusted joint lets it have zero inertia (a joint
+// without degrees of freedom to the base body, a fixed body, a
+// finite-element model); installed with the joint classes. Without it a
+// body with an adjusted joint may not.
+extern std::function<bool(const TBody& Body)> JointAllowsZeroInertia;
 
 class TRigidBodyData : public TBasicElement {
   ZQ_RW_CLASS(TRigidBodyData, TBasicElement)
@@ -76,6 +81,15 @@ class TRigidBodyData : public TBasicElement {
   // Point (relative to the centre of mass) along Axis.
   double AxialMomentOfInertia(const numerics::TVector3& Point, const numerics::TVector3& Axis) const;
 
+  // False without a parent body or without an adjusted joint; else what
+  // JointAllowsZeroInertia says.
+  bool CanHaveZeroInertia() const;
+  // Unless CanHaveZeroInertia: a line for a zero mass (not for kinds 3, 4),
+  // a zero moment about x and z (not for kinds 3, 4) and y (not for kind
+  // 2), each an error or a warning by the input options, and a warning for
+  // a body without picture whose comment is not "leftrail" or "rightrail"
+  // (not for kind 2). The body is the lines' object.
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
   void RefreshNumeric() override;
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
