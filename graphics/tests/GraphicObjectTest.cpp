@@ -10,6 +10,8 @@
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "curves/Continuum.h"
+#include "graphics/AVector.h"
+#include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
@@ -626,6 +628,32 @@ TEST_F(GraphicObject, WheelProfileIsWrittenFromACopyOfTheMesh) {
   EXPECT_FALSE(B->SaveAsWheelProfile(target));
   EXPECT_TRUE(std::filesystem::is_empty(dir));
   std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- drawn vectors
+
+TEST_F(GraphicObject, DrawnVectorColoursItsArrow) {
+  TAVector v;
+  EXPECT_EQ(v.Color(), 0xC0C0C0u);
+  EXPECT_EQ(v.cScale(), 1);
+  EXPECT_FALSE(v.Visible);
+  v.SetColor(0x0000FF);  // without a picture only the colour is kept
+  EXPECT_EQ(v.Color(), 0x0000FFu);
+
+  TGraphicObject* arrow = NewObject();
+  for (auto& e : CreateArrowElements(true)) arrow->GEList.Add(e.release());
+  ASSERT_GE(arrow->GECount(), 3);
+  const TGLColor ambient = arrow->GetGE(0)->Material.Ambient;
+  v.GO = arrow;
+  v.SetColor(0x00FF00);  // green: 0x00BBGGRR
+  for (TGraphicElement* E : arrow->GEList) {
+    const TGLColor green{0, 1, 0, 1};
+    EXPECT_EQ(E->Material.Diffuse, green);
+    EXPECT_EQ(E->Material.Specular, green);
+    EXPECT_EQ(E->Material.Emission, (TGLColor{0, 0, 0, 1}));
+    EXPECT_EQ(E->Material.Shininess, 255);
+  }
+  EXPECT_EQ(arrow->GetGE(0)->Material.Ambient, ambient);
 }
 
 }  // namespace

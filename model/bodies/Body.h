@@ -260,6 +260,15 @@ class TLocalSC : public TSensor {
   void Save(TStringList& Lines) override;
 };
 
+// A marker of a picked point in the body editor and the 3D view.
+class TVisualPoint : public TObject {
+  ZQ_CLASS(TVisualPoint, TObject)
+ public:
+  TVisualPoint(const numerics::TVector3& aPosition, TBasicElement* aOwner) : Owner(aOwner), pPosition(aPosition) {}
+  TBasicElement* Owner = nullptr;
+  numerics::TVector3 pPosition{0.0};
+};
+
 // A joint between two bodies; SimulationElement is its element in the
 // running simulation (null outside a run). A body's own joint has six
 // degrees of freedom, translations along axes 1, 2, 3 and rotations 1, 2, 3:
