@@ -400,3 +400,14 @@ $ Run control of the integrators.
 334=no body
 1410=The model holds a rail wheelset: it cannot become a simple multibody model.
 2390="After %s was renamed these variables have errors:\n%s"
+
+$ Graphic objects: contact suitability; bodies: inertia checks.
+262=Graphic object
+1501=The graphic object has no graphic elements.
+1502=A graphic element of this kind cannot be a polyhedral contact surface.
+1503=A graphic element of the graphic object is not convex.
+1504=A graphic element of the graphic object is not closed.
+1507=A graphic element of the graphic object has faces that are not planar.
+258=The mass of the body is zero.
+259=The moment of inertia about the %s axis is zero.
+270=The body has no graphic object.

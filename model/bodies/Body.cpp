@@ -428,6 +428,11 @@ void TBody::AddClassVariable(base::TReadWriteElement*& Element) {
   if (!fBodyJoint || Element != fBodyJoint->JointData()) Element = nullptr;
 }
 
+void TBody::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  TVisualElement::Verify(Lists, elName, Element);
+  if (fBodyData) fBodyData->Verify(Lists, elName, this);
+}
+
 // ---------------------------------------------------------------- points
 
 TZQ3DPoint::TZQ3DPoint(TObject* Owner) : TVisualElement(Owner) {

@@ -130,6 +130,8 @@ class TBody : public TVisualElement {
   void AddClassVariable(base::TReadWriteElement*& Element) override;
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
+  // The common checks, then those of the inertia data.
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
 
   numerics::TVector3 Position{0.0}, Position0{0.0};
   numerics::TMatrix3 Orientation = numerics::TMatrix3(1.0), Orientation0 = numerics::TMatrix3(1.0);
@@ -260,6 +262,15 @@ class TLocalSC : public TSensor {
   explicit TLocalSC(TObject* Owner = nullptr);
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
+};
+
+// A marker of a picked point in the body editor and the 3D view.
+class TVisualPoint : public TObject {
+  ZQ_CLASS(TVisualPoint, TObject)
+ public:
+  TVisualPoint(const numerics::TVector3& aPosition, TBasicElement* aOwner) : Owner(aOwner), pPosition(aPosition) {}
+  TBasicElement* Owner = nullptr;
+  numerics::TVector3 pPosition{0.0};
 };
 
 }  // namespace zq::model

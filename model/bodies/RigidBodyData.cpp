@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
 #include "expr/ParameterReaders.h"
 #include "model/bodies/Body.h"
 #include "model/elements/ExpressionValues.h"
+#include "model/elements/InputOptions.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -100,9 +102,16 @@ void TRigidBodyData::SetAddedMass(int Row, int Col, const std::string& Text) {
   AddedMass[size_t(Row - 1)][size_t(Col - 1)] = Cut255(Text);
 }
 
-bool TRigidBodyData::PictureInertia(double&, TVector3&, TMatrix3&) { return false; }
+std::function<bool(TZQCustomObject*, int32_t, double&, TVector3&, TMatrix3&)> OwnerPictureInertia;
+
+bool TRigidBodyData::PictureInertia(double& m, TVector3& c, TMatrix3& J) {
+  if (!Parent || Parent->GOIndex() < 0 || !ElOwner() || !OwnerPictureInertia) return false;
+  return OwnerPictureInertia(ElOwner(), Parent->GOIndex(), m, c, J);
+}
 
 bool TRigidBodyData::CalculateInertia(TStringList* eList) {
+  if (Parent && ElOwner() && OwnerGraphicObjectCount && Parent->GOIndex() > OwnerGraphicObjectCount(ElOwner()) - 1)
+    return false;
   double m = 0;
   TVector3 c(0.0);
   TMatrix3 J(0.0);
@@ -140,6 +149,44 @@ void TRigidBodyData::StoreInertia(double m, const TVector3& c, const TMatrix3& J
   for (int i = 1; i <= 3; ++i) SetRCenter(i, expr::EmptyIfZero(FloatToStrGeneral(c[i], 4)));
   nMass = std::fabs(m);
   JMatrix = J;
+}
+
+std::function<bool(const TBody&)> JointAllowsZeroInertia;
+
+bool TRigidBodyData::CanHaveZeroInertia() const {
+  if (!Parent || !Parent->AdjustedJoint) return false;
+  return JointAllowsZeroInertia && JointAllowsZeroInertia(*Parent);
+}
+
+void TRigidBodyData::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  TBasicElement::Verify(Lists, elName, Element);
+  if (CanHaveZeroInertia()) return;
+  std::string w1, w2;
+  if (InputOptions) {
+    w1 = base::LocalisedStrings(InputOptions->ZeroMassIsError ? 272 : 271);
+    w2 = base::LocalisedStrings(InputOptions->ZeroInertiaMomentIsError ? 272 : 271);
+  }
+  TObject* body = Parent ? static_cast<TObject*>(Parent) : Element;
+  const int kind = Parent ? int(Parent->BodyType()) : 1;
+  TIdentifierList* idents = OwnerIdents();
+  auto zero = [&](int Index) { return GetExpressionValue(idents, Inert[size_t(Index)]) == 0; };
+  auto add = [&](const std::string& Word, const std::string& Text) {
+    Lists.AddObject(Word + ": " + elName + " - " + Text, body);
+  };
+  auto moment = [&](char Axis) {
+    std::string t = base::LocalisedStrings(259);
+    if (const size_t at = t.find("%s"); at != std::string::npos) t.replace(at, 2, std::string(1, Axis));
+    return t;
+  };
+  const bool wheel = kind == 3 || kind == 4;
+  if (!wheel && zero(inMass)) add(w1, base::LocalisedStrings(258));
+  if (!wheel && zero(inIxx)) add(w2, moment('X'));
+  if (kind != 2 && zero(inIyy)) add(w2, moment('Y'));
+  if (!wheel && zero(inIzz)) add(w2, moment('Z'));
+  if (kind != 2 && Parent && Parent->GOIndex() < 0) {
+    const std::string c = LowerCase(Parent->Comments);
+    if (c != "leftrail" && c != "rightrail") add(base::LocalisedStrings(271), base::LocalisedStrings(270));
+  }
 }
 
 double TRigidBodyData::AxialMomentOfInertia(const TVector3& Point, const TVector3& Axis) const {

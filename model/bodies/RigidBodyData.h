@@ -13,6 +13,7 @@
 // not know itself on to ReadParameter.
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "model/elements/BasicElement.h"
@@ -22,6 +23,20 @@ namespace zq::model {
 
 class TBody;
 class TIdentifierList;
+class TZQCustomObject;
+
+// The mass m, centre c and tensor J about the body origin in body axes of
+// the owner model's graphic object Index (CalcInertia of the graphic
+// object); false when there is no such object. Installed by the graphics
+// library; empty until then.
+extern std::function<bool(TZQCustomObject* Owner, int32_t Index, double& m, numerics::TVector3& c,
+                          numerics::TMatrix3& J)>
+    OwnerPictureInertia;
+// Whether the body's adjusted joint lets it have zero inertia (a joint
+// without degrees of freedom to the base body, a fixed body, a
+// finite-element model); installed with the joint classes. Without it a
+// body with an adjusted joint may not.
+extern std::function<bool(const TBody& Body)> JointAllowsZeroInertia;
 
 class TRigidBodyData : public TBasicElement {
   ZQ_RW_CLASS(TRigidBodyData, TBasicElement)
@@ -50,8 +65,9 @@ class TRigidBodyData : public TBasicElement {
   std::string GetAddedMass(int Row, int Col) const;
   void SetAddedMass(int Row, int Col, const std::string& Text);
 
-  // Mass, centre and tensor from the body's picture; false (nothing changed)
-  // without a picture or with an image index beyond the owner's pictures.
+  // Mass, centre and tensor from the body's picture. An image index beyond
+  // the owner's pictures gives false and changes nothing; a body without
+  // picture gives false and switches AutoCalcInertia off.
   bool CalculateInertia(TStringList* eList);
   // Stores a computed inertia: mass m, centre c and tensor J about the body
   // origin in body axes. The tensor is moved to the centre of mass; a
@@ -65,6 +81,15 @@ class TRigidBodyData : public TBasicElement {
   // Point (relative to the centre of mass) along Axis.
   double AxialMomentOfInertia(const numerics::TVector3& Point, const numerics::TVector3& Axis) const;
 
+  // False without a parent body or without an adjusted joint; else what
+  // JointAllowsZeroInertia says.
+  bool CanHaveZeroInertia() const;
+  // Unless CanHaveZeroInertia: a line for a zero mass (not for kinds 3, 4),
+  // a zero moment about x and z (not for kinds 3, 4) and y (not for kind
+  // 2), each an error or a warning by the input options, and a warning for
+  // a body without picture whose comment is not "leftrail" or "rightrail"
+  // (not for kind 2). The body is the lines' object.
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
   void RefreshNumeric() override;
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
@@ -83,7 +108,8 @@ class TRigidBodyData : public TBasicElement {
 
  protected:
   // The picture's mass, centre and tensor about the body origin; false when
-  // the body has no picture.
+  // the body has no picture (the owner's graphic object at the body's
+  // GOIndex through OwnerPictureInertia).
   virtual bool PictureInertia(double& m, numerics::TVector3& c, numerics::TMatrix3& J);
   TIdentifierList* OwnerIdents() const;
 

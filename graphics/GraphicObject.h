@@ -1,0 +1,170 @@
+#pragma once
+// The graphic object: a named list of graphic elements with a symbolic
+// placement. It is the picture of a body, of a two-body element or of the
+// scene, and the geometry from which a body's mass properties, contact
+// surface and overall size are taken.
+//
+// A point r in the object's frame lies at goPosition + A r in the frame that
+// holds the object (a body's frame for a body picture), A being the
+// placement's orientation. Model objects keep their graphic objects in one
+// list; elements refer to them by 0-based index (-1 none), and an element of
+// kind GO includes another object of the same list by index. Included objects
+// come before the objects that include them.
+//
+// The owner model's list is reached through the hooks below, which the model
+// object installs; without them an object knows no other objects (GO-kind
+// elements then add nothing).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/GraphicElement.h"
+#include "model/elements/ParameterLists.h"
+#include "model/elements/SymbolicPosition.h"
+#include "numerics/OOList.h"
+#include "numerics/VecMat3D.h"
+
+namespace zq::graphics {
+
+class TGraphicObject;
+
+// The owner model's graphic object at a 0-based index; null outside the
+// list or when the list holds something else.
+extern std::function<TGraphicObject*(model::TZQCustomObject* Owner, int32_t Index)> OwnerGraphicObjectAt;
+// Called by a destroyed object that had an index in its owner's list: the
+// owner renumbers every reference to graphic objects.
+extern std::function<void(model::TZQCustomObject* Owner, int32_t Index)> OwnerDestroyGO;
+// Whether the owner model generates its equations symbolically (true when
+// unset).
+extern std::function<bool(model::TZQCustomObject* Owner)> OwnerIsSymbolic;
+
+// Sets the model's picture-inertia hook (bodies compute their inertia from
+// their graphic object through it).
+void InstallGraphicObjectHooks();
+
+enum TContactManifoldKind : int { cmkPolyhedron = 0, cmkZSurface = 1 };
+
+class TGraphicObject : public model::TVisualElement {
+  ZQ_RW_CLASS(TGraphicObject, model::TVisualElement)
+ public:
+  explicit TGraphicObject(TObject* Owner = nullptr);
+  ~TGraphicObject() override;
+
+  // ---- placement and expressions
+  numerics::TVector3 GetgoPosition() const { return sPosition->Position(); }
+  numerics::TMatrix3 GetgoOrientation() const { return sPosition->Orientation(); }
+  int goAxesCount() const;
+  std::string goLength() const { return fGOLength; }
+  void SetgoLength(const std::string& Text);
+  std::string StretchTop() const { return fStretchTop; }
+  void SetStretchTop(const std::string& Text);
+  std::string StretchBottom() const { return fStretchBottom; }
+  void SetStretchBottom(const std::string& Text);
+  bool Wired() const { return FWired; }
+  void SetWired(bool Value);
+  void SetGOLineWidth(int32_t Value);
+  void SetDepthTest(bool Value);
+  // Marks every element modified so its mesh is rebuilt at the next refresh.
+  void SetForcedModified();
+  // Some element has a density above 0.
+  bool CanAutoCalcInertia() const;
+
+  // ---- elements
+  int32_t GECount() const { return GEList.Count(); }
+  TGraphicElement* GetGE(int32_t Index) const { return Index >= 0 && Index < GEList.Count() ? GEList[Index] : nullptr; }
+  // The included object of a GO-kind element (null for other kinds, for -1
+  // and without the owner's list).
+  TGraphicObject* IncludedObject(const TGraphicElement& E) const;
+  bool ASCObjectsExist() const;
+  bool CanBeShapeOfPlate() const;
+
+  // ---- record
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
+  void OnStartRead(base::TReadUtil& Reader) override;
+  void Save(TStringList& Lines) override;
+  // Save; TextASC writes ASC meshes into the text as well.
+  void SaveEx(TStringList& Lines, bool TextASC);
+  // A file of the "with go;" form (leading empty and '$' lines skipped);
+  // false for a missing file. A file of the older line form is refused
+  // (false) and the object keeps its elements.
+  bool ReadFromFile(const std::string& DirPath) override;
+
+  // ---- element
+  void SetElOwner(model::TZQCustomObject* Value) override;
+  void ElAssign(model::TBasicElement* Source, bool KeepHandle) override;
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
+  // Evaluates the expressions, turns legacy rotations into the current
+  // order once, refreshes the placement and rebuilds every element's mesh (a
+  // failing element does not stop the others).
+  void Refresh() override;
+  void RefreshPosition() { sPosition->Refresh(); }
+
+  // ---- geometry and mass
+  // Mass, centre of mass in the parent frame and inertia tensor about the
+  // parent origin in parent axes (I = sum m(|r|^2 E - r r^T)).
+  void CalcInertia(double& Mass, numerics::TVector3& Rc, numerics::TMatrix3& Inert) const;
+  // MinGab := (1e300 ...), MaxGab := (-1e300 ...), then every element widens
+  // them (mesh units, object axes).
+  void CalcGabarites(numerics::TVector3& MinGab, numerics::TVector3& MaxGab) const;
+  // The box of all element vertices in the parent frame; false without any.
+  bool GetGabarites(double& aMinX, double& aMinY, double& aMinZ, double& aMaxX, double& aMaxY, double& aMaxZ) const;
+  double GabariteSize() const;
+  double GetGabariteSize() const { return GabariteSize(); }
+  // Element vertices, hidden elements of 100 and more vertices left out;
+  // GO-kind elements count the vertices of their included objects.
+  int VertexCount() const;
+  // Vertex Index (1-based over the walk) in the parent frame; zero beyond.
+  numerics::TVector3 GetVertex(int Index) const;
+
+  // ---- references
+  // After object Index left the list: references to it become -1, those
+  // above it drop by one.
+  void RemoveGOReference(int32_t Index);
+  void RestoreGoGe(int32_t Index, int32_t lIndex);
+  // For each element (position i) including object Index: Handle + (i+1)*1e6.
+  void GetGOReferenceHandle(int32_t Index, std::vector<int32_t>& hArray) const;
+  // Every GO-kind element whose reference is at or above IndexInList: -1.
+  void CutForwardReferences();
+
+  // ---- contact surface
+  // Checks the elements for use as a contact surface (see the messages
+  // 1501 to 1504 and 1507). With aList, failures become lines of aList;
+  // without, program messages.
+  bool IsSuitableForContact(int aContactType, TStringList* aList, const std::string& aName) const;
+
+  // ---- wheel profile
+  // For a single ASC element of at least 3 vertices: writes the profile
+  // continuum (".wpf") and a profiled graphic object (".img") beside
+  // Filename. The object's own mesh is left as it is.
+  bool SaveAsWheelProfile(const std::string& Filename) const;
+
+  bool FWired = false;
+  std::string fGOLength = "1", fStretchTop = "1", fStretchBottom = "0";
+  bool fNeedRecalcZSurfaces = true;
+  bool fUseContactMaterial = false;
+  std::string fContactMaterial;
+  double _R = 0;
+  numerics::TOOListOf<TGraphicElement> GEList;
+  int32_t IndexInList = -1;
+  bool Visible = true;
+  bool goNewPosType = true;
+  std::unique_ptr<model::TSymbolicPosition> sPosition;
+  bool goForBiLink = false;
+  double nGoLength = 1, nStretchTop = 1, nStretchBottom = 0;
+  std::string PartFileName;
+  bool IncludedInFullView = true;
+
+ private:
+  // Reads a legacy rotation key ("gorot..."): the next free slot.
+  void ReadLegacyRotation(const std::string& Rest, const std::string& Value, int32_t& Err);
+  bool CheckContact(int aContactType, TStringList* aList, const std::string& aName, int Depth) const;
+  void Report(int Message, TStringList* aList, const std::string& aName) const;
+};
+
+}  // namespace zq::graphics

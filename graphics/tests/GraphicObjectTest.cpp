@@ -1,0 +1,660 @@
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
+#include "curves/Continuum.h"
+#include "graphics/AVector.h"
+#include "graphics/ArrowElements.h"
+#include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/Dialogs.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::graphics {
+namespace {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+constexpr double Pi = 3.14159265358979323846;
+
+std::string Join(const TStringList& Lines) {
+  std::string text;
+  for (const auto& l : Lines) text += l.S + "\n";
+  return text;
+}
+
+// Reads a record written by Save (its "with go;" opening taken off, as the
+// owner's reader does); the reader's error code.
+int ReadRecord(TGraphicObject& G, std::string Text) {
+  const std::string opening = "with go;";
+  if (Text.compare(0, opening.size(), opening) == 0) Text.erase(0, opening.size());
+  auto reader = base::TReadUtil::CreateFromString(Text);
+  std::string s;
+  G.ReadClassParameters(*reader, s);
+  return reader->Err_Code;
+}
+
+Eigen::Matrix3d Rot(int Axis, double Degrees) {
+  const Eigen::Vector3d axes[3] = {Eigen::Vector3d::UnitX(), Eigen::Vector3d::UnitY(), Eigen::Vector3d::UnitZ()};
+  return Eigen::AngleAxisd(Degrees * Pi / 180, axes[Axis - 1]).toRotationMatrix();
+}
+
+Eigen::Matrix3d ToEigen(const TMatrix3& M) {
+  Eigen::Matrix3d R;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) R(i, j) = M[i + 1][j + 1];
+  return R;
+}
+
+Eigen::Vector3d ToEigen(const TVector3& v) { return {v[1], v[2], v[3]}; }
+
+// A solid box of density 1 spanning -a/2..a/2, -b/2..b/2 and 0..c in its own
+// axes (the bar of the graphic elements): mass, centre and tensor about the
+// centre in its axes.
+struct TClosedForm {
+  double m;
+  Eigen::Vector3d c;
+  Eigen::Matrix3d J;  // about the centre
+};
+
+TClosedForm Box(double a, double b, double c) {
+  const double m = a * b * c;
+  return {m, {0, 0, c / 2}, Eigen::Vector3d(m * (b * b + c * c) / 12, m * (a * a + c * c) / 12,
+                                            m * (a * a + b * b) / 12).asDiagonal()};
+}
+
+// A body placed by (p, R): its tensor about the parent origin in parent axes
+// by the parallel-axis theorem; the centre in the parent frame.
+void PlaceForm(const TClosedForm& B, const Eigen::Vector3d& p, const Eigen::Matrix3d& R, double& m, Eigen::Vector3d& first,
+           Eigen::Matrix3d& J) {
+  const Eigen::Vector3d c = p + R * B.c;
+  m += B.m;
+  first += B.m * c;
+  J += R * B.J * R.transpose() + B.m * (c.squaredNorm() * Eigen::Matrix3d::Identity() - c * c.transpose());
+}
+
+class GraphicObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    OwnerGraphicObjectAt = [this](model::TZQCustomObject*, int32_t Index) -> TGraphicObject* {
+      return Index >= 0 && Index < int(List.size()) ? List[size_t(Index)] : nullptr;
+    };
+    model::OwnerGraphicObjectCount = [this](model::TZQCustomObject*) { return int32_t(List.size()); };
+  }
+  void TearDown() override {
+    for (TGraphicObject* g : List) {
+      g->IndexInList = -1;
+      delete g;
+    }
+    List.clear();
+    OwnerGraphicObjectAt = nullptr;
+    OwnerDestroyGO = nullptr;
+    model::OwnerGraphicObjectCount = nullptr;
+    model::OwnerPictureInertia = nullptr;
+  }
+  // A new object appended to the model's list.
+  TGraphicObject* NewObject() {
+    auto* g = new TGraphicObject(&Model);
+    g->IndexInList = int32_t(List.size());
+    List.push_back(g);
+    return g;
+  }
+  TGraphicElement* AddBar(TGraphicObject& G, const char* a, const char* b, const char* c) {
+    auto* E = new TGraphicElement(&Model);
+    E->SetGrElementType(TGrElementKind::BAR);
+    E->Density = 1;
+    std::get<IBarRec>(E->inpelem).box = {a, b, c};
+    G.GEList.Add(E);
+    return E;
+  }
+  TGraphicElement* AddGO(TGraphicObject& G, int32_t Index) {
+    auto* E = new TGraphicElement(&Model);
+    E->SetGrElementType(TGrElementKind::GO);
+    std::get<IGORec>(E->inpelem).Index = Index;
+    G.GEList.Add(E);
+    return E;
+  }
+  static void Place(TGraphicElement& E, const char* x, const char* y, const char* z, int Axis, const char* Angle) {
+    auto& P = *E.ElementPosition;
+    P.ro1[1] = x, P.ro1[2] = y, P.ro1[3] = z;
+    P.Axes[1] = Axis;
+    P.Angles[1] = Angle;
+  }
+  static void Place(TGraphicObject& G, const char* x, const char* y, const char* z, int Axis, const char* Angle) {
+    auto& P = *G.sPosition;
+    P.ro1[1] = x, P.ro1[2] = y, P.ro1[3] = z;
+    P.Axes[1] = Axis;
+    P.Angles[1] = Angle;
+  }
+
+  model::TZQMBSObject Model;
+  std::vector<TGraphicObject*> List;
+};
+
+// ---------------------------------------------------------------- the record
+
+TEST_F(GraphicObject, RecordLinesAndByteForByteRoundTrip) {
+  TGraphicObject* G = NewObject();
+  G->SetName("wheel \"A\"");
+  G->PartFileName = "parts/wheel.m3d";
+  G->goForBiLink = true;
+  G->SetgoLength("2*1");
+  G->SetStretchTop("0.8");
+  G->SetStretchBottom("0.2");
+  G->fUseContactMaterial = true;
+  G->fContactMaterial = "steel";
+  G->sPosition->SetMirrorAxle(2);
+  Place(*G, "1", "", "0.5", 3, "30");
+  AddBar(*G, "2", "3", "4");
+  TStringList lines;
+  G->Save(lines);
+  const std::string text = Join(lines);
+  EXPECT_EQ(lines[0], "with go;");
+  EXPECT_EQ(lines[1], "  name=\"wheel 'A'\";");
+  EXPECT_EQ(lines[2], "  filename=\"parts/wheel.m3d\";");
+  EXPECT_EQ(lines[3], "  goforbilink=true; length=2*1;");
+  EXPECT_EQ(lines[4], "  strtop=0.8; strbottom=0.2;");
+  EXPECT_EQ(lines[5], "  usecontactmaterial=true;");
+  EXPECT_EQ(lines[6], "  contactmaterial=steel;");
+  EXPECT_EQ(Trim(lines[7]), "mirroraxle=2; p1x=1; p1y=; p1z=0.5; p2x=; p2y=; p2z=; axis1=3; angle1=30;");
+  EXPECT_EQ(lines[8], "  with ge; type=BAR;");
+
+  TGraphicObject* H = NewObject();
+  ASSERT_EQ(ReadRecord(*H, text), 0);
+  EXPECT_EQ(H->Name(), "wheel 'A'");
+  EXPECT_EQ(H->PartFileName, "parts/wheel.m3d");
+  EXPECT_TRUE(H->goForBiLink);
+  EXPECT_DOUBLE_EQ(H->nGoLength, 2);
+  EXPECT_TRUE(H->fUseContactMaterial);
+  EXPECT_EQ(H->fContactMaterial, "steel");
+  ASSERT_EQ(H->GECount(), 1);
+  TStringList again;
+  H->Save(again);
+  // Read slots without a rotation come back as angle "0": the first read
+  // writes them, and from then on the text stays the same.
+  TGraphicObject* K = NewObject();
+  ASSERT_EQ(ReadRecord(*K, Join(again)), 0);
+  TStringList third;
+  K->Save(third);
+  EXPECT_EQ(Join(third), Join(again));
+  EXPECT_EQ(Trim(again[7]), "mirroraxle=2; p1x=1; p1y=; p1z=0.5; p2x=; p2y=; p2z=; axis1=3; angle1=30; angle2=0; angle3=0;");
+  EXPECT_EQ(again[8], lines[8]);
+}
+
+TEST_F(GraphicObject, ReadingWithoutRotationKeysGivesNoRotation) {
+  TGraphicObject* G = NewObject();
+  G->sPosition->Axes[2] = 1;
+  G->sPosition->Angles[2] = "45";
+  ASSERT_EQ(ReadRecord(*G, "name=\"g\"; p1x=1;"), 0);
+  EXPECT_EQ(G->goAxesCount(), 0);
+  G->Refresh();
+  EXPECT_LT((ToEigen(G->GetgoOrientation()) - Eigen::Matrix3d::Identity()).norm(), 1e-15);
+  EXPECT_DOUBLE_EQ(G->GetgoPosition()[1], 1);
+}
+
+TEST_F(GraphicObject, LegacyRotationKeys) {
+  struct Case {
+    const char* Text;
+    std::array<int, 3> Axes;       // after the first refresh
+    std::array<double, 3> Angles;  // degrees
+  };
+  const Case cases[] = {
+      // The short legacy form lists the rotations in the reverse order.
+      {"gorotz=10; gorotx=20;", {0, 1, 3}, {0, 20, 10}},
+      {"gorotationz=10; gorotationx=20;", {3, 1, 0}, {10, 20, 0}},
+      {"gorotationx=1; gorotationy=2; gorotationz=3; gorotationx=4;", {1, 2, 3}, {1, 2, 3}},
+      {"gorotationq=5; gorotationy=7;", {2, 0, 0}, {7, 0, 0}},
+      {"goshift1=1, 2, (3+1); gorotx=90;", {1, 0, 0}, {90, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TGraphicObject* G = NewObject();
+    ASSERT_EQ(ReadRecord(*G, c.Text), 0);
+    G->Refresh();
+    Eigen::Matrix3d R = Eigen::Matrix3d::Identity();
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(G->sPosition->Axes[k + 1], c.Axes[size_t(k)]);
+      if (c.Axes[size_t(k)]) {
+        EXPECT_DOUBLE_EQ(StrToFloat(G->sPosition->Angles[k + 1]), c.Angles[size_t(k)]);
+        R = R * Rot(c.Axes[size_t(k)], c.Angles[size_t(k)]);
+      }
+    }
+    EXPECT_LT((ToEigen(G->GetgoOrientation()) - R).norm(), 1e-12);
+    // A second refresh leaves the order as it is.
+    G->Refresh();
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(G->sPosition->Axes[k + 1], c.Axes[size_t(k)]);
+  }
+  TGraphicObject* G = NewObject();
+  ASSERT_EQ(ReadRecord(*G, "goshift1=1, 2, (3+1); goshift2=, , 5;"), 0);
+  G->Refresh();
+  EXPECT_LT(G->GetgoPosition().sub(TVector3(1, 2, 9)).abs(), 1e-12);
+}
+
+TEST_F(GraphicObject, BadInputKeepsWhatWasRead) {
+  struct Case {
+    const char* Text;
+    int Code;
+  };
+  const Case cases[] = {
+      {"name=\"kept\"; colour=3;", 3},
+      {"name=\"kept\"; axis1=abc;", 1},
+      {"name=\"kept\"; gorotx=abc;", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TGraphicObject* G = NewObject();
+    EXPECT_EQ(ReadRecord(*G, c.Text), c.Code);
+    EXPECT_EQ(G->Name(), "kept");
+  }
+  TGraphicObject* G = NewObject();
+  ASSERT_EQ(ReadRecord(*G, "goforbilink=yes; usecontactmaterial=True;"), 0);
+  EXPECT_FALSE(G->goForBiLink);
+  EXPECT_FALSE(G->fUseContactMaterial);
+}
+
+TEST_F(GraphicObject, MissingFileGivesFalseAndChangesNothing) {
+  TGraphicObject* G = NewObject();
+  AddBar(*G, "1", "1", "1");
+  EXPECT_FALSE(G->ReadFromFile("/nonexistent/folder/picture.img"));
+  EXPECT_EQ(G->GECount(), 1);
+
+  const auto dir = std::filesystem::temp_directory_path() / "zq_go_file";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "pic.img").string();
+  {
+    std::ofstream f(path);
+    f << "$ a picture\n\nwith go;\n  name=\"pic\";\n  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=;\n"
+         "  with ge; type=BAR;\n  box=1,2,3;\n";
+  }
+  EXPECT_TRUE(G->ReadFromFile(path));
+  EXPECT_EQ(G->Name(), "pic");
+  ASSERT_EQ(G->GECount(), 1);
+  EXPECT_EQ(std::get<IBarRec>(G->GetGE(0)->inpelem).box[1], "2");
+  std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- references
+
+TEST_F(GraphicObject, ReadReferencesToItselfOrLaterObjectsBecomeNone) {
+  NewObject();
+  TGraphicObject* G = NewObject();  // index 1
+  const std::string text =
+      "name=\"g\";\n with ge; type=GO;\n igo=0;\n with ge; type=GO;\n igo=1;\n with ge; type=GO;\n igo=2;\n";
+  ASSERT_EQ(ReadRecord(*G, text), 0);
+  ASSERT_EQ(G->GECount(), 3);
+  EXPECT_EQ(std::get<IGORec>(G->GetGE(0)->inpelem).Index, 0);
+  EXPECT_EQ(std::get<IGORec>(G->GetGE(1)->inpelem).Index, -1);
+  EXPECT_EQ(std::get<IGORec>(G->GetGE(2)->inpelem).Index, -1);
+}
+
+TEST_F(GraphicObject, DeletingAnObjectRenumbersTheReferences) {
+  for (int i = 0; i < 5; ++i) NewObject();
+  TGraphicObject* G = List[4];
+  for (int ref : {0, 1, 2, 3, -1}) AddGO(*G, ref);
+  // The owner renumbers on the destroyed object's call.
+  std::vector<int32_t> calls;
+  OwnerDestroyGO = [&](model::TZQCustomObject* Owner, int32_t Index) {
+    EXPECT_EQ(Owner, &Model);
+    calls.push_back(Index);
+    List.erase(List.begin() + Index);
+    for (size_t i = 0; i < List.size(); ++i) {
+      List[i]->IndexInList = int32_t(i);
+      List[i]->RemoveGOReference(Index);
+    }
+  };
+  delete List[2];
+  EXPECT_EQ(calls, std::vector<int32_t>{2});
+  ASSERT_EQ(List.size(), 4u);
+  std::vector<int32_t> refs;
+  for (int i = 0; i < G->GECount(); ++i) refs.push_back(std::get<IGORec>(G->GetGE(i)->inpelem).Index);
+  EXPECT_EQ(refs, (std::vector<int32_t>{0, 1, -1, 2, -1}));
+
+  std::vector<int32_t> handles;
+  G->GetGOReferenceHandle(1, handles);
+  EXPECT_EQ(handles, std::vector<int32_t>{G->Handle() + 2 * 1000000});
+  G->RestoreGoGe(3, 2);
+  EXPECT_EQ(std::get<IGORec>(G->GetGE(2)->inpelem).Index, 3);
+}
+
+// ---------------------------------------------------------------- mass and geometry
+
+TEST_F(GraphicObject, EmptyObjectInertiaAndBox) {
+  TGraphicObject* G = NewObject();
+  Place(*G, "1", "2", "3", 0, "");
+  G->Refresh();
+  double m = 5;
+  TVector3 c(9.0);
+  TMatrix3 J(9.0);
+  G->CalcInertia(m, c, J);
+  EXPECT_EQ(m, 0);
+  EXPECT_LT(c.sub(TVector3(1, 2, 3)).abs(), 1e-15);
+  EXPECT_EQ(ToEigen(J).norm(), 0);
+  TVector3 lo, hi;
+  G->CalcGabarites(lo, hi);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(lo[k], 1e300);
+    EXPECT_EQ(hi[k], -1e300);
+  }
+  double a, b, cc, d, e, f;
+  EXPECT_FALSE(G->GetGabarites(a, b, cc, d, e, f));
+  EXPECT_EQ(G->GabariteSize(), 0);
+}
+
+TEST_F(GraphicObject, BarInertiaIsTheClosedFormInTheParentFrame) {
+  TGraphicObject* G = NewObject();
+  TGraphicElement* E = AddBar(*G, "2", "3", "4");
+  Place(*E, "0.5", "0", "0", 1, "90");
+  Place(*G, "1", "2", "3", 3, "30");
+  G->Refresh();
+  double m;
+  TVector3 c;
+  TMatrix3 J;
+  G->CalcInertia(m, c, J);
+
+  double em = 0;
+  Eigen::Vector3d first = Eigen::Vector3d::Zero();
+  Eigen::Matrix3d EJ = Eigen::Matrix3d::Zero();
+  const Eigen::Matrix3d A = Rot(3, 30);
+  PlaceForm(Box(2, 3, 4), Eigen::Vector3d(1, 2, 3) + A * Eigen::Vector3d(0.5, 0, 0), A * Rot(1, 90), em,
+                           first, EJ);
+  EXPECT_NEAR(m, em, 1e-9);
+  EXPECT_LT((ToEigen(c) - first / em).norm(), 1e-9);
+  EXPECT_LT((ToEigen(J) - EJ).norm(), 1e-8 * EJ.norm());
+}
+
+TEST_F(GraphicObject, CylinderAndEllipsoidApproachTheirClosedForms) {
+  // A solid cylinder of radius 0.5 and height 2 along z from 0, and an
+  // ellipsoid of half axes 0.5, 0.75, 1.25; both turned 90 degrees about x.
+  TGraphicObject* C = NewObject();
+  auto* cyl = new TGraphicElement(&Model);
+  cyl->SetGrElementType(TGrElementKind::CYLINDER);
+  cyl->Density = 1;
+  auto& cr = std::get<ICylRec>(cyl->inpelem);
+  cr.h = "2";
+  cr.r1 = cr.r2 = "0.5";
+  cr.npc = 720;
+  C->GEList.Add(cyl);
+  Place(*C, "0", "0", "1", 1, "90");
+  C->Refresh();
+  double m;
+  TVector3 c;
+  TMatrix3 J;
+  C->CalcInertia(m, c, J);
+  const double r = 0.5, h = 2, cm = Pi * r * r * h;
+  // Axis along -y after the turn, centre at (0, -1, 1).
+  const Eigen::Vector3d cc(0, -1, 1);
+  Eigen::Matrix3d Jc = Eigen::Vector3d(cm * (3 * r * r + h * h) / 12, cm * r * r / 2, cm * (3 * r * r + h * h) / 12)
+                           .asDiagonal();
+  Eigen::Matrix3d Jo = Jc + cm * (cc.squaredNorm() * Eigen::Matrix3d::Identity() - cc * cc.transpose());
+  EXPECT_NEAR(m, cm, 1e-4 * cm);
+  EXPECT_LT((ToEigen(c) - cc).norm(), 1e-9);
+  EXPECT_LT((ToEigen(J) - Jo).norm(), 2e-4 * Jo.norm());
+
+  TGraphicObject* S = NewObject();
+  auto* eld = new TGraphicElement(&Model);
+  eld->SetGrElementType(TGrElementKind::ELLIPSOID);
+  eld->Density = 1;
+  auto& er = std::get<IEldRec>(eld->inpelem);
+  er.abc = {"0.5", "0.75", "1.25"};
+  er.nm = 400;
+  er.nl = 200;
+  S->GEList.Add(eld);
+  Place(*S, "0", "0", "0", 1, "90");
+  S->Refresh();
+  S->CalcInertia(m, c, J);
+  const double a = 0.5, b = 0.75, e = 1.25, V = 4.0 / 3 * Pi * a * b * e;
+  // Turned about x: the y and z half axes change places.
+  const Eigen::Matrix3d Je = Eigen::Vector3d(V * (b * b + e * e) / 5, V * (a * a + b * b) / 5, V * (a * a + e * e) / 5)
+                                 .asDiagonal();
+  EXPECT_NEAR(m, V, 1e-3 * V);
+  EXPECT_LT(ToEigen(c).norm(), 1e-6);
+  EXPECT_LT((ToEigen(J) - Je).norm(), 2e-3 * Je.norm());
+}
+
+TEST_F(GraphicObject, IncludedObjectsCountInMassVerticesAndBox) {
+  // Object 0: a 2 x 3 x 4 bar placed by (0, 0, 1) turned 90 degrees about z.
+  TGraphicObject* Inner = NewObject();
+  AddBar(*Inner, "2", "3", "4");
+  Place(*Inner, "0", "0", "1", 3, "90");
+  // Object 1: a 1 x 1 x 1 bar and object 0 through a GO element placed by
+  // (5, 0, 0) turned 90 degrees about x; itself placed by (0, 1, 0).
+  TGraphicObject* Outer = NewObject();
+  AddBar(*Outer, "1", "1", "1");
+  TGraphicElement* inc = AddGO(*Outer, 0);
+  Place(*inc, "5", "0", "0", 1, "90");
+  Place(*Outer, "0", "1", "0", 0, "");
+  Inner->Refresh();
+  Outer->Refresh();
+
+  double m;
+  TVector3 c;
+  TMatrix3 J;
+  Outer->CalcInertia(m, c, J);
+  double em = 0;
+  Eigen::Vector3d first = Eigen::Vector3d::Zero();
+  Eigen::Matrix3d EJ = Eigen::Matrix3d::Zero();
+  const Eigen::Vector3d p(0, 1, 0);
+  PlaceForm(Box(1, 1, 1), p, Eigen::Matrix3d::Identity(), em, first, EJ);
+  PlaceForm(Box(2, 3, 4), p + Eigen::Vector3d(5, 0, 0) + Rot(1, 90) * Eigen::Vector3d(0, 0, 1),
+                           Rot(1, 90) * Rot(3, 90), em, first, EJ);
+  EXPECT_NEAR(m, 25, 1e-9);
+  EXPECT_NEAR(m, em, 1e-9);
+  EXPECT_LT((ToEigen(c) - first / em).norm(), 1e-9);
+  EXPECT_LT((ToEigen(J) - EJ).norm(), 1e-8 * EJ.norm());
+
+  // The box: the unit bar spans -0.5..0.5, 0.5..1.5, 0..1; the included bar
+  // (after both turns) x 5 +- 1.5, y 1 - (1 + 0..4) = -4..0, z -1..1.
+  double x0, y0, z0, x1, y1, z1;
+  ASSERT_TRUE(Outer->GetGabarites(x0, y0, z0, x1, y1, z1));
+  EXPECT_NEAR(x0, -0.5, 1e-12);
+  EXPECT_NEAR(x1, 6.5, 1e-12);
+  EXPECT_NEAR(y0, -4, 1e-12);
+  EXPECT_NEAR(y1, 1.5, 1e-12);
+  EXPECT_NEAR(z0, -1, 1e-12);
+  EXPECT_NEAR(z1, 1, 1e-12);
+  const int own = Outer->GetGE(0)->VertexCount();
+  EXPECT_EQ(Outer->VertexCount(), own + Inner->VertexCount());
+  const TVector3 first0 = Outer->GetVertex(1);
+  EXPECT_LT(first0.sub(Outer->GetGE(0)->GetVertex(1).add(TVector3(0, 1, 0))).abs(), 1e-12);
+  EXPECT_EQ(Outer->GetVertex(Outer->VertexCount() + 1).abs(), 0);
+}
+
+// ---------------------------------------------------------------- body inertia from pictures
+
+TEST_F(GraphicObject, BodyInertiaFromItsPictureIsStoredAboutTheCentre) {
+  InstallGraphicObjectHooks();
+  TGraphicObject* G = NewObject();
+  AddBar(*G, "2", "3", "4");
+  TGraphicElement* second = AddBar(*G, "1", "1", "2");
+  Place(*second, "3", "0", "0", 0, "");
+  Place(*G, "0.1", "0.2", "0.3", 3, "30");
+  G->Refresh();
+  model::TBody body(&Model);
+  body.SetGOIndex(0);
+  ASSERT_EQ(body.GOIndex(), 0);
+  ASSERT_TRUE(body.BodyData()->CalculateInertia(nullptr));
+
+  double em = 0;
+  Eigen::Vector3d first = Eigen::Vector3d::Zero();
+  Eigen::Matrix3d EJ = Eigen::Matrix3d::Zero();
+  const Eigen::Matrix3d A = Rot(3, 30);
+  const Eigen::Vector3d p(0.1, 0.2, 0.3);
+  PlaceForm(Box(2, 3, 4), p, A, em, first, EJ);
+  PlaceForm(Box(1, 1, 2), p + A * Eigen::Vector3d(3, 0, 0), A, em, first, EJ);
+  const Eigen::Vector3d ec = first / em;
+  const Eigen::Matrix3d Jc = EJ - em * (ec.squaredNorm() * Eigen::Matrix3d::Identity() - ec * ec.transpose());
+
+  const model::TRigidBodyData& D = *body.BodyData();
+  EXPECT_EQ(D.Inert[model::TRigidBodyData::inMass], "26");
+  for (int i = 1; i <= 3; ++i) {
+    // Four significant digits.
+    const double v = ec(i - 1);
+    const double scale = std::pow(10.0, 3 - std::floor(std::log10(std::fabs(v))));
+    EXPECT_DOUBLE_EQ(StrToFloat(D.GetRCenter(i)), std::round(v * scale) / scale) << i;
+    for (int j = 1; j <= 3; ++j) {
+      const std::string t = D.GetTensorInertia(i, j);
+      const double value = t.empty() ? 0 : StrToFloat(t);
+      EXPECT_NEAR(value, Jc(i - 1, j - 1), 1e-7 * Jc.norm()) << i << j;
+    }
+  }
+  // An image index beyond the pictures: false and nothing changed.
+  body.SetGOIndex(-1);
+  model::OwnerGraphicObjectCount = [](model::TZQCustomObject*) { return 0; };
+  std::string before = D.Inert[0];
+  EXPECT_FALSE(body.BodyData()->CalculateInertia(nullptr));
+  EXPECT_EQ(D.Inert[0], before);
+}
+
+// ---------------------------------------------------------------- contact surface
+
+TEST_F(GraphicObject, SuitabilityForContact) {
+  std::vector<std::string> shown;
+  platform::TMessageHandler old = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
+    shown.push_back(r.Text);
+    return platform::TMessageAnswer{platform::mrOk, false};
+  });
+  TGraphicObject* Empty = NewObject();
+  TStringList list;
+  EXPECT_FALSE(Empty->IsSuitableForContact(cmkPolyhedron, &list, "e"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], base::LocalisedStrings(1501));
+  EXPECT_EQ(list.Count(), 0);
+
+  TGraphicObject* G = NewObject();
+  AddBar(*G, "1", "1", "1");
+  auto* ell = new TGraphicElement(&Model);
+  ell->SetGrElementType(TGrElementKind::ELLIPSE);
+  G->GEList.Add(ell);
+  G->Refresh();
+  EXPECT_FALSE(G->IsSuitableForContact(cmkPolyhedron, &list, "pic"));
+  ASSERT_GE(list.Count(), 1);
+  EXPECT_EQ(list[0], base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " pic - " +
+                         base::LocalisedStrings(1502));
+  EXPECT_EQ(list.Objects(0), G);
+
+  // A flat parametric sheet is not closed; a bar alone and a bar included
+  // through a GO element are suitable.
+  TGraphicObject* Cyl = NewObject();
+  auto* cyl = new TGraphicElement(&Model);
+  cyl->SetGrElementType(TGrElementKind::PARAMETRICAL);
+  std::get<IParRec>(cyl->inpelem).r = {"p1", "p2", "0"};
+  Cyl->GEList.Add(cyl);
+  Cyl->Refresh();
+  list.Clear();
+  EXPECT_FALSE(Cyl->IsSuitableForContact(cmkPolyhedron, &list, "c"));
+  ASSERT_GE(list.Count(), 1);
+  EXPECT_NE(list[0].find(base::LocalisedStrings(1504)), std::string::npos);
+
+  TGraphicObject* Bar = NewObject();
+  AddBar(*Bar, "1", "2", "3");
+  Bar->Refresh();
+  EXPECT_TRUE(Bar->IsSuitableForContact(cmkPolyhedron, nullptr, "b"));
+  TGraphicObject* Holder = NewObject();
+  AddGO(*Holder, Bar->IndexInList);
+  EXPECT_TRUE(Holder->IsSuitableForContact(cmkPolyhedron, nullptr, "h"));
+  // The included open sheet makes the holder unsuitable.
+  AddGO(*Holder, Cyl->IndexInList);
+  shown.clear();
+  EXPECT_FALSE(Holder->IsSuitableForContact(cmkPolyhedron, nullptr, "h"));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], base::LocalisedStrings(1504));
+  platform::SetMessageHandler(old);
+}
+
+// ---------------------------------------------------------------- wheel profile
+
+TEST_F(GraphicObject, WheelProfileIsWrittenFromACopyOfTheMesh) {
+  const auto dir = std::filesystem::temp_directory_path() / "zq_wheel_profile";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string target = (dir / "tread.txt").string();
+
+  TGraphicObject* G = NewObject();
+  auto* asc = new TGraphicElement(&Model);
+  asc->SetGrElementType(TGrElementKind::ASC);
+  auto& rec = std::get<IASCRec>(asc->inpelem);
+  // x is the longest size (0.4 m), y the smallest (0.002 m), z the third.
+  rec.VertexArray = {{0.3, 0.001, 0.02}, {0.0, 0.0, 0.0}, {0.1, 0.002, 0.03},
+                     {0.10001, 0.0, 0.03}, {0.4, 0.001, 0.05}, {0.2, 0.0, 0.01}};
+  rec.AscVertexCount = int32_t(rec.VertexArray.size());
+  const auto kept = rec.VertexArray;
+  G->GEList.Add(asc);
+
+  ASSERT_TRUE(G->SaveAsWheelProfile(target));
+  EXPECT_EQ(rec.VertexArray, kept);
+  curves::TCustomContinuum profile;
+  ASSERT_TRUE(profile.ReadFromFile((dir / "tread.wpf").string()));
+  // Millimetres, sorted along x, the near twin of (100, 30) left out.
+  const double expected[][2] = {{0, 0}, {100, 30}, {200, 10}, {300, 20}, {400, 50}};
+  ASSERT_EQ(profile.Count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(profile[i]->X(), expected[i][0], 1e-9) << i;
+    EXPECT_NEAR(profile[i]->Y(), expected[i][1], 1e-9) << i;
+  }
+  TStringList img;
+  img.LoadFromFile((dir / "tread.img").string());
+  ASSERT_GE(img.Count(), 13);
+  const char* head[] = {"with go;",
+                        "    name=\"tread\";",
+                        "  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=;",
+                        "  with ge; type= PROFILED;",
+                        "    material=6974058,0,0,0,10,1;",
+                        "    p1x=; p1y=; p1z=; p2x=; p2y=; p2z=;",
+                        "    width=1;",
+                        "    Density=7800; SurfaceWidth=5; WireSection=5;",
+                        "    proftype=ptUser2D; pscalex=0.005; pscaley=0.005; nptprof=130; lids=1;",
+                        "    axistype=atLine; ascalex=0.01; ascaley=1; nptaxis=2;",
+                        "    profplot={"};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(img[i], head[i]) << i;
+  EXPECT_EQ(img[img.Count() - 1], "    };");
+
+  // Two elements, or one that is not a mesh: false and no files.
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  AddBar(*G, "1", "1", "1");
+  EXPECT_FALSE(G->SaveAsWheelProfile(target));
+  TGraphicObject* B = NewObject();
+  AddBar(*B, "1", "1", "1");
+  EXPECT_FALSE(B->SaveAsWheelProfile(target));
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- drawn vectors
+
+TEST_F(GraphicObject, DrawnVectorColoursItsArrow) {
+  TAVector v;
+  EXPECT_EQ(v.Color(), 0xC0C0C0u);
+  EXPECT_EQ(v.cScale(), 1);
+  EXPECT_FALSE(v.Visible);
+  v.SetColor(0x0000FF);  // without a picture only the colour is kept
+  EXPECT_EQ(v.Color(), 0x0000FFu);
+
+  TGraphicObject* arrow = NewObject();
+  for (auto& e : CreateArrowElements(true)) arrow->GEList.Add(e.release());
+  ASSERT_GE(arrow->GECount(), 3);
+  const TGLColor ambient = arrow->GetGE(0)->Material.Ambient;
+  v.GO = arrow;
+  v.SetColor(0x00FF00);  // green: 0x00BBGGRR
+  for (TGraphicElement* E : arrow->GEList) {
+    const TGLColor green{0, 1, 0, 1};
+    EXPECT_EQ(E->Material.Diffuse, green);
+    EXPECT_EQ(E->Material.Specular, green);
+    EXPECT_EQ(E->Material.Emission, (TGLColor{0, 0, 0, 1}));
+    EXPECT_EQ(E->Material.Shininess, 255);
+  }
+  EXPECT_EQ(arrow->GetGE(0)->Material.Ambient, ambient);
+}
+
+}  // namespace
+}  // namespace zq::graphics
