@@ -400,3 +400,10 @@ $ Run control of the integrators.
 334=no body
 1410=The model holds a rail wheelset: it cannot become a simple multibody model.
 2390="After %s was renamed these variables have errors:\n%s"
+
+$ Mate, fictitious and constant-velocity joints: checks.
+1282=The mate type does not fit the entities of the mate.
+1285=The mate type is not defined.
+1286=An entity of the mate is not defined.
+1287=The direction of an entity of the mate is zero.
+1456=A direction of the constant-velocity joint is zero.

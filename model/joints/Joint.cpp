@@ -8,7 +8,9 @@
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
 #include "model/elements/DyxInp.h"
+#include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
+#include "model/joints/MateJoint.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
@@ -56,6 +58,14 @@ TJointData* NewSixDof(TZQCustomObject* Owner, int32_t Kind) {
   return data;
 }
 
+TJointData* NewFict(TZQCustomObject* Owner, int32_t) { return new TFictJoint(Owner); }
+TJointData* NewConVel(TZQCustomObject* Owner, int32_t) { return new TConVelJoint(Owner); }
+TJointData* NewMate(TZQCustomObject* Owner, int32_t Kind) {
+  auto* data = new TMateJoint(Owner);
+  data->SetLocalGenJType(Kind);
+  return data;
+}
+
 std::array<TJointDataFactory, 10>& Factories() {
   static std::array<TJointDataFactory, 10> table = [] {
     std::array<TJointDataFactory, 10> t{};
@@ -63,6 +73,9 @@ std::array<TJointDataFactory, 10>& Factories() {
     t[1] = NewGeneralized;
     t[2] = NewSixDof;
     t[3] = NewGeneralized;
+    t[4] = NewFict;
+    t[6] = NewMate;
+    t[7] = NewConVel;
     return t;
   }();
   return table;

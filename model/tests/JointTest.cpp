@@ -129,10 +129,21 @@ TEST_F(Joints, RecordsOfEveryKindRoundTripByteForByte) {
       "  with et; type=rv; ex=0; ey=0; ez= 1.; coord0= 3.E1; \n"
       "with scalarforce; name=\"J\"; type=none;\n"
       "  with et; type=tc; ex=-1; ey=0; ez=0; \n",
-      "with joint1; name=\"J\"; type=fict; bd1=\"A\"; bd2=\"Base0\"; \n",
+      "with joint1; name=\"J\"; type=fict; bd1=\"A\"; bd2=\"Base0\"; \n"
+      "  with fict; \n"
+      "    ro1x=a; ro1y=; ro1z=; ro2x=; ro2y=1; ro2z=; ex=0; ey=0; ez= 1.; angle= 3.E1; x0= 2.5; y0=-1.; "
+      " fixed=z;\n",
       "with joint1; name=\"J\"; type=rod; bd1=\"A\"; bd2=\"B\"; \n",
-      "with joint1; name=\"J\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n",
-      "with joint1; name=\"J\"; type=convel; bd1=\"A\"; bd2=\"B\"; \n",
+      "with joint1; name=\"J\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
+      "  with matejoint; matetype=distance;\n"
+      "  align=against;\n"
+      "  manifold1=plane; manifold2=point;mateparam=a+1; \n"
+      "    ro1x=; ro1y=; ro1z=; ro2x=1; ro2y=; ro2z=; \n"
+      "  e1x=0; e1y=0; e1z= 1.; e2x=0; e2y=0; e2z=0; \n",
+      "with joint1; name=\"J\"; type=convel; bd1=\"A\"; bd2=\"B\"; \n"
+      "  with convel;\n"
+      "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+      "  e1x= 1.; e1y=0; e1z=0; e2x=0; e2y= 1.; e2z=0; \n",
       "with joint1; name=\"J\"; type=cont; bd1=\"A\"; bd2=\"B\"; \n",
   };
   const int kinds[] = {-1, 3, 4, 5, 6, 7, 9};
@@ -350,7 +361,9 @@ TEST_F(Joints, DataClassesOfKindsComeFromTheFactoryTable) {
     explicit TRodStandIn(TObject* Owner) : TJointData(Owner) {}
     int32_t ConstraintCount(bool) override { return 1; }
   };
+  const TJointDataFactory old5 = GetJointDataFactory(5), old7 = GetJointDataFactory(7);
   SetJointDataFactory(5, [](TZQCustomObject* Owner, int32_t) -> TJointData* { return new TRodStandIn(Owner); });
+  SetJointDataFactory(7, nullptr);
   TJoint* j = NewJoint(7);
   EXPECT_EQ(j->JointData(), nullptr);
   j->SetElementType(5);
@@ -364,8 +377,8 @@ TEST_F(Joints, DataClassesOfKindsComeFromTheFactoryTable) {
   j->SetElementType(3);
   j->SetElementType(5);
   EXPECT_EQ(j->JointData()->GetAttachmentPoint(1, 2), "") << "not kept through kind 3";
-  SetJointDataFactory(5, nullptr);
-  SetJointDataFactory(7, nullptr);
+  SetJointDataFactory(5, old5);
+  SetJointDataFactory(7, old7);
 }
 
 TEST_F(Joints, StandardJointsCountsAndConstraints) {
