@@ -1,0 +1,465 @@
+// Fictitious, constant-velocity and mate joints: their records, counts,
+// coordinates, checks and the mate's effective constraint.
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
+#include "expr/Parser.h"
+#include "expr/ZQFunctions.h"
+#include "model/joints/FictJoint.h"
+#include "model/joints/Joint.h"
+#include "model/joints/MateJoint.h"
+#include "model/tests/IdentifierTestUtils.h"
+#include "model/tests/ListText.h"
+#include "model/tests/TwoBodyModel.h"
+
+using namespace zq;
+using namespace zq::model;
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+namespace {
+
+Eigen::Matrix3d ToEigen(const TMatrix3& M) {
+  Eigen::Matrix3d E;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) E(i - 1, j - 1) = M[i][j];
+  return E;
+}
+
+class JointKinds : public TwoBodyModel {
+ protected:
+  void SetUp() override {
+    TwoBodyModel::SetUp();
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    expr::FreeZQFunctions();
+    expr::InitZQFunctions();
+    expr::CreateGlobalParser();
+    model::testing::Add(*Model.IdentifierList, "a", "2");
+  }
+  void TearDown() override {
+    expr::GlobalParser->Clear();
+    expr::FreeZQFunctions();
+    TwoBodyModel::TearDown();
+  }
+  TJoint* Read(const std::string& Text, int& Err) {
+    TJoint* j = Model.AddJoint("");
+    auto reader = base::TReadUtil::CreateFromString(Text + "with end;\n");
+    std::string s;
+    j->ReadClassParameters(*reader, s);
+    Err = reader->Err_Code;
+    return j;
+  }
+  static std::string Saved(TBasicElement& E) {
+    TStringList lines;
+    E.Save(lines);
+    return Joined(lines);
+  }
+  TJoint* NewJoint(int Kind) {
+    TJoint* j = Model.AddJoint("J");
+    j->SetBody1(A);
+    j->SetBody2(B);
+    j->SetElementType(Kind);
+    return j;
+  }
+  static std::string Checks(TJoint& J) {
+    TStringList lists;
+    J.Verify(lists, "J", &J);
+    return Joined(lists);
+  }
+  static bool Reports(TJoint& J, int Text) {
+    return Checks(J).find(base::LocalisedStrings(Text)) != std::string::npos;
+  }
+};
+
+// ---------------------------------------------------------------- fictitious
+
+TEST_F(JointKinds, FictitiousCountsWithFixedTranslationsAndTheCutFlag) {
+  int err = -1;
+  TJoint* j = Read(" name=\"F\"; type=fict; bd1=\"A\"; bd2=\"B\"; \n  with fict; fixed=xZ; \n", err);
+  EXPECT_EQ(err, 0);
+  auto* f = dynamic_cast<TFictJoint*>(j->JointData());
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(f->TranslationsEnabled[0]);
+  EXPECT_TRUE(f->TranslationsEnabled[1]);
+  EXPECT_FALSE(f->TranslationsEnabled[2]) << "fixed letters are taken in either case";
+  EXPECT_EQ(f->CoordNumber(), 5);
+  EXPECT_EQ(f->NDOF(), 4);
+  EXPECT_EQ(f->ConstrNumber(), 0);
+  EXPECT_EQ(j->GetCoordNumber(false), 5);
+  EXPECT_FALSE(j->CanRemoveJoint());
+  j->SetCutJoint(true);
+  EXPECT_TRUE(f->CutJoint()) << "the joint's cut flag reaches its data";
+  EXPECT_EQ(f->CoordNumber(), 0);
+  EXPECT_EQ(f->NDOF(), 0);
+  EXPECT_EQ(f->ConstrNumber(), 2);
+  EXPECT_FALSE(j->CanRemoveJoint()) << "fixed translations still need their constraints";
+  EXPECT_TRUE(j->NeedConstraint());
+
+  // A fixed translation is never freed by reading.
+  TJoint* k = Read(" name=\"G\"; type=fict; bd1=\"A\"; bd2=\"B\"; \n  with fict; fixed=y; fixed=q; \n", err);
+  auto* g = dynamic_cast<TFictJoint*>(k->JointData());
+  EXPECT_FALSE(g->TranslationsEnabled[1]);
+  EXPECT_TRUE(g->TranslationsEnabled[0]);
+  EXPECT_EQ(g->CoordNumber(), 6);
+
+  TJoint* free = NewJoint(jtFictitious);
+  auto* h = dynamic_cast<TFictJoint*>(free->JointData());
+  EXPECT_EQ(h->CoordNumber(), 7);
+  EXPECT_EQ(h->NDOF(), 6);
+  EXPECT_FALSE(free->CanRemoveJoint()) << "uncut";
+  free->SetCutJoint(true);
+  EXPECT_TRUE(h->CanDataRemove());
+  EXPECT_TRUE(free->CanRemoveJoint()) << "cut without fixed translations";
+  EXPECT_FALSE(free->NeedConstraint());
+}
+
+TEST_F(JointKinds, FictitiousCoordinatesUseTheCompactLayout) {
+  TJoint* j = NewJoint(jtFictitious);
+  auto* f = dynamic_cast<TFictJoint*>(j->JointData());
+  f->SimEVector = TVector3(0, 0, 1);
+  f->angle = 90;
+  f->Coordinates = TVector3(1, 2, 3);
+  const double c45 = std::cos(M_PI / 4);
+  const double expected[7] = {1, 2, 3, c45, 0, 0, c45};
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(j->GetCoordinate(i), expected[i], 1e-14) << i;
+  // x and z fixed: the free y first, then the Euler parameters.
+  f->TranslationsEnabled = {false, true, false};
+  const double compact[5] = {2, c45, 0, 0, c45};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(j->GetCoordinate(i), compact[i], 1e-14) << i;
+  j->SetCoordinate(0, -4);
+  EXPECT_EQ(f->Coordinates[2], -4);
+  EXPECT_EQ(f->Coordinates[1], 1) << "a fixed translation is not a coordinate";
+}
+
+TEST_F(JointKinds, FictitiousEulerParametersWrittenBackKeepTheOrientation) {
+  // Writing q0..q3 must give the rotation of those Euler parameters (Eigen's
+  // quaternion as the reference); writing back what was read keeps it.
+  TJoint* j = NewJoint(jtFictitious);
+  auto* f = dynamic_cast<TFictJoint*>(j->JointData());
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int n = 0; n < 20; ++n) {
+    Eigen::Quaterniond q(u(rng), u(rng), u(rng), u(rng));
+    q.normalize();
+    for (int i = 0; i < 4; ++i) j->SetCoordinate(3 + i, q.coeffs()[(i + 3) % 4]);
+    const Eigen::Matrix3d R = Eigen::AngleAxisd(f->angle * M_PI / 180,
+                                                Eigen::Vector3d(f->SimEVector[1], f->SimEVector[2], f->SimEVector[3]))
+                                  .toRotationMatrix();
+    EXPECT_LT((R - q.toRotationMatrix()).norm(), 1e-9) << n;
+    double back[4];
+    for (int i = 0; i < 4; ++i) back[i] = j->GetCoordinate(3 + i);
+    for (int i = 0; i < 4; ++i) j->SetCoordinate(3 + i, back[i]);
+    const Eigen::Matrix3d R2 = Eigen::AngleAxisd(f->angle * M_PI / 180,
+                                                 Eigen::Vector3d(f->SimEVector[1], f->SimEVector[2], f->SimEVector[3]))
+                                   .toRotationMatrix();
+    EXPECT_LT((R2 - R).norm(), 1e-9) << "Set(Get(q)) " << n;
+  }
+}
+
+TEST_F(JointKinds, FictitiousRecords) {
+  int err = -1;
+  TJoint* j = Read(" name=\"F\"; type=fict; bd1=\"A\"; bd2=\"B\"; \n  with fict; angle=10; x0=1; y0=2; z=a; speed=1; \n", err);
+  EXPECT_EQ(err, 0) << "unknown keys are accepted";
+  EXPECT_EQ(j->JointData()->GetAttachmentPoint(1, 3), "a") << "the two-body keys come first";
+  auto* f = dynamic_cast<TFictJoint*>(j->JointData());
+  EXPECT_EQ(f->SimEVector[1], 0) << "the creation axis does not survive reading";
+  EXPECT_EQ(f->SimEVector[2], 0);
+  EXPECT_EQ(f->SimEVector[3], 0);
+  EXPECT_EQ(f->angle, 10);
+  EXPECT_EQ(f->Coordinates[1], 1);
+  EXPECT_EQ(f->Coordinates[2], 2);
+  Read(" name=\"G\"; type=fict; bd1=\"A\"; bd2=\"B\"; \n  with fict; x0=1..2; \n", err);
+  EXPECT_EQ(err, 1) << "malformed number";
+
+  TJoint* k = NewJoint(jtFictitious);
+  auto* g = dynamic_cast<TFictJoint*>(k->JointData());
+  g->TranslationsEnabled[2] = false;
+  TStringList lines;
+  g->Save(lines);
+  EXPECT_EQ(lines[lines.Count() - 1],
+            "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; ex= 1.; ey=0; ez=0; angle=0; x0=0; y0=0;  fixed=z;");
+
+  // Copies and renaming reach the joint element's own texts too.
+  k->SetAttachmentPoint(1, 1, "a*2");
+  TJoint* c = NewJoint(jtFictitious);
+  c->ElAssign(k, false);
+  auto* h = dynamic_cast<TFictJoint*>(c->JointData());
+  EXPECT_FALSE(h->TranslationsEnabled[2]);
+  EXPECT_EQ(h->GetAttachmentPoint(1, 1), "a*2");
+  EXPECT_EQ(g->ReplaceIdentifier("a", "b"), 1);
+  EXPECT_EQ(g->GetAttachmentPoint(1, 1), "b*2");
+  EXPECT_EQ(k->GetAttachmentPoint(1, 1), "b*2");
+}
+
+TEST_F(JointKinds, FictitiousJointsOfLinearModelsAreReported) {
+  TJoint* j = NewJoint(jtFictitious);
+  EXPECT_FALSE(Reports(*j, 282));
+  Model.EquationType = etLinear;
+  EXPECT_TRUE(Reports(*j, 282));
+}
+
+// ---------------------------------------------------------------- constant velocity
+
+TEST_F(JointKinds, ConstantVelocityDirectionsAndTheirCheck) {
+  int err = -1;
+  TJoint* j = Read(" name=\"C\"; type=convel; bd1=\"A\"; bd2=\"B\"; \n  with convel; ro1x=1; \n", err);
+  EXPECT_EQ(err, 0);
+  auto* c = dynamic_cast<TConVelJoint*>(j->JointData());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->JointVectors[0][2], -1) << "the default directions are kept without keys";
+  EXPECT_EQ(c->JointVectors[1][2], 1);
+  EXPECT_EQ(c->JointVectors[0][1], 0);
+  EXPECT_FALSE(Reports(*j, 1456));
+  j = Read(" name=\"D\"; type=convel; bd1=\"A\"; bd2=\"B\"; \n  with convel; e2y=0; \n", err);
+  EXPECT_EQ(err, 0);
+  EXPECT_TRUE(Reports(*j, 1456)) << "a zero direction e2";
+  j = Read(" name=\"E\"; type=convel; bd1=\"A\"; bd2=\"B\"; \n  with convel; e1y=1e-13; \n", err);
+  EXPECT_TRUE(Reports(*j, 1456)) << "components within 1e-12 count as zero";
+  Read(" name=\"F\"; type=convel; bd1=\"A\"; bd2=\"B\"; \n  with convel; speed=1; \n", err);
+  EXPECT_NE(err, 0) << "other keys are not accepted";
+}
+
+// ---------------------------------------------------------------- mate
+
+// Every mate type against every pair of entity kinds: the effective type and
+// the count of equations, as the mate table gives them.
+TEST_F(JointKinds, MateEffectiveTypesAndEquationTable) {
+  struct TCase {
+    int Type;
+    const char* Param;
+    int Kind1, Kind2;  // CAD entity codes
+    int Final;
+    int Equations;
+  };
+  // Entity codes: 1 point, 2 line, 3 plane, 4 cylinder.
+  const TCase cases[] = {
+      // coincident: the coincident row
+      {0, "", 1, 1, 0, 3},
+      {0, "", 1, 2, 0, 2},
+      {0, "", 1, 3, 0, 1},
+      {0, "", 2, 2, 0, 4},
+      {0, "", 2, 3, 0, 2},
+      {0, "", 3, 3, 0, 3},
+      {0, "", 3, 0, 0, 0},
+      // concentric: a coincidence of two axes or two points, else no equations
+      {1, "", 4, 2, 0, 4},
+      {1, "", 1, 1, 0, 3},
+      {1, "", 1, 2, 1, 0},
+      {1, "", 2, 3, 1, 0},
+      // parallel: the parallel row
+      {3, "", 1, 1, 3, 0},
+      {3, "", 2, 2, 3, 2},
+      {3, "", 2, 3, 3, 1},
+      {3, "", 3, 3, 3, 2},
+      // tangent: no equations of its own
+      {4, "", 3, 3, 4, 0},
+      // distance: a zero distance of two points or two axes is a coincidence
+      {5, "0", 1, 1, 0, 3},
+      {5, "5", 1, 1, 5, 1},
+      {5, "0", 2, 2, 0, 4},
+      {5, "5", 2, 2, 5, 3},
+      {5, "5", 1, 2, 5, 1},
+      {5, "0", 1, 3, 5, 1},
+      {5, "5", 2, 3, 5, 2},
+      {5, "5", 3, 3, 5, 3},
+      {5, "5", 0, 3, 5, 0},
+      // angle
+      {6, "0", 3, 3, 0, 3},
+      {6, "90", 3, 3, 6, 1},
+      {6, "89.5", 2, 3, 2, 0},
+      {6, "45", 2, 3, 6, 1},
+      {6, "30", 2, 2, 6, 1},
+      {6, "30", 1, 0, 6, 1},
+      // perpendicular becomes a 90-degree angle
+      {2, "", 3, 3, 6, 1},
+      {2, "", 2, 3, 2, 0},
+      // undefined: a zero parameter of two points or two axes is a coincidence
+      {-1, "", 1, 1, 0, 3},
+      {-1, "", 1, 3, -1, 0},
+  };
+  for (const TCase& c : cases) {
+    TJoint* j = NewJoint(jtMate);
+    auto* m = dynamic_cast<TMateJoint*>(j->JointData());
+    ASSERT_NE(m, nullptr);
+    m->SetMateType(c.Type);
+    m->SetMateParam(c.Param);
+    m->SetManifoldType(1, c.Kind1);
+    m->SetManifoldType(2, c.Kind2);
+    j->Refresh();
+    const std::string what = std::to_string(c.Type) + " " + c.Param + " " + std::to_string(c.Kind1) + "/" +
+                             std::to_string(c.Kind2);
+    EXPECT_EQ(m->GetFinalMateType(), c.Final) << what;
+    EXPECT_EQ(m->GetNMateEquations(), c.Equations) << what;
+    EXPECT_EQ(j->NConstraints(), c.Equations) << what;
+  }
+}
+
+TEST_F(JointKinds, MateNumericDataOfAnglesAndThePermanentPerpendicular) {
+  TJoint* j = NewJoint(jtMate);
+  auto* m = dynamic_cast<TMateJoint*>(j->JointData());
+  m->SetManifoldType(1, 3);
+  m->SetManifoldType(2, 2);
+  m->SetMateType(mtAngle);
+  m->SetMateParam("89.5");
+  j->Refresh();
+  EXPECT_EQ(m->GetManifoldPair(), mpAxisPlane);
+  EXPECT_EQ(m->GetFinalMateType(), mtPerpendicular);
+  EXPECT_NEAR(m->NumericMateData, std::sin(89.5 * M_PI / 180), 1e-15);
+  EXPECT_EQ(m->MateType(), mtAngle) << "the stored type stays";
+  m->SetManifoldType(2, 3);
+  m->SetMateParam("a*30");
+  j->Refresh();
+  EXPECT_EQ(m->nMateParam, 60) << "the parameter is an expression of the model";
+  m->GetFinalMateType();
+  EXPECT_NEAR(m->NumericMateData, 0.5, 1e-15) << "cos of the angle for other pairs";
+  m->SetMateParam("90");
+  j->Refresh();
+  EXPECT_EQ(m->GetFinalMateType(), mtAngle);
+  EXPECT_NEAR(m->NumericMateData, std::cos(M_PI / 2), 1e-15);
+
+  int err = -1;
+  TJoint* k = Read(" name=\"M\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
+                   "  with matejoint; matetype=perpendicular; manifold1=plane; manifold2=plane; \n",
+                   err);
+  EXPECT_EQ(err, 0);
+  auto* p = dynamic_cast<TMateJoint*>(k->JointData());
+  EXPECT_EQ(p->MateType(), mtPerpendicular);
+  EXPECT_EQ(p->GetNMateEquations(), 1);
+  EXPECT_EQ(p->MateType(), mtAngle);
+  EXPECT_EQ(p->MateParam(), "90");
+  const std::string saved = Saved(*k);
+  EXPECT_NE(saved.find("matetype=angle;"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("mateparam=90; "), std::string::npos) << saved;
+}
+
+TEST_F(JointKinds, MateWordsAreCaseSensitiveAndBadMatesAreReported) {
+  int err = -1;
+  TJoint* j = Read(" name=\"M\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
+                   "  with matejoint; matetype=Angle; manifold1=plane; manifold2=plane; e1z=1; e2z=1; \n",
+                   err);
+  EXPECT_EQ(err, 0);
+  auto* m = dynamic_cast<TMateJoint*>(j->JointData());
+  EXPECT_EQ(m->MateType(), mtUnknown);
+  EXPECT_TRUE(Reports(*j, 1285));
+  EXPECT_FALSE(Reports(*j, 1282)) << "one message at most";
+
+  const struct {
+    const char* Type;
+    int Expected;
+  } words[] = {{"coincident", 0}, {"concentric", 1}, {"perpendicular", 2}, {"parallel", 3},
+               {"tangent", 4},    {"distance", 5},   {"angle", 6},         {"ANGLE", -1},
+               {"Distance", -1},  {"unknown", -1}};
+  for (const auto& w : words) EXPECT_EQ(MateTypeOfWord(w.Type), w.Expected) << w.Type;
+
+  j = Read(" name=\"N\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
+           "  with matejoint; matetype=coincident; manifold1=unknown; manifold2=plane; e1z=1; e2z=1; \n",
+           err);
+  EXPECT_EQ(dynamic_cast<TMateJoint*>(j->JointData())->GetManifoldType(2), mkPlane);
+  EXPECT_TRUE(Reports(*j, 1282)) << "a side without kind";
+  j = Read(" name=\"O\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
+           "  with matejoint; matetype=concentric; manifold1=plane; manifold2=point; e1z=1; \n",
+           err);
+  EXPECT_TRUE(Reports(*j, 1282)) << "concentric without an axis";
+  j = Read(" name=\"P\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
+           "  with matejoint; matetype=distance; manifold1=plane; manifold2=point; mateparam=1; \n",
+           err);
+  EXPECT_TRUE(Reports(*j, 1287)) << "a plane without its normal";
+  j = Read(" name=\"Q\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
+           "  with matejoint; matetype=distance; manifold1=plane; manifold2=point; e1x=1; \n",
+           err);
+  EXPECT_FALSE(Reports(*j, 1287)) << "a point needs no direction";
+  EXPECT_EQ(Checks(*j), "");
+  Read(" name=\"R\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n  with matejoint; colour=1; \n", err);
+  EXPECT_NE(err, 0) << "other keys are not accepted";
+}
+
+TEST_F(JointKinds, MateChoicesThatFitTheEntities) {
+  TJoint* j = NewJoint(jtMate);
+  auto* m = dynamic_cast<TMateJoint*>(j->JointData());
+  m->SetManifoldType(1, 1);
+  EXPECT_TRUE(m->CanSetMateType(mtConcentric)) << "side 2 has no kind yet";
+  m->SetManifoldType(2, 3);
+  EXPECT_FALSE(m->CanSetMateType(mtConcentric)) << "point and plane";
+  for (int t : {2, 3, 4, 6}) EXPECT_FALSE(m->CanSetMateType(t)) << t;
+  for (int t : {0, 5, -1}) EXPECT_TRUE(m->CanSetMateType(t)) << t;
+  m->SetManifoldType(2, 4);
+  EXPECT_EQ(m->GetManifoldType(2), mkAxis) << "a cylinder is axis-like";
+  EXPECT_TRUE(m->CanSetMateType(mtConcentric)) << "point and cylinder";
+  m->SetManifoldType(2, 9);
+  EXPECT_EQ(m->GetManifoldType(2), mkAxis) << "unknown entity codes change nothing";
+  m->SetManifoldType(1, 6);
+  EXPECT_EQ(m->GetManifoldType(1), mkPoint) << "a sphere is point-like";
+
+  m->SetMateType(mtTangent);
+  EXPECT_FALSE(m->CanSetManifoldType(mkPoint));
+  EXPECT_TRUE(m->CanSetManifoldType(mkPlane));
+  m->SetMateType(mtConcentric);
+  EXPECT_FALSE(m->CanSetManifoldType(mkPlane));
+  EXPECT_FALSE(m->CanSetManifoldType(mkPoint));
+  m->SetMateType(mtUnknown);
+  EXPECT_TRUE(m->CanSetManifoldType(mkPoint));
+  for (int t = -1; t <= 6; ++t) {
+    m->SetMateType(t);
+    EXPECT_TRUE(m->CanSetManifoldType(mkAxis)) << t;
+    EXPECT_FALSE(m->CanSetManifoldType(mkNone)) << t;
+  }
+}
+
+TEST_F(JointKinds, MateCorrectInversePutsTheHigherKindFirst) {
+  int err = -1;
+  TJoint* j = Read(" name=\"M\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
+                   "  with matejoint; matetype=distance; manifold1=point; manifold2=plane; mateparam=2; \n"
+                   "  ro1x=1; ro1y=a; ro1z=3; ro2x=4; ro2y=5; ro2z=6; e1x=1; e2z=1; \n",
+                   err);
+  EXPECT_EQ(err, 0);
+  auto* m = dynamic_cast<TMateJoint*>(j->JointData());
+  // Read through the joint: CorrectInverse ran after the record.
+  EXPECT_EQ(j->Body1(), B);
+  EXPECT_EQ(j->Body2(), A);
+  EXPECT_EQ(m->Body1(), B);
+  EXPECT_EQ(m->GetManifoldType(1), mkPlane);
+  EXPECT_EQ(m->GetManifoldType(2), mkPoint);
+  EXPECT_EQ(m->JointVectors[0][3], 1);
+  EXPECT_EQ(m->JointVectors[1][1], 1);
+  EXPECT_EQ(m->GetAttachmentPoint(1, 1), "4");
+  EXPECT_EQ(m->GetAttachmentPoint(2, 2), "a");
+  EXPECT_EQ(j->GetAttachmentPoint(1, 3), "6");
+  EXPECT_EQ(j->GetAttachmentPoint(2, 2), "a");
+  EXPECT_EQ(m->nAttachmentPoints[1][2], 2) << "the joint was refreshed";
+
+  m->Radii = {{{1, 2}, {3, 4}}};
+  m->CorrectInverse();
+  EXPECT_EQ(j->Body1(), B) << "a plane - point mate stays";
+  EXPECT_EQ(m->Radii[0][0], 1);
+  m->SetManifoldType(2, 2);
+  m->SetManifoldType(1, 1);
+  m->CorrectInverse();
+  EXPECT_EQ(j->Body1(), A);
+  EXPECT_EQ(m->Radii[0][0], 3) << "the radii go with their sides";
+  EXPECT_EQ(m->Radii[1][1], 2);
+  EXPECT_GE(m->GetManifoldType(1), m->GetManifoldType(2));
+}
+
+TEST_F(JointKinds, MateRenamingReachesTheParameter) {
+  TJoint* j = NewJoint(jtMate);
+  auto* m = dynamic_cast<TMateJoint*>(j->JointData());
+  m->SetMateParam("a*2+a");
+  m->SetAttachmentPoint(1, 1, "a");
+  EXPECT_EQ(m->ReplaceIdentifier("a", "b"), 3);
+  EXPECT_EQ(m->MateParam(), "b*2+b");
+  TJoint* c = NewJoint(jtMate);
+  m->SetMateType(mtAngle);
+  m->SetManifoldType(1, 3);
+  c->ElAssign(j, false);
+  auto* n = dynamic_cast<TMateJoint*>(c->JointData());
+  EXPECT_EQ(n->MateType(), mtAngle);
+  EXPECT_EQ(n->GetManifoldType(1), mkPlane);
+}
+
+}  // namespace
