@@ -185,18 +185,17 @@ void TMateJoint::CorrectInverse() {
     const std::string p1 = GetAttachmentPoint(1, c), p2 = GetAttachmentPoint(2, c);
     TBiLinkElement::SetAttachmentPoint(1, c, p2);
     TBiLinkElement::SetAttachmentPoint(2, c, p1);
-    if (joint) {
-      const std::string j1 = joint->GetAttachmentPoint(1, c), j2 = joint->GetAttachmentPoint(2, c);
-      joint->TBiLinkElement::SetAttachmentPoint(1, c, j2);
-      joint->TBiLinkElement::SetAttachmentPoint(2, c, j1);
-    }
   }
+  // The joint's refresh takes the exchanged texts over from this data.
   if (joint) joint->Refresh();
 }
 
 void TMateJoint::JointRefresh(TJoint& Joint) {
   for (int i = 1; i <= 2; ++i)
-    for (int c = 1; c <= 3; ++c) Joint.TBiLinkElement::SetAttachmentPoint(i, c, GetAttachmentPoint(i, c));
+    for (int c = 1; c <= 3; ++c)
+      // Setting a text refreshes the joint again; only changed texts are set.
+      if (Joint.GetAttachmentPoint(i, c) != GetAttachmentPoint(i, c))
+        Joint.TBiLinkElement::SetAttachmentPoint(i, c, GetAttachmentPoint(i, c));
   Refresh();
 }
 

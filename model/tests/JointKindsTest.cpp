@@ -41,6 +41,7 @@ class JointKinds : public TwoBodyModel {
     expr::InitZQFunctions();
     expr::CreateGlobalParser();
     model::testing::Add(*Model.IdentifierList, "a", "2");
+    model::testing::Add(*Model.IdentifierList, "b", "3");
   }
   void TearDown() override {
     expr::GlobalParser->Clear();
@@ -360,7 +361,8 @@ TEST_F(JointKinds, MateWordsAreCaseSensitiveAndBadMatesAreReported) {
   j = Read(" name=\"N\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
            "  with matejoint; matetype=coincident; manifold1=unknown; manifold2=plane; e1z=1; e2z=1; \n",
            err);
-  EXPECT_EQ(dynamic_cast<TMateJoint*>(j->JointData())->GetManifoldType(2), mkPlane);
+  EXPECT_EQ(dynamic_cast<TMateJoint*>(j->JointData())->GetManifoldType(1), mkPlane) << "put first after reading";
+  EXPECT_EQ(dynamic_cast<TMateJoint*>(j->JointData())->GetManifoldType(2), mkNone);
   EXPECT_TRUE(Reports(*j, 1282)) << "a side without kind";
   j = Read(" name=\"O\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
            "  with matejoint; matetype=concentric; manifold1=plane; manifold2=point; e1z=1; \n",
