@@ -422,16 +422,18 @@ TEST_F(JointKinematics, FictitiousKinematicsAgreeWithDifferencesOfPositions) {
 }
 
 TEST_F(JointKinematics, RemovableCutJointsKeepTheirFields) {
-  TJoint* j = ChainJoint(3, {{etTC, {1, 2, 3}}, {etRV, {0, 0, 1}}});
-  Kinematics(*j, {0.4}, {1}, {0});
+  // A free six-degree-of-freedom joint without force laws may be removed
+  // once cut.
+  TJoint* j = NewJoint(jtSixDof);
+  ASSERT_EQ(j->NDOF(), 6);
+  Kinematics(*j, {0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, {1, 1, 1, 1, 1, 1}, {0, 0, 0, 0, 0, 0});
   const TVector3 r = j->R12(), om = j->om12;
-  // A cut generalized joint may be removed when its data allows it.
+  EXPECT_GT(ToEigen(r).norm(), 0.1);
   j->SetCutJoint(true);
-  if (j->CanRemoveJoint()) {
-    Kinematics(*j, {1.4}, {2}, {0});
-    EXPECT_EQ(ToEigen(j->R12()), ToEigen(r));
-    EXPECT_EQ(ToEigen(j->om12), ToEigen(om));
-  }
+  ASSERT_TRUE(j->CanRemoveJoint());
+  Kinematics(*j, {1, 2, 3, 4, 5, 6}, {2, 2, 2, 2, 2, 2}, {0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(ToEigen(j->R12()), ToEigen(r));
+  EXPECT_EQ(ToEigen(j->om12), ToEigen(om));
   TJoint* f = NewJoint(jtFictitious);
   f->SetCutJoint(true);
   ASSERT_TRUE(f->CanRemoveJoint());
