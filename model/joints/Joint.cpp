@@ -11,6 +11,7 @@
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/MateJoint.h"
+#include "model/joints/OneDofJoint.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
@@ -58,6 +59,12 @@ TJointData* NewSixDof(TZQCustomObject* Owner, int32_t Kind) {
   return data;
 }
 
+TJointData* NewOneDof(TZQCustomObject* Owner, int32_t Kind) {
+  auto* data = new T1dofJoint(Owner);
+  data->SetLocalGenJType(Kind);
+  return data;
+}
+
 TJointData* NewFict(TZQCustomObject* Owner, int32_t) { return new TFictJoint(Owner); }
 TJointData* NewConVel(TZQCustomObject* Owner, int32_t) { return new TConVelJoint(Owner); }
 TJointData* NewMate(TZQCustomObject* Owner, int32_t Kind) {
@@ -69,8 +76,8 @@ TJointData* NewMate(TZQCustomObject* Owner, int32_t Kind) {
 std::array<TJointDataFactory, 10>& Factories() {
   static std::array<TJointDataFactory, 10> table = [] {
     std::array<TJointDataFactory, 10> t{};
-    t[0] = NewGeneralized;
-    t[1] = NewGeneralized;
+    t[0] = NewOneDof;
+    t[1] = NewOneDof;
     t[2] = NewSixDof;
     t[3] = NewGeneralized;
     t[4] = NewFict;

@@ -268,10 +268,13 @@ TEST_F(Joints, TwoPointJointsBecomeGeneralJointsWithTheirPoints) {
   j->JointToGeneralized();
   EXPECT_EQ(j->ElementType(), 3);
   const TETList& chain = j->GeneralizedData()->ETList;
-  ASSERT_EQ(chain.Count(), 2);
+  // The translational joint's chain without its empty constant ETs: the
+  // two points around the coordinate.
+  ASSERT_EQ(chain.Count(), 3);
   EXPECT_EQ(chain[0]->Tc()->GetEVector(1), "a");
-  EXPECT_EQ(chain[1]->Tc()->GetEVector(1), "-2");
-  EXPECT_EQ(chain[1]->Tc()->GetEVector(2), "");
+  EXPECT_EQ(chain[1]->ETType(), etTV);
+  EXPECT_EQ(chain[2]->Tc()->GetEVector(1), "-2");
+  EXPECT_EQ(chain[2]->Tc()->GetEVector(2), "");
   EXPECT_EQ(j->GetPoints(2), TVector3(2, 0, 0));
   TVector3 r1;
   TMatrix3 M1;
