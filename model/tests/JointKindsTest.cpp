@@ -14,6 +14,8 @@
 #include "model/joints/FictJoint.h"
 #include "model/joints/Joint.h"
 #include "model/joints/MateJoint.h"
+#include "model/joints/OneDofJoint.h"
+#include "model/forces/ScalarForce.h"
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/tests/ListText.h"
 #include "model/tests/TwoBodyModel.h"
@@ -464,4 +466,149 @@ TEST_F(JointKinds, MateRenamingReachesTheParameter) {
   EXPECT_EQ(n->GetManifoldType(1), mkPlane);
 }
 
+// ---------------------------------------------------------------- one degree of freedom
+
+TEST_F(JointKinds, OneDofChainAndAlignments) {
+  TJoint* j = NewJoint(jtRotational);
+  auto* d = dynamic_cast<T1dofJoint*>(j->JointData());
+  ASSERT_NE(d, nullptr);
+  const int kinds[] = {etTC, etRV, etRC, etTC, etRC, etTC};
+  ASSERT_EQ(d->ETList.Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(d->ETList[i]->ETType(), kinds[i]) << i;
+  EXPECT_EQ(d->JointVectors[0], TVector3(1, 0, 0));
+  EXPECT_EQ(d->JointVectors[1], TVector3(1, 0, 0));
+  EXPECT_EQ(d->ETList[4]->Coord(), 0);
+  EXPECT_EQ(d->ETList[4]->Axis(), TVector3(0, 0, 1));
+  TJoint* t = NewJoint(jtTranslational);
+  EXPECT_EQ(dynamic_cast<T1dofJoint*>(t->JointData())->ETList[1]->ETType(), etTV);
+  EXPECT_EQ(dynamic_cast<T1dofJoint*>(t->JointData())->JointVectors[0], TVector3(0, 1, 0));
+
+  const struct {
+    TVector3 e1, e2;
+    double Angle;
+    TVector3 Axis;
+  } cases[] = {
+      {{0, 0, 1}, {0, 1, 0}, -90, {-1, 0, 0}},
+      {{1, 0, 0}, {-1, 0, 0}, -180, {0, 0, 1}},
+      {{0, 1, 0}, {0, -1, 0}, -180, {-1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    d->JointVectors = {c.e1, c.e2};
+    d->JointModification();
+    EXPECT_NEAR(d->ETList[4]->Coord(), c.Angle, 1e-12);
+    EXPECT_LT((d->ETList[4]->Axis() - c.Axis).abs(), 1e-12);
+  }
+  d->JointVectors = {TVector3(0, 0, 1), TVector3(0, 0, 1)};
+  d->ConstX = 0.25;
+  d->ConstA = 15;
+  d->JointModification();
+  EXPECT_EQ(d->ETList[3]->Tc()->GetEVector(1), "0");
+  EXPECT_EQ(d->ETList[3]->Tc()->GetEVector(2), "0");
+  EXPECT_EQ(d->ETList[3]->Tc()->GetEVector(3), "0.25");
+  EXPECT_EQ(d->ETList[2]->Coord(), 15);
+  d->JointVectors[0] = TVector3(0.0);
+  d->JointModification();
+  EXPECT_EQ(d->ETList[2]->Axis(), TVector3(1, 0, 0)) << "the twist of a zero direction turns about x";
+}
+
+// Body 2's direction e2 is brought onto e1 and the joint places body 2 at
+// p1 + e1 * ConstX - A * p2, for any directions, antiparallel ones included.
+TEST_F(JointKinds, OneDofJointsBringTheSecondDirectionOntoTheFirst) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-1, 1);
+  TJoint* j = NewJoint(jtRotational);
+  auto* d = dynamic_cast<T1dofJoint*>(j->JointData());
+  j->SetAttachmentPoint(1, 1, "0.5");
+  j->SetAttachmentPoint(2, 2, "-0.3");
+  j->SetAttachmentPoint(2, 3, "0.2");
+  const Eigen::Vector3d p1(0.5, 0, 0), p2(0, -0.3, 0.2);
+  std::vector<std::pair<Eigen::Vector3d, Eigen::Vector3d>> dirs = {
+      {{0.6, 0.8, 0}, {-0.6, -0.8, 0}}, {{0, 0.6, 0.8}, {0, -0.6, -0.8}}, {{1, 1, 1}, {-2, -2, -2}},
+      {{0.2, 0.3, 0.9}, {0.2, 0.3, 0.9}}, {{0, 0, 1}, {0, 0, -1}}};
+  for (int n = 0; n < 10; ++n) dirs.push_back({{u(rng), u(rng), u(rng)}, {u(rng), u(rng), u(rng)}});
+  for (const auto& [a, b] : dirs) {
+    for (double theta : {0.0, 37.0}) {
+      d->JointVectors = {TVector3(a.x(), a.y(), a.z()), TVector3(b.x(), b.y(), b.z())};
+      d->ConstX = 0.4;
+      d->ConstA = 20;
+      d->JointModification();
+      d->SetCoordinate1(theta);
+      j->CalcRelativePosition(false, false);
+      Eigen::Matrix3d A;
+      for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) A(r - 1, c - 1) = j->A12()[r][c];
+      const Eigen::Vector3d e1 = a.normalized(), e2 = b.normalized();
+      EXPECT_LT((A * e2 - e1).norm(), 1e-9) << a.transpose() << " / " << b.transpose();
+      const Eigen::Vector3d r(j->R12()[1], j->R12()[2], j->R12()[3]);
+      EXPECT_LT((r - (p1 + a * 0.4 - A * p2)).norm(), 1e-9) << a.transpose() << " / " << b.transpose();
+    }
+  }
+}
+
+TEST_F(JointKinds, OneDofTimeDependenceAndKindSwitches) {
+  TJoint* j = NewJoint(jtTranslational);
+  auto* d = dynamic_cast<T1dofJoint*>(j->JointData());
+  d->JointVectors = {TVector3(0, 0, 1), TVector3(0, 1, 0)};
+  d->SetCoordinate1(0.7);
+  ASSERT_NE(d->JointForce(), nullptr);
+  d->JointForce()->SetForceType(sftLinear);
+  d->SetTimeDependent(true);
+  EXPECT_EQ(d->ETList[1]->ETType(), etTT);
+  ASSERT_NE(d->TimeFunction(), nullptr);
+  EXPECT_EQ(d->TimeFunction()->TimeFunctionType(), tfExpression);
+  EXPECT_EQ(d->JointForce(), nullptr);
+  EXPECT_FALSE(d->Fixation());
+  d->SetTimeDependent(false);
+  EXPECT_EQ(d->ETList[1]->ETType(), etTV);
+  ASSERT_NE(d->JointForce(), nullptr);
+  EXPECT_EQ(d->JointForce()->ForceType(), sftNone) << "the old law is gone";
+  EXPECT_EQ(d->Coordinate(), 0.7);
+
+  j->SetElementType(jtRotational);
+  EXPECT_EQ(j->JointData(), d) << "the data stays between kinds 0 and 1";
+  EXPECT_EQ(d->ETList[1]->ETType(), etRV);
+  EXPECT_EQ(d->JointVectors[0], TVector3(0, 0, 1)) << "the directions are not reset";
+  EXPECT_EQ(d->LocalGenJType(), 0);
+  d->SetTimeDependent(true);
+  j->SetElementType(jtTranslational);
+  EXPECT_EQ(d->ETList[1]->ETType(), etTT);
+  EXPECT_EQ(j->NDOF(), 0) << "a driven coordinate is no degree of freedom";
+}
+
+TEST_F(JointKinds, OneDofRecords) {
+  int err = -1;
+  TJoint* j = Read(" name=\"R\"; type=rotat; bd1=\"A\"; bd2=\"B\"; \n"
+                   "  with jnt1dof; tfunc=FALSE; e1z=1; e2y=1; constx=0.5; constang=10; x0=30; canlinear=False; \n"
+                   "  fixation=true; \n",
+                   err);
+  EXPECT_EQ(err, 0);
+  auto* d = dynamic_cast<T1dofJoint*>(j->JointData());
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->TimeDependent()) << "FALSE leaves the joint as it is";
+  EXPECT_EQ(d->JointVectors[0], TVector3(0, 0, 1));
+  EXPECT_EQ(d->JointVectors[1], TVector3(0, 1, 0)) << "the directions start from zero";
+  EXPECT_EQ(d->ConstX, 0.5);
+  EXPECT_EQ(d->ConstA, 10);
+  EXPECT_EQ(d->Coordinate(), 30);
+  EXPECT_FALSE(d->CanLinear());
+  EXPECT_TRUE(d->Fixation());
+  EXPECT_EQ(d->ETList[3]->Tc()->GetEVector(3), "0.5") << "the chain follows the record";
+  EXPECT_NEAR(d->ETList[4]->Coord(), -90, 1e-12);
+  TStringList lines;
+  d->Save(lines);
+  EXPECT_EQ(lines[0], "  with jnt1dof; canlinear = false; ");
+  EXPECT_EQ(lines[1], "  fixation = true;");
+  EXPECT_EQ(lines[4], "  constx= 5.E-1; consta= 1.E1; x0= 3.E1; ");
+
+  // A joint force law in a driven joint has nowhere to go.
+  j = Read(" name=\"S\"; type=transl; bd1=\"A\"; bd2=\"B\"; \n"
+           "  with jnt1dof; tfunc=true; constx=2; \n"
+           "with scalarforce; type=linear; \n",
+           err);
+  EXPECT_EQ(err, 1000);
+  d = dynamic_cast<T1dofJoint*>(j->JointData());
+  EXPECT_TRUE(d->TimeDependent());
+  EXPECT_EQ(d->ConstX, 2) << "what was read before is kept";
+  EXPECT_EQ(d->ETList[1]->ETType(), etTT);
+}
 }  // namespace
