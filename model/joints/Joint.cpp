@@ -12,6 +12,7 @@
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/MateJoint.h"
 #include "model/joints/OneDofJoint.h"
+#include "model/joints/RodJoint.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
@@ -65,6 +66,8 @@ TJointData* NewOneDof(TZQCustomObject* Owner, int32_t Kind) {
   return data;
 }
 
+TJointData* NewRod(TZQCustomObject* Owner, int32_t) { return new TRodJoint(Owner); }
+
 TJointData* NewFict(TZQCustomObject* Owner, int32_t) { return new TFictJoint(Owner); }
 TJointData* NewConVel(TZQCustomObject* Owner, int32_t) { return new TConVelJoint(Owner); }
 TJointData* NewMate(TZQCustomObject* Owner, int32_t Kind) {
@@ -81,6 +84,7 @@ std::array<TJointDataFactory, 10>& Factories() {
     t[2] = NewSixDof;
     t[3] = NewGeneralized;
     t[4] = NewFict;
+    t[5] = NewRod;
     t[6] = NewMate;
     t[7] = NewConVel;
     return t;

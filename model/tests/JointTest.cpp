@@ -12,6 +12,7 @@
 #include "model/forces/ScalarForce.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/RodJoint.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/tests/ListText.h"
@@ -133,7 +134,11 @@ TEST_F(Joints, RecordsOfEveryKindRoundTripByteForByte) {
       "  with fict; \n"
       "    ro1x=a; ro1y=; ro1z=; ro2x=; ro2y=1; ro2z=; ex=0; ey=0; ez= 1.; angle= 3.E1; x0= 2.5; y0=-1.; "
       " fixed=z;\n",
-      "with joint1; name=\"J\"; type=rod; bd1=\"A\"; bd2=\"B\"; \n",
+      "with joint1; name=\"J\"; type=rod; bd1=\"A\"; bd2=\"B\"; \n"
+      "  with rod; \n"
+      "  functiontype=expression;\n"
+      "  function=0.5+a*t;\n"
+      "    ro1x=; ro1y=1; ro1z=; ro2x=; ro2y=; ro2z=a; \n",
       "with joint1; name=\"J\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
       "  with matejoint; matetype=distance;\n"
       "  align=against;\n"
@@ -355,7 +360,7 @@ TEST_F(Joints, KindChangesRebuildOrKeepTheData) {
   EXPECT_NE(dynamic_cast<T6DofJoint*>(j->JointData()), nullptr);
   EXPECT_EQ(j->GeneralizedData()->ETList.Count(), 16);
   j->SetElementType(5);
-  EXPECT_EQ(j->JointData(), nullptr) << "no rod data class is installed";
+  EXPECT_NE(dynamic_cast<TRodJoint*>(j->JointData()), nullptr) << "the rod data class";
   EXPECT_EQ(j->NConstraints(), 1);
 }
 
