@@ -15,6 +15,9 @@
 #include "model/joints/Joint.h"
 #include "model/joints/MateJoint.h"
 #include "model/joints/OneDofJoint.h"
+#include "model/joints/RodJoint.h"
+#include "model/elements/ModelVariables.h"
+#include "curves/Interpolation.h"
 #include "model/forces/ScalarForce.h"
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/tests/ListText.h"
@@ -610,5 +613,114 @@ TEST_F(JointKinds, OneDofRecords) {
   EXPECT_TRUE(d->TimeDependent());
   EXPECT_EQ(d->ConstX, 2) << "what was read before is kept";
   EXPECT_EQ(d->ETList[1]->ETType(), etTT);
+}
+// ---------------------------------------------------------------- rod
+
+// A model object that offers its variables to the calculator.
+class TVariableModel : public TZQCustomObject, public TModelVariableHolder {
+ public:
+  TModelVariables& ModelVariables() override { return fVariables; }
+  expr::TExpressionVariable* FindExpressionVariable(const std::string& Name) override { return fVariables.Find(Name); }
+  TObject* GetElementByFullName(numerics::TElementType ElType, const std::string& Name, bool) override {
+    return ElType == numerics::etVariable ? fVariables.Find(Name) : nullptr;
+  }
+  void Add(const std::string& Name, const std::string& Text) {
+    auto* v = new TZQVariable(this);
+    v->SetName(Name);
+    v->SetExpression(Text);
+    fVariables.Add(v);
+  }
+
+ private:
+  TModelVariables fVariables;
+};
+
+class RodJoints : public JointKinds {
+ protected:
+  void SetUp() override {
+    JointKinds::SetUp();
+    fSavedTime = ModelTimeCell;
+    ModelTimeCell = &Time;
+  }
+  void TearDown() override {
+    ModelTimeCell = fSavedTime;
+    JointKinds::TearDown();
+  }
+  double Time = 0;
+
+ private:
+  double* fSavedTime = nullptr;
+};
+
+TEST_F(RodJoints, LengthRecordsAndTheirValues) {
+  int err = -1;
+  TJoint* j = Read(" name=\"R\"; type=rod; bd1=\"A\"; bd2=\"B\"; \n  with rod; length=0.5; cbd=1; \n", err);
+  EXPECT_EQ(err, 0);
+  auto* r = dynamic_cast<TRodJoint*>(j->JointData());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->TimeFunctionType(), tfExpression);
+  EXPECT_EQ(r->TimeFunction->sExpression, "0.5");
+  TStringList lines;
+  r->Save(lines);
+  EXPECT_EQ(Joined(lines), "  with rod; \n  functiontype=expression;\n  function=0.5;\n"
+                           "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n");
+  EXPECT_EQ(j->NConstraints(), 1);
+
+  // The constraint's values: zeros before the first evaluation, then the
+  // cached length with its symbolic derivatives.
+  r->TimeFunction->sExpression = "0.5+a*t*t";
+  double l = -1, dl = -1, ddl = -1;
+  r->RodLengthData(1, l, dl, ddl);
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(dl, 0);
+  EXPECT_EQ(ddl, 0);
+  Time = 1.5;
+  double x, v, a;
+  r->ValueForSolver(Time, x, v, a);
+  r->RodLengthData(Time, l, dl, ddl);
+  EXPECT_NEAR(l, 0.5 + 2 * 2.25, 1e-12);
+  EXPECT_NEAR(dl, 2 * 2 * 1.5, 1e-12);
+  EXPECT_NEAR(ddl, 4, 1e-12);
+  EXPECT_FALSE(r->Compiled->FiniteDiff);
+
+  TJoint* bad = Read(" name=\"S\"; type=rod; bd1=\"A\"; bd2=\"B\"; \n  with rod; length=1+; \n", err);
+  EXPECT_EQ(err, 12);
+  EXPECT_EQ(dynamic_cast<TRodJoint*>(bad->JointData())->TimeFunction->sExpression, "1+") << "the text is kept";
+
+  // Beyond a file table's last abscissa: its last ordinate, no rates.
+  curves::TInterpolationFunction table;
+  table.XArray = {0, 1, 2};
+  table.YArray = {1, 3, 4};
+  table.Presented = true;
+  r->SetTimeFunctionType(tfFile);
+  r->TimeFunction->FileFunction = &table;
+  r->RodLengthData(2.5, l, dl, ddl);
+  EXPECT_EQ(l, 4);
+  EXPECT_EQ(dl, 0);
+  EXPECT_EQ(ddl, 0);
+  r->TimeFunction->FileFunction = nullptr;
+
+  // The rod's attachment points are the joint's.
+  r->SetAttachmentPoint(2, 1, "a+1");
+  EXPECT_EQ(j->GetAttachmentPoint(2, 1), "a+1");
+  j->SetAttachmentPoint(1, 3, "0.1");
+  EXPECT_EQ(r->GetAttachmentPoint(1, 3), "0.1");
+}
+
+TEST_F(RodJoints, LengthsOfModelVariablesUseCentralDifferences) {
+  TVariableModel model;
+  model.Add("w", "t*t*t");
+  TRodJoint rod(&model);
+  int32_t err = 0;
+  rod.ReadParameter("d", "2*w", err);
+  EXPECT_EQ(rod.TimeFunction->sExpression, "2*w");
+  Time = 0.5;
+  double x, v, a;
+  rod.ValueForSolver(Time, x, v, a);
+  EXPECT_TRUE(rod.Compiled->FiniteDiff);
+  EXPECT_EQ(Time, 0.5) << "the model time is restored";
+  EXPECT_NEAR(x, 2 * 0.125, 1e-12);
+  EXPECT_NEAR(v, 6 * 0.25, 1e-8);
+  EXPECT_NEAR(a, 12 * 0.5, 1e-3);
 }
 }  // namespace
