@@ -723,4 +723,34 @@ TEST_F(RodJoints, LengthsOfModelVariablesUseCentralDifferences) {
   EXPECT_NEAR(v, 6 * 0.25, 1e-8);
   EXPECT_NEAR(a, 12 * 0.5, 1e-3);
 }
+// ---------------------------------------------------------------- the model's counts
+
+TEST_F(JointKinds, ModelCountsDegreesOfFreedomAndFixationsOfRealJoints) {
+  const int32_t base = Model.TotalDOFCount(false, false);
+  const int32_t baseCut = Model.TotalDOFCount(true, false);
+  EXPECT_FALSE(Model.FixationPresented());
+  TJoint* rot = NewJoint(jtRotational);
+  TJoint* driven = NewJoint(jtTranslational);
+  dynamic_cast<T1dofJoint*>(driven->JointData())->SetTimeDependent(true);
+  TJoint* free = NewJoint(jtSixDof);
+  TJoint* cutFree = NewJoint(jtSixDof);
+  cutFree->SetCutJoint(true);  // removable: no law on its coordinates
+  TJoint* cutHeld = NewJoint(jtSixDof);
+  ASSERT_TRUE(cutHeld->GeneralizedData()->SetJointForceExpression(0, "1"));
+  cutHeld->GeneralizedData()->GetETDOF(0)->TvRv()->jointForce->SetForceType(sftLinear);
+  cutHeld->SetCutJoint(true);
+  ASSERT_FALSE(cutHeld->CanRemoveJoint());
+  TJoint* fict = NewJoint(jtFictitious);
+  dynamic_cast<TFictJoint*>(fict->JointData())->TranslationsEnabled[0] = false;
+  (void)rot;
+  (void)free;
+  // 1 + 0 + 6 uncut; the fictitious joint counts its coordinates (6 with x
+  // fixed); cut joints only with AndCut when they cannot be removed.
+  EXPECT_EQ(Model.TotalDOFCount(false, false) - base, 1 + 0 + 6 + 6);
+  EXPECT_EQ(Model.TotalDOFCount(true, false) - baseCut, 1 + 0 + 6 + 6 + 6);
+  EXPECT_FALSE(Model.FixationPresented());
+  dynamic_cast<T1dofJoint*>(rot->JointData())->SetFixation(true);
+  EXPECT_TRUE(dynamic_cast<T1dofJoint*>(rot->JointData())->Fixation());
+  EXPECT_TRUE(Model.FixationPresented());
+}
 }  // namespace
