@@ -13,6 +13,7 @@
 #include "base/LocalisedStrings.h"
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
+#include "model/elements/ModelVariables.h"
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
@@ -463,4 +464,105 @@ TEST_F(JointKinematics, FramesOfSingleTransformations) {
       << "the frame's z axis is the coordinate's axis";
 }
 
+// Every enabled ET of a joint's own chain as a reference step; the driven
+// ones get their value from Driven (by list position), the others in order
+// from the coordinates.
+TFrame OwnChainReference(TGeneralizedJoint& G, const std::vector<double>& Coords,
+                         const std::function<double(TET*)>& Driven, bool OneDof) {
+  TFrame f;
+  size_t k = 0;
+  const int n = G.ETList.Count();
+  for (int i = 0; i < n; ++i) {
+    TET* et = G.ETList[i];
+    if (!et->Enabled()) continue;
+    const TVector3 ax = et->Axis();
+    const Vector3d e = ToEigen(ax).norm() > 0 ? Vector3d(ToEigen(ax).normalized()) : Vector3d::Zero();
+    switch (et->ETType()) {
+      case etTC:
+        f.r += (OneDof && i == n - 1 ? -1.0 : 1.0) * (f.A * ToEigen(et->Tc()->NumVector));
+        break;
+      case etTV: f.r += f.A * e * Coords[k++]; break;
+      case etTT: f.r += f.A * e * Driven(et); break;
+      case etRV: f.A = f.A * Eigen::AngleAxisd(Coords[k++], e).toRotationMatrix(); break;
+      case etRT: f.A = f.A * Eigen::AngleAxisd(Driven(et), e).toRotationMatrix(); break;
+      case etRC: f.A = f.A * Eigen::AngleAxisd(et->Coord() * M_PI / 180, e).toRotationMatrix(); break;
+      default: break;
+    }
+  }
+  return f;
+}
+
+// The joints as they are built: a six-degree-of-freedom joint, a real
+// rotational and translational joint with skew directions, offset and
+// twist, and a general chain with driven coordinates.
+TEST_F(JointKinematics, BuiltJointsAgreeWithDifferencesOfPositions) {
+  double time = 0;
+  double* saved = ModelTimeCell;
+  ModelTimeCell = &time;
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> u(-1.2, 1.2);
+  std::vector<TJoint*> joints;
+  joints.push_back(NewJoint(jtSixDof));
+  for (int kind : {jtRotational, jtTranslational}) {
+    TJoint* j = NewJoint(kind);
+    j->SetAttachmentPoint(1, 1, "0.3");
+    j->SetAttachmentPoint(1, 3, "-0.2");
+    j->SetAttachmentPoint(2, 2, "0.4");
+    auto* g = j->GeneralizedData();
+    auto* d = dynamic_cast<T2VectorJoint*>(g);
+    ASSERT_NE(d, nullptr);
+    d->JointVectors = {TVector3(0.3, -0.5, 0.8), TVector3(-0.6, 0.2, 0.1)};
+    g->JointModification();
+    joints.push_back(j);
+  }
+  {
+    TJoint* j = ChainJoint(3, GeneralChain);
+    TGeneralizedJoint* g = j->GeneralizedData();
+    TET* tt = MakeET(g, {etTT, {0.2, 0.7, -0.1}});
+    tt->TtRt()->SetNewSOfT("0.3*t*t+0.1*t");
+    g->ETList.Insert(2, tt);
+    TET* rt = MakeET(g, {etRT, {1, -1, 0.5}});
+    rt->TtRt()->SetNewSOfT("0.5*sin(t)");
+    g->ETList.Insert(5, rt);
+    joints.push_back(j);
+  }
+  for (TJoint* j : joints) {
+    TGeneralizedJoint* g = j->GeneralizedData();
+    const bool oneDof = j->ElementType() <= 1;
+    const size_t n = size_t(j->NDOF());
+    ASSERT_GT(n, 0u);
+    for (int trial = 0; trial < 5; ++trial) {
+      const double t0 = 0.2 + 0.3 * trial;
+      std::vector<double> q(n), qd(n), qdd(n);
+      for (size_t i = 0; i < n; ++i) {
+        q[i] = u(rng);
+        qd[i] = u(rng);
+        qdd[i] = u(rng);
+      }
+      auto path = [&](double tau) {
+        std::vector<double> x(n);
+        for (size_t i = 0; i < n; ++i) x[i] = q[i] + qd[i] * tau + 0.5 * qdd[i] * tau * tau;
+        const double t = t0 + tau;
+        auto driven = [&](TET* et) {
+          // The driven formulas above as closed forms of t.
+          return et->ETType() == etTT ? 0.3 * t * t + 0.1 * t : 0.5 * std::sin(t);
+        };
+        return OwnChainReference(*g, x, driven, oneDof);
+      };
+      time = t0;
+      Kinematics(*j, q, qd, qdd);
+      const std::string what = "kind " + std::to_string(j->ElementType()) + " trial " + std::to_string(trial);
+      ExpectFrame(*j, path(0), 1e-12, what);
+      ExpectRates(*j, CentralDifferences(path, 1e-4), 1e-5, what);
+    }
+  }
+  // The real one-degree-of-freedom joints bring e2 onto e1.
+  for (TJoint* j : {joints[1], joints[2]}) {
+    auto* d = dynamic_cast<T2VectorJoint*>(j->GeneralizedData());
+    const Vector3d e1 = ToEigen(d->JointVectors[0]).normalized(), e2 = ToEigen(d->JointVectors[1]).normalized();
+    Kinematics(*j, {0.3}, {0}, {0});
+    EXPECT_LT((ToEigen(j->A12()) * e2 - e1).norm(), 1e-12) << j->ElementType();
+  }
+  ModelTimeCell = saved;
+}
 }  // namespace
