@@ -17,7 +17,7 @@ $ Messages of the model text reader and of element names and data.
 279=The element %s cannot be created.
 280=The element %s cannot be deleted.
 281=Invalid list of elements: %s
-282=The file %s has an unknown format.
+282=A fictitious joint cannot be used in a model with linear equations.
 283=Invalid data in the file %s.
 284=Error while writing the file %s.
 285=Error in the equations library: %s
@@ -411,3 +411,10 @@ $ Graphic objects: contact suitability; bodies: inertia checks.
 258=The mass of the body is zero.
 259=The moment of inertia about the %s axis is zero.
 270=The body has no graphic object.
+
+$ Mate, fictitious and constant-velocity joints: checks.
+1282=The mate type does not fit the entities of the mate.
+1285=The mate type is not defined.
+1286=An entity of the mate is not defined.
+1287=The direction of an entity of the mate is zero.
+1456=A direction of the constant-velocity joint is zero.

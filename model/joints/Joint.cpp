@@ -8,7 +8,11 @@
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
 #include "model/elements/DyxInp.h"
+#include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
+#include "model/joints/MateJoint.h"
+#include "model/joints/OneDofJoint.h"
+#include "model/joints/RodJoint.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
@@ -56,13 +60,33 @@ TJointData* NewSixDof(TZQCustomObject* Owner, int32_t Kind) {
   return data;
 }
 
+TJointData* NewOneDof(TZQCustomObject* Owner, int32_t Kind) {
+  auto* data = new T1dofJoint(Owner);
+  data->SetLocalGenJType(Kind);
+  return data;
+}
+
+TJointData* NewRod(TZQCustomObject* Owner, int32_t) { return new TRodJoint(Owner); }
+
+TJointData* NewFict(TZQCustomObject* Owner, int32_t) { return new TFictJoint(Owner); }
+TJointData* NewConVel(TZQCustomObject* Owner, int32_t) { return new TConVelJoint(Owner); }
+TJointData* NewMate(TZQCustomObject* Owner, int32_t Kind) {
+  auto* data = new TMateJoint(Owner);
+  data->SetLocalGenJType(Kind);
+  return data;
+}
+
 std::array<TJointDataFactory, 10>& Factories() {
   static std::array<TJointDataFactory, 10> table = [] {
     std::array<TJointDataFactory, 10> t{};
-    t[0] = NewGeneralized;
-    t[1] = NewGeneralized;
+    t[0] = NewOneDof;
+    t[1] = NewOneDof;
     t[2] = NewSixDof;
     t[3] = NewGeneralized;
+    t[4] = NewFict;
+    t[5] = NewRod;
+    t[6] = NewMate;
+    t[7] = NewConVel;
     return t;
   }();
   return table;

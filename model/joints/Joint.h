@@ -180,6 +180,27 @@ class TJoint : public TBiLinkElement {
   numerics::TMatrix3 A12() const { return fonGetA12 ? fonGetA12() : fA12; }
   void SetA12(const numerics::TMatrix3& Value) { fA12 = Value; }
 
+  // ---- relative kinematics (JointKinematics.cpp)
+  // fA12, r12, FJointPoint and FConnectPoint from the stored coordinates;
+  // with ZeroCoordinates every degree of freedom counts as zero and r120,
+  // A120 receive the result; AddAuto applies the automatic-detection
+  // correction.
+  void CalcRelativePosition(bool ZeroCoordinates, bool AddAuto);
+  // Position, velocities and (on request) accelerations from the simulation
+  // arrays (the predicted ones with Prediction), at the model time
+  // (*ModelTimeCell); fills SLocalJointMatrix and registers the single
+  // joint forces.
+  void CalcRelativeKinematics(bool Prediction, bool CalcAccelerations);
+  // Axis, a point on it and the frame of the Index-th coordinate (0-based).
+  void CalcCoordinateVectorPoint(int32_t Index, numerics::TVector3& Vector, numerics::TVector3& Point,
+                                 numerics::TMatrix3& A, bool RealCoords);
+  // Frame of the chain after the ET at list position Index (0-based).
+  void GetETPosition(int32_t Index, numerics::TVector3& r, numerics::TMatrix3& A01);
+  // Rotation of the chain before its first enabled variable ET.
+  numerics::TMatrix3 CalcA12PartialMatrix();
+  const numerics::TVector3& R12() const { return r12; }
+  numerics::TVector3 GetJPoints(int Index) const override;
+
   // ---- tree
   bool CanRemoveJoint();
   bool Correct() const;
@@ -246,6 +267,14 @@ class TJoint : public TBiLinkElement {
   int32_t fJointForceCount = 0;
 
  private:
+  void ChainPosition(bool ZeroCoordinates, bool OneDof);
+  void FictPosition(bool ZeroCoordinates);
+  void ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDof);
+  void FictKinematics(bool Prediction, bool CalcAccelerations);
+  // Clears the enabled flags from list position From to the end; returns
+  // the old flags.
+  std::vector<bool> DisableFrom(int32_t From);
+  void RestoreEnabled(const std::vector<bool>& Flags);
   void AttachData();
   std::unique_ptr<TJointData> fJointData;
 };

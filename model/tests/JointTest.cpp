@@ -12,6 +12,7 @@
 #include "model/forces/ScalarForce.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/RodJoint.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/tests/IdentifierTestUtils.h"
 #include "model/tests/ListText.h"
@@ -129,10 +130,25 @@ TEST_F(Joints, RecordsOfEveryKindRoundTripByteForByte) {
       "  with et; type=rv; ex=0; ey=0; ez= 1.; coord0= 3.E1; \n"
       "with scalarforce; name=\"J\"; type=none;\n"
       "  with et; type=tc; ex=-1; ey=0; ez=0; \n",
-      "with joint1; name=\"J\"; type=fict; bd1=\"A\"; bd2=\"Base0\"; \n",
-      "with joint1; name=\"J\"; type=rod; bd1=\"A\"; bd2=\"B\"; \n",
-      "with joint1; name=\"J\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n",
-      "with joint1; name=\"J\"; type=convel; bd1=\"A\"; bd2=\"B\"; \n",
+      "with joint1; name=\"J\"; type=fict; bd1=\"A\"; bd2=\"Base0\"; \n"
+      "  with fict; \n"
+      "    ro1x=a; ro1y=; ro1z=; ro2x=; ro2y=1; ro2z=; ex=0; ey=0; ez= 1.; angle= 3.E1; x0= 2.5; y0=-1.; "
+      " fixed=z;\n",
+      "with joint1; name=\"J\"; type=rod; bd1=\"A\"; bd2=\"B\"; \n"
+      "  with rod; \n"
+      "  functiontype=expression;\n"
+      "  function=0.5+a*t;\n"
+      "    ro1x=; ro1y=1; ro1z=; ro2x=; ro2y=; ro2z=a; \n",
+      "with joint1; name=\"J\"; type=matejoint; bd1=\"A\"; bd2=\"B\"; \n"
+      "  with matejoint; matetype=distance;\n"
+      "  align=against;\n"
+      "  manifold1=plane; manifold2=point;mateparam=a+1; \n"
+      "    ro1x=; ro1y=; ro1z=; ro2x=1; ro2y=; ro2z=; \n"
+      "  e1x=0; e1y=0; e1z= 1.; e2x=0; e2y=0; e2z=0; \n",
+      "with joint1; name=\"J\"; type=convel; bd1=\"A\"; bd2=\"B\"; \n"
+      "  with convel;\n"
+      "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+      "  e1x= 1.; e1y=0; e1z=0; e2x=0; e2y= 1.; e2z=0; \n",
       "with joint1; name=\"J\"; type=cont; bd1=\"A\"; bd2=\"B\"; \n",
   };
   const int kinds[] = {-1, 3, 4, 5, 6, 7, 9};
@@ -257,10 +273,13 @@ TEST_F(Joints, TwoPointJointsBecomeGeneralJointsWithTheirPoints) {
   j->JointToGeneralized();
   EXPECT_EQ(j->ElementType(), 3);
   const TETList& chain = j->GeneralizedData()->ETList;
-  ASSERT_EQ(chain.Count(), 2);
+  // The translational joint's chain without its empty constant ETs: the
+  // two points around the coordinate.
+  ASSERT_EQ(chain.Count(), 3);
   EXPECT_EQ(chain[0]->Tc()->GetEVector(1), "a");
-  EXPECT_EQ(chain[1]->Tc()->GetEVector(1), "-2");
-  EXPECT_EQ(chain[1]->Tc()->GetEVector(2), "");
+  EXPECT_EQ(chain[1]->ETType(), etTV);
+  EXPECT_EQ(chain[2]->Tc()->GetEVector(1), "-2");
+  EXPECT_EQ(chain[2]->Tc()->GetEVector(2), "");
   EXPECT_EQ(j->GetPoints(2), TVector3(2, 0, 0));
   TVector3 r1;
   TMatrix3 M1;
@@ -341,7 +360,7 @@ TEST_F(Joints, KindChangesRebuildOrKeepTheData) {
   EXPECT_NE(dynamic_cast<T6DofJoint*>(j->JointData()), nullptr);
   EXPECT_EQ(j->GeneralizedData()->ETList.Count(), 16);
   j->SetElementType(5);
-  EXPECT_EQ(j->JointData(), nullptr) << "no rod data class is installed";
+  EXPECT_NE(dynamic_cast<TRodJoint*>(j->JointData()), nullptr) << "the rod data class";
   EXPECT_EQ(j->NConstraints(), 1);
 }
 
@@ -350,7 +369,9 @@ TEST_F(Joints, DataClassesOfKindsComeFromTheFactoryTable) {
     explicit TRodStandIn(TObject* Owner) : TJointData(Owner) {}
     int32_t ConstraintCount(bool) override { return 1; }
   };
+  const TJointDataFactory old5 = GetJointDataFactory(5), old7 = GetJointDataFactory(7);
   SetJointDataFactory(5, [](TZQCustomObject* Owner, int32_t) -> TJointData* { return new TRodStandIn(Owner); });
+  SetJointDataFactory(7, nullptr);
   TJoint* j = NewJoint(7);
   EXPECT_EQ(j->JointData(), nullptr);
   j->SetElementType(5);
@@ -364,8 +385,8 @@ TEST_F(Joints, DataClassesOfKindsComeFromTheFactoryTable) {
   j->SetElementType(3);
   j->SetElementType(5);
   EXPECT_EQ(j->JointData()->GetAttachmentPoint(1, 2), "") << "not kept through kind 3";
-  SetJointDataFactory(5, nullptr);
-  SetJointDataFactory(7, nullptr);
+  SetJointDataFactory(5, old5);
+  SetJointDataFactory(7, old7);
 }
 
 TEST_F(Joints, StandardJointsCountsAndConstraints) {
