@@ -196,10 +196,11 @@ TEST(ArticulatedBodies, SetUpBuildsTreeAndRefusesBadJoints) {
     const char* Fragment;
   };
   for (const TBad& bad : {TBad{{3, 0, 1, 7, 0, false}, "Joint 3"}, TBad{{2, 0, 1, 3, 10, false}, "coordinates"},
-                          TBad{{4, 0, 5, 1, 0, false}, "bodies"}, TBad{{6, 0, 1, -1, 0, false}, "Joint 6"}}) {
+                          TBad{{4, 0, 5, 1, 0, false}, "bodies"}, TBad{{6, 0, 1, -1, 0, false}, "Joint 6"},
+                          TBad{{7, 2, 1, 1, 0, false}, "Joint 7 joins body 1, already carried by joint 1"}}) {
     TArticulatedSystem s;
     try {
-      ArticulatedBodiesInit(s, 4, 12, {bad.J});
+      ArticulatedBodiesInit(s, 4, 12, {{1, 0, 1, 1, 1, false}, {2, 1, 2, 1, 2, false}, bad.J});
       ADD_FAILURE() << bad.Fragment;
     } catch (const ERangeError& e) {
       EXPECT_NE(std::string(e.what()).find(bad.Fragment), std::string::npos) << e.what();
@@ -208,6 +209,21 @@ TEST(ArticulatedBodies, SetUpBuildsTreeAndRefusesBadJoints) {
   }
   ArticulatedBodiesFree(sys);
   EXPECT_TRUE(sys.Bodies.empty() && sys.Joints.empty() && sys.Roots.empty());
+}
+
+TEST(ArticulatedBodies, DeepChainSolvesWithoutRecursionLimit) {
+  // 20 000 bodies in a row: the passes must not nest one call per body.
+  std::mt19937 rng(4);
+  const TArtTree t = TArtTree::Chain(20000, {1}, rng);
+  TArticulatedSystem sys;
+  ArticulatedBodiesInit(sys, 20000, t.NCoord, t.Joints());
+  Eigen::VectorXd out = Eigen::VectorXd::Constant(t.NCoord, std::nan(""));
+  ArticulatedBodiesSolve(sys, t.Routines(), nullptr, nullptr, nullptr, 1, numerics::VectRPtr(out.data()));
+  EXPECT_TRUE(out.allFinite());
+  int seen = 0;
+  ComputeArticulatedAccelerations(sys, t.Routines(), nullptr, nullptr, numerics::VectRPtr(out.data()),
+                                  [&](int, const numerics::TVector3&, const numerics::TVector3&) { ++seen; });
+  EXPECT_EQ(seen, 20000);
 }
 
 // Rows of an Eigen matrix as 1-based row references.

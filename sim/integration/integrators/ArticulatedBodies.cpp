@@ -85,18 +85,11 @@ void Outward(TArticulatedBody& p, const TArticulatedBody* pp, const TArticulated
     p.Q.t += mc ^ p.Wp.r;
     p.Q.r -= mc ^ p.Wp.t;
   }
-  for (TArticulatedBody* ch : p.Next) Outward(*ch, &p, R, x, v, fcorr, Alpha2);
 }
 
+// The body's own part of the inward pass; its children have added their
+// articulated inertias and bias forces.
 void Inward(TArticulatedBody& p) {
-  for (TArticulatedBody* ch : p.Next) {
-    Inward(*ch);
-    p.M11 += ch->dM11;
-    p.M12 += ch->dM12;
-    p.M22 += ch->dM22;
-    p.Q.t += ch->dQ.t;
-    p.Q.r += ch->dQ.r;
-  }
   const int n = p.d_o_f;
   const TMatrix3 M12T = p.M12.T();
   p.MC12 = RowCross(p.ro, p.M11) + p.M12;
@@ -138,6 +131,13 @@ void Inward(TArticulatedBody& p) {
     p.dQ.t -= p.LS_Q_MW[i] * p.LSMCt[i];
     p.dQ.r -= p.LS_Q_MW[i] * p.LSMCr[i];
   }
+  if (TArticulatedBody* pp = p.Parent) {
+    pp->M11 += p.dM11;
+    pp->M12 += p.dM12;
+    pp->M22 += p.dM22;
+    pp->Q.t += p.dQ.t;
+    pp->Q.r += p.dQ.r;
+  }
 }
 
 void Accelerations(TArticulatedBody& p, const TVector6& a, VectRPtr Out) {
@@ -152,12 +152,10 @@ void Accelerations(TArticulatedBody& p, const TVector6& a, VectRPtr Out) {
     p.currW.r += xs[i - 1] * p.S[i - 1].r;
     if (Out) Out[p.coor_offs + i] = xs[i - 1];
   }
-  for (TArticulatedBody* ch : p.Next) Accelerations(*ch, p.currW, Out);
 }
 
-void BodyAccelerations(const TArticulatedBody& p, const TVector6* parent, const TArticulatedRoutines& R, VectRPtr x,
-                       VectRPtr v, VectRPtr qdd,
-                       const std::function<void(int, const TVector3&, const TVector3&)>& Acc) {
+TVector6 BodyAccelerations(const TArticulatedBody& p, const TVector6* parent, const TArticulatedRoutines& R, VectRPtr x,
+                           VectRPtr v, VectRPtr qdd) {
   std::array<TVector6, MaxArticulatedDOF> S{};
   TVector3 ro(0.0);
   TVector6 a(0.0);
@@ -174,8 +172,7 @@ void BodyAccelerations(const TArticulatedBody& p, const TVector6* parent, const 
     a.t += parent->t - (ro ^ parent->r);
     a.r += parent->r;
   }
-  if (Acc) Acc(p.iBody, a.t, a.r);
-  for (const TArticulatedBody* ch : p.Next) BodyAccelerations(*ch, &a, R, x, v, qdd, Acc);
+  return a;
 }
 
 }  // namespace
@@ -193,6 +190,14 @@ void ArticulatedBodiesInit(TArticulatedSystem& Sys, int BodyCount, int Coordinat
       throw ERangeError(name + " joins bodies outside the subsystem");
     if (j.CoorOffset < 0 || j.CoorOffset + j.NDOF > CoordinateCount)
       throw ERangeError(name + " has coordinates outside the subsystem");
+  }
+  std::vector<int> carrier(size_t(BodyCount) + 1, 0);
+  for (const TArticulatedJointInput& j : Joints) {
+    if (j.Cut) continue;
+    if (carrier[size_t(j.Body2)])
+      throw ERangeError("Joint " + std::to_string(j.Joint) + " joins body " + std::to_string(j.Body2) +
+                        ", already carried by joint " + std::to_string(carrier[size_t(j.Body2)]));
+    carrier[size_t(j.Body2)] = j.Joint;
   }
   Sys.CoordinateCount = CoordinateCount;
   Sys.Bodies.reserve(BodyCount);
@@ -220,6 +225,16 @@ void ArticulatedBodiesInit(TArticulatedSystem& Sys, int BodyCount, int Coordinat
     offset += MaxArticulatedDOF - j.NDOF;
     Sys.Joints.push_back(std::move(aj));
   }
+  for (const auto& b : Sys.Bodies)
+    for (TArticulatedBody* ch : b->Next) ch->Parent = b.get();
+  // Pre-order from the roots, children in joint order.
+  std::vector<TArticulatedBody*> stack(Sys.Roots.rbegin(), Sys.Roots.rend());
+  while (!stack.empty()) {
+    TArticulatedBody* b = stack.back();
+    stack.pop_back();
+    Sys.Order.push_back(b);
+    stack.insert(stack.end(), b->Next.rbegin(), b->Next.rend());
+  }
 }
 
 std::vector<TArticulatedJointInput> ArticulatedJointsOf(const TSimJointList& Joints) {
@@ -233,6 +248,7 @@ std::vector<TArticulatedJointInput> ArticulatedJointsOf(const TSimJointList& Joi
 
 void ArticulatedBodiesFree(TArticulatedSystem& Sys) {
   Sys.Roots.clear();
+  Sys.Order.clear();
   Sys.Joints.clear();
   Sys.Bodies.clear();
   Sys.CoordinateCount = 0;
@@ -241,11 +257,11 @@ void ArticulatedBodiesFree(TArticulatedSystem& Sys) {
 void ArticulatedBodiesSolve(TArticulatedSystem& Sys, const TArticulatedRoutines& R, VectRPtr x, VectRPtr v,
                             VectRPtr fcorr, double Alpha2, VectRPtr Out) {
   const TVector6 zero(0.0);
-  for (TArticulatedBody* root : Sys.Roots) {
-    Outward(*root, nullptr, R, x, v, fcorr, Alpha2);
-    Inward(*root);
-    Accelerations(*root, zero, Out);
-  }
+  // Parents come before their children in Order: the passes run as loops,
+  // so deep chains need no deep recursion.
+  for (TArticulatedBody* b : Sys.Order) Outward(*b, b->Parent, R, x, v, fcorr, Alpha2);
+  for (auto it = Sys.Order.rbegin(); it != Sys.Order.rend(); ++it) Inward(**it);
+  for (TArticulatedBody* b : Sys.Order) Accelerations(*b, b->Parent ? b->Parent->currW : zero, Out);
   for (const auto& j : Sys.Joints) {
     const TArticulatedBody& b = *Sys.Bodies[j->ibd2 - 1];
     for (int i = 0; i < MaxArticulatedDOF; ++i) j->Smatr[i] = b.S[i];
@@ -256,7 +272,12 @@ void ArticulatedBodiesSolve(TArticulatedSystem& Sys, const TArticulatedRoutines&
 void ComputeArticulatedAccelerations(TArticulatedSystem& Sys, const TArticulatedRoutines& R, VectRPtr x, VectRPtr v,
                                      VectRPtr qdd,
                                      const std::function<void(int, const TVector3&, const TVector3&)>& Acc) {
-  for (const TArticulatedBody* root : Sys.Roots) BodyAccelerations(*root, nullptr, R, x, v, qdd, Acc);
+  std::vector<TVector6> acc(Sys.Bodies.size() + 1, TVector6(0.0));
+  for (const TArticulatedBody* b : Sys.Order) {
+    const TVector6 a = BodyAccelerations(*b, b->Parent ? &acc[size_t(b->Parent->iBody)] : nullptr, R, x, v, qdd);
+    acc[size_t(b->iBody)] = a;
+    if (Acc) Acc(b->iBody, a.t, a.r);
+  }
 }
 
 void ArticulatedCholesky(int n, MatrRPtr A, numerics::TOneBasedPtr<int> Starts) {

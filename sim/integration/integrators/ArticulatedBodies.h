@@ -44,6 +44,7 @@ class TArticulatedBody {
   int d_o_f = 0;      // that joint's freedoms n
   int coor_offs = 0;  // offset of that joint's coordinates
   std::vector<TArticulatedBody*> Next;  // the child bodies
+  TArticulatedBody* Parent = nullptr;    // null for a root
 
   numerics::TMatrix3 M11{0.0}, M12{0.0}, M22{0.0};
   numerics::TMatrix3 dM11{0.0}, dM12{0.0}, dM22{0.0};
@@ -113,6 +114,7 @@ struct TArticulatedSystem {
   std::vector<std::unique_ptr<TArticulatedBody>> Bodies;
   std::vector<std::unique_ptr<TArticulatedJoint>> Joints;
   std::vector<TArticulatedBody*> Roots;
+  std::vector<TArticulatedBody*> Order;  // every body after its parent
   int CoordinateCount = 0;
 };
 
