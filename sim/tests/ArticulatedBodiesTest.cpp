@@ -13,12 +13,19 @@
 #include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/SimJoint.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/tests/EomFixtures.h"
 #include "sim/integration/integrators/ArticulatedBodies.h"
 #include "sim/tests/ArticulatedFixtures.h"
 
 using namespace zq;
 using namespace zq::sim;
 using namespace zq::sim::testing;
+using numerics::VectRPtr;
 
 namespace {
 
@@ -224,6 +231,89 @@ TEST(ArticulatedBodies, DeepChainSolvesWithoutRecursionLimit) {
   ComputeArticulatedAccelerations(sys, t.Routines(), nullptr, nullptr, numerics::VectRPtr(out.data()),
                                   [&](int, const numerics::TVector3&, const numerics::TVector3&) { ++seen; });
   EXPECT_EQ(seen, 20000);
+}
+
+// Subsystem 1 of a tree carrying a chain, the library stood in for by the
+// chain's routines.
+struct TModelChain {
+  explicit TModelChain(const TArtTree& Chain) : T(Chain), F({Chain.NCoord}) {
+    TSimSubsystem& ss = F.Sub(1);
+    ss.ArrayOfBody.Add(new TSimRigidBody);  // the base
+    for (const TArticulatedJointInput& j : T.Joints()) {
+      ss.ArrayOfBody.Add(new TSimRigidBody);
+      auto* sj = new TSimJoint;
+      sj->JointIndex = j.Joint;
+      sj->jBody1 = j.Body1;
+      sj->jBody2 = j.Body2;
+      sj->fsNDOF = j.NDOF;
+      sj->sCoorIndex = j.CoorOffset;
+      ss.SimJointList.Add(sj);
+    }
+    ArticulatedRoutinesStandIn = [this](int) { return T.Routines(); };
+  }
+  ~TModelChain() {
+    ArticulatedRoutinesStandIn = nullptr;
+    ArticulatedBodiesFree();
+    IntegrationMethod = 0;
+  }
+  TArtTree T;
+  TEomTreeFixture F;
+};
+
+TEST(ArticulatedModel, SolveOfSubsystemOneLandsInTheMethodsCorrections) {
+  std::mt19937 rng(31);
+  TModelChain m(TArtTree::Chain(6, {1, 3, 6}, rng));
+  ArticulatedBodiesInit();
+  ASSERT_EQ(ModelArticulatedBodies.Bodies.size(), 6u);
+  const Eigen::VectorXd ref = m.T.DenseAccelerations();
+  IntegrRec& in = m.F.Sub(1).IntegrSet;
+  TTreeInfo& t = m.F.Tree();
+  t.NullSpaceMeth = false;
+  const int n = m.T.NCoord;
+  for (int method : {0, 2}) {
+    IntegrationMethod = method;
+    t.Set_GAlpha2(method == 2 ? 1.0 : 0.25);
+    for (int i = 1; i <= n; ++i) {
+      in.f_corr[1][i] = method == 2 ? 0.0 : 0.1 * i;
+      in.dx[1][i] = in.dx[3][i] = -1;
+    }
+    const int evals = t.NumberFunctionEvaluation;
+    ArticulatedBodiesSolve();
+    EXPECT_EQ(t.NumberFunctionEvaluation, evals + 1);
+    const VectRPtr got = method == 2 ? in.dx[3] : in.dx[1], other = method == 2 ? in.dx[1] : in.dx[3];
+    for (int i = 1; i <= n; ++i) {
+      const double expect = method == 2 ? ref(i - 1) : 0.25 * ref(i - 1) + 0.1 * i;
+      EXPECT_NEAR(got[i], expect, 1e-10 * (1 + ref.norm())) << method << " " << i;
+      EXPECT_EQ(other[i], -1) << method << " " << i;
+    }
+  }
+  EXPECT_FALSE(t.NullSpaceMeth);  // the solver choice is left alone
+
+  // The body accelerations from dx[3].
+  std::vector<Eigen::MatrixXd> J;
+  std::vector<Eigen::Matrix<double, 6, 1>> bias;
+  m.T.Kinematics(J, bias);
+  ComputeArticulatedAccelerations();
+  for (int b = 1; b <= 6; ++b) {
+    const auto* body = dynamic_cast<const TSimRigidBody*>(m.F.Sub(1).ArrayOfBody.GetItem(b));
+    const Eigen::Matrix<double, 6, 1> a = J[size_t(b - 1)] * ref + bias[size_t(b - 1)];
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_NEAR(body->Acc0._[k], a(k - 1), 1e-9 * (1 + a.norm())) << b;
+      EXPECT_NEAR(body->Eps0._[k], a(k + 2), 1e-9 * (1 + a.norm())) << b;
+    }
+  }
+}
+
+TEST(ArticulatedModel, SetUpRefusesMissingSubsystemAndOversizedJoint) {
+  {
+    std::mt19937 rng(2);
+    TModelChain m(TArtTree::Chain(2, {1}, rng));
+    m.F.Sub(1).SimJointList.Get(1)->fsNDOF = 7;
+    EXPECT_THROW(ArticulatedBodiesInit(), ERangeError);
+    EXPECT_TRUE(ModelArticulatedBodies.Bodies.empty());
+  }
+  SimSubsystems.clear();
+  EXPECT_THROW(ArticulatedBodiesInit(), ERangeError);
 }
 
 // Rows of an Eigen matrix as 1-based row references.

@@ -4,6 +4,10 @@
 #include <string>
 
 #include "platform/rtl/Exception.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/SimJoint.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -389,6 +393,78 @@ TArticulatedRoutines ArticulatedLibraryRoutines(int Isubs, const TSimBodyList& B
     c = b->Ai0.mul_v(cb, true);
   };
   return R;
+}
+
+TArticulatedSystem ModelArticulatedBodies;
+std::function<TArticulatedRoutines(int Isubs)> ArticulatedRoutinesStandIn;
+
+namespace {
+
+TSimSubsystem& ArticulatedSubsystem() {
+  TSimSubsystem* ss = GetSimSubsystem(1);
+  if (!ss) throw ERangeError("The articulated-body equations need subsystem 1, which the model does not have");
+  return *ss;
+}
+
+TArticulatedRoutines RoutinesOf(TSimSubsystem& ss) {
+  return ArticulatedRoutinesStandIn ? ArticulatedRoutinesStandIn(ss.ssIndex)
+                                    : ArticulatedLibraryRoutines(ss.ssIndex, ss.ArrayOfBody);
+}
+
+}  // namespace
+
+void ArticulatedBodiesInit() {
+  TSimSubsystem& ss = ArticulatedSubsystem();
+  TArticulatedSystem sys;
+  ArticulatedBodiesInit(sys, std::max(0, ss.ArrayOfBody.Count() - 1), ss.SizeCount(),
+                        ArticulatedJointsOf(ss.SimJointList));
+  ModelArticulatedBodies = std::move(sys);
+}
+
+void ArticulatedBodiesFree() { ArticulatedBodiesFree(ModelArticulatedBodies); }
+
+void ArticulatedBodiesSolve() {
+  TSimSubsystem& ss = ArticulatedSubsystem();
+  TTreeInfo* tp = GetTreeInfo(1);
+  if (!tp) throw ERangeError("The articulated-body equations need tree 1, which the model does not have");
+  TTreeInfo& t = *tp;
+  if (TreeEvaluationHooks.StartNewStep) TreeEvaluationHooks.StartNewStep();
+  t.ClearForceArray();
+  IntegrRec& in = ss.IntegrSet;
+  CommonDataRec none;
+  CommonDataRec& d = t.DataSource ? *t.DataSource : none;
+  int status = ss.ssIndex;
+  // Positions and velocities first, then the forces.
+  t.PredictorMode = true;
+  d.KinemCalculation = 1;
+  d.ForcesCalculation = 0;
+  SubsParCalc(t.Time(), ss.ssIndex, SubsIdentifiers(ss.ssIndex));
+  SubsAllCalc(in.pred_[1], in.pred_[2], status, t._GAlpha(), t._GAlpha2());
+  t.PredictorMode = true;
+  int result = 0;
+  SubsUserCalc(in.pred_[1], in.pred_[2], VectRPtr(), ss.ssIndex, 190, result);
+  if (TreeEvaluationHooks.TreeComputeForces) TreeEvaluationHooks.TreeComputeForces(1);
+  d.KinemCalculation = 0;
+  d.ForcesCalculation = 1;
+  d.MassMatrixCalculation = 0;
+  d.MMatrixPtr = MatrRPtr();
+  status = ss.ssIndex;
+  SubsAllCalc(in.pred_[1], in.pred_[2], status, t._GAlpha(), t._GAlpha2());
+  ++t.NumberFunctionEvaluation;
+  ArticulatedBodiesSolve(ModelArticulatedBodies, RoutinesOf(ss), in.pred_[1], in.pred_[2], in.f_corr[1],
+                         t._GAlpha2(), IntegrationMethod == 2 ? in.dx[3] : in.dx[1]);
+}
+
+void ComputeArticulatedAccelerations() {
+  TSimSubsystem& ss = ArticulatedSubsystem();
+  IntegrRec& in = ss.IntegrSet;
+  ComputeArticulatedAccelerations(ModelArticulatedBodies, RoutinesOf(ss), in.pred_[1], in.pred_[2], in.dx[3],
+                                  [&ss](int n, const TVector3& acc, const TVector3& eps) {
+                                    if (auto* b = dynamic_cast<TSimRigidBody*>(ss.ArrayOfBody.GetItem(n))) {
+                                      b->Acc0 = acc;
+                                      b->Eps0 = eps;
+                                    }
+                                  });
 }
 
 }  // namespace zq::sim

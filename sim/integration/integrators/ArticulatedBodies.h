@@ -157,4 +157,26 @@ void ArticulatedTriangularSolve(bool Backward, int n, numerics::MatrRPtr A, nume
 // orientation); entries the library lacks are left empty.
 TArticulatedRoutines ArticulatedLibraryRoutines(int Isubs, const TSimBodyList& Bodies);
 
+// --- The articulated equations of subsystem 1 of the open model (tree 1).
+
+// Its bodies and joints, from ArticulatedBodiesInit until ArticulatedBodiesFree.
+extern TArticulatedSystem ModelArticulatedBodies;
+// Tests may stand in for the equations library: when set, it gives the
+// routines of subsystem Isubs instead of ArticulatedLibraryRoutines.
+extern std::function<TArticulatedRoutines(int Isubs)> ArticulatedRoutinesStandIn;
+
+// Builds the objects from subsystem 1's joints (bodies 1 .. the body list's
+// count - 1, coordinates 1 .. SizeCount). Throws ERangeError when there is
+// no subsystem 1 or a joint is out of range; nothing is built then.
+void ArticulatedBodiesInit();
+void ArticulatedBodiesFree();
+// One evaluation of tree 1: the two evaluation passes of subsystem 1 at its
+// predicted state, then the articulated solve with the tree's GAlpha2 and
+// f_corr[1]; the joint accelerations go to dx[1] (dx[3] for Runge-Kutta,
+// which wants plain accelerations). The run's solver settings are left as
+// they are.
+void ArticulatedBodiesSolve();
+// The accelerations of subsystem 1's rigid bodies from dx[3].
+void ComputeArticulatedAccelerations();
+
 }  // namespace zq::sim
