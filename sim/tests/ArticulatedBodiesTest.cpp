@@ -20,6 +20,7 @@
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/tests/EomFixtures.h"
 #include "sim/integration/integrators/ArticulatedBodies.h"
+#include "sim/integration/integrators/TreeIntegrators.h"
 #include "sim/tests/ArticulatedFixtures.h"
 
 using namespace zq;
@@ -302,6 +303,33 @@ TEST(ArticulatedModel, SolveOfSubsystemOneLandsInTheMethodsCorrections) {
       EXPECT_NEAR(body->Eps0._[k], a(k + 2), 1e-9 * (1 + a.norm())) << b;
     }
   }
+}
+
+TEST(ArticulatedModel, TreeOneStepSolverTakesArticulatedEquationsOnlyWhenGenerated) {
+  std::mt19937 rng(41);
+  TModelChain m(TArtTree::Chain(4, {3, 1}, rng));
+  ArticulatedBodiesInit();
+  TSimSubsystem& ss = m.F.Sub(1);
+  const Eigen::VectorXd ref = m.T.DenseAccelerations();
+  IntegrationMethod = 0;
+  ResetTreeStepSolver();
+  int standInCalls = 0;
+  ArticulatedRoutinesStandIn = [&](int) {
+    ++standInCalls;
+    return m.T.Routines();
+  };
+  for (int gen : {0, 1}) {
+    ss.lGenerationMethod = gen;
+    EXPECT_EQ(ArticulatedEquations(1), gen == 1);
+    for (int i = 1; i <= m.T.NCoord; ++i) ss.IntegrSet.dx[1][i] = 99;
+    standInCalls = 0;
+    TreeStepSolver(1, 1.0);
+    EXPECT_EQ(standInCalls > 0, gen == 1);
+    if (gen == 1)
+      for (int i = 1; i <= m.T.NCoord; ++i)
+        EXPECT_NEAR(ss.IntegrSet.dx[1][i], ref(i - 1), 1e-10 * (1 + ref.norm())) << i;
+  }
+  EXPECT_FALSE(ArticulatedEquations(2));
 }
 
 TEST(ArticulatedModel, SetUpRefusesMissingSubsystemAndOversizedJoint) {

@@ -10,14 +10,22 @@
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/eom/RangeSpaceMethod.h"
 #include "sim/integration/eom/TreeMotionSolver.h"
+#include "sim/integration/integrators/ArticulatedBodies.h"
 
 namespace zq::sim {
 
 using numerics::VectRPtr;
 
+bool ArticulatedEquations(int itree) {
+  const TSimSubsystem* ss = itree == 1 ? GetSimSubsystem(1) : nullptr;
+  return ss && ss->lGenerationMethod == 1;
+}
+
 void SolveTreeEquationsOf(int itree, double W) {
   TTreeInfo* t = GetTreeInfo(itree);
-  if (t && !t->NullSpaceMeth)
+  if (ArticulatedEquations(itree))
+    ArticulatedBodiesSolve();
+  else if (t && !t->NullSpaceMeth)
     SolveTreeMotionRSM(itree, W);
   else
     SolveTreeMotionNSM(itree, W);
