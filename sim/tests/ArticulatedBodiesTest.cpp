@@ -344,6 +344,34 @@ TEST(ArticulatedModel, SetUpRefusesMissingSubsystemAndOversizedJoint) {
   EXPECT_THROW(ArticulatedBodiesInit(), ERangeError);
 }
 
+TEST(ArticulatedModel, LibraryRoutinesWithoutLibraryReadOnlyTheBodies) {
+  // No subsystem 7: no library entries; the body data come from the
+  // simulation bodies, the centre of mass turned from body to global axes.
+  TSimBodyList bodies;
+  bodies.Add(new TSimRigidBody);  // the base
+  auto* b = new TSimRigidBody;
+  b->NumericInertia[0] = 2.5;
+  b->NumericInertia[7] = 0.1;
+  b->NumericInertia[8] = -0.2;
+  b->NumericInertia[9] = 0.3;
+  const Eigen::Matrix3d A = Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 2).normalized()).toRotationMatrix();
+  b->Ai0 = TArtTree::M3(A);
+  b->Omi0 = numerics::TVector3(1, -2, 3);
+  bodies.Add(b);
+  const TArticulatedRoutines R = ArticulatedLibraryRoutines(7, bodies);
+  EXPECT_FALSE(R.Sij || R.Rij || R.Acc || R.AccA || R.InertiaTensor || R.Frc);
+  ASSERT_TRUE(R.BodyState);
+  double m = 0;
+  numerics::TVector3 c(0.0), omega(0.0);
+  numerics::TMatrix3 Ab(0.0);
+  R.BodyState(1, m, c, omega, Ab);
+  EXPECT_EQ(m, 2.5);
+  const Eigen::Vector3d cg = A.transpose() * Eigen::Vector3d(0.1, -0.2, 0.3);
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(c._[k], cg(k - 1), 1e-15);
+  EXPECT_EQ(omega._[3], 3.0);
+  EXPECT_EQ(Ab._[1][2], A(0, 1));
+}
+
 // Rows of an Eigen matrix as 1-based row references.
 struct TRows {
   explicit TRows(Eigen::Matrix<double, -1, -1, Eigen::RowMajor>& M) {
