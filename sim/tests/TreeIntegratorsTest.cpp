@@ -596,7 +596,12 @@ namespace {
 // predicted rates, the acceleration residual): over 100 crank turns the
 // constraint norm of every accepted step stays below the tolerance, with
 // the null-space and the range-space method.
-TEST(BdfIntegrator, FourBarKeepsItsLoopClosedOverAHundredTurns) {
+// The four-bar fixture run for 100 crank turns with a multistep method
+// (its step, its start shift, and the order below which the shift runs),
+// with the null-space and the range-space solve: the loop stays closed in
+// positions and velocities within the tolerance.
+template <class StepFn, class ShiftFn>
+void FourBarKeepsItsLoopClosed(StepFn Step, ShiftFn Shift, int ShiftBelow) {
   for (bool nullSpace : {true, false}) {
     SCOPED_TRACE(nullSpace ? "NSM" : "RSM");
     TIntegratorTree T(3);
@@ -656,8 +661,8 @@ TEST(BdfIntegrator, FourBarKeepsItsLoopClosedOverAHundredTurns) {
     TTreeInfo& tree = T.Tree();
     RestartTreeIntegration(1);
     while (T.X(1) - crank0 < turns * 2 * M_PI && SimulationErrorCode == 0 && tree.Time() < 1000) {
-      BDFTreeStep(1);
-      if (SimulationErrorCode == 0 && tree.Method() < 2) BDFStartShift(1);
+      Step(1);
+      if (SimulationErrorCode == 0 && tree.Method() < ShiftBelow) Shift(1);
       if (SimulationErrorCode == 0) measure();
     }
     ASSERT_EQ(SimulationErrorCode, 0);
@@ -665,6 +670,17 @@ TEST(BdfIntegrator, FourBarKeepsItsLoopClosedOverAHundredTurns) {
     EXPECT_GE(T.X(1) - crank0, turns * 2 * M_PI);
     EXPECT_LT(worst, ErrorTolerance);
   }
+}
+
+TEST(BdfIntegrator, FourBarKeepsItsLoopClosedOverAHundredTurns) {
+  FourBarKeepsItsLoopClosed(BDFTreeStep, BDFStartShift, 2);
+}
+
+// The velocity projection onto the loop's velocity constraints must not
+// enter the acceleration history (it would come back undamped and hold
+// the error test at a constant mismatch, stopping the run with 18).
+TEST(AbmIntegrator, FourBarKeepsItsLoopClosedOverAHundredTurns) {
+  FourBarKeepsItsLoopClosed(ABMTreeStep, ABMStartShift, 3);
 }
 
 }  // namespace

@@ -10,14 +10,22 @@
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/eom/RangeSpaceMethod.h"
 #include "sim/integration/eom/TreeMotionSolver.h"
+#include "sim/integration/integrators/ArticulatedBodies.h"
 
 namespace zq::sim {
 
 using numerics::VectRPtr;
 
+bool ArticulatedEquations(int itree) {
+  const TSimSubsystem* ss = itree == 1 ? GetSimSubsystem(1) : nullptr;
+  return ss && ss->lGenerationMethod == 1;
+}
+
 void SolveTreeEquationsOf(int itree, double W) {
   TTreeInfo* t = GetTreeInfo(itree);
-  if (t && !t->NullSpaceMeth)
+  if (ArticulatedEquations(itree))
+    ArticulatedBodiesSolve();
+  else if (t && !t->NullSpaceMeth)
     SolveTreeMotionRSM(itree, W);
   else
     SolveTreeMotionNSM(itree, W);
@@ -632,11 +640,18 @@ void ABMTreeStep(int itree) {
     SolveWith(t, itree, t0 + h, h, Gh, 3);
     if (SimulationErrorCode != 0) return;
     bool finite = true;
+    // Under constraints the velocity correction also projects the
+    // predicted velocities onto the velocity constraints; that projection
+    // is no acceleration, and kept in the history it comes back undamped
+    // in every later prediction. There the history takes the solved
+    // accelerations.
+    const bool constrained = t.ConstrainedObject() || t.ConstraintBlockCount() > 0;
     ForEachSubsystem(t, [&](TSimSubsystem&, IntegrRec& r, int n) {
-      // The accelerations that the corrector gives the new velocities,
+      // Else the accelerations that the corrector gives the new velocities,
       // v = v_pred + G*h*(a - a_extrapolated): the history then holds the
       // derivative of its own velocities.
-      for (int i = 1; i <= n; ++i) r.dx[3][i] = (r.dx[2][i] - r.f_corr[2][i]) / Gh;
+      if (!constrained)
+        for (int i = 1; i <= n; ++i) r.dx[3][i] = (r.dx[2][i] - r.f_corr[2][i]) / Gh;
       for (int m = 1; m <= 2; ++m)
         for (int i = 1; i <= n; ++i) {
           r.pred_[m][i] += r.dx[m][i];

@@ -25,6 +25,9 @@ using TTreeStepSolver = std::function<void(int itree, double W)>;
 // range-space method when the tree does not use the null space.
 void SolveTreeEquationsOf(int itree, double W);
 extern TTreeStepSolver TreeStepSolver;
+// Tree itree is tree 1 and subsystem 1 generates articulated-body equations:
+// its solve is ArticulatedBodiesSolve.
+bool ArticulatedEquations(int itree);
 // Puts the equations-of-motion solver back as TreeStepSolver.
 void ResetTreeStepSolver();
 

@@ -6,6 +6,8 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/eom/TreeMotionSolver.h"
+#include "sim/integration/integrators/ArticulatedBodies.h"
+#include "sim/integration/integrators/TreeIntegrators.h"
 
 namespace zq::sim {
 
@@ -54,7 +56,10 @@ void RungeKuttaStep(double t0, double t1, double h) {
         }
       });
       if (MainObject) MainObject->SetMOTime(t + c * s);
-      SolveTreeMotionNSM(1, 1.0);
+      if (ArticulatedEquations(1))
+        ArticulatedBodiesSolve();
+      else
+        SolveTreeMotionNSM(1, 1.0);
       if (SimulationErrorCode > 0) return;
       const double wgt = s / 6 * RungeKuttaWeights[j];
       ForEverySubsystem([&](TSimSubsystem& ss, int count) {

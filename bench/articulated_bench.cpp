@@ -1,0 +1,73 @@
+// The articulated-body solve of chains of N rigid bodies on revolute joints
+// (N = 10 to 10 000): the cost per body ("per_body") should stay about flat,
+// the method touching each body a fixed number of times. The reference in
+// the same run assembles the chain's mass matrix from the body Jacobians and
+// solves it densely with Eigen (cubic in N, so only up to N = 300), and the
+// dense factorisation alone of that matrix.
+
+#include <benchmark/benchmark.h>
+
+#include <Eigen/Dense>
+#include <random>
+#include <vector>
+
+#include "sim/integration/integrators/ArticulatedBodies.h"
+#include "sim/tests/ArticulatedFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+using namespace zq::sim::testing;
+
+namespace {
+
+TArtTree ChainOf(int N) {
+  std::mt19937 rng(17);
+  return TArtTree::Chain(N, {1}, rng);
+}
+
+void BM_ArticulatedSolve(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const TArtTree t = ChainOf(N);
+  TArticulatedSystem sys;
+  ArticulatedBodiesInit(sys, N, t.NCoord, t.Joints());
+  const TArticulatedRoutines R = t.Routines();
+  std::vector<double> out(size_t(t.NCoord)), fc(size_t(t.NCoord), 0.0);
+  for (auto _ : state) {
+    ArticulatedBodiesSolve(sys, R, nullptr, nullptr, numerics::VectRPtr(fc.data()), 1.0,
+                           numerics::VectRPtr(out.data()));
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["per_body"] =
+      benchmark::Counter(double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ArticulatedSolve)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_DenseMassMatrixSolve(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const TArtTree t = ChainOf(N);
+  for (auto _ : state) {
+    Eigen::VectorXd x = t.DenseAccelerations();
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.counters["per_body"] =
+      benchmark::Counter(double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DenseMassMatrixSolve)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+void BM_DenseFactorisationOnly(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const TArtTree t = ChainOf(N);
+  Eigen::MatrixXd M;
+  const Eigen::VectorXd f = t.DenseAccelerations(&M);
+  for (auto _ : state) {
+    Eigen::VectorXd x = M.ldlt().solve(f);
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.counters["per_body"] =
+      benchmark::Counter(double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DenseFactorisationOnly)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
