@@ -244,3 +244,80 @@ TEST(NumericEquations, JointConstraintRecord) {
 }
 
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+// The Euler parameters equal Eigen's quaternion of the same rotation.
+TEST(NumericEquations, FreeJointEulerParametersMatchEigen) {
+  double q[4];
+  FreeJointEulerParameters(0, TVector3(0, 0, 1), q);
+  EXPECT_EQ(q[0], 1);
+  EXPECT_EQ(q[3], 0);
+  FreeJointEulerParameters(90, TVector3(0, 0, 1), q);
+  EXPECT_NEAR(q[0], std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(q[3], std::sqrt(0.5), 1e-15);
+  // The square roots of the diagonal terms magnify their rounding: 1e-8.
+  EXPECT_NEAR(q[1], 0, 1e-8);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int k = 0; k < 200; ++k) {
+    const Eigen::Vector3d e(u(rng), u(rng), u(rng));
+    const double deg = 179 * u(rng);
+    FreeJointEulerParameters(deg, TVector3(e(0), e(1), e(2)), q);
+    const Eigen::Quaterniond r(Eigen::AngleAxisd(deg * M_PI / 180, e.normalized()));
+    EXPECT_NEAR(q[0], r.w(), 1e-7) << k;
+    EXPECT_NEAR(q[1], r.x(), 1e-7) << k;
+    EXPECT_NEAR(q[2], r.y(), 1e-7) << k;
+    EXPECT_NEAR(q[3], r.z(), 1e-7) << k;
+  }
+}
+
+// The profile file is taken only when it fits; a missing, short,
+// non-numeric or inconsistent file gives the full profile.
+TEST(NumericEquations, MassProfileFile) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zq_massindx_test";
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* name;
+    const char* text;  // null: no file
+    bool numeric;
+    bool taken;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"valid", "2\n2 9\n3\n1\n1\n2\n", false, true, false},
+      {"missing", nullptr, false, false, false},
+      {"numeric equations", "2\n2\n3\n1\n1\n2\n", true, false, false},
+      {"short", "2\n2\n3\n1\n", false, false, true},
+      {"not a number", "2\nx\n3\n1\n1\n2\n", false, false, true},
+      {"horizontal beyond the row", "2\n2\n3\n1\n3\n2\n", false, false, true},
+      {"vertical beyond the size", "2\n2\n4\n1\n1\n2\n", false, false, true},
+      {"vertical above the row", "2\n1\n3\n1\n1\n2\n", false, false, true},
+      {"zero", "2\n2\n3\n0\n1\n2\n", false, false, true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "MassIndx.txt");
+    if (c.text) std::ofstream(dir / "MassIndx.txt") << c.text;
+    TSimSubsystem ss;
+    ss.SetTreeCounts(0, 0, 3, 3);
+    ss.SubsInitialAllocMem();
+    ss.FullPath = dir.string();
+    ss.SetNumericEquations(c.numeric);
+    SimErrorLog.clear();
+    EXPECT_EQ(ss.ReadMassProfile(), c.taken) << c.name;
+    EXPECT_EQ(!SimErrorLog.empty(), c.warned) << c.name;
+    const int vert[3] = {2, 2, 3}, hor[3] = {1, 1, 2};
+    for (int i = 1; i <= 3; ++i) {
+      EXPECT_EQ(ss.MassIndxVert[i], c.taken ? vert[i - 1] : 3) << c.name << i;
+      EXPECT_EQ(ss.MassIndxHor[i], c.taken ? hor[i - 1] : 1) << c.name << i;
+    }
+  }
+  SimErrorLog.clear();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

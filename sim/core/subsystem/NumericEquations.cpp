@@ -4,6 +4,9 @@
 // joint matrices.
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
@@ -162,6 +165,79 @@ void TSimSubsystem::NewSizes() {
     if (j->sJointCut) j->sCoorIndex = NAuxVar() + j->sCoorIndex0;
   SJointMatrix.resize(size_t(std::max(fVarCount, 0)), TVector6(0.0));
   JointJacobiVector.resize(size_t(std::max(fVarCount, 0)), 0.0);
+}
+
+}  // namespace zq::sim
+
+namespace zq::sim {
+
+bool TSimSubsystem::ReadMassProfile() {
+  const int n = fSizeCount;
+  if (!MassIndxHor || !MassIndxVert || n <= 0 || fProfileLength < n) return false;
+  auto full = [&] {
+    for (int i = 1; i <= n; ++i) {
+      MassIndxVert[i] = n;
+      MassIndxHor[i] = 1;
+    }
+    return false;
+  };
+  if (fNumericEquations || FullPath.empty()) return full();
+  const std::string file = FullPath + "/MassIndx.txt";
+  std::ifstream in(file);
+  if (!in) return full();
+  std::vector<long> values;
+  std::string line;
+  while (int(values.size()) < 2 * n && std::getline(in, line)) {
+    std::istringstream ls(line);
+    long v = 0;
+    if (!(ls >> v)) break;
+    values.push_back(v);
+  }
+  bool ok = int(values.size()) == 2 * n;
+  for (int i = 1; ok && i <= n; ++i) {
+    const long vert = values[size_t(i - 1)], hor = values[size_t(n + i - 1)];
+    ok = 1 <= hor && hor <= i && i <= vert && vert <= n;
+  }
+  if (!ok) {
+    ShowSimulationMessage("The mass-matrix profile in " + file + " does not fit the subsystem; the full profile is used");
+    return full();
+  }
+  for (int i = 1; i <= n; ++i) {
+    MassIndxVert[i] = int(values[size_t(i - 1)]);
+    MassIndxHor[i] = int(values[size_t(n + i - 1)]);
+  }
+  return true;
+}
+
+void FreeJointEulerParameters(double AngleDeg, const TVector3& Axis, double q[4]) {
+  const double len = Axis.abs();
+  TMatrix3 M(1.0);
+  if (len > 0) {
+    const TVector3 e = Axis.mul_r(1 / len);
+    const double a = AngleDeg * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) M._[i][j] = (1 - c) * e[i] * e[j] + (i == j ? c : 0);
+    M._[1][2] -= s * e[3];
+    M._[2][1] += s * e[3];
+    M._[1][3] += s * e[2];
+    M._[3][1] -= s * e[2];
+    M._[2][3] -= s * e[1];
+    M._[3][2] += s * e[1];
+  }
+  const double t = M.Trace();
+  q[0] = std::sqrt(std::max(t + 1, 0.0)) / 2;
+  q[1] = std::sqrt(std::fabs(M._[1][1] / 2 - (t - 1) / 4));
+  q[2] = std::sqrt(std::fabs(M._[2][2] / 2 - (t - 1) / 4));
+  q[3] = std::sqrt(std::fabs(M._[3][3] / 2 - (t - 1) / 4));
+  if (M._[2][1] - M._[1][2] < 0) q[3] = -q[3];
+  if (M._[1][3] - M._[3][1] < 0) q[2] = -q[2];
+  if (M._[3][2] - M._[2][3] < 0) q[1] = -q[1];
+  const double nq = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  if (nq == 0) {
+    q[0] = 1, q[1] = q[2] = q[3] = 0;
+    return;
+  }
+  for (int k = 0; k < 4; ++k) q[k] /= nq;
 }
 
 }  // namespace zq::sim

@@ -397,6 +397,13 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // column in global axes.
   std::vector<numerics::TVector6> SJointMatrix;
   std::vector<double> JointJacobiVector;
+  // The mass-matrix profile from "MassIndx.txt" in FullPath: SizeCount lines
+  // of MassIndxVert, then SizeCount lines of MassIndxHor, the first integer
+  // of each line. Numeric equations, no file, a short or non-numeric file or
+  // values outside 1 <= MassIndxHor[i] <= i <= MassIndxVert[i] <= SizeCount
+  // give the full profile (the last three with a warning). False when the
+  // profile is full.
+  bool ReadMassProfile();
 
  private:
   // Work storage of SetBodySequence: per body the number of its joints
@@ -414,6 +421,12 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   std::vector<TJointColumn> fSequenceColumns;
   std::vector<int> fSequenceHeap;
 };
+
+// The Euler parameters (q0 scalar, unit norm) of the rotation by AngleDeg
+// degrees about Axis, as a free joint's initial orientation: taken from the
+// rotation matrix's trace and diagonal with the signs of its skew part;
+// (1, 0, 0, 0) for a zero norm.
+void FreeJointEulerParameters(double AngleDeg, const numerics::TVector3& Axis, double q[4]);
 
 // A model name that names one folder: not empty, no separator or drive,
 // not "." or "..".
