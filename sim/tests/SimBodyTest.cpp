@@ -6,6 +6,7 @@
 
 #include "model/joints/Joint.h"
 #include "numerics/RowMatrices.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
@@ -135,19 +136,19 @@ TEST(SimBody, JacobianBlocksAccumulateAndRefuseNaN) {
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 2; ++j)
       for (int target : {5, 7}) {
-        SimErrorCode = 0;
+        SimulationErrorCode = 0;
         SimErrorLog.clear();
         TJacobiBlock bad = blk;
         bad[i][j]._[3][1] = std::numeric_limits<double>::quiet_NaN();
         b.SetBodyJacobianBlock(target, 1, bad);
-        EXPECT_EQ(SimErrorCode, 1000000) << i << j << target;
+        EXPECT_EQ(SimulationErrorCode, 1000000) << i << j << target;
         ASSERT_EQ(SimErrorLog.size(), 1u);
         EXPECT_EQ(SimErrorLog[0], "NAN detected in Jacobians");
       }
   EXPECT_EQ(b.JArrayCount, 2);
   EXPECT_EQ(b.JArray[0][1][2]._[3][3], 2.0 * 5);
   EXPECT_EQ(b.JArray[0][1][2]._[3][1], 0);
-  SimErrorCode = 0;
+  SimulationErrorCode = 0;
   SimErrorLog.clear();
 }
 
@@ -163,7 +164,7 @@ TEST(SimulationServices, BodyForceTables) {
   ss.ArrayOfBody.Add(b);
   SimSubsystems = {nullptr, &ss};
   SizeBodyForceTables();
-  SimErrorCode = 0;
+  SimulationErrorCode = 0;
   SimErrorLog.clear();
   EXPECT_EQ(AddForceToBody(1, 1, TVector3(1, 0, 0), 0), 0);
   EXPECT_EQ(AddForceToBody(1, 1, TVector3(0, 0, 2), 1), 0);
@@ -174,15 +175,15 @@ TEST(SimulationServices, BodyForceTables) {
   EXPECT_EQ(AddMomentToBody(1, 1, TVector3(1, 0, 0), 1), 0);
   EXPECT_NEAR(bMoment[1][1][1], std::cos(0.5), 1e-15);
   EXPECT_NEAR(bMoment[1][1][2], -std::sin(0.5), 1e-15);
-  EXPECT_EQ(SimErrorCode, 0);
+  EXPECT_EQ(SimulationErrorCode, 0);
   EXPECT_EQ(AddForceToBody(2, 1, TVector3(1, 0, 0), 1), -1);
-  EXPECT_EQ(SimErrorCode, 1000);
+  EXPECT_EQ(SimulationErrorCode, 1000);
   EXPECT_EQ(SimErrorLog.size(), 1u);
   EXPECT_EQ(AddForceToBody(1, 3, TVector3(1, 0, 0), 1), -1);
   EXPECT_EQ(bForce[1][1][3], 2);
   const TVector3 p = GetPoint(1, 1, TVector3(1, 0, 0));
   EXPECT_NEAR(p[1], 1 + std::cos(0.5), 1e-15);
-  SimErrorCode = 0;
+  SimulationErrorCode = 0;
   SimErrorLog.clear();
   SimSubsystems = {nullptr};
   bForce.clear();

@@ -1,5 +1,6 @@
 #include "sim/core/subsystem/SimulationServices.h"
 
+#include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 
 namespace zq::sim {
@@ -7,7 +8,6 @@ namespace zq::sim {
 using numerics::TMatrix3;
 using numerics::TVector3;
 
-int SimErrorCode = 0;
 std::vector<std::string> SimErrorLog;
 std::vector<std::vector<TVector3>> bForce, bMoment;
 
@@ -43,7 +43,7 @@ TSimCustomBody* TableBody(int Body, int Subsystem, const char* Detail) {
   TSimCustomBody* b = ss ? ss->ArrayOfBody.GetItem(Body) : nullptr;
   if (!b || size_t(Subsystem) >= bForce.size() || Body < 0 || size_t(Body) >= bForce[size_t(Subsystem)].size()) {
     ShowSimulationError(1002, Detail);
-    SimErrorCode = 1000;
+    SimulationErrorCode = 1000;
     return nullptr;
   }
   return b;

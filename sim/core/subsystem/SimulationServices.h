@@ -10,8 +10,7 @@
 
 namespace zq::sim {
 
-// The run's error code: the run stops when it is not 0.
-extern int SimErrorCode;
+// The run's error code is SimulationErrorCode (sim/core/MainObject.h).
 // The simulation messages shown so far, as "code: detail" (or the detail
 // alone for code 0), oldest first.
 extern std::vector<std::string> SimErrorLog;
@@ -26,8 +25,8 @@ void ClearBodyForceTables(int Subsystem);
 
 // F added to the body's force; CoordSystem 0: F in body axes, 1: global
 // axes (turned by the transposed base orientation where the subsystem's
-// orientation applies). A bad body or subsystem number: error 1002 and the
-// run's code 1000; returns 0 or -1.
+// orientation applies). A bad body or subsystem number: error 1002 and
+// SimulationErrorCode 1000; returns 0 or -1.
 int AddForceToBody(int Body, int Subsystem, const numerics::TVector3& F, int CoordSystem);
 // M added to the body's moment (body axes); CoordSystem 1: M in global axes.
 int AddMomentToBody(int Body, int Subsystem, const numerics::TVector3& M, int CoordSystem);

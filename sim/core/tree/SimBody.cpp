@@ -7,6 +7,7 @@
 #include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/joints/Joint.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimJoint.h"
@@ -127,7 +128,7 @@ void TSimCustomBody::SetBodyJacobianBlock(int index, int Isubs, const TJacobiBlo
     for (int j = 1; j <= 2; ++j)
       if (HasNaN(Value[i][j])) {
         ShowSimulationMessage("NAN detected in Jacobians");
-        SimErrorCode = 1000000;
+        SimulationErrorCode = 1000000;
         return;
       }
   int k = index;
