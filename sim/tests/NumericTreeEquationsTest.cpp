@@ -173,4 +173,61 @@ TEST(NumericTreeEquations, ChainKeepsEnergyUnderRK4) {
   EXPECT_LT(worst, 1e-8 * std::fabs(E0));
 }
 
+// A torque-free body carried by three translations and three rotations (z,
+// y, x) over massless intermediate bodies: energy and angular momentum stay
+// within 1e-8 relative over 10 s of RK4.
+TEST(NumericTreeEquations, FreeBodyKeepsEnergyAndMomentum) {
+  std::vector<TreeJoint> joints(6);
+  std::vector<TreeBody> bodies(6);
+  const Vector3d axes[6] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+  for (int i = 0; i < 6; ++i) {
+    joints[size_t(i)].parent = i;
+    joints[size_t(i)].prismatic = i < 3;
+    joints[size_t(i)].e = axes[i];
+    bodies[size_t(i)].m = 0;
+  }
+  bodies[5].m = 2.0;
+  bodies[5].J = Diag(1.0, 2.0, 3.0);
+  bodies[5].rc = {0.1, 0.05, -0.2};
+  NumericTree t(joints, bodies);
+  auto accel = [&](const Eigen::VectorXd& q, const Eigen::VectorXd& qd) {
+    t.Evaluate(q, qd);
+    return Eigen::VectorXd(t.Mass.ldlt().solve(-t.Bv));
+  };
+  auto invariants = [&](const Eigen::VectorXd& q, const Eigen::VectorXd& qd, Vector3d& H) {
+    t.Evaluate(q, qd);
+    const TSimCustomBody* b = t.ss->ArrayOfBody.Get(6);
+    Eigen::Matrix3d A;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) A(i, j) = b->GetAi0Body()._[i + 1][j + 1];
+    const numerics::TVector3 om = b->GetOmi0Body(), c = b->RCenter0();
+    numerics::TVector3 vc;
+    b->GetBodyVeloc(b->rc, vc, 0, false);
+    const Vector3d w(om[1], om[2], om[3]), C(c[1], c[2], c[3]), V(vc[1], vc[2], vc[3]);
+    H = A.transpose() * bodies[5].J * A * w + 2.0 * C.cross(V);
+    return b->KineticEnergy();
+  };
+  Eigen::VectorXd q(6), qd(6);
+  q << 0.1, -0.2, 0.3, 0.2, 0.1, -0.3;
+  qd << 0.3, -0.1, 0.2, 0.2, 0.3, 5.0;
+  Vector3d H0, H;
+  const double E0 = invariants(q, qd, H0);
+  const double h = 1e-3;
+  double worstE = 0, worstH = 0;
+  for (int step = 0; step < 10000; ++step) {
+    const Eigen::VectorXd k1q = qd, k1v = accel(q, qd);
+    const Eigen::VectorXd k2q = qd + h / 2 * k1v, k2v = accel(q + h / 2 * k1q, k2q);
+    const Eigen::VectorXd k3q = qd + h / 2 * k2v, k3v = accel(q + h / 2 * k2q, k3q);
+    const Eigen::VectorXd k4q = qd + h * k3v, k4v = accel(q + h * k3q, k4q);
+    q += h / 6 * (k1q + 2 * k2q + 2 * k3q + k4q);
+    qd += h / 6 * (k1v + 2 * k2v + 2 * k3v + k4v);
+    if (step % 100 == 99) {
+      worstE = std::max(worstE, std::fabs(invariants(q, qd, H) - E0));
+      worstH = std::max(worstH, (H - H0).norm());
+    }
+  }
+  EXPECT_LT(worstE, 1e-8 * E0);
+  EXPECT_LT(worstH, 1e-8 * H0.norm());
+}
+
 }  // namespace
