@@ -322,3 +322,34 @@ TEST(NumericEquations, MassProfileFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The weight uses the gravity direction of subsystem 1 whatever the body's
+// own subsystem says; an offset centre adds rc x (A W) in body axes.
+TEST(SimulationServices, GravityOfSubsystemOne) {
+  TSimSubsystem s1, s2;
+  s1.IGravitation = TVector3(0, 0, -1);
+  s2.IGravitation = TVector3(1, 0, 0);
+  s2.ssIndex = 2;
+  s2.SetTreeCounts(1, 1, 1, 1);
+  s2.ArrayOfBody.Add(new TSimRigidBody());
+  auto* b = new TSimRigidBody();
+  b->SetInertia(2, TMatrix3(0.0), TVector3(0.5, 0, 0), true);
+  const Eigen::Matrix3d Q = Eigen::AngleAxisd(M_PI / 2, Eigen::Vector3d(0, 1, 0)).toRotationMatrix();
+  b->Ai0 = M3(Q.transpose());
+  s2.ArrayOfBody.Add(b);
+  SimSubsystems = {nullptr, &s1, &s2};
+  SizeBodyForceTables();
+  s2.ComputeGravity();
+  EXPECT_NEAR(bForce[2][1][3], -19.62, 1e-12);
+  EXPECT_NEAR(bForce[2][1][1], 0, 1e-12);
+  // Moment in body axes: rc x (A W).
+  const Eigen::Vector3d m = Eigen::Vector3d(0.5, 0, 0).cross(Q.transpose() * Eigen::Vector3d(0, 0, -19.62));
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(bMoment[2][1][i], m(i - 1), 1e-12);
+  SimSubsystems = {nullptr};
+  bForce.clear();
+  bMoment.clear();
+}
+
+}  // namespace
