@@ -54,8 +54,8 @@ TEST(ConstraintBaseTest, ComplianceFromTheMasses) {
     j.ibody1 = c.Base1 ? 0 : 1;
     j.SimBody2 = b2;
     j.ibody2 = 2;
-    b1->NumericInertia[0] = c.m1;
-    b2->NumericInertia[0] = c.m2;
+    b1->FMass = c.m1;
+    b2->FMass = c.m2;
     j.FixedMass1 = c.Fixed1;
     j.FixedMass2 = c.Fixed2;
     j.SetcFrequency(50);

@@ -62,7 +62,9 @@ class KinematicFunctions : public ::testing::Test {
     b->Ai0.Transpose();  // A^T turns body directions into global ones
     b->Omi0 = TVector3(0, 0, Omega());
     b->Eps0 = TVector3(0, 0, E);
-    b->NumericInertia = {12, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    numerics::TMatrix3 J(0.0);
+    J._[1][1] = 1, J._[2][2] = 2, J._[3][3] = 3, J._[1][2] = 4, J._[1][3] = 5, J._[2][3] = 6;
+    b->SetInertia(12, J, TVector3(7, 8, 9), false);
     subsystem->ArrayOfBody.Add(b);
     Subsystem = subsystem.get();
     OwnedSubsystem = std::move(subsystem);

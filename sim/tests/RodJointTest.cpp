@@ -151,7 +151,7 @@ TEST(CutRodTest, CoincidentPointsAndBadLengthReportOnce) {
 TEST(CutRodTest, CompliantRodOscillatesAtTheDampedFrequency) {
   TCutWorld W({6});
   TSimRigidBody* mass = W.FreeBody(1, 1);
-  mass->NumericInertia[0] = 2.5;
+  mass->FMass = 2.5;
   TSimCutRod rod;
   rod.SimBody2 = mass;
   rod.ibody1 = 0;
@@ -201,8 +201,8 @@ TEST(CutRodTest, CompliantJacobianMatchesDifferencesOfTheForce) {
   TCutWorld W({12});
   TSimRigidBody* b1 = W.FreeBody(1, 1);
   TSimRigidBody* b2 = W.FreeBody(1, 7);
-  b1->NumericInertia[0] = 1;
-  b2->NumericInertia[0] = 3;
+  b1->FMass = 1;
+  b2->FMass = 3;
   TSimCutRod rod;
   rod.SimBody1 = b1;
   rod.SimBody2 = b2;

@@ -287,11 +287,11 @@ TEST(SimSubsystem, NumericEquationsMakeTheProfileFull) {
 TEST(SimSubsystem, BodiesAnswerMassAndKinematics) {
   TSimSubsystem ss;
   auto* base = new TSimRigidBody();
-  base->NumericInertia[0] = 100;
+  base->FMass = 100;
   ss.ArrayOfBody.Add(base);
   EXPECT_EQ(ss.TotalMass(), 0);
   auto* b1 = new TSimRigidBody();
-  b1->NumericInertia[0] = 2;
+  b1->FMass = 2;
   b1->Ri0 = TVector3(1, 2, 3);
   b1->Vi0 = TVector3(4, 5, 6);
   b1->Omi0 = TVector3(7, 8, 9);
@@ -302,7 +302,7 @@ TEST(SimSubsystem, BodiesAnswerMassAndKinematics) {
   b1->Ai0._[3][1] = -0.25;
   ss.ArrayOfBody.Add(b1);
   auto* b2 = new TSimRigidBody();
-  b2->NumericInertia[0] = 3.5;
+  b2->FMass = 3.5;
   ss.ArrayOfBody.Add(b2);
   EXPECT_EQ(ss.TotalMass(), 5.5);
 

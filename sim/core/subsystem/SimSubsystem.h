@@ -357,9 +357,53 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // not used).
   std::vector<int> BodySequence;
 
-  // Fills the joint matrices of the cut joints for the predicted (true) or
-  // current state. Nothing to do without cut joints.
-  virtual void ComputeSJointMatrices(bool Prediction) { (void)Prediction; }
+  // ---- numeric equations of the body tree
+  // With numeric equations, SJointMatrix column sCoorIndex + k := column k
+  // of each joint's (global) joint matrix; nothing otherwise.
+  virtual void ComputeSJointMatrices(bool Prediction);
+  // The phases the tree's data record selects (every phase without one):
+  // kinematics (the joints' relative kinematics, then the body recursion
+  // from the base and the joint matrices into global axes), composite
+  // quantities and generalized forces into ssBVect[2], the mass matrix.
+  void DoSimbNumeric(bool predict, numerics::VectRPtr x, numerics::VectRPtr v, int& Isubs, double alpha,
+                     double alpha2) override;
+  // The joint's record (24 Doubles): A12 transposed row by row, r12, v12,
+  // om12, w12, e12; only kinds 0 to 3 write it.
+  void DoConstrNumeric(void* Joint, TSimJoint* SimJoint) override;
+  void DoGForceNumeric(numerics::VectRPtr B) override;
+  // The joints' matrices from body-1 axes into global axes, referred to the
+  // global origin.
+  void CorrectSMatrix();
+  // The relative kinematics of one input joint for the current (or the
+  // predicted) coordinates: r12, A12, v12, om12, w12, e12 and the joint
+  // matrix in body-1 axes at body 2's origin. The input joints compute
+  // these themselves where they can; a subsystem may supply its own.
+  virtual void JointRelativeKinematics(TSimJoint& Joint, bool predict);
+  // Rows of a cut joint's Jacobian over the body's coordinates: rows 1..3
+  // the translational, 4..6 the rotational part of each coordinate's
+  // column (copied for index 1, subtracted with add, else negated); the
+  // rod's single row projects on et and er.
+  void FormJacobianMatrixForGeneralized(const TSimCustomBody& SimBody, numerics::MatrRPtr LocalDeriv, int index,
+                                        bool add);
+  void FormJacobianMatrixForRod(const TSimCustomBody& SimBody, numerics::MatrRPtr LocalDeriv, int index, bool add,
+                                const numerics::TVector3& et, const numerics::TVector3& er);
+  // The weights of the bodies (owner's automatic gravity): IGravitation of
+  // subsystem 1 times mass times 9.81 in global axes, and its moment about
+  // the origin of a body whose centre is offset.
+  void ComputeGravity();
+  void NewSizes() override;
+  void SubsInitialAllocMem() override;
+  // Per coordinate (entry c - 1, VarCount entries): the joint's motion
+  // column in global axes.
+  std::vector<numerics::TVector6> SJointMatrix;
+  std::vector<double> JointJacobiVector;
+  // The mass-matrix profile from "MassIndx.txt" in FullPath: SizeCount lines
+  // of MassIndxVert, then SizeCount lines of MassIndxHor, the first integer
+  // of each line. Numeric equations, no file, a short or non-numeric file or
+  // values outside 1 <= MassIndxHor[i] <= i <= MassIndxVert[i] <= SizeCount
+  // give the full profile (the last three with a warning). False when the
+  // profile is full.
+  bool ReadMassProfile();
 
  private:
   // Work storage of SetBodySequence: per body the number of its joints
@@ -377,6 +421,12 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   std::vector<TJointColumn> fSequenceColumns;
   std::vector<int> fSequenceHeap;
 };
+
+// The Euler parameters (q0 scalar, unit norm) of the rotation by AngleDeg
+// degrees about Axis, as a free joint's initial orientation: taken from the
+// rotation matrix's trace and diagonal with the signs of its skew part;
+// (1, 0, 0, 0) for a zero norm.
+void FreeJointEulerParameters(double AngleDeg, const numerics::TVector3& Axis, double q[4]);
 
 // A model name that names one folder: not empty, no separator or drive,
 // not "." or "..".

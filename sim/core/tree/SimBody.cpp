@@ -1,24 +1,343 @@
 #include "sim/core/tree/SimBody.h"
 
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "model/bodies/Body.h"
+#include "model/bodies/RigidBodyData.h"
+#include "model/joints/Joint.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/SimJoint.h"
+
 namespace zq::sim {
 
-void TSimRigidBody::GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int, bool roGlobal) const {
-  const numerics::TVector3 r = roGlobal ? rho : Ai0.T_mul(rho);
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+namespace {
+
+// A number written with '.'; anything else (also trailing characters) 0.
+double TextValue(const std::string& Text) {
+  size_t b = Text.find_first_not_of(" \t");
+  size_t e = Text.find_last_not_of(" \t");
+  if (b == std::string::npos) return 0.0;
+  double v = 0;
+  const char* first = Text.data() + b;
+  const char* last = Text.data() + e + 1;
+  if (*first == '+') ++first;
+  auto r = std::from_chars(first, last, v);
+  return r.ec == std::errc() && r.ptr == last && std::isfinite(v) ? v : 0.0;
+}
+
+// Cross-product matrix of v.
+TMatrix3 Tilde(const TVector3& v) {
+  TMatrix3 m(0.0);
+  m._[1][2] = -v[3];
+  m._[1][3] = v[2];
+  m._[2][1] = v[3];
+  m._[2][3] = -v[1];
+  m._[3][1] = -v[2];
+  m._[3][2] = v[1];
+  return m;
+}
+
+bool HasNaN(const TMatrix3& m) {
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j)
+      if (std::isnan(m._[i][j])) return true;
+  return false;
+}
+
+double Dot6(const model::TJoint::TJointMatrixEntry& S, const numerics::TVector6& X) {
+  return S.t.mul(X.t) + S.r.mul(X.r);
+}
+
+}  // namespace
+
+void TSimRigidBody::GetBodyVeloc(const TVector3& rho, TVector3& v, int, bool roGlobal) const {
+  const TVector3 r = roGlobal ? rho : Ai0.T_mul(rho);
   v = Vi0.add(Omi0.x(r));
 }
 
-void TSimCustomBody::GetBodyPoint(const numerics::TVector3& rho, numerics::TVector3& r, int, bool roGlobal) const {
+void TSimCustomBody::GetBodyPoint(const TVector3& rho, TVector3& r, int, bool roGlobal) const {
   r = GetRi0Body().add(roGlobal ? rho : GetAi0Body().T_mul(rho));
 }
 
-void TSimCustomBody::GetBodyAccel(const numerics::TVector3& rho, numerics::TVector3& a, bool roGlobal) const {
-  const numerics::TVector3 r = roGlobal ? rho : GetAi0Body().T_mul(rho);
-  const numerics::TVector3 om = GetOmi0Body();
+void TSimCustomBody::GetBodyAccel(const TVector3& rho, TVector3& a, bool roGlobal) const {
+  const TVector3 r = roGlobal ? rho : GetAi0Body().T_mul(rho);
+  const TVector3 om = GetOmi0Body();
   a = GetAcc0Body().add(GetEps0Body().x(r)).add(om.x(om.x(r)));
 }
 
+void TSimCustomBody::SetInertia(double m, const TMatrix3& J, const TVector3& c, bool AboutOrigin) {
+  FMass = m;
+  rc = c;
+  rcPresented = std::fabs(c[1]) > 1e-12 || std::fabs(c[2]) > 1e-12 || std::fabs(c[3]) > 1e-12;
+  FInertiaTensor = J;
+  FInertiaTensor._[2][1] = J._[1][2];
+  FInertiaTensor._[3][1] = J._[1][3];
+  FInertiaTensor._[3][2] = J._[2][3];
+  if (!AboutOrigin || !rcPresented) {
+    FInertiaTensorO = FInertiaTensor;
+  } else {
+    const TMatrix3 t = Tilde(rc);
+    FInertiaTensorO = FInertiaTensor.sub(t.mul(t).mul_r(m));
+  }
+}
+
+double TSimCustomBody::KineticEnergy() const {
+  const TMatrix3 A = GetAi0Body();
+  const TVector3 om = GetOmi0Body();
+  const TVector3 wb = A.mul(om);
+  const TVector3 vc = GetVi0Body().add(om.x(A.T_mul(rc)));
+  return (FMass * vc.abs2() + wb.mul(FInertiaTensor.mul(wb))) / 2;
+}
+
+int TSimCustomBody::UpperCoordinate() const {
+  if (CoordArray.empty()) return 10000000;
+  const TSimGeneralSubsystem* s = GetSimSubsystem(subsIndex);
+  const int shift = s ? s->SizeShift : 0;
+  int r = 10000000;
+  for (int c : CoordArray) r = std::min(r, shift + c);
+  return r;
+}
+
+int TSimCustomBody::LowerCoordinate() const {
+  if (CoordArray.empty()) return 0;
+  const TSimGeneralSubsystem* s = GetSimSubsystem(subsIndex);
+  const int shift = s ? s->SizeShift : 0;
+  int r = 0;
+  for (int c : CoordArray) r = std::max(r, shift + c);
+  return r;
+}
+
+bool TSimCustomBody::GetBodyJacobianIndex(int& index, int Isubs) const {
+  for (int k = 0; k < JArrayCount && k < int(JIndexArray.size()) && k < int(JSubsArray.size()); ++k)
+    if (JIndexArray[size_t(k)] == index && JSubsArray[size_t(k)] == Isubs) {
+      index = k;
+      return true;
+    }
+  return false;
+}
+
+void TSimCustomBody::SetBodyJacobianBlock(int index, int Isubs, const TJacobiBlock& Value) {
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 2; ++j)
+      if (HasNaN(Value[i][j])) {
+        ShowSimulationMessage("NAN detected in Jacobians");
+        SimulationErrorCode = 1000000;
+        return;
+      }
+  int k = index;
+  if (GetBodyJacobianIndex(k, Isubs)) {
+    TJacobiBlock& e = JArray[size_t(k)];
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j) e[i][j] = e[i][j].add(Value[i][j]);
+    return;
+  }
+  ++JArrayCount;
+  const size_t n = size_t(JArrayCount);
+  if (JArray.size() < n) JArray.resize(n);
+  if (JIndexArray.size() < n) JIndexArray.resize(n);
+  if (JSubsArray.size() < n) JSubsArray.resize(n);
+  JArray[n - 1] = Value;
+  JIndexArray[n - 1] = index;
+  JSubsArray[n - 1] = Isubs;
+}
+
 double TSimRigidBody::GetNumericInertia(int Index) const {
-  return Index >= 0 && Index < 10 ? NumericInertia[size_t(Index)] : 0.0;
+  switch (Index) {
+    case 0: return FMass;
+    case 1: return FInertiaTensor._[1][1];
+    case 2: return FInertiaTensor._[2][2];
+    case 3: return FInertiaTensor._[3][3];
+    case 4: return FInertiaTensor._[1][2];
+    case 5: return FInertiaTensor._[1][3];
+    case 6: return FInertiaTensor._[2][3];
+    case 7: case 8: case 9: return rc[Index - 6];
+    default: return 0.0;
+  }
+}
+
+void TSimRigidBody::RefreshInertia(bool NumericEquations) {
+  const model::TRigidBodyData* d = ParentBody ? ParentBody->BodyData() : nullptr;
+  if (!d) return;
+  SetInertia(d->nMass, d->JMatrix, d->rCenter, NumericEquations);
+  hAddedMassPresented = d->AddedMassPresented();
+  if (!hAddedMassPresented) return;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      AM12._[i][j] = TextValue(d->GetAddedMass(i, j + 3));
+      if (i <= j) {
+        AM11._[i][j] = AM11._[j][i] = TextValue(d->GetAddedMass(i, j));
+        AM22._[i][j] = AM22._[j][i] = TextValue(d->GetAddedMass(i + 3, j + 3));
+      }
+    }
+}
+
+TSimGeneralSubsystem* TSimRigidBody::Subsystem() const { return GetSimSubsystem(subsIndex); }
+
+TSimJoint* TSimRigidBody::BodySimJoint() const {
+  const TSimGeneralSubsystem* s = Subsystem();
+  if (!s || AdjustedJoint < 1 || AdjustedJoint > s->SimJointList.Count()) return nullptr;
+  return s->SimJointList.Get(AdjustedJoint - 1);
+}
+
+void TSimRigidBody::SetFictPosition(bool Value) {
+  if (Value == fFictPosition) return;
+  fFictPosition = Value;
+  if (Value) {
+    hRi0 = GetRi0Body();
+    hVi0 = GetVi0Body();
+    hOmi0 = GetOmi0Body();
+    hAi0 = GetAi0Body();
+  } else {
+    Ri0 = hRi0;
+    Vi0 = hVi0;
+    Omi0 = hOmi0;
+    Ai0 = hAi0;
+  }
+}
+
+void TSimRigidBody::ComputeBodyKinematics() {
+  const TSimGeneralSubsystem* s = Subsystem();
+  const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
+  const model::TJoint* J = sj ? sj->jdata : nullptr;
+  const TSimCustomBody* p = s && sj ? s->ArrayOfBody.GetItem(AdjustedBody) : nullptr;
+  if (J && p) {
+    const TMatrix3 Ap = p->GetAi0Body();
+    const TMatrix3 A12 = J->A12();
+    if (p->bodyIndex != 0) {
+      const TVector3 r120 = Ap.T_mul(J->r12);
+      const_cast<model::TJoint*>(J)->r120 = r120;
+      const TVector3 omr = Ap.T_mul(J->om12);
+      const TVector3 vr = Ap.T_mul(J->v12);
+      const TVector3 pom = p->GetOmi0Body();
+      Ri0 = p->GetRi0Body().add(r120);
+      Ai0 = A12.T_mul(Ap);
+      Vi0 = p->GetVi0Body().add(pom.x(r120).add(vr));
+      Omi0 = pom.add(omr);
+      Acc0 = p->GetAcc0Body()
+                 .add(p->GetEps0Body().x(r120).add(pom.x(pom.x(r120))))
+                 .add(pom.x(vr.mul_r(2)))
+                 .add(Ap.T_mul(J->w12));
+      Eps0 = p->GetEps0Body().add(pom.x(omr).add(Ap.T_mul(J->e12)));
+    } else {
+      // The base is fixed: its position and orientation place the joint.
+      const TVector3 Rb = p->GetRi0Body();
+      const TMatrix3 Mb = Ap;
+      const_cast<model::TJoint*>(J)->r120 = Mb.T_mul(J->r12);
+      Ri0 = Rb.add(Mb.T_mul(J->r12));
+      Ai0 = A12.T_mul(Mb);
+      Vi0 = Mb.T_mul(J->v12);
+      Omi0 = Mb.T_mul(J->om12);
+      Acc0 = Mb.T_mul(J->w12);
+      Eps0 = Mb.T_mul(J->e12);
+    }
+  }
+  for (TSimCustomBody* c : OutBodySet) c->ComputeBodyKinematics();
+}
+
+void TSimRigidBody::ComputeCompositeBodyMatrices() {
+  const TSimGeneralSubsystem* s = Subsystem();
+  if (bodyIndex > 0) {
+    const TMatrix3 A = Ai0;
+    const TVector3 om = Omi0, eps = Eps0;
+    const double m = FMass;
+    mComposite = m;
+    const TVector3 rc0 = A.T_mul(rc);
+    const TVector3 c = rcPresented ? Ri0.add(rc0) : Ri0;
+    mrComposite = c.mul_r(m);
+    InertiaComposite = A.T_mul(FInertiaTensor).mul(A);
+    InertiaTensor0 = InertiaComposite;
+    AForce = TVector3(0.0);
+    AMoment = TVector3(0.0);
+    if (subsIndex >= 0 && size_t(subsIndex) < bForce.size() && size_t(bodyIndex) < bForce[size_t(subsIndex)].size()) {
+      AForce = bForce[size_t(subsIndex)][size_t(bodyIndex)];
+      AMoment = A.T_mul(bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
+    }
+    const TMatrix3& Jc = InertiaComposite;
+    if (rcPresented) {
+      IForce = Acc0.add(om.x(om.x(rc0))).add(eps.x(rc0)).mul_r(m);
+      AForce = IForce.sub(AForce);
+      IMoment = Jc.mul(eps).add(om.x(Jc.mul(om))).add(rc0.x(IForce));
+    } else {
+      AForce = Acc0.mul_r(m).sub(AForce);
+      IMoment = Jc.mul(eps).add(om.x(Jc.mul(om)));
+    }
+    AMoment = IMoment.sub(AMoment).add(Ri0.x(AForce));
+    TMatrix3 shift = TMatrix3(c.abs2());
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) shift._[i][j] -= c[i] * c[j];
+    InertiaComposite = InertiaComposite.add(shift.mul_r(m));
+  }
+  for (TSimCustomBody* ch : OutBodySet) {
+    ch->ComputeCompositeBodyMatrices();
+    if (bodyIndex > 0) {
+      mComposite += ch->mComposite;
+      mrComposite = mrComposite.add(ch->mrComposite);
+      InertiaComposite = InertiaComposite.add(ch->InertiaComposite);
+      AForce = AForce.add(ch->AForce);
+      AMoment = AMoment.add(ch->AMoment);
+    }
+  }
+  const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
+  if (sj && sj->jdata && s && s->ssMMCompute) {
+    const auto& S = sj->jdata->SLocalJointMatrix;
+    SComposite.resize(size_t(std::max(sj->fsNDOF, 0)));
+    for (size_t i = 0; i < SComposite.size() && i < S.size(); ++i) {
+      SComposite[i].t = S[i].t.mul_r(mComposite).sub(mrComposite.x(S[i].r));
+      SComposite[i].r = mrComposite.x(S[i].t).add(InertiaComposite.mul(S[i].r));
+    }
+  }
+}
+
+void TSimRigidBody::CalcGeneralForcesForTree() {
+  const TSimGeneralSubsystem* s = Subsystem();
+  const TSimJoint* sj = BodySimJoint();
+  if (s && sj && sj->jdata && s->ssBVect) {
+    const auto& S = sj->jdata->SLocalJointMatrix;
+    numerics::VectRPtr B = (*s->ssBVect)[2];
+    for (int i = 1; i <= sj->fsNDOF && i <= int(S.size()); ++i)
+      B[sj->sCoorIndex + i] = S[size_t(i - 1)].t.mul(AForce) + S[size_t(i - 1)].r.mul(AMoment);
+  }
+  for (TSimCustomBody* c : OutBodySet) c->CalcGeneralForcesForTree();
+}
+
+void TSimRigidBody::CalcMassMatrixForTree() {
+  const TSimGeneralSubsystem* s = Subsystem();
+  const TSimJoint* sj = BodySimJoint();
+  if (s && sj && sj->jdata && s->ssMassMatrix && sj->fsNDOF > 0) {
+    const auto& S = sj->jdata->SLocalJointMatrix;
+    const int c = sj->sCoorIndex;
+    const int n = std::min<int>(sj->fsNDOF, int(std::min(S.size(), SComposite.size())));
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= i; ++j) s->ssMassMatrix[c + i][c + j] = Dot6(S[size_t(j - 1)], SComposite[size_t(i - 1)]);
+    for (TSimCustomBody* ch : OutBodySet) ch->CalcMassMatrixForBranch(*sj);
+  }
+  for (TSimCustomBody* ch : OutBodySet) ch->CalcMassMatrixForTree();
+}
+
+void TSimRigidBody::CalcMassMatrixForBranch(const TSimJoint& K) {
+  const TSimGeneralSubsystem* s = Subsystem();
+  const TSimJoint* sj = BodySimJoint();
+  if (AdjustedDOF > 0 && s && sj && K.jdata && s->ssMassMatrix) {
+    const auto& SK = K.jdata->SLocalJointMatrix;
+    const int nJ = std::min<int>(sj->fsNDOF, int(SComposite.size()));
+    const int nK = std::min<int>(K.fsNDOF, int(SK.size()));
+    for (int i = 1; i <= nJ; ++i)
+      for (int j = 1; j <= nK; ++j) {
+        const double x = Dot6(SK[size_t(j - 1)], SComposite[size_t(i - 1)]);
+        if (K.sCoorIndex < sj->sCoorIndex)
+          s->ssMassMatrix[sj->sCoorIndex + i][K.sCoorIndex + j] = x;
+        else
+          s->ssMassMatrix[K.sCoorIndex + j][sj->sCoorIndex + i] = x;
+      }
+  }
+  for (TSimCustomBody* c : OutBodySet) c->CalcMassMatrixForBranch(K);
 }
 
 }  // namespace zq::sim

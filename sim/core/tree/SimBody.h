@@ -9,6 +9,7 @@
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
 #include "numerics/VecMat6.h"
+#include "platform/rtl/OneBased.h"
 #include "sim/core/model/SimBasicElement.h"
 
 namespace zq::model {
@@ -16,6 +17,13 @@ class TBody;
 }
 
 namespace zq::sim {
+
+class TSimJoint;
+class TSimGeneralSubsystem;
+
+// A Jacobian block of a body: the 2 x 2 blocks (translation, rotation) of
+// 3 x 3 matrices.
+using TJacobiBlock = OneBased<OneBased<numerics::TMatrix3, 2>, 2>;
 
 // A body of the simulation. A vector rho in body axes has the global
 // direction A^T rho, A the orientation matrix.
@@ -41,6 +49,56 @@ class TSimCustomBody : public TSimBasicElement {
   // (roGlobal true). The index is not read.
   virtual void GetBodyPoint(const numerics::TVector3& rho, numerics::TVector3& r, int Unused, bool roGlobal) const;
   virtual void GetBodyAccel(const numerics::TVector3& rho, numerics::TVector3& a, bool roGlobal) const;
+
+  // ---- inertia
+  // Takes mass m, the tensor J about the centre of mass (its upper triangle
+  // is mirrored) and the centre c in body axes: the centre counts as away
+  // from the origin when a component exceeds 1e-12; with AboutOrigin the
+  // tensor about the body-frame origin is formed, else it equals J.
+  void SetInertia(double m, const numerics::TMatrix3& J, const numerics::TVector3& c, bool AboutOrigin);
+  double FMass = 0;
+  numerics::TMatrix3 FInertiaTensor = numerics::TMatrix3(0.0);   // about the centre, body axes
+  numerics::TMatrix3 FInertiaTensorO = numerics::TMatrix3(0.0);  // about the origin, body axes
+  numerics::TVector3 rc{0.0};  // centre of mass, body axes
+  bool rcPresented = false;
+  bool hAddedMassPresented = false;
+  numerics::TMatrix3 AM11 = numerics::TMatrix3(0.0), AM12 = numerics::TMatrix3(0.0), AM22 = numerics::TMatrix3(0.0);
+
+  // ---- derived queries
+  numerics::TVector3 Rc0_() const { return GetAi0Body().T_mul(rc); }
+  numerics::TVector3 RCenter0() const { return GetRi0Body().add(Rc0_()); }
+  numerics::TMatrix3 TI0() const { return GetAi0Body().T_mul(FInertiaTensor).mul(GetAi0Body()); }
+  // A(R0 - Ri0): a global point in body axes.
+  numerics::TVector3 R0ToLocal(const numerics::TVector3& R0) const { return GetAi0Body().mul(R0.sub(GetRi0Body())); }
+  // (m |v_c|^2 + w_b . J w_b) / 2 with w_b the angular velocity in body axes.
+  double KineticEnergy() const;
+  // The smallest and largest global equation number of the body's
+  // coordinates (10000000 and 0 without coordinates).
+  int UpperCoordinate() const;
+  int LowerCoordinate() const;
+
+  // ---- Jacobian storage
+  // The entry of (index, Isubs): true with index set to its position.
+  bool GetBodyJacobianIndex(int& index, int Isubs) const;
+  // Adds Value to the entry of (index, Isubs), or stores it as a new entry.
+  // A block holding a NaN is refused (the entry stays as it was, no entry is
+  // made): "NAN detected in Jacobians" and the run's error code 1000000.
+  void SetBodyJacobianBlock(int index, int Isubs, const TJacobiBlock& Value);
+  std::vector<TJacobiBlock> JArray;
+  int JArrayCount = 0;
+
+  // ---- the recursive body-tree formulation (numeric equations)
+  virtual void ComputeBodyKinematics() {}
+  virtual void ComputeCompositeBodyMatrices() {}
+  virtual void CalcGeneralForcesForTree() {}
+  virtual void CalcMassMatrixForTree() {}
+  virtual void CalcMassMatrixForBranch(const TSimJoint& K) { (void)K; }
+  numerics::TVector3 AForce{0.0}, AMoment{0.0}, IForce{0.0}, IMoment{0.0}, RForce{0.0}, RMoment{0.0};
+  double mComposite = 0;
+  numerics::TMatrix3 InertiaComposite = numerics::TMatrix3(0.0), InertiaTensor0 = numerics::TMatrix3(0.0);
+  numerics::TVector3 mrComposite{0.0};
+  numerics::TVector3 Ri0Body0{0.0};
+  numerics::TMatrix3 Ai0Body0 = numerics::TMatrix3(1.0);
 
   // The subsystem coordinates on the body's way to the base.
   std::vector<int> CoordArray;
@@ -73,15 +131,47 @@ class TSimRigidBody : public TSimCustomBody {
   numerics::TVector3 GetAcc0Body() const override { return Acc0; }
   numerics::TVector3 GetEps0Body() const override { return Eps0; }
   void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int Unused, bool roGlobal) const override;
-  double Mass() const override { return NumericInertia[0]; }
+  double Mass() const override { return FMass; }
   // The current value of inertia parameter Index (0 mass, 1 to 3 Ixx, Iyy,
   // Izz, 4 to 6 Ixy, Ixz, Iyz, 7 to 9 the centre of mass); 0 outside.
   double GetNumericInertia(int Index) const;
+  // Mass, tensor and centre from the input body's data (its evaluated
+  // numbers; a text that is no number gives 0), with the added-mass blocks.
+  void RefreshInertia(bool NumericEquations);
+
+  // Parents before children: the body's kinematics from its parent's and
+  // its joint's relative kinematics; sets every kinematic value.
+  void ComputeBodyKinematics() override;
+  // Children before parents: composite mass, first moment and inertia about
+  // the global origin, the residual (inertia minus applied) force and moment
+  // about the global origin, and, when the mass matrix is due, SComposite.
+  void ComputeCompositeBodyMatrices() override;
+  // Generalized residual forces of the body's joint into the subsystem's
+  // second right-hand side, then the children's.
+  void CalcGeneralForcesForTree() override;
+  // Lower triangle of the subsystem's mass matrix for the body's joint and
+  // its couplings with the joints below.
+  void CalcMassMatrixForTree() override;
+  void CalcMassMatrixForBranch(const TSimJoint& K) override;
+
+  // A trial position: on saves position, velocity, angular velocity and
+  // orientation; off restores exactly those values.
+  bool FictPosition() const { return fFictPosition; }
+  void SetFictPosition(bool Value);
+
+  // The joint that carries the body and the subsystem the body belongs to
+  // (null when not found).
+  TSimJoint* BodySimJoint() const;
+  TSimGeneralSubsystem* Subsystem() const;
 
   numerics::TVector3 Ri0{0.0}, Vi0{0.0}, Acc0{0.0}, Omi0{0.0}, Eps0{0.0};
   numerics::TMatrix3 Ai0 = numerics::TMatrix3(1.0);
-  std::array<double, 10> NumericInertia{};
   model::TBody* ParentBody = nullptr;  // the input body, not owned
+
+ private:
+  bool fFictPosition = false;
+  numerics::TVector3 hRi0{0.0}, hVi0{0.0}, hOmi0{0.0};
+  numerics::TMatrix3 hAi0 = numerics::TMatrix3(1.0);
 };
 
 // The bodies of a subsystem by local number, 0 being the base body (owning).

@@ -4,6 +4,10 @@
 #include "numerics/OOList.h"
 #include "sim/core/model/SimBasicElement.h"
 
+namespace zq::model {
+class TJoint;
+}
+
 namespace zq::sim {
 
 // Its degrees of freedom are coordinates sCoorIndex + 1 .. sCoorIndex +
@@ -22,6 +26,13 @@ class TSimJoint : public TSimBasicElement {
   bool sJointCut = false;
   // Added to the joint's number where the equations library numbers joints.
   int OfsetIndex = 0;
+  // The input joint: its relative kinematics (r12, A12, v12, om12, w12,
+  // e12) and joint matrix feed the numeric equations (not owned).
+  model::TJoint* jdata = nullptr;
+  int sJointType = 0;
+  int sCoorIndex0 = 0;  // a cut joint's first coordinate before auxiliaries
+  bool sExtJoint = false;
+  int sNDOF() const { return fsNDOF; }
 };
 
 // The joints of a subsystem, joint i at position i - 1 (owning).

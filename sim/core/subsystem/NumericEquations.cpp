@@ -1,0 +1,243 @@
+// The numeric equations of motion of a subsystem's body tree: the joints'
+// relative kinematics and matrices, the body recursion for kinematics,
+// generalized forces and mass matrix, and the rows cut joints take from the
+// joint matrices.
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/TreeInfo.h"
+
+namespace zq::sim {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+using numerics::TVector6;
+
+void TSimSubsystem::JointRelativeKinematics(TSimJoint& Joint, bool predict) { (void)Joint, (void)predict; }
+
+void TSimSubsystem::CorrectSMatrix() {
+  if (!fNumericEquations) return;
+  for (TSimJoint* j : SimJointList) {
+    model::TJoint* J = j->jdata;
+    if (!J || j->sJointCut) continue;
+    const TSimCustomBody* b1 = ArrayOfBody.GetItem(j->jBody1);
+    const TSimCustomBody* b2 = ArrayOfBody.GetItem(j->jBody2);
+    // Body 1's axes (the base's for a joint on the base) into global ones.
+    const TMatrix3 M = b1 ? b1->GetAi0Body() : TMatrix3(1.0);
+    const TVector3 R2 = b2 ? b2->GetRi0Body() : TVector3(0.0);
+    for (int k = 0; k < j->fsNDOF && k < int(J->SLocalJointMatrix.size()); ++k) {
+      auto& c = J->SLocalJointMatrix[size_t(k)];
+      c.t = M.T_mul(c.t);
+      c.r = M.T_mul(c.r);
+      c.t = c.t.add(R2.x(c.r));
+    }
+  }
+}
+
+void TSimSubsystem::ComputeSJointMatrices(bool Prediction) {
+  (void)Prediction;
+  if (!fNumericEquations) return;
+  if (SJointMatrix.size() < size_t(std::max(fVarCount, 0))) SJointMatrix.resize(size_t(fVarCount), TVector6(0.0));
+  for (const TSimJoint* j : SimJointList) {
+    if (!j->jdata) continue;
+    const auto& S = j->jdata->SLocalJointMatrix;
+    for (int k = 0; k < j->fsNDOF && k < int(S.size()); ++k) {
+      const int c = j->sCoorIndex + k;  // column sCoorIndex + k + 1, entry c
+      if (c >= 0 && size_t(c) < SJointMatrix.size()) SJointMatrix[size_t(c)] = TVector6(S[size_t(k)].t, S[size_t(k)].r);
+    }
+  }
+}
+
+void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::VectRPtr, int&, double, double) {
+  const CommonDataRec* d = ssTreeInfo ? ssTreeInfo->DataSource : nullptr;
+  const bool all = d == nullptr;
+  TSimCustomBody* base = ArrayOfBody.GetItem(0);
+  if (all || d->KinemCalculation == 1) {
+    for (TSimJoint* j : SimJointList) JointRelativeKinematics(*j, predict);
+    if (base) base->ComputeBodyKinematics();
+    if (all) {
+      CorrectSMatrix();
+      ComputeSJointMatrices(predict);
+    } else {
+      return;
+    }
+  }
+  if (!base) return;
+  if (all || d->ForcesCalculation == 1) {
+    base->ComputeCompositeBodyMatrices();
+    for (TSimCustomBody* c : base->OutBodySet) c->CalcGeneralForcesForTree();
+    if (ssBVect)
+      for (const TSimJoint* j : SimJointList) {
+        if (j->sJointCut || !j->jdata || !j->jdata->SingleJointForceList) continue;
+        for (const model::TSingleJointForce* f : *j->jdata->SingleJointForceList)
+          if (f->ForceValue) (*ssBVect)[2][j->sCoorIndex + f->lCoorIndex] -= *f->ForceValue;
+      }
+  }
+  if (all || d->MassMatrixCalculation == 1) {
+    for (TSimCustomBody* c : base->OutBodySet) c->CalcMassMatrixForTree();
+    if (ssMassMatrix)
+      for (const TSimJoint* j : SimJointList)
+        if (j->sJointType == model::jtFictitious && !j->sJointCut && j->fsNDOF > 0)
+          ssMassMatrix[j->sCoorIndex + j->fsNDOF][j->sCoorIndex + j->fsNDOF] = 1;
+  }
+}
+
+void TSimSubsystem::DoConstrNumeric(void* Joint, TSimJoint* SimJoint) {
+  if (!Joint || !SimJoint || !SimJoint->jdata) return;
+  auto* rec = static_cast<double*>(Joint);
+  const model::TJoint& J = *SimJoint->jdata;
+  const int kind = J.ElementType();
+  if (kind < 0 || kind > 3) return;  // the rod's length data comes with the rod joint
+  const TMatrix3 A = J.A12();
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 1; k <= 3; ++k) rec[(i - 1) * 3 + k - 1] = A._[k][i];
+  const TVector3* v[5] = {&J.r12, &J.v12, &J.om12, &J.w12, &J.e12};
+  for (int m = 0; m < 5; ++m)
+    for (int k = 1; k <= 3; ++k) rec[9 + m * 3 + k - 1] = (*v[m])[k];
+}
+
+void TSimSubsystem::DoGForceNumeric(numerics::VectRPtr B) {
+  if (!ssBVect || !B || B == (*ssBVect)[2] || fSizeCount <= 0) return;
+  for (int i = 1; i <= fSizeCount; ++i) B[i] = (*ssBVect)[2][i];
+}
+
+void TSimSubsystem::FormJacobianMatrixForGeneralized(const TSimCustomBody& SimBody, numerics::MatrRPtr LocalDeriv,
+                                                     int index, bool add) {
+  for (int a : SimBody.CoordArray) {
+    if (a < 1 || size_t(a) > SJointMatrix.size()) continue;
+    const TVector6& c = SJointMatrix[size_t(a - 1)];
+    for (int r = 1; r <= 6; ++r) {
+      const double x = c[r];
+      if (index == 1)
+        LocalDeriv[r][a] = x;
+      else if (add)
+        LocalDeriv[r][a] -= x;
+      else
+        LocalDeriv[r][a] = -x;
+    }
+  }
+}
+
+void TSimSubsystem::FormJacobianMatrixForRod(const TSimCustomBody& SimBody, numerics::MatrRPtr LocalDeriv, int index,
+                                             bool add, const TVector3& et, const TVector3& er) {
+  for (int a : SimBody.CoordArray) {
+    if (a < 1 || size_t(a) > SJointMatrix.size()) continue;
+    const TVector6& c = SJointMatrix[size_t(a - 1)];
+    double x = c.t.mul(et) + c.r.mul(er);
+    if (index != 1) x = -x;
+    if (add)
+      LocalDeriv[1][a] += x;
+    else
+      LocalDeriv[1][a] = x;
+  }
+}
+
+void TSimSubsystem::ComputeGravity() {
+  if (Owner && !Owner->AutoGravity) return;
+  const TSimSubsystem* first = GetSimSubsystem(1);
+  const TVector3 g = first ? first->IGravitation : IGravitation;
+  for (int b = 1; b <= fBodyCount && b < ArrayOfBody.Count(); ++b) {
+    const TSimCustomBody* body = ArrayOfBody.Get(b);
+    const TVector3 W = g.mul_r(body->FMass * 9.81);
+    AddForceToBody(b, ssIndex, W, 1);
+    if (body->rcPresented) AddMomentToBody(b, ssIndex, body->rc.x(body->GetAi0Body().mul(W)), 0);
+  }
+}
+
+void TSimSubsystem::SubsInitialAllocMem() {
+  TSimGeneralSubsystem::SubsInitialAllocMem();
+  SJointMatrix.assign(size_t(std::max(fVarCount, 0)), TVector6(0.0));
+  JointJacobiVector.assign(size_t(std::max(fVarCount, 0)), 0.0);
+  if (fNumericEquations)
+    for (TSimJoint* j : SimJointList)
+      if (j->jdata) j->jdata->PrepareForNumeric();
+}
+
+void TSimSubsystem::NewSizes() {
+  for (TSimJoint* j : SimJointList)
+    if (j->sJointCut) j->sCoorIndex = NAuxVar() + j->sCoorIndex0;
+  SJointMatrix.resize(size_t(std::max(fVarCount, 0)), TVector6(0.0));
+  JointJacobiVector.resize(size_t(std::max(fVarCount, 0)), 0.0);
+}
+
+}  // namespace zq::sim
+
+namespace zq::sim {
+
+bool TSimSubsystem::ReadMassProfile() {
+  const int n = fSizeCount;
+  if (!MassIndxHor || !MassIndxVert || n <= 0 || fProfileLength < n) return false;
+  auto full = [&] {
+    for (int i = 1; i <= n; ++i) {
+      MassIndxVert[i] = n;
+      MassIndxHor[i] = 1;
+    }
+    return false;
+  };
+  if (fNumericEquations || FullPath.empty()) return full();
+  const std::string file = FullPath + "/MassIndx.txt";
+  std::ifstream in(file);
+  if (!in) return full();
+  std::vector<long> values;
+  std::string line;
+  while (int(values.size()) < 2 * n && std::getline(in, line)) {
+    std::istringstream ls(line);
+    long v = 0;
+    if (!(ls >> v)) break;
+    values.push_back(v);
+  }
+  bool ok = int(values.size()) == 2 * n;
+  for (int i = 1; ok && i <= n; ++i) {
+    const long vert = values[size_t(i - 1)], hor = values[size_t(n + i - 1)];
+    ok = 1 <= hor && hor <= i && i <= vert && vert <= n;
+  }
+  if (!ok) {
+    ShowSimulationMessage("The mass-matrix profile in " + file + " does not fit the subsystem; the full profile is used");
+    return full();
+  }
+  for (int i = 1; i <= n; ++i) {
+    MassIndxVert[i] = int(values[size_t(i - 1)]);
+    MassIndxHor[i] = int(values[size_t(n + i - 1)]);
+  }
+  return true;
+}
+
+void FreeJointEulerParameters(double AngleDeg, const TVector3& Axis, double q[4]) {
+  const double len = Axis.abs();
+  TMatrix3 M(1.0);
+  if (len > 0) {
+    const TVector3 e = Axis.mul_r(1 / len);
+    const double a = AngleDeg * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) M._[i][j] = (1 - c) * e[i] * e[j] + (i == j ? c : 0);
+    M._[1][2] -= s * e[3];
+    M._[2][1] += s * e[3];
+    M._[1][3] += s * e[2];
+    M._[3][1] -= s * e[2];
+    M._[2][3] -= s * e[1];
+    M._[3][2] += s * e[1];
+  }
+  const double t = M.Trace();
+  q[0] = std::sqrt(std::max(t + 1, 0.0)) / 2;
+  q[1] = std::sqrt(std::fabs(M._[1][1] / 2 - (t - 1) / 4));
+  q[2] = std::sqrt(std::fabs(M._[2][2] / 2 - (t - 1) / 4));
+  q[3] = std::sqrt(std::fabs(M._[3][3] / 2 - (t - 1) / 4));
+  if (M._[2][1] - M._[1][2] < 0) q[3] = -q[3];
+  if (M._[1][3] - M._[3][1] < 0) q[2] = -q[2];
+  if (M._[3][2] - M._[2][3] < 0) q[1] = -q[1];
+  const double nq = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  if (nq == 0) {
+    q[0] = 1, q[1] = q[2] = q[3] = 0;
+    return;
+  }
+  for (int k = 0; k < 4; ++k) q[k] /= nq;
+}
+
+}  // namespace zq::sim
