@@ -350,10 +350,8 @@ TEST(ArticulatedModel, LibraryRoutinesWithoutLibraryReadOnlyTheBodies) {
   TSimBodyList bodies;
   bodies.Add(new TSimRigidBody);  // the base
   auto* b = new TSimRigidBody;
-  b->NumericInertia[0] = 2.5;
-  b->NumericInertia[7] = 0.1;
-  b->NumericInertia[8] = -0.2;
-  b->NumericInertia[9] = 0.3;
+  b->FMass = 2.5;
+  b->rc = numerics::TVector3(0.1, -0.2, 0.3);
   const Eigen::Matrix3d A = Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 2).normalized()).toRotationMatrix();
   b->Ai0 = TArtTree::M3(A);
   b->Omi0 = numerics::TVector3(1, -2, 3);

@@ -389,7 +389,7 @@ TArticulatedRoutines ArticulatedLibraryRoutines(int Isubs, const TSimBodyList& B
     m = b->Mass();
     A = b->Ai0;
     omega = b->Omi0;
-    const TVector3 cb(b->NumericInertia[7], b->NumericInertia[8], b->NumericInertia[9]);
+    const TVector3 cb = b->rc;
     c = b->Ai0.mul_v(cb, true);
   };
   return R;
