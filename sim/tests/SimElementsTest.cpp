@@ -22,6 +22,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimBody.h"
 
 namespace zq::sim::testing {
 namespace {
@@ -207,6 +208,8 @@ struct TTwoBodyFixture : ::testing::Test {
   model::TZQMBSObject input;
   model::TBody* b1 = nullptr;
   model::TBody* b2 = nullptr;
+  // Input elements of the subsystem's own elements: they outlive it.
+  std::vector<std::unique_ptr<model::TBFrc>> kept;
   std::unique_ptr<TSimSubsystem> ss;
   TSimRigidBody* sb[3] = {};
   std::vector<TSimSubsystem*> savedSubs;
@@ -484,6 +487,52 @@ TEST_F(TTwoBodyFixture, AutoDetectionOnTheBaseBodyGivesBaseFramePoints) {
     for (int j = 0; j < 3; ++j) a2(i, j) = sb[2]->Ai0._[i + 1][j + 1];
   const Eigen::Vector3d g2 = a1.transpose() * q2 + E(sb[1]->Ri0);
   EXPECT_LT((E(e.LocalPoints[2]) - a2 * (g2 - E(sb[2]->Ri0))).norm(), 1e-12);
+}
+
+// The typed lists in pass order: gearing (list 1) before springs (2) before
+// bipolar forces (13); only applied forces are answered by number.
+TEST_F(TTwoBodyFixture, ForcesByNumberParentBodyAndCoordinate) {
+  ss->SizeShift = 3;
+  sb[1]->CoordArray = {1, 2};
+  sb[2]->CoordArray = {1, 2, 6};
+  kept.push_back(Link(b1, b2));
+  kept.push_back(Link(b2, &base0));
+  kept.push_back(Link(b1, &external));
+  auto* gear = new TTestForce(kept[0].get());
+  auto* other = new TSimBasicElement(kept[1].get());
+  auto* bipolar = new TOtherTestForce(kept[1].get());
+  auto* outside = new TTestForce(kept[2].get());
+  ss->BipolarFrcList.Add(bipolar);
+  ss->SpringList.Add(other);
+  ss->GearingList.Add(gear);
+  ss->ExtFrcList.Add(outside);
+  ASSERT_EQ(ss->ForceCount(), 4);
+  EXPECT_EQ(ss->GetSimForce(0), gear);
+  EXPECT_EQ(ss->GetSimForce(1), nullptr);
+  EXPECT_EQ(ss->GetSimForce(2), bipolar);
+  EXPECT_EQ(ss->GetSimForce(3), outside);
+  EXPECT_EQ(ss->GetSimForce(4), nullptr);
+  EXPECT_EQ(ss->GetSimForce(-1), nullptr);
+  // The later list's match wins.
+  EXPECT_EQ(ss->GetSimForceByParent(kept[1].get()), bipolar);
+  EXPECT_EQ(ss->GetSimForceByParent(nullptr), nullptr);
+  sb[1]->ParentBody = b1;
+  sb[2]->ParentBody = b2;
+  std::vector<TSimBasicElement*> onB2, onB1;
+  ss->AddForceList(onB2, b2);
+  ss->AddForceList(onB1, b1);
+  EXPECT_EQ(onB2, (std::vector<TSimBasicElement*>{gear, bipolar}));
+  EXPECT_EQ(onB1, (std::vector<TSimBasicElement*>{gear, outside}));
+  // Coordinates 1 + 3, 2 + 3 (shared, listed once) and 6 + 3; the element
+  // joined to "External" is disabled and not listed.
+  std::vector<std::vector<TSimAppliedForce*>> index;
+  ss->GetForcesForIndex(index);
+  ASSERT_EQ(index.size(), 10u);
+  const std::vector<TSimAppliedForce*> both{gear, bipolar};
+  EXPECT_EQ(index[4], both);
+  EXPECT_EQ(index[5], both);
+  EXPECT_EQ(index[9], both);
+  for (int c : {0, 1, 2, 3, 6, 7, 8}) EXPECT_TRUE(index[size_t(c)].empty()) << c;
 }
 
 // ---------------------------------------------------------------- links and reports
