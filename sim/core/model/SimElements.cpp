@@ -251,32 +251,46 @@ void TSimAppliedForce::AddForce(const TVector3& Frc, const TVector3& Trq1, const
                                 const TVector3& Point2, bool MomentPresented) {
   Points[1] = Point1;
   Points[2] = Point2;
+  AddForceToBodies(SimBody1, ibody1, SimBody2, ibody2, Frc, Trq1, Trq2, Point1, Point2, MomentPresented);
+}
+
+void TSimAppliedForce::AddForceToBodies(TSimCustomBody* Body1, int ibody1, TSimCustomBody* Body2, int ibody2,
+                                        const TVector3& Frc, const TVector3& Trq1, const TVector3& Trq2,
+                                        const TVector3& Point1, const TVector3& Point2, bool MomentPresented) {
   if (!SimBodyLoads.AddLoad) return;
-  if (ibody2 > 0 && SimBody2) {
-    TVector3 m = Point2.x(SimBody2->GetAi0Body().mul(Frc));
+  if (ibody2 > 0 && Body2) {
+    TVector3 m = Point2.x(Body2->GetAi0Body().mul(Frc));
     if (MomentPresented) m = m.add(Trq2);
-    SimBodyLoads.AddLoad(*SimBody2, Frc, m, true, true);
+    SimBodyLoads.AddLoad(*Body2, Frc, m, true, true);
   }
-  if (ibody1 > 0 && SimBody1) {
-    TVector3 m = Point1.x(SimBody1->GetAi0Body().mul(Frc)).mul(-1.0);
+  if (ibody1 > 0 && Body1) {
+    TVector3 m = Point1.x(Body1->GetAi0Body().mul(Frc)).mul(-1.0);
     if (MomentPresented) m = m.add(Trq1);
-    SimBodyLoads.AddLoad(*SimBody1, Frc.mul(-1.0), m, true, true);
+    SimBodyLoads.AddLoad(*Body1, Frc.mul(-1.0), m, true, true);
   }
 }
 
 void TSimAppliedForce::StdAddJM2Bodies() {
-  auto flexible = [](const TSimCustomBody* b) { return b && SimBodyLoads.IsFlexibleBody && SimBodyLoads.IsFlexibleBody(*b); };
+  AddJacobianToBodies(SimBody1, ibody1, isubs1, SkipJacobian1, SimBody2, ibody2, isubs2, SkipJacobian2, J11, J12);
+}
+
+void TSimAppliedForce::AddJacobianToBodies(TSimCustomBody* Body1, int ibody1, int isubs1, bool Skip1,
+                                           TSimCustomBody* Body2, int ibody2, int isubs2, bool Skip2,
+                                           const TJacobiBlock& J11, TJacobiBlock& J12) {
+  auto flexible = [](const TSimCustomBody* b) {
+    return b && SimBodyLoads.IsFlexibleBody && SimBodyLoads.IsFlexibleBody(*b);
+  };
   auto put = [](TSimCustomBody* b, int index, int isubs, const TJacobiBlock& block) {
     if (b && SimBodyLoads.SetBodyJacobianBlock) SimBodyLoads.SetBodyJacobianBlock(*b, index, isubs, block);
   };
-  if (ibody1 > 0 && !SkipJacobian1 && !flexible(SimBody1)) put(SimBody1, ibody1, isubs1, J11);
-  if (ibody2 > 0 && !SkipJacobian2 && !flexible(SimBody2)) put(SimBody2, ibody2, isubs2, J11);
+  if (ibody1 > 0 && !Skip1 && !flexible(Body1)) put(Body1, ibody1, isubs1, J11);
+  if (ibody2 > 0 && !Skip2 && !flexible(Body2)) put(Body2, ibody2, isubs2, J11);
   for (int i = 1; i <= 2; ++i)
     for (int j = 1; j <= 2; ++j) J12[i][j] = J11[i][j].mul(-1.0);
-  if (ibody1 > 0 && ibody2 > 0 && !SimBodyLoads.BlockDiagonalJacobian && !SkipJacobian1 && !SkipJacobian2 &&
-      !flexible(SimBody1) && !flexible(SimBody2)) {
-    put(SimBody2, ibody1, isubs1, J12);
-    put(SimBody1, ibody2, isubs2, J12);
+  if (ibody1 > 0 && ibody2 > 0 && !SimBodyLoads.BlockDiagonalJacobian && !Skip1 && !Skip2 && !flexible(Body1) &&
+      !flexible(Body2)) {
+    put(Body2, ibody1, isubs1, J12);
+    put(Body1, ibody2, isubs2, J12);
   }
 }
 

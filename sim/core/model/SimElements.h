@@ -191,6 +191,15 @@ class TSimAppliedForce : public TSimForce {
   bool SteadySticking() const;
   void SetSteadySticking(bool Value);
 
+  // The body-side work of AddForce and StdAddJM2Bodies for elements that
+  // keep their own bodies and blocks (J12 receives -J11).
+  static void AddForceToBodies(TSimCustomBody* Body1, int ibody1, TSimCustomBody* Body2, int ibody2,
+                               const numerics::TVector3& Frc, const numerics::TVector3& Trq1,
+                               const numerics::TVector3& Trq2, const numerics::TVector3& Point1,
+                               const numerics::TVector3& Point2, bool MomentPresented);
+  static void AddJacobianToBodies(TSimCustomBody* Body1, int ibody1, int isubs1, bool Skip1, TSimCustomBody* Body2,
+                                  int ibody2, int isubs2, bool Skip2, const TJacobiBlock& J11, TJacobiBlock& J12);
+
   // Forgets the classes already reported by AddForceWithoutComputing (at
   // the start of a run).
   static void ResetWithoutComputingReports();
