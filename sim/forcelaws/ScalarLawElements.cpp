@@ -1,5 +1,7 @@
 #include "sim/forcelaws/ScalarLawElements.h"
 
+#include "sim/core/model/SimElements.h"
+
 #include <cmath>
 
 #include "model/elements/BasicElement.h"
@@ -377,6 +379,18 @@ void TSimJointFrc::Compute() {
     ET->Stiff = false;
     ET->frcEnabled = false;
   }
+}
+
+void ConnectToBodyLoads(TSimBipolarFrc& Element) {
+  TSimBipolarFrc* e = &Element;
+  e->OnAddForce = [e](const numerics::TVector3& F, const numerics::TVector3& M1, const numerics::TVector3& M2,
+                      const numerics::TVector3& P1, const numerics::TVector3& P2, bool Torques) {
+    TSimAppliedForce::AddForceToBodies(e->SimBody1, e->ibody1, e->SimBody2, e->ibody2, F, M1, M2, P1, P2, Torques);
+  };
+  e->OnAddJacobian = [](TSimBipolarFrc& f) {
+    TSimAppliedForce::AddJacobianToBodies(f.SimBody1, f.ibody1, f.isubsParent, false, f.SimBody2, f.ibody2,
+                                          f.isubsParent, false, f.J11, f.J12);
+  };
 }
 
 }  // namespace zq::sim

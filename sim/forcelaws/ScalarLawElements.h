@@ -129,6 +129,12 @@ class TSimScalarTrq : public TSimBipolarFrc {
   void ReadBodyOrientations();
 };
 
+// Lets the element's OnAddForce and OnAddJacobian put its loads and blocks
+// on its bodies as a two-body applied force does (SimBodyLoads,
+// sim/core/model/SimElements.h); both bodies count in the element's own
+// subsystem.
+void ConnectToBodyLoads(TSimBipolarFrc& Element);
+
 // The generalised force and its weights that a joint force hands to the
 // equations of a subsystem with numeric equations (the fields of the
 // degree of freedom's variable transformation).

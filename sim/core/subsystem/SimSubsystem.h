@@ -33,6 +33,7 @@ class TZQMBSObject;
 namespace zq::sim {
 
 class TTreeInfo;
+class TSimAppliedForce;
 
 using TVectPair = OneBased<numerics::VectRPtr, 2>;
 using TVectTriple = OneBased<numerics::VectRPtr, 3>;
@@ -310,6 +311,21 @@ class TSimSubsystem : public TSimGeneralSubsystem {
 
   // The number of elements of the typed force lists.
   int ForceCount() const;
+  // Element Index (from 0) of the typed lists in pass order when it is an
+  // applied force; null otherwise and outside the lists.
+  TSimAppliedForce* GetSimForce(int Index) const;
+  // The element of the typed lists standing for aParent (a match in a later
+  // list replaces one in an earlier list); null when none.
+  TSimBasicElement* GetSimForceByParent(const model::TBasicElement* aParent) const;
+  // Appends, once each and in pass order, the elements acting on the input
+  // body Body: an applied force by its body 1, any two-body element by its
+  // body 2.
+  void AddForceList(std::vector<TSimBasicElement*>& List, const model::TBody* Body) const;
+  // Lists every enabled applied force under each global coordinate
+  // (SizeShift + c, from 1) of its bodies' CoordArray, a coordinate of body
+  // 2 shared with body 1 of the same subsystem once. ForceforIndex grows as
+  // needed; entry 0 is not used.
+  void GetForcesForIndex(std::vector<std::vector<TSimAppliedForce*>>& ForceforIndex) const;
 
   // ---- equations library
   // Binds the subsystem's equations library FullPath/ZqTask64 (with the
