@@ -18,7 +18,9 @@
 // The subsystem element (TSubsystem) places a model object inside its
 // owner.
 
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -86,12 +88,34 @@ class TZQMBSObject : public TZQCustomObject {
   virtual void RefreshGO() {}
   // Places the bodies from their joints (ZeroCoordinates: all joint
   // coordinates zero).
-  virtual void CalcSystemPosition(bool, TObjectList*) {}
-  virtual std::string CoordComment(int32_t) { return {}; }
+  virtual void CalcSystemPosition(bool ZeroCoordinates, TObjectList* JntList);
+  virtual std::string CoordComment(int32_t Index);
   virtual TBody* GetBodyForPart(TObject*) { return nullptr; }
   virtual TObject* GetPartByName(const std::string&) { return nullptr; }
   virtual void LoadGEofASCTypeFromBinaryFile(TStream&) {}
   double GetTotalMass();
+
+  // ---- kinematic tree (KinematicTree.cpp)
+  // Chooses the tree joints: every body of the full (FullObject) or
+  // included body list is reached from the base body along the path of
+  // least accumulated joint weight; the other joints are cut.
+  void CalcTree(bool FullObject);
+  // The placement of this object in its owner, then of every sub-model.
+  void CalcSSPosition();
+  // Groups of mutually joined bodies that the tree does not reach; the
+  // caller owns the groups.
+  std::vector<std::vector<TBody*>> TreeLists_();
+  // Deletes every joint that may be left out of the tree.
+  void ClearFictitious();
+  void RefreshPositions(bool AndSubsystems);
+  // The accumulated tree weight of a body after the last CalcTree
+  // (10000000 when not reached, 1 or -1 after TreeLists_).
+  double TreeLabel(const TBody* Body) const;
+  TBody* TreePredecessor(const TBody* Body) const;
+  // A joint linking outside its model object takes part in the tree when
+  // it is connected through a point of a body of the top-level model.
+  bool IncludedElement(const TBiLinkElement* Element);
+  std::function<void(TZQMBSObject*)> fOnCalcSSPosition;
 
   // ---- look-ups by type and index
   TObjectList* GetElementList(numerics::TElementType ElType, bool FullObject, bool RealJointList) override;
@@ -298,6 +322,13 @@ class TZQMBSObject : public TZQCustomObject {
   std::unique_ptr<TModelLookups> fLookups;
   TObjectList fFullBodyList, fIncludedBodyList, fFullJointList, fObjectJointList;
   uint64_t fDerivedStamp = ~uint64_t(0);
+  // Tree state of the bodies (accumulated weight, predecessor).
+  struct TTreeMark {
+    double label = 10000000.0;
+    TBody* pred = nullptr;
+    double b_wt = 1100000.0;
+  };
+  std::unordered_map<const TBody*, TTreeMark> fTreeMarks;
 };
 
 // A multibody model taken from another model directory as a subsystem.
