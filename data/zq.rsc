@@ -400,3 +400,10 @@ $ Run control of the integrators.
 334=no body
 1410=The model holds a rail wheelset: it cannot become a simple multibody model.
 2390="After %s was renamed these variables have errors:\n%s"
+
+$ Sub-models
+233=The element holds no sub-model.
+234=The folder of the sub-model %s (element %s) was not found. Look for it?
+235=The chosen folder does not hold the sub-model %s. Choose again?
+316=Folder of the sub-model
+888=The sub-model %s of the element %s cannot be read.

@@ -232,6 +232,10 @@ class TZQMBSObject : public TZQCustomObject {
   void SetStandardCFrcLAState();
   void InitGearing();
   int32_t AddRWIrrIdents() { return 0; }
+  // External sub-models (Subsystems.cpp): whether there is one, and the
+  // directories (Path\ParentName) they come from, each once.
+  bool HasExtSubsystems();
+  std::unique_ptr<TStringList> GetExtSubsPaths();
 
   // ---- undo model
   bool UndoElementInModel(const TBasicElement* Element) override;
@@ -335,11 +339,46 @@ class TZQMBSObject : public TZQCustomObject {
 class TMBSSubsystem : public TZQMBSObject {
   ZQ_RW_CLASS(TMBSSubsystem, TZQMBSObject)
  public:
-  explicit TMBSSubsystem(TObject* Owner = nullptr) : TZQMBSObject(Owner) {}
+  explicit TMBSSubsystem(TObject* Owner = nullptr);
 
+  // (Subsystems.cpp) "scenevisible" and "parent" after the model's keys;
+  // "parent" must be a plain folder name, else the key fails with code 300.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  // The directory the model was read from (Path and ParentName) when read
+  // from a folder of its own.
+  std::string GetFullPath() override;
+  // Reads the external model directory aParent (a plain folder name); the
+  // reading itself is the handler ReadExternalModel.
+  virtual bool ReadFromParent(const std::string& aParent);
+
+  bool SceneVisible = false;
   std::string ParentPath;
   std::string ParentName;
 };
+
+// A two-dimensional ballast layer.
+class TBallast : public TMBSSubsystem {
+  ZQ_RW_CLASS(TBallast, TMBSSubsystem)
+ public:
+  explicit TBallast(TObject* Owner = nullptr) : TMBSSubsystem(Owner) {}
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  void Verify(TStringList&, const std::string&, TObject*) override {}
+  bool GetDllComplete() override { return true; }
+
+  int32_t Dimension = 2;
+};
+
+// True for a folder name that stays inside the folder it is looked up in:
+// not empty, not "." or "..", without separators, drive colons or control
+// characters.
+bool IsPlainFolderName(const std::string& Name);
+
+// Reads the model directory Folder/Name into Model; set by the model
+// directory unit (false when none is set).
+extern std::function<bool(TMBSSubsystem& Model, const std::string& Folder, const std::string& Name)> ReadExternalModel;
 
 // The element that places a model object inside its owner.
 class TSubsystem : public TBasicElement {
@@ -349,10 +388,44 @@ class TSubsystem : public TBasicElement {
   ~TSubsystem() override;
 
   TZQCustomObject* SubSystem() const { return fSubSystem; }
-  // Tells the look-ups; prefer it to writing the fields.
+  // Tells the look-ups; prefer it to writing the fields. A multibody
+  // sub-model learns its element.
   void SetSubSystem(TZQCustomObject* Value);
+  // A new kind: the sub-model is replaced by a new, empty one of the kind's
+  // class (owned by the element); the same kind with a sub-model changes
+  // nothing.
   void SetSubsType(TSubsystemType Value);
+  TSubsystemType SubsType() const { return fSubsType; }
+  int32_t GetSubsTypeIndex() const { return int32_t(fSubsType); }
+  // The class of the kind's sub-model; null for ssNoType and for kinds
+  // whose class is not part of the program.
+  const base::TReadWriteElementClass* GetSubsClass() const;
   void GetSimulationRefreshList(TStringList&) override {}
+
+  // ---- placement of the sub-model (Subsystems.cpp); empty or 0 without a
+  // multibody sub-model. Index1 1..2, Index2 and i 1..3.
+  std::string GetSubsPosition(int Index1, int Index2) const;
+  void SetSubsPosition(int Index1, int Index2, const std::string& Value);
+  int32_t GetSubsAngleIndices(int i) const;
+  void SetSubsAngleIndices(int i, int32_t Value);
+  double GetSubsAngles(int i) const;
+  void SetSubsAngles(int i, double Value);
+  std::string GetSubsIdentifier() const;
+  void SetSubsIdentifier(const std::string& Value);
+
+  // ---- element
+  void SetName(const std::string& Value) override;
+  void SetElOwner(TZQCustomObject* Value) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  // Kind, name, placement and handle, not the sub-model's contents.
+  void ElAssignBase(TSubsystem* Source, bool KeepHandle);
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
+  // "type" creates the sub-model; other keys go to it.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  // The "with subs" record: header, placement line, "ident", then "parent"
+  // for an external sub-model or the sub-model's own records.
+  void Save(TStringList& Lines) override;
 
   TZQCustomObject* fSubSystem = nullptr;
   TSubsystemType fSubsType = ssNoType;
