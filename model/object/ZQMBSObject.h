@@ -236,6 +236,12 @@ class TZQMBSObject : public TZQCustomObject {
   // directories (Path\ParentName) they come from, each once.
   bool HasExtSubsystems();
   std::unique_ptr<TStringList> GetExtSubsPaths();
+  // Connections (Connections.cpp): drops those whose element or body is
+  // gone; clears links to bodies outside the object; removes the joints to
+  // the External body (sub-models too).
+  void RecalcConnection();
+  void CancelExternalConnections();
+  void RemoveExternal();
 
   // ---- undo model
   bool UndoElementInModel(const TBasicElement* Element) override;
