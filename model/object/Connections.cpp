@@ -181,6 +181,55 @@ void TZQMBSObject::CancelExternalConnections() {
     }
 }
 
+void TZQMBSObject::CorrectConnection(TZQMBSObject* SubSystem) {
+  if (!SubSystem) return;
+  // Only pointers are compared: a body of the replaced model may be freed.
+  auto ownBody = [&](const TObject* b) { return b && IndexOfElement(numerics::etBody, b, true) >= 0; };
+  auto newBody = [&](int32_t Handle) {
+    return dynamic_cast<TBody*>(SubSystem->GetElementByHandle(numerics::etBody, Handle));
+  };
+  // Two-body elements of this object keep their bodies by handle.
+  for (numerics::TOOList* list : TwoBodyDataList) {
+    if (!list) continue;
+    for (TObject* o : *list) {
+      auto* el = dynamic_cast<TBiLinkElement*>(o);
+      if (!el) continue;
+      TBody* b1 = el->Body1();
+      if (b1 && !IsGlobalBody(b1) && !ownBody(b1)) el->SetBody1(newBody(el->Body1Handle));
+      TBody* b2 = el->Body2();
+      if (b2 && !IsGlobalBody(b2) && !ownBody(b2)) el->SetBody2(newBody(el->Body2Handle));
+    }
+  }
+  for (int32_t i = 0; i < ConnList.Count();) {
+    auto* c = dynamic_cast<TConnection*>(ConnList[i]);
+    if (!c) {
+      ++i;
+      continue;
+    }
+    TZQ3dOrientedPoint* p = c->Point();
+    TObject* body = p ? static_cast<TObject*>(p->fParent) : nullptr;
+    if (p && !IsGlobalBody(body) && !ownBody(body) && !(body == nullptr && c->ExtBodyHandle == -2)) {
+      TBody* nb = newBody(c->ExtBodyHandle);
+      p->SetParent(nb);
+      body = nb;
+    }
+    const int32_t handle = c->ElementHandle;
+    auto* el = dynamic_cast<TBiLinkElement*>(GetElementByHandle(c->ElType(), handle));
+    c->SetElement(el);
+    c->ElementHandle = handle;
+    if (body && el && el->ExternalEl()) {
+      el->SetExtConnectionPoint(p);
+      el->SetBody2(ExternalBody);
+      p->SetElOwner(this);
+      ++i;
+      continue;
+    }
+    if (el) el->SetExtConnectionPoint(nullptr);
+    c->SetElement(nullptr);
+    ConnList.Delete(i);
+  }
+}
+
 void TZQMBSObject::RemoveExternal() {
   for (int32_t i = JointList.Count() - 1; i >= 0; --i)
     if (JointList[i]->Body2() == ExternalBody) JointList.Delete(i);

@@ -242,6 +242,10 @@ class TZQMBSObject : public TZQCustomObject {
   void RecalcConnection();
   void CancelExternalConnections();
   void RemoveExternal();
+  // After the model of a subsystem element was replaced by SubSystem:
+  // two-body elements and connections are re-pointed by handle to its
+  // bodies and elements; connections whose ends are gone are dropped.
+  void CorrectConnection(TZQMBSObject* SubSystem);
 
   // ---- undo model
   bool UndoElementInModel(const TBasicElement* Element) override;

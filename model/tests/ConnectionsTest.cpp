@@ -16,6 +16,18 @@ using namespace zq::model;
 
 namespace {
 
+// Elements whose handles a test sets, as an undo copy keeps them.
+class THandleBody : public TBody {
+ public:
+  explicit THandleBody(TObject* Owner) : TBody(Owner) {}
+  void SetHandle(int32_t H) { fHandle = H; }
+};
+class THandleJoint : public TJoint {
+ public:
+  explicit THandleJoint(TObject* Owner) : TJoint(Owner) {}
+  void SetHandle(int32_t H) { fHandle = H; }
+};
+
 class Connections : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -123,6 +135,51 @@ TEST_F(Connections, ConnectionsWhoseElementOrBodyIsGoneAreDroppedAtSave) {
   // its link.
   EXPECT_EQ(Axle->ExtConnectionPoint(), good->Point());
   EXPECT_EQ(spare->ExtConnectionPoint(), nullptr);
+}
+
+TEST_F(Connections, ReplacingASubModelRepointsByHandleAndDropsWhatIsGone) {
+  // A joint of the owner to the hub and two connections: one for the axle,
+  // one for a joint the new model no longer has.
+  TJoint* tie = Top.AddJoint("tie");
+  tie->SetBody1(Frame);
+  tie->SetBody2(Hub);
+  TJoint* gone = Sub->AddJoint("gone");
+  gone->SetBody1(Hub);
+  gone->SetBody2(&External);
+  int err = 0;
+  TConnection* kept =
+      Read(" type=TJoint; element=\"" + Top.GetElementFullName(Axle, false) + "\"; extbody=\"frame\"; rox=2; ", err);
+  Read(" type=TJoint; element=\"" + Top.GetElementFullName(gone, false) + "\"; extbody=\"frame\"; ", err);
+  ASSERT_EQ(Top.ConnList.Count(), 2);
+
+  // The new model: same handles for the hub and the axle, no "gone".
+  auto* fresh = new TZQMBSObject;
+  fresh->SetName("wheel");
+  auto* hub2 = new THandleBody(fresh);
+  hub2->SetName("hub");
+  hub2->SetHandle(Hub->Handle());
+  fresh->BodyList.Add(hub2);
+  auto* axle2 = new THandleJoint(fresh);
+  axle2->SetName("axle");
+  axle2->SetHandle(Axle->Handle());
+  axle2->SetBody1(hub2);
+  axle2->SetBody2(&External);
+  fresh->JointList.Add(axle2);
+  // The element swaps its model; the old one stays with the undo step.
+  auto* element = static_cast<TSubsystem*>(Top.SubsList[0]);
+  TZQCustomObject* old = element->SubSystem();
+  element->OwnsSubSystem = true;
+  element->SetSubSystem(fresh);
+  Top.CorrectConnection(fresh);
+
+  EXPECT_EQ(tie->Body2(), hub2);
+  ASSERT_EQ(Top.ConnList.Count(), 1);
+  EXPECT_EQ(Top.ConnList[0], kept);
+  EXPECT_EQ(kept->Element(), axle2);
+  EXPECT_EQ(axle2->ExtConnectionPoint(), kept->Point());
+  EXPECT_EQ(kept->Point()->fParent, Frame);
+  EXPECT_EQ(kept->Point()->GetPoint(1), "2");
+  delete old;
 }
 
 TEST_F(Connections, JointsToTheExternalBodyAreRemovedTwoLevelsDown) {
