@@ -418,3 +418,10 @@ $ Mate, fictitious and constant-velocity joints: checks.
 1286=An entity of the mate is not defined.
 1287=The direction of an entity of the mate is zero.
 1456=A direction of the constant-velocity joint is zero.
+
+$ Sub-models
+233=The element holds no sub-model.
+234=The folder of the sub-model %s (element %s) was not found. Look for it?
+235=The chosen folder does not hold the sub-model %s. Choose again?
+316=Folder of the sub-model
+888=The sub-model %s of the element %s cannot be read.

@@ -820,15 +820,6 @@ TSubsystem::~TSubsystem() {
   fSubSystem = nullptr;
 }
 
-void TSubsystem::SetSubSystem(TZQCustomObject* Value) {
-  fSubSystem = Value;
-  ElementListsChanged(numerics::etNoType);
-}
-
-void TSubsystem::SetSubsType(TSubsystemType Value) {
-  fSubsType = Value;
-  ElementListsChanged(numerics::etNoType);
-}
 
 // ---------------------------------------------------------------- expression functions
 

@@ -18,7 +18,9 @@
 // The subsystem element (TSubsystem) places a model object inside its
 // owner.
 
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -86,12 +88,34 @@ class TZQMBSObject : public TZQCustomObject {
   virtual void RefreshGO() {}
   // Places the bodies from their joints (ZeroCoordinates: all joint
   // coordinates zero).
-  virtual void CalcSystemPosition(bool, TObjectList*) {}
-  virtual std::string CoordComment(int32_t) { return {}; }
+  virtual void CalcSystemPosition(bool ZeroCoordinates, TObjectList* JntList);
+  virtual std::string CoordComment(int32_t Index);
   virtual TBody* GetBodyForPart(TObject*) { return nullptr; }
   virtual TObject* GetPartByName(const std::string&) { return nullptr; }
   virtual void LoadGEofASCTypeFromBinaryFile(TStream&) {}
   double GetTotalMass();
+
+  // ---- kinematic tree (KinematicTree.cpp)
+  // Chooses the tree joints: every body of the full (FullObject) or
+  // included body list is reached from the base body along the path of
+  // least accumulated joint weight; the other joints are cut.
+  void CalcTree(bool FullObject);
+  // The placement of this object in its owner, then of every sub-model.
+  void CalcSSPosition();
+  // Groups of mutually joined bodies that the tree does not reach; the
+  // caller owns the groups.
+  std::vector<std::vector<TBody*>> TreeLists_();
+  // Deletes every joint that may be left out of the tree.
+  void ClearFictitious();
+  void RefreshPositions(bool AndSubsystems);
+  // The accumulated tree weight of a body after the last CalcTree
+  // (10000000 when not reached, 1 or -1 after TreeLists_).
+  double TreeLabel(const TBody* Body) const;
+  TBody* TreePredecessor(const TBody* Body) const;
+  // A joint linking outside its model object takes part in the tree when
+  // it is connected through a point of a body of the top-level model.
+  bool IncludedElement(const TBiLinkElement* Element);
+  std::function<void(TZQMBSObject*)> fOnCalcSSPosition;
 
   // ---- look-ups by type and index
   TObjectList* GetElementList(numerics::TElementType ElType, bool FullObject, bool RealJointList) override;
@@ -208,6 +232,20 @@ class TZQMBSObject : public TZQCustomObject {
   void SetStandardCFrcLAState();
   void InitGearing();
   int32_t AddRWIrrIdents() { return 0; }
+  // External sub-models (Subsystems.cpp): whether there is one, and the
+  // directories (Path\ParentName) they come from, each once.
+  bool HasExtSubsystems();
+  std::unique_ptr<TStringList> GetExtSubsPaths();
+  // Connections (Connections.cpp): drops those whose element or body is
+  // gone; clears links to bodies outside the object; removes the joints to
+  // the External body (sub-models too).
+  void RecalcConnection();
+  void CancelExternalConnections();
+  void RemoveExternal();
+  // After the model of a subsystem element was replaced by SubSystem:
+  // two-body elements and connections are re-pointed by handle to its
+  // bodies and elements; connections whose ends are gone are dropped.
+  void CorrectConnection(TZQMBSObject* SubSystem);
 
   // ---- undo model
   bool UndoElementInModel(const TBasicElement* Element) override;
@@ -298,17 +336,59 @@ class TZQMBSObject : public TZQCustomObject {
   std::unique_ptr<TModelLookups> fLookups;
   TObjectList fFullBodyList, fIncludedBodyList, fFullJointList, fObjectJointList;
   uint64_t fDerivedStamp = ~uint64_t(0);
+  // Tree state of the bodies (accumulated weight, predecessor).
+  struct TTreeMark {
+    double label = 10000000.0;
+    TBody* pred = nullptr;
+    double b_wt = 1100000.0;
+  };
+  std::unordered_map<const TBody*, TTreeMark> fTreeMarks;
 };
 
 // A multibody model taken from another model directory as a subsystem.
 class TMBSSubsystem : public TZQMBSObject {
   ZQ_RW_CLASS(TMBSSubsystem, TZQMBSObject)
  public:
-  explicit TMBSSubsystem(TObject* Owner = nullptr) : TZQMBSObject(Owner) {}
+  explicit TMBSSubsystem(TObject* Owner = nullptr);
 
+  // (Subsystems.cpp) "scenevisible" and "parent" after the model's keys;
+  // "parent" must be a plain folder name, else the key fails with code 300.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  // The directory the model was read from (Path and ParentName) when read
+  // from a folder of its own.
+  std::string GetFullPath() override;
+  // Reads the external model directory aParent (a plain folder name); the
+  // reading itself is the handler ReadExternalModel.
+  virtual bool ReadFromParent(const std::string& aParent);
+
+  bool SceneVisible = false;
   std::string ParentPath;
   std::string ParentName;
 };
+
+// A two-dimensional ballast layer.
+class TBallast : public TMBSSubsystem {
+  ZQ_RW_CLASS(TBallast, TMBSSubsystem)
+ public:
+  explicit TBallast(TObject* Owner = nullptr) : TMBSSubsystem(Owner) {}
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  void Verify(TStringList&, const std::string&, TObject*) override {}
+  bool GetDllComplete() override { return true; }
+
+  int32_t Dimension = 2;
+};
+
+// True for a folder name that stays inside the folder it is looked up in:
+// not empty, not "." or "..", without separators, drive colons or control
+// characters.
+bool IsPlainFolderName(const std::string& Name);
+
+// Reads the model directory Folder/Name into Model; set by the model
+// directory unit (false when none is set).
+extern std::function<bool(TMBSSubsystem& Model, const std::string& Folder, const std::string& Name)> ReadExternalModel;
 
 // The element that places a model object inside its owner.
 class TSubsystem : public TBasicElement {
@@ -318,10 +398,44 @@ class TSubsystem : public TBasicElement {
   ~TSubsystem() override;
 
   TZQCustomObject* SubSystem() const { return fSubSystem; }
-  // Tells the look-ups; prefer it to writing the fields.
+  // Tells the look-ups; prefer it to writing the fields. A multibody
+  // sub-model learns its element.
   void SetSubSystem(TZQCustomObject* Value);
+  // A new kind: the sub-model is replaced by a new, empty one of the kind's
+  // class (owned by the element); the same kind with a sub-model changes
+  // nothing.
   void SetSubsType(TSubsystemType Value);
+  TSubsystemType SubsType() const { return fSubsType; }
+  int32_t GetSubsTypeIndex() const { return int32_t(fSubsType); }
+  // The class of the kind's sub-model; null for ssNoType and for kinds
+  // whose class is not part of the program.
+  const base::TReadWriteElementClass* GetSubsClass() const;
   void GetSimulationRefreshList(TStringList&) override {}
+
+  // ---- placement of the sub-model (Subsystems.cpp); empty or 0 without a
+  // multibody sub-model. Index1 1..2, Index2 and i 1..3.
+  std::string GetSubsPosition(int Index1, int Index2) const;
+  void SetSubsPosition(int Index1, int Index2, const std::string& Value);
+  int32_t GetSubsAngleIndices(int i) const;
+  void SetSubsAngleIndices(int i, int32_t Value);
+  double GetSubsAngles(int i) const;
+  void SetSubsAngles(int i, double Value);
+  std::string GetSubsIdentifier() const;
+  void SetSubsIdentifier(const std::string& Value);
+
+  // ---- element
+  void SetName(const std::string& Value) override;
+  void SetElOwner(TZQCustomObject* Value) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  // Kind, name, placement and handle, not the sub-model's contents.
+  void ElAssignBase(TSubsystem* Source, bool KeepHandle);
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
+  // "type" creates the sub-model; other keys go to it.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  // The "with subs" record: header, placement line, "ident", then "parent"
+  // for an external sub-model or the sub-model's own records.
+  void Save(TStringList& Lines) override;
 
   TZQCustomObject* fSubSystem = nullptr;
   TSubsystemType fSubsType = ssNoType;

@@ -1,0 +1,340 @@
+// Sub-models: the subsystem element that places a model inside another,
+// its "with subs" record, the multibody sub-model (included, or external:
+// read from a model directory of its own) and the ballast layer.
+//
+// A "with subs" record:
+//   with subs<k>; name="<name>"; type=<kind>;
+//     <common element lines>
+//     [scenevisible=true; ][axis<i>=<n>; angle<i>=<a>; ]ro1x=..; ... ro2z=..;
+//     ident=<identifier>;
+//     parent=<folder>;            (external kind)
+//   or the sub-model's own records (every other kind)
+// "type" comes first because it creates the sub-model that reads the rest.
+
+#include <algorithm>
+
+#include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
+#include "base/WriteUtil.h"
+#include "expr/ExpressionText.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::model {
+
+std::function<bool(TMBSSubsystem&, const std::string&, const std::string&)> ReadExternalModel;
+
+namespace {
+
+const char* const kKindWords[5] = {"notype", "mbsincluded", "mbsexternal", "ancfbody", "ballast"};
+
+// The placement keys "ro1x" .. "ro2z": point index 0/1 and coordinate 0..2.
+bool PlacementKey(const std::string& Key, int& Point, int& Coord) {
+  if (Key.size() != 4 || Key[0] != 'r' || Key[1] != 'o' || (Key[2] != '1' && Key[2] != '2')) return false;
+  if (Key[3] < 'x' || Key[3] > 'z') return false;
+  Point = Key[2] - '1';
+  Coord = Key[3] - 'x';
+  return true;
+}
+
+}  // namespace
+
+bool IsPlainFolderName(const std::string& Name) {
+  if (Name.empty() || Name == "." || Name == "..") return false;
+  return std::none_of(Name.begin(), Name.end(), [](char c) {
+    return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32;
+  });
+}
+
+// ---------------------------------------------------------------- subsystem element
+
+const base::TReadWriteElementClass* TSubsystem::GetSubsClass() const {
+  switch (fSubsType) {
+    case ssMBSIncluded:
+    case ssMBSExternal: return TMBSSubsystem::StaticClass();
+    case ssBallast: return TBallast::StaticClass();
+    default: return nullptr;  // the ANCF body class plugs in here
+  }
+}
+
+void TSubsystem::SetSubSystem(TZQCustomObject* Value) {
+  fSubSystem = Value;
+  if (auto* m = dynamic_cast<TZQMBSObject*>(Value)) m->fOwnerSubsystem = this;
+  ElementListsChanged(numerics::etNoType);
+}
+
+void TSubsystem::SetSubsType(TSubsystemType Value) {
+  if (Value == fSubsType && fSubSystem) return;
+  TZQCustomObject* old = fSubSystem;
+  SetSubSystem(nullptr);
+  if (OwnsSubSystem) delete old;
+  OwnsSubSystem = false;
+  fSubsType = Value;
+  if (Value != ssNoType)
+    if (const base::TReadWriteElementClass* cls = GetSubsClass()) {
+      auto* sub = dynamic_cast<TZQCustomObject*>(cls->Create(ElOwner()));
+      if (sub) {
+        OwnsSubSystem = true;
+        sub->SetElOwner(ElOwner());
+        SetSubSystem(sub);
+        if (ElOwner()) sub->SetObjectSize(ElOwner()->ObjectSize());
+      }
+    }
+  ElementListsChanged(numerics::etNoType);
+}
+
+std::string TSubsystem::GetSubsPosition(int Index1, int Index2) const {
+  auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem);
+  if (!m || Index1 < 1 || Index1 > 2 || Index2 < 1 || Index2 > 3) return {};
+  return m->ssPosition[size_t((Index1 - 1) * 3 + Index2 - 1)];
+}
+
+void TSubsystem::SetSubsPosition(int Index1, int Index2, const std::string& Value) {
+  auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem);
+  if (!m || Index1 < 1 || Index1 > 2 || Index2 < 1 || Index2 > 3) return;
+  m->ssPosition[size_t((Index1 - 1) * 3 + Index2 - 1)] = Value;
+}
+
+int32_t TSubsystem::GetSubsAngleIndices(int i) const {
+  auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem);
+  return m && i >= 1 && i <= 3 ? m->AxisIndicies[size_t(i - 1)] : 0;
+}
+
+void TSubsystem::SetSubsAngleIndices(int i, int32_t Value) {
+  if (auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem); m && i >= 1 && i <= 3) m->AxisIndicies[size_t(i - 1)] = Value;
+}
+
+double TSubsystem::GetSubsAngles(int i) const {
+  auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem);
+  return m && i >= 1 && i <= 3 ? m->Angles[size_t(i - 1)] : 0.0;
+}
+
+void TSubsystem::SetSubsAngles(int i, double Value) {
+  if (auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem); m && i >= 1 && i <= 3) m->Angles[size_t(i - 1)] = Value;
+}
+
+std::string TSubsystem::GetSubsIdentifier() const {
+  auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem);
+  return m ? m->ObjectIdentifier() : std::string();
+}
+
+void TSubsystem::SetSubsIdentifier(const std::string& Value) {
+  if (auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem)) m->SetObjectIdentifier(Value);
+}
+
+void TSubsystem::SetName(const std::string& Value) {
+  TBasicElement::SetName(Value);
+  if (fSubSystem) fSubSystem->SetName(Value);
+}
+
+void TSubsystem::SetElOwner(TZQCustomObject* Value) {
+  TBasicElement::SetElOwner(Value);
+  if (fSubSystem && fSubSystem != Value) fSubSystem->SetElOwner(Value);
+}
+
+void TSubsystem::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TBasicElement::ElAssign(Source, KeepHandle);
+  auto* src = dynamic_cast<TSubsystem*>(Source);
+  if (!src) return;
+  SetSubsType(src->fSubsType);
+  if (fSubSystem && src->fSubSystem) {
+    fSubSystem->ElAssign(src->fSubSystem, KeepHandle);
+    fSubSystem->SetName(Name());
+  }
+}
+
+void TSubsystem::ElAssignBase(TSubsystem* Source, bool KeepHandle) {
+  if (!Source) return;
+  SetSubsType(Source->fSubsType);
+  SetName(Source->Name());
+  for (int i = 1; i <= 3; ++i) {
+    SetSubsAngleIndices(i, Source->GetSubsAngleIndices(i));
+    SetSubsAngles(i, Source->GetSubsAngles(i));
+    SetSubsPosition(1, i, Source->GetSubsPosition(1, i));
+    SetSubsPosition(2, i, Source->GetSubsPosition(2, i));
+  }
+  fHandle = Source->Handle();
+  if (auto* src = dynamic_cast<TZQMBSObject*>(Source->fSubSystem)) {
+    if (auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem)) {
+      m->SetName(Source->Name());
+      m->SetObjectIdentifier(src->ObjectIdentifier());
+      m->CalcSSPosition();
+      m->CalcSystemPosition(false, nullptr);
+    }
+  }
+}
+
+int32_t TSubsystem::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem);
+  if (!m) return 0;
+  int32_t n = 0;
+  for (std::string& text : m->ssPosition) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
+  m->CalcSSPosition();
+  return n;
+}
+
+void TSubsystem::Verify(TStringList& Lists, const std::string& elName, TObject*) {
+  if (fSubSystem) {
+    fSubSystem->Verify(Lists, fSubSystem->Name(), this);
+    return;
+  }
+  Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(233), this);
+}
+
+bool TSubsystem::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (TBasicElement::ReadParameter(Key, Value, Err)) return true;
+  if (Key != "type") return fSubSystem ? fSubSystem->ReadParameter(Key, Value, Err) : false;
+  const std::string word = AnsiLowerCase(Trim(Value));
+  if (word == "mbsincluded")
+    SetSubsType(ssMBSIncluded);
+  else if (word == "mbsexternal")
+    SetSubsType(ssMBSExternal);
+  else if (word == "ballast")
+    SetSubsType(ssBallast);
+  else if (word == "ancfbody")
+    return false;  // no flexible body class in this program: the record cannot be read
+  if (fSubSystem) fSubSystem->SetName(Name());
+  return true;
+}
+
+void TSubsystem::Save(TStringList& Lines) {
+  auto* sub = dynamic_cast<TMBSSubsystem*>(fSubSystem);
+  if (!sub) return;
+  auto* owner = dynamic_cast<TZQMBSObject*>(ElOwner());
+  const int k = owner ? owner->SubsList.IndexOf(this) + 1 : 1;
+  Lines.Add("with subs" + std::to_string(k) + "; name=\"" + StringReplaceAll(Name(), "\"", "'") +
+            "\"; type=" + kKindWords[int(fSubsType)] + "; ");
+  TBasicElement::Save(Lines);
+  Lines.Add("  ");
+  if (sub->SceneVisible) base::WriteStringParameter(Lines, "true", "scenevisible");
+  for (int i = 0; i < 3; ++i) {
+    if (sub->AxisIndicies[size_t(i)] == 0 || sub->Angles[size_t(i)] == 0) continue;
+    base::WriteIntegerParameter(Lines, sub->AxisIndicies[size_t(i)], "axis" + std::to_string(i + 1));
+    base::WriteRealParameter(Lines, sub->Angles[size_t(i)], "angle" + std::to_string(i + 1));
+  }
+  static const char* const keys[6] = {"ro1x", "ro1y", "ro1z", "ro2x", "ro2y", "ro2z"};
+  for (int i = 0; i < 6; ++i) base::WriteStringParameter(Lines, sub->ssPosition[size_t(i)], keys[i]);
+  Lines.Add("  ident=" + sub->ObjectIdentifier() + "; ");
+  if (fSubsType == ssMBSExternal)
+    Lines.Add("  parent=" + sub->ParentName + "; ");
+  else
+    sub->Save(Lines);
+}
+
+// ---------------------------------------------------------------- multibody sub-model
+
+TMBSSubsystem::TMBSSubsystem(TObject* Owner) : TZQMBSObject(Owner) {
+  BasicElementType = numerics::etMBSSubsystem;
+}
+
+bool TMBSSubsystem::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (TZQMBSObject::ReadParameter(Key, Value, Err)) return true;
+  int point = 0, coord = 0;
+  if (PlacementKey(Key, point, coord)) {
+    ssPosition[size_t(point * 3 + coord)] = Value;
+    return true;
+  }
+  if (Key.size() == 5 && (Key.rfind("axis", 0) == 0 || Key.rfind("angle", 0) == 0)) {
+    // "axis1".."axis3" (five letters); the angles are handled below.
+    if (Key.rfind("axis", 0) == 0 && Key[4] >= '1' && Key[4] <= '3') {
+      AxisIndicies[size_t(Key[4] - '1')] = base::ReadIntegerValue(Value, Err);
+      return true;
+    }
+  }
+  if (Key.size() == 6 && Key.rfind("angle", 0) == 0 && Key[5] >= '1' && Key[5] <= '3') {
+    Angles[size_t(Key[5] - '1')] = base::ReadRealValue(Value, Err);
+    return true;
+  }
+  if (Key == "ident") {
+    SetObjectIdentifier(Trim(Value));
+    return true;
+  }
+  if (Key == "scenevisible") {
+    SceneVisible = AnsiLowerCase(Value) == "true";
+    return true;
+  }
+  if (Key == "parent") {
+    const std::string name = base::UnquoteValue(Trim(Value));
+    // The name is looked up inside model folders: anything that would lead
+    // out of them is refused.
+    if (!IsPlainFolderName(name)) {
+      Err = 300;
+      return false;
+    }
+    ParentName = name;
+    if (fOwnerSubsystem && fOwnerSubsystem->SubsType() == ssMBSExternal) {
+      if (!ReadFromParent(name)) {
+        Err = 300;
+        return false;
+      }
+      SetName(fOwnerSubsystem->Name());
+    }
+    return true;
+  }
+  return false;
+}
+
+void TMBSSubsystem::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TZQMBSObject::ElAssign(Source, KeepHandle);
+  auto* src = dynamic_cast<TMBSSubsystem*>(Source);
+  if (!src) return;
+  Angles = src->Angles;
+  ssPosition = src->ssPosition;
+  ParentName = src->ParentName;
+  SetObjectIdentifier(src->ObjectIdentifier());
+  SceneVisible = src->SceneVisible;
+}
+
+std::string TMBSSubsystem::GetFullPath() {
+  if (ParentName.empty()) return TZQMBSObject::GetFullPath();
+  return Path() + "\\" + ParentName;
+}
+
+bool TMBSSubsystem::ReadFromParent(const std::string& aParent) {
+  if (aParent.empty() || !IsPlainFolderName(aParent) || !ReadExternalModel) return false;
+  return ReadExternalModel(*this, ParentPath, aParent);
+}
+
+// ---------------------------------------------------------------- ballast
+
+bool TBallast::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (TMBSSubsystem::ReadParameter(Key, Value, Err)) return true;
+  if (Key != "dimension") return false;
+  Dimension = base::ReadIntegerValue(Value, Err);
+  return true;
+}
+
+void TBallast::Save(TStringList& Lines) {
+  Lines.Add("    dimension=" + std::to_string(Dimension) + ";");
+  TMBSSubsystem::Save(Lines);
+}
+
+void TBallast::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TMBSSubsystem::ElAssign(Source, KeepHandle);
+  if (auto* src = dynamic_cast<TBallast*>(Source)) Dimension = src->Dimension;
+}
+
+// ---------------------------------------------------------------- queries
+
+bool TZQMBSObject::HasExtSubsystems() {
+  for (TObject* o : ElementsOf(numerics::etSubsystem, true))
+    if (IsSeparateSubsystemType(static_cast<TSubsystem*>(o)->SubsType())) return true;
+  return false;
+}
+
+std::unique_ptr<TStringList> TZQMBSObject::GetExtSubsPaths() {
+  auto list = std::make_unique<TStringList>();
+  std::vector<std::string> seen;
+  for (TObject* o : ElementsOf(numerics::etSubsystem, true)) {
+    auto* s = static_cast<TSubsystem*>(o);
+    if (!IsSeparateSubsystemType(s->SubsType())) continue;
+    auto* m = dynamic_cast<TMBSSubsystem*>(s->SubSystem());
+    if (!m) continue;
+    if (std::find(seen.begin(), seen.end(), m->ParentName) != seen.end()) continue;
+    seen.push_back(m->ParentName);
+    list->Add(m->Path() + "\\" + m->ParentName);
+  }
+  return list;
+}
+
+}  // namespace zq::model
