@@ -400,3 +400,15 @@ $ Run control of the integrators.
 334=no body
 1410=The model holds a rail wheelset: it cannot become a simple multibody model.
 2390="After %s was renamed these variables have errors:\n%s"
+
+$ Model directory: reading and writing, section headings of the model text.
+308=Read the model %s into this model? Its present content is replaced.
+309="$ ---------------- Bodies"
+310="$ ---------------- Joints"
+311="$ ---------------- Bipolar forces"
+312="$ ---------------- Linear forces"
+313="$ ---------------- Contact forces"
+314="$ ---------------- Applied forces"
+315="$ ---------------- Subsystems"
+793=The model %s was written by version %s of the program; this version reads %s.x. Some data may be lost.
+90002="$ ---------------- Collision handlers"

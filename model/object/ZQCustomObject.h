@@ -322,6 +322,26 @@ class TZQCustomObject : public TVisualElement,
   void Save(TStringList& Lines) override;
   void GetSimulationRefreshList(TStringList& List) override;
 
+  // ---- model directory (ModelDirectory.cpp)
+  // Keys of the "with main;" record.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void EventAfterRead() override;
+  // Reads <folder>/<name>/input.dat of the directory DirPath.
+  bool ReadFromFile(const std::string& DirPath) override;
+  // Writes input.dat in <fPath>/<name>; DirPath is not used.
+  bool SaveToFile(const std::string& DirPath) override;
+  // Keeps a numbered copy of input.dat in the History folder.
+  void BeforeRewrite(const std::string& FileName) override;
+
+  // ---- identifier files (ModelSideFiles.cpp)
+  bool SaveIdentifiersToFile(const std::string& aFileName, bool LocalObject, bool ExtSubsystems);
+  bool SaveIdentifiersToStringList(TStringList& List, bool LocalObject, bool ExtSubsystems,
+                                   const std::string& Prefix);
+  // Compares an identifier file with the model's identifiers; each list
+  // may be null.
+  void IdentsReadWithCompare(const std::string& aFileName, TStringList* NewNames, TStringList* NewExpr,
+                             TStringList* LFound, TStringList* lnFound, TStringList* ExprToChange);
+
   // ---- fields
   bool FWasModified = false;
   TColor FBackGroundColor = DefaultBackGroundColor;
