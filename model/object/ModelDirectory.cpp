@@ -277,6 +277,8 @@ int TZQMBSObject::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
 // ---------------------------------------------------------------- reading
 
 bool TZQCustomObject::ReadFromFile(const std::string& DirPath) {
+  // An object without a data file name reads the file it is given.
+  if (DataFile.empty()) return TVisualElement::ReadFromFile(DirPath);
   const std::string path = StripTrailingDelimiter(DirPath);
   const size_t slash = path.rfind(PathDelim);
   if (slash == std::string::npos) return false;
@@ -499,7 +501,8 @@ std::string TZQMBSObject::SaveToString() {
   return lines.Text();
 }
 
-bool TZQCustomObject::SaveToFile(const std::string&) {
+bool TZQCustomObject::SaveToFile(const std::string& DirPath) {
+  if (DataFile.empty()) return TVisualElement::SaveToFile(DirPath);
   base::ActiveModelFolder = fPath;
   base::ActiveModelName = Name();
   const std::string dir = fPath + PathDelim + Name();

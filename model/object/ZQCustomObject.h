@@ -77,12 +77,21 @@ class TElementListOf : public numerics::TOOListOf<T> {
   explicit TElementListOf(numerics::TElementType ElType = numerics::etNoType) : fElType(ElType) {}
   ~TElementListOf() override { this->Clear(); }
   numerics::TElementType ElementType() const { return fElType; }
+  // Tries the place after the one found last first, so that records saved
+  // in list order find their number at once.
+  int IndexOf(const TObject* Item) const {
+    const int n = this->Count();
+    for (int i : {fIndexHint + 1, fIndexHint})
+      if (i >= 0 && i < n && this->numerics::TOOList::Get(i) == Item) return fIndexHint = i;
+    return fIndexHint = numerics::TOOList::IndexOf(Item);
+  }
 
  protected:
   void Notify(TObject* Item, TListNotification Action) override;
 
  private:
   numerics::TElementType fElType;
+  mutable int fIndexHint = -1;
 };
 
 void ElementListNotify(TObject* Item, TListNotification Action, numerics::TElementType ElType,

@@ -569,3 +569,45 @@ TEST_F(ModelDirectory, IdentifierFilesCompareWithTheModel) {
   ASSERT_EQ(change2.Count(), 1);
   EXPECT_EQ(change2[0], "9");
 }
+
+// ---------------------------------------------------------------- failures
+
+namespace {
+
+// An element whose record cannot be written: the save fails half-way.
+class TFailingRecord : public TBasicElement {
+ public:
+  explicit TFailingRecord(TObject* Owner) : TBasicElement(Owner) {}
+  void Save(TStringList& Lines) override {
+    Lines.Add("with broken;");
+    throw EInOutError("disk full");
+  }
+};
+
+}  // namespace
+
+TEST_F(ModelDirectory, SaveCutOffHalfWayLeavesEveryFileWhole) {
+  const fs::path dir = CopyGolden("Pendulum");
+  Put(dir / "ascdata.ge", "old meshes");
+  Put(dir / "ZqTask64.dll", "library");
+  const std::string before = Bytes(dir / "input.dat");
+  TZQMBSObject model;
+  ASSERT_TRUE(model.ReadFromFile(dir.string()));
+  model.SetModified(true);
+  model.CollisionHandlerList.Add(new TFailingRecord(&model));
+  EXPECT_FALSE(model.SaveToFile(""));
+  EXPECT_EQ(Bytes(dir / "input.dat"), before);
+  EXPECT_EQ(Bytes(dir / "ascdata.ge"), "old meshes");
+  EXPECT_EQ(Bytes(dir / "ZqTask64.dll"), "library");
+  EXPECT_TRUE(model.Modified());
+  // What was written before the failure went beside the model text.
+  EXPECT_TRUE(fs::exists(dir / "input.err"));
+}
+
+TEST_F(ModelDirectory, SingleFileThatCannotBeReadIsReported) {
+  // A folder with an extension and without input.dat is taken for a file.
+  fs::create_directories(Root / "odd.zqd");
+  TZQMBSObject model;
+  EXPECT_FALSE(model.ReadFromFile((Root / "odd.zqd").string()));
+  EXPECT_TRUE(AnyMessageHas("odd.zqd"));
+}
