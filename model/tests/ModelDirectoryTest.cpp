@@ -148,7 +148,7 @@ TEST_F(ModelDirectory, HandWrittenModelReadsAndSavesBackLineForLine) {
 TEST_F(ModelDirectory, TrailingDelimiterAndExtensionStillReadTheDirectory) {
   const fs::path dir = CopyGolden("Pendulum");
   fs::copy(dir, Root / "Pendulum.v2", fs::copy_options::recursive);
-  for (const std::string path : {dir.string() + "/", (Root / "Pendulum.v2").string()}) {
+  for (const std::string& path : {dir.string() + "/", (Root / "Pendulum.v2").string()}) {
     TZQMBSObject model;
     ASSERT_TRUE(model.ReadFromFile(path)) << path;
     EXPECT_EQ(model.BodyList.Count(), 2) << path;
@@ -317,8 +317,8 @@ TEST_F(ModelDirectory, OptionalKeysAndLinesFollowTheModel) {
   EXPECT_EQ(back.ObjectSize(), 2.5);
   // "jointseq" and "selectionstyle" are read without effect.
   std::string expected = text;
-  for (const std::string line : {"  jointseq=3,1,2;\r\n", "  selectionstyle = gabarites;\r\n"})
-    expected.erase(expected.find(line), line.size());
+  for (const char* line : {"  jointseq=3,1,2;\r\n", "  selectionstyle = gabarites;\r\n"})
+    expected.erase(expected.find(line), std::string(line).size());
   EXPECT_EQ(back.SaveToString(), expected);
 }
 
@@ -341,13 +341,12 @@ TEST_F(ModelDirectory, SubModelsAreIndentedAndCarryNoVersion) {
   // Every line between the two headings starts with two blanks, the empty
   // lines after each record as well.
   std::string between = text.substr(heading + 33, bodies - heading - 33);
-  int records = 0, blanks = 0;
+  int blanks = 0;
   for (size_t p = 0; p < between.size();) {
     size_t e = between.find("\r\n", p);
     const std::string line = between.substr(p, e - p);
     EXPECT_EQ(line.substr(0, 2), "  ") << line;
     if (line == "  ") ++blanks;
-    if (line.rfind("  with subs", 0) == 0) ++records;
     p = e + 2;
   }
   EXPECT_EQ(blanks, 2) << between;
