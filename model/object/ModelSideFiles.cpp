@@ -8,6 +8,9 @@
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "base/WriteUtil.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/DyxInp.h"
+#include "model/joints/GeneralizedJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -193,6 +196,25 @@ void TZQCustomObject::IdentsReadWithCompare(const std::string& aFileName, TStrin
 void TZQMBSObject::CompareParWithOldInput(const std::string& FileName, TStringList* IdentToChange) {
   const std::string path = fPath + PathDelim + Name() + PathDelim + FileName;
   if (FileExists(path)) IdentsReadWithCompare(path, nullptr, nullptr, nullptr, nullptr, IdentToChange);
+}
+
+// ---------------------------------------------------------------- data files of time functions
+
+std::unique_ptr<TStringList> TZQMBSObject::GetTFileList() {
+  auto list = std::make_unique<TStringList>();
+  for (TObject* e : ElementsOf(numerics::etJoint, false)) {
+    auto* joint = dynamic_cast<TModelJoint*>(e);
+    if (!joint || (ExternalBody && joint->Body2() == ExternalBody)) continue;
+    TGeneralizedJoint* g = joint->IsGeneralizedFamily() ? joint->GeneralizedData() : nullptr;
+    auto* owner = dynamic_cast<TZQCustomObject*>(joint->ElOwner());
+    if (!g || !owner) continue;
+    for (TET* et : g->ETList) {
+      TETttrt* data = IsTimeETKind(et->ETType()) ? et->TtRt() : nullptr;
+      if (data && data->TimeFunction && data->TimeFunctionType() == tfFile)
+        list->Add(owner->GetFullPath() + PathDelim + data->TimeFunction->sFileName);
+    }
+  }
+  return list;
 }
 
 }  // namespace zq::model

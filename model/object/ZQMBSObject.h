@@ -121,6 +121,9 @@ class TZQMBSObject : public TZQCustomObject {
   void SaveRegularZSurfaceToFile();
   void SaveGOandPositions();
   void CompareParWithOldInput(const std::string& FileName, TStringList* IdentToChange);
+  // The data files of the file time functions of the joints of this object
+  // and its included sub-models (entries may repeat).
+  std::unique_ptr<TStringList> GetTFileList();
   double GetTotalMass();
 
   // ---- look-ups by type and index

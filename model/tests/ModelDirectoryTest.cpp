@@ -13,7 +13,9 @@
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
+#include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/InputOptions.h"
+#include "model/joints/GeneralizedJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Files.h"
@@ -609,4 +611,30 @@ TEST_F(ModelDirectory, SingleFileThatCannotBeReadIsReported) {
   TZQMBSObject model;
   EXPECT_FALSE(model.ReadFromFile((Root / "odd.zqd").string()));
   EXPECT_TRUE(AnyMessageHas("odd.zqd"));
+}
+
+TEST_F(ModelDirectory, FileTimeFunctionsListTheirDataFiles) {
+  TZQMBSObject model;
+  model.SetPath("/models");
+  model.SetName("Drive");
+  TBody* a = model.AddBody("A");
+  TModelJoint* j = model.AddJoint("J");
+  j->SetBody1(&Base0);
+  j->SetBody2(a);
+  j->SetElementType(3);
+  ASSERT_NE(j->GeneralizedData(), nullptr);
+  auto addTimeET = [&](int Kind, int FunctionType, const std::string& File) {
+    auto* et = new TET(&model);
+    et->SetETType(Kind);
+    et->TtRt()->SetTimeFunctionType(FunctionType);
+    et->TtRt()->TimeFunction->sFileName = File;
+    j->GeneralizedData()->ETList.Add(et);
+  };
+  addTimeET(etTT, tfFile, "lift.txt");
+  addTimeET(etRT, tfFile, "turn.txt");
+  addTimeET(etRT, 0, "ignored.txt");
+  auto list = model.GetTFileList();
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ((*list)[0], "/models/Drive/lift.txt");
+  EXPECT_EQ((*list)[1], "/models/Drive/turn.txt");
 }
