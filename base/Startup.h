@@ -30,6 +30,12 @@ extern int ProgramMode;      // 1 while the model editor runs, 2 in the simulati
 extern std::unique_ptr<TStringList> MessageLog;
 extern std::string ActiveProjectDirectory;
 extern std::string ActiveProjectName;
+// The folder holding the model directory read or written last, and that
+// directory's name; side files of a model are found through them.
+extern std::string ActiveModelFolder;
+extern std::string ActiveModelName;
+// Base name of the equations projects and of the compiled equations library.
+extern std::string EquationsProjectName;
 // The version information of the host executable, read at start-up.
 extern TFileVersionInfo HostVersionInfo;
 // What start-up learnt about the machine's processors.

@@ -425,3 +425,14 @@ $ Sub-models
 235=The chosen folder does not hold the sub-model %s. Choose again?
 316=Folder of the sub-model
 888=The sub-model %s of the element %s cannot be read.
+
+$ Model directory: reading and writing, section headings of the model text.
+308=Read the model %s into this model? Its present content is replaced.
+309="$ ---------------- Bodies"
+310="$ ---------------- Joints"
+312="$ ---------------- Linear forces"
+313="$ ---------------- Contact forces"
+314="$ ---------------- Applied forces"
+315="$ ---------------- Subsystems"
+793=The model %s was written by version %s of the program; this version reads %s.x. Some data may be lost.
+90002="$ ---------------- Collision handlers"

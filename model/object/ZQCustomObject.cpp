@@ -495,23 +495,6 @@ void TZQCustomObject::RefreshNumeric() {
   }
 }
 
-int TZQCustomObject::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
-  int cmd = 0;
-  for (;;) {
-    cmd = TBasicElement::ReadClassParameters(Reader, S);
-    if (cmd <= 0 || !ClassList || cmd > ClassList->Count() || Reader.FlagEnd) break;
-    int number = (*ClassList)[cmd - 1].Number;
-    if (number != SectionConst && number != SectionCExpr && number != SectionCnstPages) break;
-    std::string next;
-    IdentifierList->ReadClassParameters(Reader, next);
-    IdentifierList->RefreshNumeric();
-    std::string cycle = IdentifierList->FirstCycleStatement();
-    if (!cycle.empty() && base::ReadErrorHook) base::ReadErrorHook(idErrBelow, cycle, true);
-    if (Reader.FlagEnd) break;
-  }
-  return cmd;
-}
-
 void TZQCustomObject::Save(TStringList& Lines) {
   TBasicElement::Save(Lines);
   IdentifierList->Save(Lines);

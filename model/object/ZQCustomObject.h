@@ -77,12 +77,21 @@ class TElementListOf : public numerics::TOOListOf<T> {
   explicit TElementListOf(numerics::TElementType ElType = numerics::etNoType) : fElType(ElType) {}
   ~TElementListOf() override { this->Clear(); }
   numerics::TElementType ElementType() const { return fElType; }
+  // Tries the place after the one found last first, so that records saved
+  // in list order find their number at once.
+  int IndexOf(const TObject* Item) const {
+    const int n = this->Count();
+    for (int i : {fIndexHint + 1, fIndexHint})
+      if (i >= 0 && i < n && this->numerics::TOOList::Get(i) == Item) return fIndexHint = i;
+    return fIndexHint = numerics::TOOList::IndexOf(Item);
+  }
 
  protected:
   void Notify(TObject* Item, TListNotification Action) override;
 
  private:
   numerics::TElementType fElType;
+  mutable int fIndexHint = -1;
 };
 
 void ElementListNotify(TObject* Item, TListNotification Action, numerics::TElementType ElType,
@@ -321,6 +330,26 @@ class TZQCustomObject : public TVisualElement,
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
   void Save(TStringList& Lines) override;
   void GetSimulationRefreshList(TStringList& List) override;
+
+  // ---- model directory (ModelDirectory.cpp)
+  // Keys of the "with main;" record.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void EventAfterRead() override;
+  // Reads <folder>/<name>/input.dat of the directory DirPath.
+  bool ReadFromFile(const std::string& DirPath) override;
+  // Writes input.dat in <fPath>/<name>; DirPath is not used.
+  bool SaveToFile(const std::string& DirPath) override;
+  // Keeps a numbered copy of input.dat in the History folder.
+  void BeforeRewrite(const std::string& FileName) override;
+
+  // ---- identifier files (ModelSideFiles.cpp)
+  bool SaveIdentifiersToFile(const std::string& aFileName, bool LocalObject, bool ExtSubsystems);
+  bool SaveIdentifiersToStringList(TStringList& List, bool LocalObject, bool ExtSubsystems,
+                                   const std::string& Prefix);
+  // Compares an identifier file with the model's identifiers; each list
+  // may be null.
+  void IdentsReadWithCompare(const std::string& aFileName, TStringList* NewNames, TStringList* NewExpr,
+                             TStringList* LFound, TStringList* lnFound, TStringList* ExprToChange);
 
   // ---- fields
   bool FWasModified = false;

@@ -251,6 +251,8 @@ void TZQMBSObject::Clear() {
 void TZQMBSObject::AddClassVariable(base::TReadWriteElement*& Element) {
   if (auto* b = dynamic_cast<TBody*>(Element))
     BodyList.Add(b);
+  else if (auto* j = dynamic_cast<TModelJoint*>(Element))
+    JointList.Add(j);
   else if (auto* t = dynamic_cast<TSTrq*>(Element))
     STrqList.Add(t);
   else if (auto* f = dynamic_cast<TBFrc*>(Element))

@@ -48,6 +48,8 @@ inline bool IsSeparateSubsystemType(TSubsystemType T) {
 
 // Set while a model is read.
 extern bool ModelReadInProgress;
+// The "version" value read last (90 for one that is not a number).
+extern int32_t ModelFileVersion;
 
 // The handler that gives the interface list of the external libraries
 // (null when there is none); set by the external-library unit.
@@ -77,7 +79,8 @@ class TZQMBSObject : public TZQCustomObject {
   // ---- operations of the directory, tree, position and equations
   // services; here they answer as for a model without them.
   virtual bool GetDllComplete() { return false; }
-  virtual std::string SaveToString() { return {}; }
+  // The model text, lines joined by CR LF.
+  virtual std::string SaveToString();
   virtual TObject* GetTree() { return nullptr; }
   virtual TBody* GetSingleBodyToTree() { return nullptr; }
   virtual bool RepresentedInTree() { return true; }
@@ -93,6 +96,36 @@ class TZQMBSObject : public TZQCustomObject {
   virtual TBody* GetBodyForPart(TObject*) { return nullptr; }
   virtual TObject* GetPartByName(const std::string&) { return nullptr; }
   virtual void LoadGEofASCTypeFromBinaryFile(TStream&) {}
+
+  // ---- model directory (ModelDirectory.cpp)
+  bool ReadFromFile(const std::string& Source) override;
+  bool SaveToFile(const std::string& DirPath) override;
+  void Save(TStringList& Lines) override;
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  bool ReadFromString(const std::string& ObjectData) override;
+  // Writes the model text to one file (no side files).
+  bool SimpleSave(const std::string& Filename);
+  void Refresh(bool AndSubsystems) override;
+  // "bd1=\"...\"; bd2=\"...\"; " of a two-body element.
+  std::string BodyNamesForSave(const TBasicElement* Element);
+  void ClearResults();
+  int32_t GetRailwayTrackTemplate() { return 0; }
+  bool GetNeedAutoDetection();
+  // Drops the connections whose element or body no longer exists.
+  virtual void RecalcConnection() {}
+
+  // ---- side files (ModelSideFiles.cpp), in the active model directory
+  static std::string SideFileFolder();
+  void LoadGEofASCTypeFromBinaryFile();
+  void SaveGEofASCTypeToBinaryFile();
+  void ReadRegularZSurfaceFromFile();
+  void SaveRegularZSurfaceToFile();
+  void SaveGOandPositions();
+  void CompareParWithOldInput(const std::string& FileName, TStringList* IdentToChange);
+  // The data files of the file time functions of the joints of this object
+  // and its included sub-models (entries may repeat).
+  std::unique_ptr<TStringList> GetTFileList();
   double GetTotalMass();
 
   // ---- kinematic tree (KinematicTree.cpp)

@@ -1,0 +1,1 @@
+zq_benchmark(modeldirectory_bench modeldirectory_bench.cpp LIBS zq::model)

@@ -1,0 +1,1 @@
+zq_fuzz_target(modelsidefiles_fuzz ModelSideFilesFuzz.cpp LIBS zq::model zq::graphics)

@@ -1,0 +1,220 @@
+// The side files of a model directory (the binary meshes of ASC graphic
+// elements in ascdata.ge, the z-surface cell trees in zsurface.dat, the
+// snapshot GoPosition.dat) and the identifier files ("par" files).
+//
+// Side files are found in the model directory read or written last
+// (ActiveModelFolder/ActiveModelName) and replaced atomically.
+
+#include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "base/WriteUtil.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/DyxInp.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::model {
+
+namespace {
+
+std::string Num(double v) { return FloatToStrGeneral(v, 15); }
+
+}  // namespace
+
+std::string TZQMBSObject::SideFileFolder() {
+  return base::ActiveModelFolder + PathDelim + base::ActiveModelName;
+}
+
+// ---------------------------------------------------------------- ascdata.ge
+
+void TZQMBSObject::SaveGEofASCTypeToBinaryFile() {
+  const std::string folder = SideFileFolder();
+  if (!ForceDirectories(folder) || !ASCObjectsExist()) return;
+  try {
+    TMemoryStream data;
+    SaveASCDataToFile(data);
+    WriteFileAtomic(folder + PathDelim + "ascdata.ge", data.DataString());
+  } catch (const EFatalError&) {
+    throw;
+  } catch (...) {
+    // File creation failures are not reported; the old file stays whole.
+  }
+}
+
+void TZQMBSObject::LoadGEofASCTypeFromBinaryFile() {
+  const std::string path = SideFileFolder() + PathDelim + "ascdata.ge";
+  if (!ASCObjectsExist() || !FileExists(path)) return;
+  try {
+    TMemoryStream data;
+    const std::string bytes = ReadFileBytes(path);
+    data.Write(bytes.data(), int64_t(bytes.size()));
+    data.Seek(0, soBeginning);
+    LoadGEofASCTypeFromBinaryFile(data);
+  } catch (const EFatalError&) {
+    throw;
+  } catch (...) {
+    // Each element keeps its mesh when its block cannot be read.
+  }
+}
+
+// ---------------------------------------------------------------- zsurface.dat
+
+// The cell trees belong to the contact data of the z-surface kinds; no such
+// graphic object exists yet, so there is nothing to write or read.
+void TZQMBSObject::SaveRegularZSurfaceToFile() {
+  if (!ThereArePolyAsZSurfaces()) return;
+}
+
+void TZQMBSObject::ReadRegularZSurfaceFromFile() {
+  if (!ThereArePolyAsZSurfaces()) return;
+}
+
+// ---------------------------------------------------------------- GoPosition.dat
+
+void TZQMBSObject::SaveGOandPositions() {
+  TStringList lines;
+  for (TObject* e : ElementsOf(numerics::etBody, true)) {
+    auto* body = dynamic_cast<TBody*>(e);
+    if (!body) continue;
+    lines.Add("with body; name=\"" + GetElementFullName(body, false) + "\";");
+    if (body->GOIndex() >= 0) {
+      auto* owner = dynamic_cast<TZQCustomObject*>(body->ElOwner());
+      TModelGraphicObject* go = owner ? owner->GOList.GetItem(body->GOIndex()) : nullptr;
+      if (go) lines.Add("  goname=\"" + GetElementFullName(go, false) + "\"");
+    }
+    const numerics::TVector3& r = body->Position;
+    lines.Add("  position=" + Num(r[1]) + "," + Num(r[2]) + "," + Num(r[3]) + ";");
+    std::string orientation = "  orientation=";
+    for (int col = 1; col <= 3; ++col)
+      for (int row = 1; row <= 3; ++row)
+        orientation += Num(body->Orientation[row][col]) + (col == 3 && row == 3 ? ";" : ",");
+    lines.Add(orientation);
+  }
+  try {
+    base::WriteModelTextFile(SideFileFolder() + PathDelim + "GoPosition.dat", lines);
+  } catch (const EFatalError&) {
+    throw;
+  } catch (...) {
+  }
+}
+
+// ---------------------------------------------------------------- identifier files
+
+bool TZQCustomObject::SaveIdentifiersToStringList(TStringList& List, bool LocalObject, bool ExtSubsystems,
+                                                  const std::string& Prefix) {
+  for (int i = 0; i < IdentifierList->Count(); ++i) {
+    TIdentifier* id = GetMBSIdentifier(i);
+    List.Add(Prefix + id->Name() + " = " + id->Expression());
+  }
+  if (LocalObject) return true;
+  for (TSubsystem* s : SubsList) {
+    if (!s->fSubSystem) continue;
+    if (!ExtSubsystems && IsSeparateSubsystemType(s->fSubsType)) continue;
+    s->fSubSystem->SaveIdentifiersToStringList(List, false, ExtSubsystems, Prefix + s->fSubSystem->Name() + ".");
+  }
+  return true;
+}
+
+bool TZQCustomObject::SaveIdentifiersToFile(const std::string& aFileName, bool LocalObject, bool ExtSubsystems) {
+  TStringList list;
+  list.Add("par");
+  SaveIdentifiersToStringList(list, LocalObject, ExtSubsystems, "");
+  try {
+    base::WriteModelTextFile(aFileName, list);
+  } catch (const EFatalError&) {
+    throw;
+  } catch (...) {
+  }
+  return true;
+}
+
+void TZQCustomObject::IdentsReadWithCompare(const std::string& aFileName, TStringList* NewNames,
+                                            TStringList* NewExpr, TStringList* LFound, TStringList* lnFound,
+                                            TStringList* ExprToChange) {
+  if (!FileExists(aFileName)) return;
+  const bool isTxt = ExtractFileExt(aFileName) == ".txt";
+  TStringList lines;
+  try {
+    lines.LoadFromFile(aFileName);
+  } catch (const EFatalError&) {
+    throw;
+  } catch (...) {
+    return;
+  }
+  std::string lastPath;
+  TZQCustomObject* lastTarget = nullptr;
+  bool lastFound = false;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string line = Trim(lines[i]);
+    if (line.empty() || line == "par") continue;
+    std::string name, value;
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) {
+      if (eq == 0) continue;
+      name = Trim(line.substr(0, eq));
+      value = Trim(line.substr(eq + 1));
+    } else {
+      if (!isTxt) continue;
+      const size_t blank = line.find_last_of(" \t");
+      if (blank == std::string::npos) continue;
+      name = Trim(line.substr(0, blank));
+      value = Trim(line.substr(blank + 1));
+      if (name.empty()) continue;
+    }
+    TZQCustomObject* target = this;
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+      const std::string path = name.substr(0, dot);
+      name = name.substr(dot + 1);
+      if (path != lastPath || !lastFound) {
+        lastPath = path;
+        lastTarget = nullptr;
+        auto* s = dynamic_cast<TSubsystem*>(GetElementByFullName(numerics::etSubsystem, path));
+        if (s && (s->fSubsType == ssMBSIncluded || s->fSubsType == ssMBSExternal || s->fSubsType == ssBallast))
+          lastTarget = s->fSubSystem;
+        lastFound = true;
+      }
+      if (!lastTarget) continue;
+      target = lastTarget;
+    }
+    if (TIdentifier* id = target->IdentifierList->FindByName(name)) {
+      if (id->Expression() != value) {
+        if (LFound) LFound->Add(line + " | " + base::LocalisedStrings(2065) + "=" + id->Expression());
+        if (ExprToChange) ExprToChange->AddObject(value, id);
+      }
+    } else {
+      if (NewNames) NewNames->AddObject(name, target);
+      if (NewExpr) NewExpr->Add(value);
+      if (lnFound) lnFound->Add(line);
+    }
+  }
+}
+
+void TZQMBSObject::CompareParWithOldInput(const std::string& FileName, TStringList* IdentToChange) {
+  const std::string path = fPath + PathDelim + Name() + PathDelim + FileName;
+  if (FileExists(path)) IdentsReadWithCompare(path, nullptr, nullptr, nullptr, nullptr, IdentToChange);
+}
+
+// ---------------------------------------------------------------- data files of time functions
+
+std::unique_ptr<TStringList> TZQMBSObject::GetTFileList() {
+  auto list = std::make_unique<TStringList>();
+  for (TObject* e : ElementsOf(numerics::etJoint, false)) {
+    auto* joint = dynamic_cast<TModelJoint*>(e);
+    if (!joint || (ExternalBody && joint->Body2() == ExternalBody)) continue;
+    TGeneralizedJoint* g = joint->IsGeneralizedFamily() ? joint->GeneralizedData() : nullptr;
+    auto* owner = dynamic_cast<TZQCustomObject*>(joint->ElOwner());
+    if (!g || !owner) continue;
+    for (TET* et : g->ETList) {
+      TETttrt* data = IsTimeETKind(et->ETType()) ? et->TtRt() : nullptr;
+      if (data && data->TimeFunction && data->TimeFunctionType() == tfFile)
+        list->Add(owner->GetFullPath() + PathDelim + data->TimeFunction->sFileName);
+    }
+  }
+  return list;
+}
+
+}  // namespace zq::model
