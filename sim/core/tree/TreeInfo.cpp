@@ -32,11 +32,6 @@ bool TTreeInfo::SimmetricMassMatrix() const {
   return true;
 }
 
-int TTreeInfo::NTreeConstraintBlocks(bool Integration) const {
-  (void)Integration;
-  return ANIntern + ANExtern;
-}
-
 void TTreeInfo::SetSubsystems(const std::vector<int>& GlobalNumbers) {
   FreeSubsystemMemory();
   ISubsTree.assign(GlobalNumbers.begin(), GlobalNumbers.end());
@@ -148,17 +143,14 @@ MatrRPtr TTreeInfo::ConstraintRows(int b, int s) {
     const TSimSubsystem* ss = Subsystem(s);
     const int rowsCount = GijInfo[size_t(b - 1)].nmaxcons;
     AllocRealMatrix(rows, rowsCount, ss ? ss->SizeCount() : 0);
-    fConstraintRows.push_back({rows, rowsCount});
+    fConstraintRows.push_back({rows, rowsCount, b, s});
   }
   return rows;
 }
 
 void TTreeInfo::FreeMemConstraints() {
-  for (auto& r : fConstraintRows) FreeRealMatrix(r.M, r.Rows);
-  fConstraintRows.clear();
+  FreeBlockStorage();
   GMatr.clear();
-  for (auto& c : CVect)
-    for (int m = 1; m <= 3; ++m) FreeVec(c[m]);
   CVect.clear();
   GijInfo.clear();
 }

@@ -105,12 +105,44 @@ class TTreeInfo : public TObject {
   // Every subsystem has a symmetric mass matrix (also for none).
   bool SimmetricMassMatrix() const;
   bool ConstrainedObject() const { return ANExtern + ANIntern > 0; }
-  // The number of constraint blocks.
+  // The number of constraint blocks: ANIntern + ANExtern, plus (not for an
+  // integration) every subsystem's constraint force elements, plus one per
+  // subsystem with user constraints (or, not for an integration, with
+  // internal constraint force elements) while the input model's body tree
+  // reports no constraints of its own.
   int NTreeConstraintBlocks(bool Integration) const;
   // Re-arms the acceleration pass.
   void ClearForceArray() { AccelerationsComputed = false; }
-  // Every cut joint computes its auxiliary variables.
-  void ComputeAuxiliary() {}
+  // Every cut joint computes its auxiliary variables / corrects their
+  // velocities.
+  void ComputeAuxiliary();
+  void CorrectAuxiliaryVelocities();
+  // The position (from 1) of global subsystem Isubs in the tree; a number
+  // that is not in the tree is an internal error (EFatalError).
+  int ssTreeLocalIndex(int Isubs) const;
+  // The same, -1 for a subsystem outside the tree.
+  int TreePosition(int Isubs) const;
+  // Constraint norm i (1..3).
+  double GetConstraintNorm(int i) const;
+  void SetConstraintNorm(int i, double Value);
+
+  // The block arrays for NTreeConstraintBlocks(Integration) blocks: every
+  // block empty (ncons = idepend = 0, IndSubs of NSubsTree entries, no
+  // rows). True when there is at least one block.
+  bool GetMemConstraints(bool Integration);
+  // Every cut joint computes its constraints (compliant ones are skipped
+  // while predicting) and the blocks are filled depth first over SSTreeI: a
+  // subsystem's internal block, then its children's blocks, then one block
+  // per external cut joint. The rows are the cut joints' own Jacobian rows
+  // (referenced, not copied); the right-hand sides are copies. Answers the
+  // number of blocks formed; more blocks than counted or a cut joint whose
+  // second subsystem lies outside the tree is an internal error
+  // (EFatalError).
+  int ComputeConstraints(bool Prediction);
+  // Frees the rows and right-hand sides of the blocks: of the rows only
+  // those the integrators made (ConstraintRows); the cut joints' rows are
+  // only dropped. With Global also the block arrays.
+  void FreeMemConstraints(bool Global, bool Integration);
 
   // Sets the subsystems (global numbers, ascending), gives each its
   // SizeShift and the tree its GSize, and allocates the subsystems' matrices
@@ -193,8 +225,9 @@ class TTreeInfo : public TObject {
   // The constraint norms of the last constraint pass: ConstraintNorm[1] the
   // sum of the squared position residuals of every constraint element,
   // ConstraintNorm[2] of the velocity residuals (entry 0 unused); 1e20 marks
-  // an inconsistent constraint.
-  std::array<double, 3> ConstraintNorm{};
+  // an inconsistent constraint; ConstraintNorm[3] is kept for the
+  // integrators.
+  std::array<double, 4> ConstraintNorm{};
   bool NullSpaceMeth = true;
   // The step control of the Park step: the step being taken and the last
   // one taken, the iterations of the step, the steps since the step last
@@ -230,8 +263,22 @@ class TTreeInfo : public TObject {
   struct TOwnedRows {
     numerics::MatrRPtr M;
     int Rows;
+    int b, s;
   };
   std::vector<TOwnedRows> fConstraintRows;
+  // Row-entry arrays of the blocks filled from the cut joints (the rows
+  // themselves belong to the cut joints).
+  struct TRowRefs {
+    numerics::VectRPtr* Entries;
+    int b, s;
+  };
+  std::vector<TRowRefs> fRowRefs;
+  void FreeBlockStorage();
+  void FillInternalBlock(TSimSubsystem& S, bool Prediction, int& b);
+  void FillExternalBlocks(TSimSubsystem& S, bool Prediction, int& b);
+  void VisitConstraintNode(const TSubsTree* Node, bool Prediction, int& b);
+  numerics::MatrRPtr NewRowRefs(int b, int s, int n);
+  void BlockOrder(GijInfRec& g, int p1, int p2);
 };
 
 }  // namespace zq::sim
