@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,30 @@ namespace zq::sim {
 
 class TSimSubsystem;
 class TODESolver;
+class TTreeInfo;
+
+// The tree hands the acceleration predictor of a subsystem to its
+// equations: a fictitious joint's entries sCoorIndex+1..sCoorIndex+NDOF
+// are packed towards sCoorIndex, leaving out its dependent entry
+// (Dependent, counted from 1 within the joint); the entry after the packed
+// ones keeps its old value.
+void PackFictitiousEntries(numerics::VectRPtr v, int sCoorIndex, int NDOF, int Dependent);
+
+// The evaluation work that other parts of the simulation supply to the
+// tree; an empty entry does nothing.
+struct TTreePassHooks {
+  // The time functions of the tree's subsystems at time t.
+  std::function<void(TTreeInfo& Tree, double t)> TimeFunctions;
+  // The articulated-body accelerations after a subsystem of equation
+  // method 1 computed its kinematics.
+  std::function<void(TTreeInfo& Tree, TSimSubsystem& Subsystem)> ArticulatedAccelerations;
+  // The acceleration predictor of a subsystem (accVec already holds dx[3]):
+  // the packing of its fictitious joints.
+  std::function<void(TSimSubsystem& Subsystem)> PackPredictor;
+  // Corrects the joint matrices of a subsystem with numeric equations.
+  std::function<void(TSimSubsystem& Subsystem)> CorrectSMatrix;
+};
+extern TTreePassHooks TreePassHooks;
 
 // One node of a tree's subsystem hierarchy: a subsystem and the nodes of the
 // subsystems connected below it (owned).
@@ -76,7 +101,12 @@ class TTreeInfo : public TObject {
   TTreeInfo& operator=(const TTreeInfo&) = delete;
 
   double Time() const { return fTime; }
-  void SetTime(double t) { fTime = t; }
+  // The tree's time, every subsystem's sTime and, for the only or the first
+  // tree of TreeList, the model time; then ComputeTFunction(t).
+  void SetTime(double t);
+  // Brings the time functions of the subsystems up to time t (through
+  // TreeTimeFunctionsHook; nothing without one).
+  void ComputeTFunction(double t);
   // Whether the tree's integrator is predicting the step (not correcting):
   // elements then read the predicted state.
   bool PredictorMode = false;
@@ -100,8 +130,11 @@ class TTreeInfo : public TObject {
 
   // The subsystem at tree position s (1..NSubsTree).
   TSimSubsystem* Subsystem(int s) const;
-  // End-of-sub-step work of the tree: every subsystem's SingleStepEnd.
+  // End of an accepted step: the mass matrix is marked for recomputation
+  // every MassMatrixPeriod steps (AlphaCount counts them), then every
+  // subsystem's SingleStepEnd.
   void SingleStepEnd();
+  static constexpr int MassMatrixPeriod = 1;
   // Every subsystem has a symmetric mass matrix (also for none).
   bool SimmetricMassMatrix() const;
   bool ConstrainedObject() const { return ANExtern + ANIntern > 0; }
@@ -111,8 +144,31 @@ class TTreeInfo : public TObject {
   // internal constraint force elements) while the input model's body tree
   // reports no constraints of its own.
   int NTreeConstraintBlocks(bool Integration) const;
-  // Re-arms the acceleration pass.
-  void ClearForceArray() { AccelerationsComputed = false; }
+  // Every subsystem's ClearForceArray; re-arms the acceleration pass.
+  void ClearForceArray();
+  // The accelerations of the current state through the subsystems'
+  // equations routines (predictor mode off), at most once until
+  // ClearForceArray; nothing for the element-parallel solver or before a
+  // model is open.
+  void ComputeAccelerations();
+  // The mass matrix is to be recomputed; copied into every subsystem.
+  bool MMCompute() const { return fMMCompute; }
+  void SetMMCompute(bool v);
+  // Steps since the mass matrix was last marked for recomputation.
+  int AlphaCount = 0;
+  // The sum and the largest of the subsystems' SizeCount (0 for none).
+  int FullSize() const;
+  int MaxSizeSS() const;
+  // Some subsystem has a fictitious joint.
+  bool QuaternPresented() const;
+  // pred_[1] := xss[1] (and pred_[2] := xss[2]) of every subsystem.
+  void Xss2Pred(bool AndVel);
+  // xss[1] += dx[1] over SizeCount entries of every subsystem.
+  void X_Plus_Dx();
+  // dx[Index] := 0 over VarCount entries of every subsystem.
+  void DxTo0(int Index);
+  // IndxG[1..SizeCount] := Value of every subsystem that has IndxG.
+  void ClearCoordIndices(int Value);
   // Every cut joint computes its auxiliary variables / corrects their
   // velocities.
   void ComputeAuxiliary();
