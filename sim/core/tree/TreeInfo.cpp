@@ -186,12 +186,13 @@ void TTreeInfo::SetSubsystems(const std::vector<int>& GlobalNumbers) {
     ss->ssTreeInfo = this;
     ss->SizeShift = GSize;
     GSize += ss->SizeCount();
-    if (ss->SizeCount() > 0 && ss->SizeCount() <= 10000) {
+    if (ss->SizeCount() > 0 && ss->SizeCount() <= MaxDenseOrder) {
       AllocSquareMatrix(SMassMatrix[size_t(s - 1)], ss->SizeCount());
       fSMassOrders[size_t(s - 1)] = ss->SizeCount();
     }
     for (int m = 1; m <= 3; ++m) AllocVec(SBVect[size_t(s - 1)][m], ss->SizeCount());
   }
+  if (MainObject) MainObject->PParkOnly = GSize > MaxDenseOrder;
   for (int m = 1; m <= 3; ++m) AllocVec(GBVect[m], GSize);
   AllocIntVec(GMassHor, GSize);
   AllocIntVec(GMassHorRight, GSize);

@@ -92,6 +92,10 @@ struct GijInfRec {
   std::vector<int32_t> frcindx;  // equation as first built that stands in each row
 };
 
+// The largest order of a dense mass matrix; larger subsystems get none, and
+// a larger tree can only run with the element-parallel Park method.
+constexpr int MaxDenseOrder = 10000;
+
 class TTreeInfo : public TObject {
   ZQ_CLASS(TTreeInfo, TObject)
  public:
@@ -255,7 +259,7 @@ class TTreeInfo : public TObject {
   // The multipliers of the range-space solve per right-hand side, over the
   // kept equations block by block (not owned here).
   numerics::Vec3RPtr GCVect{};
-  CommonDataRec* DataSource = nullptr;  // shared by the run, not owned
+  CommonDataRec* DataSource = nullptr;  // the model object's record, not owned
   double GAlphaPrev = 0;
   bool KeepDecomposition = false;
   int DecompositionCount = 0;
