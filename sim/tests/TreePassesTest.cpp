@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/tests/EomFixtures.h"
 
@@ -189,4 +190,30 @@ TEST(TreePasses, SizesAndStateVectors) {
   EXPECT_EQ(s.IntegrSet.dx[1][2], 0);
   W.T().ClearCoordIndices(-4);
   if (s.IndxG) EXPECT_EQ(s.IndxG[3], -4);
+}
+
+namespace {
+// Counts the calls the tree makes on a dry-friction object.
+class TCountingFriction : public TCustomFrictionForce {
+ public:
+  void Init(double, double, double, double) override {}
+  void RefreshContactState() override { ++Refreshed; }
+  void SetInitialState() override { ++Reset; }
+  int Refreshed = 0, Reset = 0;
+};
+}  // namespace
+
+TEST(TreePasses, StepEndCommitsAndRestartResetsTheFrictionObjects) {
+  TPassTree W({1});
+  auto* f = new TCountingFriction;
+  FrictionForceList.Add(f);
+  W.T().SetIntegrBegin(false);
+  W.T().SingleStepEnd();
+  W.T().SingleStepEnd();
+  EXPECT_EQ(f->Refreshed, 2);
+  EXPECT_EQ(f->Reset, 0);
+  W.T().ReInit();
+  EXPECT_TRUE(W.T().IntegrBegin());
+  EXPECT_EQ(f->Reset, 1);
+  FrictionForceList.Clear();
 }

@@ -4,6 +4,7 @@
 
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/integrators/ODESolver.h"
@@ -116,6 +117,12 @@ void TTreeInfo::SingleStepEnd() {
   if (fMMCompute) AlphaCount = 0;
   for (int s = 1; s <= NSubsTree; ++s)
     if (TSimSubsystem* ss = Subsystem(s)) ss->SingleStepEnd();
+  for (TCustomFrictionForce* f : FrictionForceList) f->RefreshContactState();
+}
+
+void TTreeInfo::ReInit() {
+  SetIntegrBegin(true);
+  for (TCustomFrictionForce* f : FrictionForceList) f->SetInitialState();
 }
 
 int TTreeInfo::FullSize() const {

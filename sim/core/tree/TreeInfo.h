@@ -138,7 +138,11 @@ class TTreeInfo : public TObject {
   // every MassMatrixPeriod steps (AlphaCount counts them), then every
   // subsystem's SingleStepEnd.
   void SingleStepEnd();
+  // Also commits the contact state of every dry-friction object.
   static constexpr int MassMatrixPeriod = 1;
+  // Restart of an integration: the start phase is due again and every
+  // dry-friction object goes back to its initial state.
+  void ReInit();
   // Every subsystem has a symmetric mass matrix (also for none).
   bool SimmetricMassMatrix() const;
   bool ConstrainedObject() const { return ANExtern + ANIntern > 0; }
