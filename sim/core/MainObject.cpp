@@ -15,6 +15,20 @@ double ModelTime = 0;
 int SolverMode = 0;
 bool ExternalTask = false;
 
+TMainObject::TMainObject() : fDataSource(std::make_unique<CommonDataRec>()) {}
+
+void TMainObject::SetMODataSource(std::unique_ptr<CommonDataRec> Value) {
+  fDataSource = std::move(Value);
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->DataSource = fDataSource.get();
+}
+
+TTreeInfo* TMainObject::AddTree(TTreeInfo* Tree) {
+  Tree->DataSource = fDataSource.get();
+  TreeList->Add(Tree);
+  return Tree;
+}
+
 double TMainObject::GetMOTime() const {
   if (!TreeList || TreeList->Count() == 0) return 0;
   return TreeList->First()->Time();

@@ -32,6 +32,21 @@ class TMainObject : public TObject {
   bool ShouldRefreshJacobian = false;
   // The cut-joint reactions are computed with the equations.
   bool MOCutForcesCalculation = false;
+  // Only the element-parallel Park method can integrate the model: a tree
+  // has more equations than dense matrices take (MaxDenseOrder).
+  bool PParkOnly = false;
+
+  TMainObject();
+  // The data record the open model shares with its equations libraries:
+  // one per model object, owned here and referenced by every tree.
+  CommonDataRec* MODataSource() const { return fDataSource.get(); }
+  // Replaces the record; every tree of TreeList refers to the new one.
+  void SetMODataSource(std::unique_ptr<CommonDataRec> Value);
+  // Adds Tree to TreeList (which owns it) referring it to the data record.
+  TTreeInfo* AddTree(TTreeInfo* Tree);
+
+ private:
+  std::unique_ptr<CommonDataRec> fDataSource;
 };
 
 // Run-wide values of a simulation. IntegrationMethod: 0 BDF, 1 ABM,

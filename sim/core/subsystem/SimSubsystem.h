@@ -254,6 +254,12 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   void ClearForceArray();
 
   int NDiffFrcVars = 0;
+  // The constraint force elements inside the subsystem and to other
+  // subsystems, and its enabled internal gearings (their rows enter the
+  // constraint blocks).
+  int IntForceConstraintCount = 0;
+  int ExtForceConstraintCount = 0;
+  int EnabledInternalGearingCount = 0;
   double fTimePrevious = 0;
   numerics::MatrRPtr ssMassMatrix;  // owned by the tree
   bool ssMMCompute = false;

@@ -1,6 +1,11 @@
 #include "sim/core/tree/TreeInfo.h"
 
+#include <algorithm>
+
 #include "numerics/RowMatrices.h"
+#include "sim/core/MainObject.h"
+#include "sim/forcelaws/FrictionModels.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/integrators/ODESolver.h"
 
@@ -21,20 +26,157 @@ TSimSubsystem* TTreeInfo::Subsystem(int s) const {
   return GetSimSubsystem(ISubsTree.at(size_t(s - 1)));
 }
 
+TTreePassHooks TreePassHooks;
+
+void PackFictitiousEntries(VectRPtr v, int sCoorIndex, int NDOF, int Dependent) {
+  int w = sCoorIndex;
+  for (int e = sCoorIndex + 1; e <= sCoorIndex + NDOF; ++e)
+    if (e - sCoorIndex != Dependent) v[++w] = v[e];
+}
+
+void TTreeInfo::SetTime(double t) {
+  fTime = t;
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s)) ss->sTime = t;
+  if (TreeList && (TreeList->Count() == 1 || (TreeList->Count() > 0 && TreeList->Get(0) == this))) ModelTime = t;
+  ComputeTFunction(t);
+}
+
+void TTreeInfo::ComputeTFunction(double t) {
+  if (TreePassHooks.TimeFunctions) TreePassHooks.TimeFunctions(*this, t);
+}
+
+void TTreeInfo::SetMMCompute(bool v) {
+  fMMCompute = v;
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s)) ss->ssMMCompute = v;
+}
+
+void TTreeInfo::ClearForceArray() {
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s)) ss->ClearForceArray();
+  AccelerationsComputed = false;
+}
+
+void TTreeInfo::ComputeAccelerations() {
+  if (AccelerationsComputed || SolverMode == ElementParallelSolverMode || !SimulationModelObject) return;
+  PredictorMode = false;
+  CommonDataRec scratch;
+  CommonDataRec& d = DataSource ? *DataSource : scratch;
+  for (int s = 1; s <= NSubsTree; ++s) {
+    TSimSubsystem* ss = Subsystem(s);
+    if (!ss) continue;
+    auto equations = [ss] {
+      int isubs = ss->ssIndex;
+      SubsAllCalc(ss->xss[1], ss->xss[2], isubs, 0, 0);
+    };
+    auto predictor = [ss] {
+      VectRPtr acc = ss->IntegrSet.accVec, dx3 = ss->IntegrSet.dx[3];
+      if (acc && dx3) std::copy_n(dx3.data(), ss->SizeCount(), acc.data());
+      if (TreePassHooks.PackPredictor) TreePassHooks.PackPredictor(*ss);
+    };
+    const int method = ss->lGenerationMethod;
+    if (method == 1 && !ss->NumericEquations()) {
+      d.KinemCalculation = 1;
+      d.ForcesCalculation = 0;
+      equations();
+      d.KinemCalculation = 0;
+      if (TreePassHooks.ArticulatedAccelerations) TreePassHooks.ArticulatedAccelerations(*this, *ss);
+    } else if (method == 0 || ss->NumericEquations()) {
+      predictor();
+      d.APredVector = ss->IntegrSet.accVec;
+      d.KinemCalculation = 1;
+      equations();
+      d.KinemCalculation = 0;
+      d.APredVector = VectRPtr();
+    } else {
+      d.KinemCalculation = 1;
+      equations();
+      d.KinemCalculation = 0;
+      if (method == 2 || method == 3) {
+        d.ForcesCalculation = 1;
+        d.MassMatrixCalculation = 0;
+        predictor();
+        d.APredVector = ss->IntegrSet.accVec;
+        d.KinemCalculation = 0;
+        equations();
+        d.APredVector = VectRPtr();
+        d.ForcesCalculation = 0;
+      }
+    }
+  }
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s); ss && ss->NumericEquations() && TreePassHooks.CorrectSMatrix)
+      TreePassHooks.CorrectSMatrix(*ss);
+  AccelerationsComputed = true;
+}
+
 void TTreeInfo::SingleStepEnd() {
+  ++AlphaCount;
+  SetMMCompute(AlphaCount == MassMatrixPeriod);
+  if (fMMCompute) AlphaCount = 0;
   for (int s = 1; s <= NSubsTree; ++s)
     if (TSimSubsystem* ss = Subsystem(s)) ss->SingleStepEnd();
+  for (TCustomFrictionForce* f : FrictionForceList) f->RefreshContactState();
+}
+
+void TTreeInfo::ReInit() {
+  SetIntegrBegin(true);
+  for (TCustomFrictionForce* f : FrictionForceList) f->SetInitialState();
+}
+
+int TTreeInfo::FullSize() const {
+  int n = 0;
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (const TSimSubsystem* ss = Subsystem(s)) n += ss->SizeCount();
+  return n;
+}
+
+int TTreeInfo::MaxSizeSS() const {
+  int n = 0;
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (const TSimSubsystem* ss = Subsystem(s)) n = std::max(n, ss->SizeCount());
+  return n;
+}
+
+bool TTreeInfo::QuaternPresented() const {
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (const TSimSubsystem* ss = Subsystem(s); ss && ss->FictCount() > 0) return true;
+  return false;
+}
+
+void TTreeInfo::Xss2Pred(bool AndVel) {
+  for (int s = 1; s <= NSubsTree; ++s) {
+    TSimSubsystem* ss = Subsystem(s);
+    if (!ss) continue;
+    for (int k = 1; k <= (AndVel ? 2 : 1); ++k)
+      if (ss->xss[k] && ss->IntegrSet.pred_[k])
+        std::copy_n(ss->xss[k].data(), ss->VarCount(), ss->IntegrSet.pred_[k].data());
+  }
+}
+
+void TTreeInfo::X_Plus_Dx() {
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s); ss && ss->xss[1] && ss->IntegrSet.dx[1])
+      for (int j = 1; j <= ss->SizeCount(); ++j) ss->xss[1][j] += ss->IntegrSet.dx[1][j];
+}
+
+void TTreeInfo::DxTo0(int Index) {
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s); ss && ss->IntegrSet.dx[Index])
+      std::fill_n(ss->IntegrSet.dx[Index].data(), ss->VarCount(), 0.0);
+}
+
+void TTreeInfo::ClearCoordIndices(int Value) {
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s); ss && ss->IndxG)
+      std::fill_n(ss->IndxG.data(), ss->SizeCount(), Value);
 }
 
 bool TTreeInfo::SimmetricMassMatrix() const {
   for (int s = 1; s <= NSubsTree; ++s)
     if (const TSimSubsystem* ss = Subsystem(s); ss && !ss->sSimmetricMassMatrix) return false;
   return true;
-}
-
-int TTreeInfo::NTreeConstraintBlocks(bool Integration) const {
-  (void)Integration;
-  return ANIntern + ANExtern;
 }
 
 void TTreeInfo::SetSubsystems(const std::vector<int>& GlobalNumbers) {
@@ -51,12 +193,13 @@ void TTreeInfo::SetSubsystems(const std::vector<int>& GlobalNumbers) {
     ss->ssTreeInfo = this;
     ss->SizeShift = GSize;
     GSize += ss->SizeCount();
-    if (ss->SizeCount() > 0 && ss->SizeCount() <= 10000) {
+    if (ss->SizeCount() > 0 && ss->SizeCount() <= MaxDenseOrder) {
       AllocSquareMatrix(SMassMatrix[size_t(s - 1)], ss->SizeCount());
       fSMassOrders[size_t(s - 1)] = ss->SizeCount();
     }
     for (int m = 1; m <= 3; ++m) AllocVec(SBVect[size_t(s - 1)][m], ss->SizeCount());
   }
+  if (MainObject) MainObject->PParkOnly = GSize > MaxDenseOrder;
   for (int m = 1; m <= 3; ++m) AllocVec(GBVect[m], GSize);
   AllocIntVec(GMassHor, GSize);
   AllocIntVec(GMassHorRight, GSize);
@@ -148,17 +291,14 @@ MatrRPtr TTreeInfo::ConstraintRows(int b, int s) {
     const TSimSubsystem* ss = Subsystem(s);
     const int rowsCount = GijInfo[size_t(b - 1)].nmaxcons;
     AllocRealMatrix(rows, rowsCount, ss ? ss->SizeCount() : 0);
-    fConstraintRows.push_back({rows, rowsCount});
+    fConstraintRows.push_back({rows, rowsCount, b, s});
   }
   return rows;
 }
 
 void TTreeInfo::FreeMemConstraints() {
-  for (auto& r : fConstraintRows) FreeRealMatrix(r.M, r.Rows);
-  fConstraintRows.clear();
+  FreeBlockStorage();
   GMatr.clear();
-  for (auto& c : CVect)
-    for (int m = 1; m <= 3; ++m) FreeVec(c[m]);
   CVect.clear();
   GijInfo.clear();
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,30 @@ namespace zq::sim {
 
 class TSimSubsystem;
 class TODESolver;
+class TTreeInfo;
+
+// The tree hands the acceleration predictor of a subsystem to its
+// equations: a fictitious joint's entries sCoorIndex+1..sCoorIndex+NDOF
+// are packed towards sCoorIndex, leaving out its dependent entry
+// (Dependent, counted from 1 within the joint); the entry after the packed
+// ones keeps its old value.
+void PackFictitiousEntries(numerics::VectRPtr v, int sCoorIndex, int NDOF, int Dependent);
+
+// The evaluation work that other parts of the simulation supply to the
+// tree; an empty entry does nothing.
+struct TTreePassHooks {
+  // The time functions of the tree's subsystems at time t.
+  std::function<void(TTreeInfo& Tree, double t)> TimeFunctions;
+  // The articulated-body accelerations after a subsystem of equation
+  // method 1 computed its kinematics.
+  std::function<void(TTreeInfo& Tree, TSimSubsystem& Subsystem)> ArticulatedAccelerations;
+  // The acceleration predictor of a subsystem (accVec already holds dx[3]):
+  // the packing of its fictitious joints.
+  std::function<void(TSimSubsystem& Subsystem)> PackPredictor;
+  // Corrects the joint matrices of a subsystem with numeric equations.
+  std::function<void(TSimSubsystem& Subsystem)> CorrectSMatrix;
+};
+extern TTreePassHooks TreePassHooks;
 
 // One node of a tree's subsystem hierarchy: a subsystem and the nodes of the
 // subsystems connected below it (owned).
@@ -67,6 +92,10 @@ struct GijInfRec {
   std::vector<int32_t> frcindx;  // equation as first built that stands in each row
 };
 
+// The largest order of a dense mass matrix; larger subsystems get none, and
+// a larger tree can only run with the element-parallel Park method.
+constexpr int MaxDenseOrder = 10000;
+
 class TTreeInfo : public TObject {
   ZQ_CLASS(TTreeInfo, TObject)
  public:
@@ -76,7 +105,12 @@ class TTreeInfo : public TObject {
   TTreeInfo& operator=(const TTreeInfo&) = delete;
 
   double Time() const { return fTime; }
-  void SetTime(double t) { fTime = t; }
+  // The tree's time, every subsystem's sTime and, for the only or the first
+  // tree of TreeList, the model time; then ComputeTFunction(t).
+  void SetTime(double t);
+  // Brings the time functions of the subsystems up to time t (through
+  // TreeTimeFunctionsHook; nothing without one).
+  void ComputeTFunction(double t);
   // Whether the tree's integrator is predicting the step (not correcting):
   // elements then read the predicted state.
   bool PredictorMode = false;
@@ -100,17 +134,79 @@ class TTreeInfo : public TObject {
 
   // The subsystem at tree position s (1..NSubsTree).
   TSimSubsystem* Subsystem(int s) const;
-  // End-of-sub-step work of the tree: every subsystem's SingleStepEnd.
+  // End of an accepted step: the mass matrix is marked for recomputation
+  // every MassMatrixPeriod steps (AlphaCount counts them), then every
+  // subsystem's SingleStepEnd.
   void SingleStepEnd();
+  // Also commits the contact state of every dry-friction object.
+  static constexpr int MassMatrixPeriod = 1;
+  // Restart of an integration: the start phase is due again and every
+  // dry-friction object goes back to its initial state.
+  void ReInit();
   // Every subsystem has a symmetric mass matrix (also for none).
   bool SimmetricMassMatrix() const;
   bool ConstrainedObject() const { return ANExtern + ANIntern > 0; }
-  // The number of constraint blocks.
+  // The number of constraint blocks: ANIntern + ANExtern, plus (not for an
+  // integration) every subsystem's constraint force elements, plus one per
+  // subsystem with user constraints (or, not for an integration, with
+  // internal constraint force elements) while the input model's body tree
+  // reports no constraints of its own.
   int NTreeConstraintBlocks(bool Integration) const;
-  // Re-arms the acceleration pass.
-  void ClearForceArray() { AccelerationsComputed = false; }
-  // Every cut joint computes its auxiliary variables.
-  void ComputeAuxiliary() {}
+  // Every subsystem's ClearForceArray; re-arms the acceleration pass.
+  void ClearForceArray();
+  // The accelerations of the current state through the subsystems'
+  // equations routines (predictor mode off), at most once until
+  // ClearForceArray; nothing for the element-parallel solver or before a
+  // model is open.
+  void ComputeAccelerations();
+  // The mass matrix is to be recomputed; copied into every subsystem.
+  bool MMCompute() const { return fMMCompute; }
+  void SetMMCompute(bool v);
+  // Steps since the mass matrix was last marked for recomputation.
+  int AlphaCount = 0;
+  // The sum and the largest of the subsystems' SizeCount (0 for none).
+  int FullSize() const;
+  int MaxSizeSS() const;
+  // Some subsystem has a fictitious joint.
+  bool QuaternPresented() const;
+  // pred_[1] := xss[1] (and pred_[2] := xss[2]) of every subsystem.
+  void Xss2Pred(bool AndVel);
+  // xss[1] += dx[1] over SizeCount entries of every subsystem.
+  void X_Plus_Dx();
+  // dx[Index] := 0 over VarCount entries of every subsystem.
+  void DxTo0(int Index);
+  // IndxG[1..SizeCount] := Value of every subsystem that has IndxG.
+  void ClearCoordIndices(int Value);
+  // Every cut joint computes its auxiliary variables / corrects their
+  // velocities.
+  void ComputeAuxiliary();
+  void CorrectAuxiliaryVelocities();
+  // The position (from 1) of global subsystem Isubs in the tree; a number
+  // that is not in the tree is an internal error (EFatalError).
+  int ssTreeLocalIndex(int Isubs) const;
+  // The same, -1 for a subsystem outside the tree.
+  int TreePosition(int Isubs) const;
+  // Constraint norm i (1..3).
+  double GetConstraintNorm(int i) const;
+  void SetConstraintNorm(int i, double Value);
+
+  // The block arrays for NTreeConstraintBlocks(Integration) blocks: every
+  // block empty (ncons = idepend = 0, IndSubs of NSubsTree entries, no
+  // rows). True when there is at least one block.
+  bool GetMemConstraints(bool Integration);
+  // Every cut joint computes its constraints (compliant ones are skipped
+  // while predicting) and the blocks are filled depth first over SSTreeI: a
+  // subsystem's internal block, then its children's blocks, then one block
+  // per external cut joint. The rows are the cut joints' own Jacobian rows
+  // (referenced, not copied); the right-hand sides are copies. Answers the
+  // number of blocks formed; more blocks than counted or a cut joint whose
+  // second subsystem lies outside the tree is an internal error
+  // (EFatalError).
+  int ComputeConstraints(bool Prediction);
+  // Frees the rows and right-hand sides of the blocks: of the rows only
+  // those the integrators made (ConstraintRows); the cut joints' rows are
+  // only dropped. With Global also the block arrays.
+  void FreeMemConstraints(bool Global, bool Integration);
 
   // Sets the subsystems (global numbers, ascending), gives each its
   // SizeShift and the tree its GSize, and allocates the subsystems' matrices
@@ -167,7 +263,7 @@ class TTreeInfo : public TObject {
   // The multipliers of the range-space solve per right-hand side, over the
   // kept equations block by block (not owned here).
   numerics::Vec3RPtr GCVect{};
-  CommonDataRec* DataSource = nullptr;  // shared by the run, not owned
+  CommonDataRec* DataSource = nullptr;  // the model object's record, not owned
   double GAlphaPrev = 0;
   bool KeepDecomposition = false;
   int DecompositionCount = 0;
@@ -193,8 +289,9 @@ class TTreeInfo : public TObject {
   // The constraint norms of the last constraint pass: ConstraintNorm[1] the
   // sum of the squared position residuals of every constraint element,
   // ConstraintNorm[2] of the velocity residuals (entry 0 unused); 1e20 marks
-  // an inconsistent constraint.
-  std::array<double, 3> ConstraintNorm{};
+  // an inconsistent constraint; ConstraintNorm[3] is kept for the
+  // integrators.
+  std::array<double, 4> ConstraintNorm{};
   bool NullSpaceMeth = true;
   // The step control of the Park step: the step being taken and the last
   // one taken, the iterations of the step, the steps since the step last
@@ -230,8 +327,22 @@ class TTreeInfo : public TObject {
   struct TOwnedRows {
     numerics::MatrRPtr M;
     int Rows;
+    int b, s;
   };
   std::vector<TOwnedRows> fConstraintRows;
+  // Row-entry arrays of the blocks filled from the cut joints (the rows
+  // themselves belong to the cut joints).
+  struct TRowRefs {
+    numerics::VectRPtr* Entries;
+    int b, s;
+  };
+  std::vector<TRowRefs> fRowRefs;
+  void FreeBlockStorage();
+  void FillInternalBlock(TSimSubsystem& S, bool Prediction, int& b);
+  void FillExternalBlocks(TSimSubsystem& S, bool Prediction, int& b);
+  void VisitConstraintNode(const TSubsTree* Node, bool Prediction, int& b);
+  numerics::MatrRPtr NewRowRefs(int b, int s, int n);
+  void BlockOrder(GijInfRec& g, int p1, int p2);
 };
 
 }  // namespace zq::sim

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/rtl/Exception.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/tree/SimJoint.h"
+#include "sim/tests/EomFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+using namespace zq::sim::testing;
+
+namespace {
+
+// A cut joint whose constraint pass writes recognisable values: row i,
+// column j of LocalDeriv1 is 1000*Id + 10*i + j (LocalDeriv2: its negative),
+// right-hand side r entry i is r*100000 + 1000*Id + i.
+class TProbeCut : public TSimCutJoint {
+ public:
+  TProbeCut(int Id, int Rows, int Equations, int Subs1, int Subs2, int Body1 = 1, int Body2 = 2)
+      : fId(Id), fEquations(Equations) {
+    isubs1 = Subs1;
+    isubs2 = Subs2;
+    ibody1 = Body1;
+    ibody2 = Body2;
+    NMaxConstraints = Rows;
+    Init();
+  }
+  void CalcConstraints(bool Prediction) override {
+    TSimCutJoint::CalcConstraints(Prediction);
+    ++Calls;
+    NLocalEquations = fEquations;
+    for (int i = 1; i <= NMaxConstraints; ++i) {
+      for (int j = 1; j <= SizeCount(isubs1); ++j) LocalDeriv1[i][j] = 1000.0 * fId + 10 * i + j;
+      if (LocalDeriv2)
+        for (int j = 1; j <= SizeCount(isubs2); ++j) LocalDeriv2[i][j] = -(1000.0 * fId + 10 * i + j);
+      for (int r = 1; r <= 3; ++r) LocalConstraints[r][i] = r * 100000.0 + 1000.0 * fId + i;
+    }
+  }
+  int Calls = 0;
+
+ private:
+  int fId;
+  int fEquations;
+};
+
+// A tree of subsystems of the given sizes; subsystem 1 is the root node and
+// every other one hangs below the node given in Parent (0: the root).
+struct TBlockTree {
+  explicit TBlockTree(const std::vector<int>& Sizes, const std::vector<int>& Parent = {}) : F(Sizes) {
+    std::vector<TSubsTree*> nodes(Sizes.size() + 1, nullptr);
+    TSubsTree* root = F.Tree().SSTreeI.get();
+    root->CurrSS = &F.Sub(1);
+    nodes[1] = root;
+    for (size_t s = 2; s <= Sizes.size(); ++s) {
+      auto* node = new TSubsTree;
+      node->CurrSS = &F.Sub(int(s));
+      const int parent = s - 2 < Parent.size() ? Parent[s - 2] : 1;
+      nodes[size_t(parent)]->SSConn.Add(node);
+      nodes[s] = node;
+    }
+  }
+  ~TBlockTree() {
+    F.Tree().FreeMemConstraints();
+    for (int s = 1; s <= F.Tree().NSubsTree; ++s) F.Sub(s).CutJointList.Clear();
+  }
+  // Adds a cut joint to the list of subsystem Owner as internal or external.
+  TProbeCut& Add(int Owner, bool External, std::unique_ptr<TProbeCut> c) {
+    TSimSubsystem& ss = F.Sub(Owner);
+    (External ? ss.ExternalCutIndex : ss.InternalCutIndex).push_back(ss.CutJointList.Count());
+    TProbeCut& ref = *c;
+    ss.CutJointList.Add(c.release());
+    return ref;
+  }
+  TTreeInfo& T() { return F.Tree(); }
+  TEomTreeFixture F;
+};
+
+std::vector<int> IndSubs(const GijInfRec& g) { return std::vector<int>(g.IndSubs.begin(), g.IndSubs.end()); }
+
+}  // namespace
+
+TEST(TreeConstraintBlocks, InternalBlockReferencesTheCutJointsRowsPastTheirAuxiliaryRows) {
+  TBlockTree W({2, 3, 1});
+  W.T().SetNRightEquations(2);
+  W.T().ANIntern = 1;
+  // Two cut joints inside subsystem 2 with 3 and 2 equations; the second has
+  // one auxiliary row in front of its equations.
+  auto& a = W.Add(2, false, std::make_unique<TProbeCut>(1, 3, 3, 2, 2));
+  auto& b = W.Add(2, false, std::make_unique<TProbeCut>(2, 3, 2, 2, 2));
+  b.NAuxiliary = 1;
+  ASSERT_TRUE(W.T().GetMemConstraints(true));
+  ASSERT_EQ(W.T().ComputeConstraints(false), 1);
+  EXPECT_EQ(W.F.Sub(2).ConstraintCount, 5);
+  const GijInfRec& g = W.T().GijInfo[0];
+  EXPECT_EQ(g.ncons, 5);
+  EXPECT_EQ(g.nmaxcons, 5);
+  EXPECT_EQ(g.idepend, 0);
+  EXPECT_EQ(g.lisubs1, 2);
+  EXPECT_EQ(g.lisubs2, 0);
+  EXPECT_EQ(IndSubs(g), (std::vector<int>{2, 1, 3}));
+  EXPECT_EQ(g.frcindx, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(g.index.size(), 5u);
+  // The rows are the cut joints' own rows, not copies.
+  numerics::MatrRPtr rows = W.T().GMatr[0][1];
+  ASSERT_TRUE(rows);
+  EXPECT_FALSE(W.T().GMatr[0][0]);
+  EXPECT_FALSE(W.T().GMatr[0][2]);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(rows[k].data(), a.LocalDeriv1[k].data()) << k;
+  for (int k = 1; k <= 2; ++k) EXPECT_EQ(rows[3 + k].data(), b.LocalDeriv1[k + 1].data()) << k;
+  // Right-hand sides: 1 and 2 copied past the auxiliary row, 3 not made.
+  auto& c = W.T().CVect[0];
+  ASSERT_TRUE(c[1] && c[2]);
+  EXPECT_FALSE(c[3]);
+  EXPECT_EQ(c[1][2], 100000.0 + 1000 + 2);
+  EXPECT_EQ(c[2][4], 200000.0 + 2000 + 2);  // equation 1 of the second joint is its row 2
+  EXPECT_EQ(c[1][5], 100000.0 + 2000 + 3);
+}
+
+TEST(TreeConstraintBlocks, PredictionSkipsCompliantCutJointsInCountingAndFilling) {
+  TBlockTree W({2, 3});
+  W.T().ANIntern = 1;
+  auto& stiff = W.Add(2, false, std::make_unique<TProbeCut>(1, 3, 3, 2, 2));
+  auto& soft = W.Add(2, false, std::make_unique<TProbeCut>(2, 2, 2, 2, 2));
+  soft.Compliant = true;
+  ASSERT_TRUE(W.T().GetMemConstraints(true));
+  ASSERT_EQ(W.T().ComputeConstraints(true), 1);
+  EXPECT_EQ(soft.Calls, 0);
+  EXPECT_EQ(stiff.Calls, 1);
+  EXPECT_EQ(W.F.Sub(2).ConstraintCount, 3);
+  EXPECT_EQ(W.T().GijInfo[0].ncons, 3);
+  EXPECT_EQ(W.T().GijInfo[0].nmaxcons, 3);
+  // Without prediction the compliant joint takes part again.
+  ASSERT_EQ(W.T().ComputeConstraints(false), 1);
+  EXPECT_EQ(soft.Calls, 1);
+  EXPECT_EQ(W.T().GijInfo[0].ncons, 5);
+  EXPECT_EQ(W.T().GMatr[0][1][4].data(), soft.LocalDeriv1[1].data());
+}
+
+TEST(TreeConstraintBlocks, ExternalBlocksFollowTheDescendantsAndSkipTheJointsOwnRows) {
+  // Subsystem 1 is the root with children 2 and 3; subsystem 3 has child 4.
+  TBlockTree W({2, 2, 3, 1}, {1, 1, 3});
+  // Internal constraints in 1, 4 and (through its cut joint within itself) 3.
+  W.T().ANIntern = 3;
+  W.T().ANExtern = 2;
+  W.T().SetNRightEquations(1);
+  auto& in1 = W.Add(1, false, std::make_unique<TProbeCut>(1, 1, 1, 1, 1));
+  auto& in4 = W.Add(4, false, std::make_unique<TProbeCut>(4, 2, 2, 4, 4));
+  // Between subsystems 1 and 3; its joint has 2 degrees of freedom whose
+  // rows come first.
+  TSimJoint joint;
+  joint.fsNDOF = 2;
+  auto& ext = W.Add(1, true, std::make_unique<TProbeCut>(5, 5, 3, 1, 3));
+  ext.fSimJoint = &joint;
+  ASSERT_TRUE(ext.LocalDeriv2);
+  // External within subsystem 3 (second body is the base: one Jacobian).
+  auto& self = W.Add(3, true, std::make_unique<TProbeCut>(6, 1, 1, 3, 3, 1, 0));
+  ASSERT_TRUE(W.T().GetMemConstraints(true));
+  ASSERT_EQ(W.T().ComputeConstraints(false), 5);
+  EXPECT_EQ(W.F.Sub(3).ConstraintCount, 1);
+  const auto& G = W.T().GijInfo;
+  // Depth first: internal 1; below it 2 (none) and 3: the internal block of
+  // 3, below 3 the internal block of 4, the external block of 3; last the
+  // external block of the root.
+  EXPECT_EQ(G[0].lisubs1, 1);
+  EXPECT_EQ(G[1].lisubs1, 3);
+  EXPECT_EQ(G[2].lisubs1, 4);
+  EXPECT_EQ(G[3].lisubs1, 3);
+  EXPECT_EQ(G[4].lisubs1, 1);
+  EXPECT_EQ(G[4].lisubs2, 3);
+  EXPECT_EQ(W.T().GMatr[0][0][1].data(), in1.LocalDeriv1[1].data());
+  EXPECT_EQ(W.T().GMatr[2][3][2].data(), in4.LocalDeriv1[2].data());
+  // The internal block of 3 is left for the rows the integrators add.
+  EXPECT_EQ(G[1].ncons, 0);
+  EXPECT_EQ(G[1].nmaxcons, 1);
+  // A cut joint inside one subsystem lists that position once.
+  EXPECT_EQ(IndSubs(G[3]), (std::vector<int>{3, 1, 2, 4}));
+  EXPECT_EQ(G[3].lisubs2, 3);
+  EXPECT_EQ(W.T().GMatr[3][2][1].data(), self.LocalDeriv1[1].data());
+  // Between two subsystems: both positions first, the rows past the
+  // joint's two own rows, both sides.
+  EXPECT_EQ(IndSubs(G[4]), (std::vector<int>{1, 3, 2, 4}));
+  EXPECT_EQ(G[4].ncons, 3);
+  EXPECT_EQ(G[4].nmaxcons, 3);
+  for (int j = 1; j <= 3; ++j) {
+    EXPECT_EQ(W.T().GMatr[4][0][j].data(), ext.LocalDeriv1[j + 2].data());
+    EXPECT_EQ(W.T().GMatr[4][2][j].data(), ext.LocalDeriv2[j + 2].data());
+    EXPECT_EQ(W.T().CVect[4][1][j], 100000.0 + 5000 + j + 2);
+  }
+  EXPECT_FALSE(W.T().GMatr[4][1]);
+}
+
+TEST(TreeConstraintBlocks, FreeingReleasesOnlyTheRowsTheIntegratorsMade) {
+  TBlockTree W({2, 2});
+  W.T().ANIntern = 1;
+  auto& c = W.Add(1, false, std::make_unique<TProbeCut>(1, 2, 2, 1, 1));
+  ASSERT_TRUE(W.T().GetMemConstraints(true));
+  ASSERT_EQ(W.T().ComputeConstraints(false), 1);
+  // The integrators add rows over the other subsystem.
+  numerics::MatrRPtr made = W.T().ConstraintRows(1, 2);
+  ASSERT_TRUE(made);
+  made[1][2] = 7;
+  W.T().FreeMemConstraints(false, true);
+  EXPECT_FALSE(W.T().GMatr[0][0]);
+  EXPECT_FALSE(W.T().GMatr[0][1]);
+  EXPECT_FALSE(W.T().CVect[0][1]);
+  ASSERT_EQ(W.T().GijInfo.size(), 1u);  // the block arrays stay
+  // The cut joint's rows are still its own (the sanitizers see a double
+  // free or a use after free here).
+  c.LocalDeriv1[2][2] = 3;
+  EXPECT_EQ(c.LocalDeriv1[2][2], 3);
+  // Refilling after the local free, then the global free.
+  ASSERT_EQ(W.T().ComputeConstraints(false), 1);
+  EXPECT_EQ(W.T().GMatr[0][0][2].data(), c.LocalDeriv1[2].data());
+  W.T().FreeMemConstraints(true, true);
+  EXPECT_TRUE(W.T().GijInfo.empty());
+  EXPECT_TRUE(W.T().GMatr.empty());
+  EXPECT_EQ(c.LocalDeriv1[1][1], 1000.0 + 10 + 1);
+}
+
+TEST(TreeConstraintBlocks, InconsistentBlocksEndTheRunWithAnInternalError) {
+  {
+    // A subsystem with an internal cut joint that the tree did not count.
+    TBlockTree W({2, 2});
+    W.Add(1, false, std::make_unique<TProbeCut>(1, 2, 2, 1, 1));
+    EXPECT_FALSE(W.T().GetMemConstraints(true));
+    EXPECT_THROW(W.T().ComputeConstraints(false), EFatalError);
+  }
+  {
+    // A cut joint to a subsystem outside the tree.
+    TBlockTree W({2, 2});
+    auto& c = W.Add(1, true, std::make_unique<TProbeCut>(1, 1, 1, 1, 2));
+    ASSERT_TRUE(c.LocalDeriv2);
+    W.T().ISubsTree[1] = 9;  // subsystem 2 is no longer a member
+    W.T().ANExtern = 1;
+    ASSERT_TRUE(W.T().GetMemConstraints(true));
+    EXPECT_THROW(W.T().ComputeConstraints(false), EFatalError);
+    W.T().ISubsTree[1] = 2;
+  }
+}
+
+TEST(TreeConstraintBlocks, CountingByIntegrationAndUserConstraints) {
+  struct TCase {
+    int NUser, IntForce, ExtForce;
+    bool Integration;
+    int Expected;  // with ANIntern = 1, ANExtern = 2 on one of two subsystems
+  };
+  const TCase cases[] = {
+      {0, 0, 0, true, 3},  {0, 0, 0, false, 3},  {2, 0, 0, true, 4}, {2, 3, 0, false, 4},
+      {0, 3, 0, true, 3},  {0, 3, 0, false, 4},  {0, 0, 2, true, 3}, {0, 0, 2, false, 5},
+      {1, 1, 1, false, 5},
+  };
+  for (const TCase& k : cases) {
+    TBlockTree W({2, 2});
+    W.T().ANIntern = 1;
+    W.T().ANExtern = 2;
+    W.F.Sub(2).SetNUserConstr(k.NUser);
+    W.F.Sub(2).IntForceConstraintCount = k.IntForce;
+    W.F.Sub(2).ExtForceConstraintCount = k.ExtForce;
+    EXPECT_EQ(W.T().NTreeConstraintBlocks(k.Integration), k.Expected)
+        << k.NUser << " " << k.IntForce << " " << k.ExtForce << " " << k.Integration;
+  }
+}
+
+TEST(TreeConstraintBlocks, LocalIndexAndNorms) {
+  TBlockTree W({1, 1, 1});
+  W.T().ISubsTree = {2, 5, 7};
+  EXPECT_EQ(W.T().ssTreeLocalIndex(5), 2);
+  EXPECT_EQ(W.T().ssTreeLocalIndex(7), 3);
+  EXPECT_THROW(W.T().ssTreeLocalIndex(3), EFatalError);
+  EXPECT_EQ(W.T().TreePosition(3), -1);
+  W.T().ISubsTree = {1, 2, 3};
+  for (int i = 1; i <= 3; ++i) W.T().SetConstraintNorm(i, 0.5 * i);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(W.T().GetConstraintNorm(i), 0.5 * i);
+  EXPECT_THROW(W.T().GetConstraintNorm(4), ERangeError);
+  EXPECT_THROW(W.T().SetConstraintNorm(0, 1), ERangeError);
+  EXPECT_FALSE(W.T().ConstrainedObject());
+  W.T().ANExtern = 1;
+  EXPECT_TRUE(W.T().ConstrainedObject());
+}
