@@ -295,7 +295,7 @@ $ Model element framework: two-body elements, placement, undo menu, body trees.
 
 $ Force elements: law check, caption and result names.
 253=The force law is not defined.
-311=Bipolar forces
+311="$ ---------------- Bipolar forces"
 407=velocity
 475=force
 661=length
