@@ -113,7 +113,6 @@ class TZQMBSObject : public TZQCustomObject {
   int32_t GetRailwayTrackTemplate() { return 0; }
   bool GetNeedAutoDetection();
   // Drops the connections whose element or body no longer exists.
-  virtual void RecalcConnection() {}
 
   // ---- side files (ModelSideFiles.cpp), in the active model directory
   static std::string SideFileFolder();
@@ -272,7 +271,7 @@ class TZQMBSObject : public TZQCustomObject {
   // Connections (Connections.cpp): drops those whose element or body is
   // gone; clears links to bodies outside the object; removes the joints to
   // the External body (sub-models too).
-  void RecalcConnection();
+  virtual void RecalcConnection();
   void CancelExternalConnections();
   void RemoveExternal();
   // After the model of a subsystem element was replaced by SubSystem:
