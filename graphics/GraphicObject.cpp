@@ -122,6 +122,16 @@ std::vector<std::string> SplitTopLevel(const std::string& Text) {
 
 // ---------------------------------------------------------------- hooks
 
+void InstallModelGraphicObjects() {
+  // Model objects read "with go;" records into this class and find their
+  // pictures by index in their graphic object list.
+  model::GraphicObjectRecordClass = TGraphicObject::StaticClass();
+  OwnerGraphicObjectAt = [](model::TZQCustomObject* Owner, int32_t Index) -> TGraphicObject* {
+    return Owner ? dynamic_cast<TGraphicObject*>(Owner->GOList.GetItem(Index)) : nullptr;
+  };
+  InstallGraphicObjectHooks();
+}
+
 void InstallGraphicObjectHooks() {
   model::OwnerPictureInertia = [](model::TZQCustomObject* Owner, int32_t Index, double& m, TVector3& c,
                                   TMatrix3& J) {
@@ -134,7 +144,21 @@ void InstallGraphicObjectHooks() {
 
 // ---------------------------------------------------------------- TGraphicObject
 
-TGraphicObject::TGraphicObject(TObject* Owner) : model::TVisualElement(Owner) {
+bool TGraphicObject::WidenGabarites(TVector3& MinGab, TVector3& MaxGab) {
+  TVector3 lo, hi;
+  CalcGabarites(lo, hi);
+  bool any = false;
+  for (int i = 1; i <= 3; ++i)
+    if (lo[i] <= hi[i]) any = true;
+  if (!any) return false;
+  for (int i = 1; i <= 3; ++i) {
+    if (lo[i] < MinGab[i]) MinGab[i] = lo[i];
+    if (hi[i] > MaxGab[i]) MaxGab[i] = hi[i];
+  }
+  return true;
+}
+
+TGraphicObject::TGraphicObject(TObject* Owner) : model::TModelGraphicObject(Owner) {
   CanCopy = true;
   BasicElementType = numerics::etGO;
   ComponentFileExt = "img";

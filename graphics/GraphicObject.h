@@ -23,6 +23,7 @@
 
 #include "graphics/GraphicElement.h"
 #include "model/elements/ParameterLists.h"
+#include "model/object/ModelGraphicObject.h"
 #include "model/elements/SymbolicPosition.h"
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
@@ -44,11 +45,14 @@ extern std::function<bool(model::TZQCustomObject* Owner)> OwnerIsSymbolic;
 // Sets the model's picture-inertia hook (bodies compute their inertia from
 // their graphic object through it).
 void InstallGraphicObjectHooks();
+// The same, with the model objects' graphic object lists as the owners'
+// lists and "with go;" records read into TGraphicObject (program start-up).
+void InstallModelGraphicObjects();
 
 enum TContactManifoldKind : int { cmkPolyhedron = 0, cmkZSurface = 1 };
 
-class TGraphicObject : public model::TVisualElement {
-  ZQ_RW_CLASS(TGraphicObject, model::TVisualElement)
+class TGraphicObject : public model::TModelGraphicObject {
+  ZQ_RW_CLASS(TGraphicObject, model::TModelGraphicObject)
  public:
   explicit TGraphicObject(TObject* Owner = nullptr);
   ~TGraphicObject() override;
@@ -68,17 +72,20 @@ class TGraphicObject : public model::TVisualElement {
   void SetGOLineWidth(int32_t Value);
   void SetDepthTest(bool Value);
   // Marks every element modified so its mesh is rebuilt at the next refresh.
-  void SetForcedModified();
+  void SetForcedModified() override;
   // Some element has a density above 0.
   bool CanAutoCalcInertia() const;
 
   // ---- elements
-  int32_t GECount() const { return GEList.Count(); }
-  TGraphicElement* GetGE(int32_t Index) const { return Index >= 0 && Index < GEList.Count() ? GEList[Index] : nullptr; }
+  int32_t GECount() const override { return GEList.Count(); }
+  TGraphicElement* GetGE(int32_t Index) const override {
+    return Index >= 0 && Index < GEList.Count() ? GEList[Index] : nullptr;
+  }
   // The included object of a GO-kind element (null for other kinds, for -1
   // and without the owner's list).
   TGraphicObject* IncludedObject(const TGraphicElement& E) const;
   bool ASCObjectsExist() const;
+  bool ASCObjectsExist() override { return static_cast<const TGraphicObject*>(this)->ASCObjectsExist(); }
   bool CanBeShapeOfPlate() const;
 
   // ---- record
@@ -116,6 +123,10 @@ class TGraphicObject : public model::TVisualElement {
   bool GetGabarites(double& aMinX, double& aMinY, double& aMinZ, double& aMaxX, double& aMaxY, double& aMaxZ) const;
   double GabariteSize() const;
   double GetGabariteSize() const { return GabariteSize(); }
+  // What the model object asks of its pictures: the box widened by every
+  // element (false when none has vertices) and the overall size.
+  bool WidenGabarites(numerics::TVector3& MinGab, numerics::TVector3& MaxGab) override;
+  double GetGabariteSize() override { return GabariteSize(); }
   // Element vertices, hidden elements of 100 and more vertices left out;
   // GO-kind elements count the vertices of their included objects.
   int VertexCount() const;
@@ -157,7 +168,6 @@ class TGraphicObject : public model::TVisualElement {
   std::unique_ptr<model::TSymbolicPosition> sPosition;
   bool goForBiLink = false;
   double nGoLength = 1, nStretchTop = 1, nStretchBottom = 0;
-  std::string PartFileName;
   bool IncludedInFullView = true;
 
  private:

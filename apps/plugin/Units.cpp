@@ -19,6 +19,7 @@
 #include "numerics/DyxSt.h"
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
+#include "graphics/GraphicObject.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ExternalInterface.h"
 #include "model/object/ZQMBSObject.h"
@@ -114,6 +115,7 @@ void StartupUnits() {
       shell::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
     });
     model::InstallFunctionServices();
+    graphics::InstallModelGraphicObjects();
   });
 }
 

@@ -656,5 +656,43 @@ TEST_F(GraphicObject, DrawnVectorColoursItsArrow) {
   EXPECT_EQ(arrow->GetGE(0)->Material.Ambient, ambient);
 }
 
+// ---------------------------------------------------------------- pictures of a model
+
+// Once the program has started its graphics, a model reads "with go;"
+// records into graphic objects and sizes itself by their boxes.
+TEST(ModelGraphicObjects, ModelReadsItsPicturesAndMeasuresItselfByThem) {
+  const auto* oldClass = model::GraphicObjectRecordClass;
+  auto oldAt = OwnerGraphicObjectAt;
+  auto oldInertia = model::OwnerPictureInertia;
+  InstallModelGraphicObjects();
+  {
+    model::TZQMBSObject source;
+    auto* g = new TGraphicObject(&source);
+    g->SetName("frame");
+    auto* e = new TGraphicElement(&source);
+    e->SetGrElementType(TGrElementKind::BAR);
+    std::get<IBarRec>(e->inpelem).box = {"2", "3", "4"};
+    g->GEList.Add(e);
+    source.GOList.Add(g);
+    const std::string text = source.SaveToString();
+
+    model::TZQMBSObject copy;
+    ASSERT_TRUE(copy.ReadFromString(text));
+    ASSERT_EQ(copy.GOList.Count(), 1);
+    auto* read = dynamic_cast<TGraphicObject*>(copy.GOList.GetItem(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Name(), "frame");
+    ASSERT_EQ(read->GECount(), 1);
+    EXPECT_EQ(OwnerGraphicObjectAt(&copy, 0), read);
+    EXPECT_EQ(OwnerGraphicObjectAt(&copy, 1), nullptr);
+    read->Refresh();
+    // The diagonal of the 2 x 3 x 4 bar.
+    EXPECT_NEAR(copy.GetGabaritSize(), std::sqrt(29.0), 1e-9);
+  }
+  model::GraphicObjectRecordClass = oldClass;
+  OwnerGraphicObjectAt = oldAt;
+  model::OwnerPictureInertia = oldInertia;
+}
+
 }  // namespace
 }  // namespace zq::graphics

@@ -20,7 +20,7 @@ class TModelGraphicObject : public TVisualElement {
 
   // Widens Min and Max to the bounding box of its elements; false (nothing
   // widened) when it has no element with geometry.
-  virtual bool CalcGabarites(numerics::TVector3&, numerics::TVector3&) { return false; }
+  virtual bool WidenGabarites(numerics::TVector3&, numerics::TVector3&) { return false; }
   // The largest overall size of its elements.
   virtual double GetGabariteSize() { return 0; }
   // Marks every element modified, so that meshes are rebuilt when drawn.
@@ -44,5 +44,10 @@ class TModelGraphicObject : public TVisualElement {
   // The CAD part file the picture was made from.
   std::string PartFileName;
 };
+
+// The class that "with go;" records of a model object read into: the
+// graphic object class once the graphics unit has started, this base until
+// then.
+extern const base::TReadWriteElementClass* GraphicObjectRecordClass;
 
 }  // namespace zq::model

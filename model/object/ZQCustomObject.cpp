@@ -20,6 +20,8 @@
 
 namespace zq::model {
 
+const base::TReadWriteElementClass* GraphicObjectRecordClass = TModelGraphicObject::StaticClass();
+
 TList OpenObjectList;
 TList WizardFormList;
 
@@ -139,7 +141,7 @@ TZQCustomObject::TZQCustomObject(TObject* Owner) : TVisualElement(Owner) {
   ClassList->Add("egravity", SectionEGravity);
   ClassList->Add("images", SectionImages);
   ClassList->Add("subs", TSubsystem::StaticClass());
-  ClassList->Add("go", TModelGraphicObject::StaticClass());
+  ClassList->Add("go", GraphicObjectRecordClass);
   ClassList->Add("var", TZQVariable::StaticClass());
   // The expression records of the identifiers, read with "const".
   ClassList->Add("cexpr", SectionCExpr);
@@ -415,7 +417,7 @@ double TZQCustomObject::GetGabaritSize() {
   bool widened = false;
   for (TModelGraphicObject* go : GOList) {
     numerics::TVector3 mn(1e30), mx(-1e30);
-    if (!go->CalcGabarites(mn, mx)) continue;
+    if (!go->WidenGabarites(mn, mx)) continue;
     for (int k = 1; k <= 3; ++k) {
       if (mn[k] > mx[k]) continue;
       lo[k] = std::min(lo[k], mn[k]);

@@ -36,7 +36,7 @@ class TBoxGO : public TModelGraphicObject {
   ~TBoxGO() override {
     for (TBasicElement* e : Elements) delete e;
   }
-  bool CalcGabarites(numerics::TVector3& Min, numerics::TVector3& Max) override {
+  bool WidenGabarites(numerics::TVector3& Min, numerics::TVector3& Max) override {
     if (!HasBox) return false;
     for (int k = 1; k <= 3; ++k) {
       Min[k] = std::min(Min[k], Lo[k]);

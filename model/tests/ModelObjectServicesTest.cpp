@@ -27,7 +27,7 @@ namespace {
 class TBoxGO : public TModelGraphicObject {
  public:
   TBoxGO(TObject* Owner, numerics::TVector3 L, numerics::TVector3 H) : TModelGraphicObject(Owner), Lo(L), Hi(H) {}
-  bool CalcGabarites(numerics::TVector3& Min, numerics::TVector3& Max) override {
+  bool WidenGabarites(numerics::TVector3& Min, numerics::TVector3& Max) override {
     for (int k = 1; k <= 3; ++k) {
       Min[k] = std::min(Min[k], Lo[k]);
       Max[k] = std::max(Max[k], Hi[k]);
