@@ -38,24 +38,10 @@ bool JointHasFixation(TModelJoint* j) {
 }
 int JointKind(const TModelJoint* j) { return j->GetElementType(); }
 
-template <class F>
-TObject* ContactData(const F* f) {
-  if constexpr (requires { f->CFrcData(); })
-    return f->CFrcData();
-  else if constexpr (requires { f->CFrcData; })
-    return f->CFrcData;
-  else
-    return nullptr;
-}
-template <class F>
-TObject* SpecialData(const F* f) {
-  if constexpr (requires { f->SFrcData(); })
-    return f->SFrcData();
-  else if constexpr (requires { f->SFrcData; })
-    return f->SFrcData;
-  else
-    return nullptr;
-}
+// The contact data of a contact force: none while the contact force
+// element carries no data class.
+TObject* ContactData(const TContFrc*) { return nullptr; }
+TObject* SpecialData(const TSpecialFrc* f) { return f->SFrcData(); }
 
 // The special force kind of each element type.
 int32_t SpecialKindOf(numerics::TElementType T) {

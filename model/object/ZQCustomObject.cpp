@@ -1,7 +1,6 @@
 #include "model/object/ZQCustomObject.h"
 
 #include <cmath>
-#include <type_traits>
 #include <unordered_set>
 
 #include "base/LocalisedStrings.h"
@@ -35,30 +34,12 @@ constexpr int SectionCnstPages = 21;
 constexpr int SectionEGravity = 52;
 constexpr int SectionImages = 31;
 
-// The joint class may not be an element yet: its name and owner are then
-// fields of its own.
-template <class J>
-std::string JointName(const J* j) {
-  if constexpr (std::is_base_of_v<TBasicElement, J>)
-    return j->Name();
-  else
-    return j->Name;
-}
-template <class J>
-TZQCustomObject* JointOwner(const J* j) {
-  if constexpr (std::is_base_of_v<TBasicElement, J>)
-    return j->ElOwner();
-  else
-    return dynamic_cast<TZQCustomObject*>(j->ElOwner);
-}
-
 }  // namespace
 
 std::string ObjectName(const TObject* Element) {
   if (!Element) return {};
   if (auto* e = dynamic_cast<const TBasicElement*>(Element)) return e->Name();
   if (auto* i = dynamic_cast<const TIdentifier*>(Element)) return i->Name();
-  if (auto* j = dynamic_cast<const TModelJoint*>(Element)) return JointName(j);
   return {};
 }
 
@@ -66,7 +47,6 @@ TZQCustomObject* ObjectOwner(const TObject* Element) {
   if (!Element) return nullptr;
   if (auto* e = dynamic_cast<const TBasicElement*>(Element)) return e->ElOwner();
   if (auto* i = dynamic_cast<const TIdentifier*>(Element)) return i->ElOwner();
-  if (auto* j = dynamic_cast<const TModelJoint*>(Element)) return JointOwner(j);
   return nullptr;
 }
 

@@ -1,6 +1,5 @@
 #include "model/object/ZQMBSObject.h"
 
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -53,26 +52,6 @@ bool ValidType(numerics::TElementType T) { return T > numerics::etNoType && T < 
 bool JointCanRemove(TModelJoint* j) { return j->CanRemoveJoint(); }
 
 std::string LowerTrim(const std::string& s) { return AnsiLowerCase(Trim(s)); }
-
-// The joint record tag, once the joint class is a persistent element.
-template <class J>
-void AddJointTag(base::TClassList& List) {
-  if constexpr (std::is_base_of_v<base::TReadWriteElement, J>) List.Add("joint", J::StaticClass());
-}
-
-template <class J>
-J* NewJoint(TZQMBSObject* Owner, const std::string& Name) {
-  if constexpr (std::is_base_of_v<TBasicElement, J>) {
-    auto* joint = new J(Owner);
-    joint->SetName(Name);
-    return joint;
-  } else {
-    auto* joint = new J();
-    joint->Name = Name;
-    joint->ElOwner = Owner;
-    return joint;
-  }
-}
 
 }  // namespace
 
@@ -200,7 +179,7 @@ TZQMBSObject::TZQMBSObject(TObject* Owner) : TZQCustomObject(Owner), fLookups(st
   fEquationGenerationMethod = 2;
   if (InputOptions) EquationSymbolic = InputOptions->DefaultSymbolicEquations;
   ClassList->Add("body", TBody::StaticClass());
-  AddJointTag<TModelJoint>(*ClassList);
+  ClassList->Add("joint", TModelJoint::StaticClass());
   ClassList->Add("bfrc", TBFrc::StaticClass());
   ClassList->Add("strq", TSTrq::StaticClass());
   ClassList->Add("lfrc", TLFrc::StaticClass());
@@ -787,7 +766,8 @@ TBody* TZQMBSObject::AddBody(const std::string& Name) {
 }
 
 TModelJoint* TZQMBSObject::AddJoint(const std::string& Name) {
-  TModelJoint* joint = NewJoint<TModelJoint>(this, Name);
+  auto* joint = new TModelJoint(this);
+  joint->SetName(Name);
   JointList.Add(joint);
   return joint;
 }
