@@ -1,0 +1,531 @@
+// The integration driver over a test library: a tree of one or two
+// coordinates whose equations are given in closed form (the solver stand-in
+// of the integrator tests), with the user routine of its equations library
+// recording the message codes. The run's course (codes, stops, errors, the
+// state brought back), the refused methods, the initial constraints, the
+// result file and, against the elliptic-integral period, a pendulum.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/Messages.h"
+#include "base/Startup.h"
+#include "platform/Dialogs.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/Profiler.h"
+#include "sim/tests/IntegratorFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+using namespace zq::sim::testing;
+
+namespace {
+
+using Vec1 = Eigen::Matrix<double, 1, 1>;
+using Vec2 = Eigen::Matrix<double, 2, 1>;
+
+// Pendulum: a rigid body on a revolute joint, theta from the downward
+// vertical: I_O theta'' = -m g d sin(theta).
+constexpr double PendulumMass = 2.0, PendulumGravity = 9.81, PendulumArm = 0.5;
+constexpr double PendulumInertia = 0.7;  // about the joint axis
+double PendulumAcceleration(double theta) {
+  return -PendulumMass * PendulumGravity * PendulumArm / PendulumInertia * std::sin(theta);
+}
+
+// The run's shared settings, the test library and the collected messages;
+// everything is put back afterwards.
+class DriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetIntegrationDriver();
+    SolverSettings = TSolverSettings{};
+    fOld = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      Messages.push_back(r.Text);
+      return platform::TMessageAnswer{platform::mrOk, false};
+    });
+    SubsLibraryRoutines.AllCalc = [](numerics::VectRPtr, numerics::VectRPtr, int s, double, double) { return s; };
+    SubsLibraryRoutines.UserCalc = [this](numerics::VectRPtr, numerics::VectRPtr, numerics::VectRPtr, int,
+                                          int Code) {
+      Codes.push_back(Code);
+      return UserAnswer ? UserAnswer(Code) : 0;
+    };
+    IntegrationFunctions.StoreStepResults = [this] { ++Stored; };
+    RunModelPasses.ComSingleStepEnd = [this] {
+      ++TreeSteps;
+      if (OnTreeStep) OnTreeStep();
+    };
+    Tout = 0.3;
+    OutputStep = 0.1;
+    ErrorTolerance = 1e-6;
+    IntegrationMethod = 0;
+  }
+  void TearDown() override {
+    ResetIntegrationDriver();
+    platform::SetMessageHandler(fOld);
+    SubsLibraryRoutines = TSubsLibraryRoutines{};
+    SolverSettings = TSolverSettings{};
+    SimulationErrorCode = 0;
+    base::RunMode = 0;
+  }
+
+  std::vector<std::string> Messages;
+  std::vector<int> Codes;
+  std::function<int(int Code)> UserAnswer;
+  std::function<void()> OnTreeStep;
+  int Stored = 0, TreeSteps = 0;
+
+ private:
+  platform::TMessageHandler fOld;
+};
+
+struct TPendulumTree : TOdeTree<1> {
+  explicit TPendulumTree(double theta0)
+      : TOdeTree<1>([](const Vec1& x, const Vec1&, double) { return Vec1(PendulumAcceleration(x[0])); }) {
+    SetState({theta0}, {0});
+  }
+};
+
+bool AnyMessageContains(const std::vector<std::string>& m, const std::string& part) {
+  for (const std::string& s : m)
+    if (s.find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(DriverTest, MessageCodesOfARun) {
+  // 30, 31, 250 and 50 for the state at time 0; per output interval one 140
+  // per accepted tree step and a 50; 40 at the end. Under BDF and ABM only
+  // the driver sends 140.
+  for (int method : {0, 1}) {
+    SCOPED_TRACE(::testing::Message() << "method " << method);
+    Codes.clear();
+    TreeSteps = 0;
+    TPendulumTree T(0.3);
+    IntegrationMethod = method;
+    std::vector<int> expected = {30, 31, 250};
+    RunModelPasses.ComputeResults = [&] {
+      // The state at time 0 and each output point, before its 50.
+      expected.insert(expected.end(), size_t(TreeSteps), 140);
+      expected.push_back(50);
+      TreeSteps = 0;
+    };
+    const TRunOutcome out = RunSimulation(0);
+    expected.push_back(40);
+    EXPECT_EQ(out.BeginResult, 0);
+    EXPECT_EQ(out.ErrorCode, 0);
+    EXPECT_EQ(out.OutputPoints, 3);
+    EXPECT_GE(out.FinalTime, 0.3);
+    EXPECT_EQ(Codes, expected);
+    EXPECT_GT(expected.size(), 10u);
+    // One result moment at time 0 and one per output point.
+    EXPECT_EQ(Stored, 4);
+    Stored = 0;
+    RunModelPasses.ComputeResults = nullptr;
+  }
+}
+
+TEST_F(DriverTest, RunStopsAndErrors) {
+  struct TCase {
+    const char* Name;
+    int Expected;
+  };
+  // 1100 from the user routine ends the run with 1000; a throwing step with
+  // 10000000; either is reported once and the state from before the run
+  // comes back.
+  for (const TCase& c : {TCase{"user stop", 1000}, TCase{"throwing step", 10000000}}) {
+    SCOPED_TRACE(c.Name);
+    Messages.clear();
+    TreeSteps = 0;
+    TPendulumTree T(2.0);
+    int solves = 0;
+    if (c.Expected == 1000) {
+      UserAnswer = [this](int Code) { return Code == 140 && TreeSteps == 3 ? 1100 : 0; };
+    } else {
+      UserAnswer = nullptr;
+      auto solver = TreeStepSolver;
+      TreeStepSolver = [&solves, solver](int itree, double W) {
+        if (++solves == 40) throw std::runtime_error("broken equations");
+        solver(itree, W);
+      };
+    }
+    double reached = 0;
+    const TRunOutcome out = RunSimulation(0, [&] { reached = T.X(1); });
+    EXPECT_EQ(out.ErrorCode, c.Expected);
+    EXPECT_LT(out.FinalTime, 0.3);
+    EXPECT_NE(reached, 2.0);
+    if (c.Expected == 1000) EXPECT_EQ(TreeSteps, 3);
+    EXPECT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(T.X(1), 2.0);
+    EXPECT_EQ(T.V(1), 0.0);
+    EXPECT_EQ(SimulationErrorCode, 0);
+    EXPECT_EQ(UserCalcStatus, 0);
+    EXPECT_FALSE(IntegrationRunning);
+    EXPECT_FALSE(MainProfiler().Active());
+  }
+}
+
+TEST_F(DriverTest, PauseHook) {
+  // A pause requested during a step calls DoPause; true goes on, false stops
+  // the run with result 1 and no error.
+  for (bool goOn : {true, false}) {
+    SCOPED_TRACE(goOn ? "go on" : "stop");
+    TreeSteps = 0;
+    TPendulumTree T(1.0);
+    int pauses = 0;
+    IntegrationFunctions.DoPause = [&](bool SingleStep, char, int Key, bool&) {
+      EXPECT_TRUE(SingleStep);
+      EXPECT_EQ(Key, 0);
+      ++pauses;
+      PauseRequested = false;
+      return goOn;
+    };
+    OnTreeStep = [this] {
+      if (TreeSteps == 2) PauseRequested = true;
+    };
+    const TRunOutcome out = RunSimulation(0);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(out.ErrorCode, 0);
+    EXPECT_EQ(out.StepResult, goOn ? 0 : 1);
+    EXPECT_EQ(out.OutputPoints, goOn ? 3 : 0);
+    EXPECT_FALSE(PauseRequested);
+  }
+}
+
+TEST_F(DriverTest, MethodsWithoutAStepAreRefused) {
+  struct TCase {
+    int Method;
+    const char* Name;
+  };
+  for (const TCase& c : {TCase{3, "method 3"}, TCase{4, "method 4"}, TCase{6, "method 6"}, TCase{7, "Newmark"},
+                         TCase{9, "Park Parallel"}}) {
+    SCOPED_TRACE(c.Name);
+    Messages.clear();
+    Codes.clear();
+    Stored = 0;
+    TPendulumTree T(1.0);
+    IntegrationMethod = c.Method;
+    EXPECT_EQ(IntegrateModel(0), 1);
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_TRUE(AnyMessageContains(Messages, c.Name)) << Messages.front();
+    EXPECT_EQ(Stored, 0);
+    EXPECT_EQ(T.X(1), 1.0);
+    EXPECT_FALSE(IntegrationRunning);
+  }
+}
+
+TEST_F(DriverTest, MethodSubstitutions) {
+  // A FEM model runs BDF and ABM as Gear 2; an articulated subsystem 1 runs
+  // ABM as BDF but keeps Runge-Kutta and Park.
+  struct TCase {
+    bool Fem;
+    bool Articulated;
+    int Method, Expected;
+  };
+  for (const TCase& c : {TCase{true, false, 0, 8}, TCase{true, false, 1, 8}, TCase{true, false, 5, 5},
+                         TCase{false, true, 1, 0}, TCase{false, true, 5, 5}, TCase{false, true, 2, 2}}) {
+    SCOPED_TRACE(::testing::Message() << "fem " << c.Fem << " articulated " << c.Articulated << " method "
+                                      << c.Method);
+    TPendulumTree T(1.0);
+    RunModelPasses.IsFemModel = [&] { return c.Fem; };
+    T.Sub().lGenerationMethod = c.Articulated ? 1 : 0;
+    EquilibriumByIntegration = true;  // no state at time 0 needed here
+    IntegrationMethod = c.Method;
+    EXPECT_EQ(IntegrationBegin(0), 0);
+    EXPECT_EQ(IntegrationMethod, c.Expected);
+    T.Sub().lGenerationMethod = 0;
+    EXPECT_EQ(IntegrationEnd(0, true), 0);
+    EquilibriumByIntegration = false;
+  }
+}
+
+TEST_F(DriverTest, TreeAtTheTargetIsNotSteppedAgain) {
+  TPendulumTree T(1.0);
+  ASSERT_EQ(IntegrationBegin(0), 0);
+  double tick = 0;
+  ASSERT_EQ(IntegrationStepLoop(0, 0.1, tick), 0);
+  const int steps = TreeSteps;
+  EXPECT_GT(steps, 0);
+  // Within OutputStep * 1e-5 of the target, or beyond it: no step.
+  TreeRun(1).t_loc = 0.1 - 0.5e-6;
+  EXPECT_EQ(IntegrationStepLoop(0, 0.1, tick), 0);
+  TreeRun(1).t_loc = 0.2;
+  EXPECT_EQ(IntegrationStepLoop(0, 0.1, tick), 0);
+  EXPECT_EQ(TreeSteps, steps);
+  IntegrationEnd(0, true);
+}
+
+TEST_F(DriverTest, RunLoopEndsAtTheEndTimeOrWhenTheEquilibriumStops) {
+  // Without finish conditions the loop ends once OutputTime - OutputStep
+  // reaches Tout; with them it goes on until the equilibrium solver stops it.
+  for (bool finish : {false, true}) {
+    SCOPED_TRACE(finish ? "finish conditions" : "end time");
+    TPendulumTree T(1.0);
+    int points = 0;
+    RunModelPasses.ComputeResults = [&] { ++points; };
+    if (finish) {
+      RunModelPasses.FinishRatio = [] { return 0.5; };
+      RunModelPasses.LinearAnalysisStopRequested = [&] { return points >= 5; };
+    }
+    EquilibriumByIntegration = true;
+    EXPECT_EQ(IntegrateModel(0), 0);
+    EquilibriumByIntegration = false;
+    EXPECT_EQ(points, finish ? 5 : 3);
+    RunModelPasses.FinishRatio = nullptr;
+    RunModelPasses.LinearAnalysisStopRequested = nullptr;
+  }
+}
+
+// Two coordinates on a circle of radius 1: g = x1^2 + x2^2 - R2 (no solution
+// for R2 < 0). A Gauss-Newton projection per pass; the norm is g^2.
+void CircleProjection(TOdeTree<2>& T, double R2, int& Passes) {
+  RunModelPasses.CorrectTreeConstraints = [&T, R2, &Passes](int itree, bool Apply) {
+    EXPECT_EQ(itree, 1);
+    EXPECT_TRUE(Apply);
+    ++Passes;
+    double x1 = T.X(1), x2 = T.X(2);
+    double g = x1 * x1 + x2 * x2 - R2;
+    const double jj = 4 * (x1 * x1 + x2 * x2);
+    if (jj > 0) {
+      x1 -= 2 * x1 * g / jj;
+      x2 -= 2 * x2 * g / jj;
+    }
+    T.Sub().xss[1][1] = x1;
+    T.Sub().xss[1][2] = x2;
+    g = x1 * x1 + x2 * x2 - R2;
+    T.Tree().SetConstraintNorm(1, g * g);
+    T.Tree().SetConstraintNorm(2, 0);
+  };
+}
+
+TEST_F(DriverTest, InitialAssembly) {
+  // 1e-3 off the circle: closes within 20 passes and the run goes on.
+  {
+    TOdeTree<2> T([](const Vec2& x, const Vec2&, double) -> Vec2 { return -x; });
+    T.SetState({0.6 + 1e-3, 0.8}, {0, 0});
+    int passes = 0;
+    CircleProjection(T, 1.0, passes);
+    double x1 = 0, x2 = 0;
+    RunModelPasses.SetInitialConstraints = [&] {
+      x1 = T.X(1);
+      x2 = T.X(2);
+    };
+    const TRunOutcome out = RunSimulation(0);
+    EXPECT_EQ(out.BeginResult, 0);
+    EXPECT_EQ(out.ErrorCode, 0);
+    EXPECT_LE(passes, 20);
+    // The norm is the squared residual.
+    EXPECT_LE(std::pow(x1 * x1 + x2 * x2 - 1, 2), 1e-7);
+    EXPECT_EQ(Stored, 4);
+    RunModelPasses.SetInitialConstraints = nullptr;
+  }
+  // No solution: error 55, IntegrationBegin gives 2, no results.
+  {
+    Stored = 0;
+    Messages.clear();
+    TOdeTree<2> T([](const Vec2& x, const Vec2&, double) -> Vec2 { return -x; });
+    T.SetState({0.6, 0.8}, {0, 0});
+    int passes = 0;
+    CircleProjection(T, -1.0, passes);
+    const TRunOutcome out = RunSimulation(0);
+    EXPECT_EQ(out.BeginResult, 2);
+    EXPECT_EQ(out.ErrorCode, 55);
+    EXPECT_EQ(passes, 20);
+    EXPECT_EQ(Stored, 0);
+    EXPECT_EQ(out.OutputPoints, 0);
+    EXPECT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(T.X(1), 0.6);
+  }
+}
+
+TEST_F(DriverTest, TwentyPassesAreTheLimit) {
+  // A norm that halves per pass and falls below 1e-7 at pass Needed.
+  for (int needed : {1, 19, 20, 21}) {
+    SCOPED_TRACE(::testing::Message() << "needed " << needed);
+    TPendulumTree T(1.0);
+    int passes = 0;
+    RunModelPasses.CorrectTreeConstraints = [&](int, bool) {
+      ++passes;
+      T.Tree().SetConstraintNorm(1, 0.6e-7 * std::ldexp(1.0, needed - passes));
+      T.Tree().SetConstraintNorm(2, 0);
+    };
+    EquilibriumByIntegration = true;
+    const int r = IntegrationBegin(0);
+    EXPECT_EQ(r, needed <= 20 ? 0 : 2);
+    EXPECT_EQ(passes, std::min(needed, 20));
+    EXPECT_EQ(IntegrationEnd(0, r != 2), needed <= 20 ? 0 : 55);
+    EquilibriumByIntegration = false;
+    RunModelPasses.CorrectTreeConstraints = nullptr;
+  }
+}
+
+// The test's frame: time, then the subsystem's coordinates, velocities and
+// accelerations.
+void WriteStateFrame(TOdeTree<1>& T, TXvaFile& File) {
+  const double values[4] = {T.Tree().Time(), T.X(1), T.V(1), T.Rec().dx[3][1]};
+  File.WriteFrame(values, 4);
+}
+
+class ResultFileTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    Dir = std::filesystem::temp_directory_path() /
+          ("zq_driver_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(Dir);
+  }
+  void TearDown() override {
+    DriverTest::TearDown();
+    std::filesystem::remove_all(Dir);
+  }
+  std::filesystem::path Dir;
+};
+
+TEST_F(ResultFileTest, FramesAtTimeZeroAndEveryOutputPoint) {
+  for (bool dbl : {false, true}) {
+    SCOPED_TRACE(dbl ? "double" : "single");
+    TPendulumTree T(2.0);
+    SaveXVA = true;
+    DoubleXVA = dbl;
+    ModelFolder = Dir.string();
+    XVAName = dbl ? "run_d" : "run_s";
+    RunModelPasses.SaveObjectXVA = [&T](TXvaFile& File) { WriteStateFrame(T, File); };
+    std::string xvp;
+    RunModelPasses.SaveParFile = [&](const std::string& f) { xvp = f; };
+    double x = 0, v = 0;
+    const TRunOutcome out = RunSimulation(0, [&] {
+      x = T.X(1);
+      v = T.V(1);
+    });
+    ASSERT_EQ(out.ErrorCode, 0);
+    const auto path = Dir / (XVAName + ".xva");
+    EXPECT_EQ(xvp, (Dir / (XVAName + ".xvp")).string());
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(0, dbl ? 8 : 4), dbl ? "xvad####" : "xva.");
+    TXvaFile f;
+    ASSERT_TRUE(f.Open(path.string()));
+    ASSERT_EQ(f.FrameCount(4), 4);
+    std::vector<double> last;
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_EQ(f.LoadFrame(4), TXvaFile::frFrame);
+      last = f.LoadedFrame();
+      // The model time reached at the moment: a tree stops on or just past
+      // the output time.
+      EXPECT_GE(last[0], 0.1 * k - 1e-6);
+      EXPECT_LT(last[0], 0.1 * k + 0.01);
+    }
+    const double tol = dbl ? 1e-12 : 1e-6 * std::max(1.0, std::fabs(x));
+    EXPECT_NEAR(last[1], x, tol);
+    EXPECT_NEAR(last[2], v, dbl ? 1e-12 : 1e-6 * std::max(1.0, std::fabs(v)));
+    EXPECT_FALSE(XVAFile.IsOpen());
+  }
+}
+
+TEST_F(ResultFileTest, FileThatCannotBeCreatedIsWarnedAndTheRunGoesOn) {
+  TPendulumTree T(2.0);
+  SaveXVA = true;
+  ModelFolder = (Dir / "missing" / "folder").string();
+  XVAName = "run";
+  int frames = 0;
+  RunModelPasses.SaveObjectXVA = [&](TXvaFile&) { ++frames; };
+  const TRunOutcome out = RunSimulation(0);
+  EXPECT_EQ(out.ErrorCode, 0);
+  EXPECT_EQ(out.OutputPoints, 3);
+  EXPECT_EQ(frames, 0);
+  EXPECT_TRUE(AnyMessageContains(Messages, (Dir / "missing" / "folder" / "run.xva").string()));
+}
+
+TEST_F(ResultFileTest, FrameThatCannotBeWrittenClosesTheFile) {
+  TPendulumTree T(2.0);
+  SaveXVA = true;
+  ModelFolder = Dir.string();
+  XVAName = "run";
+  int frames = 0;
+  RunModelPasses.SaveObjectXVA = [&](TXvaFile& File) {
+    if (++frames == 2) throw EInOutError("disk full");
+    WriteStateFrame(T, File);
+  };
+  const TRunOutcome out = RunSimulation(0);
+  EXPECT_EQ(out.ErrorCode, 0);
+  EXPECT_EQ(out.OutputPoints, 3);
+  EXPECT_EQ(frames, 2);
+  EXPECT_TRUE(AnyMessageContains(Messages, (Dir / "run.xva").string()));
+  EXPECT_FALSE(XVAFile.IsOpen());
+}
+
+TEST_F(DriverTest, UnattendedRunReportsWithoutWaiting) {
+  // In a batch run the error is logged, nothing asks, and the run still ends
+  // with the state brought back.
+  base::RunMode = 1;
+  TPendulumTree T(2.0);
+  UserAnswer = [this](int Code) { return Code == 140 && TreeSteps == 2 ? 1100 : 0; };
+  const TRunOutcome out = RunSimulation(0);
+  EXPECT_EQ(out.ErrorCode, 1000);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(T.X(1), 2.0);
+}
+
+// The time of the i-th downward zero crossing of theta, by cubic Hermite
+// interpolation of the output points (theta and its rate at both ends).
+std::vector<double> DownwardCrossings(const std::vector<std::array<double, 3>>& p) {
+  std::vector<double> out;
+  for (size_t k = 1; k < p.size(); ++k) {
+    const auto& a = p[k - 1];
+    const auto& b = p[k];
+    if (!(a[1] > 0 && b[1] <= 0)) continue;
+    const double h = b[0] - a[0];
+    auto H = [&](double s) {
+      const double s2 = s * s, s3 = s2 * s;
+      return (2 * s3 - 3 * s2 + 1) * a[1] + (s3 - 2 * s2 + s) * h * a[2] + (-2 * s3 + 3 * s2) * b[1] +
+             (s3 - s2) * h * b[2];
+    };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 60; ++i) {
+      const double m = (lo + hi) / 2;
+      (H(m) > 0 ? lo : hi) = m;
+    }
+    out.push_back(a[0] + h * (lo + hi) / 2);
+  }
+  return out;
+}
+
+TEST_F(DriverTest, PendulumPeriodMatchesTheEllipticIntegral) {
+  const double theta0 = 2 * M_PI / 3;  // released at 120 degrees
+  const double exact = 4 * std::sqrt(PendulumInertia / (PendulumMass * PendulumGravity * PendulumArm)) *
+                       std::comp_ellint_1(std::sin(theta0 / 2));
+  struct TCase {
+    int Method;
+    double Tolerance;
+  };
+  for (const TCase& c : {TCase{0, 1e-10}, TCase{5, 1e-10}}) {
+    SCOPED_TRACE(::testing::Message() << "method " << c.Method);
+    TPendulumTree T(theta0);
+    IntegrationMethod = c.Method;
+    ErrorTolerance = c.Tolerance;
+    OutputStep = 0.01;
+    Tout = 11 * exact;
+    SolverSettings.parkmaxstep = 0.001;
+    std::vector<std::array<double, 3>> points;
+    IntegrationFunctions.StoreStepResults = [&] { points.push_back({T.Tree().Time(), T.X(1), T.V(1)}); };
+    Codes.reserve(1 << 20);
+    const TRunOutcome out = RunSimulation(0);
+    ASSERT_EQ(out.ErrorCode, 0);
+    const std::vector<double> t = DownwardCrossings(points);
+    ASSERT_GE(t.size(), 11u);
+    const double period = (t[10] - t[0]) / 10;
+    EXPECT_NEAR(period / exact, 1.0, 1e-6) << "period " << period << " exact " << exact;
+  }
+}
+
+}  // namespace
