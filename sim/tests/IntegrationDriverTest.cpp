@@ -468,11 +468,14 @@ TEST_F(DriverTest, UnattendedRunReportsWithoutWaiting) {
   // In a batch run the error is logged, nothing asks, and the run still ends
   // with the state brought back.
   base::RunMode = 1;
+  base::MessageLog = std::make_unique<TStringList>();
   TPendulumTree T(2.0);
   UserAnswer = [this](int Code) { return Code == 140 && TreeSteps == 2 ? 1100 : 0; };
   const TRunOutcome out = RunSimulation(0);
   EXPECT_EQ(out.ErrorCode, 1000);
   EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(base::MessageLog->Count(), 1);
+  base::MessageLog.reset();
   EXPECT_EQ(T.X(1), 2.0);
 }
 
