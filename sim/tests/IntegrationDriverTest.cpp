@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -529,6 +532,99 @@ TEST_F(DriverTest, PendulumPeriodMatchesTheEllipticIntegral) {
     const double period = (t[10] - t[0]) / 10;
     EXPECT_NEAR(period / exact, 1.0, 1e-6) << "period " << period << " exact " << exact;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Two trees of one coordinate each, x'' = -w_k^2 x, with a solver stand-in
+// for a unit mass matrix.
+class TTwoTrees {
+ public:
+  explicit TTwoTrees(std::array<double, 2> W) : fW(W) {
+    InitMainObjectUnit();
+    SimSubsystems.assign(1, nullptr);
+    for (int k = 1; k <= 2; ++k) {
+      auto ss = std::make_unique<TSimSubsystem>();
+      ss->ssIndex = k;
+      AllocSubsystemVectors(*ss, 1, 1);
+      ss->xss[1][1] = 1;
+      ss->xss[2][1] = 0;
+      SimSubsystems.push_back(ss.get());
+      auto* t = new TTreeInfo;
+      TreeList->Add(t);
+      t->SetSubsystems({k});
+      fSubs.push_back(std::move(ss));
+    }
+    TreeStepSolver = [this](int itree, double) {
+      TTreeInfo& t = *GetTreeInfo(itree);
+      IntegrRec& r = fSubs[size_t(itree - 1)]->IntegrSet;
+      const double w2 = fW[size_t(itree - 1)] * fW[size_t(itree - 1)];
+      const double a = -w2 * r.pred_[1][1];
+      const double K = 1 + t._GAlpha2() * w2;
+      const double weight[4] = {0, t._GAlpha2(), t._GAlpha(), 1};
+      for (int m = 1; m <= t.NRightEquations(); ++m) r.dx[m][1] = (r.f_corr[m][1] + weight[m] * a) / K;
+    };
+  }
+  ~TTwoTrees() {
+    ResetTreeStepSolver();
+    FreeMainObjectUnit();
+  }
+  double X(int k) const { return fSubs[size_t(k - 1)]->xss[1][1]; }
+
+ private:
+  std::array<double, 2> fW;
+  std::vector<std::unique_ptr<TSimSubsystem>> fSubs;
+};
+
+TEST_F(DriverTest, TwoTreesInterleaveTheirStepsUntilBothReachTheTarget) {
+  TTwoTrees trees({1.0, 40.0});
+  IntegrationMethod = 0;
+  ErrorTolerance = 1e-8;
+  std::vector<double> last = {0, 0};
+  std::vector<int> order;
+  RunModelPasses.ComSingleStepEnd = [&] {
+    for (int k = 1; k <= 2; ++k)
+      if (GetTreeInfo(k)->Time() != last[size_t(k - 1)]) {
+        order.push_back(k);
+        last[size_t(k - 1)] = GetTreeInfo(k)->Time();
+      }
+  };
+  ASSERT_EQ(IntegrationBegin(0), 0);
+  double tick = 0;
+  ASSERT_EQ(IntegrationStepLoop(0, 0.1, tick), 0);
+  ASSERT_EQ(SimulationErrorCode, 0);
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_GE(TreeRun(k).t_loc, 0.1 - 0.1 * 1e-5);
+    EXPECT_EQ(TreeRun(k).t_loc, GetTreeInfo(k)->Time());
+  }
+  // A pass steps every tree that has not arrived, in tree order.
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order[0], 1);
+  EXPECT_EQ(order[1], 2);
+  const auto steps1 = std::count(order.begin(), order.end(), 1);
+  const auto steps2 = std::count(order.begin(), order.end(), 2);
+  EXPECT_GT(steps2, steps1) << "the stiffer tree takes more steps";
+  // While both still step, they alternate.
+  for (size_t i = 0; i + 1 < size_t(2 * steps1); i += 2) {
+    EXPECT_EQ(order[i], 1);
+    EXPECT_EQ(order[i + 1], 2);
+  }
+  // Both follow cos(w t).
+  EXPECT_NEAR(trees.X(1), std::cos(1.0 * GetTreeInfo(1)->Time()), 1e-5);
+  EXPECT_NEAR(trees.X(2), std::cos(40.0 * GetTreeInfo(2)->Time()), 1e-3);
+  IntegrationEnd(0, true);
+}
+
+TEST_F(DriverTest, StepSizeWithoutASmallerStepIsOneMillion) {
+  InitMainObjectUnit();
+  IntegrationMethod = 0;
+  double tick = 0;
+  EXPECT_EQ(IntegrationStepLoop(0, 0.1, tick), 0);
+  EXPECT_EQ(CurrSimParams.StepSize, 1e6);
+  EXPECT_EQ(CurrSimParams.ModelTime, 0.0);
+  FreeMainObjectUnit();
 }
 
 }  // namespace
