@@ -13,7 +13,6 @@
 #include <memory>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -625,6 +624,146 @@ TEST_F(DriverTest, StepSizeWithoutASmallerStepIsOneMillion) {
   EXPECT_EQ(CurrSimParams.StepSize, 1e6);
   EXPECT_EQ(CurrSimParams.ModelTime, 0.0);
   FreeMainObjectUnit();
+}
+
+}  // namespace
+
+namespace {
+
+// A crank-slider in a vertical plane (gravity along -y) in the coordinates
+// crank angle t1, rod angle t2 (both from the x axis) and slider position s
+// on the x axis: uniform crank (length r, mass m1) about the origin, uniform
+// rod (l, m2) from the crank pin, slider (m3) at (s, 0). The loop is cut at
+// the wrist pin; its closure rows are
+//   r cos t1 + l cos t2 - s = 0,  r sin t1 + l sin t2 = 0.
+struct TCrankSlider {
+  double r = 0.1, l = 0.3, m1 = 1, m2 = 2, m3 = 3;
+  VectorXd q = VectorXd::Zero(3), qd = VectorXd::Zero(3);
+
+  MatrixXd MassMatrix() const {
+    MatrixXd M = MatrixXd::Zero(3, 3);
+    M(0, 0) = m1 * r * r / 3 + m2 * r * r;
+    M(0, 1) = M(1, 0) = m2 * r * l / 2 * std::cos(q[0] - q[1]);
+    M(1, 1) = m2 * l * l / 3;
+    M(2, 2) = m3;
+    return M;
+  }
+  VectorXd Forces() const {
+    const double s12 = std::sin(q[0] - q[1]);
+    VectorXd f(3);
+    f[0] = -(m1 / 2 + m2) * Gravity * r * std::cos(q[0]) - m2 * r * l / 2 * s12 * qd[1] * qd[1];
+    f[1] = -m2 * Gravity * l / 2 * std::cos(q[1]) + m2 * r * l / 2 * s12 * qd[0] * qd[0];
+    f[2] = 0;
+    return f;
+  }
+  VectorXd Loop(const VectorXd& x) const {
+    VectorXd c(2);
+    c << r * std::cos(x[0]) + l * std::cos(x[1]) - x[2], r * std::sin(x[0]) + l * std::sin(x[1]);
+    return c;
+  }
+  MatrixXd ClosureRows() const {
+    MatrixXd G(2, 3);
+    G << -r * std::sin(q[0]), -l * std::sin(q[1]), -1, r * std::cos(q[0]), l * std::cos(q[1]), 0;
+    return G;
+  }
+  VectorXd Gamma() const {
+    VectorXd g(2);
+    g << -r * std::cos(q[0]) * qd[0] * qd[0] - l * std::cos(q[1]) * qd[1] * qd[1],
+        -r * std::sin(q[0]) * qd[0] * qd[0] - l * std::sin(q[1]) * qd[1] * qd[1];
+    return g;
+  }
+  double Energy() const {
+    const double potential = Gravity * (m1 / 2 * r * std::sin(q[0]) + m2 * (r * std::sin(q[0]) + l / 2 * std::sin(q[1])));
+    return 0.5 * qd.dot(MassMatrix() * qd) + potential;
+  }
+};
+
+struct TCrankSliderRun {
+  double MaxDrift = 0;     // largest |E - E0| over the output points
+  double WorstClosure = 0;  // largest loop residual in positions
+  double WorstRateClosure = 0;  // and in rates
+  int ErrorCode = -1;
+  double CrankTurned = 0;
+};
+
+TCrankSliderRun RunCrankSlider(int Method, double Tolerance) {
+  TIntegratorTree T(3);
+  ResetTreeStepSolver();
+  T.Tree().NullSpaceMeth = true;
+  TCrankSlider C;
+  TEomTreeFixture& F = T.F;
+  F.Evaluate = [&] {
+    IntegrRec& rec = T.Rec();
+    for (int i = 0; i < 3; ++i) {
+      C.q[i] = rec.pred_[1][i + 1];
+      C.qd[i] = rec.pred_[2][i + 1];
+    }
+    F.Mass[0] = C.MassMatrix();
+    F.Residual[0] = -C.Forces();
+    TEomBlock blk;
+    blk.G = C.ClosureRows();
+    blk.C = MatrixXd::Zero(2, 3);
+    blk.C.col(0) = C.Loop(C.q);
+    blk.C.col(1) = blk.G * C.qd;
+    blk.C.col(2) = C.Gamma();
+    F.Blocks = {blk};
+  };
+  F.AllocMatrix();
+  // Crank at 0.3 rad turning at 8 rad/s; the rod and slider closing the loop.
+  const double t1 = 0.3, t2 = std::asin(-C.r * std::sin(t1) / C.l);
+  C.q << t1, t2, C.r * std::cos(t1) + C.l * std::cos(t2);
+  const MatrixXd G0 = C.ClosureRows();
+  VectorXd v(3);
+  v[0] = 30;
+  v.tail(2) = G0.rightCols(2).fullPivLu().solve(-G0.col(0) * v[0]);
+  T.SetState({C.q[0], C.q[1], C.q[2]}, {v[0], v[1], v[2]});
+  C.qd = v;
+  const double e0 = C.Energy();
+  IntegrationMethod = Method;
+  ErrorTolerance = Tolerance;
+  OutputStep = 0.01;
+  Tout = 2;
+  TCrankSliderRun out;
+  IntegrationFunctions.StoreStepResults = [&] {
+    VectorXd x(3), xd(3);
+    for (int i = 0; i < 3; ++i) {
+      x[i] = T.X(i + 1);
+      xd[i] = T.V(i + 1);
+    }
+    C.q = x;
+    C.qd = xd;
+    out.MaxDrift = std::max(out.MaxDrift, std::fabs(C.Energy() - e0));
+    out.WorstClosure = std::max(out.WorstClosure, C.Loop(x).norm());
+    out.WorstRateClosure = std::max(out.WorstRateClosure, (C.ClosureRows() * xd).norm());
+    out.CrankTurned = x[0] - t1;
+  };
+  out.ErrorCode = RunSimulation(0).ErrorCode;
+  IntegrationFunctions.StoreStepResults = nullptr;
+  return out;
+}
+
+TEST_F(DriverTest, CrankSliderEnergyDriftShrinksWithTheTolerance) {
+  // Under Park, BDF and ABM through the equations-of-motion solver: the
+  // crank turns round, the energy drift over the run shrinks with the
+  // tolerance and the loop stays closed in positions within the tolerance;
+  // the multistep methods also keep the rates on the loop. (The Park step
+  // takes its rates from its difference formula, which leaves them off the
+  // loop by more than the tolerance.)
+  for (int method : {5, 0, 1}) {
+    SCOPED_TRACE(::testing::Message() << "method " << method);
+    const TCrankSliderRun loose = RunCrankSlider(method, 1e-4);
+    const TCrankSliderRun tight = RunCrankSlider(method, 1e-7);
+    ASSERT_EQ(loose.ErrorCode, 0);
+    ASSERT_EQ(tight.ErrorCode, 0);
+    EXPECT_GT(tight.CrankTurned, 2 * M_PI) << "the crank turns round";
+    EXPECT_LT(tight.MaxDrift, loose.MaxDrift / 10);
+    EXPECT_LT(loose.WorstClosure, 1e-4);
+    EXPECT_LT(tight.WorstClosure, 1e-7);
+    if (method != 5) {
+      EXPECT_LT(loose.WorstRateClosure, 1e-4);
+      EXPECT_LT(tight.WorstRateClosure, 1e-7);
+    }
+  }
 }
 
 }  // namespace
