@@ -767,3 +767,42 @@ TEST_F(DriverTest, CrankSliderEnergyDriftShrinksWithTheTolerance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverTest, TreeAtOrderOneBeginsTheIntervalWithTheOutputStep) {
+  // Under BDF and ABM the driver hands a tree at order 1 the output step as
+  // its trial step; under Park the tree keeps its own step.
+  for (int method : {0, 1, 5}) {
+    SCOPED_TRACE(::testing::Message() << "method " << method);
+    TPendulumTree T(0.5);
+    IntegrationMethod = method;
+    ASSERT_EQ(IntegrationBegin(0), 0);
+    TTreeInfo& t = T.Tree();
+    t.SetMethod(1);
+    t.h_[2] = 0.0123;
+    t.ord_indx = false;
+    double seenStep = -1;
+    bool seenOrdIndx = false;
+    auto solver = TreeStepSolver;
+    TreeStepSolver = [&](int itree, double W) {
+      if (seenStep < 0) {
+        seenStep = t.h_[2];
+        seenOrdIndx = t.ord_indx;
+      }
+      solver(itree, W);
+    };
+    double tick = 0;
+    EXPECT_EQ(IntegrationStepLoop(0, 0.1, tick), 0);
+    if (method == 5) {
+      EXPECT_NE(seenStep, OutputStep);
+    } else {
+      EXPECT_EQ(seenStep, OutputStep);
+      EXPECT_TRUE(seenOrdIndx);
+    }
+    TreeStepSolver = solver;
+    IntegrationEnd(0, true);
+  }
+}
+
+}  // namespace
