@@ -602,11 +602,6 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
       // 2.10
       t.PredictorMode = false;
       run.t_loc = t.Time();
-      // An error of the step end stops at the next check.
-      if (SimulationErrorCode != 0) {
-        BreakIntegration = true;
-        return result;
-      }
     }
   }
   // 3. Statistics of tree 1.
@@ -722,7 +717,6 @@ int IntegrationEnd(int Kind, bool WriteResults) {
   evaluateAll();
   if (WriteResults && RunModelPasses.SimulationStarts) RunModelPasses.SimulationStarts(false);
   evaluateAll();
-  SimulationErrorCode = 0;
   // 10.
   CallIntegrationDone(Kind);
   Call(RunModelPasses.AnimStepEnd);
