@@ -357,9 +357,7 @@ void InitialComputation(int Kind) {
 
 int IntegrationBegin(int Kind) {
   // 1. Run start.
-  Call([] {
-    if (RunModelPasses.RefreshExpressions) RunModelPasses.RefreshExpressions(false);
-  });
+  if (RunModelPasses.RefreshExpressions) RunModelPasses.RefreshExpressions(false);
   ComStepEndTime = 0;
   MainProfiler().SetActive(true);
   SolverSettings.parkpredict = 1;
@@ -479,9 +477,8 @@ int IntegrationBegin(int Kind) {
         t.SetIntegrBegin(true);
       }
       // 15.
-      if (Flag(RunModelPasses.UseExactJM)) Call([] {
-          if (RunModelPasses.ComputeGlobalJacobians) RunModelPasses.ComputeGlobalJacobians(true);
-        });
+      if (Flag(RunModelPasses.UseExactJM) && RunModelPasses.ComputeGlobalJacobians)
+        RunModelPasses.ComputeGlobalJacobians(true);
     }
   } catch (const base::EZQExceptionWithMessage&) {
     result = 1;
