@@ -20,6 +20,10 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "platform/Dialogs.h"
+#include "model/bodies/Body.h"
+#include "model/joints/Joint.h"
+#include "model/joints/OneDofJoint.h"
+#include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -52,6 +56,8 @@ class DriverTest : public ::testing::Test {
     ResetIntegrationDriver();
     SolverSettings = TSolverSettings{};
     fOld = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      // Reading a model into a fresh model object asks before replacing it.
+      if (r.Buttons.Contains(platform::mbYes)) return platform::TMessageAnswer{platform::mrYes, false};
       Messages.push_back(r.Text);
       return platform::TMessageAnswer{platform::mrOk, false};
     });
@@ -505,17 +511,53 @@ std::vector<double> DownwardCrossings(const std::vector<std::array<double, 3>>& 
   return out;
 }
 
+// The pendulum of the sample model directory: mass, centre of mass below
+// the pivot, moment of inertia about the centre of mass (axis y) and the
+// release angle, as the input model's reader gives them.
+struct TPendulumSample {
+  double Mass = 0, Arm = 0, CentreInertia = 0, Theta0 = 0;
+};
+TPendulumSample ReadPendulumSample() {
+  TPendulumSample p;
+  model::TBody base0;
+  base0.SetName("Base0");
+  model::TBody* oldBase = model::Base0Body;
+  model::Base0Body = &base0;
+  const std::string oldFolder = base::ActiveModelFolder, oldName = base::ActiveModelName;
+  {
+    model::TZQMBSObject m;
+    EXPECT_TRUE(m.ReadFromFile(std::string(ZQ_SOURCE_DIR) + "/data/samples/PendulumModel"));
+    if (m.BodyList.Count() == 1 && m.JointList.Count() == 1) {
+      model::TBody* link = m.BodyList[0];
+      p.Mass = link->MassNumeric();
+      p.CentreInertia = link->GetNumericInertia(2);
+      p.Arm = -link->GetNumericInertia(9);
+      if (auto* d = dynamic_cast<model::T1dofJoint*>(m.JointList[0]->JointData()))
+        p.Theta0 = d->Coordinate() * M_PI / 180;
+    }
+  }
+  model::Base0Body = oldBase;
+  base::ActiveModelFolder = oldFolder;
+  base::ActiveModelName = oldName;
+  return p;
+}
+
 TEST_F(DriverTest, PendulumPeriodMatchesTheEllipticIntegral) {
-  const double theta0 = 2 * M_PI / 3;  // released at 120 degrees
-  const double exact = 4 * std::sqrt(PendulumInertia / (PendulumMass * PendulumGravity * PendulumArm)) *
-                       std::comp_ellint_1(std::sin(theta0 / 2));
+  // The sample pendulum, released at 120 degrees, over ten swings.
+  const TPendulumSample sample = ReadPendulumSample();
+  ASSERT_GT(sample.Mass, 0);
+  const double IO = sample.CentreInertia + sample.Mass * sample.Arm * sample.Arm;
+  const double mgd = sample.Mass * PendulumGravity * sample.Arm;
+  EXPECT_NEAR(sample.Theta0, 2 * M_PI / 3, 1e-12);
+  const double exact = 4 * std::sqrt(IO / mgd) * std::comp_ellint_1(std::sin(sample.Theta0 / 2));
   struct TCase {
     int Method;
     double Tolerance;
   };
   for (const TCase& c : {TCase{0, 1e-10}, TCase{5, 1e-10}}) {
     SCOPED_TRACE(::testing::Message() << "method " << c.Method);
-    TPendulumTree T(theta0);
+    TOdeTree<1> T([IO, mgd](const Vec1& x, const Vec1&, double) { return Vec1(-mgd / IO * std::sin(x[0])); });
+    T.SetState({sample.Theta0}, {0});
     IntegrationMethod = c.Method;
     ErrorTolerance = c.Tolerance;
     OutputStep = 0.01;
@@ -523,7 +565,6 @@ TEST_F(DriverTest, PendulumPeriodMatchesTheEllipticIntegral) {
     SolverSettings.parkmaxstep = 0.001;
     std::vector<std::array<double, 3>> points;
     IntegrationFunctions.StoreStepResults = [&] { points.push_back({T.Tree().Time(), T.X(1), T.V(1)}); };
-    Codes.reserve(1 << 20);
     const TRunOutcome out = RunSimulation(0);
     ASSERT_EQ(out.ErrorCode, 0);
     const std::vector<double> t = DownwardCrossings(points);

@@ -82,6 +82,8 @@ TEST_F(SampleModels, PendulumIsOneBodyOnARevoluteJointAt120Degrees) {
   TBody* link = model.BodyList[0];
   EXPECT_EQ(link->Name(), "Link");
   EXPECT_DOUBLE_EQ(link->MassNumeric(), 2.0);
+  EXPECT_DOUBLE_EQ(link->GetNumericInertia(2), 0.2) << "moment of inertia about y, centre of mass";
+  EXPECT_DOUBLE_EQ(link->GetNumericInertia(9), -0.5) << "centre of mass below the pivot";
   ASSERT_EQ(model.JointList.Count(), 1);
   TJoint* pivot = model.JointList[0];
   EXPECT_EQ(pivot->Name(), "Pivot");
