@@ -20,7 +20,9 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "platform/Dialogs.h"
+#include "platform/rtl/Numbers.h"
 #include "model/bodies/Body.h"
+#include "model/elements/BiLinkElement.h"
 #include "model/joints/Joint.h"
 #include "model/joints/OneDofJoint.h"
 #include "model/object/ZQMBSObject.h"
@@ -678,22 +680,25 @@ namespace {
 // the wrist pin; its closure rows are
 //   r cos t1 + l cos t2 - s = 0,  r sin t1 + l sin t2 = 0.
 struct TCrankSlider {
+  // Lengths, masses, centres of mass along the links and moments of
+  // inertia about them; uniform rods unless the sample says otherwise.
   double r = 0.1, l = 0.3, m1 = 1, m2 = 2, m3 = 3;
+  double c1 = 0.05, c2 = 0.15, I1 = 1 * 0.01 / 12, I2 = 2 * 0.09 / 12;
   VectorXd q = VectorXd::Zero(3), qd = VectorXd::Zero(3);
 
   MatrixXd MassMatrix() const {
     MatrixXd M = MatrixXd::Zero(3, 3);
-    M(0, 0) = m1 * r * r / 3 + m2 * r * r;
-    M(0, 1) = M(1, 0) = m2 * r * l / 2 * std::cos(q[0] - q[1]);
-    M(1, 1) = m2 * l * l / 3;
+    M(0, 0) = I1 + m1 * c1 * c1 + m2 * r * r;
+    M(0, 1) = M(1, 0) = m2 * r * c2 * std::cos(q[0] - q[1]);
+    M(1, 1) = I2 + m2 * c2 * c2;
     M(2, 2) = m3;
     return M;
   }
   VectorXd Forces() const {
     const double s12 = std::sin(q[0] - q[1]);
     VectorXd f(3);
-    f[0] = -(m1 / 2 + m2) * Gravity * r * std::cos(q[0]) - m2 * r * l / 2 * s12 * qd[1] * qd[1];
-    f[1] = -m2 * Gravity * l / 2 * std::cos(q[1]) + m2 * r * l / 2 * s12 * qd[0] * qd[0];
+    f[0] = -(m1 * c1 + m2 * r) * Gravity * std::cos(q[0]) - m2 * r * c2 * s12 * qd[1] * qd[1];
+    f[1] = -m2 * Gravity * c2 * std::cos(q[1]) + m2 * r * c2 * s12 * qd[0] * qd[0];
     f[2] = 0;
     return f;
   }
@@ -714,10 +719,54 @@ struct TCrankSlider {
     return g;
   }
   double Energy() const {
-    const double potential = Gravity * (m1 / 2 * r * std::sin(q[0]) + m2 * (r * std::sin(q[0]) + l / 2 * std::sin(q[1])));
+    const double potential = Gravity * ((m1 * c1 + m2 * r) * std::sin(q[0]) + m2 * c2 * std::sin(q[1]));
     return 0.5 * qd.dot(MassMatrix() * qd) + potential;
   }
 };
+
+// The crank-slider of the sample model directory. The sample turns its
+// angles about y (x towards -z) with gravity along -z, so its angles are
+// the negatives of the ones here: crank t1 = -phi, rod t2 = -(phi + psi).
+TCrankSlider ReadCrankSliderSample() {
+  TCrankSlider c;
+  model::TBody base0;
+  base0.SetName("Base0");
+  model::TBody* oldBase = model::Base0Body;
+  model::Base0Body = &base0;
+  const std::string oldFolder = base::ActiveModelFolder, oldName = base::ActiveModelName;
+  {
+    model::TZQMBSObject m;
+    EXPECT_TRUE(m.ReadFromFile(std::string(ZQ_SOURCE_DIR) + "/data/samples/CrankSliderModel"));
+    EXPECT_EQ(m.BodyList.Count(), 3);
+    EXPECT_EQ(m.JointList.Count(), 4);
+    if (m.BodyList.Count() == 3 && m.JointList.Count() == 4) {
+      auto coordinate = [&](int j) {
+        auto* d = dynamic_cast<model::T1dofJoint*>(m.JointList[j]->JointData());
+        return d ? d->Coordinate() : 0.0;
+      };
+      auto point = [&](int j) {
+        auto* d = dynamic_cast<model::TBiLinkElement*>(m.JointList[j]->JointData());
+        double v = 0;
+        return d && TryTextToFloat(d->GetAttachmentPoint(1, 1), v) ? v : 0.0;
+      };
+      c.r = point(1);
+      c.l = point(3);
+      c.m1 = m.BodyList[0]->MassNumeric();
+      c.m2 = m.BodyList[1]->MassNumeric();
+      c.m3 = m.BodyList[2]->MassNumeric();
+      c.c1 = m.BodyList[0]->GetNumericInertia(7);
+      c.c2 = m.BodyList[1]->GetNumericInertia(7);
+      c.I1 = m.BodyList[0]->GetNumericInertia(2);
+      c.I2 = m.BodyList[1]->GetNumericInertia(2);
+      const double phi = coordinate(0) * M_PI / 180, psi = coordinate(1) * M_PI / 180;
+      c.q << -phi, -(phi + psi), coordinate(2);
+    }
+  }
+  model::Base0Body = oldBase;
+  base::ActiveModelFolder = oldFolder;
+  base::ActiveModelName = oldName;
+  return c;
+}
 
 struct TCrankSliderRun {
   double MaxDrift = 0;     // largest |E - E0| over the output points
@@ -731,7 +780,7 @@ TCrankSliderRun RunCrankSlider(int Method, double Tolerance) {
   TIntegratorTree T(3);
   ResetTreeStepSolver();
   T.Tree().NullSpaceMeth = true;
-  TCrankSlider C;
+  TCrankSlider C = ReadCrankSliderSample();
   TEomTreeFixture& F = T.F;
   F.Evaluate = [&] {
     IntegrRec& rec = T.Rec();
@@ -750,8 +799,14 @@ TCrankSliderRun RunCrankSlider(int Method, double Tolerance) {
     F.Blocks = {blk};
   };
   F.AllocMatrix();
-  // Crank at 0.3 rad turning at 8 rad/s; the rod and slider closing the loop.
-  const double t1 = 0.3, t2 = std::asin(-C.r * std::sin(t1) / C.l);
+  // The sample's position closes the loop to its written digits; the run
+  // starts from the crank angle with the loop closed exactly (as the
+  // initial assembly leaves it), the crank turning at 30 rad/s, the rod and
+  // slider following on the loop.
+  EXPECT_LT(C.Loop(C.q).norm(), 1e-7);
+  const double t1 = C.q[0];
+  const double t2 = std::asin(-C.r * std::sin(t1) / C.l);
+  EXPECT_NEAR(C.q[1], t2, 1e-7);
   C.q << t1, t2, C.r * std::cos(t1) + C.l * std::cos(t2);
   const MatrixXd G0 = C.ClosureRows();
   VectorXd v(3);

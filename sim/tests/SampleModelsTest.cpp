@@ -126,6 +126,10 @@ TEST_F(SampleModels, CrankSliderIsAClosedLoop) {
     EXPECT_EQ(j->CutJoint(), expected[i].Cut);
     ASSERT_NE(OneDof(j), nullptr);
   }
+  // The crank pin at the crank's end, the wrist pin at the rod's end (x in
+  // the first body's axes).
+  EXPECT_EQ(OneDof(model.JointList[1])->GetAttachmentPoint(1, 1), "0.1");
+  EXPECT_EQ(OneDof(model.JointList[3])->GetAttachmentPoint(1, 1), "0.3");
   // The written positions close the loop: crank r at phi, rod l at phi+psi
   // (angles about y, x turning towards -z), the slider's pin on the guide.
   const double r = 0.1, l = 0.3;
