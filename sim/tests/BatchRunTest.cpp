@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,45 @@ TEST_F(BatchRunTest, RunErrorIsReportedAndExitsNonzero) {
   EXPECT_NE(Summary.find("run error: 1000"), std::string::npos) << Summary;
   EXPECT_FALSE(Log.empty());
   EXPECT_TRUE(Asked.empty());
+}
+
+TEST_F(BatchRunTest, FailuresRaisedDuringARunEndItCleanly) {
+  // A pass of the model that throws, and start notifications that fail (the
+  // unattended report raises): each run is logged as failed, ended with the
+  // state from before it, and the next model still runs.
+  struct TCase {
+    const char* Name;
+    const char* Logged;
+  };
+  for (const TCase& c : {TCase{"failing pass", "failed: the step end broke"},
+                         TCase{"failing start", "INTEGRBEGIN_MESSAGE"}}) {
+    SCOPED_TRACE(c.Name);
+    const bool pass = std::string(c.Name) == "failing pass";
+    int ends = 0;
+    double x = 0;
+    RunModelPasses.StepEnd = [&] {
+      if (pass && ++ends == 3) throw std::runtime_error("the step end broke");
+    };
+    SubsLibraryRoutines.UserCalc = [&](numerics::VectRPtr, numerics::VectRPtr, numerics::VectRPtr, int,
+                                       int Code) -> int {
+      if (!pass && Code == 30) throw std::runtime_error("bad control file");
+      return 0;
+    };
+    BatchRunHooks.FreeModel = [&] {
+      x = Model->X(1);
+      Model.reset();
+    };
+    Options.ModelDirs = {(Root / "Swing").string(), (Root / "Swing").string()};
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(Log.find(c.Logged), std::string::npos) << Log;
+    EXPECT_EQ(x, 2 * M_PI / 3) << "the state from before the run";
+    EXPECT_FALSE(IntegrationRunning);
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_EQ(Opened.size(), 2u);
+    Opened.clear();
+    RunModelPasses.StepEnd = nullptr;
+    SubsLibraryRoutines.UserCalc = nullptr;
+  }
 }
 
 }  // namespace

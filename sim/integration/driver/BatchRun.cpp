@@ -134,10 +134,19 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     const double e0 = energy ? BatchRunHooks.TotalEnergy() : 0;
     std::vector<double> x;
     double e1 = e0;
-    const TRunOutcome out = RunSimulation(0, [&] {
-      x = ModelCoordinates();
-      if (energy) e1 = BatchRunHooks.TotalEnergy();
-    });
+    TRunOutcome out;
+    try {
+      out = RunSimulation(0, [&] {
+        x = ModelCoordinates();
+        if (energy) e1 = BatchRunHooks.TotalEnergy();
+      });
+    } catch (const std::exception& e) {
+      // Reported already when it is the program's own message.
+      if (!dynamic_cast<const base::EZQExceptionWithMessage*>(&e))
+        base::ShowProgramMessage(std::string("run of ") + dirArg + " failed: " + e.what(), base::mtError,
+                                 {base::mbOK}, 0, false);
+      out.BeginResult = 1;
+    }
     Out << "  method: " << IntegrationMethodName(Options.Method) << "\n";
     Out << "  accepted steps: " << out.Accepted << "\n";
     Out << "  rejected steps: " << out.Rejected << "\n";

@@ -759,22 +759,28 @@ int IntegrateModel(int Kind) {
 
 TRunOutcome RunSimulation(int Kind, const std::function<void()>& AtEnd) {
   TRunOutcome out;
-  out.BeginResult = IntegrationBegin(Kind);
-  if (out.BeginResult == 0) {
-    RunStartTime = TickSecondsNow();
-    double tick = 0;
-    double target = 0;
-    // Output points are counted, so a long run does not gather rounding.
-    for (long k = 1;; ++k) {
-      target = double(k) * OutputStep;
-      if (target > Tout + OutputStep * 1e-5 || SimulationErrorCode != 0) break;
-      MainProfiler().BeginTest(MainStepTimeSegment);
-      out.StepResult = IntegrationStepLoop(Kind, target, tick);
-      MainProfiler().EndTest(MainStepTimeSegment);
-      if (out.StepResult != 0 || SimulationErrorCode != 0) break;
-      ++out.OutputPoints;
+  try {
+    out.BeginResult = IntegrationBegin(Kind);
+    if (out.BeginResult == 0) {
+      RunStartTime = TickSecondsNow();
+      double tick = 0;
+      // Output points are counted, so a long run does not gather rounding.
+      for (long k = 1;; ++k) {
+        const double target = double(k) * OutputStep;
+        if (target > Tout + OutputStep * 1e-5 || SimulationErrorCode != 0) break;
+        MainProfiler().BeginTest(MainStepTimeSegment);
+        out.StepResult = IntegrationStepLoop(Kind, target, tick);
+        MainProfiler().EndTest(MainStepTimeSegment);
+        if (out.StepResult != 0 || SimulationErrorCode != 0) break;
+        ++out.OutputPoints;
+      }
+      RunElapsedTime = TickSecondsNow() - RunStartTime;
     }
-    RunElapsedTime = TickSecondsNow() - RunStartTime;
+  } catch (...) {
+    // A report raised in an unattended run, or a failing pass: the run
+    // still ends and the state from before it comes back.
+    IntegrationEnd(Kind, out.BeginResult != 2);
+    throw;
   }
   out.FinalTime = ModelTimeNow();
   out.Accepted = AcceptedStepCount;
