@@ -1,0 +1,37 @@
+// zqrun: runs model directories unattended and prints a summary per model.
+//
+//   zqrun [/b] [--method=NAME] [--tol=T] [--end=T] [--step=H] [--rkstep=H]
+//         [--noxva] [--double] MODELDIR...
+//
+// NAME: park (the default), bdf, abm, rk, gear2 or a method code. The result
+// file <model>.xva is written into each model directory. The exit code is 0
+// when every model ran to its end, 1 on a run error or a model that cannot
+// be opened, 2 on a bad command line.
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "base/LocalisedStrings.h"
+#include "sim/integration/driver/BatchRun.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  zq::sim::TBatchOptions options;
+  std::string error;
+  if (!zq::sim::ParseBatchArguments(args, options, error)) {
+    std::cerr << "zqrun: " << error << "\n"
+              << "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2] [--tol=T] [--end=T] [--step=H] [--rkstep=H]"
+                 " [--noxva] [--double] MODELDIR...\n";
+    return 2;
+  }
+  // The string file of the build or installation tree, for the message texts.
+  std::error_code ec;
+  const auto exe = std::filesystem::canonical(std::filesystem::path("/proc/self/exe"), ec);
+  if (!ec) {
+    const auto rsc = exe.parent_path().parent_path() / "libs" / "zq" / "zq.rsc";
+    if (std::filesystem::exists(rsc, ec)) zq::base::LoadLocalisedStringsFile(rsc.string());
+  }
+  return zq::sim::RunModelDirectories(options, std::cout, std::cerr);
+}

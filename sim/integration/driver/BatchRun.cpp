@@ -1,0 +1,175 @@
+#include "sim/integration/driver/BatchRun.h"
+
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+
+#include "base/Messages.h"
+#include "base/Startup.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+
+namespace zq::sim {
+
+TBatchRunHooks BatchRunHooks;
+
+int IntegrationMethodOfName(const std::string& Name) {
+  const std::string n = LowerCase(Trim(Name));
+  struct TName {
+    const char* Word;
+    int Code;
+  };
+  static const TName names[] = {{"bdf", 0},     {"abm", 1},   {"rk", 2},         {"runge-kutta", 2},
+                                {"park", 5},    {"newmark", 7}, {"gear2", 8},    {"gear", 8},
+                                {"pp", 9},      {"parkparallel", 9}};
+  for (const TName& t : names)
+    if (n == t.Word) return t.Code;
+  int32_t code = 0;
+  if (TryStrToInt(n, code) && code >= 0 && code <= 9) return code;
+  return -1;
+}
+
+namespace {
+
+bool Positive(const std::string& Text, double& Value) { return TryTextToFloat(Text, Value) && Value > 0; }
+
+// The model's coordinates, subsystem after subsystem.
+std::vector<double> ModelCoordinates() {
+  std::vector<double> x;
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = GetSimSubsystem(s))
+      for (int i = 1; i <= ss->SizeCount() && ss->xss[1]; ++i) x.push_back(ss->xss[1][i]);
+  return x;
+}
+
+std::string Number(double v) { return FloatToStrGeneral(v, 10); }
+
+}  // namespace
+
+bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Options, std::string& Error) {
+  for (const std::string& a : Args) {
+    const size_t eq = a.find('=');
+    const std::string key = a.substr(0, eq == std::string::npos ? a.size() : eq);
+    const std::string value = eq == std::string::npos ? std::string() : a.substr(eq + 1);
+    if (a == "/b" || a == "/B") {
+      Options.Batch = true;
+    } else if (key == "--method") {
+      Options.Method = IntegrationMethodOfName(value);
+      if (Options.Method < 0) {
+        Error = "unknown integration method \"" + value + "\"";
+        return false;
+      }
+    } else if (key == "--tol" || key == "--end" || key == "--step" || key == "--rkstep") {
+      double v = 0;
+      if (!Positive(value, v)) {
+        Error = "\"" + a + "\" needs a positive number";
+        return false;
+      }
+      (key == "--tol" ? Options.Tolerance
+                      : key == "--end" ? Options.EndTime : key == "--step" ? Options.OutputStep : Options.RungeKuttaStep) =
+          v;
+    } else if (a == "--noxva") {
+      Options.WriteResults = false;
+    } else if (a == "--double") {
+      Options.DoubleResults = true;
+    } else if (a.rfind("--", 0) == 0) {
+      Error = "unknown option \"" + a + "\"";
+      return false;
+    } else {
+      Options.ModelDirs.push_back(a);
+    }
+  }
+  if (Options.ModelDirs.empty()) {
+    Error = "no model directory given";
+    return false;
+  }
+  return true;
+}
+
+int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
+  const bool oldBatch = base::BatchMode;
+  if (Options.Batch) base::BatchMode = true;
+  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
+  const auto oldLogged = base::OnMessageLogged;
+  base::OnMessageLogged = [&Err](const std::string& Line) { Err << Line << "\n"; };
+  int exitCode = 0;
+  for (const std::string& dirArg : Options.ModelDirs) {
+    const std::filesystem::path dir = std::filesystem::path(dirArg).lexically_normal();
+    std::string name = dir.filename().string();
+    if (name.empty()) name = dir.parent_path().filename().string();
+    Out << "model " << dirArg << "\n";
+    std::error_code ec;
+    std::string error;
+    if (!std::filesystem::is_directory(dir, ec) || !std::filesystem::exists(dir / "input.dat", ec)) {
+      error = "no model directory (no input.dat)";
+    } else if (!BatchRunHooks.OpenModel) {
+      error = "the simulation model cannot be opened by this build";
+    } else if (!BatchRunHooks.OpenModel(dir.string(), error)) {
+      if (error.empty()) error = "the model cannot be read";
+    }
+    if (!error.empty()) {
+      base::ShowProgramMessage("cannot open " + dirArg + ": " + error, base::mtError, {base::mbOK}, 0, false);
+      Out << "  rejected: cannot open\n";
+      exitCode = 1;
+      continue;
+    }
+    // The run's settings.
+    IntegrationMethod = Options.Method;
+    ErrorTolerance = Options.Tolerance;
+    Tout = Options.EndTime;
+    OutputStep = Options.OutputStep;
+    ConstantStep = Options.RungeKuttaStep;
+    SaveXVA = Options.WriteResults;
+    DoubleXVA = Options.DoubleResults;
+    ModelFolder = dir.string();
+    ModelName = name;
+    XVAName = name;
+    RunModelPasses.SaveObjectXVA = BatchRunHooks.SaveObjectXVA;
+    const bool energy = bool(BatchRunHooks.TotalEnergy);
+    const double e0 = energy ? BatchRunHooks.TotalEnergy() : 0;
+    std::vector<double> x;
+    double e1 = e0;
+    TRunOutcome out;
+    try {
+      out = RunSimulation(0, [&] {
+        x = ModelCoordinates();
+        if (energy) e1 = BatchRunHooks.TotalEnergy();
+      });
+    } catch (const std::exception& e) {
+      // Reported already when it is the program's own message.
+      if (!dynamic_cast<const base::EZQExceptionWithMessage*>(&e))
+        base::ShowProgramMessage(std::string("run of ") + dirArg + " failed: " + e.what(), base::mtError,
+                                 {base::mbOK}, 0, false);
+      out.BeginResult = 1;
+    }
+    Out << "  method: " << IntegrationMethodName(Options.Method) << "\n";
+    Out << "  accepted steps: " << out.Accepted << "\n";
+    Out << "  rejected steps: " << out.Rejected << "\n";
+    Out << "  final time: " << Number(out.FinalTime) << "\n";
+    Out << "  final coordinates:";
+    for (double v : x) Out << " " << Number(v);
+    Out << "\n";
+    if (energy)
+      Out << "  energy drift: " << Number(e1 - e0) << " (relative " << Number(std::fabs(e0) > 0 ? (e1 - e0) / std::fabs(e0) : 0)
+          << ")\n";
+    else
+      Out << "  energy drift: not available\n";
+    if (Options.WriteResults) Out << "  results: " << ResultFilePath() << "\n";
+    const bool failed = out.BeginResult != 0 || out.ErrorCode != 0 || out.StepResult != 0;
+    if (failed) {
+      Out << "  run error: " << (out.ErrorCode != 0 ? out.ErrorCode : out.BeginResult) << "\n";
+      exitCode = 1;
+    }
+    if (BatchRunHooks.FreeModel) BatchRunHooks.FreeModel();
+  }
+  base::OnMessageLogged = oldLogged;
+  base::BatchMode = oldBatch;
+  return exitCode;
+}
+
+}  // namespace zq::sim

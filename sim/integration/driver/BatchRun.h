@@ -1,0 +1,62 @@
+#pragma once
+// Unattended runs of model directories: each directory is opened into the
+// simulation model, run from time 0 to the end time with the chosen method
+// and written to its result file, and a summary is printed per model
+// (accepted and rejected steps, final time, final coordinates, energy
+// drift). Nothing asks: messages go to the log.
+//
+// Opening a model directory into the simulation model, freeing it again,
+// writing a frame of the result file and the model's total energy are
+// services of the simulation model, reached through BatchRunHooks; while
+// OpenModel is empty every model is reported as one that cannot be opened.
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "sim/core/model/XvaFile.h"
+
+namespace zq::sim {
+
+struct TBatchRunHooks {
+  // Reads the model directory and opens it into the simulation model; false
+  // with Error set when it cannot.
+  std::function<bool(const std::string& ModelDir, std::string& Error)> OpenModel;
+  // Frees the simulation model opened last.
+  std::function<void()> FreeModel;
+  // Writes one frame of the open model into the result file.
+  std::function<void(TXvaFile& File)> SaveObjectXVA;
+  // The model's total (kinetic plus potential) energy at its current state;
+  // empty: the drift is not reported.
+  std::function<double()> TotalEnergy;
+};
+extern TBatchRunHooks BatchRunHooks;
+
+struct TBatchOptions {
+  std::vector<std::string> ModelDirs;
+  int Method = 5;             // Park
+  double Tolerance = 1e-6;
+  double EndTime = 1.0;
+  double OutputStep = 0.01;
+  double RungeKuttaStep = 0.001;
+  bool Batch = false;         // "/b": messages are logged, never asked
+  bool WriteResults = true;   // the .xva beside each model
+  bool DoubleResults = false;
+};
+
+// The method code of a name ("bdf", "abm", "rk", "park", "newmark",
+// "gear2", "pp", or a number); -1 for an unknown name.
+int IntegrationMethodOfName(const std::string& Name);
+
+// Reads the command line (the arguments after the program's name): model
+// directories and the options --method=, --tol=, --end=, --step=,
+// --rkstep=, --noxva, --double and "/b". False with Error set on a bad
+// argument.
+bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Options, std::string& Error);
+
+// Runs every model directory; the summaries go to Out, errors to Err.
+// Returns 0 when every model ran to its end, 1 otherwise.
+int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err);
+
+}  // namespace zq::sim

@@ -1,0 +1,824 @@
+#include "sim/integration/driver/IntegrationDriver.h"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <map>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/Startup.h"
+#include "platform/rtl/Exception.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/driver/Profiler.h"
+#include "sim/integration/eom/RangeSpaceMethod.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/integration/eom/TreeEquations.h"
+#include "sim/integration/eom/TreeQuaternions.h"
+#include "sim/integration/integrators/TreeIntegrators.h"
+#include "sim/integration/integrators/TreeSteps.h"
+
+namespace zq::sim {
+
+TIntegrationFunctions IntegrationFunctions;
+TRunModelPasses RunModelPasses;
+std::vector<TTreeRunInfo> TreeRunInfo;
+
+double Tout = 1;
+double ConstantStep = 0.001;
+double OutputTime = 0;
+bool BreakIntegration = false, PauseRequested = false, IntegrationRunning = false, InitialComputationRunning = false,
+     ComputeCutForces = false, EquilibriumByIntegration = false;
+bool UseNullSpaceMethod = false, UseThreads = false;
+int NThreads = 1;
+bool SaveXVA = false, DoubleXVA = false, UseAutoVars = false;
+std::string XVAName;
+std::string ModelFolder;
+std::string ModelName;
+TXvaFile XVAFile;
+double ComStepEndTime = 0, StepCPUTime = 0, RunStartTime = 0, RunElapsedTime = 0;
+int SimulationProgress = 0;
+int UserCalcStatus = 0;
+TCurrSimParams CurrSimParams;
+bool KeyPending = false;
+std::vector<double> DiagnosticValues(DiagnosticValueCount, 0.0);
+
+namespace {
+
+// Snapshot rows: per subsystem (global number s at entry s - 1) its
+// coordinates and velocities.
+struct TSnapshot {
+  std::vector<std::vector<double>> X, V;
+};
+std::map<int, TSnapshot> Snapshots;
+
+int TreeCount() { return TreeList ? TreeList->Count() : 0; }
+
+double CounterSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double TickSecondsNow() { return base::GetTickSeconds(); }
+
+template <class F>
+void Call(const F& f) {
+  if (f) f();
+}
+
+bool Flag(const std::function<bool()>& f) { return f ? f() : false; }
+
+int ArticulatedMethod() {
+  TSimSubsystem* s = GetSimSubsystem(1);
+  return s ? s->lGenerationMethod : 0;
+}
+
+void SetNRightEquationsOfAll(int n) {
+  for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->SetNRightEquations(n);
+}
+
+void SetPredictorModeOfAll(bool v) {
+  for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->PredictorMode = v;
+}
+
+void SetModelTime(double t) {
+  if (MainObject)
+    MainObject->SetMOTime(t);
+  else
+    for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->SetTime(t);
+}
+
+double ModelTimeNow() { return MainObject ? MainObject->GetMOTime() : (TreeCount() ? GetTreeInfo(1)->Time() : 0); }
+
+int FunctionEvaluations() {
+  int n = 0;
+  for (int i = 1; i <= TreeCount(); ++i) n += GetTreeInfo(i)->NumberFunctionEvaluation;
+  return n;
+}
+
+void TreeEquations(int itree) {
+  if (RunModelPasses.ComputeTreeEquations)
+    RunModelPasses.ComputeTreeEquations(itree);
+  else
+    ComputeTreeEquations(false, itree);
+}
+
+void SetKinemCalculation(TTreeInfo& t, int v) {
+  if (t.DataSource) t.DataSource->KinemCalculation = v;
+}
+
+// A message of the program that never raises: the run goes on after it.
+void Warn(const std::string& Text) { base::ShowProgramMessage(Text, base::mtWarning, {base::mbOK}, 0, false); }
+
+void ReportError(const std::string& Text) {
+  base::ShowProgramMessage(Text, base::mtError, {base::mbOK}, 0, false);
+}
+
+void DropResultFile(const std::string& Why) {
+  Warn(Why);
+  XVAFile.Close();
+  if (XvaFile == &XVAFile) XvaFile = nullptr;
+  SaveXVA = false;
+}
+
+void CallIntegrationDone(int Kind) {
+  if (IntegrationFunctions.IntegrationDone) IntegrationFunctions.IntegrationDone(Kind);
+}
+
+// The state has reached a moment of results: the hooks, then a frame of the
+// result file.
+void StoreStepResults() {
+  Call(IntegrationFunctions.StoreStepResults);
+  if (!SaveXVA || !XVAFile.IsOpen() || !RunModelPasses.SaveObjectXVA) return;
+  try {
+    RunModelPasses.SaveObjectXVA(XVAFile);
+  } catch (const std::exception& e) {
+    DropResultFile("The result file " + XVAFile.FileName() + " cannot be written (" + e.what() +
+                   "); the run goes on without it.");
+  }
+}
+
+bool PauseHook(char ch, int Kind) {
+  if (!IntegrationFunctions.DoPause) return true;
+  return IntegrationFunctions.DoPause(true, ch, Kind, KeyPending);
+}
+
+}  // namespace
+
+TTreeRunInfo& TreeRun(int itree) {
+  if (itree < 1) itree = 1;
+  if (TreeRunInfo.size() < size_t(itree)) TreeRunInfo.resize(size_t(itree));
+  return TreeRunInfo[size_t(itree - 1)];
+}
+
+void StoreStateSnapshot(int Row) {
+  TSnapshot s;
+  for (int i = 1; i <= SimSubsystemCount(); ++i) {
+    TSimSubsystem* ss = GetSimSubsystem(i);
+    std::vector<double> x, v;
+    if (ss && ss->xss[1] && ss->xss[2])
+      for (int j = 1; j <= ss->SizeCount(); ++j) {
+        x.push_back(ss->xss[1][j]);
+        v.push_back(ss->xss[2][j]);
+      }
+    s.X.push_back(std::move(x));
+    s.V.push_back(std::move(v));
+  }
+  Snapshots[Row] = std::move(s);
+}
+
+void RestoreStateSnapshot(int Row, bool AlsoPredictors) {
+  auto it = Snapshots.find(Row);
+  if (it == Snapshots.end()) return;
+  const TSnapshot& s = it->second;
+  if (s.X.size() != size_t(SimSubsystemCount())) return;
+  for (int i = 1; i <= SimSubsystemCount(); ++i) {
+    TSimSubsystem* ss = GetSimSubsystem(i);
+    const auto& x = s.X[size_t(i - 1)];
+    const auto& v = s.V[size_t(i - 1)];
+    if (!ss || !ss->xss[1] || !ss->xss[2] || x.size() != size_t(ss->SizeCount())) continue;
+    for (int j = 1; j <= ss->SizeCount(); ++j) {
+      ss->xss[1][j] = x[size_t(j - 1)];
+      ss->xss[2][j] = v[size_t(j - 1)];
+      if (AlsoPredictors && ss->IntegrSet.pred_[1] && ss->IntegrSet.pred_[2]) {
+        ss->IntegrSet.pred_[1][j] = x[size_t(j - 1)];
+        ss->IntegrSet.pred_[2][j] = v[size_t(j - 1)];
+      }
+    }
+  }
+}
+
+bool IntegrationMethodHasStep(int Method) {
+  switch (Method) {
+    case 0:
+    case 1:
+    case 2:
+    case 5:
+    case 8:
+      return true;
+    case 9:
+      return bool(RunModelPasses.ParallelParkStep);
+    default:
+      return false;
+  }
+}
+
+std::string IntegrationMethodName(int Method) {
+  switch (Method) {
+    case 0:
+      return "BDF";
+    case 1:
+      return "ABM";
+    case 2:
+      return "Runge-Kutta";
+    case 5:
+      return "Park";
+    case 7:
+      return "Newmark";
+    case 8:
+      return "Gear 2";
+    case 9:
+      return "Park Parallel";
+    default:
+      return "method " + std::to_string(Method);
+  }
+}
+
+namespace {
+
+void RefuseMethod(int Kind) {
+  CallIntegrationDone(Kind);
+  ReportError("The integration method " + std::to_string(IntegrationMethod) + " (" +
+              IntegrationMethodName(IntegrationMethod) +
+              ") has no integration step here; choose BDF, ABM, Runge-Kutta, Park or Gear 2.");
+}
+
+}  // namespace
+
+std::string ResultFilePath() {
+  std::filesystem::path p(XVAName + ".xva");
+  if (!ModelFolder.empty() && p.is_relative()) p = std::filesystem::path(ModelFolder) / p;
+  return p.string();
+}
+
+void NotifySubsystems(int Code) {
+  for (int i = 1; i <= SimSubsystemCount(); ++i) {
+    TSimSubsystem* ss = GetSimSubsystem(i);
+    if (!ss) continue;
+    SubsUserCalc(ss->xss[1], ss->xss[2], numerics::VectRPtr(), i, Code, UserCalcStatus);
+  }
+}
+
+bool LinearAnalysisStopRequested() { return Flag(RunModelPasses.LinearAnalysisStopRequested); }
+
+void SetupCutForcesCalculation() {
+  ComputeCutForces = true;
+  if (RunModelPasses.SetMOCutForcesCalculation)
+    RunModelPasses.SetMOCutForcesCalculation(true);
+  else if (MainObject)
+    MainObject->MOCutForcesCalculation = true;
+  if (IntegrationFunctions.ForcesInResultWindows) (void)IntegrationFunctions.ForcesInResultWindows();
+}
+
+void ComputeInitialConstraints(const std::string& FixationFile) {
+  if (!FixationFile.empty() && RunModelPasses.ReadFixationFile)
+    (void)RunModelPasses.ReadFixationFile(FixationFile);
+  Call(RunModelPasses.SetFixation);
+  double norm = 1;
+  const int trees = (MainObject && MainObject->SimpleEvolutionProcess) ? std::min(1, TreeCount()) : TreeCount();
+  for (int r = 1; r <= trees; ++r) {
+    TTreeInfo& t = *GetTreeInfo(r);
+    int passes = 1;
+    norm = 1;
+    if (RunModelPasses.AddCutGearing) RunModelPasses.AddCutGearing(r);
+    Call(RunModelPasses.ConstraintCalculationStart);
+    Call(RunModelPasses.SetInitialConstraints);
+    while (passes <= 20 && norm > 1e-7) {
+      for (int s = 1; s <= t.NSubsTree; ++s)
+        if (TSimSubsystem* ss = t.Subsystem(s)) ss->ConstraintCount = 0;
+      if (t.DataSource) {
+        t.DataSource->KinemCalculation = 1;
+        t.DataSource->ForcesCalculation = 0;
+      }
+      PrepareTreeQuaternions(r, false);
+      TreeEquations(r);
+      if (RunModelPasses.CorrectTreeConstraints)
+        RunModelPasses.CorrectTreeConstraints(r, true);
+      else
+        CorrectTreeConstraints(r, true);
+      if (SimulationErrorCode != 0) break;
+      norm = t.NRightEquations() < 2 ? std::fabs(t.GetConstraintNorm(1))
+                                     : std::fabs(t.GetConstraintNorm(1)) + std::fabs(t.GetConstraintNorm(2));
+      ++passes;
+    }
+    if (norm > 1e-7 && SimulationErrorCode == 0) SimulationErrorCode = 55;
+    if (SimulationErrorCode != 0) break;
+    Call(RunModelPasses.SetInitialConstraints);
+  }
+  NotifySubsystems(ucInitialConstraints);
+  if (RunModelPasses.ConstraintCalculationEnd) RunModelPasses.ConstraintCalculationEnd(norm < 1e-7);
+  for (int r = 1; r <= TreeCount(); ++r) {
+    GetTreeInfo(r)->ClearCoordIndices(0);
+    if (RunModelPasses.RemoveCutGearing) RunModelPasses.RemoveCutGearing(r);
+  }
+}
+
+void InitialComputation(int Kind) {
+  (void)Kind;
+  InitialComputationRunning = true;
+  if (RunModelPasses.SimulationStarts) RunModelPasses.SimulationStarts(true);
+  if (SimulationErrorCode != 0) {
+    InitialComputationRunning = false;
+    return;
+  }
+  const int savedMethod = IntegrationMethod;
+  const bool savedParallel = ParallelForces;
+  ParallelForces = false;
+  if (IntegrationMethod == 9 && !Flag(RunModelPasses.IsMaglev)) IntegrationMethod = 5;
+  const bool full = !((MainObject && MainObject->PParkOnly) && !Flag(RunModelPasses.IsMaglev));
+  if (full) ComputeInitialAccelerations();
+  for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->SetIntegrBegin(true);
+  StoreStateSnapshot(2);
+  if (full) {
+    Call(RunModelPasses.ComputeAccelerations);
+    if (SimulationErrorCode > 0) {
+      IntegrationMethod = savedMethod;
+      ParallelForces = savedParallel;
+      InitialComputationRunning = false;
+      return;
+    }
+    NotifySubsystems(ucOutputPoint);
+    Call(RunModelPasses.StepEnd);
+    if (ComputeCutForces) {
+      Call(RunModelPasses.ComputeAllForces);
+      Call(RunModelPasses.ComputeResults);
+    }
+    if (MainObject && MainObject->GlobalCompliant) Call(RunModelPasses.SetInitialCompliantForces);
+    Call(RunModelPasses.ReleaseAccelerations);
+    StoreStepResults();
+    RestoreStateSnapshot(2, false);
+    for (int i = 1; i <= TreeCount(); ++i) {
+      SetKinemCalculation(*GetTreeInfo(i), 1);
+      TreeEquations(i);
+    }
+  }
+  SetModelTime(0);
+  IntegrationMethod = savedMethod;
+  ParallelForces = savedParallel;
+  for (int i = 1; i <= SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = GetSimSubsystem(i)) ss->SetNumericEquations(ss->NumericEquations());
+  InitialComputationRunning = false;
+}
+
+int IntegrationBegin(int Kind) {
+  // 1. Run start.
+  if (RunModelPasses.RefreshExpressions) RunModelPasses.RefreshExpressions(false);
+  ComStepEndTime = 0;
+  MainProfiler().SetActive(true);
+  SolverSettings.parkpredict = 1;
+  // 2. A FEM model integrates with a Park-type method.
+  if (Flag(RunModelPasses.IsFemModel) && IntegrationMethod != 5 && IntegrationMethod != 8 && IntegrationMethod != 9)
+    IntegrationMethod = 8;
+  // 3.
+  int result = 0;
+  BreakIntegration = false;
+  DiagnosticValues.assign(DiagnosticValueCount, 0.0);
+  if (IntegrationFunctions.PrepareForIntegration) IntegrationFunctions.PrepareForIntegration(Kind);
+  SimulationErrorCode = 0;
+  CurrSimParams.PauseTime = 0;
+  DecompositionFailed = false;
+  // 4. The state before the run is kept.
+  StoreStateSnapshot(1);
+  RestoreStateSnapshot(1, true);
+  SimulationProgress = 0;
+  AcceptedStepCount = RejectedStepCount = 0;
+  OutputTime = OutputStep;
+  SetModelTime(0);
+  TreeRunInfo.assign(size_t(TreeCount()), TTreeRunInfo{});
+  for (int i = 1; i <= TreeCount(); ++i) {
+    TreeRun(i).t_loc = 0;
+    GetTreeInfo(i)->SetMethod(1);
+  }
+  // A method without a step would never reach the end of an output interval.
+  if (!IntegrationMethodHasStep(IntegrationMethod)) {
+    RefuseMethod(Kind);
+    return 1;
+  }
+  // 5. Start notifications.
+  try {
+    NotifySubsystems(ucRunStart1);
+    NotifySubsystems(ucRunStart2);
+  } catch (const std::exception&) {
+    CallIntegrationDone(Kind);
+    base::ShowProgramMessage("Error in control file, INTEGRBEGIN_MESSAGE", base::mtError, {base::mbOK});
+    return 1;
+  }
+  try {
+    // 6.
+    IntegrationRunning = true;
+    bool stop = false;
+    if (UseAutoVars && RunModelPasses.RewriteVariableFiles && !RunModelPasses.RewriteVariableFiles(true)) {
+      result = 2;
+      stop = true;
+    }
+    if (!stop) {
+      // 7. The result file.
+      if (SaveXVA) {
+        const std::string path = ResultFilePath();
+        if (!XVAFile.Create(path, DoubleXVA)) {
+          DropResultFile("The result file " + path + " cannot be created; the run goes on without it.");
+        } else {
+          XvaFile = &XVAFile;
+          if (RunModelPasses.SaveParFile)
+            RunModelPasses.SaveParFile(std::filesystem::path(path).replace_extension(".xvp").string());
+        }
+      }
+      // 8.
+      StepCPUTime = 0;
+      SetupCutForcesCalculation();
+      // 9.
+      SetNRightEquationsOfAll(2);
+      if (IntegrationMethod != 5 && IntegrationMethod != 8 && IntegrationMethod != 9) UseJacobians = false;
+      if (IntegrationMethod == 0)
+        for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->bdf_init = false;
+      if (ArticulatedMethod() == 1) SetNRightEquationsOfAll(1);
+      // 10.
+      for (int i = 1; i <= TreeCount(); ++i) {
+        TTreeInfo& t = *GetTreeInfo(i);
+        t.ClearCoordIndices(0);
+        t.NullSpaceMeth = UseNullSpaceMethod || (t.ANIntern <= 0 && t.ANExtern <= 0);
+      }
+      // 11.
+      std::string fix;
+      if (!ModelName.empty()) {
+        std::filesystem::path p(ModelName + ".fix");
+        if (!ModelFolder.empty()) p = std::filesystem::path(ModelFolder) / p;
+        fix = p.string();
+      }
+      ComputeInitialConstraints(fix);
+      if (SimulationErrorCode != 0) {
+        result = 2;
+        stop = true;
+      }
+    }
+    if (!stop) {
+      // 12.
+      Call(RunModelPasses.SetInitialConstraints);
+      if (ArticulatedMethod() == 1 && IntegrationMethod != 0 && IntegrationMethod != 2 && IntegrationMethod != 5 &&
+          IntegrationMethod != 8 && IntegrationMethod != 9)
+        IntegrationMethod = 0;
+      if (MainObject && MainObject->PParkOnly) IntegrationMethod = 9;
+      if (!IntegrationMethodHasStep(IntegrationMethod)) {
+        RefuseMethod(Kind);
+        result = 1;
+        stop = true;
+      }
+    }
+    if (!stop && ModelTimeNow() == 0 && !EquilibriumByIntegration) {
+      // 13. The state at time 0.
+      if (!(MainObject && MainObject->SimpleEvolutionProcess)) InitialComputation(Kind);
+      for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->NumberFunctionEvaluation = 0;
+      if (SimulationErrorCode != 0) {
+        result = 1;
+        stop = true;
+      }
+    }
+    if (!stop) {
+      // 14.
+      for (int i = 1; i <= TreeCount(); ++i) {
+        TTreeInfo& t = *GetTreeInfo(i);
+        t.h_[2] = OutputStep;
+        t.ReInit();
+        t.SetIntegrBegin(true);
+      }
+      // 15.
+      if (Flag(RunModelPasses.UseExactJM) && RunModelPasses.ComputeGlobalJacobians)
+        RunModelPasses.ComputeGlobalJacobians(true);
+    }
+  } catch (const base::EZQExceptionWithMessage&) {
+    result = 1;
+  } catch (const std::exception& e) {
+    result = 1;
+    std::string text = base::LocalisedStrings(1755);
+    if (text.empty()) text = "The simulation cannot be prepared";
+    ReportError(text + ": " + e.what());
+  }
+  // 16.
+  if (TreeCount() > 0) {
+    TreeRun(1).itKinematicComputeStep = 0;
+    TreeRun(1).itJacobianComputeStep = 0;
+  }
+  return result;
+}
+
+int IntegrationStepLoop(int Kind, double Target, double& Tick) {
+  int result = 0;
+  // 1.
+  const double t0 = ModelTimeNow();
+  const int e0 = FunctionEvaluations();
+  if (MainObject) MainObject->ShouldRefreshJacobian = true;
+  const double intervalStart = CounterSeconds();
+  double pauseSeconds = 0;
+  Call(RunModelPasses.AnimStepStart);
+  // 2. Passes over the trees until one steps none.
+  bool stepped = true;
+  while (stepped) {
+    stepped = false;
+    for (int j = 1; j <= TreeCount(); ++j) {
+      TTreeInfo& t = *GetTreeInfo(j);
+      TTreeRunInfo& run = TreeRun(j);
+      if (std::fabs(run.t_loc - Target) < OutputStep * 1e-5 || run.t_loc > Target) continue;
+      stepped = true;
+      // 2.1
+      run.SimulationMode = smComputations;
+      t.SetTime(run.t_loc);
+      ModelTime = t.Time();
+      t.TimePrevious = t.Time();
+      // 2.2 A tree at order 1 begins the interval with the output step.
+      if (t.Method() == 1 && IntegrationMethod != 5 && IntegrationMethod != 7 && IntegrationMethod != 8 &&
+          IntegrationMethod != 9) {
+        t.h_[2] = OutputStep;
+        t.ord_indx = true;
+      }
+      // 2.3 No key messages arrive in this build.
+      // 2.4
+      t.PredictorMode = true;
+      t.SetConstraintNorm(1, 0);
+      t.SetConstraintNorm(2, 0);
+      if (BreakIntegration) return result;
+      // 2.5
+      Tick = TickSecondsNow();
+      const double stepStart = CounterSeconds();
+      MainProfiler().BeginTest(SingleStepTimeSegment);
+      try {
+        switch (IntegrationMethod) {
+          case 0:
+            t.SetNRightEquations(ArticulatedMethod() == 1 ? 1 : 2);
+            BDFTreeStep(j);
+            if (SimulationErrorCode != 0) break;
+            if (t.Method() == 1) BDFStartShift(j);
+            if (std::fabs(t.GetConstraintNorm(1)) + std::fabs(t.GetConstraintNorm(2)) > 10) SimulationErrorCode = 54;
+            break;
+          case 1:
+            t.SetNRightEquations(3);
+            ABMTreeStep(j);
+            if (SimulationErrorCode != 0) break;
+            if (t.Method() < 3) ABMStartShift(j);
+            if (std::fabs(t.GetConstraintNorm(1)) + std::fabs(t.GetConstraintNorm(2)) > 1) SimulationErrorCode = 54;
+            break;
+          case 2:
+            t.SetNRightEquations(1);
+            RungeKuttaStep(t.Time(), t.Time() + ConstantStep, ConstantStep);
+            break;
+          case 5:
+          case 8:
+            t.SetNRightEquations(1);
+            ParkTreeStep(j, IntegrationMethod);
+            break;
+          case 9:
+            Call(RunModelPasses.ParallelParkStep);
+            break;
+          default:
+            break;
+        }
+      } catch (const std::exception&) {
+        SimulationErrorCode = 10000000;
+      } catch (...) {
+        SimulationErrorCode = 10000000;
+      }
+      MainProfiler().EndTest(SingleStepTimeSegment);
+      // 2.6
+      StepCPUTime += CounterSeconds() - stepStart;
+      if (SimulationErrorCode != 0) BreakIntegration = true;
+      if (BreakIntegration) return result;
+      // 2.7
+      run.SimulationMode = smResults;
+      t.SingleStepEnd();
+      Call(RunModelPasses.ComSingleStepEnd);
+      NotifySubsystems(ucTreeStep);
+      if (UserCalcStatus == UserStopStatus) {
+        SimulationErrorCode = 1000;
+        UserCalcStatus = 0;
+      }
+      // 2.8
+      if (Flag(RunModelPasses.TFileEnd)) PauseRequested = true;
+      // 2.9 Pause point.
+      if (PauseRequested) {
+        const double pauseStart = CounterSeconds();
+        Call(RunModelPasses.ComputeAccelerations);
+        Call(RunModelPasses.ComputeAllForces);
+        if (!PauseHook('\0', Kind)) return 1;
+        Tick = TickSecondsNow();
+        pauseSeconds += CounterSeconds() - pauseStart;
+      }
+      // 2.10
+      t.PredictorMode = false;
+      run.t_loc = t.Time();
+    }
+  }
+  // 3. Statistics of tree 1.
+  const double interval = CounterSeconds() - intervalStart - pauseSeconds;
+  const int evaluations = FunctionEvaluations();
+  if (TreeCount() > 0) {
+    TTreeRunInfo& r1 = TreeRun(1);
+    const double moved = ModelTimeNow() - t0;
+    if (moved != 0) r1.itRealTimeRatio = interval / moved;
+    r1.itNFEOnAnimationStep = evaluations - e0;
+    r1.itNFE = evaluations;
+    r1.itTAnimationStep = interval * 1000;
+    if (evaluations - e0 > 0) r1.itTSingleStep = interval * 1000 / (evaluations - e0);
+  }
+  // 4. The output point.
+  Call(RunModelPasses.AnimStepEnd);
+  Call(RunModelPasses.StepEnd);
+  if (ComputeCutForces) Call(RunModelPasses.ComputeAllForces);
+  Call(RunModelPasses.ComputeResults);
+  NotifySubsystems(ucOutputPoint);
+  Tick = TickSecondsNow() - Tick;
+  StepCPUTime += Tick;
+  OutputTime += OutputStep;
+  if (RunModelPasses.ComStepEnd && ModelTimeNow() >= ComStepEndTime + OutputStep - 1e-10) {
+    ComStepEndTime = ModelTimeNow();
+    RunModelPasses.ComStepEnd();
+  }
+  Call(RunModelPasses.ReleaseAccelerations);
+  StoreStepResults();
+  // 5.
+  CurrSimParams.ModelTime = OutputTime - OutputStep;
+  const double formMove = RunModelPasses.FormMoveTime ? RunModelPasses.FormMoveTime() : 0;
+  CurrSimParams.RealTime = TickSecondsNow() - RunStartTime - CurrSimParams.PauseTime - formMove;
+  if (TreeCount() > 0) TreeRun(1).itRealTime = CurrSimParams.RealTime;
+  CurrSimParams.TimePerEvaluation = evaluations > 0 ? StepCPUTime / evaluations : 0;
+  if (IntegrationMethod == 5 || IntegrationMethod == 6 || IntegrationMethod == 8 || IntegrationMethod == 9) {
+    CurrSimParams.StepSize = TreeCount() > 0 ? GetTreeInfo(1)->ParkStep : 1000000;
+  } else {
+    double h = 1000000;
+    for (int i = 1; i <= TreeCount(); ++i) {
+      TTreeInfo& t = *GetTreeInfo(i);
+      const int k = t.Method() + 1;
+      if (k >= 0 && k < 14 && t.h_[k] < h) h = t.h_[k];
+    }
+    CurrSimParams.StepSize = h;
+  }
+  if (TreeCount() > 0) TreeRun(1).itStepSize = CurrSimParams.StepSize * 1000;
+  // 6.
+  if (RunModelPasses.FinishRatio)
+    CurrSimParams.Progress = int(std::lround(100 * RunModelPasses.FinishRatio()));
+  else
+    CurrSimParams.Progress = Tout != 0 ? int(std::lround(100 * OutputTime / Tout)) : 100;
+  if (!(base::BatchMode && MainObject && MainObject->SimpleEvolutionProcess))
+    SimulationProgress = CurrSimParams.Progress;
+  // 7. Held to real time.
+  if (Flag(RunModelPasses.RealTimeDelay))
+    while (CurrSimParams.ModelTime > CurrSimParams.RealTime)
+      CurrSimParams.RealTime = TickSecondsNow() - RunStartTime - CurrSimParams.PauseTime -
+                               (RunModelPasses.FormMoveTime ? RunModelPasses.FormMoveTime() : 0);
+  // 8.
+  Call(IntegrationFunctions.SetCurrSimParams);
+  return result;
+}
+
+int IntegrationEnd(int Kind, bool WriteResults) {
+  // 2.
+  OutputTime = 0;
+  SetModelTime(0);
+  SimulationProgress = 0;
+  // 3.
+  if (UseAutoVars && WriteResults) Call(RunModelPasses.CloseVariableFiles);
+  IntegrationRunning = false;
+  SetPredictorModeOfAll(false);
+  // 4. The error is reported once; an unattended run logs it and ends the
+  // run all the same.
+  if (SimulationErrorCode != 0) {
+    try {
+      base::ShowSimulationError(SimulationErrorCode, "", 1);
+    } catch (const base::EZQExceptionWithMessage&) {
+    }
+    (void)PauseHook('\0', Kind);
+    if (ConstraintsSingular)
+      for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->NullSpaceMeth = true;
+  }
+  // 5. The state before the run comes back.
+  if (!EquilibriumByIntegration) {
+    RestoreStateSnapshot(1, true);
+    Call(RunModelPasses.InitialChanged);
+  }
+  // 6.
+  const int result = SimulationErrorCode;
+  SimulationErrorCode = 0;
+  // 7. The result file is always closed (closing flushes it).
+  if (XVAFile.IsOpen()) XVAFile.Close();
+  if (XvaFile == &XVAFile) XvaFile = nullptr;
+  // 8.
+  if (RunModelPasses.ComputeIdentControl) {
+    RunModelPasses.ComputeIdentControl(true);
+    RunModelPasses.ComputeIdentControl(false);
+  }
+  SetModelTime(0);
+  NotifySubsystems(ucRunEnd);
+  // 9. The model evaluated at the restored state.
+  auto evaluateAll = [] {
+    for (int i = 1; i <= TreeCount(); ++i) {
+      TTreeInfo& t = *GetTreeInfo(i);
+      SetKinemCalculation(t, 1);
+      TreeEquations(i);
+      SetKinemCalculation(t, 0);
+      TreeEquations(i);
+    }
+  };
+  evaluateAll();
+  if (WriteResults && RunModelPasses.SimulationStarts) RunModelPasses.SimulationStarts(false);
+  evaluateAll();
+  // 10.
+  CallIntegrationDone(Kind);
+  Call(RunModelPasses.AnimStepEnd);
+  PauseRequested = false;
+  MainProfiler().SetActive(false);
+  return result;
+}
+
+void IntegrationRunLoop(int Kind) {
+  RunStartTime = TickSecondsNow();
+  double tick = 0;
+  while (!LinearAnalysisStopRequested() && (RunModelPasses.FinishRatio || OutputTime - OutputStep < Tout)) {
+    if (SimulationErrorCode != 0) break;
+    MainProfiler().BeginTest(MainStepTimeSegment);
+    const int r = IntegrationStepLoop(Kind, OutputTime, tick);
+    MainProfiler().EndTest(MainStepTimeSegment);
+    if (r == 1) break;
+    RunElapsedTime = TickSecondsNow() - RunStartTime;
+    if (SimulationErrorCode != 0) break;
+  }
+  RunElapsedTime = TickSecondsNow() - RunStartTime;
+}
+
+int IntegrateModel(int Kind) {
+  bool writeResults = true;
+  IntegrationRunning = true;
+  int r = 1;
+  try {
+    r = IntegrationBegin(Kind);
+    if (r == 0)
+      IntegrationRunLoop(Kind);
+    else if (r == 2)
+      writeResults = false;
+  } catch (...) {
+    IntegrationRunning = false;
+    IntegrationEnd(Kind, writeResults);
+    throw;
+  }
+  IntegrationRunning = false;
+  IntegrationEnd(Kind, writeResults);
+  return r;
+}
+
+TRunOutcome RunSimulation(int Kind, const std::function<void()>& AtEnd) {
+  TRunOutcome out;
+  try {
+    out.BeginResult = IntegrationBegin(Kind);
+    if (out.BeginResult == 0) {
+      RunStartTime = TickSecondsNow();
+      double tick = 0;
+      // Output points are counted, so a long run does not gather rounding.
+      for (long k = 1;; ++k) {
+        const double target = double(k) * OutputStep;
+        if (target > Tout + OutputStep * 1e-5 || SimulationErrorCode != 0) break;
+        MainProfiler().BeginTest(MainStepTimeSegment);
+        out.StepResult = IntegrationStepLoop(Kind, target, tick);
+        MainProfiler().EndTest(MainStepTimeSegment);
+        if (out.StepResult != 0 || SimulationErrorCode != 0) break;
+        ++out.OutputPoints;
+      }
+      RunElapsedTime = TickSecondsNow() - RunStartTime;
+    }
+  } catch (...) {
+    // A report raised in an unattended run, or a failing pass: the run
+    // still ends and the state from before it comes back.
+    IntegrationEnd(Kind, out.BeginResult != 2);
+    throw;
+  }
+  out.FinalTime = ModelTimeNow();
+  out.Accepted = AcceptedStepCount;
+  out.Rejected = RejectedStepCount;
+  if (AtEnd) AtEnd();
+  out.ErrorCode = IntegrationEnd(Kind, out.BeginResult != 2);
+  return out;
+}
+
+void ResetIntegrationDriver() {
+  IntegrationFunctions.ForcesInResultWindows = nullptr;
+  IntegrationFunctions.StoreStepResults = nullptr;
+  IntegrationFunctions.PrepareForIntegration = nullptr;
+  IntegrationFunctions.IntegrationDone = nullptr;
+  IntegrationFunctions.SetCurrSimParams = nullptr;
+  IntegrationFunctions.DoPause = nullptr;
+  RunModelPasses = TRunModelPasses{};
+  TreeRunInfo.clear();
+  Snapshots.clear();
+  Tout = 1;
+  ConstantStep = 0.001;
+  OutputTime = 0;
+  BreakIntegration = PauseRequested = IntegrationRunning = InitialComputationRunning = ComputeCutForces =
+      EquilibriumByIntegration = false;
+  UseNullSpaceMethod = UseThreads = false;
+  NThreads = 1;
+  SaveXVA = DoubleXVA = UseAutoVars = false;
+  XVAName.clear();
+  ModelFolder.clear();
+  ModelName.clear();
+  if (XVAFile.IsOpen()) XVAFile.Close();
+  if (XvaFile == &XVAFile) XvaFile = nullptr;
+  ComStepEndTime = StepCPUTime = RunStartTime = RunElapsedTime = 0;
+  SimulationProgress = 0;
+  UserCalcStatus = 0;
+  CurrSimParams = TCurrSimParams{};
+  KeyPending = false;
+  DiagnosticValues.assign(DiagnosticValueCount, 0.0);
+}
+
+}  // namespace zq::sim
