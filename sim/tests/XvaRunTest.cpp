@@ -89,8 +89,10 @@ class TXvaModel {
       numbers.push_back(s);
       Subs.push_back(std::move(ss));
     }
+    // The frames need the tree's subsystem list only (no matrices).
     Tree = MainObject->AddTree(new TTreeInfo);
-    Tree->SetSubsystems(numbers);
+    Tree->ISubsTree.assign(numbers.begin(), numbers.end());
+    Tree->NSubsTree = int(numbers.size());
   }
   ~TXvaModel() {
     CloseRunResultFile();
@@ -446,6 +448,58 @@ TEST_F(XvaRunTest, FilesThatDoNotFitAreRefusedWithTheModelUnchanged) {
     ASSERT_EQ(Messages.Requests.size(), 1u);
     EXPECT_NE(Messages.Requests[0].Text.find(path), std::string::npos) << Messages.Requests[0].Text;
     EXPECT_FALSE(ResultReplay);
+  }
+}
+
+// The process's read and write system calls (/proc/self/io); -1 when the
+// counters cannot be read.
+struct TSysCalls {
+  int64_t Reads = -1, Writes = -1;
+};
+TSysCalls ReadSysCalls() {
+  TSysCalls c;
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "syscr:") c.Reads = value;
+    if (key == "syscw:") c.Writes = value;
+  }
+  return c;
+}
+// The system calls F makes, less those of reading the counters.
+template <class F>
+TSysCalls SysCallsOf(F&& Work) {
+  const TSysCalls a = ReadSysCalls(), b = ReadSysCalls();
+  Work();
+  const TSysCalls c = ReadSysCalls();
+  return {(c.Reads - b.Reads) - (b.Reads - a.Reads), (c.Writes - b.Writes) - (b.Writes - a.Writes)};
+}
+
+// A frame of 30 001 values goes out in one write and comes back in one read.
+TEST_F(XvaRunTest, OneSystemCallPerFrame) {
+  if (ReadSysCalls().Writes < 0) GTEST_SKIP() << "no system-call counters";
+  const std::string path = Dir + "/big.xva";
+  XVADouble = true;
+  {
+    TXvaModel m({6000, 4000});
+    ASSERT_TRUE(CreateRunResultFile(path));
+    for (int k = 0; k < 3; ++k) {
+      MainObject->SetMOTime(k);
+      EXPECT_EQ(SysCallsOf([] { MainObject->SaveObjectXVA(); }).Writes, 1);
+    }
+    CloseRunResultFile();
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 8u + 3 * 30001 * 8);
+  TXvaModel m({6000, 4000});
+  ASSERT_EQ(OpenResultFileForReading(path), 0);
+  int count = 30001;
+  ASSERT_EQ(MainObject->ReadObjectXVA(count, path), 0);  // the first also checks the frames' times
+  for (int k = 1; k < 3; ++k) {
+    int answer = -1;
+    EXPECT_EQ(SysCallsOf([&] { answer = MainObject->ReadObjectXVA(count, path); }).Reads, 1);
+    ASSERT_EQ(answer, 0);
+    EXPECT_EQ(MainObject->GetMOTime(), k);
   }
 }
 
