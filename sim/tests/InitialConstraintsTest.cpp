@@ -257,6 +257,38 @@ TEST_F(InitialConstraintsTest, ThreeVariablesKeepTheFirstAndTheLast) {
   EXPECT_EQ(Constraint(0).SourceVariable()->v_ident, "c");
 }
 
+// A descriptor class of the results layer, registered in place of the
+// stand-in.
+class TRegisteredDescriptor : public TVariableDescriptor {
+  ZQ_RW_CLASS(TRegisteredDescriptor, TVariableDescriptor)
+ public:
+  explicit TRegisteredDescriptor(TObject* Owner) : TVariableDescriptor(Owner) {}
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t&) override {
+    if (Key == "name") v_ident = Value;
+    return true;
+  }
+  void Save(TStringList& Lines) override { Lines.Add("with grvar; name=" + v_ident + ";"); }
+  std::unique_ptr<TVariableDescriptor> MakeCopy(int) const override {
+    auto c = std::make_unique<TRegisteredDescriptor>(nullptr);
+    c->v_ident = v_ident;
+    return c;
+  }
+  double CurrentValue() const override { return 1.5; }
+};
+
+TEST_F(InitialConstraintsTest, RecordsAreReadIntoTheRegisteredClass) {
+  VariableInfoClass = TRegisteredDescriptor::StaticClass();
+  ASSERT_TRUE(MainObject->ReadInitialConstraints(Golden(), true, 0, nullptr));
+  ASSERT_EQ(MainObject->InitialConstraints.Count(), 2);
+  EXPECT_TRUE(Constraint(0).DestVariable()->Is<TRegisteredDescriptor>());
+  EXPECT_EQ(Constraint(0).SourceVariable()->v_ident, "Speed");
+  EXPECT_EQ(Saved(Constraint(0)), Text({"with iconstraint;", "with grvar; name=q1;", "with grvar; name=Speed;"}));
+  // The destination (coordinate 1 of subsystem 1: the record's own fields
+  // are not read by this class) takes the source's value.
+  Constraint(0).SetValue();
+  EXPECT_EQ(Subs[0]->xss[1][1], 1.5);
+}
+
 TEST_F(InitialConstraintsTest, ApplyingWritesTheSourcesValueIntoTheDestination) {
   Subs[0]->xss[1][1] = 0.75;  // the source of the first case
   Subs[0]->xss[2][2] = -2.5;
