@@ -1,15 +1,21 @@
 // Result-file frames of n values written and read (one system call a frame),
-// beside the floor of writing and reading the same bytes already encoded.
+// by the file object and by the model's own frame routines, beside the floor
+// of writing and reading the same bytes already encoded.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Files.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/model/XvaFile.h"
+#include "sim/core/model/XvaRun.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -120,6 +126,83 @@ void BM_RawRead(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 
+// A model of one subsystem whose frame holds about n values (3 per
+// coordinate and the time), for the model's own frame routines.
+struct TBenchModel {
+  explicit TBenchModel(int64_t n) {
+    InitMainObjectUnit();
+    ss = std::make_unique<TSimSubsystem>();
+    ss->ssIndex = 1;
+    const int coords = int((n - 1) / 3);
+    ss->SetTreeCounts(0, 0, coords, coords);
+    ss->SubsInitialAllocMem();
+    for (int i = 1; i <= coords; ++i) ss->xss[1][i] = 0.001 * i;
+    SimSubsystems = {nullptr, ss.get()};
+    TTreeInfo* tree = MainObject->AddTree(new TTreeInfo);
+    tree->ISubsTree = {1};
+    tree->NSubsTree = 1;
+  }
+  ~TBenchModel() {
+    CloseRunResultFile();
+    FreeMainObjectUnit();
+    SimSubsystems.clear();
+  }
+  std::unique_ptr<TSimSubsystem> ss;
+};
+
+// SaveObjectXVA: the frame gathered from the subsystems and written.
+void BM_SaveObjectXVA(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  XVADouble = state.range(1) != 0;
+  WriteXVA = true;
+  TBenchModel model(n);
+  const std::string path = BenchFile("model");
+  CreateRunResultFile(path);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    if (bytes > MaxFileBytes) {
+      state.PauseTiming();
+      WriteXVA = true;
+      CreateRunResultFile(path);
+      bytes = 0;
+      state.ResumeTiming();
+    }
+    MainObject->SaveObjectXVA();
+    bytes += n * XvaFile->RecordSize();
+  }
+  CloseRunResultFile();
+  ::unlink(path.c_str());
+  state.SetBytesProcessed(int64_t(state.iterations()) * n * (XVADouble ? 8 : 4));
+  state.SetComplexityN(n);
+}
+
+// ReadObjectXVA over a file of 64 frames, frame after frame.
+void BM_ReadObjectXVA(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  XVADouble = state.range(1) != 0;
+  WriteXVA = true;
+  TBenchModel model(n);
+  const std::string path = BenchFile("modelread");
+  CreateRunResultFile(path);
+  for (int k = 0; k < 64; ++k) {
+    MainObject->SetMOTime(0.01 * k);
+    MainObject->SaveObjectXVA();
+  }
+  CloseRunResultFile();
+  OpenResultFileForReading(path);
+  const int64_t length = 1 + 3 * int64_t((n - 1) / 3);
+  int64_t k = 0;
+  for (auto _ : state) {
+    XvaFile->SeekFrame(k++ % 64, length);
+    int count = 0;
+    if (MainObject->ReadObjectXVA(count, path) != 0) state.SkipWithError("read");
+  }
+  CloseRunResultFile();
+  ::unlink(path.c_str());
+  state.SetBytesProcessed(int64_t(state.iterations()) * n * (XVADouble ? 8 : 4));
+  state.SetComplexityN(n);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int dbl : {1, 0})
     for (int n : {3000, 10000, 30000, 100000}) b->Args({n, dbl});
@@ -132,5 +215,7 @@ BENCHMARK(BM_XvaWriteFrame)->Apply(Sizes);
 BENCHMARK(BM_RawWrite)->Apply(Sizes);
 BENCHMARK(BM_XvaReadFrame)->Apply(Sizes);
 BENCHMARK(BM_RawRead)->Apply(Sizes);
+BENCHMARK(BM_SaveObjectXVA)->Apply(Sizes);
+BENCHMARK(BM_ReadObjectXVA)->Apply(Sizes);
 
 BENCHMARK_MAIN();

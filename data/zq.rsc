@@ -436,3 +436,4 @@ $ Model directory: reading and writing, section headings of the model text.
 315="$ ---------------- Subsystems"
 793=The model %s was written by version %s of the program; this version reads %s.x. Some data may be lost.
 90002="$ ---------------- Collision handlers"
+1814=The initial constraints were written for a model with another number of coordinates than %s.

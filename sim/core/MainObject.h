@@ -5,6 +5,8 @@
 // expression functions and the solvers read during a run.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "numerics/OOList.h"
 #include "platform/rtl/Object.h"
@@ -47,6 +49,44 @@ class TMainObject : public TObject {
 
  private:
   std::unique_ptr<CommonDataRec> fDataSource;
+
+ public:
+  // ---- result file and initial constraints (sim/core/model/XvaRun.cpp,
+  // sim/core/model/InitialConstraints.cpp)
+  // Appends one frame of the model's current state to XvaFile in one
+  // write. Raises EInOutError when no file is open or the write fails (the
+  // file then keeps its whole frames only).
+  void SaveObjectXVA();
+  // Reads the frame at XvaFile's position into the model: 0 on success, and
+  // Count grows by the records of the reactions and contacts blocks. 39 when
+  // no file is open, the file holds no whole frame of the model's length
+  // there (also a frame cut off at the end of the file) or the frame's time
+  // exceeds 100000 in magnitude: message 388 with FName, the file closed,
+  // ResultReplay cleared, and the model and Count left as they were.
+  int ReadObjectXVA(int& Count, const std::string& FName);
+
+  // The initial constraints in file order (owning, TInitialConstraint).
+  numerics::TOOList InitialConstraints;
+  // Fired (with a nil sender) after SetInitialConstraints applied them.
+  numerics::TNotifyEvent onSetInitialConstraints;
+  // Reads the ".ict" file FullPath (the user picks one in the model's folder
+  // when FullPath is empty; false when the choice is cancelled). ClearIList
+  // empties the list first. With LocalList the constraints read leave
+  // InitialConstraints and go, in file order, to LocalList's front (the
+  // caller owns them then); otherwise, when ClearIList is false and ISubsNew
+  // > 1, they are moved to subsystem ISubsNew. A "coordcount" that differs
+  // from the coordinate count of subsystem ISubsNew (the whole model when
+  // ISubsNew is 0) is reported with message 1814 and the read goes on.
+  bool ReadInitialConstraints(const std::string& FullPath, bool ClearIList, int ISubsNew,
+                              std::vector<TObject*>* LocalList);
+  // Writes the ".ict" file of the model (in its folder, named after it); with
+  // FileRequest the user picks the file, and cancelling writes nothing. A
+  // name whose extension is not exactly ".ict" gets ".ict" appended. False
+  // when nothing was written.
+  bool WriteInitialConstraints(bool FileRequest);
+  // SetValue of every constraint in list order, then onSetInitialConstraints.
+  void SetInitialConstraints();
+  // ---- end of result file and initial constraints
 };
 
 // Run-wide values of a simulation. IntegrationMethod: 0 BDF, 1 ABM,

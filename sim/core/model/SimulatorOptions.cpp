@@ -9,6 +9,9 @@
 #include "platform/Registry.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
+#include "model/bodies/Body.h"
+#include "model/object/ZQMBSObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 
 namespace zq::sim {
 
@@ -490,6 +493,16 @@ std::string TSimulatorOptions::ZQFloatToStrF(double r) const {
 void TSimulatorOptions::SetV_kmph_Property(bool Value) {
   V_km_per_hour = Value;
   if (OnSetV_kmph) OnSetV_kmph(this);
+}
+
+numerics::TVector3 SimBodyPointPosition(model::TBody* Body, const numerics::TVector3& Point, int& Index) {
+  auto* top = Body ? dynamic_cast<model::TZQMBSObject*>(Body->MainOwner()) : nullptr;
+  TSimSubsystem* ss = top ? GetSimSubsystem(top->SimGlobalIndex()) : nullptr;
+  const int n = ss ? top->GetBodyLocalNumber(Body) : -1;
+  if (!ss || n < 0 || n >= ss->ArrayOfBody.Count() || !ss->ArrayOfBody.Get(n)) return Point;
+  numerics::TVector3 r(0.0);
+  ss->ArrayOfBody.Get(n)->GetBodyPoint(Point, r, Index, false);
+  return r;
 }
 
 void InitSimulatorOptionsUnit() {

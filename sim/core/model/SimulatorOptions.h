@@ -12,9 +12,14 @@
 #include <string>
 
 #include "numerics/OOList.h"
+#include "numerics/VecMat3D.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
+
+namespace zq::model {
+class TBody;
+}
 
 namespace zq::sim {
 
@@ -205,6 +210,12 @@ class TSimulatorOptions : public TObject {
 
 // The program's options (created and read by the unit start-up).
 extern std::unique_ptr<TSimulatorOptions> SimulatorOptions;
+
+// The global position of Point, given in the axes of the input body Body,
+// as the simulation puts it: the simulation body that stands for Body in
+// the subsystem of its top model object. Index is handed on unread. Point
+// itself when Body has no simulation body (no model open).
+numerics::TVector3 SimBodyPointPosition(model::TBody* Body, const numerics::TVector3& Point, int& Index);
 
 // Unit start-up and unload: the folder lists and the options read from the
 // program's user key; unload frees them.

@@ -17,7 +17,7 @@ bool WriteXVA = false;
 std::string XVAFileName;
 bool XVADouble = false;
 bool XVAReadDouble = false;
-bool XVAReactions = false;
+bool XVAReactions = true;
 bool ResultReplay = false;
 TXvaFile* XvaFile = nullptr;
 
@@ -120,6 +120,8 @@ void TXvaFile::Close() {
   }
   fHandle = -1;
   fWritten = fInFrame = false;
+  fFitLength = 0;
+  fFits = false;
   fPending.clear();
   fLoaded.clear();
   fTaken = 0;
@@ -233,6 +235,27 @@ bool TXvaFile::ReadValues(double* Values, int64_t Count) {
   return true;
 }
 
+bool TXvaFile::FramesFit(int64_t Length) {
+  if (fHandle < 0 || Length <= 0) return false;
+  if (fFitLength == Length) return fFits;
+  fFitLength = Length;
+  fFits = false;
+  const int64_t frames = FrameCount(Length);
+  if (frames < 1) return false;
+  const int size = RecordSize();
+  double previous = -XvaMaxTime;
+  for (int64_t k = 0; k < frames; ++k) {
+    char bytes[8];
+    if (ReadAll(fHandle, bytes, size_t(size), size + k * Length * size) != size) return false;
+    const double t = fDouble ? std::bit_cast<double>(GetLE(bytes, 8))
+                             : double(std::bit_cast<float>(static_cast<uint32_t>(GetLE(bytes, 4))));
+    if (!std::isfinite(t) || std::fabs(t) > XvaMaxTime || t < previous) return false;
+    previous = t;
+  }
+  fFits = true;
+  return true;
+}
+
 // ------------------------------------------------------------ free routines
 
 void WriteXvaValues(const double* Values, int Count) {
@@ -248,15 +271,15 @@ void SaveXvaFrame(TXvaFile& File, const IXvaFrameSource& Source) {
   File.WriteFrame(values.data(), int64_t(values.size()));
 }
 
-int ReadXvaFrame(TXvaFile& File, IXvaFrameSink& Sink) {
+int ReadXvaFrame(TXvaFile& File, IXvaFrameSink& Sink, const std::string& Path) {
   const int64_t length = Sink.FrameLayout().Length();
-  bool ok = File.IsOpen() && File.LoadFrame(length) == TXvaFile::frFrame;
+  bool ok = File.IsOpen() && File.FramesFit(length) && File.LoadFrame(length) == TXvaFile::frFrame;
   if (ok) {
     const double t = File.LoadedFrame()[0];
     ok = std::isfinite(t) && std::fabs(t) <= XvaMaxTime;
   }
   if (!ok) {
-    const std::string path = File.FileName();
+    const std::string path = Path.empty() ? File.FileName() : Path;
     File.Close();
     ResultReplay = false;
     base::ShowSimulationError(XvaReadError, path, 1);

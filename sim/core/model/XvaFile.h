@@ -35,7 +35,10 @@ extern bool WriteXVA;          // a run creates the result file
 extern std::string XVAFileName;  // the file's base name
 extern bool XVADouble;         // a new file is written in double precision
 extern bool XVAReadDouble;     // the file being read is in double precision
-extern bool XVAReactions;      // frames carry the reactions block
+// Frames of a constrained model carry the reactions block. Every run sets
+// it at its start, and it starts set, so that a replay before any run reads
+// the frames as runs write them.
+extern bool XVAReactions;
 extern bool ResultReplay;      // a result file is being played back
 
 // The error code of a result file that cannot be read.
@@ -131,6 +134,11 @@ class TXvaFile {
   // Takes the next Count values of the loaded frame; false (Values
   // untouched) when fewer are left.
   bool ReadValues(double* Values, int64_t Count);
+  // The file holds at least one whole frame of Length values and the times
+  // of its whole frames (the first value of each) are numbers of magnitude
+  // XvaMaxTime at most that never decrease: frames of another length would
+  // put other values where the times stand. The answer is kept for Length.
+  bool FramesFit(int64_t Length);
 
  private:
   void Encode(const double* Values, int64_t Count, std::string& Bytes) const;
@@ -147,6 +155,8 @@ class TXvaFile {
   std::string fRaw;       // bytes of the frame last read
   std::vector<double> fLoaded;
   size_t fTaken = 0;
+  int64_t fFitLength = 0;  // the length FramesFit answered for, 0: none
+  bool fFits = false;
 };
 
 // The open result file that WriteXvaValues and ReadXvaValues use (not
@@ -165,11 +175,12 @@ bool ReadXvaValues(double* Values, int Count);
 void SaveXvaFrame(TXvaFile& File, const IXvaFrameSource& Source);
 
 // Reads the frame at the file's position into Sink. 0 on success. 39 when
-// the file is not open, its frames do not have the sink's length, the file
+// the file is not open, its frames do not fit the sink's length (FramesFit,
+// asked once per file before the first frame is taken), the file
 // ends (or is cut off) before the frame is whole, or the frame's time is not
-// a number of magnitude 100000 at most: then message 388 is shown with the
-// file's path, the file is closed, ResultReplay is cleared and Sink is not
-// touched.
-int ReadXvaFrame(TXvaFile& File, IXvaFrameSink& Sink);
+// a number of magnitude 100000 at most: then message 388 is shown with Path
+// (the file's own path when Path is empty), the file is closed, ResultReplay
+// is cleared and Sink is not touched.
+int ReadXvaFrame(TXvaFile& File, IXvaFrameSink& Sink, const std::string& Path = {});
 
 }  // namespace zq::sim
