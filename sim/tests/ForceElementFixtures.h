@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -142,5 +143,68 @@ struct TForceBodiesFixture : ::testing::Test {
     return r;
   }
 };
+
+// Body 2 hangs on the base by the element; a test-only RK4 integrates the
+// rigid-body equations with the element's loads (no gravity).
+struct TRigidRK4 {
+  TForceBodiesFixture& F;
+  TSimAppliedForce& El;
+  double m;
+  Mat3 Jb;  // about the centre (the body origin), body axes
+  // State: position, quaternion of R (body to global), velocity, angular
+  // velocity (global).
+  struct S {
+    Vec3 r, v, w;
+    Eigen::Quaterniond q;
+  };
+  void Load(const S& s) {
+    F.sb[2]->Ri0 = V(s.r);
+    const Mat3 R = s.q.normalized().toRotationMatrix();
+    F.sb[2]->Ai0 = M(R.transpose());
+    F.sb[2]->Vi0 = V(s.v);
+    F.sb[2]->Omi0 = V(s.w);
+  }
+  S Rate(const S& s) {
+    Load(s);
+    F.loads.clear();
+    El.Compute();
+    const auto& l = F.loads[F.sb[2]];
+    const Mat3 R = s.q.normalized().toRotationMatrix();
+    const Mat3 Jg = R * Jb * R.transpose();
+    S d;
+    d.r = s.v;
+    d.v = l.F / m;
+    d.w = Jg.inverse() * (R * l.M - s.w.cross(Jg * s.w));
+    const Eigen::Quaterniond wq(0, s.w.x(), s.w.y(), s.w.z());
+    d.q.coeffs() = 0.5 * (wq * s.q).coeffs();
+    return d;
+  }
+  static S Add(const S& a, const S& d, double h) {
+    S r;
+    r.r = a.r + h * d.r, r.v = a.v + h * d.v, r.w = a.w + h * d.w;
+    r.q.coeffs() = a.q.coeffs() + h * d.q.coeffs();
+    return r;
+  }
+  S Step(const S& s, double h) {
+    const S k1 = Rate(s), k2 = Rate(Add(s, k1, h / 2)), k3 = Rate(Add(s, k2, h / 2)), k4 = Rate(Add(s, k3, h));
+    S r;
+    r.r = s.r + h / 6 * (k1.r + 2 * k2.r + 2 * k3.r + k4.r);
+    r.v = s.v + h / 6 * (k1.v + 2 * k2.v + 2 * k3.v + k4.v);
+    r.w = s.w + h / 6 * (k1.w + 2 * k2.w + 2 * k3.w + k4.w);
+    r.q.coeffs() = s.q.coeffs() + h / 6 * (k1.q.coeffs() + 2 * k2.q.coeffs() + 2 * k3.q.coeffs() + k4.q.coeffs());
+    r.q.normalize();
+    return r;
+  }
+};
+
+// The mean spacing of the sign changes of y over the samples, by linear
+// interpolation between them.
+inline double MeanHalfPeriod(const std::vector<double>& t, const std::vector<double>& y) {
+  std::vector<double> zeros;
+  for (size_t i = 1; i < y.size(); ++i)
+    if ((y[i - 1] < 0) != (y[i] < 0)) zeros.push_back(t[i - 1] + (t[i] - t[i - 1]) * y[i - 1] / (y[i - 1] - y[i]));
+  if (zeros.size() < 3) return 0;
+  return (zeros.back() - zeros.front()) / double(zeros.size() - 1);
+}
 
 }  // namespace zq::sim::testing
