@@ -2,11 +2,15 @@
 // beam and from curves, the force table of each axis, free oscillation of a
 // mass on it, the hook of descendants and its automatic geometry.
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <locale>
 #include <string>
 
 #include "model/forces/SpecialForce.h"
 #include "model/forces/SpringForce.h"
+#include "platform/rtl/FormatSettings.h"
 #include "sim/core/forces/SimSpring.h"
 #include "sim/tests/ForceElementFixtures.h"
 
@@ -206,6 +210,42 @@ TEST_F(SpringTest, AutoComputedGeometryIsAtRest) {
   EXPECT_LT(Vec3(e->fix, e->fiy, e->fiz).norm(), 1e-13);
   EXPECT_LT((E(sf->nAttachmentPoints[1]) - E(e->LocalPoints[2])).norm(), 1e-15);
   EXPECT_LT((E(data->nAttachmentPoints[1]) - E(e->LocalPoints[2])).norm(), 1e-15);
+}
+
+struct CommaPunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+// The texts of point 2 are written with '.' and read back to 15 digits
+// while the process formats numbers with a comma.
+TEST_F(SpringTest, AutoComputedPointTextsUseAPointInAnyLocale) {
+  MakeSpring(b1, Vec3(0.1, 0, 0.2), 4, "0.7");
+  Place(1, Vec3(0.3, 0.1, -0.2), Rot(0.6, {1, 0, 1}));
+  Place(2, Vec3(-0.2, 0.9, 0.4), Rot(1.1, {0, 1, 2}));
+  auto e = std::make_unique<TSimSpring>(sf.get());
+  e->RefreshExpressions(false);
+  const std::locale oldLocale = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  const std::string oldC = std::setlocale(LC_NUMERIC, nullptr);
+  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // when the system has it
+  SetLocaleSeparators(",", ".");
+  const TFormatSettings oldSettings = FormatSettings;
+  FormatSettings.DecimalSeparator = ",";
+  e->AutoComputeGeometry();
+  std::string texts[2][3];
+  for (int k = 1; k <= 3; ++k) texts[0][k - 1] = sf->GetAttachmentPoint(2, k), texts[1][k - 1] = data->GetAttachmentPoint(2, k);
+  std::setlocale(LC_NUMERIC, oldC.c_str());
+  std::locale::global(oldLocale);
+  ClearLocaleSeparators();
+  FormatSettings = oldSettings;
+  for (auto& row : texts)
+    for (int k = 1; k <= 3; ++k) {
+      const std::string& t = row[k - 1];
+      EXPECT_EQ(t.find(','), std::string::npos) << t;
+      char* end = nullptr;
+      const double v = std::strtod(t.c_str(), &end);
+      EXPECT_EQ(*end, '\0') << t;
+      EXPECT_NEAR(v, e->LocalPoints[2]._[k], 1e-14 * (1 + std::fabs(e->LocalPoints[2]._[k]))) << t;
+    }
 }
 
 }  // namespace

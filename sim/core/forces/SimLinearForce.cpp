@@ -216,6 +216,10 @@ void TSimLFrc::Compute() {
   Moments[1] = M.add(d.x(F)).mul(-1.0);
   Force = A1.T_mul(F);
   Moments[2] = R.mul(M);
+  // In a parallel force pass the loads and their points stay with the
+  // element until the serial pass puts them on the bodies.
+  Points[1] = LocalPoints[1];
+  Points[2] = LocalPoints[2];
   if (!DoParallelForce) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
 
   if (UseJacobians && !ResultReplay && Stiff()) {

@@ -113,6 +113,10 @@ void TSimSpring::Compute() {
   Moments[1] = Moments[2].add(e.x(Force)).mul(-1.0);
   Force = A1.T_mul(Force);
   Moments[2] = R.mul(Moments[2]);
+  // In a parallel force pass the loads and their points stay with the
+  // element until the serial pass puts them on the bodies.
+  Points[1] = LocalPoints[1];
+  Points[2] = LocalPoints[2];
   if (!DoParallelForce) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
 }
 
