@@ -14,6 +14,11 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 
+namespace zq::model {
+class TZQ3DPoint;
+class TZQ3dOrientedPoint;
+}  // namespace zq::model
+
 namespace zq::sim {
 
 class TSimAppliedForce;
@@ -75,6 +80,10 @@ class TMainObject : public TObject {
   std::vector<std::vector<numerics::TVector3>> GlobalRCenter;
   std::vector<std::vector<numerics::TMatrix3>> GlobalInertia;
   std::vector<std::vector<numerics::TVector3>> GlobalEQuaternion;
+  // Every point and every oriented point of the input model, in the order
+  // of the model's running index (not owned).
+  std::vector<model::TZQ3DPoint*> PointList;
+  std::vector<model::TZQ3dOrientedPoint*> OPointList;
   // The generalized forces of the first tree at its current predicted
   // state, one vector (SizeCount entries, 0-based) per subsystem 1 ..
   // SimSubsystemCount. Empty: FirstTreeGeneralizedForces. Every call is
@@ -84,9 +93,11 @@ class TMainObject : public TObject {
   // Shown while ComputeGlobalJacobians(true) runs: the bar position of Max.
   std::function<void(int Position, int Max)> GlobalJacobianProgress;
 
-  // Sizes the body tables for the current subsystems; FreeGlobalMatrices
-  // empties them and also frees JMq and JMv (GlobalVarSize 0), so that the
-  // next start allocates them for the sizes then current.
+  // Sizes the body tables for the current subsystems and fills PointList
+  // and OPointList from the input model (SimulationModelObject);
+  // FreeGlobalMatrices empties them and also frees JMq and JMv
+  // (GlobalVarSize 0), so that the next start allocates them for the sizes
+  // then current.
   void GetGlobalMatrices();
   void FreeGlobalMatrices();
   // JMq and JMv by forward differences (step 1e-5) of the generalized

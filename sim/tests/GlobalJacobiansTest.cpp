@@ -5,6 +5,7 @@
 // element Jacobians of random trees against a dense sum, the force lists
 // per coordinate, the cut-joint notifications and the coordinate markers.
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -305,6 +306,38 @@ TEST_F(GlobalJacobiansTest, FreedMatricesAreMadeAgainWhenNeeded) {
   MainObject->AddExactJM(G);
   EXPECT_EQ(MainObject->GeneralizedForceEvaluations - before, 25);
   numerics::FreeSquareMatrix(G, 12);
+}
+
+// The point lists follow the model's running index over its bodies; the
+// free empties them.
+TEST_F(GlobalJacobiansTest, PointListsFollowTheRunningIndex) {
+  auto* p1 = new model::TZQ3DPoint(&input);
+  auto* o1 = new model::TZQ3dOrientedPoint(&input);
+  auto* p2 = new model::TZQ3DPoint(&input);
+  b1->Points.Add(p1);
+  b1->OrientedPoints.Add(o1);
+  b2->Points.Add(p2);
+  SimulationModelObject = &input;
+  MainObject->GetGlobalMatrices();
+  SimulationModelObject = nullptr;
+  // The bodies' own frames come with them; ours keep the order of their
+  // bodies and, within a body, points before oriented points.
+  const auto& P = MainObject->PointList;
+  auto at = [&](model::TZQ3DPoint* q) { return std::find(P.begin(), P.end(), q) - P.begin(); };
+  EXPECT_EQ(int(P.size()), input.GetNZQPoints());
+  EXPECT_LT(at(p1), at(o1));
+  EXPECT_LT(at(o1), at(p2));
+  EXPECT_LT(at(p2), std::ptrdiff_t(P.size()));
+  const auto& O = MainObject->OPointList;
+  EXPECT_EQ(int(O.size()), input.GetNOrientedPoints());
+  EXPECT_NE(std::find(O.begin(), O.end(), o1), O.end());
+  for (auto* q : O) EXPECT_NE(std::find(P.begin(), P.end(), q), P.end());
+  ASSERT_EQ(MainObject->GlobalMass.size(), 2u);
+  EXPECT_EQ(MainObject->GlobalMass[1].size(), 3u);
+  MainObject->FreeGlobalMatrices();
+  EXPECT_TRUE(MainObject->PointList.empty());
+  EXPECT_TRUE(MainObject->OPointList.empty());
+  EXPECT_TRUE(MainObject->GlobalMass.empty());
 }
 
 // A derivative of exactly 100 (10 for velocities) stays, one below it off

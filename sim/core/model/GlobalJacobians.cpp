@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/bodies/Body.h"
+#include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -88,6 +90,13 @@ void TMainObject::GetGlobalMatrices() {
     GlobalInertia[size_t(s)].assign(nb, TMatrix3(0.0));
     GlobalEQuaternion[size_t(s)].assign(size_t(ss->FictCount()), TVector3(0.0));
   }
+  PointList.clear();
+  OPointList.clear();
+  if (auto* model = dynamic_cast<model::TZQMBSObject*>(SimulationModelObject)) {
+    const int np = model->GetNZQPoints(), no = model->GetNOrientedPoints();
+    for (int i = 0; i < np; ++i) PointList.push_back(model->GetZQPoint(i));
+    for (int i = 0; i < no; ++i) OPointList.push_back(model->GetOrientedPoint(i));
+  }
 }
 
 void TMainObject::FreeGlobalMatrices() {
@@ -97,6 +106,8 @@ void TMainObject::FreeGlobalMatrices() {
   GlobalRCenter.clear();
   GlobalInertia.clear();
   GlobalEQuaternion.clear();
+  PointList.clear();
+  OPointList.clear();
   // The force Jacobians go with the tables: the next start allocates them
   // for the sizes then current.
   FreeJacobians(*this);
