@@ -14,6 +14,9 @@
 #include "numerics/RowMatrices.h"
 #include "sim/core/forces/SimLinearForce.h"
 #include "sim/core/joints/SimConstraint.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/tests/EomFixtures.h"
 #include "sim/tests/ForceElementFixtures.h"
 
 namespace zq::sim::testing {
@@ -515,6 +518,85 @@ TEST(GlobalJacobiansTrees, AddToJacobianEqualsADenseSum) {
     TreeList->Clear();
   }
   FreeMainObjectUnit();
+}
+
+// ---------------------------------------------------------------- the first tree's pass
+
+// Without a replacement the generalized forces come from the first tree's
+// own pass: two subsystems behind a scripted library and equations routine
+// (B = a x + b v, plus a coupling of subsystem 2's first force to
+// subsystem 1's second coordinate), less the coordinate forces. The pass
+// runs with element Jacobians off and predictor mode on, and leaves both as
+// they were meant to be; JMq and JMv read off the script's coefficients.
+TEST(GlobalJacobiansFirstTree, TheTreePassGivesTheGeneralizedForces) {
+  TEomTreeFixture F({2, 3});
+  TTreeInfo& t = F.Tree();
+  CommonDataRec data;
+  t.DataSource = &data;
+  UseJacobians = true;
+  // The pass starts from cleared coordinate forces; the force elements
+  // put theirs back.
+  for (int s = 1; s <= 2; ++s) F.Sub(s).CoordForceArray.assign(size_t(F.Sub(s).SizeCount()), 99.0);
+  TreeEvaluationHooks.TreeComputeForces = [&](int) {
+    for (int s = 1; s <= 2; ++s) {
+      for (double v : F.Sub(s).CoordForceArray) EXPECT_TRUE(v == 0 || v == 0.5);
+      F.Sub(s).CoordForceArray.assign(size_t(F.Sub(s).SizeCount()), 0.5);
+    }
+  };
+  int allCalls = 0, kinematicCalls = 0, eqCalls = 0;
+  bool jacobiansSeen = false, predictorOff = false;
+  SubsLibraryRoutines.AllCalc = [&](numerics::VectRPtr, numerics::VectRPtr, int S, double, double) {
+    ++allCalls;
+    kinematicCalls += data.KinemCalculation == 1;
+    jacobiansSeen |= UseJacobians;
+    predictorOff |= !t.PredictorMode;
+    return S;
+  };
+  TreeEvaluationHooks.SubsEqCalc = [&](numerics::MatrRPtr, numerics::VectRPtr X, numerics::VectRPtr V,
+                                       numerics::VectRPtr B, int S) {
+    ++eqCalls;
+    EXPECT_EQ(data.ForcesCalculation, 1);
+    for (int i = 1; i <= F.Sub(S).SizeCount(); ++i) B[i] = (300.0 * S + 10 * i) * X[i] + (20.0 + i) * V[i];
+    if (S == 2) B[1] += 150 * F.Sub(1).CurrentX()[2];
+  };
+  for (int s = 1; s <= 2; ++s)
+    for (int i = 1; i <= F.Sub(s).SizeCount(); ++i) {
+      F.Sub(s).xss[1][i] = F.Sub(s).IntegrSet.pred_[1][i] = 0.01 * i;
+      F.Sub(s).xss[2][i] = F.Sub(s).IntegrSet.pred_[2][i] = 0.02 * i;
+    }
+  std::vector<std::vector<double>> G;
+  MainObject->FirstTreeGeneralizedForces(G);
+  ASSERT_EQ(G.size(), 2u);
+  ASSERT_EQ(G[1].size(), 3u);
+  EXPECT_DOUBLE_EQ(G[1][0], 610 * 0.01 + 21 * 0.02 + 150 * 0.02 - 0.5);
+  EXPECT_DOUBLE_EQ(G[0][1], 320 * 0.02 + 22 * 0.04 - 0.5);
+  EXPECT_EQ(allCalls, 4);
+  EXPECT_EQ(kinematicCalls, 2);
+  EXPECT_EQ(eqCalls, 2);
+  EXPECT_FALSE(jacobiansSeen);
+  EXPECT_FALSE(predictorOff);
+  EXPECT_TRUE(UseJacobians);
+  EXPECT_FALSE(t.PredictorMode);
+
+  allCalls = 0;
+  MainObject->ComputeGlobalJacobians(false);
+  EXPECT_EQ(allCalls, 4 * (2 * 5 + 1));
+  const numerics::MatrRPtr Q = MainObject->JMq, W = MainObject->JMv;
+  const int globalOf[3][4] = {{}, {0, 1, 2, 0}, {0, 3, 4, 5}};
+  for (int s = 1; s <= 2; ++s)
+    for (int i = 1; i <= F.Sub(s).SizeCount(); ++i) {
+      const int g = globalOf[s][i];
+      EXPECT_NEAR(Q[g][g], 300.0 * s + 10 * i, 1e-6) << s << " " << i;
+      EXPECT_NEAR(W[g][g], 20.0 + i, 1e-6) << s << " " << i;
+    }
+  EXPECT_NEAR(Q[2][3], 150, 1e-6);  // row: coordinate 2 of subsystem 1; column: force 1 of subsystem 2
+  EXPECT_EQ(Q[3][2], 0);
+  int nonzero = 0;
+  for (int r = 1; r <= 5; ++r)
+    for (int c = 1; c <= 5; ++c) nonzero += Q[r][c] != 0;
+  EXPECT_EQ(nonzero, 6);
+  SubsLibraryRoutines = TSubsLibraryRoutines{};
+  TreeEvaluationHooks = TTreeEvaluationHooks{};
 }
 
 }  // namespace
