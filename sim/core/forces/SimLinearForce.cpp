@@ -1,6 +1,7 @@
 #include "sim/core/forces/SimLinearForce.h"
 
 #include <cmath>
+#include <string>
 
 #include "model/bodies/Body.h"
 #include "model/forces/LinearForce.h"
@@ -62,18 +63,13 @@ TSimLFrc::TSimLFrc(model::TBasicElement* AParent) : TSimAppliedForce(AParent) {
   A1Presented = AbsSum(Owner->Orientation[1].sub(TMatrix3(1.0))) >= 1e-10;
   AutoDetection = Owner->AutoDetection2();
   TRaw& raw = fRaw;
-  for (int p = 1; p <= 3; ++p) {
-    AddToRefreshStringList(Owner->Force0[1][p], &raw.F0[p - 1]);
-    for (int i = 1; i <= 6; ++i) {
-      for (int j = 1; j <= 6; ++j) {
-        if (p == 1) {
-          AddToRefreshStringList(Owner->ElementMatrix[i][j], &raw.C[i - 1][j - 1]);
-          if (fElastic) AddToRefreshStringList(Owner->DissMatrix[i][j], &raw.D[i - 1][j - 1]);
-          if (fBilinear) AddToRefreshStringList(Owner->ElementMatrix2[i][j], &raw.B[i - 1][j - 1]);
-        }
-      }
+  for (int p = 1; p <= 3; ++p) AddToRefreshStringList(Owner->Force0[1][p], &raw.F0[p - 1]);
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) {
+      AddToRefreshStringList(Owner->ElementMatrix[i][j], &raw.C[i - 1][j - 1]);
+      if (fElastic) AddToRefreshStringList(Owner->DissMatrix[i][j], &raw.D[i - 1][j - 1]);
+      if (fBilinear) AddToRefreshStringList(Owner->ElementMatrix2[i][j], &raw.B[i - 1][j - 1]);
     }
-  }
   AddToRefreshStringList(Owner->dHeight, &dh);
 }
 
