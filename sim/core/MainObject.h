@@ -4,6 +4,8 @@
 // the trees, answers the model time and keeps the run-wide values that
 // expression functions and the solvers read during a run.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,14 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 
+namespace zq::model {
+class TZQ3DPoint;
+class TZQ3dOrientedPoint;
+}  // namespace zq::model
+
 namespace zq::sim {
+
+class TSimAppliedForce;
 
 // The trees of the open model, in the order they were formed (owning).
 class TTreeList : public numerics::TOOListOf<TTreeInfo> {};
@@ -87,6 +96,83 @@ class TMainObject : public TObject {
   // SetValue of every constraint in list order, then onSetInitialConstraints.
   void SetInitialConstraints();
   // ---- end of result file and initial constraints
+  // ---- global force Jacobians (GlobalJacobians.cpp)
+  // JMq[r][c] = dF_c/dq_r and JMv[r][c] = dF_c/dv_r (1-based, r the
+  // perturbed coordinate, c the generalized force, both global indices: the
+  // index within the subsystem plus the size counts of the lower-numbered
+  // subsystems). F are the generalized (residual) forces of the first tree.
+  numerics::MatrRPtr JMq, JMv;
+  int GlobalVarSize = 0;  // 0 while JMq and JMv are not allocated
+  bool CompareJacobians = false;
+  bool UseExactJM = false;
+  // Per global coordinate i (entry i, entry 0 unused): the enabled applied
+  // forces whose bodies depend on it; and per coordinate (entry i - 1) the
+  // band of coordinates coupled to it through a force element.
+  std::vector<std::vector<TSimAppliedForce*>> ForceforIndex;
+  std::vector<int> UpperCoordArray, LowerCoordArray;
+  // Per subsystem (global number s at entry s) and body (entry b, 0 the
+  // base): mass, centre of mass and inertia tensor handed to the equations
+  // libraries; per fictitious joint that is not cut, its quaternion blocks.
+  std::vector<std::vector<double>> GlobalMass;
+  std::vector<std::vector<numerics::TVector3>> GlobalRCenter;
+  std::vector<std::vector<numerics::TMatrix3>> GlobalInertia;
+  std::vector<std::vector<numerics::TVector3>> GlobalEQuaternion;
+  // Every point and every oriented point of the input model, in the order
+  // of the model's running index (not owned).
+  std::vector<model::TZQ3DPoint*> PointList;
+  std::vector<model::TZQ3dOrientedPoint*> OPointList;
+  // The generalized forces of the first tree at its current predicted
+  // state, one vector (SizeCount entries, 0-based) per subsystem 1 ..
+  // SimSubsystemCount. Empty: FirstTreeGeneralizedForces. Every call is
+  // counted in GeneralizedForceEvaluations.
+  std::function<void(std::vector<std::vector<double>>& F)> GeneralizedForcesFunction;
+  int GeneralizedForceEvaluations = 0;
+  // Shown while ComputeGlobalJacobians(true) runs: the bar position of Max.
+  std::function<void(int Position, int Max)> GlobalJacobianProgress;
+
+  // Sizes the body tables for the current subsystems and fills PointList
+  // and OPointList from the input model (SimulationModelObject);
+  // FreeGlobalMatrices empties them and also frees JMq and JMv
+  // (GlobalVarSize 0), so that the next start allocates them for the sizes
+  // then current.
+  void GetGlobalMatrices();
+  void FreeGlobalMatrices();
+  // JMq and JMv by forward differences (step 1e-5) of the generalized
+  // forces: 2 GlobalVarSize + 1 evaluations. Off-diagonal entries below 100
+  // (JMq) or 10 (JMv) in absolute value become 0. Allocates the matrices
+  // when missing; the state and the tree's right-hand sides are left
+  // exactly as they were.
+  void ComputeGlobalJacobians(bool ShowProcess);
+  void FirstTreeGeneralizedForces(std::vector<std::vector<double>>& F);
+  // Dest[r][c] += JMq[r][c] _GAlpha2 + JMv[r][c] _GAlpha (first tree); only
+  // c <= r when subsystem 1 has a symmetric mass matrix. Recomputes the
+  // Jacobians first when ShouldRefreshJacobian is set.
+  void AddExactJM(numerics::MatrRPtr Dest);
+  // The element Jacobians of tree itree into its GMassMatrix: per
+  // subsystem its local force Jacobian and, for every coupling block K of
+  // its bodies, S1^T K S2 over the bodies' coordinates (S the joint
+  // columns); lower triangle only for a symmetric tree matrix.
+  void AddToJacobian(int itree);
+  void ConstraintCalculationStart();
+  void ConstraintCalculationEnd(bool Success);
+  // Copies every subsystem's coordinate markers IndxG[1..SizeCount] into
+  // block s - 1 of GCI; an empty GCI is sized first. False (GCI unchanged)
+  // for a table of other sizes.
+  bool CopyGCIndices(std::vector<std::vector<int32_t>>& GCI) const;
+  // Builds the per-coordinate force lists once, then the band arrays.
+  void GetForcesForIndex();
+  void FreeForcesForIndex();
+  void ClearForcesForIndex() { FreeForcesForIndex(); }
+  void GetUpAndDownCoordArrays();
+  // Some force of the list of coordinate coordindex joins a body of
+  // subsystem Isubs; false outside the lists.
+  bool SSForceCoordinatePresented(int Isubs, int coordindex) const;
+  // Frees JMq and JMv with the model object.
+  struct TGlobalMatrixGuard {
+    TMainObject* Owner;
+    ~TGlobalMatrixGuard();
+  } fGlobalMatrixGuard{this};
+  // ---- end of global force Jacobians
 };
 
 // Run-wide values of a simulation. IntegrationMethod: 0 BDF, 1 ABM,

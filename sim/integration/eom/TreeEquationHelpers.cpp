@@ -210,9 +210,7 @@ void BuildCoupledMassProfile(int itree) {
 }
 
 void AddToJacobian(int itree) {
-  TTreeInfo* t = GetTreeInfo(itree);
-  if (!t) return;
-  ForEachSubsystem(*t, [&](int s, TSimSubsystem& ss) { ss.AddLocalForceJacobianMatrix(t->GMassMatrix, itree, s); });
+  if (MainObject) MainObject->AddToJacobian(itree);
 }
 
 void AssembleTreeMassMatrix(int itree) {

@@ -77,7 +77,8 @@ void CopySubsystemMassProfiles(int itree);
 // coupled with.
 void BuildCoupledMassProfile(int itree);
 
-// The element Jacobians of every subsystem added to the tree matrix.
+// The element Jacobians of every subsystem added to the tree matrix (the
+// model object's AddToJacobian).
 void AddToJacobian(int itree);
 
 // The tree matrix GMassMatrix and its profile from the subsystems' mass

@@ -1,0 +1,20 @@
+#include "sim/core/forces/ForceElementClasses.h"
+
+#include "model/forces/LinearForce.h"
+#include "model/forces/SpecialForce.h"
+#include "sim/core/forces/SimLinearForce.h"
+#include "sim/core/forces/SimSpring.h"
+
+namespace zq::sim {
+
+TForceElementConstructors RegisterForceElementClasses() {
+  TForceElementConstructors c;
+  c.LinearForce = [](model::TLFrc& Element) -> TSimBasicElement* { return new TSimLFrc(&Element); };
+  c.Spring = [](model::TSpecialFrc& Element) -> TSimBasicElement* {
+    if (Element.SFrcType() != model::sfrcSpring) return nullptr;
+    return new TSimSpring(&Element);
+  };
+  return c;
+}
+
+}  // namespace zq::sim

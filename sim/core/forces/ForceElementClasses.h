@@ -1,0 +1,27 @@
+#pragma once
+// The constructors of the force elements of this folder, for the element
+// factory's table: one entry per kind of input element.
+
+#include <functional>
+
+namespace zq::model {
+class TLFrc;
+class TSpecialFrc;
+}  // namespace zq::model
+
+namespace zq::sim {
+
+class TSimBasicElement;
+
+struct TForceElementConstructors {
+  // A linear force element (TSimLFrc).
+  std::function<TSimBasicElement*(model::TLFrc& Element)> LinearForce;
+  // A special force of kind spring (TSimSpring); null for a special force
+  // of another kind.
+  std::function<TSimBasicElement*(model::TSpecialFrc& Element)> Spring;
+};
+
+// The constructors, each making a new element the caller owns.
+TForceElementConstructors RegisterForceElementClasses();
+
+}  // namespace zq::sim
