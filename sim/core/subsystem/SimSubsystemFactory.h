@@ -57,7 +57,9 @@ struct TContactDataAccess {
 struct TSimElementClasses {
   // Special forces by kind (slot 0, no kind, stays empty). The created
   // element's list follows its kind: 1, 2, 6 gearings, 3 combined friction,
-  // 4 cams, 5 springs, 7 bushings, 8 air springs.
+  // 4 cams, 5 springs, 7 bushings, 8 air springs. The factory runs Init of a
+  // new bushing; the combined-friction slot gives its element the force
+  // type of the data's friction law itself.
   std::array<std::function<TSimBasicElement*(model::TSpecialFrc& Element)>, SpecialForceKindCount> SpecialForce;
   // Contacts by contact kind; SurfaceIndex is the surface-function number
   // of kinds 4, 5 and 6 (0 for the others). Kinds 0, 4, 9 go to the
