@@ -200,9 +200,11 @@ TEST_F(SimSubsystemFactory, EveryKindLandsInItsListInOrder) {
   // Special forces, kinds in a mixed order, with the list of each kind.
   const struct {
     int Kind, List;
-  } specials[] = {{model::sfrcRack, lGearing},    {model::sfrcSpring, lSpring},   {model::sfrcGearing, lGearing},
-                  {model::sfrcBushing, lBushing}, {model::sfrcCam, lCam},         {model::sfrcAirSpring, lAirSpring},
-                  {model::sfrcNone, -1},          {model::sfrcChainGear, lGearing}, {model::sfrcComboFriction, lComboFrict}};
+  } specials[] = {{model::sfrcRack, lGearing},       {model::sfrcSpring, lSpring},
+                  {model::sfrcGearing, lGearing},    {model::sfrcBushing, lBushing},
+                  {model::sfrcCam, lCam},            {model::sfrcAirSpring, lAirSpring},
+                  {model::sfrcNone, -1},             {model::sfrcChainGear, lGearing},
+                  {model::sfrcComboFriction, lComboFrict}};
   std::map<int, std::vector<model::TBasicElement*>> expected;
   for (const auto& s : specials) {
     model::TSpecialFrc* f = AddSpecial(s.Kind, nullptr, "S" + std::to_string(s.Kind));

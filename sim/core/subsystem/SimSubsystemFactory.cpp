@@ -75,7 +75,9 @@ TSimElementClasses DefaultClasses() {
   t.CutJoint[6] = [](model::TJoint& e, TSimJoint&) -> TSimCutJoint* { return new TSimMate(MateDataOf(e), &e); };
   t.CutJoint[7] = [](model::TJoint& e, TSimJoint&) -> TSimCutJoint* { return new TSimConVel(&e); };
   // The classes still to come take their slot here, one line each, e.g.
-  //   t.SpecialForce[model::sfrcSpring] = [](model::TSpecialFrc& e) -> TSimBasicElement* { return new TSimSpring(&e); };
+  //   t.SpecialForce[model::sfrcSpring] = [](model::TSpecialFrc& e) -> TSimBasicElement* {
+  //     return new TSimSpring(&e);
+  //   };
   //   t.LinearForce = [](model::TLFrc& e) -> TSimBasicElement* { return new TSimLFrc(&e); };
   //   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { ... ForceIndex = i ... };
   return t;
