@@ -392,6 +392,17 @@ TEST_F(SimSubsystemFactory, JointForcesTakeTheirFreedomNumbers) {
   }
 }
 
+// A joint force belongs to the subsystem of its joint's model, as every
+// element does (it used to answer subsystem 1 whatever its model).
+TEST_F(SimSubsystemFactory, AJointForceBelongsToItsJointsSubsystem) {
+  model::TJoint* j = AddGeneralizedJoint("j", {model::etRV});
+  for (int index : {1, 2, 5}) {
+    Model.SetSimGlobalIndex(index);
+    TSimJointFrc f(j);
+    EXPECT_EQ(f.isubsParent, index);
+  }
+}
+
 // Cut joints by kind, their places among the internal and external cut
 // joints, the links of both sides, the subsystems of the bodies (swapped for
 // a negative direction) and the Euler parameters of a free tree joint.
