@@ -388,8 +388,9 @@ void ConnectToBodyLoads(TSimBipolarFrc& Element) {
     TSimAppliedForce::AddForceToBodies(e->SimBody1, e->ibody1, e->SimBody2, e->ibody2, F, M1, M2, P1, P2, Torques);
   };
   e->OnAddJacobian = [](TSimBipolarFrc& f) {
-    TSimAppliedForce::AddJacobianToBodies(f.SimBody1, f.ibody1, f.isubsParent, false, f.SimBody2, f.ibody2,
-                                          f.isubsParent, false, f.J11, f.J12);
+    TSimAppliedForce::AddJacobianToBodies(f.SimBody1, f.ibody1, f.isubs1 > 0 ? f.isubs1 : f.isubsParent, false,
+                                          f.SimBody2, f.ibody2, f.isubs2 > 0 ? f.isubs2 : f.isubsParent, false,
+                                          f.J11, f.J12);
   };
 }
 

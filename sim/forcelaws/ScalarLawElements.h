@@ -78,6 +78,8 @@ class TSimBipolarFrc : public TSimCustomScalarFrc {
   TSimCustomBody* SimBody1 = nullptr;
   TSimCustomBody* SimBody2 = nullptr;
   int ibody1 = 0, ibody2 = 0;
+  // The subsystems of the two bodies; 0: the element's own.
+  int isubs1 = 0, isubs2 = 0;
   OneBased<numerics::TVector3, 2> LocalPoints{};   // body axes
   OneBased<numerics::TVector3, 2> GlobalPoints{};  // global axes
   numerics::TVector3 Force{0.0};                   // on body 2, global axes
@@ -131,8 +133,8 @@ class TSimScalarTrq : public TSimBipolarFrc {
 
 // Lets the element's OnAddForce and OnAddJacobian put its loads and blocks
 // on its bodies as a two-body applied force does (SimBodyLoads,
-// sim/core/model/SimElements.h); both bodies count in the element's own
-// subsystem.
+// sim/core/model/SimElements.h); a body without a subsystem of its own
+// (isubs 0) counts in the element's subsystem.
 void ConnectToBodyLoads(TSimBipolarFrc& Element);
 
 // The generalised force and its weights that a joint force hands to the
@@ -169,7 +171,6 @@ class TSimJointFrc : public TSimCustomScalarFrc {
   int CoordinateIndex = 0;  // in the subsystem's coordinates, from 1
   bool CoordFromGlobalArray = false;
   TJointForceTransform* ET = nullptr;  // not owned; null for symbolic subsystems
-  int isubsParent = 1;                 // the element's subsystem
   bool Stiff = true;
   // The input joint ends at the global "External" body: no force.
   bool ExternalBody2 = false;

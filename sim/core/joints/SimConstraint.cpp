@@ -1,5 +1,7 @@
 #include "sim/core/joints/SimConstraint.h"
 
+#include "sim/core/model/SimElements.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,7 @@
 #include "numerics/Gauss.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 
@@ -82,9 +85,18 @@ void TSimConstraint::AddNorm(int Level, double v) const {
   if (TTreeInfo* t = Tree(); t && Level >= 1 && Level <= 2) t->ConstraintNorm[size_t(Level)] += v * v;
 }
 
-void TSimConstraint::AddForce(const TVector3&, const TVector3&, const TVector3&, const TVector3&, const TVector3&,
-                              bool) {
+void TSimConstraint::AddForce(const TVector3& F, const TVector3& M1, const TVector3& M2, const TVector3& P1,
+                              const TVector3& P2, bool MomentPresented) {
   ++AppliedCount;
+  TSimAppliedForce::AddForceToBodies(SimBody1, ibody1, SimBody2, ibody2, F, M1, M2, P1, P2, MomentPresented);
+}
+
+void TSimConstraint::StdAddJM2Bodies() {
+  TJacobiBlock block{}, coupling{};
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 2; ++j) block[i][j] = J11[size_t(i - 1)][size_t(j - 1)];
+  TSimAppliedForce::AddJacobianToBodies(SimBody1, ibody1, isubs1, false, SimBody2, ibody2, isubs2, false, block,
+                                        coupling);
 }
 
 void TSimConstraint::ReportOnce(int Code, const std::string& Text) {

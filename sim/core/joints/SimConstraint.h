@@ -117,12 +117,14 @@ class TSimConstraint : public TSimBasicElement {
   int AppliedCount = 0;
 
  protected:
-  // Hands the loads to the bodies: Force on body 2 at P2, its negative on
-  // body 1 at P1, the torques in the receiving bodies' axes.
+  // Hands the loads to the bodies through the applied-force path
+  // (SimBodyLoads): Force on body 2 at P2, its negative on body 1 at P1, the
+  // torques in the receiving bodies' axes; base and External take nothing.
   virtual void AddForce(const numerics::TVector3& F, const numerics::TVector3& M1, const numerics::TVector3& M2,
                         const numerics::TVector3& P1, const numerics::TVector3& P2, bool MomentPresented);
-  // Hands the Jacobian block J11 to the bodies.
-  virtual void StdAddJM2Bodies() {}
+  // Hands the Jacobian block J11 to the bodies (and -J11 to their coupling
+  // entries) as a two-body applied force does.
+  virtual void StdAddJM2Bodies();
   // Reports error Code with Text through the program message function once
   // per element and run (until ResetReports); the code always goes to
   // SimulationErrorCode.

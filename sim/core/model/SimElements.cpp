@@ -58,10 +58,14 @@ TSimBiLinkElement::TSimBiLinkElement(model::TBasicElement* AParent) : TSimBasicE
 }
 
 TSimCustomBody* TSimBiLinkElement::GetSimBody(model::TBody* Body, int& iBody, int& Isubs) const {
+  return ResolveSimBody(Body, isubsParent, iBody, Isubs);
+}
+
+TSimCustomBody* ResolveSimBody(model::TBody* Body, int Own, int& iBody, int& Isubs) {
   if (!Body) return nullptr;
   if (Body == model::Base0Body) {
     iBody = 0;
-    Isubs = isubsParent;
+    Isubs = Own;
   } else if (model::TZQCustomObject* owner = Body->ElOwner()) {
     model::TZQCustomObject* top = owner->MainOwner() ? owner->MainOwner() : owner;
     auto* mbs = dynamic_cast<model::TZQMBSObject*>(top);

@@ -61,6 +61,10 @@ struct TSimBodyLoads {
 };
 extern TSimBodyLoads SimBodyLoads;
 
+// The simulation body of an input body, as TSimBiLinkElement::GetSimBody
+// resolves it for an element of subsystem Own.
+TSimCustomBody* ResolveSimBody(model::TBody* Body, int Own, int& iBody, int& Isubs);
+
 class TSimBiLinkElement : public TSimBasicElement {
   ZQ_CLASS(TSimBiLinkElement, TSimBasicElement)
  public:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "curves/Interpolation.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
@@ -420,6 +421,7 @@ int TSimSubsystem::ForceCount() const {
 }
 
 TSimSubsystem::~TSimSubsystem() {
+  DestroyElements();
   // The library's memory goes before the library itself.
   if (LibHandle.Loaded()) {
     if (ssAllProc.DoFreePz) ssAllProc.DoFreePz(NSubsIdentical);

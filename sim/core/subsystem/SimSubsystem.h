@@ -14,7 +14,9 @@
 // unless noted; the subsystem owns and releases them.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numerics/DyxSt.h"
@@ -30,10 +32,16 @@ namespace zq::model {
 class TZQMBSObject;
 }
 
+namespace zq::curves {
+class TInterpolationFunction;
+}
+
 namespace zq::sim {
 
 class TTreeInfo;
 class TSimAppliedForce;
+class TSimCutJoint;
+class TSimQuaternion;
 
 using TVectPair = OneBased<numerics::VectRPtr, 2>;
 using TVectTriple = OneBased<numerics::VectRPtr, 3>;
@@ -426,6 +434,43 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // give the full profile (the last three with a warning). False when the
   // profile is full.
   bool ReadMassProfile();
+
+  // ---- element factory (SimSubsystemFactory.cpp)
+  // Creates, after the general preparation, the simulation elements of the
+  // input subsystem's force, contact, joint and variable elements from
+  // SimElementClasses() into the typed lists, the cut-joint list, the
+  // Euler-parameter sets and the differential variables, and numbers the
+  // state variables of the force laws and variables after the equations.
+  // Elements whose body 2 is External, unconnected elements, contacts
+  // without data and kinds without a class create nothing.
+  void Init() override;
+  // Called first by the destructor: joint angles go back to degrees (when
+  // the subsystem converted them) and the time-function list is released.
+  void DestroyElements();
+  // The time functions to prepare at a run's start: interpolation
+  // functions (owned through FileFunctions), curves, the data of driven
+  // transformations and rod joints (not owned).
+  std::vector<TObject*> tFileFuncList;
+  std::vector<std::unique_ptr<curves::TInterpolationFunction>> FileFunctions;
+  // Set by whoever turns the joints' initial rotation angles (lCoord0 of
+  // the variable rotations) into radians for the run; the destruction turns
+  // them back only then.
+  bool JointAnglesInRadians = false;
+  // Surface-function numbers of the contacts: the external functions by
+  // name (upper case, trimmed), a number each.
+  std::vector<std::pair<std::string, int>> ContactFunctionNames;
+  int SurfaceFunctionCount = 0;
+  // Per simulation joint (entry j - 1 for joint j), set by the factory for
+  // connected joints: the subsystems of its first and second body (swapped
+  // for a negative direction), its cut joint (null when none) and the
+  // Euler-parameter set of a free joint (null when none).
+  struct TJointLinks {
+    int jSubs1 = 0, jSubs2 = 0;
+    TSimCutJoint* SimCutJoint = nullptr;
+    TSimQuaternion* Quaternion = nullptr;
+  };
+  std::vector<TJointLinks> JointLinks;
+  // ---- end of element factory
 
  private:
   // Work storage of SetBodySequence: per body the number of its joints

@@ -1,0 +1,577 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/bodies/Body.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/DyxInp.h"
+#include "model/elements/ModelVariables.h"
+#include "model/forces/ForceElements.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
+#include "numerics/RowMatrices.h"
+#include "sim/core/joints/SimCutGeneralized.h"
+#include "sim/core/joints/SimCutPointPoint.h"
+#include "sim/core/joints/SimCutRod.h"
+#include "sim/core/joints/SimMate.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SimSubsystemFactory.h"
+#include "sim/core/tree/SimQuaternion.h"
+#include "sim/forcelaws/ScalarForceElement.h"
+#include "sim/forcelaws/ScalarLawElements.h"
+
+using namespace zq;
+using namespace zq::sim;
+using numerics::TVector3;
+
+namespace {
+
+// A simulation element that stands for any class still to come; it
+// remembers the numbers the factory handed it.
+class TProbe : public TSimAppliedForce {
+  ZQ_CLASS(TProbe, TSimAppliedForce)
+ public:
+  explicit TProbe(model::TBasicElement* AParent, int aNumber = 0) : TSimAppliedForce(AParent), Number(aNumber) {}
+  void Compute() override {}
+  int Number = 0;
+};
+
+// A force law with two state variables of its own.
+class TTwoStateLaw : public TDiffScalarFrc {
+  ZQ_CLASS(TTwoStateLaw, TDiffScalarFrc)
+ public:
+  explicit TTwoStateLaw(model::TBasicElement* Parent) : TDiffScalarFrc(Parent) { nEquations = 2; }
+  int GetRightHandODE(numerics::VectRPtr) override { return nEquations; }
+  void compute(double, double, double, double& Value, double& dValueX, double& dValueV) override {
+    Value = dValueX = dValueV = 0;
+  }
+};
+
+// Contact data as the contacts' data classes will give it.
+class TContactData : public TObject {
+ public:
+  int Description = 0;
+  std::string Function;
+};
+
+// The names of the typed lists, positions in SimForceList.
+enum : int {
+  lGearing, lSpring, lAirSpring, lSpherePlane, lPointCurve, lCommonFric, lPointsPlane, lPC, lComboFrict,
+  lLinearFrc, lCam, lSimAFrc, lBipolarFrc, lScalarTqr, lJointFrc, lExtFrc, lBushing, lConverter
+};
+
+class SimSubsystemFactory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fOldBase = model::Base0Body;
+    fOldExternal = model::ExternalBody;
+    fOldSubsystems = SimSubsystems;
+    fOldClasses = SimElementClasses();
+    Base0.SetName("Base0");
+    External.SetName("External");
+    model::Base0Body = &Base0;
+    model::ExternalBody = &External;
+    Model.SetSimGlobalIndex(1);
+    for (const char* name : {"A", "B", "C"}) Bodies.push_back(Model.AddBody(name));
+  }
+  void TearDown() override {
+    Subsystem.reset();
+    SimElementClasses() = fOldClasses;
+    ScalarLawClasses[model::sftEFriction] = nullptr;
+    SimSubsystems = fOldSubsystems;
+    model::Base0Body = fOldBase;
+    model::ExternalBody = fOldExternal;
+  }
+
+  // The subsystem of the model with its joints (joint j attaching body j
+  // to body j - 1) and bodies, not yet initialised.
+  TSimSubsystem& NewSubsystem(int Size = 3) {
+    Subsystem.reset();
+    Subsystem = std::make_unique<TSimSubsystem>(&Model);
+    TSimSubsystem& ss = *Subsystem;
+    const int nj = std::max(Model.JointList.Count(), 3);
+    ss.SetTreeCounts(nj, 3, Size, Size);
+    ss.ssIndex = 1;
+    ss.InputModel();
+    numerics::AllocIntVec(ss.Body_hinge, 3);
+    for (int j = 1; j <= nj; ++j) {
+      TSimJoint* J = ss.SimJointList.Get(j - 1);
+      J->jBody1 = j <= 3 ? j - 1 : 0;
+      J->jBody2 = j <= 3 ? j : 0;
+      J->fsNDOF = 1;
+      J->sCoorIndex = j - 1;
+      if (j <= 3) ss.Body_hinge[j] = j;
+    }
+    ss.CreateBodies(rbtRigidBody);
+    SimSubsystems = {nullptr, &ss};
+    return ss;
+  }
+
+  template <class T>
+  T* Add(numerics::TOOList& List, model::TBody* B1, model::TBody* B2, const std::string& Name) {
+    auto* e = new T(&Model);
+    e->SetName(Name);
+    if (B1) e->SetBody1(B1);
+    if (B2) e->SetBody2(B2);
+    List.Add(e);
+    return e;
+  }
+  model::TSpecialFrc* AddSpecial(int Kind, model::TBody* B2 = nullptr, const std::string& Name = "S") {
+    auto* f = Add<model::TSpecialFrc>(Model.SFrcList, Bodies[0], B2 ? B2 : Bodies[1], Name);
+    f->SetElementType(Kind);
+    return f;
+  }
+  model::TContFrc* AddContact(int Kind, model::TBody* B2 = nullptr, const std::string& Name = "C") {
+    auto* c = Add<model::TContFrc>(Model.CFrcList, Bodies[0], B2 ? B2 : Bodies[1], Name);
+    c->SetElementType(Kind);
+    return c;
+  }
+  // Contact data for the contact (kept by the fixture).
+  TContactData& DataOf(model::TContFrc* c, int Description = 0, const std::string& Function = "") {
+    auto& d = Data[c];
+    d = std::make_unique<TContactData>();
+    d->Description = Description;
+    d->Function = Function;
+    return *d;
+  }
+  // Probes in every slot of the classes still to come; contacts read the
+  // fixture's data.
+  void InstallProbes() {
+    TSimElementClasses& t = SimElementClasses();
+    for (int k = 1; k < SpecialForceKindCount; ++k)
+      t.SpecialForce[size_t(k)] = [](model::TSpecialFrc& e) -> TSimBasicElement* { return new TProbe(&e); };
+    for (int k = 0; k < ContactKindCount; ++k)
+      t.Contact[size_t(k)] = [](model::TContFrc& e, int s) -> TSimBasicElement* { return new TProbe(&e, s); };
+    t.LinearForce = [](model::TLFrc& e) -> TSimBasicElement* { return new TProbe(&e); };
+    t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return new TProbe(&e, i); };
+    t.ContactData.Data = [this](model::TContFrc& e) -> TObject* {
+      auto it = Data.find(&e);
+      return it == Data.end() ? nullptr : it->second.get();
+    };
+    t.ContactData.FunctionDescription = [](TObject& d) { return static_cast<TContactData&>(d).Description; };
+    t.ContactData.ContactFunction = [](TObject& d) { return static_cast<TContactData&>(d).Function; };
+  }
+  // The input elements of a typed list, in order.
+  std::vector<model::TBasicElement*> Parents(int List) const {
+    std::vector<model::TBasicElement*> v;
+    for (TObject* o : *Subsystem->SimForceList[size_t(List)])
+      v.push_back(static_cast<TSimBasicElement*>(o)->Parent);
+    return v;
+  }
+  model::TJoint* AddGeneralizedJoint(const std::string& Name, const std::vector<int>& Kinds) {
+    model::TJoint* j = Model.AddJoint(Name);
+    j->SetBody1(Bodies[0]);
+    j->SetBody2(Bodies[1]);
+    j->SetElementType(model::jtGeneral);
+    model::TGeneralizedJoint* g = j->GeneralizedData();
+    for (int kind : Kinds) {
+      auto* et = new model::TET(g->ElOwner());
+      et->SetETType(kind);
+      if (kind != model::etTC) et->SetAxis(TVector3(0, 0, 1));
+      g->ETList.Add(et);
+    }
+    return j;
+  }
+
+  model::TBody Base0, External;
+  model::TZQMBSObject Model;
+  std::vector<model::TBody*> Bodies;
+  std::unique_ptr<TSimSubsystem> Subsystem;
+  std::map<model::TContFrc*, std::unique_ptr<TContactData>> Data;
+
+ private:
+  model::TBody* fOldBase = nullptr;
+  model::TBody* fOldExternal = nullptr;
+  std::vector<TSimSubsystem*> fOldSubsystems;
+  TSimElementClasses fOldClasses;
+};
+
+// Every kind lands in the list the kind tables name, in the order of the
+// enumeration; no kind lands in the common-friction, converter or external
+// lists.
+TEST_F(SimSubsystemFactory, EveryKindLandsInItsListInOrder) {
+  InstallProbes();
+  // Special forces, kinds in a mixed order, with the list of each kind.
+  const struct {
+    int Kind, List;
+  } specials[] = {{model::sfrcRack, lGearing},       {model::sfrcSpring, lSpring},
+                  {model::sfrcGearing, lGearing},    {model::sfrcBushing, lBushing},
+                  {model::sfrcCam, lCam},            {model::sfrcAirSpring, lAirSpring},
+                  {model::sfrcNone, -1},             {model::sfrcChainGear, lGearing},
+                  {model::sfrcComboFriction, lComboFrict}};
+  std::map<int, std::vector<model::TBasicElement*>> expected;
+  for (const auto& s : specials) {
+    model::TSpecialFrc* f = AddSpecial(s.Kind, nullptr, "S" + std::to_string(s.Kind));
+    if (s.List >= 0) expected[s.List].push_back(f);
+  }
+  const int contactList[] = {lPointsPlane, lSpherePlane, lSpherePlane, lSpherePlane, lPointsPlane, lSpherePlane,
+                             lSpherePlane, lPointCurve,  lSpherePlane, lPointsPlane, -1,           lPC};
+  for (int kind = 11; kind >= 0; --kind) {
+    model::TContFrc* c = AddContact(kind, nullptr, "C" + std::to_string(kind));
+    DataOf(c);
+    if (contactList[kind] >= 0) expected[contactList[kind]].push_back(c);
+  }
+  for (int i = 0; i < 2; ++i) {
+    expected[lLinearFrc].push_back(Add<model::TLFrc>(Model.LFrcList, Bodies[0], Bodies[2], "L" + std::to_string(i)));
+    expected[lSimAFrc].push_back(Add<model::TAFrc>(Model.AFrcList, Bodies[1], Bodies[2], "F" + std::to_string(i)));
+  }
+  auto* bf = Add<model::TBFrc>(Model.BFrcList, Bodies[0], Bodies[1], "BF");
+  bf->BipolarForce->SetForceType(model::sftLinear);
+  expected[lBipolarFrc].push_back(bf);
+  auto* tq = Add<model::TSTrq>(Model.STrqList, Bodies[1], Bodies[2], "TQ");
+  tq->BipolarForce->SetForceType(model::sftLinear);
+  expected[lScalarTqr].push_back(tq);
+
+  TSimSubsystem& ss = NewSubsystem();
+  ss.Init();
+  ASSERT_EQ(ss.SimForceList.size(), 18u);
+  int total = 0;
+  for (int l = 0; l < 18; ++l) {
+    EXPECT_EQ(Parents(l), expected[l]) << "list " << l;
+    total += int(expected[l].size());
+  }
+  EXPECT_EQ(ss.ForceCount(), total);
+  // Applied forces are numbered by their place among the applied forces.
+  EXPECT_EQ(static_cast<TProbe*>(ss.SimAFrcList.Get(0))->Number, 1);
+  EXPECT_EQ(static_cast<TProbe*>(ss.SimAFrcList.Get(1))->Number, 2);
+  // The force numbering follows the lists: the first gear pair is number 0.
+  EXPECT_EQ(ss.GetSimForce(0), ss.GearingList.Get(0));
+  EXPECT_EQ(ss.GetSimForce(ss.ForceCount()), nullptr);
+  EXPECT_EQ(ss.GetSimForce(-1), nullptr);
+  // The scalar-law elements have their laws and their bodies.
+  auto* bsim = dynamic_cast<TSimBipolarFrc*>(ss.BipolarFrcList.Get(0));
+  ASSERT_NE(bsim, nullptr);
+  EXPECT_EQ(bsim->ForceType(), model::sftLinear);
+  EXPECT_NE(bsim->ForceElement, nullptr);
+  EXPECT_EQ(bsim->SimBody1, ss.ArrayOfBody.Get(1));
+  EXPECT_EQ(bsim->SimBody2, ss.ArrayOfBody.Get(2));
+  EXPECT_TRUE(bool(bsim->OnAddForce));
+  auto* tsim = dynamic_cast<TSimScalarTrq*>(ss.ScalarTqrList.Get(0));
+  ASSERT_NE(tsim, nullptr);
+  EXPECT_EQ(tsim->SimBody1, ss.ArrayOfBody.Get(2));
+  EXPECT_EQ(tsim->SimBody2, ss.ArrayOfBody.Get(3));
+}
+
+// Elements whose body 2 is External, elements that are not connected,
+// contacts without data and kinds without a class create nothing; the
+// applied forces keep their place numbers.
+TEST_F(SimSubsystemFactory, ElementsThatDoNotQualifyCreateNothing) {
+  InstallProbes();
+  AddSpecial(model::sfrcSpring, &External, "toExternal");
+  model::TSpecialFrc* kept = AddSpecial(model::sfrcSpring, nullptr, "kept");
+  DataOf(AddContact(1, &External, "contactToExternal"));
+  AddContact(1, nullptr, "withoutData");
+  DataOf(AddContact(10, nullptr, "kindTen"));
+  DataOf(AddContact(12, nullptr, "unknownKind"));
+  model::TContFrc* withData = AddContact(1, nullptr, "withData");
+  DataOf(withData);
+  Add<model::TLFrc>(Model.LFrcList, Bodies[0], nullptr, "unconnectedLinear");
+  Add<model::TAFrc>(Model.AFrcList, Bodies[0], nullptr, "unconnectedApplied");
+  model::TAFrc* applied = Add<model::TAFrc>(Model.AFrcList, Bodies[0], Bodies[1], "applied");
+  auto* bf = Add<model::TBFrc>(Model.BFrcList, Bodies[0], &External, "bipolarToExternal");
+  bf->BipolarForce->SetForceType(model::sftLinear);
+  auto* tq = Add<model::TSTrq>(Model.STrqList, Bodies[0], &External, "torqueToExternal");
+  tq->BipolarForce->SetForceType(model::sftLinear);
+
+  TSimSubsystem& ss = NewSubsystem();
+  ss.Init();
+  EXPECT_EQ(Parents(lSpring), (std::vector<model::TBasicElement*>{kept}));
+  EXPECT_EQ(Parents(lSpherePlane), (std::vector<model::TBasicElement*>{withData}));
+  EXPECT_EQ(ss.PointsPlaneList.Count() + ss.PCList.Count() + ss.PointCurveList.Count(), 0);
+  EXPECT_EQ(ss.LinearFrcList.Count(), 0);
+  ASSERT_EQ(ss.SimAFrcList.Count(), 1);
+  EXPECT_EQ(static_cast<TProbe*>(ss.SimAFrcList.Get(0))->Number, 2);
+  EXPECT_EQ(static_cast<TProbe*>(ss.SimAFrcList.Get(0))->Parent, applied);
+  EXPECT_EQ(ss.BipolarFrcList.Count() + ss.ScalarTqrList.Count(), 0);
+  EXPECT_EQ(ss.ForceCount(), 3);
+
+  // Without any class for the kinds still to come nothing of theirs is made.
+  SimElementClasses() = TSimElementClasses();
+  TSimSubsystem& bare = NewSubsystem();
+  bare.Init();
+  EXPECT_EQ(bare.ForceCount(), 0);
+}
+
+// Surface functions: a skipped Z-surface contact of the equations library
+// keeps its number; external functions named alike (trimmed, any case)
+// share a number; every other Z-surface contact takes the next one.
+TEST_F(SimSubsystemFactory, ZSurfaceContactsNumberTheirSurfaceFunctions) {
+  InstallProbes();
+  const struct {
+    const char* Name;
+    int Kind;
+    bool ToExternal;
+    int Description;
+    const char* Function;
+    int Number;  // expected; -1 when skipped
+  } cases[] = {
+      {"libraryToExternal", 5, true, -9, "", -1},   // takes 1
+      {"ownToExternal", 6, true, 0, "", -1},        // takes none
+      {"named", 4, false, 8, "  Road ", 2},
+      {"plain", 5, false, 0, "", 3},
+      {"sameName", 6, false, 8, "ROAD", 2},
+      {"otherName", 5, false, 8, "hill", 4},
+      {"sphere", 1, false, 8, "hill", 0},           // not a Z-surface kind
+      {"pointsToExternal", 4, true, -9, "", -1},    // takes 5
+      {"last", 4, false, 8, "road", 2},
+      {"after", 6, false, 3, "", 6},
+  };
+  std::vector<model::TContFrc*> contacts;
+  for (const auto& c : cases) contacts.push_back(AddContact(c.Kind, c.ToExternal ? &External : nullptr, c.Name));
+  for (size_t i = 0; i < contacts.size(); ++i) DataOf(contacts[i], cases[i].Description, cases[i].Function);
+  TSimSubsystem& ss = NewSubsystem();
+  ss.Init();
+  std::map<model::TBasicElement*, int> numbers;
+  for (numerics::TOOList* list : {&ss.SpherePlaneList, &ss.PointsPlaneList})
+    for (TObject* o : *list) numbers[static_cast<TProbe*>(o)->Parent] = static_cast<TProbe*>(o)->Number;
+  for (size_t i = 0; i < contacts.size(); ++i) {
+    if (cases[i].Number < 0)
+      EXPECT_EQ(numbers.count(contacts[i]), 0u) << cases[i].Name;
+    else
+      EXPECT_EQ(numbers[contacts[i]], cases[i].Number) << cases[i].Name;
+  }
+  EXPECT_EQ(ss.SurfaceFunctionCount, 6);
+}
+
+// Joint forces: the freedoms are counted over the enabled variable
+// transformations in list order (reversed for a negative direction); numeric
+// equations number a force by its freedom, symbolic ones by 10000000 times
+// the freedom + 1000 times the joint's place + 11000 + the force's running
+// number on the joint.
+TEST_F(SimSubsystemFactory, JointForcesTakeTheirFreedomNumbers) {
+  const auto law = [](model::TJoint* j, int Position) {
+    model::TET* et = j->GeneralizedData()->ETList.Get(Position);
+    et->TvRv()->jointForce->SetForceType(model::sftLinear);
+    return et;
+  };
+  using namespace model;
+  // Joint 0: TV, TT, RV with a law on RV -> freedom 2.
+  TJoint* j0 = AddGeneralizedJoint("j0", {etTV, etTT, etRV});
+  law(j0, 2);
+  // Joint 1: the same counted from the end -> freedom 1.
+  TJoint* j1 = AddGeneralizedJoint("j1", {etTV, etTT, etRV});
+  j1->direction = -1;
+  law(j1, 2);
+  // Joint 2: a disabled TV does not count -> the law on RV is freedom 1.
+  TJoint* j2 = AddGeneralizedJoint("j2", {etTV, etRV});
+  j2->GeneralizedData()->ETList.Get(0)->SetEnabled(false);
+  law(j2, 1);
+  // Joint 3: two laws, on freedoms 1 and 2.
+  TJoint* j3 = AddGeneralizedJoint("j3", {etRV, etTC, etTV});
+  law(j3, 0);
+  law(j3, 2);
+
+  struct Expected {
+    TJoint* Joint;
+    int Numeric, Symbolic;
+  };
+  const Expected expected[] = {{j0, 2, 10000000 * 2 + 1000 * 0 + 11000 + 1},
+                               {j1, 1, 10000000 * 1 + 1000 * 1 + 11000 + 1},
+                               {j2, 1, 10000000 * 1 + 1000 * 2 + 11000 + 1},
+                               {j3, 1, 10000000 * 1 + 1000 * 3 + 11000 + 1},
+                               {j3, 2, 10000000 * 2 + 1000 * 3 + 11000 + 2}};
+  for (bool numeric : {true, false}) {
+    TSimSubsystem& ss = NewSubsystem();
+    ss.SetNumericEquations(numeric);
+    ss.Init();
+    ASSERT_EQ(ss.JointFrcList.Count(), 5) << numeric;
+    for (int i = 0; i < 5; ++i) {
+      auto* f = dynamic_cast<TSimJointFrc*>(ss.JointFrcList.Get(i));
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(f->Parent, expected[i].Joint) << i;
+      EXPECT_EQ(f->ElementIndex, numeric ? expected[i].Numeric : expected[i].Symbolic) << i << " " << numeric;
+      EXPECT_EQ(f->ForceType(), sftLinear);
+      EXPECT_NE(f->FrcParent, nullptr);
+    }
+  }
+}
+
+// A joint force belongs to the subsystem of its joint's model, as every
+// element does (it used to answer subsystem 1 whatever its model).
+TEST_F(SimSubsystemFactory, AJointForceBelongsToItsJointsSubsystem) {
+  model::TJoint* j = AddGeneralizedJoint("j", {model::etRV});
+  for (int index : {1, 2, 5}) {
+    Model.SetSimGlobalIndex(index);
+    TSimJointFrc f(j);
+    EXPECT_EQ(f.isubsParent, index);
+  }
+}
+
+// Cut joints by kind, their places among the internal and external cut
+// joints, the links of both sides, the subsystems of the bodies (swapped for
+// a negative direction) and the Euler parameters of a free tree joint.
+TEST_F(SimSubsystemFactory, CutJointsAndEulerParametersOfTheJoints) {
+  const struct {
+    int Kind;
+    bool Cut, External, Reversed;
+  } joints[] = {{6, true, false, false}, {4, true, true, false}, {4, false, false, false}, {2, true, false, true},
+                {5, true, false, false}, {7, true, true, false}, {8, true, false, false}, {0, true, false, false}};
+  std::vector<model::TJoint*> input;
+  for (size_t j = 0; j < std::size(joints); ++j) {
+    model::TJoint* jt = Model.AddJoint("j" + std::to_string(j));
+    jt->SetBody1(j == 3 ? &Base0 : Bodies[0]);
+    jt->SetBody2(Bodies[1]);
+    input.push_back(jt);
+  }
+  model::TJoint* loose = Model.AddJoint("loose");  // only body 1: not connected
+  loose->SetBody1(Bodies[0]);
+  TSimSubsystem& ss = NewSubsystem(12);
+  for (size_t j = 0; j < std::size(joints); ++j) {
+    TSimJoint* J = ss.SimJointList.Get(int(j));
+    J->sJointType = joints[j].Kind;
+    J->sJointCut = joints[j].Cut;
+    J->sExtJoint = joints[j].External;
+    J->jDirection = joints[j].Reversed ? -1 : 1;
+    J->fsNDOF = joints[j].Kind == 4 && !joints[j].Cut ? 7 : 1;
+    J->sCoorIndex = 2;
+  }
+  TSimJoint* looseJoint = ss.SimJointList.Get(int(std::size(joints)));
+  looseJoint->sJointCut = true;
+  looseJoint->sJointType = 4;
+  Model.SetSimGlobalIndex(1);
+  ss.ssIndex = 3;  // the subsystem's own number differs from the bodies' model
+  ss.Init();
+
+  ASSERT_EQ(ss.CutJointList.Count(), 6);
+  const auto cut = [&](int i) { return ss.CutJointList.Get(i); };
+  EXPECT_NE(dynamic_cast<TSimMate*>(cut(0)), nullptr);
+  EXPECT_TRUE(cut(1)->Is<TSimCutPointPoint>() && !cut(1)->Is<TSimConVel>());
+  EXPECT_NE(dynamic_cast<TSimCutGeneralized*>(cut(2)), nullptr);
+  EXPECT_NE(dynamic_cast<TSimCutRod*>(cut(3)), nullptr);
+  EXPECT_NE(dynamic_cast<TSimConVel*>(cut(4)), nullptr);
+  EXPECT_NE(dynamic_cast<TSimCutGeneralized*>(cut(5)), nullptr);
+  EXPECT_EQ(ss.ExternalCutIndex, (std::vector<int>{1, 4}));
+  EXPECT_EQ(ss.InternalCutIndex, (std::vector<int>{0, 2, 3, 5}));
+  const int withCut[] = {0, 1, 3, 4, 5, 7};
+  for (int i = 0; i < 6; ++i) {
+    const int j = withCut[i];
+    auto* c = static_cast<TSimCutJoint*>(cut(i));
+    EXPECT_EQ(c->Parent, input[size_t(j)]) << j;
+    EXPECT_EQ(c->SimJoint(), ss.SimJointList.Get(j)) << j;
+    EXPECT_EQ(ss.JointLinks[size_t(j)].SimCutJoint, c) << j;
+  }
+  EXPECT_EQ(ss.JointLinks[6].SimCutJoint, nullptr) << "kind 8 makes no cut joint";
+  EXPECT_EQ(ss.JointLinks[size_t(std::size(joints))].SimCutJoint, nullptr) << "not connected";
+  // Bodies of the model lie in its subsystem 1; "Base0" counts as the own
+  // subsystem 3, on the other side for the reversed joint.
+  EXPECT_EQ(ss.JointLinks[0].jSubs1, 1);
+  EXPECT_EQ(ss.JointLinks[0].jSubs2, 1);
+  EXPECT_EQ(ss.JointLinks[3].jSubs1, 1);
+  EXPECT_EQ(ss.JointLinks[3].jSubs2, 3);
+  // The free tree joint: its Euler parameters are its last four coordinates.
+  ASSERT_EQ(ss.QuaternionList.Count(), 1);
+  auto* q = dynamic_cast<TSimQuaternion*>(ss.QuaternionList.Get(0));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(ss.JointLinks[2].Quaternion, q);
+  EXPECT_EQ(q->iquater, 2 + 7 - 4);
+}
+
+// The state variables of the force laws follow the equations, law after
+// law; the differential model variables follow them; all of them become
+// auxiliary variables of the subsystem.
+TEST_F(SimSubsystemFactory, StateVariablesFollowTheEquations) {
+  ScalarLawClasses[model::sftEFriction] = [](model::TBasicElement* p) -> TBasicScalarForce* {
+    return new TTwoStateLaw(p);
+  };
+  std::vector<model::TBasicElement*> madeVariables;
+  SimElementClasses().DiffVariable = [&](model::TZQVariable& v, int Index) -> TSimBasicElement* {
+    madeVariables.push_back(&v);
+    return new TProbe(&v, Index);
+  };
+  for (const char* name : {"b1", "b2"}) {
+    auto* bf = Add<model::TBFrc>(Model.BFrcList, Bodies[0], Bodies[1], name);
+    bf->BipolarForce->SetForceType(model::sftEFriction);
+  }
+  auto* linear = Add<model::TBFrc>(Model.BFrcList, Bodies[0], Bodies[1], "linear");
+  linear->BipolarForce->SetForceType(model::sftLinear);
+  auto* v1 = new model::TZQVariable(&Model);
+  v1->SetExpression("integral(t)");
+  Model.ModelVariables().Add(v1);
+  auto* v2 = new model::TZQVariable(&Model);
+  v2->SetExpression("2*t");
+  Model.ModelVariables().Add(v2);
+  ASSERT_TRUE(v1->Diff());
+  ASSERT_FALSE(v2->Diff());
+
+  TSimSubsystem& ss = NewSubsystem(4);
+  ss.Init();
+  ASSERT_EQ(ss.DiffFrcList.size(), 2u);
+  EXPECT_EQ(static_cast<TDiffScalarFrc*>(ss.DiffFrcList[0])->CoordIndex, 5);
+  EXPECT_EQ(static_cast<TDiffScalarFrc*>(ss.DiffFrcList[1])->CoordIndex, 7);
+  EXPECT_EQ(ss.NDiffFrcVars, 4);
+  EXPECT_EQ(ss.SimVarList, (std::vector<TObject*>{v1, v2}));
+  EXPECT_EQ(madeVariables, (std::vector<model::TBasicElement*>{v1}));
+  ASSERT_EQ(ss.DiffVarList.Count(), 1);
+  EXPECT_EQ(static_cast<TProbe*>(ss.DiffVarList.Get(0))->Number, 9);
+  EXPECT_EQ(ss.NAuxVariables(), 5);
+  EXPECT_EQ(ss.SizeCount(), 9);
+  EXPECT_EQ(ss.VarCount(), 9);
+}
+
+// Driven coordinates: the data of an expression, a curve read as a
+// velocity; and the joint angles go back to degrees at the end only when
+// the run turned them into radians.
+TEST_F(SimSubsystemFactory, TimeFunctionsAndAnglesOfTheJoints) {
+  using namespace model;
+  TJoint* j = AddGeneralizedJoint("driven", {etTT, etRV, etRT, etTV});
+  TETttrt* expression = j->GeneralizedData()->ETList.Get(0)->TtRt();
+  TETttrt* curve = j->GeneralizedData()->ETList.Get(2)->TtRt();
+  j->GeneralizedData()->ETList.Get(2)->SetEnabled(false);  // disabled still counts
+  curve->SetTimeFunctionType(tfCurve);
+  curve->TimeFunction->AsVelocity = true;
+  j->GeneralizedData()->ETList.Get(1)->SetCoord(0.5);
+  TJoint* loose = AddGeneralizedJoint("toExternal", {etTT});
+  loose->SetBody2(&External);
+
+  {
+    TSimSubsystem& ss = NewSubsystem();
+    ss.Init();
+    EXPECT_EQ(ss.tFileFuncList, (std::vector<TObject*>{expression, &curve->TimeFunction->Curve}));
+    EXPECT_EQ(ss.TimeCurvesAsVelList, (std::vector<TObject*>{curve->TimeFunction.get()}));
+    EXPECT_EQ(curve->TimeFunction->Curve.HiddenParent, curve->TimeFunction.get());
+    ss.SimJointList.Get(0)->jdata = j;
+  }
+  Subsystem.reset();
+  EXPECT_DOUBLE_EQ(j->GeneralizedData()->ETList.Get(1)->Coord(), 0.5) << "no conversion, nothing to undo";
+  {
+    TSimSubsystem& ss = NewSubsystem();
+    ss.Init();
+    ss.SimJointList.Get(0)->jdata = j;
+    ss.JointAnglesInRadians = true;
+  }
+  Subsystem.reset();
+  EXPECT_NEAR(j->GeneralizedData()->ETList.Get(1)->Coord(), 0.5 * 180 / M_PI, 1e-12);
+  EXPECT_DOUBLE_EQ(j->GeneralizedData()->ETList.Get(3)->Coord(), 0) << "translations stay";
+}
+
+// An input model kept after its simulation subsystem is freed: its elements
+// forget their counterparts, and a second build links them anew.
+TEST_F(SimSubsystemFactory, AKeptInputModelBuildsAgainAfterAFree) {
+  InstallProbes();
+  model::TSpecialFrc* spring = AddSpecial(model::sfrcSpring);
+  model::TContFrc* contact = AddContact(1);
+  DataOf(contact);
+  auto* bf = Add<model::TBFrc>(Model.BFrcList, Bodies[0], Bodies[1], "BF");
+  bf->BipolarForce->SetForceType(model::sftLinear);
+  std::vector<model::TBasicElement*> inputs{spring, contact, bf};
+  for (int round = 0; round < 3; ++round) {
+    TSimSubsystem& ss = NewSubsystem();
+    ss.Init();
+    for (model::TBasicElement* e : inputs) {
+      auto* sim = static_cast<TSimBasicElement*>(e->SimulationElement);
+      ASSERT_NE(sim, nullptr) << round;
+      EXPECT_EQ(sim->Parent, e);
+      EXPECT_EQ(ss.GetSimForceByParent(e), sim) << round;
+    }
+    Subsystem.reset();
+    for (model::TBasicElement* e : inputs) EXPECT_EQ(e->SimulationElement, nullptr) << round;
+  }
+}
+
+}  // namespace
