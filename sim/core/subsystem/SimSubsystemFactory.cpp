@@ -18,6 +18,7 @@
 #include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
+#include "sim/core/forces/ForceElementClasses.h"
 #include "sim/core/joints/SimCutGeneralized.h"
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
@@ -74,11 +75,11 @@ TSimElementClasses DefaultClasses() {
   t.CutJoint[5] = [](model::TJoint& e, TSimJoint&) -> TSimCutJoint* { return new TSimCutRod(&e); };
   t.CutJoint[6] = [](model::TJoint& e, TSimJoint&) -> TSimCutJoint* { return new TSimMate(MateDataOf(e), &e); };
   t.CutJoint[7] = [](model::TJoint& e, TSimJoint&) -> TSimCutJoint* { return new TSimConVel(&e); };
+  // The force elements of sim/core/forces.
+  TForceElementConstructors forces = RegisterForceElementClasses();
+  t.LinearForce = forces.LinearForce;
+  t.SpecialForce[model::sfrcSpring] = forces.Spring;
   // The classes still to come take their slot here, one line each, e.g.
-  //   t.SpecialForce[model::sfrcSpring] = [](model::TSpecialFrc& e) -> TSimBasicElement* {
-  //     return new TSimSpring(&e);
-  //   };
-  //   t.LinearForce = [](model::TLFrc& e) -> TSimBasicElement* { return new TSimLFrc(&e); };
   //   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { ... ForceIndex = i ... };
   return t;
 }
