@@ -1,0 +1,243 @@
+// The questions callers ask about the whole simulation model and the
+// switches applied to all its elements at once. Element indices count from
+// 0 across the subsystems in index order; an index outside the total gives
+// null.
+
+#include <cmath>
+
+#include "model/joints/GeneralizedJoint.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/eom/TreeEquations.h"
+
+namespace zq::sim {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+namespace {
+
+template <class F>
+void ForEachSubsystem(F f) {
+  for (int i = 1; i <= SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) f(*ss);
+}
+
+// Element index of the model, found by the subsystems' counts: the element
+// at local position index - offset of the first subsystem whose running
+// total exceeds index.
+template <class Count, class Item>
+auto Lookup(int index, Count count, Item item) -> decltype(item(std::declval<TSimSubsystem&>(), 0)) {
+  if (index < 0) return nullptr;
+  int offset = 0;
+  for (int i = 1; i <= SimSubsystemCount(); ++i) {
+    TSimSubsystem* ss = sim::GetSimSubsystem(i);
+    if (!ss) continue;
+    const int n = count(*ss);
+    if (index < offset + n) return item(*ss, index - offset);
+    offset += n;
+  }
+  return nullptr;
+}
+
+template <class Count>
+int Sum(Count count) {
+  int n = 0;
+  ForEachSubsystem([&](TSimSubsystem& ss) { n += count(ss); });
+  return n;
+}
+
+}  // namespace
+
+int TMainObject::BodyCount() const {
+  return Sum([](TSimSubsystem& ss) { return ss.BodyCount(); });
+}
+
+TSimCustomBody* TMainObject::GetSimBody(int index) const {
+  return Lookup(
+      index, [](TSimSubsystem& ss) { return ss.BodyCount(); },
+      [](TSimSubsystem& ss, int k) { return ss.ArrayOfBody.GetItem(k + 1); });
+}
+
+int TMainObject::JointCount() const {
+  return Sum([](TSimSubsystem& ss) { return ss.SimJointList.Count(); });
+}
+
+TSimJoint* TMainObject::GetSimJoint(int index) const {
+  return Lookup(
+      index, [](TSimSubsystem& ss) { return ss.SimJointList.Count(); },
+      [](TSimSubsystem& ss, int k) { return ss.SimJointList.Get(k); });
+}
+
+int TMainObject::CJointCount() const {
+  return Sum([](TSimSubsystem& ss) { return ss.CutJointList.Count(); });
+}
+
+TObject* TMainObject::GetCJoint(int index) const {
+  return Lookup(
+      index, [](TSimSubsystem& ss) { return ss.CutJointList.Count(); },
+      [](TSimSubsystem& ss, int k) { return ss.CutJointList.Get(k); });
+}
+
+int TMainObject::ForceCount() const {
+  return Sum([](TSimSubsystem& ss) { return ss.ForceCount(); });
+}
+
+TSimAppliedForce* TMainObject::GetSimForce(int index) const {
+  return Lookup(
+      index, [](TSimSubsystem& ss) { return ss.ForceCount(); },
+      [](TSimSubsystem& ss, int k) { return ss.GetSimForce(k); });
+}
+
+int TMainObject::VarCount() const {
+  return Sum([](TSimSubsystem& ss) { return ss.VarCount(); });
+}
+
+int TMainObject::TotalSizeCount() const {
+  return Sum([](TSimSubsystem& ss) { return ss.SizeCount(); });
+}
+
+int TMainObject::TotalAuxVarCount() const {
+  return Sum([](TSimSubsystem& ss) { return ss.NAuxVar(); });
+}
+
+TSimSubsystem* TMainObject::GetSimSubsystem(int index) const { return sim::GetSimSubsystem(index); }
+
+TSimSubsystem* TMainObject::GetSubsByParent(const TObject* p) const {
+  for (int i = 1; p && i <= SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(i); ss && static_cast<const TObject*>(ss->Owner) == p) return ss;
+  return nullptr;
+}
+
+bool TMainObject::NumericEquationsOnly() const {
+  bool all = true;
+  ForEachSubsystem([&](TSimSubsystem& ss) { all = all && ss.NumericEquations(); });
+  return all;
+}
+
+double TMainObject::TotalMass() const {
+  double m = 0;
+  ForEachSubsystem([&](TSimSubsystem& ss) { m += ss.TotalMass(); });
+  return m;
+}
+
+double TMainObject::KineticEnergy() const {
+  double e = 0;
+  ForEachSubsystem([&](TSimSubsystem& ss) {
+    for (int b = 1; b <= ss.BodyCount(); ++b)
+      if (const TSimCustomBody* body = ss.ArrayOfBody.GetItem(b)) e += body->KineticEnergy();
+  });
+  return e;
+}
+
+TVector3 TMainObject::CenterOFMass() const {
+  const double M = TotalMass();
+  if (!(M > 0)) return TVector3(0.0);
+  TVector3 c(0.0);
+  ForEachSubsystem([&](TSimSubsystem& ss) {
+    for (int b = 1; b <= ss.BodyCount(); ++b)
+      if (const TSimCustomBody* body = ss.ArrayOfBody.GetItem(b)) c = c.add(body->RCenter0().mul_r(body->FMass));
+  });
+  return c.mul_r(1 / M);
+}
+
+TVector3 TMainObject::MomentsOFInerta() const {
+  if (!(TotalMass() > 0)) return TVector3(0.0);
+  const TVector3 C = CenterOFMass();
+  TVector3 I(0.0);
+  ForEachSubsystem([&](TSimSubsystem& ss) {
+    for (int b = 1; b <= ss.BodyCount(); ++b) {
+      const TSimCustomBody* body = ss.ArrayOfBody.GetItem(b);
+      if (!body) continue;
+      const TVector3 d = body->RCenter0().sub(C);
+      const TMatrix3 Ib = body->TI0();
+      const double m = body->FMass;
+      I = I.add(TVector3(m * (d[2] * d[2] + d[3] * d[3]) + Ib._[1][1], m * (d[1] * d[1] + d[3] * d[3]) + Ib._[2][2],
+                         m * (d[1] * d[1] + d[2] * d[2]) + Ib._[3][3]));
+    }
+  });
+  return I;
+}
+
+bool TMainObject::GetPostionsFromArray(const double* a, int Length) {
+  if (!a || Length < VarCount()) return false;
+  int k = 0;
+  ForEachSubsystem([&](TSimSubsystem& ss) {
+    for (int j = 1; j <= ss.VarCount(); ++j) ss.xss[1][j] = a[k++];
+  });
+  return true;
+}
+
+double TMainObject::GetMOTPrevious() const {
+  const TTreeInfo* t = GetTreeInfo(1);
+  return t ? t->TimePrevious : 0;
+}
+
+void TMainObject::SetMOTPrevious(double t) {
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->TimePrevious = t;
+}
+
+bool TMainObject::GetMOPredictorMode() const {
+  const TTreeInfo* t = GetTreeInfo(1);
+  return t && t->PredictorMode;
+}
+
+void TMainObject::SetMOPredictorMode(bool v) {
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->PredictorMode = v;
+}
+
+int TMainObject::GetMONumberFunctionEvaluation() const {
+  int n = 0;
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) n += tree->NumberFunctionEvaluation;
+  return n;
+}
+
+void TMainObject::SetMONumberFunctionEvaluation(int v) {
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->NumberFunctionEvaluation = v;
+}
+
+double TMainObject::GetMOConstraintNorm(int index) const {
+  const TTreeInfo* t = GetTreeInfo(1);
+  return t ? t->GetConstraintNorm(index) : 0;
+}
+
+void TMainObject::SetMOConstraintNorm(int index, double Value) {
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->SetConstraintNorm(index, Value);
+}
+
+void TMainObject::SetFixation() {
+  ForEachSubsystem([](TSimSubsystem& ss) {
+    if (!ss.IndxG) return;
+    for (TSimJoint* j : ss.SimJointList) {
+      model::TJoint* J = j->jdata;
+      if (j->sJointCut || !J || !J->IsGeneralizedFamily()) continue;
+      model::TGeneralizedJoint* g = J->GeneralizedData();
+      for (int d = 0; g && d < j->fsNDOF; ++d)
+        if (g->GetIsFixation(d)) {
+          const int k = j->sCoorIndex + d + 1;  // coordinate (from 1) of freedom d
+          if (k >= 1 && k <= ss.SizeCount()) ss.IndxG[k] = 1;
+        }
+    }
+  });
+}
+
+void TMainObject::RefreshPositions() {}
+
+void TMainObject::RefreshPosition(bool RecalcKinematics) {
+  RefreshPositions();
+  if (!RecalcKinematics) return;
+  ParCalcAllSubsystems();
+  for (int t = 1; TreeList && t <= TreeList->Count(); ++t) {
+    TTreeInfo& tree = *TreeList->Get(t - 1);
+    if (tree.DataSource) tree.DataSource->KinemCalculation = 1;
+    ComputeTreeEquations(false, t);
+  }
+}
+
+}  // namespace zq::sim
