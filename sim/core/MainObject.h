@@ -17,6 +17,7 @@ namespace zq::sim {
 
 class TSimCutJoint;
 class TSimAppliedForce;
+class TSimForce;
 
 // The trees of the open model, in the order they were formed (owning).
 class TTreeList : public numerics::TOOListOf<TTreeInfo> {};
@@ -161,6 +162,21 @@ class TMainObject : public TObject {
   void SetMONumberFunctionEvaluation(int v);
   double GetMOConstraintNorm(int index) const;
   void SetMOConstraintNorm(int index, double Value);
+  // Lists for callers and switches over the force elements (the TSimForce
+  // elements of every subsystem's force lists). ZQObject null, or the main
+  // input model object, means every model object; names compare trimmed
+  // and in any case.
+  void SetAllEnabled(int Mode, const TObject* ZQObject);
+  void SetUnEnabledFrc(const std::string& Name, int Mode, const TObject* ZQObject);
+  void AllForcesStiff(bool Value);
+  void GetForceList(std::vector<std::pair<std::string, TSimForce*>>& ForceList, bool FrictionOnly) const;
+  // Null when every force is enabled.
+  std::unique_ptr<std::vector<std::string>> DisabledForceList() const;
+  TSimForce* FindForceByParentFullName(const std::string& aName) const;
+  std::vector<TSimBasicElement*> ForceListForBody(const model::TBody* Body) const;
+  void JointListForBody(int iBody, int Isubs, std::vector<TSimJoint*>& List) const;
+  void SetInitialCompliantForces();
+  TIdentifierControl* GetIdentifierControlByIndent(const model::TIdentifier* Ident) const;
   void SetFixation();
   void RefreshPositions();
   void RefreshPosition(bool RecalcKinematics);

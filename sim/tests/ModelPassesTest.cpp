@@ -13,6 +13,8 @@
 #include "curves/Interpolation.h"
 #include "model/bodies/Body.h"
 #include "model/elements/Identifiers.h"
+#include "model/joints/Joint.h"
+#include "sim/core/model/SimElements.h"
 #include "platform/Dialogs.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -526,6 +528,64 @@ TEST(ParallelCheck, ParallelModelMadeOnceForBallastToo) {
   MainObject->CreateParallelModel();
   EXPECT_EQ(MainObject->ParallelModel(), p);
   EXPECT_FALSE(p->Model3D);
+}
+
+}  // namespace
+
+namespace {
+
+// Force elements named after their input elements, in two subsystems.
+struct ForceModel : Model {
+  ForceModel() : Model({1, 1}) {
+    const char* names[] = {"Spring A", "Damper", "Spring A"};
+    for (int k = 0; k < 3; ++k) {
+      inputs.push_back(std::make_unique<model::TJoint>(nullptr));
+      inputs.back()->SetName(names[k]);
+      auto* f = new TSimForce(inputs.back().get());
+      f->SimBody2 = &Body(k < 2 ? 1 : 2, 1);
+      f->SetEnabled(true);
+      Subs[size_t(k < 2 ? 0 : 1)]->BipolarFrcList.Add(f);
+      forces.push_back(f);
+    }
+  }
+  ~ForceModel() {
+    for (auto& s : Subs) s->BipolarFrcList.Clear();
+  }
+  std::vector<std::unique_ptr<model::TJoint>> inputs;
+  std::vector<TSimForce*> forces;
+};
+
+TEST(ModelSwitches, EveryForceCarryingTheNameIsSwitched) {
+  ForceModel m;
+  EXPECT_EQ(MainObject->DisabledForceList(), nullptr);  // none disabled: no list at all
+  MainObject->SetUnEnabledFrc("  spring a ", 0, nullptr);
+  EXPECT_FALSE(m.forces[0]->Enabled());
+  EXPECT_TRUE(m.forces[1]->Enabled());
+  EXPECT_FALSE(m.forces[2]->Enabled());
+  auto disabled = MainObject->DisabledForceList();
+  ASSERT_NE(disabled, nullptr);
+  EXPECT_EQ(disabled->size(), 2u);
+  MainObject->SetUnEnabledFrc("DAMPER", 1, nullptr);
+  EXPECT_FALSE(m.forces[1]->Stiff());
+  EXPECT_TRUE(m.forces[0]->Stiff());
+  // The main input model object stands for every model object.
+  model::TBody mainObject;
+  SimulationModelObject = &mainObject;
+  MainObject->SetAllEnabled(0, &mainObject);
+  MainObject->SetAllEnabled(1, &mainObject);
+  for (TSimForce* f : m.forces) {
+    EXPECT_TRUE(f->Enabled());
+    EXPECT_TRUE(f->Stiff());
+  }
+  SimulationModelObject = nullptr;
+  EXPECT_EQ(MainObject->FindForceByParentFullName(" damper"), m.forces[1]);
+  EXPECT_EQ(MainObject->FindForceByParentFullName("dampers"), nullptr);
+  std::vector<std::pair<std::string, TSimForce*>> all;
+  MainObject->GetForceList(all, false);
+  EXPECT_EQ(all.size(), 3u);
+  all.clear();
+  MainObject->GetForceList(all, true);
+  EXPECT_TRUE(all.empty());
 }
 
 }  // namespace

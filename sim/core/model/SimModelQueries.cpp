@@ -5,10 +5,13 @@
 
 #include <cmath>
 
+#include "model/elements/BiLinkElement.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/integration/eom/TreeEquations.h"
 
 namespace zq::sim {
@@ -39,6 +42,32 @@ auto Lookup(int index, Count count, Item item) -> decltype(item(std::declval<TSi
     offset += n;
   }
   return nullptr;
+}
+
+std::string TrimLower(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  std::string r = s.substr(a, b - a);
+  for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// Every force element (TSimForce) of every subsystem's force lists.
+template <class F>
+void ForEachForce(F f) {
+  ForEachSubsystem([&](TSimSubsystem& ss) {
+    for (numerics::TOOList* list : ss.SimForceList)
+      if (list)
+        for (TObject* o : *list)
+          if (auto* e = dynamic_cast<TSimForce*>(o)) f(*e);
+  });
+}
+
+// The force's top model object is ZQObject (every force when null).
+bool InScope(const TSimForce& f, const TObject* ZQObject) {
+  if (!ZQObject) return true;
+  return f.Parent && static_cast<const TObject*>(f.Parent->GetMainOwner()) == ZQObject;
 }
 
 template <class Count>
@@ -225,6 +254,91 @@ void TMainObject::SetFixation() {
         }
     }
   });
+}
+
+void TMainObject::SetAllEnabled(int Mode, const TObject* ZQObject) {
+  if (ZQObject == SimulationModelObject) ZQObject = nullptr;
+  ForEachForce([&](TSimForce& f) {
+    if (!InScope(f, ZQObject)) return;
+    if (Mode == 0) f.SetEnabled(true);
+    if (Mode == 1) f.SetStiff(true);
+  });
+}
+
+void TMainObject::SetUnEnabledFrc(const std::string& Name, int Mode, const TObject* ZQObject) {
+  if (ZQObject == SimulationModelObject) ZQObject = nullptr;
+  const std::string key = TrimLower(Name);
+  ForEachForce([&](TSimForce& f) {
+    if (!InScope(f, ZQObject)) return;
+    const std::string name = ZQObject ? f.ForceName() : (f.Parent ? f.Parent->GetFullName() : std::string());
+    if (TrimLower(name) != key) return;
+    if (Mode == 0) f.SetEnabled(false);
+    if (Mode == 1) f.SetStiff(false);
+  });
+}
+
+void TMainObject::AllForcesStiff(bool Value) {
+  ForEachForce([&](TSimForce& f) { f.SetStiff(Value); });
+}
+
+void TMainObject::GetForceList(std::vector<std::pair<std::string, TSimForce*>>& ForceList, bool FrictionOnly) const {
+  ForEachForce([&](TSimForce& f) {
+    if (!FrictionOnly || f.IsFrictionForce()) ForceList.emplace_back(f.ForceName(), &f);
+  });
+}
+
+std::unique_ptr<std::vector<std::string>> TMainObject::DisabledForceList() const {
+  std::unique_ptr<std::vector<std::string>> list;
+  ForEachForce([&](TSimForce& f) {
+    if (f.Enabled() || !f.ShowInDisabledForcesList) return;
+    if (!list) list = std::make_unique<std::vector<std::string>>();
+    list->push_back(f.ForceName());
+  });
+  return list;
+}
+
+TSimForce* TMainObject::FindForceByParentFullName(const std::string& aName) const {
+  const std::string key = TrimLower(aName);
+  TSimForce* found = nullptr;
+  ForEachForce([&](TSimForce& f) {
+    if (!found && dynamic_cast<model::TBiLinkElement*>(f.Parent) && TrimLower(f.Parent->GetFullName()) == key)
+      found = &f;
+  });
+  return found;
+}
+
+std::vector<TSimBasicElement*> TMainObject::ForceListForBody(const model::TBody* Body) const {
+  std::vector<TSimBasicElement*> list;
+  ForEachSubsystem([&](TSimSubsystem& ss) { ss.AddForceList(list, Body); });
+  return list;
+}
+
+void TMainObject::JointListForBody(int iBody, int Isubs, std::vector<TSimJoint*>& List) const {
+  ForEachSubsystem([&](TSimSubsystem& ss) {
+    for (TSimJoint* j : ss.SimJointList) {
+      const bool connected = j->jdata && j->jdata->Connected();
+      if ((connected && j->jBody1 == iBody && j->jSubs == Isubs) || (j->jBody2 == iBody && j->jSubs == Isubs))
+        List.push_back(j);
+    }
+  });
+}
+
+void TMainObject::SetInitialCompliantForces() {
+  ForEachSubsystem([](TSimSubsystem& ss) {
+    for (TObject* o : ss.CutJointList)
+      if (auto* c = dynamic_cast<TSimCutJoint*>(o)) {
+        c->Force0 = c->Force;
+        c->Moment0 = c->Moments[1];
+        c->FirstComputation = true;
+      }
+  });
+}
+
+TIdentifierControl* TMainObject::GetIdentifierControlByIndent(const model::TIdentifier* Ident) const {
+  TIdentifierControl* found = nullptr;
+  for (TIdentifierControl* c : IdentControlList)
+    if (c->Enabled && c->GetIdentifier() == Ident) found = c;
+  return found;
 }
 
 void TMainObject::RefreshPositions() {}
