@@ -589,3 +589,31 @@ TEST(ModelSwitches, EveryForceCarryingTheNameIsSwitched) {
 }
 
 }  // namespace
+
+namespace {
+
+// A joint of six freedoms stays out of the point-point list unless it has
+// joint force elements; a joint of one freedom is always in.
+TEST(ParallelCheck, PointPointJointList) {
+  Model m({2});
+  model::TJoint free(nullptr), hinge(nullptr);
+  free.SetElementType(2);
+  hinge.SetElementType(0);
+  ASSERT_EQ(free.NDOF(), 6);
+  ASSERT_EQ(hinge.NDOF(), 1);
+  m.Subs[0]->SimJointList.Get(0)->jdata = &free;
+  m.Subs[0]->SimJointList.Get(1)->jdata = &hinge;
+  MainObject->CreatePPJointList();
+  EXPECT_EQ(MainObject->PPJointList, (std::vector<TSimJoint*>{m.Subs[0]->SimJointList.Get(1)}));
+  free.SingleJointForceList = std::make_unique<numerics::TOOListOf<model::TSingleJointForce>>();
+  MainObject->CreatePPJointList();
+  EXPECT_EQ(MainObject->PPJointList.size(), 2u);
+  // A run on the element-parallel solver asks again when a ballast is there.
+  MainObject->BallastPresent = true;
+  MainObject->PPJointList.clear();
+  MainObject->UpdatePPStiffness();
+  EXPECT_EQ(MainObject->PPJointList.size(), 2u);
+  for (TSimJoint* j : m.Subs[0]->SimJointList) j->jdata = nullptr;
+}
+
+}  // namespace
