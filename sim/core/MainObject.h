@@ -13,6 +13,10 @@
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/parallel/PZQObject.h"
 
+namespace zq::model {
+class TZQCustomObject;
+}
+
 namespace zq::sim {
 
 class TSimCutJoint;
@@ -177,6 +181,15 @@ class TMainObject : public TObject {
   void JointListForBody(int iBody, int Isubs, std::vector<TSimJoint*>& List) const;
   void SetInitialCompliantForces();
   TIdentifierControl* GetIdentifierControlByIndent(const model::TIdentifier* Ident) const;
+  // Identifier values of every subsystem (SubsIdentifierValues): running
+  // index k (from 1) at entry k - 1, the identifiers of a model object
+  // followed by those of its included sub-models, each identifier pointed
+  // at its entry.
+  void GetIdentifierValues();
+  void GetIdentValues(model::TZQCustomObject* ZQObject, int& index, int Isubs);
+  // The main input model object's identifier aName, added (value 0, not
+  // deletable) when missing; null without a main model object.
+  model::TIdentifier* AddIdentifier(const std::string& aName, const std::string& aComment, int idPosition);
   void SetFixation();
   void RefreshPositions();
   void RefreshPosition(bool RecalcKinematics);

@@ -13,6 +13,8 @@
 #include "curves/Interpolation.h"
 #include "model/bodies/Body.h"
 #include "model/elements/Identifiers.h"
+#include "model/object/ZQMBSObject.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
 #include "model/joints/Joint.h"
 #include "sim/core/model/SimElements.h"
 #include "platform/Dialogs.h"
@@ -614,6 +616,48 @@ TEST(ParallelCheck, PointPointJointList) {
   MainObject->UpdatePPStiffness();
   EXPECT_EQ(MainObject->PPJointList.size(), 2u);
   for (TSimJoint* j : m.Subs[0]->SimJointList) j->jdata = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The identifiers of an included sub-model follow those of its parent in
+// one sequence; each identifier is pointed at its entry; a separate
+// sub-model keeps its own.
+TEST(ModelQueries, IdentifierValuesNumberIncludedSubModelsAfterTheirParent) {
+  Model m({1});
+  model::TZQMBSObject top;
+  top.SetName("top");
+  top.IdentifierList->AddIdentifier("a", 1, true, model::posLast, "");
+  top.IdentifierList->AddIdentifier("b", 2, true, model::posLast, "");
+  auto* inc = new model::TSubsystem(&top);
+  inc->SetName("inc");
+  top.SubsList.Add(inc);
+  inc->SetSubsType(model::ssMBSIncluded);
+  inc->SubSystem()->IdentifierList->AddIdentifier("c", 3, true, model::posLast, "");
+  auto* ext = new model::TSubsystem(&top);
+  ext->SetName("ext");
+  top.SubsList.Add(ext);
+  ext->SetSubsType(model::ssMBSExternal);
+  if (ext->SubSystem()) ext->SubSystem()->IdentifierList->AddIdentifier("x", 9, true, model::posLast, "");
+  m.Subs[0]->Owner = &top;
+  SubsIdentifierValues.clear();
+  MainObject->GetIdentifierValues();
+  ASSERT_GE(SubsIdentifierValues.size(), 2u);
+  EXPECT_EQ(SubsIdentifierValues[1], (std::vector<double>{1, 2, 3}));
+  model::TIdentifier* c = inc->SubSystem()->IdentifierList->GetIdentifier(0);
+  EXPECT_EQ(c->SimulArrayValue, &SubsIdentifierValues[1][2]);
+  // A new identifier of the main model object joins the sequence once.
+  SimulationModelObject = &top;
+  model::TIdentifier* d = MainObject->AddIdentifier("d", "added", model::posLast);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(MainObject->AddIdentifier(" D ", "again", model::posLast), d);
+  EXPECT_EQ(SubsIdentifierValues[1], (std::vector<double>{1, 2, 0, 3}));
+  EXPECT_EQ(c->SimulArrayValue, &SubsIdentifierValues[1][3]);
+  SimulationModelObject = nullptr;
+  m.Subs[0]->Owner = nullptr;
+  SubsIdentifierValues.clear();
 }
 
 }  // namespace

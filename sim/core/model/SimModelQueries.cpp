@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "model/elements/BiLinkElement.h"
+#include "model/elements/Identifiers.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/eom/TreeEquations.h"
 
 namespace zq::sim {
@@ -62,6 +64,19 @@ void ForEachForce(F f) {
         for (TObject* o : *list)
           if (auto* e = dynamic_cast<TSimForce*>(o)) f(*e);
   });
+}
+
+// The identifiers GetIdentValues walks: the object's and those of its
+// included sub-models.
+int IdentValueCount(model::TZQCustomObject* ZQObject) {
+  if (!ZQObject || !ZQObject->IdentifierList) return 0;
+  int n = ZQObject->IdentifierList->Count();
+  for (model::TSubsystem* sub : ZQObject->SubsList) {
+    const model::TSubsystemType t = sub->SubsType();
+    if (t == model::ssMBSExternal || t == model::ssANCFBody || t == model::ssBallast) continue;
+    if (sub->SubSystem() && sub->SubSystem() != ZQObject) n += IdentValueCount(sub->SubSystem());
+  }
+  return n;
 }
 
 // The force's top model object is ZQObject (every force when null).
@@ -339,6 +354,47 @@ TIdentifierControl* TMainObject::GetIdentifierControlByIndent(const model::TIden
   for (TIdentifierControl* c : IdentControlList)
     if (c->Enabled && c->GetIdentifier() == Ident) found = c;
   return found;
+}
+
+void TMainObject::GetIdentifierValues() {
+  ForEachSubsystem([&](TSimSubsystem& ss) {
+    int index = 0;
+    GetIdentValues(ss.Owner, index, ss.ssIndex);
+  });
+}
+
+void TMainObject::GetIdentValues(model::TZQCustomObject* ZQObject, int& index, int Isubs) {
+  if (!ZQObject || Isubs < 1 || !ZQObject->IdentifierList) return;
+  if (SubsIdentifierValues.size() <= size_t(Isubs)) SubsIdentifierValues.resize(size_t(Isubs) + 1);
+  std::vector<double>& values = SubsIdentifierValues[size_t(Isubs)];
+  const model::TIdentifierList& ids = *ZQObject->IdentifierList;
+  // Room for the whole walk first: the entries' addresses are handed out.
+  const size_t needed = size_t(index + IdentValueCount(ZQObject));
+  if (values.size() < needed) values.resize(needed, 0.0);
+  for (int k = 0; k < ids.Count(); ++k) {
+    model::TIdentifier* id = ids.GetIdentifier(k);
+    ++index;
+    values[size_t(index - 1)] = id->Value();
+    id->SimulArrayValue = &values[size_t(index - 1)];
+  }
+  for (model::TSubsystem* sub : ZQObject->SubsList) {
+    const model::TSubsystemType t = sub->SubsType();
+    if (t == model::ssMBSExternal || t == model::ssANCFBody || t == model::ssBallast) continue;
+    if (sub->SubSystem() && sub->SubSystem() != ZQObject) GetIdentValues(sub->SubSystem(), index, Isubs);
+  }
+}
+
+model::TIdentifier* TMainObject::AddIdentifier(const std::string& aName, const std::string& aComment,
+                                               int idPosition) {
+  auto* main = dynamic_cast<model::TZQMBSObject*>(SimulationModelObject);
+  if (!main || !main->IdentifierList) return nullptr;
+  if (model::TIdentifier* id = main->IdentifierList->FindByName(aName)) return id;
+  model::TIdentifier* id =
+      main->IdentifierList->AddIdentifier(aName, 0, false, model::TIdPosition(idPosition), aComment);
+  if (SubsIdentifierValues.size() < 2) SubsIdentifierValues.resize(2);
+  SubsIdentifierValues[1].resize(size_t(std::max(main->FullIdentifiersCount(), 0)), 0.0);
+  GetIdentifierValues();
+  return id;
 }
 
 void TMainObject::RefreshPositions() {}
