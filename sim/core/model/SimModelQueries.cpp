@@ -79,6 +79,16 @@ int IdentValueCount(model::TZQCustomObject* ZQObject) {
   return n;
 }
 
+// Forgets the entries the identifiers of the walk point at, before the
+// value array moves.
+void DetachIdentValues(model::TZQCustomObject* ZQObject) {
+  if (!ZQObject || !ZQObject->IdentifierList) return;
+  for (int k = 0; k < ZQObject->IdentifierList->Count(); ++k)
+    ZQObject->IdentifierList->GetIdentifier(k)->SimulArrayValue = nullptr;
+  for (model::TSubsystem* sub : ZQObject->SubsList)
+    if (sub->SubSystem() && sub->SubSystem() != ZQObject) DetachIdentValues(sub->SubSystem());
+}
+
 // The force's top model object is ZQObject (every force when null).
 bool InScope(const TSimForce& f, const TObject* ZQObject) {
   if (!ZQObject) return true;
@@ -370,7 +380,11 @@ void TMainObject::GetIdentValues(model::TZQCustomObject* ZQObject, int& index, i
   const model::TIdentifierList& ids = *ZQObject->IdentifierList;
   // Room for the whole walk first: the entries' addresses are handed out.
   const size_t needed = size_t(index + IdentValueCount(ZQObject));
-  if (values.size() < needed) values.resize(needed, 0.0);
+  if (values.size() < needed) {
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(Isubs)) DetachIdentValues(ss->Owner);
+    DetachIdentValues(ZQObject);
+    values.resize(needed, 0.0);
+  }
   for (int k = 0; k < ids.Count(); ++k) {
     model::TIdentifier* id = ids.GetIdentifier(k);
     ++index;
@@ -392,6 +406,8 @@ model::TIdentifier* TMainObject::AddIdentifier(const std::string& aName, const s
   model::TIdentifier* id =
       main->IdentifierList->AddIdentifier(aName, 0, false, model::TIdPosition(idPosition), aComment);
   if (SubsIdentifierValues.size() < 2) SubsIdentifierValues.resize(2);
+  if (TSimSubsystem* first = sim::GetSimSubsystem(1)) DetachIdentValues(first->Owner);
+  DetachIdentValues(main);
   SubsIdentifierValues[1].resize(size_t(std::max(main->FullIdentifiersCount(), 0)), 0.0);
   GetIdentifierValues();
   return id;
