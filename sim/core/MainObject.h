@@ -144,6 +144,23 @@ class TMainObject : public TObject {
   TObject* GetCJoint(int index) const;
   int ForceCount() const;
   TSimAppliedForce* GetSimForce(int index) const;
+  // The full name of the input element of cut joint index; empty for nil.
+  std::string GetCJointName(int index) const;
+  int BushingCount() const;
+  TSimBasicElement* GetBushing(int index) const;
+  std::string GetBushingName(int index) const;
+  TSimBasicElement* GetBushingByName(const std::string& aName) const;
+  int PointCurveContactCount() const;
+  TSimBasicElement* GetPointCurveContact(int index) const;
+  int TotalZeroEVAuxVarCount() const { return TotalAuxVarCount(); }
+  int GetMONRightEquations() const;
+  void SetMONRightEquations(int v);
+  // No pneumatic systems, flexible tires or compliant switch in this program.
+  bool PSPresented() const { return false; }
+  bool CanTireTestRig() const { return false; }
+  bool CanCompliant() const { return false; }
+  TObject* GetANCFTireTree() const { return nullptr; }
+  TObject* GetPSConnectionTree() const { return nullptr; }
   int VarCount() const;
   int NumberOfCoordinates() const { return VarCount(); }
   int TotalSizeCount() const;

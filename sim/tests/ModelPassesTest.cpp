@@ -661,3 +661,32 @@ TEST(ModelQueries, IdentifierValuesNumberIncludedSubModelsAfterTheirParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bushings are found by running index and by name (trimmed, any case);
+// outside the total, or for an unknown name, nil.
+TEST(ModelQueries, BushingsByIndexAndName) {
+  Model m({1, 1});
+  model::TJoint a(nullptr), b(nullptr);
+  a.SetName("Mount Left");
+  b.SetName("Mount Right");
+  auto* ba = new TSimBasicElement(&a);
+  auto* bb = new TSimBasicElement(&b);
+  m.Subs[0]->BushingList.Add(ba);
+  m.Subs[1]->BushingList.Add(bb);
+  EXPECT_EQ(MainObject->BushingCount(), 2);
+  EXPECT_EQ(MainObject->GetBushing(1), bb);
+  EXPECT_EQ(MainObject->GetBushing(2), nullptr);
+  EXPECT_EQ(MainObject->GetBushing(-1), nullptr);
+  EXPECT_EQ(MainObject->GetBushingName(1), b.GetFullName());
+  EXPECT_EQ(MainObject->GetBushingName(7), "");
+  EXPECT_EQ(MainObject->GetBushingByName("  mount RIGHT "), bb);
+  EXPECT_EQ(MainObject->GetBushingByName("mount"), nullptr);
+  EXPECT_EQ(MainObject->GetPointCurveContact(0), nullptr);
+  EXPECT_EQ(MainObject->GetCJointName(0), "");
+  m.Subs[0]->BushingList.Clear();
+  m.Subs[1]->BushingList.Clear();
+}
+
+}  // namespace

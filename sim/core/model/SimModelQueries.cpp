@@ -144,6 +144,53 @@ TSimAppliedForce* TMainObject::GetSimForce(int index) const {
       [](TSimSubsystem& ss, int k) { return ss.GetSimForce(k); });
 }
 
+std::string TMainObject::GetCJointName(int index) const {
+  const auto* c = dynamic_cast<const TSimBasicElement*>(GetCJoint(index));
+  return c && c->Parent ? c->Parent->GetFullName() : std::string();
+}
+
+int TMainObject::BushingCount() const {
+  return Sum([](TSimSubsystem& ss) { return ss.BushingList.Count(); });
+}
+
+TSimBasicElement* TMainObject::GetBushing(int index) const {
+  return Lookup(
+      index, [](TSimSubsystem& ss) { return ss.BushingList.Count(); },
+      [](TSimSubsystem& ss, int k) { return dynamic_cast<TSimBasicElement*>(ss.BushingList.Get(k)); });
+}
+
+std::string TMainObject::GetBushingName(int index) const {
+  const TSimBasicElement* b = GetBushing(index);
+  return b && b->Parent ? b->Parent->GetFullName() : std::string();
+}
+
+TSimBasicElement* TMainObject::GetBushingByName(const std::string& aName) const {
+  const std::string key = TrimLower(aName);
+  for (int k = 0; k < BushingCount(); ++k)
+    if (TrimLower(GetBushingName(k)) == key) return GetBushing(k);
+  return nullptr;
+}
+
+int TMainObject::PointCurveContactCount() const {
+  return Sum([](TSimSubsystem& ss) { return ss.PointCurveList.Count(); });
+}
+
+TSimBasicElement* TMainObject::GetPointCurveContact(int index) const {
+  return Lookup(
+      index, [](TSimSubsystem& ss) { return ss.PointCurveList.Count(); },
+      [](TSimSubsystem& ss, int k) { return dynamic_cast<TSimBasicElement*>(ss.PointCurveList.Get(k)); });
+}
+
+int TMainObject::GetMONRightEquations() const {
+  const TTreeInfo* t = GetTreeInfo(1);
+  return t ? t->NRightEquations() : 0;
+}
+
+void TMainObject::SetMONRightEquations(int v) {
+  if (TreeList)
+    for (TTreeInfo* tree : *TreeList) tree->SetNRightEquations(v);
+}
+
 int TMainObject::VarCount() const {
   return Sum([](TSimSubsystem& ss) { return ss.VarCount(); });
 }
