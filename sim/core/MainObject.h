@@ -12,8 +12,14 @@
 
 #include "numerics/OOList.h"
 #include "platform/rtl/Object.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PZQObject.h"
+
+namespace zq::model {
+class TZQCustomObject;
+}
 
 namespace zq::model {
 class TZQ3DPoint;
@@ -23,6 +29,9 @@ class TZQ3dOrientedPoint;
 namespace zq::sim {
 
 class TSimAppliedForce;
+class TSimCutJoint;
+class TSimAppliedForce;
+class TSimForce;
 
 // The trees of the open model, in the order they were formed (owning).
 class TTreeList : public numerics::TOOListOf<TTreeInfo> {};
@@ -173,6 +182,185 @@ class TMainObject : public TObject {
     ~TGlobalMatrixGuard();
   } fGlobalMatrixGuard{this};
   // ---- end of global force Jacobians
+  // ---- run passes, force passes, model queries and the parallel check
+ public:
+  ~TMainObject() override;
+
+  // -- run passes (sim/core/model/RunPasses.cpp)
+  // Before a run (true) and after it (false); every step acts only on the
+  // objects that exist.
+  void SimulationStarts(bool Start);
+  void StartNewStep();
+  void StepEnd();
+  double StepSize() const;
+  void CorrectStep();
+  void AnimStepStart();
+  void AnimStepEnd();
+  // After identifiers change; an exception is reported once (460) and the
+  // time reset still runs.
+  void RefreshExpressions(bool ForcesOnly);
+  void SetRapidRefresh();
+  // A new list (owned by the caller) of the elements depending on any
+  // identifier of IdentList.
+  std::vector<TSimBasicElement*> GetRefreshElements(const std::vector<model::TIdentifier*>& IdentList,
+                                                    bool AddToGlobalList, bool IncludeExpressions);
+  void RefreshElementsFromList();
+  std::vector<TSimBasicElement*> ElementRefreshList;
+  void StoreCoordinates();
+  void ReStoreCoordinates();
+  void StoreVelocity();
+  void ReStoreVelocity();
+  void StoreForceResults();
+  // Index -1 or beyond the global coordinates does nothing.
+  void ReStoreForceResults(int Index);
+  // The coordinates of every subsystem one after another into Buffer of
+  // Length doubles; false (nothing written) when Length is short.
+  bool StorePostionsInArray(double* Buffer, int Length) const;
+  void SetZeroCoordinates();
+  void SetZeroVelocities();
+  void SetZeroSpeed();
+  void ReInitData();
+  void OnReadInitials();
+  void MakeInitialsFine();
+  void FormEnterSizeMove();
+  void FormExitSizeMove();
+  uint32_t MWCTime = 0;
+  double FormMoveTime = 0;  // seconds spent moving or sizing windows in a run
+  bool NeedRefresh = false;
+  // True (after message 1442 once per subsystem) when a time function read
+  // from a file has run out.
+  bool TFileEnd();
+  // The time functions read from files, per global subsystem number.
+  std::vector<std::vector<TObject*>> tFileFuncLists;
+  // FileName without extension: ".icf", ".par", ".xv", and ".sim", ".blt",
+  // ".fin" as FullCfgWriters offer them.
+  static void PureSaveFullCfg(const std::string& FileName);
+  TFixedVectorList FixedVectors;
+  numerics::TOOListOf<TIdentifierControl> IdentControlList;
+  bool SymbolicPresented = false;
+  bool IsMaglev = false;
+  double JMRadius = 0;
+  int GlobalVarSize = 0;
+  std::vector<std::vector<double>> JMq, JMv;
+
+  // -- force passes (sim/core/model/RunPasses.cpp)
+  // The reaction pass: applied, inertial and reaction loads of every body,
+  // the reactions of every tree joint and cut joint.
+  void ComputeAllForces();
+  void ComputeAllForcesSubs(int isubs);
+  // Zero-configuration placement of the bodies and automatic geometry;
+  // coordinates and velocities are left exactly as found.
+  void ComputeCloseContact(int itree, bool Recalc);
+  void ComputeAccelerations();
+  void ComputeIdentControl(bool AfterKinematics);
+  void ComputeResults();
+  void DoLAEvent(TLAEvent ALAEvent);
+  void ClearJointForces();
+  std::vector<float> TimeArray;
+
+  // -- model queries (sim/core/model/SimModelQueries.cpp); element indices
+  // count from 0 across the subsystems, nil outside the total.
+  int BodyCount() const;
+  TSimCustomBody* GetSimBody(int index) const;
+  int JointCount() const;
+  TSimJoint* GetSimJoint(int index) const;
+  int CJointCount() const;
+  TObject* GetCJoint(int index) const;
+  int ForceCount() const;
+  TSimAppliedForce* GetSimForce(int index) const;
+  // The full name of the input element of cut joint index; empty for nil.
+  std::string GetCJointName(int index) const;
+  int BushingCount() const;
+  TSimBasicElement* GetBushing(int index) const;
+  std::string GetBushingName(int index) const;
+  TSimBasicElement* GetBushingByName(const std::string& aName) const;
+  int PointCurveContactCount() const;
+  TSimBasicElement* GetPointCurveContact(int index) const;
+  int TotalZeroEVAuxVarCount() const { return TotalAuxVarCount(); }
+  int GetMONRightEquations() const;
+  void SetMONRightEquations(int v);
+  // No pneumatic systems, flexible tires or compliant switch in this program.
+  bool PSPresented() const { return false; }
+  bool CanTireTestRig() const { return false; }
+  bool CanCompliant() const { return false; }
+  TObject* GetANCFTireTree() const { return nullptr; }
+  TObject* GetPSConnectionTree() const { return nullptr; }
+  int VarCount() const;
+  int NumberOfCoordinates() const { return VarCount(); }
+  int TotalSizeCount() const;
+  int TotalAuxVarCount() const;
+  TSimSubsystem* GetSimSubsystem(int index) const;
+  TSimSubsystem* GetSubsByParent(const TObject* p) const;
+  bool NumericEquationsOnly() const;
+  double TotalMass() const;
+  double KineticEnergy() const;
+  numerics::TVector3 CenterOFMass() const;
+  numerics::TVector3 MomentsOFInerta() const;
+  // The reverse of StorePostionsInArray; false (nothing read) when Length
+  // is short.
+  bool GetPostionsFromArray(const double* a, int Length);
+  double GetMOTPrevious() const;
+  void SetMOTPrevious(double t);
+  bool GetMOPredictorMode() const;
+  void SetMOPredictorMode(bool v);
+  int GetMONumberFunctionEvaluation() const;
+  void SetMONumberFunctionEvaluation(int v);
+  double GetMOConstraintNorm(int index) const;
+  void SetMOConstraintNorm(int index, double Value);
+  // Lists for callers and switches over the force elements (the TSimForce
+  // elements of every subsystem's force lists). ZQObject null, or the main
+  // input model object, means every model object; names compare trimmed
+  // and in any case.
+  void SetAllEnabled(int Mode, const TObject* ZQObject);
+  void SetUnEnabledFrc(const std::string& Name, int Mode, const TObject* ZQObject);
+  void AllForcesStiff(bool Value);
+  void GetForceList(std::vector<std::pair<std::string, TSimForce*>>& ForceList, bool FrictionOnly) const;
+  // Null when every force is enabled.
+  std::unique_ptr<std::vector<std::string>> DisabledForceList() const;
+  TSimForce* FindForceByParentFullName(const std::string& aName) const;
+  std::vector<TSimBasicElement*> ForceListForBody(const model::TBody* Body) const;
+  void JointListForBody(int iBody, int Isubs, std::vector<TSimJoint*>& List) const;
+  void SetInitialCompliantForces();
+  TIdentifierControl* GetIdentifierControlByIndent(const model::TIdentifier* Ident) const;
+  // Identifier values of every subsystem (SubsIdentifierValues): running
+  // index k (from 1) at entry k - 1, the identifiers of a model object
+  // followed by those of its included sub-models, each identifier pointed
+  // at its entry.
+  void GetIdentifierValues();
+  void GetIdentValues(model::TZQCustomObject* ZQObject, int& index, int Isubs);
+  // The main input model object's identifier aName, added (value 0, not
+  // deletable) when missing; null without a main model object.
+  model::TIdentifier* AddIdentifier(const std::string& aName, const std::string& aComment, int idPosition);
+  void SetFixation();
+  void RefreshPositions();
+  void RefreshPosition(bool RecalcKinematics);
+
+  // -- parallel check (sim/core/model/ParallelCheck.cpp)
+  // True when the model suits the element-parallel solver; with CreateFile
+  // the reasons go to "PPark.txt" in ModelPath (deleted when there are none).
+  bool CanParallel(bool CreateFile);
+  bool CanSteady() const;
+  void CreateParallelModel();
+  void CreatePPJointList();
+  void UpdatePPStiffness();
+  bool DoParallelForce() const;
+  bool ParallelForcesOnly() const;
+  bool CanWriteGlobal() const { return !DoParallelForce(); }
+  bool BodyIsRWTrackBody(const TSimCustomBody* aBody) const;
+  bool BodyIsFW(const TSimCustomBody*) const { return false; }
+  bool BodyIsTire(const TSimCustomBody*) const { return false; }
+  TPZQObject* ParallelModel() const { return fParallelModel.get(); }
+  // The model folder ("PPark.txt" lives there).
+  std::string ModelPath;
+  bool BallastPresent = false;
+  std::vector<TSimJoint*> PPJointList;
+
+ private:
+  void JointReaction(TSimJoint& Joint, int q, int s1, int s2, int n, int b1, int b2, const numerics::TVector3& F,
+                     const numerics::TVector3& M);
+  void CutJointLoads(TSimSubsystem& S);
+  void BodyReactions(TSimSubsystem& S, int Method);
+  std::unique_ptr<TPZQObject> fParallelModel;
 };
 
 // Run-wide values of a simulation. IntegrationMethod: 0 BDF, 1 ABM,

@@ -2,6 +2,7 @@
 // The joints of the simulation: one per joint of a subsystem's body tree.
 
 #include "numerics/OOList.h"
+#include "numerics/VecMat3D.h"
 #include "sim/core/model/SimBasicElement.h"
 
 namespace zq::model {
@@ -33,6 +34,9 @@ class TSimJoint : public TSimBasicElement {
   int sCoorIndex0 = 0;  // a cut joint's first coordinate before auxiliaries
   bool sExtJoint = false;
   int sNDOF() const { return fsNDOF; }
+  // The reaction force and moment of the joint at its point, global axes
+  // (written by the model's reaction pass).
+  numerics::TVector3 jForce{0.0}, jMoment{0.0};
 };
 
 // The joints of a subsystem, joint i at position i - 1 (owning).

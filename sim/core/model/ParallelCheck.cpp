@@ -1,0 +1,128 @@
+// Whether the simulation model suits the element-parallel solver, the
+// parallel model object, and the joints whose point-point stiffness that
+// solver keeps.
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/LocalisedStrings.h"
+#include "model/bodies/Body.h"
+#include "model/joints/Joint.h"
+#include "platform/rtl/Strings.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/parallel/PZQObject.h"
+
+namespace zq::sim {
+
+namespace {
+
+constexpr int MateJointKind = 6;
+
+std::string TrimLower(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  std::string r = s.substr(a, b - a);
+  for (char& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// A free body that cannot move under the element-parallel solver: no mass
+// or a zero principal inertia, and no rail-wheel kind that supplies its own.
+bool MasslessFreeBody(const TSimCustomBody& b, const model::TBody* input) {
+  if (input) {
+    const model::TbdType t = input->BodyType();
+    if (t == model::bdRWSimple || t == model::bdRWHyrostat || t == model::bdRWRight) return false;
+  }
+  const numerics::TMatrix3& J = b.FInertiaTensor;
+  return b.FMass <= 0 || J._[1][1] <= 0 || J._[2][2] <= 0 || J._[3][3] <= 0;
+}
+
+}  // namespace
+
+bool TMainObject::CanParallel(bool CreateFile) {
+  std::vector<std::string> lines;
+  auto problem = [&](const std::string& text) {
+    lines.push_back(std::to_string(lines.size() + 1) + ". " + text);
+  };
+  for (int i = 1; i <= SimSubsystemCount(); ++i) {
+    TSimSubsystem* ss = sim::GetSimSubsystem(i);
+    if (!ss || ss->NumericEquations() || ss->SymbolicParallel()) continue;
+    if (!CreateFile) return false;
+    problem(base::LocalisedStrings(1864) + " " + base::LocalisedStrings(269) + " " + std::to_string(i));
+  }
+  for (int k = 0; k < JointCount(); ++k) {
+    const TSimJoint* j = GetSimJoint(k);
+    const model::TJoint* J = j ? j->jdata : nullptr;
+    if (!J || J->ElementType() != MateJointKind) continue;
+    if (!CreateFile) return false;
+    problem(base::LocalisedStrings(1865) + " " + base::LocalisedStrings(263) + " " + J->Name());
+  }
+  for (int k = 0; k < BodyCount(); ++k) {
+    const TSimCustomBody* b = GetSimBody(k);
+    if (!b) continue;
+    const auto* rigid = dynamic_cast<const TSimRigidBody*>(b);
+    const model::TBody* input = rigid ? rigid->ParentBody : nullptr;
+    if (!MasslessFreeBody(*b, input)) continue;
+    if (!CreateFile) return false;
+    problem(base::LocalisedStrings(1867) + " " + base::LocalisedStrings(262) + " " +
+            (input ? input->FullName() : std::to_string(k + 1)));
+  }
+  if (!CreateFile) return true;
+  if (!ModelPath.empty()) {
+    const std::filesystem::path file = std::filesystem::path(ModelPath) / "PPark.txt";
+    std::error_code ec;
+    if (lines.empty()) {
+      std::filesystem::remove(file, ec);
+    } else {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      for (const std::string& l : lines) out << l << "\r\n";
+    }
+  }
+  return lines.empty();
+}
+
+bool TMainObject::CanSteady() const {
+  if (!TreeList) return true;
+  for (TTreeInfo* t : *TreeList)
+    for (int s = 1; s <= t->NSubsTree; ++s)
+      if (TSimSubsystem* ss = t->Subsystem(s); ss && ss->QuaternionList.Count() > 0) return false;
+  return true;
+}
+
+void TMainObject::CreateParallelModel() {
+  if (!fParallelModel) fParallelModel = std::make_unique<TPZQObject>(!BallastPresent);
+}
+
+void TMainObject::CreatePPJointList() {
+  PPJointList.clear();
+  for (int k = 0; k < JointCount(); ++k) {
+    TSimJoint* j = GetSimJoint(k);
+    model::TJoint* J = j ? j->jdata : nullptr;
+    if (!J) continue;
+    const int32_t ndof = J->NDOF();
+    if ((ndof != 6 && ndof != 7) || J->SingleJointForceList) PPJointList.push_back(j);
+  }
+}
+
+void TMainObject::UpdatePPStiffness() {
+  if (BallastPresent) CreatePPJointList();
+  // The joints of PPJointList take their penalty stiffness from the
+  // element-parallel solver's settings when it runs.
+}
+
+bool TMainObject::DoParallelForce() const {
+  return SolverMode == ElementParallelSolverMode || ParallelForcesOnly();
+}
+
+bool TMainObject::ParallelForcesOnly() const { return ParallelForces && (SolverMode == 5 || SolverMode == 8); }
+
+bool TMainObject::BodyIsRWTrackBody(const TSimCustomBody* aBody) const {
+  const auto* rigid = dynamic_cast<const TSimRigidBody*>(aBody);
+  if (!rigid || !rigid->ParentBody) return false;
+  const std::string c = TrimLower(rigid->ParentBody->Comments);
+  return c.rfind("leftrail", 0) == 0 || c.rfind("rightrail", 0) == 0 || c == "rwtrackbody";
+}
+
+}  // namespace zq::sim

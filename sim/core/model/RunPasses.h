@@ -1,0 +1,107 @@
+#pragma once
+// What the run passes of the simulation model share with their callers:
+// the fixed vectors shown in animation windows, the identifier controls a
+// run saves and restores, the writers of the full configuration set, and
+// the run-control values the passes read.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "numerics/OOList.h"
+#include "numerics/VecMat3D.h"
+#include "platform/rtl/Object.h"
+
+namespace zq::model {
+class TIdentifier;
+}
+
+namespace zq::sim {
+
+enum TVectorType : int { vtNoType = 0, vtForce = 1, vtMoment = 2, vtVelocity = 3, vtAcceleration = 4 };
+
+class TFixedVectorList;
+
+// A vector drawn in animation windows with the point it is attached to.
+class TFixedVector : public TObject {
+  ZQ_CLASS(TFixedVector, TObject)
+ public:
+  int GLHandle = 0;
+  TFixedVectorList* Owner = nullptr;
+  std::string Name;
+  void* Parent = nullptr;
+  numerics::TVector3 Vector{0.0};
+  numerics::TVector3 Point{0.0};
+  TVectorType VectorType = vtNoType;
+};
+
+// Owning list of fixed vectors.
+class TFixedVectorList : public numerics::TOOListOf<TFixedVector> {
+ public:
+  // Item i; null outside 0..Count - 1.
+  TFixedVector* GetFixedVector(int i) const { return i >= 0 && i < Count() ? Get(i) : nullptr; }
+  // Replaces item i (the old one is freed); nothing outside the list.
+  void SetFixedVector(int i, TFixedVector* v) {
+    if (i >= 0 && i < Count()) Put(i, v);
+  }
+  // A new vector owned by this list's caller until added: Owner is this list.
+  TFixedVector* NewVector() {
+    auto* v = new TFixedVector();
+    v->Owner = this;
+    return v;
+  }
+};
+
+// A control that drives one identifier during a run. A run saves the
+// identifier's value at its start and gives it back at its end; Compute
+// assigns the control's value (by the control's own rule, a derived class).
+class TIdentifierControl : public TObject {
+  ZQ_CLASS(TIdentifierControl, TObject)
+ public:
+  explicit TIdentifierControl(model::TIdentifier* AIdent = nullptr) : Identifier(AIdent) {}
+  virtual void Compute() {}
+  virtual void SimulationStart();
+  virtual void SimulationEnd();
+  model::TIdentifier* GetIdentifier() const { return Identifier; }
+
+  model::TIdentifier* Identifier = nullptr;  // not owned
+  bool Enabled = true;
+  // Computed inside the force pass instead of at the start of a step.
+  bool fComputeAfterKinematics = false;
+
+ private:
+  double fSaved = 0;
+  bool fHasSaved = false;
+};
+
+// The writers of the files of a full configuration set; an empty writer
+// writes nothing. Each gets the path with its extension.
+struct TFullCfgWriters {
+  std::function<void(const std::string&)> Configuration;  // ".icf"
+  std::function<void(const std::string&)> Parameters;     // ".par"
+  std::function<void(const std::string&)> Initials;       // ".xv"
+  // Present only while the external-library list, or a ballast, exists.
+  std::function<void(const std::string&)> ExternalLibraries;  // ".sim"
+  std::function<void(const std::string&)> Ballast;            // ".blt"
+  std::function<void(const std::string&)> FinishConditions;   // ".fin", only into an existing file
+};
+extern TFullCfgWriters FullCfgWriters;
+
+// Run-control values the passes read: 0 time integration, 1 and 2
+// frequency tasks, 3 static or linear analysis.
+extern int CalculationKind;
+// The abscissa of the analysis point a static or linear analysis records.
+extern double AnalysisAbscissa;
+// The user holds the run paused.
+extern bool RunPaused;
+// The output step of the run.
+extern double AnimationStep;
+// The Jacobian of the whole model is formed exactly (its memory JMq, JMv).
+extern bool UseExactJM;
+// Compute the FEM offsets of the bushings at close contact.
+extern bool FEMBushingOffset;
+// The milliseconds tick the window move and size timing reads; tests
+// replace it.
+extern std::function<uint32_t()> SizeMoveTickCount;
+
+}  // namespace zq::sim
