@@ -240,8 +240,6 @@ class TMainObject : public TObject {
   bool SymbolicPresented = false;
   bool IsMaglev = false;
   double JMRadius = 0;
-  int GlobalVarSize = 0;
-  std::vector<std::vector<double>> JMq, JMv;
 
   // -- force passes (sim/core/model/RunPasses.cpp)
   // The reaction pass: applied, inertial and reaction loads of every body,

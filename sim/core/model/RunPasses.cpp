@@ -153,12 +153,9 @@ void TMainObject::SimulationStarts(bool Start) {
     for (int i = 1; TreeList && i <= TreeList->Count(); ++i) ComputeCloseContact(i, true);
   if (!Start) TimeArray.clear();
   if (Start) {
+    // The exact Jacobian matrices are allocated by ComputeGlobalJacobians
+    // for the sizes of the run when it first needs them.
     JMRadius = 0;
-    if (GlobalVarSize == 0 && UseExactJM) {
-      GlobalVarSize = TotalSizeCount();
-      JMq.assign(size_t(GlobalVarSize), std::vector<double>(size_t(GlobalVarSize), 0.0));
-      JMv = JMq;
-    }
   }
 }
 
