@@ -11,6 +11,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "model/bodies/Body.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Exception.h"
@@ -176,6 +177,14 @@ bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
   AutoRefresh = true;
   NeedRefresh = false;
   if (InputModel) {
+    // A model handed over while another is open replaces it; the hand-over
+    // decides whether the new one is owned.
+    if (InputObject && InputObject != InputModel) {
+      const bool owns = OwnsInputObject;
+      WriteXVA = false;
+      FreeObject();
+      OwnsInputObject = owns;
+    }
     InputObject = InputModel;
   } else {
     if (InputObject) {
@@ -373,6 +382,7 @@ bool TMainObject::OpenObject(model::TZQMBSObject* InputModel, const std::string&
     }
   } enableAgain{window};
 
+  if (model::Base0Body) model::Base0Body->SetElOwner(nullptr);
   // Any failure frees the simulation model before its input model and
   // returns to the loaded state.
   auto fail = [this] {
@@ -406,6 +416,8 @@ bool TMainObject::OpenObject(model::TZQMBSObject* InputModel, const std::string&
       first->SetNAuxVariables(first->NAuxVariables() + first->NSimulinkVariables());
     TreesCount();
     SetDllConnection();
+    if (model::Base0Body)
+      if (TSimSubsystem* first = GetSimSubsystem(1)) model::Base0Body->SetElOwner(first->Owner);
 
     AllowAdditionalVariables = true;
     for (TSimSubsystem* ss : SimSubsystemList) {
@@ -578,6 +590,8 @@ void TMainObject::FreeObject() {
   SimSubsystemList.Clear();
   SimSubsystems.clear();
   FrictionForceList.Clear();
+  // The global base body stops referring to the model before it goes.
+  if (model::Base0Body) model::Base0Body->SetElOwner(nullptr);
   if (modelOpen) {
     InputObject->SetNilRapidIdent();
     if (OwnsInputObject) delete InputObject;
