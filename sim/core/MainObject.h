@@ -1,8 +1,10 @@
 #pragma once
 // The simulation model: the single object that turns the input model into
-// simulation subsystems and trees and drives every step. So far it holds
-// the trees, answers the model time and keeps the run-wide values that
-// expression functions and the solvers read during a run.
+// simulation subsystems and trees and drives every step. It opens a model
+// (subsystems, equations bindings, the tree, the connection record and the
+// solver memory), checks it before a run and frees it; it holds the trees,
+// answers the model time and keeps the run-wide values that expression
+// functions and the solvers read during a run.
 
 #include <functional>
 #include <memory>
