@@ -437,3 +437,12 @@ $ Model directory: reading and writing, section headings of the model text.
 793=The model %s was written by version %s of the program; this version reads %s.x. Some data may be lost.
 90002="$ ---------------- Collision handlers"
 1814=The initial constraints were written for a model with another number of coordinates than %s.
+
+$ Opening a model for simulation and the checks before a run
+432=The result file %s exists. Overwrite it?
+845=The model could not be opened for simulation.
+1398=The model has errors and cannot be simulated. Check it in the model editor.
+1532=The model does not suit the parallel Park method. Continue anyway?
+1799=Monorail train models are simulated without their special elements.
+2284=The pneumatic systems have problems:
+10140=Rail-vehicle models are simulated in the rail-vehicle module.

@@ -40,13 +40,19 @@ void TMainObject::SetMOTime(double t) {
     for (TTreeInfo* tree : *TreeList) tree->SetTime(t);
 }
 
+// The globals of opening and freeing (MainObjectOpen.cpp).
+void StartMainObjectGlobals();
+void StopMainObjectGlobals();
+
 void InitMainObjectUnit() {
+  StartMainObjectGlobals();
   MainObject = std::make_unique<TMainObject>();
   TreeList = std::make_unique<TTreeList>();
   base::SimulationTimeHook = [] { return MainObject ? MainObject->GetMOTime() : 0.0; };
 }
 
 void FreeMainObjectUnit() {
+  StopMainObjectGlobals();
   base::SimulationTimeHook = nullptr;
   SimSubsystems.clear();
   SimulationModelObject = nullptr;

@@ -237,9 +237,11 @@ TEST(RunPasses, MakeInitialsFine) {
 TEST(RunPasses, StepSizeAndCorrectStep) {
   {
     Model m({1}, false);
+    SolverMode = 0;  // the unit starts with Park; the trees' own steps here
     EXPECT_EQ(MainObject->StepSize(), 1000000.0);
   }
   Model m({1});
+  SolverMode = 0;
   m.tree->SetMethod(1);
   m.tree->h_[2] = 0.001;
   m.tree->ParkStep = 0.5;
@@ -642,7 +644,9 @@ TEST(ModelQueries, IdentifierValuesNumberIncludedSubModelsAfterTheirParent) {
   ext->SetSubsType(model::ssMBSExternal);
   if (ext->SubSystem()) ext->SubSystem()->IdentifierList->AddIdentifier("x", 9, true, model::posLast, "");
   m.Subs[0]->Owner = &top;
-  SubsIdentifierValues.clear();
+  // Opening sizes each subsystem's array for all its identifiers.
+  SubsIdentifierValues.assign(2, {});
+  SubsIdentifierValues[1].resize(size_t(top.FullIdentifiersCount()));
   MainObject->GetIdentifierValues();
   ASSERT_GE(SubsIdentifierValues.size(), 2u);
   EXPECT_EQ(SubsIdentifierValues[1], (std::vector<double>{1, 2, 3}));

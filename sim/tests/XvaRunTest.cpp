@@ -76,7 +76,10 @@ class TTestContact : public TObject, public IXvaContactPoints {
 class TXvaModel {
  public:
   explicit TXvaModel(const std::vector<int>& Counts, int Ballast = 0) {
-    InitMainObjectUnit();
+    const bool write = WriteXVA, replay = ResultReplay;
+    InitMainObjectUnit();  // starts without result files
+    WriteXVA = write;
+    ResultReplay = replay;
     SimSubsystems.assign(1, nullptr);
     std::vector<int> numbers;
     for (size_t k = 0; k < Counts.size(); ++k) {
@@ -96,7 +99,9 @@ class TXvaModel {
   }
   ~TXvaModel() {
     CloseRunResultFile();
-    FreeMainObjectUnit();
+    const bool write = WriteXVA;
+    FreeMainObjectUnit();  // freeing the model turns result files off
+    WriteXVA = write;
     SimSubsystems.clear();
   }
   TXvaModel(const TXvaModel&) = delete;

@@ -357,7 +357,7 @@ void TMainObject::ConstraintCalculationEnd(bool Success) {
 bool TMainObject::CopyGCIndices(std::vector<std::vector<int32_t>>& GCI) const {
   const int n = SimSubsystemCount();
   auto size = [](int s) {
-    TSimSubsystem* ss = GetSimSubsystem(s);
+    TSimSubsystem* ss = sim::GetSimSubsystem(s);
     return ss ? ss->SizeCount() : 0;
   };
   if (GCI.empty()) {

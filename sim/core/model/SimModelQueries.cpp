@@ -425,18 +425,18 @@ void TMainObject::GetIdentValues(model::TZQCustomObject* ZQObject, int& index, i
   if (SubsIdentifierValues.size() <= size_t(Isubs)) SubsIdentifierValues.resize(size_t(Isubs) + 1);
   std::vector<double>& values = SubsIdentifierValues[size_t(Isubs)];
   const model::TIdentifierList& ids = *ZQObject->IdentifierList;
-  // Room for the whole walk first: the entries' addresses are handed out.
-  const size_t needed = size_t(index + IdentValueCount(ZQObject));
-  if (values.size() < needed) {
-    if (TSimSubsystem* ss = sim::GetSimSubsystem(Isubs)) DetachIdentValues(ss->Owner);
-    DetachIdentValues(ZQObject);
-    values.resize(needed, 0.0);
-  }
+  // The array holds as many entries as the subsystem's identifiers were
+  // counted when it was made: identifiers beyond it point nowhere and
+  // nothing is written past its end.
   for (int k = 0; k < ids.Count(); ++k) {
     model::TIdentifier* id = ids.GetIdentifier(k);
     ++index;
-    values[size_t(index - 1)] = id->Value();
-    id->SimulArrayValue = &values[size_t(index - 1)];
+    if (index - 1 < int(values.size())) {
+      values[size_t(index - 1)] = id->Value();
+      id->SimulArrayValue = &values[size_t(index - 1)];
+    } else {
+      id->SimulArrayValue = nullptr;
+    }
   }
   for (model::TSubsystem* sub : ZQObject->SubsList) {
     const model::TSubsystemType t = sub->SubsType();

@@ -7,6 +7,7 @@
 #include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SimulationServices.h"
 #include "sim/integration/integrators/ODESolver.h"
 
 namespace zq::sim {
@@ -184,6 +185,47 @@ void TTreeInfo::SetSubsystems(const std::vector<int>& GlobalNumbers) {
   ISubsTree.assign(GlobalNumbers.begin(), GlobalNumbers.end());
   NSubsTree = int(ISubsTree.size());
   GSize = 0;
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s)) {
+      ss->SizeShift = GSize;
+      GSize += ss->SizeCount();
+    }
+  AllocateStorage(false);
+}
+
+void TTreeInfo::NewSizes() {
+  if (!SMassMatrix.empty()) TreeFreeMem();
+  auto entry = [](std::vector<int32_t>& table, const TSimSubsystem& ss) -> int32_t* {
+    const int k = ss.ssIndex - 1;
+    return k >= 0 && k < int(table.size()) ? &table[size_t(k)] : nullptr;
+  };
+  GSize = 0;
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s)) {
+      if (int32_t* e = entry(SubsSizeCounts, *ss)) *e = ss->SizeCount();
+      if (int32_t* e = entry(SubsVarCounts, *ss)) *e = ss->VarCount();
+      GSize += ss->SizeCount();
+    }
+  // The first subsystem keeps the SizeShift the tree was formed with.
+  TSimSubsystem* previous = nullptr;
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s)) {
+      if (previous) ss->SizeShift = previous->SizeShift + previous->SizeCount();
+      previous = ss;
+    }
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s)) ss->NewSizes();
+  for (int s = 1; s <= NSubsTree; ++s)
+    if (TSimSubsystem* ss = Subsystem(s))
+      if (int32_t* e = entry(SubsAuxVarCounts, *ss)) *e = ss->NAuxVar();
+  Init();
+}
+
+void TTreeInfo::Init() { AllocateStorage(true); }
+
+void TTreeInfo::AllocateStorage(bool LinkSubsystems) {
+  FreeSubsystemMemory();
+  GCVect = Vec3RPtr{};
   SMassMatrix.assign(size_t(NSubsTree), MatrRPtr());
   fSMassOrders.assign(size_t(NSubsTree), 0);
   SBVect.assign(size_t(NSubsTree), Vec3RPtr{});
@@ -191,14 +233,17 @@ void TTreeInfo::SetSubsystems(const std::vector<int>& GlobalNumbers) {
     TSimSubsystem* ss = Subsystem(s);
     if (!ss) continue;
     ss->ssTreeInfo = this;
-    ss->SizeShift = GSize;
-    GSize += ss->SizeCount();
     if (ss->SizeCount() > 0 && ss->SizeCount() <= MaxDenseOrder) {
       AllocSquareMatrix(SMassMatrix[size_t(s - 1)], ss->SizeCount());
       fSMassOrders[size_t(s - 1)] = ss->SizeCount();
     }
     for (int m = 1; m <= 3; ++m) AllocVec(SBVect[size_t(s - 1)][m], ss->SizeCount());
+    if (LinkSubsystems) {
+      ss->ssMassMatrix = SMassMatrix[size_t(s - 1)];
+      ss->ssBVect = &SBVect[size_t(s - 1)];
+    }
   }
+  // A subsystem above the dense order makes the tree larger than it too.
   if (MainObject) MainObject->PParkOnly = GSize > MaxDenseOrder;
   for (int m = 1; m <= 3; ++m) AllocVec(GBVect[m], GSize);
   AllocIntVec(GMassHor, GSize);
@@ -208,6 +253,35 @@ void TTreeInfo::SetSubsystems(const std::vector<int>& GlobalNumbers) {
     GMassHor[i] = i;
     GMassHorRight[i] = i;
     GMassVert[i] = i;
+  }
+}
+
+void TTreeInfo::TreeComputeForces(int aItree, int aIndex) {
+  const TTreePassHooks& h = TreePassHooks;
+  PredictorMode = true;
+  for (int s = 1; s <= NSubsTree; ++s) {
+    TSimSubsystem* ss = Subsystem(s);
+    if (!ss) continue;
+    if (aIndex == -1 || !h.ForceDependsOnCoordinate || h.ForceDependsOnCoordinate(ss->ssIndex, aIndex))
+      if (h.RefreshSubsystem) h.RefreshSubsystem(*ss);
+    if (h.ComputeSecond) h.ComputeSecond(*ss);
+  }
+  if (h.IdentifierControls) h.IdentifierControls();
+  if (aItree == 1 && h.ExternalLibraries) h.ExternalLibraries();
+  if (h.ParallelForcesOnly && h.ParallelForcesOnly()) {
+    if (h.ParallelForces) h.ParallelForces();
+  } else {
+    for (int s = 1; s <= NSubsTree; ++s)
+      if (TSimSubsystem* ss = Subsystem(s); ss && h.SubsystemForces) h.SubsystemForces(*ss, aItree, aIndex);
+  }
+  for (int s = 1; s <= NSubsTree; ++s) {
+    TSimSubsystem* ss = Subsystem(s);
+    if (!ss) continue;
+    for (int b = 1; b <= ss->BodyCount(); ++b) {
+      TVector3 v(0.0);
+      if (h.AppliedForce && h.AppliedForce(*ss, b, v)) AddForceToBody(b, ss->ssIndex, v, 1);
+      if (h.AppliedMoment && h.AppliedMoment(*ss, b, v)) AddMomentToBody(b, ss->ssIndex, v, 0);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "numerics/DyxSt.h"
 #include "numerics/LinAlgSLAE.h"
 #include "numerics/OOList.h"
+#include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
 #include "sim/core/tree/RangeSpaceArrays.h"
 
@@ -45,6 +46,28 @@ struct TTreePassHooks {
   std::function<void(TSimSubsystem& Subsystem)> PackPredictor;
   // Corrects the joint matrices of a subsystem with numeric equations.
   std::function<void(TSimSubsystem& Subsystem)> CorrectSMatrix;
+  // ---- force pass
+  // Refreshes a subsystem's positions and parameters.
+  std::function<void(TSimSubsystem& Subsystem)> RefreshSubsystem;
+  // Some force on subsystem Isubs depends on global coordinate Index; empty:
+  // every force may.
+  std::function<bool(int Isubs, int Index)> ForceDependsOnCoordinate;
+  // The subsystem's second-stage variables.
+  std::function<void(TSimSubsystem& Subsystem)> ComputeSecond;
+  // The identifier controls of the force stage.
+  std::function<void()> IdentifierControls;
+  // The external libraries of the model (first tree only).
+  std::function<void()> ExternalLibraries;
+  // The forces of every subsystem are computed by the element-parallel
+  // solver instead; empty: never.
+  std::function<bool()> ParallelForcesOnly;
+  std::function<void()> ParallelForces;
+  // The forces of a subsystem's elements (aIndex -1: all of them).
+  std::function<void(TSimSubsystem& Subsystem, int aItree, int aIndex)> SubsystemForces;
+  // The applied force and moment of body b of a subsystem, when it has
+  // them (global axes for the force, body axes for the moment).
+  std::function<bool(TSimSubsystem& Subsystem, int b, numerics::TVector3& F)> AppliedForce;
+  std::function<bool(TSimSubsystem& Subsystem, int b, numerics::TVector3& M)> AppliedMoment;
 };
 extern TTreePassHooks TreePassHooks;
 
@@ -221,8 +244,27 @@ class TTreeInfo : public TObject {
   // The rows of the tree matrix hold only their profile.
   bool MassRowsProfileOnly() const { return fMassRowsProfileOnly; }
   void TreeFreeMem();
-  // Allocates again for the subsystems' current sizes.
-  void NewSizes() { SetSubsystems(std::vector<int>(ISubsTree.begin(), ISubsTree.end())); }
+  // ---- sizes and storage
+  // After the subsystems' counts changed: the size tables of the model,
+  // GSize, the SizeShift of every subsystem after the first (running sums),
+  // every subsystem's NewSizes and NAuxVar, then Init.
+  void NewSizes();
+  // The storage of the tree for its subsystems' current sizes: the global
+  // constraint matrices forgotten, the tree's right-hand sides and profile
+  // arrays, each subsystem's mass matrix (none above MaxDenseOrder) and
+  // right-hand sides, handed to the subsystem with the tree itself.
+  // PParkOnly of the model object: the tree is larger than MaxDenseOrder.
+  // The tree matrix itself is made by the solver that uses it
+  // (AllocMassMatrix).
+  void Init();
+  // ---- force pass
+  // One force evaluation of the tree (aItree its number from 1; aIndex a
+  // global coordinate whose forces are wanted, -1 for all): predictor mode
+  // on, the subsystems refreshed (only those whose forces can depend on
+  // aIndex) and their second-stage variables, the identifier controls, the
+  // external libraries (first tree), the forces of every subsystem or of
+  // the element-parallel solver, then the bodies' applied loads.
+  void TreeComputeForces(int aItree, int aIndex);
 
   // Constraint blocks: nb blocks with nmaxcons[b - 1] rows each, all
   // GMatr entries nil, right-hand sides 1..3 of nmaxcons zeros, IndSubs in
@@ -312,6 +354,9 @@ class TTreeInfo : public TObject {
 
  private:
   void FreeSubsystemMemory();
+  // Init; LinkSubsystems: the subsystems also get their matrix and
+  // right-hand sides.
+  void AllocateStorage(bool LinkSubsystems);
   int fMethod = 0;
   int fNRightEquations = 1;
   bool fCutForcesCalculation = false;

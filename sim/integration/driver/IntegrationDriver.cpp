@@ -58,7 +58,7 @@ struct TSnapshot {
 };
 std::map<int, TSnapshot> Snapshots;
 
-int TreeCount() { return TreeList ? TreeList->Count() : 0; }
+int OpenTreeCount() { return TreeList ? TreeList->Count() : 0; }
 
 double CounterSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -79,25 +79,25 @@ int ArticulatedMethod() {
 }
 
 void SetNRightEquationsOfAll(int n) {
-  for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->SetNRightEquations(n);
+  for (int i = 1; i <= OpenTreeCount(); ++i) GetTreeInfo(i)->SetNRightEquations(n);
 }
 
 void SetPredictorModeOfAll(bool v) {
-  for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->PredictorMode = v;
+  for (int i = 1; i <= OpenTreeCount(); ++i) GetTreeInfo(i)->PredictorMode = v;
 }
 
 void SetModelTime(double t) {
   if (MainObject)
     MainObject->SetMOTime(t);
   else
-    for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->SetTime(t);
+    for (int i = 1; i <= OpenTreeCount(); ++i) GetTreeInfo(i)->SetTime(t);
 }
 
-double ModelTimeNow() { return MainObject ? MainObject->GetMOTime() : (TreeCount() ? GetTreeInfo(1)->Time() : 0); }
+double ModelTimeNow() { return MainObject ? MainObject->GetMOTime() : (OpenTreeCount() ? GetTreeInfo(1)->Time() : 0); }
 
 int FunctionEvaluations() {
   int n = 0;
-  for (int i = 1; i <= TreeCount(); ++i) n += GetTreeInfo(i)->NumberFunctionEvaluation;
+  for (int i = 1; i <= OpenTreeCount(); ++i) n += GetTreeInfo(i)->NumberFunctionEvaluation;
   return n;
 }
 
@@ -270,7 +270,7 @@ void ComputeInitialConstraints(const std::string& FixationFile) {
     (void)RunModelPasses.ReadFixationFile(FixationFile);
   Call(RunModelPasses.SetFixation);
   double norm = 1;
-  const int trees = (MainObject && MainObject->SimpleEvolutionProcess) ? std::min(1, TreeCount()) : TreeCount();
+  const int trees = (MainObject && MainObject->SimpleEvolutionProcess) ? std::min(1, OpenTreeCount()) : OpenTreeCount();
   for (int r = 1; r <= trees; ++r) {
     TTreeInfo& t = *GetTreeInfo(r);
     int passes = 1;
@@ -302,7 +302,7 @@ void ComputeInitialConstraints(const std::string& FixationFile) {
   }
   NotifySubsystems(ucInitialConstraints);
   if (RunModelPasses.ConstraintCalculationEnd) RunModelPasses.ConstraintCalculationEnd(norm < 1e-7);
-  for (int r = 1; r <= TreeCount(); ++r) {
+  for (int r = 1; r <= OpenTreeCount(); ++r) {
     GetTreeInfo(r)->ClearCoordIndices(0);
     if (RunModelPasses.RemoveCutGearing) RunModelPasses.RemoveCutGearing(r);
   }
@@ -322,7 +322,7 @@ void InitialComputation(int Kind) {
   if (IntegrationMethod == 9 && !Flag(RunModelPasses.IsMaglev)) IntegrationMethod = 5;
   const bool full = !((MainObject && MainObject->PParkOnly) && !Flag(RunModelPasses.IsMaglev));
   if (full) ComputeInitialAccelerations();
-  for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->SetIntegrBegin(true);
+  for (int i = 1; i <= OpenTreeCount(); ++i) GetTreeInfo(i)->SetIntegrBegin(true);
   StoreStateSnapshot(2);
   if (full) {
     Call(RunModelPasses.ComputeAccelerations);
@@ -342,7 +342,7 @@ void InitialComputation(int Kind) {
     Call(RunModelPasses.ReleaseAccelerations);
     StoreStepResults();
     RestoreStateSnapshot(2, false);
-    for (int i = 1; i <= TreeCount(); ++i) {
+    for (int i = 1; i <= OpenTreeCount(); ++i) {
       SetKinemCalculation(*GetTreeInfo(i), 1);
       TreeEquations(i);
     }
@@ -379,8 +379,8 @@ int IntegrationBegin(int Kind) {
   AcceptedStepCount = RejectedStepCount = 0;
   OutputTime = OutputStep;
   SetModelTime(0);
-  TreeRunInfo.assign(size_t(TreeCount()), TTreeRunInfo{});
-  for (int i = 1; i <= TreeCount(); ++i) {
+  TreeRunInfo.assign(size_t(OpenTreeCount()), TTreeRunInfo{});
+  for (int i = 1; i <= OpenTreeCount(); ++i) {
     TreeRun(i).t_loc = 0;
     GetTreeInfo(i)->SetMethod(1);
   }
@@ -425,10 +425,10 @@ int IntegrationBegin(int Kind) {
       SetNRightEquationsOfAll(2);
       if (IntegrationMethod != 5 && IntegrationMethod != 8 && IntegrationMethod != 9) UseJacobians = false;
       if (IntegrationMethod == 0)
-        for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->bdf_init = false;
+        for (int i = 1; i <= OpenTreeCount(); ++i) GetTreeInfo(i)->bdf_init = false;
       if (ArticulatedMethod() == 1) SetNRightEquationsOfAll(1);
       // 10.
-      for (int i = 1; i <= TreeCount(); ++i) {
+      for (int i = 1; i <= OpenTreeCount(); ++i) {
         TTreeInfo& t = *GetTreeInfo(i);
         t.ClearCoordIndices(0);
         t.NullSpaceMeth = UseNullSpaceMethod || (t.ANIntern <= 0 && t.ANExtern <= 0);
@@ -462,7 +462,7 @@ int IntegrationBegin(int Kind) {
     if (!stop && ModelTimeNow() == 0 && !EquilibriumByIntegration) {
       // 13. The state at time 0.
       if (!(MainObject && MainObject->SimpleEvolutionProcess)) InitialComputation(Kind);
-      for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->NumberFunctionEvaluation = 0;
+      for (int i = 1; i <= OpenTreeCount(); ++i) GetTreeInfo(i)->NumberFunctionEvaluation = 0;
       if (SimulationErrorCode != 0) {
         result = 1;
         stop = true;
@@ -470,7 +470,7 @@ int IntegrationBegin(int Kind) {
     }
     if (!stop) {
       // 14.
-      for (int i = 1; i <= TreeCount(); ++i) {
+      for (int i = 1; i <= OpenTreeCount(); ++i) {
         TTreeInfo& t = *GetTreeInfo(i);
         t.h_[2] = OutputStep;
         t.ReInit();
@@ -489,7 +489,7 @@ int IntegrationBegin(int Kind) {
     ReportError(text + ": " + e.what());
   }
   // 16.
-  if (TreeCount() > 0) {
+  if (OpenTreeCount() > 0) {
     TreeRun(1).itKinematicComputeStep = 0;
     TreeRun(1).itJacobianComputeStep = 0;
   }
@@ -509,7 +509,7 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
   bool stepped = true;
   while (stepped) {
     stepped = false;
-    for (int j = 1; j <= TreeCount(); ++j) {
+    for (int j = 1; j <= OpenTreeCount(); ++j) {
       TTreeInfo& t = *GetTreeInfo(j);
       TTreeRunInfo& run = TreeRun(j);
       if (std::fabs(run.t_loc - Target) < OutputStep * 1e-5 || run.t_loc > Target) continue;
@@ -604,7 +604,7 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
   // 3. Statistics of tree 1.
   const double interval = CounterSeconds() - intervalStart - pauseSeconds;
   const int evaluations = FunctionEvaluations();
-  if (TreeCount() > 0) {
+  if (OpenTreeCount() > 0) {
     TTreeRunInfo& r1 = TreeRun(1);
     const double moved = ModelTimeNow() - t0;
     if (moved != 0) r1.itRealTimeRatio = interval / moved;
@@ -632,20 +632,20 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
   CurrSimParams.ModelTime = OutputTime - OutputStep;
   const double formMove = RunModelPasses.FormMoveTime ? RunModelPasses.FormMoveTime() : 0;
   CurrSimParams.RealTime = TickSecondsNow() - RunStartTime - CurrSimParams.PauseTime - formMove;
-  if (TreeCount() > 0) TreeRun(1).itRealTime = CurrSimParams.RealTime;
+  if (OpenTreeCount() > 0) TreeRun(1).itRealTime = CurrSimParams.RealTime;
   CurrSimParams.TimePerEvaluation = evaluations > 0 ? StepCPUTime / evaluations : 0;
   if (IntegrationMethod == 5 || IntegrationMethod == 6 || IntegrationMethod == 8 || IntegrationMethod == 9) {
-    CurrSimParams.StepSize = TreeCount() > 0 ? GetTreeInfo(1)->ParkStep : 1000000;
+    CurrSimParams.StepSize = OpenTreeCount() > 0 ? GetTreeInfo(1)->ParkStep : 1000000;
   } else {
     double h = 1000000;
-    for (int i = 1; i <= TreeCount(); ++i) {
+    for (int i = 1; i <= OpenTreeCount(); ++i) {
       TTreeInfo& t = *GetTreeInfo(i);
       const int k = t.Method() + 1;
       if (k >= 0 && k < 14 && t.h_[k] < h) h = t.h_[k];
     }
     CurrSimParams.StepSize = h;
   }
-  if (TreeCount() > 0) TreeRun(1).itStepSize = CurrSimParams.StepSize * 1000;
+  if (OpenTreeCount() > 0) TreeRun(1).itStepSize = CurrSimParams.StepSize * 1000;
   // 6.
   if (RunModelPasses.FinishRatio)
     CurrSimParams.Progress = int(std::lround(100 * RunModelPasses.FinishRatio()));
@@ -681,7 +681,7 @@ int IntegrationEnd(int Kind, bool WriteResults) {
     }
     (void)PauseHook('\0', Kind);
     if (ConstraintsSingular)
-      for (int i = 1; i <= TreeCount(); ++i) GetTreeInfo(i)->NullSpaceMeth = true;
+      for (int i = 1; i <= OpenTreeCount(); ++i) GetTreeInfo(i)->NullSpaceMeth = true;
   }
   // 5. The state before the run comes back.
   if (!EquilibriumByIntegration) {
@@ -703,7 +703,7 @@ int IntegrationEnd(int Kind, bool WriteResults) {
   NotifySubsystems(ucRunEnd);
   // 9. The model evaluated at the restored state.
   auto evaluateAll = [] {
-    for (int i = 1; i <= TreeCount(); ++i) {
+    for (int i = 1; i <= OpenTreeCount(); ++i) {
       TTreeInfo& t = *GetTreeInfo(i);
       SetKinemCalculation(t, 1);
       TreeEquations(i);

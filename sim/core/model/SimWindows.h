@@ -1,0 +1,93 @@
+#pragma once
+// The windows the simulation model talks to while it opens, checks and
+// frees a model: the simulation window, the result windows (graphs,
+// animations, histograms, the variable wizard), the wait window, the
+// ballast window and the variable-list window of the inspector. The model
+// sees them only through these thin interfaces; every operation of the
+// base classes does nothing, so they are also the headless null windows
+// used when no window layer is installed (tests, unattended runs).
+
+#include <string>
+
+namespace zq::sim {
+
+class ISimulationWindow {
+ public:
+  virtual ~ISimulationWindow() = default;
+  // The window exists (it is shown or hidden, but created).
+  virtual bool Exists() const { return false; }
+  virtual void Enable(bool Value) { (void)Value; }
+  // Menus and panel for the state with or without an open model.
+  virtual void RefreshMenus(bool ModelOpen) { (void)ModelOpen; }
+  virtual void RefreshPanel() {}
+  // The window's own close-model operation (it ends in FreeObject).
+  virtual void CloseModel() {}
+  virtual void ClearBusy() {}
+  // The last configuration set of the model (last.par, last.blt, ...).
+  virtual void LoadLastConfiguration() {}
+  // The menu of the model's "*.cp" files.
+  virtual void RebuildConfigurationMenu() {}
+};
+
+class IResultWindows {
+ public:
+  virtual ~IResultWindows() = default;
+  // Closes the variable wizard and every graph, animation and histogram
+  // window, and empties the list of animation windows.
+  virtual void CloseAll() {}
+  // The animation windows leave their animation mode.
+  virtual void LeaveAnimationMode() {}
+  // After a long update: animation windows that are MDI children are shown
+  // normally, the others become MDI children; graphs and histograms are
+  // shown normally.
+  virtual void ShowAgain() {}
+};
+
+class IWaitWindow {
+ public:
+  virtual ~IWaitWindow() = default;
+  virtual bool Shown() const { return false; }
+  // Closes and frees the window.
+  virtual void Close() {}
+};
+
+class IBallastWindow {
+ public:
+  virtual ~IBallastWindow() = default;
+  virtual bool IsOpen() const { return false; }
+  // Disables the tool buttons for refreshing, opening, adding particles
+  // and modelling.
+  virtual void DisableModelTools() {}
+};
+
+// The list window of the run's variable list (the inspector's automatic
+// variables) and the file name the variable list is kept under.
+class IVariableListWindow {
+ public:
+  virtual ~IVariableListWindow() = default;
+  virtual bool Exists() const { return false; }
+  virtual std::string WindowName() const { return {}; }
+  virtual void SetWindowName(const std::string& Value) { (void)Value; }
+  virtual void SetCaption(const std::string& Value) { (void)Value; }
+  virtual std::string ListFileName() const { return {}; }
+  virtual void SetListFileName(const std::string& Value) { (void)Value; }
+};
+
+// The windows in use; an entry left null means the null window.
+struct TSimWindows {
+  ISimulationWindow* Simulation = nullptr;
+  IResultWindows* Results = nullptr;
+  IWaitWindow* Wait = nullptr;
+  IBallastWindow* Ballast = nullptr;
+  IVariableListWindow* VariableList = nullptr;
+};
+extern TSimWindows SimWindows;
+
+// The installed window, or the null window of its kind.
+ISimulationWindow& SimulationWindow();
+IResultWindows& ResultWindows();
+IWaitWindow& WaitWindow();
+IBallastWindow& BallastWindow();
+IVariableListWindow& VariableListWindow();
+
+}  // namespace zq::sim
