@@ -401,6 +401,11 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // matrix in body-1 axes at body 2's origin. The input joints compute
   // these themselves where they can; a subsystem may supply its own.
   virtual void JointRelativeKinematics(TSimJoint& Joint, bool predict);
+  // In predictor mode: every free joint that is not cut (k-th in joint
+  // order) takes its angular acceleration and the columns of its three
+  // independent Euler parameters from the k-th entries of the subsystem's
+  // quaternion tables, the columns referred to body 2's origin.
+  void CompleteFreeJointRotations();
   // Rows of a cut joint's Jacobian over the body's coordinates: rows 1..3
   // the translational, 4..6 the rotational part of each coordinate's
   // column (copied for index 1, subtracted with add, else negated); the
@@ -426,6 +431,42 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // give the full profile (the last three with a warning). False when the
   // profile is full.
   bool ReadMassProfile();
+
+  // ---- input model layout (SubsystemInputModel.cpp)
+  // After the general layout: the owner's joints in JointSequence order
+  // take their bodies, freedoms, direction and coordinates (tree joints
+  // from 0, cut joints after SizeCount), Body_hinge, the initial state in
+  // xss (variable rotations turned from degrees into radians in the input
+  // model, free joints' Euler parameters and translations), the mass-matrix
+  // profile and Way_i.
+  void InputModel() override;
+  // Points every input joint's coordinate, velocity and acceleration arrays
+  // (current and predicted) at its entries of the given vectors; null
+  // vectors clear the pointers.
+  void SetJointLocalCoords(numerics::VectRPtr X, numerics::VectRPtr XPred, numerics::VectRPtr V,
+                           numerics::VectRPtr VPred, numerics::VectRPtr A, numerics::VectRPtr APred);
+  // Gives the input model back the initial coordinates InputModel turned
+  // into radians: a value still as converted gets its exact former value,
+  // one changed since is turned back into degrees. Runs once; the
+  // subsystem's destruction calls it too.
+  void RestoreInputCoordinates();
+  void SubsInitialFreeMem() override;
+
+ private:
+  struct TConvertedCoordinate {
+    model::TBasicElement* Transformation = nullptr;  // the elementary transformation (not owned)
+    double* Value = nullptr;                         // its initial coordinate
+    double Degrees = 0, Radians = 0;
+  };
+  // Restores the converted coordinates when the subsystem goes.
+  struct TCoordinateRestorer {
+    TSimSubsystem* Owner = nullptr;
+    ~TCoordinateRestorer() {
+      if (Owner) Owner->RestoreInputCoordinates();
+    }
+  };
+  std::vector<TConvertedCoordinate> fConvertedCoordinates;
+  TCoordinateRestorer fCoordinateRestorer{this};
 
  private:
   // Work storage of SetBodySequence: per body the number of its joints

@@ -7,6 +7,7 @@
 #include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
@@ -226,9 +227,11 @@ void TSimRigidBody::ComputeBodyKinematics() {
                  .add(Ap.T_mul(J->w12));
       Eps0 = p->GetEps0Body().add(pom.x(omr).add(Ap.T_mul(J->e12)));
     } else {
-      // The base is fixed: its position and orientation place the joint.
-      const TVector3 Rb = p->GetRi0Body();
-      const TMatrix3 Mb = Ap;
+      // The base is fixed: the base placement of the model object that
+      // holds the joint places it (the base body's own without one).
+      const model::TZQMBSObject* owner = model::ElementModelObject(J);
+      const TVector3 Rb = owner ? owner->basePosition : p->GetRi0Body();
+      const TMatrix3 Mb = owner ? owner->baseOrientation.T() : Ap;
       const_cast<model::TJoint*>(J)->r120 = Mb.T_mul(J->r12);
       Ri0 = Rb.add(Mb.T_mul(J->r12));
       Ai0 = A12.T_mul(Mb);

@@ -2,6 +2,8 @@
 // The joints of the simulation: one per joint of a subsystem's body tree.
 
 #include "numerics/OOList.h"
+#include "numerics/VecMat3D.h"
+#include "platform/rtl/OneBased.h"
 #include "sim/core/model/SimBasicElement.h"
 
 namespace zq::model {
@@ -9,6 +11,8 @@ class TJoint;
 }
 
 namespace zq::sim {
+
+class TSimRigidBody;
 
 // Its degrees of freedom are coordinates sCoorIndex + 1 .. sCoorIndex +
 // fsNDOF of subsystem jSubs, in joint order when jDirection > 0, reversed
@@ -33,6 +37,47 @@ class TSimJoint : public TSimBasicElement {
   int sCoorIndex0 = 0;  // a cut joint's first coordinate before auxiliaries
   bool sExtJoint = false;
   int sNDOF() const { return fsNDOF; }
+
+  // Subsystems of jBody1 and jBody2; 0 stands for jSubs.
+  int jSubs1 = 0;
+  int jSubs2 = 0;
+  int Subs1() const { return jSubs1 > 0 ? jSubs1 : jSubs; }
+  int Subs2() const { return jSubs2 > 0 ? jSubs2 : jSubs; }
+  // A free joint's first translation slot [1] and the slot before its four
+  // Euler parameters [2] (coordinates counted from 0 in the subsystem).
+  OneBased<int, 2> p_ind{};
+  // Joint force and moment of the reaction pass.
+  numerics::TVector3 jForce{0.0}, jMoment{0.0};
+  // Penalty stiffness and damping of a point-to-point model of the joint,
+  // translational and rotational, and the natural frequencies (Hz) and
+  // damping ratios they give with the smaller body.
+  double ppStiffness = 0, ppDamping = 0, ppAStiffness = 0, ppADamping = 0;
+  double ppFreqL = 0, ppBetaL = 0, ppFreqA = 0, ppBetaA = 0;
+
+  // ---- bodies (SimJointCoordinates.cpp)
+  // Body 1 (the tree parent) or 2 (the child) of the joint; a body rigidly
+  // fixed to another input body hands over to the body that carries it.
+  // Null for another index, a body number below 1 or a failing look-up.
+  TSimRigidBody* GetsBody(int index) const;
+  // The larger and smaller mass (trace of the inertia tensor) of the two
+  // bodies; a missing body counts 0, the smaller one takes the other when it
+  // is 0, and 0 falls back to 1.0.
+  double MaxBodyMass() const;
+  double MinBodyMass() const;
+  double MaxBodyInertia() const;
+  double MinBodyInertia() const;
+  // Penalty values from a stiffness type (0 the larger body, 1 the smaller,
+  // 2 keep the values), a frequency in Hz and a damping ratio.
+  void UpdatePPStiffness(int StiffnessType, double Frequency, double DampingRatio);
+  // A six-degree-of-freedom joint's coordinates and velocities from the
+  // bodies' motion, written to the input joint's coordinate arrays; angles
+  // are kept within half a turn of the stored ones with CorrectAngles.
+  // Nothing for fewer than NDOFMax freedoms or another joint kind.
+  void ComputeJointCoordinates(bool CorrectAngles, int NDOFMax);
+  // The joint point in global coordinates: the input joint's attachment
+  // point on body ActsOnBody (1 or 2) for rod and mate joints, the joint
+  // point of the joint's frame on body 1 otherwise.
+  numerics::TVector3 GetJointPoint(int ActsOnBody) const;
 };
 
 // The joints of a subsystem, joint i at position i - 1 (owning).
