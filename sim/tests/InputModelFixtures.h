@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ class InputModelWorld : public ::testing::Test {
   // bodies and vectors; Gravity in global axes.
   void Build(const Eigen::Vector3d& Gravity = Eigen::Vector3d::Zero()) {
     Model.CalcTree(true);
+    if (AfterTree) AfterTree();
     const int nj = Model.ElementCount(numerics::etJoint, false, true);
     const int nb = Model.ElementCount(numerics::etBody, false, true);
     int size = 0, cut = 0;
@@ -164,6 +166,8 @@ class InputModelWorld : public ::testing::Test {
     }
   }
 
+  // Runs after the model's tree is chosen, before the counts are taken.
+  std::function<void()> AfterTree;
   model::TBody Base0, External;
   model::TZQMBSObject Model;
   std::unique_ptr<TSimSubsystem> ss;
