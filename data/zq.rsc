@@ -436,3 +436,6 @@ $ Model directory: reading and writing, section headings of the model text.
 315="$ ---------------- Subsystems"
 793=The model %s was written by version %s of the program; this version reads %s.x. Some data may be lost.
 90002="$ ---------------- Collision handlers"
+1751=An error occurred while the forces of an element of class %s were computed.
+1752=The element: %s.
+1937=The sensor %s of %s is not attached to a body; its values are kept.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "model/joints/FictJoint.h"
+#include "model/joints/SixDofJoint.h"
 #include "sim/tests/InputModelFixtures.h"
 
 using namespace zq;
@@ -176,6 +178,150 @@ TEST_F(InputModelEquations, CoordinateLayoutAndInitialState) {
   EXPECT_EQ(J.Get(2)->sCoorIndex, 19);
   EXPECT_EQ(J.Get(3)->sCoorIndex, 25);
   EXPECT_EQ(J.Get(4)->sCoorIndex, 10);
+}
+
+// Random trees of general joints whose chains mix constant and variable
+// translations and rotations (up to three freedoms a joint), offset
+// centres and full tensors, against a reference composed in Eigen from the
+// chains: M = sum J^T M_b J with central-difference Jacobians, and the
+// residual = sum J^T (inertia force and moment at zero coordinate
+// accelerations, taken along q + q' t) minus the weights.
+TEST_F(InputModelEquations, RandomTreesOfGeneralJoints) {
+  std::mt19937 rng(71);
+  std::uniform_real_distribution<double> u(-1, 1);
+  auto rv = [&] { return Vector3d(u(rng), u(rng), u(rng)); };
+  const int nb = 12;
+  const Vector3d gravity(0.4, -g, 0.2);
+  struct TRefJoint {
+    int parent;
+    std::vector<TChainStep> steps;
+    int first = 0, count = 0;  // its coordinates
+  };
+  std::vector<TRefJoint> joints(nb);
+  std::vector<double> mass(nb);
+  std::vector<Eigen::Matrix3d> J(nb);
+  std::vector<Vector3d> rc(nb);
+  std::vector<model::TBody*> bodies;
+  std::vector<model::TJoint*> inputs;
+  int total = 0;
+  for (int i = 0; i < nb; ++i) {
+    mass[size_t(i)] = 0.5 + std::fabs(u(rng));
+    const Eigen::Matrix3d R = Eigen::AngleAxisd(3 * u(rng), rv().normalized()).toRotationMatrix();
+    J[size_t(i)] = R * Diag(0.2 + std::fabs(u(rng)), 0.2 + std::fabs(u(rng)), 0.3) * R.transpose();
+    rc[size_t(i)] = rv() * 0.3;
+    bodies.push_back(Body("B" + std::to_string(i), mass[size_t(i)], J[size_t(i)], rc[size_t(i)]));
+    TRefJoint& j = joints[size_t(i)];
+    j.parent = i == 0 ? -1 : int(std::uniform_int_distribution<int>(-1, i - 1)(rng));
+    j.steps.push_back({model::etTC, rv() * 0.5});
+    const int dof = i % 4 == 3 ? 6 : 1 + i % 3;
+    for (int k = 0; k < dof && dof < 6; ++k) {
+      if (u(rng) > 0) j.steps.push_back({model::etRC, rv().normalized(), 60 * u(rng)});
+      j.steps.push_back({u(rng) > -0.3 ? model::etRV : model::etTV, rv().normalized()});
+      j.steps.push_back({model::etTC, rv() * 0.3});
+    }
+    j.first = total;
+    j.count = dof;
+    total += dof;
+    model::TJoint* input = Joint(j.parent < 0 ? &Base0 : bodies[size_t(j.parent)], bodies.back(), j.steps);
+    if (dof == 6) {
+      // A six-degree-of-freedom joint between two turned frames.
+      input->SetElementType(model::jtSixDof);
+      auto* six = dynamic_cast<model::T6DofJoint*>(input->GeneralizedData());
+      ASSERT_NE(six, nullptr);
+      six->SetAnglesTypeIndex(int(std::uniform_int_distribution<int>(0, 11)(rng)));
+      for (int k = 1; k <= 2; ++k) {
+        six->Position(k)->SetPosition(numerics::TVector3(u(rng), u(rng), u(rng)));
+        const Eigen::Matrix3d F = Eigen::AngleAxisd(2 * u(rng), rv().normalized()).toRotationMatrix();
+        numerics::TMatrix3 T;
+        for (int a = 1; a <= 3; ++a)
+          for (int b = 1; b <= 3; ++b) T._[a][b] = F(a - 1, b - 1);
+        six->Position(k)->SetOrientation(T);
+      }
+    }
+    inputs.push_back(input);
+  }
+  Build(gravity);
+  ASSERT_EQ(n, total);
+  // The reference composes each joint's chain as the input model holds it.
+  for (int i = 0; i < nb; ++i) {
+    std::vector<TChainStep>& steps = joints[size_t(i)].steps;
+    steps.clear();
+    for (model::TET* et : inputs[size_t(i)]->GeneralizedData()->ETList) {
+      if (!et->Enabled() || !et->Data()) continue;
+      const numerics::TVector3 a = et->ETType() == model::etTC ? et->Tc()->NumVector : et->Axis().Normalized();
+      steps.push_back({et->ETType(), Vector3d(a[1], a[2], a[3]), et->ETType() == model::etRC ? et->Coord() : 0.0});
+    }
+  }
+
+  // The reference poses: body -> global rotations and origins.
+  auto poses = [&](const Eigen::VectorXd& q, std::vector<Eigen::Matrix3d>& Q, std::vector<Vector3d>& R) {
+    Q.assign(size_t(nb), Eigen::Matrix3d::Identity());
+    R.assign(size_t(nb), Vector3d::Zero());
+    for (int i = 0; i < nb; ++i) {
+      const TRefJoint& j = joints[size_t(i)];
+      Eigen::Matrix3d A = Eigen::Matrix3d::Identity();
+      Vector3d r = Vector3d::Zero();
+      int k = j.first;
+      for (const TChainStep& s : j.steps) {
+        if (s.Kind == model::etTC) r += A * s.V;
+        if (s.Kind == model::etTV) r += A * s.V * q(k++);
+        if (s.Kind == model::etRV) A = A * Eigen::AngleAxisd(q(k++), s.V).toRotationMatrix();
+        if (s.Kind == model::etRC) A = A * Eigen::AngleAxisd(s.Value * M_PI / 180, s.V).toRotationMatrix();
+      }
+      const Eigen::Matrix3d Qp = j.parent < 0 ? Eigen::Matrix3d::Identity() : Q[size_t(j.parent)];
+      const Vector3d Rp = j.parent < 0 ? Vector3d::Zero() : R[size_t(j.parent)];
+      Q[size_t(i)] = Qp * A;
+      R[size_t(i)] = Rp + Qp * r;
+    }
+  };
+  auto unskew = [](const Eigen::Matrix3d& S) -> Vector3d {
+    return Vector3d(S(2, 1) - S(1, 2), S(0, 2) - S(2, 0), S(1, 0) - S(0, 1)) / 2;
+  };
+  for (int trial = 0; trial < 3; ++trial) {
+    Eigen::VectorXd q(n), qd(n);
+    for (int i = 0; i < n; ++i) {
+      q(i) = 1.5 * u(rng);
+      qd(i) = 1.5 * u(rng);
+    }
+    Evaluate(q, qd);
+    std::vector<Eigen::Matrix3d> Q0, Qa, Qb;
+    std::vector<Vector3d> R0, Ra, Rb;
+    poses(q, Q0, R0);
+    // Jacobians of the centres and of the orientations.
+    const double h = 1e-6;
+    std::vector<Eigen::MatrixXd> Jv(size_t(nb), Eigen::MatrixXd::Zero(3, n)), Jw = Jv;
+    for (int k = 0; k < n; ++k) {
+      Eigen::VectorXd qp = q, qm = q;
+      qp(k) += h;
+      qm(k) -= h;
+      poses(qp, Qa, Ra);
+      poses(qm, Qb, Rb);
+      for (int i = 0; i < nb; ++i) {
+        const size_t b = size_t(i);
+        Jv[b].col(k) = ((Ra[b] + Qa[b] * rc[b]) - (Rb[b] + Qb[b] * rc[b])) / (2 * h);
+        Jw[b].col(k) = unskew((Qa[b] - Qb[b]) / (2 * h) * Q0[b].transpose());
+      }
+    }
+    // Accelerations along q + q' t (zero coordinate accelerations).
+    const double ht = 1e-4;
+    poses(q + qd * ht, Qa, Ra);
+    poses(q - qd * ht, Qb, Rb);
+    Eigen::MatrixXd Mr = Eigen::MatrixXd::Zero(n, n);
+    Eigen::VectorXd Br = Eigen::VectorXd::Zero(n);
+    for (int i = 0; i < nb; ++i) {
+      const size_t b = size_t(i);
+      const Vector3d cp = Ra[b] + Qa[b] * rc[b], cm = Rb[b] + Qb[b] * rc[b], c0 = R0[b] + Q0[b] * rc[b];
+      const Vector3d ac = (cp - 2 * c0 + cm) / (ht * ht);
+      const Eigen::Matrix3d Qd = (Qa[b] - Qb[b]) / (2 * ht), Qdd = (Qa[b] - 2 * Q0[b] + Qb[b]) / (ht * ht);
+      const Vector3d w = unskew(Qd * Q0[b].transpose());
+      const Vector3d e = unskew(Qdd * Q0[b].transpose() + Qd * Qd.transpose());
+      const Eigen::Matrix3d I = Q0[b] * J[b] * Q0[b].transpose();
+      Mr += mass[b] * Jv[b].transpose() * Jv[b] + Jw[b].transpose() * I * Jw[b];
+      Br += Jv[b].transpose() * (mass[b] * (ac - gravity)) + Jw[b].transpose() * (I * e + w.cross(I * w));
+    }
+    EXPECT_LT((Mass - Mr).cwiseAbs().maxCoeff(), 1e-7 * Mr.cwiseAbs().maxCoeff()) << trial;
+    EXPECT_LT((Bv - Br).cwiseAbs().maxCoeff(), 1e-6 * Br.cwiseAbs().maxCoeff()) << trial;
+  }
 }
 
 }  // namespace

@@ -452,6 +452,33 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   void RestoreInputCoordinates();
   void SubsInitialFreeMem() override;
 
+  // ---- force pass and run hooks (SimSubsystemForces.cpp)
+  // The force pass: the weights, then every applied force of the typed
+  // lists in pass order. aIndex -1 computes them all; a global coordinate
+  // number computes the forces ForceforIndex lists under it, lets the other
+  // forces on a body of a subsystem owning that coordinate add their last
+  // loads, and skips the rest. An element that fails ends the pass with
+  // texts 1751 and 1752 and the run's error code 1000000. Then, on replay,
+  // the cut joints' first moments from their stored forces; with numeric
+  // equations the generalized cut joints' joint forces; the equations
+  // library's force functions when it has them.
+  void ComputeForces(int aItree, int aIndex);
+  void ComputeCutJointForces();
+  // The model variables of the first stage (after zeroing the joints'
+  // Jacobian terms when Jacobians are used) and of the second.
+  void ComputeFirst();
+  void ComputeSecond();
+  // Before a force pass: the bodies refresh (not in solver mode 9 after
+  // time 0), and every model variable is marked not computed.
+  void Refresh();
+  // The sum of the bodies' kinetic energies.
+  double KineticEnergy() const;
+  // Every joint, every body and the listed force elements record results.
+  void ComputeResults() override;
+  // The forces listed under every global coordinate (entry 0 unused), as the
+  // model object builds them; null: no force is listed.
+  const std::vector<std::vector<TSimAppliedForce*>>* ForceforIndex = nullptr;
+
  private:
   struct TConvertedCoordinate {
     model::TBasicElement* Transformation = nullptr;  // the elementary transformation (not owned)

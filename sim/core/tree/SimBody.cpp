@@ -97,6 +97,33 @@ double TSimCustomBody::KineticEnergy() const {
   return (FMass * vc.abs2() + wb.mul(FInertiaTensor.mul(wb))) / 2;
 }
 
+void TSimCustomBody::Refresh() {
+  JArrayCount = 0;
+  afrcPresented = atrqPresented = false;
+  applForce = applMoment = rc0 = TVector3(0.0);
+  AForce = AMoment = IForce = IMoment = RForce = RMoment = TVector3(0.0);
+}
+
+void TSimCustomBody::ComputeResults() {
+  auto* rigid = dynamic_cast<TSimRigidBody*>(this);
+  model::TBody* in = rigid ? rigid->ParentBody : nullptr;
+  if (!in || in->Results.empty()) return;
+  in->AddResults();
+  const size_t row = in->Results[0].size() - 1;
+  TVector3 pos = GetRi0Body(), vel = GetVi0Body(), acc = GetAcc0Body();
+  if (rcPresented) {
+    pos = RCenter0();
+    GetBodyVeloc(rc, vel, 0, false);
+    GetBodyAccel(rc, acc, false);
+  }
+  const TVector3 values[11] = {pos,     vel,    acc,     GetOmi0Body(), GetEps0Body(), AForce,
+                               AMoment, RForce, RMoment, IForce,        IMoment};
+  size_t k = 0;
+  for (const TVector3& v : values)
+    for (int c = 1; c <= 3; ++c, ++k)
+      if (k < in->Results.size() && row < in->Results[k].size()) in->Results[k][row] = float(v[c]);
+}
+
 int TSimCustomBody::UpperCoordinate() const {
   if (CoordArray.empty()) return 10000000;
   const TSimGeneralSubsystem* s = GetSimSubsystem(subsIndex);

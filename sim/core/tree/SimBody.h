@@ -77,6 +77,19 @@ class TSimCustomBody : public TSimBasicElement {
   int UpperCoordinate() const;
   int LowerCoordinate() const;
 
+  // Once per new state: the Jacobian blocks and every load and residual
+  // of the body are cleared; a subsystem without numeric equations also
+  // forgets the body's kinematics (the recursion sets them otherwise).
+  virtual void Refresh();
+  numerics::TVector3 applForce{0.0}, applMoment{0.0};
+  bool afrcPresented = false, atrqPresented = false;
+  numerics::TVector3 rc0{0.0};
+  // One row of the input body's results: 33 values, three per vector:
+  // position, velocity, acceleration (of the centre of mass when it is
+  // offset, else of the origin), angular velocity and acceleration, AForce,
+  // AMoment, RForce, RMoment, IForce, IMoment.
+  void ComputeResults() override;
+
   // ---- Jacobian storage
   // The entry of (index, Isubs): true with index set to its position.
   bool GetBodyJacobianIndex(int& index, int Isubs) const;

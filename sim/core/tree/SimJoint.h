@@ -78,6 +78,11 @@ class TSimJoint : public TSimBasicElement {
   // point on body ActsOnBody (1 or 2) for rod and mate joints, the joint
   // point of the joint's frame on body 1 otherwise.
   numerics::TVector3 GetJointPoint(int ActsOnBody) const;
+  // One row of the input joint's results (when it keeps any): coordinates,
+  // velocities and accelerations of the joint's subsystem, with fewer than
+  // six freedoms the joint force and moment with their lengths, then the
+  // joint's own forces.
+  void ComputeResults() override;
 };
 
 // The joints of a subsystem, joint i at position i - 1 (owning).

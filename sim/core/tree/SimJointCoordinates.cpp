@@ -235,4 +235,29 @@ void TSimJoint::ComputeJointCoordinates(bool CorrectAngles, int NDOFMax) {
   }
 }
 
+void TSimJoint::ComputeResults() {
+  if (!jdata || jdata->NResults() <= 0 || jdata->Results.empty()) return;
+  const TSimSubsystem* ss = GetSimSubsystem(jSubs);
+  if (!ss) return;
+  jdata->AddResults();
+  const size_t row = jdata->Results[0].size() - 1;
+  size_t k = 0;
+  auto put = [&](double v) {
+    if (k < jdata->Results.size() && row < jdata->Results[k].size()) jdata->Results[k][row] = float(v);
+    ++k;
+  };
+  const int s = sCoorIndex, n = sNDOF();
+  const numerics::VectRPtr vectors[3] = {ss->xss[1], ss->xss[2], ss->IntegrSet.dx[3]};
+  for (const numerics::VectRPtr& V : vectors)
+    for (int i = s + 1; i <= s + n; ++i) put(V && i >= 1 && i <= ss->VarCount() ? V[i] : 0.0);
+  if (n != 6) {
+    for (const TVector3* v : {&jForce, &jMoment}) {
+      for (int c = 1; c <= 3; ++c) put((*v)[c]);
+      put(v->abs());
+    }
+  }
+  const int nf = jdata->JointForceCount();
+  for (int i = 0; i < nf && size_t(i) < jdata->LocalJointForces.size(); ++i) put(jdata->LocalJointForces[size_t(i)]);
+}
+
 }  // namespace zq::sim
