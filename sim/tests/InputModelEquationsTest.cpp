@@ -324,5 +324,102 @@ TEST_F(InputModelEquations, RandomTreesOfGeneralJoints) {
   }
 }
 
+// Classical RK4 on M q'' = -B over 10 s with step 1e-3; the check runs
+// every 100 steps at the new state.
+class InputModelMotion : public InputModelWorld {
+ protected:
+  Eigen::VectorXd Accel(const Eigen::VectorXd& q, const Eigen::VectorXd& qd) {
+    Evaluate(q, qd);
+    return Mass.ldlt().solve(-Bv);
+  }
+  void RK4(Eigen::VectorXd& q, Eigen::VectorXd& qd, const std::function<void()>& Check) {
+    const double h = 1e-3;
+    for (int step = 0; step < 10000; ++step) {
+      const Eigen::VectorXd k1q = qd, k1v = Accel(q, qd);
+      const Eigen::VectorXd k2q = qd + h / 2 * k1v, k2v = Accel(q + h / 2 * k1q, k2q);
+      const Eigen::VectorXd k3q = qd + h / 2 * k2v, k3v = Accel(q + h / 2 * k2q, k3q);
+      const Eigen::VectorXd k4q = qd + h * k3v, k4v = Accel(q + h * k3q, k4q);
+      q += h / 6 * (k1q + 2 * k2q + 2 * k3q + k4q);
+      qd += h / 6 * (k1v + 2 * k2v + 2 * k3v + k4v);
+      if (step % 100 == 99) {
+        Evaluate(q, qd);
+        Check();
+      }
+    }
+  }
+  // Kinetic energy, weight potential and angular momentum about the origin
+  // of the bodies at the last evaluation.
+  double Energy(const Vector3d& Gravity, Vector3d* H = nullptr) {
+    double E = 0;
+    if (H) H->setZero();
+    for (int i = 1; i < ss->ArrayOfBody.Count(); ++i) {
+      const TSimCustomBody* b = ss->ArrayOfBody.Get(i);
+      const numerics::TVector3 c = b->RCenter0();
+      E += b->KineticEnergy() - b->FMass * Gravity.dot(Vector3d(c[1], c[2], c[3]));
+      if (!H) continue;
+      numerics::TVector3 vc;
+      b->GetBodyVeloc(b->rc, vc, 0, false);
+      const numerics::TMatrix3 I = b->TI0();
+      const numerics::TVector3 om = b->GetOmi0Body();
+      const numerics::TVector3 L = I.mul(om).add(c.x(vc).mul_r(b->FMass));
+      *H += Vector3d(L[1], L[2], L[3]);
+    }
+    return E;
+  }
+};
+
+// A torque-free body with an offset centre on a six-degree-of-freedom joint
+// (translations, then the angles of sequence 1-2-3) to the base: energy and
+// angular momentum stay within 1e-8 relative over 10 s of RK4.
+TEST_F(InputModelMotion, FreeBodyOnASixDofJointKeepsEnergyAndMomentum) {
+  model::TBody* b = Body("Free", 2.0, Diag(1.0, 2.0, 3.0), {0.1, 0.05, -0.2});
+  model::TJoint* j = Joint(&Base0, b, {});
+  j->SetElementType(model::jtSixDof);
+  auto* six = dynamic_cast<model::T6DofJoint*>(j->GeneralizedData());
+  ASSERT_NE(six, nullptr);
+  six->SetAnglesTypeIndex(1);
+  Build();
+  ASSERT_EQ(n, 6);
+  Eigen::VectorXd q(6), qd(6);
+  q << 0.1, -0.2, 0.3, 0.2, 0.1, -0.3;
+  qd << 0.3, -0.1, 0.2, 5.0, 0.2, 0.1;
+  Evaluate(q, qd);
+  Vector3d H0, H;
+  const double E0 = Energy(Vector3d::Zero(), &H0);
+  double worstE = 0, worstH = 0;
+  RK4(q, qd, [&] {
+    worstE = std::max(worstE, std::fabs(Energy(Vector3d::Zero(), &H) - E0));
+    worstH = std::max(worstH, (H - H0).norm());
+  });
+  EXPECT_LT(worstE, 1e-8 * E0);
+  EXPECT_LT(worstH, 1e-8 * H0.norm());
+}
+
+// An undamped chain of five links on general joints under gravity, the
+// joint axes alternating: the energy stays within 1e-8 relative.
+TEST_F(InputModelMotion, ChainOfFiveKeepsEnergy) {
+  const Vector3d gravity(0, -g, 0);
+  model::TBody* parent = &Base0;
+  for (int i = 0; i < 5; ++i) {
+    model::TBody* b = Body("L" + std::to_string(i), 1.0 + 0.2 * i, Diag(0.02, 0.01, 0.02), {0.05, -0.25, 0});
+    const Vector3d axis = i % 2 ? Vector3d(0, 0, 1) : Vector3d(1, 0, 1);
+    if (i == 0)
+      Joint(parent, b, {{model::etRV, axis}});
+    else
+      Joint(parent, b, {{model::etTC, {0, -0.5, 0}}, {model::etRV, axis}});
+    parent = b;
+  }
+  Build(gravity);
+  ASSERT_EQ(n, 5);
+  Eigen::VectorXd q(5), qd(5);
+  q << 0.9, -0.4, 0.6, 0.2, -0.8;
+  qd << 0.5, 0.0, -1.0, 0.3, 0.7;
+  Evaluate(q, qd);
+  const double E0 = Energy(gravity);
+  double worst = 0;
+  RK4(q, qd, [&] { worst = std::max(worst, std::fabs(Energy(gravity) - E0)); });
+  EXPECT_LT(worst, 1e-8 * std::fabs(E0));
+}
+
 }  // namespace
 
