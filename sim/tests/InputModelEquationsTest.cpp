@@ -9,6 +9,7 @@
 
 #include "model/joints/FictJoint.h"
 #include "model/joints/SixDofJoint.h"
+#include "sim/core/tree/SimQuaternion.h"
 #include "sim/tests/InputModelFixtures.h"
 
 using namespace zq;
@@ -172,6 +173,34 @@ TEST_F(InputModelEquations, CoordinateLayoutAndInitialState) {
   EXPECT_EQ(J.Get(1)->jdata->SLocalCoordArray, &ss->xss[1][7]);
   EXPECT_EQ(J.Get(3)->jdata->SLocalVelocArray, &ss->xss[2][23]);
 
+  // Predictor completion of the free joint from the quaternion tables: the
+  // columns of its three independent parameters follow its two
+  // translations, which keep theirs.
+  {
+    model::TJoint& F = *J.Get(4)->jdata;
+    F.CalcRelativeKinematics(false, false);
+    numerics::TMatrix3 G;
+    for (int a = 1; a <= 3; ++a)
+      for (int b = 1; b <= 3; ++b) G._[a][b] = 0.1 * a + 0.01 * b * b;
+    bQuaternion.assign(2, {});
+    eQuaternion.assign(2, {});
+    bQuaternion[1] = {G};
+    eQuaternion[1] = {numerics::TVector3(0.3, -0.2, 0.5)};
+    ss->CompleteFreeJointRotations();
+    const numerics::TMatrix3 A = F.A12();
+    const numerics::TVector3 p = A.mul(fict->nAttachmentPoints[1]);
+    EXPECT_EQ(F.SLocalJointMatrix[0].t[1], 1.0);
+    EXPECT_EQ(F.SLocalJointMatrix[1].t[3], 1.0);
+    for (int i = 1; i <= 3; ++i) {
+      const numerics::TVector3 r = A.mul(numerics::TVector3(G._[i][1], G._[i][2], G._[i][3]));
+      EXPECT_NEAR((F.SLocalJointMatrix[size_t(1 + i)].r - r).abs(), 0.0, 1e-15) << i;
+      EXPECT_NEAR((F.SLocalJointMatrix[size_t(1 + i)].t - p.x(r)).abs(), 0.0, 1e-15) << i;
+    }
+    EXPECT_NEAR((F.e12 - A.mul(numerics::TVector3(0.3, -0.2, 0.5))).abs(), 0.0, 1e-15);
+    bQuaternion.clear();
+    eQuaternion.clear();
+  }
+
   // Auxiliary variables move only the cut joints.
   ss->SetNAuxVariables(3);
   ss->NewSizes();
@@ -321,6 +350,15 @@ TEST_F(InputModelEquations, RandomTreesOfGeneralJoints) {
     }
     EXPECT_LT((Mass - Mr).cwiseAbs().maxCoeff(), 1e-7 * Mr.cwiseAbs().maxCoeff()) << trial;
     EXPECT_LT((Bv - Br).cwiseAbs().maxCoeff(), 1e-6 * Br.cwiseAbs().maxCoeff()) << trial;
+    // The bodies' recursive operations give the same numbers as the walk
+    // over the body list.
+    const Eigen::MatrixXd walked = Mass;
+    const Eigen::VectorXd walkedB = Bv;
+    ss->IterativeBodyWalk = false;
+    Evaluate(q, qd);
+    ss->IterativeBodyWalk = true;
+    EXPECT_EQ((Mass - walked).cwiseAbs().maxCoeff(), 0.0) << trial;
+    EXPECT_EQ((Bv - walkedB).cwiseAbs().maxCoeff(), 0.0) << trial;
   }
 }
 

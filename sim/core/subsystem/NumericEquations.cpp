@@ -96,14 +96,34 @@ void TSimSubsystem::ComputeSJointMatrices(bool Prediction) {
   }
 }
 
+const std::vector<TSimCustomBody*>& TSimSubsystem::BodyWalkOrder() {
+  fWalkOrder.clear();
+  fWalkStack.clear();
+  if (TSimCustomBody* base = ArrayOfBody.GetItem(0)) fWalkStack.push_back(base);
+  // Depth first: a body, then its children's subtrees in list order (the
+  // order of the recursion); at most every body once.
+  const size_t limit = size_t(ArrayOfBody.Count());
+  while (!fWalkStack.empty() && fWalkOrder.size() < limit) {
+    TSimCustomBody* b = fWalkStack.back();
+    fWalkStack.pop_back();
+    fWalkOrder.push_back(b);
+    for (auto c = b->OutBodySet.rbegin(); c != b->OutBodySet.rend(); ++c) fWalkStack.push_back(*c);
+  }
+  return fWalkOrder;
+}
+
 void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::VectRPtr, int&, double, double) {
   const CommonDataRec* d = ssTreeInfo ? ssTreeInfo->DataSource : nullptr;
   const bool all = d == nullptr;
   TSimCustomBody* base = ArrayOfBody.GetItem(0);
+  const std::vector<TSimCustomBody*>* order = IterativeBodyWalk && base ? &BodyWalkOrder() : nullptr;
   if (all || d->KinemCalculation == 1) {
     for (TSimJoint* j : SimJointList) JointRelativeKinematics(*j, predict);
     if (predict) CompleteFreeJointRotations();
-    if (base) base->ComputeBodyKinematics();
+    if (order)
+      for (TSimCustomBody* b : *order) b->OwnKinematics();
+    else if (base)
+      base->ComputeBodyKinematics();
     if (all) {
       CorrectSMatrix();
       ComputeSJointMatrices(predict);
@@ -113,8 +133,20 @@ void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::Ve
   }
   if (!base) return;
   if (all || d->ForcesCalculation == 1) {
-    base->ComputeCompositeBodyMatrices();
-    for (TSimCustomBody* c : base->OutBodySet) c->CalcGeneralForcesForTree();
+    if (order) {
+      // Children before parents; a body's children come after it.
+      for (auto it = order->rbegin(); it != order->rend(); ++it) {
+        TSimCustomBody* b = *it;
+        b->OwnCompositeBodyMatrices();
+        for (const TSimCustomBody* c : b->OutBodySet) b->AddChildComposite(*c);
+        b->OwnSComposite();
+      }
+      for (TSimCustomBody* b : *order)
+        if (b != base) b->OwnGeneralForces();
+    } else {
+      base->ComputeCompositeBodyMatrices();
+      for (TSimCustomBody* c : base->OutBodySet) c->CalcGeneralForcesForTree();
+    }
     if (ssBVect)
       for (const TSimJoint* j : SimJointList) {
         if (j->sJointCut || !j->jdata || !j->jdata->SingleJointForceList) continue;
@@ -123,7 +155,12 @@ void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::Ve
       }
   }
   if (all || d->MassMatrixCalculation == 1) {
-    for (TSimCustomBody* c : base->OutBodySet) c->CalcMassMatrixForTree();
+    if (order) {
+      for (TSimCustomBody* b : *order)
+        if (b != base) b->OwnMassMatrixEntries();
+    } else {
+      for (TSimCustomBody* c : base->OutBodySet) c->CalcMassMatrixForTree();
+    }
     if (ssMassMatrix)
       for (const TSimJoint* j : SimJointList)
         if (j->sJointType == model::jtFictitious && !j->sJointCut && j->fsNDOF > 0)

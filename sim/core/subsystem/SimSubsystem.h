@@ -475,6 +475,14 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   double KineticEnergy() const;
   // Every joint, every body and the listed force elements record results.
   void ComputeResults() override;
+  // The body walk of the numeric equations: true visits the bodies from a
+  // list in tree order (no recursion, so any depth is safe), false runs the
+  // bodies' recursive operations; both give the same results.
+  bool IterativeBodyWalk = true;
+  // The bodies in tree order from the base (parents before children),
+  // taken afresh from the bodies' child lists at every call (the storage
+  // is kept).
+  const std::vector<TSimCustomBody*>& BodyWalkOrder();
   // The forces listed under every global coordinate (entry 0 unused), as the
   // model object builds them; null: no force is listed.
   const std::vector<std::vector<TSimAppliedForce*>>* ForceforIndex = nullptr;
@@ -493,6 +501,8 @@ class TSimSubsystem : public TSimGeneralSubsystem {
     }
   };
   std::vector<TConvertedCoordinate> fConvertedCoordinates;
+  std::vector<TSimCustomBody*> fWalkOrder;
+  std::vector<TSimCustomBody*> fWalkStack;
   TCoordinateRestorer fCoordinateRestorer{this};
 
  private:

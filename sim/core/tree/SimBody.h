@@ -106,6 +106,16 @@ class TSimCustomBody : public TSimBasicElement {
   virtual void CalcGeneralForcesForTree() {}
   virtual void CalcMassMatrixForTree() {}
   virtual void CalcMassMatrixForBranch(const TSimJoint& K) { (void)K; }
+  // The same operations one body at a time, for a walk that visits the
+  // bodies itself (parents before children; children before parents for
+  // the composite step, whose second half adds the children's totals).
+  virtual void OwnKinematics() {}
+  virtual void OwnCompositeBodyMatrices() {}
+  virtual void AddChildComposite(const TSimCustomBody& Child) { (void)Child; }
+  virtual void OwnSComposite() {}
+  virtual void OwnGeneralForces() {}
+  // The body's diagonal block and its couplings with every ancestor's joint.
+  virtual void OwnMassMatrixEntries() {}
   numerics::TVector3 AForce{0.0}, AMoment{0.0}, IForce{0.0}, IMoment{0.0}, RForce{0.0}, RMoment{0.0};
   double mComposite = 0;
   numerics::TMatrix3 InertiaComposite = numerics::TMatrix3(0.0), InertiaTensor0 = numerics::TMatrix3(0.0);
@@ -166,6 +176,12 @@ class TSimRigidBody : public TSimCustomBody {
   // its couplings with the joints below.
   void CalcMassMatrixForTree() override;
   void CalcMassMatrixForBranch(const TSimJoint& K) override;
+  void OwnKinematics() override;
+  void OwnCompositeBodyMatrices() override;
+  void AddChildComposite(const TSimCustomBody& Child) override;
+  void OwnSComposite() override;
+  void OwnGeneralForces() override;
+  void OwnMassMatrixEntries() override;
 
   // A trial position: on saves position, velocity, angular velocity and
   // orientation; off restores exactly those values.
