@@ -406,8 +406,8 @@ void TSimRigidBody::OwnMassMatrixEntries() {
   // Up the tree: every ancestor's joint.
   const TSimCustomBody* a = s->ArrayOfBody.GetItem(AdjustedBody);
   for (int guard = 0; a && a->bodyIndex > 0 && guard <= s->ArrayOfBody.Count(); ++guard) {
-    const auto* ar = dynamic_cast<const TSimRigidBody*>(a);
-    const TSimJoint* K = ar ? ar->BodySimJoint() : nullptr;
+    const int k = a->AdjustedJoint;
+    const TSimJoint* K = k >= 1 && k <= s->SimJointList.Count() ? s->SimJointList.Get(k - 1) : nullptr;
     if (K && K->jdata && K->fsNDOF > 0) CouplingEntries(*s, *this, *sj, *K);
     a = s->ArrayOfBody.GetItem(a->AdjustedBody);
   }
