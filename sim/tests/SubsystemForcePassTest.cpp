@@ -182,4 +182,23 @@ TEST_F(ForcePass, RefreshClearsBodiesAndVariables) {
   s1.SimVarList.clear();
 }
 
+// The step end fires every element's event once; the end of a run clears
+// the acceleration predictor and refreshes the bodies.
+TEST_F(ForcePass, StepEndAndRunEnd) {
+  TCountingForce* a = Add(1, 1, 0, 1);
+  TCountingForce* b = Add(1, 1, 0, 1);
+  int ends = 0;
+  a->OnSingleStepEnd = [&] { ++ends; };
+  b->OnSingleStepEnd = [&] { ends += 10; };
+  s1.SingleStepEnd();
+  EXPECT_EQ(ends, 11);
+  s1.AllocMemoryForSolver();
+  s1.IntegrSet.accPred[2] = 5;
+  s1.ArrayOfBody.Get(1)->AForce = TVector3(1, 0, 0);
+  s1.SimulationStarts(false);
+  EXPECT_EQ(s1.IntegrSet.accPred[2], 0.0);
+  EXPECT_EQ(s1.ArrayOfBody.Get(1)->AForce.abs(), 0.0);
+}
+
 }  // namespace
+

@@ -473,6 +473,13 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   void Refresh();
   // The sum of the bodies' kinetic energies.
   double KineticEnergy() const;
+  // Run start and end: the acceleration predictor zeroed, the time
+  // functions read as velocities back at their start, then the general
+  // hooks; the end also refreshes the subsystem.
+  void SimulationStarts(bool Start) override;
+  // After an accepted step: every element's step-end event, then the time
+  // functions read as velocities keep the step's value and time.
+  void SingleStepEnd() override;
   // Every joint, every body and the listed force elements record results.
   void ComputeResults() override;
   // The body walk of the numeric equations: true visits the bodies from a

@@ -8,7 +8,9 @@
 #include "base/Messages.h"
 #include "model/bodies/Body.h"
 #include "model/elements/ModelVariables.h"
+#include "model/elements/TimeFunctions.h"
 #include "model/joints/Joint.h"
+#include "numerics/RowMatrices.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimCutGeneralized.h"
@@ -204,6 +206,26 @@ void TSimSubsystem::ComputeResults() {
   for (numerics::TOOList* list : {&BipolarFrcList, &ScalarTqrList, &LinearFrcList, &SimAFrcList, &CamList, &GearingList})
     for (int i = 0; i < list->Count(); ++i)
       if (auto* e = dynamic_cast<TSimBasicElement*>(list->Get(i))) e->ComputeResults();
+}
+
+void TSimSubsystem::SimulationStarts(bool Start) {
+  numerics::ClearVec(IntegrSet.accPred, SolverLimit());
+  for (TObject* o : TimeCurvesAsVelList)
+    if (auto* f = dynamic_cast<model::TTimeFunction*>(o)) f->SetStartValue();
+  TSimGeneralSubsystem::SimulationStarts(Start);
+  if (!Start) Refresh();
+}
+
+void TSimSubsystem::SingleStepEnd() {
+  for (const numerics::TOOList* list : SimForceList)
+    for (int i = 0; i < list->Count(); ++i)
+      if (auto* e = dynamic_cast<TSimBasicElement*>(list->Get(i)); e && e->OnSingleStepEnd) e->OnSingleStepEnd();
+  const double t = ssTreeInfo ? ssTreeInfo->Time() : 0.0;
+  for (TObject* o : TimeCurvesAsVelList)
+    if (auto* f = dynamic_cast<model::TTimeFunction*>(o)) {
+      f->PrevValue = f->CurrValue;
+      f->PrevT = t;
+    }
 }
 
 }  // namespace zq::sim
