@@ -2,8 +2,9 @@
 // kinematics with the generalized forces are one walk over the bodies and
 // are expected to grow linearly with the length of a chain; the mass matrix
 // couples every joint with all its ancestors, so it grows as n^2 on a chain
-// and as n on a star (every body on the base). The reference is a plain loop
-// touching the same number of entries.
+// and as n on a star (every body on the base). The references are a plain
+// loop touching the same number of entries and the bodies' recursive
+// operations beside the subsystem's walk over its body list.
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +106,7 @@ struct Tree {
 void BM_ChainKinematicsAndForces(benchmark::State& state) {
   Tree t(int(state.range(0)), false, false);
   t.ss->ssMMCompute = false;
+  t.ss->IterativeBodyWalk = true;
   for (auto _ : state) {
     t.Phase(1, 0, 0);
     t.Phase(0, 1, 0);
@@ -113,6 +115,20 @@ void BM_ChainKinematicsAndForces(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ChainKinematicsAndForces)->RangeMultiplier(10)->Range(10, 10000)->Complexity(benchmark::oN);
+
+// Reference: the same passes through the bodies' recursive operations.
+void BM_ChainKinematicsAndForcesRecursive(benchmark::State& state) {
+  Tree t(int(state.range(0)), false, false);
+  t.ss->ssMMCompute = false;
+  t.ss->IterativeBodyWalk = false;
+  for (auto _ : state) {
+    t.Phase(1, 0, 0);
+    t.Phase(0, 1, 0);
+    benchmark::DoNotOptimize(t.B[2][1]);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ChainKinematicsAndForcesRecursive)->RangeMultiplier(10)->Range(10, 10000)->Complexity(benchmark::oN);
 
 void BM_ChainMassMatrix(benchmark::State& state) {
   Tree t(int(state.range(0)), false);
@@ -125,6 +141,19 @@ void BM_ChainMassMatrix(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ChainMassMatrix)->RangeMultiplier(4)->Range(16, 1024)->Complexity(benchmark::oNSquared);
+
+void BM_ChainMassMatrixRecursive(benchmark::State& state) {
+  Tree t(int(state.range(0)), false);
+  t.ss->IterativeBodyWalk = false;
+  t.Phase(1, 0, 0);
+  t.Phase(0, 1, 0);
+  for (auto _ : state) {
+    t.Phase(0, 0, 1);
+    benchmark::DoNotOptimize(t.M[1][1]);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ChainMassMatrixRecursive)->RangeMultiplier(4)->Range(16, 1024)->Complexity(benchmark::oNSquared);
 
 void BM_StarMassMatrix(benchmark::State& state) {
   Tree t(int(state.range(0)), true);

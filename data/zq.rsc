@@ -446,3 +446,7 @@ $ Opening a model for simulation and the checks before a run
 1799=Monorail train models are simulated without their special elements.
 2284=The pneumatic systems have problems:
 10140=Rail-vehicle models are simulated in the rail-vehicle module.
+
+1751=An error occurred while the forces of an element of class %s were computed.
+1752=The element: %s.
+1937=The sensor %s of %s is not attached to a body; its values are kept.

@@ -8,10 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/joints/FictJoint.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/SimQuaternion.h"
 #include "sim/core/tree/TreeInfo.h"
 
 namespace zq::sim {
@@ -20,7 +22,37 @@ using numerics::TMatrix3;
 using numerics::TVector3;
 using numerics::TVector6;
 
-void TSimSubsystem::JointRelativeKinematics(TSimJoint& Joint, bool predict) { (void)Joint, (void)predict; }
+void TSimSubsystem::JointRelativeKinematics(TSimJoint& Joint, bool predict) {
+  if (Joint.jdata) Joint.jdata->CalcRelativeKinematics(predict, true);
+}
+
+void TSimSubsystem::CompleteFreeJointRotations() {
+  int k = 0;
+  for (TSimJoint* j : SimJointList) {
+    if (j->sJointType != model::jtFictitious || j->sJointCut || !j->jdata) continue;
+    ++k;
+    model::TJoint& J = *j->jdata;
+    auto* fict = dynamic_cast<model::TFictJoint*>(J.JointData());
+    if (!fict || ssIndex < 0 || size_t(ssIndex) >= bQuaternion.size() || size_t(ssIndex) >= eQuaternion.size() ||
+        size_t(k) > bQuaternion[size_t(ssIndex)].size() || size_t(k) > eQuaternion[size_t(ssIndex)].size())
+      continue;
+    const TMatrix3 A = J.A12();
+    const TVector3 p = A.mul(fict->nAttachmentPoints[1]);
+    const TVector3& g = eQuaternion[size_t(ssIndex)][size_t(k - 1)];
+    const TMatrix3& G = bQuaternion[size_t(ssIndex)][size_t(k - 1)];
+    J.e12 = A.mul(g);
+    J.w12 = J.w12.add(p.x(J.e12));
+    // The three independent Euler parameters follow the free translations.
+    const int first = std::max(j->fsNDOF - 4, 0);
+    for (int i = 1; i <= 3; ++i) {
+      const size_t c = size_t(first + i - 1);
+      if (c >= J.SLocalJointMatrix.size()) break;
+      const TVector3 r = A.mul(TVector3(G._[i][1], G._[i][2], G._[i][3]));
+      J.SLocalJointMatrix[c].r = r;
+      J.SLocalJointMatrix[c].t = p.x(r);
+    }
+  }
+}
 
 void TSimSubsystem::CorrectSMatrix() {
   if (!fNumericEquations) return;
@@ -29,13 +61,22 @@ void TSimSubsystem::CorrectSMatrix() {
     if (!J || j->sJointCut) continue;
     const TSimCustomBody* b1 = ArrayOfBody.GetItem(j->jBody1);
     const TSimCustomBody* b2 = ArrayOfBody.GetItem(j->jBody2);
-    // Body 1's axes (the base's for a joint on the base) into global ones.
-    const TMatrix3 M = b1 ? b1->GetAi0Body() : TMatrix3(1.0);
+    // Body 1's axes into global ones; on the base, the base orientation of
+    // the model object that holds the joint (as the body recursion places
+    // the base).
+    const bool onBase = !b1 || b1->bodyIndex == 0;
+    const model::TZQMBSObject* owner = onBase ? model::ElementModelObject(J) : nullptr;
+    const TMatrix3 M = onBase ? (owner ? owner->baseOrientation : TMatrix3(1.0)) : b1->GetAi0Body();
     const TVector3 R2 = b2 ? b2->GetRi0Body() : TVector3(0.0);
     for (int k = 0; k < j->fsNDOF && k < int(J->SLocalJointMatrix.size()); ++k) {
       auto& c = J->SLocalJointMatrix[size_t(k)];
-      c.t = M.T_mul(c.t);
-      c.r = M.T_mul(c.r);
+      if (onBase) {
+        c.t = M.mul(c.t);
+        c.r = M.mul(c.r);
+      } else {
+        c.t = M.T_mul(c.t);
+        c.r = M.T_mul(c.r);
+      }
       c.t = c.t.add(R2.x(c.r));
     }
   }
@@ -55,13 +96,34 @@ void TSimSubsystem::ComputeSJointMatrices(bool Prediction) {
   }
 }
 
+const std::vector<TSimCustomBody*>& TSimSubsystem::BodyWalkOrder() {
+  fWalkOrder.clear();
+  fWalkStack.clear();
+  if (TSimCustomBody* base = ArrayOfBody.GetItem(0)) fWalkStack.push_back(base);
+  // Depth first: a body, then its children's subtrees in list order (the
+  // order of the recursion); at most every body once.
+  const size_t limit = size_t(ArrayOfBody.Count());
+  while (!fWalkStack.empty() && fWalkOrder.size() < limit) {
+    TSimCustomBody* b = fWalkStack.back();
+    fWalkStack.pop_back();
+    fWalkOrder.push_back(b);
+    for (auto c = b->OutBodySet.rbegin(); c != b->OutBodySet.rend(); ++c) fWalkStack.push_back(*c);
+  }
+  return fWalkOrder;
+}
+
 void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::VectRPtr, int&, double, double) {
   const CommonDataRec* d = ssTreeInfo ? ssTreeInfo->DataSource : nullptr;
   const bool all = d == nullptr;
   TSimCustomBody* base = ArrayOfBody.GetItem(0);
+  const std::vector<TSimCustomBody*>* order = IterativeBodyWalk && base ? &BodyWalkOrder() : nullptr;
   if (all || d->KinemCalculation == 1) {
     for (TSimJoint* j : SimJointList) JointRelativeKinematics(*j, predict);
-    if (base) base->ComputeBodyKinematics();
+    if (predict) CompleteFreeJointRotations();
+    if (order)
+      for (TSimCustomBody* b : *order) b->OwnKinematics();
+    else if (base)
+      base->ComputeBodyKinematics();
     if (all) {
       CorrectSMatrix();
       ComputeSJointMatrices(predict);
@@ -71,8 +133,20 @@ void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::Ve
   }
   if (!base) return;
   if (all || d->ForcesCalculation == 1) {
-    base->ComputeCompositeBodyMatrices();
-    for (TSimCustomBody* c : base->OutBodySet) c->CalcGeneralForcesForTree();
+    if (order) {
+      // Children before parents; a body's children come after it.
+      for (auto it = order->rbegin(); it != order->rend(); ++it) {
+        TSimCustomBody* b = *it;
+        b->OwnCompositeBodyMatrices();
+        for (const TSimCustomBody* c : b->OutBodySet) b->AddChildComposite(*c);
+        b->OwnSComposite();
+      }
+      for (TSimCustomBody* b : *order)
+        if (b != base) b->OwnGeneralForces();
+    } else {
+      base->ComputeCompositeBodyMatrices();
+      for (TSimCustomBody* c : base->OutBodySet) c->CalcGeneralForcesForTree();
+    }
     if (ssBVect)
       for (const TSimJoint* j : SimJointList) {
         if (j->sJointCut || !j->jdata || !j->jdata->SingleJointForceList) continue;
@@ -81,7 +155,12 @@ void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::Ve
       }
   }
   if (all || d->MassMatrixCalculation == 1) {
-    for (TSimCustomBody* c : base->OutBodySet) c->CalcMassMatrixForTree();
+    if (order) {
+      for (TSimCustomBody* b : *order)
+        if (b != base) b->OwnMassMatrixEntries();
+    } else {
+      for (TSimCustomBody* c : base->OutBodySet) c->CalcMassMatrixForTree();
+    }
     if (ssMassMatrix)
       for (const TSimJoint* j : SimJointList)
         if (j->sJointType == model::jtFictitious && !j->sJointCut && j->fsNDOF > 0)
@@ -155,9 +234,11 @@ void TSimSubsystem::SubsInitialAllocMem() {
   TSimGeneralSubsystem::SubsInitialAllocMem();
   SJointMatrix.assign(size_t(std::max(fVarCount, 0)), TVector6(0.0));
   JointJacobiVector.assign(size_t(std::max(fVarCount, 0)), 0.0);
-  if (fNumericEquations)
+  if (fNumericEquations) {
+    SetJointLocalCoords(xss[1], IntegrSet.pred_[1], xss[2], IntegrSet.pred_[2], IntegrSet.dx[3], IntegrSet.accPred);
     for (TSimJoint* j : SimJointList)
       if (j->jdata) j->jdata->PrepareForNumeric();
+  }
 }
 
 void TSimSubsystem::NewSizes() {
@@ -165,6 +246,8 @@ void TSimSubsystem::NewSizes() {
     if (j->sJointCut) j->sCoorIndex = NAuxVar() + j->sCoorIndex0;
   SJointMatrix.resize(size_t(std::max(fVarCount, 0)), TVector6(0.0));
   JointJacobiVector.resize(size_t(std::max(fVarCount, 0)), 0.0);
+  if (fNumericEquations)
+    SetJointLocalCoords(xss[1], IntegrSet.pred_[1], xss[2], IntegrSet.pred_[2], IntegrSet.dx[3], IntegrSet.accPred);
 }
 
 }  // namespace zq::sim

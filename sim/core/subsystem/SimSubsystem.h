@@ -409,6 +409,11 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // matrix in body-1 axes at body 2's origin. The input joints compute
   // these themselves where they can; a subsystem may supply its own.
   virtual void JointRelativeKinematics(TSimJoint& Joint, bool predict);
+  // In predictor mode: every free joint that is not cut (k-th in joint
+  // order) takes its angular acceleration and the columns of its three
+  // independent Euler parameters from the k-th entries of the subsystem's
+  // quaternion tables, the columns referred to body 2's origin.
+  void CompleteFreeJointRotations();
   // Rows of a cut joint's Jacobian over the body's coordinates: rows 1..3
   // the translational, 4..6 the rotational part of each coordinate's
   // column (copied for index 1, subtracted with add, else negated); the
@@ -471,6 +476,85 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   };
   std::vector<TJointLinks> JointLinks;
   // ---- end of element factory
+  // ---- input model layout (SubsystemInputModel.cpp)
+  // After the general layout: the owner's joints in JointSequence order
+  // take their bodies, freedoms, direction and coordinates (tree joints
+  // from 0, cut joints after SizeCount), Body_hinge, the initial state in
+  // xss (variable rotations turned from degrees into radians in the input
+  // model, free joints' Euler parameters and translations), the mass-matrix
+  // profile and Way_i.
+  void InputModel() override;
+  // Points every input joint's coordinate, velocity and acceleration arrays
+  // (current and predicted) at its entries of the given vectors; null
+  // vectors clear the pointers.
+  void SetJointLocalCoords(numerics::VectRPtr X, numerics::VectRPtr XPred, numerics::VectRPtr V,
+                           numerics::VectRPtr VPred, numerics::VectRPtr A, numerics::VectRPtr APred);
+  // Gives the input model back the initial coordinates InputModel turned
+  // into radians: a value still as converted gets its exact former value,
+  // one changed since is turned back into degrees. Runs once; the
+  // subsystem's destruction calls it too.
+  void RestoreInputCoordinates();
+  void SubsInitialFreeMem() override;
+
+  // ---- force pass and run hooks (SimSubsystemForces.cpp)
+  // The force pass: the weights, then every applied force of the typed
+  // lists in pass order. aIndex -1 computes them all; a global coordinate
+  // number computes the forces ForceforIndex lists under it, lets the other
+  // forces on a body of a subsystem owning that coordinate add their last
+  // loads, and skips the rest. An element that fails ends the pass with
+  // texts 1751 and 1752 and the run's error code 1000000. Then, on replay,
+  // the cut joints' first moments from their stored forces; with numeric
+  // equations the generalized cut joints' joint forces; the equations
+  // library's force functions when it has them.
+  void ComputeForces(int aItree, int aIndex);
+  void ComputeCutJointForces();
+  // The model variables of the first stage (after zeroing the joints'
+  // Jacobian terms when Jacobians are used) and of the second.
+  void ComputeFirst();
+  void ComputeSecond();
+  // Before a force pass: the bodies refresh (not in solver mode 9 after
+  // time 0), and every model variable is marked not computed.
+  void Refresh();
+  // The sum of the bodies' kinetic energies.
+  double KineticEnergy() const;
+  // Run start and end: the acceleration predictor zeroed, the time
+  // functions read as velocities back at their start, then the general
+  // hooks; the end also refreshes the subsystem.
+  void SimulationStarts(bool Start) override;
+  // After an accepted step: every element's step-end event, then the time
+  // functions read as velocities keep the step's value and time.
+  void SingleStepEnd() override;
+  // Every joint, every body and the listed force elements record results.
+  void ComputeResults() override;
+  // The body walk of the numeric equations: true visits the bodies from a
+  // list in tree order (no recursion, so any depth is safe), false runs the
+  // bodies' recursive operations; both give the same results.
+  bool IterativeBodyWalk = true;
+  // The bodies in tree order from the base (parents before children),
+  // taken afresh from the bodies' child lists at every call (the storage
+  // is kept).
+  const std::vector<TSimCustomBody*>& BodyWalkOrder();
+  // The forces listed under every global coordinate (entry 0 unused), as the
+  // model object builds them; null: no force is listed.
+  const std::vector<std::vector<TSimAppliedForce*>>* ForceforIndex = nullptr;
+
+ private:
+  struct TConvertedCoordinate {
+    model::TBasicElement* Transformation = nullptr;  // the elementary transformation (not owned)
+    double* Value = nullptr;                         // its initial coordinate
+    double Degrees = 0, Radians = 0;
+  };
+  // Restores the converted coordinates when the subsystem goes.
+  struct TCoordinateRestorer {
+    TSimSubsystem* Owner = nullptr;
+    ~TCoordinateRestorer() {
+      if (Owner) Owner->RestoreInputCoordinates();
+    }
+  };
+  std::vector<TConvertedCoordinate> fConvertedCoordinates;
+  std::vector<TSimCustomBody*> fWalkOrder;
+  std::vector<TSimCustomBody*> fWalkStack;
+  TCoordinateRestorer fCoordinateRestorer{this};
 
  private:
   // Work storage of SetBodySequence: per body the number of its joints

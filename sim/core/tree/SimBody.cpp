@@ -7,6 +7,7 @@
 #include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
@@ -94,6 +95,33 @@ double TSimCustomBody::KineticEnergy() const {
   const TVector3 wb = A.mul(om);
   const TVector3 vc = GetVi0Body().add(om.x(A.T_mul(rc)));
   return (FMass * vc.abs2() + wb.mul(FInertiaTensor.mul(wb))) / 2;
+}
+
+void TSimCustomBody::Refresh() {
+  JArrayCount = 0;
+  afrcPresented = atrqPresented = false;
+  applForce = applMoment = rc0 = TVector3(0.0);
+  AForce = AMoment = IForce = IMoment = RForce = RMoment = TVector3(0.0);
+}
+
+void TSimCustomBody::ComputeResults() {
+  auto* rigid = dynamic_cast<TSimRigidBody*>(this);
+  model::TBody* in = rigid ? rigid->ParentBody : nullptr;
+  if (!in || in->Results.empty()) return;
+  in->AddResults();
+  const size_t row = in->Results[0].size() - 1;
+  TVector3 pos = GetRi0Body(), vel = GetVi0Body(), acc = GetAcc0Body();
+  if (rcPresented) {
+    pos = RCenter0();
+    GetBodyVeloc(rc, vel, 0, false);
+    GetBodyAccel(rc, acc, false);
+  }
+  const TVector3 values[11] = {pos,     vel,    acc,     GetOmi0Body(), GetEps0Body(), AForce,
+                               AMoment, RForce, RMoment, IForce,        IMoment};
+  size_t k = 0;
+  for (const TVector3& v : values)
+    for (int c = 1; c <= 3; ++c, ++k)
+      if (k < in->Results.size() && row < in->Results[k].size()) in->Results[k][row] = float(v[c]);
 }
 
 int TSimCustomBody::UpperCoordinate() const {
@@ -203,109 +231,146 @@ void TSimRigidBody::SetFictPosition(bool Value) {
 }
 
 void TSimRigidBody::ComputeBodyKinematics() {
+  OwnKinematics();
+  for (TSimCustomBody* c : OutBodySet) c->ComputeBodyKinematics();
+}
+
+void TSimRigidBody::OwnKinematics() {
   const TSimGeneralSubsystem* s = Subsystem();
   const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
   const model::TJoint* J = sj ? sj->jdata : nullptr;
   const TSimCustomBody* p = s && sj ? s->ArrayOfBody.GetItem(AdjustedBody) : nullptr;
-  if (J && p) {
-    const TMatrix3 Ap = p->GetAi0Body();
-    const TMatrix3 A12 = J->A12();
-    if (p->bodyIndex != 0) {
-      const TVector3 r120 = Ap.T_mul(J->r12);
-      const_cast<model::TJoint*>(J)->r120 = r120;
-      const TVector3 omr = Ap.T_mul(J->om12);
-      const TVector3 vr = Ap.T_mul(J->v12);
-      const TVector3 pom = p->GetOmi0Body();
-      Ri0 = p->GetRi0Body().add(r120);
-      Ai0 = A12.T_mul(Ap);
-      Vi0 = p->GetVi0Body().add(pom.x(r120).add(vr));
-      Omi0 = pom.add(omr);
-      Acc0 = p->GetAcc0Body()
-                 .add(p->GetEps0Body().x(r120).add(pom.x(pom.x(r120))))
-                 .add(pom.x(vr.mul_r(2)))
-                 .add(Ap.T_mul(J->w12));
-      Eps0 = p->GetEps0Body().add(pom.x(omr).add(Ap.T_mul(J->e12)));
-    } else {
-      // The base is fixed: its position and orientation place the joint.
-      const TVector3 Rb = p->GetRi0Body();
-      const TMatrix3 Mb = Ap;
-      const_cast<model::TJoint*>(J)->r120 = Mb.T_mul(J->r12);
-      Ri0 = Rb.add(Mb.T_mul(J->r12));
-      Ai0 = A12.T_mul(Mb);
-      Vi0 = Mb.T_mul(J->v12);
-      Omi0 = Mb.T_mul(J->om12);
-      Acc0 = Mb.T_mul(J->w12);
-      Eps0 = Mb.T_mul(J->e12);
-    }
+  if (!J || !p) return;
+  const TMatrix3 Ap = p->GetAi0Body();
+  const TMatrix3 A12 = J->A12();
+  if (p->bodyIndex != 0) {
+    const TVector3 r120 = Ap.T_mul(J->r12);
+    const_cast<model::TJoint*>(J)->r120 = r120;
+    const TVector3 omr = Ap.T_mul(J->om12);
+    const TVector3 vr = Ap.T_mul(J->v12);
+    const TVector3 pom = p->GetOmi0Body();
+    Ri0 = p->GetRi0Body().add(r120);
+    Ai0 = A12.T_mul(Ap);
+    Vi0 = p->GetVi0Body().add(pom.x(r120).add(vr));
+    Omi0 = pom.add(omr);
+    Acc0 = p->GetAcc0Body()
+               .add(p->GetEps0Body().x(r120).add(pom.x(pom.x(r120))))
+               .add(pom.x(vr.mul_r(2)))
+               .add(Ap.T_mul(J->w12));
+    Eps0 = p->GetEps0Body().add(pom.x(omr).add(Ap.T_mul(J->e12)));
+  } else {
+    // The base is fixed: the base placement of the model object that
+    // holds the joint places it (the base body's own without one).
+    const model::TZQMBSObject* owner = model::ElementModelObject(J);
+    const TVector3 Rb = owner ? owner->basePosition : p->GetRi0Body();
+    const TMatrix3 Mb = owner ? owner->baseOrientation.T() : Ap;
+    const_cast<model::TJoint*>(J)->r120 = Mb.T_mul(J->r12);
+    Ri0 = Rb.add(Mb.T_mul(J->r12));
+    Ai0 = A12.T_mul(Mb);
+    Vi0 = Mb.T_mul(J->v12);
+    Omi0 = Mb.T_mul(J->om12);
+    Acc0 = Mb.T_mul(J->w12);
+    Eps0 = Mb.T_mul(J->e12);
   }
-  for (TSimCustomBody* c : OutBodySet) c->ComputeBodyKinematics();
 }
 
 void TSimRigidBody::ComputeCompositeBodyMatrices() {
-  const TSimGeneralSubsystem* s = Subsystem();
-  if (bodyIndex > 0) {
-    const TMatrix3 A = Ai0;
-    const TVector3 om = Omi0, eps = Eps0;
-    const double m = FMass;
-    mComposite = m;
-    const TVector3 rc0 = A.T_mul(rc);
-    const TVector3 c = rcPresented ? Ri0.add(rc0) : Ri0;
-    mrComposite = c.mul_r(m);
-    InertiaComposite = A.T_mul(FInertiaTensor).mul(A);
-    InertiaTensor0 = InertiaComposite;
-    AForce = TVector3(0.0);
-    AMoment = TVector3(0.0);
-    if (subsIndex >= 0 && size_t(subsIndex) < bForce.size() && size_t(bodyIndex) < bForce[size_t(subsIndex)].size()) {
-      AForce = bForce[size_t(subsIndex)][size_t(bodyIndex)];
-      AMoment = A.T_mul(bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
-    }
-    const TMatrix3& Jc = InertiaComposite;
-    if (rcPresented) {
-      IForce = Acc0.add(om.x(om.x(rc0))).add(eps.x(rc0)).mul_r(m);
-      AForce = IForce.sub(AForce);
-      IMoment = Jc.mul(eps).add(om.x(Jc.mul(om))).add(rc0.x(IForce));
-    } else {
-      AForce = Acc0.mul_r(m).sub(AForce);
-      IMoment = Jc.mul(eps).add(om.x(Jc.mul(om)));
-    }
-    AMoment = IMoment.sub(AMoment).add(Ri0.x(AForce));
-    TMatrix3 shift = TMatrix3(c.abs2());
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) shift._[i][j] -= c[i] * c[j];
-    InertiaComposite = InertiaComposite.add(shift.mul_r(m));
-  }
+  OwnCompositeBodyMatrices();
   for (TSimCustomBody* ch : OutBodySet) {
     ch->ComputeCompositeBodyMatrices();
-    if (bodyIndex > 0) {
-      mComposite += ch->mComposite;
-      mrComposite = mrComposite.add(ch->mrComposite);
-      InertiaComposite = InertiaComposite.add(ch->InertiaComposite);
-      AForce = AForce.add(ch->AForce);
-      AMoment = AMoment.add(ch->AMoment);
-    }
+    AddChildComposite(*ch);
   }
+  OwnSComposite();
+}
+
+void TSimRigidBody::OwnCompositeBodyMatrices() {
+  if (bodyIndex <= 0) return;
+  const TMatrix3 A = Ai0;
+  const TVector3 om = Omi0, eps = Eps0;
+  const double m = FMass;
+  mComposite = m;
+  const TVector3 rc0 = A.T_mul(rc);
+  const TVector3 c = rcPresented ? Ri0.add(rc0) : Ri0;
+  mrComposite = c.mul_r(m);
+  InertiaComposite = A.T_mul(FInertiaTensor).mul(A);
+  InertiaTensor0 = InertiaComposite;
+  AForce = TVector3(0.0);
+  AMoment = TVector3(0.0);
+  if (subsIndex >= 0 && size_t(subsIndex) < bForce.size() && size_t(bodyIndex) < bForce[size_t(subsIndex)].size()) {
+    AForce = bForce[size_t(subsIndex)][size_t(bodyIndex)];
+    AMoment = A.T_mul(bMoment[size_t(subsIndex)][size_t(bodyIndex)]);
+  }
+  const TMatrix3& Jc = InertiaComposite;
+  if (rcPresented) {
+    IForce = Acc0.add(om.x(om.x(rc0))).add(eps.x(rc0)).mul_r(m);
+    AForce = IForce.sub(AForce);
+    IMoment = Jc.mul(eps).add(om.x(Jc.mul(om))).add(rc0.x(IForce));
+  } else {
+    AForce = Acc0.mul_r(m).sub(AForce);
+    IMoment = Jc.mul(eps).add(om.x(Jc.mul(om)));
+  }
+  AMoment = IMoment.sub(AMoment).add(Ri0.x(AForce));
+  TMatrix3 shift = TMatrix3(c.abs2());
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) shift._[i][j] -= c[i] * c[j];
+  InertiaComposite = InertiaComposite.add(shift.mul_r(m));
+}
+
+void TSimRigidBody::AddChildComposite(const TSimCustomBody& ch) {
+  if (bodyIndex <= 0) return;
+  mComposite += ch.mComposite;
+  mrComposite = mrComposite.add(ch.mrComposite);
+  InertiaComposite = InertiaComposite.add(ch.InertiaComposite);
+  AForce = AForce.add(ch.AForce);
+  AMoment = AMoment.add(ch.AMoment);
+}
+
+void TSimRigidBody::OwnSComposite() {
+  const TSimGeneralSubsystem* s = Subsystem();
   const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
-  if (sj && sj->jdata && s && s->ssMMCompute) {
-    const auto& S = sj->jdata->SLocalJointMatrix;
-    SComposite.resize(size_t(std::max(sj->fsNDOF, 0)));
-    for (size_t i = 0; i < SComposite.size() && i < S.size(); ++i) {
-      SComposite[i].t = S[i].t.mul_r(mComposite).sub(mrComposite.x(S[i].r));
-      SComposite[i].r = mrComposite.x(S[i].t).add(InertiaComposite.mul(S[i].r));
-    }
+  if (!sj || !sj->jdata || !s || !s->ssMMCompute) return;
+  const auto& S = sj->jdata->SLocalJointMatrix;
+  SComposite.resize(size_t(std::max(sj->fsNDOF, 0)));
+  for (size_t i = 0; i < SComposite.size() && i < S.size(); ++i) {
+    SComposite[i].t = S[i].t.mul_r(mComposite).sub(mrComposite.x(S[i].r));
+    SComposite[i].r = mrComposite.x(S[i].t).add(InertiaComposite.mul(S[i].r));
   }
 }
 
 void TSimRigidBody::CalcGeneralForcesForTree() {
-  const TSimGeneralSubsystem* s = Subsystem();
-  const TSimJoint* sj = BodySimJoint();
-  if (s && sj && sj->jdata && s->ssBVect) {
-    const auto& S = sj->jdata->SLocalJointMatrix;
-    numerics::VectRPtr B = (*s->ssBVect)[2];
-    for (int i = 1; i <= sj->fsNDOF && i <= int(S.size()); ++i)
-      B[sj->sCoorIndex + i] = S[size_t(i - 1)].t.mul(AForce) + S[size_t(i - 1)].r.mul(AMoment);
-  }
+  OwnGeneralForces();
   for (TSimCustomBody* c : OutBodySet) c->CalcGeneralForcesForTree();
 }
+
+void TSimRigidBody::OwnGeneralForces() {
+  const TSimGeneralSubsystem* s = Subsystem();
+  const TSimJoint* sj = BodySimJoint();
+  if (!s || !sj || !sj->jdata || !s->ssBVect) return;
+  const auto& S = sj->jdata->SLocalJointMatrix;
+  numerics::VectRPtr B = (*s->ssBVect)[2];
+  for (int i = 1; i <= sj->fsNDOF && i <= int(S.size()); ++i)
+    B[sj->sCoorIndex + i] = S[size_t(i - 1)].t.mul(AForce) + S[size_t(i - 1)].r.mul(AMoment);
+}
+
+namespace {
+
+// The entries of body D's joint J with joint K of one of its ancestors:
+// S_j(K) . SComposite_i(D), in the lower triangle.
+void CouplingEntries(const TSimGeneralSubsystem& s, const TSimCustomBody& D, const TSimJoint& J, const TSimJoint& K) {
+  const auto& SK = K.jdata->SLocalJointMatrix;
+  const int nJ = std::min<int>(J.fsNDOF, int(D.SComposite.size()));
+  const int nK = std::min<int>(K.fsNDOF, int(SK.size()));
+  for (int i = 1; i <= nJ; ++i)
+    for (int j = 1; j <= nK; ++j) {
+      const double x = Dot6(SK[size_t(j - 1)], D.SComposite[size_t(i - 1)]);
+      if (K.sCoorIndex < J.sCoorIndex)
+        s.ssMassMatrix[J.sCoorIndex + i][K.sCoorIndex + j] = x;
+      else
+        s.ssMassMatrix[K.sCoorIndex + j][J.sCoorIndex + i] = x;
+    }
+}
+
+}  // namespace
 
 void TSimRigidBody::CalcMassMatrixForTree() {
   const TSimGeneralSubsystem* s = Subsystem();
@@ -324,20 +389,28 @@ void TSimRigidBody::CalcMassMatrixForTree() {
 void TSimRigidBody::CalcMassMatrixForBranch(const TSimJoint& K) {
   const TSimGeneralSubsystem* s = Subsystem();
   const TSimJoint* sj = BodySimJoint();
-  if (AdjustedDOF > 0 && s && sj && K.jdata && s->ssMassMatrix) {
-    const auto& SK = K.jdata->SLocalJointMatrix;
-    const int nJ = std::min<int>(sj->fsNDOF, int(SComposite.size()));
-    const int nK = std::min<int>(K.fsNDOF, int(SK.size()));
-    for (int i = 1; i <= nJ; ++i)
-      for (int j = 1; j <= nK; ++j) {
-        const double x = Dot6(SK[size_t(j - 1)], SComposite[size_t(i - 1)]);
-        if (K.sCoorIndex < sj->sCoorIndex)
-          s->ssMassMatrix[sj->sCoorIndex + i][K.sCoorIndex + j] = x;
-        else
-          s->ssMassMatrix[K.sCoorIndex + j][sj->sCoorIndex + i] = x;
-      }
-  }
+  if (AdjustedDOF > 0 && s && sj && K.jdata && s->ssMassMatrix) CouplingEntries(*s, *this, *sj, K);
   for (TSimCustomBody* c : OutBodySet) c->CalcMassMatrixForBranch(K);
+}
+
+void TSimRigidBody::OwnMassMatrixEntries() {
+  const TSimGeneralSubsystem* s = Subsystem();
+  const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
+  if (!s || !sj || !sj->jdata || !s->ssMassMatrix || sj->fsNDOF <= 0) return;
+  const auto& S = sj->jdata->SLocalJointMatrix;
+  const int c = sj->sCoorIndex;
+  const int n = std::min<int>(sj->fsNDOF, int(std::min(S.size(), SComposite.size())));
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= i; ++j) s->ssMassMatrix[c + i][c + j] = Dot6(S[size_t(j - 1)], SComposite[size_t(i - 1)]);
+  if (AdjustedDOF <= 0) return;
+  // Up the tree: every ancestor's joint.
+  const TSimCustomBody* a = s->ArrayOfBody.GetItem(AdjustedBody);
+  for (int guard = 0; a && a->bodyIndex > 0 && guard <= s->ArrayOfBody.Count(); ++guard) {
+    const int k = a->AdjustedJoint;
+    const TSimJoint* K = k >= 1 && k <= s->SimJointList.Count() ? s->SimJointList.Get(k - 1) : nullptr;
+    if (K && K->jdata && K->fsNDOF > 0) CouplingEntries(*s, *this, *sj, *K);
+    a = s->ArrayOfBody.GetItem(a->AdjustedBody);
+  }
 }
 
 }  // namespace zq::sim

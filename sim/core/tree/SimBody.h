@@ -77,6 +77,19 @@ class TSimCustomBody : public TSimBasicElement {
   int UpperCoordinate() const;
   int LowerCoordinate() const;
 
+  // Once per new state: the Jacobian blocks and every load and residual
+  // of the body are cleared; a subsystem without numeric equations also
+  // forgets the body's kinematics (the recursion sets them otherwise).
+  virtual void Refresh();
+  numerics::TVector3 applForce{0.0}, applMoment{0.0};
+  bool afrcPresented = false, atrqPresented = false;
+  numerics::TVector3 rc0{0.0};
+  // One row of the input body's results: 33 values, three per vector:
+  // position, velocity, acceleration (of the centre of mass when it is
+  // offset, else of the origin), angular velocity and acceleration, AForce,
+  // AMoment, RForce, RMoment, IForce, IMoment.
+  void ComputeResults() override;
+
   // ---- Jacobian storage
   // The entry of (index, Isubs): true with index set to its position.
   bool GetBodyJacobianIndex(int& index, int Isubs) const;
@@ -93,6 +106,16 @@ class TSimCustomBody : public TSimBasicElement {
   virtual void CalcGeneralForcesForTree() {}
   virtual void CalcMassMatrixForTree() {}
   virtual void CalcMassMatrixForBranch(const TSimJoint& K) { (void)K; }
+  // The same operations one body at a time, for a walk that visits the
+  // bodies itself (parents before children; children before parents for
+  // the composite step, whose second half adds the children's totals).
+  virtual void OwnKinematics() {}
+  virtual void OwnCompositeBodyMatrices() {}
+  virtual void AddChildComposite(const TSimCustomBody& Child) { (void)Child; }
+  virtual void OwnSComposite() {}
+  virtual void OwnGeneralForces() {}
+  // The body's diagonal block and its couplings with every ancestor's joint.
+  virtual void OwnMassMatrixEntries() {}
   numerics::TVector3 AForce{0.0}, AMoment{0.0}, IForce{0.0}, IMoment{0.0}, RForce{0.0}, RMoment{0.0};
   double mComposite = 0;
   numerics::TMatrix3 InertiaComposite = numerics::TMatrix3(0.0), InertiaTensor0 = numerics::TMatrix3(0.0);
@@ -153,6 +176,12 @@ class TSimRigidBody : public TSimCustomBody {
   // its couplings with the joints below.
   void CalcMassMatrixForTree() override;
   void CalcMassMatrixForBranch(const TSimJoint& K) override;
+  void OwnKinematics() override;
+  void OwnCompositeBodyMatrices() override;
+  void AddChildComposite(const TSimCustomBody& Child) override;
+  void OwnSComposite() override;
+  void OwnGeneralForces() override;
+  void OwnMassMatrixEntries() override;
 
   // A trial position: on saves position, velocity, angular velocity and
   // orientation; off restores exactly those values.

@@ -3,6 +3,7 @@
 
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
+#include "platform/rtl/OneBased.h"
 #include "sim/core/model/SimBasicElement.h"
 
 namespace zq::model {
@@ -10,6 +11,8 @@ class TJoint;
 }
 
 namespace zq::sim {
+
+class TSimRigidBody;
 
 // Its degrees of freedom are coordinates sCoorIndex + 1 .. sCoorIndex +
 // fsNDOF of subsystem jSubs, in joint order when jDirection > 0, reversed
@@ -37,6 +40,50 @@ class TSimJoint : public TSimBasicElement {
   // The reaction force and moment of the joint at its point, global axes
   // (written by the model's reaction pass).
   numerics::TVector3 jForce{0.0}, jMoment{0.0};
+
+  // Subsystems of jBody1 and jBody2; 0 stands for jSubs.
+  int jSubs1 = 0;
+  int jSubs2 = 0;
+  int Subs1() const { return jSubs1 > 0 ? jSubs1 : jSubs; }
+  int Subs2() const { return jSubs2 > 0 ? jSubs2 : jSubs; }
+  // A free joint's first translation slot [1] and the slot before its four
+  // Euler parameters [2] (coordinates counted from 0 in the subsystem).
+  OneBased<int, 2> p_ind{};
+  // Penalty stiffness and damping of a point-to-point model of the joint,
+  // translational and rotational, and the natural frequencies (Hz) and
+  // damping ratios they give with the smaller body.
+  double ppStiffness = 0, ppDamping = 0, ppAStiffness = 0, ppADamping = 0;
+  double ppFreqL = 0, ppBetaL = 0, ppFreqA = 0, ppBetaA = 0;
+
+  // ---- bodies (SimJointCoordinates.cpp)
+  // Body 1 (the tree parent) or 2 (the child) of the joint; a body rigidly
+  // fixed to another input body hands over to the body that carries it.
+  // Null for another index, a body number below 1 or a failing look-up.
+  TSimRigidBody* GetsBody(int index) const;
+  // The larger and smaller mass (trace of the inertia tensor) of the two
+  // bodies; a missing body counts 0, the smaller one takes the other when it
+  // is 0, and 0 falls back to 1.0.
+  double MaxBodyMass() const;
+  double MinBodyMass() const;
+  double MaxBodyInertia() const;
+  double MinBodyInertia() const;
+  // Penalty values from a stiffness type (0 the larger body, 1 the smaller,
+  // 2 keep the values), a frequency in Hz and a damping ratio.
+  void UpdatePPStiffness(int StiffnessType, double Frequency, double DampingRatio);
+  // A six-degree-of-freedom joint's coordinates and velocities from the
+  // bodies' motion, written to the input joint's coordinate arrays; angles
+  // are kept within half a turn of the stored ones with CorrectAngles.
+  // Nothing for fewer than NDOFMax freedoms or another joint kind.
+  void ComputeJointCoordinates(bool CorrectAngles, int NDOFMax);
+  // The joint point in global coordinates: the input joint's attachment
+  // point on body ActsOnBody (1 or 2) for rod and mate joints, the joint
+  // point of the joint's frame on body 1 otherwise.
+  numerics::TVector3 GetJointPoint(int ActsOnBody) const;
+  // One row of the input joint's results (when it keeps any): coordinates,
+  // velocities and accelerations of the joint's subsystem, with fewer than
+  // six freedoms the joint force and moment with their lengths, then the
+  // joint's own forces.
+  void ComputeResults() override;
 };
 
 // The joints of a subsystem, joint i at position i - 1 (owning).
