@@ -402,7 +402,7 @@ $ Run control of the integrators.
 2390="After %s was renamed these variables have errors:\n%s"
 
 $ Graphic objects: contact suitability; bodies: inertia checks.
-262=Graphic object
+262=Body
 1501=The graphic object has no graphic elements.
 1502=A graphic element of this kind cannot be a polyhedral contact surface.
 1503=A graphic element of the graphic object is not convex.
@@ -436,3 +436,25 @@ $ Model directory: reading and writing, section headings of the model text.
 315="$ ---------------- Subsystems"
 793=The model %s was written by version %s of the program; this version reads %s.x. Some data may be lost.
 90002="$ ---------------- Collision handlers"
+
+$ Model verification, name lists, merging and drops.
+131=Variable
+260=Model
+261=Name
+263=Joint
+264=Linear force
+265=Contact force
+266=Bipolar force
+267=Applied force
+268=Special force
+269=Subsystem
+799=there are no bodies
+976=All
+1195=Drop the gear pair on a vector or an oriented point: it gives the axis of the first gear.
+1196=Then drop it on a vector or an oriented point for the axis of the next gear.
+1197=A gear pair can only be dropped on a vector or an oriented point.
+1198=The model has no name.
+1199=Drop the gear on its body.
+1482=External libraries
+1518=Scalar torque
+1576=Graphic object
