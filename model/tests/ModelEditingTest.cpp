@@ -359,6 +359,30 @@ TEST_F(ModelNameLists, BodyNamesOfTheModelAndItsSubModels) {
   EXPECT_EQ(Lines(*nested), "c1#|");
 }
 
+TEST_F(ModelNameLists, SubModelNamesAndTheirElements) {
+  Body(Model, "b1");
+  TMBSSubsystem* w = AddSub(Model, "w");
+  Body(*w, "c1");
+  TMBSSubsystem* hidden = AddSub(Model, "h");
+  hidden->fOwnerSubsystem->CanHaveElements = false;
+  TMBSSubsystem* deep = AddSub(*w, "d");
+  Body(*deep, "e1");
+  auto subs = Model.GetSubsNameList(false);
+  EXPECT_EQ(Lines(*subs), "car|car#|w$|");
+  EXPECT_EQ(subs->Objects(1), &Model);
+  auto* nested = dynamic_cast<TStringList*>(subs->Objects(2));
+  ASSERT_NE(nested, nullptr);
+  EXPECT_EQ(Lines(*nested), "w#|d#|");
+  auto bodies = Model.GetElementNameList(numerics::etBody, false, false, false);
+  EXPECT_EQ(Lines(*bodies), "car|b1#|w$|");
+  auto* wLines = dynamic_cast<TStringList*>(bodies->Objects(2));
+  ASSERT_NE(wLines, nullptr);
+  // A sub-model's list names Base0 and no model of its own.
+  EXPECT_EQ(Lines(*wLines), "Base0#|c1#|d$|");
+  auto simple = Model.GetNameListSimple(numerics::etBody, false);
+  EXPECT_EQ(Lines(*simple), "b1|w.c1|w.d.e1|");
+}
+
 TEST_F(ModelNameLists, ElementNamesOfATopLevelModelStartWithItsNameAndBase0) {
   TBody* b1 = Body(Model, "b1");
   Body(Model, "b2");
@@ -505,6 +529,39 @@ TEST_F(ModelNameLists, ClearByAttributeRemovesExactlyTheMarkedElements) {
   EXPECT_EQ(f->Body1(), nullptr);
   EXPECT_EQ(f->Body2(), c);
   EXPECT_EQ(Model.TotalElementCount(), 3);
+}
+
+TEST_F(ModelNameLists, ClearByAttributeEndsAsRemovingOneByOneFromTheEnd) {
+  // Two equal models; one clears in one go, the other removes element by
+  // element walking the total list backwards.
+  auto build = [this](TZQMBSObject& M) {
+    M.SetName("m");
+    std::vector<TBody*> bodies;
+    for (int i = 0; i < 30; ++i) bodies.push_back(Body(M, "b" + std::to_string(i)));
+    for (int i = 0; i < 30; ++i) {
+      TJoint* j = Link(M, "j" + std::to_string(i), i ? bodies[size_t(i - 1)] : &Base0, bodies[size_t(i)]);
+      if (i % 3 == 0) j->TAttribute = "x";
+    }
+    for (int i = 0; i < 20; ++i) {
+      TBFrc* f = Spring(M, "f" + std::to_string(i), bodies[size_t(i)], bodies[size_t((i * 7) % 30)]);
+      if (i % 4 == 1) f->TAttribute = "x";
+    }
+    for (int i = 0; i < 30; ++i)
+      if (i % 5 == 2 || i % 7 == 0) bodies[size_t(i)]->TAttribute = "x";
+  };
+  TZQMBSObject once, oneByOne;
+  build(once);
+  build(oneByOne);
+  ASSERT_EQ(once.SaveToString(), oneByOne.SaveToString());
+  once.ClearByAttribute("x");
+  numerics::TElementType t = numerics::etNoType;
+  int32_t li = 0;
+  for (int i = oneByOne.TotalElementCount() - 1; i >= 0; --i) {
+    auto* e = dynamic_cast<TBasicElement*>(oneByOne.ElementFromTotalList(i, t, li));
+    if (e && e->TAttribute == "x") oneByOne.RemoveElement(li, t);
+  }
+  EXPECT_EQ(once.BodyList.Count(), oneByOne.BodyList.Count());
+  EXPECT_EQ(once.SaveToString(), oneByOne.SaveToString());
 }
 
 TEST_F(ModelNameLists, TheTotalListAndPresence) {
