@@ -516,6 +516,10 @@ void TZQMBSObject::RemoveEmptyET() {
       if (TGeneralizedJoint* g = j->GeneralizedData()) g->RemoveEmptyET();
 }
 
+void TZQMBSObject::RefreshGO() {
+  for (TModelGraphicObject* g : GOList) g->Refresh();
+}
+
 void TZQMBSObject::RefreshFromSimulation() {
   for (TModelJoint* j : JointList) j->RefreshFromSimulation();
 }

@@ -117,7 +117,8 @@ class TZQMBSObject : public TZQCustomObject {
   // After a change of the body list; the derived lists follow the lists
   // by themselves.
   virtual void OnBodyListChanged() {}
-  virtual void RefreshGO() {}
+  // Refresh of every graphic object.
+  virtual void RefreshGO();
   // Places the bodies from their joints (ZeroCoordinates: all joint
   // coordinates zero).
   virtual void CalcSystemPosition(bool ZeroCoordinates, TObjectList* JntList);
