@@ -112,7 +112,7 @@ void ClearHalfByAttribute(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Reference)->Arg(1000)->Arg(10000)->Arg(40000);
-BENCHMARK(Verify)->Arg(1000)->Arg(10000)->Arg(40000);
+BENCHMARK(Verify)->Arg(1000)->Arg(3000)->Arg(10000)->Arg(40000);
 BENCHMARK(BodyNameList)->Arg(1000)->Arg(10000)->Arg(40000);
 BENCHMARK(Tree)->Arg(1000)->Arg(10000)->Arg(40000);
 BENCHMARK(ClearHalfByAttribute)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
