@@ -12,6 +12,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/forces/AppliedForce.h"
 #include "model/joints/GeneralizedJoint.h"
+#include "model/object/Connections.h"
 #include "model/object/ZQMBSObject.h"
 #include "base/Messages.h"
 #include "platform/rtl/Strings.h"
@@ -186,6 +187,13 @@ void TZQMBSObject::ElAssign(TBasicElement* Source, bool KeepHandle) {
         auto* fb = dynamic_cast<TAFrc*>(b);
         if (fa && fb) fa->BodyRefHandle = fb->BodyRefHandle;
       }
+    }
+    for (int i = 0; i < std::min(ConnList.Count(), src->ConnList.Count()); ++i) {
+      auto* a = dynamic_cast<TConnection*>(ConnList[i]);
+      auto* b = dynamic_cast<TConnection*>(src->ConnList[i]);
+      if (!a || !b) continue;
+      a->ExtBodyHandle = b->ExtBodyHandle;
+      a->ElementHandle = b->ElementHandle;
     }
   }
   ssPosition = src->ssPosition;
