@@ -402,7 +402,7 @@ $ Run control of the integrators.
 2390="After %s was renamed these variables have errors:\n%s"
 
 $ Graphic objects: contact suitability; bodies: inertia checks.
-262=Graphic object
+262=Body
 1501=The graphic object has no graphic elements.
 1502=A graphic element of this kind cannot be a polyhedral contact surface.
 1503=A graphic element of the graphic object is not convex.
@@ -450,3 +450,25 @@ $ Opening a model for simulation and the checks before a run
 1751=An error occurred while the forces of an element of class %s were computed.
 1752=The element: %s.
 1937=The sensor %s of %s is not attached to a body; its values are kept.
+
+$ Model verification, name lists, merging and drops.
+131=Variable
+260=Model
+261=Name
+263=Joint
+264=Linear force
+265=Contact force
+266=Bipolar force
+267=Applied force
+268=Special force
+269=Subsystem
+799=there are no bodies
+976=All
+1195=Drop the gear pair on a vector or an oriented point: it gives the axis of the first gear.
+1196=Then drop it on a vector or an oriented point for the axis of the next gear.
+1197=A gear pair can only be dropped on a vector or an oriented point.
+1198=The model has no name.
+1199=Drop the gear on its body.
+1482=External libraries
+1518=Scalar torque
+1576=Graphic object

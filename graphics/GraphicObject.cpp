@@ -538,13 +538,28 @@ void TGraphicObject::RestoreGoGe(int32_t Index, int32_t lIndex) {
   if (auto* r = std::get_if<IGORec>(&E->inpelem)) r->Index = Index;
 }
 
-void TGraphicObject::GetGOReferenceHandle(int32_t Index, std::vector<int32_t>& hArray) const {
+void TGraphicObject::GetGOReferenceHandle(int32_t Index, std::vector<int64_t>& hArray) const {
   for (int i = 0; i < GEList.Count(); ++i) {
     const TGraphicElement* E = GEList[i];
     const auto* r = std::get_if<IGORec>(&E->inpelem);
     if (E->GrElementType() == TGrElementKind::GO && r && r->Index == Index)
-      hArray.push_back(Handle() + (i + 1) * 1000000);
+      hArray.push_back(model::GOConnectionCode(Handle(), i));
   }
+}
+
+bool TGraphicObject::GetIncludedGO(int32_t e, int32_t& Index) const {
+  if (e < 0 || e >= GEList.Count()) return false;
+  const TGraphicElement* E = GEList[e];
+  const auto* r = std::get_if<IGORec>(&E->inpelem);
+  if (E->GrElementType() != TGrElementKind::GO || !r) return false;
+  Index = r->Index;
+  return true;
+}
+
+void TGraphicObject::SetIncludedGO(int32_t e, int32_t Index) {
+  if (e < 0 || e >= GEList.Count()) return;
+  TGraphicElement* E = GEList[e];
+  if (auto* r = std::get_if<IGORec>(&E->inpelem); r && E->GrElementType() == TGrElementKind::GO) r->Index = Index;
 }
 
 void TGraphicObject::CutForwardReferences() {

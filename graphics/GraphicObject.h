@@ -136,10 +136,13 @@ class TGraphicObject : public model::TModelGraphicObject {
   // ---- references
   // After object Index left the list: references to it become -1, those
   // above it drop by one.
-  void RemoveGOReference(int32_t Index);
-  void RestoreGoGe(int32_t Index, int32_t lIndex);
-  // For each element (position i) including object Index: Handle + (i+1)*1e6.
-  void GetGOReferenceHandle(int32_t Index, std::vector<int32_t>& hArray) const;
+  void RemoveGOReference(int32_t Index) override;
+  void RestoreGoGe(int32_t Index, int32_t lIndex) override;
+  // For each element (position i) including object Index: its undo code
+  // (model::GOConnectionCode of the handle and i).
+  void GetGOReferenceHandle(int32_t Index, std::vector<int64_t>& hArray) const override;
+  bool GetIncludedGO(int32_t e, int32_t& Index) const override;
+  void SetIncludedGO(int32_t e, int32_t Index) override;
   // Every GO-kind element whose reference is at or above IndexInList: -1.
   void CutForwardReferences();
 
@@ -162,7 +165,6 @@ class TGraphicObject : public model::TModelGraphicObject {
   std::string fContactMaterial;
   double _R = 0;
   numerics::TOOListOf<TGraphicElement> GEList;
-  int32_t IndexInList = -1;
   bool Visible = true;
   bool goNewPosType = true;
   std::unique_ptr<model::TSymbolicPosition> sPosition;

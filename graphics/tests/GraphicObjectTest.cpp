@@ -319,9 +319,15 @@ TEST_F(GraphicObject, DeletingAnObjectRenumbersTheReferences) {
   for (int i = 0; i < G->GECount(); ++i) refs.push_back(std::get<IGORec>(G->GetGE(i)->inpelem).Index);
   EXPECT_EQ(refs, (std::vector<int32_t>{0, 1, -1, 2, -1}));
 
-  std::vector<int32_t> handles;
+  std::vector<int64_t> handles;
   G->GetGOReferenceHandle(1, handles);
-  EXPECT_EQ(handles, std::vector<int32_t>{G->Handle() + 2 * 1000000});
+  EXPECT_EQ(handles, std::vector<int64_t>{model::GOConnectionCode(G->Handle(), 1)});
+  int32_t h = 0, e = 0;
+  bool auto_inertia = true;
+  model::DecodeGOConnection(handles[0], h, e, auto_inertia);
+  EXPECT_EQ(h, G->Handle());
+  EXPECT_EQ(e, 1);
+  EXPECT_FALSE(auto_inertia);
   G->RestoreGoGe(3, 2);
   EXPECT_EQ(std::get<IGORec>(G->GetGE(2)->inpelem).Index, 3);
 }

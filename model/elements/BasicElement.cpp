@@ -204,16 +204,8 @@ int32_t TBasicElement::ReplaceIdentifier(const std::string&, const std::string&)
 
 namespace {
 
-struct TReplaceScan {
-  const std::string* Old;
-  const std::string* New;
-  std::string Protocol;
-  int32_t Count = 0;
-  TElementList* EList;
-};
-
 void ReplaceInElement(TBasicElement* E, void* Info) {
-  auto& s = *static_cast<TReplaceScan*>(Info);
+  auto& s = *static_cast<TScanInfo*>(Info);
   int32_t n = E->ReplaceIdentifier(*s.Old, *s.New);
   if (n <= 0) return;
   if (s.EList) {
@@ -234,7 +226,7 @@ int32_t TBasicElement::ReplaceIdentifiers(const std::string& Old, const std::str
   Protocol.clear();
   int errPos = 0;
   if (!expr::CheckIdentifierChars(Old, errPos)) return 0;
-  TReplaceScan scan{&Old, &New, {}, 0, EList};
+  TScanInfo scan{&Old, &New, {}, 0, EList};
   Scan(&ReplaceInElement, &scan);
   Protocol = std::move(scan.Protocol);
   return scan.Count;

@@ -47,6 +47,17 @@ using TElementList = TListOf<TBasicElement>;
 // Called by Scan for the element and each of its parts.
 using TOnScanZQElem = void (*)(TBasicElement* Sender, void* Info);
 
+// What an identifier scan carries (the Info of Scan for a rename): the old
+// name, the new text, the protocol and running count of replacements, and
+// the list collecting the changed elements (may be null).
+struct TScanInfo {
+  const std::string* Old = nullptr;
+  const std::string* New = nullptr;
+  std::string Protocol;
+  int32_t Count = 0;
+  TElementList* EList = nullptr;
+};
+
 // What the element editors hand to SetParameter.
 struct TSetParRecord {
   int32_t intIndexOfField = 0;
@@ -106,6 +117,8 @@ class TBasicElement : public base::TReadWriteElement {
   int32_t GetElemIndex();
   int32_t ElemIndex() { return GetElemIndex(); }
   int32_t Handle() const { return fHandle; }
+  // Takes Source's handle (a copy that stands for Source).
+  void ElAssignHandle(const TBasicElement* Source) { if (Source) fHandle = Source->fHandle; }
   // The pick name under which the 3D view draws the element: the element
   // type's ordinal plus one in the high 32 bits, the handle in the low ones,
   // so that DecodeGLHandle gives back type and handle for every handle.

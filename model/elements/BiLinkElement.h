@@ -46,6 +46,14 @@ class TBiLinkElement : public TVisualElement {
   void SetAutoDetectionRefBody2(TBody* Value);
   TZQ3DPoint* ExtConnectionPoint() const { return fExtConnectionPoint; }
   virtual void SetExtConnectionPoint(TZQ3DPoint* Value) { fExtConnectionPoint = Value; }
+  // Every reference to From (body 1, the reference bodies, body 2) becomes
+  // To; plain stores, nothing is refreshed.
+  void ReplaceBodyReferences(const TBody* From, TBody* To) {
+    if (fbody1 == From) fbody1 = To;
+    if (fAutoDetectionRefBody1 == From) fAutoDetectionRefBody1 = To;
+    if (fAutoDetectionRefBody2 == From) fAutoDetectionRefBody2 = To;
+    if (fbody2 == From) fbody2 = To;
+  }
   // 1 for body 1, 2 for Body2, else 0.
   int ConnectedToBody(const TBody* aBody) const;
   bool Complete() override;

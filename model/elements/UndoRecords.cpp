@@ -211,10 +211,12 @@ void Replay(TModifyItem& Item, TUndoModel& Model, bool Undo) {
     case meAdd:
     case meDelete:
       if (!Item.OldElement) return;
-      if ((Item.ModifyEvent == meAdd) == Undo)
+      if ((Item.ModifyEvent == meAdd) == Undo) {
         Model.ExtractUndoElement(Item.OldElement);
-      else
+      } else {
         Model.InsertUndoElement(Item.OldElement, Item.ModifyEvent == meDelete ? Item.OldIndex : -1);
+        if (Item.ModifyEvent == meDelete) Model.RestoreUndoConnections(Item.OldElement, Item.DataArray);
+      }
       break;
     case meElement: ExchangeWithCopy(Item, Model); break;
     case meIdentRename:

@@ -66,8 +66,10 @@ class TUndoModel {
   virtual TIdentifierList* UndoIdentifiers() = 0;
   // Adjusts a kept element or copy (a graphic object leaves its list).
   virtual void CorrectUNDOCopy(TBasicElement*) {}
-  // The coded handles of what is attached to an element that is deleted.
-  virtual std::vector<int32_t> UndoConnectionHandles(const TBasicElement*) { return {}; }
+  // The coded handles of what is attached to an element that is deleted,
+  // and their re-attachment once the element is back in the model.
+  virtual std::vector<int64_t> UndoConnectionHandles(const TBasicElement*) { return {}; }
+  virtual void RestoreUndoConnections(TBasicElement*, const std::vector<int64_t>&) {}
   // A model replaced as a subsystem detaches its connections outside it.
   virtual void CancelExternalConnections() {}
 };
@@ -106,7 +108,7 @@ class TModifyItem : public TObject {
   int32_t OldIndex = 0;
   std::string ControlName;
   std::string ControlParentName;
-  std::vector<int32_t> DataArray;
+  std::vector<int64_t> DataArray;
   std::string cHint;
   std::string OperationName;
   std::unique_ptr<TUNDOList> MList;

@@ -118,6 +118,15 @@ class TGearingFRC : public TSFrcKeptData {
   OneBased<int32_t, 2> ZGear{0, 0};
   OneBased<numerics::TVector3, 2> Vectors{numerics::TVector3(1, 0, 0), numerics::TVector3(1, 0, 0)};
   std::string GearRatio = "1";
+
+  // The gear axes (a vector's direction, an oriented point's third axis)
+  // and centres (the points' coordinates in their bodies' axes) of the two
+  // points a gear drag was dropped on; a missing point changes nothing.
+  void ComputeFromDrop(TZQ3DPoint* Point1, TZQ3DPoint* Point2);
+  // After the drop's identifiers were renamed; nothing to correct here.
+  void CorrectFromDrop() {}
+  numerics::TVector3 ro1c{0.0}, ro2c{0.0};
+  int32_t ObjectDragType = 0;
 };
 
 class TChainGearFrc : public TGearingFRC {

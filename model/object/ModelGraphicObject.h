@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/elements/ParameterLists.h"
 #include "numerics/VecMat3D.h"
@@ -41,9 +42,44 @@ class TModelGraphicObject : public TVisualElement {
   virtual TBasicElement* GetGE(int32_t) const { return nullptr; }
   void GetSimulationRefreshList(TStringList&) override {}
 
+  // ---- references to other graphic objects (elements that include one)
+  // The graphic-object index that element e includes; false when element e
+  // includes no graphic object (the index may be -1: a lost reference).
+  virtual bool GetIncludedGO(int32_t, int32_t&) const { return false; }
+  // Sets the index that element e includes (only for such elements).
+  virtual void SetIncludedGO(int32_t, int32_t) {}
+  // After object Index left the list: references to it become -1, those
+  // above it drop by one.
+  virtual void RemoveGOReference(int32_t Index);
+  // Element lIndex includes object Index again.
+  virtual void RestoreGoGe(int32_t Index, int32_t lIndex);
+  // For each element e including object Index, the undo code of this
+  // object's handle with e (GOConnectionCode).
+  virtual void GetGOReferenceHandle(int32_t Index, std::vector<int64_t>& hArray) const;
+  // A curve of the model is being deleted.
+  virtual void OnDeleteCurve(TObject*) {}
+
   // The CAD part file the picture was made from.
   std::string PartFileName;
+  // The position in the owner model's graphic object list; -1 outside it
+  // (an undo copy, an object taken out of the list).
+  int32_t IndexInList = -1;
 };
+
+// The undo codes of references (64-bit, exact for every 32-bit handle):
+// a body side (0 body 1, 1 body 2, 2 and 3 the automatic-detection
+// reference bodies, 4 the applied force's reference body) with the element's
+// handle; a graphic-object reference by an element's handle, or by element e
+// of a graphic object, or (AutoInertia) by a body that computes its inertia
+// from the picture.
+int64_t BodyConnectionCode(int32_t Side, int32_t Handle);
+void DecodeBodyConnection(int64_t Code, int32_t& Side, int32_t& Handle);
+// ElementIndex GOContactSurface records a body that uses the picture as its
+// contact surface.
+inline constexpr int32_t GOContactSurface = -2;
+int64_t GOConnectionCode(int32_t Handle, int32_t ElementIndex = -1, bool AutoInertia = false);
+// ElementIndex -1 for a plain handle.
+void DecodeGOConnection(int64_t Code, int32_t& Handle, int32_t& ElementIndex, bool& AutoInertia);
 
 // The class that "with go;" records of a model object read into: the
 // graphic object class once the graphics unit has started, this base until

@@ -36,6 +36,7 @@
 
 namespace zq::model {
 
+class TBody;
 class TSubsystem;
 class TZQMBSObject;
 
@@ -130,7 +131,6 @@ class TZQCustomObject : public TVisualElement,
   virtual void SetObjectSize(double Value);
   virtual void SetObjectType(TObjectType Value) { FObjectType = Value; }
   virtual void SetModified(bool Value);
-  virtual void OnDestroyGO(int32_t) {}
   virtual std::string GetFullPath();
   virtual void Clear();
   virtual int32_t ElementCount(numerics::TElementType ElType, bool FullObject, bool IncludeSubs);
@@ -158,14 +158,7 @@ class TZQCustomObject : public TVisualElement,
   // variables that no longer compile).
   virtual void ElementRenamed(TObject* Element, const std::string& OldName);
 
-  // ---- operations that the deletion, merging and name-list services
-  // answer; here they answer as for an object without such services.
-  virtual TDragElement* GetDragElement() { return nullptr; }
-  virtual void GOConnectionHandles(TModelGraphicObject*, std::vector<int32_t>&) {}
-  virtual void RestoreGOConnectionHandles(TModelGraphicObject*, const std::vector<int32_t>&) {}
-  virtual TBasicDragElement* Append(TZQCustomObject*, TModifyItem*) { return nullptr; }
-  virtual bool CanDragElement(TBasicElement*) { return false; }
-  virtual bool DoExchange(TBasicElement*, TBasicElement*, int32_t, int32_t) { return false; }
+  // ---- name-list services (ModelNameLists.cpp, answered by TZQMBSObject)
   virtual TBasicElement* GetElementByComment(numerics::TElementType, const std::string&, bool, bool) {
     return nullptr;
   }
@@ -175,6 +168,52 @@ class TZQCustomObject : public TVisualElement,
   }
   virtual std::unique_ptr<TStringList> GetNameListSimple(numerics::TElementType, bool) { return nullptr; }
 
+  // ==== deletion, references and undo (ModelUndo.cpp) ====
+  // Appends the undo codes (BodyConnectionCode) of every two-body element of
+  // the whole model attached to Body: body 1, body 2 (not External), the
+  // two automatic-detection reference bodies, an applied force's reference
+  // body; sides compared by handle.
+  void BodyConnectionHandles(const TBody* Body, std::vector<int64_t>& hArray);
+  // Re-attaches Body by those codes (the first code of each element only),
+  // then its external connections.
+  void RestoreBodyConnectionByHandles(TBody* Body, const std::vector<int64_t>& hArray);
+  // The scene's, the including graphic objects' and the visual elements'
+  // references to GO (GOConnectionCode).
+  virtual void GOConnectionHandles(TModelGraphicObject* GO, std::vector<int64_t>& hArray);
+  // After GO was put back at its place in GOList.
+  virtual void RestoreGOConnectionHandles(TModelGraphicObject* GO, const std::vector<int64_t>& hArray);
+  // The graphic object at Index left GOList: every reference is renumbered.
+  virtual void OnDestroyGO(int32_t Index);
+  bool UnDoExists() const;
+  bool ReDoExists() const { return fUnDoPtr != nullptr; }
+  void CurrentUnDoIndex(bool UnDo, int32_t& Index) const;
+  // Null also clears PreviousUnDoOperation.
+  void SetUnDoPtr(TModifyItem* Value);
+  void CorrectUNDOCopy(TBasicElement* Element) override;
+  std::vector<int64_t> UndoConnectionHandles(const TBasicElement* Element) override;
+  void RestoreUndoConnections(TBasicElement* Element, const std::vector<int64_t>& hArray) override;
+
+  // ==== merging, exchange and drag and drop (ModelMerge.cpp) ====
+  // Moves identifiers (this object's win), curves, variables, graphic
+  // objects and subsystem elements of Source here; Source is left empty.
+  virtual TBasicDragElement* Append(TZQCustomObject* Source, TModifyItem* mItem);
+  // Moves every element of SList to the end of DList.
+  void AppendList(numerics::TOOList& SList, numerics::TOOList& DList, TModifyItem* mItem);
+  // Whether a graphic object may move from OldIndex to NewIndex (an object
+  // is only included by objects after it); true for other elements.
+  bool AcceptExchange(TBasicElement* Source, TBasicElement* Dest, int32_t OldIndex, int32_t NewIndex);
+  // After GOList was reordered: every graphic-object index is mapped.
+  virtual bool DoExchange(TBasicElement* Source, TBasicElement* Dest, int32_t OldIndex, int32_t NewIndex);
+  // ObjectDragType from a model file name.
+  void GetDragType(const std::string& Filename);
+  virtual TDragElement* GetDragElement();
+  virtual bool CanDragElement(TBasicElement* Element);
+
+ protected:
+  // A moved element's body references outside this model are cut.
+  virtual void CutForeignBodies(TBasicElement*) {}
+
+ public:
   // ---- scene settings
   TColor BackGroundColor() const { return FBackGroundColor; }
   void SetBackGroundColor(TColor Value) { FBackGroundColor = Value; }

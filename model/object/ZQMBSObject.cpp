@@ -718,6 +718,17 @@ bool TZQMBSObject::UndoElementInModel(const TBasicElement* Element) {
 
 void TZQMBSObject::ExtractUndoElement(TBasicElement* Element) {
   if (!Element) return;
+  // What refers to a body or a graphic object is detached first; the undo
+  // record keeps the codes to attach it again.
+  if (auto* b = dynamic_cast<TBody*>(Element); b && BodyList.IndexOf(b) >= 0) StartBodyDeleting(b, false);
+  if (auto* go = dynamic_cast<TModelGraphicObject*>(Element)) {
+    const int i = GOList.IndexOf(go);
+    if (i < 0) return;
+    GOList.Extract(go);
+    go->IndexInList = -1;
+    OnDestroyGO(i);
+    return;
+  }
   if (numerics::TOOList* list = UndoListOf(*this, Element); list && list->IndexOf(Element) >= 0)
     list->Extract(Element);
 }

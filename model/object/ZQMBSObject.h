@@ -35,6 +35,36 @@ namespace zq::model {
 class TSubsystem;
 struct TModelLookups;
 
+// A picker name list: lines ending in "#" are leaves, lines ending in "$"
+// hold a nested name list as their object, which this list frees with
+// itself.
+class TNameList : public TStringList {
+ public:
+  TNameList() = default;
+  ~TNameList() override;
+  TNameList(const TNameList&) = delete;
+  TNameList& operator=(const TNameList&) = delete;
+};
+
+// A tree of the editor: a captioned list of elements and nested branches
+// (owned by the branch; the elements are only referred to).
+class TTreeBranch : public TObject {
+ public:
+  explicit TTreeBranch(const std::string& aCaption = "") : Caption(aCaption) {}
+  ~TTreeBranch() override;
+  TTreeBranch(const TTreeBranch&) = delete;
+  TTreeBranch& operator=(const TTreeBranch&) = delete;
+  int32_t Count() const { return int32_t(Items.size()); }
+  TObject* operator[](int32_t i) const { return Items[size_t(i)]; }
+  void Add(TObject* Item) { Items.push_back(Item); }
+  void AddBranch(std::unique_ptr<TTreeBranch> Branch) { Items.push_back(Branch.release()); }
+  void Insert(int32_t i, TObject* Item) { Items.insert(Items.begin() + i, Item); }
+  int32_t IndexOf(const TObject* Item) const;
+
+  std::string Caption;
+  std::vector<TObject*> Items;
+};
+
 // The joint class the joint lists hold.
 using TModelJoint = TJoint;
 
@@ -81,14 +111,14 @@ class TZQMBSObject : public TZQCustomObject {
   virtual bool GetDllComplete() { return false; }
   // The model text, lines joined by CR LF.
   virtual std::string SaveToString();
-  virtual TObject* GetTree() { return nullptr; }
   virtual TBody* GetSingleBodyToTree() { return nullptr; }
   virtual bool RepresentedInTree() { return true; }
   virtual bool RepresentedInTreeAsSingleBody() { return false; }
   // After a change of the body list; the derived lists follow the lists
   // by themselves.
   virtual void OnBodyListChanged() {}
-  virtual void RefreshGO() {}
+  // Refresh of every graphic object.
+  virtual void RefreshGO();
   // Places the bodies from their joints (ZeroCoordinates: all joint
   // coordinates zero).
   virtual void CalcSystemPosition(bool ZeroCoordinates, TObjectList* JntList);
@@ -279,6 +309,126 @@ class TZQMBSObject : public TZQCustomObject {
   // bodies and elements; connections whose ends are gone are dropped.
   void CorrectConnection(TZQMBSObject* SubSystem);
 
+  // ==== verification (ModelVerify.cpp) ====
+  // Checks the object and every element (lines of Lists; an error line
+  // starts with text 272) and sets DataOK. Lists may be null.
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
+  void Verify(TStringList* Lists, const std::string& elName, TObject* Element);
+  // A gear pair in the whole model.
+  bool NeedFixation();
+  // The fixation file (<full path>/<name>.fix) exists.
+  bool FixationExists();
+  std::string FixationFileName();
+  // Bodies of this top-level model outside the tree get own joints placing
+  // them where they are.
+  void AddFictJoints();
+  // A fixed, not deletable body aName at the head of BodyList.
+  TBody* AddGround(const std::string& aName);
+  // "groundinternal", else "ground", when its own joint has no freedom.
+  TBody* GroundBody();
+  TBody* BodyWithGreatestMass();
+  bool SpecialFrcExist(TSpecialForceType aType);
+  bool GetConsistentEquations();
+  bool CanArticulated() const { return false; }
+  // 0 direct, 1 articulated, 2 composite.
+  int32_t GetRecommendedGenerationMethod();
+
+  // ==== name lists and trees (ModelNameLists.cpp) ====
+  // Lines end in "#" (a leaf; the object is the element) or "$" (a branch;
+  // the object is a nested list the caller owns with the result).
+  std::unique_ptr<TStringList> GetBodyNameList();
+  std::unique_ptr<TStringList> GetSubsNameList(bool Root);
+  std::unique_ptr<TStringList> GetIdentNameList(bool aNumericalOnly, bool aUseTabStructure);
+  std::unique_ptr<TStringList> GetIdentNameListForPage(int32_t aPageIndex, bool aNumericalOnly);
+  std::unique_ptr<TStringList> GetElementNameList(numerics::TElementType ElType, bool ConnectedOnly,
+                                                  bool FullObject, bool BaseInclude) override;
+  std::unique_ptr<TStringList> GetNameListSimple(numerics::TElementType ElType, bool FullObject) override;
+  void AddElementNames(numerics::TElementType ElType, TStringList& Lines);
+  std::unique_ptr<TStringList> GlobalScalarFrcList();
+  // Trees: branches captioned with the object's name.
+  virtual std::unique_ptr<TTreeBranch> GetTree(bool aIncludeBody0, bool aIncludeAllBodies);
+  std::unique_ptr<TTreeBranch> GetBodyTree1(bool aIncludeBody0, bool aIncludeAllBodies);
+  std::unique_ptr<TTreeBranch> GetBodyTree2(bool aIncludeBody0, bool aIncludeAllBodies, bool aIncludeBodiesWithGOOnly);
+  std::unique_ptr<TTreeBranch> GetJointTree();
+  std::unique_ptr<TTreeBranch> GetSensorTree();
+  std::unique_ptr<TTreeBranch> GetSTrqTree();
+  std::unique_ptr<TTreeBranch> GetIdentTree();
+  std::unique_ptr<TTreeBranch> GetCFrcTree();
+  std::unique_ptr<TTreeBranch> GetAFrcTree();
+  std::unique_ptr<TTreeBranch> GetBFrcTree();
+  std::unique_ptr<TTreeBranch> GetLFrcTree();
+  std::unique_ptr<TTreeBranch> GetVariablesTree();
+  std::unique_ptr<TTreeBranch> GetUserVectorTree() { return GetVariablesTree(); }
+  std::unique_ptr<TTreeBranch> GetSpecialFrcTree(TSpecialForceType aType);
+  // The driveline kinds form an empty set here.
+  std::unique_ptr<TTreeBranch> GetDrivelineFrcTree();
+  std::unique_ptr<TTreeBranch> GetSubSysTree(int32_t aLimLevel);
+  // Look-ups by comment and text attribute (trimmed, lower case).
+  TBasicElement* GetElementByComment(numerics::TElementType eType, const std::string& AComment, bool FullObject,
+                                     bool FullMatching) override;
+  void GetElementListByComment(numerics::TElementType eType, const std::string& AComment, TList& List,
+                               bool FullObject, bool FullMatching) override;
+  int32_t CountByTextAttribute(numerics::TElementType eType, const std::string& Attr, bool Hidden);
+  TBasicElement* ElementByTextAttribute(int32_t Index, numerics::TElementType eType, const std::string& Attr,
+                                        bool Hidden);
+  void GetElementListForBody(TBody* aBody, TList& List1, TList& List2);
+  // The total list: own bodies, joints, subsystems, bipolar, linear,
+  // contact, applied and special forces, graphic objects, scalar torques.
+  int32_t TotalElementCount();
+  TObject* ElementFromTotalList(int32_t Index, numerics::TElementType& eType, int32_t& lIndex);
+  void SetTotalAttribute(const std::string& Attr);
+  // Removes every element of the total list whose text attribute is Attr;
+  // the lists and the tree are rebuilt once at the end.
+  void ClearByAttribute(const std::string& Attr);
+  bool ElementPresented(const TBasicElement* Element);
+  // Joint forces given by curve lists.
+  void GetJFrcCurveListData(TIdentifier*& Ident, int32_t& LineCount);
+  TBasicElement* GetJFrcByCurveIdent(const std::string& IdentName);
+
+  // ==== deletion, references and undo (ModelUndo.cpp) ====
+  // Detaches every reference to Body (RemoveConnections: also the
+  // connections and external connection points).
+  void StartBodyDeleting(TBody* Element, bool RemoveConnections);
+  void BodyDeleteKeepHandle(TBody* Element) { StartBodyDeleting(Element, false); }
+  void StartGODeleting(TBasicElement*) {}
+  // Deletes element Index of the object's own list of the type (nothing
+  // beyond the list); bodies and joints rebuild the lists and the tree.
+  void RemoveElement(int32_t Index, numerics::TElementType eType);
+  void OnDestroyGO(int32_t Index) override;
+  void OnDestroyWFrc(TObject* WFrc);
+  void RestoreGOAssignment();
+  void CorrectBiLinkElement(TZQMBSObject* SubSystem, TBiLinkElement* Element);
+  void CorrectBody(TZQMBSObject* SubSystem, TBody*& Body, int32_t bHandle, bool TryAlways);
+  void ReplaceBody(TBody* Source, TBody* Dest, const std::string& Attribute);
+  // False for a GOIndex with ".", an unknown body or an index outside GOList.
+  bool SetGOtoBody(const std::string& bName, const std::string& GOIndex);
+  void SafeUndoElementDelete(TModifyItem* mItem);
+  // Identifier rename (or delete, when the new text is a number) with its
+  // undo record; Info is a TScanInfo.
+  void Scan(TOnScanZQElem ScanProc, void* Info) override;
+  bool HasChildren(const std::string& Dir);
+  void RemoveEmptyET();
+  void RefreshFromSimulation();
+
+  // ==== merging, exchange and drag and drop (ModelMerge.cpp) ====
+  TBasicDragElement* Append(TZQCustomObject* Source, TModifyItem* mItem) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  TDragElement* GetDragElement() override;
+  bool CanDragElement(TBasicElement* Element) override;
+  // A new body copying the first body of ZQObject (and its picture) at Point.
+  TBody* AddFromDrop(TZQMBSObject* ZQObject, const numerics::TVector3& Point);
+  void IdentsFromDrop(double ObjSize) override;
+  void AddDragHints(TStringList& hList) override;
+  TZQDragEvents DragEvent(const numerics::TVector3& Position, TObject* Element, TObject* Point,
+                          const std::string& Comment) override;
+  bool AcceptElement(TObject*, std::string&) override { return true; }
+  void CorrectIdentsBeforeDrop();
+  void RefreshFromDropWithNewIdents();
+  std::string CurrentGearName();
+  void CorrectTVDriveline() {}
+  // The two drop points of the current gear drag (null before the drops).
+  static TZQ3DPoint* DropPoint(int Index);
+
   // ---- undo model
   bool UndoElementInModel(const TBasicElement* Element) override;
   void ExtractUndoElement(TBasicElement* Element) override;
@@ -348,6 +498,7 @@ class TZQMBSObject : public TZQCustomObject {
   numerics::TVector3 AdditionalShift{0.0};
 
  protected:
+  void CutForeignBodies(TBasicElement* Element) override;
   void AddSimilarIdents(const TZQCustomObject* Root, const std::string& Name, bool WithValue,
                         TStringList& List) override;
   int64_t* NameNumberMemo(numerics::TElementType ElType, bool Unique, const std::string& Base) override;
@@ -473,6 +624,8 @@ class TSubsystem : public TBasicElement {
   TSubsystemType fSubsType = ssNoType;
   // The element frees its model with itself.
   bool OwnsSubSystem = false;
+  // The element trees and name lists show the sub-model's elements.
+  bool CanHaveElements = true;
 };
 
 // The model object that holds an element (its owner), null when none.

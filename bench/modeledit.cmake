@@ -1,0 +1,1 @@
+zq_benchmark(modeledit_bench modeledit_bench.cpp LIBS zq::model)
