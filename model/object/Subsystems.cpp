@@ -221,6 +221,27 @@ void TSubsystem::Save(TStringList& Lines) {
     sub->Save(Lines);
 }
 
+int TSubsystem::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
+  // The element's keys end at the first header it does not take: the first
+  // record of the embedded model, pushed back for it.
+  int cmd = TBasicElement::ReadClassParameters(Reader, S);
+  if (Reader.Err_Code != 0) return cmd;
+  if (fSubSystem && fSubsType != ssMBSExternal) {
+    if (auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem)) {
+      std::string pending;
+      m->ReadClassParameters(Reader, pending);
+      m->OnBodyListChanged();
+    }
+    // The embedded model ends with its own "with end;": the owner's text
+    // goes on after it.
+    if (Reader.Err_Code == 0) Reader.FlagEnd = false;
+    cmd = TBasicElement::ReadClassParameters(Reader, S);
+  }
+  if (auto* owner = dynamic_cast<TZQMBSObject*>(ElOwner())) owner->OnBodyListChanged();
+  if (fSubSystem) fSubSystem->SetName(Name());
+  return cmd;
+}
+
 // ---------------------------------------------------------------- multibody sub-model
 
 TMBSSubsystem::TMBSSubsystem(TObject* Owner) : TZQMBSObject(Owner) {

@@ -468,6 +468,11 @@ class TSubsystem : public TBasicElement {
   // The "with subs" record: header, placement line, "ident", then "parent"
   // for an external sub-model or the sub-model's own records.
   void Save(TStringList& Lines) override;
+  // ---- sub-model records (Subsystems.cpp)
+  // The element's keys, then the embedded sub-model's records up to its
+  // "with end;", then the element's keys once more.
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  // ---- end sub-model records
 
   TZQCustomObject* fSubSystem = nullptr;
   TSubsystemType fSubsType = ssNoType;
