@@ -393,6 +393,16 @@ class TMBSSubsystem : public TZQMBSObject {
   // Reads the external model directory aParent (a plain folder name); the
   // reading itself is the handler ReadExternalModel.
   virtual bool ReadFromParent(const std::string& aParent);
+  // ---- external sub-model folders (Subsystems.cpp)
+  // The folder holding the directory ParentName: the top model's directory,
+  // else the first library folder (sample folder first) holding it, else
+  // the folder part of the model's own full path.
+  std::string GetParentPath();
+  // Writes the model to ParentPath/ParentName/input.dat through a temporary
+  // file; false (error 209 shown) with the old file untouched when it
+  // cannot be written. Deletes that directory's compiled equations.
+  bool SaveToParent();
+  // ---- end external sub-model folders
 
   bool SceneVisible = false;
   std::string ParentPath;
@@ -417,6 +427,14 @@ class TBallast : public TMBSSubsystem {
 // not empty, not "." or "..", without separators, drive colons or control
 // characters.
 bool IsPlainFolderName(const std::string& Name);
+
+// ---- sub-model library folders (Subsystems.cpp)
+// Folders searched for external sub-models after the model's own folders;
+// a folder the user picks while searching is appended.
+extern std::vector<std::string> SubsystemLibraryPaths;
+// The folder of the sample sub-models, searched before the library folders.
+extern std::string SampleSubsystemsFolder;
+// ---- end sub-model library folders
 
 // Reads the model directory Folder/Name into Model; set by the model
 // directory unit (false when none is set).

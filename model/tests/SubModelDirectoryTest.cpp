@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 
+#include <unistd.h>
+
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
@@ -17,6 +19,7 @@
 #include "model/object/Connections.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
+#include "platform/FileDialogs.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -47,7 +50,7 @@ std::string Crlf(const std::string& s) {
 const std::string GoldenFolder = std::string(ZQ_SOURCE_DIR) + "/model/tests/data/models";
 
 class SubModelDirectory : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
     std::random_device rd;
@@ -57,6 +60,8 @@ class SubModelDirectory : public ::testing::Test {
       Messages.push_back(r.Text);
       platform::TMessageAnswer a;
       a.ModalResult = platform::mrYes;
+      for (const auto& [part, answer] : Answers)
+        if (r.Text.find(part) != std::string::npos) a.ModalResult = answer;
       return a;
     });
     Base0.SetName("Base0");
@@ -92,6 +97,7 @@ class SubModelDirectory : public ::testing::Test {
   fs::path Root;
   platform::TMessageHandler OldHandler;
   std::vector<std::string> Messages;
+  std::vector<std::pair<std::string, int>> Answers;  // text part -> answer
   std::string OldFolder, OldName;
 };
 
@@ -142,6 +148,183 @@ TEST_F(SubModelDirectory, EmbeddedSubModelsAndAConnectionReadAndSaveBackByteForB
   fs::remove(dir / "input.dat");
   ASSERT_TRUE(model.SaveToFile(""));
   EXPECT_EQ(Bytes(dir / "input.dat"), golden);
+}
+
+// ---------------------------------------------------------------- external sub-models
+
+// A model directory Folder/Hook whose only body is named Marker.
+void PutHook(const fs::path& Folder, const std::string& Marker) {
+  Put(Folder / "Hook" / "input.dat",
+      Crlf("with main;\n  type=mbs; \nwith body1; name=\"" + Marker + "\"; ppjoint=0; \nwith end;\n"));
+}
+
+class ExternalSubModels : public SubModelDirectory {
+ public:
+  void SetUp() override {
+    SubModelDirectory::SetUp();
+    OldLibrary = SubsystemLibraryPaths;
+    OldSample = SampleSubsystemsFolder;
+    OldReader = ReadExternalModel;
+    ReadExternalModel = nullptr;
+    OldDialog = platform::SetFileDialogHandler([this](const platform::TFileDialogRequest& r) {
+      DialogTitles.push_back(r.Title);
+      platform::TFileDialogAnswer a;
+      if (!Choices.empty()) {
+        a.Accepted = true;
+        a.FileName = Choices.front().string();
+        Choices.erase(Choices.begin());
+      }
+      return a;
+    });
+    Top.SetPath(Root.string());
+    Top.SetName("Top");
+    fs::create_directories(Root / "Top");
+    Element = new TSubsystem(&Top);
+    Element->SetName("crane hook");
+    Top.SubsList.Add(Element);
+    Element->SetSubsType(ssMBSExternal);
+    SampleSubsystemsFolder = (Root / "Samples").string();
+    SubsystemLibraryPaths = {(Root / "Lib1").string(), (Root / "Lib2").string()};
+    Answers.push_back({"Read the model", platform::mrYes});
+  }
+  void TearDown() override {
+    SubsystemLibraryPaths = OldLibrary;
+    SampleSubsystemsFolder = OldSample;
+    ReadExternalModel = OldReader;
+    platform::SetFileDialogHandler(OldDialog);
+    SubModelDirectory::TearDown();
+  }
+  TMBSSubsystem* Sub() { return dynamic_cast<TMBSSubsystem*>(Element->SubSystem()); }
+  // The "parent" key as the reader hands it over; the read error code.
+  int32_t ReadParent(const std::string& Name) {
+    int32_t err = 0;
+    if (!Sub()->ReadParameter("parent", Name, err) && err == 0) err = 3;
+    return err;
+  }
+  std::string ReadMarker() { return Sub()->BodyList.Count() == 1 ? Sub()->BodyList[0]->Name() : "<none>"; }
+
+  TZQMBSObject Top;
+  TSubsystem* Element = nullptr;
+  std::vector<fs::path> Choices;
+  std::vector<std::string> DialogTitles;
+  std::vector<std::string> OldLibrary;
+  std::string OldSample;
+  std::function<bool(TMBSSubsystem&, const std::string&, const std::string&)> OldReader;
+  platform::TFileDialogHandler OldDialog;
+};
+
+TEST_F(ExternalSubModels, TheSearchTakesOwnerFolderThenSamplesThenLibrariesInOrder) {
+  // Each case: folders holding a "Hook" model; the one read is named after
+  // its folder.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"Top", "Samples", "Lib1"}, "Top"},
+      {{"Samples", "Lib1", "Lib2"}, "Samples"},
+      {{"Lib2", "Lib1"}, "Lib1"},
+      {{"Lib2"}, "Lib2"},
+  };
+  for (const auto& [folders, expected] : cases) {
+    for (const char* f : {"Top", "Samples", "Lib1", "Lib2"}) fs::remove_all(Root / f / "Hook");
+    for (const std::string& f : folders) PutHook(Root / f, f);
+    Messages.clear();
+    EXPECT_EQ(ReadParent("Hook"), 0) << expected;
+    EXPECT_EQ(ReadMarker(), expected);
+    EXPECT_EQ(Sub()->ParentPath, (Root / expected).string());
+    EXPECT_EQ(Sub()->Path(), (Root / expected).string());
+    EXPECT_EQ(Sub()->ParentName, "Hook");
+    EXPECT_EQ(Sub()->GetParentPath(), expected == "Top" ? (Root / "Top").string() : (Root / expected).string());
+    EXPECT_EQ(SubsystemLibraryPaths, (std::vector<std::string>{(Root / "Lib1").string(), (Root / "Lib2").string()}));
+    EXPECT_EQ(base::ActiveModelFolder, OldFolder);
+    EXPECT_EQ(base::ActiveModelName, OldName);
+  }
+}
+
+TEST_F(ExternalSubModels, AMissingFolderIsLookedForWithTheUsersChoice) {
+  PutHook(Root / "Elsewhere", "chosen");
+  fs::create_directories(Root / "Wrong");
+  Choices = {Root / "Wrong", Root / "Elsewhere"};
+  EXPECT_EQ(ReadParent("Hook"), 0);
+  EXPECT_EQ(ReadMarker(), "chosen");
+  EXPECT_EQ(DialogTitles.size(), 2u);
+  EXPECT_EQ(DialogTitles[0], base::LocalisedStrings(316));
+  // The chosen folder joins the library folders; the others stay.
+  EXPECT_EQ(SubsystemLibraryPaths, (std::vector<std::string>{(Root / "Lib1").string(), (Root / "Lib2").string(),
+                                                              (Root / "Elsewhere").string()}));
+  bool asked234 = false, asked235 = false;
+  for (const std::string& m : Messages) {
+    asked234 |= m.find("crane hook") != std::string::npos;
+    asked235 |= m.find("Choose again") != std::string::npos;
+  }
+  EXPECT_TRUE(asked234);
+  EXPECT_TRUE(asked235);
+}
+
+TEST_F(ExternalSubModels, DecliningOrCancellingOrBatchModeFailTheKeyWithCode300) {
+  struct Case {
+    const char* What;
+    std::function<void(ExternalSubModels&)> Setup;
+  };
+  const std::vector<Case> cases = {
+      {"declined", [](ExternalSubModels& t) { t.Answers.push_back({"Look for it", platform::mrNo}); }},
+      {"cancelled", [](ExternalSubModels& t) { t.Choices.clear(); }},
+      {"wrong folder, no retry",
+       [](ExternalSubModels& t) {
+         fs::create_directories(t.Root / "Wrong");
+         t.Choices = {t.Root / "Wrong"};
+         t.Answers.push_back({"Choose again", platform::mrNo});
+       }},
+      {"batch", [](ExternalSubModels&) { base::BatchMode = true; }},
+  };
+  for (const Case& c : cases) {
+    Answers.resize(1);
+    Messages.clear();
+    DialogTitles.clear();
+    c.Setup(*this);
+    std::unique_ptr<TStringList> oldLog = std::move(base::MessageLog);
+    base::MessageLog = std::make_unique<TStringList>();
+    EXPECT_EQ(ReadParent("Hook"), 300) << c.What;
+    EXPECT_EQ(SubsystemLibraryPaths.size(), 2u) << c.What;
+    if (base::BatchMode) {
+      // Logged, never a question, and the process goes on.
+      ASSERT_EQ(base::MessageLog->Count(), 1);
+      EXPECT_NE((*base::MessageLog)[0].find("crane hook cannot be read"), std::string::npos);
+      EXPECT_TRUE(Messages.empty());
+      EXPECT_TRUE(DialogTitles.empty());
+    }
+    base::MessageLog = std::move(oldLog);
+    base::BatchMode = false;
+  }
+}
+
+TEST_F(ExternalSubModels, SaveToParentReplacesTheFileWholeAndDropsThatDirectorysEquations) {
+  PutHook(Root / "Lib1", "Lib1");
+  ASSERT_EQ(ReadParent("Hook"), 0);
+  const fs::path dir = Root / "Lib1" / "Hook";
+  Put(dir / (base::EquationsProjectName + ".dll"), "stale");
+  // Another model's equations under the active model's name stay.
+  base::ActiveModelName = "Top";
+  Put(Root / "Lib1" / "Top" / (base::EquationsProjectName + ".dll"), "other");
+  Sub()->BodyList[0]->SetName("renamed");
+  ASSERT_TRUE(Sub()->SaveToParent());
+  EXPECT_NE(Bytes(dir / "input.dat").find("name=\"renamed\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / (base::EquationsProjectName + ".dll")));
+  EXPECT_TRUE(fs::exists(Root / "Lib1" / "Top" / (base::EquationsProjectName + ".dll")));
+  EXPECT_FALSE(Sub()->Modified());
+
+  // A directory that cannot be written: error, and the old file stays whole.
+  const std::string before = Bytes(dir / "input.dat");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  Messages.clear();
+  Sub()->BodyList[0]->SetName("lost");
+  const bool saved = Sub()->SaveToParent();
+  fs::permissions(dir, fs::perms::owner_all);
+  if (::geteuid() != 0) {  // the superuser writes anyway
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Bytes(dir / "input.dat"), before);
+  }
+  // A folder name leading out of the model tree is never written to.
+  Sub()->ParentName = "..";
+  EXPECT_FALSE(Sub()->SaveToParent());
 }
 
 }  // namespace
