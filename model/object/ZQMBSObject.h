@@ -278,6 +278,20 @@ class TZQMBSObject : public TZQCustomObject {
   // two-body elements and connections are re-pointed by handle to its
   // bodies and elements; connections whose ends are gone are dropped.
   void CorrectConnection(TZQMBSObject* SubSystem);
+  // ---- parked connections (Connections.cpp)
+  // The first step of deleting a body: every connection whose point lies on
+  // Body, or whose element has Body as body 1 or 2, leaves ConnList and is
+  // parked in its element's StoreConnection.
+  void ParkConnections(TBody* Body);
+  // On a sub-model: each parked connection goes back to aOwner's ConnList
+  // when aOwner's model still has its body (by handle), else it is freed.
+  void CorrectExternalConnection(TZQMBSObject* aOwner);
+  // The body is back (undo): the connections parked for it return.
+  void RestoreExternalConnection(TBody* Body);
+  // Removes the joints of the whole model that are not connected, shifting
+  // the full-list offsets of the joints after each.
+  void ClearExternal();
+  // ---- end parked connections
 
   // ---- undo model
   bool UndoElementInModel(const TBasicElement* Element) override;
