@@ -203,6 +203,8 @@ TVector3 TBody::Point0ToSC0(const TVector3& Point) const { return Position0.add(
 
 TVector3 TBody::PointToSC1(const TVector3& Point) const { return Orientation.T_mul(Point.sub(Position)); }
 
+void TBody::ClearBodyJoint() { fBodyJoint.reset(); }
+
 void TBody::CreateBodyJoint() {
   if (fBodyJoint) return;
   fBodyJoint = std::make_unique<TJoint>(ElOwner());

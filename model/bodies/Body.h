@@ -113,6 +113,8 @@ class TBody : public TVisualElement {
   TJoint* BodyJoint() const { return fBodyJoint.get(); }
   // Creates the own joint (six degrees of freedom, body 1 the base body).
   void CreateBodyJoint();
+  // Frees the own joint (the model's lists must be told of the change).
+  void ClearBodyJoint();
   // Write the translations (x, y, z) and the rotations of sequence 1-2-3
   // (in degrees) into the initial coordinates of the own joint; nothing
   // without one.

@@ -14,6 +14,7 @@
 // and gives the attachment point, otherwise the picked position does.
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -121,6 +122,9 @@ class TBiLinkElement : public TVisualElement {
   bool CanFlexible = false;
   bool SteadySticking = false;
   bool ElementVisible = true;
+  // A connection (of the owner model) parked here while the body it ties
+  // the element to is deleted; owned until it goes back to the owner.
+  std::unique_ptr<TBasicElement> StoreConnection;
 
  protected:
   static int32_t BodyHandle(const TBody* Body);

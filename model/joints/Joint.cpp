@@ -574,8 +574,15 @@ void TJoint::Save(TStringList& Lines) {
   head += "name=\"" + StringReplaceAll(Name(), "\"", "'") + "\"; ";
   head += std::string("type=") + JointKindSaveWord(fElementType) + "; ";
   if (!CanDelete) head += "candelete=false; ";
-  if (fbody1) head += "bd1=" + QuotedBodyName(fbody1) + "; ";
-  if (TBody* b2 = Body2()) head += "bd2=" + QuotedBodyName(b2) + "; ";
+  // Names relative to the joint's own model, so that a sub-model's record
+  // reads back inside it; the stored second body, so that a joint tied to
+  // the External body through a connection stays tied to it.
+  auto* model = dynamic_cast<TZQMBSObject*>(ElOwner());
+  auto quoted = [model](TBody* b) {
+    return model ? "\"" + StringReplaceAll(model->GetBodyFullName(b), "\"", "'") + "\"" : QuotedBodyName(b);
+  };
+  if (fbody1) head += "bd1=" + quoted(fbody1) + "; ";
+  if (TBody* b2 = ExtConnectionPoint() && fbody2 ? fbody2 : Body2()) head += "bd2=" + quoted(b2) + "; ";
   if (std::fabs(UserWeight) > 1e-10) head += "weight=" + FloatToStrGeneral(UserWeight, 6) + "; ";
   if (fCutJoint) head += "cut=true; ";
   Lines.Add(head);

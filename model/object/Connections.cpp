@@ -1,5 +1,6 @@
 #include "model/object/Connections.h"
 
+#include <functional>
 #include <vector>
 
 #include "base/ReadUtil.h"
@@ -227,6 +228,90 @@ void TZQMBSObject::CorrectConnection(TZQMBSObject* SubSystem) {
     if (el) el->SetExtConnectionPoint(nullptr);
     c->SetElement(nullptr);
     ConnList.Delete(i);
+  }
+}
+
+// ---------------------------------------------------------------- parked connections
+
+namespace {
+
+// Hands a parked connection back to Owner: the point on Body, the element
+// tied to it again.
+void Reattach(TBiLinkElement* El, TConnection* C, TBody* Body, TZQMBSObject* Owner) {
+  TZQ3dOrientedPoint* p = C->Point();
+  if (p) {
+    p->SetParent(Body);
+    p->SetElOwner(Body ? Body->ElOwner() : Owner);
+  }
+  C->SetElOwner(Owner);
+  Owner->ConnList.Add(C);
+  El->SetExtConnectionPoint(p);
+}
+
+void ForEachTwoBodyElement(TZQMBSObject& M, const std::function<void(TBiLinkElement*)>& F) {
+  for (numerics::TElementType t : kTwoBodyTypes)
+    for (TObject* o : M.ElementsOf(t, true))
+      if (auto* el = dynamic_cast<TBiLinkElement*>(o)) F(el);
+}
+
+}  // namespace
+
+void TZQMBSObject::ParkConnections(TBody* Body) {
+  if (!Body) return;
+  for (int32_t i = 0; i < ConnList.Count();) {
+    auto* c = dynamic_cast<TConnection*>(ConnList[i]);
+    TBiLinkElement* el = c ? c->Element() : nullptr;
+    const bool onBody = c && c->Point() && c->Point()->fParent == Body;
+    if (!el || !(onBody || el->Body1() == Body || el->Body2() == Body)) {
+      ++i;
+      continue;
+    }
+    ConnList.Extract(c);
+    // An element holds one parked connection; an older one is replaced.
+    el->StoreConnection.reset(c);
+  }
+}
+
+void TZQMBSObject::CorrectExternalConnection(TZQMBSObject* aOwner) {
+  if (!aOwner) return;
+  ForEachTwoBodyElement(*this, [&](TBiLinkElement* el) {
+    if (!el->StoreConnection) return;
+    std::unique_ptr<TBasicElement> parked = std::move(el->StoreConnection);
+    auto* c = dynamic_cast<TConnection*>(parked.get());
+    if (!c) return;  // freed
+    auto* body = dynamic_cast<TBody*>(aOwner->GetElementByHandle(numerics::etBody, c->ExtBodyHandle));
+    if (!body) return;  // the body is gone for good: freed
+    parked.release();
+    Reattach(el, c, body, aOwner);
+  });
+}
+
+void TZQMBSObject::RestoreExternalConnection(TBody* Body) {
+  if (!Body) return;
+  ForEachTwoBodyElement(*this, [&](TBiLinkElement* el) {
+    auto* c = dynamic_cast<TConnection*>(el->StoreConnection.get());
+    if (!c || c->ExtBodyHandle != Body->Handle()) return;
+    el->StoreConnection.release();
+    Reattach(el, c, Body, this);
+  });
+}
+
+void TZQMBSObject::ClearExternal() {
+  std::vector<TModelJoint*> loose;
+  for (TObject* o : ElementsOf(numerics::etJoint, true))
+    if (auto* j = dynamic_cast<TModelJoint*>(o); j && !j->Connected()) loose.push_back(j);
+  for (TModelJoint* j : loose) {
+    auto* owner = dynamic_cast<TZQMBSObject*>(j->ElOwner());
+    if (!owner) continue;
+    if (auto* main = dynamic_cast<TZQMBSObject*>(owner->GetMainOwner() ? owner->GetMainOwner() : owner)) {
+      TObjectList& full = main->FullJointList();
+      const int32_t at = full.IndexOf(j);
+      if (at >= 0)
+        for (int32_t k = at + 1; k < full.Count(); ++k)
+          if (auto* later = dynamic_cast<TModelJoint*>(full[k])) ++later->OfsetIndex;
+    }
+    const int32_t index = owner->JointList.IndexOf(j);
+    if (index >= 0) owner->JointList.Delete(index);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "expr/ZQFunctions.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ExpressionValues.h"
+#include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/object/ZQMBSObject.h"
 
@@ -283,6 +284,18 @@ void TZQMBSObject::CalcTree(bool FullObject) {
     MaxWeight = std::max(MaxWeight, best);
   }
 
+  // Fictitious joints that must stay (not cut, or with fixed translations)
+  // count their own coordinates.
+  const int32_t own = ElementCount(numerics::etJoint, false, true);
+  for (int32_t i = 0; i < own; ++i) {
+    TJoint* j = AsJoint(GetElement(i, numerics::etJoint, false));
+    if (!j || j->CanRemoveJoint()) continue;
+    if (auto* fict = dynamic_cast<TFictJoint*>(j->JointData())) {
+      j->degree = fict->CoordNumber();
+      j->gen_var = j->degree;
+    }
+  }
+
   fTreeMarks.clear();
   for (int32_t i = 0; i < n; ++i) {
     TTreeMark& m = fTreeMarks[body[size_t(i)]];
@@ -483,14 +496,18 @@ void TZQMBSObject::ClearFictitious() {
   }
   for (TJoint* j : removable) {
     TZQMBSObject* owner = ElementModelObject(j);
-    bool own = false;
+    TBody* holder = nullptr;
     for (TObject* o : FullBodyList()) {
       auto* b = static_cast<TBody*>(o);
-      if (b->BodyJoint() == j) own = true;
+      if (b->BodyJoint() == j) holder = b;
     }
-    // A body's own joint belongs to the body; it stays and is only left
-    // out of the tree.
-    if (own || !owner) continue;
+    if (holder) {
+      // A body's own joint belongs to the body: the body lets it go.
+      holder->ClearBodyJoint();
+      ElementListsChanged(numerics::etJoint);
+      continue;
+    }
+    if (!owner) continue;
     const int32_t at = owner->JointList.IndexOf(j);
     if (at < 0) continue;
     owner->JointList.Extract(j);

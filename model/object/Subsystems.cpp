@@ -12,8 +12,16 @@
 // "type" comes first because it creates the sub-model that reads the rest.
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ReadWriteElement.h"
+#include "base/Startup.h"
+#include "platform/FileDialogs.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
@@ -23,6 +31,8 @@
 namespace zq::model {
 
 std::function<bool(TMBSSubsystem&, const std::string&, const std::string&)> ReadExternalModel;
+std::vector<std::string> SubsystemLibraryPaths;
+std::string SampleSubsystemsFolder;
 
 namespace {
 
@@ -35,6 +45,46 @@ bool PlacementKey(const std::string& Key, int& Point, int& Coord) {
   Point = Key[2] - '1';
   Coord = Key[3] - 'x';
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+bool HoldsDirectory(const std::string& Folder, const std::string& Name) {
+  std::error_code ec;
+  return !Folder.empty() && std::filesystem::is_directory(std::filesystem::path(Folder) / Name, ec);
+}
+
+std::string Message(int Number, const std::string& A, const std::string& B, const char* Fallback) {
+  std::string s = base::LocalisedStrings(Number);
+  if (s.empty()) s = Fallback;
+  return Format(s, {A, B});
+}
+
+std::string WithoutTrailingDelimiter(std::string Path) {
+  while (Path.size() > 1 && Path.back() == PathDelim) Path.pop_back();
+  return Path;
+}
+
+void ShowWriteError(const std::string& File) {
+  base::ShowProgramMessage(Message(209, File, "", "Cannot write the file %s."), base::mtError,
+                           base::TMsgDlgButtons{base::mbOK}, 0, false);
+}
+
+// The directory of the top-level model above M: its path and name.
+std::string TopFolder(TZQMBSObject* M) {
+  TZQCustomObject* top = M;
+  while (top->ElOwner() && top->ElOwner() != top) top = top->ElOwner();
+  return top->Path() + PathDelim + top->Name();
+}
+
+// The first of the sample folder and the library folders that holds Name.
+std::string FindInLibrary(const std::string& Name) {
+  if (HoldsDirectory(SampleSubsystemsFolder, Name)) return SampleSubsystemsFolder;
+  for (const std::string& f : SubsystemLibraryPaths)
+    if (HoldsDirectory(f, Name)) return f;
+  return {};
 }
 
 }  // namespace
@@ -221,6 +271,27 @@ void TSubsystem::Save(TStringList& Lines) {
     sub->Save(Lines);
 }
 
+int TSubsystem::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
+  // The element's keys end at the first header it does not take: the first
+  // record of the embedded model, pushed back for it.
+  int cmd = TBasicElement::ReadClassParameters(Reader, S);
+  if (Reader.Err_Code != 0) return cmd;
+  if (fSubSystem && fSubsType != ssMBSExternal) {
+    if (auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem)) {
+      std::string pending;
+      m->ReadClassParameters(Reader, pending);
+      m->OnBodyListChanged();
+    }
+    // The embedded model ends with its own "with end;": the owner's text
+    // goes on after it.
+    if (Reader.Err_Code == 0) Reader.FlagEnd = false;
+    cmd = TBasicElement::ReadClassParameters(Reader, S);
+  }
+  if (auto* owner = dynamic_cast<TZQMBSObject*>(ElOwner())) owner->OnBodyListChanged();
+  if (fSubSystem) fSubSystem->SetName(Name());
+  return cmd;
+}
+
 // ---------------------------------------------------------------- multibody sub-model
 
 TMBSSubsystem::TMBSSubsystem(TObject* Owner) : TZQMBSObject(Owner) {
@@ -287,12 +358,105 @@ void TMBSSubsystem::ElAssign(TBasicElement* Source, bool KeepHandle) {
 
 std::string TMBSSubsystem::GetFullPath() {
   if (ParentName.empty()) return TZQMBSObject::GetFullPath();
-  return Path() + "\\" + ParentName;
+  return Path() + PathDelim + ParentName;
+}
+
+std::string TMBSSubsystem::GetParentPath() {
+  std::string result;
+  if (fOwnerSubsystem && IsSeparateSubsystemType(fOwnerSubsystem->SubsType()) && !ParentName.empty()) {
+    const std::string base = ElOwner() ? TopFolder(this) : base::ActiveModelFolder;
+    result = HoldsDirectory(base, ParentName) ? base : FindInLibrary(ParentName);
+  }
+  if (result.empty()) result = ExtractFileDir(WithoutTrailingDelimiter(GetFullPath()));
+  return result;
 }
 
 bool TMBSSubsystem::ReadFromParent(const std::string& aParent) {
-  if (aParent.empty() || !IsPlainFolderName(aParent) || !ReadExternalModel) return false;
-  return ReadExternalModel(*this, ParentPath, aParent);
+  if (aParent.empty() || !IsPlainFolderName(aParent)) return false;
+  // A reader installed by the host (or a test) replaces the search.
+  if (ReadExternalModel) return ReadExternalModel(*this, ParentPath, aParent);
+  if (!ElOwner()) return false;
+  auto readFrom = [&](const std::string& Folder) {
+    const std::string oldFolder = base::ActiveModelFolder, oldName = base::ActiveModelName;
+    const bool ok = ReadFromFile(Folder + PathDelim + aParent);
+    base::ActiveModelFolder = oldFolder;
+    base::ActiveModelName = oldName;
+    SetPath(Folder);
+    ParentPath = Folder;
+    return ok;
+  };
+  const std::string top = TopFolder(this);
+  const std::string ownerFolder = ElOwner()->GetFullPath();
+  bool read = false;
+  if (HoldsDirectory(ownerFolder, aParent))
+    read = readFrom(ownerFolder);
+  else if (HoldsDirectory(top, aParent))
+    read = readFrom(top);
+  else if (const std::string lib = FindInLibrary(aParent); !lib.empty())
+    read = readFrom(lib);
+  if (read) return true;
+  const std::string elementName = fOwnerSubsystem ? fOwnerSubsystem->Name() : Name();
+  for (;;) {
+    if (base::BatchMode || base::IsUnattendedRun()) {
+      // The host ends a batch run; here the key fails and the run goes on.
+      base::ShowProgramMessage(Message(888, aParent, elementName, "The sub-model %s of the element %s cannot be read."),
+                               base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
+      return false;
+    }
+    if (base::ShowProgramMessage(Message(234, aParent, elementName, "The folder of the sub-model %s (element %s) was not found. Look for it?"),
+                                 base::mtWarning, base::TMsgDlgButtons{base::mbYes, base::mbNo}) != platform::mrYes)
+      return false;
+    for (;;) {
+      platform::TFileDialogRequest request;
+      request.Mode = platform::TFileDialogMode::Folder;
+      request.Title = Message(316, "", "", "Folder of the sub-model");
+      request.InitialDir = top;
+      const platform::TFileDialogAnswer answer = platform::ShowFileDialogRequest(request);
+      if (!answer.Accepted) return false;
+      const std::string chosen = WithoutTrailingDelimiter(answer.FileName);
+      if (HoldsDirectory(chosen, aParent)) {
+        SubsystemLibraryPaths.push_back(chosen);
+        // The library search again, which finds it now.
+        if (readFrom(FindInLibrary(aParent))) return true;
+        break;
+      }
+      if (base::ShowProgramMessage(Message(235, aParent, "", "The chosen folder does not hold the sub-model %s. Choose again?"),
+                                   base::mtWarning, base::TMsgDlgButtons{base::mbYes, base::mbNo}) != platform::mrYes)
+        return false;
+    }
+  }
+}
+
+bool TMBSSubsystem::SaveToParent() {
+  // Only a plain folder name is written to: nothing outside the model tree.
+  if (!IsPlainFolderName(ParentName)) return false;
+  const std::string dir = ParentPath + PathDelim + ParentName;
+  const std::string file = dir + PathDelim + "input.dat";
+  {
+    // Proves the file can be written without touching it.
+    std::error_code ec;
+    std::ofstream probe(dir + PathDelim + ".input.dat.probe", std::ios::binary);
+    const bool ok = bool(probe);
+    probe.close();
+    std::filesystem::remove(dir + PathDelim + ".input.dat.probe", ec);
+    if (!ok) {
+      ShowWriteError(file);
+      return false;
+    }
+  }
+  TStringList lines;
+  Save(lines);
+  try {
+    base::WriteModelTextFile(file, lines);  // temporary file and rename
+  } catch (...) {
+    ShowWriteError(file);
+    return false;
+  }
+  // The compiled equations of that directory are out of date.
+  std::error_code ec;
+  std::filesystem::remove(dir + PathDelim + base::EquationsProjectName + ".dll", ec);
+  SetModified(false);
+  return true;
 }
 
 // ---------------------------------------------------------------- ballast
@@ -332,7 +496,7 @@ std::unique_ptr<TStringList> TZQMBSObject::GetExtSubsPaths() {
     if (!m) continue;
     if (std::find(seen.begin(), seen.end(), m->ParentName) != seen.end()) continue;
     seen.push_back(m->ParentName);
-    list->Add(m->Path() + "\\" + m->ParentName);
+    list->Add(m->Path() + PathDelim + m->ParentName);
   }
   return list;
 }

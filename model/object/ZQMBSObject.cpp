@@ -8,6 +8,7 @@
 #include "expr/ZQFunctions.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/InputOptions.h"
+#include "model/object/Connections.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -186,6 +187,7 @@ TZQMBSObject::TZQMBSObject(TObject* Owner) : TZQCustomObject(Owner), fLookups(st
   ClassList->Add("sfrc", TSpecialFrc::StaticClass());
   ClassList->Add("cfrc", TContFrc::StaticClass());
   ClassList->Add("afrc", TAFrc::StaticClass());
+  ClassList->Add("conn", TConnection::StaticClass());
   ClassList->Add("sensor", TSensor::StaticClass());
   ClassList->Add("localsc", TLocalSC::StaticClass());
 }
@@ -244,6 +246,8 @@ void TZQMBSObject::AddClassVariable(base::TReadWriteElement*& Element) {
     AFrcList.Add(a);
   else if (auto* sf = dynamic_cast<TSpecialFrc*>(Element))
     SFrcList.Add(sf);
+  else if (auto* conn = dynamic_cast<TConnection*>(Element))
+    ConnList.Add(conn);
   else if (auto* lsc = dynamic_cast<TLocalSC*>(Element))
     LocalSC.Add(lsc);
   else if (auto* sensor = dynamic_cast<TSensor*>(Element))

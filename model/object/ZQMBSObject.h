@@ -308,6 +308,20 @@ class TZQMBSObject : public TZQCustomObject {
   // two-body elements and connections are re-pointed by handle to its
   // bodies and elements; connections whose ends are gone are dropped.
   void CorrectConnection(TZQMBSObject* SubSystem);
+  // ---- parked connections (Connections.cpp)
+  // The first step of deleting a body: every connection whose point lies on
+  // Body, or whose element has Body as body 1 or 2, leaves ConnList and is
+  // parked in its element's StoreConnection.
+  void ParkConnections(TBody* Body);
+  // On a sub-model: each parked connection goes back to aOwner's ConnList
+  // when aOwner's model still has its body (by handle), else it is freed.
+  void CorrectExternalConnection(TZQMBSObject* aOwner);
+  // The body is back (undo): the connections parked for it return.
+  void RestoreExternalConnection(TBody* Body);
+  // Removes the joints of the whole model that are not connected, shifting
+  // the full-list offsets of the joints after each.
+  void ClearExternal();
+  // ---- end parked connections
 
   // ==== verification (ModelVerify.cpp) ====
   // Checks the object and every element (lines of Lists; an error line
@@ -544,6 +558,16 @@ class TMBSSubsystem : public TZQMBSObject {
   // Reads the external model directory aParent (a plain folder name); the
   // reading itself is the handler ReadExternalModel.
   virtual bool ReadFromParent(const std::string& aParent);
+  // ---- external sub-model folders (Subsystems.cpp)
+  // The folder holding the directory ParentName: the top model's directory,
+  // else the first library folder (sample folder first) holding it, else
+  // the folder part of the model's own full path.
+  std::string GetParentPath();
+  // Writes the model to ParentPath/ParentName/input.dat through a temporary
+  // file; false (error 209 shown) with the old file untouched when it
+  // cannot be written. Deletes that directory's compiled equations.
+  bool SaveToParent();
+  // ---- end external sub-model folders
 
   bool SceneVisible = false;
   std::string ParentPath;
@@ -568,6 +592,14 @@ class TBallast : public TMBSSubsystem {
 // not empty, not "." or "..", without separators, drive colons or control
 // characters.
 bool IsPlainFolderName(const std::string& Name);
+
+// ---- sub-model library folders (Subsystems.cpp)
+// Folders searched for external sub-models after the model's own folders;
+// a folder the user picks while searching is appended.
+extern std::vector<std::string> SubsystemLibraryPaths;
+// The folder of the sample sub-models, searched before the library folders.
+extern std::string SampleSubsystemsFolder;
+// ---- end sub-model library folders
 
 // Reads the model directory Folder/Name into Model; set by the model
 // directory unit (false when none is set).
@@ -619,6 +651,11 @@ class TSubsystem : public TBasicElement {
   // The "with subs" record: header, placement line, "ident", then "parent"
   // for an external sub-model or the sub-model's own records.
   void Save(TStringList& Lines) override;
+  // ---- sub-model records (Subsystems.cpp)
+  // The element's keys, then the embedded sub-model's records up to its
+  // "with end;", then the element's keys once more.
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  // ---- end sub-model records
 
   TZQCustomObject* fSubSystem = nullptr;
   TSubsystemType fSubsType = ssNoType;

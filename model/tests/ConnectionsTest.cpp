@@ -209,3 +209,92 @@ TEST_F(Connections, LinksToBodiesOutsideTheObjectAreCancelled) {
 }
 
 }  // namespace
+
+TEST_F(Connections, ADeletedBodyParksItsConnectionsUndoBringsThemBackDeletingForGoodDropsThem) {
+  int err = 0;
+  const std::string element = "element=\"" + Top.GetElementFullName(Axle, false) + "\"; ";
+  TConnection* c = Read(" type=TJoint; " + element + "extbody=\"frame\"; rox=1; roy=a; roz=; axis1=3; angle1=90; ", err);
+  ASSERT_EQ(err, 0);
+  TBody* keep = Top.AddBody("keep");
+  Read(" type=TJoint; " + element + "extbody=\"keep\"; ", err);  // the newer one wins the element
+  ASSERT_EQ(Top.ConnList.Count(), 2);
+  Top.ConnList.Delete(1);
+  Axle->SetExtConnectionPoint(nullptr);
+  c->SetElement(Axle);
+  ASSERT_EQ(Axle->ExtConnectionPoint(), c->Point());
+
+  // Deleting the frame: the connection leaves the list for the element.
+  Top.ParkConnections(Frame);
+  EXPECT_EQ(Top.ConnList.Count(), 0);
+  EXPECT_EQ(Axle->StoreConnection.get(), c);
+  Top.BodyList.Extract(Frame);
+  Axle->SetExtConnectionPoint(nullptr);
+  // A body that is not the connection's brings nothing back.
+  Top.RestoreExternalConnection(keep);
+  EXPECT_EQ(Top.ConnList.Count(), 0);
+
+  // Undo: the frame returns with its connection, point and axes.
+  Top.BodyList.Add(Frame);
+  Top.RestoreExternalConnection(Frame);
+  ASSERT_EQ(Top.ConnList.Count(), 1);
+  EXPECT_EQ(Top.ConnList[0], c);
+  EXPECT_EQ(Axle->StoreConnection, nullptr);
+  EXPECT_EQ(Axle->ExtConnectionPoint(), c->Point());
+  EXPECT_EQ(c->Point()->fParent, Frame);
+  EXPECT_EQ(c->Point()->GetPoint(2), "a");
+  EXPECT_EQ(c->Point()->GetAxis(1), 3);
+  EXPECT_DOUBLE_EQ(c->Point()->GetAngle(1), 90.0);
+
+  // Sub-model re-attached to an owner that still has the body: back in its list.
+  Top.ParkConnections(Frame);
+  Sub->CorrectExternalConnection(&Top);
+  ASSERT_EQ(Top.ConnList.Count(), 1);
+  EXPECT_EQ(Axle->ExtConnectionPoint(), c->Point());
+
+  // Deleted for good: the parked connection is freed and the save has none.
+  Top.ParkConnections(Frame);
+  Top.BodyList.Remove(Frame);
+  Axle->SetExtConnectionPoint(nullptr);
+  Frame = nullptr;
+  Sub->CorrectExternalConnection(&Top);
+  EXPECT_EQ(Axle->StoreConnection, nullptr);
+  EXPECT_EQ(Top.ConnList.Count(), 0);
+  TStringList lines;
+  Top.Save(lines);
+  EXPECT_EQ(Joined(lines).find("with conn;"), std::string::npos);
+}
+
+TEST_F(Connections, ClearingUnconnectedJointsShiftsTheOffsetsOfTheJointsAfterThem) {
+  TJoint* top1 = Top.AddJoint("top1");
+  top1->SetBody1(&Base0);
+  top1->SetBody2(Frame);
+  TJoint* mid = Sub->AddJoint("mid");
+  mid->SetBody1(&Base0);
+  mid->SetBody2(Hub);
+  TJoint* loose = Sub->AddJoint("loose");
+  loose->SetBody1(Hub);
+  loose->SetBody2(&External);
+  TJoint* last = Sub->AddJoint("last");
+  last->SetBody1(Hub);
+  last->SetBody2(&Base0);
+  ASSERT_FALSE(Axle->Connected());
+  ASSERT_FALSE(loose->Connected());
+  // Expected from the full list before: each kept joint moves by the number
+  // of removed joints ahead of it.
+  std::vector<std::pair<TJoint*, int32_t>> expected;
+  int32_t removedAhead = 0;
+  for (TObject* o : Top.FullJointList()) {
+    auto* j = static_cast<TJoint*>(o);
+    if (j == Axle || j == loose)
+      ++removedAhead;
+    else
+      expected.push_back({j, j->OfsetIndex + removedAhead});
+  }
+  ASSERT_EQ(expected.size(), 3u);
+  Top.ClearExternal();
+  EXPECT_EQ(Sub->JointList.Count(), 2);
+  EXPECT_EQ(Sub->JointList.IndexOf(mid), 0);
+  EXPECT_EQ(Sub->JointList.IndexOf(last), 1);
+  for (const auto& [j, offset] : expected) EXPECT_EQ(j->OfsetIndex, offset) << j->Name();
+  EXPECT_EQ(Top.FullJointList().Count(), 3);
+}

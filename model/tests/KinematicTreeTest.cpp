@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/joints/FictJoint.h"
+
 #include <Eigen/Geometry>
 #include <algorithm>
 #include <cmath>
@@ -486,6 +488,46 @@ TEST_F(KinematicTree, LeavingOutAJointRenumbersTheJointSequence) {
   EXPECT_EQ(Model.JointList[1], jb);
   EXPECT_TRUE(b->InTree);
   EXPECT_EQ(b->AdjustedJoint, jb);
+}
+
+
+TEST_F(KinematicTree, AFictitiousTreeJointCountsItsSevenCoordinatesAfterTheSearch) {
+  TBody* a = Model.AddBody("a");
+  TBody* b = Model.AddBody("b");
+  // a hangs on a fictitious joint alone: it joins the tree, un-cut.
+  TJoint* fa = OfKind(Model, "fa", &Base0, a, jtFictitious);
+  // b has a lighter path: its fictitious joint stays cut and may be left out.
+  TJoint* fb = OfKind(Model, "fb", &Base0, b, jtFictitious);
+  Link(Model, "jb", &Base0, b, 1);
+  ASSERT_NE(dynamic_cast<TFictJoint*>(fa->JointData()), nullptr);
+  Model.CalcTree(true);
+  EXPECT_FALSE(fa->CutJoint());
+  EXPECT_EQ(a->AdjustedJoint, fa);
+  // Three translations and four Euler parameters.
+  EXPECT_EQ(fa->degree, 7);
+  EXPECT_EQ(fa->gen_var, 7);
+  EXPECT_TRUE(fb->CutJoint());
+  EXPECT_TRUE(fb->CanRemoveJoint());
+  EXPECT_EQ(fb->degree, 0);
+}
+
+
+TEST_F(KinematicTree, LeavingOutJointsFreesABodysOwnJointToo) {
+  TBody* a = Model.AddBody("a");
+  TBody* b = Model.AddBody("b");
+  Link(Model, "ja", &Base0, a, 1);
+  Link(Model, "jb", a, b, 1);
+  // b's own joint (six free coordinates) loses to the lighter path and is cut.
+  b->CreateBodyJoint();
+  ASSERT_NE(b->BodyJoint(), nullptr);
+  Model.CalcTree(true);
+  ASSERT_TRUE(b->BodyJoint()->CanRemoveJoint());
+  ASSERT_EQ(Model.FullJointList().Count(), 3);
+  Model.ClearFictitious();
+  EXPECT_EQ(b->BodyJoint(), nullptr);
+  EXPECT_EQ(Model.FullJointList().Count(), 2);
+  EXPECT_EQ(Model.JointList.Count(), 2);
+  EXPECT_EQ(b->AdjustedJoint, Model.JointList[1]);
 }
 
 }  // namespace

@@ -210,8 +210,8 @@ TEST_F(Subsystems, ExternalSubModelsFromTheSameFolderAreListedOnce) {
   EXPECT_TRUE(Model.HasExtSubsystems());
   auto paths = Model.GetExtSubsPaths();
   ASSERT_EQ(paths->Count(), 2);
-  EXPECT_EQ((*paths)[0], "/models\\car");
-  EXPECT_EQ((*paths)[1], "/models\\wheel");
+  EXPECT_EQ((*paths)[0], "/models/car");
+  EXPECT_EQ((*paths)[1], "/models/wheel");
 }
 
 TEST_F(Subsystems, AnElementWithoutSubModelIsReported) {

@@ -1,0 +1,330 @@
+// Model directories that hold sub-models and connections: the embedded
+// records of included and ballast sub-models, connections of a sub-model's
+// element to a body of the owner, read from a hand-written directory and
+// saved back byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <unistd.h>
+
+#include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
+#include "base/Startup.h"
+#include "model/bodies/Body.h"
+#include "model/elements/DyxInp.h"
+#include "model/object/Connections.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/Dialogs.h"
+#include "platform/FileDialogs.h"
+
+using namespace zq;
+using namespace zq::model;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Bytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void Put(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary);
+  f << bytes;
+}
+
+std::string Crlf(const std::string& s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '\n') r += '\r';
+    r += c;
+  }
+  return r;
+}
+
+const std::string GoldenFolder = std::string(ZQ_SOURCE_DIR) + "/model/tests/data/models";
+
+class SubModelDirectory : public ::testing::Test {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    std::random_device rd;
+    Root = fs::temp_directory_path() / ("zq_submodeldir_" + std::to_string(rd()));
+    fs::create_directories(Root);
+    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      Messages.push_back(r.Text);
+      platform::TMessageAnswer a;
+      a.ModalResult = platform::mrYes;
+      for (const auto& [part, answer] : Answers)
+        if (r.Text.find(part) != std::string::npos) a.ModalResult = answer;
+      return a;
+    });
+    Base0.SetName("Base0");
+    External.SetName("External");
+    OldBase = Base0Body;
+    OldExternal = ExternalBody;
+    Base0Body = &Base0;
+    ExternalBody = &External;
+    OldErrorHook = base::ReadErrorHook;
+    base::ReadErrorHook = [this](int32_t Code, const std::string&, bool) { ReadErrors.push_back(Code); };
+    OldFolder = base::ActiveModelFolder;
+    OldName = base::ActiveModelName;
+  }
+  void TearDown() override {
+    platform::SetMessageHandler(OldHandler);
+    Base0Body = OldBase;
+    ExternalBody = OldExternal;
+    base::ReadErrorHook = OldErrorHook;
+    base::ActiveModelFolder = OldFolder;
+    base::ActiveModelName = OldName;
+    std::error_code ec;
+    fs::remove_all(Root, ec);
+  }
+  fs::path CopyGolden(const std::string& Name) {
+    fs::copy(fs::path(GoldenFolder) / Name, Root / Name, fs::copy_options::recursive);
+    return Root / Name;
+  }
+
+  TBody Base0, External;
+  TBody *OldBase = nullptr, *OldExternal = nullptr;
+  base::TReadErrorProc OldErrorHook;
+  std::vector<int32_t> ReadErrors;
+  fs::path Root;
+  platform::TMessageHandler OldHandler;
+  std::vector<std::string> Messages;
+  std::vector<std::pair<std::string, int>> Answers;  // text part -> answer
+  std::string OldFolder, OldName;
+};
+
+TEST_F(SubModelDirectory, EmbeddedSubModelsAndAConnectionReadAndSaveBackByteForByte) {
+  const fs::path dir = CopyGolden("Crane");
+  const std::string golden = Bytes(dir / "input.dat");
+  TZQMBSObject model;
+  ASSERT_TRUE(model.ReadFromFile(dir.string())) << ::testing::PrintToString(ReadErrors);
+  EXPECT_TRUE(ReadErrors.empty());
+
+  // The owner keeps its own records; the sub-models keep theirs.
+  ASSERT_EQ(model.BodyList.Count(), 1);
+  EXPECT_EQ(model.BodyList[0]->Name(), "Mast");
+  ASSERT_EQ(model.JointList.Count(), 1);
+  ASSERT_EQ(model.SubsList.Count(), 2);
+  TSubsystem* arm = model.SubsList[0];
+  EXPECT_EQ(arm->SubsType(), ssMBSIncluded);
+  auto* armModel = dynamic_cast<TMBSSubsystem*>(arm->SubSystem());
+  ASSERT_NE(armModel, nullptr);
+  EXPECT_EQ(armModel->Name(), "Arm");
+  EXPECT_EQ(armModel->ObjectIdentifier(), "arm");
+  EXPECT_EQ(armModel->ssPosition[2], "h");
+  EXPECT_EQ(armModel->AxisIndicies[0], 3);
+  EXPECT_DOUBLE_EQ(armModel->Angles[0], 90.0);
+  ASSERT_EQ(armModel->BodyList.Count(), 1);
+  EXPECT_EQ(armModel->BodyList[0]->Name(), "\xD0\xA1\xD1\x82\xD1\x80\xD0\xB5\xD0\xBB\xD0\xB0");  // UTF-8
+  ASSERT_EQ(armModel->JointList.Count(), 1);
+  TJoint* hinge = armModel->JointList[0];
+  auto* ground = dynamic_cast<TBallast*>(model.SubsList[1]->SubSystem());
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(ground->Dimension, 2);
+  EXPECT_EQ(ground->BodyList.Count(), 0);
+  // The owner's full list holds the sub-model's body after its own.
+  EXPECT_EQ(model.FullBodyList().Count(), 2);
+
+  // The connection ties the sub-model's joint to a point on the mast.
+  ASSERT_EQ(model.ConnList.Count(), 1);
+  auto* conn = dynamic_cast<TConnection*>(model.ConnList[0]);
+  ASSERT_NE(conn, nullptr);
+  EXPECT_EQ(conn->Element(), hinge);
+  ASSERT_NE(conn->Point(), nullptr);
+  EXPECT_EQ(conn->Point()->fParent, model.BodyList[0]);
+  EXPECT_EQ(conn->Point()->GetPoint(3), "h");
+  EXPECT_EQ(hinge->ExtConnectionPoint(), conn->Point());
+  EXPECT_EQ(hinge->Body2(), model.BodyList[0]);
+  EXPECT_EQ(conn->ExtBodyHandle, model.BodyList[0]->Handle());
+
+  fs::remove(dir / "input.dat");
+  ASSERT_TRUE(model.SaveToFile(""));
+  EXPECT_EQ(Bytes(dir / "input.dat"), golden);
+}
+
+// ---------------------------------------------------------------- external sub-models
+
+// A model directory Folder/Hook whose only body is named Marker.
+void PutHook(const fs::path& Folder, const std::string& Marker) {
+  Put(Folder / "Hook" / "input.dat",
+      Crlf("with main;\n  type=mbs; \nwith body1; name=\"" + Marker + "\"; ppjoint=0; \nwith end;\n"));
+}
+
+class ExternalSubModels : public SubModelDirectory {
+ public:
+  void SetUp() override {
+    SubModelDirectory::SetUp();
+    OldLibrary = SubsystemLibraryPaths;
+    OldSample = SampleSubsystemsFolder;
+    OldReader = ReadExternalModel;
+    ReadExternalModel = nullptr;
+    OldDialog = platform::SetFileDialogHandler([this](const platform::TFileDialogRequest& r) {
+      DialogTitles.push_back(r.Title);
+      platform::TFileDialogAnswer a;
+      if (!Choices.empty()) {
+        a.Accepted = true;
+        a.FileName = Choices.front().string();
+        Choices.erase(Choices.begin());
+      }
+      return a;
+    });
+    Top.SetPath(Root.string());
+    Top.SetName("Top");
+    fs::create_directories(Root / "Top");
+    Element = new TSubsystem(&Top);
+    Element->SetName("crane hook");
+    Top.SubsList.Add(Element);
+    Element->SetSubsType(ssMBSExternal);
+    SampleSubsystemsFolder = (Root / "Samples").string();
+    SubsystemLibraryPaths = {(Root / "Lib1").string(), (Root / "Lib2").string()};
+    Answers.push_back({"Read the model", platform::mrYes});
+  }
+  void TearDown() override {
+    SubsystemLibraryPaths = OldLibrary;
+    SampleSubsystemsFolder = OldSample;
+    ReadExternalModel = OldReader;
+    platform::SetFileDialogHandler(OldDialog);
+    SubModelDirectory::TearDown();
+  }
+  TMBSSubsystem* Sub() { return dynamic_cast<TMBSSubsystem*>(Element->SubSystem()); }
+  // The "parent" key as the reader hands it over; the read error code.
+  int32_t ReadParent(const std::string& Name) {
+    int32_t err = 0;
+    if (!Sub()->ReadParameter("parent", Name, err) && err == 0) err = 3;
+    return err;
+  }
+  std::string ReadMarker() { return Sub()->BodyList.Count() == 1 ? Sub()->BodyList[0]->Name() : "<none>"; }
+
+  TZQMBSObject Top;
+  TSubsystem* Element = nullptr;
+  std::vector<fs::path> Choices;
+  std::vector<std::string> DialogTitles;
+  std::vector<std::string> OldLibrary;
+  std::string OldSample;
+  std::function<bool(TMBSSubsystem&, const std::string&, const std::string&)> OldReader;
+  platform::TFileDialogHandler OldDialog;
+};
+
+TEST_F(ExternalSubModels, TheSearchTakesOwnerFolderThenSamplesThenLibrariesInOrder) {
+  // Each case: folders holding a "Hook" model; the one read is named after
+  // its folder.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"Top", "Samples", "Lib1"}, "Top"},
+      {{"Samples", "Lib1", "Lib2"}, "Samples"},
+      {{"Lib2", "Lib1"}, "Lib1"},
+      {{"Lib2"}, "Lib2"},
+  };
+  for (const auto& [folders, expected] : cases) {
+    for (const char* f : {"Top", "Samples", "Lib1", "Lib2"}) fs::remove_all(Root / f / "Hook");
+    for (const std::string& f : folders) PutHook(Root / f, f);
+    Messages.clear();
+    EXPECT_EQ(ReadParent("Hook"), 0) << expected;
+    EXPECT_EQ(ReadMarker(), expected);
+    EXPECT_EQ(Sub()->ParentPath, (Root / expected).string());
+    EXPECT_EQ(Sub()->Path(), (Root / expected).string());
+    EXPECT_EQ(Sub()->ParentName, "Hook");
+    EXPECT_EQ(Sub()->GetParentPath(), expected == "Top" ? (Root / "Top").string() : (Root / expected).string());
+    EXPECT_EQ(SubsystemLibraryPaths, (std::vector<std::string>{(Root / "Lib1").string(), (Root / "Lib2").string()}));
+    EXPECT_EQ(base::ActiveModelFolder, OldFolder);
+    EXPECT_EQ(base::ActiveModelName, OldName);
+  }
+}
+
+TEST_F(ExternalSubModels, AMissingFolderIsLookedForWithTheUsersChoice) {
+  PutHook(Root / "Elsewhere", "chosen");
+  fs::create_directories(Root / "Wrong");
+  Choices = {Root / "Wrong", Root / "Elsewhere"};
+  EXPECT_EQ(ReadParent("Hook"), 0);
+  EXPECT_EQ(ReadMarker(), "chosen");
+  EXPECT_EQ(DialogTitles.size(), 2u);
+  EXPECT_EQ(DialogTitles[0], base::LocalisedStrings(316));
+  // The chosen folder joins the library folders; the others stay.
+  EXPECT_EQ(SubsystemLibraryPaths, (std::vector<std::string>{(Root / "Lib1").string(), (Root / "Lib2").string(),
+                                                              (Root / "Elsewhere").string()}));
+  bool asked234 = false, asked235 = false;
+  for (const std::string& m : Messages) {
+    asked234 |= m.find("crane hook") != std::string::npos;
+    asked235 |= m.find("Choose again") != std::string::npos;
+  }
+  EXPECT_TRUE(asked234);
+  EXPECT_TRUE(asked235);
+}
+
+TEST_F(ExternalSubModels, DecliningOrCancellingOrBatchModeFailTheKeyWithCode300) {
+  struct Case {
+    const char* What;
+    std::function<void(ExternalSubModels&)> Setup;
+  };
+  const std::vector<Case> cases = {
+      {"declined", [](ExternalSubModels& t) { t.Answers.push_back({"Look for it", platform::mrNo}); }},
+      {"cancelled", [](ExternalSubModels& t) { t.Choices.clear(); }},
+      {"wrong folder, no retry",
+       [](ExternalSubModels& t) {
+         fs::create_directories(t.Root / "Wrong");
+         t.Choices = {t.Root / "Wrong"};
+         t.Answers.push_back({"Choose again", platform::mrNo});
+       }},
+      {"batch", [](ExternalSubModels&) { base::BatchMode = true; }},
+  };
+  for (const Case& c : cases) {
+    Answers.resize(1);
+    Messages.clear();
+    DialogTitles.clear();
+    c.Setup(*this);
+    std::unique_ptr<TStringList> oldLog = std::move(base::MessageLog);
+    base::MessageLog = std::make_unique<TStringList>();
+    EXPECT_EQ(ReadParent("Hook"), 300) << c.What;
+    EXPECT_EQ(SubsystemLibraryPaths.size(), 2u) << c.What;
+    if (base::BatchMode) {
+      // Logged, never a question, and the process goes on.
+      ASSERT_EQ(base::MessageLog->Count(), 1);
+      EXPECT_NE((*base::MessageLog)[0].find("crane hook cannot be read"), std::string::npos);
+      EXPECT_TRUE(Messages.empty());
+      EXPECT_TRUE(DialogTitles.empty());
+    }
+    base::MessageLog = std::move(oldLog);
+    base::BatchMode = false;
+  }
+}
+
+TEST_F(ExternalSubModels, SaveToParentReplacesTheFileWholeAndDropsThatDirectorysEquations) {
+  PutHook(Root / "Lib1", "Lib1");
+  ASSERT_EQ(ReadParent("Hook"), 0);
+  const fs::path dir = Root / "Lib1" / "Hook";
+  Put(dir / (base::EquationsProjectName + ".dll"), "stale");
+  // Another model's equations under the active model's name stay.
+  base::ActiveModelName = "Top";
+  Put(Root / "Lib1" / "Top" / (base::EquationsProjectName + ".dll"), "other");
+  Sub()->BodyList[0]->SetName("renamed");
+  ASSERT_TRUE(Sub()->SaveToParent());
+  EXPECT_NE(Bytes(dir / "input.dat").find("name=\"renamed\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / (base::EquationsProjectName + ".dll")));
+  EXPECT_TRUE(fs::exists(Root / "Lib1" / "Top" / (base::EquationsProjectName + ".dll")));
+  EXPECT_FALSE(Sub()->Modified());
+
+  // A directory that cannot be written: error, and the old file stays whole.
+  const std::string before = Bytes(dir / "input.dat");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  Messages.clear();
+  Sub()->BodyList[0]->SetName("lost");
+  const bool saved = Sub()->SaveToParent();
+  fs::permissions(dir, fs::perms::owner_all);
+  if (::geteuid() != 0) {  // the superuser writes anyway
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Bytes(dir / "input.dat"), before);
+  }
+  // A folder name leading out of the model tree is never written to.
+  Sub()->ParentName = "..";
+  EXPECT_FALSE(Sub()->SaveToParent());
+}
+
+}  // namespace
