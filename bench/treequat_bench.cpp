@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <utility>
 #include <memory>
 #include <random>
 #include <vector>
@@ -131,7 +132,7 @@ void BM_ChainEliminationForCorrection(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * nb);
 }
-BENCHMARK(BM_ChainEliminationForCorrection)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChainEliminationForCorrection)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMicrosecond);
 
 void BM_ChainBackSubstitutionOnly(benchmark::State& state) {
   const int nb = int(state.range(0));
@@ -144,6 +145,145 @@ void BM_ChainBackSubstitutionOnly(benchmark::State& state) {
   S.tree->FreeMemConstraints();
 }
 BENCHMARK(BM_ChainBackSubstitutionOnly)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+
+
+// The elimination for a correction as it ran before the blocks kept their
+// lists of touched subsystems: every pivot row searches, and every pivot
+// visits, all subsystems of the tree and all later blocks. Kept here as the
+// reference of the chain benchmarks.
+void ScanningEliminationForCorrection(TTreeInfo& Tree, int nb) {
+  using numerics::MatrRPtr;
+  using numerics::VectRPtr;
+  const int R = Tree.NRightEquations();
+  const int nsubs = Tree.NSubsTree;
+  auto size = [&](int s) { return Tree.Subsystem(s) ? Tree.Subsystem(s)->SizeCount() : 0; };
+  auto eligible = [&](int s, int c) {
+    const TSimSubsystem* ss = Tree.Subsystem(s);
+    return !(ss && ss->IndxG && ss->IndxG[c] == 1);
+  };
+  for (int j = 1; j <= nb; ++j) {
+    GijInfRec& info = Tree.GijInfo[size_t(j - 1)];
+    info.idepend = 0;
+    const int rows = info.ncons;
+    for (int l = 1; l <= rows; ++l) {
+      const int p = l - info.idepend;
+      TIntPoint& piv = info.index[size_t(p - 1)];
+      double mu = 0;
+      for (int k = 1; k <= nsubs; ++k) {
+        const int s = info.IndSubs[size_t(k - 1)];
+        if (MatrRPtr g = Tree.GMatr[size_t(j - 1)][size_t(s - 1)])
+          for (int c = 1; c <= size(s); ++c) {
+            const double a = std::fabs(g[p][c]);
+            if (a > mu && eligible(s, c)) {
+              mu = a;
+              piv.x = s;
+              piv.y = c;
+            }
+          }
+      }
+      if (mu > 1e-5) {
+        const int s = piv.x, c = piv.y;
+        double rho = 1 / Tree.GMatr[size_t(j - 1)][size_t(s - 1)][p][c];
+        for (int q = j; q <= nb; ++q) {
+          const int qrows = Tree.GijInfo[size_t(q - 1)].ncons;
+          const MatrRPtr gqs = Tree.GMatr[size_t(q - 1)][size_t(s - 1)];
+          for (int n = 1; n <= qrows; ++n) {
+            if (!gqs) continue;
+            const double o = gqs[n][c];
+            if (o == 0) continue;
+            const bool pivotRow = q == j && n == p;
+            const double phi = rho * o;
+            for (int s2 = 1; s2 <= nsubs; ++s2) {
+              const MatrRPtr gj = Tree.GMatr[size_t(j - 1)][size_t(s2 - 1)];
+              if (!gj) continue;
+              VectRPtr pi = gj[p];
+              if (pivotRow) {
+                for (int x = 1; x <= size(s2); ++x) pi[x] *= rho;
+                continue;
+              }
+              MatrRPtr target;
+              for (int x = 1; x <= size(s2); ++x) {
+                if (pi[x] == 0) continue;
+                if (!target) target = Tree.ConstraintRows(q, s2);
+                target[n][x] -= phi * pi[x];
+              }
+            }
+            if (pivotRow) {
+              for (int m = 1; m <= R; ++m) Tree.CVect[size_t(j - 1)][m][p] *= rho;
+              rho = 1;
+            } else {
+              for (int m = 1; m <= R; ++m) Tree.CVect[size_t(q - 1)][m][n] -= Tree.CVect[size_t(j - 1)][m][p] * phi;
+            }
+          }
+        }
+      } else {
+        const int e = info.ncons - info.idepend;
+        std::swap(info.frcindx[size_t(p - 1)], info.frcindx[size_t(e - 1)]);
+        for (int k = 1; k <= nsubs; ++k) {
+          const int s = info.IndSubs[size_t(k - 1)];
+          if (MatrRPtr g = Tree.GMatr[size_t(j - 1)][size_t(s - 1)]) std::swap(g[p], g[e]);
+        }
+        for (int m = 1; m <= R; ++m) std::swap(Tree.CVect[size_t(j - 1)][m][p], Tree.CVect[size_t(j - 1)][m][e]);
+        ++info.idepend;
+      }
+    }
+    info.ncons -= info.idepend;
+  }
+}
+
+void BM_ChainEliminationOnly(benchmark::State& state) {
+  const int nb = int(state.range(0));
+  Subsystems S(nb + 1, 3);
+  std::mt19937 rng(5);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FillChain(*S.tree, nb, rng);
+    state.ResumeTiming();
+    EliminateTreeConstraintsForCorrection(*S.tree, nb);
+    state.PauseTiming();
+    S.tree->FreeMemConstraints();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * nb);
+}
+BENCHMARK(BM_ChainEliminationOnly)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMicrosecond);
+
+void BM_ChainEliminationScanningReference(benchmark::State& state) {
+  const int nb = int(state.range(0));
+  Subsystems S(nb + 1, 3);
+  std::mt19937 rng(5);
+  for (auto _ : state) {
+    state.PauseTiming();
+    FillChain(*S.tree, nb, rng);
+    state.ResumeTiming();
+    ScanningEliminationForCorrection(*S.tree, nb);
+    state.PauseTiming();
+    S.tree->FreeMemConstraints();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * nb);
+}
+BENCHMARK(BM_ChainEliminationScanningReference)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMicrosecond);
+
+// One read of the block table (every block's search order and row slots):
+// the floor any elimination over the tree's dense block table pays.
+void BM_ChainBlockTablePass(benchmark::State& state) {
+  const int nb = int(state.range(0));
+  Subsystems S(nb + 1, 3);
+  std::mt19937 rng(5);
+  FillChain(*S.tree, nb, rng);
+  const TTreeInfo& t = *S.tree;
+  for (auto _ : state) {
+    int found = 0;
+    for (int b = 1; b <= nb; ++b)
+      for (const int32_t s : t.GijInfo[size_t(b - 1)].IndSubs)
+        if (t.GMatr[size_t(b - 1)][size_t(s - 1)]) ++found;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * nb);
+  S.tree->FreeMemConstraints();
+}
+BENCHMARK(BM_ChainBlockTablePass)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

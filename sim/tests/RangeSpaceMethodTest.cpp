@@ -476,3 +476,53 @@ TEST(RangeSpaceMethod, NoEquationsFormedSolvesUnconstrained) {
     for (int m = 1; m <= 3; ++m) EXPECT_LT(RelativeError(F.Corrections(m), F.Reference(m)), 1e-10);
   }
 }
+
+// With as many or one fewer constraint equations than coordinates the
+// range-space matrix G K^-1 G^T carries the square of the rows' condition
+// number: on random rows the corrections agree with the null-space solve
+// and satisfy the constraints to about 1e-16 times that square (1e-10 for
+// rows conditioned like the other tests'), symmetric and unsymmetric.
+TEST(RangeSpaceMethod, NearFullRankAccuracyFollowsTheConditioningOfTheRows) {
+  struct Case {
+    bool Symmetric;
+    int Internal, External, Third;
+  };
+  const Case cases[] = {{true, 4, 5, 2},  {true, 3, 6, 2},  {true, 4, 7, 1},  {true, 4, 6, 2},
+                        {true, 4, 5, 3},  {false, 4, 5, 2}, {false, 4, 6, 2}, {false, 4, 5, 3}};
+  std::mt19937 rng(4107);
+  double worst = 0;
+  for (const Case& c : cases)
+    for (int seed = 0; seed < 40; ++seed) {
+      SCOPED_TRACE(::testing::Message() << "sym " << c.Symmetric << " rows " << c.Internal << c.External << c.Third
+                                      << " seed " << seed);
+      std::vector<VectorXd> nsm;
+      std::mt19937 start(rng);
+      for (bool range : {false, true}) {
+        TEomTreeFixture F(Sizes, 1);
+        std::mt19937 same(start);
+        RandomTree(F, c.Symmetric, c.Internal, c.External, c.Third, same, c.Symmetric);
+        F.AllocMatrix();
+        SetWeights(F, 3);
+        if (!range) {
+          SolveTreeMotionNSM(1, 0);
+          ASSERT_EQ(SimulationErrorCode, 0);
+          nsm = AllCorrections(F, 3);
+          continue;
+        }
+        const MatrixXd G = F.StackedG();
+        const Eigen::VectorXd sv = Eigen::JacobiSVD<MatrixXd>(G).singularValues();
+        const double kappa = sv(0) / sv(sv.size() - 1);
+        const double bound = 1e-14 * std::max(kappa * kappa, 1e4);
+        SolveRSM(F);
+        ASSERT_EQ(SimulationErrorCode, 0);
+        for (int m = 1; m <= 3; ++m) {
+          const VectorXd dx = F.Corrections(m);
+          EXPECT_LT(RelativeError(dx, nsm[size_t(m - 1)]), bound) << "m " << m << " cond " << kappa;
+          EXPECT_LT((G * dx + F.StackedC(m)).norm(), bound) << "m " << m << " cond " << kappa;
+          if (kappa < 1e3) worst = std::max(worst, RelativeError(dx, nsm[size_t(m - 1)]));
+        }
+      }
+      rng.discard(1000);
+    }
+  EXPECT_LT(worst, 1e-10);
+}

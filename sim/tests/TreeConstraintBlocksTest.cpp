@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/tree/SimJoint.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/integration/eom/TreeEquationServices.h"
 #include "sim/tests/EomFixtures.h"
 
 using namespace zq;
@@ -279,4 +282,99 @@ TEST(TreeConstraintBlocks, LocalIndexAndNorms) {
   EXPECT_FALSE(W.T().ConstrainedObject());
   W.T().ANExtern = 1;
   EXPECT_TRUE(W.T().ConstrainedObject());
+}
+
+namespace {
+
+// A probe that also reports its residuals of levels 1 and 2 to the tree's
+// norms, as the cut joints do.
+class TNormedProbe : public TProbeCut {
+ public:
+  using TProbeCut::TProbeCut;
+  void CalcConstraints(bool Prediction) override {
+    TProbeCut::CalcConstraints(Prediction);
+    for (int level = 1; level <= 2; ++level)
+      for (int i = NAuxiliary + 1; i <= NAuxiliary + NLocalEquations; ++i) AddNorm(level, LocalConstraints[level][i]);
+  }
+};
+
+// The residual r of equation i of probe Id (see TProbeCut).
+double ProbeResidual(int r, int Id, int i) { return r * 100000.0 + 1000.0 * Id + i; }
+
+}  // namespace
+
+// The norms are the roots of the residual sums of the blocks formed; the
+// answer is norm 1 for one right-hand side, norm 2 for two or more; stale
+// norms and blocks of an earlier pass do not survive.
+TEST(TreeConstraintNorms, RootsOfTheResidualSumsOverTheBlocks) {
+  for (int nright : {1, 2, 3}) {
+    SCOPED_TRACE(nright);
+    TBlockTree W({2, 3, 1});
+    W.T().ANIntern = 1;
+    W.T().ANExtern = 1;
+    W.T().SetNRightEquations(nright);
+    W.Add(2, false, std::make_unique<TNormedProbe>(1, 3, 2, 2, 2));
+    W.Add(1, true, std::make_unique<TNormedProbe>(2, 2, 2, 1, 3));
+    double sum1 = 0, sum2 = 0;
+    for (int i = 1; i <= 2; ++i)
+      for (int id : {1, 2}) {
+        sum1 += ProbeResidual(1, id, i) * ProbeResidual(1, id, i);
+        sum2 += ProbeResidual(2, id, i) * ProbeResidual(2, id, i);
+      }
+    for (int i = 1; i <= 3; ++i) W.T().SetConstraintNorm(i, 7);
+    int count = -1;
+    const double norm = ComputeTreeConstraintNorms(count, 1, false, true);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(W.T().ConstraintBlockCount(), 2);
+    EXPECT_DOUBLE_EQ(W.T().GetConstraintNorm(1), std::sqrt(sum1));
+    EXPECT_EQ(W.T().GetConstraintNorm(3), 0);
+    EXPECT_DOUBLE_EQ(norm, nright < 2 ? std::sqrt(sum1) : std::sqrt(sum2));
+    // With two or more right-hand sides norm 2 is a root too; with one it
+    // keeps the plain sum the cut joints gathered.
+    EXPECT_DOUBLE_EQ(W.T().GetConstraintNorm(2), nright < 2 ? sum2 : std::sqrt(sum2));
+    // The blocks hold this pass's rows: equation 2 of the external block.
+    EXPECT_EQ(W.T().CVect[1][1][2], ProbeResidual(1, 2, 2));
+  }
+}
+
+// Without constraint blocks: 0 and count 0, the old norms cleared; the
+// services table built for the run answers the same.
+TEST(TreeConstraintNorms, TreeWithoutBlocksGivesZero) {
+  TBlockTree W({2, 3});
+  W.T().SetNRightEquations(2);
+  for (int i = 1; i <= 3; ++i) W.T().SetConstraintNorm(i, 5);
+  int count = -1;
+  EXPECT_EQ(ComputeTreeConstraintNorms(count, 1, true, true), 0);
+  EXPECT_EQ(count, 0);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(W.T().GetConstraintNorm(i), 0) << i;
+  EXPECT_EQ(W.T().ConstraintBlockCount(), 0);
+
+  const TTreeEquationServices built = BuiltTreeEquationServices();
+  ASSERT_TRUE(built.ComputeTreeConstraintNorms);
+  W.T().SetConstraintNorm(1, 5);
+  count = -1;
+  EXPECT_EQ(built.ComputeTreeConstraintNorms(count, 1, true, true), 0);
+  EXPECT_EQ(count, 0);
+  // An unknown tree gives no blocks either.
+  count = -1;
+  EXPECT_EQ(ComputeTreeConstraintNorms(count, 99, true, true), 0);
+  EXPECT_EQ(count, 0);
+}
+
+// Prediction reaches the cut joints: a compliant one is left out of the
+// blocks and of the norms while predicting.
+TEST(TreeConstraintNorms, PredictionLeavesCompliantCutJointsOut) {
+  TBlockTree W({2, 3});
+  W.T().ANIntern = 1;
+  W.T().SetNRightEquations(1);
+  W.Add(2, false, std::make_unique<TNormedProbe>(1, 2, 2, 2, 2));
+  auto& soft = W.Add(2, false, std::make_unique<TNormedProbe>(2, 1, 1, 2, 2));
+  soft.Compliant = true;
+  const double stiff = std::hypot(ProbeResidual(1, 1, 1), ProbeResidual(1, 1, 2));
+  int count = 0;
+  EXPECT_DOUBLE_EQ(ComputeTreeConstraintNorms(count, 1, true, true), stiff);
+  EXPECT_EQ(soft.Calls, 0);
+  EXPECT_EQ(W.T().GijInfo[0].ncons, 2);
+  EXPECT_DOUBLE_EQ(ComputeTreeConstraintNorms(count, 1, false, true), std::hypot(stiff, ProbeResidual(1, 2, 1)));
+  EXPECT_EQ(W.T().GijInfo[0].ncons, 3);
 }

@@ -278,3 +278,50 @@ TEST(TreeConstraintElimination, FillInCreatesTheMissingRows) {
     TreeEquationServices.FreeTreeConstraints(1, nb);
   }
 }
+
+// A subsystem that receives rows only through fill-in takes its place in
+// the block's search order: the first-subsystem rule then picks the first
+// subsystem of that order with an entry above the threshold, whatever the
+// magnitudes further on.
+TEST(TreeConstraintElimination, FilledInSubsystemKeepsItsPlaceInTheSearchOrder) {
+  struct TCase {
+    std::vector<int32_t> Order;  // search order of the second block
+    int Pivot;                   // tree position of its pivot
+  };
+  const TCase cases[] = {
+      {{3, 1, 2}, 3},  // own subsystem first, the others ascending
+      {{1, 3, 2}, 1},  // the filled-in subsystem first
+      {{2, 1, 3}, 1},  // an emptied subsystem first, then the filled-in one
+      {{2, 3, 1}, 3},  // no ascending tail after the heads
+      {{3, 2, 1}, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Order));
+    TEomTreeFixture F({1, 1, 1});
+    // Block 1 eliminates subsystem 2's coordinate (its search order puts 2
+    // first); block 2 then carries -3 over subsystem 1 and 0.5 over 3.
+    TEomBlock first, second;
+    first.G = (MatrixXd(1, 3) << 1.0, 1.0, 0.0).finished();
+    first.C = MatrixXd::Zero(1, 3);
+    first.Own = 2;
+    second.G = (MatrixXd(1, 3) << 0.0, 3.0, 0.5).finished();
+    second.C = MatrixXd::Zero(1, 3);
+    second.Own = 3;
+    F.Blocks = {first, second};
+    int nb = 0;
+    TreeEquationServices.ComputeTreeConstraintNorms(nb, 1, true, true);
+    TTreeInfo& t = F.Tree();
+    t.GijInfo[1].IndSubs = c.Order;
+    ASSERT_FALSE(t.GMatr[1][0]);
+    EliminateTreeConstraints(t, numerics::MatrRPtr(), nb, 2, false);
+    ASSERT_EQ(t.GijInfo[0].index[0].x, 2);
+    ASSERT_TRUE(t.GMatr[1][0]);
+    EXPECT_EQ(t.GijInfo[1].ncons, 1);
+    EXPECT_EQ(t.GijInfo[1].index[0].x, c.Pivot);
+    // The row -3 x1 + 0.5 x3 = 0 divided by its pivot entry.
+    const double pivot = c.Pivot == 1 ? -3.0 : 0.5;
+    EXPECT_DOUBLE_EQ(t.GMatr[1][0][1][1], -3.0 / pivot);
+    EXPECT_DOUBLE_EQ(t.GMatr[1][2][1][1], 0.5 / pivot);
+    TreeEquationServices.FreeTreeConstraints(1, nb);
+  }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,7 @@ namespace {
 
 using Vec1 = Eigen::Matrix<double, 1, 1>;
 using Vec2 = Eigen::Matrix<double, 2, 1>;
+constexpr int MaxOrderForCheck = 5;
 
 // Least-squares slope of log(y) over log(x).
 double LogLogSlope(const std::vector<double>& x, const std::vector<double>& y) {
@@ -380,6 +382,101 @@ TEST(BdfIntegrator, StepsAllocateNothing) {
   EXPECT_EQ(gAllocations.load() - before, 0);
   EXPECT_EQ(SimulationErrorCode, 0);
   EXPECT_GE(orderChanges, 3);
+}
+
+// The history a BDF step leaves for the next one, as an implementation that
+// copies its entries would hold it, computed afresh from the accepted states
+// and times: for the order q after the step, entry q+1 the new state, entry
+// q the one before and entry q-k the divided difference of order k over the
+// last k+1 accepted states. Checked after every step of a run whose order
+// rises and falls, which the buffer exchanges must follow; the steps
+// allocate nothing meanwhile.
+TEST(BdfIntegrator, HistoriesAfterOrderChangesEqualTheDividedDifferences) {
+  // A damped oscillator, whose order only rises, and a Kepler orbit of
+  // eccentricity 0.5 from its pericentre, whose order falls and rises again.
+  struct TCase {
+    std::function<Vec2(const Vec2&, const Vec2&, double)> A;
+    Vec2 X0, V0;
+  };
+  const TCase cases[] = {
+      {[](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); }, Vec2(1, 0), Vec2(0, 1)},
+      {[](const Vec2& x, const Vec2&, double) { return Vec2(-x / std::pow(x.norm(), 3)); }, Vec2(0.5, 0),
+       Vec2(0, std::sqrt(3.0))},
+  };
+  int raised = 0, lowered = 0;
+  for (const TCase& c : cases) {
+    TOdeTree<2> T(c.A);
+    ErrorTolerance = 1e-8;
+    OutputStep = 0.05;
+    T.SetState({c.X0[0], c.X0[1]}, {c.V0[0], c.V0[1]});
+    RestartTreeIntegration(1);
+    // Accepted times and states (coordinates and velocities of both
+    // components), reserved ahead so that recording does not allocate.
+    constexpr int Steps = 400;
+    std::vector<double> times;
+    std::vector<std::array<double, 4>> states;
+    times.reserve(Steps + 1);
+    states.reserve(Steps + 1);
+    auto record = [&] {
+      times.push_back(T.Tree().Time());
+      states.push_back({T.X(1), T.X(2), T.V(1), T.V(2)});
+    };
+    record();
+    // Divided difference of order k of entry e over the last k+1 states.
+    auto divided = [&](int k, int e) {
+      double d[MaxOrderForCheck + 1];
+      const size_t last = states.size() - 1;
+      for (int j = 0; j <= k; ++j) d[j] = states[last - size_t(j)][size_t(e)];
+      for (int level = 1; level <= k; ++level)
+        for (int j = 0; j + level <= k; ++j)
+          d[j] = (d[j] - d[j + 1]) / (times[last - size_t(j)] - times[last - size_t(j + level)]);
+      return d[0];
+    };
+    const long long before = gAllocations.load();
+    int orderChanges = 0, q = 1, checked = 0;
+    for (int n = 0; n < Steps && SimulationErrorCode == 0; ++n) {
+      BDFTreeStep(1);
+      if (T.Tree().Method() == 1) {
+        BDFStartShift(1);
+        record();
+        continue;
+      }
+      record();
+      if (T.Tree().Method() != q) {
+        ++orderChanges;
+        (T.Tree().Method() > q ? raised : lowered) += 1;
+        q = T.Tree().Method();
+      }
+      if (int(states.size()) < q + 4 || q > MaxOrderForCheck) continue;
+      for (int e = 0; e < 4; ++e) {
+        const int m = e < 2 ? 1 : 2, i = e % 2 + 1;
+        const double now = states.back()[size_t(e)], prev = states[states.size() - 2][size_t(e)];
+        EXPECT_EQ(T.Hist(q + 1, m, i), now) << "step " << n;
+        EXPECT_EQ(T.Hist(q, m, i), prev) << "step " << n;
+        for (int k = 1; k <= q - 1; ++k) {
+          // The history's differences end at the state before the new one.
+          states.pop_back();
+          times.pop_back();
+          const double want = divided(k, e);
+          // Rounding of the states (about 1e-16 of their size) grows by 2^k
+          // over the product of the spans.
+          double scale = 1;
+          for (int j = 1; j <= k; ++j) scale *= 2 / (times.back() - times[times.size() - 1 - size_t(j)]);
+          times.push_back(T.Tree().Time());
+          states.push_back({T.X(1), T.X(2), T.V(1), T.V(2)});
+          const double err = std::fabs(T.Hist(q - k, m, i) - want) / (scale * (1 + std::fabs(now)));
+          EXPECT_LT(err, 1e-14) << "step " << n << " order " << q << " difference " << k;
+        }
+      }
+      ++checked;
+    }
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(SimulationErrorCode, 0);
+    EXPECT_GE(orderChanges, 3);
+    EXPECT_GT(checked, 100);
+  }
+  EXPECT_GE(raised, 6);
+  EXPECT_GE(lowered, 1);
 }
 
 TEST(AbmIntegrator, StepsAllocateNothing) {

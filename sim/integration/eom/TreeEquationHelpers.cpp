@@ -1,5 +1,7 @@
 #include "sim/integration/eom/TreeEquationHelpers.h"
 
+#include <cmath>
+
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "numerics/DoHolets.h"
@@ -260,6 +262,22 @@ void AssembleTreeMassMatrix(int itree) {
   if (UseJacobians) AddToJacobian(itree);
   numerics::RowProfileStarts(G, n, t.GMassHor);
   for (int j = 1; j <= n; ++j) t.GMassVert[j] = t.GMassHor[j];
+}
+
+double ComputeTreeConstraintNorms(int& Count, int itree, bool Prediction, bool Integration) {
+  Count = 0;
+  TTreeInfo* tp = GetTreeInfo(itree);
+  if (!tp) return 0;
+  TTreeInfo& t = *tp;
+  ForEachSubsystem(t, [&](int, TSimSubsystem& ss) { ss.ComputeSJointMatrices(Prediction); });
+  for (int i = 1; i <= 3; ++i) t.SetConstraintNorm(i, 0);
+  if (t.GetMemConstraints(Integration)) Count = t.ComputeConstraints(Prediction);
+  const double norm1 = std::sqrt(t.GetConstraintNorm(1));
+  t.SetConstraintNorm(1, norm1);
+  if (t.NRightEquations() < 2) return norm1;
+  const double norm2 = std::sqrt(t.GetConstraintNorm(2));
+  t.SetConstraintNorm(2, norm2);
+  return norm2;
 }
 
 void FreeTreeConstraints(int itree, int) {

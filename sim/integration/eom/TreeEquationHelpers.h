@@ -89,6 +89,15 @@ void AddToJacobian(int itree);
 // coupled profile. Nothing while the tree keeps its decomposition.
 void AssembleTreeMassMatrix(int itree);
 
+// The tree's constraint equations at the current state (Prediction: at the
+// iterate): every subsystem's joint matrices, then, when the tree has
+// constraint blocks, their rows and right-hand sides (GMatr, CVect,
+// GijInfo). Count is the number of blocks formed (0 for none). The squared
+// residual sums the cut joints gather become the tree's constraint norms 1
+// and 2 (norm 3 is cleared); the answer is norm 1, or norm 2 when the tree
+// has two or more right-hand sides.
+double ComputeTreeConstraintNorms(int& Count, int itree, bool Prediction, bool Integration);
+
 // Frees the tree's constraint blocks; the second argument is not read.
 void FreeTreeConstraints(int itree, int nb);
 

@@ -15,6 +15,9 @@ TTreeEquationServices BuiltTreeEquationServices() {
   s.EvaluateTreeEquations = [](int itree) { EvaluateTreeEquations(itree); };
   s.AssembleTreeRightHandSides = [](int itree) { FillTreeRightHandSides(itree); };
   s.AssembleTreeMassMatrix = [](int itree) { AssembleTreeMassMatrix(itree); };
+  s.ComputeTreeConstraintNorms = [](int& nb, int itree, bool Prediction, bool Integration) {
+    return ComputeTreeConstraintNorms(nb, itree, Prediction, Integration);
+  };
   s.FreeTreeConstraints = [](int itree, int nb) { FreeTreeConstraints(itree, nb); };
   return s;
 }
