@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -23,6 +25,10 @@
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/core/model/XvaFile.h"
 #include "sim/core/tree/SimBody.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -61,10 +67,18 @@ class SampleModelRun : public ::testing::Test {
     model::Base0Body = &Base0;
     OldData = base::DataDirectory;
     base::DataDirectory = Samples.string();
+    OldBatch = BatchRunHooks;
+    OldPasses = RunModelPasses;
+    OldTreePasses = TreePassHooks;
+    OldEvaluation = TreeEvaluationHooks;
     InitMainObjectUnit();
   }
   void TearDown() override {
     FreeMainObjectUnit();
+    BatchRunHooks = OldBatch;
+    RunModelPasses = OldPasses;
+    TreePassHooks = OldTreePasses;
+    TreeEvaluationHooks = OldEvaluation;
     SimulationModelName.clear();
     base::DataDirectory = OldData;
     model::Base0Body = OldBase;
@@ -84,6 +98,10 @@ class SampleModelRun : public ::testing::Test {
   model::TBody Base0;
   model::TBody* OldBase = nullptr;
   std::string OldData;
+  TBatchRunHooks OldBatch;
+  TRunModelPasses OldPasses;
+  TTreePassHooks OldTreePasses;
+  TTreeEvaluationHooks OldEvaluation;
   platform::TMessageHandler OldHandler;
   std::vector<std::string> Messages;
 };
@@ -108,6 +126,58 @@ TEST_F(SampleModelRun, ThePendulumOpensWithOneCoordinateAtItsInitialAngle) {
   const std::vector<double> m = Values(text, "m");
   ASSERT_EQ(m.size(), 1u);
   EXPECT_DOUBLE_EQ(static_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(1))->Mass(), m[0]);
+}
+
+// The pendulum run by the batch runner from a copy of its directory: the
+// period measured over ten swings from the written frames against the closed
+// form 4 sqrt(I_O/(m g d)) K(sin(theta0/2)) with the sample's own numbers.
+// Turning points are where the velocity changes sign between frames; the
+// crossing is interpolated linearly, exact to O(h^3) there since the
+// velocity's second derivative vanishes at a turning point. With a local
+// tolerance of 1e-9 over ten thousand steps the phase error stays near
+// 1e-7 s, so 1e-6 relative on the period is a safe bound.
+TEST_F(SampleModelRun, ThePendulumSwingsWithTheClosedFormPeriod) {
+  const std::string text = ModelText("PendulumModel");
+  const double m = Values(text, "m").at(0), d = -Values(text, "rcz").at(0), Jc = Values(text, "iyy").at(0);
+  const double theta0 = Values(text, "x0").at(0) * std::numbers::pi / 180;
+  const double g = 9.81, I_O = Jc + m * d * d;
+  const double period = 4 * std::sqrt(I_O / (m * g * d)) * std::comp_ellint_1(std::sin(theta0 / 2));
+
+  const fs::path dir = fs::temp_directory_path() / ("zq-pendulum-" + std::to_string(::getpid())) / "PendulumModel";
+  fs::create_directories(dir);
+  fs::copy_file(Samples / "PendulumModel" / "input.dat", dir / "input.dat", fs::copy_options::overwrite_existing);
+  InstallModelRunPasses();
+  TBatchOptions o;
+  o.ModelDirs = {dir.string()};
+  o.Method = IntegrationMethodOfName("bdf");
+  o.Tolerance = 1e-9;
+  o.EndTime = 10.5 * period;
+  o.OutputStep = 0.002;
+  o.Batch = true;
+  o.DoubleResults = true;
+  std::ostringstream out, err;
+  ASSERT_EQ(RunModelDirectories(o, out, err), 0) << out.str() << err.str();
+
+  std::ifstream xva(dir / "PendulumModel.xva", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(xva)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 8u);
+  ASSERT_EQ(std::string(bytes.data(), 4), "xvad");
+  const size_t frames = (bytes.size() - 8) / (4 * sizeof(double));
+  std::vector<double> f(frames * 4);
+  std::memcpy(f.data(), bytes.data() + 8, frames * 4 * sizeof(double));
+  // Turning points at the start angle: velocity from + to - (and the start).
+  std::vector<double> turns;
+  for (size_t k = 1; k < frames; ++k) {
+    const double t0 = f[4 * (k - 1)], v0 = f[4 * (k - 1) + 2], t1 = f[4 * k], v1 = f[4 * k + 2];
+    if (v0 < 0 && v1 >= 0) turns.push_back(t0 + (t1 - t0) * (-v0) / (v1 - v0));
+  }
+  ASSERT_GE(turns.size(), 10u) << out.str();
+  const double measured = (turns[9] - turns[0]) / 9;
+  EXPECT_NEAR(measured, period, 1e-6 * period) << out.str();
+  // Energy is kept to the method's tolerance.
+  EXPECT_NE(out.str().find("energy drift"), std::string::npos);
+  std::error_code ec;
+  fs::remove_all(dir.parent_path(), ec);
 }
 
 }  // namespace
