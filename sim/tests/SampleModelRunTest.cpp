@@ -24,6 +24,7 @@
 #include "sim/core/RunSettings.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/core/model/XvaFile.h"
+#include "sim/core/joints/SimConstraint.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -178,6 +179,29 @@ TEST_F(SampleModelRun, ThePendulumSwingsWithTheClosedFormPeriod) {
   EXPECT_NE(out.str().find("energy drift"), std::string::npos);
   std::error_code ec;
   fs::remove_all(dir.parent_path(), ec);
+}
+
+// The crank-slider's loop is closed by the cut joint "Wristpin": the tree
+// holds the three joints' coordinates, the cut joint its own after them, and
+// opening the model sizes the cut joint's constraint arrays (a run reads
+// them in its first constraint pass).
+TEST_F(SampleModelRun, TheCrankSliderOpensWithItsCutJointReady) {
+  ASSERT_TRUE(Open("CrankSliderModel")) << Shown();
+  TSimSubsystem* ss = GetSimSubsystem(1);
+  ASSERT_NE(ss, nullptr);
+  EXPECT_EQ(ss->SizeCount(), 3);
+  EXPECT_EQ(ss->VarCount(), 4);
+  ASSERT_EQ(ss->CutJointList.Count(), 1);
+  auto* cut = dynamic_cast<TSimCutJoint*>(ss->CutJointList.Get(0));
+  ASSERT_NE(cut, nullptr);
+  EXPECT_GT(cut->NMaxConstraints, 0);
+  for (int l = 1; l <= 3; ++l) EXPECT_TRUE(cut->LocalConstraints[l]) << l;
+  // The initial positions of the tree joints, from the model text.
+  const std::vector<double> x0 = Values(ModelText("CrankSliderModel"), "x0");
+  ASSERT_EQ(x0.size(), 3u);
+  EXPECT_NEAR(ss->xss[1][1], x0[0] * std::numbers::pi / 180, 1e-12);
+  EXPECT_NEAR(ss->xss[1][2], x0[1] * std::numbers::pi / 180, 1e-12);
+  EXPECT_NEAR(ss->xss[1][3], x0[2], 1e-12);
 }
 
 }  // namespace

@@ -342,6 +342,9 @@ void TMainObject::InitForceElements() {
         if (auto* e = dynamic_cast<TSimBasicElement*>(list->Get(k))) e->Init();
     for (int k = 0; k < ss->BearingList.Count(); ++k)
       if (auto* e = dynamic_cast<TSimBasicElement*>(ss->BearingList.Get(k))) e->Init();
+    // The cut joints size their constraint arrays here too.
+    for (int k = 0; k < ss->CutJointList.Count(); ++k)
+      if (auto* e = dynamic_cast<TSimBasicElement*>(ss->CutJointList.Get(k))) e->Init();
   }
 }
 
