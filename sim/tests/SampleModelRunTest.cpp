@@ -72,6 +72,7 @@ class SampleModelRun : public ::testing::Test {
     OldPasses = RunModelPasses;
     OldTreePasses = TreePassHooks;
     OldEvaluation = TreeEvaluationHooks;
+    OldCutServices = CutJointServices;
     InitMainObjectUnit();
   }
   void TearDown() override {
@@ -80,6 +81,7 @@ class SampleModelRun : public ::testing::Test {
     RunModelPasses = OldPasses;
     TreePassHooks = OldTreePasses;
     TreeEvaluationHooks = OldEvaluation;
+    CutJointServices = OldCutServices;
     SimulationModelName.clear();
     base::DataDirectory = OldData;
     model::Base0Body = OldBase;
@@ -103,6 +105,7 @@ class SampleModelRun : public ::testing::Test {
   TRunModelPasses OldPasses;
   TTreePassHooks OldTreePasses;
   TTreeEvaluationHooks OldEvaluation;
+  TCutJointServices OldCutServices;
   platform::TMessageHandler OldHandler;
   std::vector<std::string> Messages;
 };
@@ -196,6 +199,11 @@ TEST_F(SampleModelRun, TheCrankSliderOpensWithItsCutJointReady) {
   ASSERT_NE(cut, nullptr);
   EXPECT_GT(cut->NMaxConstraints, 0);
   for (int l = 1; l <= 3; ++l) EXPECT_TRUE(cut->LocalConstraints[l]) << l;
+  // A run gives the cut joint the joint matrix of its subsystem.
+  InstallModelRunPasses();
+  ASSERT_TRUE(CutJointServices.JointMatrix);
+  EXPECT_EQ(CutJointServices.JointMatrix(1), ss->SJointMatrix.data());
+  EXPECT_EQ(ss->SJointMatrix.size(), 4u);
   // The initial positions of the tree joints, from the model text.
   const std::vector<double> x0 = Values(ModelText("CrankSliderModel"), "x0");
   ASSERT_EQ(x0.size(), 3u);

@@ -11,6 +11,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/StringList.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/XvaRun.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
@@ -110,6 +111,12 @@ void InstallModelRunPasses() {
   };
   TreePassHooks.ComputeSecond = [](TSimSubsystem& ss) { ss.ComputeSecond(); };
   TreePassHooks.SubsystemForces = [](TSimSubsystem& ss, int itree, int index) { ss.ComputeForces(itree, index); };
+
+  // The cut joints read the joint matrices of the subsystems' equations.
+  CutJointServices.JointMatrix = [](int isubs) -> const numerics::TVector6* {
+    TSimSubsystem* ss = GetSimSubsystem(isubs);
+    return ss && !ss->SJointMatrix.empty() ? ss->SJointMatrix.data() : nullptr;
+  };
 
   RunModelPasses.SimulationStarts = [](bool Start) { MainObject->SimulationStarts(Start); };
   RunModelPasses.ComputeAllForces = [] { MainObject->ComputeAllForces(); };
