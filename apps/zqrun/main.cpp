@@ -15,6 +15,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/ModelRun.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
     const auto rsc = exe.parent_path().parent_path() / "libs" / "zq" / "zq.rsc";
     if (std::filesystem::exists(rsc, ec)) zq::base::LoadLocalisedStringsFile(rsc.string());
   }
+  zq::sim::InstallModelRunPasses();
   return zq::sim::RunModelDirectories(options, std::cout, std::cerr);
 }

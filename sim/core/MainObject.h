@@ -494,6 +494,9 @@ uintptr_t FindClusterClientWindow();
 // their classes exist.
 using TSimSubsystemClass = std::function<TSimSubsystem*(model::TZQMBSObject* Input)>;
 extern TSimSubsystemClass SimSubsystemClasses[5];
+// The default entry: a subsystem of the (tree-computed) input model with the
+// counts of its body tree and its coordinate layout and initial state.
+TSimSubsystem* NewModelSubsystem(model::TZQMBSObject* Model);
 
 // Work of other parts that opening, checking and freeing a model calls; an
 // empty entry does nothing (or answers as noted).

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "model/bodies/Body.h"
+#include "model/bodies/RigidBodyData.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Exception.h"
@@ -23,6 +25,7 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/model/SimWindows.h"
 #include "sim/core/model/XvaFile.h"
+#include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/eom/TreeEquations.h"
@@ -52,12 +55,15 @@ uintptr_t ClusterClientWindow = 0;
 TMainObjectHooks MainObjectHooks;
 TSimWindows SimWindows;
 
+TSimSubsystem* NewModelSubsystem(model::TZQMBSObject* Model) {
+  auto ss = std::make_unique<TSimSubsystem>(Model);
+  ss->CalcCounts();
+  ss->InputModel();
+  return ss.release();
+}
+
 TSimSubsystemClass SimSubsystemClasses[5] = {
-    nullptr,
-    [](model::TZQMBSObject* m) { return new TSimSubsystem(m); },
-    [](model::TZQMBSObject* m) { return new TSimSubsystem(m); },
-    [](model::TZQMBSObject* m) { return new TSimSubsystem(m); },
-    [](model::TZQMBSObject* m) { return new TSimSubsystem(m); },
+    nullptr, NewModelSubsystem, NewModelSubsystem, NewModelSubsystem, NewModelSubsystem,
 };
 
 namespace {
@@ -228,6 +234,12 @@ bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
   SubsVarCounts.assign(n, 0);
   for (TSimSubsystem* ss : SimSubsystemList) {
     ss->CreateBodies(rbtRigidBody);
+    for (int b = 1; b <= ss->BodyCount() && b < ss->ArrayOfBody.Count(); ++b)
+      if (auto* body = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b))) {
+        // The inertia texts evaluated in the model's identifiers, then taken.
+        if (model::TRigidBodyData* d = body->ParentBody ? body->ParentBody->BodyData() : nullptr) d->RefreshNumeric();
+        body->RefreshInertia(ss->NumericEquations());
+      }
     if (TreePassHooks.RefreshSubsystem) TreePassHooks.RefreshSubsystem(*ss);
     ss->ComputeBodyCoordinates();
   }
@@ -330,6 +342,9 @@ void TMainObject::InitForceElements() {
         if (auto* e = dynamic_cast<TSimBasicElement*>(list->Get(k))) e->Init();
     for (int k = 0; k < ss->BearingList.Count(); ++k)
       if (auto* e = dynamic_cast<TSimBasicElement*>(ss->BearingList.Get(k))) e->Init();
+    // The cut joints size their constraint arrays here too.
+    for (int k = 0; k < ss->CutJointList.Count(); ++k)
+      if (auto* e = dynamic_cast<TSimBasicElement*>(ss->CutJointList.Get(k))) e->Init();
   }
 }
 

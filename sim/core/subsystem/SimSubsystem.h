@@ -449,6 +449,10 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // Elements whose body 2 is External, unconnected elements, contacts
   // without data and kinds without a class create nothing.
   void Init() override;
+  // The counts of the input subsystem's body tree (after its CalcTree):
+  // joints and bodies, the tree joints' coordinates (SizeCount), those plus
+  // the cut joints' (VarCount) and the cut joints' constraints.
+  void CalcCounts();
   // Called first by the destructor: joint angles go back to degrees (when
   // the subsystem converted them) and the time-function list is released.
   void DestroyElements();

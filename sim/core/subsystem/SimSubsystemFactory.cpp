@@ -173,6 +173,24 @@ int ContactListIndex(int Kind) {
   }
 }
 
+void TSimSubsystem::CalcCounts() {
+  if (!Owner) return;
+  const int nj = Owner->ElementCount(numerics::etJoint, false, true);
+  const int nb = Owner->ElementCount(numerics::etBody, false, true);
+  int size = 0, cut = 0, constraints = 0;
+  for (int i = 0; i < nj; ++i) {
+    auto* j = dynamic_cast<model::TJoint*>(Owner->GetElement(i, numerics::etJoint, false));
+    if (!j) continue;
+    if (j->CutJoint()) {
+      cut += j->gen_var;
+      constraints += j->n_cnstr;
+    } else {
+      size += j->gen_var;
+    }
+  }
+  SetTreeCounts(nj, nb, size, size + cut, constraints, fFictCount);
+}
+
 void TSimSubsystem::Init() {
   // 1. The general preparation.
   TSimGeneralSubsystem::Init();

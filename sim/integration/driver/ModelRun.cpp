@@ -1,0 +1,130 @@
+#include "sim/integration/driver/ModelRun.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/Messages.h"
+#include "base/Startup.h"
+#include "model/bodies/Body.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/StringList.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/XvaRun.h"
+#include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/core/tree/TreeInfo.h"
+
+namespace zq::sim {
+
+namespace {
+
+constexpr double StandardGravity = 9.81;
+
+// The base body every model's joints may refer to, when the program has
+// not made one.
+std::unique_ptr<model::TBody> OwnBase0;
+
+// The weights of the open model: its gravity direction (in units of g) into
+// every subsystem when the model's gravity is automatic.
+void TakeGravity() {
+  model::TZQMBSObject* input = InputObject;
+  if (!input) return;
+  numerics::TVector3 g(0.0);
+  if (input->AutoGravity)
+    for (int i = 0; i < 3; ++i)
+      g[i + 1] = model::GetExpressionValue(input->IdentifierList.get(), input->Gravitation[size_t(i)]);
+  for (TSimSubsystem* ss : SimSubsystemList) ss->IGravitation = g;
+}
+
+}  // namespace
+
+double ModelTotalEnergy() {
+  if (!MainObject) return 0;
+  double e = MainObject->KineticEnergy();
+  TSimSubsystem* first = GetSimSubsystem(1);
+  if (!first) return e;
+  const numerics::TVector3 g = first->IGravitation;
+  for (TSimSubsystem* ss : SimSubsystemList)
+    for (int b = 1; b <= ss->BodyCount() && b < ss->ArrayOfBody.Count(); ++b)
+      if (auto* body = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b))) {
+        const numerics::TVector3 r = body->RCenter0();
+        e -= body->Mass() * StandardGravity * (g[1] * r[1] + g[2] * r[2] + g[3] * r[3]);
+      }
+  return e;
+}
+
+void InstallModelRunPasses() {
+  if (!model::Base0Body) {
+    OwnBase0 = std::make_unique<model::TBody>();
+    OwnBase0->SetName("Base0");
+    model::Base0Body = OwnBase0.get();
+  }
+  if (!MainObject) InitMainObjectUnit();
+
+  BatchRunHooks.OpenModel = [](const std::string& ModelDir, std::string& Error) {
+    const std::filesystem::path dir = std::filesystem::path(ModelDir).lexically_normal();
+    std::string name = dir.filename().string();
+    std::filesystem::path parent = dir.parent_path();
+    if (name.empty()) {
+      name = parent.filename().string();
+      parent = parent.parent_path();
+    }
+    base::DataDirectory = parent.empty() ? std::string(".") : parent.string();
+    SimulationModelName = name;
+    const int logged = base::MessageLog ? base::MessageLog->Count() : 0;
+    if (!MainObject->OpenObject(nullptr, "", false)) {
+      if (base::MessageLog && base::MessageLog->Count() > logged)
+        Error = (*base::MessageLog)[base::MessageLog->Count() - 1];
+      return false;
+    }
+    TakeGravity();
+    SizeBodyForceTables();
+    // The tree-wide solve (Jacobians on) works in the tree's own matrix.
+    for (TTreeInfo* t : *TreeList)
+      if (!t->GMassMatrix) t->AllocMassMatrix(t->SimmetricMassMatrix());
+    return true;
+  };
+  BatchRunHooks.FreeModel = [] {
+    if (MainObject) MainObject->FreeObject();
+  };
+  BatchRunHooks.SaveObjectXVA = [](TXvaFile& File) { SaveXvaFrame(File, TModelXvaFrame(!File.IsDouble())); };
+  BatchRunHooks.TotalEnergy = [] { return ModelTotalEnergy(); };
+
+  // The subsystems' own work in the tree passes: kinematics completed by the
+  // joint matrices, the refresh before the forces, the weights and elements.
+  TreeEvaluationHooks.ComputeFirst = [](TSimSubsystem& ss) { ss.ComputeFirst(); };
+  TreeEvaluationHooks.CorrectSMatrix = [](TSimSubsystem& ss) {
+    ss.CorrectSMatrix();
+    ss.ComputeSJointMatrices(true);
+  };
+  TreeEvaluationHooks.TreeComputeForces = [](int itree) {
+    if (TTreeInfo* t = GetTreeInfo(itree)) t->TreeComputeForces(itree, -1);
+  };
+  // Every force pass starts from empty body loads.
+  TreePassHooks.RefreshSubsystem = [](TSimSubsystem& ss) {
+    ss.Refresh();
+    ClearBodyForceTables(ss.ssIndex);
+  };
+  TreePassHooks.ComputeSecond = [](TSimSubsystem& ss) { ss.ComputeSecond(); };
+  TreePassHooks.SubsystemForces = [](TSimSubsystem& ss, int itree, int index) { ss.ComputeForces(itree, index); };
+
+  // The cut joints read the joint matrices of the subsystems' equations.
+  CutJointServices.JointMatrix = [](int isubs) -> const numerics::TVector6* {
+    TSimSubsystem* ss = GetSimSubsystem(isubs);
+    return ss && !ss->SJointMatrix.empty() ? ss->SJointMatrix.data() : nullptr;
+  };
+
+  RunModelPasses.SimulationStarts = [](bool Start) { MainObject->SimulationStarts(Start); };
+  RunModelPasses.ComputeAllForces = [] { MainObject->ComputeAllForces(); };
+  RunModelPasses.ComputeResults = [] { MainObject->ComputeResults(); };
+  RunModelPasses.StepEnd = [] { MainObject->StepEnd(); };
+}
+
+}  // namespace zq::sim
