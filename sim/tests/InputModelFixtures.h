@@ -24,6 +24,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/tests/NumericTreeFixtures.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/TreeInfo.h"
 
@@ -137,33 +138,7 @@ class InputModelWorld : public ::testing::Test {
   // kinematics, the joint matrices into global axes, the weights, then
   // forces and mass matrix.
   void Evaluate(const Eigen::VectorXd& q, const Eigen::VectorXd& qd) {
-    for (int i = 1; i <= n; ++i) {
-      ss->xss[1][i] = q(i - 1);
-      ss->xss[2][i] = qd(i - 1);
-    }
-    ClearBodyForceTables(1);
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) M[i][j] = 0;
-    int isubs = 1;
-    CommonDataRec rec;
-    Tree.DataSource = &rec;
-    ss->ssTreeInfo = &Tree;
-    rec.KinemCalculation = 1;
-    ss->DoSimbNumeric(false, ss->xss[1], ss->xss[2], isubs, 0, 0);
-    ss->CorrectSMatrix();
-    ss->ComputeSJointMatrices(false);
-    rec.KinemCalculation = 0;
-    ss->ComputeGravity();
-    rec.ForcesCalculation = rec.MassMatrixCalculation = 1;
-    ss->DoSimbNumeric(false, ss->xss[1], ss->xss[2], isubs, 0, 0);
-    ss->ssTreeInfo = nullptr;
-    Tree.DataSource = nullptr;
-    Mass = Eigen::MatrixXd(n, n);
-    Bv = Eigen::VectorXd(n);
-    for (int i = 1; i <= n; ++i) {
-      Bv(i - 1) = B[2][i];
-      for (int j = 1; j <= i; ++j) Mass(i - 1, j - 1) = Mass(j - 1, i - 1) = M[i][j];
-    }
+    EvaluateNumericSubsystem(*ss, Tree, M, B, n, q, qd, Mass, Bv);
   }
 
   // Runs after the model's tree is chosen, before the counts are taken.

@@ -64,6 +64,43 @@ class StandInSubsystem : public TSimSubsystem {
   }
 };
 
+// One evaluation of a numeric subsystem at (q, qd) of its coordinates, as the
+// tree runs the phases: kinematics, the joint matrices into global axes, the
+// weights at the new state, then forces and mass matrix (M and B are the
+// subsystem's own, n its coordinates). Mass gets the lower triangle mirrored,
+// Bv the residual forces (inertia minus applied at zero accelerations).
+inline void EvaluateNumericSubsystem(TSimSubsystem& ss, TTreeInfo& Tree, numerics::MatrRPtr M,
+                                     numerics::Vec3RPtr& B, int n, const Eigen::VectorXd& q,
+                                     const Eigen::VectorXd& qd, Eigen::MatrixXd& Mass, Eigen::VectorXd& Bv) {
+  for (int i = 1; i <= n; ++i) {
+    ss.xss[1][i] = q(i - 1);
+    ss.xss[2][i] = qd(i - 1);
+  }
+  ClearBodyForceTables(1);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) M[i][j] = 0;
+  int isubs = 1;
+  CommonDataRec rec;
+  Tree.DataSource = &rec;
+  ss.ssTreeInfo = &Tree;
+  rec.KinemCalculation = 1;
+  ss.DoSimbNumeric(false, ss.xss[1], ss.xss[2], isubs, 0, 0);
+  ss.CorrectSMatrix();
+  ss.ComputeSJointMatrices(false);
+  rec.KinemCalculation = 0;
+  ss.ComputeGravity();
+  rec.ForcesCalculation = rec.MassMatrixCalculation = 1;
+  ss.DoSimbNumeric(false, ss.xss[1], ss.xss[2], isubs, 0, 0);
+  ss.ssTreeInfo = nullptr;
+  Tree.DataSource = nullptr;
+  Mass = Eigen::MatrixXd(n, n);
+  Bv = Eigen::VectorXd(n);
+  for (int i = 1; i <= n; ++i) {
+    Bv(i - 1) = B[2][i];
+    for (int j = 1; j <= i; ++j) Mass(i - 1, j - 1) = Mass(j - 1, i - 1) = M[i][j];
+  }
+}
+
 class NumericTree {
  public:
   NumericTree(std::vector<TreeJoint> joints, std::vector<TreeBody> bodies, Eigen::Vector3d gravity = {0, 0, 0})
@@ -122,35 +159,7 @@ class NumericTree {
   // One evaluation at (q, qd): the mass matrix (lower triangle mirrored)
   // and the residual forces B (inertia minus applied at zero accelerations).
   void Evaluate(const Eigen::VectorXd& q, const Eigen::VectorXd& qd) {
-    for (int i = 1; i <= n; ++i) {
-      ss->xss[1][i] = q(i - 1);
-      ss->xss[2][i] = qd(i - 1);
-    }
-    ClearBodyForceTables(1);
-    for (int i = 1; i <= n; ++i)
-      for (int j = 1; j <= n; ++j) M[i][j] = 0;
-    // As the tree runs the phases: kinematics, the joint matrices into
-    // global axes, the weights at the new state, forces and mass matrix.
-    int isubs = 1;
-    CommonDataRec rec;
-    Tree.DataSource = &rec;
-    ss->ssTreeInfo = &Tree;
-    rec.KinemCalculation = 1;
-    ss->DoSimbNumeric(false, ss->xss[1], ss->xss[2], isubs, 0, 0);
-    ss->CorrectSMatrix();
-    ss->ComputeSJointMatrices(false);
-    rec.KinemCalculation = 0;
-    ss->ComputeGravity();
-    rec.ForcesCalculation = rec.MassMatrixCalculation = 1;
-    ss->DoSimbNumeric(false, ss->xss[1], ss->xss[2], isubs, 0, 0);
-    ss->ssTreeInfo = nullptr;
-    Tree.DataSource = nullptr;
-    Mass = Eigen::MatrixXd(n, n);
-    Bv = Eigen::VectorXd(n);
-    for (int i = 1; i <= n; ++i) {
-      Bv(i - 1) = B[2][i];
-      for (int j = 1; j <= i; ++j) Mass(i - 1, j - 1) = Mass(j - 1, i - 1) = M[i][j];
-    }
+    EvaluateNumericSubsystem(*ss, Tree, M, B, n, q, qd, Mass, Bv);
   }
 
   // ---- the reference
