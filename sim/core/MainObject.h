@@ -501,8 +501,8 @@ TSimSubsystem* NewModelSubsystem(model::TZQMBSObject* Model);
 // Work of other parts that opening, checking and freeing a model calls; an
 // empty entry does nothing (or answers as noted).
 struct TMainObjectHooks {
-  // The input model's own verification, which sets its DataOK; without one
-  // a model that was read counts as verified.
+  // Replaces the input model's own verification (TZQMBSObject::Verify), which
+  // sets its DataOK.
   std::function<void(model::TZQMBSObject& Model)> VerifyModel;
   // The model suits the element-parallel solver; empty: it does.
   std::function<bool(bool ShowReasons)> CanParallel;

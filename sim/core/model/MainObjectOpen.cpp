@@ -182,10 +182,12 @@ bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
     IsMaglev = model->IsMagLev();
     model->OnBodyListChanged();
     model->Refresh(true);
-    if (MainObjectHooks.VerifyModel)
+    if (MainObjectHooks.VerifyModel) {
       MainObjectHooks.VerifyModel(*model);
-    else
-      model->DataOK = true;
+    } else {
+      TStringList findings;
+      model->Verify(findings, "", nullptr);
+    }
     if (!model->DataOK) {
       Show(Text(1398), base::mtError, {base::mbOK});
       return false;
