@@ -460,10 +460,10 @@ TEST_F(SimSubsystemFactory, CutJointsAndEulerParametersOfTheJoints) {
   EXPECT_EQ(ss.JointLinks[size_t(std::size(joints))].SimCutJoint, nullptr) << "not connected";
   // Bodies of the model lie in its subsystem 1; "Base0" counts as the own
   // subsystem 3, on the other side for the reversed joint.
-  EXPECT_EQ(ss.JointLinks[0].jSubs1, 1);
-  EXPECT_EQ(ss.JointLinks[0].jSubs2, 1);
-  EXPECT_EQ(ss.JointLinks[3].jSubs1, 1);
-  EXPECT_EQ(ss.JointLinks[3].jSubs2, 3);
+  EXPECT_EQ(ss.SimJointList.Get(0)->jSubs1, 1);
+  EXPECT_EQ(ss.SimJointList.Get(0)->jSubs2, 1);
+  EXPECT_EQ(ss.SimJointList.Get(3)->jSubs1, 1);
+  EXPECT_EQ(ss.SimJointList.Get(3)->jSubs2, 3);
   // The free tree joint: its Euler parameters are its last four coordinates.
   ASSERT_EQ(ss.QuaternionList.Count(), 1);
   auto* q = dynamic_cast<TSimQuaternion*>(ss.QuaternionList.Get(0));

@@ -470,11 +470,10 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   std::vector<std::pair<std::string, int>> ContactFunctionNames;
   int SurfaceFunctionCount = 0;
   // Per simulation joint (entry j - 1 for joint j), set by the factory for
-  // connected joints: the subsystems of its first and second body (swapped
-  // for a negative direction), its cut joint (null when none) and the
-  // Euler-parameter set of a free joint (null when none).
+  // connected joints: its cut joint (null when none) and the Euler-parameter
+  // set of a free joint (null when none). The factory also sets the joint's
+  // own jSubs1/jSubs2 (swapped for a negative direction).
   struct TJointLinks {
-    int jSubs1 = 0, jSubs2 = 0;
     TSimCutJoint* SimCutJoint = nullptr;
     TSimQuaternion* Quaternion = nullptr;
   };

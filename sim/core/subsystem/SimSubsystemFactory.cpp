@@ -364,9 +364,9 @@ void TSimSubsystem::Init() {
     model::TJoint* input = InputJointOf(*J, joints, i - 1);
     if (!input || !input->Connected()) continue;
     TJointLinks& links = JointLinks[size_t(i - 1)];
-    links.jSubs1 = SubsystemOfBody(input->Body1(), ssIndex);
-    links.jSubs2 = SubsystemOfBody(input->Body2(), ssIndex);
-    if (J->jDirection < 0) std::swap(links.jSubs1, links.jSubs2);
+    J->jSubs1 = SubsystemOfBody(input->Body1(), ssIndex);
+    J->jSubs2 = SubsystemOfBody(input->Body2(), ssIndex);
+    if (J->jDirection < 0) std::swap(J->jSubs1, J->jSubs2);
     if (J->sJointCut) {
       const int kind = J->sJointType;
       if (kind < 0 || kind >= CutJointKindCount || !classes.CutJoint[size_t(kind)]) continue;

@@ -159,7 +159,8 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
           << ")\n";
     else
       Out << "  energy drift: not available\n";
-    if (Options.WriteResults) Out << "  results: " << ResultFilePath() << "\n";
+    // A run refused at its start leaves any earlier result file as it was.
+    if (Options.WriteResults && out.BeginResult == 0) Out << "  results: " << ResultFilePath() << "\n";
     const bool failed = out.BeginResult != 0 || out.ErrorCode != 0 || out.StepResult != 0;
     if (failed) {
       Out << "  run error: " << (out.ErrorCode != 0 ? out.ErrorCode : out.BeginResult) << "\n";
