@@ -7,7 +7,11 @@
 #include "model/elements/DyxInp.h"
 #include "model/elements/Identifiers.h"
 #include "model/elements/UndoRecords.h"
+#include "model/forces/AppliedForce.h"
 #include "model/forces/ForceElements.h"
+#include "model/forces/LinearForce.h"
+#include "model/forces/SpecialForce.h"
+#include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 
 using namespace zq;
@@ -411,4 +415,58 @@ TEST_F(UndoOnAModel, EveryKindOfChangeComesBackAsSaved) {
     EXPECT_LE(Model.UndoList->GetItem(i)->Comments().size(), MaxUndoCommentLength + 3);
   Model.UndoList->Clear();
   EXPECT_EQ(Model.BodyList.Count(), 1);
+}
+
+TEST_F(UndoOnAModel, EditsOfEveryElementKindComeBackAsSaved) {
+  // One element of each kind in its list; each is edited under its own
+  // record and the records are replayed newest first, then oldest first.
+  auto add = [&](numerics::TOOList& List, TBasicElement* E, const std::string& Name) {
+    E->SetName(Name);
+    if (auto* link = dynamic_cast<TBiLinkElement*>(E)) {
+      link->SetBody1(A);
+      link->SetBody2(B);
+      link->SetAttachmentPoint(2, 1, "k/4");
+    }
+    List.Add(E);
+    return E;
+  };
+  TModelJoint* joint = Model.AddJoint("j");
+  joint->SetElementType(jtGeneral);
+  joint->SetBody1(A);
+  joint->SetBody2(B);
+  std::vector<TBasicElement*> elements = {
+      A,
+      joint,
+      F1,
+      add(Model.STrqList, new TSTrq(&Model), "torque"),
+      add(Model.LFrcList, new TLFrc(&Model), "bushing"),
+      add(Model.AFrcList, new TAFrc(&Model), "push"),
+      add(Model.SFrcList, new TSpecialFrc(&Model), "special"),
+      add(Model.CFrcList, new TContFrc(&Model), "contact"),
+  };
+  std::vector<std::string> texts{Model.SaveToString()};
+  std::vector<TModifyItem*> records;
+  for (TBasicElement* e : elements) {
+    records.push_back(new TModifyItem(meElement, e, nullptr));
+    Model.UndoList->Add(records.back());
+    e->SetName(e->Name() + "2");
+    e->Comments = "edited";
+    if (auto* link = dynamic_cast<TBiLinkElement*>(e)) {
+      link->SetBody2(&Base0);
+      link->SetAttachmentPoint(1, 3, "c+1");
+    }
+    texts.push_back(Model.SaveToString());
+    EXPECT_NE(texts.back(), texts[texts.size() - 2]) << e->ClassName();
+  }
+  for (size_t i = records.size(); i-- > 0;) {
+    UndoModifyItem(*records[i], Model);
+    EXPECT_EQ(Model.SaveToString(), texts[i]) << elements[i]->ClassName();
+  }
+  for (size_t i = 0; i < records.size(); ++i) {
+    RedoModifyItem(*records[i], Model);
+    EXPECT_EQ(Model.SaveToString(), texts[i + 1]) << elements[i]->ClassName();
+  }
+  // The copies go with their records, the edited elements stay.
+  Model.UndoList->Clear();
+  EXPECT_EQ(Model.SaveToString(), texts.back());
 }
