@@ -10,6 +10,7 @@
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ForceElements.h"
+#include "model/joints/RodJoint.h"
 #include "model/object/Connections.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/TwoBodyModel.h"
@@ -20,8 +21,19 @@ using numerics::TVector3;
 
 namespace {
 
-// A model of two bodies with the global base and external bodies.
-class TwoBodies : public TwoBodyModel {};
+// A model of two bodies with the global base and external bodies, and the
+// program's texts for its messages.
+class TwoBodies : public TwoBodyModel {
+ protected:
+  void SetUp() override {
+    TwoBodyModel::SetUp();
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  }
+  void TearDown() override {
+    base::FreeLocalisedStrings();
+    TwoBodyModel::TearDown();
+  }
+};
 
 // The two-body element alone, filed as a force; the bipolar force adds its
 // law record, its own checks and automatic detection on top.
@@ -49,6 +61,7 @@ class TFreeJoint : public TBiLinkElement {
 };
 
 std::string Message(const std::string& Name, int N) {
+  EXPECT_FALSE(base::LocalisedStrings(N).empty()) << N;
   return base::LocalisedStrings(272) + ": " + Name + " - " + base::LocalisedStrings(N);
 }
 
@@ -211,6 +224,13 @@ TEST_F(TwoBodies, Verify) {
   TStringList none;
   j.Verify(none, "rod", &j);
   EXPECT_EQ(none.Count(), 0);
+  // So has the program's rod joint data.
+  TRodJoint rod(&Model);
+  rod.SetName("rod");
+  TStringList rodLines;
+  rod.Verify(rodLines, "rod", &rod);
+  for (int n : {242, 243, 244})
+    for (int i = 0; i < rodLines.Count(); ++i) EXPECT_NE(rodLines[i], Message("rod", n));
   // Detection on a class that cannot detect.
   TPlainLink f(&Model);
   f.SetName("f");
