@@ -470,3 +470,30 @@ TEST_F(UndoOnAModel, EditsOfEveryElementKindComeBackAsSaved) {
   Model.UndoList->Clear();
   EXPECT_EQ(Model.SaveToString(), texts.back());
 }
+
+TEST_F(UndoOnAModel, ASubModelKeptForAReplacementIsFreedOnlyOutsideTheModel) {
+  // The sub-model of a subsystem element is part of the model: dropping the
+  // record keeps it.
+  auto* inner = new TZQMBSObject(nullptr);
+  inner->SetName("wheel");
+  inner->AddBody("rim");
+  TSubsystem* element = Model.AddSubsystem("front", inner, ssMBSIncluded);
+  element->OwnsSubSystem = true;
+  {
+    TUNDOList undo;
+    undo.Add(new TModifyItem(meSubsystem, inner, nullptr));
+    EXPECT_EQ(undo.GetItem(0)->OldElement, inner);
+  }
+  ASSERT_EQ(element->SubSystem(), inner);
+  EXPECT_EQ(inner->BodyList.Count(), 1);
+  // Replaced by another sub-model, the kept one is the record's to free.
+  auto* other = new TZQMBSObject(nullptr);
+  other->SetName("wheel");
+  {
+    TUNDOList undo;
+    undo.Add(new TModifyItem(meSubsystem, inner, nullptr));
+    element->SetSubSystem(other);
+    other->SetElOwner(&Model);
+  }
+  EXPECT_EQ(element->SubSystem(), other);
+}
