@@ -36,6 +36,8 @@ namespace zq::apps {
 // fails is reported on stderr and the next one runs: loading never fails,
 // and nothing escapes into the host.
 
+std::function<void(const std::string& Step)> OnUnitStep;
+
 namespace {
 
 bool gWindowsInstalled = false;
@@ -43,6 +45,7 @@ bool gWindowsInstalled = false;
 template <class F>
 void Step(const char* Name, F&& Run) {
   try {
+    if (OnUnitStep) OnUnitStep(Name);
     Run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zq: %s: %s\n", Name, e.what());

@@ -5,9 +5,11 @@
 #include "base/Startup.h"
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
+#include "expr/ParameterReaders.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/forces/ForceElements.h"
+#include "model/object/Connections.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -46,24 +48,25 @@ bool PointKey(const std::string& Key, int& index1, int& index2) {
   return false;
 }
 
-// The input frame of a reference body: its input placement, the identity
-// for the base body.
-void InputFrame(const TBody* Body, TVector3& Position, TMatrix3& Orientation) {
+// The input frame of a body: its input placement; for the base body the
+// base frame of the model (Model may be null: the global axes).
+void InputFrame(const TBody* Body, const TZQCustomObject* Model, TVector3& Position, TMatrix3& Orientation) {
   if (!Body || Body == Base0Body) {
-    Position = TVector3(0.0);
-    Orientation = TMatrix3(1.0);
+    Position = Model ? Model->basePosition : TVector3(0.0);
+    Orientation = Model ? Model->baseOrientation : TMatrix3(1.0);
     return;
   }
   Position = Body->Position0;
   Orientation = Body->Orientation0;
 }
 
-// Point given in the input frame of From, in the input frame of To.
-TVector3 ChangeFrame(const TVector3& Point, const TBody* From, const TBody* To) {
+// Point given in the frame of reference body From (the model's base frame
+// for "Base0"), in the input frame of body To.
+TVector3 ChangeFrame(const TVector3& Point, const TBody* From, const TBody* To, const TZQCustomObject* Model) {
   TVector3 p, q;
   TMatrix3 a, b;
-  InputFrame(From, p, a);
-  InputFrame(To, q, b);
+  InputFrame(From, Model, p, a);
+  InputFrame(To, nullptr, q, b);
   const TVector3 global = p + a * Point;
   return b.T_mul(global - q);
 }
@@ -73,6 +76,14 @@ TVector3 ChangeFrame(const TVector3& Point, const TBody* From, const TBody* To) 
 TBiLinkElement::TBiLinkElement(TObject* Owner) : TVisualElement(Owner) {
   SetBody1(nullptr);
   SetBody2(nullptr);
+}
+
+// The connections of the owner model that tie this element outside its
+// model go with it; a connection parked here goes with StoreConnection.
+TBiLinkElement::~TBiLinkElement() {
+  if (TZQMBSObject* model = MBSOwner())
+    for (int i = model->ConnList.Count() - 1; i >= 0; --i)
+      if (auto* c = dynamic_cast<TConnection*>(model->ConnList[i]); c && c->Element() == this) model->ConnList.Delete(i);
 }
 
 int32_t TBiLinkElement::BodyHandle(const TBody* Body) {
@@ -211,15 +222,23 @@ double TBiLinkElement::EvaluatePoint(int index1, int index2) const {
 void TBiLinkElement::Refresh() {
   for (int i = 0; i < 2; ++i)
     for (int c = 0; c < 3; ++c) nAttachmentPoints[size_t(i)]._[c + 1] = EvaluatePoint(i, c);
+  // A point on "Base0" is given in the base frame of the element's model.
+  TZQCustomObject* model = ElOwner();
+  auto toBaseFrame = [model](TVector3& Point) { Point = model->basePosition + model->baseOrientation * Point; };
+  if (model && fbody1 && fbody1 == Base0Body) toBaseFrame(nAttachmentPoints[0]);
   TBody* b2 = Body2();
-  if (!fAutoDetection || !fbody1 || !b2) return;
+  if (!fAutoDetection || !fbody1 || !b2) {
+    if (model && b2 && b2 == Base0Body) toBaseFrame(nAttachmentPoints[1]);
+    return;
+  }
   if (!fAutoDetectionRefBody1) SetAutoDetectionRefBody1(fbody1);
   if (!fAutoDetectionRefBody2) SetAutoDetectionRefBody2(fbody1);
   if (base::ProgramMode == 1) {
     if (fAutoDetectionRefBody1 != fbody1)
-      nAttachmentPoints[0] = ChangeFrame(nAttachmentPoints[0], fAutoDetectionRefBody1, fbody1);
+      nAttachmentPoints[0] = ChangeFrame(nAttachmentPoints[0], fAutoDetectionRefBody1, fbody1, model);
     if (fAutoDetectionRefBody2 != b2)
-      nAttachmentPoints[1] = ChangeFrame(nAttachmentPoints[1], fAutoDetectionRefBody2, b2 == ExternalBody ? fbody1 : b2);
+      nAttachmentPoints[1] =
+          ChangeFrame(nAttachmentPoints[1], fAutoDetectionRefBody2, b2 == ExternalBody ? fbody1 : b2, model);
   } else if (base::ProgramMode == 2 && GetPointFromSimulation) {
     nAttachmentPoints[0] = GetPointFromSimulation(1);
     nAttachmentPoints[1] = GetPointFromSimulation(2);
@@ -259,7 +278,12 @@ bool TBiLinkElement::ReadParameter(const std::string& Key, const std::string& Va
   if (TVisualElement::ReadParameter(Key, Value, Err)) return true;
   int index1, index2;
   if (PointKey(Key, index1, index2)) {
-    SetAttachmentPoint(index1 + 1, index2 + 1, base::UnquoteValue(Value));
+    // Checked as an expression of the model (unknown names become its
+    // identifiers); a bad text is kept and reported through Err.
+    int err = Err;
+    const std::string text = expr::ReadExpressionParameter(base::UnquoteValue(Value), ElOwner(), err, false);
+    if (ElOwner()) Err = err;
+    SetAttachmentPoint(index1 + 1, index2 + 1, text);
     return true;
   }
   if (Key == "bd1") {
@@ -290,7 +314,11 @@ void TBiLinkElement::Save(TStringList& Lines) {
       for (int c = 0; c < 3; ++c) base::WriteStringParameter(Lines, fAttachmentPoints[size_t(i)][size_t(c)], PointKeys[i][c]);
   }
   if (fAutoDetection && SavesAutoDetection()) {
-    auto name = [](const TBody* b) { return b ? StringReplaceAll(b->Name(), "\"", "'") : std::string(); };
+    TZQMBSObject* model = MBSOwner();
+    auto name = [model](const TBody* b) {
+      if (!b) return std::string();
+      return StringReplaceAll(model ? model->GetBodyFullName(b) : b->Name(), "\"", "'");
+    };
     Lines.Add("  autodetection=true; ");
     Lines.Add("  bodyref1=\"" + name(fAutoDetectionRefBody1) + "\"; ");
     Lines.Add("  bodyref2=\"" + name(fAutoDetectionRefBody2) + "\"; ");
@@ -322,6 +350,14 @@ int32_t TBiLinkElement::ReplaceIdentifier(const std::string& OldSymbol, const st
   int32_t n = 0;
   for (auto& point : fAttachmentPoints)
     for (auto& text : point) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
+  // The external connection point is renamed when it lies in the same model.
+  if (fExtConnectionPoint && ElOwner() && fExtConnectionPoint->ElOwner() == ElOwner())
+    for (int c = 1; c <= 3; ++c) {
+      std::string text = fExtConnectionPoint->GetPoint(c);
+      const int32_t k = expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
+      n += k;
+      if (k > 0 && text != fExtConnectionPoint->GetPoint(c)) fExtConnectionPoint->SetPoint(c, text);
+    }
   return n;
 }
 
@@ -387,6 +423,13 @@ TZQDragEvents TBiLinkElement::DragEvent(const TVector3& Position, TObject* Eleme
     Element = p->fParent;
   }
   if (EventsCount > 1) return hdeSkip;
+  auto* point = dynamic_cast<TZQ3DPoint*>(Point);
+  // The identifiers the point's expressions use come along from its model.
+  if (point && ElOwner()) {
+    TZQCustomObject* from = point->ElOwner();
+    for (int c = 1; c <= 3; ++c)
+      ElOwner()->AppendIdentsFromExpression(point->GetPoint(c), from ? from->IdentifierList.get() : nullptr);
+  }
   auto* body = dynamic_cast<TBody*>(Element);
   TBody* picked = body ? body : Base0Body;
   const int step = EventsCount + 1;
@@ -400,8 +443,8 @@ TZQDragEvents TBiLinkElement::DragEvent(const TVector3& Position, TObject* Eleme
   }
   ++EventsCount;
   ElementPoint = Position;
-  const TVector3 v = dynamic_cast<TZQ3DPoint*>(Point) ? static_cast<TZQ3DPoint*>(Point)->NumericValue : Position;
-  for (int c = 1; c <= 3; ++c) SetAttachmentPoint(step, c, FloatToStrGeneral(v._[c], 10));
+  for (int c = 1; c <= 3; ++c)
+    SetAttachmentPoint(step, c, point ? point->GetPoint(c) : FloatToStrGeneral(Position._[c], 10));
   return result;
 }
 

@@ -31,6 +31,7 @@ class TBiLinkElement : public TVisualElement {
   ZQ_RW_CLASS(TBiLinkElement, TVisualElement)
  public:
   explicit TBiLinkElement(TObject* Owner);
+  ~TBiLinkElement() override;
 
   // ---- bodies
   TBody* Body1() const { return fbody1; }

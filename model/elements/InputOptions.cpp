@@ -1,5 +1,6 @@
 #include "model/elements/InputOptions.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -162,8 +163,9 @@ void TInputOptions::LoadFromRegistry() {
       k.ReadTrueFalse("ZeroMassIsError", false);
       k.ReadTrueFalse("AutoCreateGround", true);
       k.ReadTrueFalse("ZeroInertiaMomentIsError", false);
-      UNDOLength = std::abs(k.ReadInteger("UndoLength", UNDOLength));
-      if (UNDOLength < 0) UNDOLength = 100;  // the one integer without an absolute value
+      // The absolute value; the one integer without one keeps the value.
+      const int64_t undo = std::abs(int64_t(k.ReadInteger("UndoLength", UNDOLength)));
+      if (undo <= INT32_MAX) UNDOLength = int32_t(undo);
       UNDOAfterSave = k.ReadBool("UnDoAfterSave", UNDOAfterSave);
       DefaultSymbolicEquations = k.ReadBool("DefaultSymbolic", false);
       SaveHistory = k.ReadBool("SaveHistory", true);

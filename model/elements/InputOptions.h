@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "base/Startup.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
 
@@ -25,8 +26,9 @@ namespace zq::model {
 
 enum TCCompilerKind : int { ccBorlandCBuilder = 0, ccMicrosoftC = 1 };
 
-// The registry key of the options, under the current user's root.
-inline constexpr const char* InputOptionsKey = "\\Software\\Kinemorph Lumen\\14";
+// The registry key of the options, under the current user's root: the
+// program's edition key.
+inline constexpr const char* InputOptionsKey = base::EditionKey;
 
 class TInputOptions : public TObject {
   ZQ_CLASS(TInputOptions, TObject)

@@ -8,6 +8,7 @@
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQCustomObject.h"
+#include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::model {
@@ -190,6 +191,47 @@ bool TVisualElement::ReadParameter(const std::string& Key, const std::string& Va
 void TVisualElement::ElAssign(TBasicElement* Source, bool KeepHandle) {
   TBasicElement::ElAssign(Source, KeepHandle);
   if (auto* s = dynamic_cast<TVisualElement*>(Source)) fGoIndex = s->fGoIndex;
+}
+
+TVisualElement* TVisualElement::GetElementGO() {
+  return ElOwner() ? ElOwner()->GOList.GetItem(fGoIndex) : nullptr;
+}
+
+int32_t TVisualElement::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  TVisualElement* go = GetElementGO();
+  // A picture is never its own picture.
+  return go && go != this ? go->ReplaceIdentifier(OldSymbol, NewSymbol) : 0;
+}
+
+// ---------------------------------------------------------------- THolder
+
+THolder::THolder(TObject* Owner) : TBasicElement(Owner) { fHandle = -1; }
+
+TBasicElement* THolder::GetData() const {
+  TZQMBSObject* model = MBSOwner();
+  if (!model || fHandle < 0) return nullptr;
+  return dynamic_cast<TBasicElement*>(model->GetElementByHandle(DataType, fHandle));
+}
+
+void THolder::SetData(TBasicElement* Value) {
+  fData = Value;
+  fHandle = Value ? Value->Handle() : -1;
+}
+
+void THolder::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TBasicElement::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<THolder*>(Source);
+  if (!s) return;
+  if (TBasicElement* data = s->GetData()) SetData(data);
+  DataType = s->DataType;
+}
+
+void THolder::Save(TStringList& Lines) {
+  TBasicElement::Save(Lines);
+  TBasicElement* data = GetData();
+  if (!data || DataType != numerics::etWFrc) return;
+  const std::string name = ElOwner() ? ElOwner()->GetElementFullName(data, false) : data->Name();
+  Lines.Add("  wfrc=\"" + StringReplaceAll(name, "\"", "'") + "\"; ");
 }
 
 }  // namespace zq::model

@@ -9,6 +9,8 @@
 //                      hint per remaining step (not owning the element);
 //   TVisualElement     a drag element drawn through one graphic object of its
 //                      model;
+//   THolder            a reference to another element of the model by kind
+//                      and handle;
 //   TGrid              the scene's grid plane on which drops land.
 //
 // Drag protocol: each step hands DragEvent the picked position, the picked
@@ -161,13 +163,43 @@ class TVisualElement : public TBasicDragElement {
   virtual void Refresh() {}
   virtual numerics::TVector3 GetPosition();
   virtual numerics::TMatrix3 GetOrientation();
+  // The owner's graphic object at GOIndex; null without owner, for a
+  // negative index or one beyond the owner's list.
+  virtual TVisualElement* GetElementGO();
+  TVisualElement* ElementGO() { return GetElementGO(); }
+  // Draws the element in a 3D window; nothing here.
+  virtual void Draw(TObject*) {}
 
   // The common keys and "igrobj" (the 1-based graphic object number).
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  // The renames made in the element's graphic object; 0 without one.
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
 
  protected:
   int32_t fGoIndex = -1;
+};
+
+// A reference to another element of the model: the element of kind
+// DataType whose handle is the holder's own Handle (-1 for none).
+class THolder : public TBasicElement {
+  ZQ_RW_CLASS(THolder, TBasicElement)
+ public:
+  explicit THolder(TObject* Owner);
+
+  // Looked up afresh through the owner model; null when it is gone.
+  TBasicElement* GetData() const;
+  TBasicElement* Data() const { return GetData(); }
+  void SetData(TBasicElement* Value);
+
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  // The common keys; a joint-force holder adds its element's name.
+  void Save(TStringList& Lines) override;
+
+  numerics::TElementType DataType = numerics::etNoType;
+
+ private:
+  TBasicElement* fData = nullptr;
 };
 
 }  // namespace zq::model

@@ -1,5 +1,7 @@
 #include "model/elements/PointListReader.h"
 
+#include <exception>
+
 #include "base/ExpressionType.h"
 #include "expr/ExpressionVerify.h"
 #include "expr/IdentifierNames.h"
@@ -84,6 +86,21 @@ void ReadPointsFromText(const std::string& Text, TList& List, TObject* Owner, in
       static_cast<TZQ3dVector*>(point)->Vector[c - 4] = number;
     }
   }
+}
+
+void ReadPointList(const std::string& Text, int& Err, const TClass* PointClass, TObject* Owner, TList& List,
+                   bool WithNames) {
+  List.Clear();
+  if (PointClass != TZQ3DPoint::StaticClass() && PointClass != TZQ3dOrientedPoint::StaticClass() &&
+      PointClass != TZQ3dVector::StaticClass())
+    return;
+  try {
+    ReadPointsFromText(Text, List, Owner, Err, PointClass, WithNames);
+  } catch (const std::exception&) {
+  }
+  auto* parent = dynamic_cast<TBasicElement*>(Owner);
+  for (TObject* o : List)
+    if (auto* p = dynamic_cast<TZQ3DPoint*>(o)) p->SetParent(parent);
 }
 
 }  // namespace zq::model

@@ -21,4 +21,12 @@ namespace zq::model {
 void ReadPointsFromText(const std::string& Text, TList& List, TObject* Owner, int& Err, const TClass* PointClass,
                         bool WithNames);
 
+// The point list of an element: List is cleared; for the point classes
+// (TZQ3DPoint, TZQ3dOrientedPoint, TZQ3dVector) the points of Text are read
+// into it as ReadPointsFromText does and Owner becomes each point's
+// parent; any other class leaves List empty. A failure while reading keeps
+// the points read so far (with their parent). The caller owns the points.
+void ReadPointList(const std::string& Text, int& Err, const TClass* PointClass, TObject* Owner, TList& List,
+                   bool WithNames);
+
 }  // namespace zq::model

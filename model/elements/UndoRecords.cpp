@@ -22,6 +22,16 @@ TBasicElement* StateCopy(TBasicElement* Element) {
   return copy;
 }
 
+// Whether an element a record keeps is (still) part of the model; a
+// sub-model is while a subsystem element of the model holds it.
+bool KeptInModel(TUndoModel& Model, const TBasicElement* Element) {
+  if (Model.UndoElementInModel(Element)) return true;
+  if (auto* sub = dynamic_cast<const TZQMBSObject*>(Element))
+    if (TSubsystem* holder = sub->fOwnerSubsystem; holder && holder->SubSystem() == sub)
+      return Model.UndoElementInModel(holder);
+  return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TUNDOList
@@ -99,7 +109,7 @@ TModifyItem::~TModifyItem() {
     } else if (ModifyEvent == meAdd || ModifyEvent == meDelete || ModifyEvent == meSubsystem) {
       // An element taken out of its model and never put back.
       TUndoModel* model = ModelOf(OldElement);
-      if (model && !model->UndoElementInModel(OldElement)) delete OldElement;
+      if (model && !KeptInModel(*model, OldElement)) delete OldElement;
     }
     OldElement = nullptr;
   }

@@ -10,6 +10,8 @@
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ForceElements.h"
+#include "model/joints/RodJoint.h"
+#include "model/object/Connections.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/TwoBodyModel.h"
 
@@ -19,8 +21,19 @@ using numerics::TVector3;
 
 namespace {
 
-// A model of two bodies with the global base and external bodies.
-class TwoBodies : public TwoBodyModel {};
+// A model of two bodies with the global base and external bodies, and the
+// program's texts for its messages.
+class TwoBodies : public TwoBodyModel {
+ protected:
+  void SetUp() override {
+    TwoBodyModel::SetUp();
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  }
+  void TearDown() override {
+    base::FreeLocalisedStrings();
+    TwoBodyModel::TearDown();
+  }
+};
 
 // The two-body element alone, filed as a force; the bipolar force adds its
 // law record, its own checks and automatic detection on top.
@@ -48,6 +61,7 @@ class TFreeJoint : public TBiLinkElement {
 };
 
 std::string Message(const std::string& Name, int N) {
+  EXPECT_FALSE(base::LocalisedStrings(N).empty()) << N;
   return base::LocalisedStrings(272) + ": " + Name + " - " + base::LocalisedStrings(N);
 }
 
@@ -210,6 +224,13 @@ TEST_F(TwoBodies, Verify) {
   TStringList none;
   j.Verify(none, "rod", &j);
   EXPECT_EQ(none.Count(), 0);
+  // So has the program's rod joint data.
+  TRodJoint rod(&Model);
+  rod.SetName("rod");
+  TStringList rodLines;
+  rod.Verify(rodLines, "rod", &rod);
+  for (int n : {242, 243, 244})
+    for (int i = 0; i < rodLines.Count(); ++i) EXPECT_NE(rodLines[i], Message("rod", n));
   // Detection on a class that cannot detect.
   TPlainLink f(&Model);
   f.SetName("f");
@@ -252,6 +273,7 @@ TEST_F(TwoBodies, PlacedByTwoDrops) {
   EXPECT_EQ(message, base::LocalisedStrings(244));
   // A point of body B stands for B and gives the attachment point.
   TZQ3DPoint* p = Model.AddPoint("P", B, TVector3(1, 2, 3));
+  for (int c = 1; c <= 3; ++c) p->SetPoint(c, std::to_string(c));
   EXPECT_TRUE(f.AcceptElement(p, message));
   EXPECT_EQ(drag.DragEvent(TVector3(9, 9, 9), p, nullptr), hdeDrop);
   EXPECT_EQ(f.Body2(), B);
@@ -338,4 +360,110 @@ TEST_F(TwoBodies, DetectedPointsByProgramMode) {
   base::ProgramMode = 0;
   f.Refresh();
   EXPECT_EQ(f.GetPoints(1)._[1], 1);
+}
+
+TEST_F(TwoBodies, PointsOnTheBaseAreGivenInTheModelsBaseFrame) {
+  // The model's base stands at (1, 2, 3) turned by 90 degrees about z: its
+  // point (1, 0, 0) lies at (1, 2, 3) + (0, 1, 0) = (1, 3, 3).
+  Model.basePosition = TVector3(1, 2, 3);
+  Model.baseOrientation = numerics::TMatrix3({0, -1, 0, 1, 0, 0, 0, 0, 1});
+  TPlainLink f(&Model);
+  f.SetBody1(&Base0);
+  f.SetBody2(A);
+  f.SetPoints(1, TVector3(1, 0, 0));
+  f.SetPoints(2, TVector3(1, 0, 0));
+  EXPECT_NEAR(f.GetPoints(1)._[1], 1, 1e-12);
+  EXPECT_NEAR(f.GetPoints(1)._[2], 3, 1e-12);
+  EXPECT_NEAR(f.GetPoints(1)._[3], 3, 1e-12);
+  // A point on another body stays in that body's axes.
+  EXPECT_EQ(f.GetPoints(2)._[1], 1);
+  EXPECT_EQ(f.GetPoints(2)._[2], 0);
+  // The same for point 2 on the base.
+  TPlainLink g(&Model);
+  g.SetBody1(A);
+  g.SetBody2(&Base0);
+  g.SetPoints(2, TVector3(0, 0, 1));
+  EXPECT_NEAR(g.GetPoints(2)._[1], 1, 1e-12);
+  EXPECT_NEAR(g.GetPoints(2)._[2], 2, 1e-12);
+  EXPECT_NEAR(g.GetPoints(2)._[3], 4, 1e-12);
+  // Without an owner there is no base frame to take.
+  TPlainLink free(nullptr);
+  free.SetBody1(&Base0);
+  free.SetPoints(1, TVector3(1, 0, 0));
+  EXPECT_EQ(free.GetPoints(1)._[1], 1);
+  EXPECT_EQ(free.GetPoints(1)._[2], 0);
+}
+
+TEST_F(TwoBodies, CoordinateTextsAreCheckedAsExpressionsOfTheModel) {
+  TPlainLink f(&Model);
+  int32_t err = 0;
+  // An unknown valid name becomes an identifier of the model.
+  ASSERT_TRUE(f.ReadParameter("ro1x", "offset*2", err));
+  EXPECT_EQ(err, 0);
+  EXPECT_NE(Model.IdentifierList->FindByName("offset"), nullptr);
+  // A text that is no expression is kept and reported.
+  ASSERT_TRUE(f.ReadParameter("r2z", "1+*2", err));
+  EXPECT_NE(err, 0);
+  EXPECT_EQ(f.GetAttachmentPoint(2, 3), "1+*2");
+}
+
+TEST_F(TwoBodies, ADroppedPointGivesItsExpressionsAndItsIdentifiers) {
+  // The point lies on body B of the scene model and is written with the
+  // scene's identifier "w"; the element belongs to another model.
+  Model.IdentifierList->AddIdentifier("w", 4, true, posLast, "width");
+  TZQ3DPoint* p = Model.AddPoint("P", B, TVector3(0.0));
+  p->SetPoint(1, "w");
+  p->SetPoint(2, "2*w");
+  p->SetPoint(3, "0.5");
+  TZQMBSObject part;
+  TPlainLink f(&part);
+  TGrid grid;
+  EXPECT_EQ(f.DragEvent(TVector3(1, 2, 3), &grid, nullptr, ""), hdeContinue);
+  EXPECT_EQ(part.IdentifierList->FindByName("w"), nullptr);
+  EXPECT_EQ(f.DragEvent(TVector3(9, 9, 9), p, nullptr, ""), hdeDrop);
+  EXPECT_EQ(f.Body2(), B);
+  EXPECT_EQ(f.GetAttachmentPoint(2, 1), "w");
+  EXPECT_EQ(f.GetAttachmentPoint(2, 2), "2*w");
+  EXPECT_EQ(f.GetAttachmentPoint(2, 3), "0.5");
+  TIdentifier* w = part.IdentifierList->FindByName("w");
+  ASSERT_NE(w, nullptr);
+  EXPECT_DOUBLE_EQ(w->Value(), 4);
+  EXPECT_EQ(w->comment, "width");
+  // Evaluated with the element's own identifiers.
+  EXPECT_DOUBLE_EQ(f.GetPoints(2)._[2], 8);
+}
+
+TEST_F(TwoBodies, RenamesReachTheConnectionPointOfTheSameModel) {
+  TPlainLink f(&Model);
+  f.SetAttachmentPoint(1, 1, "k+1");
+  TZQ3DPoint own(&Model);
+  own.SetPoint(1, "k");
+  own.SetPoint(3, "k*k");
+  f.SetExtConnectionPoint(&own);
+  EXPECT_EQ(f.ReplaceIdentifier("k", "kk"), 4);
+  EXPECT_EQ(f.GetAttachmentPoint(1, 1), "kk+1");
+  EXPECT_EQ(own.GetPoint(1), "kk");
+  EXPECT_EQ(own.GetPoint(3), "kk*kk");
+  // A point of another model keeps its texts.
+  TZQMBSObject other;
+  TZQ3DPoint foreign(&other);
+  foreign.SetPoint(2, "kk");
+  f.SetExtConnectionPoint(&foreign);
+  EXPECT_EQ(f.ReplaceIdentifier("kk", "k3"), 1);
+  EXPECT_EQ(foreign.GetPoint(2), "kk");
+  f.SetExtConnectionPoint(nullptr);
+}
+
+TEST_F(TwoBodies, AFreedElementTakesItsConnectionsWithIt) {
+  auto* f = new TPlainLink(&Model);
+  TPlainLink g(&Model);
+  for (TBiLinkElement* e : {static_cast<TBiLinkElement*>(f), static_cast<TBiLinkElement*>(&g), static_cast<TBiLinkElement*>(f)}) {
+    auto* c = new TConnection(&Model);
+    c->SetElement(e);
+    Model.ConnList.Add(c);
+  }
+  ASSERT_EQ(Model.ConnList.Count(), 3);
+  delete f;
+  ASSERT_EQ(Model.ConnList.Count(), 1);
+  EXPECT_EQ(static_cast<TConnection*>(Model.ConnList[0])->Element(), &g);
 }

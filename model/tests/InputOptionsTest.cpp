@@ -211,6 +211,9 @@ TEST_F(InputOptionsStore, StoredTextsAsTheProgramReadsThem) {
       {"LastInpObjectPathes", "/nonexistent/deleted", [this](const TInputOptions& o) { return o.LastInpObjectPathes == W; }},
       {"SaveHistory", "0", [](const TInputOptions& o) { return !o.SaveHistory; }},
       {"UndoLength", "many", [](const TInputOptions& o) { return o.UNDOLength == 100; }},
+      // The one integer without an absolute value keeps the value it had.
+      {"UndoLength", "-2147483648", [](const TInputOptions& o) { return o.UNDOLength == 100; }},
+      {"UndoLength", "2147483647", [](const TInputOptions& o) { return o.UNDOLength == 2147483647; }},
       {"DefaultLanguage", "7", [](const TInputOptions& o) { return o.DefaultLanguage == 0; }},
       {"OpenCinCKind", "5", [](const TInputOptions& o) { return o.OpenCinCKind == ccBorlandCBuilder; }},
   };

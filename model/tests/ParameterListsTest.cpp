@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "model/elements/Identifiers.h"
@@ -177,4 +178,85 @@ TEST(DragElements, DroppedIntoAModelOfAnotherSize) {
   e.SetNewIdentValue("none", 10);
   ASSERT_EQ(model.IdentifierList->GetValueByName("twice", v), 0);
   EXPECT_DOUBLE_EQ(v, 4.0);
+}
+
+namespace {
+
+// A picture that counts the renames asked of it: two texts use the name.
+class TCountingPicture : public TModelGraphicObject {
+  ZQ_RW_CLASS(TCountingPicture, TModelGraphicObject)
+ public:
+  explicit TCountingPicture(TObject* Owner) : TModelGraphicObject(Owner) {}
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override {
+    Renames.push_back(OldSymbol + "->" + NewSymbol);
+    return 2;
+  }
+  std::vector<std::string> Renames;
+};
+
+// A joint-force element of the model, as the holder refers to one.
+class THeldForce : public TBasicElement {
+  ZQ_RW_CLASS(THeldForce, TBasicElement)
+ public:
+  explicit THeldForce(TObject* Owner) : TBasicElement(Owner) { BasicElementType = numerics::etWFrc; }
+};
+
+}  // namespace
+
+TEST(VisualElement, ItsPictureIsTheOwnersGraphicObjectAtItsIndex) {
+  TZQMBSObject model;
+  auto* first = new TCountingPicture(&model);
+  auto* second = new TCountingPicture(&model);
+  model.GOList.Add(first);
+  model.GOList.Add(second);
+  TVisualElement e(&model);
+  EXPECT_EQ(e.ElementGO(), nullptr);
+  EXPECT_EQ(e.ReplaceIdentifier("len", "width"), 0);
+  e.SetGOIndex(1);
+  EXPECT_EQ(e.ElementGO(), second);
+  // The renames are those of its picture, and only of its picture.
+  EXPECT_EQ(e.ReplaceIdentifier("len", "width"), 2);
+  EXPECT_EQ(second->Renames, std::vector<std::string>{"len->width"});
+  EXPECT_TRUE(first->Renames.empty());
+  // Without an owner there is no picture.
+  TVisualElement free(nullptr);
+  free.SetGOIndex(0);
+  EXPECT_EQ(free.ElementGO(), nullptr);
+  EXPECT_EQ(free.ReplaceIdentifier("len", "width"), 0);
+}
+
+TEST(Holder, RefersToAnElementOfItsModelByHandle) {
+  TZQMBSObject model;
+  THolder fresh(&model);
+  EXPECT_EQ(fresh.Handle(), -1);
+  EXPECT_EQ(fresh.DataType, numerics::etNoType);
+  EXPECT_EQ(fresh.Data(), nullptr);
+
+  auto* force = new THeldForce(&model);
+  force->SetName("brake \"front\"");
+  model.WFrcList.Add(force);
+  THolder holder(&model);
+  holder.SetName("h");
+  holder.DataType = numerics::etWFrc;
+  holder.SetData(force);
+  EXPECT_EQ(holder.Handle(), force->Handle());
+  EXPECT_EQ(holder.Data(), force);
+  // A joint-force holder names its element, double quotes as apostrophes.
+  TStringList lines;
+  holder.Save(lines);
+  ASSERT_GE(lines.Count(), 1);
+  EXPECT_EQ(lines[lines.Count() - 1], "  wfrc=\"brake 'front'\"; ");
+
+  THolder copy(&model);
+  copy.ElAssign(&holder, false);
+  EXPECT_EQ(copy.Data(), force);
+  EXPECT_EQ(copy.Handle(), force->Handle());
+  EXPECT_EQ(copy.DataType, numerics::etWFrc);
+
+  // Gone from the model: nothing is found and no name is written.
+  model.WFrcList.Delete(0);
+  EXPECT_EQ(holder.Data(), nullptr);
+  TStringList after;
+  holder.Save(after);
+  for (int i = 0; i < after.Count(); ++i) EXPECT_EQ(after[i].find("wfrc"), std::string::npos) << after[i];
 }

@@ -100,4 +100,27 @@ TEST(PointLists, PointsOfAModel) {
   EXPECT_EQ(err, 0) << "the quiet check reports nothing";
 }
 
+TEST(PointLists, TheElementsPointListHasTheElementAsParent) {
+  TZQCustomObject model;
+  TBody body(&model);
+  TList list;
+  TZQ3DPoint stale;
+  list.Add(&stale);
+  int err = 0;
+  ReadPointList("{1, 2, 3, 4, 5, 6}", err, TZQ3DPoint::StaticClass(), &body, list, false);
+  auto points = Take(list);
+  ASSERT_EQ(points.size(), 2u);
+  for (const auto& p : points) {
+    EXPECT_EQ(p->Parent(), &body);
+    EXPECT_EQ(p->ElOwner(), &model);
+  }
+  EXPECT_EQ(Coordinates(*points[1]), (V{"4", "5", "6"}));
+  // A class that is no point class leaves the list empty.
+  list.Add(&stale);
+  ReadPointList("{1, 2, 3}", err, TBody::StaticClass(), &body, list, false);
+  EXPECT_EQ(list.Count(), 0);
+  ReadPointList("{1, 2, 3}", err, nullptr, &body, list, false);
+  EXPECT_EQ(list.Count(), 0);
+}
+
 }  // namespace

@@ -7,7 +7,11 @@
 #include "model/elements/DyxInp.h"
 #include "model/elements/Identifiers.h"
 #include "model/elements/UndoRecords.h"
+#include "model/forces/AppliedForce.h"
 #include "model/forces/ForceElements.h"
+#include "model/forces/LinearForce.h"
+#include "model/forces/SpecialForce.h"
+#include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 
 using namespace zq;
@@ -281,4 +285,215 @@ TEST_F(UndoRecords, ElementToNilAndIncrement) {
   EXPECT_FALSE(undo.Increment(3));  // the last record
   undo.SetItem(1, new TModifyItem(meElement, F2, nullptr));
   EXPECT_FALSE(undo.Increment(1));
+}
+
+namespace {
+
+// The records replayed on a model object of the program itself, judged by
+// the model text it saves.
+class UndoOnAModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fOldBase = Base0Body;
+    fOldExternal = ExternalBody;
+    Base0.SetName("Base0");
+    External.SetName("External");
+    Base0Body = &Base0;
+    ExternalBody = &External;
+    Model.SetName("rig");
+    A = Model.AddBody("A");
+    B = Model.AddBody("B");
+    Model.IdentifierList->AddIdentifier("k", 2, true, posLast, "stiffness");
+    Model.IdentifierList->AddIdentifierExpression("m", "k*3", "mass", false);
+    Model.IdentifierList->AddIdentifier("c", 5, true, posLast, "");
+    F1 = Force("f1", A, B, "k");
+    F2 = Force("f2", B, &Base0, "m+1");
+  }
+  void TearDown() override {
+    Model.Clear();
+    Base0Body = fOldBase;
+    ExternalBody = fOldExternal;
+  }
+
+  TBFrc* Force(const std::string& Name, TBody* B1, TBody* B2, const std::string& X) {
+    auto* f = new TBFrc(&Model);
+    f->SetName(Name);
+    f->SetBody1(B1);
+    f->SetBody2(B2);
+    f->SetAttachmentPoint(1, 1, X);
+    Model.BFrcList.Add(f);
+    return f;
+  }
+
+  // Undo gives the text before back exactly and redo the text after, twice
+  // over; the record is then dropped.
+  void ExpectReplay(TModifyItem* Item, const std::string& Before) {
+    Model.UndoList->Add(Item);
+    const std::string after = Model.SaveToString();
+    ASSERT_NE(Before, after) << Item->ModifyEvent;
+    for (int round = 0; round < 2; ++round) {
+      UndoModifyItem(*Item, Model);
+      EXPECT_EQ(Model.SaveToString(), Before) << Item->ModifyEvent;
+      RedoModifyItem(*Item, Model);
+      EXPECT_EQ(Model.SaveToString(), after) << Item->ModifyEvent;
+    }
+  }
+
+  TBody Base0, External;
+  TZQMBSObject Model;
+  TBody* A = nullptr;
+  TBody* B = nullptr;
+  TBFrc* F1 = nullptr;
+  TBFrc* F2 = nullptr;
+
+ private:
+  TBody* fOldBase = nullptr;
+  TBody* fOldExternal = nullptr;
+};
+
+}  // namespace
+
+TEST_F(UndoOnAModel, EveryKindOfChangeComesBackAsSaved) {
+  ASSERT_NE(Model.UndoList, nullptr);
+  // Added force.
+  std::string before = Model.SaveToString();
+  TBFrc* added = Force("f3", A, B, "c");
+  ExpectReplay(new TModifyItem(meAdd, added, nullptr), before);
+
+  // Edited force: name, body, point and comment.
+  before = Model.SaveToString();
+  auto* edit = new TModifyItem(meElement, F1, nullptr);
+  F1->SetName("front");
+  F1->SetBody2(&Base0);
+  F1->SetAttachmentPoint(2, 3, "c/2");
+  F1->Comments = "moved";
+  ExpectReplay(edit, before);
+
+  // A compound change: an edit, an addition and a deletion.
+  before = Model.SaveToString();
+  auto* compound = new TModifyItem(meList, nullptr, nullptr);
+  compound->OperationName = "Rearrange";
+  compound->AddToList(meElement, F2, nullptr);
+  F2->SetAttachmentPoint(1, 2, "k-m");
+  TBFrc* extra = Force("f4", B, A, "2");
+  compound->AddToList(meAdd, extra, nullptr);
+  compound->AddToList(meDelete, F1, nullptr);
+  Model.ExtractUndoElement(F1);
+  ExpectReplay(compound, before);
+
+  // A renamed identifier: the forces use the new name.
+  before = Model.SaveToString();
+  TIdentifier* k = Model.IdentifierList->FindByName("k");
+  ASSERT_NE(k, nullptr);
+  k->ChangeName("stiff");
+  auto* rename = new TModifyItem(meIdentRename, k, nullptr);
+  rename->cHint = "k";
+  EXPECT_NE(Model.SaveToString().find("stiff"), std::string::npos);
+  ExpectReplay(rename, before);
+
+  // Deleted identifiers come back in their places.
+  before = Model.SaveToString();
+  auto* gone = new TModifyItem(meIdentDelete, nullptr, nullptr);
+  TIdentifier* c = Model.IdentifierList->FindByName("c");
+  ASSERT_NE(c, nullptr);
+  gone->AddToList(meIdentDelete, c, nullptr);
+  Model.IdentifierList->Identifiers.Remove(c);
+  Model.IdentifierList->InvalidateDependence();
+  ExpectReplay(gone, before);
+
+  // Deleted body: the forces attached to it come back to it.
+  before = Model.SaveToString();
+  auto* deleted = new TModifyItem(meDelete, B, nullptr);
+  EXPECT_EQ(deleted->OldIndex, 1);
+  EXPECT_FALSE(deleted->DataArray.empty());
+  Model.ExtractUndoElement(B);
+  ExpectReplay(deleted, before);
+
+  // Every record is released with the model's undo list; copies are freed
+  // once and elements outside the model with their records.
+  for (int i = 0; i < Model.UndoList->Count(); ++i)
+    EXPECT_LE(Model.UndoList->GetItem(i)->Comments().size(), MaxUndoCommentLength + 3);
+  Model.UndoList->Clear();
+  EXPECT_EQ(Model.BodyList.Count(), 1);
+}
+
+TEST_F(UndoOnAModel, EditsOfEveryElementKindComeBackAsSaved) {
+  // One element of each kind in its list; each is edited under its own
+  // record and the records are replayed newest first, then oldest first.
+  auto add = [&](numerics::TOOList& List, TBasicElement* E, const std::string& Name) {
+    E->SetName(Name);
+    if (auto* link = dynamic_cast<TBiLinkElement*>(E)) {
+      link->SetBody1(A);
+      link->SetBody2(B);
+      link->SetAttachmentPoint(2, 1, "k/4");
+    }
+    List.Add(E);
+    return E;
+  };
+  TModelJoint* joint = Model.AddJoint("j");
+  joint->SetElementType(jtGeneral);
+  joint->SetBody1(A);
+  joint->SetBody2(B);
+  std::vector<TBasicElement*> elements = {
+      A,
+      joint,
+      F1,
+      add(Model.STrqList, new TSTrq(&Model), "torque"),
+      add(Model.LFrcList, new TLFrc(&Model), "bushing"),
+      add(Model.AFrcList, new TAFrc(&Model), "push"),
+      add(Model.SFrcList, new TSpecialFrc(&Model), "special"),
+      add(Model.CFrcList, new TContFrc(&Model), "contact"),
+  };
+  std::vector<std::string> texts{Model.SaveToString()};
+  std::vector<TModifyItem*> records;
+  for (TBasicElement* e : elements) {
+    records.push_back(new TModifyItem(meElement, e, nullptr));
+    Model.UndoList->Add(records.back());
+    e->SetName(e->Name() + "2");
+    e->Comments = "edited";
+    if (auto* link = dynamic_cast<TBiLinkElement*>(e)) {
+      link->SetBody2(&Base0);
+      link->SetAttachmentPoint(1, 3, "c+1");
+    }
+    texts.push_back(Model.SaveToString());
+    EXPECT_NE(texts.back(), texts[texts.size() - 2]) << e->ClassName();
+  }
+  for (size_t i = records.size(); i-- > 0;) {
+    UndoModifyItem(*records[i], Model);
+    EXPECT_EQ(Model.SaveToString(), texts[i]) << elements[i]->ClassName();
+  }
+  for (size_t i = 0; i < records.size(); ++i) {
+    RedoModifyItem(*records[i], Model);
+    EXPECT_EQ(Model.SaveToString(), texts[i + 1]) << elements[i]->ClassName();
+  }
+  // The copies go with their records, the edited elements stay.
+  Model.UndoList->Clear();
+  EXPECT_EQ(Model.SaveToString(), texts.back());
+}
+
+TEST_F(UndoOnAModel, ASubModelKeptForAReplacementIsFreedOnlyOutsideTheModel) {
+  // The sub-model of a subsystem element is part of the model: dropping the
+  // record keeps it.
+  auto* inner = new TZQMBSObject(nullptr);
+  inner->SetName("wheel");
+  inner->AddBody("rim");
+  TSubsystem* element = Model.AddSubsystem("front", inner, ssMBSIncluded);
+  element->OwnsSubSystem = true;
+  {
+    TUNDOList undo;
+    undo.Add(new TModifyItem(meSubsystem, inner, nullptr));
+    EXPECT_EQ(undo.GetItem(0)->OldElement, inner);
+  }
+  ASSERT_EQ(element->SubSystem(), inner);
+  EXPECT_EQ(inner->BodyList.Count(), 1);
+  // Replaced by another sub-model, the kept one is the record's to free.
+  auto* other = new TZQMBSObject(nullptr);
+  other->SetName("wheel");
+  {
+    TUNDOList undo;
+    undo.Add(new TModifyItem(meSubsystem, inner, nullptr));
+    element->SetSubSystem(other);
+    other->SetElOwner(&Model);
+  }
+  EXPECT_EQ(element->SubSystem(), other);
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -185,4 +186,49 @@ TEST_F(LibraryUnits, ElementFrameworkBodiesAndTheOptionsOfTheModelEditor) {
   ASSERT_TRUE(user.OpenKeyReadOnly(model::InputOptionsKey));
   EXPECT_EQ(user.ReadString("UndoLength"), "42");
   apps::StartupUnits();
+}
+
+TEST_F(LibraryUnits, TheElementFrameworkStartsAfterTheFunctionsAndStopsBeforeThem) {
+  // One record of the unit steps ("unit: ...") and the element framework's
+  // own steps, through one unload and one load.
+  std::vector<std::string> steps;
+  apps::OnUnitStep = [&](const std::string& s) { steps.push_back("unit: " + s); };
+  model::OnDyxInpStep = [&](const std::string& s) { steps.push_back(s); };
+  base::ProgramMode = 1;
+  model::InputOptions = std::make_unique<model::TInputOptions>();
+  apps::ShutdownUnits();
+  const std::vector<std::string> unload = steps;
+  steps.clear();
+  base::ProgramMode = 0;
+  apps::StartupUnits();
+  const std::vector<std::string> load = steps;
+  apps::OnUnitStep = nullptr;
+  model::OnDyxInpStep = nullptr;
+
+  auto at = [](const std::vector<std::string>& List, const std::string& Step) {
+    auto it = std::find(List.begin(), List.end(), Step);
+    EXPECT_NE(it, List.end()) << Step;
+    return it - List.begin();
+  };
+  // Loading: the built-in functions and the kinematic functions are there
+  // before the element framework creates its bodies, in its own order.
+  const std::vector<std::string> framework = {"cell tags",       "global parser",       "reader counters",
+                                              "global bodies",   "compiler counts",     "read errors",
+                                              "component libraries", "manual readers", "track templates"};
+  const auto start = at(load, "unit: model element framework");
+  EXPECT_LT(at(load, "unit: localised strings"), at(load, "unit: built-in functions"));
+  EXPECT_LT(at(load, "unit: built-in functions"), at(load, "unit: kinematic functions"));
+  EXPECT_LT(at(load, "unit: kinematic functions"), start);
+  ASSERT_GE(load.size(), size_t(start) + 1 + framework.size());
+  EXPECT_EQ(std::vector<std::string>(load.begin() + start + 1, load.begin() + start + 1 + long(framework.size())),
+            framework);
+  // Unloading goes the other way: the framework frees its bodies, saves the
+  // options of the model editor and frees its lists before the functions
+  // and the expression calculator go.
+  const auto stop = at(unload, "unit: model element framework");
+  EXPECT_EQ(std::vector<std::string>(unload.begin() + stop + 1, unload.begin() + stop + 5),
+            (std::vector<std::string>{"global bodies", "input options", "save input options", "component libraries"}));
+  EXPECT_LT(stop, at(unload, "unit: expression calculator"));
+  EXPECT_LT(stop, at(unload, "unit: built-in functions"));
+  EXPECT_LT(at(unload, "unit: built-in functions"), at(unload, "unit: localised strings"));
 }
