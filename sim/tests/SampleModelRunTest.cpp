@@ -284,12 +284,17 @@ struct TRun {
 // Runs a copy of the sample; the frames hold t, x[4], v[4], a[4] and the cut
 // joint's reactions when they are written: the stride is the one whose
 // second frame lies one output step after the first.
-TRun RunCopy(const char* Method, double Tolerance, double EndTime, double OutputStep) {
+TRun RunCopy(const char* Method, double Tolerance, double EndTime, double OutputStep,
+             const std::string& Text = std::string()) {
   TRun run;
   const fs::path dir =
       fs::temp_directory_path() / ("zq-crankslider-" + std::to_string(::getpid())) / "CrankSliderModel";
   fs::create_directories(dir);
-  fs::copy_file(Samples / "CrankSliderModel" / "input.dat", dir / "input.dat", fs::copy_options::overwrite_existing);
+  if (Text.empty()) {
+    fs::copy_file(Samples / "CrankSliderModel" / "input.dat", dir / "input.dat", fs::copy_options::overwrite_existing);
+  } else {
+    std::ofstream(dir / "input.dat", std::ios::binary) << Text;
+  }
   TBatchOptions o;
   o.ModelDirs = {dir.string()};
   o.Method = IntegrationMethodOfName(Method);
@@ -387,6 +392,42 @@ TEST_F(SampleModelRun, TheCrankSliderSwingsOnItsClosedLoopAndKeepsItsEnergy) {
     }
     // The drift shrinks with the tolerance, unless it is round-off already.
     EXPECT_TRUE(drift[1] < 0.1 * drift[0] || drift[1] < 1e-10) << drift[0] << " then " << drift[1];
+  }
+}
+
+
+// Written with the wrist pin at 0 degrees and the slider 1e-3 short, the
+// crank-slider does not close its loop: the assembly before the run moves
+// the slider and the cut joint's own coordinate onto the loop (the crank and
+// rod stay where the tree's elimination leaves them free to stay), and the
+// run starts from the closed position.
+TEST_F(SampleModelRun, TheCrankSliderAssemblesFromAnOpenLoop) {
+  using namespace crankslider;
+  std::string text = ModelText("CrankSliderModel");
+  const TSample S = Read(text);
+  const std::vector<double> x0 = Values(text, "x0");
+  ASSERT_EQ(x0.size(), 4u);
+  auto replace = [&](const std::string& From, const std::string& To) {
+    const size_t at = text.find(From);
+    ASSERT_NE(at, std::string::npos) << From;
+    text.replace(at, From.size(), To);
+  };
+  std::ostringstream slider;
+  slider.precision(17);
+  slider << "x0=" << x0[2] - 1e-3 << ";";
+  replace("x0=0.3824065295;", slider.str());
+  replace("x0=9.5940682269;", "x0=0;");
+  InstallModelRunPasses();
+  for (const char* method : {"bdf", "park"}) {
+    SCOPED_TRACE(method);
+    const TRun run = RunCopy(method, 1e-8, 0.05, 0.005, text);
+    ASSERT_FALSE(run.Frames.empty()) << run.Summary;
+    const TState& x = run.Frames.front();
+    const double th = x.q[0], ph = x.q[0] + x.q[1];
+    EXPECT_NEAR(S.r * std::sin(th) + S.l * std::sin(ph), 0.0, 1e-10);
+    EXPECT_NEAR(x.q[2], S.r * std::cos(th) + std::sqrt(S.l * S.l - S.r * S.r * std::sin(th) * std::sin(th)), 1e-10);
+    EXPECT_NEAR(x.q[3], -ph, 1e-10) << "the wrist pin closes the loop";
+    EXPECT_NEAR(x.q[3], x0[3] * std::numbers::pi / 180, 1e-2) << "near the closed sample's angle";
   }
 }
 
