@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
+
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -30,6 +32,7 @@
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/integration/eom/TreeEquations.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -219,6 +222,45 @@ TEST_F(SampleModelRun, TheCrankSliderOpensWithItsCutJointReady) {
   EXPECT_NEAR(ss->xss[1][3], x0[2], 1e-12);
   // The cut joint's own coordinate after the tree's.
   EXPECT_NEAR(ss->xss[1][4], x0[3] * std::numbers::pi / 180, 1e-12);
+  // The cut joint's bodies are those of its input joint.
+  EXPECT_EQ(cut->ibody1, 2);
+  EXPECT_EQ(cut->ibody2, 3);
+  EXPECT_EQ(cut->SimBody1, ss->ArrayOfBody.Get(2));
+  EXPECT_EQ(cut->SimBody2, ss->ArrayOfBody.Get(3));
+}
+
+// After an evaluation of the equations every joint's matrix, the cut
+// joint's included, holds in global axes the motion of the material point
+// at the global origin per unit rate (all axes along y, the guide along x);
+// turning the matrices again before the next kinematics changes nothing.
+TEST_F(SampleModelRun, TheCrankSlidersJointMatricesAreGlobalOncePerKinematics) {
+  ASSERT_TRUE(Open("CrankSliderModel")) << Shown();
+  TSimSubsystem* ss = GetSimSubsystem(1);
+  ASSERT_NE(ss, nullptr);
+  const std::vector<double> x0 = Values(ModelText("CrankSliderModel"), "x0");
+  const std::vector<double> ro1x = Values(ModelText("CrankSliderModel"), "ro1x");
+  const double th = x0.at(0) * std::numbers::pi / 180, r = ro1x.at(0), s = x0.at(2);
+  using V = Eigen::Vector3d;
+  const V y = V::UnitY();
+  // Columns: crank about the origin, rod about the crank pin, slider along
+  // x, wrist pin about the slider's origin.
+  const V pin(r * std::cos(th), 0, -r * std::sin(th)), slider(s, 0, 0);
+  const V t[4] = {V::Zero(), pin.cross(y), V::UnitX(), slider.cross(y)};
+  const V w[4] = {y, y, V::Zero(), y};
+  auto expectColumns = [&](const char* When) {
+    ss->ComputeSJointMatrices(false);
+    ASSERT_EQ(ss->SJointMatrix.size(), 4u);
+    for (int c = 0; c < 4; ++c)
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(ss->SJointMatrix[size_t(c)][i + 1], t[c][i], 1e-9) << When << " column " << c + 1 << " t" << i;
+        EXPECT_NEAR(ss->SJointMatrix[size_t(c)][i + 4], w[c][i], 1e-9) << When << " column " << c + 1 << " w" << i;
+      }
+  };
+  if (TTreeInfo* tree = GetTreeInfo(1); tree && tree->DataSource) tree->DataSource->KinemCalculation = 1;
+  ComputeTreeEquations(false, 1);
+  expectColumns("after the equations");
+  ss->CorrectSMatrix();
+  expectColumns("turned twice");
 }
 
 
