@@ -138,6 +138,16 @@ TEST_F(SampleModels, CrankSliderIsAClosedLoop) {
   const double s = OneDof(model.JointList[2])->Coordinate();
   EXPECT_NEAR(r * std::cos(phi) + l * std::cos(psi), s, 1e-6);
   EXPECT_NEAR(r * std::sin(phi) + l * std::sin(psi), 0.0, 1e-6);
+  // The wrist pin turns the slider back level with the guide.
+  EXPECT_NEAR(OneDof(model.JointList[3])->Coordinate() * M_PI / 180, -psi, 1e-9);
+  // Every joint's direction is the same on both sides (the revolute axes
+  // along y, the guide along x), so all turns are in the x-z plane.
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(expected[i].Name);
+    const T1dofJoint* d = OneDof(model.JointList[i]);
+    EXPECT_EQ(d->JointVectors[0], d->JointVectors[1]);
+    EXPECT_EQ(d->JointVectors[0], i == 2 ? numerics::TVector3(1, 0, 0) : numerics::TVector3(0, 1, 0));
+  }
 }
 
 }  // namespace

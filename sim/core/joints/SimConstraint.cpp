@@ -9,6 +9,8 @@
 #include "base/Messages.h"
 #include "platform/rtl/Format.h"
 #include "model/elements/BasicElement.h"
+#include "model/elements/BiLinkElement.h"
+#include "model/elements/DyxInp.h"
 #include "numerics/Gauss.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
@@ -185,7 +187,21 @@ void TSimCutJoint::AllocDeriv2() {
   fDeriv2Rows = NMaxConstraints;
 }
 
+void TSimCutJoint::BindInputBodies() {
+  auto* link = dynamic_cast<model::TBiLinkElement*>(Parent);
+  if (!link || SimBody1 || SimBody2) return;
+  const int own = isubsParent();
+  SimBody1 = ResolveSimBody(link->Body1(), own, ibody1, isubs1);
+  if (link->Body2() == model::ExternalBody) {
+    ibody2 = -1;
+    isubs2 = own;
+  } else {
+    SimBody2 = ResolveSimBody(link->Body2(), own, ibody2, isubs2);
+  }
+}
+
 void TSimCutJoint::Init() {
+  BindInputBodies();
   RefreshExpressions(false);
   TSimConstraint::Init();
   ReactionGeometry.assign(size_t(std::max(NMaxConstraints, 0)), std::array<double, 6>{});

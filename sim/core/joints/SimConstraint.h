@@ -180,6 +180,9 @@ class TSimCutJoint : public TSimConstraint {
   // The force pass: a compliant joint computes and applies its force.
   virtual void Compute();
   virtual void SetSimJoint(TSimJoint* Value);
+  // The simulation bodies of the input joint's two bodies (body 2 outside
+  // the model: none, ibody2 = -1), unless bodies were given already.
+  void BindInputBodies();
   TSimJoint* SimJoint() const { return fSimJoint; }
   // The corrections dx[1..beNRight] of the auxiliary coordinates from the
   // defining rows and the corrections of the tree coordinates.

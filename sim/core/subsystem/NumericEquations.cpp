@@ -55,10 +55,11 @@ void TSimSubsystem::CompleteFreeJointRotations() {
 }
 
 void TSimSubsystem::CorrectSMatrix() {
-  if (!fNumericEquations) return;
+  if (!fNumericEquations || JointMatricesGlobal) return;
+  JointMatricesGlobal = true;
   for (TSimJoint* j : SimJointList) {
     model::TJoint* J = j->jdata;
-    if (!J || j->sJointCut) continue;
+    if (!J) continue;
     const TSimCustomBody* b1 = ArrayOfBody.GetItem(j->jBody1);
     const TSimCustomBody* b2 = ArrayOfBody.GetItem(j->jBody2);
     // Body 1's axes into global ones; on the base, the base orientation of
@@ -119,6 +120,7 @@ void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::Ve
   const std::vector<TSimCustomBody*>* order = IterativeBodyWalk && base ? &BodyWalkOrder() : nullptr;
   if (all || d->KinemCalculation == 1) {
     for (TSimJoint* j : SimJointList) JointRelativeKinematics(*j, predict);
+    JointMatricesGlobal = false;
     if (predict) CompleteFreeJointRotations();
     if (order)
       for (TSimCustomBody* b : *order) b->OwnKinematics();

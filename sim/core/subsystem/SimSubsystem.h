@@ -402,8 +402,10 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   void DoConstrNumeric(void* Joint, TSimJoint* SimJoint) override;
   void DoGForceNumeric(numerics::VectRPtr B) override;
   // The joints' matrices from body-1 axes into global axes, referred to the
-  // global origin.
+  // global origin; once per evaluation of the joints' kinematics (a second
+  // call before the next kinematics changes nothing).
   void CorrectSMatrix();
+  bool JointMatricesGlobal = false;
   // The relative kinematics of one input joint for the current (or the
   // predicted) coordinates: r12, A12, v12, om12, w12, e12 and the joint
   // matrix in body-1 axes at body 2's origin. The input joints compute

@@ -120,6 +120,12 @@ void InstallModelRunPasses() {
     TSimSubsystem* ss = GetSimSubsystem(isubs);
     return ss && !ss->SJointMatrix.empty() ? ss->SJointMatrix.data() : nullptr;
   };
+  // A generalized cut joint takes its relative transform from the
+  // subsystem's constraint routine (the input joint itself for numeric
+  // equations).
+  CutJointServices.ConstrCalc = [](double* Block, numerics::VectRPtr x, numerics::VectRPtr v, int J, int isubs) {
+    SubsConstrCalc(Block, x, v, J, isubs);
+  };
 
   RunModelPasses.SimulationStarts = [](bool Start) { MainObject->SimulationStarts(Start); };
   RunModelPasses.ComputeAllForces = [] { MainObject->ComputeAllForces(); };

@@ -33,7 +33,7 @@ void ForEachSubsystem(TTreeInfo& t, F&& f) {
 void ClearCorrections(TTreeInfo& t) {
   ForEachSubsystem(t, [](int, TSimSubsystem& ss) {
     for (int m = 1; m <= 2; ++m)
-      for (int i = 1; i <= ss.SizeCount(); ++i) ss.IntegrSet.dx[m][i] = 0;
+      for (int i = 1; i <= ss.VarCount(); ++i) ss.IntegrSet.dx[m][i] = 0;
   });
 }
 
@@ -311,10 +311,12 @@ void CorrectTreeConstraints(int itree, bool Apply) {
   }
   t.ComputeAuxiliary();
   if (QuaternionCorrection && sv.ExpandTreeQuaternions) sv.ExpandTreeQuaternions(itree);
+  // The corrections of the cut joints' own coordinates (after SizeCount)
+  // come from ComputeAuxiliary.
   if (Apply)
     ForEachSubsystem(t, [](int, TSimSubsystem& ss) {
       for (int m = 1; m <= 2; ++m)
-        for (int i = 1; i <= ss.SizeCount(); ++i) ss.xss[m][i] += ss.IntegrSet.dx[m][i];
+        for (int i = 1; i <= ss.VarCount(); ++i) ss.xss[m][i] += ss.IntegrSet.dx[m][i];
     });
   NormalizeTreeQuaternions(itree);
   t.FreeMemConstraints();

@@ -58,6 +58,9 @@ void ComputeTreeEquations(bool Predicted, int itree) {
     else if (status == -1)
       Report(220, "ForceFuncCalc");
   }
+  // The joint matrices of numeric equations into global axes.
+  for (int s = 1; s <= tree.NSubsTree; ++s)
+    if (TSimSubsystem* ss = tree.Subsystem(s); ss && ss->NumericEquations()) ss->CorrectSMatrix();
 }
 
 void ParCalcAllSubsystems() {

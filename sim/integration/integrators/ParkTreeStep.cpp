@@ -24,10 +24,13 @@ constexpr double ParkPsiMedium[3] = {-0.9, 2.4, -1.5};
 constexpr double ParkPsiLow[3] = {0.1, -0.6, 0.5};  // minus h*v(1)
 constexpr double ParkPsiVelocity[3] = {0.06, -0.36, 0.9};
 
+// Every subsystem of the tree with the length of its state: the tree
+// coordinates and the cut joints' own coordinates after them, which the
+// solver corrects through the joints' defining rows.
 template <class F>
 void ForEachSubsystem(TTreeInfo& t, F&& f) {
   for (int s = 1; s <= t.NSubsTree; ++s)
-    if (TSimSubsystem* ss = t.Subsystem(s)) f(*ss, ss->IntegrSet, ss->SizeCount());
+    if (TSimSubsystem* ss = t.Subsystem(s)) f(*ss, ss->IntegrSet, ss->VarCount());
 }
 
 // The count of a subsystem in the norms of the step: its full size under

@@ -50,11 +50,14 @@ TTreeInfo* TreeAt(int itree) {
 TVectPair& Hist(IntegrRec& r, int k) { return r.w_[k + 1]; }
 TVectPair& Work(IntegrRec& r, int k) { return r.w_h[k + 1]; }
 
+// Every subsystem of the tree with the length of its state: the tree
+// coordinates and the cut joints' own coordinates after them, which the
+// solver corrects through the joints' defining rows.
 template <class F>
 void ForEachSubsystem(TTreeInfo& t, F&& f) {
   for (int s = 1; s <= t.NSubsTree; ++s) {
     TSimSubsystem* ss = t.Subsystem(s);
-    if (ss) f(*ss, ss->IntegrSet, ss->SizeCount());
+    if (ss) f(*ss, ss->IntegrSet, ss->VarCount());
   }
 }
 
