@@ -8,6 +8,7 @@
 #include "base/ReadUtil.h"
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
+#include "model/elements/ModelVariables.h"
 #include "model/forces/ForceLaws.h"
 #include "model/forces/ScalarForce.h"
 #include "model/object/ZQMBSObject.h"
@@ -482,6 +483,15 @@ TEST_F(ScalarForceTest, ExpressionLawOfXVAndT) {
     double expected = -50 * c.x - 3 * c.v + 2 * std::sin(c.t) + c.x * c.v * c.t;
     EXPECT_NEAR(law.Value(c.x, c.v), expected, 1e-9) << c.x << " " << c.v << " " << c.t;
   }
+  // A model variable in the text is resolved through the owner model.
+  auto* gain = new TZQVariable(&Model);
+  gain->SetName("gain");
+  gain->SetExpression("kk*2");
+  Model.VarList.Add(gain);
+  TBFrcExpression byVariable(&Model);
+  byVariable.Expression = "gain*x + v";
+  EXPECT_NEAR(byVariable.Value(0.5, 3), 100 * 0.5 + 3, 1e-9);
+
   // Freed between runs, the expression compiles again with the new text.
   law.Expression = "";
   law.EvaluatorList.reset();
