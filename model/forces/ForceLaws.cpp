@@ -169,11 +169,13 @@ void TBFrcFriction::Verify(TStringList& Lists, const std::string& elName, TObjec
   if (Blank(cDiss)) AddCheck(Lists, false, elName, "", 254, Element);
 }
 
-double TBFrcFriction::Value(double v) const {
-  double slide = ValueOf(this, fFriction) * ValueOf(this, NForce);
-  double damper = -ValueOf(this, cDiss) * v;
-  if (std::fabs(damper) <= std::fabs(slide)) return damper;
-  return v > 0 ? -std::fabs(slide) : std::fabs(slide);
+double TBFrcFriction::Value(double dx, double v) const {
+  const double n = ValueOf(this, NForce);
+  if (n <= 0) return 0;
+  const double stick = -ValueOf(this, cStiff) * dx - ValueOf(this, cDiss) * v;
+  const double slide = std::fabs(v) >= 1e-30 ? (v > 0 ? -n : n) : 0.0;
+  if (std::fabs(stick) > n * ValueOf(this, fFriction0) && slide != 0 && stick * slide > 0) return slide;
+  return stick;
 }
 
 // ---------------------------------------------------------------- TBFrcElastFriction

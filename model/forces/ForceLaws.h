@@ -56,10 +56,14 @@ class TBFrcFriction : public TBasicElement {
   // Warnings for a blank force, coefficient, stiffness or dissipation.
   void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
 
-  // The regularised friction force at the rate v: the sticking damper's
-  // force -d*v while it stays within the sliding force f*N, else the sliding
-  // force -f*N*sign(v).
-  double Value(double v) const;
+  // One evaluation of a contact that sticks at its grip point with no force
+  // carried over, at the displacement dx from that point and the rate v:
+  // the sticking spring and damper -c*dx - d*v; when that exceeds the
+  // breakaway force f0*N (fFriction0 is the ratio to the friction level N)
+  // and points the way the sliding force would, the sliding force
+  // -N*sign(v). N at or below 0 gives 0. The friction level is N itself, as
+  // in the run.
+  double Value(double dx, double v) const;
 
   std::string NForce = "1000";
   std::string fFriction = "1";

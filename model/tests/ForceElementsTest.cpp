@@ -129,6 +129,38 @@ TEST_F(ForceElementsTest, BodyKeysOfTheGlobalBodiesReadBack) {
   }
 }
 
+TEST_F(ForceElementsTest, BodiesOfASubModelAreNamedRelativeToTheElementsModel) {
+  auto* sub = new TZQMBSObject;
+  sub->SetName("wheel");
+  Model.AddSubsystem("wheel", sub)->OwnsSubSystem = true;
+  TBody* hub = sub->AddBody("hub");
+
+  // In the top model the sub-model's body carries the sub-model's name.
+  TBFrc top(&Model);
+  top.SetName("F");
+  top.SetBody1(A);
+  top.SetBody2(hub);
+  const std::string text = Saved(top);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "with bfrc; name=\"F\"; bd1=\"A\"; bd2=\"wheel.hub\"; ");
+  TBFrc back(&Model);
+  ASSERT_EQ(Read(back, text, "bfrc"), 0) << text;
+  EXPECT_EQ(back.Body1(), A);
+  EXPECT_EQ(back.Body2(), hub);
+  EXPECT_EQ(Saved(back), text);
+
+  // Inside the sub-model the body is named by itself and reads back there.
+  TSTrq inner(sub);
+  inner.SetName("T");
+  inner.SetBody1(hub);
+  inner.SetBody2(&External);
+  const std::string innerText = Saved(inner);
+  EXPECT_EQ(innerText.substr(0, innerText.find('\n')), "with strq; name=\"T\"; bd1=\"hub\"; bd2=\"External\"; ");
+  TSTrq innerBack(sub);
+  ASSERT_EQ(Read(innerBack, innerText, "strq"), 0) << innerText;
+  EXPECT_EQ(innerBack.Body1(), hub);
+  EXPECT_EQ(innerBack.Body2(), &External);
+}
+
 TEST_F(ForceElementsTest, ScalarTorqueRecordKeepsBothPositionsByteForByte) {
   TSTrq t(&Model);
   t.SetName("T");

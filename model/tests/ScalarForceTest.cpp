@@ -8,6 +8,7 @@
 #include "base/ReadUtil.h"
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
+#include "model/elements/ModelVariables.h"
 #include "model/forces/ForceLaws.h"
 #include "model/forces/ScalarForce.h"
 #include "model/object/ZQMBSObject.h"
@@ -444,14 +445,30 @@ TEST_F(ScalarForceTest, LinearSpringDamperWithPreload) {
 }
 
 TEST_F(ScalarForceTest, FrictionRegularisation) {
-  TBFrcFriction law(&Model);  // n 1000, ffr 1, d 1.0e4
-  law.fFriction = "0.5";      // sliding force 500
+  // A contact that grips at dx = 0: the sticking spring and damper
+  // -c*dx - d*v hold up to the breakaway force f0*N; beyond it, when the
+  // stick force points the way of sliding, the sliding force -N*sign(v).
+  // The friction level is N itself; the coefficient ffr does not scale it.
+  TBFrcFriction law(&Model);  // c 1.0e6, d 1.0e4, ffr0 1.2
+  law.NForce = "kk*10";       // N 500, breakaway 600
+  law.fFriction = "0.3";
   struct Case {
-    double v, F;
+    double dx, v, F;
   };
-  // |d*v| up to 500 follows the damper, beyond it the sliding force.
-  for (Case c : {Case{0, 0}, {0.01, -100}, {-0.03, 300}, {0.05, -500}, {0.051, -500}, {-2, 500}, {1e-6, -0.01}})
-    EXPECT_NEAR(law.Value(c.v), c.F, 1e-9) << c.v;
+  const Case cases[] = {
+      {0, 0, 0},
+      {0, 0.05, -500},       // damper within the breakaway force
+      {0, -0.06, 600},       // exactly at it: still sticking
+      {0, 0.061, -500},      // beyond it: sliding at the friction level
+      {0, -2, 500},
+      {5e-4, 0, -500},       // spring within the breakaway force
+      {1e-3, 0, -1000},      // no motion, no sliding force: the spring holds
+      {1e-3, 1e-3, -500},    // -1010 points the way of sliding
+      {1e-3, -1e-3, -990},   // the stick force against the sliding direction holds
+  };
+  for (const Case& c : cases) EXPECT_NEAR(law.Value(c.dx, c.v), c.F, 1e-9) << c.dx << " " << c.v;
+  law.NForce = "0";
+  EXPECT_EQ(law.Value(0, 1), 0) << "no friction level, no force";
 }
 
 TEST_F(ScalarForceTest, ExpressionLawOfXVAndT) {
@@ -466,6 +483,15 @@ TEST_F(ScalarForceTest, ExpressionLawOfXVAndT) {
     double expected = -50 * c.x - 3 * c.v + 2 * std::sin(c.t) + c.x * c.v * c.t;
     EXPECT_NEAR(law.Value(c.x, c.v), expected, 1e-9) << c.x << " " << c.v << " " << c.t;
   }
+  // A model variable in the text is resolved through the owner model.
+  auto* gain = new TZQVariable(&Model);
+  gain->SetName("gain");
+  gain->SetExpression("kk*2");
+  Model.VarList.Add(gain);
+  TBFrcExpression byVariable(&Model);
+  byVariable.Expression = "gain*x + v";
+  EXPECT_NEAR(byVariable.Value(0.5, 3), 100 * 0.5 + 3, 1e-9);
+
   // Freed between runs, the expression compiles again with the new text.
   law.Expression = "";
   law.EvaluatorList.reset();
