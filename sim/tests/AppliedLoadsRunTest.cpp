@@ -1,0 +1,290 @@
+// Applied force elements of a model text reach the bodies in a run: a model
+// directory opened and integrated by the batch runner, its result frames
+// compared with the closed-form motion of m a = F and J alpha = M.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "model/bodies/Body.h"
+#include "platform/Dialogs.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/SimAFrc.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
+
+using namespace zq;
+using namespace zq::sim;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A body on a slide along x and a wheel on an axle along y, both on the
+// base, no gravity.
+//   Block: m = 2. "Push" 3 along x at a point 0.1 above its origin;
+//   "Pull" from the wheel: 1 along x on the block, -1 on the wheel at the
+//   same global point, 0.1 above the axle: a moment -0.1 about y on the
+//   wheel.
+//   Wheel: J_yy = 0.2. "Turn" in the wheel's own axes: 2 along its z axis at
+//   its point (0.5, 0, 0), a moment of -1 about y whatever the angle, and
+//   the torque 0.4 + t about y.
+// So x'' = (3 + 1) / 2 = 2 and theta'' = (0.4 + t - 1 - 0.1) / 0.2 = 5 t - 3.5.
+const char* const TwoBodyText = R"(with main; version=90 ;
+  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with body1; name="Block"; ppjoint=0; 
+  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+    opoints={
+      '' '' '' 'LSC'  '0' '0' '0' '0' '0' '0'
+    };
+with body2; name="Wheel"; ppjoint=0; 
+  m=1; ixx=0.3; ixy=; ixz=; iyy=0.2; iyz=; izz=0.3; rcx=; rcy=; rcz=; 
+    opoints={
+      '' '' '' 'LSC'  '0' '0' '0' '0' '0' '0'
+    };
+with joint1; name="Slide"; type=transl; bd1="Base0"; bd2="Block"; 
+  with jnt1dof; 
+  e1x=1; e2y=1; 
+with joint2; name="Axle"; type=rotat; bd1="Base0"; bd2="Wheel"; 
+  with jnt1dof; 
+  e1y=1; e2y=1; 
+with afrc1; name="Push"; bd1="Base0"; bd2="Block"; bdref="Base0"; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=0.1; 
+  afrctype=expression;
+  fx=3; fy=; fz=; tx=; ty=; tz=; 
+
+with afrc2; name="Pull"; bd1="Wheel"; bd2="Block"; bdref="Base0"; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=0.1; 
+  afrctype=expression;
+  fx=1; fy=; fz=; tx=; ty=; tz=; 
+
+with afrc3; name="Turn"; bd1="Base0"; bd2="Wheel"; bdref="Wheel"; 
+    ro1x=; ro1y=; ro1z=; ro2x=0.5; ro2y=; ro2z=; 
+  afrctype=expression;
+  fx=; fy=; fz=2; tx=; ty=0.4+t; tz=; 
+
+with end;
+)";
+
+class AppliedLoadsRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      Messages.push_back(r.Text);
+      return platform::TMessageAnswer{platform::mrOk, false};
+    });
+    Base0.SetName("Base0");
+    OldBase = model::Base0Body;
+    model::Base0Body = &Base0;
+    OldData = base::DataDirectory;
+    OldBatch = BatchRunHooks;
+    OldPasses = RunModelPasses;
+    OldTreePasses = TreePassHooks;
+    OldEvaluation = TreeEvaluationHooks;
+    OldCutServices = CutJointServices;
+    OldObjectHooks = MainObjectHooks;
+    OldLoads = SimBodyLoads;
+    Dir = fs::temp_directory_path() / ("zq-applied-" + std::to_string(::getpid()));
+    InitMainObjectUnit();
+  }
+  void TearDown() override {
+    FreeMainObjectUnit();
+    BatchRunHooks = OldBatch;
+    RunModelPasses = OldPasses;
+    TreePassHooks = OldTreePasses;
+    TreeEvaluationHooks = OldEvaluation;
+    CutJointServices = OldCutServices;
+    MainObjectHooks = OldObjectHooks;
+    SimBodyLoads = OldLoads;
+    SimulationModelName.clear();
+    base::DataDirectory = OldData;
+    model::Base0Body = OldBase;
+    platform::SetMessageHandler(OldHandler);
+    base::FreeLocalisedStrings();
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+  fs::path WriteModel(const std::string& Name, const std::string& Text) {
+    const fs::path d = Dir / Name;
+    fs::create_directories(d);
+    std::ofstream(d / "input.dat", std::ios::binary) << Text;
+    return d;
+  }
+  // The frames of the double result file: time, then per coordinate the
+  // positions, the velocities and the accelerations.
+  static std::vector<std::vector<double>> Frames(const fs::path& File, int Coordinates) {
+    std::ifstream in(File, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::vector<double>> frames;
+    if (bytes.size() < 8 || std::string(bytes.data(), 4) != "xvad") return frames;
+    const size_t width = size_t(1 + 3 * Coordinates);
+    const size_t n = (bytes.size() - 8) / (width * sizeof(double));
+    for (size_t k = 0; k < n; ++k) {
+      std::vector<double> f(width);
+      std::memcpy(f.data(), bytes.data() + 8 + k * width * sizeof(double), width * sizeof(double));
+      frames.push_back(f);
+    }
+    return frames;
+  }
+  std::string Shown() const {
+    std::string s;
+    for (const auto& m : Messages) s += m + "\n";
+    return s;
+  }
+
+  fs::path Dir;
+  model::TBody Base0;
+  model::TBody* OldBase = nullptr;
+  std::string OldData;
+  TBatchRunHooks OldBatch;
+  TRunModelPasses OldPasses;
+  TTreePassHooks OldTreePasses;
+  TTreeEvaluationHooks OldEvaluation;
+  TCutJointServices OldCutServices;
+  TMainObjectHooks OldObjectHooks;
+  TSimBodyLoads OldLoads;
+  platform::TMessageHandler OldHandler;
+  std::vector<std::string> Messages;
+};
+
+// The opened model holds one simulation element per applied force, on the
+// bodies the text names.
+TEST_F(AppliedLoadsRun, TheAppliedForcesOfTheTextBecomeElementsOnTheirBodies) {
+  WriteModel("Loads", TwoBodyText);
+  base::DataDirectory = Dir.string();
+  SimulationModelName = "Loads";
+  ASSERT_TRUE(MainObject->OpenObject(nullptr, "", false)) << Shown();
+  TSimSubsystem* ss = GetSimSubsystem(1);
+  ASSERT_NE(ss, nullptr);
+  ASSERT_EQ(ss->SimAFrcList.Count(), 3);
+  const char* const names[3] = {"Push", "Pull", "Turn"};
+  const int body1[3] = {0, 2, 0}, body2[3] = {1, 1, 2}, ref[3] = {0, 0, 2};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(names[i]);
+    auto* f = dynamic_cast<TSimAFrc*>(ss->SimAFrcList.Get(i));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Parent->Name(), names[i]);
+    EXPECT_EQ(f->ForceIndex, i + 1);
+    EXPECT_EQ(f->ibody1, body1[i]);
+    EXPECT_EQ(f->ibody2, body2[i]);
+    EXPECT_EQ(f->iBodyRef, ref[i]);
+    EXPECT_FALSE(f->Stiff());
+  }
+}
+
+// Integrated by the batch runner: every frame's accelerations satisfy
+// m x'' = F and J theta'' = M, and the positions follow their closed forms
+// x = t^2 and theta = 5 t^3 / 6 - 1.75 t^2 (both integrators are exact
+// for these polynomials up to round-off and the error control).
+TEST_F(AppliedLoadsRun, TheBodiesMoveUnderTheirAppliedForceAndTorque) {
+  InstallModelRunPasses();
+  for (const char* method : {"bdf", "rk"}) {
+    SCOPED_TRACE(method);
+    const fs::path d = WriteModel("Loads", TwoBodyText);
+    TBatchOptions o;
+    o.ModelDirs = {d.string()};
+    o.Method = IntegrationMethodOfName(method);
+    o.Tolerance = 1e-10;
+    o.EndTime = 1.0;
+    o.OutputStep = 0.05;
+    o.Batch = true;
+    o.DoubleResults = true;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunModelDirectories(o, out, err), 0) << out.str() << err.str() << Shown();
+    const auto frames = Frames(d / "Loads.xva", 2);
+    ASSERT_GE(frames.size(), 20u) << out.str();
+    EXPECT_GE(frames.back()[0], 1.0 - 1e-9);
+    for (const auto& f : frames) {
+      const double t = f[0];
+      SCOPED_TRACE(t);
+      EXPECT_NEAR(f[5], 2.0, 1e-8);                     // x''
+      EXPECT_NEAR(f[6], 5 * t - 3.5, 1e-8);             // theta''
+      EXPECT_NEAR(f[1], t * t, 1e-7);                   // x
+      EXPECT_NEAR(f[3], 2 * t, 1e-7);                   // x'
+      EXPECT_NEAR(f[2], 5 * t * t * t / 6 - 1.75 * t * t, 1e-7);  // theta
+      EXPECT_NEAR(f[4], 2.5 * t * t - 3.5 * t, 1e-7);   // theta'
+    }
+  }
+}
+
+// A force table: linear between its rows until its last time, nothing from
+// then on; a new run searches the table from its first row again. An
+// element whose six expressions are all zero applies nothing.
+TEST_F(AppliedLoadsRun, AForceTableIsInterpolatedUntilItsLastTime) {
+  const std::string text = std::string(TwoBodyText).replace(std::string(TwoBodyText).find("with end;"), 9,
+                                                            "with afrc4; name=\"Table\"; bd1=\"Base0\"; bd2=\"Block\"; "
+                                                            "bdref=\"Base0\"; \n"
+                                                            "  afrctype=file;\n"
+                                                            "  filename=push.txt;\n"
+                                                            "forcecomponents=fx;\n"
+                                                            "\n"
+                                                            "with afrc5; name=\"Idle\"; bd1=\"Base0\"; bd2=\"Block\"; "
+                                                            "bdref=\"Base0\"; \n"
+                                                            "  afrctype=expression;\n"
+                                                            "  fx=0; fy=0; fz=0; tx=0; ty=0; tz=0; \n"
+                                                            "\n"
+                                                            "with end;");
+  const fs::path d = WriteModel("Table", text);
+  // The same table in the model folder and beside it: the element reads
+  // whichever file the input element's full name resolves to.
+  for (const fs::path& folder : {d, Dir})
+    std::ofstream(folder / "push.txt", std::ios::binary) << "% time fx\n%\n0 0\n1 10\n2 20\n";
+  base::DataDirectory = Dir.string();
+  SimulationModelName = "Table";
+  ASSERT_TRUE(MainObject->OpenObject(nullptr, "", false)) << Shown();
+  TSimSubsystem* ss = GetSimSubsystem(1);
+  ASSERT_NE(ss, nullptr);
+  ASSERT_EQ(ss->SimAFrcList.Count(), 5);
+  auto* table = dynamic_cast<TSimAFrc*>(ss->SimAFrcList.Get(3));
+  auto* idle = dynamic_cast<TSimAFrc*>(ss->SimAFrcList.Get(4));
+  ASSERT_TRUE(table && idle);
+  EXPECT_DOUBLE_EQ(table->TMax, 2.0);
+  TSimCustomBody* block = ss->ArrayOfBody.GetItem(1);
+  SimBodyLoads.AddLoad = [](TSimCustomBody& b, const numerics::TVector3& F, const numerics::TVector3&, bool, bool) {
+    b.applForce = b.applForce.add(F);
+    b.afrcPresented = true;
+  };
+  struct TCase {
+    double t, fx;
+  };
+  auto check = [&](const TCase& c) {
+    SCOPED_TRACE(c.t);
+    MainObject->SetMOTime(c.t);
+    block->Refresh();
+    table->Compute();
+    EXPECT_NEAR(table->Force._[1], c.fx, 1e-12);
+    EXPECT_NEAR(block->applForce._[1], c.fx, 1e-12);
+  };
+  for (const TCase& c : {TCase{0.0, 0.0}, TCase{0.5, 5.0}, TCase{1.0, 10.0}, TCase{1.75, 17.5}, TCase{2.0, 0.0},
+                         TCase{3.0, 0.0}})
+    check(c);
+  // A new run: the search starts at the first row again.
+  ASSERT_TRUE(table->OnSimulationStarts);
+  table->OnSimulationStarts();
+  EXPECT_EQ(table->PosIndex, 0);
+  check({0.25, 2.5});
+
+  block->Refresh();
+  idle->Compute();
+  EXPECT_FALSE(idle->ForceComputed);
+  EXPECT_FALSE(block->afrcPresented);
+}
+
+}  // namespace
