@@ -26,8 +26,11 @@
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelObjectHooks.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/integration/eom/TreeEquationServices.h"
+#include "sim/core/tree/TreeInfo.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -98,6 +101,7 @@ class AppliedLoadsRun : public ::testing::Test {
     OldPasses = RunModelPasses;
     OldTreePasses = TreePassHooks;
     OldEvaluation = TreeEvaluationHooks;
+    OldServices = TreeEquationServices;
     OldCutServices = CutJointServices;
     OldObjectHooks = MainObjectHooks;
     OldLoads = SimBodyLoads;
@@ -110,6 +114,7 @@ class AppliedLoadsRun : public ::testing::Test {
     RunModelPasses = OldPasses;
     TreePassHooks = OldTreePasses;
     TreeEvaluationHooks = OldEvaluation;
+    TreeEquationServices = OldServices;
     CutJointServices = OldCutServices;
     MainObjectHooks = OldObjectHooks;
     SimBodyLoads = OldLoads;
@@ -157,6 +162,7 @@ class AppliedLoadsRun : public ::testing::Test {
   TRunModelPasses OldPasses;
   TTreePassHooks OldTreePasses;
   TTreeEvaluationHooks OldEvaluation;
+  TTreeEquationServices OldServices;
   TCutJointServices OldCutServices;
   TMainObjectHooks OldObjectHooks;
   TSimBodyLoads OldLoads;
@@ -195,7 +201,15 @@ TEST_F(AppliedLoadsRun, TheAppliedForcesOfTheTextBecomeElementsOnTheirBodies) {
 // for these polynomials up to round-off and the error control).
 TEST_F(AppliedLoadsRun, TheBodiesMoveUnderTheirAppliedForceAndTorque) {
   InstallModelRunPasses();
-  for (const char* method : {"bdf", "rk"}) {
+  // Park (second order, solving in the tree's own matrix) follows the
+  // cubic only to its local tolerance.
+  struct TCase {
+    const char* Method;
+    double PositionTolerance;
+  };
+  for (const TCase& c : {TCase{"bdf", 1e-7}, TCase{"rk", 1e-7}, TCase{"park", 1e-5}}) {
+    const char* method = c.Method;
+    const double tol = c.PositionTolerance;
     SCOPED_TRACE(method);
     const fs::path d = WriteModel("Loads", TwoBodyText);
     TBatchOptions o;
@@ -214,12 +228,12 @@ TEST_F(AppliedLoadsRun, TheBodiesMoveUnderTheirAppliedForceAndTorque) {
     for (const auto& f : frames) {
       const double t = f[0];
       SCOPED_TRACE(t);
-      EXPECT_NEAR(f[5], 2.0, 1e-8);                     // x''
-      EXPECT_NEAR(f[6], 5 * t - 3.5, 1e-8);             // theta''
-      EXPECT_NEAR(f[1], t * t, 1e-7);                   // x
-      EXPECT_NEAR(f[3], 2 * t, 1e-7);                   // x'
-      EXPECT_NEAR(f[2], 5 * t * t * t / 6 - 1.75 * t * t, 1e-7);  // theta
-      EXPECT_NEAR(f[4], 2.5 * t * t - 3.5 * t, 1e-7);   // theta'
+      EXPECT_NEAR(f[5], 2.0, 1e-8);          // x''
+      EXPECT_NEAR(f[6], 5 * t - 3.5, 1e-8);  // theta''
+      EXPECT_NEAR(f[1], t * t, tol);                                // x
+      EXPECT_NEAR(f[3], 2 * t, tol);                                // x'
+      EXPECT_NEAR(f[2], 5 * t * t * t / 6 - 1.75 * t * t, tol);     // theta
+      EXPECT_NEAR(f[4], 2.5 * t * t - 3.5 * t, tol);                // theta'
     }
   }
 }
@@ -285,6 +299,34 @@ TEST_F(AppliedLoadsRun, AForceTableIsInterpolatedUntilItsLastTime) {
   idle->Compute();
   EXPECT_FALSE(idle->ForceComputed);
   EXPECT_FALSE(block->afrcPresented);
+}
+
+// Opening a model makes no tree matrix; the first tree-wide solve makes it
+// in full rows, and again when the symmetry it needs changes.
+TEST_F(AppliedLoadsRun, TheTreeMatrixIsMadeAtTheFirstSolveThatNeedsIt) {
+  InstallModelRunPasses();
+  const fs::path d = WriteModel("Loads", TwoBodyText);
+  std::string error;
+  ASSERT_TRUE(BatchRunHooks.OpenModel(d.string(), error)) << error << Shown();
+  TTreeInfo* t = GetTreeInfo(1);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GSize, 2);
+  EXPECT_FALSE(t->GMassMatrix);
+  ASSERT_TRUE(TreeEquationServices.AssembleTreeMassMatrix);
+  TreeEquationServices.AssembleTreeMassMatrix(1);
+  ASSERT_TRUE(t->GMassMatrix);
+  EXPECT_FALSE(t->MassRowsProfileOnly());
+  EXPECT_EQ(t->MassMatrixSymmetric(), t->SimmetricMassMatrix());
+  const numerics::MatrRPtr first = t->GMassMatrix;
+  TreeEquationServices.AssembleTreeMassMatrix(1);
+  EXPECT_EQ(t->GMassMatrix, first) << "made once";
+  // An unsymmetric tree needs full rows above the diagonal too.
+  ASSERT_TRUE(t->MassMatrixSymmetric());
+  GetSimSubsystem(1)->sSimmetricMassMatrix = false;
+  ProvideTreeMassMatrix(1);
+  EXPECT_FALSE(t->MassMatrixSymmetric());
+  t->GMassMatrix[1][2] = t->GMassMatrix[2][1] = 1.0;  // the whole square is there
+  BatchRunHooks.FreeModel();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/integration/eom/TreeEquationServices.h"
 
 namespace zq::sim {
 
@@ -19,6 +21,16 @@ TSimCustomBody* BodyOf(TSimSubsystem& ss, int b) {
 }
 
 }  // namespace
+
+void ProvideTreeMassMatrix(int itree) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  if (!t || t->GSize <= 0 || t->GSize > MaxDenseOrder) return;
+  const bool symmetric = t->SimmetricMassMatrix();
+  if (t->GMassMatrix && t->MassMatrixSymmetric() == symmetric) return;
+  t->KeepDecomposition = false;
+  t->MustMMClear = true;
+  t->AllocMassMatrix(symmetric);
+}
 
 void InstallModelObjectHooks() {
   // Force elements put their loads on the bodies: the force in global axes,
@@ -84,6 +96,13 @@ void InstallModelObjectHooks() {
     if (!MainObject) return;
     MainObject->CreatePPJointList();
     MainObject->UpdatePPStiffness();
+  };
+
+  // The tree-wide solvers assemble the tree matrix in full rows: it is made
+  // at the first solve that needs it, not when the model is opened.
+  TreeEquationServices.AssembleTreeMassMatrix = [](int itree) {
+    ProvideTreeMassMatrix(itree);
+    AssembleTreeMassMatrix(itree);
   };
 
   RunModelPasses.RefreshExpressions = [](bool ForcesOnly) {

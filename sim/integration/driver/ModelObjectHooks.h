@@ -8,6 +8,11 @@
 
 namespace zq::sim {
 
+// The dense matrix of tree itree (from 1) for the tree-wide solvers, made
+// when it is missing or its symmetry no longer fits; nothing for a tree
+// larger than MaxDenseOrder, which only the element-parallel method runs.
+void ProvideTreeMassMatrix(int itree);
+
 // Fills the entries of MainObjectHooks, TreePassHooks, SimBodyLoads and
 // RunModelPasses that the model object serves. Safe to call more than once.
 void InstallModelObjectHooks();

@@ -88,9 +88,6 @@ void InstallModelRunPasses() {
     }
     TakeGravity();
     SizeBodyForceTables();
-    // The tree-wide solve (Jacobians on) works in the tree's own matrix.
-    for (TTreeInfo* t : *TreeList)
-      if (!t->GMassMatrix) t->AllocMassMatrix(t->SimmetricMassMatrix());
     return true;
   };
   BatchRunHooks.FreeModel = [] {
