@@ -329,4 +329,61 @@ TEST_F(AppliedLoadsRun, TheTreeMatrixIsMadeAtTheFirstSolveThatNeedsIt) {
   BatchRunHooks.FreeModel();
 }
 
+// A parameter given as an expression is evaluated when the run starts: the
+// block on its slide held by a linear spring of stiffness "2*4" along x
+// (m = 2, so omega = 2), released at x = 0.1: x = 0.1 cos 2t and x'' = -4 x
+// in every frame, whichever integrator runs it (Park solving with the
+// spring's Jacobian in the tree matrix).
+TEST_F(AppliedLoadsRun, ASpringStiffnessGivenAsAnExpressionActsInTheRun) {
+  const char* const text = R"(with main; version=90 ;
+  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with body1; name="Block"; ppjoint=0; 
+  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+    opoints={
+      '' '' '' 'LSC'  '0' '0' '0' '0' '0' '0'
+    };
+with joint1; name="Slide"; type=transl; bd1="Base0"; bd2="Block"; 
+  with jnt1dof; 
+  e1x=1; e2y=1; 
+  x0=0.1; 
+with lfrc; name="Spring";
+bd1="Base0"; bd2="Block";   type=elast; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
+  fx=; fy=; fz=; tx=; ty=; tz=; ro2x1=; ro2y1=; ro2z1=; 
+  c11=2*4; 
+  ncoils=7; radius=150; drod=4;
+
+with end;
+)";
+  InstallModelRunPasses();
+  struct TCase {
+    const char* Method;
+    double Tolerance, PositionTolerance;
+  };
+  for (const TCase& c : {TCase{"bdf", 1e-10, 1e-6}, TCase{"park", 1e-10, 1e-4}}) {
+    SCOPED_TRACE(c.Method);
+    const fs::path d = WriteModel("Spring", text);
+    TBatchOptions o;
+    o.ModelDirs = {d.string()};
+    o.Method = IntegrationMethodOfName(c.Method);
+    o.Tolerance = c.Tolerance;
+    o.EndTime = 3.0;
+    o.OutputStep = 0.05;
+    o.Batch = true;
+    o.DoubleResults = true;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunModelDirectories(o, out, err), 0) << out.str() << err.str() << Shown();
+    const auto frames = Frames(d / "Spring.xva", 1);
+    ASSERT_GE(frames.size(), 50u) << out.str();
+    EXPECT_GE(frames.back()[0], 3.0 - 1e-9);
+    for (const auto& f : frames) {
+      const double t = f[0];
+      SCOPED_TRACE(t);
+      EXPECT_NEAR(f[3], -4 * f[1], 1e-8);
+      EXPECT_NEAR(f[1], 0.1 * std::cos(2 * t), c.PositionTolerance);
+    }
+  }
+}
+
 }  // namespace
