@@ -386,4 +386,38 @@ with end;
   }
 }
 
+// A force pass for one coordinate computes the forces listed under it and
+// leaves the others alone: "Pull" (block and wheel) and "Turn" (wheel)
+// under the wheel's coordinate 2, "Push" (block) only under coordinate 1.
+TEST_F(AppliedLoadsRun, AOneCoordinateForcePassComputesTheForcesOfThatCoordinate) {
+  InstallModelRunPasses();
+  const fs::path d = WriteModel("Loads", TwoBodyText);
+  std::string error;
+  ASSERT_TRUE(BatchRunHooks.OpenModel(d.string(), error)) << error << Shown();
+  TSimSubsystem* ss = GetSimSubsystem(1);
+  ASSERT_EQ(ss->SimAFrcList.Count(), 3);
+  TSimAFrc* forces[3];
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(forces[i] = dynamic_cast<TSimAFrc*>(ss->SimAFrcList.Get(i)));
+  MainObject->GetForcesForIndex();
+  const numerics::TVector3 unset(-7.0);
+  struct TCase {
+    int Index;
+    bool Computed[3];  // Push, Pull, Turn
+  };
+  for (const TCase& c : {TCase{1, {true, true, false}}, TCase{2, {false, true, true}}}) {
+    SCOPED_TRACE(c.Index);
+    for (TSimAFrc* f : forces) f->Force = unset;
+    GetTreeInfo(1)->TreeComputeForces(1, c.Index);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(forces[i]->Force._[1] != unset._[1], c.Computed[i]) << forces[i]->Parent->Name();
+  }
+  MainObject->FreeForcesForIndex();
+  EXPECT_EQ(ss->ForceforIndex, nullptr);
+  // Freeing the model forgets the lists of its elements: the next model
+  // builds its own.
+  MainObject->GetForcesForIndex();
+  BatchRunHooks.FreeModel();
+  EXPECT_TRUE(MainObject->ForceforIndex.empty());
+}
+
 }  // namespace

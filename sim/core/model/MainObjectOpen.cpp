@@ -563,6 +563,8 @@ void TMainObject::FreeObject() {
     SubsIdentifierValues.clear();
     IdentifierArrays.clear();
     if (MainObjectHooks.FreeGlobalMatrices) MainObjectHooks.FreeGlobalMatrices();
+    // The per-coordinate force lists point at the elements about to go.
+    FreeForcesForIndex();
     SubsIdenticalNumbers.clear();
     SubsSizeCounts.clear();
     SubsVarCounts.clear();
