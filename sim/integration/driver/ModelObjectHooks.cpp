@@ -71,10 +71,8 @@ void InstallModelObjectHooks() {
   TreePassHooks.IdentifierControls = [] {
     if (MainObject) MainObject->ComputeIdentControl(true);
   };
-  TreePassHooks.ParallelForcesOnly = [] { return MainObject && MainObject->ParallelForcesOnly(); };
-  TreePassHooks.ParallelForces = [] {
-    if (TPZQObject* p = MainObject ? MainObject->ParallelModel() : nullptr) p->DoComputeParallelForces();
-  };
+  // The element-parallel object computes no forces yet: the subsystems
+  // always compute their own (ParallelForcesOnly stays empty).
 
   MainObjectHooks.CanParallel = [](bool ShowReasons) { return !MainObject || MainObject->CanParallel(ShowReasons); };
   MainObjectHooks.RefreshExpressions = [](bool ForcesOnly) {
