@@ -30,6 +30,7 @@
 #include "sim/integration/driver/ModelRun.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquationServices.h"
+#include "sim/integration/eom/TreeEquations.h"
 #include "sim/core/tree/TreeInfo.h"
 
 using namespace zq;
@@ -418,6 +419,53 @@ TEST_F(AppliedLoadsRun, AOneCoordinateForcePassComputesTheForcesOfThatCoordinate
   MainObject->GetForcesForIndex();
   BatchRunHooks.FreeModel();
   EXPECT_TRUE(MainObject->ForceforIndex.empty());
+}
+
+// Results are kept in the reference body's axes (global axes without one),
+// and expressions without a reference body are given in the axes of their
+// subsystem when it is placed at an orientation.
+TEST_F(AppliedLoadsRun, ResultsInTheReferenceAxesAndComponentsInTheSubsystemAxes) {
+  WriteModel("Loads", TwoBodyText);
+  base::DataDirectory = Dir.string();
+  SimulationModelName = "Loads";
+  ASSERT_TRUE(MainObject->OpenObject(nullptr, "", false)) << Shown();
+  TSimSubsystem* ss = GetSimSubsystem(1);
+  ASSERT_EQ(ss->SimAFrcList.Count(), 3);
+  auto* push = dynamic_cast<TSimAFrc*>(ss->SimAFrcList.Get(0));
+  auto* turn = dynamic_cast<TSimAFrc*>(ss->SimAFrcList.Get(2));
+  ASSERT_TRUE(push && turn);
+  SimBodyLoads = TSimBodyLoads{};
+  // The wheel turned by 0.7 about the axle: the follower force and the
+  // torque turn with it in global axes but stay put in the wheel's.
+  ss->xss[1][2] = 0.7;
+  ss->IntegrSet.pred_[1][2] = 0.7;
+  MainObject->SetMOTime(0.5);
+  ComputeTreeEquations(false, 1);  // the kinematics of that state
+  turn->Compute();
+  const numerics::TMatrix3 A = turn->BodyRef->GetAi0Body();
+  const numerics::TVector3 inWheel = A.mul(turn->Force), torque = A.mul(turn->Torque);
+  EXPECT_NEAR((inWheel - numerics::TVector3(0, 0, 2)).abs(), 0, 1e-12);
+  EXPECT_NEAR((torque - numerics::TVector3(0, 0.9, 0)).abs(), 0, 1e-12);
+  EXPECT_GT(std::fabs(turn->Force._[1]), 0.5) << "turned in global axes";
+  model::TBasicElement* input = turn->Parent;
+  ASSERT_EQ(input->NResults(), 6);
+  ASSERT_GE(input->Results.size(), 6u);
+  turn->ComputeResults();
+  const float expected[6] = {0, 0, 2, 0, 0.9f, 0};
+  for (size_t k = 0; k < 6; ++k) {
+    ASSERT_FALSE(input->Results[k].empty());
+    EXPECT_NEAR(input->Results[k].back(), expected[k], 1e-6) << k;
+  }
+
+  // A quarter turn about z of the subsystem: "fx=3" acts along global y.
+  ss->OrientationPresented = true;
+  ss->ssOrientation = numerics::TMatrix3(0.0);
+  ss->ssOrientation._[1][2] = -1;
+  ss->ssOrientation._[2][1] = 1;
+  ss->ssOrientation._[3][3] = 1;
+  push->Compute();
+  EXPECT_NEAR((push->Force - numerics::TVector3(0, 3, 0)).abs(), 0, 1e-12);
+  ss->OrientationPresented = false;
 }
 
 }  // namespace
