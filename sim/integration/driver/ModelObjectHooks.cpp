@@ -62,12 +62,9 @@ void InstallModelObjectHooks() {
     M = body->applMoment;
     return true;
   };
-  // A one-coordinate pass refreshes only the subsystems some force of that
-  // coordinate acts on, once the per-coordinate lists exist.
-  TreePassHooks.ForceDependsOnCoordinate = [](int Isubs, int Index) {
-    if (!MainObject || MainObject->ForceforIndex.empty()) return true;
-    return MainObject->SSForceCoordinatePresented(Isubs, Index);
-  };
+  // ForceDependsOnCoordinate stays empty: every pass refreshes every
+  // subsystem, since the refresh is also what clears a subsystem's body
+  // loads, which a one-coordinate pass adds again for every body.
   TreePassHooks.IdentifierControls = [] {
     if (MainObject) MainObject->ComputeIdentControl(true);
   };
