@@ -92,6 +92,37 @@ TEST_F(InputModelEquations, DoublePendulumMatchesClosedForm) {
   }
 }
 
+// The force of a joint's force law acts on that joint's own coordinate:
+// the second joint's force changes only the second residual, the first
+// joint's only the first.
+TEST_F(InputModelEquations, AJointForceActsOnItsOwnCoordinate) {
+  model::TBody* a = Body("A", 1.5, Eigen::Matrix3d::Identity(), {0, -1.1, 0});
+  model::TBody* b = Body("B", 0.7, Eigen::Matrix3d::Identity(), {0, -0.6, 0});
+  model::TJoint* j1 = Joint(&Base0, a, {{model::etRV, {0, 0, 1}}});
+  model::TJoint* j2 = Joint(a, b, {{model::etTC, {0, -1.1, 0}}, {model::etRV, {0, 0, 1}}});
+  Build();
+  ASSERT_EQ(n, 2);
+  Eigen::VectorXd q(2), qd(2);
+  q << 0.3, -0.4;
+  qd << 0.5, 0.2;
+  Evaluate(q, qd);
+  const Eigen::VectorXd free = Bv;
+  model::TETtvrv* dof1 = j1->GeneralizedData()->ETList[0]->TvRv();
+  model::TETtvrv* dof2 = j2->GeneralizedData()->ETList[1]->TvRv();
+  ASSERT_TRUE(dof1 && dof2);
+  struct TCase {
+    double F1, F2;
+  };
+  for (const TCase& c : {TCase{0, 5}, TCase{3, 0}, TCase{-2, 7}}) {
+    SCOPED_TRACE(c.F1);
+    dof1->ForceValue = c.F1;
+    dof2->ForceValue = c.F2;
+    Evaluate(q, qd);
+    EXPECT_NEAR(Bv(0) - free(0), -c.F1, 1e-12);
+    EXPECT_NEAR(Bv(1) - free(1), -c.F2, 1e-12);
+  }
+}
+
 // The layout of a model with tree joints, a reversed joint, a free joint
 // and two cut joints: tree coordinates from 1 in joint order, cut ones after
 // SizeCount (moved by the auxiliary variables), the initial state of each

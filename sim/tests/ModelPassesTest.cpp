@@ -477,6 +477,42 @@ TEST(ParallelCheck, ReasonsAreNumberedLines) {
   EXPECT_EQ(ReadFile(file), "1. " + reason + b1.FullName() + "\r\n2. " + reason + b2.FullName() + "\r\n");
 }
 
+// Bodies carried rigidly by another body, and the model's ground, may have
+// no mass; a body that moves on its joint may not.
+TEST(ParallelCheck, BodiesFixedToAnotherOrTheGroundMayHaveNoMass) {
+  model::TZQMBSObject input;  // outlives the simulation bodies
+  ParallelModel m;
+  model::TBody* ground = input.AddGround("Ground");
+  model::TBody* carrier = input.AddBody("Carrier");
+  model::TBody* bracket = input.AddBody("Bracket");
+  model::TJoint* weld = input.AddJoint("Weld");
+  weld->SetBody1(carrier);
+  weld->SetBody2(bracket);
+  weld->SetJointTypeSimple(0);
+  ASSERT_TRUE(weld->IsFixedJoint());
+  bracket->AdjustedJoint = weld;
+  ASSERT_EQ(input.GroundBody(), ground);
+  m.Body(1, 1).ParentBody = ground;
+  m.Body(1, 2).ParentBody = bracket;
+  m.Body(2, 1).ParentBody = carrier;
+  m.Body(1, 1).FMass = 0;
+  m.Body(1, 2).FMass = 0;
+  EXPECT_TRUE(MainObject->CanParallel(true)) << ReadFile(m.dir / "PPark.txt");
+  // The same joint with a freedom carries the bracket no longer.
+  weld->SetJointTypeSimple(1);
+  ASSERT_FALSE(weld->IsFixedJoint());
+  EXPECT_FALSE(MainObject->CanParallel(true));
+  const std::string reason = base::LocalisedStrings(1867) + " " + base::LocalisedStrings(262) + " ";
+  EXPECT_EQ(ReadFile(m.dir / "PPark.txt"), "1. " + reason + bracket->FullName() + "\r\n");
+  // A massless carrier is a problem of its own.
+  m.Body(2, 1).FMass = 0;
+  weld->SetJointTypeSimple(0);
+  EXPECT_FALSE(MainObject->CanParallel(true));
+  EXPECT_EQ(ReadFile(m.dir / "PPark.txt"), "1. " + reason + carrier->FullName() + "\r\n");
+  for (int s = 1; s <= 2; ++s)
+    for (int b = 1; b <= m.Subs[size_t(s - 1)]->BodyCount(); ++b) m.Body(s, b).ParentBody = nullptr;
+}
+
 TEST(ParallelCheck, FileErrorsChangeNothing) {
   ParallelModel m;
   m.Body(1, 1).FMass = 0;

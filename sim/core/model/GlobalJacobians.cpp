@@ -383,10 +383,18 @@ void TMainObject::GetForcesForIndex() {
   ForceforIndex.resize(size_t(TotalVarCount() + 1));
   for (int s = 1; s <= SimSubsystemCount(); ++s)
     if (TSimSubsystem* ss = GetSimSubsystem(s)) ss->GetForcesForIndex(ForceforIndex);
+  // A one-coordinate force pass of a subsystem computes what the table
+  // lists under that coordinate.
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = GetSimSubsystem(s)) ss->ForceforIndex = &ForceforIndex;
   GetUpAndDownCoordArrays();
 }
 
-void TMainObject::FreeForcesForIndex() { ForceforIndex.clear(); }
+void TMainObject::FreeForcesForIndex() {
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = GetSimSubsystem(s); ss && ss->ForceforIndex == &ForceforIndex) ss->ForceforIndex = nullptr;
+  ForceforIndex.clear();
+}
 
 void TMainObject::GetUpAndDownCoordArrays() {
   const int n = TotalSizeCount();

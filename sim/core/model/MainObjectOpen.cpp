@@ -201,9 +201,9 @@ bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
     SimulationWindow().CloseModel();
     return false;
   }
-  // Numeric equations are always consistent; symbolic ones only when the
-  // model says its generated equations are up to date.
-  if (!InputModel && InputObject->EquationSymbolic && !InputObject->fEquationsOK) {
+  // A model read here must not join separate sub-models of linearized
+  // equations to its own.
+  if (!InputModel && !InputObject->GetConsistentEquations()) {
     base::ShowSimulationError(165, {}, 1);
     SimulationWindow().CloseModel();
     return false;
@@ -563,6 +563,8 @@ void TMainObject::FreeObject() {
     SubsIdentifierValues.clear();
     IdentifierArrays.clear();
     if (MainObjectHooks.FreeGlobalMatrices) MainObjectHooks.FreeGlobalMatrices();
+    // The per-coordinate force lists point at the elements about to go.
+    FreeForcesForIndex();
     SubsIdenticalNumbers.clear();
     SubsSizeCounts.clear();
     SubsVarCounts.clear();

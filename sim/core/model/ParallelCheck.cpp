@@ -8,6 +8,7 @@
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
 #include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -28,12 +29,32 @@ std::string TrimLower(const std::string& s) {
   return r;
 }
 
+// The body a body is rigidly fixed to: the other body of its own tree joint
+// when that joint leaves it no freedom ("Base0" for the base itself); null
+// for a body that moves on its joint.
+const model::TBody* FixedTo(const model::TBody& Body) {
+  if (auto* joint = dynamic_cast<model::TJoint*>(Body.AdjustedJoint)) {
+    if (!joint->IsFixedJoint()) return nullptr;
+    const model::TBody* other = joint->Body1() == &Body ? joint->Body2() : joint->Body1();
+    return other && other != &Body ? other : nullptr;
+  }
+  return &Body == model::Base0Body ? &Body : nullptr;
+}
+
+// The ground body of the body's own model object.
+bool IsGroundBody(const model::TBody& Body) {
+  auto* owner = dynamic_cast<model::TZQMBSObject*>(Body.ElOwner());
+  return owner && owner->GroundBody() == &Body;
+}
+
 // A free body that cannot move under the element-parallel solver: no mass
-// or a zero principal inertia, and no rail-wheel kind that supplies its own.
+// or a zero principal inertia, not carried rigidly by another body or the
+// ground, and no rail-wheel kind that supplies its own.
 bool MasslessFreeBody(const TSimCustomBody& b, const model::TBody* input) {
   if (input) {
     const model::TbdType t = input->BodyType();
     if (t == model::bdRWSimple || t == model::bdRWHyrostat || t == model::bdRWRight) return false;
+    if (FixedTo(*input) || IsGroundBody(*input)) return false;
   }
   const numerics::TMatrix3& J = b.FInertiaTensor;
   return b.FMass <= 0 || J._[1][1] <= 0 || J._[2][2] <= 0 || J._[3][3] <= 0;

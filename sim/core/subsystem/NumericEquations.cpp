@@ -153,7 +153,8 @@ void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::Ve
       for (const TSimJoint* j : SimJointList) {
         if (j->sJointCut || !j->jdata || !j->jdata->SingleJointForceList) continue;
         for (const model::TSingleJointForce* f : *j->jdata->SingleJointForceList)
-          if (f->ForceValue) (*ssBVect)[2][j->sCoorIndex + f->lCoorIndex] -= *f->ForceValue;
+          // lCoorIndex counts the joint's coordinates from 0.
+          if (f->ForceValue) (*ssBVect)[2][j->sCoorIndex + f->lCoorIndex + 1] -= *f->ForceValue;
       }
   }
   if (all || d->MassMatrixCalculation == 1) {

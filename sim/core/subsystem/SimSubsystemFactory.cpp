@@ -23,6 +23,7 @@
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
 #include "sim/core/joints/SimMate.h"
+#include "sim/core/model/SimAFrc.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimQuaternion.h"
@@ -79,6 +80,7 @@ TSimElementClasses DefaultClasses() {
   TForceElementConstructors forces = RegisterForceElementClasses();
   t.LinearForce = forces.LinearForce;
   t.SpecialForce[model::sfrcSpring] = forces.Spring;
+  t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
   // The classes still to come take their slot here, one line each, e.g.
   //   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { ... ForceIndex = i ... };
   return t;

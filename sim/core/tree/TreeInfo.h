@@ -243,6 +243,7 @@ class TTreeInfo : public TObject {
   void FreeMassMatrix();
   // The rows of the tree matrix hold only their profile.
   bool MassRowsProfileOnly() const { return fMassRowsProfileOnly; }
+  bool MassMatrixSymmetric() const { return fMassSymmetric; }  // of the allocated GMassMatrix
   void TreeFreeMem();
   // ---- sizes and storage
   // After the subsystems' counts changed: the size tables of the model,

@@ -18,6 +18,7 @@
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelObjectHooks.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/core/tree/TreeInfo.h"
 
@@ -67,6 +68,7 @@ void InstallModelRunPasses() {
     model::Base0Body = OwnBase0.get();
   }
   if (!MainObject) InitMainObjectUnit();
+  InstallModelObjectHooks();
 
   BatchRunHooks.OpenModel = [](const std::string& ModelDir, std::string& Error) {
     const std::filesystem::path dir = std::filesystem::path(ModelDir).lexically_normal();
@@ -86,9 +88,6 @@ void InstallModelRunPasses() {
     }
     TakeGravity();
     SizeBodyForceTables();
-    // The tree-wide solve (Jacobians on) works in the tree's own matrix.
-    for (TTreeInfo* t : *TreeList)
-      if (!t->GMassMatrix) t->AllocMassMatrix(t->SimmetricMassMatrix());
     return true;
   };
   BatchRunHooks.FreeModel = [] {

@@ -1,0 +1,111 @@
+#include "sim/integration/driver/ModelObjectHooks.h"
+
+#include "numerics/VecMat3D.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/integration/eom/TreeEquationServices.h"
+
+namespace zq::sim {
+
+using numerics::TVector3;
+
+namespace {
+
+TSimCustomBody* BodyOf(TSimSubsystem& ss, int b) {
+  return b >= 1 && b < ss.ArrayOfBody.Count() ? ss.ArrayOfBody.GetItem(b) : nullptr;
+}
+
+}  // namespace
+
+void ProvideTreeMassMatrix(int itree) {
+  TTreeInfo* t = GetTreeInfo(itree);
+  if (!t || t->GSize <= 0 || t->GSize > MaxDenseOrder) return;
+  const bool symmetric = t->SimmetricMassMatrix();
+  if (t->GMassMatrix && t->MassMatrixSymmetric() == symmetric) return;
+  t->KeepDecomposition = false;
+  t->MustMMClear = true;
+  t->AllocMassMatrix(symmetric);
+}
+
+void InstallModelObjectHooks() {
+  // Force elements put their loads on the bodies: the force in global axes,
+  // the moment about the body's origin in its axes; the force pass hands
+  // them on to the body tables.
+  SimBodyLoads.AddLoad = [](TSimCustomBody& Body, const TVector3& F, const TVector3& M, bool ForcePresented,
+                            bool MomentPresented) {
+    if (ForcePresented) {
+      Body.applForce = Body.applForce.add(F);
+      Body.afrcPresented = true;
+    }
+    if (MomentPresented) {
+      Body.applMoment = Body.applMoment.add(M);
+      Body.atrqPresented = true;
+    }
+  };
+  SimBodyLoads.SetBodyJacobianBlock = [](TSimCustomBody& Body, int Index, int Isubs, const TJacobiBlock& Block) {
+    Body.SetBodyJacobianBlock(Index, Isubs, Block);
+  };
+  TreePassHooks.AppliedForce = [](TSimSubsystem& ss, int b, TVector3& F) {
+    TSimCustomBody* body = BodyOf(ss, b);
+    if (!body || !body->afrcPresented) return false;
+    F = body->applForce;
+    return true;
+  };
+  TreePassHooks.AppliedMoment = [](TSimSubsystem& ss, int b, TVector3& M) {
+    TSimCustomBody* body = BodyOf(ss, b);
+    if (!body || !body->atrqPresented) return false;
+    M = body->applMoment;
+    return true;
+  };
+  // ForceDependsOnCoordinate stays empty: every pass refreshes every
+  // subsystem, since the refresh is also what clears a subsystem's body
+  // loads, which a one-coordinate pass adds again for every body.
+  TreePassHooks.IdentifierControls = [] {
+    if (MainObject) MainObject->ComputeIdentControl(true);
+  };
+  // The element-parallel object computes no forces yet: the subsystems
+  // always compute their own (ParallelForcesOnly stays empty).
+
+  MainObjectHooks.CanParallel = [](bool ShowReasons) { return !MainObject || MainObject->CanParallel(ShowReasons); };
+  MainObjectHooks.RefreshExpressions = [](bool ForcesOnly) {
+    if (MainObject) MainObject->RefreshExpressions(ForcesOnly);
+  };
+  MainObjectHooks.SetRapidRefresh = [] {
+    if (MainObject) MainObject->SetRapidRefresh();
+  };
+  MainObjectHooks.ComputeCloseContact = [](int Tree, bool Recalculate) {
+    if (MainObject) MainObject->ComputeCloseContact(Tree, Recalculate);
+  };
+  MainObjectHooks.GetGlobalMatrices = [] {
+    if (MainObject) MainObject->GetGlobalMatrices();
+  };
+  MainObjectHooks.FreeGlobalMatrices = [] {
+    if (MainObject) MainObject->FreeGlobalMatrices();
+  };
+  MainObjectHooks.PreparePointPointJoints = [] {
+    if (!MainObject) return;
+    MainObject->CreatePPJointList();
+    MainObject->UpdatePPStiffness();
+  };
+
+  // The tree-wide solvers assemble the tree matrix in full rows: it is made
+  // at the first solve that needs it, not when the model is opened.
+  TreeEquationServices.AssembleTreeMassMatrix = [](int itree) {
+    ProvideTreeMassMatrix(itree);
+    AssembleTreeMassMatrix(itree);
+  };
+
+  RunModelPasses.RefreshExpressions = [](bool ForcesOnly) {
+    if (MainObject) MainObject->RefreshExpressions(ForcesOnly);
+  };
+  RunModelPasses.ComputeIdentControl = [](bool AfterKinematics) {
+    if (MainObject) MainObject->ComputeIdentControl(AfterKinematics);
+  };
+}
+
+}  // namespace zq::sim
