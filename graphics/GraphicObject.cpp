@@ -960,3 +960,22 @@ TGraphicObject::TGOModifications TGraphicObject::goModification() const {
 }
 
 }  // namespace zq::graphics
+
+namespace zq::graphics {
+
+bool SaveGraphicObjectsToFile(const model::TGrObList& List, const std::string& AFileName) {
+  try {
+    TStringList lines;
+    for (int i = 0; i < List.Count(); ++i) {
+      auto* go = dynamic_cast<TGraphicObject*>(List.GetItem(i));
+      if (!go) return false;
+      go->Save(lines);
+    }
+    base::WriteModelTextFile(AFileName, lines);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zq::graphics

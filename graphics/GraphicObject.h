@@ -28,6 +28,10 @@
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
 
+namespace zq::model {
+class TGrObList;
+}
+
 namespace zq::graphics {
 
 class TGraphicObject;
@@ -233,5 +237,9 @@ class TGraphicObject : public model::TModelGraphicObject {
   bool CheckContact(int aContactType, TStringList* aList, const std::string& aName, int Depth) const;
   void Report(int Message, TStringList* aList, const std::string& aName) const;
 };
+
+// The records of all graphic objects of the list, in list order, written
+// to one text file; false when anything fails (nothing is reported).
+bool SaveGraphicObjectsToFile(const model::TGrObList& List, const std::string& AFileName);
 
 }  // namespace zq::graphics

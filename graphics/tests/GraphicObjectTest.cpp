@@ -957,6 +957,22 @@ TEST(ModelGraphicObjects, BodyChecksItsContactSurface) {
     model.ModifiedIdents.Add(a);
     EXPECT_TRUE(g->goModification().Contains(TGraphicObject::gomGOPosition));
     model.ModifiedIdents.Clear();
+
+    // The whole list in one file, and a failure as false.
+    auto* second = new TGraphicObject(&model);
+    second->SetName("second");
+    model.GOList.Add(second);
+    const auto dir = std::filesystem::temp_directory_path() / "zq_go_list";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "all.img").string();
+    ASSERT_TRUE(SaveGraphicObjectsToFile(model.GOList, path));
+    TStringList written, expectedLines;
+    written.LoadFromFile(path);
+    g->Save(expectedLines);
+    second->Save(expectedLines);
+    EXPECT_EQ(Join(written), Join(expectedLines));
+    EXPECT_FALSE(SaveGraphicObjectsToFile(model.GOList, "/nonexistent/folder/all.img"));
+    std::filesystem::remove_all(dir);
   }
   model::GraphicObjectRecordClass = oldClass;
   OwnerGraphicObjectAt = oldAt;
