@@ -519,6 +519,13 @@ void TBody::Save(TStringList& Lines) {
   block("cpoints", Points);
   block("opoints", OrientedPoints);
   block("vectors", Vectors);
+  // The part names as read (the host's part objects are not held here), so
+  // that they are not lost when the record is written again.
+  if (PartNameList.Count() > 0) {
+    std::string parts = "  parts=";
+    for (int i = 0; i < PartNameList.Count(); ++i) parts += PartNameList[i] + ",";
+    Lines.Add(parts + ";");
+  }
   if (fContactGoIndex != -1) {
     Lines.Add("  contgotype=" + IntToStr(ContactGOType) + ";");
     Lines.Add("  contgoindex=" + IntToStr(fContactGoIndex) + ";");

@@ -414,6 +414,9 @@ TEST_F(BodyRecord, PartNamesAndInertiaByIndex) {
   ASSERT_EQ(b->PartNameList.Count(), 2);
   EXPECT_EQ(b->PartNameList[0], "\"bolt\"");
   EXPECT_EQ(b->PartNameList[1], "\"nut\"");
+  // Written back after the point lists, a comma after every name.
+  const std::string saved = Saved(*b);
+  EXPECT_NE(saved.find("    };\n  parts=\"bolt\",\"nut\",;\n"), std::string::npos) << saved;
   // Index order: mass, Ixx, Iyy, Izz, Ixy, Ixz, Iyz, centre x, y, z.
   for (int i = 0; i <= 9; ++i) EXPECT_EQ(b->GetNumericInertia(i), i + 1) << i;
   EXPECT_EQ(b->GetNumericInertia(10), 0);
