@@ -545,8 +545,8 @@ void TBody::AddClassVariable(base::TReadWriteElement*& Element) {
 
 void TBody::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   TVisualElement::Verify(Lists, elName, Element);
-  // A body outside the kinematic tree is not reported here: models are
-  // opened for simulation with free bodies that have no joint at all.
+  // Bodies outside the kinematic tree are not reported: a model of free
+  // bodies without joints is opened and simulated as it stands.
   const std::string head = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " " + Name() + " - ";
   if (fBodyData) fBodyData->Verify(Lists, elName, this);
   if (fContactGoIndex < 0 || !ElOwner()) return;
