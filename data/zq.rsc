@@ -411,6 +411,12 @@ $ Graphic objects: contact suitability; bodies: inertia checks.
 258=The mass of the body is zero.
 259=The moment of inertia about the %s axis is zero.
 270=The body has no graphic object.
+971=Angular kinematics
+972=Applied forces
+973=Reaction forces
+974=Inertia forces
+811=angular velocity
+975=angular acceleration
 
 $ Mate, fictitious and constant-velocity joints: checks.
 1282=The mate type does not fit the entities of the mate.

@@ -9,13 +9,16 @@
 #include "base/ReadUtil.h"
 #include "base/ReadWriteElement.h"
 #include "base/WriteUtil.h"
+#include "base/Messages.h"
 #include "curves/Continuum.h"
 #include "curves/CurveKinds.h"
 #include "expr/ExpressionText.h"
 #include "expr/ParameterReaders.h"
+#include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/object/ZQCustomObject.h"
+#include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
@@ -140,6 +143,15 @@ void InstallGraphicObjectHooks() {
     go->CalcInertia(m, c, J);
     return true;
   };
+  model::OwnerPictureSphere = [](model::TZQCustomObject* Owner, int32_t Index, double& Radius, TVector3& Center) {
+    TGraphicObject* go = OwnerGraphicObjectAt ? OwnerGraphicObjectAt(Owner, Index) : nullptr;
+    return go && go->GetSphere(Radius, Center);
+  };
+  model::OwnerPictureContactCheck = [](model::TZQCustomObject* Owner, int32_t Index, int ContactType,
+                                       TStringList* Lists, const std::string& Name) {
+    TGraphicObject* go = OwnerGraphicObjectAt ? OwnerGraphicObjectAt(Owner, Index) : nullptr;
+    return !go || go->IsSuitableForContact(ContactType, Lists, Name);
+  };
 }
 
 // ---------------------------------------------------------------- TGraphicObject
@@ -263,7 +275,7 @@ bool TGraphicObject::ReadParameter(const std::string& Key, const std::string& Va
   if (sPosition->ReadParameter(Key, Value, Err)) return true;
   auto expression = [&](void (TGraphicObject::*Set)(const std::string&)) {
     int err = 0;
-    const std::string text = expr::ReadExpressionParameter(Value, ElOwner(), err, false);
+    const std::string text = expr::ReadExpressionParameter(Value, ElOwner(), err, true);
     if (err) Err = err;
     (this->*Set)(text);
     return true;
@@ -295,7 +307,7 @@ bool TGraphicObject::ReadParameter(const std::string& Key, const std::string& Va
     }
     for (int i = 1; i <= 3; ++i) {
       int err = 0;
-      const std::string text = expr::ReadExpressionParameter(items[size_t(i - 1)], ElOwner(), err, false);
+      const std::string text = expr::ReadExpressionParameter(items[size_t(i - 1)], ElOwner(), err, true);
       if (err) Err = err;
       (Key == "goshift1" ? sPosition->ro1 : sPosition->ro2)[i] = text;
     }
@@ -439,6 +451,7 @@ void TGraphicObject::Refresh() {
     } catch (const std::exception&) {
     }
   }
+  if (IsUsedAsZSurface()) InitNRZSData();
 }
 
 // ---------------------------------------------------------------- geometry and mass
@@ -455,6 +468,18 @@ void TGraphicObject::CalcInertia(double& Mass, TVector3& Rc, TMatrix3& Inert) co
   Rc = GetgoPosition().add(A.mul(Rc));
   const TMatrix3 Rt = numerics::VectorTilda(Rc);
   Inert = A.mul(Inert).mul_T(A).sub(Rt.mul(Rt).mul(Mass));
+}
+
+bool TGraphicObject::GetSphere(double& Radius, TVector3& Center) const {
+  bool found = false;
+  for (TGraphicElement* E : GEList) {
+    const auto* r = std::get_if<IEldRec>(&E->inpelem);
+    if (E->GrElementType() != TGrElementKind::ELLIPSOID || !r) continue;
+    Radius = OwnerValue(ElOwner(), r->abc[0]);
+    Center = GetgoPosition().add(GetgoOrientation().mul(E->Position()));
+    found = true;
+  }
+  return found;
 }
 
 void TGraphicObject::CalcGabarites(TVector3& MinGab, TVector3& MaxGab) const {
@@ -697,6 +722,256 @@ bool TGraphicObject::SaveAsWheelProfile(const std::string& Filename) const {
   lines.Add("    };");
   try {
     base::WriteModelTextFile(img, lines);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+
+// ---------------------------------------------------------------- nearest and key points
+
+TVector3 TGraphicObject::GetNearestPoint(const TVector3& Point) const {
+  const TVector3 p0 = GetgoPosition();
+  const TMatrix3 A = GetgoOrientation();
+  const TVector3 local = A.T_mul(Point.sub(p0));
+  TVector3 best(1e20, 1e20, 1e20);
+  double bestDistance = 1e19;
+  for (TGraphicElement* E : GEList) {
+    TVector3 nearest(0.0);
+    const double d = E->GetNearestPoint(local, nearest);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = nearest;
+    }
+  }
+  return p0.add(A.mul(best));
+}
+
+int TGraphicObject::GetKeyPoints(std::vector<double>& aPoints) const {
+  const TVector3 p0 = GetgoPosition();
+  const TMatrix3 A = GetgoOrientation();
+  int total = 0;
+  for (TGraphicElement* E : GEList) {
+    std::vector<double> own;
+    const int n = E->GetKeyPoints(-1, -1, own);
+    for (int i = 0; i < n && size_t(3 * i + 2) < own.size(); ++i) {
+      const TVector3 v = p0.add(A.mul(TVector3(own[size_t(3 * i)], own[size_t(3 * i + 1)], own[size_t(3 * i + 2)])));
+      aPoints.insert(aPoints.end(), {v[1], v[2], v[3]});
+      ++total;
+    }
+  }
+  return total;
+}
+
+void TGraphicObject::ApplyTransformationToASC(const TVector3& r, const TMatrix3& A) {
+  for (TGraphicElement* E : GEList) {
+    auto* rec = std::get_if<IASCRec>(&E->inpelem);
+    if (E->GrElementType() != TGrElementKind::ASC || !rec) continue;
+    for (TVector3& v : rec->VertexArray) v = A.mul(v).add(r);
+    E->SetModified(true);
+    try {
+      E->GetDataGraphElem(true);
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+namespace {
+
+// Copies of the elements of G placed by (q, D) on top of their own
+// placement, included objects resolved (cycles cut at the include depth).
+void AppendPlacedCopies(const TGraphicObject& G, const TVector3& q, const TMatrix3& D,
+                        std::vector<std::unique_ptr<TGraphicElement>>& Out, int Depth) {
+  if (Depth > MaxIncludeDepth) return;
+  for (TGraphicElement* E : G.GEList) {
+    if (E->GrElementType() == TGrElementKind::GO) {
+      TGraphicObject* inc = G.IncludedObject(*E);
+      if (!inc) continue;
+      // The included object in this object's frame: the element's placement
+      // on top of the included object's own.
+      const TMatrix3 B = E->Orientation().mul(inc->GetgoOrientation());
+      const TVector3 p = E->FromGEToGo(inc->GetgoPosition());
+      AppendPlacedCopies(*inc, q.add(D.mul(p)), D.mul(B), Out, Depth + 1);
+      continue;
+    }
+    auto copy = std::make_unique<TGraphicElement>(E->ElOwner());
+    copy->ElAssign(E, false);
+    const TVector3 p = q.add(D.mul(E->Position()));
+    const TMatrix3 B = D.mul(E->Orientation());
+    copy->ElementPosition->SetOrientation(B);
+    copy->ElementPosition->SetPosition(p);
+    Out.push_back(std::move(copy));
+  }
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<TGraphicElement>> TGraphicObject::GetCopyIncuded() const {
+  std::vector<std::unique_ptr<TGraphicElement>> out;
+  // The included objects' own placements are applied inside; this object's
+  // placement last, relative to its parent frame.
+  AppendPlacedCopies(*this, GetgoPosition(), GetgoOrientation(), out, 0);
+  return out;
+}
+
+// ---------------------------------------------------------------- included objects
+
+void TGraphicObject::GetRecursiveList(std::vector<TGraphicObject*>& List) const {
+  std::function<void(const TGraphicObject&, int)> add = [&](const TGraphicObject& G, int Depth) {
+    if (Depth > MaxIncludeDepth) return;
+    for (TGraphicElement* E : G.GEList) {
+      TGraphicObject* inc = G.IncludedObject(*E);
+      if (!inc || std::find(List.begin(), List.end(), inc) != List.end()) continue;
+      auto at = std::find_if(List.begin(), List.end(),
+                             [&](const TGraphicObject* o) { return o->IndexInList > inc->IndexInList; });
+      List.insert(at, inc);
+      add(*inc, Depth + 1);
+    }
+  };
+  add(*this, 0);
+}
+
+void TGraphicObject::SaveRecursive(TStringList& Lines) {
+  std::vector<TGraphicObject*> list{this};
+  GetRecursiveList(list);
+  struct TRemembered {
+    TGraphicElement* E;
+    int32_t Index;
+  };
+  std::vector<TRemembered> remembered;
+  if (list.size() > 1)
+    for (size_t k = 1; k < list.size(); ++k)
+      for (TGraphicElement* E : list[k]->GEList) {
+        auto* r = std::get_if<IGORec>(&E->inpelem);
+        if (E->GrElementType() != TGrElementKind::GO || !r) continue;
+        remembered.push_back({E, r->Index});
+        TGraphicObject* target = r->Index >= 0 && OwnerGraphicObjectAt ? OwnerGraphicObjectAt(ElOwner(), r->Index)
+                                                                        : nullptr;
+        const auto at = std::find(list.begin(), list.end(), target);
+        r->Index = target && at != list.end() ? int32_t(at - list.begin()) : -1;
+      }
+  for (TGraphicObject* G : list) G->SaveEx(Lines, true);
+  for (const TRemembered& m : remembered) std::get<IGORec>(m.E->inpelem).Index = m.Index;
+}
+
+void TGraphicObject::SetMaterial(uint32_t cDiffuse, uint32_t cSpecular, uint32_t cEmissive, uint32_t cAmbient,
+                                 int32_t cShininess, int32_t cTransparency) {
+  std::function<void(TGraphicObject&, int)> set = [&](TGraphicObject& G, int Depth) {
+    if (Depth > MaxIncludeDepth) return;
+    for (TGraphicElement* E : G.GEList) {
+      if (E->GrElementType() == TGrElementKind::GO) {
+        if (TGraphicObject* inc = G.IncludedObject(*E)) set(*inc, Depth + 1);
+        continue;
+      }
+      E->SetMaterial(cDiffuse, cSpecular, cEmissive, cAmbient, cShininess, cTransparency);
+    }
+  };
+  set(*this, 0);
+}
+
+void TGraphicObject::Scan(model::TOnScanZQElem ScanProc, void* Info) {
+  model::TModelGraphicObject::Scan(ScanProc, Info);
+  for (TGraphicElement* E : GEList) E->Scan(ScanProc, Info);
+}
+
+void TGraphicObject::InitGOIdentList() { sPosition->InitPositionIdentList(); }
+
+std::string TGraphicObject::GetDataDir() const { return ElOwner() ? ElOwner()->GetFullPath() : std::string(); }
+
+bool TGraphicObject::SaveToFile(const std::string& Filename) {
+  TStringList lines;
+  Save(lines);
+  try {
+    base::WriteModelTextFile(Filename, lines);
+  } catch (const Exception&) {
+    base::ShowSimulationError(47, Filename, 1);
+    return false;
+  }
+  return true;
+}
+
+void TGraphicObject::SaveGOVertex(TStringList& List) const {
+  model::TZQCustomObject* top = ElOwner() ? ElOwner()->RootObject() : nullptr;
+  const std::string name = top ? top->GetElementFullName(this, false) : Name();
+  List.Add("with go; name=\"" + name + "\";");
+  for (TGraphicElement* E : GEList) {
+    List.Add("with ge; type=Polygon;");
+    E->SaveGOVertex(List);
+  }
+}
+
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+
+// ---------------------------------------------------------------- binary side data
+
+void TGraphicObject::SaveGEofASCTypeToBinaryFile(TStream& Stream) {
+  for (TGraphicElement* E : GEList)
+    if (E->GrElementType() == TGrElementKind::ASC) E->SaveGEofASCTypeToBinaryFile(Stream);
+}
+
+void TGraphicObject::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
+  for (TGraphicElement* E : GEList)
+    if (E->GrElementType() == TGrElementKind::ASC) E->LoadGEofASCTypeFromBinaryFile(Stream);
+}
+
+void TGraphicObject::AssignDataBeyondTextFile(const TGraphicObject& aSource) {
+  for (int i = 0; i < GEList.Count() && i < aSource.GEList.Count(); ++i)
+    if (GEList[i]->GrElementType() == TGrElementKind::ASC &&
+        aSource.GEList[i]->GrElementType() == TGrElementKind::ASC)
+      GEList[i]->AssignDataBeyondTextFile(*aSource.GEList[i]);
+}
+
+void TGraphicObject::InitTextures() {
+  for (TGraphicElement* E : GEList) E->InitTexture();
+}
+
+void TGraphicObject::InitNRZSData() {
+  for (TGraphicElement* E : GEList) E->InitNRZSData();
+}
+
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+
+bool TGraphicObject::IsUsedAsZSurface() const {
+  auto* mbs = dynamic_cast<model::TZQMBSObject*>(ElOwner());
+  if (!mbs || IndexInList < 0) return false;
+  for (model::TBody* body : mbs->BodyList)
+    if (body && body->ContactGOIndex() == IndexInList && body->ContactGOType == model::cmZSurface) return true;
+  return false;
+}
+
+TGraphicObject::TGOModifications TGraphicObject::goModification() const {
+  TGOModifications result;
+  model::TZQCustomObject* owner = ElOwner();
+  if (!owner) return result;
+  for (TObject* id : sPosition->PositionIdentifierList)
+    if (owner->ModifiedIdents.IndexOf(id) >= 0) {
+      result.Include(gomGOPosition);
+      break;
+    }
+  return result;
+}
+
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+
+bool SaveGraphicObjectsToFile(const model::TGrObList& List, const std::string& AFileName) {
+  try {
+    TStringList lines;
+    for (int i = 0; i < List.Count(); ++i) {
+      auto* go = dynamic_cast<TGraphicObject*>(List.GetItem(i));
+      if (!go) return false;
+      go->Save(lines);
+    }
+    base::WriteModelTextFile(AFileName, lines);
   } catch (const Exception&) {
     return false;
   }

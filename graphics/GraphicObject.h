@@ -28,6 +28,10 @@
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
 
+namespace zq::model {
+class TGrObList;
+}
+
 namespace zq::graphics {
 
 class TGraphicObject;
@@ -87,6 +91,25 @@ class TGraphicObject : public model::TModelGraphicObject {
   bool ASCObjectsExist() const;
   bool ASCObjectsExist() override { return static_cast<const TGraphicObject*>(this)->ASCObjectsExist(); }
   bool CanBeShapeOfPlate() const;
+  // The binary mesh records of the ASC elements, in element order (the
+  // model's side file holds those of all objects back to back).
+  void SaveGEofASCTypeToBinaryFile(TStream& Stream) override;
+  void LoadGEofASCTypeFromBinaryFile(TStream& Stream) override;
+  // The binary mesh data of each ASC element from the element at the same
+  // position of aSource.
+  void AssignDataBeyondTextFile(const TGraphicObject& aSource);
+  void InitTextures() override;
+  // The Z-surface data of every element.
+  void InitNRZSData();
+  // Some body of the owner model has this object as its contact surface of
+  // kind Z-surface. (Contact elements that use an object's faces as their
+  // surface are not asked yet.)
+  bool IsUsedAsZSurface() const;
+  // What changed with the owner's modified identifiers: the placement when
+  // it uses one of them.
+  enum TGOModification : int { gomGOPosition = 0, gomGEPosition = 1, gomGE = 2 };
+  using TGOModifications = TSet<TGOModification>;
+  TGOModifications goModification() const;
 
   // ---- record
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
@@ -116,6 +139,9 @@ class TGraphicObject : public model::TModelGraphicObject {
   // Mass, centre of mass in the parent frame and inertia tensor about the
   // parent origin in parent axes (I = sum m(|r|^2 E - r r^T)).
   void CalcInertia(double& Mass, numerics::TVector3& Rc, numerics::TMatrix3& Inert) const;
+  // The first half axis (with the owner's identifiers) and the placed
+  // centre of the last ellipsoid element; false without one.
+  bool GetSphere(double& Radius, numerics::TVector3& Center) const;
   // MinGab := (1e300 ...), MaxGab := (-1e300 ...), then every element widens
   // them (mesh units, object axes).
   void CalcGabarites(numerics::TVector3& MinGab, numerics::TVector3& MaxGab) const;
@@ -133,6 +159,19 @@ class TGraphicObject : public model::TModelGraphicObject {
   // Vertex Index (1-based over the walk) in the parent frame; zero beyond.
   numerics::TVector3 GetVertex(int Index) const;
 
+  // The nearest element point to Point (parent frame), in the parent frame;
+  // the image of (1e20, 1e20, 1e20) when no element reports one.
+  numerics::TVector3 GetNearestPoint(const numerics::TVector3& Point) const;
+  // The elements' key points placed in the parent frame, appended to
+  // aPoints as x, y, z triples; their number.
+  int GetKeyPoints(std::vector<double>& aPoints) const;
+  // Every vertex v of every ASC element becomes A v + r; the meshes are
+  // rebuilt.
+  void ApplyTransformationToASC(const numerics::TVector3& r, const numerics::TMatrix3& A);
+  // Copies of the elements placed in the frame that holds this object, GO-
+  // kind elements replaced by the copies of their included objects.
+  std::vector<std::unique_ptr<TGraphicElement>> GetCopyIncuded() const;
+
   // ---- references
   // After object Index left the list: references to it become -1, those
   // above it drop by one.
@@ -145,6 +184,26 @@ class TGraphicObject : public model::TModelGraphicObject {
   void SetIncludedGO(int32_t e, int32_t Index) override;
   // Every GO-kind element whose reference is at or above IndexInList: -1.
   void CutForwardReferences();
+  // Adds the objects that this one includes, directly or not, to List,
+  // which stays ordered by index in the owner's list.
+  void GetRecursiveList(std::vector<TGraphicObject*>& List) const;
+  // This object and the objects it includes, in list order, ASC meshes in
+  // the text; references written as positions within that group.
+  void SaveRecursive(TStringList& Lines);
+  // The colours to every element, to the included objects instead for
+  // GO-kind elements.
+  void SetMaterial(uint32_t cDiffuse, uint32_t cSpecular, uint32_t cEmissive, uint32_t cAmbient,
+                   int32_t cShininess, int32_t cTransparency);
+  void Scan(model::TOnScanZQElem ScanProc, void* Info) override;
+  void InitGOIdentList() override;
+  // The folder of the owner model's data path; empty without owner.
+  std::string GetDataDir() const;
+  // Writes Save's lines to the file; a failed write is reported as run
+  // error 47 with the file name and gives false.
+  bool SaveToFile(const std::string& Filename);
+  // The line of the object's full name and, for every element, a polygon
+  // record with its vertices (the position side file).
+  void SaveGOVertex(TStringList& List) const;
 
   // ---- contact surface
   // Checks the elements for use as a contact surface (see the messages
@@ -178,5 +237,9 @@ class TGraphicObject : public model::TModelGraphicObject {
   bool CheckContact(int aContactType, TStringList* aList, const std::string& aName, int Depth) const;
   void Report(int Message, TStringList* aList, const std::string& aName) const;
 };
+
+// The records of all graphic objects of the list, in list order, written
+// to one text file; false when anything fails (nothing is reported).
+bool SaveGraphicObjectsToFile(const model::TGrObList& List, const std::string& AFileName);
 
 }  // namespace zq::graphics

@@ -14,6 +14,7 @@
 #include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
+#include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Numbers.h"
@@ -662,6 +663,213 @@ TEST_F(GraphicObject, DrawnVectorColoursItsArrow) {
   EXPECT_EQ(arrow->GetGE(0)->Material.Ambient, ambient);
 }
 
+// ---------------------------------------------------------------- included objects and copies
+
+TEST_F(GraphicObject, RecursiveListAndSavingWithIncludedObjects) {
+  // An unrelated object u at 0; o0 at 1, o1 at 2, o2 at 3 including o0, o3
+  // at 4 including o2 and o1.
+  TGraphicObject* u = NewObject();
+  AddBar(*u, "3", "3", "3");
+  TGraphicObject* o0 = NewObject();
+  o0->SetName("o0");
+  AddBar(*o0, "1", "1", "1");
+  TGraphicObject* o1 = NewObject();
+  o1->SetName("o1");
+  AddBar(*o1, "2", "2", "2");
+  TGraphicObject* o2 = NewObject();
+  o2->SetName("o2");
+  AddGO(*o2, 1);
+  TGraphicObject* o3 = NewObject();
+  o3->SetName("o3");
+  AddGO(*o3, 3);
+  AddGO(*o3, 2);
+  // The list stays ordered by index in the model's list.
+  std::vector<TGraphicObject*> list{o3};
+  o3->GetRecursiveList(list);
+  EXPECT_EQ(list, (std::vector<TGraphicObject*>{o0, o1, o2, o3}));
+
+  // Written in that order, the references as positions within the group;
+  // afterwards the objects keep their own references.
+  TStringList lines;
+  o3->SaveRecursive(lines);
+  std::vector<std::string> names, refs;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string l = Trim(lines[i]);
+    if (l.rfind("name=", 0) == 0) names.push_back(l);
+    if (l.rfind("igo=", 0) == 0) refs.push_back(l);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"name=\"o0\";", "name=\"o1\";", "name=\"o2\";", "name=\"o3\";"}));
+  EXPECT_EQ(refs, (std::vector<std::string>{"igo=0;", "igo=2;", "igo=1;"}));
+  EXPECT_EQ(std::get<IGORec>(o2->GetGE(0)->inpelem).Index, 1);
+  EXPECT_EQ(std::get<IGORec>(o3->GetGE(0)->inpelem).Index, 3);
+  EXPECT_EQ(std::get<IGORec>(o3->GetGE(1)->inpelem).Index, 2);
+  EXPECT_EQ(u->GECount(), 1);
+
+  // Materials reach the elements of the included objects.
+  o3->SetMaterial(0x0000FF, 0x00FF00, 0, 0, 20, 1);
+  EXPECT_EQ(o0->GetGE(0)->Material.Diffuse, (TGLColor{1, 0, 0, 1}));
+  EXPECT_EQ(o1->GetGE(0)->Material.Specular, (TGLColor{0, 1, 0, 1}));
+  EXPECT_EQ(o1->GetGE(0)->Material.Shininess, 20);
+}
+
+TEST_F(GraphicObject, CopiesWithIncludedObjectsAreInTheHoldingFrame) {
+  // Object 0: a bar shifted by (0, 0, 1). Object 1: a GO element placed at
+  // (5, 0, 0) turned 90 degrees about x, and a bar at (0, 2, 0); object 1
+  // itself is placed at (0, 1, 0) turned 90 degrees about z.
+  TGraphicObject* Inner = NewObject();
+  TGraphicElement* bar = AddBar(*Inner, "1", "2", "3");
+  Place(*bar, "0", "0", "1", 0, "");
+  TGraphicObject* Outer = NewObject();
+  TGraphicElement* inc = AddGO(*Outer, 0);
+  Place(*inc, "5", "0", "0", 1, "90");
+  TGraphicElement* own = AddBar(*Outer, "1", "1", "1");
+  Place(*own, "0", "2", "0", 0, "");
+  Place(*Outer, "0", "1", "0", 3, "90");
+  Inner->Refresh();
+  Outer->Refresh();
+
+  auto copies = Outer->GetCopyIncuded();
+  ASSERT_EQ(copies.size(), 2u);
+  for (auto& c : copies) c->ElementPosition->Refresh();
+  const Eigen::Matrix3d A = Rot(3, 90), D = Rot(1, 90);
+  const Eigen::Vector3d p(0, 1, 0);
+  // The included bar: p + A (q + D (0, 0, 1)), turned A D.
+  const Eigen::Vector3d e0 = p + A * (Eigen::Vector3d(5, 0, 0) + D * Eigen::Vector3d(0, 0, 1));
+  EXPECT_LT((ToEigen(copies[0]->Position()) - e0).norm(), 1e-9);
+  EXPECT_LT((ToEigen(copies[0]->Orientation()) - A * D).norm(), 1e-9);
+  EXPECT_EQ(copies[0]->GrElementType(), TGrElementKind::BAR);
+  const Eigen::Vector3d e1 = p + A * Eigen::Vector3d(0, 2, 0);
+  EXPECT_LT((ToEigen(copies[1]->Position()) - e1).norm(), 1e-9);
+  EXPECT_LT((ToEigen(copies[1]->Orientation()) - A).norm(), 1e-9);
+  // The sources keep their placement.
+  EXPECT_LT(bar->Position().sub(TVector3(0, 0, 1)).abs(), 1e-15);
+}
+
+TEST_F(GraphicObject, NearestPointKeyPointsAndMeshTransformation) {
+  TGraphicObject* G = NewObject();
+  AddBar(*G, "2", "2", "2");
+  Place(*G, "10", "0", "0", 0, "");
+  G->Refresh();
+  // The bar spans 9..11, -1..1, 0..2 in the parent frame.
+  const TVector3 n = G->GetNearestPoint(TVector3(20, 0.5, 1));
+  EXPECT_NEAR(n[1], 11, 1e-12);
+  std::vector<double> keys;
+  const int count = G->GetKeyPoints(keys);
+  ASSERT_GT(count, 0);
+  ASSERT_EQ(keys.size(), size_t(3 * count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_GE(keys[size_t(3 * i)], 9 - 1e-12);
+    EXPECT_LE(keys[size_t(3 * i)], 11 + 1e-12);
+  }
+  TGraphicObject* Empty = NewObject();
+  Empty->Refresh();
+  const TVector3 far = Empty->GetNearestPoint(TVector3(0.0));
+  EXPECT_EQ(far[1], 1e20);
+
+  TGraphicObject* M = NewObject();
+  auto* asc = new TGraphicElement(&Model);
+  asc->SetGrElementType(TGrElementKind::ASC);
+  auto& rec = std::get<IASCRec>(asc->inpelem);
+  rec.VertexArray = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  rec.AscVertexCount = 3;
+  rec.TriangleArray = {{1, 2, 3}};
+  rec.AscFaceCount = 1;
+  M->GEList.Add(asc);
+  TMatrix3 Rz(0.0);
+  Rz[1][2] = -1, Rz[2][1] = 1, Rz[3][3] = 1;
+  M->ApplyTransformationToASC(TVector3(0, 0, 5), Rz);
+  EXPECT_LT(rec.VertexArray[0].sub(TVector3(0, 1, 5)).abs(), 1e-15);
+  EXPECT_LT(rec.VertexArray[1].sub(TVector3(-1, 0, 5)).abs(), 1e-15);
+  EXPECT_LT(rec.VertexArray[2].sub(TVector3(0, 0, 6)).abs(), 1e-15);
+}
+
+TEST_F(GraphicObject, SphereOfTheLastEllipsoidAndFailedWrites) {
+  InstallGraphicObjectHooks();
+  TGraphicObject* G = NewObject();
+  AddBar(*G, "1", "1", "1");
+  for (const char* r : {"0.5", "0.75"}) {
+    auto* e = new TGraphicElement(&Model);
+    e->SetGrElementType(TGrElementKind::ELLIPSOID);
+    std::get<IEldRec>(e->inpelem).abc = {r, "9", "9"};
+    Place(*e, "1", "0", "0", 0, "");
+    G->GEList.Add(e);
+  }
+  Place(*G, "0", "0", "2", 3, "90");
+  G->Refresh();
+  model::TBody body(&Model);
+  double radius = 0;
+  TVector3 centre;
+  EXPECT_FALSE(body.GetSphereFromImage(radius, centre));  // no picture
+  body.SetGOIndex(0);
+  ASSERT_TRUE(body.GetSphereFromImage(radius, centre));
+  EXPECT_EQ(radius, 0.75);
+  // (1, 0, 0) turned about z and shifted: (0, 1, 2).
+  EXPECT_LT(centre.sub(TVector3(0, 1, 2)).abs(), 1e-12);
+
+  // A write that fails is reported as run error 47 naming the file.
+  std::vector<std::string> shown;
+  platform::TMessageHandler old = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
+    shown.push_back(r.Text);
+    return platform::TMessageAnswer{platform::mrOk, false};
+  });
+  EXPECT_FALSE(G->SaveToFile("/nonexistent/folder/picture.img"));
+  platform::SetMessageHandler(old);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("/nonexistent/folder/picture.img"), std::string::npos);
+
+  const auto dir = std::filesystem::temp_directory_path() / "zq_go_save";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "pic.img").string();
+  G->SetName("pic");
+  ASSERT_TRUE(G->SaveToFile(path));
+  TStringList written;
+  written.LoadFromFile(path);
+  TStringList a;
+  G->Save(a);
+  EXPECT_EQ(Join(written), Join(a));
+  TGraphicObject* back = NewObject();
+  ASSERT_TRUE(back->ReadFromFile(path));
+  EXPECT_EQ(back->Name(), "pic");
+  EXPECT_EQ(back->GECount(), 3);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(GraphicObject, AscMeshesPassThroughTheBinarySideDataInElementOrder) {
+  auto mesh = [&](TGraphicObject& G, std::vector<TVector3> V) {
+    auto* asc = new TGraphicElement(&Model);
+    asc->SetGrElementType(TGrElementKind::ASC);
+    auto& rec = std::get<IASCRec>(asc->inpelem);
+    rec.VertexArray = std::move(V);
+    rec.AscVertexCount = int32_t(rec.VertexArray.size());
+    rec.TriangleArray = {{1, 2, 3}};
+    rec.AscFaceCount = 1;
+    G.GEList.Add(asc);
+    return asc;
+  };
+  TGraphicObject* G = NewObject();
+  mesh(*G, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  AddBar(*G, "1", "1", "1");
+  mesh(*G, {{0, 0, 5}, {2, 0, 5}, {0, 2, 5}});
+  TMemoryStream data;
+  G->SaveGEofASCTypeToBinaryFile(data);
+  data.Seek(0, soBeginning);
+
+  TGraphicObject* H = NewObject();
+  TGraphicElement* a = mesh(*H, {});
+  AddBar(*H, "1", "1", "1");
+  TGraphicElement* b = mesh(*H, {});
+  H->LoadGEofASCTypeFromBinaryFile(data);
+  EXPECT_EQ(std::get<IASCRec>(a->inpelem).VertexArray, std::get<IASCRec>(G->GetGE(0)->inpelem).VertexArray);
+  EXPECT_EQ(std::get<IASCRec>(b->inpelem).VertexArray, std::get<IASCRec>(G->GetGE(2)->inpelem).VertexArray);
+
+  TGraphicObject* C = NewObject();
+  TGraphicElement* c0 = mesh(*C, {});
+  AddBar(*C, "1", "1", "1");
+  mesh(*C, {});
+  C->AssignDataBeyondTextFile(*G);
+  EXPECT_EQ(std::get<IASCRec>(c0->inpelem).VertexArray, std::get<IASCRec>(G->GetGE(0)->inpelem).VertexArray);
+}
+
 // ---------------------------------------------------------------- pictures of a model
 
 // Once the program has started its graphics, a model reads "with go;"
@@ -694,6 +902,77 @@ TEST(ModelGraphicObjects, ModelReadsItsPicturesAndMeasuresItselfByThem) {
     read->Refresh();
     // The diagonal of the 2 x 3 x 4 bar.
     EXPECT_NEAR(copy.GetGabaritSize(), std::sqrt(29.0), 1e-9);
+  }
+  model::GraphicObjectRecordClass = oldClass;
+  OwnerGraphicObjectAt = oldAt;
+  model::OwnerPictureInertia = oldInertia;
+}
+
+// A body checks its contact surface through the picture's suitability.
+TEST(ModelGraphicObjects, BodyChecksItsContactSurface) {
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  const auto* oldClass = model::GraphicObjectRecordClass;
+  auto oldAt = OwnerGraphicObjectAt;
+  auto oldInertia = model::OwnerPictureInertia;
+  InstallModelGraphicObjects();
+  {
+    model::TZQMBSObject model;
+    auto* g = new TGraphicObject(&model);
+    for (int kind : {TGrElementKind::BAR, TGrElementKind::ELLIPSE}) {
+      auto* e = new TGraphicElement(&model);
+      e->SetGrElementType(kind);
+      g->GEList.Add(e);
+    }
+    model.GOList.Add(g);
+    g->Refresh();
+    model::TBody* body = model.AddBody("Wheel");
+    body->SetMassBody("1");
+    body->SetIXBody("1");
+    body->SetIYBody("1");
+    body->SetIZBody("1");
+    body->SetGOIndex(0);
+    body->SetContactGOIndex(0);
+    ASSERT_EQ(body->ContactGOIndex(), 0);
+    TStringList lines;
+    body->Verify(lines, "B", body);
+    const std::string expected = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " Wheel - " +
+                                 base::LocalisedStrings(1502);
+    ASSERT_EQ(lines.Count(), 1);
+    EXPECT_EQ(lines[0], expected);
+
+    // Used as a Z-surface only through a body's contact of that kind.
+    EXPECT_FALSE(g->IsUsedAsZSurface());
+    body->ContactGOType = model::cmZSurface;
+    EXPECT_TRUE(g->IsUsedAsZSurface());
+    body->SetContactGOIndex(-1);
+    EXPECT_FALSE(g->IsUsedAsZSurface());
+
+    // The placement counts as modified when it uses a modified identifier.
+    model::TIdentifier* a = model.IdentifierList->AddIdentifier("a", 1, true, model::posLast, "");
+    model::TIdentifier* b = model.IdentifierList->AddIdentifier("b", 2, true, model::posLast, "");
+    g->sPosition->ro1[2] = "2*a";
+    g->InitGOIdentList();
+    model.ModifiedIdents.Add(b);
+    EXPECT_FALSE(g->goModification().Contains(TGraphicObject::gomGOPosition));
+    model.ModifiedIdents.Add(a);
+    EXPECT_TRUE(g->goModification().Contains(TGraphicObject::gomGOPosition));
+    model.ModifiedIdents.Clear();
+
+    // The whole list in one file, and a failure as false.
+    auto* second = new TGraphicObject(&model);
+    second->SetName("second");
+    model.GOList.Add(second);
+    const auto dir = std::filesystem::temp_directory_path() / "zq_go_list";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "all.img").string();
+    ASSERT_TRUE(SaveGraphicObjectsToFile(model.GOList, path));
+    TStringList written, expectedLines;
+    written.LoadFromFile(path);
+    g->Save(expectedLines);
+    second->Save(expectedLines);
+    EXPECT_EQ(Join(written), Join(expectedLines));
+    EXPECT_FALSE(SaveGraphicObjectsToFile(model.GOList, "/nonexistent/folder/all.img"));
+    std::filesystem::remove_all(dir);
   }
   model::GraphicObjectRecordClass = oldClass;
   OwnerGraphicObjectAt = oldAt;

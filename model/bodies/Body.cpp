@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
 #include "expr/ParameterReaders.h"
@@ -13,6 +14,7 @@
 #include "model/elements/PointListReader.h"
 #include "model/joints/Joint.h"
 #include "model/joints/SixDofJoint.h"
+#include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/Orientation.h"
 #include "platform/rtl/Numbers.h"
@@ -40,22 +42,26 @@ std::string InertiaText(const TRigidBodyData& D, int Index) {
   return std::string();
 }
 
-// A text that evaluates on its own: a number, or an expression of the
-// global parser's functions; 0 when it cannot be evaluated.
-double EvaluateText(const std::string& Text) {
+// A text evaluated with the identifiers of a model. The value may be asked
+// for while the shared parser compiles another formula (a constant function
+// of a formula being compiled): the evaluation then runs on a parser of its
+// own and the shared one is left as it was.
+double EvaluateWithModel(TZQCustomObject* Model, const std::string& Text) {
   double value;
   if (TryTextToFloat(Text, value)) return value;
   if (Trim(Text).empty()) return 0;
-  expr::CreateGlobalParser();
-  expr::GlobalParser->Clear();
+  struct TOwnParser {
+    std::unique_ptr<expr::TParser> Outer = std::move(expr::GlobalParser);
+    TOwnParser() { expr::CreateGlobalParser(); }
+    ~TOwnParser() { expr::GlobalParser = std::move(Outer); }
+  } own;
+  if (Model) return GetExpressionValue(Model->IdentifierList.get(), Text);
   expr::TEvaluatorList list;
   try {
     list.AddFormula(Text);
   } catch (const Exception&) {
-    expr::GlobalParser->Clear();
     return 0;
   }
-  expr::GlobalParser->Clear();
   return list.GetEvaluate(0);
 }
 
@@ -102,12 +108,106 @@ double TBody::MassNumeric() const {
 
 double TBody::GetNumericInertia(int Index) const {
   if (!fBodyData) return 0;
-  return EvaluateText(InertiaText(*fBodyData, Index));
+  return EvaluateWithModel(ElOwner(), InertiaText(*fBodyData, Index));
 }
 
 std::string TBody::GetInertiaFunction(int Index) const {
   const std::string key = Index >= 0 && Index <= 9 ? InertiaKeys[Index] : "";
   return "bodyinertia( " + key + ", \"" + Name() + "\" )";
+}
+
+std::function<bool(TZQCustomObject*, int32_t, double&, TVector3&)> OwnerPictureSphere;
+std::function<bool(TZQCustomObject*, int32_t, int, TStringList*, const std::string&)> OwnerPictureContactCheck;
+
+TModelGraphicObject* TBody::BodyImage() const {
+  if (BodyGO) return BodyGO;
+  TZQCustomObject* owner = ElOwner();
+  if (!owner) return nullptr;
+  if (GOIndex() >= 0) return owner->GOList.GetItem(GOIndex());
+  if (this == Base0Body && owner->SceneID() != -1) return owner->GOList.GetItem(owner->SceneID());
+  return nullptr;
+}
+
+int32_t TBody::BodyGOIndex() const {
+  if ((fBodyType == bdRWSimple || fBodyType == bdRWRight) && GOIndex() == -1)
+    if (auto* mbs = dynamic_cast<TZQMBSObject*>(ElOwner()); mbs && mbs->BodyList.Count() > 1) {
+      const TBody* wheelset = mbs->BodyList[1];
+      if (wheelset && wheelset->BodyType() == bdRWHyrostat) return wheelset->GOIndex();
+    }
+  return GOIndex();
+}
+
+bool TBody::GetSphereFromImage(double& Radius, TVector3& Center) const {
+  if (GOIndex() < 0 || !ElOwner() || !OwnerPictureSphere) return false;
+  return OwnerPictureSphere(ElOwner(), GOIndex(), Radius, Center);
+}
+
+TBody* TBody::PrevBody() const {
+  auto* joint = dynamic_cast<TJoint*>(AdjustedJoint);
+  if (!joint) return nullptr;
+  if (joint->Body1() == this) return joint->Body2();
+  if (joint->Body2() == this) return joint->Body1();
+  return nullptr;
+}
+
+TBody* TBody::IsFixedTo() const {
+  auto* joint = dynamic_cast<TJoint*>(AdjustedJoint);
+  if (!joint) return this == Base0Body ? const_cast<TBody*>(this) : nullptr;
+  return joint->IsFixedJoint() ? PrevBody() : nullptr;
+}
+
+bool TBody::IsKinematicAncestorOf(const TBody* Body) const {
+  // Bounded by the number of steps a tree can have, so that a damaged chain
+  // of adjusted joints cannot loop.
+  int steps = 0;
+  for (const TBody* b = Body; b && b != Base0Body && steps < 1000000; b = b->PrevBody(), ++steps)
+    if (b == this) return true;
+  return false;
+}
+
+bool TBody::IsMassPoint() const {
+  auto* joint = dynamic_cast<TJoint*>(AdjustedJoint);
+  return joint && joint->Is3DMassPointJoint();
+}
+
+void TBody::GetConnectedJoints(TList* JointList) const {
+  if (!JointList) return;
+  if (auto* owned = dynamic_cast<numerics::TOOList*>(JointList)) owned->ObjectOriented = false;
+  JointList->Clear();
+  auto* mbs = dynamic_cast<TZQMBSObject*>(ElOwner());
+  if (!mbs) return;
+  for (TObject* o : mbs->FullJointList())
+    if (auto* joint = dynamic_cast<TJoint*>(o); joint && (joint->Body1() == this || joint->Body2() == this))
+      JointList->Add(joint);
+}
+
+void TBody::SimIndex(int32_t& Index, int32_t& isubs) const {
+  if (this == Base0Body) {
+    Index = 0;
+    isubs = 1;
+    return;
+  }
+  TZQCustomObject* top = ElOwner() ? ElOwner()->RootObject() : nullptr;
+  isubs = top ? top->SimGlobalIndex() : 0;
+  Index = top ? top->GetElementLocalIndex(numerics::etBody, static_cast<const TObject*>(this)) : -1;
+}
+
+TStringList* TBody::ResultVariableList() {
+  using base::LocalisedStrings;
+  const char* const axes[3] = {"(X)", "(Y)", "(Z)"};
+  auto group = [&](TStringList& Result, int Text, const std::vector<std::string>& Stems) {
+    auto* names = new TStringList;
+    for (const std::string& stem : Stems)
+      for (const char* axis : axes) names->Add(stem + axis);
+    Result.AddObject(LocalisedStrings(Text), names);
+  };
+  auto* result = new TStringList;
+  group(*result, 970, {LocalisedStrings(406) + " ", LocalisedStrings(407) + " ", LocalisedStrings(967) + " "});
+  group(*result, 971, {LocalisedStrings(811) + " ", LocalisedStrings(975) + " "});
+  group(*result, 972, {"Fa ", "Ma "});
+  group(*result, 973, {"Fr ", "Mr "});
+  group(*result, 974, {"Fi ", "Mi "});
+  return result;
 }
 
 void TBody::SetContactGOIndex(int32_t Value) {
@@ -230,6 +330,7 @@ void TBody::SetPosition(const TVector3& NewPoint) {
   if (!fBodyJoint) return;
   for (int i = 0; i < 3; ++i)
     if (TET* et = OwnJointDof(fBodyJoint.get(), i)) et->SetCoord(NewPoint[i + 1]);
+  fBodyJoint->CalcRelativePosition(false, true);
 }
 
 void TBody::SetOrientation(const TMatrix3& NewOrientation) {
@@ -238,6 +339,7 @@ void TBody::SetOrientation(const TMatrix3& NewOrientation) {
   NewOrientation.GetAngles(1, a[0], a[1], a[2]);
   for (int i = 0; i < 3; ++i)
     if (TET* et = OwnJointDof(fBodyJoint.get(), 3 + i)) et->SetCoord(a[i] * 180 / M_PI);
+  fBodyJoint->CalcRelativePosition(false, true);
 }
 
 void TBody::SetElOwner(TZQCustomObject* Value) {
@@ -277,6 +379,10 @@ void TBody::ElAssign(TBasicElement* Source, bool KeepHandle) {
     fBodyJoint->JointOfBody = true;
     fBodyJoint->SetBody1(Base0Body);
     fBodyJoint->SetBody2(this);
+    // The copy keeps the source's joint coordinates (the drop point of the
+    // source may be older than its last placement).
+    ElementPoint = src->ElementPoint;
+    fBodyJoint->CalcRelativePosition(false, true);
   }
   SetContactGOIndex(src->fContactGoIndex);
   ContactGOType = src->ContactGOType;
@@ -413,6 +519,13 @@ void TBody::Save(TStringList& Lines) {
   block("cpoints", Points);
   block("opoints", OrientedPoints);
   block("vectors", Vectors);
+  // The part names as read (the host's part objects are not held here), so
+  // that they are not lost when the record is written again.
+  if (PartNameList.Count() > 0) {
+    std::string parts = "  parts=";
+    for (int i = 0; i < PartNameList.Count(); ++i) parts += PartNameList[i] + ",";
+    Lines.Add(parts + ";");
+  }
   if (fContactGoIndex != -1) {
     Lines.Add("  contgotype=" + IntToStr(ContactGOType) + ";");
     Lines.Add("  contgoindex=" + IntToStr(fContactGoIndex) + ";");
@@ -432,7 +545,18 @@ void TBody::AddClassVariable(base::TReadWriteElement*& Element) {
 
 void TBody::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   TVisualElement::Verify(Lists, elName, Element);
+  // Bodies outside the kinematic tree are not reported: a model of free
+  // bodies without joints is opened and simulated as it stands.
+  const std::string head = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " " + Name() + " - ";
   if (fBodyData) fBodyData->Verify(Lists, elName, this);
+  if (fContactGoIndex < 0 || !ElOwner()) return;
+  TModelGraphicObject* go = ElOwner()->GOList.GetItem(fContactGoIndex);
+  if (!go) return;
+  if (go->GECount() > 0) {
+    if (OwnerPictureContactCheck) OwnerPictureContactCheck(ElOwner(), fContactGoIndex, ContactGOType, &Lists, Name());
+  } else {
+    Lists.AddObject(head + base::LocalisedStrings(1501), this);
+  }
 }
 
 // ---------------------------------------------------------------- points
@@ -479,6 +603,31 @@ std::string TZQ3DPoint::StringPoint() const {
     s += Trim(fPoint[size_t(i)]).empty() ? "0" : fPoint[size_t(i)];
   }
   return s + ")";
+}
+
+std::string TZQ3DPoint::FullComment() const {
+  return (fParent ? fParent->FullName() : std::string()) + "  \"" + Name() + "\": " + StringPoint();
+}
+
+std::string TZQ3DPoint::GetStdComment(int32_t Index) {
+  if (Index == 0) return TVisualElement::GetStdComment(0);
+  if (Index == 1) return " r= (" + fPoint[0] + " : " + fPoint[1] + " : " + fPoint[2] + ")";
+  return std::string();
+}
+
+int32_t TZQ3DPoint::ExtSSys() const {
+  if (!fParent) return -1;
+  if (fParent == Base0Body) return 0;
+  TZQCustomObject* top = fParent->ElOwner() ? fParent->ElOwner()->RootObject() : nullptr;
+  return top ? top->SimGlobalIndex() : -1;
+}
+
+void TZQ3DPoint::CorrectParent() {
+  auto* mbs = dynamic_cast<TZQMBSObject*>(ElOwner());
+  if (!mbs || (fParent && !dynamic_cast<TBody*>(fParent))) return;
+  auto* body = static_cast<TBody*>(fParent);
+  mbs->CorrectBody(mbs, body, ParentHandle, true);
+  fParent = body;
 }
 
 void TZQ3DPoint::RefreshNumeric() {
@@ -589,8 +738,7 @@ bool TSensor::ReadParameter(const std::string& Key, const std::string& Value, in
   }
   if (Key == "body") {
     auto* mbs = dynamic_cast<TZQMBSObject*>(ElOwner());
-    TObject* body = mbs ? mbs->GetElementByFullName(numerics::etBody, base::UnquoteValue(Value)) : nullptr;
-    SetParent(dynamic_cast<TBody*>(body));
+    SetParent(mbs ? mbs->GetBodyByName(base::UnquoteValue(Value)) : nullptr);
     return true;
   }
   if (Key == "point") {
@@ -605,9 +753,9 @@ bool TSensor::ReadParameter(const std::string& Key, const std::string& Value, in
     if (items.size() > 2) {
       TObject* model = fParent && fParent->ElOwner() ? fParent->ElOwner() : ElOwner();
       for (int i = 1; i <= 3; ++i) {
-        int err = Err;
-        SetPoint(i, expr::ReadExpressionParameter(items[size_t(i - 1)], model, err, false));
-        Err = err;
+        int err = 0;
+        SetPoint(i, expr::ReadExpressionParameter(items[size_t(i - 1)], model, err, true));
+        if (err != 0) Err = err;
       }
     }
     return true;
@@ -617,7 +765,10 @@ bool TSensor::ReadParameter(const std::string& Key, const std::string& Value, in
 
 void TSensor::SaveSensorLines(TStringList& Lines) {
   Lines.Add("  name =\"" + Name() + "\";");
-  Lines.Add("  body=\"" + (fParent ? fParent->FullName() : std::string()) + "\";");
+  auto* mbs = dynamic_cast<TZQMBSObject*>(ElOwner());
+  auto* body = dynamic_cast<TBody*>(fParent);
+  const std::string bodyName = mbs ? mbs->GetBodyFullName(body) : (fParent ? fParent->Name() : std::string());
+  Lines.Add("  body=\"" + bodyName + "\";");
   Lines.Add("  point=" + fPoint[0] + "," + fPoint[1] + "," + fPoint[2] + ",;");
   if (!comment.empty()) Lines.Add("  comment=\"" + comment + "\";");
 }

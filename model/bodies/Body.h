@@ -11,6 +11,7 @@
 // coordinates zero).
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,9 +24,23 @@
 namespace zq::model {
 
 class TJoint;
+class TModelGraphicObject;
 class TZQ3DPoint;
 class TZQ3dOrientedPoint;
 class TZQ3dVector;
+
+// The sphere of graphic object Index of the owner model: the radius (first
+// half axis, with the owner's identifiers) and the centre (placed in the
+// object's parent frame) of its last ellipsoid element; false when it has
+// none. Installed by the graphics library; empty until then.
+extern std::function<bool(TZQCustomObject* Owner, int32_t Index, double& Radius, numerics::TVector3& Center)>
+    OwnerPictureSphere;
+// Checks graphic object Index of the owner model as a contact surface of
+// the given kind (0 polyhedron, 1 Z-surface); failures are appended to
+// Lists with the body name. Installed by the graphics library.
+extern std::function<bool(TZQCustomObject* Owner, int32_t Index, int ContactType, TStringList* Lists,
+                          const std::string& Name)>
+    OwnerPictureContactCheck;
 
 // Body kinds; kinds 1 to 4 own inertia data.
 enum TbdType : uint8_t { bdNoType = 0, bdGeneral = 1, bdRWSimple = 2, bdRWHyrostat = 3, bdRWRight = 4 };
@@ -71,6 +86,17 @@ class TBody : public TVisualElement {
   // "bodyinertia( key, "name" )" for the same index.
   std::string GetInertiaFunction(int Index) const;
 
+  // ---- picture
+  // BodyGO when set; else the owner's graphic object at GOIndex; else, for
+  // the base body, the owner's scene object; else null.
+  TModelGraphicObject* BodyImage() const;
+  // A rail wheel (kinds 2 and 4) without a picture borrows that of the
+  // wheelset body (the second body of the list, kind 3); else GOIndex.
+  int32_t BodyGOIndex() const;
+  // The radius and centre of the last ellipsoid of the picture at GOIndex;
+  // false without picture or ellipsoid.
+  bool GetSphereFromImage(double& Radius, numerics::TVector3& Center) const;
+
   // ---- contact surface and solver hints
   int32_t ContactGOIndex() const { return fContactGoIndex; }
   // With an owner, an index outside its graphic objects becomes -1.
@@ -109,6 +135,25 @@ class TBody : public TVisualElement {
   // A global point in body axes: Orientation^T (Point - Position).
   numerics::TVector3 PointToSC1(const numerics::TVector3& Point) const;
 
+  // ---- tree
+  // The body on the other side of AdjustedJoint (null without one).
+  TBody* PrevBody() const;
+  // The body this one is rigidly fixed to through AdjustedJoint; the base
+  // body for the base body itself; else null.
+  TBody* IsFixedTo() const;
+  // This body lies on the way from Body towards the base body.
+  bool IsKinematicAncestorOf(const TBody* Body) const;
+  // AdjustedJoint is a three-dimensional mass-point joint.
+  bool IsMassPoint() const;
+  // Fills JointList (made non-owning, emptied) with the joints of the
+  // owner's full joint list whose body 1 or body 2 is this body.
+  void GetConnectedJoints(TList* JointList) const;
+  // The base body: 0 and 1; else the body's local index among the bodies of
+  // its top model object and that object's global simulation index.
+  void SimIndex(int32_t& Index, int32_t& isubs) const;
+  // The 33 result variables in five groups (group text, object: the names).
+  TStringList* ResultVariableList() override;
+
   // ---- own joint
   TJoint* BodyJoint() const { return fBodyJoint.get(); }
   // Creates the own joint (six degrees of freedom, body 1 the base body).
@@ -135,6 +180,8 @@ class TBody : public TVisualElement {
   // The common checks, then those of the inertia data.
   void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
 
+  // A picture given directly instead of by index (not owned).
+  TModelGraphicObject* BodyGO = nullptr;
   numerics::TVector3 Position{0.0}, Position0{0.0};
   numerics::TMatrix3 Orientation = numerics::TMatrix3(1.0), Orientation0 = numerics::TMatrix3(1.0);
   bool InTree = false;
@@ -193,6 +240,17 @@ class TZQ3DPoint : public TVisualElement {
   virtual numerics::TVector3 Vector0() const { return numerics::TVector3(0.0); }
   // "(x,y,z)" with a blank text written as 0.
   std::string StringPoint() const;
+  // The parent's full name, two blanks, the quoted name, ": " and
+  // StringPoint.
+  std::string FullComment() const;
+  // 0: the element comment; 1: " r= (x : y : z)"; others empty.
+  std::string GetStdComment(int32_t Index) override;
+  // 0 for a point of the base body, -1 without a parent, else the global
+  // simulation index of the parent's top model object.
+  int32_t ExtSSys() const;
+  // The parent becomes the body of handle ParentHandle in the point's model
+  // object.
+  void CorrectParent();
   void RefreshNumeric() override;
   void ElAssign(TBasicElement* Source, bool KeepHandle) override;
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;

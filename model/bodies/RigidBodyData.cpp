@@ -10,6 +10,7 @@
 #include "model/bodies/Body.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/InputOptions.h"
+#include "model/joints/Joint.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -151,11 +152,13 @@ void TRigidBodyData::StoreInertia(double m, const TVector3& c, const TMatrix3& J
   JMatrix = J;
 }
 
-std::function<bool(const TBody&)> JointAllowsZeroInertia;
-
 bool TRigidBodyData::CanHaveZeroInertia() const {
   if (!Parent || !Parent->AdjustedJoint) return false;
-  return JointAllowsZeroInertia && JointAllowsZeroInertia(*Parent);
+  if (auto* joint = dynamic_cast<TJoint*>(Parent->AdjustedJoint); joint && joint->NDOF() == 0 &&
+      (joint->Body2() == Base0Body || (Parent->InTree && joint->Body1() == Base0Body)))
+    return true;
+  if (ElOwner() && ElOwner()->isFemObject) return true;
+  return Parent->IsFixedTo() != nullptr;
 }
 
 void TRigidBodyData::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
@@ -214,19 +217,27 @@ bool TRigidBodyData::ReadParameter(const std::string& Key, const std::string& Va
     SetAutoCalcInertia(LowerCase(Value) == "true");
     return true;
   }
+  // Each text is checked as an expression of the model's identifiers; a
+  // failed check leaves its code, which a later good key does not clear.
+  auto expression = [&](const std::string& Text) {
+    int32_t err = 0;
+    std::string result = expr::ReadExpressionParameter(Text, ElOwner(), err, true);
+    if (err != 0) Err = err;
+    return result;
+  };
   for (int i = 0; i < 7; ++i)
     if (key == InertKeys[i]) {
-      if (!FAutoInertia) Inert[size_t(i)] = expr::ReadExpressionParameter(Value, ElOwner(), Err, false);
+      if (!FAutoInertia) Inert[size_t(i)] = expression(Value);
       return true;
     }
   for (int i = 1; i <= 3; ++i)
     if (key == std::string("rc") + char('w' + i)) {
-      if (!FAutoInertia) SetRCenter(i, expr::ReadExpressionParameter(Value, ElOwner(), Err, false));
+      if (!FAutoInertia) SetRCenter(i, expression(Value));
       return true;
     }
   int row = 0, col = 0;
   if (AddedMassIndex(key, row, col)) {
-    SetAddedMass(row, col, expr::ReadExpressionParameter(Value, ElOwner(), Err, false));
+    SetAddedMass(row, col, expression(Value));
     return true;
   }
   return false;

@@ -32,11 +32,6 @@ class TZQCustomObject;
 extern std::function<bool(TZQCustomObject* Owner, int32_t Index, double& m, numerics::TVector3& c,
                           numerics::TMatrix3& J)>
     OwnerPictureInertia;
-// Whether the body's adjusted joint lets it have zero inertia (a joint
-// without degrees of freedom to the base body, a fixed body, a
-// finite-element model); installed with the joint classes. Without it a
-// body with an adjusted joint may not.
-extern std::function<bool(const TBody& Body)> JointAllowsZeroInertia;
 
 class TRigidBodyData : public TBasicElement {
   ZQ_RW_CLASS(TRigidBodyData, TBasicElement)
@@ -81,8 +76,10 @@ class TRigidBodyData : public TBasicElement {
   // Point (relative to the centre of mass) along Axis.
   double AxialMomentOfInertia(const numerics::TVector3& Point, const numerics::TVector3& Axis) const;
 
-  // False without a parent body or without an adjusted joint; else what
-  // JointAllowsZeroInertia says.
+  // False without a parent body or without an adjusted joint. True when the
+  // adjusted joint has no degree of freedom and joins the body to the base
+  // body (as its body 2, or as body 1 of a body in the tree), in a
+  // finite-element model, or when the body is rigidly fixed to another.
   bool CanHaveZeroInertia() const;
   // Unless CanHaveZeroInertia: a line for a zero mass (not for kinds 3, 4),
   // a zero moment about x and z (not for kinds 3, 4) and y (not for kind

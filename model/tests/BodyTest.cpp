@@ -414,9 +414,242 @@ TEST_F(BodyRecord, PartNamesAndInertiaByIndex) {
   ASSERT_EQ(b->PartNameList.Count(), 2);
   EXPECT_EQ(b->PartNameList[0], "\"bolt\"");
   EXPECT_EQ(b->PartNameList[1], "\"nut\"");
+  // Written back after the point lists, a comma after every name.
+  const std::string saved = Saved(*b);
+  EXPECT_NE(saved.find("    };\n  parts=\"bolt\",\"nut\",;\n"), std::string::npos) << saved;
   // Index order: mass, Ixx, Iyy, Izz, Ixy, Ixz, Iyz, centre x, y, z.
   for (int i = 0; i <= 9; ++i) EXPECT_EQ(b->GetNumericInertia(i), i + 1) << i;
   EXPECT_EQ(b->GetNumericInertia(10), 0);
   EXPECT_EQ(b->GetNumericInertia(-1), 0);
   EXPECT_EQ(b->IYZBody(), "7");
+}
+
+// ---- inertia expressions of model identifiers
+
+#include "expr/Parser.h"
+#include "model/elements/Identifiers.h"
+
+TEST_F(BodyRecord, InertiaExpressionsOfModelIdentifiersAreReadAndEvaluated) {
+  Model.IdentifierList->AddIdentifier("h", 3, true, posLast, "");
+  Model.IdentifierList->AddIdentifier("m1", 4, true, posLast, "");
+  int err = -1;
+  TBody* b = Read("name=\"B\"; m=m1; ixx=m1*h*h/12; rcx=0.5; rcz=h/2; \n", err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(b->BodyData()->GetRCenter(3), "h/2");
+  EXPECT_EQ(b->BodyData()->rCenter[3], 1.5);
+  // By index: mass, Ixx, ..., centre z, with the model's identifiers.
+  EXPECT_EQ(b->GetNumericInertia(0), 4);
+  EXPECT_EQ(b->GetNumericInertia(1), 3);
+  EXPECT_EQ(b->GetNumericInertia(7), 0.5);
+  EXPECT_EQ(b->GetNumericInertia(9), 1.5);
+  // A text that is no expression is a read error that a later good key does
+  // not clear; the text is kept.
+  TBody* bad = Read("name=\"C\"; rcz=(h/2; m=1; \n", err);
+  EXPECT_NE(err, 0);
+  EXPECT_EQ(bad->BodyData()->GetRCenter(3), "(h/2");
+  EXPECT_EQ(bad->MassBody(), "1");
+
+  // Asked for while the shared parser is busy with another formula, the
+  // value does not disturb it.
+  expr::CreateGlobalParser();
+  expr::GlobalParser->Clear();
+  double t = 2;
+  expr::GlobalParser->AddVariable("t", &t);
+  expr::TEvaluatorList list;
+  const double inner = b->GetNumericInertia(9);
+  list.AddFormula("t*10");
+  EXPECT_EQ(inner, 1.5);
+  EXPECT_EQ(list.GetEvaluate(0), 20);
+  expr::GlobalParser->Clear();
+}
+
+// ---- the tree around a body, its picture and its results
+
+#include "base/LocalisedStrings.h"
+#include "model/joints/SixDofJoint.h"
+#include "model/object/ModelGraphicObject.h"
+
+TEST_F(BodyRecord, TreeRelationsThroughTheAdjustedJoints) {
+  TBody base;
+  base.SetName("Base0");
+  TBody* oldBase = Base0Body;
+  Base0Body = &base;
+  TBody* a = Model.AddBody("A");
+  TBody* b = Model.AddBody("B");
+  TBody* c = Model.AddBody("C");
+  // base -(free) - A -(fixed)- B -(free)- C; the joint of C is written
+  // from C to B.
+  TModelJoint* ja = Model.AddJoint("ja");
+  ja->SetElementType(jtSixDof);
+  ja->SetBody1(&base);
+  ja->SetBody2(a);
+  TModelJoint* jb = Model.AddJoint("jb");
+  jb->SetElementType(jtSixDof);
+  static_cast<T6DofJoint*>(jb->JointData())->MakeAllETDisabled();
+  jb->SetBody1(a);
+  jb->SetBody2(b);
+  TModelJoint* jc = Model.AddJoint("jc");
+  jc->SetElementType(jtSixDof);
+  jc->SetBody1(c);
+  jc->SetBody2(b);
+  a->AdjustedJoint = ja;
+  b->AdjustedJoint = jb;
+  c->AdjustedJoint = jc;
+
+  EXPECT_EQ(a->PrevBody(), &base);
+  EXPECT_EQ(b->PrevBody(), a);
+  EXPECT_EQ(c->PrevBody(), b);
+  EXPECT_EQ(base.PrevBody(), nullptr);
+  EXPECT_EQ(b->IsFixedTo(), a);
+  EXPECT_EQ(a->IsFixedTo(), nullptr);
+  EXPECT_EQ(c->IsFixedTo(), nullptr);
+  EXPECT_EQ(base.IsFixedTo(), &base);
+  EXPECT_TRUE(a->IsKinematicAncestorOf(c));
+  EXPECT_TRUE(c->IsKinematicAncestorOf(c));
+  EXPECT_FALSE(c->IsKinematicAncestorOf(a));
+  EXPECT_FALSE(b->IsMassPoint());
+  // A body fixed to another may have zero inertia.
+  EXPECT_TRUE(b->BodyData()->CanHaveZeroInertia());
+  EXPECT_FALSE(c->BodyData()->CanHaveZeroInertia());
+
+  TList joints;
+  b->GetConnectedJoints(&joints);
+  ASSERT_EQ(joints.Count(), 2);
+  EXPECT_EQ(joints[0], jb);
+  EXPECT_EQ(joints[1], jc);
+  b->GetConnectedJoints(nullptr);  // nothing to fill
+
+  int32_t index = -5, isubs = -5;
+  base.SimIndex(index, isubs);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(isubs, 1);
+  Model.SetSimGlobalIndex(4);
+  c->SimIndex(index, isubs);
+  EXPECT_EQ(isubs, 4);
+  EXPECT_EQ(index, Model.GetElementLocalIndex(numerics::etBody, static_cast<const TObject*>(c)));
+  for (TBody* x : {a, b, c}) x->AdjustedJoint = nullptr;
+  Base0Body = oldBase;
+}
+
+TEST_F(BodyRecord, PictureByIndexSceneAndWheelset) {
+  auto* g0 = new TModelGraphicObject(&Model);
+  auto* g1 = new TModelGraphicObject(&Model);
+  Model.GOList.Add(g0);
+  Model.GOList.Add(g1);
+  TBody* frame = Model.AddBody("Frame");
+  TBody* wheelset = Model.AddBody("Wheelset");
+  TBody* wheel = Model.AddBody("Wheel");
+  EXPECT_EQ(frame->BodyImage(), nullptr);
+  frame->SetGOIndex(1);
+  EXPECT_EQ(frame->BodyImage(), g1);
+  TModelGraphicObject direct(&Model);
+  frame->BodyGO = &direct;
+  EXPECT_EQ(frame->BodyImage(), &direct);
+
+  // The base body shows the scene.
+  TBody base(&Model);
+  TBody* oldBase = Base0Body;
+  Base0Body = &base;
+  EXPECT_EQ(base.BodyImage(), nullptr);
+  Model.SetSceneID(0);
+  EXPECT_EQ(base.BodyImage(), g0);
+  Base0Body = oldBase;
+
+  // A rail wheel without picture borrows the wheelset's (the second body).
+  wheelset->SetBodyType(bdRWHyrostat);
+  wheelset->SetGOIndex(0);
+  wheel->SetBodyType(bdRWSimple);
+  EXPECT_EQ(wheel->BodyGOIndex(), 0);
+  wheel->SetBodyType(bdRWRight);
+  EXPECT_EQ(wheel->BodyGOIndex(), 0);
+  wheel->SetBodyType(bdGeneral);
+  EXPECT_EQ(wheel->BodyGOIndex(), -1);
+  wheel->SetBodyType(bdRWSimple);
+  wheel->SetGOIndex(1);
+  EXPECT_EQ(wheel->BodyGOIndex(), 1);
+  // Without a picture no sphere.
+  double r = 0;
+  TVector3 c;
+  EXPECT_FALSE(Model.BodyList[0]->GetSphereFromImage(r, c));
+}
+
+TEST_F(BodyRecord, ResultVariablesInFiveGroups) {
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  TBody* b = Model.AddBody("R");
+  std::unique_ptr<TStringList> groups(b->ResultVariableList());
+  ASSERT_EQ(groups->Count(), 5);
+  const int texts[5] = {970, 971, 972, 973, 974};
+  int total = 0;
+  for (int g = 0; g < 5; ++g) {
+    EXPECT_EQ((*groups)[g], base::LocalisedStrings(texts[g]));
+    total += static_cast<TStringList*>(groups->Objects(g))->Count();
+  }
+  EXPECT_EQ(total, 33);
+  EXPECT_EQ(total, b->NResults());
+  auto* kinematics = static_cast<TStringList*>(groups->Objects(0));
+  EXPECT_EQ((*kinematics)[0], base::LocalisedStrings(406) + " (X)");
+  EXPECT_EQ((*kinematics)[8], base::LocalisedStrings(967) + " (Z)");
+  auto* reactions = static_cast<TStringList*>(groups->Objects(3));
+  EXPECT_EQ((*reactions)[4], "Mr (Y)");
+  for (int g = 0; g < 5; ++g) delete groups->Objects(g);
+}
+
+TEST_F(BodyRecord, PointCommentsSubsystemAndParentByHandle) {
+  TBody* arm = Model.AddBody("Arm");
+  auto* p = new TZQ3DPoint(&Model);
+  p->SetName("tip");
+  p->SetPoint(1, "1");
+  p->SetPoint(2, "k");
+  p->SetParent(arm);
+  arm->Points.Add(p);
+  EXPECT_EQ(p->FullComment(), arm->FullName() + "  \"tip\": (1,k,0)");
+  EXPECT_EQ(p->GetStdComment(1), " r= (1 : k : )");
+  EXPECT_EQ(p->GetStdComment(2), "");
+  Model.SetSimGlobalIndex(3);
+  EXPECT_EQ(p->ExtSSys(), 3);
+  TZQ3DPoint loose(&Model);
+  EXPECT_EQ(loose.ExtSSys(), -1);
+  TBody base;
+  TBody* oldBase = Base0Body;
+  Base0Body = &base;
+  loose.SetParent(&base);
+  EXPECT_EQ(loose.ExtSSys(), 0);
+  Base0Body = oldBase;
+
+  // The parent found again by its handle.
+  p->fParent = nullptr;
+  p->CorrectParent();
+  EXPECT_EQ(p->Parent(), arm);
+}
+
+TEST_F(BodyRecord, SensorOnTheBaseBody) {
+  TBody base;
+  base.SetName("Base0");
+  TBody* oldBase = Base0Body;
+  Base0Body = &base;
+  TSensor s(&Model);
+  EXPECT_EQ(ReadInto(s, "name=\"g\"; body=\"base0\"; point=0,0,1; \n"), 0);
+  EXPECT_EQ(s.Parent(), &base);
+  const std::string text = SavedElement(s);
+  EXPECT_NE(text.find("  body=\"Base0\";\n"), std::string::npos);
+  Base0Body = oldBase;
+}
+
+TEST_F(BodyRecord, PlacementMovesTheOwnJoint) {
+  TBody base;
+  TBody* oldBase = Base0Body;
+  Base0Body = &base;
+  TBody* b = Model.AddBody("P");
+  b->CreateBodyJoint();
+  b->SetPosition(TVector3(1, 2, 3));
+  // The joint's relative placement follows at once: body 2 at (1, 2, 3).
+  const TVector3 r = b->BodyJoint()->r12;
+  EXPECT_NEAR(r[1], 1, 1e-15);
+  EXPECT_NEAR(r[2], 2, 1e-15);
+  EXPECT_NEAR(r[3], 3, 1e-15);
+  // A quarter turn about z, sequence 1-2-3: 0, 0, 90 degrees.
+  b->SetOrientation(TMatrix3({0, -1, 0, 1, 0, 0, 0, 0, 1}));
+  EXPECT_NEAR(Coord0(b->BodyJoint())[5], 90, 1e-12);
+  EXPECT_NEAR(Coord0(b->BodyJoint())[3], 0, 1e-12);
+  Base0Body = oldBase;
 }

@@ -6,6 +6,9 @@
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
 #include "model/elements/InputOptions.h"
+#include "model/joints/Joint.h"
+#include "model/joints/SixDofJoint.h"
+#include "model/object/ZQMBSObject.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -17,10 +20,7 @@ class BodyVerify : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
   }
-  void TearDown() override {
-    InputOptions.reset();
-    JointAllowsZeroInertia = nullptr;
-  }
+  void TearDown() override { InputOptions.reset(); }
   static std::vector<std::string> Check(TBody& Body) {
     TStringList lines;
     Body.Verify(lines, "B", &Body);
@@ -62,6 +62,7 @@ TEST_F(BodyVerify, ZeroInertiaAndMissingPictureByKind) {
     SCOPED_TRACE(int(c.Kind));
     TBody body;
     body.SetName("B");
+    body.InTree = true;
     body.SetBodyType(c.Kind);
     EXPECT_EQ(Check(body), c.Lines);
   }
@@ -70,6 +71,7 @@ TEST_F(BodyVerify, ZeroInertiaAndMissingPictureByKind) {
 TEST_F(BodyVerify, FilledInertiaRailsAndWordsWithoutOptions) {
   TBody body;
   body.SetName("B");
+  body.InTree = true;
   body.SetMassBody("2");
   body.SetIXBody("1");
   body.SetIYBody("0");
@@ -83,18 +85,74 @@ TEST_F(BodyVerify, FilledInertiaRailsAndWordsWithoutOptions) {
   EXPECT_EQ(Check(body), std::vector<std::string>{Line(271, base::LocalisedStrings(270))});
 }
 
-TEST_F(BodyVerify, AJointThatAllowsZeroInertiaSilencesTheChecks) {
+TEST_F(BodyVerify, AJointWithoutFreedomToTheBaseSilencesTheZeroInertiaChecks) {
   InputOptions = std::make_unique<TInputOptions>();
-  TBody body;
+  TBody base;
+  base.SetName("Base0");
+  TBody* oldBase = Base0Body;
+  Base0Body = &base;
+  TBody body, other;
   body.SetName("B");
-  TBody other;
-  JointAllowsZeroInertia = [](const TBody&) { return true; };
-  // Without an adjusted joint the hook is not asked.
-  EXPECT_EQ(Check(body).size(), 5u);
-  body.AdjustedJoint = &other;
-  EXPECT_TRUE(Check(body).empty());
-  JointAllowsZeroInertia = [](const TBody&) { return false; };
-  EXPECT_EQ(Check(body).size(), 5u);
+  body.InTree = true;
+  other.SetName("O");
+  // Five lines: mass, three moments, picture.
+  EXPECT_EQ(Check(body).size(), 5u);  // no adjusted joint
+
+  struct Case {
+    const char* what;
+    TBody *body1, *body2;
+    bool fixed, inTree;
+    size_t lines;
+  } cases[] = {
+      {"fixed to the base, body 1 the base, in the tree", &base, &body, true, true, 0},
+      {"fixed to the base as body 2", &body, &base, true, false, 0},
+      {"fixed to another body", &other, &body, true, true, 0},
+      {"free to the base", &base, &body, false, true, 5},
+      {"free to another body", &other, &body, false, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TJoint joint(nullptr);
+    joint.SetElementType(jtSixDof);
+    if (c.fixed) static_cast<T6DofJoint*>(joint.JointData())->MakeAllETDisabled();
+    joint.SetBody1(c.body1);
+    joint.SetBody2(c.body2);
+    body.AdjustedJoint = &joint;
+    body.InTree = c.inTree;
+    EXPECT_EQ(Check(body).size(), c.lines);
+    EXPECT_EQ(body.BodyData()->CanHaveZeroInertia(), c.lines == 0);
+    body.AdjustedJoint = nullptr;
+  }
+  // A finite-element model allows zero inertia with any adjusted joint.
+  TZQMBSObject fem;
+  fem.isFemObject = true;
+  TBody* member = fem.AddBody("M");
+  TJoint free(&fem);
+  free.SetElementType(jtSixDof);
+  free.SetBody1(&other);
+  free.SetBody2(member);
+  member->AdjustedJoint = &free;
+  EXPECT_TRUE(member->BodyData()->CanHaveZeroInertia());
+  member->AdjustedJoint = nullptr;
+  Base0Body = oldBase;
+}
+
+TEST_F(BodyVerify, ContactSurfaceWithoutGraphicElements) {
+  TZQMBSObject model;
+  TBody* body = model.AddBody("Wheel");
+  body->SetMassBody("1");
+  body->SetIXBody("1");
+  body->SetIYBody("1");
+  body->SetIZBody("1");
+  body->Comments = "leftrail";
+  const std::string head = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " Wheel - ";
+  body->InTree = true;
+  EXPECT_TRUE(Check(*body).empty());
+  // A contact surface whose picture has no graphic elements.
+  model.GOList.Add(new TModelGraphicObject(&model));
+  body->SetContactGOIndex(0);
+  ASSERT_EQ(body->ContactGOIndex(), 0);
+  EXPECT_EQ(Check(*body), std::vector<std::string>{head + base::LocalisedStrings(1501)});
 }
 
 }  // namespace
