@@ -1,10 +1,12 @@
-// Joint forces of scalar laws inside their subsystem: the transformation
-// a numeric subsystem hands them and the name that counts the freedom, the
-// joint diagonal terms of the Jacobian, and the coordinate of a cut joint
-// behind the subsystem's auxiliary variables.
+// Scalar-law elements inside their subsystem: the force pass computes a
+// bipolar force and puts its loads on the bodies; a joint force carries the
+// transformation a numeric subsystem hands it and a name that counts its
+// freedom, adds the joint diagonal terms of the Jacobian, and keeps the
+// coordinate of a cut joint behind the subsystem's auxiliary variables.
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
 #include "sim/core/tree/SimBody.h"
@@ -34,9 +37,9 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A model of three bodies and one generalized joint between the first two,
-// built into a subsystem by the element factory.
-class JointForceInSubsystem : public ::testing::Test {
+// A model of three bodies and its elements, built into a subsystem by the
+// element factory.
+class ScalarLawsInSubsystem : public ::testing::Test {
  protected:
   void SetUp() override {
     fOldBase = model::Base0Body;
@@ -105,10 +108,50 @@ class JointForceInSubsystem : public ::testing::Test {
   std::vector<TSimSubsystem*> fOldSubsystems;
 };
 
+// A spring between bodies A and B, stretched from its rest length 1 to 3
+// along y: the subsystem's force pass pulls B back by 50 * 2 and A the
+// other way; nothing else loads the bodies.
+TEST_F(ScalarLawsInSubsystem, TheForcePassComputesABipolarForce) {
+  auto* spring = new model::TBFrc(&Model);
+  spring->SetName("spring");
+  spring->SetBody1(Bodies[0]);
+  spring->SetBody2(Bodies[1]);
+  Model.BFrcList.Add(spring);
+  spring->BipolarForce->SetForceType(model::sftLinear);
+  auto* rec = dynamic_cast<model::TBFrcLinear*>(spring->BFrcData());
+  ASSERT_NE(rec, nullptr);
+  rec->cStiff = "50";
+  rec->x0 = "1";
+  Model.AutoGravity = false;
+  TSimSubsystem& ss = Build(true);
+  ASSERT_EQ(ss.BipolarFrcList.Count(), 1);
+  auto* e = dynamic_cast<TSimBipolarFrc*>(ss.BipolarFrcList.Get(0));
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->Enabled());
+  e->RefreshExpressions(false);
+  auto* A = dynamic_cast<TSimRigidBody*>(ss.ArrayOfBody.Get(1));
+  auto* B = dynamic_cast<TSimRigidBody*>(ss.ArrayOfBody.Get(2));
+  ASSERT_TRUE(A && B);
+  A->Ri0 = TVector3(0, 0, 0);
+  B->Ri0 = TVector3(0, 3, 0);
+  const TSimBodyLoads saved = SimBodyLoads;
+  std::map<const TSimCustomBody*, TVector3> forces;
+  SimBodyLoads.AddLoad = [&](TSimCustomBody& Body, const TVector3& F, const TVector3&, bool, bool) {
+    forces[&Body] = forces.count(&Body) ? forces[&Body] + F : F;
+  };
+  ss.ComputeForces(0, -1);
+  SimBodyLoads = saved;
+  ASSERT_EQ(forces.size(), 2u);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(forces[B][i], i == 2 ? -100 : 0, 1e-12) << i;
+    EXPECT_NEAR(forces[A][i], i == 2 ? 100 : 0, 1e-12) << i;
+  }
+}
+
 // With numeric equations the force carries the transformation of its
 // freedom and its name ends in that freedom's number among the joint's
 // enabled freedoms; symbolic equations give no transformation and 0.
-TEST_F(JointForceInSubsystem, TheNameCountsTheFreedomOfTheTransformation) {
+TEST_F(ScalarLawsInSubsystem, TheNameCountsTheFreedomOfTheTransformation) {
   model::TJoint* j = AddGeneralizedJoint("hinge", {model::etRV, model::etTC, model::etTV});
   std::vector<model::TETtvrv*> dofs;
   for (int position : {0, 2}) {
