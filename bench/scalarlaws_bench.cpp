@@ -18,6 +18,7 @@
 
 #include "model/forces/ForceLaws.h"
 #include "sim/forcelaws/FrictionModels.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/ScalarForceElement.h"
 #include "sim/forcelaws/ScalarLawElements.h"
@@ -123,9 +124,12 @@ void BM_BipolarForces(benchmark::State& state) {
     forces.push_back(std::move(f));
   }
   double sum = 0;
-  for (auto& f : forces)
-    f->OnAddForce = [&sum](const numerics::TVector3& F, const numerics::TVector3&, const numerics::TVector3&,
-                           const numerics::TVector3&, const numerics::TVector3&, bool) { sum += F[1]; };
+  // The loads reach the bodies' accumulators the way a run puts them there.
+  for (auto& f : forces) f->ibody2 = 1;
+  const TSimBodyLoads savedLoads = SimBodyLoads;
+  SimBodyLoads.AddLoad = [&sum](TSimCustomBody&, const numerics::TVector3& F, const numerics::TVector3&, bool, bool) {
+    sum += F[1];
+  };
   const long before = gAllocations.load();
   for (auto _ : state) {
     sum = 0;
@@ -133,6 +137,7 @@ void BM_BipolarForces(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   CheckAllocations(state, before);
+  SimBodyLoads = savedLoads;
   state.SetItemsProcessed(state.iterations() * n);
   state.SetComplexityN(n);
 }

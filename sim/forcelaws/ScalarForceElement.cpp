@@ -34,7 +34,7 @@ std::array<TScalarLawConstructor, model::ScalarForceTypeCount> ScalarLawClasses 
   return t;
 }();
 
-TSimCustomScalarFrc::TSimCustomScalarFrc(model::TBasicElement* AParent) : TSimBasicElement(AParent) {}
+TSimCustomScalarFrc::TSimCustomScalarFrc(model::TBasicElement* AParent) : TSimAppliedForce(AParent) {}
 
 // The law goes first: it removes itself from the list and from its record.
 TSimCustomScalarFrc::~TSimCustomScalarFrc() { ForceElement.reset(); }
@@ -47,6 +47,7 @@ void TSimCustomScalarFrc::SetForceType(model::TScalarForceType Value) {
   for (int i = std::min(fLawRefreshFirst + fLawRefreshCount, RefreshStringList.Count()) - 1;
        i >= fLawRefreshFirst && i >= 0; --i)
     RefreshStringList.Delete(i);
+  if (fLawRefreshCount > 0) RefreshListChanged();
   fLawRefreshFirst = fLawRefreshCount = 0;
   RefreshListFull = false;
   const int kind = int(Value);
@@ -68,7 +69,14 @@ void TSimCustomScalarFrc::SetForceType(model::TScalarForceType Value) {
   law->SetNumeric();
 }
 
-double TSimCustomScalarFrc::LocalT() const { return beTreeInfo ? beTreeInfo->Time() : ModelTime; }
+void TSimCustomScalarFrc::RefreshListChanged() {
+  RefreshList.reset();
+  RefreshAddresses.reset();
+  if (fRapidRefresh) {
+    fRapidRefresh = false;
+    SetRapidRefresh(true);
+  }
+}
 
 void TSimCustomScalarFrc::Compute() {
   beT = LocalT();
@@ -86,27 +94,25 @@ void TSimCustomScalarFrc::RefreshExpressions(bool ForcesOnly) {
     ForceElement->LocalAddToRefreshStringList(RefreshStringList);
     fLawRefreshCount = RefreshStringList.Count() - fLawRefreshFirst;
     RefreshListFull = true;
+    if (fLawRefreshCount > 0) RefreshListChanged();
   }
-  // The identifiers of the model that owns the input element (or, without
-  // one, the law record).
-  model::TIdentifierList* idents = nullptr;
-  model::TBasicElement* source = Parent ? Parent : FrcParent;
-  if (model::TZQCustomObject* owner = source ? source->GetElOwner() : nullptr) idents = owner->IdentifierList.get();
-  for (int i = 0; i < RefreshStringList.Count(); ++i) {
-    auto* target = reinterpret_cast<double*>(RefreshStringList.Objects(i));
-    if (!target) continue;
-    const double v = model::GetExpressionValue(idents, RefreshStringList[i]);
-    if (std::fabs(v - *target) > 1e-12) *target = v;
-  }
+  TSimAppliedForce::RefreshExpressions(ForcesOnly);
   if (ForceElement) ForceElement->RefreshExpressions(ForcesOnly);
 }
 
+model::TIdentifierList* TSimCustomScalarFrc::GetIdentList() const {
+  if (model::TIdentifierList* own = TSimAppliedForce::GetIdentList()) return own;
+  model::TZQCustomObject* owner = FrcParent ? FrcParent->GetElOwner() : nullptr;
+  return owner ? owner->IdentifierList.get() : nullptr;
+}
+
 bool TSimCustomScalarFrc::ElementDependsOnIdentifier(model::TIdentifier* Ident, bool IncludeExpressions) {
+  if (TSimAppliedForce::ElementDependsOnIdentifier(Ident, false)) return true;
   if (!IncludeExpressions || !Ident || !ForceElement) return false;
   return ForceElement->ElementDependsOnIdentifier(Ident->Name());
 }
 
-bool TSimCustomScalarFrc::IsFrictionForce() const {
+bool TSimCustomScalarFrc::GetIsFrictionForce() const {
   if (fForceType == model::sftForceList) return ForceElement && ForceElement->IsFrictionForce();
   return fForceType == model::sftFriction || fForceType == model::sftEFriction || fForceType == model::sftFriction2;
 }

@@ -9,9 +9,9 @@
 // their slots, an empty slot (or a kind out of range) creates no law and the
 // element then gives zero force.
 //
-// Until the full two-body force bases exist this element derives from
-// TSimBasicElement and carries the few of their fields it needs itself
-// (Enabled, the tree link, the refresh list of parameter texts).
+// The element is a two-body applied force (sim/core/model/SimElements.h):
+// its bodies, points, loads, Jacobian blocks, enabled state, tree link and
+// refresh list of parameter texts are those of the bases.
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@
 
 #include "model/forces/ScalarForce.h"
 #include "platform/rtl/StringList.h"
-#include "sim/core/model/SimBasicElement.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/forcelaws/ScalarLaws.h"
 
 namespace zq::model {
@@ -30,15 +30,13 @@ class TIdentifier;
 
 namespace zq::sim {
 
-class TTreeInfo;
-
 // The constructor of the law of one kind, given its input law record.
 using TScalarLawConstructor = TBasicScalarForce* (*)(model::TBasicElement* Parent);
 // Slot k constructs the law of kind k; empty slots construct nothing.
 extern std::array<TScalarLawConstructor, model::ScalarForceTypeCount> ScalarLawClasses;
 
-class TSimCustomScalarFrc : public TSimBasicElement {
-  ZQ_CLASS(TSimCustomScalarFrc, TSimBasicElement)
+class TSimCustomScalarFrc : public TSimAppliedForce {
+  ZQ_CLASS(TSimCustomScalarFrc, TSimAppliedForce)
  public:
   explicit TSimCustomScalarFrc(model::TBasicElement* AParent = nullptr);
   ~TSimCustomScalarFrc() override;
@@ -54,24 +52,22 @@ class TSimCustomScalarFrc : public TSimBasicElement {
 
   // One evaluation of the law at x_, v_ and the local time; zero force
   // without a law.
-  virtual void Compute();
+  void Compute() override;
   // Lists the law's parameter texts on the first call, evaluates the listed
-  // texts into their fields, then lets the law post-process them.
-  virtual void RefreshExpressions(bool ForcesOnly);
-  // The law's own expressions name the identifier (asked only with
-  // IncludeExpressions).
-  virtual bool ElementDependsOnIdentifier(model::TIdentifier* Ident, bool IncludeExpressions);
+  // texts into their fields (with the bases' points), then lets the law
+  // post-process them.
+  void RefreshExpressions(bool ForcesOnly) override;
+  // The element's own texts name the identifier, or (asked with
+  // IncludeExpressions) the law's own expressions do.
+  bool ElementDependsOnIdentifier(model::TIdentifier* Ident, bool IncludeExpressions) override;
+  // The identifiers of the input element's model; without them those of
+  // the law record's model.
+  model::TIdentifierList* GetIdentList() const override;
   // Kinds 2, 3, 4; for a list law, the list's answer.
-  bool IsFrictionForce() const;
+  bool GetIsFrictionForce() const override;
   // Appends the element's laws with state variables of their own.
   void AddDiffFrc(std::vector<TObject*>& List) const;
 
-  // The local time of the element's tree (the model time without a tree).
-  double LocalT() const;
-
-  bool Enabled = true;
-  TTreeInfo* beTreeInfo = nullptr;
-  double beT = 0;
   double x_ = 0, v_ = 0;
   double Value = 0, dValuex = 0, dValueV = 0;
   model::TBasicElement* FrcParent = nullptr;  // the input law record
@@ -79,8 +75,6 @@ class TSimCustomScalarFrc : public TSimBasicElement {
   std::unique_ptr<TBasicScalarForce> ForceElement;
   bool RefreshListFull = false;
   bool ShouldAddToForceList = true;
-  // Parameter texts with the address of the double each one feeds.
-  TStringList RefreshStringList;
 
  protected:
   model::TScalarForceType fForceType = model::sftNone;
@@ -88,6 +82,8 @@ class TSimCustomScalarFrc : public TSimBasicElement {
  private:
   // The lines of RefreshStringList that the current law added.
   int fLawRefreshFirst = 0, fLawRefreshCount = 0;
+  // The refresh list changed: compiled texts no longer match its lines.
+  void RefreshListChanged();
 };
 
 // Callback-table routines for equations libraries and user code.

@@ -1,13 +1,14 @@
 #include "sim/forcelaws/ScalarLawElements.h"
 
-#include "sim/core/model/SimElements.h"
-
 #include <cmath>
 
 #include "model/elements/BasicElement.h"
 #include "model/elements/BiLinkElement.h"
+#include "model/elements/DyxInp.h"
 #include "model/elements/SymbolicPosition.h"
 #include "model/forces/ForceElements.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "model/joints/Joint.h"
 #include "model/object/ZQCustomObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -20,7 +21,10 @@ using numerics::TVector3;
 
 double ScalarForceX = 0;
 double ScalarForceV = 0;
+
 bool DoParallelForce = false;
+
+bool ParallelForcePass() { return DoParallelForce || (MainObject && MainObject->DoParallelForce()); }
 
 namespace {
 
@@ -88,45 +92,38 @@ void TSimBipolarFrc::SetForceType(model::TScalarForceType Value) {
   OnSimulationStarts = [this] { SimulationStarts(); };
 }
 
-TVector3 TSimBipolarFrc::BodyPoint(int b) const {
-  const TSimCustomBody* body = b == 1 ? SimBody1 : SimBody2;
-  if (!body) return LocalPoints[b];
-  return body->GetRi0Body() + body->GetAi0Body().T_mul(LocalPoints[b]);
-}
-
-TVector3 TSimBipolarFrc::BodyPointVelocity(int b) const {
-  const TSimCustomBody* body = b == 1 ? SimBody1 : SimBody2;
-  TVector3 v(0.0);
-  if (body) body->GetBodyVeloc(LocalPoints[b], v, 0, false);
-  return v;
+void TSimBipolarFrc::Init() {
+  TSimAppliedForce::Init();
+  InitFlexHK();
 }
 
 double TSimBipolarFrc::GetcoordValue() {
-  GlobalPoints[1] = BodyPoint(1);
-  GlobalPoints[2] = BodyPoint(2);
+  for (int b = 1; b <= 2; ++b) {
+    const TSimCustomBody* body = b == 1 ? SimBody1 : SimBody2;
+    if (body)
+      body->GetBodyPoint(LocalPoints[b], GlobalPoints[b], IndexPoints[b], false);
+    else
+      GlobalPoints[b] = LocalPoints[b];
+  }
   eVector = GlobalPoints[2] - GlobalPoints[1];
   return eVector.abs();
-}
-
-void TSimBipolarFrc::SetNoForce() {
-  Force = TVector3(0.0);
-  Moments[1] = Moments[2] = TVector3(0.0);
-  for (int i = 1; i <= 2; ++i)
-    for (int j = 1; j <= 2; ++j) J11[i][j] = J12[i][j] = TMatrix3(0.0);
 }
 
 void TSimBipolarFrc::Compute() {
   beT = LocalT();
   Force = TVector3(0.0);
   d = 0;
-  if (!SimBody2 || !Enabled) return;
+  if (!Enabled()) return;
   double x = 0, v = 0;
   if (OnGetCoordValue) {
     OnGetCoordValue(x, v, eVector);
   } else {
     x = GetcoordValue();
     eVector = x < 1e-15 ? TVector3(0.0) : eVector / x;
-    v = (BodyPointVelocity(2) - BodyPointVelocity(1)) * eVector;
+    TVector3 V1(0.0), V2(0.0);
+    if (SimBody1) SimBody1->GetBodyVeloc(LocalPoints[1], V1, IndexPoints[1], false);
+    SimBody2->GetBodyVeloc(LocalPoints[2], V2, IndexPoints[2], false);
+    v = (V2 - V1) * eVector;
   }
   x_ = x;
   v_ = v;
@@ -135,7 +132,8 @@ void TSimBipolarFrc::Compute() {
     SetNoForce();
     return;
   }
-  if (!DoParallelForce) {
+  const bool parallel = ParallelForcePass();
+  if (!parallel) {
     ScalarForceX = x;
     ScalarForceV = v;
   }
@@ -144,10 +142,10 @@ void TSimBipolarFrc::Compute() {
   else
     Value = dValuex = dValueV = 0;
   Force = eVector * Value;
-  if (!DoParallelForce && OnAddForce) OnAddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], false);
-  if (Stiff && (UseJacobians || SolverMode == ElementParallelSolverMode)) {
+  if (!parallel) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], false);
+  if (Stiff() && (UseJacobians || SolverMode == ElementParallelSolverMode)) {
     double g2, g1;
-    Weights(beTreeInfo, g2, g1);
+    Weights(beTreeInfo(), g2, g1);
     d = -g1 * dValueV - g2 * dValuex;
     if (d > 1e-20) {
       const TVector3& e = eVector;
@@ -156,7 +154,7 @@ void TSimBipolarFrc::Compute() {
       J11[2][1] = Outer(pe, e * d);
       J11[1][2] = Transposed(J11[2][1]);
       J11[2][2] = Outer(pe, pe * d);
-      if (!DoParallelForce && OnAddJacobian) OnAddJacobian(*this);
+      if (!parallel) StdAddJM2Bodies();
     } else {
       for (int i = 1; i <= 2; ++i)
         for (int j = 1; j <= 2; ++j) J11[i][j] = TMatrix3(0.0);
@@ -181,7 +179,7 @@ void TSimBipolarFrc::ComputeResults() {
 }
 
 void TSimBipolarFrc::AddForceWithoutComputing() {
-  if (Enabled && OnAddForce) OnAddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
+  if (Enabled()) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
 }
 
 void TSimBipolarFrc::SingleStepEnd() {
@@ -204,6 +202,11 @@ void TSimScalarTrq::SetForceType(model::TScalarForceType Value) {
   if (ForceElement) ForceElement->SetindexForce(ElementIndex + 1000);
   OnSimulationStarts = [this] { SimulationStarts(); };
   OnSingleStepEnd = [this] { SingleStepEnd(); };
+}
+
+void TSimScalarTrq::Init() {
+  TSimBipolarFrc::Init();
+  InitFlexHK();
 }
 
 double TSimScalarTrq::GetcoordValue() {
@@ -242,7 +245,7 @@ void TSimScalarTrq::Compute() {
   beT = LocalT();
   Force = TVector3(0.0);
   Moments[1] = Moments[2] = TVector3(0.0);
-  if (!SimBody2 || !Enabled) return;
+  if (!Enabled()) return;
   ReadBodyOrientations();
   om1 = SimBody1 ? SimBody1->GetOmi0Body() : TVector3(0.0);
   om2 = SimBody2->GetOmi0Body();
@@ -256,7 +259,8 @@ void TSimScalarTrq::Compute() {
   }
   x_ = x;
   v_ = v;
-  if (!DoParallelForce) {
+  const bool parallel = ParallelForcePass();
+  if (!parallel) {
     ScalarForceX = x;
     ScalarForceV = v;
   }
@@ -270,14 +274,14 @@ void TSimScalarTrq::Compute() {
   // when the loads are applied later from the stored results.
   if (ibody1 > 0 && SimBody1) Moments[1] = Apply(SimBody1->GetAi0Body(), Moments[1]);
   if (ibody2 > 0) Moments[2] = Apply(SimBody2->GetAi0Body(), Moments[2]);
-  if (!DoParallelForce && OnAddForce) OnAddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
-  if (UseJacobians && Stiff) {
+  if (!parallel) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], true);
+  if (UseJacobians && Stiff()) {
     double g2, g1;
-    Weights(beTreeInfo, g2, g1);
+    Weights(beTreeInfo(), g2, g1);
     const double f = -g1 * dValueV - g2 * dValuex;
     if (f > 1e-20) {
       J11[2][2] = Outer(eVector, eVector * f);
-      if (!DoParallelForce && OnAddJacobian) OnAddJacobian(*this);
+      if (!parallel) StdAddJM2Bodies();
     } else {
       J11[2][2] = TMatrix3(0.0);
     }
@@ -285,7 +289,7 @@ void TSimScalarTrq::Compute() {
 }
 
 void TSimScalarTrq::RefreshExpressions(bool ForcesOnly) {
-  if (!Enabled) return;
+  if (!Enabled()) return;
   TSimBipolarFrc::RefreshExpressions(ForcesOnly);
   if (ForcesOnly) return;
   auto* t = dynamic_cast<model::TSTrq*>(Parent);
@@ -300,8 +304,8 @@ void TSimScalarTrq::RefreshExpressions(bool ForcesOnly) {
     P2.Refresh();
     A22l = P2.Orientation();
   } else if (SimBody1 && SimBody2) {
-    // The frames coincide in the bodies' present (initial) placement.
-    A22l = Product(SimBody2->GetAi0Body(), Product(Transposed(SimBody1->GetAi0Body()), A11l));
+    // The frames coincide in the bodies' initial placement.
+    A22l = Product(SimBody2->Ai0Body0, Product(Transposed(SimBody1->Ai0Body0), A11l));
   }
 }
 
@@ -325,8 +329,13 @@ void TSimScalarTrq::SimulationStarts() {
 // ------------------------------------------------------------- joint force
 
 TSimJointFrc::TSimJointFrc(model::TBasicElement* AParent) : TSimCustomScalarFrc(AParent) {
+  ET = nullptr;
+  if (model::TJoint* J = InputJoint(); J && J->Body2() && J->Body2() == model::ExternalBody) SetEnabled(false);
+  CoordFromGlobalArray = false;
   OnSimulationStarts = [this] { SimulationStarts(); };
 }
+
+model::TJoint* TSimJointFrc::InputJoint() const { return dynamic_cast<model::TJoint*>(Parent); }
 
 void TSimJointFrc::SetForceType(model::TScalarForceType Value) {
   TSimCustomScalarFrc::SetForceType(Value);
@@ -338,6 +347,7 @@ void TSimJointFrc::SetForceType(model::TScalarForceType Value) {
     TSimJoint* J = S->SimJointList.Get(j - 1);
     if (!J || J->Parent != Parent) continue;
     CoordinateIndex = J->sCoorIndex + (S->NumericEquations() ? ElementIndex : ElementIndex / 10000000);
+    fCoordinateIndex0 = -1;
     break;
   }
 }
@@ -350,6 +360,7 @@ double TSimJointFrc::GetcoordValue() {
 
 void TSimJointFrc::Compute() {
   beT = LocalT();
+  Force = TVector3(0.0);
   TSimSubsystem* S = GetSimSubsystem(isubsParent);
   if (SolverMode != ElementParallelSolverMode || CoordFromGlobalArray) {
     if (S && S->IntegrSet.pred_[1] && S->IntegrSet.pred_[2] && CoordinateIndex >= 1 &&
@@ -358,19 +369,23 @@ void TSimJointFrc::Compute() {
       v_ = S->IntegrSet.pred_[2][CoordinateIndex];
     }
   }
-  if (!DoParallelForce) {
+  if (!ParallelForcePass()) {
     ScalarForceX = x_;
     ScalarForceV = v_;
   }
   dValuex = dValueV = Value = 0;
-  if (Enabled && !ExternalBody2) {
+  model::TJoint* J = InputJoint();
+  if (Enabled() && !(J && J->Body2() && J->Body2() == model::ExternalBody)) {
     if (ForceElement) ForceElement->compute(x_, v_, beT, Value, dValuex, dValueV);
+    double g2, g1;
+    Weights(beTreeInfo(), g2, g1);
+    if (SolverMode != ElementParallelSolverMode && UseJacobians && Stiff() && !(J && J->CutJoint()) && S &&
+        CoordinateIndex >= 1 && CoordinateIndex <= int(S->JointJacobiVector.size()))
+      S->JointJacobiVector[size_t(CoordinateIndex - 1)] -= g1 * dValueV + g2 * dValuex;
     if (ET) {
-      double g2, g1;
-      Weights(beTreeInfo, g2, g1);
-      ET->JacobianFactor = UseJacobians && Stiff ? -g1 * dValueV - g2 * dValuex : 0.0;
+      ET->JacobianFactor = UseJacobians && Stiff() ? -g1 * dValueV - g2 * dValuex : 0.0;
       ET->ForceValue = Value;
-      ET->Stiff = Stiff;
+      ET->Stiff = Stiff();
       ET->frcEnabled = true;
     }
   } else if (ET) {
@@ -381,17 +396,28 @@ void TSimJointFrc::Compute() {
   }
 }
 
-void ConnectToBodyLoads(TSimBipolarFrc& Element) {
-  TSimBipolarFrc* e = &Element;
-  e->OnAddForce = [e](const numerics::TVector3& F, const numerics::TVector3& M1, const numerics::TVector3& M2,
-                      const numerics::TVector3& P1, const numerics::TVector3& P2, bool Torques) {
-    TSimAppliedForce::AddForceToBodies(e->SimBody1, e->ibody1, e->SimBody2, e->ibody2, F, M1, M2, P1, P2, Torques);
-  };
-  e->OnAddJacobian = [](TSimBipolarFrc& f) {
-    TSimAppliedForce::AddJacobianToBodies(f.SimBody1, f.ibody1, f.isubs1 > 0 ? f.isubs1 : f.isubsParent, false,
-                                          f.SimBody2, f.ibody2, f.isubs2 > 0 ? f.isubs2 : f.isubsParent, false,
-                                          f.J11, f.J12);
-  };
+int TSimJointFrc::GetLocalCoorIndex() const {
+  model::TJoint* J = InputJoint();
+  model::TGeneralizedJoint* G = J ? J->GeneralizedData() : nullptr;
+  if (!ET || !G) return 0;
+  for (int k = 0; k < G->NDOF(); ++k)
+    if (model::TET* et = G->GetETEnabledDOF(k); et && et->Data() == static_cast<model::TBasicElement*>(ET))
+      return k + 1;
+  return 0;
+}
+
+std::string TSimJointFrc::ForceName() const {
+  return TSimCustomScalarFrc::ForceName() + " coordinate=" + std::to_string(GetLocalCoorIndex());
+}
+
+void TSimJointFrc::NewSizes() {
+  model::TJoint* J = InputJoint();
+  TSimSubsystem* S = GetSimSubsystem(isubsParent);
+  if (!J || !J->CutJoint() || !S) return;
+  // The shift is taken from the bound coordinate each time, so sizes that
+  // change more than once never add the auxiliary count twice.
+  if (fCoordinateIndex0 < 0) fCoordinateIndex0 = CoordinateIndex;
+  CoordinateIndex = fCoordinateIndex0 + S->NAuxVar();
 }
 
 }  // namespace zq::sim

@@ -9,42 +9,43 @@
 // TSimJointFrc    a generalised force along one degree of freedom of a
 //                 joint; the coordinate is that joint coordinate.
 //
-// Until the simulation's two-body force bases exist, the elements carry the
-// few of their fields they need (bodies, points, loads, Jacobian blocks)
-// themselves; the loads and Jacobian blocks reach the bodies through the
-// hooks OnAddForce and OnAddJacobian, which the owner of the run sets.
+// They are two-body applied forces (sim/core/model/SimElements.h): the
+// bodies, attachment points, loads and Jacobian blocks are the bases'; the
+// loads reach the bodies through AddForce and StdAddJM2Bodies.
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/OneBased.h"
+#include "model/bodies/ElementaryTransformations.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/ScalarForceElement.h"
+
+namespace zq::model {
+class TJoint;
+}
 
 namespace zq::sim {
 
 // The x and v of the scalar-law element computed last (outside the
-// element-parallel force pass): model variables of the force-expression
-// kind read them as "x" and "v".
+// parallel force pass): model variables of the force-expression kind read
+// them as "x" and "v".
 extern double ScalarForceX;
 extern double ScalarForceV;
 // Forces are being computed in parallel: elements fill only their own
-// fields and put nothing on the bodies or the globals above.
+// fields and put nothing on the bodies or the globals above. The switch of
+// the force elements that read it directly; the scalar-law elements read
+// ParallelForcePass.
 extern bool DoParallelForce;
+// DoParallelForce above, or the model object's own DoParallelForce (the
+// element-parallel solver, or parallel forces under solver modes 5 and 8).
+bool ParallelForcePass();
 
-// A Jacobian block of two bodies: [1][1] translation-translation, [1][2]
-// translation-rotation, [2][1] rotation-translation, [2][2] rotation-rotation.
-using TJacobiBlock = OneBased<OneBased<numerics::TMatrix3, 2>, 2>;
 // Supplies the coordinate, its rate and the direction instead of the
 // element's own geometry.
 using TGetCoordValue = std::function<void(double& x, double& v, numerics::TVector3& eVector)>;
-// Puts a force on body 2 at point 2 (global axes; body 1 receives its
-// negative at point 1) and, with Torques, the two moments (body axes).
-using TAddForceHook =
-    std::function<void(const numerics::TVector3& Force, const numerics::TVector3& Moment1,
-                       const numerics::TVector3& Moment2, const numerics::TVector3& Point1,
-                       const numerics::TVector3& Point2, bool Torques)>;
 
 class TSimBipolarFrc : public TSimCustomScalarFrc {
   ZQ_CLASS(TSimBipolarFrc, TSimCustomScalarFrc)
@@ -54,47 +55,29 @@ class TSimBipolarFrc : public TSimCustomScalarFrc {
   explicit TSimBipolarFrc(model::TBasicElement* AParent = nullptr);
 
   void SetForceType(model::TScalarForceType Value) override;
+  // The applied force's Init, then the flexible-body preparation.
+  void Init() override;
   // |point 2 - point 1|; eVector := point 2 - point 1 (not normalised).
   double GetcoordValue() override;
   void Compute() override;
   // The law's parameters, then the attachment points of the input element.
   void RefreshExpressions(bool ForcesOnly) override;
   // The stored loads, with torques, when enabled.
-  virtual void AddForceWithoutComputing();
+  void AddForceWithoutComputing() override;
   virtual double ComputeRelativeVelocity() { return 0; }
   // When the input element keeps results: a new row with x, v and Value.
-  void ComputeResults();
+  void ComputeResults() override;
   virtual void SingleStepEnd();
   void SimulationStarts();
   void GetClearances(double& C1, double& C2) { (void)C1, (void)C2; }
-  // Zero loads and Jacobian blocks.
-  void SetNoForce();
 
   TGetCoordValue OnGetCoordValue;
   numerics::TVector3 eVector{0.0};
   double d = 0;  // the Jacobian factor of the last Compute
 
-  // ---- two-body force fields
-  TSimCustomBody* SimBody1 = nullptr;
-  TSimCustomBody* SimBody2 = nullptr;
-  int ibody1 = 0, ibody2 = 0;
-  // The subsystems of the two bodies; 0: the element's own.
-  int isubs1 = 0, isubs2 = 0;
-  OneBased<numerics::TVector3, 2> LocalPoints{};   // body axes
-  OneBased<numerics::TVector3, 2> GlobalPoints{};  // global axes
-  numerics::TVector3 Force{0.0};                   // on body 2, global axes
-  OneBased<numerics::TVector3, 2> Moments{};
-  bool Stiff = true;  // supplies Jacobian blocks
-  TJacobiBlock J11{}, J12{};
-  TAddForceHook OnAddForce;
-  std::function<void(TSimBipolarFrc&)> OnAddJacobian;
-
  protected:
   // The law's own step-end event, run by SingleStepEnd.
   TZQSimpleEvent fLawStepEnd;
-  // The point of body b (1 or 2) in global axes and its global velocity.
-  numerics::TVector3 BodyPoint(int b) const;
-  numerics::TVector3 BodyPointVelocity(int b) const;
 };
 
 class TSimScalarTrq : public TSimBipolarFrc {
@@ -104,6 +87,8 @@ class TSimScalarTrq : public TSimBipolarFrc {
   explicit TSimScalarTrq(model::TBasicElement* AParent = nullptr);
 
   void SetForceType(model::TScalarForceType Value) override;
+  // The bipolar force's Init, then the flexible-body preparation again.
+  void Init() override;
   // The angle of frame 2 about the axis of frame 1, in (-pi, pi], from the
   // orientations held; eVector := the axis, global.
   double GetcoordValue() override;
@@ -121,6 +106,8 @@ class TSimScalarTrq : public TSimBipolarFrc {
   void CorrectAngle(double& x) const;
   double CurrentAngleValue();
 
+  // The orientations of the two bodies (global into body axes): the torque's
+  // own, apart from the two-body base's fields of the same names.
   numerics::TMatrix3 A10 = numerics::TMatrix3(1.0), A20 = numerics::TMatrix3(1.0);
   numerics::TVector3 om1{0.0}, om2{0.0};
   double x_prev = 0;
@@ -131,38 +118,35 @@ class TSimScalarTrq : public TSimBipolarFrc {
   void ReadBodyOrientations();
 };
 
-// Lets the element's OnAddForce and OnAddJacobian put its loads and blocks
-// on its bodies as a two-body applied force does (SimBodyLoads,
-// sim/core/model/SimElements.h); a body without a subsystem of its own
-// (isubs 0) counts in the element's subsystem.
-void ConnectToBodyLoads(TSimBipolarFrc& Element);
-
-// The generalised force and its weights that a joint force hands to the
-// equations of a subsystem with numeric equations (the fields of the
-// degree of freedom's variable transformation).
-struct TJointForceTransform {
-  double ForceValue = 0;
-  double JacobianFactor = 0;
-  bool Stiff = false;
-  bool frcEnabled = false;
-};
-
 class TSimJointFrc : public TSimCustomScalarFrc {
   ZQ_CLASS(TSimJointFrc, TSimCustomScalarFrc)
  public:
-  // AParent: the input joint.
+  // AParent: the input joint; a joint ending at the global "External" body
+  // leaves the element disabled.
   explicit TSimJointFrc(model::TBasicElement* AParent = nullptr);
 
   // The law, then the coordinate of the joint's degree of freedom.
   void SetForceType(model::TScalarForceType Value) override;
   double GetcoordValue() override;
+  // The law's value goes to the transformation ET and the subsystem's
+  // joint Jacobian terms; no load is put on bodies.
   void Compute() override;
-  void StoreResults() {
+  void AddForceWithoutComputing() override {}
+  void StoreResults() override {
     if (ET) stValue = ET->ForceValue;
   }
-  void ReStoreResults() {
+  void ReStoreResults() override {
     if (ET) ET->ForceValue = stValue;
   }
+  // The force's name followed by " coordinate=" and LocalCoorIndex.
+  std::string ForceName() const override;
+  // The number (from 1) of the degree of freedom whose transformation is ET
+  // among the joint's enabled freedoms; 0 without ET or when none is.
+  int GetLocalCoorIndex() const;
+  int LocalCoorIndex() const { return GetLocalCoorIndex(); }
+  // On a cut joint the coordinate lies behind the subsystem's auxiliary
+  // variables; run by the subsystem whenever its sizes change.
+  void NewSizes();
   void SimulationStarts() {
     if (ForceElement && ForceElement->OnSimulationStarts) ForceElement->OnSimulationStarts();
   }
@@ -170,10 +154,14 @@ class TSimJointFrc : public TSimCustomScalarFrc {
   double stValue = 0;
   int CoordinateIndex = 0;  // in the subsystem's coordinates, from 1
   bool CoordFromGlobalArray = false;
-  TJointForceTransform* ET = nullptr;  // not owned; null for symbolic subsystems
-  bool Stiff = true;
-  // The input joint ends at the global "External" body: no force.
-  bool ExternalBody2 = false;
+  model::TETtvrv* ET = nullptr;  // not owned; null for symbolic subsystems
+
+ private:
+  // The input joint, when the element has one.
+  model::TJoint* InputJoint() const;
+  // CoordinateIndex before the shift behind the auxiliary variables; -1
+  // until the first NewSizes.
+  int fCoordinateIndex0 = -1;
 };
 
 }  // namespace zq::sim

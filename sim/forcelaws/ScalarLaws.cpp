@@ -356,7 +356,7 @@ void TFrictionScalarFrc::ReInitFriction() {
 }
 
 void TFrictionScalarFrc::RefreshContactState() {
-  if (fSimParent && !fSimParent->Enabled) return;
+  if (fSimParent && !fSimParent->Enabled()) return;
   LineFrictionData& D = Frictiondata;
   if (D.CurtV * D.PrevV < 0 && !D.fGrip && D.SlipCount > 0) {
     if (D.SlipCount < 4) D.DivergeIndex += D.SlipCount;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numbers>
 
@@ -14,6 +15,8 @@
 #include "model/forces/ForceElements.h"
 #include "model/forces/ForceLaws.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -26,15 +29,48 @@ using numerics::TMatrix3;
 using numerics::TVector3;
 
 struct TGlobalsGuard {
-  bool jac = UseJacobians, par = DoParallelForce;
+  bool jac = UseJacobians, par = ParallelForces;
   int mode = SolverMode;
   std::vector<TSimSubsystem*> subs = SimSubsystems;
+  TSimBodyLoads loads = SimBodyLoads;
   ~TGlobalsGuard() {
     UseJacobians = jac;
-    DoParallelForce = par;
+    ParallelForces = par;
     SolverMode = mode;
     SimSubsystems = subs;
+    SimBodyLoads = loads;
   }
+};
+
+// A model object whose forces are (or are not) computed in parallel:
+// solver mode 5 with parallel forces.
+struct TParallelSwitch {
+  TParallelSwitch() {
+    if (!MainObject) {
+      InitMainObjectUnit();
+      owned = true;
+    }
+  }
+  ~TParallelSwitch() {
+    if (owned) FreeMainObjectUnit();
+  }
+  void Set(bool on) {
+    SolverMode = on ? 5 : 0;
+    ParallelForces = on;
+    ASSERT_EQ(ParallelForcePass(), on);
+  }
+  bool owned = false;
+};
+
+// The loads the bodies receive, by body.
+struct TLoadLog {
+  explicit TLoadLog(TGlobalsGuard&) {
+    SimBodyLoads.AddLoad = [this](TSimCustomBody& B, const TVector3& F, const TVector3& M, bool, bool) {
+      Force[&B] = F;
+      Moment[&B] = M;
+    };
+  }
+  std::map<const TSimCustomBody*, TVector3> Force, Moment;
 };
 
 // A spring-damper record: stiffness k, damping d, rest coordinate x0.
@@ -66,6 +102,8 @@ double DampedDecay(double A0, double w0, double z, double t) {
 constexpr double m = 2, k = 200, c = 4, L = 1, A0 = 0.05;
 
 TEST(BipolarForceElement, MassOnSpringDamperDecaysAsTheClosedForm) {
+  TGlobalsGuard g;
+  TLoadLog log(g);
   auto rec = SpringDamper(k, c, L);
   TSimRigidBody base, mass;
   TSimBipolarFrc e;
@@ -76,15 +114,11 @@ TEST(BipolarForceElement, MassOnSpringDamperDecaysAsTheClosedForm) {
   e.SetForceType(model::sftLinear);
   e.RefreshExpressions(false);
   e.OnSimulationStarts();
-  TVector3 applied(0.0);
-  e.OnAddForce = [&](const TVector3& F, const TVector3&, const TVector3&, const TVector3&, const TVector3&, bool) {
-    applied = F;
-  };
   auto accel = [&](double x, double v) {
     mass.Ri0 = TVector3(x, 0, 0);
     mass.Vi0 = TVector3(v, 0, 0);
     e.Compute();
-    EXPECT_EQ(applied[1], e.Force[1]);
+    EXPECT_EQ(log.Force[&mass][1], e.Force[1]);
     return e.Force[1] / m;
   };
   const double w0 = std::sqrt(k / m), z = c / (2 * std::sqrt(k * m));
@@ -112,8 +146,10 @@ TEST(JointForceElement, PrismaticJointForceDecaysAsTheClosedForm) {
   J->sCoorIndex = 0;
   S.SimJointList.Add(J);
   SimSubsystems = {nullptr, &S};
-  TJointForceTransform ET;
+  model::TETtvrv ET(nullptr);
   TSimJointFrc e(&joint);
+  TSimRigidBody slider;
+  e.SimBody2 = &slider;
   e.FrcParent = rec.get();
   e.ET = &ET;
   e.ElementIndex = 1 * 10000000 + 11000 + 1000 * 1 + 1;  // a symbolic subsystem's first force of joint 1
@@ -152,7 +188,7 @@ TEST(JointForceElement, PrismaticJointForceDecaysAsTheClosedForm) {
   e.Compute();
   EXPECT_NEAR(e.Value, -k * (55 - L), 1e-9);
   // Disabled: no force, the transformation's fields cleared.
-  e.Enabled = false;
+  e.SetEnabled(false);
   e.Compute();
   EXPECT_EQ(e.Value, 0);
   EXPECT_FALSE(ET.frcEnabled);
@@ -214,7 +250,7 @@ TEST(ScalarTorqueElement, TorsionSpringOscillatesAndCountsTurns) {
 }
 
 // With automatic attachment the frame on body 2 is placed on frame 1 in
-// the bodies' present placement: the angle starts at 0.
+// the bodies' initial placement: the angle starts at 0 there.
 TEST(ScalarTorqueElement, AutomaticAttachmentStartsAtZeroAngle) {
   model::TSTrq input(nullptr);
   input.SetAutoDetection(true);
@@ -222,19 +258,21 @@ TEST(ScalarTorqueElement, AutomaticAttachmentStartsAtZeroAngle) {
   input.Position[2]->SetOrientation(TurnedAboutZ(0.7));
   input.Position[1]->SetOrientation(TurnedAboutZ(-0.2));
   TSimRigidBody base, rotor;
-  base.Ai0 = TurnedAboutZ(0.4);
-  rotor.Ai0 = TurnedAboutZ(1.3);
+  base.Ai0Body0 = TurnedAboutZ(0.4);
+  rotor.Ai0Body0 = TurnedAboutZ(1.3);
+  // The bodies have moved on from there when the element refreshes.
+  base.Ai0 = TurnedAboutZ(0.9);
+  rotor.Ai0 = TurnedAboutZ(2.2);
   TSimScalarTrq e(&input);
   e.SimBody1 = &base;
   e.SimBody2 = &rotor;
   e.RefreshExpressions(false);
   e.OnSimulationStarts = nullptr;
   e.SetForceType(model::sftNone);
-  e.A10 = base.Ai0;
-  e.A20 = rotor.Ai0;
+  e.A10 = base.Ai0Body0;
+  e.A20 = rotor.Ai0Body0;
   EXPECT_NEAR(e.GetcoordValue(), 0, 1e-12);
-  rotor.Ai0 = TurnedAboutZ(1.3 + 0.25);
-  e.A20 = rotor.Ai0;
+  e.A20 = TurnedAboutZ(1.3 + 0.25);
   EXPECT_NEAR(e.GetcoordValue(), 0.25, 1e-12);
 }
 
@@ -254,6 +292,8 @@ TEST(ScalarTorqueElement, JumpsOfMoreThanHalfATurnAreFoldedBack) {
 // moments the serial pass applies.
 TEST(ScalarTorqueElement, StoredMomentsAreInBodyAxesInEveryMode) {
   TGlobalsGuard g;
+  TParallelSwitch parallel;
+  TLoadLog log(g);
   auto rec = SpringDamper(10, 0, 0);
   TSimRigidBody base, rotor;
   TSimScalarTrq e;
@@ -271,27 +311,19 @@ TEST(ScalarTorqueElement, StoredMomentsAreInBodyAxesInEveryMode) {
   tilt[3][3] = std::cos(0.4);
   rotor.Ai0 = tilt;
   e.OnSimulationStarts();
-  TVector3 applied2(0.0);
-  bool torques = false;
-  e.OnAddForce = [&](const TVector3&, const TVector3&, const TVector3& M2, const TVector3&, const TVector3&,
-                     bool T) {
-    applied2 = M2;
-    torques = T;
-  };
-  DoParallelForce = false;
+  parallel.Set(false);
   e.Compute();
-  const TVector3 serial = applied2;
-  EXPECT_TRUE(torques);
+  const TVector3 serial = log.Moment[&rotor];
   ASSERT_GT(serial.abs(), 0);
   // The axis in global components, turned into body 2's axes.
   const TVector3 globalMoment = e.eVector * e.Value;
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(serial[i], rotor.Ai0.mul_v(globalMoment)[i], 1e-12);
-  DoParallelForce = true;
-  applied2 = TVector3(0.0);
+  parallel.Set(true);
+  log.Moment.clear();
   e.Compute();
-  EXPECT_EQ(applied2.abs(), 0);  // nothing applied during the parallel pass
+  EXPECT_EQ(log.Moment.count(&rotor), 0u);  // nothing applied during the parallel pass
   e.AddForceWithoutComputing();
-  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(applied2[i], serial[i], 1e-15);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(log.Moment[&rotor][i], serial[i], 1e-15);
 }
 
 // With weights (position 1, velocity 0) the translation block of an
@@ -300,7 +332,6 @@ TEST(ScalarTorqueElement, StoredMomentsAreInBodyAxesInEveryMode) {
 TEST(BipolarForceElement, JacobianBlockMatchesTheForceDerivative) {
   TGlobalsGuard g;
   UseJacobians = true;
-  DoParallelForce = false;
   const TVector3 p1(0.1, -0.2, 0.3), p2(0.7, 0.4, -0.5);
   const double len = (p2 - p1).abs();
   auto rec = SpringDamper(500, 0, len);
@@ -310,11 +341,17 @@ TEST(BipolarForceElement, JacobianBlockMatchesTheForceDerivative) {
   TSimRigidBody b1, b2;
   b1.Ri0 = p1;
   b2.Ri0 = p2;
+  // The element's tree is that of its body's subsystem.
+  TSimSubsystem S;
+  S.ssTreeInfo = &tree;
+  SimSubsystems = {nullptr, &S};
   TSimBipolarFrc e;
   e.FrcParent = rec.get();
   e.SimBody1 = &b1;
   e.SimBody2 = &b2;
-  e.beTreeInfo = &tree;
+  e.ibody2 = 1;
+  e.isubs2 = 1;
+  ASSERT_EQ(e.beTreeInfo(), &tree);
   e.SetForceType(model::sftLinear);
   e.RefreshExpressions(false);
   TLinearScalarFrc& law = dynamic_cast<TLinearScalarFrc&>(*e.ForceElement);
@@ -391,6 +428,7 @@ TEST(BipolarForceElement, ResultsRowHoldsCoordinateRateAndForce) {
 
 TEST(BipolarForceElement, ParallelPassLeavesTheGlobalsOfTheLastSerialElement) {
   TGlobalsGuard g;
+  TParallelSwitch parallel;
   auto rec = SpringDamper(10, 0, 1);
   TSimRigidBody b1, b2;
   b2.Ri0 = TVector3(2, 0, 0);
@@ -400,10 +438,10 @@ TEST(BipolarForceElement, ParallelPassLeavesTheGlobalsOfTheLastSerialElement) {
   e.SimBody2 = &b2;
   e.SetForceType(model::sftLinear);
   e.RefreshExpressions(false);
-  DoParallelForce = false;
+  parallel.Set(false);
   e.Compute();
   EXPECT_EQ(ScalarForceX, 2);
-  DoParallelForce = true;
+  parallel.Set(true);
   b2.Ri0 = TVector3(3, 0, 0);
   e.Compute();
   EXPECT_EQ(ScalarForceX, 2);

@@ -17,6 +17,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/ScalarForceElement.h"
 #include "sim/forcelaws/ScalarLaws.h"
 
@@ -39,9 +40,12 @@ struct TSwitchGuard {
   }
 };
 
-// An element of the given kind over Record, refreshed once.
+// An enabled element (it has its second body) of the given kind over
+// Record, refreshed once.
 std::unique_ptr<TSimCustomScalarFrc> ElementOf(model::TBasicElement* Record, model::TScalarForceType Kind) {
+  static TSimRigidBody Body2;
   auto e = std::make_unique<TSimCustomScalarFrc>();
+  e->SimBody2 = &Body2;
   e->FrcParent = Record;
   e->SetForceType(Kind);
   e->RefreshExpressions(false);
@@ -489,7 +493,7 @@ TEST(FrictionScalarLaw, CommitsOnlyAtTheStepEnd) {
   EXPECT_EQ(D.DivergeIndex, committed.DivergeIndex);
   EXPECT_EQ(D.SafeMode, committed.SafeMode);
   // A disabled element commits nothing.
-  e->Enabled = false;
+  e->SetEnabled(false);
   e->OnSingleStepEnd();
   EXPECT_EQ(D.PrevV, committed.PrevV);
 }

@@ -536,25 +536,24 @@ TEST_F(TTwoBodyFixture, ForcesByNumberParentBodyAndCoordinate) {
   for (int c : {0, 1, 2, 3, 6, 7, 8}) EXPECT_TRUE(index[size_t(c)].empty()) << c;
 }
 
-// A scalar-law bipolar force sends its loads and blocks the way an applied
-// force does once connected.
+// A scalar-law bipolar force is an applied force: it sends its loads and
+// blocks the same way.
 TEST_F(TTwoBodyFixture, ConnectedBipolarForceLoadsTheBodies) {
   TSimBipolarFrc e;
   e.SimBody1 = sb[1];
   e.ibody1 = 1;
   e.SimBody2 = sb[2];
   e.ibody2 = 2;
-  ConnectToBodyLoads(e);
   Eigen::Matrix3d a1, a2;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) a1(i, j) = sb[1]->Ai0._[i + 1][j + 1], a2(i, j) = sb[2]->Ai0._[i + 1][j + 1];
   const Eigen::Vector3d F(1, -2, 0.5), p1(0.1, 0.2, 0.3), p2(-1, 0, 2);
-  e.OnAddForce(V(F), TVector3(0.0), TVector3(0.0), V(p1), V(p2), false);
+  e.AddForce(V(F), TVector3(0.0), TVector3(0.0), V(p1), V(p2), false);
   EXPECT_LT((E(loads[sb[2]].F) - F).norm(), 1e-14);
   EXPECT_LT((E(loads[sb[1]].M) + p1.cross(a1 * F)).norm(), 1e-12);
   EXPECT_LT((E(loads[sb[2]].M) - p2.cross(a2 * F)).norm(), 1e-12);
   e.J11[1][1] = TMatrix3(3.0);
-  e.OnAddJacobian(e);
+  e.StdAddJM2Bodies();
   ASSERT_EQ(blocks.size(), 4u);
   EXPECT_EQ(blocks[2].Body, sb[2]);
   EXPECT_EQ(blocks[2].Index, 1);

@@ -251,7 +251,7 @@ TEST_F(SimSubsystemFactory, EveryKindLandsInItsListInOrder) {
   EXPECT_NE(bsim->ForceElement, nullptr);
   EXPECT_EQ(bsim->SimBody1, ss.ArrayOfBody.Get(1));
   EXPECT_EQ(bsim->SimBody2, ss.ArrayOfBody.Get(2));
-  EXPECT_TRUE(bool(bsim->OnAddForce));
+  EXPECT_TRUE(bsim->Enabled());
   auto* tsim = dynamic_cast<TSimScalarTrq*>(ss.ScalarTqrList.Get(0));
   ASSERT_NE(tsim, nullptr);
   EXPECT_EQ(tsim->SimBody1, ss.ArrayOfBody.Get(2));

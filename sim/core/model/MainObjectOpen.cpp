@@ -27,6 +27,7 @@
 #include "sim/core/model/XvaFile.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/FrictionModels.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/eom/TreeEquations.h"
 
@@ -580,6 +581,7 @@ void TMainObject::FreeObject() {
   SimSubsystemList.Clear();
   SimSubsystems.clear();
   FrictionForceList.Clear();
+  ScalarForceList.Clear();
   // The global base body stops referring to the model before it goes.
   if (model::Base0Body) model::Base0Body->SetElOwner(nullptr);
   if (modelOpen) {

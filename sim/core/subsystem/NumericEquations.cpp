@@ -15,6 +15,7 @@
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLawElements.h"
 
 namespace zq::sim {
 
@@ -249,6 +250,8 @@ void TSimSubsystem::NewSizes() {
     if (j->sJointCut) j->sCoorIndex = NAuxVar() + j->sCoorIndex0;
   SJointMatrix.resize(size_t(std::max(fVarCount, 0)), TVector6(0.0));
   JointJacobiVector.resize(size_t(std::max(fVarCount, 0)), 0.0);
+  for (TObject* o : JointFrcList)
+    if (auto* f = dynamic_cast<TSimJointFrc*>(o)) f->NewSizes();
   if (fNumericEquations)
     SetJointLocalCoords(xss[1], IntegrSet.pred_[1], xss[2], IntegrSet.pred_[2], IntegrSet.dx[3], IntegrSet.accPred);
 }

@@ -46,15 +46,13 @@ TMateData MateDataOf(model::TJoint& Joint) {
   return d;
 }
 
-// A scalar-law element resolves its two bodies like any two-body element
-// and puts its loads on them through the applied-force path.
+// A scalar-law element resolves its two bodies like any two-body element.
 void BindScalarLawBodies(TSimBipolarFrc& e) {
   auto* link = dynamic_cast<model::TBiLinkElement*>(e.Parent);
   if (!link) return;
   e.SimBody1 = ResolveSimBody(link->Body1(), e.isubsParent, e.ibody1, e.isubs1);
   e.SimBody2 = link->Body2() == model::ExternalBody ? nullptr
                                                      : ResolveSimBody(link->Body2(), e.isubsParent, e.ibody2, e.isubs2);
-  ConnectToBodyLoads(e);
 }
 
 TSimElementClasses DefaultClasses() {
@@ -316,6 +314,7 @@ void TSimSubsystem::Init() {
       TSimCustomScalarFrc* s = classes.JointForce(*joint);
       if (!s) continue;
       s->FrcParent = dof->jointForce->Force();
+      if (auto* jf = dynamic_cast<TSimJointFrc*>(s); jf && fNumericEquations) jf->ET = dof;
       ++n;
       s->ElementIndex = fNumericEquations ? f : 10000000 * f + 1000 * position + 11000 + n;
       JointFrcList.Add(s);
