@@ -41,7 +41,117 @@ int32_t GetInt32(TStream& S) {
   return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
 }
 
+void PutDouble(TStream& S, double V) {
+  uint64_t u;
+  std::memcpy(&u, &V, 8);
+  PutInt32(S, int32_t(uint32_t(u)));
+  PutInt32(S, int32_t(uint32_t(u >> 32)));
+}
+
+void PutByte(TStream& S, bool V) {
+  const uint8_t b = V ? 1 : 0;
+  S.WriteBuffer(&b, 1);
+}
+
+// Readers of the edge records: a short stream raises EReadError.
+int32_t ReadInt32(TStream& S) {
+  uint8_t b[4];
+  if (S.Read(b, 4) != 4) throw EReadError("The edge record is cut short.");
+  return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+}
+
+double ReadDouble(TStream& S) {
+  const uint64_t lo = uint32_t(ReadInt32(S)), hi = uint32_t(ReadInt32(S));
+  const uint64_t u = lo | (hi << 32);
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
+}
+
+uint8_t ReadByte(TStream& S) {
+  const int b = S.ReadByte();
+  if (b < 0) throw EReadError("The edge record is cut short.");
+  return uint8_t(b);
+}
+
+// A count of doubles that must fit the rest of the stream.
+int32_t ReadDoubleCount(TStream& S) {
+  const int32_t n = ReadInt32(S);
+  if (n < 0 || int64_t(n) * 8 > S.Size() - S.Position()) throw EReadError("The edge record is damaged.");
+  return n;
+}
+
+constexpr int32_t kNurbs = 4, kCSpline = 5, kPointSet = 6;
+
+bool HoldsPoints(int32_t Kind) { return Kind == kCSpline || Kind == kPointSet; }
+
 }  // namespace
+
+int32_t TEdgeCurve::GetSizeOfBinaryData() const {
+  const int64_t values = HoldsPoints(CurveType) ? 3 * int64_t(Points.size()) : int64_t(Data.size());
+  int64_t size = 21 + 4 + 8 * values + 4;
+  if (CurveType == kNurbs) size += 11 + 8 * int64_t(Knots.size());
+  return int32_t(size);
+}
+
+void TEdgeCurve::SaveToBinaryFile(TStream& Stream) const {
+  PutInt32(Stream, CurveType);
+  PutDouble(Stream, TMin);
+  PutDouble(Stream, TMax);
+  PutByte(Stream, Visible);
+  if (HoldsPoints(CurveType)) {
+    PutInt32(Stream, int32_t(3 * Points.size()));
+    for (const TVector3& p : Points)
+      for (int k = 1; k <= 3; ++k) PutDouble(Stream, p[k]);
+  } else {
+    PutInt32(Stream, int32_t(Data.size()));
+    for (double v : Data) PutDouble(Stream, v);
+  }
+  PutInt32(Stream, Mirror);
+  if (CurveType == kNurbs) {
+    PutByte(Stream, Closed);
+    PutByte(Stream, Periodic);
+    PutByte(Stream, SldWorksType);
+    PutInt32(Stream, Order);
+    PutInt32(Stream, int32_t(Knots.size()));
+    for (double k : Knots) PutDouble(Stream, k);
+  }
+}
+
+void TEdgeCurve::LoadFromBinaryFile(TStream& Stream) {
+  TEdgeCurve e;
+  e.CurveType = ReadInt32(Stream);
+  // Kinds without a parameter class have no parameter block to read.
+  if (e.CurveType < 0 || e.CurveType > 7) throw EReadError("The edge record names no curve kind.");
+  e.VerticesOnly = e.CurveType == kPointSet;
+  e.TMin = ReadDouble(Stream);
+  e.TMax = ReadDouble(Stream);
+  e.Visible = ReadByte(Stream) != 0;
+  const int32_t n = ReadDoubleCount(Stream);
+  if (HoldsPoints(e.CurveType)) {
+    if (n % 3 != 0) throw EReadError("The edge record is damaged.");
+    e.Points.resize(size_t(n / 3));
+    for (TVector3& p : e.Points)
+      for (int k = 1; k <= 3; ++k) p[k] = ReadDouble(Stream);
+  } else {
+    e.Data.resize(size_t(n));
+    for (double& v : e.Data) v = ReadDouble(Stream);
+  }
+  e.Mirror = ReadInt32(Stream);
+  if (e.CurveType == kNurbs) {
+    e.Closed = ReadByte(Stream) != 0;
+    e.Periodic = ReadByte(Stream) != 0;
+    e.SldWorksType = ReadByte(Stream) != 0;
+    e.Order = std::min(ReadInt32(Stream), int32_t(6));
+    const int32_t k = ReadInt32(Stream);
+    if (k > 0) {
+      if (int64_t(k) * 8 > Stream.Size() - Stream.Position()) throw EReadError("The edge record is damaged.");
+      e.Knots.resize(size_t(k));
+      for (double& v : e.Knots) v = ReadDouble(Stream);
+    }
+  }
+  *this = std::move(e);
+}
 
 bool TGraphicElement::ReadASCParameter(const std::string& Key, const std::string& RawValue, const std::string& Value,
                                        int32_t& Err) {
@@ -174,7 +284,11 @@ void TGraphicElement::SaveGEofASCTypeToBinaryFile(TStream& Stream) {
   const int32_t nv = std::clamp(a->AscVertexCount, 0, int32_t(a->VertexArray.size()));
   const int32_t nf = std::clamp(a->AscFaceCount, 0, int32_t(a->TriangleArray.size()));
   const int32_t N = 3 * nv, K = 3 * nf;
-  PutInt32(Stream, 17 + 4 * N + 4 * K);
+  int32_t edgeBytes = 0;
+  if (gEdges)
+    for (const TEdgeCurve& e : *gEdges)
+      if (e.HasParameters()) edgeBytes += e.GetSizeOfBinaryData();
+  PutInt32(Stream, 17 + 4 * N + 4 * K + edgeBytes);
   const uint8_t version = 1;
   Stream.WriteBuffer(&version, 1);
   PutInt32(Stream, N);
@@ -189,7 +303,14 @@ void TGraphicElement::SaveGEofASCTypeToBinaryFile(TStream& Stream) {
       PutInt32(Stream, t.i3);
     }
   }
-  PutInt32(Stream, 0);  // no edge records
+  // Edges without parameters are not written.
+  int32_t E = 0;
+  if (gEdges)
+    for (const TEdgeCurve& e : *gEdges) E += e.HasParameters() ? 1 : 0;
+  PutInt32(Stream, E);
+  if (gEdges)
+    for (const TEdgeCurve& e : *gEdges)
+      if (e.HasParameters()) e.SaveToBinaryFile(Stream);
 }
 
 int TGraphicElement::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
@@ -242,20 +363,26 @@ int TGraphicElement::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
       throw EDamaged{1};
     }
     const int32_t E = GetInt32(Stream);
-    if (E < 0) throw EDamaged{1};
+    // Every edge record takes at least 33 bytes.
+    if (E < 0 || int64_t(E) * 33 > size - Stream.Position()) throw EDamaged{1};
+    std::vector<TEdgeCurve> edges(static_cast<size_t>(E));
+    for (TEdgeCurve& e : edges) e.LoadFromBinaryFile(Stream);
+    // The whole record is sound: it replaces what the element held.
     if (haveMesh) {
       a->VertexArray = std::move(verts);
       a->AscVertexCount = int32_t(a->VertexArray.size());
       a->TriangleArray = std::move(tris);
       a->AscFaceCount = int32_t(a->TriangleArray.size());
     }
+    if (E > 0) {
+      // Edges that came with the mesh are not computed again unless asked.
+      if (!a->ComputeEdges) a->CanComputeEdges = false;
+      gEdges = std::make_unique<std::vector<TEdgeCurve>>(std::move(edges));
+    }
     fModified = true;
     GetDataGraphElem(true);
-    if (E > 0) {
-      if (!a->ComputeEdges) a->CanComputeEdges = false;
-      // Edge records are passed over by the record's length.
-      if (recordEnd >= Stream.Position()) Stream.SetPosition(recordEnd);
-    }
+    if (gEdges)
+      for (TEdgeCurve& e : *gEdges) e.ComputePoints(ObjectScale());
     return 0;
   } catch (const EDamaged& d) {
     fModified = false;
@@ -353,7 +480,7 @@ void TGraphicElement::SaveGOVertex(TStringList& Lines) const {
   Lines.Add("  faces={");
   for (int f = 0; f < m.FaceCount(); ++f) {
     const DpolyRec& F = m.apoly[size_t(f)];
-    std::string s = "    0";
+    std::string s = "    0,";
     const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
     for (int k = 0; k < n; ++k) {
       // A face entry 0 ends the export.
@@ -361,7 +488,7 @@ void TGraphicElement::SaveGOVertex(TStringList& Lines) const {
         Lines.Add("  };");
         return;
       }
-      s += "," + IntToStr(F.d_apntp[size_t(k)]);
+      s += (k ? "," : "") + IntToStr(F.d_apntp[size_t(k)]);
     }
     Lines.Add(s + ";");
   }
@@ -377,6 +504,13 @@ void TGraphicElement::AssignDataBeyondTextFile(const TGraphicElement& Source) {
   a->AscFaceCount = s->AscFaceCount;
   a->TriangleArray = s->TriangleArray;
   fModified = true;
+  GetDataGraphElem(true);
+  if (!Source.gEdges || Source.gEdges->empty()) {
+    if (gEdges) gEdges->clear();
+    return;
+  }
+  gEdges = std::make_unique<std::vector<TEdgeCurve>>(*Source.gEdges);
+  for (TEdgeCurve& e : *gEdges) e.ComputePoints(ObjectScale());
 }
 
 }  // namespace zq::graphics

@@ -9,6 +9,7 @@
 #include "base/ReadUtil.h"
 #include "expr/ParameterReaders.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "graphics/RecordText.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Numbers.h"
@@ -17,6 +18,7 @@
 namespace zq::graphics {
 
 TGEReadError GEReadError;
+bool SaveASCAsText = false;
 
 const char* const GrElementWords[14] = {"POLYGON",  "ELLIPSE",       "BAR",      "SPRING", "ELLIPSOID",
                                         "CYLINDER", "PARAMETRICAL",  "PROFILED", "ZPARAMETRICAL",
@@ -102,8 +104,26 @@ int TGraphicElement::ReadClassParameters(base::TReadUtil& Reader, std::string& S
     }
   }
   lReadPtr = &Reader;
+  fReadEdges.Clear();
   const int cmd = model::TBasicElement::ReadClassParameters(Reader, S);
   lReadPtr = nullptr;
+  // The edge records read become the element's edges; a NURBS edge without
+  // knots keeps no geometry.
+  for (T3DCurve* edge : fReadEdges) {
+    if (!gEdges) gEdges = std::make_unique<std::vector<TEdgeCurve>>();
+    TEdgeCurve c = edge->Curve;
+    if (c.CurveType == 4 && c.Knots.empty()) c.CurveType = -1;
+    gEdges->push_back(std::move(c));
+  }
+  fReadEdges.Clear();
+  // A reference written before the element styles existed shows the
+  // material and wire setting of the single element it includes.
+  if (const auto* r = std::get_if<IGORec>(&inpelem); r && OldGEStyle)
+    if (model::TZQCustomObject* owner = GetElOwner())
+      if (auto* go = dynamic_cast<TGraphicObject*>(owner->GOList.GetItem(r->Index)); go && go->GECount() == 1) {
+        Material = go->GetGE(0)->Material;
+        SetGWired(go->GetGE(0)->fWired);
+      }
   return cmd;
 }
 
@@ -526,8 +546,17 @@ void TGraphicElement::SaveEx(TStringList& Lines, bool TextASC) {
     if (WireSection != 0) s += " WireSection=" + RealToStr14(WireSection) + ";";
     Lines.Add(s);
     if (fUseContactMaterial) Lines.Add("  UseContactMaterial=true; ContactMaterial=" + fContactMaterial + ";");
-    SaveKindLines(Lines, TextASC);
+    SaveKindLines(Lines, TextASC || SaveASCAsText);
   }
+  if ((TextASC || SaveASCAsText) && gEdges) {
+    T3DCurve record(nullptr);
+    for (const TEdgeCurve& e : *gEdges) {
+      record.Curve = e;
+      record.Save(Lines);
+    }
+  }
+  if (gFaces)
+    for (TFace* f : *gFaces) f->Save(Lines);
 }
 
 void TGraphicElement::SaveKindLines(TStringList& Lines, bool TextASC) {

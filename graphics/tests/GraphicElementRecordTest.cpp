@@ -327,3 +327,102 @@ TEST_F(GraphicElementRecord, PartNameWithQuoteStaysOneStatement) {
 
 }  // namespace
 }  // namespace zq::graphics
+
+namespace zq::graphics {
+namespace {
+
+// The edge and face records of an imported mesh, laid out line by line as
+// the edges and faces write them.
+const std::vector<std::string> kEdgeAndFaceLines = {
+    "  with edge; type=pointset; tmin=0; tmax=1.5;",
+    "  param=0,0,0,1,0.5,0,;",
+    "  with edge; type=straight; tmin=0; tmax=2.5;",
+    "    visible=false;",
+    "  param=0,0,0,0,1.5,0,;",
+    "  mirror=2;",
+    "  with edge; type=nurbs; tmin=0; tmax=1;",
+    "  param=0,0,0,1,1,0,0,1,;",
+    "   sldworkstype=true;degree=2; ",
+    "  knots=0,0,1,1,;",
+    "with face; type=plane;",
+    "  param=0,0,0,1,0,0,0,1,0,0,0,1,;",
+    "  startindex=0;",
+    "  endindex=1;",
+    "  material=255,0,0,0,128;",
+    "  edges=0,1,;",
+    "with face; type=;",
+};
+
+TEST_F(GraphicElementRecord, EdgeAndFaceRecordsOfAnImportedMesh) {
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::ASC);
+  TStringList lines;
+  E.SaveEx(lines, true);
+  std::string text = Join(lines);
+  for (const std::string& l : kEdgeAndFaceLines) text += l + "\n";
+  TGraphicElement Back;
+  ASSERT_EQ(ReadRecord(Back, text), 0);
+  // Edges that come with the record are not computed again.
+  EXPECT_FALSE(std::get<IASCRec>(Back.inpelem).CanComputeEdges);
+  ASSERT_NE(Back.gEdges, nullptr);
+  ASSERT_EQ(Back.gEdges->size(), 3u);
+  const TEdgeCurve& set = (*Back.gEdges)[0];
+  EXPECT_EQ(set.CurveType, 6);
+  EXPECT_EQ(set.Points, (std::vector<numerics::TVector3>{numerics::TVector3(0, 0, 0), numerics::TVector3(1, 0.5, 0)}));
+  EXPECT_FALSE((*Back.gEdges)[1].Visible);
+  EXPECT_EQ((*Back.gEdges)[1].Mirror, 2);
+  EXPECT_EQ((*Back.gEdges)[2].Knots, (std::vector<double>{0, 0, 1, 1}));
+  EXPECT_EQ((*Back.gEdges)[2].Order, 2);
+  ASSERT_NE(Back.gFaces, nullptr);
+  ASSERT_EQ(Back.gFaces->Count(), 2);
+  const TFace& f = *(*Back.gFaces)[0];
+  EXPECT_EQ(f.fSurfaceType, 0);
+  EXPECT_EQ(f.TriEndIndex, 1);
+  EXPECT_TRUE(f.LocalColor);
+  EXPECT_DOUBLE_EQ(f.fShininess, 0.5);
+  EXPECT_EQ(f.Edges, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ((*Back.gFaces)[1]->fSurfaceType, -1);
+
+  // Written back with the mesh text: the same lines after the mesh.
+  TStringList again;
+  Back.SaveEx(again, true);
+  const int n = again.Count(), k = int(kEdgeAndFaceLines.size());
+  ASSERT_GE(n, k);
+  for (int i = 0; i < k; ++i) EXPECT_EQ(again[n - k + i], kEdgeAndFaceLines[size_t(i)]) << i;
+  // Without the mesh text only the faces are written.
+  TStringList plain;
+  Back.Save(plain);
+  EXPECT_EQ(Join(plain).find("with edge"), std::string::npos);
+  EXPECT_NE(Join(plain).find("with face; type=plane;"), std::string::npos);
+  // A new kind drops the faces and edges.
+  Back.SetGrElementType(TGrElementKind::BAR);
+  EXPECT_EQ(Back.gFaces->Count(), 0);
+  EXPECT_TRUE(Back.gEdges->empty());
+}
+
+TEST_F(GraphicElementRecord, EdgeRecordsWithoutGeometry) {
+  // A colour that the element shows anyway is not the face's own; a NURBS
+  // edge without knots keeps no geometry and is written nowhere; a curve
+  // word nobody knows refuses the edge's next statement.
+  TGraphicElement E;
+  ASSERT_EQ(ReadRecord(E, "type=asc;\n  with edge; type=nurbs; tmin=0; tmax=1;\n  param=0,0,0,1,;\n"
+                          "with face; type=sphere;\n  material=6520998,0,0,0,10;\n"),
+            0);
+  ASSERT_EQ(E.gEdges->size(), 1u);
+  EXPECT_FALSE((*E.gEdges)[0].HasParameters());
+  EXPECT_FALSE((*E.gFaces)[0]->LocalColor);
+  TStringList lines;
+  E.SaveEx(lines, true);
+  EXPECT_EQ(Join(lines).find("with edge"), std::string::npos);
+  TStringStream bin;
+  E.SaveGEofASCTypeToBinaryFile(bin);
+  // No vertices and no edges: L = 17, version, N = 0, E = 0.
+  EXPECT_EQ(bin.Size(), 13);
+  EXPECT_EQ(bin.DataString().substr(0, 5), std::string("\x11\0\0\0\x01", 5));
+
+  TGraphicElement U;
+  EXPECT_EQ(ReadRecord(U, "type=asc;\n  with edge; type=helix; tmin=0;\n"), 3);
+}
+
+}  // namespace
+}  // namespace zq::graphics
