@@ -72,16 +72,17 @@ void Merge(benchmark::State& State) {
   Source.LoadGEofASCTypeFromBinaryFile(in);
   for (auto _ : State) {
     State.PauseTiming();
+    // The arrays alone: no mesh is built, so none is freed in the timing.
     TGraphicElement E;
     E.SetGrElementType(TGrElementKind::ASC);
-    E.AssignDataBeyondTextFile(Source);
+    std::get<IASCRec>(E.inpelem) = std::get<IASCRec>(Source.inpelem);
     State.ResumeTiming();
     benchmark::DoNotOptimize(E.ASCRemoveEqualPoints());
     State.counters["vertices"] = std::get<IASCRec>(E.inpelem).AscVertexCount;
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(Merge)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Merge)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The reference: each vertex compared with every vertex kept before it.
 void PairwiseMerge(benchmark::State& State) {

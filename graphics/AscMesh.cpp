@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <array>
 
 #include "base/ReadUtil.h"
 #include "graphics/GraphicElement.h"
@@ -395,49 +395,128 @@ int TGraphicElement::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
   }
 }
 
+namespace {
+
+// The cells of a grid of unique vertices in one flat open-addressed table:
+// each used slot holds the first and the last vertex filed in its cell (the
+// cell itself is kept once per vertex), and the vertices of one cell are
+// chained through Next in the order they were filed.
+class TCellTable {
+ public:
+  using TCell = std::array<int64_t, 3>;
+  explicit TCellTable(size_t Count) {
+    size_t cap = 16;
+    while (cap < 2 * Count) cap *= 2;
+    fSlots.assign(cap, TSlot{});
+    fMask = cap - 1;
+  }
+  // The first vertex of the cell, -1 when none.
+  int32_t Head(const TCell& Cell) const {
+    for (size_t i = Hash(Cell) & fMask;; i = (i + 1) & fMask) {
+      const TSlot& s = fSlots[i];
+      if (s.Head < 0) return -1;
+      if (fCells[size_t(s.Head)] == Cell) return s.Head;
+    }
+  }
+  int32_t NextOf(int32_t Index) const { return fNext[size_t(Index)]; }
+  // Files vertex Index in the cell, after those filed before.
+  void Add(const TCell& Cell, int32_t Index) {
+    if (size_t(Index) >= fNext.size()) {
+      fNext.resize(std::max(size_t(Index) + 1, 2 * fNext.size()), -1);
+      fCells.resize(fNext.size());
+    }
+    fCells[size_t(Index)] = Cell;
+    if (2 * (fUsed + 1) > fSlots.size()) Grow();
+    for (size_t i = Hash(Cell) & fMask;; i = (i + 1) & fMask) {
+      TSlot& s = fSlots[i];
+      if (s.Head < 0) {
+        s.Head = s.Tail = Index;
+        ++fUsed;
+        return;
+      }
+      if (fCells[size_t(s.Head)] == Cell) {
+        fNext[size_t(s.Tail)] = Index;
+        s.Tail = Index;
+        return;
+      }
+    }
+  }
+
+ private:
+  struct TSlot {
+    int32_t Head = -1, Tail = -1;
+  };
+  static uint64_t Mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+  }
+  static size_t Hash(const TCell& c) { return size_t(Mix(uint64_t(c[0]) ^ Mix(uint64_t(c[1]) ^ Mix(uint64_t(c[2]))))); }
+  // Twice the slots, the cells filed again.
+  void Grow() {
+    std::vector<TSlot> old(fSlots.size() * 2);
+    old.swap(fSlots);
+    fMask = fSlots.size() - 1;
+    for (const TSlot& s : old)
+      if (s.Head >= 0)
+        for (size_t i = Hash(fCells[size_t(s.Head)]) & fMask;; i = (i + 1) & fMask)
+          if (fSlots[i].Head < 0) {
+            fSlots[i] = s;
+            break;
+          }
+  }
+  std::vector<TSlot> fSlots;
+  std::vector<TCell> fCells;
+  std::vector<int32_t> fNext;
+  size_t fMask = 0;
+  size_t fUsed = 0;
+};
+
+}  // namespace
+
 bool TGraphicElement::ASCRemoveEqualPoints() {
   auto* a = std::get_if<IASCRec>(&inpelem);
   if (!a) return false;
   constexpr double kTol = 1e-6;
   const size_t n = std::min(size_t(std::max(a->AscVertexCount, 0)), a->VertexArray.size());
-  // Unique vertices are filed by their cell of a grid of side 2 * kTol: a
-  // vertex nearer than kTol lies in the same cell or, along each axis, in
-  // the neighbour on the side of the half the point lies in (8 cells).
-  constexpr double kCell = 2 * kTol;
-  struct CellHash {
-    static uint64_t Mix(uint64_t x) {
-      x += 0x9E3779B97F4A7C15ull;
-      x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-      x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-      return x ^ (x >> 31);
-    }
-    size_t operator()(const std::array<int64_t, 3>& c) const {
-      return size_t(Mix(uint64_t(c[0]) ^ Mix(uint64_t(c[1]) ^ Mix(uint64_t(c[2])))));
-    }
-  };
-  std::unordered_map<std::array<int64_t, 3>, std::vector<int32_t>, CellHash> cells;
-  cells.reserve(n);
+  // Unique vertices are filed by their cell of a grid of side 64 * kTol. A
+  // kept vertex nearer than kTol lies in the vertex's own cell or, along an
+  // axis where the vertex is that near to a side of its cell, in the
+  // neighbour across that side: mostly one cell is looked at, at most 8.
+  constexpr double kCell = 64 * kTol, kReach = 1.1 * kTol;
+  // Sized for a quarter of the vertices kept; it grows when more are.
+  TCellTable cells(n / 4), far(0);
   std::vector<TVector3> unique;
+  unique.reserve(n / 2);
   std::vector<int32_t> map(n);
   for (size_t j = 0; j < n; ++j) {
     const TVector3& v = a->VertexArray[j];
-    const bool finite = std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]) &&
-                        std::fabs(v[1]) < 1e12 && std::fabs(v[2]) < 1e12 && std::fabs(v[3]) < 1e12;
+    // Within this range the cell and the distance to its sides (in extended
+    // precision from 1e6 on) are exact enough for the margin of kReach.
+    const bool finite = std::fabs(v[1]) < 1e12 && std::fabs(v[2]) < 1e12 && std::fabs(v[3]) < 1e12;
     int32_t found = -1;
-    std::array<int64_t, 3> cell{}, step{};
+    TCellTable::TCell cell{}, step{};
     if (finite) {
       for (int k = 0; k < 3; ++k) {
-        const double q = v[k + 1] / kCell;
-        cell[size_t(k)] = int64_t(std::floor(q));
-        step[size_t(k)] = q - std::floor(q) < 0.5 ? -1 : 1;
+        double f;
+        if (std::fabs(v[k + 1]) < 1e6) {
+          const double q = v[k + 1] / kCell, fl = std::floor(q);
+          f = (q - fl) * kCell;
+          cell[size_t(k)] = int64_t(fl);
+        } else {
+          const long double q = static_cast<long double>(v[k + 1]) / kCell, fl = std::floor(q);
+          f = double((q - fl) * kCell);
+          cell[size_t(k)] = int64_t(fl);
+        }
+        step[size_t(k)] = f < kReach ? -1 : kCell - f < kReach ? 1 : 0;
       }
+      // The first kept vertex near enough, over the cells looked at.
       for (int m = 0; m < 8; ++m) {
-        const std::array<int64_t, 3> probe{cell[0] + (m & 1 ? step[0] : 0), cell[1] + (m & 2 ? step[1] : 0),
-                                           cell[2] + (m & 4 ? step[2] : 0)};
-        auto it = cells.find(probe);
-        if (it == cells.end()) continue;
-        for (int32_t u : it->second) {
-          if (found >= 0 && u >= found) break;
+        if (((m & 1) && !step[0]) || ((m & 2) && !step[1]) || ((m & 4) && !step[2])) continue;
+        const TCellTable::TCell probe{cell[0] + (m & 1 ? step[0] : 0), cell[1] + (m & 2 ? step[1] : 0),
+                                      cell[2] + (m & 4 ? step[2] : 0)};
+        for (int32_t u = cells.Head(probe); u >= 0 && (found < 0 || u < found); u = cells.NextOf(u)) {
           const TVector3 d = unique[size_t(u)] - v;
           if (std::sqrt(d[1] * d[1] + d[2] * d[2] + d[3] * d[3]) < kTol) {
             found = u;
@@ -445,16 +524,22 @@ bool TGraphicElement::ASCRemoveEqualPoints() {
           }
         }
       }
-    } else {
-      // Far or undefined coordinates: compared with the other such vertices
-      // only by equality.
-      for (size_t u = 0; u < unique.size() && found < 0; ++u)
-        if (unique[u][1] == v[1] && unique[u][2] == v[2] && unique[u][3] == v[3]) found = int32_t(u);
+    } else if (!std::isnan(v[1]) && !std::isnan(v[2]) && !std::isnan(v[3])) {
+      // Far or infinite coordinates: merged only with the same coordinates,
+      // filed by their bits in a table of their own.
+      for (int k = 0; k < 3; ++k) {
+        const double c = v[k + 1] == 0 ? 0.0 : v[k + 1];
+        std::memcpy(&cell[size_t(k)], &c, 8);
+      }
+      found = far.Head(cell);
     }
     if (found < 0) {
       found = int32_t(unique.size());
       unique.push_back(v);
-      if (finite) cells[cell].push_back(found);
+      if (finite)
+        cells.Add(cell, found);
+      else if (!std::isnan(v[1]) && !std::isnan(v[2]) && !std::isnan(v[3]))
+        far.Add(cell, found);
     }
     map[j] = found;
   }
@@ -462,6 +547,7 @@ bool TGraphicElement::ASCRemoveEqualPoints() {
     for (int32_t* i : {&t.i1, &t.i2, &t.i3})
       if (*i >= 1 && size_t(*i) <= n) *i = map[size_t(*i - 1)] + 1;
   if (unique.size() >= n) return false;
+  unique.shrink_to_fit();
   a->VertexArray = std::move(unique);
   a->AscVertexCount = int32_t(a->VertexArray.size());
   return true;

@@ -198,6 +198,34 @@ TEST(AscMerge, CloseVerticesJoinAndTrianglesFollow) {
   ReferenceMerge(V, T);
   EXPECT_EQ(Asc(R).VertexArray, V);
   EXPECT_EQ(Asc(R).TriangleArray, T);
+
+  // Pairs on both sides of the grid lines of 1e-6 .. 1e-3 and of far
+  // coordinates: the distance alone decides.
+  std::vector<TVector3> W;
+  for (double line : {64e-6, 128e-6, -64e-6, 1e-3, 2e-6, 1e-6, 0.0})
+    for (double gap : {0.8e-6, 0.99e-6, 1.2e-6})
+      for (int axis = 1; axis <= 3; ++axis) {
+        TVector3 p(0.5, -0.25, 3), q = p;
+        p[axis] = line - gap / 2;
+        q[axis] = line + gap / 2;
+        W.push_back(p);
+        W.push_back(q);
+      }
+  W.push_back(TVector3(2e9, 0, 0));
+  W.push_back(TVector3(2e9, 0, 0));
+  W.push_back(TVector3(2e9, 5e-7, 0));
+  std::vector<TIndexTriple> U;
+  for (int i = 0; i + 2 < int(W.size()); i += 3) U.push_back({i + 1, i + 2, i + 3});
+  TGraphicElement Lines;
+  Lines.SetGrElementType(TGrElementKind::ASC);
+  Asc(Lines).VertexArray = W;
+  Asc(Lines).AscVertexCount = int32_t(W.size());
+  Asc(Lines).TriangleArray = U;
+  Asc(Lines).AscFaceCount = int32_t(U.size());
+  Lines.ASCRemoveEqualPoints();
+  ReferenceMerge(W, U);
+  EXPECT_EQ(Asc(Lines).VertexArray, W);
+  EXPECT_EQ(Asc(Lines).TriangleArray, U);
 }
 
 TEST(AscText, BlocksPresetsAndChecks) {
