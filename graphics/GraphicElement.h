@@ -479,6 +479,8 @@ class TGraphicElement : public model::TBasicElement {
   static std::string DefaultKindName(int Kind);
 
   bool CanDrag() const { return !FixedPosition; }
+  // An element knows no animation window of its own.
+  void* AnimationWindow() const { return nullptr; }
   bool IsParameric() const { return fGrElementType == TGrElementKind::PARAMETRICAL; }
   bool Textured() const { return fTextured; }
   bool Wired() const { return hWired; }
