@@ -272,6 +272,18 @@ void TGraphicElement::InpElemAssign(const TGrInput& Source) {
     a->PresetZLength = mine.PresetZLength;
     return;
   }
+  if (auto* p = std::get_if<IprfRec>(&inpelem)) {
+    // The contours stay this element's own and take the source's contents.
+    auto plot = p->Plot ? p->Plot : std::make_shared<curves::TContinuumList>();
+    auto axis = p->AxisPlot ? p->AxisPlot : std::make_shared<curves::TCustomContinuum>();
+    const IprfRec& src = std::get<IprfRec>(Source);
+    *p = src;
+    p->Plot = plot;
+    p->AxisPlot = axis;
+    if (src.Plot && src.Plot != plot) plot->Assign(*src.Plot);
+    if (src.AxisPlot && src.AxisPlot != axis) axis->Assign(*src.AxisPlot);
+    return;
+  }
   inpelem = Source;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "curves/Continuum.h"
+#include "curves/ContinuumList.h"
 #include "expr/Parser.h"
 #include "model/elements/BasicElement.h"
 #include "model/elements/SymbolicPosition.h"
@@ -148,6 +149,10 @@ struct IprfRec {
   std::vector<numerics::TVector3> Points;
   std::vector<double> Rotation;
   bool Reverse = false, IgnoreVz = false, DoNotRotateAboutTangent = false;
+  // The profile contours and the axis contour. Each element keeps its own:
+  // copying an element copies their contents (InpElemAssign).
+  std::shared_ptr<curves::TContinuumList> Plot = std::make_shared<curves::TContinuumList>();
+  std::shared_ptr<curves::TCustomContinuum> AxisPlot = std::make_shared<curves::TCustomContinuum>();
 };
 struct ILinkRec {
   std::array<std::string, 6> Points;  // x1, y1, z1, x2, y2, z2

@@ -385,6 +385,16 @@ bool TGraphicElement::ReadKindParameter(const std::string& Key, const std::strin
     }
     if (Key == "paraxispmin") return real(r->ParAxisPmin);
     if (Key == "paraxispmax") return real(r->ParAxisPmax);
+    if (Key == "profplot") {
+      if (!r->Plot) r->Plot = std::make_shared<curves::TContinuumList>();
+      r->Plot->ReadFromString(Value);
+      return true;
+    }
+    if (Key == "axisplot") {
+      if (!r->AxisPlot) r->AxisPlot = std::make_shared<curves::TCustomContinuum>();
+      r->AxisPlot->ReadFromString(Value);
+      return true;
+    }
     if (Key == "reverse") return yesno(r->Reverse);
     if (Key == "donotrotate") return yesno(r->DoNotRotateAboutTangent);
   } else if (auto* r = std::get_if<IZParRec>(&inpelem)) {
@@ -621,6 +631,18 @@ void TGraphicElement::SaveKindLines(TStringList& Lines, bool TextASC) {
     Lines.Add(std::string("  axistype=") + kAxisWords[std::clamp(int(r->AxisType), 0, 5)] + ";" + " ascalex=" +
               GeneralText(r->AxisScaleX, 10, 0) + ";" + " ascaley=" + GeneralText(r->AxisScaleY, 10, 0) + ";" +
               " nptaxis=" + IntToStr(r->AxisDiscret) + ";");
+    // Each contour text is one entry of the lines, its nodes on lines of
+    // their own.
+    if (r->Plot && r->Plot->Count() > 0) {
+      TStringStream text;
+      r->Plot->WriteToStream(text, 4);
+      Lines.Add("  profplot={\r\n" + text.DataString() + "  };");
+    }
+    if (r->AxisPlot && r->AxisPlot->Count() > 0) {
+      TStringStream text;
+      r->AxisPlot->WriteToStream(text, 4);
+      Lines.Add("  axisplot={\r\n" + text.DataString() + "  };");
+    }
     if (!r->ParamProfile[0].empty() || !r->ParamProfile[1].empty()) {
       Lines.Add("  ParProfX=" + r->ParamProfile[0] + ";");
       Lines.Add("  ParProfY=" + r->ParamProfile[1] + ";");

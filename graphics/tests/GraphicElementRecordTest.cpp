@@ -169,6 +169,8 @@ TEST_F(GraphicElementRecord, EveryKindRoundTripsByteForByte) {
             r.ParAxisPmax = 3;
             r.Reverse = true;
             r.DoNotRotateAboutTangent = true;
+            r.Plot->ReadFromString("{ 0\t0\r\n1\t1.5\tedge\r\n2\t0\r\ncontinuum closed\r\n5\t5\r\n6\t5\r\n6\t6 }");
+            r.AxisPlot->ReadFromString("0\t0\r\n0\t3");
           } else if constexpr (std::is_same_v<R, IZParRec>) {
             r.FunctionName = "terrain";
             r.np1 = 7;
@@ -422,6 +424,42 @@ TEST_F(GraphicElementRecord, EdgeRecordsWithoutGeometry) {
 
   TGraphicElement U;
   EXPECT_EQ(ReadRecord(U, "type=asc;\n  with edge; type=helix; tmin=0;\n"), 3);
+}
+
+}  // namespace
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+namespace {
+
+TEST_F(GraphicElementRecord, ProfileContoursAreOneEntryEachAndStayTheElementsOwn) {
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::PROFILED);
+  auto& r = std::get<IprfRec>(E.inpelem);
+  ASSERT_TRUE(r.Plot->ReadFromString("0\t0\r\n1\t2"));
+  TStringList lines;
+  E.Save(lines);
+  // The entry after the two type lines: "  profplot={", a line break, the
+  // contours' text indented by 4 and "  };".
+  int at = -1;
+  for (int i = 0; i < lines.Count(); ++i)
+    if (lines[i].rfind("  profplot={", 0) == 0) at = i;
+  ASSERT_GE(at, 2);
+  EXPECT_EQ(lines[at - 1].rfind("  axistype=", 0), 0u);
+  EXPECT_EQ(lines[at].substr(0, 14), "  profplot={\r\n");
+  EXPECT_EQ(lines[at].substr(lines[at].size() - 4), "  };");
+  EXPECT_NE(lines[at].find("\r\n    1\t2"), std::string::npos);
+  EXPECT_EQ(Join(lines).find("axisplot"), std::string::npos);  // no axis contour
+
+  // A copy has contours of its own with the same nodes.
+  TGraphicElement C;
+  C.ElAssign(&E, false);
+  const auto& c = std::get<IprfRec>(C.inpelem);
+  ASSERT_NE(c.Plot, r.Plot);
+  ASSERT_EQ(c.Plot->Count(), 1);
+  EXPECT_EQ(c.Plot->WriteToString(4), r.Plot->WriteToString(4));
+  r.Plot->Clear();
+  EXPECT_EQ(c.Plot->Count(), 1);
 }
 
 }  // namespace
