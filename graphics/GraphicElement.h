@@ -153,6 +153,8 @@ struct IprfRec {
   // copying an element copies their contents (InpElemAssign).
   std::shared_ptr<curves::TContinuumList> Plot = std::make_shared<curves::TContinuumList>();
   std::shared_ptr<curves::TCustomContinuum> AxisPlot = std::make_shared<curves::TCustomContinuum>();
+  // The model curve the axis follows (atCurve3D); not owned, null for none.
+  model::TBasicElement* Curve = nullptr;
 };
 struct ILinkRec {
   std::array<std::string, 6> Points;  // x1, y1, z1, x2, y2, z2

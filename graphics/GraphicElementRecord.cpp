@@ -395,6 +395,15 @@ bool TGraphicElement::ReadKindParameter(const std::string& Key, const std::strin
       r->AxisPlot->ReadFromString(Value);
       return true;
     }
+    if (Key == "curve") {
+      // The model's curve of that name; none when the model has no such
+      // curve.
+      model::TZQCustomObject* model = GetElOwner();
+      r->Curve = model ? dynamic_cast<model::TBasicElement*>(
+                             model->GetElementByFullName(numerics::etCurve, base::UnquoteValue(RawValue)))
+                       : nullptr;
+      return true;
+    }
     if (Key == "reverse") return yesno(r->Reverse);
     if (Key == "donotrotate") return yesno(r->DoNotRotateAboutTangent);
   } else if (auto* r = std::get_if<IZParRec>(&inpelem)) {
@@ -656,6 +665,7 @@ void TGraphicElement::SaveKindLines(TStringList& Lines, bool TextASC) {
       Lines.Add("  ParAxisPmin=" + GeneralText(r->ParAxisPmin, 10, 0) + ";");
       Lines.Add("  ParAxisPmax=" + GeneralText(r->ParAxisPmax, 10, 0) + ";");
     }
+    if (r->Curve && r->AxisType == atCurve3D) Lines.Add("  curve=\"" + r->Curve->Name() + "\";");
     if (r->Reverse) Lines.Add("  Reverse=yes;");
     if (r->DoNotRotateAboutTangent) Lines.Add("  donotrotate=yes;");
   } else if (auto* r = std::get_if<IZParRec>(&inpelem)) {

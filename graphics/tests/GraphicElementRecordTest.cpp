@@ -460,6 +460,15 @@ TEST_F(GraphicElementRecord, ProfileContoursAreOneEntryEachAndStayTheElementsOwn
   EXPECT_EQ(c.Plot->WriteToString(4), r.Plot->WriteToString(4));
   r.Plot->Clear();
   EXPECT_EQ(c.Plot->Count(), 1);
+
+  // An axis curve that the model does not hold is taken as none.
+  TGraphicElement K;
+  EXPECT_EQ(ReadRecord(K, "type=profiled; axistype=atCurve3D; curve=\"track.left\"; reverse=yes;"), 0);
+  EXPECT_EQ(std::get<IprfRec>(K.inpelem).Curve, nullptr);
+  EXPECT_TRUE(std::get<IprfRec>(K.inpelem).Reverse);
+  TStringList k;
+  K.Save(k);
+  EXPECT_EQ(Join(k).find("curve="), std::string::npos);
 }
 
 }  // namespace
