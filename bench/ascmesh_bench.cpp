@@ -1,5 +1,6 @@
 // An imported triangle mesh: its side-file record read, its equal vertices
-// merged and its mesh placed, at 10k, 100k and 1M triangles. Every triangle
+// merged and its mesh built (smoothed normals, feature edges) and placed, at
+// 10k, 100k and 1M triangles. Every triangle
 // of the grid mesh below carries its own three vertices, so two out of
 // three vertices on average merge with an earlier one. The plain pairwise
 // search that the merge replaces runs beside it on the smaller sizes.
@@ -45,35 +46,20 @@ std::string GridRecord(int Triangles) {
   return out.DataString();
 }
 
-// Turns the triangles into mesh faces; the element's own builder is
-// another unit's.
-bool TriangleFaces(TGraphicElement& E, DsplRec& M, std::vector<TVector3>& Local) {
-  const auto& a = std::get<IASCRec>(E.inpelem);
-  Local = a.VertexArray;
-  M.apoly.resize(a.TriangleArray.size());
-  for (size_t i = 0; i < a.TriangleArray.size(); ++i) {
-    const TIndexTriple& t = a.TriangleArray[i];
-    M.apoly[i].seite = 1;
-    M.apoly[i].d_npntp = 3;
-    M.apoly[i].d_apntp = {t.i1, t.i2, t.i3};
-  }
-  M.npoly = int32_t(M.apoly.size());
-  return true;
-}
-
 void LoadMergeBuild(benchmark::State& State) {
   const std::string record = GridRecord(int(State.range(0)));
-  MeshBuilders()[TGrElementKind::ASC] = TriangleFaces;
   for (auto _ : State) {
+    // The record is read and built at once; the merged mesh is built again
+    // with its smoothed normals and feature edges.
     TGraphicElement E;
     E.SetGrElementType(TGrElementKind::ASC);
     TStringStream in(record);
     E.LoadGEofASCTypeFromBinaryFile(in);
     E.ASCRemoveEqualPoints();
+    E.SetModified(true);
     E.GetDataGraphElem(true);
     benchmark::DoNotOptimize(E.datelem->npnt);
   }
-  MeshBuilders()[TGrElementKind::ASC] = nullptr;
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(LoadMergeBuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -86,16 +72,17 @@ void Merge(benchmark::State& State) {
   Source.LoadGEofASCTypeFromBinaryFile(in);
   for (auto _ : State) {
     State.PauseTiming();
+    // The arrays alone: no mesh is built, so none is freed in the timing.
     TGraphicElement E;
     E.SetGrElementType(TGrElementKind::ASC);
-    E.AssignDataBeyondTextFile(Source);
+    std::get<IASCRec>(E.inpelem) = std::get<IASCRec>(Source.inpelem);
     State.ResumeTiming();
     benchmark::DoNotOptimize(E.ASCRemoveEqualPoints());
     State.counters["vertices"] = std::get<IASCRec>(E.inpelem).AscVertexCount;
   }
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(Merge)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Merge)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The reference: each vertex compared with every vertex kept before it.
 void PairwiseMerge(benchmark::State& State) {

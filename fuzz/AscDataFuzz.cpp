@@ -1,7 +1,7 @@
 // Arbitrary bytes as the side file of ASC meshes, read record by record into
 // one element as the model does: a record is either taken whole or refused,
-// a refused record leaves the element's mesh data as it was, and every
-// triangle taken names existing vertices.
+// a refused record leaves the element's mesh data and edges as they were,
+// and every triangle taken names existing vertices.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   E.SetGrElementType(TGrElementKind::ASC);
   for (int k = 0; k < 64 && in.Position() < in.Size(); ++k) {
     const IASCRec before = std::get<IASCRec>(E.inpelem);
+    const size_t edgesBefore = E.gEdges ? E.gEdges->size() : 0;
     const int64_t at = in.Position();
     const int code = E.LoadGEofASCTypeFromBinaryFile(in);
     const IASCRec& a = std::get<IASCRec>(E.inpelem);
@@ -29,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                                   a.VertexArray.size() * sizeof(a.VertexArray[0])) == 0) &&
                       a.TriangleArray == before.TriangleArray;
     if (code != 0 && !same) abort();
+    if (code != 0 && (E.gEdges ? E.gEdges->size() : 0) != edgesBefore) abort();
+    // An edge read is written back as it came.
+    if (E.gEdges)
+      for (const TEdgeCurve& e : *E.gEdges) {
+        TStringStream out;
+        e.SaveToBinaryFile(out);
+        if (out.Size() != e.GetSizeOfBinaryData()) abort();
+      }
     if (a.AscVertexCount != int32_t(a.VertexArray.size()) || a.AscFaceCount != int32_t(a.TriangleArray.size()))
       abort();
     for (const TIndexTriple& t : a.TriangleArray)

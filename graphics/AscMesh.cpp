@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
+#include <array>
 
 #include "base/ReadUtil.h"
 #include "graphics/GraphicElement.h"
@@ -41,7 +41,117 @@ int32_t GetInt32(TStream& S) {
   return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
 }
 
+void PutDouble(TStream& S, double V) {
+  uint64_t u;
+  std::memcpy(&u, &V, 8);
+  PutInt32(S, int32_t(uint32_t(u)));
+  PutInt32(S, int32_t(uint32_t(u >> 32)));
+}
+
+void PutByte(TStream& S, bool V) {
+  const uint8_t b = V ? 1 : 0;
+  S.WriteBuffer(&b, 1);
+}
+
+// Readers of the edge records: a short stream raises EReadError.
+int32_t ReadInt32(TStream& S) {
+  uint8_t b[4];
+  if (S.Read(b, 4) != 4) throw EReadError("The edge record is cut short.");
+  return int32_t(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24));
+}
+
+double ReadDouble(TStream& S) {
+  const uint64_t lo = uint32_t(ReadInt32(S)), hi = uint32_t(ReadInt32(S));
+  const uint64_t u = lo | (hi << 32);
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
+}
+
+uint8_t ReadByte(TStream& S) {
+  const int b = S.ReadByte();
+  if (b < 0) throw EReadError("The edge record is cut short.");
+  return uint8_t(b);
+}
+
+// A count of doubles that must fit the rest of the stream.
+int32_t ReadDoubleCount(TStream& S) {
+  const int32_t n = ReadInt32(S);
+  if (n < 0 || int64_t(n) * 8 > S.Size() - S.Position()) throw EReadError("The edge record is damaged.");
+  return n;
+}
+
+constexpr int32_t kNurbs = 4, kCSpline = 5, kPointSet = 6;
+
+bool HoldsPoints(int32_t Kind) { return Kind == kCSpline || Kind == kPointSet; }
+
 }  // namespace
+
+int32_t TEdgeCurve::GetSizeOfBinaryData() const {
+  const int64_t values = HoldsPoints(CurveType) ? 3 * int64_t(Points.size()) : int64_t(Data.size());
+  int64_t size = 21 + 4 + 8 * values + 4;
+  if (CurveType == kNurbs) size += 11 + 8 * int64_t(Knots.size());
+  return int32_t(size);
+}
+
+void TEdgeCurve::SaveToBinaryFile(TStream& Stream) const {
+  PutInt32(Stream, CurveType);
+  PutDouble(Stream, TMin);
+  PutDouble(Stream, TMax);
+  PutByte(Stream, Visible);
+  if (HoldsPoints(CurveType)) {
+    PutInt32(Stream, int32_t(3 * Points.size()));
+    for (const TVector3& p : Points)
+      for (int k = 1; k <= 3; ++k) PutDouble(Stream, p[k]);
+  } else {
+    PutInt32(Stream, int32_t(Data.size()));
+    for (double v : Data) PutDouble(Stream, v);
+  }
+  PutInt32(Stream, Mirror);
+  if (CurveType == kNurbs) {
+    PutByte(Stream, Closed);
+    PutByte(Stream, Periodic);
+    PutByte(Stream, SldWorksType);
+    PutInt32(Stream, Order);
+    PutInt32(Stream, int32_t(Knots.size()));
+    for (double k : Knots) PutDouble(Stream, k);
+  }
+}
+
+void TEdgeCurve::LoadFromBinaryFile(TStream& Stream) {
+  TEdgeCurve e;
+  e.CurveType = ReadInt32(Stream);
+  // Kinds without a parameter class have no parameter block to read.
+  if (e.CurveType < 0 || e.CurveType > 7) throw EReadError("The edge record names no curve kind.");
+  e.VerticesOnly = e.CurveType == kPointSet;
+  e.TMin = ReadDouble(Stream);
+  e.TMax = ReadDouble(Stream);
+  e.Visible = ReadByte(Stream) != 0;
+  const int32_t n = ReadDoubleCount(Stream);
+  if (HoldsPoints(e.CurveType)) {
+    if (n % 3 != 0) throw EReadError("The edge record is damaged.");
+    e.Points.resize(size_t(n / 3));
+    for (TVector3& p : e.Points)
+      for (int k = 1; k <= 3; ++k) p[k] = ReadDouble(Stream);
+  } else {
+    e.Data.resize(size_t(n));
+    for (double& v : e.Data) v = ReadDouble(Stream);
+  }
+  e.Mirror = ReadInt32(Stream);
+  if (e.CurveType == kNurbs) {
+    e.Closed = ReadByte(Stream) != 0;
+    e.Periodic = ReadByte(Stream) != 0;
+    e.SldWorksType = ReadByte(Stream) != 0;
+    e.Order = std::min(ReadInt32(Stream), int32_t(6));
+    const int32_t k = ReadInt32(Stream);
+    if (k > 0) {
+      if (int64_t(k) * 8 > Stream.Size() - Stream.Position()) throw EReadError("The edge record is damaged.");
+      e.Knots.resize(size_t(k));
+      for (double& v : e.Knots) v = ReadDouble(Stream);
+    }
+  }
+  *this = std::move(e);
+}
 
 bool TGraphicElement::ReadASCParameter(const std::string& Key, const std::string& RawValue, const std::string& Value,
                                        int32_t& Err) {
@@ -174,7 +284,11 @@ void TGraphicElement::SaveGEofASCTypeToBinaryFile(TStream& Stream) {
   const int32_t nv = std::clamp(a->AscVertexCount, 0, int32_t(a->VertexArray.size()));
   const int32_t nf = std::clamp(a->AscFaceCount, 0, int32_t(a->TriangleArray.size()));
   const int32_t N = 3 * nv, K = 3 * nf;
-  PutInt32(Stream, 17 + 4 * N + 4 * K);
+  int32_t edgeBytes = 0;
+  if (gEdges)
+    for (const TEdgeCurve& e : *gEdges)
+      if (e.HasParameters()) edgeBytes += e.GetSizeOfBinaryData();
+  PutInt32(Stream, 17 + 4 * N + 4 * K + edgeBytes);
   const uint8_t version = 1;
   Stream.WriteBuffer(&version, 1);
   PutInt32(Stream, N);
@@ -189,7 +303,14 @@ void TGraphicElement::SaveGEofASCTypeToBinaryFile(TStream& Stream) {
       PutInt32(Stream, t.i3);
     }
   }
-  PutInt32(Stream, 0);  // no edge records
+  // Edges without parameters are not written.
+  int32_t E = 0;
+  if (gEdges)
+    for (const TEdgeCurve& e : *gEdges) E += e.HasParameters() ? 1 : 0;
+  PutInt32(Stream, E);
+  if (gEdges)
+    for (const TEdgeCurve& e : *gEdges)
+      if (e.HasParameters()) e.SaveToBinaryFile(Stream);
 }
 
 int TGraphicElement::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
@@ -242,20 +363,26 @@ int TGraphicElement::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
       throw EDamaged{1};
     }
     const int32_t E = GetInt32(Stream);
-    if (E < 0) throw EDamaged{1};
+    // Every edge record takes at least 33 bytes.
+    if (E < 0 || int64_t(E) * 33 > size - Stream.Position()) throw EDamaged{1};
+    std::vector<TEdgeCurve> edges(static_cast<size_t>(E));
+    for (TEdgeCurve& e : edges) e.LoadFromBinaryFile(Stream);
+    // The whole record is sound: it replaces what the element held.
     if (haveMesh) {
       a->VertexArray = std::move(verts);
       a->AscVertexCount = int32_t(a->VertexArray.size());
       a->TriangleArray = std::move(tris);
       a->AscFaceCount = int32_t(a->TriangleArray.size());
     }
+    if (E > 0) {
+      // Edges that came with the mesh are not computed again unless asked.
+      if (!a->ComputeEdges) a->CanComputeEdges = false;
+      gEdges = std::make_unique<std::vector<TEdgeCurve>>(std::move(edges));
+    }
     fModified = true;
     GetDataGraphElem(true);
-    if (E > 0) {
-      if (!a->ComputeEdges) a->CanComputeEdges = false;
-      // Edge records are passed over by the record's length.
-      if (recordEnd >= Stream.Position()) Stream.SetPosition(recordEnd);
-    }
+    if (gEdges)
+      for (TEdgeCurve& e : *gEdges) e.ComputePoints(ObjectScale());
     return 0;
   } catch (const EDamaged& d) {
     fModified = false;
@@ -268,49 +395,128 @@ int TGraphicElement::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
   }
 }
 
+namespace {
+
+// The cells of a grid of unique vertices in one flat open-addressed table:
+// each used slot holds the first and the last vertex filed in its cell (the
+// cell itself is kept once per vertex), and the vertices of one cell are
+// chained through Next in the order they were filed.
+class TCellTable {
+ public:
+  using TCell = std::array<int64_t, 3>;
+  explicit TCellTable(size_t Count) {
+    size_t cap = 16;
+    while (cap < 2 * Count) cap *= 2;
+    fSlots.assign(cap, TSlot{});
+    fMask = cap - 1;
+  }
+  // The first vertex of the cell, -1 when none.
+  int32_t Head(const TCell& Cell) const {
+    for (size_t i = Hash(Cell) & fMask;; i = (i + 1) & fMask) {
+      const TSlot& s = fSlots[i];
+      if (s.Head < 0) return -1;
+      if (fCells[size_t(s.Head)] == Cell) return s.Head;
+    }
+  }
+  int32_t NextOf(int32_t Index) const { return fNext[size_t(Index)]; }
+  // Files vertex Index in the cell, after those filed before.
+  void Add(const TCell& Cell, int32_t Index) {
+    if (size_t(Index) >= fNext.size()) {
+      fNext.resize(std::max(size_t(Index) + 1, 2 * fNext.size()), -1);
+      fCells.resize(fNext.size());
+    }
+    fCells[size_t(Index)] = Cell;
+    if (2 * (fUsed + 1) > fSlots.size()) Grow();
+    for (size_t i = Hash(Cell) & fMask;; i = (i + 1) & fMask) {
+      TSlot& s = fSlots[i];
+      if (s.Head < 0) {
+        s.Head = s.Tail = Index;
+        ++fUsed;
+        return;
+      }
+      if (fCells[size_t(s.Head)] == Cell) {
+        fNext[size_t(s.Tail)] = Index;
+        s.Tail = Index;
+        return;
+      }
+    }
+  }
+
+ private:
+  struct TSlot {
+    int32_t Head = -1, Tail = -1;
+  };
+  static uint64_t Mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+  }
+  static size_t Hash(const TCell& c) { return size_t(Mix(uint64_t(c[0]) ^ Mix(uint64_t(c[1]) ^ Mix(uint64_t(c[2]))))); }
+  // Twice the slots, the cells filed again.
+  void Grow() {
+    std::vector<TSlot> old(fSlots.size() * 2);
+    old.swap(fSlots);
+    fMask = fSlots.size() - 1;
+    for (const TSlot& s : old)
+      if (s.Head >= 0)
+        for (size_t i = Hash(fCells[size_t(s.Head)]) & fMask;; i = (i + 1) & fMask)
+          if (fSlots[i].Head < 0) {
+            fSlots[i] = s;
+            break;
+          }
+  }
+  std::vector<TSlot> fSlots;
+  std::vector<TCell> fCells;
+  std::vector<int32_t> fNext;
+  size_t fMask = 0;
+  size_t fUsed = 0;
+};
+
+}  // namespace
+
 bool TGraphicElement::ASCRemoveEqualPoints() {
   auto* a = std::get_if<IASCRec>(&inpelem);
   if (!a) return false;
   constexpr double kTol = 1e-6;
   const size_t n = std::min(size_t(std::max(a->AscVertexCount, 0)), a->VertexArray.size());
-  // Unique vertices are filed by their cell of a grid of side 2 * kTol: a
-  // vertex nearer than kTol lies in the same cell or, along each axis, in
-  // the neighbour on the side of the half the point lies in (8 cells).
-  constexpr double kCell = 2 * kTol;
-  struct CellHash {
-    static uint64_t Mix(uint64_t x) {
-      x += 0x9E3779B97F4A7C15ull;
-      x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-      x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-      return x ^ (x >> 31);
-    }
-    size_t operator()(const std::array<int64_t, 3>& c) const {
-      return size_t(Mix(uint64_t(c[0]) ^ Mix(uint64_t(c[1]) ^ Mix(uint64_t(c[2])))));
-    }
-  };
-  std::unordered_map<std::array<int64_t, 3>, std::vector<int32_t>, CellHash> cells;
-  cells.reserve(n);
+  // Unique vertices are filed by their cell of a grid of side 64 * kTol. A
+  // kept vertex nearer than kTol lies in the vertex's own cell or, along an
+  // axis where the vertex is that near to a side of its cell, in the
+  // neighbour across that side: mostly one cell is looked at, at most 8.
+  constexpr double kCell = 64 * kTol, kReach = 1.1 * kTol;
+  // Sized for a quarter of the vertices kept; it grows when more are.
+  TCellTable cells(n / 4), far(0);
   std::vector<TVector3> unique;
+  unique.reserve(n / 2);
   std::vector<int32_t> map(n);
   for (size_t j = 0; j < n; ++j) {
     const TVector3& v = a->VertexArray[j];
-    const bool finite = std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]) &&
-                        std::fabs(v[1]) < 1e12 && std::fabs(v[2]) < 1e12 && std::fabs(v[3]) < 1e12;
+    // Within this range the cell and the distance to its sides (in extended
+    // precision from 1e6 on) are exact enough for the margin of kReach.
+    const bool finite = std::fabs(v[1]) < 1e12 && std::fabs(v[2]) < 1e12 && std::fabs(v[3]) < 1e12;
     int32_t found = -1;
-    std::array<int64_t, 3> cell{}, step{};
+    TCellTable::TCell cell{}, step{};
     if (finite) {
       for (int k = 0; k < 3; ++k) {
-        const double q = v[k + 1] / kCell;
-        cell[size_t(k)] = int64_t(std::floor(q));
-        step[size_t(k)] = q - std::floor(q) < 0.5 ? -1 : 1;
+        double f;
+        if (std::fabs(v[k + 1]) < 1e6) {
+          const double q = v[k + 1] / kCell, fl = std::floor(q);
+          f = (q - fl) * kCell;
+          cell[size_t(k)] = int64_t(fl);
+        } else {
+          const long double q = static_cast<long double>(v[k + 1]) / kCell, fl = std::floor(q);
+          f = double((q - fl) * kCell);
+          cell[size_t(k)] = int64_t(fl);
+        }
+        step[size_t(k)] = f < kReach ? -1 : kCell - f < kReach ? 1 : 0;
       }
+      // The first kept vertex near enough, over the cells looked at.
       for (int m = 0; m < 8; ++m) {
-        const std::array<int64_t, 3> probe{cell[0] + (m & 1 ? step[0] : 0), cell[1] + (m & 2 ? step[1] : 0),
-                                           cell[2] + (m & 4 ? step[2] : 0)};
-        auto it = cells.find(probe);
-        if (it == cells.end()) continue;
-        for (int32_t u : it->second) {
-          if (found >= 0 && u >= found) break;
+        if (((m & 1) && !step[0]) || ((m & 2) && !step[1]) || ((m & 4) && !step[2])) continue;
+        const TCellTable::TCell probe{cell[0] + (m & 1 ? step[0] : 0), cell[1] + (m & 2 ? step[1] : 0),
+                                      cell[2] + (m & 4 ? step[2] : 0)};
+        for (int32_t u = cells.Head(probe); u >= 0 && (found < 0 || u < found); u = cells.NextOf(u)) {
           const TVector3 d = unique[size_t(u)] - v;
           if (std::sqrt(d[1] * d[1] + d[2] * d[2] + d[3] * d[3]) < kTol) {
             found = u;
@@ -318,16 +524,22 @@ bool TGraphicElement::ASCRemoveEqualPoints() {
           }
         }
       }
-    } else {
-      // Far or undefined coordinates: compared with the other such vertices
-      // only by equality.
-      for (size_t u = 0; u < unique.size() && found < 0; ++u)
-        if (unique[u][1] == v[1] && unique[u][2] == v[2] && unique[u][3] == v[3]) found = int32_t(u);
+    } else if (!std::isnan(v[1]) && !std::isnan(v[2]) && !std::isnan(v[3])) {
+      // Far or infinite coordinates: merged only with the same coordinates,
+      // filed by their bits in a table of their own.
+      for (int k = 0; k < 3; ++k) {
+        const double c = v[k + 1] == 0 ? 0.0 : v[k + 1];
+        std::memcpy(&cell[size_t(k)], &c, 8);
+      }
+      found = far.Head(cell);
     }
     if (found < 0) {
       found = int32_t(unique.size());
       unique.push_back(v);
-      if (finite) cells[cell].push_back(found);
+      if (finite)
+        cells.Add(cell, found);
+      else if (!std::isnan(v[1]) && !std::isnan(v[2]) && !std::isnan(v[3]))
+        far.Add(cell, found);
     }
     map[j] = found;
   }
@@ -335,6 +547,7 @@ bool TGraphicElement::ASCRemoveEqualPoints() {
     for (int32_t* i : {&t.i1, &t.i2, &t.i3})
       if (*i >= 1 && size_t(*i) <= n) *i = map[size_t(*i - 1)] + 1;
   if (unique.size() >= n) return false;
+  unique.shrink_to_fit();
   a->VertexArray = std::move(unique);
   a->AscVertexCount = int32_t(a->VertexArray.size());
   return true;
@@ -353,7 +566,7 @@ void TGraphicElement::SaveGOVertex(TStringList& Lines) const {
   Lines.Add("  faces={");
   for (int f = 0; f < m.FaceCount(); ++f) {
     const DpolyRec& F = m.apoly[size_t(f)];
-    std::string s = "    0";
+    std::string s = "    0,";
     const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
     for (int k = 0; k < n; ++k) {
       // A face entry 0 ends the export.
@@ -361,7 +574,7 @@ void TGraphicElement::SaveGOVertex(TStringList& Lines) const {
         Lines.Add("  };");
         return;
       }
-      s += "," + IntToStr(F.d_apntp[size_t(k)]);
+      s += (k ? "," : "") + IntToStr(F.d_apntp[size_t(k)]);
     }
     Lines.Add(s + ";");
   }
@@ -377,6 +590,13 @@ void TGraphicElement::AssignDataBeyondTextFile(const TGraphicElement& Source) {
   a->AscFaceCount = s->AscFaceCount;
   a->TriangleArray = s->TriangleArray;
   fModified = true;
+  GetDataGraphElem(true);
+  if (!Source.gEdges || Source.gEdges->empty()) {
+    if (gEdges) gEdges->clear();
+    return;
+  }
+  gEdges = std::make_unique<std::vector<TEdgeCurve>>(*Source.gEdges);
+  for (TEdgeCurve& e : *gEdges) e.ComputePoints(ObjectScale());
 }
 
 }  // namespace zq::graphics

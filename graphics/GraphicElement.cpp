@@ -6,8 +6,11 @@
 
 #include "base/LocalisedStrings.h"
 #include "expr/ExpressionText.h"
+#include "graphics/GraphicObject.h"
 #include "graphics/RecordText.h"
 #include "graphics/RegularZGrid.h"
+#include "model/elements/ElementCatalogues.h"
+#include "model/elements/ExpressionValues.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 
@@ -127,12 +130,20 @@ double SizeUnit(const TGraphicElement& E) {
 
 std::string SizeText(double Value) { return zq::FloatToStrGeneral(Value, 6); }
 
+// The graphic object at Index of the model's list; null outside it.
+TGraphicObject* ModelGraphicObject(model::TZQCustomObject* Owner, int32_t Index) {
+  return Owner ? dynamic_cast<TGraphicObject*>(Owner->GOList.GetItem(Index)) : nullptr;
+}
+
 }  // namespace
 
 TGraphicElement::TGraphicElement(TObject* Owner) : model::TBasicElement(Owner) {
   CanCopy = true;
   UniqueName = false;
   BasicElementType = numerics::etGE;
+  ClassList = std::make_unique<base::TClassList>();
+  ClassList->Add("face", TFace::StaticClass());
+  ClassList->Add("edge", T3DCurve::StaticClass());
   ElementPosition = std::make_unique<model::TSymbolicPosition>(GetElOwner());
 }
 
@@ -261,6 +272,18 @@ void TGraphicElement::InpElemAssign(const TGrInput& Source) {
     a->PresetZLength = mine.PresetZLength;
     return;
   }
+  if (auto* p = std::get_if<IprfRec>(&inpelem)) {
+    // The contours stay this element's own and take the source's contents.
+    auto plot = p->Plot ? p->Plot : std::make_shared<curves::TContinuumList>();
+    auto axis = p->AxisPlot ? p->AxisPlot : std::make_shared<curves::TCustomContinuum>();
+    const IprfRec& src = std::get<IprfRec>(Source);
+    *p = src;
+    p->Plot = plot;
+    p->AxisPlot = axis;
+    if (src.Plot && src.Plot != plot) plot->Assign(*src.Plot);
+    if (src.AxisPlot && src.AxisPlot != axis) axis->Assign(*src.AxisPlot);
+    return;
+  }
   inpelem = Source;
 }
 
@@ -332,8 +355,70 @@ void TGraphicElement::SetMaterial(uint32_t Diffuse, uint32_t Specular, uint32_t 
 }
 
 uint32_t TGraphicElement::GetDiffuseColor() const {
-  if (fGrElementType == TGrElementKind::GO) return 0;
-  return GLColorToColor(Material.Diffuse);
+  if (fGrElementType != TGrElementKind::GO) return GLColorToColor(Material.Diffuse);
+  // An included object shows the colour of its first element.
+  const auto* r = std::get_if<IGORec>(&inpelem);
+  const TGraphicObject* go = r ? ModelGraphicObject(GetElOwner(), r->Index) : nullptr;
+  const TGraphicElement* first = go ? go->GetGE(0) : nullptr;
+  return first ? GLColorToColor(first->Material.Diffuse) : 0;
+}
+
+TGraphicObject* TGraphicElement::GetGrObjectOwner() const {
+  TGraphicObject* found = nullptr;
+  if (model::TZQCustomObject* owner = GetElOwner())
+    for (int i = 0; i < owner->GOList.Count(); ++i)
+      if (auto* go = dynamic_cast<TGraphicObject*>(owner->GOList.GetItem(i)))
+        if (go->GEList.IndexOf(const_cast<TGraphicElement*>(this)) >= 0) found = go;
+  return found ? found : FGrObjectOwner;
+}
+
+int TGraphicElement::GetIndexOfSelfInGO() const {
+  const TGraphicObject* go = GetGrObjectOwner();
+  return go ? go->GEList.IndexOf(const_cast<TGraphicElement*>(this)) : -1;
+}
+
+numerics::TMatrix3 TGraphicElement::GetFullOrientation() const {
+  const TGraphicObject* go = GetGrObjectOwner();
+  return go ? go->GetgoOrientation() * Orientation() : Orientation();
+}
+
+TVector3 TGraphicElement::GetFullPosition() const {
+  const TGraphicObject* go = GetGrObjectOwner();
+  return go ? go->GetgoPosition() + go->GetgoOrientation() * Position() : Position();
+}
+
+void TGraphicElement::SetMaterialFromGO(int32_t Index) {
+  const TGraphicObject* go = ModelGraphicObject(GetElOwner(), Index);
+  if (go && go->GECount() == 1) Material = go->GetGE(0)->Material;
+}
+
+void TGraphicElement::CorrectSpring(const TGraphicObject& GO, double L) {
+  const auto* r = std::get_if<ISpr3DRec>(&inpelem);
+  if (!datelem || !r) return;
+  model::TZQCustomObject* owner = GetElOwner();
+  const double h = std::fabs(model::GetExpressionValue(owner ? owner->IdentifierList.get() : nullptr, r->h));
+  const int64_t rings = int64_t(r->ncoil) * r->n1, per = r->n2;
+  DsplRec& m = *datelem;
+  const int64_t count = std::min<int64_t>(rings * per, m.VertexCount());
+  hArray.assign(size_t(std::max<int64_t>(count, 0)), 0);
+  const double scale = owner && owner->fObjectSize != 0 ? owner->fObjectSize : 1;
+  double e = zElement - GO.nStretchBottom;
+  int64_t k = 0;
+  for (int64_t ring = 0; ring < rings && k < count; ++ring) {
+    for (int64_t j = 0; j < per && k < count; ++j, ++k) {
+      hArray[size_t(k)] = m.apnt[size_t(k)][3];
+      m.apnt[size_t(k)][3] += e * (L - 1) / scale;
+    }
+    // A spring of one ring has no height to spread.
+    if (rings > 1) e += h / double(rings - 1);
+  }
+}
+
+void TGraphicElement::ReleaseSpring() {
+  if (!datelem) return;
+  DsplRec& m = *datelem;
+  for (size_t k = 0; k < hArray.size() && k < size_t(m.VertexCount()); ++k) m.apnt[k][3] = hArray[k];
+  hArray.clear();
 }
 
 int TGraphicElement::geAxesCount() const {
@@ -381,6 +466,27 @@ int32_t TGraphicElement::ReplaceGEIdentifier(const std::string& OldName, const s
       },
       inpelem);
   return n;
+}
+
+void TGraphicElement::InitGEIdentList() {
+  GEIdentList.Clear();
+  model::TZQCustomObject* owner = GetElOwner();
+  if (owner && owner->IdentifierList)
+    for (int k = 0; k < owner->IdentifierList->Count(); ++k) {
+      model::TIdentifier* id = owner->IdentifierList->GetIdentifier(k);
+      if (id && ReplaceGEIdentifier(id->Name(), id->Name()) > 0) GEIdentList.Add(id);
+    }
+  if (ElementPosition) ElementPosition->InitPositionIdentList();
+}
+
+TGOModificationSet TGraphicElement::GetGEModification() const {
+  TGOModificationSet result;
+  const model::TZQCustomObject* owner = GetElOwner();
+  if (!owner) return result;
+  if (ElementPosition && model::ListsShareItem(owner->ModifiedIdents, ElementPosition->PositionIdentifierList))
+    result.Include(gomGEPosition);
+  if (model::ListsShareItem(owner->ModifiedIdents, GEIdentList)) result.Include(gomGE);
+  return result;
 }
 
 int32_t TGraphicElement::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {

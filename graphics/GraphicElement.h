@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "curves/Continuum.h"
+#include "curves/ContinuumList.h"
 #include "expr/Parser.h"
 #include "model/elements/BasicElement.h"
 #include "model/elements/SymbolicPosition.h"
 
 #include "numerics/DyxOArr.h"
+#include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Set.h"
@@ -147,6 +149,12 @@ struct IprfRec {
   std::vector<numerics::TVector3> Points;
   std::vector<double> Rotation;
   bool Reverse = false, IgnoreVz = false, DoNotRotateAboutTangent = false;
+  // The profile contours and the axis contour. Each element keeps its own:
+  // copying an element copies their contents (InpElemAssign).
+  std::shared_ptr<curves::TContinuumList> Plot = std::make_shared<curves::TContinuumList>();
+  std::shared_ptr<curves::TCustomContinuum> AxisPlot = std::make_shared<curves::TCustomContinuum>();
+  // The model curve the axis follows (atCurve3D); not owned, null for none.
+  model::TBasicElement* Curve = nullptr;
 };
 struct ILinkRec {
   std::array<std::string, 6> Points;  // x1, y1, z1, x2, y2, z2
@@ -198,6 +206,10 @@ struct TGEReadError {
   int32_t Code = 0;
 };
 extern TGEReadError GEReadError;
+
+// Makes every ASC element write its mesh into the model text as well (off
+// at start-up; nothing in the program turns it on).
+extern bool SaveASCAsText;
 
 // The record words of the kinds, upper case, by kind.
 extern const char* const GrElementWords[14];
@@ -303,13 +315,97 @@ struct TPSphere {
 // A feature edge of an imported mesh drawn as a line: a chain of points in
 // element axes and model units, and the same points in mesh units once
 // ComputePoints has run.
+//
+// An edge read from the side file keeps its curve kind (0 straight, 1 arc,
+// 2 circle, 3 ellipse, 4 nurbs, 5 cspline, 6 pointset, 7 proespline), its
+// parameter range, visibility and parameter list, so that it is written back
+// as it came. Only point sets (and the point lists of cubic splines) give
+// drawing points here.
 struct TEdgeCurve {
   std::vector<numerics::TVector3> Points;
   std::vector<numerics::TVector3> MeshPoints;
   bool VerticesOnly = true;
+  int32_t CurveType = 6;
+  double TMin = 0, TMax = 0;
+  bool Visible = true;
+  int32_t Mirror = -1;
+  // The parameter list of the kinds other than point sets and cubic
+  // splines (whose list is Points, x, y, z a point).
+  std::vector<double> Data;
+  // A NURBS curve's closed, periodic and whole-range flags, order and knots.
+  bool Closed = false, Periodic = false, SldWorksType = false;
+  int32_t Order = 0;
+  std::vector<double> Knots;
+  // The tangents of a spline through tangents (its Points are the points
+  // it passes, its Data their parameter values).
+  std::vector<numerics::TVector3> Tangents;
+  // An edge of kind -1 has no parameters: it is neither drawn nor written.
+  bool HasParameters() const { return CurveType >= 0 && CurveType <= 7; }
+
   void ComputePoints(double ObjectSize);
+  // The binary form: int32 kind, double TMin, double TMax, byte Visible,
+  // then the parameters: int32 count, the doubles, int32 mirror axis, and
+  // for a NURBS curve three flag bytes, int32 order, int32 knot count and
+  // the knots (little-endian).
+  int32_t GetSizeOfBinaryData() const;
+  void SaveToBinaryFile(TStream& Stream) const;
+  // Reads the binary form; a kind without parameters, a negative or
+  // impossible count or a cut stream raises EReadError and leaves the edge
+  // as it was.
+  void LoadFromBinaryFile(TStream& Stream);
   bool operator==(const TEdgeCurve&) const = default;
 };
+
+// The "with edge" record of an edge: its curve word, parameter range,
+// visibility and parameter lines, read into and written from Curve. An edge
+// of no known kind takes no statements and writes nothing.
+class T3DCurve : public base::TReadWriteElement {
+  ZQ_RW_CLASS(T3DCurve, base::TReadWriteElement)
+ public:
+  explicit T3DCurve(TObject* Owner);
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+  // The curve word of a kind ("unknown" for a kind without one), and the
+  // kind of a word (-1 for any other word).
+  static std::string TypeName(int32_t Kind);
+  static int32_t TypeByName(const std::string& Word);
+  TEdgeCurve Curve;
+};
+
+// The "with face" record of a face of an imported mesh: its surface kind
+// and parameter list, the triangles and edges it covers and its own colour.
+// A face takes every statement; those it does not know are passed over.
+class TFace : public base::TReadWriteElement {
+  ZQ_RW_CLASS(TFace, base::TReadWriteElement)
+ public:
+  explicit TFace(TObject* Owner);
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+  // The surface word of a kind (empty for other kinds) and the kind of a
+  // word (-1 for any other word).
+  static std::string TypeName(int32_t Kind);
+  static int32_t TypeByName(const std::string& Word);
+
+  // 0 plane, 1 sphere, 2 cone, 3 cylinder, 4 torus, 5 nurbssurface, -1 none.
+  int32_t fSurfaceType = -1;
+  // The parameter list of a surface placed by a frame (kinds 0 to 4).
+  std::vector<double> SurfaceParams;
+  // 0-based indices of the face's edges in the element's edge list.
+  std::vector<int32_t> Edges;
+  int32_t TriStartIndex = -1, TriEndIndex = -1;
+  bool LocalColor = false;
+  double fDiffuse = 0, fAmbient = 0, fSpecular = 0, fEmissive = 0;
+  double fShininess = 0;  // 0..1; the text holds 256 times it
+  double fTransparency = 0;
+  bool Visible = false;
+};
+
+class TGraphicObject;
+
+// What a change of identifiers touches of a graphic element: its position
+// (gomGEPosition) or its kind's expressions (gomGE).
+enum TGOModification : int { gomGOPosition = 0, gomGEPosition = 1, gomGE = 2 };
+using TGOModificationSet = TSet<TGOModification>;
 
 class TGraphicElement : public model::TBasicElement {
   ZQ_RW_CLASS(TGraphicElement, model::TBasicElement)
@@ -390,6 +486,8 @@ class TGraphicElement : public model::TBasicElement {
   static std::string DefaultKindName(int Kind);
 
   bool CanDrag() const { return !FixedPosition; }
+  // An element knows no animation window of its own.
+  void* AnimationWindow() const { return nullptr; }
   bool IsParameric() const { return fGrElementType == TGrElementKind::PARAMETRICAL; }
   bool Textured() const { return fTextured; }
   bool Wired() const { return hWired; }
@@ -478,8 +576,37 @@ class TGraphicElement : public model::TBasicElement {
   void ParLimits(double& p1min, double& p1max, double& p2min, double& p2max) const;
   // The element's orientation and position in the axes in which its
   // graphic object is placed (the element's own without a graphic object).
-  numerics::TMatrix3 GetFullOrientation() const { return Orientation(); }
-  numerics::TVector3 GetFullPosition() const { return Position(); }
+  numerics::TMatrix3 GetFullOrientation() const;
+  numerics::TVector3 GetFullPosition() const;
+
+  // ---- the graphic object that holds the element
+  // The last graphic object of the owner model whose element list holds
+  // this element; FGrObjectOwner when none does.
+  TGraphicObject* GetGrObjectOwner() const;
+  // The element's index in that graphic object's list; -1 without one.
+  int GetIndexOfSelfInGO() const;
+  // Takes the material of the owner model's graphic object Index when that
+  // object has exactly one element; nothing otherwise.
+  void SetMaterialFromGO(int32_t Index);
+  // The graphic object kept for an element that no model list holds.
+  TGraphicObject* FGrObjectOwner = nullptr;
+
+  // ---- stretching a 3D spring
+  // Moves the rings of a SPRING3D mesh along z for the length factor L of
+  // the stretched graphic object GO (its bottom nStretchBottom stays), after
+  // saving their heights; nothing without a mesh.
+  void CorrectSpring(const TGraphicObject& GO, double L);
+  // Puts the saved heights back; nothing without a mesh.
+  void ReleaseSpring();
+
+  // ---- identifiers used by the element
+  // The owner model's identifiers that the kind's expressions use, in the
+  // model's order; the position keeps its own list.
+  void InitGEIdentList();
+  TList GEIdentList;
+  // gomGEPosition when a modified identifier of the owner model is used by
+  // the position, gomGE when one is used by the kind's expressions.
+  TGOModificationSet GetGEModification() const;
 
   // ---- mass properties
   // Adds the mass, first moment (sum m r) and inertia tensor about the
@@ -557,6 +684,15 @@ class TGraphicElement : public model::TBasicElement {
   double LocalP1 = 0, LocalP2 = 0;
   // The feature edges drawn as lines; null until edges are computed or read.
   std::unique_ptr<std::vector<TEdgeCurve>> gEdges;
+  bool CanSaveEdges() const { return gEdges != nullptr; }
+  // The face records of the mesh (read with the record, never copied); null
+  // until the first one is added.
+  std::unique_ptr<numerics::TOOListOf<TFace>> gFaces;
+  // Takes the "with face" and "with edge" records that the reader creates.
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
+  // The edge records of the record being read; they become gEdges when
+  // the read ends.
+  numerics::TOOListOf<T3DCurve> fReadEdges;
 
   // The kind (TGrElementKind); -1 when none is set.
   int32_t fGrElementType = -1;

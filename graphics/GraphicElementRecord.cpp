@@ -9,6 +9,7 @@
 #include "base/ReadUtil.h"
 #include "expr/ParameterReaders.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "graphics/RecordText.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Numbers.h"
@@ -17,6 +18,7 @@
 namespace zq::graphics {
 
 TGEReadError GEReadError;
+bool SaveASCAsText = false;
 
 const char* const GrElementWords[14] = {"POLYGON",  "ELLIPSE",       "BAR",      "SPRING", "ELLIPSOID",
                                         "CYLINDER", "PARAMETRICAL",  "PROFILED", "ZPARAMETRICAL",
@@ -102,8 +104,26 @@ int TGraphicElement::ReadClassParameters(base::TReadUtil& Reader, std::string& S
     }
   }
   lReadPtr = &Reader;
+  fReadEdges.Clear();
   const int cmd = model::TBasicElement::ReadClassParameters(Reader, S);
   lReadPtr = nullptr;
+  // The edge records read become the element's edges; a NURBS edge without
+  // knots keeps no geometry.
+  for (T3DCurve* edge : fReadEdges) {
+    if (!gEdges) gEdges = std::make_unique<std::vector<TEdgeCurve>>();
+    TEdgeCurve c = edge->Curve;
+    if (c.CurveType == 4 && c.Knots.empty()) c.CurveType = -1;
+    gEdges->push_back(std::move(c));
+  }
+  fReadEdges.Clear();
+  // A reference written before the element styles existed shows the
+  // material and wire setting of the single element it includes.
+  if (const auto* r = std::get_if<IGORec>(&inpelem); r && OldGEStyle)
+    if (model::TZQCustomObject* owner = GetElOwner())
+      if (auto* go = dynamic_cast<TGraphicObject*>(owner->GOList.GetItem(r->Index)); go && go->GECount() == 1) {
+        Material = go->GetGE(0)->Material;
+        SetGWired(go->GetGE(0)->fWired);
+      }
   return cmd;
 }
 
@@ -365,6 +385,25 @@ bool TGraphicElement::ReadKindParameter(const std::string& Key, const std::strin
     }
     if (Key == "paraxispmin") return real(r->ParAxisPmin);
     if (Key == "paraxispmax") return real(r->ParAxisPmax);
+    if (Key == "profplot") {
+      if (!r->Plot) r->Plot = std::make_shared<curves::TContinuumList>();
+      r->Plot->ReadFromString(Value);
+      return true;
+    }
+    if (Key == "axisplot") {
+      if (!r->AxisPlot) r->AxisPlot = std::make_shared<curves::TCustomContinuum>();
+      r->AxisPlot->ReadFromString(Value);
+      return true;
+    }
+    if (Key == "curve") {
+      // The model's curve of that name; none when the model has no such
+      // curve.
+      model::TZQCustomObject* model = GetElOwner();
+      r->Curve = model ? dynamic_cast<model::TBasicElement*>(
+                             model->GetElementByFullName(numerics::etCurve, base::UnquoteValue(RawValue)))
+                       : nullptr;
+      return true;
+    }
     if (Key == "reverse") return yesno(r->Reverse);
     if (Key == "donotrotate") return yesno(r->DoNotRotateAboutTangent);
   } else if (auto* r = std::get_if<IZParRec>(&inpelem)) {
@@ -526,8 +565,17 @@ void TGraphicElement::SaveEx(TStringList& Lines, bool TextASC) {
     if (WireSection != 0) s += " WireSection=" + RealToStr14(WireSection) + ";";
     Lines.Add(s);
     if (fUseContactMaterial) Lines.Add("  UseContactMaterial=true; ContactMaterial=" + fContactMaterial + ";");
-    SaveKindLines(Lines, TextASC);
+    SaveKindLines(Lines, TextASC || SaveASCAsText);
   }
+  if ((TextASC || SaveASCAsText) && gEdges) {
+    T3DCurve record(nullptr);
+    for (const TEdgeCurve& e : *gEdges) {
+      record.Curve = e;
+      record.Save(Lines);
+    }
+  }
+  if (gFaces)
+    for (TFace* f : *gFaces) f->Save(Lines);
 }
 
 void TGraphicElement::SaveKindLines(TStringList& Lines, bool TextASC) {
@@ -592,6 +640,18 @@ void TGraphicElement::SaveKindLines(TStringList& Lines, bool TextASC) {
     Lines.Add(std::string("  axistype=") + kAxisWords[std::clamp(int(r->AxisType), 0, 5)] + ";" + " ascalex=" +
               GeneralText(r->AxisScaleX, 10, 0) + ";" + " ascaley=" + GeneralText(r->AxisScaleY, 10, 0) + ";" +
               " nptaxis=" + IntToStr(r->AxisDiscret) + ";");
+    // Each contour text is one entry of the lines, its nodes on lines of
+    // their own.
+    if (r->Plot && r->Plot->Count() > 0) {
+      TStringStream text;
+      r->Plot->WriteToStream(text, 4);
+      Lines.Add("  profplot={\r\n" + text.DataString() + "  };");
+    }
+    if (r->AxisPlot && r->AxisPlot->Count() > 0) {
+      TStringStream text;
+      r->AxisPlot->WriteToStream(text, 4);
+      Lines.Add("  axisplot={\r\n" + text.DataString() + "  };");
+    }
     if (!r->ParamProfile[0].empty() || !r->ParamProfile[1].empty()) {
       Lines.Add("  ParProfX=" + r->ParamProfile[0] + ";");
       Lines.Add("  ParProfY=" + r->ParamProfile[1] + ";");
@@ -605,6 +665,7 @@ void TGraphicElement::SaveKindLines(TStringList& Lines, bool TextASC) {
       Lines.Add("  ParAxisPmin=" + GeneralText(r->ParAxisPmin, 10, 0) + ";");
       Lines.Add("  ParAxisPmax=" + GeneralText(r->ParAxisPmax, 10, 0) + ";");
     }
+    if (r->Curve && r->AxisType == atCurve3D) Lines.Add("  curve=\"" + r->Curve->Name() + "\";");
     if (r->Reverse) Lines.Add("  Reverse=yes;");
     if (r->DoNotRotateAboutTangent) Lines.Add("  donotrotate=yes;");
   } else if (auto* r = std::get_if<IZParRec>(&inpelem)) {

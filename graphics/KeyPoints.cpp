@@ -34,6 +34,7 @@ void TGraphicElement::FreeGrDataElem() {
 
 void TGraphicElement::FreeGrInpElem() {
   if (gEdges) gEdges->clear();
+  if (gFaces) gFaces->Clear();
   if (auto* a = std::get_if<IASCRec>(&inpelem); a && a->ListID != 0) {
     if (GraphicsLibrary().DeleteList) GraphicsLibrary().DeleteList(a->ListID);
     a->ListID = 0;

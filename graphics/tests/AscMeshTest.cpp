@@ -198,6 +198,34 @@ TEST(AscMerge, CloseVerticesJoinAndTrianglesFollow) {
   ReferenceMerge(V, T);
   EXPECT_EQ(Asc(R).VertexArray, V);
   EXPECT_EQ(Asc(R).TriangleArray, T);
+
+  // Pairs on both sides of the grid lines of 1e-6 .. 1e-3 and of far
+  // coordinates: the distance alone decides.
+  std::vector<TVector3> W;
+  for (double line : {64e-6, 128e-6, -64e-6, 1e-3, 2e-6, 1e-6, 0.0})
+    for (double gap : {0.8e-6, 0.99e-6, 1.2e-6})
+      for (int axis = 1; axis <= 3; ++axis) {
+        TVector3 p(0.5, -0.25, 3), q = p;
+        p[axis] = line - gap / 2;
+        q[axis] = line + gap / 2;
+        W.push_back(p);
+        W.push_back(q);
+      }
+  W.push_back(TVector3(2e9, 0, 0));
+  W.push_back(TVector3(2e9, 0, 0));
+  W.push_back(TVector3(2e9, 5e-7, 0));
+  std::vector<TIndexTriple> U;
+  for (int i = 0; i + 2 < int(W.size()); i += 3) U.push_back({i + 1, i + 2, i + 3});
+  TGraphicElement Lines;
+  Lines.SetGrElementType(TGrElementKind::ASC);
+  Asc(Lines).VertexArray = W;
+  Asc(Lines).AscVertexCount = int32_t(W.size());
+  Asc(Lines).TriangleArray = U;
+  Asc(Lines).AscFaceCount = int32_t(U.size());
+  Lines.ASCRemoveEqualPoints();
+  ReferenceMerge(W, U);
+  EXPECT_EQ(Asc(Lines).VertexArray, W);
+  EXPECT_EQ(Asc(Lines).TriangleArray, U);
 }
 
 TEST(AscText, BlocksPresetsAndChecks) {
@@ -283,6 +311,176 @@ TEST(MeshExport, PolygonTextOfTheBuiltMesh) {
   TStringList empty;
   NoMesh.SaveGOVertex(empty);
   EXPECT_EQ(empty.Count(), 0);
+}
+
+}  // namespace
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+namespace {
+
+// The three edges of the edge fixture: a point set, a hidden straight edge
+// mirrored in y, and a NURBS curve of order 2 over two control points.
+std::vector<TEdgeCurve> FixtureEdges() {
+  TEdgeCurve set;
+  set.Points = {TVector3(0, 0, 0), TVector3(1, 0, 0)};
+  TEdgeCurve line;
+  line.CurveType = 0;
+  line.VerticesOnly = false;
+  line.TMax = 2.5;
+  line.Visible = false;
+  line.Mirror = 2;
+  line.Data = {0, 0, 0, 0, 1.5, 0};
+  TEdgeCurve nurbs;
+  nurbs.CurveType = 4;
+  nurbs.VerticesOnly = false;
+  nurbs.TMax = 1;
+  nurbs.Data = {0, 0, 0, 1, 1, 0, 0, 1};
+  nurbs.SldWorksType = true;
+  nurbs.Order = 2;
+  nurbs.Knots = {0, 0, 1, 1};
+  return {set, line, nurbs};
+}
+
+TEST(AscSideFile, EdgesAreWrittenAndReadInTheirBinaryForm) {
+  const std::vector<TEdgeCurve> edges = FixtureEdges();
+  // 21 bytes of kind, range and visibility, the counted parameter list and
+  // the mirror axis; a NURBS curve adds 11 bytes and its knots.
+  EXPECT_EQ(edges[0].GetSizeOfBinaryData(), 21 + 4 + 6 * 8 + 4);
+  EXPECT_EQ(edges[1].GetSizeOfBinaryData(), 77);
+  EXPECT_EQ(edges[2].GetSizeOfBinaryData(), 21 + 4 + 8 * 8 + 4 + 11 + 4 * 8);
+
+  TGraphicElement A;
+  MakeTriangle(A);
+  A.gEdges = std::make_unique<std::vector<TEdgeCurve>>(edges);
+  TStringStream out;
+  A.SaveGEofASCTypeToBinaryFile(out);
+  const std::string fixture = FileBytes(std::string(ZQ_TEST_DATA_DIR) + "/ascedges.ge");
+  EXPECT_EQ(out.DataString(), fixture);
+
+  // Read back: the edges replace any the element had, and edges that came
+  // with the mesh are not computed again unless that is asked for.
+  for (bool compute : {false, true}) {
+    SCOPED_TRACE(compute);
+    TGraphicElement B;
+    B.SetGrElementType(TGrElementKind::ASC);
+    Asc(B).ComputeEdges = compute;
+    B.gEdges = std::make_unique<std::vector<TEdgeCurve>>(1);
+    TStringStream in(fixture);
+    ASSERT_EQ(B.LoadGEofASCTypeFromBinaryFile(in), 0);
+    EXPECT_EQ(in.Position(), in.Size());
+    EXPECT_EQ(Asc(B).CanComputeEdges, compute);
+    ASSERT_NE(B.gEdges, nullptr);
+    if (compute) continue;  // the builder made its own edges
+    ASSERT_EQ(B.gEdges->size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      TEdgeCurve e = (*B.gEdges)[i];
+      e.MeshPoints.clear();
+      EXPECT_EQ(e, edges[i]) << i;
+    }
+    // The point set is drawn through its own points.
+    EXPECT_EQ((*B.gEdges)[0].MeshPoints, edges[0].Points);
+    TStringStream again;
+    B.SaveGEofASCTypeToBinaryFile(again);
+    EXPECT_EQ(again.DataString(), fixture);
+  }
+}
+
+TEST(AscSideFile, DamagedEdgeRecordsKeepEverythingAndTheNextRecordIsRead) {
+  const std::string fixture = FileBytes(std::string(ZQ_TEST_DATA_DIR) + "/ascedges.ge");
+  // Offsets in the fixture: the edge count after the 65 bytes of mesh
+  // (length, version, 9 singles, 3 integers); the first edge follows it.
+  const size_t edgeCount = 61, firstEdge = 65;
+  auto patched = [&](size_t At, int32_t Value) {
+    std::string s = fixture;
+    for (int k = 0; k < 4; ++k) s[At + size_t(k)] = char(uint8_t(uint32_t(Value) >> (8 * k)));
+    return s;
+  };
+  struct Case {
+    const char* What;
+    std::string Bytes;
+  };
+  const Case cases[] = {
+      {"negative edge count", patched(edgeCount, -1)},
+      {"edge count larger than the stream", patched(edgeCount, 1000000)},
+      {"curve kind without parameters", patched(firstEdge, -1)},
+      {"unknown curve kind", patched(firstEdge, 99)},
+      {"point list not whole points", patched(firstEdge + 21, 5)},
+      {"parameter count larger than the stream", patched(firstEdge + 21, 100000000)},
+      {"knot count larger than the stream", patched(firstEdge + 77 + 77 + 21 + 4 + 64 + 4 + 3 + 4, 999)},
+  };
+  const std::string good = Record(65, 1, 9, {5, 5, 5, 6, 5, 5, 5, 6, 5}, 3, {3, 2, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TGraphicElement A, B;
+    A.SetGrElementType(TGrElementKind::ASC);
+    Asc(A).VertexArray = {TVector3(7, 7, 7)};
+    Asc(A).AscVertexCount = 1;
+    A.gEdges = std::make_unique<std::vector<TEdgeCurve>>(1);
+    B.SetGrElementType(TGrElementKind::ASC);
+    TStringStream in(c.Bytes + good);
+    EXPECT_NE(A.LoadGEofASCTypeFromBinaryFile(in), 0);
+    EXPECT_EQ(Asc(A).VertexArray, (std::vector<TVector3>{TVector3(7, 7, 7)}));
+    EXPECT_EQ(A.gEdges->size(), 1u);
+    EXPECT_TRUE(Asc(A).CanComputeEdges);
+    EXPECT_EQ(in.Position(), int64_t(fixture.size()));
+    EXPECT_EQ(B.LoadGEofASCTypeFromBinaryFile(in), 0);
+    EXPECT_EQ(Asc(B).VertexArray[0], TVector3(5, 5, 5));
+  }
+}
+
+TEST(AscSideFile, DataKeptOutsideTheTextIsCopiedWithItsEdges) {
+  TGraphicElement Source, Target, Bar;
+  MakeTriangle(Source);
+  Source.gEdges = std::make_unique<std::vector<TEdgeCurve>>(FixtureEdges());
+  Target.SetGrElementType(TGrElementKind::ASC);
+  Asc(Target).Smoothing = 10;
+  Target.AssignDataBeyondTextFile(Source);
+  EXPECT_EQ(Asc(Target).VertexArray, Asc(Source).VertexArray);
+  EXPECT_EQ(Asc(Target).TriangleArray, Asc(Source).TriangleArray);
+  EXPECT_EQ(Asc(Target).Smoothing, 10);  // a setting of the text stays
+  // The mesh is rebuilt at once.
+  ASSERT_NE(Target.datelem, nullptr);
+  EXPECT_EQ(Target.datelem->npnt, 3);
+  EXPECT_FALSE(Target.Modified());
+  ASSERT_NE(Target.gEdges, nullptr);
+  ASSERT_EQ(Target.gEdges->size(), 3u);
+  EXPECT_EQ((*Target.gEdges)[1].Data, FixtureEdges()[1].Data);
+  EXPECT_EQ((*Target.gEdges)[0].MeshPoints, FixtureEdges()[0].Points);
+
+  // A source without edges empties the edge list.
+  TGraphicElement Bare;
+  MakeTriangle(Bare);
+  Asc(Bare).CanComputeEdges = false;
+  Asc(Target).CanComputeEdges = false;
+  Target.AssignDataBeyondTextFile(Bare);
+  ASSERT_NE(Target.gEdges, nullptr);
+  EXPECT_TRUE(Target.gEdges->empty());
+  // Only between two ASC elements.
+  Bar.SetGrElementType(TGrElementKind::BAR);
+  Bar.AssignDataBeyondTextFile(Source);
+  EXPECT_EQ(Bar.datelem, nullptr);
+  EXPECT_EQ(Bar.gEdges, nullptr);
+}
+
+TEST(MeshExport, AFaceWithoutEntriesWritesItsSideCodeAlone) {
+  TGraphicElement E;
+  E.datelem = std::make_unique<DsplRec>();
+  DsplRec& m = *E.datelem;
+  m.apnt = {TVector3(0, 0, 0), TVector3(1, 0, 0)};
+  m.npnt = 2;
+  DpolyRec empty, line;
+  line.d_apntp = {1, 2};
+  line.d_npntp = 2;
+  m.apoly = {empty, line};
+  m.npoly = 2;
+  TStringList lines;
+  E.SaveGOVertex(lines);
+  ASSERT_EQ(lines.Count(), 8);
+  EXPECT_EQ(lines[4], "  faces={");
+  EXPECT_EQ(lines[5], "    0,;");
+  EXPECT_EQ(lines[6], "    0,1,2;");
+  EXPECT_EQ(lines[7], "  };");
 }
 
 }  // namespace

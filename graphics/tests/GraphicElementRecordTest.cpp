@@ -169,6 +169,8 @@ TEST_F(GraphicElementRecord, EveryKindRoundTripsByteForByte) {
             r.ParAxisPmax = 3;
             r.Reverse = true;
             r.DoNotRotateAboutTangent = true;
+            r.Plot->ReadFromString("{ 0\t0\r\n1\t1.5\tedge\r\n2\t0\r\ncontinuum closed\r\n5\t5\r\n6\t5\r\n6\t6 }");
+            r.AxisPlot->ReadFromString("0\t0\r\n0\t3");
           } else if constexpr (std::is_same_v<R, IZParRec>) {
             r.FunctionName = "terrain";
             r.np1 = 7;
@@ -323,6 +325,150 @@ TEST_F(GraphicElementRecord, PartNameWithQuoteStaysOneStatement) {
   TGraphicElement Back;
   EXPECT_EQ(ReadRecord(Back, Join(lines)), 0);
   EXPECT_EQ(Back.PartName, "bolt 'M8'; long");
+}
+
+}  // namespace
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+namespace {
+
+// The edge and face records of an imported mesh, laid out line by line as
+// the edges and faces write them.
+const std::vector<std::string> kEdgeAndFaceLines = {
+    "  with edge; type=pointset; tmin=0; tmax=1.5;",
+    "  param=0,0,0,1,0.5,0,;",
+    "  with edge; type=straight; tmin=0; tmax=2.5;",
+    "    visible=false;",
+    "  param=0,0,0,0,1.5,0,;",
+    "  mirror=2;",
+    "  with edge; type=nurbs; tmin=0; tmax=1;",
+    "  param=0,0,0,1,1,0,0,1,;",
+    "   sldworkstype=true;degree=2; ",
+    "  knots=0,0,1,1,;",
+    "with face; type=plane;",
+    "  param=0,0,0,1,0,0,0,1,0,0,0,1,;",
+    "  startindex=0;",
+    "  endindex=1;",
+    "  material=255,0,0,0,128;",
+    "  edges=0,1,;",
+    "with face; type=;",
+};
+
+TEST_F(GraphicElementRecord, EdgeAndFaceRecordsOfAnImportedMesh) {
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::ASC);
+  TStringList lines;
+  E.SaveEx(lines, true);
+  std::string text = Join(lines);
+  for (const std::string& l : kEdgeAndFaceLines) text += l + "\n";
+  TGraphicElement Back;
+  ASSERT_EQ(ReadRecord(Back, text), 0);
+  // Edges that come with the record are not computed again.
+  EXPECT_FALSE(std::get<IASCRec>(Back.inpelem).CanComputeEdges);
+  ASSERT_NE(Back.gEdges, nullptr);
+  ASSERT_EQ(Back.gEdges->size(), 3u);
+  const TEdgeCurve& set = (*Back.gEdges)[0];
+  EXPECT_EQ(set.CurveType, 6);
+  EXPECT_EQ(set.Points, (std::vector<numerics::TVector3>{numerics::TVector3(0, 0, 0), numerics::TVector3(1, 0.5, 0)}));
+  EXPECT_FALSE((*Back.gEdges)[1].Visible);
+  EXPECT_EQ((*Back.gEdges)[1].Mirror, 2);
+  EXPECT_EQ((*Back.gEdges)[2].Knots, (std::vector<double>{0, 0, 1, 1}));
+  EXPECT_EQ((*Back.gEdges)[2].Order, 2);
+  ASSERT_NE(Back.gFaces, nullptr);
+  ASSERT_EQ(Back.gFaces->Count(), 2);
+  const TFace& f = *(*Back.gFaces)[0];
+  EXPECT_EQ(f.fSurfaceType, 0);
+  EXPECT_EQ(f.TriEndIndex, 1);
+  EXPECT_TRUE(f.LocalColor);
+  EXPECT_DOUBLE_EQ(f.fShininess, 0.5);
+  EXPECT_EQ(f.Edges, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ((*Back.gFaces)[1]->fSurfaceType, -1);
+
+  // Written back with the mesh text: the same lines after the mesh.
+  TStringList again;
+  Back.SaveEx(again, true);
+  const int n = again.Count(), k = int(kEdgeAndFaceLines.size());
+  ASSERT_GE(n, k);
+  for (int i = 0; i < k; ++i) EXPECT_EQ(again[n - k + i], kEdgeAndFaceLines[size_t(i)]) << i;
+  // Without the mesh text only the faces are written.
+  TStringList plain;
+  Back.Save(plain);
+  EXPECT_EQ(Join(plain).find("with edge"), std::string::npos);
+  EXPECT_NE(Join(plain).find("with face; type=plane;"), std::string::npos);
+  // A new kind drops the faces and edges.
+  Back.SetGrElementType(TGrElementKind::BAR);
+  EXPECT_EQ(Back.gFaces->Count(), 0);
+  EXPECT_TRUE(Back.gEdges->empty());
+}
+
+TEST_F(GraphicElementRecord, EdgeRecordsWithoutGeometry) {
+  // A colour that the element shows anyway is not the face's own; a NURBS
+  // edge without knots keeps no geometry and is written nowhere; a curve
+  // word nobody knows refuses the edge's next statement.
+  TGraphicElement E;
+  ASSERT_EQ(ReadRecord(E, "type=asc;\n  with edge; type=nurbs; tmin=0; tmax=1;\n  param=0,0,0,1,;\n"
+                          "with face; type=sphere;\n  material=6520998,0,0,0,10;\n"),
+            0);
+  ASSERT_EQ(E.gEdges->size(), 1u);
+  EXPECT_FALSE((*E.gEdges)[0].HasParameters());
+  EXPECT_FALSE((*E.gFaces)[0]->LocalColor);
+  TStringList lines;
+  E.SaveEx(lines, true);
+  EXPECT_EQ(Join(lines).find("with edge"), std::string::npos);
+  TStringStream bin;
+  E.SaveGEofASCTypeToBinaryFile(bin);
+  // No vertices and no edges: L = 17, version, N = 0, E = 0.
+  EXPECT_EQ(bin.Size(), 13);
+  EXPECT_EQ(bin.DataString().substr(0, 5), std::string("\x11\0\0\0\x01", 5));
+
+  TGraphicElement U;
+  EXPECT_EQ(ReadRecord(U, "type=asc;\n  with edge; type=helix; tmin=0;\n"), 3);
+}
+
+}  // namespace
+}  // namespace zq::graphics
+
+namespace zq::graphics {
+namespace {
+
+TEST_F(GraphicElementRecord, ProfileContoursAreOneEntryEachAndStayTheElementsOwn) {
+  TGraphicElement E;
+  E.SetGrElementType(TGrElementKind::PROFILED);
+  auto& r = std::get<IprfRec>(E.inpelem);
+  ASSERT_TRUE(r.Plot->ReadFromString("0\t0\r\n1\t2"));
+  TStringList lines;
+  E.Save(lines);
+  // The entry after the two type lines: "  profplot={", a line break, the
+  // contours' text indented by 4 and "  };".
+  int at = -1;
+  for (int i = 0; i < lines.Count(); ++i)
+    if (lines[i].rfind("  profplot={", 0) == 0) at = i;
+  ASSERT_GE(at, 2);
+  EXPECT_EQ(lines[at - 1].rfind("  axistype=", 0), 0u);
+  EXPECT_EQ(lines[at].substr(0, 14), "  profplot={\r\n");
+  EXPECT_EQ(lines[at].substr(lines[at].size() - 4), "  };");
+  EXPECT_NE(lines[at].find("\r\n    1\t2"), std::string::npos);
+  EXPECT_EQ(Join(lines).find("axisplot"), std::string::npos);  // no axis contour
+
+  // A copy has contours of its own with the same nodes.
+  TGraphicElement C;
+  C.ElAssign(&E, false);
+  const auto& c = std::get<IprfRec>(C.inpelem);
+  ASSERT_NE(c.Plot, r.Plot);
+  ASSERT_EQ(c.Plot->Count(), 1);
+  EXPECT_EQ(c.Plot->WriteToString(4), r.Plot->WriteToString(4));
+  r.Plot->Clear();
+  EXPECT_EQ(c.Plot->Count(), 1);
+
+  // An axis curve that the model does not hold is taken as none.
+  TGraphicElement K;
+  EXPECT_EQ(ReadRecord(K, "type=profiled; axistype=atCurve3D; curve=\"track.left\"; reverse=yes;"), 0);
+  EXPECT_EQ(std::get<IprfRec>(K.inpelem).Curve, nullptr);
+  EXPECT_TRUE(std::get<IprfRec>(K.inpelem).Reverse);
+  TStringList k;
+  K.Save(k);
+  EXPECT_EQ(Join(k).find("curve="), std::string::npos);
 }
 
 }  // namespace

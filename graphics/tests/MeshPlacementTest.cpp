@@ -263,6 +263,157 @@ TEST_F(MeshPlacement, OldTurnOrderIsSwappedOnceAndAscMeshesStay) {
   EXPECT_EQ(p.Axes[1], 0);
 }
 
+// The program's own builders, kind by kind, through the rebuild and the
+// placement: the box in element axes from the shape's closed form, unit
+// face normals that point away from the middle of each closed body.
+TEST_F(MeshPlacement, EveryBuilderKindIsPlacedWithItsBoxAndOutwardNormals) {
+  const double pole = 3 * std::sin(kPi / 2 - 0.001);  // the ellipsoid's last ring
+  struct Case {
+    int Kind;
+    void (*Set)(TGraphicElement&);
+    TVector3 Lo, Hi;  // the shape's box in element axes
+    bool Closed;      // faces must point away from the box's middle
+    double Tol;
+  };
+  const Case cases[] = {
+      {TGrElementKind::BAR, [](TGraphicElement& E) { std::get<IBarRec>(E.inpelem).box = {"2", "4", "6"}; },
+       TVector3(-1, -2, 0), TVector3(1, 2, 6), true, 1e-12},
+      {TGrElementKind::ELLIPSOID,
+       [](TGraphicElement& E) {
+         auto& r = std::get<IEldRec>(E.inpelem);
+         r.abc = {"1", "2", "3"};
+         r.nm = 41;  // p2 meets every quarter turn
+         r.nl = 25;  // p1 meets the equator
+       },
+       TVector3(-1, -2, -pole), TVector3(1, 2, pole), true, 1e-12},
+      {TGrElementKind::CYLINDER,
+       [](TGraphicElement& E) {
+         auto& r = std::get<ICylRec>(E.inpelem);
+         r.h = "3";
+         r.r1 = r.r2 = "0.5";
+       },
+       TVector3(-0.5, -0.5, 0), TVector3(0.5, 0.5, 3), true, 1e-12},
+      {TGrElementKind::POLYGON,
+       [](TGraphicElement& E) {
+         // The unit cube, faces counter-clockwise seen from outside.
+         auto& r = std::get<IPolyRec>(E.inpelem);
+         for (int i = 0; i < 8; ++i)
+           r.PointList.push_back({{i & 1 ? "1" : "0", i & 2 ? "1" : "0", i & 4 ? "1" : "0"}});
+         r.FaceList = {{1, {1, 5, 7, 3}}, {1, {2, 4, 8, 6}}, {1, {1, 2, 6, 5}},
+                       {1, {3, 7, 8, 4}}, {1, {1, 3, 4, 2}}, {1, {5, 6, 8, 7}}};
+       },
+       TVector3(0, 0, 0), TVector3(1, 1, 1), true, 1e-12},
+      {TGrElementKind::ASC,
+       [](TGraphicElement& E) {
+         // An octahedron with its corners on the axes at 2, each triangle
+         // turning about its outward octant direction.
+         auto& r = std::get<IASCRec>(E.inpelem);
+         r.VertexArray = {TVector3(2, 0, 0), TVector3(-2, 0, 0), TVector3(0, 2, 0),
+                          TVector3(0, -2, 0), TVector3(0, 0, 2), TVector3(0, 0, -2)};
+         r.AscVertexCount = 6;
+         for (int sx : {0, 1})
+           for (int sy : {0, 1})
+             for (int sz : {0, 1}) {
+               const int32_t a = 1 + sx, b = 3 + sy, c = 5 + sz;
+               if ((sx + sy + sz) % 2 == 0)
+                 r.TriangleArray.push_back({a, b, c});
+               else
+                 r.TriangleArray.push_back({a, c, b});
+             }
+         r.AscFaceCount = 8;
+       },
+       TVector3(-2, -2, -2), TVector3(2, 2, 2), true, 1e-12},
+      {TGrElementKind::PARAMETRICAL,
+       [](TGraphicElement& E) {
+         // A sphere of radius 1.5 from pole to pole.
+         auto& r = std::get<IParRec>(E.inpelem);
+         r.r = {"1.5*cos(p1)*cos(p2)", "1.5*cos(p1)*sin(p2)", "1.5*sin(p1)"};
+         r.p1min = -kPi / 2, r.p1max = kPi / 2, r.np1 = 25;
+         r.p2min = 0, r.p2max = 2 * kPi, r.np2 = 41;
+       },
+       TVector3(-1.5, -1.5, -1.5), TVector3(1.5, 1.5, 1.5), true, 1e-12},
+      {TGrElementKind::ZPARAMETRICAL,
+       [](TGraphicElement& E) {
+         // The paraboloid z = x^2 + y^2 over the square -1..1.
+         auto& r = std::get<IZParRec>(E.inpelem);
+         r.FunctionCalc = [](int32_t, int32_t, double x, double y) { return x * x + y * y; };
+         r.p1min = r.p2min = -1;
+         r.p1max = r.p2max = 1;
+         r.np1 = r.np2 = 5;
+       },
+       TVector3(-1, -1, 0), TVector3(1, 1, 2), false, 1e-12},
+      {TGrElementKind::SPRING3D,
+       [](TGraphicElement& E) {
+         // One coil of radius 1 and wire radius 0.1 rising by 3; the grid
+         // meets every quarter turn of both parameters.
+         auto& r = std::get<ISpr3DRec>(E.inpelem);
+         r.h = "3";
+         r.r = "1";
+         r.d = "0.2";
+         r.ncoil = 1;
+         r.n1 = 9;
+         r.n2 = 9;
+       },
+       TVector3(-1.1, -1.1, -0.1), TVector3(1.1, 1.1, 3.1), false, 1e-12},
+      {TGrElementKind::ELLIPSE,
+       [](TGraphicElement& E) {
+         auto& r = std::get<IEllRec>(E.inpelem);
+         r.a = "2";
+         r.b = "1";
+       },
+       TVector3(-2, -1, 0), TVector3(2, 1, 0), false, 1e-12},
+      {TGrElementKind::SPRING,
+       [](TGraphicElement& E) {
+         auto& r = std::get<ISprRec>(E.inpelem);
+         r.h = "3";
+         r.r = "0.5";
+         r.np = 24;
+       },
+       TVector3(-0.5, -0.5, 0), TVector3(0.5, 0.5, 3), false, 1e-12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    TGraphicElement E(&Model);
+    Place(E, c.Kind);
+    c.Set(E);
+    E.GetDataGraphElem(true);
+    ASSERT_NE(E.datelem, nullptr);
+    const DsplRec& m = *E.datelem;
+    // Mesh units are model units halved (object size 2).
+    ExpectNear(m.GabCenter, (c.Lo + c.Hi) * 0.5 * 0.5, c.Tol);
+    ExpectNear(m.Gabarites, (c.Hi - c.Lo) * 0.505 * 0.5, c.Tol);
+    ExpectNear(m.GEcenter, Shift * 0.5);
+    const TVector3 middle = (Shift + Turn * ((c.Lo + c.Hi) * 0.5)) * 0.5;
+    int filled = 0;
+    for (int f = 0; f < m.npoly; ++f) {
+      const DpolyRec& F = m.apoly[size_t(f)];
+      if (F.seite == 0) continue;
+      ++filled;
+      ASSERT_NEAR(F.normvect.abs(), 1, 1e-9) << f;
+      if (c.Closed) EXPECT_GT(F.normvect * (F.geocentr - middle), 0) << f;
+    }
+    if (c.Kind == TGrElementKind::ELLIPSE) {
+      // One filled face, counter-clockwise about the element's z axis.
+      ASSERT_EQ(filled, 1);
+      ExpectNear(m.apoly[0].normvect, Turn * TVector3(0, 0, 1));
+    }
+    if (c.Kind == TGrElementKind::SPRING) {
+      // A line: one outline face through all 5 * 24 + 1 vertices.
+      EXPECT_EQ(filled, 0);
+      ASSERT_EQ(m.npoly, 1);
+      EXPECT_EQ(m.apoly[0].d_npntp, 121);
+    }
+    // Every vertex lies in the placed box.
+    for (int i = 0; i < m.npnt; ++i) {
+      const TVector3 local = Turn.T_mul(m.apnt[size_t(i)] * 2 - Shift);
+      for (int k = 1; k <= 3; ++k) {
+        EXPECT_GE(local[k], c.Lo[k] - 1e-9) << i;
+        EXPECT_LE(local[k], c.Hi[k] + 1e-9) << i;
+      }
+    }
+  }
+}
+
 TEST(MeshFaces, DegenerateFacesBoundsAndAppending) {
   TGraphicElement E;
   E.datelem = std::make_unique<DsplRec>();
