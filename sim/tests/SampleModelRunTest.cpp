@@ -326,8 +326,9 @@ struct TRun {
 // Runs a copy of the sample; the frames hold t, x[4], v[4], a[4] and the cut
 // joint's reactions when they are written: the stride is the one whose
 // second frame lies one output step after the first.
+// Step: the constant step of the Runge-Kutta method (0: the default).
 TRun RunCopy(const char* Method, double Tolerance, double EndTime, double OutputStep,
-             const std::string& Text = std::string()) {
+             const std::string& Text = std::string(), double Step = 0) {
   TRun run;
   const fs::path dir =
       fs::temp_directory_path() / ("zq-crankslider-" + std::to_string(::getpid())) / "CrankSliderModel";
@@ -343,6 +344,7 @@ TRun RunCopy(const char* Method, double Tolerance, double EndTime, double Output
   o.Tolerance = Tolerance;
   o.EndTime = EndTime;
   o.OutputStep = OutputStep;
+  if (Step > 0) o.RungeKuttaStep = Step;
   o.Batch = true;
   o.DoubleResults = true;
   std::ostringstream out, err;
@@ -389,20 +391,26 @@ TEST_F(SampleModelRun, TheCrankSliderSwingsOnItsClosedLoopAndKeepsItsEnergy) {
   // The positions are closed by the corrector to round-off with every
   // method. BDF and ABM keep the rates on the loop and the energy within the
   // tolerance; the Park step lets the rates (and so the energy) drift off
-  // the loop by up to a few hundred times its tolerance.
+  // the loop by up to a few hundred times its tolerance. The Runge-Kutta
+  // method runs with constant steps (its "tolerance" here is the step): the
+  // rates are projected onto the loop after every step, and the energy of a
+  // fourth-order method drifts by O(h^4), 256 times less at a quarter of
+  // the step.
   struct TCase {
     const char* Method;
-    double Loose, Tight;  // tolerances
+    double Loose, Tight;  // tolerances (Runge-Kutta: steps)
     double Rates, Energy;  // bounds in units of the tolerance (energy: relative)
   };
   for (const TCase& c : {TCase{"bdf", 1e-6, 1e-9, 1, 10}, TCase{"abm", 1e-6, 1e-9, 1, 10},
-                         TCase{"park", 1e-6, 1e-8, 1e3, 2e3}}) {
+                         TCase{"park", 1e-6, 1e-8, 1e3, 2e3}, TCase{"rk", 1e-3, 2.5e-4, 1e-6, 1e-6}}) {
     SCOPED_TRACE(c.Method);
+    const bool rk = std::string(c.Method) == "rk";
     double drift[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
       const double tol = k == 0 ? c.Loose : c.Tight;
       SCOPED_TRACE(tol);
-      const TRun run = RunCopy(c.Method, tol, 1.5, 0.005);
+      const TRun run =
+          rk ? RunCopy(c.Method, 1e-6, 1.5, 0.005, std::string(), tol) : RunCopy(c.Method, tol, 1.5, 0.005);
       ASSERT_GT(run.Frames.size(), 250u) << run.Summary;
       const TState& first = run.Frames.front();
       EXPECT_NEAR(first.q[0], S.Theta0, 1e-12);
@@ -434,6 +442,10 @@ TEST_F(SampleModelRun, TheCrankSliderSwingsOnItsClosedLoopAndKeepsItsEnergy) {
     }
     // The drift shrinks with the tolerance, unless it is round-off already.
     EXPECT_TRUE(drift[1] < 0.1 * drift[0] || drift[1] < 1e-10) << drift[0] << " then " << drift[1];
+    // Fourth order: a quarter of the step, about 1/256 of the drift.
+    if (rk) {
+      EXPECT_GT(drift[0], 100 * drift[1]) << drift[0] << " then " << drift[1];
+    }
   }
 }
 

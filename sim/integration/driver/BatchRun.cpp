@@ -38,12 +38,13 @@ namespace {
 
 bool Positive(const std::string& Text, double& Value) { return TryTextToFloat(Text, Value) && Value > 0; }
 
-// The model's coordinates, subsystem after subsystem.
+// The model's coordinates, subsystem after subsystem, each with the cut
+// joints' own coordinates that follow its tree coordinates.
 std::vector<double> ModelCoordinates() {
   std::vector<double> x;
   for (int s = 1; s <= SimSubsystemCount(); ++s)
     if (TSimSubsystem* ss = GetSimSubsystem(s))
-      for (int i = 1; i <= ss->SizeCount() && ss->xss[1]; ++i) x.push_back(ss->xss[1][i]);
+      for (int i = 1; i <= ss->VarCount() && ss->xss[1]; ++i) x.push_back(ss->xss[1][i]);
   return x;
 }
 

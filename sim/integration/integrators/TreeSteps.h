@@ -27,8 +27,13 @@ void ComputeInitialAccelerations();
 // the sign of t1 - t0): round((t1 - t0)/h) full steps, halves to even, then
 // the remainder, which is negative when the full steps passed t1; steps of
 // at most 1e-10 are skipped. The equations of the first tree give the stage
-// accelerations in dx[3]. On a failure it returns at once: x and v keep the
-// state at the start of the step, pred_ and dx hold the unfinished stages.
+// accelerations in dx[3]. A first tree closed by constraints (cut joints)
+// is solved with three right-hand sides, so that dx[3] holds accelerations
+// that meet the loop, the cut joints' own coordinates included; its new
+// state is accumulated outside dx, and after every step its coordinates
+// and velocities are projected onto the loop. On a failure it returns at
+// once: x and v keep the state at the start of the step, pred_ and dx hold
+// the unfinished stages.
 void RungeKuttaStep(double t0, double t1, double h);
 
 }  // namespace zq::sim
