@@ -32,6 +32,7 @@
 #include "sim/integration/eom/TreeEquationServices.h"
 #include "sim/integration/eom/TreeEquations.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/tests/ModelRunFixtures.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -86,44 +87,14 @@ with afrc3; name="Turn"; bd1="Base0"; bd2="Wheel"; bdref="Wheel";
 with end;
 )";
 
-class AppliedLoadsRun : public ::testing::Test {
+class AppliedLoadsRun : public fixtures::ModelRunFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
-    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
-      Messages.push_back(r.Text);
-      return platform::TMessageAnswer{platform::mrOk, false};
-    });
-    Base0.SetName("Base0");
-    OldBase = model::Base0Body;
-    model::Base0Body = &Base0;
-    OldData = base::DataDirectory;
-    OldBatch = BatchRunHooks;
-    OldPasses = RunModelPasses;
-    OldTreePasses = TreePassHooks;
-    OldEvaluation = TreeEvaluationHooks;
-    OldServices = TreeEquationServices;
-    OldCutServices = CutJointServices;
-    OldObjectHooks = MainObjectHooks;
-    OldLoads = SimBodyLoads;
+    ModelRunFixture::SetUp();
     Dir = fs::temp_directory_path() / ("zq-applied-" + std::to_string(::getpid()));
-    InitMainObjectUnit();
   }
   void TearDown() override {
-    FreeMainObjectUnit();
-    BatchRunHooks = OldBatch;
-    RunModelPasses = OldPasses;
-    TreePassHooks = OldTreePasses;
-    TreeEvaluationHooks = OldEvaluation;
-    TreeEquationServices = OldServices;
-    CutJointServices = OldCutServices;
-    MainObjectHooks = OldObjectHooks;
-    SimBodyLoads = OldLoads;
-    SimulationModelName.clear();
-    base::DataDirectory = OldData;
-    model::Base0Body = OldBase;
-    platform::SetMessageHandler(OldHandler);
-    base::FreeLocalisedStrings();
+    ModelRunFixture::TearDown();
     std::error_code ec;
     fs::remove_all(Dir, ec);
   }
@@ -133,42 +104,11 @@ class AppliedLoadsRun : public ::testing::Test {
     std::ofstream(d / "input.dat", std::ios::binary) << Text;
     return d;
   }
-  // The frames of the double result file: time, then per coordinate the
-  // positions, the velocities and the accelerations.
   static std::vector<std::vector<double>> Frames(const fs::path& File, int Coordinates) {
-    std::ifstream in(File, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::vector<double>> frames;
-    if (bytes.size() < 8 || std::string(bytes.data(), 4) != "xvad") return frames;
-    const size_t width = size_t(1 + 3 * Coordinates);
-    const size_t n = (bytes.size() - 8) / (width * sizeof(double));
-    for (size_t k = 0; k < n; ++k) {
-      std::vector<double> f(width);
-      std::memcpy(f.data(), bytes.data() + 8 + k * width * sizeof(double), width * sizeof(double));
-      frames.push_back(f);
-    }
-    return frames;
-  }
-  std::string Shown() const {
-    std::string s;
-    for (const auto& m : Messages) s += m + "\n";
-    return s;
+    return fixtures::Frames(File, Coordinates);
   }
 
   fs::path Dir;
-  model::TBody Base0;
-  model::TBody* OldBase = nullptr;
-  std::string OldData;
-  TBatchRunHooks OldBatch;
-  TRunModelPasses OldPasses;
-  TTreePassHooks OldTreePasses;
-  TTreeEvaluationHooks OldEvaluation;
-  TTreeEquationServices OldServices;
-  TCutJointServices OldCutServices;
-  TMainObjectHooks OldObjectHooks;
-  TSimBodyLoads OldLoads;
-  platform::TMessageHandler OldHandler;
-  std::vector<std::string> Messages;
 };
 
 // The opened model holds one simulation element per applied force, on the
@@ -213,18 +153,10 @@ TEST_F(AppliedLoadsRun, TheBodiesMoveUnderTheirAppliedForceAndTorque) {
     const double tol = c.PositionTolerance;
     SCOPED_TRACE(method);
     const fs::path d = WriteModel("Loads", TwoBodyText);
-    TBatchOptions o;
-    o.ModelDirs = {d.string()};
-    o.Method = IntegrationMethodOfName(method);
-    o.Tolerance = 1e-10;
-    o.EndTime = 1.0;
-    o.OutputStep = 0.05;
-    o.Batch = true;
-    o.DoubleResults = true;
-    std::ostringstream out, err;
-    ASSERT_EQ(RunModelDirectories(o, out, err), 0) << out.str() << err.str() << Shown();
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(d, method, 1e-10, 1.0, 0.05, summary), 0) << summary << Shown();
     const auto frames = Frames(d / "Loads.xva", 2);
-    ASSERT_GE(frames.size(), 20u) << out.str();
+    ASSERT_GE(frames.size(), 20u) << summary;
     EXPECT_GE(frames.back()[0], 1.0 - 1e-9);
     for (const auto& f : frames) {
       const double t = f[0];
@@ -365,18 +297,10 @@ with end;
   for (const TCase& c : {TCase{"bdf", 1e-10, 1e-6}, TCase{"park", 1e-10, 1e-4}}) {
     SCOPED_TRACE(c.Method);
     const fs::path d = WriteModel("Spring", text);
-    TBatchOptions o;
-    o.ModelDirs = {d.string()};
-    o.Method = IntegrationMethodOfName(c.Method);
-    o.Tolerance = c.Tolerance;
-    o.EndTime = 3.0;
-    o.OutputStep = 0.05;
-    o.Batch = true;
-    o.DoubleResults = true;
-    std::ostringstream out, err;
-    ASSERT_EQ(RunModelDirectories(o, out, err), 0) << out.str() << err.str() << Shown();
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(d, c.Method, c.Tolerance, 3.0, 0.05, summary), 0) << summary << Shown();
     const auto frames = Frames(d / "Spring.xva", 1);
-    ASSERT_GE(frames.size(), 50u) << out.str();
+    ASSERT_GE(frames.size(), 50u) << summary;
     EXPECT_GE(frames.back()[0], 3.0 - 1e-9);
     for (const auto& f : frames) {
       const double t = f[0];

@@ -33,6 +33,7 @@
 #include "sim/integration/driver/ModelRun.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquations.h"
+#include "sim/tests/ModelRunFixtures.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -58,59 +59,16 @@ std::vector<double> Values(const std::string& Text, const std::string& Key) {
   return v;
 }
 
-class SampleModelRun : public ::testing::Test {
+class SampleModelRun : public fixtures::ModelRunFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
-    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
-      Messages.push_back(r.Text);
-      return platform::TMessageAnswer{platform::mrOk, false};
-    });
-    Base0.SetName("Base0");
-    OldBase = model::Base0Body;
-    model::Base0Body = &Base0;
-    OldData = base::DataDirectory;
+    ModelRunFixture::SetUp();
     base::DataDirectory = Samples.string();
-    OldBatch = BatchRunHooks;
-    OldPasses = RunModelPasses;
-    OldTreePasses = TreePassHooks;
-    OldEvaluation = TreeEvaluationHooks;
-    OldCutServices = CutJointServices;
-    InitMainObjectUnit();
-  }
-  void TearDown() override {
-    FreeMainObjectUnit();
-    BatchRunHooks = OldBatch;
-    RunModelPasses = OldPasses;
-    TreePassHooks = OldTreePasses;
-    TreeEvaluationHooks = OldEvaluation;
-    CutJointServices = OldCutServices;
-    SimulationModelName.clear();
-    base::DataDirectory = OldData;
-    model::Base0Body = OldBase;
-    platform::SetMessageHandler(OldHandler);
-    base::FreeLocalisedStrings();
   }
   bool Open(const std::string& Name) {
     SimulationModelName = Name;
     return MainObject->OpenObject(nullptr, "", false);
   }
-  std::string Shown() const {
-    std::string s;
-    for (const auto& m : Messages) s += m + "\n";
-    return s;
-  }
-
-  model::TBody Base0;
-  model::TBody* OldBase = nullptr;
-  std::string OldData;
-  TBatchRunHooks OldBatch;
-  TRunModelPasses OldPasses;
-  TTreePassHooks OldTreePasses;
-  TTreeEvaluationHooks OldEvaluation;
-  TCutJointServices OldCutServices;
-  platform::TMessageHandler OldHandler;
-  std::vector<std::string> Messages;
 };
 
 TEST_F(SampleModelRun, ThePendulumOpensWithOneCoordinateAtItsInitialAngle) {
@@ -162,33 +120,20 @@ TEST_F(SampleModelRun, ThePendulumSwingsWithTheClosedFormPeriod) {
     const fs::path dir = fs::temp_directory_path() / ("zq-pendulum-" + std::to_string(::getpid())) / "PendulumModel";
     fs::create_directories(dir);
     fs::copy_file(Samples / "PendulumModel" / "input.dat", dir / "input.dat", fs::copy_options::overwrite_existing);
-    TBatchOptions o;
-    o.ModelDirs = {dir.string()};
-    o.Method = IntegrationMethodOfName(c.Method);
-    o.Tolerance = c.Tolerance;
-    o.EndTime = 10.5 * period;
-    o.OutputStep = 0.002;
-    o.Batch = true;
-    o.DoubleResults = true;
-    std::ostringstream out, err;
-    ASSERT_EQ(RunModelDirectories(o, out, err), 0) << out.str() << err.str();
-
-    std::ifstream xva(dir / "PendulumModel.xva", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(xva)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 8u);
-    ASSERT_EQ(std::string(bytes.data(), 4), "xvad");
-    const size_t frames = (bytes.size() - 8) / (4 * sizeof(double));
-    std::vector<double> f(frames * 4);
-    std::memcpy(f.data(), bytes.data() + 8, frames * 4 * sizeof(double));
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(dir, c.Method, c.Tolerance, 10.5 * period, 0.002, summary), 0) << summary;
+    const std::vector<double> f = fixtures::DoubleResults(dir / "PendulumModel.xva");
+    ASSERT_GT(f.size(), 0u);
+    const size_t frames = f.size() / 4;
     // Turning points on the far side (velocity from - to +), one per period.
     std::vector<double> turns;
     for (size_t k = 1; k < frames; ++k) {
       const double t0 = f[4 * (k - 1)], v0 = f[4 * (k - 1) + 2], t1 = f[4 * k], v1 = f[4 * k + 2];
       if (v0 < 0 && v1 >= 0) turns.push_back(t0 + (t1 - t0) * (-v0) / (v1 - v0));
     }
-    ASSERT_GE(turns.size(), 10u) << out.str();
+    ASSERT_GE(turns.size(), 10u) << summary;
     const double measured = (turns[9] - turns[0]) / 9;
-    EXPECT_NEAR(measured, period, 1e-6 * period) << out.str();
+    EXPECT_NEAR(measured, period, 1e-6 * period) << summary;
     std::error_code ec;
     fs::remove_all(dir.parent_path(), ec);
   }
@@ -338,30 +283,16 @@ TRun RunCopy(const char* Method, double Tolerance, double EndTime, double Output
   } else {
     std::ofstream(dir / "input.dat", std::ios::binary) << Text;
   }
-  TBatchOptions o;
-  o.ModelDirs = {dir.string()};
-  o.Method = IntegrationMethodOfName(Method);
-  o.Tolerance = Tolerance;
-  o.EndTime = EndTime;
-  o.OutputStep = OutputStep;
-  if (Step > 0) o.RungeKuttaStep = Step;
-  o.Batch = true;
-  o.DoubleResults = true;
-  std::ostringstream out, err;
-  const int rc = RunModelDirectories(o, out, err);
-  run.Summary = out.str() + err.str();
+  const int rc = fixtures::RunDirectory(dir, Method, Tolerance, EndTime, OutputStep, run.Summary, Step);
   EXPECT_EQ(rc, 0) << run.Summary;
-  std::ifstream xva(dir / "CrankSliderModel.xva", std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(xva)), std::istreambuf_iterator<char>());
+  const std::vector<double> f = fixtures::DoubleResults(dir / "CrankSliderModel.xva");
   std::error_code ec;
   fs::remove_all(dir.parent_path(), ec);
-  if (bytes.size() <= 8 || std::string(bytes.data(), 4) != "xvad") {
+  if (f.empty()) {
     ADD_FAILURE() << "no double result file\n" << run.Summary;
     return run;
   }
-  const size_t count = (bytes.size() - 8) / sizeof(double);
-  std::vector<double> f(count);
-  std::memcpy(f.data(), bytes.data() + 8, count * sizeof(double));
+  const size_t count = f.size();
   size_t stride = 0;
   for (size_t s : {size_t(13), size_t(19)})
     if (count % s == 0 && count >= 2 * s && std::fabs(f[s] - f[0] - OutputStep) < 0.5 * OutputStep) stride = s;
