@@ -4,6 +4,7 @@
 #include "base/ReadUtil.h"
 #include "model/elements/DyxInp.h"
 #include "model/object/ZQCustomObject.h"
+#include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -81,8 +82,14 @@ bool TBFrc::ReadParameter(const std::string& Key, const std::string& Value, int3
 void TBFrc::Save(TStringList& Lines) {
   std::string head;
   if (!ComSaveType) head = "with " + DataFileName + "; name=" + QuotedName(Name()) + "; ";
-  if (fbody1) head += "bd1=" + QuotedName(fbody1->Name()) + "; ";
-  if (fbody2) head += "bd2=" + QuotedName(fbody2->Name()) + "; ";
+  // Names relative to the force's own model (a sub-model's record reads
+  // back inside it, an owner's record finds the sub-model's bodies).
+  if (auto* model = dynamic_cast<TZQMBSObject*>(ElOwner())) {
+    head += model->BodyNamesForSave(this);
+  } else {
+    if (fbody1) head += "bd1=" + QuotedName(fbody1->Name()) + "; ";
+    if (fbody2) head += "bd2=" + QuotedName(fbody2->Name()) + "; ";
+  }
   if (GOIndex() >= 0) head += "igrobj=" + IntToStr(GOIndex() + 1) + "; ";
   Lines.Add(head);
   TBiLinkElement::Save(Lines);
