@@ -942,6 +942,24 @@ TEST_F(ModelUndoConnections, ABodyDeletedForGoodTakesItsConnectionWithIt) {
   EXPECT_EQ(Model.ConnList.Count(), 1);
 }
 
+TEST_F(ModelUndoConnections, RemovingTheSubModelDetachesTheOwnerAndDropsItsConnections) {
+  TBody* mast = Model.GetBodyByName("Mast");
+  TJoint* stay = nullptr;
+  for (TModelJoint* j : Model.JointList)
+    if (j->Name() == "Stay") stay = dynamic_cast<TJoint*>(j);
+  ASSERT_NE(stay, nullptr);
+  ASSERT_NE(stay->Body2(), nullptr);
+  Model.RemoveElement(0, numerics::etSubsystem);
+  ASSERT_EQ(Model.SubsList.Count(), 1);
+  EXPECT_EQ(Model.SubsList[0]->Name(), "Ground");
+  EXPECT_EQ(Model.ConnList.Count(), 0);
+  EXPECT_EQ(stay->Body1(), mast);
+  EXPECT_EQ(stay->Body2(), nullptr);
+  const std::string saved = Model.SaveToString();
+  EXPECT_EQ(Count(saved, "with conn;"), 0u);
+  EXPECT_EQ(saved.find("Arm."), std::string::npos);
+}
+
 TEST_F(ModelUndoConnections, ACableForceKeepsTheExternalBodyWhileItsConnectionIsParked) {
   auto* arm = dynamic_cast<TZQMBSObject*>(Model.SubsList[0]->SubSystem());
   ASSERT_EQ(arm->BFrcList.Count(), 1);
