@@ -100,6 +100,8 @@ class SimSubsystemFactory : public ::testing::Test {
     ss.SetTreeCounts(nj, 3, Size, Size);
     ss.ssIndex = 1;
     ss.InputModel();
+    // InputModel sized the table already; the test gives it its own.
+    numerics::FreeIntVec(ss.Body_hinge);
     numerics::AllocIntVec(ss.Body_hinge, 3);
     for (int j = 1; j <= nj; ++j) {
       TSimJoint* J = ss.SimJointList.Get(j - 1);
