@@ -960,6 +960,47 @@ TEST_F(ModelUndoConnections, RemovingTheSubModelDetachesTheOwnerAndDropsItsConne
   EXPECT_EQ(saved.find("Arm."), std::string::npos);
 }
 
+// A sub-model replaced by a copy with the same handles (a subsystem change)
+// and the change undone: the owner's joint and the connections follow the
+// sub-model in place each time, by handle.
+TEST_F(ModelUndoConnections, AReplacedSubModelTakesTheOwnersReferencesByHandleAndUndoGivesThemBack) {
+  auto* old = static_cast<TSubsystem*>(Model.SubsList[0]);
+  auto* oldArm = dynamic_cast<TZQMBSObject*>(old->SubSystem());
+  TBody* oldBoom = oldArm->BodyList[0];
+  TJoint* stay = nullptr;
+  for (TModelJoint* j : Model.JointList)
+    if (j->Name() == "Stay") stay = dynamic_cast<TJoint*>(j);
+  ASSERT_NE(stay, nullptr);
+  TUNDOList undo;
+  undo.Add(new TModifyItem(meSubsystem, old, nullptr));
+  auto* replacement = new TSubsystem(&Model);
+  replacement->ElAssign(old, true);
+  auto* newArm = dynamic_cast<TZQMBSObject*>(replacement->SubSystem());
+  ASSERT_NE(newArm, nullptr);
+  ASSERT_NE(newArm, oldArm);
+  Model.ReplaceUndoElement(old, replacement);
+  EXPECT_EQ(Model.SubsList[0], replacement);
+  EXPECT_EQ(stay->Body2(), newArm->BodyList[0]);
+  ASSERT_EQ(Model.ConnList.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* c = static_cast<TConnection*>(Model.ConnList[i]);
+    EXPECT_EQ(c->Element()->ElOwner(), newArm) << i;
+    EXPECT_EQ(c->Element()->ExtConnectionPoint(), c->Point()) << i;
+  }
+  // (The copy's sub-model identifier is made unique, so the text differs
+  // there.)
+
+  UndoModifyItem(*undo.GetItem(0), Model);
+  EXPECT_EQ(Model.SubsList[0], old);
+  EXPECT_EQ(stay->Body2(), oldBoom);
+  for (int i = 0; i < 2; ++i) {
+    auto* c = static_cast<TConnection*>(Model.ConnList[i]);
+    EXPECT_EQ(c->Element()->ElOwner(), oldArm) << i;
+    EXPECT_EQ(c->Element()->ExtConnectionPoint(), c->Point()) << i;
+  }
+  EXPECT_EQ(Model.SaveToString(), Text);
+}
+
 TEST_F(ModelUndoConnections, ACableForceKeepsTheExternalBodyWhileItsConnectionIsParked) {
   auto* arm = dynamic_cast<TZQMBSObject*>(Model.SubsList[0]->SubSystem());
   ASSERT_EQ(arm->BFrcList.Count(), 1);
