@@ -728,6 +728,26 @@ bool TGraphicObject::SaveAsWheelProfile(const std::string& Filename) const {
   return true;
 }
 
+// ---------------------------------------------------------------- data beyond the model text
+
+void TGraphicObject::SaveGOVertex(TStringList& Lines) {
+  model::TZQCustomObject* top = ElOwner();
+  while (top && top->ElOwner()) top = top->ElOwner();
+  const std::string name = top ? top->GetElementFullName(this, false) : Name();
+  Lines.Add("with go; name=\"" + name + "\";");
+  for (TGraphicElement* E : GEList) {
+    Lines.Add("with ge; type=Polygon;");
+    E->SaveGOVertex(Lines);
+  }
+}
+
+void TGraphicObject::AssignDataBeyondTextFile(const model::TModelGraphicObject& Source) {
+  const auto* source = dynamic_cast<const TGraphicObject*>(&Source);
+  if (!source) return;
+  const int n = std::min(GEList.Count(), source->GEList.Count());
+  for (int i = 0; i < n; ++i) GEList[i]->AssignDataBeyondTextFile(*source->GEList[i]);
+}
+
 }  // namespace zq::graphics
 
 namespace zq::graphics {

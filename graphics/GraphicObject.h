@@ -181,6 +181,12 @@ class TGraphicObject : public model::TModelGraphicObject {
   // (model::GOConnectionCode of the handle and i).
   void GetGOReferenceHandle(int32_t Index, std::vector<int64_t>& hArray) const override;
   bool GetIncludedGO(int32_t e, int32_t& Index) const override;
+  // "with go; name=<full name in its top model>;", then per element "with
+  // ge; type=Polygon;" and the element's mesh as polygon text.
+  void SaveGOVertex(TStringList& Lines) override;
+  // ASC elements copy the mesh of the source's element at the same index
+  // (as far as both have elements).
+  void AssignDataBeyondTextFile(const model::TModelGraphicObject& Source) override;
   void SetIncludedGO(int32_t e, int32_t Index) override;
   // Every GO-kind element whose reference is at or above IndexInList: -1.
   void CutForwardReferences();

@@ -524,6 +524,49 @@ TEST_F(GraphicObject, BodyInertiaFromItsPictureIsStoredAboutTheCentre) {
 
 // ---------------------------------------------------------------- contact surface
 
+// The position side file's record: the object's name, then a polygon
+// record per element; the mesh copy pairs elements by position and only
+// imported (ASC) ones take the source's mesh.
+TEST_F(GraphicObject, VertexRecordsAndMeshCopyByElementPosition) {
+  auto asc = [this](TGraphicObject& G, int Vertices) {
+    auto* E = new TGraphicElement(&Model);
+    E->SetGrElementType(TGrElementKind::ASC);
+    auto& a = std::get<IASCRec>(E->inpelem);
+    for (int i = 0; i < Vertices; ++i) a.VertexArray.push_back(TVector3(i, 2.0 * i, 0));
+    a.AscVertexCount = Vertices;
+    if (Vertices >= 3) {
+      a.TriangleArray = {{1, 2, 3}};
+      a.AscFaceCount = 1;
+    }
+    G.GEList.Add(E);
+    return E;
+  };
+  TGraphicObject* target = NewObject();
+  target->SetName("frame");
+  AddBar(*target, "1", "1", "1");
+  TGraphicElement* empty = asc(*target, 0);
+  TStringList lines;
+  target->SaveGOVertex(lines);
+  ASSERT_GE(lines.Count(), 3);
+  EXPECT_EQ(lines[0], "with go; name=\"frame\";");
+  EXPECT_EQ(lines[1], "with ge; type=Polygon;");
+  int records = 0;
+  for (int i = 0; i < lines.Count(); ++i) records += lines[i] == "with ge; type=Polygon;";
+  EXPECT_EQ(records, 2);
+
+  TGraphicObject* source = NewObject();
+  TGraphicElement* bar = AddBar(*source, "2", "2", "2");
+  (void)bar;
+  TGraphicElement* triangle = asc(*source, 3);
+  asc(*source, 4);  // beyond the target's elements
+  target->AssignDataBeyondTextFile(*source);
+  const auto& got = std::get<IASCRec>(empty->inpelem);
+  EXPECT_EQ(got.AscVertexCount, 3);
+  EXPECT_EQ(got.VertexArray, std::get<IASCRec>(triangle->inpelem).VertexArray);
+  EXPECT_EQ(got.AscFaceCount, 1);
+  EXPECT_EQ(std::get<IBarRec>(target->GEList[0]->inpelem).box[0], "1");
+}
+
 TEST_F(GraphicObject, SuitabilityForContact) {
   std::vector<std::string> shown;
   platform::TMessageHandler old = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {

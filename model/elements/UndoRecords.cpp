@@ -183,9 +183,7 @@ void ExchangeWithModel(TModifyItem& Item, TUndoModel& Model) {
   if (!Item.OldElement) return;
   TBasicElement* current = Model.UndoElementByHandle(Item.OldElement->Handle());
   if (!current || current == Item.OldElement) return;
-  const int32_t index = Model.GetElementLocalIndexEx(current);
-  Model.ExtractUndoElement(current);
-  Model.InsertUndoElement(Item.OldElement, index);
+  Model.ReplaceUndoElement(current, Item.OldElement);
   Item.OldElement = current;
 }
 

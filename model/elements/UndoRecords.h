@@ -70,6 +70,13 @@ class TUndoModel {
   // and their re-attachment once the element is back in the model.
   virtual std::vector<int64_t> UndoConnectionHandles(const TBasicElement*) { return {}; }
   virtual void RestoreUndoConnections(TBasicElement*, const std::vector<int64_t>&) {}
+  // Puts Kept in the place of Current (a replaced subsystem); the model
+  // re-links what referred to Current.
+  virtual void ReplaceUndoElement(TBasicElement* Current, TBasicElement* Kept) {
+    const int32_t index = GetElementLocalIndexEx(Current);
+    ExtractUndoElement(Current);
+    InsertUndoElement(Kept, index);
+  }
   // A model replaced as a subsystem detaches its connections outside it.
   virtual void CancelExternalConnections() {}
 };

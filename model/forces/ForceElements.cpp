@@ -82,8 +82,8 @@ bool TBFrc::ReadParameter(const std::string& Key, const std::string& Value, int3
 void TBFrc::Save(TStringList& Lines) {
   std::string head;
   if (!ComSaveType) head = "with " + DataFileName + "; name=" + QuotedName(Name()) + "; ";
-  // The owner model names the bodies relative to itself, so that a body of
-  // a sub-model reads back as "sub.body".
+  // Names relative to the force's own model (a sub-model's record reads
+  // back inside it, an owner's record finds the sub-model's bodies).
   if (auto* model = dynamic_cast<TZQMBSObject*>(ElOwner())) {
     head += model->BodyNamesForSave(this);
   } else {

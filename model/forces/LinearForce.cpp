@@ -337,8 +337,13 @@ void TLFrc::Save(TStringList& Lines) {
   }
   std::string head;
   if (!ComSaveType) {
-    if (fbody1) head += "bd1=" + QuotedName(fbody1->FullName()) + "; ";
-    if (fbody2) head += "bd2=" + QuotedName(fbody2->FullName()) + "; ";
+    // Names relative to the force's own model.
+    if (auto* model = dynamic_cast<TZQMBSObject*>(ElOwner())) {
+      head += model->BodyNamesForSave(this);
+    } else {
+      if (fbody1) head += "bd1=" + QuotedName(fbody1->FullName()) + "; ";
+      if (fbody2) head += "bd2=" + QuotedName(fbody2->FullName()) + "; ";
+    }
   }
   head += "  type=";
   head += GetElementType() == 1 ? "diss; " : "elast; ";

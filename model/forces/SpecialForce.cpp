@@ -385,8 +385,13 @@ void TSpecialFrc::Save(TStringList& Lines) {
     head = "with sfrc" + IntToStr(number) + "; name=" + QuotedName(Name()) + "; ";
   }
   head += "type=" + SpecialForceKeyword(fSFrcType) + "; ";
-  if (fbody1) head += "bd1=" + QuotedName(fbody1->FullName()) + "; ";
-  if (fbody2) head += "bd2=" + QuotedName(fbody2->FullName()) + "; ";
+  // Names relative to the force's own model.
+  if (auto* model = dynamic_cast<TZQMBSObject*>(ElOwner())) {
+    head += model->BodyNamesForSave(this);
+  } else {
+    if (fbody1) head += "bd1=" + QuotedName(fbody1->FullName()) + "; ";
+    if (fbody2) head += "bd2=" + QuotedName(fbody2->FullName()) + "; ";
+  }
   Lines.Add(head);
   if (GOIndex() >= 0) base::WriteIntegerParameter(Lines, GOIndex() + 1, "igrobj");
   TBiLinkElement::Save(Lines);

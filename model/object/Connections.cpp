@@ -1,5 +1,6 @@
 #include "model/object/Connections.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -192,14 +193,8 @@ void TZQMBSObject::CorrectConnection(TZQMBSObject* SubSystem) {
   // Two-body elements of this object keep their bodies by handle.
   for (numerics::TOOList* list : TwoBodyDataList) {
     if (!list) continue;
-    for (TObject* o : *list) {
-      auto* el = dynamic_cast<TBiLinkElement*>(o);
-      if (!el) continue;
-      TBody* b1 = el->Body1();
-      if (b1 && !IsGlobalBody(b1) && !ownBody(b1)) el->SetBody1(newBody(el->Body1Handle));
-      TBody* b2 = el->Body2();
-      if (b2 && !IsGlobalBody(b2) && !ownBody(b2)) el->SetBody2(newBody(el->Body2Handle));
-    }
+    for (TObject* o : *list)
+      if (auto* el = dynamic_cast<TBiLinkElement*>(o)) CorrectBiLinkElement(SubSystem, el);
   }
   for (int32_t i = 0; i < ConnList.Count();) {
     auto* c = dynamic_cast<TConnection*>(ConnList[i]);
@@ -229,23 +224,46 @@ void TZQMBSObject::CorrectConnection(TZQMBSObject* SubSystem) {
     c->SetElement(nullptr);
     ConnList.Delete(i);
   }
+  // Scalar-force references left dangling are pruned; the new model's
+  // parked connections come back here.
+  OnDestroyWFrc(nullptr);
+  SubSystem->CorrectExternalConnection(this);
 }
 
 // ---------------------------------------------------------------- parked connections
 
 namespace {
 
-// Hands a parked connection back to Owner: the point on Body, the element
-// tied to it again.
-void Reattach(TBiLinkElement* El, TConnection* C, TBody* Body, TZQMBSObject* Owner) {
-  TZQ3dOrientedPoint* p = C->Point();
-  if (p) {
-    p->SetParent(Body);
-    p->SetElOwner(Body ? Body->ElOwner() : Owner);
+uint64_t ParkCounter = 0;
+
+struct TReturning {
+  TBiLinkElement* El;
+  TConnection* C;
+  TBody* Body;
+};
+
+// Hands parked connections back to Owner: each point on its body, each
+// element tied to it again. The last parked goes back first, to the place
+// it left, so that the list is as before the deletion.
+void Reattach(std::vector<TReturning>& Items, TZQMBSObject* Owner) {
+  std::stable_sort(Items.begin(), Items.end(),
+                   [](const TReturning& a, const TReturning& b) { return a.C->ParkedOrder > b.C->ParkedOrder; });
+  for (const TReturning& r : Items) {
+    TZQ3dOrientedPoint* p = r.C->Point();
+    if (p) {
+      p->SetParent(r.Body);
+      p->SetElOwner(r.Body ? r.Body->ElOwner() : Owner);
+    }
+    r.C->SetElOwner(Owner);
+    const int32_t at = r.C->ParkedIndex;
+    if (at >= 0 && at <= Owner->ConnList.Count())
+      Owner->ConnList.Insert(at, r.C);
+    else
+      Owner->ConnList.Add(r.C);
+    r.C->ParkedIndex = -1;
+    r.C->ParkedOrder = 0;
+    r.El->SetExtConnectionPoint(p);
   }
-  C->SetElOwner(Owner);
-  Owner->ConnList.Add(C);
-  El->SetExtConnectionPoint(p);
 }
 
 void ForEachTwoBodyElement(TZQMBSObject& M, const std::function<void(TBiLinkElement*)>& F) {
@@ -257,16 +275,22 @@ void ForEachTwoBodyElement(TZQMBSObject& M, const std::function<void(TBiLinkElem
 }  // namespace
 
 void TZQMBSObject::ParkConnections(TBody* Body) {
-  if (!Body) return;
+  if (Body) ParkConnections(std::unordered_set<const TBody*>{Body});
+}
+
+void TZQMBSObject::ParkConnections(const std::unordered_set<const TBody*>& Bodies) {
+  auto gone = [&](const TObject* b) { return b && Bodies.count(static_cast<const TBody*>(b)) > 0; };
   for (int32_t i = 0; i < ConnList.Count();) {
     auto* c = dynamic_cast<TConnection*>(ConnList[i]);
     TBiLinkElement* el = c ? c->Element() : nullptr;
-    const bool onBody = c && c->Point() && c->Point()->fParent == Body;
-    if (!el || !(onBody || el->Body1() == Body || el->Body2() == Body)) {
+    const bool onBody = c && c->Point() && gone(c->Point()->fParent);
+    if (!el || !(onBody || gone(el->Body1()) || gone(el->Body2()))) {
       ++i;
       continue;
     }
     ConnList.Extract(c);
+    c->ParkedIndex = i;
+    c->ParkedOrder = ++ParkCounter;
     // An element holds one parked connection; an older one is replaced.
     el->StoreConnection.reset(c);
   }
@@ -274,6 +298,7 @@ void TZQMBSObject::ParkConnections(TBody* Body) {
 
 void TZQMBSObject::CorrectExternalConnection(TZQMBSObject* aOwner) {
   if (!aOwner) return;
+  std::vector<TReturning> back;
   ForEachTwoBodyElement(*this, [&](TBiLinkElement* el) {
     if (!el->StoreConnection) return;
     std::unique_ptr<TBasicElement> parked = std::move(el->StoreConnection);
@@ -282,18 +307,36 @@ void TZQMBSObject::CorrectExternalConnection(TZQMBSObject* aOwner) {
     auto* body = dynamic_cast<TBody*>(aOwner->GetElementByHandle(numerics::etBody, c->ExtBodyHandle));
     if (!body) return;  // the body is gone for good: freed
     parked.release();
-    Reattach(el, c, body, aOwner);
+    back.push_back({el, c, body});
   });
+  Reattach(back, aOwner);
 }
 
 void TZQMBSObject::RestoreExternalConnection(TBody* Body) {
   if (!Body) return;
+  std::vector<TReturning> back;
   ForEachTwoBodyElement(*this, [&](TBiLinkElement* el) {
     auto* c = dynamic_cast<TConnection*>(el->StoreConnection.get());
     if (!c || c->ExtBodyHandle != Body->Handle()) return;
     el->StoreConnection.release();
-    Reattach(el, c, Body, this);
+    back.push_back({el, c, Body});
   });
+  Reattach(back, this);
+}
+
+void TZQMBSObject::StartSubsystemDeleting(TSubsystem* Element, bool KeepConnections) {
+  auto* sub = Element ? dynamic_cast<TZQMBSObject*>(Element->SubSystem()) : nullptr;
+  if (!sub) return;
+  // The object without the sub-model: only what lies outside it is
+  // detached from its bodies.
+  Element->SetSubSystem(nullptr);
+  OnBodyListChanged();
+  std::unordered_set<const TBody*> bodies;
+  for (TObject* o : sub->FullBodyList()) bodies.insert(static_cast<const TBody*>(o));
+  DetachBodiesOf(bodies, !KeepConnections);
+  sub->OnBodyListChanged();
+  OnBodyListChanged();
+  Element->SetSubSystem(sub);
 }
 
 void TZQMBSObject::ClearExternal() {

@@ -40,6 +40,11 @@ class TConnection : public TBasicElement {
 
   int32_t ExtBodyHandle = -2;
   int32_t ElementHandle = -2;
+  // Where the connection stood in ConnList when it was parked, and when
+  // (a running count): returning the last parked first to its place
+  // restores the list's order. -1 / 0: never parked.
+  int32_t ParkedIndex = -1;
+  uint64_t ParkedOrder = 0;
 
  private:
   TBiLinkElement* fElement = nullptr;

@@ -15,6 +15,7 @@
 #include "base/TextUtils.h"
 #include "base/WriteUtil.h"
 #include "expr/ParameterReaders.h"
+#include "model/elements/DyxInp.h"
 #include "model/elements/InputOptions.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
@@ -584,6 +585,7 @@ void TZQMBSObject::Refresh(bool AndSubsystems) {
   IdentifierList->RefreshNumeric();
   RefreshNumeric();
   if (!ElOwner()) {
+    CalcSSPosition();
     CalcSystemPosition(true, nullptr);
     CalcSystemPosition(false, nullptr);
   }
@@ -595,6 +597,22 @@ void TZQMBSObject::Refresh(bool AndSubsystems) {
   for (TLFrc* e : LFrcList) e->RefreshNumeric();
   for (TSpecialFrc* e : SFrcList) e->RefreshNumeric();
   for (TContFrc* e : CFrcList) e->RefreshNumeric();
+  // Inertia computed from the bodies' pictures; the bodies whose tensor is
+  // not positive definite are named in one message.
+  TStringList notDefinite;
+  for (TBody* b : BodyList)
+    if (TRigidBodyData* d = b->BodyData(); d && d->GetAutoCalcInertia()) d->CalculateInertia(&notDefinite);
+  if (notDefinite.Count() > 0) {
+    std::string text =
+        "Tensor of inertia for some bodies is not positive definite.\r\n"
+        "Automatic computation of inertia for these parts is skipped.\r\n"
+        "Probably some parts are surfaces.\r\n";
+    for (int i = 0; i < notDefinite.Count(); ++i) {
+      text += notDefinite[i] + ",";
+      if ((i + 1) % 10 == 0) text += "\r\n";
+    }
+    base::ShowProgramMessage(text, base::mtWarning, base::TMsgDlgButtons{base::mbOK});
+  }
   if (AndSubsystems)
     for (TSubsystem* s : SubsList)
       if (s->fSubSystem) s->fSubSystem->Refresh(true);
@@ -605,7 +623,10 @@ std::string TZQMBSObject::BodyNamesForSave(const TBasicElement* Element) {
   if (!link) return {};
   std::string s;
   if (TBody* b = link->Body1()) s += "bd1=\"" + StringReplaceAll(GetBodyFullName(b), "\"", "'") + "\"; ";
-  if (TBody* b = link->Body2()) s += "bd2=\"" + StringReplaceAll(GetBodyFullName(b), "\"", "'") + "\"; ";
+  // The element's own body 2: an element tied outside its model through a
+  // connection stays tied to the External body.
+  TBody* b2 = link->Body2Handle == -1 ? ExternalBody : link->Body2Handle == -2 ? nullptr : link->Body2();
+  if (b2) s += "bd2=\"" + StringReplaceAll(GetBodyFullName(b2), "\"", "'") + "\"; ";
   return s;
 }
 

@@ -59,6 +59,14 @@ class TModelGraphicObject : public TVisualElement {
   // A curve of the model is being deleted.
   virtual void OnDeleteCurve(TObject*) {}
 
+  // ---- data beyond the model text
+  // The vertex records of the position side file: a "with go;" line and a
+  // polygon record per element.
+  virtual void SaveGOVertex(TStringList&) {}
+  // Every imported (ASC) element copies the mesh of Source's element at the
+  // same position.
+  virtual void AssignDataBeyondTextFile(const TModelGraphicObject&) {}
+
   // The CAD part file the picture was made from.
   std::string PartFileName;
   // The position in the owner model's graphic object list; -1 outside it

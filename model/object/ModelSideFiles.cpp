@@ -5,6 +5,8 @@
 // Side files are found in the model directory read or written last
 // (ActiveModelFolder/ActiveModelName) and replaced atomically.
 
+#include <algorithm>
+
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "base/WriteUtil.h"
@@ -74,8 +76,24 @@ void TZQMBSObject::ReadRegularZSurfaceFromFile() {
 
 // ---------------------------------------------------------------- GoPosition.dat
 
+void TZQMBSObject::AssignDataBeyondTextFile(TBasicElement* Source) {
+  auto* source = dynamic_cast<TZQMBSObject*>(Source);
+  if (!source || source == this) return;
+  const int n = std::min(GOList.Count(), source->GOList.Count());
+  for (int i = 0; i < n; ++i) GOList[i]->AssignDataBeyondTextFile(*source->GOList[i]);
+  for (int i = 0; i < SubsList.Count(); ++i) {
+    TSubsystem* s = SubsList[i];
+    if (s->fSubsType != ssMBSIncluded || !s->fSubSystem) continue;
+    if (i >= source->SubsList.Count()) break;
+    if (auto* m = dynamic_cast<TZQMBSObject*>(s->fSubSystem)) m->AssignDataBeyondTextFile(source->SubsList[i]->fSubSystem);
+  }
+}
+
 void TZQMBSObject::SaveGOandPositions() {
   TStringList lines;
+  // The pictures' vertices, then the bodies' placements.
+  for (TObject* e : ElementsOf(numerics::etGO, true))
+    if (auto* go = dynamic_cast<TModelGraphicObject*>(e)) go->SaveGOVertex(lines);
   for (TObject* e : ElementsOf(numerics::etBody, true)) {
     auto* body = dynamic_cast<TBody*>(e);
     if (!body) continue;

@@ -111,6 +111,15 @@ bool HasAutoInertia(const TVisualElement* V) {
   return b && b->BodyData() && b->BodyData()->GetAutoCalcInertia();
 }
 
+// Body 2 of the element itself: none when it is the External body (an
+// element tied outside its model reaches the connection's body through
+// Body2, which its connection, not body 2, stands for).
+TBody* OwnBody2(const TBiLinkElement* E) {
+  if (E->Body2Handle == -1) return nullptr;
+  TBody* b = E->Body2();
+  return b == ExternalBody ? nullptr : b;
+}
+
 void RenumberGOList(TZQCustomObject& M) {
   for (int i = 0; i < M.GOList.Count(); ++i) M.GOList[i]->IndexInList = i;
 }
@@ -125,7 +134,7 @@ void TZQCustomObject::BodyConnectionHandles(const TBody* Body, std::vector<int64
   auto same = [h](const TBody* b) { return b && b->Handle() == h; };
   ForEachTwoBody(*this, [&](TBiLinkElement* e) {
     if (same(e->Body1())) hArray.push_back(BodyConnectionCode(0, e->Handle()));
-    if (same(e->Body2()) && e->Body2() != ExternalBody) hArray.push_back(BodyConnectionCode(1, e->Handle()));
+    if (same(OwnBody2(e))) hArray.push_back(BodyConnectionCode(1, e->Handle()));
     if (same(e->AutoDetectionRefBody1())) hArray.push_back(BodyConnectionCode(2, e->Handle()));
     if (same(e->AutoDetectionRefBody2())) hArray.push_back(BodyConnectionCode(3, e->Handle()));
     if (auto* a = dynamic_cast<TAFrc*>(e); a && same(a->BodyRef()))
@@ -134,7 +143,14 @@ void TZQCustomObject::BodyConnectionHandles(const TBody* Body, std::vector<int64
 }
 
 void TZQCustomObject::RestoreBodyConnectionByHandles(TBody* Body, const std::vector<int64_t>& hArray) {
-  if (!Body || hArray.empty()) return;
+  if (!Body) return;
+  RestoreBodyReferences(Body, hArray);
+  // The connections parked when the body went come back with it.
+  if (auto* mbs = dynamic_cast<TZQMBSObject*>(this)) mbs->RestoreExternalConnection(Body);
+}
+
+void TZQCustomObject::RestoreBodyReferences(TBody* Body, const std::vector<int64_t>& hArray) {
+  if (hArray.empty()) return;
   // The first code of each element.
   std::unordered_map<int32_t, int32_t> side;
   for (int64_t code : hArray) {
@@ -280,20 +296,65 @@ void TZQCustomObject::CorrectUNDOCopy(TBasicElement* Element) {
   if (auto* go = dynamic_cast<TModelGraphicObject*>(Element)) go->IndexInList = -1;
 }
 
+namespace {
+// The side of the mark that opens the codes of one body of a sub-model.
+constexpr int32_t SubModelBodyMark = 5;
+}  // namespace
+
 std::vector<int64_t> TZQCustomObject::UndoConnectionHandles(const TBasicElement* Element) {
   std::vector<int64_t> codes;
-  if (auto* b = dynamic_cast<const TBody*>(Element))
+  if (auto* b = dynamic_cast<const TBody*>(Element)) {
     BodyConnectionHandles(b, codes);
-  else if (auto* go = dynamic_cast<const TModelGraphicObject*>(Element))
+  } else if (auto* go = dynamic_cast<const TModelGraphicObject*>(Element)) {
     GOConnectionHandles(const_cast<TModelGraphicObject*>(go), codes);
+  } else if (auto* s = dynamic_cast<TSubsystem*>(const_cast<TBasicElement*>(Element))) {
+    auto* sub = dynamic_cast<TZQMBSObject*>(s->SubSystem());
+    if (!sub) return codes;
+    std::vector<TBody*> bodies;
+    for (TObject* o : sub->FullBodyList()) bodies.push_back(static_cast<TBody*>(o));
+    // Only the elements outside the sub-model count: it is left out while
+    // they are collected.
+    s->SetSubSystem(nullptr);
+    for (TBody* b : bodies) {
+      codes.push_back(BodyConnectionCode(SubModelBodyMark, b->Handle()));
+      BodyConnectionHandles(b, codes);
+    }
+    s->SetSubSystem(sub);
+  }
   return codes;
 }
 
 void TZQCustomObject::RestoreUndoConnections(TBasicElement* Element, const std::vector<int64_t>& hArray) {
-  if (auto* b = dynamic_cast<TBody*>(Element))
+  if (auto* b = dynamic_cast<TBody*>(Element)) {
     RestoreBodyConnectionByHandles(b, hArray);
-  else if (auto* go = dynamic_cast<TModelGraphicObject*>(Element))
+  } else if (auto* go = dynamic_cast<TModelGraphicObject*>(Element)) {
     RestoreGOConnectionHandles(go, hArray);
+  } else if (auto* s = dynamic_cast<TSubsystem*>(Element)) {
+    auto* sub = dynamic_cast<TZQMBSObject*>(s->SubSystem());
+    if (!sub) return;
+    std::unordered_map<int32_t, TBody*> byHandle;
+    for (TObject* o : sub->FullBodyList()) byHandle.emplace(static_cast<TBody*>(o)->Handle(), static_cast<TBody*>(o));
+    size_t i = 0;
+    while (i < hArray.size()) {
+      int32_t side = 0, h = 0;
+      DecodeBodyConnection(hArray[i], side, h);
+      size_t j = i + 1;
+      if (side == SubModelBodyMark) {
+        while (j < hArray.size()) {
+          int32_t s2 = 0, h2 = 0;
+          DecodeBodyConnection(hArray[j], s2, h2);
+          if (s2 == SubModelBodyMark) break;
+          ++j;
+        }
+        if (auto it = byHandle.find(h); it != byHandle.end())
+          RestoreBodyConnectionByHandles(it->second,
+                                         std::vector<int64_t>(hArray.begin() + long(i) + 1, hArray.begin() + long(j)));
+      }
+      i = j;
+    }
+    // The sub-model's own elements take back the connections they parked.
+    if (auto* self = dynamic_cast<TZQMBSObject*>(this)) sub->CorrectExternalConnection(self);
+  }
 }
 
 // ---------------------------------------------------------------- deletion
@@ -308,7 +369,7 @@ void DetachBodies(TZQMBSObject& M, const std::unordered_set<const TBody*>& Gone,
     if (gone(e->Body1())) e->SetBody1(nullptr);
     if (gone(e->AutoDetectionRefBody1())) e->SetAutoDetectionRefBody1(nullptr);
     if (gone(e->AutoDetectionRefBody2())) e->SetAutoDetectionRefBody2(nullptr);
-    if (gone(e->Body2()) && e->Body2() != ExternalBody) e->SetBody2(nullptr);
+    if (gone(OwnBody2(e))) e->SetBody2(nullptr);
     if (auto* a = dynamic_cast<TAFrc*>(e); a && gone(a->BodyRef())) a->SetBodyRef(Base0Body);
     if (RemoveConnections && e->ExtConnectionPoint() && gone(dynamic_cast<TBody*>(e->ExtConnectionPoint()->Parent())))
       e->SetExtConnectionPoint(nullptr);
@@ -321,9 +382,15 @@ void DetachBodies(TZQMBSObject& M, const std::unordered_set<const TBody*>& Gone,
 
 }  // namespace
 
+void TZQMBSObject::DetachBodiesOf(const std::unordered_set<const TBody*>& Gone, bool RemoveConnections) {
+  if (Gone.empty()) return;
+  if (RemoveConnections) ParkConnections(Gone);
+  DetachBodies(*this, Gone, RemoveConnections);
+}
+
 void TZQMBSObject::StartBodyDeleting(TBody* Element, bool RemoveConnections) {
   if (!Element) return;
-  DetachBodies(*this, {Element}, RemoveConnections);
+  DetachBodiesOf({Element}, RemoveConnections);
 }
 
 void TZQMBSObject::RemoveElement(int32_t Index, TElementType eType) {
@@ -332,6 +399,7 @@ void TZQMBSObject::RemoveElement(int32_t Index, TElementType eType) {
     TObject* e = list && Index < list->Count() ? list->Get(Index) : nullptr;
     if (e) {
       if (auto* b = dynamic_cast<TBody*>(e)) StartBodyDeleting(b, true);
+      if (auto* s = dynamic_cast<TSubsystem*>(e)) StartSubsystemDeleting(s, false);
       if (auto* go = dynamic_cast<TModelGraphicObject*>(e)) {
         StartGODeleting(go);
         list->Extract(go);
@@ -361,7 +429,7 @@ void TZQMBSObject::ClearByAttribute(const std::string& Attr) {
   std::unordered_set<const TBody*> goneBodies;
   for (TBody* b : BodyList)
     if (marked(b)) goneBodies.insert(b);
-  if (!goneBodies.empty()) DetachBodies(*this, goneBodies, true);
+  DetachBodiesOf(goneBodies, true);
   for (int i = GOList.Count() - 1; i >= 0; --i)
     if (marked(GOList[i])) RemoveElement(i, numerics::etGO);
   std::vector<numerics::TOOList*> lists{&BodyList, &JointList, &SubsList, &BFrcList, &LFrcList,

@@ -177,6 +177,8 @@ class TZQCustomObject : public TVisualElement,
   // Re-attaches Body by those codes (the first code of each element only),
   // then its external connections.
   void RestoreBodyConnectionByHandles(TBody* Body, const std::vector<int64_t>& hArray);
+  // The references part of it (no connections).
+  void RestoreBodyReferences(TBody* Body, const std::vector<int64_t>& hArray);
   // The scene's, the including graphic objects' and the visual elements'
   // references to GO (GOConnectionCode).
   virtual void GOConnectionHandles(TModelGraphicObject* GO, std::vector<int64_t>& hArray);
@@ -190,6 +192,10 @@ class TZQCustomObject : public TVisualElement,
   // Null also clears PreviousUnDoOperation.
   void SetUnDoPtr(TModifyItem* Value);
   void CorrectUNDOCopy(TBasicElement* Element) override;
+  // A body's codes, a graphic object's codes, or for a subsystem element
+  // with a multibody sub-model, per body of the sub-model a mark
+  // (SubModelBodyMark and its handle) followed by the codes of the
+  // elements outside the sub-model attached to it.
   std::vector<int64_t> UndoConnectionHandles(const TBasicElement* Element) override;
   void RestoreUndoConnections(TBasicElement* Element, const std::vector<int64_t>& hArray) override;
 

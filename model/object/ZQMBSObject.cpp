@@ -724,7 +724,8 @@ void TZQMBSObject::ExtractUndoElement(TBasicElement* Element) {
   if (!Element) return;
   // What refers to a body or a graphic object is detached first; the undo
   // record keeps the codes to attach it again.
-  if (auto* b = dynamic_cast<TBody*>(Element); b && BodyList.IndexOf(b) >= 0) StartBodyDeleting(b, false);
+  if (auto* b = dynamic_cast<TBody*>(Element); b && BodyList.IndexOf(b) >= 0) StartBodyDeleting(b, true);
+  if (auto* s = dynamic_cast<TSubsystem*>(Element); s && SubsList.IndexOf(s) >= 0) StartSubsystemDeleting(s, false);
   if (auto* go = dynamic_cast<TModelGraphicObject*>(Element)) {
     const int i = GOList.IndexOf(go);
     if (i < 0) return;
@@ -735,6 +736,21 @@ void TZQMBSObject::ExtractUndoElement(TBasicElement* Element) {
   }
   if (numerics::TOOList* list = UndoListOf(*this, Element); list && list->IndexOf(Element) >= 0)
     list->Extract(Element);
+}
+
+void TZQMBSObject::ReplaceUndoElement(TBasicElement* Current, TBasicElement* Kept) {
+  auto* leaving = dynamic_cast<TSubsystem*>(Current);
+  auto* coming = dynamic_cast<TSubsystem*>(Kept);
+  if (!leaving || !coming || SubsList.IndexOf(leaving) < 0) {
+    TZQCustomObject::ReplaceUndoElement(Current, Kept);
+    return;
+  }
+  // Nothing is detached: what referred to the leaving sub-model follows
+  // the coming one by handle.
+  const int32_t index = SubsList.IndexOf(leaving);
+  SubsList.Extract(leaving);
+  InsertUndoElement(coming, index);
+  if (auto* m = dynamic_cast<TZQMBSObject*>(coming->SubSystem())) CorrectConnection(m);
 }
 
 void TZQMBSObject::InsertUndoElement(TBasicElement* Element, int32_t Index) {

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -151,6 +152,11 @@ class TZQMBSObject : public TZQCustomObject {
   void ReadRegularZSurfaceFromFile();
   void SaveRegularZSurfaceToFile();
   void SaveGOandPositions();
+  // Copies the imported (ASC) meshes of Source, a model object of the same
+  // structure: graphic object i from Source's graphic object i, then each
+  // included sub-model from Source's sub-model at the same subsystem
+  // position (as far as Source has them).
+  void AssignDataBeyondTextFile(TBasicElement* Source);
   void CompareParWithOldInput(const std::string& FileName, TStringList* IdentToChange);
   // The data files of the file time functions of the joints of this object
   // and its included sub-models (entries may repeat).
@@ -313,11 +319,19 @@ class TZQMBSObject : public TZQCustomObject {
   // Body, or whose element has Body as body 1 or 2, leaves ConnList and is
   // parked in its element's StoreConnection.
   void ParkConnections(TBody* Body);
+  // The same for every body of Bodies, in one pass over ConnList.
+  void ParkConnections(const std::unordered_set<const TBody*>& Bodies);
   // On a sub-model: each parked connection goes back to aOwner's ConnList
   // when aOwner's model still has its body (by handle), else it is freed.
+  // A connection returns to the place it left (the last parked first), so
+  // a deletion and its undo leave the list as it was.
   void CorrectExternalConnection(TZQMBSObject* aOwner);
   // The body is back (undo): the connections parked for it return.
   void RestoreExternalConnection(TBody* Body);
+  // Before a subsystem element is deleted: everything of this object
+  // attached to the bodies of its sub-model is detached, the connections
+  // that use them parked unless KeepConnections.
+  void StartSubsystemDeleting(TSubsystem* Element, bool KeepConnections);
   // Removes the joints of the whole model that are not connected, shifting
   // the full-list offsets of the joints after each.
   void ClearExternal();
@@ -403,6 +417,8 @@ class TZQMBSObject : public TZQCustomObject {
   // Detaches every reference to Body (RemoveConnections: also the
   // connections and external connection points).
   void StartBodyDeleting(TBody* Element, bool RemoveConnections);
+  // StartBodyDeleting for every body of Gone in one pass.
+  void DetachBodiesOf(const std::unordered_set<const TBody*>& Gone, bool RemoveConnections);
   void BodyDeleteKeepHandle(TBody* Element) { StartBodyDeleting(Element, false); }
   void StartGODeleting(TBasicElement*) {}
   // Deletes element Index of the object's own list of the type (nothing
@@ -446,6 +462,9 @@ class TZQMBSObject : public TZQCustomObject {
   // ---- undo model
   bool UndoElementInModel(const TBasicElement* Element) override;
   void ExtractUndoElement(TBasicElement* Element) override;
+  // A subsystem element that replaces another: references and connections
+  // to the leaving sub-model are re-pointed by handle (CorrectConnection).
+  void ReplaceUndoElement(TBasicElement* Current, TBasicElement* Kept) override;
   void InsertUndoElement(TBasicElement* Element, int32_t Index) override;
   TBasicElement* UndoElementByHandle(int32_t Handle) override;
 

@@ -525,6 +525,78 @@ TEST_F(ModelDirectory, GoPositionListsBodiesColumnByColumn) {
   EXPECT_EQ(text.find("goname"), std::string::npos);
 }
 
+namespace {
+// A picture that writes one vertex line and remembers whose meshes it copied.
+class TVertexGO : public TModelGraphicObject {
+ public:
+  using TModelGraphicObject::TModelGraphicObject;
+  void SaveGOVertex(TStringList& Lines) override { Lines.Add("with go; name=\"" + Name() + "\";"); }
+  void AssignDataBeyondTextFile(const TModelGraphicObject& Source) override { CopiedFrom = &Source; }
+  const TModelGraphicObject* CopiedFrom = nullptr;
+};
+
+TVertexGO* VertexGO(TZQCustomObject& M, const std::string& Name) {
+  auto* g = new TVertexGO(&M);
+  g->SetName(Name);
+  M.GOList.Add(g);
+  return g;
+}
+
+// A model with pictures p1, p2 and the sub-models "in" (included, picture
+// q), "out" (external, picture r).
+struct TPictured {
+  TZQMBSObject Model;
+  TZQMBSObject *In = nullptr, *Out = nullptr;
+  explicit TPictured(const std::string& Tag) {
+    VertexGO(Model, Tag + "p1");
+    VertexGO(Model, Tag + "p2");
+    In = new TMBSSubsystem(&Model);
+    In->SetName("in");
+    Model.AddSubsystem("in", In, ssMBSIncluded)->OwnsSubSystem = true;
+    VertexGO(*In, Tag + "q");
+    Out = new TMBSSubsystem(&Model);
+    Out->SetName("out");
+    Model.AddSubsystem("out", Out, ssMBSExternal)->OwnsSubSystem = true;
+    VertexGO(*Out, Tag + "r");
+  }
+  TVertexGO* G(TZQMBSObject& M, int i) { return static_cast<TVertexGO*>(M.GOList[i]); }
+};
+}  // namespace
+
+TEST_F(ModelDirectory, GoPositionListsThePicturesVerticesBeforeTheBodies) {
+  const fs::path dir = CopyGolden("Pendulum");
+  TZQMBSObject model;
+  ASSERT_TRUE(model.ReadFromFile(dir.string()));
+  VertexGO(model, "g1");
+  auto* sub = new TMBSSubsystem(&model);
+  sub->SetName("s");
+  model.AddSubsystem("s", sub, ssMBSIncluded)->OwnsSubSystem = true;
+  VertexGO(*sub, "g2");
+  model.SaveGOandPositions();
+  const std::string text = Bytes(dir / "GoPosition.dat");
+  EXPECT_EQ(text.rfind(Crlf("with go; name=\"g1\";\nwith go; name=\"g2\";\nwith body; "), 0), 0u) << text;
+}
+
+TEST_F(ModelDirectory, MeshDataAreCopiedByPositionIntoIncludedSubModelsOnly) {
+  TPictured target("t"), source("s");
+  target.Model.AssignDataBeyondTextFile(&source.Model);
+  EXPECT_EQ(target.G(target.Model, 0)->CopiedFrom, source.G(source.Model, 0));
+  EXPECT_EQ(target.G(target.Model, 1)->CopiedFrom, source.G(source.Model, 1));
+  EXPECT_EQ(target.G(*target.In, 0)->CopiedFrom, source.G(*source.In, 0));
+  EXPECT_EQ(target.G(*target.Out, 0)->CopiedFrom, nullptr);
+
+  // A smaller source: what it lacks is left alone.
+  TPictured bigger("b");
+  VertexGO(bigger.Model, "b3");
+  TZQMBSObject small;
+  VertexGO(small, "only");
+  bigger.Model.AssignDataBeyondTextFile(&small);
+  EXPECT_EQ(bigger.G(bigger.Model, 0)->CopiedFrom, small.GOList[0]);
+  EXPECT_EQ(bigger.G(bigger.Model, 1)->CopiedFrom, nullptr);
+  EXPECT_EQ(bigger.G(*bigger.In, 0)->CopiedFrom, nullptr);
+  bigger.Model.AssignDataBeyondTextFile(nullptr);
+}
+
 TEST_F(ModelDirectory, ModelWithoutMeshesLeavesOldAscDataAlone) {
   const fs::path dir = CopyGolden("Pendulum");
   Put(dir / "ascdata.ge", "old bytes");

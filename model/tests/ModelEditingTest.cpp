@@ -18,8 +18,10 @@
 #include "model/elements/ModelVariables.h"
 #include "model/forces/AppliedForce.h"
 #include "model/forces/ForceElements.h"
+#include "model/forces/LinearForce.h"
 #include "model/forces/SpecialForce.h"
 #include "model/joints/GeneralizedJoint.h"
+#include "model/object/Connections.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -853,6 +855,224 @@ TEST_F(ModelUndo, DeletingBodiesJointsForcesAndSubsystemsUndoesToTheSameText) {
   }
 }
 
+// The crane: an included sub-model whose hinge is tied to the mast by a
+// connection; here also a cable force of the sub-model tied to a second
+// body by a connection that stands first, and a joint of the owner into the
+// sub-model.
+class ModelUndoConnections : public ModelEditing {
+ protected:
+  void SetUp() override {
+    ModelEditing::SetUp();
+    TZQMBSObject crane;
+    ASSERT_TRUE(crane.ReadFromString(ReadGolden("Crane")));
+    auto* arm = dynamic_cast<TZQMBSObject*>(crane.SubsList[0]->SubSystem());
+    ASSERT_NE(arm, nullptr);
+    ASSERT_EQ(arm->BodyList.Count(), 1);
+    TBody* jib = Body(crane, "Jib");
+    TBFrc* cable = Spring(*arm, "Cable", arm->BodyList[0], &External);
+    TJoint* stay = Link(crane, "Stay", crane.BodyList[0], arm->BodyList[0]);
+    (void)stay;
+    auto* c = new TConnection(&crane);
+    crane.ConnList.Insert(0, c);
+    c->SetElement(cable);
+    TZQ3dOrientedPoint at(&crane);
+    at.SetParent(jib);
+    at.SetPoint(1, "0.5");
+    at.SetAxis(2, 2);
+    at.SetAngle(2, 30);
+    c->SetPoint(&at);
+    Text = crane.SaveToString();
+    // Everything above is what a read gives.
+    ASSERT_TRUE(Model.ReadFromString(Text));
+    ASSERT_EQ(Model.SaveToString(), Text);
+    ASSERT_EQ(Model.ConnList.Count(), 2);
+  }
+  static size_t Count(const std::string& Text, const std::string& What) {
+    size_t n = 0;
+    for (size_t at = Text.find(What); at != std::string::npos; at = Text.find(What, at + 1)) ++n;
+    return n;
+  }
+  std::string Text;
+};
+
+TEST_F(ModelUndoConnections, DeletingABodyOrTheSubModelParksTheConnectionsAndUndoRestoresTheText) {
+  ASSERT_EQ(Count(Text, "with conn;"), 2u);
+  struct TCase {
+    std::string Name;
+    TBasicElement* Element;
+    size_t ConnectionsLeft;
+  };
+  const std::vector<TCase> cases{{"Mast", Model.GetBodyByName("Mast"), 1},
+                                 {"Jib", Model.GetBodyByName("Jib"), 1},
+                                 {"Arm", Model.SubsList[0], 0}};
+  for (const TCase& c : cases) {
+    ASSERT_NE(c.Element, nullptr) << c.Name;
+    auto* item = new TModifyItem(meDelete, c.Element, nullptr);
+    Model.UndoList->Add(item);
+    Model.ExtractUndoElement(c.Element);
+    const std::string gone = Model.SaveToString();
+    EXPECT_EQ(Count(gone, "with conn;"), c.ConnectionsLeft) << c.Name;
+    EXPECT_EQ(Model.ConnList.Count(), int(c.ConnectionsLeft)) << c.Name;
+    UndoModifyItem(*item, Model);
+    EXPECT_EQ(Model.SaveToString(), Text) << c.Name;
+    // Redo and undo again.
+    RedoModifyItem(*item, Model);
+    EXPECT_EQ(Model.SaveToString(), gone) << c.Name;
+    UndoModifyItem(*item, Model);
+    EXPECT_EQ(Model.SaveToString(), Text) << c.Name;
+  }
+}
+
+TEST_F(ModelUndoConnections, ABodyDeletedForGoodTakesItsConnectionWithIt) {
+  TBody* mast = Model.GetBodyByName("Mast");
+  auto* arm = dynamic_cast<TZQMBSObject*>(Model.SubsList[0]->SubSystem());
+  TBiLinkElement* hinge = arm->JointList[0];
+  Model.RemoveElement(Model.BodyList.IndexOf(mast), numerics::etBody);
+  // Parked in the hinge, which stays tied to the External body.
+  ASSERT_NE(hinge->StoreConnection, nullptr);
+  EXPECT_EQ(hinge->ExtConnectionPoint(), nullptr);
+  EXPECT_EQ(hinge->Body2Handle, -1);
+  Model.RecalcConnection();
+  const std::string saved = Model.SaveToString();
+  EXPECT_EQ(Count(saved, "with conn;"), 1u);
+  EXPECT_EQ(saved.find("extbody=\"Mast\""), std::string::npos);
+  // A sub-model re-attached to this owner frees it: the mast is gone.
+  arm->CorrectExternalConnection(&Model);
+  EXPECT_EQ(hinge->StoreConnection, nullptr);
+  EXPECT_EQ(Model.ConnList.Count(), 1);
+}
+
+TEST_F(ModelUndoConnections, RemovingTheSubModelDetachesTheOwnerAndDropsItsConnections) {
+  TBody* mast = Model.GetBodyByName("Mast");
+  TJoint* stay = nullptr;
+  for (TModelJoint* j : Model.JointList)
+    if (j->Name() == "Stay") stay = dynamic_cast<TJoint*>(j);
+  ASSERT_NE(stay, nullptr);
+  ASSERT_NE(stay->Body2(), nullptr);
+  Model.RemoveElement(0, numerics::etSubsystem);
+  ASSERT_EQ(Model.SubsList.Count(), 1);
+  EXPECT_EQ(Model.SubsList[0]->Name(), "Ground");
+  EXPECT_EQ(Model.ConnList.Count(), 0);
+  EXPECT_EQ(stay->Body1(), mast);
+  EXPECT_EQ(stay->Body2(), nullptr);
+  const std::string saved = Model.SaveToString();
+  EXPECT_EQ(Count(saved, "with conn;"), 0u);
+  EXPECT_EQ(saved.find("Arm."), std::string::npos);
+}
+
+// A sub-model replaced by a copy with the same handles (a subsystem change)
+// and the change undone: the owner's joint and the connections follow the
+// sub-model in place each time, by handle.
+TEST_F(ModelUndoConnections, AReplacedSubModelTakesTheOwnersReferencesByHandleAndUndoGivesThemBack) {
+  auto* old = static_cast<TSubsystem*>(Model.SubsList[0]);
+  auto* oldArm = dynamic_cast<TZQMBSObject*>(old->SubSystem());
+  TBody* oldBoom = oldArm->BodyList[0];
+  TJoint* stay = nullptr;
+  for (TModelJoint* j : Model.JointList)
+    if (j->Name() == "Stay") stay = dynamic_cast<TJoint*>(j);
+  ASSERT_NE(stay, nullptr);
+  TUNDOList undo;
+  undo.Add(new TModifyItem(meSubsystem, old, nullptr));
+  auto* replacement = new TSubsystem(&Model);
+  replacement->ElAssign(old, true);
+  auto* newArm = dynamic_cast<TZQMBSObject*>(replacement->SubSystem());
+  ASSERT_NE(newArm, nullptr);
+  ASSERT_NE(newArm, oldArm);
+  Model.ReplaceUndoElement(old, replacement);
+  EXPECT_EQ(Model.SubsList[0], replacement);
+  EXPECT_EQ(stay->Body2(), newArm->BodyList[0]);
+  ASSERT_EQ(Model.ConnList.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* c = static_cast<TConnection*>(Model.ConnList[i]);
+    EXPECT_EQ(c->Element()->ElOwner(), newArm) << i;
+    EXPECT_EQ(c->Element()->ExtConnectionPoint(), c->Point()) << i;
+  }
+  // (The copy's sub-model identifier is made unique, so the text differs
+  // there.)
+
+  UndoModifyItem(*undo.GetItem(0), Model);
+  EXPECT_EQ(Model.SubsList[0], old);
+  EXPECT_EQ(stay->Body2(), oldBoom);
+  for (int i = 0; i < 2; ++i) {
+    auto* c = static_cast<TConnection*>(Model.ConnList[i]);
+    EXPECT_EQ(c->Element()->ElOwner(), oldArm) << i;
+    EXPECT_EQ(c->Element()->ExtConnectionPoint(), c->Point()) << i;
+  }
+  EXPECT_EQ(Model.SaveToString(), Text);
+}
+
+TEST_F(ModelUndoConnections, ACableForceKeepsTheExternalBodyWhileItsConnectionIsParked) {
+  auto* arm = dynamic_cast<TZQMBSObject*>(Model.SubsList[0]->SubSystem());
+  ASSERT_EQ(arm->BFrcList.Count(), 1);
+  TBFrc* cable = arm->BFrcList[0];
+  TBody* jib = Model.GetBodyByName("Jib");
+  // The force reaches the jib through its connection, which is no body 2 of
+  // its own: no code is recorded for it.
+  ASSERT_EQ(cable->Body2(), jib);
+  std::vector<int64_t> codes;
+  Model.BodyConnectionHandles(jib, codes);
+  EXPECT_TRUE(codes.empty());
+  Model.StartBodyDeleting(jib, true);
+  EXPECT_EQ(cable->Body2Handle, -1);
+  EXPECT_NE(cable->StoreConnection, nullptr);
+  Model.RestoreBodyConnectionByHandles(jib, codes);
+  EXPECT_EQ(cable->Body2(), jib);
+  EXPECT_EQ(Model.SaveToString(), Text);
+}
+
+// Force records name their bodies relative to their own model: a force of
+// a sub-model between its body and "Base0", and a force of the owner
+// between its body and the sub-model's, read back onto the same bodies.
+TEST_F(ModelUndo, ForceRecordsOfAndIntoSubModelsReadBackOntoTheirBodies) {
+  TZQMBSObject crane;
+  ASSERT_TRUE(crane.ReadFromString(ReadGolden("Crane")));
+  auto* arm = dynamic_cast<TZQMBSObject*>(crane.SubsList[0]->SubSystem());
+  ASSERT_NE(arm, nullptr);
+  TBody* boom = arm->BodyList[0];
+  TBody* mast = crane.BodyList[0];
+  auto add = [](TZQMBSObject& M, const std::string& Kind, const std::string& Name, TBody* B1, TBody* B2) {
+    TBiLinkElement* e = nullptr;
+    if (Kind == "bipolar") {
+      e = Spring(M, Name, B1, B2);
+      return e;
+    }
+    if (Kind == "linear") {
+      auto* f = new TLFrc(&M);
+      M.LFrcList.Add(f);
+      e = f;
+    } else {
+      auto* f = Special(M, Name, sfrcSpring);
+      e = f;
+    }
+    e->SetName(Name);
+    e->SetBody1(B1);
+    e->SetBody2(B2);
+    return e;
+  };
+  for (const std::string kind : {"bipolar", "linear", "special"}) {
+    add(*arm, kind, "in_" + kind, boom, &Base0);
+    add(crane, kind, "to_" + kind, mast, boom);
+  }
+  const std::string text = crane.SaveToString();
+  TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromString(text));
+  EXPECT_EQ(back.SaveToString(), text);
+  auto* backArm = dynamic_cast<TZQMBSObject*>(back.SubsList[0]->SubSystem());
+  ASSERT_NE(backArm, nullptr);
+  TBody* backBoom = backArm->BodyList[0];
+  TBody* backMast = back.BodyList[0];
+  const std::vector<std::pair<std::string, std::vector<TBiLinkElement*>>> lists{
+      {"bipolar", {backArm->BFrcList[0], back.BFrcList[0]}},
+      {"linear", {backArm->LFrcList[0], back.LFrcList[0]}},
+      {"special", {backArm->SFrcList[0], back.SFrcList[0]}}};
+  for (const auto& [kind, pair] : lists) {
+    EXPECT_EQ(pair[0]->Body1(), backBoom) << kind;
+    EXPECT_EQ(pair[0]->Body2(), &Base0) << kind;
+    EXPECT_EQ(pair[1]->Body1(), backMast) << kind;
+    EXPECT_EQ(pair[1]->Body2(), backBoom) << kind;
+  }
+}
+
 TEST_F(ModelUndo, SafeUndoElementDeleteFreesOnlyWhatTheModelNoLongerHolds) {
   TBody* a = Body(Model, "a");
   auto* kept = new TModifyItem(meDelete, a, nullptr);
@@ -890,6 +1110,60 @@ TEST_F(ModelUndo, ReplaceBodyAndCorrectBiLinkElement) {
   Model.CorrectBiLinkElement(&replacing, h);
   EXPECT_EQ(h->Body1(), a);
   EXPECT_EQ(h->Body2(), y);
+}
+
+// ================================================================ refresh
+
+using ModelRefresh = ModelEditing;
+
+// Bodies computing their inertia from a flat picture (a surface: the tensor
+// is singular) are named in one message, ten to a line, and compute it no
+// more; a solid picture keeps its body's automatic inertia.
+TEST_F(ModelRefresh, BodiesWithoutAPositiveDefiniteTensorAreNamedInOneMessage) {
+  Picture(Model, "solid");
+  Picture(Model, "sheet");
+  // Picture 1 flattens after the bodies switched automatic inertia on.
+  bool flatten = false;
+  OwnerPictureInertia = [&flatten](TZQCustomObject*, int32_t Index, double& m, TVector3& c, TMatrix3& J) {
+    m = 2;
+    c = TVector3(0.0);
+    J = TMatrix3(1.0);
+    if (Index == 1 && flatten) J[3][3] = 0;
+    return true;
+  };
+  std::vector<TBody*> flat;
+  for (int i = 1; i <= 12; ++i) {
+    TBody* b = Body(Model, "p" + std::to_string(i));
+    b->SetGOIndex(1);
+    b->BodyData()->SetAutoCalcInertia(true);
+    flat.push_back(b);
+  }
+  TBody* solid = Body(Model, "solid");
+  solid->SetGOIndex(0);
+  solid->BodyData()->SetAutoCalcInertia(true);
+  TBody* plain = Body(Model, "plain");
+  plain->SetGOIndex(1);
+  flatten = true;
+  Messages.clear();
+  Model.Refresh(false);
+  std::string expected =
+      "Tensor of inertia for some bodies is not positive definite.\r\n"
+      "Automatic computation of inertia for these parts is skipped.\r\n"
+      "Probably some parts are surfaces.\r\n";
+  for (int i = 1; i <= 12; ++i) {
+    expected += flat[size_t(i - 1)]->FullName() + ",";
+    if (i == 10) expected += "\r\n";
+  }
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], expected);
+  for (TBody* b : flat) EXPECT_FALSE(b->BodyData()->GetAutoCalcInertia()) << b->Name();
+  EXPECT_TRUE(solid->BodyData()->GetAutoCalcInertia());
+  EXPECT_DOUBLE_EQ(solid->BodyData()->nMass, 2.0);
+  EXPECT_FALSE(plain->BodyData()->GetAutoCalcInertia());
+  // Nothing to say the second time.
+  Messages.clear();
+  Model.Refresh(false);
+  EXPECT_TRUE(Messages.empty());
 }
 
 // ================================================================ merging, exchange and drops

@@ -92,6 +92,10 @@ class TMainObject : public TObject {
 
   // The initial constraints in file order (owning, TInitialConstraint).
   numerics::TOOList InitialConstraints;
+  // The point-set-on-cylinder contacts of every subsystem, filled by the
+  // subsystems' element factory (not owned; a subsystem takes its own out
+  // when its elements go).
+  std::vector<TObject*> PointsCylinderList;
   // Fired (with a nil sender) after SetInitialConstraints applied them.
   numerics::TNotifyEvent onSetInitialConstraints;
   // Reads the ".ict" file FullPath (the user picks one in the model's folder

@@ -15,6 +15,7 @@
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/joints/SimCutGeneralized.h"
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
@@ -99,6 +100,8 @@ class SimSubsystemFactory : public ::testing::Test {
     ss.SetTreeCounts(nj, 3, Size, Size);
     ss.ssIndex = 1;
     ss.InputModel();
+    // InputModel sized the table already; the test gives it its own.
+    numerics::FreeIntVec(ss.Body_hinge);
     numerics::AllocIntVec(ss.Body_hinge, 3);
     for (int j = 1; j <= nj; ++j) {
       TSimJoint* J = ss.SimJointList.Get(j - 1);
@@ -454,10 +457,10 @@ TEST_F(SimSubsystemFactory, CutJointsAndEulerParametersOfTheJoints) {
     auto* c = static_cast<TSimCutJoint*>(cut(i));
     EXPECT_EQ(c->Parent, input[size_t(j)]) << j;
     EXPECT_EQ(c->SimJoint(), ss.SimJointList.Get(j)) << j;
-    EXPECT_EQ(ss.JointLinks[size_t(j)].SimCutJoint, c) << j;
+    EXPECT_EQ(ss.SimJointList.Get(j)->SimCutJoint, c) << j;
   }
-  EXPECT_EQ(ss.JointLinks[6].SimCutJoint, nullptr) << "kind 8 makes no cut joint";
-  EXPECT_EQ(ss.JointLinks[size_t(std::size(joints))].SimCutJoint, nullptr) << "not connected";
+  EXPECT_EQ(ss.SimJointList.Get(6)->SimCutJoint, nullptr) << "kind 8 makes no cut joint";
+  EXPECT_EQ(ss.SimJointList.Get(int(std::size(joints)))->SimCutJoint, nullptr) << "not connected";
   // Bodies of the model lie in its subsystem 1; "Base0" counts as the own
   // subsystem 3, on the other side for the reversed joint.
   EXPECT_EQ(ss.SimJointList.Get(0)->jSubs1, 1);
@@ -468,8 +471,91 @@ TEST_F(SimSubsystemFactory, CutJointsAndEulerParametersOfTheJoints) {
   ASSERT_EQ(ss.QuaternionList.Count(), 1);
   auto* q = dynamic_cast<TSimQuaternion*>(ss.QuaternionList.Get(0));
   ASSERT_NE(q, nullptr);
-  EXPECT_EQ(ss.JointLinks[2].Quaternion, q);
+  EXPECT_EQ(ss.SimJointList.Get(2)->Quaternion, q);
   EXPECT_EQ(q->iquater, 2 + 7 - 4);
+}
+
+// Points on a cylinder (contact kind 9) are listed by the model object too,
+// after whatever it lists already; the subsystem takes its own out when its
+// elements go.
+TEST_F(SimSubsystemFactory, PointsOnACylinderAreListedByTheModelObjectWhileTheirSubsystemLives) {
+  InitMainObjectUnit();
+  ASSERT_NE(MainObject, nullptr);
+  InstallProbes();
+  TObject foreign;
+  MainObject->PointsCylinderList.push_back(&foreign);
+  for (int kind : {9, 0, 9, 4}) DataOf(AddContact(kind, nullptr, "C" + std::to_string(kind)));
+  DataOf(AddContact(9, &External, "outside"));
+  TSimSubsystem& ss = NewSubsystem();
+  ss.Init();
+  ASSERT_EQ(ss.PointsPlaneList.Count(), 4);
+  EXPECT_EQ(MainObject->PointsCylinderList,
+            (std::vector<TObject*>{&foreign, ss.PointsPlaneList.Get(0), ss.PointsPlaneList.Get(2)}));
+  Subsystem.reset();
+  EXPECT_EQ(MainObject->PointsCylinderList, std::vector<TObject*>{&foreign});
+  FreeMainObjectUnit();
+}
+
+// The cut joints of gear pairs and enabled point-curve contacts join the
+// cut-joint list once however often they are added, after the joints' own,
+// and leave it again without being freed (their elements own them); the
+// subsystem's destruction takes them out first.
+TEST_F(SimSubsystemFactory, GearAndPointCurveCutJointsJoinAndLeaveTheCutJointList) {
+  InstallProbes();
+  AddSpecial(model::sfrcGearing, nullptr, "G1");
+  AddSpecial(model::sfrcRack, nullptr, "G2");
+  for (const char* name : {"P1", "P2"}) DataOf(AddContact(7, nullptr, name));
+  std::map<TObject*, std::unique_ptr<TSimCutJoint>> owned;
+  auto cutOf = [&owned](TObject& Element) {
+    auto& c = owned[&Element];
+    if (!c) c = std::make_unique<TSimCutJoint>();
+    return c.get();
+  };
+  SimElementClasses().GearCutJoint = cutOf;
+  SimElementClasses().PointCurveConstraintJoint = cutOf;
+  TSimSubsystem& ss = NewSubsystem();
+  ss.Init();
+  ASSERT_EQ(ss.GearingList.Count(), 2);
+  ASSERT_EQ(ss.PointCurveList.Count(), 2);
+  // The second gear pair reaches another subsystem; the second contact is
+  // disabled.
+  static_cast<TProbe*>(ss.GearingList.Get(1))->isubs2 = 5;
+  static_cast<TProbe*>(ss.PointCurveList.Get(1))->SetEnabled(false);
+  // One cut joint of the subsystem's own stands first.
+  auto* own = new TSimCutJoint();
+  ss.CutJointList.Add(own);
+  ss.InternalCutIndex = {0};
+  ss.ExternalCutIndex.clear();
+
+  ss.AddCutGearing();
+  ss.AddCutGearing();
+  TObject* g1 = ss.GearingList.Get(0);
+  TObject* g2 = ss.GearingList.Get(1);
+  TObject* p1 = ss.PointCurveList.Get(0);
+  ASSERT_EQ(ss.CutJointList.Count(), 4);
+  EXPECT_EQ(ss.CutJointList.Get(1), owned[g1].get());
+  EXPECT_EQ(ss.CutJointList.Get(2), owned[g2].get());
+  EXPECT_EQ(ss.CutJointList.Get(3), owned[p1].get());
+  EXPECT_EQ(owned[g1]->JointIndex, 1);
+  EXPECT_EQ(owned[p1]->JointIndex, 3);
+  EXPECT_EQ(ss.InternalCutIndex, (std::vector<int>{0, 1, 3}));
+  EXPECT_EQ(ss.ExternalCutIndex, (std::vector<int>{2}));
+
+  ss.RemoveCutGearing();
+  ASSERT_EQ(ss.CutJointList.Count(), 1);
+  EXPECT_EQ(ss.CutJointList.Get(0), own);
+  EXPECT_EQ(ss.InternalCutIndex, (std::vector<int>{0}));
+  EXPECT_TRUE(ss.ExternalCutIndex.empty());
+  // Still whole: added again, then the subsystem goes before the owners.
+  ss.AddCutGearing();
+  EXPECT_EQ(ss.CutJointList.Count(), 4);
+  TSimCutJoint* gearCut = owned[g1].get();
+  Subsystem.reset();
+  // Not freed with the subsystem: the owners still hold them.
+  EXPECT_EQ(gearCut->JointIndex, 1);
+  EXPECT_EQ(owned.size(), 4u);
+  SimElementClasses().GearCutJoint = nullptr;
+  SimElementClasses().PointCurveConstraintJoint = nullptr;
 }
 
 // The state variables of the force laws follow the equations, law after

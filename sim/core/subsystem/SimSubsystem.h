@@ -458,6 +458,15 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // Called first by the destructor: joint angles go back to degrees (when
   // the subsystem converted them) and the time-function list is released.
   void DestroyElements();
+  // The cut joints of the gear pairs (GearingList) and of the enabled
+  // point-curve contacts (PointCurveList), through SimElementClasses()'s
+  // GearCutJoint and PointCurveConstraintJoint: appended to CutJointList
+  // once each (JointIndex := position), the position to InternalCutIndex
+  // or ExternalCutIndex by the element's Internal; and taken out again
+  // (not freed: their elements own them), each removing the last entry of
+  // its index array.
+  void AddCutGearing();
+  void RemoveCutGearing();
   // The time functions to prepare at a run's start: interpolation
   // functions (owned through FileFunctions), curves, the data of driven
   // transformations and rod joints (not owned).
@@ -471,15 +480,6 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // name (upper case, trimmed), a number each.
   std::vector<std::pair<std::string, int>> ContactFunctionNames;
   int SurfaceFunctionCount = 0;
-  // Per simulation joint (entry j - 1 for joint j), set by the factory for
-  // connected joints: its cut joint (null when none) and the Euler-parameter
-  // set of a free joint (null when none). The factory also sets the joint's
-  // own jSubs1/jSubs2 (swapped for a negative direction).
-  struct TJointLinks {
-    TSimCutJoint* SimCutJoint = nullptr;
-    TSimQuaternion* Quaternion = nullptr;
-  };
-  std::vector<TJointLinks> JointLinks;
   // ---- end of element factory
   // ---- input model layout (SubsystemInputModel.cpp)
   // After the general layout: the owner's joints in JointSequence order

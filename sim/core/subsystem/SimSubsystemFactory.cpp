@@ -19,6 +19,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/forces/ForceElementClasses.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/joints/SimCutGeneralized.h"
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
@@ -253,7 +254,11 @@ void TSimSubsystem::Init() {
     }
     numerics::TOOList* target = list(ContactListIndex(kind));
     if (!target || kind < 0 || kind >= ContactKindCount || !classes.Contact[size_t(kind)]) continue;
-    if (TSimBasicElement* s = classes.Contact[size_t(kind)](*e, surface)) target->Add(s);
+    if (TSimBasicElement* s = classes.Contact[size_t(kind)](*e, surface)) {
+      target->Add(s);
+      // Points on a cylinder are listed by the model object as well.
+      if (kind == 9 && MainObject) MainObject->PointsCylinderList.push_back(s);
+    }
   }
 
   // 5. Linear forces.
@@ -359,12 +364,16 @@ void TSimSubsystem::Init() {
   }
 
   // 11. Cut joints and Euler parameters.
-  JointLinks.assign(size_t(std::max(SimJointList.Count(), 0)), TJointLinks{});
+  // Each joint's jSubs1/jSubs2 (swapped for a negative direction), its cut
+  // joint (SimCutJoint) and a free joint's Euler parameters (Quaternion).
+  for (TSimJoint* J : SimJointList) {
+    J->SimCutJoint = nullptr;
+    J->Quaternion = nullptr;
+  }
   for (int i = 1; i <= std::min(fJointCount, SimJointList.Count()); ++i) {
     TSimJoint* J = SimJointList.Get(i - 1);
     model::TJoint* input = InputJointOf(*J, joints, i - 1);
     if (!input || !input->Connected()) continue;
-    TJointLinks& links = JointLinks[size_t(i - 1)];
     J->jSubs1 = SubsystemOfBody(input->Body1(), ssIndex);
     J->jSubs2 = SubsystemOfBody(input->Body2(), ssIndex);
     if (J->jDirection < 0) std::swap(J->jSubs1, J->jSubs2);
@@ -375,14 +384,14 @@ void TSimSubsystem::Init() {
       if (!cut) continue;
       CutJointList.Add(cut);
       cut->SetSimJoint(J);
-      links.SimCutJoint = cut;
+      J->SimCutJoint = cut;
       (J->sExtJoint ? ExternalCutIndex : InternalCutIndex).push_back(CutJointList.Count() - 1);
     } else if (J->sJointType == model::jtFictitious) {
       auto* q = new TSimQuaternion();
       // The four Euler parameters are the joint's last four coordinates.
       q->iquater = J->sCoorIndex + J->fsNDOF - 4;
       QuaternionList.Add(q);
-      links.Quaternion = q;
+      J->Quaternion = q;
     }
   }
 
@@ -426,9 +435,62 @@ void TSimSubsystem::DestroyElements() {
     }
     JointAnglesInRadians = false;
   }
+  // The gear pairs' and point-curve contacts' cut joints are theirs.
+  RemoveCutGearing();
+  // The model object forgets this subsystem's points-on-cylinder contacts.
+  if (MainObject) {
+    auto& cylinders = MainObject->PointsCylinderList;
+    cylinders.erase(std::remove_if(cylinders.begin(), cylinders.end(),
+                                   [this](TObject* o) { return PointsPlaneList.IndexOf(o) >= 0; }),
+                    cylinders.end());
+  }
   // Only the interpolation functions belong to the list.
   tFileFuncList.clear();
   FileFunctions.clear();
+}
+
+// ---------------------------------------------------------------- gearing cut joints
+
+namespace {
+
+bool IsInternal(TObject& Element) {
+  auto* e = dynamic_cast<TSimBiLinkElement*>(&Element);
+  return !e || e->Internal();
+}
+
+}  // namespace
+
+void TSimSubsystem::AddCutGearing() {
+  const TSimElementClasses& classes = SimElementClasses();
+  auto add = [this](TObject& Element, TSimCutJoint* Cut) {
+    if (!Cut || CutJointList.IndexOf(Cut) >= 0) return;
+    CutJointList.Add(Cut);
+    Cut->JointIndex = CutJointList.Count() - 1;
+    (IsInternal(Element) ? InternalCutIndex : ExternalCutIndex).push_back(CutJointList.Count() - 1);
+  };
+  if (classes.GearCutJoint)
+    for (TObject* o : GearingList) add(*o, classes.GearCutJoint(*o));
+  if (classes.PointCurveConstraintJoint)
+    for (TObject* o : PointCurveList) {
+      auto* e = dynamic_cast<TSimBiLinkElement*>(o);
+      if (e && !e->Enabled()) continue;
+      add(*o, classes.PointCurveConstraintJoint(*o));
+    }
+}
+
+void TSimSubsystem::RemoveCutGearing() {
+  const TSimElementClasses& classes = SimElementClasses();
+  // They were added last: each takes the last entry of its index array.
+  auto remove = [this](TObject& Element, TSimCutJoint* Cut) {
+    if (!Cut || CutJointList.IndexOf(Cut) < 0) return;
+    CutJointList.Extract(Cut);
+    std::vector<int>& index = IsInternal(Element) ? InternalCutIndex : ExternalCutIndex;
+    if (!index.empty()) index.pop_back();
+  };
+  if (classes.GearCutJoint)
+    for (TObject* o : GearingList) remove(*o, classes.GearCutJoint(*o));
+  if (classes.PointCurveConstraintJoint)
+    for (TObject* o : PointCurveList) remove(*o, classes.PointCurveConstraintJoint(*o));
 }
 
 }  // namespace zq::sim

@@ -81,6 +81,10 @@ struct TSimElementClasses {
   std::function<TSimCustomScalarFrc*(model::TJoint& Element)> JointForce;
   // Cut joints by kind, for the input joint and its simulation joint.
   std::array<std::function<TSimCutJoint*(model::TJoint& Element, TSimJoint& Joint)>, CutJointKindCount> CutJoint;
+  // The cut joint a gear pair and a point-curve contact own (null when
+  // none), for AddCutGearing/RemoveCutGearing of the subsystem.
+  std::function<TSimCutJoint*(TObject& Element)> GearCutJoint;
+  std::function<TSimCutJoint*(TObject& Element)> PointCurveConstraintJoint;
   // The differential model variables, with their coordinate index.
   std::function<TSimBasicElement*(model::TZQVariable& Variable, int CoordIndex)> DiffVariable;
 };

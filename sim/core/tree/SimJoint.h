@@ -13,6 +13,8 @@ class TJoint;
 namespace zq::sim {
 
 class TSimRigidBody;
+class TSimCutJoint;
+class TSimQuaternion;
 
 // Its degrees of freedom are coordinates sCoorIndex + 1 .. sCoorIndex +
 // fsNDOF of subsystem jSubs, in joint order when jDirection > 0, reversed
@@ -46,6 +48,11 @@ class TSimJoint : public TSimBasicElement {
   int jSubs2 = 0;
   int Subs1() const { return jSubs1 > 0 ? jSubs1 : jSubs; }
   int Subs2() const { return jSubs2 > 0 ? jSubs2 : jSubs; }
+  // Set by the subsystem's element factory (not owned; the subsystem's
+  // lists own them): the cut joint that stands for this joint when it is
+  // cut out of the tree, and the Euler-parameter set of a free tree joint.
+  TSimCutJoint* SimCutJoint = nullptr;
+  TSimQuaternion* Quaternion = nullptr;
   // A free joint's first translation slot [1] and the slot before its four
   // Euler parameters [2] (coordinates counted from 0 in the subsystem).
   OneBased<int, 2> p_ind{};
