@@ -134,8 +134,8 @@ void BM_AxpyReference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BdfStep)->ArgsProduct({{1000, 10000, 100000}, {2, 3, 5}});
-BENCHMARK(BM_AbmStep)->ArgsProduct({{1000, 10000, 100000}, {3, 6, 11}});
+BENCHMARK(BM_BdfStep)->ArgsProduct({{1000, 10000, 100000, 1000000}, {2, 3, 5}});
+BENCHMARK(BM_AbmStep)->ArgsProduct({{1000, 10000, 100000, 1000000}, {3, 6, 11}});
 BENCHMARK(BM_ParkTreeStep)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_AxpyReference)->Arg(1000)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_AxpyReference)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK_MAIN();
