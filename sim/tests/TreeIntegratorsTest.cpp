@@ -121,14 +121,19 @@ std::pair<double, double> RunClosedForm(const TClosedForm& c, int q, double tol,
 TEST(BdfIntegrator, ConvergenceOrderMatchesTheMaximumOrder) {
   for (const TClosedForm& c : ClosedForms()) {
     for (int q = 2; q <= 5; ++q) {
-      std::vector<double> steps, errs;
+      std::vector<double> steps, errs, tols;
       for (double tol = 1e-4; tol >= 1e-10 * 0.99; tol /= 10) {
         const auto [err, n] = RunClosedForm(c, q, tol);
         steps.push_back(n);
         errs.push_back(err);
+        tols.push_back(tol);
       }
       const double slope = LogLogSlope(steps, errs);
       EXPECT_NEAR(slope, -q, 0.5) << c.Name << " q " << q;
+      // The error test bounds the error of each step by the tolerance, so
+      // the steps grow as tol^(-1/(q+1)) and the global error, falling by
+      // order q with them, follows the tolerance as tol^(q/(q+1)).
+      EXPECT_NEAR(LogLogSlope(tols, errs), double(q) / (q + 1), 0.15) << c.Name << " q " << q;
     }
   }
 }
@@ -479,6 +484,108 @@ TEST(BdfIntegrator, HistoriesAfterOrderChangesEqualTheDividedDifferences) {
   EXPECT_GE(lowered, 1);
 }
 
+// The ABM history after every step, as an implementation that copies its
+// entries would hold it, computed afresh from the accepted values: for the
+// order q after the step, entry q+1 the newest velocities and accelerations,
+// entry q the ones before and entry q-k the divided difference of order k
+// over the k+1 accepted values that end at the one before the newest. The
+// velocities are the accepted states; the accelerations are those each step
+// accepted into its newest entry, which must agree with the equations at the
+// accepted state within the tolerance. Right after a raise the lowest entry
+// is still free (the next step fills it), so the differences are checked up
+// to order q-2 there. Checked through raises and lowerings of the order,
+// with no allocation in the steps.
+TEST(AbmIntegrator, HistoriesAfterOrderChangesEqualTheDividedDifferences) {
+  constexpr int MaxAbmOrder = 11;
+  struct TCase {
+    std::function<Vec2(const Vec2&, const Vec2&, double)> A;
+    Vec2 X0, V0;
+  };
+  const TCase cases[] = {
+      {[](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); }, Vec2(1, 0), Vec2(0, 1)},
+      {[](const Vec2& x, const Vec2&, double) { return Vec2(-x / std::pow(x.norm(), 3)); }, Vec2(0.5, 0),
+       Vec2(0, std::sqrt(3.0))},
+  };
+  int raised = 0, lowered = 0, deepest = 0;
+  for (const TCase& c : cases) {
+    TOdeTree<2> T(c.A);
+    ErrorTolerance = 1e-8;
+    OutputStep = 0.05;
+    T.SetState({c.X0[0], c.X0[1]}, {c.V0[0], c.V0[1]});
+    RestartTreeIntegration(1);
+    // Accepted times and values (velocities and accelerations of both
+    // components), reserved ahead so that recording does not allocate.
+    constexpr int Steps = 400;
+    std::vector<double> times;
+    std::vector<std::array<double, 4>> values;
+    times.reserve(Steps + 1);
+    values.reserve(Steps + 1);
+    // Divided difference of order k of entry e over the values last-k..last.
+    auto divided = [&](int k, int e, size_t last) {
+      double d[MaxAbmOrder + 1];
+      for (int j = 0; j <= k; ++j) d[j] = values[last - size_t(j)][size_t(e)];
+      for (int level = 1; level <= k; ++level)
+        for (int j = 0; j + level <= k; ++j)
+          d[j] = (d[j] - d[j + 1]) / (times[last - size_t(j)] - times[last - size_t(j + level)]);
+      return d[0];
+    };
+    const long long before = gAllocations.load();
+    int orderChanges = 0, q = 1, checked = 0;
+    double worstAcceleration = 0;
+    for (int n = 0; n < Steps && SimulationErrorCode == 0; ++n) {
+      ABMTreeStep(1);
+      if (SimulationErrorCode != 0) break;
+      const int now = T.Tree().Method();
+      if (n == 0) {
+        // The start values: the state and the start solve's accelerations.
+        times.push_back(0);
+        values.push_back({c.V0[0], c.V0[1], T.Hist(1, 2, 1), T.Hist(1, 2, 2)});
+      }
+      times.push_back(T.Tree().Time());
+      values.push_back({T.V(1), T.V(2), T.Hist(now + 1, 2, 1), T.Hist(now + 1, 2, 2)});
+      // The newest accelerations against the equations at the accepted state.
+      const Vec2 a = c.A(Vec2(T.X(1), T.X(2)), Vec2(T.V(1), T.V(2)), T.Tree().Time());
+      for (int i = 1; i <= 2; ++i)
+        worstAcceleration = std::max(worstAcceleration, std::fabs(T.Hist(now + 1, 2, i) - a[i - 1]) / (1 + std::fabs(a[i - 1])));
+      if (now < 3) {
+        ABMStartShift(1);
+        q = T.Tree().Method();
+        continue;
+      }
+      if (now != q) {
+        ++orderChanges;
+        (now > q ? raised : lowered) += 1;
+        q = now;
+      }
+      const int depth = T.Tree().ord_indx ? q - 2 : q - 1;
+      deepest = std::max(deepest, depth);
+      const size_t last = values.size() - 1;
+      for (int e = 0; e < 4; ++e) {
+        const int m = e < 2 ? 1 : 2, i = e % 2 + 1;
+        EXPECT_EQ(T.Hist(q + 1, m, i), values[last][size_t(e)]) << "step " << n;
+        EXPECT_EQ(T.Hist(q, m, i), values[last - 1][size_t(e)]) << "step " << n;
+        for (int k = 1; k <= depth; ++k) {
+          const double want = divided(k, e, last - 1);
+          // Rounding of the values (about 1e-16 of their size) grows by 2^k
+          // over the product of the spans.
+          double scale = 1;
+          for (int j = 1; j <= k; ++j) scale *= 2 / (times[last - 1] - times[last - 1 - size_t(j)]);
+          const double err = std::fabs(T.Hist(q - k, m, i) - want) / (scale * (1 + std::fabs(values[last][size_t(e)])));
+          EXPECT_LT(err, 1e-14) << "step " << n << " order " << q << " difference " << k;
+        }
+      }
+      ++checked;
+    }
+    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(SimulationErrorCode, 0);
+    EXPECT_GE(orderChanges, 3);
+    EXPECT_GT(checked, 100);
+    EXPECT_LT(worstAcceleration, ErrorTolerance);
+  }
+  EXPECT_GE(raised, 6);
+  EXPECT_GE(lowered, 1);
+}
+
 TEST(AbmIntegrator, StepsAllocateNothing) {
   TOdeTree<2> T([](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); });
   ErrorTolerance = 1e-8;
@@ -641,6 +748,80 @@ TEST(AbmIntegrator, StartBelowTheMinimumGivesEighteen) {
   EXPECT_EQ(AcceptedStepCount, 0);
 }
 
+// Error-tested ABM steps with injected corrections, at order 3 after three
+// quiet start steps of free flight (every divided difference zero, so the
+// error estimate of a coordinate is a fixed multiple of its velocity
+// correction: about 0.44 of it at equal steps). The estimate stops at the
+// first rejected coordinate: a later coordinate beyond 1e10 tolerances does
+// not end the run, an earlier one does. A rejection below the minimum step
+// gives 18 at t0; a correction that is not a number gives 53. The state
+// stays the accepted one on every error.
+TEST(AbmIntegrator, ErrorTestRejectionsEighteenAndFiftyThree) {
+  const double nan = std::nan("");
+  struct Case {
+    const char* name;
+    double dx1, dv1, dv2;  // first pass: coordinate 1; second pass: velocities
+    bool atMinimum;
+    int code;
+  };
+  const Case cases[] = {
+      {"rejected, a later coordinate beyond 1e10 tolerances", 0, 1e-4, 1e6, false, 0},
+      {"first coordinate beyond 1e10 tolerances", 0, 1e6, 1e-4, false, 53},
+      {"rejected at the minimum step", 0, 1e-4, 0, true, 18},
+      {"velocity not a number", 0, nan, 0, false, 53},
+      {"coordinate not a number", nan, 0, 0, false, 53},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScriptedTree T(2);
+    ErrorTolerance = 1e-8;
+    OutputStep = 0.01;
+    T.SetState({0, 0}, {1, 1});
+    // Calls 0-2: the order-1 step; 3-4: order 2; 5-6: the tested step.
+    T.Script.assign(5, TScriptedTree::Accelerate(0));
+    T.Script.push_back([&c](TScriptedTree& S) {
+      S.Rec().dx[1][1] = c.dx1;
+      S.Rec().dx[1][2] = S.Rec().dx[2][1] = S.Rec().dx[2][2] = 0;
+    });
+    T.Script.push_back([&c](TScriptedTree& S) {
+      S.Rec().dx[1][1] = S.Rec().dx[1][2] = 0;
+      S.Rec().dx[2][1] = c.dv1;
+      S.Rec().dx[2][2] = c.dv2;
+    });
+    T.Script.push_back(TScriptedTree::Accelerate(0));
+    RestartTreeIntegration(1);
+    for (int k = 0; k < 2; ++k) {
+      ABMTreeStep(1);
+      ABMStartShift(1);
+    }
+    ASSERT_EQ(SimulationErrorCode, 0);
+    ASSERT_EQ(T.Tree().Method(), 3);
+    const double t0 = T.Tree().Time(), h = T.Tree().h_[4];
+    if (c.atMinimum) SolverSettings.abmminstep = h;
+    ABMTreeStep(1);
+    EXPECT_EQ(SimulationErrorCode, c.code);
+    if (c.code == 0) {
+      // Rejected once, then accepted at half the step.
+      EXPECT_EQ(RejectedStepCount, 1);
+      EXPECT_EQ(AcceptedStepCount, 3);
+      ASSERT_EQ(T.Calls.size(), 9u);
+      EXPECT_DOUBLE_EQ(T.Calls[7].Step, h / 2);
+      EXPECT_DOUBLE_EQ(T.Tree().Time(), t0 + h / 2);
+      EXPECT_NEAR(T.X(1), t0 + h / 2, 1e-15);
+      continue;
+    }
+    EXPECT_EQ(AcceptedStepCount, 2);
+    for (int i = 1; i <= 2; ++i) {
+      EXPECT_EQ(T.X(i), t0);
+      EXPECT_EQ(T.V(i), 1.0);
+    }
+    if (c.code == 18 || std::isnan(c.dx1 + c.dv1)) {
+      EXPECT_EQ(T.Tree().Time(), t0);
+      EXPECT_EQ(T.Calls.size(), 7u);  // no further attempt
+    }
+  }
+}
+
 TEST(AbmIntegrator, PolynomialMotionsAreFollowed) {
   // x'' = a(t) with closed-form motions; the corrector of every order is
   // exact for free flight and constant acceleration, and the forcing t^2
@@ -675,7 +856,7 @@ TEST(AbmIntegrator, PolynomialMotionsAreFollowed) {
 TEST(AbmIntegrator, OrdersAndStepsStayWithinTheirLimits) {
   for (int maxOrder : {3, 5, 8}) {
     const int highest =
-        HighestOrderOnAnOscillator(1e-8, [&] { SolverSettings.abmmaxorder = maxOrder; }, RunABM, 5, false);
+        HighestOrderOnAnOscillator(1e-8, [&] { SolverSettings.abmmaxorder = maxOrder; }, RunABM, 5, true);
     EXPECT_LE(highest, maxOrder);
     EXPECT_GE(highest, 3);
   }
