@@ -932,6 +932,7 @@ TEST(ModelGraphicObjects, BodyChecksItsContactSurface) {
     body->SetIZBody("1");
     body->SetGOIndex(0);
     body->SetContactGOIndex(0);
+    body->InTree = true;
     ASSERT_EQ(body->ContactGOIndex(), 0);
     TStringList lines;
     body->Verify(lines, "B", body);

@@ -165,7 +165,8 @@ class ModelEditing : public ::testing::Test {
 using ModelVerify = ModelEditing;
 
 TEST_F(ModelVerify, AnEmptyNameIsAnErrorOfTheTopLevelModelOnly) {
-  Body(Model, "b");
+  Link(Model, "j", &Base0, Body(Model, "b"));
+  Model.CalcTree(false);
   Model.SetName("  ");
   TStringList lines;
   Model.Verify(lines, "m", &Model);
@@ -176,7 +177,8 @@ TEST_F(ModelVerify, AnEmptyNameIsAnErrorOfTheTopLevelModelOnly) {
   EXPECT_FALSE(Model.DataOK);
 
   TMBSSubsystem* sub = AddSub(Model, "w");
-  Body(*sub, "c");
+  Link(*sub, "k", &Base0, Body(*sub, "c"));
+  sub->CalcTree(false);
   sub->SetName("");
   TStringList subLines;
   sub->Verify(subLines, "w", sub);
@@ -219,7 +221,8 @@ TEST_F(ModelVerify, OnlyTheFirstSensorWithoutBodyIsReported) {
 }
 
 TEST_F(ModelVerify, AnEarlierErrorLineClearsDataOKAndAPrivateListReportsThroughIt) {
-  Body(Model, "b");
+  Link(Model, "j", &Base0, Body(Model, "b"));
+  Model.CalcTree(false);
   Model.Verify(nullptr, "m", &Model);
   EXPECT_TRUE(Model.DataOK);
   TStringList lines;
