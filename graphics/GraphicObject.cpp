@@ -170,6 +170,14 @@ bool TGraphicObject::WidenGabarites(TVector3& MinGab, TVector3& MaxGab) {
   return true;
 }
 
+void TGEList::Notify(TObject* Item, TListNotification Action) {
+  if (auto* E = dynamic_cast<TGraphicElement*>(Item)) {
+    if (Action == lnAdded) E->FGrObjectOwner = fHolder;
+    else if (Action == lnExtracted && E->FGrObjectOwner == fHolder) E->FGrObjectOwner = nullptr;
+  }
+  numerics::TOOListOf<TGraphicElement>::Notify(Item, Action);
+}
+
 TGraphicObject::TGraphicObject(TObject* Owner) : model::TModelGraphicObject(Owner) {
   CanCopy = true;
   BasicElementType = numerics::etGO;
