@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
@@ -438,7 +439,7 @@ void TGraphicObject::Verify(TStringList& Lists, const std::string& elName, TObje
   if (!OwnerIsSymbolic || OwnerIsSymbolic(ElOwner())) return;
   for (TGraphicElement* E : GEList)
     if (E->GrElementType() == TGrElementKind::ZPARAMETRICAL)
-      Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(1604), Element);
+      Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + base::LocalisedStrings(1604), Element);
 }
 
 void TGraphicObject::Refresh() {
@@ -605,7 +606,7 @@ void TGraphicObject::CutForwardReferences() {
 
 void TGraphicObject::Report(int Message, TStringList* aList, const std::string& aName) const {
   if (aList)
-    aList->AddObject(base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " " + aName + " - " +
+    aList->AddObject(base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " " + aName + " - " +
                          base::LocalisedStrings(Message),
                      const_cast<TGraphicObject*>(this));
   else

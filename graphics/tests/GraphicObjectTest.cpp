@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "curves/Continuum.h"
@@ -546,7 +547,7 @@ TEST_F(GraphicObject, SuitabilityForContact) {
   G->Refresh();
   EXPECT_FALSE(G->IsSuitableForContact(cmkPolyhedron, &list, "pic"));
   ASSERT_GE(list.Count(), 1);
-  EXPECT_EQ(list[0], base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " pic - " +
+  EXPECT_EQ(list[0], base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " pic - " +
                          base::LocalisedStrings(1502));
   EXPECT_EQ(list.Objects(0), G);
 
@@ -937,7 +938,7 @@ TEST(ModelGraphicObjects, BodyChecksItsContactSurface) {
     ASSERT_EQ(body->ContactGOIndex(), 0);
     TStringList lines;
     body->Verify(lines, "B", body);
-    const std::string expected = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " Wheel - " +
+    const std::string expected = base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " Wheel - " +
                                  base::LocalisedStrings(1502);
     ASSERT_EQ(lines.Count(), 1);
     EXPECT_EQ(lines[0], expected);

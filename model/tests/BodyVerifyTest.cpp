@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
 #include "model/elements/InputOptions.h"
@@ -32,7 +33,7 @@ class BodyVerify : public ::testing::Test {
     return out;
   }
   static std::string Line(int Word, const std::string& Text) {
-    return base::LocalisedStrings(Word) + ": B - " + Text;
+    return base::LocalisedLabel(Word) + ": B - " + Text;
   }
   static std::string Moment(char Axis) {
     std::string t = base::LocalisedStrings(259);
@@ -147,7 +148,7 @@ TEST_F(BodyVerify, ContactSurfaceWithoutGraphicElements) {
   body->SetIYBody("1");
   body->SetIZBody("1");
   body->Comments = "leftrail";
-  const std::string head = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " Wheel - ";
+  const std::string head = base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " Wheel - ";
   body->InTree = true;
   EXPECT_TRUE(Check(*body).empty());
   // A contact surface whose picture has no graphic elements.
@@ -197,7 +198,7 @@ TEST_F(BodyVerify, BodiesOutsideTheKinematicTreeAreReported) {
   model.CalcTree(false);
 
   auto notInTree = [](const std::string& Name) {
-    return base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " " + Name + " - " +
+    return base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " " + Name + " - " +
            base::LocalisedStrings(241);
   };
   ASSERT_EQ(base::LocalisedStrings(241).find("%s"), std::string::npos);
@@ -215,6 +216,12 @@ TEST_F(BodyVerify, BodiesOutsideTheKinematicTreeAreReported) {
       EXPECT_TRUE(lines.Objects(i) == loose || lines.Objects(i) == pair1 || lines.Objects(i) == pair2);
     }
   EXPECT_EQ(found, (std::vector<std::string>{notInTree("loose"), notInTree("pair1"), notInTree("pair2")}));
+  // The error word opens the line as a word of its own: the general error
+  // text's place for an argument is not carried into the line.
+  for (const std::string& line : found) {
+    EXPECT_EQ(line.find('%'), std::string::npos) << line;
+    EXPECT_EQ(line.find(' '), line.find(": ") + 1) << line;
+  }
   EXPECT_FALSE(model.DataOK);
   // A joint to the base brings the loose body into the tree.
   link("j4", &base, loose);
