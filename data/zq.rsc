@@ -411,6 +411,7 @@ $ Graphic objects: contact suitability; bodies: inertia checks.
 258=The mass of the body is zero.
 259=The moment of inertia about the %s axis is zero.
 270=The body has no graphic object.
+241=The body is not in the kinematic tree: no joints connect it to the base body.
 971=Angular kinematics
 972=Applied forces
 973=Reaction forces

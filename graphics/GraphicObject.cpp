@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
@@ -168,6 +169,14 @@ bool TGraphicObject::WidenGabarites(TVector3& MinGab, TVector3& MaxGab) {
     if (hi[i] > MaxGab[i]) MaxGab[i] = hi[i];
   }
   return true;
+}
+
+void TGEList::Notify(TObject* Item, TListNotification Action) {
+  if (auto* E = dynamic_cast<TGraphicElement*>(Item)) {
+    if (Action == lnAdded) E->FGrObjectOwner = fHolder;
+    else if (Action == lnExtracted && E->FGrObjectOwner == fHolder) E->FGrObjectOwner = nullptr;
+  }
+  numerics::TOOListOf<TGraphicElement>::Notify(Item, Action);
 }
 
 TGraphicObject::TGraphicObject(TObject* Owner) : model::TModelGraphicObject(Owner) {
@@ -430,7 +439,7 @@ void TGraphicObject::Verify(TStringList& Lists, const std::string& elName, TObje
   if (!OwnerIsSymbolic || OwnerIsSymbolic(ElOwner())) return;
   for (TGraphicElement* E : GEList)
     if (E->GrElementType() == TGrElementKind::ZPARAMETRICAL)
-      Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(1604), Element);
+      Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + base::LocalisedStrings(1604), Element);
 }
 
 void TGraphicObject::Refresh() {
@@ -597,7 +606,7 @@ void TGraphicObject::CutForwardReferences() {
 
 void TGraphicObject::Report(int Message, TStringList* aList, const std::string& aName) const {
   if (aList)
-    aList->AddObject(base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " " + aName + " - " +
+    aList->AddObject(base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " " + aName + " - " +
                          base::LocalisedStrings(Message),
                      const_cast<TGraphicObject*>(this));
   else

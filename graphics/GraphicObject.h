@@ -53,6 +53,21 @@ void InstallGraphicObjectHooks();
 // lists and "with go;" records read into TGraphicObject (program start-up).
 void InstallModelGraphicObjects();
 
+// The element list of a graphic object. An element that joins it (added,
+// read, copied) learns the object that holds it, so that it finds the object
+// even when no model list holds that object; an element taken out of it
+// forgets the object again.
+class TGEList : public numerics::TOOListOf<TGraphicElement> {
+ public:
+  explicit TGEList(TGraphicObject* Holder) : fHolder(Holder) {}
+
+ protected:
+  void Notify(TObject* Item, TListNotification Action) override;
+
+ private:
+  TGraphicObject* fHolder;
+};
+
 enum TContactManifoldKind : int { cmkPolyhedron = 0, cmkZSurface = 1 };
 
 class TGraphicObject : public model::TModelGraphicObject {
@@ -229,7 +244,7 @@ class TGraphicObject : public model::TModelGraphicObject {
   bool fUseContactMaterial = false;
   std::string fContactMaterial;
   double _R = 0;
-  numerics::TOOListOf<TGraphicElement> GEList;
+  TGEList GEList{this};
   bool Visible = true;
   bool goNewPosType = true;
   std::unique_ptr<model::TSymbolicPosition> sPosition;

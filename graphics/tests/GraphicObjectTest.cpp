@@ -4,9 +4,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "curves/Continuum.h"
@@ -588,7 +590,7 @@ TEST_F(GraphicObject, SuitabilityForContact) {
   G->Refresh();
   EXPECT_FALSE(G->IsSuitableForContact(cmkPolyhedron, &list, "pic"));
   ASSERT_GE(list.Count(), 1);
-  EXPECT_EQ(list[0], base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " pic - " +
+  EXPECT_EQ(list[0], base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " pic - " +
                          base::LocalisedStrings(1502));
   EXPECT_EQ(list.Objects(0), G);
 
@@ -975,10 +977,11 @@ TEST(ModelGraphicObjects, BodyChecksItsContactSurface) {
     body->SetIZBody("1");
     body->SetGOIndex(0);
     body->SetContactGOIndex(0);
+    body->InTree = true;
     ASSERT_EQ(body->ContactGOIndex(), 0);
     TStringList lines;
     body->Verify(lines, "B", body);
-    const std::string expected = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " Wheel - " +
+    const std::string expected = base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " Wheel - " +
                                  base::LocalisedStrings(1502);
     ASSERT_EQ(lines.Count(), 1);
     EXPECT_EQ(lines[0], expected);
@@ -1020,6 +1023,81 @@ TEST(ModelGraphicObjects, BodyChecksItsContactSurface) {
   model::GraphicObjectRecordClass = oldClass;
   OwnerGraphicObjectAt = oldAt;
   model::OwnerPictureInertia = oldInertia;
+}
+
+// ---------------------------------------------------------------- the object that holds an element
+
+// Objects that no model list holds: their elements still find them, however
+// they joined (added, inserted, read, copied), and an element taken out
+// forgets its object, so that it outlives it safely.
+TEST_F(GraphicObject, ElementsKnowTheObjectThatHoldsThemOutsideTheModelList) {
+  auto loose = [this] {
+    auto g = std::make_unique<TGraphicObject>(&Model);
+    g->IndexInList = -1;
+    return g;
+  };
+  auto G = loose();
+  Place(*G, "1", "2", "3", 3, "90");
+  G->Refresh();
+  ASSERT_EQ(Model.GOList.Count(), 0);
+
+  TGraphicElement* added = AddBar(*G, "1", "1", "1");
+  Place(*added, "1", "0", "0", 0, "");
+  added->ElementPosition->Refresh();
+  auto* inserted = new TGraphicElement(&Model);
+  G->GEList.Insert(0, inserted);
+  EXPECT_EQ(added->GetGrObjectOwner(), G.get());
+  EXPECT_EQ(inserted->GetGrObjectOwner(), G.get());
+  EXPECT_EQ(added->GetIndexOfSelfInGO(), 1);
+  EXPECT_EQ(inserted->GetIndexOfSelfInGO(), 0);
+  // Placed through the object: (1, 2, 3) + Rz(90) (1, 0, 0).
+  EXPECT_LT((ToEigen(added->GetFullPosition()) - Eigen::Vector3d(1, 3, 3)).norm(), 1e-12);
+  EXPECT_LT((ToEigen(added->GetFullOrientation()) - Rot(3, 90)).norm(), 1e-12);
+
+  // Read from a record and from a file.
+  auto R = loose();
+  ASSERT_EQ(ReadRecord(*R, "name=\"r\";\n with ge; type=BAR;\n box=1,2,3;\n with ge; type=ELLIPSE;\n"), 0);
+  ASSERT_EQ(R->GECount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(R->GetGE(i)->GetGrObjectOwner(), R.get()) << i;
+    EXPECT_EQ(R->GetGE(i)->GetIndexOfSelfInGO(), i);
+  }
+  const auto dir = std::filesystem::temp_directory_path() / "zq_go_holder";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "pic.img").string();
+  {
+    std::ofstream f(path);
+    f << "with go;\n  name=\"pic\";\n  with ge; type=BAR;\n  box=1,2,3;\n";
+  }
+  auto F = loose();
+  ASSERT_TRUE(F->ReadFromFile(path));
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(F->GECount(), 1);
+  EXPECT_EQ(F->GetGE(0)->GetGrObjectOwner(), F.get());
+
+  // A copy's elements belong to the copy; the source keeps its own.
+  auto C = loose();
+  C->ElAssign(G.get(), false);
+  ASSERT_EQ(C->GECount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(C->GetGE(i)->GetGrObjectOwner(), C.get()) << i;
+    EXPECT_EQ(G->GetGE(i)->GetGrObjectOwner(), G.get()) << i;
+  }
+
+  // Taken out: no object, its own placement; moved to another object: that
+  // one. An element taken out of an object that is then destroyed keeps no
+  // trace of it.
+  std::unique_ptr<TGraphicElement> out(G->GEList.Extract(added));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->GetGrObjectOwner(), nullptr);
+  EXPECT_EQ(out->GetIndexOfSelfInGO(), -1);
+  EXPECT_LT((ToEigen(out->GetFullPosition()) - Eigen::Vector3d(1, 0, 0)).norm(), 1e-12);
+  R->GEList.Add(out.release());
+  EXPECT_EQ(added->GetGrObjectOwner(), R.get());
+  EXPECT_EQ(added->GetIndexOfSelfInGO(), 2);
+  out.reset(R->GEList.Extract(added));
+  R.reset();
+  EXPECT_EQ(out->GetGrObjectOwner(), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
@@ -545,9 +546,9 @@ void TBody::AddClassVariable(base::TReadWriteElement*& Element) {
 
 void TBody::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   TVisualElement::Verify(Lists, elName, Element);
-  // Bodies outside the kinematic tree are not reported: a model of free
-  // bodies without joints is opened and simulated as it stands.
-  const std::string head = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " " + Name() + " - ";
+  const std::string head = base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " " + Name() + " - ";
+  // A body that no chain of joints ties to the base has no place to be.
+  if (!InTree) Lists.AddObject(head + base::LocalisedStrings(241), this);
   if (fBodyData) fBodyData->Verify(Lists, elName, this);
   if (fContactGoIndex < 0 || !ElOwner()) return;
   TModelGraphicObject* go = ElOwner()->GOList.GetItem(fContactGoIndex);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/CheckLabels.h"
 #include "base/ExpressionType.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
@@ -42,7 +43,7 @@ TIdentifierList* IdentifiersOf(const TBasicElement* E) {
 }
 
 void AddMessage(TStringList& Lists, const std::string& elName, TObject* Element, int Text) {
-  Lists.AddObject(base::LocalisedStrings(TextError) + ": " + elName + " - " + base::LocalisedStrings(Text), Element);
+  Lists.AddObject(base::LocalisedLabel(TextError) + ": " + elName + " - " + base::LocalisedStrings(Text), Element);
 }
 
 // The six "is_" names of the axis keys.

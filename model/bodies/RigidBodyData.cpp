@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/WriteUtil.h"
@@ -166,8 +167,8 @@ void TRigidBodyData::Verify(TStringList& Lists, const std::string& elName, TObje
   if (CanHaveZeroInertia()) return;
   std::string w1, w2;
   if (InputOptions) {
-    w1 = base::LocalisedStrings(InputOptions->ZeroMassIsError ? 272 : 271);
-    w2 = base::LocalisedStrings(InputOptions->ZeroInertiaMomentIsError ? 272 : 271);
+    w1 = base::LocalisedLabel(InputOptions->ZeroMassIsError ? 272 : 271);
+    w2 = base::LocalisedLabel(InputOptions->ZeroInertiaMomentIsError ? 272 : 271);
   }
   TObject* body = Parent ? static_cast<TObject*>(Parent) : Element;
   const int kind = Parent ? int(Parent->BodyType()) : 1;

@@ -1,5 +1,6 @@
 #include "model/elements/BasicElement.h"
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/TextUtils.h"
 #include "expr/IdentifierNames.h"
@@ -246,7 +247,7 @@ void TBasicElement::GetSimulationRefreshList(TStringList&) {
 
 void TBasicElement::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   if (!Trim(Name()).empty()) return;
-  Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(2), Element);
+  Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + base::LocalisedStrings(2), Element);
 }
 
 void TBasicElement::AddToSimulationRefreshStringList(TStringList& List, const std::string& Formula, double* aDouble) {

@@ -1,5 +1,6 @@
 #include "model/elements/BiLinkElement.h"
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
@@ -371,7 +372,7 @@ void TBiLinkElement::GetSimulationRefreshList(TStringList& List) {
 void TBiLinkElement::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   TVisualElement::Verify(Lists, elName, Element);
   auto add = [&](int N) {
-    Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(N), Element);
+    Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + base::LocalisedStrings(N), Element);
   };
   if (NeedsTwoBodies()) {
     TBody* b2 = Body2();

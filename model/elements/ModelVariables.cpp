@@ -1,5 +1,6 @@
 #include "model/elements/ModelVariables.h"
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
@@ -240,7 +241,7 @@ void TZQVariable::Verify(TStringList& Lists, const std::string& elName, TObject*
   using namespace base;
   if (fExpressionType == etExprNoType) GetExpressionType();
   auto add = [&](int N) {
-    Lists.AddObject(LocalisedStrings(TextError) + ": " + elName + " - " + LocalisedStrings(N), this);
+    Lists.AddObject(base::LocalisedLabel(TextError) + ": " + elName + " - " + LocalisedStrings(N), this);
   };
   if (fExpressionType == etExprNoType || fExpressionType == etExprError)
     add(!fDiff && DirectDependFrom(this) ? TextSelfDependent : TextNotClassified);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/TextUtils.h"
 #include "expr/ExpressionText.h"
@@ -297,7 +298,7 @@ std::unique_ptr<curves::TInterpolationFunction> TTimeFunction::LoadFileTable() c
 
 void TTimeFunction::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   auto add = [&](int N) {
-    Lists.AddObject(base::LocalisedStrings(TextError) + ": " + elName + " - " + base::LocalisedStrings(N), Element);
+    Lists.AddObject(base::LocalisedLabel(TextError) + ": " + elName + " - " + base::LocalisedStrings(N), Element);
   };
   switch (fTimeFunctionType) {
     case tfExpression:

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
@@ -222,7 +223,7 @@ TStringList* TAFrc::ResultVariableList() {
 void TAFrc::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   TBiLinkElement::Verify(Lists, elName, Element);
   auto add = [&](int Label, int Text) {
-    Lists.AddObject(base::LocalisedStrings(Label) + ": " + elName + " - " + base::LocalisedStrings(Text), Element);
+    Lists.AddObject(base::LocalisedLabel(Label) + ": " + elName + " - " + base::LocalisedStrings(Text), Element);
   };
   if (ForceDataType == 0) {
     bool empty = true;

@@ -1,5 +1,6 @@
 #include "model/forces/ForceElements.h"
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "model/elements/DyxInp.h"
@@ -132,7 +133,7 @@ void TBFrc::Verify(TStringList& Lists, const std::string& elName, TObject* Eleme
   if (BipolarForce->Force())
     BipolarForce->Verify(Lists, elName, this);
   else
-    Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(253), this);
+    Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + base::LocalisedStrings(253), this);
 }
 
 void TBFrc::AddScalarFrc(TStringList& List) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/CheckLabels.h"
 #include "base/ExpressionType.h"
 #include "base/LocalisedStrings.h"
 #include "base/WriteUtil.h"
@@ -30,7 +31,7 @@ double ValueOf(const TBasicElement* E, const std::string& Text) { return GetExpr
 // and the detail text.
 void AddCheck(TStringList& Lists, bool Error, const std::string& elName, const std::string& Gap, int Detail,
               TObject* Element) {
-  Lists.AddObject(base::LocalisedStrings(Error ? 272 : 271) + ": " + elName + Gap + " - " +
+  Lists.AddObject(base::LocalisedLabel(Error ? 272 : 271) + ": " + elName + Gap + " - " +
                       base::LocalisedStrings(Detail),
                   Element);
 }

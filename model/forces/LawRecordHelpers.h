@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "expr/ExpressionText.h"
 #include "expr/ParameterReaders.h"
@@ -40,7 +41,7 @@ inline bool Blank(const std::string& Text) { return Trim(Text).empty(); }
 // name, " - " and the detail, with the element as the line's object.
 inline void AddCheckText(TStringList& Lists, bool Error, const std::string& elName, const std::string& Detail,
                          TObject* Element) {
-  Lists.AddObject(base::LocalisedStrings(Error ? 272 : 271) + ": " + elName + " - " + Detail, Element);
+  Lists.AddObject(base::LocalisedLabel(Error ? 272 : 271) + ": " + elName + " - " + Detail, Element);
 }
 inline void AddCheck(TStringList& Lists, bool Error, const std::string& elName, int Detail, TObject* Element) {
   AddCheckText(Lists, Error, elName, base::LocalisedStrings(Detail), Element);

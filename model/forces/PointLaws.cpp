@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/CheckLabels.h"
 #include "base/TextUtils.h"
 #include "base/WriteUtil.h"
 #include "model/elements/ExpressionValues.h"
@@ -350,7 +351,7 @@ std::string TBFrcHysteresis::SectionName(int n) {
 
 void TBFrcHysteresis::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   TBFrcPointsSymb::Verify(Lists, elName, Element);
-  const std::string prefix = Element ? base::LocalisedStrings(272) + ": " + elName + " " : std::string();
+  const std::string prefix = Element ? base::LocalisedLabel(272) + ": " + elName + " " : std::string();
   auto add = [&](const std::string& detail) { Lists.AddObject(prefix + detail, Element); };
 
   // 1. Point numbers: the ends of each item, before any range is expanded.

@@ -1,5 +1,6 @@
 #include "model/forces/SpecialForce.h"
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
@@ -439,7 +440,7 @@ void TSpecialFrc::Verify(TStringList& Lists, const std::string& elName, TObject*
   if (fSFrcData)
     fSFrcData->Verify(Lists, elName, this);
   else
-    Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(236), this);
+    Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + base::LocalisedStrings(236), this);
 }
 
 void TSpecialFrc::SetPoints(int Index, const TVector3& Value) { TBiLinkElement::SetPoints(Index, Value); }

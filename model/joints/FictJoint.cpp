@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
@@ -26,7 +27,7 @@ bool IsZero(const TVector3& v) {
 }
 
 void AddMessage(TStringList& Lists, const std::string& elName, TObject* Element, int Text) {
-  Lists.AddObject(base::LocalisedStrings(TextError) + ": " + elName + " - " + base::LocalisedStrings(Text), Element);
+  Lists.AddObject(base::LocalisedLabel(TextError) + ": " + elName + " - " + base::LocalisedStrings(Text), Element);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
@@ -523,7 +524,7 @@ void TGeneralizedJoint::Verify(TStringList& Lists, const std::string& elName, TO
                           (a->ETType() == etRV && b->ETType() == etRV && !a->Axis().is_zero_abs() && same);
     if (repeated)
       Lists.AddObject(
-          base::LocalisedStrings(TextError) + ": " + elName + " - " + base::LocalisedStrings(TextRepeatedAxis), Element);
+          base::LocalisedLabel(TextError) + ": " + elName + " - " + base::LocalisedStrings(TextRepeatedAxis), Element);
   }
 }
 

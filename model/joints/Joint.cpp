@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
@@ -476,7 +477,7 @@ void TJoint::Scan(TOnScanZQElem ScanProc, void* Info) {
 void TJoint::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   TBiLinkElement::Verify(Lists, elName, Element);
   auto add = [&](const std::string& Detail) {
-    Lists.AddObject(base::LocalisedStrings(TextError) + ": " + elName + " - " + Detail, this);
+    Lists.AddObject(base::LocalisedLabel(TextError) + ": " + elName + " - " + Detail, this);
   };
   TBody* b2 = Body2();
   auto fixedToBase = [](TBody* b) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
@@ -263,7 +264,7 @@ void TMateJoint::Verify(TStringList& Lists, const std::string& elName, TObject* 
            (IsZero(JointVectors[1]) && fManifoldType[1] != mkPoint))
     text = TextMateZeroDirection;
   if (text)
-    Lists.AddObject(base::LocalisedStrings(TextError) + ": " + elName + " - " + base::LocalisedStrings(text), Element);
+    Lists.AddObject(base::LocalisedLabel(TextError) + ": " + elName + " - " + base::LocalisedStrings(text), Element);
 }
 
 int32_t TMateJoint::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {

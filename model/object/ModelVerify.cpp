@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ExpressionValues.h"
@@ -38,7 +39,7 @@ template <class TList>
 void ReportFirstLostParent(TStringList& Lists, const std::string& ObjectName, const char* What, const TList& List) {
   for (int i = 0; i < List.Count(); ++i)
     if (!List[i]->fParent) {
-      Lists.AddObject(Text(272) + ": Object " + ObjectName + What + List[i]->GetName(), List[i]);
+      Lists.AddObject(base::LocalisedLabel(272) + ": Object " + ObjectName + What + List[i]->GetName(), List[i]);
       return;
     }
 }
@@ -56,7 +57,7 @@ void TZQMBSObject::Verify(TStringList* Lists, const std::string& elName, TObject
     Lists = own.get();
   }
   TStringList& L = *Lists;
-  const std::string error = Text(272);
+  const std::string error = base::LocalisedLabel(272);
   if (Trim(Name()).empty() && !ElOwner()) L.AddObject(error + ": " + Text(1198), Element);
   if (FullBodyList().Count() == 0) L.Add(error + ": " + Text(260) + " " + elName + " - " + Text(799));
 

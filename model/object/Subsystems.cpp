@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadWriteElement.h"
@@ -228,7 +229,7 @@ void TSubsystem::Verify(TStringList& Lists, const std::string& elName, TObject*)
     fSubSystem->Verify(Lists, fSubSystem->Name(), this);
     return;
   }
-  Lists.AddObject(base::LocalisedStrings(272) + ": " + elName + " - " + base::LocalisedStrings(233), this);
+  Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + base::LocalisedStrings(233), this);
 }
 
 bool TSubsystem::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "expr/Parser.h"
@@ -73,7 +74,7 @@ class AppliedForceTest : public TwoBodyModel {
     return out;
   }
   std::string Line(int Label, int Text) {
-    return base::LocalisedStrings(Label) + ": Push - " + base::LocalisedStrings(Text);
+    return base::LocalisedLabel(Label) + ": Push - " + base::LocalisedStrings(Text);
   }
   std::unique_ptr<TAFrc> NewForce() {
     auto f = std::make_unique<TAFrc>(&Model);

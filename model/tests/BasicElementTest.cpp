@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "expr/ExpressionText.h"
 #include "model/elements/BasicElement.h"
@@ -204,7 +205,7 @@ TEST(BasicElement, ResultsCopyAndVerify) {
   e.SetName("  ");
   e.Verify(lines, "body", &e);
   ASSERT_EQ(lines.Count(), 1);
-  EXPECT_EQ(lines[0], base::LocalisedStrings(272) + ": body - " + base::LocalisedStrings(2));
+  EXPECT_EQ(lines[0], base::LocalisedLabel(272) + ": body - " + base::LocalisedStrings(2));
   EXPECT_EQ(lines.Objects(0), &e);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
@@ -62,7 +63,7 @@ class TFreeJoint : public TBiLinkElement {
 
 std::string Message(const std::string& Name, int N) {
   EXPECT_FALSE(base::LocalisedStrings(N).empty()) << N;
-  return base::LocalisedStrings(272) + ": " + Name + " - " + base::LocalisedStrings(N);
+  return base::LocalisedLabel(272) + ": " + Name + " - " + base::LocalisedStrings(N);
 }
 
 }  // namespace

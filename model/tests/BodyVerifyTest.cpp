@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
 #include "model/elements/InputOptions.h"
@@ -32,7 +33,7 @@ class BodyVerify : public ::testing::Test {
     return out;
   }
   static std::string Line(int Word, const std::string& Text) {
-    return base::LocalisedStrings(Word) + ": B - " + Text;
+    return base::LocalisedLabel(Word) + ": B - " + Text;
   }
   static std::string Moment(char Axis) {
     std::string t = base::LocalisedStrings(259);
@@ -98,17 +99,19 @@ TEST_F(BodyVerify, AJointWithoutFreedomToTheBaseSilencesTheZeroInertiaChecks) {
   // Five lines: mass, three moments, picture.
   EXPECT_EQ(Check(body).size(), 5u);  // no adjusted joint
 
+  // The body outside the tree gets that line only, never inertia lines.
   struct Case {
     const char* what;
     TBody *body1, *body2;
     bool fixed, inTree;
     size_t lines;
+    bool zero;
   } cases[] = {
-      {"fixed to the base, body 1 the base, in the tree", &base, &body, true, true, 0},
-      {"fixed to the base as body 2", &body, &base, true, false, 0},
-      {"fixed to another body", &other, &body, true, true, 0},
-      {"free to the base", &base, &body, false, true, 5},
-      {"free to another body", &other, &body, false, true, 5},
+      {"fixed to the base, body 1 the base, in the tree", &base, &body, true, true, 0, true},
+      {"fixed to the base as body 2", &body, &base, true, false, 1, true},
+      {"fixed to another body", &other, &body, true, true, 0, true},
+      {"free to the base", &base, &body, false, true, 5, false},
+      {"free to another body", &other, &body, false, true, 5, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,7 +123,7 @@ TEST_F(BodyVerify, AJointWithoutFreedomToTheBaseSilencesTheZeroInertiaChecks) {
     body.AdjustedJoint = &joint;
     body.InTree = c.inTree;
     EXPECT_EQ(Check(body).size(), c.lines);
-    EXPECT_EQ(body.BodyData()->CanHaveZeroInertia(), c.lines == 0);
+    EXPECT_EQ(body.BodyData()->CanHaveZeroInertia(), c.zero);
     body.AdjustedJoint = nullptr;
   }
   // A finite-element model allows zero inertia with any adjusted joint.
@@ -145,7 +148,7 @@ TEST_F(BodyVerify, ContactSurfaceWithoutGraphicElements) {
   body->SetIYBody("1");
   body->SetIZBody("1");
   body->Comments = "leftrail";
-  const std::string head = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(262) + " Wheel - ";
+  const std::string head = base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " Wheel - ";
   body->InTree = true;
   EXPECT_TRUE(Check(*body).empty());
   // A contact surface whose picture has no graphic elements.
@@ -153,6 +156,77 @@ TEST_F(BodyVerify, ContactSurfaceWithoutGraphicElements) {
   body->SetContactGOIndex(0);
   ASSERT_EQ(body->ContactGOIndex(), 0);
   EXPECT_EQ(Check(*body), std::vector<std::string>{head + base::LocalisedStrings(1501)});
+}
+
+// Only bodies that a chain of joints ties to the base are in the kinematic
+// tree; every other body is reported, with the body as the line's object.
+TEST_F(BodyVerify, BodiesOutsideTheKinematicTreeAreReported) {
+  TBody base;
+  base.SetName("Base0");
+  struct TRestore {
+    TBody* Old = Base0Body;
+    ~TRestore() { Base0Body = Old; }
+  } restore;
+  Base0Body = &base;
+  TZQMBSObject model;
+  auto body = [&](const std::string& Name) {
+    TBody* b = model.AddBody(Name);
+    b->SetMassBody("1");
+    b->SetIXBody("1");
+    b->SetIYBody("1");
+    b->SetIZBody("1");
+    b->Comments = "leftrail";  // no picture needed
+    return b;
+  };
+  auto link = [&](const std::string& Name, TBody* B1, TBody* B2) {
+    TJoint* j = model.AddJoint(Name);
+    j->SetElementType(jtGeneral);
+    j->SetBody1(B1);
+    j->SetBody2(B2);
+    j->UserWeight = 1;
+  };
+  TBody* held = body("held");
+  TBody* own = body("own");
+  TBody* chained = body("chained");
+  TBody* loose = body("loose");
+  TBody* pair1 = body("pair1");
+  TBody* pair2 = body("pair2");
+  own->CreateBodyJoint();
+  link("j1", &base, held);
+  link("j2", held, chained);
+  link("j3", pair1, pair2);  // joined to each other, not to the base
+  model.CalcTree(false);
+
+  auto notInTree = [](const std::string& Name) {
+    return base::LocalisedLabel(272) + ": " + base::LocalisedStrings(262) + " " + Name + " - " +
+           base::LocalisedStrings(241);
+  };
+  ASSERT_EQ(base::LocalisedStrings(241).find("%s"), std::string::npos);
+  for (TBody* b : {held, own, chained}) EXPECT_TRUE(Check(*b).empty()) << b->Name();
+  for (TBody* b : {loose, pair1, pair2})
+    EXPECT_EQ(Check(*b), std::vector<std::string>{notInTree(b->Name())}) << b->Name();
+
+  // The model's check carries the lines and is not passed.
+  TStringList lines;
+  model.Verify(lines, "car", nullptr);
+  std::vector<std::string> found;
+  for (int i = 0; i < lines.Count(); ++i)
+    if (lines[i].find(base::LocalisedStrings(241)) != std::string::npos) {
+      found.push_back(lines[i]);
+      EXPECT_TRUE(lines.Objects(i) == loose || lines.Objects(i) == pair1 || lines.Objects(i) == pair2);
+    }
+  EXPECT_EQ(found, (std::vector<std::string>{notInTree("loose"), notInTree("pair1"), notInTree("pair2")}));
+  // The error word opens the line as a word of its own: the general error
+  // text's place for an argument is not carried into the line.
+  for (const std::string& line : found) {
+    EXPECT_EQ(line.find('%'), std::string::npos) << line;
+    EXPECT_EQ(line.find(' '), line.find(": ") + 1) << line;
+  }
+  EXPECT_FALSE(model.DataOK);
+  // A joint to the base brings the loose body into the tree.
+  link("j4", &base, loose);
+  model.CalcTree(false);
+  EXPECT_TRUE(Check(*loose).empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
@@ -342,7 +343,7 @@ TEST_F(ExternalLibraryTest, LawReadBeforeItsLibraryKeepsItsValues) {
   TObject holding;
   h->Verify(checks, "Spring", &holding);
   ASSERT_EQ(checks.Count(), 1);
-  EXPECT_EQ(checks[0], base::LocalisedStrings(272) + ": Spring - " + base::LocalisedStrings(1372));
+  EXPECT_EQ(checks[0], base::LocalisedLabel(272) + ": Spring - " + base::LocalisedStrings(1372));
   EXPECT_EQ(checks.Objects(0), &holding);
 
   // A copy and a rename keep the waiting text too.

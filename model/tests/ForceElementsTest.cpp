@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "expr/Parser.h"
@@ -56,7 +57,7 @@ class ForceElementsTest : public TwoBodyModel {
 };
 
 std::string Error(const std::string& Name, int N) {
-  return base::LocalisedStrings(272) + ": " + Name + " - " + base::LocalisedStrings(N);
+  return base::LocalisedLabel(272) + ": " + Name + " - " + base::LocalisedStrings(N);
 }
 
 // ---------------------------------------------------------------- records

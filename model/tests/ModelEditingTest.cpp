@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
@@ -167,18 +168,20 @@ class ModelEditing : public ::testing::Test {
 using ModelVerify = ModelEditing;
 
 TEST_F(ModelVerify, AnEmptyNameIsAnErrorOfTheTopLevelModelOnly) {
-  Body(Model, "b");
+  Link(Model, "j", &Base0, Body(Model, "b"));
+  Model.CalcTree(false);
   Model.SetName("  ");
   TStringList lines;
   Model.Verify(lines, "m", &Model);
-  const std::string missingName = base::LocalisedStrings(272) + ": " + base::LocalisedStrings(1198);
+  const std::string missingName = base::LocalisedLabel(272) + ": " + base::LocalisedStrings(1198);
   ASSERT_GE(lines.Count(), 1);
   EXPECT_EQ(lines[0], missingName);
   EXPECT_EQ(lines.Objects(0), &Model);
   EXPECT_FALSE(Model.DataOK);
 
   TMBSSubsystem* sub = AddSub(Model, "w");
-  Body(*sub, "c");
+  Link(*sub, "k", &Base0, Body(*sub, "c"));
+  sub->CalcTree(false);
   sub->SetName("");
   TStringList subLines;
   sub->Verify(subLines, "w", sub);
@@ -190,7 +193,7 @@ TEST_F(ModelVerify, AModelWithoutBodiesGivesOneLineWithItsDescription) {
   TStringList lines;
   Model.Verify(lines, "Model car", nullptr);
   ASSERT_EQ(lines.Count(), 1);
-  EXPECT_EQ(lines[0], base::LocalisedStrings(272) + ": " + base::LocalisedStrings(260) + " Model car - " +
+  EXPECT_EQ(lines[0], base::LocalisedLabel(272) + ": " + base::LocalisedStrings(260) + " Model car - " +
                           base::LocalisedStrings(799));
   EXPECT_EQ(lines.Objects(0), nullptr);
   EXPECT_FALSE(Model.DataOK);
@@ -215,17 +218,18 @@ TEST_F(ModelVerify, OnlyTheFirstSensorWithoutBodyIsReported) {
   for (int i = 0; i < lines.Count(); ++i)
     if (lines[i].find("Body lost") != std::string::npos) lost.push_back(lines[i]);
   ASSERT_EQ(lost.size(), 2u);
-  EXPECT_EQ(lost[0], base::LocalisedStrings(272) + ": Object car. Body lost for sensor s2");
-  EXPECT_EQ(lost[1], base::LocalisedStrings(272) + ": Object car. Body lost for LSC f1");
+  EXPECT_EQ(lost[0], base::LocalisedLabel(272) + ": Object car. Body lost for sensor s2");
+  EXPECT_EQ(lost[1], base::LocalisedLabel(272) + ": Object car. Body lost for LSC f1");
   EXPECT_FALSE(Model.DataOK);
 }
 
 TEST_F(ModelVerify, AnEarlierErrorLineClearsDataOKAndAPrivateListReportsThroughIt) {
-  Body(Model, "b");
+  Link(Model, "j", &Base0, Body(Model, "b"));
+  Model.CalcTree(false);
   Model.Verify(nullptr, "m", &Model);
   EXPECT_TRUE(Model.DataOK);
   TStringList lines;
-  lines.Add(base::LocalisedStrings(272) + ": another object");
+  lines.Add(base::LocalisedLabel(272) + ": another object");
   Model.Verify(lines, "m", &Model);
   EXPECT_FALSE(Model.DataOK);
 }

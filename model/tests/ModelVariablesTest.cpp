@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "expr/ExpressionModel.h"
@@ -150,7 +151,7 @@ TEST_F(ModelVariables, SelfReferenceAndCycles) {
   TStringList lists;
   self->Verify(lists, "s", nullptr);
   ASSERT_EQ(lists.Count(), 1);
-  EXPECT_EQ(lists[0], base::LocalisedStrings(272) + ": s - " + base::LocalisedStrings(1508));
+  EXPECT_EQ(lists[0], base::LocalisedLabel(272) + ": s - " + base::LocalisedStrings(1508));
   EXPECT_TRUE(Messages.empty()) << "a variable naming itself is no circle message";
 
   TZQVariable* a = model.Add("a", "b+1");

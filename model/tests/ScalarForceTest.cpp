@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "expr/Parser.h"
@@ -384,7 +385,7 @@ TEST_F(ScalarForceTest, CopyAddScalarFrcAndRenames) {
 
 TEST_F(ScalarForceTest, ChecksNameTheHoldingElement) {
   const std::string warn = base::LocalisedStrings(271) + ": Spring - ";
-  const std::string err = base::LocalisedStrings(272) + ": Spring - ";
+  const std::string err = base::LocalisedLabel(272) + ": Spring - ";
   TObject holderElement;
   struct Case {
     TScalarForceType Kind;
@@ -399,7 +400,7 @@ TEST_F(ScalarForceTest, ChecksNameTheHoldingElement) {
       {sftFriction2, "c=;", {warn + base::LocalisedStrings(254)}},
       {sftExpression, "", {warn + base::LocalisedStrings(226)}},
       {sftExpression, "expression=x*(;",
-       {base::LocalisedStrings(272) + ": Spring   - " + base::LocalisedStrings(189)}},
+       {base::LocalisedLabel(272) + ": Spring   - " + base::LocalisedStrings(189)}},
       {sftExpression, "expression=-kk*x+sin(t)*v;", {}},
       {sftExternal, "forcename=f;", {err + base::LocalisedStrings(1604)}},
       {sftExternal, "", {err + base::LocalisedStrings(227), err + base::LocalisedStrings(1604)}},

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "expr/Parser.h"
@@ -122,7 +123,7 @@ TMatrix3 FromEigen(const Eigen::Matrix3d& E) {
 }
 
 std::string Error(const std::string& Name, int N) {
-  return base::LocalisedStrings(272) + ": " + Name + " - " + base::LocalisedStrings(N);
+  return base::LocalisedLabel(272) + ": " + Name + " - " + base::LocalisedStrings(N);
 }
 
 // ---------------------------------------------------------------- records

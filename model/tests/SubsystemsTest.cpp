@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "model/bodies/Body.h"
@@ -219,7 +220,7 @@ TEST_F(Subsystems, AnElementWithoutSubModelIsReported) {
   TStringList lines;
   s->Verify(lines, "s", s);
   ASSERT_EQ(lines.Count(), 1);
-  EXPECT_EQ(lines[0], base::LocalisedStrings(272) + ": s - " + base::LocalisedStrings(233));
+  EXPECT_EQ(lines[0], base::LocalisedLabel(272) + ": s - " + base::LocalisedStrings(233));
   EXPECT_EQ(lines.Objects(0), s);
 }
 

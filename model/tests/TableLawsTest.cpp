@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "curves/CurveKinds.h"
@@ -73,7 +74,7 @@ class TableLawsTest : public ::testing::Test {
     }
     return out;
   }
-  std::string Err(int Text) { return base::LocalisedStrings(272) + ": Spring - " + base::LocalisedStrings(Text); }
+  std::string Err(int Text) { return base::LocalisedLabel(272) + ": Spring - " + base::LocalisedStrings(Text); }
   std::string Warn(int Text) { return base::LocalisedStrings(271) + ": Spring - " + base::LocalisedStrings(Text); }
 
   TModelWithVariable Model;
@@ -162,7 +163,7 @@ TEST_F(TableLawsTest, BadValuesKeepWhatWasRead) {
 TEST_F(TableLawsTest, CustomPointChecks) {
   auto h = Read("type=points_s; argument=variable; variable=car.speed; points={ '0' '0' '0' };");
   EXPECT_EQ(Checks(*h, &Holding),
-            std::vector<std::string>{base::LocalisedStrings(272) + ": Spring - " +
+            std::vector<std::string>{base::LocalisedLabel(272) + ": Spring - " +
                                      Format(base::LocalisedStrings(210), {2})});
   auto missing = Read("type=points_s; argument=variable; variable=car.mass; points={ '0' '0' '0' '1' '1' '0' };");
   EXPECT_EQ(Checks(*missing, &Holding), std::vector<std::string>{Err(1389)});
@@ -245,7 +246,7 @@ TEST_F(TableLawsTest, HysteresisPointNumbersOutsideThePointsAreSkipped) {
   EXPECT_TRUE(x.empty());
 
   // The check names the first branch with a number out of range.
-  const std::string prefix = base::LocalisedStrings(272) + ": Spring ";
+  const std::string prefix = base::LocalisedLabel(272) + ": Spring ";
   EXPECT_EQ(Checks(*h, &Holding), std::vector<std::string>{prefix + base::LocalisedStrings(1446) + " \"" +
                                                            TBFrcHysteresis::SectionName(1) + "\""});
   auto range = Read(std::string("type=hysteresis; ") + FourPoints + " points_1=1; points_2=1-2000000000;");
@@ -254,7 +255,7 @@ TEST_F(TableLawsTest, HysteresisPointNumbersOutsideThePointsAreSkipped) {
 }
 
 TEST_F(TableLawsTest, HysteresisChecks) {
-  const std::string prefix = base::LocalisedStrings(272) + ": Spring ";
+  const std::string prefix = base::LocalisedLabel(272) + ": Spring ";
   auto name = [](int n) { return TBFrcHysteresis::SectionName(n); };
   auto quoted = [&](int n) { return "\"" + name(n) + "\" "; };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "model/elements/BasicElement.h"
 #include "model/elements/Identifiers.h"
@@ -298,7 +299,7 @@ TEST_F(TimeFunctionFiles, BadDataFilesAreReportedAndChangeNothing) {
   Write("empty.txt", "");
   Write("words.txt", "time value\r\nzero one\r\nthree four\r\nfive six\r\n");
   Write("short.txt", "0 1\r\n1 2\r\n");
-  const std::string expected = base::LocalisedStrings(272) + ": lift - " + base::LocalisedStrings(248);
+  const std::string expected = base::LocalisedLabel(272) + ": lift - " + base::LocalisedStrings(248);
   ASSERT_NE(base::LocalisedStrings(248), "");
   for (const char* name : {"missing.txt", "empty.txt", "words.txt", "short.txt", ""}) {
     TTimeFunction f(&owner);
