@@ -101,11 +101,7 @@ void FillChain(TTreeInfo& t, int nb, std::mt19937& rng) {
   for (int b = 1; b <= nb; ++b) {
     GijInfRec& info = t.GijInfo[size_t(b - 1)];
     info.ncons = 2;
-    info.IndSubs.clear();
-    info.IndSubs.push_back(b);
-    info.IndSubs.push_back(b + 1);
-    for (int s = 1; s <= t.NSubsTree; ++s)
-      if (s != b && s != b + 1) info.IndSubs.push_back(s);
+    info.IndSubs.Assign(t.NSubsTree, {b, b + 1});
     for (int s : {b, b + 1}) {
       numerics::MatrRPtr rows = t.ConstraintRows(b, s);
       for (int k = 1; k <= 2; ++k)
@@ -132,7 +128,13 @@ void BM_ChainEliminationForCorrection(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * nb);
 }
-BENCHMARK(BM_ChainEliminationForCorrection)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChainEliminationForCorrection)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ChainBackSubstitutionOnly(benchmark::State& state) {
   const int nb = int(state.range(0));
@@ -144,13 +146,14 @@ void BM_ChainBackSubstitutionOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * nb);
   S.tree->FreeMemConstraints();
 }
-BENCHMARK(BM_ChainBackSubstitutionOnly)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChainBackSubstitutionOnly)->Arg(100)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 
 // The elimination for a correction as it ran before the blocks kept their
 // lists of touched subsystems: every pivot row searches, and every pivot
 // visits, all subsystems of the tree and all later blocks. Kept here as the
-// reference of the chain benchmarks.
+// reference of the chain benchmarks. (It reads the block table entry by
+// entry, now through the blocks' lookups instead of a dense table.)
 void ScanningEliminationForCorrection(TTreeInfo& Tree, int nb) {
   using numerics::MatrRPtr;
   using numerics::VectRPtr;
@@ -246,7 +249,7 @@ void BM_ChainEliminationOnly(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * nb);
 }
-BENCHMARK(BM_ChainEliminationOnly)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChainEliminationOnly)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_ChainEliminationScanningReference(benchmark::State& state) {
   const int nb = int(state.range(0));
@@ -263,10 +266,16 @@ void BM_ChainEliminationScanningReference(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * nb);
 }
-BENCHMARK(BM_ChainEliminationScanningReference)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChainEliminationScanningReference)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMicrosecond);
 
-// One read of the block table (every block's search order and row slots):
-// the floor any elimination over the tree's dense block table pays.
+// One read of the positions every block records (its rows by position and
+// its search order): what the elimination reads of the block table per call.
 void BM_ChainBlockTablePass(benchmark::State& state) {
   const int nb = int(state.range(0));
   Subsystems S(nb + 1, 3);
@@ -274,16 +283,56 @@ void BM_ChainBlockTablePass(benchmark::State& state) {
   FillChain(*S.tree, nb, rng);
   const TTreeInfo& t = *S.tree;
   for (auto _ : state) {
-    int found = 0;
-    for (int b = 1; b <= nb; ++b)
-      for (const int32_t s : t.GijInfo[size_t(b - 1)].IndSubs)
-        if (t.GMatr[size_t(b - 1)][size_t(s - 1)]) ++found;
+    size_t found = 0;
+    for (int b = 1; b <= nb; ++b) {
+      const TSearchOrder& order = t.GijInfo[size_t(b - 1)].IndSubs;
+      for (const TBlockRows::TEntry& e : t.GMatr[size_t(b - 1)]) found += order.Place(e.s);
+    }
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * nb);
+  // The table's own memory (without the rows): the blocks' position lists
+  // and search orders.
+  size_t bytes = t.GMatr.capacity() * sizeof(TBlockRows) + t.GijInfo.capacity() * sizeof(GijInfRec);
+  for (int b = 1; b <= nb; ++b)
+    bytes += t.GMatr[size_t(b - 1)].Touched().capacity() * sizeof(TBlockRows::TEntry) +
+             2 * t.GijInfo[size_t(b - 1)].IndSubs.Lead().capacity() * sizeof(int32_t);
+  state.counters["MB"] = double(bytes) / 1e6;
   S.tree->FreeMemConstraints();
 }
-BENCHMARK(BM_ChainBlockTablePass)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChainBlockTablePass)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same read over a dense table, as the tree held its blocks before they
+// recorded their positions: per block a row slot and a search-order entry
+// for every tree position. The reference of the pass above; its memory
+// (12 bytes per block and position) is reported as a counter.
+void BM_DenseBlockTableReadReference(benchmark::State& state) {
+  const int nb = int(state.range(0));
+  const int nsubs = nb + 1;
+  Subsystems S(nsubs, 3);
+  std::mt19937 rng(5);
+  FillChain(*S.tree, nb, rng);
+  const TTreeInfo& t = *S.tree;
+  std::vector<std::vector<numerics::MatrRPtr>> rows(static_cast<size_t>(nb),
+                                                   std::vector<numerics::MatrRPtr>(static_cast<size_t>(nsubs)));
+  std::vector<std::vector<int32_t>> orders(static_cast<size_t>(nb));
+  for (int b = 1; b <= nb; ++b) {
+    for (const TBlockRows::TEntry& e : t.GMatr[size_t(b - 1)]) rows[size_t(b - 1)][size_t(e.s - 1)] = e.Rows;
+    const TSearchOrder& order = t.GijInfo[size_t(b - 1)].IndSubs;
+    orders[size_t(b - 1)].assign(order.begin(), order.end());
+  }
+  for (auto _ : state) {
+    int found = 0;
+    for (int b = 1; b <= nb; ++b)
+      for (const int32_t s : orders[size_t(b - 1)])
+        if (rows[size_t(b - 1)][size_t(s - 1)]) ++found;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * nb);
+  state.counters["MB"] = double(nb) * nsubs * (sizeof(numerics::MatrRPtr) + sizeof(int32_t)) / 1e6;
+  S.tree->FreeMemConstraints();
+}
+BENCHMARK(BM_DenseBlockTableReadReference)->Arg(100)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

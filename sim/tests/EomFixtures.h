@@ -329,10 +329,7 @@ class TEomTreeFixture {
         GijInfRec& info = t.GijInfo[size_t(bi - 1)];
         info.ncons = int(blk.G.rows());
         info.lisubs1 = blk.Own;
-        info.IndSubs.clear();
-        info.IndSubs.push_back(blk.Own);
-        for (int s = 1; s <= t.NSubsTree; ++s)
-          if (s != blk.Own) info.IndSubs.push_back(s);
+        info.IndSubs.Assign(t.NSubsTree, {blk.Own});
         for (int s = 1; s <= t.NSubsTree; ++s) {
           const int off = Sub(s).SizeShift, n = Sub(s).SizeCount();
           if (blk.G.middleCols(off, n).isZero(0.0)) continue;

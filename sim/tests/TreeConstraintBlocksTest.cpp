@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/rtl/Exception.h"
@@ -377,4 +382,189 @@ TEST(TreeConstraintNorms, PredictionLeavesCompliantCutJointsOut) {
   EXPECT_EQ(W.T().GijInfo[0].ncons, 2);
   EXPECT_DOUBLE_EQ(ComputeTreeConstraintNorms(count, 1, false, true), std::hypot(stiff, ProbeResidual(1, 2, 1)));
   EXPECT_EQ(W.T().GijInfo[0].ncons, 3);
+}
+
+namespace {
+
+// The search order of the Part as a list: Lead, then every other position
+// 1..Width ascending.
+std::vector<int> LeadThenAscending(int Width, const std::vector<int>& Lead) {
+  std::vector<int> order = Lead;
+  for (int s = 1; s <= Width; ++s)
+    if (std::find(Lead.begin(), Lead.end(), s) == Lead.end()) order.push_back(s);
+  return order;
+}
+
+// Every way of reading a search order gives the list Expected.
+void ExpectOrder(const TSearchOrder& Order, const std::vector<int>& Expected) {
+  ASSERT_EQ(Order.size(), Expected.size());
+  EXPECT_EQ(Order.empty(), Expected.empty());
+  EXPECT_EQ(std::vector<int>(Order.begin(), Order.end()), Expected);
+  for (size_t k = 0; k < Expected.size(); ++k) {
+    EXPECT_EQ(Order[k], Expected[k]) << k;
+    EXPECT_EQ(Order.Place(Expected[k]), k) << Expected[k];
+  }
+  if (!Expected.empty()) EXPECT_EQ(Order.back(), Expected.back());
+  const int width = int(Expected.size());
+  for (int s : {0, -1, width + 1, width + 7})
+    if (std::find(Expected.begin(), Expected.end(), s) == Expected.end()) EXPECT_EQ(Order.Place(s), Order.size()) << s;
+}
+
+}  // namespace
+
+// A block's search order kept as its lead reads as the whole order: the
+// lead, then every other position ascending; an order given in full reads as
+// given; appending to a kept order appends to the whole order.
+TEST(BlockSearchOrder, LeadFormReadsAsTheWholeOrder) {
+  struct TCase {
+    int Width;
+    std::vector<int> Lead;
+  };
+  const TCase cases[] = {{0, {}}, {1, {1}}, {3, {}}, {3, {2}}, {5, {5}}, {5, {1}}, {6, {4, 2}}, {6, {2, 4}},
+                         {6, {6, 1}}, {7, {3, 4}}, {2, {2, 1}}, {9, {7, 1, 8}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Lead) + " of " + std::to_string(c.Width));
+    TSearchOrder order;
+    order.Assign(c.Width, c.Lead);
+    EXPECT_TRUE(order.AscendingTail());
+    EXPECT_EQ(order.Lead(), std::vector<int32_t>(c.Lead.begin(), c.Lead.end()));
+    const std::vector<int> whole = LeadThenAscending(c.Width, c.Lead);
+    ExpectOrder(order, whole);
+    // The same order given in full.
+    TSearchOrder full;
+    full = std::vector<int32_t>(whole.begin(), whole.end());
+    EXPECT_FALSE(full.AscendingTail());
+    ExpectOrder(full, whole);
+    // Appending turns the kept order into the whole order plus the entry.
+    order.push_back(c.Width + 1);
+    std::vector<int> longer = whole;
+    longer.push_back(c.Width + 1);
+    ExpectOrder(order, longer);
+  }
+  // An order given in full need not hold every position.
+  TSearchOrder part;
+  part = std::vector<int32_t>{3, 1};
+  ExpectOrder(part, {3, 1});
+  EXPECT_EQ(part.Place(2), 2u);
+  part.clear();
+  EXPECT_TRUE(part.empty());
+  // A lead outside the positions or repeating one is refused.
+  TSearchOrder bad;
+  EXPECT_THROW(bad.Assign(3, {4}), ERangeError);
+  EXPECT_THROW(bad.Assign(3, {0}), ERangeError);
+  EXPECT_THROW(bad.Assign(3, {2, 2}), ERangeError);
+}
+
+// The rows of a block by position: reading any position gives its rows or
+// nil, setting nil removes it, and the positions with rows stay ascending.
+TEST(BlockRows, PositionsWithRowsStayAscending) {
+  std::vector<numerics::VectRPtr> slots(8);
+  auto rows = [&](int i) { return numerics::MatrRPtr(&slots[size_t(i)]); };
+  TBlockRows block(6);
+  EXPECT_EQ(block.size(), 6u);
+  block.Set(4, rows(0));
+  block.Set(2, rows(1));
+  block.Set(6, rows(2));
+  block.Set(4, rows(3));  // replaces
+  block.Set(5, numerics::MatrRPtr());  // nothing to remove
+  std::vector<int> positions;
+  for (const TBlockRows::TEntry& e : block) positions.push_back(e.s);
+  EXPECT_EQ(positions, (std::vector<int>{2, 4, 6}));
+  EXPECT_EQ(block[3], rows(3));
+  EXPECT_EQ(block.Get(2), rows(1));
+  for (int s : {1, 3, 5, 0, 7}) EXPECT_FALSE(block.Get(s)) << s;
+  block.Set(2, numerics::MatrRPtr());
+  EXPECT_FALSE(block[1]);
+  EXPECT_EQ(block.Touched().size(), 2u);
+  EXPECT_THROW(block.Set(7, rows(4)), ERangeError);
+  EXPECT_THROW(block.Set(0, rows(4)), ERangeError);
+}
+
+// Over random trees of subsystems with internal cut joints, cut joints
+// between subsystems, within one subsystem and to the base: the positions
+// each block records are exactly those over which it has rows (every tree
+// position read in turn), and those are the subsystems of the cut joints'
+// Jacobians: an internal block its own subsystem, a cut joint the
+// subsystems of its two bodies (body 2's rows taking the place of body 1's
+// within one subsystem). Each block's search order reads as its own
+// positions, then every other position ascending. Freeing the blocks empties
+// the records; rows the integrators add are recorded.
+TEST(TreeConstraintBlocks, RecordedPositionsAreThoseWithRows) {
+  std::mt19937 rng(41);
+  std::uniform_int_distribution<int> pick(0, 999);
+  for (int trial = 0; trial < 30; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 2 + pick(rng) % 6;
+    std::vector<int> sizes, parent;
+    for (int s = 1; s <= n; ++s) sizes.push_back(1 + pick(rng) % 3);
+    for (int s = 2; s <= n; ++s) parent.push_back(1 + pick(rng) % (s - 1));
+    TBlockTree W(sizes, parent);
+    W.T().SetNRightEquations(1);
+    std::map<int, TProbeCut*> joints;  // by id
+    std::vector<bool> internal(size_t(n) + 1, false);
+    int id = 0, externals = 0;
+    for (int s = 1; s <= n; ++s) {
+      for (int k = pick(rng) % 3; k > 0; --k) {
+        ++id;
+        joints[id] = &W.Add(s, false, std::make_unique<TProbeCut>(id, 2, 1 + pick(rng) % 2, s, s));
+        internal[size_t(s)] = true;
+      }
+      for (int k = pick(rng) % 3; k > 0; --k) {
+        ++id;
+        ++externals;
+        const int kind = pick(rng) % 3;
+        const int other = kind == 0 ? 1 + pick(rng) % n : s;
+        // Kinds: between two subsystems (possibly the same one), within one
+        // subsystem, to the base (one Jacobian).
+        joints[id] = &W.Add(s, true, std::make_unique<TProbeCut>(id, 2, 1 + pick(rng) % 2, s, other, 1, kind == 2 ? 0 : 2));
+        if (other == s) internal[size_t(s)] = true;
+      }
+    }
+    W.T().ANIntern = int(std::count(internal.begin(), internal.end(), true));
+    W.T().ANExtern = externals;
+    if (W.T().ANIntern + W.T().ANExtern == 0) continue;
+    ASSERT_TRUE(W.T().GetMemConstraints(true));
+    const int nb = W.T().ComputeConstraints(false);
+    ASSERT_EQ(nb, W.T().ANIntern + W.T().ANExtern);
+    for (int b = 1; b <= nb; ++b) {
+      SCOPED_TRACE(b);
+      const GijInfRec& g = W.T().GijInfo[size_t(b - 1)];
+      const TBlockRows& blk = W.T().GMatr[size_t(b - 1)];
+      std::vector<int> recorded, scanned;
+      for (const TBlockRows::TEntry& e : blk) {
+        recorded.push_back(e.s);
+        EXPECT_EQ(e.Rows, blk[size_t(e.s - 1)]);
+      }
+      for (int s = 1; s <= n; ++s)
+        if (blk[size_t(s - 1)]) scanned.push_back(s);
+      EXPECT_EQ(recorded, scanned);
+      // From the cut joints: the block's own subsystem, or the joint named by
+      // its first right-hand side (see TProbeCut).
+      std::set<int> expected;
+      std::vector<int> lead;
+      if (g.lisubs2 == 0) {
+        expected = {g.lisubs1};
+        lead = {g.lisubs1};
+      } else {
+        const int jid = int((W.T().CVect[size_t(b - 1)][1][1] - 100000.0) / 1000.0);
+        ASSERT_TRUE(joints.count(jid)) << jid;
+        const TProbeCut& c = *joints[jid];
+        const int p1 = W.T().TreePosition(c.isubs1), p2 = W.T().TreePosition(c.isubs2);
+        if (!(c.LocalDeriv2 && p2 == p1)) expected.insert(p1);
+        if (c.LocalDeriv2) expected.insert(p2);
+        lead = {p1};
+        if (c.isubs2 != c.isubs1) lead.push_back(p2);
+        // The rows are the joint's own.
+        if (c.LocalDeriv2) EXPECT_EQ(blk.Get(p2)[1].data(), c.LocalDeriv2[1].data());
+      }
+      EXPECT_EQ(recorded, std::vector<int>(expected.begin(), expected.end()));
+      ExpectOrder(g.IndSubs, LeadThenAscending(n, lead));
+    }
+    // Rows the integrators add are recorded; freeing empties every record.
+    const int b = 1 + pick(rng) % nb, s = 1 + pick(rng) % n;
+    const numerics::MatrRPtr made = W.T().ConstraintRows(b, s);
+    EXPECT_EQ(W.T().GMatr[size_t(b - 1)].Get(s), made);
+    W.T().FreeMemConstraints(false, true);
+    for (int q = 1; q <= nb; ++q) EXPECT_TRUE(W.T().GMatr[size_t(q - 1)].Touched().empty()) << q;
+  }
 }

@@ -325,3 +325,103 @@ TEST(TreeConstraintElimination, FilledInSubsystemKeepsItsPlaceInTheSearchOrder) 
     TreeEquationServices.FreeTreeConstraints(1, nb);
   }
 }
+
+namespace {
+
+// What an elimination leaves in the blocks: per block the counts, pivots,
+// equation map, right-hand sides, and per position with rows the rows
+// (ncons + idepend of them) entry by entry.
+struct TEliminated {
+  std::vector<std::vector<int>> Ints;
+  std::vector<std::vector<double>> Values;
+  std::vector<std::vector<int>> Positions;
+  bool operator==(const TEliminated&) const = default;
+};
+
+TEliminated Snapshot(TEomTreeFixture& F, int nb) {
+  TTreeInfo& t = F.Tree();
+  TEliminated r;
+  for (int b = 1; b <= nb; ++b) {
+    const GijInfRec& g = t.GijInfo[size_t(b - 1)];
+    const int rows = g.ncons + g.idepend;
+    std::vector<int> ints{g.ncons, g.idepend};
+    for (int k = 1; k <= g.ncons; ++k) ints.insert(ints.end(), {g.index[size_t(k - 1)].x, g.index[size_t(k - 1)].y});
+    ints.insert(ints.end(), g.frcindx.begin(), g.frcindx.begin() + rows);
+    std::vector<double> values;
+    for (int m = 1; m <= 3; ++m)
+      for (int k = 1; k <= rows; ++k) values.push_back(t.CVect[size_t(b - 1)][m][k]);
+    std::vector<int> positions;
+    for (int s = 1; s <= t.NSubsTree; ++s)
+      if (const numerics::MatrRPtr rowsOf = t.GMatr[size_t(b - 1)][size_t(s - 1)]) {
+        positions.push_back(s);
+        for (int k = 1; k <= rows; ++k)
+          for (int j = 1; j <= F.Sub(s).SizeCount(); ++j) values.push_back(rowsOf[k][j]);
+      }
+    r.Ints.push_back(ints);
+    r.Values.push_back(values);
+    r.Positions.push_back(positions);
+  }
+  return r;
+}
+
+}  // namespace
+
+// The same random blocks eliminated twice, once with the search orders kept
+// as the blocks' own positions (as the tree builds them) and once given in
+// full: the results agree to the bit. Every position at which a block has a
+// nonzero entry afterwards, fill-in included, is among the positions the
+// block records, and the records are exactly the positions with rows.
+TEST(TreeConstraintElimination, FillInIsRecordedAndTheOrderFormDoesNotMatter) {
+  std::mt19937 rng(107);
+  int filled = 0;
+  for (int trial = 0; trial < 30; ++trial)
+    for (bool correction : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << trial << (correction ? " correction" : " all blocks"));
+      const std::mt19937 start = rng;
+      TEliminated results[2];
+      for (bool given : {false, true}) {
+        std::mt19937 r = start;
+        TEomTreeFixture F({3, 4, 2, 3, 1});
+        FillRandomBlocks(F, 5, r);
+        if (given) rng = r;
+        TTreeInfo& t = F.Tree();
+        t.SetNRightEquations(3);
+        int nb = 0;
+        TreeEquationServices.ComputeTreeConstraintNorms(nb, 1, true, true);
+        std::vector<size_t> before;
+        for (int b = 1; b <= nb; ++b) {
+          GijInfRec& g = t.GijInfo[size_t(b - 1)];
+          ASSERT_TRUE(g.IndSubs.AscendingTail());
+          if (given) g.IndSubs = std::vector<int32_t>(g.IndSubs.begin(), g.IndSubs.end());
+          before.push_back(t.GMatr[size_t(b - 1)].Touched().size());
+        }
+        if (correction)
+          EliminateTreeConstraintsForCorrection(t, nb);
+        else
+          EliminateTreeConstraints(t, numerics::MatrRPtr(), nb, 0, true);
+        for (int b = 1; b <= nb; ++b) {
+          const TBlockRows& blk = t.GMatr[size_t(b - 1)];
+          const GijInfRec& g = t.GijInfo[size_t(b - 1)];
+          filled += int(blk.Touched().size() - before[size_t(b - 1)]);
+          std::vector<int> recorded, scanned, nonzero;
+          for (const TBlockRows::TEntry& e : blk) recorded.push_back(e.s);
+          for (int s = 1; s <= t.NSubsTree; ++s) {
+            const numerics::MatrRPtr rows = blk[size_t(s - 1)];
+            if (!rows) continue;
+            scanned.push_back(s);
+            bool any = false;
+            for (int k = 1; k <= g.ncons + g.idepend; ++k)
+              for (int j = 1; j <= F.Sub(s).SizeCount(); ++j) any = any || rows[k][j] != 0;
+            if (any) nonzero.push_back(s);
+          }
+          EXPECT_EQ(recorded, scanned) << b;
+          EXPECT_TRUE(std::includes(recorded.begin(), recorded.end(), nonzero.begin(), nonzero.end())) << b;
+        }
+        results[given] = Snapshot(F, nb);
+        TreeEquationServices.FreeTreeConstraints(1, nb);
+      }
+      EXPECT_TRUE(results[0] == results[1]);
+    }
+  // The random blocks do reach fill-in.
+  EXPECT_GT(filled, 10);
+}

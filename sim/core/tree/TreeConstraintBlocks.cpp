@@ -80,15 +80,15 @@ bool TTreeInfo::GetMemConstraints(bool Integration) {
   const int n = NTreeConstraintBlocks(Integration);
   if (n == 0) return false;
   FreeMemConstraints();
-  GMatr.assign(size_t(n), std::vector<MatrRPtr>(size_t(NSubsTree)));
+  GMatr.assign(size_t(n), TBlockRows(NSubsTree));
   CVect.assign(size_t(n), Vec3RPtr{});
   GijInfo.assign(size_t(n), GijInfRec{});
-  for (GijInfRec& g : GijInfo) g.IndSubs.assign(size_t(NSubsTree), 0);
+  for (GijInfRec& g : GijInfo) g.IndSubs.Assign(NSubsTree, {});
   return true;
 }
 
 MatrRPtr TTreeInfo::NewRowRefs(int b, int s, int n) {
-  MatrRPtr& slot = GMatr[size_t(b - 1)][size_t(s - 1)];
+  TBlockRows& block = GMatr[size_t(b - 1)];
   for (auto it = fRowRefs.begin(); it != fRowRefs.end(); ++it)
     if (it->b == b && it->s == s) {
       delete[] it->Entries;
@@ -96,22 +96,21 @@ MatrRPtr TTreeInfo::NewRowRefs(int b, int s, int n) {
       break;
     }
   if (n <= 0) {
-    slot = MatrRPtr();
-    return slot;
+    block.Set(s, MatrRPtr());
+    return MatrRPtr();
   }
   auto* entries = new VectRPtr[size_t(n)]();
   fRowRefs.push_back({entries, b, s});
-  slot = MatrRPtr(entries);
-  return slot;
+  const MatrRPtr rows(entries);
+  block.Set(s, rows);
+  return rows;
 }
 
 void TTreeInfo::BlockOrder(GijInfRec& g, int p1, int p2) {
-  g.IndSubs.assign(size_t(NSubsTree), 0);
-  size_t k = 0;
-  g.IndSubs[k++] = p1;
-  if (p2 > 0 && p2 != p1) g.IndSubs[k++] = p2;
-  for (int s = 1; s <= NSubsTree && k < g.IndSubs.size(); ++s)
-    if (s != p1 && s != p2) g.IndSubs[k++] = s;
+  if (p2 > 0 && p2 != p1)
+    g.IndSubs.Assign(NSubsTree, {p1, p2});
+  else
+    g.IndSubs.Assign(NSubsTree, {p1});
 }
 
 void TTreeInfo::FillInternalBlock(TSimSubsystem& S, bool Prediction, int& b) {
@@ -220,13 +219,13 @@ void TTreeInfo::FreeBlockStorage() {
   for (auto& r : fConstraintRows) {
     FreeRealMatrix(r.M, r.Rows);
     if (size_t(r.b - 1) < GMatr.size() && size_t(r.s - 1) < GMatr[size_t(r.b - 1)].size())
-      GMatr[size_t(r.b - 1)][size_t(r.s - 1)] = MatrRPtr();
+      GMatr[size_t(r.b - 1)].Set(r.s, MatrRPtr());
   }
   fConstraintRows.clear();
   for (auto& r : fRowRefs) {
     delete[] r.Entries;
     if (size_t(r.b - 1) < GMatr.size() && size_t(r.s - 1) < GMatr[size_t(r.b - 1)].size())
-      GMatr[size_t(r.b - 1)][size_t(r.s - 1)] = MatrRPtr();
+      GMatr[size_t(r.b - 1)].Set(r.s, MatrRPtr());
   }
   fRowRefs.clear();
   for (auto& c : CVect)

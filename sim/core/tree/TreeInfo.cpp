@@ -344,14 +344,13 @@ void TTreeInfo::TreeFreeMem() {
 void TTreeInfo::GetMemConstraints(const std::vector<int>& MaxCons) {
   FreeMemConstraints();
   const size_t nb = MaxCons.size();
-  GMatr.assign(nb, std::vector<MatrRPtr>(size_t(NSubsTree)));
+  GMatr.assign(nb, TBlockRows(NSubsTree));
   CVect.assign(nb, Vec3RPtr{});
   GijInfo.assign(nb, GijInfRec{});
   for (size_t b = 0; b < nb; ++b) {
     GijInfRec& g = GijInfo[b];
     g.nmaxcons = MaxCons[b];
-    g.IndSubs.resize(size_t(NSubsTree));
-    for (int s = 1; s <= NSubsTree; ++s) g.IndSubs[size_t(s - 1)] = s;
+    g.IndSubs.Assign(NSubsTree, {});
     g.index.assign(size_t(g.nmaxcons), TIntPoint{});
     g.frcindx.resize(size_t(g.nmaxcons));
     for (int k = 1; k <= g.nmaxcons; ++k) g.frcindx[size_t(k - 1)] = k;
@@ -360,12 +359,14 @@ void TTreeInfo::GetMemConstraints(const std::vector<int>& MaxCons) {
 }
 
 MatrRPtr TTreeInfo::ConstraintRows(int b, int s) {
-  MatrRPtr& rows = GMatr[size_t(b - 1)][size_t(s - 1)];
+  TBlockRows& block = GMatr[size_t(b - 1)];
+  MatrRPtr rows = block.Get(s);
   if (!rows) {
     const TSimSubsystem* ss = Subsystem(s);
     const int rowsCount = GijInfo[size_t(b - 1)].nmaxcons;
     AllocRealMatrix(rows, rowsCount, ss ? ss->SizeCount() : 0);
     fConstraintRows.push_back({rows, rowsCount, b, s});
+    block.Set(s, rows);
   }
   return rows;
 }

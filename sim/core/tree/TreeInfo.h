@@ -18,6 +18,7 @@
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
+#include "sim/core/tree/ConstraintBlockTable.h"
 #include "sim/core/tree/RangeSpaceArrays.h"
 
 namespace zq::sim {
@@ -110,7 +111,7 @@ struct GijInfRec {
   int ncons = 0;     // equations kept
   int nmaxcons = 0;  // rows the block may hold
   int idepend = 0;   // dependent equations set aside by the elimination
-  std::vector<int32_t> IndSubs;  // NSubsTree tree positions in search order
+  TSearchOrder IndSubs;  // the NSubsTree tree positions in search order
   std::vector<TIntPoint> index;  // pivot of each equation
   std::vector<int32_t> frcindx;  // equation as first built that stands in each row
 };
@@ -299,8 +300,10 @@ class TTreeInfo : public TObject {
   numerics::VectIPtr GMassHor, GMassHorRight, GMassVert;
   bool AccelerationsComputed = false;
   // Constraint blocks, block b at entry b - 1: GMatr[b - 1][s - 1] the rows of
-  // block b over the subsystem at tree position s (nil when it takes no part).
-  std::vector<std::vector<numerics::MatrRPtr>> GMatr;
+  // block b over the subsystem at tree position s (nil when it takes no part);
+  // each block keeps only the positions it has rows over (Touched), which the
+  // builder records as it fills the block and fill-in as it adds rows.
+  std::vector<TBlockRows> GMatr;
   std::vector<numerics::Vec3RPtr> CVect;
   std::vector<GijInfRec> GijInfo;
   // The multipliers of the range-space solve per right-hand side, over the

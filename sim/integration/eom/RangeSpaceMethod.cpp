@@ -99,12 +99,12 @@ struct TRowPass {
   bool Transposed, Divide;
 
   void Run(int b, int k, std::vector<double>& y, std::vector<int32_t>& nz, int32_t& First, int32_t& Last) const {
-    const std::vector<MatrRPtr>& blk = Tree.GMatr[size_t(b - 1)];
+    const TBlockRows& blk = Tree.GMatr[size_t(b - 1)];
     int s0 = 0, sLast = 0;
-    for (int s = 1; s <= Tree.NSubsTree; ++s)
-      if (blk[size_t(s - 1)]) {
-        if (!s0) s0 = s;
-        sLast = s;
+    for (const TBlockRows::TEntry& e : blk)
+      if (e.s <= Tree.NSubsTree) {
+        if (!s0) s0 = e.s;
+        sLast = e.s;
       }
     First = 0;
     Last = Tree.GSize;

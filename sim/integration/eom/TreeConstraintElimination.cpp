@@ -60,54 +60,50 @@ enum class TPivotRule { FirstSubsystem, Largest };
 
 // Which subsystems carry rows of which block: per block the tree positions
 // with rows, in the block's search order (IndSubs), and per subsystem the
-// blocks with rows over it, ascending. Built in one pass over the block
-// table and kept up to date as fill-in creates rows, so that the
-// elimination visits only the subsystems and blocks a pivot touches.
+// blocks with rows over it, ascending, each with the rows themselves. Built
+// from the positions each block records (GMatr's Touched lists), so its cost
+// follows the rows, not blocks times subsystems, and kept up to date as
+// fill-in creates rows, so that the elimination visits only the subsystems
+// and blocks a pivot touches.
 struct TBlockIncidence {
-  std::vector<std::vector<int>> Subsystems;  // [block - 1]: positions in search order
-  std::vector<std::vector<int>> Blocks;      // [position - 1]: blocks, ascending
-  // [block - 1]: where the ascending tail of the search order starts. The
-  // blocks the tree builds list their one or two own subsystems first and
-  // the others ascending, so a position's place follows from its number.
-  std::vector<size_t> TailStart;
+  struct TPart {
+    int s;  // tree position (in Blocks: the block)
+    MatrRPtr g;
+  };
+  std::vector<std::vector<TPart>> Subsystems;  // [block - 1]: positions in search order
+  std::vector<std::vector<TPart>> Blocks;      // [position - 1]: blocks, ascending
 
-  TBlockIncidence(const TTreeInfo& Tree, int nb)
-      : Subsystems(size_t(nb)), Blocks(size_t(Tree.NSubsTree)), TailStart(size_t(nb), 0) {
+  TBlockIncidence(const TTreeInfo& Tree, int nb) : Subsystems(size_t(nb)), Blocks(size_t(Tree.NSubsTree)) {
+    std::vector<std::pair<size_t, TPart>> placed;
     for (int b = 1; b <= nb; ++b) {
-      const GijInfRec& info = Tree.GijInfo[size_t(b - 1)];
-      const std::vector<MatrRPtr>& rows = Tree.GMatr[size_t(b - 1)];
-      for (const int32_t s : info.IndSubs)
-        if (s >= 1 && s <= Tree.NSubsTree && rows[size_t(s - 1)]) {
-          Subsystems[size_t(b - 1)].push_back(s);
-          Blocks[size_t(s - 1)].push_back(b);
-        }
-      size_t h = info.IndSubs.size();
-      while (h > 1 && info.IndSubs[h - 2] < info.IndSubs[h - 1]) --h;
-      TailStart[size_t(b - 1)] = h == 0 ? 0 : h - 1;
+      const TSearchOrder& order = Tree.GijInfo[size_t(b - 1)].IndSubs;
+      // Positions outside the search order are never searched.
+      placed.clear();
+      for (const TBlockRows::TEntry& e : Tree.GMatr[size_t(b - 1)].Touched()) {
+        const size_t r = order.Place(e.s);
+        if (r < order.size() && e.s <= Tree.NSubsTree) placed.push_back({r, TPart{e.s, e.Rows}});
+      }
+      std::sort(placed.begin(), placed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+      std::vector<TPart>& subs = Subsystems[size_t(b - 1)];
+      subs.reserve(placed.size());
+      for (const auto& [r, part] : placed) {
+        subs.push_back(part);
+        Blocks[size_t(part.s - 1)].push_back(TPart{b, part.g});
+      }
     }
   }
 
-  // The place of position x in the search order of block q.
-  static size_t Place(const std::vector<int32_t>& Order, size_t Tail, int x) {
-    if (Tail <= 2) {
-      for (size_t k = 0; k < Tail; ++k)
-        if (Order[k] == x) return k;
-      return Tail + size_t(x);
-    }
-    return size_t(std::find(Order.begin(), Order.end(), x) - Order.begin());
-  }
-
-  // Block q has just received rows over position s.
-  void Add(const TTreeInfo& Tree, int q, int s) {
-    std::vector<int>& blocks = Blocks[size_t(s - 1)];
-    blocks.insert(std::lower_bound(blocks.begin(), blocks.end(), q), q);
-    const std::vector<int32_t>& order = Tree.GijInfo[size_t(q - 1)].IndSubs;
-    const size_t tail = TailStart[size_t(q - 1)];
-    std::vector<int>& subs = Subsystems[size_t(q - 1)];
-    const size_t r = Place(order, tail, s);
+  // Block q has just received rows g over position s.
+  void Add(const TTreeInfo& Tree, int q, int s, MatrRPtr g) {
+    std::vector<TPart>& blocks = Blocks[size_t(s - 1)];
+    blocks.insert(std::lower_bound(blocks.begin(), blocks.end(), q, [](const TPart& x, int v) { return x.s < v; }),
+                  TPart{q, g});
+    const TSearchOrder& order = Tree.GijInfo[size_t(q - 1)].IndSubs;
+    std::vector<TPart>& subs = Subsystems[size_t(q - 1)];
+    const size_t r = order.Place(s);
     auto at = subs.begin();
-    while (at != subs.end() && Place(order, tail, *at) < r) ++at;
-    subs.insert(at, s);
+    while (at != subs.end() && order.Place(at->s) < r) ++at;
+    subs.insert(at, TPart{s, g});
   }
 };
 
@@ -124,7 +120,7 @@ void Eliminate(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks, TPiv
   auto Equation = [&](int q, int n) { return Base[size_t(q)] + Tree.GijInfo[size_t(q - 1)].frcindx[size_t(n - 1)]; };
   for (int j = 1; j <= nb; ++j) {
     GijInfRec& info = Tree.GijInfo[size_t(j - 1)];
-    const std::vector<int>& own = touched.Subsystems[size_t(j - 1)];
+    const std::vector<TBlockIncidence::TPart>& own = touched.Subsystems[size_t(j - 1)];
     info.idepend = 0;
     const int rows = info.ncons;
     for (int l = 1; l <= rows; ++l) {
@@ -136,8 +132,8 @@ void Eliminate(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks, TPiv
       double mu = 0;
       bool found = false;
       for (size_t k = 0; k < own.size() && !found; ++k) {
-        const int s = own[k];
-        const MatrRPtr g = Tree.GMatr[size_t(j - 1)][size_t(s - 1)];
+        const int s = own[k].s;
+        const MatrRPtr g = own[k].g;
         const int n = SizeOf(Tree, s);
         for (int c = 1; c <= n; ++c) {
           const double a = std::fabs(g[p][c]);
@@ -154,18 +150,20 @@ void Eliminate(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks, TPiv
       if (!found && Rule == TPivotRule::FirstSubsystem && !info.IndSubs.empty()) piv.x = info.IndSubs.back();
       if (found) {
         const int s = piv.x, c = piv.y;
-        double rho = 1 / Tree.GMatr[size_t(j - 1)][size_t(s - 1)][p][c];
+        double rho = 1 / Tree.GMatr[size_t(j - 1)].Get(s)[p][c];
         const int pivotEquation = useT ? Equation(j, p) : 0;
         if (useT)
           for (int x = 1; x <= nt; ++x) T[pivotEquation][x] *= rho;
         // The blocks with rows over the pivot's subsystem; fill-in adds
         // blocks only to the lists of other subsystems.
-        const std::vector<int>& blocks = touched.Blocks[size_t(s - 1)];
+        const std::vector<TBlockIncidence::TPart>& blocks = touched.Blocks[size_t(s - 1)];
         const int first = AllBlocks ? 1 : j;
-        for (auto it = std::lower_bound(blocks.begin(), blocks.end(), first); it != blocks.end(); ++it) {
-          const int q = *it;
+        auto from = std::lower_bound(blocks.begin(), blocks.end(), first,
+                                     [](const TBlockIncidence::TPart& x, int v) { return x.s < v; });
+        for (auto it = from; it != blocks.end(); ++it) {
+          const int q = it->s;
           const int qrows = Tree.GijInfo[size_t(q - 1)].ncons;
-          const MatrRPtr gqs = Tree.GMatr[size_t(q - 1)][size_t(s - 1)];
+          const MatrRPtr gqs = it->g;
           for (int n = 1; n <= qrows; ++n) {
             const double o = gqs[n][c];
             if (o == 0) continue;
@@ -175,8 +173,9 @@ void Eliminate(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks, TPiv
               const int target = Equation(q, n);
               for (int x = 1; x <= nt; ++x) T[target][x] -= T[pivotEquation][x] * o;
             }
-            for (const int s2 : own) {
-              VectRPtr pi = Tree.GMatr[size_t(j - 1)][size_t(s2 - 1)][p];
+            for (const TBlockIncidence::TPart& part : own) {
+              const int s2 = part.s;
+              VectRPtr pi = part.g[p];
               const int n2 = SizeOf(Tree, s2);
               if (pivotRow) {
                 for (int x = 1; x <= n2; ++x) pi[x] *= rho;
@@ -186,9 +185,9 @@ void Eliminate(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks, TPiv
               for (int x = 1; x <= n2; ++x) {
                 if (pi[x] == 0) continue;
                 if (!target) {
-                  const bool fill = !Tree.GMatr[size_t(q - 1)][size_t(s2 - 1)];
+                  const bool fill = !Tree.GMatr[size_t(q - 1)].Get(s2);
                   target = Tree.ConstraintRows(q, s2);
-                  if (fill) touched.Add(Tree, q, s2);
+                  if (fill) touched.Add(Tree, q, s2, target);
                 }
                 target[n][x] -= phi * pi[x];
               }
@@ -207,10 +206,7 @@ void Eliminate(TTreeInfo& Tree, MatrRPtr T, int nb, int nt, bool AllBlocks, TPiv
         // A dependent equation: it goes to the end of the block.
         const int e = info.ncons - info.idepend;
         std::swap(info.frcindx[size_t(p - 1)], info.frcindx[size_t(e - 1)]);
-        for (const int s : own) {
-          MatrRPtr g = Tree.GMatr[size_t(j - 1)][size_t(s - 1)];
-          std::swap(g[p], g[e]);
-        }
+        for (const TBlockIncidence::TPart& part : own) std::swap(part.g[p], part.g[e]);
         for (int m = 1; m <= R; ++m) std::swap(Tree.CVect[size_t(j - 1)][m][p], Tree.CVect[size_t(j - 1)][m][e]);
         ++info.idepend;
       }
@@ -242,11 +238,11 @@ void BackSubstituteDependentCorrections(TTreeInfo& Tree, int nb) {
   for (int b = nb; b >= 1; --b) {
     const GijInfRec& info = Tree.GijInfo[size_t(b - 1)];
     if (info.ncons <= 0) continue;
-    // The subsystems the block's rows touch.
+    // The subsystems the block's rows touch, ascending.
     parts.clear();
-    for (int s = 1; s <= nsubs; ++s)
-      if (const MatrRPtr g = Tree.GMatr[size_t(b - 1)][size_t(s - 1)])
-        if (TSimSubsystem* ss = Tree.Subsystem(s)) parts.push_back({s, g, ss});
+    for (const TBlockRows::TEntry& e : Tree.GMatr[size_t(b - 1)].Touched())
+      if (e.s <= nsubs)
+        if (TSimSubsystem* ss = Tree.Subsystem(e.s)) parts.push_back({e.s, e.Rows, ss});
     for (int k = 1; k <= info.ncons; ++k) {
       const TIntPoint piv = info.index[size_t(k - 1)];
       TSimSubsystem* pivotSub = Tree.Subsystem(piv.x);
