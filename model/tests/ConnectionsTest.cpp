@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ReadUtil.h"
+#include "model/tests/GlobalBodiesFixture.h"
 #include "model/bodies/Body.h"
 #include "model/elements/DyxInp.h"
 #include "model/object/Connections.h"
@@ -28,15 +29,9 @@ class THandleJoint : public TJoint {
   void SetHandle(int32_t H) { fHandle = H; }
 };
 
-class Connections : public ::testing::Test {
+class Connections : public ::testing::Test, protected TGlobalBodies {
  protected:
   void SetUp() override {
-    fOldBase = Base0Body;
-    fOldExternal = ExternalBody;
-    Base0.SetName("Base0");
-    External.SetName("External");
-    Base0Body = &Base0;
-    ExternalBody = &External;
     Top.SetName("top");
     Frame = Top.AddBody("frame");
     Sub = new TZQMBSObject;
@@ -49,8 +44,6 @@ class Connections : public ::testing::Test {
     Axle->SetBody2(&External);
   }
   void TearDown() override {
-    Base0Body = fOldBase;
-    ExternalBody = fOldExternal;
   }
   TConnection* Read(const std::string& Text, int& Err) {
     auto* c = new TConnection(&Top);
@@ -62,14 +55,12 @@ class Connections : public ::testing::Test {
     return c;
   }
 
-  TBody Base0, External;
   TZQMBSObject Top;
   TZQMBSObject* Sub = nullptr;
   TBody *Frame = nullptr, *Hub = nullptr;
   TJoint* Axle = nullptr;
 
  private:
-  TBody *fOldBase = nullptr, *fOldExternal = nullptr;
 };
 
 TEST_F(Connections, TheRecordTiesTheElementToAPointOfTheOwnersBodyAndRoundTrips) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/tests/GlobalBodiesFixture.h"
 #include "model/joints/FictJoint.h"
 
 #include <Eigen/Geometry>
@@ -52,20 +53,12 @@ void ExpectPlacement(const TBody* B, const TFrame& F) {
   EXPECT_LT((ToEigen(B->Orientation) - F.A).norm(), 1e-12) << B->Name();
 }
 
-class KinematicTree : public ::testing::Test {
+class KinematicTree : public ::testing::Test, protected TGlobalBodies {
  protected:
   void SetUp() override {
-    fOldBase = Base0Body;
-    fOldExternal = ExternalBody;
-    Base0.SetName("Base0");
-    External.SetName("External");
-    Base0Body = &Base0;
-    ExternalBody = &External;
     Model.SetName("m");
   }
   void TearDown() override {
-    Base0Body = fOldBase;
-    ExternalBody = fOldExternal;
   }
 
   // A generalized joint without transformations: its weight is the user
@@ -101,12 +94,9 @@ class KinematicTree : public ::testing::Test {
     return et;
   }
 
-  TBody Base0, External;
   TZQMBSObject Model;
 
  private:
-  TBody* fOldBase = nullptr;
-  TBody* fOldExternal = nullptr;
 };
 
 // ---------------------------------------------------------------- choosing the tree

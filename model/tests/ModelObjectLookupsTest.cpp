@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/tests/GlobalBodiesFixture.h"
 #include "model/bodies/Body.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ModelVariables.h"
@@ -64,20 +65,12 @@ const std::vector<TElementType> WalkTypes = {
 
 using TOwn = std::map<TElementType, std::vector<TObject*>>;
 
-class ModelLookups : public ::testing::Test {
+class ModelLookups : public ::testing::Test, protected TGlobalBodies {
  protected:
   void SetUp() override {
-    fOldBase = Base0Body;
-    fOldExternal = ExternalBody;
-    Base0.SetName("Base0");
-    External.SetName("External");
-    Base0Body = &Base0;
-    ExternalBody = &External;
     Top.SetName("train");
   }
   void TearDown() override {
-    Base0Body = fOldBase;
-    ExternalBody = fOldExternal;
   }
 
   // One or two elements of every kind, named after Prefix.
@@ -226,15 +219,12 @@ class ModelLookups : public ::testing::Test {
       }
   }
 
-  TBody Base0, External;
   TZQMBSObject Top;
   TMBSSubsystem *Wagon = nullptr, *Bogie = nullptr, *Ext = nullptr;
   std::map<TZQMBSObject*, TOwn> Own;
   std::map<TZQMBSObject*, std::vector<std::pair<TZQMBSObject*, TSubsystemType>>> Subs;
 
  private:
-  TBody* fOldBase = nullptr;
-  TBody* fOldExternal = nullptr;
 };
 
 }  // namespace

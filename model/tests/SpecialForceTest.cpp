@@ -11,6 +11,7 @@
 #include "base/ReadUtil.h"
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
+#include "model/tests/GlobalBodiesFixture.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/AirSpring.h"
 #include "model/forces/ForceElements.h"
@@ -57,15 +58,9 @@ class TGearSketch : public TObject, public ICadGearSketch {
   int32_t Z = 0;
 };
 
-class SpecialForceTest : public ::testing::Test {
+class SpecialForceTest : public ::testing::Test, protected TGlobalBodies {
  protected:
   void SetUp() override {
-    fOldBase = Base0Body;
-    fOldExternal = ExternalBody;
-    Base0.SetName("Base0");
-    External.SetName("External");
-    Base0Body = &Base0;
-    ExternalBody = &External;
     A = Model.AddBody("A");
     B = Model.AddBody("B");
     ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
@@ -74,8 +69,6 @@ class SpecialForceTest : public ::testing::Test {
     expr::CreateGlobalParser();
   }
   void TearDown() override {
-    Base0Body = fOldBase;
-    ExternalBody = fOldExternal;
     expr::GlobalParser->Clear();
     expr::FreeZQFunctions();
   }
@@ -103,14 +96,11 @@ class SpecialForceTest : public ::testing::Test {
     return f;
   }
 
-  TBody Base0, External;
   TCadModel Model;
   TBody* A = nullptr;
   TBody* B = nullptr;
 
  private:
-  TBody* fOldBase = nullptr;
-  TBody* fOldExternal = nullptr;
 };
 
 Eigen::Vector3d ToEigen(const TVector3& v) { return {v._[1], v._[2], v._[3]}; }

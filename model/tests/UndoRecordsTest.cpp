@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/LocalisedStrings.h"
+#include "model/tests/GlobalBodiesFixture.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/Identifiers.h"
 #include "model/elements/UndoRecords.h"
@@ -291,15 +292,9 @@ namespace {
 
 // The records replayed on a model object of the program itself, judged by
 // the model text it saves.
-class UndoOnAModel : public ::testing::Test {
+class UndoOnAModel : public ::testing::Test, protected TGlobalBodies {
  protected:
   void SetUp() override {
-    fOldBase = Base0Body;
-    fOldExternal = ExternalBody;
-    Base0.SetName("Base0");
-    External.SetName("External");
-    Base0Body = &Base0;
-    ExternalBody = &External;
     Model.SetName("rig");
     A = Model.AddBody("A");
     B = Model.AddBody("B");
@@ -311,8 +306,6 @@ class UndoOnAModel : public ::testing::Test {
   }
   void TearDown() override {
     Model.Clear();
-    Base0Body = fOldBase;
-    ExternalBody = fOldExternal;
   }
 
   TBFrc* Force(const std::string& Name, TBody* B1, TBody* B2, const std::string& X) {
@@ -339,7 +332,6 @@ class UndoOnAModel : public ::testing::Test {
     }
   }
 
-  TBody Base0, External;
   TZQMBSObject Model;
   TBody* A = nullptr;
   TBody* B = nullptr;
@@ -347,8 +339,6 @@ class UndoOnAModel : public ::testing::Test {
   TBFrc* F2 = nullptr;
 
  private:
-  TBody* fOldBase = nullptr;
-  TBody* fOldExternal = nullptr;
 };
 
 }  // namespace
