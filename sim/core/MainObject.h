@@ -528,6 +528,11 @@ struct TMainObjectHooks {
   std::function<void(const std::string& FileName)> SaveXvFile;
   // The run-control record clears its lists.
   std::function<void()> ClearRunControlLists;
+  // The articulated-body structures of subsystem 1 when its equations use
+  // the articulated method: built at opening (an exception refuses the
+  // model), freed with the model.
+  std::function<void()> ArticulatedBodiesInit;
+  std::function<void()> ArticulatedBodiesFree;
 };
 extern TMainObjectHooks MainObjectHooks;
 

@@ -330,6 +330,14 @@ TEST(ArticulatedModel, TreeOneStepSolverTakesArticulatedEquationsOnlyWhenGenerat
         EXPECT_NEAR(ss.IntegrSet.dx[1][i], ref(i - 1), 1e-10 * (1 + ref.norm())) << i;
   }
   EXPECT_FALSE(ArticulatedEquations(2));
+  // Numeric equations have no per-body routines: the mass-matrix solvers
+  // keep the tree even when the equations were generated for the method.
+  ss.lGenerationMethod = 1;
+  ss.SetNumericEquations(true);
+  EXPECT_FALSE(ModelUsesArticulatedBodies());
+  EXPECT_FALSE(ArticulatedEquations(1));
+  ss.SetNumericEquations(false);
+  EXPECT_TRUE(ArticulatedEquations(1));
 }
 
 TEST(ArticulatedModel, SetUpRefusesMissingSubsystemAndOversizedJoint) {

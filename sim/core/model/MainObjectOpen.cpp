@@ -421,6 +421,9 @@ bool TMainObject::OpenObject(model::TZQMBSObject* InputModel, const std::string&
     if (InputObject->IsMonorailTrain()) Show(Text(1799), base::mtError, {base::mbOK});
     for (int s = 1; s <= SimSubsystemCount(); ++s) SubsParCalc(GetMOTime(), s, SubsIdentifiers(s));
     XVAFileName = SimulationModelName;
+    if (TSimSubsystem* first = GetSimSubsystem(1);
+        first && first->lGenerationMethod == 1 && MainObjectHooks.ArticulatedBodiesInit)
+      MainObjectHooks.ArticulatedBodiesInit();
     auto userCalc = MainObjectHooks.UserCalcAllSubsystems ? MainObjectHooks.UserCalcAllSubsystems
                                                           : std::function<void(bool, int)>(UserCalcAllSubsystems);
     userCalc(false, 1);
@@ -573,6 +576,7 @@ void TMainObject::FreeObject() {
     MOCutForcesCalculation = false;
     WriteXVA = false;
     ConstraintsPresent = false;
+    if (MainObjectHooks.ArticulatedBodiesFree) MainObjectHooks.ArticulatedBodiesFree();
     for (TSimSubsystem* ss : SimSubsystemList) ss->StartDeleting();
   }
   // The simulation subsystems go before the input model they point at.

@@ -564,9 +564,7 @@ void TMainObject::BodyReactions(TSimSubsystem& S, int Method) {
 
 void TMainObject::ComputeAllForces() {
   if (SolverMode == ElementParallelSolverMode) return;
-  if (SimSubsystemCount() == 1)
-    if (TSimSubsystem* ss = sim::GetSimSubsystem(1); ss && ss->lGenerationMethod == 1)
-      sim::ComputeArticulatedAccelerations();
+  if (SimSubsystemCount() == 1 && sim::ModelUsesArticulatedBodies()) sim::ComputeArticulatedAccelerations();
   ForEachSubsystem([](TSimSubsystem& ss) { TreeJointLoads(ss); });
   ForEachSubsystem([&](TSimSubsystem& ss) { CutJointLoads(ss); });
   ForEachTree([&](TTreeInfo& t) {

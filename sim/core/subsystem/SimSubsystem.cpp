@@ -368,6 +368,8 @@ TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsyst
                   &ExtFrcList,    &BushingList,    &ConverterList};
   // A model handed over by the CAD link has no equations library.
   if (ExternalTask) fNumericEquations = true;
+  // The generation method of the owner's equations.
+  if (Owner) lGenerationMethod = Owner->fEquationGenerationMethod;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquations.h"
 #include "sim/integration/eom/TreeQuaternions.h"
+#include "sim/integration/integrators/ArticulatedBodies.h"
 #include "sim/integration/integrators/TreeIntegrators.h"
 #include "sim/integration/integrators/TreeSteps.h"
 
@@ -73,10 +74,9 @@ void Call(const F& f) {
 
 bool Flag(const std::function<bool()>& f) { return f ? f() : false; }
 
-int ArticulatedMethod() {
-  TSimSubsystem* s = GetSimSubsystem(1);
-  return s ? s->lGenerationMethod : 0;
-}
+// 1 when tree 1 runs the articulated equations (numeric equations of a
+// subsystem generated for them keep the mass-matrix solvers).
+int ArticulatedMethod() { return ModelUsesArticulatedBodies() ? 1 : 0; }
 
 void SetNRightEquationsOfAll(int n) {
   for (int i = 1; i <= OpenTreeCount(); ++i) GetTreeInfo(i)->SetNRightEquations(n);

@@ -20,6 +20,7 @@
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelObjectHooks.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
+#include "sim/integration/integrators/ArticulatedBodies.h"
 #include "sim/core/tree/TreeInfo.h"
 
 namespace zq::sim {
@@ -124,6 +125,17 @@ void InstallModelRunPasses() {
   // equations).
   CutJointServices.ConstrCalc = [](double* Block, numerics::VectRPtr x, numerics::VectRPtr v, int J, int isubs) {
     SubsConstrCalc(Block, x, v, J, isubs);
+  };
+
+  // Subsystem 1 on articulated equations: its body and joint structures live
+  // with the open model, and the acceleration pass takes the bodies'
+  // accelerations from its joint accelerations.
+  MainObjectHooks.ArticulatedBodiesInit = [] {
+    if (ModelUsesArticulatedBodies()) ArticulatedBodiesInit();
+  };
+  MainObjectHooks.ArticulatedBodiesFree = [] { ArticulatedBodiesFree(); };
+  TreePassHooks.ArticulatedAccelerations = [](TTreeInfo&, TSimSubsystem& ss) {
+    if (ss.ssIndex == 1 && ModelUsesArticulatedBodies()) ComputeArticulatedAccelerations();
   };
 
   RunModelPasses.SimulationStarts = [](bool Start) { MainObject->SimulationStarts(Start); };

@@ -413,6 +413,11 @@ TArticulatedRoutines RoutinesOf(TSimSubsystem& ss) {
 
 }  // namespace
 
+bool ModelUsesArticulatedBodies() {
+  const TSimSubsystem* ss = GetSimSubsystem(1);
+  return ss && ss->lGenerationMethod == 1 && !ss->NumericEquations();
+}
+
 void ArticulatedBodiesInit() {
   TSimSubsystem& ss = ArticulatedSubsystem();
   TArticulatedSystem sys;

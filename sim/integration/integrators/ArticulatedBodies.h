@@ -159,6 +159,13 @@ TArticulatedRoutines ArticulatedLibraryRoutines(int Isubs, const TSimBodyList& B
 
 // --- The articulated equations of subsystem 1 of the open model (tree 1).
 
+// Whether tree 1 of the open model runs the articulated equations: subsystem
+// 1 generated its equations with the articulated method and runs them from
+// its bound library. A subsystem on numeric equations (no library, or one
+// that could not be bound) has none of the per-body routines the method
+// needs and keeps the mass-matrix solvers.
+bool ModelUsesArticulatedBodies();
+
 // Its bodies and joints, from ArticulatedBodiesInit until ArticulatedBodiesFree.
 extern TArticulatedSystem ModelArticulatedBodies;
 // Tests may stand in for the equations library: when set, it gives the

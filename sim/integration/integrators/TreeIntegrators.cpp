@@ -17,8 +17,7 @@ namespace zq::sim {
 using numerics::VectRPtr;
 
 bool ArticulatedEquations(int itree) {
-  const TSimSubsystem* ss = itree == 1 ? GetSimSubsystem(1) : nullptr;
-  return ss && ss->lGenerationMethod == 1;
+  return itree == 1 && ModelUsesArticulatedBodies();
 }
 
 void SolveTreeEquationsOf(int itree, double W) {

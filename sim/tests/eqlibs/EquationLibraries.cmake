@@ -35,3 +35,11 @@ foreach(entry IN LISTS eqlib_variants)
 endforeach()
 target_link_libraries(sim_tests PRIVATE zq_eqlib_probe)
 target_compile_definitions(sim_tests PRIVATE ZQ_EQLIB_DIR="${eqlib_dir}")
+
+# The articulated-method library of the pendulum sample, as artpendulum/ZqTask64.so.
+add_library(zq_eqlib_artpendulum MODULE tests/eqlibs/ArticulatedPendulumLibrary.c)
+target_link_libraries(zq_eqlib_artpendulum PRIVATE m)
+set_target_properties(zq_eqlib_artpendulum PROPERTIES
+  PREFIX "" OUTPUT_NAME ZqTask64 SUFFIX ".so" C_VISIBILITY_PRESET hidden
+  LIBRARY_OUTPUT_DIRECTORY "${eqlib_dir}/artpendulum")
+add_dependencies(sim_tests zq_eqlib_artpendulum)
