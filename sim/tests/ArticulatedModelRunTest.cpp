@@ -36,6 +36,7 @@
 #include "sim/integration/driver/ModelRun.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/integrators/ArticulatedBodies.h"
+#include "sim/tests/ModelRunFixtures.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -85,42 +86,16 @@ double Hermite(const std::vector<double>& t, const std::vector<double>& y, const
   return h00 * y[k - 1] + h10 * h * dy[k - 1] + h01 * y[k] + h11 * h * dy[k];
 }
 
-class ArticulatedModelRun : public ::testing::Test {
+class ArticulatedModelRun : public fixtures::ModelRunFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
-    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
-      Messages.push_back(r.Text);
-      return platform::TMessageAnswer{platform::mrOk, false};
-    });
-    Base0.SetName("Base0");
-    OldBase = model::Base0Body;
-    model::Base0Body = &Base0;
-    OldData = base::DataDirectory;
-    OldBatch = BatchRunHooks;
-    OldPasses = RunModelPasses;
-    OldTreePasses = TreePassHooks;
-    OldEvaluation = TreeEvaluationHooks;
-    OldCutServices = CutJointServices;
-    OldHooks = MainObjectHooks;
+    ModelRunFixture::SetUp();
     Root = fs::temp_directory_path() / ("zq-articulated-" + std::to_string(::getpid()));
-    InitMainObjectUnit();
     InstallModelRunPasses();
   }
   void TearDown() override {
-    FreeMainObjectUnit();
+    ModelRunFixture::TearDown();
     ArticulatedRoutinesStandIn = nullptr;
-    MainObjectHooks = OldHooks;
-    BatchRunHooks = OldBatch;
-    RunModelPasses = OldPasses;
-    TreePassHooks = OldTreePasses;
-    TreeEvaluationHooks = OldEvaluation;
-    CutJointServices = OldCutServices;
-    SimulationModelName.clear();
-    base::DataDirectory = OldData;
-    model::Base0Body = OldBase;
-    platform::SetMessageHandler(OldHandler);
-    base::FreeLocalisedStrings();
     std::error_code ec;
     fs::remove_all(Root, ec);
   }
@@ -136,33 +111,18 @@ class ArticulatedModelRun : public ::testing::Test {
   }
 
   TFrames Run(const fs::path& Dir, double EndTime, std::string& Log) {
-    TBatchOptions o;
-    o.ModelDirs = {Dir.string()};
-    o.Method = IntegrationMethodOfName("bdf");
-    o.Tolerance = 1e-9;
-    o.EndTime = EndTime;
-    o.OutputStep = 0.002;
-    o.Batch = true;
-    o.DoubleResults = true;
-    std::ostringstream out, err;
-    const int rc = RunModelDirectories(o, out, err);
-    Log = out.str() + err.str();
-    EXPECT_EQ(rc, 0) << Log;
+    EXPECT_EQ(fixtures::RunDirectory(Dir, "bdf", 1e-9, EndTime, 0.002, Log), 0) << Log;
     TFrames f;
-    std::ifstream xva(Dir / "PendulumModel.xva", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(xva)), std::istreambuf_iterator<char>());
-    if (bytes.size() <= 8 || std::string(bytes.data(), 4) != "xvad") {
+    const std::vector<double> raw = fixtures::DoubleResults(Dir / "PendulumModel.xva");
+    if (raw.empty()) {
       ADD_FAILURE() << "no double result file in " << Dir << "\n" << Log;
       return f;
     }
-    const size_t frames = (bytes.size() - 8) / (4 * sizeof(double));
-    std::vector<double> raw(frames * 4);
-    std::memcpy(raw.data(), bytes.data() + 8, frames * 4 * sizeof(double));
-    for (size_t k = 0; k < frames; ++k) {
-      f.t.push_back(raw[4 * k]);
-      f.x.push_back(raw[4 * k + 1]);
-      f.v.push_back(raw[4 * k + 2]);
-      f.a.push_back(raw[4 * k + 3]);
+    for (size_t k = 0; k + 4 <= raw.size(); k += 4) {
+      f.t.push_back(raw[k]);
+      f.x.push_back(raw[k + 1]);
+      f.v.push_back(raw[k + 2]);
+      f.a.push_back(raw[k + 3]);
     }
     return f;
   }
@@ -173,23 +133,6 @@ class ArticulatedModelRun : public ::testing::Test {
     return MainObject->OpenObject(nullptr, "", false);
   }
 
-  std::string Shown() const {
-    std::string s;
-    for (const auto& m : Messages) s += m + "\n";
-    return s;
-  }
-
-  model::TBody Base0;
-  model::TBody* OldBase = nullptr;
-  std::string OldData;
-  TBatchRunHooks OldBatch;
-  TRunModelPasses OldPasses;
-  TTreePassHooks OldTreePasses;
-  TTreeEvaluationHooks OldEvaluation;
-  TCutJointServices OldCutServices;
-  TMainObjectHooks OldHooks;
-  platform::TMessageHandler OldHandler;
-  std::vector<std::string> Messages;
   fs::path Root;
 };
 
