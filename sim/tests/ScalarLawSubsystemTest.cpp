@@ -27,6 +27,7 @@
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/ScalarLawElements.h"
+#include "sim/tests/SubsystemModelFixtures.h"
 
 namespace zq::sim::testing {
 namespace {
@@ -39,73 +40,14 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 // A model of three bodies and its elements, built into a subsystem by the
 // element factory.
-class ScalarLawsInSubsystem : public ::testing::Test {
+class ScalarLawsInSubsystem : public fixtures::ThreeBodySubsystem {
  protected:
-  void SetUp() override {
-    fOldBase = model::Base0Body;
-    fOldExternal = model::ExternalBody;
-    fOldSubsystems = SimSubsystems;
-    Base0.SetName("Base0");
-    External.SetName("External");
-    model::Base0Body = &Base0;
-    model::ExternalBody = &External;
-    Model.SetSimGlobalIndex(1);
-    for (const char* name : {"A", "B", "C"}) Bodies.push_back(Model.AddBody(name));
-  }
-  void TearDown() override {
-    Subsystem.reset();
-    SimSubsystems = fOldSubsystems;
-    model::Base0Body = fOldBase;
-    model::ExternalBody = fOldExternal;
-  }
-
-  model::TJoint* AddGeneralizedJoint(const std::string& Name, const std::vector<int>& Kinds) {
-    model::TJoint* j = Model.AddJoint(Name);
-    j->SetBody1(Bodies[0]);
-    j->SetBody2(Bodies[1]);
-    j->SetElementType(model::jtGeneral);
-    model::TGeneralizedJoint* g = j->GeneralizedData();
-    for (int kind : Kinds) {
-      auto* et = new model::TET(g->ElOwner());
-      et->SetETType(kind);
-      if (kind != model::etTC) et->SetAxis(TVector3(0, 0, 1));
-      g->ETList.Add(et);
-    }
-    return j;
-  }
-
   TSimSubsystem& Build(bool Numeric) {
-    Subsystem.reset();
-    Subsystem = std::make_unique<TSimSubsystem>(&Model);
-    TSimSubsystem& ss = *Subsystem;
-    ss.SetTreeCounts(3, 3, 3, 3);
-    ss.ssIndex = 1;
-    ss.InputModel();
-    numerics::AllocIntVec(ss.Body_hinge, 3);
-    for (int j = 1; j <= 3; ++j) {
-      TSimJoint* J = ss.SimJointList.Get(j - 1);
-      J->jBody1 = j - 1;
-      J->jBody2 = j;
-      J->fsNDOF = 1;
-      J->sCoorIndex = j - 1;
-      ss.Body_hinge[j] = j;
-    }
-    ss.CreateBodies(rbtRigidBody);
-    SimSubsystems = {nullptr, &ss};
+    TSimSubsystem& ss = NewSubsystem();
     ss.SetNumericEquations(Numeric);
     ss.Init();
     return ss;
   }
-
-  model::TBody Base0, External;
-  model::TZQMBSObject Model;
-  std::vector<model::TBody*> Bodies;
-  std::unique_ptr<TSimSubsystem> Subsystem;
-
- private:
-  model::TBody* fOldBase = nullptr;
-  model::TBody* fOldExternal = nullptr;
-  std::vector<TSimSubsystem*> fOldSubsystems;
 };
 
 // A spring between bodies A and B, stretched from its rest length 1 to 3

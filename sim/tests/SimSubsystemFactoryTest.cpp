@@ -26,6 +26,7 @@
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/forcelaws/ScalarForceElement.h"
 #include "sim/forcelaws/ScalarLawElements.h"
+#include "sim/tests/SubsystemModelFixtures.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -67,53 +68,16 @@ enum : int {
   lLinearFrc, lCam, lSimAFrc, lBipolarFrc, lScalarTqr, lJointFrc, lExtFrc, lBushing, lConverter
 };
 
-class SimSubsystemFactory : public ::testing::Test {
+class SimSubsystemFactory : public fixtures::ThreeBodySubsystem {
  protected:
   void SetUp() override {
-    fOldBase = model::Base0Body;
-    fOldExternal = model::ExternalBody;
-    fOldSubsystems = SimSubsystems;
+    ThreeBodySubsystem::SetUp();
     fOldClasses = SimElementClasses();
-    Base0.SetName("Base0");
-    External.SetName("External");
-    model::Base0Body = &Base0;
-    model::ExternalBody = &External;
-    Model.SetSimGlobalIndex(1);
-    for (const char* name : {"A", "B", "C"}) Bodies.push_back(Model.AddBody(name));
   }
   void TearDown() override {
-    Subsystem.reset();
+    ThreeBodySubsystem::TearDown();
     SimElementClasses() = fOldClasses;
     ScalarLawClasses[model::sftEFriction] = nullptr;
-    SimSubsystems = fOldSubsystems;
-    model::Base0Body = fOldBase;
-    model::ExternalBody = fOldExternal;
-  }
-
-  // The subsystem of the model with its joints (joint j attaching body j
-  // to body j - 1) and bodies, not yet initialised.
-  TSimSubsystem& NewSubsystem(int Size = 3) {
-    Subsystem.reset();
-    Subsystem = std::make_unique<TSimSubsystem>(&Model);
-    TSimSubsystem& ss = *Subsystem;
-    const int nj = std::max(Model.JointList.Count(), 3);
-    ss.SetTreeCounts(nj, 3, Size, Size);
-    ss.ssIndex = 1;
-    ss.InputModel();
-    // InputModel sized the table already; the test gives it its own.
-    numerics::FreeIntVec(ss.Body_hinge);
-    numerics::AllocIntVec(ss.Body_hinge, 3);
-    for (int j = 1; j <= nj; ++j) {
-      TSimJoint* J = ss.SimJointList.Get(j - 1);
-      J->jBody1 = j <= 3 ? j - 1 : 0;
-      J->jBody2 = j <= 3 ? j : 0;
-      J->fsNDOF = 1;
-      J->sCoorIndex = j - 1;
-      if (j <= 3) ss.Body_hinge[j] = j;
-    }
-    ss.CreateBodies(rbtRigidBody);
-    SimSubsystems = {nullptr, &ss};
-    return ss;
   }
 
   template <class T>
@@ -167,31 +131,9 @@ class SimSubsystemFactory : public ::testing::Test {
       v.push_back(static_cast<TSimBasicElement*>(o)->Parent);
     return v;
   }
-  model::TJoint* AddGeneralizedJoint(const std::string& Name, const std::vector<int>& Kinds) {
-    model::TJoint* j = Model.AddJoint(Name);
-    j->SetBody1(Bodies[0]);
-    j->SetBody2(Bodies[1]);
-    j->SetElementType(model::jtGeneral);
-    model::TGeneralizedJoint* g = j->GeneralizedData();
-    for (int kind : Kinds) {
-      auto* et = new model::TET(g->ElOwner());
-      et->SetETType(kind);
-      if (kind != model::etTC) et->SetAxis(TVector3(0, 0, 1));
-      g->ETList.Add(et);
-    }
-    return j;
-  }
-
-  model::TBody Base0, External;
-  model::TZQMBSObject Model;
-  std::vector<model::TBody*> Bodies;
-  std::unique_ptr<TSimSubsystem> Subsystem;
   std::map<model::TContFrc*, std::unique_ptr<TContactData>> Data;
 
  private:
-  model::TBody* fOldBase = nullptr;
-  model::TBody* fOldExternal = nullptr;
-  std::vector<TSimSubsystem*> fOldSubsystems;
   TSimElementClasses fOldClasses;
 };
 
