@@ -389,6 +389,28 @@ TEST(BdfIntegrator, StepsAllocateNothing) {
   EXPECT_GE(orderChanges, 3);
 }
 
+// The runs of the history checks: a damped oscillator, whose order only
+// rises, and a Kepler orbit of eccentricity 0.5 from its pericentre, whose
+// order falls and rises again.
+struct THistoryCase {
+  std::function<Vec2(const Vec2&, const Vec2&, double)> A;
+  Vec2 X0, V0;
+};
+const THistoryCase HistoryCases[] = {
+    {[](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); }, Vec2(1, 0), Vec2(0, 1)},
+    {[](const Vec2& x, const Vec2&, double) { return Vec2(-x / std::pow(x.norm(), 3)); }, Vec2(0.5, 0),
+     Vec2(0, std::sqrt(3.0))},
+};
+
+// A tree of the case at its initial state, its integration restarted at
+// tolerance 1e-8.
+void StartHistoryCase(TOdeTree<2>& T, const THistoryCase& c) {
+  ErrorTolerance = 1e-8;
+  OutputStep = 0.05;
+  T.SetState({c.X0[0], c.X0[1]}, {c.V0[0], c.V0[1]});
+  RestartTreeIntegration(1);
+}
+
 // The history a BDF step leaves for the next one, as an implementation that
 // copies its entries would hold it, computed afresh from the accepted states
 // and times: for the order q after the step, entry q+1 the new state, entry
@@ -397,24 +419,10 @@ TEST(BdfIntegrator, StepsAllocateNothing) {
 // rises and falls, which the buffer exchanges must follow; the steps
 // allocate nothing meanwhile.
 TEST(BdfIntegrator, HistoriesAfterOrderChangesEqualTheDividedDifferences) {
-  // A damped oscillator, whose order only rises, and a Kepler orbit of
-  // eccentricity 0.5 from its pericentre, whose order falls and rises again.
-  struct TCase {
-    std::function<Vec2(const Vec2&, const Vec2&, double)> A;
-    Vec2 X0, V0;
-  };
-  const TCase cases[] = {
-      {[](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); }, Vec2(1, 0), Vec2(0, 1)},
-      {[](const Vec2& x, const Vec2&, double) { return Vec2(-x / std::pow(x.norm(), 3)); }, Vec2(0.5, 0),
-       Vec2(0, std::sqrt(3.0))},
-  };
   int raised = 0, lowered = 0;
-  for (const TCase& c : cases) {
+  for (const THistoryCase& c : HistoryCases) {
     TOdeTree<2> T(c.A);
-    ErrorTolerance = 1e-8;
-    OutputStep = 0.05;
-    T.SetState({c.X0[0], c.X0[1]}, {c.V0[0], c.V0[1]});
-    RestartTreeIntegration(1);
+    StartHistoryCase(T, c);
     // Accepted times and states (coordinates and velocities of both
     // components), reserved ahead so that recording does not allocate.
     constexpr int Steps = 400;
@@ -497,22 +505,10 @@ TEST(BdfIntegrator, HistoriesAfterOrderChangesEqualTheDividedDifferences) {
 // with no allocation in the steps.
 TEST(AbmIntegrator, HistoriesAfterOrderChangesEqualTheDividedDifferences) {
   constexpr int MaxAbmOrder = 11;
-  struct TCase {
-    std::function<Vec2(const Vec2&, const Vec2&, double)> A;
-    Vec2 X0, V0;
-  };
-  const TCase cases[] = {
-      {[](const Vec2& x, const Vec2& v, double) { return Vec2(-x - 0.1 * v); }, Vec2(1, 0), Vec2(0, 1)},
-      {[](const Vec2& x, const Vec2&, double) { return Vec2(-x / std::pow(x.norm(), 3)); }, Vec2(0.5, 0),
-       Vec2(0, std::sqrt(3.0))},
-  };
   int raised = 0, lowered = 0, deepest = 0;
-  for (const TCase& c : cases) {
+  for (const THistoryCase& c : HistoryCases) {
     TOdeTree<2> T(c.A);
-    ErrorTolerance = 1e-8;
-    OutputStep = 0.05;
-    T.SetState({c.X0[0], c.X0[1]}, {c.V0[0], c.V0[1]});
-    RestartTreeIntegration(1);
+    StartHistoryCase(T, c);
     // Accepted times and values (velocities and accelerations of both
     // components), reserved ahead so that recording does not allocate.
     constexpr int Steps = 400;
