@@ -207,6 +207,10 @@ class TMainObject : public TObject {
   void CorrectStep();
   void AnimStepStart();
   void AnimStepEnd();
+  // After an accepted step: every body of a subsystem whose equations come
+  // from a library forgets its accelerations. Nothing when subsystem 1 runs
+  // on articulated equations.
+  void ReleaseAccelerations();
   // After identifiers change; an exception is reported once (460) and the
   // time reset still runs.
   void RefreshExpressions(bool ForcesOnly);

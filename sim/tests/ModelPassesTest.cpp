@@ -22,6 +22,8 @@
 #include "sim/core/joints/SimConstraint.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/subsystem/SimulationServices.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -264,6 +266,51 @@ TEST(RunPasses, StepSizeAndCorrectStep) {
     EXPECT_EQ(m.tree->IntegrBegin(), c.restarted) << c.h;
   }
   AnimationStep = 0.01;
+}
+
+// After an accepted step the bodies of library-bound subsystems forget their
+// accelerations (base body included); numeric subsystems keep them, and
+// nothing is released while subsystem 1 runs on articulated equations, even
+// in the other subsystems.
+TEST(RunPasses, ReleaseAccelerationsClearsOnlyLibraryBoundBodies) {
+  struct Case {
+    bool numeric1, numeric2;
+    int method1;
+  };
+  for (const Case& c : {Case{false, true, 0}, Case{true, false, 2}, Case{false, false, 0}, Case{false, false, 1},
+                        Case{true, false, 1}}) {
+    Model m({2, 3});
+    m.Subs[0]->SetNumericEquations(c.numeric1);
+    m.Subs[1]->SetNumericEquations(c.numeric2);
+    m.Subs[0]->lGenerationMethod = c.method1;
+    for (auto& ss : m.Subs)
+      for (TSimCustomBody* b : ss->ArrayOfBody) b->Wi0Presented = b->Ei0Presented = true;
+    MainObject->ReleaseAccelerations();
+    const bool numeric[2] = {c.numeric1, c.numeric2};
+    for (int s = 1; s <= 2; ++s) {
+      const bool kept = numeric[s - 1] || c.method1 == 1;
+      ASSERT_EQ(m.Subs[size_t(s - 1)]->ArrayOfBody.Count(), s + 2);
+      for (TSimCustomBody* b : m.Subs[size_t(s - 1)]->ArrayOfBody) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Wi0Presented, kept) << s << ' ' << c.numeric1 << c.numeric2 << c.method1;
+        EXPECT_EQ(b->Ei0Presented, kept) << s << ' ' << c.numeric1 << c.numeric2 << c.method1;
+      }
+    }
+  }
+}
+
+// The run control's accepted-step pass reaches the model's release.
+TEST(RunPasses, TheRunControlsReleasePassClearsTheAccelerationFlags) {
+  Model m({2});
+  m.Subs[0]->SetNumericEquations(false);
+  const auto saved = RunModelPasses;
+  InstallModelRunPasses();
+  ASSERT_TRUE(RunModelPasses.ReleaseAccelerations);
+  m.Body(1, 2).Wi0Presented = m.Body(1, 2).Ei0Presented = true;
+  RunModelPasses.ReleaseAccelerations();
+  EXPECT_FALSE(m.Body(1, 2).Wi0Presented);
+  EXPECT_FALSE(m.Body(1, 2).Ei0Presented);
+  RunModelPasses = saved;
 }
 
 TEST(RunPasses, ReStoreForceResultsOutsideTheCoordinatesDoesNothing) {

@@ -203,6 +203,15 @@ void TMainObject::AnimStepEnd() {
   ForEachSubsystem([](TSimSubsystem& ss) { ss.AnimStepEnd(); });
 }
 
+void TMainObject::ReleaseAccelerations() {
+  if (TSimSubsystem* first = sim::GetSimSubsystem(1); first && first->lGenerationMethod == 1) return;
+  ForEachSubsystem([](TSimSubsystem& ss) {
+    if (ss.NumericEquations()) return;
+    for (TSimCustomBody* b : ss.ArrayOfBody)
+      if (b) b->Wi0Presented = b->Ei0Presented = false;
+  });
+}
+
 void TMainObject::RefreshExpressions(bool ForcesOnly) {
   try {
     NeedRefresh = false;

@@ -83,6 +83,10 @@ class TSimCustomBody : public TSimBasicElement {
   virtual void Refresh();
   numerics::TVector3 applForce{0.0}, applMoment{0.0};
   bool afrcPresented = false, atrqPresented = false;
+  // The body's acceleration and angular acceleration are current for this
+  // state; cleared after each accepted step so the next evaluation computes
+  // them anew.
+  bool Wi0Presented = false, Ei0Presented = false;
   numerics::TVector3 rc0{0.0};
   // One row of the input body's results: 33 values, three per vector:
   // position, velocity, acceleration (of the centre of mass when it is

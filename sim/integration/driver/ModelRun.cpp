@@ -142,6 +142,7 @@ void InstallModelRunPasses() {
   RunModelPasses.ComputeAllForces = [] { MainObject->ComputeAllForces(); };
   RunModelPasses.ComputeResults = [] { MainObject->ComputeResults(); };
   RunModelPasses.StepEnd = [] { MainObject->StepEnd(); };
+  RunModelPasses.ReleaseAccelerations = [] { MainObject->ReleaseAccelerations(); };
 }
 
 }  // namespace zq::sim
