@@ -196,7 +196,7 @@ TEST_F(InputModelEquations, CoordinateLayoutAndInitialState) {
   EXPECT_EQ(ss->Body_hinge[3], 5);
   const int ways[3][5] = {{6, 0, 0, 0, 0}, {6, 4, 0, 0, 0}, {0, 0, 0, 0, 6}};
   for (int body = 1; body <= 3; ++body)
-    for (int j = 1; j <= 5; ++j) EXPECT_EQ(ss->Way_i[body][j], ways[body - 1][j - 1]) << body << " " << j;
+    for (int j = 1; j <= 5; ++j) EXPECT_EQ(ss->Way_i(body, j), ways[body - 1][j - 1]) << body << " " << j;
   EXPECT_EQ(ss->MassIndxVert[1], 16);
   EXPECT_EQ(ss->MassIndxHor[16], 1);
 

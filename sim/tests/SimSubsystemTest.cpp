@@ -384,9 +384,13 @@ TEST(SimSubsystem, JointsAndBodyCoordinates) {
   ss.SimJointList.Get(0)->sCoorIndex = 0;  // joint 1: coordinates 1..2
   ss.SimJointList.Get(1)->sCoorIndex = 2;  // joint 2: 3..5
   ss.SimJointList.Get(2)->sCoorIndex = 5;  // joint 3: 6
+  // Body 1 hangs on joint 1 (2 coordinates) from the base, body 2 on joint
+  // 3 (1 coordinate) from body 1.
+  ss.WaySteps[1] = {1, 2, 0};
+  ss.WaySteps[2] = {3, 1, 1};
   const int way[2][3] = {{2, 0, 0}, {2, 0, 1}};
   for (int b = 1; b <= 2; ++b)
-    for (int j = 1; j <= 3; ++j) ss.Way_i[b][j] = way[b - 1][j - 1];
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(ss.Way_i(b, j), way[b - 1][j - 1]) << b << " " << j;
   for (int b = 0; b <= 2; ++b) ss.ArrayOfBody.Add(new TSimRigidBody());
   ss.ComputeBodyCoordinates();
   EXPECT_TRUE(ss.ArrayOfBody.Get(0)->CoordArray.empty());
@@ -398,6 +402,36 @@ TEST(SimSubsystem, JointsAndBodyCoordinates) {
   ss.ssIndex = 4;
   ss.Init();
   for (TSimJoint* j : ss.SimJointList) EXPECT_EQ(j->jSubs, 4);
+}
+
+// On a branching tree every body lists the coordinates of the joints from
+// itself to the base, in joint order: body 1 hangs on joint 2 (coordinates
+// 2..4) from the base; body 2 on joint 1 (coordinate 1) and body 3 on joint
+// 4 (6..7) from body 1; body 4 on joint 3 (5) from body 3. A way that runs
+// in a circle ends after as many steps as there are bodies.
+TEST(SimSubsystem, BodyCoordinatesOnABranchingTree) {
+  TSimSubsystem ss;
+  ss.SetTreeCounts(4, 4, 7, 7);
+  ss.InputModel();
+  const int first[4] = {0, 1, 4, 5};
+  for (int j = 1; j <= 4; ++j) ss.SimJointList.Get(j - 1)->sCoorIndex = first[j - 1];
+  ss.WaySteps[1] = {2, 3, 0};
+  ss.WaySteps[2] = {1, 1, 1};
+  ss.WaySteps[3] = {4, 2, 1};
+  ss.WaySteps[4] = {3, 1, 3};
+  for (int b = 0; b <= 4; ++b) ss.ArrayOfBody.Add(new TSimRigidBody());
+  ss.ComputeBodyCoordinates();
+  const std::vector<int> expected[4] = {{2, 3, 4}, {1, 2, 3, 4}, {2, 3, 4, 6, 7}, {2, 3, 4, 5, 6, 7}};
+  for (int b = 1; b <= 4; ++b) EXPECT_EQ(ss.ArrayOfBody.Get(b)->CoordArray, expected[b - 1]) << b;
+  const int way[4][4] = {{0, 3, 0, 0}, {1, 3, 0, 0}, {0, 3, 0, 2}, {0, 3, 1, 2}};
+  for (int b = 1; b <= 4; ++b)
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(ss.Way_i(b, j), way[b - 1][j - 1]) << b << " " << j;
+  EXPECT_EQ(ss.Way_i(5, 1), 0) << "a body outside the subsystem";
+
+  ss.WaySteps[1] = {2, 3, 4};  // body 1 now hangs from body 4: a circle
+  ss.ComputeBodyCoordinates();
+  EXPECT_EQ(ss.ArrayOfBody.Get(4)->CoordArray, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(ss.Way_i(4, 1), 0);
 }
 
 TEST(SimSubsystem, RunStartClearsCorrectionsAndForces) {

@@ -134,11 +134,36 @@ TSimGeneralSubsystem::TSimGeneralSubsystem(model::TBasicElement* AParent) : TCus
 
 TSimGeneralSubsystem::~TSimGeneralSubsystem() { FreeWay(fOldBodyCount); }
 
-void TSimGeneralSubsystem::FreeWay(int Rows) {
-  if (!Way_i) return;
-  for (int b = 1; b <= Rows; ++b) FreeIntVec(Way_i[b]);
-  delete[] Way_i.data();
-  Way_i = MatrIPtr();
+void TSimGeneralSubsystem::FreeWay(int) {
+  WaySteps.clear();
+  WaySteps.shrink_to_fit();
+}
+
+int TSimGeneralSubsystem::Way_i(int b, int j) const {
+  const int nb = int(WaySteps.size()) - 1;
+  // A way is never longer than the number of bodies, whatever the steps say.
+  for (int step = 0; b >= 1 && b <= nb && step <= nb; ++step) {
+    const TWayStep& w = WaySteps[size_t(b)];
+    if (w.Joint == 0) break;
+    if (w.Joint == j) return w.Coords;
+    b = w.Inner;
+  }
+  return 0;
+}
+
+void TSimGeneralSubsystem::WayJoints(int b, std::vector<TWayStep>& Joints) const {
+  Joints.clear();
+  const int nb = int(WaySteps.size()) - 1;
+  for (int step = 0; b >= 1 && b <= nb && step <= nb; ++step) {
+    const TWayStep& w = WaySteps[size_t(b)];
+    if (w.Joint == 0) break;
+    Joints.push_back(w);
+    b = w.Inner;
+  }
+  const auto byJoint = [](const TWayStep& x, const TWayStep& y) { return x.Joint < y.Joint; };
+  const auto sameJoint = [](const TWayStep& x, const TWayStep& y) { return x.Joint == y.Joint; };
+  std::sort(Joints.begin(), Joints.end(), byJoint);
+  Joints.erase(std::unique(Joints.begin(), Joints.end(), sameJoint), Joints.end());
 }
 
 void TSimGeneralSubsystem::Init() {
@@ -277,9 +302,7 @@ model::TBody* TSimGeneralSubsystem::GetInpBody(int index) const {
 }
 
 void TSimGeneralSubsystem::InputModel() {
-  FreeWay(fOldBodyCount);
-  Way_i = MatrIPtr(new VectIPtr[size_t(std::max(fBodyCount, 1))]());
-  for (int b = 1; b <= fBodyCount; ++b) AllocIntVec(Way_i[b], fJointCount);
+  WaySteps.assign(size_t(std::max(fBodyCount, 0)) + 1, TWayStep{});
   fOldBodyCount = fBodyCount;
   SimJointList.Clear();
   for (int j = 1; j <= fJointCount; ++j) {
@@ -290,14 +313,18 @@ void TSimGeneralSubsystem::InputModel() {
 }
 
 void TSimGeneralSubsystem::ComputeBodyCoordinates() {
-  if (!Way_i) return;
+  if (WaySteps.empty()) return;
+  const int nj = std::min(fJointCount, SimJointList.Count());
+  std::vector<TWayStep> joints;
   for (int b = 1; b <= std::min(fBodyCount, fOldBodyCount); ++b) {
     TSimCustomBody* body = ArrayOfBody.GetItem(b);
     if (!body) continue;
     body->CoordArray.clear();
-    for (int j = 1; j <= std::min(fJointCount, SimJointList.Count()); ++j) {
-      const int first = SimJointList.Get(j - 1)->sCoorIndex;
-      for (int k = 1; k <= Way_i[b][j]; ++k) body->CoordArray.push_back(first + k);
+    WayJoints(b, joints);
+    for (const TWayStep& w : joints) {
+      if (w.Joint < 1 || w.Joint > nj) continue;
+      const int first = SimJointList.Get(w.Joint - 1)->sCoorIndex;
+      for (int k = 1; k <= w.Coords; ++k) body->CoordArray.push_back(first + k);
     }
   }
 }

@@ -280,9 +280,22 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   numerics::TOOList DiffVarList;
   numerics::TOOList CutJointList;
   numerics::TOOList QuaternionList;  // the Euler-parameter sets (TSimQuaternion)
+  // The way of every body to the base, one step per body: the body's own
+  // joint (from 1; 0 ends the way), that joint's number of coordinates and
+  // the inner body the way goes on with. Entry 0 is unused; empty until the
+  // layout is read. Body b's way is its step followed by the inner body's,
+  // so the ways of all bodies take one entry per body.
+  struct TWayStep {
+    int Joint = 0;
+    int Coords = 0;
+    int Inner = 0;
+  };
+  std::vector<TWayStep> WaySteps;
   // For body b and joint j, the number of coordinates of joint j on the way
-  // from body b to the base (BodyCount rows of JointCount).
-  numerics::MatrIPtr Way_i;
+  // from body b to the base (0 when joint j is not on that way).
+  int Way_i(int b, int j) const;
+  // The steps of body b's way to the base, each joint once, in joint order.
+  void WayJoints(int b, std::vector<TWayStep>& Joints) const;
   numerics::TOOList IdentMacros;
   std::vector<double> CoordForceArray;
   std::vector<TObject*> SimSensors, SimSensorBodies;

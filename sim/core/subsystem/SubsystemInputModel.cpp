@@ -146,18 +146,14 @@ void TSimSubsystem::InputModel() {
     ReadMassProfile();
   }
 
-  // The coordinates on every body's way to the base.
-  if (Way_i && Body_hinge)
-    for (int b = 1; b <= fBodyCount; ++b) {
-      for (int j = 1; j <= fJointCount; ++j) Way_i[b][j] = 0;
-      int body = b;
-      for (int step = 0; body > 0 && body <= fBodyCount && step <= fBodyCount; ++step) {
-        const int j = Body_hinge[body];
-        if (j < 1 || j > fJointCount || j > SimJointList.Count()) break;
-        const TSimJoint* joint = SimJointList.Get(j - 1);
-        Way_i[b][j] = joint->fsNDOF;
-        body = joint->jBody1;
-      }
+  // Every body's step toward the base: its own joint and that joint's
+  // inner body; the ways of all bodies follow these steps.
+  if (Body_hinge)
+    for (int b = 1; b <= fBodyCount && size_t(b) < WaySteps.size(); ++b) {
+      const int j = Body_hinge[b];
+      if (j < 1 || j > fJointCount || j > SimJointList.Count()) continue;
+      const TSimJoint* joint = SimJointList.Get(j - 1);
+      WaySteps[size_t(b)] = TWayStep{j, joint->fsNDOF, joint->jBody1};
     }
 }
 
