@@ -17,6 +17,7 @@
 #include "model/elements/InputOptions.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/tests/ModelFileHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Files.h"
 
@@ -28,27 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bytes(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-void Put(const fs::path& p, const std::string& bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary);
-  f << bytes;
-}
-
-std::string Crlf(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '\n') r += '\r';
-    r += c;
-  }
-  return r;
-}
-
-const std::string GoldenFolder = std::string(ZQ_SOURCE_DIR) + "/model/tests/data/models";
+using filetests::Bytes;
+using filetests::Crlf;
+using filetests::GoldenFolder;
+using filetests::Put;
 
 class ModelDirectory : public ::testing::Test {
  protected:
