@@ -18,6 +18,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
+#include "bench/BenchGlobalBodies.h"
 #include "model/object/ZQMBSObject.h"
 
 using namespace zq;
@@ -25,19 +26,7 @@ using namespace zq::model;
 
 namespace {
 
-struct TGlobalBodies {
-  TGlobalBodies() {
-    Base.SetName("Base0");
-    External.SetName("External");
-    Base0Body = &Base;
-    ExternalBody = &External;
-  }
-  TBody Base{nullptr}, External{nullptr};
-};
-TGlobalBodies& Globals() {
-  static TGlobalBodies g;
-  return g;
-}
+using zq::bench::Globals;
 
 TJoint* Link(TZQMBSObject& M, TBody* B1, TBody* B2, double Weight, bool WithChain) {
   TJoint* j = M.AddJoint("j");

@@ -16,6 +16,7 @@
 #include "model/bodies/Body.h"
 #include "model/elements/DyxInp.h"
 #include "model/joints/Joint.h"
+#include "bench/BenchGlobalBodies.h"
 #include "model/object/ZQMBSObject.h"
 
 using namespace zq;
@@ -23,19 +24,7 @@ using namespace zq::model;
 
 namespace {
 
-struct TGlobalBodies {
-  TGlobalBodies() {
-    Base.SetName("Base0");
-    External.SetName("External");
-    Base0Body = &Base;
-    ExternalBody = &External;
-  }
-  TBody Base{nullptr}, External{nullptr};
-};
-TGlobalBodies& Globals() {
-  static TGlobalBodies g;
-  return g;
-}
+using zq::bench::Globals;
 
 // N / 2 bodies in a chain of N / 2 joints from the base body; every other
 // body and joint carries the text attribute "odd".

@@ -18,6 +18,7 @@
 #include "model/bodies/Body.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ForceElements.h"
+#include "bench/BenchGlobalBodies.h"
 #include "model/object/ZQMBSObject.h"
 
 using namespace zq;
@@ -25,20 +26,7 @@ using namespace zq::model;
 
 namespace {
 
-// The global bodies the elements link to.
-struct TGlobalBodies {
-  TGlobalBodies() {
-    Base.SetName("Base0");
-    External.SetName("External");
-    Base0Body = &Base;
-    ExternalBody = &External;
-  }
-  TBody Base{nullptr}, External{nullptr};
-};
-TGlobalBodies& Globals() {
-  static TGlobalBodies g;
-  return g;
-}
+using zq::bench::Globals;
 
 // N bodies "b<i>" and N / 2 bipolar forces, every other one linked to the
 // external body.
