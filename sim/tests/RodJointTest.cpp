@@ -66,9 +66,9 @@ TEST(CutRodTest, RowIsTheDerivativeOfTheDistance) {
       ExpectRowsAreDerivatives(R.W, R.j, 1, {{R.b2, false}}, 1e-8, "rod, body 2");
     } else {
       for (int k = 7; k <= 12; ++k) EXPECT_EQ(R.j.LocalDeriv1[1][k], 0);
-      // Body 2 at the base: its point is LocalPoints[1] in global axes.
-      const Vector3d p1 = s1.R + s1.Rg * E3(R.j.LocalPoints[0]);
-      EXPECT_NEAR(R.j.LocalConstraints[1][1], (p1 - E3(R.j.LocalPoints[1])).norm() - 1.5, 1e-14);
+      // Body 2 at the base: its point is LocalPoints[2] in global axes.
+      const Vector3d p1 = s1.R + s1.Rg * E3(R.j.LocalPoints[1]);
+      EXPECT_NEAR(R.j.LocalConstraints[1][1], (p1 - E3(R.j.LocalPoints[2])).norm() - 1.5, 1e-14);
     }
   }
 }
@@ -104,7 +104,7 @@ TEST(CutRodTest, LevelsWithAVaryingLength) {
   R.W.Set(R.b2, m2.At(0.4));
   R.j.CalcConstraints(false);
   const TBodyState s1 = m1.At(0.4), s2 = m2.At(0.4);
-  const Vector3d q1 = s1.Rg * E3(R.j.LocalPoints[0]), q2 = s2.Rg * E3(R.j.LocalPoints[1]);
+  const Vector3d q1 = s1.Rg * E3(R.j.LocalPoints[1]), q2 = s2.Rg * E3(R.j.LocalPoints[2]);
   const Vector3d d = s1.R + q1 - s2.R - q2;
   const Vector3d dd = s1.V + s1.Om.cross(q1) - s2.V - s2.Om.cross(q2);
   const Vector3d ddd = s1.Acc + s1.Eps.cross(q1) + s1.Om.cross(s1.Om.cross(q1)) -
@@ -122,7 +122,7 @@ TEST(CutRodTest, CoincidentPointsAndBadLengthReportOnce) {
   TRod R;
   R.j.Init();
   TBodyState s1, s2;
-  s2.R = E3(R.j.LocalPoints[0]) - E3(R.j.LocalPoints[1]);
+  s2.R = E3(R.j.LocalPoints[1]) - E3(R.j.LocalPoints[2]);
   R.W.Set(R.b1, s1);
   R.W.Set(R.b2, s2);
   for (int k = 0; k < 5; ++k) R.j.CalcConstraints(false);
@@ -215,7 +215,7 @@ TEST(CutRodTest, CompliantJacobianMatchesDifferencesOfTheForce) {
   W.Tree->Set_GAlpha2(1);
   TBodyState s1, s2;
   s1.Rg = Rot(Vector3d(1, 0, 1), 0.5);
-  const Vector3d p1 = s1.Rg * E3(rod.LocalPoints[0]);
+  const Vector3d p1 = s1.Rg * E3(rod.LocalPoints[1]);
   const Vector3d dir = Vector3d(1, 2, -1).normalized();
   s2.R = p1 - 0.8 * dir;
   rod.BeamJoint[6] = 0.8;
@@ -227,7 +227,7 @@ TEST(CutRodTest, CompliantJacobianMatchesDifferencesOfTheForce) {
   for (int a = 0; a < 2; ++a)
     for (int b = 0; b < 2; ++b)
       for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) J(3 * a + i, 3 * b + k) = rod.J11[a][b][i + 1][k + 1];
+        for (int k = 0; k < 3; ++k) J(3 * a + i, 3 * b + k) = rod.J11[a + 1][b + 1][i + 1][k + 1];
   const double h = 1e-7;
   for (int k = 0; k < 6; ++k) {
     Eigen::Matrix<double, 6, 1> plus, minus;
@@ -235,7 +235,7 @@ TEST(CutRodTest, CompliantJacobianMatchesDifferencesOfTheForce) {
       const TBodyState m = TCutWorld::Moved(s1, k, sgn * h);
       W.Set(b1, m);
       rod.CalcConstraints(true);
-      const Vector3d F = E3(rod.Force), P = m.R + m.Rg * E3(rod.LocalPoints[0]);
+      const Vector3d F = E3(rod.Force), P = m.R + m.Rg * E3(rod.LocalPoints[1]);
       (sgn > 0 ? plus : minus) << F, P.cross(F);
     }
     const Eigen::Matrix<double, 6, 1> fd = (plus - minus) / (2 * h);

@@ -48,7 +48,7 @@ void TSimConstraint::AllocConstraintArrays() {
 }
 
 void TSimConstraint::Init() {
-  TSimBasicElement::Init();
+  TSimAppliedForce::Init();
   FreeConstraintArrays();
   AllocConstraintArrays();
   ResetReports();
@@ -66,7 +66,7 @@ void TSimConstraint::CalcConstraints(bool) {
 }
 
 TTreeInfo* TSimConstraint::Tree() const {
-  if (beTreeInfo) return beTreeInfo;
+  if (TTreeInfo* t = beTreeInfo()) return t;
   TSimSubsystem* s = GetSimSubsystem(isubs1);
   return s ? s->ssTreeInfo : nullptr;
 }
@@ -85,20 +85,6 @@ std::string TSimConstraint::ElementName() const { return Parent ? Parent->Name()
 
 void TSimConstraint::AddNorm(int Level, double v) const {
   if (TTreeInfo* t = Tree(); t && Level >= 1 && Level <= 2) t->ConstraintNorm[size_t(Level)] += v * v;
-}
-
-void TSimConstraint::AddForce(const TVector3& F, const TVector3& M1, const TVector3& M2, const TVector3& P1,
-                              const TVector3& P2, bool MomentPresented) {
-  ++AppliedCount;
-  TSimAppliedForce::AddForceToBodies(SimBody1, ibody1, SimBody2, ibody2, F, M1, M2, P1, P2, MomentPresented);
-}
-
-void TSimConstraint::StdAddJM2Bodies() {
-  TJacobiBlock block{}, coupling{};
-  for (int i = 1; i <= 2; ++i)
-    for (int j = 1; j <= 2; ++j) block[i][j] = J11[size_t(i - 1)][size_t(j - 1)];
-  TSimAppliedForce::AddJacobianToBodies(SimBody1, ibody1, isubs1, false, SimBody2, ibody2, isubs2, false, block,
-                                        coupling);
 }
 
 void TSimConstraint::ReportOnce(int Code, const std::string& Text) {
@@ -218,7 +204,7 @@ void TSimCutJoint::ReSetNConstraint(int NewNConstraint) {
 }
 
 void TSimCutJoint::RefreshExpressions(bool ForcesOnly) {
-  TSimConstraint::RefreshExpressions(ForcesOnly);
+  TSimAppliedForce::RefreshExpressions(ForcesOnly);
   RefreshCompliant();
 }
 

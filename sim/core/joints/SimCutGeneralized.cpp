@@ -128,8 +128,8 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
   TVector3 p1 = RoFict1, p2 = RoFict2;
   if (SimBody1) SimBody1->GetBodyPoint(RoFict1, p1, 0, false);
   if (SimBody2) SimBody2->GetBodyPoint(RoFict2, p2, 0, false);
-  GlobalPoints[0] = p1;
-  GlobalPoints[1] = p2;
+  GlobalPoints[1] = p1;
+  GlobalPoints[2] = p2;
   const TMatrix3& A10 = A1;
   const TMatrix3& A20 = A2;
 
@@ -307,7 +307,7 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
 
   // 18. The compliant force.
   if (!isCompliant) return;
-  Stiff = true;
+  SetStiff(true);
   ComputeDG0();
   const int N = NLocalEquations;
   double W[6] = {0, 0, 0, 0, 0, 0};
@@ -318,15 +318,15 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     for (int c = 0; c < 6; ++c) W[c] -= R[size_t(c)] * f;
   }
   Force = TVector3(W[0], W[1], W[2]);
-  Moments[1] = TVector3(W[3], W[4], W[5]);
+  Moments[2] = TVector3(W[3], W[4], W[5]);
   if (SolverMode == ElementParallelSolverMode) {
-    Moments[1] += p2.x(Force);
+    Moments[2] += p2.x(Force);
   } else {
     const TVector3 r1 = SimBody1 ? SimBody1->GetRi0Body() : TVector3(0.0);
     const TVector3 r2 = SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0);
-    if (ibody1 > 0) Moments[0] = A1 * ((r1 - r2).x(Force) - Moments[1]);
-    if (ibody2 > 0) Moments[1] = A2 * Moments[1];
-    if (!ParallelForces) AddForce(Force, Moments[0], Moments[1], TVector3(0.0), TVector3(0.0), true);
+    if (ibody1 > 0) Moments[1] = A1 * ((r1 - r2).x(Force) - Moments[2]);
+    if (ibody2 > 0) Moments[2] = A2 * Moments[2];
+    if (!ParallelForces) AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
   }
   if (UseJacobians && tree) {
     for (auto& r : J11)
@@ -346,11 +346,11 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     }
     for (int a = 1; a <= 3; ++a)
       for (int b = 1; b <= 3; ++b) {
-        J11[0][0][a][b] = K[a - 1][b - 1];
-        J11[1][1][a][b] = K[a + 2][b + 2];
-        J11[1][0][a][b] = K[a + 2][b - 1];
+        J11[1][1][a][b] = K[a - 1][b - 1];
+        J11[2][2][a][b] = K[a + 2][b + 2];
+        J11[2][1][a][b] = K[a + 2][b - 1];
       }
-    J11[0][1] = J11[1][0].T();
+    J11[1][2] = J11[2][1].T();
     if (!ParallelForces) StdAddJM2Bodies();
   }
 }
@@ -456,9 +456,9 @@ void TSimCutGeneralized::GaussComputeConstraint(int nequations, int& ndepend) {
 
 void TSimCutGeneralized::ComputeJointForces(bool ShouldAdd) {
   if (!ShouldAdd) {
-    Force = TVector3(0.0);
-    Moments = {TVector3(0.0), TVector3(0.0)};
-    Stiff = false;
+    // The loads and the Jacobian block start again from nothing.
+    SetNoForce();
+    SetStiff(false);
     ForceComputed = false;
   }
   if (JointForces.empty()) return;
@@ -471,27 +471,27 @@ void TSimCutGeneralized::ComputeJointForces(bool ShouldAdd) {
     const auto& R = ReactionGeometry[size_t(k - 1)];
     const TVector3 e(-R[0], -R[1], -R[2]), m(-R[3], -R[4], -R[5]);
     Force += e * f.ForceValue;
-    Moments[1] += m * f.ForceValue;
+    Moments[2] += m * f.ForceValue;
     if (UseJacobians && f.frcStiff && !(tree && tree->KeepDecomposition)) {
-      Stiff = true;
+      SetStiff(true);
       const double s = f.JacobianFactor;
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) {
-          J11[0][0][i][j] += e[i] * s * e[j];
-          J11[1][1][i][j] += m[i] * s * m[j];
-          J11[0][1][i][j] += e[i] * s * m[j];
+          J11[1][1][i][j] += e[i] * s * e[j];
+          J11[2][2][i][j] += m[i] * s * m[j];
+          J11[1][2][i][j] += e[i] * s * m[j];
         }
-      J11[1][0] = J11[0][1].T();
+      J11[2][1] = J11[1][2].T();
     }
   }
   if (ParallelForces) return;
-  const TVector3 p1 = GlobalPoints[0], p2 = GlobalPoints[1];
-  Moments[1] -= p2.x(Force);
-  Moments[0] = -(Moments[1] + (p2 - p1).x(Force));
+  const TVector3 p1 = GlobalPoints[1], p2 = GlobalPoints[2];
+  Moments[2] -= p2.x(Force);
+  Moments[1] = -(Moments[2] + (p2 - p1).x(Force));
   const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
   const TMatrix3 A2 = SimBody2 ? SimBody2->GetAi0Body() : TMatrix3(1.0);
-  AddForce(Force, A1 * Moments[0], A2 * Moments[1], RoFict1, RoFict2, true);
-  if (Stiff) StdAddJM2Bodies();
+  AddForce(Force, A1 * Moments[1], A2 * Moments[2], RoFict1, RoFict2, true);
+  if (Stiff()) StdAddJM2Bodies();
 }
 
 }  // namespace zq::sim

@@ -44,19 +44,19 @@ void TSimCutPointPoint::CalcConstraints(bool Prediction) {
       ReactionGeometry[size_t(j)][size_t(j)] = -1;
     }
   const TMatrix3 A1 = Orientation(SimBody1), A2 = Orientation(SimBody2);
-  ro10 = A1.T_mul(LocalPoints[0]);
-  ro20 = A2.T_mul(LocalPoints[1]);
+  ro10 = A1.T_mul(LocalPoints[1]);
+  ro20 = A2.T_mul(LocalPoints[2]);
   TVector3 r1 = ro10, r2 = ro20;
-  if (SimBody1) SimBody1->GetBodyPoint(ro10, r1, IndexPoints[0], true);
-  if (SimBody2) SimBody2->GetBodyPoint(ro20, r2, IndexPoints[1], true);
-  GlobalPoints[0] = r1;
-  GlobalPoints[1] = r2;
+  if (SimBody1) SimBody1->GetBodyPoint(ro10, r1, IndexPoints[1], true);
+  if (SimBody2) SimBody2->GetBodyPoint(ro20, r2, IndexPoints[2], true);
+  GlobalPoints[1] = r1;
+  GlobalPoints[2] = r2;
   const TVector3 d1 = r1 - r2;
   for (int j = 1; j <= 3; ++j) LocalConstraints[1][j] = d1[j];
   if (N > 1) {
     TVector3 v1(0.0), v2(0.0);
-    if (SimBody1) SimBody1->GetBodyVeloc(ro10, v1, IndexPoints[0], true);
-    if (SimBody2) SimBody2->GetBodyVeloc(ro20, v2, IndexPoints[1], true);
+    if (SimBody1) SimBody1->GetBodyVeloc(ro10, v1, IndexPoints[1], true);
+    if (SimBody2) SimBody2->GetBodyVeloc(ro20, v2, IndexPoints[2], true);
     for (int j = 1; j <= 3; ++j) LocalConstraints[2][j] = v1[j] - v2[j];
   }
   if (N == 3) {
@@ -109,20 +109,20 @@ void TSimCutPointPoint::CalcConstraints(bool Prediction) {
       for (int c = 0; c < 6; ++c) s[c] += ReactionGeometry[size_t(i - 1)][size_t(c)] * f;
     }
     Force = TVector3(-s[0], -s[1], -s[2]);
-    Moments[1] = TVector3(-s[3], -s[4], -s[5]);
+    Moments[2] = TVector3(-s[3], -s[4], -s[5]);
     if (ibody1 > 0 && SimBody1) {
       const TVector3 R1 = SimBody1->GetRi0Body(), R2 = SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0);
-      Moments[0] = A1 * ((R1 - R2).x(Force) - Moments[1]);
+      Moments[1] = A1 * ((R1 - R2).x(Force) - Moments[2]);
     }
-    if (ibody2 > 0) Moments[1] = A2 * Moments[1];
-    AddForce(Force, Moments[0], Moments[1], TVector3(0.0), TVector3(0.0), true);
+    if (ibody2 > 0) Moments[2] = A2 * Moments[2];
+    AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
     if (UseJacobians && tree) {
       const double m = tree->_GAlpha() * cDamping + tree->_GAlpha2() * cStiffness;
       const TMatrix3 t1 = VectorTilda(r1);
-      J11[0][0] = TMatrix3(m);
-      J11[1][0] = t1 * m;
-      J11[1][1] = (t1 * t1) * (-m);
-      J11[0][1] = J11[1][0].T();
+      J11[1][1] = TMatrix3(m);
+      J11[2][1] = t1 * m;
+      J11[2][2] = (t1 * t1) * (-m);
+      J11[1][2] = J11[2][1].T();
       StdAddJM2Bodies();
     }
   }
@@ -145,7 +145,7 @@ bool TSimCutPointCurve::CurrentCompliant(bool) {
 void TSimCutPointCurve::CalcConstraints(bool Prediction) {
   TVector3 r(0.0), dr(0.0), ddr(0.0);
   if (Curve) Curve(p, true, false, r, dr, ddr);
-  LocalPoints[1] = r;
+  LocalPoints[2] = r;
   nTangent = dr;
   d = nTangent.abs();
   // The tangent in global axes, so that it projects the global residuals.
