@@ -11,6 +11,9 @@
 #include "model/elements/BasicElement.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/DyxInp.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQCustomObject.h"
 #include "numerics/Gauss.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
@@ -156,6 +159,60 @@ void TSimUserConstraint::CalcConstraints(bool Prediction) {
 
 TSimCutJoint::TSimCutJoint(model::TBasicElement* AParent) : TSimConstraint(AParent) {
   OnSimulationStarts = [this] { ResetReports(); };
+  if (auto* link = dynamic_cast<model::TBiLinkElement*>(AParent))
+    ConnectionTroughPoint = link->ExtConnectionPoint() != nullptr;
+}
+
+void TSimCutJoint::TakeDataAttachmentPoints(model::TBasicElement* Input) {
+  auto* joint = dynamic_cast<model::TJoint*>(Input);
+  model::TJointData* data = joint ? joint->JointData() : nullptr;
+  if (!data) return;
+  for (int i = 1; i <= 2; ++i)
+    for (int k = 1; k <= 3; ++k) {
+      const std::string text = data->GetAttachmentPoint(i, k);
+      if (joint->GetAttachmentPoint(i, k) != text) joint->SetAttachmentPoint(i, k, text);
+    }
+}
+
+bool TSimCutJoint::AutoDetectionWanted() const {
+  auto* link = dynamic_cast<model::TBiLinkElement*>(Parent);
+  return link && link->AutoDetection();
+}
+
+namespace {
+
+TVector3 ToGlobal(const TMatrix3& A, const TVector3& R, const TVector3& p) { return A.T_mul(p) + R; }
+TVector3 ToLocal(const TMatrix3& A, const TVector3& R, const TVector3& g) { return A * (g - R); }
+
+}  // namespace
+
+void TSimCutJoint::ComputeAutoDetection() {
+  auto* joint = dynamic_cast<model::TJoint*>(Parent);
+  if (!joint || !joint->AutoDetection()) return;
+  model::TBiLinkElement* source = joint->JointData() ? static_cast<model::TBiLinkElement*>(joint->JointData())
+                                                     : static_cast<model::TBiLinkElement*>(joint);
+  model::TZQCustomObject* O = joint->ElOwner();
+  model::TIdentifierList* idents = O ? O->IdentifierList.get() : nullptr;
+  const TMatrix3 Ob = O ? O->baseOrientation : TMatrix3(1.0);
+  const TVector3 Op = O ? O->basePosition : TVector3(0.0);
+  auto point = [&](int side) {
+    TVector3 v(0.0);
+    for (int k = 1; k <= 3; ++k) v._[k] = model::GetExpressionValue(idents, source->GetAttachmentPoint(side, k));
+    return v;
+  };
+  // A point given in the frame of reference body Ref into the frame of the
+  // joint's body B (number iB).
+  auto carry = [&](TSimCustomBody* B, int iB, TSimCustomBody* Ref, const TVector3& q) {
+    if (!Ref || (B == Ref && iB != 0) || (!B && iB != 0)) return q;
+    if (iB == 0) return TVector3(Ob.T_mul(ToGlobal(Ref->Ai0Body0, Ref->Ri0Body0, q) - Op));
+    if (Ref->bodyIndex != 0) return ToLocal(B->GetAi0Body(), B->GetRi0Body(), ToGlobal(Ref->GetAi0Body(), Ref->GetRi0Body(), q));
+    return ToLocal(B->Ai0Body0, B->Ri0Body0, Ob * q + Op);
+  };
+  LocalPoints[2] = carry(SimBody2, ibody2, SimBodyRef2, point(2));
+  LocalPoints[1] = carry(SimBody1, ibody1, SimBodyRef1, point(1));
+  const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
+  const TMatrix3 A2 = SimBody2 ? SimBody2->GetAi0Body() : TMatrix3(1.0);
+  AijAdditional = A1 * A2.T();
 }
 
 TSimCutJoint::~TSimCutJoint() { FreeDeriv2(); }
@@ -206,6 +263,9 @@ void TSimCutJoint::ReSetNConstraint(int NewNConstraint) {
 void TSimCutJoint::RefreshExpressions(bool ForcesOnly) {
   TSimAppliedForce::RefreshExpressions(ForcesOnly);
   RefreshCompliant();
+  // The input joint of the simulation joint (refreshed above already when
+  // it is the element's own input element).
+  if (fSimJoint && fSimJoint->jdata && (ForcesOnly || fSimJoint->jdata != Parent)) fSimJoint->jdata->Refresh();
 }
 
 void TSimCutJoint::SetSimJoint(TSimJoint* Value) {

@@ -168,6 +168,11 @@ class TSimCutJoint : public TSimConstraint {
   void CorrectAuxiliaryVelocities();
   // Whether the joint acts as a compliant force element now.
   virtual bool CurrentCompliant(bool Prediction);
+  // For an input joint with automatic detection: its attachment points
+  // evaluated from their texts and carried from the frames of the reference
+  // bodies into those of the joint's bodies; AijAdditional becomes the
+  // current relative orientation A1*A2^T.
+  void ComputeAutoDetection() override;
   // Offsets that carry the initial compliant load (Force0, Moment0) and fade
   // to nothing at 150 / cFrequency.
   void ComputeDG0();
@@ -225,6 +230,11 @@ class TSimCutJoint : public TSimConstraint {
   int OfsetIndex = 0;
 
  protected:
+  // Copies the attachment-point texts of an input joint's data onto the
+  // joint itself (nothing for other input elements).
+  static void TakeDataAttachmentPoints(model::TBasicElement* Input);
+  // The input joint's automatic detection is on.
+  bool AutoDetectionWanted() const;
   // The load W = (Force0, Moment0) that ComputeDG0 projects; joints whose
   // moments are taken about the point add r2 x Force0 in the override.
   virtual bool LoadAboutPoint() const { return false; }

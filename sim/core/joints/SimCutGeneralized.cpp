@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/bodies/Body.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQCustomObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -27,6 +30,41 @@ TSimCutGeneralized::TSimCutGeneralized(model::TBasicElement* AParent) : TSimCutJ
   NumericOnly = false;
   NMaxConstraints = 6;
   JointData = TCutJointData::Generalized;
+  auto* joint = dynamic_cast<model::TJoint*>(AParent);
+  if (!joint) return;
+  // Subsystems that fix the first translation of their joints keep it as
+  // the joint frames' offsets.
+  if (TSimSubsystem* s1 = GetSimSubsystem(isubs1); s1 && s1->FixFirstTranslation())
+    RoFict1 = joint->GetFirstTranslation(true);
+  if (TSimSubsystem* s2 = GetSimSubsystem(isubs2); s2 && s2->FixFirstTranslation())
+    RoFict2 = joint->GetFirstTranslation(false);
+  InputBody1Base0 = joint->Body1() && joint->Body1() == model::Base0Body;
+  InputBody2Base0 = joint->Body2() && joint->Body2() == model::Base0Body;
+  if (model::TZQCustomObject* O = joint->ElOwner(); O && O->ElOwner()) {
+    Nested = true;
+    NestOrientation = O->baseOrientation;
+    NestPosition = O->basePosition;
+  }
+}
+
+void TSimCutGeneralized::ComputeAutoDetection() {
+  if (ibody2 == 0 || !SimBody2) {
+    TSimCutJoint::ComputeAutoDetection();
+    return;
+  }
+  if (!AutoDetectionWanted()) return;
+  TSimSubsystem* sp = GetSimSubsystem(isubsParent());
+  if (CutJointServices.ConstrCalc && sp)
+    CutJointServices.ConstrCalc(GenerJoint.data(), sp->xss[1], sp->xss[2], JointIndex + OfsetIndex, isubsParent());
+  TMatrix3 Arel;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) Arel[i][j] = GenerJoint[size_t((i - 1) * 3 + j - 1)];
+  const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
+  const TMatrix3 A2 = SimBody2->GetAi0Body();
+  const TVector3 r1 = SimBody1 ? SimBody1->GetRi0Body() : TVector3(0.0);
+  AijAdditional = Arel * (A1 * A2.T());
+  const TVector3 p = r1 + A1.T_mul(Vec(&GenerJoint[9]));
+  LocalPoints[2] = A2 * (p - SimBody2->GetRi0Body());
 }
 
 TSimCutGeneralized::~TSimCutGeneralized() { FreeAux(); }
@@ -90,6 +128,8 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
   // 2. The relative transform.
   TMatrix3 A;
   TVector3 r12, v12, om12, w12, e12;
+  // The frame that turns the input joint's own rates into global axes.
+  TMatrix3 Wn = SimBody1 ? SimBody1->GetAi0Body().T() : TMatrix3(1.0);
   if (NumericOnly) {
     if (InputJointKinematics) InputJointKinematics(Prediction, fKin);
     A = fKin.A12.T();
@@ -98,6 +138,21 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     om12 = fKin.om12;
     w12 = fKin.w12;
     e12 = fKin.e12;
+    // A joint of a placed model object that starts at "Base0" gives its
+    // transform in the object's frame; one that ends there, from it.
+    const TMatrix3& M = NestOrientation;
+    if (Nested && InputBody1Base0) {
+      r12 = M * r12 + NestPosition;
+      A = A * M.T();
+      v12 = M * v12;
+      om12 = M * om12;
+      w12 = M * w12;
+      e12 = M * e12;
+      Wn = M;
+    } else if (Nested && InputBody2Base0) {
+      A = M * A;
+      r12 = r12 - M.T_mul(NestPosition);
+    }
   } else {
     if (CutJointServices.ConstrCalc && sp) {
       const VectRPtr x = Prediction ? sp->IntegrSet.pred_[1] : sp->xss[1];
@@ -211,9 +266,8 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     if (NumericOnly) {
       // The input joint gives the rates about body 2's origin in body-1
       // axes.
-      const TMatrix3 W = A1.T();
-      w = W * fKin.Angular[size_t(c - 1)];
-      t = W * fKin.Translational[size_t(c - 1)];
+      w = Wn * fKin.Angular[size_t(c - 1)];
+      t = Wn * fKin.Translational[size_t(c - 1)];
       if (!isCompliant) t += (SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0)).x(w);
     } else if (jm && fSimJoint) {
       t = jm[fSimJoint->sCoorIndex + c - 1].t;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/joints/FictJoint.h"
+#include "model/joints/Joint.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -21,6 +23,7 @@ TMatrix3 Orientation(const TSimCustomBody* b) { return b ? b->GetAi0Body() : TMa
 // TSimCutPointPoint
 
 TSimCutPointPoint::TSimCutPointPoint(model::TBasicElement* AParent) : TSimCutJoint(AParent) {
+  TakeDataAttachmentPoints(AParent);
   NMaxConstraints = 3;
   NLocalEquations = 3;
   JointData = TCutJointData::Other;
@@ -192,6 +195,12 @@ void TSimCutPointCurve::ComputeAuxiliary() {
 TSimConVel::TSimConVel(model::TBasicElement* AParent) : TSimCutPointPoint(AParent) {
   NMaxConstraints = 4;
   NLocalEquations = 4;
+  // The shaft axes of the input joint's data, in the axes of its bodies.
+  if (auto* joint = dynamic_cast<model::TJoint*>(AParent))
+    if (auto* data = dynamic_cast<model::TConVelJoint*>(joint->JointData())) {
+      k1 = data->JointVectors[0];
+      k2 = data->JointVectors[1];
+    }
   OnSimulationStarts = [this] {
     ResetReports();
     SimulationStarts();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/joints/Joint.h"
+#include "model/joints/RodJoint.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -10,10 +12,30 @@ namespace zq::sim {
 
 using namespace numerics;
 
+namespace {
+
+model::TRodJoint* RodData(model::TBasicElement* Input) {
+  auto* joint = dynamic_cast<model::TJoint*>(Input);
+  return joint ? dynamic_cast<model::TRodJoint*>(joint->JointData()) : nullptr;
+}
+
+}  // namespace
+
 TSimCutRod::TSimCutRod(model::TBasicElement* AParent) : TSimCutJoint(AParent) {
+  TakeDataAttachmentPoints(AParent);
   NMaxConstraints = 1;
   NLocalEquations = 1;
   JointData = TCutJointData::Rod;
+  if (model::TRodJoint* rod = RodData(AParent)) rod->GetPointFromSimulation = [this](int Index) { return GetSecondPoint(Index); };
+}
+
+TSimCutRod::~TSimCutRod() {
+  if (model::TRodJoint* rod = RodData(Parent)) rod->GetPointFromSimulation = nullptr;
+}
+
+void TSimCutRod::RefreshExpressions(bool ForcesOnly) {
+  TSimCutJoint::RefreshExpressions(ForcesOnly);
+  if (model::TRodJoint* rod = RodData(Parent); rod && rod->TimeFunction) rod->TimeFunction->RefreshNumeric();
 }
 
 void TSimCutRod::CalcConstraints(bool Prediction) {

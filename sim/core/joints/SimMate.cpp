@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/joints/Joint.h"
+#include "model/joints/MateJoint.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -101,6 +103,22 @@ int TMateData::GetNMateEquations(int Kind) const {
 TSimMate::TSimMate(const TMateData& Data, model::TBasicElement* AParent) : TSimCutJoint(AParent), Mate(Data) {
   JointData = TCutJointData::Mate;
   SidesSwapped = Mate.CorrectInverse();
+  if (SidesSwapped) {
+    // The input joint swaps its bodies, attachment points and point
+    // indices as well; the element takes its bodies again.
+    auto* joint = dynamic_cast<model::TJoint*>(AParent);
+    auto* data = joint ? dynamic_cast<model::TMateJoint*>(joint->JointData()) : nullptr;
+    if (data) {
+      data->CorrectInverse();
+      SetIndices();
+    } else {
+      std::swap(SimBody1, SimBody2);
+      std::swap(ibody1, ibody2);
+      std::swap(isubs1, isubs2);
+      std::swap(LocalPoints[1], LocalPoints[2]);
+      std::swap(IndexPoints[1], IndexPoints[2]);
+    }
+  }
   Mate.fMateType = Mate.GetFinalMateType();
   if (Mate.Kinds[0] == meAxis || Mate.Kinds[0] == mePlane) {
     Mate.JointVectors[0].GetTwoOrthoVectors(T1[0], T1[1]);
