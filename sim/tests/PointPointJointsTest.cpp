@@ -435,3 +435,27 @@ TEST(CutPointCurveTest, VanishingTangentKeepsTheParameter) {
   H.j.ComputeAuxiliary();
   EXPECT_EQ(H.j.p, 0.25);
 }
+
+// A constraint calculation of the model starts the point-curve joint from
+// the contact's parameter and hands the parameter found back only when the
+// calculation succeeded.
+TEST(CutPointCurveTest, CalculationStartsFromTheContactsParameter) {
+  TCutWorld W({6});
+  auto* j = new TSimCutPointCurve;
+  W.Sub(1).CutJointList.Add(j);  // the list owns it
+  double contactP = 0.75;
+  j->GetPInitial = [&] { return contactP; };
+  j->SetPInitial = [&](double P) { contactP = P; };
+  MainObject->ConstraintCalculationStart();
+  EXPECT_EQ(j->p, 0.75);
+  j->p = 0.5;
+  MainObject->ConstraintCalculationEnd(false);
+  EXPECT_EQ(contactP, 0.75);
+  MainObject->ConstraintCalculationEnd(true);
+  EXPECT_EQ(contactP, 0.5);
+  // Without a contact the parameter stays where it is.
+  j->GetPInitial = nullptr;
+  j->p = 0.25;
+  MainObject->ConstraintCalculationStart();
+  EXPECT_EQ(j->p, 0.25);
+}

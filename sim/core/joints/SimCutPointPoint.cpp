@@ -136,6 +136,12 @@ void TSimCutPointPoint::CalcConstraints(bool Prediction) {
 // TSimCutPointCurve
 
 TSimCutPointCurve::TSimCutPointCurve(model::TBasicElement* AParent) : TSimCutPointPoint(AParent) {
+  fOnCalculationStart = [this] {
+    if (GetPInitial) p = GetPInitial();
+  };
+  fOnCalculationEnd = [this](bool Success) {
+    if (Success && SetPInitial) SetPInitial(p);
+  };
   NMaxConstraints = 3;
   NLocalEquations = 2;
 }
