@@ -127,6 +127,25 @@ TEST_F(CutJointInput, MateSidesAreSwappedWithTheJointsBodiesAndPoints) {
   EXPECT_EQ(mate.NLocalEquations, 1);
 }
 
+// A cut joint to the external body of a subsystem numbered 2 counts its rows
+// in that subsystem: no second Jacobian block for another one.
+TEST_F(CutJointInput, JointToTheExternalBodyStaysInItsSubsystem) {
+  model::TJoint* j = Joint("ext", model::jtFictitious, Bodies[0], &External);
+  TSimSubsystem& ss = NewSubsystem();
+  Model.SetSimGlobalIndex(2);
+  ss.ssIndex = 2;
+  SimSubsystems = {nullptr, nullptr, &ss};
+  TSimCutPointPoint cut(j);
+  cut.Init();
+  EXPECT_EQ(cut.SimBody1, Body(1));
+  EXPECT_EQ(cut.isubs1, 2);
+  EXPECT_EQ(cut.ibody2, -1);
+  EXPECT_EQ(cut.isubs2, 2);
+  EXPECT_EQ(cut.SimBody2, nullptr);
+  EXPECT_FALSE(cut.LocalDeriv2);
+  ASSERT_TRUE(cut.LocalDeriv1);
+}
+
 // The constant-velocity joint takes its shaft axes from the joint data.
 TEST_F(CutJointInput, ConstantVelocityShaftsFromTheData) {
   model::TJoint* j = Joint("cv", 7, Bodies[0], Bodies[1]);

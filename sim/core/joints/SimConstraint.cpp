@@ -232,15 +232,18 @@ void TSimCutJoint::AllocDeriv2() {
 
 void TSimCutJoint::BindInputBodies() {
   auto* link = dynamic_cast<model::TBiLinkElement*>(Parent);
-  if (!link || SimBody1 || SimBody2) return;
+  if (!link) return;
   const int own = isubsParent();
-  SimBody1 = ResolveSimBody(link->Body1(), own, ibody1, isubs1);
-  if (link->Body2() == model::ExternalBody) {
+  // A joint to the external body counts its rows in its own subsystem.
+  const bool external = link->Body2() == model::ExternalBody;
+  if (external) {
     ibody2 = -1;
     isubs2 = own;
-  } else {
-    SimBody2 = ResolveSimBody(link->Body2(), own, ibody2, isubs2);
+    SimBody2 = nullptr;
   }
+  if (SimBody1 || SimBody2) return;
+  SimBody1 = ResolveSimBody(link->Body1(), own, ibody1, isubs1);
+  if (!external) SimBody2 = ResolveSimBody(link->Body2(), own, ibody2, isubs2);
 }
 
 void TSimCutJoint::Init() {
