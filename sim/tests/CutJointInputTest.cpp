@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <cmath>
 #include <string>
 
 #include "model/joints/FictJoint.h"
@@ -144,6 +145,43 @@ TEST_F(CutJointInput, JointToTheExternalBodyStaysInItsSubsystem) {
   EXPECT_EQ(cut.SimBody2, nullptr);
   EXPECT_FALSE(cut.LocalDeriv2);
   ASSERT_TRUE(cut.LocalDeriv1);
+}
+
+// The compliance mass of a joint whose body 1 is rigidly fixed to another
+// input body is that body's mass (from its mass text), unless body 2 is
+// lighter; a body fixed to "Base0" counts with its own mass. A positive
+// point-point stiffness of the simulation joint wins over both.
+TEST_F(CutJointInput, ComplianceMassFromTheBodyCarryingBodyOne) {
+  model::TJoint* fix = AddGeneralizedJoint("fix", {model::etTC});  // A to B, nothing free
+  ASSERT_TRUE(fix->IsFixedJoint());
+  Bodies[0]->SetMassBody("7.5");
+  model::TJoint* j = Joint("rod", model::jtRod, Bodies[1], Bodies[2]);
+  NewSubsystem();
+  static_cast<TSimRigidBody*>(Body(2))->FMass = 3;
+  const double w2 = std::pow(2 * M_PI * 1000, 2);
+  struct Case {
+    model::TBody* FixedTo;  // the body B is fixed to (null: free)
+    double MassC, Expected;
+  };
+  const Case cases[] = {{Bodies[0], 20, 7.5}, {Bodies[0], 5, 5}, {nullptr, 20, 3}, {&Base0, 20, 3}};
+  for (const Case& c : cases) {
+    fix->SetBody1(c.FixedTo ? c.FixedTo : Bodies[0]);
+    Bodies[1]->AdjustedJoint = c.FixedTo ? fix : nullptr;
+    static_cast<TSimRigidBody*>(Body(3))->FMass = c.MassC;
+    TSimCutRod rod(j);
+    ASSERT_EQ(rod.SimBody1, Body(2));
+    rod.RefreshCompliant();
+    EXPECT_NEAR(rod.cStiffness, c.Expected * w2, 1e-6 * w2) << c.MassC << " " << (c.FixedTo != nullptr);
+  }
+  TSimJoint J;
+  J.ppStiffness = 2e5;
+  J.ppDamping = 30;
+  TSimCutRod rod(j);
+  rod.SetSimJoint(&J);
+  rod.RefreshCompliant();
+  EXPECT_EQ(rod.cStiffness, 2e5);
+  EXPECT_EQ(rod.cDamping, 30);
+  Bodies[1]->AdjustedJoint = nullptr;
 }
 
 // The constant-velocity joint takes its shaft axes from the joint data.

@@ -12,6 +12,7 @@
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ExpressionValues.h"
+#include "model/bodies/Body.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQCustomObject.h"
 #include "numerics/Gauss.h"
@@ -300,18 +301,40 @@ void TSimCutJoint::Compute() {
   if (Compliant) CalcConstraints(true);
 }
 
+namespace {
+
+// The mass (from its mass text) of the input body that Body is rigidly fixed
+// to; 0 when it is fixed to nothing or to the global base.
+double FixedInputMass(const model::TBody* Body) {
+  const model::TBody* f = Body ? Body->IsFixedTo() : nullptr;
+  if (!f || f == Body || f == model::Base0Body) return 0;
+  model::TZQCustomObject* O = f->ElOwner();
+  return model::GetExpressionValue(O ? O->IdentifierList.get() : nullptr, f->MassBody());
+}
+
+}  // namespace
+
 void TSimCutJoint::RefreshCompliant() {
-  if (fSimJoint && ppStiffness > 0) {
-    cStiffness = ppStiffness;
-    cDamping = ppDamping;
+  // The joint's own point-point stiffness: the binding's values, else the
+  // simulation joint's.
+  const bool own = ppStiffness > 0;
+  const double k = own ? ppStiffness : (fSimJoint ? fSimJoint->ppStiffness : 0.0);
+  if (fSimJoint && k > 0) {
+    cStiffness = k;
+    cDamping = own ? ppDamping : fSimJoint->ppDamping;
     return;
+  }
+  double fixed1 = FixedMass1, fixed2 = FixedMass2;
+  if (auto* link = dynamic_cast<model::TBiLinkElement*>(Parent)) {
+    if (fixed1 <= 0) fixed1 = FixedInputMass(link->Body1());
+    if (fixed2 <= 0 && link->Body2() != model::ExternalBody) fixed2 = FixedInputMass(link->Body2());
   }
   const double m2own = SimBody2 ? SimBody2->Mass() : 0.0;
   double m;
   if (ibody1 <= 0) {
-    m = FixedMass2 > 0 ? FixedMass2 : m2own;
+    m = fixed2 > 0 ? fixed2 : m2own;
   } else {
-    m = FixedMass1 > 0 ? FixedMass1 : (SimBody1 ? SimBody1->Mass() : 0.0);
+    m = fixed1 > 0 ? fixed1 : (SimBody1 ? SimBody1->Mass() : 0.0);
     if (ibody2 > 0 && (m > m2own || m == 0)) m = m2own;
   }
   const double w = 2 * M_PI * fcFrequency;
