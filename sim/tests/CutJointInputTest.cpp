@@ -184,6 +184,38 @@ TEST_F(CutJointInput, ComplianceMassFromTheBodyCarryingBodyOne) {
   Bodies[1]->AdjustedJoint = nullptr;
 }
 
+// Without forces listed by the binding, the single-joint forces registered
+// on the input joint act along the reaction rows of their coordinates; with
+// the input joint's direction -1 coordinate index 0 is the last row.
+TEST_F(CutJointInput, SingleJointForcesOfTheInputJoint) {
+  model::TJoint* j = AddGeneralizedJoint("g", {model::etRV, model::etTV});
+  NewSubsystem();
+  double value = 4;
+  bool stiff = false;
+  double factor = 0;
+  auto* f = new model::TSingleJointForce;
+  f->lCoorIndex = 0;
+  f->ForceValue = &value;
+  f->frcStiff = &stiff;
+  f->JacobianFactor = &factor;
+  j->SingleJointForceList = std::make_unique<numerics::TOOListOf<model::TSingleJointForce>>();
+  j->SingleJointForceList->Add(f);
+  TSimJoint J;
+  J.fsNDOF = 2;
+  TSimCutGeneralized cut(j);
+  cut.SetSimJoint(&J);
+  cut.Init();
+  cut.ReactionGeometry[0] = {1, 0, 0, 0, 0, 2};
+  cut.ReactionGeometry[1] = {0, 1, 0, 3, 0, 0};
+  for (int direction : {1, -1}) {
+    j->direction = direction;
+    cut.ComputeJointForces(false);
+    EXPECT_TRUE(cut.ForceComputed) << direction;
+    EXPECT_EQ(E3(cut.Force), direction == 1 ? Vector3d(-4, 0, 0) : Vector3d(0, -4, 0)) << direction;
+  }
+  j->SingleJointForceList.reset();
+}
+
 // The constant-velocity joint takes its shaft axes from the joint data.
 TEST_F(CutJointInput, ConstantVelocityShaftsFromTheData) {
   model::TJoint* j = Joint("cv", 7, Bodies[0], Bodies[1]);

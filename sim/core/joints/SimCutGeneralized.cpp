@@ -515,20 +515,24 @@ void TSimCutGeneralized::ComputeJointForces(bool ShouldAdd) {
     SetStiff(false);
     ForceComputed = false;
   }
-  if (JointForces.empty()) return;
+  // The joint's forces: those the binding listed, else the single-joint
+  // forces the input joint registered.
+  auto* joint = dynamic_cast<model::TJoint*>(Parent);
+  const bool fromInput = JointForces.empty() && joint && joint->SingleJointForceList &&
+                         joint->SingleJointForceList->Count() > 0;
+  if (JointForces.empty() && !fromInput) return;
   const int n = fsNDOF();
   const TTreeInfo* tree = Tree();
-  for (const TJointForce& f : JointForces) {
-    const int k = direction == -1 ? n - f.lCoorIndex : f.lCoorIndex + 1;
-    if (k < 1 || k > int(ReactionGeometry.size())) continue;
+  auto apply = [&](int lCoorIndex, double F, bool frcStiff, double s, int dir) {
+    const int k = dir == -1 ? n - lCoorIndex : lCoorIndex + 1;
+    if (k < 1 || k > int(ReactionGeometry.size())) return;
     ForceComputed = true;
     const auto& R = ReactionGeometry[size_t(k - 1)];
     const TVector3 e(-R[0], -R[1], -R[2]), m(-R[3], -R[4], -R[5]);
-    Force += e * f.ForceValue;
-    Moments[2] += m * f.ForceValue;
-    if (UseJacobians && f.frcStiff && !(tree && tree->KeepDecomposition)) {
+    Force += e * F;
+    Moments[2] += m * F;
+    if (UseJacobians && frcStiff && !(tree && tree->KeepDecomposition)) {
       SetStiff(true);
-      const double s = f.JacobianFactor;
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) {
           J11[1][1][i][j] += e[i] * s * e[j];
@@ -537,6 +541,15 @@ void TSimCutGeneralized::ComputeJointForces(bool ShouldAdd) {
         }
       J11[2][1] = J11[1][2].T();
     }
+  };
+  if (fromInput) {
+    const int dir = joint->direction == -1 ? -1 : 1;
+    for (const model::TSingleJointForce* f : *joint->SingleJointForceList)
+      if (f)
+        apply(f->lCoorIndex, f->ForceValue ? *f->ForceValue : 0.0, f->frcStiff && *f->frcStiff,
+              f->JacobianFactor ? *f->JacobianFactor : 0.0, dir);
+  } else {
+    for (const TJointForce& f : JointForces) apply(f.lCoorIndex, f.ForceValue, f.frcStiff, f.JacobianFactor, direction);
   }
   if (ParallelForces) return;
   const TVector3 p1 = GlobalPoints[1], p2 = GlobalPoints[2];

@@ -55,7 +55,8 @@ class TSimCutGeneralized : public TSimCutJoint {
   // Input-joint data that the binding sets: the relative kinematics of the
   // NumericOnly path, the joint's direction, and its scalar joint forces
   // (coordinate index from 0, the force, a stiffness flag and the Jacobian
-  // factor).
+  // factor). Without listed forces the single-joint forces registered on the
+  // input joint act, with the input joint's direction.
   std::function<void(bool Prediction, TInputJointKinematics& K)> InputJointKinematics;
   // Where the input joint's model object is placed inside another one: the
   // placement matrix and base position of the object (Nested), and whether
