@@ -6,6 +6,9 @@
 #include "base/Messages.h"
 #include "platform/Dialogs.h"
 #include "sim/core/joints/SimCutRod.h"
+#include "sim/core/model/RunPasses.h"
+#include "sim/core/model/XvaFile.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/tests/CutJointFixtures.h"
 
 using namespace zq;
@@ -241,4 +244,48 @@ TEST(CutRodTest, CompliantJacobianMatchesDifferencesOfTheForce) {
     const Eigen::Matrix<double, 6, 1> fd = (plus - minus) / (2 * h);
     EXPECT_LT((fd - J.col(k)).norm(), 1e-6 * rod.cStiffness) << k << "\n" << fd.transpose() << "\n" << J.col(k).transpose();
   }
+}
+
+// A compliant rod forms its stiffness block only in a time integration or
+// in the linear analysis's own equilibrium search, with element Jacobians
+// on and no stored result being replayed.
+TEST(CutRodTest, StiffnessBlockOnlyWhereElementJacobiansAreFormed) {
+  TCutWorld W({12});
+  TSimRigidBody* b1 = W.FreeBody(1, 1);
+  TSimRigidBody* b2 = W.FreeBody(1, 7);
+  b1->FMass = b2->FMass = 1;
+  TSimCutRod rod;
+  rod.SimBody1 = b1;
+  rod.SimBody2 = b2;
+  rod.ibody1 = 1;
+  rod.ibody2 = 2;
+  rod.CompliantOnly = true;
+  rod.LocalPoints = {numerics::TVector3(0.3, 0.2, 0.1), numerics::TVector3(0.0)};
+  rod.Init();
+  TBodyState s2;
+  s2.R = Vector3d(1, -0.5, 0.25);
+  W.Set(b2, s2);
+  rod.BeamJoint[6] = 1;
+  struct Case {
+    bool Use, Replay;
+    int Kind;
+    bool LAE, Formed;
+  };
+  const Case cases[] = {{true, false, 0, false, true},  {true, false, 3, false, false}, {true, false, 3, true, true},
+                        {true, true, 0, false, false},  {false, false, 0, false, false}};
+  const bool oldUse = UseJacobians, oldReplay = ResultReplay, oldLAE = LAEquilibrium;
+  const int oldKind = CalculationKind;
+  for (const Case& c : cases) {
+    UseJacobians = c.Use;
+    ResultReplay = c.Replay;
+    CalculationKind = c.Kind;
+    LAEquilibrium = c.LAE;
+    rod.J11[1][1] = numerics::TMatrix3(7.0);
+    rod.CalcConstraints(true);
+    EXPECT_EQ(rod.J11[1][1][1][1] != 7.0, c.Formed) << c.Use << c.Replay << c.Kind << c.LAE;
+  }
+  UseJacobians = oldUse;
+  ResultReplay = oldReplay;
+  CalculationKind = oldKind;
+  LAEquilibrium = oldLAE;
 }

@@ -18,8 +18,11 @@
 #include "numerics/Gauss.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/model/SimElements.h"
+#include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/core/tree/TreeInfo.h"
 
 namespace zq::sim {
@@ -83,6 +86,10 @@ int TSimConstraint::beNRight() const {
 int TSimConstraint::SizeCount(int s) {
   const TSimSubsystem* ss = GetSimSubsystem(s);
   return ss ? ss->SizeCount() : 0;
+}
+
+bool TSimConstraint::ElementJacobians() {
+  return UseJacobians && !ResultReplay && (CalculationKind == 0 || LAEquilibrium);
 }
 
 std::string TSimConstraint::ElementName() const { return Parent ? Parent->Name() : Name; }
@@ -292,7 +299,9 @@ void TSimCutJoint::CalcConstraints(bool Prediction) {
 
 bool TSimCutJoint::CurrentCompliant(bool Prediction) {
   bool c = CompliantOnly;
-  if (!c && Compliant) c = Prediction;
+  // Only a time integration solves the joint as a constraint in its
+  // corrector.
+  if (!c && Compliant) c = CalculationKind != 0 || Prediction;
   ComputedCompliant = c;
   return c;
 }

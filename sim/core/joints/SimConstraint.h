@@ -90,6 +90,10 @@ class TSimConstraint : public TSimAppliedForce {
   std::string ElementName() const;
   // Adds v*v to constraint norm Level of the tree.
   void AddNorm(int Level, double v) const;
+  // Element Jacobian blocks are formed: UseJacobians on, no stored result
+  // replayed, and a time integration or the linear analysis's own
+  // equilibrium search.
+  static bool ElementJacobians();
 
   int NMaxConstraints = 0;
   numerics::MatrRPtr LocalDeriv1;

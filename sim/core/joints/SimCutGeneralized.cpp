@@ -382,7 +382,7 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     if (ibody2 > 0) Moments[2] = A2 * Moments[2];
     if (!ParallelForces) AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
   }
-  if (UseJacobians && tree) {
+  if (ElementJacobians() && tree) {
     for (auto& r : J11)
       for (auto& m : r) m = TMatrix3(0.0);
     const double Q = tree->_GAlpha() * cDamping + tree->_GAlpha2() * cStiffness;

@@ -119,7 +119,7 @@ void TSimCutPointPoint::CalcConstraints(bool Prediction) {
     }
     if (ibody2 > 0) Moments[2] = A2 * Moments[2];
     AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
-    if (UseJacobians && tree) {
+    if (ElementJacobians() && tree) {
       const double m = tree->_GAlpha() * cDamping + tree->_GAlpha2() * cStiffness;
       const TMatrix3 t1 = VectorTilda(r1);
       J11[1][1] = TMatrix3(m);

@@ -94,7 +94,7 @@ void TSimCutRod::CalcConstraints(bool Prediction) {
       Moments[2] = TVector3(0.0);
       AddForce(F, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], false);
     }
-    if (UseJacobians && tree) {
+    if (ElementJacobians() && tree) {
       const double f = tree->_GAlpha() * cDamping + tree->_GAlpha2() * cStiffness;
       for (auto& r : J11)
         for (auto& m : r) m = TMatrix3(0.0);
