@@ -216,6 +216,19 @@ TEST_F(CutJointInput, SingleJointForcesOfTheInputJoint) {
   j->SingleJointForceList.reset();
 }
 
+// User constraints belong to the subsystem of their model object and have
+// no bodies.
+TEST_F(CutJointInput, UserConstraintsOfTheModelObjectsSubsystem) {
+  Model.SetSimGlobalIndex(2);
+  TSimUserConstraint u(&Model);
+  EXPECT_EQ(u.isubs1, 2);
+  EXPECT_EQ(u.isubs2, 2);
+  EXPECT_EQ(u.SimBody1, nullptr);
+  EXPECT_EQ(u.SimBody2, nullptr);
+  EXPECT_EQ(u.NAuxiliary, 0);
+  Model.SetSimGlobalIndex(1);
+}
+
 // The constant-velocity joint takes its shaft axes from the joint data.
 TEST_F(CutJointInput, ConstantVelocityShaftsFromTheData) {
   model::TJoint* j = Joint("cv", 7, Bodies[0], Bodies[1]);

@@ -138,6 +138,9 @@ void TSimConstraint::ReportElementFault(int Key) {
 // TSimUserConstraint
 
 TSimUserConstraint::TSimUserConstraint(model::TBasicElement* AParent, int isubs) : TSimConstraint(AParent) {
+  // The subsystem of the model object whose equations library holds the
+  // constraints.
+  if (auto* O = dynamic_cast<model::TZQCustomObject*>(AParent); O && O->SimGlobalIndex() > 0) isubs = O->SimGlobalIndex();
   isubs1 = isubs2 = isubs;
   NAuxiliary = 0;
 }

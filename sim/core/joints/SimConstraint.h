@@ -130,7 +130,8 @@ class TSimConstraint : public TSimAppliedForce {
 class TSimUserConstraint : public TSimConstraint {
   ZQ_CLASS(TSimUserConstraint, TSimConstraint)
  public:
-  // Subsystem isubs of the model object AParent.
+  // The constraints of model object AParent: its simulation subsystem
+  // (isubs when it has none).
   explicit TSimUserConstraint(model::TBasicElement* AParent = nullptr, int isubs = 1);
   int NConstraints() const { return fNConstraints; }
   // Sets the count of equations; the arrays follow at the next Init.
