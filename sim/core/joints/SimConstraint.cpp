@@ -11,8 +11,8 @@
 #include "model/elements/BasicElement.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/DyxInp.h"
-#include "model/elements/ExpressionValues.h"
 #include "model/bodies/Body.h"
+#include "model/elements/ExpressionValues.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQCustomObject.h"
 #include "numerics/Gauss.h"
@@ -22,8 +22,8 @@
 #include "sim/core/model/SimElements.h"
 #include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
-#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
 
 namespace zq::sim {
 
@@ -140,7 +140,8 @@ void TSimConstraint::ReportElementFault(int Key) {
 TSimUserConstraint::TSimUserConstraint(model::TBasicElement* AParent, int isubs) : TSimConstraint(AParent) {
   // The subsystem of the model object whose equations library holds the
   // constraints.
-  if (auto* O = dynamic_cast<model::TZQCustomObject*>(AParent); O && O->SimGlobalIndex() > 0) isubs = O->SimGlobalIndex();
+  if (auto* O = dynamic_cast<model::TZQCustomObject*>(AParent); O && O->SimGlobalIndex() > 0)
+    isubs = O->SimGlobalIndex();
   isubs1 = isubs2 = isubs;
   NAuxiliary = 0;
 }
@@ -216,7 +217,8 @@ void TSimCutJoint::ComputeAutoDetection() {
   auto carry = [&](TSimCustomBody* B, int iB, TSimCustomBody* Ref, const TVector3& q) {
     if (!Ref || (B == Ref && iB != 0) || (!B && iB != 0)) return q;
     if (iB == 0) return TVector3(Ob.T_mul(ToGlobal(Ref->Ai0Body0, Ref->Ri0Body0, q) - Op));
-    if (Ref->bodyIndex != 0) return ToLocal(B->GetAi0Body(), B->GetRi0Body(), ToGlobal(Ref->GetAi0Body(), Ref->GetRi0Body(), q));
+    if (Ref->bodyIndex != 0)
+      return ToLocal(B->GetAi0Body(), B->GetRi0Body(), ToGlobal(Ref->GetAi0Body(), Ref->GetRi0Body(), q));
     return ToLocal(B->Ai0Body0, B->Ri0Body0, Ob * q + Op);
   };
   LocalPoints[2] = carry(SimBody2, ibody2, SimBodyRef2, point(2));

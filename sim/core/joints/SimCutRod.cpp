@@ -26,7 +26,8 @@ TSimCutRod::TSimCutRod(model::TBasicElement* AParent) : TSimCutJoint(AParent) {
   NMaxConstraints = 1;
   NLocalEquations = 1;
   JointData = TCutJointData::Rod;
-  if (model::TRodJoint* rod = RodData(AParent)) rod->GetPointFromSimulation = [this](int Index) { return GetSecondPoint(Index); };
+  if (model::TRodJoint* rod = RodData(AParent))
+    rod->GetPointFromSimulation = [this](int Index) { return GetSecondPoint(Index); };
 }
 
 TSimCutRod::~TSimCutRod() {
