@@ -74,7 +74,7 @@ struct TModel {
                                         ss.IntegrSet.pred_[2]})
       for (int i = 1; i <= 2; ++i) v.push_back(p[i]);
     for (int k = 1; k <= 3; ++k) v.push_back(Cut->Force[k]);
-    for (int k = 1; k <= 3; ++k) v.push_back(Cut->Moments[1][k]);
+    for (int k = 1; k <= 3; ++k) v.push_back(Cut->Moments[2][k]);
     for (double p : Contact->P) v.push_back(p);
     return v;
   }

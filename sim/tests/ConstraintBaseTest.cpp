@@ -112,7 +112,7 @@ TEST(ConstraintBaseTest, InitialLoadFadesOut) {
     j.CalcConstraints(true);
     const double share = t < T ? (T - t) / T : 0;
     Eigen::Matrix<double, 6, 1> got;
-    got << E3(j.Force), E3(j.Moments[1]);
+    got << E3(j.Force), E3(j.Moments[2]);
     EXPECT_LT((got - share * projected).norm(), 1e-12) << "t = " << t;
   }
   j.CompliantOnly = true;
@@ -211,7 +211,39 @@ TEST(ConstraintBaseTest, JointForcesAlongTheAuxiliaryRows) {
     cut.ComputeJointForces(false);
     const auto& R = cut.ReactionGeometry[direction == 1 ? 0 : 1];
     EXPECT_EQ(E3(cut.Force), Vector3d(-R[0], -R[1], -R[2]) * 4) << direction;
-    EXPECT_EQ(E3(cut.Moments[1]), Vector3d(-R[3], -R[4], -R[5]) * 4) << direction;
+    EXPECT_EQ(E3(cut.Moments[2]), Vector3d(-R[3], -R[4], -R[5]) * 4) << direction;
     EXPECT_TRUE(cut.ForceComputed);
   }
+}
+
+// Each force pass starts the joint's loads and Jacobian block afresh: a
+// stiff joint force gives the same block on every pass, e·s·eᵀ, m·s·mᵀ and
+// e·s·mᵀ, however often the pass runs.
+TEST(ConstraintBaseTest, StiffJointForceBlockIsNotCarriedOver) {
+  TCutWorld W({8});
+  TSimJoint joint;
+  joint.fsNDOF = 1;
+  joint.sCoorIndex = 6;
+  TSimCutGeneralized cut;
+  cut.SimBody1 = W.FreeBody(1, 1);
+  cut.ibody1 = 1;
+  cut.SetSimJoint(&joint);
+  cut.Init();
+  cut.ReactionGeometry[0] = {1, -2, 0.5, 0, 3, -1};
+  cut.JointForces = {{0, 4.0, true, 2.5}};
+  const bool saved = UseJacobians;
+  UseJacobians = true;
+  for (int pass = 0; pass < 3; ++pass) cut.ComputeJointForces(false);
+  UseJacobians = saved;
+  const Vector3d e(-1, 2, -0.5), m(0, -3, 1);
+  const Eigen::Matrix3d ee = 2.5 * e * e.transpose(), mm = 2.5 * m * m.transpose(), em = 2.5 * e * m.transpose();
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      EXPECT_DOUBLE_EQ(cut.J11[1][1][i][j], ee(i - 1, j - 1));
+      EXPECT_DOUBLE_EQ(cut.J11[2][2][i][j], mm(i - 1, j - 1));
+      EXPECT_DOUBLE_EQ(cut.J11[1][2][i][j], em(i - 1, j - 1));
+      EXPECT_DOUBLE_EQ(cut.J11[2][1][i][j], em(j - 1, i - 1));
+    }
+  EXPECT_TRUE(cut.Stiff());
+  EXPECT_LT((E3(cut.Force) - 4 * e).norm(), 1e-15);
 }

@@ -29,12 +29,8 @@ Eigen::Matrix3d Rot(double angle, const Eigen::Vector3d& axis) {
   return Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
 }
 
-// The protected load operations of the cut joint, reachable by the test.
-class TOpenRod : public TSimCutRod {
- public:
-  using TSimConstraint::AddForce;
-  using TSimConstraint::StdAddJM2Bodies;
-};
+// The cut joint's load operations are the applied force's own.
+using TOpenRod = TSimCutRod;
 
 struct TLoad {
   Eigen::Vector3d F = Eigen::Vector3d::Zero(), M = Eigen::Vector3d::Zero();
@@ -85,7 +81,9 @@ TEST_F(CutJointLoads, ForcesAndMomentsReachBothBodies) {
   const Eigen::Vector3d F(3, -1, 2), T1(0.5, 0, -1), T2(-0.2, 0.4, 0.1), p1(0.3, -0.2, 0.1), p2(-0.1, 0.4, 0.2);
   rod.AddForce(TVector3(F.x(), F.y(), F.z()), TVector3(T1.x(), T1.y(), T1.z()), TVector3(T2.x(), T2.y(), T2.z()),
                TVector3(p1.x(), p1.y(), p1.z()), TVector3(p2.x(), p2.y(), p2.z()), true);
-  EXPECT_EQ(rod.AppliedCount, 1);
+  // The points of application are kept with the loads.
+  EXPECT_EQ(E(rod.Points[1]), p1);
+  EXPECT_EQ(E(rod.Points[2]), p2);
   const Eigen::Vector3d m2 = p2.cross(R2.transpose() * F) + T2;
   const Eigen::Vector3d m1 = p1.cross(R1.transpose() * -F) + T1;
   EXPECT_TRUE(loads[&b2].F.isApprox(F));
@@ -114,8 +112,8 @@ TEST_F(CutJointLoads, ForcesAndMomentsReachBothBodies) {
 TEST_F(CutJointLoads, JacobianBlocksReachTheBodies) {
   rod.isubs1 = 1;
   rod.isubs2 = 2;
-  rod.J11[0][1] = TMatrix3(0.0);
-  rod.J11[0][1]._[1][1] = 5;
+  rod.J11[1][2] = TMatrix3(0.0);
+  rod.J11[1][2]._[1][1] = 5;
   struct Case {
     bool BlockDiagonal;
     int Body1;

@@ -91,8 +91,8 @@ TReaction Expected(const TSimCutJoint& j, const std::vector<double>& x) {
 
 void ExpectReaction(const TSimCutJoint& j, const TReaction& r, const char* what) {
   EXPECT_LT((E(j.Force) - r.Force).norm(), 1e-12) << what;
-  EXPECT_LT((E(j.Moments[0]) - r.M1).norm(), 1e-12) << what;
-  EXPECT_LT((E(j.Moments[1]) - r.M2).norm(), 1e-12) << what;
+  EXPECT_LT((E(j.Moments[1]) - r.M1).norm(), 1e-12) << what;
+  EXPECT_LT((E(j.Moments[2]) - r.M2).norm(), 1e-12) << what;
 }
 
 }  // namespace
@@ -225,8 +225,8 @@ TEST(CutJointReactions, MomentRules) {
     t.GCVect[3] = gc;
     ComputeCutForcesRSM(1);
     EXPECT_LT((E(j->Force) - Vector3d(0, 0, F)).norm(), 1e-15);
-    EXPECT_LT((E(j->Moments[0]) - c.M1).norm(), 1e-15) << int(c.Kind);
-    EXPECT_LT((E(j->Moments[1]) - c.M2).norm(), 1e-15) << int(c.Kind);
+    EXPECT_LT((E(j->Moments[1]) - c.M1).norm(), 1e-15) << int(c.Kind);
+    EXPECT_LT((E(j->Moments[2]) - c.M2).norm(), 1e-15) << int(c.Kind);
     t.GCVect[3] = numerics::VectRPtr();
     numerics::FreeVec(gc);
   }
@@ -294,7 +294,7 @@ TEST(CutJointReactions, FourBarReactionThroughTheSolver) {
     const Vector3d r1 = E(j->SimBody1->GetRi0Body()), r2 = E(j->SimBody2->GetRi0Body());
     const double tol = 1e-8 * (1 + force.norm());
     EXPECT_LT((E(j->Force) - force).norm(), tol) << c.R << " " << rangeSpace;
-    EXPECT_LT((E(j->Moments[0]) - r1.cross(force)).norm(), tol * (1 + r1.norm())) << c.R << " " << rangeSpace;
-    EXPECT_LT((E(j->Moments[1]) - force.cross(r2)).norm(), tol * (1 + r2.norm())) << c.R << " " << rangeSpace;
+    EXPECT_LT((E(j->Moments[1]) - r1.cross(force)).norm(), tol * (1 + r1.norm())) << c.R << " " << rangeSpace;
+    EXPECT_LT((E(j->Moments[2]) - force.cross(r2)).norm(), tol * (1 + r2.norm())) << c.R << " " << rangeSpace;
   }
 }

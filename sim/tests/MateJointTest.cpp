@@ -52,10 +52,10 @@ struct TMatePair {
   // relative to body 1's point (with its rates); its axes stay Rg2.
   void Follow(const TBodyState& s1, const Vector3d& u, const Vector3d& du, const Vector3d& ddu, const Matrix3d& Rg2) {
     W.Set(b1, s1);
-    const Vector3d q = s1.Rg * (E3(j.LocalPoints[0]) + u), dq = s1.Rg * du, ddq = s1.Rg * ddu;
+    const Vector3d q = s1.Rg * (E3(j.LocalPoints[1]) + u), dq = s1.Rg * du, ddq = s1.Rg * ddu;
     TBodyState s2;
     s2.Rg = Rg2;
-    const Vector3d c2 = Rg2 * E3(j.LocalPoints[1]);
+    const Vector3d c2 = Rg2 * E3(j.LocalPoints[2]);
     s2.R = s1.R + q - c2;
     s2.V = s1.V + s1.Om.cross(q) + dq;
     s2.Acc = s1.Acc + s1.Eps.cross(q) + s1.Om.cross(s1.Om.cross(q)) + 2 * s1.Om.cross(dq) + ddq;
@@ -210,7 +210,7 @@ TEST(CutMateTest, AxesCoincideInBuilderOrder) {
     const TBodyState s1 = GenericState(1), s2 = GenericState(2);
     const Vector3d ta = s1.Rg * E3(P.j.T1[0]), tb = s1.Rg * E3(P.j.T1[1]);
     const Vector3d e2 = s2.Rg * E3(P.j.Mate.JointVectors[1]);
-    const Vector3d dr = s1.R + s1.Rg * E3(P.j.LocalPoints[0]) - s2.R - s2.Rg * E3(P.j.LocalPoints[1]);
+    const Vector3d dr = s1.R + s1.Rg * E3(P.j.LocalPoints[1]) - s2.R - s2.Rg * E3(P.j.LocalPoints[2]);
     const double expect[4] = {e2.dot(ta), e2.dot(tb), dr.dot(ta), dr.dot(tb)};
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(P.j.LocalConstraints[1][i + 1], expect[i], 1e-14) << i;
   }
@@ -224,9 +224,9 @@ TEST(CutMateTest, PlaneDistanceAndPlaneAxisAngle) {
   P.j.RefreshExpressions(false);
   const TBodyState s1 = GenericState(1);
   const Vector3d e1 = s1.Rg * E3(P.j.Mate.JointVectors[0]);
-  const Vector3d r1 = s1.R + s1.Rg * E3(P.j.LocalPoints[0]);
+  const Vector3d r1 = s1.R + s1.Rg * E3(P.j.LocalPoints[1]);
   TBodyState s2 = GenericState(2);
-  s2.R = r1 + 0.35 * e1 + 0.8 * s1.Rg * E3(P.j.T1[0]) - s2.Rg * E3(P.j.LocalPoints[1]);
+  s2.R = r1 + 0.35 * e1 + 0.8 * s1.Rg * E3(P.j.T1[0]) - s2.Rg * E3(P.j.LocalPoints[2]);
   P.W.Set(P.b1, s1);
   P.W.Set(P.b2, s2);
   P.j.CalcConstraints(false);
@@ -255,7 +255,7 @@ TEST(CutMateTest, DistanceAtOneRightHandSideAndParallelPlaneReactions) {
   P.W.Set(P.b1, s1);
   P.W.Set(P.b2, s2);
   P.j.CalcConstraints(false);
-  const Vector3d r1 = s1.R + s1.Rg * E3(P.j.LocalPoints[0]), r2 = s2.R + s2.Rg * E3(P.j.LocalPoints[1]);
+  const Vector3d r1 = s1.R + s1.Rg * E3(P.j.LocalPoints[1]), r2 = s2.R + s2.Rg * E3(P.j.LocalPoints[2]);
   const Vector3d n = (r1 - r2).normalized();
   EXPECT_NEAR(P.j.LocalConstraints[1][1], (r1 - r2).norm() - 0.8, 1e-14);
   EXPECT_NEAR(P.j.LocalDeriv1[1][1], n.x(), 1e-14);  // coordinate 1 moves body 1 along x

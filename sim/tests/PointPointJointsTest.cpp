@@ -47,7 +47,7 @@ struct TPointPair {
     W.Set(b1, s1);
     TBodyState s2;
     s2.Rg = Rg2;
-    s2.R = s1.R + s1.Rg * E3(j.LocalPoints[0]) - Rg2 * E3(j.LocalPoints[1]);
+    s2.R = s1.R + s1.Rg * E3(j.LocalPoints[1]) - Rg2 * E3(j.LocalPoints[2]);
     W.Set(b2, s2);
   }
   TCutWorld W;
@@ -101,11 +101,11 @@ TEST(CutPointPointTest, BaseBodyOneGivesNoColumnsAndNoMoment) {
   P.W.Set(P.b2, s2);
   P.j.Moments = {numerics::TVector3(9.0), numerics::TVector3(9.0)};
   P.j.CalcConstraints(true);
-  const Vector3d r1 = E3(P.j.LocalPoints[0]), r2 = s2.R + E3(P.j.LocalPoints[1]);
+  const Vector3d r1 = E3(P.j.LocalPoints[1]), r2 = s2.R + E3(P.j.LocalPoints[2]);
   const Vector3d F = 100 * (r1 - r2) + 3 * (Vector3d::Zero() - s2.V);
   EXPECT_LT((E3(P.j.Force) - F).norm(), 1e-12);
-  EXPECT_LT((E3(P.j.Moments[1]) - E3(P.j.LocalPoints[1]).cross(F)).norm(), 1e-12);
-  EXPECT_EQ(E3(P.j.Moments[0]), Vector3d(9, 9, 9));  // not written
+  EXPECT_LT((E3(P.j.Moments[2]) - E3(P.j.LocalPoints[2]).cross(F)).norm(), 1e-12);
+  EXPECT_EQ(E3(P.j.Moments[1]), Vector3d(9, 9, 9));  // not written
 }
 
 // Coincident points at rest: all residuals and the compliant force vanish.
@@ -140,15 +140,15 @@ TEST(CutPointPointTest, CompliantForceOfThePointRows) {
     P.W.Set(P.b2, m2);
     P.j.CalcConstraints(true);
     EXPECT_EQ(P.W.Tree->CutForcesCalculation(), flag);
-    const Vector3d ro10 = m1.Rg * E3(P.j.LocalPoints[0]), ro20 = m2.Rg * E3(P.j.LocalPoints[1]);
+    const Vector3d ro10 = m1.Rg * E3(P.j.LocalPoints[1]), ro20 = m2.Rg * E3(P.j.LocalPoints[2]);
     const Vector3d r1 = m1.R + ro10, r2 = m2.R + ro20;
     const Vector3d v1 = m1.V + m1.Om.cross(ro10), v2 = m2.V + m2.Om.cross(ro20);
     EXPECT_LT((Residuals(P.j, 2, 3) - (v1 - v2)).norm(), 1e-12);
     const Vector3d F = 1e4 * (r1 - r2) + 20 * (v1 - v2);
     EXPECT_LT((E3(P.j.Force) - F).norm(), 1e-9);
     // Moments in body axes: A = Rg^T.
-    EXPECT_LT((E3(P.j.Moments[1]) - m2.Rg.transpose() * ro20.cross(F)).norm(), 1e-9);
-    EXPECT_LT((E3(P.j.Moments[0]) - m1.Rg.transpose() * (m1.R - r2).cross(F)).norm(), 1e-9);
+    EXPECT_LT((E3(P.j.Moments[2]) - m2.Rg.transpose() * ro20.cross(F)).norm(), 1e-9);
+    EXPECT_LT((E3(P.j.Moments[1]) - m1.Rg.transpose() * (m1.R - r2).cross(F)).norm(), 1e-9);
   }
 }
 
@@ -162,7 +162,7 @@ TEST(CutPointPointTest, ReactionRows) {
   s2.Rg = Rot(Vector3d(0.3, 1, 0), 1.1);
   P.W.Set(P.b2, s2);
   P.j.CalcConstraints(false);
-  const Vector3d ro20 = s2.Rg * E3(P.j.LocalPoints[1]);
+  const Vector3d ro20 = s2.Rg * E3(P.j.LocalPoints[2]);
   for (int r = 0; r < 3; ++r) {
     Vector3d f(P.j.ReactionGeometry[r][0], P.j.ReactionGeometry[r][1], P.j.ReactionGeometry[r][2]);
     Vector3d m(P.j.ReactionGeometry[r][3], P.j.ReactionGeometry[r][4], P.j.ReactionGeometry[r][5]);
@@ -272,7 +272,7 @@ TEST(CutConVelTest, RowsAndLevels) {
   s1.R = Vector3d(0.1, 0.2, 0.3);
   s1.Rg = Rot(Vector3d(1, 1, 0), 0.4);
   s2.Rg = Rot(Vector3d(0, 1, 1), -0.7);
-  s2.R = s1.R + s1.Rg * E3(j.LocalPoints[0]) - s2.Rg * E3(j.LocalPoints[1]);
+  s2.R = s1.R + s1.Rg * E3(j.LocalPoints[1]) - s2.Rg * E3(j.LocalPoints[2]);
   W.Set(b1, s1);
   W.Set(b2, s2);
   j.Init();
@@ -320,7 +320,7 @@ TEST(CutConVelTest, CompliantMomentCarriesTheAngularRow) {
   EXPECT_NEAR(phi4, I10.dot(J20) + I20.dot(J10), 1e-14);
   EXPECT_NEAR(dphi4, E.dot(s1.Om - s2.Om), 1e-14);
   EXPECT_LT(E3(S.j.Force).norm(), 1e-14);
-  EXPECT_LT((E3(S.j.Moments[1]) - s2.Rg.transpose() * E * (50 * phi4 + 2 * dphi4)).norm(), 1e-12);
+  EXPECT_LT((E3(S.j.Moments[2]) - s2.Rg.transpose() * E * (50 * phi4 + 2 * dphi4)).norm(), 1e-12);
   EXPECT_FALSE(S.W.Tree->CutForcesCalculation());
 }
 
@@ -434,4 +434,28 @@ TEST(CutPointCurveTest, VanishingTangentKeepsTheParameter) {
   EXPECT_LT((Residuals(H.j, 1, 3) - (s1.R - r2)).norm(), 1e-14);
   H.j.ComputeAuxiliary();
   EXPECT_EQ(H.j.p, 0.25);
+}
+
+// A constraint calculation of the model starts the point-curve joint from
+// the contact's parameter and hands the parameter found back only when the
+// calculation succeeded.
+TEST(CutPointCurveTest, CalculationStartsFromTheContactsParameter) {
+  TCutWorld W({6});
+  auto* j = new TSimCutPointCurve;
+  W.Sub(1).CutJointList.Add(j);  // the list owns it
+  double contactP = 0.75;
+  j->GetPInitial = [&] { return contactP; };
+  j->SetPInitial = [&](double P) { contactP = P; };
+  MainObject->ConstraintCalculationStart();
+  EXPECT_EQ(j->p, 0.75);
+  j->p = 0.5;
+  MainObject->ConstraintCalculationEnd(false);
+  EXPECT_EQ(contactP, 0.75);
+  MainObject->ConstraintCalculationEnd(true);
+  EXPECT_EQ(contactP, 0.5);
+  // Without a contact the parameter stays where it is.
+  j->GetPInitial = nullptr;
+  j->p = 0.25;
+  MainObject->ConstraintCalculationStart();
+  EXPECT_EQ(j->p, 0.25);
 }

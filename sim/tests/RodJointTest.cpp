@@ -6,6 +6,9 @@
 #include "base/Messages.h"
 #include "platform/Dialogs.h"
 #include "sim/core/joints/SimCutRod.h"
+#include "sim/core/model/RunPasses.h"
+#include "sim/core/model/XvaFile.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/tests/CutJointFixtures.h"
 
 using namespace zq;
@@ -66,9 +69,9 @@ TEST(CutRodTest, RowIsTheDerivativeOfTheDistance) {
       ExpectRowsAreDerivatives(R.W, R.j, 1, {{R.b2, false}}, 1e-8, "rod, body 2");
     } else {
       for (int k = 7; k <= 12; ++k) EXPECT_EQ(R.j.LocalDeriv1[1][k], 0);
-      // Body 2 at the base: its point is LocalPoints[1] in global axes.
-      const Vector3d p1 = s1.R + s1.Rg * E3(R.j.LocalPoints[0]);
-      EXPECT_NEAR(R.j.LocalConstraints[1][1], (p1 - E3(R.j.LocalPoints[1])).norm() - 1.5, 1e-14);
+      // Body 2 at the base: its point is LocalPoints[2] in global axes.
+      const Vector3d p1 = s1.R + s1.Rg * E3(R.j.LocalPoints[1]);
+      EXPECT_NEAR(R.j.LocalConstraints[1][1], (p1 - E3(R.j.LocalPoints[2])).norm() - 1.5, 1e-14);
     }
   }
 }
@@ -104,7 +107,7 @@ TEST(CutRodTest, LevelsWithAVaryingLength) {
   R.W.Set(R.b2, m2.At(0.4));
   R.j.CalcConstraints(false);
   const TBodyState s1 = m1.At(0.4), s2 = m2.At(0.4);
-  const Vector3d q1 = s1.Rg * E3(R.j.LocalPoints[0]), q2 = s2.Rg * E3(R.j.LocalPoints[1]);
+  const Vector3d q1 = s1.Rg * E3(R.j.LocalPoints[1]), q2 = s2.Rg * E3(R.j.LocalPoints[2]);
   const Vector3d d = s1.R + q1 - s2.R - q2;
   const Vector3d dd = s1.V + s1.Om.cross(q1) - s2.V - s2.Om.cross(q2);
   const Vector3d ddd = s1.Acc + s1.Eps.cross(q1) + s1.Om.cross(s1.Om.cross(q1)) -
@@ -122,7 +125,7 @@ TEST(CutRodTest, CoincidentPointsAndBadLengthReportOnce) {
   TRod R;
   R.j.Init();
   TBodyState s1, s2;
-  s2.R = E3(R.j.LocalPoints[0]) - E3(R.j.LocalPoints[1]);
+  s2.R = E3(R.j.LocalPoints[1]) - E3(R.j.LocalPoints[2]);
   R.W.Set(R.b1, s1);
   R.W.Set(R.b2, s2);
   for (int k = 0; k < 5; ++k) R.j.CalcConstraints(false);
@@ -215,7 +218,7 @@ TEST(CutRodTest, CompliantJacobianMatchesDifferencesOfTheForce) {
   W.Tree->Set_GAlpha2(1);
   TBodyState s1, s2;
   s1.Rg = Rot(Vector3d(1, 0, 1), 0.5);
-  const Vector3d p1 = s1.Rg * E3(rod.LocalPoints[0]);
+  const Vector3d p1 = s1.Rg * E3(rod.LocalPoints[1]);
   const Vector3d dir = Vector3d(1, 2, -1).normalized();
   s2.R = p1 - 0.8 * dir;
   rod.BeamJoint[6] = 0.8;
@@ -227,7 +230,7 @@ TEST(CutRodTest, CompliantJacobianMatchesDifferencesOfTheForce) {
   for (int a = 0; a < 2; ++a)
     for (int b = 0; b < 2; ++b)
       for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) J(3 * a + i, 3 * b + k) = rod.J11[a][b][i + 1][k + 1];
+        for (int k = 0; k < 3; ++k) J(3 * a + i, 3 * b + k) = rod.J11[a + 1][b + 1][i + 1][k + 1];
   const double h = 1e-7;
   for (int k = 0; k < 6; ++k) {
     Eigen::Matrix<double, 6, 1> plus, minus;
@@ -235,10 +238,54 @@ TEST(CutRodTest, CompliantJacobianMatchesDifferencesOfTheForce) {
       const TBodyState m = TCutWorld::Moved(s1, k, sgn * h);
       W.Set(b1, m);
       rod.CalcConstraints(true);
-      const Vector3d F = E3(rod.Force), P = m.R + m.Rg * E3(rod.LocalPoints[0]);
+      const Vector3d F = E3(rod.Force), P = m.R + m.Rg * E3(rod.LocalPoints[1]);
       (sgn > 0 ? plus : minus) << F, P.cross(F);
     }
     const Eigen::Matrix<double, 6, 1> fd = (plus - minus) / (2 * h);
     EXPECT_LT((fd - J.col(k)).norm(), 1e-6 * rod.cStiffness) << k << "\n" << fd.transpose() << "\n" << J.col(k).transpose();
   }
+}
+
+// A compliant rod forms its stiffness block only in a time integration or
+// in the linear analysis's own equilibrium search, with element Jacobians
+// on and no stored result being replayed.
+TEST(CutRodTest, StiffnessBlockOnlyWhereElementJacobiansAreFormed) {
+  TCutWorld W({12});
+  TSimRigidBody* b1 = W.FreeBody(1, 1);
+  TSimRigidBody* b2 = W.FreeBody(1, 7);
+  b1->FMass = b2->FMass = 1;
+  TSimCutRod rod;
+  rod.SimBody1 = b1;
+  rod.SimBody2 = b2;
+  rod.ibody1 = 1;
+  rod.ibody2 = 2;
+  rod.CompliantOnly = true;
+  rod.LocalPoints = {numerics::TVector3(0.3, 0.2, 0.1), numerics::TVector3(0.0)};
+  rod.Init();
+  TBodyState s2;
+  s2.R = Vector3d(1, -0.5, 0.25);
+  W.Set(b2, s2);
+  rod.BeamJoint[6] = 1;
+  struct Case {
+    bool Use, Replay;
+    int Kind;
+    bool LAE, Formed;
+  };
+  const Case cases[] = {{true, false, 0, false, true},  {true, false, 3, false, false}, {true, false, 3, true, true},
+                        {true, true, 0, false, false},  {false, false, 0, false, false}};
+  const bool oldUse = UseJacobians, oldReplay = ResultReplay, oldLAE = LAEquilibrium;
+  const int oldKind = CalculationKind;
+  for (const Case& c : cases) {
+    UseJacobians = c.Use;
+    ResultReplay = c.Replay;
+    CalculationKind = c.Kind;
+    LAEquilibrium = c.LAE;
+    rod.J11[1][1] = numerics::TMatrix3(7.0);
+    rod.CalcConstraints(true);
+    EXPECT_EQ(rod.J11[1][1][1][1] != 7.0, c.Formed) << c.Use << c.Replay << c.Kind << c.LAE;
+  }
+  UseJacobians = oldUse;
+  ResultReplay = oldReplay;
+  CalculationKind = oldKind;
+  LAEquilibrium = oldLAE;
 }

@@ -163,9 +163,9 @@ struct TStructured {
     M.SetState(1, {1.1 + k, -2.2, 0.3, 0.4 + k, 5.5, -6.25 * k});
     M.SetState(3, {7.0 + k, -0.125, 1e-3});
     Cut1->Force = numerics::TVector3(10.0 + k, 11, 12);
-    Cut1->Moments[1] = numerics::TVector3(13, 14, 15.0 + k);
+    Cut1->Moments[2] = numerics::TVector3(13, 14, 15.0 + k);
     Cut3->Force = numerics::TVector3(-1, -2, -3.0 - k);
-    Cut3->Moments[1] = numerics::TVector3(0.1, 0.2, 0.3);
+    Cut3->Moments[2] = numerics::TVector3(0.1, 0.2, 0.3);
     A->Points[0] = {100.0 + k, {0.01, 0.02, 0.03}, true};
     A->Points[1] = {7, {8, 9, 10}, false};
     B->Points[0] = {200, {1, 2, 3.0 + k}, true};
@@ -285,9 +285,9 @@ TEST_F(XvaRunTest, CutJointsAndContactPointsFollowTheState) {
       for (size_t i = 0; i < 6; ++i) EXPECT_EQ(m.M.State(1)[i], Narrow(s1[i], !dbl));
       for (size_t i = 0; i < 3; ++i) EXPECT_EQ(m.M.State(3)[i], Narrow(s3[i], !dbl));
       EXPECT_EQ(m.Cut1->Force[1], 10.0 + k);
-      EXPECT_EQ(m.Cut1->Moments[1][3], 15.0 + k);
+      EXPECT_EQ(m.Cut1->Moments[2][3], 15.0 + k);
       EXPECT_EQ(m.Cut3->Force[3], -3.0 - k);
-      EXPECT_EQ(m.Cut3->Moments[1][1], Narrow(0.1, !dbl));
+      EXPECT_EQ(m.Cut3->Moments[2][1], Narrow(0.1, !dbl));
       EXPECT_EQ(m.A->Points[0].N, 100.0 + k);
       EXPECT_EQ(m.A->Points[1].N, dbl ? 7.0 : 0.0);  // out of contact: zeros in singles
       EXPECT_EQ(m.A->Points[1].S[2], dbl ? 10.0 : 0.0);

@@ -11,12 +11,19 @@
 #include "model/elements/BasicElement.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/DyxInp.h"
+#include "model/bodies/Body.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQCustomObject.h"
 #include "numerics/Gauss.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/model/SimElements.h"
+#include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
 
 namespace zq::sim {
 
@@ -48,7 +55,7 @@ void TSimConstraint::AllocConstraintArrays() {
 }
 
 void TSimConstraint::Init() {
-  TSimBasicElement::Init();
+  TSimAppliedForce::Init();
   FreeConstraintArrays();
   AllocConstraintArrays();
   ResetReports();
@@ -66,7 +73,7 @@ void TSimConstraint::CalcConstraints(bool) {
 }
 
 TTreeInfo* TSimConstraint::Tree() const {
-  if (beTreeInfo) return beTreeInfo;
+  if (TTreeInfo* t = beTreeInfo()) return t;
   TSimSubsystem* s = GetSimSubsystem(isubs1);
   return s ? s->ssTreeInfo : nullptr;
 }
@@ -81,24 +88,14 @@ int TSimConstraint::SizeCount(int s) {
   return ss ? ss->SizeCount() : 0;
 }
 
+bool TSimConstraint::ElementJacobians() {
+  return UseJacobians && !ResultReplay && (CalculationKind == 0 || LAEquilibrium);
+}
+
 std::string TSimConstraint::ElementName() const { return Parent ? Parent->Name() : Name; }
 
 void TSimConstraint::AddNorm(int Level, double v) const {
   if (TTreeInfo* t = Tree(); t && Level >= 1 && Level <= 2) t->ConstraintNorm[size_t(Level)] += v * v;
-}
-
-void TSimConstraint::AddForce(const TVector3& F, const TVector3& M1, const TVector3& M2, const TVector3& P1,
-                              const TVector3& P2, bool MomentPresented) {
-  ++AppliedCount;
-  TSimAppliedForce::AddForceToBodies(SimBody1, ibody1, SimBody2, ibody2, F, M1, M2, P1, P2, MomentPresented);
-}
-
-void TSimConstraint::StdAddJM2Bodies() {
-  TJacobiBlock block{}, coupling{};
-  for (int i = 1; i <= 2; ++i)
-    for (int j = 1; j <= 2; ++j) block[i][j] = J11[size_t(i - 1)][size_t(j - 1)];
-  TSimAppliedForce::AddJacobianToBodies(SimBody1, ibody1, isubs1, false, SimBody2, ibody2, isubs2, false, block,
-                                        coupling);
 }
 
 void TSimConstraint::ReportOnce(int Code, const std::string& Text) {
@@ -141,6 +138,10 @@ void TSimConstraint::ReportElementFault(int Key) {
 // TSimUserConstraint
 
 TSimUserConstraint::TSimUserConstraint(model::TBasicElement* AParent, int isubs) : TSimConstraint(AParent) {
+  // The subsystem of the model object whose equations library holds the
+  // constraints.
+  if (auto* O = dynamic_cast<model::TZQCustomObject*>(AParent); O && O->SimGlobalIndex() > 0)
+    isubs = O->SimGlobalIndex();
   isubs1 = isubs2 = isubs;
   NAuxiliary = 0;
 }
@@ -170,6 +171,61 @@ void TSimUserConstraint::CalcConstraints(bool Prediction) {
 
 TSimCutJoint::TSimCutJoint(model::TBasicElement* AParent) : TSimConstraint(AParent) {
   OnSimulationStarts = [this] { ResetReports(); };
+  if (auto* link = dynamic_cast<model::TBiLinkElement*>(AParent))
+    ConnectionTroughPoint = link->ExtConnectionPoint() != nullptr;
+}
+
+void TSimCutJoint::TakeDataAttachmentPoints(model::TBasicElement* Input) {
+  auto* joint = dynamic_cast<model::TJoint*>(Input);
+  model::TJointData* data = joint ? joint->JointData() : nullptr;
+  if (!data) return;
+  for (int i = 1; i <= 2; ++i)
+    for (int k = 1; k <= 3; ++k) {
+      const std::string text = data->GetAttachmentPoint(i, k);
+      if (joint->GetAttachmentPoint(i, k) != text) joint->SetAttachmentPoint(i, k, text);
+    }
+}
+
+bool TSimCutJoint::AutoDetectionWanted() const {
+  auto* link = dynamic_cast<model::TBiLinkElement*>(Parent);
+  return link && link->AutoDetection();
+}
+
+namespace {
+
+TVector3 ToGlobal(const TMatrix3& A, const TVector3& R, const TVector3& p) { return A.T_mul(p) + R; }
+TVector3 ToLocal(const TMatrix3& A, const TVector3& R, const TVector3& g) { return A * (g - R); }
+
+}  // namespace
+
+void TSimCutJoint::ComputeAutoDetection() {
+  auto* joint = dynamic_cast<model::TJoint*>(Parent);
+  if (!joint || !joint->AutoDetection()) return;
+  model::TBiLinkElement* source = joint->JointData() ? static_cast<model::TBiLinkElement*>(joint->JointData())
+                                                     : static_cast<model::TBiLinkElement*>(joint);
+  model::TZQCustomObject* O = joint->ElOwner();
+  model::TIdentifierList* idents = O ? O->IdentifierList.get() : nullptr;
+  const TMatrix3 Ob = O ? O->baseOrientation : TMatrix3(1.0);
+  const TVector3 Op = O ? O->basePosition : TVector3(0.0);
+  auto point = [&](int side) {
+    TVector3 v(0.0);
+    for (int k = 1; k <= 3; ++k) v._[k] = model::GetExpressionValue(idents, source->GetAttachmentPoint(side, k));
+    return v;
+  };
+  // A point given in the frame of reference body Ref into the frame of the
+  // joint's body B (number iB).
+  auto carry = [&](TSimCustomBody* B, int iB, TSimCustomBody* Ref, const TVector3& q) {
+    if (!Ref || (B == Ref && iB != 0) || (!B && iB != 0)) return q;
+    if (iB == 0) return TVector3(Ob.T_mul(ToGlobal(Ref->Ai0Body0, Ref->Ri0Body0, q) - Op));
+    if (Ref->bodyIndex != 0)
+      return ToLocal(B->GetAi0Body(), B->GetRi0Body(), ToGlobal(Ref->GetAi0Body(), Ref->GetRi0Body(), q));
+    return ToLocal(B->Ai0Body0, B->Ri0Body0, Ob * q + Op);
+  };
+  LocalPoints[2] = carry(SimBody2, ibody2, SimBodyRef2, point(2));
+  LocalPoints[1] = carry(SimBody1, ibody1, SimBodyRef1, point(1));
+  const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
+  const TMatrix3 A2 = SimBody2 ? SimBody2->GetAi0Body() : TMatrix3(1.0);
+  AijAdditional = A1 * A2.T();
 }
 
 TSimCutJoint::~TSimCutJoint() { FreeDeriv2(); }
@@ -189,15 +245,18 @@ void TSimCutJoint::AllocDeriv2() {
 
 void TSimCutJoint::BindInputBodies() {
   auto* link = dynamic_cast<model::TBiLinkElement*>(Parent);
-  if (!link || SimBody1 || SimBody2) return;
+  if (!link) return;
   const int own = isubsParent();
-  SimBody1 = ResolveSimBody(link->Body1(), own, ibody1, isubs1);
-  if (link->Body2() == model::ExternalBody) {
+  // A joint to the external body counts its rows in its own subsystem.
+  const bool external = link->Body2() == model::ExternalBody;
+  if (external) {
     ibody2 = -1;
     isubs2 = own;
-  } else {
-    SimBody2 = ResolveSimBody(link->Body2(), own, ibody2, isubs2);
+    SimBody2 = nullptr;
   }
+  if (SimBody1 || SimBody2) return;
+  SimBody1 = ResolveSimBody(link->Body1(), own, ibody1, isubs1);
+  if (!external) SimBody2 = ResolveSimBody(link->Body2(), own, ibody2, isubs2);
 }
 
 void TSimCutJoint::Init() {
@@ -218,8 +277,11 @@ void TSimCutJoint::ReSetNConstraint(int NewNConstraint) {
 }
 
 void TSimCutJoint::RefreshExpressions(bool ForcesOnly) {
-  TSimConstraint::RefreshExpressions(ForcesOnly);
+  TSimAppliedForce::RefreshExpressions(ForcesOnly);
   RefreshCompliant();
+  // The input joint of the simulation joint (refreshed above already when
+  // it is the element's own input element).
+  if (fSimJoint && fSimJoint->jdata && (ForcesOnly || fSimJoint->jdata != Parent)) fSimJoint->jdata->Refresh();
 }
 
 void TSimCutJoint::SetSimJoint(TSimJoint* Value) {
@@ -242,7 +304,9 @@ void TSimCutJoint::CalcConstraints(bool Prediction) {
 
 bool TSimCutJoint::CurrentCompliant(bool Prediction) {
   bool c = CompliantOnly;
-  if (!c && Compliant) c = Prediction;
+  // Only a time integration solves the joint as a constraint in its
+  // corrector.
+  if (!c && Compliant) c = CalculationKind != 0 || Prediction;
   ComputedCompliant = c;
   return c;
 }
@@ -251,18 +315,40 @@ void TSimCutJoint::Compute() {
   if (Compliant) CalcConstraints(true);
 }
 
+namespace {
+
+// The mass (from its mass text) of the input body that Body is rigidly fixed
+// to; 0 when it is fixed to nothing or to the global base.
+double FixedInputMass(const model::TBody* Body) {
+  const model::TBody* f = Body ? Body->IsFixedTo() : nullptr;
+  if (!f || f == Body || f == model::Base0Body) return 0;
+  model::TZQCustomObject* O = f->ElOwner();
+  return model::GetExpressionValue(O ? O->IdentifierList.get() : nullptr, f->MassBody());
+}
+
+}  // namespace
+
 void TSimCutJoint::RefreshCompliant() {
-  if (fSimJoint && ppStiffness > 0) {
-    cStiffness = ppStiffness;
-    cDamping = ppDamping;
+  // The joint's own point-point stiffness: the binding's values, else the
+  // simulation joint's.
+  const bool own = ppStiffness > 0;
+  const double k = own ? ppStiffness : (fSimJoint ? fSimJoint->ppStiffness : 0.0);
+  if (fSimJoint && k > 0) {
+    cStiffness = k;
+    cDamping = own ? ppDamping : fSimJoint->ppDamping;
     return;
+  }
+  double fixed1 = FixedMass1, fixed2 = FixedMass2;
+  if (auto* link = dynamic_cast<model::TBiLinkElement*>(Parent)) {
+    if (fixed1 <= 0) fixed1 = FixedInputMass(link->Body1());
+    if (fixed2 <= 0 && link->Body2() != model::ExternalBody) fixed2 = FixedInputMass(link->Body2());
   }
   const double m2own = SimBody2 ? SimBody2->Mass() : 0.0;
   double m;
   if (ibody1 <= 0) {
-    m = FixedMass2 > 0 ? FixedMass2 : m2own;
+    m = fixed2 > 0 ? fixed2 : m2own;
   } else {
-    m = FixedMass1 > 0 ? FixedMass1 : (SimBody1 ? SimBody1->Mass() : 0.0);
+    m = fixed1 > 0 ? fixed1 : (SimBody1 ? SimBody1->Mass() : 0.0);
     if (ibody2 > 0 && (m > m2own || m == 0)) m = m2own;
   }
   const double w = 2 * M_PI * fcFrequency;

@@ -24,7 +24,7 @@
 #include "numerics/DyxSt.h"
 #include "numerics/VecMat3D.h"
 #include "numerics/VecMat6.h"
-#include "sim/core/model/SimBasicElement.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/SimJoint.h"
 
@@ -58,10 +58,14 @@ extern TCutJointServices CutJointServices;
 // UseJacobians (sim/core/MainObject.h) is on.
 extern bool ParallelForces;
 
-class TSimConstraint : public TSimBasicElement {
-  ZQ_CLASS(TSimConstraint, TSimBasicElement)
+class TSimConstraint : public TSimAppliedForce {
+  ZQ_CLASS(TSimConstraint, TSimAppliedForce)
  public:
-  explicit TSimConstraint(model::TBasicElement* AParent = nullptr) : TSimBasicElement(AParent) {}
+  // The bodies, points, loads and Jacobian block are those of the applied
+  // force (TSimAppliedForce): the force on body 2 in global axes (body 1
+  // takes its negative), Moments[1] on body 1 and Moments[2] on body 2, and
+  // J11[i][j] (index 1 translation, 2 rotation).
+  explicit TSimConstraint(model::TBasicElement* AParent = nullptr) : TSimAppliedForce(AParent) {}
   ~TSimConstraint() override;
 
   // Allocates the Jacobian rows (unless CompliantOnly) and the residuals for
@@ -72,9 +76,11 @@ class TSimConstraint : public TSimBasicElement {
   // Residuals, Jacobian rows and NLocalEquations at the current (false) or
   // predicted (true) state. The base clears the Jacobian rows.
   virtual void CalcConstraints(bool Prediction);
-  virtual void RefreshExpressions(bool ForcesOnly) { (void)ForcesOnly; }
+  // A constraint has no force of its own; compliant cut joints override.
+  void Compute() override {}
 
-  // The tree of the element: beTreeInfo, else the tree of subsystem isubs1.
+  // The tree of the element: that of its bodies, else the tree of subsystem
+  // isubs1.
   TTreeInfo* Tree() const;
   // The tree's number of right-hand sides (1 without a tree).
   int beNRight() const;
@@ -84,6 +90,10 @@ class TSimConstraint : public TSimBasicElement {
   std::string ElementName() const;
   // Adds v*v to constraint norm Level of the tree.
   void AddNorm(int Level, double v) const;
+  // Element Jacobian blocks are formed: UseJacobians on, no stored result
+  // replayed, and a time integration or the linear analysis's own
+  // equilibrium search.
+  static bool ElementJacobians();
 
   int NMaxConstraints = 0;
   numerics::MatrRPtr LocalDeriv1;
@@ -91,40 +101,9 @@ class TSimConstraint : public TSimBasicElement {
   OneBased<numerics::VectRPtr, 3> LocalConstraints{};
   int NAuxiliary = 0;
   bool CompliantOnly = false;
-
-  // The two bodies (handles <= 0: the base or the external body, which add
-  // no Jacobian), their subsystems and the tree; not owned.
-  TSimCustomBody* SimBody1 = nullptr;
-  TSimCustomBody* SimBody2 = nullptr;
-  int ibody1 = 0, ibody2 = 0;
-  int isubs1 = 1, isubs2 = 1;
-  TTreeInfo* beTreeInfo = nullptr;
   std::string Name;
 
-  // The loads: the force on body 2 in global axes (body 1 takes its
-  // negative), Moments[0] on body 1 and Moments[1] on body 2, the points in
-  // body axes and in global axes, and the element's Jacobian block J11[i][j]
-  // (index 0 translation, 1 rotation).
-  numerics::TVector3 Force{0.0};
-  std::array<numerics::TVector3, 2> Moments{numerics::TVector3(0.0), numerics::TVector3(0.0)};
-  std::array<numerics::TVector3, 2> LocalPoints{numerics::TVector3(0.0), numerics::TVector3(0.0)};
-  std::array<numerics::TVector3, 2> GlobalPoints{numerics::TVector3(0.0), numerics::TVector3(0.0)};
-  std::array<int, 2> IndexPoints{0, 0};
-  std::array<std::array<numerics::TMatrix3, 2>, 2> J11{};
-  bool Stiff = false;
-  bool ForceComputed = false;
-  // How often the loads were handed to the bodies.
-  int AppliedCount = 0;
-
  protected:
-  // Hands the loads to the bodies through the applied-force path
-  // (SimBodyLoads): Force on body 2 at P2, its negative on body 1 at P1, the
-  // torques in the receiving bodies' axes; base and External take nothing.
-  virtual void AddForce(const numerics::TVector3& F, const numerics::TVector3& M1, const numerics::TVector3& M2,
-                        const numerics::TVector3& P1, const numerics::TVector3& P2, bool MomentPresented);
-  // Hands the Jacobian block J11 to the bodies (and -J11 to their coupling
-  // entries) as a two-body applied force does.
-  virtual void StdAddJM2Bodies();
   // Reports error Code with Text through the program message function once
   // per element and run (until ResetReports); the code always goes to
   // SimulationErrorCode.
@@ -151,11 +130,14 @@ class TSimConstraint : public TSimBasicElement {
 class TSimUserConstraint : public TSimConstraint {
   ZQ_CLASS(TSimUserConstraint, TSimConstraint)
  public:
-  // Subsystem isubs of the model object AParent.
+  // The constraints of model object AParent: its simulation subsystem
+  // (isubs when it has none).
   explicit TSimUserConstraint(model::TBasicElement* AParent = nullptr, int isubs = 1);
   int NConstraints() const { return fNConstraints; }
   // Sets the count of equations; the arrays follow at the next Init.
   void SetNConstraints(int n);
+  // Its parameters live in the equations library: nothing to refresh.
+  void RefreshExpressions(bool ForcesOnly) override { (void)ForcesOnly; }
   void CalcConstraints(bool Prediction) override;
 
  private:
@@ -178,7 +160,7 @@ class TSimCutJoint : public TSimConstraint {
   void CalcConstraints(bool Prediction) override;
   void RefreshExpressions(bool ForcesOnly) override;
   // The force pass: a compliant joint computes and applies its force.
-  virtual void Compute();
+  void Compute() override;
   virtual void SetSimJoint(TSimJoint* Value);
   // The simulation bodies of the input joint's two bodies (body 2 outside
   // the model: none, ibody2 = -1), unless bodies were given already.
@@ -191,6 +173,11 @@ class TSimCutJoint : public TSimConstraint {
   void CorrectAuxiliaryVelocities();
   // Whether the joint acts as a compliant force element now.
   virtual bool CurrentCompliant(bool Prediction);
+  // For an input joint with automatic detection: its attachment points
+  // evaluated from their texts and carried from the frames of the reference
+  // bodies into those of the joint's bodies; AijAdditional becomes the
+  // current relative orientation A1*A2^T.
+  void ComputeAutoDetection() override;
   // Offsets that carry the initial compliant load (Force0, Moment0) and fade
   // to nothing at 150 / cFrequency.
   void ComputeDG0();
@@ -248,6 +235,11 @@ class TSimCutJoint : public TSimConstraint {
   int OfsetIndex = 0;
 
  protected:
+  // Copies the attachment-point texts of an input joint's data onto the
+  // joint itself (nothing for other input elements).
+  static void TakeDataAttachmentPoints(model::TBasicElement* Input);
+  // The input joint's automatic detection is on.
+  bool AutoDetectionWanted() const;
   // The load W = (Force0, Moment0) that ComputeDG0 projects; joints whose
   // moments are taken about the point add r2 x Force0 in the override.
   virtual bool LoadAboutPoint() const { return false; }

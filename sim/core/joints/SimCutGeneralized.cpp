@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/bodies/Body.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQCustomObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -27,6 +30,41 @@ TSimCutGeneralized::TSimCutGeneralized(model::TBasicElement* AParent) : TSimCutJ
   NumericOnly = false;
   NMaxConstraints = 6;
   JointData = TCutJointData::Generalized;
+  auto* joint = dynamic_cast<model::TJoint*>(AParent);
+  if (!joint) return;
+  // Subsystems that fix the first translation of their joints keep it as
+  // the joint frames' offsets.
+  if (TSimSubsystem* s1 = GetSimSubsystem(isubs1); s1 && s1->FixFirstTranslation())
+    RoFict1 = joint->GetFirstTranslation(true);
+  if (TSimSubsystem* s2 = GetSimSubsystem(isubs2); s2 && s2->FixFirstTranslation())
+    RoFict2 = joint->GetFirstTranslation(false);
+  InputBody1Base0 = joint->Body1() && joint->Body1() == model::Base0Body;
+  InputBody2Base0 = joint->Body2() && joint->Body2() == model::Base0Body;
+  if (model::TZQCustomObject* O = joint->ElOwner(); O && O->ElOwner()) {
+    Nested = true;
+    NestOrientation = O->baseOrientation;
+    NestPosition = O->basePosition;
+  }
+}
+
+void TSimCutGeneralized::ComputeAutoDetection() {
+  if (ibody2 == 0 || !SimBody2) {
+    TSimCutJoint::ComputeAutoDetection();
+    return;
+  }
+  if (!AutoDetectionWanted()) return;
+  TSimSubsystem* sp = GetSimSubsystem(isubsParent());
+  if (CutJointServices.ConstrCalc && sp)
+    CutJointServices.ConstrCalc(GenerJoint.data(), sp->xss[1], sp->xss[2], JointIndex + OfsetIndex, isubsParent());
+  TMatrix3 Arel;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) Arel[i][j] = GenerJoint[size_t((i - 1) * 3 + j - 1)];
+  const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
+  const TMatrix3 A2 = SimBody2->GetAi0Body();
+  const TVector3 r1 = SimBody1 ? SimBody1->GetRi0Body() : TVector3(0.0);
+  AijAdditional = Arel * (A1 * A2.T());
+  const TVector3 p = r1 + A1.T_mul(Vec(&GenerJoint[9]));
+  LocalPoints[2] = A2 * (p - SimBody2->GetRi0Body());
 }
 
 TSimCutGeneralized::~TSimCutGeneralized() { FreeAux(); }
@@ -90,6 +128,8 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
   // 2. The relative transform.
   TMatrix3 A;
   TVector3 r12, v12, om12, w12, e12;
+  // The frame that turns the input joint's own rates into global axes.
+  TMatrix3 Wn = SimBody1 ? SimBody1->GetAi0Body().T() : TMatrix3(1.0);
   if (NumericOnly) {
     if (InputJointKinematics) InputJointKinematics(Prediction, fKin);
     A = fKin.A12.T();
@@ -98,6 +138,21 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     om12 = fKin.om12;
     w12 = fKin.w12;
     e12 = fKin.e12;
+    // A joint of a placed model object that starts at "Base0" gives its
+    // transform in the object's frame; one that ends there, from it.
+    const TMatrix3& M = NestOrientation;
+    if (Nested && InputBody1Base0) {
+      r12 = M * r12 + NestPosition;
+      A = A * M.T();
+      v12 = M * v12;
+      om12 = M * om12;
+      w12 = M * w12;
+      e12 = M * e12;
+      Wn = M;
+    } else if (Nested && InputBody2Base0) {
+      A = M * A;
+      r12 = r12 - M.T_mul(NestPosition);
+    }
   } else {
     if (CutJointServices.ConstrCalc && sp) {
       const VectRPtr x = Prediction ? sp->IntegrSet.pred_[1] : sp->xss[1];
@@ -128,8 +183,8 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
   TVector3 p1 = RoFict1, p2 = RoFict2;
   if (SimBody1) SimBody1->GetBodyPoint(RoFict1, p1, 0, false);
   if (SimBody2) SimBody2->GetBodyPoint(RoFict2, p2, 0, false);
-  GlobalPoints[0] = p1;
-  GlobalPoints[1] = p2;
+  GlobalPoints[1] = p1;
+  GlobalPoints[2] = p2;
   const TMatrix3& A10 = A1;
   const TMatrix3& A20 = A2;
 
@@ -211,9 +266,8 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     if (NumericOnly) {
       // The input joint gives the rates about body 2's origin in body-1
       // axes.
-      const TMatrix3 W = A1.T();
-      w = W * fKin.Angular[size_t(c - 1)];
-      t = W * fKin.Translational[size_t(c - 1)];
+      w = Wn * fKin.Angular[size_t(c - 1)];
+      t = Wn * fKin.Translational[size_t(c - 1)];
       if (!isCompliant) t += (SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0)).x(w);
     } else if (jm && fSimJoint) {
       t = jm[fSimJoint->sCoorIndex + c - 1].t;
@@ -307,7 +361,7 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
 
   // 18. The compliant force.
   if (!isCompliant) return;
-  Stiff = true;
+  SetStiff(true);
   ComputeDG0();
   const int N = NLocalEquations;
   double W[6] = {0, 0, 0, 0, 0, 0};
@@ -318,17 +372,17 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     for (int c = 0; c < 6; ++c) W[c] -= R[size_t(c)] * f;
   }
   Force = TVector3(W[0], W[1], W[2]);
-  Moments[1] = TVector3(W[3], W[4], W[5]);
+  Moments[2] = TVector3(W[3], W[4], W[5]);
   if (SolverMode == ElementParallelSolverMode) {
-    Moments[1] += p2.x(Force);
+    Moments[2] += p2.x(Force);
   } else {
     const TVector3 r1 = SimBody1 ? SimBody1->GetRi0Body() : TVector3(0.0);
     const TVector3 r2 = SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0);
-    if (ibody1 > 0) Moments[0] = A1 * ((r1 - r2).x(Force) - Moments[1]);
-    if (ibody2 > 0) Moments[1] = A2 * Moments[1];
-    if (!ParallelForces) AddForce(Force, Moments[0], Moments[1], TVector3(0.0), TVector3(0.0), true);
+    if (ibody1 > 0) Moments[1] = A1 * ((r1 - r2).x(Force) - Moments[2]);
+    if (ibody2 > 0) Moments[2] = A2 * Moments[2];
+    if (!ParallelForces) AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
   }
-  if (UseJacobians && tree) {
+  if (ElementJacobians() && tree) {
     for (auto& r : J11)
       for (auto& m : r) m = TMatrix3(0.0);
     const double Q = tree->_GAlpha() * cDamping + tree->_GAlpha2() * cStiffness;
@@ -346,11 +400,11 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     }
     for (int a = 1; a <= 3; ++a)
       for (int b = 1; b <= 3; ++b) {
-        J11[0][0][a][b] = K[a - 1][b - 1];
-        J11[1][1][a][b] = K[a + 2][b + 2];
-        J11[1][0][a][b] = K[a + 2][b - 1];
+        J11[1][1][a][b] = K[a - 1][b - 1];
+        J11[2][2][a][b] = K[a + 2][b + 2];
+        J11[2][1][a][b] = K[a + 2][b - 1];
       }
-    J11[0][1] = J11[1][0].T();
+    J11[1][2] = J11[2][1].T();
     if (!ParallelForces) StdAddJM2Bodies();
   }
 }
@@ -456,42 +510,55 @@ void TSimCutGeneralized::GaussComputeConstraint(int nequations, int& ndepend) {
 
 void TSimCutGeneralized::ComputeJointForces(bool ShouldAdd) {
   if (!ShouldAdd) {
-    Force = TVector3(0.0);
-    Moments = {TVector3(0.0), TVector3(0.0)};
-    Stiff = false;
+    // The loads and the Jacobian block start again from nothing.
+    SetNoForce();
+    SetStiff(false);
     ForceComputed = false;
   }
-  if (JointForces.empty()) return;
+  // The joint's forces: those the binding listed, else the single-joint
+  // forces the input joint registered.
+  auto* joint = dynamic_cast<model::TJoint*>(Parent);
+  const bool fromInput = JointForces.empty() && joint && joint->SingleJointForceList &&
+                         joint->SingleJointForceList->Count() > 0;
+  if (JointForces.empty() && !fromInput) return;
   const int n = fsNDOF();
   const TTreeInfo* tree = Tree();
-  for (const TJointForce& f : JointForces) {
-    const int k = direction == -1 ? n - f.lCoorIndex : f.lCoorIndex + 1;
-    if (k < 1 || k > int(ReactionGeometry.size())) continue;
+  auto apply = [&](int lCoorIndex, double F, bool frcStiff, double s, int dir) {
+    const int k = dir == -1 ? n - lCoorIndex : lCoorIndex + 1;
+    if (k < 1 || k > int(ReactionGeometry.size())) return;
     ForceComputed = true;
     const auto& R = ReactionGeometry[size_t(k - 1)];
     const TVector3 e(-R[0], -R[1], -R[2]), m(-R[3], -R[4], -R[5]);
-    Force += e * f.ForceValue;
-    Moments[1] += m * f.ForceValue;
-    if (UseJacobians && f.frcStiff && !(tree && tree->KeepDecomposition)) {
-      Stiff = true;
-      const double s = f.JacobianFactor;
+    Force += e * F;
+    Moments[2] += m * F;
+    if (UseJacobians && frcStiff && !(tree && tree->KeepDecomposition)) {
+      SetStiff(true);
       for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) {
-          J11[0][0][i][j] += e[i] * s * e[j];
-          J11[1][1][i][j] += m[i] * s * m[j];
-          J11[0][1][i][j] += e[i] * s * m[j];
+          J11[1][1][i][j] += e[i] * s * e[j];
+          J11[2][2][i][j] += m[i] * s * m[j];
+          J11[1][2][i][j] += e[i] * s * m[j];
         }
-      J11[1][0] = J11[0][1].T();
+      J11[2][1] = J11[1][2].T();
     }
+  };
+  if (fromInput) {
+    const int dir = joint->direction == -1 ? -1 : 1;
+    for (const model::TSingleJointForce* f : *joint->SingleJointForceList)
+      if (f)
+        apply(f->lCoorIndex, f->ForceValue ? *f->ForceValue : 0.0, f->frcStiff && *f->frcStiff,
+              f->JacobianFactor ? *f->JacobianFactor : 0.0, dir);
+  } else {
+    for (const TJointForce& f : JointForces) apply(f.lCoorIndex, f.ForceValue, f.frcStiff, f.JacobianFactor, direction);
   }
   if (ParallelForces) return;
-  const TVector3 p1 = GlobalPoints[0], p2 = GlobalPoints[1];
-  Moments[1] -= p2.x(Force);
-  Moments[0] = -(Moments[1] + (p2 - p1).x(Force));
+  const TVector3 p1 = GlobalPoints[1], p2 = GlobalPoints[2];
+  Moments[2] -= p2.x(Force);
+  Moments[1] = -(Moments[2] + (p2 - p1).x(Force));
   const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
   const TMatrix3 A2 = SimBody2 ? SimBody2->GetAi0Body() : TMatrix3(1.0);
-  AddForce(Force, A1 * Moments[0], A2 * Moments[1], RoFict1, RoFict2, true);
-  if (Stiff) StdAddJM2Bodies();
+  AddForce(Force, A1 * Moments[1], A2 * Moments[2], RoFict1, RoFict2, true);
+  if (Stiff()) StdAddJM2Bodies();
 }
 
 }  // namespace zq::sim

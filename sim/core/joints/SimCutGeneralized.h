@@ -34,6 +34,9 @@ class TSimCutGeneralized : public TSimCutJoint {
   ~TSimCutGeneralized() override;
 
   void SetSimJoint(TSimJoint* Value) override;
+  // Automatic detection with body 2 not the base: the point of body 2 and
+  // AijAdditional from the joint's relative transform at the current state.
+  void ComputeAutoDetection() override;
   void Init() override;
   void CalcConstraints(bool Prediction) override;
   // Eliminates the auxiliary coordinates from the first nequations rows and
@@ -52,8 +55,17 @@ class TSimCutGeneralized : public TSimCutJoint {
   // Input-joint data that the binding sets: the relative kinematics of the
   // NumericOnly path, the joint's direction, and its scalar joint forces
   // (coordinate index from 0, the force, a stiffness flag and the Jacobian
-  // factor).
+  // factor). Without listed forces the single-joint forces registered on the
+  // input joint act, with the input joint's direction.
   std::function<void(bool Prediction, TInputJointKinematics& K)> InputJointKinematics;
+  // Where the input joint's model object is placed inside another one: the
+  // placement matrix and base position of the object (Nested), and whether
+  // body 1 or body 2 of the input joint is the global base "Base0". Taken
+  // from the input joint at creation.
+  bool Nested = false;
+  numerics::TMatrix3 NestOrientation = numerics::TMatrix3(1.0);
+  numerics::TVector3 NestPosition{0.0};
+  bool InputBody1Base0 = false, InputBody2Base0 = false;
   int direction = 1;
   struct TJointForce {
     int lCoorIndex = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/joints/FictJoint.h"
+#include "model/joints/Joint.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -21,6 +23,7 @@ TMatrix3 Orientation(const TSimCustomBody* b) { return b ? b->GetAi0Body() : TMa
 // TSimCutPointPoint
 
 TSimCutPointPoint::TSimCutPointPoint(model::TBasicElement* AParent) : TSimCutJoint(AParent) {
+  TakeDataAttachmentPoints(AParent);
   NMaxConstraints = 3;
   NLocalEquations = 3;
   JointData = TCutJointData::Other;
@@ -44,19 +47,19 @@ void TSimCutPointPoint::CalcConstraints(bool Prediction) {
       ReactionGeometry[size_t(j)][size_t(j)] = -1;
     }
   const TMatrix3 A1 = Orientation(SimBody1), A2 = Orientation(SimBody2);
-  ro10 = A1.T_mul(LocalPoints[0]);
-  ro20 = A2.T_mul(LocalPoints[1]);
+  ro10 = A1.T_mul(LocalPoints[1]);
+  ro20 = A2.T_mul(LocalPoints[2]);
   TVector3 r1 = ro10, r2 = ro20;
-  if (SimBody1) SimBody1->GetBodyPoint(ro10, r1, IndexPoints[0], true);
-  if (SimBody2) SimBody2->GetBodyPoint(ro20, r2, IndexPoints[1], true);
-  GlobalPoints[0] = r1;
-  GlobalPoints[1] = r2;
+  if (SimBody1) SimBody1->GetBodyPoint(ro10, r1, IndexPoints[1], true);
+  if (SimBody2) SimBody2->GetBodyPoint(ro20, r2, IndexPoints[2], true);
+  GlobalPoints[1] = r1;
+  GlobalPoints[2] = r2;
   const TVector3 d1 = r1 - r2;
   for (int j = 1; j <= 3; ++j) LocalConstraints[1][j] = d1[j];
   if (N > 1) {
     TVector3 v1(0.0), v2(0.0);
-    if (SimBody1) SimBody1->GetBodyVeloc(ro10, v1, IndexPoints[0], true);
-    if (SimBody2) SimBody2->GetBodyVeloc(ro20, v2, IndexPoints[1], true);
+    if (SimBody1) SimBody1->GetBodyVeloc(ro10, v1, IndexPoints[1], true);
+    if (SimBody2) SimBody2->GetBodyVeloc(ro20, v2, IndexPoints[2], true);
     for (int j = 1; j <= 3; ++j) LocalConstraints[2][j] = v1[j] - v2[j];
   }
   if (N == 3) {
@@ -109,20 +112,20 @@ void TSimCutPointPoint::CalcConstraints(bool Prediction) {
       for (int c = 0; c < 6; ++c) s[c] += ReactionGeometry[size_t(i - 1)][size_t(c)] * f;
     }
     Force = TVector3(-s[0], -s[1], -s[2]);
-    Moments[1] = TVector3(-s[3], -s[4], -s[5]);
+    Moments[2] = TVector3(-s[3], -s[4], -s[5]);
     if (ibody1 > 0 && SimBody1) {
       const TVector3 R1 = SimBody1->GetRi0Body(), R2 = SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0);
-      Moments[0] = A1 * ((R1 - R2).x(Force) - Moments[1]);
+      Moments[1] = A1 * ((R1 - R2).x(Force) - Moments[2]);
     }
-    if (ibody2 > 0) Moments[1] = A2 * Moments[1];
-    AddForce(Force, Moments[0], Moments[1], TVector3(0.0), TVector3(0.0), true);
-    if (UseJacobians && tree) {
+    if (ibody2 > 0) Moments[2] = A2 * Moments[2];
+    AddForce(Force, Moments[1], Moments[2], TVector3(0.0), TVector3(0.0), true);
+    if (ElementJacobians() && tree) {
       const double m = tree->_GAlpha() * cDamping + tree->_GAlpha2() * cStiffness;
       const TMatrix3 t1 = VectorTilda(r1);
-      J11[0][0] = TMatrix3(m);
-      J11[1][0] = t1 * m;
-      J11[1][1] = (t1 * t1) * (-m);
-      J11[0][1] = J11[1][0].T();
+      J11[1][1] = TMatrix3(m);
+      J11[2][1] = t1 * m;
+      J11[2][2] = (t1 * t1) * (-m);
+      J11[1][2] = J11[2][1].T();
       StdAddJM2Bodies();
     }
   }
@@ -133,6 +136,12 @@ void TSimCutPointPoint::CalcConstraints(bool Prediction) {
 // TSimCutPointCurve
 
 TSimCutPointCurve::TSimCutPointCurve(model::TBasicElement* AParent) : TSimCutPointPoint(AParent) {
+  fOnCalculationStart = [this] {
+    if (GetPInitial) p = GetPInitial();
+  };
+  fOnCalculationEnd = [this](bool Success) {
+    if (Success && SetPInitial) SetPInitial(p);
+  };
   NMaxConstraints = 3;
   NLocalEquations = 2;
 }
@@ -145,7 +154,7 @@ bool TSimCutPointCurve::CurrentCompliant(bool) {
 void TSimCutPointCurve::CalcConstraints(bool Prediction) {
   TVector3 r(0.0), dr(0.0), ddr(0.0);
   if (Curve) Curve(p, true, false, r, dr, ddr);
-  LocalPoints[1] = r;
+  LocalPoints[2] = r;
   nTangent = dr;
   d = nTangent.abs();
   // The tangent in global axes, so that it projects the global residuals.
@@ -192,6 +201,12 @@ void TSimCutPointCurve::ComputeAuxiliary() {
 TSimConVel::TSimConVel(model::TBasicElement* AParent) : TSimCutPointPoint(AParent) {
   NMaxConstraints = 4;
   NLocalEquations = 4;
+  // The shaft axes of the input joint's data, in the axes of its bodies.
+  if (auto* joint = dynamic_cast<model::TJoint*>(AParent))
+    if (auto* data = dynamic_cast<model::TConVelJoint*>(joint->JointData())) {
+      k1 = data->JointVectors[0];
+      k2 = data->JointVectors[1];
+    }
   OnSimulationStarts = [this] {
     ResetReports();
     SimulationStarts();

@@ -47,6 +47,12 @@ class TSimCutPointCurve : public TSimCutPointPoint {
   using TCurveFunc = std::function<void(double P, bool First, bool Second, numerics::TVector3& r,
                                         numerics::TVector3& dr, numerics::TVector3& ddr)>;
   TCurveFunc Curve;
+  // Set by the point-curve contact as well: the parameter a constraint
+  // calculation starts from, and where the parameter found goes after a
+  // successful one (the contact keeps it in the curve's range and moves its
+  // point). The joint's start and end handlers use them.
+  std::function<double()> GetPInitial;
+  std::function<void(double)> SetPInitial;
   double d = 0;
   numerics::TVector3 nTangent{0.0};
   std::array<numerics::TVector3, 3> n{numerics::TVector3(0.0), numerics::TVector3(0.0), numerics::TVector3(0.0)};

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/joints/Joint.h"
+#include "model/joints/RodJoint.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -10,10 +12,31 @@ namespace zq::sim {
 
 using namespace numerics;
 
+namespace {
+
+model::TRodJoint* RodData(model::TBasicElement* Input) {
+  auto* joint = dynamic_cast<model::TJoint*>(Input);
+  return joint ? dynamic_cast<model::TRodJoint*>(joint->JointData()) : nullptr;
+}
+
+}  // namespace
+
 TSimCutRod::TSimCutRod(model::TBasicElement* AParent) : TSimCutJoint(AParent) {
+  TakeDataAttachmentPoints(AParent);
   NMaxConstraints = 1;
   NLocalEquations = 1;
   JointData = TCutJointData::Rod;
+  if (model::TRodJoint* rod = RodData(AParent))
+    rod->GetPointFromSimulation = [this](int Index) { return GetSecondPoint(Index); };
+}
+
+TSimCutRod::~TSimCutRod() {
+  if (model::TRodJoint* rod = RodData(Parent)) rod->GetPointFromSimulation = nullptr;
+}
+
+void TSimCutRod::RefreshExpressions(bool ForcesOnly) {
+  TSimCutJoint::RefreshExpressions(ForcesOnly);
+  if (model::TRodJoint* rod = RodData(Parent); rod && rod->TimeFunction) rod->TimeFunction->RefreshNumeric();
 }
 
 void TSimCutRod::CalcConstraints(bool Prediction) {
@@ -23,11 +46,11 @@ void TSimCutRod::CalcConstraints(bool Prediction) {
   TTreeInfo* tree = Tree();
   const int nr = beNRight();
 
-  TVector3 p1 = LocalPoints[0], p2 = LocalPoints[1];
-  if (SimBody1) SimBody1->GetBodyPoint(LocalPoints[0], p1, IndexPoints[0], false);
-  if (SimBody2) SimBody2->GetBodyPoint(LocalPoints[1], p2, IndexPoints[1], false);
-  GlobalPoints[0] = p1;
-  GlobalPoints[1] = p2;
+  TVector3 p1 = LocalPoints[1], p2 = LocalPoints[2];
+  if (SimBody1) SimBody1->GetBodyPoint(LocalPoints[1], p1, IndexPoints[1], false);
+  if (SimBody2) SimBody2->GetBodyPoint(LocalPoints[2], p2, IndexPoints[2], false);
+  GlobalPoints[1] = p1;
+  GlobalPoints[2] = p2;
   const TVector3 d = p1 - p2;
   double l = d.abs();
   TVector3 e = d;
@@ -47,16 +70,16 @@ void TSimCutRod::CalcConstraints(bool Prediction) {
   double dPhi = 0;
   if (nr > 1 || CompliantOnly) {
     TVector3 v1(0.0), v2(0.0);
-    if (SimBody1) SimBody1->GetBodyVeloc(LocalPoints[0], v1, IndexPoints[0], false);
-    if (SimBody2) SimBody2->GetBodyVeloc(LocalPoints[1], v2, IndexPoints[1], false);
+    if (SimBody1) SimBody1->GetBodyVeloc(LocalPoints[1], v1, IndexPoints[1], false);
+    if (SimBody2) SimBody2->GetBodyVeloc(LocalPoints[2], v2, IndexPoints[2], false);
     const TVector3 dd = v1 - v2;
     const double ed = e * dd;
     dPhi = ed - BeamJoint[7];
     LocalConstraints[2][1] = dPhi;
     if (nr == 3) {
       TVector3 a1(0.0), a2(0.0);
-      if (SimBody1) SimBody1->GetBodyAccel(LocalPoints[0], a1, false);
-      if (SimBody2) SimBody2->GetBodyAccel(LocalPoints[1], a2, false);
+      if (SimBody1) SimBody1->GetBodyAccel(LocalPoints[1], a1, false);
+      if (SimBody2) SimBody2->GetBodyAccel(LocalPoints[2], a2, false);
       // The second derivative of the distance: the rate of e.dd, whatever
       // the rate of the length.
       LocalConstraints[3][1] = e * (a1 - a2) + (dd.abs2() - ed * ed) / l - BeamJoint[8];
@@ -67,24 +90,24 @@ void TSimCutRod::CalcConstraints(bool Prediction) {
     const TVector3 F = e * (cStiffness * Phi + cDamping * dPhi);
     Force = F;
     if (ParallelForces) {
-      Moments[1] = p2.x(F);
+      Moments[2] = p2.x(F);
     } else {
-      Moments[1] = TVector3(0.0);
-      AddForce(F, Moments[0], Moments[1], LocalPoints[0], LocalPoints[1], false);
+      Moments[2] = TVector3(0.0);
+      AddForce(F, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], false);
     }
-    if (UseJacobians && tree) {
+    if (ElementJacobians() && tree) {
       const double f = tree->_GAlpha() * cDamping + tree->_GAlpha2() * cStiffness;
       for (auto& r : J11)
         for (auto& m : r) m = TMatrix3(0.0);
       if (f > 1e-20) {
-        const TVector3 g = GlobalPoints[0].x(e);
+        const TVector3 g = GlobalPoints[1].x(e);
         for (int i = 1; i <= 3; ++i)
           for (int j = 1; j <= 3; ++j) {
-            J11[0][0][i][j] = f * e[i] * e[j];
-            J11[1][0][i][j] = g[i] * f * e[j];
-            J11[1][1][i][j] = f * g[i] * g[j];
+            J11[1][1][i][j] = f * e[i] * e[j];
+            J11[2][1][i][j] = g[i] * f * e[j];
+            J11[2][2][i][j] = f * g[i] * g[j];
           }
-        J11[0][1] = J11[1][0].T();
+        J11[1][2] = J11[2][1].T();
         if (!ParallelForces) StdAddJM2Bodies();
       }
     }

@@ -13,7 +13,13 @@ namespace zq::sim {
 class TSimCutRod : public TSimCutJoint {
   ZQ_CLASS(TSimCutRod, TSimCutJoint)
  public:
+  // For an input rod: its attachment-point texts go from the rod data onto
+  // the joint, and the data asks this element for its points.
   explicit TSimCutRod(model::TBasicElement* AParent = nullptr);
+  ~TSimCutRod() override;
+  // The cut-joint refresh, then the numeric values of the length's time
+  // function.
+  void RefreshExpressions(bool ForcesOnly) override;
   void CalcConstraints(bool Prediction) override;
 
   // Filled by the subsystem's constraint routine: entries 6, 7 and 8 the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/joints/Joint.h"
+#include "model/joints/MateJoint.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -101,6 +103,22 @@ int TMateData::GetNMateEquations(int Kind) const {
 TSimMate::TSimMate(const TMateData& Data, model::TBasicElement* AParent) : TSimCutJoint(AParent), Mate(Data) {
   JointData = TCutJointData::Mate;
   SidesSwapped = Mate.CorrectInverse();
+  if (SidesSwapped) {
+    // The input joint swaps its bodies, attachment points and point
+    // indices as well; the element takes its bodies again.
+    auto* joint = dynamic_cast<model::TJoint*>(AParent);
+    auto* data = joint ? dynamic_cast<model::TMateJoint*>(joint->JointData()) : nullptr;
+    if (data) {
+      data->CorrectInverse();
+      SetIndices();
+    } else {
+      std::swap(SimBody1, SimBody2);
+      std::swap(ibody1, ibody2);
+      std::swap(isubs1, isubs2);
+      std::swap(LocalPoints[1], LocalPoints[2]);
+      std::swap(IndexPoints[1], IndexPoints[2]);
+    }
+  }
   Mate.fMateType = Mate.GetFinalMateType();
   if (Mate.Kinds[0] == meAxis || Mate.Kinds[0] == mePlane) {
     Mate.JointVectors[0].GetTwoOrthoVectors(T1[0], T1[1]);
@@ -132,21 +150,21 @@ void TSimMate::CalcConstraints(bool Prediction) {
 
   const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
   const TMatrix3 A2 = SimBody2 ? SimBody2->GetAi0Body() : TMatrix3(1.0);
-  TVector3 r1 = LocalPoints[0], r2 = LocalPoints[1];
-  if (SimBody1) SimBody1->GetBodyPoint(LocalPoints[0], r1, IndexPoints[0], false);
-  if (SimBody2) SimBody2->GetBodyPoint(LocalPoints[1], r2, IndexPoints[1], false);
+  TVector3 r1 = LocalPoints[1], r2 = LocalPoints[2];
+  if (SimBody1) SimBody1->GetBodyPoint(LocalPoints[1], r1, IndexPoints[1], false);
+  if (SimBody2) SimBody2->GetBodyPoint(LocalPoints[2], r2, IndexPoints[2], false);
   const TVector3 dr = r1 - r2;
   TVector3 dv(0.0), da(0.0);
   if (nr > 1) {
     TVector3 v1(0.0), v2(0.0);
-    if (SimBody1) SimBody1->GetBodyVeloc(LocalPoints[0], v1, IndexPoints[0], false);
-    if (SimBody2) SimBody2->GetBodyVeloc(LocalPoints[1], v2, IndexPoints[1], false);
+    if (SimBody1) SimBody1->GetBodyVeloc(LocalPoints[1], v1, IndexPoints[1], false);
+    if (SimBody2) SimBody2->GetBodyVeloc(LocalPoints[2], v2, IndexPoints[2], false);
     dv = v1 - v2;
   }
   if (nr == 3) {
     TVector3 a1(0.0), a2(0.0);
-    if (SimBody1) SimBody1->GetBodyAccel(LocalPoints[0], a1, false);
-    if (SimBody2) SimBody2->GetBodyAccel(LocalPoints[1], a2, false);
+    if (SimBody1) SimBody1->GetBodyAccel(LocalPoints[1], a1, false);
+    if (SimBody2) SimBody2->GetBodyAccel(LocalPoints[2], a2, false);
     da = a1 - a2;
   }
   const TVector3 e1 = A1.T_mul(Mate.JointVectors[0]), e2 = A2.T_mul(Mate.JointVectors[1]);

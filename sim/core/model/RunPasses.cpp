@@ -454,8 +454,8 @@ void TMainObject::CutJointLoads(TSimSubsystem& S) {
     if (!c) continue;
     const TSimCustomBody* b1 = BodyOf(c->isubs1, c->ibody1);
     const TSimCustomBody* b2 = BodyOf(c->isubs2, c->ibody2);
-    c->centerMoment[0] = b1 && b1->rcPresented ? c->Moments[0].sub(c->Force.x(b1->Rc0_())) : c->Moments[0];
-    c->centerMoment[1] = b2 && b2->rcPresented ? c->Moments[1].add(c->Force.x(b2->Rc0_())) : c->Moments[1];
+    c->centerMoment[0] = b1 && b1->rcPresented ? c->Moments[1].sub(c->Force.x(b1->Rc0_())) : c->Moments[1];
+    c->centerMoment[1] = b2 && b2->rcPresented ? c->Moments[2].add(c->Force.x(b2->Rc0_())) : c->Moments[2];
   }
   for (int b = 1; b <= S.BodyCount(); ++b) {
     TSimCustomBody* body = S.ArrayOfBody.GetItem(b);

@@ -400,7 +400,7 @@ void TMainObject::SetInitialCompliantForces() {
     for (TObject* o : ss.CutJointList)
       if (auto* c = dynamic_cast<TSimCutJoint*>(o)) {
         c->Force0 = c->Force;
-        c->Moment0 = c->Moments[1];
+        c->Moment0 = c->Moments[2];
         c->FirstComputation = true;
       }
   });

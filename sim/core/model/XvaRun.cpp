@@ -37,7 +37,7 @@ struct TReactionFields {
   numerics::TVector3* Moment2 = nullptr;
 };
 TReactionFields ReactionOf(TObject* Element) {
-  if (auto* c = dynamic_cast<TSimConstraint*>(Element)) return {&c->Force, &c->Moments[1]};
+  if (auto* c = dynamic_cast<TSimConstraint*>(Element)) return {&c->Force, &c->Moments[2]};
   if (auto* f = dynamic_cast<TSimForce*>(Element)) return {&f->Force, &f->Moments[2]};
   return {};
 }

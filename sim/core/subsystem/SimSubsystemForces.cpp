@@ -161,7 +161,7 @@ void TSimSubsystem::ComputeForces(int aItree, int aIndex) {
     for (int i = 0; i < CutJointList.Count(); ++i) {
       auto* c = dynamic_cast<TSimCutJoint*>(CutJointList.Get(i));
       if (!c || !c->SimBody1 || !c->SimBody2) continue;
-      c->Moments[0] = c->Force.x(c->SimBody2->GetRi0Body().sub(c->SimBody1->GetRi0Body())).sub(c->Moments[1]);
+      c->Moments[1] = c->Force.x(c->SimBody2->GetRi0Body().sub(c->SimBody1->GetRi0Body())).sub(c->Moments[2]);
     }
   if (fNumericEquations) ComputeCutJointForces();
   if (ssAllProc.ForceFuncCalc && ssTreeInfo)

@@ -60,8 +60,8 @@ bool MomentsAboutBodies(const TSimCutJoint& j) {
 // local equations of the block's cut joints.
 void JointReaction(TSimCutJoint& j, const TMultipliers& mult, int b, int offset, int& Counter) {
   j.Force = TVector3(0.0);
-  j.Moments[0] = TVector3(0.0);
   j.Moments[1] = TVector3(0.0);
+  j.Moments[2] = TVector3(0.0);
   const int ndof = j.fSimJoint ? j.fSimJoint->fsNDOF : 0;
   for (int t = 1; t <= j.NLocalEquations; ++t) {
     ++Counter;
@@ -72,16 +72,16 @@ void JointReaction(TSimCutJoint& j, const TMultipliers& mult, int b, int offset,
     const std::array<double, 6>& rho = j.ReactionGeometry[r];
     for (int l = 1; l <= 3; ++l) {
       j.Force[l] += rho[size_t(l - 1)] * x;
-      j.Moments[1][l] += rho[size_t(l + 2)] * x;
+      j.Moments[2][l] += rho[size_t(l + 2)] * x;
     }
   }
   const TVector3 r1 = j.SimBody1 ? j.SimBody1->GetRi0Body() : TVector3(0.0);
   const TVector3 r2 = j.SimBody2 ? j.SimBody2->GetRi0Body() : TVector3(0.0);
   if (MomentsAboutBodies(j)) {
-    j.Moments[0] = (r1 ^ j.Force) - j.Moments[1];
-    j.Moments[1] = j.Moments[1] + (j.Force ^ r2);
+    j.Moments[1] = (r1 ^ j.Force) - j.Moments[2];
+    j.Moments[2] = j.Moments[2] + (j.Force ^ r2);
   } else {
-    j.Moments[0] = (j.Force ^ (r2 - r1)) - j.Moments[1];
+    j.Moments[1] = (j.Force ^ (r2 - r1)) - j.Moments[2];
   }
 }
 
