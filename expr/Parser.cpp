@@ -758,11 +758,14 @@ class TProgramBuilder {
     // Slots: intermediate values first, then the constants.
     fProgram.fSlots.assign(size_t(fRegisters) + fConstants.size(), 0.0);
     std::copy(fConstants.begin(), fConstants.end(), fProgram.fSlots.begin() + fRegisters);
+    const void* const* codes = nullptr;
+    TProgram::Execute(nullptr, &codes);
     fProgram.fCode.reserve(fCode.size() + 1);
     for (const TPending& p : fCode)
-      fProgram.fCode.push_back(TProgram::TInstruction{p.Op, p.Target, Address(p.A), Address(p.B), Address(p.C),
-                                                      const_cast<double*>(Address(p.Out)), p.Unit});
-    fProgram.fCode.push_back(TProgram::TInstruction{TProgram::opEnd, 0, nullptr, nullptr, nullptr, nullptr, nullptr});
+      fProgram.fCode.push_back(TProgram::TInstruction{p.Op, p.Target, codes[p.Op], Address(p.A), Address(p.B),
+                                                      Address(p.C), const_cast<double*>(Address(p.Out)), p.Unit});
+    fProgram.fCode.push_back(
+        TProgram::TInstruction{TProgram::opEnd, 0, codes[TProgram::opEnd], nullptr, nullptr, nullptr, nullptr, nullptr});
     fProgram.fResult = Address(r);
   }
 
@@ -958,20 +961,30 @@ class TProgramBuilder {
 
 TProgram::TProgram(TUnit& Tree, bool FastPowers) { TProgramBuilder(*this, FastPowers).Build(Tree); }
 
-// Each instruction jumps straight to the next one's code (labels as values),
-// which the processor predicts per instruction rather than through one
-// shared branch.
-double TProgram::Run() {
+// Each instruction holds the address of its own code and jumps straight to
+// the next instruction's (direct threading), which the processor predicts
+// per instruction rather than through one shared branch, without a table
+// look-up in between.
+double TProgram::Execute(TProgram* Program, const void* const** Codes) {
   static const void* const Labels[] = {
       &&Move, &&Negative, &&Add, &&Sub, &&Mul, &&Div, &&DivNonZero, &&JumpIfZero, &&Power, &&FastPower,
-      &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast,
+      &&Power1, &&Power2, &&Power3, &&Power4, &&PowerM1, &&PowerM2,
+      &&PowerHalf, &&Power1Half, &&Power2Half, &&PowerMHalf, &&PowerM1Half,
       &&AddMul, &&SubMul, &&MulAdd, &&MulSub, &&Call,
       &&Sin, &&Cos, &&Abs, &&Sign, &&Exp, &&Sqrt, &&Sqr, &&Ln, &&Heavi, &&Arctan, &&Arccos, &&Arcsin, &&End};
   static_assert(sizeof Labels / sizeof Labels[0] == size_t(opEnd) + 1);
-  const TInstruction* const code = fCode.data();
+  if (!Program) {
+    *Codes = Labels;
+    return 0;
+  }
+  const TInstruction* const code = Program->fCode.data();
   const TInstruction* i = code;
-#define ZQ_NEXT goto* Labels[(++i)->Op]
-  goto* Labels[i->Op];
+#define ZQ_NEXT goto*(++i)->Code
+#define ZQ_POWER(Name)                                 \
+  Name:                                                \
+  *i->Out = zq::expr::Power(TProgram::op##Name, *i->A); \
+  ZQ_NEXT;
+  goto* i->Code;
 Move:
   *i->Out = *i->A;
   ZQ_NEXT;
@@ -999,7 +1012,7 @@ JumpIfZero:
   if (*i->A == 0) {
     *i->Out = 0;
     i = code + i->Target;
-    goto* Labels[i->Op];
+    goto* i->Code;
   }
   ZQ_NEXT;
 Power:
@@ -1008,9 +1021,17 @@ Power:
 FastPower:
   *i->Out = FastPowerReal(*i->A, *i->B);
   ZQ_NEXT;
-Fast:
-  *i->Out = zq::expr::Power(i->Op, *i->A);
-  ZQ_NEXT;
+ZQ_POWER(Power1)
+ZQ_POWER(Power2)
+ZQ_POWER(Power3)
+ZQ_POWER(Power4)
+ZQ_POWER(PowerM1)
+ZQ_POWER(PowerM2)
+ZQ_POWER(PowerHalf)
+ZQ_POWER(Power1Half)
+ZQ_POWER(Power2Half)
+ZQ_POWER(PowerMHalf)
+ZQ_POWER(PowerM1Half)
 AddMul : {
   const double p = *i->B * *i->C;
   *i->Out = *i->A + p;
@@ -1070,9 +1091,10 @@ Arccos:
 Arcsin:
   *i->Out = StandardValue(sfArcsin, *i->A);
   ZQ_NEXT;
+#undef ZQ_POWER
 #undef ZQ_NEXT
 End:
-  return *fResult;
+  return *Program->fResult;
 }
 
 // ---------------------------------------------------------------- evaluator list

@@ -392,14 +392,15 @@ class TProgram {
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
   // Raises where the tree's Calc raises.
-  double Run();
+  double Run() { return Execute(this, nullptr); }
   // Without the closing instruction.
   int InstructionCount() const { return int(fCode.size()) - 1; }
 
   enum TOp : uint8_t;
   struct TInstruction {
     TOp Op;
-    int Target;  // of a jump; the standard function of opStandard
+    int Target;         // of a jump
+    const void* Code;   // where Run carries out Op
     const double* A;
     const double* B;
     const double* C;
@@ -409,6 +410,9 @@ class TProgram {
 
  private:
   friend class TProgramBuilder;
+  // Runs Program; with Program null, gives the code of every instruction
+  // (by TOp) in Codes instead.
+  static double Execute(TProgram* Program, const void* const** Codes);
   std::vector<TInstruction> fCode;
   std::vector<double> fSlots;  // intermediate values, then constants
   const double* fResult = nullptr;
