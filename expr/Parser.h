@@ -380,8 +380,8 @@ class TParser {
 // The values are those of the tree's Calc bit for bit, with one exception
 // when FastPowers is set: powers whose exponent is 1, 2, 3, 4, -1, -2, 0.5,
 // 1.5, 2.5, -0.5 or -1.5 are computed by products and square roots,
-// within 1 ulp of the exact power (exp(y*ln x) drifts further for large
-// y*ln x), and keep the zero, infinite and negative-base cases of
+// within 1 ulp of the power rounded to double (exp(y*ln x) drifts further
+// for large y*ln x), and keep the zero, infinite and negative-base cases of
 // PowerReal.
 //
 // The program keeps intermediate values of its own: one evaluation at a
