@@ -636,15 +636,20 @@ namespace {
 
 using TOp = TProgram::TOp;
 
-// Products in extended precision round once more to double: within 1 ulp.
-// Zero bases give what PowerReal gives (+0 or +infinity, whatever the sign
-// of the zero); negative bases the power of |x|, negated for odd exponents.
+// Within 1 ulp of the power rounded to double. x*x*x and a*sqrt(a) are
+// products of an exact factor with one rounded once: their error is half an
+// ulp of the rounded factor carried over plus half an ulp of the result, less
+// than 1.5 ulps of the result, so they are at most 1 ulp from the rounded
+// power. Products of more rounded factors are formed in extended precision
+// and rounded once more to double. Zero bases give what PowerReal gives (+0
+// or +infinity, whatever the sign of the zero); negative bases the power of
+// |x|, negated for odd exponents.
 inline double Power(TOp Op, double x) {
   using L = long double;
   switch (Op) {
     case TProgram::opPower1: return x == 0 ? 0.0 : x;
     case TProgram::opPower2: return x * x;
-    case TProgram::opPower3: return x == 0 ? 0.0 : double(L(x) * L(x) * L(x));
+    case TProgram::opPower3: return x == 0 ? 0.0 : x * x * x;
     case TProgram::opPower4: {
       const L q = L(x) * L(x);
       return double(q * q);
@@ -653,8 +658,8 @@ inline double Power(TOp Op, double x) {
     case TProgram::opPowerM2: return x == 0 ? INFINITY : double(1 / (L(x) * L(x)));
     case TProgram::opPowerHalf: return std::sqrt(std::fabs(x));
     case TProgram::opPower1Half: {
-      const L a = std::fabs(L(x));
-      return double(a * std::sqrt(a));
+      const double a = std::fabs(x);
+      return a * std::sqrt(a);
     }
     case TProgram::opPower2Half: {
       const L a = std::fabs(L(x));
@@ -760,10 +765,46 @@ class TProgramBuilder {
     std::copy(fConstants.begin(), fConstants.end(), fProgram.fSlots.begin() + fRegisters);
     fProgram.fCode.reserve(fCode.size() + 1);
     for (const TPending& p : fCode)
-      fProgram.fCode.push_back(TProgram::TInstruction{p.Op, p.Target, Address(p.A), Address(p.B), Address(p.C),
-                                                      const_cast<double*>(Address(p.Out)), p.Unit});
-    fProgram.fCode.push_back(TProgram::TInstruction{TProgram::opEnd, 0, nullptr, nullptr, nullptr, nullptr, nullptr});
+      fProgram.fCode.push_back(TProgram::TInstruction{p.Op, p.Target, nullptr, Address(p.A), Address(p.B),
+                                                      Address(p.C), const_cast<double*>(Address(p.Out)), p.Unit});
+    fProgram.fCode.push_back(
+        TProgram::TInstruction{TProgram::opEnd, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
     fProgram.fResult = Address(r);
+    ChooseCode();
+  }
+
+  // The code of every instruction: the variant that takes an operand from
+  // the value the instruction before has just written, where there is one
+  // and no jump leads to the instruction. A sum or product whose second
+  // operand is that value takes it as the first (the same value bit for
+  // bit).
+  void ChooseCode() {
+    constexpr size_t N = size_t(TProgram::opEnd) + 1;
+    const void* const* codes = nullptr;
+    TProgram::Execute(nullptr, &codes);
+    auto code = [&](int Row, TOp Op) { return codes[size_t(Row) * N + size_t(Op)]; };
+    std::vector<TProgram::TInstruction>& program = fProgram.fCode;
+    std::vector<bool> target(program.size(), false);
+    for (const TProgram::TInstruction& in : program)
+      if (in.Op == TProgram::opJumpIfZero) target[size_t(in.Target)] = true;
+    for (size_t k = 0; k < program.size(); ++k) {
+      TProgram::TInstruction& in = program[k];
+      in.Code = code(0, in.Op);
+      if (k == 0 || target[k]) continue;
+      const TProgram::TInstruction& before = program[k - 1];
+      if (before.Op == TProgram::opJumpIfZero) continue;
+      const double* last = before.Out;
+      if (in.Op == TProgram::opEnd) {
+        if (fProgram.fResult == last) in.Code = code(1, in.Op);
+        continue;
+      }
+      const bool swaps = in.Op == TProgram::opAdd || in.Op == TProgram::opMul || in.Op == TProgram::opMulAdd ||
+                         in.Op == TProgram::opMulSub;
+      if (swaps && in.A != last && in.B == last) std::swap(in.A, in.B);
+      if (in.A == last && code(1, in.Op)) in.Code = code(1, in.Op);
+      else if (in.B == last && code(2, in.Op)) in.Code = code(2, in.Op);
+      else if (in.C == last && code(3, in.Op)) in.Code = code(3, in.Op);
+    }
   }
 
  private:
@@ -958,121 +999,157 @@ class TProgramBuilder {
 
 TProgram::TProgram(TUnit& Tree, bool FastPowers) { TProgramBuilder(*this, FastPowers).Build(Tree); }
 
-// Each instruction jumps straight to the next one's code (labels as values),
-// which the processor predicts per instruction rather than through one
-// shared branch.
-double TProgram::Run() {
-  static const void* const Labels[] = {
-      &&Move, &&Negative, &&Add, &&Sub, &&Mul, &&Div, &&DivNonZero, &&JumpIfZero, &&Power, &&FastPower,
-      &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast, &&Fast,
-      &&AddMul, &&SubMul, &&MulAdd, &&MulSub, &&Call,
-      &&Sin, &&Cos, &&Abs, &&Sign, &&Exp, &&Sqrt, &&Sqr, &&Ln, &&Heavi, &&Arctan, &&Arccos, &&Arcsin, &&End};
-  static_assert(sizeof Labels / sizeof Labels[0] == size_t(opEnd) + 1);
-  const TInstruction* const code = fCode.data();
+// Each instruction holds the address of its own code and jumps straight to
+// the next instruction's (direct threading), which the processor predicts
+// per instruction rather than through one shared branch, without a table
+// look-up in between. The value an instruction writes is also kept in a
+// register (acc): an operand that the instruction before has just written is
+// taken from there by a variant of the code (row 1: operand A, row 2: B,
+// row 3: C), so a chain of instructions does not wait for its values to go
+// through memory.
+double TProgram::Execute(TProgram* Program, const void* const** Codes) {
+#define ZQ_NONE nullptr
+  static const void* const Labels[4][size_t(opEnd) + 1] = {
+      {&&Move, &&Negative, &&Add, &&Sub, &&Mul, &&Div, &&DivNonZero, &&JumpIfZero, &&Power, &&FastPower,
+       &&Power1, &&Power2, &&Power3, &&Power4, &&PowerM1, &&PowerM2,
+       &&PowerHalf, &&Power1Half, &&Power2Half, &&PowerMHalf, &&PowerM1Half,
+       &&AddMul, &&SubMul, &&MulAdd, &&MulSub, &&Call,
+       &&Sin, &&Cos, &&Abs, &&Sign, &&Exp, &&Sqrt, &&Sqr, &&Ln, &&Heavi, &&Arctan, &&Arccos, &&Arcsin, &&End},
+      {&&Move_A, &&Negative_A, &&Add_A, &&Sub_A, &&Mul_A, &&Div_A, &&DivNonZero_A, &&JumpIfZero_A, &&Power_A,
+       &&FastPower_A, &&Power1_A, &&Power2_A, &&Power3_A, &&Power4_A, &&PowerM1_A, &&PowerM2_A,
+       &&PowerHalf_A, &&Power1Half_A, &&Power2Half_A, &&PowerMHalf_A, &&PowerM1Half_A,
+       &&AddMul_A, &&SubMul_A, &&MulAdd_A, &&MulSub_A, ZQ_NONE,
+       &&Sin_A, &&Cos_A, &&Abs_A, &&Sign_A, &&Exp_A, &&Sqrt_A, &&Sqr_A, &&Ln_A, &&Heavi_A, &&Arctan_A,
+       &&Arccos_A, &&Arcsin_A, &&End_A},
+      {ZQ_NONE, ZQ_NONE, &&Add_B, &&Sub_B, &&Mul_B, &&Div_B, &&DivNonZero_B, ZQ_NONE, &&Power_B, &&FastPower_B,
+       ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE,
+       &&AddMul_B, &&SubMul_B, &&MulAdd_B, &&MulSub_B, ZQ_NONE,
+       ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE,
+       ZQ_NONE},
+      {ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE,
+       ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE,
+       &&AddMul_C, &&SubMul_C, &&MulAdd_C, &&MulSub_C, ZQ_NONE,
+       ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE, ZQ_NONE,
+       ZQ_NONE}};
+#undef ZQ_NONE
+  if (!Program) {
+    *Codes = &Labels[0][0];
+    return 0;
+  }
+  const TInstruction* const code = Program->fCode.data();
   const TInstruction* i = code;
-#define ZQ_NEXT goto* Labels[(++i)->Op]
-  goto* Labels[i->Op];
-Move:
-  *i->Out = *i->A;
+  double acc = 0;
+#define ZQ_NEXT goto*(++i)->Code
+#define ZQ_SET(Value) \
+  acc = (Value);      \
+  *i->Out = acc;      \
   ZQ_NEXT;
-Negative:
-  *i->Out = -*i->A;
-  ZQ_NEXT;
-Add:
-  *i->Out = *i->A + *i->B;
-  ZQ_NEXT;
-Sub:
-  *i->Out = *i->A - *i->B;
-  ZQ_NEXT;
-Mul:
-  *i->Out = *i->A * *i->B;
-  ZQ_NEXT;
-Div : {
-  const double d = *i->B;
-  *i->Out = d == 0 ? 0 : *i->A / d;
-  ZQ_NEXT;
+#define ZQ_UNARY(Name, Value) \
+  Name : {                    \
+    const double a = *i->A;   \
+    ZQ_SET(Value)             \
+  }                           \
+  Name##_A : {                \
+    const double a = acc;     \
+    ZQ_SET(Value)             \
+  }
+#define ZQ_BINARY(Name, Value)              \
+  Name : {                                  \
+    const double a = *i->A, b = *i->B;      \
+    ZQ_SET(Value)                           \
+  }                                         \
+  Name##_A : {                              \
+    const double a = acc, b = *i->B;        \
+    ZQ_SET(Value)                           \
+  }                                         \
+  Name##_B : {                              \
+    const double a = *i->A, b = acc;        \
+    ZQ_SET(Value)                           \
+  }
+#define ZQ_TERNARY(Name, Value)                       \
+  Name : {                                            \
+    const double a = *i->A, b = *i->B, c = *i->C;     \
+    ZQ_SET(Value)                                     \
+  }                                                   \
+  Name##_A : {                                        \
+    const double a = acc, b = *i->B, c = *i->C;       \
+    ZQ_SET(Value)                                     \
+  }                                                   \
+  Name##_B : {                                        \
+    const double a = *i->A, b = acc, c = *i->C;       \
+    ZQ_SET(Value)                                     \
+  }                                                   \
+  Name##_C : {                                        \
+    const double a = *i->A, b = *i->B, c = acc;       \
+    ZQ_SET(Value)                                     \
+  }
+  goto* i->Code;
+  ZQ_UNARY(Move, a)
+  ZQ_UNARY(Negative, -a)
+  ZQ_BINARY(Add, a + b)
+  ZQ_BINARY(Sub, a - b)
+  ZQ_BINARY(Mul, a * b)
+  // A divisor of 0 gives 0.
+  ZQ_BINARY(Div, b == 0 ? 0.0 : a / b)
+  ZQ_BINARY(DivNonZero, a / b)
+  ZQ_BINARY(Power, numerics::PowerReal(a, b))
+  ZQ_BINARY(FastPower, FastPowerReal(a, b))
+  ZQ_UNARY(Power1, zq::expr::Power(opPower1, a))
+  ZQ_UNARY(Power2, zq::expr::Power(opPower2, a))
+  ZQ_UNARY(Power3, zq::expr::Power(opPower3, a))
+  ZQ_UNARY(Power4, zq::expr::Power(opPower4, a))
+  ZQ_UNARY(PowerM1, zq::expr::Power(opPowerM1, a))
+  ZQ_UNARY(PowerM2, zq::expr::Power(opPowerM2, a))
+  ZQ_UNARY(PowerHalf, zq::expr::Power(opPowerHalf, a))
+  ZQ_UNARY(Power1Half, zq::expr::Power(opPower1Half, a))
+  ZQ_UNARY(Power2Half, zq::expr::Power(opPower2Half, a))
+  ZQ_UNARY(PowerMHalf, zq::expr::Power(opPowerMHalf, a))
+  ZQ_UNARY(PowerM1Half, zq::expr::Power(opPowerM1Half, a))
+  // The product is rounded before it is added, as the tree does.
+  ZQ_TERNARY(AddMul, a + double(b * c))
+  ZQ_TERNARY(SubMul, a - double(b * c))
+  ZQ_TERNARY(MulAdd, double(a * b) + c)
+  ZQ_TERNARY(MulSub, double(a * b) - c)
+  ZQ_UNARY(Sin, StandardValue(sfSin, a))
+  ZQ_UNARY(Cos, StandardValue(sfCos, a))
+  ZQ_UNARY(Abs, StandardValue(sfAbs, a))
+  ZQ_UNARY(Sign, StandardValue(sfSign, a))
+  ZQ_UNARY(Exp, StandardValue(sfExp, a))
+  ZQ_UNARY(Sqrt, StandardValue(sfSqrt, a))
+  ZQ_UNARY(Sqr, StandardValue(sfSqr, a))
+  ZQ_UNARY(Ln, StandardValue(sfLn, a))
+  ZQ_UNARY(Heavi, StandardValue(sfHeavi, a))
+  ZQ_UNARY(Arctan, StandardValue(sfArctan, a))
+  ZQ_UNARY(Arccos, StandardValue(sfArccos, a))
+  ZQ_UNARY(Arcsin, StandardValue(sfArcsin, a))
+Call : {
+  ZQ_SET(i->Unit->Calc())
 }
-DivNonZero:
-  *i->Out = *i->A / *i->B;
-  ZQ_NEXT;
+  // A divisor of exactly 0: the result is 0 and the dividend's part is
+  // skipped.
 JumpIfZero:
   if (*i->A == 0) {
     *i->Out = 0;
     i = code + i->Target;
-    goto* Labels[i->Op];
+    goto* i->Code;
   }
   ZQ_NEXT;
-Power:
-  *i->Out = numerics::PowerReal(*i->A, *i->B);
+JumpIfZero_A:
+  if (acc == 0) {
+    *i->Out = 0;
+    i = code + i->Target;
+    goto* i->Code;
+  }
   ZQ_NEXT;
-FastPower:
-  *i->Out = FastPowerReal(*i->A, *i->B);
-  ZQ_NEXT;
-Fast:
-  *i->Out = zq::expr::Power(i->Op, *i->A);
-  ZQ_NEXT;
-AddMul : {
-  const double p = *i->B * *i->C;
-  *i->Out = *i->A + p;
-  ZQ_NEXT;
-}
-SubMul : {
-  const double p = *i->B * *i->C;
-  *i->Out = *i->A - p;
-  ZQ_NEXT;
-}
-MulAdd : {
-  const double p = *i->A * *i->B;
-  *i->Out = p + *i->C;
-  ZQ_NEXT;
-}
-MulSub : {
-  const double p = *i->A * *i->B;
-  *i->Out = p - *i->C;
-  ZQ_NEXT;
-}
-Call:
-  *i->Out = i->Unit->Calc();
-  ZQ_NEXT;
-Sin:
-  *i->Out = StandardValue(sfSin, *i->A);
-  ZQ_NEXT;
-Cos:
-  *i->Out = StandardValue(sfCos, *i->A);
-  ZQ_NEXT;
-Abs:
-  *i->Out = StandardValue(sfAbs, *i->A);
-  ZQ_NEXT;
-Sign:
-  *i->Out = StandardValue(sfSign, *i->A);
-  ZQ_NEXT;
-Exp:
-  *i->Out = StandardValue(sfExp, *i->A);
-  ZQ_NEXT;
-Sqrt:
-  *i->Out = StandardValue(sfSqrt, *i->A);
-  ZQ_NEXT;
-Sqr:
-  *i->Out = StandardValue(sfSqr, *i->A);
-  ZQ_NEXT;
-Ln:
-  *i->Out = StandardValue(sfLn, *i->A);
-  ZQ_NEXT;
-Heavi:
-  *i->Out = StandardValue(sfHeavi, *i->A);
-  ZQ_NEXT;
-Arctan:
-  *i->Out = StandardValue(sfArctan, *i->A);
-  ZQ_NEXT;
-Arccos:
-  *i->Out = StandardValue(sfArccos, *i->A);
-  ZQ_NEXT;
-Arcsin:
-  *i->Out = StandardValue(sfArcsin, *i->A);
-  ZQ_NEXT;
+#undef ZQ_TERNARY
+#undef ZQ_BINARY
+#undef ZQ_UNARY
+#undef ZQ_SET
 #undef ZQ_NEXT
 End:
-  return *fResult;
+  return *Program->fResult;
+End_A:
+  return acc;
 }
 
 // ---------------------------------------------------------------- evaluator list

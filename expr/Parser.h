@@ -380,8 +380,8 @@ class TParser {
 // The values are those of the tree's Calc bit for bit, with one exception
 // when FastPowers is set: powers whose exponent is 1, 2, 3, 4, -1, -2, 0.5,
 // 1.5, 2.5, -0.5 or -1.5 are computed by products and square roots,
-// within 1 ulp of the exact power (exp(y*ln x) drifts further for large
-// y*ln x), and keep the zero, infinite and negative-base cases of
+// within 1 ulp of the power rounded to double (exp(y*ln x) drifts further
+// for large y*ln x), and keep the zero, infinite and negative-base cases of
 // PowerReal.
 //
 // The program keeps intermediate values of its own: one evaluation at a
@@ -392,14 +392,15 @@ class TProgram {
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
   // Raises where the tree's Calc raises.
-  double Run();
+  double Run() { return Execute(this, nullptr); }
   // Without the closing instruction.
   int InstructionCount() const { return int(fCode.size()) - 1; }
 
   enum TOp : uint8_t;
   struct TInstruction {
     TOp Op;
-    int Target;  // of a jump; the standard function of opStandard
+    int Target;         // of a jump
+    const void* Code;   // where Run carries out Op
     const double* A;
     const double* B;
     const double* C;
@@ -409,6 +410,9 @@ class TProgram {
 
  private:
   friend class TProgramBuilder;
+  // Runs Program; with Program null, gives the code of every instruction
+  // (by TOp) in Codes instead.
+  static double Execute(TProgram* Program, const void* const** Codes);
   std::vector<TInstruction> fCode;
   std::vector<double> fSlots;  // intermediate values, then constants
   const double* fResult = nullptr;

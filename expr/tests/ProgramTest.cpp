@@ -1,8 +1,8 @@
 // The compiled form of formulas against the tree walk that it replaces:
 // 100,000 random formulas, each evaluated by both from the same state, give
 // the same value bit for bit (or both fail), and call model variables the
-// same number of times. The fast powers are checked against powers in
-// extended precision.
+// same number of times; with fast powers, the same as the tree with those
+// powers. The fast powers are checked against powers in extended precision.
 
 #include <gtest/gtest.h>
 
@@ -111,6 +111,50 @@ struct TRun {
   int Calls = 0;
 };
 
+// The tree's own evaluation with the powers of the compiled form's fast
+// mode (FastPower where it takes the exponent, PowerReal otherwise); calls
+// of built-in functions, model variables and missing operands evaluate
+// themselves, as in the compiled form.
+double FastTreeValue(TUnit* u) {
+  if (auto* p = dynamic_cast<TPwr*>(u)) {
+    const double a = FastTreeValue(p->Operand1.get());
+    const double b = FastTreeValue(p->Operand2.get());
+    double r;
+    return FastPower(a, b, r) ? r : numerics::PowerReal(a, b);
+  }
+  if (auto* a = dynamic_cast<TAdd*>(u)) {
+    const double l = FastTreeValue(a->Operand1.get());
+    return l + FastTreeValue(a->Operand2.get());
+  }
+  if (auto* b = dynamic_cast<TSub*>(u)) {
+    const double l = FastTreeValue(b->Operand1.get());
+    return l - FastTreeValue(b->Operand2.get());
+  }
+  if (auto* m = dynamic_cast<TMul*>(u)) {
+    const double l = FastTreeValue(m->Operand1.get());
+    return l * FastTreeValue(m->Operand2.get());
+  }
+  if (auto* d = dynamic_cast<TDiv*>(u)) {
+    const double divisor = FastTreeValue(d->Operand2.get());
+    if (divisor == 0) return 0;
+    return FastTreeValue(d->Operand1.get()) / divisor;
+  }
+  if (auto* n = dynamic_cast<TNegative*>(u)) return -FastTreeValue(n->Operand.get());
+  if (auto* f = dynamic_cast<TStandartFunction*>(u)) return StandardFunctionValue(f->id, FastTreeValue(f->Operand.get()));
+  if (auto* e = dynamic_cast<TEquality*>(u)) {
+    const double v = FastTreeValue(e->Operand2.get());
+    *static_cast<TVariable*>(e->Operand1.get())->pVar = v;
+    return v;
+  }
+  if (auto* c = dynamic_cast<TCalcLines*>(u); c && c->Unassigned >= 0) return u->Calc();  // raises
+  if (auto* l = dynamic_cast<TStatementList*>(u)) {
+    double v = 0;
+    for (int i = 0; i < l->Count(); ++i) v = FastTreeValue(l->Operand(i));
+    return v;
+  }
+  return u->Calc();
+}
+
 }  // namespace
 
 TEST(Program, RandomFormulasEvaluateAsTheTreeBitForBit) {
@@ -146,6 +190,7 @@ TEST(Program, RandomFormulasEvaluateAsTheTreeBitForBit) {
     GlobalParser->Clear();
     if (!tree) continue;
     TProgram program(*tree, false);
+    TProgram fast(*tree);
     auto* lines = dynamic_cast<TCalcLines*>(tree.get());
 
     for (double xv : {0.75, 0.0, std::uniform_real_distribution<double>(-3, 3)(rng)}) {
@@ -173,6 +218,15 @@ TEST(Program, RandomFormulasEvaluateAsTheTreeBitForBit) {
       ASSERT_EQ(now.Calls, old.Calls) << text << " with x=" << xv;
       if (!old.Failed) {
         ASSERT_TRUE(SameBits(now.Value, old.Value)) << text << " with x=" << xv << ": " << now.Value << " != " << old.Value;
+      }
+      // With fast powers: the same as the tree with those powers.
+      const TRun fastTree = run([&] { return FastTreeValue(tree.get()); });
+      const TRun fastNow = run([&] { return fast.Run(); });
+      ASSERT_EQ(fastNow.Failed, fastTree.Failed) << text << " with x=" << xv;
+      ASSERT_EQ(fastNow.Calls, fastTree.Calls) << text << " with x=" << xv;
+      if (!fastTree.Failed) {
+        ASSERT_TRUE(SameBits(fastNow.Value, fastTree.Value))
+            << text << " with x=" << xv << ": " << fastNow.Value << " != " << fastTree.Value;
       }
       ++compared;
       if (old.Failed) ++failed;
