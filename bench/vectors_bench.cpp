@@ -379,7 +379,24 @@ void Pair3x3(benchmark::State& state, Ours&& ours, Ref&& ref) {
       1e9, double(N) * kRounds);
 }
 
+// The value form 1.0 / A beside Eigen's inverse(), both writing the inverse
+// into another matrix.
 void BM_PairMatrix3Inverse(benchmark::State& state) {
+  TData& d = Data();
+  Pair3x3(
+      state,
+      [&] {
+        for (int n = 0; n < N; ++n) d.C[n] = 1.0 / d.A[n];
+        benchmark::DoNotOptimize(d.C.data());
+      },
+      [&] {
+        for (int n = 0; n < N; ++n) d.eC[n] = d.eA[n].inverse();
+        benchmark::DoNotOptimize(d.eC.data());
+      });
+}
+
+// Invert in place on a copy (with its test of the determinant).
+void BM_PairMatrix3InvertCopy(benchmark::State& state) {
   TData& d = Data();
   Pair3x3(
       state,
@@ -440,6 +457,7 @@ void BM_PairAnglesFromMatrix123(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PairMatrix3Inverse)->Iterations(2001)->UseManualTime();
+BENCHMARK(BM_PairMatrix3InvertCopy)->Iterations(2001)->UseManualTime();
 BENCHMARK(BM_PairMatrixToQuaternion)->Iterations(2001)->UseManualTime();
 BENCHMARK(BM_PairAnglesFromMatrix123)->Iterations(2001)->UseManualTime();
 
