@@ -166,7 +166,7 @@ void BM_PairGaussCalcEigen(benchmark::State& state) {
 }
 
 void PairSizes(benchmark::internal::Benchmark* b) {
-  b->Arg(200)->Arg(400)->Arg(600)->Arg(800)->Arg(1000)->Iterations(7)->Unit(benchmark::kMillisecond)->UseManualTime();
+  b->Arg(200)->Arg(400)->Arg(600)->Arg(800)->Arg(1000)->Iterations(15)->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 BENCHMARK(BM_PairProfileMatrixSolverEigen)->Apply(PairSizes);
 BENCHMARK(BM_PairGaussCalcEigen)->Apply(PairSizes);
