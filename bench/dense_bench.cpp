@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/PairTiming.h"
 #include "numerics/AlgebraicEquations.h"
 #include "numerics/Gauss.h"
 #include "numerics/NonlinearSolver.h"
@@ -121,6 +122,54 @@ void BM_EigenPartialPivLU(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EigenPartialPivLU)->Arg(50)->Arg(200)->Arg(500)->Arg(1000);
+
+// --- pairs: ours and Eigen's PartialPivLU (factorisation and solve of one
+// right-hand side) timed alternately in one benchmark; the counter "ratio"
+// is ours / Eigen (see PairTiming.h), "ns_n3" ours over n^3, flat when the
+// solve grows as n^3. range(0) = n.
+template <class Ours>
+void PairWithPartialPivLU(benchmark::State& state, Ours&& ours) {
+  const int n = int(state.range(0));
+  TSystem s(n);
+  const Eigen::MatrixXd a = Eigen::Map<const Eigen::MatrixXd>(s.values.data(), n, n).transpose();
+  const Eigen::VectorXd b = Eigen::VectorXd::Ones(n);
+  Eigen::PartialPivLU<Eigen::MatrixXd> lu(n);
+  Eigen::VectorXd x(n);
+  zq::bench::TimePair(
+      state,
+      [&](zq::bench::TLap& lap) {
+        s.Refill();
+        lap.Start();
+        ours(s);
+      },
+      [&](zq::bench::TLap&) {
+        lu.compute(a);
+        x = lu.solve(b);
+        benchmark::DoNotOptimize(x.data());
+      });
+  state.counters["ns_n3"] = state.counters["ours"] * 1e6 / (double(n) * n * n);
+}
+
+void BM_PairProfileMatrixSolverEigen(benchmark::State& state) {
+  PairWithPartialPivLU(state, [](TSystem& s) {
+    bool ok = ProfileMatrixSolver(s.n, s.A, s.b, 1e-14, VectIPtr(), VectIPtr(), pmsRowPivot);
+    benchmark::DoNotOptimize(ok);
+  });
+}
+
+void BM_PairGaussCalcEigen(benchmark::State& state) {
+  PairWithPartialPivLU(state, [](TSystem& s) {
+    int ok = 0;
+    GaussCalc(s.A, s.B, s.n, 1, ok, 1e-14);
+    benchmark::DoNotOptimize(ok);
+  });
+}
+
+void PairSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(200)->Arg(400)->Arg(600)->Arg(800)->Arg(1000)->Iterations(15)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+BENCHMARK(BM_PairProfileMatrixSolverEigen)->Apply(PairSizes);
+BENCHMARK(BM_PairGaussCalcEigen)->Apply(PairSizes);
 
 // The moment system of a cubic spline: tridiagonal on a banded profile.
 void BM_ProfileMatrixSolverBanded(benchmark::State& state) {

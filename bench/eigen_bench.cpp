@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/PairTiming.h"
 #include "numerics/DyxLin.h"
 #include "numerics/RowMatrices.h"
 
@@ -107,7 +108,114 @@ void Pool(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
+// --- pairs: ours and the reference timed alternately in one benchmark; the
+// counter "ratio" is ours / reference (see PairTiming.h), "ns_n3" the time
+// of ours over n^3, flat when the solve grows as n^3.
+
+// The QR eigen solve of one matrix, workers on (Workers > 0) or off.
+struct TQRCase {
+  int n;
+  bool vectors;
+  std::vector<double> src, w;
+  MatrRPtr a;
+  std::vector<VectRPtr> rows;
+  TQRCase(int N, bool Vectors) : n(N), vectors(Vectors), src(RandomSymmetric(N)), w(size_t(N)), rows(size_t(N)) {
+    AllocSquareMatrix(a, n);
+  }
+  ~TQRCase() {
+    for (auto& r : rows) FreeVec(r);
+    FreeSquareMatrix(a, n);
+  }
+  void Solve(zq::bench::TLap& lap, int Workers) {
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) a[i][j] = src[size_t(i - 1) * n + size_t(j - 1)];
+    LAUseThreads = Workers > 0;
+    LAThreadCount = std::max(Workers, 1);
+    lap.Start();
+    int nv = -1;
+    double maxFreq = -1;
+    QREigenSolve(n, VectRPtr(w.data()), a, MatrRPtr(rows.data()), vectors, &nv, &maxFreq, false, nullptr, nullptr);
+    benchmark::DoNotOptimize(w.data());
+    LAUseThreads = false;
+  }
+};
+
+// range(0) = n, range(1) = 1 with vectors: QREigenSolve (no workers) and dsyev.
+void BM_PairQREigenDsyev(benchmark::State& state) {
+  const int n = int(state.range(0));
+  TQRCase ours(n, state.range(1) != 0);
+  const char* job = ours.vectors ? "V" : "N";
+  std::vector<double> m(ours.src.size()), w(static_cast<size_t>(n));
+  int lwork = -1, info = 0;
+  double q = 0;
+  dsyev_(job, "L", &n, m.data(), &n, w.data(), &q, &lwork, &info, 1, 1);
+  lwork = int(q);
+  std::vector<double> work(static_cast<size_t>(lwork));
+  zq::bench::TimePair(
+      state, [&](zq::bench::TLap& lap) { ours.Solve(lap, 0); },
+      [&](zq::bench::TLap& lap) {
+        m = ours.src;
+        lap.Start();
+        dsyev_(job, "L", &n, m.data(), &n, w.data(), work.data(), &lwork, &info, 1, 1);
+        benchmark::DoNotOptimize(w.data());
+      });
+  state.counters["ns_n3"] = state.counters["ours"] * 1e6 / (double(n) * n * n);
+}
+
+// The same against Eigen's SelfAdjointEigenSolver.
+void BM_PairQREigenEigen(benchmark::State& state) {
+  const int n = int(state.range(0));
+  TQRCase ours(n, state.range(1) != 0);
+  const Eigen::MatrixXd m = Eigen::Map<const Eigen::MatrixXd>(ours.src.data(), n, n);
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> solver(n);
+  const auto options = ours.vectors ? Eigen::ComputeEigenvectors : Eigen::EigenvaluesOnly;
+  zq::bench::TimePair(
+      state, [&](zq::bench::TLap& lap) { ours.Solve(lap, 0); },
+      [&](zq::bench::TLap&) {
+        solver.compute(m, options);
+        benchmark::DoNotOptimize(solver.eigenvalues().data());
+      });
+}
+
+// The worker pool: range(2) workers against the same solve without them.
+void BM_PairQRPool(benchmark::State& state) {
+  const int n = int(state.range(0)), workers = int(state.range(2));
+  TQRCase pool(n, state.range(1) != 0);
+  const int oldCount = ProcessorCount;
+  ProcessorCount = std::max(ProcessorCount, 2 * workers);
+  zq::bench::TimePair(
+      state, [&](zq::bench::TLap& lap) { pool.Solve(lap, workers); },
+      [&](zq::bench::TLap& lap) { pool.Solve(lap, 0); });
+  LAThreads().clear();
+  ProcessorCount = oldCount;
+}
+
 }  // namespace
+
+// Iterations per size so that the whole pair set stays short.
+BENCHMARK(BM_PairQREigenDsyev)->Args({200, 1})->Iterations(9)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PairQREigenDsyev)->Args({400, 1})->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_PairQREigenDsyev)
+    ->Args({600, 1})->Args({800, 1})->Args({1000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_PairQREigenEigen)
+    ->Args({400, 1})->Args({800, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_PairQRPool)
+    ->Args({400, 0, 1})->Args({400, 0, 2})->Args({400, 0, 4})
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_PairQRPool)
+    ->Args({1000, 0, 2})->Args({1000, 0, 4})
+    ->Args({800, 1, 2})->Args({800, 1, 4})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 BENCHMARK(BM_QREigen)->Apply(Sizes);
 BENCHMARK(BM_QREigen)->Name("BM_QREigenPool")->Apply(Pool);

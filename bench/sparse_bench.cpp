@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/PairTiming.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
 #include "numerics/LinAlgSLAE.h"
@@ -118,6 +121,80 @@ void BM_LapackDpbtrf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LapackDpbtrf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// --- pairs: ours and the reference timed alternately in one benchmark; the
+// counter "ratio" is ours / reference (see PairTiming.h).
+
+// Banded systems of any order and half-band, made once.
+ProfileSystem& BandedOf(int n, int hb) {
+  static std::map<std::pair<int, int>, std::unique_ptr<ProfileSystem>> systems;
+  auto& s = systems[{n, hb}];
+  if (!s) s.reset(Banded(n, hb));
+  return *s;
+}
+
+// The worker pool of range(0) workers against the sequential routine, on
+// n = 20000 with half-band range(1): "ratio" below 1 is the pool's gain.
+void BM_PairCholeskyPool(benchmark::State& state) {
+  const int workers = int(state.range(0));
+  ProfileSystem& s = BandedOf(20000, int(state.range(1)));
+  const int oldCount = ProcessorCount;
+  ProcessorCount = std::max(ProcessorCount, workers);
+  SetCholeskyThreadCount(workers);
+  int status = 0;
+  zq::bench::TimePair(
+      state,
+      [&](zq::bench::TLap& lap) {
+        s.Restore();
+        lap.Start();
+        ProfileCholeskyDecomposeParallel(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
+      },
+      [&](zq::bench::TLap& lap) {
+        s.Restore();
+        lap.Start();
+        ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
+      });
+  if (status != 0) state.SkipWithError("factorisation failed");
+  SetCholeskyThreadCount(0);
+  ProcessorCount = oldCount;
+}
+BENCHMARK(BM_PairCholeskyPool)
+    ->ArgsProduct({{1, 2, 4}, {50, 200}})
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The sequential routine against LAPACK's banded dpbtrf at order range(0),
+// half-band range(1); "us_row" (ours per row) stays flat when the cost is
+// linear in n.
+void BM_PairCholeskyDpbtrf(benchmark::State& state) {
+  const int n = int(state.range(0)), kd = int(state.range(1)), ldab = kd + 1;
+  ProfileSystem& s = BandedOf(n, kd);
+  std::vector<double> band(size_t(ldab) * n, 0.0), ab;
+  for (int j = 1; j <= n; ++j)
+    for (int i = j; i <= std::min(n, j + kd); ++i)
+      band[size_t(j - 1) * ldab + size_t(i - j)] = s.pristine[size_t(i - 1)][size_t(j - s.first[i])];
+  int status = 0, info = 0;
+  zq::bench::TimePair(
+      state,
+      [&](zq::bench::TLap& lap) {
+        s.Restore();
+        lap.Start();
+        ProfileCholeskyDecompose(s.a, s.n, status, s.first, VectIPtr(s.last.data()));
+      },
+      [&](zq::bench::TLap& lap) {
+        ab = band;
+        lap.Start();
+        dpbtrf_("L", &n, &kd, ab.data(), &ldab, &info, 1);
+      });
+  if (status != 0 || info != 0) state.SkipWithError("factorisation failed");
+  state.counters["us_row"] = state.counters["ours"] * 1e3 / n;
+}
+BENCHMARK(BM_PairCholeskyDpbtrf)
+    ->ArgsProduct({{5000, 10000, 20000, 40000}, {50, 200}})
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 std::vector<double> RandomSymmetric(int n) {
   std::vector<double> m(size_t(n) * n);

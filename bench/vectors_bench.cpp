@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/PairTiming.h"
 #include "numerics/VecMat3D.h"
 #include "numerics/VecMat6.h"
 
@@ -353,6 +354,112 @@ void BM_MatrixToQuaternion_Eigen(benchmark::State& state) {
 }
 BENCHMARK(BM_MatrixToQuaternion_Ours);
 BENCHMARK(BM_MatrixToQuaternion_Eigen);
+
+// --- pairs: each 3x3 kernel and Eigen's fixed-size counterpart timed
+// alternately in one benchmark, kRounds batches per lap; "ours" and "ref"
+// in nanoseconds per call, "ratio" ours / Eigen (see PairTiming.h).
+constexpr int kRounds = 64;
+
+template <class Ours, class Ref>
+void Pair3x3(benchmark::State& state, Ours&& ours, Ref&& ref) {
+  zq::bench::TimePair(
+      state,
+      [&](zq::bench::TLap&) {
+        for (int r = 0; r < kRounds; ++r) {
+          ours();
+          benchmark::ClobberMemory();
+        }
+      },
+      [&](zq::bench::TLap&) {
+        for (int r = 0; r < kRounds; ++r) {
+          ref();
+          benchmark::ClobberMemory();
+        }
+      },
+      1e9, double(N) * kRounds);
+}
+
+// The value form 1.0 / A beside Eigen's inverse(), both writing the inverse
+// into another matrix.
+void BM_PairMatrix3Inverse(benchmark::State& state) {
+  TData& d = Data();
+  Pair3x3(
+      state,
+      [&] {
+        for (int n = 0; n < N; ++n) d.C[n] = 1.0 / d.A[n];
+        benchmark::DoNotOptimize(d.C.data());
+      },
+      [&] {
+        for (int n = 0; n < N; ++n) d.eC[n] = d.eA[n].inverse();
+        benchmark::DoNotOptimize(d.eC.data());
+      });
+}
+
+// Invert in place on a copy (with its test of the determinant).
+void BM_PairMatrix3InvertCopy(benchmark::State& state) {
+  TData& d = Data();
+  Pair3x3(
+      state,
+      [&] {
+        for (int n = 0; n < N; ++n) {
+          d.C[n] = d.A[n];
+          d.C[n].Invert();
+        }
+        benchmark::DoNotOptimize(d.C.data());
+      },
+      [&] {
+        for (int n = 0; n < N; ++n) d.eC[n] = d.eA[n].inverse();
+        benchmark::DoNotOptimize(d.eC.data());
+      });
+}
+
+void BM_PairMatrixToQuaternion(benchmark::State& state) {
+  TData& d = Data();
+  std::vector<TMatrix3> R(N);
+  std::vector<Eigen::Matrix3d> eR(N);
+  for (int n = 0; n < N; ++n) {
+    R[n].InitFromQuaternion(d.q[n]);
+    eR[n] = d.eq[n].toRotationMatrix();
+  }
+  std::vector<TQuaternion> out(N);
+  std::vector<Eigen::Quaterniond> eout(N);
+  Pair3x3(
+      state,
+      [&] {
+        for (int n = 0; n < N; ++n) R[n].GetQuaternion(&out[n]);
+        benchmark::DoNotOptimize(out.data());
+      },
+      [&] {
+        for (int n = 0; n < N; ++n) eout[n] = Eigen::Quaterniond(eR[n]);
+        benchmark::DoNotOptimize(eout.data());
+      });
+}
+
+void BM_PairAnglesFromMatrix123(benchmark::State& state) {
+  TData& d = Data();
+  std::vector<TMatrix3> R(N);
+  std::vector<Eigen::Matrix3d> eR(N);
+  for (int n = 0; n < N; ++n) {
+    R[n].is_rot3(1, d.angles[n]);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) eR[n](i - 1, j - 1) = R[n]._[i][j];
+  }
+  Pair3x3(
+      state,
+      [&] {
+        for (int n = 0; n < N; ++n) d.w[n] = R[n].GetAnglesVector(1);
+        benchmark::DoNotOptimize(d.w.data());
+      },
+      [&] {
+        for (int n = 0; n < N; ++n) d.ew[n] = eR[n].eulerAngles(0, 1, 2);
+        benchmark::DoNotOptimize(d.ew.data());
+      });
+}
+
+BENCHMARK(BM_PairMatrix3Inverse)->Iterations(2001)->UseManualTime();
+BENCHMARK(BM_PairMatrix3InvertCopy)->Iterations(2001)->UseManualTime();
+BENCHMARK(BM_PairMatrixToQuaternion)->Iterations(2001)->UseManualTime();
+BENCHMARK(BM_PairAnglesFromMatrix123)->Iterations(2001)->UseManualTime();
 
 // --- 6x6 block matrices
 

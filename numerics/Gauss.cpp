@@ -86,9 +86,59 @@ double Weighted(MatrRPtr A, int r, int c, VectRPtr Weights) {
   double v = std::fabs(A[r][c]);
   return Weights ? v * Weights[c] : v;
 }
+
+// GaussCalc step by step: pivot, exchange, divide the pivot row, clear the
+// column above and below.
+void GaussCalcPlain(MatrRPtr A, MatrRPtr B, int n, int NRhs, int& OK, double Eps) {
+  OK = 1;
+  for (int i = 1; i <= n; ++i) {
+    const int c = PivotRow(A, i, n);
+    if (std::fabs(A[c][i]) <= Eps) {
+      OK = 0;
+      return;
+    }
+    if (c != i) {
+      std::swap(A[c], A[i]);
+      if (NRhs > 0) std::swap(B[c], B[i]);
+    }
+    const VectRPtr ai = A[i];
+    const double d = ai[i];
+    for (int k = i; k <= n; ++k) ai[k] /= d;
+    if (NRhs > 0) {
+      const VectRPtr bi = B[i];
+      for (int k = 1; k <= NRhs; ++k) bi[k] /= d;
+    }
+    for (int j = 1; j <= n; ++j) {
+      if (j == i) continue;
+      const VectRPtr aj = A[j];
+      const double e = aj[i];
+      for (int k = i; k <= n; ++k) aj[k] -= ai[k] * e;
+      if (NRhs > 0) {
+        const VectRPtr bj = B[j], bi = B[i];
+        for (int k = 1; k <= NRhs; ++k) bj[k] -= bi[k] * e;
+      }
+    }
+  }
+}
+
+bool AllFinite(MatrRPtr A, int n) {
+  for (int i = 1; i <= n; ++i) {
+    const VectRPtr ai = A[i];
+    for (int k = 1; k <= n; ++k)
+      if (!std::isfinite(ai[k])) return false;
+  }
+  return true;
+}
 }  // namespace
 
 void GaussCalc(MatrRPtr A, MatrRPtr B, int n, int NRhs, int& OK, double Eps) {
+  // A matrix holding infinities or NaNs goes step by step: its NaNs spread
+  // through every row the plain steps touch, which decides the pivots and
+  // whether the solve fails.
+  if (!AllFinite(A, n)) {
+    GaussCalcPlain(A, B, n, NRhs, OK, Eps);
+    return;
+  }
   // The same pivots as eliminating above and below each pivot, in half the
   // work: elimination below the pivots in panels, then back substitution.
   // The rows of A and B are exchanged as the pivots ask; on success A holds

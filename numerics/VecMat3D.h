@@ -761,19 +761,27 @@ struct TMatrix3 {
   friend TVector3 operator*(const TMatrix3& A, const TVector3& b) { return A.mul_v(b); }
   // The row vector b^T*A.
   friend TVector3 operator*(const TVector3& b, const TMatrix3& A) { return A.T_mul(b); }
-  // r*A^-1 through the adjugate, with no test of the determinant.
+  // r*A^-1 through the adjugate, with no test of the determinant. The
+  // determinant comes from the first row's cofactors, as in Invert, so that
+  // 1.0 / A and an inverted copy of A are the same numbers.
   friend TMatrix3 operator/(double r, const TMatrix3& A) {
+    const double a11 = A._[1][1], a12 = A._[1][2], a13 = A._[1][3];
+    const double a21 = A._[2][1], a22 = A._[2][2], a23 = A._[2][3];
+    const double a31 = A._[3][1], a32 = A._[3][2], a33 = A._[3][3];
+    const double c11 = a22 * a33 - a23 * a32;
+    const double c12 = a23 * a31 - a21 * a33;
+    const double c13 = a21 * a32 - a22 * a31;
+    const double k = r / (a11 * c11 + a12 * c12 + a13 * c13);
     TMatrix3 R;
-    const double k = r / A.Det();
-    R._[1][1] = (A._[2][2] * A._[3][3] - A._[2][3] * A._[3][2]) * k;
-    R._[2][1] = -(A._[2][1] * A._[3][3] - A._[2][3] * A._[3][1]) * k;
-    R._[3][1] = (A._[2][1] * A._[3][2] - A._[2][2] * A._[3][1]) * k;
-    R._[1][2] = -(A._[1][2] * A._[3][3] - A._[1][3] * A._[3][2]) * k;
-    R._[2][2] = (A._[1][1] * A._[3][3] - A._[1][3] * A._[3][1]) * k;
-    R._[3][2] = -(A._[1][1] * A._[3][2] - A._[1][2] * A._[3][1]) * k;
-    R._[1][3] = (A._[1][2] * A._[2][3] - A._[1][3] * A._[2][2]) * k;
-    R._[2][3] = -(A._[1][1] * A._[2][3] - A._[1][3] * A._[2][1]) * k;
-    R._[3][3] = (A._[1][1] * A._[2][2] - A._[1][2] * A._[2][1]) * k;
+    R._[1][1] = c11 * k;
+    R._[1][2] = (a13 * a32 - a12 * a33) * k;
+    R._[1][3] = (a12 * a23 - a13 * a22) * k;
+    R._[2][1] = c12 * k;
+    R._[2][2] = (a11 * a33 - a13 * a31) * k;
+    R._[2][3] = (a13 * a21 - a11 * a23) * k;
+    R._[3][1] = c13 * k;
+    R._[3][2] = (a12 * a31 - a11 * a32) * k;
+    R._[3][3] = (a11 * a22 - a12 * a21) * k;
     return R;
   }
   // The row vector b^T*A^-1.

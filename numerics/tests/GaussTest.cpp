@@ -300,3 +300,43 @@ TEST(Gauss, GaussCalcMatchesPlainGaussJordan) {
     }
   }
 }
+
+TEST(Gauss, GaussCalcWithNonFiniteEntriesFailsOrPassesAsThePlainReduction) {
+  // A NaN or an infinity spreads through the plain steps (a NaN times a zero
+  // multiplier is a NaN), and a NaN pivot never counts as too small: the
+  // success flag and the numbers must be those of the step-by-step form.
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct TCase {
+    int n;
+    std::vector<double> a;
+  };
+  std::vector<TCase> cases = {
+      {2, {1, nan, 0, 0}},           // the plain steps pass: the NaN reaches row 2
+      {2, {nan, 1, 0, 1}},           // a NaN diagonal stays the pivot
+      {2, {0, 1, nan, 0}},           // a NaN below a zero diagonal is not chosen
+      {3, {inf, 1, 2, 1, 3, 1, 2, 1, 4}},
+      {3, {1, 2, 3, 2, 4, 6, 1, 1, -inf}},
+  };
+  {  // one NaN in a system wider than a panel
+    std::mt19937 gen(11);
+    std::vector<double> big = RandomMatrix(gen, 70, false);
+    big[size_t(5) * 70 + 40] = nan;
+    cases.push_back({70, big});
+  }
+  auto same = [](double x, double y) { return (std::isnan(x) && std::isnan(y)) || x == y; };
+  for (size_t t = 0; t < cases.size(); ++t) {
+    const int n = cases[t].n;
+    std::vector<std::vector<double>> pa(static_cast<size_t>(n)), pb(static_cast<size_t>(n));
+    TDense a(n, n, cases[t].a), B(n, 1);
+    for (int i = 1; i <= n; ++i) {
+      pa[size_t(i - 1)].assign(cases[t].a.begin() + (i - 1) * n, cases[t].a.begin() + i * n);
+      pb[size_t(i - 1)] = {double(i)};
+      B.M[i][1] = double(i);
+    }
+    const int plainOk = PlainGaussJordan(pa, pb, 1e-12);
+    int ok = -1;
+    GaussCalc(a.M, B.M, n, 1, ok, 1e-12);
+    EXPECT_EQ(ok, plainOk) << "case " << t;
+    for (int i = 1; i <= n; ++i) EXPECT_TRUE(same(B.M[i][1], pb[size_t(i - 1)][0])) << "case " << t << " row " << i;
+  }
+}

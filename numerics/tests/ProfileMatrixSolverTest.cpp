@@ -306,4 +306,33 @@ TEST(ProfileMatrixSolver, LargeDenseSystemsMatchTheStepByStepElimination) {
   EXPECT_FALSE(ProfileMatrixSolver(n, stepwise.M, VectRPtr(xs.data()), 1e-10, VectIPtr(first.data()),
                                    VectIPtr(last.data()), pmsRowPivot));
   EXPECT_EQ(xb, xs);
+
+  // A NaN in a pivot row reaches every row with a nonzero multiplier and
+  // later the pivots: both ways fail at the same step, with the right-hand
+  // side transformed alike (the rest of A is partly transformed, differently
+  // by design). A NaN in the right-hand side alone leaves the factors alone.
+  auto same = [](double x, double y) { return (std::isnan(x) && std::isnan(y)) || x == y; };
+  for (int nanRow : {-1, 0, 40}) {
+    std::vector<double> C(size_t(n) * n);
+    for (auto& v : C) v = u(gen);
+    for (int i = 0; i < n; ++i) C[size_t(i) * n + i] += 4;  // the diagonal pivots
+    for (int i = 1; i < n; i += 3) C[size_t(i) * n] = 0;      // zero multipliers of step 1
+    if (nanRow >= 0) C[size_t(nanRow) * n + 60] = std::nan("");
+    TDense cb(n, n, C), cs(n, n, C);
+    std::vector<double> yb(static_cast<size_t>(n), 1.0);
+    if (nanRow < 0) yb[7] = std::nan("");
+    std::vector<double> ys = yb;
+    const bool okB = ProfileMatrixSolver(n, cb.M, VectRPtr(yb.data()), 1e-10, {}, {}, pmsRowPivot);
+    const bool okS = ProfileMatrixSolver(n, cs.M, VectRPtr(ys.data()), 1e-10, VectIPtr(first.data()),
+                                         VectIPtr(last.data()), pmsRowPivot);
+    EXPECT_EQ(okB, nanRow < 0) << nanRow;
+    EXPECT_EQ(okS, nanRow < 0) << nanRow;
+    bool equal = true;
+    for (int i = 1; i <= n; ++i) {
+      equal = equal && same(yb[size_t(i - 1)], ys[size_t(i - 1)]);
+      if (okB)
+        for (int j = 1; j <= n; ++j) equal = equal && same(cb.M[i][j], cs.M[i][j]);
+    }
+    EXPECT_TRUE(equal) << nanRow;
+  }
 }

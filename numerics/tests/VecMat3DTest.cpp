@@ -221,6 +221,7 @@ TEST(Matrix3, ProductsAgainstEigen) {
       EXPECT_TRUE(I.Invert());
       EXPECT_LT(MaxDiff(I, inv), tol);
       EXPECT_LT(MaxDiff(r / A, Eigen::Matrix3d(r * inv)), tol * 3);
+      EXPECT_TRUE(1.0 / A == I);  // the value form is the inverse Invert gives
       EXPECT_LT(MaxDiff(B / A, Eigen::Matrix3d(b * inv)), tol * 30);
       EXPECT_LT(MaxDiff(v / A, Eigen::Vector3d(ev.transpose() * inv)), tol * 30);
     }
