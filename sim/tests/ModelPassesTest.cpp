@@ -455,7 +455,9 @@ class FailingElement : public TSimBasicElement {
 // An exception while refreshing is reported once (460); the parallel model
 // refresh and the time reset still run.
 TEST(RunPasses, RefreshExpressionsReportsAFailureOnce) {
+  model::TZQMBSObject owner;  // a subsystem refreshes only with its input model
   Model m({1});
+  m.Subs[0]->Owner = &owner;
   m.Subs[0]->ConverterList.Add(new FailingElement());
   m.Subs[0]->ConverterList.Add(new FailingElement());
   int timeResets = 0;

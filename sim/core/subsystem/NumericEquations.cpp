@@ -85,9 +85,29 @@ void TSimSubsystem::CorrectSMatrix() {
 }
 
 void TSimSubsystem::ComputeSJointMatrices(bool Prediction) {
-  (void)Prediction;
-  if (!fNumericEquations) return;
   if (SJointMatrix.size() < size_t(std::max(fVarCount, 0))) SJointMatrix.resize(size_t(fVarCount), TVector6(0.0));
+  if (!fNumericEquations) {
+    if ((lGenerationMethod != 0 && lGenerationMethod != 2) || !ssAllProc.DoSij) return;
+    const numerics::VectRPtr x = Prediction ? IntegrSet.pred_[1] : xss[1];
+    for (int i = 0; i < SimJointList.Count(); ++i) {
+      const TSimJoint* j = SimJointList.Get(i);
+      TMatrix6x6_ block{};
+      ssAllProc.DoSij(&block, x, numerics::VectRPtr(), i + j->OfsetIndex + 1, ssIndex);
+      // Seven columns of six: the translational part, then the rotational.
+      for (int k = 0; k < j->fsNDOF && k < 7; ++k) {
+        const double* c = block._ + 6 * k;
+        TVector3 t(c[0], c[1], c[2]), r(c[3], c[4], c[5]);
+        if (OrientationPresented) {
+          t = ssOrientation.mul(t);
+          r = ssOrientation.mul(r);
+        }
+        if (PositionPresented && !j->sJointCut) t = t.add(ssPosition.x(r));
+        const int e = j->sCoorIndex + k;
+        if (e >= 0 && size_t(e) < SJointMatrix.size()) SJointMatrix[size_t(e)] = TVector6(t, r);
+      }
+    }
+    return;
+  }
   for (const TSimJoint* j : SimJointList) {
     if (!j->jdata) continue;
     const auto& S = j->jdata->SLocalJointMatrix;
