@@ -276,8 +276,12 @@ void TSimSubsystem::RefreshExpressions(bool ForcesOnly) {
     }
     sensor->RefreshNumeric();
     SimSensors[i] = sensor->NumericValue;
-    auto* simBody = dynamic_cast<TSimCustomBody*>(body->SimulationElement);
-    SimSensorBodies[i] = simBody ? simBody->bodyIndex : 0;
+    // The body's simulation body (found in this subsystem's bodies when the
+    // input body does not point at it).
+    if (auto* simBody = dynamic_cast<TSimCustomBody*>(body->SimulationElement))
+      SimSensorBodies[i] = simBody->bodyIndex;
+    else
+      SimSensorBodies[i] = std::max(SimBodyIndex(body), 0);
   }
   // Curves of time functions whose points are expressions: in the
   // identifiers of the model that owns the time function's element.
