@@ -14,6 +14,7 @@
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 
@@ -261,6 +262,28 @@ TEST_F(KinematicsCache, MissingRoutinesAndNumericEquationsKeepTheFields) {
   other.SetNotPresented();
   EXPECT_FALSE(other.Ai0Presented || other.Ri0Presented || other.Omi0Presented || other.Vi0Presented ||
                other.Wi0Presented || other.Ei0Presented || other.Rc0Presented);
+}
+
+// The weight of a body for the element-parallel solver: IGravitation of
+// subsystem 1 times m 9.81 in global axes, and rc x (A W) in body axes
+// when the centre is offset; the joint column of a body coordinate.
+TEST_F(KinematicsCache, GravityAndJointColumnsOfABody) {
+  SizeBodyForceTables();
+  ss->IGravitation = TVector3(0, 0, -1);
+  TSimRigidBody& body = Body(2);
+  body.SetInertia(2, TMatrix3(0.0), TVector3(0.5, 0, 0.25), false);
+  body.AddGravity();
+  const Vector3d W(0, 0, -2 * 9.81);
+  EXPECT_LT((E(bForce[1][2]) - W).norm(), 1e-12);
+  EXPECT_LT((E(bMoment[1][2]) - Vector3d(0.5, 0, 0.25).cross(LibA(2) * W)).norm(), 1e-12);
+  EXPECT_EQ(E(bForce[1][1]), Vector3d::Zero());
+  ss->SJointMatrix = {numerics::TVector6(1.0), numerics::TVector6(2.0)};
+  body.CoordArray = {2, 1};
+  EXPECT_EQ(E(body.GetSStar_i(0, 5).t), Vector3d(2, 2, 2));
+  EXPECT_EQ(E(body.GetSStar_i(1, 0).r), Vector3d(1, 1, 1));
+  EXPECT_EQ(E(body.GetSStar_i(2, 0).t), Vector3d::Zero());
+  bForce.clear();
+  bMoment.clear();
 }
 
 }  // namespace
