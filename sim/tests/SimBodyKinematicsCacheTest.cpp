@@ -286,4 +286,66 @@ TEST_F(KinematicsCache, GravityAndJointColumnsOfABody) {
   bMoment.clear();
 }
 
+// An orientation handler answers at every call (no caching); the drawing
+// and orientation queries take their handlers when set; points between
+// bodies from the stored fields.
+TEST(SimBodyQueries, HandlersAndPointsBetweenBodies) {
+  TSimRigidBody a, b;
+  const Matrix3d Qa = Eigen::AngleAxisd(0.4, Vector3d(1, 1, 0).normalized()).toRotationMatrix();
+  const Matrix3d Qb = Eigen::AngleAxisd(-1.1, Vector3d(0, 1, 2).normalized()).toRotationMatrix();
+  a.Ai0 = M3(Qa.transpose());
+  a.Ri0 = TVector3(1, 2, 3);
+  b.Ai0 = M3(Qb.transpose());
+  b.Ri0 = TVector3(-1, 0.5, 2);
+  a.SetAllPresented();
+  b.SetAllPresented();
+  const Vector3d R0(0.3, -0.7, 1.9), ro(0.2, 0.1, -0.4);
+  EXPECT_LT((E(a.RToBody(TVector3(R0[0], R0[1], R0[2]), nullptr)) - Qa.transpose() * (R0 - Vector3d(1, 2, 3))).norm(),
+            1e-14);
+  const Vector3d global = Vector3d(-1, 0.5, 2) + Qb * ro;
+  EXPECT_LT((E(a.RoToBody(TVector3(ro[0], ro[1], ro[2]), b)) - Qa.transpose() * (global - Vector3d(1, 2, 3))).norm(),
+            1e-14);
+  // Orientation at a point, drawing.
+  TMatrix3 m;
+  a.GetBodyOrientation(TVector3(0.0), m, 0, false);
+  EXPECT_EQ(E(m), E(a.Ai0));
+  a.OnGetBodyOrientation = [](const TVector3&, TMatrix3& A, int, bool) { A = TMatrix3(2.0); };
+  a.GetBodyOrientation(TVector3(0.0), m, 0, true);
+  EXPECT_EQ(E(m), 2 * Matrix3d::Identity());
+  EXPECT_EQ(E(a.Ai0ForDraw()), E(a.Ai0));
+  TVector3 r;
+  a.GetBodyPositionForDraw(r, m);
+  EXPECT_EQ(E(r), Vector3d(1, 2, 3));
+  a.isubsParent = 4;
+  a.bodyIndex = 6;
+  a.OnGetBodyPositionForDraw = [](int s, int i, TVector3& p, TMatrix3&) { p = TVector3(s, i, 0); };
+  a.GetBodyPositionForDraw(r, m);
+  EXPECT_EQ(E(r), Vector3d(4, 6, 0));
+  // The handler's orientation, asked every time.
+  int asked = 0;
+  a.OnGetAi0Body = [&] {
+    ++asked;
+    return TMatrix3(double(asked));
+  };
+  EXPECT_EQ(a.GetAi0Body()._[1][1], 1.0);
+  EXPECT_EQ(a.GetAi0Body()._[1][1], 2.0);
+  EXPECT_EQ(asked, 2);
+  // Centre of mass in the reference placement and its velocity.
+  a.OnGetAi0Body = nullptr;
+  a.Ai0 = M3(Qa.transpose());
+  a.rc = TVector3(0.5, 0, -0.5);
+  a.Ri0Body0 = TVector3(1, 0, 0);
+  a.Ai0Body0 = M3(Qb.transpose());
+  EXPECT_LT((E(a.Rc0Body0()) - (Vector3d(1, 0, 0) + Qb * Vector3d(0.5, 0, -0.5))).norm(), 1e-15);
+  a.Vi0 = TVector3(1, 0, 0);
+  a.Omi0 = TVector3(0, 0, 2);
+  EXPECT_LT((E(a.Vcm()) - (Vector3d(1, 0, 0) + Vector3d(0, 0, 2).cross(Qa * Vector3d(0.5, 0, -0.5)))).norm(), 1e-14);
+  TVector3 w;
+  a.GetBodyAngVel(TVector3(0.0), w, 0);
+  EXPECT_EQ(E(w), Vector3d(0, 0, 2));
+  a.Eps0 = TVector3(3, 0, 0);
+  a.GetBodyAngAcc(TVector3(0.0), w);
+  EXPECT_EQ(E(w), Vector3d(3, 0, 0));
+}
+
 }  // namespace

@@ -105,6 +105,10 @@ void AskVector(TRoutine Routine, TVector3& Value, TSimSubsystem& ss, int Body) {
 }  // namespace
 
 TMatrix3 TSimRigidBody::GetAi0Body() const {
+  if (OnGetAi0Body) {
+    Ai0 = OnGetAi0Body();
+    return Ai0;
+  }
   if (Ai0Presented) return Ai0;
   Ai0Presented = true;
   if (TSimSubsystem* ss = RoutineSubsystem(*this)) {
@@ -199,6 +203,34 @@ void TSimCustomBody::GetBodyAccel(const TVector3& rho, TVector3& a, bool roGloba
   const TVector3 r = roGlobal ? rho : GetAi0Body().T_mul(rho);
   const TVector3 om = GetOmi0Body();
   a = GetAcc0Body().add(GetEps0Body().x(r)).add(om.x(om.x(r)));
+}
+
+void TSimCustomBody::GetBodyAngVel(const TVector3&, TVector3& Value, int) const { Value = GetOmi0Body(); }
+
+void TSimCustomBody::GetBodyAngAcc(const TVector3&, TVector3& Value) const { Value = GetEps0Body(); }
+
+void TSimCustomBody::GetBodyOrientation(const TVector3& rho, TMatrix3& Value, int index, bool ForConstraints) const {
+  if (OnGetBodyOrientation)
+    OnGetBodyOrientation(rho, Value, index, ForConstraints);
+  else
+    Value = GetAi0Body();
+}
+
+TMatrix3 TSimCustomBody::Ai0ForDraw() const { return OnGetAi0ForDraw ? OnGetAi0ForDraw() : GetAi0Body(); }
+
+void TSimCustomBody::GetBodyPositionForDraw(TVector3& r, TMatrix3& ai0) const {
+  if (OnGetBodyPositionForDraw) {
+    OnGetBodyPositionForDraw(isubsParent, bodyIndex, r, ai0);
+    return;
+  }
+  r = GetRi0Body();
+  ai0 = GetAi0Body();
+}
+
+TVector3 TSimRigidBody::RToBody(const TVector3& R0, const TSimCustomBody*) const { return Ai0.mul(R0.sub(Ri0)); }
+
+TVector3 TSimRigidBody::RoToBody(const TVector3& ro, const TSimRigidBody& Body) const {
+  return Ai0.mul(Body.Ri0.add(Body.Ai0.T_mul(ro)).sub(Ri0));
 }
 
 void TSimCustomBody::SetInertia(double m, const TMatrix3& J, const TVector3& c, bool AboutOrigin) {

@@ -4,6 +4,7 @@
 // subsystems' kinematic routines read.
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "numerics/OOList.h"
@@ -49,6 +50,24 @@ class TSimCustomBody : public TSimBasicElement {
   // (roGlobal true). The index is not read.
   virtual void GetBodyPoint(const numerics::TVector3& rho, numerics::TVector3& r, int Unused, bool roGlobal) const;
   virtual void GetBodyAccel(const numerics::TVector3& rho, numerics::TVector3& a, bool roGlobal) const;
+  // The angular velocity and acceleration of the body at point rho (a rigid
+  // body: its own, global axes); its orientation there (the handler's when
+  // OnGetBodyOrientation is set, else the orientation matrix).
+  virtual void GetBodyAngVel(const numerics::TVector3& rho, numerics::TVector3& Value, int index) const;
+  virtual void GetBodyAngAcc(const numerics::TVector3& rho, numerics::TVector3& Value) const;
+  virtual void GetBodyOrientation(const numerics::TVector3& rho, numerics::TMatrix3& Value, int index,
+                                  bool ForConstraints) const;
+  // Handlers that supply the orientation matrix (asked at every call, no
+  // caching), the drawn orientation, the drawn placement (called with the
+  // body's subsystem and number) and the orientation at a point.
+  std::function<numerics::TMatrix3()> OnGetAi0Body, OnGetAi0ForDraw;
+  std::function<void(int Isubs, int index, numerics::TVector3& r, numerics::TMatrix3& ai0)> OnGetBodyPositionForDraw;
+  std::function<void(const numerics::TVector3& ro, numerics::TMatrix3& Ai0, int index, bool ForConstraints)>
+      OnGetBodyOrientation;
+  // The drawn orientation and placement: the handlers' when set, else the
+  // body's own.
+  numerics::TMatrix3 Ai0ForDraw() const;
+  void GetBodyPositionForDraw(numerics::TVector3& r, numerics::TMatrix3& ai0) const;
 
   // ---- inertia
   // Takes mass m, the tensor J about the centre of mass (its upper triangle
@@ -67,6 +86,13 @@ class TSimCustomBody : public TSimBasicElement {
   // ---- derived queries
   numerics::TVector3 Rc0_() const { return GetAi0Body().T_mul(rc); }
   numerics::TVector3 RCenter0() const { return GetRi0Body().add(Rc0_()); }
+  // The centre of mass in the reference placement, and its velocity.
+  numerics::TVector3 Rc0Body0() const { return Ri0Body0.add(Ai0Body0.T_mul(rc)); }
+  numerics::TVector3 Vcm() const {
+    numerics::TVector3 v;
+    GetBodyVeloc(rc, v, 0, false);
+    return v;
+  }
   numerics::TMatrix3 TI0() const { return GetAi0Body().T_mul(FInertiaTensor).mul(GetAi0Body()); }
   // A(R0 - Ri0): a global point in body axes.
   numerics::TVector3 R0ToLocal(const numerics::TVector3& R0) const { return GetAi0Body().mul(R0.sub(GetRi0Body())); }
@@ -219,6 +245,12 @@ class TSimRigidBody : public TSimCustomBody {
   void OwnSComposite() override;
   void OwnGeneralForces() override;
   void OwnMassMatrixEntries() override;
+
+  // From the stored fields (Body is not read): a global point in this
+  // body's axes, A (R0 - Ri0); and point ro of Body (its axes) in this
+  // body's axes, A (Body.Ri0 + Body.A^T ro - Ri0).
+  numerics::TVector3 RToBody(const numerics::TVector3& R0, const TSimCustomBody* Body) const;
+  numerics::TVector3 RoToBody(const numerics::TVector3& ro, const TSimRigidBody& Body) const;
 
   // A trial position: on saves position, velocity, angular velocity and
   // orientation; off restores exactly those values.
