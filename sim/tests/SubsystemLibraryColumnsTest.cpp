@@ -163,4 +163,43 @@ TEST(SubsystemLibraryColumns, JointTermsAndDifferentialLawsEnterTheIterationMatr
   numerics::DisposeRealMatrix(M, 6);
 }
 
+// Moving a 6 x 6 block matrix to another reference point equals X M X^T
+// with X = [E 0; -p~ E] (both points: X1 M X2^T), formed in Eigen.
+TEST(SubsystemShiftBlocks, EqualTheTransformedMatrix) {
+  auto tilde = [](const Vector3d& v) {
+    Matrix3d t;
+    t << 0, -v.z(), v.y(), v.z(), 0, -v.x(), -v.y(), v.x(), 0;
+    return t;
+  };
+  auto X = [&](const Vector3d& p) {
+    Eigen::Matrix<double, 6, 6> x = Eigen::Matrix<double, 6, 6>::Identity();
+    x.block<3, 3>(3, 0) = -tilde(p);
+    return x;
+  };
+  auto toBlocks = [](const Eigen::Matrix<double, 6, 6>& m) {
+    OneBased<numerics::TMatrix3, 4> b;
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) b[k + 1]._[i + 1][j + 1] = m(3 * (k / 2) + i, 3 * (k % 2) + j);
+    return b;
+  };
+  auto fromBlocks = [](const OneBased<numerics::TMatrix3, 4>& b) {
+    Eigen::Matrix<double, 6, 6> m;
+    for (int k = 0; k < 4; ++k)
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m(3 * (k / 2) + i, 3 * (k % 2) + j) = b[k + 1]._[i + 1][j + 1];
+    return m;
+  };
+  const Eigen::Matrix<double, 6, 6> G = Eigen::Matrix<double, 6, 6>::Random();
+  const Eigen::Matrix<double, 6, 6> Msym = G * G.transpose() + Eigen::Matrix<double, 6, 6>::Identity();
+  const Vector3d p(0.3, -1.2, 0.7), r(-0.5, 0.4, 2);
+  auto b = toBlocks(Msym);
+  TSimSubsystem::ShiftBlockMatrix(b, TVector3(p.x(), p.y(), p.z()));
+  EXPECT_LT((fromBlocks(b) - X(p) * Msym * X(p).transpose()).norm(), 1e-12);
+  const Eigen::Matrix<double, 6, 6> M = Eigen::Matrix<double, 6, 6>::Random();
+  auto c = toBlocks(M);
+  TSimSubsystem::ShiftBlockMatrixTwoPoints(c, TVector3(p.x(), p.y(), p.z()), TVector3(r.x(), r.y(), r.z()));
+  EXPECT_LT((fromBlocks(c) - X(p) * M * X(r).transpose()).norm(), 1e-12);
+}
+
 }  // namespace

@@ -349,4 +349,37 @@ void FreeJointEulerParameters(double AngleDeg, const TVector3& Axis, double q[4]
   for (int k = 0; k < 4; ++k) q[k] /= nq;
 }
 
+namespace {
+
+TMatrix3 NegTilde(const TVector3& p) {
+  TMatrix3 S(0.0);
+  S._[1][2] = p[3];
+  S._[1][3] = -p[2];
+  S._[2][1] = -p[3];
+  S._[2][3] = p[1];
+  S._[3][1] = p[2];
+  S._[3][2] = -p[1];
+  return S;
+}
+
+}  // namespace
+
+// Blocks 1..4 are A, B, C, D.
+void TSimSubsystem::ShiftBlockMatrix(OneBased<TMatrix3, 4>& M, const TVector3& p) {
+  const TMatrix3 S = NegTilde(p);
+  TMatrix3 SAS = S.mul(M[1]).mul(S);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = i + 1; j <= 3; ++j) SAS._[i][j] = SAS._[j][i] = 0.5 * (SAS._[i][j] + SAS._[j][i]);
+  M[4] = M[4].add(S.mul(M[2])).sub(M[3].mul(S)).sub(SAS);
+  M[3] = M[3].add(S.mul(M[1]));
+  M[2] = M[3].T();
+}
+
+void TSimSubsystem::ShiftBlockMatrixTwoPoints(OneBased<TMatrix3, 4>& M, const TVector3& p, const TVector3& r) {
+  const TMatrix3 S1 = NegTilde(p), S2 = NegTilde(r);
+  M[4] = M[4].add(S1.mul(M[2])).sub(M[3].mul(S2)).sub(S1.mul(M[1]).mul(S2));
+  M[3] = M[3].add(S1.mul(M[1]));
+  M[2] = M[2].sub(M[1].mul(S2));
+}
+
 }  // namespace zq::sim

@@ -445,6 +445,13 @@ class TSimSubsystem : public TSimGeneralSubsystem {
                                         bool add);
   void FormJacobianMatrixForRod(const TSimCustomBody& SimBody, numerics::MatrRPtr LocalDeriv, int index, bool add,
                                 const numerics::TVector3& et, const numerics::TVector3& er);
+  // A 6 x 6 matrix of four 3 x 3 blocks [A B; C D] moved to another
+  // reference point: X M X^T with X = [E 0; S E], S = -p~ (the last product
+  // of D formed symmetric, B the transpose of the new C); with two points
+  // X1 M X2^T (S1 = -p~, S2 = -r~).
+  static void ShiftBlockMatrix(OneBased<numerics::TMatrix3, 4>& M, const numerics::TVector3& p);
+  static void ShiftBlockMatrixTwoPoints(OneBased<numerics::TMatrix3, 4>& M, const numerics::TVector3& p,
+                                        const numerics::TVector3& r);
   // The weights of the bodies (owner's automatic gravity): IGravitation of
   // subsystem 1 times mass times 9.81 in global axes, and its moment about
   // the origin of a body whose centre is offset.
