@@ -341,4 +341,27 @@ TEST_F(DesiredVelocity, RefusedCasesChangeNothing) {
   EXPECT_EQ(ToE(v), Vector3d(1, 2, 3));
 }
 
+// A body rigidly fixed to another hands its joint over to the body that
+// carries it, through a chain of fixed bodies; a body fixed to the base
+// stays itself.
+TEST_F(InputModelWorld, GetsBodyFollowsRigidlyFixedBodies) {
+  model::TBody* p = Body("P", 2, Matrix3d::Identity(), Vector3d::Zero());
+  model::TBody* c1 = Body("C1", 1, Matrix3d::Identity(), Vector3d::Zero());
+  model::TBody* c2 = Body("C2", 1, Matrix3d::Identity(), Vector3d::Zero());
+  model::TBody* f = Body("F", 1, Matrix3d::Identity(), Vector3d::Zero());
+  Joint(&Base0, p, {{model::etRV, Vector3d::UnitZ()}});
+  Joint(p, c1, {{model::etTC, Vector3d(1, 0, 0)}});
+  Joint(c1, c2, {{model::etTC, Vector3d(0, 1, 0)}});
+  Joint(&Base0, f, {{model::etTC, Vector3d(0, 0, 1)}});
+  Build();
+  auto simOf = [&](model::TBody* b) { return ss->ArrayOfBody.GetItem(ss->SimBodyIndex(b)); };
+  TSimJoint j;
+  j.jSubs = 1;
+  for (model::TBody* b : {p, c1, c2, f}) {
+    j.jBody2 = ss->SimBodyIndex(b);
+    ASSERT_GT(j.jBody2, 0);
+    EXPECT_EQ(j.GetsBody(2), simOf(b == f ? f : p)) << b->Name();
+  }
+}
+
 }  // namespace

@@ -66,7 +66,19 @@ TSimRigidBody* TSimJoint::GetsBody(int index) const {
   }
   if (body <= 0) return nullptr;
   const TSimSubsystem* s = GetSimSubsystem(subs);
-  return s ? dynamic_cast<TSimRigidBody*>(s->ArrayOfBody.GetItem(body)) : nullptr;
+  TSimRigidBody* found = s ? dynamic_cast<TSimRigidBody*>(s->ArrayOfBody.GetItem(body)) : nullptr;
+  // A body rigidly fixed to another (not the base) hands over to the body
+  // that carries it: its simulation body, else the subsystem's body made
+  // for it. At most one step per body of the subsystem.
+  for (int steps = 0; found && found->ParentBody && steps < s->ArrayOfBody.Count(); ++steps) {
+    model::TBody* carrier = found->ParentBody->IsFixedTo();
+    if (!carrier || carrier == model::Base0Body || carrier == found->ParentBody) break;
+    auto* next = dynamic_cast<TSimRigidBody*>(carrier->SimulationElement);
+    if (!next) next = dynamic_cast<TSimRigidBody*>(s->ArrayOfBody.GetItem(s->SimBodyIndex(carrier)));
+    if (!next || next == found) break;
+    found = next;
+  }
+  return found;
 }
 
 namespace {
