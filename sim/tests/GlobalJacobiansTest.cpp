@@ -442,8 +442,9 @@ TEST_F(GlobalJacobiansTest, ConstraintCalculationReachesEveryCutJoint) {
 // ---------------------------------------------------------------- random trees
 
 // AddToJacobian equals the dense sum over every body and coupling block of
-// S1^T K S2 (S the bodies' joint columns), on random trees of two
-// subsystems; a symmetric tree matrix takes the lower triangle only.
+// S1^T K S2 (S the bodies' joint columns) plus the joints' diagonal terms
+// at each subsystem's rows, on random trees of two subsystems; a symmetric
+// tree matrix takes the lower triangle only.
 TEST(GlobalJacobiansTrees, AddToJacobianEqualsADenseSum) {
   InitMainObjectUnit();
   std::mt19937 gen(3);
@@ -470,6 +471,8 @@ TEST(GlobalJacobiansTrees, AddToJacobianEqualsADenseSum) {
         ss->ArrayOfBody.Add(body);
       }
       for (auto& col : ss->SJointMatrix) col.t = TVector3(u(gen), u(gen), u(gen)), col.r = TVector3(u(gen), u(gen), u(gen));
+      // The joints' own diagonal terms join the element blocks.
+      for (double& d : ss->JointJacobiVector) d = u(gen);
       SimSubsystems.push_back(ss.get());
       subs.push_back(std::move(ss));
     }
@@ -508,6 +511,11 @@ TEST(GlobalJacobiansTrees, AddToJacobianEqualsADenseSum) {
           ref += S(s, body).transpose() * Blocks(body.JArray[size_t(m)]) * S(body.JSubsArray[size_t(m)], body2);
         }
       }
+    for (int s = 1; s <= 2; ++s) {
+      const TSimSubsystem& ss = *SimSubsystems[size_t(s)];
+      for (int i = 1; i <= ss.SizeCount(); ++i)
+        ref(ss.SizeShift + i - 1, ss.SizeShift + i - 1) += ss.JointJacobiVector[size_t(i - 1)];
+    }
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= (symmetric ? i : n); ++j) tree->GMassMatrix[i][j] = 0;
     ASSERT_TRUE(MainObject);

@@ -313,6 +313,43 @@ TEST(RunPasses, TheRunControlsReleasePassClearsTheAccelerationFlags) {
   RunModelPasses = saved;
 }
 
+// The start of an element-parallel time integration or analysis makes the
+// bodies of library-bound subsystems ask their kinematics anew: a position
+// cached before the start is replaced by the library's; numeric
+// subsystems and other solver modes keep the cached values.
+void NoEvaluation(numerics::VectRPtr, numerics::VectRPtr, int32_t*, double, double) {}
+void LibraryPosition(numerics::Coordin* r, numerics::VectRPtr, numerics::VectRPtr, int32_t, int32_t) {
+  (*r)[1] = (*r)[2] = (*r)[3] = 7;
+}
+
+TEST(RunPasses, ElementParallelStartMakesLibraryBodiesAskAgain) {
+  struct Case {
+    int solverMode, kind;
+    bool asked;
+  };
+  for (const Case& c : {Case{ElementParallelSolverMode, 0, true}, Case{ElementParallelSolverMode, 3, true},
+                        Case{ElementParallelSolverMode, 1, false}, Case{0, 0, false}}) {
+    Model m({2, 1});
+    m.Subs[0]->SetNumericEquations(false);
+    m.Subs[0]->ssAllProc.DoSimb = NoEvaluation;
+    m.Subs[0]->ssAllProc.DoCoor = LibraryPosition;
+    for (int s = 1; s <= 2; ++s)
+      for (int b = 1; b <= m.Subs[size_t(s - 1)]->BodyCount(); ++b) {
+        TSimRigidBody& body = m.Body(s, b);
+        body.subsIndex = s;
+        body.Ri0 = numerics::TVector3(1, 1, 1);
+        body.SetAllPresented();
+      }
+    SolverMode = c.solverMode;
+    CalculationKind = c.kind;
+    MainObject->SimulationStarts(true);
+    for (int s = 1; s <= 2; ++s)
+      for (int b = 1; b <= m.Subs[size_t(s - 1)]->BodyCount(); ++b)
+        EXPECT_EQ(m.Body(s, b).GetRi0Body()[1], s == 1 && c.asked ? 7 : 1)
+            << c.solverMode << ' ' << c.kind << ' ' << s << ' ' << b;
+  }
+}
+
 TEST(RunPasses, ReStoreForceResultsOutsideTheCoordinatesDoesNothing) {
   Model m({2});
   for (int index : {-1, 0, 3, 1000}) MainObject->ReStoreForceResults(index);
@@ -455,7 +492,9 @@ class FailingElement : public TSimBasicElement {
 // An exception while refreshing is reported once (460); the parallel model
 // refresh and the time reset still run.
 TEST(RunPasses, RefreshExpressionsReportsAFailureOnce) {
+  model::TZQMBSObject owner;  // a subsystem refreshes only with its input model
   Model m({1});
+  m.Subs[0]->Owner = &owner;
   m.Subs[0]->ConverterList.Add(new FailingElement());
   m.Subs[0]->ConverterList.Add(new FailingElement());
   int timeResets = 0;

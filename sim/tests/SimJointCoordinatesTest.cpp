@@ -254,4 +254,114 @@ TEST_F(JointCoordinates, ExtremeMassesAndPenaltyParameters) {
   EXPECT_EQ(sj.GetsBody(3), nullptr);
 }
 
+// ---- desired velocity
+
+// A generalized joint of six freedoms on the base: its three translations
+// (the subsystem's joint columns t_k of their coordinates) take the
+// velocities w with sum w_k t_k = V; a reversed joint counts its
+// transformations from the last. Dependent directions, another freedom
+// count off the base, change nothing; a free joint takes V.x only.
+class DesiredVelocity : public InputModelWorld {
+ protected:
+  void SetUp() override {
+    InputModelWorld::SetUp();
+    child = Body("C", 1, Matrix3d::Identity(), Vector3d::Zero());
+    const Vector3d x = Vector3d::UnitX(), y = Vector3d::UnitY(), z = Vector3d::UnitZ();
+    joint = Joint(&Base0, child,
+                  {{model::etTV, x}, {model::etRV, z}, {model::etTV, y}, {model::etRV, x}, {model::etTV, z},
+                   {model::etRV, y}});
+    sub = std::make_unique<TSimSubsystem>();
+    sub->ssIndex = 1;
+    SimSubsystems = {nullptr, sub.get()};
+    sub->SJointMatrix.assign(8, numerics::TVector6(0.0));
+    sub->xss[2] = numerics::VectRPtr(V2);
+    sj.jSubs = 1;
+    sj.sCoorIndex = 1;
+    sj.fsNDOF = 6;
+    sj.jdata = joint;
+  }
+  void TearDown() override {
+    sub->xss[2] = numerics::VectRPtr();
+    sub.reset();
+    SimSubsystems = {nullptr};
+    InputModelWorld::TearDown();
+  }
+  // Column of coordinate c (from 1) of the subsystem.
+  void SetColumn(int c, const Vector3d& t) { sub->SJointMatrix[size_t(c - 1)].t = ToT(t); }
+
+  model::TBody* child = nullptr;
+  model::TJoint* joint = nullptr;
+  std::unique_ptr<TSimSubsystem> sub;
+  TSimJoint sj;
+  double V2[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+TEST_F(DesiredVelocity, TranslationsTakeTheVelocity) {
+  const Vector3d t[3] = {{1, 0.2, 0}, {0.3, 1, -0.4}, {0.1, 0.5, 2}};
+  const Vector3d V(1.5, -2, 0.75);
+  for (int direction : {1, -1}) {
+    std::fill(std::begin(V2), std::end(V2), 9.0);
+    sj.jDirection = direction;
+    // Direct: transformations 1, 3, 5 at joint coordinates 1, 3, 5; reversed:
+    // counted from the last, the translations come at 2, 4, 6.
+    const int slots[3] = {direction > 0 ? 1 : 2, direction > 0 ? 3 : 4, direction > 0 ? 5 : 6};
+    for (int k = 0; k < 3; ++k) SetColumn(sj.sCoorIndex + slots[k], t[k]);
+    numerics::TVector3 v = ToT(V);
+    ASSERT_TRUE(sj.SetDesiredVelocity(v)) << direction;
+    Matrix3d T;
+    T << t[0], t[1], t[2];
+    const Vector3d w = T.colPivHouseholderQr().solve(V);
+    EXPECT_LT((ToE(v) - w).norm(), 1e-13) << direction;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(V2[sj.sCoorIndex + slots[k] - 1], w[k], 1e-13) << direction << k;
+    int untouched = 0;
+    for (double e : V2) untouched += e == 9.0;
+    EXPECT_EQ(untouched, 5) << direction;
+  }
+}
+
+TEST_F(DesiredVelocity, RefusedCasesChangeNothing) {
+  sj.jDirection = 1;
+  SetColumn(2, Vector3d(1, 0, 0));
+  SetColumn(4, Vector3d(0, 1, 0));
+  SetColumn(6, Vector3d(1, 1, 0));  // in the plane of the other two
+  numerics::TVector3 v(1, 2, 3);
+  EXPECT_FALSE(sj.SetDesiredVelocity(v));
+  EXPECT_EQ(ToE(v), Vector3d(1, 2, 3));
+  for (double e : V2) EXPECT_EQ(e, 0.0);
+  // Independent directions but four freedoms on the base.
+  SetColumn(6, Vector3d(0, 0, 1));
+  sj.fsNDOF = 4;
+  EXPECT_FALSE(sj.SetDesiredVelocity(v));
+  for (double e : V2) EXPECT_EQ(e, 0.0);
+  // A free joint on the base: only the first velocity, V.x.
+  sj.fsNDOF = 7;
+  EXPECT_FALSE(sj.SetDesiredVelocity(v));
+  EXPECT_EQ(V2[sj.sCoorIndex], 1.0);
+  EXPECT_EQ(V2[sj.sCoorIndex + 1], 0.0);
+  EXPECT_EQ(ToE(v), Vector3d(1, 2, 3));
+}
+
+// A body rigidly fixed to another hands its joint over to the body that
+// carries it, through a chain of fixed bodies; a body fixed to the base
+// stays itself.
+TEST_F(InputModelWorld, GetsBodyFollowsRigidlyFixedBodies) {
+  model::TBody* p = Body("P", 2, Matrix3d::Identity(), Vector3d::Zero());
+  model::TBody* c1 = Body("C1", 1, Matrix3d::Identity(), Vector3d::Zero());
+  model::TBody* c2 = Body("C2", 1, Matrix3d::Identity(), Vector3d::Zero());
+  model::TBody* f = Body("F", 1, Matrix3d::Identity(), Vector3d::Zero());
+  Joint(&Base0, p, {{model::etRV, Vector3d::UnitZ()}});
+  Joint(p, c1, {{model::etTC, Vector3d(1, 0, 0)}});
+  Joint(c1, c2, {{model::etTC, Vector3d(0, 1, 0)}});
+  Joint(&Base0, f, {{model::etTC, Vector3d(0, 0, 1)}});
+  Build();
+  auto simOf = [&](model::TBody* b) { return ss->ArrayOfBody.GetItem(ss->SimBodyIndex(b)); };
+  TSimJoint j;
+  j.jSubs = 1;
+  for (model::TBody* b : {p, c1, c2, f}) {
+    j.jBody2 = ss->SimBodyIndex(b);
+    ASSERT_GT(j.jBody2, 0);
+    EXPECT_EQ(j.GetsBody(2), simOf(b == f ? f : p)) << b->Name();
+  }
+}
+
 }  // namespace

@@ -296,6 +296,7 @@ void TMainObject::AddToJacobian(int itree) {
   for (int k = 1; k <= t->NSubsTree; ++k) {
     TSimSubsystem* ss = t->Subsystem(k);
     if (!ss) continue;
+    ss->AddJacobianMatrix(G);
     ss->AddLocalForceJacobianMatrix(G, itree, k);
     for (int b = 1; b <= ss->BodyCount(); ++b) {
       const TSimCustomBody* body = ss->ArrayOfBody.GetItem(b);

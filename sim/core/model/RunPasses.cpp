@@ -131,6 +131,12 @@ void TMainObject::SimulationStarts(bool Start) {
         if (t.DataSource) t.DataSource->KinemCalculation = 1;
       });
       for (int i = 1; TreeList && i <= TreeList->Count(); ++i) ComputeTreeEquations(false, i);
+      // The element-parallel solver asks the library-bound bodies anew.
+      ForEachSubsystem([](TSimSubsystem& ss) {
+        if (ss.NumericEquations()) return;
+        for (TSimCustomBody* b : ss.ArrayOfBody)
+          if (b) b->SetNotPresented();
+      });
       CreateParallelModel();
       fParallelModel->SimulationStarts();
     } else if (fParallelModel) {
@@ -215,12 +221,7 @@ void TMainObject::ReleaseAccelerations() {
 void TMainObject::RefreshExpressions(bool ForcesOnly) {
   try {
     NeedRefresh = false;
-    ForEachSubsystem([&](TSimSubsystem& ss) {
-      for (numerics::TOOList* list : ss.SimForceList)
-        if (list)
-          for (TObject* o : *list)
-            if (auto* e = dynamic_cast<TSimBasicElement*>(o)) e->RefreshExpressions(ForcesOnly);
-    });
+    ForEachSubsystem([&](TSimSubsystem& ss) { ss.RefreshExpressions(ForcesOnly); });
   } catch (const std::exception&) {
     base::ShowProgramMessage(base::LocalisedStrings(460), base::mtError, {base::mbOK}, 0, false);
   }
@@ -280,10 +281,7 @@ void TMainObject::ReStoreVelocity() {
 }
 
 void TMainObject::StoreForceResults() {
-  ForEachSubsystem([](TSimSubsystem& ss) {
-    for (int i = 0; i < ss.ForceCount(); ++i)
-      if (TSimAppliedForce* f = ss.GetSimForce(i)) f->StoreResults();
-  });
+  ForEachSubsystem([](TSimSubsystem& ss) { ss.StoreForceResults(); });
 }
 
 void TMainObject::ReStoreForceResults(int Index) {

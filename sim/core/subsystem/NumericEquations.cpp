@@ -85,9 +85,29 @@ void TSimSubsystem::CorrectSMatrix() {
 }
 
 void TSimSubsystem::ComputeSJointMatrices(bool Prediction) {
-  (void)Prediction;
-  if (!fNumericEquations) return;
   if (SJointMatrix.size() < size_t(std::max(fVarCount, 0))) SJointMatrix.resize(size_t(fVarCount), TVector6(0.0));
+  if (!fNumericEquations) {
+    if ((lGenerationMethod != 0 && lGenerationMethod != 2) || !ssAllProc.DoSij) return;
+    const numerics::VectRPtr x = Prediction ? IntegrSet.pred_[1] : xss[1];
+    for (int i = 0; i < SimJointList.Count(); ++i) {
+      const TSimJoint* j = SimJointList.Get(i);
+      TMatrix6x6_ block{};
+      ssAllProc.DoSij(&block, x, numerics::VectRPtr(), i + j->OfsetIndex + 1, ssIndex);
+      // Seven columns of six: the translational part, then the rotational.
+      for (int k = 0; k < j->fsNDOF && k < 7; ++k) {
+        const double* c = block._ + 6 * k;
+        TVector3 t(c[0], c[1], c[2]), r(c[3], c[4], c[5]);
+        if (OrientationPresented) {
+          t = ssOrientation.mul(t);
+          r = ssOrientation.mul(r);
+        }
+        if (PositionPresented && !j->sJointCut) t = t.add(ssPosition.x(r));
+        const int e = j->sCoorIndex + k;
+        if (e >= 0 && size_t(e) < SJointMatrix.size()) SJointMatrix[size_t(e)] = TVector6(t, r);
+      }
+    }
+    return;
+  }
   for (const TSimJoint* j : SimJointList) {
     if (!j->jdata) continue;
     const auto& S = j->jdata->SLocalJointMatrix;
@@ -327,6 +347,39 @@ void FreeJointEulerParameters(double AngleDeg, const TVector3& Axis, double q[4]
     return;
   }
   for (int k = 0; k < 4; ++k) q[k] /= nq;
+}
+
+namespace {
+
+TMatrix3 NegTilde(const TVector3& p) {
+  TMatrix3 S(0.0);
+  S._[1][2] = p[3];
+  S._[1][3] = -p[2];
+  S._[2][1] = -p[3];
+  S._[2][3] = p[1];
+  S._[3][1] = p[2];
+  S._[3][2] = -p[1];
+  return S;
+}
+
+}  // namespace
+
+// Blocks 1..4 are A, B, C, D.
+void TSimSubsystem::ShiftBlockMatrix(OneBased<TMatrix3, 4>& M, const TVector3& p) {
+  const TMatrix3 S = NegTilde(p);
+  TMatrix3 SAS = S.mul(M[1]).mul(S);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = i + 1; j <= 3; ++j) SAS._[i][j] = SAS._[j][i] = 0.5 * (SAS._[i][j] + SAS._[j][i]);
+  M[4] = M[4].add(S.mul(M[2])).sub(M[3].mul(S)).sub(SAS);
+  M[3] = M[3].add(S.mul(M[1]));
+  M[2] = M[3].T();
+}
+
+void TSimSubsystem::ShiftBlockMatrixTwoPoints(OneBased<TMatrix3, 4>& M, const TVector3& p, const TVector3& r) {
+  const TMatrix3 S1 = NegTilde(p), S2 = NegTilde(r);
+  M[4] = M[4].add(S1.mul(M[2])).sub(M[3].mul(S2)).sub(S1.mul(M[1]).mul(S2));
+  M[3] = M[3].add(S1.mul(M[1]));
+  M[2] = M[2].sub(M[1].mul(S2));
 }
 
 }  // namespace zq::sim

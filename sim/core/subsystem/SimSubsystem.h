@@ -298,7 +298,11 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   void WayJoints(int b, std::vector<TWayStep>& Joints) const;
   numerics::TOOList IdentMacros;
   std::vector<double> CoordForceArray;
-  std::vector<TObject*> SimSensors, SimSensorBodies;
+  // Per sensor of the owner (in its list order): the sensor's point and the
+  // number of the simulation body of its body (RefreshExpressions). A
+  // sensor without a body keeps its entries.
+  std::vector<numerics::TVector3> SimSensors;
+  std::vector<int> SimSensorBodies;
   bool UseProfiles = true;
   bool MassMatrixInGlobal = true;
 
@@ -402,7 +406,11 @@ class TSimSubsystem : public TSimGeneralSubsystem {
 
   // ---- numeric equations of the body tree
   // With numeric equations, SJointMatrix column sCoorIndex + k := column k
-  // of each joint's (global) joint matrix; nothing otherwise.
+  // of each joint's (global) joint matrix. With a library of generation
+  // method 0 or 2: the library's joint columns (SMatrCalc, for the
+  // predicted or the accepted coordinates, joint i + OfsetIndex + 1),
+  // turned by the base orientation and, for a tree joint, referred to the
+  // global origin by the base position. Nothing otherwise.
   virtual void ComputeSJointMatrices(bool Prediction);
   // The phases the tree's data record selects (every phase without one):
   // kinematics (the joints' relative kinematics, then the body recursion
@@ -437,6 +445,13 @@ class TSimSubsystem : public TSimGeneralSubsystem {
                                         bool add);
   void FormJacobianMatrixForRod(const TSimCustomBody& SimBody, numerics::MatrRPtr LocalDeriv, int index, bool add,
                                 const numerics::TVector3& et, const numerics::TVector3& er);
+  // A 6 x 6 matrix of four 3 x 3 blocks [A B; C D] moved to another
+  // reference point: X M X^T with X = [E 0; S E], S = -p~ (the last product
+  // of D formed symmetric, B the transpose of the new C); with two points
+  // X1 M X2^T (S1 = -p~, S2 = -r~).
+  static void ShiftBlockMatrix(OneBased<numerics::TMatrix3, 4>& M, const numerics::TVector3& p);
+  static void ShiftBlockMatrixTwoPoints(OneBased<numerics::TMatrix3, 4>& M, const numerics::TVector3& p,
+                                        const numerics::TVector3& r);
   // The weights of the bodies (owner's automatic gravity): IGravitation of
   // subsystem 1 times mass times 9.81 in global axes, and its moment about
   // the origin of a body whose centre is offset.
@@ -544,6 +559,25 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   void SingleStepEnd() override;
   // Every joint, every body and the listed force elements record results.
   void ComputeResults() override;
+  // Every applied force of the typed lists stores its results.
+  void StoreForceResults();
+  // Every element of the typed lists runs its automatic attachment.
+  void ComputeAutoDetection() override;
+  // Parameters again from the identifiers (nothing without an owner).
+  // Unless ForcesOnly: the bodies, the owner's cut free joints, the base
+  // placement (ssPosition, ssOrientation and their presence flags, within
+  // 1e-12) and the cut joints. Then the owner's gravity expressions into
+  // IGravitation, the elements of the typed lists and BearingList, the
+  // sensors (a sensor without a body: warning 1937, its entries kept),
+  // the expression points of the time functions' curves and the time
+  // functions read as velocities back at their start.
+  void RefreshExpressions(bool ForcesOnly) override;
+  // The element Jacobians that elements add themselves (their
+  // AddJacobianMatrix event) with p, the iteration matrix.
+  void AddJacobianMatrix(numerics::MatrRPtr p);
+  // The joints' diagonal terms (JointJacobiVector) at the subsystem's rows
+  // of the tree's matrix MM, then every differential law's Jacobian.
+  void AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree, int indss) override;
   // The body walk of the numeric equations: true visits the bodies from a
   // list in tree order (no recursion, so any depth is safe), false runs the
   // bodies' recursive operations; both give the same results.

@@ -7,9 +7,12 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "model/bodies/Body.h"
+#include "model/elements/ExpressionValues.h"
 #include "model/elements/ModelVariables.h"
 #include "model/elements/TimeFunctions.h"
+#include "model/joints/FictJoint.h"
 #include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
@@ -18,8 +21,11 @@
 #include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
 
 namespace zq::sim {
+
+using numerics::TVector3;
 
 namespace {
 
@@ -206,6 +212,103 @@ void TSimSubsystem::ComputeResults() {
   for (numerics::TOOList* list : {&BipolarFrcList, &ScalarTqrList, &LinearFrcList, &SimAFrcList, &CamList, &GearingList})
     for (int i = 0; i < list->Count(); ++i)
       if (auto* e = dynamic_cast<TSimBasicElement*>(list->Get(i))) e->ComputeResults();
+}
+
+void TSimSubsystem::StoreForceResults() {
+  for (int i = 0; i < ForceCount(); ++i)
+    if (TSimAppliedForce* f = GetSimForce(i)) f->StoreResults();
+}
+
+void TSimSubsystem::ComputeAutoDetection() {
+  for (const numerics::TOOList* list : SimForceList)
+    for (int i = 0; i < list->Count(); ++i)
+      if (auto* e = dynamic_cast<TSimBiLinkElement*>(list->Get(i))) e->ComputeAutoDetection();
+}
+
+namespace {
+
+bool NonZero(const TVector3& v) {
+  return std::fabs(v[1]) > 1e-12 || std::fabs(v[2]) > 1e-12 || std::fabs(v[3]) > 1e-12;
+}
+
+bool NotUnit(const numerics::TMatrix3& m) {
+  double d = 0;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) d += std::fabs(m._[i][j] - (i == j ? 1.0 : 0.0));
+  return d >= 1e-12;
+}
+
+}  // namespace
+
+void TSimSubsystem::RefreshExpressions(bool ForcesOnly) {
+  if (!Owner) return;
+  if (!ForcesOnly) {
+    for (int b = 1; b <= fBodyCount && b < ArrayOfBody.Count(); ++b) ArrayOfBody.Get(b)->RefreshExpressions(false);
+    for (TObject* o : Owner->ElementsOf(numerics::etJoint, false))
+      if (auto* J = dynamic_cast<model::TJoint*>(o); J && J->CutJoint())
+        if (auto* fict = dynamic_cast<model::TFictJoint*>(J->JointData())) fict->Refresh();
+    ssPosition = Owner->basePosition;
+    PositionPresented = NonZero(ssPosition);
+    ssOrientation = Owner->baseOrientation;
+    OrientationPresented = NotUnit(ssOrientation);
+    for (int i = 0; i < CutJointList.Count(); ++i)
+      if (auto* c = dynamic_cast<TSimBasicElement*>(CutJointList.Get(i))) c->RefreshExpressions(false);
+  }
+  for (int i = 1; i <= 3; ++i)
+    IGravitation[i] = model::GetExpressionValue(Owner->IdentifierList.get(), Owner->Gravitation[size_t(i - 1)]);
+  for (numerics::TOOList* list : SimForceList)
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (auto* e = dynamic_cast<TSimBasicElement*>(list->Get(i))) e->RefreshExpressions(ForcesOnly);
+  for (int i = 0; i < BearingList.Count(); ++i)
+    if (auto* e = dynamic_cast<TSimBasicElement*>(BearingList.Get(i))) e->RefreshExpressions(ForcesOnly);
+  // Sensors: the point of a sensor on a body, with that body's number.
+  const std::vector<TObject*> sensors = Owner->ElementsOf(numerics::etSensor, false);
+  if (SimSensors.size() < sensors.size()) SimSensors.resize(sensors.size(), TVector3(0.0));
+  if (SimSensorBodies.size() < sensors.size()) SimSensorBodies.resize(sensors.size(), 0);
+  for (size_t i = 0; i < sensors.size(); ++i) {
+    auto* sensor = dynamic_cast<model::TZQ3DPoint*>(sensors[i]);
+    if (!sensor) continue;
+    auto* body = dynamic_cast<model::TBody*>(sensor->Parent());
+    if (!body) {
+      base::ShowProgramMessage(Format(base::LocalisedStrings(1937), {sensor->Name(), Owner->Name()}),
+                               base::mtWarning, {base::mbOK}, 0, false);
+      continue;
+    }
+    sensor->RefreshNumeric();
+    SimSensors[i] = sensor->NumericValue;
+    // The body's simulation body (found in this subsystem's bodies when the
+    // input body does not point at it).
+    if (auto* simBody = dynamic_cast<TSimCustomBody*>(body->SimulationElement))
+      SimSensorBodies[i] = simBody->bodyIndex;
+    else
+      SimSensorBodies[i] = std::max(SimBodyIndex(body), 0);
+  }
+  // Curves of time functions whose points are expressions: in the
+  // identifiers of the model that owns the time function's element.
+  for (TObject* o : tFileFuncList)
+    if (auto* curve = dynamic_cast<curves::TCustomContinuum*>(o)) {
+      const auto* tf = static_cast<const model::TTimeFunction*>(curve->HiddenParent);
+      model::TZQMBSObject* m = tf && tf->Parent ? model::ElementModelObject(tf->Parent) : nullptr;
+      model::ComputeSymbolicContinuum((m ? m : Owner)->IdentifierList.get(), *curve);
+    }
+  for (TObject* o : TimeCurvesAsVelList)
+    if (auto* f = dynamic_cast<model::TTimeFunction*>(o)) f->SetStartValue();
+}
+
+void TSimSubsystem::AddJacobianMatrix(numerics::MatrRPtr p) {
+  (void)p;
+  for (const numerics::TOOList* list : SimForceList)
+    for (int i = 0; i < list->Count(); ++i)
+      if (auto* f = dynamic_cast<TSimAppliedForce*>(list->Get(i)); f && f->AddJacobianMatrix) f->AddJacobianMatrix(*f);
+}
+
+void TSimSubsystem::AddLocalForceJacobianMatrix(numerics::MatrRPtr MM, int itree, int indss) {
+  (void)itree, (void)indss;
+  if (!MM) return;
+  const int n = std::min<int>(fSizeCount, int(JointJacobiVector.size()));
+  for (int i = 1; i <= n; ++i) MM[i + SizeShift][i + SizeShift] += JointJacobiVector[size_t(i - 1)];
+  for (TObject* o : DiffFrcList)
+    if (auto* law = dynamic_cast<TDiffScalarFrc*>(o)) law->AddJacobian(MM);
 }
 
 void TSimSubsystem::SimulationStarts(bool Start) {

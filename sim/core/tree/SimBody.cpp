@@ -12,6 +12,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimJoint.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
 
 namespace zq::sim {
 
@@ -59,8 +60,139 @@ double Dot6(const model::TJoint::TJointMatrixEntry& S, const numerics::TVector6&
 }  // namespace
 
 void TSimRigidBody::GetBodyVeloc(const TVector3& rho, TVector3& v, int, bool roGlobal) const {
-  const TVector3 r = roGlobal ? rho : Ai0.T_mul(rho);
-  v = Vi0.add(Omi0.x(r));
+  const TVector3 r = roGlobal ? rho : GetAi0Body().T_mul(rho);
+  v = GetVi0Body().add(GetOmi0Body().x(r));
+}
+
+// ---------------------------------------------------------------- cached kinematics
+
+void TSimCustomBody::SetNotPresented() {
+  Ai0Presented = Ri0Presented = Omi0Presented = Vi0Presented = Wi0Presented = Ei0Presented = false;
+  Rc0Presented = false;
+}
+
+void TSimCustomBody::SetAllPresented() {
+  Ai0Presented = Ri0Presented = Omi0Presented = Vi0Presented = Wi0Presented = Ei0Presented = true;
+}
+
+namespace {
+
+// The subsystem whose routines answer for the body: its own subsystem when
+// the body is one of its bodies 1 and up; null for the base body and for a
+// body outside a subsystem (its fields are its values).
+TSimSubsystem* RoutineSubsystem(const TSimCustomBody& b) {
+  if (b.bodyIndex < 1) return nullptr;
+  TSimSubsystem* ss = GetSimSubsystem(b.subsIndex);
+  return ss && ss->ArrayOfBody.GetItem(b.bodyIndex) == &b ? ss : nullptr;
+}
+
+// A library answers angular velocities and accelerations in body axes
+// (generation methods 0, 1 and 2), when it has the routine.
+bool LibraryAnswersInBodyAxes(const TSimSubsystem& ss, TDoCoor AllProcRec::*Entry) {
+  const AllProcRec* e = SubsBoundEntries(ss.ssIndex);
+  return e && e->*Entry && ss.lGenerationMethod >= 0 && ss.lGenerationMethod <= 2;
+}
+
+// A body vector through the routine: the output starts as the cached
+// value, so a routine that gives nothing leaves it.
+template <class TRoutine>
+void AskVector(TRoutine Routine, TVector3& Value, TSimSubsystem& ss, int Body) {
+  numerics::Coordin c = Value._;
+  Routine(c, ss.CurrentX(), ss.CurrentV(), Body, ss.ssIndex);
+  Value._ = c;
+}
+
+}  // namespace
+
+TMatrix3 TSimRigidBody::GetAi0Body() const {
+  if (OnGetAi0Body) {
+    Ai0 = OnGetAi0Body();
+    return Ai0;
+  }
+  if (Ai0Presented) return Ai0;
+  Ai0Presented = true;
+  if (TSimSubsystem* ss = RoutineSubsystem(*this)) {
+    numerics::Trans_Matr a = Ai0._;
+    SubsAi0Calc(a, ss->CurrentX(), ss->CurrentV(), bodyIndex, ss->ssIndex);
+    Ai0._ = a;
+    if (ss->ApplyOrientation()) Ai0 = Ai0.mul_T(ss->ssOrientation);
+  }
+  return Ai0;
+}
+
+TVector3 TSimRigidBody::GetRi0Body() const {
+  if (Ri0Presented) return Ri0;
+  Ri0Presented = true;
+  if (TSimSubsystem* ss = RoutineSubsystem(*this)) {
+    numerics::Coordin c = Ri0._;
+    SubsCoorCalc(c, ss->CurrentX(), ss->CurrentV(), bodyIndex, ss->ssIndex);
+    Ri0._ = c;
+    if (ss->ApplyOrientation()) Ri0 = ss->ssOrientation.mul(Ri0);
+    if (ss->PositionPresented && !ss->NumericEquations()) Ri0 = Ri0.add(ss->ssPosition);
+  }
+  return Ri0;
+}
+
+TVector3 TSimRigidBody::GetVi0Body() const {
+  if (Vi0Presented) return Vi0;
+  Vi0Presented = true;
+  if (TSimSubsystem* ss = RoutineSubsystem(*this)) {
+    AskVector(SubsVelCalc, Vi0, *ss, bodyIndex);
+    if (ss->ApplyOrientation()) Vi0 = ss->ssOrientation.mul(Vi0);
+  }
+  return Vi0;
+}
+
+TVector3 TSimRigidBody::GetAcc0Body() const {
+  if (Wi0Presented) return Acc0;
+  Wi0Presented = true;
+  if (TSimSubsystem* ss = RoutineSubsystem(*this)) {
+    AskVector(SubsAccCalc, Acc0, *ss, bodyIndex);
+    if (ss->ApplyOrientation()) Acc0 = ss->ssOrientation.mul(Acc0);
+  }
+  return Acc0;
+}
+
+TVector3 TSimRigidBody::GetOmi0Body() const {
+  if (Omi0Presented) return Omi0;
+  Omi0Presented = true;
+  if (TSimSubsystem* ss = RoutineSubsystem(*this)) {
+    AskVector(SubsVelaCalc, Omi0, *ss, bodyIndex);
+    if (LibraryAnswersInBodyAxes(*ss, &AllProcRec::DoVelA)) Omi0 = GetAi0Body().T_mul(Omi0);
+  }
+  return Omi0;
+}
+
+TVector3 TSimRigidBody::GetEps0Body() const {
+  if (Ei0Presented) return Eps0;
+  Ei0Presented = true;
+  if (TSimSubsystem* ss = RoutineSubsystem(*this)) {
+    AskVector(SubsAccaCalc, Eps0, *ss, bodyIndex);
+    if (LibraryAnswersInBodyAxes(*ss, &AllProcRec::DoAccA)) Eps0 = GetAi0Body().T_mul(Eps0);
+  }
+  return Eps0;
+}
+
+TVector3 TSimRigidBody::GetRc0Body() const {
+  if (!Rc0Presented) {
+    Rc0Presented = true;
+    Rc0 = GetAi0Body().T_mul(rc);
+  }
+  return Rc0;
+}
+
+numerics::TVector6 TSimRigidBody::GetSStar_i(int Index1, int) const {
+  const TSimSubsystem* ss = GetSimSubsystem(subsIndex);
+  if (!ss || Index1 < 0 || size_t(Index1) >= CoordArray.size()) return numerics::TVector6(0.0);
+  const int c = CoordArray[size_t(Index1)];
+  return c >= 1 && size_t(c) <= ss->SJointMatrix.size() ? ss->SJointMatrix[size_t(c - 1)] : numerics::TVector6(0.0);
+}
+
+void TSimRigidBody::AddGravity() const {
+  const TSimSubsystem* first = GetSimSubsystem(1);
+  const TVector3 F = (first ? first->IGravitation : TVector3(0.0)).mul_r(FMass * 9.81);
+  AddForceToBody(bodyIndex, subsIndex, F, 1);
+  if (rcPresented) AddMomentToBody(bodyIndex, subsIndex, rc.x(GetAi0Body().mul(F)), 0);
 }
 
 void TSimCustomBody::GetBodyPoint(const TVector3& rho, TVector3& r, int, bool roGlobal) const {
@@ -71,6 +203,34 @@ void TSimCustomBody::GetBodyAccel(const TVector3& rho, TVector3& a, bool roGloba
   const TVector3 r = roGlobal ? rho : GetAi0Body().T_mul(rho);
   const TVector3 om = GetOmi0Body();
   a = GetAcc0Body().add(GetEps0Body().x(r)).add(om.x(om.x(r)));
+}
+
+void TSimCustomBody::GetBodyAngVel(const TVector3&, TVector3& Value, int) const { Value = GetOmi0Body(); }
+
+void TSimCustomBody::GetBodyAngAcc(const TVector3&, TVector3& Value) const { Value = GetEps0Body(); }
+
+void TSimCustomBody::GetBodyOrientation(const TVector3& rho, TMatrix3& Value, int index, bool ForConstraints) const {
+  if (OnGetBodyOrientation)
+    OnGetBodyOrientation(rho, Value, index, ForConstraints);
+  else
+    Value = GetAi0Body();
+}
+
+TMatrix3 TSimCustomBody::Ai0ForDraw() const { return OnGetAi0ForDraw ? OnGetAi0ForDraw() : GetAi0Body(); }
+
+void TSimCustomBody::GetBodyPositionForDraw(TVector3& r, TMatrix3& ai0) const {
+  if (OnGetBodyPositionForDraw) {
+    OnGetBodyPositionForDraw(isubsParent, bodyIndex, r, ai0);
+    return;
+  }
+  r = GetRi0Body();
+  ai0 = GetAi0Body();
+}
+
+TVector3 TSimRigidBody::RToBody(const TVector3& R0, const TSimCustomBody*) const { return Ai0.mul(R0.sub(Ri0)); }
+
+TVector3 TSimRigidBody::RoToBody(const TVector3& ro, const TSimRigidBody& Body) const {
+  return Ai0.mul(Body.Ri0.add(Body.Ai0.T_mul(ro)).sub(Ri0));
 }
 
 void TSimCustomBody::SetInertia(double m, const TMatrix3& J, const TVector3& c, bool AboutOrigin) {
@@ -102,6 +262,10 @@ void TSimCustomBody::Refresh() {
   afrcPresented = atrqPresented = false;
   applForce = applMoment = rc0 = TVector3(0.0);
   AForce = AMoment = IForce = IMoment = RForce = RMoment = TVector3(0.0);
+  // Numeric equations set the kinematics in their body-tree recursion.
+  const TSimGeneralSubsystem* s = GetSimSubsystem(subsIndex);
+  if (!s || !s->NumericEquations()) SetNotPresented();
+  Rc0Presented = false;
 }
 
 void TSimCustomBody::ComputeResults() {
@@ -206,6 +370,22 @@ void TSimRigidBody::RefreshInertia(bool NumericEquations) {
     }
 }
 
+void TSimRigidBody::RefreshExpressions(bool ForcesOnly) {
+  model::TRigidBodyData* d = ParentBody ? ParentBody->BodyData() : nullptr;
+  if (!d) return;
+  TSimCustomBody::RefreshExpressions(ForcesOnly);
+  d->RefreshNumeric();
+  const TSimGeneralSubsystem* s = Subsystem();
+  RefreshInertia(s && s->NumericEquations());
+  if (!MainObject || subsIndex < 0 || bodyIndex < 0) return;
+  const size_t si = size_t(subsIndex), bi = size_t(bodyIndex);
+  if (si < MainObject->GlobalMass.size() && bi < MainObject->GlobalMass[si].size()) MainObject->GlobalMass[si][bi] = FMass;
+  if (si < MainObject->GlobalRCenter.size() && bi < MainObject->GlobalRCenter[si].size())
+    MainObject->GlobalRCenter[si][bi] = rc;
+  if (si < MainObject->GlobalInertia.size() && bi < MainObject->GlobalInertia[si].size())
+    MainObject->GlobalInertia[si][bi] = FInertiaTensor;
+}
+
 TSimGeneralSubsystem* TSimRigidBody::Subsystem() const { return GetSimSubsystem(subsIndex); }
 
 TSimJoint* TSimRigidBody::BodySimJoint() const {
@@ -236,6 +416,9 @@ void TSimRigidBody::ComputeBodyKinematics() {
 }
 
 void TSimRigidBody::OwnKinematics() {
+  // The recursion gives every kinematic value of the state (the base keeps
+  // its fields).
+  SetAllPresented();
   const TSimGeneralSubsystem* s = Subsystem();
   const TSimJoint* sj = bodyIndex > 0 ? BodySimJoint() : nullptr;
   const model::TJoint* J = sj ? sj->jdata : nullptr;

@@ -4,6 +4,7 @@
 // subsystems' kinematic routines read.
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "numerics/OOList.h"
@@ -49,6 +50,24 @@ class TSimCustomBody : public TSimBasicElement {
   // (roGlobal true). The index is not read.
   virtual void GetBodyPoint(const numerics::TVector3& rho, numerics::TVector3& r, int Unused, bool roGlobal) const;
   virtual void GetBodyAccel(const numerics::TVector3& rho, numerics::TVector3& a, bool roGlobal) const;
+  // The angular velocity and acceleration of the body at point rho (a rigid
+  // body: its own, global axes); its orientation there (the handler's when
+  // OnGetBodyOrientation is set, else the orientation matrix).
+  virtual void GetBodyAngVel(const numerics::TVector3& rho, numerics::TVector3& Value, int index) const;
+  virtual void GetBodyAngAcc(const numerics::TVector3& rho, numerics::TVector3& Value) const;
+  virtual void GetBodyOrientation(const numerics::TVector3& rho, numerics::TMatrix3& Value, int index,
+                                  bool ForConstraints) const;
+  // Handlers that supply the orientation matrix (asked at every call, no
+  // caching), the drawn orientation, the drawn placement (called with the
+  // body's subsystem and number) and the orientation at a point.
+  std::function<numerics::TMatrix3()> OnGetAi0Body, OnGetAi0ForDraw;
+  std::function<void(int Isubs, int index, numerics::TVector3& r, numerics::TMatrix3& ai0)> OnGetBodyPositionForDraw;
+  std::function<void(const numerics::TVector3& ro, numerics::TMatrix3& Ai0, int index, bool ForConstraints)>
+      OnGetBodyOrientation;
+  // The drawn orientation and placement: the handlers' when set, else the
+  // body's own.
+  numerics::TMatrix3 Ai0ForDraw() const;
+  void GetBodyPositionForDraw(numerics::TVector3& r, numerics::TMatrix3& ai0) const;
 
   // ---- inertia
   // Takes mass m, the tensor J about the centre of mass (its upper triangle
@@ -67,6 +86,13 @@ class TSimCustomBody : public TSimBasicElement {
   // ---- derived queries
   numerics::TVector3 Rc0_() const { return GetAi0Body().T_mul(rc); }
   numerics::TVector3 RCenter0() const { return GetRi0Body().add(Rc0_()); }
+  // The centre of mass in the reference placement, and its velocity.
+  numerics::TVector3 Rc0Body0() const { return Ri0Body0.add(Ai0Body0.T_mul(rc)); }
+  numerics::TVector3 Vcm() const {
+    numerics::TVector3 v;
+    GetBodyVeloc(rc, v, 0, false);
+    return v;
+  }
   numerics::TMatrix3 TI0() const { return GetAi0Body().T_mul(FInertiaTensor).mul(GetAi0Body()); }
   // A(R0 - Ri0): a global point in body axes.
   numerics::TVector3 R0ToLocal(const numerics::TVector3& R0) const { return GetAi0Body().mul(R0.sub(GetRi0Body())); }
@@ -83,10 +109,20 @@ class TSimCustomBody : public TSimBasicElement {
   virtual void Refresh();
   numerics::TVector3 applForce{0.0}, applMoment{0.0};
   bool afrcPresented = false, atrqPresented = false;
-  // The body's acceleration and angular acceleration are current for this
-  // state; cleared after each accepted step so the next evaluation computes
-  // them anew.
-  bool Wi0Presented = false, Ei0Presented = false;
+  // The cached kinematic values (orientation, position, angular velocity,
+  // velocity, acceleration, angular acceleration) are current for this
+  // state. A body whose equations come from a library asks them of the
+  // library once per state and keeps them; the body-tree recursion of
+  // numeric equations sets them all. Cleared by Refresh (library-bound
+  // subsystems), by SetNotPresented, and the accelerations after each
+  // accepted step.
+  mutable bool Ai0Presented = false, Ri0Presented = false, Omi0Presented = false, Vi0Presented = false;
+  mutable bool Wi0Presented = false, Ei0Presented = false;
+  // The centre-of-mass offset in global axes is current (GetRc0Body).
+  mutable bool Rc0Presented = false;
+  // Marks every cached kinematic value stale.
+  void SetNotPresented();
+  void SetAllPresented();
   numerics::TVector3 rc0{0.0};
   // One row of the input body's results: 33 values, three per vector:
   // position, velocity, acceleration (of the centre of mass when it is
@@ -145,18 +181,37 @@ class TSimCustomBody : public TSimBasicElement {
   std::vector<int> JSubsArray;
 };
 
-// A rigid body whose state the integration (or a test) writes.
+// A rigid body. Its kinematic values are cached fields: the body-tree
+// recursion of numeric equations writes them (a test may too); for a body
+// whose subsystem has its equations from a library, each getter asks the
+// subsystem's routine once per state (the flag is set before the routine
+// runs) and answers the cached value until the flag is cleared. The base
+// body (number 0) is fixed: its getters answer its fields.
 class TSimRigidBody : public TSimCustomBody {
   ZQ_CLASS(TSimRigidBody, TSimCustomBody)
  public:
   TSimRigidBody() = default;
 
-  numerics::TVector3 GetRi0Body() const override { return Ri0; }
-  numerics::TMatrix3 GetAi0Body() const override { return Ai0; }
-  numerics::TVector3 GetVi0Body() const override { return Vi0; }
-  numerics::TVector3 GetOmi0Body() const override { return Omi0; }
-  numerics::TVector3 GetAcc0Body() const override { return Acc0; }
-  numerics::TVector3 GetEps0Body() const override { return Eps0; }
+  // The library's answers are turned by the subsystem's base placement when
+  // it has one: orientation A := A ssOrientation^T, position := ssOrientation
+  // r + ssPosition, velocity and acceleration := ssOrientation v. Angular
+  // velocity and acceleration that a library of generation method 0, 1 or 2
+  // gives in body axes are turned into global axes (A^T w).
+  numerics::TVector3 GetRi0Body() const override;
+  numerics::TMatrix3 GetAi0Body() const override;
+  numerics::TVector3 GetVi0Body() const override;
+  numerics::TVector3 GetOmi0Body() const override;
+  numerics::TVector3 GetAcc0Body() const override;
+  numerics::TVector3 GetEps0Body() const override;
+  // A^T rc, the centre-of-mass offset in global axes, once per state.
+  numerics::TVector3 GetRc0Body() const;
+  // The joint motion column of the body's coordinate Index1 (from 0) in the
+  // subsystem's SJointMatrix; zero outside. Index2 is not read.
+  numerics::TVector6 GetSStar_i(int Index1, int Index2) const;
+  // The body's weight for a solver that does not run the subsystems' force
+  // pass: IGravitation of subsystem 1 times mass times 9.81 in global axes,
+  // with its moment about the origin when the centre is offset.
+  void AddGravity() const;
   void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int Unused, bool roGlobal) const override;
   double Mass() const override { return FMass; }
   // The current value of inertia parameter Index (0 mass, 1 to 3 Ixx, Iyy,
@@ -165,6 +220,10 @@ class TSimRigidBody : public TSimCustomBody {
   // Mass, tensor and centre from the input body's data (its evaluated
   // numbers; a text that is no number gives 0), with the added-mass blocks.
   void RefreshInertia(bool NumericEquations);
+  // The input body's data evaluated again in the model's identifiers, its
+  // inertia taken (RefreshInertia) and written to the body's entries of the
+  // tables handed to the equations libraries. Nothing without input data.
+  void RefreshExpressions(bool ForcesOnly) override;
 
   // Parents before children: the body's kinematics from its parent's and
   // its joint's relative kinematics; sets every kinematic value.
@@ -187,6 +246,12 @@ class TSimRigidBody : public TSimCustomBody {
   void OwnGeneralForces() override;
   void OwnMassMatrixEntries() override;
 
+  // From the stored fields (Body is not read): a global point in this
+  // body's axes, A (R0 - Ri0); and point ro of Body (its axes) in this
+  // body's axes, A (Body.Ri0 + Body.A^T ro - Ri0).
+  numerics::TVector3 RToBody(const numerics::TVector3& R0, const TSimCustomBody* Body) const;
+  numerics::TVector3 RoToBody(const numerics::TVector3& ro, const TSimRigidBody& Body) const;
+
   // A trial position: on saves position, velocity, angular velocity and
   // orientation; off restores exactly those values.
   bool FictPosition() const { return fFictPosition; }
@@ -197,8 +262,10 @@ class TSimRigidBody : public TSimCustomBody {
   TSimJoint* BodySimJoint() const;
   TSimGeneralSubsystem* Subsystem() const;
 
-  numerics::TVector3 Ri0{0.0}, Vi0{0.0}, Acc0{0.0}, Omi0{0.0}, Eps0{0.0};
-  numerics::TMatrix3 Ai0 = numerics::TMatrix3(1.0);
+  // The cached kinematic values (global axes; Ai0 the orientation matrix).
+  mutable numerics::TVector3 Ri0{0.0}, Vi0{0.0}, Acc0{0.0}, Omi0{0.0}, Eps0{0.0};
+  mutable numerics::TMatrix3 Ai0 = numerics::TMatrix3(1.0);
+  mutable numerics::TVector3 Rc0{0.0};
   model::TBody* ParentBody = nullptr;  // the input body, not owned
 
  private:

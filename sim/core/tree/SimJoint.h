@@ -86,6 +86,16 @@ class TSimJoint : public TSimBasicElement {
   // point on body ActsOnBody (1 or 2) for rod and mate joints, the joint
   // point of the joint's frame on body 1 otherwise.
   numerics::TVector3 GetJointPoint(int ActsOnBody) const;
+  // Joint velocities so that the child moves with the global velocity V.
+  // A generalized joint with six freedoms on the base, or whose body 2 is
+  // the base, takes the first three enabled variable transformations that
+  // are translations (from the last one when reversed): their directions
+  // (the subsystem's joint columns) must be independent; the velocities w
+  // with sum w_k t_k = V go into the subsystem's velocities and V := w, true.
+  // A free joint (seven coordinates) on the base, or whose body 2 is the
+  // base, takes V.x as its first velocity (the result stays false). False
+  // and nothing changed otherwise.
+  bool SetDesiredVelocity(numerics::TVector3& V);
   // One row of the input joint's results (when it keeps any): coordinates,
   // velocities and accelerations of the joint's subsystem, with fewer than
   // six freedoms the joint force and moment with their lengths, then the

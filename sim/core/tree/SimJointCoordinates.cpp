@@ -66,7 +66,19 @@ TSimRigidBody* TSimJoint::GetsBody(int index) const {
   }
   if (body <= 0) return nullptr;
   const TSimSubsystem* s = GetSimSubsystem(subs);
-  return s ? dynamic_cast<TSimRigidBody*>(s->ArrayOfBody.GetItem(body)) : nullptr;
+  TSimRigidBody* found = s ? dynamic_cast<TSimRigidBody*>(s->ArrayOfBody.GetItem(body)) : nullptr;
+  // A body rigidly fixed to another (not the base) hands over to the body
+  // that carries it: its simulation body, else the subsystem's body made
+  // for it. At most one step per body of the subsystem.
+  for (int steps = 0; found && found->ParentBody && steps < s->ArrayOfBody.Count(); ++steps) {
+    model::TBody* carrier = found->ParentBody->IsFixedTo();
+    if (!carrier || carrier == model::Base0Body || carrier == found->ParentBody) break;
+    auto* next = dynamic_cast<TSimRigidBody*>(carrier->SimulationElement);
+    if (!next) next = dynamic_cast<TSimRigidBody*>(s->ArrayOfBody.GetItem(s->SimBodyIndex(carrier)));
+    if (!next || next == found) break;
+    found = next;
+  }
+  return found;
 }
 
 namespace {
@@ -258,6 +270,40 @@ void TSimJoint::ComputeResults() {
   }
   const int nf = jdata->JointForceCount();
   for (int i = 0; i < nf && size_t(i) < jdata->LocalJointForces.size(); ++i) put(jdata->LocalJointForces[size_t(i)]);
+}
+
+bool TSimJoint::SetDesiredVelocity(TVector3& V) {
+  model::TJoint* J = jdata;
+  TSimSubsystem* ss = GetSimSubsystem(jSubs);
+  if (!J || !ss || !ss->xss[2]) return false;
+  const bool onBase1 = J->Body1() && J->Body1() == model::Base0Body;
+  const bool onBase2 = J->Body2() && J->Body2() == model::Base0Body;
+  const int kind = J->ElementType();
+  if (((fsNDOF == 6 && onBase1) || onBase2) && kind >= 0 && kind <= 3) {
+    TVector3 t[3];
+    int slot[3] = {0, 0, 0};
+    int k = 0;
+    for (int j = 1; j <= 6; ++j) {
+      model::TET* et = J->GetETEnabledVariable(jDirection < 0 ? 6 - j : j - 1);
+      if (!et || et->ETType() != model::etTV) continue;
+      const size_t e = size_t(sCoorIndex + j - 1);
+      if (k >= 3 || e >= ss->SJointMatrix.size()) return false;
+      t[k] = ss->SJointMatrix[e].t;
+      slot[k++] = j;
+    }
+    if (k != 3) return false;
+    // sum w_k t_k = V by Cramer's rule on the columns t_k.
+    auto det = [](const TVector3& a, const TVector3& b, const TVector3& c) { return a.mul(b.x(c)); };
+    const double d = det(t[0], t[1], t[2]);
+    const double scale = std::sqrt(t[0].abs2() * t[1].abs2() * t[2].abs2());
+    if (!(std::fabs(d) > 1e-12 * scale)) return false;
+    const TVector3 w(det(V, t[1], t[2]) / d, det(t[0], V, t[2]) / d, det(t[0], t[1], V) / d);
+    for (int i = 0; i < 3; ++i) ss->xss[2][sCoorIndex + slot[i]] = w[i + 1];
+    V = w;
+    return true;
+  }
+  if ((fsNDOF == 7 && onBase1) || (onBase2 && kind == 4)) ss->xss[2][sCoorIndex + 1] = V[1];
+  return false;
 }
 
 }  // namespace zq::sim

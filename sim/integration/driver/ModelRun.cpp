@@ -52,7 +52,8 @@ double ModelTotalEnergy() {
   double e = MainObject->KineticEnergy();
   TSimSubsystem* first = GetSimSubsystem(1);
   if (!first) return e;
-  const numerics::TVector3 g = first->IGravitation;
+  // Without automatic gravity the bodies carry no weight.
+  const numerics::TVector3 g = InputObject && !InputObject->AutoGravity ? numerics::TVector3(0.0) : first->IGravitation;
   for (TSimSubsystem* ss : SimSubsystemList)
     for (int b = 1; b <= ss->BodyCount() && b < ss->ArrayOfBody.Count(); ++b)
       if (auto* body = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b))) {

@@ -468,6 +468,7 @@ void ComputeArticulatedAccelerations() {
                                     if (auto* b = dynamic_cast<TSimRigidBody*>(ss.ArrayOfBody.GetItem(n))) {
                                       b->Acc0 = acc;
                                       b->Eps0 = eps;
+                                      b->Wi0Presented = b->Ei0Presented = true;  // the state's values
                                     }
                                   });
 }
