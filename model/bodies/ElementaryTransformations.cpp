@@ -16,6 +16,7 @@
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/Identifiers.h"
 #include "model/elements/ModelVariables.h"
+#include "model/elements/ParameterLists.h"
 #include "model/forces/ScalarForce.h"
 #include "model/joints/SixDofJoint.h"
 #include "model/object/ZQCustomObject.h"
@@ -175,10 +176,11 @@ void TETtvrv::AddScalarFrc(const std::string& ParentName, TStringList& List, int
 }
 
 void TETtvrv::RemoveScalarFrc(TObject* Force) {
-  // A law that stands for another force element answers it through
-  // RemoveScalarFrc of that element's holder; the laws of this model hold no
-  // other element, so nothing is removed here yet.
-  (void)Force;
+  // A law that stands for another force element lets it go when that
+  // element goes; with no element given, a holder whose element is gone
+  // (dangling) lets go.
+  auto* holder = jointForce ? dynamic_cast<THolder*>(jointForce->Force()) : nullptr;
+  if (holder && holder->GetData() == Force) jointForce->SetForceType(sftNone);
 }
 
 bool TETtvrv::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {

@@ -69,11 +69,15 @@ void ClassifyJoint(TJoint* j) {
   }
   switch (j->GetElementType()) {
     case jtFictitious:
-      // The fictitious data tells its coordinates and constraints itself.
-      j->degree = data->OwnCoordNumber();
-      j->weight = j->UserWeight > 1e-10 ? j->UserWeight : 12;
-      j->n_cnstr = data->ConstraintCount(true);
-      j->gen_var = j->degree;
+      // Six degrees, three when its x translation is fixed; the constraints
+      // are those of its fixed translations (the joint is cut here). The
+      // joints that stay get their own coordinate count after the search.
+      if (auto* fict = dynamic_cast<TFictJoint*>(data)) {
+        j->degree = fict->TranslationsEnabled[0] ? 6 : 3;
+        j->weight = j->UserWeight > 1e-10 ? j->UserWeight : 12;
+        j->n_cnstr = fict->ConstrNumber();
+        j->gen_var = j->degree;
+      }
       break;
     case jtRod: j->n_cnstr = 1; break;
     case jtConVel: j->n_cnstr = 4; break;
@@ -82,14 +86,18 @@ void ClassifyJoint(TJoint* j) {
 }
 
 // The joint's relative placement of body 2 in body 1 from its chain of
-// elementary transformations (the enabled ones) at their coordinates.
-void JointRelativePosition(TJoint* j) {
+// elementary transformations (the enabled ones) at their coordinates; with
+// ZeroCoordinates the variable ones count as zero (they move nothing).
+void JointRelativePosition(TJoint* j, bool ZeroCoordinates) {
   TGeneralizedJoint* g = j->GeneralizedData();
   if (!g) return;
   numerics::TVector3 r(0.0);
   numerics::TMatrix3 M(1.0);
-  for (TET* et : g->ETList)
-    if (et->Enabled()) et->ApplyToFrame(r, M);
+  for (TET* et : g->ETList) {
+    if (!et->Enabled()) continue;
+    if (ZeroCoordinates && (et->ETType() == etTV || et->ETType() == etRV)) continue;
+    et->ApplyToFrame(r, M);
+  }
   j->r12 = r;
   j->SetA12(M);
 }
@@ -309,11 +317,11 @@ void TZQMBSObject::CalcSystemPosition(bool ZeroCoordinates, TObjectList* JntList
   TObjectList& joints = FullJointList();
   if (JntList) {
     for (TObject* o : *JntList)
-      if (TJoint* j = AsJoint(o)) JointRelativePosition(j);
+      if (TJoint* j = AsJoint(o)) JointRelativePosition(j, false);
   } else {
     CalcTree(true);
     for (TObject* o : joints)
-      if (TJoint* j = AsJoint(o)) JointRelativePosition(j);
+      if (TJoint* j = AsJoint(o)) JointRelativePosition(j, ZeroCoordinates);
   }
   // Tree joints by the body they start from, in joint-list order.
   std::unordered_map<const TBody*, std::vector<std::pair<TJoint*, TBody*>>> children;
@@ -372,7 +380,7 @@ void TZQMBSObject::CalcSystemPosition(bool ZeroCoordinates, TObjectList* JntList
   }
   if (!ZeroCoordinates && AutodetectionPresented())
     for (TObject* o : joints)
-      if (TJoint* j = AsJoint(o); j && j->AutoDetection()) JointRelativePosition(j);
+      if (TJoint* j = AsJoint(o); j && j->AutoDetection()) JointRelativePosition(j, false);
 }
 
 void TZQMBSObject::CalcSSPosition() {

@@ -6,6 +6,7 @@
 // Every file is replaced atomically (temporary file, flush, rename), so a
 // save cut off at any point leaves each file whole, old or new.
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/LocalisedStrings.h"
@@ -236,6 +237,34 @@ void TZQCustomObject::EventAfterRead() {
 
 // ---------------------------------------------------------------- records
 
+TOldImageBlockReader ReadGraphicElementsFromText;
+
+bool TZQCustomObject::ReadOldImageBlock(base::TReadUtil& Reader) {
+  int32_t code = base::rcBadStatement;
+  if (ReadGraphicElementsFromText) {
+    // The block begins on the line after its header. The pictures are read
+    // aside, so that a block that fails leaves the model's own alone.
+    int line = Reader.index + 1;
+    TGrObList read;
+    code = ReadGraphicElementsFromText(*this, read, *Reader.Lines, line);
+    if (code == 0) {
+      while (read.Count() > 0) {
+        TModelGraphicObject* go = read.Extract(read[0]);
+        go->IndexInList = GOList.Count();
+        GOList.Add(go);
+      }
+      // The text goes on at the line where the block reader stopped.
+      Reader.index = std::max(line, Reader.index + 1) - 1;
+      Reader.line.clear();
+      for (TModelGraphicObject* go : GOList) go->Refresh();
+      return true;
+    }
+  }
+  Reader.Err_Code = code;
+  if (base::ReadErrorHook) base::ReadErrorHook(code, Reader.line0, true);
+  return false;
+}
+
 int TZQCustomObject::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
   MousePickMode = false;
   fMainObjectIdentifier.clear();
@@ -255,8 +284,9 @@ int TZQCustomObject::ReadClassParameters(base::TReadUtil& Reader, std::string& S
     }
     if (number == SectionEGravity) {
       for (std::string& g : Gravitation) g.clear();
+    } else if (number == SectionImages) {
+      if (!ReadOldImageBlock(Reader)) break;
     } else if (number != SectionMain) {
-      // The old image block has no reader: the read ends here.
       break;
     }
     cmd = TBasicElement::ReadClassParameters(Reader, S);
@@ -582,8 +612,9 @@ bool TZQMBSObject::SimpleSave(const std::string& Filename) {
 // ---------------------------------------------------------------- refresh and small operations
 
 void TZQMBSObject::Refresh(bool AndSubsystems) {
-  IdentifierList->RefreshNumeric();
-  RefreshNumeric();
+  // Identifier values and joints, then the placements of a top-level model.
+  RefreshPositions(AndSubsystems);
+  TZQCustomObject::Refresh(AndSubsystems);
   if (!ElOwner()) {
     CalcSSPosition();
     CalcSystemPosition(true, nullptr);
@@ -591,12 +622,23 @@ void TZQMBSObject::Refresh(bool AndSubsystems) {
   }
   RefreshGO();
   for (TBody* b : BodyList) b->RefreshNumeric();
-  for (TBFrc* e : BFrcList) e->RefreshNumeric();
-  for (TSTrq* e : STrqList) e->RefreshNumeric();
-  for (TAFrc* e : AFrcList) e->RefreshNumeric();
-  for (TLFrc* e : LFrcList) e->RefreshNumeric();
-  for (TSpecialFrc* e : SFrcList) e->RefreshNumeric();
-  for (TContFrc* e : CFrcList) e->RefreshNumeric();
+  if (!ElOwner())
+    for (TObject* o : FullBodyList()) {
+      auto* b = static_cast<TBody*>(o);
+      if (b->BodyGO) b->BodyGO->Refresh();
+      if (TRigidBodyData* d = b->BodyData()) d->RefreshNumeric();
+    }
+  // The forces' values, then their own refresh (attachment points).
+  auto refresh = [](TBasicElement* e) {
+    e->RefreshNumeric();
+    if (auto* v = dynamic_cast<TVisualElement*>(e)) v->Refresh();
+  };
+  for (TBFrc* e : BFrcList) refresh(e);
+  for (TSTrq* e : STrqList) refresh(e);
+  for (TAFrc* e : AFrcList) refresh(e);
+  for (TLFrc* e : LFrcList) refresh(e);
+  for (TSpecialFrc* e : SFrcList) refresh(e);
+  for (TContFrc* e : CFrcList) refresh(e);
   // Inertia computed from the bodies' pictures; the bodies whose tensor is
   // not positive definite are named in one message.
   TStringList notDefinite;

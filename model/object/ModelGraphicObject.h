@@ -66,6 +66,9 @@ class TModelGraphicObject : public TVisualElement {
   // Every imported (ASC) element copies the mesh of Source's element at the
   // same position.
   virtual void AssignDataBeyondTextFile(const TModelGraphicObject&) {}
+  // Every vertex v of its imported (ASC) elements becomes r + A v; the
+  // changed elements rebuild their meshes.
+  virtual void ApplyTransformationToASC(const numerics::TVector3&, const numerics::TMatrix3&) {}
 
   // The CAD part file the picture was made from.
   std::string PartFileName;

@@ -167,6 +167,7 @@ void TZQMBSObject::ElAssign(TBasicElement* Source, bool KeepHandle) {
   auto reader = base::TReadUtil::CreateFromString(src->SaveToString());
   std::string s;
   ReadClassParameters(*reader, s);
+  AssignDataBeyondTextFile(src);
   OnBodyListChanged();
   if (KeepHandle) {
     for (TElementType t : {numerics::etBody, numerics::etJoint, numerics::etWFrc, numerics::etBFrc, numerics::etSTrq,
@@ -195,6 +196,14 @@ void TZQMBSObject::ElAssign(TBasicElement* Source, bool KeepHandle) {
       a->ExtBodyHandle = b->ExtBodyHandle;
       a->ElementHandle = b->ElementHandle;
     }
+  }
+  // A law that stands for another element takes the handle of the source's
+  // law at the same position.
+  {
+    const std::unique_ptr<TStringList> mine = GlobalScalarFrcList(), theirs = src->GlobalScalarFrcList();
+    for (int i = 0; i < std::min(mine->Count(), theirs->Count()); ++i)
+      if (auto* h = dynamic_cast<THolder*>(mine->Objects(i)))
+        h->ElAssignHandle(dynamic_cast<TBasicElement*>(theirs->Objects(i)));
   }
   ssPosition = src->ssPosition;
   baseOrientation = src->baseOrientation;

@@ -477,15 +477,19 @@ bool TZQMBSObject::ElementPresented(const TBasicElement* Element) {
 namespace {
 
 // The curve-list law of a transformation's force: the law itself, or the
-// first curve-list member of a force list; null when none.
-TBFrcLineList* CurveLaw(TScalarForce* Force) {
+// first curve-list member of a force list (then InList is set); null when
+// none.
+TBFrcLineList* CurveLaw(TScalarForce* Force, bool& InList) {
+  InList = false;
   if (!Force) return nullptr;
   if (Force->ForceType() == sftLineList) return dynamic_cast<TBFrcLineList*>(Force->Force());
   if (Force->ForceType() == sftForceList)
     if (auto* list = dynamic_cast<TBFrcList*>(Force->Force()))
       for (TBFrcSingle* m : list->DataList)
-        if (m->SingleForce && m->SingleForce->ForceType() == sftLineList)
+        if (m->SingleForce && m->SingleForce->ForceType() == sftLineList) {
+          InList = true;
           return dynamic_cast<TBFrcLineList*>(m->SingleForce->Force());
+        }
   return nullptr;
 }
 
@@ -494,8 +498,8 @@ TIdentifier* LawIdentifier(TBFrcLineList* Law) {
   return owner ? owner->IdentifierList->FindByName(Law->LineIdentifier) : nullptr;
 }
 
-// Calls Visit(law, data) for each curve-list law of the joints' variable
-// transformations until it returns true.
+// Calls Visit(law, data, in list) for each curve-list law of the joints'
+// variable transformations until it returns true.
 template <class TVisit>
 void WalkCurveLaws(TZQMBSObject& M, TVisit Visit) {
   const int32_t n = M.ElementCount(numerics::etJoint, false, true);
@@ -508,8 +512,9 @@ void WalkCurveLaws(TZQMBSObject& M, TVisit Visit) {
       if (!et || (et->ETType() != etTV && et->ETType() != etRV)) continue;
       auto* data = dynamic_cast<TETtvrv*>(et->Data());
       if (!data) continue;
-      if (TBFrcLineList* law = CurveLaw(data->jointForce))
-        if (Visit(law, data)) return;
+      bool inList = false;
+      if (TBFrcLineList* law = CurveLaw(data->jointForce, inList))
+        if (Visit(law, data, inList)) return;
     }
   }
 }
@@ -518,7 +523,7 @@ void WalkCurveLaws(TZQMBSObject& M, TVisit Visit) {
 
 void TZQMBSObject::GetJFrcCurveListData(TIdentifier*& Ident, int32_t& LineCount) {
   Ident = nullptr;
-  WalkCurveLaws(*this, [&](TBFrcLineList* law, TETtvrv*) {
+  WalkCurveLaws(*this, [&](TBFrcLineList* law, TETtvrv*, bool) {
     Ident = LawIdentifier(law);
     LineCount = law->LineList ? law->LineList->Count() : 0;
     return true;
@@ -528,13 +533,15 @@ void TZQMBSObject::GetJFrcCurveListData(TIdentifier*& Ident, int32_t& LineCount)
 TBasicElement* TZQMBSObject::GetJFrcByCurveIdent(const std::string& IdentName) {
   TBasicElement* result = nullptr;
   const std::string want = AnsiLowerCase(IdentName);
-  WalkCurveLaws(*this, [&](TBFrcLineList* law, TETtvrv* data) {
+  WalkCurveLaws(*this, [&](TBFrcLineList* law, TETtvrv* data, bool InList) {
     TIdentifier* id = LawIdentifier(law);
     if (id && AnsiLowerCase(id->Name()) == want) {
       result = data;
       return true;
     }
-    return false;
+    // A force list whose first curve-list member selects another identifier
+    // ends the search without a result.
+    return InList;
   });
   return result;
 }

@@ -13,6 +13,7 @@
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/DyxInp.h"
 #include "model/joints/GeneralizedJoint.h"
+#include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
@@ -87,6 +88,10 @@ void TZQMBSObject::AssignDataBeyondTextFile(TBasicElement* Source) {
     if (i >= source->SubsList.Count()) break;
     if (auto* m = dynamic_cast<TZQMBSObject*>(s->fSubSystem)) m->AssignDataBeyondTextFile(source->SubsList[i]->fSubSystem);
   }
+}
+
+void TZQMBSObject::ApplyTransformationToASC(const numerics::TVector3& r, const numerics::TMatrix3& A01) {
+  for (TModelGraphicObject* go : GOList) go->ApplyTransformationToASC(r, A01);
 }
 
 void TZQMBSObject::SaveGOandPositions() {
@@ -223,13 +228,18 @@ std::unique_ptr<TStringList> TZQMBSObject::GetTFileList() {
   for (TObject* e : ElementsOf(numerics::etJoint, false)) {
     auto* joint = dynamic_cast<TModelJoint*>(e);
     if (!joint || (ExternalBody && joint->Body2() == ExternalBody)) continue;
-    TGeneralizedJoint* g = joint->IsGeneralizedFamily() ? joint->GeneralizedData() : nullptr;
-    auto* owner = dynamic_cast<TZQCustomObject*>(joint->ElOwner());
-    if (!g || !owner) continue;
-    for (TET* et : g->ETList) {
-      TETttrt* data = IsTimeETKind(et->ETType()) ? et->TtRt() : nullptr;
-      if (data && data->TimeFunction && data->TimeFunctionType() == tfFile)
-        list->Add(owner->GetFullPath() + PathDelim + data->TimeFunction->sFileName);
+    // The files lie beside the model text of the joint's main model.
+    TZQCustomObject* owner = joint->GetMainOwner();
+    if (!owner) continue;
+    if (TGeneralizedJoint* g = joint->IsGeneralizedFamily() ? joint->GeneralizedData() : nullptr) {
+      for (TET* et : g->ETList) {
+        TETttrt* data = IsTimeETKind(et->ETType()) ? et->TtRt() : nullptr;
+        if (data && data->TimeFunction && data->TimeFunctionType() == tfFile)
+          list->Add(owner->GetFullPath() + PathDelim + data->TimeFunction->sFileName);
+      }
+    } else if (auto* rod = dynamic_cast<TRodJoint*>(joint->JointData())) {
+      if (rod->TimeFunction && rod->TimeFunctionType() == tfFile)
+        list->Add(owner->GetFullPath() + PathDelim + rod->TimeFunction->sFileName);
     }
   }
   return list;

@@ -455,6 +455,10 @@ void TZQMBSObject::OnDestroyWFrc(TObject* WFrc) {
   for (TModelJoint* j : JointList) j->RemoveScalarFrc(WFrc);
 }
 
+void TZQMBSObject::OnDeleteCurve(TObject* Curve) {
+  for (TModelGraphicObject* go : GOList) go->OnDeleteCurve(Curve);
+}
+
 void TZQMBSObject::RestoreGOAssignment() {
   for (TObject* o : FullBodyList()) {
     auto* b = static_cast<TBody*>(o);

@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ReadUtil.h"
 #include "expr/ExpressionModel.h"
 #include "expr/Parser.h"
 #include "model/elements/Identifiers.h"
@@ -373,6 +374,10 @@ class TZQCustomObject : public TVisualElement,
   void AddClassVariable(base::TReadWriteElement*& Element) override;
   void RefreshNumeric() override;
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  // The "images" block of an older model text, through
+  // ReadGraphicElementsFromText; false, with the reader's error set, when it
+  // cannot be read.
+  bool ReadOldImageBlock(base::TReadUtil& Reader);
   void Save(TStringList& Lines) override;
   void GetSimulationRefreshList(TStringList& List) override;
 
@@ -488,5 +493,15 @@ class TZQCustomObject : public TVisualElement,
 // indices; the input shell keeps them.
 extern TList OpenObjectList;
 extern TList WizardFormList;
+
+// The reader of the older line form of pictures, which a model text carries
+// in an "images" block: reads the graphic objects from Lines, beginning at
+// LineIndex, into List (new objects owned by Owner) and leaves LineIndex at
+// the line where it stopped. The result is its error code, 0 when the block
+// was read. The graphics unit installs it; while none is installed a model
+// text with such a block fails to read (code 3).
+using TOldImageBlockReader =
+    std::function<int32_t(TZQCustomObject& Owner, TGrObList& List, base::TTextLines& Lines, int& LineIndex)>;
+extern TOldImageBlockReader ReadGraphicElementsFromText;
 
 }  // namespace zq::model

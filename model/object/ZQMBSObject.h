@@ -126,7 +126,9 @@ class TZQMBSObject : public TZQCustomObject {
   virtual std::string CoordComment(int32_t Index);
   virtual TBody* GetBodyForPart(TObject*) { return nullptr; }
   virtual TObject* GetPartByName(const std::string&) { return nullptr; }
-  virtual void LoadGEofASCTypeFromBinaryFile(TStream&) {}
+  // Hands the blocks of ascdata.ge to the imported meshes in the file's order
+  // (the CAD object reads them its own way).
+  virtual void LoadGEofASCTypeFromBinaryFile(TStream& Stream) { LoadASCDataFromStream(Stream); }
 
   // ---- model directory (ModelDirectory.cpp)
   bool ReadFromFile(const std::string& Source) override;
@@ -157,6 +159,9 @@ class TZQMBSObject : public TZQCustomObject {
   // included sub-model from Source's sub-model at the same subsystem
   // position (as far as Source has them).
   void AssignDataBeyondTextFile(TBasicElement* Source);
+  // Every vertex v of every imported (ASC) mesh of the object's own graphic
+  // objects becomes r + A01 v (sub-models keep theirs).
+  void ApplyTransformationToASC(const numerics::TVector3& r, const numerics::TMatrix3& A01);
   void CompareParWithOldInput(const std::string& FileName, TStringList* IdentToChange);
   // The data files of the file time functions of the joints of this object
   // and its included sub-models (entries may repeat).
@@ -426,6 +431,10 @@ class TZQMBSObject : public TZQCustomObject {
   void RemoveElement(int32_t Index, numerics::TElementType eType);
   void OnDestroyGO(int32_t Index) override;
   void OnDestroyWFrc(TObject* WFrc);
+  // A curve of the model is being deleted: the graphic objects forget it
+  // (the point-on-curve and cylinder contacts that name curves come with
+  // their contact data).
+  void OnDeleteCurve(TObject* Curve);
   void RestoreGOAssignment();
   void CorrectBiLinkElement(TZQMBSObject* SubSystem, TBiLinkElement* Element);
   void CorrectBody(TZQMBSObject* SubSystem, TBody*& Body, int32_t bHandle, bool TryAlways);

@@ -10,6 +10,7 @@
 
 #include <Eigen/Geometry>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -358,19 +359,32 @@ TEST_F(KinematicTree, BodiesSitWhereTheTreeJointsComposeThem) {
   Link(Model, "loop", c, &Base0, 50);
 
   Model.basePosition = TVector3(0, 0, 10);
+  const TFrame lift{Eigen::Vector3d(0, 0, 10), Eigen::Matrix3d::Identity()};
+  const TFrame move_c{Eigen::Vector3d(0, 1, 0), Eigen::Matrix3d::Identity()};
+
+  // With zero coordinates the variable rotations turn nothing, and the
+  // placement is kept as the initial one.
   Model.CalcSystemPosition(true, nullptr);
   ASSERT_EQ(jc->direction, -1);
+  const TFrame za{Eigen::Vector3d(1, 2, 3), Eigen::Matrix3d::Identity()};
+  const TFrame zb = za.Then(move_c);
+  const TFrame zc = zb.Then(TFrame{Eigen::Vector3d(0.5, 0, -2), Eigen::Matrix3d::Identity()}.Inverse());
+  ExpectPlacement(c, lift.Then(zc));
+  for (const auto& [body, frame] : {std::pair{a, za}, std::pair{b, zb}, std::pair{c, zc}}) {
+    EXPECT_LT((ToEigen(body->Position0) - lift.Then(frame).r).norm(), 1e-12) << body->Name();
+    EXPECT_LT((ToEigen(body->Orientation0) - lift.Then(frame).A).norm(), 1e-12) << body->Name();
+  }
 
+  // At the stored coordinates; the initial placement stays.
+  Model.CalcSystemPosition(false, nullptr);
   const TFrame fa{Eigen::Vector3d(1, 2, 3), Rot(3, 30)};
-  const TFrame fb = fa.Then({Eigen::Vector3d::Zero(), Rot(1, 40)}).Then({Eigen::Vector3d(0, 1, 0), Eigen::Matrix3d::Identity()});
+  const TFrame fb = fa.Then({Eigen::Vector3d::Zero(), Rot(1, 40)}).Then(move_c);
   const TFrame joint_c{Eigen::Vector3d(0.5, 0, -2), Rot(2, -70)};
   const TFrame fc = fb.Then(joint_c.Inverse());
-  const TFrame lift{Eigen::Vector3d(0, 0, 10), Eigen::Matrix3d::Identity()};
   ExpectPlacement(a, lift.Then(fa));
   ExpectPlacement(b, lift.Then(fb));
   ExpectPlacement(c, lift.Then(fc));
-  // ZeroCoordinates keeps the placement as the initial one.
-  EXPECT_LT((ToEigen(c->Position0) - lift.Then(fc).r).norm(), 1e-12);
+  EXPECT_LT((ToEigen(c->Position0) - lift.Then(zc).r).norm(), 1e-12);
 }
 
 TEST_F(KinematicTree, ABaseJointRunningBackwardsPlacesItsBodyByTheInverse) {
@@ -498,7 +512,52 @@ TEST_F(KinematicTree, AFictitiousTreeJointCountsItsSevenCoordinatesAfterTheSearc
   EXPECT_EQ(fa->gen_var, 7);
   EXPECT_TRUE(fb->CutJoint());
   EXPECT_TRUE(fb->CanRemoveJoint());
-  EXPECT_EQ(fb->degree, 0);
+  // A joint that may be left out keeps the search's count: six degrees.
+  EXPECT_EQ(fb->degree, 6);
+  EXPECT_EQ(fb->gen_var, 6);
+  EXPECT_EQ(fb->n_cnstr, 0);
+}
+
+TEST_F(KinematicTree, FictitiousJointsCountSixDegreesOrThreeWithTheirXTranslationFixed) {
+  // Joints of an external sub-model are no part of the object's own joints,
+  // so they keep what the search gave them.
+  auto* ext = new TMBSSubsystem;
+  ext->SetName("e");
+  Model.AddSubsystem("ext", ext, ssMBSExternal)->OwnsSubSystem = true;
+  TBody* c = ext->AddBody("c");
+  TBody* d = ext->AddBody("d");
+  struct TCase {
+    TBody* Body;
+    std::array<bool, 3> Enabled;
+    double UserWeight;
+    int Degree, Constraints;
+    double Weight;
+  };
+  const TCase cases[] = {
+      {c, {true, true, true}, 0, 6, 0, 12},
+      {d, {false, true, true}, 0, 3, 1, 12},
+      {c, {true, false, false}, 40, 6, 2, 40},
+      {d, {false, false, true}, -40, 3, 2, 12},
+  };
+  std::vector<TJoint*> joints;
+  for (const TCase& k : cases) {
+    TJoint* j = OfKind(*ext, "f" + std::to_string(joints.size()), &Base0, k.Body, jtFictitious);
+    static_cast<TFictJoint*>(j->JointData())->TranslationsEnabled = k.Enabled;
+    j->UserWeight = k.UserWeight;
+    joints.push_back(j);
+  }
+  // Lighter joints place both bodies, so every fictitious joint is cut.
+  Link(*ext, "jc", &Base0, c, 1);
+  Link(*ext, "jd", &Base0, d, 1);
+  Model.CalcTree(true);
+  for (size_t i = 0; i < joints.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(joints[i]->CutJoint());
+    EXPECT_EQ(joints[i]->degree, cases[i].Degree);
+    EXPECT_EQ(joints[i]->gen_var, cases[i].Degree);
+    EXPECT_EQ(joints[i]->n_cnstr, cases[i].Constraints);
+    EXPECT_DOUBLE_EQ(joints[i]->weight, cases[i].Weight);
+  }
 }
 
 

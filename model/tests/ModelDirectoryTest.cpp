@@ -14,12 +14,15 @@
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/DyxInp.h"
 #include "model/elements/InputOptions.h"
 #include "model/joints/GeneralizedJoint.h"
+#include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/ModelFileHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -517,6 +520,26 @@ class TVertexGO : public TModelGraphicObject {
   void SaveGOVertex(TStringList& Lines) override { Lines.Add("with go; name=\"" + Name() + "\";"); }
   void AssignDataBeyondTextFile(const TModelGraphicObject& Source) override { CopiedFrom = &Source; }
   const TModelGraphicObject* CopiedFrom = nullptr;
+  // With Asc set, its mesh block is its name after a one-byte length.
+  bool ASCObjectsExist() override { return Asc; }
+  void SaveGEofASCTypeToBinaryFile(TStream& S) override {
+    if (!Asc) return;
+    S.WriteBuffer(std::string(1, char(Name().size())).data(), 1);
+    S.WriteString(Name());
+  }
+  void LoadGEofASCTypeFromBinaryFile(TStream& S) override {
+    if (!Asc) return;
+    const int n = S.ReadByte();
+    if (n < 0) return;
+    Loaded.resize(size_t(n));
+    S.ReadBuffer(Loaded.data(), n);
+  }
+  void ApplyTransformationToASC(const TVector3& r, const TMatrix3& A) override {
+    Moves.push_back({r, A});
+  }
+  bool Asc = false;
+  std::string Loaded;
+  std::vector<std::pair<TVector3, TMatrix3>> Moves;
 };
 
 TVertexGO* VertexGO(TZQCustomObject& M, const std::string& Name) {
@@ -579,6 +602,125 @@ TEST_F(ModelDirectory, MeshDataAreCopiedByPositionIntoIncludedSubModelsOnly) {
   EXPECT_EQ(bigger.G(bigger.Model, 1)->CopiedFrom, nullptr);
   EXPECT_EQ(bigger.G(*bigger.In, 0)->CopiedFrom, nullptr);
   bigger.Model.AssignDataBeyondTextFile(nullptr);
+}
+
+TEST_F(ModelDirectory, AscDataHoldsTheMeshesOfTheObjectThenOfIncludedSubModelsDepthFirst) {
+  TPictured pictured("");
+  TZQMBSObject& model = pictured.Model;
+  // A sub-model included in the included one, and a picture without mesh.
+  auto* deeper = new TMBSSubsystem(pictured.In);
+  deeper->SetName("deeper");
+  pictured.In->AddSubsystem("deeper", deeper, ssMBSIncluded)->OwnsSubSystem = true;
+  VertexGO(*deeper, "z");
+  VertexGO(model, "plain");
+  for (TZQMBSObject* m : std::initializer_list<TZQMBSObject*>{&model, pictured.In, pictured.Out, deeper})
+    for (TModelGraphicObject* g : m->GOList) static_cast<TVertexGO*>(g)->Asc = g->Name() != "plain";
+  base::ActiveModelFolder = Root.string();
+  base::ActiveModelName = "M";
+  model.SaveGEofASCTypeToBinaryFile();
+  // p1, p2 of the object, q of the included sub-model, z below it; the
+  // external sub-model's r is not written.
+  const std::string bytes = Bytes(Root / "M" / "ascdata.ge");
+  EXPECT_EQ(bytes, std::string("\2p1\2p2\1q\1z", 10));
+
+  // Reading hands the blocks out in the same order.
+  TPictured again("");
+  auto* deeper2 = new TMBSSubsystem(again.In);
+  again.In->AddSubsystem("deeper", deeper2, ssMBSIncluded)->OwnsSubSystem = true;
+  VertexGO(*deeper2, "other name");
+  for (TZQMBSObject* m : std::initializer_list<TZQMBSObject*>{&again.Model, again.In, again.Out, deeper2})
+    for (TModelGraphicObject* g : m->GOList) static_cast<TVertexGO*>(g)->Asc = true;
+  again.Model.LoadGEofASCTypeFromBinaryFile();
+  EXPECT_EQ(again.G(again.Model, 0)->Loaded, "p1");
+  EXPECT_EQ(again.G(again.Model, 1)->Loaded, "p2");
+  EXPECT_EQ(again.G(*again.In, 0)->Loaded, "q");
+  EXPECT_EQ(static_cast<TVertexGO*>(deeper2->GOList[0])->Loaded, "z");
+  EXPECT_EQ(again.G(*again.Out, 0)->Loaded, "");
+}
+
+TEST_F(ModelDirectory, MovingTheMeshesMovesTheObjectsOwnPicturesOnly) {
+  TPictured pictured("");
+  TMatrix3 A(0.0);
+  A[1][2] = -1;
+  A[2][1] = 1;
+  A[3][3] = 1;
+  const TVector3 r(1, 2, 3);
+  pictured.Model.ApplyTransformationToASC(r, A);
+  for (int i : {0, 1}) {
+    const TVertexGO* g = pictured.G(pictured.Model, i);
+    ASSERT_EQ(g->Moves.size(), 1u);
+    EXPECT_EQ(g->Moves[0].first[3], 3);
+    EXPECT_EQ(g->Moves[0].second[1][2], -1);
+  }
+  EXPECT_TRUE(pictured.G(*pictured.In, 0)->Moves.empty());
+  EXPECT_TRUE(pictured.G(*pictured.Out, 0)->Moves.empty());
+}
+
+namespace {
+
+// Stands in for the reader of the older picture lines: each line up to
+// "end;" is a picture of that name; a line "bad;" is error 8.
+int32_t PicturesByLine(TZQCustomObject& Owner, TGrObList& List, base::TTextLines& Lines, int& LineIndex) {
+  for (; LineIndex < Lines.Count(); ++LineIndex) {
+    const std::string s = Trim(Lines[LineIndex]);
+    if (s == "bad;") return 8;
+    if (s == "end;") {
+      ++LineIndex;
+      return 0;
+    }
+    auto* go = new TModelGraphicObject(&Owner);
+    go->SetName(s);
+    List.Add(go);
+  }
+  return 0;
+}
+
+// The golden pendulum with a picture record and an image block before its
+// bodies.
+std::string WithImageBlock(const std::string& Golden, const std::string& Block) {
+  const size_t at = Golden.find("$ ---------------- Bodies");
+  return Golden.substr(0, at) + "with go; name=\"first\";\r\nwith images;\r\n" + Block +
+         Golden.substr(at);
+}
+
+}  // namespace
+
+TEST_F(ModelDirectory, AnOldImageBlockAddsItsPicturesAndTheReadGoesOnAfterIt) {
+  const std::string golden = Bytes(fs::path(GoldenFolder) / "Pendulum" / "input.dat");
+  auto old = ReadGraphicElementsFromText;
+  ReadGraphicElementsFromText = PicturesByLine;
+  Put(Root / "Old" / "input.dat", WithImageBlock(golden, "  object 1\r\nobject 2\r\nend;\r\n"));
+  TZQMBSObject model;
+  EXPECT_TRUE(model.ReadFromFile((Root / "Old").string()));
+  EXPECT_TRUE(ReadErrors.empty());
+  ASSERT_EQ(model.GOList.Count(), 3);
+  EXPECT_EQ(model.GOList[0]->Name(), "first");
+  EXPECT_EQ(model.GOList[1]->Name(), "object 1");
+  EXPECT_EQ(model.GOList[2]->Name(), "object 2");
+  EXPECT_EQ(model.GOList[2]->IndexInList, 2);
+  // The bodies and joints after the block are read.
+  ASSERT_EQ(model.BodyList.Count(), 2);
+  EXPECT_EQ(model.BodyList[1]->Name(), "Wheel");
+  EXPECT_EQ(model.JointList.Count(), 2);
+
+  // A block that fails: the read fails with its code, the pictures read
+  // before it stay, and the directory is left as it was.
+  const std::string bad = WithImageBlock(golden, "object 1\r\nbad;\r\nend;\r\n");
+  Put(Root / "Bad" / "input.dat", bad);
+  TZQMBSObject failed;
+  EXPECT_FALSE(failed.ReadFromFile((Root / "Bad").string()));
+  EXPECT_EQ(ReadErrors, std::vector<int32_t>{8});
+  ASSERT_EQ(failed.GOList.Count(), 1);
+  EXPECT_EQ(failed.GOList[0]->Name(), "first");
+  EXPECT_EQ(Bytes(Root / "Bad" / "input.dat"), bad);
+
+  // Without a reader of the older lines the read fails with code 3.
+  ReadGraphicElementsFromText = nullptr;
+  ReadErrors.clear();
+  TZQMBSObject unread;
+  EXPECT_FALSE(unread.ReadFromFile((Root / "Old").string()));
+  EXPECT_EQ(ReadErrors, std::vector<int32_t>{3});
+  ReadGraphicElementsFromText = old;
 }
 
 TEST_F(ModelDirectory, ModelWithoutMeshesLeavesOldAscDataAlone) {
@@ -670,6 +812,7 @@ TEST_F(ModelDirectory, SingleFileThatCannotBeReadIsReported) {
 }
 
 TEST_F(ModelDirectory, FileTimeFunctionsListTheirDataFiles) {
+  TBody external;
   TZQMBSObject model;
   model.SetPath("/models");
   model.SetName("Drive");
@@ -689,8 +832,30 @@ TEST_F(ModelDirectory, FileTimeFunctionsListTheirDataFiles) {
   addTimeET(etTT, tfFile, "lift.txt");
   addTimeET(etRT, tfFile, "turn.txt");
   addTimeET(etRT, 0, "ignored.txt");
+  // A rod of an included sub-model whose length follows a file: the file
+  // lies beside the main model; a rod tied to the outside is left out.
+  auto* sub = new TMBSSubsystem(&model);
+  sub->SetName("S");
+  model.AddSubsystem("S", sub, ssMBSIncluded)->OwnsSubSystem = true;
+  TBody* c = sub->AddBody("C");
+  auto rod = [&](const std::string& Name, TBody* B2, const std::string& File) {
+    TModelJoint* r = sub->AddJoint(Name);
+    r->SetElementType(jtRod);
+    r->SetBody1(c);
+    r->SetBody2(B2);
+    auto* data = dynamic_cast<TRodJoint*>(r->JointData());
+    data->SetTimeFunctionType(tfFile);
+    data->TimeFunction->sFileName = File;
+  };
+  external.SetName("External");
+  TBody* oldExternal = ExternalBody;
+  ExternalBody = &external;
+  rod("R", &Base0, "stroke.txt");
+  rod("Out", &external, "outside.txt");
   auto list = model.GetTFileList();
-  ASSERT_EQ(list->Count(), 2);
+  ExternalBody = oldExternal;
+  ASSERT_EQ(list->Count(), 3);
   EXPECT_EQ((*list)[0], "/models/Drive/lift.txt");
   EXPECT_EQ((*list)[1], "/models/Drive/turn.txt");
+  EXPECT_EQ((*list)[2], "/models/Drive/stroke.txt");
 }

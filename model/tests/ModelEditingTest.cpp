@@ -21,6 +21,8 @@
 #include "model/forces/ForceElements.h"
 #include "model/forces/LinearForce.h"
 #include "model/forces/SpecialForce.h"
+#include "model/forces/ScalarForce.h"
+#include "model/forces/PointLaws.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/object/Connections.h"
 #include "model/object/ZQMBSObject.h"
@@ -48,7 +50,9 @@ class TRefGO : public TModelGraphicObject {
   void SetIncludedGO(int32_t e, int32_t Index) override {
     if (e >= 0 && e < GECount() && Refs[size_t(e)] != -2) Refs[size_t(e)] = Index;
   }
+  void OnDeleteCurve(TObject* Curve) override { ForgottenCurves.push_back(Curve); }
   std::vector<int32_t> Refs;
+  std::vector<TObject*> ForgottenCurves;
 };
 
 std::string Lines(const TStringList& L) {
@@ -593,6 +597,99 @@ TEST_F(ModelNameLists, TheTotalListAndPresence) {
   EXPECT_FALSE(Model.ElementPresented(nullptr));
 }
 
+namespace {
+
+// A variable transformation of the joint whose force law is made by Law.
+TETtvrv* VariableET(TJoint* J, int Kind, bool Enabled = true) {
+  TGeneralizedJoint* g = J->GeneralizedData();
+  auto* et = new TET(g->ElOwner());
+  et->SetETType(Kind);
+  et->SetAxis(TVector3(0, 0, 1));
+  et->SetEnabled(Enabled);
+  et->SetBasicOwner(g);
+  g->ETList.Add(et);
+  return et->TvRv();
+}
+
+// A curve-list law selecting Ident with Lines curves.
+void CurveLaw(TScalarForce& Holder, const std::string& Ident, int Lines) {
+  Holder.SetForceType(sftLineList);
+  auto* law = static_cast<TBFrcLineList*>(Holder.Force());
+  law->LineIdentifier = Ident;
+  for (int i = 0; i < Lines; ++i) law->LineList->AddNew();
+}
+
+// A force list: a linear member, then curve-list members for each name.
+void ListWithCurves(TScalarForce& Holder, const std::vector<std::string>& Idents) {
+  Holder.SetForceType(sftForceList);
+  auto* list = static_cast<TBFrcList*>(Holder.Force());
+  auto* linear = new TBFrcSingle(Holder.ElOwner());
+  linear->SingleForce->SetForceType(sftLinear);
+  list->DataList.Add(linear);
+  for (const std::string& id : Idents) {
+    auto* m = new TBFrcSingle(Holder.ElOwner());
+    CurveLaw(*m->SingleForce, id, 1);
+    list->DataList.Add(m);
+  }
+}
+
+}  // namespace
+
+TEST_F(ModelNameLists, JointForcesGivenByCurvesAreFoundThroughTheirIdentifiers) {
+  Model.IdentifierList->AddIdentifierExpression("k1", "1", "", false);
+  Model.IdentifierList->AddIdentifierExpression("k2", "2", "", false);
+  TMBSSubsystem* w = AddSub(Model, "w");
+  w->IdentifierList->AddIdentifierExpression("k3", "3", "", false);
+  TBody* a = Body(Model, "a");
+  TBody* c = Body(*w, "c");
+  TJoint* j1 = Link(Model, "j1", &Base0, a);
+  TJoint* j2 = Link(Model, "j2", a, &Base0);
+  TJoint* j3 = Link(*w, "j3", &Base0, c);
+
+  // Nothing given by a curve: no identifier, the count left alone.
+  TIdentifier* ident = Model.IdentifierList->FindByName("k1");
+  int32_t count = -7;
+  Model.GetJFrcCurveListData(ident, count);
+  EXPECT_EQ(ident, nullptr);
+  EXPECT_EQ(count, -7);
+  EXPECT_EQ(Model.GetJFrcByCurveIdent("k1"), nullptr);
+
+  // j1: a disabled rotation by k2 (not looked at), a rotation by a missing
+  // identifier, a translation by K1 with three curves; j3 of the included
+  // sub-model by the sub-model's k3.
+  CurveLaw(*VariableET(j1, etRV, false)->jointForce, "k2", 5);
+  CurveLaw(*VariableET(j1, etRV)->jointForce, "gone", 2);
+  TETtvrv* byK1 = VariableET(j1, etTV);
+  CurveLaw(*byK1->jointForce, "K1", 3);
+  TETtvrv* byK3 = VariableET(j3, etTV);
+  CurveLaw(*byK3->jointForce, "k3", 4);
+
+  // The first curve law met ends the walk, even with a missing identifier.
+  ident = Model.IdentifierList->FindByName("k1");
+  Model.GetJFrcCurveListData(ident, count);
+  EXPECT_EQ(ident, nullptr);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Model.GetJFrcByCurveIdent("k1"), byK1);
+  EXPECT_EQ(Model.GetJFrcByCurveIdent("K3"), byK3);
+  EXPECT_EQ(Model.GetJFrcByCurveIdent("k2"), nullptr);
+  EXPECT_EQ(Model.GetJFrcByCurveIdent("gone"), nullptr);
+
+  // Without the missing one, the first law gives its identifier.
+  j1->GeneralizedData()->ETList.Delete(1);
+  Model.GetJFrcCurveListData(ident, count);
+  EXPECT_EQ(ident, Model.IdentifierList->FindByName("k1"));
+  EXPECT_EQ(count, 3);
+
+  // j2: a force list counts its first curve-list member, which selects k2;
+  // when it selects another identifier the search ends there, so j3's k3 is
+  // no longer reached.
+  TETtvrv* byList = VariableET(j2, etRV);
+  ListWithCurves(*byList->jointForce, {"k2", "k1"});
+  EXPECT_EQ(Model.GetJFrcByCurveIdent("k2"), byList);
+  EXPECT_EQ(Model.GetJFrcByCurveIdent("k1"), byK1);
+  EXPECT_EQ(Model.GetJFrcByCurveIdent("k3"), nullptr);
+}
+
 TEST_F(ModelNameLists, JointTreeStartsWithTheBodiesOwnJointsThatStay) {
   TBody* a = Body(Model, "a");
   a->CreateBodyJoint();
@@ -754,6 +851,19 @@ TEST_F(ModelUndoPictures, RemoveElementOfAPictureRenumbersTheReferences) {
   EXPECT_EQ(Model.GOList.Count(), 4);
   EXPECT_EQ(G(2)->Refs, (std::vector<int32_t>{-1, -2, 1}));
   EXPECT_EQ(Model.SceneID(), 3);
+}
+
+TEST_F(ModelUndo, EveryPictureForgetsADeletedCurve) {
+  TRefGO* a = Picture(Model, "a");
+  TRefGO* b = Picture(Model, "b");
+  TMBSSubsystem* w = AddSub(Model, "w");
+  TRefGO* c = Picture(*w, "c");
+  TObject curve;
+  Model.OnDeleteCurve(&curve);
+  EXPECT_EQ(a->ForgottenCurves, std::vector<TObject*>{&curve});
+  EXPECT_EQ(b->ForgottenCurves, std::vector<TObject*>{&curve});
+  // A sub-model's pictures belong to the sub-model's own curves.
+  EXPECT_TRUE(c->ForgottenCurves.empty());
 }
 
 TEST_F(ModelUndo, SetGOtoBodyRefusesBadInput) {
@@ -1422,6 +1532,37 @@ TEST_F(ModelMerge, CopyOfAModelKeepsHandlesAndText) {
   ASSERT_EQ(copy.BodyList.Count(), 2);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(copy.BodyList[i]->Handle(), source.BodyList[i]->Handle());
   EXPECT_EQ(copy.JointList[1]->Handle(), source.JointList[1]->Handle());
+}
+
+namespace {
+// A picture written as a bare record that notes whose meshes it copied.
+class TMeshNoteGO : public TModelGraphicObject {
+  ZQ_RW_CLASS(TMeshNoteGO, TModelGraphicObject)
+ public:
+  using TModelGraphicObject::TModelGraphicObject;
+  void Save(TStringList& Lines) override { Lines.Add("with go; name=\"" + Name() + "\";"); }
+  void AssignDataBeyondTextFile(const TModelGraphicObject& Source) override { CopiedFrom = Source.Name(); }
+  std::string CopiedFrom;
+};
+}  // namespace
+
+TEST_F(ModelMerge, ACopyTakesTheMeshesOfTheSourcesPicturesByPosition) {
+  const base::TReadWriteElementClass* old = GraphicObjectRecordClass;
+  GraphicObjectRecordClass = TMeshNoteGO::StaticClass();
+  {
+    TZQMBSObject source;
+    for (const char* name : {"p", "q"}) {
+      auto* g = new TMeshNoteGO(&source);
+      g->SetName(name);
+      source.GOList.Add(g);
+    }
+    TZQMBSObject copy;
+    copy.ElAssign(&source, true);
+    ASSERT_EQ(copy.GOList.Count(), 2);
+    EXPECT_EQ(static_cast<TMeshNoteGO*>(copy.GOList[0])->CopiedFrom, "p");
+    EXPECT_EQ(static_cast<TMeshNoteGO*>(copy.GOList[1])->CopiedFrom, "q");
+  }
+  GraphicObjectRecordClass = old;
 }
 
 TEST_F(ModelMerge, AddFromDropCopiesTheFirstBodyUnderAFreeName) {

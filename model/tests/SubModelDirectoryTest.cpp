@@ -134,6 +134,46 @@ TEST_F(SubModelDirectory, EmbeddedSubModelsAndAConnectionReadAndSaveBackByteForB
   EXPECT_EQ(Bytes(dir / "input.dat"), golden);
 }
 
+TEST_F(SubModelDirectory, AnExternalSubModelAndItsConnectionReadAndSaveBackByteForByte) {
+  const fs::path dir = CopyGolden("Harbour");
+  const fs::path hookDir = dir / "Hook";
+  const std::string golden = Bytes(dir / "input.dat");
+  const std::string hookText = Bytes(hookDir / "input.dat");
+  TZQMBSObject model;
+  ASSERT_TRUE(model.ReadFromFile(dir.string())) << ::testing::PrintToString(ReadErrors);
+  EXPECT_TRUE(ReadErrors.empty());
+
+  // The sub-model is read from its folder inside the owner's directory.
+  ASSERT_EQ(model.SubsList.Count(), 1);
+  EXPECT_EQ(model.SubsList[0]->SubsType(), ssMBSExternal);
+  auto* hook = dynamic_cast<TMBSSubsystem*>(model.SubsList[0]->SubSystem());
+  ASSERT_NE(hook, nullptr);
+  EXPECT_EQ(hook->ParentName, "Hook");
+  ASSERT_EQ(hook->BodyList.Count(), 1);
+  EXPECT_EQ(hook->BodyList[0]->Name(), "Block");
+  ASSERT_EQ(hook->JointList.Count(), 1);
+  TJoint* rope = hook->JointList[0];
+  // The rope hangs from a point of the pier, given in the owner's identifiers.
+  ASSERT_EQ(model.BodyList.Count(), 1);
+  TBody* pier = model.BodyList[0];
+  EXPECT_EQ(pier->Name(), "\xD0\x9F\xD0\xB8\xD1\x80\xD1\x81");  // UTF-8
+  ASSERT_EQ(model.ConnList.Count(), 1);
+  auto* conn = dynamic_cast<TConnection*>(model.ConnList[0]);
+  ASSERT_NE(conn, nullptr);
+  EXPECT_EQ(conn->Element(), rope);
+  ASSERT_NE(rope->ExtConnectionPoint(), nullptr);
+  EXPECT_EQ(rope->ExtConnectionPoint()->fParent, pier);
+  EXPECT_EQ(rope->Body2(), pier);
+  EXPECT_EQ(conn->Point()->GetPoint(3), "depth");
+
+  // The owner writes the folder name only; the sub-model's directory is not
+  // written by the owner's save.
+  fs::remove(dir / "input.dat");
+  ASSERT_TRUE(model.SaveToFile(""));
+  EXPECT_EQ(Bytes(dir / "input.dat"), golden);
+  EXPECT_EQ(Bytes(hookDir / "input.dat"), hookText);
+}
+
 // ---------------------------------------------------------------- external sub-models
 
 // A model directory Folder/Hook whose only body is named Marker.
