@@ -511,6 +511,40 @@ TEST_F(SimSubsystemFactory, GearAndPointCurveCutJointsJoinAndLeaveTheCutJointLis
   SimElementClasses().PointCurveConstraintJoint = nullptr;
 }
 
+// Enabled gear pairs count as constraints inside the subsystem or to other
+// subsystems, and so do enabled point-curve contacts that carry a cut joint.
+TEST_F(SimSubsystemFactory, ForceConstraintCountsOfGearPairsAndPointCurveContacts) {
+  InstallProbes();
+  for (const char* name : {"G1", "G2", "G3", "G4"}) AddSpecial(model::sfrcGearing, nullptr, name);
+  for (const char* name : {"P1", "P2", "P3", "P4"}) DataOf(AddContact(7, nullptr, name));
+  std::map<TObject*, std::unique_ptr<TSimCutJoint>> owned;
+  TSimSubsystem* subsystem = nullptr;
+  SimElementClasses().PointCurveConstraintJoint = [&](TObject& Element) -> TSimCutJoint* {
+    // The fourth contact carries no cut joint.
+    if (subsystem && subsystem->PointCurveList.IndexOf(&Element) == 3) return nullptr;
+    auto& c = owned[&Element];
+    if (!c) c = std::make_unique<TSimCutJoint>();
+    return c.get();
+  };
+  TSimSubsystem& ss = NewSubsystem();
+  subsystem = &ss;
+  ss.Init();
+  EXPECT_EQ(ss.IntForceConstraintCount, 8 - 1);
+  EXPECT_EQ(ss.ExtForceConstraintCount, 0);
+  EXPECT_EQ(ss.EnabledInternalGearingCount, 4);
+  auto probe = [](numerics::TOOList& L, int i) { return static_cast<TProbe*>(L.Get(i)); };
+  // G2 and P2 reach another subsystem; G3 and P3 are disabled.
+  probe(ss.GearingList, 1)->isubs2 = 5;
+  probe(ss.PointCurveList, 1)->isubs1 = 4;
+  probe(ss.GearingList, 2)->SetEnabled(false);
+  probe(ss.PointCurveList, 2)->SetEnabled(false);
+  ss.CountForceConstraints();
+  EXPECT_EQ(ss.IntForceConstraintCount, 2 + 1);  // G1, G4; P1
+  EXPECT_EQ(ss.ExtForceConstraintCount, 1 + 1);  // G2; P2
+  EXPECT_EQ(ss.EnabledInternalGearingCount, 2);
+  SimElementClasses().PointCurveConstraintJoint = nullptr;
+}
+
 // The state variables of the force laws follow the equations, law after
 // law; the differential model variables follow them; all of them become
 // auxiliary variables of the subsystem.

@@ -484,6 +484,12 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // its index array.
   void AddCutGearing();
   void RemoveCutGearing();
+  // The constraint counts of the force elements: enabled gear pairs and
+  // enabled point-curve contacts that carry a cut joint, inside the
+  // subsystem (IntForceConstraintCount) and to other subsystems
+  // (ExtForceConstraintCount), and the enabled internal gear pairs
+  // (EnabledInternalGearingCount). Init ends with it.
+  void CountForceConstraints();
   // The time functions to prepare at a run's start: interpolation
   // functions (owned through FileFunctions), curves, the data of driven
   // transformations and rod joints (not owned).

@@ -442,6 +442,30 @@ void TSimSubsystem::Init() {
 
   // 15. The state variables become auxiliary variables of the subsystem.
   SetNAuxVariables(r);
+  CountForceConstraints();
+}
+
+void TSimSubsystem::CountForceConstraints() {
+  const TSimElementClasses& classes = SimElementClasses();
+  int internal = 0, external = 0, gears = 0;
+  for (TObject* o : GearingList) {
+    auto* e = dynamic_cast<TSimBiLinkElement*>(o);
+    if (!e || !e->Enabled()) continue;
+    if (e->Internal()) {
+      ++internal;
+      ++gears;
+    } else {
+      ++external;
+    }
+  }
+  for (TObject* o : PointCurveList) {
+    auto* e = dynamic_cast<TSimBiLinkElement*>(o);
+    if (!e || !e->Enabled() || !classes.PointCurveConstraintJoint || !classes.PointCurveConstraintJoint(*o)) continue;
+    ++(e->Internal() ? internal : external);
+  }
+  IntForceConstraintCount = internal;
+  ExtForceConstraintCount = external;
+  EnabledInternalGearingCount = gears;
 }
 
 void TSimSubsystem::DestroyElements() {
