@@ -49,7 +49,7 @@ struct TInputModel {
       s->SetName("s" + std::to_string(i));
       s->SetBody1(bodies[size_t(i - 1)]);
       s->SetBody2(bodies[size_t(i)]);
-      s->SetElementType(model::sfrcSpring);
+      s->SetElementType(model::sfrcCam);
       Model.SFrcList.Add(s);
     }
   }

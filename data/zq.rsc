@@ -479,3 +479,8 @@ $ Model verification, name lists, merging and drops.
 1482=External libraries
 1518=Scalar torque
 1576=Graphic object
+
+$ Identifier macros.
+335=Values
+821=Macro
+824="The macro %s names identifiers that the model no longer has:\n%s\nRemove them from the macro?"

@@ -194,6 +194,8 @@ TEST_F(InputModelEquations, CoordinateLayoutAndInitialState) {
   EXPECT_EQ(ss->Body_hinge[1], 1);
   EXPECT_EQ(ss->Body_hinge[2], 2);
   EXPECT_EQ(ss->Body_hinge[3], 5);
+  // Leaves first: B (joint 2), then A (joint 1) whose child is placed, then C.
+  EXPECT_EQ(ss->BodySequence, (std::vector<int>{0, 2, 1, 5}));
   const int ways[3][5] = {{6, 0, 0, 0, 0}, {6, 4, 0, 0, 0}, {0, 0, 0, 0, 6}};
   for (int body = 1; body <= 3; ++body)
     for (int j = 1; j <= 5; ++j) EXPECT_EQ(ss->Way_i(body, j), ways[body - 1][j - 1]) << body << " " << j;

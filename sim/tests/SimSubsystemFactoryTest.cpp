@@ -1,20 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <variant>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/Startup.h"
+#include "expr/IdentMacros.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/DyxInp.h"
+#include "model/elements/Identifiers.h"
 #include "model/elements/ModelVariables.h"
 #include "model/forces/ForceElements.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
+#include "platform/Dialogs.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimCutGeneralized.h"
 #include "sim/core/joints/SimCutPointPoint.h"
@@ -23,6 +33,7 @@
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
+#include "sim/core/tree/SimDiff.h"
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/forcelaws/ScalarForceElement.h"
 #include "sim/forcelaws/ScalarLawElements.h"
@@ -500,6 +511,40 @@ TEST_F(SimSubsystemFactory, GearAndPointCurveCutJointsJoinAndLeaveTheCutJointLis
   SimElementClasses().PointCurveConstraintJoint = nullptr;
 }
 
+// Enabled gear pairs count as constraints inside the subsystem or to other
+// subsystems, and so do enabled point-curve contacts that carry a cut joint.
+TEST_F(SimSubsystemFactory, ForceConstraintCountsOfGearPairsAndPointCurveContacts) {
+  InstallProbes();
+  for (const char* name : {"G1", "G2", "G3", "G4"}) AddSpecial(model::sfrcGearing, nullptr, name);
+  for (const char* name : {"P1", "P2", "P3", "P4"}) DataOf(AddContact(7, nullptr, name));
+  std::map<TObject*, std::unique_ptr<TSimCutJoint>> owned;
+  TSimSubsystem* subsystem = nullptr;
+  SimElementClasses().PointCurveConstraintJoint = [&](TObject& Element) -> TSimCutJoint* {
+    // The fourth contact carries no cut joint.
+    if (subsystem && subsystem->PointCurveList.IndexOf(&Element) == 3) return nullptr;
+    auto& c = owned[&Element];
+    if (!c) c = std::make_unique<TSimCutJoint>();
+    return c.get();
+  };
+  TSimSubsystem& ss = NewSubsystem();
+  subsystem = &ss;
+  ss.Init();
+  EXPECT_EQ(ss.IntForceConstraintCount, 8 - 1);
+  EXPECT_EQ(ss.ExtForceConstraintCount, 0);
+  EXPECT_EQ(ss.EnabledInternalGearingCount, 4);
+  auto probe = [](numerics::TOOList& L, int i) { return static_cast<TProbe*>(L.Get(i)); };
+  // G2 and P2 reach another subsystem; G3 and P3 are disabled.
+  probe(ss.GearingList, 1)->isubs2 = 5;
+  probe(ss.PointCurveList, 1)->isubs1 = 4;
+  probe(ss.GearingList, 2)->SetEnabled(false);
+  probe(ss.PointCurveList, 2)->SetEnabled(false);
+  ss.CountForceConstraints();
+  EXPECT_EQ(ss.IntForceConstraintCount, 2 + 1);  // G1, G4; P1
+  EXPECT_EQ(ss.ExtForceConstraintCount, 1 + 1);  // G2; P2
+  EXPECT_EQ(ss.EnabledInternalGearingCount, 2);
+  SimElementClasses().PointCurveConstraintJoint = nullptr;
+}
+
 // The state variables of the force laws follow the equations, law after
 // law; the differential model variables follow them; all of them become
 // auxiliary variables of the subsystem.
@@ -540,6 +585,35 @@ TEST_F(SimSubsystemFactory, StateVariablesFollowTheEquations) {
   EXPECT_EQ(ss.NAuxVariables(), 5);
   EXPECT_EQ(ss.SizeCount(), 9);
   EXPECT_EQ(ss.VarCount(), 9);
+}
+
+// The differential model variables become TSimDiff elements; the
+// differential variables are named law after law, then variable after
+// variable.
+TEST_F(SimSubsystemFactory, DifferentialVariablesAndTheirNames) {
+  ScalarLawClasses[model::sftEFriction] = [](model::TBasicElement* p) -> TBasicScalarForce* {
+    return new TTwoStateLaw(p);
+  };
+  for (const char* name : {"b1", "b2"}) {
+    auto* bf = Add<model::TBFrc>(Model.BFrcList, Bodies[0], Bodies[1], name);
+    bf->BipolarForce->SetForceType(model::sftEFriction);
+  }
+  for (const char* name : {"plain", "speed", "angle"}) {
+    auto* v = new model::TZQVariable(&Model);
+    v->SetName(name);
+    v->SetExpression(std::string(name) == "plain" ? "2*t" : "integral(t)");
+    Model.ModelVariables().Add(v);
+  }
+  TSimSubsystem& ss = NewSubsystem(4);
+  ss.Init();
+  ASSERT_EQ(ss.DiffVarList.Count(), 2);
+  auto* speed = dynamic_cast<TSimDiff*>(ss.DiffVarList.Get(0));
+  ASSERT_NE(speed, nullptr);
+  EXPECT_EQ(speed->CoorIndex, 4 + 4 + 1);
+  EXPECT_EQ(static_cast<TSimDiff*>(ss.DiffVarList.Get(1))->CoorIndex, 4 + 4 + 2);
+  const std::vector<std::string> names = {"", "b1", "b1", "b2", "b2", "speed", "angle", ""};
+  for (int i = 0; i < int(names.size()); ++i) EXPECT_EQ(ss.GetDiffVarName(i), names[size_t(i)]) << i;
+  EXPECT_EQ(ss.GetDiffVarName(-1), "");
 }
 
 // Driven coordinates: the data of an expression, a curve read as a
@@ -602,4 +676,187 @@ TEST_F(SimSubsystemFactory, AKeptInputModelBuildsAgainAfterAFree) {
   }
 }
 
+// The Z-parametric graphic elements of the model's graphic objects take
+// the subsystem's local index, the library's surface routine and a number
+// per function name (letter case ignored) in order of first appearance;
+// other graphic elements are left alone.
+double SurfaceRoutine(int32_t, int32_t, double, double) { return 0; }
+
+TEST_F(SimSubsystemFactory, ZParametricGraphicElementsNumberTheirSurfaceFunctions) {
+  using graphics::TGrElementKind;
+  auto addGO = [this](std::vector<std::pair<int, std::string>> Elements) {
+    auto* go = new graphics::TGraphicObject(&Model);
+    Model.GOList.Add(go);
+    std::vector<graphics::TGraphicElement*> v;
+    for (auto& [kind, name] : Elements) {
+      auto* ge = new graphics::TGraphicElement(go);
+      ge->SetGrElementType(kind);
+      if (auto* z = std::get_if<graphics::IZParRec>(&ge->inpelem)) z->FunctionName = name;
+      go->GEList.Add(ge);
+      v.push_back(ge);
+    }
+    return v;
+  };
+  const int Z = TGrElementKind::ZPARAMETRICAL;
+  auto first = addGO({{Z, "Road"}, {TGrElementKind::BAR, ""}, {Z, "hill"}, {Z, "ROAD"}});
+  auto second = addGO({{Z, "Hill"}, {Z, "lake"}});
+  Model.SetSimLocalIndex(3);
+  TSimSubsystem& ss = NewSubsystem();
+  ss.ssAllProc.DoZSurface = &SurfaceRoutine;
+  ss.Init();
+  const struct {
+    graphics::TGraphicElement* Element;
+    int Number;
+  } cases[] = {{first[0], 0}, {first[2], 1}, {first[3], 0}, {second[0], 1}, {second[1], 2}};
+  for (const auto& c : cases) {
+    const auto& z = std::get<graphics::IZParRec>(c.Element->inpelem);
+    EXPECT_EQ(z.fIndex, c.Number) << z.FunctionName;
+    EXPECT_EQ(z.fSubs, 3) << z.FunctionName;
+    EXPECT_EQ(z.FunctionCalc, &SurfaceRoutine) << z.FunctionName;
+  }
+  EXPECT_EQ(ss.SurfaceFunctionNames, (std::vector<std::string>{"Road", "hill", "lake"}));
+  EXPECT_FALSE(std::holds_alternative<graphics::IZParRec>(first[1]->inpelem));
+  // Without a library the elements have no routine.
+  TSimSubsystem& numeric = NewSubsystem();
+  numeric.Init();
+  EXPECT_EQ(std::get<graphics::IZParRec>(first[0]->inpelem).FunctionCalc, nullptr);
+}
+
+// Every two-body element of the typed lists places its detected points;
+// other objects in the lists are passed by.
+class TDetectionProbe : public TProbe {
+  ZQ_CLASS(TDetectionProbe, TProbe)
+ public:
+  explicit TDetectionProbe(model::TBasicElement* AParent, int& aCalls) : TProbe(AParent), Calls(aCalls) {}
+  void ComputeAutoDetection() override { ++Calls; }
+  int& Calls;
+};
+
+TEST_F(SimSubsystemFactory, AutoDetectionReachesEveryElementOfTheTypedLists) {
+  TSimSubsystem& ss = NewSubsystem();
+  std::vector<int> calls(ss.SimForceList.size(), 0);
+  for (size_t i = 0; i < ss.SimForceList.size(); ++i) ss.SimForceList[i]->Add(new TDetectionProbe(nullptr, calls[i]));
+  ss.ConverterList.Add(new TObject());
+  ss.ComputeAutoDetection();
+  EXPECT_EQ(calls, std::vector<int>(ss.SimForceList.size(), 1));
+}
+
+// A class without AddForceWithoutComputing is reported once per run: the
+// start of the next run reports it again.
+TEST_F(SimSubsystemFactory, ARunStartReportsAMissingForceWithoutComputingAgain) {
+  std::vector<std::string> shown;
+  auto old = SimBodyLoads.ShowMessage;
+  SimBodyLoads.ShowMessage = [&](const std::string& s) { shown.push_back(s); };
+  TSimSubsystem& ss = NewSubsystem();
+  ss.SimAFrcList.Add(new TProbe(nullptr));
+  auto* probe = static_cast<TProbe*>(ss.SimAFrcList.Get(0));
+  for (int run = 1; run <= 2; ++run) {
+    ss.SimulationStarts(true);
+    probe->AddForceWithoutComputing();
+    probe->AddForceWithoutComputing();
+    ss.SimulationStarts(false);
+    EXPECT_EQ(shown.size(), size_t(run)) << run;
+  }
+  SimBodyLoads.ShowMessage = old;
+}
+
+// The macros of the open model are read when the subsystem starts; a macro
+// naming identifiers the model no longer has loses them when the user
+// agrees, and the file is written back. Other subsystems read no macros.
+class SimSubsystemMacros : public SimSubsystemFactory {
+ protected:
+  void SetUp() override {
+    SimSubsystemFactory::SetUp();
+    fDir = std::filesystem::temp_directory_path() / ("zq_ssmacros_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(fDir / "car");
+    fOldFolder = base::ActiveModelFolder;
+    fOldName = base::ActiveModelName;
+    base::ActiveModelFolder = fDir.string();
+    base::ActiveModelName = "car";
+    fOldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      Questions.push_back(r.Text);
+      return platform::TMessageAnswer{Answer, false};
+    });
+  }
+  void TearDown() override {
+    platform::SetMessageHandler(fOldHandler);
+    base::ActiveModelFolder = fOldFolder;
+    base::ActiveModelName = fOldName;
+    std::filesystem::remove_all(fDir);
+    SimSubsystemFactory::TearDown();
+  }
+  std::string File() const { return (fDir / "car" / "macros").string(); }
+  void WriteMacro(const std::vector<std::string>& Names) {
+    numerics::TOOList list;
+    auto* m = new expr::TIdentMacros();
+    m->Name = "Set";
+    for (const std::string& n : Names) m->Identifiers.push_back({n, {}});
+    m->Values = {std::vector<double>(Names.size(), 1.0), std::vector<double>(Names.size(), 2.0)};
+    list.Add(m);
+    expr::SaveIdentMacrosFile(File(), list);
+  }
+  std::vector<std::string> MacroNames(const numerics::TOOList& List) {
+    std::vector<std::string> v;
+    for (const auto& i : static_cast<expr::TIdentMacros*>(List[0])->Identifiers) v.push_back(i.Name);
+    return v;
+  }
+  std::filesystem::path fDir;
+  std::vector<std::string> Questions;
+  int Answer = platform::mrYes;
+
+ private:
+  std::string fOldFolder, fOldName;
+  platform::TMessageHandler fOldHandler;
+};
+
+TEST_F(SimSubsystemMacros, ReadCheckedAndWrittenBack) {
+  Model.IdentifierList->AddIdentifier("mass", 1, true, model::posLast, "");
+  Model.IdentifierList->AddIdentifier("k", 2, true, model::posLast, "");
+  WriteMacro({"MASS", "gone", "k"});
+
+  // Ignore: the macro keeps its names and the file stays.
+  Answer = platform::mrIgnore;
+  TSimSubsystem& kept = NewSubsystem();
+  EXPECT_EQ(kept.MacrosFileName(), File());
+  kept.Init();
+  ASSERT_EQ(kept.IdentMacros.Count(), 1);
+  EXPECT_EQ(MacroNames(kept.IdentMacros), (std::vector<std::string>{"MASS", "gone", "k"}));
+  EXPECT_EQ(Questions.size(), 1u);
+
+  // Yes: the absent name leaves the macro and the file.
+  Answer = platform::mrYes;
+  TSimSubsystem& ss = NewSubsystem();
+  ss.Init();
+  ASSERT_EQ(ss.IdentMacros.Count(), 1);
+  EXPECT_EQ(MacroNames(ss.IdentMacros), (std::vector<std::string>{"MASS", "k"}));
+  numerics::TOOList again;
+  expr::LoadIdentMacrosFile(File(), again);
+  ASSERT_EQ(again.Count(), 1);
+  EXPECT_EQ(MacroNames(again), (std::vector<std::string>{"MASS", "k"}));
+  EXPECT_EQ(static_cast<expr::TIdentMacros*>(again[0])->Values,
+            (std::vector<std::vector<double>>{{1, 1}, {2, 2}}));
+
+  // Nothing absent now: no question, the same macro.
+  Questions.clear();
+  TSimSubsystem& quiet = NewSubsystem();
+  quiet.Init();
+  EXPECT_EQ(quiet.IdentMacros.Count(), 1);
+  EXPECT_TRUE(Questions.empty());
+
+  // A subsystem other than the first reads none; a missing file gives none.
+  TSimSubsystem& other = NewSubsystem();
+  other.ssIndex = 2;
+  EXPECT_EQ(other.MacrosFileName(), "");
+  other.Init();
+  EXPECT_EQ(other.IdentMacros.Count(), 0);
+  std::filesystem::remove(File());
+  TSimSubsystem& none = NewSubsystem();
+  none.Init();
+  EXPECT_EQ(none.IdentMacros.Count(), 0);
+  // The open model's name must be a plain name.
+  base::ActiveModelName = "../car";
+  EXPECT_EQ(NewSubsystem().MacrosFileName(), "");
+}
+
 }  // namespace
+

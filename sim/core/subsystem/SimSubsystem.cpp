@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/Startup.h"
 #include "curves/Interpolation.h"
+#include "expr/IdentMacros.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/tree/SimDiff.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
 
 namespace zq::sim {
 
@@ -167,7 +172,28 @@ void TSimGeneralSubsystem::WayJoints(int b, std::vector<TWayStep>& Joints) const
 }
 
 void TSimGeneralSubsystem::Init() {
+  // The identifier macros of the subsystem's model.
+  const std::string macros = MacrosFileName();
+  IdentMacros.Clear();
+  if (!macros.empty()) expr::LoadIdentMacrosFile(macros, IdentMacros);
   for (TSimJoint* joint : SimJointList) joint->jSubs = ssIndex;
+  // Macros naming identifiers the model lost are corrected in their file.
+  if (IdentMacros.Count() > 0 && Owner) {
+    std::vector<std::string> names;
+    const int n = Owner->ElementCount(numerics::etIdentifier, true, true);
+    names.reserve(size_t(std::max(n, 0)));
+    for (int i = 0; i < n; ++i)
+      if (TObject* ident = Owner->GetElement(i, numerics::etIdentifier, true))
+        names.push_back(Owner->GetElementFullName(ident, false));
+    bool changed = false;
+    for (TObject* o : IdentMacros)
+      if (auto* m = dynamic_cast<expr::TIdentMacros*>(o)) changed = m->Verify(names) || changed;
+    if (changed) expr::SaveIdentMacrosFile(macros, IdentMacros);
+  }
+  // One place per sensor of the model, filled by the refresh.
+  const int sensors = Owner ? std::max(Owner->ElementCount(numerics::etSensor, false, true), 0) : 0;
+  SimSensors.assign(size_t(sensors), nullptr);
+  SimSensorBodies.assign(size_t(sensors), nullptr);
 }
 
 bool IsPlainModelName(const std::string& Name) {
@@ -175,11 +201,33 @@ bool IsPlainModelName(const std::string& Name) {
 }
 
 std::string TSimGeneralSubsystem::MacrosFileName() const {
-  auto* sub = dynamic_cast<model::TMBSSubsystem*>(Owner);
-  // The macros live in the folder of the subsystem's own model; only a plain
-  // model name may lead there.
-  if (!sub || !IsPlainModelName(sub->ParentName)) return {};
-  return sub->ParentPath + "/" + sub->ParentName + "/macros";
+  // The macros live in the folder of the subsystem's own model, those of the
+  // root model in the open model's folder; only a plain model name may lead
+  // there. Other subsystems have none.
+  if (auto* sub = dynamic_cast<model::TMBSSubsystem*>(Owner)) {
+    if (!IsPlainModelName(sub->ParentName)) return {};
+    return sub->ParentPath + "/" + sub->ParentName + "/macros";
+  }
+  if (ssIndex != 1 || !IsPlainModelName(base::ActiveModelName)) return {};
+  return base::ActiveModelFolder + "/" + base::ActiveModelName + "/macros";
+}
+
+std::string TSimGeneralSubsystem::GetDiffVarName(int index) const {
+  if (index < 1) return {};
+  if (index <= NDiffFrcVars) {
+    int i = index;
+    for (TObject* o : DiffFrcList) {
+      auto* law = dynamic_cast<TDiffScalarFrc*>(o);
+      if (!law || law->nEquations <= 0) continue;
+      if (i <= law->nEquations) return law->GetVarName(i - 1);
+      i -= law->nEquations;
+    }
+    return {};
+  }
+  const int v = index - NDiffFrcVars;
+  if (v > DiffVarList.Count()) return {};
+  auto* diff = dynamic_cast<TSimDiff*>(DiffVarList.Get(v - 1));
+  return diff && diff->Owner ? diff->Owner->GetName() : std::string();
 }
 
 void TSimGeneralSubsystem::SetZeroCoordinates() {
@@ -337,6 +385,8 @@ void TSimGeneralSubsystem::ClearForceArray() {
 }
 
 void TSimGeneralSubsystem::SimulationStarts(bool Start) {
+  // A run reports each class lacking AddForceWithoutComputing once.
+  if (Start) TSimAppliedForce::ResetWithoutComputingReports();
   for (int m = 1; m <= 3; ++m) ClearVec(IntegrSet.dx[m], std::min(fSizeCount, fSolverLength));
   for (TOOList* list : SimForceList)
     for (int k = 0; list && k < list->Count(); ++k)

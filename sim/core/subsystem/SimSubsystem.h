@@ -254,6 +254,10 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   model::TBody* GetInpBody(int index) const;
   // The file of the subsystem's identifier macros; empty when it has none.
   std::string MacrosFileName() const;
+  // The name of differential variable index (from 1): the state variables
+  // of the force laws of DiffFrcList, law after law, then the differential
+  // model variables of DiffVarList; empty outside.
+  std::string GetDiffVarName(int index) const;
 
   // For every body 1..BodyCount: the coordinates on its way to the base,
   // joint after joint.
@@ -495,6 +499,12 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // its index array.
   void AddCutGearing();
   void RemoveCutGearing();
+  // The constraint counts of the force elements: enabled gear pairs and
+  // enabled point-curve contacts that carry a cut joint, inside the
+  // subsystem (IntForceConstraintCount) and to other subsystems
+  // (ExtForceConstraintCount), and the enabled internal gear pairs
+  // (EnabledInternalGearingCount). Init ends with it.
+  void CountForceConstraints();
   // The time functions to prepare at a run's start: interpolation
   // functions (owned through FileFunctions), curves, the data of driven
   // transformations and rod joints (not owned).
@@ -508,6 +518,12 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // name (upper case, trimmed), a number each.
   std::vector<std::pair<std::string, int>> ContactFunctionNames;
   int SurfaceFunctionCount = 0;
+  // The surface functions of the Z-parametric graphic elements, by name in
+  // order of first appearance (position = number, letter case ignored).
+  std::vector<std::string> SurfaceFunctionNames;
+  // Every element of the typed lists places its automatically detected
+  // attachment points.
+  void ComputeAutoDetection() override;
   // ---- end of element factory
   // ---- input model layout (SubsystemInputModel.cpp)
   // After the general layout: the owner's joints in JointSequence order

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "curves/Interpolation.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ModelVariables.h"
@@ -27,6 +30,7 @@
 #include "sim/core/model/SimAFrc.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimDiff.h"
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/forcelaws/ScalarLawElements.h"
 
@@ -80,6 +84,7 @@ TSimElementClasses DefaultClasses() {
   t.LinearForce = forces.LinearForce;
   t.SpecialForce[model::sfrcSpring] = forces.Spring;
   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
+  t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
   // The classes still to come take their slot here, one line each, e.g.
   //   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { ... ForceIndex = i ... };
   return t;
@@ -395,8 +400,24 @@ void TSimSubsystem::Init() {
     }
   }
 
-  // 12. Surface functions of the graphic elements: no graphic element
-  // describes one yet.
+  // 12. The Z-parametric graphic elements take their surface function from
+  // the equations library, numbered by name in order of first appearance.
+  SurfaceFunctionNames.clear();
+  for (TObject* o : ElementsOfKind(owner, numerics::etGO)) {
+    auto* go = dynamic_cast<graphics::TGraphicObject*>(o);
+    if (!go) continue;
+    for (graphics::TGraphicElement* ge : go->GEList) {
+      if (!ge || ge->GrElementType() != graphics::TGrElementKind::ZPARAMETRICAL) continue;
+      auto* z = std::get_if<graphics::IZParRec>(&ge->inpelem);
+      if (!z) continue;
+      z->fSubs = owner->SimLocalIndex();
+      z->FunctionCalc = ssAllProc.DoZSurface;
+      auto known = std::find_if(SurfaceFunctionNames.begin(), SurfaceFunctionNames.end(),
+                                [&](const std::string& n) { return AnsiSameText(n, z->FunctionName); });
+      z->fIndex = int32_t(known - SurfaceFunctionNames.begin());
+      if (known == SurfaceFunctionNames.end()) SurfaceFunctionNames.push_back(z->FunctionName);
+    }
+  }
 
   // 13. The state variables of the force laws follow the equations.
   int r = 0;
@@ -421,6 +442,30 @@ void TSimSubsystem::Init() {
 
   // 15. The state variables become auxiliary variables of the subsystem.
   SetNAuxVariables(r);
+  CountForceConstraints();
+}
+
+void TSimSubsystem::CountForceConstraints() {
+  const TSimElementClasses& classes = SimElementClasses();
+  int internal = 0, external = 0, gears = 0;
+  for (TObject* o : GearingList) {
+    auto* e = dynamic_cast<TSimBiLinkElement*>(o);
+    if (!e || !e->Enabled()) continue;
+    if (e->Internal()) {
+      ++internal;
+      ++gears;
+    } else {
+      ++external;
+    }
+  }
+  for (TObject* o : PointCurveList) {
+    auto* e = dynamic_cast<TSimBiLinkElement*>(o);
+    if (!e || !e->Enabled() || !classes.PointCurveConstraintJoint || !classes.PointCurveConstraintJoint(*o)) continue;
+    ++(e->Internal() ? internal : external);
+  }
+  IntForceConstraintCount = internal;
+  ExtForceConstraintCount = external;
+  EnabledInternalGearingCount = gears;
 }
 
 void TSimSubsystem::DestroyElements() {
@@ -447,6 +492,12 @@ void TSimSubsystem::DestroyElements() {
   // Only the interpolation functions belong to the list.
   tFileFuncList.clear();
   FileFunctions.clear();
+}
+
+void TSimSubsystem::ComputeAutoDetection() {
+  for (numerics::TOOList* list : SimForceList)
+    for (TObject* o : *list)
+      if (auto* e = dynamic_cast<TSimBiLinkElement*>(o)) e->ComputeAutoDetection();
 }
 
 // ---------------------------------------------------------------- gearing cut joints

@@ -155,6 +155,9 @@ void TSimSubsystem::InputModel() {
       const TSimJoint* joint = SimJointList.Get(j - 1);
       WaySteps[size_t(b)] = TWayStep{j, joint->fsNDOF, joint->jBody1};
     }
+  // The joints from the leaves toward the base, for the passes that carry
+  // loads from children to parents.
+  SetBodySequence();
 }
 
 void TSimSubsystem::SetJointLocalCoords(numerics::VectRPtr X, numerics::VectRPtr XPred, numerics::VectRPtr V,
