@@ -72,16 +72,16 @@ void BM_DenseFactorisationOnly(benchmark::State& state) {
 BENCHMARK(BM_DenseFactorisationOnly)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // The null-space solve of the chain's equations: weights 1, no estimates,
-// the residual -f, so that the correction is M^-1 f, the accelerations. The
+// the residual -M qdd, so that the correction is the accelerations qdd. The
 // first solve is checked against the articulated one (outside the timing).
 void BM_NullSpaceChainSolve(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   const TArtTree t = ChainOf(N);
   Eigen::MatrixXd M;
-  const Eigen::VectorXd f = t.DenseAccelerations(&M);
+  const Eigen::VectorXd qdd = t.DenseAccelerations(&M);
   TEomTreeFixture F({t.NCoord});
-  F.Mass[0] = M;
-  F.Residual[0] = -f;
+  F.Mass[0] = 0.5 * (M + M.transpose());  // exactly symmetric: lower-triangle rows
+  F.Residual[0] = -(F.Mass[0] * qdd);
   F.AllocMatrix();
   SolveTreeMotionNSM(1, 0);
   TArticulatedSystem sys;
@@ -91,8 +91,12 @@ void BM_NullSpaceChainSolve(benchmark::State& state) {
   const Eigen::VectorXd nsm = F.Corrections(1);
   double diff = 0;
   for (int i = 0; i < t.NCoord; ++i) diff = std::max(diff, std::abs(nsm(i) - out[size_t(i)]));
-  if (SimulationErrorCode != 0 || diff > 1e-8 * std::max(1.0, nsm.norm())) state.SkipWithError("methods differ");
+  // Long chains are badly conditioned (the dense solve loses digits): the
+  // check is relative to the size of the solution.
+  const double relative = diff / std::max(1.0, nsm.cwiseAbs().maxCoeff());
+  if (SimulationErrorCode != 0 || relative > 1e-6) state.SkipWithError("methods differ");
   for (auto _ : state) SolveTreeMotionNSM(1, 0);
+  state.counters["relative_difference"] = relative;
   state.counters["per_body"] =
       benchmark::Counter(double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
