@@ -3,7 +3,9 @@
 // the method touching each body a fixed number of times. The reference in
 // the same run assembles the chain's mass matrix from the body Jacobians and
 // solves it densely with Eigen (cubic in N, so only up to N = 300), and the
-// dense factorisation alone of that matrix.
+// dense factorisation alone of that matrix, and the null-space solve of the
+// tree equations (assembly, profile factorisation and substitution of the
+// same full mass matrix, as a tree of one subsystem hands it over).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 
 #include "sim/integration/integrators/ArticulatedBodies.h"
 #include "sim/tests/ArticulatedFixtures.h"
+#include "sim/tests/EomFixtures.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -67,6 +70,37 @@ void BM_DenseFactorisationOnly(benchmark::State& state) {
       benchmark::Counter(double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DenseFactorisationOnly)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMicrosecond);
+
+// The null-space solve of the chain's equations: weights 1, no estimates,
+// the residual -M qdd, so that the correction is the accelerations qdd. The
+// first solve is checked against the articulated one (outside the timing).
+void BM_NullSpaceChainSolve(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const TArtTree t = ChainOf(N);
+  Eigen::MatrixXd M;
+  const Eigen::VectorXd qdd = t.DenseAccelerations(&M);
+  TEomTreeFixture F({t.NCoord});
+  F.Mass[0] = 0.5 * (M + M.transpose());  // exactly symmetric: lower-triangle rows
+  F.Residual[0] = -(F.Mass[0] * qdd);
+  F.AllocMatrix();
+  SolveTreeMotionNSM(1, 0);
+  TArticulatedSystem sys;
+  ArticulatedBodiesInit(sys, N, t.NCoord, t.Joints());
+  std::vector<double> out(size_t(t.NCoord));
+  ArticulatedBodiesSolve(sys, t.Routines(), nullptr, nullptr, nullptr, 1.0, numerics::VectRPtr(out.data()));
+  const Eigen::VectorXd nsm = F.Corrections(1);
+  double diff = 0;
+  for (int i = 0; i < t.NCoord; ++i) diff = std::max(diff, std::abs(nsm(i) - out[size_t(i)]));
+  // Long chains are badly conditioned (the dense solve loses digits): the
+  // check is relative to the size of the solution.
+  const double relative = diff / std::max(1.0, nsm.cwiseAbs().maxCoeff());
+  if (SimulationErrorCode != 0 || relative > 1e-6) state.SkipWithError("methods differ");
+  for (auto _ : state) SolveTreeMotionNSM(1, 0);
+  state.counters["relative_difference"] = relative;
+  state.counters["per_body"] =
+      benchmark::Counter(double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_NullSpaceChainSolve)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

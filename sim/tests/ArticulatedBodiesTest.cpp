@@ -68,6 +68,20 @@ TEST_P(ArticulatedChains, AccelerationsEqualDenseMassMatrixSolve) {
   Eigen::VectorXd fc = Eigen::VectorXd::LinSpaced(t.NCoord, -0.7, 1.3);
   const Eigen::VectorXd xw = Solve(t, 0.37, &fc);
   EXPECT_LT(RelErr(xw, 0.37 * ref + fc), 1e-10);
+
+  // The same corrections from the null-space solve of the chain's tree
+  // equations: mass matrix M, residual -M qdd, estimates fcorr, weight 0.37.
+  Eigen::MatrixXd M;
+  t.DenseAccelerations(&M);
+  TEomTreeFixture F({t.NCoord});
+  F.Mass[0] = 0.5 * (M + M.transpose());
+  F.Residual[0] = -(F.Mass[0] * ref);
+  F.SetCorrectionEstimates(1, fc);
+  F.Tree().Set_GAlpha2(0.37);
+  F.AllocMatrix();
+  SolveTreeMotionNSM(1, 0);
+  ASSERT_EQ(SimulationErrorCode, 0);
+  EXPECT_LT(RelErr(xw, F.Corrections(1)), 1e-10);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,7 +384,7 @@ TEST(ArticulatedModel, LibraryRoutinesWithoutLibraryReadOnlyTheBodies) {
   double m = 0;
   numerics::TVector3 c(0.0), omega(0.0);
   numerics::TMatrix3 Ab(0.0);
-  R.BodyState(1, m, c, omega, Ab);
+  R.BodyState(1, numerics::VectRPtr(), numerics::VectRPtr(), m, c, omega, Ab);
   EXPECT_EQ(m, 2.5);
   const Eigen::Vector3d cg = A.transpose() * Eigen::Vector3d(0.1, -0.2, 0.3);
   for (int k = 1; k <= 3; ++k) EXPECT_NEAR(c._[k], cg(k - 1), 1e-15);

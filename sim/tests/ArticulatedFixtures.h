@@ -132,7 +132,7 @@ struct TArtTree {
       f = V3(b.F);
       t = V3(b.A * b.T);  // body axes
     };
-    R.BodyState = [this](int n, double& m, numerics::TVector3& c, numerics::TVector3& omega, numerics::TMatrix3& A) {
+    R.BodyState = [this](int n, VectRPtr, VectRPtr, double& m, numerics::TVector3& c, numerics::TVector3& omega, numerics::TMatrix3& A) {
       const TArtBody& b = B[n - 1];
       m = b.m;
       c = V3(b.c);

@@ -445,8 +445,9 @@ TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsyst
                   &ExtFrcList,    &BushingList,    &ConverterList};
   // A model handed over by the CAD link has no equations library.
   if (ExternalTask) fNumericEquations = true;
-  // The generation method of the owner's equations.
-  if (Owner) lGenerationMethod = Owner->fEquationGenerationMethod;
+  // The generation method of the owner's equations; a model with added
+  // masses takes method 0, whatever its text asks.
+  if (Owner) lGenerationMethod = Owner->AddedMassPresented() ? 0 : Owner->fEquationGenerationMethod;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "sim/integration/integrators/ArticulatedBodies.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -63,7 +64,7 @@ void Outward(TArticulatedBody& p, const TArticulatedBody* pp, const TArticulated
   double m = 0;
   TVector3 c(0.0), omega(0.0);
   TMatrix3 A(1.0);
-  if (R.BodyState) R.BodyState(p.iBody, m, c, omega, A);
+  if (R.BodyState) R.BodyState(p.iBody, x, v, m, c, omega, A);
   p.M11 = TMatrix3(m);
   p.M12 = TMatrix3(0.0);
   p.M22 = TMatrix3(0.0);
@@ -383,14 +384,26 @@ TArticulatedRoutines ArticulatedLibraryRoutines(int Isubs, const TSimBodyList& B
     R.Frc = [f = e->DoFrc, Isubs](TVector3& F, TVector3& T, VectRPtr x, VectRPtr v, int n) {
       f(&F._, &T._, x, v, n, Isubs);
     };
-  R.BodyState = [&Bodies](int n, double& m, TVector3& c, TVector3& omega, TMatrix3& A) {
+  const TSimSubsystem* ss = GetSimSubsystem(Isubs);
+  const bool turned = ss && ss->ApplyOrientation();
+  const TMatrix3 orientation = ss ? ss->ssOrientation : TMatrix3(1.0);
+  R.BodyState = [&Bodies, e, Isubs, turned, orientation](int n, VectRPtr x, VectRPtr v, double& m, TVector3& c,
+                                                          TVector3& omega, TMatrix3& A) {
     const auto* b = dynamic_cast<const TSimRigidBody*>(Bodies.GetItem(n));
     if (!b) return;
     m = b->Mass();
     A = b->Ai0;
+    if (e && e->DoAi0) {
+      e->DoAi0(&A._, x, v, n, Isubs);
+      if (turned) A = A * orientation.T();
+    }
     omega = b->Omi0;
-    const TVector3 cb = b->rc;
-    c = b->Ai0.mul_v(cb, true);
+    if (e && e->DoVelA) {
+      TVector3 w(0.0);
+      e->DoVelA(&w._, x, v, n, Isubs);
+      omega = A.mul_v(w, true);
+    }
+    c = A.mul_v(b->rc, true);
   };
   return R;
 }
@@ -458,6 +471,19 @@ void ArticulatedBodiesSolve() {
   ++t.NumberFunctionEvaluation;
   ArticulatedBodiesSolve(ModelArticulatedBodies, RoutinesOf(ss), in.pred_[1], in.pred_[2], in.f_corr[1],
                          t._GAlpha2(), IntegrationMethod == 2 ? in.dx[3] : in.dx[1]);
+  // A tree that asks for more right-hand sides (the initial accelerations ask
+  // for three) gets them from the same solve: dx[1] = GAlpha2 q'' + f_corr[1]
+  // is linear in the weight, so dx[m] = w_m q'' + f_corr[m] with the weights
+  // GAlpha and 1. Without this the accelerations at the start stay zero.
+  const int R = t.NRightEquations();
+  const double a2 = t._GAlpha2();
+  if (IntegrationMethod != 2 && R > 1 && a2 != 0) {
+    const double w[4] = {0, a2, t._GAlpha(), 1.0};
+    for (int j = 1; j <= ss.SizeCount(); ++j) {
+      const double qdd = (in.dx[1][j] - in.f_corr[1][j]) / a2;
+      for (int m = 2; m <= std::min(R, 3); ++m) in.dx[m][j] = w[m] * qdd + in.f_corr[m][j];
+    }
+  }
 }
 
 void ComputeArticulatedAccelerations() {

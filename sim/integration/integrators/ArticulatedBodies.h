@@ -103,8 +103,9 @@ struct TArticulatedRoutines {
   // Applied force (global) and moment about the reference point (body axes).
   std::function<void(numerics::TVector3& f, numerics::TVector3& t, V x, V v, int n)> Frc;
   // The body's mass, centre of mass relative to the reference point (global),
-  // angular velocity (global) and orientation matrix A.
-  std::function<void(int n, double& m, numerics::TVector3& c, numerics::TVector3& omega, numerics::TMatrix3& A)>
+  // angular velocity (global) and orientation matrix A at the state x, v.
+  std::function<void(int n, V x, V v, double& m, numerics::TVector3& c, numerics::TVector3& omega,
+                     numerics::TMatrix3& A)>
       BodyState;
 };
 
@@ -153,8 +154,12 @@ void ArticulatedTriangularSolve(bool Backward, int n, numerics::MatrRPtr A, nume
                                 numerics::VectRPtr b, int ColCount, numerics::MatrRPtr B);
 
 // Routines that answer from subsystem Isubs's bound equations library and
-// the simulation bodies (mass, centre of mass, angular velocity and
-// orientation); entries the library lacks are left empty.
+// the simulation bodies; entries the library lacks are left empty. The
+// body state takes mass and centre of mass from the simulation body, and
+// the orientation and angular velocity of the state asked from the library
+// as the bodies of a library-bound subsystem read them (Ai0Calc, turned by
+// the subsystem's orientation when it applies one; VelaCalc in body axes,
+// turned into global ones); without those entries, the body's own fields.
 TArticulatedRoutines ArticulatedLibraryRoutines(int Isubs, const TSimBodyList& Bodies);
 
 // --- The articulated equations of subsystem 1 of the open model (tree 1).

@@ -43,3 +43,11 @@ set_target_properties(zq_eqlib_artpendulum PROPERTIES
   PREFIX "" OUTPUT_NAME ZqTask64 SUFFIX ".so" C_VISIBILITY_PRESET hidden
   LIBRARY_OUTPUT_DIRECTORY "${eqlib_dir}/artpendulum")
 add_dependencies(sim_tests zq_eqlib_artpendulum)
+
+# The articulated-method library of the six-link chain, as artchain/ZqTask64.so.
+add_library(zq_eqlib_artchain MODULE tests/eqlibs/ArticulatedChainLibrary.c)
+target_link_libraries(zq_eqlib_artchain PRIVATE m)
+set_target_properties(zq_eqlib_artchain PROPERTIES
+  PREFIX "" OUTPUT_NAME ZqTask64 SUFFIX ".so" C_VISIBILITY_PRESET hidden
+  LIBRARY_OUTPUT_DIRECTORY "${eqlib_dir}/artchain")
+add_dependencies(sim_tests zq_eqlib_artchain)
