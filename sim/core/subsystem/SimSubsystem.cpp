@@ -192,8 +192,8 @@ void TSimGeneralSubsystem::Init() {
   }
   // One place per sensor of the model, filled by the refresh.
   const int sensors = Owner ? std::max(Owner->ElementCount(numerics::etSensor, false, true), 0) : 0;
-  SimSensors.assign(size_t(sensors), nullptr);
-  SimSensorBodies.assign(size_t(sensors), nullptr);
+  SimSensors.assign(size_t(sensors), numerics::TVector3(0.0));
+  SimSensorBodies.assign(size_t(sensors), 0);
 }
 
 bool IsPlainModelName(const std::string& Name) {

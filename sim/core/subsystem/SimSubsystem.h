@@ -521,9 +521,6 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // The surface functions of the Z-parametric graphic elements, by name in
   // order of first appearance (position = number, letter case ignored).
   std::vector<std::string> SurfaceFunctionNames;
-  // Every element of the typed lists places its automatically detected
-  // attachment points.
-  void ComputeAutoDetection() override;
   // ---- end of element factory
   // ---- input model layout (SubsystemInputModel.cpp)
   // After the general layout: the owner's joints in JointSequence order

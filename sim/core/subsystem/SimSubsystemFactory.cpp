@@ -494,12 +494,6 @@ void TSimSubsystem::DestroyElements() {
   FileFunctions.clear();
 }
 
-void TSimSubsystem::ComputeAutoDetection() {
-  for (numerics::TOOList* list : SimForceList)
-    for (TObject* o : *list)
-      if (auto* e = dynamic_cast<TSimBiLinkElement*>(o)) e->ComputeAutoDetection();
-}
-
 // ---------------------------------------------------------------- gearing cut joints
 
 namespace {
