@@ -6,7 +6,7 @@
 // counter "bytes" is the memory of the matrix; each iteration assembles the
 // matrix and solves with its profile Cholesky factor, as a step does. The
 // per-assembly check of the couplings (ProvideTreeMassMatrix with nothing
-// new) is timed on its own.
+// new) is timed on its own, beside a single read of every body.
 
 #include <benchmark/benchmark.h>
 
@@ -127,12 +127,31 @@ void BM_ProfileCheckPerAssembly(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 
+// The reference of the check: reading every body's coupling count and
+// coordinate list once, which any check of the couplings must do.
+void BM_ReadEveryBodyOnce(benchmark::State& state) {
+  const int n = int(state.range(0));
+  TChainOfSubModels chain(n, true);
+  for (auto _ : state) {
+    size_t sum = 0;
+    for (auto& ss : chain.subs)
+      for (int b = 1; b <= ss->BodyCount(); ++b) {
+        const TSimCustomBody* body = ss->ArrayOfBody.GetItem(b);
+        sum += size_t(body->JArrayCount) + body->CoordArray.size();
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetComplexityN(n);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TreeMatrixOverItsProfile)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Complexity();
 BENCHMARK(BM_TreeMatrixInFullRows)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
     ->Complexity();
-BENCHMARK(BM_ProfileCheckPerAssembly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_ProfileCheckPerAssembly)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
+
+BENCHMARK(BM_ReadEveryBodyOnce)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Complexity();
 
 BENCHMARK_MAIN();
