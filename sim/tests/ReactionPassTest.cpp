@@ -8,7 +8,12 @@
 #include <cstring>
 #include <random>
 
+#include "expr/Parser.h"
+#include "model/elements/DyxInp.h"
+#include "model/forces/LinearForce.h"
+#include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/forces/SimLinearForce.h"
 #include "sim/tests/NumericTreeFixtures.h"
 
 using namespace zq;
@@ -282,6 +287,72 @@ TEST(ReactionPass, CloseContactKeepsStateBitForBit) {
       EXPECT_NEAR((E(mt.Body(i).GetRi0Body()) - now.R[size_t(i)]).norm(), 0, 1e-12) << i;
     }
   }
+}
+
+// A linear force element that finds its attachment itself gets it from the
+// zero configuration when the close-contact pass recalculates: its second
+// point is body 1's point Position12 in body 3's axes, both bodies at zero
+// coordinates. Without recalculation, and for an element without automatic
+// detection, nothing is written.
+TEST(ReactionPass, CloseContactPlacesAutomaticAttachmentsInTheZeroConfiguration) {
+  model::TBody base0, external;
+  model::TBody* savedBase = model::Base0Body;
+  model::TBody* savedExternal = model::ExternalBody;
+  model::Base0Body = &base0;
+  model::ExternalBody = &external;
+  if (!expr::GlobalParser) expr::CreateGlobalParser();
+  {
+    TreeBody b;
+    b.m = 1;
+    b.rc = {0.1, 0.2, 0.3};
+    TreeJoint j2;
+    j2.parent = 1;
+    j2.prismatic = true;
+    j2.d = {0.3, -0.2, 0.1};
+    j2.e = Vector3d(1, 2, 2).normalized();
+    TreeJoint j3;
+    j3.parent = 2;
+    j3.d = {0, 0.4, 0};
+    j3.e = Vector3d(0, 1, 0);
+    TreeJoint j1;
+    j1.e = Vector3d(1, 0, 1).normalized();
+    ModelTree mt({j1, j2, j3}, {b, b, b}, Vector3d(0, 0, -g));
+    Eigen::VectorXd q(3), qd(3);
+    q << 0.7, -0.3, 1.1;
+    qd << 0.2, 0.1, -0.4;
+    mt.Place(q, qd);
+    TSimSubsystem& ss = *mt.t->ss;
+    ss.AllocMemoryForSolver();
+    model::TZQMBSObject input;
+    model::TLFrc automatic(&input), fixed(&input);
+    const Vector3d p12(0.25, -0.5, 0.75);
+    auto add = [&](model::TLFrc& lf, bool Auto) {
+      auto* el = new TSimLFrc(&lf);
+      el->SimBody1 = &mt.Body(1);
+      el->SimBody2 = &mt.Body(3);
+      el->Position12 = numerics::TVector3(p12.x(), p12.y(), p12.z());
+      el->AutoDetection = Auto;
+      ss.LinearFrcList.Add(el);
+    };
+    add(fixed, false);
+    EXPECT_FALSE(MainObject->CloseContactPresented());
+    add(automatic, true);
+    EXPECT_TRUE(MainObject->CloseContactPresented());
+    MainObject->ComputeCloseContact(1, false);
+    EXPECT_EQ(E(automatic.nAttachmentPoints[1]), Vector3d::Zero());
+    MainObject->ComputeCloseContact(1, true);
+    const NumericTree::Pose zero = mt.t->Kinematics(Eigen::VectorXd::Zero(3));
+    const Vector3d expected = zero.Q[3].transpose() * (zero.R[1] + zero.Q[1] * p12 - zero.R[3]);
+    EXPECT_LT((E(automatic.nAttachmentPoints[1]) - expected).norm(), 1e-12);
+    EXPECT_EQ(E(fixed.nAttachmentPoints[1]), Vector3d::Zero());
+    // The state found is not the zero configuration: the placement came
+    // from the zero one.
+    const NumericTree::Pose now = mt.t->Kinematics(q);
+    EXPECT_GT((now.Q[3].transpose() * (now.R[1] + now.Q[1] * p12 - now.R[3]) - expected).norm(), 1e-3);
+    ss.LinearFrcList.Clear();
+  }
+  model::Base0Body = savedBase;
+  model::ExternalBody = savedExternal;
 }
 
 }  // namespace

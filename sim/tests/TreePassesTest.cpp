@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
+
+#include "expr/Parser.h"
+#include "expr/ZQFunctions.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/ModelVariables.h"
+#include "model/joints/RodJoint.h"
+#include "model/object/ZQMBSObject.h"
 
 #include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -149,6 +157,49 @@ TEST(TreePasses, TimeReachesTheModelOnlyThroughTheFirstTree) {
   second->SetTime(4);
   TreePassHooks.TimeFunctions = nullptr;
   EXPECT_EQ(seen, 4);
+}
+
+// Writing the time brings the rod joints and driven coordinates of the time
+// function lists up to it: their values at that time are computed then
+// (and kept for that time), other entries are left alone.
+TEST(TreePasses, TheTimeFunctionsOfTheSubsystemsAreComputedWhenTheTimeIsWritten) {
+  expr::FreeZQFunctions();
+  expr::InitZQFunctions();
+  expr::CreateGlobalParser();
+  TPassTree W({1, 1});
+  model::TZQMBSObject input;
+  auto et = std::make_unique<model::TET>(&input);
+  et->SetETType(model::etTT);
+  model::TETttrt* driven = et->TtRt();
+  driven->TimeFunction->sExpression = "3*t";
+  model::TRodJoint rod(&input);
+  int32_t err = 0;
+  rod.ReadParameter("d", "1+t*t", err);
+  TObject other;
+  W.F.Sub(2).tFileFuncList = {&other, driven, &rod};
+  double time = 0;
+  double* saved = model::ModelTimeCell;
+  model::ModelTimeCell = &time;
+  TreePassHooks.TimeFunctions = ComputeTimeFunctions;
+  time = 0.5;
+  W.T().SetTime(0.5);
+  EXPECT_EQ(driven->CompileCount(), 1);
+  // Asked again at that time after the model time moved on: the values of
+  // the time written.
+  time = 7;
+  double x = 0, v = 0, a = 0;
+  driven->ValueForSolver(0.5, x, v, a);
+  EXPECT_DOUBLE_EQ(x, 1.5);
+  EXPECT_DOUBLE_EQ(v, 3);
+  rod.ValueForSolver(0.5, x, v, a);
+  EXPECT_DOUBLE_EQ(x, 1.25);
+  EXPECT_DOUBLE_EQ(v, 1);
+  EXPECT_DOUBLE_EQ(a, 2);
+  TreePassHooks.TimeFunctions = nullptr;
+  model::ModelTimeCell = saved;
+  W.F.Sub(2).tFileFuncList.clear();
+  expr::GlobalParser->Clear();
+  expr::FreeZQFunctions();
 }
 
 TEST(TreePasses, StepEndMarksTheMassMatrixEveryStep) {

@@ -104,4 +104,11 @@ extern bool FEMBushingOffset;
 // replace it.
 extern std::function<uint32_t()> SizeMoveTickCount;
 
+class TTreeInfo;
+// Brings the time functions of the tree's subsystems up to time t: every
+// rod joint and time-dependent elementary transformation of their
+// time-function lists computes its value, rate and acceleration at t (the
+// values themselves are read later by the joints).
+void ComputeTimeFunctions(TTreeInfo& Tree, double t);
+
 }  // namespace zq::sim

@@ -84,6 +84,7 @@ void InstallModelObjectHooks() {
   // ForceDependsOnCoordinate stays empty: every pass refreshes every
   // subsystem, since the refresh is also what clears a subsystem's body
   // loads, which a one-coordinate pass adds again for every body.
+  TreePassHooks.TimeFunctions = [](TTreeInfo& Tree, double t) { ComputeTimeFunctions(Tree, t); };
   TreePassHooks.IdentifierControls = [] {
     if (MainObject) MainObject->ComputeIdentControl(true);
   };
