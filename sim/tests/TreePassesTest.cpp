@@ -177,16 +177,14 @@ TEST(TreePasses, TheTimeFunctionsOfTheSubsystemsAreComputedWhenTheTimeIsWritten)
   rod.ReadParameter("d", "1+t*t", err);
   TObject other;
   W.F.Sub(2).tFileFuncList = {&other, driven, &rod};
-  double time = 0;
-  double* saved = model::ModelTimeCell;
-  model::ModelTimeCell = &time;
+  // While the simulation unit is loaded the formulas read its model time.
+  ASSERT_EQ(model::ModelTimeCell, &ModelTime);
   TreePassHooks.TimeFunctions = ComputeTimeFunctions;
-  time = 0.5;
   W.T().SetTime(0.5);
   EXPECT_EQ(driven->CompileCount(), 1);
   // Asked again at that time after the model time moved on: the values of
   // the time written.
-  time = 7;
+  ModelTime = 7;
   double x = 0, v = 0, a = 0;
   driven->ValueForSolver(0.5, x, v, a);
   EXPECT_DOUBLE_EQ(x, 1.5);
@@ -196,10 +194,22 @@ TEST(TreePasses, TheTimeFunctionsOfTheSubsystemsAreComputedWhenTheTimeIsWritten)
   EXPECT_DOUBLE_EQ(v, 1);
   EXPECT_DOUBLE_EQ(a, 2);
   TreePassHooks.TimeFunctions = nullptr;
-  model::ModelTimeCell = saved;
   W.F.Sub(2).tFileFuncList.clear();
   expr::GlobalParser->Clear();
   expr::FreeZQFunctions();
+}
+
+// The formulas of "t" read the run's model time only while the simulation
+// unit is loaded; afterwards the cell they read before is back.
+TEST(TreePasses, TheModelsFormulasReadTheRunsTimeWhileTheUnitIsLoaded) {
+  double* before = model::ModelTimeCell;
+  ASSERT_NE(before, &ModelTime);
+  InitMainObjectUnit();
+  EXPECT_EQ(model::ModelTimeCell, &ModelTime);
+  MainObject->SetMOTime(1.25);
+  EXPECT_EQ(*model::ModelTimeCell, 1.25);
+  FreeMainObjectUnit();
+  EXPECT_EQ(model::ModelTimeCell, before);
 }
 
 TEST(TreePasses, StepEndMarksTheMassMatrixEveryStep) {
