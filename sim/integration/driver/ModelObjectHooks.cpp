@@ -85,6 +85,9 @@ void InstallModelObjectHooks() {
   // subsystem, since the refresh is also what clears a subsystem's body
   // loads, which a one-coordinate pass adds again for every body.
   TreePassHooks.TimeFunctions = [](TTreeInfo& Tree, double t) { ComputeTimeFunctions(Tree, t); };
+  // The acceleration pass leaves the joint matrices of numeric subsystems in
+  // global axes (once per kinematics pass).
+  TreePassHooks.CorrectSMatrix = [](TSimSubsystem& ss) { ss.CorrectSMatrix(); };
   TreePassHooks.IdentifierControls = [] {
     if (MainObject) MainObject->ComputeIdentControl(true);
   };
