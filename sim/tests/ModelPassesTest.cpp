@@ -207,6 +207,23 @@ TEST(ModelQueries, PropertiesFanOutToTheTrees) {
 
 // The flat copy of the coordinates takes the buffer with its length and
 // refuses a short one without touching it.
+// Refreshing the positions refreshes every subsystem: the bodies' loads and
+// coupling blocks of the last evaluation are gone, in both subsystems.
+TEST(RunPasses, RefreshPositionsRefreshesEverySubsystem) {
+  Model m({2, 1});
+  for (auto [s, b] : {std::pair{1, 2}, std::pair{2, 1}}) {
+    m.Body(s, b).afrcPresented = true;
+    m.Body(s, b).applForce = numerics::TVector3(1, 2, 3);
+    m.Body(s, b).JArrayCount = 1;
+  }
+  MainObject->RefreshPositions();
+  for (auto [s, b] : {std::pair{1, 2}, std::pair{2, 1}}) {
+    EXPECT_FALSE(m.Body(s, b).afrcPresented) << s;
+    EXPECT_EQ(m.Body(s, b).applForce.abs(), 0) << s;
+    EXPECT_EQ(m.Body(s, b).JArrayCount, 0) << s;
+  }
+}
+
 TEST(RunPasses, PositionsArrayRoundTripAndShortBuffer) {
   Model m({3, 2});
   for (int s = 1; s <= 2; ++s)
