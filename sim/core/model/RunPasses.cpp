@@ -674,6 +674,7 @@ void TMainObject::ComputeCloseContact(int itree, bool Recalc) {
     back(s.ss->IntegrSet.pred_[1], s.px);
     back(s.ss->IntegrSet.pred_[2], s.pv);
   }
+  RefreshPosition(false);
   SetMOPredictorMode(false);
   evaluate();
   if (FEMBushingOffset) {
