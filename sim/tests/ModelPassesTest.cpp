@@ -19,6 +19,7 @@
 #include "sim/core/model/SimElements.h"
 #include "platform/Dialogs.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/tree/SimQuaternion.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/subsystem/SimulationServices.h"
@@ -222,6 +223,37 @@ TEST(RunPasses, RefreshPositionsRefreshesEverySubsystem) {
     EXPECT_EQ(m.Body(s, b).applForce.abs(), 0) << s;
     EXPECT_EQ(m.Body(s, b).JArrayCount, 0) << s;
   }
+}
+
+// The predictor handed to an equations library packs each free joint that
+// is not cut without its dependent Euler parameter: joint at coordinates
+// 3..9 whose set marks coordinate 7 (its fifth entry) as dependent gives
+// 3, 4, 5, 6, 8, 9 at positions 3..8 and position 9 keeps its value; a cut
+// free joint, one whose set was never compacted and the other joints are
+// left alone.
+TEST(RunPasses, ThePredictorPacksFreeJointsWithoutTheirDependentParameter) {
+  Model m({14});
+  TSimSubsystem& ss = *m.Subs[0];
+  ASSERT_TRUE(ss.IntegrSet.accVec);
+  TSimQuaternion free, cut, loose;
+  auto freeJoint = [&](int i, int first, TSimQuaternion* q, bool isCut) {
+    TSimJoint* j = ss.SimJointList.Get(i - 1);
+    j->sJointType = model::jtFictitious;
+    j->sCoorIndex = first;
+    j->fsNDOF = 7;
+    j->sJointCut = isCut;
+    j->Quaternion = q;
+  };
+  free.iqdepend = 7;
+  cut.iqdepend = 2;
+  freeJoint(2, 2, &free, false);
+  freeJoint(3, 0, &cut, true);
+  freeJoint(4, 7, &loose, false);  // iqdepend 0: never compacted
+  for (int i = 1; i <= 14; ++i) ss.IntegrSet.accVec[i] = 10 * i;
+  PackSubsystemPredictor(ss);
+  const std::vector<double> expected{10, 20, 30, 40, 50, 60, 80, 90, 90, 100, 110, 120, 130, 140};
+  for (int i = 1; i <= 14; ++i) EXPECT_EQ(ss.IntegrSet.accVec[i], expected[size_t(i - 1)]) << i;
+  for (int i : {2, 3, 4}) ss.SimJointList.Get(i - 1)->Quaternion = nullptr;
 }
 
 TEST(RunPasses, PositionsArrayRoundTripAndShortBuffer) {

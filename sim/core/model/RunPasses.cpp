@@ -25,6 +25,7 @@
 #include "sim/core/forces/SimLinearForce.h"
 #include "sim/core/forces/SimSpring.h"
 #include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/SimQuaternion.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/eom/TreeEquations.h"
 #include "sim/integration/integrators/ArticulatedBodies.h"
@@ -700,6 +701,19 @@ void TMainObject::ComputeJointCoordinates(bool CorrectAngles) {
     if (TSimSubsystem* ss = sim::GetSimSubsystem(s))
       for (TSimJoint* j : ss->SimJointList)
         if (j) j->ComputeJointCoordinates(CorrectAngles, 6);
+}
+
+void PackSubsystemPredictor(TSimSubsystem& Subsystem) {
+  const numerics::VectRPtr acc = Subsystem.IntegrSet.accVec;
+  if (!acc) return;
+  const int n = std::min(Subsystem.JointCount(), Subsystem.SimJointList.Count());
+  for (int i = 1; i <= n; ++i) {
+    const TSimJoint* j = Subsystem.SimJointList.Get(i - 1);
+    if (!j || j->sJointType != model::jtFictitious || j->sJointCut || !j->Quaternion) continue;
+    const int dependent = j->Quaternion->iqdepend - j->sCoorIndex;
+    if (dependent < 1 || dependent > j->sNDOF() || j->sCoorIndex + j->sNDOF() > Subsystem.SizeCount()) continue;
+    PackFictitiousEntries(acc, j->sCoorIndex, j->sNDOF(), dependent);
+  }
 }
 
 // ---------------------------------------------------------------- time functions

@@ -88,6 +88,7 @@ void InstallModelObjectHooks() {
   // The acceleration pass leaves the joint matrices of numeric subsystems in
   // global axes (once per kinematics pass).
   TreePassHooks.CorrectSMatrix = [](TSimSubsystem& ss) { ss.CorrectSMatrix(); };
+  TreePassHooks.PackPredictor = [](TSimSubsystem& ss) { PackSubsystemPredictor(ss); };
   TreePassHooks.IdentifierControls = [] {
     if (MainObject) MainObject->ComputeIdentControl(true);
   };
