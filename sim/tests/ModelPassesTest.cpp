@@ -59,6 +59,7 @@ struct Model {
       ss->ssIndex = int(k + 1);
       ss->InputModel();
       ss->SetNumericEquations(true);
+      numerics::FreeIntVec(ss->Body_hinge);  // the one InputModel made
       numerics::AllocIntVec(ss->Body_hinge, n + 1);
       for (int i = 1; i <= n; ++i) {
         TSimJoint* j = ss->SimJointList.Get(i - 1);
