@@ -394,6 +394,8 @@ void TMainObject::GetForcesForIndex() {
 }
 
 void TMainObject::FreeForcesForIndex() {
+  // Without a table no subsystem points at one.
+  if (ForceforIndex.empty()) return;
   for (int s = 1; s <= SimSubsystemCount(); ++s)
     if (TSimSubsystem* ss = GetSimSubsystem(s); ss && ss->ForceforIndex == &ForceforIndex) ss->ForceforIndex = nullptr;
   ForceforIndex.clear();
