@@ -1,6 +1,7 @@
 #include "sim/core/MainObject.h"
 
 #include "base/Messages.h"
+#include "model/elements/ModelVariables.h"
 
 namespace zq::sim {
 
@@ -44,16 +45,30 @@ void TMainObject::SetMOTime(double t) {
 void StartMainObjectGlobals();
 void StopMainObjectGlobals();
 
+namespace {
+double* SavedTimeCell = nullptr;
+}
+
 void InitMainObjectUnit() {
   StartMainObjectGlobals();
   MainObject = std::make_unique<TMainObject>();
   TreeList = std::make_unique<TTreeList>();
   base::SimulationTimeHook = [] { return MainObject ? MainObject->GetMOTime() : 0.0; };
+  // The model's formulas of "t" (driven coordinates, rod lengths, model
+  // variables) read the model time of the run.
+  if (model::ModelTimeCell != &ModelTime) {
+    SavedTimeCell = model::ModelTimeCell;
+    model::ModelTimeCell = &ModelTime;
+  }
 }
 
 void FreeMainObjectUnit() {
   StopMainObjectGlobals();
   base::SimulationTimeHook = nullptr;
+  if (model::ModelTimeCell == &ModelTime && SavedTimeCell) {
+    model::ModelTimeCell = SavedTimeCell;
+    SavedTimeCell = nullptr;
+  }
   SimSubsystems.clear();
   SimulationModelObject = nullptr;
   TreeList.reset();

@@ -234,7 +234,12 @@ class TMainObject : public TObject {
   void SetZeroCoordinates();
   void SetZeroVelocities();
   void SetZeroSpeed();
+  // After the model's structure changed while it is open: the trees' and
+  // the body tables' memory made again for the sizes now, the connection
+  // record filled again, the elements' parameters evaluated again.
   void ReInitData();
+  // Every subsystem's solver memory made again (GetMemForSolver).
+  void ReInitMemory();
   void OnReadInitials();
   void MakeInitialsFine();
   void FormEnterSizeMove();
@@ -264,6 +269,13 @@ class TMainObject : public TObject {
   // Zero-configuration placement of the bodies and automatic geometry;
   // coordinates and velocities are left exactly as found.
   void ComputeCloseContact(int itree, bool Recalc);
+  // Some subsystem has a spring, air spring or linear force element that
+  // finds its attachment itself (points-plane contacts have no such switch
+  // in this program).
+  bool CloseContactPresented() const;
+  // Every joint of every subsystem computes its joint coordinates from its
+  // bodies' placements (six-freedom joints and more).
+  void ComputeJointCoordinates(bool CorrectAngles);
   void ComputeAccelerations();
   void ComputeIdentControl(bool AfterKinematics);
   void ComputeResults();

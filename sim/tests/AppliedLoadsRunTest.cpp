@@ -235,7 +235,8 @@ TEST_F(AppliedLoadsRun, AForceTableIsInterpolatedUntilItsLastTime) {
 }
 
 // Opening a model makes no tree matrix; the first tree-wide solve makes it
-// in full rows, and again when the symmetry it needs changes.
+// (over its profile for a symmetric tree), and again, in full square rows,
+// when the tree becomes unsymmetric.
 TEST_F(AppliedLoadsRun, TheTreeMatrixIsMadeAtTheFirstSolveThatNeedsIt) {
   InstallModelRunPasses();
   const fs::path d = WriteModel("Loads", TwoBodyText);
@@ -248,7 +249,7 @@ TEST_F(AppliedLoadsRun, TheTreeMatrixIsMadeAtTheFirstSolveThatNeedsIt) {
   ASSERT_TRUE(TreeEquationServices.AssembleTreeMassMatrix);
   TreeEquationServices.AssembleTreeMassMatrix(1);
   ASSERT_TRUE(t->GMassMatrix);
-  EXPECT_FALSE(t->MassRowsProfileOnly());
+  EXPECT_TRUE(t->MassRowsProfileOnly());
   EXPECT_EQ(t->MassMatrixSymmetric(), t->SimmetricMassMatrix());
   const numerics::MatrRPtr first = t->GMassMatrix;
   TreeEquationServices.AssembleTreeMassMatrix(1);

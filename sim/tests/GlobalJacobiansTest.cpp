@@ -525,6 +525,7 @@ TEST(GlobalJacobiansTrees, AddToJacobianEqualsADenseSum) {
         EXPECT_NEAR(tree->GMassMatrix[i][j], ref(i - 1, j - 1), 1e-12 * (1 + ref.norm())) << round << " " << i << " " << j;
     TreeList->Clear();
   }
+  SimSubsystems = {nullptr};  // the subsystems of the last round are gone
   FreeMainObjectUnit();
 }
 

@@ -19,6 +19,7 @@
 #include "sim/core/model/SimElements.h"
 #include "platform/Dialogs.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/tree/SimQuaternion.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "numerics/RowMatrices.h"
 #include "sim/core/subsystem/SimulationServices.h"
@@ -58,6 +59,7 @@ struct Model {
       ss->ssIndex = int(k + 1);
       ss->InputModel();
       ss->SetNumericEquations(true);
+      numerics::FreeIntVec(ss->Body_hinge);  // the one InputModel made
       numerics::AllocIntVec(ss->Body_hinge, n + 1);
       for (int i = 1; i <= n; ++i) {
         TSimJoint* j = ss->SimJointList.Get(i - 1);
@@ -207,6 +209,54 @@ TEST(ModelQueries, PropertiesFanOutToTheTrees) {
 
 // The flat copy of the coordinates takes the buffer with its length and
 // refuses a short one without touching it.
+// Refreshing the positions refreshes every subsystem: the bodies' loads and
+// coupling blocks of the last evaluation are gone, in both subsystems.
+TEST(RunPasses, RefreshPositionsRefreshesEverySubsystem) {
+  Model m({2, 1});
+  for (auto [s, b] : {std::pair{1, 2}, std::pair{2, 1}}) {
+    m.Body(s, b).afrcPresented = true;
+    m.Body(s, b).applForce = numerics::TVector3(1, 2, 3);
+    m.Body(s, b).JArrayCount = 1;
+  }
+  MainObject->RefreshPositions();
+  for (auto [s, b] : {std::pair{1, 2}, std::pair{2, 1}}) {
+    EXPECT_FALSE(m.Body(s, b).afrcPresented) << s;
+    EXPECT_EQ(m.Body(s, b).applForce.abs(), 0) << s;
+    EXPECT_EQ(m.Body(s, b).JArrayCount, 0) << s;
+  }
+}
+
+// The predictor handed to an equations library packs each free joint that
+// is not cut without its dependent Euler parameter: joint at coordinates
+// 3..9 whose set marks coordinate 7 (its fifth entry) as dependent gives
+// 3, 4, 5, 6, 8, 9 at positions 3..8 and position 9 keeps its value; a cut
+// free joint, one whose set was never compacted and the other joints are
+// left alone.
+TEST(RunPasses, ThePredictorPacksFreeJointsWithoutTheirDependentParameter) {
+  Model m({14});
+  TSimSubsystem& ss = *m.Subs[0];
+  ASSERT_TRUE(ss.IntegrSet.accVec);
+  TSimQuaternion free, cut, loose;
+  auto freeJoint = [&](int i, int first, TSimQuaternion* q, bool isCut) {
+    TSimJoint* j = ss.SimJointList.Get(i - 1);
+    j->sJointType = model::jtFictitious;
+    j->sCoorIndex = first;
+    j->fsNDOF = 7;
+    j->sJointCut = isCut;
+    j->Quaternion = q;
+  };
+  free.iqdepend = 7;
+  cut.iqdepend = 2;
+  freeJoint(2, 2, &free, false);
+  freeJoint(3, 0, &cut, true);
+  freeJoint(4, 7, &loose, false);  // iqdepend 0: never compacted
+  for (int i = 1; i <= 14; ++i) ss.IntegrSet.accVec[i] = 10 * i;
+  PackSubsystemPredictor(ss);
+  const std::vector<double> expected{10, 20, 30, 40, 50, 60, 80, 90, 90, 100, 110, 120, 130, 140};
+  for (int i = 1; i <= 14; ++i) EXPECT_EQ(ss.IntegrSet.accVec[i], expected[size_t(i - 1)]) << i;
+  for (int i : {2, 3, 4}) ss.SimJointList.Get(i - 1)->Quaternion = nullptr;
+}
+
 TEST(RunPasses, PositionsArrayRoundTripAndShortBuffer) {
   Model m({3, 2});
   for (int s = 1; s <= 2; ++s)

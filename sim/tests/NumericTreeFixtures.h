@@ -113,6 +113,7 @@ class NumericTree {
     SimSubsystems = {nullptr, ss.get()};
     ss->InputModel();
     ss->SetNumericEquations(true);
+    numerics::FreeIntVec(ss->Body_hinge);  // the one InputModel made
     numerics::AllocIntVec(ss->Body_hinge, n + 1);
     for (int i = 1; i <= n; ++i) {
       Inputs.push_back(std::make_unique<model::TJoint>(nullptr));
@@ -154,6 +155,9 @@ class NumericTree {
     SimSubsystems = {nullptr};
     bForce.clear();
     bMoment.clear();
+    // The subsystem gives its input joints their coordinates back as it
+    // goes: before the joints do.
+    ss.reset();
   }
 
   // One evaluation at (q, qd): the mass matrix (lower triangle mirrored)

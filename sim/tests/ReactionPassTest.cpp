@@ -8,7 +8,13 @@
 #include <cstring>
 #include <random>
 
+#include "expr/Parser.h"
+#include "model/elements/DyxInp.h"
+#include "model/forces/LinearForce.h"
+#include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/forces/SimLinearForce.h"
+#include "sim/core/joints/SimConstraint.h"
 #include "sim/tests/NumericTreeFixtures.h"
 
 using namespace zq;
@@ -282,6 +288,153 @@ TEST(ReactionPass, CloseContactKeepsStateBitForBit) {
       EXPECT_NEAR((E(mt.Body(i).GetRi0Body()) - now.R[size_t(i)]).norm(), 0, 1e-12) << i;
     }
   }
+}
+
+// A cut joint from body 1 (centre offset) to body 3 (centre at its origin)
+// of a chain: its force does not enter the body tables; its centre moments
+// are Moments[1] less Force x (body 1's centre offset) and Moments[2]
+// unchanged; body 3 and body 2 pass on -Force more, body 1 nothing more (the
+// joint's force is internal to its subtree), and body 1's moment grows by
+// -Moments[1] + Force x rho1 - Moments[2] - (C3 - C1) x Force.
+TEST(ReactionPass, CutJointsLoadTheirBodiesNotTheTables) {
+  TreeBody b;
+  b.m = 1.2;
+  b.rc = {0.1, 0.2, 0.3};
+  b.J = Vector3d(0.2, 0.3, 0.4).asDiagonal();
+  TreeBody b0 = b;
+  b0.rc = Vector3d::Zero();
+  TreeJoint j2;
+  j2.parent = 1;
+  j2.prismatic = true;
+  j2.d = {0.3, -0.2, 0.1};
+  j2.e = Vector3d(1, 2, 2).normalized();
+  TreeJoint j3;
+  j3.parent = 2;
+  j3.d = {0, 0.4, 0};
+  j3.e = Vector3d(0, 1, 0);
+  TreeJoint j1;
+  j1.e = Vector3d(1, 0, 1).normalized();
+  Eigen::VectorXd q(3), qd(3);
+  q << 0.7, -0.3, 1.1;
+  qd << 0.2, 0.1, -0.4;
+  const Vector3d F(3, -1, 2), M1(0.5, 0.25, -1), M2(-0.75, 1.5, 0.5);
+  struct TResult {
+    std::vector<Vector3d> table, rforce, rmoment;
+    Vector3d cm0, cm1;
+  };
+  auto run = [&](bool WithCut) {
+    ModelTree mt({j1, j2, j3}, {b, b, b0}, Vector3d(0, 0, -g));
+    mt.Place(q, qd);
+    TSimSubsystem& ss = *mt.t->ss;
+    TSimCutJoint* c = nullptr;
+    if (WithCut) {
+      c = new TSimCutJoint();
+      c->isubs1 = c->isubs2 = 1;
+      c->ibody1 = 1;
+      c->ibody2 = 3;
+      c->Force = numerics::TVector3(F.x(), F.y(), F.z());
+      c->Moments = {numerics::TVector3(M1.x(), M1.y(), M1.z()), numerics::TVector3(M2.x(), M2.y(), M2.z())};
+      ss.CutJointList.Add(c);
+    }
+    MainObject->ComputeAllForces();
+    TResult r;
+    for (int i = 1; i <= 3; ++i) {
+      r.table.push_back(E(bForce[1][size_t(i)]));
+      r.table.push_back(E(bMoment[1][size_t(i)]));
+      r.rforce.push_back(E(mt.Body(i).RForce));
+      r.rmoment.push_back(E(mt.Body(i).RMoment));
+    }
+    if (c) r.cm0 = E(c->centerMoment[0]), r.cm1 = E(c->centerMoment[1]);
+    ss.CutJointList.Clear();
+    return r;
+  };
+  const TResult without = run(false), with = run(true);
+  EXPECT_EQ(with.table, without.table);
+  ModelTree ref({j1, j2, j3}, {b, b, b0}, Vector3d(0, 0, -g));
+  const NumericTree::Pose p = ref.t->Kinematics(q);
+  const Vector3d rho1 = p.Q[1] * b.rc, C1 = p.R[1] + rho1, C3 = p.R[3];
+  EXPECT_LT((with.cm0 - (M1 - F.cross(rho1))).norm(), 1e-12);
+  EXPECT_EQ(with.cm1, M2);
+  EXPECT_LT((with.rforce[2] - without.rforce[2] + F).norm(), 1e-12);
+  EXPECT_LT((with.rforce[1] - without.rforce[1] + F).norm(), 1e-12);
+  EXPECT_LT((with.rforce[0] - without.rforce[0]).norm(), 1e-12);
+  const Vector3d dM1 = -M1 + F.cross(rho1) - M2 - (C3 - C1).cross(F);
+  EXPECT_LT((with.rmoment[0] - without.rmoment[0] - dM1).norm(), 1e-12);
+}
+
+// A linear force element that finds its attachment itself gets it from the
+// zero configuration when the close-contact pass recalculates: its second
+// point is body 1's point Position12 in body 3's axes, both bodies at zero
+// coordinates. Without recalculation, and for an element without automatic
+// detection, nothing is written; points-plane contacts without an input
+// element leave their list only with recalculation.
+TEST(ReactionPass, CloseContactPlacesAutomaticAttachmentsInTheZeroConfiguration) {
+  model::TBody base0, external;
+  model::TBody* savedBase = model::Base0Body;
+  model::TBody* savedExternal = model::ExternalBody;
+  model::Base0Body = &base0;
+  model::ExternalBody = &external;
+  if (!expr::GlobalParser) expr::CreateGlobalParser();
+  {
+    TreeBody b;
+    b.m = 1;
+    b.rc = {0.1, 0.2, 0.3};
+    TreeJoint j2;
+    j2.parent = 1;
+    j2.prismatic = true;
+    j2.d = {0.3, -0.2, 0.1};
+    j2.e = Vector3d(1, 2, 2).normalized();
+    TreeJoint j3;
+    j3.parent = 2;
+    j3.d = {0, 0.4, 0};
+    j3.e = Vector3d(0, 1, 0);
+    TreeJoint j1;
+    j1.e = Vector3d(1, 0, 1).normalized();
+    ModelTree mt({j1, j2, j3}, {b, b, b}, Vector3d(0, 0, -g));
+    Eigen::VectorXd q(3), qd(3);
+    q << 0.7, -0.3, 1.1;
+    qd << 0.2, 0.1, -0.4;
+    mt.Place(q, qd);
+    TSimSubsystem& ss = *mt.t->ss;
+    ss.AllocMemoryForSolver();
+    model::TZQMBSObject input;
+    model::TLFrc automatic(&input), fixed(&input);
+    const Vector3d p12(0.25, -0.5, 0.75);
+    auto add = [&](model::TLFrc& lf, bool Auto) {
+      auto* el = new TSimLFrc(&lf);
+      el->SimBody1 = &mt.Body(1);
+      el->SimBody2 = &mt.Body(3);
+      el->Position12 = numerics::TVector3(p12.x(), p12.y(), p12.z());
+      el->AutoDetection = Auto;
+      ss.LinearFrcList.Add(el);
+    };
+    add(fixed, false);
+    EXPECT_FALSE(MainObject->CloseContactPresented());
+    add(automatic, true);
+    EXPECT_TRUE(MainObject->CloseContactPresented());
+    // Points-plane contacts: one that lost its input element, one with it.
+    ss.PointsPlaneList.Add(new TSimBasicElement(nullptr));
+    auto* kept = new TSimBasicElement(&fixed);
+    ss.PointsPlaneList.Add(kept);
+    MainObject->ComputeCloseContact(1, false);
+    EXPECT_EQ(E(automatic.nAttachmentPoints[1]), Vector3d::Zero());
+    EXPECT_EQ(ss.PointsPlaneList.Count(), 2);
+    MainObject->ComputeCloseContact(1, true);
+    ASSERT_EQ(ss.PointsPlaneList.Count(), 1);
+    EXPECT_EQ(ss.PointsPlaneList.Get(0), kept);
+    const NumericTree::Pose zero = mt.t->Kinematics(Eigen::VectorXd::Zero(3));
+    const Vector3d expected = zero.Q[3].transpose() * (zero.R[1] + zero.Q[1] * p12 - zero.R[3]);
+    EXPECT_LT((E(automatic.nAttachmentPoints[1]) - expected).norm(), 1e-12);
+    EXPECT_EQ(E(fixed.nAttachmentPoints[1]), Vector3d::Zero());
+    // The state found is not the zero configuration: the placement came
+    // from the zero one.
+    const NumericTree::Pose now = mt.t->Kinematics(q);
+    EXPECT_GT((now.Q[3].transpose() * (now.R[1] + now.Q[1] * p12 - now.R[3]) - expected).norm(), 1e-3);
+    ss.PointsPlaneList.Clear();
+    ss.LinearFrcList.Clear();
+  }
+  model::Base0Body = savedBase;
+  model::ExternalBody = savedExternal;
 }
 
 }  // namespace

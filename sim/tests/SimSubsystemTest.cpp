@@ -643,6 +643,7 @@ TEST(SimSubsystem, CreateBodiesLinksTheBodyTree) {
     sj->fsNDOF = joints[j].NDOF;
     sj->sJointCut = joints[j].Cut;
   }
+  numerics::FreeIntVec(ss.Body_hinge);  // the one InputModel made
   numerics::AllocIntVec(ss.Body_hinge, 3);
   ss.Body_hinge[1] = 1;
   ss.Body_hinge[2] = 3;

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
+
+#include "expr/Parser.h"
+#include "expr/ZQFunctions.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/ModelVariables.h"
+#include "model/joints/RodJoint.h"
+#include "model/object/ZQMBSObject.h"
 
 #include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -149,6 +157,59 @@ TEST(TreePasses, TimeReachesTheModelOnlyThroughTheFirstTree) {
   second->SetTime(4);
   TreePassHooks.TimeFunctions = nullptr;
   EXPECT_EQ(seen, 4);
+}
+
+// Writing the time brings the rod joints and driven coordinates of the time
+// function lists up to it: their values at that time are computed then
+// (and kept for that time), other entries are left alone.
+TEST(TreePasses, TheTimeFunctionsOfTheSubsystemsAreComputedWhenTheTimeIsWritten) {
+  expr::FreeZQFunctions();
+  expr::InitZQFunctions();
+  expr::CreateGlobalParser();
+  TPassTree W({1, 1});
+  model::TZQMBSObject input;
+  auto et = std::make_unique<model::TET>(&input);
+  et->SetETType(model::etTT);
+  model::TETttrt* driven = et->TtRt();
+  driven->TimeFunction->sExpression = "3*t";
+  model::TRodJoint rod(&input);
+  int32_t err = 0;
+  rod.ReadParameter("d", "1+t*t", err);
+  TObject other;
+  W.F.Sub(2).tFileFuncList = {&other, driven, &rod};
+  // While the simulation unit is loaded the formulas read its model time.
+  ASSERT_EQ(model::ModelTimeCell, &ModelTime);
+  TreePassHooks.TimeFunctions = ComputeTimeFunctions;
+  W.T().SetTime(0.5);
+  EXPECT_EQ(driven->CompileCount(), 1);
+  // Asked again at that time after the model time moved on: the values of
+  // the time written.
+  ModelTime = 7;
+  double x = 0, v = 0, a = 0;
+  driven->ValueForSolver(0.5, x, v, a);
+  EXPECT_DOUBLE_EQ(x, 1.5);
+  EXPECT_DOUBLE_EQ(v, 3);
+  rod.ValueForSolver(0.5, x, v, a);
+  EXPECT_DOUBLE_EQ(x, 1.25);
+  EXPECT_DOUBLE_EQ(v, 1);
+  EXPECT_DOUBLE_EQ(a, 2);
+  TreePassHooks.TimeFunctions = nullptr;
+  W.F.Sub(2).tFileFuncList.clear();
+  expr::GlobalParser->Clear();
+  expr::FreeZQFunctions();
+}
+
+// The formulas of "t" read the run's model time only while the simulation
+// unit is loaded; afterwards the cell they read before is back.
+TEST(TreePasses, TheModelsFormulasReadTheRunsTimeWhileTheUnitIsLoaded) {
+  double* before = model::ModelTimeCell;
+  ASSERT_NE(before, &ModelTime);
+  InitMainObjectUnit();
+  EXPECT_EQ(model::ModelTimeCell, &ModelTime);
+  MainObject->SetMOTime(1.25);
+  EXPECT_EQ(*model::ModelTimeCell, 1.25);
+  FreeMainObjectUnit();
+  EXPECT_EQ(model::ModelTimeCell, before);
 }
 
 TEST(TreePasses, StepEndMarksTheMassMatrixEveryStep) {

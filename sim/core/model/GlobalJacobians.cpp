@@ -318,6 +318,9 @@ void TMainObject::AddToJacobian(int itree) {
             if (c2 < 1 || size_t(c2) > ss2->SJointMatrix.size()) continue;
             const int col = c2 + ss2->SizeShift;
             if (symmetric && col > row) continue;
+            // A tree matrix stored over its profile holds no column before
+            // the row's start (the profile is made from these couplings).
+            if (col < t->MassRowStart(row)) continue;
             const numerics::TVector6& S2 = ss2->SJointMatrix[size_t(c2 - 1)];
             G[row][col] += a * S2.t + dd * S2.r;
           }
@@ -392,6 +395,8 @@ void TMainObject::GetForcesForIndex() {
 }
 
 void TMainObject::FreeForcesForIndex() {
+  // Without a table no subsystem points at one.
+  if (ForceforIndex.empty()) return;
   for (int s = 1; s <= SimSubsystemCount(); ++s)
     if (TSimSubsystem* ss = GetSimSubsystem(s); ss && ss->ForceforIndex == &ForceforIndex) ss->ForceforIndex = nullptr;
   ForceforIndex.clear();

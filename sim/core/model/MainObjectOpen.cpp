@@ -552,6 +552,13 @@ bool TMainObject::ReadParameter(const std::string& Key, const std::string& Value
 
 void TMainObject::FreeObject() {
   const bool modelOpen = InputObject != nullptr;
+  // The element-parallel object is built from the model.
+  fParallelModel.reset();
+  // The lists of the model's elements, points and identifier controls.
+  IdentControlList.Clear();
+  PointList.clear();
+  OPointList.clear();
+  ElementRefreshList.clear();
   ReadyForComputations = false;
   if (modelOpen)
     for (TSimSubsystem* ss : SimSubsystemList) {
@@ -597,6 +604,11 @@ void TMainObject::FreeObject() {
   OwnsInputObject = true;
   UseJacobians = true;
   SubsAuxVarCounts.clear();
+  InitialConstraints.Clear();
+  PointsCylinderList.clear();
+  // These point at the joints and time functions of the subsystems gone.
+  PPJointList.clear();
+  tFileFuncLists.clear();
   if (SimulationWindow().Exists()) {
     SimulationWindow().RefreshMenus(false);
     SimulationWindow().RefreshPanel();

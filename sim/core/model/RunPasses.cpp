@@ -7,6 +7,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/Identifiers.h"
 #include "curves/Interpolation.h"
 #include "model/joints/FictJoint.h"
@@ -21,7 +22,10 @@
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/integration/integrators/ODESolver.h"
+#include "sim/core/forces/SimLinearForce.h"
+#include "sim/core/forces/SimSpring.h"
 #include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/SimQuaternion.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/eom/TreeEquations.h"
 #include "sim/integration/integrators/ArticulatedBodies.h"
@@ -317,17 +321,26 @@ void TMainObject::SetZeroSpeed() {
 
 void TMainObject::ReInitData() {
   ForEachTree([](TTreeInfo& t) { t.TreeFreeMem(); });
+  if (MainObjectHooks.FreeGlobalMatrices) MainObjectHooks.FreeGlobalMatrices();
   ForEachSubsystem([](TSimSubsystem& ss) { ss.RefreshData(); });
   ForEachTree([](TTreeInfo& t) {
     t.NewSizes();
     if (t.CanKeepDecomposition()) t.KeepDecomposition = false;
   });
+  // The body tables and the connection record for the sizes now.
+  if (MainObjectHooks.GetGlobalMatrices) MainObjectHooks.GetGlobalMatrices();
+  SetDllConnection();
   ForEachSubsystem([](TSimSubsystem& ss) {
     for (numerics::TOOList* list : ss.SimForceList)
       if (list)
         for (TObject* o : *list)
           if (auto* e = dynamic_cast<TSimBasicElement*>(o)) e->RefreshExpressions(false);
   });
+}
+
+void TMainObject::ReInitMemory() {
+  ForEachSubsystem([](TSimSubsystem& ss) { ss.SubsInitialFreeMem(); });
+  GetMemForSolver();
 }
 
 void TMainObject::OnReadInitials() {
@@ -571,6 +584,7 @@ void TMainObject::BodyReactions(TSimSubsystem& S, int Method) {
 
 void TMainObject::ComputeAllForces() {
   if (SolverMode == ElementParallelSolverMode) return;
+  ForEachSubsystem([](TSimSubsystem& ss) { ss.Refresh(); });
   if (SimSubsystemCount() == 1 && sim::ModelUsesArticulatedBodies()) sim::ComputeArticulatedAccelerations();
   ForEachSubsystem([](TSimSubsystem& ss) { TreeJointLoads(ss); });
   ForEachSubsystem([&](TSimSubsystem& ss) { CutJointLoads(ss); });
@@ -584,6 +598,7 @@ void TMainObject::ComputeAllForcesSubs(int isubs) {
   if (SolverMode == ElementParallelSolverMode) return;
   TSimSubsystem* ss = sim::GetSimSubsystem(isubs);
   if (!ss) return;
+  ss->Refresh();
   TreeJointLoads(*ss);
   CutJointLoads(*ss);
   BodyReactions(*ss, ss->ssTreeInfo ? ss->ssTreeInfo->Method() : 0);
@@ -629,6 +644,7 @@ void TMainObject::ComputeCloseContact(int itree, bool Recalc) {
   SetMOPredictorMode(false);
   evaluate();
   ForEachSubsystem([&](TSimSubsystem& ss) {
+    ss.Refresh();
     for (int b = 1; b <= ss.BodyCount(); ++b)
       if (TSimCustomBody* body = ss.ArrayOfBody.GetItem(b)) {
         body->Ri0Body0 = body->GetRi0Body();
@@ -639,6 +655,14 @@ void TMainObject::ComputeCloseContact(int itree, bool Recalc) {
       for (int k = ss.PointsPlaneList.Count() - 1; k >= 0; --k)
         if (auto* e = dynamic_cast<TSimBasicElement*>(ss.PointsPlaneList.Get(k)); e && !e->Parent)
           ss.PointsPlaneList.Delete(k);
+      // Springs, air springs and linear force elements that find their
+      // attachment themselves take it from the zero configuration.
+      for (numerics::TOOList* list : {&ss.SpringList, &ss.AirSpringList})
+        for (int k = 0; k < list->Count(); ++k)
+          if (auto* sp = dynamic_cast<TSimSpring*>(list->Get(k)); sp && sp->AutoDetection) sp->AutoComputeGeometry();
+      for (int k = 0; k < ss.LinearFrcList.Count(); ++k)
+        if (auto* lf = dynamic_cast<TSimLFrc*>(ss.LinearFrcList.Get(k)); lf && lf->AutoDetection)
+          lf->AutoComputeGeometry();
     }
   });
   if (auto* m = dynamic_cast<model::TZQMBSObject*>(SimulationModelObject); m && m->GetNeedAutoDetection())
@@ -649,10 +673,60 @@ void TMainObject::ComputeCloseContact(int itree, bool Recalc) {
     back(s.ss->IntegrSet.pred_[1], s.px);
     back(s.ss->IntegrSet.pred_[2], s.pv);
   }
+  RefreshPosition(false);
   SetMOPredictorMode(false);
   evaluate();
   if (FEMBushingOffset) {
     // The FEM offsets of the bushings come with the bushing elements.
+  }
+}
+
+bool TMainObject::CloseContactPresented() const {
+  for (int s = 1; s <= SimSubsystemCount(); ++s) {
+    TSimSubsystem* ss = sim::GetSimSubsystem(s);
+    if (!ss) continue;
+    for (const numerics::TOOList* list : {&ss->SpringList, &ss->AirSpringList})
+      for (int k = 0; k < list->Count(); ++k)
+        if (auto* sp = dynamic_cast<TSimSpring*>(list->Get(k)); sp && sp->AutoDetection) return true;
+    for (int k = 0; k < ss->LinearFrcList.Count(); ++k)
+      if (auto* lf = dynamic_cast<TSimLFrc*>(ss->LinearFrcList.Get(k)); lf && lf->AutoDetection) return true;
+  }
+  return false;
+}
+
+void TMainObject::ComputeJointCoordinates(bool CorrectAngles) {
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(s))
+      for (TSimJoint* j : ss->SimJointList)
+        if (j) j->ComputeJointCoordinates(CorrectAngles, 6);
+}
+
+void PackSubsystemPredictor(TSimSubsystem& Subsystem) {
+  const numerics::VectRPtr acc = Subsystem.IntegrSet.accVec;
+  if (!acc) return;
+  const int n = std::min(Subsystem.JointCount(), Subsystem.SimJointList.Count());
+  for (int i = 1; i <= n; ++i) {
+    const TSimJoint* j = Subsystem.SimJointList.Get(i - 1);
+    if (!j || j->sJointType != model::jtFictitious || j->sJointCut || !j->Quaternion) continue;
+    const int dependent = j->Quaternion->iqdepend - j->sCoorIndex;
+    if (dependent < 1 || dependent > j->sNDOF() || j->sCoorIndex + j->sNDOF() > Subsystem.SizeCount()) continue;
+    PackFictitiousEntries(acc, j->sCoorIndex, j->sNDOF(), dependent);
+  }
+}
+
+// ---------------------------------------------------------------- time functions
+
+void ComputeTimeFunctions(TTreeInfo& Tree, double t) {
+  for (int s = 1; s <= Tree.NSubsTree; ++s) {
+    TSimSubsystem* ss = Tree.Subsystem(s);
+    if (!ss) continue;
+    double x = 0, v = 0, a = 0;
+    for (TObject* o : ss->tFileFuncList) {
+      if (auto* rod = dynamic_cast<model::TRodJoint*>(o))
+        rod->ValueForSolver(t, x, v, a);
+      else if (auto* driven = dynamic_cast<model::TETttrt*>(o))
+        driven->ValueForSolver(t, x, v, a);
+    }
   }
 }
 

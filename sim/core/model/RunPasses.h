@@ -104,4 +104,18 @@ extern bool FEMBushingOffset;
 // replace it.
 extern std::function<uint32_t()> SizeMoveTickCount;
 
+class TTreeInfo;
+class TSimSubsystem;
+// The acceleration predictor handed to a subsystem's equations library
+// (accVec, already dx[3]): the entries of every free joint that is not cut
+// are packed, leaving out its dependent Euler parameter (the coordinate its
+// Euler-parameter set marks, iqdepend); a set not yet compacted is left as
+// it is.
+void PackSubsystemPredictor(TSimSubsystem& Subsystem);
+// Brings the time functions of the tree's subsystems up to time t: every
+// rod joint and time-dependent elementary transformation of their
+// time-function lists computes its value, rate and acceleration at t (the
+// values themselves are read later by the joints).
+void ComputeTimeFunctions(TTreeInfo& Tree, double t);
+
 }  // namespace zq::sim

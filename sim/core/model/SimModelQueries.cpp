@@ -460,7 +460,10 @@ model::TIdentifier* TMainObject::AddIdentifier(const std::string& aName, const s
   return id;
 }
 
-void TMainObject::RefreshPositions() {}
+void TMainObject::RefreshPositions() {
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(s)) ss->Refresh();
+}
 
 void TMainObject::RefreshPosition(bool RecalcKinematics) {
   RefreshPositions();

@@ -296,14 +296,83 @@ void TTreeInfo::AllocMassMatrix(bool Symmetric, VectIPtr RowStarts) {
   }
   GMassMatrix = MatrRPtr(new VectRPtr[size_t(GSize)]());
   fProfileBlocks.assign(size_t(GSize), nullptr);
+  fMassRowStarts.assign(size_t(GSize), 1);
   for (int i = 1; i <= GSize; ++i) {
     const int lo = RowStarts[i] >= 1 && RowStarts[i] <= i ? RowStarts[i] : i;
     double* block = new double[size_t(i - lo + 1)]();
     fProfileBlocks[size_t(i - 1)] = block;
     GMassMatrix[i] = DisplacedRow(block, lo);
     GMassHor[i] = lo;
+    fMassRowStarts[size_t(i - 1)] = lo;
   }
   fMassRowsProfileOnly = true;
+}
+
+std::vector<int32_t> TTreeInfo::NeededMassRowStarts() const {
+  std::vector<int32_t> first(size_t(std::max(GSize, 0)));
+  for (int i = 1; i <= GSize; ++i) first[size_t(i - 1)] = i;
+  auto widen = [&](int row, int col) {
+    if (row >= 1 && row <= GSize && col >= 1 && col < first[size_t(row - 1)]) first[size_t(row - 1)] = col;
+  };
+  for (int s = 1; s <= NSubsTree; ++s) {
+    const TSimSubsystem* ss = Subsystem(s);
+    if (!ss) continue;
+    const int shift = ss->SizeShift;
+    for (int j = 1; j <= ss->SizeCount(); ++j) widen(j + shift, (ss->MassIndxHor ? ss->MassIndxHor[j] : 1) + shift);
+    // The element Jacobians put S1^T K S2 into rows of the body's
+    // coordinates and columns of the coupled body's (lower part only): a
+    // row needs the first such column at or below it.
+    for (int b = 1; b <= ss->BodyCount(); ++b) {
+      const TSimCustomBody* body = ss->ArrayOfBody.GetItem(b);
+      if (!body || body->CoordArray.empty()) continue;
+      const size_t nm = std::min({size_t(std::max(body->JArrayCount, 0)), body->JArray.size(), body->JIndexArray.size(),
+                                  body->JSubsArray.size()});
+      for (size_t m = 0; m < nm; ++m) {
+        const TSimSubsystem* ss2 = GetSimSubsystem(body->JSubsArray[m]);
+        const TSimCustomBody* body2 = ss2 ? ss2->ArrayOfBody.GetItem(body->JIndexArray[m]) : nullptr;
+        if (!body2) continue;
+        int col = 0;
+        for (int c2 : body2->CoordArray)
+          if (c2 >= 1 && size_t(c2) <= ss2->SJointMatrix.size() && (!col || c2 + ss2->SizeShift < col))
+            col = c2 + ss2->SizeShift;
+        if (!col) continue;
+        for (int c1 : body->CoordArray)
+          if (c1 >= 1 && size_t(c1) <= ss->SJointMatrix.size() && c1 + shift >= col) widen(c1 + shift, col);
+      }
+    }
+  }
+  return first;
+}
+
+bool TTreeInfo::MassRowsHold(const std::vector<int32_t>& Starts) const {
+  if (!GMassMatrix) return false;
+  if (!fMassRowsProfileOnly) return true;
+  for (int i = 1; i <= GSize && size_t(i) <= Starts.size(); ++i)
+    if (Starts[size_t(i - 1)] < fMassRowStarts[size_t(i - 1)]) return false;
+  return true;
+}
+
+size_t TTreeInfo::MassMatrixEntries() const {
+  if (!GMassMatrix) return 0;
+  const size_t n = size_t(GSize);
+  if (!fMassRowsProfileOnly) return fMassSymmetric ? n * (n + 1) / 2 : n * n;
+  size_t e = 0;
+  for (int i = 1; i <= GSize; ++i) e += size_t(i - fMassRowStarts[size_t(i - 1)] + 1);
+  return e;
+}
+
+void TTreeInfo::AssembledRowStarts() {
+  if (!GMassMatrix || !GMassHor) return;
+  for (int i = 1; i <= GSize; ++i) {
+    const VectRPtr row = GMassMatrix[i];
+    int f = i;
+    for (int j = MassRowStart(i); j < i; ++j)
+      if (row[j] != 0) {
+        f = j;
+        break;
+      }
+    GMassHor[i] = f;
+  }
 }
 
 void TTreeInfo::FreeMassMatrix() {
@@ -311,6 +380,7 @@ void TTreeInfo::FreeMassMatrix() {
   if (fMassRowsProfileOnly) {
     for (double* b : fProfileBlocks) delete[] b;
     fProfileBlocks.clear();
+    fMassRowStarts.clear();
     delete[] GMassMatrix.data();
     GMassMatrix = MatrRPtr();
   } else {

@@ -244,6 +244,22 @@ class TTreeInfo : public TObject {
   void FreeMassMatrix();
   // The rows of the tree matrix hold only their profile.
   bool MassRowsProfileOnly() const { return fMassRowsProfileOnly; }
+  // The first column stored in row i of the tree matrix (1 for full rows).
+  int MassRowStart(int i) const {
+    return fMassRowsProfileOnly && i >= 1 && size_t(i) <= fMassRowStarts.size() ? fMassRowStarts[size_t(i - 1)] : 1;
+  }
+  // The first column each row of a symmetric tree matrix needs (row i at
+  // entry i - 1): the subsystems' row profiles, widened by every coupling
+  // the element Jacobian blocks of the bodies make (each coordinate of a
+  // body with each coordinate of the body its block couples it to).
+  std::vector<int32_t> NeededMassRowStarts() const;
+  // The stored rows reach every start of Starts.
+  bool MassRowsHold(const std::vector<int32_t>& Starts) const;
+  // Doubles stored in the tree matrix (0 without one).
+  size_t MassMatrixEntries() const;
+  // GMassHor[i] := the first nonzero column of row i within its stored part
+  // (i for none): what a scan of full rows gives.
+  void AssembledRowStarts();
   bool MassMatrixSymmetric() const { return fMassSymmetric; }  // of the allocated GMassMatrix
   void TreeFreeMem();
   // ---- sizes and storage
@@ -372,6 +388,7 @@ class TTreeInfo : public TObject {
   bool fMassRowsProfileOnly = false;
   bool fMassSymmetric = true;
   std::vector<double*> fProfileBlocks;  // row blocks of a profile-only matrix
+  std::vector<int32_t> fMassRowStarts;  // their first columns
   std::vector<int> fSMassOrders;        // orders of the subsystems' matrices
   struct TOwnedRows {
     numerics::MatrRPtr M;

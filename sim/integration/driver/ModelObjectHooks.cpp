@@ -1,5 +1,8 @@
 #include "sim/integration/driver/ModelObjectHooks.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "numerics/VecMat3D.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimElements.h"
@@ -26,10 +29,26 @@ void ProvideTreeMassMatrix(int itree) {
   TTreeInfo* t = GetTreeInfo(itree);
   if (!t || t->GSize <= 0 || t->GSize > MaxDenseOrder) return;
   const bool symmetric = t->SimmetricMassMatrix();
-  if (t->GMassMatrix && t->MassMatrixSymmetric() == symmetric) return;
+  const bool same = t->GMassMatrix && t->MassMatrixSymmetric() == symmetric;
+  // A kept factor is used as it is (no Jacobian is assembled into it).
+  if (same && (!symmetric || t->KeepDecomposition)) return;
+  if (!symmetric) {
+    t->KeepDecomposition = false;
+    t->MustMMClear = true;
+    t->AllocMassMatrix(false);
+    return;
+  }
+  // Symmetric: rows over their profile, which the element couplings of
+  // this evaluation widen; made again (never narrower) when a coupling
+  // reaches outside it.
+  std::vector<int32_t> starts = t->NeededMassRowStarts();
+  if (same && t->MassRowsHold(starts)) return;
+  if (same && t->MassRowsProfileOnly())
+    for (int i = 1; i <= t->GSize; ++i)
+      starts[size_t(i - 1)] = std::min(starts[size_t(i - 1)], int32_t(t->MassRowStart(i)));
   t->KeepDecomposition = false;
   t->MustMMClear = true;
-  t->AllocMassMatrix(symmetric);
+  t->AllocMassMatrix(true, numerics::VectIPtr(starts.data()));
 }
 
 void InstallModelObjectHooks() {
@@ -65,6 +84,11 @@ void InstallModelObjectHooks() {
   // ForceDependsOnCoordinate stays empty: every pass refreshes every
   // subsystem, since the refresh is also what clears a subsystem's body
   // loads, which a one-coordinate pass adds again for every body.
+  TreePassHooks.TimeFunctions = [](TTreeInfo& Tree, double t) { ComputeTimeFunctions(Tree, t); };
+  // The acceleration pass leaves the joint matrices of numeric subsystems in
+  // global axes (once per kinematics pass).
+  TreePassHooks.CorrectSMatrix = [](TSimSubsystem& ss) { ss.CorrectSMatrix(); };
+  TreePassHooks.PackPredictor = [](TSimSubsystem& ss) { PackSubsystemPredictor(ss); };
   TreePassHooks.IdentifierControls = [] {
     if (MainObject) MainObject->ComputeIdentControl(true);
   };
@@ -93,8 +117,9 @@ void InstallModelObjectHooks() {
     MainObject->UpdatePPStiffness();
   };
 
-  // The tree-wide solvers assemble the tree matrix in full rows: it is made
-  // at the first solve that needs it, not when the model is opened.
+  // The tree-wide solvers assemble the tree matrix: it is made at the first
+  // solve that needs it, not when the model is opened (symmetric: over its
+  // profile).
   TreeEquationServices.AssembleTreeMassMatrix = [](int itree) {
     ProvideTreeMassMatrix(itree);
     AssembleTreeMassMatrix(itree);

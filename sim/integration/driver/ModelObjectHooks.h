@@ -8,9 +8,13 @@
 
 namespace zq::sim {
 
-// The dense matrix of tree itree (from 1) for the tree-wide solvers, made
-// when it is missing or its symmetry no longer fits; nothing for a tree
-// larger than MaxDenseOrder, which only the element-parallel method runs.
+// The matrix of tree itree (from 1) for the tree-wide solvers, made when it
+// is missing or its symmetry no longer fits: full rows for an unsymmetric
+// tree; a symmetric one keeps each row over its profile only (the
+// subsystems' profiles widened by the couplings of the bodies' element
+// Jacobian blocks), made again wider when a new coupling reaches outside
+// it. Nothing for a tree larger than MaxDenseOrder, which only the
+// element-parallel method runs, and nothing while the tree keeps a factor.
 void ProvideTreeMassMatrix(int itree);
 
 // Fills the entries of MainObjectHooks, TreePassHooks, SimBodyLoads and

@@ -223,11 +223,12 @@ void AssembleTreeMassMatrix(int itree) {
   const int n = t.GSize;
   const MatrRPtr G = t.GMassMatrix;
   if (t.SimmetricMassMatrix()) {
-    // Rows that hold only their profile start where they were allocated.
+    // Rows that hold only their profile start where they were allocated
+    // (a solver may have left GMassHor at another profile).
     const bool profileRows = t.MassRowsProfileOnly();
     if (t.MustMMClear)
       for (int j = 1; j <= n; ++j)
-        for (int l = profileRows ? t.GMassHor[j] : 1; l <= j; ++l) G[j][l] = 0;
+        for (int l = t.MassRowStart(j); l <= j; ++l) G[j][l] = 0;
     ForEachSubsystem(t, [&](int s, TSimSubsystem& ss) {
       const MatrRPtr M = t.SMassMatrix[size_t(s - 1)];
       if (!M) return;
@@ -239,8 +240,9 @@ void AssembleTreeMassMatrix(int itree) {
       CopySubsystemMassProfiles(itree);
     } else {
       AddToJacobian(itree);
+      // The first nonzero column of every row, as on full rows.
       if (profileRows)
-        CopySubsystemMassProfiles(itree);
+        t.AssembledRowStarts();
       else
         numerics::RowProfileStarts(G, n, t.GMassHor);
     }

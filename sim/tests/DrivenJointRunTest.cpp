@@ -1,0 +1,91 @@
+// A joint driven by a formula of time moves in a run: a cart driven along x
+// by x = t^3/6 carries a block on a slide along x, without gravity or
+// forces; in the cart's frame the block's coordinate accelerates at -t (the
+// cart's acceleration, taken away), so x = -t^3/6 from rest.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "sim/core/MainObject.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "sim/tests/ModelRunFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DrivenJointRun : public fixtures::ModelRunFixture {
+ protected:
+  void SetUp() override {
+    ModelRunFixture::SetUp();
+    Dir = fs::temp_directory_path() / ("zq-driven-" + std::to_string(::getpid()));
+  }
+  void TearDown() override {
+    ModelRunFixture::TearDown();
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+  fs::path Dir;
+};
+
+const char* const CartText = R"(with main; version=90 ;
+  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with body1; name="Cart"; ppjoint=0; 
+  m=3; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with body1; name="Block"; ppjoint=0; 
+  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with joint1; name="Drive"; type=comm; bd1="Base0"; bd2="Cart"; 
+  with et; type=tt; ex=1; ey=0; ez=0; coord0=0; 
+  functiontype=expression;
+  function=t*t*t/6;
+    with hidden_etv;
+with scalarforce; name="NoName"; type=none;
+with joint1; name="Slide"; type=transl; bd1="Cart"; bd2="Block"; 
+  with jnt1dof; 
+  e1x=1; e2x=1; 
+  x0=0; 
+with end;
+)";
+
+TEST_F(DrivenJointRun, ACartDrivenByAFormulaOfTimeMovesInTheRun) {
+  InstallModelRunPasses();
+  const fs::path d = Dir / "Cart";
+  fs::create_directories(d);
+  std::ofstream(d / "input.dat", std::ios::binary) << CartText;
+  // Runge-Kutta integrates the cubic exactly; BDF's accelerations are
+  // checked in every frame too.
+  struct TCase {
+    const char* Method;
+    double Tolerance, Step;
+    bool Positions;
+  };
+  for (const TCase& c : {TCase{"rk", 1e-6, 1e-3, true}, TCase{"bdf", 1e-10, 0, false}}) {
+    SCOPED_TRACE(c.Method);
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(d, c.Method, c.Tolerance, 1.0, 0.05, summary, c.Step), 0) << summary << Shown();
+    const auto frames = fixtures::Frames(d / "Cart.xva", 1);
+    ASSERT_GE(frames.size(), 20u) << summary;
+    EXPECT_GE(frames.back()[0], 1.0 - 1e-9);
+    for (const auto& f : frames) {
+      const double t = f[0];
+      SCOPED_TRACE(t);
+      EXPECT_NEAR(f[3], -t, 1e-9);
+      if (c.Positions) {
+        EXPECT_NEAR(f[2], -t * t / 2, 1e-9);
+        EXPECT_NEAR(f[1], -t * t * t / 6, 1e-9);
+      }
+    }
+  }
+}
+
+}  // namespace
