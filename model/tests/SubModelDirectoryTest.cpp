@@ -216,6 +216,12 @@ TEST_F(SubModelDirectory, EveryForceSensorFrameAndVariableRecordReadsAndSavesBac
   EXPECT_EQ(mount->ElementMatrix[6][6], "2*k");
   EXPECT_EQ(mount->Force0[1][3], "-10");
   EXPECT_EQ(mount->NCoils, 5);
+  EXPECT_EQ(mount->GetAxis(1, 1), 3);
+  EXPECT_DOUBLE_EQ(mount->GetAngle(1, 1), 90.0);
+  EXPECT_EQ(mount->GetAxis(2, 3), 1);
+  EXPECT_DOUBLE_EQ(mount->GetAngle(2, 3), -30.0);
+  EXPECT_EQ(mount->DissMatrix[2][2], "5");
+  EXPECT_EQ(mount->DissMatrix[2][3], "");
 
   ASSERT_EQ(model.AFrcList.Count(), 1);
   TAFrc* push = model.AFrcList[0];
@@ -242,6 +248,7 @@ TEST_F(SubModelDirectory, EveryForceSensorFrameAndVariableRecordReadsAndSavesBac
   EXPECT_EQ(tip->GetPoint(3), "l");
   EXPECT_EQ(tip->comment, "rim contact");
   TLocalSC* hub = model.LocalSC[0];
+  EXPECT_EQ(hub->Name(), "\xD0\xA1\xD1\x82\xD1\x83\xD0\xBF\xD0\xB8\xD1\x86\xD0\xB0");  // UTF-8
   EXPECT_EQ(hub->fParent, arm);
   EXPECT_EQ(hub->GetAxis(1), 3);
   EXPECT_DOUBLE_EQ(hub->GetAngle(1), 90.0);
