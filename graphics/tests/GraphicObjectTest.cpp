@@ -955,7 +955,8 @@ TEST(ModelGraphicObjects, ModelReadsItsPicturesAndMeasuresItselfByThem) {
 }
 
 // A model directory with pictures (a bar and an ellipse in one object, an
-// object that includes another) reads and saves back byte for byte.
+// object that includes another, a force drawn by a picture) reads and saves
+// back byte for byte.
 TEST(ModelGraphicObjects, APictureDirectoryReadsAndSavesBackByteForByte) {
   ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
   const auto* oldClass = model::GraphicObjectRecordClass;
@@ -982,6 +983,10 @@ TEST(ModelGraphicObjects, APictureDirectoryReadsAndSavesBackByteForByte) {
   std::vector<int32_t> errors;
   auto oldErrorHook = base::ReadErrorHook;
   base::ReadErrorHook = [&errors](int32_t Code, const std::string&, bool) { errors.push_back(Code); };
+  model::TBody base0;
+  base0.SetName("Base0");
+  model::TBody* oldBase0 = model::Base0Body;
+  model::Base0Body = &base0;
   {
     model::TZQMBSObject model;
     EXPECT_TRUE(model.ReadFromFile((root / "Gallery").string())) << ::testing::PrintToString(errors);
@@ -1000,11 +1005,15 @@ TEST(ModelGraphicObjects, APictureDirectoryReadsAndSavesBackByteForByte) {
     EXPECT_EQ(frame->GetGE(1)->LineWidth, 2);
     ASSERT_EQ(assembly->GECount(), 1);
     EXPECT_EQ(std::get<IGORec>(assembly->GetGE(0)->inpelem).Index, 0);
+    // The force is drawn by the first picture.
+    ASSERT_EQ(model.BFrcList.Count(), 1);
+    EXPECT_EQ(model.BFrcList[0]->GOIndex(), 0);
 
     fs::remove(file);
     ASSERT_TRUE(model.SaveToFile(""));
     EXPECT_EQ(bytes(file), golden);
   }
+  model::Base0Body = oldBase0;
   fs::remove_all(root);
   base::ReadErrorHook = oldErrorHook;
   platform::SetMessageHandler(oldHandler);
