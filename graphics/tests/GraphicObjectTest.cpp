@@ -955,8 +955,8 @@ TEST(ModelGraphicObjects, ModelReadsItsPicturesAndMeasuresItselfByThem) {
 }
 
 // A model directory with pictures (a bar and an ellipse in one object, an
-// object that includes another, a force drawn by a picture) reads and saves
-// back byte for byte.
+// object that includes another, a body and a force drawn by pictures)
+// reads and saves back byte for byte.
 TEST(ModelGraphicObjects, APictureDirectoryReadsAndSavesBackByteForByte) {
   ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
   const auto* oldClass = model::GraphicObjectRecordClass;
@@ -1005,7 +1005,9 @@ TEST(ModelGraphicObjects, APictureDirectoryReadsAndSavesBackByteForByte) {
     EXPECT_EQ(frame->GetGE(1)->LineWidth, 2);
     ASSERT_EQ(assembly->GECount(), 1);
     EXPECT_EQ(std::get<IGORec>(assembly->GetGE(0)->inpelem).Index, 0);
-    // The force is drawn by the first picture.
+    // The body is drawn by the second picture, the force by the first.
+    ASSERT_EQ(model.BodyList.Count(), 1);
+    EXPECT_EQ(model.BodyList[0]->GOIndex(), 1);
     ASSERT_EQ(model.BFrcList.Count(), 1);
     EXPECT_EQ(model.BFrcList[0]->GOIndex(), 0);
 
