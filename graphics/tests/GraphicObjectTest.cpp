@@ -11,6 +11,7 @@
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
+#include "base/Startup.h"
 #include "curves/Continuum.h"
 #include "graphics/AVector.h"
 #include "graphics/ArrowElements.h"
@@ -948,6 +949,78 @@ TEST(ModelGraphicObjects, ModelReadsItsPicturesAndMeasuresItselfByThem) {
     // The diagonal of the 2 x 3 x 4 bar.
     EXPECT_NEAR(copy.GetGabaritSize(), std::sqrt(29.0), 1e-9);
   }
+  model::GraphicObjectRecordClass = oldClass;
+  OwnerGraphicObjectAt = oldAt;
+  model::OwnerPictureInertia = oldInertia;
+}
+
+// A model directory with pictures (a bar and an ellipse in one object, an
+// object that includes another, a body and a force drawn by pictures)
+// reads and saves back byte for byte.
+TEST(ModelGraphicObjects, APictureDirectoryReadsAndSavesBackByteForByte) {
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  const auto* oldClass = model::GraphicObjectRecordClass;
+  auto oldAt = OwnerGraphicObjectAt;
+  auto oldInertia = model::OwnerPictureInertia;
+  const std::string oldFolder = base::ActiveModelFolder, oldName = base::ActiveModelName;
+  InstallModelGraphicObjects();
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "zq_go_golden";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "model/tests/data/models/Gallery", root / "Gallery", fs::copy_options::recursive);
+  const fs::path file = root / "Gallery" / "input.dat";
+  auto bytes = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  };
+  const std::string golden = bytes(file);
+  auto oldHandler = platform::SetMessageHandler([](const platform::TMessageRequest&) {
+    platform::TMessageAnswer a;
+    a.ModalResult = platform::mrYes;
+    return a;
+  });
+  std::vector<int32_t> errors;
+  auto oldErrorHook = base::ReadErrorHook;
+  base::ReadErrorHook = [&errors](int32_t Code, const std::string&, bool) { errors.push_back(Code); };
+  model::TBody base0;
+  base0.SetName("Base0");
+  model::TBody* oldBase0 = model::Base0Body;
+  model::Base0Body = &base0;
+  {
+    model::TZQMBSObject model;
+    EXPECT_TRUE(model.ReadFromFile((root / "Gallery").string())) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(model.GOList.Count(), 2);
+    auto* frame = dynamic_cast<TGraphicObject*>(model.GOList.GetItem(0));
+    auto* assembly = dynamic_cast<TGraphicObject*>(model.GOList.GetItem(1));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(assembly, nullptr);
+    EXPECT_EQ(frame->Name(), "Frame");
+    ASSERT_EQ(frame->GECount(), 2);
+    EXPECT_EQ(frame->GetGE(0)->GrElementType(), TGrElementKind::BAR);
+    EXPECT_EQ(std::get<IBarRec>(frame->GetGE(0)->inpelem).box[2], "2*h");
+    EXPECT_EQ(frame->GetGE(1)->GrElementType(), TGrElementKind::ELLIPSE);
+    EXPECT_EQ(std::get<IEllRec>(frame->GetGE(1)->inpelem).fill, 0);
+    EXPECT_EQ(frame->GetGE(1)->LineWidth, 2);
+    ASSERT_EQ(assembly->GECount(), 1);
+    EXPECT_EQ(std::get<IGORec>(assembly->GetGE(0)->inpelem).Index, 0);
+    // The body is drawn by the second picture, the force by the first.
+    ASSERT_EQ(model.BodyList.Count(), 1);
+    EXPECT_EQ(model.BodyList[0]->GOIndex(), 1);
+    ASSERT_EQ(model.BFrcList.Count(), 1);
+    EXPECT_EQ(model.BFrcList[0]->GOIndex(), 0);
+
+    fs::remove(file);
+    ASSERT_TRUE(model.SaveToFile(""));
+    EXPECT_EQ(bytes(file), golden);
+  }
+  model::Base0Body = oldBase0;
+  fs::remove_all(root);
+  base::ReadErrorHook = oldErrorHook;
+  platform::SetMessageHandler(oldHandler);
+  base::ActiveModelFolder = oldFolder;
+  base::ActiveModelName = oldName;
   model::GraphicObjectRecordClass = oldClass;
   OwnerGraphicObjectAt = oldAt;
   model::OwnerPictureInertia = oldInertia;

@@ -1,7 +1,8 @@
 // Model directories that hold sub-models and connections: the embedded
 // records of included and ballast sub-models, connections of a sub-model's
 // element to a body of the owner, read from a hand-written directory and
-// saved back byte for byte.
+// saved back byte for byte; likewise a directory with the force, sensor,
+// frame and variable records.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 #include "base/Startup.h"
 #include "model/bodies/Body.h"
 #include "model/elements/DyxInp.h"
+#include "model/elements/ModelVariables.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/ForceLaws.h"
+#include "model/forces/SpringForce.h"
 #include "model/object/Connections.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/ModelFileHelpers.h"
@@ -172,6 +177,87 @@ TEST_F(SubModelDirectory, AnExternalSubModelAndItsConnectionReadAndSaveBackByteF
   ASSERT_TRUE(model.SaveToFile(""));
   EXPECT_EQ(Bytes(dir / "input.dat"), golden);
   EXPECT_EQ(Bytes(hookDir / "input.dat"), hookText);
+}
+
+// Variables, a scalar torque, a linear, an applied and a special (spring)
+// force, a sensor and a local frame, each in its own record form.
+TEST_F(SubModelDirectory, EveryForceSensorFrameAndVariableRecordReadsAndSavesBackByteForByte) {
+  const fs::path dir = CopyGolden("Workshop");
+  const std::string golden = Bytes(dir / "input.dat");
+  TZQMBSObject model;
+  ASSERT_TRUE(model.ReadFromFile(dir.string())) << ::testing::PrintToString(ReadErrors);
+  EXPECT_TRUE(ReadErrors.empty());
+  ASSERT_EQ(model.BodyList.Count(), 2);
+  TBody* arm = model.BodyList[0];
+  TBody* wheel = model.BodyList[1];
+
+  ASSERT_EQ(model.VarList.Count(), 2);
+  EXPECT_EQ(model.VarList[1]->Name(), "lift");
+  EXPECT_EQ(model.VarList[1]->Expression(), "speed*l");
+
+  // The torque is filed as a torque, not as a bipolar force.
+  EXPECT_EQ(model.BFrcList.Count(), 0);
+  ASSERT_EQ(model.STrqList.Count(), 1);
+  TSTrq* motor = model.STrqList[0];
+  EXPECT_EQ(motor->Body1(), arm);
+  EXPECT_EQ(motor->Body2(), wheel);
+  EXPECT_EQ(motor->Position[1]->ro1[1], "l");
+  EXPECT_EQ(motor->Position[1]->Axes[1], 2);
+  EXPECT_EQ(motor->Position[1]->Angles[1], "90");
+  EXPECT_EQ(motor->BipolarForce->ForceType(), sftLinear);
+  auto* law = dynamic_cast<TBFrcLinear*>(motor->BFrcData());
+  ASSERT_NE(law, nullptr);
+  EXPECT_EQ(law->cStiff, "2*k");
+
+  ASSERT_EQ(model.LFrcList.Count(), 1);
+  TLFrc* mount = model.LFrcList[0];
+  EXPECT_EQ(mount->Body2(), wheel);
+  EXPECT_EQ(mount->ElementMatrix[3][3], "5000");
+  EXPECT_EQ(mount->ElementMatrix[6][6], "2*k");
+  EXPECT_EQ(mount->Force0[1][3], "-10");
+  EXPECT_EQ(mount->NCoils, 5);
+  EXPECT_EQ(mount->GetAxis(1, 1), 3);
+  EXPECT_DOUBLE_EQ(mount->GetAngle(1, 1), 90.0);
+  EXPECT_EQ(mount->GetAxis(2, 3), 1);
+  EXPECT_DOUBLE_EQ(mount->GetAngle(2, 3), -30.0);
+  EXPECT_EQ(mount->DissMatrix[2][2], "5");
+  EXPECT_EQ(mount->DissMatrix[2][3], "");
+
+  ASSERT_EQ(model.AFrcList.Count(), 1);
+  TAFrc* push = model.AFrcList[0];
+  EXPECT_EQ(push->BodyRef(), arm);
+  EXPECT_EQ(push->Force[0][0], "10*sin(t)");
+  EXPECT_EQ(push->Force[1][2], "1");
+
+  ASSERT_EQ(model.SFrcList.Count(), 1);
+  TSpecialFrc* coil = model.SFrcList[0];
+  EXPECT_EQ(coil->GetElementType(), sfrcSpring);
+  auto* spring = dynamic_cast<TSpringFrc*>(coil->SFrcData());
+  ASSERT_NE(spring, nullptr);
+  EXPECT_EQ(spring->Height(), "l");
+  EXPECT_EQ(spring->NumOfCoil, "8");
+  // The end point is the start point moved by the height along +z.
+  EXPECT_EQ(spring->GetAttachmentPoints21(3), "0.2+(l)");
+
+  // The local frame is filed as a frame, not as a sensor.
+  ASSERT_EQ(model.Sensors.Count(), 1);
+  ASSERT_EQ(model.LocalSC.Count(), 1);
+  TSensor* tip = model.Sensors[0];
+  EXPECT_EQ(tip->Name(), "Tip");
+  EXPECT_EQ(tip->fParent, wheel);
+  EXPECT_EQ(tip->GetPoint(3), "l");
+  EXPECT_EQ(tip->comment, "rim contact");
+  TLocalSC* hub = model.LocalSC[0];
+  EXPECT_EQ(hub->Name(), "\xD0\xA1\xD1\x82\xD1\x83\xD0\xBF\xD0\xB8\xD1\x86\xD0\xB0");  // UTF-8
+  EXPECT_EQ(hub->fParent, arm);
+  EXPECT_EQ(hub->GetAxis(1), 3);
+  EXPECT_DOUBLE_EQ(hub->GetAngle(1), 90.0);
+  EXPECT_EQ(hub->GetAxis(2), 1);
+  EXPECT_DOUBLE_EQ(hub->GetAngle(2), 45.0);
+
+  fs::remove(dir / "input.dat");
+  ASSERT_TRUE(model.SaveToFile(""));
+  EXPECT_EQ(Bytes(dir / "input.dat"), golden);
 }
 
 // ---------------------------------------------------------------- external sub-models
