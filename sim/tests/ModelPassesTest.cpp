@@ -363,22 +363,22 @@ TEST(RunPasses, TheRunControlsReleasePassClearsTheAccelerationFlags) {
   RunModelPasses = saved;
 }
 
-// The start of an element-parallel time integration or analysis makes the
-// bodies of library-bound subsystems ask their kinematics anew: a position
-// cached before the start is replaced by the library's; numeric
-// subsystems and other solver modes keep the cached values.
+// A run start makes the bodies of library-bound subsystems ask their
+// kinematics anew: a position cached before the start is replaced by the
+// library's (the element-parallel start clears the flags itself, and the
+// start's close-contact pass refreshes every subsystem in any mode);
+// numeric subsystems keep their values.
 void NoEvaluation(numerics::VectRPtr, numerics::VectRPtr, int32_t*, double, double) {}
 void LibraryPosition(numerics::Coordin* r, numerics::VectRPtr, numerics::VectRPtr, int32_t, int32_t) {
   (*r)[1] = (*r)[2] = (*r)[3] = 7;
 }
 
-TEST(RunPasses, ElementParallelStartMakesLibraryBodiesAskAgain) {
+TEST(RunPasses, ARunStartMakesLibraryBodiesAskAgain) {
   struct Case {
     int solverMode, kind;
-    bool asked;
   };
-  for (const Case& c : {Case{ElementParallelSolverMode, 0, true}, Case{ElementParallelSolverMode, 3, true},
-                        Case{ElementParallelSolverMode, 1, false}, Case{0, 0, false}}) {
+  for (const Case& c : {Case{ElementParallelSolverMode, 0}, Case{ElementParallelSolverMode, 3},
+                        Case{ElementParallelSolverMode, 1}, Case{0, 0}}) {
     Model m({2, 1});
     m.Subs[0]->SetNumericEquations(false);
     m.Subs[0]->ssAllProc.DoSimb = NoEvaluation;
@@ -395,7 +395,7 @@ TEST(RunPasses, ElementParallelStartMakesLibraryBodiesAskAgain) {
     MainObject->SimulationStarts(true);
     for (int s = 1; s <= 2; ++s)
       for (int b = 1; b <= m.Subs[size_t(s - 1)]->BodyCount(); ++b)
-        EXPECT_EQ(m.Body(s, b).GetRi0Body()[1], s == 1 && c.asked ? 7 : 1)
+        EXPECT_EQ(m.Body(s, b).GetRi0Body()[1], s == 1 ? 7 : 1)
             << c.solverMode << ' ' << c.kind << ' ' << s << ' ' << b;
   }
 }
