@@ -183,40 +183,14 @@ struct TChainReference {
 
 double RelativeError(const VectorXd& a, const VectorXd& b) { return (a - b).norm() / std::max(1.0, b.norm()); }
 
-class ArticulatedChainRun : public fixtures::ModelRunFixture {
+class ArticulatedChainRun : public fixtures::LibraryModelRunFixture {
  protected:
-  void SetUp() override {
-    ModelRunFixture::SetUp();
-    Root = fs::temp_directory_path() / ("zq-artchain-" + std::to_string(::getpid()));
-    InstallModelRunPasses();
-  }
-  void TearDown() override {
-    ModelRunFixture::TearDown();
-    ArticulatedRoutinesStandIn = nullptr;
-    std::error_code ec;
-    fs::remove_all(Root, ec);
-  }
-
-  fs::path ModelDir(const std::string& Case, const std::string& Text, bool WithLibrary) {
-    const fs::path dir = Root / Case / "ChainModel";
-    fs::create_directories(dir);
-    std::ofstream(dir / "input.dat") << Text;
-    if (WithLibrary) fs::copy_file(ChainLibrary, dir / "ZqTask64.so", fs::copy_options::overwrite_existing);
-    return dir;
-  }
-
-  bool Open(const fs::path& Dir) {
-    base::DataDirectory = Dir.parent_path().string();
-    SimulationModelName = Dir.filename().string();
-    return MainObject->OpenObject(nullptr, "", false);
-  }
+  ArticulatedChainRun() : LibraryModelRunFixture("zq-artchain", "ChainModel", ChainLibrary) {}
 
   std::vector<std::vector<double>> Run(const fs::path& Dir, double EndTime, std::string& Log) {
     EXPECT_EQ(fixtures::RunDirectory(Dir, "bdf", 1e-9, EndTime, 0.01, Log), 0) << Log;
     return fixtures::Frames(Dir / "ChainModel.xva", N);
   }
-
-  fs::path Root;
 };
 
 // Opened with its library, the chain builds one articulated body per link,

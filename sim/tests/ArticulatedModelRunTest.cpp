@@ -86,29 +86,9 @@ double Hermite(const std::vector<double>& t, const std::vector<double>& y, const
   return h00 * y[k - 1] + h10 * h * dy[k - 1] + h01 * y[k] + h11 * h * dy[k];
 }
 
-class ArticulatedModelRun : public fixtures::ModelRunFixture {
+class ArticulatedModelRun : public fixtures::LibraryModelRunFixture {
  protected:
-  void SetUp() override {
-    ModelRunFixture::SetUp();
-    Root = fs::temp_directory_path() / ("zq-articulated-" + std::to_string(::getpid()));
-    InstallModelRunPasses();
-  }
-  void TearDown() override {
-    ModelRunFixture::TearDown();
-    ArticulatedRoutinesStandIn = nullptr;
-    std::error_code ec;
-    fs::remove_all(Root, ec);
-  }
-
-  // A model directory <Root>/<Case>/PendulumModel holding Text, and the
-  // articulated library beside it when asked.
-  fs::path ModelDir(const std::string& Case, const std::string& Text, bool WithLibrary) {
-    const fs::path dir = Root / Case / "PendulumModel";
-    fs::create_directories(dir);
-    std::ofstream(dir / "input.dat") << Text;
-    if (WithLibrary) fs::copy_file(ArticulatedLibrary, dir / "ZqTask64.so", fs::copy_options::overwrite_existing);
-    return dir;
-  }
+  ArticulatedModelRun() : LibraryModelRunFixture("zq-articulated", "PendulumModel", ArticulatedLibrary) {}
 
   TFrames Run(const fs::path& Dir, double EndTime, std::string& Log) {
     EXPECT_EQ(fixtures::RunDirectory(Dir, "bdf", 1e-9, EndTime, 0.002, Log), 0) << Log;
@@ -126,14 +106,6 @@ class ArticulatedModelRun : public fixtures::ModelRunFixture {
     }
     return f;
   }
-
-  bool Open(const fs::path& Dir) {
-    base::DataDirectory = Dir.parent_path().string();
-    SimulationModelName = Dir.filename().string();
-    return MainObject->OpenObject(nullptr, "", false);
-  }
-
-  fs::path Root;
 };
 
 // The period from the far-side turning points (rate from - to +), the

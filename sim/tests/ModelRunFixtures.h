@@ -11,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "base/LocalisedStrings.h"
@@ -25,6 +27,8 @@
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquationServices.h"
 #include "sim/integration/eom/TreeEquations.h"
+#include "sim/integration/integrators/ArticulatedBodies.h"
+#include "sim/integration/driver/ModelRun.h"
 
 namespace zq::sim::fixtures {
 
@@ -127,6 +131,47 @@ class ModelRunFixture : public ::testing::Test {
   TSimBodyLoads OldLoads;
   platform::TMessageHandler OldHandler;
   std::vector<std::string> Messages;
+};
+
+// A model run fixture whose models live in <temp>/<Prefix>-<pid>/<Case>/<ModelName>,
+// each with an equations library copied beside its text when asked; the
+// articulated routines' stand-in is cleared after each test.
+class LibraryModelRunFixture : public ModelRunFixture {
+ protected:
+  LibraryModelRunFixture(std::string Prefix, std::string ModelName, std::filesystem::path Library)
+      : Prefix(std::move(Prefix)), ModelName(std::move(ModelName)), Library(std::move(Library)) {}
+  void SetUp() override {
+    ModelRunFixture::SetUp();
+    Root = std::filesystem::temp_directory_path() / (Prefix + "-" + std::to_string(::getpid()));
+    InstallModelRunPasses();
+  }
+  void TearDown() override {
+    ModelRunFixture::TearDown();
+    ArticulatedRoutinesStandIn = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(Root, ec);
+  }
+
+  // The model directory of Case holding Text, with the library beside it
+  // when asked.
+  std::filesystem::path ModelDir(const std::string& Case, const std::string& Text, bool WithLibrary) {
+    const std::filesystem::path dir = Root / Case / ModelName;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "input.dat") << Text;
+    if (WithLibrary)
+      std::filesystem::copy_file(Library, dir / "ZqTask64.so", std::filesystem::copy_options::overwrite_existing);
+    return dir;
+  }
+
+  // Opens the model directory as the simulation's model.
+  bool Open(const std::filesystem::path& Dir) {
+    base::DataDirectory = Dir.parent_path().string();
+    SimulationModelName = Dir.filename().string();
+    return MainObject->OpenObject(nullptr, "", false);
+  }
+
+  std::string Prefix, ModelName;
+  std::filesystem::path Library, Root;
 };
 
 }  // namespace zq::sim::fixtures
