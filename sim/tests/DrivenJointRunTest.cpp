@@ -62,17 +62,27 @@ TEST_F(DrivenJointRun, ACartDrivenByAFormulaOfTimeMovesInTheRun) {
   const fs::path d = Dir / "Cart";
   fs::create_directories(d);
   std::ofstream(d / "input.dat", std::ios::binary) << CartText;
-  // Runge-Kutta integrates the cubic exactly; BDF's accelerations are
-  // checked in every frame too.
+  // Runge-Kutta and ABM integrate the cubic exactly. BDF's velocities are
+  // quadratic in t, so from order 2 on they come out exact and its error
+  // test, which compares velocities, lets the step grow to the output step
+  // while the order is still 2; the positions then carry the order-2
+  // truncation error of the cubic (third derivative -1), 2/9 h^3 per step,
+  // grown by 3/2 through the formula's second root 1/3: at most h^2 t / 3
+  // by time t.
   struct TCase {
     const char* Method;
     double Tolerance, Step;
-    bool Positions;
+    double PositionSlope;  // allowed position error per unit of time
   };
-  for (const TCase& c : {TCase{"rk", 1e-6, 1e-3, true}, TCase{"bdf", 1e-10, 0, false}}) {
+  const double OutputStep = 0.05;
+  for (const TCase& c : {TCase{"rk", 1e-6, 1e-3, 0}, TCase{"abm", 1e-10, 0, 0},
+                         TCase{"bdf", 1e-10, 0, OutputStep * OutputStep / 3},
+                         TCase{"bdf", 1e-7, 0, OutputStep * OutputStep / 3}}) {
     SCOPED_TRACE(c.Method);
+    SCOPED_TRACE(c.Tolerance);
     std::string summary;
-    ASSERT_EQ(fixtures::RunDirectory(d, c.Method, c.Tolerance, 1.0, 0.05, summary, c.Step), 0) << summary << Shown();
+    ASSERT_EQ(fixtures::RunDirectory(d, c.Method, c.Tolerance, 1.0, OutputStep, summary, c.Step), 0)
+        << summary << Shown();
     const auto frames = fixtures::Frames(d / "Cart.xva", 1);
     ASSERT_GE(frames.size(), 20u) << summary;
     EXPECT_GE(frames.back()[0], 1.0 - 1e-9);
@@ -80,10 +90,8 @@ TEST_F(DrivenJointRun, ACartDrivenByAFormulaOfTimeMovesInTheRun) {
       const double t = f[0];
       SCOPED_TRACE(t);
       EXPECT_NEAR(f[3], -t, 1e-9);
-      if (c.Positions) {
-        EXPECT_NEAR(f[2], -t * t / 2, 1e-9);
-        EXPECT_NEAR(f[1], -t * t * t / 6, 1e-9);
-      }
+      EXPECT_NEAR(f[2], -t * t / 2, 1e-9);
+      EXPECT_NEAR(f[1], -t * t * t / 6, 1e-9 + c.PositionSlope * t);
     }
   }
 }
