@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
@@ -272,7 +273,7 @@ TEST_F(GraphicObject, MissingFileGivesFalseAndChangesNothing) {
   EXPECT_FALSE(G->ReadFromFile("/nonexistent/folder/picture.img"));
   EXPECT_EQ(G->GECount(), 1);
 
-  const auto dir = std::filesystem::temp_directory_path() / "zq_go_file";
+  const auto dir = std::filesystem::temp_directory_path() / ("zq_go_file-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "pic.img").string();
   {
@@ -627,7 +628,7 @@ TEST_F(GraphicObject, SuitabilityForContact) {
 // ---------------------------------------------------------------- wheel profile
 
 TEST_F(GraphicObject, WheelProfileIsWrittenFromACopyOfTheMesh) {
-  const auto dir = std::filesystem::temp_directory_path() / "zq_wheel_profile";
+  const auto dir = std::filesystem::temp_directory_path() / ("zq_wheel_profile-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string target = (dir / "tread.txt").string();
@@ -863,7 +864,7 @@ TEST_F(GraphicObject, SphereOfTheLastEllipsoidAndFailedWrites) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("/nonexistent/folder/picture.img"), std::string::npos);
 
-  const auto dir = std::filesystem::temp_directory_path() / "zq_go_save";
+  const auto dir = std::filesystem::temp_directory_path() / ("zq_go_save-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "pic.img").string();
   G->SetName("pic");
@@ -965,7 +966,7 @@ TEST(ModelGraphicObjects, APictureDirectoryReadsAndSavesBackByteForByte) {
   const std::string oldFolder = base::ActiveModelFolder, oldName = base::ActiveModelName;
   InstallModelGraphicObjects();
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / "zq_go_golden";
+  const fs::path root = fs::temp_directory_path() / ("zq_go_golden-" + std::to_string(::getpid()));
   fs::remove_all(root);
   fs::create_directories(root);
   fs::copy(fs::path(ZQ_SOURCE_DIR) / "model/tests/data/models/Gallery", root / "Gallery", fs::copy_options::recursive);
@@ -1081,7 +1082,7 @@ TEST(ModelGraphicObjects, BodyChecksItsContactSurface) {
     auto* second = new TGraphicObject(&model);
     second->SetName("second");
     model.GOList.Add(second);
-    const auto dir = std::filesystem::temp_directory_path() / "zq_go_list";
+    const auto dir = std::filesystem::temp_directory_path() / ("zq_go_list-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "all.img").string();
     ASSERT_TRUE(SaveGraphicObjectsToFile(model.GOList, path));
@@ -1135,7 +1136,7 @@ TEST_F(GraphicObject, ElementsKnowTheObjectThatHoldsThemOutsideTheModelList) {
     EXPECT_EQ(R->GetGE(i)->GetGrObjectOwner(), R.get()) << i;
     EXPECT_EQ(R->GetGE(i)->GetIndexOfSelfInGO(), i);
   }
-  const auto dir = std::filesystem::temp_directory_path() / "zq_go_holder";
+  const auto dir = std::filesystem::temp_directory_path() / ("zq_go_holder-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "pic.img").string();
   {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 #include "base/LocalisedStrings.h"
 #include "curves/Interpolation.h"
@@ -454,7 +455,7 @@ TEST(RunPasses, FileTimeFunctionsRunOut) {
 }
 
 TEST(RunPasses, FullConfigurationSetWritesNoFinFileOfItsOwn) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kinemorph_fullcfg";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kinemorph_fullcfg-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string base = (dir / "set").string();
@@ -570,7 +571,7 @@ std::string ReadFile(const std::filesystem::path& p) {
 
 struct ParallelModel : Model {
   ParallelModel() : Model({2, 1}) {
-    dir = std::filesystem::temp_directory_path() / "kinemorph_ppark";
+    dir = std::filesystem::temp_directory_path() / ("kinemorph_ppark-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     MainObject->ModelPath = dir.string();

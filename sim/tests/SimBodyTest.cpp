@@ -249,6 +249,7 @@ TEST(NumericEquations, JointConstraintRecord) {
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -280,7 +281,7 @@ TEST(NumericEquations, FreeJointEulerParametersMatchEigen) {
 // The profile file is taken only when it fits; a missing, short,
 // non-numeric or inconsistent file gives the full profile.
 TEST(NumericEquations, MassProfileFile) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zq_massindx_test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zq_massindx_test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   struct Case {
     const char* name;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
@@ -52,7 +53,7 @@ TEST(SimDiff, ValueIsTheStateAndTheDerivativeTheExpression) {
 }
 
 TEST(ConfigurationNames, OnlyThoseWithParameters) {
-  const auto dir = std::filesystem::temp_directory_path() / "zq_configurations_test";
+  const auto dir = std::filesystem::temp_directory_path() / ("zq_configurations_test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   for (const char* f : {"a.icf", "a.par", "b.icf", "c.par"}) std::ofstream(dir / f) << "x";
