@@ -109,17 +109,38 @@ TGearingFRC::TGearingFRC(TObject* Owner) : TSFrcKeptData(Owner) {}
 
 bool TGearingFRC::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   if (ReadVectorKey(Key, Value, Vectors, Err)) return true;
-  if (Key == "gearratio") {
-    GearRatio = Value;
+  if (Key == "ic_index1" || Key == "ic_index2") {
+    GearComponentIndex[Key.back() - '0'] = base::ReadIntegerValue(Value, Err);
     return true;
   }
+  if (Key == "gearing") {
+    ExternalGearing = LowerCase(Value) != "internal";
+    return true;
+  }
+  for (auto& [key, text] : GearTexts())
+    if (Key == key || (Key == "clearence" && text == &Clearance)) {
+      *text = Value;
+      return true;
+    }
   return TSFrcKeptData::ReadParameter(Key, Value, Err);
+}
+
+std::array<std::pair<const char*, std::string*>, 6> TGearingFRC::GearTexts() {
+  return {{{"gearratio", &GearRatio},
+           {"clearance", &Clearance},
+           {"cstiff", &cStiffness},
+           {"cdiss", &cDamping},
+           {"gearangle", &GearAngle},
+           {"frictionangle", &FrictionAngle}}};
 }
 
 void TGearingFRC::Save(TStringList& Lines) {
   SaveVectors(Lines, Vectors);
   Lines.Add("    ");
-  base::WriteStringParameter(Lines, GearRatio, "gearratio");
+  for (auto& [key, text] : GearTexts()) base::WriteStringParameter(Lines, *text, key);
+  for (int k = 1; k <= 2; ++k)
+    if (GearComponentIndex[k] > 0) Lines.Add("  ic_index" + std::to_string(k) + "=" + std::to_string(GearComponentIndex[k]) + ";");
+  if (!ExternalGearing) base::WriteStringParameter(Lines, "internal", "gearing");
   TSFrcKeptData::Save(Lines);
 }
 
@@ -147,11 +168,20 @@ void TGearingFRC::ElAssign(TBasicElement* Source, bool KeepHandle) {
     ZGear = s->ZGear;
     Vectors = s->Vectors;
     GearRatio = s->GearRatio;
+    Clearance = s->Clearance;
+    cStiffness = s->cStiffness;
+    cDamping = s->cDamping;
+    GearAngle = s->GearAngle;
+    FrictionAngle = s->FrictionAngle;
+    GearComponentIndex = s->GearComponentIndex;
+    ExternalGearing = s->ExternalGearing;
   }
 }
 
 int32_t TGearingFRC::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
-  return TSFrcKeptData::ReplaceIdentifier(OldSymbol, NewSymbol) + expr::ReplaceIdentifier(OldSymbol, NewSymbol, GearRatio);
+  int32_t n = TSFrcKeptData::ReplaceIdentifier(OldSymbol, NewSymbol);
+  for (auto& [key, text] : GearTexts()) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, *text);
+  return n;
 }
 
 TChainGearFrc::TChainGearFrc(TObject* Owner) : TGearingFRC(Owner) {

@@ -102,8 +102,12 @@ class TSFrcKeptData : public TBasicElement {
 };
 
 // Gear pair data: the gear axes in the two bodies' axes ("e1x" ... "e2z"),
-// the radii and tooth numbers taken from CAD gear sketches, and the gear
-// ratio text; other keys are kept.
+// the radii and tooth numbers taken from CAD gear sketches, the texts of
+// the gear ratio, backlash, contact stiffness and damping, pressure and
+// friction angles, the numbers of the gear components ("ic_index1",
+// "ic_index2") and internal gearing ("gearing=internal"); other keys are
+// kept. The texts are written on one line in a fixed order, with their
+// defaults when the record did not give them.
 class TGearingFRC : public TSFrcKeptData {
   ZQ_RW_CLASS(TGearingFRC, TSFrcKeptData)
  public:
@@ -118,6 +122,13 @@ class TGearingFRC : public TSFrcKeptData {
   OneBased<int32_t, 2> ZGear{0, 0};
   OneBased<numerics::TVector3, 2> Vectors{numerics::TVector3(1, 0, 0), numerics::TVector3(1, 0, 0)};
   std::string GearRatio = "1";
+  std::string Clearance = "0";
+  std::string cStiffness = "1.0e6";
+  std::string cDamping = "1.0e4";
+  std::string GearAngle = "22.767";
+  std::string FrictionAngle = "3";
+  OneBased<int32_t, 2> GearComponentIndex{0, 0};
+  bool ExternalGearing = true;
 
   // The gear axes (a vector's direction, an oriented point's third axis)
   // and centres (the points' coordinates in their bodies' axes) of the two
@@ -127,6 +138,10 @@ class TGearingFRC : public TSFrcKeptData {
   void CorrectFromDrop() {}
   numerics::TVector3 ro1c{0.0}, ro2c{0.0};
   int32_t ObjectDragType = 0;
+
+ private:
+  // The expression texts with their keys, in the order they are written.
+  std::array<std::pair<const char*, std::string*>, 6> GearTexts();
 };
 
 class TChainGearFrc : public TGearingFRC {

@@ -312,6 +312,30 @@ TEST_F(SpecialForceTest, NestedForceLawsGoToFrictionAndBushingAndAreDiscardedEls
   EXPECT_EQ(none.Count(), 0);
 }
 
+// A default gear pair writes all six texts with their defaults and neither
+// component numbers nor "gearing"; the older key "clearence" is read as the
+// backlash and written back under "clearance".
+TEST_F(SpecialForceTest, GearPairTextsWithDefaultsAndTheOlderClearanceKey) {
+  TGearingFRC fresh(&Model);
+  TStringList lines;
+  fresh.Save(lines);
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_EQ(lines[1], "    gearratio=1; clearance=0; cstiff=1.0e6; cdiss=1.0e4; gearangle=22.767; frictionangle=3; ");
+
+  TSpecialFrc gear(&Model);
+  EXPECT_EQ(Read(gear, "with sfrc1; name=\"g\"; type=gear;\n  clearence=2e-4; gearing=Internal; ic_index2=3;\n"), 0);
+  auto* g = dynamic_cast<TGearingFRC*>(gear.SFrcData());
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->Clearance, "2e-4");
+  EXPECT_FALSE(g->ExternalGearing);
+  EXPECT_TRUE(g->Pairs.empty());
+  const std::string text = Saved(*g);
+  EXPECT_NE(text.find(" clearance=2e-4; "), std::string::npos) << text;
+  EXPECT_EQ(text.find("clearence"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n  ic_index2=3;gearing=internal; "), std::string::npos) << text;
+  EXPECT_EQ(text.find("ic_index1"), std::string::npos) << text;
+}
+
 // ---------------------------------------------------------------- element operations
 
 TEST_F(SpecialForceTest, VerifyCompleteCopyAndResults) {

@@ -20,6 +20,7 @@
 #include "model/elements/ModelVariables.h"
 #include "model/forces/ForceElements.h"
 #include "model/forces/ForceLaws.h"
+#include "model/forces/SpecialForce.h"
 #include "model/forces/SpringForce.h"
 #include "model/object/Connections.h"
 #include "model/object/ZQMBSObject.h"
@@ -254,6 +255,47 @@ TEST_F(SubModelDirectory, EveryForceSensorFrameAndVariableRecordReadsAndSavesBac
   EXPECT_DOUBLE_EQ(hub->GetAngle(1), 90.0);
   EXPECT_EQ(hub->GetAxis(2), 1);
   EXPECT_DOUBLE_EQ(hub->GetAngle(2), 45.0);
+
+  fs::remove(dir / "input.dat");
+  ASSERT_TRUE(model.SaveToFile(""));
+  EXPECT_EQ(Bytes(dir / "input.dat"), golden);
+}
+
+// Two gear pairs: an external pair with all its texts given, and an internal
+// one dropped as gear component 2, whose "gearing" key follows that line.
+TEST_F(SubModelDirectory, GearPairRecordsReadAndSaveBackByteForByte) {
+  const fs::path dir = CopyGolden("Gearbox");
+  const std::string golden = Bytes(dir / "input.dat");
+  TZQMBSObject model;
+  ASSERT_TRUE(model.ReadFromFile(dir.string())) << ::testing::PrintToString(ReadErrors);
+  EXPECT_TRUE(ReadErrors.empty());
+  ASSERT_EQ(model.BodyList.Count(), 3);
+  ASSERT_EQ(model.SFrcList.Count(), 2);
+
+  TSpecialFrc* pair = model.SFrcList[0];
+  EXPECT_EQ(pair->SFrcType(), sfrcGearing);
+  EXPECT_EQ(pair->Body1(), model.BodyList[0]);
+  EXPECT_EQ(pair->Body2(), model.BodyList[1]);
+  auto* gear = dynamic_cast<TGearingFRC*>(pair->SFrcData());
+  ASSERT_NE(gear, nullptr);
+  EXPECT_EQ(gear->Vectors[1], numerics::TVector3(1, 0, 0));
+  EXPECT_EQ(gear->Vectors[2], numerics::TVector3(1, 0, 0));
+  EXPECT_EQ(gear->GearRatio, "0.5");
+  EXPECT_EQ(gear->Clearance, "1e-5");
+  EXPECT_EQ(gear->cStiffness, "c");
+  EXPECT_EQ(gear->GearAngle, "20");
+  EXPECT_TRUE(gear->ExternalGearing);
+  EXPECT_EQ(gear->GearComponentIndex[1], 0);
+
+  TSpecialFrc* annulus = model.SFrcList[1];
+  EXPECT_EQ(annulus->Body2(), model.BodyList[2]);
+  auto* ring = dynamic_cast<TGearingFRC*>(annulus->SFrcData());
+  ASSERT_NE(ring, nullptr);
+  EXPECT_EQ(ring->Vectors[2], numerics::TVector3(0, 0, -1));
+  EXPECT_EQ(ring->GearRatio, "0.25");
+  EXPECT_FALSE(ring->ExternalGearing);
+  EXPECT_EQ(ring->GearComponentIndex[1], 2);
+  EXPECT_EQ(ring->GearComponentIndex[2], 0);
 
   fs::remove(dir / "input.dat");
   ASSERT_TRUE(model.SaveToFile(""));
