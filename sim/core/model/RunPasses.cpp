@@ -61,6 +61,18 @@ TMainObject::~TMainObject() = default;
 
 namespace {
 
+// Every spring, air spring and linear force element of the subsystem that
+// finds its attachment itself.
+template <class TFunction>
+void ForEachSelfAttaching(TSimSubsystem& ss, TFunction Function) {
+  for (numerics::TOOList* list : {&ss.SpringList, &ss.AirSpringList})
+    for (int k = 0; k < list->Count(); ++k)
+      if (auto* sp = dynamic_cast<TSimSpring*>(list->Get(k)); sp && sp->AutoDetection) Function(*sp);
+  for (int k = 0; k < ss.LinearFrcList.Count(); ++k)
+    if (auto* lf = dynamic_cast<TSimLFrc*>(ss.LinearFrcList.Get(k)); lf && lf->AutoDetection) Function(*lf);
+}
+
+
 template <class F>
 void ForEachSubsystem(F f) {
   for (int i = 1; i <= SimSubsystemCount(); ++i)
@@ -657,12 +669,7 @@ void TMainObject::ComputeCloseContact(int itree, bool Recalc) {
           ss.PointsPlaneList.Delete(k);
       // Springs, air springs and linear force elements that find their
       // attachment themselves take it from the zero configuration.
-      for (numerics::TOOList* list : {&ss.SpringList, &ss.AirSpringList})
-        for (int k = 0; k < list->Count(); ++k)
-          if (auto* sp = dynamic_cast<TSimSpring*>(list->Get(k)); sp && sp->AutoDetection) sp->AutoComputeGeometry();
-      for (int k = 0; k < ss.LinearFrcList.Count(); ++k)
-        if (auto* lf = dynamic_cast<TSimLFrc*>(ss.LinearFrcList.Get(k)); lf && lf->AutoDetection)
-          lf->AutoComputeGeometry();
+      ForEachSelfAttaching(ss, [](auto& e) { e.AutoComputeGeometry(); });
     }
   });
   if (auto* m = dynamic_cast<model::TZQMBSObject*>(SimulationModelObject); m && m->GetNeedAutoDetection())
@@ -682,16 +689,10 @@ void TMainObject::ComputeCloseContact(int itree, bool Recalc) {
 }
 
 bool TMainObject::CloseContactPresented() const {
-  for (int s = 1; s <= SimSubsystemCount(); ++s) {
-    TSimSubsystem* ss = sim::GetSimSubsystem(s);
-    if (!ss) continue;
-    for (const numerics::TOOList* list : {&ss->SpringList, &ss->AirSpringList})
-      for (int k = 0; k < list->Count(); ++k)
-        if (auto* sp = dynamic_cast<TSimSpring*>(list->Get(k)); sp && sp->AutoDetection) return true;
-    for (int k = 0; k < ss->LinearFrcList.Count(); ++k)
-      if (auto* lf = dynamic_cast<TSimLFrc*>(ss->LinearFrcList.Get(k)); lf && lf->AutoDetection) return true;
-  }
-  return false;
+  bool found = false;
+  for (int s = 1; s <= SimSubsystemCount() && !found; ++s)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(s)) ForEachSelfAttaching(*ss, [&](auto&) { found = true; });
+  return found;
 }
 
 void TMainObject::ComputeJointCoordinates(bool CorrectAngles) {

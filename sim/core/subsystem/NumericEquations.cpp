@@ -246,12 +246,7 @@ void TSimSubsystem::ComputeGravity() {
   if (Owner && !Owner->AutoGravity) return;
   const TSimSubsystem* first = GetSimSubsystem(1);
   const TVector3 g = first ? first->IGravitation : IGravitation;
-  for (int b = 1; b <= fBodyCount && b < ArrayOfBody.Count(); ++b) {
-    const TSimCustomBody* body = ArrayOfBody.Get(b);
-    const TVector3 W = g.mul_r(body->FMass * 9.81);
-    AddForceToBody(b, ssIndex, W, 1);
-    if (body->rcPresented) AddMomentToBody(b, ssIndex, body->rc.x(body->GetAi0Body().mul(W)), 0);
-  }
+  for (int b = 1; b <= fBodyCount && b < ArrayOfBody.Count(); ++b) ArrayOfBody.Get(b)->AddWeight(g, b, ssIndex);
 }
 
 void TSimSubsystem::SubsInitialAllocMem() {

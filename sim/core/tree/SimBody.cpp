@@ -188,11 +188,15 @@ numerics::TVector6 TSimRigidBody::GetSStar_i(int Index1, int) const {
   return c >= 1 && size_t(c) <= ss->SJointMatrix.size() ? ss->SJointMatrix[size_t(c - 1)] : numerics::TVector6(0.0);
 }
 
+void TSimCustomBody::AddWeight(const TVector3& Direction, int Body, int Isubs) const {
+  const TVector3 W = Direction.mul_r(FMass * 9.81);
+  AddForceToBody(Body, Isubs, W, 1);
+  if (rcPresented) AddMomentToBody(Body, Isubs, rc.x(GetAi0Body().mul(W)), 0);
+}
+
 void TSimRigidBody::AddGravity() const {
   const TSimSubsystem* first = GetSimSubsystem(1);
-  const TVector3 F = (first ? first->IGravitation : TVector3(0.0)).mul_r(FMass * 9.81);
-  AddForceToBody(bodyIndex, subsIndex, F, 1);
-  if (rcPresented) AddMomentToBody(bodyIndex, subsIndex, rc.x(GetAi0Body().mul(F)), 0);
+  AddWeight(first ? first->IGravitation : TVector3(0.0), bodyIndex, subsIndex);
 }
 
 void TSimCustomBody::GetBodyPoint(const TVector3& rho, TVector3& r, int, bool roGlobal) const {

@@ -122,6 +122,10 @@ class TSimCustomBody : public TSimBasicElement {
   mutable bool Rc0Presented = false;
   // Marks every cached kinematic value stale.
   void SetNotPresented();
+  // Adds the weight Direction * mass * 9.81 (global axes) to body Body of
+  // subsystem Isubs, with its moment rc x (A W) in body axes when the centre
+  // is offset.
+  void AddWeight(const numerics::TVector3& Direction, int Body, int Isubs) const;
   void SetAllPresented();
   numerics::TVector3 rc0{0.0};
   // One row of the input body's results: 33 values, three per vector:
