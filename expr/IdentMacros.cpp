@@ -8,6 +8,7 @@
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "expr/ParameterReaders.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
@@ -158,7 +159,7 @@ void LoadIdentMacrosFile(const std::string& FileName, numerics::TOOList& List) {
   }
 }
 
-void SaveIdentMacrosFile(const std::string& FileName, const numerics::TOOList& List) {
+bool SaveIdentMacrosFile(const std::string& FileName, const numerics::TOOList& List) {
   TStringList lines;
   for (TObject* o : List)
     if (auto* macros = dynamic_cast<TIdentMacros*>(o)) {
@@ -166,7 +167,13 @@ void SaveIdentMacrosFile(const std::string& FileName, const numerics::TOOList& L
       macros->Save(lines);
     }
   lines.Add("with end;");
-  lines.SaveToFile(FileName);
+  try {
+    lines.SaveToFile(FileName);
+  } catch (const EInOutError&) {
+    base::ShowProgramMessage("File write error -> \"" + FileName + "\"", base::mtError, base::TMsgDlgButtons{base::mbOK});
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zq::expr

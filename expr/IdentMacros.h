@@ -77,6 +77,8 @@ class TIdentMacros : public TObject {
 // read before it stay.
 void LoadIdentMacrosFile(const std::string& FileName, numerics::TOOList& List);
 // Writes every macro of List as a "with macros; " record, then "with end;".
-void SaveIdentMacrosFile(const std::string& FileName, const numerics::TOOList& List);
+// A file that cannot be written is reported as a write error and stays as
+// it was; the answer is then false.
+bool SaveIdentMacrosFile(const std::string& FileName, const numerics::TOOList& List);
 
 }  // namespace zq::expr

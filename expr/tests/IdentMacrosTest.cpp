@@ -141,9 +141,18 @@ TEST_F(IdentMacrosFile, AFileReadAndWrittenBackStaysTheSame) {
   EXPECT_TRUE(ReadErrors.empty());
 
   const std::string copy = (fDir / "copy").string();
-  SaveIdentMacrosFile(copy, list);
+  EXPECT_TRUE(SaveIdentMacrosFile(copy, list));
   EXPECT_EQ(ReadBack(copy), TwoMacros);
   EXPECT_TRUE(Messages.empty());
+
+  // A file that cannot be written (its folder is a file) is reported once as
+  // a write error; nothing is left behind.
+  const std::string blocked = (fDir / "copy" / "macros").string();
+  EXPECT_FALSE(SaveIdentMacrosFile(blocked, list));
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_NE(Messages[0].Text.find("File write error"), std::string::npos);
+  EXPECT_NE(Messages[0].Text.find(blocked), std::string::npos);
+  EXPECT_EQ(ReadBack(copy), TwoMacros);
 }
 
 // Numbers beyond the identifiers and value sets beyond the names are
