@@ -186,6 +186,25 @@ int32_t TGearingFRC::ReplaceIdentifier(const std::string& OldSymbol, const std::
 
 TChainGearFrc::TChainGearFrc(TObject* Owner) : TGearingFRC(Owner) {
   GearRatio = "0.2";
+  Clearance = "0.1";
+}
+
+bool TChainGearFrc::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (Key == "visible") {
+    Visible = Value == "true";
+    return true;
+  }
+  return TGearingFRC::ReadParameter(Key, Value, Err);
+}
+
+void TChainGearFrc::Save(TStringList& Lines) {
+  TGearingFRC::Save(Lines);
+  if (!Visible) Lines.Add("  visible=false;");
+}
+
+void TChainGearFrc::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TGearingFRC::ElAssign(Source, KeepHandle);
+  if (auto* s = dynamic_cast<TChainGearFrc*>(Source)) Visible = s->Visible;
 }
 
 bool TRackPinionForce::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {

@@ -144,10 +144,19 @@ class TGearingFRC : public TSFrcKeptData {
   std::array<std::pair<const char*, std::string*>, 6> GearTexts();
 };
 
+// Chain drive data: the gear pair's, with the gear ratio and clearance texts
+// taken as the two sprocket radii, and whether the chain is drawn
+// ("visible=false" written only when it is not).
 class TChainGearFrc : public TGearingFRC {
   ZQ_RW_CLASS(TChainGearFrc, TGearingFRC)
  public:
   explicit TChainGearFrc(TObject* Owner);
+
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+
+  bool Visible = true;
 };
 
 // Rack and pinion data: the pinion axis and the rack direction ("e1x" ...

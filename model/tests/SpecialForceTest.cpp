@@ -336,6 +336,37 @@ TEST_F(SpecialForceTest, GearPairTextsWithDefaultsAndTheOlderClearanceKey) {
   EXPECT_EQ(text.find("ic_index1"), std::string::npos) << text;
 }
 
+// A chain gear takes its two sprocket radii in the gear ratio and clearance
+// texts ("0.2" and "0.1" by default) and writes "visible=false" after the
+// gear pair's lines only when the chain is hidden; only "true" shows it.
+TEST_F(SpecialForceTest, ChainGearRadiiDefaultsAndVisibility) {
+  TChainGearFrc fresh(&Model);
+  EXPECT_TRUE(fresh.Visible);
+  TStringList lines;
+  fresh.Save(lines);
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_EQ(lines[1], "    gearratio=0.2; clearance=0.1; cstiff=1.0e6; cdiss=1.0e4; gearangle=22.767; frictionangle=3; ");
+
+  struct Case {
+    const char* value;
+    bool visible;
+  };
+  for (const Case& c : {Case{"false", false}, Case{"True", false}, Case{"true", true}}) {
+    SCOPED_TRACE(c.value);
+    TSpecialFrc chain(&Model);
+    EXPECT_EQ(Read(chain, std::string("with sfrc1; name=\"c\"; type=chaingear;\n  visible=") + c.value + ";\n"), 0);
+    auto* g = dynamic_cast<TChainGearFrc*>(chain.SFrcData());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Visible, c.visible);
+    const std::string text = Saved(*g);
+    EXPECT_EQ(text.find("visible=false") != std::string::npos, !c.visible) << text;
+    EXPECT_EQ(text.find("visible=true"), std::string::npos) << text;
+    TChainGearFrc copy(&Model);
+    copy.ElAssign(g, false);
+    EXPECT_EQ(copy.Visible, c.visible);
+  }
+}
+
 // ---------------------------------------------------------------- element operations
 
 TEST_F(SpecialForceTest, VerifyCompleteCopyAndResults) {
