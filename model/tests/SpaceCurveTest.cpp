@@ -24,6 +24,7 @@
 #include "model/elements/ModelVariables.h"
 #include "model/elements/SpaceCurve.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/tests/ModelFileHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDialogs.h"
 
@@ -66,7 +67,7 @@ class SpaceCurve : public ::testing::Test {
     ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
     fOld = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
       Messages.push_back(r.Text);
-      return platform::TMessageAnswer{platform::mrOk, false};
+      return platform::TMessageAnswer{platform::mrYes, false};
     });
   }
   void TearDown() override { platform::SetMessageHandler(fOld); }
@@ -862,6 +863,71 @@ TEST_F(ModelCurves, AnAppendMovesTheCurvesAndNothingPointsIntoTheFreedSource) {
   Model.CurveList.Remove(ring);
   ASSERT_EQ(picture->Forgotten.size(), 1u);
   EXPECT_EQ(picture->ElOwner(), &Model);
+}
+
+// A directory with a curve of every kind, written by hand from the record
+// formats (CR LF): it reads and saves back byte for byte.
+TEST_F(ModelCurves, ASurveyDirectoryWithEveryKindReadsAndSavesBackByteForByte) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("zq_curve_golden_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(fs::path(filetests::GoldenFolder) / "Survey", root / "Survey", fs::copy_options::recursive);
+  const fs::path dir = root / "Survey";
+  const std::string golden = filetests::Bytes(dir / "input.dat");
+  TZQMBSObject model;
+  std::vector<int32_t> errors;
+  const base::TReadErrorProc oldHook = base::ReadErrorHook;
+  base::ReadErrorHook = [&](int32_t Code, const std::string&, bool) { errors.push_back(Code); };
+  const bool read = model.ReadFromFile(dir.string());
+  base::ReadErrorHook = oldHook;
+  ASSERT_TRUE(read) << ::testing::PrintToString(errors) << ::testing::PrintToString(Messages);
+  EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+  ASSERT_EQ(model.CurveList.Count(), 7);
+  const std::vector<std::pair<std::string, TCurveType>> expected{
+      {"Coil", ctExpression}, {"Profile", ct2DPoints}, {"Loop", ct3DPoints}, {"Rail", ct3DSpline},
+      {"Empty", ct3DPoints},  {"Well", ct3DArcInt},    {"Bore", ct3DMinCrv}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    TZQCurve* c = model.CurveList[int(i)];
+    EXPECT_EQ(c->Name(), expected[i].first);
+    EXPECT_EQ(c->CurveType(), expected[i].second) << c->Name();
+    EXPECT_EQ(c->CurveData->CurveType(), expected[i].second) << c->Name();
+    EXPECT_EQ(c->CurveData->Parent, c);
+  }
+  TZQCurve* coil = model.CurveList[0];
+  EXPECT_EQ(coil->NPointsGO(), 400);
+  EXPECT_TRUE(coil->LockedLeft);
+  EXPECT_FALSE(coil->LockedRight);
+  // Two turns of radius r = 2 rising by lead = 0.5 a turn, tilted by 15
+  // degrees about x and shifted: the length is 2 turns of sqrt((2 pi r)^2 + lead^2).
+  EXPECT_NEAR(coil->TotalLength(), 2 * std::sqrt(std::pow(4 * Pi, 2) + 0.25), 1e-3);
+  EXPECT_NEAR(coil->CurvatureByP(1.0), 2 / (4 + std::pow(0.5 / (2 * Pi), 2)), 1e-6);
+  TZQCurve* profile = model.CurveList[1];
+  EXPECT_EQ(profile->Comments, "cam outline");
+  EXPECT_FALSE(profile->LockedLeft);
+  EXPECT_GT(profile->PMax(), 3);
+  EXPECT_EQ(profile->PMin(), 0);
+  EXPECT_NEAR(Len(profile->StartPoint()), 0, 1e-12);
+  EXPECT_EQ(profile->EndPoint()[3], 0);
+  TZQCurve* loop = model.CurveList[2];
+  EXPECT_TRUE(loop->Periodic());
+  EXPECT_TRUE(loop->Closed());
+  TZQCurve* rail = model.CurveList[3];
+  // The cubic spline passes through its last point (3, r/2 ... ) turned by
+  // 90 degrees about z: (x, y, z) -> (-y, x, z).
+  EXPECT_NEAR(Len(rail->EndPoint() - TVector3(-1, 3, 0.5)), 0, 1e-9);
+  EXPECT_FALSE(rail->Periodic());
+  auto* well = dynamic_cast<TZQCurveArcIntegration*>(model.CurveList[5]->CurveData.get());
+  ASSERT_NE(well, nullptr);
+  EXPECT_EQ(well->Stations.size(), 4u);
+  // Stations lie at their arc lengths along the path.
+  EXPECT_NEAR(model.CurveList[5]->TotalLength(), 400, 1e-2);
+  EXPECT_NEAR(model.CurveList[6]->TotalLength(), 300, 1e-2);
+
+  fs::remove(dir / "input.dat");
+  ASSERT_TRUE(model.SaveToFile(""));
+  EXPECT_EQ(filetests::Bytes(dir / "input.dat"), golden);
+  fs::remove_all(root);
 }
 
 }  // namespace
