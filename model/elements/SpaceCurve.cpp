@@ -471,7 +471,10 @@ TModelGraphicObject* TZQCurve::CreateCylinderGO(double Radius, bool DoInit, TZQC
   }
   if (!byNodes) AddRings(rings, PMin(), PMax(), fNPointsGO, Radius);
   if (CurvePictures.SetRings) CurvePictures.SetRings(*fCylinderGO, rings);
-  SetCylinderRadius(Radius);
+  // The radius is remembered without the refresh that SetCylinderRadius
+  // makes: that would rebuild the tube from the properties at once and
+  // drop the radii curve of this call.
+  fCylinderRadius = Radius;
   return fCylinderGO.get();
 }
 
