@@ -579,6 +579,9 @@ void TZQCurve::ElAssign(TBasicElement* Source, bool KeepHandle) {
   if (sPosition && s->sPosition) sPosition->ElAssign(s->sPosition.get(), KeepHandle);
   LockedLeft = s->LockedLeft;
   LockedRight = s->LockedRight;
+  // The point count is part of the record: a copy kept for an undo gives it
+  // back. (The tube settings and the pictures themselves are not copied.)
+  fNPointsGO = s->fNPointsGO;
   Init();
 }
 

@@ -930,4 +930,48 @@ TEST_F(ModelCurves, ASurveyDirectoryWithEveryKindReadsAndSavesBackByteForByte) {
   fs::remove_all(root);
 }
 
+// An edit recorded as a copy of the curve and undone gives the text before
+// the edit back: the copy keeps the curve's name, handle and comments.
+TEST_F(ModelCurves, UndoingAnEditOfACurveRestoresItsText) {
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  TZQCurve* track = Model.CurveList[0];
+  track->Comments = "main track";
+  const std::string before = Model.SaveToString();
+  auto* item = new TModifyItem(meElement, track, nullptr);
+  Model.UndoList->Add(item);
+  ASSERT_NE(item->OldElement, nullptr);
+  EXPECT_EQ(item->OldElement->Name(), "Track");
+  EXPECT_EQ(item->OldElement->Handle(), track->Handle());
+  track->SetNPointsGO(77);
+  track->sPosition->ro1[1] = "5";
+  track->LockedLeft = true;
+  track->SetCurveType(ct3DPoints);
+  EXPECT_NE(Model.SaveToString(), before);
+  UndoModifyItem(*item, Model);
+  EXPECT_EQ(Model.SaveToString(), before);
+}
+
+TEST_F(ModelCurves, BadRecordsFailTheReadWithTheirCodes) {
+  struct Case {
+    std::string Text;
+    int32_t Code;
+  };
+  for (const Case& k : std::vector<Case>{
+           {"with curve; name=A;\n  colour=red;\n", 3},
+           {"with curve; name=A;\n  npointsgo=many;\n", 1},
+           {"with curve; name=A;\n  with curve3dpoints;\n    order=x;\n", 1},
+           {"with curve; name=A;\n  with curveexpression;\n    x=cos(p; y=0; z=0; pmin=0; pmax=1;\n", -1}}) {
+    TZQMBSObject model;
+    std::vector<int32_t> errors;
+    const base::TReadErrorProc oldHook = base::ReadErrorHook;
+    base::ReadErrorHook = [&](int32_t Code, const std::string&, bool) { errors.push_back(Code); };
+    const bool ok = model.ReadFromString(k.Text);
+    base::ReadErrorHook = oldHook;
+    EXPECT_FALSE(ok) << k.Text;
+    if (k.Code >= 0 && !errors.empty()) {
+      EXPECT_EQ(errors[0], k.Code) << k.Text;
+    }
+  }
+}
+
 }  // namespace
