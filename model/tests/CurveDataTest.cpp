@@ -272,6 +272,31 @@ TEST_F(CurveData, PointRecordsWriteEveryPointAndReadBack) {
   EXPECT_FALSE(c.ReadParameter("x", "1", err));
 }
 
+TEST_F(CurveData, PointListsWithAndWithoutNames) {
+  // Lists written by this program carry a name after each point; lists
+  // written by hand give three coordinates per point.
+  struct TCase {
+    std::string Text;
+    int Count;
+    std::string LastX;
+  };
+  const std::vector<TCase> cases = {
+      {"{0, 0, 0, 1, 2, 3}", 2, "1"},
+      {"{1 2 3 4 5 6 7 8 9 10 11 12}", 4, "10"},
+      {"{'1' '2' '3' 'P1' '4' '5' '6' 'P2'}", 2, "4"},
+      {"{'a' '2' '3' 'NoName' }", 1, "a"},
+      {"{'a' 'r' 'a' 'r' 'a' 'r' 'a' 'r' 'a' 'r' 'a' 'r'}", 4, "r"},
+      {"{'a' '1' 'r' 'x' '2' '3' '4' 'y'}", 2, "2"},
+  };
+  for (const auto& c : cases) {
+    TZQCurve3DPoints d(&model);
+    int32_t err = 0;
+    ASSERT_TRUE(d.ReadParameter("points", c.Text, err));
+    ASSERT_EQ(d.Points.Count(), c.Count) << c.Text;
+    EXPECT_EQ(d.Points[c.Count - 1]->GetPoint(1), c.LastX) << c.Text;
+  }
+}
+
 TEST_F(CurveData, CopyingReplacesThePointsAndTheCopiesBelongToTheTarget) {
   TZQCurve3DPoints target(&model);
   for (int i = 0; i < 5; ++i) target.AddNumericPoint({double(i), 9, 9});
