@@ -194,6 +194,24 @@ TEST_F(CurveData, PlaneCurveByArcCoordinate) {
   EXPECT_FALSE(c.ReadParameter("points", "{1 2 3}", err));
 }
 
+TEST_F(CurveData, PlaneCurvePointsAgreeWithTheirDerivativesOnCurvedSegments) {
+  // Spline segments, whose parameter coordinate is not the arc length: the
+  // point and the point with derivatives are the same point of arc
+  // coordinate P, and the ends of the range are the end nodes.
+  TZQCurve2DPoints c(&model);
+  int32_t err = 0;
+  ASSERT_TRUE(c.ReadParameter("curve", "{\r\n0 0 L\r\n1 1 S2\r\n2 0 S2\r\n3 1 S2\r\n4 4 L\r\n}", err));
+  const double L = c.PMaxValue();
+  ASSERT_GT(L, 4);
+  for (double P : {0.5, 1.7, 2.5, 3.3, L / 2}) {
+    TVector3 r, dr, ddr;
+    c.GetCurvePointsAndDerivs(P, true, true, r, dr, ddr);
+    ExpectNear(c.GetCurvePoint(P), r, 1e-12, "same point");
+  }
+  ExpectNear(c.GetCurvePoint(c.PMinValue()), TVector3(0, 0, 0), 1e-9, "start node");
+  ExpectNear(c.GetCurvePoint(L), TVector3(4, 4, 0), 1e-9, "end node");
+}
+
 TEST_F(CurveData, PlaneCurveNodeExpressionsAndCopies) {
   TZQCurve2DPoints c(&model);
   int32_t err = 0;
