@@ -908,7 +908,7 @@ TEST_F(ModelCurves, ASurveyDirectoryWithEveryKindReadsAndSavesBackByteForByte) {
   EXPECT_GT(profile->PMax(), 3);
   EXPECT_EQ(profile->PMin(), 0);
   EXPECT_NEAR(Len(profile->StartPoint()), 0, 1e-12);
-  EXPECT_EQ(profile->EndPoint()[3], 0);
+  EXPECT_NEAR(Len(profile->EndPoint() - TVector3(3, 0, 0)), 0, 1e-9);
   TZQCurve* loop = model.CurveList[2];
   EXPECT_TRUE(loop->Periodic());
   EXPECT_TRUE(loop->Closed());
