@@ -141,11 +141,13 @@ TZQCustomObject::~TZQCustomObject() {
 
 void TZQCustomObject::Clear() {
   GOList.Clear();
+  // Curves evaluate their formulas over the identifiers while they go (a
+  // tube that loses its radii curve is rebuilt): they go first.
+  CurveList.Clear();
   ClearIdentRapidEvaluationList();
   IdentifierList->Clear();
   SubsList.Clear();
   VarList.List().Clear();
-  CurveList.Clear();
   Gravitation = {"", "", "-1"};
 }
 

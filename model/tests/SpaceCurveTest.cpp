@@ -974,4 +974,27 @@ TEST_F(ModelCurves, BadRecordsFailTheReadWithTheirCodes) {
   }
 }
 
+// A tube that takes its radii from another curve is rebuilt when that curve
+// goes; clearing the model frees the curves before the identifiers their
+// formulas read.
+TEST_F(ModelCurves, ClearingAModelWithTubesFreesTheCurvesFirst) {
+  const TCurvePictureBuilder saved = CurvePictures;
+  int rebuilt = 0;
+  CurvePictures.Create = [](TZQCustomObject* Owner) -> TModelGraphicObject* { return new TModelGraphicObject(Owner); };
+  CurvePictures.SetRings = [&](TModelGraphicObject&, const std::vector<TCurveRing>& R) {
+    ++rebuilt;
+    for (const TCurveRing& ring : R) EXPECT_TRUE(std::isfinite(ring.Position[1]));
+  };
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  TZQCurve* track = Model.CurveList[0];
+  track->SetCylinderRadiiCurve(Model.CurveList[1]);
+  track->SetVariableRadii(true);
+  ASSERT_NE(track->CreateCylinderGO(), nullptr);
+  const int before = rebuilt;
+  Model.Clear();
+  EXPECT_EQ(Model.CurveList.Count(), 0);
+  EXPECT_GT(rebuilt, before);
+  CurvePictures = saved;
+}
+
 }  // namespace
