@@ -3,12 +3,21 @@
 // the model elements use them: a gear sketch is a circle of a CAD part with
 // its tooth number. A gear sketch dropped on a gear special force fills the
 // gear data from it (model::ICadGearSketch).
+//
+// A multibody model keeps its gear sketches and writes each as a "with
+// cadgear;" record:
+//   with cadgear;
+//     part="<part name>";
+//     point=x,y,z; axis=nx,ny,nz; radius=r; z=<teeth>;
+// (" z=" only for a tooth number other than 0). The model reads such records
+// into the class InstallCadRecordClasses names.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/elements/BasicElement.h"
 #include "model/forces/SpecialForce.h"
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
@@ -36,15 +45,31 @@ class TZQGear : public TZQEdge {
 };
 
 // A sketch of a CAD part held by a model object.
-class TCadSketch : public TObject {
+class TCadSketch : public model::TBasicElement {
+  ZQ_RW_CLASS(TCadSketch, model::TBasicElement)
  public:
-  TObject* Parent = nullptr;  // the model object that holds the sketch
+  // Parent is the model object that holds the sketch (Owner).
+  explicit TCadSketch(TObject* Owner = nullptr);
+  // "part": the part name (enclosing double quotes removed); no other key.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+
+  TObject* Parent = nullptr;
   std::string PartName;
 };
 
 class TCadGear : public TCadSketch, public model::ICadGearSketch {
+  ZQ_RW_CLASS(TCadGear, TCadSketch)
  public:
-  TCadGear();
+  // The circle holds one point (the origin) to begin with.
+  explicit TCadGear(TObject* Owner = nullptr);
+  // After "part": "point" and "axis" (exactly three numbers, other counts
+  // are passed over), "radius" (a number) and "z" (an integer, the tooth
+  // number); any other key is refused.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  // The record above, without indentation.
+  void Save(TStringList& Lines) override;
+
   TObject* SketchParent() const override { return Parent; }
   std::string SketchPartName() const override { return PartName; }
   numerics::TVector3 GearCentre() const override { return Circle->FirstPoint(); }
@@ -54,5 +79,14 @@ class TCadGear : public TCadSketch, public model::ICadGearSketch {
 
   std::unique_ptr<TZQGear> Circle;
 };
+
+// The numbers of a list value: split at ',' (an enclosing pair of braces,
+// parentheses or brackets dropped, tabs taken as blanks); an item that is
+// no number is passed over, and a trailing ',' adds no item.
+std::vector<double> ReadCadNumberList(const std::string& Value);
+
+// Makes multibody models read "with cadgear;" records into TCadGear
+// (program start-up, before models are created).
+void InstallCadRecordClasses();
 
 }  // namespace zq::cad

@@ -1,4 +1,5 @@
 #include "graphics/GraphicObject.h"
+#include "graphics/OldGraphicText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,14 @@ void InstallModelGraphicObjects() {
   model::GraphicObjectRecordClass = TGraphicObject::StaticClass();
   OwnerGraphicObjectAt = [](model::TZQCustomObject* Owner, int32_t Index) -> TGraphicObject* {
     return Owner ? dynamic_cast<TGraphicObject*>(Owner->GOList.GetItem(Index)) : nullptr;
+  };
+  // The "images" block of older model texts is read in the older line form.
+  model::ReadGraphicElementsFromText = [](model::TZQCustomObject& Owner, model::TGrObList& List,
+                                          base::TTextLines& Lines, int& LineIndex) {
+    // Read aside, the objects are still named by their place in the
+    // model's list.
+    const int32_t base = &List == &Owner.GOList ? 0 : Owner.GOList.Count();
+    return ReadGraphicElementsFromText(&Owner, List, Lines, LineIndex, base);
   };
   InstallGraphicObjectHooks();
   InstallCurvePictures();
@@ -394,9 +403,30 @@ bool TGraphicObject::ReadFromFile(const std::string& DirPath) {
   }
   int first = 0;
   while (first < lines.Count() && (Trim(lines[first]).empty() || Trim(lines[first])[0] == '$')) ++first;
-  if (first >= lines.Count() || LowerCase(Trim(lines[first])).compare(0, 4, "with") != 0) return false;
+  if (first < lines.Count() && LowerCase(Trim(lines[first])).compare(0, 4, "with") == 0) {
+    GEList.Clear();
+    return model::TVisualElement::ReadFromFile(DirPath);
+  }
+  return ReadOlderLineForm(DirPath);
+}
+
+bool TGraphicObject::ReadOlderLineForm(const std::string& FileName) {
+  // The objects are read aside; the elements of the first become this
+  // object's, its name and placement are not taken over.
+  model::TGrObList read;
+  int line = 0;
   GEList.Clear();
-  return model::TVisualElement::ReadFromFile(DirPath);
+  try {
+    base::TReadUtil reader(FileName);
+    if (ReadGraphicElementsFromText(ElOwner(), read, *reader.Lines, line) != 0 || read.Count() == 0) return false;
+  } catch (const Exception&) {
+    return false;
+  }
+  auto* source = dynamic_cast<TGraphicObject*>(read[0]);
+  if (!source) return false;
+  source->Refresh();
+  while (source->GEList.Count() > 0) GEList.Add(source->GEList.Extract(source->GEList[0]));
+  return true;
 }
 
 // ---------------------------------------------------------------- element

@@ -134,9 +134,11 @@ class TGraphicObject : public model::TModelGraphicObject {
   void Save(TStringList& Lines) override;
   // Save; TextASC writes ASC meshes into the text as well.
   void SaveEx(TStringList& Lines, bool TextASC);
-  // A file of the "with go;" form (leading empty and '$' lines skipped);
-  // false for a missing file. A file of the older line form is refused
-  // (false) and the object keeps its elements.
+  // A file of the "with go;" form (leading empty and '$' lines skipped), or
+  // of the older line form (see OldGraphicText.h), of which the elements of
+  // the first object are taken (name and placement are not); false for a
+  // missing file, and for an older text that fails or holds no object (the
+  // object is then left without elements).
   bool ReadFromFile(const std::string& DirPath) override;
 
   // ---- element
@@ -255,6 +257,7 @@ class TGraphicObject : public model::TModelGraphicObject {
   bool IncludedInFullView = true;
 
  private:
+  bool ReadOlderLineForm(const std::string& FileName);
   // Reads a legacy rotation key ("gorot..."): the next free slot.
   void ReadLegacyRotation(const std::string& Rest, const std::string& Value, int32_t& Err);
   bool CheckContact(int aContactType, TStringList* aList, const std::string& aName, int Depth) const;

@@ -13,6 +13,7 @@
 #include "base/Startup.h"
 #include "base/ui/BaseWindows.h"
 #include "base/ui/CanvasUtils.h"
+#include "cad/CadSketches.h"
 #include "expr/ContinuumIdentifiers.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
@@ -120,6 +121,8 @@ void StartupUnits() {
     model::InstallFunctionServices();
     graphics::InstallModelGraphicObjects();
   });
+  // CAD data: models read their gear sketch records.
+  Step("CAD records", [] { cad::InstallCadRecordClasses(); });
 }
 
 void ShutdownUnits() {

@@ -238,6 +238,7 @@ void TZQCustomObject::EventAfterRead() {
 // ---------------------------------------------------------------- records
 
 TOldImageBlockReader ReadGraphicElementsFromText;
+const base::TReadWriteElementClass* CadGearRecordClass = nullptr;
 
 bool TZQCustomObject::ReadOldImageBlock(base::TReadUtil& Reader) {
   int32_t code = base::rcBadStatement;
@@ -286,6 +287,12 @@ int TZQCustomObject::ReadClassParameters(base::TReadUtil& Reader, std::string& S
       for (std::string& g : Gravitation) g.clear();
     } else if (number == SectionImages) {
       if (!ReadOldImageBlock(Reader)) break;
+    } else if (number == CadGearRecordMarker) {
+      // A gear sketch record with no class to read it: the read fails
+      // rather than lose the record and the text after it.
+      Reader.Err_Code = base::rcElementRefused;
+      if (base::ReadErrorHook) base::ReadErrorHook(Reader.Err_Code, Reader.ErrStr, true);
+      break;
     } else if (number != SectionMain) {
       break;
     }

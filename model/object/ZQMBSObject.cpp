@@ -188,6 +188,10 @@ TZQMBSObject::TZQMBSObject(TObject* Owner) : TZQCustomObject(Owner), fLookups(st
   ClassList->Add("cfrc", TContFrc::StaticClass());
   ClassList->Add("afrc", TAFrc::StaticClass());
   ClassList->Add("conn", TConnection::StaticClass());
+  if (CadGearRecordClass)
+    ClassList->Add("cadgear", CadGearRecordClass);
+  else
+    ClassList->Add("cadgear", CadGearRecordMarker);
   ClassList->Add("sensor", TSensor::StaticClass());
   ClassList->Add("localsc", TLocalSC::StaticClass());
 }
@@ -252,6 +256,8 @@ void TZQMBSObject::AddClassVariable(base::TReadWriteElement*& Element) {
     LocalSC.Add(lsc);
   else if (auto* sensor = dynamic_cast<TSensor*>(Element))
     Sensors.Add(sensor);
+  else if (auto* gear = dynamic_cast<ICadGearSketch*>(Element); gear && dynamic_cast<TBasicElement*>(Element))
+    CadGearList.Add(dynamic_cast<TBasicElement*>(Element));
   else
     TZQCustomObject::AddClassVariable(Element);
 }

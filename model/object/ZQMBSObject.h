@@ -696,6 +696,15 @@ class TSubsystem : public TBasicElement {
 // The model object that holds an element (its owner), null when none.
 TZQMBSObject* ElementModelObject(const TObject* Element);
 
+// The class that "with cadgear;" records (the gear sketches of a model made
+// from a CAD assembly) are read into: the CAD conversion's gear sketch once
+// the CAD unit has started, none until then. A multibody model created
+// without it takes the tag as CadGearRecordMarker, and a read that meets
+// such a record fails with the reader's code 1000 (nested element not
+// created) rather than dropping the record and what follows it.
+extern const base::TReadWriteElementClass* CadGearRecordClass;
+inline constexpr int CadGearRecordMarker = 300;
+
 // Start-up: the built-in expression functions find elements, their indices
 // and body inertia through the model objects.
 void InstallFunctionServices();

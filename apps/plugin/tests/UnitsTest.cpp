@@ -23,8 +23,11 @@
 #include "base/Startup.h"
 #include "base/ui/CanvasUtils.h"
 #include "base/ui/ProcessForms.h"
+#include "cad/CadSketches.h"
+#include "graphics/GraphicObject.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/InputOptions.h"
+#include "model/object/ZQMBSObject.h"
 #include "numerics/DyxLin.h"
 #include "numerics/RowMatrices.h"
 #include "platform/Dialogs.h"
@@ -231,4 +234,26 @@ TEST_F(LibraryUnits, TheElementFrameworkStartsAfterTheFunctionsAndStopsBeforeThe
   EXPECT_LT(stop, at(unload, "unit: expression calculator"));
   EXPECT_LT(stop, at(unload, "unit: built-in functions"));
   EXPECT_LT(at(unload, "unit: built-in functions"), at(unload, "unit: localised strings"));
+}
+
+TEST_F(LibraryUnits, ModelsReadPicturesOfTheOlderFormAndGearSketches) {
+  // A model text with an "images" block and a gear sketch record reads into
+  // a picture and a gear sketch.
+  model::TZQMBSObject source;
+  std::string text = source.SaveToString();
+  const size_t end = text.find("with end;");
+  ASSERT_NE(end, std::string::npos);
+  text.insert(end,
+              "with images;\r\nobject 1;\r\nbar; box=1,2,3;\r\nend;\r\n"
+              "with cadgear;\r\n  part=\"Gear\";\r\n  point=1,2,3; axis=0,0,1; radius=0.5; z=12;\r\n");
+  model::TZQMBSObject model;
+  ASSERT_TRUE(model.ReadFromString(text)) << text;
+  ASSERT_EQ(model.GOList.Count(), 1);
+  auto* picture = dynamic_cast<graphics::TGraphicObject*>(model.GOList[0]);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GECount(), 1);
+  ASSERT_EQ(model.CadGearList.Count(), 1);
+  auto* gear = dynamic_cast<cad::TCadGear*>(model.CadGearList[0]);
+  ASSERT_NE(gear, nullptr);
+  EXPECT_EQ(gear->GearTeeth(), 12);
 }
