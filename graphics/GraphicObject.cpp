@@ -15,6 +15,7 @@
 #include "curves/CurveKinds.h"
 #include "expr/ExpressionText.h"
 #include "expr/ParameterReaders.h"
+#include "graphics/CurvePictures.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/elements/ExpressionValues.h"
@@ -134,6 +135,7 @@ void InstallModelGraphicObjects() {
     return Owner ? dynamic_cast<TGraphicObject*>(Owner->GOList.GetItem(Index)) : nullptr;
   };
   InstallGraphicObjectHooks();
+  InstallCurvePictures();
 }
 
 void InstallGraphicObjectHooks() {

@@ -143,6 +143,8 @@ class TGraphicObject : public model::TModelGraphicObject {
   void SetElOwner(model::TZQCustomObject* Value) override;
   void ElAssign(model::TBasicElement* Source, bool KeepHandle) override;
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  // Profiled elements that follow the curve forget it (CurvePictures.cpp).
+  void OnDeleteCurve(TObject* Curve) override;
   void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
   // Evaluates the expressions, turns legacy rotations into the current
   // order once, refreshes the placement and rebuilds every element's mesh (a

@@ -460,6 +460,7 @@ void TZQMBSObject::Save(TStringList& Lines) {
   }
   IdentifierList->Save(Lines);
   for (int i = 0; i < VarList.Count(); ++i) VarList[i]->Save(Lines);
+  for (TZQCurve* c : CurveList) c->Save(Lines);
   std::string gravity = "with egravity; ";
   static const char* const gravityKeys[] = {"gravityx=", "gravityy=", "gravityz="};
   for (size_t k = 0; k < 3; ++k)
@@ -620,6 +621,7 @@ void TZQMBSObject::Refresh(bool AndSubsystems) {
     CalcSystemPosition(true, nullptr);
     CalcSystemPosition(false, nullptr);
   }
+  for (TZQCurve* c : CurveList) c->Refresh();
   RefreshGO();
   for (TBody* b : BodyList) b->RefreshNumeric();
   if (!ElOwner())

@@ -69,6 +69,21 @@ TBasicDragElement* TZQCustomObject::Append(TZQCustomObject* Source, TModifyItem*
     v->SetElOwner(this);
     VarList.Add(v);
   }
+  // Curves move with what refers to them (contacts, profiled pictures); a
+  // name this object already uses gives way to a free standard name.
+  auto& curves = Source->CurveList;
+  while (curves.Count() > 0) {
+    TZQCurve* c = curves.First();
+    curves.Extract(c);
+    if (GetElementByFullName(numerics::etCurve, c->Name(), false))
+      c->SetName(GetStdName(numerics::etCurve, c->Name(), -1));
+    c->SetElOwner(this);
+    CurveList.Add(c);
+    // Formulas are compiled again over this object's identifiers (those of
+    // the source that clashed are gone).
+    c->Init();
+    if (mItem) mItem->AddToList(meAdd, c, nullptr);
+  }
   // Graphic objects follow this object's own; references among them move
   // along.
   AppendGOIndex = Source->GOList.Count() == 0 ? -1 : GOList.Count();

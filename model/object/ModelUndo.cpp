@@ -457,6 +457,9 @@ void TZQMBSObject::OnDestroyWFrc(TObject* WFrc) {
 
 void TZQMBSObject::OnDeleteCurve(TObject* Curve) {
   for (TModelGraphicObject* go : GOList) go->OnDeleteCurve(Curve);
+  // Tubes that took their radii from it.
+  for (TZQCurve* c : CurveList)
+    if (c != Curve && c->CylinderRadiiCurve() == Curve) c->SetCylinderRadiiCurve(nullptr);
 }
 
 void TZQMBSObject::RestoreGOAssignment() {
@@ -563,6 +566,7 @@ void TZQMBSObject::Scan(TOnScanZQElem ScanProc, void* Info) {
     if (!UnDoProcess && mode == -1 && info && info->Count > before) e->IdentFound = true;
   };
   for (int i = 0; i < VarList.Count(); ++i) visit(VarList[i]);
+  for (TZQCurve* c : CurveList) visit(c);
   for (TBody* b : BodyList) visit(b);
   for (TModelGraphicObject* g : GOList) visit(g);
   for (numerics::TOOList* list : TwoBodyDataList)

@@ -123,6 +123,7 @@ TZQCustomObject::TZQCustomObject(TObject* Owner) : TVisualElement(Owner) {
   ClassList->Add("subs", TSubsystem::StaticClass());
   ClassList->Add("go", GraphicObjectRecordClass);
   ClassList->Add("var", TZQVariable::StaticClass());
+  ClassList->Add("curve", TZQCurve::StaticClass());
   // The expression records of the identifiers, read with "const".
   ClassList->Add("cexpr", SectionCExpr);
   UndoList = std::make_unique<TUNDOList>();
@@ -132,6 +133,8 @@ TZQCustomObject::~TZQCustomObject() {
   fActiveElement = nullptr;
   IdentRapidEvaluationList.reset();
   GOList.Clear();
+  // Curves compile their formulas over the identifiers: they go first.
+  CurveList.Clear();
   IdentifierList.reset();
   SubsList.Clear();
 }
@@ -142,6 +145,7 @@ void TZQCustomObject::Clear() {
   IdentifierList->Clear();
   SubsList.Clear();
   VarList.List().Clear();
+  CurveList.Clear();
   Gravitation = {"", "", "-1"};
 }
 
@@ -205,6 +209,7 @@ TObjectList* TZQCustomObject::GetElementList(numerics::TElementType ElType, bool
     case numerics::etGO: return &GOList;
     case numerics::etIdentifier: return &IdentifierList->Identifiers;
     case numerics::etVariable: return &VarList.List();
+    case numerics::etCurve: return &CurveList;
     case numerics::etInterface: return ExternalInterfaceList ? ExternalInterfaceList() : nullptr;
     default: return nullptr;
   }
@@ -465,6 +470,8 @@ void TZQCustomObject::AddClassVariable(base::TReadWriteElement*& Element) {
     GOList.Add(go);
   else if (auto* v = dynamic_cast<TZQVariable*>(Element))
     VarList.Add(v);
+  else if (auto* c = dynamic_cast<TZQCurve*>(Element))
+    CurveList.Add(c);
   else
     TVisualElement::AddClassVariable(Element);
 }

@@ -5,7 +5,7 @@
 // list holds it (none for the top-level model).
 //
 // The root owns what every kind of model has: identifiers, model variables,
-// graphic objects, subsystem elements, the scene settings of the 3D view,
+// space curves, graphic objects, subsystem elements, the scene settings of the 3D view,
 // the model's folder, the modified state, the undo list, the active element
 // and the naming services (full, standard and unique names). The element
 // look-ups by type, index and name are declared here and answered by
@@ -27,6 +27,7 @@
 #include "model/elements/Identifiers.h"
 #include "model/elements/ModelVariables.h"
 #include "model/elements/ParameterLists.h"
+#include "model/elements/SpaceCurve.h"
 #include "model/elements/UndoRecords.h"
 #include "model/object/ModelGraphicObject.h"
 #include "numerics/DyxSt.h"
@@ -434,6 +435,8 @@ class TZQCustomObject : public TVisualElement,
   TElementListOf<TSubsystem> SubsList{numerics::etSubsystem};
   bool TextureInitialized = false;
   TModelVariables VarList;
+  // The space curves of the model (owning).
+  TElementListOf<TZQCurve> CurveList{numerics::etCurve};
   TGrObList GOList;
   std::unique_ptr<TIdentifierList> IdentifierList;
   double LinearIncrement = 0.05;

@@ -766,7 +766,7 @@ void TZQMBSObject::InsertUndoElement(TBasicElement* Element, int32_t Index) {
 TBasicElement* TZQMBSObject::UndoElementByHandle(int32_t Handle) {
   std::vector<numerics::TOOList*> lists = TwoBodyDataList;
   for (numerics::TOOList* l : std::initializer_list<numerics::TOOList*>{
-           &BodyList, &SubsList, &GOList, &Sensors, &LocalSC, &ConnList, &WFrcList})
+           &BodyList, &SubsList, &GOList, &Sensors, &LocalSC, &ConnList, &WFrcList, &CurveList})
     lists.push_back(l);
   for (numerics::TOOList* l : lists)
     for (TObject* o : *l)
