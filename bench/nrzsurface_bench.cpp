@@ -117,6 +117,12 @@ void TreePenetration(benchmark::State& State) {
   State.SetItemsProcessed(int64_t(State.iterations()) * int64_t(P.size()));
 }
 
+// The part of a build that is the elements' own preparation.
+void PrepareMeshOnly(benchmark::State& State) {
+  auto GO = Terrain(int(State.range(0)));
+  for (auto _ : State) GO->InitNRZSData();
+}
+
 void BuildTree(benchmark::State& State) {
   auto GO = Terrain(int(State.range(0)));
   for (auto _ : State) GO->CalculateRegularZSurfaceData();
@@ -135,8 +141,13 @@ void SaveAndLoadTree(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(TreeHeights)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BruteForceHeights)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TreePenetration)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BuildTree)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(SaveAndLoadTree)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+// The mesh preparation that every build and load runs first (the faces'
+// orientation) grows with the square of the face count and more, so the
+// sizes stay moderate.
+BENCHMARK(TreeHeights)->Arg(10)->Arg(30)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BruteForceHeights)->Arg(10)->Arg(30)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreePenetration)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PrepareMeshOnly)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildTree)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveAndLoadTree)->Arg(10)->Arg(30)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
