@@ -254,14 +254,38 @@ TVector3 TZQCurve2DPoints::GetCurvePoint(double P) {
   return r;
 }
 
+namespace {
+
+// The segment the continuum evaluates at arc coordinate s (the same search
+// as its DerivationsEx); the continuum is refreshed and has 2 nodes or more.
+const curves::TCurve* SegmentAtArc(const curves::TCustomContinuum& C, double s) {
+  if (C.FastSearch) return C.Get(C.FastFindIndexByLength(s));
+  const int n = C.Count();
+  int k = 1;
+  while (k < n - 1 && C.Get(k)->SEnd < s) ++k;
+  return C.Get(k);
+}
+
+}  // namespace
+
 void TZQCurve2DPoints::GetCurvePointsAndDerivs(double P, bool, bool, TVector3& r, TVector3& dr, TVector3& ddr) {
   r = dr = ddr = TVector3(0.0);
   if (Curve->Count() == 0) return;
   double x = 0, y = 0, dx = 0, dy = 0, ddx = 0, ddy = 0;
   Curve->DerivationsEx(P, x, y, dx, dy, ddx, ddy);
   r = TVector3(x, y, 0);
-  dr = TVector3(dx, dy, 0);
-  ddr = TVector3(ddx, ddy, 0);
+  // The continuum differentiates with respect to the segment's own
+  // parameter p, which runs linearly over the segment's arc stretch:
+  // p = s1 + (s2 - s1) (P - SStart) / LocalLength. On spline segments p is
+  // not the arc coordinate, so the derivatives by P take the chain factor
+  // dp/dP once and twice.
+  double k = 1;
+  if (Curve->Count() >= 2) {
+    const curves::TCurve* seg = SegmentAtArc(*Curve, P);
+    if (seg->LocalLength != 0) k = (seg->Par2() - seg->Par1()) / seg->LocalLength;
+  }
+  dr = TVector3(dx * k, dy * k, 0);
+  ddr = TVector3(ddx * k * k, ddy * k * k, 0);
 }
 
 void TZQCurve2DPoints::RefreshNumeric() {

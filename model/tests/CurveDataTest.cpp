@@ -212,6 +212,101 @@ TEST_F(CurveData, PlaneCurvePointsAgreeWithTheirDerivativesOnCurvedSegments) {
   ExpectNear(c.GetCurvePoint(L), TVector3(4, 4, 0), 1e-9, "end node");
 }
 
+// Derivatives of plane-curve data by the arc coordinate P, on curves mixing
+// lines, arcs and spline segments (whose own parameter is not the arc
+// length). Checked per segment, at interior points:
+// - dr/dP and d2r/dP2 against central differences of the point in P;
+// - lines and arcs: |dr/dP| = 1 (P is their arc length);
+// - spline segments: P runs linearly over the segment, so |dr/dP| is not
+//   constant there, but its mean over the segment is the segment's arc
+//   length over its stretch of P, i.e. 1 when the continuum measures its
+//   segments finely;
+// - the signed curvature (r' x r'') / |r'|^3 equals the continuum's own
+//   curvature by arc coordinate.
+struct PlaneCurveCase {
+  const char* name;
+  const char* text;
+  bool fastSearch;
+};
+
+class PlaneCurveArcDerivatives : public CurveData, public ::testing::WithParamInterface<PlaneCurveCase> {};
+
+TEST_P(PlaneCurveArcDerivatives, AreDerivativesByTheArcCoordinate) {
+  const PlaneCurveCase& pc = GetParam();
+  TZQCurve2DPoints c(&model);
+  int32_t err = 0;
+  ASSERT_TRUE(c.ReadParameter("curve", pc.text, err));
+  ASSERT_EQ(err, 0);
+  curves::TCustomContinuum& C = *c.Curve;
+  // Fine chords, so that each segment's stretch of P is its arc length to
+  // about 1e-8.
+  C.NPointforLength = 4000;
+  C.SetModified(true);
+  C.FastSearch = pc.fastSearch;
+  C.Refresh();
+  ASSERT_GE(C.Count(), 3);
+  bool sawSpline = false, sawStraightOrArc = false;
+
+  auto Point = [&](double P) { return c.GetCurvePoint(P); };
+  for (int k = 1; k < C.Count(); ++k) {
+    const curves::TCurve* seg = C.Get(k);
+    const double a = seg->SStart, b = seg->SEnd, L = b - a;
+    ASSERT_GT(L, 0.1) << pc.name << " segment " << k;
+    const bool exact = seg->Is<curves::TLine>() || seg->Is<curves::TCircle>();
+    (exact ? sawStraightOrArc : sawSpline) = true;
+    const std::string where = std::string(pc.name) + " segment " + std::to_string(k);
+
+    for (double f : {0.15, 0.4, 0.5, 0.73, 0.9}) {
+      const double P = a + f * L;
+      TVector3 r, dr, ddr;
+      c.GetCurvePointsAndDerivs(P, true, true, r, dr, ddr);
+      const std::string at = where + " at P=" + std::to_string(P);
+
+      // First derivative, h = 1e-6: truncation h^2/6 |r'''| ~ 1e-12,
+      // rounding eps |r| / h ~ 1e-9.
+      const double h1 = 1e-6;
+      TVector3 d1, d2;
+      for (int i = 1; i <= 3; ++i) d1[i] = (Point(P + h1)[i] - Point(P - h1)[i]) * (0.5 / h1);
+      ExpectNear(dr, d1, 1e-7, at + " dr/dP");
+      // Second derivative, h = 1e-4: truncation h^2/12 |r''''| ~ 1e-8,
+      // rounding 4 eps |r| / h^2 ~ 1e-6.
+      const double h2 = 1e-4;
+      for (int i = 1; i <= 3; ++i) d2[i] = (Point(P + h2)[i] - 2 * Point(P)[i] + Point(P - h2)[i]) / (h2 * h2);
+      ExpectNear(ddr, d2, 2e-5, at + " d2r/dP2");
+
+      const double speed = std::hypot(dr[1], dr[2]);
+      if (exact) EXPECT_NEAR(speed, 1.0, 1e-9) << at << " unit speed";
+      ASSERT_GT(speed, 0.1) << at;
+      const double kappa = (dr[1] * ddr[2] - dr[2] * ddr[1]) / std::pow(speed, 3);
+      EXPECT_NEAR(kappa, C.GetCurvatureByArcCoordinate(P), 1e-9 * (1 + std::fabs(kappa))) << at << " curvature";
+    }
+
+    // Mean speed over the segment by the midpoint rule on 2000 panels
+    // (error ~ (L/2000)^2 / 24 |speed''|); the panels' centres stay inside
+    // the segment, whose ends belong to the neighbours.
+    const int N = 2000;
+    double sum = 0;
+    for (int i = 0; i < N; ++i) {
+      TVector3 r, dr, ddr;
+      c.GetCurvePointsAndDerivs(a + L * (i + 0.5) / N, true, true, r, dr, ddr);
+      sum += std::hypot(dr[1], dr[2]);
+    }
+    EXPECT_NEAR(sum / N, 1.0, 1e-6) << where << " mean |dr/dP|";
+  }
+  EXPECT_TRUE(sawSpline) << pc.name;
+  EXPECT_TRUE(sawStraightOrArc) << pc.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CurveData, PlaneCurveArcDerivatives,
+    ::testing::Values(
+        PlaneCurveCase{"LinesAndParametricSplines", "{\r\n0 0 L\r\n1 1 S2\r\n2 0 S2\r\n3 1 S2\r\n4 4 L\r\n}", false},
+        PlaneCurveCase{"SearchedByBisection", "{\r\n0 0 L\r\n1 1 S2\r\n2 0 S2\r\n3 1 S2\r\n4 4 L\r\n}", true},
+        PlaneCurveCase{"LinesAndBSplines", "{\r\n-1 0 L\r\n0 0 L\r\n1 1 B\r\n2 0 B\r\n3 0 L\r\n4 1.5 B\r\n}", false},
+        PlaneCurveCase{"ArcLinesAndFunctionSplines",
+                       "{\r\n0 0 L\r\n1 0.5 S\r\n2 0 S\r\n3 1 S\r\n3 5 L\r\n5 7 C\r\n9 7 L\r\n}", false}),
+    [](const ::testing::TestParamInfo<PlaneCurveCase>& i) { return std::string(i.param.name); });
+
 TEST_F(CurveData, PlaneCurveNodeExpressionsAndCopies) {
   TZQCurve2DPoints c(&model);
   int32_t err = 0;
