@@ -147,6 +147,16 @@ class BatchRunTest : public ::testing::Test {
   platform::TMessageHandler fOld;
 };
 
+// The classical Runge-Kutta method takes constant steps: 0.5 s at 0.01 s a
+// step are 50 accepted steps and none rejected.
+TEST_F(BatchRunTest, ConstantStepRunCountsItsSteps) {
+  Options.Method = 2;
+  Options.RungeKuttaStep = 0.01;
+  ASSERT_EQ(Run(), 0) << Summary << Log;
+  EXPECT_EQ(Field("accepted steps"), "50") << Summary;
+  EXPECT_EQ(Field("rejected steps"), "0") << Summary;
+}
+
 TEST_F(BatchRunTest, SummaryAndResultFileOfARun) {
   for (int method : {5, 0, 1}) {
     SCOPED_TRACE(::testing::Message() << "method " << method);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
@@ -151,6 +152,7 @@ void RungeKuttaStep(double t0, double t1, double h) {
       }
     });
     t += s;
+    ++AcceptedStepCount;
     if (loops) {
       if (MainObject) MainObject->SetMOTime(t);
       ProjectOntoLoops(1);
