@@ -484,3 +484,10 @@ $ Identifier macros.
 335=Values
 821=Macro
 824="The macro %s names identifiers that the model no longer has:\n%s\nRemove them from the macro?"
+$ Contact force elements: verification of the plane, point-set and cylinder contact data.
+229=The normal of the contact plane is zero.
+230=The normal of the contact circle is zero.
+231=The automatic normal of a close contact needs at least three points.
+232=The point contact has no points.
+1726=The contact has no axis curve.
+1933=The contact has variable radii but no radii curve.

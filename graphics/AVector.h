@@ -22,6 +22,8 @@ class TAVector : public TObject {
   // picture that colour as diffuse and specular colour, a black emission and
   // shininess 255. Without a picture only the colour is stored.
   void SetColor(uint32_t Value);
+  // Stores the colour only; the picture's materials stay as they are.
+  void SetColorField(uint32_t Value) { fColor = Value; }
   double cScale() const { return fcScale; }
   void SetcScale(double Value) { fcScale = Value; }
 

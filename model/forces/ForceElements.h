@@ -9,6 +9,7 @@
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/SymbolicPosition.h"
 #include "model/forces/AppliedForce.h"
+#include "model/forces/ContactForce.h"
 #include "model/forces/LinearForce.h"
 #include "model/forces/ScalarForce.h"
 #include "model/forces/SpecialForce.h"
@@ -88,14 +89,6 @@ class TSTrq : public TBFrc {
 
  protected:
   void SavePositions(TStringList& Lines) override;
-};
-
-
-// A contact force element.
-class TContFrc : public TBiLinkElement {
-  ZQ_RW_CLASS(TContFrc, TBiLinkElement)
- public:
-  explicit TContFrc(TObject* Owner) : TBiLinkElement(Owner) { BasicElementType = numerics::etCFrc; }
 };
 
 }  // namespace zq::model

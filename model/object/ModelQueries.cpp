@@ -10,6 +10,7 @@
 
 #include <type_traits>
 
+#include "model/forces/ContactPoints.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "model/joints/GeneralizedJoint.h"
@@ -38,9 +39,8 @@ bool JointHasFixation(TModelJoint* j) {
 }
 int JointKind(const TModelJoint* j) { return j->GetElementType(); }
 
-// The contact data of a contact force: none while the contact force
-// element carries no data class.
-TObject* ContactData(const TContFrc*) { return nullptr; }
+// The contact data of a contact force.
+TObject* ContactData(const TContFrc* c) { return c->CFrcData(); }
 TObject* SpecialData(const TSpecialFrc* f) { return f->SFrcData(); }
 
 // The special force kind of each element type.
@@ -113,8 +113,10 @@ bool TZQMBSObject::AutodetectionPresented() {
 }
 
 bool TZQMBSObject::LimitPlaneContactPresented() {
-  // Only plane-point contact data knows whether its plane is limited, and
-  // no contact kind carries such data yet.
+  for (TObject* o : Walk(numerics::etCFrc, true))
+    if (auto* c = dynamic_cast<TContFrc*>(o))
+      if (auto* points = dynamic_cast<TContPlanePoint*>(c->CFrcData()); points && !points->UnlimitedPlane())
+        return true;
   return false;
 }
 
