@@ -16,6 +16,7 @@
 #include "expr/ExpressionText.h"
 #include "expr/ParameterReaders.h"
 #include "graphics/CurvePictures.h"
+#include "graphics/NonRegularZSurface.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/elements/ExpressionValues.h"
@@ -192,9 +193,11 @@ TGraphicObject::TGraphicObject(TObject* Owner) : model::TModelGraphicObject(Owne
   SetgoLength(fGOLength);
   SetStretchTop(fStretchTop);
   SetStretchBottom(fStretchBottom);
+  fContNonRegularZSurfaceData = std::make_unique<TContNonRegularZSurfaceData>(this);
 }
 
 TGraphicObject::~TGraphicObject() {
+  fContNonRegularZSurfaceData.reset();
   GEList.Clear();
   sPosition.reset();
   if (IndexInList >= 0 && ElOwner() && OwnerDestroyGO) OwnerDestroyGO(ElOwner(), IndexInList);
@@ -966,6 +969,17 @@ void TGraphicObject::InitNRZSData() {
   for (TGraphicElement* E : GEList) E->InitNRZSData();
 }
 
+void TGraphicObject::CalculateRegularZSurfaceData() { fContNonRegularZSurfaceData->Init(); }
+
+void TGraphicObject::SaveRegularZSurfaceToFile(TStream& Stream) {
+  if (fNeedRecalcZSurfaces || !fContNonRegularZSurfaceData->Root()) CalculateRegularZSurfaceData();
+  fContNonRegularZSurfaceData->SaveRegularZToFile(Stream);
+}
+
+bool TGraphicObject::ReadRegularZSurfaceFromFile(TStream& Stream) {
+  return fContNonRegularZSurfaceData->LoadRegularZFromFile(Stream);
+}
+
 }  // namespace zq::graphics
 
 namespace zq::graphics {
@@ -975,6 +989,9 @@ bool TGraphicObject::IsUsedAsZSurface() const {
   if (!mbs || IndexInList < 0) return false;
   for (model::TBody* body : mbs->BodyList)
     if (body && body->ContactGOIndex() == IndexInList && body->ContactGOType == model::cmZSurface) return true;
+  const auto used = mbs->GetPolyAsZSurfaceList();
+  for (int i = 0; i < used->Count(); ++i)
+    if (used->Get(i) == this) return true;
   return false;
 }
 

@@ -35,6 +35,7 @@ class TGrObList;
 namespace zq::graphics {
 
 class TGraphicObject;
+class TContNonRegularZSurfaceData;
 
 // The owner model's graphic object at a 0-based index; null outside the
 // list or when the list holds something else.
@@ -115,11 +116,24 @@ class TGraphicObject : public model::TModelGraphicObject {
   void AssignDataBeyondTextFile(const TGraphicObject& aSource);
   void InitTextures() override;
   // The Z-surface data of every element.
-  void InitNRZSData();
+  void InitNRZSData() override;
   // Some body of the owner model has this object as its contact surface of
-  // kind Z-surface. (Contact elements that use an object's faces as their
-  // surface are not asked yet.)
+  // kind Z-surface, or the owner model lists it among the graphic objects
+  // that contacts use as polyhedral Z-surfaces.
   bool IsUsedAsZSurface() const;
+
+  // ---- cell tree of the faces (polyhedral Z-surface)
+  TContNonRegularZSurfaceData* ContNonRegularZSurfaceData() const { return fContNonRegularZSurfaceData.get(); }
+  bool NeedRecalcZSurfaces() const override { return fNeedRecalcZSurfaces; }
+  void SetNeedRecalcZSurfaces(bool Value) override { fNeedRecalcZSurfaces = Value; }
+  // Builds the cell tree (and clears NeedRecalcZSurfaces).
+  void CalculateRegularZSurfaceData() override;
+  // Writes the cell tree; a tree still to be computed is built first, so
+  // that every object with faces writes the tree its reader expects.
+  void SaveRegularZSurfaceToFile(TStream& Stream) override;
+  // Reads the cell tree; false (tree kept) when the bytes hold no whole
+  // tree that fits the faces.
+  bool ReadRegularZSurfaceFromFile(TStream& Stream) override;
   // What changed with the owner's modified identifiers: the placement when
   // it uses one of them.
   enum TGOModification : int { gomGOPosition = 0, gomGEPosition = 1, gomGE = 2 };
@@ -253,6 +267,8 @@ class TGraphicObject : public model::TModelGraphicObject {
   bool goForBiLink = false;
   double nGoLength = 1, nStretchTop = 1, nStretchBottom = 0;
   bool IncludedInFullView = true;
+  // The cell tree of the faces, created with the object.
+  std::unique_ptr<TContNonRegularZSurfaceData> fContNonRegularZSurfaceData;
 
  private:
   // Reads a legacy rotation key ("gorot..."): the next free slot.

@@ -70,6 +70,22 @@ class TModelGraphicObject : public TVisualElement {
   // changed elements rebuild their meshes.
   virtual void ApplyTransformationToASC(const numerics::TVector3&, const numerics::TMatrix3&) {}
 
+  // ---- use as a polyhedral Z-surface (the cell tree of its faces)
+  // Its Z-surface data must be recomputed before use.
+  virtual bool NeedRecalcZSurfaces() const { return false; }
+  virtual void SetNeedRecalcZSurfaces(bool) {}
+  // Builds the cell tree of its faces.
+  virtual void CalculateRegularZSurfaceData() {}
+  // Prepares every element's mesh for height queries.
+  virtual void InitNRZSData() {}
+  // Writes its cell tree at the stream's position (the model's
+  // zsurface.dat holds the trees back to back, without header).
+  virtual void SaveRegularZSurfaceToFile(TStream&) {}
+  // Reads its cell tree at the stream's position; false when the bytes do
+  // not hold a whole tree that fits its faces (it then keeps what it had,
+  // and the bytes after the failure cannot be trusted).
+  virtual bool ReadRegularZSurfaceFromFile(TStream&) { return true; }
+
   // The CAD part file the picture was made from.
   std::string PartFileName;
   // The position in the owner model's graphic object list; -1 outside it
