@@ -13,10 +13,6 @@ void InstallContactDataServices() {
     auto* e = dynamic_cast<const TGraphicElement*>(GE);
     return e ? e->GrElementType() : -1;
   };
-  model::ZSurfacePictureServices.NeedRecalcZSurfaces = [](const model::TModelGraphicObject* GO) {
-    auto* go = dynamic_cast<const TGraphicObject*>(GO);
-    return go && go->fNeedRecalcZSurfaces;
-  };
 
   model::ParametricSurfaceServices.Create = [](TObject* OwnerModel, int SFIndex) -> model::TBasicElement* {
     auto* surface = new TSingleParSf(OwnerModel);

@@ -25,6 +25,7 @@
 #include "model/forces/ContactZSurface.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
+#include "platform/rtl/Stream.h"
 
 using namespace zq;
 using namespace zq::graphics;
@@ -165,6 +166,26 @@ TEST_F(ContactDataGolden, TerrainReadsAndSavesBackByteForByte) {
   fs::remove(dir / "input.dat");
   ASSERT_TRUE(m.SaveToFile(""));
   EXPECT_EQ(Bytes(dir / "input.dat"), golden);
+
+  // zsurface.dat: the ground's cell tree, then the step's, back to back,
+  // without header or count; the ground once though two contacts use it.
+  const std::string trees = Bytes(dir / "zsurface.dat");
+  TStringStream ground, step;
+  m.GOList[0]->SaveRegularZSurfaceToFile(ground);
+  m.GOList[1]->SaveRegularZSurfaceToFile(step);
+  ASSERT_FALSE(ground.DataString().empty());
+  ASSERT_FALSE(step.DataString().empty());
+  EXPECT_EQ(trees, ground.DataString() + step.DataString());
+
+  // Read back, the objects take their trees from the file.
+  model::TZQMBSObject again;
+  ASSERT_TRUE(again.ReadFromFile(dir.string())) << ::testing::PrintToString(Errors);
+  ASSERT_EQ(again.GOList.Count(), 2);
+  EXPECT_FALSE(again.GOList[0]->NeedRecalcZSurfaces());
+  EXPECT_FALSE(again.GOList[1]->NeedRecalcZSurfaces());
+  TStringStream ground2;
+  again.GOList[0]->SaveRegularZSurfaceToFile(ground2);
+  EXPECT_EQ(ground2.DataString(), ground.DataString());
 }
 
 }  // namespace

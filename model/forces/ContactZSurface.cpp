@@ -178,7 +178,7 @@ void TZSurfaceFunction::Verify(const TBasicElement* Data, TStringList& Lists, co
           }
       if (SizeCheck && owner->ObjectSize() != 1.0)
         AddCheckText(Lists, true, elName, expr::LocalisedText(2096, FloatToStr(owner->ObjectSize())), Element);
-      if (ZSurfacePictureServices.NeedRecalcZSurfaces && ZSurfacePictureServices.NeedRecalcZSurfaces(go))
+      if (go->NeedRecalcZSurfaces())
         AddCheck(Lists, false, elName, 1506, Element);
       break;
     }

@@ -35,14 +35,12 @@ inline constexpr int32_t fdPolyGO = 18;     // "polygo"
 
 enum TNormalDirection : uint8_t { ndCircle = 0, ndSurface = 1 };
 
-// What the graphics layer answers about a graphic object used as a
-// polygonal surface. Until it is filled every element counts as usable and
-// no object needs its surface data recalculated.
+// What the graphics layer answers about the elements of a graphic object
+// used as a polygonal surface. Until it is filled every element counts as
+// usable.
 struct TZSurfacePictureServices {
   // The kind of a graphic element (0 polygon, 1 ellipse, ... 13 ASC mesh).
   int (*ElementKind)(const TBasicElement* GE) = nullptr;
-  // The graphic object's Z-surface data must be recalculated.
-  bool (*NeedRecalcZSurfaces)(const TModelGraphicObject* GO) = nullptr;
 };
 extern TZSurfacePictureServices ZSurfacePictureServices;
 

@@ -44,6 +44,7 @@ class TKindGO : public TModelGraphicObject {
   }
   int32_t GECount() const override { return int32_t(Elements.size()); }
   TBasicElement* GetGE(int32_t i) const override { return Elements[size_t(i)].get(); }
+  bool NeedRecalcZSurfaces() const override { return NeedRecalc; }
   std::vector<std::unique_ptr<TKindGE>> Elements;
   bool NeedRecalc = false;
 };
@@ -59,10 +60,6 @@ class ContactZSurface : public ::testing::Test, protected TGlobalBodies {
     ZSurfacePictureServices.ElementKind = [](const TBasicElement* ge) {
       auto* k = dynamic_cast<const TKindGE*>(ge);
       return k ? k->Kind : -1;
-    };
-    ZSurfacePictureServices.NeedRecalcZSurfaces = [](const TModelGraphicObject* go) {
-      auto* k = dynamic_cast<const TKindGO*>(go);
-      return k && k->NeedRecalc;
     };
     A = Model.AddBody("A");
     B = Model.AddBody("B");

@@ -9,9 +9,15 @@
 #include <string>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
+#include "base/Startup.h"
 #include "model/elements/CurveData.h"
 #include "model/elements/SpaceCurve.h"
 #include "expr/Parser.h"
@@ -31,6 +37,30 @@ using namespace zq::model;
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// A picture whose cell tree is its name, written as a length byte and the
+// name; it reads back only that very record.
+class TTreeGO : public TModelGraphicObject {
+ public:
+  explicit TTreeGO(TObject* Owner) : TModelGraphicObject(Owner) {}
+  void SaveRegularZSurfaceToFile(TStream& S) override {
+    const char n = char(Name().size());
+    S.WriteBuffer(&n, 1);
+    S.WriteString(Name());
+  }
+  bool ReadRegularZSurfaceFromFile(TStream& S) override {
+    const int n = S.ReadByte();
+    if (n != int(Name().size())) return false;
+    std::string got(size_t(n), '\0');
+    if (n > 0) S.ReadBuffer(got.data(), n);
+    if (got != Name()) return false;
+    ++Loaded;
+    return true;
+  }
+  int Loaded = 0;
+};
+
 class ModelContacts : public ::testing::Test, protected TGlobalBodies {
  protected:
   void SetUp() override {
@@ -42,7 +72,7 @@ class ModelContacts : public ::testing::Test, protected TGlobalBodies {
     A = Model.AddBody("A");
     B = Model.AddBody("B");
     for (int i = 0; i < 5; ++i) {
-      auto* g = new TModelGraphicObject(&Model);
+      auto* g = new TTreeGO(&Model);
       g->SetName("g" + std::to_string(i));
       Model.GOList.Add(g);
       g->IndexInList = i;
@@ -237,6 +267,59 @@ TEST_F(ModelContacts, DeletingACurveClearsTheContactsAndUndoRestoresThem) {
   // Deleting for good: the contact forgets the freed curve.
   Model.CurveList.Remove(other);
   EXPECT_EQ(dynamic_cast<TContPointCurve*>(d->CFrcData())->Curve, nullptr);
+}
+
+// zsurface.dat holds the trees of the objects used as polygonal surfaces,
+// in contact order, each once; reading hands them back in the same order.
+TEST_F(ModelContacts, TheSideFileHoldsEachSurfaceTreeOnceInContactOrder) {
+  const fs::path dir = fs::temp_directory_path() / ("zq_zsurface_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "terrain");
+  const std::string oldFolder = base::ActiveModelFolder, oldName = base::ActiveModelName;
+  base::ActiveModelFolder = dir.string();
+  base::ActiveModelName = "terrain";
+  const fs::path file = dir / "terrain" / "zsurface.dat";
+  auto bytes = [&] {
+    std::ifstream f(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  // Without polygonal surfaces nothing is written, and an old file stays.
+  Contact(ckZSphere, "formula", fdExpression);
+  { std::ofstream(file, std::ios::binary) << "old"; }
+  Model.SaveRegularZSurfaceToFile();
+  EXPECT_EQ(bytes(), "old");
+  Model.ReadRegularZSurfaceFromFile();
+  for (TModelGraphicObject* g : Model.GOList) EXPECT_EQ(static_cast<TTreeGO*>(g)->Loaded, 0);
+
+  Contact(ckZPoints, "on3", fdPolyGO, 3);
+  Contact(ckZSphere, "on1", fdPolyGO, 1);
+  Contact(ckZCircle, "again3", fdPolyGO, 3);
+  Model.SaveRegularZSurfaceToFile();
+  EXPECT_EQ(bytes(), std::string("\x02" "g3" "\x02" "g1"));
+  Model.ReadRegularZSurfaceFromFile();
+  auto loaded = [&](int i) { return static_cast<TTreeGO*>(Model.GOList[i])->Loaded; };
+  EXPECT_EQ(loaded(3), 1);
+  EXPECT_EQ(loaded(1), 1);
+  EXPECT_EQ(loaded(0) + loaded(2) + loaded(4), 0);
+
+  // A damaged first tree stops the reading: the second keeps what it had.
+  { std::ofstream(file, std::ios::binary) << std::string("\x02" "gX" "\x02" "g1"); }
+  Model.ReadRegularZSurfaceFromFile();
+  EXPECT_EQ(loaded(3), 1);
+  EXPECT_EQ(loaded(1), 1);
+  // A cut file reads what is whole.
+  { std::ofstream(file, std::ios::binary) << std::string("\x02" "g3" "\x02" "g"); }
+  Model.ReadRegularZSurfaceFromFile();
+  EXPECT_EQ(loaded(3), 2);
+  EXPECT_EQ(loaded(1), 1);
+  // No file: nothing read, nothing reported.
+  fs::remove(file);
+  Model.ReadRegularZSurfaceFromFile();
+  EXPECT_EQ(loaded(3), 2);
+
+  base::ActiveModelFolder = oldFolder;
+  base::ActiveModelName = oldName;
+  fs::remove_all(dir);
 }
 
 }  // namespace
