@@ -61,7 +61,7 @@ int TNurbsParam::FindSpan(double u) const {
 }
 
 bool TNurbsParam::ComputeN(double u, TBasisTable& N, int& Span) const {
-  if (Order < 1 || Order > MaxOrder || nPoints < Order || int(KnotVector.size()) < nPoints + Order + 1) return false;
+  if (Order < 1 || Order > MaxOrder || nPoints < Order || int(KnotVector.size()) < nPoints + Order) return false;
   const auto& K = KnotVector;
   Span = FindSpan(u);
   for (auto& row : N)

@@ -10,6 +10,7 @@
 
 #include "graphics/RegularZGrid.h"
 #include "model/elements/Identifiers.h"
+#include "model/forces/ContactForce.h"
 #include "model/elements/ModelVariables.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Exception.h"
@@ -309,6 +310,18 @@ int TSingleParSf::n1() const { return std::get<IParRec>(lGE->inpelem).np1; }
 int TSingleParSf::n2() const { return std::get<IParRec>(lGE->inpelem).np2; }
 void TSingleParSf::Setn1(int Value) { std::get<IParRec>(lGE->inpelem).np1 = Value; }
 void TSingleParSf::Setn2(int Value) { std::get<IParRec>(lGE->inpelem).np2 = Value; }
+
+void TSingleParSf::SetParent(model::TContFrc* Value) {
+  fParent = Value;
+  Owner = Value ? dynamic_cast<TParSurfaceOwner*>(Value->CFrcData()) : nullptr;
+}
+
+void InstallContactSurfaceRecords() {
+  model::ContactSurfaceRecordClass = TSingleParSf::StaticClass();
+  model::SetContactSurfaceParent = [](model::TBasicElement* Surface, model::TContFrc* Element) {
+    if (auto* s = dynamic_cast<TSingleParSf*>(Surface)) s->SetParent(Element);
+  };
+}
 
 void TSingleParSf::GetSphereArray() {
   if (TGraphicElement* g = GE()) g->GetSphereArray(PSphereArray, n1(), n2(), ReverseNormal);

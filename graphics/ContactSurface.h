@@ -8,6 +8,10 @@
 
 #include "graphics/GraphicElement.h"
 
+namespace zq::model {
+class TContFrc;
+}
+
 namespace zq::graphics {
 
 // How deep a point may lie below a face and still count as touching it;
@@ -53,6 +57,10 @@ class TSingleParSf : public model::TBasicElement {
   void Setn2(int Value);
   // Rebuilds the bounding spheres from the element in use.
   void GetSphereArray();
+  // The contact element that holds the surface; setting it takes the
+  // element's data object as Owner (none when the data offers no surfaces).
+  model::TContFrc* Parent() const { return fParent; }
+  void SetParent(model::TContFrc* Value);
 
   bool fReferenceGE = false;
   int fGEIndex = -1;
@@ -64,6 +72,13 @@ class TSingleParSf : public model::TBasicElement {
   bool DrawNormals = true;
   bool SlidingP1 = true;
   TGraphicElement* SimGE = nullptr;
+
+ private:
+  model::TContFrc* fParent = nullptr;
 };
+
+// Contact elements read their "with parsf" records into TSingleParSf and
+// give each surface its element.
+void InstallContactSurfaceRecords();
 
 }  // namespace zq::graphics

@@ -15,6 +15,7 @@
 #include "curves/CurveKinds.h"
 #include "expr/ExpressionText.h"
 #include "expr/ParameterReaders.h"
+#include "graphics/ContactSurface.h"
 #include "graphics/CurvePictures.h"
 #include "graphics/NonRegularZSurface.h"
 #include "model/bodies/Body.h"
@@ -132,6 +133,7 @@ void InstallModelGraphicObjects() {
   // Model objects read "with go;" records into this class and find their
   // pictures by index in their graphic object list.
   model::GraphicObjectRecordClass = TGraphicObject::StaticClass();
+  InstallContactSurfaceRecords();
   OwnerGraphicObjectAt = [](model::TZQCustomObject* Owner, int32_t Index) -> TGraphicObject* {
     return Owner ? dynamic_cast<TGraphicObject*>(Owner->GOList.GetItem(Index)) : nullptr;
   };

@@ -246,10 +246,12 @@ double TZQCurve2DPoints::GetPMaxValue() {
 }
 
 TVector3 TZQCurve2DPoints::GetCurvePoint(double P) {
-  if (Curve->Count() == 0) return TVector3(0.0);
-  double x = 0, y = 0;
-  Curve->Derivations(0, P, x, y);
-  return TVector3(x, y, 0);
+  // The point by arc coordinate, as the range and the derivatives are: the
+  // continuum's own point query runs over its parameter coordinate, which
+  // differs from the arc coordinate on curved segments.
+  TVector3 r, dr, ddr;
+  GetCurvePointsAndDerivs(P, false, false, r, dr, ddr);
+  return r;
 }
 
 void TZQCurve2DPoints::GetCurvePointsAndDerivs(double P, bool, bool, TVector3& r, TVector3& dr, TVector3& ddr) {

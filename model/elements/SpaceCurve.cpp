@@ -471,7 +471,10 @@ TModelGraphicObject* TZQCurve::CreateCylinderGO(double Radius, bool DoInit, TZQC
   }
   if (!byNodes) AddRings(rings, PMin(), PMax(), fNPointsGO, Radius);
   if (CurvePictures.SetRings) CurvePictures.SetRings(*fCylinderGO, rings);
-  SetCylinderRadius(Radius);
+  // The radius is remembered without the refresh that SetCylinderRadius
+  // makes: that would rebuild the tube from the properties at once and
+  // drop the radii curve of this call.
+  fCylinderRadius = Radius;
   return fCylinderGO.get();
 }
 
@@ -576,6 +579,9 @@ void TZQCurve::ElAssign(TBasicElement* Source, bool KeepHandle) {
   if (sPosition && s->sPosition) sPosition->ElAssign(s->sPosition.get(), KeepHandle);
   LockedLeft = s->LockedLeft;
   LockedRight = s->LockedRight;
+  // The point count is part of the record: a copy kept for an undo gives it
+  // back. (The tube settings and the pictures themselves are not copied.)
+  fNPointsGO = s->fNPointsGO;
   Init();
 }
 

@@ -76,6 +76,8 @@ class TBasicContact : public TBasicElement {
   virtual bool KeepsSurface(const TBasicElement*) const { return false; }
   // After a drop of a sphere pair: the spheres from the bodies' pictures.
   virtual void TakeSpheresFromImages() {}
+  // A curve of the model is going: references to it are dropped.
+  virtual void CurveDeleted(const TObject*) {}
 
   std::string f = "0.25";          // sliding friction coefficient
   std::string F0 = "0.3";          // friction coefficient at rest

@@ -7,6 +7,7 @@
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
+#include "model/elements/SpaceCurve.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Strings.h"
 
@@ -16,11 +17,30 @@ std::function<graphics::TGraphicObject*()> ContactArrowPicture;
 
 // ---------------------------------------------------------------- curves
 
-TZQCurve* FindModelCurve(TZQCustomObject*, const std::string&) { return nullptr; }
-std::string ModelCurveName(const TZQCurve*) { return {}; }
-void SetCurveTubeRadius(TZQCurve*, double) {}
-TZQCurve* CopyModelCurve(TZQCustomObject*, TZQCurve* Current, std::unique_ptr<TBasicElement>&, TZQCurve*, bool, bool) {
-  return Current;
+TZQCurve* FindModelCurve(TZQCustomObject* Owner, const std::string& Name) {
+  if (!Owner) return nullptr;
+  return dynamic_cast<TZQCurve*>(Owner->GetElementByFullName(numerics::etCurve, base::UnquoteValue(Name)));
+}
+
+std::string ModelCurveName(const TZQCurve* Curve) { return Curve ? Curve->Name() : std::string(); }
+
+void SetCurveTubeRadius(TZQCurve* Curve, double Radius) {
+  if (Curve) Curve->SetCylinderRadius(Radius);
+}
+
+TZQCurve* CopyModelCurve(TZQCustomObject* Owner, TZQCurve* Current, std::unique_ptr<TBasicElement>& Own,
+                         TZQCurve* Source, bool KeepHandle, bool TakeName) {
+  if (!Source) return Current;
+  // A curve of the model that this object refers to is never written
+  // over: the copy goes into a curve of this object's own.
+  TZQCurve* target = Own && Own.get() == Current ? Current : nullptr;
+  if (!target) {
+    Own = std::make_unique<TZQCurve>(Owner);
+    target = static_cast<TZQCurve*>(Own.get());
+  }
+  target->ElAssign(Source, KeepHandle);
+  if (TakeName) target->SetName(Source->Name());
+  return target;
 }
 
 namespace {
@@ -257,7 +277,19 @@ void TContPlaneCircle::Verify(TStringList& Lists, const std::string& elName, TOb
 
 TContCylinderCircle::TContCylinderCircle(TObject* Owner) : TContPlaneCircle(Owner) {}
 
-TContCylinderCircle::~TContCylinderCircle() = default;
+// The curves of a copy go while this object is whole: their destruction
+// lets the model's contacts forget them.
+TContCylinderCircle::~TContCylinderCircle() {
+  if (fOwnAxisCurve.get() == AxisCurve) AxisCurve = nullptr;
+  if (fOwnRadiiCurve.get() == RadiiCurve) RadiiCurve = nullptr;
+  fOwnAxisCurve.reset();
+  fOwnRadiiCurve.reset();
+}
+
+void TContCylinderCircle::CurveDeleted(const TObject* Curve) {
+  if (AxisCurve && AxisCurve == Curve) AxisCurve = nullptr;
+  if (RadiiCurve && RadiiCurve == Curve) RadiiCurve = nullptr;
+}
 
 void TContCylinderCircle::SetCylinderRadius(const std::string& Value) {
   fCylinderRadius = Value;

@@ -153,6 +153,7 @@ class TContCylinderCircle : public TContPlaneCircle {
   // The circle's checks; then 1726 without an axis curve and 1933 for
   // variable radii without a radii curve, both on the parent element.
   void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
+  void CurveDeleted(const TObject* Curve) override;
 
   double nCylinderRadius = 0.5;
   TZQCurve* AxisCurve = nullptr;
@@ -173,7 +174,8 @@ extern std::function<graphics::TGraphicObject*()> ContactArrowPicture;
 // The curve helpers of the contact data: the model's curve of a full name
 // (enclosing double quotes removed; null when none), a curve's name, the
 // radius of its tube picture, and the copy of a source curve into a curve of
-// this object's own (Own holds it; Current is reused when it is that curve).
+// this object's own (Own holds it; Current is reused only when it is that
+// curve, so a curve of the model is never written over).
 TZQCurve* FindModelCurve(TZQCustomObject* Owner, const std::string& Name);
 std::string ModelCurveName(const TZQCurve* Curve);
 void SetCurveTubeRadius(TZQCurve* Curve, double Radius);

@@ -302,7 +302,14 @@ void TContPlanePoint::Verify(TStringList& Lists, const std::string& elName, TObj
 
 TContPointsCylinder::TContPointsCylinder(TObject* Owner) : TContPlanePoint(Owner) {}
 
-TContPointsCylinder::~TContPointsCylinder() = default;
+TContPointsCylinder::~TContPointsCylinder() {
+  if (fOwnAxisCurve.get() == AxisCurve) AxisCurve = nullptr;
+  fOwnAxisCurve.reset();
+}
+
+void TContPointsCylinder::CurveDeleted(const TObject* Curve) {
+  if (AxisCurve && AxisCurve == Curve) AxisCurve = nullptr;
+}
 
 void TContPointsCylinder::SetNeedToForcedUpdateGO(bool Value) {
   if (fParent) fParent->NeedToForcedUpdateGO = Value;

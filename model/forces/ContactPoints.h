@@ -121,6 +121,7 @@ class TContPointsCylinder : public TContPlanePoint {
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
   // The point-set checks; 1726 on the parent for a curve axis without curve.
   void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
+  void CurveDeleted(const TObject* Curve) override;
 
   double nRadius = 0;
   bool ExternalContact = true;

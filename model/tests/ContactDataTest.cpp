@@ -18,6 +18,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/forces/ContactForce.h"
 #include "model/forces/ContactPlane.h"
+#include "model/elements/SpaceCurve.h"
 #include "model/forces/ContactPoints.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/GlobalBodiesFixture.h"
@@ -503,6 +504,74 @@ TEST_F(ContactDataTest, CylinderPointLinesFollowThePointBlock) {
       "    caxistype=curve;\n";
   ASSERT_GE(text.size(), tail.size());
   EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+}
+
+// ---------------------------------------------------------------- curves of the model
+
+TEST_F(ContactDataTest, CylinderContactsReferToModelCurvesAndCopiesHoldCurvesOfTheirOwn) {
+  auto* rail = new TZQCurve(&Model);
+  rail->SetName("Rail");
+  Model.CurveList.Add(rail);
+  auto* radii = new TZQCurve(&Model);
+  radii->SetName("Radii");
+  Model.CurveList.Add(radii);
+
+  auto* d = ReadData<TContCylinderCircle>("cylinder_circle",
+                                          "    cradius=0.125; varradii=true; curve=\"Rail\"; rcurve=\"Radii\"; \n");
+  EXPECT_EQ(d->AxisCurve, rail);
+  EXPECT_EQ(d->RadiiCurve, radii);
+  d->Parent()->Refresh();
+  EXPECT_DOUBLE_EQ(rail->CylinderRadius(), 0.125) << "the tube takes the cylinder radius";
+  EXPECT_TRUE(Checks(*d, nullptr).empty());
+  const std::string text = Saved(*d);
+  EXPECT_NE(text.find("\n    cradius=0.125; varradii=true; curve=\"Rail\"; rcurve=\"Radii\";\n"), std::string::npos)
+      << text;
+
+  TContFrc* copy = NewContact(ckCylinderCircle);
+  copy->ElAssign(d->Parent(), false);
+  auto* c = dynamic_cast<TContCylinderCircle*>(copy->CFrcData());
+  ASSERT_NE(c->AxisCurve, nullptr);
+  EXPECT_NE(c->AxisCurve, rail) << "a curve of its own";
+  EXPECT_EQ(c->AxisCurve->Name(), "Rail");
+  ASSERT_NE(c->RadiiCurve, nullptr);
+  EXPECT_NE(c->RadiiCurve, radii);
+  EXPECT_EQ(Model.CurveList.Count(), 2) << "the model's curves stay as they were";
+
+  // A copy onto data that refers to a model curve leaves that curve alone.
+  auto* other = new TZQCurve(&Model);
+  other->SetName("Other");
+  Model.CurveList.Add(other);
+  auto* e = ReadData<TContCylinderCircle>("cylinder_circle", "    curve=\"Other\"; \n");
+  e->ElAssign(d, false);
+  EXPECT_NE(e->AxisCurve, other);
+  EXPECT_EQ(other->Name(), "Other");
+  EXPECT_EQ(e->AxisCurve->Name(), "Rail");
+
+  d->CurveDeleted(rail);
+  EXPECT_EQ(d->AxisCurve, nullptr);
+  EXPECT_EQ(d->RadiiCurve, radii);
+}
+
+TEST_F(ContactDataTest, PointsAgainstACurveCylinderFindTheCurveAndSetItsTube) {
+  auto* axis = new TZQCurve(&Model);
+  axis->SetName("Axis");
+  Model.CurveList.Add(axis);
+  auto* d = ReadData<TContPointsCylinder>("points_cylinder",
+                                          "    ez=1; \n    points={\n      '0' '0' '0' \n    };\n"
+                                          "    radius=0.3; curve=\"Axis\"; \n    caxistype=curve;\n");
+  EXPECT_EQ(d->AxisCurve, axis);
+  d->RefreshNumeric();
+  EXPECT_DOUBLE_EQ(axis->CylinderRadius(), 0.3);
+  EXPECT_TRUE(Checks(*d, nullptr).empty());
+  const std::string text = Saved(*d);
+  EXPECT_NE(text.find("\n    radius=0.3; curve=\"Axis\"; \n    external=true;\n    caxistype=curve;\n"), std::string::npos)
+      << text;
+  TContFrc* copy = NewContact(ckPointsCylinder);
+  copy->ElAssign(d->Parent(), false);
+  auto* c = dynamic_cast<TContPointsCylinder*>(copy->CFrcData());
+  ASSERT_NE(c->AxisCurve, nullptr);
+  EXPECT_NE(c->AxisCurve, axis);
+  EXPECT_EQ(c->AxisCurve->Name(), "Axis");
 }
 
 }  // namespace

@@ -20,9 +20,11 @@
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
 #include "model/elements/CurveData.h"
+#include "model/elements/DyxInp.h"
 #include "model/elements/ModelVariables.h"
 #include "model/elements/SpaceCurve.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/tests/ModelFileHelpers.h"
 #include "platform/Dialogs.h"
 #include "platform/FileDialogs.h"
 
@@ -65,7 +67,7 @@ class SpaceCurve : public ::testing::Test {
     ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
     fOld = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
       Messages.push_back(r.Text);
-      return platform::TMessageAnswer{platform::mrOk, false};
+      return platform::TMessageAnswer{platform::mrYes, false};
     });
   }
   void TearDown() override { platform::SetMessageHandler(fOld); }
@@ -524,6 +526,452 @@ TEST_F(SpaceCurve, SaveAsTextAsksForAFileAndWritesNothingOnCancel) {
   std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "1  0  0\r\n-1  1.22464679914735E-16  0\r\n");
   std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- the record and the model object
+
+// A picture that records which curves it was told to forget.
+class TCurvePicture : public TModelGraphicObject {
+ public:
+  explicit TCurvePicture(TObject* Owner) : TModelGraphicObject(Owner) {}
+  void OnDeleteCurve(TObject* Curve) override { Forgotten.push_back(Curve); }
+  std::vector<TObject*> Forgotten;
+};
+
+class ModelCurves : public SpaceCurve {
+ protected:
+  void SetUp() override {
+    SpaceCurve::SetUp();
+    OldBase = Base0Body;
+    OldExternal = ExternalBody;
+    Base0.SetName("Base0");
+    External.SetName("External");
+    Base0Body = &Base0;
+    ExternalBody = &External;
+    Model.SetName("rig");
+  }
+  void TearDown() override {
+    Base0Body = OldBase;
+    ExternalBody = OldExternal;
+    SpaceCurve::TearDown();
+  }
+  static std::string Text(const TStringList& L) {
+    std::string s;
+    for (int i = 0; i < L.Count(); ++i) s += L[i] + "\n";
+    return s;
+  }
+  static std::string SavedCurve(TZQCurve& C) {
+    TStringList lines;
+    C.Save(lines);
+    return Text(lines);
+  }
+  // A model text with the identifier r and two curves.
+  static std::string TwoCurves() {
+    return "with main;\n"
+           "with const;\n"
+           "  cnst=(r# 2# \"radius\");\n"
+           "  cnst=(a# 30# \"\");\n"
+           "with curve; name=Track;\n"
+           "  npointsgo=200;\n"
+           "  lockedleft = false;\n"
+           "  p1x=1; p1y=; p1z=; p2x=; p2y=; p2z=; axis1=3; angle1=a; \n"
+           "  with curveexpression;\n"
+           "    x=r*cos(p); y=r*sin(p); z=0.1*p; pmin=0; pmax=2*pi;\n"
+           "with curve; name=Ring;\n"
+           "  npointsgo=50;\n"
+           "  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; \n"
+           "  with curveexpression;\n"
+           "    x=r*cos(p); y=r*sin(p); z=0; pmin=0; pmax=2*pi;\n";
+  }
+
+  TBody Base0, External;
+  TBody *OldBase = nullptr, *OldExternal = nullptr;
+};
+
+TEST_F(ModelCurves, TheRecordIsWrittenLineForLineAndReadBack) {
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  ASSERT_EQ(Model.CurveList.Count(), 2);
+  TZQCurve* track = Model.CurveList[0];
+  EXPECT_EQ(track->Name(), "Track");
+  EXPECT_EQ(track->ElOwner(), &Model);
+  EXPECT_EQ(track->NPointsGO(), 200);
+  EXPECT_FALSE(track->LockedLeft);
+  EXPECT_TRUE(track->LockedRight);
+  EXPECT_EQ(track->sPosition->ro1[1], "1");
+  EXPECT_EQ(track->sPosition->Angles[1], "a");
+  auto* expression = dynamic_cast<TZQCurveExpression*>(track->CurveData.get());
+  ASSERT_NE(expression, nullptr);
+  EXPECT_EQ(expression->X, "r*cos(p)");
+  EXPECT_EQ(expression->Parent, track);
+  // Init ran after the record: the formulas evaluate with the model's r.
+  Model.Refresh(false);
+  EXPECT_NEAR(track->PMax(), 2 * Pi, 1e-12);
+  const TVector3 p = track->GetCurvePoint(0);
+  // (2, 0, 0) turned by 30 degrees about z and shifted by 1 along x.
+  EXPECT_NEAR(p[1], 1 + 2 * std::cos(Pi / 6), 1e-9);
+  EXPECT_NEAR(p[2], 2 * std::sin(Pi / 6), 1e-9);
+
+  EXPECT_EQ(SavedCurve(*track),
+            "with curve; name=Track;\n"
+            "  npointsgo=200;\n"
+            "  lockedleft = false;\n"
+            "  p1x=1; p1y=; p1z=; p2x=; p2y=; p2z=; axis1=3; angle1=a; \n"
+            "  with curveexpression;\n"
+            "    x=r*cos(p); y=r*sin(p); z=0.1*p; pmin=0; pmax=2*pi;\n");
+  // A closed curve writes neither end, whatever they are.
+  TZQCurve* ring = Model.CurveList[1];
+  EXPECT_TRUE(ring->Closed());
+  ring->LockedLeft = ring->LockedRight = false;
+  EXPECT_EQ(SavedCurve(*ring),
+            "with curve; name=Ring;\n"
+            "  npointsgo=50;\n"
+            "  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; \n"
+            "  with curveexpression;\n"
+            "    x=r*cos(p); y=r*sin(p); z=0; pmin=0; pmax=2*pi;\n");
+  // Both ends of an open curve.
+  track->LockedRight = false;
+  TStringList lines;
+  track->Save(lines);
+  EXPECT_EQ(lines[2], "  lockedleft = false;");
+  EXPECT_EQ(lines[3], "  lockedright = false;");
+  // The model writes the curves after its variables.
+  auto* v = new TZQVariable(&Model);
+  v->SetName("speed");
+  v->SetExpression("2*t");
+  Model.VarList.Add(v);
+  const std::string text = Model.SaveToString();
+  const size_t var = text.find("with var;"), curve = text.find("with curve; name=Track;"),
+               ring2 = text.find("with curve; name=Ring;"), gravity = text.find("with egravity;");
+  ASSERT_NE(var, std::string::npos);
+  EXPECT_LT(var, curve);
+  EXPECT_LT(curve, ring2);
+  EXPECT_LT(ring2, gravity);
+  // And reads them back to the same text.
+  TZQMBSObject again;
+  ASSERT_TRUE(again.ReadFromString(text));
+  EXPECT_EQ(again.SaveToString(), text);
+}
+
+TEST_F(ModelCurves, ANestedDataRecordOfAnotherKindChangesTheKind) {
+  ASSERT_TRUE(Model.ReadFromString("with curve; name=Bent;\n"
+                                   "  npointsgo=10;\n"
+                                   "  with curve3dspline;\n"
+                                   "    order=3;\n"
+                                   "    points={\n"
+                                   "      '0' '0' '0' 'P1' \n"
+                                   "      '1' '0' '0' 'P2' \n"
+                                   "      '1' '1' '0' 'P3' \n"
+                                   "    };\n"));
+  ASSERT_EQ(Model.CurveList.Count(), 1);
+  TZQCurve* bent = Model.CurveList[0];
+  EXPECT_EQ(bent->CurveType(), ct3DSpline);
+  auto* spline = dynamic_cast<TZQCurve3DSpline*>(bent->CurveData.get());
+  ASSERT_NE(spline, nullptr);
+  EXPECT_EQ(spline->Parent, bent);
+  EXPECT_EQ(spline->Points.Count(), 3);
+  // The spline passes through its points: the end at (1, 1, 0).
+  EXPECT_NEAR(Len(bent->EndPoint() - TVector3(1, 1, 0)), 0, 1e-12);
+  // Another kind of points keeps the points.
+  bent->SetCurveType(ct3DPoints);
+  auto* points = dynamic_cast<TZQCurve3DPoints*>(bent->CurveData.get());
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->CurveType(), ct3DPoints);
+  EXPECT_EQ(points->Points.Count(), 3);
+  EXPECT_EQ(points->Parent, bent);
+  // The same kind again changes nothing.
+  bent->SetCurveType(ct3DPoints);
+  EXPECT_EQ(bent->CurveData.get(), points);
+}
+
+TEST_F(ModelCurves, CopiesTakeKindDataPlacementAndEndsButNotThePictures) {
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  TZQCurve* track = Model.CurveList[0];
+  track->SetCylinderRadius(0.3);
+  std::unique_ptr<TBasicElement> copy(track->ElCopy());
+  auto* c = dynamic_cast<TZQCurve*>(copy.get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Name(), "Track");
+  EXPECT_FALSE(c->LockedLeft);
+  EXPECT_EQ(c->CylinderRadius(), 0);
+  EXPECT_NE(c->CurveData.get(), track->CurveData.get());
+  EXPECT_EQ(c->CurveData->Parent, c);
+  c->SetNPointsGO(200);
+  EXPECT_EQ(SavedCurve(*c), SavedCurve(*track));
+  // The copy evaluates by itself (Init ran).
+  EXPECT_NEAR(Len(c->GetCurvePoint(1.0) - track->GetCurvePoint(1.0)), 0, 1e-12);
+}
+
+TEST_F(ModelCurves, RenamingAnIdentifierReachesTheFormulasAndThePlacement) {
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  std::string protocol;
+  EXPECT_EQ(Model.ReplaceIdentifiers("r", "radius", protocol), 4);
+  EXPECT_EQ(Model.ReplaceIdentifiers("a", "alpha", protocol), 1);
+  EXPECT_NE(SavedCurve(*Model.CurveList[0]).find("angle1=alpha;"), std::string::npos);
+  EXPECT_NE(SavedCurve(*Model.CurveList[0]).find("x=radius*cos(p); y=radius*sin(p);"), std::string::npos);
+  // Deleting an identifier records the curves that use it for the undo.
+  Model.ReplaceIdentifiers("b", "b", protocol);
+  Model.ReplaceIdentifiers("radius", "radius", protocol);
+  const int before = Model.UndoList->Count();
+  Model.ReplaceIdentifiers("radius", "(2)", protocol);
+  ASSERT_EQ(Model.UndoList->Count(), before + 1);
+  TModifyItem* record = Model.UndoList->GetItem(before);
+  ASSERT_NE(record->MList, nullptr);
+  std::set<std::string> kept;
+  for (int i = 0; i < record->MList->Count(); ++i)
+    if (TBasicElement* e = record->MList->GetItem(i)->OldElement) kept.insert(e->Name());
+  EXPECT_TRUE(kept.count("Track"));
+  EXPECT_TRUE(kept.count("Ring"));
+}
+
+TEST_F(ModelCurves, DeletingACurveAtEveryPlaceAndUndoingItGivesTheSameText) {
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  auto* third = new TZQCurve(&Model);
+  third->SetName("Third");
+  Model.CurveList.Add(third);
+  third->SetCylinderRadiiCurve(Model.CurveList[1]);
+  const std::string before = Model.SaveToString();
+  for (int i = 0; i < 3; ++i) {
+    TZQCurve* c = Model.CurveList[i];
+    auto* item = new TModifyItem(meDelete, c, nullptr);
+    EXPECT_EQ(item->OldIndex, i);
+    Model.UndoList->Add(item);
+    Model.ExtractUndoElement(c);
+    EXPECT_EQ(Model.CurveList.Count(), 2);
+    EXPECT_EQ(Model.SaveToString().find("name=" + c->Name() + ";"), std::string::npos);
+    UndoModifyItem(*item, Model);
+    EXPECT_EQ(Model.CurveList[i], c);
+    EXPECT_EQ(Model.SaveToString(), before) << i;
+  }
+  EXPECT_EQ(third->CylinderRadiiCurve(), Model.CurveList[1]);
+}
+
+TEST_F(ModelCurves, AFreedCurveIsForgottenByPicturesAndTubes) {
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  auto* picture = new TCurvePicture(&Model);
+  Model.GOList.Add(picture);
+  picture->IndexInList = 0;
+  TZQCurve* ring = Model.CurveList[1];
+  TZQCurve* track = Model.CurveList[0];
+  track->SetCylinderRadiiCurve(ring);
+  // Deleted and kept for undo: still known to everyone.
+  auto* item = new TModifyItem(meDelete, ring, nullptr);
+  Model.UndoList->Add(item);
+  Model.ExtractUndoElement(ring);
+  EXPECT_TRUE(picture->Forgotten.empty());
+  EXPECT_EQ(track->CylinderRadiiCurve(), ring);
+  // The record goes (no redo): the curve is freed and forgotten.
+  Model.UndoList->Clear();
+  ASSERT_EQ(picture->Forgotten.size(), 1u);
+  EXPECT_EQ(picture->Forgotten[0], ring);
+  EXPECT_EQ(track->CylinderRadiiCurve(), nullptr);
+  // A curve removed from the list directly as well.
+  Model.CurveList.Delete(0);
+  ASSERT_EQ(picture->Forgotten.size(), 2u);
+  EXPECT_EQ(picture->Forgotten[1], track);
+}
+
+TEST_F(ModelCurves, CurvesTakePartInLookUpsNameListsAndTheTotalList) {
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  TZQCurve* track = Model.CurveList[0];
+  TZQCurve* ring = Model.CurveList[1];
+  EXPECT_EQ(Model.ElementCount(numerics::etCurve, false, true), 2);
+  EXPECT_EQ(Model.GetElement(1, numerics::etCurve, false), ring);
+  EXPECT_EQ(Model.GetElementByFullName(numerics::etCurve, "track"), track);
+  EXPECT_EQ(Model.GetElementLocalIndex(numerics::etCurve, ring), 2);
+  EXPECT_EQ(Model.GetElementLocalIndexEx(ring), 1);
+  EXPECT_TRUE(Model.ElementPresented(track));
+  auto names = Model.GetElementNameList(numerics::etCurve, false, false, false);
+  ASSERT_NE(names, nullptr);
+  ASSERT_EQ(names->Count(), 3);
+  EXPECT_EQ((*names)[0], "rig");
+  EXPECT_EQ((*names)[1], "Track#");
+  EXPECT_EQ(names->Objects(2), ring);
+  auto simple = Model.GetNameListSimple(numerics::etCurve, false);
+  ASSERT_EQ(simple->Count(), 2);
+  EXPECT_EQ((*simple)[1], "Ring");
+  // The total list: curves come last (type 29).
+  const int32_t total = Model.TotalElementCount();
+  EXPECT_EQ(total, 2);
+  numerics::TElementType t = numerics::etNoType;
+  int32_t local = -1;
+  EXPECT_EQ(Model.ElementFromTotalList(1, t, local), ring);
+  EXPECT_EQ(t, numerics::etCurve);
+  EXPECT_EQ(local, 1);
+  // Standard and unique names.
+  EXPECT_EQ(Model.GetStdName(numerics::etCurve, "Track", -1), "Track1");
+  EXPECT_EQ(Model.GetElementUniqueName(numerics::etCurve, "Ring"), "Ring1");
+  // Clearing the model frees them.
+  Model.Clear();
+  EXPECT_EQ(Model.CurveList.Count(), 0);
+}
+
+TEST_F(ModelCurves, ReorderingCurvesAndBackIsTheIdentity) {
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  const std::string before = Model.SaveToString();
+  TZQCurve* track = Model.CurveList[0];
+  EXPECT_TRUE(Model.AcceptExchange(track, Model.CurveList[1], 0, 1));
+  Model.CurveList.Move(0, 1);
+  // Nothing refers to a curve by position.
+  EXPECT_FALSE(Model.DoExchange(track, Model.CurveList[0], 0, 1));
+  EXPECT_NE(Model.SaveToString(), before);
+  Model.CurveList.Move(1, 0);
+  Model.DoExchange(track, Model.CurveList[1], 1, 0);
+  EXPECT_EQ(Model.SaveToString(), before);
+}
+
+TEST_F(ModelCurves, AnAppendMovesTheCurvesAndNothingPointsIntoTheFreedSource) {
+  Model.IdentifierList->AddIdentifierExpression("r", "5", "", false);
+  auto* mine = new TZQCurve(&Model);
+  mine->SetName("Track");
+  Model.CurveList.Add(mine);
+  auto source = std::make_unique<TZQMBSObject>();
+  ASSERT_TRUE(source->ReadFromString(TwoCurves()));
+  auto* picture = new TCurvePicture(source.get());
+  source->GOList.Add(picture);
+  picture->IndexInList = 0;
+  TZQCurve* track = source->CurveList[0];
+  TZQCurve* ring = source->CurveList[1];
+  ring->SetCylinderRadiiCurve(track);
+  auto record = std::make_unique<TModifyItem>(meList, nullptr, nullptr);
+  Model.Append(source.get(), record.get());
+  EXPECT_EQ(source->CurveList.Count(), 0);
+  source.reset();
+
+  ASSERT_EQ(Model.CurveList.Count(), 3);
+  EXPECT_EQ(Model.CurveList[0], mine);
+  EXPECT_EQ(Model.CurveList[1], track);
+  // The clashing name gave way to a free standard name.
+  EXPECT_EQ(track->Name(), "Track1");
+  EXPECT_EQ(ring->Name(), "Ring");
+  EXPECT_EQ(ring->CylinderRadiiCurve(), track);
+  for (TZQCurve* c : Model.CurveList) {
+    EXPECT_EQ(c->ElOwner(), &Model);
+    EXPECT_EQ(c->CurveData->ElOwner(), &Model);
+    EXPECT_EQ(c->sPosition->ElOwner(), &Model);
+    EXPECT_EQ(c->CurveData->Parent, c);
+  }
+  // One add record per moved curve and picture.
+  EXPECT_EQ(record->MList->Count(), 3);
+  // The formulas now read this model's r (the source's was dropped).
+  Model.Refresh(false);
+  const TVector3 p = ring->GetCurvePoint(0);
+  EXPECT_NEAR(p[1], 5, 1e-9);
+  EXPECT_NEAR(Len(track->GetCurvePoint(Pi) - TVector3(1 - 5 * std::cos(Pi / 6), -5 * std::sin(Pi / 6), 0.1 * Pi)),
+              0, 1e-9);
+  // Freeing a moved curve reaches the moved picture in its new model.
+  record.reset();
+  Model.CurveList.Remove(ring);
+  ASSERT_EQ(picture->Forgotten.size(), 1u);
+  EXPECT_EQ(picture->ElOwner(), &Model);
+}
+
+// A directory with a curve of every kind, written by hand from the record
+// formats (CR LF): it reads and saves back byte for byte.
+TEST_F(ModelCurves, ASurveyDirectoryWithEveryKindReadsAndSavesBackByteForByte) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("zq_curve_golden_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(fs::path(filetests::GoldenFolder) / "Survey", root / "Survey", fs::copy_options::recursive);
+  const fs::path dir = root / "Survey";
+  const std::string golden = filetests::Bytes(dir / "input.dat");
+  TZQMBSObject model;
+  std::vector<int32_t> errors;
+  const base::TReadErrorProc oldHook = base::ReadErrorHook;
+  base::ReadErrorHook = [&](int32_t Code, const std::string&, bool) { errors.push_back(Code); };
+  const bool read = model.ReadFromFile(dir.string());
+  base::ReadErrorHook = oldHook;
+  ASSERT_TRUE(read) << ::testing::PrintToString(errors) << ::testing::PrintToString(Messages);
+  EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+  ASSERT_EQ(model.CurveList.Count(), 7);
+  const std::vector<std::pair<std::string, TCurveType>> expected{
+      {"Coil", ctExpression}, {"Profile", ct2DPoints}, {"Loop", ct3DPoints}, {"Rail", ct3DSpline},
+      {"Empty", ct3DPoints},  {"Well", ct3DArcInt},    {"Bore", ct3DMinCrv}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    TZQCurve* c = model.CurveList[int(i)];
+    EXPECT_EQ(c->Name(), expected[i].first);
+    EXPECT_EQ(c->CurveType(), expected[i].second) << c->Name();
+    EXPECT_EQ(c->CurveData->CurveType(), expected[i].second) << c->Name();
+    EXPECT_EQ(c->CurveData->Parent, c);
+  }
+  TZQCurve* coil = model.CurveList[0];
+  EXPECT_EQ(coil->NPointsGO(), 400);
+  EXPECT_TRUE(coil->LockedLeft);
+  EXPECT_FALSE(coil->LockedRight);
+  // Two turns of radius r = 2 rising by lead = 0.5 a turn, tilted by 15
+  // degrees about x and shifted: the length is 2 turns of sqrt((2 pi r)^2 + lead^2).
+  EXPECT_NEAR(coil->TotalLength(), 2 * std::sqrt(std::pow(4 * Pi, 2) + 0.25), 1e-3);
+  EXPECT_NEAR(coil->CurvatureByP(1.0), 2 / (4 + std::pow(0.5 / (2 * Pi), 2)), 1e-6);
+  TZQCurve* profile = model.CurveList[1];
+  EXPECT_EQ(profile->Comments, "cam outline");
+  EXPECT_FALSE(profile->LockedLeft);
+  EXPECT_GT(profile->PMax(), 3);
+  EXPECT_EQ(profile->PMin(), 0);
+  EXPECT_NEAR(Len(profile->StartPoint()), 0, 1e-12);
+  EXPECT_EQ(profile->EndPoint()[3], 0);
+  TZQCurve* loop = model.CurveList[2];
+  EXPECT_TRUE(loop->Periodic());
+  EXPECT_TRUE(loop->Closed());
+  TZQCurve* rail = model.CurveList[3];
+  // The cubic spline passes through its last point (3, r/2 ... ) turned by
+  // 90 degrees about z: (x, y, z) -> (-y, x, z).
+  EXPECT_NEAR(Len(rail->EndPoint() - TVector3(-1, 3, 0.5)), 0, 1e-9);
+  EXPECT_FALSE(rail->Periodic());
+  auto* well = dynamic_cast<TZQCurveArcIntegration*>(model.CurveList[5]->CurveData.get());
+  ASSERT_NE(well, nullptr);
+  EXPECT_EQ(well->Stations.size(), 4u);
+  // Stations lie at their arc lengths along the path.
+  EXPECT_NEAR(model.CurveList[5]->TotalLength(), 400, 1e-2);
+  EXPECT_NEAR(model.CurveList[6]->TotalLength(), 300, 1e-2);
+
+  fs::remove(dir / "input.dat");
+  ASSERT_TRUE(model.SaveToFile(""));
+  EXPECT_EQ(filetests::Bytes(dir / "input.dat"), golden);
+  fs::remove_all(root);
+}
+
+// An edit recorded as a copy of the curve and undone gives the text before
+// the edit back: the copy keeps the curve's name, handle and comments.
+TEST_F(ModelCurves, UndoingAnEditOfACurveRestoresItsText) {
+  ASSERT_TRUE(Model.ReadFromString(TwoCurves()));
+  TZQCurve* track = Model.CurveList[0];
+  track->Comments = "main track";
+  const std::string before = Model.SaveToString();
+  auto* item = new TModifyItem(meElement, track, nullptr);
+  Model.UndoList->Add(item);
+  ASSERT_NE(item->OldElement, nullptr);
+  EXPECT_EQ(item->OldElement->Name(), "Track");
+  EXPECT_EQ(item->OldElement->Handle(), track->Handle());
+  track->SetNPointsGO(77);
+  track->sPosition->ro1[1] = "5";
+  track->LockedLeft = true;
+  track->SetCurveType(ct3DPoints);
+  EXPECT_NE(Model.SaveToString(), before);
+  UndoModifyItem(*item, Model);
+  EXPECT_EQ(Model.SaveToString(), before);
+}
+
+TEST_F(ModelCurves, BadRecordsFailTheReadWithTheirCodes) {
+  struct Case {
+    std::string Text;
+    int32_t Code;
+  };
+  for (const Case& k : std::vector<Case>{
+           {"with curve; name=A;\n  colour=red;\n", 3},
+           {"with curve; name=A;\n  npointsgo=many;\n", 1},
+           {"with curve; name=A;\n  with curve3dpoints;\n    order=x;\n", 1},
+           {"with curve; name=A;\n  with curveexpression;\n    x=cos(p; y=0; z=0; pmin=0; pmax=1;\n", -1}}) {
+    TZQMBSObject model;
+    std::vector<int32_t> errors;
+    const base::TReadErrorProc oldHook = base::ReadErrorHook;
+    base::ReadErrorHook = [&](int32_t Code, const std::string&, bool) { errors.push_back(Code); };
+    const bool ok = model.ReadFromString(k.Text);
+    base::ReadErrorHook = oldHook;
+    EXPECT_FALSE(ok) << k.Text;
+    if (k.Code >= 0 && !errors.empty()) {
+      EXPECT_EQ(errors[0], k.Code) << k.Text;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "platform/Dialogs.h"
+#include "model/elements/CurveData.h"
+#include "model/elements/SpaceCurve.h"
+#include "sim/core/joints/CurveFunction.h"
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/tests/CutJointFixtures.h"
 
@@ -379,6 +382,38 @@ TEST(CutPointCurveTest, AuxiliaryFindsTheCurveParameter) {
   EXPECT_LT(Residuals(H.j, 1, 3).norm(), 1e-12);
   EXPECT_EQ(H.j.NLocalEquations, 2);
   EXPECT_FALSE(H.j.CurrentCompliant(true));
+}
+
+// The same helix as a space curve of the model (coordinate formulas of p),
+// handed to the joint through the adapter: the parameter settles at the
+// same place.
+TEST(CutPointCurveTest, AModelCurveServesTheJointThroughTheAdapter) {
+  EXPECT_FALSE(CurveFunctionOf(nullptr));
+  model::TZQCurve curve(nullptr);
+  auto* helix = dynamic_cast<model::TZQCurveExpression*>(curve.CurveData.get());
+  ASSERT_NE(helix, nullptr);
+  helix->X = "0.7*cos(p)";
+  helix->Y = "0.7*sin(p)";
+  helix->Z = "0.2*p";
+  helix->SetPMax("10");
+  curve.Init();
+  TPointOnHelix H;
+  H.j.Curve = CurveFunctionOf(&curve);
+  numerics::TVector3 r(0.0), dr(0.0), ddr(0.0);
+  H.j.Curve(1.3, true, false, r, dr, ddr);
+  EXPECT_NEAR(r[1], 0.7 * std::cos(1.3), 1e-12);
+  EXPECT_NEAR(dr[3], 0.2, 1e-8);
+  TBodyState s1;
+  s1.R = H.CurvePoint(1.3);
+  H.W.Set(H.b1, s1);
+  H.j.p = 1.1;
+  for (int it = 0; it < 30; ++it) {
+    H.j.CalcConstraints(false);
+    H.j.ComputeAuxiliary();
+  }
+  EXPECT_NEAR(H.j.p, 1.3, 1e-9);
+  H.j.CalcConstraints(false);
+  EXPECT_LT(Residuals(H.j, 1, 3).norm(), 1e-9);
 }
 
 // At a point on the curve the two normal rows are the derivatives of the
