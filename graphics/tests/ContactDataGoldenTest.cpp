@@ -18,6 +18,8 @@
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
 #include "graphics/ContactDataServices.h"
+#include "graphics/ContactSurface.h"
+#include "model/forces/ContactPlane.h"
 #include "graphics/GraphicObject.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ContactForce.h"
@@ -113,7 +115,7 @@ TEST_F(ContactDataGolden, TerrainReadsAndSavesBackByteForByte) {
   ASSERT_TRUE(m.ReadFromFile(dir.string())) << ::testing::PrintToString(Errors);
   EXPECT_TRUE(Errors.empty()) << ::testing::PrintToString(Errors);
   ASSERT_EQ(m.GOList.Count(), 2);
-  ASSERT_EQ(m.CFrcList.Count(), 7);
+  ASSERT_EQ(m.CFrcList.Count(), 9);
   ASSERT_EQ(m.CurveList.Count(), 1);
 
   auto* tyres = dynamic_cast<model::TContZPoints*>(m.CFrcList[0]->CFrcData());
@@ -155,6 +157,25 @@ TEST_F(ContactDataGolden, TerrainReadsAndSavesBackByteForByte) {
   EXPECT_TRUE(follower->DisableIfOut);
   EXPECT_TRUE(follower->Visible);
   EXPECT_EQ(follower->nPoint, numerics::TVector3(0, 0.5, -0.25));
+
+  auto* roller = dynamic_cast<model::TContCylinderCircle*>(m.CFrcList[7]->CFrcData());
+  ASSERT_NE(roller, nullptr);
+  EXPECT_EQ(roller->AxisCurve, m.CurveList[0]);
+
+  auto* shells = dynamic_cast<model::TContParametric*>(m.CFrcList[8]->CFrcData());
+  ASSERT_NE(shells, nullptr);
+  ASSERT_EQ(shells->GetSFCount(0), 2);
+  EXPECT_EQ(shells->GetSFCount(1), 0);
+  auto* first = dynamic_cast<TSingleParSf*>(shells->GetSF(0, 0));
+  auto* second = dynamic_cast<TSingleParSf*>(shells->GetSF(0, 1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->SFIndex, 1);
+  EXPECT_EQ(second->SFIndex, 1);
+  EXPECT_FALSE(first->ReverseNormal);
+  EXPECT_TRUE(second->ReverseNormal);
+  EXPECT_FALSE(second->SlidingP1);
+  EXPECT_EQ(first->Parent(), m.CFrcList[8]);
 
   // Both objects are surfaces, the ground once though two contacts use it.
   EXPECT_TRUE(m.ThereArePolyAsZSurfaces());

@@ -4,6 +4,7 @@
 #include "base/WriteUtil.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/SpaceCurve.h"
+#include "model/forces/ContactPlane.h"
 #include "model/forces/LawRecordHelpers.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
@@ -29,19 +30,6 @@ int CoordinateKey(const std::string& Key, const std::string& Prefix) {
   if (Key.size() != Prefix.size() + 1 || Key.compare(0, Prefix.size(), Prefix) != 0) return 0;
   const char c = Key.back();
   return c >= 'x' && c <= 'z' ? c - 'x' + 1 : 0;
-}
-
-std::string Unquoted(const std::string& Value) {
-  std::string v = Trim(Value);
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-  return v;
-}
-
-// The curve of the owner model with that full name; none when there is none.
-TZQCurve* FindCurve(const TBasicElement* E, const std::string& Value) {
-  TZQCustomObject* owner = E->ElOwner();
-  if (!owner) return nullptr;
-  return dynamic_cast<TZQCurve*>(owner->GetElementByFullName(numerics::etCurve, Unquoted(Value)));
 }
 
 }  // namespace
@@ -225,7 +213,7 @@ bool TContPointCurve::ReadParameter(const std::string& Key, const std::string& V
   else if (Key == "disableifout")
     DisableIfOut = Value == "true";
   else if (Key == "curve")
-    Curve = FindCurve(this, Value);
+    Curve = FindModelCurve(ElOwner(), Value);
   else
     return false;
   return true;
@@ -235,7 +223,7 @@ void TContPointCurve::Save(TStringList& Lines) {
   TContPoint::Save(Lines);
   if (!Visible) Lines.Add("  visible=false;");
   if (DisableIfOut) Lines.Add("  disableifout=true;");
-  if (Curve) Lines.Add("  curve=\"" + Curve->Name() + "\";");
+  if (Curve) Lines.Add("  curve=\"" + ModelCurveName(Curve) + "\";");
 }
 
 void TContPointCurve::ElAssign(TBasicElement* Source, bool KeepHandle) {
