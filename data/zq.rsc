@@ -492,6 +492,13 @@ $ Contact force elements: verification of the plane, point-set and cylinder cont
 1726=The contact has no axis curve.
 1933=The contact has variable radii but no radii curve.
 
+$ Z-surface, point-curve and parametric contact data.
+249=The contact surface is not defined.
+1500=The graphic object of the Z-surface holds elements that cannot form a surface.
+1506=The Z-surface data of the graphic object will be recalculated.
+1521=The curve of the contact is not defined.
+2096=The model size is %s; polygonal Z-surfaces are taken at size 1.
+
 $ Cell trees of polyhedral Z-surfaces.
 915=Please wait...
 1539=Building the Z-surface search data of %s...

@@ -16,6 +16,7 @@
 #include "curves/CurveKinds.h"
 #include "expr/ExpressionText.h"
 #include "expr/ParameterReaders.h"
+#include "graphics/ContactDataServices.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/CurvePictures.h"
 #include "graphics/NonRegularZSurface.h"
@@ -135,6 +136,7 @@ void InstallModelGraphicObjects() {
   // pictures by index in their graphic object list.
   model::GraphicObjectRecordClass = TGraphicObject::StaticClass();
   InstallContactSurfaceRecords();
+  InstallContactDataServices();
   OwnerGraphicObjectAt = [](model::TZQCustomObject* Owner, int32_t Index) -> TGraphicObject* {
     return Owner ? dynamic_cast<TGraphicObject*>(Owner->GOList.GetItem(Index)) : nullptr;
   };

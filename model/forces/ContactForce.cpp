@@ -12,7 +12,9 @@
 #include "expr/ParameterReaders.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/forces/ContactPlane.h"
+#include "model/forces/ContactOther.h"
 #include "model/forces/ContactPoints.h"
+#include "model/forces/ContactZSurface.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -40,23 +42,31 @@ void ResetPlaneAndCircleNormals(TBasicContact& Data) {
   if (auto* circle = dynamic_cast<TContPlaneCircle*>(&Data)) circle->SetCircleNormal(TVector3(0.0));
 }
 
+void ResetZCircleNormal(TBasicContact& Data) {
+  if (auto* circle = dynamic_cast<TContZCircle*>(&Data)) circle->SetCircleNormal(TVector3(0.0));
+}
+
+void ClearParametricSurfaces(TBasicContact& Data) {
+  if (auto* p = dynamic_cast<TContParametric*>(&Data)) p->ClearSurfaces();
+}
+
 const TContactKindInfo NoKind{nullptr, nullptr, nullptr};
 
 const std::array<TContactKindInfo, ContactKindCount> KindTable{{
     {"plane_point", Make<TContPlanePoint>, ResetPlaneNormal},
     {"plane_sphere", Make<TContPlaneSphere>, ResetPlaneNormal},
     {"plane_circle", Make<TContPlaneCircle>, ResetPlaneAndCircleNormals},
-    {"sphere_sphere", nullptr, nullptr},
-    {"z_points", nullptr, nullptr},
-    {"z_sphere", nullptr, nullptr},
-    {"z_circle", nullptr, nullptr},
-    {"point_curve", nullptr, nullptr},
+    {"sphere_sphere", Make<TContSphereSphere>, nullptr},
+    {"z_points", Make<TContZPoints>, nullptr},
+    {"z_sphere", Make<TContZSphere>, nullptr},
+    {"z_circle", Make<TContZCircle>, ResetZCircleNormal},
+    {"point_curve", Make<TContPointCurve>, nullptr},
     {"cylinder_circle", Make<TContCylinderCircle>, nullptr},
     {"points_cylinder", Make<TContPointsCylinder>, ResetPlaneNormal},
     {nullptr, nullptr, nullptr},
-    {"parametric", nullptr, nullptr},
-    {nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr},
+    {"parametric", Make<TContParametric>, ClearParametricSurfaces},
+    {nullptr, Make<TContPointSphere>, nullptr},
+    {nullptr, Make<TContPointCylinder>, nullptr},
 }};
 
 std::string QuotedName(const std::string& Name) { return "\"" + StringReplaceAll(Name, "\"", "'") + "\""; }

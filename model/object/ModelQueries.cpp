@@ -136,13 +136,7 @@ void TZQMBSObject::AllBodyVisible(bool Visible) {
   for (TBody* b : BodyList) b->BodyVisible = Visible;
 }
 
-bool TZQMBSObject::ThereArePolyAsZSurfaces() { return GetPolyAsZSurfaceList()->Count() > 0; }
-
-std::unique_ptr<TListOf<TModelGraphicObject>> TZQMBSObject::GetPolyAsZSurfaceList() {
-  // The z-surface contact data that names a graphic object does not exist
-  // yet, so no contact describes its surface by one.
-  return std::make_unique<TListOf<TModelGraphicObject>>();
-}
+// ThereArePolyAsZSurfaces and GetPolyAsZSurfaceList: ModelContacts.cpp.
 
 // ---------------------------------------------------------------- points and graphic elements
 

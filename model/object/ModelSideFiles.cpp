@@ -15,6 +15,7 @@
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/object/ZSurfaceFile.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -65,14 +66,41 @@ void TZQMBSObject::LoadGEofASCTypeFromBinaryFile() {
 
 // ---------------------------------------------------------------- zsurface.dat
 
-// The cell trees belong to the contact data of the z-surface kinds; no such
-// graphic object exists yet, so there is nothing to write or read.
+// The cell trees of the graphic objects that contacts use as polygonal
+// z-surfaces, in the order of GetPolyAsZSurfaceList, back to back.
 void TZQMBSObject::SaveRegularZSurfaceToFile() {
   if (!ThereArePolyAsZSurfaces()) return;
+  const auto list = GetPolyAsZSurfaceList();
+  if (list->Count() == 0) return;
+  try {
+    TMemoryStream data;
+    SaveZSurfaceTrees(*list, data);
+    WriteFileAtomic(SideFileFolder() + PathDelim + "zsurface.dat", data.DataString());
+  } catch (const EFatalError&) {
+    throw;
+  } catch (...) {
+    // File creation failures are not reported; the old file stays whole.
+  }
 }
 
 void TZQMBSObject::ReadRegularZSurfaceFromFile() {
   if (!ThereArePolyAsZSurfaces()) return;
+  const std::string path = SideFileFolder() + PathDelim + "zsurface.dat";
+  if (!FileExists(path)) return;
+  const auto list = GetPolyAsZSurfaceList();
+  if (list->Count() == 0) return;
+  try {
+    TMemoryStream data;
+    const std::string bytes = ReadFileBytes(path);
+    data.Write(bytes.data(), int64_t(bytes.size()));
+    data.Seek(0, soBeginning);
+    // Reading stops at the first object that fails; it and those after it
+    // keep their trees.
+    ReadZSurfaceTrees(*list, data);
+  } catch (const EFatalError&) {
+    throw;
+  } catch (...) {
+  }
 }
 
 // ---------------------------------------------------------------- GoPosition.dat

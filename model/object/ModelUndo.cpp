@@ -16,6 +16,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/forces/AppliedForce.h"
 #include "model/joints/GeneralizedJoint.h"
+#include "model/object/ModelContacts.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -185,9 +186,11 @@ void TZQCustomObject::GOConnectionHandles(TModelGraphicObject* GO, std::vector<i
     if (v->GOIndex() == a) hArray.push_back(GOConnectionCode(v->Handle(), -1, HasAutoInertia(v)));
   });
   // Contact surfaces come back with the picture as well.
-  if (auto* mbs = dynamic_cast<TZQMBSObject*>(this))
+  if (auto* mbs = dynamic_cast<TZQMBSObject*>(this)) {
     for (TBody* b : mbs->BodyList)
       if (b->ContactGOIndex() == a) hArray.push_back(GOConnectionCode(b->Handle(), GOContactSurface));
+    ContactGOConnectionHandles(*mbs, a, hArray);
+  }
 }
 
 void TZQCustomObject::RestoreGOConnectionHandles(TModelGraphicObject* GO, const std::vector<int64_t>& hArray) {
@@ -213,6 +216,7 @@ void TZQCustomObject::RestoreGOConnectionHandles(TModelGraphicObject* GO, const 
   for (int64_t code : hArray) {
     int32_t h = 0, e = -1;
     bool autoInertia = false;
+    if (IsContactGOCode(code)) continue;  // a Z-surface contact's, below
     DecodeGOConnection(code, h, e, autoInertia);
     if (e == GOContactSurface) {
       contact.insert(h);
@@ -232,13 +236,15 @@ void TZQCustomObject::RestoreGOConnectionHandles(TModelGraphicObject* GO, const 
       v->SetGOIndex(v->GOIndex() + 1);
     }
   });
-  if (auto* mbs = dynamic_cast<TZQMBSObject*>(this))
+  if (auto* mbs = dynamic_cast<TZQMBSObject*>(this)) {
     for (TBody* b : mbs->BodyList) {
       if (b->ContactGOIndex() >= a)
         b->SetContactGOIndex(b->ContactGOIndex() + 1);
       else if (contact.count(b->Handle()))
         b->SetContactGOIndex(a);
     }
+    RestoreContactGOConnections(*mbs, a, hArray);
+  }
 }
 
 void TZQCustomObject::OnDestroyGO(int32_t Index) {
@@ -264,6 +270,7 @@ void TZQCustomObject::OnDestroyGO(int32_t Index) {
 void TZQMBSObject::OnDestroyGO(int32_t Index) {
   if (Index < 0) return;
   TZQCustomObject::OnDestroyGO(Index);
+  ContactsOnDestroyGO(*this, Index);
   for (TBody* b : BodyList) {
     if (b->ContactGOIndex() == Index)
       b->SetContactGOIndex(-1);
@@ -307,6 +314,9 @@ std::vector<int64_t> TZQCustomObject::UndoConnectionHandles(const TBasicElement*
     BodyConnectionHandles(b, codes);
   } else if (auto* go = dynamic_cast<const TModelGraphicObject*>(Element)) {
     GOConnectionHandles(const_cast<TModelGraphicObject*>(go), codes);
+  } else if (auto* curve = dynamic_cast<const TZQCurve*>(Element)) {
+    // The contacts that name the curve get it back.
+    if (auto* mbs = dynamic_cast<TZQMBSObject*>(this)) ContactCurveHandles(*mbs, curve, codes);
   } else if (auto* s = dynamic_cast<TSubsystem*>(const_cast<TBasicElement*>(Element))) {
     auto* sub = dynamic_cast<TZQMBSObject*>(s->SubSystem());
     if (!sub) return codes;
@@ -329,6 +339,8 @@ void TZQCustomObject::RestoreUndoConnections(TBasicElement* Element, const std::
     RestoreBodyConnectionByHandles(b, hArray);
   } else if (auto* go = dynamic_cast<TModelGraphicObject*>(Element)) {
     RestoreGOConnectionHandles(go, hArray);
+  } else if (auto* curve = dynamic_cast<TZQCurve*>(Element)) {
+    if (auto* mbs = dynamic_cast<TZQMBSObject*>(this)) RestoreContactCurves(*mbs, curve, hArray);
   } else if (auto* s = dynamic_cast<TSubsystem*>(Element)) {
     auto* sub = dynamic_cast<TZQMBSObject*>(s->SubSystem());
     if (!sub) return;
@@ -456,6 +468,7 @@ void TZQMBSObject::OnDestroyWFrc(TObject* WFrc) {
 }
 
 void TZQMBSObject::OnDeleteCurve(TObject* Curve) {
+  ContactsOnDeleteCurve(*this, Curve);
   for (TModelGraphicObject* go : GOList) go->OnDeleteCurve(Curve);
   // Tubes that took their radii from it.
   for (TZQCurve* c : CurveList)

@@ -9,6 +9,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/elements/InputOptions.h"
 #include "model/object/Connections.h"
+#include "model/object/ModelContacts.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -732,6 +733,8 @@ void TZQMBSObject::ExtractUndoElement(TBasicElement* Element) {
   // record keeps the codes to attach it again.
   if (auto* b = dynamic_cast<TBody*>(Element); b && BodyList.IndexOf(b) >= 0) StartBodyDeleting(b, true);
   if (auto* s = dynamic_cast<TSubsystem*>(Element); s && SubsList.IndexOf(s) >= 0) StartSubsystemDeleting(s, false);
+  // The contacts that name a curve forget it (the undo record gives it back).
+  if (auto* c = dynamic_cast<TZQCurve*>(Element); c && CurveList.IndexOf(c) >= 0) ContactsOnDeleteCurve(*this, c);
   if (auto* go = dynamic_cast<TModelGraphicObject*>(Element)) {
     const int i = GOList.IndexOf(go);
     if (i < 0) return;

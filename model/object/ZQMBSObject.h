@@ -431,9 +431,9 @@ class TZQMBSObject : public TZQCustomObject {
   void RemoveElement(int32_t Index, numerics::TElementType eType);
   void OnDestroyGO(int32_t Index) override;
   void OnDestroyWFrc(TObject* WFrc);
-  // A curve of the model is being deleted: the graphic objects forget it
-  // (the point-on-curve and cylinder contacts that name curves come with
-  // their contact data).
+  // A curve of the model is being deleted: the contacts that name it
+  // (point-curve, cylinder-circle and points-cylinder data) and the graphic
+  // objects forget it.
   void OnDeleteCurve(TObject* Curve);
   void RestoreGOAssignment();
   void CorrectBiLinkElement(TZQMBSObject* SubSystem, TBiLinkElement* Element);

@@ -1,0 +1,13 @@
+#pragma once
+// What the contact data of the model layer asks of the graphics layer: the
+// kinds of the elements of a graphic object used as a polygonal Z-surface
+// and whether its surface data must be recalculated, and the parametric
+// surfaces of parametric contacts (made, numbered and refreshed here, the
+// parametric elements of a body's picture found here).
+
+namespace zq::graphics {
+
+// Fills model::ZSurfacePictureServices and model::ParametricSurfaceServices.
+void InstallContactDataServices();
+
+}  // namespace zq::graphics
