@@ -129,7 +129,13 @@ int TReadWriteElement::ReadClassParameters(TReadUtil& Reader, std::string& S) {
         std::string key, value;
         SplitParameter(statement, key, value, Reader);
         if (Reader.FlagEnd) break;
-        if (ReadParameter(key, value, Reader.Err_Code)) continue;
+        // The code of a key that was taken but failed (a bad number, an
+        // expression that fails its check) stays: a later key that reads
+        // well must not wipe it, so the read as a whole fails.
+        int32_t err = Reader.Err_Code;
+        const bool taken = ReadParameter(key, value, err);
+        if (Reader.Err_Code == 0) Reader.Err_Code = err;
+        if (taken) continue;
         // A key this element does not take. Without IgnoreUnknownParameters
         // the read stops here, and the rest of the text is not read: the
         // read fails, so that a partly read model is never taken for a

@@ -443,6 +443,7 @@ $ Model directory: reading and writing, section headings of the model text.
 315="$ ---------------- Subsystems"
 793=The model %s was written by version %s of the program; this version reads %s.x. Some data may be lost.
 90002="$ ---------------- Collision handlers"
+2065=Current
 1814=The initial constraints were written for a model with another number of coordinates than %s.
 
 $ Opening a model for simulation and the checks before a run

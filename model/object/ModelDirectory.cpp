@@ -598,7 +598,8 @@ bool TZQMBSObject::SimpleSave(const std::string& Filename) {
   if (!ElOwner()) RecalcConnection();
   const std::string folder = ExtractFileDir(Filename);
   if (!folder.empty() && !ForceDirectories(folder)) {
-    base::ShowProgramMessage("File write error -> \"" + Filename + "\"", base::mtError,
+    // The message of error code 209 (text 274).
+    base::ShowProgramMessage(MessageWith(274, Filename, "Cannot create the folder or the file %s."), base::mtError,
                              base::TMsgDlgButtons{base::mbOK}, 0, false);
     return false;
   }

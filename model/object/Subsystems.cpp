@@ -69,7 +69,8 @@ std::string WithoutTrailingDelimiter(std::string Path) {
 }
 
 void ShowWriteError(const std::string& File) {
-  base::ShowProgramMessage(Message(209, File, "", "Cannot write the file %s."), base::mtError,
+  // The message of error code 209 is the text 274.
+  base::ShowProgramMessage(Message(274, File, "", "Cannot create the folder or the file %s."), base::mtError,
                            base::TMsgDlgButtons{base::mbOK}, 0, false);
 }
 

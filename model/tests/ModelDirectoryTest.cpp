@@ -755,7 +755,9 @@ TEST_F(ModelDirectory, IdentifierFilesCompareWithTheModel) {
   ASSERT_EQ(change.Count(), 2);
   EXPECT_EQ(change[0], "3");
   EXPECT_EQ(change[1], "6");
-  EXPECT_EQ(found.Count(), 2);
+  ASSERT_EQ(found.Count(), 2);
+  // The file's line, then the model's expression under the text 2065.
+  EXPECT_EQ(found[0], "b=3 | Current=2");
   ASSERT_EQ(newNames.Count(), 1);
   EXPECT_EQ(newNames[0], "new");
   EXPECT_EQ(newExpr[0], "7");

@@ -474,6 +474,12 @@ TEST_F(ExternalSubModels, SaveToParentReplacesTheFileWholeAndDropsThatDirectorys
     EXPECT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Bytes(dir / "input.dat"), before);
   }
+  // A folder that is not there: error code 209, shown with the text 274.
+  Messages.clear();
+  Sub()->ParentName = "Gone";
+  EXPECT_FALSE(Sub()->SaveToParent());
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0], "Cannot create the folder or the file " + (Root / "Lib1" / "Gone" / "input.dat").string() + ".");
   // A folder name leading out of the model tree is never written to.
   Sub()->ParentName = "..";
   EXPECT_FALSE(Sub()->SaveToParent());
