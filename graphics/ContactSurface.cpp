@@ -96,6 +96,27 @@ void TContRegularZSurfaceData::LoadRegularZFromFile(TStream& Stream) {
 
 // ---------------------------------------------------------------- height queries
 
+namespace {
+
+// Whether every vertex of the mesh lies in the plane of every face (within
+// the 1e-4 the convexity test uses to find a vertex off a face's plane): a
+// flat mesh, which that test accepts only because no face has a side.
+bool AllVerticesInFacePlanes(const TGraphicElement& E) {
+  const DsplRec& m = *E.datelem;
+  for (int f = 1; f <= m.FaceCount(); ++f) {
+    const TVector3 N = E.GetNormalToFace(f);
+    if (!(N.abs() > 1e-10)) continue;
+    const DpolyRec& F = m.apoly[size_t(f - 1)];
+    const TVector3* O = F.d_apntp.empty() || F.d_npntp < 1 ? nullptr : m.EntryVertex(F.d_apntp[0]);
+    if (!O) continue;
+    for (int i = 0; i < m.VertexCount(); ++i)
+      if (std::fabs(N * (m.apnt[size_t(i)] - *O)) > 1e-4) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TGraphicElement::InitNRZSData() {
   if (!datelem || datelem->FaceCount() == 0) return;
   InitDegenerateFaces();
@@ -107,7 +128,10 @@ void TGraphicElement::InitNRZSData() {
   auto firstVertex = [&](const DpolyRec& F) -> const TVector3* {
     return F.d_apntp.empty() ? nullptr : m.EntryVertex(F.d_apntp[0]);
   };
-  if (IsConvex()) {
+  // A flat mesh has no inside: its faces lie level with the box centre, so
+  // the side of the centre cannot orient them. It is oriented like an open
+  // surface, from its top face, as a mesh of fewer faces is.
+  if (IsConvex() && !AllVerticesInFacePlanes(*this)) {
     for (DpolyRec& F : m.apoly)
       if (!F.degenerate)
         if (const TVector3* v = firstVertex(F)) F.neg_norm = (*v - c) * F.normvect <= 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -256,6 +257,65 @@ TEST_F(MeshQueries, OrientationPassesOverTheMesh) {
     EXPECT_GT(n[3], 0.5);
     // Counter-clockwise about the effective normal iff the stored order is.
     EXPECT_EQ(f.cntrclockwise, !f.neg_norm);
+  }
+}
+
+TEST_F(MeshQueries, FlatMeshesOfSeveralFacesFaceUp) {
+  // Four squares at z = 0.4, written counter-clockwise seen from above, and
+  // the same written clockwise: both face up afterwards. The flat mesh still
+  // passes the convexity test that contacts ask for.
+  auto floor = [](bool clockwise) {
+    auto M = MakeMesh({TVector3(0, 0, 0.4), TVector3(1, 0, 0.4), TVector3(2, 0, 0.4), TVector3(0, 1, 0.4),
+                       TVector3(1, 1, 0.4), TVector3(2, 1, 0.4), TVector3(0, 2, 0.4), TVector3(1, 2, 0.4),
+                       TVector3(2, 2, 0.4)},
+                      {{1, 2, 5, 4}, {2, 3, 6, 5}, {4, 5, 8, 7}, {5, 6, 9, 8}});
+    if (clockwise)
+      for (DpolyRec& f : M->apoly) std::reverse(f.d_apntp.begin(), f.d_apntp.end());
+    Finish(*M);
+    return M;
+  };
+  for (bool clockwise : {false, true}) {
+    SCOPED_TRACE(clockwise ? "clockwise" : "counter-clockwise");
+    TGraphicElement F;
+    SetMesh(F, TGrElementKind::POLYGON, floor(clockwise));
+    F.InitDegenerateFaces();
+    EXPECT_TRUE(F.IsConvex());
+    F.InitNRZSData();
+    for (int p = 1; p <= 4; ++p) {
+      const DpolyRec& f = F.datelem->apoly[size_t(p - 1)];
+      EXPECT_EQ(f.neg_norm, clockwise);
+      ExpectNear(f.neg_norm ? f.normvect * -1.0 : f.normvect, TVector3(0, 0, 1));
+      // The written order, seen from above.
+      EXPECT_EQ(f.cntrclockwise, !clockwise);
+      EXPECT_TRUE(F.IsPolyInRectangle(0, 2, 0, 2, p));
+    }
+  }
+  // A tilted flat mesh of eight triangles: every face turns to the side the
+  // plane's upward normal (-a, -b, 1) / |.| points to.
+  const double a = 0.35, b = -0.6;
+  auto z = [&](double x, double y) { return a * x + b * y + 2; };
+  auto tilted = MakeMesh({TVector3(0, 0, z(0, 0)), TVector3(1, 0, z(1, 0)), TVector3(2, 0, z(2, 0)),
+                          TVector3(0, 1, z(0, 1)), TVector3(1, 1, z(1, 1)), TVector3(2, 1, z(2, 1)),
+                          TVector3(0, 2, z(0, 2)), TVector3(1, 2, z(1, 2)), TVector3(2, 2, z(2, 2))},
+                         {{1, 2, 5}, {1, 5, 4}, {2, 3, 6}, {2, 6, 5}, {4, 5, 8}, {4, 8, 7}, {5, 9, 8}, {5, 6, 9}});
+  // Half of them written the other way round.
+  for (size_t k = 1; k < tilted->apoly.size(); k += 2)
+    std::reverse(tilted->apoly[k].d_apntp.begin(), tilted->apoly[k].d_apntp.end());
+  Finish(*tilted);
+  TGraphicElement T;
+  SetMesh(T, TGrElementKind::POLYGON, std::move(tilted));
+  T.InitNRZSData();
+  const double len = std::sqrt(1 + a * a + b * b);
+  for (const DpolyRec& f : T.datelem->apoly)
+    ExpectNear(f.neg_norm ? f.normvect * -1.0 : f.normvect, TVector3(-a / len, -b / len, 1 / len));
+
+  // An open convex body keeps its faces turned away from its box centre.
+  TGraphicElement B;
+  SetMesh(B, TGrElementKind::POLYGON, OpenBox());
+  B.InitNRZSData();
+  for (const DpolyRec& f : B.datelem->apoly) {
+    const TVector3 n = f.neg_norm ? f.normvect * -1.0 : f.normvect;
+    EXPECT_GT((f.geocentr - TVector3(0.5, 0.5, 0.5)) * n, 0);
   }
 }
 
