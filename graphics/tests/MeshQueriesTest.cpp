@@ -4,10 +4,12 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "graphics/tests/MeshTestSupport.h"
 #include "model/object/ZQMBSObject.h"
 
@@ -317,6 +319,55 @@ TEST_F(MeshQueries, FlatMeshesOfSeveralFacesFaceUp) {
     const TVector3 n = f.neg_norm ? f.normvect * -1.0 : f.normvect;
     EXPECT_GT((f.geocentr - TVector3(0.5, 0.5, 0.5)) * n, 0);
   }
+}
+
+TEST_F(MeshQueries, FacesInARectangleCarryTheirElementsPlaceInItsObject) {
+  // Three elements; the third holds a square over [0, 1]^2, one over
+  // [3, 4] x [0, 1] and a face looking down over [0, 1]^2.
+  TGraphicObject GO;
+  auto square = [](double x0) {
+    auto M = MakeMesh({TVector3(x0, 0, 0), TVector3(x0 + 1, 0, 0), TVector3(x0 + 1, 1, 0), TVector3(x0, 1, 0)},
+                      {{1, 2, 3, 4}});
+    Finish(*M);
+    return M;
+  };
+  TGraphicElement* first = new TGraphicElement();
+  SetMesh(*first, TGrElementKind::POLYGON, square(0));
+  TGraphicElement* far = new TGraphicElement();
+  SetMesh(*far, TGrElementKind::POLYGON, square(5));
+  TGraphicElement* third = new TGraphicElement();
+  auto M = MakeMesh({TVector3(0, 0, 1), TVector3(1, 0, 1), TVector3(1, 1, 1), TVector3(0, 1, 1), TVector3(3, 0, 1),
+                     TVector3(4, 0, 1), TVector3(4, 1, 1), TVector3(3, 1, 1)},
+                    {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 4, 3, 2}});
+  Finish(*M);
+  SetMesh(*third, TGrElementKind::POLYGON, std::move(M));
+  for (TGraphicElement* E : {first, far, third}) {
+    E->InitDegenerateFaces();
+    GO.GEList.Add(E);
+  }
+  std::vector<int32_t> ge{7}, faces{9};
+  for (TGraphicElement* E : {third, far, first}) E->AddElementIndicesInRectangle(0.2, 0.4, 0.2, 0.4, ge, faces);
+  // Appended after what the arrays held; the element's own place each time.
+  EXPECT_EQ(ge, (std::vector<int32_t>{7, 2, 0}));
+  EXPECT_EQ(faces, (std::vector<int32_t>{9, 1, 1}));
+  ge.clear(), faces.clear();
+  third->AddElementIndicesInRectangle(0.5, 3.5, 0.2, 0.4, ge, faces);
+  EXPECT_EQ(ge, (std::vector<int32_t>{2, 2}));
+  EXPECT_EQ(faces, (std::vector<int32_t>{1, 2}));
+  // Another element in front moves it one place on.
+  auto* front = new TGraphicElement();
+  GO.GEList.Insert(0, front);
+  ge.clear(), faces.clear();
+  third->AddElementIndicesInRectangle(3.2, 3.4, 0.2, 0.4, ge, faces);
+  EXPECT_EQ(ge, (std::vector<int32_t>{3}));
+  EXPECT_EQ(faces, (std::vector<int32_t>{2}));
+  // An element of no graphic object answers -1.
+  TGraphicElement loose;
+  SetMesh(loose, TGrElementKind::POLYGON, square(0));
+  ge.clear(), faces.clear();
+  loose.AddElementIndicesInRectangle(0.2, 0.4, 0.2, 0.4, ge, faces);
+  EXPECT_EQ(ge, (std::vector<int32_t>{-1}));
+  EXPECT_EQ(faces, (std::vector<int32_t>{1}));
 }
 
 TEST_F(MeshQueries, CamProfiles) {
