@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
+#include "graphics/tests/FaceOrientationReference.h"
 #include "graphics/tests/MeshTestSupport.h"
 #include "model/object/ZQMBSObject.h"
 
@@ -368,6 +370,136 @@ TEST_F(MeshQueries, FacesInARectangleCarryTheirElementsPlaceInItsObject) {
   loose.AddElementIndicesInRectangle(0.2, 0.4, 0.2, 0.4, ge, faces);
   EXPECT_EQ(ge, (std::vector<int32_t>{-1}));
   EXPECT_EQ(faces, (std::vector<int32_t>{1}));
+}
+
+// Random open meshes that are no convex bodies: a wavy grid of quadrilaterals
+// and triangle pairs, some written the other way round, some left out (holes,
+// several parts), some squashed flat; a face may carry its own copies of its
+// corners, moved by less than the edge tolerance (still meeting its
+// neighbours) or by more (not meeting them); loose and edge-sharing triangles
+// beside it; a third face on some edges; and a twisted strip, which has no
+// consistent orientation at all, so the result depends on the order in which
+// faces are reached.
+std::unique_ptr<DsplRec> RandomOpenMesh(unsigned Seed) {
+  std::mt19937 rng(Seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  auto M = std::make_unique<DsplRec>();
+  const int nx = 3 + int(rng() % 9), ny = 2 + int(rng() % 8);
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) M->apnt.emplace_back(i, j, 0.6 * u(rng) + 0.2 * std::sin(i + 0.5 * j));
+  auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
+  auto add = [&](std::vector<int> f) {
+    // Its own corners now and then.
+    if (u(rng) < 0.15) {
+      const double shift = u(rng) < 0.5 ? 3e-7 : 3e-6;
+      for (int& v : f) {
+        TVector3 p = M->apnt[size_t(v - 1)];
+        p[1 + int(rng() % 3)] += shift;
+        M->apnt.push_back(p);
+        v = int(M->apnt.size());
+      }
+    }
+    if (u(rng) < 0.3) std::reverse(f.begin(), f.end());
+    DpolyRec p;
+    p.seite = 1;
+    p.d_apntp.assign(f.begin(), f.end());
+    p.d_npntp = int(f.size());
+    M->apoly.push_back(p);
+  };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const double r = u(rng);
+      if (r < 0.08) continue;
+      if (r < 0.11) {
+        add({id(i, j), id(i, j), id(i + 1, j)});  // flat
+      } else if (r < 0.5) {
+        add({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+      } else if (r < 0.75) {
+        add({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+        add({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+      } else {
+        add({id(i, j), id(i + 1, j), id(i, j + 1)});
+        add({id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+      }
+    }
+  // Fins: a face standing on a grid edge.
+  for (int k = 0; k < 3; ++k) {
+    const int i = int(rng() % unsigned(nx)), j = int(rng() % unsigned(ny + 1));
+    M->apnt.emplace_back(i + 0.5, j + 0.1, 2 + u(rng));
+    add({id(i, j), id(i + 1, j), int(M->apnt.size())});
+  }
+  // Loose triangles above the grid, some sharing an edge with the one before.
+  for (int k = 0; k < 6; ++k) {
+    const TVector3 c(nx * u(rng), ny * u(rng), 1.5 + u(rng));
+    const int base = int(M->apnt.size());
+    M->apnt.push_back(c);
+    M->apnt.push_back(c + TVector3(0.4 * u(rng), 0.1, 0.2 * u(rng)));
+    M->apnt.push_back(c + TVector3(0.1, 0.4 * u(rng), 0.2 * u(rng)));
+    add({base + 1, base + 2, base + 3});
+    if (u(rng) < 0.5) {
+      M->apnt.push_back(c + TVector3(0.5, 0.5, 0.3 * u(rng)));
+      add({base + 2, base + 4, base + 3});
+    }
+  }
+  // A twisted strip of n quadrilaterals closed on itself, beside the grid.
+  const int n = 8 + int(rng() % 10);
+  const int base = int(M->apnt.size());
+  for (int k = 0; k < n; ++k) {
+    const double t = 2 * std::numbers::pi * k / n;
+    const TVector3 centre(nx + 3 + std::cos(t), ny / 2.0 + std::sin(t), 1);
+    const TVector3 across(0.3 * std::cos(t / 2) * std::cos(t), 0.3 * std::cos(t / 2) * std::sin(t), 0.3 * std::sin(t / 2));
+    M->apnt.push_back(centre - across);
+    M->apnt.push_back(centre + across);
+  }
+  for (int k = 0; k < n; ++k) {
+    const int a = base + 2 * k + 1, b = a + 1;
+    // The last one joins the first with its sides swapped.
+    const int c = k + 1 < n ? a + 2 : base + 2, d = k + 1 < n ? b + 2 : base + 1;
+    add({a, c, d, b});
+  }
+  M->npnt = int(M->apnt.size());
+  M->npoly = int(M->apoly.size());
+  Finish(*M);
+  return M;
+}
+
+TEST_F(MeshQueries, FaceOrientationAgreesWithThePairScan) {
+  int compared = 0, flipped = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    auto M = RandomOpenMesh(seed);
+    TGraphicElement Fast, Scan;
+    SetMesh(Fast, TGrElementKind::POLYGON, std::make_unique<DsplRec>(*M));
+    SetMesh(Scan, TGrElementKind::POLYGON, std::move(M));
+    Fast.InitDegenerateFaces();
+    ASSERT_FALSE(Fast.IsConvex());
+    Fast.InitNRZSData();
+    testing::OrientFacesByPairScan(Scan);
+    const auto &a = Fast.datelem->apoly, &b = Scan.datelem->apoly;
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t f = 0; f < a.size(); ++f) {
+      SCOPED_TRACE("face " + std::to_string(f + 1));
+      EXPECT_EQ(a[f].degenerate, b[f].degenerate);
+      EXPECT_EQ(a[f].neg_norm, b[f].neg_norm);
+      EXPECT_EQ(a[f].tag, b[f].tag);
+      EXPECT_EQ(a[f].cntrclockwise, b[f].cntrclockwise);
+      ++compared;
+      flipped += a[f].neg_norm;
+    }
+  }
+  // The meshes exercise both answers on more than a few faces.
+  EXPECT_GT(compared, 2000);
+  EXPECT_GT(flipped, 100);
+  EXPECT_GT(compared - flipped, 100);
+
+  // A closed body with holes through it, built with repeated seam vertices.
+  auto T1 = Torus(), T2 = Torus();
+  T1->InitNRZSData();
+  testing::OrientFacesByPairScan(*T2);
+  for (size_t f = 0; f < T1->datelem->apoly.size(); ++f) {
+    EXPECT_EQ(T1->datelem->apoly[f].neg_norm, T2->datelem->apoly[f].neg_norm) << f;
+    EXPECT_EQ(T1->datelem->apoly[f].tag, T2->datelem->apoly[f].tag) << f;
+  }
 }
 
 TEST_F(MeshQueries, CamProfiles) {
