@@ -5,8 +5,12 @@
 #include "graphics/ContactSurface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "graphics/RegularZGrid.h"
 #include "model/elements/Identifiers.h"
@@ -97,6 +101,171 @@ void TContRegularZSurfaceData::LoadRegularZFromFile(TStream& Stream) {
 
 // ---------------------------------------------------------------- height queries
 
+namespace {
+
+// Whether every vertex of the mesh lies in the plane of every face (within
+// the 1e-4 the convexity test uses to find a vertex off a face's plane): a
+// flat mesh, which that test accepts only because no face has a side.
+bool AllVerticesInFacePlanes(const TGraphicElement& E) {
+  const DsplRec& m = *E.datelem;
+  for (int f = 1; f <= m.FaceCount(); ++f) {
+    const TVector3 N = E.GetNormalToFace(f);
+    if (!(N.abs() > 1e-10)) continue;
+    const DpolyRec& F = m.apoly[size_t(f - 1)];
+    const TVector3* O = F.d_apntp.empty() || F.d_npntp < 1 ? nullptr : m.EntryVertex(F.d_apntp[0]);
+    if (!O) continue;
+    for (int i = 0; i < m.VertexCount(); ++i)
+      if (std::fabs(N * (m.apnt[size_t(i)] - *O)) > 1e-4) return false;
+  }
+  return true;
+}
+
+// The faces that share an edge with a face, as the neighbour test finds
+// them: two edges coincide when their end points lie within 1e-6 of each
+// other (in either order). For every non-degenerate face, the other
+// non-degenerate faces it meets, in face order, each with the first of the
+// face's own edges (in its vertex order) that meets the other face.
+struct TFaceNeighbour {
+  int Face;  // 1-based
+  TVector3 V1, V2;
+};
+
+std::vector<std::vector<TFaceNeighbour>> FaceNeighbours(const DsplRec& m) {
+  const int nf = m.FaceCount();
+  std::vector<std::vector<TFaceNeighbour>> result(static_cast<size_t>(nf));
+  struct TEdge {
+    int Face;  // 1-based
+    TVector3 A, B;
+  };
+  std::vector<TEdge> edges;
+  std::vector<size_t> first(size_t(nf) + 1, 0);  // the edges of face f are first[f - 1] .. first[f] - 1
+  double extent = 0;
+  for (int f = 1; f <= nf; ++f) {
+    first[size_t(f - 1)] = edges.size();
+    const DpolyRec& F = m.apoly[size_t(f - 1)];
+    if (F.degenerate) continue;
+    std::vector<TVector3> V;
+    const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
+    for (int k = 0; k < n; ++k)
+      if (const TVector3* v = m.EntryVertex(F.d_apntp[size_t(k)])) V.push_back(*v);
+    for (size_t j = 0; j < V.size(); ++j) {
+      edges.push_back({f, V[j], V[(j + 1) % V.size()]});
+      for (int c = 1; c <= 3; ++c)
+        if (std::isfinite(V[j][c])) extent = std::max(extent, std::fabs(V[j][c]));
+    }
+  }
+  first[size_t(nf)] = edges.size();
+  auto finite = [](const TVector3& v) { return std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]); };
+  // End points within 1e-6 of each other fall in the same or adjacent cells
+  // (cells twice as wide, so that rounding in the division cannot put them
+  // two cells apart).
+  const double h = std::max(2e-6, extent * 1e-12);
+  using TKey = std::array<int64_t, 3>;
+  auto cell = [h](const TVector3& v) {
+    return TKey{int64_t(std::floor(v[1] / h)), int64_t(std::floor(v[2] / h)), int64_t(std::floor(v[3] / h))};
+  };
+  struct THash {
+    size_t operator()(const TKey& k) const {
+      uint64_t x = uint64_t(k[0]) * 0x9E3779B97F4A7C15ull;
+      x ^= uint64_t(k[1]) + 0x7F4A7C159E3779B9ull + (x << 6) + (x >> 2);
+      x ^= uint64_t(k[2]) + 0x94D049BB133111EBull + (x << 6) + (x >> 2);
+      return size_t(x);
+    }
+  };
+  // Every edge under the cells of both its end points.
+  std::unordered_map<TKey, std::vector<int>, THash> at;
+  at.reserve(edges.size() * 2);
+  for (size_t e = 0; e < edges.size(); ++e) {
+    const TEdge& E = edges[e];
+    if (!finite(E.A) || !finite(E.B)) continue;  // such an edge meets nothing
+    const TKey a = cell(E.A), b = cell(E.B);
+    at[a].push_back(int(e));
+    if (b != a) at[b].push_back(int(e));
+  }
+  auto coincide = [](const TEdge& a, const TEdge& b) {
+    return ((a.A - b.A).abs() < 1e-6 && (a.B - b.B).abs() < 1e-6) ||
+           ((a.A - b.B).abs() < 1e-6 && (a.B - b.A).abs() < 1e-6);
+  };
+  std::vector<int> seenBy(size_t(nf) + 1, 0);
+  for (int f = 1; f <= nf; ++f) {
+    std::vector<TFaceNeighbour>& out = result[size_t(f - 1)];
+    for (size_t e = first[size_t(f - 1)]; e < first[size_t(f)]; ++e) {
+      const TEdge& E = edges[e];
+      if (!finite(E.A) || !finite(E.B)) continue;
+      const TKey a = cell(E.A);
+      for (int64_t dx = -1; dx <= 1; ++dx)
+        for (int64_t dy = -1; dy <= 1; ++dy)
+          for (int64_t dz = -1; dz <= 1; ++dz) {
+            const auto it = at.find(TKey{a[0] + dx, a[1] + dy, a[2] + dz});
+            if (it == at.end()) continue;
+            for (int o : it->second) {
+              const TEdge& G = edges[size_t(o)];
+              if (G.Face == f || seenBy[size_t(G.Face)] == f || !coincide(E, G)) continue;
+              seenBy[size_t(G.Face)] = f;
+              out.push_back({G.Face, E.A, E.B});
+            }
+          }
+    }
+    std::sort(out.begin(), out.end(), [](const TFaceNeighbour& x, const TFaceNeighbour& y) { return x.Face < y.Face; });
+  }
+  return result;
+}
+
+// The orientation spread of SetNormalAsFace over the faces' neighbour
+// lists: the same passes in the same order (faces reached during a pass
+// with a higher number are taken in that pass), so the same faces are
+// turned the same way and tagged alike, without testing every pair of faces
+// in every pass. Pending counts the non-degenerate faces still tagged 0.
+void SpreadOrientation(DsplRec& m, const std::vector<std::vector<TFaceNeighbour>>& Near, int aFaceIndex,
+                       int& Pending, bool& AllFilled) {
+  AllFilled = false;
+  const int nf = m.FaceCount();
+  if (aFaceIndex < 1 || aFaceIndex > nf) return;
+  DpolyRec& S = m.apoly[size_t(aFaceIndex - 1)];
+  if (S.tag == 0 && !S.degenerate) --Pending;
+  S.tag = 1;
+  // The non-degenerate faces tagged 1, in face order. A spread ends with
+  // none left (its last pass reached nothing) or with every face tagged, so
+  // the seed is the only one at the start.
+  std::set<int> active;
+  if (!S.degenerate) active.insert(aFaceIndex);
+  int reached = 1, before = 0;
+  while (!AllFilled && reached > before && reached <= nf) {
+    before = reached;
+    for (auto it = active.begin(); it != active.end();) {
+      const int k = *it;
+      DpolyRec& K = m.apoly[size_t(k - 1)];
+      bool grew = false;
+      for (const TFaceNeighbour& n : Near[size_t(k - 1)]) {
+        DpolyRec& G = m.apoly[size_t(n.Face - 1)];
+        if (G.tag != 0) continue;
+        G.tag = 1;
+        --Pending;
+        active.insert(n.Face);
+        ++reached;
+        grew = true;
+        TVector3 u = n.V2 - n.V1;
+        const double l = u.abs();
+        if (l > 0) u = u / l;
+        TVector3 wK = K.geocentr - n.V1, wG = G.geocentr - n.V1;
+        wK = wK - u * (wK * u);
+        wG = wG - u * (wG * u);
+        const TVector3 cK = wK ^ K.normvect, cG = wG ^ G.normvect;
+        G.neg_norm = ((cK * cG) > 0) != K.neg_norm;
+      }
+      if (!grew) {
+        K.tag = 2;
+        it = active.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    AllFilled = Pending == 0;
+  }
+}
+
+}  // namespace
+
 void TGraphicElement::InitNRZSData() {
   if (!datelem || datelem->FaceCount() == 0) return;
   InitDegenerateFaces();
@@ -108,32 +277,46 @@ void TGraphicElement::InitNRZSData() {
   auto firstVertex = [&](const DpolyRec& F) -> const TVector3* {
     return F.d_apntp.empty() ? nullptr : m.EntryVertex(F.d_apntp[0]);
   };
-  if (IsConvex()) {
+  // A flat mesh has no inside: its faces lie level with the box centre, so
+  // the side of the centre cannot orient them. It is oriented like an open
+  // surface, from its top face, as a mesh of fewer faces is.
+  if (IsConvex() && !AllVerticesInFacePlanes(*this)) {
     for (DpolyRec& F : m.apoly)
       if (!F.degenerate)
         if (const TVector3* v = firstVertex(F)) F.neg_norm = (*v - c) * F.normvect <= 0;
   } else {
     for (DpolyRec& F : m.apoly) F.tag = 0;
+    const std::vector<std::vector<TFaceNeighbour>> near = FaceNeighbours(m);
+    int pending = GetNonDegenerateFaceCount();
     bool all = false;
+    // Faces by falling |normal z|, the earlier first on equal values (a face
+    // whose normal is not a number is never picked).
+    std::vector<int> order;
+    for (int f = 1; f <= nf; ++f)
+      if (!m.apoly[size_t(f - 1)].degenerate && !std::isnan(m.apoly[size_t(f - 1)].normvect[3])) order.push_back(f);
+    std::stable_sort(order.begin(), order.end(), [&m](int a, int b) {
+      return std::fabs(m.apoly[size_t(a - 1)].normvect[3]) > std::fabs(m.apoly[size_t(b - 1)].normvect[3]);
+    });
+    size_t next = 0;
     while (!all) {
-      int pick = 0;
-      double best = -1;
-      for (int f = 1; f <= nf; ++f) {
-        const DpolyRec& F = m.apoly[size_t(f - 1)];
-        if (F.degenerate || F.tag != 0) continue;
-        if (std::fabs(F.normvect[3]) > best) {
-          best = std::fabs(F.normvect[3]);
-          pick = f;
-        }
-      }
-      if (pick == 0) break;
+      // Tags only grow, so the picks walk the order once.
+      while (next < order.size() && m.apoly[size_t(order[next] - 1)].tag != 0) ++next;
+      if (next == order.size()) break;
+      const int pick = order[next];
       const DpolyRec& P = m.apoly[size_t(pick - 1)];
+      const double px = P.geocentr[1], py = P.geocentr[2];
       const TVector3 a = P.geocentr - TVector3(0, 0, 1e9), b = P.geocentr + TVector3(0, 0, 1e9);
       int top = pick;
       double hz = P.geocentr[3];
       for (int f = 1; f <= nf; ++f) {
         const DpolyRec& F = m.apoly[size_t(f - 1)];
         if (f == pick || F.degenerate || F.tag != 0) continue;
+        // A vertical line crosses a face only over the face's XY box. The
+        // crossing is computed along a line 2e9 long, so its point may stray
+        // by a few 1e-7 beside the face; the margin keeps every crossing the
+        // exact test could find.
+        const double tol = 1e-5 + 1e-8 * (std::fabs(px) + std::fabs(py) + (F.x_max - F.x_min) + (F.y_max - F.y_min));
+        if (px < F.x_min - tol || px > F.x_max + tol || py < F.y_min - tol || py > F.y_max + tol) continue;
         TVector3 x;
         if (FaceIntersectedWithLine(a, b, f, x) && x[3] > hz) {
           hz = x[3];
@@ -142,7 +325,7 @@ void TGraphicElement::InitNRZSData() {
       }
       DpolyRec& T = m.apoly[size_t(top - 1)];
       T.neg_norm = T.normvect[3] < 0;
-      SetNormalAsFace(top, all);
+      SpreadOrientation(m, near, top, pending, all);
       // A face that reached nothing new is done; so are faces left alone.
       if (!all && T.tag == 0) T.tag = 2;
     }

@@ -256,10 +256,12 @@ void TGraphicElement::AddElementIndicesInRectangle(double aXMin, double aXMax, d
                                                    std::vector<int32_t>& aGEArray,
                                                    std::vector<int32_t>& aIndicesArray) const {
   if (!datelem) return;
+  // The element's place in its graphic object's list (-1 without one),
+  // looked up once for all its faces.
+  const int32_t self = GetIndexOfSelfInGO();
   for (int p = 1; p <= datelem->FaceCount(); ++p)
     if (IsPolyInRectangle(aXMin, aXMax, aYMin, aYMax, p)) {
-      // Without a graphic object the element stands alone: index -1.
-      aGEArray.push_back(-1);
+      aGEArray.push_back(self);
       aIndicesArray.push_back(p);
     }
 }

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "graphics/tests/FaceOrientationReference.h"
 #include "graphics/tests/MeshTestSupport.h"
 #include "model/object/ZQMBSObject.h"
 
@@ -256,6 +261,244 @@ TEST_F(MeshQueries, OrientationPassesOverTheMesh) {
     EXPECT_GT(n[3], 0.5);
     // Counter-clockwise about the effective normal iff the stored order is.
     EXPECT_EQ(f.cntrclockwise, !f.neg_norm);
+  }
+}
+
+TEST_F(MeshQueries, FlatMeshesOfSeveralFacesFaceUp) {
+  // Four squares at z = 0.4, written counter-clockwise seen from above, and
+  // the same written clockwise: both face up afterwards. The flat mesh still
+  // passes the convexity test that contacts ask for.
+  auto floor = [](bool clockwise) {
+    auto M = MakeMesh({TVector3(0, 0, 0.4), TVector3(1, 0, 0.4), TVector3(2, 0, 0.4), TVector3(0, 1, 0.4),
+                       TVector3(1, 1, 0.4), TVector3(2, 1, 0.4), TVector3(0, 2, 0.4), TVector3(1, 2, 0.4),
+                       TVector3(2, 2, 0.4)},
+                      {{1, 2, 5, 4}, {2, 3, 6, 5}, {4, 5, 8, 7}, {5, 6, 9, 8}});
+    if (clockwise)
+      for (DpolyRec& f : M->apoly) std::reverse(f.d_apntp.begin(), f.d_apntp.end());
+    Finish(*M);
+    return M;
+  };
+  for (bool clockwise : {false, true}) {
+    SCOPED_TRACE(clockwise ? "clockwise" : "counter-clockwise");
+    TGraphicElement F;
+    SetMesh(F, TGrElementKind::POLYGON, floor(clockwise));
+    F.InitDegenerateFaces();
+    EXPECT_TRUE(F.IsConvex());
+    F.InitNRZSData();
+    for (int p = 1; p <= 4; ++p) {
+      const DpolyRec& f = F.datelem->apoly[size_t(p - 1)];
+      EXPECT_EQ(f.neg_norm, clockwise);
+      ExpectNear(f.neg_norm ? f.normvect * -1.0 : f.normvect, TVector3(0, 0, 1));
+      // The written order, seen from above.
+      EXPECT_EQ(f.cntrclockwise, !clockwise);
+      EXPECT_TRUE(F.IsPolyInRectangle(0, 2, 0, 2, p));
+    }
+  }
+  // A tilted flat mesh of eight triangles: every face turns to the side the
+  // plane's upward normal (-a, -b, 1) / |.| points to.
+  const double a = 0.35, b = -0.6;
+  auto z = [&](double x, double y) { return a * x + b * y + 2; };
+  auto tilted = MakeMesh({TVector3(0, 0, z(0, 0)), TVector3(1, 0, z(1, 0)), TVector3(2, 0, z(2, 0)),
+                          TVector3(0, 1, z(0, 1)), TVector3(1, 1, z(1, 1)), TVector3(2, 1, z(2, 1)),
+                          TVector3(0, 2, z(0, 2)), TVector3(1, 2, z(1, 2)), TVector3(2, 2, z(2, 2))},
+                         {{1, 2, 5}, {1, 5, 4}, {2, 3, 6}, {2, 6, 5}, {4, 5, 8}, {4, 8, 7}, {5, 9, 8}, {5, 6, 9}});
+  // Half of them written the other way round.
+  for (size_t k = 1; k < tilted->apoly.size(); k += 2)
+    std::reverse(tilted->apoly[k].d_apntp.begin(), tilted->apoly[k].d_apntp.end());
+  Finish(*tilted);
+  TGraphicElement T;
+  SetMesh(T, TGrElementKind::POLYGON, std::move(tilted));
+  T.InitNRZSData();
+  const double len = std::sqrt(1 + a * a + b * b);
+  for (const DpolyRec& f : T.datelem->apoly)
+    ExpectNear(f.neg_norm ? f.normvect * -1.0 : f.normvect, TVector3(-a / len, -b / len, 1 / len));
+
+  // An open convex body keeps its faces turned away from its box centre.
+  TGraphicElement B;
+  SetMesh(B, TGrElementKind::POLYGON, OpenBox());
+  B.InitNRZSData();
+  for (const DpolyRec& f : B.datelem->apoly) {
+    const TVector3 n = f.neg_norm ? f.normvect * -1.0 : f.normvect;
+    EXPECT_GT((f.geocentr - TVector3(0.5, 0.5, 0.5)) * n, 0);
+  }
+}
+
+TEST_F(MeshQueries, FacesInARectangleCarryTheirElementsPlaceInItsObject) {
+  // Three elements; the third holds a square over [0, 1]^2, one over
+  // [3, 4] x [0, 1] and a face looking down over [0, 1]^2.
+  TGraphicObject GO;
+  auto square = [](double x0) {
+    auto M = MakeMesh({TVector3(x0, 0, 0), TVector3(x0 + 1, 0, 0), TVector3(x0 + 1, 1, 0), TVector3(x0, 1, 0)},
+                      {{1, 2, 3, 4}});
+    Finish(*M);
+    return M;
+  };
+  TGraphicElement* first = new TGraphicElement();
+  SetMesh(*first, TGrElementKind::POLYGON, square(0));
+  TGraphicElement* far = new TGraphicElement();
+  SetMesh(*far, TGrElementKind::POLYGON, square(5));
+  TGraphicElement* third = new TGraphicElement();
+  auto M = MakeMesh({TVector3(0, 0, 1), TVector3(1, 0, 1), TVector3(1, 1, 1), TVector3(0, 1, 1), TVector3(3, 0, 1),
+                     TVector3(4, 0, 1), TVector3(4, 1, 1), TVector3(3, 1, 1)},
+                    {{1, 2, 3, 4}, {5, 6, 7, 8}, {1, 4, 3, 2}});
+  Finish(*M);
+  SetMesh(*third, TGrElementKind::POLYGON, std::move(M));
+  for (TGraphicElement* E : {first, far, third}) {
+    E->InitDegenerateFaces();
+    GO.GEList.Add(E);
+  }
+  std::vector<int32_t> ge{7}, faces{9};
+  for (TGraphicElement* E : {third, far, first}) E->AddElementIndicesInRectangle(0.2, 0.4, 0.2, 0.4, ge, faces);
+  // Appended after what the arrays held; the element's own place each time.
+  EXPECT_EQ(ge, (std::vector<int32_t>{7, 2, 0}));
+  EXPECT_EQ(faces, (std::vector<int32_t>{9, 1, 1}));
+  ge.clear(), faces.clear();
+  third->AddElementIndicesInRectangle(0.5, 3.5, 0.2, 0.4, ge, faces);
+  EXPECT_EQ(ge, (std::vector<int32_t>{2, 2}));
+  EXPECT_EQ(faces, (std::vector<int32_t>{1, 2}));
+  // Another element in front moves it one place on.
+  auto* front = new TGraphicElement();
+  GO.GEList.Insert(0, front);
+  ge.clear(), faces.clear();
+  third->AddElementIndicesInRectangle(3.2, 3.4, 0.2, 0.4, ge, faces);
+  EXPECT_EQ(ge, (std::vector<int32_t>{3}));
+  EXPECT_EQ(faces, (std::vector<int32_t>{2}));
+  // An element of no graphic object answers -1.
+  TGraphicElement loose;
+  SetMesh(loose, TGrElementKind::POLYGON, square(0));
+  ge.clear(), faces.clear();
+  loose.AddElementIndicesInRectangle(0.2, 0.4, 0.2, 0.4, ge, faces);
+  EXPECT_EQ(ge, (std::vector<int32_t>{-1}));
+  EXPECT_EQ(faces, (std::vector<int32_t>{1}));
+}
+
+// Random open meshes that are no convex bodies: a wavy grid of quadrilaterals
+// and triangle pairs, some written the other way round, some left out (holes,
+// several parts), some squashed flat; a face may carry its own copies of its
+// corners, moved by less than the edge tolerance (still meeting its
+// neighbours) or by more (not meeting them); loose and edge-sharing triangles
+// beside it; a third face on some edges; and a twisted strip, which has no
+// consistent orientation at all, so the result depends on the order in which
+// faces are reached.
+std::unique_ptr<DsplRec> RandomOpenMesh(unsigned Seed) {
+  std::mt19937 rng(Seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  auto M = std::make_unique<DsplRec>();
+  const int nx = 3 + int(rng() % 9), ny = 2 + int(rng() % 8);
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) M->apnt.emplace_back(i, j, 0.6 * u(rng) + 0.2 * std::sin(i + 0.5 * j));
+  auto id = [&](int i, int j) { return j * (nx + 1) + i + 1; };
+  auto add = [&](std::vector<int> f) {
+    // Its own corners now and then.
+    if (u(rng) < 0.15) {
+      const double shift = u(rng) < 0.5 ? 3e-7 : 3e-6;
+      for (int& v : f) {
+        TVector3 p = M->apnt[size_t(v - 1)];
+        p[1 + int(rng() % 3)] += shift;
+        M->apnt.push_back(p);
+        v = int(M->apnt.size());
+      }
+    }
+    if (u(rng) < 0.3) std::reverse(f.begin(), f.end());
+    DpolyRec p;
+    p.seite = 1;
+    p.d_apntp.assign(f.begin(), f.end());
+    p.d_npntp = int(f.size());
+    M->apoly.push_back(p);
+  };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const double r = u(rng);
+      if (r < 0.08) continue;
+      if (r < 0.11) {
+        add({id(i, j), id(i, j), id(i + 1, j)});  // flat
+      } else if (r < 0.5) {
+        add({id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+      } else if (r < 0.75) {
+        add({id(i, j), id(i + 1, j), id(i + 1, j + 1)});
+        add({id(i, j), id(i + 1, j + 1), id(i, j + 1)});
+      } else {
+        add({id(i, j), id(i + 1, j), id(i, j + 1)});
+        add({id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)});
+      }
+    }
+  // Fins: a face standing on a grid edge.
+  for (int k = 0; k < 3; ++k) {
+    const int i = int(rng() % unsigned(nx)), j = int(rng() % unsigned(ny + 1));
+    M->apnt.emplace_back(i + 0.5, j + 0.1, 2 + u(rng));
+    add({id(i, j), id(i + 1, j), int(M->apnt.size())});
+  }
+  // Loose triangles above the grid, some sharing an edge with the one before.
+  for (int k = 0; k < 6; ++k) {
+    const TVector3 c(nx * u(rng), ny * u(rng), 1.5 + u(rng));
+    const int base = int(M->apnt.size());
+    M->apnt.push_back(c);
+    M->apnt.push_back(c + TVector3(0.4 * u(rng), 0.1, 0.2 * u(rng)));
+    M->apnt.push_back(c + TVector3(0.1, 0.4 * u(rng), 0.2 * u(rng)));
+    add({base + 1, base + 2, base + 3});
+    if (u(rng) < 0.5) {
+      M->apnt.push_back(c + TVector3(0.5, 0.5, 0.3 * u(rng)));
+      add({base + 2, base + 4, base + 3});
+    }
+  }
+  // A twisted strip of n quadrilaterals closed on itself, beside the grid.
+  const int n = 8 + int(rng() % 10);
+  const int base = int(M->apnt.size());
+  for (int k = 0; k < n; ++k) {
+    const double t = 2 * std::numbers::pi * k / n;
+    const TVector3 centre(nx + 3 + std::cos(t), ny / 2.0 + std::sin(t), 1);
+    const TVector3 across(0.3 * std::cos(t / 2) * std::cos(t), 0.3 * std::cos(t / 2) * std::sin(t), 0.3 * std::sin(t / 2));
+    M->apnt.push_back(centre - across);
+    M->apnt.push_back(centre + across);
+  }
+  for (int k = 0; k < n; ++k) {
+    const int a = base + 2 * k + 1, b = a + 1;
+    // The last one joins the first with its sides swapped.
+    const int c = k + 1 < n ? a + 2 : base + 2, d = k + 1 < n ? b + 2 : base + 1;
+    add({a, c, d, b});
+  }
+  M->npnt = int(M->apnt.size());
+  M->npoly = int(M->apoly.size());
+  Finish(*M);
+  return M;
+}
+
+TEST_F(MeshQueries, FaceOrientationAgreesWithThePairScan) {
+  int compared = 0, flipped = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    auto M = RandomOpenMesh(seed);
+    TGraphicElement Fast, Scan;
+    SetMesh(Fast, TGrElementKind::POLYGON, std::make_unique<DsplRec>(*M));
+    SetMesh(Scan, TGrElementKind::POLYGON, std::move(M));
+    Fast.InitDegenerateFaces();
+    ASSERT_FALSE(Fast.IsConvex());
+    Fast.InitNRZSData();
+    testing::OrientFacesByPairScan(Scan);
+    const auto &a = Fast.datelem->apoly, &b = Scan.datelem->apoly;
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t f = 0; f < a.size(); ++f) {
+      SCOPED_TRACE("face " + std::to_string(f + 1));
+      EXPECT_EQ(a[f].degenerate, b[f].degenerate);
+      EXPECT_EQ(a[f].neg_norm, b[f].neg_norm);
+      EXPECT_EQ(a[f].tag, b[f].tag);
+      EXPECT_EQ(a[f].cntrclockwise, b[f].cntrclockwise);
+      ++compared;
+      flipped += a[f].neg_norm;
+    }
+  }
+  // The meshes exercise both answers on more than a few faces.
+  EXPECT_GT(compared, 2000);
+  EXPECT_GT(flipped, 100);
+  EXPECT_GT(compared - flipped, 100);
+
+  // A closed body with holes through it, built with repeated seam vertices.
+  auto T1 = Torus(), T2 = Torus();
+  T1->InitNRZSData();
+  testing::OrientFacesByPairScan(*T2);
+  for (size_t f = 0; f < T1->datelem->apoly.size(); ++f) {
+    EXPECT_EQ(T1->datelem->apoly[f].neg_norm, T2->datelem->apoly[f].neg_norm) << f;
+    EXPECT_EQ(T1->datelem->apoly[f].tag, T2->datelem->apoly[f].tag) << f;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -262,6 +263,99 @@ TEST(NonRegularZSurface, TiltedPlaneGivesItsGradientAndNormal) {
     EXPECT_TRUE(Tree(Quad).GetPenetration(TVector3(x, y, H(x, y) - 0.06), pen, n, false, m, 0));
     EXPECT_NEAR(pen, -0.06 / len, 1e-12);
     ExpectNear(n, normal, 1e-12);
+  }
+}
+
+// The unit square at height z as n x n square polygons of one mesh, written
+// counter-clockwise seen from above (or clockwise).
+TMeshSpec Floor(int n, double z, bool Clockwise) {
+  TMeshSpec S;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) S.V.emplace_back(double(i) / n, double(j) / n, z);
+  auto id = [&](int i, int j) { return j * (n + 1) + i + 1; };
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      std::vector<int> f{id(i, j), id(i + 1, j), id(i + 1, j + 1), id(i, j + 1)};
+      if (Clockwise) std::reverse(f.begin(), f.end());
+      S.F.push_back(f);
+    }
+  return S;
+}
+
+TEST(NonRegularZSurface, FlatFloorOfSeveralPolygonsInOneElementIsASurface) {
+  const double h = 0.25;
+  for (int n : {2, 3}) {
+    for (bool clockwise : {false, true}) {
+      SCOPED_TRACE(std::to_string(n * n) + (clockwise ? " clockwise" : " counter-clockwise") + " polygons");
+      TGraphicObject GO;
+      AddMesh(GO, Floor(n, h, clockwise));
+      ASSERT_EQ(GO.GEList.Count(), 1);
+      GO.CalculateRegularZSurfaceData();
+      const TContNonRegularZSurfaceData& D = Tree(GO);
+      ASSERT_NE(D.Root(), nullptr);
+      EXPECT_NEAR(D.Root()->MaximumZ(), h, 1e-12);
+      std::mt19937 rng(5 + n);
+      std::uniform_real_distribution<double> u(0.001, 0.999);
+      std::vector<std::pair<double, double>> points{{0.5, 0.5}, {1.0 / n, 0.7}, {0.3, 1.0 / n}, {0.01, 0.99}};
+      for (int t = 0; t < 100; ++t) points.emplace_back(u(rng), u(rng));
+      for (const auto& [x, y] : points) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        EXPECT_NEAR(D.GetZByXY(TVector3(x, y, -3)), h, 1e-12);
+        double z = 0, gx = 1, gy = 1;
+        D.GetZandGradientByXY(x, y, z, gx, gy);
+        EXPECT_NEAR(z, h, 1e-12);
+        EXPECT_NEAR(gx, 0, 1e-12);
+        EXPECT_NEAR(gy, 0, 1e-12);
+        // A point below by d touches at depth d (negative), along +z.
+        for (double d : {0.05, 0.001}) {
+          double pen = 0;
+          TVector3 nrm;
+          std::string m;
+          EXPECT_TRUE(D.GetPenetration(TVector3(x, y, h - d), pen, nrm, false, m, 0));
+          EXPECT_NEAR(pen, -d, 1e-12);
+          ExpectNear(nrm, TVector3(0, 0, 1), 1e-12);
+        }
+      }
+    }
+  }
+}
+
+TEST(NonRegularZSurface, TiltedPlanarMeshInOneElementGivesThePlane) {
+  const double a = -0.4, b = 0.15, c = 1.2;
+  auto H = [&](double x, double y) { return a * x + b * y + c; };
+  const double len = std::sqrt(1 + a * a + b * b);
+  // 64 triangles and 8 quadrilaterals, each mesh one element.
+  TGraphicObject Triangles, Quads;
+  AddMesh(Triangles, HeightField(0, 2, 0, 1, 8, 4, H));
+  TMeshSpec Q = HeightField(0, 2, 0, 1, 4, 2, H);
+  Q.F.clear();
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 4; ++i) Q.F.push_back({j * 5 + i + 1, j * 5 + i + 2, (j + 1) * 5 + i + 2, (j + 1) * 5 + i + 1});
+  AddMesh(Quads, Q);
+  std::mt19937 rng(13);
+  std::uniform_real_distribution<double> ux(0.001, 1.999), uy(0.001, 0.999);
+  for (TGraphicObject* GO : {&Triangles, &Quads}) {
+    SCOPED_TRACE(GO == &Triangles ? "triangles" : "quadrilaterals");
+    ASSERT_EQ(GO->GEList.Count(), 1);
+    GO->CalculateRegularZSurfaceData();
+    const TContNonRegularZSurfaceData& D = Tree(*GO);
+    for (int t = 0; t < 200; ++t) {
+      const double x = ux(rng), y = uy(rng);
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      EXPECT_NEAR(D.GetZByXY(TVector3(x, y, 0)), H(x, y), 1e-12);
+      double z, gx, gy;
+      D.GetZandGradientByXY(x, y, z, gx, gy);
+      EXPECT_NEAR(z, H(x, y), 1e-12);
+      EXPECT_NEAR(gx, a, 1e-12);
+      EXPECT_NEAR(gy, b, 1e-12);
+    }
+    // Straight under the middle of the plane: depth along the upward normal.
+    double pen;
+    TVector3 nrm;
+    std::string m;
+    EXPECT_TRUE(D.GetPenetration(TVector3(1.11, 0.425, H(1.11, 0.425) - 0.01), pen, nrm, false, m, 0));
+    EXPECT_NEAR(pen, -0.01 / len, 1e-12);
+    ExpectNear(nrm, TVector3(-a / len, -b / len, 1 / len), 1e-12);
   }
 }
 
