@@ -15,6 +15,7 @@
 #include "graphics/RegularZGrid.h"
 #include "model/elements/Identifiers.h"
 #include "model/forces/ContactForce.h"
+#include "model/forces/ContactOther.h"
 #include "model/elements/ModelVariables.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Exception.h"
@@ -494,9 +495,40 @@ int TSingleParSf::n2() const { return std::get<IParRec>(lGE->inpelem).np2; }
 void TSingleParSf::Setn1(int Value) { std::get<IParRec>(lGE->inpelem).np1 = Value; }
 void TSingleParSf::Setn2(int Value) { std::get<IParRec>(lGE->inpelem).np2 = Value; }
 
+namespace {
+
+// The parametric contact data of a surface's element as the surface's owner:
+// the model's data answers with model elements, which are the graphic
+// elements of the body's picture. The data is looked up on every call, so a
+// data object replaced by a kind change is never used.
+class TParametricDataOwner final : public TParSurfaceOwner {
+ public:
+  explicit TParametricDataOwner(const TSingleParSf& Surface) : fSurface(Surface) {}
+  bool GetCanRef(int SFIndex) const override {
+    const model::TContParametric* data = Data();
+    return data && data->GetCanRef(SFIndex);
+  }
+  TGraphicElement* GetGEByIndex(int SFIndex, int GEIndex) const override {
+    const model::TContParametric* data = Data();
+    return data ? dynamic_cast<TGraphicElement*>(data->GetGEByIndex(SFIndex, GEIndex)) : nullptr;
+  }
+
+ private:
+  const model::TContParametric* Data() const {
+    model::TContFrc* element = fSurface.Parent();
+    return element ? dynamic_cast<const model::TContParametric*>(element->CFrcData()) : nullptr;
+  }
+  const TSingleParSf& fSurface;
+};
+
+}  // namespace
+
 void TSingleParSf::SetParent(model::TContFrc* Value) {
   fParent = Value;
-  Owner = Value ? dynamic_cast<TParSurfaceOwner*>(Value->CFrcData()) : nullptr;
+  Owner = nullptr;
+  if (!Value || !dynamic_cast<model::TContParametric*>(Value->CFrcData())) return;
+  if (!fDataOwner) fDataOwner = std::make_unique<TParametricDataOwner>(*this);
+  Owner = fDataOwner.get();
 }
 
 void InstallContactSurfaceRecords() {

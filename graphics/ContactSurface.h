@@ -57,8 +57,10 @@ class TSingleParSf : public model::TBasicElement {
   void Setn2(int Value);
   // Rebuilds the bounding spheres from the element in use.
   void GetSphereArray();
-  // The contact element that holds the surface; setting it takes the
-  // element's data object as Owner (none when the data offers no surfaces).
+  // The contact element that holds the surface; setting it makes the
+  // element's parametric data the Owner, through an owner of the surface's
+  // own that asks the element's current data object (none when the data
+  // offers no surfaces).
   model::TContFrc* Parent() const { return fParent; }
   void SetParent(model::TContFrc* Value);
 
@@ -75,6 +77,8 @@ class TSingleParSf : public model::TBasicElement {
 
  private:
   model::TContFrc* fParent = nullptr;
+  // The parametric contact data of fParent seen as TParSurfaceOwner.
+  std::unique_ptr<TParSurfaceOwner> fDataOwner;
 };
 
 // Contact elements read their "with parsf" records into TSingleParSf and

@@ -225,7 +225,16 @@ void TContFrc::AddClassVariable(base::TReadWriteElement*& Element) {
 }
 
 int TContFrc::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
-  const int result = TBiLinkElement::ReadClassParameters(Reader, S);
+  int result = TBiLinkElement::ReadClassParameters(Reader, S);
+  // A "with localend" met at this level (a surface list written without
+  // surfaces ends with it) returns to the element's own keys: the record
+  // goes on until a section of another record, "with end" or a refused key.
+  while (result == -1 && S.empty() && !Reader.FlagEnd) {
+    const int32_t lineIndex = Reader.index;
+    const std::string rest = Reader.line;
+    result = TBiLinkElement::ReadClassParameters(Reader, S);
+    if (Reader.index == lineIndex && Reader.line == rest) break;  // nothing read: no endless loop
+  }
   if (auto* points = dynamic_cast<TContPlanePoint*>(fCFrcData); points && points->CloseContact())
     points->CalcCloseContact();
   if (!ReverseBodySequence) {

@@ -146,7 +146,9 @@ class TContFrc : public TBiLinkElement {
   // Nested "parsf" surfaces go to the data object; surfaces it does not
   // keep are kept (unused) by the element.
   void AddClassVariable(base::TReadWriteElement*& Element) override;
-  // The base read; then the close-contact plane of a point-set contact;
+  // The base read, resumed after every "with localend" at this level (it
+  // ends nested surface records, not the element's record); then the
+  // close-contact plane of a point-set contact;
   // then, without "reverse=true" in the record, body 1 and body 2 change
   // places (the attachment points stay).
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
