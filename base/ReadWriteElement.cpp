@@ -2,6 +2,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/ReadChecks.h"
 #include "base/Startup.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Exception.h"
@@ -205,6 +206,12 @@ int TReadWriteElement::ReadClassParameters(TReadUtil& Reader, std::string& S) {
   return cmd;
 }
 
+void RefuseUntakenHeader(int Command, TReadUtil& Reader) {
+  if (Command != -1 || Reader.FlagEnd || Reader.Err_Code != 0) return;
+  Reader.Err_Code = rcBadStatement;
+  if (ReadErrorHook) ReadErrorHook(Reader.Err_Code, Reader.ErrStr, true);
+}
+
 bool TReadWriteElement::ReadFromFile(const std::string& DirPath) {
   std::string path = DataFile.empty() ? DirPath : DirPath + DataFile + "." + DataExt;
   try {
@@ -212,7 +219,7 @@ bool TReadWriteElement::ReadFromFile(const std::string& DirPath) {
     TReadUtil reader(path);
     OnStartRead(reader);
     std::string s;
-    ReadClassParameters(reader, s);
+    RefuseUntakenHeader(ReadClassParameters(reader, s), reader);
     bool ok = reader.Err_Code == 0;
     if (!ok) SetDataPath("");
     return ok;
@@ -228,7 +235,7 @@ bool TReadWriteElement::ReadFromString(const std::string& sData) {
   try {
     auto reader = TReadUtil::CreateFromString(sData);
     std::string s;
-    ReadClassParameters(*reader, s);
+    RefuseUntakenHeader(ReadClassParameters(*reader, s), *reader);
     return reader->Err_Code == 0;
   } catch (const EFatalError&) {
     throw;

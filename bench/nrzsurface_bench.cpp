@@ -142,8 +142,8 @@ void SaveAndLoadTree(benchmark::State& State) {
 }  // namespace
 
 // The mesh preparation that every build and load runs first (the faces'
-// orientation) grows with the square of the face count and more, so the
-// sizes stay moderate.
+// orientation) is part of every tree build and load; the sizes stay
+// moderate so that a run stays short.
 BENCHMARK(TreeHeights)->Arg(10)->Arg(30)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BruteForceHeights)->Arg(10)->Arg(30)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TreePenetration)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);

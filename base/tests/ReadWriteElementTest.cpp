@@ -532,6 +532,29 @@ TEST_F(ReadWriteElementTest, UnknownKeyFailsTheReadAndKeepsWhatWasRead) {
   EXPECT_EQ(f.Name, "m");
 }
 
+TEST_F(ReadWriteElementTest, UnknownRecordHeaderFailsTheRead) {
+  // No level takes "with gadget": what follows it is never read, so neither
+  // a string nor a file read may pass for a whole one.
+  const std::string text = "name=m; with body; name=a; with gadget; x=1; with body; name=b;";
+  TModel m;
+  EXPECT_FALSE(m.ReadFromString(text));
+  ASSERT_EQ(m.Bodies.Count(), 1);
+  EXPECT_EQ(m.Bodies[0]->Name, "a");
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Code, rcBadStatement);
+  EXPECT_EQ(Errors[0].Text, "with gadget");
+
+  WriteFileBytes(Path("input.dat"), text);
+  TModel f;
+  EXPECT_FALSE(f.ReadFromFile(Dir + "/"));
+  EXPECT_EQ(f.DataPath(), "");
+  EXPECT_EQ(Errors.size(), 2u);
+  // The closing record still ends a text normally.
+  TModel g;
+  EXPECT_TRUE(g.ReadFromString("name=g; with body; name=a; with end;"));
+  EXPECT_EQ(g.Bodies.Count(), 1);
+}
+
 TEST_F(ReadWriteElementTest, IgnoredUnknownKeyIsReportedAndSkipped) {
   TModel m;
   m.IgnoreUnknownParameters = true;

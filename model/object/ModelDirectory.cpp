@@ -11,6 +11,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/ReadChecks.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "base/TextUtils.h"
@@ -360,7 +361,7 @@ bool TZQMBSObject::ReadFromFile(const std::string& Source) {
       SetDataPath(Source);
       base::TReadUtil reader(Source);
       std::string s;
-      ReadClassParameters(reader, s);
+      base::RefuseUntakenHeader(ReadClassParameters(reader, s), reader);
       result = reader.Err_Code == 0;
     } else {
       result = TZQCustomObject::ReadFromFile(Source);
@@ -400,9 +401,7 @@ bool TZQMBSObject::ReadFromFile(const std::string& Source) {
 bool TZQMBSObject::ReadFromString(const std::string& ObjectData) {
   auto reader = base::TReadUtil::CreateFromString(ObjectData);
   std::string s;
-  // A header that no level takes (other than the closing record) is an
-  // unknown statement.
-  if (ReadClassParameters(*reader, s) == -1 && !reader->FlagEnd && reader->Err_Code == 0) reader->Err_Code = 3;
+  base::RefuseUntakenHeader(ReadClassParameters(*reader, s), *reader);
   const bool ok = reader->Err_Code == 0;
   SetDataPath("");
   return ok;

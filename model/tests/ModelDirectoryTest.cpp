@@ -259,6 +259,21 @@ TEST_F(ModelDirectory, BadInputFailsWithItsCodeAndTouchesNoFile) {
   EXPECT_EQ(Bytes(dir / "input.dat"), before);
   TZQMBSObject model;
   EXPECT_FALSE(model.ReadFromString("with main; colour=5; \nwith end;\n"));
+
+  // A record that no level of the model takes: what follows it would be
+  // lost, so the read fails with code 3 in a directory and a single file.
+  const std::string unknown = "with main; \nwith gadget; x=1;\nwith body; name=\"b\";\nwith end;\n";
+  const fs::path odd = MakeModel("Odd", unknown);
+  for (const fs::path& source : {odd, odd / "input.dat"}) {
+    ReadErrors.clear();
+    TZQMBSObject m;
+    m.SetPath(Root.string());
+    m.SetName("Odd");
+    EXPECT_FALSE(m.ReadFromFile(source.string())) << source;
+    ASSERT_FALSE(ReadErrors.empty()) << source;
+    EXPECT_EQ(ReadErrors.back(), 3) << source;
+    EXPECT_EQ(Bytes(odd / "input.dat"), Crlf(unknown));
+  }
 }
 
 // ---------------------------------------------------------------- writing
