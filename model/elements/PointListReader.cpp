@@ -103,4 +103,25 @@ void ReadPointList(const std::string& Text, int& Err, const TClass* PointClass, 
     if (auto* p = dynamic_cast<TZQ3DPoint*>(o)) p->SetParent(parent);
 }
 
+void WriteQuotedPointBlock(TStringList& Lines, const numerics::TOOListOf<TZQ3DPoint>& Points) {
+  Lines.Add("    points={");
+  for (TZQ3DPoint* p : Points) {
+    std::string line = "      ";
+    for (int c = 1; c <= 3; ++c) line += "'" + p->GetPoint(c) + "' ";
+    Lines.Add(line);
+  }
+  Lines.Add("    };");
+}
+
+void CopyPointTexts(numerics::TOOListOf<TZQ3DPoint>& Target, const numerics::TOOListOf<TZQ3DPoint>& Source,
+                    TZQCustomObject* Owner, TBasicElement* Parent) {
+  Target.Clear();
+  for (TZQ3DPoint* from : Source) {
+    auto* p = new TZQ3DPoint(Owner);
+    p->SetParent(Parent);
+    Target.Add(p);
+    for (int c = 1; c <= 3; ++c) p->SetPoint(c, from->GetPoint(c));
+  }
+}
+
 }  // namespace zq::model

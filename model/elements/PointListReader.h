@@ -7,10 +7,16 @@
 
 #include <string>
 
+#include "numerics/OOList.h"
 #include "platform/rtl/List.h"
 #include "platform/rtl/Object.h"
+#include "platform/rtl/StringList.h"
 
 namespace zq::model {
+
+class TBasicElement;
+class TZQ3DPoint;
+class TZQCustomObject;
 
 // New points of PointClass (TZQ3DPoint, TZQ3dOrientedPoint or TZQ3dVector)
 // appended to List, which is emptied first (the objects it held are not
@@ -28,5 +34,14 @@ void ReadPointsFromText(const std::string& Text, TList& List, TObject* Owner, in
 // the points read so far (with their parent). The caller owns the points.
 void ReadPointList(const std::string& Text, int& Err, const TClass* PointClass, TObject* Owner, TList& List,
                    bool WithNames);
+
+// The block "    points={", a line per point with its three coordinate
+// texts each quoted and followed by a blank, and "    };".
+void WriteQuotedPointBlock(TStringList& Lines, const numerics::TOOListOf<TZQ3DPoint>& Points);
+
+// Target becomes new points of Owner with the coordinate texts of Source's
+// points, each with Parent as its parent.
+void CopyPointTexts(numerics::TOOListOf<TZQ3DPoint>& Target, const numerics::TOOListOf<TZQ3DPoint>& Source,
+                    TZQCustomObject* Owner, TBasicElement* Parent);
 
 }  // namespace zq::model

@@ -229,13 +229,7 @@ void TContPlanePoint::Save(TStringList& Lines) {
     }
   }
   if (ComSaveType) return;
-  Lines.Add("    points={");
-  for (TZQ3DPoint* p : Points) {
-    std::string line = "      ";
-    for (int c = 1; c <= 3; ++c) line += "'" + p->GetPoint(c) + "' ";
-    Lines.Add(line);
-  }
-  Lines.Add("    };");
+  WriteQuotedPointBlock(Lines, Points);
 }
 
 void TContPlanePoint::SetElOwner(TZQCustomObject* Value) {
@@ -247,13 +241,7 @@ void TContPlanePoint::ElAssign(TBasicElement* Source, bool KeepHandle) {
   TPlaneContact::ElAssign(Source, KeepHandle);
   auto* s = dynamic_cast<TContPlanePoint*>(Source);
   if (!s) return;
-  Points.Clear();
-  for (TZQ3DPoint* from : s->Points) {
-    auto* p = new TZQ3DPoint(fElOwner);
-    p->SetParent(this);
-    for (int c = 1; c <= 3; ++c) p->SetPoint(c, from->GetPoint(c));
-    Points.Add(p);
-  }
+  CopyPointTexts(Points, s->Points, fElOwner, this);
   fCloseContact = s->fCloseContact;
   Clearance = s->Clearance;
   fAutoNormal = s->fAutoNormal;

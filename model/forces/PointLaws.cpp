@@ -210,13 +210,7 @@ void TBFrcPointsSymb::ReadPoints(const std::string& Text, int32_t& Err, const TC
 void TBFrcPointsSymb::Save(TStringList& Lines) {
   TBFrcCustomPoints::Save(Lines);
   if (Points.Count() == 0) return;
-  Lines.Add("    points={");
-  for (TZQ3DPoint* p : Points) {
-    std::string line = "      ";
-    for (int i = 1; i <= 3; ++i) line += "'" + p->GetPoint(i) + "' ";
-    Lines.Add(line);
-  }
-  Lines.Add("    };");
+  WriteQuotedPointBlock(Lines, Points);
 }
 
 void TBFrcPointsSymb::SetElOwner(TZQCustomObject* Value) {
@@ -228,13 +222,7 @@ void TBFrcPointsSymb::ElAssign(TBasicElement* Source, bool KeepHandle) {
   TBFrcCustomPoints::ElAssign(Source, KeepHandle);
   auto* src = dynamic_cast<TBFrcPointsSymb*>(Source);
   if (!src) return;
-  Points.Clear();
-  for (TZQ3DPoint* from : src->Points) {
-    auto* p = new TZQ3DPoint(fElOwner);
-    p->SetParent(this);
-    Points.Add(p);
-    for (int i = 1; i <= 3; ++i) p->SetPoint(i, from->GetPoint(i));
-  }
+  CopyPointTexts(Points, src->Points, fElOwner, this);
 }
 
 int32_t TBFrcPointsSymb::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
