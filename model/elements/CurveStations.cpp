@@ -97,21 +97,32 @@ TZQCurveArcIntegration::TZQCurveArcIntegration(TObject* Owner) : TZQCurve3DPoint
 
 double TZQCurveArcIntegration::StartArc() const { return ArcIncAzi.empty() ? 0 : ArcIncAzi.front()[0]; }
 
+// The displacement along segment Index of Curve to the path point of P by
+// one of the segment integrals; zeros without stations, without length or
+// for a segment of no length.
+static void StationSegmentDisplacement(const TZQCurveArcIntegration& Curve, int Index, double P,
+                                       void (*Integral)(const TStationSegment&, double, TVector3*, TVector3*,
+                                                        TVector3*),
+                                       TVector3* D, TVector3* dD, TVector3* ddD) {
+  const auto& stations = Curve.ArcIncAzi;
+  const int n = int(stations.size());
+  const double S = Curve.TotalArc();
+  if (n < 2 || Index < 0 || Index > n - 2 || S <= 0) return SetZero(D, dD, ddD);
+  const TArcIncAzi& a = stations[size_t(Index)];
+  const TArcIncAzi& b = stations[size_t(Index + 1)];
+  const double L = b[0] - a[0];
+  if (L <= 0) return SetZero(D, dD, ddD);
+  const TStationSegment seg{a[1] * Deg, a[2] * Deg, b[1] * Deg, b[2] * Deg, L, S};
+  Integral(seg, Curve.StartArc() + P * S - a[0], D, dD, ddD);
+}
+
 double TZQCurveArcIntegration::TotalArc() const {
   return ArcIncAzi.empty() ? 0 : ArcIncAzi.back()[0] - ArcIncAzi.front()[0];
 }
 
 void TZQCurveArcIntegration::GetSegmentDisplacement(int Index, double P, TVector3* D, TVector3* dD,
                                                     TVector3* ddD) const {
-  const int n = int(ArcIncAzi.size());
-  const double S = TotalArc();
-  if (n < 2 || Index < 0 || Index > n - 2 || S <= 0) return SetZero(D, dD, ddD);
-  const TArcIncAzi& a = ArcIncAzi[size_t(Index)];
-  const TArcIncAzi& b = ArcIncAzi[size_t(Index + 1)];
-  const double L = b[0] - a[0];
-  if (L <= 0) return SetZero(D, dD, ddD);
-  const TStationSegment seg{a[1] * Deg, a[2] * Deg, b[1] * Deg, b[2] * Deg, L, S};
-  ArcIntegrationDisplacement(seg, StartArc() + P * S - a[0], D, dD, ddD);
+  StationSegmentDisplacement(*this, Index, P, ArcIntegrationDisplacement, D, dD, ddD);
 }
 
 void TZQCurveArcIntegration::InitCurve() {
@@ -250,15 +261,7 @@ TZQCurveMinimalCurvatureMethod::TZQCurveMinimalCurvatureMethod(TObject* Owner) :
 
 void TZQCurveMinimalCurvatureMethod::GetSegmentDisplacement(int Index, double P, TVector3* D, TVector3* dD,
                                                             TVector3* ddD) const {
-  const int n = int(ArcIncAzi.size());
-  const double S = TotalArc();
-  if (n < 2 || Index < 0 || Index > n - 2 || S <= 0) return SetZero(D, dD, ddD);
-  const TArcIncAzi& a = ArcIncAzi[size_t(Index)];
-  const TArcIncAzi& b = ArcIncAzi[size_t(Index + 1)];
-  const double L = b[0] - a[0];
-  if (L <= 0) return SetZero(D, dD, ddD);
-  const TStationSegment seg{a[1] * Deg, a[2] * Deg, b[1] * Deg, b[2] * Deg, L, S};
-  MinimalCurvatureDisplacement(seg, StartArc() + P * S - a[0], D, dD, ddD);
+  StationSegmentDisplacement(*this, Index, P, MinimalCurvatureDisplacement, D, dD, ddD);
 }
 
 }  // namespace zq::model
