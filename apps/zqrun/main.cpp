@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/LocalisedStrings.h"
+#include "cad/CadSketches.h"
+#include "graphics/GraphicObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
     const auto rsc = exe.parent_path().parent_path() / "libs" / "zq" / "zq.rsc";
     if (std::filesystem::exists(rsc, ec)) zq::base::LoadLocalisedStringsFile(rsc.string());
   }
+  // Models read their pictures and CAD gear sketches into their own classes.
+  zq::graphics::InstallModelGraphicObjects();
+  zq::cad::InstallCadRecordClasses();
   zq::sim::InstallModelRunPasses();
   return zq::sim::RunModelDirectories(options, std::cout, std::cerr);
 }
