@@ -256,14 +256,11 @@ TVector3 TZQCurve2DPoints::GetCurvePoint(double P) {
 
 namespace {
 
-// The segment the continuum evaluates at arc coordinate s (the same search
-// as its DerivationsEx); the continuum is refreshed and has 2 nodes or more.
-const curves::TCurve* SegmentAtArc(const curves::TCustomContinuum& C, double s) {
-  if (C.FastSearch) return C.Get(C.FastFindIndexByLength(s));
-  const int n = C.Count();
-  int k = 1;
-  while (k < n - 1 && C.Get(k)->SEnd < s) ++k;
-  return C.Get(k);
+// The segment that the continuum's DerivationsEx at arc coordinate s has
+// just evaluated: its linear search leaves the index in CurrentIndex, the
+// binary search is asked again. The continuum has 2 nodes or more.
+const curves::TCurve* SegmentEvaluatedAt(const curves::TCustomContinuum& C, double s) {
+  return C.Get(C.FastSearch ? C.FastFindIndexByLength(s) : C.CurrentIndex);
 }
 
 }  // namespace
@@ -281,7 +278,7 @@ void TZQCurve2DPoints::GetCurvePointsAndDerivs(double P, bool, bool, TVector3& r
   // dp/dP once and twice.
   double k = 1;
   if (Curve->Count() >= 2) {
-    const curves::TCurve* seg = SegmentAtArc(*Curve, P);
+    const curves::TCurve* seg = SegmentEvaluatedAt(*Curve, P);
     if (seg->LocalLength != 0) k = (seg->Par2() - seg->Par1()) / seg->LocalLength;
   }
   dr = TVector3(dx * k, dy * k, 0);
