@@ -6,7 +6,7 @@
 #include "base/LocalisedStrings.h"
 
 static void BM_LocalisedStrings(benchmark::State& state) {
-  zq::base::LoadLocalisedStringsFile(ZQ_SOURCE_DIR "/data/zq.rsc");
+  zq::base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc");
   const int numbers[] = {1, 272, 871, 1142, 2300, 110317, 130001, 203001, 250001, 0};
   size_t i = 0;
   for (auto _ : state) {

@@ -29,13 +29,32 @@ function(zq_library folder)
     if(test_sources)
       add_executable(${folder}_tests ${test_sources} "${PROJECT_SOURCE_DIR}/cmake/IsolateTestProgram.cpp")
       target_link_libraries(${folder}_tests PRIVATE ${target} ${ZQ_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-      target_compile_definitions(${folder}_tests PRIVATE ZQ_TEST_DATA_DIR="${dir}/tests/data" ZQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      zq_test_paths(${folder}_tests DATA "${dir}/tests/data")
       gtest_discover_tests(${folder}_tests
         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
         PROPERTIES LABELS ${folder}
         DISCOVERY_TIMEOUT 60)
     endif()
   endif()
+endfunction()
+
+# zq_test_paths(<target> [DATA <folder>])
+#
+# Gives a test or benchmark program ZQ_SOURCE_DIR, ZQ_TEST_DATA_DIR and
+# ZQ_LIBRARY_DIR (expressions of type const char*). The absolute folders live
+# in one generated source file of the program; every other source sees only
+# the declarations, so its compiled form does not depend on where the
+# checkout lies and the compiler cache serves it in a fresh clone elsewhere.
+function(zq_test_paths target)
+  cmake_parse_arguments(ZQ "" "DATA" "" ${ARGN})
+  set(ZQ_PATH_SOURCE "${PROJECT_SOURCE_DIR}")
+  set(ZQ_PATH_DATA "${ZQ_DATA}")
+  set(ZQ_PATH_LIBRARY "${PROJECT_BINARY_DIR}/libs/zq")
+  set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/TestPaths.cpp.in" "${generated}" @ONLY)
+  target_sources(${target} PRIVATE "${generated}")
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/TestPaths.h")
 endfunction()
 
 # zq_benchmark(<name> <sources>... LIBS <targets>...)

@@ -88,7 +88,7 @@ class TFakeModel : public TObject, public TExpressionModelObject {
 class MessagesFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(ZQ_SOURCE_DIR "/data/zq.rsc"));
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
     fOld = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
       Messages.push_back(r);
       return platform::TMessageAnswer{platform::mrOk, false};

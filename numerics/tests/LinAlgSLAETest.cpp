@@ -135,7 +135,7 @@ TEST(MumpsDriver, MissingOrUnusableLibraryGivesError1) {
     std::string path;
   } cases[] = {
       {"missing file", TempDirectory() + "no_such_mumps_library.so"},
-      {"not a library", ZQ_SOURCE_DIR "/numerics/tests/LinAlgSLAETest.cpp"},
+      {"not a library", std::string(ZQ_SOURCE_DIR) + "/numerics/tests/LinAlgSLAETest.cpp"},
 #if defined(__x86_64__)
       {"no solver entries", "/lib/x86_64-linux-gnu/libm.so.6"},
 #endif
