@@ -40,18 +40,22 @@ endfunction()
 
 # zq_test_paths(<target> [DATA <folder>])
 #
-# Gives a test or benchmark program ZQ_SOURCE_DIR, ZQ_TEST_DATA_DIR and
-# ZQ_LIBRARY_DIR (expressions of type const char*). The absolute folders live
-# in one generated source file of the program; every other source sees only
-# the declarations, so its compiled form does not depend on where the
-# checkout lies and the compiler cache serves it in a fresh clone elsewhere.
+# Gives a test or benchmark program ZQ_SOURCE_DIR, ZQ_TEST_DATA_DIR,
+# ZQ_LIBRARY_DIR, ZQ_EQLIB_DIR and ZQ_EXT_FORCE_LIB_DIR (expressions of type
+# const char*). The absolute folders live in one generated source file of the
+# program, filled from the target's properties ZQ_TEST_<NAME> when the build
+# is generated (a CMakeLists may set ZQ_TEST_EQLIB_DIR or
+# ZQ_TEST_EXT_FORCE_LIB_DIR later); every other source sees only the
+# declarations, so its compiled form does not depend on where the checkout
+# lies and the compiler cache serves it in a fresh clone elsewhere.
 function(zq_test_paths target)
   cmake_parse_arguments(ZQ "" "DATA" "" ${ARGN})
-  set(ZQ_PATH_SOURCE "${PROJECT_SOURCE_DIR}")
-  set(ZQ_PATH_DATA "${ZQ_DATA}")
-  set(ZQ_PATH_LIBRARY "${PROJECT_BINARY_DIR}/libs/zq")
+  set_target_properties(${target} PROPERTIES
+    ZQ_TEST_SOURCE_DIR "${PROJECT_SOURCE_DIR}"
+    ZQ_TEST_DATA_DIR "${ZQ_DATA}"
+    ZQ_TEST_LIBRARY_DIR "${PROJECT_BINARY_DIR}/libs/zq")
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp")
-  configure_file("${PROJECT_SOURCE_DIR}/cmake/TestPaths.cpp.in" "${generated}" @ONLY)
+  file(GENERATE OUTPUT "${generated}" INPUT "${PROJECT_SOURCE_DIR}/cmake/TestPaths.cpp.in" TARGET ${target})
   target_sources(${target} PRIVATE "${generated}")
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/TestPaths.h")

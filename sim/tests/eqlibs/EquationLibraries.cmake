@@ -34,7 +34,7 @@ foreach(entry IN LISTS eqlib_variants)
   add_dependencies(sim_tests zq_eqlib_${variant})
 endforeach()
 target_link_libraries(sim_tests PRIVATE zq_eqlib_probe)
-target_compile_definitions(sim_tests PRIVATE ZQ_EQLIB_DIR="${eqlib_dir}")
+set_target_properties(sim_tests PROPERTIES ZQ_TEST_EQLIB_DIR "${eqlib_dir}")
 
 # The articulated-method library of the pendulum sample, as artpendulum/ZqTask64.so.
 add_library(zq_eqlib_artpendulum MODULE tests/eqlibs/ArticulatedPendulumLibrary.c)
