@@ -271,16 +271,37 @@ TEST_F(ModelContacts, DeletingACurveClearsTheContactsAndUndoRestoresThem) {
   EXPECT_EQ(dynamic_cast<TContPointCurve*>(d->CFrcData())->Curve, nullptr);
 }
 
+// A model directory "terrain" in a folder of its own, the active model
+// while it lives.
+class TActiveTerrainFolder {
+ public:
+  explicit TActiveTerrainFolder(const std::string& Tag)
+      : fDir(fs::temp_directory_path() / (Tag + std::to_string(::getpid()))),
+        fOldFolder(base::ActiveModelFolder),
+        fOldName(base::ActiveModelName) {
+    fs::remove_all(fDir);
+    fs::create_directories(fDir / "terrain");
+    base::ActiveModelFolder = fDir.string();
+    base::ActiveModelName = "terrain";
+  }
+  ~TActiveTerrainFolder() {
+    base::ActiveModelFolder = fOldFolder;
+    base::ActiveModelName = fOldName;
+    std::error_code ec;
+    fs::remove_all(fDir, ec);
+  }
+  fs::path File() const { return fDir / "terrain" / "zsurface.dat"; }
+
+ private:
+  fs::path fDir;
+  std::string fOldFolder, fOldName;
+};
+
 // zsurface.dat holds the trees of the objects used as polygonal surfaces,
 // in contact order, each once; reading hands them back in the same order.
 TEST_F(ModelContacts, TheSideFileHoldsEachSurfaceTreeOnceInContactOrder) {
-  const fs::path dir = fs::temp_directory_path() / ("zq_zsurface_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "terrain");
-  const std::string oldFolder = base::ActiveModelFolder, oldName = base::ActiveModelName;
-  base::ActiveModelFolder = dir.string();
-  base::ActiveModelName = "terrain";
-  const fs::path file = dir / "terrain" / "zsurface.dat";
+  const TActiveTerrainFolder folder("zq_zsurface_");
+  const fs::path file = folder.File();
   auto bytes = [&] {
     std::ifstream f(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
@@ -318,23 +339,14 @@ TEST_F(ModelContacts, TheSideFileHoldsEachSurfaceTreeOnceInContactOrder) {
   fs::remove(file);
   Model.ReadRegularZSurfaceFromFile();
   EXPECT_EQ(loaded(3), 2);
-
-  base::ActiveModelFolder = oldFolder;
-  base::ActiveModelName = oldName;
-  fs::remove_all(dir);
 }
 
 // A damaged or cut zsurface.dat: reading stops at the first tree that cannot
 // be read, and one warning names the file and that picture, in interactive
 // and in unattended runs.
 TEST_F(ModelContacts, DamagedSurfaceFileIsWarnedOnceNamingThePicture) {
-  const fs::path dir = fs::temp_directory_path() / ("zq_zsurface_warn_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "terrain");
-  const std::string oldFolder = base::ActiveModelFolder, oldName = base::ActiveModelName;
-  base::ActiveModelFolder = dir.string();
-  base::ActiveModelName = "terrain";
-  const fs::path file = dir / "terrain" / "zsurface.dat";
+  const TActiveTerrainFolder folder("zq_zsurface_warn_");
+  const fs::path file = folder.File();
   std::vector<std::string> shown;
   const auto oldHandler = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
     shown.push_back(r.Text);
@@ -375,9 +387,6 @@ TEST_F(ModelContacts, DamagedSurfaceFileIsWarnedOnceNamingThePicture) {
   platform::SetMessageHandler(oldHandler);
   base::BatchMode = false;
   base::MessageLog.reset();
-  base::ActiveModelFolder = oldFolder;
-  base::ActiveModelName = oldName;
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -400,6 +400,12 @@ class ResultFileTest : public DriverTest {
     DriverTest::TearDown();
     std::filesystem::remove_all(Dir);
   }
+  // The run writes its result file <Dir>/<Name>.xva.
+  void ResultsInto(const std::string& Name) {
+    SaveXVA = true;
+    ModelFolder = Dir.string();
+    XVAName = Name;
+  }
   std::filesystem::path Dir;
 };
 
@@ -461,9 +467,7 @@ TEST_F(ResultFileTest, FileThatCannotBeCreatedIsWarnedAndTheRunGoesOn) {
 
 TEST_F(ResultFileTest, FrameThatCannotBeWrittenClosesTheFile) {
   TPendulumTree T(2.0);
-  SaveXVA = true;
-  ModelFolder = Dir.string();
-  XVAName = "run";
+  ResultsInto("run");
   int frames = 0;
   RunModelPasses.SaveObjectXVA = [&](TXvaFile& File) {
     if (++frames == 2) throw EInOutError("disk full");
@@ -509,9 +513,7 @@ TEST_F(ResultFileTest, RunRefusedAtItsStartLeavesTheEarlierResultsAlone) {
     const std::string name = c.Name;
     for (const auto& [file, bytes] : earlier) std::ofstream(Dir / file, std::ios::binary) << bytes;
     TPendulumTree T(2.0);
-    SaveXVA = true;
-    ModelFolder = Dir.string();
-    XVAName = "run";
+    ResultsInto("run");
     int frames = 0;
     RunModelPasses.SaveObjectXVA = [&](TXvaFile& File) {
       ++frames;
@@ -563,9 +565,7 @@ TEST_F(ResultFileTest, FullDiskKeepsTheEarlierResultFile) {
     Messages.clear();
     std::ofstream(Dir / "run.xva", std::ios::binary) << earlier;
     TPendulumTree T(2.0);
-    SaveXVA = true;
-    ModelFolder = Dir.string();
-    XVAName = "run";
+    ResultsInto("run");
     RunModelPasses.SaveObjectXVA = [&](TXvaFile& File) { WriteStateFrame(T, File); };
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
