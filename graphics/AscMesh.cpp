@@ -257,10 +257,10 @@ bool TGraphicElement::ReadASCParameter(const std::string& Key, const std::string
 void TGraphicElement::SaveASCLines(TStringList& Lines, bool TextASC) {
   const auto& a = std::get<IASCRec>(inpelem);
   Lines.Add("  smoothing = " + FloatToStrGeneral(a.Smoothing, 15) + ";");
-  if (a.CanComputeEdges) {
-    Lines.Add("  cancomputeedges=true;");
-    if (a.ComputeEdges) Lines.Add("  computeedges=true;");
-  }
+  // Both switches are written whenever they are set away from their
+  // defaults (true and false), so that a save and read keeps them.
+  Lines.Add(a.CanComputeEdges ? "  cancomputeedges=true;" : "  cancomputeedges=false;");
+  if (a.ComputeEdges) Lines.Add("  computeedges=true;");
   if (!TextASC) return;
   Lines.Add("  Vertices = {");
   for (int i = 0; i < a.AscVertexCount && i < int(a.VertexArray.size()); ++i) {

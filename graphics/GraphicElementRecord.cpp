@@ -55,6 +55,10 @@ std::vector<int32_t> CommaIntegers(const std::string& Text, bool KeepBad) {
 
 namespace {
 
+// A text written between double quotes: a double quote of its own would end
+// it early and cut the record there, so it is written as '.
+std::string QuotedText(const std::string& Text) { return StringReplaceAll(Text, "\"", "'"); }
+
 const char* const kSideWords[] = {"vsBoth", "vsFront", "vsBack"};
 const char* const kSolidWords[] = {"Solid", "Caved", "Wired"};
 const char* const kClosingWords[] = {"None", "Sector", "Segment"};
@@ -397,11 +401,18 @@ bool TGraphicElement::ReadKindParameter(const std::string& Key, const std::strin
     }
     if (Key == "curve") {
       // The model's curve of that name; none when the model has no such
-      // curve.
+      // curve. A name written with ' for its double quotes finds its curve
+      // too.
       model::TZQCustomObject* model = GetElOwner();
-      r->Curve = model ? dynamic_cast<model::TBasicElement*>(
-                             model->GetElementByFullName(numerics::etCurve, base::UnquoteValue(RawValue)))
+      const std::string name = base::UnquoteValue(RawValue);
+      r->Curve = model ? dynamic_cast<model::TBasicElement*>(model->GetElementByFullName(numerics::etCurve, name))
                        : nullptr;
+      if (model && !r->Curve && name.find('\'') != std::string::npos)
+        for (model::TZQCurve* c : model->CurveList)
+          if (c && QuotedText(c->Name()) == name) {
+            r->Curve = c;
+            break;
+          }
       return true;
     }
     if (Key == "reverse") return yesno(r->Reverse);
@@ -540,9 +551,11 @@ void TGraphicElement::SaveEx(TStringList& Lines, bool TextASC) {
   if (hasInput && fGrElementType >= 0 && fGrElementType <= 13)
     Lines.Add(std::string("  with ge; type=") + GrElementWords[fGrElementType] + ";");
   if (fGrElementType == TGrElementKind::GO) Lines.Add("  gestyle=new;");
-  // A double quote would end the quoted name early: it is written as '.
-  if (!PartName.empty()) Lines.Add("  part=\"" + StringReplaceAll(PartName, "\"", "'") + "\";");
+  if (!PartName.empty()) Lines.Add("  part=\"" + QuotedText(PartName) + "\";");
   if (CannotStretch) Lines.Add(std::string("  cannotstretch = true; ") + (OnTop ? " ontop = true; " : ""));
+  // Each switch on its own, so that none is lost on a save and read.
+  if (OnTop && !CannotStretch) Lines.Add("  ontop = true;");
+  if (Hide) Lines.Add("  hide=true;");
   if (hasInput) {
     Lines.Add(std::string("  VisibleSide=") + kSideWords[std::clamp(int(fGLVisibleSide), 0, 2)] + ";" +
               "  material=" + IntToStr(GLColorToColor(Material.Diffuse)) + "," +
@@ -561,8 +574,10 @@ void TGraphicElement::SaveEx(TStringList& Lines, bool TextASC) {
     std::string s = " ";
     if (SolidType != stSolid) s += std::string(" SolidType=") + kSolidWords[std::clamp(int(SolidType), 0, 2)] + ";";
     s += " Density=" + RealToStr14(Density) + ";";
-    if (SurfaceWidth != 0) s += " SurfaceWidth=" + RealToStr14(SurfaceWidth) + ";";
-    if (WireSection != 0) s += " WireSection=" + RealToStr14(WireSection) + ";";
+    // A width or section of 0 is written too: left out, it would read back
+    // as the default of 5.
+    s += " SurfaceWidth=" + RealToStr14(SurfaceWidth) + ";";
+    s += " WireSection=" + RealToStr14(WireSection) + ";";
     Lines.Add(s);
     if (fUseContactMaterial) Lines.Add("  UseContactMaterial=true; ContactMaterial=" + fContactMaterial + ";");
     SaveKindLines(Lines, TextASC || SaveASCAsText);
@@ -618,9 +633,9 @@ void TGraphicElement::SaveKindLines(TStringList& Lines, bool TextASC) {
     if (r->Closing != ccsNone) s += std::string(" closing=") + kClosingWords[std::clamp(int(r->Closing), 0, 2)] + ";";
     Lines.Add(s);
   } else if (auto* r = std::get_if<IParRec>(&inpelem)) {
-    Lines.Add("  x=\"" + r->r[0] + "\";");
-    Lines.Add("  y=\"" + r->r[1] + "\";");
-    Lines.Add("  z=\"" + r->r[2] + "\";");
+    Lines.Add("  x=\"" + QuotedText(r->r[0]) + "\";");
+    Lines.Add("  y=\"" + QuotedText(r->r[1]) + "\";");
+    Lines.Add("  z=\"" + QuotedText(r->r[2]) + "\";");
     pLine("p1", r->p1min, r->p1max, r->np1);
     pLine("p2", r->p2min, r->p2max, r->np2);
     if (r->triangl != 0) Lines.Add("  triangl=yes;");
@@ -665,7 +680,7 @@ void TGraphicElement::SaveKindLines(TStringList& Lines, bool TextASC) {
       Lines.Add("  ParAxisPmin=" + GeneralText(r->ParAxisPmin, 10, 0) + ";");
       Lines.Add("  ParAxisPmax=" + GeneralText(r->ParAxisPmax, 10, 0) + ";");
     }
-    if (r->Curve && r->AxisType == atCurve3D) Lines.Add("  curve=\"" + r->Curve->Name() + "\";");
+    if (r->Curve && r->AxisType == atCurve3D) Lines.Add("  curve=\"" + QuotedText(r->Curve->Name()) + "\";");
     if (r->Reverse) Lines.Add("  Reverse=yes;");
     if (r->DoNotRotateAboutTangent) Lines.Add("  donotrotate=yes;");
   } else if (auto* r = std::get_if<IZParRec>(&inpelem)) {

@@ -1,4 +1,5 @@
 #include "graphics/GraphicObject.h"
+#include "model/object/SideFileReport.h"
 #include "graphics/OldGraphicText.h"
 
 #include <algorithm>
@@ -779,10 +780,7 @@ bool TGraphicObject::SaveAsWheelProfile(const std::string& Filename) const {
 // ---------------------------------------------------------------- data beyond the model text
 
 void TGraphicObject::SaveGOVertex(TStringList& Lines) {
-  model::TZQCustomObject* top = ElOwner();
-  while (top && top->ElOwner()) top = top->ElOwner();
-  const std::string name = top ? top->GetElementFullName(this, false) : Name();
-  Lines.Add("with go; name=\"" + name + "\";");
+  Lines.Add("with go; name=\"" + model::PictureFullName(*this) + "\";");
   for (TGraphicElement* E : GEList) {
     Lines.Add("with ge; type=Polygon;");
     E->SaveGOVertex(Lines);
@@ -963,9 +961,7 @@ bool TGraphicObject::SaveToFile(const std::string& Filename) {
 }
 
 void TGraphicObject::SaveGOVertex(TStringList& List) const {
-  model::TZQCustomObject* top = ElOwner() ? ElOwner()->RootObject() : nullptr;
-  const std::string name = top ? top->GetElementFullName(this, false) : Name();
-  List.Add("with go; name=\"" + name + "\";");
+  List.Add("with go; name=\"" + model::PictureFullName(*this) + "\";");
   for (TGraphicElement* E : GEList) {
     List.Add("with ge; type=Polygon;");
     E->SaveGOVertex(List);
@@ -985,7 +981,9 @@ void TGraphicObject::SaveGEofASCTypeToBinaryFile(TStream& Stream) {
 
 void TGraphicObject::LoadGEofASCTypeFromBinaryFile(TStream& Stream) {
   for (TGraphicElement* E : GEList)
-    if (E->GrElementType() == TGrElementKind::ASC) E->LoadGEofASCTypeFromBinaryFile(Stream);
+    if (E->GrElementType() == TGrElementKind::ASC && E->LoadGEofASCTypeFromBinaryFile(Stream) != 0)
+      model::TSideFileReport::NoteRefused("the mesh of element \"" + E->Name() + "\" of picture \"" + model::PictureFullName(*this) +
+                                          "\"");
 }
 
 void TGraphicObject::AssignDataBeyondTextFile(const TGraphicObject& aSource) {

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "base/LocalisedStrings.h"
+#include "base/ReadUtil.h"
 #include "curves/Continuum.h"
 #include "curves/Curve.h"
 #include "model/elements/CurveData.h"
@@ -177,6 +178,50 @@ TEST_F(CurvePictures, RadiiOverTheArcLengthComeFromAPlaneCurve) {
   EXPECT_EQ(go->GECount(), 40);
   Circle->SetVariableRadii(true);
   EXPECT_EQ(go->GECount(), 20);
+}
+
+// A curve whose name holds a double quote before a semicolon: the record of
+// a profiled element along it reads back whole, and finds the curve again.
+TEST_F(CurvePictures, CurveNameWithAQuoteKeepsTheRecordWhole) {
+  model::TZQCurve* path = Model.CurveList[2];
+  path->SetName("Pa\";th");
+  auto* picture = new TGraphicObject(&Model);
+  Model.GOList.Add(picture);
+  picture->IndexInList = 0;
+  auto* e = new TGraphicElement(&Model);
+  e->SetGrElementType(TGrElementKind::PROFILED);
+  auto& r = std::get<IprfRec>(e->inpelem);
+  r.AxisType = atCurve3D;
+  r.Curve = path;
+  r.Reverse = true;
+  r.DoNotRotateAboutTangent = true;
+  e->ElementPosition->Angles = {"0", "0", "0"};  // as a read record has them
+  picture->GEList.Add(e);
+  TStringList lines;
+  e->Save(lines);
+  std::string text;
+  for (const auto& l : lines) text += l.S + "\n";
+  EXPECT_NE(text.find("  curve=\"Pa';th\";\n"), std::string::npos) << text;
+  text.erase(text.find("with ge;"), 8);
+  auto* back = new TGraphicElement(&Model);
+  picture->GEList.Add(back);
+  auto reader = base::TReadUtil::CreateFromString(text);
+  std::string s;
+  back->ReadClassParameters(*reader, s);
+  EXPECT_EQ(reader->Err_Code, 0);
+  const auto& b = std::get<IprfRec>(back->inpelem);
+  EXPECT_EQ(b.Curve, path);
+  EXPECT_TRUE(b.Reverse);
+  EXPECT_TRUE(b.DoNotRotateAboutTangent);
+  TStringList again;
+  back->Save(again);
+  std::string written;
+  for (const auto& l : again) written += l.S + "\n";
+  EXPECT_EQ(written, [&] {
+    std::string t;
+    for (const auto& l : lines) t += l.S + "\n";
+    return t;
+  }());
 }
 
 TEST_F(CurvePictures, AProfiledElementForgetsAFreedCurve) {

@@ -327,6 +327,110 @@ TEST_F(GraphicElementRecord, PartNameWithQuoteStaysOneStatement) {
   EXPECT_EQ(Back.PartName, "bolt 'M8'; long");
 }
 
+// Settings that the record used to lose on a save and read: each one, set
+// on an element whose other keys are away from their defaults too, reads
+// back, and the element read writes the same text again (every other key
+// intact).
+TEST_F(GraphicElementRecord, SettingsAwayFromTheirDefaultsSurviveASaveAndRead) {
+  struct Case {
+    const char* Name;
+    int Kind;
+    void (*Change)(TGraphicElement&);
+    const char* Line;  // a line the record holds
+    void (*Check)(const TGraphicElement&);
+  };
+  const Case cases[] = {
+      {"surface width 0", TGrElementKind::BAR, [](TGraphicElement& E) { E.SurfaceWidth = 0; },
+       "  SolidType=Caved; Density=2700.5; SurfaceWidth=0; WireSection=3;",
+       [](const TGraphicElement& B) {
+         EXPECT_EQ(B.SurfaceWidth, 0);
+         EXPECT_EQ(B.WireSection, 3);
+       }},
+      {"wire section 0", TGrElementKind::BAR, [](TGraphicElement& E) { E.WireSection = 0; },
+       "  SolidType=Caved; Density=2700.5; SurfaceWidth=2; WireSection=0;",
+       [](const TGraphicElement& B) {
+         EXPECT_EQ(B.SurfaceWidth, 2);
+         EXPECT_EQ(B.WireSection, 0);
+       }},
+      {"edges not to be computed", TGrElementKind::ASC,
+       [](TGraphicElement& E) { std::get<IASCRec>(E.inpelem).CanComputeEdges = false; }, "  cancomputeedges=false;",
+       [](const TGraphicElement& B) {
+         EXPECT_FALSE(std::get<IASCRec>(B.inpelem).CanComputeEdges);
+         EXPECT_FALSE(std::get<IASCRec>(B.inpelem).ComputeEdges);
+         EXPECT_EQ(std::get<IASCRec>(B.inpelem).Smoothing, 30);
+       }},
+      {"edges asked for but not to be computed", TGrElementKind::ASC,
+       [](TGraphicElement& E) {
+         std::get<IASCRec>(E.inpelem).CanComputeEdges = false;
+         std::get<IASCRec>(E.inpelem).ComputeEdges = true;
+       },
+       "  computeedges=true;",
+       [](const TGraphicElement& B) {
+         EXPECT_FALSE(std::get<IASCRec>(B.inpelem).CanComputeEdges);
+         EXPECT_TRUE(std::get<IASCRec>(B.inpelem).ComputeEdges);
+       }},
+      {"on top without stretch lock", TGrElementKind::BAR, [](TGraphicElement& E) { E.CannotStretch = false; },
+       "  ontop = true;",
+       [](const TGraphicElement& B) {
+         EXPECT_TRUE(B.OnTop);
+         EXPECT_FALSE(B.CannotStretch);
+       }},
+      {"hidden", TGrElementKind::ELLIPSE, [](TGraphicElement& E) { E.Hide = true; }, "  hide=true;",
+       [](const TGraphicElement& B) {
+         EXPECT_TRUE(B.Hide);
+         EXPECT_EQ(std::get<IEllRec>(B.inpelem).n, 12);
+       }},
+      {"formula with a quote before a semicolon", TGrElementKind::PARAMETRICAL,
+       [](TGraphicElement& E) { std::get<IParRec>(E.inpelem).r = {"p1\";2", "p2", "p1*p2"}; }, "  x=\"p1';2\";",
+       [](const TGraphicElement& B) {
+         const auto& r = std::get<IParRec>(B.inpelem);
+         EXPECT_EQ(r.r[0], "p1';2");
+         EXPECT_EQ(r.r[1], "p2");
+         EXPECT_EQ(r.r[2], "p1*p2");
+         EXPECT_EQ(r.p2max, 6.2832);
+         EXPECT_EQ(r.np1, 7);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGraphicElement E;
+    E.SetGrElementType(c.Kind);
+    E.PartName = "base plate";
+    E.CannotStretch = E.OnTop = true;
+    E.LineWidth = 3;
+    E.SolidType = stCaved;
+    E.Density = 2700.5;
+    E.SurfaceWidth = 2;
+    E.WireSection = 3;
+    E.SetMaterial(255, 65280, 16711680, 8421504, 30, 75);
+    // A read record has its unused turns at "0".
+    E.ElementPosition->Angles = {"0", "0", "0"};
+    if (auto* r = std::get_if<IEllRec>(&E.inpelem)) r->n = 12;
+    if (auto* r = std::get_if<IASCRec>(&E.inpelem)) r->Smoothing = 30;
+    if (auto* r = std::get_if<IParRec>(&E.inpelem)) {
+      r->p2max = 6.2832;
+      r->np1 = 7;
+    }
+    c.Change(E);
+    TStringList lines;
+    E.Save(lines);
+    const std::string text = Join(lines);
+    EXPECT_NE(text.find(std::string(c.Line) + "\n"), std::string::npos) << text;
+    TGraphicElement Back;
+    EXPECT_EQ(ReadRecord(Back, text), 0);
+    EXPECT_EQ(GEReadError.Code, 0);
+    c.Check(Back);
+    EXPECT_EQ(Back.PartName, "base plate");
+    EXPECT_EQ(Back.LineWidth, 3);
+    EXPECT_EQ(Back.SolidType, stCaved);
+    EXPECT_EQ(Back.Density, 2700.5);
+    EXPECT_EQ(Back.Material, E.Material);
+    TStringList again;
+    Back.Save(again);
+    EXPECT_EQ(Join(again), text);
+  }
+}
+
 }  // namespace
 }  // namespace zq::graphics
 

@@ -14,6 +14,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/RodJoint.h"
+#include "model/object/SideFileReport.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/object/ZSurfaceFile.h"
 #include "platform/rtl/Files.h"
@@ -51,6 +52,7 @@ void TZQMBSObject::SaveGEofASCTypeToBinaryFile() {
 void TZQMBSObject::LoadGEofASCTypeFromBinaryFile() {
   const std::string path = SideFileFolder() + PathDelim + "ascdata.ge";
   if (!ASCObjectsExist() || !FileExists(path)) return;
+  TSideFileReport report;
   try {
     TMemoryStream data;
     const std::string bytes = ReadFileBytes(path);
@@ -62,6 +64,7 @@ void TZQMBSObject::LoadGEofASCTypeFromBinaryFile() {
   } catch (...) {
     // Each element keeps its mesh when its block cannot be read.
   }
+  report.Warn(path, "each keeps the mesh it had");
 }
 
 // ---------------------------------------------------------------- zsurface.dat
@@ -89,6 +92,7 @@ void TZQMBSObject::ReadRegularZSurfaceFromFile() {
   if (!FileExists(path)) return;
   const auto list = GetPolyAsZSurfaceList();
   if (list->Count() == 0) return;
+  TSideFileReport report;
   try {
     TMemoryStream data;
     const std::string bytes = ReadFileBytes(path);
@@ -101,6 +105,7 @@ void TZQMBSObject::ReadRegularZSurfaceFromFile() {
     throw;
   } catch (...) {
   }
+  report.Warn(path, "it and the pictures after it keep the surfaces they had until they are calculated again");
 }
 
 // ---------------------------------------------------------------- GoPosition.dat

@@ -1,5 +1,7 @@
 #include "model/object/ZSurfaceFile.h"
 
+#include "model/object/SideFileReport.h"
+
 namespace zq::model {
 
 void SaveZSurfaceTrees(const TListOf<TModelGraphicObject>& List, TStream& Stream) {
@@ -17,7 +19,10 @@ int ReadZSurfaceTrees(const TListOf<TModelGraphicObject>& List, TStream& Stream)
     } catch (const EStreamError&) {
       ok = false;
     }
-    if (!ok) break;
+    if (!ok) {
+      TSideFileReport::NoteRefused("the contact surface of picture \"" + PictureFullName(*go) + "\"");
+      break;
+    }
     ++read;
   }
   return read;

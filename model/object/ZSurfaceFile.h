@@ -18,6 +18,7 @@ void SaveZSurfaceTrees(const TListOf<TModelGraphicObject>& List, TStream& Stream
 // reading stops at the first object that fails (the bytes after a failure
 // cannot be matched to the objects that follow, which keep their trees).
 // The number of objects that read their trees: List.Count() when all did.
+// The object that failed is noted in the current side-file report.
 int ReadZSurfaceTrees(const TListOf<TModelGraphicObject>& List, TStream& Stream);
 
 }  // namespace zq::model

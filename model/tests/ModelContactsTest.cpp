@@ -31,6 +31,8 @@
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/GlobalBodiesFixture.h"
 #include "model/tests/ListText.h"
+#include "platform/rtl/StringList.h"
+#include "platform/Dialogs.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -269,16 +271,37 @@ TEST_F(ModelContacts, DeletingACurveClearsTheContactsAndUndoRestoresThem) {
   EXPECT_EQ(dynamic_cast<TContPointCurve*>(d->CFrcData())->Curve, nullptr);
 }
 
+// A model directory "terrain" in a folder of its own, the active model
+// while it lives.
+class TActiveTerrainFolder {
+ public:
+  explicit TActiveTerrainFolder(const std::string& Tag)
+      : fDir(fs::temp_directory_path() / (Tag + std::to_string(::getpid()))),
+        fOldFolder(base::ActiveModelFolder),
+        fOldName(base::ActiveModelName) {
+    fs::remove_all(fDir);
+    fs::create_directories(fDir / "terrain");
+    base::ActiveModelFolder = fDir.string();
+    base::ActiveModelName = "terrain";
+  }
+  ~TActiveTerrainFolder() {
+    base::ActiveModelFolder = fOldFolder;
+    base::ActiveModelName = fOldName;
+    std::error_code ec;
+    fs::remove_all(fDir, ec);
+  }
+  fs::path File() const { return fDir / "terrain" / "zsurface.dat"; }
+
+ private:
+  fs::path fDir;
+  std::string fOldFolder, fOldName;
+};
+
 // zsurface.dat holds the trees of the objects used as polygonal surfaces,
 // in contact order, each once; reading hands them back in the same order.
 TEST_F(ModelContacts, TheSideFileHoldsEachSurfaceTreeOnceInContactOrder) {
-  const fs::path dir = fs::temp_directory_path() / ("zq_zsurface_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "terrain");
-  const std::string oldFolder = base::ActiveModelFolder, oldName = base::ActiveModelName;
-  base::ActiveModelFolder = dir.string();
-  base::ActiveModelName = "terrain";
-  const fs::path file = dir / "terrain" / "zsurface.dat";
+  const TActiveTerrainFolder folder("zq_zsurface_");
+  const fs::path file = folder.File();
   auto bytes = [&] {
     std::ifstream f(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
@@ -316,10 +339,54 @@ TEST_F(ModelContacts, TheSideFileHoldsEachSurfaceTreeOnceInContactOrder) {
   fs::remove(file);
   Model.ReadRegularZSurfaceFromFile();
   EXPECT_EQ(loaded(3), 2);
+}
 
-  base::ActiveModelFolder = oldFolder;
-  base::ActiveModelName = oldName;
-  fs::remove_all(dir);
+// A damaged or cut zsurface.dat: reading stops at the first tree that cannot
+// be read, and one warning names the file and that picture, in interactive
+// and in unattended runs.
+TEST_F(ModelContacts, DamagedSurfaceFileIsWarnedOnceNamingThePicture) {
+  const TActiveTerrainFolder folder("zq_zsurface_warn_");
+  const fs::path file = folder.File();
+  std::vector<std::string> shown;
+  const auto oldHandler = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
+    shown.push_back(r.Text);
+    return platform::TMessageAnswer{platform::mrOk, false};
+  });
+  Contact(ckZPoints, "on3", fdPolyGO, 3);
+  Contact(ckZSphere, "on1", fdPolyGO, 1);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Batch;
+    const char* Named;  // the picture the warning names; empty: none
+  } cases[] = {
+      {"whole file", std::string("\x02" "g3" "\x02" "g1"), false, ""},
+      {"damaged first tree", std::string("\x02" "gX" "\x02" "g1"), false, "g3"},
+      {"cut second tree", std::string("\x02" "g3" "\x02" "g"), false, "g1"},
+      {"cut second tree, unattended", std::string("\x02" "g3" "\x02" "g"), true, "g1"},
+      {"empty file", "", true, "g3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    shown.clear();
+    base::BatchMode = c.Batch;
+    base::MessageLog = std::make_unique<TStringList>();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.Bytes;
+    Model.ReadRegularZSurfaceFromFile();
+    std::vector<std::string> messages = shown;
+    for (int i = 0; i < base::MessageLog->Count(); ++i) messages.push_back((*base::MessageLog)[i]);
+    if (std::string(c.Named).empty()) {
+      EXPECT_TRUE(messages.empty());
+      continue;
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(shown.empty(), c.Batch);
+    EXPECT_NE(messages[0].find(file.string()), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("picture \"" + std::string(c.Named) + "\""), std::string::npos) << messages[0];
+  }
+  platform::SetMessageHandler(oldHandler);
+  base::BatchMode = false;
+  base::MessageLog.reset();
 }
 
 }  // namespace

@@ -190,6 +190,47 @@ TEST_F(BatchRunTest, SummaryAndResultFileOfARun) {
   }
 }
 
+// A model directory given as "." (zqrun /b . inside it) names its result
+// file after the folder.
+TEST_F(BatchRunTest, CurrentFolderNamesTheResultAfterItself) {
+  const fs::path old = fs::current_path();
+  fs::current_path(Root / "Swing");
+  for (const char* arg : {".", "./", "../Swing/."}) {
+    SCOPED_TRACE(arg);
+    Options.ModelDirs = {std::string(arg)};
+    const int code = Run();
+    fs::current_path(Root / "Swing");
+    EXPECT_EQ(code, 0) << Summary << Log;
+    EXPECT_TRUE(fs::exists(Root / "Swing" / "Swing.xva"));
+    EXPECT_FALSE(fs::exists(Root / "Swing" / "..xva"));
+    EXPECT_FALSE(fs::exists(Root / "Swing" / ".xva"));
+    EXPECT_EQ(fs::path(Field("results")).filename(), "Swing.xva") << Summary;
+    fs::remove(Root / "Swing" / "Swing.xva");
+  }
+  fs::current_path(old);
+}
+
+// A run refused at its start (here: the accelerations at time 0 fail with
+// error 58) leaves the earlier result file as it was, byte for byte.
+TEST_F(BatchRunTest, RefusedRunLeavesTheEarlierResultFile) {
+  const fs::path xva = Root / "Swing" / "Swing.xva";
+  const std::string earlier = std::string("xvad####") + std::string(24, '\5');
+  std::ofstream(xva, std::ios::binary) << earlier;
+  RunModelPasses.ComputeAccelerations = [] { SimulationErrorCode = 58; };
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(Field("run error"), "58") << Summary;
+  EXPECT_EQ(Field("results"), "");
+  std::ifstream in(xva, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(Root / "Swing")) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);  // input.dat and the earlier result file
+  EXPECT_TRUE(Asked.empty());
+}
+
 TEST_F(BatchRunTest, ModelsThatCannotBeOpenedOrRun) {
   // A missing directory, a read error, and a model that runs after them: the
   // errors are logged, the others still run, and the exit code is 1.

@@ -149,6 +149,44 @@ TEST_F(InitialConstraintsTest, ChangedValuesRewriteOnlyTheirLines) {
   EXPECT_EQ(c.SourceVariable()->v_nr, 1);
 }
 
+// A constraint made in code writes the comment line of its variables too
+// (empty when there is none), and the file reads back with every key.
+TEST_F(InitialConstraintsTest, ConstraintMadeInCodeWritesItsCommentLine) {
+  TVariableInfoStandIn dest(nullptr), source(nullptr);
+  dest.v_ident = "q1";
+  dest.v_isubs = 2;
+  dest.v_nr = 1;
+  dest.v_loctype = 1;
+  source.v_ident = "q2";
+  source.v_comment = "the \"front\" axle";
+  source.v_nr = 2;
+  auto* ic = new TInitialConstraint(nullptr);
+  ic->SetDestVariable(&dest);
+  ic->SetSourceVariable(&source);
+  MainObject->InitialConstraints.Clear();
+  MainObject->InitialConstraints.Add(ic);
+  EXPECT_EQ(Saved(*ic), Text({"with iconstraint;", "  with grvar;", "    name=q1;", "    comment=\"\";",
+                              "    subs=2; ielem=1;", "    type=coor;", "    loctype=vel; ", "  with grvar;",
+                              "    name=q2;", "    comment=\"the 'front' axle\";", "    subs=1; ielem=2;",
+                              "    type=coor;", "    loctype=coor; "}));
+  ASSERT_TRUE(MainObject->WriteInitialConstraints(false));
+  ASSERT_TRUE(MainObject->ReadInitialConstraints(Dir + "/car/car.ict", true, 0, nullptr));
+  ASSERT_EQ(MainObject->InitialConstraints.Count(), 1);
+  const TVariableDescriptor* d = Constraint(0).DestVariable();
+  const TVariableDescriptor* s = Constraint(0).SourceVariable();
+  ASSERT_TRUE(d && s);
+  EXPECT_EQ(d->v_ident, "q1");
+  EXPECT_EQ(d->v_comment, "");
+  EXPECT_EQ(d->v_isubs, 2);
+  EXPECT_EQ(d->v_nr, 1);
+  EXPECT_EQ(d->v_loctype, 1);
+  EXPECT_EQ(s->v_ident, "q2");
+  EXPECT_EQ(s->v_comment, "the 'front' axle");
+  EXPECT_EQ(s->v_isubs, 1);
+  EXPECT_EQ(s->v_nr, 2);
+  EXPECT_EQ(s->v_loctype, 0);
+}
+
 TEST_F(InitialConstraintsTest, CoordinateCountOfAnotherModelIsReportedOnce) {
   const struct {
     int ISubs;

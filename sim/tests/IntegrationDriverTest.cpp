@@ -13,6 +13,9 @@
 #include <memory>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <csignal>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -397,6 +400,12 @@ class ResultFileTest : public DriverTest {
     DriverTest::TearDown();
     std::filesystem::remove_all(Dir);
   }
+  // The run writes its result file <Dir>/<Name>.xva.
+  void ResultsInto(const std::string& Name) {
+    SaveXVA = true;
+    ModelFolder = Dir.string();
+    XVAName = Name;
+  }
   std::filesystem::path Dir;
 };
 
@@ -458,9 +467,7 @@ TEST_F(ResultFileTest, FileThatCannotBeCreatedIsWarnedAndTheRunGoesOn) {
 
 TEST_F(ResultFileTest, FrameThatCannotBeWrittenClosesTheFile) {
   TPendulumTree T(2.0);
-  SaveXVA = true;
-  ModelFolder = Dir.string();
-  XVAName = "run";
+  ResultsInto("run");
   int frames = 0;
   RunModelPasses.SaveObjectXVA = [&](TXvaFile& File) {
     if (++frames == 2) throw EInOutError("disk full");
@@ -472,6 +479,112 @@ TEST_F(ResultFileTest, FrameThatCannotBeWrittenClosesTheFile) {
   EXPECT_EQ(frames, 2);
   EXPECT_TRUE(AnyMessageContains(Messages, (Dir / "run.xva").string()));
   EXPECT_FALSE(XVAFile.IsOpen());
+}
+
+// The files of the test folder and their bytes.
+std::map<std::string, std::string> FolderBytes(const std::filesystem::path& Dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(Dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[e.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+  }
+  return files;
+}
+
+// A run refused at its start leaves the result files of an earlier run as
+// they were, byte for byte, even when it had written its frame at time 0;
+// a run that passes its start replaces them.
+TEST_F(ResultFileTest, RunRefusedAtItsStartLeavesTheEarlierResultsAlone) {
+  const std::map<std::string, std::string> earlier = {{"run.xva", std::string("xva.\0\0\0\0\1\2\3\4", 12)},
+                                                      {"run.xvp", "a = 1\n"}};
+  const struct {
+    const char* Name;
+    int BeginResult;  // 0: the run starts
+    int Frames;       // frames written before the run was refused
+  } cases[] = {
+      {"initial constraints that do not close", 2, 0},
+      {"accelerations at time 0 that fail", 1, 0},
+      {"error after the frame at time 0", 1, 1},
+      {"a start pass that throws", 1, 0},
+      {"a run that starts", 0, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = c.Name;
+    for (const auto& [file, bytes] : earlier) std::ofstream(Dir / file, std::ios::binary) << bytes;
+    TPendulumTree T(2.0);
+    ResultsInto("run");
+    int frames = 0;
+    RunModelPasses.SaveObjectXVA = [&](TXvaFile& File) {
+      ++frames;
+      WriteStateFrame(T, File);
+    };
+    int parFiles = 0;
+    RunModelPasses.SaveParFile = [&](const std::string&) { ++parFiles; };
+    RunModelPasses.CorrectTreeConstraints = [&](int, bool) {
+      T.Tree().SetConstraintNorm(1, name == "initial constraints that do not close" ? 1.0 : 0.0);
+      T.Tree().SetConstraintNorm(2, 0);
+    };
+    RunModelPasses.ComputeAccelerations = [&] {
+      if (name == "accelerations at time 0 that fail") SimulationErrorCode = 58;
+    };
+    RunModelPasses.StepEnd = [&] {
+      if (name == "error after the frame at time 0" && InitialComputationRunning) SimulationErrorCode = 58;
+    };
+    RunModelPasses.SetInitialConstraints = [&] {
+      if (name == "a start pass that throws") throw std::runtime_error("broken pass");
+    };
+    const TRunOutcome out = RunSimulation(0);
+    EXPECT_EQ(out.BeginResult, c.BeginResult);
+    EXPECT_EQ(frames, c.Frames);
+    EXPECT_FALSE(XVAFile.IsOpen());
+    const auto now = FolderBytes(Dir);
+    if (c.BeginResult != 0) {
+      EXPECT_TRUE(now == earlier);  // and no file of the refused run is left
+      EXPECT_EQ(parFiles, 0);
+    } else {
+      ASSERT_EQ(now.size(), 2u);  // the earlier .xvp is the parameter hook's to replace
+      EXPECT_EQ(now.at("run.xva").size(), 4u + 4 * 4 * 4);
+      EXPECT_EQ(parFiles, 1);
+    }
+    RunModelPasses = TRunModelPasses{};
+    SimulationErrorCode = 0;
+  }
+}
+
+// A full disk: the header or a frame cannot be written. One message names
+// the file, the run goes on without it, and the earlier result file stays.
+TEST_F(ResultFileTest, FullDiskKeepsTheEarlierResultFile) {
+  const std::string earlier = std::string("xva.") + std::string(48, '\7');
+  const struct {
+    const char* Name;
+    rlim_t Limit;  // bytes a file may take
+  } cases[] = {{"header", 2}, {"first frame", 4 + 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Messages.clear();
+    std::ofstream(Dir / "run.xva", std::ios::binary) << earlier;
+    TPendulumTree T(2.0);
+    ResultsInto("run");
+    RunModelPasses.SaveObjectXVA = [&](TXvaFile& File) { WriteStateFrame(T, File); };
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim = old;
+    lim.rlim_cur = c.Limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const TRunOutcome out = RunSimulation(0);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(out.ErrorCode, 0);
+    EXPECT_EQ(out.OutputPoints, 3);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find((Dir / "run.xva").string()), std::string::npos) << Messages[0];
+    const auto now = FolderBytes(Dir);
+    EXPECT_EQ(now.size(), 1u);
+    EXPECT_EQ(now.at("run.xva"), earlier);
+    RunModelPasses = TRunModelPasses{};
+  }
 }
 
 TEST_F(DriverTest, UnattendedRunReportsWithoutWaiting) {

@@ -210,6 +210,57 @@ TEST_F(XvaFileTest, TimeBeyondTheLimitIsRefusedBeforeTheModelChanges) {
     }
 }
 
+// Each frame is checked as it is read, by the magnitude of its time alone:
+// the frames before a damaged one play, the damaged one is refused with one
+// message and leaves the model as it was, and nothing after it is read.
+// Times that go back are read as they stand.
+TEST_F(XvaFileTest, DamagedFrameStopsThePlayAtItselfOnly) {
+  const struct {
+    const char* Name;
+    std::vector<double> Times;
+    int Played;  // frames played before the refusal (all: none refused)
+  } cases[] = {
+      {"bad frame between good ones", {0, 0.1, -1e6, 0.3}, 2},
+      {"bad frame at the end", {0, 0.1, 0.2, 2e5}, 3},
+      {"bad first frame", {-100000.5, 0.1}, 0},
+      {"times that go back", {0, 2, 1}, 3},
+      {"time at the limit between good ones", {0, 0.1, -1e5, 0.3}, 4},
+  };
+  for (bool dbl : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.Name << (dbl ? " double" : " single"));
+      Messages.Requests.clear();
+      ResultReplay = true;
+      std::vector<std::vector<double>> frames;
+      for (size_t k = 0; k < c.Times.size(); ++k) frames.push_back({c.Times[k], 10.0 + k, 20.0 + k, 30.0 + k});
+      const std::string path = Written("damaged.xva", dbl, frames);
+      TXvaFile f;
+      ASSERT_TRUE(f.Open(path));
+      TStateModel model(TXvaFrameLayout{{1}, 0, false, 0});
+      model.State = {-1, -2, -3, -4};
+      const int all = int(c.Times.size());
+      int played = 0;
+      for (; played < all; ++played)
+        if (ReadXvaFrame(f, model) != 0) break;
+      EXPECT_EQ(played, c.Played);
+      EXPECT_EQ(model.Frames, c.Played);
+      if (c.Played > 0) {
+        const size_t k = size_t(c.Played - 1);
+        const double t = dbl ? c.Times[k] : double(float(c.Times[k]));
+        EXPECT_EQ(model.State, (std::vector<double>{t, 10.0 + k, 20.0 + k, 30.0 + k}));
+      } else {
+        EXPECT_EQ(model.State, (std::vector<double>{-1, -2, -3, -4}));
+      }
+      if (c.Played == all) {
+        EXPECT_TRUE(Messages.Requests.empty());
+        EXPECT_TRUE(f.IsOpen());
+        EXPECT_TRUE(ResultReplay);
+      } else {
+        ExpectRefused(path, f);
+      }
+    }
+}
+
 TEST_F(XvaFileTest, CutFilePlaysItsWholeFramesAndReportsTheCutOnce) {
   const std::string path = Written("cut.xva", true, {{0.0, 1, 2, 3}, {0.1, 4, 5, 6}, {0.2, 7, 8, 9}});
   std::filesystem::resize_file(path, 8 + 2 * 32 + 20);  // the third frame cut short

@@ -407,16 +407,17 @@ TEST_F(XvaRunTest, FilesThatDoNotFitAreRefusedWithTheModelUnchanged) {
     std::string Bytes;
     bool Opens;
     int WholeFrames;  // played before the refusal
+    double LastTime = 0, LastX = 0;  // the time and first coordinate of the last frame played
   } cases[] = {
-      {"cut.xva", structured.substr(0, 8 + 34 * 8 + 100), true, 1},  // a run cut off while writing
+      {"cut.xva", structured.substr(0, 8 + 34 * 8 + 100), true, 1, 0.5, 1.1},  // a run cut off while writing
       {"empty.xva", "", false, 0},
       {"header.xva", "xvad####", true, 0},
       {"short.xva", structured.substr(0, 8 + 33 * 8), true, 0},
       // Ten frames of a model of 3 coordinates (10 values) read as frames of
-      // 34: the second frame's "time" is a velocity of -4. (A file whose
-      // whole frames' times happen to run in order cannot be told from a
-      // cut file.)
-      {"other.xva", OtherModelFile(), true, 0},
+      // 34: the reader checks only the magnitude of each frame's time, so
+      // the two whole frames play (the second one's "time" is a velocity of
+      // -4) and the cut third one is refused.
+      {"other.xva", OtherModelFile(), true, 2, -4, -4},
       {"noheader.xva", structured.substr(8), false, 0},
   };
   for (const auto& c : cases) {
@@ -445,9 +446,9 @@ TEST_F(XvaRunTest, FilesThatDoNotFitAreRefusedWithTheModelUnchanged) {
         EXPECT_EQ(m.Cut1->Force[1], 17.0);
         EXPECT_EQ(m.A->Points[0].N, 107.0);
       } else {
-        // The whole frame stays; the cut one changes nothing.
-        EXPECT_EQ(MainObject->GetMOTime(), 0.5);
-        EXPECT_EQ(m.M.State(1)[0], 1.1);
+        // The last whole frame stays; the refused one changes nothing.
+        EXPECT_EQ(MainObject->GetMOTime(), c.LastTime);
+        EXPECT_EQ(m.M.State(1)[0], c.LastX);
       }
     }
     ASSERT_EQ(Messages.Requests.size(), 1u);
@@ -499,7 +500,7 @@ TEST_F(XvaRunTest, OneSystemCallPerFrame) {
   TXvaModel m({6000, 4000});
   ASSERT_EQ(OpenResultFileForReading(path), 0);
   int count = 30001;
-  ASSERT_EQ(MainObject->ReadObjectXVA(count, path), 0);  // the first also checks the frames' times
+  ASSERT_EQ(MainObject->ReadObjectXVA(count, path), 0);
   for (int k = 1; k < 3; ++k) {
     int answer = -1;
     EXPECT_EQ(SysCallsOf([&] { answer = MainObject->ReadObjectXVA(count, path); }).Reads, 1);

@@ -217,6 +217,8 @@ bool TVariableInfoStandIn::ReadParameter(const std::string& Key, const std::stri
   int32_t err = 0;
   if (Key == "name") {
     v_ident = Value;
+  } else if (Key == "comment") {
+    v_comment = base::UnquoteValue(Value);
   } else if (Key == "type") {
     v_type = TypeCode(Value);
   } else if (Key == "subs" || Key == "isubs2" || Key == "subref" || Key == "ielem" || Key == "wset") {
@@ -255,8 +257,11 @@ void TVariableInfoStandIn::Save(TStringList& Lines) {
   else
     Lines.Add(Indent() + "with grvar;");
   if (fStatements.empty()) {
-    // A descriptor made in code: its coordinate keys.
+    // A descriptor made in code: its name and comment (the comment line
+    // always, empty when there is none; a double quote of its own would end
+    // the quoted text early and is written as '), then its coordinate keys.
     Lines.Add(Indent() + "  name=" + v_ident + ";");
+    Lines.Add(Indent() + "  comment=\"" + StringReplaceAll(v_comment, "\"", "'") + "\";");
     Lines.Add(Indent() + "  subs=" + std::to_string(v_isubs) + "; ielem=" + std::to_string(v_nr) + ";");
     if (v_type == 0) {
       Lines.Add(Indent() + "  type=coor;");
@@ -314,6 +319,7 @@ std::unique_ptr<TVariableDescriptor> TVariableInfoStandIn::MakeCopy(int Index) c
   copy->v_isubsref = v_isubsref;
   copy->v_loctype = v_loctype;
   copy->v_ident = v_ident;
+  copy->v_comment = v_comment;
   copy->SpaceCount = SpaceCount;
   copy->OnGetRealValue = OnGetRealValue;
   copy->fHeaderRaw = fHeaderRaw;

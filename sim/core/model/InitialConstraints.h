@@ -53,6 +53,7 @@ class TVariableDescriptor : public base::TReadWriteElement {
   int32_t v_isubsref = 1; // subsystem of the reference body
   int32_t v_loctype = 0;  // 0 coordinate, 1 velocity, 2 acceleration, ...
   std::string v_ident;    // the variable's name
+  std::string v_comment;  // its comment
   int32_t SpaceCount = 1; // indent level of the written record (two blanks each)
 };
 
@@ -67,8 +68,8 @@ class TVariableInfoStandIn : public TVariableDescriptor {
   explicit TVariableInfoStandIn(TObject* Owner);
 
   // Reads the record's statements up to the next section header: "name",
-  // "type", "subs", "isubs2", "subref", "ielem", "wset", "loctype" and
-  // "ltype" set the fields; every statement is kept.
+  // "comment", "type", "subs", "isubs2", "subref", "ielem", "wset",
+  // "loctype" and "ltype" set the fields; every statement is kept.
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   // The record as read; a line whose values changed since (name,

@@ -84,6 +84,36 @@ TXvaFile::~TXvaFile() { Close(); }
 bool TXvaFile::Create(const std::string& FileName, bool Double) {
   Close();
   fHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return StartWriting(FileName, Double);
+}
+
+bool TXvaFile::CreatePending(const std::string& FileName, bool Double) {
+  Close();
+  // A name no other file has: the process number and a counter.
+  const std::string stem = FileName + "." + std::to_string(::getpid()) + "-";
+  for (int k = 0; k < 100 && fHandle < 0; ++k) {
+    const std::string name = stem + std::to_string(k) + ".new";
+    fHandle = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fHandle >= 0)
+      fPendingName = name;
+    else if (errno != EEXIST)
+      break;
+  }
+  return StartWriting(FileName, Double);
+}
+
+bool TXvaFile::Commit() {
+  if (fHandle < 0) return false;
+  if (fPendingName.empty()) return true;
+  if (::fsync(fHandle) != 0 || ::rename(fPendingName.c_str(), fFileName.c_str()) != 0) {
+    Close();
+    return false;
+  }
+  fPendingName.clear();
+  return true;
+}
+
+bool TXvaFile::StartWriting(const std::string& FileName, bool Double) {
   if (fHandle < 0) return false;
   fFileName = FileName;
   fDouble = Double;
@@ -115,13 +145,14 @@ bool TXvaFile::Open(const std::string& FileName) {
 
 void TXvaFile::Close() {
   if (fHandle >= 0) {
-    if (fWritten) ::fsync(fHandle);
+    if (fWritten && fPendingName.empty()) ::fsync(fHandle);
     ::close(fHandle);
   }
+  // A pending file that was never put in place goes.
+  if (!fPendingName.empty()) ::unlink(fPendingName.c_str());
+  fPendingName.clear();
   fHandle = -1;
   fWritten = fInFrame = false;
-  fFitLength = 0;
-  fFits = false;
   fPending.clear();
   fLoaded.clear();
   fTaken = 0;
@@ -235,27 +266,6 @@ bool TXvaFile::ReadValues(double* Values, int64_t Count) {
   return true;
 }
 
-bool TXvaFile::FramesFit(int64_t Length) {
-  if (fHandle < 0 || Length <= 0) return false;
-  if (fFitLength == Length) return fFits;
-  fFitLength = Length;
-  fFits = false;
-  const int64_t frames = FrameCount(Length);
-  if (frames < 1) return false;
-  const int size = RecordSize();
-  double previous = -XvaMaxTime;
-  for (int64_t k = 0; k < frames; ++k) {
-    char bytes[8];
-    if (ReadAll(fHandle, bytes, size_t(size), size + k * Length * size) != size) return false;
-    const double t = fDouble ? std::bit_cast<double>(GetLE(bytes, 8))
-                             : double(std::bit_cast<float>(static_cast<uint32_t>(GetLE(bytes, 4))));
-    if (!std::isfinite(t) || std::fabs(t) > XvaMaxTime || t < previous) return false;
-    previous = t;
-  }
-  fFits = true;
-  return true;
-}
-
 // ------------------------------------------------------------ free routines
 
 void WriteXvaValues(const double* Values, int Count) {
@@ -273,11 +283,14 @@ void SaveXvaFrame(TXvaFile& File, const IXvaFrameSource& Source) {
 
 int ReadXvaFrame(TXvaFile& File, IXvaFrameSink& Sink, const std::string& Path) {
   const int64_t length = Sink.FrameLayout().Length();
-  bool ok = File.IsOpen() && File.FramesFit(length) && File.LoadFrame(length) == TXvaFile::frFrame;
+  bool ok = File.IsOpen() && File.LoadFrame(length) == TXvaFile::frFrame;
   if (ok) {
     const double t = File.LoadedFrame()[0];
     ok = std::isfinite(t) && std::fabs(t) <= XvaMaxTime;
   }
+  // A refused frame changes nothing in the model, not even its time: the
+  // frame is checked whole before the sink sees any of it, so a replay that
+  // stops here still shows the last frame it played.
   if (!ok) {
     const std::string path = Path.empty() ? File.FileName() : Path;
     File.Close();

@@ -13,11 +13,12 @@
 // element (when the frame carries reactions) and 4 values per contact point.
 //
 // Each frame goes to the file in one write and comes back in one read. A
-// frame is read whole and checked before any of it reaches the model: a file
-// whose header or frame length does not fit the open model, or a frame whose
-// time is out of range, is refused with error 39 and leaves the model as it
-// was. A file cut off inside a frame (a run stopped while writing) plays its
-// whole frames; the cut is reported once, when the partial frame is reached.
+// frame is read whole and checked, by the magnitude of its time only, before
+// any of it reaches the model: the frames before a damaged one play, the
+// damaged one is refused with error 39 and leaves the model as it was, and
+// nothing after it is read. Times that decrease are read as they stand. A
+// file cut off inside a frame (a run stopped while writing) plays its whole
+// frames; the cut is reported once, when the partial frame is reached.
 // A frame that cannot be written completely is cut off again, so the file
 // keeps only whole frames, before the write error is raised.
 
@@ -93,6 +94,15 @@ class TXvaFile {
   // precision. False, with the file closed, when it cannot be created or its
   // header cannot be written.
   bool Create(const std::string& FileName, bool Double);
+  // As Create, but the file is made under a temporary name beside FileName,
+  // so that a file of that name stays as it is until Commit puts this one in
+  // its place. Closing without Commit removes the temporary file.
+  bool CreatePending(const std::string& FileName, bool Double);
+  // Puts a pending file in place of FileName (flushed to disk first). False,
+  // with the file closed and the temporary file removed, when it cannot;
+  // true at once for an open file that is not pending.
+  bool Commit();
+  bool IsPending() const { return !fPendingName.empty(); }
   // Opens a file for reading: false, with the file closed, when it cannot be
   // opened or does not begin with a whole header of either precision.
   bool Open(const std::string& FileName);
@@ -134,13 +144,9 @@ class TXvaFile {
   // Takes the next Count values of the loaded frame; false (Values
   // untouched) when fewer are left.
   bool ReadValues(double* Values, int64_t Count);
-  // The file holds at least one whole frame of Length values and the times
-  // of its whole frames (the first value of each) are numbers of magnitude
-  // XvaMaxTime at most that never decrease: frames of another length would
-  // put other values where the times stand. The answer is kept for Length.
-  bool FramesFit(int64_t Length);
 
  private:
+  bool StartWriting(const std::string& FileName, bool Double);
   void Encode(const double* Values, int64_t Count, std::string& Bytes) const;
   void WriteBytes(const std::string& Bytes);
 
@@ -149,14 +155,13 @@ class TXvaFile {
   bool fWritten = false;
   bool fInFrame = false;
   std::string fFileName;
+  std::string fPendingName;  // the temporary name of a pending file
   int64_t fWritePos = 0;  // bytes: the end of the last whole frame written
   int64_t fReadPos = 0;   // bytes: the start of the next frame to read
   std::string fPending;   // encoded values of the frame being built
   std::string fRaw;       // bytes of the frame last read
   std::vector<double> fLoaded;
   size_t fTaken = 0;
-  int64_t fFitLength = 0;  // the length FramesFit answered for, 0: none
-  bool fFits = false;
 };
 
 // The open result file that WriteXvaValues and ReadXvaValues use (not
@@ -175,12 +180,12 @@ bool ReadXvaValues(double* Values, int Count);
 void SaveXvaFrame(TXvaFile& File, const IXvaFrameSource& Source);
 
 // Reads the frame at the file's position into Sink. 0 on success. 39 when
-// the file is not open, its frames do not fit the sink's length (FramesFit,
-// asked once per file before the first frame is taken), the file
-// ends (or is cut off) before the frame is whole, or the frame's time is not
-// a number of magnitude 100000 at most: then message 388 is shown with Path
-// (the file's own path when Path is empty), the file is closed, ResultReplay
-// is cleared and Sink is not touched.
+// the file is not open, the file ends (or is cut off) before the frame is
+// whole, or the frame's time is not a number of magnitude 100000 at most:
+// then message 388 is shown with Path (the file's own path when Path is
+// empty), the file is closed, ResultReplay is cleared and Sink is not
+// touched. Only the frame itself is checked: the frames before it have
+// played, and a time below the one before it is read as it stands.
 int ReadXvaFrame(TXvaFile& File, IXvaFrameSink& Sink, const std::string& Path = {});
 
 }  // namespace zq::sim

@@ -101,10 +101,14 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
   int exitCode = 0;
   for (const std::string& dirArg : Options.ModelDirs) {
     const std::filesystem::path dir = std::filesystem::path(dirArg).lexically_normal();
-    std::string name = dir.filename().string();
-    if (name.empty()) name = dir.parent_path().filename().string();
-    Out << "model " << dirArg << "\n";
+    // The model is named after its folder, also when the folder is given as
+    // "." or "..".
     std::error_code ec;
+    std::filesystem::path named = std::filesystem::absolute(dir, ec).lexically_normal();
+    if (ec) named = dir;
+    std::string name = named.filename().string();
+    if (name.empty()) name = named.parent_path().filename().string();
+    Out << "model " << dirArg << "\n";
     std::string error;
     if (!std::filesystem::is_directory(dir, ec) || !std::filesystem::exists(dir / "input.dat", ec)) {
       error = "no model directory (no input.dat)";

@@ -407,16 +407,15 @@ int IntegrationBegin(int Kind) {
       stop = true;
     }
     if (!stop) {
-      // 7. The result file.
+      // 7. The result file. It is written under a name of its own until the
+      // run has passed its start: a run refused before that leaves the
+      // result files of an earlier run as they were.
       if (SaveXVA) {
         const std::string path = ResultFilePath();
-        if (!XVAFile.Create(path, DoubleXVA)) {
+        if (!XVAFile.CreatePending(path, DoubleXVA))
           DropResultFile("The result file " + path + " cannot be created; the run goes on without it.");
-        } else {
+        else
           XvaFile = &XVAFile;
-          if (RunModelPasses.SaveParFile)
-            RunModelPasses.SaveParFile(std::filesystem::path(path).replace_extension(".xvp").string());
-        }
       }
       // 8.
       StepCPUTime = 0;
@@ -487,6 +486,19 @@ int IntegrationBegin(int Kind) {
     std::string text = base::LocalisedStrings(1755);
     if (text.empty()) text = "The simulation cannot be prepared";
     ReportError(text + ": " + e.what());
+  }
+  // The run has passed its start: its result file takes the place of the
+  // earlier one, and the identifier values go beside it. A refused start
+  // drops it.
+  if (XVAFile.IsPending()) {
+    if (result != 0) {
+      XVAFile.Close();
+      if (XvaFile == &XVAFile) XvaFile = nullptr;
+    } else if (!XVAFile.Commit()) {
+      DropResultFile("The result file " + ResultFilePath() + " cannot be written; the run goes on without it.");
+    } else if (RunModelPasses.SaveParFile) {
+      RunModelPasses.SaveParFile(std::filesystem::path(XVAFile.FileName()).replace_extension(".xvp").string());
+    }
   }
   // 16.
   if (OpenTreeCount() > 0) {
