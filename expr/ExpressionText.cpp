@@ -4,6 +4,7 @@
 
 #include "expr/ZQFunctions.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Stack.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::expr {
@@ -650,8 +651,10 @@ struct TExpandBudget {
     Work += Length;
     if (Work > MaxWork) throw Exceeded{};
   }
+  // Each call recurses: one that would leave the stack less than its
+  // reserve gives up as well.
   void Call(size_t Length) {
-    if (++Calls > MaxCalls) throw Exceeded{};
+    if (++Calls > MaxCalls || StackRemaining() < StackReserve) throw Exceeded{};
     Check(Length);
   }
 };
