@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "expr/IdentifierNames.h"
 #include "expr/Parser.h"
 #include "numerics/MathFunc.h"
 
@@ -175,6 +176,16 @@ void BM_CompileLocals(benchmark::State& st) {
   st.SetComplexityN(n);
 }
 
+// The check of a constant expression n^k: the same time for any whole
+// exponent k (k = 2 is the reference).
+void BM_ConstantCheckPower(benchmark::State& st) {
+  const std::string text = "2*n^" + std::to_string(st.range(0)) + "+m";
+  for (auto _ : st) {
+    CheckIdentifierExpression(nullptr, text);
+    benchmark::DoNotOptimize(IdentifierCheckResult.Code);
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_CompileLocals)->RangeMultiplier(4)->Range(500, 32000)->Complexity(benchmark::oN);
@@ -189,5 +200,6 @@ BENCHMARK(BM_ContactLawMuparser)->Iterations(10000000);
 BENCHMARK(BM_LinearLawMuparser)->Iterations(10000000);
 #endif
 BENCHMARK(BM_CompileContactLaw);
+BENCHMARK(BM_ConstantCheckPower)->Arg(2)->Arg(583)->Arg(99999);
 
 BENCHMARK_MAIN();

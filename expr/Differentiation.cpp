@@ -6,6 +6,7 @@
 #include "expr/ZQFunctions.h"
 #include "numerics/MathFunc.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Stack.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::expr {
@@ -19,13 +20,13 @@ TChain::~TChain() {
 namespace {
 
 // Nesting of the differentiation of one text, against texts that would
-// never end.
+// never end or would overflow the stack.
 constexpr int MaxDifferentiationDepth = 200;
 thread_local int DifferentiationDepth = 0;
 
 struct TDepthGuard {
   TDepthGuard() {
-    if (++DifferentiationDepth > MaxDifferentiationDepth) {
+    if (++DifferentiationDepth > MaxDifferentiationDepth || StackRemaining() < StackReserve) {
       --DifferentiationDepth;
       throw EDifferentiationError("The expression is nested too deeply to be differentiated");
     }

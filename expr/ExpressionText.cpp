@@ -4,6 +4,7 @@
 
 #include "expr/ZQFunctions.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Stack.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::expr {
@@ -642,19 +643,46 @@ struct TExpandBudget {
   static constexpr int MaxCalls = 20000;
   static constexpr size_t MaxWork = 2000000;  // characters of all texts built
   static constexpr size_t MaxFactors = 1000;
+  explicit TExpandBudget(TPowerExpansion P) : Powers(P) {}
+  TPowerExpansion Powers;
   int Calls = 0;
   size_t Work = 0;
   void Check(size_t Length) {
     Work += Length;
     if (Work > MaxWork) throw Exceeded{};
   }
+  // Each call recurses: one that would leave the stack less than its
+  // reserve gives up as well.
   void Call(size_t Length) {
-    if (++Calls > MaxCalls) throw Exceeded{};
+    if (++Calls > MaxCalls || StackRemaining() < StackReserve) throw Exceeded{};
     Check(Length);
   }
 };
 
 std::string ExpandSum(std::string_view Text, TExpandBudget& Budget);
+
+// Replaces the whole power num[i] as the expansion takes it; false when
+// num[i] is no power with a whole exponent of at least 0.
+bool ExpandPower(TArrayOfString& num, size_t i, TExpandBudget& Budget) {
+  std::string base, exponent;
+  double n;
+  if (!SplitPower(num[i], base, exponent) || !TryTextToFloat(exponent, n) || !(n >= 0) || n != std::floor(n))
+    return false;
+  if (n == 0) {
+    num[i] = "(1)";
+    return true;
+  }
+  if (Budget.Powers == TPowerExpansion::Once) {
+    // The base once, whatever the exponent: no copies are made.
+    if (!std::isfinite(n)) return false;
+    num[i] = "(" + base + ")";
+    return true;
+  }
+  if (double(num.size()) + n > double(TExpandBudget::MaxFactors)) throw TExpandBudget::Exceeded{};
+  num[i] = "(" + base + ")";
+  for (int k = 1; k < int(n); ++k) num.push_back(num[i]);
+  return true;
+}
 
 std::string ExpandTerm(std::string_view Term, bool Negate, TExpandBudget& Budget) {
   Budget.Call(Term.size());
@@ -664,16 +692,7 @@ std::string ExpandTerm(std::string_view Term, bool Negate, TExpandBudget& Budget
   while (again) {
     again = false;
     for (size_t i = 0; i < num.size(); ++i) {
-      std::string base, exponent;
-      double n;
-      if (SplitPower(num[i], base, exponent) && TryTextToFloat(exponent, n) && n >= 0 && n == std::floor(n)) {
-        if (n == 0) {
-          num[i] = "(1)";
-        } else {
-          if (double(num.size()) + n > double(TExpandBudget::MaxFactors)) throw TExpandBudget::Exceeded{};
-          num[i] = "(" + base + ")";
-          for (int k = 1; k < int(n); ++k) num.push_back(num[i]);
-        }
+      if (ExpandPower(num, i, Budget)) {
         again = true;
         break;
       }
@@ -725,13 +744,16 @@ std::string ExpandSum(std::string_view Text, TExpandBudget& Budget) {
 
 }  // namespace
 
-std::string ExpandProducts(std::string_view Text) {
-  TExpandBudget budget;
+std::string ExpandProducts(std::string_view Text, TPowerExpansion Powers, size_t* Work) {
+  TExpandBudget budget(Powers);
+  std::string r;
   try {
-    return ExpandSum(Text, budget);
+    r = ExpandSum(Text, budget);
   } catch (const TExpandBudget::Exceeded&) {
-    return std::string(Text);
+    r = std::string(Text);
   }
+  if (Work) *Work = budget.Work;
+  return r;
 }
 
 }  // namespace zq::expr

@@ -129,9 +129,19 @@ int SplitFactors(std::string_view Text, TArrayOfString& Numerator, TArrayOfStrin
 // True when Text has a '^' outside '(' and '[' brackets; Base and Exponent are
 // the trimmed texts around the first one.
 bool SplitPower(std::string_view Text, std::string& Base, std::string& Exponent);
+// How ExpandProducts takes a power with a whole exponent n >= 1.
+enum class TPowerExpansion {
+  Repeated,  // n factors: a^3 gives a*a*a
+  Once       // the base once, whatever n: a^3 gives a
+};
 // The text multiplied out into a flat sum of products: (a+b)*(c-d) gives
-// c*a-d*a+c*b-d*b and a^2*b gives a*a*b. A text whose expansion would grow
-// beyond reason (a^100000, (a+b)^40) is returned unchanged.
-std::string ExpandProducts(std::string_view Text);
+// c*a-d*a+c*b-d*b and a^2*b gives a*a*b (a^0 gives 1). A text whose
+// expansion would grow beyond reason (a^100000, (a+b)^40) is returned
+// unchanged. With the powers taken once, the result holds the same factors
+// (names, numbers and what cannot be multiplied out), only fewer times and in
+// fewer products, and its cost does not depend on the exponents. Work
+// receives the number of characters of all the texts built.
+std::string ExpandProducts(std::string_view Text, TPowerExpansion Powers = TPowerExpansion::Repeated,
+                           size_t* Work = nullptr);
 
 }  // namespace zq::expr

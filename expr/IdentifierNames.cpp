@@ -177,7 +177,9 @@ struct TIdentifierCheck {
 void CheckIdentifierExpression(TExpressionIdentifierList* List, const std::string& Text) {
   IdentifierCheckResult.Code = 0;
   if (Text.empty()) return;
-  const std::string expanded = ExpandProducts(Text);
+  // Whether a factor is a name or a number does not depend on how often it
+  // is multiplied: a power is taken once, so that n^583 costs what n^2 costs.
+  const std::string expanded = ExpandProducts(Text, TPowerExpansion::Once);
   std::string rest = expanded;
   TIdentifierCheck check{List};
   while (true) {

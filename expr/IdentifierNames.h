@@ -48,8 +48,9 @@ base::TExpressionType GetExpressionKind(const std::string& Text, TObject* ZQObje
 // ---- The identifier-expression check ----
 
 // The result of the last identifier-expression check. Position is 0-based in
-// the expanded text; Position and Text are only meaningful when Code is not
-// 0 (a check without error leaves them as they were).
+// the expanded text (multiplied out with every power taken once); Position
+// and Text are only meaningful when Code is not 0 (a check without error
+// leaves them as they were).
 struct TIdentifierCheckResult {
   int Code = 0;
   int Position = 0;

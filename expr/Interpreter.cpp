@@ -10,6 +10,7 @@
 #include "expr/ZQFunctions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Stack.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::expr {
@@ -276,13 +277,14 @@ class TInterpreter {
   }
 
   double Factor() {
-    // Nesting as deep as the calculator allows, and no deeper.
+    // Nesting as deep as the calculator allows, and no deeper than the
+    // stack allows.
     struct TDepth {
       int& d;
       explicit TDepth(int& D) : d(D) { ++d; }
       ~TDepth() { --d; }
     } depth(fDepth);
-    if (fDepth > TParser::MaxNesting) Raise(ieSyntax);
+    if (fDepth > TParser::MaxNesting || StackRemaining() < StackReserve) Raise(ieSyntax);
     switch (fTok) {
       case tkNumber:
       case tkValue:

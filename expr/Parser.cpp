@@ -194,8 +194,20 @@ void TParser::Clear() {
   if (fVarTable) fVarTable->clear();
 }
 
+namespace {
+[[noreturn]] void TooDeep() {
+  throw EExpressionError("Expression error: the formula is too long or nested too deeply");
+}
+}  // namespace
+
+int TParser::TreeDepthLimit() {
+  const size_t left = StackRemaining();
+  if (left <= StackReserve) return 0;
+  return int(std::min<size_t>(MaxTreeDepth, (left - StackReserve) / TreeLevelBytes));
+}
+
 void TParser::CheckDepth(int Depth) const {
-  if (Depth > MaxTreeDepth) throw EExpressionError("Expression error: the formula is too long or nested too deeply");
+  if (Depth > fTreeDepthLimit) TooDeep();
 }
 
 PUnit TParser::Parse(const std::string& Value) {
@@ -229,9 +241,12 @@ PUnit TParser::Parse(const std::string& Value) {
   } reset{this};
   reset.Now();
   _Formula = s.substr(k);
+  // The tree is walked from about here (compiled, evaluated, freed).
+  fTreeDepthLimit = TreeDepthLimit();
 
   int depth = 0;
   PUnit r = ParseStatement(depth);
+  CheckDepth(depth);
   // A ';' may close the formula.
   if (At(';') && fPos + 1 == _Formula.size()) RemoveChar();
   if (!AtEnd()) {
@@ -435,7 +450,9 @@ PUnit TParser::ParseFactor(int& Depth) {
   struct TNest {
     int& N;
     explicit TNest(int& n) : N(n) {
-      if (++N > MaxNesting) {
+      // Each level recurses through the grammar: a level that would leave
+      // the stack less than its reserve is refused.
+      if (++N > MaxNesting || StackRemaining() < StackReserve) {
         --N;
         throw EExpressionError("Expression error: the formula is nested too deeply");
       }

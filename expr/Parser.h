@@ -22,6 +22,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Object.h"
+#include "platform/rtl/Stack.h"
 
 namespace zq::expr {
 
@@ -321,9 +322,18 @@ class TParser {
   // The model object last reported by the variable handler.
   TObject* LocalZQObject = nullptr;
 
-  // Limits that keep compilation and evaluation within the stack.
+  // Limits that keep compilation and evaluation within the stack. Brackets,
+  // calls and signs nest at most MaxNesting deep, and a tree is at most
+  // MaxTreeDepth nodes deep; both are lowered to what the stack of the
+  // compiling thread has left (see TreeDepthLimit).
   static constexpr int MaxNesting = 256;
   static constexpr int MaxTreeDepth = 10000;
+  // Stack bytes that the walks of a tree (its compilation into a program,
+  // its evaluation and its freeing) take per level at most: about 245 in an
+  // optimised build, about 2900 under the address sanitizer.
+  static constexpr size_t TreeLevelBytes = 384 * StackFrameScale;
+  // The deepest tree that the stack left to the caller can walk.
+  static int TreeDepthLimit();
 
  private:
   PUnit ParseStatement(int& Depth);
@@ -363,6 +373,7 @@ class TParser {
   bool fInvalidAssignment = false;
   bool fUnreadReported = false;
   int fNesting = 0;
+  int fTreeDepthLimit = MaxTreeDepth;  // of the formula being compiled
   bool fParsing = false;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "expr/ExpressionText.h"
@@ -235,6 +236,41 @@ TEST(ExpressionText, SumsAndProducts) {
       {"a^5e20", "a^5e20"},
   };
   for (const Case& c : cases) EXPECT_EQ(ExpandProducts(c.In), c.Out) << c.In;
+}
+
+// Taken once, a power costs what its base costs, whatever the exponent, and
+// a long sum costs in proportion to its terms.
+TEST(ExpressionText, PowersTakenOnceCostNothingMoreForLargeExponents) {
+  struct Case {
+    const char* Small;
+    const char* Large;
+    const char* Out;
+  } cases[] = {
+      {"n^2", "n^583", "n"},
+      {"x^2", "x^99999", "x"},
+      {"2*(a+b)^2*c", "2*(a+b)^40*c", "a*2*c+b*2*c"},
+      {"(a-b)^3", "(a-b)^5e20", "a-b"},
+  };
+  for (const Case& c : cases) {
+    size_t small = 0, large = 0;
+    EXPECT_EQ(ExpandProducts(c.Small, TPowerExpansion::Once, &small), c.Out) << c.Small;
+    EXPECT_EQ(ExpandProducts(c.Large, TPowerExpansion::Once, &large), c.Out) << c.Large;
+    // Reading the longer exponent once is all that the larger one costs.
+    EXPECT_EQ(large - small, std::strlen(c.Large) - std::strlen(c.Small)) << c.Large;
+  }
+  EXPECT_EQ(ExpandProducts("a^0*b", TPowerExpansion::Once), "1*b");
+  EXPECT_EQ(ExpandProducts("a^2.5", TPowerExpansion::Once), "a^2.5");
+
+  const std::string term = "2*a*b^3*(c-d)^2";
+  size_t one = 0, many = 0;
+  ExpandProducts(term, TPowerExpansion::Once, &one);
+  std::string sum = term;
+  const int terms = 700;
+  for (int i = 1; i < terms; ++i) sum += "+" + term;
+  ASSERT_GT(sum.size(), 10000u);
+  const std::string expanded = ExpandProducts(sum, TPowerExpansion::Once, &many);
+  EXPECT_NE(expanded, sum);  // not given up
+  EXPECT_EQ(many, terms * one);
 }
 
 TEST(NameParameters, IdentifierCharactersAndReadError) {

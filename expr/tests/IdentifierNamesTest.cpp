@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "expr/ExpressionVerify.h"
 #include "expr/tests/ExpressionFakes.h"
 #include "platform/rtl/Format.h"
 
@@ -108,6 +109,33 @@ TEST_F(IdentifierCheck, StopsAtTheFirstError) {
   CheckIdentifierExpression(&list, "a*begin+b");
   EXPECT_EQ(IdentifierCheckResult.Code, 1);
   EXPECT_EQ(list.Created, std::vector<std::string>{"a"});
+}
+
+// A whole power holds the factors of its base, whatever its exponent: large
+// exponents pass like small ones, and what the base holds is still checked.
+TEST_F(IdentifierCheck, PowersOfAnyExponentArePolynomials) {
+  struct Case {
+    const char* Text;
+    int Code;
+    const char* Offender;
+  } cases[] = {
+      {"n^583", 0, ""},         {"x^99999", 0, ""},          {"2*a^3*b-(a+b)^40", 0, ""},
+      {"(a-b)^1e6*c", 0, ""},   {"(a+t)^583", 2, "t"},       {"(a+begin)^99999", 1, "begin"},
+      {"a^2.5", 3, "a^2.5"},    {"n^1e400", 3, "n^1e400"},
+  };
+  for (const Case& c : cases) {
+    TFakeIdentifierList list;
+    CheckIdentifierExpression(&list, c.Text);
+    EXPECT_EQ(IdentifierCheckResult.Code, c.Code) << c.Text;
+    if (c.Code != 0) {
+      EXPECT_EQ(IdentifierCheckResult.Text, c.Offender) << c.Text;
+    }
+  }
+  TFakeIdentifierList list;
+  CheckIdentifierExpression(&list, "n^583+k*n^2");
+  EXPECT_EQ(list.Created, (std::vector<std::string>{"n", "k"}));
+  int pos = -1;
+  EXPECT_TRUE(VerifyExpression("n^583", base::etConstant, nullptr, pos, false));
 }
 
 TEST_F(IdentifierCheck, MessagesByCode) {

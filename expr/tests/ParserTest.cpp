@@ -9,6 +9,7 @@
 #include "base/Startup.h"
 #include "expr/Parser.h"
 #include "expr/tests/CountingVariable.h"
+#include "expr/tests/SmallStack.h"
 #include "expr/ZQFunctions.h"
 #include "platform/Dialogs.h"
 
@@ -389,6 +390,76 @@ TEST_F(Calculator, FormulasBeyondTheLimitsAreRefusedNotCrashed) {
   EXPECT_THROW(Compile(chain), EExpressionError);
   // The parser is usable afterwards.
   EXPECT_EQ(Eval("_a=1; _a+1"), 2);
+}
+
+// Whatever stack the compiling thread has, a formula nested or chained too
+// deeply is refused with the calculator's error, never a crash: on the main
+// thread and on a worker thread with a stack of 1 MB. Formulas within the
+// limits that the stack allows give their values.
+TEST_F(Calculator, FormulasBeyondTheLimitsAreRefusedOnSmallStacks) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  double sines = 0.5;
+  for (int i = 0; i < 20; ++i) sines = std::sin(sines);
+  enum TOutcome { Value, Refused, Either };
+  struct Case {
+    std::string Formula;
+    TOutcome Outcome;
+    double Expected;
+  } cases[] = {
+      // Within what any stack allows.
+      {repeat("(", 20) + "1" + repeat(")", 20), Value, 1},
+      {repeat("sin(", 20) + "x" + repeat(")", 20), Value, sines},
+      {repeat("-", 20) + "2", Value, 2},
+      {"1" + repeat("+1", 100), Value, 101},
+      {"x" + repeat("/1", 100), Value, 0.5},
+      {repeat("(", 100000) + "1", Refused, 0},
+      {repeat("-", 100000) + "1", Refused, 0},
+      {repeat("sin(", 100000) + "x", Refused, 0},
+      {repeat("-(", 100000) + "1", Refused, 0},
+      {repeat("echo(", 100000) + "1", Refused, 0},
+      {repeat("(1+", 100000) + "1", Refused, 0},
+      {repeat("(_a=", 100000) + "1", Refused, 0},
+      {"1" + repeat("+1", 15000), Refused, 0},
+      {"1" + repeat("*1", 15000), Refused, 0},
+      {"1" + repeat("^1", 15000), Refused, 0},
+      // Within the fixed limits: the stack of the thread decides.
+      {repeat("(", 200) + "1" + repeat(")", 200), Either, 1},
+      {"1" + repeat("+1", 1000), Either, 1001},
+      {"1" + repeat("+1", 9000), Either, 9001},
+      {"1" + repeat("/1", 9000), Either, 1},
+      {"x" + repeat("+x*1", 4500), Either, 0.5 * 4501},
+      {repeat("(1+", 250) + "1", Either, 251},
+      {repeat("echo(", 250) + "1", Either, 1},
+  };
+  auto check = [&](const char* Where) {
+    for (const Case& c : cases) {
+      const std::string shown = std::string(Where) + ": " + c.Formula.substr(0, 24) + "... (" +
+                                std::to_string(c.Formula.size()) + " characters)";
+      bool refused = false;
+      try {
+        Compile(c.Formula);
+      } catch (const EExpressionError& e) {
+        refused = true;
+        EXPECT_NE(std::string(e.what()).find("too deeply"), std::string::npos) << shown;
+      }
+      if (c.Outcome != Either) {
+        EXPECT_EQ(refused, c.Outcome == Refused) << shown;
+      }
+      if (!refused) {
+        EXPECT_DOUBLE_EQ(List.GetEvaluate(List.Count() - 1), c.Expected) << shown;
+      }
+      List.Clear();
+    }
+    // The parser is usable afterwards.
+    EXPECT_EQ(Eval("_a=1; _a+1"), 2) << Where;
+    List.Clear();
+  };
+  check("main thread");
+  zq::expr::testing::RunOnStack(1024 * 1024, [&] { check("1 MB stack"); });
 }
 
 TEST_F(Calculator, CompilationsNeverInterleave) {

@@ -7,8 +7,12 @@
 #include <random>
 #include <string>
 
+#include "expr/Differentiation.h"
 #include "expr/ExpressionText.h"
+#include "expr/IdentifierNames.h"
+#include "expr/Interpreter.h"
 #include "expr/Parser.h"
+#include "expr/tests/SmallStack.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/StringList.h"
 
@@ -75,4 +79,49 @@ TEST(Robustness, RandomTextsNeverCrashOrHang) {
                            "*)*(d-*x\ta*)*(d3*xP~PP"})
     ExerciseFormula(text);
   platform::SetMessageHandler(oldHandler);
+}
+
+// The interpreter, the multiplying-out and the differentiation recurse on the
+// nesting of a text: on the main thread and on a thread with a stack of 1 MB,
+// a text nested too deeply is refused with their own errors, never a crash.
+TEST(Robustness, DeepTextsAreRefusedWhateverTheStack) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  auto check = [&](const char* Where) {
+    struct Case {
+      std::string Text;
+      int Code;  // of the interpreter
+    } interpreted[] = {
+        {repeat("(", 100) + "2" + repeat(")", 100), ieNone},
+        {repeat("(", 100000) + "2" + repeat(")", 100000), ieSyntax},
+        {repeat("-", 100000) + "2", ieSyntax},
+        {repeat("sin(", 100000) + "2" + repeat(")", 100000), ieSyntax},
+        {repeat("(2+", 100000) + "2" + repeat(")", 100000), ieSyntax},
+    };
+    for (const Case& c : interpreted) {
+      std::string text = c.Text;
+      TErrorRecord r;
+      const double v = InterpretExpression(nullptr, text, nullptr, r, false);
+      EXPECT_EQ(r.error, c.Code) << Where << ": " << c.Text.size() << " characters";
+      if (c.Code == ieNone) {
+        EXPECT_EQ(v, 2) << Where;
+      }
+    }
+
+    // Multiplied out, or given up and refused by the check as a bracket.
+    for (const std::string& text : {repeat("(", 700) + "a" + repeat(")", 700), repeat("(a)*", 300) + "a"}) {
+      CheckIdentifierExpression(nullptr, text);
+      EXPECT_TRUE(IdentifierCheckResult.Code == 0 || IdentifierCheckResult.Code == icBracket)
+          << Where << ": " << IdentifierCheckResult.Code;
+    }
+
+    const std::string nested = repeat("sin(", 1000) + "x" + repeat(")", 1000);
+    EXPECT_THROW(DifferentiateExpression(nested, "x"), EDifferentiationError) << Where;
+    EXPECT_EQ(DifferentiateExpression("sin(sin(x))", "x"), "cos(sin(x))*cos(x)") << Where;
+  };
+  check("main thread");
+  zq::expr::testing::RunOnStack(1024 * 1024, [&] { check("1 MB stack"); });
 }

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the expression tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# in their own tree (./build-sanitize, or ZQ_SANITIZE_DIR) and runs the tests
+# whose inputs push the calculator, the interpreter and the checks to their
+# limits: deep nesting, long chains and large exponents. Under the sanitizers
+# every stack frame is larger, so a limit that is safe in the ordinary build
+# but not here shows up as a crash.
+#
+#   tools/sanitize.sh                 the limit tests
+#   tools/sanitize.sh '*'             every expression test
+#
+# The first argument is a GoogleTest filter. ZQ_JOBS sets the build's
+# parallelism (default: all cores).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZQ_SANITIZE_DIR:-$here/build-sanitize}"
+filter="${1:-Calculator.FormulasBeyondTheLimits*:Interpreter.Nesting*:ExpressionText.Powers*:IdentifierCheck.Powers*:RandomExpressions.*:Robustness.*}"
+flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
+export ZQ_BUILD_DIR="$build"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_BENCH=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+fi
+"$here/tools/build.sh" --target expr_tests
+# Leaks of a test program are not what these runs look for.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# The sanitizer's frames take about twelve times the bytes of an optimised
+# build's: the main thread gets twelve times the usual 8 MB, so that it
+# allows what the tests expect of the main thread. Threads that the tests
+# start keep the stacks they ask for.
+ulimit -s 98304
+cd "$build/expr"
+exec ./expr_tests --gtest_filter="$filter"
