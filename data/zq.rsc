@@ -90,6 +90,7 @@ $ Messages of simulation runs.
 398=Cannot write the file %s.
 399=Simulation error 20: the step cannot be repeated.
 400=Simulation error 53: the model has no degrees of freedom.
+401=Simulation error 57: at time %s a coordinate, a velocity or an acceleration is no longer a finite number. The results end with the last finite state.
 415=Simulation error 22: the equations library cannot be loaded.
 462=Cannot save the file %s.
 812=Simulation error 1005: %s

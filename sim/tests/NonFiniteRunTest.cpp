@@ -1,0 +1,87 @@
+// A run whose state or right-hand side stops being a finite number ends
+// with run error 57 naming the time, under every integration method; the
+// result file keeps the frames written before, all finite, and the batch
+// runner's exit code says the run failed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sim/tests/ModelRunFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pendulum of the samples with a horizontal force at its centre of mass
+// whose law is Law (a formula of t).
+std::string PushedPendulum(const std::string& Law) {
+  return R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+with body1; name="Link"; ppjoint=0; 
+  m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; 
+    opoints={
+      '' '' '' 'LSC'  '0' '0' '0' '0' '0' '0'
+    };
+with joint1; name="Pivot"; type=rotat; bd1="Base0"; bd2="Link"; 
+  with jnt1dof; 
+  e1y=1; e2x=1; 
+  x0=120; 
+with afrc1; name="Push"; bd1="Base0"; bd2="Link"; bdref="Base0"; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=-0.5; 
+  afrctype=expression;
+  fx=)" + Law +
+         R"(; fy=; fz=; tx=; ty=; tz=; 
+with end;
+)";
+}
+
+class NonFiniteRun : public fixtures::LibraryModelRunFixture {
+ protected:
+  NonFiniteRun() : LibraryModelRunFixture("zq-nonfinite", "Pushed", {}) {}
+};
+
+// arcsin(4 t) is a number up to t = 0.25 and none after it (the force, and so
+// the accelerations); arcsin(2 + t) is none from the start.
+TEST_F(NonFiniteRun, TheRunEndsWithAnErrorNamingTheTime) {
+  InstallModelRunPasses();
+  struct TCase {
+    const char* Law;
+    double From, To;  // where the time named must lie
+  };
+  const TCase cases[] = {{"arcsin(4*t)", 0.245, 0.26}, {"arcsin(2+t)", 0, 0}};
+  for (const TCase& c : cases) {
+    const fs::path dir = ModelDir(c.Law[7] == '4' ? "later" : "start", PushedPendulum(c.Law), false);
+    for (const char* method : {"rk", "park", "bdf", "abm", "gear2"}) {
+      SCOPED_TRACE(std::string(c.Law) + " " + method);
+      std::string summary;
+      EXPECT_EQ(fixtures::RunDirectory(dir, method, 1e-6, 1.0, 0.01, summary), 1) << summary;
+      EXPECT_NE(summary.find("run error: 57"), std::string::npos) << summary;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(summary, m, std::regex("Simulation error 57: at time ([-0-9.Ee+]+) "))) << summary;
+      const double named = std::stod(m[1].str());
+      EXPECT_GE(named, c.From) << summary;
+      EXPECT_LE(named, c.To) << summary;
+      // The frames written are those before the failure, every value finite.
+      const auto frames = fixtures::Frames(dir / "Pushed.xva", 1);
+      if (c.To == 0) {
+        EXPECT_TRUE(frames.empty()) << frames.size();
+      } else {
+        ASSERT_GE(frames.size(), 24u);
+        EXPECT_LE(frames.back()[0], named + 1e-9);
+        for (const auto& f : frames)
+          for (double v : f) EXPECT_TRUE(std::isfinite(v)) << "frame at " << f[0];
+      }
+    }
+  }
+}
+
+}  // namespace
