@@ -43,6 +43,12 @@ struct TBatchOptions {
   bool Batch = false;         // "/b": messages are logged, never asked
   bool WriteResults = true;   // the .xva beside each model
   bool DoubleResults = false;
+  // The options the command line gave ("--method", "--tol", "--end",
+  // "--step", "--rkstep"); the others keep their defaults.
+  std::vector<std::string> Given;
+  // A progress line during each run (simulated time, steps, steps per
+  // second), rewritten in place: for a terminal.
+  bool Progress = false;
 };
 
 // The method code of a name ("bdf", "abm", "rk", "park", "newmark",
@@ -55,7 +61,12 @@ int IntegrationMethodOfName(const std::string& Name);
 // argument.
 bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Options, std::string& Error);
 
+// The command line's usage text, with the defaults of the options.
+std::string BatchUsage();
+
 // Runs every model directory; the summaries go to Out, errors to Err.
+// Before each run the settings it uses are printed, each with where it came
+// from (the command line or the default).
 // Returns 0 when every model ran to its end, 1 otherwise.
 int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err);
 
