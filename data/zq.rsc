@@ -411,6 +411,8 @@ $ Graphic objects: contact suitability; bodies: inertia checks.
 1507=A graphic element of the graphic object has faces that are not planar.
 258=The mass of the body is zero.
 259=The moment of inertia about the %s axis is zero.
+90511=The value of %s is not a finite number.
+90512=The value of %s is negative; a mass or a moment of inertia cannot be.
 270=The body has no graphic object.
 241=The body is not in the kinematic tree: no joints connect it to the base body.
 971=Angular kinematics

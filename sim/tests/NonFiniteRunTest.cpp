@@ -84,4 +84,58 @@ TEST_F(NonFiniteRun, TheRunEndsWithAnErrorNamingTheTime) {
   }
 }
 
+// The sample pendulum with the text From replaced by To.
+std::string Changed(const std::string& From, const std::string& To) {
+  std::string text = PushedPendulum("0");
+  const size_t at = text.find(From);
+  if (at != std::string::npos) text.replace(at, From.size(), To);
+  return text;
+}
+
+// Numbers no model can run with are refused by the model's check before a
+// run, each naming the element and the key; the run does not start, no
+// result file is written, and the runner's exit code is 1.
+TEST_F(NonFiniteRun, ImpossibleNumbersAreRefusedBeforeTheRun) {
+  InstallModelRunPasses();
+  const std::string huge = "with const;\n  cnst=(huge# 1e300*1e300# \"\");\nwith egravity;";
+  struct TCase {
+    const char* Name;
+    std::string From, To;
+    const char* Refusal;
+  };
+  const TCase cases[] = {
+      {"negative mass", "m=2;", "m=-2;", "Name=Link - The value of m is negative"},
+      {"negative moment", "ixx=0.2;", "ixx=-0.2;", "Name=Link - The value of ixx is negative"},
+      {"infinite mass", "m=2;", "m=1e300*1e300;", "Name=Link - The value of m is not a finite number"},
+      {"mass no number", "m=2;", "m=1e300*1e300-1e300*1e300;", "Name=Link - The value of m is not a finite number"},
+      {"moment no number", "izz=0.01;", "izz=1e300*1e300-1e300*1e300;",
+       "Name=Link - The value of izz is not a finite number"},
+      {"product no number", "ixy=;", "ixy=1e300*1e300-1e300*1e300;",
+       "Name=Link - The value of ixy is not a finite number"},
+      {"infinite centre", "rcz=-0.5;", "rcz=-1e300*1e300;", "Name=Link - The value of rcz is not a finite number"},
+      {"coordinate no number", "x0=120;", "x0=nan;", "Name=Pivot - The value of x0 is not a finite number"},
+      {"infinite gravity", "with egravity; gravityz=-1;", huge + " gravityz=-huge;",
+       "Model Pushed - The value of gravityz is not a finite number"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = Changed(c.From, c.To);
+    ASSERT_NE(text, PushedPendulum("0")) << "the case changes the model";
+    const fs::path dir = ModelDir("refused", text, false);
+    fs::remove(dir / "Pushed.xva");
+    std::string summary;
+    EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 1.0, 0.01, summary), 1) << summary;
+    EXPECT_NE(summary.find(c.Refusal), std::string::npos) << summary;
+    EXPECT_NE(summary.find("rejected: cannot open"), std::string::npos) << summary;
+    EXPECT_FALSE(fs::exists(dir / "Pushed.xva"));
+  }
+  // A mass of 1e308 is a number: the model runs, and its weight, which is
+  // none, ends the run at once with error 57.
+  const fs::path dir = ModelDir("heavy", Changed("m=2;", "m=1e308;"), false);
+  std::string summary;
+  EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 1.0, 0.01, summary), 1) << summary;
+  EXPECT_NE(summary.find("Simulation error 57: at time 0 "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("run error: 57"), std::string::npos) << summary;
+}
+
 }  // namespace
