@@ -222,11 +222,26 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     const double e0 = energy ? BatchRunHooks.TotalEnergy() : 0;
     std::vector<double> x;
     double e1 = e0;
+    // The largest energy met: at the start, at every output point, at the end.
+    auto scale = [] {
+      const double s = BatchRunHooks.EnergyScale ? BatchRunHooks.EnergyScale() : std::fabs(BatchRunHooks.TotalEnergy());
+      return std::isfinite(s) ? s : 0.0;
+    };
+    double largest = energy ? scale() : 0;
+    const auto oldStore = IntegrationFunctions.StoreStepResults;
+    if (energy)
+      IntegrationFunctions.StoreStepResults = [&largest, &oldStore, &scale] {
+        if (oldStore) oldStore();
+        largest = std::max(largest, scale());
+      };
     TRunOutcome out;
     try {
       out = RunSimulation(0, [&] {
         x = ModelCoordinates();
-        if (energy) e1 = BatchRunHooks.TotalEnergy();
+        if (energy) {
+          e1 = BatchRunHooks.TotalEnergy();
+          largest = std::max(largest, scale());
+        }
       });
     } catch (const std::exception& e) {
       // Reported already when it is the program's own message.
@@ -236,6 +251,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       out.BeginResult = 1;
     }
     IntegrationFunctions.SetCurrSimParams = oldParams;
+    IntegrationFunctions.StoreStepResults = oldStore;
     if (progress) progress->Done();
     Out << "  method: " << IntegrationMethodName(Options.Method) << "\n";
     Out << "  accepted steps: " << out.Accepted << "\n";
@@ -244,11 +260,17 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     Out << "  final coordinates:";
     for (double v : x) Out << " " << Number(v);
     Out << "\n";
-    if (energy)
-      Out << "  energy drift: " << Number(e1 - e0) << " (relative " << Number(std::fabs(e0) > 0 ? (e1 - e0) / std::fabs(e0) : 0)
-          << ")\n";
-    else
+    if (energy) {
+      Out << "  energy drift: " << Number(e1 - e0);
+      if (largest > 0)
+        Out << " (relative " << Number((e1 - e0) / largest) << " of the largest energy met, " << Number(largest) << ")\n";
+      else
+        Out << " (relative: none, no energy met)\n";
+      const std::string exchanges = BatchRunHooks.EnergyExchanges ? BatchRunHooks.EnergyExchanges() : std::string();
+      if (!exchanges.empty()) Out << "  energy exchanged by: " << exchanges << " (their work is in the drift)\n";
+    } else {
       Out << "  energy drift: not available\n";
+    }
     // A run refused at its start leaves any earlier result file as it was.
     if (Options.WriteResults && out.BeginResult == 0) Out << "  results: " << ResultFilePath() << "\n";
     const bool failed = out.BeginResult != 0 || out.ErrorCode != 0 || out.StepResult != 0;

@@ -5,6 +5,12 @@
 // (accepted and rejected steps, final time, final coordinates, energy
 // drift). Nothing asks: messages go to the log.
 //
+// The energy drift is the change of the model's total energy from the start
+// to the end of the run, relative to the largest energy met (the energy's
+// scale at the start, the output points and the end; none when every energy
+// met is 0); when the model exchanges energy otherwise (drives, damping ...),
+// the summary says so.
+//
 // Opening a model directory into the simulation model, freeing it again,
 // writing a frame of the result file and the model's total energy are
 // services of the simulation model, reached through BatchRunHooks; while
@@ -30,6 +36,13 @@ struct TBatchRunHooks {
   // The model's total (kinetic plus potential) energy at its current state;
   // empty: the drift is not reported.
   std::function<double()> TotalEnergy;
+  // The scale of the model's energy at its current state (the largest of
+  // its kinetic, potential and stored parts); empty: the total's magnitude.
+  std::function<double()> EnergyScale;
+  // What changes the model's energy besides the integration (drives,
+  // applied forces, damping, elements whose energy is not counted), as a
+  // text; empty hook or text: nothing does.
+  std::function<std::string()> EnergyExchanges;
 };
 extern TBatchRunHooks BatchRunHooks;
 
