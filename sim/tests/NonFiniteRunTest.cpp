@@ -84,6 +84,47 @@ TEST_F(NonFiniteRun, TheRunEndsWithAnErrorNamingTheTime) {
   }
 }
 
+// A chain of Links rods (mass 1, length 0.1, hinged end to end about y)
+// released horizontally under gravity.
+std::string Chain(int Links) {
+  std::string text = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+)";
+  for (int k = 1; k <= Links; ++k)
+    text += "with body" + std::to_string(k) + "; name=\"L" + std::to_string(k) +
+            "\"; ppjoint=0; \n  m=1; ixx=0.0001; ixy=; ixz=; iyy=0.00083333; iyz=; izz=0.00083333; rcx=0.05; rcy=; "
+            "rcz=; \n";
+  for (int k = 1; k <= Links; ++k)
+    text += "with joint" + std::to_string(k) + "; name=\"J" + std::to_string(k) + "\"; type=rotat; bd1=\"" +
+            (k == 1 ? std::string("Base0") : "L" + std::to_string(k - 1)) + "\"; bd2=\"L" + std::to_string(k) +
+            "\"; \n  with jnt1dof; \n" + (k == 1 ? "" : "    ro1x=0.1; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n") +
+            "  e1y=1; e2y=1; \n";
+  return text + "with end;\n";
+}
+
+// The classical Runge-Kutta method at a step of 0.01 s is unstable on the
+// whipping end of a twenty-link chain: its state grows without bound and
+// overflows. The run ends with error 57 before that state is written.
+TEST_F(NonFiniteRun, ADivergingRunEndsWithAnError) {
+  InstallModelRunPasses();
+  const fs::path dir = ModelDir("chain", Chain(20), false);
+  std::string summary;
+  EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 3.0, 0.01, summary, 0.01), 1) << summary;
+  EXPECT_NE(summary.find("run error: 57"), std::string::npos) << summary;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("Simulation error 57: at time ([-0-9.Ee+]+) "))) << summary;
+  const double named = std::stod(m[1].str());
+  EXPECT_LT(named, 3.0);
+  const auto frames = fixtures::Frames(dir / "Pushed.xva", 20);
+  ASSERT_GE(frames.size(), 10u);
+  EXPECT_LE(frames.back()[0], named + 1e-9);
+  for (const auto& f : frames)
+    for (double v : f) ASSERT_TRUE(std::isfinite(v)) << "frame at " << f[0];
+  EXPECT_NE(summary.find("energy drift: not available"), std::string::npos) << summary;
+}
+
 // The sample pendulum with the text From replaced by To.
 std::string Changed(const std::string& From, const std::string& To) {
   std::string text = PushedPendulum("0");

@@ -260,7 +260,9 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     Out << "  final coordinates:";
     for (double v : x) Out << " " << Number(v);
     Out << "\n";
-    if (energy) {
+    if (energy && !(std::isfinite(e0) && std::isfinite(e1))) {
+      Out << "  energy drift: not available (the energy is no finite number)\n";
+    } else if (energy) {
       Out << "  energy drift: " << Number(e1 - e0);
       if (largest > 0)
         Out << " (relative " << Number((e1 - e0) / largest) << " of the largest energy met, " << Number(largest) << ")\n";
