@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/RunModelTexts.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -18,33 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A block of mass 2 on a slide along x, held by a linear spring of
-// stiffness 8 with the preload Preload along x, released at x = 0.1 from rest;
-// Extra goes into the spring's record.
+// The block on its spring of stiffness 8 with the preload Preload.
 std::string SpringBlock(const std::string& Preload, const std::string& Extra = "") {
-  return R"(with main; version=90 ;
-  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
-  objectidentifier=ZQObject;
-with body1; name="Block"; ppjoint=0; 
-  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
-    opoints={
-      '' '' '' 'LSC'  '0' '0' '0' '0' '0' '0'
-    };
-with joint1; name="Slide"; type=transl; bd1="Base0"; bd2="Block"; 
-  with jnt1dof; 
-  e1x=1; e2y=1; 
-  x0=0.1; 
-with lfrc; name="Spring";
-bd1="Base0"; bd2="Block";   type=elast; 
-    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
-  fx=)" + Preload +
-         R"(; fy=; fz=; tx=; ty=; tz=; ro2x1=; ro2y1=; ro2z1=; 
-  c11=8; )" +
-         Extra + R"(
-  ncoils=7; radius=150; drod=4;
-
-with end;
-)";
+  return fixtures::SpringBlockText("8", Preload, Extra);
 }
 
 // The same block without a spring: nothing moves, no energy anywhere.
@@ -56,27 +33,6 @@ with body1; name="Block"; ppjoint=0;
 with joint1; name="Slide"; type=transl; bd1="Base0"; bd2="Block"; 
   with jnt1dof; 
   e1x=1; e2y=1; 
-with end;
-)";
-
-// A cart moved along x by x = t^3 / 6 (a driven joint), no gravity.
-const char* const DrivenCart = R"(with main; version=90 ;
-  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
-  objectidentifier=ZQObject;
-with body1; name="Cart"; ppjoint=0; 
-  m=3; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
-with body1; name="Block"; ppjoint=0; 
-  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
-with joint1; name="Drive"; type=comm; bd1="Base0"; bd2="Cart"; 
-  with et; type=tt; ex=1; ey=0; ez=0; coord0=0; 
-  functiontype=expression;
-  function=t*t*t/6;
-    with hidden_etv;
-with scalarforce; name="NoName"; type=none;
-with joint1; name="Slide"; type=transl; bd1="Cart"; bd2="Block"; 
-  with jnt1dof; 
-  e1x=1; e2x=1; 
-  x0=0; 
 with end;
 )";
 
@@ -151,7 +107,7 @@ TEST_F(EnergyDriftRun, TheSummarySaysWhatElseChangesTheEnergy) {
   };
   const TCase cases[] = {
       {"damped", SpringBlock("", damping), "energy exchanged by: 1 damped force element (their work is in the drift)\n"},
-      {"driven", DrivenCart, "energy exchanged by: 1 driven joint (their work is in the drift)\n"},
+      {"driven", fixtures::DrivenCartText, "energy exchanged by: 1 driven joint (their work is in the drift)\n"},
       {"resting", RestingBlock, ""},
   };
   for (const TCase& c : cases) {
