@@ -90,6 +90,7 @@ $ Messages of simulation runs.
 398=Cannot write the file %s.
 399=Simulation error 20: the step cannot be repeated.
 400=Simulation error 53: the model has no degrees of freedom.
+401=Simulation error 57: at time %s a coordinate, a velocity or an acceleration is no longer a finite number. The results end with the last finite state.
 415=Simulation error 22: the equations library cannot be loaded.
 462=Cannot save the file %s.
 812=Simulation error 1005: %s
@@ -410,6 +411,8 @@ $ Graphic objects: contact suitability; bodies: inertia checks.
 1507=A graphic element of the graphic object has faces that are not planar.
 258=The mass of the body is zero.
 259=The moment of inertia about the %s axis is zero.
+90511=The value of %s is not a finite number.
+90512=The value of %s is negative; a mass or a moment of inertia cannot be.
 270=The body has no graphic object.
 241=The body is not in the kinematic tree: no joints connect it to the base body.
 971=Angular kinematics

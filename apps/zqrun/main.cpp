@@ -4,7 +4,9 @@
 //         [--noxva] [--double] MODELDIR...
 //
 // NAME: park (the default), bdf, abm, rk, gear2 or a method code. The result
-// file <model>.xva is written into each model directory. The exit code is 0
+// file <model>.xva is written into each model directory. The settings of each
+// run are printed before it, and on a terminal a progress line during it;
+// the usage text gives the defaults. The exit code is 0
 // when every model ran to its end, 1 on a run error or a model that cannot
 // be opened, 2 on a bad command line.
 
@@ -12,6 +14,8 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "base/LocalisedStrings.h"
 #include "cad/CadSketches.h"
@@ -24,11 +28,11 @@ int main(int argc, char** argv) {
   zq::sim::TBatchOptions options;
   std::string error;
   if (!zq::sim::ParseBatchArguments(args, options, error)) {
-    std::cerr << "zqrun: " << error << "\n"
-              << "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2] [--tol=T] [--end=T] [--step=H] [--rkstep=H]"
-                 " [--noxva] [--double] MODELDIR...\n";
+    std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage();
     return 2;
   }
+  // The progress line only on a terminal.
+  options.Progress = ::isatty(STDOUT_FILENO) == 1;
   // The string file of the build or installation tree, for the message texts.
   std::error_code ec;
   const auto exe = std::filesystem::canonical(std::filesystem::path("/proc/self/exe"), ec);

@@ -139,12 +139,12 @@ TEST_F(StringFile, TheShippedFileHasEveryNumberTheProgramUses) {
   LoadShippedStrings();
   EXPECT_EQ(LocalisedStrings(1), "Distance");
   EXPECT_FALSE(IsRussianInterface());
-  std::vector<int> numbers = {2, 19, 272, 912, 10445, 40458, 110317, 1821, 439, 440, 871, 872};
+  std::vector<int> numbers = {2, 19, 272, 912, 10445, 40458, 110317, 1821, 439, 440, 871, 872, 90511, 90512};
   for (int n = 274; n <= 287; ++n) numbers.push_back(n);
   for (int n = 289; n <= 304; ++n) numbers.push_back(n);
   for (int n = 317; n <= 320; ++n) numbers.push_back(n);
   // The simulation error texts.
-  for (int code : {1, 4, 18, 19, 20, 22, 39, 40, 41, 43, 45, 46, 47, 48, 53, 54, 55, 56, 58, 59, 60, 61, 100, 101, 102,
+  for (int code : {1, 4, 18, 19, 20, 22, 39, 40, 41, 43, 45, 46, 47, 48, 53, 54, 55, 56, 57, 58, 59, 60, 61, 100, 101, 102,
                    160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 201, 202, 203, 204, 205, 206, 220, 221, 222, 580,
                    581, 582, 583, 584, 700, 999, 1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 2001, 12345}) {
     numbers.push_back(SimulationErrorTextNumber(code, 0));

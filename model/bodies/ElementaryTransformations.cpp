@@ -14,6 +14,7 @@
 #include "expr/ParameterReaders.h"
 #include "expr/Parser.h"
 #include "model/elements/ExpressionValues.h"
+#include "model/elements/ModelNumberChecks.h"
 #include "model/elements/Identifiers.h"
 #include "model/elements/ModelVariables.h"
 #include "model/elements/ParameterLists.h"
@@ -124,6 +125,8 @@ void TETGeneral::ElAssign(TBasicElement* Source, bool KeepHandle) {
 
 void TETGeneral::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   if (SimEVector.is_zero_abs()) AddMessage(Lists, elName, Element, TextZeroAxis);
+  // The initial coordinate (or constant angle) is read under "x0".
+  VerifyModelNumber(Lists, elName, Element, "x0", lCoord0);
 }
 
 void TETrc::SetFromOrientation(const TMatrix3& A) {

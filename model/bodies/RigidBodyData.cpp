@@ -11,6 +11,7 @@
 #include "model/bodies/Body.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/InputOptions.h"
+#include "model/elements/ModelNumberChecks.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Numbers.h"
@@ -164,6 +165,18 @@ bool TRigidBodyData::CanHaveZeroInertia() const {
 
 void TRigidBodyData::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
   TBasicElement::Verify(Lists, elName, Element);
+  {
+    // Numbers no body can have, whatever its joints: a mass, inertia or
+    // centre that is no finite number, a negative mass or moment.
+    TObject* body = Parent ? static_cast<TObject*>(Parent) : Element;
+    TIdentifierList* idents = OwnerIdents();
+    for (int i = 0; i < 7; ++i)
+      VerifyModelNumber(Lists, elName, body, InertKeys[i], GetExpressionValue(idents, Inert[size_t(i)]),
+                        i == inMass || i == inIxx || i == inIyy || i == inIzz);
+    static const char* const centreKeys[3] = {"rcx", "rcy", "rcz"};
+    for (int i = 0; i < 3; ++i)
+      VerifyModelNumber(Lists, elName, body, centreKeys[i], GetExpressionValue(idents, fCenter[size_t(i)]));
+  }
   if (CanHaveZeroInertia()) return;
   std::string w1, w2;
   if (InputOptions) {

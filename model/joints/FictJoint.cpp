@@ -8,6 +8,7 @@
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
+#include "model/elements/ModelNumberChecks.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/Orientation.h"
 
@@ -161,6 +162,9 @@ void TFictJoint::Verify(TStringList& Lists, const std::string& elName, TObject* 
   TJointData::Verify(Lists, elName, Element);
   auto* mbs = dynamic_cast<TZQMBSObject*>(ElOwner());
   if (mbs && mbs->EquationType == etLinear) AddMessage(Lists, elName, Element, TextFictLinear);
+  static const char* const keys[3] = {"x0", "y0", "z0"};
+  for (int c = 0; c < 3; ++c) VerifyModelNumber(Lists, elName, Element, keys[c], Coordinates[c + 1]);
+  VerifyModelNumber(Lists, elName, Element, "angle", angle);
 }
 
 // ---------------------------------------------------------------- TConVelJoint

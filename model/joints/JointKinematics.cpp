@@ -285,6 +285,14 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
       x = q ? q[k] : 0.0;
       v = qd ? qd[k] : 0.0;
       a = qdd ? qdd[k] : 0.0;
+      // The reversed walk goes against the chain: the coordinate turns the
+      // other way, as the driven and constant transformations do, so the
+      // bodies stand where the model places them.
+      if (reversed) {
+        x = -x;
+        v = -v;
+        a = -a;
+      }
       TETtvrv* dof = et->TvRv();
       if (dof && dof->jointForce) {
         ++j;
@@ -319,12 +327,13 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         d = A * c;
         if (OneDof ? lastVisited : reversed) d = -d;
       } else if (kind == etTV) {
+        const TVector3 d0 = A * e;
         TJointMatrixEntry entry;
-        entry.t = A * e;
+        entry.t = reversed ? -d0 : d0;
         if (size_t(k) < SLocalJointMatrix.size()) SLocalJointMatrix[size_t(k)] = entry;
-        d = entry.t * x;
-        dv = entry.t * v;
-        if (CalcAccelerations) da = entry.t * a;
+        d = d0 * x;
+        dv = d0 * v;
+        if (CalcAccelerations) da = d0 * a;
         if (force) {
           force->E = entry.t;
           force->r12 = r12;
@@ -353,12 +362,13 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
       double phi = 0;
       TVector3 omega(0.0), eps(0.0);
       if (kind == etRV) {
+        const TVector3 axis = A * e;
         TJointMatrixEntry entry;
-        entry.r = A * e;
+        entry.r = reversed ? -axis : axis;
         if (size_t(k) < SLocalJointMatrix.size()) SLocalJointMatrix[size_t(k)] = entry;
         phi = x;
-        omega = entry.r * v;
-        if (CalcAccelerations) eps = entry.r * a;
+        omega = axis * v;
+        if (CalcAccelerations) eps = axis * a;
         if (force) force->E = entry.r;
       } else if (kind == etRT) {
         phi = x;

@@ -10,6 +10,7 @@
 #include "base/LocalisedStrings.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ExpressionValues.h"
+#include "model/elements/ModelNumberChecks.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
@@ -61,6 +62,14 @@ void TZQMBSObject::Verify(TStringList* Lists, const std::string& elName, TObject
   if (Trim(Name()).empty() && !ElOwner()) L.AddObject(error + ": " + Text(1198), Element);
   if (FullBodyList().Count() == 0) L.Add(error + ": " + Text(260) + " " + elName + " - " + Text(799));
 
+  // The weight of a model runs with its gravity's numbers: none may be
+  // other than finite.
+  if (AutoGravity) {
+    static const char* const keys[3] = {"gravityx", "gravityy", "gravityz"};
+    for (int k = 0; k < 3; ++k)
+      VerifyModelNumber(L, Text(260) + " " + (elName.empty() ? Name() : elName), Element, keys[k],
+                        GetExpressionValue(IdentifierList.get(), Gravitation[size_t(k)]));
+  }
   for (int i = 0; i < VarList.Count(); ++i)
     if (TZQVariable* v = VarList[i]) v->Verify(L, ElementDescription(131, i + 1, v), v);
   VerifyList(L, 1576, GOList);

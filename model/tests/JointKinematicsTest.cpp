@@ -313,15 +313,13 @@ TEST_F(JointKinematics, ChainKinematicsAgreeWithDifferencesOfPositions) {
       EXPECT_LT((om - ToEigen(j->om12)).norm(), 1e-12) << what;
 
       // The same joint passed from body 2 to body 1: walked from the end
-      // with the coordinates in that order and sense, it gives the inverse
-      // relative motion.
+      // with the coordinates in that order, each in the joint's own sense
+      // (the bodies stand where the model places them), it gives the
+      // inverse relative motion, and its joint matrix maps the rates of
+      // those coordinates onto it.
       j->direction = -1;
-      std::vector<double> rq(q.rbegin(), q.rend()), rqd(qd.rbegin(), qd.rend()), rqdd(qdd.rbegin(), qdd.rend());
-      for (size_t i = 0; i < n; ++i) {
-        rq[i] = -rq[i];
-        rqd[i] = -rqd[i];
-        rqdd[i] = -rqdd[i];
-      }
+      const std::vector<double> rq(q.rbegin(), q.rend()), rqd(qd.rbegin(), qd.rend()),
+          rqdd(qdd.rbegin(), qdd.rend());
       Kinematics(*j, rq, rqd, rqdd);
       if (c.Kind == 3) {
         auto inverse = [&](double tau) {
@@ -330,6 +328,13 @@ TEST_F(JointKinematics, ChainKinematicsAgreeWithDifferencesOfPositions) {
         };
         ExpectFrame(*j, inverse(0), 1e-12, what + " reversed");
         ExpectRates(*j, CentralDifferences(inverse, 1e-4), 1e-5, what + " reversed");
+        Vector3d rv = Vector3d::Zero(), rom = Vector3d::Zero();
+        for (size_t i = 0; i < n; ++i) {
+          rv += ToEigen(j->SLocalJointMatrix[i].t) * rqd[i];
+          rom += ToEigen(j->SLocalJointMatrix[i].r) * rqd[i];
+        }
+        EXPECT_LT((rv - ToEigen(j->v12)).norm(), 1e-12) << what << " reversed";
+        EXPECT_LT((rom - ToEigen(j->om12)).norm(), 1e-12) << what << " reversed";
       }
       j->direction = 0;
     }

@@ -1,5 +1,7 @@
 #include "sim/core/RunSettings.h"
 
+#include <cmath>
+
 namespace zq::sim {
 
 TSolverSettings SolverSettings;
@@ -9,6 +11,26 @@ long long AcceptedStepCount = 0;
 long long RejectedStepCount = 0;
 bool DecreasePrediction = false;
 bool SimulationStarting = false;
+bool NonFiniteValueMet = false;
+double NonFiniteValueTime = 0;
+
+void NoteNonFiniteValue(double Time) {
+  if (NonFiniteValueMet) return;
+  NonFiniteValueMet = true;
+  NonFiniteValueTime = Time;
+}
+
+void ClearNonFiniteValue() {
+  NonFiniteValueMet = false;
+  NonFiniteValueTime = 0;
+}
+
+bool AllFinite(const double* FirstValue, int n) {
+  if (!FirstValue) return true;
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(FirstValue[i])) return false;
+  return true;
+}
 
 void BoundIntegratorOrders() {
   if (SolverSettings.bdfmaxorder < 2 || SolverSettings.bdfmaxorder > 5) SolverSettings.bdfmaxorder = 5;

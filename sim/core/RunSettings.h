@@ -41,6 +41,21 @@ extern bool DecreasePrediction;
 // integration begins.
 extern bool SimulationStarting;
 
+// A run ends with error 57 when a coordinate, a velocity, an acceleration
+// or a right-hand side of its equations is no longer a finite number. The
+// evaluation of a tree's equations notes the first such right-hand side it
+// meets; the integration driver checks the state after every step, turns
+// either into the error and reports the time noted.
+inline constexpr int NonFiniteValueError = 57;
+extern bool NonFiniteValueMet;
+extern double NonFiniteValueTime;
+// Notes Time unless a value was met already.
+void NoteNonFiniteValue(double Time);
+// Forgets the value met (at the start of a run).
+void ClearNonFiniteValue();
+// True when the n values from index 1 are all finite (an empty vector is).
+bool AllFinite(const double* FirstValue, int n);
+
 // The start of a run: a maximum order outside the range the settings page
 // allows (BDF 2..5, ABM 3..11) is replaced by the page's largest value, so
 // that no order outgrows the step histories.

@@ -33,6 +33,7 @@
 #include "sim/integration/eom/TreeEquations.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/RunModelTexts.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -269,27 +270,7 @@ TEST_F(AppliedLoadsRun, TheTreeMatrixIsMadeAtTheFirstSolveThatNeedsIt) {
 // in every frame, whichever integrator runs it (Park solving with the
 // spring's Jacobian in the tree matrix).
 TEST_F(AppliedLoadsRun, ASpringStiffnessGivenAsAnExpressionActsInTheRun) {
-  const char* const text = R"(with main; version=90 ;
-  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
-  objectidentifier=ZQObject;
-with body1; name="Block"; ppjoint=0; 
-  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
-    opoints={
-      '' '' '' 'LSC'  '0' '0' '0' '0' '0' '0'
-    };
-with joint1; name="Slide"; type=transl; bd1="Base0"; bd2="Block"; 
-  with jnt1dof; 
-  e1x=1; e2y=1; 
-  x0=0.1; 
-with lfrc; name="Spring";
-bd1="Base0"; bd2="Block";   type=elast; 
-    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
-  fx=; fy=; fz=; tx=; ty=; tz=; ro2x1=; ro2y1=; ro2z1=; 
-  c11=2*4; 
-  ncoils=7; radius=150; drod=4;
-
-with end;
-)";
+  const std::string text = fixtures::SpringBlockText("2*4");
   InstallModelRunPasses();
   struct TCase {
     const char* Method;

@@ -73,6 +73,16 @@ TEST(BatchArguments, OptionsAndRefusals) {
     EXPECT_EQ(IntegrationMethodOfName(name), code) << name;
 }
 
+// The usage text gives every option's default: Park, a tolerance of 1e-6, an
+// end time of 1 s, an output step of 0.01 s and a Runge-Kutta step of 1 ms.
+TEST(BatchArguments, UsageGivesTheDefaults) {
+  const std::string usage = BatchUsage();
+  for (const char* part : {"--method  integration method (default park)", "--tol     error tolerance (default 1E-6)",
+                           "--end     end time in s (default 1)", "--step    output step in s (default 0.01)",
+                           "--rkstep  step of Runge-Kutta in s (default 0.001)"})
+    EXPECT_NE(usage.find(part), std::string::npos) << part << "\n" << usage;
+}
+
 class BatchRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -310,6 +320,44 @@ TEST_F(BatchRunTest, FailuresRaisedDuringARunEndItCleanly) {
     RunModelPasses.StepEnd = nullptr;
     SubsLibraryRoutines.UserCalc = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Before a run its settings are printed, each with where it came from; a
+// progress line is drawn only when asked (on a terminal) and cleared before
+// the summary.
+TEST_F(BatchRunTest, SettingsAndProgressOfARun) {
+  std::string error;
+  ASSERT_TRUE(ParseBatchArguments({"/b", "--method=rk", "--end=0.5", "--step=0.1", (Root / "Swing").string()}, Options,
+                                  error))
+      << error;
+  ASSERT_EQ(Run(), 0) << Summary << Log;
+  EXPECT_NE(Summary.find("  settings: method Runge-Kutta (command line), step 0.001 s (default), end time 0.5 s "
+                         "(command line), output step 0.1 s (command line)\n"),
+            std::string::npos)
+      << Summary;
+  EXPECT_EQ(Summary.find('\r'), std::string::npos) << "no progress line unless asked";
+
+  Options = TBatchOptions{};
+  Options.Batch = true;
+  Options.EndTime = 0.5;
+  Options.Tolerance = 1e-7;
+  Options.Given = {"--tol"};
+  Options.ModelDirs = {(Root / "Swing").string()};
+  Options.Progress = true;
+  ASSERT_EQ(Run(), 0) << Summary << Log;
+  EXPECT_NE(Summary.find("  settings: method Park (default), tolerance 1E-7 (command line), end time 0.5 s (default), "
+                         "output step 0.01 s (default)\n"),
+            std::string::npos)
+      << Summary;
+  // The first output point draws the line (later ones within 0.2 s of it
+  // may not); the line is cleared before the summary.
+  EXPECT_NE(Summary.find("\r  t = 0.01 of 0.5 s, "), std::string::npos) << Summary;
+  EXPECT_NE(Summary.find(" steps"), std::string::npos) << Summary;
+  EXPECT_NE(Summary.find("\r\x1b[K  method: Park\n"), std::string::npos) << Summary;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/RunModelTexts.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -37,31 +38,12 @@ class DrivenJointRun : public fixtures::ModelRunFixture {
   fs::path Dir;
 };
 
-const char* const CartText = R"(with main; version=90 ;
-  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
-  objectidentifier=ZQObject;
-with body1; name="Cart"; ppjoint=0; 
-  m=3; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
-with body1; name="Block"; ppjoint=0; 
-  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
-with joint1; name="Drive"; type=comm; bd1="Base0"; bd2="Cart"; 
-  with et; type=tt; ex=1; ey=0; ez=0; coord0=0; 
-  functiontype=expression;
-  function=t*t*t/6;
-    with hidden_etv;
-with scalarforce; name="NoName"; type=none;
-with joint1; name="Slide"; type=transl; bd1="Cart"; bd2="Block"; 
-  with jnt1dof; 
-  e1x=1; e2x=1; 
-  x0=0; 
-with end;
-)";
 
 TEST_F(DrivenJointRun, ACartDrivenByAFormulaOfTimeMovesInTheRun) {
   InstallModelRunPasses();
   const fs::path d = Dir / "Cart";
   fs::create_directories(d);
-  std::ofstream(d / "input.dat", std::ios::binary) << CartText;
+  std::ofstream(d / "input.dat", std::ios::binary) << fixtures::DrivenCartText;
   // Runge-Kutta and ABM integrate the cubic exactly. BDF's velocities are
   // quadratic in t, so from order 2 on they come out exact and its error
   // test, which compares velocities, lets the step grow to the output step

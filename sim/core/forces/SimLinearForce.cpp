@@ -130,6 +130,33 @@ void TSimLFrc::RefreshExpressions(bool ForcesOnly) {
   }
 }
 
+bool TSimLFrc::StoredEnergy(double& Energy) {
+  Energy = 0;
+  if (!Owner || !Enabled() || Owner->GetElementType() != 0 || fBilinear || !SimBody1 || !SimBody2) return false;
+  ComputePositions(true, true);
+  const TMatrix3 A1 = A10, A2 = A20;
+  const TVector3 P0 = GlobalPoints[1].add(A1.T_mul(Position12.sub(LocalPoints[1])));
+  const TVector3 e = A1.mul(P0.sub(GlobalPoints[2]));
+  TVector3 th(0.0);
+  if (CrpPresented || CppPresented || CprPresented) {
+    th = SkewPart(Owner->Orientation[2].T_mul(A2).mul_T(A1).mul(Owner->Orientation[1]));
+    if (A1Presented) th = Owner->Orientation[1].mul(th);
+  }
+  // The force on body 2 is F0 + C (e, th): its work from the rest position
+  // is -(F0 . e + (e, th) C (e, th) / 2), so that is what the element holds.
+  Energy = sForce0 * e;
+  if (CrrPresented) Energy += 0.5 * (e * sCrr.mul(e));
+  if (CppPresented) Energy += 0.5 * (th * sCpp.mul(th));
+  if (CrpPresented) Energy += 0.5 * (e * sCrp.mul(th));
+  if (CprPresented) Energy += 0.5 * (th * sCpr.mul(e));
+  return true;
+}
+
+bool TSimLFrc::Dissipates() const {
+  if (!Owner || !Enabled()) return false;
+  return Owner->GetElementType() == 1 || DrrPresented || DrpPresented || DprPresented || DppPresented;
+}
+
 void TSimLFrc::Compute() {
   SetNoForce();
   ForceComputed = Enabled();

@@ -40,6 +40,13 @@ class TSimLFrc : public TSimAppliedForce {
   // input element's result arrays 1-3 and 4-6.
   void ComputeResults() override;
   void Compute() override;
+  // Elastic kind with its linear law: the preload's work and the quadratic
+  // form of the stiffness blocks over the relative displacement and small
+  // rotation that Compute uses. The bilinear law and the dissipative kind
+  // store none that is counted.
+  bool StoredEnergy(double& Energy) override;
+  // The dissipative kind, or damping blocks of the elastic kind.
+  bool Dissipates() const override;
 
   // Puts attachment point 2 and frame 2 of the input element where the
   // element is at rest in the current position of the bodies. Point texts

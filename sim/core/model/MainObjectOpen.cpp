@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
@@ -183,14 +184,20 @@ bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
     IsMaglev = model->IsMagLev();
     model->OnBodyListChanged();
     model->Refresh(true);
+    // Without a window for the check protocol its errors go with the
+    // message, so that an unattended run names what is wrong.
+    std::string errors;
     if (MainObjectHooks.VerifyModel) {
       MainObjectHooks.VerifyModel(*model);
     } else {
       TStringList findings;
       model->Verify(findings, "", nullptr);
+      const std::string error = base::LocalisedLabel(272);
+      for (int i = 0; i < findings.Count(); ++i)
+        if (findings[i].rfind(error, 0) == 0) errors += "\n  " + findings[i];
     }
     if (!model->DataOK) {
-      Show(Text(1398), base::mtError, {base::mbOK});
+      Show(Text(1398) + errors, base::mtError, {base::mbOK});
       return false;
     }
     model->RemoveExternal();

@@ -175,6 +175,15 @@ class TSimAppliedForce : public TSimForce {
   virtual void Compute() = 0;
   virtual void StepEnd() {}
   void InitFlexHK() {}
+  // The energy the element stores at the current state (its potential);
+  // false when it has none that is counted, so that its work is part of
+  // the model's energy balance.
+  virtual bool StoredEnergy(double& Energy) {
+    (void)Energy;
+    return false;
+  }
+  // True when the element takes energy out of the model (damping).
+  virtual bool Dissipates() const { return false; }
 
   // Frc (global axes) on body 2 at Point2, its negative on body 1 at
   // Point1 (points in body axes); with MomentPresented also Trq1 on body 1

@@ -450,28 +450,18 @@ TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsyst
   if (Owner) lGenerationMethod = Owner->AddedMassPresented() ? 0 : Owner->fEquationGenerationMethod;
 }
 
-namespace {
-
-// The global simulation index of the top model object that holds Model.
-int MainOwnerIndex(model::TZQMBSObject* Model) {
-  for (int depth = 0; Model && Model->fOwnerSubsystem && depth < 1000; ++depth) {
-    model::TZQMBSObject* up = model::ElementModelObject(Model->fOwnerSubsystem);
-    if (!up || up == Model) break;
-    Model = up;
-  }
-  return Model ? Model->SimGlobalIndex() : 0;
-}
-
-}  // namespace
-
 void TSimSubsystem::CreateBodies(TRigidBodyType bType) {
   ArrayOfBody.Clear();
   ArrayOfBody.Add(new TSimRigidBody());  // the base body
-  const int subs = MainOwnerIndex(Owner);
+  // The bodies are numbered as CalcCounts counts them: the owner's own, then
+  // those of its included sub-models. They belong to the owner's main object,
+  // which an external sub-model is itself.
+  model::TZQCustomObject* main = Owner ? Owner->GetMainOwner() : nullptr;
+  const int subs = main ? main->SimGlobalIndex() : 0;
   if (bType == rbtRigidBody)
     for (int index = 1; index <= fBodyCount; ++index) {
       auto* body = new TSimRigidBody();
-      if (Owner && index <= Owner->BodyList.Count()) body->ParentBody = Owner->BodyList.Get(index - 1);
+      if (Owner) body->ParentBody = dynamic_cast<model::TBody*>(Owner->GetElement(index - 1, numerics::etBody, false));
       body->bodyIndex = index;
       body->subsIndex = subs;
       body->AdjustedJoint = Body_hinge ? Body_hinge[index] : 0;

@@ -1,7 +1,10 @@
 #include "sim/integration/driver/BatchRun.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "base/Messages.h"
@@ -65,15 +68,17 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
         Error = "unknown integration method \"" + value + "\"";
         return false;
       }
+      Options.Given.push_back(key);
     } else if (key == "--tol" || key == "--end" || key == "--step" || key == "--rkstep") {
       double v = 0;
-      if (!Positive(value, v)) {
+      if (!Positive(value, v) || !std::isfinite(v)) {
         Error = "\"" + a + "\" needs a positive number";
         return false;
       }
       (key == "--tol" ? Options.Tolerance
                       : key == "--end" ? Options.EndTime : key == "--step" ? Options.OutputStep : Options.RungeKuttaStep) =
           v;
+      Options.Given.push_back(key);
     } else if (a == "--noxva") {
       Options.WriteResults = false;
     } else if (a == "--double") {
@@ -91,6 +96,81 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
   }
   return true;
 }
+
+std::string BatchUsage() {
+  const TBatchOptions d;
+  return "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2] [--tol=T] [--end=T] [--step=H] [--rkstep=H]"
+         " [--noxva] [--double] MODELDIR...\n"
+         "  --method  integration method (default " +
+         LowerCase(IntegrationMethodName(d.Method)) +
+         ")\n"
+         "  --tol     error tolerance (default " +
+         Number(d.Tolerance) +
+         ")\n"
+         "  --end     end time in s (default " +
+         Number(d.EndTime) +
+         ")\n"
+         "  --step    output step in s (default " +
+         Number(d.OutputStep) +
+         ")\n"
+         "  --rkstep  step of Runge-Kutta in s (default " +
+         Number(d.RungeKuttaStep) +
+         ")\n"
+         "  --noxva   no result file (default: <model>.xva in the model directory)\n"
+         "  --double  result file in double precision (default single)\n"
+         "  /b        unattended: messages are logged, never asked\n";
+}
+
+namespace {
+
+// "(command line)" or "(default)" for the option Key.
+std::string Source(const TBatchOptions& Options, const char* Key) {
+  const bool given = std::find(Options.Given.begin(), Options.Given.end(), Key) != Options.Given.end();
+  return given ? " (command line)" : " (default)";
+}
+
+void PrintSettings(const TBatchOptions& Options, std::ostream& Out) {
+  Out << "  settings: method " << IntegrationMethodName(Options.Method) << Source(Options, "--method");
+  if (Options.Method == 2)
+    Out << ", step " << Number(Options.RungeKuttaStep) << " s" << Source(Options, "--rkstep");
+  else
+    Out << ", tolerance " << Number(Options.Tolerance) << Source(Options, "--tol");
+  Out << ", end time " << Number(Options.EndTime) << " s" << Source(Options, "--end") << ", output step "
+      << Number(Options.OutputStep) << " s" << Source(Options, "--step") << "\n";
+}
+
+// The progress line of a run: simulated time against the end time, the
+// steps taken and the steps per second of wall time; at most five times a
+// second.
+class TProgressLine {
+ public:
+  TProgressLine(std::ostream& Out, double EndTime) : fOut(Out), fEnd(EndTime), fStart(Now()) {}
+  void Show(double ModelTime) {
+    const double now = Now();
+    if (fShown && now - fLast < 0.2) return;
+    fLast = now;
+    fShown = true;
+    const long long steps = AcceptedStepCount;
+    const double seconds = now - fStart;
+    fOut << "\r  t = " << Number(ModelTime) << " of " << Number(fEnd) << " s, " << steps << " steps";
+    if (seconds > 0) fOut << ", " << Number(double(std::llround(double(steps) / seconds))) << " steps/s";
+    fOut << "\x1b[K" << std::flush;
+  }
+  // Clears the line before the summary.
+  void Done() {
+    if (fShown) fOut << "\r\x1b[K" << std::flush;
+  }
+
+ private:
+  static double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+  std::ostream& fOut;
+  double fEnd, fStart, fLast = 0;
+  bool fShown = false;
+};
+
+}  // namespace
 
 int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
   const bool oldBatch = base::BatchMode;
@@ -135,15 +215,37 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     ModelName = name;
     XVAName = name;
     RunModelPasses.SaveObjectXVA = BatchRunHooks.SaveObjectXVA;
+    PrintSettings(Options, Out);
+    std::optional<TProgressLine> progress;
+    const auto oldParams = IntegrationFunctions.SetCurrSimParams;
+    if (Options.Progress) {
+      progress.emplace(Out, Options.EndTime);
+      IntegrationFunctions.SetCurrSimParams = [&progress] { progress->Show(CurrSimParams.ModelTime); };
+    }
     const bool energy = bool(BatchRunHooks.TotalEnergy);
     const double e0 = energy ? BatchRunHooks.TotalEnergy() : 0;
     std::vector<double> x;
     double e1 = e0;
+    // The largest energy met: at the start, at every output point, at the end.
+    auto scale = [] {
+      const double s = BatchRunHooks.EnergyScale ? BatchRunHooks.EnergyScale() : std::fabs(BatchRunHooks.TotalEnergy());
+      return std::isfinite(s) ? s : 0.0;
+    };
+    double largest = energy ? scale() : 0;
+    const auto oldStore = IntegrationFunctions.StoreStepResults;
+    if (energy)
+      IntegrationFunctions.StoreStepResults = [&largest, &oldStore, &scale] {
+        if (oldStore) oldStore();
+        largest = std::max(largest, scale());
+      };
     TRunOutcome out;
     try {
       out = RunSimulation(0, [&] {
         x = ModelCoordinates();
-        if (energy) e1 = BatchRunHooks.TotalEnergy();
+        if (energy) {
+          e1 = BatchRunHooks.TotalEnergy();
+          largest = std::max(largest, scale());
+        }
       });
     } catch (const std::exception& e) {
       // Reported already when it is the program's own message.
@@ -152,6 +254,9 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
                                  {base::mbOK}, 0, false);
       out.BeginResult = 1;
     }
+    IntegrationFunctions.SetCurrSimParams = oldParams;
+    IntegrationFunctions.StoreStepResults = oldStore;
+    if (progress) progress->Done();
     Out << "  method: " << IntegrationMethodName(Options.Method) << "\n";
     Out << "  accepted steps: " << out.Accepted << "\n";
     Out << "  rejected steps: " << out.Rejected << "\n";
@@ -159,11 +264,19 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     Out << "  final coordinates:";
     for (double v : x) Out << " " << Number(v);
     Out << "\n";
-    if (energy)
-      Out << "  energy drift: " << Number(e1 - e0) << " (relative " << Number(std::fabs(e0) > 0 ? (e1 - e0) / std::fabs(e0) : 0)
-          << ")\n";
-    else
+    if (energy && !(std::isfinite(e0) && std::isfinite(e1))) {
+      Out << "  energy drift: not available (the energy is no finite number)\n";
+    } else if (energy) {
+      Out << "  energy drift: " << Number(e1 - e0);
+      if (largest > 0)
+        Out << " (relative " << Number((e1 - e0) / largest) << " of the largest energy met, " << Number(largest) << ")\n";
+      else
+        Out << " (relative: none, no energy met)\n";
+      const std::string exchanges = BatchRunHooks.EnergyExchanges ? BatchRunHooks.EnergyExchanges() : std::string();
+      if (!exchanges.empty()) Out << "  energy exchanged by: " << exchanges << " (their work is in the drift)\n";
+    } else {
       Out << "  energy drift: not available\n";
+    }
     // A run refused at its start leaves any earlier result file as it was.
     if (Options.WriteResults && out.BeginResult == 0) Out << "  results: " << ResultFilePath() << "\n";
     const bool failed = out.BeginResult != 0 || out.ErrorCode != 0 || out.StepResult != 0;

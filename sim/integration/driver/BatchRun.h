@@ -5,6 +5,12 @@
 // (accepted and rejected steps, final time, final coordinates, energy
 // drift). Nothing asks: messages go to the log.
 //
+// The energy drift is the change of the model's total energy from the start
+// to the end of the run, relative to the largest energy met (the energy's
+// scale at the start, the output points and the end; none when every energy
+// met is 0); when the model exchanges energy otherwise (drives, damping ...),
+// the summary says so.
+//
 // Opening a model directory into the simulation model, freeing it again,
 // writing a frame of the result file and the model's total energy are
 // services of the simulation model, reached through BatchRunHooks; while
@@ -30,6 +36,13 @@ struct TBatchRunHooks {
   // The model's total (kinetic plus potential) energy at its current state;
   // empty: the drift is not reported.
   std::function<double()> TotalEnergy;
+  // The scale of the model's energy at its current state (the largest of
+  // its kinetic, potential and stored parts); empty: the total's magnitude.
+  std::function<double()> EnergyScale;
+  // What changes the model's energy besides the integration (drives,
+  // applied forces, damping, elements whose energy is not counted), as a
+  // text; empty hook or text: nothing does.
+  std::function<std::string()> EnergyExchanges;
 };
 extern TBatchRunHooks BatchRunHooks;
 
@@ -43,6 +56,12 @@ struct TBatchOptions {
   bool Batch = false;         // "/b": messages are logged, never asked
   bool WriteResults = true;   // the .xva beside each model
   bool DoubleResults = false;
+  // The options the command line gave ("--method", "--tol", "--end",
+  // "--step", "--rkstep"); the others keep their defaults.
+  std::vector<std::string> Given;
+  // A progress line during each run (simulated time, steps, steps per
+  // second), rewritten in place: for a terminal.
+  bool Progress = false;
 };
 
 // The method code of a name ("bdf", "abm", "rk", "park", "newmark",
@@ -55,7 +74,12 @@ int IntegrationMethodOfName(const std::string& Name);
 // argument.
 bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Options, std::string& Error);
 
+// The command line's usage text, with the defaults of the options.
+std::string BatchUsage();
+
 // Runs every model directory; the summaries go to Out, errors to Err.
+// Before each run the settings it uses are printed, each with where it came
+// from (the command line or the default).
 // Returns 0 when every model ran to its end, 1 otherwise.
 int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err);
 

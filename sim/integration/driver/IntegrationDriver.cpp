@@ -10,6 +10,7 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -141,6 +142,29 @@ void StoreStepResults() {
     DropResultFile("The result file " + XVAFile.FileName() + " cannot be written (" + e.what() +
                    "); the run goes on without it.");
   }
+}
+
+// True when the coordinates, velocities and accelerations of every
+// subsystem of tree t are finite numbers.
+bool TreeStateFinite(TTreeInfo& t) {
+  for (int s = 1; s <= t.NSubsTree; ++s) {
+    TSimSubsystem* ss = t.Subsystem(s);
+    if (!ss) continue;
+    const int n = ss->VarCount();
+    if (!AllFinite(ss->xss[1].data(), n) || !AllFinite(ss->xss[2].data(), n) ||
+        !AllFinite(ss->IntegrSet.dx[3].data(), n))
+      return false;
+  }
+  return true;
+}
+
+// After a step or the state at time 0: a value that is no finite number
+// ends the run before its frame is written.
+bool StopOnNonFiniteValues(TTreeInfo& t) {
+  if (!TreeStateFinite(t)) NoteNonFiniteValue(t.Time());
+  if (!NonFiniteValueMet) return false;
+  SimulationErrorCode = NonFiniteValueError;
+  return true;
 }
 
 bool PauseHook(char ch, int Kind) {
@@ -326,6 +350,8 @@ void InitialComputation(int Kind) {
   StoreStateSnapshot(2);
   if (full) {
     Call(RunModelPasses.ComputeAccelerations);
+    for (int i = 1; i <= OpenTreeCount(); ++i)
+      if (StopOnNonFiniteValues(*GetTreeInfo(i))) break;
     if (SimulationErrorCode > 0) {
       IntegrationMethod = savedMethod;
       ParallelForces = savedParallel;
@@ -370,6 +396,7 @@ int IntegrationBegin(int Kind) {
   DiagnosticValues.assign(DiagnosticValueCount, 0.0);
   if (IntegrationFunctions.PrepareForIntegration) IntegrationFunctions.PrepareForIntegration(Kind);
   SimulationErrorCode = 0;
+  ClearNonFiniteValue();
   CurrSimParams.PauseTime = 0;
   DecompositionFailed = false;
   // 4. The state before the run is kept.
@@ -586,6 +613,7 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
       MainProfiler().EndTest(SingleStepTimeSegment);
       // 2.6
       StepCPUTime += CounterSeconds() - stepStart;
+      (void)StopOnNonFiniteValues(t);
       if (SimulationErrorCode != 0) BreakIntegration = true;
       if (BreakIntegration) return result;
       // 2.7
@@ -688,7 +716,8 @@ int IntegrationEnd(int Kind, bool WriteResults) {
   // run all the same.
   if (SimulationErrorCode != 0) {
     try {
-      base::ShowSimulationError(SimulationErrorCode, "", 1);
+      const bool nonFinite = SimulationErrorCode == NonFiniteValueError;
+      base::ShowSimulationError(SimulationErrorCode, nonFinite ? FloatToStrGeneral(NonFiniteValueTime, 10) : "", 1);
     } catch (const base::EZQExceptionWithMessage&) {
     }
     (void)PauseHook('\0', Kind);

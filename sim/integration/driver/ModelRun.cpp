@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "model/bodies/Body.h"
 #include "model/elements/ExpressionValues.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "sim/core/model/SimAFrc.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/StringList.h"
 #include "sim/core/MainObject.h"
@@ -45,11 +48,21 @@ void TakeGravity() {
   for (TSimSubsystem* ss : SimSubsystemList) ss->IGravitation = g;
 }
 
+// Every enabled force element of every subsystem.
+template <class F>
+void ForEachForceElement(F&& f) {
+  for (TSimSubsystem* ss : SimSubsystemList)
+    for (numerics::TOOList* list : ss->SimForceList)
+      for (int i = 0; list && i < list->Count(); ++i)
+        if (auto* e = dynamic_cast<TSimAppliedForce*>(list->Get(i)); e && e->Enabled()) f(*e);
+}
+
 }  // namespace
 
-double ModelTotalEnergy() {
-  if (!MainObject) return 0;
-  double e = MainObject->KineticEnergy();
+TModelEnergy ModelEnergy() {
+  TModelEnergy e;
+  if (!MainObject) return e;
+  e.Kinetic = MainObject->KineticEnergy();
   TSimSubsystem* first = GetSimSubsystem(1);
   if (!first) return e;
   // Without automatic gravity the bodies carry no weight.
@@ -58,9 +71,50 @@ double ModelTotalEnergy() {
     for (int b = 1; b <= ss->BodyCount() && b < ss->ArrayOfBody.Count(); ++b)
       if (auto* body = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.Get(b))) {
         const numerics::TVector3 r = body->RCenter0();
-        e -= body->Mass() * StandardGravity * (g[1] * r[1] + g[2] * r[2] + g[3] * r[3]);
+        e.Gravity -= body->Mass() * StandardGravity * (g[1] * r[1] + g[2] * r[2] + g[3] * r[3]);
       }
+  ForEachForceElement([&](TSimAppliedForce& f) {
+    double stored = 0;
+    if (f.StoredEnergy(stored)) e.Stored += stored;
+  });
   return e;
+}
+
+double ModelTotalEnergy() { return ModelEnergy().Total(); }
+
+std::string ModelEnergyExchanges() {
+  int driven = 0, applied = 0, damped = 0, uncounted = 0;
+  for (TSimSubsystem* ss : SimSubsystemList) {
+    for (const TSimJoint* j : ss->SimJointList) {
+      model::TGeneralizedJoint* g = j->jdata && j->jdata->IsGeneralizedFamily() ? j->jdata->GeneralizedData() : nullptr;
+      if (!g) continue;
+      for (model::TET* et : g->ETList)
+        if (et->Enabled() && et->Data() && model::IsTimeETKind(et->ETType())) {
+          ++driven;
+          break;
+        }
+    }
+    applied += ss->SimAFrcList.Count();
+  }
+  ForEachForceElement([&](TSimAppliedForce& f) {
+    double stored = 0;
+    if (dynamic_cast<TSimAFrc*>(&f)) return;
+    if (f.Dissipates())
+      ++damped;
+    else if (!f.StoredEnergy(stored))
+      ++uncounted;
+  });
+  std::vector<std::string> parts;
+  auto count = [](int n, const char* One, const char* Many) { return std::to_string(n) + " " + (n == 1 ? One : Many); };
+  if (driven > 0) parts.push_back(count(driven, "driven joint", "driven joints"));
+  if (applied > 0) parts.push_back(count(applied, "applied force", "applied forces"));
+  if (damped > 0) parts.push_back(count(damped, "damped force element", "damped force elements"));
+  if (uncounted > 0)
+    parts.push_back(count(uncounted, "force element whose energy is not counted",
+                          "force elements whose energy is not counted"));
+  std::string text;
+  for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return text;
 }
 
 void InstallModelRunPasses() {
@@ -97,6 +151,8 @@ void InstallModelRunPasses() {
   };
   BatchRunHooks.SaveObjectXVA = [](TXvaFile& File) { SaveXvaFrame(File, TModelXvaFrame(!File.IsDouble())); };
   BatchRunHooks.TotalEnergy = [] { return ModelTotalEnergy(); };
+  BatchRunHooks.EnergyScale = [] { return ModelEnergy().Scale(); };
+  BatchRunHooks.EnergyExchanges = [] { return ModelEnergyExchanges(); };
 
   // The subsystems' own work in the tree passes: kinematics completed by the
   // joint matrices, the refresh before the forces, the weights and elements.

@@ -3,14 +3,33 @@
 // runner's hooks (open, free, result frames, energy) and the driver's model
 // passes are bound to the model object.
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 namespace zq::sim {
 
 // Creates the model object's unit state when needed and installs the hooks
 // of BatchRunHooks and RunModelPasses. Safe to call more than once.
 void InstallModelRunPasses();
 
-// Kinetic plus potential energy (the automatic gravity of subsystem 1) of the
-// open model at its current state.
+// The energy the open model holds at its current state: the bodies' kinetic
+// energy, their potential in the automatic gravity of subsystem 1, and the
+// energy stored in its force elements that have a potential
+// (TSimAppliedForce::StoredEnergy).
+struct TModelEnergy {
+  double Kinetic = 0, Gravity = 0, Stored = 0;
+  double Total() const { return Kinetic + Gravity + Stored; }
+  // The largest of the three in magnitude: the scale of the energy that
+  // moves between them.
+  double Scale() const { return std::max({std::fabs(Kinetic), std::fabs(Gravity), std::fabs(Stored)}); }
+};
+TModelEnergy ModelEnergy();
 double ModelTotalEnergy();
+
+// What makes the open model's energy change besides the integration: its
+// driven joints, applied forces, damping and the force elements whose energy
+// is not counted, as one text ("" when nothing does).
+std::string ModelEnergyExchanges();
 
 }  // namespace zq::sim

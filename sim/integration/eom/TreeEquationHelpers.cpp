@@ -7,6 +7,7 @@
 #include "numerics/DoHolets.h"
 #include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -150,6 +151,15 @@ void EvaluateTreeEquations(int itree) {
       SimulationErrorCode = 1000000;
     }
   }
+  // A right-hand side that is no finite number ends the run: noted with the
+  // time here, since an integrator that meets it in a trial step may take
+  // it for a failed step; the driver stops the run on it.
+  ForEachSubsystem(t, [&](int s, TSimSubsystem& ss) {
+    const VectRPtr B2 = t.SBVect[size_t(s - 1)][2];
+    if (!AllFinite(B2.data(), ss.SizeCount()) || !AllFinite(ss.IntegrSet.pred_[1].data(), ss.VarCount()) ||
+        !AllFinite(ss.IntegrSet.pred_[2].data(), ss.VarCount()))
+      NoteNonFiniteValue(t.Time());
+  });
 }
 
 void FillTreeRightHandSides(int itree) {

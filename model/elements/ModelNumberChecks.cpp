@@ -1,0 +1,29 @@
+#include "model/elements/ModelNumberChecks.h"
+
+#include <cmath>
+
+#include "base/CheckLabels.h"
+#include "base/LocalisedStrings.h"
+#include "platform/rtl/Format.h"
+
+namespace zq::model {
+
+namespace {
+constexpr int TextNotFinite = 90511;
+constexpr int TextNegative = 90512;
+}  // namespace
+
+bool VerifyModelNumber(TStringList& Lists, const std::string& elName, TObject* Element, const std::string& Key,
+                       double Value, bool NonNegative) {
+  int text = 0;
+  if (!std::isfinite(Value))
+    text = TextNotFinite;
+  else if (NonNegative && Value < 0)
+    text = TextNegative;
+  if (text == 0) return false;
+  Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + Format(base::LocalisedStrings(text), {Key}),
+                  Element);
+  return true;
+}
+
+}  // namespace zq::model

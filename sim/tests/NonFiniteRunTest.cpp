@@ -1,0 +1,182 @@
+// A run whose state or right-hand side stops being a finite number ends
+// with run error 57 naming the time, under every integration method; the
+// result file keeps the frames written before, all finite, and the batch
+// runner's exit code says the run failed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sim/tests/ModelRunFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The pendulum of the samples with a horizontal force at its centre of mass
+// whose law is Law (a formula of t).
+std::string PushedPendulum(const std::string& Law) {
+  return R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+with body1; name="Link"; ppjoint=0; 
+  m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; 
+    opoints={
+      '' '' '' 'LSC'  '0' '0' '0' '0' '0' '0'
+    };
+with joint1; name="Pivot"; type=rotat; bd1="Base0"; bd2="Link"; 
+  with jnt1dof; 
+  e1y=1; e2x=1; 
+  x0=120; 
+with afrc1; name="Push"; bd1="Base0"; bd2="Link"; bdref="Base0"; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=-0.5; 
+  afrctype=expression;
+  fx=)" + Law +
+         R"(; fy=; fz=; tx=; ty=; tz=; 
+with end;
+)";
+}
+
+class NonFiniteRun : public fixtures::LibraryModelRunFixture {
+ protected:
+  NonFiniteRun() : LibraryModelRunFixture("zq-nonfinite", "Pushed", {}) {}
+};
+
+// arcsin(4 t) is a number up to t = 0.25 and none after it (the force, and so
+// the accelerations); arcsin(2 + t) is none from the start.
+TEST_F(NonFiniteRun, TheRunEndsWithAnErrorNamingTheTime) {
+  InstallModelRunPasses();
+  struct TCase {
+    const char* Law;
+    double From, To;  // where the time named must lie
+  };
+  const TCase cases[] = {{"arcsin(4*t)", 0.245, 0.26}, {"arcsin(2+t)", 0, 0}};
+  for (const TCase& c : cases) {
+    const fs::path dir = ModelDir(c.Law[7] == '4' ? "later" : "start", PushedPendulum(c.Law), false);
+    for (const char* method : {"rk", "park", "bdf", "abm", "gear2"}) {
+      SCOPED_TRACE(std::string(c.Law) + " " + method);
+      std::string summary;
+      EXPECT_EQ(fixtures::RunDirectory(dir, method, 1e-6, 1.0, 0.01, summary), 1) << summary;
+      EXPECT_NE(summary.find("run error: 57"), std::string::npos) << summary;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(summary, m, std::regex("Simulation error 57: at time ([-0-9.Ee+]+) "))) << summary;
+      const double named = std::stod(m[1].str());
+      EXPECT_GE(named, c.From) << summary;
+      EXPECT_LE(named, c.To) << summary;
+      // The frames written are those before the failure, every value finite.
+      const auto frames = fixtures::Frames(dir / "Pushed.xva", 1);
+      if (c.To == 0) {
+        EXPECT_TRUE(frames.empty()) << frames.size();
+      } else {
+        ASSERT_GE(frames.size(), 24u);
+        EXPECT_LE(frames.back()[0], named + 1e-9);
+        for (const auto& f : frames)
+          for (double v : f) EXPECT_TRUE(std::isfinite(v)) << "frame at " << f[0];
+      }
+    }
+  }
+}
+
+// A chain of Links rods (mass 1, length 0.1, hinged end to end about y)
+// released horizontally under gravity.
+std::string Chain(int Links) {
+  std::string text = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+)";
+  for (int k = 1; k <= Links; ++k)
+    text += "with body" + std::to_string(k) + "; name=\"L" + std::to_string(k) +
+            "\"; ppjoint=0; \n  m=1; ixx=0.0001; ixy=; ixz=; iyy=0.00083333; iyz=; izz=0.00083333; rcx=0.05; rcy=; "
+            "rcz=; \n";
+  for (int k = 1; k <= Links; ++k)
+    text += "with joint" + std::to_string(k) + "; name=\"J" + std::to_string(k) + "\"; type=rotat; bd1=\"" +
+            (k == 1 ? std::string("Base0") : "L" + std::to_string(k - 1)) + "\"; bd2=\"L" + std::to_string(k) +
+            "\"; \n  with jnt1dof; \n" + (k == 1 ? "" : "    ro1x=0.1; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n") +
+            "  e1y=1; e2y=1; \n";
+  return text + "with end;\n";
+}
+
+// The classical Runge-Kutta method at a step of 0.01 s is unstable on the
+// whipping end of a twenty-link chain: its state grows without bound and
+// overflows. The run ends with error 57 before that state is written.
+TEST_F(NonFiniteRun, ADivergingRunEndsWithAnError) {
+  InstallModelRunPasses();
+  const fs::path dir = ModelDir("chain", Chain(20), false);
+  std::string summary;
+  EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 3.0, 0.01, summary, 0.01), 1) << summary;
+  EXPECT_NE(summary.find("run error: 57"), std::string::npos) << summary;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(summary, m, std::regex("Simulation error 57: at time ([-0-9.Ee+]+) "))) << summary;
+  const double named = std::stod(m[1].str());
+  EXPECT_LT(named, 3.0);
+  const auto frames = fixtures::Frames(dir / "Pushed.xva", 20);
+  ASSERT_GE(frames.size(), 10u);
+  EXPECT_LE(frames.back()[0], named + 1e-9);
+  for (const auto& f : frames)
+    for (double v : f) ASSERT_TRUE(std::isfinite(v)) << "frame at " << f[0];
+  EXPECT_NE(summary.find("energy drift: not available"), std::string::npos) << summary;
+}
+
+// The sample pendulum with the text From replaced by To.
+std::string Changed(const std::string& From, const std::string& To) {
+  std::string text = PushedPendulum("0");
+  const size_t at = text.find(From);
+  if (at != std::string::npos) text.replace(at, From.size(), To);
+  return text;
+}
+
+// Numbers no model can run with are refused by the model's check before a
+// run, each naming the element and the key; the run does not start, no
+// result file is written, and the runner's exit code is 1.
+TEST_F(NonFiniteRun, ImpossibleNumbersAreRefusedBeforeTheRun) {
+  InstallModelRunPasses();
+  const std::string huge = "with const;\n  cnst=(huge# 1e300*1e300# \"\");\nwith egravity;";
+  struct TCase {
+    const char* Name;
+    std::string From, To;
+    const char* Refusal;
+  };
+  const TCase cases[] = {
+      {"negative mass", "m=2;", "m=-2;", "Name=Link - The value of m is negative"},
+      {"negative moment", "ixx=0.2;", "ixx=-0.2;", "Name=Link - The value of ixx is negative"},
+      {"infinite mass", "m=2;", "m=1e300*1e300;", "Name=Link - The value of m is not a finite number"},
+      {"mass no number", "m=2;", "m=1e300*1e300-1e300*1e300;", "Name=Link - The value of m is not a finite number"},
+      {"moment no number", "izz=0.01;", "izz=1e300*1e300-1e300*1e300;",
+       "Name=Link - The value of izz is not a finite number"},
+      {"product no number", "ixy=;", "ixy=1e300*1e300-1e300*1e300;",
+       "Name=Link - The value of ixy is not a finite number"},
+      {"infinite centre", "rcz=-0.5;", "rcz=-1e300*1e300;", "Name=Link - The value of rcz is not a finite number"},
+      {"coordinate no number", "x0=120;", "x0=nan;", "Name=Pivot - The value of x0 is not a finite number"},
+      {"infinite gravity", "with egravity; gravityz=-1;", huge + " gravityz=-huge;",
+       "Model Pushed - The value of gravityz is not a finite number"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = Changed(c.From, c.To);
+    ASSERT_NE(text, PushedPendulum("0")) << "the case changes the model";
+    const fs::path dir = ModelDir("refused", text, false);
+    fs::remove(dir / "Pushed.xva");
+    std::string summary;
+    EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 1.0, 0.01, summary), 1) << summary;
+    EXPECT_NE(summary.find(c.Refusal), std::string::npos) << summary;
+    EXPECT_NE(summary.find("rejected: cannot open"), std::string::npos) << summary;
+    EXPECT_FALSE(fs::exists(dir / "Pushed.xva"));
+  }
+  // A mass of 1e308 is a number: the model runs, and its weight, which is
+  // none, ends the run at once with error 57.
+  const fs::path dir = ModelDir("heavy", Changed("m=2;", "m=1e308;"), false);
+  std::string summary;
+  EXPECT_EQ(fixtures::RunDirectory(dir, "rk", 1e-6, 1.0, 0.01, summary), 1) << summary;
+  EXPECT_NE(summary.find("Simulation error 57: at time 0 "), std::string::npos) << summary;
+  EXPECT_NE(summary.find("run error: 57"), std::string::npos) << summary;
+}
+
+}  // namespace
