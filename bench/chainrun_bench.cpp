@@ -238,14 +238,21 @@ void BM_RungeKuttaEvaluation(benchmark::State& state) {
 #endif
   state.counters["evaluations_per_run"] = items;
 }
-BENCHMARK(BM_RungeKuttaEvaluation)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_RungeKuttaEvaluation)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_RungeKuttaEvaluation)->Arg(1000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Arguments: method code (0 BDF, 1 ABM, 2 Runge-Kutta, 5 Park), N, and the
-// tolerance as its negative decimal exponent.
+// Arguments: method code (0 BDF, 1 ABM, 2 Runge-Kutta, 5 Park), N, the
+// tolerance as its negative decimal exponent, and the chain: 0 for bars of
+// 0.1 m and 0.1 kg each, 1 for a chain of 1 m and 1 kg cut into N bars.
 void BM_MethodRun(benchmark::State& state) {
   const int method = int(state.range(0));
   TChain c;
   c.N = int(state.range(1));
+  if (state.range(3) == 1) {
+    c.Length = 1.0 / c.N;
+    c.Mass = 1.0 / c.N;
+    c.Radius = 0.02 / c.N;
+  }
   const double tolerance = std::pow(10.0, -double(state.range(2)));
   constexpr double End = 0.1;
   TOurChain ours(c);
@@ -277,9 +284,9 @@ void BM_MethodRun(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_MethodRun)
-    ->ArgsProduct({{0, 1}, {10, 100}, {6, 7}})
-    ->ArgsProduct({{5}, {10, 100}, {6}})
-    ->ArgsProduct({{2}, {10, 100}, {6}})
+    ->ArgsProduct({{0, 1}, {10, 100}, {6, 7}, {0, 1}})
+    ->ArgsProduct({{5}, {10, 100}, {6}, {0}})
+    ->ArgsProduct({{2}, {10, 100}, {6}, {0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
