@@ -157,12 +157,14 @@ class TPeerChain {
 };
 #endif
 
+#ifndef ZQ_HAVE_PEER
 void NoPeer(benchmark::State& state) {
   static bool said = false;
   if (!said) std::fprintf(stderr, "the peer library was not found when this program was built: its side is left out\n");
   said = true;
   state.SetLabel("no peer");
 }
+#endif
 
 long StepsFor(int N) { return N >= 1000 ? 10 : N >= 100 ? 40 : 200; }
 
