@@ -2,25 +2,45 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/ProcessIndicator.h"
 
 namespace zq::numerics {
 
+namespace {
+
+// Four lanes of doubles: the compiler maps them on one wide register where
+// the processor has one, else on two narrow ones.
+typedef double TLanes __attribute__((vector_size(32)));
+
+inline TLanes LoadLanes(const double* p) {
+  TLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+// Eight partial sums in two groups of four lanes over blocks of eight
+// entries, the rest one by one into the first sum; the order of the sums is
+// fixed, so every caller on one machine gets the same rounding. Processors
+// with wide registers get their own copy of the routine.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
 double ProfileDot(const double* a, const double* b, int Count) {
-  // Four independent partial sums keep the multiply-add units busy; the
-  // order is fixed, so every caller gets the same rounding.
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  TLanes s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
   int k = 0;
-  for (; k + 4 <= Count; k += 4) {
-    s0 += a[k] * b[k];
-    s1 += a[k + 1] * b[k + 1];
-    s2 += a[k + 2] * b[k + 2];
-    s3 += a[k + 3] * b[k + 3];
+  for (; k + 8 <= Count; k += 8) {
+    s0 += LoadLanes(a + k) * LoadLanes(b + k);
+    s1 += LoadLanes(a + k + 4) * LoadLanes(b + k + 4);
   }
-  for (; k < Count; ++k) s0 += a[k] * b[k];
-  return (s0 + s1) + (s2 + s3);
+  double t = 0;
+  for (; k < Count; ++k) t += a[k] * b[k];
+  const TLanes s = s0 + s1;
+  return ((s[0] + s[1]) + (s[2] + s[3])) + t;
 }
 
 namespace {

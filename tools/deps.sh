@@ -16,6 +16,7 @@ packages=(
   libgsl-dev
   locales
   libeigen3-dev
+  libmujoco-dev
   liblapack-dev
   libblas-dev
   libmumps-seq-dev

@@ -173,6 +173,7 @@ void TJoint::SetElementType(int32_t Value) {
     return;
   }
   fJointData.reset();
+  fWalkSource = nullptr;  // a new data object may come at the same address
   fElementType = Value;
   if (TJointDataFactory factory = GetJointDataFactory(Value)) fJointData.reset(factory(ElOwner(), Value));
   if (!fJointData) return;

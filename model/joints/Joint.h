@@ -271,6 +271,33 @@ class TJoint : public TBiLinkElement {
   void FictPosition(bool ZeroCoordinates);
   void ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDof);
   void FictKinematics(bool Prediction, bool CalcAccelerations);
+  // The kinematics walk over the chain of ETs, resolved once: the enabled
+  // ETs with data in walk order, each with its kind and typed data, so that
+  // the walk itself asks no types. The plan is checked against the chain on
+  // every use (list, data objects, kinds, enabled flags, direction) and
+  // made again when any of these changed.
+  struct TWalkStep {
+    int32_t Kind = etNone;
+    TETGeneral* General = nullptr;  // axis kinds
+    TETtvrv* Dof = nullptr;         // TV, RV
+    TETttrt* Driven = nullptr;      // TT, RT
+    TETtc* Tc = nullptr;            // TC
+    numerics::TVector3 AxisFrom{0.0}, Axis{0.0};  // the unit axis and the axis it was made from
+  };
+  struct TWalkKey {
+    TET* Et = nullptr;
+    TBasicElement* Data = nullptr;
+    int32_t Kind = etNone;
+    bool Enabled = false;
+  };
+  // The generalized data of the joint (null for other kinds), with the
+  // walk plan up to date.
+  TGeneralizedJoint* WalkPlan();
+  TJointData* fWalkSource = nullptr;
+  TGeneralizedJoint* fWalkGeneralized = nullptr;
+  bool fWalkSixDof = false, fWalkReversed = false, fWalkBuilt = false;
+  std::vector<TWalkKey> fWalkKeys;
+  std::vector<TWalkStep> fWalk;
   // Clears the enabled flags from list position From to the end; returns
   // the old flags.
   std::vector<bool> DisableFrom(int32_t From);

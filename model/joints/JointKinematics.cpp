@@ -237,11 +237,11 @@ void TJoint::CalcRelativeKinematics(bool Prediction, bool CalcAccelerations) {
   switch (fElementType) {
     case jtRotational:
     case jtTranslational:
-      if (GeneralizedData()) ChainKinematics(Prediction, CalcAccelerations, true);
+      if (WalkPlan()) ChainKinematics(Prediction, CalcAccelerations, true);
       break;
     case jtSixDof:
     case jtGeneral:
-      if (GeneralizedData()) ChainKinematics(Prediction, CalcAccelerations, false);
+      if (WalkPlan()) ChainKinematics(Prediction, CalcAccelerations, false);
       break;
     case jtFictitious: FictKinematics(Prediction, CalcAccelerations); break;
     case jtRod:
@@ -250,13 +250,53 @@ void TJoint::CalcRelativeKinematics(bool Prediction, bool CalcAccelerations) {
   }
 }
 
+TGeneralizedJoint* TJoint::WalkPlan() {
+  TJointData* d = fJointData.get();
+  if (d != fWalkSource) {
+    fWalkSource = d;
+    fWalkGeneralized = dynamic_cast<TGeneralizedJoint*>(d);
+    fWalkSixDof = dynamic_cast<T6DofJoint*>(d) != nullptr;
+    fWalkBuilt = false;
+  }
+  TGeneralizedJoint* g = fWalkGeneralized;
+  if (!g) return nullptr;
+  const bool reversed = direction < 0;
+  const int32_t n = g->ETList.Count();
+  bool valid = fWalkBuilt && reversed == fWalkReversed && size_t(n) == fWalkKeys.size();
+  for (int32_t i = 0; valid && i < n; ++i) {
+    const TET* et = g->ETList[i];
+    const TWalkKey& key = fWalkKeys[size_t(i)];
+    valid = key.Et == et && key.Data == et->Data() && key.Kind == et->ETType() && key.Enabled == et->Enabled();
+  }
+  if (valid) return g;
+  fWalkKeys.resize(size_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    TET* et = g->ETList[i];
+    fWalkKeys[size_t(i)] = TWalkKey{et, et->Data(), et->ETType(), et->Enabled()};
+  }
+  fWalk.clear();
+  for (int32_t i = 0; i < n; ++i) {
+    TET* et = g->ETList[reversed ? n - 1 - i : i];
+    if (!et->Enabled() || !et->Data()) continue;
+    TWalkStep step;
+    step.Kind = et->ETType();
+    step.General = et->General();
+    step.Dof = et->TvRv();
+    step.Driven = et->TtRt();
+    step.Tc = et->Tc();
+    fWalk.push_back(step);
+  }
+  fWalkReversed = reversed;
+  fWalkBuilt = true;
+  return g;
+}
+
 void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDof) {
   if (CanRemoveJoint()) return;
   r12 = v12 = om12 = w12 = e12 = TVector3(0.0);
   fA12 = TMatrix3(1.0);
   TBody* b2 = Body2();
   if (!fbody1 || !b2 || b2 == ExternalBody) return;
-  TGeneralizedJoint* g = GeneralizedData();
   const bool reversed = direction < 0;
   const double* q = Prediction ? SLocalCoordArrayPredict : SLocalCoordArray;
   const double* qd = Prediction ? SLocalVelocArrayPredict : SLocalVelocArray;
@@ -267,17 +307,11 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
   int32_t k = -1, j = -1;
   bool jointPointSet = false;
 
-  // The ETs in walk order, without the disabled ones.
-  std::vector<TET*> walk;
-  const int32_t n = g->ETList.Count();
-  for (int32_t i = 0; i < n; ++i) {
-    TET* et = g->ETList[reversed ? n - 1 - i : i];
-    if (et->Enabled() && et->Data()) walk.push_back(et);
-  }
-  for (size_t w = 0; w < walk.size(); ++w) {
-    TET* et = walk[w];
-    const int32_t kind = et->ETType();
-    const bool lastVisited = w + 1 == walk.size();
+  // The enabled ETs with data in walk order (WalkPlan, made by the caller).
+  for (size_t w = 0; w < fWalk.size(); ++w) {
+    TWalkStep& et = fWalk[w];
+    const int32_t kind = et.Kind;
+    const bool lastVisited = w + 1 == fWalk.size();
     double x = 0, v = 0, a = 0;
     TSingleJointForce* force = nullptr;
     if (IsVariableETKind(kind)) {
@@ -293,7 +327,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         v = -v;
         a = -a;
       }
-      TETtvrv* dof = et->TvRv();
+      TETtvrv* dof = et.Dof;
       if (dof && dof->jointForce) {
         ++j;
         if (creating) {
@@ -309,7 +343,7 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         if (j < SingleJointForceList->Count()) force = (*SingleJointForceList)[j];
       }
     } else if (IsTimeETKind(kind)) {
-      DrivenValues(*et->TtRt(), t, x, v, a);
+      DrivenValues(*et.Driven, t, x, v, a);
       if (reversed) {
         x = -x;
         v = -v;
@@ -317,12 +351,18 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
       }
     }
     const TMatrix3 A = fA12;
-    const TVector3 e = UnitAxis(et->Axis());
+    // The unit axis, made again only when the axis changed.
+    const TVector3 axis = et.General ? et.General->SimEVector : TVector3(0.0);
+    if (!(axis == et.AxisFrom)) {
+      et.AxisFrom = axis;
+      et.Axis = UnitAxis(axis);
+    }
+    const TVector3 e = et.Axis;
     const int32_t kBefore = IsVariableETKind(kind) ? k - 1 : k;
     if (kind == etTC || kind == etTV || kind == etTT) {
       TVector3 d(0.0), dv(0.0), da(0.0);
       if (kind == etTC) {
-        const TVector3 c = et->Tc()->NumVector;
+        const TVector3 c = et.Tc->NumVector;
         if (IsZeroVector(c)) continue;
         d = A * c;
         if (OneDof ? lastVisited : reversed) d = -d;
@@ -375,11 +415,11 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
         omega = (A * e) * v;
         eps = (A * e) * a;
       } else {
-        phi = et->General()->lCoord0 * M_PI / 180;
+        phi = et.General->lCoord0 * M_PI / 180;
         if (phi == 0) continue;
         if (reversed) phi = -phi;
       }
-      fA12 = fA12 * Rot(et->Axis(), phi);
+      fA12 = fA12 * Rot(axis, phi);
       om12 += omega;
       if (CalcAccelerations) e12 += eps + om12.x(omega);
       if (kind != etRC && !jointPointSet) {
@@ -389,8 +429,8 @@ void TJoint::ChainKinematics(bool Prediction, bool CalcAccelerations, bool OneDo
     }
   }
   if (!jointPointSet) {
-    if (auto* six = dynamic_cast<T6DofJoint*>(g))
-      FJointPoint = six->Position(1)->Position();
+    if (fWalkSixDof)
+      FJointPoint = static_cast<T6DofJoint*>(fWalkGeneralized)->Position(1)->Position();
     else
       FJointPoint = r12;
   }

@@ -341,6 +341,51 @@ TEST_F(JointKinematics, ChainKinematicsAgreeWithDifferencesOfPositions) {
   }
 }
 
+// The walk over a joint's chain is resolved once and reused: a chain edited
+// between two evaluations (an ET disabled, an axis turned, a kind changed,
+// an ET added) is walked as edited, the same as the reference of the edited
+// chain.
+TEST_F(JointKinematics, ChainsEditedBetweenEvaluationsAreWalkedAsEdited) {
+  const std::vector<TStep> start = {{etTC, {0.3, -0.2, 0.5}}, {etRV, {0, 0, 1}}, {etTV, {1, 1, 0}},
+                                    {etRC, {1, 0, 0}, 30}, {etRV, {0.2, 1, -0.4}}};
+  struct TEdit {
+    const char* What;
+    std::function<void(TGeneralizedJoint&)> Apply;
+    std::vector<TStep> Expected;
+  };
+  const TEdit edits[] = {
+      {"the sliding ET disabled", [](TGeneralizedJoint& g) { g.ETList[2]->SetEnabled(false); },
+       {start[0], start[1], start[3], start[4]}},
+      {"the first axis turned", [](TGeneralizedJoint& g) { g.ETList[1]->SetAxis(TVector3(0, 1, 0)); },
+       {start[0], {etRV, {0, 1, 0}}, start[2], start[3], start[4]}},
+      {"the sliding ET made a rotation", [](TGeneralizedJoint& g) { g.ETList[2]->SetETType(etRV); },
+       {start[0], start[1], {etRV, {1, 1, 0}}, start[3], start[4]}},
+      {"a sliding ET added", [](TGeneralizedJoint& g) { g.ETList.Add(MakeET(&g, {etTV, {0, 0, 1}})); },
+       {start[0], start[1], start[2], start[3], start[4], {etTV, {0, 0, 1}}}},
+  };
+  for (const TEdit& e : edits) {
+    TJoint* j = ChainJoint(3, start);
+    Kinematics(*j, {0.4, 0.7, -0.3}, {0.1, 0.2, 0.3}, {0, 0, 0});
+    ExpectFrame(*j, ChainReference(start, {0.4, 0.7, -0.3}, false), 1e-12, std::string("before: ") + e.What);
+    e.Apply(*j->GeneralizedData());
+    std::vector<double> q, qd, qdd;
+    for (const TStep& s : e.Expected)
+      if (s.Kind == etTV || s.Kind == etRV) {
+        q.push_back(0.25 * double(q.size() + 1));
+        qd.push_back(-0.5 + 0.3 * double(qd.size()));
+        qdd.push_back(0.2);
+      }
+    auto path = [&](double tau) {
+      std::vector<double> x(q.size());
+      for (size_t i = 0; i < q.size(); ++i) x[i] = q[i] + qd[i] * tau + 0.5 * qdd[i] * tau * tau;
+      return ChainReference(e.Expected, x, false);
+    };
+    Kinematics(*j, q, qd, qdd);
+    ExpectFrame(*j, path(0), 1e-12, e.What);
+    ExpectRates(*j, CentralDifferences(path, 1e-4), 1e-5, e.What);
+  }
+}
+
 TEST_F(JointKinematics, SingleJointForcesAreRegisteredOnceAndUpdated) {
   TJoint* j = ChainJoint(3, {{etTC, {1, 0, 0}}, {etRV, {0, 0, 1}}, {etTV, {1, 0, 0}}});
   TGeneralizedJoint* g = j->GeneralizedData();
