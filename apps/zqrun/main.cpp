@@ -1,9 +1,11 @@
 // zqrun: runs model directories unattended and prints a summary per model.
 //
 //   zqrun [/b] [--method=NAME] [--tol=T] [--end=T] [--step=H] [--rkstep=H]
-//         [--noxva] [--double] MODELDIR...
+//         [--noxva] [--double] [--exactjm] MODELDIR...
 //
-// NAME: park (the default), bdf, abm, rk, gear2 or a method code. The result
+// NAME: park (the default), bdf, abm, rk, gear2 or a method code. With
+// --exactjm the implicit methods take the model's exact force Jacobians
+// (formed by differences) in place of the elements' own. The result
 // file <model>.xva is written into each model directory. The exit code is 0
 // when every model ran to its end, 1 on a run error or a model that cannot
 // be opened, 2 on a bad command line.
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
   if (!zq::sim::ParseBatchArguments(args, options, error)) {
     std::cerr << "zqrun: " << error << "\n"
               << "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2] [--tol=T] [--end=T] [--step=H] [--rkstep=H]"
-                 " [--noxva] [--double] MODELDIR...\n";
+                 " [--noxva] [--double] [--exactjm] MODELDIR...\n";
     return 2;
   }
   // The string file of the build or installation tree, for the message texts.

@@ -78,6 +78,8 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
       Options.WriteResults = false;
     } else if (a == "--double") {
       Options.DoubleResults = true;
+    } else if (a == "--exactjm") {
+      Options.ExactJacobians = true;
     } else if (a.rfind("--", 0) == 0) {
       Error = "unknown option \"" + a + "\"";
       return false;
@@ -130,6 +132,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     ModelFolder = dir.string();
     ModelName = name;
     XVAName = name;
+    if (MainObject) MainObject->UseExactJM = Options.ExactJacobians;
     RunModelPasses.SaveObjectXVA = BatchRunHooks.SaveObjectXVA;
     const bool energy = bool(BatchRunHooks.TotalEnergy);
     const double e0 = energy ? BatchRunHooks.TotalEnergy() : 0;

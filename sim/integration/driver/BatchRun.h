@@ -43,6 +43,9 @@ struct TBatchOptions {
   bool Batch = false;         // "/b": messages are logged, never asked
   bool WriteResults = true;   // the .xva beside each model
   bool DoubleResults = false;
+  // "--exactjm": the implicit steps use the model's exact force Jacobians
+  // (the model object's UseExactJM).
+  bool ExactJacobians = false;
 };
 
 // The method code of a name ("bdf", "abm", "rk", "park", "newmark",
@@ -51,8 +54,8 @@ int IntegrationMethodOfName(const std::string& Name);
 
 // Reads the command line (the arguments after the program's name): model
 // directories and the options --method=, --tol=, --end=, --step=,
-// --rkstep=, --noxva, --double and "/b". False with Error set on a bad
-// argument.
+// --rkstep=, --noxva, --double, --exactjm and "/b". False with Error set on
+// a bad argument.
 bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Options, std::string& Error);
 
 // Runs every model directory; the summaries go to Out, errors to Err.
