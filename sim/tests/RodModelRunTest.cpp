@@ -102,6 +102,7 @@ TEST_F(RodModelRun, TheConstraintRoutineWritesTheLengthDataAtTheTreesTime) {
   ASSERT_NE(rod, nullptr);
   TTreeInfo* tree = GetTreeInfo(1);
   ASSERT_NE(tree, nullptr);
+  SimulationErrorCode = 0;
   for (double t : {0.0, 0.7, 2.5}) {
     SCOPED_TRACE(t);
     tree->SetTime(t);
