@@ -1,12 +1,14 @@
 // zqrun: runs model directories unattended and prints a summary per model.
 //
 //   zqrun [/b] [--method=NAME] [--tol=T] [--end=T] [--step=H] [--rkstep=H]
-//         [--noxva] [--double] MODELDIR...
+//         [--noxva] [--double] [--exactjm] MODELDIR...
 //
 // NAME: park (the default), bdf, abm, rk, gear2 or a method code. The result
 // file <model>.xva is written into each model directory. The settings of each
 // run are printed before it, and on a terminal a progress line during it;
-// the usage text gives the defaults. The exit code is 0
+// the usage text gives the defaults. With --exactjm the implicit methods
+// take the model's exact force Jacobians (formed by differences) in place
+// of the elements' own. The exit code is 0
 // when every model ran to its end, 1 on a run error or a model that cannot
 // be opened, 2 on a bad command line.
 

@@ -124,6 +124,10 @@ class TMainObject : public TObject {
   numerics::MatrRPtr JMq, JMv;
   int GlobalVarSize = 0;  // 0 while JMq and JMv are not allocated
   bool CompareJacobians = false;
+  // The implicit steps take the force Jacobians from JMq/JMv (AddExactJM)
+  // instead of the elements' own; the subsystems' mass matrices then count
+  // as not symmetric, so that the whole of the non-symmetric JMq/JMv goes
+  // into the iteration matrix.
   bool UseExactJM = false;
   // Per global coordinate i (entry i, entry 0 unused): the enabled applied
   // forces whose bodies depend on it; and per coordinate (entry i - 1) the
@@ -164,8 +168,9 @@ class TMainObject : public TObject {
   // exactly as they were.
   void ComputeGlobalJacobians(bool ShowProcess);
   void FirstTreeGeneralizedForces(std::vector<std::vector<double>>& F);
-  // Dest[r][c] += JMq[r][c] _GAlpha2 + JMv[r][c] _GAlpha (first tree); only
-  // c <= r when subsystem 1 has a symmetric mass matrix. Recomputes the
+  // Dest[r][c] += dF_r/dq_c _GAlpha2 + dF_r/dv_c _GAlpha (first tree), that
+  // is JMq[c][r] and JMv[c][r]: row r of the iteration matrix is force r;
+  // only c <= r when subsystem 1 has a symmetric mass matrix. Recomputes the
   // Jacobians first when ShouldRefreshJacobian is set.
   void AddExactJM(numerics::MatrRPtr Dest);
   // The element Jacobians of tree itree into its GMassMatrix: per

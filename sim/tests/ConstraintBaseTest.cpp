@@ -168,7 +168,7 @@ TEST(ConstraintBaseTest, CompliantGeneralizedJoint) {
   cut.RoFict2 = numerics::TVector3(0, -0.3, 0);
   cut.SetSimJoint(&joint);
   cut.Init();
-  for (int i = 0; i < 9; ++i) cut.GenerJoint[size_t(i)] = i % 4 == 0 ? 1 : 0;
+  cut.GenerJoint.aij = numerics::TMatrix3(1.0)._;
   cut.cStiffness = 500;
   cut.cDamping = 7;
   W.Tree->SetTime(1);

@@ -299,11 +299,12 @@ TEST_F(CutJointInput, GeneralizedAutoDetectionFromTheRelativeTransform) {
   const Matrix3d Arel = Rot(Vector3d(0, 0, 1), 0.3);  // the routine's rotation, row by row
   const Vector3d r12(0.2, -0.4, 1.5);
   int calls = 0;
-  CutJointServices.ConstrCalc = [&](double* Block, numerics::VectRPtr, numerics::VectRPtr, int, int) {
+  CutJointServices.ConstrCalc = [&](void* Block, numerics::VectRPtr, numerics::VectRPtr, int, int) {
     ++calls;
+    NormRec& rec = *static_cast<NormRec*>(Block);
     for (int i = 0; i < 3; ++i)
-      for (int k = 0; k < 3; ++k) Block[3 * i + k] = Arel(i, k);
-    for (int i = 0; i < 3; ++i) Block[9 + i] = r12(i);
+      for (int k = 0; k < 3; ++k) rec.aij[i + 1][k + 1] = Arel(i, k);
+    for (int i = 0; i < 3; ++i) rec.rij[i + 1] = r12(i);
   };
   j->SetAutoDetection(true);
   TSimCutGeneralized cut(j);

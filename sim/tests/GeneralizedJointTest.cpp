@@ -19,15 +19,15 @@ namespace {
 // Writes the relative transform of a joint into the block: body-2 frame =
 // body-1 frame turned by Rrel and moved by r12 (frame-1 axes), with the
 // relative velocities and accelerations in body-1 axes.
-void PutTransform(double* Block, const Matrix3d& Rrel, const Vector3d& r12, const Vector3d& v12 = Vector3d::Zero(),
+void PutTransform(void* Block, const Matrix3d& Rrel, const Vector3d& r12, const Vector3d& v12 = Vector3d::Zero(),
                   const Vector3d& om12 = Vector3d::Zero(), const Vector3d& w12 = Vector3d::Zero(),
                   const Vector3d& e12 = Vector3d::Zero()) {
-  const numerics::TMatrix3 A = OrientationOf(Rrel);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) Block[(i - 1) * 3 + j - 1] = A[i][j];
+  NormRec& rec = *static_cast<NormRec*>(Block);
+  rec.aij = OrientationOf(Rrel)._;
+  numerics::Coordin* to[5] = {&rec.rij, &rec.vij, &rec.omij, &rec.accij, &rec.accaij};
   const Vector3d* v[5] = {&r12, &v12, &om12, &w12, &e12};
   for (int k = 0; k < 5; ++k)
-    for (int i = 0; i < 3; ++i) Block[9 + 3 * k + i] = (*v[k])[i];
+    for (int i = 0; i < 3; ++i) (*to[k])[i + 1] = (*v[k])[i];
 }
 
 struct TMessageLog {
@@ -90,7 +90,7 @@ struct TFourBar {
     cut.RoFict2 = numerics::TVector3(c, 0, 0);
     cut.Name = "Closure";
     cut.SetSimJoint(&joint);
-    CutJointServices.ConstrCalc = [](double* Block, numerics::VectRPtr x, numerics::VectRPtr v, int, int) {
+    CutJointServices.ConstrCalc = [](void* Block, numerics::VectRPtr x, numerics::VectRPtr v, int, int) {
       PutTransform(Block, Rot(Vector3d::UnitZ(), x[4]), Vector3d::Zero(), Vector3d::Zero(), Vector3d(0, 0, v[4]));
     };
     cut.Init();
@@ -262,7 +262,7 @@ struct TFreePair {
     cut.RoFict2 = numerics::TVector3(-0.1, 0.5, 0.2);
     cut.Name = "Cut";
     cut.SetSimJoint(&joint);
-    CutJointServices.ConstrCalc = [this](double* Block, numerics::VectRPtr x, numerics::VectRPtr v, int, int) {
+    CutJointServices.ConstrCalc = [this](void* Block, numerics::VectRPtr x, numerics::VectRPtr v, int, int) {
       Relative(Block, x, v);
     };
   }
@@ -272,7 +272,7 @@ struct TFreePair {
   double& AuxRate(int i) { return W.Sub(1).xss[2][aux0 + i]; }
 
   // The joint's relative transform and the frame-2 placement it implies.
-  void Relative(double* Block, numerics::VectRPtr x, numerics::VectRPtr v) const {
+  void Relative(void* Block, numerics::VectRPtr x, numerics::VectRPtr v) const {
     Matrix3d R = Matrix3d::Identity();
     Vector3d r = Vector3d::Zero(), vr = Vector3d::Zero(), om = Vector3d::Zero(), w = Vector3d::Zero(),
              e = Vector3d::Zero();
@@ -507,7 +507,7 @@ TEST(CutGeneralizedTest, KeptRowsAreTheRankOfTheRows) {
     cut.SetSimJoint(&joint);
     cut.Init();
     W.Tree->SetCutForcesCalculation(true);
-    PutTransform(cut.GenerJoint.data(), Matrix3d::Identity(), Vector3d::Zero());
+    PutTransform(&cut.GenerJoint, Matrix3d::Identity(), Vector3d::Zero());
     cut.CalcConstraints(false);
     MatrixXd G(6, c.Coords1);
     for (int k = 0; k < c.Coords1; ++k)
@@ -534,7 +534,7 @@ TEST(CutGeneralizedTest, InconsistentFramesAndEmptyRowsWithResiduals) {
   cut.Name = "Hinge7";
   cut.SetSimJoint(&joint);
   cut.Init();
-  PutTransform(cut.GenerJoint.data(), Rot(Vector3d::UnitZ(), M_PI), Vector3d::Zero());
+  PutTransform(&cut.GenerJoint, Rot(Vector3d::UnitZ(), M_PI), Vector3d::Zero());
   for (int k = 0; k < 3; ++k) cut.CalcConstraints(false);
   EXPECT_EQ(SimulationErrorCode, 169);
   ASSERT_EQ(log.Texts.size(), 1u);
@@ -542,7 +542,7 @@ TEST(CutGeneralizedTest, InconsistentFramesAndEmptyRowsWithResiduals) {
 
   // Row 1 (x) is kept; the y row is empty but its residual is 0.2.
   SimulationErrorCode = 0;
-  PutTransform(cut.GenerJoint.data(), Matrix3d::Identity(), Vector3d(0.1, 0.2, 0));
+  PutTransform(&cut.GenerJoint, Matrix3d::Identity(), Vector3d(0.1, 0.2, 0));
   W.Tree->ConstraintNorm = {0, 0, 0};
   cut.CalcConstraints(false);
   EXPECT_EQ(SimulationErrorCode, 19);
@@ -566,7 +566,7 @@ TEST(CutGeneralizedTest, VanishingAuxiliaryPivot) {
   cut.ibody1 = 1;
   cut.SetSimJoint(&joint);
   cut.Init();
-  PutTransform(cut.GenerJoint.data(), Matrix3d::Identity(), Vector3d::Zero());
+  PutTransform(&cut.GenerJoint, Matrix3d::Identity(), Vector3d::Zero());
   cut.CalcConstraints(false);
   EXPECT_EQ(SimulationErrorCode, 43);
   EXPECT_GE(cut.NLocalEquations, 0);
@@ -659,7 +659,7 @@ TEST(CutGeneralizedTest, BricardKeepsFourRowsAndMovesWithOneFreedom) {
   cut.ibody1 = 5;
   cut.ibody2 = 0;
   cut.SetSimJoint(&joint);
-  CutJointServices.ConstrCalc = [](double* Block, numerics::VectRPtr x, numerics::VectRPtr, int, int) {
+  CutJointServices.ConstrCalc = [](void* Block, numerics::VectRPtr x, numerics::VectRPtr, int, int) {
     const Matrix3d Rz = Rot(Vector3d::UnitZ(), x[6]);
     PutTransform(Block, Rz * Rot(Vector3d::UnitX(), TBricard::Alpha(6)), Rz * Vector3d(TBricard::a, 0, 0));
   };
@@ -740,7 +740,7 @@ TEST(CutGeneralizedTest, CompliantInPredictionRigidInCorrection) {
   cut.SetSimJoint(&joint);
   cut.Init();
   W.Tree->SetCutForcesCalculation(true);
-  PutTransform(cut.GenerJoint.data(), Matrix3d::Identity(), Vector3d(0.1, 0, 0));
+  PutTransform(&cut.GenerJoint, Matrix3d::Identity(), Vector3d(0.1, 0, 0));
   W.Tree->ConstraintNorm = {0, 0, 0};
   EXPECT_TRUE(cut.CurrentCompliant(true));
   cut.CalcConstraints(true);

@@ -42,7 +42,7 @@ struct TRod {
     }
     j.LocalPoints = {numerics::TVector3(0.2, 0.1, -0.3), numerics::TVector3(-0.1, 0.4, 0.2)};
     j.Name = "Rod1";
-    j.BeamJoint[6] = 1.5;
+    j.BeamJoint.leng = 1.5;
   }
   TCutWorld W;
   TSimRigidBody *b1, *b2;
@@ -84,10 +84,11 @@ TEST(CutRodTest, LevelsWithAVaryingLength) {
   TRod R;
   R.j.Init();
   double now = 0;
-  CutJointServices.ConstrCalc = [&](double* Block, numerics::VectRPtr, numerics::VectRPtr, int, int) {
-    Block[6] = 1.5 + 0.2 * std::sin(2 * now);
-    Block[7] = 0.4 * std::cos(2 * now);
-    Block[8] = -0.8 * std::sin(2 * now);
+  CutJointServices.ConstrCalc = [&](void* Block, numerics::VectRPtr, numerics::VectRPtr, int, int) {
+    BeamRec& rec = *static_cast<BeamRec*>(Block);
+    rec.leng = 1.5 + 0.2 * std::sin(2 * now);
+    rec.dleng = 0.4 * std::cos(2 * now);
+    rec.ddleng = -0.8 * std::sin(2 * now);
   };
   TMotion m1, m2;
   m1.V0 = Vector3d(0.2, 0.1, 0);
@@ -102,7 +103,8 @@ TEST(CutRodTest, LevelsWithAVaryingLength) {
   ExpectLevelsAreRates(R.W, R.j, 1, {{R.b1, m1}, {R.b2, m2}}, {0.0, 0.8, 1.7}, 2e-8, "rod", [&](double t) { now = t; });
 
   CutJointServices.ConstrCalc = nullptr;
-  R.j.BeamJoint = {0, 0, 0, 0, 0, 0, 1.5, 0, 0};
+  R.j.BeamJoint = BeamRec{};
+  R.j.BeamJoint.leng = 1.5;
   R.W.Set(R.b1, m1.At(0.4));
   R.W.Set(R.b2, m2.At(0.4));
   R.j.CalcConstraints(false);
@@ -134,14 +136,14 @@ TEST(CutRodTest, CoincidentPointsAndBadLengthReportOnce) {
   EXPECT_NE(log.Texts[0].find("Rod1"), std::string::npos) << log.Texts[0];
   EXPECT_NEAR(R.j.LocalConstraints[1][1], 0.001 - 1.5, 1e-15);
 
-  R.j.BeamJoint[6] = -2;
+  R.j.BeamJoint.leng = -2;
   s2.R = Vector3d(1, 0, 0);
   R.W.Set(R.b2, s2);
   R.j.CalcConstraints(false);
-  EXPECT_EQ(R.j.BeamJoint[6], 0.001);
+  EXPECT_EQ(R.j.BeamJoint.leng, 0.001);
   EXPECT_EQ(log.Texts.size(), 1u);  // the same element and run
   R.j.OnSimulationStarts();         // a new run reports again
-  R.j.BeamJoint[6] = 0;
+  R.j.BeamJoint.leng = 0;
   R.j.CalcConstraints(false);
   EXPECT_EQ(log.Texts.size(), 2u);
   base::FreeLocalisedStrings();
@@ -160,7 +162,7 @@ TEST(CutRodTest, CompliantRodOscillatesAtTheDampedFrequency) {
   rod.ibody1 = 0;
   rod.ibody2 = 1;
   rod.CompliantOnly = true;
-  rod.BeamJoint[6] = 1.0;
+  rod.BeamJoint.leng = 1.0;
   rod.Init();
   rod.SetcFrequency(3);
   rod.SetcBeta(0.15);
@@ -221,7 +223,7 @@ TEST(CutRodTest, CompliantJacobianMatchesDifferencesOfTheForce) {
   const Vector3d p1 = s1.Rg * E3(rod.LocalPoints[1]);
   const Vector3d dir = Vector3d(1, 2, -1).normalized();
   s2.R = p1 - 0.8 * dir;
-  rod.BeamJoint[6] = 0.8;
+  rod.BeamJoint.leng = 0.8;
   W.Set(b1, s1);
   W.Set(b2, s2);
   rod.CalcConstraints(true);
@@ -265,7 +267,7 @@ TEST(CutRodTest, StiffnessBlockOnlyWhereElementJacobiansAreFormed) {
   TBodyState s2;
   s2.R = Vector3d(1, -0.5, 0.25);
   W.Set(b2, s2);
-  rod.BeamJoint[6] = 1;
+  rod.BeamJoint.leng = 1;
   struct Case {
     bool Use, Replay;
     int Kind;

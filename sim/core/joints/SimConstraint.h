@@ -38,11 +38,13 @@ struct TCutJointServices {
   // (translational part) and the angular velocity (rotational part), global
   // axes, that a unit rate of coordinate k produces. Null when unknown.
   std::function<const numerics::TVector6*(int isubs)> JointMatrix;
-  // The subsystem's constraint routine: fills Block with the relative
-  // transform of joint number J of subsystem isubs for the coordinates x and
-  // velocities v (null for joints that need no state, such as a rod, whose
-  // Block takes its length, rate and second derivative at entries 6..8).
-  std::function<void(double* Block, numerics::VectRPtr x, numerics::VectRPtr v, int J, int isubs)> ConstrCalc;
+  // The subsystem's constraint routine: fills the joint's record Block for
+  // joint number J of subsystem isubs at the coordinates x and velocities v:
+  // a generalized joint's NormRec with its relative transform, a rod's
+  // BeamRec with its length, rate and second derivative (x and v null: the
+  // rod needs no state). Both records are declared with the equations
+  // library's interface.
+  std::function<void(void* Block, numerics::VectRPtr x, numerics::VectRPtr v, int J, int isubs)> ConstrCalc;
   // The user-constraint routine of subsystem isubs: equation Eq (from 0) at
   // the coordinates x and velocities v into its Jacobian row and residuals.
   std::function<void(numerics::VectRPtr x, numerics::VectRPtr v, numerics::MatrRPtr Deriv,

@@ -17,11 +17,10 @@ using namespace numerics;
 
 namespace {
 
-TVector3 Vec(const double* p) { return TVector3(p[0], p[1], p[2]); }
-void Put(double* p, const TVector3& v) {
-  p[0] = v[1];
-  p[1] = v[2];
-  p[2] = v[3];
+TVector3 Vec(const Coordin& p) {
+  TVector3 v;
+  v._ = p;
+  return v;
 }
 
 }  // namespace
@@ -55,15 +54,14 @@ void TSimCutGeneralized::ComputeAutoDetection() {
   if (!AutoDetectionWanted()) return;
   TSimSubsystem* sp = GetSimSubsystem(isubsParent());
   if (CutJointServices.ConstrCalc && sp)
-    CutJointServices.ConstrCalc(GenerJoint.data(), sp->xss[1], sp->xss[2], JointIndex + OfsetIndex, isubsParent());
+    CutJointServices.ConstrCalc(&GenerJoint, sp->xss[1], sp->xss[2], JointIndex + OfsetIndex, isubsParent());
   TMatrix3 Arel;
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) Arel[i][j] = GenerJoint[size_t((i - 1) * 3 + j - 1)];
+  Arel._ = GenerJoint.aij;
   const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
   const TMatrix3 A2 = SimBody2->GetAi0Body();
   const TVector3 r1 = SimBody1 ? SimBody1->GetRi0Body() : TVector3(0.0);
   AijAdditional = Arel * (A1 * A2.T());
-  const TVector3 p = r1 + A1.T_mul(Vec(&GenerJoint[9]));
+  const TVector3 p = r1 + A1.T_mul(Vec(GenerJoint.rij));
   LocalPoints[2] = A2 * (p - SimBody2->GetRi0Body());
 }
 
@@ -157,15 +155,14 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
     if (CutJointServices.ConstrCalc && sp) {
       const VectRPtr x = Prediction ? sp->IntegrSet.pred_[1] : sp->xss[1];
       const VectRPtr v = Prediction ? sp->IntegrSet.pred_[2] : sp->xss[2];
-      CutJointServices.ConstrCalc(GenerJoint.data(), x, v, JointIndex + OfsetIndex, isubsParent());
+      CutJointServices.ConstrCalc(&GenerJoint, x, v, JointIndex + OfsetIndex, isubsParent());
     }
-    for (int i = 1; i <= 3; ++i)
-      for (int j = 1; j <= 3; ++j) A[i][j] = GenerJoint[size_t((i - 1) * 3 + j - 1)];
-    r12 = Vec(&GenerJoint[9]);
-    v12 = Vec(&GenerJoint[12]);
-    om12 = Vec(&GenerJoint[15]);
-    w12 = Vec(&GenerJoint[18]);
-    e12 = Vec(&GenerJoint[21]);
+    A._ = GenerJoint.aij;
+    r12 = Vec(GenerJoint.rij);
+    v12 = Vec(GenerJoint.vij);
+    om12 = Vec(GenerJoint.omij);
+    w12 = Vec(GenerJoint.accij);
+    e12 = Vec(GenerJoint.accaij);
   }
 
   // 3-4.
@@ -217,7 +214,7 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
 
   // 7-8.
   const TVector3 rb = A10.T_mul(r12);
-  if (!NumericOnly) Put(&GenerJoint[9], rb);
+  if (!NumericOnly) GenerJoint.rij = rb._;
   const TMatrix3 AA = A * A10;
   const TMatrix3 X = A20.T() * AA;
   const TVector3 Phir((X[2][3] - X[3][2]) / 2, (X[3][1] - X[1][3]) / 2, (X[1][2] - X[2][1]) / 2);
@@ -387,7 +384,7 @@ void TSimCutGeneralized::CalcConstraints(bool Prediction) {
       for (auto& m : r) m = TMatrix3(0.0);
     const double Q = tree->_GAlpha() * cDamping + tree->_GAlpha2() * cStiffness;
     for (auto& R : ReactionGeometry) {
-      const TVector3 sh = p2.x(Vec(&R[0]));
+      const TVector3 sh = p2.x(TVector3(R[0], R[1], R[2]));
       R[3] += sh[1];
       R[4] += sh[2];
       R[5] += sh[3];

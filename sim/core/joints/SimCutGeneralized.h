@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/core/joints/SimConstraint.h"
+#include "sim/core/subsystem/EquationsLibrary.h"
 
 namespace zq::sim {
 
@@ -45,9 +46,10 @@ class TSimCutGeneralized : public TSimCutJoint {
   // The loads of the scalar joint forces on the joint's coordinates.
   void ComputeJointForces(bool ShouldAdd);
 
-  // The relative transform: 0-8 the rotation A row by row, 9-11 r12, 12-14
-  // v12, 15-17 om12, 18-20 w12, 21-23 e12, the rest for the routine.
-  std::array<double, 60> GenerJoint{};
+  // The relative transform as the constraint routine writes it: the
+  // rotation A row by row (aij), r12, v12, om12, w12 and e12; bij and dij
+  // are the routine's own.
+  NormRec GenerJoint{};
   numerics::MatrRPtr AuxDerivative;  // 6 rows x fsNDOF
   bool isCompliant = false;
   bool NumericOnly = false;

@@ -42,7 +42,7 @@ void TSimCutRod::RefreshExpressions(bool ForcesOnly) {
 void TSimCutRod::CalcConstraints(bool Prediction) {
   TSimCutJoint::CalcConstraints(Prediction);
   if (!LocalConstraints[1]) return;
-  if (CutJointServices.ConstrCalc) CutJointServices.ConstrCalc(BeamJoint.data(), VectRPtr(), VectRPtr(), JointIndex + OfsetIndex, isubsParent());
+  if (CutJointServices.ConstrCalc) CutJointServices.ConstrCalc(&BeamJoint, VectRPtr(), VectRPtr(), JointIndex + OfsetIndex, isubsParent());
   TTreeInfo* tree = Tree();
   const int nr = beNRight();
 
@@ -60,7 +60,7 @@ void TSimCutRod::CalcConstraints(bool Prediction) {
     ReportSimulationError(46);
     l = 0.001;
   }
-  double& L = BeamJoint[6];
+  double& L = BeamJoint.leng;
   if (L < 0 || std::fabs(L) < 1e-10) {
     ReportSimulationError(46);
     L = 0.001;
@@ -74,7 +74,7 @@ void TSimCutRod::CalcConstraints(bool Prediction) {
     if (SimBody2) SimBody2->GetBodyVeloc(LocalPoints[2], v2, IndexPoints[2], false);
     const TVector3 dd = v1 - v2;
     const double ed = e * dd;
-    dPhi = ed - BeamJoint[7];
+    dPhi = ed - BeamJoint.dleng;
     LocalConstraints[2][1] = dPhi;
     if (nr == 3) {
       TVector3 a1(0.0), a2(0.0);
@@ -82,7 +82,7 @@ void TSimCutRod::CalcConstraints(bool Prediction) {
       if (SimBody2) SimBody2->GetBodyAccel(LocalPoints[2], a2, false);
       // The second derivative of the distance: the rate of e.dd, whatever
       // the rate of the length.
-      LocalConstraints[3][1] = e * (a1 - a2) + (dd.abs2() - ed * ed) / l - BeamJoint[8];
+      LocalConstraints[3][1] = e * (a1 - a2) + (dd.abs2() - ed * ed) / l - BeamJoint.ddleng;
     }
   }
 

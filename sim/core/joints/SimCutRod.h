@@ -4,9 +4,8 @@
 // distance between the points minus the length; rigid, or with
 // CompliantOnly a spring-damper along the rod.
 
-#include <array>
-
 #include "sim/core/joints/SimConstraint.h"
+#include "sim/core/subsystem/EquationsLibrary.h"
 
 namespace zq::sim {
 
@@ -22,9 +21,9 @@ class TSimCutRod : public TSimCutJoint {
   void RefreshExpressions(bool ForcesOnly) override;
   void CalcConstraints(bool Prediction) override;
 
-  // Filled by the subsystem's constraint routine: entries 6, 7 and 8 the
-  // rod's length, its rate and its second derivative.
-  std::array<double, 9> BeamJoint{};
+  // Filled by the subsystem's constraint routine (a library's or the
+  // numeric one): the rod's length, its rate and its second derivative.
+  BeamRec BeamJoint{};
 };
 
 }  // namespace zq::sim

@@ -282,8 +282,11 @@ void TMainObject::AddExactJM(MatrRPtr Dest) {
   const double a = t ? t->_GAlpha() : 0.0, a2 = t ? t->_GAlpha2() : 0.0;
   TSimSubsystem* first = GetSimSubsystem(1);
   const bool lower = first && first->sSimmetricMassMatrix;
+  // Row r of the iteration matrix is force r, column c coordinate c: it
+  // takes dF_r/dq_c, which JMq keeps in row c (the perturbed coordinate)
+  // and column r. With a symmetric mass matrix only the lower triangle.
   for (int r = 1; r <= GlobalVarSize; ++r)
-    for (int c = 1; c <= (lower ? r : GlobalVarSize); ++c) Dest[r][c] += JMq[r][c] * a2 + JMv[r][c] * a;
+    for (int c = 1; c <= (lower ? r : GlobalVarSize); ++c) Dest[r][c] += JMq[c][r] * a2 + JMv[c][r] * a;
 }
 
 // ---------------------------------------------------------------- element Jacobians of a tree

@@ -41,7 +41,6 @@ int CalculationKind = 0;
 double AnalysisAbscissa = 0;
 bool RunPaused = false;
 double AnimationStep = 0.01;
-bool UseExactJM = false;
 bool FEMBushingOffset = false;
 std::function<uint32_t()> SizeMoveTickCount = [] { return uint32_t(base::GetTickCountPositive()); };
 

@@ -96,8 +96,6 @@ extern double AnalysisAbscissa;
 extern bool RunPaused;
 // The output step of the run.
 extern double AnimationStep;
-// The Jacobian of the whole model is formed exactly (its memory JMq, JMv).
-extern bool UseExactJM;
 // Compute the FEM offsets of the bushings at close contact.
 extern bool FEMBushingOffset;
 // The milliseconds tick the window move and size timing reads; tests

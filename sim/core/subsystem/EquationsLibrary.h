@@ -42,6 +42,43 @@ struct TMatrix6x6_ {
   double _[42];
 };
 static_assert(sizeof(TMatrix6x6_) == 336);
+// 3x6 Doubles row by row (144 bytes).
+using matr_3x6 = OneBased<OneBased<double, 6>, 3>;
+static_assert(sizeof(matr_3x6) == 144);
+
+// The constraint record of a rod joint: the two attachment points, then the
+// rod's length and its first and second time derivatives (72 bytes). The
+// constraint routine writes the length data; the rod cut joint reads it.
+struct BeamRec {
+  Coordin ro[2];
+  double leng;
+  double dleng;
+  double ddleng;
+};
+using BeamPtr = BeamRec*;
+static_assert(std::is_standard_layout_v<BeamRec> && sizeof(BeamRec) == 72);
+static_assert(offsetof(BeamRec, ro) == 0 && offsetof(BeamRec, leng) == 48 && offsetof(BeamRec, dleng) == 56 &&
+              offsetof(BeamRec, ddleng) == 64);
+
+// The constraint record of a generalized joint (480 bytes): the transpose
+// of the joint's relative rotation row by row, the relative position,
+// velocity, angular velocity, acceleration and angular acceleration, then
+// two 3x6 blocks for the routine's own use.
+struct NormRec {
+  Trans_Matr aij;
+  Coordin rij;
+  Coordin vij;
+  Coordin omij;
+  Coordin accij;
+  Coordin accaij;
+  matr_3x6 bij;
+  matr_3x6 dij;
+};
+using NormPtr = NormRec*;
+static_assert(std::is_standard_layout_v<NormRec> && sizeof(NormRec) == 480);
+static_assert(offsetof(NormRec, aij) == 0 && offsetof(NormRec, rij) == 72 && offsetof(NormRec, vij) == 96 &&
+              offsetof(NormRec, omij) == 120 && offsetof(NormRec, accij) == 144 &&
+              offsetof(NormRec, accaij) == 168 && offsetof(NormRec, bij) == 192 && offsetof(NormRec, dij) == 336);
 // A matrix whose entries are vectors (rows of row addresses).
 using MatrVRPtr = numerics::TOneBasedPtr<MatrRPtr>;
 // The three constraint vectors of the user constraints.

@@ -10,7 +10,9 @@
 
 #include "model/joints/FictJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
+#include "sim/core/subsystem/EquationsLibrary.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimQuaternion.h"
@@ -194,16 +196,30 @@ void TSimSubsystem::DoSimbNumeric(bool predict, numerics::VectRPtr, numerics::Ve
 
 void TSimSubsystem::DoConstrNumeric(void* Joint, TSimJoint* SimJoint) {
   if (!Joint || !SimJoint || !SimJoint->jdata) return;
-  auto* rec = static_cast<double*>(Joint);
-  const model::TJoint& J = *SimJoint->jdata;
+  model::TJoint& J = *SimJoint->jdata;
   const int kind = J.ElementType();
-  if (kind < 0 || kind > 3) return;  // the rod's length data comes with the rod joint
+  if (kind == model::jtRod) {
+    // Only the length data: the rest of the record is not the rod's.
+    auto* rod = dynamic_cast<model::TRodJoint*>(J.JointData());
+    if (!rod) return;
+    const double t = ssTreeInfo ? ssTreeInfo->Time() : sTime;
+    auto& rec = *static_cast<BeamRec*>(Joint);
+    double l = 0, dl = 0, ddl = 0;
+    // A formula's values are cached per time: brought up to t first.
+    rod->ValueForSolver(t, l, dl, ddl);
+    rod->RodLengthData(t, rec.leng, rec.dleng, rec.ddleng);
+    return;
+  }
+  if (kind < 0 || kind > 3) return;
+  auto& rec = *static_cast<NormRec*>(Joint);
   const TMatrix3 A = J.A12();
   for (int i = 1; i <= 3; ++i)
-    for (int k = 1; k <= 3; ++k) rec[(i - 1) * 3 + k - 1] = A._[k][i];
-  const TVector3* v[5] = {&J.r12, &J.v12, &J.om12, &J.w12, &J.e12};
-  for (int m = 0; m < 5; ++m)
-    for (int k = 1; k <= 3; ++k) rec[9 + m * 3 + k - 1] = (*v[m])[k];
+    for (int k = 1; k <= 3; ++k) rec.aij[i][k] = A._[k][i];
+  rec.rij = J.r12._;
+  rec.vij = J.v12._;
+  rec.omij = J.om12._;
+  rec.accij = J.w12._;
+  rec.accaij = J.e12._;
 }
 
 void TSimSubsystem::DoGForceNumeric(numerics::VectRPtr B) {

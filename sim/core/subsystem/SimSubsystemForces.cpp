@@ -134,9 +134,9 @@ void ReportFailedElement(const TSimAppliedForce& f, const std::string& Reason) {
 
 void TSimSubsystem::ComputeForces(int aItree, int aIndex) {
   (void)aItree;
-  // The model's exact Jacobian of the mass matrix is not offered: the
-  // mass matrix stays symmetric.
-  sSimmetricMassMatrix = true;
+  // With the model's exact force Jacobians the iteration matrix takes both
+  // triangles of JMq/JMv, which need not be symmetric.
+  sSimmetricMassMatrix = !(MainObject && MainObject->UseExactJM);
   ComputeGravity();
   for (const numerics::TOOList* list : SimForceList)
     for (int i = 0; i < list->Count(); ++i) {

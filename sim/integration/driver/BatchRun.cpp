@@ -83,6 +83,8 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
       Options.WriteResults = false;
     } else if (a == "--double") {
       Options.DoubleResults = true;
+    } else if (a == "--exactjm") {
+      Options.ExactJacobians = true;
     } else if (a.rfind("--", 0) == 0) {
       Error = "unknown option \"" + a + "\"";
       return false;
@@ -100,7 +102,7 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
 std::string BatchUsage() {
   const TBatchOptions d;
   return "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2] [--tol=T] [--end=T] [--step=H] [--rkstep=H]"
-         " [--noxva] [--double] MODELDIR...\n"
+         " [--noxva] [--double] [--exactjm] MODELDIR...\n"
          "  --method  integration method (default " +
          LowerCase(IntegrationMethodName(d.Method)) +
          ")\n"
@@ -118,6 +120,7 @@ std::string BatchUsage() {
          ")\n"
          "  --noxva   no result file (default: <model>.xva in the model directory)\n"
          "  --double  result file in double precision (default single)\n"
+         "  --exactjm implicit steps take the model's exact force Jacobians (default: the elements' own)\n"
          "  /b        unattended: messages are logged, never asked\n";
 }
 
@@ -214,6 +217,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     ModelFolder = dir.string();
     ModelName = name;
     XVAName = name;
+    if (MainObject) MainObject->UseExactJM = Options.ExactJacobians;
     RunModelPasses.SaveObjectXVA = BatchRunHooks.SaveObjectXVA;
     PrintSettings(Options, Out);
     std::optional<TProgressLine> progress;

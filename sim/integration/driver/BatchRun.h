@@ -62,6 +62,9 @@ struct TBatchOptions {
   // A progress line during each run (simulated time, steps, steps per
   // second), rewritten in place: for a terminal.
   bool Progress = false;
+  // "--exactjm": the implicit steps use the model's exact force Jacobians
+  // (the model object's UseExactJM).
+  bool ExactJacobians = false;
 };
 
 // The method code of a name ("bdf", "abm", "rk", "park", "newmark",
@@ -70,8 +73,8 @@ int IntegrationMethodOfName(const std::string& Name);
 
 // Reads the command line (the arguments after the program's name): model
 // directories and the options --method=, --tol=, --end=, --step=,
-// --rkstep=, --noxva, --double and "/b". False with Error set on a bad
-// argument.
+// --rkstep=, --noxva, --double, --exactjm and "/b". False with Error set on
+// a bad argument.
 bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Options, std::string& Error);
 
 // The command line's usage text, with the defaults of the options.

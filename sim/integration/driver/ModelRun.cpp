@@ -180,7 +180,7 @@ void InstallModelRunPasses() {
   // A generalized cut joint takes its relative transform from the
   // subsystem's constraint routine (the input joint itself for numeric
   // equations).
-  CutJointServices.ConstrCalc = [](double* Block, numerics::VectRPtr x, numerics::VectRPtr v, int J, int isubs) {
+  CutJointServices.ConstrCalc = [](void* Block, numerics::VectRPtr x, numerics::VectRPtr v, int J, int isubs) {
     SubsConstrCalc(Block, x, v, J, isubs);
   };
 
@@ -200,6 +200,10 @@ void InstallModelRunPasses() {
   RunModelPasses.ComputeResults = [] { MainObject->ComputeResults(); };
   RunModelPasses.StepEnd = [] { MainObject->StepEnd(); };
   RunModelPasses.ReleaseAccelerations = [] { MainObject->ReleaseAccelerations(); };
+  // The model's exact force Jacobians, formed at the start of the
+  // integration when the model asks for them.
+  RunModelPasses.UseExactJM = [] { return MainObject && MainObject->UseExactJM; };
+  RunModelPasses.ComputeGlobalJacobians = [](bool ShowProgress) { MainObject->ComputeGlobalJacobians(ShowProgress); };
 }
 
 }  // namespace zq::sim

@@ -221,8 +221,28 @@ void BuildCoupledMassProfile(int itree) {
   });
 }
 
+namespace {
+
+// The exact force Jacobians are those of the first tree holding every
+// subsystem in index order (the global indices are then the tree's).
+bool TreeTakesExactJacobians(int itree) {
+  if (!MainObject || !MainObject->UseExactJM || itree != 1) return false;
+  const TTreeInfo* t = GetTreeInfo(itree);
+  if (!t || !t->GMassMatrix || t->NSubsTree != SimSubsystemCount() || t->GSize != MainObject->TotalSizeCount())
+    return false;
+  for (int k = 1; k <= t->NSubsTree; ++k)
+    if (const TSimSubsystem* ss = t->Subsystem(k); !ss || ss->ssIndex != k) return false;
+  return true;
+}
+
+}  // namespace
+
 void AddToJacobian(int itree) {
-  if (MainObject) MainObject->AddToJacobian(itree);
+  if (!MainObject) return;
+  if (TreeTakesExactJacobians(itree))
+    MainObject->AddExactJM(GetTreeInfo(itree)->GMassMatrix);
+  else
+    MainObject->AddToJacobian(itree);
 }
 
 void AssembleTreeMassMatrix(int itree) {

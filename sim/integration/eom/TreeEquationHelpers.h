@@ -77,8 +77,10 @@ void CopySubsystemMassProfiles(int itree);
 // coupled with.
 void BuildCoupledMassProfile(int itree);
 
-// The element Jacobians of every subsystem added to the tree matrix (the
-// model object's AddToJacobian).
+// The force Jacobians added to the tree matrix: with the model object's
+// UseExactJM, its JMq/JMv (AddExactJM) for the first tree when that tree
+// holds every subsystem in index order; otherwise the element Jacobians of
+// every subsystem (the model object's AddToJacobian).
 void AddToJacobian(int itree);
 
 // The tree matrix GMassMatrix and its profile from the subsystems' mass

@@ -51,3 +51,12 @@ set_target_properties(zq_eqlib_artchain PROPERTIES
   PREFIX "" OUTPUT_NAME ZqTask64 SUFFIX ".so" C_VISIBILITY_PRESET hidden
   LIBRARY_OUTPUT_DIRECTORY "${eqlib_dir}/artchain")
 add_dependencies(sim_tests zq_eqlib_artchain)
+
+# The constraint routine that writes whole constraint records, as
+# records/ZqTask64.so.
+add_library(zq_eqlib_records MODULE tests/eqlibs/ConstraintRecordLibrary.c)
+target_link_libraries(zq_eqlib_records PRIVATE m)
+set_target_properties(zq_eqlib_records PROPERTIES
+  PREFIX "" OUTPUT_NAME ZqTask64 SUFFIX ".so" C_VISIBILITY_PRESET hidden
+  LIBRARY_OUTPUT_DIRECTORY "${eqlib_dir}/records")
+add_dependencies(sim_tests zq_eqlib_records)
