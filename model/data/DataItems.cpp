@@ -234,8 +234,8 @@ void TIdentifierData::SetIdentifier(TIdentifier* Value) {
     SubsIndex = model ? model->SimGlobalIndex() : 1;
     TZQCustomObject* input = SimulationDataServices.SubsystemModel ? SimulationDataServices.SubsystemModel(SubsIndex)
                                                                    : nullptr;
-    idIndex = input ? input->GetElementLocalIndex(numerics::etIdentifier, static_cast<const TObject*>(Value)) - 1
-                    : -1;
+    const int local = input ? input->GetElementLocalIndex(numerics::etIdentifier, static_cast<const TObject*>(Value)) : -1;
+    idIndex = local > 0 ? local - 1 : -1;
     AddDependents(Value);
     if (fShouldRefreshElements) SetShouldRefreshElements(true);
     if (EqualInternalValue) Hook();

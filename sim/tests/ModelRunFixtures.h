@@ -22,6 +22,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/model/SimElements.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
