@@ -82,24 +82,32 @@ double TTableData::Value(double RowValue, double ColValue) {
   if (R < 2 || C < 2) return 0;
   if (R == 2 || C == 2) UseExtrapolation = false;
   const std::vector<double>& args = Table[0];
-  int ir = R;
-  for (int i = 1; i < R; ++i)
-    if (RowValue < Table[size_t(i)][0]) {
-      ir = i;
-      break;
-    }
-  int ic = C;
-  for (int j = 1; j < C; ++j)
-    if (ColValue < args[size_t(j)]) {
-      ic = j;
-      break;
-    }
+  // The first argument above the value (R or C when there is none); the
+  // arguments rise, so a binary search finds what a scan from the first
+  // one would.
+  int lo = 1, hi = R;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (RowValue < Table[size_t(mid)][0])
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  int ir = lo;
+  int ic = int(std::upper_bound(args.begin() + 1, args.end(), ColValue) - args.begin());
   if (UseExtrapolation) {
     if (ir == 1) ir = 2;
     if (ir == R) ir = R - 1;
     if (ic == 1) ic = 2;
     if (ic == C) ic = C - 1;
   }
+  return Interpolate(RowValue, ColValue, ir, ic);
+}
+
+double TTableData::Interpolate(double RowValue, double ColValue, int ir, int ic) const {
+  const int R = DataRowCount();
+  const int C = DataColCount();
+  const std::vector<double>& args = Table[0];
   auto T = [&](int r, int c) { return Table[size_t(r)][size_t(c)]; };
   double fr = 0, fc = 0;
   if (ir > 1 && ir < R) fr = (RowValue - T(ir - 1, 0)) / (T(ir, 0) - T(ir - 1, 0));

@@ -90,6 +90,9 @@ class TTableData : public TCustomData {
 
  private:
   double SmoothedValue(double RowValue, double ColValue);
+  // The interpolation over the row pair (ir - 1, ir) and the column pair
+  // (ic - 1, ic), with the edge cases of ir, ic at 1 and at R, C.
+  double Interpolate(double RowValue, double ColValue, int ir, int ic) const;
 
   TTableDataType fTableType = tdt2;
   bool fSmoothed = false;
