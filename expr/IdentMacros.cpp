@@ -44,7 +44,18 @@ TIdentMacros::TIdentMacros() {
   Values.assign(2, {});
 }
 
+void TIdentMacros::FitValues() {
+  Values.resize(size_t(Count()));
+  for (std::vector<double>& row : Values) row.resize(Identifiers.size(), 0.0);
+}
+
 int TIdentMacros::Read(base::TReadUtil& Reader, std::string& S) {
+  // Whatever order the statements came in, every value set ends with one
+  // value per identifier.
+  struct TFit {
+    TIdentMacros& M;
+    ~TFit() { M.FitValues(); }
+  } fit{*this};
   bool valuesStarted = false;
   size_t k = 0;
   for (;;) {
@@ -80,6 +91,8 @@ int TIdentMacros::Read(base::TReadUtil& Reader, std::string& S) {
       if (k < Values.size()) {
         auto items = SplitBracedList(value);
         const size_t n = std::min(size_t(items->Count()), Identifiers.size());
+        // An identifier may have come after the row was made.
+        if (Values[k].size() < Identifiers.size()) Values[k].resize(Identifiers.size(), 0.0);
         for (size_t j = 0; j < n; ++j) Values[k][j] = ItemValue((*items)[int(j)]);
       }
       ++k;
@@ -113,6 +126,52 @@ void TIdentMacros::Save(TStringList& Lines) const {
     Lines.Add(line);
     Lines.Add("  };");
   }
+}
+
+void TIdentMacros::Assign(const TIdentMacros& Macros) {
+  Name = Macros.Name;
+  ValueNames.Assign(Macros.ValueNames);
+  Identifiers = Macros.Identifiers;
+  Values = Macros.Values;
+}
+
+void TIdentMacros::DeleteValueSet(int AIndex) {
+  if (AIndex < 0 || AIndex >= Count() || Count() <= 1) return;
+  ValueNames.Delete(AIndex);
+  if (size_t(AIndex) < Values.size()) Values.erase(Values.begin() + AIndex);
+}
+
+void TIdentMacros::ReInitIdents(const TStringList& NewList, const TIdentifierValueLookUp& LookUp) {
+  std::vector<std::vector<double>> rows(Values.size());
+  std::vector<TIdent> idents;
+  for (int i = 0; i < NewList.Count(); ++i) {
+    const std::string& name = NewList[i];
+    size_t old = Identifiers.size();
+    for (size_t j = 0; j < Identifiers.size(); ++j)
+      if (AnsiSameText(Identifiers[j].Name, name)) {
+        old = j;
+        break;
+      }
+    double current = 0;
+    const bool known = old == Identifiers.size() && LookUp && LookUp(name, current);
+    for (size_t k = 0; k < Values.size(); ++k) {
+      if (old < Identifiers.size())
+        rows[k].push_back(old < Values[k].size() ? Values[k][old] : 0.0);
+      else
+        rows[k].push_back(known ? current : 0.0);
+    }
+    TIdent ident;
+    ident.Name = name;
+    if (old < Identifiers.size()) ident.Extra = Identifiers[old].Extra;
+    idents.push_back(std::move(ident));
+  }
+  Values = std::move(rows);
+  Identifiers = std::move(idents);
+}
+
+std::string NameAfterLastDot(const std::string& S) {
+  const size_t dot = S.rfind('.');
+  return dot == std::string::npos ? S : S.substr(dot + 1);
 }
 
 bool TIdentMacros::Verify(const std::vector<std::string>& ObjectIdentifiers) {

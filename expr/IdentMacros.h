@@ -23,6 +23,7 @@
 // checks the macros against the model and writes the file back when
 // identifiers had to be removed.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ class TReadUtil;
 
 namespace zq::expr {
 
+// The current value of the identifier with that full name; false when
+// there is none.
+using TIdentifierValueLookUp = std::function<bool(const std::string& Name, double& Value)>;
+
 class TIdentMacros : public TObject {
   ZQ_CLASS(TIdentMacros, TObject)
  public:
@@ -47,6 +52,8 @@ class TIdentMacros : public TObject {
   // section number is the result (its text left in S). A statement without
   // '=' ends the reading of the file quietly (the reader's end flag); an
   // unknown key or a read error is reported (error 3) and ends it too.
+  // Values ends with Count rows of one value per identifier, padded with 0
+  // (identifiers or value-set names may follow the first "value").
   int Read(base::TReadUtil& Reader, std::string& S);
   // The record's lines, without the header.
   void Save(TStringList& Lines) const;
@@ -58,6 +65,17 @@ class TIdentMacros : public TObject {
 
   // The number of value sets.
   int Count() const { return ValueNames.Count(); }
+  // Copies names, value sets, identifiers with their further names, values.
+  void Assign(const TIdentMacros& Macros);
+  // Removes value set AIndex with its values; the last value set stays.
+  void DeleteValueSet(int AIndex);
+  // Re-bases the macro on the identifier names of NewList, in its order:
+  // a name already there (letter case ignored) keeps its values and further
+  // names; another takes, in every value set, the value LookUp gives for it
+  // (its identifier's current value), or 0 when LookUp knows no such name.
+  void ReInitIdents(const TStringList& NewList, const TIdentifierValueLookUp& LookUp);
+  // Count rows of one value per identifier (new places 0).
+  void FitValues();
 
   struct TIdent {
     std::string Name;
@@ -80,5 +98,9 @@ void LoadIdentMacrosFile(const std::string& FileName, numerics::TOOList& List);
 // A file that cannot be written is reported as a write error and stays as
 // it was; the answer is then false.
 bool SaveIdentMacrosFile(const std::string& FileName, const numerics::TOOList& List);
+
+// The part of S after its last '.' (S itself without one): the plain name
+// of a macro's identifier.
+std::string NameAfterLastDot(const std::string& S);
 
 }  // namespace zq::expr

@@ -254,3 +254,98 @@ TEST_F(IdentMacrosFile, VerifyRemovesAbsentIdentifiersOnlyOnYes) {
 }
 
 }  // namespace
+
+// Identifiers or value-set names after the first "value" still leave one
+// row per value set with one value per identifier (missing ones 0).
+TEST_F(IdentMacrosFile, LateIdentifiersAndValueNamesKeepTheTableWhole) {
+  struct TCase {
+    const char* Record;
+    std::vector<std::vector<double>> Values;
+  } cases[] = {
+      {" ident={a,};\n valuename={x,y,};\n value={1,};\n ident={b,};\n value={2,3,};\n", {{1, 0}, {2, 3}}},
+      {" ident={a,};\n valuename={x,};\n value={1,};\n valuename={x,y,z,};\n", {{1}, {0}, {0}}},
+      {" ident={a,};\n ident={b,};\n valuename={x,y,};\n", {{0, 0}, {0, 0}}},
+      {" valuename={x,};\n value={5,};\n", {{}}},
+  };
+  for (const TCase& c : cases) {
+    numerics::TOOList list;
+    LoadIdentMacrosFile(Write(std::string("with macros;\n name=M;\n") + c.Record + "with end;\n"), list);
+    ASSERT_EQ(list.Count(), 1) << c.Record;
+    EXPECT_EQ(At(list, 0).Values, c.Values) << c.Record;
+  }
+  EXPECT_TRUE(ReadErrors.empty());
+}
+
+TEST_F(IdentMacrosFile, DeletingValueSets) {
+  TIdentMacros m;
+  m.Identifiers = {{"a", {}}, {"b", {}}};
+  m.ValueNames.Add("third");
+  m.Values = {{1, 2}, {3, 4}, {5, 6}};
+  const std::string second = m.ValueNames[1];
+  struct TCase {
+    int Index;
+    int Count;
+  } ignored[] = {{-1, 3}, {3, 3}};
+  for (const TCase& c : ignored) {
+    m.DeleteValueSet(c.Index);
+    EXPECT_EQ(m.Count(), c.Count);
+  }
+  m.DeleteValueSet(0);
+  ASSERT_EQ(m.Count(), 2);
+  EXPECT_EQ(m.ValueNames[0], second);
+  EXPECT_EQ(m.ValueNames[1], "third");
+  EXPECT_EQ(m.Values, (std::vector<std::vector<double>>{{3, 4}, {5, 6}}));
+  m.DeleteValueSet(1);
+  EXPECT_EQ(m.Count(), 1);
+  m.DeleteValueSet(0);  // the last one stays
+  EXPECT_EQ(m.Count(), 1);
+  EXPECT_EQ(m.Values, (std::vector<std::vector<double>>{{3, 4}}));
+}
+
+TEST_F(IdentMacrosFile, ReInitialisingOnANewListOfIdentifiers) {
+  TIdentMacros m;
+  m.Identifiers = {{"Mass", {"m1"}}, {"k", {}}};
+  m.Values = {{10, 20}, {11, 21}};
+  TStringList names;
+  for (const char* n : {"k", "damping", "mass", "nosuch"}) names.Add(n);
+  const auto lookUp = [](const std::string& Name, double& Value) {
+    if (Name != "damping") return false;
+    Value = 0.5;
+    return true;
+  };
+  m.ReInitIdents(names, lookUp);
+  ASSERT_EQ(m.Identifiers.size(), 4u);
+  EXPECT_EQ(m.Identifiers[2].Name, "mass");
+  EXPECT_EQ(m.Identifiers[2].Extra, (std::vector<std::string>{"m1"}));
+  EXPECT_TRUE(m.Identifiers[1].Extra.empty());
+  EXPECT_EQ(m.Values, (std::vector<std::vector<double>>{{20, 0.5, 10, 0}, {21, 0.5, 11, 0}}));
+  // Without a look-up every new name gives 0.
+  TStringList one;
+  one.Add("other");
+  m.ReInitIdents(one, {});
+  EXPECT_EQ(m.Values, (std::vector<std::vector<double>>{{0}, {0}}));
+}
+
+TEST_F(IdentMacrosFile, AssignCopiesEverythingAndTheCopyWritesTheSame) {
+  numerics::TOOList list;
+  LoadIdentMacrosFile(Write(TwoMacros), list);
+  TIdentMacros copy;
+  copy.Assign(At(list, 0));
+  At(list, 0).Identifiers[1].Extra.clear();
+  At(list, 0).ValueNames.Clear();
+  EXPECT_EQ(copy.Name, "Loads");
+  EXPECT_EQ(copy.Count(), 2);
+  EXPECT_EQ(copy.Identifiers[1].Extra, (std::vector<std::string>{"k1", "k2"}));
+  EXPECT_EQ(copy.Values[1], (std::vector<double>{-4.5e-7, 1.23456789012e20}));
+  TStringList lines;
+  copy.Save(lines);
+  EXPECT_EQ("with macros; \r\n" + lines.Text(), std::string(TwoMacros).substr(0, std::string(TwoMacros).find("with macros; ", 5)));
+}
+
+TEST(IdentMacroNames, NameAfterLastDot) {
+  struct TCase {
+    const char* Name;
+    const char* Plain;
+  } cases[] = {{"a.b.c", "c"}, {"mass", "mass"}, {"s1.", ""}, {".k", "k"}, {"", ""}};
+  for (const TCase& c : cases) EXPECT_EQ(NameAfterLastDot(c.Name), c.Plain) << c.Name;
+}

@@ -157,7 +157,7 @@ void TCompiledTimeFunction::ValueForSolver(double t, double& x, double& v, doubl
     }
     if (first >= 0) {
       prevt = t;
-      if (FiniteDiff) {
+      if (FiniteDiff || IdentControlled) {
         GetTimeDerivByFiniteDiff(first, _xt, _vt, _at);
       } else {
         _xt = fEvaluators->GetEvaluate(first);

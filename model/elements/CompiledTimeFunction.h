@@ -64,6 +64,10 @@ class TCompiledTimeFunction {
   // IdentControlList as sender.
   numerics::TNotifyEvent onComputeIdentControl;
   TList IdentControlList;
+  // Identifier controls drive what the formulas read: the values are taken
+  // by finite differences, so that the controls are computed at each time
+  // the differences ask for (the run's start sets it; compiling keeps it).
+  bool IdentControlled = false;
 
  private:
   std::vector<std::string> Source() const;

@@ -1,7 +1,11 @@
 #include "sim/core/MainObject.h"
 
 #include "base/Messages.h"
+#include "model/data/DataItems.h"
 #include "model/elements/ModelVariables.h"
+#include "model/object/ZQMBSObject.h"
+#include "sim/core/model/SimBasicElement.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 
 namespace zq::sim {
 
@@ -60,10 +64,30 @@ void InitMainObjectUnit() {
     SavedTimeCell = model::ModelTimeCell;
     model::ModelTimeCell = &ModelTime;
   }
+  // Parameter data items bind identifiers of the simulated model and
+  // refresh the simulation elements that read them.
+  model::SimulationDataServices.ModelObject = [] {
+    return dynamic_cast<model::TZQCustomObject*>(SimulationModelObject);
+  };
+  model::SimulationDataServices.SubsystemModel = [](int GlobalIndex) -> model::TZQCustomObject* {
+    TSimSubsystem* ss = GetSimSubsystem(GlobalIndex);
+    return ss ? ss->Owner : nullptr;
+  };
+  model::SimulationDataServices.GetRefreshElements = [](const std::vector<model::TIdentifier*>& Idents,
+                                                        bool AddToGlobalList) {
+    std::vector<TObject*> result;
+    if (MainObject)
+      for (TSimBasicElement* e : MainObject->GetRefreshElements(Idents, AddToGlobalList, true)) result.push_back(e);
+    return result;
+  };
+  model::SimulationDataServices.RefreshExpressions = [](TObject* Element, bool ForcesOnly) {
+    if (auto* e = dynamic_cast<TSimBasicElement*>(Element)) e->RefreshExpressions(ForcesOnly);
+  };
 }
 
 void FreeMainObjectUnit() {
   StopMainObjectGlobals();
+  model::SimulationDataServices = {};
   base::SimulationTimeHook = nullptr;
   if (model::ModelTimeCell == &ModelTime && SavedTimeCell) {
     model::ModelTimeCell = SavedTimeCell;

@@ -283,6 +283,13 @@ class TMainObject : public TObject {
   void ComputeJointCoordinates(bool CorrectAngles);
   void ComputeAccelerations();
   void ComputeIdentControl(bool AfterKinematics);
+  // Computes every identifier control of the list Sender (a TList): the
+  // hook of driven coordinates and rod lengths that use controlled
+  // identifiers.
+  void ComputeIdentControlList(TObject* Sender);
+  // At a run's start (Attach) gives those coordinates and lengths their
+  // controls; at its end takes them away again.
+  void AttachIdentControls(bool Attach);
   void ComputeResults();
   void DoLAEvent(TLAEvent ALAEvent);
   void ClearJointForces();

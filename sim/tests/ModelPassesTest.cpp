@@ -494,9 +494,11 @@ TEST(RunPasses, SimulationStartsAndEnds) {
   model::TIdentifierList ids;
   auto* id = new model::TIdentifier(&ids);
   id->SetValue(5);
-  auto* before = new CountingControl(id);
-  auto* after = new CountingControl(id);
-  after->fComputeAfterKinematics = true;
+  auto* before = new CountingControl();
+  auto* after = new CountingControl();
+  before->SetIdentifier(id);
+  after->SetIdentifier(id);
+  after->ComputeAfterKinematics = true;
   MainObject->IdentControlList.Add(before);
   MainObject->IdentControlList.Add(after);
   for (int run = 0; run < 3; ++run) {

@@ -11,6 +11,7 @@
 #include "model/elements/Identifiers.h"
 #include "curves/Interpolation.h"
 #include "model/joints/FictJoint.h"
+#include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
 #include "model/joints/MateJoint.h"
 #include "model/joints/RodJoint.h"
@@ -43,18 +44,6 @@ bool RunPaused = false;
 double AnimationStep = 0.01;
 bool FEMBushingOffset = false;
 std::function<uint32_t()> SizeMoveTickCount = [] { return uint32_t(base::GetTickCountPositive()); };
-
-void TIdentifierControl::SimulationStart() {
-  if (!Identifier) return;
-  fSaved = Identifier->Value();
-  fHasSaved = true;
-}
-
-void TIdentifierControl::SimulationEnd() {
-  if (!Identifier || !fHasSaved) return;
-  Identifier->SetValue(fSaved);
-  fHasSaved = false;
-}
 
 TMainObject::~TMainObject() = default;
 
@@ -129,6 +118,7 @@ void TMainObject::SimulationStarts(bool Start) {
       if (!ss.NumericEquations()) SymbolicPresented = true;
     });
     for (TIdentifierControl* c : IdentControlList) c->SimulationStart();
+    if (IdentControlList.Count() > 0) AttachIdentControls(true);
   } else {
     if (first && first->UseStructSLAE && first->HasSparseSolver()) {
       int32_t err = 0;
@@ -137,6 +127,8 @@ void TMainObject::SimulationStarts(bool Start) {
       if (err != 0) first->UseStructSLAE = false;
     }
     for (TIdentifierControl* c : IdentControlList) c->SimulationEnd();
+    // The controls may be freed before the next run: nothing keeps them.
+    AttachIdentControls(false);
   }
   if (SolverMode == ElementParallelSolverMode && (CalculationKind == 0 || CalculationKind == 3)) {
     if (Start) {
@@ -405,9 +397,46 @@ void TMainObject::ComputeAccelerations() {
   ForEachTree([](TTreeInfo& t) { t.ComputeAccelerations(); });
 }
 
+void TMainObject::ComputeIdentControlList(TObject* Sender) {
+  if (auto* list = dynamic_cast<TList*>(Sender))
+    for (TObject* o : *list) static_cast<TIdentifierControl*>(o)->Compute();
+}
+
+void TMainObject::AttachIdentControls(bool Attach) {
+  // Driven coordinates and rod lengths whose expression uses a controlled
+  // identifier compute those controls at every time they are evaluated at.
+  const auto attach = [this, Attach](model::TCompiledTimeFunction& Compiled, const std::string& Expression,
+                                     model::TZQCustomObject* Owner) {
+    Compiled.IdentControlList.Clear();
+    Compiled.onComputeIdentControl = nullptr;
+    if (Attach)
+      for (TIdentifierControl* c : IdentControlList)
+        if (c->ExpressionDependsOnIdentifier(Expression, Owner)) Compiled.IdentControlList.Add(c);
+    Compiled.IdentControlled = Compiled.IdentControlList.Count() > 0;
+    if (Compiled.IdentControlled) Compiled.onComputeIdentControl = [this](TObject* Sender) { ComputeIdentControlList(Sender); };
+  };
+  ForEachSubsystem([&](TSimSubsystem& ss) {
+    for (TSimJoint* sj : ss.SimJointList) {
+      model::TJoint* joint = sj ? sj->jdata : nullptr;
+      model::TJointData* data = joint ? joint->JointData() : nullptr;
+      if (auto* generalized = dynamic_cast<model::TGeneralizedJoint*>(data)) {
+        if (Attach && !generalized->IsTimeDependent()) continue;
+        for (model::TET* et : generalized->ETList) {
+          model::TETttrt* driven = et && et->Enabled() && model::IsTimeETKind(et->ETType()) ? et->TtRt() : nullptr;
+          if (driven && driven->TimeFunctionType() == model::tfExpression)
+            attach(*driven->Compiled, driven->TimeFunction->sExpression, joint->ElOwner());
+        }
+      } else if (auto* rod = dynamic_cast<model::TRodJoint*>(data)) {
+        if (rod->TimeFunctionType() == model::tfExpression)
+          attach(*rod->Compiled, rod->TimeFunction->sExpression, joint->ElOwner());
+      }
+    }
+  });
+}
+
 void TMainObject::ComputeIdentControl(bool AfterKinematics) {
   for (TIdentifierControl* c : IdentControlList)
-    if (c->fComputeAfterKinematics == AfterKinematics) c->Compute();
+    if (c->ComputeAfterKinematics == AfterKinematics) c->Compute();
 }
 
 void TMainObject::ComputeResults() {

@@ -1,7 +1,7 @@
 #pragma once
 // What the run passes of the simulation model share with their callers:
-// the fixed vectors shown in animation windows, the identifier controls a
-// run saves and restores, the writers of the full configuration set, and
+// the fixed vectors shown in animation windows, the identifier controls
+// (IdentifierControl.h), the writers of the full configuration set, and
 // the run-control values the passes read.
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
+#include "sim/core/model/IdentifierControl.h"
 
 namespace zq::model {
 class TIdentifier;
@@ -50,28 +51,6 @@ class TFixedVectorList : public numerics::TOOListOf<TFixedVector> {
     v->Owner = this;
     return v;
   }
-};
-
-// A control that drives one identifier during a run. A run saves the
-// identifier's value at its start and gives it back at its end; Compute
-// assigns the control's value (by the control's own rule, a derived class).
-class TIdentifierControl : public TObject {
-  ZQ_CLASS(TIdentifierControl, TObject)
- public:
-  explicit TIdentifierControl(model::TIdentifier* AIdent = nullptr) : Identifier(AIdent) {}
-  virtual void Compute() {}
-  virtual void SimulationStart();
-  virtual void SimulationEnd();
-  model::TIdentifier* GetIdentifier() const { return Identifier; }
-
-  model::TIdentifier* Identifier = nullptr;  // not owned
-  bool Enabled = true;
-  // Computed inside the force pass instead of at the start of a step.
-  bool fComputeAfterKinematics = false;
-
- private:
-  double fSaved = 0;
-  bool fHasSaved = false;
 };
 
 // The writers of the files of a full configuration set; an empty writer
