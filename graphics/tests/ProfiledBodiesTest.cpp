@@ -15,6 +15,8 @@
 #include "graphics/GraphicElement.h"
 #include "graphics/MassProperties.h"
 #include "graphics/ProfiledBodies.h"
+#include "model/elements/CurveData.h"
+#include "model/elements/SpaceCurve.h"
 #include "model/object/ZQMBSObject.h"
 
 namespace zq::graphics {
@@ -413,6 +415,50 @@ TEST_F(ProfiledBody, VertexNormalsAgreeWithFaceNormals) {
     }
     EXPECT_GT(checked, 40);
   }
+}
+
+TEST_F(ProfiledBody, AxisAlongAModelCurve) {
+  // The helix (2 cos p, 2 sin p, p / 2), p from 0 to 2 pi, as a curve of
+  // the model: the rings' centres lie on it at evenly spaced parameters.
+  auto* curve = new model::TZQCurve(&Model);
+  Model.CurveList.Add(curve);
+  auto* data = new model::TZQCurveExpression(&Model);
+  data->X = "2*cos(p)", data->Y = "2*sin(p)", data->Z = "0.5*p";
+  data->SetPMin("0");
+  data->SetPMax("2*pi");
+  data->Parent = curve;
+  curve->CurveData.reset(data);
+  curve->Init();
+  auto E = Make();
+  IprfRec& r = Rec(*E);
+  r.AxisType = atCurve3D, r.Curve = curve, r.Lids = false;
+  r.ProfileDiscret = 5, r.AxisDiscret = 7;
+  r.ProfileScaleX = r.ProfileScaleY = 0.1;
+  E->GetDataGraphElem(true);
+  const DsplRec& M = *E->datelem;
+  ASSERT_EQ(M.npnt, 35);
+  for (int s = 0; s < 7; ++s) {
+    const double p = 2 * Pi * s / 6;
+    TVector3 c(0.0);
+    for (int i = 0; i < 4; ++i) c += M.apnt[size_t(5 * s + i)];
+    EXPECT_NEAR((c * 0.25 - TVector3(2 * std::cos(p), 2 * std::sin(p), p / 2)).abs(), 0, 1e-9) << s;
+    // The ring is square to the tangent.
+    const TVector3 T = TVector3(-2 * std::sin(p), 2 * std::cos(p), 0.5).Normalized();
+    EXPECT_NEAR((M.apnt[size_t(5 * s)] - M.apnt[size_t(5 * s + 2)]) * T, 0, 1e-6) << s;
+  }
+}
+
+TEST_F(ProfiledBody, LoftBetweenEqualSquaresIsAPrism) {
+  auto E = Make();
+  IprfRec& r = Rec(*E);
+  r.ProfileType = ptUser3D, r.AxisType = atLine, r.AxisScaleX = 3, r.Lids = true;
+  for (double u : {0.0, 1.0}) {
+    r.Plot->Add(Square(2, false));
+    r.Plot->GetItem(r.Plot->Count() - 1)->SetParameter(u);
+  }
+  E->GetDataGraphElem(true);
+  EXPECT_TRUE(E->IsClosed());
+  EXPECT_NEAR(Measure(*E), 2 * 2 * 3, 1e-9);
 }
 
 TEST_F(ProfiledBody, CountsOfOneSpaceLikeTwo) {
