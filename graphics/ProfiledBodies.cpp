@@ -12,6 +12,7 @@
 #include "base/Messages.h"
 #include "curves/CubicSpline.h"
 #include "curves/PlaneGeometry.h"
+#include "graphics/MeshBuilders.h"
 #include "model/elements/ExpressionValues.h"
 #include "model/elements/Identifiers.h"
 #include "model/elements/ModelVariables.h"
@@ -44,20 +45,8 @@ void ReportLimit(const TGraphicElement& E, int64_t Vertices) {
 // The divisor of n evenly spaced values: a count below 2 spaces like 2.
 double Steps(int64_t n) { return double(std::max<int64_t>(n, 2) - 1); }
 
-// Clears the global parser however the build leaves.
-struct TParserScope {
-  TParserScope() {
-    if (!expr::GlobalParser) expr::CreateGlobalParser();
-    expr::GlobalParser->Clear();
-  }
-  ~TParserScope() { expr::GlobalParser->Clear(); }
-};
-
 // Turns v about the unit axis u by the angle a (right-handed).
-TVector3 Turn(const TVector3& v, const TVector3& u, double a) {
-  const double c = std::cos(a), s = std::sin(a);
-  return v * c + (u ^ v) * s + u * ((u * v) * (1 - c));
-}
+TVector3 Turn(const TVector3& v, const TVector3& u, double a) { return numerics::AxisAngleMatrix(u, a) * v; }
 
 // One station of the axis: the point, the tangent, the frame and the
 // derivative of the normal along the axis.
@@ -497,7 +486,7 @@ bool BuildProfiledRecord(TGraphicElement& E, IprfRec& Rec, DsplRec& Mesh, std::v
 
   // The parametric profile's formulas, compiled after the axis, which may
   // use the parser itself.
-  TParserScope scope;
+  TParserUse scope;
   double p = 0;
   expr::TEvaluatorList list;
   if (owner && owner->IdentifierList) {

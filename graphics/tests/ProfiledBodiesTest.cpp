@@ -195,6 +195,18 @@ TEST_F(ProfiledBody, LayoutFixtures) {
            EXPECT_NEAR((d1 - TVector3(-0.25, 0, 0)).abs(), 0, 1e-9) << s;
          }
        }},
+      {"a rotation per station turns N and B about T",
+       [](IprfRec& r) {
+         r.ProfileType = ptTube, r.AxisType = atLine, r.Lids = false;
+         r.ProfileDiscret = 5, r.AxisDiscret = 2, r.Rotation = {Pi / 2, Pi};
+       },
+       [](TGraphicElement& E) {
+         const DsplRec& M = *E.datelem;
+         // Unturned, the profile's x runs along B = (0, 1, 0); a right-handed
+         // quarter turn about x brings it to z, a half turn to -y.
+         EXPECT_NEAR((M.apnt[0] - TVector3(-0.5, 0, 1)).abs(), 0, 1e-12);
+         EXPECT_NEAR((M.apnt[5] - TVector3(0.5, -1, 0)).abs(), 0, 1e-12);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
