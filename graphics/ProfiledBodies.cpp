@@ -509,6 +509,7 @@ bool BuildProfiledRecord(TGraphicElement& E, IprfRec& Rec, DsplRec& Mesh, std::v
   try {
     Local.reserve(size_t(total));
     Mesh.Normals.reserve(size_t(total));
+    Mesh.apoly.reserve(size_t(total + ns * int64_t(contours.size()) + 2));
     std::vector<std::pair<int32_t, int32_t>> startLid, endLid;
     TVector3 startNormal{}, endNormal{};
     for (const TContour& k : contours) {
