@@ -344,6 +344,7 @@ $ Graphic elements: mass properties and textures.
 61001=The graphic element %s has no volume, surface or wire to integrate: its mass is 0.
 61002=The texture file %s of a graphic element cannot be found; the element is drawn without texture.
 61003=The texture file %s cannot be read; the element is drawn without texture.
+61004=The profiled graphic element %s would have %s vertices, more than the %s allowed: it is not built.
 
 $ Force laws of point tables, limits and user libraries; applied forces.
 210=At least %d points are needed.

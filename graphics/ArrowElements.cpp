@@ -4,6 +4,9 @@
 
 #include <numbers>
 
+#include "graphics/GraphicObject.h"
+#include "model/elements/VectorPictures.h"
+
 namespace zq::graphics {
 
 namespace {
@@ -37,6 +40,37 @@ std::vector<std::unique_ptr<TGraphicElement>> CreateArrowElements(bool Ring) {
   }
   for (auto& e : r) e->GetDataGraphElem(true);
   return r;
+}
+
+TGraphicObject* ArrowObject = nullptr;
+TGraphicObject* RingArrowObject = nullptr;
+
+namespace {
+
+std::unique_ptr<TGraphicObject> ArrowPicture(bool Ring) {
+  auto go = std::make_unique<TGraphicObject>(nullptr);
+  for (auto& e : CreateArrowElements(Ring)) go->GEList.Add(e.release());
+  go->Refresh();
+  return go;
+}
+
+}  // namespace
+
+std::unique_ptr<TGraphicObject> CreateArrowObject() { return ArrowPicture(false); }
+std::unique_ptr<TGraphicObject> CreateRingArrowObject() { return ArrowPicture(true); }
+
+void InitArrowObjects() {
+  if (!ArrowObject) ArrowObject = CreateArrowObject().release();
+  if (!RingArrowObject) RingArrowObject = CreateRingArrowObject().release();
+  model::VectorArrowPicture = [](bool Ring) { return Ring ? RingArrowObject : ArrowObject; };
+}
+
+void FreeArrowObjects() {
+  model::VectorArrowPicture = nullptr;
+  delete RingArrowObject;
+  RingArrowObject = nullptr;
+  delete ArrowObject;
+  ArrowObject = nullptr;
 }
 
 }  // namespace zq::graphics

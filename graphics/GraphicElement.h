@@ -622,6 +622,8 @@ class TGraphicElement : public model::TBasicElement {
   bool HasAllPlanarFaces() const;
   bool HasNonDegenerateFaces() const;
   int GetNonDegenerateFaceCount() const;
+  // Edge j of a face runs from its corner j to the next; the edges of a
+  // tessellated face (lid) are those of its contours, numbered in order.
   bool EdgesBrother(int aPolyIndex, int aEdgeIndex, int& aBrotherPolyIndex, int& aBrotherEdgeIndex) const;
   bool EdgeHasBrother(int aPolyIndex, int aEdgeIndex) const;
   bool FacesAreNeighbour(int aFace1, int aFace2, numerics::TVector3& aV1, numerics::TVector3& aV2) const;

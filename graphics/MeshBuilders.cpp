@@ -63,16 +63,14 @@ void PushFace(DsplRec& Mesh, DpolyRec F) {
   Mesh.npoly = int32_t(Mesh.apoly.size());
 }
 
-// Clears the global parser however the build leaves.
-struct TParserUse {
-  TParserUse() {
-    if (!expr::GlobalParser) expr::CreateGlobalParser();
-    expr::GlobalParser->Clear();
-  }
-  ~TParserUse() { expr::GlobalParser->Clear(); }
-};
-
 }  // namespace
+
+TParserUse::TParserUse() {
+  if (!expr::GlobalParser) expr::CreateGlobalParser();
+  expr::GlobalParser->Clear();
+}
+
+TParserUse::~TParserUse() { expr::GlobalParser->Clear(); }
 
 // ---------------------------------------------------------------- polygon, ellipse, spring
 

@@ -24,6 +24,15 @@ bool BuildEllipsoid(TGraphicElement& E, DsplRec& Mesh, std::vector<numerics::TVe
 bool BuildCylinder(TGraphicElement& E, DsplRec& Mesh, std::vector<numerics::TVector3>& Local);
 bool BuildSpring3D(TGraphicElement& E, DsplRec& Mesh, std::vector<numerics::TVector3>& Local);
 
+// Clears the global parser (made when there is none) when a build starts
+// and however it leaves.
+struct TParserUse {
+  TParserUse();
+  ~TParserUse();
+  TParserUse(const TParserUse&) = delete;
+  TParserUse& operator=(const TParserUse&) = delete;
+};
+
 // The parametric grid of Rec (counts corrected in Rec) into Mesh and Local.
 bool BuildParametricGrid(TGraphicElement& E, IParRec& Rec, DsplRec& Mesh, std::vector<numerics::TVector3>& Local);
 

@@ -8,6 +8,7 @@
 
 #include "graphics/GraphicElement.h"
 #include "graphics/MeshBuilders.h"
+#include "graphics/ProfiledBodies.h"
 #include "model/object/ZQCustomObject.h"
 
 namespace zq::graphics {
@@ -27,8 +28,10 @@ std::array<TMeshBuilder, 14> DefaultMeshBuilders() {
   b[TGrElementKind::ZPARAMETRICAL] = BuildZParametric;
   b[TGrElementKind::SPRING3D] = BuildSpring3D;
   b[TGrElementKind::ASC] = BuildASC;
-  // Profiled bodies, links and plates are built by their own module, which
-  // fills its slots; GO has no mesh of its own.
+  b[TGrElementKind::PROFILED] = BuildProfiled;
+  b[TGrElementKind::LINK] = BuildLink;
+  b[TGrElementKind::PLATE] = BuildPlate;
+  // GO has no mesh of its own.
   return b;
 }
 
@@ -174,13 +177,22 @@ void TGraphicElement::GetDataGraphElem(bool Refresh) {
   FreeGrDataElem();
   datelem = std::make_unique<DsplRec>();
   std::vector<TVector3> local;
+  // A builder that places the element elsewhere for its build (links,
+  // plates) sets its own position aside; it comes back on every way out.
+  struct TRestorePosition {
+    TGraphicElement& E;
+    void operator()() {
+      if (E.StoreElementPosition) E.ElementPosition = std::move(E.StoreElementPosition);
+    }
+    ~TRestorePosition() { (*this)(); }
+  } restore{*this};
   if (fGrElementType >= 0 && fGrElementType <= TGrElementKind::ASC)
     if (TMeshBuilder build = MeshBuilders()[size_t(fGrElementType)])
       if (!build(*this, *datelem, local)) datelem.reset();
   fModified = false;
   if (!datelem) return;
   if (fGrElementType != TGrElementKind::BAR) PlaceMesh(local);
-  if (StoreElementPosition) ElementPosition = std::move(StoreElementPosition);
+  restore();
   for (TVector3& p : SelectionPoints) p = FromGEToGo(p);
   DsplRec& m = *datelem;
   if (m.FaceCount() == 0) {

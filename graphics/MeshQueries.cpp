@@ -33,6 +33,33 @@ std::vector<TVector3> Corners(const DsplRec& M, const DpolyRec& F) {
   return r;
 }
 
+// The edges of a face, each from a corner to the next, the last back to
+// the first; only faces (and, for a tessellated face, contours) of more than
+// 2 corners have edges. A tessellated face's contours are (start, count)
+// pairs over consecutive vertices, a negative count walking back.
+std::vector<std::pair<TVector3, TVector3>> Edges(const DsplRec& M, const DpolyRec& F) {
+  std::vector<std::pair<TVector3, TVector3>> r;
+  auto loop = [&r](const std::vector<TVector3>& V) {
+    const size_t n = V.size();
+    if (n <= 2) return;
+    for (size_t k = 0; k < n; ++k) r.emplace_back(V[k], V[(k + 1) % n]);
+  };
+  if (!F.PolyOptions.Contains(poTesselator)) {
+    loop(Corners(M, F));
+    return r;
+  }
+  const int pieces = std::min(F.d_npntp, int(F.d_apntp.size() / 2));
+  for (int j = 0; j < pieces; ++j) {
+    const int64_t start = F.d_apntp[size_t(2 * j)], count = F.d_apntp[size_t(2 * j + 1)];
+    const int64_t n = std::llabs(count);
+    if (start < 0 || start + n > M.VertexCount()) continue;
+    std::vector<TVector3> V;
+    for (int64_t k = 0; k < n; ++k) V.push_back(M.apnt[size_t(count < 0 ? start + n - 1 - k : start + k)]);
+    loop(V);
+  }
+  return r;
+}
+
 bool Coincide(const TVector3& a1, const TVector3& a2, const TVector3& b1, const TVector3& b2) {
   return ((a1 - b1).abs() < 1e-6 && (a2 - b2).abs() < 1e-6) || ((a1 - b2).abs() < 1e-6 && (a2 - b1).abs() < 1e-6);
 }
@@ -103,19 +130,16 @@ bool TGraphicElement::EdgesBrother(int aPolyIndex, int aEdgeIndex, int& aBrother
                                    int& aBrotherEdgeIndex) const {
   const DpolyRec* F = datelem ? datelem->Face(aPolyIndex) : nullptr;
   if (!F) return false;
-  const std::vector<TVector3> V = Corners(*datelem, *F);
-  const int n = int(V.size());
-  if (aEdgeIndex < 1 || aEdgeIndex > n) return false;
-  const TVector3 &a1 = V[size_t(aEdgeIndex - 1)], &a2 = V[size_t(aEdgeIndex % n)];
+  const auto E = Edges(*datelem, *F);
+  if (aEdgeIndex < 1 || aEdgeIndex > int(E.size())) return false;
+  const auto& [a1, a2] = E[size_t(aEdgeIndex - 1)];
   for (int g = 1; g <= datelem->FaceCount(); ++g) {
     if (g == aPolyIndex) continue;
-    const std::vector<TVector3> W = Corners(*datelem, datelem->apoly[size_t(g - 1)]);
-    const int m = int(W.size());
-    if (m <= 2) continue;
-    for (int j = 1; j <= m; ++j)
-      if (Coincide(a1, a2, W[size_t(j - 1)], W[size_t(j % m)])) {
+    const auto W = Edges(*datelem, datelem->apoly[size_t(g - 1)]);
+    for (size_t j = 0; j < W.size(); ++j)
+      if (Coincide(a1, a2, W[j].first, W[j].second)) {
         aBrotherPolyIndex = g;
-        aBrotherEdgeIndex = j;
+        aBrotherEdgeIndex = int(j) + 1;
         return true;
       }
   }
@@ -146,11 +170,9 @@ bool TGraphicElement::FacesAreNeighbour(int aFace1, int aFace2, TVector3& aV1, T
 bool TGraphicElement::IsClosed() const {
   if (!datelem) return false;
   for (int f = 1; f <= datelem->FaceCount(); ++f) {
-    const std::vector<TVector3> V = Corners(*datelem, datelem->apoly[size_t(f - 1)]);
-    const int n = int(V.size());
-    if (n <= 2) continue;
-    for (int e = 1; e <= n; ++e)
-      if ((V[size_t(e - 1)] - V[size_t(e % n)]).abs() > 1e-6 && !EdgeHasBrother(f, e)) return false;
+    const auto E = Edges(*datelem, datelem->apoly[size_t(f - 1)]);
+    for (size_t e = 0; e < E.size(); ++e)
+      if ((E[e].first - E[e].second).abs() > 1e-6 && !EdgeHasBrother(f, int(e) + 1)) return false;
   }
   return true;
 }

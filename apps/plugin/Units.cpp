@@ -20,6 +20,7 @@
 #include "numerics/DyxSt.h"
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
+#include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ExternalInterface.h"
@@ -121,11 +122,15 @@ void StartupUnits() {
     model::InstallFunctionServices();
     graphics::InstallModelGraphicObjects();
   });
+  // Graphic elements: the two standard arrow pictures of drawn vectors.
+  Step("graphic elements", [] { graphics::InitArrowObjects(); });
   // CAD data: models read their gear sketch records.
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
 }
 
 void ShutdownUnits() {
+  // The arrow pictures go before the units they were made with.
+  Step("graphic elements", [] { graphics::FreeArrowObjects(); });
   // The user force libraries the program loaded are released.
   Step("user force libraries", [] { model::FreeExternalLibraryList(); });
   Step("model element framework", [] {

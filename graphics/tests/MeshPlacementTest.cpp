@@ -211,6 +211,9 @@ TEST_F(MeshPlacement, NonConvexFaceTakesItsOverallTurn) {
 }
 
 TEST_F(MeshPlacement, EmptySlotsAndGraphicObjectsGiveOneEmptyFace) {
+  // The profiled body's slot emptied for the test.
+  const TMeshBuilder profiled = MeshBuilders()[TGrElementKind::PROFILED];
+  MeshBuilders()[TGrElementKind::PROFILED] = nullptr;
   for (int kind : {int(TGrElementKind::GO), int(TGrElementKind::PROFILED)}) {
     SCOPED_TRACE(kind);
     TGraphicElement E(&Model);
@@ -226,6 +229,7 @@ TEST_F(MeshPlacement, EmptySlotsAndGraphicObjectsGiveOneEmptyFace) {
       ExpectNear(m.Gabarites, TVector3(0.2525, 0.2525, 0.2525));
     }
   }
+  MeshBuilders()[TGrElementKind::PROFILED] = profiled;
   // A builder with nothing to build leaves no mesh.
   MeshBuilders()[TGrElementKind::ELLIPSE] = [](TGraphicElement&, DsplRec&, std::vector<TVector3>&) { return false; };
   TGraphicElement N;

@@ -188,6 +188,32 @@ double TZQCurve::ApproximateLength(int32_t ACount) const {
 // ---------------------------------------------------------------- arc length
 
 void TZQCurve::SpecifyHoleLength(double Accuracy) {
+  std::lock_guard lock(fLengthLock);
+  fLengthReady.store(false, std::memory_order_relaxed);
+  BuildLengthTable(Accuracy);
+  fLengthReady.store(true, std::memory_order_release);
+}
+
+void TZQCurve::EnsureLengthTable() {
+  if (fLengthReady.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(fLengthLock);
+  if (fLengthReady.load(std::memory_order_relaxed)) return;
+  if (!LengthFunction) BuildLengthTable(1e-5);
+  fLengthReady.store(true, std::memory_order_release);
+}
+
+void TZQCurve::FreeLengthFunction() {
+  std::lock_guard lock(fLengthLock);
+  fLengthReady.store(false, std::memory_order_relaxed);
+  LengthFunction.reset();
+}
+
+void BuildCurveLengthTables(TZQCustomObject& Model) {
+  for (TZQCurve* c : Model.CurveList)
+    if (c) c->EnsureLengthTable();
+}
+
+void TZQCurve::BuildLengthTable(double Accuracy) {
   // Each estimate is compared with one on twice as many chords; the coarser
   // count is kept once they agree within Accuracy percent.
   int32_t N = 500;
@@ -231,17 +257,19 @@ void TZQCurve::SpecifyHoleLength(double Accuracy) {
 }
 
 double TZQCurve::GetLength(double P) {
-  if (!LengthFunction) SpecifyHoleLength(1e-5);
+  EnsureLengthTable();
   double v = 0, dv = 0, ddv = 0;
   LengthFunction->Compute(P, v, dv, ddv, 0, true);
   return v;
 }
 
-double TZQCurve::TotalLength() { return LengthFunction ? GetLength(PMax()) : ApproximateLength(1000); }
+double TZQCurve::TotalLength() {
+  return fLengthReady.load(std::memory_order_acquire) || LengthFunction ? GetLength(PMax()) : ApproximateLength(1000);
+}
 
 double TZQCurve::PByLength(double ALength) {
   if (ALength <= 0) return PMin();
-  if (!LengthFunction) SpecifyHoleLength(1e-5);
+  EnsureLengthTable();
   if (ALength >= TotalLength()) return PMax();
   const curves::TDoubleArray& P = LengthFunction->XArray;
   const curves::TDoubleArray& S = LengthFunction->YArray;
@@ -455,7 +483,7 @@ TModelGraphicObject* TZQCurve::CreateCylinderGO(double Radius, bool DoInit, TZQC
       const double T = nodes->GetItem(nodes->Count() - 1)->X() - nodes->GetItem(0)->X();
       if (T > 0) {
         byNodes = true;
-        if (!LengthFunction) SpecifyHoleLength(1e-5);
+        EnsureLengthTable();
         for (int i = 1; i < nodes->Count(); ++i) {
           const double x0 = nodes->GetItem(i - 1)->X(), x1 = nodes->GetItem(i)->X();
           const double d = x1 - x0;

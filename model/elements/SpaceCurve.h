@@ -14,9 +14,11 @@
 // several threads; building the data, the table and the pictures happens on
 // the main thread before a run.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,13 +104,16 @@ class TZQCurve : public TBasicElement {
   // Builds the table s(P) with as many segments as Accuracy (relative, in
   // percent) asks, 500 to 4000.
   void SpecifyHoleLength(double Accuracy);
-  // s(P); builds the table first when there is none.
+  // Builds the table (Accuracy 1e-5) when there is none. Any thread may
+  // call it: one builds, the others wait for the table.
+  void EnsureLengthTable();
+  // s(P); builds the table first when there is none (EnsureLengthTable).
   double GetLength(double P);
   double TotalLength();
   // The parameter at arc length ALength: PMin at or below 0, PMax at or
   // beyond the total length, linear between the table's rows otherwise.
   double PByLength(double ALength);
-  void FreeLengthFunction() { LengthFunction.reset(); }
+  void FreeLengthFunction();
 
   // ---- curvature
   double CurvatureByP(double P) const;
@@ -180,6 +185,12 @@ class TZQCurve : public TBasicElement {
                        numerics::TVector3& t) const;
   void AddRings(std::vector<TCurveRing>& Rings, double Pa, double Pb, int32_t n, double Radius) const;
 
+  // Builds the table without the lock.
+  void BuildLengthTable(double Accuracy);
+  // The table is built; set with the lock held, read without it.
+  std::atomic<bool> fLengthReady{false};
+  std::mutex fLengthLock;
+
   TCurveType fCurveType = ctExpression;
   int32_t fNPointsGO = 500;
   double fCylinderRadius = 0;
@@ -188,5 +199,10 @@ class TZQCurve : public TBasicElement {
   std::unique_ptr<TModelGraphicObject> fCurveGO;
   std::unique_ptr<TModelGraphicObject> fCylinderGO;
 };
+
+// Builds the arc-length table of every curve of the model, so that the
+// simulation's contact computations, which may run on several threads, find
+// them ready (the model opens for a simulation).
+void BuildCurveLengthTables(TZQCustomObject& Model);
 
 }  // namespace zq::model

@@ -8,12 +8,11 @@
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
 #include "model/elements/SpaceCurve.h"
+#include "model/elements/VectorPictures.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::model {
-
-std::function<graphics::TGraphicObject*()> ContactArrowPicture;
 
 // ---------------------------------------------------------------- curves
 
@@ -67,7 +66,8 @@ int AxisKey(const std::string& Key, const char* Prefix) {
 TPlaneContact::TPlaneContact(TObject* Owner) : TBasicContact(Owner) {
   NormalImage = std::make_unique<graphics::TAVector>();
   NormalImage->Visible = true;
-  if (ContactArrowPicture) NormalImage->GO = ContactArrowPicture();
+  // The normal arrow is drawn with the standard arrow picture.
+  NormalImage->GO = StandardArrowPicture();
 }
 
 TPlaneContact::~TPlaneContact() = default;

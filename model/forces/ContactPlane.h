@@ -167,9 +167,6 @@ class TContCylinderCircle : public TContPlaneCircle {
   std::unique_ptr<TBasicElement> fOwnAxisCurve, fOwnRadiiCurve;
 };
 
-// The standard arrow picture the normal arrows are drawn with; supplied by
-// the graphics library (none until then).
-extern std::function<graphics::TGraphicObject*()> ContactArrowPicture;
 
 // The curve helpers of the contact data: the model's curve of a full name
 // (enclosing double quotes removed; null when none), a curve's name, the

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/LocalisedStrings.h"
@@ -222,6 +223,31 @@ TEST_F(SpaceCurve, ArcLengthOfAHelixAndItsInverse) {
   EXPECT_EQ(curve->PByLength(0), 0);
   EXPECT_EQ(curve->PByLength(-3), 0);
   EXPECT_EQ(curve->PByLength(1e6), 4 * Pi);
+}
+
+TEST_F(SpaceCurve, GetLengthFromEightThreadsBuildsOneTable) {
+  // The same helix as above: every thread asks a fresh curve for s(P) at
+  // once; one of them builds the table, all get the table's values.
+  TZQCurve* curve = Analytic(2, 2, 0.5, 0, 4 * Pi);
+  const double D = 4 * Pi / 4000;
+  const double chord = std::sqrt(16 * std::pow(std::sin(D / 2), 2) + D * D / 4);
+  std::vector<double> got(8 * 50, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 50; ++k) got[size_t(t * 50 + k)] = curve->GetLength(4 * Pi * (t * 50 + k) / 400.0);
+    });
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], 4 * Pi * double(i) / 400.0 / D * chord, 1e-9) << i;
+  // One table of 4000 chords was built: 500, 1000, 2000 and 4000 chords
+  // for the estimates and 4001 points for the table, nothing more.
+  EXPECT_EQ(Data->Calls, 501 + 1001 + 2001 + 4001 + 4001);
+  // Opening the model for a simulation builds the tables of all its curves.
+  TZQCurve* other = Analytic(3, 1, 0, 0, 2 * Pi);
+  EXPECT_EQ(other->LengthFunction, nullptr);
+  BuildCurveLengthTables(Model);
+  ASSERT_NE(other->LengthFunction, nullptr);
+  EXPECT_NEAR(other->TotalLength(), 13.364893220555258, 1e-5);
 }
 
 TEST_F(SpaceCurve, PByLengthInvertsGetLengthOnAnEllipse) {

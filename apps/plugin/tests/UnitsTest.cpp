@@ -24,7 +24,10 @@
 #include "base/ui/CanvasUtils.h"
 #include "base/ui/ProcessForms.h"
 #include "cad/CadSketches.h"
+#include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
+#include "model/elements/VectorPictures.h"
+#include "model/forces/ContactPlane.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/InputOptions.h"
 #include "model/object/ZQMBSObject.h"
@@ -234,6 +237,43 @@ TEST_F(LibraryUnits, TheElementFrameworkStartsAfterTheFunctionsAndStopsBeforeThe
   EXPECT_LT(stop, at(unload, "unit: expression calculator"));
   EXPECT_LT(stop, at(unload, "unit: built-in functions"));
   EXPECT_LT(at(unload, "unit: built-in functions"), at(unload, "unit: localised strings"));
+}
+
+TEST_F(LibraryUnits, TheArrowPicturesLiveFromLoadToUnload) {
+  using graphics::ArrowObject;
+  using graphics::RingArrowObject;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_NE(ArrowObject, nullptr);
+    ASSERT_NE(RingArrowObject, nullptr);
+    EXPECT_EQ(ArrowObject->GECount(), 2);
+    EXPECT_EQ(RingArrowObject->GECount(), 3);
+    EXPECT_EQ(ArrowObject->ElOwner(), nullptr);
+    // Cone (height 0.2, base radius 0.05) and shaft (height 0.5, radius
+    // 0.025) are the polygonal cone and prism on the 20-gon.
+    auto volume = [](graphics::TGraphicElement* E) {
+      E->SolidType = graphics::stSolid;
+      E->Density = 1;
+      double m = 0;
+      numerics::TVector3 rc(0.0);
+      numerics::TMatrix3 J(0.0);
+      E->AddInertia(m, rc, J);
+      return m;
+    };
+    auto gon = [](double r) { return 20 / 2.0 * r * r * std::sin(2 * std::numbers::pi / 20); };
+    EXPECT_NEAR(volume(ArrowObject->GetGE(0)), gon(0.05) * 0.2 / 3, 1e-15);
+    EXPECT_NEAR(volume(ArrowObject->GetGE(1)), gon(0.025) * 0.5, 1e-15);
+    // A new plane contact draws its normal with the straight arrow; vectors
+    // of moments take the ring arrow.
+    model::TPlaneContact contact(nullptr);
+    EXPECT_EQ(contact.NormalImage->GO, ArrowObject);
+    EXPECT_EQ(model::StandardArrowPicture(true), RingArrowObject);
+    apps::ShutdownUnits();
+    EXPECT_EQ(ArrowObject, nullptr);
+    EXPECT_EQ(RingArrowObject, nullptr);
+    EXPECT_EQ(model::StandardArrowPicture(), nullptr);
+    apps::StartupUnits();
+  }
 }
 
 TEST_F(LibraryUnits, ModelsReadPicturesOfTheOlderFormAndGearSketches) {

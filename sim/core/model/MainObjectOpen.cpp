@@ -16,6 +16,7 @@
 #include "model/bodies/Body.h"
 #include "model/bodies/RigidBodyData.h"
 #include "model/elements/Identifiers.h"
+#include "model/elements/SpaceCurve.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Files.h"
@@ -408,6 +409,11 @@ bool TMainObject::OpenObject(model::TZQMBSObject* InputModel, const std::string&
     GetIdentifierValues();
 
     for (TSimSubsystem* ss : SimSubsystemList) ss->Init();
+    // The curves' arc-length tables are built here, on this thread, before
+    // contact computations may ask for them from several threads.
+    model::BuildCurveLengthTables(*InputObject);
+    for (TSimSubsystem* ss : SimSubsystemList)
+      if (ss->Owner && ss->Owner != InputObject) model::BuildCurveLengthTables(*ss->Owner);
     if (TSimSubsystem* first = GetSimSubsystem(1))
       first->SetNAuxVariables(first->NAuxVariables() + first->NSimulinkVariables());
     TreesCount();
