@@ -93,19 +93,23 @@ int32_t T3DCurve::TypeByName(const std::string& Word) {
   return -1;
 }
 
+void T3DCurve::SetCurveType(int32_t Kind) {
+  // A new kind starts with new, empty parameters.
+  TEdgeCurve fresh;
+  fresh.CurveType = Kind;
+  fresh.VerticesOnly = Kind == kPointSet;
+  fresh.TMin = Curve.TMin;
+  fresh.TMax = Curve.TMax;
+  fresh.Visible = Curve.Visible;
+  Curve = std::move(fresh);
+}
+
 bool T3DCurve::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   TEdgeCurve& c = Curve;
   // An edge of no known kind has no parameters and takes nothing.
   if (!c.HasParameters()) return false;
   if (Key == "type") {
-    // A new kind starts with new, empty parameters.
-    TEdgeCurve fresh;
-    fresh.CurveType = TypeByName(Value);
-    fresh.VerticesOnly = fresh.CurveType == kPointSet;
-    fresh.TMin = c.TMin;
-    fresh.TMax = c.TMax;
-    fresh.Visible = c.Visible;
-    c = std::move(fresh);
+    SetCurveType(TypeByName(Value));
     return true;
   }
   if (Key == "tmin" || Key == "tmax") {
