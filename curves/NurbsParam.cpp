@@ -206,6 +206,31 @@ bool TNurbsParam::ComputeN(double u, TBasisTable& N, int& Span, bool Rational) c
   return true;
 }
 
+bool TNurbsParam::BasisDerivatives(double u, int& Span, int Count, double (&D)[3][MaxOrder]) const {
+  for (auto& row : D)
+    for (double& v : row) v = 0;
+  TBasisTable N;
+  if (!ComputeN(u, N, Span, false)) return false;
+  // N'_{j,q} = q (N_{j,q-1} / (k[j+q] - k[j]) - N_{j+1,q-1} / (k[j+q+1] - k[j+1])).
+  const auto& K = KnotVector;
+  const int span = Span;
+  auto base = [&](int q, int j) { return j < span - q || j > span || j < 0 ? 0.0 : N[q][j - span + Col]; };
+  auto derivative = [&](auto&& self, int q, int j, int k) -> double {
+    if (k == 0) return base(q, j);
+    if (q == 0) return 0;
+    double v = 0;
+    const double dl = K[size_t(j + q)] - K[size_t(j)];
+    if (std::fabs(dl) > KnotEps) v += self(self, q - 1, j, k - 1) / dl;
+    const double dh = K[size_t(j + q + 1)] - K[size_t(j + 1)];
+    if (std::fabs(dh) > KnotEps) v -= self(self, q - 1, j + 1, k - 1) / dh;
+    return q * v;
+  };
+  const int p = Order - 1;
+  for (int j = std::max(span - p, 0); j <= span; ++j)
+    for (int k = 0; k <= std::min(Count, 2); ++k) D[k][j - span + p] = derivative(derivative, p, j, k);
+  return true;
+}
+
 bool TNurbsParam::BasisAt(double u, int& Span, std::vector<double>& Basis) const {
   TBasisTable N;
   Basis.clear();
@@ -302,21 +327,8 @@ void TNurbsParam::GetPointAndDeriv(double t, bool First, bool Second, TVector3& 
     ddr = TVector3(0.0);
     return;
   }
-  // The polynomial basis and its derivatives:
-  // N'_{j,q} = q (N_{j,q-1} / (k[j+q] - k[j]) - N_{j+1,q-1} / (k[j+q+1] - k[j+1])).
-  ComputeN(u, N, span, false);
-  const auto& K = KnotVector;
-  auto base = [&](int q, int j) { return j < span - q || j > span || j < 0 ? 0.0 : N[q][j - span + Col]; };
-  auto derivative = [&](auto&& self, int q, int j, int k) -> double {
-    if (k == 0) return base(q, j);
-    if (q == 0) return 0;
-    double v = 0;
-    const double dl = K[size_t(j + q)] - K[size_t(j)];
-    if (std::fabs(dl) > KnotEps) v += self(self, q - 1, j, k - 1) / dl;
-    const double dh = K[size_t(j + q + 1)] - K[size_t(j + 1)];
-    if (std::fabs(dh) > KnotEps) v -= self(self, q - 1, j + 1, k - 1) / dh;
-    return q * v;
-  };
+  double D[3][MaxOrder];
+  BasisDerivatives(u, span, 2, D);
   // C = A / W: C' = (A' - W' C) / W and C'' = (A'' - 2 W' C' - W'' C) / W.
   const int p = Order - 1;
   TVector3 A1(0.0), A2(0.0);
@@ -326,12 +338,12 @@ void TNurbsParam::GetPointAndDeriv(double t, bool First, bool Second, TVector3& 
     const double w = NurbsKey ? Weights[size_t(Slot(j))] : 1.0;
     unit = unit && w == 1;
     const TVector3& P = Points[size_t(Slot(j))];
-    const double n0 = base(p, j), n1 = derivative(derivative, p, j, 1), n2 = Second ? derivative(derivative, p, j, 2) : 0;
-    W0 += n0 * w;
-    W1 += n1 * w;
-    W2 += n2 * w;
-    A1 += P * (n1 * w);
-    A2 += P * (n2 * w);
+    const int col = j - span + p;
+    W0 += D[0][col] * w;
+    W1 += D[1][col] * w;
+    W2 += D[2][col] * w;
+    A1 += P * (D[1][col] * w);
+    A2 += P * (D[2][col] * w);
   }
   if (unit) {
     W0 = 1;

@@ -88,6 +88,12 @@ class TNurbsParam : public T3DCurveParam {
   // Fills N at knot parameter u (rational when NurbsKey), the span search
   // starting from Span. False when the curve has no basis.
   bool ComputeN(double u, TBasisTable& N, int& Span) const;
+  // The polynomial (unweighted) basis of the curve's order at knot
+  // parameter u and its first Count derivatives (Count at most 2) with
+  // respect to u: D[k][j - Span + Order - 1] for j = Span - Order + 1 ..
+  // Span (0 for j < 0); the span search starts from Span. False when the
+  // curve has no basis.
+  bool BasisDerivatives(double u, int& Span, int Count, double (&D)[3][MaxOrder]) const;
   // The curve has a basis: an order of 1 to 6, at least Order points, and
   // knots and weights for them all.
   bool HasBasis() const;
