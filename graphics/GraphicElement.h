@@ -20,6 +20,7 @@
 
 #include "curves/Continuum.h"
 #include "curves/CurveParams.h"
+#include "curves/Surfaces.h"
 #include "curves/ContinuumList.h"
 #include "expr/Parser.h"
 #include "model/elements/BasicElement.h"
@@ -401,9 +402,18 @@ class TFace : public base::TReadWriteElement {
   static std::string TypeName(int32_t Kind);
   static int32_t TypeByName(const std::string& Word);
 
+  // Reads the record, then initialises the surface.
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  // A new surface of the kind (curves/Surfaces.h) with the face as parent;
+  // any other kind leaves none.
+  void SetSurfaceType(int32_t Kind);
+
   // 0 plane, 1 sphere, 2 cone, 3 cylinder, 4 torus, 5 nurbssurface, -1 none.
   int32_t fSurfaceType = -1;
-  // The parameter list of a surface placed by a frame (kinds 0 to 4).
+  // The surface, owned.
+  std::unique_ptr<curves::TCustomSurface> Surface;
+  // The parameter list of a surface placed by a frame (kinds 0 to 4) as
+  // read; it sets the surface's list when it holds as many values.
   std::vector<double> SurfaceParams;
   // 0-based indices of the face's edges in the element's edge list.
   std::vector<int32_t> Edges;
