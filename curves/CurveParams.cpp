@@ -94,18 +94,22 @@ void T3DCurveParam::SaveToBinaryFile(TStream& Stream) const {
 
 TPlacementData::TPlacementData(TObject* aParent) : T3DCurveParam(aParent) {}
 
-double TPlacementData::GetDataValue(int32_t Index) const {
+double PlacementValue(const TVector3& R, const TMatrix3& A, int32_t Index) {
   if (Index >= 0 && Index <= 2) return R[Index + 1];
-  if (Index >= 3 && Index <= 11) return A01[(Index - 3) / 3 + 1][(Index - 3) % 3 + 1];
+  if (Index >= 3 && Index <= 11) return A[(Index - 3) / 3 + 1][(Index - 3) % 3 + 1];
   return 0;
 }
 
-void TPlacementData::SetDataValue(int32_t Index, double Value) {
+void SetPlacementValue(TVector3& R, TMatrix3& A, int32_t Index, double Value) {
   if (Index >= 0 && Index <= 2)
     R[Index + 1] = Value;
   else if (Index >= 3 && Index <= 11)
-    A01[(Index - 3) / 3 + 1][(Index - 3) % 3 + 1] = Value;
+    A[(Index - 3) / 3 + 1][(Index - 3) % 3 + 1] = Value;
 }
+
+double TPlacementData::GetDataValue(int32_t Index) const { return PlacementValue(R, A01, Index); }
+
+void TPlacementData::SetDataValue(int32_t Index, double Value) { SetPlacementValue(R, A01, Index, Value); }
 
 void TPlacementData::Assign(const T3DCurveParam& Source) {
   T3DCurveParam::Assign(Source);

@@ -31,6 +31,11 @@ namespace zq::curves {
 double SinDerivative(double x, int k);
 double CosDerivative(double x, int k);
 
+// The list values of a placement: R (0-2), then A row by row (3-11); an
+// index beyond reads 0 and writes nothing.
+double PlacementValue(const numerics::TVector3& R, const numerics::TMatrix3& A, int32_t Index);
+void SetPlacementValue(numerics::TVector3& R, numerics::TMatrix3& A, int32_t Index, double Value);
+
 // An object whose parameters form one list of reals.
 class T3DData : public TObject {
  public:

@@ -29,18 +29,9 @@ TVector3 TCustomSurface::GetParPoint(double, double) const { return TVector3(0.0
 
 // ---------------------------------------------------------------- placed surfaces
 
-double TSfPlacementData::GetDataValue(int32_t Index) const {
-  if (Index >= 0 && Index <= 2) return R[Index + 1];
-  if (Index >= 3 && Index <= 11) return A01[(Index - 3) / 3 + 1][(Index - 3) % 3 + 1];
-  return 0;
-}
+double TSfPlacementData::GetDataValue(int32_t Index) const { return PlacementValue(R, A01, Index); }
 
-void TSfPlacementData::SetDataValue(int32_t Index, double Value) {
-  if (Index >= 0 && Index <= 2)
-    R[Index + 1] = Value;
-  else if (Index >= 3 && Index <= 11)
-    A01[(Index - 3) / 3 + 1][(Index - 3) % 3 + 1] = Value;
-}
+void TSfPlacementData::SetDataValue(int32_t Index, double Value) { SetPlacementValue(R, A01, Index, Value); }
 
 TVector3 TSfPlacementData::GetPointDerivative(double u, double v, int du, int dv) const {
   const TVector3 p = A01.mul_v(LocalDerivative(u, v, du, dv));
