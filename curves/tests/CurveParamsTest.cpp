@@ -213,6 +213,14 @@ TEST(CurveParams, CurvesWithoutEnoughDataHaveNoPoints) {
   EXPECT_TRUE(one.dPoints.empty());
   ExpectNear(one.GetPoint(0.5), TVector3(0.0), 0, "one-point spline");
 
+  // Zero axes put every point of a placed curve at its origin.
+  TArcParam flat;
+  flat.SetDataList({1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 90});
+  flat.TMax = 1;
+  flat.Init();
+  flat.ComputePoints(1);
+  for (const TVector3& p : flat.dPoints) ExpectNear(p, TVector3(1, 2, 3), 0, "zero axes");
+
   TProeSplineParam proe;
   proe.SetDataList({0});
   proe.Init();
