@@ -11,13 +11,14 @@ namespace {
 constexpr double SpanEps = 1e-12;     // knot comparison in the span search
 constexpr double EndMargin = 1.1e-12;  // distance kept from the ends of an open curve
 constexpr double KnotEps = 1e-10;      // knot intervals shorter than this count as empty
+constexpr double ClosedGap = 1e-6;     // ends of a closed curve further apart get a closing point
 constexpr int Col = TNurbsParam::MaxOrder - 1;  // table column of the span itself
 }  // namespace
 
-TNurbsParam::TNurbsParam(TObject* aOwner) : Owner(aOwner) {}
+TNurbsParam::TNurbsParam(TObject* aParent) : T3DCurveParam(aParent) { ShortName = "Nurbs 3D"; }
 
 void TNurbsParam::SetDegree(int aOrder) {
-  fDegree = std::clamp(aOrder, 1, MaxOrder);
+  fDegree = std::min(aOrder, MaxOrder);
   Order = fDegree;
 }
 
@@ -29,7 +30,7 @@ void TNurbsParam::FromPointList(const std::vector<TVector3>& aPoints, int aOrder
   Closed = aPeriodic;
   // The order is capped before the knots are laid out, so that the knots
   // always match the order the curve is evaluated with.
-  SetDegree(aOrder);
+  SetDegree(std::max(aOrder, 1));
   if (nPoints < Order) SetDegree(2);
   TMin = 0;
   if (Periodic) {
@@ -47,11 +48,112 @@ void TNurbsParam::FromPointList(const std::vector<TVector3>& aPoints, int aOrder
   UMax = TMax;
 }
 
-int TNurbsParam::FindSpan(double u) const {
+// ---------------------------------------------------------------- the parameter list
+
+double TNurbsParam::GetDataValue(int32_t Index) const {
+  if (Index < 0 || size_t(Index / 4) >= Points.size()) return 0;
+  const size_t i = size_t(Index / 4);
+  if (Index % 4 == 3) return i < Weights.size() ? Weights[i] : 1.0;
+  return Points[i][Index % 4 + 1];
+}
+
+void TNurbsParam::SetDataCount(int32_t Count) {
+  const size_t n = size_t(std::max(Count, 0) / 4);
+  Points.assign(n, TVector3(0.0));
+  Weights.assign(n, 1.0);
+}
+
+void TNurbsParam::SetDataValue(int32_t Index, double Value) {
+  if (Index < 0 || size_t(Index / 4) >= Points.size()) return;
+  const size_t i = size_t(Index / 4);
+  if (Index % 4 == 3) {
+    if (i < Weights.size()) Weights[i] = Value;
+  } else {
+    Points[i][Index % 4 + 1] = Value;
+  }
+}
+
+void TNurbsParam::CorrectClosed() {
+  if (!Closed || Points.size() < 2) return;
+  if ((Points.back() - Points.front()).abs() <= ClosedGap) return;
+  Points.push_back(Points.front());
+  if (!Weights.empty()) Weights.push_back(Weights.front());
+}
+
+void TNurbsParam::Init() {
+  T3DCurveParam::Init();
+  CorrectClosed();
+  nPoints = int(Points.size());
+  Order = fDegree;
+  UMin = TMin;
+  UMax = TMax;
+  if (!KnotVector.empty() && SldWorksType) {
+    UMin = KnotVector.front();
+    UMax = KnotVector.back();
+  }
+  fNDrawPoints = nPoints > 50 ? nPoints : 51;
+}
+
+void TNurbsParam::Assign(const T3DCurveParam& Source) {
+  T3DCurveParam::Assign(Source);
+  if (auto* s = dynamic_cast<const TNurbsParam*>(&Source)) {
+    Closed = s->Closed;
+    Periodic = s->Periodic;
+    SldWorksType = s->SldWorksType;
+    SetDegree(s->fDegree);
+    KnotVector = s->KnotVector;
+    Points = s->Points;
+    Weights = s->Weights;
+  }
+  Init();
+}
+
+void TNurbsParam::Reflect(int32_t Axis) {
+  if (Axis < 1 || Axis > 3) return;
+  for (TVector3& p : Points) p[Axis] = -p[Axis];
+}
+
+int32_t TNurbsParam::GetSizeOfBinaryData() const {
+  return T3DCurveParam::GetSizeOfBinaryData() + 11 + 8 * int32_t(KnotVector.size());
+}
+
+void TNurbsParam::SaveToBinaryFile(TStream& Stream) const {
+  T3DCurveParam::SaveToBinaryFile(Stream);
+  Stream.WriteValue<uint8_t>(Closed);
+  Stream.WriteValue<uint8_t>(Periodic);
+  Stream.WriteValue<uint8_t>(SldWorksType);
+  Stream.WriteValue<int32_t>(fDegree);
+  Stream.WriteValue<int32_t>(int32_t(KnotVector.size()));
+  for (double k : KnotVector) Stream.WriteValue<double>(k);
+}
+
+void TNurbsParam::LoadFromBinaryFile(TStream& Stream) {
+  T3DCurveParam::LoadFromBinaryFile(Stream);
+  Closed = Stream.ReadValue<uint8_t>() != 0;
+  Periodic = Stream.ReadValue<uint8_t>() != 0;
+  SldWorksType = Stream.ReadValue<uint8_t>() != 0;
+  SetDegree(Stream.ReadValue<int32_t>());
+  const auto k = Stream.ReadValue<int32_t>();
+  if (k > 0) {
+    if (int64_t(k) * 8 > Stream.Size() - Stream.Position()) throw EReadError("The curve knots are damaged.");
+    KnotVector.resize(size_t(k));
+    for (double& v : KnotVector) v = Stream.ReadValue<double>();
+  }
+}
+
+// ---------------------------------------------------------------- the basis
+
+bool TNurbsParam::HasBasis() const {
+  return Order >= 1 && Order <= MaxOrder && nPoints >= Order && size_t(nPoints) <= Points.size() &&
+         size_t(nPoints) <= Weights.size() && KnotVector.size() >= size_t(nPoints + Order);
+}
+
+int TNurbsParam::FindSpan(double u, int From) const {
   const auto& K = KnotVector;
-  // The highest span whose basis functions all have their knots.
-  const int last = std::max(int(K.size()) - 1 - Order, 0);
-  int s = std::clamp(Order - 1, 0, last);
+  // The highest span whose basis functions all have their knots, and whose
+  // control-point slots exist.
+  const int last = std::max(std::min(int(K.size()) - 1 - Order, 2 * nPoints - 1), 0);
+  int s = std::clamp(From, 0, last);
   if (u >= K[size_t(s + 1)] + SpanEps) {
     while (s < last && u >= K[size_t(s + 1)] + SpanEps) ++s;
   } else {
@@ -60,10 +162,12 @@ int TNurbsParam::FindSpan(double u) const {
   return s;
 }
 
-bool TNurbsParam::ComputeN(double u, TBasisTable& N, int& Span) const {
-  if (Order < 1 || Order > MaxOrder || nPoints < Order || int(KnotVector.size()) < nPoints + Order) return false;
+bool TNurbsParam::ComputeN(double u, TBasisTable& N, int& Span) const { return ComputeN(u, N, Span, true); }
+
+bool TNurbsParam::ComputeN(double u, TBasisTable& N, int& Span, bool Rational) const {
+  if (!HasBasis()) return false;
   const auto& K = KnotVector;
-  Span = FindSpan(u);
+  Span = FindSpan(u, Span);
   for (auto& row : N)
     for (double& v : row) v = 0;
   N[0][Col] = 1;
@@ -80,24 +184,63 @@ bool TNurbsParam::ComputeN(double u, TBasisTable& N, int& Span) const {
       N[i][c] = left + right;
     }
   }
-  if (NurbsKey) {
-    auto weight = [&](int j) {
-      const int w = Slot(j);
-      return w >= 0 && w < int(Weights.size()) ? Weights[size_t(w)] : 1.0;
-    };
+  if (Rational && NurbsKey) {
     for (int i = 0; i < Order; ++i) {
       double s = 0;
-      for (int j = std::max(Span - i, 0); j <= Span; ++j)
-        if (N[i][j - Span + Col] != 0) s += N[i][j - Span + Col] * weight(j);
-      if (s == 1 || s == 0) continue;
+      bool unit = true;
+      for (int j = std::max(Span - i, 0); j <= Span; ++j) {
+        const double v = N[i][j - Span + Col];
+        if (v == 0) continue;
+        const double w = Weights[size_t(Slot(j))];
+        unit = unit && w == 1;
+        s += v * w;
+      }
+      // A row of unit weights is its own rational basis.
+      if (unit || s == 0) continue;
       for (int j = std::max(Span - i, 0); j <= Span; ++j) {
         double& v = N[i][j - Span + Col];
-        if (v != 0) v = v * weight(j) / s;
+        if (v != 0) v = v * Weights[size_t(Slot(j))] / s;
       }
     }
   }
   return true;
 }
+
+bool TNurbsParam::BasisDerivatives(double u, int& Span, int Count, double (&D)[3][MaxOrder]) const {
+  for (auto& row : D)
+    for (double& v : row) v = 0;
+  TBasisTable N;
+  if (!ComputeN(u, N, Span, false)) return false;
+  // N'_{j,q} = q (N_{j,q-1} / (k[j+q] - k[j]) - N_{j+1,q-1} / (k[j+q+1] - k[j+1])).
+  const auto& K = KnotVector;
+  const int span = Span;
+  auto base = [&](int q, int j) { return j < span - q || j > span || j < 0 ? 0.0 : N[q][j - span + Col]; };
+  auto derivative = [&](auto&& self, int q, int j, int k) -> double {
+    if (k == 0) return base(q, j);
+    if (q == 0) return 0;
+    double v = 0;
+    const double dl = K[size_t(j + q)] - K[size_t(j)];
+    if (std::fabs(dl) > KnotEps) v += self(self, q - 1, j, k - 1) / dl;
+    const double dh = K[size_t(j + q + 1)] - K[size_t(j + 1)];
+    if (std::fabs(dh) > KnotEps) v -= self(self, q - 1, j + 1, k - 1) / dh;
+    return q * v;
+  };
+  const int p = Order - 1;
+  for (int j = std::max(span - p, 0); j <= span; ++j)
+    for (int k = 0; k <= std::min(Count, 2); ++k) D[k][j - span + p] = derivative(derivative, p, j, k);
+  return true;
+}
+
+bool TNurbsParam::BasisAt(double u, int& Span, std::vector<double>& Basis) const {
+  TBasisTable N;
+  Basis.clear();
+  Span = Order - 1;
+  if (!ComputeN(u, N, Span)) return false;
+  for (int j = Span - Order + 1; j <= Span; ++j) Basis.push_back(j >= 0 ? N[Order - 1][j - Span + Col] : 0.0);
+  return true;
+}
+
+// ---------------------------------------------------------------- points
 
 bool TNurbsParam::ParameterOf(double t, bool Widen, double& u, double& a, double& b) const {
   a = UMin;
@@ -124,79 +267,97 @@ bool TNurbsParam::ParameterOf(double t, bool Widen, double& u, double& a, double
   return true;
 }
 
-TVector3 TNurbsParam::GetPoint(double t) const {
+TVector3 TNurbsParam::Sum(const TBasisTable& N, int Span) const {
   TVector3 r(0.0);
-  double u, a, b;
-  TBasisTable N;
-  int span = 0;
-  if (!ParameterOf(t, true, u, a, b) || !ComputeN(u, N, span)) return r;
-  for (int j = std::max(span - Order + 1, 0); j <= span; ++j) {
-    const double v = N[Order - 1][j - span + Col];
-    if (v > 0) r.is_self_add(Points[size_t(Slot(j))].mul_r(v));
+  for (int j = std::max(Span - Order + 1, 0); j <= Span; ++j) {
+    const double v = N[Order - 1][j - Span + Col];
+    if (v > 0) r += Points[size_t(Slot(j))] * v;
   }
   return r;
 }
 
-bool TNurbsParam::BasisAt(double u, int& Span, std::vector<double>& Basis) const {
+TVector3 TNurbsParam::GetPoint(double t) const {
+  double u, a, b;
   TBasisTable N;
-  Basis.clear();
-  if (!ComputeN(u, N, Span)) return false;
-  for (int j = Span - Order + 1; j <= Span; ++j) Basis.push_back(j >= 0 ? N[Order - 1][j - Span + Col] : 0.0);
-  return true;
+  int span = Order - 1;
+  if (!ParameterOf(t, true, u, a, b) || !ComputeN(u, N, span)) return Mirrored(TVector3(0.0));
+  return Mirrored(Sum(N, span));
+}
+
+TVector3 TNurbsParam::GetPointEx(double t, TBasisTable& N, int& Span) const {
+  double u, a, b;
+  if (!ParameterOf(t, false, u, a, b) || !ComputeN(u, N, Span)) return Mirrored(TVector3(0.0));
+  return Mirrored(Sum(N, Span));
+}
+
+void TNurbsParam::ComputePoints(double Size) {
+  const int32_t n = std::max(GetNDrawPoints(), 0);
+  const double scale = Size != 0 ? 1 / Size : 1;
+  dPoints.resize(size_t(n));
+  if (n == 0) return;
+  double u, a, b;
+  const bool widen = ParameterOf(0, true, u, a, b) && (a != UMin || b != UMax);
+  // The sweep keeps its span from point to point.
+  TBasisTable N;
+  int span = Order - 1;
+  const double step = n > 1 ? 1.0 / (n - 1) : 0;
+  double at = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double t = std::min(at, 1.0);
+    if (widen) {
+      dPoints[size_t(i)] = GetPoint(t) * scale;
+    } else {
+      dPoints[size_t(i)] = GetPointEx(t, N, span) * scale;
+    }
+    at += step;
+  }
 }
 
 void TNurbsParam::GetPointAndDeriv(double t, bool First, bool Second, TVector3& r, TVector3& dr,
                                    TVector3& ddr) const {
-  r = TVector3(0.0);
   double u, a, b;
   TBasisTable N;
-  int span = 0;
-  const bool ranged = ParameterOf(t, false, u, a, b);
-  const bool basis = ranged && ComputeN(u, N, span);
-  if (basis)
-    for (int j = std::max(span - Order + 1, 0); j <= span; ++j) {
-      const double v = N[Order - 1][j - span + Col];
-      if (v > 0) r.is_self_add(Points[size_t(Slot(j))].mul_r(v));
-    }
+  int span = Order - 1;
+  const bool basis = ParameterOf(t, false, u, a, b) && ComputeN(u, N, span, true);
+  const TVector3 c = basis ? Sum(N, span) : TVector3(0.0);
+  r = Mirrored(c);
   if (!First && (!Second || nPoints <= 1)) return;
   dr = TVector3(0.0);
   if (nPoints < 2 || !basis) {
     ddr = TVector3(0.0);
     return;
   }
-  const auto& K = KnotVector;
-  auto weighted = [&](int w) {
-    const double wt = w < int(Weights.size()) ? Weights[size_t(w)] : 1.0;
-    return Points[size_t(w)].mul_r(wt);
-  };
-  const int k = std::min(Order, nPoints);
-  double dP[MaxOrder + 1][3] = {};
-  auto dAt = [&](int j) -> double* { return dP[j - span + Col]; };
-  for (int j = std::max(span - k + 2, 0); j <= span; ++j) {
-    const int d = Slot(j);
-    const int e = d == 0 ? nPoints - 1 : d - 1;
-    const double h = K[size_t(j + k - 1)] - K[size_t(j)];
-    double* p = dAt(j);
-    if (h > 0) {
-      const TVector3 v = weighted(d).sub(weighted(e)).mul_r((k - 1) / h);
-      for (int c = 0; c < 3; ++c) p[c] = v[c + 1];
-      dr.is_self_add(v.mul_r(N[k - 2][j - span + Col]));
-    } else {
-      p[0] = p[1] = p[2] = 0;
-    }
+  double D[3][MaxOrder];
+  BasisDerivatives(u, span, 2, D);
+  // C = A / W: C' = (A' - W' C) / W and C'' = (A'' - 2 W' C' - W'' C) / W.
+  const int p = Order - 1;
+  TVector3 A1(0.0), A2(0.0);
+  double W0 = 0, W1 = 0, W2 = 0;
+  bool unit = true;
+  for (int j = std::max(span - p, 0); j <= span; ++j) {
+    const double w = NurbsKey ? Weights[size_t(Slot(j))] : 1.0;
+    unit = unit && w == 1;
+    const TVector3& P = Points[size_t(Slot(j))];
+    const int col = j - span + p;
+    W0 += D[0][col] * w;
+    W1 += D[1][col] * w;
+    W2 += D[2][col] * w;
+    A1 += P * (D[1][col] * w);
+    A2 += P * (D[2][col] * w);
   }
-  dr.is_self_mul_r(b - a);
+  if (unit) {
+    W0 = 1;
+    W1 = W2 = 0;
+  }
+  if (W0 == 0) {
+    ddr = TVector3(0.0);
+    return;
+  }
+  const TVector3 d1 = (A1 - c * W1) / W0;
+  dr = Mirrored(d1 * (b - a));
   if (!Second) return;
-  ddr = TVector3(0.0);
-  for (int j = std::max(span - k + 3, 0); j <= span; ++j) {
-    const double h = K[size_t(j + k - 2)] - K[size_t(j)];
-    if (h <= 0) continue;
-    const double* p = dAt(j);
-    const double* q = dAt(j - 1);
-    const TVector3 v = TVector3(p[0] - q[0], p[1] - q[1], p[2] - q[2]).mul_r((k - 2) / h);
-    ddr.is_self_add(v.mul_r(N[k - 3][j - span + Col]));
-  }
-  ddr.is_self_mul_r((b - a) * (b - a));
+  const TVector3 d2 = (A2 - d1 * (2 * W1) - c * W2) / W0;
+  ddr = Mirrored(d2 * ((b - a) * (b - a)));
 }
 
 }  // namespace zq::curves

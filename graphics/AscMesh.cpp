@@ -8,6 +8,7 @@
 #include <array>
 
 #include "base/ReadUtil.h"
+#include "curves/NurbsParam.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/RecordText.h"
 #include "platform/rtl/Numbers.h"
@@ -86,6 +87,48 @@ constexpr int32_t kNurbs = 4, kCSpline = 5, kPointSet = 6;
 bool HoldsPoints(int32_t Kind) { return Kind == kCSpline || Kind == kPointSet; }
 
 }  // namespace
+
+std::vector<double> TEdgeCurve::DataList() const {
+  if (!HoldsPoints(CurveType)) return Data;
+  std::vector<double> v;
+  v.reserve(3 * Points.size());
+  for (const TVector3& p : Points) v.insert(v.end(), {p[1], p[2], p[3]});
+  return v;
+}
+
+std::unique_ptr<curves::T3DCurveParam> TEdgeCurve::Parameters() const {
+  auto p = curves::NewCurveParam(CurveType);
+  if (!p) return p;
+  p->SetDataList(DataList());
+  p->TMin = TMin;
+  p->TMax = TMax;
+  p->Mirror = Mirror;
+  if (auto* n = dynamic_cast<curves::TNurbsParam*>(p.get())) {
+    n->Closed = Closed;
+    n->Periodic = Periodic;
+    n->SldWorksType = SldWorksType;
+    n->SetDegree(Order);
+    n->KnotVector = Knots;
+  } else if (auto* t = dynamic_cast<curves::TProeSplineParam*>(p.get())) {
+    // The points the spline passes and their tangents come with their own
+    // keys; a point or tangent the list does not reach stays at the origin.
+    for (size_t i = 0; i < t->Points.size() && i < Points.size(); ++i) t->Points[i] = Points[i];
+    for (size_t i = 0; i < t->Tangs.size() && i < Tangents.size(); ++i) t->Tangs[i] = Tangents[i];
+  } else if (auto* s = dynamic_cast<curves::TPointSetParam*>(p.get())) {
+    s->VerticesOnly = VerticesOnly;
+  }
+  p->Init();
+  return p;
+}
+
+bool TEdgeCurve::EqualTo(const TEdgeCurve& Other) const {
+  if (CurveType != Other.CurveType || !HasParameters() || !Other.HasParameters()) return false;
+  const std::vector<double> a = DataList(), b = Other.DataList();
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(std::fabs(a[i] - b[i]) <= 1e-8)) return false;
+  return true;
+}
 
 int32_t TEdgeCurve::GetSizeOfBinaryData() const {
   const int64_t values = HoldsPoints(CurveType) ? 3 * int64_t(Points.size()) : int64_t(Data.size());

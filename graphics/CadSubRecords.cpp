@@ -93,19 +93,23 @@ int32_t T3DCurve::TypeByName(const std::string& Word) {
   return -1;
 }
 
+void T3DCurve::SetCurveType(int32_t Kind) {
+  // A new kind starts with new, empty parameters.
+  TEdgeCurve fresh;
+  fresh.CurveType = Kind;
+  fresh.VerticesOnly = Kind == kPointSet;
+  fresh.TMin = Curve.TMin;
+  fresh.TMax = Curve.TMax;
+  fresh.Visible = Curve.Visible;
+  Curve = std::move(fresh);
+}
+
 bool T3DCurve::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   TEdgeCurve& c = Curve;
   // An edge of no known kind has no parameters and takes nothing.
   if (!c.HasParameters()) return false;
   if (Key == "type") {
-    // A new kind starts with new, empty parameters.
-    TEdgeCurve fresh;
-    fresh.CurveType = TypeByName(Value);
-    fresh.VerticesOnly = fresh.CurveType == kPointSet;
-    fresh.TMin = c.TMin;
-    fresh.TMax = c.TMax;
-    fresh.Visible = c.Visible;
-    c = std::move(fresh);
+    SetCurveType(TypeByName(Value));
     return true;
   }
   if (Key == "tmin" || Key == "tmax") {
@@ -190,6 +194,72 @@ void T3DCurve::Save(TStringList& Lines) {
 
 TFace::TFace(TObject* Owner) : base::TReadWriteElement(Owner) {}
 
+void TFace::SetSurfaceType(int32_t Kind) {
+  fSurfaceType = Kind;
+  Surface = curves::NewSurface(Kind, this);
+}
+
+int TFace::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
+  const int cmd = base::TReadWriteElement::ReadClassParameters(Reader, S);
+  if (Surface) Surface->Init();
+  return cmd;
+}
+
+namespace {
+
+// The keys of a NURBS surface: a row curve per "param", the flags, orders,
+// knots and ranges. False for any other key.
+bool ReadNurbsSurfaceKey(curves::TNurbsSurface& N, const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (Key == "param") {
+    N.AddRow(NumberList(Value));
+  } else if (Key == "closedu" || Key == "closedv" || Key == "periodicu" || Key == "periodicv") {
+    (Key == "closedu" ? N.ClosedU : Key == "closedv" ? N.ClosedV : Key == "periodicu" ? N.PeriodicU : N.PeriodicV) =
+        Value == "true";
+  } else if (Key == "knotsu" || Key == "knotsv") {
+    (Key == "knotsu" ? N.KnotVectorU : N.KnotVectorV) = NumberList(Value);
+  } else if (Key == "degreeu" || Key == "degreev") {
+    int32_t order = 0;
+    if (IntValue(Value, order, Err)) (Key == "degreeu" ? N.DegreeU : N.DegreeV) = order;
+  } else if (Key == "umin" || Key == "umax" || Key == "vmin" || Key == "vmax") {
+    RealValue(Value, Key == "umin" ? N.UMin : Key == "umax" ? N.UMax : Key == "vmin" ? N.VMin : N.VMax, Err);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::string G6(double v) { return GeneralText(v, 6, 0); }
+std::string G8(double v) { return GeneralText(v, 8, 0); }
+
+void SaveNurbsSurface(const curves::TNurbsSurface& N, TStringList& Lines) {
+  std::string s = "  ";
+  if (N.ClosedU) s += "closedu=true;";
+  if (N.ClosedV) s += " closedv=true;";
+  if (N.PeriodicU) s += " periodicu=true;";
+  if (N.PeriodicV) s += " periodicv=true;";
+  Lines.Add(s + "degreeu=" + IntToStr(N.DegreeU) + "; " + "degreev=" + IntToStr(N.DegreeV) + ";");
+  Lines.Add("  knotsu=" + ListText(N.KnotVectorU, G6) + ";");
+  Lines.Add("  knotsv=" + ListText(N.KnotVectorV, G6) + ";");
+  Lines.Add("  umin=" + G8(N.UMin) + ";");
+  Lines.Add("  umax=" + G8(N.UMax) + ";");
+  Lines.Add("  vmin=" + G8(N.VMin) + ";");
+  Lines.Add("  vmax=" + G8(N.VMax) + ";");
+  // Each row as a NURBS curve writes its parameters.
+  for (const auto& row : N.Curves) {
+    Lines.Add("  param=" + ListText(row->DataList(), G12) + ";");
+    if (row->Mirror != -1) Lines.Add("  mirror=" + IntToStr(row->Mirror) + ";");
+    std::string r = "  ";
+    if (row->Closed) r += "closed=true;";
+    if (row->Periodic) r += " periodic=true;";
+    if (row->SldWorksType) r += " sldworkstype=true;";
+    if (row->fDegree > 0) r += "degree=" + IntToStr(row->fDegree) + "; ";
+    Lines.Add(r);
+    if (!row->KnotVector.empty()) Lines.Add("  knots=" + ListText(row->KnotVector, G15) + ";");
+  }
+}
+
+}  // namespace
+
 std::string TFace::TypeName(int32_t Kind) { return Kind >= 0 && Kind <= 5 ? kSurfaceWords[Kind] : ""; }
 
 int32_t TFace::TypeByName(const std::string& Word) {
@@ -199,8 +269,11 @@ int32_t TFace::TypeByName(const std::string& Word) {
 }
 
 bool TFace::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  // The surface takes its own keys first.
+  if (auto* n = dynamic_cast<curves::TNurbsSurface*>(Surface.get()); n && ReadNurbsSurfaceKey(*n, Key, Value, Err))
+    return true;
   if (Key == "type") {
-    fSurfaceType = TypeByName(Value);
+    SetSurfaceType(TypeByName(Value));
     SurfaceParams.clear();
   } else if (Key == "startindex") {
     IntValue(Value, TriStartIndex, Err);
@@ -220,20 +293,26 @@ bool TFace::ReadParameter(const std::string& Key, const std::string& Value, int3
         LocalColor = false;
     }
   } else if (Key == "param") {
-    if (fSurfaceType >= 0 && fSurfaceType <= 4) SurfaceParams = NumberList(Value);
+    if (fSurfaceType >= 0 && fSurfaceType <= 4) {
+      SurfaceParams = NumberList(Value);
+      if (Surface && int64_t(SurfaceParams.size()) == Surface->GetDataCount()) Surface->SetDataList(SurfaceParams);
+    }
   } else if (Key == "edges") {
     Edges.clear();
     for (double v : NumberList(Value)) Edges.push_back(int32_t(v));
   }
-  // A face takes every statement; the surface keys of a NURBS surface are
-  // not kept.
+  // A face takes every statement.
   return true;
 }
 
 void TFace::Save(TStringList& Lines) {
   Lines.Add("with face; type=" + TypeName(fSurfaceType) + ";");
-  if (fSurfaceType >= 0 && fSurfaceType <= 4 && !SurfaceParams.empty())
-    Lines.Add("  param=" + ListText(SurfaceParams, G12) + ";");
+  if (fSurfaceType >= 0 && fSurfaceType <= 4 && !SurfaceParams.empty()) {
+    // The surface's own list when the one read fitted it.
+    const bool fitted = Surface && int64_t(SurfaceParams.size()) == Surface->GetDataCount();
+    Lines.Add("  param=" + ListText(fitted ? Surface->DataList() : SurfaceParams, G12) + ";");
+  }
+  if (auto* n = dynamic_cast<const curves::TNurbsSurface*>(Surface.get())) SaveNurbsSurface(*n, Lines);
   if (TriStartIndex >= 0) {
     Lines.Add("  startindex=" + IntToStr(TriStartIndex) + ";");
     Lines.Add("  endindex=" + IntToStr(TriEndIndex) + ";");

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "curves/Continuum.h"
+#include "curves/CurveParams.h"
+#include "curves/Surfaces.h"
 #include "curves/ContinuumList.h"
 #include "expr/Parser.h"
 #include "model/elements/BasicElement.h"
@@ -319,8 +321,8 @@ struct TPSphere {
 // An edge read from the side file keeps its curve kind (0 straight, 1 arc,
 // 2 circle, 3 ellipse, 4 nurbs, 5 cspline, 6 pointset, 7 proespline), its
 // parameter range, visibility and parameter list, so that it is written back
-// as it came. Only point sets (and the point lists of cubic splines) give
-// drawing points here.
+// as it came. Its drawing points come from the curve-parameter object of its
+// kind (curves/CurveParams.h), built from these fields by Parameters.
 struct TEdgeCurve {
   std::vector<numerics::TVector3> Points;
   std::vector<numerics::TVector3> MeshPoints;
@@ -342,7 +344,17 @@ struct TEdgeCurve {
   // An edge of kind -1 has no parameters: it is neither drawn nor written.
   bool HasParameters() const { return CurveType >= 0 && CurveType <= 7; }
 
+  // MeshPoints := the drawing points of the curve divided by ObjectSize (a
+  // point set of vertices only: its points; a kind without points: none).
   void ComputePoints(double ObjectSize);
+  // The curve-parameter object of the kind, filled from the fields and
+  // initialised; none for an edge without parameters.
+  std::unique_ptr<curves::T3DCurveParam> Parameters() const;
+  // The parameter list as the curve-parameter object holds it.
+  std::vector<double> DataList() const;
+  // Same kind, both with parameters, lists of one length whose values differ
+  // by at most 1e-8.
+  bool EqualTo(const TEdgeCurve& Other) const;
   // The binary form: int32 kind, double TMin, double TMax, byte Visible,
   // then the parameters: int32 count, the doubles, int32 mirror axis, and
   // for a NURBS curve three flag bytes, int32 order, int32 knot count and
@@ -369,6 +381,10 @@ class T3DCurve : public base::TReadWriteElement {
   // kind of a word (-1 for any other word).
   static std::string TypeName(int32_t Kind);
   static int32_t TypeByName(const std::string& Word);
+  // A new, empty curve of the kind (range and visibility kept); a kind
+  // without a parameter class leaves the edge without parameters.
+  void SetCurveType(int32_t Kind);
+  bool EqualTo(const T3DCurve& Other) const { return Curve.EqualTo(Other.Curve); }
   TEdgeCurve Curve;
 };
 
@@ -386,9 +402,18 @@ class TFace : public base::TReadWriteElement {
   static std::string TypeName(int32_t Kind);
   static int32_t TypeByName(const std::string& Word);
 
+  // Reads the record, then initialises the surface.
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  // A new surface of the kind (curves/Surfaces.h) with the face as parent;
+  // any other kind leaves none.
+  void SetSurfaceType(int32_t Kind);
+
   // 0 plane, 1 sphere, 2 cone, 3 cylinder, 4 torus, 5 nurbssurface, -1 none.
   int32_t fSurfaceType = -1;
-  // The parameter list of a surface placed by a frame (kinds 0 to 4).
+  // The surface, owned.
+  std::unique_ptr<curves::TCustomSurface> Surface;
+  // The parameter list of a surface placed by a frame (kinds 0 to 4) as
+  // read; it sets the surface's list when it holds as many values.
   std::vector<double> SurfaceParams;
   // 0-based indices of the face's edges in the element's edge list.
   std::vector<int32_t> Edges;

@@ -360,9 +360,18 @@ std::vector<std::vector<int32_t>> ComputeASCEdgeChains(const std::vector<TVector
 }
 
 void TEdgeCurve::ComputePoints(double ObjectSize) {
-  const double u = ObjectSize != 0 ? 1 / ObjectSize : 1;
-  MeshPoints.resize(Points.size());
-  for (size_t i = 0; i < Points.size(); ++i) MeshPoints[i] = Points[i] * u;
+  if (CurveType == 6 && VerticesOnly) {
+    // The chains of a mesh's feature edges: their vertices as they are.
+    const double u = ObjectSize != 0 ? 1 / ObjectSize : 1;
+    MeshPoints.resize(Points.size());
+    for (size_t i = 0; i < Points.size(); ++i) MeshPoints[i] = Points[i] * u;
+    return;
+  }
+  MeshPoints.clear();
+  if (auto p = Parameters()) {
+    p->ComputePoints(ObjectSize);
+    MeshPoints = std::move(p->dPoints);
+  }
 }
 
 bool BuildASC(TGraphicElement& E, DsplRec& Mesh, std::vector<TVector3>& Local) {

@@ -14,6 +14,7 @@ packages=(
   libbenchmark-dev
   libmuparser-dev
   libgsl-dev
+  libocct-modeling-data-dev
   locales
   libeigen3-dev
   libmujoco-dev

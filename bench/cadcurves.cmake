@@ -1,0 +1,1 @@
+zq_benchmark(cadcurves_bench cadcurves_bench.cpp LIBS zq::curves)

@@ -1,0 +1,1 @@
+zq_fuzz_target(edgecurve_fuzz EdgeCurveFuzz.cpp LIBS zq::graphics)
