@@ -41,7 +41,7 @@ class ConstraintRecordLibrary : public fixtures::ModelRunFixture {
     ModelRunFixture::SetUp();
     Dir = fs::temp_directory_path() / ("zq-records-" + std::to_string(::getpid()));
     InstallModelRunPasses();
-    Handle = ::dlopen(ZQ_EQLIB_DIR "/records/ZqTask64.so", RTLD_NOW | RTLD_LOCAL);
+    Handle = ::dlopen((std::string(ZQ_EQLIB_DIR) + "/records/ZqTask64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(Handle, nullptr) << ::dlerror();
     Entry = reinterpret_cast<TDoConstr>(::dlsym(Handle, "ConstrCalc"));
     ASSERT_NE(Entry, nullptr);
