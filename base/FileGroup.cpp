@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/rtl/DescriptorWrite.h"
 #include "platform/rtl/Files.h"
 
 namespace zq::base {
@@ -105,21 +106,6 @@ int TidyLocked(const std::string& Folder) {
   return error;
 }
 
-bool WriteAllBytes(int Fd, std::string_view Bytes) {
-  const char* p = Bytes.data();
-  size_t left = Bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(Fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= size_t(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 EFileGroupError::EFileGroupError(std::string aFileName, const std::string& Reason)
@@ -151,7 +137,7 @@ void TFileGroupWrite::Add(const std::string& Name, std::string_view Bytes) {
   if (fd < 0) throw EFileGroupError(target, std::strerror(errno));
   fAdded.push_back(Name);
   ::fchmod(fd, mode);
-  const bool ok = WriteAllBytes(fd, Bytes) && ::fsync(fd) == 0;
+  const bool ok = WriteAllToDescriptor(fd, Bytes) && ::fsync(fd) == 0;
   const int e = errno;
   ::close(fd);
   if (!ok) throw EFileGroupError(target, std::strerror(e));

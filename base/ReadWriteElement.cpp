@@ -1,7 +1,6 @@
 #include "base/ReadWriteElement.h"
 
 #include "base/FileGroup.h"
-
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadChecks.h"
