@@ -1,5 +1,6 @@
 #include "base/ReadWriteElement.h"
 
+#include "base/FileGroup.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadChecks.h"
@@ -252,16 +253,19 @@ bool TReadWriteElement::SaveToFile(const std::string& DirPath) {
   try {
     Save(lines);
     BeforeRewrite(path);
+    std::string failed = path;
     try {
-      WriteModelTextFile(path, lines);
+      WriteDataFile(path, lines);
       return true;
     } catch (const EFatalError&) {
       throw;
+    } catch (const EFileGroupError& e) {
+      failed = e.FileName;
     } catch (...) {
-      // Raises in unattended runs; the text then goes to the ".err" file.
-      ShowProgramMessage("File write error -> \"" + path + "\"", mtError, TMsgDlgButtons{mbOK});
-      return false;
     }
+    // Raises in unattended runs; the text then goes to the ".err" file.
+    ShowProgramMessage("File write error -> \"" + failed + "\"", mtError, TMsgDlgButtons{mbOK});
+    return false;
   } catch (const EFatalError&) {
     throw;
   } catch (...) {
@@ -335,13 +339,21 @@ std::string EncodeModelText(std::string_view Utf8Text) {
   return EncodeText(Utf8Text, TTextEncoding::Utf8);
 }
 
-void WriteModelTextFile(const std::string& Path, const TStringList& Lines) {
+std::string ModelTextBytes(const TStringList& Lines) {
   std::string text;
   for (const auto& item : Lines) {
     text += item.S;
     text += "\r\n";
   }
-  WriteFileAtomic(Path, EncodeModelText(text));
+  return EncodeModelText(text);
+}
+
+void WriteModelTextFile(const std::string& Path, const TStringList& Lines) {
+  WriteFileAtomic(Path, ModelTextBytes(Lines));
+}
+
+void TReadWriteElement::WriteDataFile(const std::string& Path, const TStringList& Lines) {
+  WriteModelTextFile(Path, Lines);
 }
 
 }  // namespace zq::base

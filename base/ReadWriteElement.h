@@ -172,6 +172,10 @@ class TReadWriteElement : public TObject {
   virtual void AfterReadElement(TReadWriteElement*& Element);
   // Runs just before SaveToFile replaces the file.
   virtual void BeforeRewrite(const std::string& FileName);
+  // Writes the saved lines to Path for SaveToFile (WriteModelTextFile).
+  // Descendants that keep other files beside the text replace them with it;
+  // a failure raises, EFileGroupError naming the file that failed.
+  virtual void WriteDataFile(const std::string& Path, const TStringList& Lines);
   // Hooks for descendants' binary side data; never called here.
   virtual void AddBinaryData();
   virtual void ReadBinaryData();
@@ -277,6 +281,8 @@ class TListReader : public TReadWriteElement {
 // byte-order mark when every character fits it, else UTF-8 with a byte-order
 // mark.
 std::string EncodeModelText(std::string_view Utf8Text);
+// The lines, each followed by CR LF, in that encoding.
+std::string ModelTextBytes(const TStringList& Lines);
 // Writes the lines (each followed by CR LF) in that encoding, replacing the
 // file atomically. Raises EInOutError when the file cannot be written.
 void WriteModelTextFile(const std::string& Path, const TStringList& Lines);

@@ -404,6 +404,27 @@ int ReplaceIdentifier(std::string_view OldName, std::string_view NewName, std::s
         }
       },
       nullptr, ExtraChars);
+  // A quoted name is a use of the name as well (the evaluators resolve "a"
+  // as a): it keeps its quotes around a new name; a text that is no name
+  // (the value of a deleted identifier) takes the place of the quoted part.
+  bool plainName = !r.NewS.empty() && IsNameStart(r.NewS[0]);
+  for (char c : r.NewS) plainName = plainName && (IsNameChar(c, ExtraChars) || c == '.');
+  const std::string quotedNew = plainName ? "\"" + r.NewS + "\"" : r.NewS;
+  for (size_t i = Text.find('"'); i != npos; i = Text.find('"', i)) {
+    const size_t close = Text.find('"', i + 1);
+    if (close == npos) break;
+    if (LowerCase(std::string_view(Text).substr(i + 1, close - i - 1)) != r.OldS) {
+      i = close + 1;
+      continue;
+    }
+    ++r.Count;
+    if (!r.Differs) {
+      i = close + 1;
+      continue;
+    }
+    Text.replace(i, close + 1 - i, quotedNew);
+    i += quotedNew.size();
+  }
   return r.Count;
 }
 

@@ -78,9 +78,11 @@ using TFunctionProc = std::function<void(std::string& Args, std::string& Name)>;
 void ProcessIdentifiers(std::string& Text, const TIdentProc& IdentProc, const TFunctionProc& FunctionProc = nullptr,
                         bool ExtraChars = false);
 // Renames every whole-name occurrence of OldName (case ignored) in Text to
-// NewName, leaving quoted texts and function names alone, and returns the
-// number of occurrences. When the names differ only in case it only counts;
-// an empty OldName gives 0.
+// NewName, leaving function names alone, and returns the number of
+// occurrences. A quoted name that is OldName counts too and becomes NewName
+// in quotes, or NewName alone when NewName is no name (a value); other
+// quoted texts are left alone. When the names differ only in case it only
+// counts; an empty OldName gives 0.
 int ReplaceIdentifier(std::string_view OldName, std::string_view NewName, std::string& Text, bool ExtraChars = false);
 // Whether Text uses Name (trimmed, case ignored) as a name.
 bool ExpressionUsesIdentifier(std::string_view Text, std::string_view Name);

@@ -19,9 +19,15 @@ TEST(ReplaceIdentifier, RenamesWholeNamesOnly) {
     const char* Expected;
     int Count;
   } cases[] = {
-      // Quoted texts, longer names and exponents are left alone; function
-      // arguments are renamed.
-      {"a", "x", "a+ab+A*2+\"a\"+sin(a)+1.5e-3*a", "x+ab+x*2+\"a\"+sin(x)+1.5e-3*x", 4},
+      // Longer names and exponents are left alone; function arguments and
+      // quoted uses of the name (which the evaluators resolve as the name)
+      // are renamed, the quoted ones keeping their quotes.
+      {"a", "x", "a+ab+A*2+\"a\"+sin(a)+1.5e-3*a", "x+ab+x*2+\"x\"+sin(x)+1.5e-3*x", 5},
+      {"a", "x", "\"A\"*\"ab\"+\"a\"", "\"x\"*\"ab\"+\"x\"", 2},
+      // A value in place of a deleted name stands without quotes.
+      {"a", "(2.5)", "\"a\"*2+a", "(2.5)*2+(2.5)", 2},
+      // A quoted use of a name that differs only in case: counted, kept.
+      {"a", "A", "\"a\"+a", "\"a\"+a", 2},
       // Names that differ only in case: counted, nothing changed.
       {"a", "A", "a+ab+A*2", "a+ab+A*2", 2},
       {"a", "a", "a*a", "a*a", 2},

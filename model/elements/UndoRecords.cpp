@@ -4,6 +4,8 @@
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQCustomObject.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
 
 namespace zq::model {
 
@@ -193,22 +195,44 @@ void RenameIdentifier(TUndoModel& Model, const std::string& From, const std::str
   if (TIdentifier* ident = list->FindByName(From)) ident->ChangeName(To);
 }
 
-void MakeIdentifierAgain(TUndoModel& Model, const TModifyItem& Nested) {
+// Gives the model's element the state of the kept copy; the copy stays (an
+// identifier deletion is redone by replacing the name again, not from it).
+void RestoreFromCopy(const TModifyItem& Item, TUndoModel& Model) {
+  if (!Item.OldElement) return;
+  if (TBasicElement* current = Model.UndoElementByHandle(Item.OldElement->Handle()))
+    current->ElAssign(Item.OldElement, true);
+}
+
+// The identifier a deletion record names (ControlName, with its expression
+// in cHint and its comment in ControlParentName) back at its index.
+void MakeIdentifierAgain(TUndoModel& Model, const TModifyItem& Item) {
   TIdentifierList* list = Model.UndoIdentifiers();
-  if (!list || list->FindByName(Nested.ControlName)) return;
+  if (!list || Trim(Item.ControlName).empty() || list->FindByName(Item.ControlName)) return;
   auto ident = std::make_unique<TIdentifier>(list);
-  ident->SetName(Nested.ControlName);
-  ident->SetExpression(Nested.cHint);
-  ident->comment = Nested.ControlParentName;
-  const int at = Nested.OldIndex >= 0 && Nested.OldIndex <= list->Count() ? Nested.OldIndex : list->Count();
+  ident->SetName(Item.ControlName);
+  ident->SetExpression(Item.cHint);
+  ident->comment = Item.ControlParentName;
+  const int at = Item.OldIndex >= 0 && Item.OldIndex <= list->Count() ? Item.OldIndex : list->Count();
   list->Identifiers.Insert(at, ident.release());
   list->InvalidateDependence();
 }
 
-void DeleteIdentifierAgain(TUndoModel& Model, const TModifyItem& Nested) {
+// Deletes the identifier again as the deletion did: every use of its name
+// in the model becomes its current value in brackets, then it goes.
+void DeleteIdentifierAgain(TUndoModel& Model, const TModifyItem& Item) {
   TIdentifierList* list = Model.UndoIdentifiers();
-  if (!list) return;
-  if (TIdentifier* ident = list->FindByName(Nested.ControlName)) {
+  TIdentifier* ident = list ? list->FindByName(Item.ControlName) : nullptr;
+  if (!ident) return;
+  const std::string value = "(" + FloatToStrGeneral(ident->Value(), 12) + ")";
+  if (TZQCustomObject* owner = list->Owner) {
+    // A replayed change is not recorded again.
+    const bool replaying = owner->UnDoProcess;
+    owner->UnDoProcess = true;
+    std::string protocol;
+    owner->ReplaceIdentifiers(Item.ControlName, value, protocol);
+    owner->UnDoProcess = replaying;
+    owner->DeleteIdentifier(ident);
+  } else {
     list->Identifiers.Remove(ident);
     list->InvalidateDependence();
   }
@@ -235,11 +259,24 @@ void Replay(TModifyItem& Item, TUndoModel& Model, bool Undo) {
         RenameIdentifier(Model, Item.cHint, Item.ControlName);
       break;
     case meIdentDelete:
-      if (!Item.MList) return;
+      // The record names the identifier; its nested records keep the
+      // elements whose texts used it as they were before.
       if (Undo) {
-        for (int i = Item.MList->Count() - 1; i >= 0; --i) MakeIdentifierAgain(Model, *Item.MList->GetItem(i));
+        MakeIdentifierAgain(Model, Item);
+        if (Item.MList)
+          for (int i = Item.MList->Count() - 1; i >= 0; --i) {
+            TModifyItem& nested = *Item.MList->GetItem(i);
+            if (nested.ModifyEvent == meElement)
+              RestoreFromCopy(nested, Model);
+            else
+              Replay(nested, Model, true);
+          }
       } else {
-        for (int i = 0; i < Item.MList->Count(); ++i) DeleteIdentifierAgain(Model, *Item.MList->GetItem(i));
+        DeleteIdentifierAgain(Model, Item);
+        if (Item.MList)
+          for (int i = 0; i < Item.MList->Count(); ++i)
+            if (TModifyItem& nested = *Item.MList->GetItem(i); nested.ModifyEvent != meElement)
+              Replay(nested, Model, false);
       }
       break;
     case meList:

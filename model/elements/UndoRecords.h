@@ -130,8 +130,11 @@ inline constexpr size_t MaxUndoCommentLength = 110;
 // Replays a record backwards (undo) or forwards (redo) on its model: an
 // added element is taken out or back in, a deleted one back in at OldIndex
 // or out again, an edited element exchanges its data with the kept copy, an
-// identifier is renamed between ControlName and cHint, deleted identifiers
-// are made again or deleted again, a replaced subsystem changes places with
+// identifier is renamed between ControlName and cHint, a deleted identifier
+// is made again from the record (name ControlName, expression cHint, comment
+// ControlParentName, at OldIndex) with the kept copies of the elements that
+// used it, or deleted again with its uses replaced by its value in brackets,
+// a replaced subsystem changes places with
 // the model's element of its handle, and a compound record replays its nested
 // records from the last to the first (undo) or the first to the last
 // (redo).

@@ -66,8 +66,9 @@ void TAFrc::SetBodyRef(TBody* Value) {
 
 std::string TAFrc::FullForceFileName() const {
   std::string name = StringReplaceAll(fForceFileName, "\\", "/");
+  // The editor keeps the file in the model's own directory.
   TZQCustomObject* top = MainOwner();
-  std::string folder = top ? top->fPath : std::string();
+  std::string folder = top && !top->fPath.empty() ? top->GetFullPath() : std::string();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder.empty() ? name : folder + "/" + name;
 }

@@ -41,8 +41,8 @@ class TAFrc : public TBiLinkElement {
   // Stores the name and counts the columns of the file's first data line
   // (0 when the file is missing or unreadable).
   void SetForceFileName(const std::string& Value);
-  // The top model object's folder, "/" and the file name ('\' read as '/');
-  // the name alone when the model has no folder.
+  // The top model object's own directory (its folder and name), "/" and the
+  // file name ('\' read as '/'); the name alone when the model has no folder.
   std::string FullForceFileName() const;
   // The number of components the file supplies.
   int ForceCount() const;

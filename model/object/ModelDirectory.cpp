@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/FileGroup.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadChecks.h"
@@ -346,6 +347,8 @@ bool TZQCustomObject::ReadFromFile(const std::string& DirPath) {
     else
       fName = name;
   }
+  // A save killed while it replaced the files is carried through first.
+  base::TFileGroupWrite::Complete(folder + PathDelim + name);
   return TVisualElement::ReadFromFile(folder + PathDelim + name + PathDelim);
 }
 
@@ -550,22 +553,29 @@ bool TZQCustomObject::SaveToFile(const std::string& DirPath) {
     return false;
   }
   const bool ok = TVisualElement::SaveToFile(dir);
-  if (ok) {
-    DeleteFile(dir + PathDelim + base::EquationsProjectName + ".dll");
-    SetModified(false);
-  }
+  if (ok) SetModified(false);
   return ok;
 }
 
+void TZQCustomObject::WriteDataFile(const std::string& Path, const TStringList& Lines) {
+  if (DataFile.empty()) {
+    TVisualElement::WriteDataFile(Path, Lines);
+    return;
+  }
+  // The text, the side files and the removal of the equations library made
+  // from the old text are one change: all of it or none.
+  base::TFileGroupWrite group(ExtractFileDir(Path));
+  group.Add(ExtractFileName(Path), base::ModelTextBytes(Lines));
+  AddSideFiles(group);
+  group.Remove(base::EquationsProjectName + ".dll");
+  group.Commit();
+}
+
+void TZQCustomObject::AddSideFiles(base::TFileGroupWrite&) {}
+
 bool TZQMBSObject::SaveToFile(const std::string& DirPath) {
   if (!ElOwner()) RecalcConnection();
-  const bool ok = TZQCustomObject::SaveToFile(DirPath);
-  // After a failed write the side files keep matching the old text.
-  if (ok) {
-    SaveRegularZSurfaceToFile();
-    SaveGEofASCTypeToBinaryFile();
-  }
-  return ok;
+  return TZQCustomObject::SaveToFile(DirPath);
 }
 
 void TZQCustomObject::BeforeRewrite(const std::string& FileName) {

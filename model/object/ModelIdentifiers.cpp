@@ -208,16 +208,19 @@ void TZQCustomObject::RemoveUnusedIdentifiers() {
     }
     if (!used) unused.push_back(id);
   }
-  for (TIdentifier* id : unused) {
-    // No list keeps a pointer to the freed identifier.
-    for (int p = 0; p < IdentifierList->Pages.Count(); ++p)
-      if (TListOf<TIdentifier>* page = IdentifierList->PageList(p)) page->Remove(id);
-    if (IdentRapidEvaluationList) IdentRapidEvaluationList->Remove(id);
-    ModifiedIdents.Remove(id);
-    IdentifierList->NewIdentifiers.Remove(id);
-    IdentifierList->Identifiers.Remove(id);
-  }
-  if (!unused.empty()) IdentifierList->InvalidateDependence();
+  for (TIdentifier* id : unused) DeleteIdentifier(id);
+}
+
+void TZQCustomObject::DeleteIdentifier(TIdentifier* Ident) {
+  if (!Ident) return;
+  // No list keeps a pointer to the freed identifier.
+  for (int p = 0; p < IdentifierList->Pages.Count(); ++p)
+    if (TListOf<TIdentifier>* page = IdentifierList->PageList(p)) page->Remove(Ident);
+  if (IdentRapidEvaluationList) IdentRapidEvaluationList->Remove(Ident);
+  ModifiedIdents.Remove(Ident);
+  IdentifierList->NewIdentifiers.Remove(Ident);
+  IdentifierList->Identifiers.Remove(Ident);
+  IdentifierList->InvalidateDependence();
 }
 
 // ---------------------------------------------------------------- variables

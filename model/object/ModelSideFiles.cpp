@@ -3,10 +3,12 @@
 // snapshot GoPosition.dat) and the identifier files ("par" files).
 //
 // Side files are found in the model directory read or written last
-// (ActiveModelFolder/ActiveModelName) and replaced atomically.
+// (ActiveModelFolder/ActiveModelName). A save replaces them together with
+// input.dat (base/FileGroup.h).
 
 #include <algorithm>
 
+#include "base/FileGroup.h"
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "base/WriteUtil.h"
@@ -35,18 +37,35 @@ std::string TZQMBSObject::SideFileFolder() {
 
 // ---------------------------------------------------------------- ascdata.ge
 
+bool TZQMBSObject::ASCDataBytes(std::string& Bytes) {
+  if (!ASCObjectsExist()) return false;
+  TMemoryStream data;
+  SaveASCDataToFile(data);
+  Bytes = data.DataString();
+  return true;
+}
+
+void TZQMBSObject::AddSideFiles(base::TFileGroupWrite& Group) {
+  std::string bytes;
+  if (ASCDataBytes(bytes)) Group.Add("ascdata.ge", bytes);
+  if (ZSurfaceBytes(bytes)) Group.Add("zsurface.dat", bytes);
+}
+
+namespace {
+
+void WriteSideFile(const std::string& Folder, const std::string& Name, const std::string& Bytes) {
+  base::TFileGroupWrite group(Folder);
+  group.Add(Name, Bytes);
+  group.Commit();
+}
+
+}  // namespace
+
 void TZQMBSObject::SaveGEofASCTypeToBinaryFile() {
   const std::string folder = SideFileFolder();
-  if (!ForceDirectories(folder) || !ASCObjectsExist()) return;
-  try {
-    TMemoryStream data;
-    SaveASCDataToFile(data);
-    WriteFileAtomic(folder + PathDelim + "ascdata.ge", data.DataString());
-  } catch (const EFatalError&) {
-    throw;
-  } catch (...) {
-    // File creation failures are not reported; the old file stays whole.
-  }
+  std::string bytes;
+  if (!ForceDirectories(folder) || !ASCDataBytes(bytes)) return;
+  WriteSideFile(folder, "ascdata.ge", bytes);
 }
 
 void TZQMBSObject::LoadGEofASCTypeFromBinaryFile() {
@@ -71,19 +90,19 @@ void TZQMBSObject::LoadGEofASCTypeFromBinaryFile() {
 
 // The cell trees of the graphic objects that contacts use as polygonal
 // z-surfaces, in the order of GetPolyAsZSurfaceList, back to back.
-void TZQMBSObject::SaveRegularZSurfaceToFile() {
-  if (!ThereArePolyAsZSurfaces()) return;
+bool TZQMBSObject::ZSurfaceBytes(std::string& Bytes) {
+  if (!ThereArePolyAsZSurfaces()) return false;
   const auto list = GetPolyAsZSurfaceList();
-  if (list->Count() == 0) return;
-  try {
-    TMemoryStream data;
-    SaveZSurfaceTrees(*list, data);
-    WriteFileAtomic(SideFileFolder() + PathDelim + "zsurface.dat", data.DataString());
-  } catch (const EFatalError&) {
-    throw;
-  } catch (...) {
-    // File creation failures are not reported; the old file stays whole.
-  }
+  if (list->Count() == 0) return false;
+  TMemoryStream data;
+  SaveZSurfaceTrees(*list, data);
+  Bytes = data.DataString();
+  return true;
+}
+
+void TZQMBSObject::SaveRegularZSurfaceToFile() {
+  std::string bytes;
+  if (ZSurfaceBytes(bytes)) WriteSideFile(SideFileFolder(), "zsurface.dat", bytes);
 }
 
 void TZQMBSObject::ReadRegularZSurfaceFromFile() {

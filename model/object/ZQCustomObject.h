@@ -36,6 +36,10 @@
 #include "platform/rtl/Object.h"
 #include "platform/rtl/Stream.h"
 
+namespace zq::base {
+class TFileGroupWrite;
+}
+
 namespace zq::model {
 
 class TBody;
@@ -343,6 +347,9 @@ class TZQCustomObject : public TVisualElement,
   void GetIdentifiersFromElement(TIdentifierList& IdentList, TBasicElement* Element);
   void AppendIdentsFromExpression(const std::string& s, TIdentifierList* COwner);
   void RemoveUnusedIdentifiers();
+  // Takes the identifier out of the list, its pages and the lists of
+  // modified, new and rapidly evaluated identifiers, and frees it.
+  void DeleteIdentifier(TIdentifier* Ident);
   bool FindVariable(const std::string& aName, TZQVariable*& Variable);
   // Lines of relative full names of the variables allowed in that kind.
   std::unique_ptr<TStringList> GetVariableList(base::TExpressionType ExprType);
@@ -388,10 +395,17 @@ class TZQCustomObject : public TVisualElement,
   void EventAfterRead() override;
   // Reads <folder>/<name>/input.dat of the directory DirPath.
   bool ReadFromFile(const std::string& DirPath) override;
-  // Writes input.dat in <fPath>/<name>; DirPath is not used.
+  // Writes input.dat in <fPath>/<name>; DirPath is not used. input.dat and
+  // the side files are replaced together, and the compiled equations
+  // library goes with the old text; a file that cannot be written fails the
+  // save with a message naming it and leaves every file as it was.
   bool SaveToFile(const std::string& DirPath) override;
   // Keeps a numbered copy of input.dat in the History folder.
   void BeforeRewrite(const std::string& FileName) override;
+  // Writes input.dat of the model directory with the side files.
+  void WriteDataFile(const std::string& Path, const TStringList& Lines) override;
+  // The files a save writes beside input.dat (Group's folder); none here.
+  virtual void AddSideFiles(base::TFileGroupWrite& Group);
 
   // ---- identifier files (ModelSideFiles.cpp)
   bool SaveIdentifiersToFile(const std::string& aFileName, bool LocalObject, bool ExtSubsystems);

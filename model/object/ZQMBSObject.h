@@ -150,9 +150,17 @@ class TZQMBSObject : public TZQCustomObject {
   // ---- side files (ModelSideFiles.cpp), in the active model directory
   static std::string SideFileFolder();
   void LoadGEofASCTypeFromBinaryFile();
+  // Each replaces its one file; a file that cannot be written raises
+  // base::EFileGroupError. A save writes both with input.dat (AddSideFiles).
   void SaveGEofASCTypeToBinaryFile();
   void ReadRegularZSurfaceFromFile();
   void SaveRegularZSurfaceToFile();
+  // ascdata.ge and zsurface.dat, those of them the model has content for.
+  void AddSideFiles(base::TFileGroupWrite& Group) override;
+  // The content of ascdata.ge (false: no ASC meshes) and of zsurface.dat
+  // (false: no polygonal z-surfaces).
+  bool ASCDataBytes(std::string& Bytes);
+  bool ZSurfaceBytes(std::string& Bytes);
   void SaveGOandPositions();
   // Copies the imported (ASC) meshes of Source, a model object of the same
   // structure: graphic object i from Source's graphic object i, then each

@@ -39,7 +39,9 @@ class AppliedForceTest : public TwoBodyModel {
     char tmpl[] = "/tmp/zqafrc.XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     Folder = tmpl;
+    Model.SetName("rig");
     Model.fPath = Folder;
+    ModelDir = Folder + "/rig";
   }
   void TearDown() override {
     std::filesystem::remove_all(Folder);
@@ -47,9 +49,11 @@ class AppliedForceTest : public TwoBodyModel {
     expr::GlobalParser->Clear();
     expr::FreeZQFunctions();
   }
-  void WriteFile(const std::string& Name, const std::string& Text) {
-    std::filesystem::create_directories(std::filesystem::path(Folder + "/" + Name).parent_path());
-    std::ofstream(Folder + "/" + Name, std::ios::binary) << Text;
+  // Writes a file into the model's own directory.
+  void WriteFile(const std::string& Name, const std::string& Text) { WriteAt(ModelDir + "/" + Name, Text); }
+  static void WriteAt(const std::string& Path, const std::string& Text) {
+    std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
+    std::ofstream(Path, std::ios::binary) << Text;
   }
   // Reads the statements of a record after its "with afrc" head.
   static int Read(TAFrc& F, const std::string& Text) {
@@ -84,7 +88,8 @@ class AppliedForceTest : public TwoBodyModel {
     return f;
   }
 
-  std::string Folder;
+  std::string Folder;    // the folder that holds the model directory
+  std::string ModelDir;  // the model directory "rig"
 };
 
 // ---------------------------------------------------------------- records
@@ -133,7 +138,7 @@ TEST_F(AppliedForceTest, FileRecordReadsBackByteForByte) {
   ASSERT_TRUE(f->ReadParameter("filename", "data\\push.txt", err));
   ASSERT_TRUE(f->ReadParameter("afrctype", "file", err));
   ASSERT_TRUE(f->ReadParameter("forcecomponents", "fxmz", err));
-  EXPECT_EQ(f->FullForceFileName(), Folder + "/data/push.txt");
+  EXPECT_EQ(f->FullForceFileName(), ModelDir + "/data/push.txt");
   EXPECT_EQ(f->ForceInFileCount, 3);
   EXPECT_EQ(f->ForceCount(), 2);
   EXPECT_TRUE(f->ForceInFile[0]);
@@ -215,6 +220,48 @@ TEST_F(AppliedForceTest, ForceFilesWithTabsBracesBlankAndPercentLines) {
   EXPECT_EQ(columns[2], (numerics::TDoubleArray{2, 4, 8}));
 }
 
+// The force file lives in the model's own directory, where the editor puts
+// it: a model read from its directory finds it there and never takes a
+// file of the same name from the folder that holds the directory.
+TEST_F(AppliedForceTest, AModelReadFromItsDirectoryTakesTheForceFileInsideIt) {
+  auto f = NewForce();
+  int32_t err = 0;
+  ASSERT_TRUE(f->ReadParameter("afrctype", "file", err));
+  ASSERT_TRUE(f->ReadParameter("forcecomponents", "fx", err));
+  ASSERT_TRUE(f->ReadParameter("filename", "push.txt", err));
+  Model.AFrcList.Add(f.release());
+  std::filesystem::create_directories(ModelDir);
+  ASSERT_TRUE(Model.SaveToFile(""));
+  WriteAt(Folder + "/push.txt", "%\n0 1 2 3\n");  // beside the directory: four columns
+
+  struct TCase {
+    bool Inside;  // whether the directory holds push.txt
+    int Columns;
+    std::vector<std::string> Checks;
+  };
+  const TCase cases[] = {{true, 2, {}}, {false, 0, {Line(272, 1451)}}};
+  for (const TCase& c : cases) {
+    if (c.Inside)
+      WriteFile("push.txt", "% time fx\n%\n0 10\n0.5 20\n");
+    else
+      std::filesystem::remove(ModelDir + "/push.txt");
+    TZQMBSObject opened;
+    opened.fPath = Folder;  // the same model: read without asking
+    ASSERT_TRUE(opened.ReadFromFile(ModelDir)) << c.Inside;
+    ASSERT_EQ(opened.AFrcList.Count(), 1);
+    TAFrc& read = *opened.AFrcList[0];
+    EXPECT_EQ(read.FullForceFileName(), ModelDir + "/push.txt");
+    EXPECT_EQ(read.ForceInFileCount, c.Columns) << c.Inside;
+    EXPECT_EQ(Checks(read), c.Checks) << c.Inside;
+    TForceFileColumns columns;
+    EXPECT_EQ(read.TFileDataArray(columns), c.Inside);
+    if (c.Inside) {
+      // The time column and the force the file gives.
+      EXPECT_EQ(columns, (TForceFileColumns{{0, 0.5}, {10, 20}}));
+    }
+  }
+}
+
 TEST_F(AppliedForceTest, FileWithoutPercentLineHasColumnsButNoRows) {
   WriteFile("f.txt", "0 1 2\n1 2 3\n");
   auto f = NewForce();
@@ -252,7 +299,7 @@ TEST_F(AppliedForceTest, MissingOrNarrowFilesAndColumnChecks) {
   EXPECT_TRUE(Checks(*f).empty());
 
   // A folder of that name is no force file.
-  std::filesystem::create_directories(Folder + "/dir.txt");
+  std::filesystem::create_directories(ModelDir + "/dir.txt");
   f->SetForceFileName("dir.txt");
   EXPECT_EQ(f->ForceInFileCount, 0);
 }

@@ -135,9 +135,10 @@ TEST(BasicElement, ReplaceIdentifiersThroughElementAndParts) {
   EXPECT_EQ(e.Visits, 0) << "nothing is visited for an invalid name";
 
   TElementList owners;
-  EXPECT_EQ(e.ReplaceIdentifiers("m", "mass", protocol, &owners), 2);
-  EXPECT_EQ(protocol, "jnt1(2)");
-  EXPECT_EQ(e.Expression, "mass*2+sin(mass)/mm+\"m\"");
+  // The quoted use is a use too and keeps its quotes.
+  EXPECT_EQ(e.ReplaceIdentifiers("m", "mass", protocol, &owners), 3);
+  EXPECT_EQ(protocol, "jnt1(3)");
+  EXPECT_EQ(e.Expression, "mass*2+sin(mass)/mm+\"mass\"");
   ASSERT_EQ(owners.Count(), 1);
   EXPECT_EQ(owners.Get(0), &e);
 
@@ -148,9 +149,9 @@ TEST(BasicElement, ReplaceIdentifiersThroughElementAndParts) {
 
   // A long name is used whole.
   std::string longName(300, 'q');
-  EXPECT_EQ(e.ReplaceIdentifiers("mass", longName, protocol), 2);
-  EXPECT_EQ(e.Expression, longName + "*2+sin(" + longName + ")/mm+\"m\"");
-  EXPECT_EQ(e.ReplaceIdentifiers(longName, "m", protocol), 2);
+  EXPECT_EQ(e.ReplaceIdentifiers("mass", longName, protocol), 3);
+  EXPECT_EQ(e.Expression, longName + "*2+sin(" + longName + ")/mm+\"" + longName + "\"");
+  EXPECT_EQ(e.ReplaceIdentifiers(longName, "m", protocol), 3);
   EXPECT_EQ(e.Expression, "m*2+sin(m)/mm+\"m\"");
 }
 

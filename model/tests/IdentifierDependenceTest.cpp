@@ -232,7 +232,8 @@ TEST(IdentifierDependence, ChangeNameRenamesThroughTheModel) {
   EXPECT_EQ(m->Name(), "mass");
   EXPECT_EQ(list.FindByName("k")->Expression(), "mass*2+mass");
   EXPECT_EQ(list.FindByName("mm")->Expression(), "mm*2");
-  EXPECT_EQ(list.FindByName("q")->Expression(), "\"m\"+m.x+sin(mass)");
+  // The quoted name is renamed in its quotes; the dotted name is another.
+  EXPECT_EQ(list.FindByName("q")->Expression(), "\"mass\"+m.x+sin(mass)");
   EXPECT_EQ(model.Elements[0]->Expression, "k/mass");
   EXPECT_EQ(model.Elements[1]->Expression, "mass2");
   ASSERT_EQ(events.size(), 1u);
@@ -241,7 +242,7 @@ TEST(IdentifierDependence, ChangeNameRenamesThroughTheModel) {
 
   list.ChangeNumeric(1, "mass", "m0");
   EXPECT_EQ(list.FindByName("k")->Expression(), "mass*2+mass") << "only after the position";
-  EXPECT_EQ(list.FindByName("q")->Expression(), "\"m\"+m.x+sin(m0)");
+  EXPECT_EQ(list.FindByName("q")->Expression(), "\"m0\"+m.x+sin(m0)");
 }
 
 TEST(IdentifierDependence, RapidRefreshRecomputesOnlyDependents) {

@@ -13,6 +13,7 @@
 
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
+#include "expr/Interpreter.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/elements/DyxInp.h"
@@ -28,6 +29,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/rtl/Numbers.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -919,6 +921,78 @@ TEST_F(ModelUndo, ScanRecordsARenameOrAnIdentifierDeletion) {
   Model.UnDoProcess = true;
   Model.ReplaceIdentifiers("d", "e", protocol);
   EXPECT_EQ(Model.UndoList->Count(), before + 2);
+}
+
+// Deleting an identifier, as the identifier window does it: the uses are
+// counted (which marks the elements that hold them), replaced by the value
+// in brackets, and the identifier goes. Undo makes the identifier again
+// from the record, in its place, and gives the elements their texts back;
+// redo deletes it again with its value at that moment.
+TEST_F(ModelUndo, UndoingAnIdentifierDeletionBringsTheIdentifierAndItsUsesBack) {
+  TIdentifierList& list = *Model.IdentifierList;
+  list.AddIdentifier("k", 4, true, posLast, "");
+  list.AddIdentifier("a", 2.5, true, posLast, "length");
+  list.AddIdentifier("c", 1, true, posLast, "");
+  TBody* b = Body(Model, "b");
+  b->SetMassBody("a*2");
+  TBody* other = Body(Model, "o");
+  other->SetMassBody("k+c");
+  std::string protocol;
+  ASSERT_EQ(Model.ReplaceIdentifiers("a", "a", protocol), 1);
+  const int records = Model.UndoList->Count();
+  Model.ReplaceIdentifiers("a", "(2.5)", protocol);
+  Model.DeleteIdentifier(list.FindByName("a"));
+  ASSERT_EQ(Model.UndoList->Count(), records + 1);
+  ASSERT_EQ(b->MassBody(), "(2.5)*2");
+  TModifyItem& item = *Model.UndoList->GetItem(records);
+  ASSERT_EQ(item.ModifyEvent, meIdentDelete);
+
+  auto names = [&] {
+    std::string s;
+    for (TIdentifier* id : list.Identifiers) s += "[" + id->Name() + "]";
+    return s;
+  };
+  const struct {
+    double ValueBeforeRedo;
+    const char* MassAfterRedo;
+  } rounds[] = {{2.5, "(2.5)*2"}, {0.125, "(0.125)*2"}};
+  for (const auto& r : rounds) {
+    UndoModifyItem(item, Model);
+    EXPECT_EQ(names(), "[k][a][c]");
+    TIdentifier* a = list.FindByName("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Expression(), "2.5");
+    EXPECT_EQ(a->comment, "length");
+    EXPECT_EQ(b->MassBody(), "a*2");
+    EXPECT_EQ(other->MassBody(), "k+c");
+
+    a->SetExpression(FloatToStrGeneral(r.ValueBeforeRedo, 12));
+    RedoModifyItem(item, Model);
+    EXPECT_EQ(names(), "[k][c]");
+    EXPECT_EQ(b->MassBody(), r.MassAfterRedo);
+    EXPECT_EQ(other->MassBody(), "k+c");
+    // Replaying records nothing.
+    EXPECT_EQ(Model.UndoList->Count(), records + 1);
+  }
+}
+
+// A quoted name is a use of the name for the evaluator; a rename changes
+// it too and keeps its quotes.
+TEST_F(ModelUndo, RenamingAnIdentifierRenamesItsQuotedUses) {
+  TIdentifierList& list = *Model.IdentifierList;
+  list.AddIdentifier("a", 3, true, posLast, "");
+  list.AddIdentifierExpression("m", "\"a\"+1", "", false);
+  TBody* b = Body(Model, "b");
+  b->SetMassBody("\"a\"*2+a");
+  list.FindByName("a")->ChangeName("k");
+  EXPECT_EQ(b->MassBody(), "\"k\"*2+k");
+  EXPECT_EQ(list.FindByName("m")->Expression(), "\"k\"+1");
+  for (const auto& [text, value] : {std::pair{b->MassBody(), 9.0}, std::pair{list.FindByName("m")->Expression(), 4.0}}) {
+    expr::TErrorRecord record(&Model);
+    std::string t = text;
+    EXPECT_EQ(expr::InterpretExpression(&list, t, nullptr, record, false), value) << text;
+    EXPECT_EQ(record.error, 0) << text;
+  }
 }
 
 TEST_F(ModelUndo, UndoPositionQueries) {

@@ -8,14 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <climits>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
@@ -270,6 +277,7 @@ TEST_F(ModelSaveFaults, AWriteThatFailsOnAFullDiskLeavesEveryFileWhole) {
   const TFiles before = FilesOf(OldDirectory("before"));
   const TFiles after = NewFiles();
   int failures = 0;
+  std::set<std::string> failedFiles;
   for (int w = 0; w < 50; ++w) {
     const fs::path dir = OldDirectory("full" + std::to_string(w));
     TZQMBSObject model;
@@ -278,6 +286,7 @@ TEST_F(ModelSaveFaults, AWriteThatFailsOnAFullDiskLeavesEveryFileWhole) {
     gPlan.Folder = dir.string();
     gPlan.FailWrite = w;
     gPlan.Writes = 0;
+    Messages.clear();
     const bool saved = model.SaveToFile("");
     const bool failed = gPlan.Writes > w;
     gPlan = TFaultPlan();
@@ -292,22 +301,152 @@ TEST_F(ModelSaveFaults, AWriteThatFailsOnAFullDiskLeavesEveryFileWhole) {
     }
     ++failures;
     if (now.Text == before.Text) {
-      // The model text could not be written: the save says so, the model
-      // stays modified, and the library and the meshes are those that
-      // belong to the text on disk.
+      // The model text, a side file or the record of the replacement could
+      // not be written: the save says so in one message naming that file,
+      // the model stays modified, and the library and the meshes are those
+      // that belong to the text on disk.
       EXPECT_FALSE(saved) << when;
       EXPECT_TRUE(model.Modified()) << when;
       EXPECT_TRUE(now.Library) << when;
       EXPECT_EQ(now.Meshes, before.Meshes) << when;
+      ASSERT_EQ(Messages.size(), 1u) << when;
+      EXPECT_EQ(Messages[0].rfind("File write error -> \"" + dir.string() + "/", 0), 0u) << Messages[0];
+      failedFiles.insert(Messages[0]);
     } else {
-      // A history copy or a side file that cannot be written does not fail
-      // the save of the text.
+      // A history copy that cannot be written does not fail the save.
       EXPECT_TRUE(saved) << when;
       EXPECT_FALSE(model.Modified()) << when;
+      EXPECT_TRUE(Messages.empty()) << when;
     }
   }
-  // The history copy, input.dat and ascdata.ge each failed once.
+  // The history copy, input.dat and ascdata.ge each failed once, and the
+  // last two were named.
   EXPECT_GE(failures, 3);
+  EXPECT_TRUE(failedFiles.count("File write error -> \"" + (Root / "full1" / "Pendulum" / "input.dat").string() + "\""));
+  EXPECT_TRUE(failedFiles.count("File write error -> \"" + (Root / "full2" / "Pendulum" / "ascdata.ge").string() + "\""));
+}
+
+TEST_F(ModelSaveFaults, ASaveKilledAtRandomMomentsLeavesTextAndSideFilesOfOneVersion) {
+  // Two versions that differ in the text (the model's size) and in the
+  // meshes, saved in turn by a child until it is killed; the mesh is large
+  // enough for a kill to land while it is written.
+  const std::string meshes[2] = {std::string(1 << 18, 'a'), std::string(1 << 18, 'b')};
+  const double sizes[2] = {1.5, 2.5};
+  auto setVersion = [&](TZQMBSObject& Model, TMeshPicture& Picture, int v) {
+    Picture.Mesh = meshes[v];
+    Model.SetObjectSize(sizes[v]);
+    Model.SetModified(true);
+  };
+  auto openModel = [&](const fs::path& Dir, TZQMBSObject& Model) {
+    Model.fPath = Dir.parent_path().string();  // the same model: read without asking
+    return Model.ReadFromFile(Dir.string());
+  };
+  // The files an uninterrupted save of each version leaves.
+  std::vector<std::pair<std::string, std::string>> versions;
+  const fs::path start = OldDirectory("start");
+  versions.emplace_back(Bytes(start / "input.dat"), Bytes(start / "ascdata.ge"));
+  std::chrono::steady_clock::duration saving{};
+  for (int v = 0; v < 2; ++v) {
+    const fs::path dir = OldDirectory("clean" + std::to_string(v));
+    TZQMBSObject model;
+    ASSERT_TRUE(openModel(dir, model));
+    auto* picture = new TMeshPicture(&model);
+    picture->SetName("mesh");
+    model.GOList.Add(picture);
+    setVersion(model, *picture, v);
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(model.SaveToFile(""));
+    saving += std::chrono::steady_clock::now() - began;
+    versions.emplace_back(Bytes(dir / "input.dat"), Bytes(dir / "ascdata.ge"));
+  }
+  ASSERT_NE(versions[1].first, versions[2].first);
+  // The first save of a child alternates between the versions.
+  const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(saving).count() / 2;
+
+  TZQMBSObject model;
+  ASSERT_TRUE(openModel(start, model));
+  auto* picture = new TMeshPicture(&model);
+  picture->SetName("mesh");
+  model.GOList.Add(picture);
+  std::mt19937 random(20261214);
+  std::uniform_int_distribution<int64_t> delay(0, saveTime);
+  int seen[3] = {0, 0, 0};
+  for (int round = 0; round < 200; ++round) {
+    // The child reports each save it finished through the pipe.
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(done[0]);
+      for (int i = round;; ++i) {
+        setVersion(model, *picture, i % 2);
+        if (!model.SaveToFile("")) ::_exit(4);
+        if (::write(done[1], "s", 1) != 1) ::_exit(5);
+      }
+    }
+    ::close(done[1]);
+    // Every other kill waits for the first save to end, so that the kills
+    // fall into the first save and into the second.
+    char c;
+    if (round % 4 >= 2) ASSERT_EQ(::read(done[0], &c, 1), 1) << "round " << round;
+    ::usleep(useconds_t(delay(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(done[0]);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the child ended by itself";
+    // Read back, the files are whole and of one version.
+    TZQMBSObject back;
+    ASSERT_TRUE(openModel(start, back)) << "round " << round;
+    const std::pair<std::string, std::string> now(Bytes(start / "input.dat"), Bytes(start / "ascdata.ge"));
+    const auto found = std::find(versions.begin(), versions.end(), now);
+    ASSERT_NE(found, versions.end()) << "round " << round << ": input.dat of " << now.first.size()
+                                     << " bytes beside ascdata.ge of " << now.second.size();
+    ++seen[found - versions.begin()];
+  }
+  // Both versions were saved whole between kills.
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+  // Nothing of the killed saves is left once the directory is read.
+  for (const auto& e : fs::directory_iterator(start))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST_F(ModelSaveFaults, ASideFileBeyondTheFileSizeLimitFailsTheSaveAndKeepsTheOldFiles) {
+  const fs::path dir = OldDirectory("limit");
+  const TFiles before = FilesOf(dir);
+  const std::string named = "File write error -> \"" + (dir / "ascdata.ge").string() + "\"";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The text fits the limit, the meshes do not.
+    ::signal(SIGXFSZ, SIG_IGN);
+    TZQMBSObject model;
+    if (!model.ReadFromFile(dir.string())) ::_exit(3);
+    Change(model);
+    static_cast<TMeshPicture*>(model.GOList[model.GOList.Count() - 1])->Mesh = std::string(256 * 1024, 'm');
+    const rlimit limit{64 * 1024, 64 * 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(5);
+    Messages.clear();
+    if (model.SaveToFile("")) ::_exit(10);
+    if (Messages.size() != 1) ::_exit(11);
+    if (Messages[0] != named) ::_exit(12);
+    if (!model.Modified()) ::_exit(13);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 10: the save answered true; 11, 12: not one message naming ascdata.ge;
+  // 13: the model was marked saved.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const TFiles now = FilesOf(dir);
+  EXPECT_EQ(now.Text, before.Text);
+  EXPECT_EQ(now.Meshes, before.Meshes);
+  EXPECT_TRUE(now.Library);
+  for (const auto& e : fs::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 // ---------------------------------------------------------------- bad input of the model text

@@ -14,6 +14,7 @@
 #include "model/forces/SpecialForce.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Numbers.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -192,19 +193,47 @@ TEST_F(UndoRecords, RenamedIdentifier) {
 }
 
 TEST_F(UndoRecords, DeletedIdentifiersComeBackInTheirPlaces) {
+  // One record per deleted identifier, made as the model's scan makes it:
+  // the identifier's name, expression, comment and index, and copies of the
+  // elements that used it; then the uses become the value in brackets and
+  // the identifier goes.
+  F3->SetAttachmentPoint(1, 2, "c*2");
   const std::string before = Model.Text();
-  TModifyItem item(meIdentDelete, nullptr, nullptr);
   TIdentifierList& list = *Model.IdentifierList;
+  TUNDOList undo;
   for (const char* name : {"k", "c"}) {
     TIdentifier* ident = list.FindByName(name);
-    item.AddToList(meIdentDelete, ident, nullptr);
-    list.Identifiers.Remove(ident);
+    ASSERT_NE(ident, nullptr);
+    auto* item = new TModifyItem(meIdentDelete, ident, nullptr);
+    const std::string value = "(" + FloatToStrGeneral(ident->Value(), 12) + ")";
+    std::string protocol;
+    for (TBasicElement* e : Model.Elements)
+      if (e->ReplaceIdentifiers(name, name, protocol) > 0) {
+        item->AddToList(meElement, e, nullptr);
+        e->ReplaceIdentifiers(name, value, protocol);
+      }
+    undo.Add(item);
+    Model.DeleteIdentifier(ident);
   }
-  ASSERT_EQ(item.MList->Count(), 2);
+  const std::string after = Model.Text();
+  EXPECT_NE(after.find("(2)"), std::string::npos) << after;
+  EXPECT_NE(after.find("(5)*2"), std::string::npos) << after;
+  TModifyItem& k = *undo.GetItem(0);
+  TModifyItem& c = *undo.GetItem(1);
+  EXPECT_EQ(k.ControlName, "k");
+  EXPECT_EQ(k.cHint, "2");
+  EXPECT_EQ(k.ControlParentName, "stiffness");
   // Each keeps its place at the moment it went: c after k had gone.
-  EXPECT_EQ(item.MList->GetItem(0)->OldIndex, 0);
-  EXPECT_EQ(item.MList->GetItem(1)->OldIndex, 1);
-  ExpectReplay(item, before, Model.Text());
+  EXPECT_EQ(k.OldIndex, 0);
+  EXPECT_EQ(c.OldIndex, 1);
+  for (int round = 0; round < 2; ++round) {
+    UndoModifyItem(c, Model);
+    UndoModifyItem(k, Model);
+    EXPECT_EQ(Model.Text(), before);
+    RedoModifyItem(k, Model);
+    RedoModifyItem(c, Model);
+    EXPECT_EQ(Model.Text(), after);
+  }
 }
 
 TEST_F(UndoRecords, ReplacedSubsystem) {
@@ -381,14 +410,18 @@ TEST_F(UndoOnAModel, EveryKindOfChangeComesBackAsSaved) {
   EXPECT_NE(Model.SaveToString().find("stiff"), std::string::npos);
   ExpectReplay(rename, before);
 
-  // Deleted identifiers come back in their places.
+  // A deleted identifier comes back in its place, its uses with it: the
+  // model records the deletion when its uses are replaced by the value.
   before = Model.SaveToString();
-  auto* gone = new TModifyItem(meIdentDelete, nullptr, nullptr);
-  TIdentifier* c = Model.IdentifierList->FindByName("c");
-  ASSERT_NE(c, nullptr);
-  gone->AddToList(meIdentDelete, c, nullptr);
-  Model.IdentifierList->Identifiers.Remove(c);
-  Model.IdentifierList->InvalidateDependence();
+  std::string protocol;
+  ASSERT_GT(Model.ReplaceIdentifiers("c", "c", protocol), 0);
+  const int records = Model.UndoList->Count();
+  Model.ReplaceIdentifiers("c", "(5)", protocol);
+  Model.DeleteIdentifier(Model.IdentifierList->FindByName("c"));
+  ASSERT_EQ(Model.UndoList->Count(), records + 1);
+  TModifyItem* gone = Model.UndoList->GetItem(records);
+  Model.UndoList->Extract(gone);
+  EXPECT_EQ(gone->ModifyEvent, meIdentDelete);
   ExpectReplay(gone, before);
 
   // Deleted body: the forces attached to it come back to it.

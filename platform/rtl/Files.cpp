@@ -1,5 +1,7 @@
 #include "platform/rtl/Files.h"
 
+#include "platform/rtl/DescriptorWrite.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -116,7 +118,7 @@ std::string ReadFileBytes(const std::string& Path) {
   return data;
 }
 
-static bool WriteAll(int fd, std::string_view Bytes) {
+bool WriteAllToDescriptor(int fd, std::string_view Bytes) {
   const char* p = Bytes.data();
   size_t left = Bytes.size();
   while (left > 0) {
@@ -134,7 +136,7 @@ static bool WriteAll(int fd, std::string_view Bytes) {
 void WriteFileBytes(const std::string& Path, std::string_view Bytes) {
   int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw EInOutError("Cannot create file \"" + Path + "\": " + std::strerror(errno));
-  bool ok = WriteAll(fd, Bytes);
+  bool ok = WriteAllToDescriptor(fd, Bytes);
   int e = errno;
   if (::close(fd) != 0) ok = false;
   if (!ok) throw EInOutError("Cannot write file \"" + Path + "\": " + std::strerror(e));
@@ -224,7 +226,7 @@ void WriteFileAtomic(const std::string& Path, std::string_view Bytes) {
   mode_t mode = 0644;
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   ::fchmod(fd, mode);
-  bool ok = WriteAll(fd, Bytes) && ::fsync(fd) == 0;
+  bool ok = WriteAllToDescriptor(fd, Bytes) && ::fsync(fd) == 0;
   int e = errno;
   if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
     ok = false;
