@@ -152,10 +152,6 @@ class TQRIteration {
       fFound += 1;
       return 0;
     }
-    if (!BlockFinite(k1, k2)) {
-      FailBlock(k1, k2);
-      return 0;
-    }
     bool splitMode = true;
     fIter = 0;
     for (;;) {
@@ -193,6 +189,12 @@ class TQRIteration {
         }
       }
       if (at > 0) return at;
+      // A block that has to iterate is checked once: a non-finite entry
+      // never lets it split.
+      if (fIter == 0 && !BlockFinite(k1, k2)) {
+        FailBlock(k1, k2);
+        return 0;
+      }
       if (++fIter > 1000) splitMode = false;
       if (fIter > 20) {
         UnshiftedQRStep(k1, k2);

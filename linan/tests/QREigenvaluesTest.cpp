@@ -3,6 +3,7 @@
 
 #include <gsl/gsl_poly.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <limits>
@@ -236,6 +237,42 @@ TEST(QREigenvalues, StructuredMatricesAgainstKnownRootsAndLapack) {
     if (!c.known.empty() && std::string(c.name).rfind("companion", 0) != 0) {
       EXPECT_LT(testing::MultisetDistance(ours, c.known), tol);
     }
+  }
+}
+
+// An upper triangular matrix of order 3000 splits off one root at a time,
+// 3000 blocks deep; the blocks wait on the heap, so a thread with a small
+// stack solves it.
+TEST(QREigenvalues, DeepSplittingOnASmallStack) {
+  TFlagGuard guard;
+  struct TJob {
+    TDense a{3000};
+    std::vector<double> re = std::vector<double>(3000), im = std::vector<double>(3000);
+    bool ok = false;
+  } job;
+  for (int i = 1; i <= 3000; ++i)
+    for (int j = i; j <= 3000; ++j) job.a(i, j) = (i == j) ? double(i % 17) - 8 : 0.25;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  auto run = [](void* p) -> void* {
+    auto* j = static_cast<TJob*>(p);
+    Vect2RPtr roots{VectRPtr(j->re.data()), VectRPtr(j->im.data())};
+    j->ok = QREigenvalues(3000, j->a.M(), roots, nullptr, nullptr);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_TRUE(job.ok);
+  // The last two form a block of order 2, whose real roots come larger first.
+  auto diag = [](int i) { return double(i % 17) - 8; };
+  for (int i = 1; i <= 3000; ++i) {
+    const double expected = i < 2999 ? diag(i) : i == 2999 ? std::max(diag(2999), diag(3000))
+                                                            : std::min(diag(2999), diag(3000));
+    EXPECT_EQ(job.re[size_t(i - 1)], expected) << i;
+    EXPECT_EQ(job.im[size_t(i - 1)], 0.0) << i;
   }
 }
 
