@@ -303,6 +303,20 @@ class TQRIteration {
   }
 };
 
+// ApplyQRTransforms on the real and the imaginary part in one walk over the
+// rotations.
+void ApplyQRTransformsToPair(VectRPtr xr, VectRPtr xi, const TQRTransformArray& T) {
+  for (auto it = T.rbegin(); it != T.rend(); ++it) {
+    const double c = it->_c, s = it->_s;
+    const double a = xr[it->_j], b = xr[it->_i];
+    xr[it->_j] = a * c + b * s;
+    xr[it->_i] = -a * s + b * c;
+    const double ai = xi[it->_j], bi = xi[it->_i];
+    xi[it->_j] = ai * c + bi * s;
+    xi[it->_i] = -ai * s + bi * c;
+  }
+}
+
 bool MatrixFinite(int n, MatrRPtr A) {
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j)
@@ -366,17 +380,36 @@ double MaxAbsDifference(VectRPtr a, VectRPtr b, int n) {
   return m;
 }
 
+TEigenvectorSolver::TEigenvectorSolver(int n) : fN(n) {}
+
+TEigenvectorSolver::~TEigenvectorSolver() = default;
+
 void ComputeEigenvector(MatrRPtr A, int n, TEVData* Root, TQRTransformArray* Transforms) {
+  if (!Root || n < 1) return;
+  TEVData* main = Root->MainRoot ? Root->MainRoot : Root;
+  if (!main->RootToCompute) return;
+  TEigenvectorSolver(n).Compute(A, Root, Transforms);
+}
+
+void TEigenvectorSolver::Compute(MatrRPtr A, TEVData* Root, TQRTransformArray* Transforms) {
+  const int n = fN;
   if (!Root || n < 1) return;
   if (Root->MainRoot) Root = Root->MainRoot;
   if (!Root->RootToCompute) return;
   const double re = Root->ReLocal, im = Root->ImLocal;
   if (!std::isfinite(re) || !std::isfinite(im)) throw EEigenvectorFailure("non-finite eigenvalue");
 
-  TMatrixProfiledComplex M(n, MatrRPtr(), MatrRPtr(), false, 1e-12, false);
-  M.Is_0();
-  M.SetMatrix(A, MatrRPtr(), false);
+  // The real part takes A with the shift (every entry written), the
+  // imaginary part only the shift (cleared first when the matrix served a
+  // group before). The profiles are made once.
+  const bool reused = bool(fM);
+  if (!fM)
+    fM = std::make_unique<TMatrixProfiledComplex>(n, MatrRPtr(), MatrRPtr(), false, 1e-12, false);
+  TMatrixProfiledComplex& M = *fM;
+  if (reused)
+    for (int i = 1; i <= n; ++i) std::fill(M.MatrixImg[i].data(), M.MatrixImg[i].data() + n, 0.0);
   for (int i = 1; i <= n; ++i) {
+    std::copy(A[i].data(), A[i].data() + n, M.Matrix[i].data());
     M.Matrix[i][i] = A[i][i] - re;
     M.MatrixImg[i][i] = -im;
   }
@@ -438,8 +471,10 @@ void ComputeEigenvector(MatrRPtr A, int n, TEVData* Root, TQRTransformArray* Tra
     TEVData* rec = Root->MultipleData(k);
     if (!rec->EVComputed) continue;
     if (Transforms) {
-      ApplyQRTransforms(rec->EVReLocal, Transforms);
-      if (im != 0 && rec->EVImLocal) ApplyQRTransforms(rec->EVImLocal, Transforms);
+      if (im != 0 && rec->EVImLocal)
+        ApplyQRTransformsToPair(rec->EVReLocal, rec->EVImLocal, *Transforms);
+      else
+        ApplyQRTransforms(rec->EVReLocal, Transforms);
     }
     rec->NormalizeCoordinate();
   }
@@ -452,6 +487,8 @@ bool ComputeEigenvectors(int n, MatrRPtr A, Vect2RPtr& Roots, TQRTransformArray*
     for (int i = 3; i <= n; ++i)
       for (int j = 1; j <= i - 2; ++j) A[i][j] = 0;
   List.FillFromRoots(n, Roots, Vectors, Order);
+  // One work matrix serves every root group.
+  TEigenvectorSolver solver(n);
   if (Progress) {
     Progress->SetProcessText(base::LocalisedStrings(1979));
     Progress->SetSubProcess(base::LocalisedStrings(1980));
@@ -464,7 +501,7 @@ bool ComputeEigenvectors(int n, MatrRPtr A, Vect2RPtr& Roots, TQRTransformArray*
     TEVData* rec = List.Items(i);
     if (!rec->RootToCompute) continue;
     try {
-      ComputeEigenvector(A, n, rec, Transforms);
+      solver.Compute(A, rec, Transforms);
     } catch (const std::exception&) {
       // The group's records keep EVComputed false; the next group follows.
       for (int k = 0; k < rec->MultipleCount(); ++k) rec->MultipleData(k)->EVComputed = false;

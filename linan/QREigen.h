@@ -10,11 +10,16 @@
 // group by complex inverse iteration on the Hessenberg matrix and turns them
 // back into eigenvectors of the input matrix.
 
+#include <memory>
+
 #include "linan/EigenRecords.h"
 #include "numerics/DyxLin.h"
 
 namespace zq::base {
 class TProcessIndicator;
+}
+namespace zq::numerics {
+class TMatrixProfiledComplex;
 }
 
 namespace zq::linan {
@@ -34,6 +39,23 @@ bool QREigenvalues(int n, MatrRPtr A, Vect2RPtr& Roots, TQRTransformArray* Trans
 // their storage, back-transformed through Transforms (when given) and
 // normalised. A is the Hessenberg matrix QREigenvalues left.
 void ComputeEigenvector(MatrRPtr A, int n, TEVData* Root, TQRTransformArray* Transforms);
+
+// The inverse iteration of ComputeEigenvector with its shifted complex
+// matrix kept for the next root group, so that groups after the first do not
+// allocate it again.
+class TEigenvectorSolver {
+ public:
+  explicit TEigenvectorSolver(int n);
+  ~TEigenvectorSolver();
+  TEigenvectorSolver(const TEigenvectorSolver&) = delete;
+  TEigenvectorSolver& operator=(const TEigenvectorSolver&) = delete;
+  // ComputeEigenvector for a matrix of the solver's order.
+  void Compute(MatrRPtr A, TEVData* Root, TQRTransformArray* Transforms);
+
+ private:
+  int fN;
+  std::unique_ptr<numerics::TMatrixProfiledComplex> fM;  // made by the first Compute
+};
 
 // Fills List from Roots and the rows of Vectors, then computes the
 // eigenvectors of every main root. False when the computation of some group
