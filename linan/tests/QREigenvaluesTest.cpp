@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/ProcessIndicator.h"
 #include "linan/LASolverState.h"
 #include "linan/QREigen.h"
 #include "linan/tests/QRTestSupport.h"
@@ -148,6 +149,37 @@ TEST(QREigenvalues, BadInputAndInterrupt) {
       EXPECT_EQ(im[size_t(k)], 8.0);
     }
   }
+}
+
+// Presses Interrupt once the iteration has found `after` roots.
+class TInterruptingProgress : public base::TProcessIndicator {
+ public:
+  explicit TInterruptingProgress(int after) : fAfter(after) {}
+  void SetSubProcess(const std::string& Text) override {
+    base::TProcessIndicator::SetSubProcess(Text);
+    ++fPhase;
+  }
+  void SetPBPosition(int Value) override {
+    base::TProcessIndicator::SetPBPosition(Value);
+    if (fPhase == 2 && Value >= fAfter) InterruptRequested = true;
+  }
+
+ private:
+  int fAfter;
+  int fPhase = 0;  // 1: reduction, 2: iteration
+};
+
+TEST(QREigenvalues, InterruptDuringIterationLeavesUnsolvedBlocks) {
+  TFlagGuard guard;
+  // Upper triangular: one root per block, in position order.
+  TDense a = FromRows({{1, 2, 3, 4, 5, 6}, {0, 2, 1, 1, 1, 1}, {0, 0, 3, 1, 1, 1},
+                       {0, 0, 0, 4, 1, 1}, {0, 0, 0, 0, 5, 1}, {0, 0, 0, 0, 0, 6}});
+  std::vector<double> re(6, -9.0), im(6, -9.0);
+  Vect2RPtr roots{VectRPtr(re.data()), VectRPtr(im.data())};
+  TInterruptingProgress progress(3);
+  EXPECT_FALSE(QREigenvalues(6, a.M(), roots, nullptr, &progress));
+  EXPECT_EQ(re, (std::vector<double>{1, 2, 3, -9, -9, -9}));
+  EXPECT_EQ(im, (std::vector<double>{0, 0, 0, -9, -9, -9}));
 }
 
 TEST(QREigenvalues, RandomMatricesAgainstLapack) {
