@@ -687,18 +687,21 @@ void TMatrixProfiledComplex::CreateProfiles() {
   // row above each column's threshold in a second.
   const double z2 = ZeroValue * ZeroValue;
   std::vector<double> colMax(size_t(Size) + 1, 0.0);
+  double* __restrict cm = colMax.data();
   for (int i = 1; i <= Size; ++i) {
-    VectRPtr re = Matrix[i], im = MatrixImg[i];
+    const double* __restrict re = Matrix[i].data();
+    const double* __restrict im = MatrixImg[i].data();
     double rowMax = 0;
-    for (int j = 1; j <= Size; ++j) {
-      const double m = ComplexAbs2(re[j], im[j]);
+    for (int j = 0; j < Size; ++j) {
+      const double m = re[j] * re[j] + im[j] * im[j];
       rowMax = std::max(rowMax, m);
-      colMax[size_t(j)] = std::max(colMax[size_t(j)], m);
+      cm[j + 1] = std::max(cm[j + 1], m);
     }
     IndHorL[i] = 1;
-    for (int j = 1; j <= Size; ++j)
-      if (ComplexAbs2(re[j], im[j]) > rowMax * z2) {
-        IndHorL[i] = j;
+    const double limit = rowMax * z2;
+    for (int j = 0; j < Size; ++j)
+      if (re[j] * re[j] + im[j] * im[j] > limit) {
+        IndHorL[i] = j + 1;
         break;
       }
   }
