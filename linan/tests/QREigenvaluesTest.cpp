@@ -308,6 +308,24 @@ TEST(QREigenvalues, DeepSplittingOnASmallStack) {
   }
 }
 
+// A cyclic permutation is a fixed point of the unshifted step and the shift
+// choice never picks the double shift for it; the iteration still ends, by
+// splitting at the smallest subdiagonal entry after 1000 steps, with finite
+// roots.
+TEST(QREigenvalues, CyclicPermutationEnds) {
+  TFlagGuard guard;
+  for (int n : {3, 5, 6, 8}) {
+    SCOPED_TRACE(n);
+    TDense a(n);
+    for (int i = 1; i < n; ++i) a(i + 1, i) = 1;
+    a(1, n) = 1;
+    bool ok = false;
+    const auto roots = testing::OurEigenvalues(a, &ok);
+    EXPECT_TRUE(ok);
+    for (const Cplx& r : roots) EXPECT_TRUE(std::isfinite(r.real()) && std::isfinite(r.imag()));
+  }
+}
+
 TEST(QREigenvalues, JordanBlockToCubeRootOfEpsilon) {
   TFlagGuard guard;
   TDense j(3);
