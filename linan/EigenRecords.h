@@ -97,5 +97,8 @@ class TEVDataList {
 void SortEVDataList(ToevType Order, TEVDataList& List);
 // Sorts the root arrays in place, real and imaginary parts together.
 void SortRoots(ToevType Order, Vect2RPtr& Roots, int n);
+// The names the frequency and root-locus windows use for the two sorts.
+inline void SortEigenvalues(ToevType Order, Vect2RPtr& Roots, int n) { SortRoots(Order, Roots, n); }
+inline void SortEVList(ToevType Order, TEVDataList& List) { SortEVDataList(Order, List); }
 
 }  // namespace zq::linan
