@@ -216,6 +216,10 @@ $ Curve segment kinds
 
 $ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
 1977=Reduction to tridiagonal form
+1978=QR iterations of the Hessenberg matrix
+1979=Eigenvectors
+1980=Inverse iteration
+1981=Eigenvectors computed
 1982=Eigenvalues and eigenvectors
 1983=QR iterations
 1984=Eigenvectors by inverse iteration

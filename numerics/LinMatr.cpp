@@ -683,20 +683,44 @@ double TMatrixProfiledComplex::GetMaxInCol(int Index) {
 void TMatrixProfiledComplex::CreateProfiles() {
   TCustomPMatrix::CreateProfiles();
   if (ProfiledMemory || !Matrix || !MatrixImg || Size <= 0) return;
+  // Row by row only: the column maxima are gathered in one pass, the first
+  // row above each column's threshold in a second.
   const double z2 = ZeroValue * ZeroValue;
+  std::vector<double> colMax(size_t(Size) + 1, 0.0);
+  double* __restrict cm = colMax.data();
   for (int i = 1; i <= Size; ++i) {
-    IndHorL[i] = IndVertU[i] = 1;
-    const double a = GetMaxInRow(i), b = GetMaxInCol(i);
-    for (int j = 1; j <= Size; ++j)
-      if (ComplexAbs2(Matrix[i][j], MatrixImg[i][j]) > a * z2) {
-        IndHorL[i] = j;
+    const double* __restrict re = Matrix[i].data();
+    const double* __restrict im = MatrixImg[i].data();
+    double rowMax = 0;
+    for (int j = 0; j < Size; ++j) {
+      const double m = re[j] * re[j] + im[j] * im[j];
+      rowMax = std::max(rowMax, m);
+      cm[j + 1] = std::max(cm[j + 1], m);
+    }
+    IndHorL[i] = 1;
+    const double limit = rowMax * z2;
+    for (int j = 0; j < Size; ++j)
+      if (re[j] * re[j] + im[j] * im[j] > limit) {
+        IndHorL[i] = j + 1;
         break;
       }
-    for (int k = 1; k <= Size; ++k)
-      if (ComplexAbs2(Matrix[k][i], MatrixImg[k][i]) > b * z2) {
-        IndVertU[i] = k;
-        break;
-      }
+  }
+  std::vector<int32_t> open;  // columns whose first row is still sought
+  open.reserve(size_t(Size));
+  for (int j = 1; j <= Size; ++j) {
+    IndVertU[j] = 1;
+    open.push_back(j);
+  }
+  for (int i = 1; i <= Size && !open.empty(); ++i) {
+    VectRPtr re = Matrix[i], im = MatrixImg[i];
+    size_t kept = 0;
+    for (const int32_t j : open) {
+      if (ComplexAbs2(re[j], im[j]) > colMax[size_t(j)] * z2)
+        IndVertU[j] = i;
+      else
+        open[kept++] = j;
+    }
+    open.resize(kept);
   }
 }
 

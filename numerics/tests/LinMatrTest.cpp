@@ -275,6 +275,23 @@ TEST(MatrixProfiled, BinaryAndTextFiles) {
   DeleteFile(txt);
 }
 
+// Non-symmetric: a row starts at its first entry whose modulus exceeds the
+// zero value times the row's largest modulus, a column at its first such row
+// relative to the column's largest; an all-zero row or column starts at 1.
+TEST(MatrixProfiledComplex, RelativeProfilesOfRowsAndColumns) {
+  RowMatrix re(4), im(4);
+  re(1, 2) = 1e-3;  // below 1e-2 of row 1's largest (1) and of column 2's (1)
+  re(1, 3) = 1;
+  im(2, 1) = 2;
+  re(2, 2) = 1;
+  re(3, 2) = 5e-4;  // below column 2's threshold (1e-2 of 1) and row 3's (1e-2 of 4)
+  re(3, 3) = 4;
+  // Row 4 and column 4 are zero.
+  TMatrixProfiledComplex c(4, re.M(), im.M(), false, 1e-2, false);
+  EXPECT_EQ(Prof(c.IndHorL, 4), (std::vector<int32_t>{3, 1, 3, 1}));
+  EXPECT_EQ(Prof(c.IndVertU, 4), (std::vector<int32_t>{2, 2, 1, 1}));
+}
+
 TEST(MatrixProfiledComplex, ProfilesAndDiagonal) {
   RowMatrix re(3), im(3);
   re(1, 1) = 1;
