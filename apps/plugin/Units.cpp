@@ -25,6 +25,7 @@
 #include "model/forces/ExternalInterface.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
+#include "results/VariableInfo.h"
 #include "shell/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
@@ -123,6 +124,9 @@ void StartupUnits() {
   });
   // CAD data: models read their gear sketch records.
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
+  // Plotted variables: the descriptor classes by their type words; the
+  // initial constraints read their records into the descriptor.
+  Step("plotted variables", [] { results::InitVariableInfoUnit(); });
 }
 
 void ShutdownUnits() {
@@ -134,6 +138,7 @@ void ShutdownUnits() {
   });
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
+  Step("plotted variables", [] { results::FreeVariableInfoUnit(); });
   Step("simulator options", [] { sim::FreeSimulatorOptionsUnit(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
   Step("built-in functions", [] { expr::FreeZQFunctions(); });
