@@ -747,6 +747,47 @@ TVarWhatDo TVariableInfo::CompatibleWithCurrentObject(bool IgnoreNonCompatible) 
   return result;
 }
 
+namespace {
+// Looks Name up; asks the correction dialog when it is not found.
+TVarWhatDo CheckName(TVariableInfo& V, int Kind, std::string& Name, int32_t& Index, int32_t& ISubs, bool Ignore,
+                     const std::function<void(const std::string&)>& Rename) {
+  const auto find = [&](const std::string& N) {
+    int32_t i = 0, s = 0;
+    if (!FindElementIndexByName || !FindElementIndexByName(Kind, N, i, s)) return false;
+    Index = i;
+    ISubs = s;
+    return true;
+  };
+  if (find(Name)) return vwdNothing;
+  if (Ignore || IsBatch()) return vwdIgnore;
+  const TVarCorrectAnswer answer = AskVarCorrection(
+      Kind, Format(Text(23, "The variable %s refers to %s, which the open model does not have."), {V.v_ident, Name}));
+  if (answer.WhatDo == vwdNothing) {
+    Rename(answer.ElementName);
+    Name = answer.ElementName;
+    find(Name);
+  } else if (answer.WhatDo == vwdIgnore) {
+    V.Ignored = true;
+  }
+  return answer.WhatDo;
+}
+}  // namespace
+
+TVarWhatDo TVariableInfo::CheckElementByName(int ElementKind, bool IgnoreNonCompatible) {
+  std::string name = fElementName;
+  TVarWhatDo result = CheckName(*this, ElementKind, name, v_nr, v_isubs, IgnoreNonCompatible,
+                                [this](const std::string& N) { SetElementName(N); });
+  if (result == vwdNothing) result = CheckBodyByName(BodyRefName, v_bdref, v_isubsref, IgnoreNonCompatible);
+  if (result == vwdNothing) result = CheckBodyByName(Body2Name, v_body2, v_isubs2, IgnoreNonCompatible);
+  return result;
+}
+
+TVarWhatDo TVariableInfo::CheckBodyByName(std::string& Name, int32_t& Index, int32_t& ISubs,
+                                          bool IgnoreNonCompatible) {
+  if (Name.empty()) return vwdNothing;
+  return CheckName(*this, 1, Name, Index, ISubs, IgnoreNonCompatible, [](const std::string&) {});
+}
+
 // --------------------------------------------------------- TVariableInfoOO
 
 namespace {

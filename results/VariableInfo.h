@@ -134,6 +134,15 @@ class TVariableInfo : public sim::TVariableDescriptor {
   // True: compatible. The base class is always compatible.
   virtual bool CheckCompatibilityWithCurrentObject(bool& NeedSetName, bool IgnoreNonCompatible);
   TVarWhatDo CompatibleWithCurrentObject(bool IgnoreNonCompatible);
+  // The element named ElementName looked up by kind (FindElementIndexByName):
+  // found, it gives v_nr and v_isubs. Not found: vwdIgnore when ignoring or
+  // unattended, else the correction dialog decides (message 23); a name
+  // chosen there is looked up again; vwdIgnore marks the variable ignored.
+  // While the answer is vwdNothing the reference body and the second body
+  // follow.
+  TVarWhatDo CheckElementByName(int ElementKind, bool IgnoreNonCompatible);
+  // The same for a body name (kind 1); an empty name is vwdNothing.
+  TVarWhatDo CheckBodyByName(std::string& Name, int32_t& Index, int32_t& ISubs, bool IgnoreNonCompatible);
   virtual void SetNames() {}
 
   void CorrectSubs(int ISubsNew) override;
