@@ -22,6 +22,7 @@
 namespace zq::results {
 
 TElementByName FindElementIndexByName;
+TElementNames ModelElementNames;
 
 namespace {
 

@@ -294,5 +294,9 @@ TVarCorrectAnswer AskVarCorrection(int ElementKind, const std::string& Text);
 // subsystem. Filled by the layer that knows the open model.
 using TElementByName = std::function<bool(int ElementKind, const std::string& Name, int32_t& Index, int32_t& ISubs)>;
 extern TElementByName FindElementIndexByName;
+// The full names of the open model's elements of a kind, in the model's
+// order (empty without a model). Filled like FindElementIndexByName.
+using TElementNames = std::function<std::vector<std::string>(int ElementKind)>;
+extern TElementNames ModelElementNames;
 
 }  // namespace zq::results

@@ -26,6 +26,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
 #include "results/VariableInfo.h"
+#include "results/ui/VarCorrect.h"
 #include "shell/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
@@ -82,6 +83,7 @@ void StartupUnits() {
   Step("windows", [] {
     if (!ShowsWindows()) return;
     base::InstallBaseWindows();
+    results::InstallVarCorrectForm();
     gWindowsInstalled = true;
   });
 
@@ -163,6 +165,7 @@ void ShutdownUnits() {
   Step("Cholesky workers", [] { numerics::SetCholeskyThreadCount(0); });
   Step("windows", [] {
     if (!gWindowsInstalled) return;
+    results::RemoveVarCorrectForm();
     base::RemoveBaseWindows();
     gWindowsInstalled = false;
   });
