@@ -14,6 +14,7 @@
 #include "platform/rtl/Strings.h"
 #include "results/CoordVarInfo.h"
 #include "results/UnitService.h"
+#include "model/elements/BasicElement.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -58,21 +59,6 @@ int32_t StrictInteger(const std::string& Value, int32_t& Err) {
     return 0;
   }
   return n;
-}
-
-int LocTypeCode(const std::string& Value) {
-  const std::string v = LowerCase(Trim(Value));
-  if (v.empty()) return -1;
-  if (v[0] >= '0' && v[0] <= '9') return std::atoi(v.c_str());
-  static const struct {
-    const char* Word;
-    int Code;
-  } words[] = {{"coor", 0}, {"r", 0},      {"vel", 1},   {"v", 1},    {"acc", 2},   {"a", 2},
-               {"force", 0}, {"torque", 1}, {"w", 3},     {"e", 4},    {"r_ang", 0}, {"r_om", 1},
-               {"r_e", 2},  {"r_r", 0},    {"r_r12", 3}, {"r_v", 1},  {"r_v12", 4}, {"r_a", 2}, {"r_a12", 5}};
-  for (const auto& w : words)
-    if (v == w.Word) return w.Code;
-  return -1;
 }
 
 // The shortest text that reads back as the same double, '.' as the point.
@@ -161,12 +147,30 @@ void InitVariableInfoUnit() {
   for (auto& c : gTable)
     if (!c) c = TVariableInfo::StaticClass();
   sim::VariableInfoClass = TVariableInfo::StaticClass();
+  // Elements by name and the names of a kind come from the open model.
+  if (!FindElementIndexByName)
+    FindElementIndexByName = [](int Kind, const std::string& Name, int32_t& Index, int32_t& ISubs) {
+      auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+      return m && m->GetElementIndicesByName(numerics::TElementType(Kind), Name, Index, ISubs);
+    };
+  if (!ModelElementNames)
+    ModelElementNames = [](int Kind) {
+      std::vector<std::string> names;
+      auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+      if (!m) return names;
+      const auto kind = numerics::TElementType(Kind);
+      for (int32_t i = 0, n = m->ElementCount(kind, true, true); i < n; ++i)
+        if (auto* e = dynamic_cast<model::TBasicElement*>(m->GetElement(i, kind, true))) names.push_back(e->FullName());
+      return names;
+    };
 }
 
 void FreeVariableInfoUnit() {
   delete gNames;
   gNames = nullptr;
   gTable.fill(nullptr);
+  FindElementIndexByName = nullptr;
+  ModelElementNames = nullptr;
   sim::VariableInfoClass = sim::TVariableInfoStandIn::StaticClass();
 }
 
@@ -441,7 +445,7 @@ bool TVariableInfo::ReadParameter_(const std::string& Key, const std::string& Va
     const int32_t n = StrictInteger(Value, Err);
     if (Err == 0) v_index = n;
   } else if (Key == "loctype") {
-    const int code = LocTypeCode(Value);
+    const int code = sim::LocTypeCode(Value);
     if (code < 0)
       Err = 4;
     else
