@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "base/tests/BaseTestSupport.h"
+#include "results/tests/OneSubsystemTest.h"
 #include "model/elements/BasicElement.h"
 #include "results/VarValues.h"
 #include "sim/core/MainObject.h"
@@ -23,15 +23,10 @@ namespace {
 
 std::array<double, 3> A(const TVector3& v) { return {v[1], v[2], v[3]}; }
 
-class ForceVectorsTest : public zq::testing::BaseTest {
+class ForceVectorsTest : public zq::results::testing::OneSubsystemTest {
  protected:
   void SetUp() override {
-    BaseTest::SetUp();
-    sim::InitMainObjectUnit();
-    sim::SimSubsystems.assign(1, nullptr);
-    Sub = std::make_unique<sim::TSimSubsystem>();
-    Sub->ssIndex = 1;
-    sim::SimSubsystems.push_back(Sub.get());
+    OneSubsystemTest::SetUp();
     // Body 1 turned a quarter about z: its x axis is the global y axis, its
     // y axis the global -x (the matrix's rows are the body's axes). Body 2
     // turned a half about x: y -> -y, z -> -z.
@@ -50,12 +45,6 @@ class ForceVectorsTest : public zq::testing::BaseTest {
       return m;
     };
   }
-  void TearDown() override {
-    sim::FreeMainObjectUnit();
-    sim::SimSubsystems.clear();
-    Sub.reset();
-    BaseTest::TearDown();
-  }
   template <class T>
   T* Element(numerics::TOOList& List, model::TBasicElement* Parent) {
     auto* f = new T(Parent);
@@ -70,7 +59,6 @@ class ForceVectorsTest : public zq::testing::BaseTest {
     List.Add(f);
     return f;
   }
-  std::unique_ptr<sim::TSimSubsystem> Sub;
   sim::TSimRigidBody Body1, Body2;
   model::TBasicElement Parent{nullptr}, Other{nullptr};
 };

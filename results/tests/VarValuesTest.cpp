@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/tests/BaseTestSupport.h"
+#include "results/tests/OneSubsystemTest.h"
 #include "results/CoordVarInfo.h"
 #include "results/CustomVariable.h"
 #include "results/VarValues.h"
@@ -19,28 +19,7 @@ using namespace zq::results;
 
 namespace {
 
-class VarValuesTest : public zq::testing::BaseTest {
- protected:
-  void SetUp() override {
-    BaseTest::SetUp();
-    sim::InitMainObjectUnit();
-    sim::SimSubsystems.assign(1, nullptr);
-    Sub = std::make_unique<sim::TSimSubsystem>();
-    Sub->ssIndex = 1;
-    Sub->SetTreeCounts(0, 0, 2, 2);
-    Sub->SubsInitialAllocMem();
-    sim::SimSubsystems.push_back(Sub.get());
-    InitVariableInfoUnit();
-  }
-  void TearDown() override {
-    FreeVariableInfoUnit();
-    sim::FreeMainObjectUnit();
-    sim::SimSubsystems.clear();
-    Sub.reset();
-    BaseTest::TearDown();
-  }
-  std::unique_ptr<sim::TSimSubsystem> Sub;
-};
+using VarValuesTest = zq::results::testing::OneSubsystemTest;
 
 TEST_F(VarValuesTest, SafeAccessorsAndTheKindsWithRulesOfTheirOwn) {
   const struct {
