@@ -6,6 +6,10 @@ $ Texts shown with an argument hold %s where the argument goes.
 1=Distance
 2=The name must not be empty.
 19=Cannot read the file %s.
+20=Error while reading the file %s.
+21=The variable %s (%s) does not fit the open model and is removed.
+22=The variable %s (%s) does not fit the open model. Remove it?
+23=The variable %s refers to %s, which the open model does not have.
 
 $ Messages of the model text reader and of element names and data.
 272=Error %s
@@ -315,6 +319,9 @@ $ Linear, special, spring and air-spring forces.
 449=X
 450=Y
 451=Z
+452=modulus
+453=vector
+454=dynamic ratio
 671=First body:
 672=Second body:
 796=friction force
@@ -513,3 +520,7 @@ $ Cell trees of polyhedral Z-surfaces.
 1539=Building the Z-surface search data of %s...
 1564=Saving the Z-surface search data of %s...
 1565=Reading the Z-surface search data of %s...
+
+$ Plotted variables.
+333=There are no elements of this kind in the model.
+1815=Internal message. Type of variable "%s" in unknown or not registered! Look at the VarAgregator file for registration.

@@ -26,6 +26,8 @@
 #include "model/forces/ExternalInterface.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
+#include "results/VariableInfo.h"
+#include "results/ui/VarCorrect.h"
 #include "shell/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
@@ -82,6 +84,7 @@ void StartupUnits() {
   Step("windows", [] {
     if (!ShowsWindows()) return;
     base::InstallBaseWindows();
+    results::InstallVarCorrectForm();
     gWindowsInstalled = true;
   });
 
@@ -126,6 +129,9 @@ void StartupUnits() {
   Step("graphic elements", [] { graphics::InitArrowObjects(); });
   // CAD data: models read their gear sketch records.
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
+  // Plotted variables: the descriptor classes by their type words; the
+  // initial constraints read their records into the descriptor.
+  Step("plotted variables", [] { results::InitVariableInfoUnit(); });
 }
 
 void ShutdownUnits() {
@@ -139,6 +145,7 @@ void ShutdownUnits() {
   });
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
+  Step("plotted variables", [] { results::FreeVariableInfoUnit(); });
   Step("simulator options", [] { sim::FreeSimulatorOptionsUnit(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
   Step("built-in functions", [] { expr::FreeZQFunctions(); });
@@ -163,6 +170,7 @@ void ShutdownUnits() {
   Step("Cholesky workers", [] { numerics::SetCholeskyThreadCount(0); });
   Step("windows", [] {
     if (!gWindowsInstalled) return;
+    results::RemoveVarCorrectForm();
     base::RemoveBaseWindows();
     gWindowsInstalled = false;
   });

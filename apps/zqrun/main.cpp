@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "base/LocalisedStrings.h"
+#include "results/VariableInfo.h"
 #include "cad/CadSketches.h"
 #include "graphics/GraphicObject.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   // Models read their pictures and CAD gear sketches into their own classes.
   zq::graphics::InstallModelGraphicObjects();
   zq::cad::InstallCadRecordClasses();
+  zq::results::InitVariableInfoUnit();
   zq::sim::InstallModelRunPasses();
   return zq::sim::RunModelDirectories(options, std::cout, std::cerr);
 }

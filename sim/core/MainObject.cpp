@@ -17,6 +17,7 @@ bool UseJacobians = true;
 bool DecompositionFailed = false;
 TObject* SimulationModelObject = nullptr;
 double ModelTime = 0;
+double GlobalParameterValue = 0;
 int SolverMode = 0;
 bool ExternalTask = false;
 

@@ -465,6 +465,9 @@ TTreeInfo* GetTreeInfo(int itree);
 // (empty without one).
 extern TObject* SimulationModelObject;  // the input model object opened for the run
 extern double ModelTime;                // the time the evaluators bind to "t"
+// The value the last plotted variable with a value provider gave (a run-wide
+// parameter that bound variables read back).
+extern double GlobalParameterValue;
 extern int SolverMode;                  // 9: the element-parallel solver
 // The model was handed over by the CAD link: its subsystems never load an
 // equations library and run on numeric equations.

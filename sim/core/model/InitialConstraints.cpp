@@ -54,22 +54,6 @@ int TypeCode(const std::string& Name) {
   return -1;
 }
 
-// "loctype" words and numbers; -1 when not understood.
-int LocTypeCode(const std::string& Value) {
-  const std::string v = LowerCase(Trim(Value));
-  if (v.empty()) return -1;
-  if (v[0] >= '0' && v[0] <= '9') return std::atoi(v.c_str());
-  static const struct {
-    const char* Word;
-    int Code;
-  } words[] = {{"coor", 0}, {"r", 0},     {"vel", 1},   {"v", 1},    {"acc", 2},   {"a", 2},
-               {"force", 0}, {"torque", 1}, {"w", 3},   {"e", 4},    {"r_ang", 0}, {"r_om", 1},
-               {"r_e", 2},  {"r_r", 0},   {"r_r12", 3}, {"r_v", 1},  {"r_v12", 4}, {"r_a", 2}, {"r_a12", 5}};
-  for (const auto& w : words)
-    if (v == w.Word) return w.Code;
-  return -1;
-}
-
 model::TZQMBSObject* OpenModel() {
   if (auto* m = dynamic_cast<model::TZQMBSObject*>(SimulationModelObject)) return m;
   TSimSubsystem* first = GetSimSubsystem(1);
@@ -114,6 +98,21 @@ class TInitialConstraintFile : public base::TReadWriteElement {
 };
 
 }  // namespace
+
+int LocTypeCode(const std::string& Value) {
+  const std::string v = LowerCase(Trim(Value));
+  if (v.empty()) return -1;
+  if (v[0] >= '0' && v[0] <= '9') return std::atoi(v.c_str());
+  static const struct {
+    const char* Word;
+    int Code;
+  } words[] = {{"coor", 0}, {"r", 0},     {"vel", 1},   {"v", 1},    {"acc", 2},   {"a", 2},
+               {"force", 0}, {"torque", 1}, {"w", 3},   {"e", 4},    {"r_ang", 0}, {"r_om", 1},
+               {"r_e", 2},  {"r_r", 0},   {"r_r12", 3}, {"r_v", 1},  {"r_v12", 4}, {"r_a", 2}, {"r_a12", 5}};
+  for (const auto& w : words)
+    if (v == w.Word) return w.Code;
+  return -1;
+}
 
 // ---------------------------------------------------------- TVariableDescriptor
 

@@ -154,6 +154,10 @@ class TInitialConstraint : public base::TReadWriteElement {
   std::vector<std::unique_ptr<base::TReadWriteElement>> fDropped;
 };
 
+// The kind a "loctype" value names (a number, or a word such as "vel" or
+// "r_a12"); -1 when it names none.
+int LocTypeCode(const std::string& Value);
+
 // The number of coordinates of the whole model (every subsystem's VarCount).
 int ModelCoordinateCount();
 

@@ -1,0 +1,271 @@
+#include "results/VarValues.h"
+
+#include "results/CustomVariable.h"
+
+#include "model/elements/BiLinkElement.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/forces/SimLinearForce.h"
+#include "sim/core/forces/SimSpring.h"
+#include "sim/core/model/SimAFrc.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/SimJoint.h"
+#include "sim/forcelaws/ScalarLawElements.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+
+namespace zq::results {
+
+namespace {
+
+sim::TSimSubsystem* Subsystem(int ISubs) {
+  return ISubs >= 1 && ISubs <= sim::SimSubsystemCount() ? sim::GetSimSubsystem(ISubs) : nullptr;
+}
+
+// The first item of List that stands for Element.
+template <class T>
+T* FindFor(const numerics::TOOList& List, const model::TBasicElement* Element) {
+  for (int i = 0; i < List.Count(); ++i)
+    if (auto* f = dynamic_cast<T*>(List.Get(i)); f && f->Parent == Element) return f;
+  return nullptr;
+}
+
+// V in the axes of the body (its orientation's rows are its axes).
+TVector3 InBodyAxes(const sim::TSimCustomBody* Body, const TVector3& V) { return Body ? Body->GetAi0Body().mul(V) : V; }
+
+TVector3 FromCoordin(const numerics::Coordin& c) { return TVector3(c[1], c[2], c[3]); }
+
+// Point P of body Body of subsystem S in global axes; a body number <= 0 is
+// the subsystem's own frame.
+TVector3 PlacedPoint(int Body, int S, const TVector3& P, sim::TSimSubsystem& Ss) {
+  if (Body <= 0) return Ss.ssPosition + Ss.ssOrientation.mul(P);
+  return sim::GetPoint(Body, S, P);
+}
+
+// The joint point of joint Index from the subsystem's equations.
+TVector3 JointPoint(sim::TSimSubsystem& Ss, int Index, int ISubs) {
+  numerics::Coordin p{};
+  sim::SubsJointPtCalc(p, Ss.xss[1], Ss.xss[2], Index, ISubs);
+  return FromCoordin(p);
+}
+
+// Force, torque, point and signs of the linear and spring elements.
+template <class T>
+void TwoSided(T& F, int Side, TVector3& Force, TVector3& Torque, TVector3& Point, TVector3& RefForce) {
+  if (Side == 1) {
+    Point = F.GlobalPoints[1];
+    RefForce = -RefForce;
+    Force = -Force;
+    Torque = InBodyAxes(F.SimBody1, F.Moments[1]);
+  } else {
+    Point = F.GlobalPoints[2];
+    Torque = InBodyAxes(F.SimBody2, F.Moments[2]);
+  }
+}
+
+void SpringLike(const numerics::TOOList& (*List)(sim::TSimSubsystem&), model::TBasicElement* Element, int ISubs,
+                int Side, int Component, TVector3& Force, TVector3& Torque, TVector3& Point, TVector3& RefForce) {
+  Force = Torque = Point = RefForce = TVector3(0.0);
+  sim::TSimSubsystem* ss = Subsystem(ISubs);
+  if (!ss) return;
+  auto* f = FindFor<sim::TSimSpring>(List(*ss), Element);
+  if (!f || !f->Enabled()) return;
+  Force = f->Force;
+  RefForce = f->sForce0;
+  if (Component == 5) {
+    // Body 1's orientation turned back: its axes to global ones.
+    if (f->SimBody1) Force = f->SimBody1->GetAi0Body().T_mul(Force);
+    return;
+  }
+  TwoSided(*f, Side, Force, Torque, Point, RefForce);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- accessors
+
+double SafeGetVarValue(TVariableInfo* Info, Coordin& Vector, Coordin& Point) {
+  Vector = {0, 0, 0};
+  Point = {0, 0, 0};
+  if (!Info || Info->Ignored) return 0;
+  double value = Info->GetVarValue(Vector, Point);
+  if (Info->v_isubs >= 1 && Info->v_isubs <= sim::SimSubsystemCount()) {
+    if (Info->v_type == FixedValueKind) value = Info->v_value;
+    // Kind 1000 keeps its own value: there is no ballast layer.
+    if (Info->v_type == BoundProviderKind) value = sim::GlobalParameterValue;
+  }
+  return value;
+}
+
+void SafeGetVectValue(TVariableInfo* Info, Coordin& Vector, Coordin& Point) {
+  Vector = {0, 0, 0};
+  Point = {0, 0, 0};
+  if (Info) Info->GetVectValue(Vector, Point);
+}
+
+double GetVarValueOnly(TVariableInfo* Info) {
+  Coordin v, p;
+  return Info ? SafeGetVarValue(Info, v, p) : 0;
+}
+
+// ---------------------------------------------------------- force elements
+
+void GetBFrcVectors(int Index, int ISubs, int Side, TVector3& Force, TVector3& Point, double& Value, double& Coord,
+                    double& Rate) {
+  Force = Point = TVector3(0.0);
+  Value = Coord = Rate = 0;
+  sim::TSimSubsystem* ss = Subsystem(ISubs);
+  if (!ss || !ss->Owner || Index < 1 || Index > ss->Owner->ElementCount(numerics::etBFrc, false, false)) return;
+  auto* element = dynamic_cast<model::TBasicElement*>(ss->Owner->GetElement(Index - 1, numerics::etBFrc, false));
+  auto* f = element ? FindFor<sim::TSimBipolarFrc>(ss->BipolarFrcList, element) : nullptr;
+  if (!f || !f->Enabled()) return;
+  Force = f->Force;
+  Coord = f->x_;
+  Rate = f->v_;
+  if (Side == 1) {
+    Point = f->GlobalPoints[1];
+    Force = -Force;
+    Value = f->Value;
+  } else {
+    Point = f->GlobalPoints[2];
+    Value = -f->Value;
+  }
+}
+
+void GetLFrcVectors(model::TBasicElement* Element, int ISubs, int Side, TVector3& Force, TVector3& Torque,
+                    TVector3& Point, TVector3& RefForce, TVector3& LinearDeformation, TVector3& AngularDeformation) {
+  Force = Torque = Point = TVector3(0.0);
+  sim::TSimSubsystem* ss = Subsystem(ISubs);
+  if (!ss) return;
+  auto* f = FindFor<sim::TSimLFrc>(ss->LinearFrcList, Element);
+  if (!f) return;
+  Force = f->Force;
+  RefForce = f->sForce0;
+  LinearDeformation = f->dR_V;
+  AngularDeformation = f->dPI_Omega;
+  TwoSided(*f, Side, Force, Torque, Point, RefForce);
+}
+
+void GetSpringVectors(model::TBasicElement* Element, int ISubs, int Side, int Component, TVector3& Force,
+                      TVector3& Torque, TVector3& Point, TVector3& RefForce) {
+  SpringLike([](sim::TSimSubsystem& s) -> const numerics::TOOList& { return s.SpringList; }, Element, ISubs, Side,
+             Component, Force, Torque, Point, RefForce);
+}
+
+void GetAirSpringVectors(model::TBasicElement* Element, int ISubs, int Side, int Component, TVector3& Force,
+                         TVector3& Torque, TVector3& Point, TVector3& RefForce) {
+  SpringLike([](sim::TSimSubsystem& s) -> const numerics::TOOList& { return s.AirSpringList; }, Element, ISubs,
+             Side, Component, Force, Torque, Point, RefForce);
+}
+
+void GetAFrcVectors(model::TBasicElement* Element, int ISubs, int Side, int Quantity, TVector3& Vector,
+                    TVector3& Point) {
+  sim::TSimSubsystem* ss = Subsystem(ISubs);
+  sim::TSimAFrc* f = nullptr;
+  if (Element && Element->SimulationElement) f = dynamic_cast<sim::TSimAFrc*>(Element->SimulationElement);
+  if (!f && ss)
+    for (int i = 0; i < ss->SimAFrcList.Count(); ++i)
+      if (auto* a = dynamic_cast<sim::TSimAFrc*>(ss->SimAFrcList.Get(i)); a && a->Parent == Element) f = a;
+  if (f) {
+    Vector = Quantity == 1 ? InBodyAxes(f->SimBody2, f->Moments[2]) : f->Force;
+    Point = f->GlobalPoints[2];
+  }
+  if (Side == 1) Vector = -Vector;
+}
+
+// ------------------------------------------------------------------ joints
+
+void GetJointReactionVectors(int Index, int ISubs, int Side, bool Torque, TVector3& Vector, TVector3& Point) {
+  sim::TSimSubsystem* ss = Subsystem(ISubs);
+  if (!ss || Index < 1 || Index > ss->JointCount() || Index > ss->SimJointList.Count()) return;
+  sim::TSimJoint* j = ss->SimJointList.Get(Index - 1);
+  if (!j || !j->jdata || !j->jdata->Connected()) return;
+  Vector = Torque ? j->jMoment : j->jForce;
+  if (j->sJointType == 5 || j->sJointType == 6) {
+    if (Side == 1)
+      Point = PlacedPoint(j->jBody1, j->Subs1(), j->jdata->GetPoints(1), *ss);
+    else
+      Point = PlacedPoint(j->jBody2, j->Subs2(), j->jdata->GetPoints(2), *ss);
+    if (j->sJointType == 6 && Side != 1 && Torque) {
+      const TVector3 p1 = PlacedPoint(j->jBody1, j->Subs1(), j->jdata->GetPoints(1), *ss);
+      Vector = Vector + ((p1 - Point) ^ j->jForce);
+    }
+  } else {
+    Point = PlacedPoint(j->jBody1, j->Subs1(), JointPoint(*ss, Index, ISubs), *ss);
+  }
+  if (Side != 1) Vector = -Vector;
+  if (j->jDirection < 0) Vector = -Vector;
+}
+
+void GetJointForceVectors(int Index, int ISubs, int Side, bool Torque, TVector3& Vector, TVector3& Point) {
+  sim::TSimSubsystem* ss = Subsystem(ISubs);
+  if (!ss || Index < 1 || Index > ss->JointCount() || Index > ss->SimJointList.Count()) return;
+  sim::TSimJoint* j = ss->SimJointList.Get(Index - 1);
+  if (!j || !j->jdata || !j->jdata->Connected()) return;
+  TVector3 F, M;
+  if (ss->NumericEquations()) {
+    j->jdata->ComputeJointForces();
+    F = j->jdata->jointForce;
+    M = j->jdata->jointMoment;
+  } else {
+    numerics::Coordin f{}, t{};
+    sim::SubsSingleJointFrc(f, t, ss->xss[1], ss->xss[2], Index, ISubs);
+    F = FromCoordin(f);
+    M = FromCoordin(t);
+  }
+  const TVector3 r = JointPoint(*ss, Index, ISubs);
+  Point = PlacedPoint(j->jBody1, j->Subs1(), r, *ss);
+  numerics::TMatrix3 A(1.0);
+  sim::GetAi0(j->jBody1, j->Subs1(), A);
+  // A's rows are body 1's axes: its transpose in the routine's terms.
+  const TVector3 f1 = A.mul(F);
+  Vector = Torque ? (f1 ^ A.mul(r)) + A.mul(M) : f1;
+  if (Side != 1) Vector = -Vector;
+}
+
+}  // namespace zq::results
+
+// ------------------------------------------------------- graph variables
+
+namespace zq::results {
+
+void SetBasicVarEvents(TObject*, TCustomVariable& Variable) {
+  TCustomVariable* v = &Variable;
+  v->fOnAddXY = [v](float& X, float& Y) {
+    Coordin vec, pt;
+    Y = float(SafeGetVarValue(v->Info(), vec, pt));
+    X = sim::MainObject ? float(sim::MainObject->GetMOTime()) : 0.0f;
+  };
+  v->fOnAssign = [v]() -> std::unique_ptr<TObject> {
+    if (TVariableInfo* i = v->Info()) return i->MakeInfoCopy(-1);
+    return nullptr;
+  };
+  v->fChangeAbscissaName = [v](const std::string& Name) {
+    if (TVariableInfo* i = v->Info()) i->v_AbscissaName = Name;
+  };
+  v->fChangeFilter = [v] {
+    if (TVariableInfo* i = v->Info()) {
+      i->v_UseFilter = v->fUseFilter;
+      i->v_Filter_Min = v->fFilter_Min;
+      i->v_Filter_Max = v->fFilter_Max;
+    }
+  };
+  v->fOnFileMode = [v] { return v->Info() && v->Info()->v_FileMode; };
+  v->fOnGetAvailDropTargets = [v] {
+    return v->Info() ? v->Info()->AvailDropTargets() : DropSet({dtGRAPHIC_WINDOW});
+  };
+  v->fOnGetComment = [v] { return v->Info() ? v->Info()->v_comment : std::string(); };
+  v->fOnGetName = [v] { return v->Info() ? v->Info()->v_ident : std::string(); };
+  v->fOnGetCount = [v] { return v->Info() ? int(v->Info()->v_Files.size()) : 0; };
+  v->fOnGetValues = [v](TSingleArray& X, TSingleArray& Y) {
+    if (TVariableInfo* i = v->Info()) i->ReadDataFromFile(X, Y);
+  };
+  v->fOnSaveData = [v](TStringList& Lines) {
+    if (TVariableInfo* i = v->Info()) i->Save(Lines);
+  };
+  v->fOnGetUnitsString = [v] { return v->Info() ? v->Info()->ShortUnitCaption() : std::string(); };
+}
+
+}  // namespace zq::results

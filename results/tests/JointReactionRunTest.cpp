@@ -1,0 +1,94 @@
+// The pivot reaction of a running pendulum, as a joint-force variable reads
+// it, against Newton's law for the link: F = m (a_c - g), with the centre's
+// acceleration from the recorded angle, rate and acceleration.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "results/VarValues.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/tests/ModelRunFixtures.h"
+
+using namespace zq;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One link of mass 2, its centre 0.5 below the pivot in its own axes, on a
+// revolute joint about the base's y axis; gravity 9.81 down z.
+constexpr double Mass = 2, Distance = 0.5, G = 9.81;
+
+std::string Pendulum(bool Reversed, double Angle) {
+  const std::string bodies = Reversed ? "bd1=\"Link\"; bd2=\"Base0\";" : "bd1=\"Base0\"; bd2=\"Link\";";
+  const std::string axes = Reversed ? "e1x=1; e2y=1;" : "e1y=1; e2x=1;";
+  return "with main; version=90 ;\n"
+         "  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \n"
+         "  objectidentifier=ZQObject;\n"
+         "with egravity; gravityz=-1; \n"
+         "with body1; name=\"Link\"; ppjoint=0; \n"
+         "  m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; \n"
+         "with joint1; name=\"Pivot\"; type=rotat; " +
+         bodies + " \n  with jnt1dof; \n  " + axes + " \n  x0=" + std::to_string(Angle) + "; \nwith end;\n";
+}
+
+class JointReactionRun : public sim::fixtures::LibraryModelRunFixture {
+ protected:
+  JointReactionRun() : LibraryModelRunFixture("zq-results-reactions", "Swing", {}) {}
+};
+
+TEST_F(JointReactionRun, PivotReactionIsTheLinksMassTimesItsAccelerationLessGravity) {
+  // The reversed joint at 120 degrees holds the link as the forward one at
+  // -120: its coordinate is the rotation about y of the opposite sign.
+  const struct {
+    bool Reversed;
+    double Angle;
+    int LinkSide;
+    double Sign;
+  } cases[] = {{false, -120, 2, 1}, {true, 120, 1, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reversed ? "reversed" : "forward");
+    const fs::path dir = ModelDir(c.Reversed ? "reversed" : "forward", Pendulum(c.Reversed, c.Angle), false);
+    struct TFrame {
+      results::TVector3 Link, Other;
+    };
+    std::vector<TFrame> reactions;
+    auto save = sim::BatchRunHooks.SaveObjectXVA;
+    sim::BatchRunHooks.SaveObjectXVA = [&](sim::TXvaFile& File) {
+      if (save) save(File);
+      sim::MainObject->ComputeAllForces();
+      TFrame f;
+      results::TVector3 point;
+      results::GetJointReactionVectors(1, 1, c.LinkSide, false, f.Link, point);
+      results::GetJointReactionVectors(1, 1, 3 - c.LinkSide, false, f.Other, point);
+      reactions.push_back(f);
+    };
+    std::string summary;
+    ASSERT_EQ(sim::fixtures::RunDirectory(dir, "rk", 1e-10, 1.0, 0.05, summary), 0) << summary;
+    sim::BatchRunHooks.SaveObjectXVA = save;
+    const auto frames = sim::fixtures::Frames(dir / "Swing.xva", 1);
+    ASSERT_GE(frames.size(), 21u);
+    ASSERT_EQ(reactions.size(), frames.size());
+    for (size_t k = 0; k < frames.size(); ++k) {
+      const double th = c.Sign * frames[k][1], w = c.Sign * frames[k][2], e = c.Sign * frames[k][3];
+      // The centre r = d (-sin, 0, -cos) turning about +y: a = e (y x r) - w^2 r.
+      const double rx = -Distance * std::sin(th), rz = -Distance * std::cos(th);
+      const double ax = e * rz - w * w * rx, az = -e * rx - w * w * rz;
+      const double fx = Mass * ax, fy = 0, fz = Mass * (az + G);
+      const double scale = Mass * G;
+      const results::TVector3& l = reactions[k].Link;
+      const results::TVector3& o = reactions[k].Other;
+      EXPECT_NEAR(l[1], fx, 1e-8 * scale) << "frame " << k;
+      EXPECT_NEAR(l[2], fy, 1e-8 * scale) << "frame " << k;
+      EXPECT_NEAR(l[3], fz, 1e-8 * scale) << "frame " << k;
+      EXPECT_NEAR(o[1], -fx, 1e-8 * scale) << "frame " << k;
+      EXPECT_NEAR(o[3], -fz, 1e-8 * scale) << "frame " << k;
+    }
+  }
+}
+
+}  // namespace

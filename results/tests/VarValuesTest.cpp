@@ -1,0 +1,136 @@
+// Values of variables during a run: the safe accessors and their kinds, and
+// the events a graph variable gets from its descriptor.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "results/tests/OneSubsystemTest.h"
+#include "results/CoordVarInfo.h"
+#include "results/CustomVariable.h"
+#include "results/VarValues.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+
+using namespace zq;
+using namespace zq::results;
+
+namespace {
+
+using VarValuesTest = zq::results::testing::OneSubsystemTest;
+
+TEST_F(VarValuesTest, SafeAccessorsAndTheKindsWithRulesOfTheirOwn) {
+  const struct {
+    int Kind, ISubs;
+    bool Ignored;
+    double Expected;
+  } cases[] = {
+      {FixedValueKind, 1, false, 2.5},     // the stored value whatever the provider says
+      {FixedValueKind, 0, false, 9},       // outside the subsystems: the provider
+      {BallastStatisticKind, 1, false, 9},  // no ballast layer: its own value
+      {BoundProviderKind, 1, false, 9},    // the run-wide value the provider set
+      {5, 1, false, 9},
+      {FixedValueKind, 1, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Kind) + " " + std::to_string(c.ISubs));
+    TVariableInfo v(nullptr);
+    v.v_type = c.Kind;
+    v.v_isubs = c.ISubs;
+    v.v_value = 2.5;
+    v.Ignored = c.Ignored;
+    v.fOnGetRealValue = [] { return 9.0; };
+    Coordin vec{1, 2, 3}, pt{4, 5, 6};
+    EXPECT_EQ(SafeGetVarValue(&v, vec, pt), c.Expected);
+    EXPECT_EQ(vec, (Coordin{0, 0, 0}));
+    EXPECT_EQ(pt, (Coordin{0, 0, 0}));
+    EXPECT_EQ(GetVarValueOnly(&v), c.Expected);
+  }
+  // A bound variable without a provider reads the value another one left.
+  sim::GlobalParameterValue = 4;
+  TVariableInfo bound(nullptr);
+  bound.v_type = BoundProviderKind;
+  EXPECT_EQ(GetVarValueOnly(&bound), 4.0);
+  Coordin vec{1, 1, 1}, pt{1, 1, 1};
+  EXPECT_EQ(SafeGetVarValue(nullptr, vec, pt), 0.0);
+  EXPECT_EQ(vec, (Coordin{0, 0, 0}));
+  SafeGetVectValue(nullptr, vec, pt);
+  EXPECT_EQ(GetVarValueOnly(nullptr), 0.0);
+}
+
+TEST_F(VarValuesTest, CoordinateVariablesReadTheState) {
+  Sub->xss[1][2] = 0.25;
+  Sub->xss[2][2] = -1.5;
+  Sub->IntegrSet.dx[3][2] = 7;
+  const struct {
+    int LocType, Nr, ISubs;
+    double Expected;
+  } cases[] = {{0, 2, 1, 0.25}, {1, 2, 1, -1.5}, {2, 2, 1, 7}, {3, 2, 1, 0}, {0, 3, 1, 0}, {0, 2, 2, 0}};
+  for (const auto& c : cases) {
+    TCoordVarInfo v(nullptr);
+    v.v_loctype = c.LocType;
+    v.v_nr = c.Nr;
+    v.v_isubs = c.ISubs;
+    EXPECT_EQ(GetVarValueOnly(&v), c.Expected) << c.LocType << " " << c.Nr << " " << c.ISubs;
+    bool needName = true;
+    EXPECT_EQ(v.CheckCompatibilityWithCurrentObject(needName, false), c.Nr <= 2 || c.ISubs != 1);
+  }
+  TCoordVarInfo v(nullptr);
+  v.v_isubs = 3;
+  v.v_nr = 12;
+  v.v_loctype = 1;
+  EXPECT_EQ(v.GetStandardIdentifier(""), "V3.12");
+  EXPECT_EQ(v.GetStandardIdentifier("front"), "Vfront");
+  EXPECT_EQ(v.AvailDropTargets(), DropSet({dtGRAPHIC_WINDOW, dtVARLIST_WINDOW, dtEXPRESSION_VAR}));
+}
+
+TEST_F(VarValuesTest, GraphVariableEventsAnswerFromTheDescriptor) {
+  TCustomVariable bare;
+  SetBasicVarEvents(nullptr, bare);
+  EXPECT_EQ(bare.GetName(), "");
+  EXPECT_EQ(bare.GetCount(), 0);
+  EXPECT_FALSE(bare.GetFileMode());
+  EXPECT_EQ(bare.GetAvailDropTargets(), DropSet({dtGRAPHIC_WINDOW}));
+  EXPECT_EQ(bare.fOnAssign(), nullptr);
+
+  auto info = std::make_unique<TVariableInfo>(nullptr);
+  info->v_ident = "q";
+  info->v_comment = "angle";
+  info->v_Files = {"a.lst", "b.lst"};
+  info->v_FileMode = true;
+  info->fOnGetRealValue = [] { return 3.5; };
+  TCustomVariable var(std::move(info));
+  SetBasicVarEvents(nullptr, var);
+  EXPECT_EQ(var.GetName(), "q");
+  EXPECT_EQ(var.GetComment(), "angle");
+  EXPECT_EQ(var.GetCount(), 2);
+  EXPECT_TRUE(var.GetFileMode());
+  sim::MainObject->AddTree(new sim::TTreeInfo());  // the model time is the first tree's
+  sim::MainObject->SetMOTime(1.25);
+  var.AddXY();
+  EXPECT_EQ(var.XValues, TSingleArray{1.25f});
+  EXPECT_EQ(var.YValues, TSingleArray{3.5f});
+  var.SetName("p");
+  EXPECT_EQ(var.Info()->v_ident, "p");
+  var.SetComment("turn");
+  EXPECT_EQ(var.Info()->v_comment, "turn");
+  var.SetAbscissaName("Distance");
+  EXPECT_EQ(var.Info()->AbscissaType(), 1);
+  var.fUseFilter = true;
+  var.fFilter_Min = 1;
+  var.fFilter_Max = 2;
+  var.ChangeFilter();
+  EXPECT_TRUE(var.Info()->v_UseFilter);
+  EXPECT_EQ(var.Info()->v_Filter_Max, 2.0f);
+  auto copy = var.fOnAssign();
+  ASSERT_NE(dynamic_cast<TVariableInfo*>(copy.get()), nullptr);
+  EXPECT_EQ(static_cast<TVariableInfo*>(copy.get())->v_ident, "p");
+  TStringList lines;
+  var.SaveData(lines);
+  ASSERT_GE(lines.Count(), 2);
+  EXPECT_EQ(lines[1], "    name=p;");
+}
+
+}  // namespace

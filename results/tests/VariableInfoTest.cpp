@@ -1,0 +1,319 @@
+// The plotted-variable descriptor: its "with grvar;" records read and
+// written back, the type words of the registry, bad input, copying and
+// comparison, captions and abscissae.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/tests/BaseTestSupport.h"
+#include "results/CoordVarInfo.h"
+#include "results/VariableInfo.h"
+#include "sim/core/MainObject.h"
+
+using namespace zq;
+using namespace zq::results;
+
+namespace {
+
+// Holds the descriptors of "with grvar;" records read at the top level.
+class THolder : public base::TReadWriteElement {
+  ZQ_RW_CLASS(THolder, base::TReadWriteElement)
+ public:
+  explicit THolder(TObject* Owner) : base::TReadWriteElement(Owner) {
+    ClassList = std::make_unique<base::TClassList>();
+    ClassList->Add("grvar", TVariableInfo::StaticClass());
+  }
+  void AddClassVariable(base::TReadWriteElement*& Element) override {
+    Items.emplace_back(static_cast<TVariableInfo*>(Element));
+  }
+  std::vector<std::unique_ptr<TVariableInfo>> Items;
+};
+
+std::string Joined(TStringList& Lines) {
+  std::string s;
+  for (int i = 0; i < Lines.Count(); ++i) s += Lines[i] + "\n";
+  return s;
+}
+
+class VariableInfoTest : public zq::testing::BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    InitVariableInfoUnit();
+  }
+  void TearDown() override {
+    FreeVariableInfoUnit();
+    BaseTest::TearDown();
+  }
+  // Reads Text; the read's error code goes to Err.
+  std::vector<std::unique_ptr<TVariableInfo>> ReadAll(const std::string& Text, int32_t* Err = nullptr) {
+    auto reader = base::TReadUtil::CreateFromString(Text);
+    THolder h(nullptr);
+    std::string s;
+    h.ReadClassParameters(*reader, s);
+    if (Err) *Err = reader->Err_Code;
+    return std::move(h.Items);
+  }
+  std::string SaveAll(const std::vector<std::unique_ptr<TVariableInfo>>& Items) {
+    TStringList lines;
+    for (const auto& v : Items) v->Save(lines);
+    return Joined(lines);
+  }
+};
+
+// Records of the kinds at hand, written as the descriptor writes them
+// (indent of one level: two blanks, the keys two more).
+TEST_F(VariableInfoTest, RecordsReadAndWriteBackAsTheyStand) {
+  const std::vector<std::string> records = {
+      // a plain variable with a bound provider: no type
+      "  with grvar;\n    name=Steady;\n    comment=\"steady value\";\n    subs=1; ielem=1;\n",
+      // a ballast statistic
+      "  with grvar;\n    name=por;\n    comment=\"\";\n    subs=2; ielem=3;\n    type=dem;\n",
+      // coordinate, velocity and acceleration
+      "  with grvar;\n    name=X1.2;\n    comment=\"\";\n    subs=1; ielem=2;\n    type=coor;\n    loctype=coor; \n",
+      "  with grvar;\n    name=A1.1;\n    comment=\"\";\n    subs=1; ielem=1;\n    type=coor;\n    loctype=acc; \n",
+      // element names (one quoted for its ';'), a frame and unit keys
+      "  with grvar;\n    name=F;\n    comment=\"force; on the arm\";\n    elementname=Arm;\n"
+      "    body2name=\"a;b\";\n    bodyrefname=Base;\n    aref=1,0,0,0,0.5,-0.25,0,1e-07,1,;\n"
+      "    subs=1; ielem=4;\n    dimension=3;\n    unitsinsi=0;\n    unitsinimp=1;\n    loctypeadv=2;\n",
+      // a registered kind whose class keeps its own keys
+      "  with grvar;\n    name=Speed;\n    comment=\"\";\n    elementname=Cart;\n    subs=1; ielem=1;\n"
+      "    type=bfrc;\n    bdref=0; subref=1; component=x; actson=2; \n",
+      // sub-variables
+      "  with grvar;\n    name=Set;\n    comment=\"\";\n    subs=1; ielem=1;\n    type=bdvectors;\n"
+      "    with subvectors;\n    with grvar;\n      name=q;\n      comment=\"\";\n      subs=1; ielem=1;\n"
+      "      type=coor;\n      loctype=vel; \n",
+  };
+  for (const std::string& r : records) {
+    SCOPED_TRACE(r);
+    int32_t err = -1;
+    auto items = ReadAll(r, &err);
+    EXPECT_EQ(err, 0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(SaveAll(items), r);
+  }
+}
+
+TEST_F(VariableInfoTest, FieldsOfTheRecordsRead) {
+  auto items = ReadAll(
+      "with grvar; name=por; subs=-3; ielem=-3; type=DeM;\n"
+      "with grvar; name=a; wset=-3; type=coor; loctype=r_a12; component=vector;\n"
+      "with grvar; name=b; comment=\"c\"; elementname=Arm; subs=2; type=BFRC; component=tz; cs=-2;\n"
+      "with grvar; name=PATH; component=12; x=1.5; y2=-2; vectorlist=7; offset=0.25; index=5;\n"
+      "with grvar; name=c; component=sideways; loctype=3;\n");
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0]->ElementClass(), TVariableInfo::StaticClass());
+  EXPECT_EQ(items[0]->v_type, BallastStatisticKind);
+  EXPECT_EQ(items[0]->v_isubs, 3);
+  EXPECT_EQ(items[0]->v_nr, 3);
+
+  EXPECT_NE(dynamic_cast<TCoordVarInfo*>(items[1].get()), nullptr);
+  EXPECT_EQ(items[1]->v_type, 0);
+  EXPECT_EQ(items[1]->v_nr, -3);
+  EXPECT_EQ(items[1]->v_loctype, 5);
+  EXPECT_EQ(items[1]->v_component, 4);
+  EXPECT_EQ(items[1]->v_restype, 1);
+
+  // The type word comes after name, comment, element and subsystem: the
+  // object of the registered kind carries them.
+  auto* kept = dynamic_cast<TKeptVarInfo*>(items[2].get());
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->v_type, 8);
+  EXPECT_EQ(kept->GetTypeName(), "bfrc");
+  EXPECT_EQ(kept->v_ident, "b");
+  EXPECT_EQ(kept->v_comment, "c");
+  EXPECT_EQ(kept->ElementName(), "Arm");
+  EXPECT_EQ(kept->v_isubs, 2);
+  EXPECT_EQ(kept->v_loctype, 5);
+  EXPECT_EQ(kept->v_component, 0);
+  EXPECT_EQ(kept->v_bdref, 2);
+
+  EXPECT_EQ(items[3]->v_ident, "Distance");  // text 1 of the shipped strings' fallback
+  EXPECT_EQ(items[3]->v_component, 12);
+  EXPECT_EQ(items[3]->v_ro, (Coordin{1.5, 0, 0}));
+  EXPECT_EQ(items[3]->v_ro2, (Coordin{0, -2, 7}));
+  EXPECT_EQ(items[3]->v_xoffset, 0.25);
+  EXPECT_EQ(items[3]->v_index, 5);
+
+  EXPECT_EQ(items[4]->v_component, 0);  // an unknown word changes nothing
+  EXPECT_EQ(items[4]->v_loctype, 3);
+}
+
+TEST_F(VariableInfoTest, SubsystemKeysOfARecordReadInAnIncludedModel) {
+  auto reader = base::TReadUtil::CreateFromString("subs=-3; isubs2=2; subref=1; ielem=-3; wset=-4;\nwith end;");
+  TVariableInfo v(nullptr);
+  TVariableInfo* p = &v;
+  std::string s;
+  EXPECT_EQ(TVariableInfo::Read(p, &v, s, *reader, 2), 0);
+  EXPECT_EQ(p, &v);
+  EXPECT_EQ(v.v_isubs, 4);
+  EXPECT_EQ(v.v_isubs2, 3);
+  EXPECT_EQ(v.v_isubsref, 2);
+  EXPECT_EQ(v.v_nr, -4);
+}
+
+// Bad input ends the record with the reader's error code; what was read
+// before stays, and nothing is thrown.
+TEST_F(VariableInfoTest, BadInputEndsTheRecordWithItsCode) {
+  const struct {
+    const char* Statement;
+    int32_t Code;
+    size_t Messages;
+  } cases[] = {
+      {"type=lin", 4, 1},      {"loctype=bogus", 4, 0}, {"loctype=", 4, 0},       {"colour=red", 7, 0},
+      {"loctypeadv=1.5", 1, 0}, {"index=x", 1, 0},       {"ielem=two", 1, 0},      {"aref=1,0,0", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Statement);
+    Messages.Requests.clear();
+    int32_t err = 0;
+    std::vector<std::unique_ptr<TVariableInfo>> items;
+    EXPECT_NO_THROW(items = ReadAll(std::string("with grvar; name=kept; ielem=4; ") + c.Statement +
+                                        "; comment=\"late\";\nwith grvar; name=next;\n",
+                                    &err));
+    EXPECT_EQ(err, c.Code);
+    ASSERT_EQ(items.size(), 1u);  // the read ends with the record
+    EXPECT_EQ(items[0]->v_ident, "kept");
+    EXPECT_EQ(items[0]->v_nr, 4);
+    EXPECT_EQ(items[0]->v_comment, "");
+    EXPECT_EQ(Messages.Requests.size(), c.Messages);
+  }
+  Messages.Requests.clear();
+  ReadAll("with grvar; type=lin;\n");
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_NE(Messages.Requests[0].Text.find("Type of variable \"lin\" in unknown or not registered!"), std::string::npos);
+  EXPECT_EQ(Messages.Requests[0].Type, platform::mtError);
+}
+
+TEST_F(VariableInfoTest, RegistryTable) {
+  EXPECT_EQ(GetVarInfoRefs(0), TCoordVarInfo::StaticClass());
+  EXPECT_EQ(GetVarInfoRefs(8), TKeptVarInfo::StaticClass());
+  for (int code : {1, 13, 64, 65, -1, 1000}) EXPECT_EQ(GetVarInfoRefs(code), TVariableInfo::StaticClass()) << code;
+  std::string name;
+  int code = -1;
+  EXPECT_EQ(FindVarInfoClass("curve2dplot", &name, &code), TKeptVarInfo::StaticClass());
+  EXPECT_EQ(name, "Curve2DPlot");
+  EXPECT_EQ(code, 56);
+  EXPECT_EQ(FindVarInfoClass("dem"), nullptr);
+  TCoordVarInfo c(nullptr);
+  EXPECT_EQ(c.v_type, 0);
+  EXPECT_EQ(c.GetOwnTypeCode(), 0);
+}
+
+TEST_F(VariableInfoTest, CopyKeepsTheFieldsItCopiesAndComparesByTheIdentifyingOnes) {
+  TVariableInfo a(nullptr);
+  a.v_ident = "F";
+  a.v_comment = "force";
+  a.SetElementName("Arm");
+  a.v_Files = {"one.lst", "two.lst"};
+  a.v_AddNames = {"first", "second"};
+  a.v_index = 3;
+  a.SpaceCount = 4;
+  a.SetA01({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}});
+  a.fOnGetRealValue = [] { return 2.5; };
+
+  auto whole = a.MakeInfoCopy(-1);
+  EXPECT_EQ(whole->v_Files, a.v_Files);
+  EXPECT_EQ(whole->v_comment, "force");
+  EXPECT_EQ(whole->SpaceCount, 1);  // not copied
+  ASSERT_NE(whole->A01(), nullptr);
+  EXPECT_TRUE(whole->EqualTo(a));
+
+  auto second = a.MakeInfoCopy(1);
+  EXPECT_EQ(second->v_Files, std::vector<std::string>{"two.lst"});
+  EXPECT_EQ(second->v_comment, "second force");
+
+  TVariableInfo b(nullptr);
+  b.PublicAssign(&a);
+  b.v_index = 9;
+  b.SetElementName(" ARM ");
+  EXPECT_TRUE(b.EqualTo(a));
+  b.v_ident = "f";
+  EXPECT_FALSE(b.EqualTo(a));
+  TVariableInfo c(nullptr);
+  c.v_ro[1] = std::nan("");
+  TVariableInfo d(nullptr);
+  d.v_ro[1] = std::nan("");
+  EXPECT_FALSE(c.EqualTo(d));
+
+  // Equality takes the other's provider.
+  TVariableInfo e(nullptr);
+  TVariableInfo f(nullptr);
+  f.fOnGetRealValue = [] { return 7.0; };
+  e.EqualTo(f);
+  EXPECT_EQ(e.CurrentValue(), 7.0);
+
+  // A registered kind keeps its own code.
+  TCoordVarInfo coord(nullptr);
+  TVariableInfo dem(nullptr);
+  dem.v_type = BallastStatisticKind;
+  coord.PublicAssign(&dem);
+  EXPECT_EQ(coord.v_type, 0);
+}
+
+TEST_F(VariableInfoTest, NamesMessagesTargetsAndComponents) {
+  TVariableInfo v(nullptr);
+  v.Dispatch(0, "q");
+  EXPECT_EQ(v.GetFullName(), "q");
+  v.Dispatch(1, "angle");
+  EXPECT_EQ(v.GetFullName(), "q - angle");
+  EXPECT_EQ(v.AvailDropTargets(), DropSet({dtEXPRESSION_VAR, dtGRAPHIC_WINDOW}));
+  v.v_type = BallastStatisticKind;
+  EXPECT_EQ(v.AvailDropTargets(), DropSet({dtEXPRESSION_VAR, dtGRAPHIC_WINDOW, dtVARLIST_WINDOW}));
+  v.v_type = 5;
+  EXPECT_EQ(v.AvailDropTargets(), DropSet({dtEXPRESSION_VAR}));
+  const char* const texts[] = {"component=x; ", "component=y; ", "component=z; ", "component=module; ",
+                               "component=vector; ", "component=dratio; ", "component=6; "};
+  const char* const suffixes[] = {"x", "y", "z", "m", "v", "Kd", ""};
+  for (int c = 0; c <= 6; ++c) {
+    v.v_component = c;
+    EXPECT_EQ(v.GetComponentText(), texts[c]);
+    EXPECT_EQ(v.GetComponentSuffix(c), suffixes[c]);
+  }
+  v.v_bdref = 2;
+  v.v_isubsref = 3;
+  EXPECT_EQ(v.GetBodyRefText(), "bdref=2; subref=3; ");
+}
+
+TEST_F(VariableInfoTest, AbscissaTypesAndUnitCaptions) {
+  TVariableInfo v(nullptr);
+  const struct {
+    const char* Name;
+    int Type;
+  } cases[] = {{" T ", 0}, {"t", 0}, {"Distance", 1}, {"ПУТЬ", 1}, {"путь", 1}, {"x", -1}, {"", -1}};
+  for (const auto& c : cases) {
+    v.v_AbscissaName = c.Name;
+    EXPECT_EQ(v.AbscissaType(), c.Type) << c.Name;
+  }
+  v.Dimension = 3;
+  const std::string unit = v.ShortUnitCaption();
+  std::string caption = "Force, N";
+  v.UpdateCaptionByUnitSystem(caption, 1);
+  EXPECT_EQ(caption, "Force, " + unit);
+  caption = "Force";
+  v.UpdateCaptionByUnitSystem(caption, 1);
+  EXPECT_EQ(caption, "Force, " + unit);
+  caption = "a, b, c";
+  v.UpdateCaptionByUnitSystem(caption, 1);
+  EXPECT_EQ(caption, "a, b, " + unit);
+}
+
+TEST_F(VariableInfoTest, ValueOfTheProvider) {
+  TVariableInfo v(nullptr);
+  Coordin vec{1, 1, 1}, pt{2, 2, 2};
+  EXPECT_EQ(v.GetVarValue(vec, pt), 0.0);
+  EXPECT_EQ(vec, (Coordin{0, 0, 0}));
+  EXPECT_EQ(pt, (Coordin{0, 0, 0}));
+  v.fOnGetRealValue = [] { return 4.25; };
+  sim::GlobalParameterValue = 0;
+  EXPECT_EQ(v.GetVarValue(vec, pt), 4.25);
+  EXPECT_EQ(sim::GlobalParameterValue, 4.25);
+  v.Ignored = true;
+  EXPECT_EQ(v.GetVarValue(vec, pt), 0.0);
+}
+
+}  // namespace
