@@ -25,7 +25,7 @@
 #include "model/forces/ExternalInterface.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
-#include "shell/ErrorMessages.h"
+#include "base/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
@@ -116,7 +116,7 @@ void StartupUnits() {
   // readers for the manuals are looked up.
   Step("model element framework", [] {
     model::InitDyxInp([](int32_t Code, const std::string& Text, bool Flag) {
-      shell::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
+      base::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
     });
     model::InstallFunctionServices();
     graphics::InstallModelGraphicObjects();
