@@ -513,3 +513,15 @@ $ Main window and model editor.
 441=Model editor
 565=Kinemorph Lumen
 730=Model
+699=Subsystems
+700=Graphic objects
+701=Bodies
+702=Joints
+703=Bipolar forces
+704=Linear forces
+705=Contact forces
+706=Applied forces
+707=Special forces
+708=Connections
+709=Coordinates
+579=Model check protocol

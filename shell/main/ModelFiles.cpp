@@ -302,7 +302,7 @@ bool TMainModels::SaveWithRequest() {
   return answer == platform::mrNo;
 }
 
-bool TMainModels::CloseQuery() {
+bool TMainModels::CanCloseAllModels() {
   bool canClose = true;
   for (int i = 0; i < OpenObjectList.Count(); ++i) {
     auto* m = static_cast<TZQCustomObject*>(OpenObjectList.Get(i));

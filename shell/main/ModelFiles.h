@@ -78,7 +78,7 @@ class TMainModels {
   bool SaveWithRequest();
   // The question of the main window's closing: asks for every modified
   // model; false keeps the window (and every model) open.
-  bool CloseQuery();
+  bool CanCloseAllModels();
   // Closes every model (after CloseQuery granted it).
   void CloseAllModels();
   // The question of an editor window's closing (CloseKey -1: ask): false

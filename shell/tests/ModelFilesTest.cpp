@@ -181,7 +181,7 @@ TEST_F(ModelFiles, ARenamedElementIsAskedForSavedOnYesAndReopened) {
     m->SetModified(true);
     Messages.Requests.clear();
     Messages.Answers.assign(1, {platform::mrYes, false});
-    EXPECT_TRUE(Main.CloseQuery());
+    EXPECT_TRUE(Main.CanCloseAllModels());
     EXPECT_EQ(QuestionsAsked(), 1);
     EXPECT_EQ(Messages.Requests[0].Text, "The model PendulumModel has been changed. Save the changes?");
     EXPECT_FALSE(m->Modified());
@@ -242,7 +242,7 @@ TEST_F(ModelFiles, AFailedSaveShows209AndKeepsTheModelModifiedAndTheWindowOpen) 
   Messages.Answers.assign({{platform::mrYes, false}, {platform::mrOk, false}});
   // The model file is gone (a folder stands there), so Yes goes to the
   // dialog; cancelling it leaves the model modified.
-  EXPECT_FALSE(Main.CloseQuery());
+  EXPECT_FALSE(Main.CanCloseAllModels());
   EXPECT_TRUE(m->Modified());
   Messages.Answers.assign(1, {platform::mrYes, false});
   EXPECT_FALSE(Main.EditorCloseQuery(m, -1));
@@ -267,13 +267,13 @@ TEST_F(ModelFiles, TwoModifiedModelsAreBothAskedAndCancelKeepsTheWindow) {
   first->SetModified(true);
   second->SetModified(true);
   Messages.Answers.assign({{platform::mrCancel, false}, {platform::mrNo, false}});
-  EXPECT_FALSE(Main.CloseQuery());
+  EXPECT_FALSE(Main.CanCloseAllModels());
   EXPECT_EQ(QuestionsAsked(), 2);
   EXPECT_TRUE(first->Modified());
   // Yes saves the first; No leaves the second.
   Messages.Requests.clear();
   Messages.Answers.assign({{platform::mrYes, false}, {platform::mrNo, false}});
-  EXPECT_TRUE(Main.CloseQuery());
+  EXPECT_TRUE(Main.CanCloseAllModels());
   EXPECT_EQ(QuestionsAsked(), 2);
   EXPECT_FALSE(first->Modified());
   EXPECT_TRUE(second->Modified());
