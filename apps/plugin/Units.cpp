@@ -14,6 +14,7 @@
 #include "base/ui/BaseWindows.h"
 #include "base/ui/CanvasUtils.h"
 #include "cad/CadSketches.h"
+#include "shell/ShellStartup.h"
 #include "expr/ContinuumIdentifiers.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
@@ -123,11 +124,14 @@ void StartupUnits() {
   });
   // CAD data: models read their gear sketch records.
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
+  // The input program: its windows answer host command 3.
+  Step("input program", [] { shell::InstallShell(); });
 }
 
 void ShutdownUnits() {
   // The user force libraries the program loaded are released.
   Step("user force libraries", [] { model::FreeExternalLibraryList(); });
+  Step("input program", [] { shell::RemoveShell(); });
   Step("model element framework", [] {
     model::RemoveFunctionServices();
     model::DoneDyxInp();

@@ -12,6 +12,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "base/ReadUtil.h"
 #include "platform/rtl/Strings.h"
 #include "platform/Application.h"
 #include "base/Startup.h"
@@ -36,8 +37,8 @@ const char* const ModelFolderFile = "input.zqd";
 
 std::string Lower(const std::string& S) { return AnsiLowerCase(S); }
 
-// Splits a model file into the model's folder and name: "<folder>/<name>/input.zqd"
-// is the model folder <name>, any other file is named after itself.
+}  // namespace
+
 void SplitModelFile(const std::string& File, std::string& Folder, std::string& Name) {
   const std::string dir = ExtractFileDir(File);
   if (Lower(ExtractFileName(File)) == ModelFolderFile && !ExtractFileName(dir).empty()) {
@@ -48,6 +49,8 @@ void SplitModelFile(const std::string& File, std::string& Folder, std::string& N
     Name = ChangeFileExt(ExtractFileName(File), "");
   }
 }
+
+namespace {
 
 // Text N with Name in place of its "%s".
 std::string WithName(int N, const std::string& Name) {
@@ -82,6 +85,44 @@ bool WriteModelFile(TZQMBSObject& Model, const std::string& FileName) {
 std::string ModelFileOf(const TZQCustomObject& Model) {
   if (!Model.DataPath().empty()) return Model.DataPath();
   return Model.Path() + PathDelim + Model.Name() + ModelFileExt;
+}
+
+TZQMBSObject* ReadModelForEditor(const std::string& Path) {
+  auto model = std::make_unique<TZQMBSObject>();
+  bool reported = false;
+  base::TReadErrorProc hook = base::ReadErrorHook;
+  base::ReadErrorHook = [&](int32_t Code, const std::string& Text, bool Flag) {
+    reported = true;
+    if (hook) hook(Code, Text, Flag);
+  };
+  bool read = false;
+  try {
+    read = model->ReadFromFile(Path);
+  } catch (...) {
+    base::ReadErrorHook = hook;
+    throw;
+  }
+  base::ReadErrorHook = hook;
+  if (!read) {
+    if (!reported) {
+      std::string text = base::LocalisedStrings(19);
+      try {
+        text = Format(text, {Path});
+      } catch (const EConvertError&) {
+        text += " " + Path;
+      }
+      base::ShowProgramMessage(text, base::mtError, {base::mbOK}, 0, false);
+    }
+    return nullptr;
+  }
+  std::string folder, name;
+  SplitModelFile(Path, folder, name);
+  model->SetPath(folder);
+  model->SetName(name);
+  model->SetDataPath(Path);
+  model->Refresh(true);
+  model->SetModified(false);
+  return model.release();
 }
 
 TMainModels::TMainModels() = default;
@@ -179,43 +220,22 @@ bool TMainModels::SimpleOpen(std::string Dir, const std::string& DataFile, bool 
     RecentModels.push_back(ModelFileOf(*fActiveProject));
 
   IModelEditor* editor = EditorOf(fActiveProject);
-  auto model = std::make_unique<TZQMBSObject>();
+  std::unique_ptr<TZQMBSObject> model;
   if (FromString) {
+    model = std::make_unique<TZQMBSObject>();
     // A text that does not read opens nothing.
     if (!model->ReadFromString(Dir)) return false;
     model->NewCreated = true;
+    model->Refresh(true);
   } else if (!Dir.empty()) {
     // The reader reports what it could not read; a partial model is never
     // opened, so it cannot be saved over the file.
-    bool reported = false;
-    base::TReadErrorProc hook = base::ReadErrorHook;
-    base::ReadErrorHook = [&](int32_t Code, const std::string& Text, bool Flag) {
-      reported = true;
-      if (hook) hook(Code, Text, Flag);
-    };
-    bool read = false;
-    try {
-      read = model->ReadFromFile(Dir);
-    } catch (...) {
-      base::ReadErrorHook = hook;
-      throw;
-    }
-    base::ReadErrorHook = hook;
-    if (!read) {
-      // A read that failed without a word names the file.
-      if (!reported)
-        base::ShowProgramMessage(WithName(19, Dir), base::mtError, {base::mbOK}, 0, false);
-      return false;
-    }
-    std::string folder, name;
-    SplitModelFile(Dir, folder, name);
-    model->SetPath(folder);
-    model->SetName(name);
-    model->SetDataPath(Dir);
+    model.reset(ReadModelForEditor(Dir));
+    if (!model) return false;
   } else {
+    model = std::make_unique<TZQMBSObject>();
     model->NewCreated = true;
   }
-  if (!Dir.empty() || FromString) model->Refresh(true);
   model->SetModified(false);
   TZQCustomObject* opened = model.release();
   if (OpenObjectList.Count() > 0) {

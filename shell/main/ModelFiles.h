@@ -40,6 +40,15 @@ class IModelEditor {
 // was.
 bool WriteModelFile(model::TZQMBSObject& Model, const std::string& FileName);
 
+// Splits a model file into the model's folder and name:
+// "<folder>/<name>/input.zqd" is the model folder <name>; any other file is
+// named after itself in its folder.
+void SplitModelFile(const std::string& File, std::string& Folder, std::string& Name);
+
+// Reads the model file Path for the editor (named by SplitModelFile). Null,
+// after the reader's message, when it cannot be read: nothing is opened then.
+model::TZQMBSObject* ReadModelForEditor(const std::string& Path);
+
 // The file a model is saved to in place: the file it was read from or last
 // saved as, else "<folder>/<name>.zqd".
 std::string ModelFileOf(const model::TZQCustomObject& Model);
