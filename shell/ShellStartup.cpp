@@ -32,8 +32,8 @@ void ReadModelCommand() {
     main.PathName = dir;
     main.OpenFromCad(model);
     // The editor has closed: what is still open is asked about and closed.
-    if (main.CanCloseAllModels()) main.CloseAllModels();
-    else main.CloseAllModels();
+    main.CanCloseAllModels();
+    main.CloseAllModels();
   } catch (const std::exception& e) {
     if (MainForm)
       MainForm->ApplicationEventsException(e);

@@ -135,6 +135,8 @@ void TWizardForm::ReplaceAllData() {
       auto* e = dynamic_cast<model::TBasicElement*>(list->Get(i));
       group->AddChild(e ? e->Name() : std::string());
     }
+    // Groups that hold elements show them.
+    if (list->Count() > 0) group->SetExpanded(true);
   }
   ObjectView->EndUpdate();
   AllAnimationWindow->Call("Repaint");

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -79,8 +80,8 @@ void Sweep() {
         std::fflush(stdout);
         const QFileInfo info(chosen);
         d->setDirectory(info.absolutePath());
-        d->selectFile(info.fileName());
-        static_cast<QDialog*>(d.data())->done(QDialog::Accepted);
+        if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) edit->setText(info.fileName());
+        QMetaObject::invokeMethod(d.data(), "accept", Qt::QueuedConnection);
       });
       continue;
     }
