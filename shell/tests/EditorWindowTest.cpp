@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "base/tests/BaseTestSupport.h"
+#include "shell/tests/ShellTestSupport.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/FileDialogs.h"
@@ -20,14 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class EditorWindow : public zq::testing::BaseTest {
+class EditorWindow : public zq::testing::ShellTest {
  protected:
   void SetUp() override {
-    BaseTest::SetUp();
-    LoadShippedStrings();
-    Base0.SetName("Base0");
-    OldBase = model::Base0Body;
-    model::Base0Body = &Base0;
+    ShellTest::SetUp();
     // Every file dialog is cancelled.
     OldDialogs = platform::SetFileDialogHandler([this](const platform::TFileDialogRequest&) {
       ++FileDialogs;
@@ -37,8 +33,7 @@ class EditorWindow : public zq::testing::BaseTest {
   void TearDown() override {
     ui::SetModalFormHandler(OldModal);
     platform::SetFileDialogHandler(OldDialogs);
-    model::Base0Body = OldBase;
-    BaseTest::TearDown();
+    ShellTest::TearDown();
   }
   std::unique_ptr<model::TZQMBSObject> ReadSample() {
     auto m = std::make_unique<model::TZQMBSObject>();
@@ -52,8 +47,6 @@ class EditorWindow : public zq::testing::BaseTest {
     m->SetModified(false);
     return m;
   }
-  model::TBody Base0;
-  model::TBody* OldBase = nullptr;
   ui::TModalFormHandler OldModal;
   platform::TFileDialogHandler OldDialogs;
   int FileDialogs = 0;

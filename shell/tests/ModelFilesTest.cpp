@@ -9,7 +9,7 @@
 
 #include "base/ErrorMessages.h"
 #include "base/ReadUtil.h"
-#include "base/tests/BaseTestSupport.h"
+#include "shell/tests/ShellTestSupport.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/FileDialogs.h"
@@ -41,14 +41,10 @@ class TFakeEditor : public TObject, public IModelEditor {
   bool Enabled = true;
 };
 
-class ModelFiles : public zq::testing::BaseTest {
+class ModelFiles : public zq::testing::ShellTest {
  protected:
   void SetUp() override {
-    BaseTest::SetUp();
-    LoadShippedStrings();
-    Base0.SetName("Base0");
-    OldBase = model::Base0Body;
-    model::Base0Body = &Base0;
+    ShellTest::SetUp();
     // Read errors are shown by their code, as the application's start-up sets it.
     OldReadErrors = base::ReadErrorHook;
     base::ReadErrorHook = [](int32_t Code, const std::string& Text, bool Flag) {
@@ -73,9 +69,8 @@ class ModelFiles : public zq::testing::BaseTest {
     model::WizardFormList.Clear();
     Main.CloseAllModels();
     platform::SetFileDialogHandler(OldDialogs);
-    model::Base0Body = OldBase;
     base::ReadErrorHook = OldReadErrors;
-    BaseTest::TearDown();
+    ShellTest::TearDown();
   }
   // Opens the sample with an editor window, as the CAD entry does.
   TZQMBSObject* OpenSample() {
@@ -89,8 +84,6 @@ class ModelFiles : public zq::testing::BaseTest {
     return n;
   }
 
-  model::TBody Base0;
-  model::TBody* OldBase = nullptr;
   fs::path Root;
   TMainModels Main;
   TFakeEditor Editor;
