@@ -4,6 +4,8 @@
 
 namespace zq::cad {
 
+std::function<void()> ReadModelCommand;
+
 const char* LibraryNameAnsi() {
   // "Кинеморф" in Windows-1251.
   static const char name[] = "\xCA\xE8\xED\xE5\xEC\xEE\xF0\xF4";
@@ -28,6 +30,9 @@ const std::vector<platform::TMenuItem>& LibraryMenu() {
 void LibraryEntry(unsigned Command) {
   const uint16_t command = uint16_t(Command & 0xFFFF);
   switch (command) {
+    case 3:
+      if (ReadModelCommand) ReadModelCommand();
+      break;
     // The commands join here as the environment grows; any other command
     // does nothing.
     default:

@@ -2,6 +2,7 @@
 // The library's side of the host protocol: its name, the id of its command
 // menu, the menu's items and the command dispatch.
 
+#include <functional>
 #include <vector>
 
 #include "platform/Resources.h"
@@ -16,6 +17,10 @@ const char* LibraryNameAnsi();
 
 // The items of menu 11101 in order (command number = item id), UTF-8 texts.
 const std::vector<platform::TMenuItem>& LibraryMenu();
+
+// Command 3 (read a model from a model file): the input program's shell
+// fills it at start-up; without it the command does nothing.
+extern std::function<void()> ReadModelCommand;
 
 // Runs a host command; only the low 16 bits of Command count. Commands
 // without an action do nothing.

@@ -524,3 +524,24 @@ $ Cell trees of polyhedral Z-surfaces.
 $ Plotted variables.
 333=There are no elements of this kind in the model.
 1815=Internal message. Type of variable "%s" in unknown or not registered! Look at the VarAgregator file for registration.
+
+$ Main window and model editor.
+195=The model %s has been changed. Save the changes?
+2142=This model folder is already open.
+2386=An unexpected error occurred. Send a report to the support team?
+1108=Opening the model...
+441=Model editor
+565=Kinemorph Lumen
+730=Model
+699=Subsystems
+700=Graphic objects
+701=Bodies
+702=Joints
+703=Bipolar forces
+704=Linear forces
+705=Contact forces
+706=Applied forces
+707=Special forces
+708=Connections
+709=Coordinates
+579=Model check protocol

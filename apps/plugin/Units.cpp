@@ -14,6 +14,7 @@
 #include "base/ui/BaseWindows.h"
 #include "base/ui/CanvasUtils.h"
 #include "cad/CadSketches.h"
+#include "shell/ShellStartup.h"
 #include "expr/ContinuumIdentifiers.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
@@ -28,7 +29,7 @@
 #include "platform/ui/Controls.h"
 #include "results/VariableInfo.h"
 #include "results/ui/VarCorrect.h"
-#include "shell/ErrorMessages.h"
+#include "base/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
@@ -120,7 +121,7 @@ void StartupUnits() {
   // readers for the manuals are looked up.
   Step("model element framework", [] {
     model::InitDyxInp([](int32_t Code, const std::string& Text, bool Flag) {
-      shell::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
+      base::ShowErrorByCode(Code, Text, Flag ? 1 : 0);
     });
     model::InstallFunctionServices();
     graphics::InstallModelGraphicObjects();
@@ -132,6 +133,8 @@ void StartupUnits() {
   // Plotted variables: the descriptor classes by their type words; the
   // initial constraints read their records into the descriptor.
   Step("plotted variables", [] { results::InitVariableInfoUnit(); });
+  // The input program: its windows answer host command 3.
+  Step("input program", [] { shell::InstallShell(); });
 }
 
 void ShutdownUnits() {
@@ -139,6 +142,7 @@ void ShutdownUnits() {
   Step("graphic elements", [] { graphics::FreeArrowObjects(); });
   // The user force libraries the program loaded are released.
   Step("user force libraries", [] { model::FreeExternalLibraryList(); });
+  Step("input program", [] { shell::RemoveShell(); });
   Step("model element framework", [] {
     model::RemoveFunctionServices();
     model::DoneDyxInp();

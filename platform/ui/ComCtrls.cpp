@@ -417,12 +417,61 @@ void TTreeNode::DeleteChildren() {
   fOwner->fByCode = false;
 }
 
+bool TTreeNode::Bold() const { return fItem->font(0).bold(); }
+
+void TTreeNode::SetBold(bool Value) {
+  QFont f = fItem->font(0);
+  f.setBold(Value);
+  fItem->setFont(0, f);
+}
+
+void TTreeNode::SetTextColor(TColor Value) {
+  fTextColor = Value;
+  if (Value == clDefault)
+    fItem->setData(0, Qt::ForegroundRole, QVariant());
+  else
+    fItem->setForeground(0, QBrush(QColor::fromRgba(ColorToArgb(Value))));
+}
+
+void TTreeNode::EditText() {
+  if (fOwner->fReadOnly) return;
+  fOwner->fByCode = true;
+  fItem->setFlags(fItem->flags() | Qt::ItemIsEditable);
+  fOwner->fByCode = false;
+  fOwner->fEditing = true;
+  fOwner->Tree()->editItem(fItem, 0);
+}
+
+void TTreeView::BeginUpdate() {
+  if (fUpdates++ == 0) Tree()->setUpdatesEnabled(false);
+}
+
+void TTreeView::EndUpdate() {
+  if (fUpdates > 0 && --fUpdates == 0) Tree()->setUpdatesEnabled(true);
+}
+
 TTreeView::TTreeView(TComponent* Owner) : TWinControl(Owner, new QTreeWidget) {
   QTreeWidget* t = Tree();
   t->setHeaderHidden(true);
   t->setColumnCount(1);
   QObject::connect(t, &QTreeWidget::currentItemChanged, [this](QTreeWidgetItem* cur, QTreeWidgetItem*) {
     if (!fByCode && OnChange) OnChange(this, NodeOf(cur));
+  });
+  QObject::connect(t, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem*, int) {
+    if (OnDblClick) OnDblClick(this);
+  });
+  // An edit in place ends here: the handler sees the new text first.
+  QObject::connect(t, &QTreeWidget::itemChanged, [this](QTreeWidgetItem* item, int) {
+    if (fByCode || !fEditing) return;
+    fEditing = false;
+    TTreeNode* node = NodeOf(item);
+    if (!node) return;
+    std::string s = S(item->text(0));
+    if (OnEdited) OnEdited(this, node, s);
+    fByCode = true;
+    node->SetText(s);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    fByCode = false;
   });
   SetBounds(0, 0, 121, 97);
 }

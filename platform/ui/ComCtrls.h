@@ -202,6 +202,13 @@ class TTreeNode {
   void SetSelected(bool Value);
   TTreeNode* AddChild(const std::string& Text);
   void DeleteChildren();
+  // Bold text and a text colour (clDefault: the tree's own).
+  bool Bold() const;
+  void SetBold(bool Value);
+  void SetTextColor(TColor Value);
+  TColor TextColor() const { return fTextColor; }
+  // Starts editing the text in place (not in a read-only tree).
+  void EditText();
   QTreeWidgetItem* QtItem() const { return fItem; }
 
  private:
@@ -210,6 +217,7 @@ class TTreeNode {
   TTreeNode* fParent;
   std::string fText;
   int fImageIndex = -1;
+  TColor fTextColor = clDefault;
   std::vector<std::unique_ptr<TTreeNode>> fChildren;
   QTreeWidgetItem* fItem;
 };
@@ -228,6 +236,16 @@ class TTreeView : public TWinControl {
   void SetSelected(TTreeNode* Node);
   TImageList* Images = nullptr;
   std::function<void(TObject* Sender, TTreeNode* Node)> OnChange;
+  // After a text edited in place: S is the new text; the handler may change
+  // it (the node then shows S) or refuse it by setting S to the old text.
+  std::function<void(TObject* Sender, TTreeNode* Node, std::string& S)> OnEdited;
+  // The texts cannot be edited in place.
+  bool ReadOnly() const { return fReadOnly; }
+  void SetReadOnly(bool Value) { fReadOnly = Value; }
+  bool IsEditing() const { return fEditing; }
+  // Brackets around many changes: the tree is repainted once at the end.
+  void BeginUpdate();
+  void EndUpdate();
   QTreeWidget* Tree() const;
   TTreeNode* NodeOf(QTreeWidgetItem* Item) const;
 
@@ -235,6 +253,9 @@ class TTreeView : public TWinControl {
   friend class TTreeNode;
   std::vector<std::unique_ptr<TTreeNode>> fRoots;
   bool fByCode = false;
+  bool fReadOnly = true;
+  bool fEditing = false;
+  int fUpdates = 0;
 };
 
 // A combo box whose items carry images.

@@ -320,4 +320,21 @@ void TActionList::UpdateActions() {
     if (auto* a = dynamic_cast<TAction*>(Components(i))) a->Update();
 }
 
+void CloneMenuItems(const TMenuItem* Source, TMenuItem* Target) {
+  for (int i = 0; i < Source->Count(); ++i) {
+    TMenuItem* src = Source->Items(i);
+    TMenuItem* copy = Target->AddItem(src->Caption());
+    copy->SetName(src->Name());
+    copy->SetShortCut(src->ShortCut());
+    copy->Hint = src->Hint;
+    copy->HelpContext = src->HelpContext;
+    copy->SetChecked(src->Checked());
+    copy->SetEnabled(src->Enabled());
+    copy->SetVisible(src->Visible());
+    copy->SetImageIndex(src->ImageIndex());
+    if (src->Count() == 0) copy->OnClick = [src](TObject*) { src->Click(); };
+    CloneMenuItems(src, copy);
+  }
+}
+
 }  // namespace zq::ui

@@ -91,6 +91,12 @@ class TMenuItem : public TComponent {
   std::unique_ptr<TImpl> fImpl;
 };
 
+// Copies the items below Source into Target (appended, owned by Target):
+// captions, names, shortcuts, hints, check, enabled and visible states; a
+// click on a copy runs the source item. The copies keep following nothing:
+// copy again after the source changed.
+void CloneMenuItems(const TMenuItem* Source, TMenuItem* Target);
+
 class TMenu : public TComponent {
   ZQ_CLASS(TMenu, TComponent)
  public:

@@ -3,13 +3,17 @@
 // <ZQ_SHOT_PREFIX>-<n>.png (with a drawn title bar showing its caption), its
 // caption and texts are printed, texts that are not plain English are
 // flagged, and a modal window is answered with its default button so that
-// the run goes on as if a person had clicked it.
+// the run goes on as if a person had clicked it. A file dialog is answered
+// with the file $ZQ_SHOT_FILE (cancelled without it).
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -62,6 +66,25 @@ void Sweep() {
       if (push && push->isDefault()) answer = b;
     }
     std::fflush(stdout);
+    if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+      QPointer<QFileDialog> d = dialog;
+      const char* file = std::getenv("ZQ_SHOT_FILE");
+      const QString chosen = file ? QString::fromUtf8(file) : QString();
+      QTimer::singleShot(50, [d, chosen] {
+        if (!d) return;
+        if (chosen.isEmpty()) {
+          d->reject();
+          return;
+        }
+        std::printf("zqshots: file dialog answered with %s\n", chosen.toUtf8().constData());
+        std::fflush(stdout);
+        const QFileInfo info(chosen);
+        d->setDirectory(info.absolutePath());
+        if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) edit->setText(info.fileName());
+        QMetaObject::invokeMethod(d.data(), "accept", Qt::QueuedConnection);
+      });
+      continue;
+    }
     if (QApplication::activeModalWidget() == w || w->isModal()) {
       QPointer<QAbstractButton> target = answer;
       QPointer<QWidget> window = w;

@@ -1,10 +1,10 @@
-#include "shell/ErrorMessages.h"
+#include "base/ErrorMessages.h"
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "platform/rtl/Format.h"
 
-namespace zq::shell {
+namespace zq::base {
 
 int ErrorCodeTextNumber(int32_t Code) {
   if (Code >= 1 && Code <= 4) return 317 + (Code - 1);
@@ -24,6 +24,8 @@ int ErrorCodeTextNumber(int32_t Code) {
 
 bool ShowErrorByCode(int32_t Code, const std::string& Text, uint8_t Kind) {
   std::string message = base::LocalisedStrings(ErrorCodeTextNumber(Code));
+  // A code whose text is missing from the string file still tells something.
+  if (message.empty()) message = base::LocalisedStrings(272);
   if (!Text.empty()) {
     try {
       message = Format(message, {Text});
@@ -48,4 +50,4 @@ bool ShowErrorByCode(int32_t Code, const std::string& Text, uint8_t Kind) {
   }
 }
 
-}  // namespace zq::shell
+}  // namespace zq::base

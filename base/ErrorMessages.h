@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace zq::shell {
+namespace zq::base {
 
 // The string-file number of the text that tells error Code.
 int ErrorCodeTextNumber(int32_t Code);
@@ -14,4 +14,4 @@ int ErrorCodeTextNumber(int32_t Code);
 // a question with Yes and No. True only for a question answered Yes.
 bool ShowErrorByCode(int32_t Code, const std::string& Text, uint8_t Kind);
 
-}  // namespace zq::shell
+}  // namespace zq::base

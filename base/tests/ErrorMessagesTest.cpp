@@ -4,10 +4,10 @@
 #include "base/Messages.h"
 #include "base/tests/BaseTestSupport.h"
 #include "platform/rtl/Files.h"
-#include "shell/ErrorMessages.h"
+#include "base/ErrorMessages.h"
 
 using namespace zq;
-using namespace zq::shell;
+using namespace zq::base;
 
 namespace {
 class ErrorMessages : public zq::testing::BaseTest {};
@@ -48,7 +48,7 @@ TEST_F(ErrorMessages, TheStatementIsFormattedIntoTheText) {
   // A string file of its own, so the texts are known here.
   WriteFileBytes(Home.Dir + "/texts.rsc",
                  "272=General <%s>\n317=Bad value <%s>\n319=Unknown <%s>\n298=Two %s and %s\n");
-  ASSERT_TRUE(base::LoadLocalisedStringsFile(Home.Dir + "/texts.rsc"));
+  ASSERT_TRUE(zq::base::LoadLocalisedStringsFile(Home.Dir + "/texts.rsc"));
   struct Case {
     int code;
     const char* text;
@@ -71,8 +71,25 @@ TEST_F(ErrorMessages, TheStatementIsFormattedIntoTheText) {
   }
 }
 
+TEST_F(ErrorMessages, ACodeWhoseTextIsEmptyShowsTheGeneralText) {
+  // 303 (code 206) and 2 (code 208) are missing from this string file.
+  WriteFileBytes(Home.Dir + "/texts.rsc", "272=General <%s>\n317=Bad value <%s>\n");
+  ASSERT_TRUE(zq::base::LoadLocalisedStringsFile(Home.Dir + "/texts.rsc"));
+  struct Case {
+    int code;
+    const char* text;
+    const char* shown;
+  } cases[] = {{206, "Body1", "General <Body1>"}, {208, "", "General <%s>"}, {1, "x", "Bad value <x>"}};
+  for (const Case& c : cases) {
+    Messages.Requests.clear();
+    EXPECT_FALSE(ShowErrorByCode(c.code, c.text, 1));
+    ASSERT_EQ(Messages.Requests.size(), 1u) << c.code;
+    EXPECT_EQ(Messages.Requests[0].Text, c.shown) << c.code;
+  }
+}
+
 TEST(ErrorMessagesWithStringFile, ReadErrorsQuoteTheStatement) {
-  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  ASSERT_TRUE(zq::base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
   std::vector<std::string> texts;
   auto old = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
     texts.push_back(r.Text);

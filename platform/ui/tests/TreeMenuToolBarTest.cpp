@@ -1,0 +1,122 @@
+// The element tree's in-place editing, events and node styles; copies of
+// menus; tool bars on a control bar.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/ToolBars.h"
+#include "platform/ui/testing/UiTesting.h"
+
+using namespace zq;
+using namespace zq::ui;
+
+TEST(TreeView, EditInPlaceGoesThroughOnEditedWhichMayRefuseTheText) {
+  TForm form(nullptr);
+  auto* tree = new TTreeView(&form);
+  tree->SetParent(&form);
+  tree->SetBounds(0, 0, 200, 200);
+  TTreeNode* root = tree->AddRoot("Model");
+  TTreeNode* node = root->AddChild("Link");
+  ui::testing::ShowAndActivate(form);
+  struct Case {
+    std::string typed, accepted, shown;
+  } cases[] = {{"Arm", "Arm", "Arm"}, {"bad name", "Arm", "Arm"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> seen;
+    tree->OnEdited = [&](TObject*, TTreeNode* n, std::string& S) {
+      EXPECT_EQ(n, node);
+      seen.push_back(S);
+      if (S.find(' ') != std::string::npos) S = n->Text();  // refused: the old text stays
+    };
+    // A read-only tree never edits.
+    tree->SetReadOnly(true);
+    node->EditText();
+    EXPECT_FALSE(tree->IsEditing());
+    tree->SetReadOnly(false);
+    node->EditText();
+    ASSERT_TRUE(tree->IsEditing());
+    ui::testing::Settle();
+    auto* editor = tree->Tree()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QString::fromStdString(c.typed));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ui::testing::Settle();
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_EQ(seen, std::vector<std::string>{c.typed});
+    EXPECT_EQ(node->Text(), c.shown);
+  }
+}
+
+TEST(TreeView, BoldRedNodesAndUpdateBrackets) {
+  TForm form(nullptr);
+  auto* tree = new TTreeView(&form);
+  tree->SetParent(&form);
+  TTreeNode* n = tree->AddRoot("Pivot");
+  EXPECT_FALSE(n->Bold());
+  n->SetBold(true);
+  n->SetTextColor(clRed);
+  EXPECT_TRUE(n->Bold());
+  EXPECT_EQ(n->QtItem()->foreground(0).color(), QColor(255, 0, 0));
+  n->SetTextColor(clDefault);
+  EXPECT_FALSE(n->QtItem()->data(0, Qt::ForegroundRole).isValid());
+  tree->BeginUpdate();
+  tree->BeginUpdate();
+  EXPECT_FALSE(tree->Tree()->updatesEnabled());
+  tree->EndUpdate();
+  EXPECT_FALSE(tree->Tree()->updatesEnabled()) << "the inner end keeps the outer bracket";
+  tree->EndUpdate();
+  EXPECT_TRUE(tree->Tree()->updatesEnabled());
+  tree->EndUpdate();  // an extra end does nothing
+  EXPECT_TRUE(tree->Tree()->updatesEnabled());
+}
+
+TEST(Menus, CopiesRunTheSourceItems) {
+  TForm form(nullptr);
+  TMainMenu menu(&form);
+  TMenuItem* file = menu.Items()->AddItem("File");
+  int saves = 0;
+  TMenuItem* save = file->AddItem("Save", [&](TObject*) { ++saves; });
+  save->SetName("miSave");
+  save->SetShortCut(TShortCut{uint16_t('S'), {ssCtrl}});
+  save->SetEnabled(false);
+  TMenuItem* hidden = file->AddItem("Hidden");
+  hidden->SetVisible(false);
+  TMainMenu copy(&form);
+  CloneMenuItems(menu.Items(), copy.Items());
+  ASSERT_EQ(copy.Items()->Count(), 1);
+  TMenuItem* cfile = copy.Items()->Items(0);
+  ASSERT_EQ(cfile->Count(), 2);
+  TMenuItem* csave = cfile->Items(0);
+  EXPECT_EQ(csave->Caption(), "Save");
+  EXPECT_EQ(csave->Name(), "miSave");
+  EXPECT_FALSE(csave->Enabled());
+  EXPECT_FALSE(cfile->Items(1)->Visible());
+  EXPECT_EQ(csave->ShortCut(), save->ShortCut());
+  save->SetEnabled(true);
+  csave->OnClick(csave);
+  EXPECT_EQ(saves, 1);
+}
+
+TEST(ToolBars, ButtonsLineUpAndTheControlBarHoldsTheLowestBar) {
+  TForm form(nullptr);
+  auto* bar = new TControlBar(&form);
+  bar->SetParent(&form);
+  auto* first = new TToolBar(&form);
+  TSpeedButton* a = first->AddButton("tbtnOpen", "Open", "Open a model");
+  TSpeedButton* b = first->AddButton("tbtnSave", "Save");
+  EXPECT_EQ(b->Left(), a->Left() + a->Width());
+  EXPECT_EQ(first->Width(), b->Left() + b->Width() + 2);
+  EXPECT_EQ(a->Hint(), "Open a model");
+  auto* second = new TToolBar(&form);
+  second->AddButton("tbtnRun", "Run");
+  bar->AddBar(first);
+  second->SetTop(first->Height());
+  bar->AddBar(second);
+  EXPECT_EQ(bar->Height(), 2 * first->Height() + 2);
+  EXPECT_EQ(first->Parent(), bar);
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The model editor window: the model's elements as a tree grouped by kind
+// (the explorer), the editor form of the chosen kind in the inspector and the
+// model's 3D view between them. Descendants fix the kinds, their editor
+// forms and their element lists.
+
+#include <string>
+#include <vector>
+
+#include "forms/DataForm.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/main/ModelFiles.h"
+
+namespace zq::shell {
+
+// The 3D view of the input program until the view windows exist: a panel in
+// the model's background colour that records what the editor asks of it.
+class TInputViewStandIn : public ui::TPanel {
+  ZQ_CLASS(TInputViewStandIn, ui::TPanel)
+ public:
+  explicit TInputViewStandIn(ui::TComponent* Owner);
+  void Call(const std::string& What) { Calls.push_back(What); }
+  std::vector<std::string> Calls;
+};
+
+class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEditor {
+  ZQ_CLASS(TWizardForm, ui::TForm)
+ public:
+  // TabCaptions: one per tab, in tab order (the tree's groups).
+  TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& TabCaptions);
+  ~TWizardForm() override;
+
+  // ---- IModelEditor
+  void SetWizardProject(model::TZQCustomObject* Value) override;
+  void ActivateWizard(bool) override {}
+  void ObjectDataModified(bool Value) override;
+  bool EditorEnabled() const override { return Enabled(); }
+  void BringEditorToFront() override {}
+  model::TZQCustomObject* EditorAncestorObject() const override { return AncestorObject; }
+
+  // ---- IEditorHost
+  model::TZQCustomObject* EditedModel() const override { return fWizardProject; }
+  model::TZQMBSObject* ActiveModel() const override;
+  void FormDataModified(model::TBasicElement* Element) override;
+
+  model::TZQCustomObject* WizardProject() const { return fWizardProject; }
+  int WActiveTab() const { return fWActiveTab; }
+  // Switches to the page of tab Value (a tab without an editor form class
+  // falls back to tab 0; its page then stays empty).
+  virtual void SetWActiveTab(int Value);
+  // The caption: the model's name after the window's title.
+  virtual void SetObjectName(const std::string& Value);
+  // Rebuilds the element nodes of every group from the element lists.
+  void ReplaceAllData();
+  // Selects the node of an element and shows its page.
+  virtual void ShowActiveElement(model::TBasicElement* Element);
+  // An element node at the end of a group; a group that does not exist is
+  // ignored (null).
+  ui::TTreeNode* AddZQNode(int Group, const std::string& Name);
+  ui::TTreeNode* RootNode() const;
+  ui::TTreeNode* GroupNode(int Group) const;
+  int TabCount() const { return int(TabList.size()); }
+
+  // The model manager that saves and closes (the main window).
+  TMainModels* Models = nullptr;
+
+  ui::TPanel* PanelForTabs;
+  ui::TTabControl* TabControl;
+  ui::TPanel* DockPanelL;
+  ui::TPanel* DockPanelR;
+  ui::TTreeView* ObjectView;
+  ui::TPanel* PanelForData;
+  TInputViewStandIn* AllAnimationWindow;
+  model::TZQCustomObject* ParentObject = nullptr;
+  model::TZQCustomObject* AncestorObject = nullptr;
+  int DefaultTab = 0;
+  int CloseKey = -1;
+  bool QuitProcess = false;
+  bool FormReady = false;
+  std::vector<forms::TDataForm*> DataFormSet;
+
+ protected:
+  void ObjectViewChange(ui::TTreeNode* Node);
+  void FormClose(ui::TCloseAction& Action);
+  bool FormCloseQuery();
+  std::vector<std::string> TabList;
+  // Per tab: the kind's editor form factory (empty: none) and element list.
+  std::vector<forms::TDataFormFactory> FormReferenceList;
+  std::vector<numerics::TOOList*> ElementLists;
+  model::TZQCustomObject* fWizardProject = nullptr;
+  int fWActiveTab = -1;
+  bool Created = false;
+  std::string fObjectName;
+  std::string fTitle;
+};
+
+}  // namespace zq::shell

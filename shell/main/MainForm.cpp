@@ -1,0 +1,334 @@
+#include "shell/main/MainForm.h"
+
+#include <algorithm>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ProcessIndicator.h"
+#include "base/Startup.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/Application.h"
+#include "platform/Registry.h"
+#include "shell/editor/ZQWizardForm.h"
+
+namespace zq::shell {
+
+TMainForm* MainForm = nullptr;
+const char* const MainUserKey = "Software\\Kinemorph Lumen\\14";
+
+// ---------------------------------------------------------------- window registry
+
+void TdmInputForm::OnAddWindow(ui::TCustomForm* Window) {
+  if (!Window || std::find(WindowList.begin(), WindowList.end(), Window) != WindowList.end()) return;
+  WindowList.push_back(Window);
+  if (Main) Main->SetWindowList(WindowList);
+}
+
+void TdmInputForm::OnDestroyWindow(ui::TCustomForm* Window) {
+  WindowList.erase(std::remove(WindowList.begin(), WindowList.end(), Window), WindowList.end());
+  if (Main) Main->SetWindowList(WindowList);
+}
+
+void TdmInputForm::OnRenameWindow(ui::TCustomForm* Window) {
+  if (!Main) return;
+  // The item of that window takes its new caption.
+  Main->SetWindowList(WindowList);
+  (void)Window;
+}
+
+int RestoredToolBarTop(int StoredTop, int BarHeight) { return StoredTop > 2 * BarHeight ? BarHeight : StoredTop; }
+
+// ---------------------------------------------------------------- creation
+
+TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
+  SetName("MainForm");
+  SetCaption(base::LocalisedStrings(565));
+  MainForm = this;
+  BuildMenu();
+  BuildToolBars();
+  dmInputForm = new TdmInputForm(this);
+  dmInputForm->SetName("dmInputForm");
+  dmInputForm->Main = this;
+  {
+    platform::TRegistry reg;
+    if (reg.OpenKey(MainUserKey, true)) reg.WriteBool("InpRun", true);
+  }
+  PathName = base::LibraryDirectory;
+  RestoreToolBars();
+  SetActiveProject(nullptr);
+  OnClose = [this](TObject*, ui::TCloseAction& Action) { FormClose(Action); };
+}
+
+TMainForm::~TMainForm() {
+  MarkDestroying();
+  SaveToolBars();
+  {
+    platform::TRegistry reg;
+    if (reg.OpenKey(MainUserKey, true)) reg.WriteBool("InpRun", false);
+  }
+  dmInputForm->Main = nullptr;
+  if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::BuildMenu() {
+  MainMenu = new ui::TMainMenu(this);
+  MainMenu->SetName("MainMenu");
+  auto item = [](ui::TMenuItem* Parent, const char* Name, const std::string& Caption, const char* Keys,
+                 ui::TNotifyEvent Click = {}) {
+    ui::TMenuItem* i = Parent->AddItem(Caption, std::move(Click));
+    i->SetName(Name);
+    if (Keys && *Keys) i->SetShortCut(ui::TextToShortCut(Keys));
+    return i;
+  };
+  ui::TMenuItem* root = MainMenu->Items();
+  miFile = item(root, "miFile", "&File", "");
+  miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N");
+  miOpenMBSObject = item(miFile, "miOpenMBSObject", "&Open...", "Ctrl+O", [this](TObject*) { OpenZQDClick(); });
+  miSave = item(miFile, "miSave", "&Save", "Ctrl+S", [this](TObject*) { Save(); });
+  miSaveAs = item(miFile, "miSaveAs", "Save &as...", "", [this](TObject*) { SaveAs(); });
+  miCloseObject = item(miFile, "miCloseObject", "&Close model", "", [this](TObject*) {
+    if (ActiveProject()) CloseProject(ActiveProject(), true, true);
+  });
+  miCloseObject->SetVisible(false);
+  miExit = item(miFile, "miExit", "E&xit", "Alt+X", [this](TObject*) { Close(); });
+  miEdit = item(root, "miEdit", "&Edit", "");
+  miUnDo = item(miEdit, "miUnDo", "&Undo", "Ctrl+Z");
+  miReDo = item(miEdit, "miReDo", "&Redo", "Ctrl+Shift+Z");
+  miView = item(root, "miView", "&View", "");
+  miExplorer = item(miView, "miExplorer", "&Element list", "F11");
+  miInspector = item(miView, "miInspector", "&Inspector", "F12");
+  miIdentifiers = item(miView, "miIdentifiers", "I&dentifiers", "Alt+I");
+  miTools = item(root, "miTools", "&Tools", "");
+  miCheckData = item(miTools, "miCheckData", "&Check data", "F7");
+  miToInput = item(miTools, "miToInput", "Back to &input", "F2");
+  miModeling = item(miTools, "miModeling", "&Modelling", "Ctrl+M");
+  miTextEditor = item(miTools, "miTextEditor", "&Text editor", "Ctrl+E");
+  miCoordTransf = item(miTools, "miCoordTransf", "Coordinate &transformation", "Alt+T");
+  miOptions = item(miTools, "miOptions", "&Options...", "F10");
+  miWindow = item(root, "miWindow", "&Window", "");
+  miWindowList = item(miWindow, "miWindowList", "Window &list", "Alt+0");
+  miHelp = item(root, "miHelp", "&Help", "");
+  SetMenu(MainMenu);
+}
+
+void TMainForm::BuildToolBars() {
+  ControlBarMain = new ui::TControlBar(this);
+  ControlBarMain->SetName("ControlBarMain");
+  ControlBarMain->SetParent(this);
+  ControlBarMain->SetAlign(ui::alTop);
+  auto bar = [this](const char* Name) {
+    auto* b = new ui::TToolBar(this);
+    b->SetName(Name);
+    tbList.push_back(b);
+    return b;
+  };
+  ToolBarOpenSave = bar("ToolBarOpenSave");
+  ToolBarWindows = bar("ToolBarWindows");
+  ToolBarTools = bar("ToolBarTools");
+  ToolBarProcesses = bar("ToolBarProcesses");
+  ToolBarLinearAnalysis = bar("ToolBarLinearAnalysis");
+  ToolBarSimulationProcess = bar("ToolBarSimulationProcess");
+  ToolBarComponentTool = bar("ToolBarComponentTool");
+  ToolBarComponents = bar("ToolBarComponents");
+  tbtnNewSimple = ToolBarOpenSave->AddButton("tbtnNewSimple", "New", "New model");
+  tbtnOpenMBS = ToolBarOpenSave->AddButton("tbtnOpenMBS", "Open", "Open a model");
+  tbtnOpenMBS->OnClick = [this](TObject*) { OpenZQDClick(); };
+  tbtnSave = ToolBarOpenSave->AddButton("tbtnSave", "Save", "Save the model");
+  tbtnSave->OnClick = [this](TObject*) { Save(); };
+  tbtnSaveAs = ToolBarOpenSave->AddButton("tbtnSaveAs", "Save as", "Save the model as");
+  tbtnSaveAs->OnClick = [this](TObject*) { SaveAs(); };
+  cbWindowList = new ui::TComboBox(this);
+  cbWindowList->SetName("cbWindowList");
+  cbWindowList->SetWidth(180);
+  cbWindowList->OnChange = [this](TObject*) { cbWindowListChange(); };
+  ToolBarWindows->AddControl(cbWindowList);
+  tbtnVerify = ToolBarTools->AddButton("tbtnVerify", "Check", "Check the model");
+  tbtnUnDo = ToolBarTools->AddButton("tbtnUnDo", "Undo");
+  tbtnReDo = ToolBarTools->AddButton("tbtnReDo", "Redo");
+  tbtnEquations = ToolBarProcesses->AddButton("tbtnEquations", "Equations");
+  tbtnCompile = ToolBarProcesses->AddButton("tbtnCompile", "Compile");
+  tbtnLinearAnalysis = ToolBarLinearAnalysis->AddButton("tbtnLinearAnalysis", "Linear", "Режим линейного анализа");
+  tbtnRun = ToolBarSimulationProcess->AddButton("tbtnRun", "Run", "Запустить моделирование");
+  tbtnGrWindow = ToolBarSimulationProcess->AddButton("tbtnGrWindow", "Graph", "Открыть графическое окно");
+  tbtnAWindow = ToolBarSimulationProcess->AddButton("tbtnAWindow", "3D", "Открыть анимациое окно");
+  tbtnToInputMode = ToolBarSimulationProcess->AddButton("tbtnToInputMode", "Input");
+  // Default places: one row, bars side by side.
+  int left = 0;
+  for (ui::TToolBar* b : tbList) {
+    b->SetLeft(left);
+    b->SetTop(0);
+    left += b->Width() + 2;
+    ControlBarMain->AddBar(b);
+  }
+  ToolBarComponentTool->SetVisible(false);
+  tbtnEquations->SetEnabled(false);
+  tbtnCompile->SetEnabled(false);
+  tbtnUnDo->SetEnabled(false);
+  tbtnReDo->SetEnabled(false);
+  miUnDo->SetEnabled(false);
+  miReDo->SetEnabled(false);
+}
+
+void TMainForm::RestoreToolBars() {
+  platform::TRegistry reg;
+  for (ui::TToolBar* b : tbList) {
+    reg.CloseKey();
+    const std::string key = std::string(MainUserKey) + "\\ToolBars\\ZQCAD\\" + b->Name();
+    if (!reg.KeyExists(key) || !reg.OpenKeyReadOnly(key)) continue;
+    if (reg.ValueExists("Top")) b->SetTop(RestoredToolBarTop(reg.ReadInteger("Top"), b->Height()));
+    if (reg.ValueExists("Left")) b->SetLeft(reg.ReadInteger("Left"));
+  }
+  // The component bar stays right of the other visible bars.
+  int right = 0;
+  for (ui::TToolBar* b : tbList)
+    if (b != ToolBarComponents && b->Visible()) right = std::max(right, b->Left() + b->Width());
+  if (ToolBarComponents->Left() < right) ToolBarComponents->SetLeft(right);
+  ControlBarMain->AdjustHeight();
+}
+
+void TMainForm::SaveToolBars() {
+  platform::TRegistry reg;
+  for (ui::TToolBar* b : tbList) {
+    reg.CloseKey();
+    if (!reg.OpenKey(std::string(MainUserKey) + "\\ToolBars\\ZQCAD\\" + b->Name(), true)) continue;
+    reg.WriteBool("Visible", b->Visible());
+    reg.WriteInteger("Left", b->Left());
+    reg.WriteInteger("Top", b->Top());
+  }
+}
+
+// ---------------------------------------------------------------- active model
+
+void TMainForm::ActiveProjectChanged() {
+  const bool active = ActiveProject() != nullptr;
+  for (ui::TMenuItem* i : {miSave, miSaveAs, miCloseObject, miCheckData, miExplorer, miInspector, miEdit})
+    i->SetEnabled(active);
+  tbtnSaveAs->SetEnabled(active);
+  tbtnVerify->SetEnabled(active);
+  auto* mbs = ActiveMBSProject();
+  miModeling->SetEnabled(mbs && mbs->IsMainObject);
+  tbtnSave->SetEnabled(active && ActiveProject()->Modified());
+  // The editor's copy of the menu follows.
+  if (fCadWizard) fCadWizard->HostMainWindow(*MainMenu, nullptr);
+}
+
+void TMainForm::SaveStateChanged(model::TZQCustomObject* Model) {
+  if (Model == ActiveProject()) tbtnSave->SetEnabled(Model->Modified());
+}
+
+// ---------------------------------------------------------------- CAD entry
+
+void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
+  miEdit->SetVisible(false);
+  miOptions->SetVisible(false);
+  miNewMBSObject->SetVisible(false);
+  miInspector->SetEnabled(false);
+  miExplorer->SetEnabled(false);
+  miIdentifiers->SetEnabled(false);
+  tbtnNewSimple->SetEnabled(false);
+  tbtnEquations->SetEnabled(false);
+  // Five steps of the opening, each with text 1108.
+  std::unique_ptr<base::TWaitIndicator> wait = base::CreateProgressWaitForm(base::LocalisedStrings(565), base::LocalisedStrings(1108), 5, true);
+  struct {
+    base::TWaitIndicator* w;
+    void Step(int i) { if (w) w->SetProgressPosition(i); }
+    void Done() { if (w) w->SetVisible(false); }
+  } progress{wait.get()};
+  progress.Step(0);
+  model::OpenObjectList.Add(Model);
+  SetActiveProject(Model);
+  auto* wizard = new TZQWizardForm(this);
+  fCadWizard = wizard;
+  wizard->Models = this;
+  int w = 0, h = 0;
+  platform::GetScreenSize(w, h);
+  if (w > 0 && h > 0) wizard->SetBounds(5, int(0.15 * h + 0.5), w - 10, int(0.8 * h + 0.5));
+  model::WizardFormList.Add(wizard);
+  progress.Step(1);
+  wizard->HostMainWindow(*MainMenu, ControlBarMain);
+  progress.Step(2);
+  wizard->SetWizardProject(Model);
+  if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(Model)) mbs->CalcSystemPosition(false, nullptr);
+  progress.Step(3);
+  wizard->ReplaceAllData();
+  progress.Step(4);
+  platform::ProcessMessages();
+  SetActiveProject(Model);
+  dmInputForm->OnAddWindow(wizard);
+  progress.Step(5);
+  progress.Done();
+  wizard->FormReady = true;
+  platform::ProcessMessages();
+  wizard->ShowModal();
+  platform::ProcessMessages();
+  dmInputForm->OnDestroyWindow(wizard);
+  // The tool bars come home before the editor goes.
+  ControlBarMain->SetParent(this);
+  ControlBarMain->SetAlign(ui::alTop);
+  fCadWizard = nullptr;
+  if (model::WizardFormList.IndexOf(wizard) >= 0) {
+    // Still open (closed by the host): the model goes with the main window.
+    wizard->Models = nullptr;
+  }
+  delete wizard;
+}
+
+// ---------------------------------------------------------------- window list
+
+void TMainForm::SetWindowList(const std::vector<ui::TCustomForm*>& List) {
+  for (ui::TCustomForm* w : List) {
+    if (std::find(fWindowItems.begin(), fWindowItems.end(), w) != fWindowItems.end()) continue;
+    fWindowItems.push_back(w);
+    cbWindowList->Items().Add(w->Caption());
+    cbWindowList->SetItemIndex(cbWindowList->Items().Count() - 1);
+    return;
+  }
+  for (int i = int(fWindowItems.size()) - 1; i >= 0; --i) {
+    if (std::find(List.begin(), List.end(), fWindowItems[size_t(i)]) != List.end()) {
+      // Captions follow their windows.
+      if (cbWindowList->Items()[i] != fWindowItems[size_t(i)]->Caption())
+        cbWindowList->Items().Put(i, fWindowItems[size_t(i)]->Caption());
+      continue;
+    }
+    fWindowItems.erase(fWindowItems.begin() + i);
+    cbWindowList->Items().Delete(i);
+  }
+}
+
+void TMainForm::cbWindowListChange() {
+  const int i = cbWindowList->ItemIndex();
+  // Each item carries its own window.
+  if (i < 0 || i >= int(fWindowItems.size())) return;
+  ui::TCustomForm* w = fWindowItems[size_t(i)];
+  w->SetVisible(true);
+  w->ActivateForFocus();
+}
+
+// ---------------------------------------------------------------- closing, exceptions
+
+void TMainForm::FormClose(ui::TCloseAction& Action) {
+  Action = ui::caFree;
+  if (!CanCloseAllModels()) {
+    Action = ui::caNone;
+    return;
+  }
+  if (WindowListForm) {
+    WindowListForm->Close();
+    WindowListForm = nullptr;
+  }
+  CloseAllModels();
+  if (onCLoseInternal) onCLoseInternal(this);
+}
+
+void TMainForm::ApplicationEventsException(const std::exception& E) {
+  if (fExceptionInProgress) return;
+  fExceptionInProgress = true;
+  try {
+    base::ProgramMessageDlg(base::LocalisedStrings(2386) + "\n\n" + E.what(), base::mtError,
+                            {base::mbYes, base::mbNo}, 0, "Kinemorph 9");
+  } catch (...) {
+  }
+  fExceptionInProgress = false;
+}
+
+}  // namespace zq::shell

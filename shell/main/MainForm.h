@@ -1,0 +1,102 @@
+#pragma once
+// The main window of the modelling environment: its menu, the control bar of
+// tool bars, the open models and the one active model, the registry of open
+// windows, the CAD entry and the exception dialog. In the CAD host it is
+// never shown: the model editor takes a copy of its menu and its tool bars.
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBars.h"
+#include "shell/main/ModelFiles.h"
+
+namespace zq::shell {
+
+class TMainForm;
+class TZQWizardForm;
+
+// The registry of open windows.
+class TdmInputForm : public ui::TDataModule {
+  ZQ_CLASS(TdmInputForm, ui::TDataModule)
+ public:
+  explicit TdmInputForm(ui::TComponent* Owner) : ui::TDataModule(Owner) {}
+  // Registers a window once.
+  void OnAddWindow(ui::TCustomForm* Window);
+  void OnDestroyWindow(ui::TCustomForm* Window);
+  // A registered window changed its caption.
+  void OnRenameWindow(ui::TCustomForm* Window);
+  std::vector<ui::TCustomForm*> WindowList;
+  TMainForm* Main = nullptr;
+};
+
+// The user key of the main window's registry values.
+extern const char* const MainUserKey;
+
+// The stored Top of a tool bar: beyond twice the bar's height the bar goes
+// to its own height.
+int RestoredToolBarTop(int StoredTop, int BarHeight);
+
+class TMainForm : public ui::TForm, public TMainModels {
+  ZQ_CLASS(TMainForm, ui::TForm)
+ public:
+  explicit TMainForm(ui::TComponent* Owner);
+  ~TMainForm() override;
+
+  // The CAD entry: shows the model's editor modally (with this window's menu
+  // and tool bars) and returns when it closes.
+  void OpenFromCad(model::TZQCustomObject* Model);
+  // The editor OpenFromCad made (null before and after).
+  TZQWizardForm* CadWizard() const { return fCadWizard; }
+
+  // Brings the window combo box in line with the registry: one caption added
+  // per call, else the captions of windows no longer registered removed.
+  void SetWindowList(const std::vector<ui::TCustomForm*>& List);
+  void cbWindowListChange();
+  // The exception dialog (text 2386); never two at once.
+  void ApplicationEventsException(const std::exception& E);
+  // Tool-bar places: read at creation, written at destruction.
+  void RestoreToolBars();
+  void SaveToolBars();
+
+  ui::TMainMenu* MainMenu;
+  ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miSave, *miSaveAs, *miCloseObject, *miExit;
+  ui::TMenuItem *miEdit, *miUnDo, *miReDo;
+  ui::TMenuItem *miView, *miExplorer, *miInspector, *miIdentifiers;
+  ui::TMenuItem *miTools, *miCheckData, *miToInput, *miModeling, *miTextEditor, *miCoordTransf, *miOptions;
+  ui::TMenuItem *miWindow, *miWindowList;
+  ui::TMenuItem *miHelp;
+  ui::TControlBar* ControlBarMain;
+  ui::TToolBar *ToolBarOpenSave, *ToolBarWindows, *ToolBarTools, *ToolBarProcesses, *ToolBarLinearAnalysis,
+      *ToolBarSimulationProcess, *ToolBarComponentTool, *ToolBarComponents;
+  std::vector<ui::TToolBar*> tbList;
+  ui::TSpeedButton *tbtnNewSimple, *tbtnOpenMBS, *tbtnSave, *tbtnSaveAs, *tbtnVerify, *tbtnUnDo, *tbtnReDo,
+      *tbtnEquations, *tbtnCompile, *tbtnLinearAnalysis, *tbtnRun, *tbtnGrWindow, *tbtnAWindow, *tbtnToInputMode;
+  ui::TComboBox* cbWindowList;
+  TdmInputForm* dmInputForm;
+  ui::TForm* WindowListForm = nullptr;
+  // Called at the end of a granted close (the host link's close control).
+  std::function<void(TObject* Sender)> onCLoseInternal;
+
+ protected:
+  void ActiveProjectChanged() override;
+  void SaveStateChanged(model::TZQCustomObject* Model) override;
+
+ private:
+  void BuildMenu();
+  void BuildToolBars();
+  void FormClose(ui::TCloseAction& Action);
+  // The windows of the combo box's items, item by item.
+  std::vector<ui::TCustomForm*> fWindowItems;
+  TZQWizardForm* fCadWizard = nullptr;
+  bool fExceptionInProgress = false;
+};
+
+// The one main window (null while none exists).
+extern TMainForm* MainForm;
+
+}  // namespace zq::shell

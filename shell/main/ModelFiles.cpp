@@ -1,0 +1,372 @@
+#include "shell/main/ModelFiles.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/ErrorMessages.h"
+#include "base/FileDialogs.h"
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ReadUtil.h"
+#include "base/ReadWriteElement.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
+#include "base/ReadUtil.h"
+#include "platform/rtl/Strings.h"
+#include "platform/Application.h"
+#include "base/Startup.h"
+
+namespace zq::shell {
+
+using model::OpenObjectList;
+using model::TZQCustomObject;
+using model::TZQMBSObject;
+using model::WizardFormList;
+
+namespace {
+
+// The hourglass for its lifetime.
+struct THourglass {
+  THourglass() { platform::SetScreenCursor(platform::crHourGlass); }
+  ~THourglass() { platform::SetScreenCursor(platform::crDefault); }
+};
+
+const char* const ModelFileExt = ".zqd";
+const char* const ModelFolderFile = "input.zqd";
+
+std::string Lower(const std::string& S) { return AnsiLowerCase(S); }
+
+}  // namespace
+
+void SplitModelFile(const std::string& File, std::string& Folder, std::string& Name) {
+  const std::string dir = ExtractFileDir(File);
+  if (Lower(ExtractFileName(File)) == ModelFolderFile && !ExtractFileName(dir).empty()) {
+    Folder = ExtractFileDir(dir);
+    Name = ExtractFileName(dir);
+  } else {
+    Folder = dir;
+    Name = ChangeFileExt(ExtractFileName(File), "");
+  }
+}
+
+namespace {
+
+// Text N with Name in place of its "%s".
+std::string WithName(int N, const std::string& Name) {
+  const std::string text = base::LocalisedStrings(N);
+  try {
+    return Format(text, {Name});
+  } catch (const EConvertError&) {
+    return text + " " + Name;
+  }
+}
+
+}  // namespace
+
+bool WriteModelFile(TZQMBSObject& Model, const std::string& FileName) {
+  const std::string folder = ExtractFileDir(FileName);
+  bool ok = folder.empty() || ForceDirectories(folder);
+  if (ok) {
+    TStringList lines;
+    Model.Save(lines);
+    try {
+      base::WriteModelTextFile(FileName, lines);
+    } catch (const EFatalError&) {
+      throw;
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (!ok) base::ShowErrorByCode(209, FileName, 1);
+  return ok;
+}
+
+std::string ModelFileOf(const TZQCustomObject& Model) {
+  if (!Model.DataPath().empty()) return Model.DataPath();
+  return Model.Path() + PathDelim + Model.Name() + ModelFileExt;
+}
+
+TZQMBSObject* ReadModelForEditor(const std::string& Path) {
+  auto model = std::make_unique<TZQMBSObject>();
+  bool reported = false;
+  base::TReadErrorProc hook = base::ReadErrorHook;
+  base::ReadErrorHook = [&](int32_t Code, const std::string& Text, bool Flag) {
+    reported = true;
+    if (hook) hook(Code, Text, Flag);
+  };
+  bool read = false;
+  try {
+    read = model->ReadFromFile(Path);
+  } catch (...) {
+    base::ReadErrorHook = hook;
+    throw;
+  }
+  base::ReadErrorHook = hook;
+  if (!read) {
+    if (!reported) {
+      std::string text = base::LocalisedStrings(19);
+      try {
+        text = Format(text, {Path});
+      } catch (const EConvertError&) {
+        text += " " + Path;
+      }
+      base::ShowProgramMessage(text, base::mtError, {base::mbOK}, 0, false);
+    }
+    return nullptr;
+  }
+  std::string folder, name;
+  SplitModelFile(Path, folder, name);
+  model->SetPath(folder);
+  model->SetName(name);
+  model->SetDataPath(Path);
+  model->Refresh(true);
+  model->SetModified(false);
+  return model.release();
+}
+
+TMainModels::TMainModels() = default;
+
+TMainModels::~TMainModels() = default;
+
+TZQMBSObject* TMainModels::ActiveMBSProject() const { return dynamic_cast<TZQMBSObject*>(fActiveProject); }
+
+IModelEditor* TMainModels::EditorOf(TZQCustomObject* Model) {
+  if (!Model) return nullptr;
+  const int i = OpenObjectList.IndexOf(Model);
+  if (i < 0 || i >= WizardFormList.Count()) return nullptr;
+  return dynamic_cast<IModelEditor*>(WizardFormList.Get(i));
+}
+
+void TMainModels::SetActiveProject(TZQCustomObject* Value) {
+  if (Value && Value == fActiveProject) return;
+  if (fActiveProject && fActiveProject != Value)
+    if (IModelEditor* old = EditorOf(fActiveProject)) old->ActivateWizard(false);
+  fActiveProject = Value;
+  if (IModelEditor* editor = EditorOf(Value)) {
+    editor->ActivateWizard(true);
+    editor->BringEditorToFront();
+  }
+  base::ActiveModelFolder.clear();
+  base::ActiveModelName.clear();
+  if (Value) {
+    base::ActiveModelFolder = Value->Path();
+    base::ActiveModelName = Value->OwnerName.empty() ? Value->Name() : Value->OwnerName;
+  }
+  ActiveProjectChanged();
+}
+
+void TMainModels::CloseProject(TZQCustomObject* Project, bool DestroyWizard, bool DestroyObject) {
+  if (!Project) return;
+  const int index = OpenObjectList.IndexOf(Project);
+  IModelEditor* editor = EditorOf(Project);
+  if ((!editor || !editor->EditorAncestorObject()) && !Project->NewCreated && !Project->DataPath().empty())
+    AddRecentFirst(ModelFileOf(*Project));
+  TObject* editorObject = index >= 0 && index < WizardFormList.Count() ? WizardFormList.Get(index) : nullptr;
+  if (index >= 0) OpenObjectList.Delete(index);
+  if (index >= 0 && index < WizardFormList.Count()) WizardFormList.Delete(index);
+  const bool wasActive = Project == fActiveProject;
+  if (wasActive) fActiveProject = nullptr;
+  if (DestroyObject) delete Project;
+  if (DestroyWizard) delete editorObject;
+  if (OpenObjectList.Count() == 0 || QuitProcess) {
+    SetActiveProject(nullptr);
+    return;
+  }
+  if (fActiveProject) {
+    IModelEditor* e = EditorOf(fActiveProject);
+    if (e && e->EditorEnabled()) {
+      e->BringEditorToFront();
+      return;
+    }
+  }
+  // The first model whose editor is enabled, else none: a model just closed
+  // never stays active.
+  for (int i = 0; i < OpenObjectList.Count(); ++i) {
+    auto* m = static_cast<TZQCustomObject*>(OpenObjectList.Get(i));
+    IModelEditor* e = EditorOf(m);
+    if (e && e->EditorEnabled()) {
+      SetActiveProject(m);
+      return;
+    }
+  }
+  fActiveProject = nullptr;
+  SetActiveProject(nullptr);
+}
+
+bool TMainModels::SimpleOpen(std::string Dir, const std::string& DataFile, bool FromString) {
+  if (!FromString && DirectoryExists(Dir) && ExtractFileExt(Dir) != ".zuv" && ExtractFileExt(Dir) != ModelFileExt) {
+    for (int i = 0; i < OpenObjectList.Count(); ++i) {
+      auto* m = static_cast<TZQCustomObject*>(OpenObjectList.Get(i));
+      const std::string full = ModelFileOf(*m);
+      if (Lower(full) == Lower(Dir) || Lower(ExtractFileDir(full)) == Lower(ExcludeTrailingPathDelimiter(Dir))) {
+        base::ShowProgramMessage(base::LocalisedStrings(2142), base::mtInformation, {base::mbOK}, 0, false);
+        return false;
+      }
+    }
+  }
+  if (Dir.empty() && !FromString) {
+    if (fActiveProject && !SaveWithRequest()) return false;
+  } else if (!FromString) {
+    if (!DataFile.empty()) Dir += PathDelim + DataFile;
+    if (ExtractFileExt(Dir).empty()) Dir += ModelFileExt;
+    if (!FileExists(Dir)) {
+      RemoveRecent(ChangeFileExt(Dir, ""));
+      return false;
+    }
+  }
+  if (fActiveProject && !fActiveProject->NewCreated && !fActiveProject->DataPath().empty() &&
+      std::find(RecentModels.begin(), RecentModels.end(), ModelFileOf(*fActiveProject)) == RecentModels.end())
+    RecentModels.push_back(ModelFileOf(*fActiveProject));
+
+  IModelEditor* editor = EditorOf(fActiveProject);
+  std::unique_ptr<TZQMBSObject> model;
+  if (FromString) {
+    model = std::make_unique<TZQMBSObject>();
+    // A text that does not read opens nothing.
+    if (!model->ReadFromString(Dir)) return false;
+    model->NewCreated = true;
+    model->Refresh(true);
+  } else if (!Dir.empty()) {
+    // The reader reports what it could not read; a partial model is never
+    // opened, so it cannot be saved over the file.
+    model.reset(ReadModelForEditor(Dir));
+    if (!model) return false;
+  } else {
+    model = std::make_unique<TZQMBSObject>();
+    model->NewCreated = true;
+  }
+  model->SetModified(false);
+  TZQCustomObject* opened = model.release();
+  if (OpenObjectList.Count() > 0) {
+    auto* replaced = static_cast<TZQCustomObject*>(OpenObjectList.Get(0));
+    OpenObjectList.Put(0, opened);
+    if (replaced == fActiveProject) fActiveProject = nullptr;
+    delete replaced;
+  } else {
+    OpenObjectList.Add(opened);
+  }
+  SetActiveProject(opened);
+  if (editor) editor->SetWizardProject(opened);
+  return true;
+}
+
+bool TMainModels::OpenZQDClick() {
+  if (fActiveProject && !SaveWithRequest()) return false;
+  std::string dir = PathName, file;
+  if (!base::SelectFileToOpen(dir, file, "*.zqd", {}, true, 0)) return false;
+  PathName = dir;
+  const std::string chosen = Lower(Trim(dir + PathDelim + file));
+  if (fActiveProject && !fActiveProject->NewCreated && chosen == Lower(Trim(ModelFileOf(*fActiveProject))))
+    return false;
+  return SimpleOpen(dir + PathDelim + file, "", false);
+}
+
+bool TMainModels::SaveModel(TZQMBSObject& Model) {
+  if (!Model.Modified()) return true;
+  const std::string file = ModelFileOf(Model);
+  if (Model.NewCreated || !FileExists(file)) return SaveModelAs(Model);
+  THourglass hourglass;
+  if (!WriteModelFile(Model, file)) return false;
+  Model.SetModified(false);
+  if (IModelEditor* e = EditorOf(&Model)) e->ObjectDataModified(false);
+  SaveStateChanged(&Model);
+  return true;
+}
+
+bool TMainModels::SaveModelAs(TZQMBSObject& Model) {
+  const std::string oldFull = Model.NewCreated || Model.DataPath().empty() ? std::string() : ModelFileOf(Model);
+  std::string dir = PathName, file = Model.Name() + ModelFileExt;
+  if (!base::SelectFileToSave(dir, file, "*.zqd", 0)) return false;
+  PathName = dir;
+  const std::string target = dir + PathDelim + file;
+  THourglass hourglass;
+  // A failed write changes nothing: the model keeps its name, its file and
+  // its modified state.
+  if (!WriteModelFile(Model, target)) return false;
+  std::string folder, name;
+  SplitModelFile(target, folder, name);
+  Model.SetPath(folder);
+  Model.SetName(name);
+  Model.SetDataPath(target);
+  Model.SetModified(false);
+  Model.NewCreated = false;
+  if (IModelEditor* e = EditorOf(&Model)) e->ObjectDataModified(false);
+  SaveStateChanged(&Model);
+  if (!oldFull.empty() && Lower(oldFull) != Lower(target) &&
+      std::find(RecentModels.begin(), RecentModels.end(), oldFull) == RecentModels.end())
+    RecentModels.push_back(oldFull);
+  return true;
+}
+
+bool TMainModels::Save() {
+  TZQMBSObject* m = ActiveMBSProject();
+  return !m || SaveModel(*m);
+}
+
+bool TMainModels::SaveAs() {
+  TZQMBSObject* m = ActiveMBSProject();
+  return m && SaveModelAs(*m);
+}
+
+int TMainModels::AskToSave(TZQCustomObject& Model) {
+  return base::ShowProgramMessage(WithName(195, Model.Name()), base::mtWarning, {base::mbYes, base::mbNo, base::mbCancel},
+                                  0, false);
+}
+
+bool TMainModels::SaveWithRequest() {
+  TZQMBSObject* m = ActiveMBSProject();
+  if (!m || !m->Modified()) return true;
+  const int answer = AskToSave(*m);
+  if (answer == platform::mrYes) return SaveModel(*m) && !m->Modified();
+  return answer == platform::mrNo;
+}
+
+bool TMainModels::CanCloseAllModels() {
+  bool canClose = true;
+  for (int i = 0; i < OpenObjectList.Count(); ++i) {
+    auto* m = static_cast<TZQCustomObject*>(OpenObjectList.Get(i));
+    if (!m->Modified()) continue;
+    SetActiveProject(m);
+    const int answer = AskToSave(*m);
+    if (answer == platform::mrYes) {
+      auto* mbs = dynamic_cast<TZQMBSObject*>(m);
+      // A model whose save failed keeps the window open.
+      if (!mbs || !SaveModel(*mbs) || m->Modified()) canClose = false;
+    } else if (answer != platform::mrNo) {
+      canClose = false;
+    }
+  }
+  return canClose;
+}
+
+void TMainModels::CloseAllModels() {
+  QuitProcess = true;
+  while (OpenObjectList.Count() > 0)
+    CloseProject(static_cast<TZQCustomObject*>(OpenObjectList.Get(0)), true, true);
+  QuitProcess = false;
+  SetActiveProject(nullptr);
+}
+
+bool TMainModels::EditorCloseQuery(TZQCustomObject* Model, int CloseKey) {
+  if (!Model || CloseKey != -1 || !Model->Modified()) return true;
+  const int answer = AskToSave(*Model);
+  if (answer == platform::mrYes) {
+    auto* mbs = dynamic_cast<TZQMBSObject*>(Model);
+    return mbs && SaveModel(*mbs) && !Model->Modified();
+  }
+  return answer == platform::mrNo;
+}
+
+void TMainModels::RemoveRecent(const std::string& Path) {
+  RecentModels.erase(std::remove_if(RecentModels.begin(), RecentModels.end(),
+                                    [&](const std::string& r) { return Lower(r) == Lower(Path); }),
+                     RecentModels.end());
+}
+
+void TMainModels::AddRecentFirst(const std::string& Path) {
+  RemoveRecent(Path);
+  RecentModels.insert(RecentModels.begin(), Path);
+}
+
+}  // namespace zq::shell

@@ -1,0 +1,120 @@
+#pragma once
+// The open models of the input program and their files: the active model,
+// opening a model file or model folder, saving, saving under a new name, the
+// save question and closing. Qt-free: the main window derives from it and
+// adds its menus; tests drive it with scripted dialogs.
+//
+// The open models and their editor windows are the two parallel lists of the
+// model object (model::OpenObjectList, model::WizardFormList). An editor
+// window is a TObject that also implements IModelEditor.
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Object.h"
+
+namespace zq::model {
+class TZQCustomObject;
+class TZQMBSObject;
+}  // namespace zq::model
+
+namespace zq::shell {
+
+// What the shell asks of a model editor window.
+class IModelEditor {
+ public:
+  virtual ~IModelEditor() = default;
+  virtual void SetWizardProject(model::TZQCustomObject* Model) = 0;
+  virtual void ActivateWizard(bool Active) = 0;
+  // The model changed (true) or was saved (false).
+  virtual void ObjectDataModified(bool Value) = 0;
+  // False while a nested editor is open over this one.
+  virtual bool EditorEnabled() const = 0;
+  virtual void BringEditorToFront() {}
+  // The model a subsystem editor writes back into; null for a main model.
+  virtual model::TZQCustomObject* EditorAncestorObject() const { return nullptr; }
+};
+
+// Writes a model as one model file. False, after error 209 naming the file,
+// when the folder or the file cannot be written; the file is then left as it
+// was.
+bool WriteModelFile(model::TZQMBSObject& Model, const std::string& FileName);
+
+// Splits a model file into the model's folder and name:
+// "<folder>/<name>/input.zqd" is the model folder <name>; any other file is
+// named after itself in its folder.
+void SplitModelFile(const std::string& File, std::string& Folder, std::string& Name);
+
+// Reads the model file Path for the editor (named by SplitModelFile). Null,
+// after the reader's message, when it cannot be read: nothing is opened then.
+model::TZQMBSObject* ReadModelForEditor(const std::string& Path);
+
+// The file a model is saved to in place: the file it was read from or last
+// saved as, else "<folder>/<name>.zqd".
+std::string ModelFileOf(const model::TZQCustomObject& Model);
+
+class TMainModels {
+ public:
+  TMainModels();
+  virtual ~TMainModels();
+  TMainModels(const TMainModels&) = delete;
+  TMainModels& operator=(const TMainModels&) = delete;
+
+  // ---- active model
+  model::TZQCustomObject* ActiveProject() const { return fActiveProject; }
+  model::TZQMBSObject* ActiveMBSProject() const;
+  void SetActiveProject(model::TZQCustomObject* Value);
+  static IModelEditor* EditorOf(model::TZQCustomObject* Model);
+
+  // Removes a model and its editor from the open lists, freeing them as
+  // asked; another model with an enabled editor becomes active, or none.
+  void CloseProject(model::TZQCustomObject* Project, bool DestroyWizard, bool DestroyObject);
+
+  // ---- files
+  // Opens Dir (a model file, or with DataFile the file DataFile in the
+  // folder Dir; FromString: Dir is the model text). The new model takes the
+  // place of the first open model. False when nothing was opened.
+  bool SimpleOpen(std::string Dir, const std::string& DataFile, bool FromString);
+  // Asks for a model file and opens it.
+  bool OpenZQDClick();
+  // Saves the active model in place; true when it is saved (or needs no
+  // saving).
+  bool Save();
+  // Saves the active model under a name the user chooses.
+  bool SaveAs();
+  // Asks whether to save a modified active model: false for Cancel and
+  // when the answer was Yes but the save failed.
+  bool SaveWithRequest();
+  // The question of the main window's closing: asks for every modified
+  // model; false keeps the window (and every model) open.
+  bool CanCloseAllModels();
+  // Closes every model (after CloseQuery granted it).
+  void CloseAllModels();
+  // The question of an editor window's closing (CloseKey -1: ask): false
+  // keeps the window open.
+  bool EditorCloseQuery(model::TZQCustomObject* Model, int CloseKey);
+
+  // The folder the file dialogs start in.
+  std::string PathName;
+  // Full paths of the recent models, newest first.
+  std::vector<std::string> RecentModels;
+  bool QuitProcess = false;
+
+ protected:
+  // The window side: enabling of items after the active model changed.
+  virtual void ActiveProjectChanged() {}
+  // Called with the model whose save state changed.
+  virtual void SaveStateChanged(model::TZQCustomObject*) {}
+
+ private:
+  bool SaveModel(model::TZQMBSObject& Model);
+  bool SaveModelAs(model::TZQMBSObject& Model);
+  // Message 195 for a modified model: mrYes, mrNo or mrCancel.
+  int AskToSave(model::TZQCustomObject& Model);
+  void RemoveRecent(const std::string& Path);
+  void AddRecentFirst(const std::string& Path);
+
+  model::TZQCustomObject* fActiveProject = nullptr;
+};
+
+}  // namespace zq::shell

@@ -1,0 +1,182 @@
+// The main window and the model editor: the CAD entry on a sample model, the
+// element tree, the copied menu and hosted tool bars, closing, the window
+// box and the tool-bar places.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "shell/tests/ShellTestSupport.h"
+#include "model/bodies/Body.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/FileDialogs.h"
+#include "platform/Registry.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "shell/editor/ZQWizardForm.h"
+#include "shell/main/MainForm.h"
+
+using namespace zq;
+using namespace zq::shell;
+namespace fs = std::filesystem;
+
+namespace {
+
+class EditorWindow : public zq::testing::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    // Every file dialog is cancelled.
+    OldDialogs = platform::SetFileDialogHandler([this](const platform::TFileDialogRequest&) {
+      ++FileDialogs;
+      return platform::TFileDialogAnswer{};
+    });
+  }
+  void TearDown() override {
+    ui::SetModalFormHandler(OldModal);
+    platform::SetFileDialogHandler(OldDialogs);
+    ShellTest::TearDown();
+  }
+  std::unique_ptr<model::TZQMBSObject> ReadSample() {
+    auto m = std::make_unique<model::TZQMBSObject>();
+    // A copy: saves must never reach the sources.
+    const fs::path file = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
+    fs::create_directories(file.parent_path());
+    fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/PendulumModel/input.dat", file,
+                  fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(m->ReadFromFile(file.string()));
+    m->SetName("PendulumModel");
+    m->SetModified(false);
+    return m;
+  }
+  ui::TModalFormHandler OldModal;
+  platform::TFileDialogHandler OldDialogs;
+  int FileDialogs = 0;
+};
+
+TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
+  TMainForm main(nullptr);
+  std::vector<std::string> seen;
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    seen.push_back(w->Caption());
+    ui::TTreeNode* root = w->RootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->Text(), "Model");
+    const std::vector<std::string> groups = {"Model", "Subsystems", "Graphic objects", "Bodies", "Joints",
+                                             "Bipolar forces", "Scalar torque", "Linear forces", "Contact forces",
+                                             "Applied forces", "Special forces", "Connections", "Coordinates",
+                                             "Model check protocol"};
+    ASSERT_EQ(root->Count(), int(groups.size()));
+    for (int i = 0; i < root->Count(); ++i) EXPECT_EQ(root->Item(i)->Text(), groups[size_t(i)]) << i;
+    ASSERT_EQ(w->GroupNode(3)->Count(), 1);
+    EXPECT_EQ(w->GroupNode(3)->Item(0)->Text(), "Link");
+    ASSERT_EQ(w->GroupNode(4)->Count(), 1);
+    EXPECT_EQ(w->GroupNode(4)->Item(0)->Text(), "Pivot");
+    // A missing group takes no node.
+    EXPECT_EQ(w->AddZQNode(99, "x"), nullptr);
+    EXPECT_EQ(w->AddZQNode(-1, "x"), nullptr);
+    // The menu is a copy of the main window's and runs its items.
+    ASSERT_NE(w->MainMenu, nullptr);
+    ASSERT_EQ(w->MainMenu->Items()->Count(), main.MainMenu->Items()->Count());
+    EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(2)->Name(), "miSave");
+    EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
+    // Every group's page; kinds without their editor form stay empty.
+    for (int g = 0; g < root->Count(); ++g) {
+      w->ObjectView->SetSelected(w->GroupNode(g));
+      EXPECT_EQ(w->WActiveTab(), 0);
+      ui::testing::RenderToPng(*w, "editor_group_" + std::to_string(g));
+    }
+    w->ObjectView->SetSelected(w->GroupNode(3)->Item(0));
+    ui::testing::RenderToPng(*w, "editor_pendulum");
+    // The window box lists the editor.
+    ASSERT_EQ(main.cbWindowList->Items().Count(), 1);
+    EXPECT_EQ(main.cbWindowList->Items()[0], w->Caption());
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], "Model editor Lumen - PendulumModel");
+  // The editor's close closed the model; the tool bars came back.
+  EXPECT_EQ(model::OpenObjectList.Count(), 0);
+  EXPECT_EQ(main.ActiveProject(), nullptr);
+  EXPECT_EQ(main.ControlBarMain->Parent(), &main);
+  EXPECT_EQ(main.cbWindowList->Items().Count(), 0);
+}
+
+TEST_F(EditorWindow, AModifiedModelKeepsTheEditorOpenWhenItsSaveFails) {
+  TMainForm main(nullptr);
+  int shown = 0;
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ++shown;
+    w->WizardProject()->SetModified(true);
+    // Yes, and the model's file cannot be written (a folder stands where it
+    // goes): the model stays open.
+    fs::remove_all(fs::path(Home.Dir) / "PendulumModel");
+    fs::create_directories(fs::path(Home.Dir) / "PendulumModel" / "input.zqd");
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    EXPECT_FALSE(Form.CloseQuery());
+    EXPECT_TRUE(w->WizardProject()->Modified());
+    EXPECT_EQ(model::OpenObjectList.Count(), 1);
+    EXPECT_EQ(FileDialogs, 1) << "the file is gone, so Yes asks for a name";
+    // No closes it.
+    Messages.Answers.assign(1, {platform::mrNo, false});
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(model::OpenObjectList.Count(), 0);
+}
+
+TEST_F(EditorWindow, TheWindowBoxAddsOneCaptionPerCallAndEachItemCarriesItsWindow) {
+  TMainForm main(nullptr);
+  ui::TForm a(nullptr), b(nullptr);
+  a.SetCaption("A");
+  b.SetCaption("B");
+  main.dmInputForm->WindowList = {&a, &b};
+  main.SetWindowList(main.dmInputForm->WindowList);
+  ASSERT_EQ(main.cbWindowList->Items().Count(), 1);
+  main.SetWindowList(main.dmInputForm->WindowList);
+  ASSERT_EQ(main.cbWindowList->Items().Count(), 2);
+  EXPECT_EQ(main.cbWindowList->Items()[1], "B");
+  // The first window goes: the item of B stays B's.
+  main.dmInputForm->OnDestroyWindow(&a);
+  ASSERT_EQ(main.cbWindowList->Items().Count(), 1);
+  EXPECT_EQ(main.cbWindowList->Items()[0], "B");
+  // A window whose caption equals another's keeps its own item.
+  ui::TForm c(nullptr);
+  c.SetCaption("B");
+  main.dmInputForm->OnAddWindow(&c);
+  ASSERT_EQ(main.cbWindowList->Items().Count(), 2);
+  main.dmInputForm->OnDestroyWindow(&b);
+  ASSERT_EQ(main.cbWindowList->Items().Count(), 1);
+  main.dmInputForm->OnDestroyWindow(&c);
+  EXPECT_EQ(main.cbWindowList->Items().Count(), 0);
+}
+
+TEST_F(EditorWindow, ToolBarPlacesAreStoredAndATopBeyondTwiceTheHeightComesBackAtTheHeight) {
+  struct Case {
+    int stored, height, expected;
+  } cases[] = {{0, 26, 0}, {26, 26, 26}, {52, 26, 52}, {53, 26, 26}, {400, 26, 26}};
+  for (const Case& c : cases) EXPECT_EQ(RestoredToolBarTop(c.stored, c.height), c.expected) << c.stored;
+  {
+    TMainForm main(nullptr);
+    main.ToolBarTools->SetTop(1000);
+    main.ToolBarTools->SetLeft(40);
+  }
+  platform::TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(std::string(MainUserKey) + "\\ToolBars\\ZQCAD\\ToolBarTools"));
+  EXPECT_EQ(reg.ReadInteger("Top"), 1000);
+  EXPECT_EQ(reg.ReadInteger("Left"), 40);
+  EXPECT_TRUE(reg.ValueExists("Visible"));
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKeyReadOnly(MainUserKey));
+  EXPECT_EQ(reg.ReadInteger("InpRun"), 0);
+  TMainForm again(nullptr);
+  EXPECT_EQ(again.ToolBarTools->Top(), again.ToolBarTools->Height());
+  EXPECT_EQ(again.ToolBarTools->Left(), 40);
+}
+
+}  // namespace
