@@ -1,0 +1,87 @@
+#include "cad/data/CadPart.h"
+
+#include "cad/CadSketches.h"
+#include "cad/data/CadInlineMesh.h"
+#include "model/object/ZQCustomObject.h"
+#include "platform/rtl/Strings.h"
+
+namespace zq::cad {
+
+TPart::TPart(TObject* Owner) : model::TBasicElement(Owner) { BasicElementType = numerics::etPart; }
+
+int TPart::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
+  lReadPtr = &Reader;
+  const int r = model::TBasicElement::ReadClassParameters(Reader, S);
+  lReadPtr = nullptr;
+  return r;
+}
+
+bool TPart::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (Key == "name") {
+    std::string name = base::UnquoteValue(Value);
+    if (auto* model = dynamic_cast<model::TZQCustomObject*>(OwnerPointer))
+      name = model->GetStdName(numerics::etPart, name, -1);
+    SetName(name);
+    FileName = name;
+    GEShift = false;
+  } else if (Key == "partid") {
+    fPartID = base::UnquoteValue(Value);
+  } else if (Key == "position") {
+    const std::vector<double> v = ReadCadNumberList(Value);
+    if (v.size() == 12) {
+      r1l = numerics::TVector3(v[0], v[1], v[2]);
+      for (int col = 1; col <= 3; ++col)
+        for (int row = 1; row <= 3; ++row) A1l._[row][col] = v[size_t(3 + (col - 1) * 3 + (row - 1))];
+    }
+  } else if (Key == "points") {
+    const std::vector<double> v = ReadCadNumberList(Value);
+    Points.assign(v.size() / 3, numerics::TVector3(0.0));
+    for (size_t i = 0; i < Points.size(); ++i) Points[i] = numerics::TVector3(v[3 * i], v[3 * i + 1], v[3 * i + 2]);
+  } else if (Key == "inertia") {
+    const std::vector<double> v = ReadCadNumberList(Value);
+    if (v.size() == 10) {
+      CenterOFMass = numerics::TVector3(v[0], v[1], v[2]);
+      mass = v[3];
+      Ix = v[4];
+      Iy = v[5];
+      Iz = v[6];
+      Ixy = v[7];
+      Ixz = v[8];
+      Iyz = v[9];
+    }
+  } else if (Key == "filename") {
+    FileName = base::UnquoteValue(Value);
+    GEShift = true;
+  } else if (Key == "faces" || Key == "vertices") {
+    if (!lReadPtr || !CopyInlineMeshBlock(*lReadPtr, Key, Value, PendingGraphicText)) Err = base::rcBadValue;
+  } else if (Key == "fixed") {
+    Fixed = Value == "true";
+  } else if (Key == "material") {
+    StartInlineMesh(PendingGraphicText);
+    PendingGraphicText.Add("material=" + Value + ";");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TPart::ConvertInertiatoGlobal() {
+  CenterOFMass = r1l + A1l.mul(CenterOFMass);
+  const double J[4][4] = {{0, 0, 0, 0}, {0, Ix, Ixy, Ixz}, {0, Ixy, Iy, Iyz}, {0, Ixz, Iyz, Iz}};
+  double N[4][4] = {};
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) {
+      double s = 0;
+      for (int k = 1; k <= 3; ++k)
+        for (int l = 1; l <= 3; ++l) s += A1l._[i][k] * J[k][l] * A1l._[j][l];
+      N[i][j] = s;
+    }
+  Ix = N[1][1];
+  Iy = N[2][2];
+  Iz = N[3][3];
+  Ixy = N[2][1];
+  Ixz = N[3][1];
+  Iyz = N[3][2];
+}
+
+}  // namespace zq::cad

@@ -1,0 +1,59 @@
+#pragma once
+// A part of the host assembly as the CAD text gives it ("with part;"):
+// placement, mass data, file name, points and an inline mesh.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/ReadUtil.h"
+#include "model/elements/BasicElement.h"
+#include "numerics/VecMat3D.h"
+#include "platform/rtl/StringList.h"
+
+namespace zq::cad {
+
+class TPart : public model::TBasicElement {
+  ZQ_RW_CLASS(TPart, model::TBasicElement)
+ public:
+  explicit TPart(TObject* Owner);
+
+  const std::string& GetPartID() const { return fPartID; }
+  const std::string& PartID() const { return fPartID; }
+
+  // The keys of a part record: "name" (made unique among the owner's parts;
+  // the file name follows it), "partid", "position" (exactly 12 numbers: r,
+  // then A column by column), "points", "inertia" (exactly 10 numbers),
+  // "filename", "faces" and "vertices" (inline mesh blocks), "fixed" and
+  // "material"; any other key is refused. Other counts of "position" and
+  // "inertia" leave the part as it was.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  // Keeps the reader for the inline mesh blocks while the record is read.
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+
+  // Turns the centre of mass and the inertia tensor from part axes into
+  // assembly axes: c := r + A c, J := A J Aᵀ; the mass stays.
+  void ConvertInertiatoGlobal();
+
+  std::string fPartID = "none";  // UTF-8
+  base::TReadUtil* lReadPtr = nullptr;
+  TObject* Parent = nullptr;
+  std::string FileName;
+  int32_t goIndex = -1;
+  numerics::TVector3 CenterOFMass = numerics::TVector3(0.0);
+  double mass = 0;
+  double Ix = 0, Iy = 0, Iz = 0, Ixy = 0, Ixz = 0, Iyz = 0;
+  bool Fixed = false;
+  numerics::TMatrix3 A1l = numerics::TMatrix3(1.0);  // identity
+  numerics::TVector3 r1l = numerics::TVector3(0.0);
+  double Volume = 0;
+  std::vector<numerics::TVector3> Points;
+  int32_t Tag = 0;
+  bool GEShift = false;  // the file name was given explicitly
+  std::vector<numerics::TVector3> Vertices;
+  // The graphic text of an inline mesh, read as the part's graphic object
+  // when the record ends; empty without one.
+  TStringList PendingGraphicText;
+};
+
+}  // namespace zq::cad

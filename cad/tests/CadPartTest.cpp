@@ -1,0 +1,190 @@
+// Parts as the CAD text gives them, and their inertia in assembly axes.
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+#include <string>
+#include <vector>
+
+#include "base/ReadUtil.h"
+#include "cad/data/CadPart.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Strings.h"
+
+using namespace zq;
+using namespace zq::cad;
+using numerics::TVector3;
+
+namespace {
+
+int32_t Read(TPart& P, const std::string& Text, std::string* Rest = nullptr) {
+  auto reader = base::TReadUtil::CreateFromString(Text);
+  std::string s;
+  P.ReadClassParameters(*reader, s);
+  if (Rest) *Rest = s;
+  return reader->Err_Code;
+}
+
+TEST(CadPartRecord, ReadsTheRecordAsTheExporterWritesIt) {
+  model::TZQMBSObject model;
+  TPart part(&model);
+  EXPECT_EQ(part.PartID(), "none");
+  EXPECT_EQ(part.goIndex, -1);
+  const int32_t err = Read(part,
+                           "  name=\"Crank-1\";\n"
+                           "  position=1, 2, 3, 0, 1, 0, -1, 0, 0, 0, 0, 1; \n"
+                           "  inertia=  0.1, 0.2, 0.3, 4.5, 1, 2, 3, 0.5, -0.25, 0.125;\n"
+                           "  filename=\"C:\\parts\\crank.prt\";\n"
+                           "  fixed=true;\n"
+                           "  partid=\"17\";\n"
+                           "  points=1,0,0,0,1,0,0,0,1,5,;\n"
+                           "with mate;\n");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(part.Name(), "Crank-1");
+  EXPECT_EQ(part.r1l, TVector3(1, 2, 3));
+  // A column by column: the part's x axis is the assembly's y axis.
+  EXPECT_EQ(part.A1l._[1][1], 0);
+  EXPECT_EQ(part.A1l._[2][1], 1);
+  EXPECT_EQ(part.A1l._[1][2], -1);
+  EXPECT_EQ(part.A1l._[2][2], 0);
+  EXPECT_EQ(part.A1l._[3][3], 1);
+  EXPECT_EQ(part.CenterOFMass, TVector3(0.1, 0.2, 0.3));
+  EXPECT_EQ(part.mass, 4.5);
+  EXPECT_EQ(part.Ix, 1);
+  EXPECT_EQ(part.Iy, 2);
+  EXPECT_EQ(part.Iz, 3);
+  EXPECT_EQ(part.Ixy, 0.5);
+  EXPECT_EQ(part.Ixz, -0.25);
+  EXPECT_EQ(part.Iyz, 0.125);
+  EXPECT_EQ(part.FileName, "C:\\parts\\crank.prt");
+  EXPECT_TRUE(part.GEShift);
+  EXPECT_TRUE(part.Fixed);
+  EXPECT_EQ(part.PartID(), "17");
+  ASSERT_EQ(part.Points.size(), 3u);  // 10 numbers: three points
+  EXPECT_EQ(part.Points[2], TVector3(0, 0, 1));
+}
+
+TEST(CadPartRecord, CountsThatDoNotMatchLeaveThePartAlone) {
+  model::TZQMBSObject model;
+  TPart part(&model);
+  EXPECT_EQ(Read(part,
+                 "position=1,2,3,1,0,0,0,1,0,0,0;\n"      // 11 numbers
+                 "inertia=1,2,3,4,5,6,7,8,9;\n"           // 9 numbers
+                 "fixed=True;\n"
+                 "with end;\n"),
+            0);
+  EXPECT_EQ(part.r1l, TVector3(0, 0, 0));
+  EXPECT_EQ(part.A1l._[1][1], 1);
+  EXPECT_EQ(part.A1l._[1][2], 0);
+  EXPECT_EQ(part.mass, 0);
+  EXPECT_EQ(part.CenterOFMass, TVector3(0, 0, 0));
+  EXPECT_FALSE(part.Fixed);  // only "true" as written
+
+  // "name" after "filename": the file name follows the name again.
+  TPart named(&model);
+  EXPECT_EQ(Read(named, "filename=\"a.prt\"; name=\"Lever\";\nwith end;\n"), 0);
+  EXPECT_EQ(named.FileName, "Lever");
+  EXPECT_FALSE(named.GEShift);
+
+  TPart unknown(&model);
+  EXPECT_EQ(Read(unknown, "name=\"X\"; colour=red;\nwith end;\n"), base::rcBadStatement);
+}
+
+TEST(CadPartRecord, InlineMeshAndMaterialGoToThePendingGraphicText) {
+  model::TZQMBSObject model;
+  TPart part(&model);
+  EXPECT_EQ(Read(part,
+                 "name=\"Box\";\n"
+                 "material=1,2,3;\n"
+                 "vertices={\n"
+                 "0,0,0;\n"
+                 "1,0,0;\n"
+                 "};\n"
+                 "with end;\n"),
+            0);
+  std::vector<std::string> lines;
+  for (int i = 0; i < part.PendingGraphicText.Count(); ++i) lines.push_back(Trim(part.PendingGraphicText[i]));
+  const std::vector<std::string> expected = {"with ge; type=ASC;", "material=1,2,3;", "vertices={ 0,0,0;", "1,0,0;",
+                                             "};"};
+  EXPECT_EQ(lines, expected);
+
+  // A block cut short by the next record: a read error, and no mesh.
+  TPart broken(&model);
+  std::string rest;
+  EXPECT_EQ(Read(broken, "name=\"Box\";\nmaterial=1,2,3;\nfaces={\n0,1,2,3;\nwith mate;\nname=\"M\";\nwith end;\n", &rest),
+            base::rcBadValue);
+  EXPECT_EQ(broken.PendingGraphicText.Count(), 0);
+  EXPECT_EQ(rest, "with mate");
+}
+
+void SetTensor(TPart& P, const Eigen::Matrix3d& J) {
+  P.Ix = J(0, 0);
+  P.Iy = J(1, 1);
+  P.Iz = J(2, 2);
+  P.Ixy = J(0, 1);
+  P.Ixz = J(0, 2);
+  P.Iyz = J(1, 2);
+}
+
+TEST(CadPartInertia, TurnedIntoAssemblyAxes) {
+  model::TZQMBSObject model;
+  {
+    // Part axes turned 90 degrees about z.
+    TPart part(&model);
+    part.A1l = numerics::TMatrix3({0, -1, 0, 1, 0, 0, 0, 0, 1});
+    part.Ix = 1;
+    part.Iy = 2;
+    part.Iz = 3;
+    part.mass = 7;
+    part.ConvertInertiatoGlobal();
+    EXPECT_NEAR(part.Ix, 2, 1e-15);
+    EXPECT_NEAR(part.Iy, 1, 1e-15);
+    EXPECT_NEAR(part.Iz, 3, 1e-15);
+    EXPECT_NEAR(part.Ixy, 0, 1e-15);
+    EXPECT_NEAR(part.Ixz, 0, 1e-15);
+    EXPECT_NEAR(part.Iyz, 0, 1e-15);
+    EXPECT_EQ(part.mass, 7);
+  }
+  {
+    // The identity keeps products as they are.
+    TPart part(&model);
+    part.Ixy = 0.5;
+    part.Iyz = 0.25;
+    part.CenterOFMass = TVector3(1, 2, 3);
+    part.ConvertInertiatoGlobal();
+    EXPECT_EQ(part.Ixy, 0.5);
+    EXPECT_EQ(part.Iyz, 0.25);
+    EXPECT_EQ(part.Ixz, 0);
+    EXPECT_EQ(part.CenterOFMass, TVector3(1, 2, 3));
+  }
+  {
+    // A solid box a x b x c of mass m about its centre, turned about a skew
+    // axis and shifted; the reference is R J Rᵀ and r + R c.
+    const double m = 2.5, a = 0.4, b = 1.2, c = 0.7;
+    const Eigen::Matrix3d J =
+        (Eigen::Vector3d(b * b + c * c, a * a + c * c, a * a + b * b) * (m / 12)).asDiagonal();
+    const Eigen::Matrix3d R = Eigen::AngleAxisd(0.83, Eigen::Vector3d(1, -2, 0.5).normalized()).toRotationMatrix();
+    const Eigen::Vector3d r(0.3, -1.5, 2), centre(0.2, 0.6, 0.35);
+    TPart part(&model);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) part.A1l._[i + 1][j + 1] = R(i, j);
+    part.r1l = TVector3(r.x(), r.y(), r.z());
+    part.CenterOFMass = TVector3(centre.x(), centre.y(), centre.z());
+    part.mass = m;
+    SetTensor(part, J);
+    part.ConvertInertiatoGlobal();
+    const Eigen::Matrix3d N = R * J * R.transpose();
+    const Eigen::Vector3d g = r + R * centre;
+    EXPECT_NEAR(part.Ix, N(0, 0), 1e-14);
+    EXPECT_NEAR(part.Iy, N(1, 1), 1e-14);
+    EXPECT_NEAR(part.Iz, N(2, 2), 1e-14);
+    EXPECT_NEAR(part.Ixy, N(1, 0), 1e-14);
+    EXPECT_NEAR(part.Ixz, N(2, 0), 1e-14);
+    EXPECT_NEAR(part.Iyz, N(2, 1), 1e-14);
+    EXPECT_GT(std::abs(part.Ixy), 1e-3);  // the turn makes products
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(part.CenterOFMass._[i + 1], g(i), 1e-14);
+    EXPECT_EQ(part.mass, m);
+  }
+}
+
+}  // namespace
