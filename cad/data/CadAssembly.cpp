@@ -2,6 +2,7 @@
 
 #include "base/ReadUtil.h"
 #include "cad/CadSketches.h"
+#include "model/elements/BasicElement.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::cad {
@@ -112,6 +113,25 @@ bool TAssembly::ReadParameter(const std::string& Key, const std::string& Value, 
     return true;
   }
   return false;
+}
+
+void TAssembly::Save(TStringList& Lines) {
+  if (Empty()) return;
+  Lines.Add("with assembly; name=\"" + Name + "\";");
+  if (!PartList.empty()) {
+    std::string line = "  parts=";
+    for (TObject* part : PartList) {
+      const auto* e = dynamic_cast<const model::TBasicElement*>(part);
+      line += "\"" + (e ? e->Name() : std::string()) + "\",";
+    }
+    Lines.Add(line + ";");
+  }
+  for (const auto& sub : SubAssemblyList) {
+    TStringList own;
+    sub->Save(own);
+    for (int i = 0; i < own.Count(); ++i) Lines.Add("  " + own[i]);
+  }
+  Lines.Add("with assemblyend; ");
 }
 
 int TAssembly::Count() const {

@@ -96,6 +96,10 @@ class TAssembly : public base::TReadWriteElement {
 
   // "name" and "parts" (split at ','); any other key is refused.
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  // "with assembly; name=...;", "  parts=" with each own part's quoted name
+  // followed by ',', each sub-assembly's lines indented by two blanks, and
+  // "with assemblyend; "; nothing for an empty assembly.
+  void Save(TStringList& Lines) override;
 
   // Parts of the assembly and of all its sub-assemblies.
   int Count() const;

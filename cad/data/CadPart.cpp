@@ -2,10 +2,13 @@
 
 #include "cad/CadSketches.h"
 #include "cad/data/CadInlineMesh.h"
+#include "cad/data/CadText.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::cad {
+
+using numerics::TVector3;
 
 TPart::TPart(TObject* Owner) : model::TBasicElement(Owner) { BasicElementType = numerics::etPart; }
 
@@ -63,6 +66,29 @@ bool TPart::ReadParameter(const std::string& Key, const std::string& Value, int3
     return false;
   }
   return true;
+}
+
+void TPart::Save(TStringList& Lines) {
+  auto joined = [](std::initializer_list<double> Values) {
+    std::string r;
+    for (double v : Values) r += (r.empty() ? "" : ",") + CadNumber(v);
+    return r;
+  };
+  Lines.Add("with part; name=\"" + Name() + "\";");
+  if (GEShift) Lines.Add("  filename=\"" + FileName + "\";");
+  Lines.Add("  partid=\"" + fPartID + "\";");
+  const TVector3& c = CenterOFMass;
+  Lines.Add("  inertia=" + joined({c[1], c[2], c[3], mass, Ix, Iy, Iz, Ixy, Ixz, Iyz}) + ";");
+  const auto& A = A1l._;
+  Lines.Add("  position=" + joined({r1l[1], r1l[2], r1l[3], A[1][1], A[2][1], A[3][1], A[1][2], A[2][2], A[3][2],
+                                    A[1][3], A[2][3], A[3][3]}) +
+            ";");
+  if (!Points.empty()) {
+    std::string line = "  points=";
+    for (const TVector3& p : Points)
+      for (int i = 1; i <= 3; ++i) line += CadNumber(p[i]) + ",";
+    Lines.Add(line + ";");
+  }
 }
 
 void TPart::ConvertInertiatoGlobal() {

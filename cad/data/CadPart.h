@@ -28,6 +28,11 @@ class TPart : public model::TBasicElement {
   // "material"; any other key is refused. Other counts of "position" and
   // "inertia" leave the part as it was.
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  // "with part; name=...;", "  filename=" (only when given explicitly),
+  // "  partid=", "  inertia=" (centre, mass, Ix, Iy, Iz, Ixy, Ixz, Iyz),
+  // "  position=" (r, then A column by column) and "  points=" when there
+  // are points; values joined by ',' with 15 significant digits.
+  void Save(TStringList& Lines) override;
   // Keeps the reader for the inline mesh blocks while the record is read.
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/ReadUtil.h"
+#include "cad/data/CadAssembly.h"
 #include "cad/data/CadPart.h"
+#include "cad/data/CadText.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 
@@ -185,6 +187,98 @@ TEST(CadPartInertia, TurnedIntoAssemblyAxes) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(part.CenterOFMass._[i + 1], g(i), 1e-14);
     EXPECT_EQ(part.mass, m);
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> LinesOf(const TStringList& L) {
+  std::vector<std::string> r;
+  for (int i = 0; i < L.Count(); ++i) r.push_back(L[i]);
+  return r;
+}
+
+TEST(CadPartSave, WritesTheModelFileRecord) {
+  model::TZQMBSObject model;
+  TPart part(&model);
+  part.SetName("Crank");
+  part.r1l = TVector3(1, -2.5, 0.1 + 0.2);
+  part.A1l = numerics::TMatrix3({0, -1, 0, 1, 0, 0, 0, 0, 1});  // rows
+  part.CenterOFMass = TVector3(0.5, 0, -0.25);
+  part.mass = 2;
+  part.Ix = 1;
+  part.Iy = 2;
+  part.Iz = 3;
+  part.Ixy = -0.5;
+  part.Ixz = 0.000002;
+  part.Iyz = 1e15;
+  part.Points = {TVector3(1, 2, 3), TVector3(-4, 0.5, 0)};
+  TStringList lines;
+  part.Save(lines);
+  const std::string smallValue = CadNumber(0.000002), hugeValue = CadNumber(1e15);
+  const std::vector<std::string> expected = {
+      "with part; name=\"Crank\";",
+      "  partid=\"none\";",
+      "  inertia=0.5,0,-0.25,2,1,2,3,-0.5," + smallValue + "," + hugeValue + ";",
+      "  position=1,-2.5,0.3,0,1,0,-1,0,0,0,0,1;",
+      "  points=1,2,3,-4,0.5,0,;",
+  };
+  EXPECT_EQ(LinesOf(lines), expected);
+  EXPECT_NE(smallValue.find('E'), std::string::npos);
+
+  // An explicit file name is written; the file name that merely follows the
+  // name is not. The record reads back to the same part.
+  TPart given(&model);
+  ASSERT_EQ(Read(given, "name=\"Lever\"; filename=\"lever.prt\"; partid=\"9\";\nwith end;\n"), 0);
+  TStringList out;
+  given.Save(out);
+  ASSERT_GE(out.Count(), 3);
+  EXPECT_EQ(out[1], "  filename=\"lever.prt\";");
+  EXPECT_EQ(out[2], "  partid=\"9\";");
+  TPart back(&model);
+  TStringList body;
+  for (int i = 1; i < out.Count(); ++i) body.Add(out[i]);
+  ASSERT_EQ(Read(back, "name=\"Lever\";\n" + body.Text() + "with end;\n"), 0);
+  EXPECT_EQ(back.FileName, "lever.prt");
+  EXPECT_EQ(back.PartID(), "9");
+  EXPECT_EQ(back.A1l._[2][2], 1);
+}
+
+TEST(CadAssemblySave, WritesTheTreeWithNestedIndentation) {
+  model::TZQMBSObject model;
+  TPart shaft(&model), housing(&model), pinion(&model);
+  shaft.SetName("Shaft");
+  housing.SetName("Case");
+  pinion.SetName("Pinion");
+  TAssembly top(&model);
+  top.Name = "Gearbox";
+  top.PartList = {&shaft, &housing};
+  auto* input = new TAssembly(&top);
+  input->Name = "Input";
+  input->PartList = {&pinion};
+  new TAssembly(&top);  // empty: writes nothing
+  auto* inner = new TAssembly(input);
+  inner->Name = "Holder";
+  new TAssembly(inner);  // gives the holder a sub-assembly, but no parts
+  TStringList lines;
+  top.Save(lines);
+  const std::vector<std::string> expected = {
+      "with assembly; name=\"Gearbox\";",
+      "  parts=\"Shaft\",\"Case\",;",
+      "  with assembly; name=\"Input\";",
+      "    parts=\"Pinion\",;",
+      "    with assembly; name=\"Holder\";",
+      "    with assemblyend; ",
+      "  with assemblyend; ",
+      "with assemblyend; ",
+  };
+  EXPECT_EQ(LinesOf(lines), expected);
+
+  TAssembly empty(&model);
+  TStringList none;
+  empty.Save(none);
+  EXPECT_EQ(none.Count(), 0);
 }
 
 }  // namespace
