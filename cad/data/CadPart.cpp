@@ -10,7 +10,21 @@ namespace zq::cad {
 
 using numerics::TVector3;
 
-TPart::TPart(TObject* Owner) : model::TBasicElement(Owner) { BasicElementType = numerics::etPart; }
+TPart::TPart(TObject* Owner) : model::TBasicElement(Owner) {
+  BasicElementType = numerics::etPart;
+  ClassList = std::make_unique<base::TClassList>();
+  ClassList->Add("face", graphics::TFace::StaticClass());
+  ClassList->Add("edge", graphics::T3DCurve::StaticClass());
+}
+
+void TPart::AddClassVariable(base::TReadWriteElement*& Element) {
+  if (auto* face = dynamic_cast<graphics::TFace*>(Element))
+    Faces.Add(face);
+  else if (auto* edge = dynamic_cast<graphics::T3DCurve*>(Element))
+    Edges.Add(edge);
+  else
+    Element = nullptr;  // no other record belongs to a part
+}
 
 int TPart::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
   lReadPtr = &Reader;

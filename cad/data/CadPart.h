@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/ReadUtil.h"
+#include "graphics/GraphicElement.h"
+#include "numerics/OOList.h"
 #include "model/elements/BasicElement.h"
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/StringList.h"
@@ -33,6 +35,8 @@ class TPart : public model::TBasicElement {
   // "  position=" (r, then A column by column) and "  points=" when there
   // are points; values joined by ',' with 15 significant digits.
   void Save(TStringList& Lines) override;
+  // Keeps the "face" and "edge" records read inside the part.
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
   // Keeps the reader for the inline mesh blocks while the record is read.
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
 
@@ -56,6 +60,10 @@ class TPart : public model::TBasicElement {
   int32_t Tag = 0;
   bool GEShift = false;  // the file name was given explicitly
   std::vector<numerics::TVector3> Vertices;
+  // The exact faces and edges of the part's mesh (owned until the mesh
+  // element of the part's graphic object takes them).
+  numerics::TOOListOf<graphics::TFace> Faces;
+  numerics::TOOListOf<graphics::T3DCurve> Edges;
   // The graphic text of an inline mesh, read as the part's graphic object
   // when the record ends; empty without one.
   TStringList PendingGraphicText;

@@ -282,3 +282,35 @@ TEST(CadAssemblySave, WritesTheTreeWithNestedIndentation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CadPartRecord, FacesAndEdgesReadInsideThePart) {
+  model::TZQMBSObject model;
+  TPart part(&model);
+  EXPECT_EQ(Read(part,
+                 "  name=\"Block\";\n"
+                 "  with face; type=plane;\n"
+                 "    startindex=0;\n"
+                 "    endindex=5;\n"
+                 "    edges=0,1,;\n"
+                 "  with face; type=cylinder;\n"
+                 "    startindex=6; endindex=9;\n"
+                 "  with edge; type=straight; tmin=0; tmax=2;\n"
+                 "    visible=false;\n"
+                 "with mate;\n"
+                 "  name=\"M\";\n"),
+            0);
+  EXPECT_EQ(part.Name(), "Block");
+  ASSERT_EQ(part.Faces.Count(), 2);
+  EXPECT_EQ(part.Faces[0]->fSurfaceType, 0);
+  EXPECT_EQ(part.Faces[0]->TriEndIndex, 5);
+  EXPECT_EQ(part.Faces[0]->Edges, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(part.Faces[1]->fSurfaceType, 3);
+  EXPECT_EQ(part.Faces[1]->TriStartIndex, 6);
+  ASSERT_EQ(part.Edges.Count(), 1);
+  EXPECT_EQ(part.Edges[0]->Curve.TMax, 2);
+  EXPECT_FALSE(part.Edges[0]->Curve.Visible);
+}
+
+}  // namespace
