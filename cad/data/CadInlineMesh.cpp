@@ -47,7 +47,11 @@ bool CopyInlineMeshBlock(base::TReadUtil& Reader, const std::string& Key, const 
     return false;
   }
   StartInlineMesh(Pending);
-  Pending.Add(Key + "={" + value + ";");
+  // The opening and the value on lines of their own: the mesh reader takes
+  // its data from the line that ends the opening statement.
+  Pending.Add(Key + "={");
+  value = Trim(value);
+  if (!value.empty()) Pending.Add(value + ";");
   for (int i = first; i <= last; ++i) Pending.Add(std::string(Reader.Lines->View(i)));
   Reader.index = last;
   Reader.line.clear();

@@ -22,8 +22,8 @@ inline constexpr const char* InlineMeshHeader = "  with ge; type=ASC;";
 void StartInlineMesh(TStringList& Pending);
 
 // Appends the block of a "faces" or "vertices" pair (Key, Value as the
-// reader split them) to Pending: Key + "={", the value trimmed without its
-// first '{', ";", then the raw lines of Reader from the line after the
+// reader split them) to Pending: a line Key + "={", a line with the value
+// trimmed, without its first '{', followed by ";", then the raw lines of Reader from the line after the
 // current one (for "faces" whose value holds no '{', from the current line)
 // up to and including the first line holding '}'; the reader then goes on
 // after that line.

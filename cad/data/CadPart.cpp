@@ -3,12 +3,23 @@
 #include "cad/CadSketches.h"
 #include "cad/data/CadInlineMesh.h"
 #include "cad/data/CadText.h"
+#include "graphics/GraphicObject.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::cad {
 
 using numerics::TVector3;
+
+namespace {
+TStringList MakeCadPartFiles() {
+  TStringList l;
+  l.CaseSensitive = true;  // file names compare exactly
+  return l;
+}
+}  // namespace
+
+TStringList CadPartFiles = MakeCadPartFiles();
 
 TPart::TPart(TObject* Owner) : model::TBasicElement(Owner) {
   BasicElementType = numerics::etPart;
@@ -28,9 +39,42 @@ void TPart::AddClassVariable(base::TReadWriteElement*& Element) {
 
 int TPart::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
   lReadPtr = &Reader;
-  const int r = model::TBasicElement::ReadClassParameters(Reader, S);
+  const int result = model::TBasicElement::ReadClassParameters(Reader, S);
   lReadPtr = nullptr;
-  return r;
+  if (FileName.empty()) FileName = base::UnquoteValue(Name());
+  bool firstUser = FileName.empty();
+  if (!firstUser && CadPartFiles.IndexOf(FileName) < 0) {
+    CadPartFiles.Add(FileName);
+    firstUser = true;
+  }
+  if (PendingGraphicText.Count() == 0) return result;
+  auto* model = dynamic_cast<model::TZQCustomObject*>(OwnerPointer);
+  auto pending = base::TReadUtil::CreateFromString(PendingGraphicText.Text());
+  PendingGraphicText.Clear();
+  if (!firstUser || !model) return result;
+  auto go = std::make_unique<graphics::TGraphicObject>(model);
+  std::string s;
+  go->ReadClassParameters(*pending, s);
+  go->SetName(Name());
+  graphics::TGraphicElement* ge = go->GECount() > 0 ? go->GetGE(0) : nullptr;
+  auto* asc = ge && ge->fGrElementType == graphics::TGrElementKind::ASC ? std::get_if<graphics::IASCRec>(&ge->inpelem)
+                                                                         : nullptr;
+  if (asc) {
+    ge->fGLVisibleSide = graphics::vsFront;
+    auto faces = std::make_unique<numerics::TOOListOf<graphics::TFace>>();
+    while (Faces.Count() > 0) faces->Add(Faces.Extract(Faces[0]));
+    ge->gFaces = std::move(faces);
+    auto edges = std::make_unique<std::vector<graphics::TEdgeCurve>>();
+    for (int i = 0; i < Edges.Count(); ++i) edges->push_back(Edges[i]->Curve);
+    Edges.Clear();
+    if (!edges->empty()) asc->CanComputeEdges = false;
+    ge->gEdges = std::move(edges);
+    const auto* owner = dynamic_cast<const ICadPartOwner*>(OwnerPointer);
+    if (owner && !owner->LocalSCVertices())
+      for (TVector3& v : asc->VertexArray) v = A1l.mul(v - r1l, true);
+  }
+  model->GOList.Add(go.release());
+  return result;
 }
 
 bool TPart::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {

@@ -15,6 +15,18 @@
 
 namespace zq::cad {
 
+// Part file names whose graphic object has been made while reading; the CAD
+// model object empties it before every read.
+extern TStringList CadPartFiles;
+
+// The owner of parts that says in which axes inline mesh vertices stand.
+class ICadPartOwner {
+ public:
+  virtual ~ICadPartOwner() = default;
+  // True when the vertices are in part axes ("scvertices=local").
+  virtual bool LocalSCVertices() const = 0;
+};
+
 class TPart : public model::TBasicElement {
   ZQ_RW_CLASS(TPart, model::TBasicElement)
  public:
@@ -37,7 +49,15 @@ class TPart : public model::TBasicElement {
   void Save(TStringList& Lines) override;
   // Keeps the "face" and "edge" records read inside the part.
   void AddClassVariable(base::TReadWriteElement*& Element) override;
-  // Keeps the reader for the inline mesh blocks while the record is read.
+  // Reads the record (keeping the reader for the inline mesh blocks), then
+  // makes the part's graphic object: the file name becomes the name when
+  // empty; the first part of a file (CadPartFiles) reads its pending
+  // graphic text as a graphic object of its model, hands its faces and
+  // edges to the object's first element when that is an ASC mesh (front
+  // side only, no automatic edges when edges came; vertices turned into
+  // part axes unless the owner says they are local already) and appends the
+  // object to the model's graphic objects. A later part of the same file
+  // makes none. Returns the read's result.
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
 
   // Turns the centre of mass and the inertia tensor from part axes into

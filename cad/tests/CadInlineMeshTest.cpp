@@ -82,8 +82,8 @@ TEST(CadInlineMesh, BlocksAreCopiedUpToTheirClosingLine) {
   EXPECT_EQ(r.Err, 0);
   EXPECT_EQ(part.Name, "Box");
   EXPECT_TRUE(part.Fixed);  // reading goes on after the block
-  const std::vector<std::string> expected = {"with ge; type=ASC;", "vertices={ 0,0,0;", "1,0,0;", "0,1,0;", "};",
-                                             "faces={ 0,1,2,3;", "};"};
+  const std::vector<std::string> expected = {"with ge; type=ASC;", "vertices={", "0,0,0;", "1,0,0;", "0,1,0;", "};",
+                                             "faces={", "0,1,2,3;", "};"};
   EXPECT_EQ(Trimmed(part.Pending), expected);
   EXPECT_EQ(part.Pending[0], "  with ge; type=ASC;");
 }
@@ -100,7 +100,7 @@ TEST(CadInlineMesh, FacesWithoutABraceStartAtTheCurrentLine) {
                        "with end;\n");
   EXPECT_EQ(r.Err, 0);
   EXPECT_TRUE(part.Fixed);
-  const std::vector<std::string> expected = {"with ge; type=ASC;", "faces={3;", "faces=3;", "0,1,2;", "};"};
+  const std::vector<std::string> expected = {"with ge; type=ASC;", "faces={", "3;", "faces=3;", "0,1,2;", "};"};
   EXPECT_EQ(Trimmed(part.Pending), expected);
 }
 

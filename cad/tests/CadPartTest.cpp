@@ -10,6 +10,7 @@
 #include "cad/data/CadAssembly.h"
 #include "cad/data/CadPart.h"
 #include "cad/data/CadText.h"
+#include "graphics/GraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 
@@ -92,31 +93,47 @@ TEST(CadPartRecord, CountsThatDoNotMatchLeaveThePartAlone) {
   EXPECT_EQ(Read(unknown, "name=\"X\"; colour=red;\nwith end;\n"), base::rcBadStatement);
 }
 
-TEST(CadPartRecord, InlineMeshAndMaterialGoToThePendingGraphicText) {
-  model::TZQMBSObject model;
+TEST(CadPartRecord, AnInlineMeshBecomesTheGraphicObject) {
+  CadPartFiles.Clear();
+  model::TZQMBSObject model;  // vertices in part axes
+  const int before = model.GOList.Count();
   TPart part(&model);
+  part.r1l = TVector3(5, 5, 5);
   EXPECT_EQ(Read(part,
                  "name=\"Box\";\n"
-                 "material=1,2,3;\n"
                  "vertices={\n"
-                 "0,0,0;\n"
+                 "0.5,0.25,2;\n"
                  "1,0,0;\n"
+                 "0,1,0;\n"
+                 "};\n"
+                 "faces={\n"
+                 "0,1,2,3;\n"
                  "};\n"
                  "with end;\n"),
             0);
-  std::vector<std::string> lines;
-  for (int i = 0; i < part.PendingGraphicText.Count(); ++i) lines.push_back(Trim(part.PendingGraphicText[i]));
-  const std::vector<std::string> expected = {"with ge; type=ASC;", "material=1,2,3;", "vertices={ 0,0,0;", "1,0,0;",
-                                             "};"};
-  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(part.FileName, "Box");
+  EXPECT_EQ(part.PendingGraphicText.Count(), 0);
+  ASSERT_EQ(model.GOList.Count(), before + 1);
+  auto* go = dynamic_cast<graphics::TGraphicObject*>(model.GOList[before]);
+  ASSERT_NE(go, nullptr);
+  ASSERT_GE(go->GECount(), 1);
+  const auto* asc = std::get_if<graphics::IASCRec>(&go->GetGE(0)->inpelem);
+  ASSERT_NE(asc, nullptr);
+  ASSERT_EQ(asc->VertexArray.size(), 3u);
+  EXPECT_EQ(asc->VertexArray[0], TVector3(0.5, 0.25, 2));  // kept as read
+  EXPECT_EQ(asc->VertexArray[1], TVector3(1, 0, 0));
+  EXPECT_TRUE(asc->CanComputeEdges);                  // no edges came
 
   // A block cut short by the next record: a read error, and no mesh.
+  CadPartFiles.Clear();
   TPart broken(&model);
   std::string rest;
   EXPECT_EQ(Read(broken, "name=\"Box\";\nmaterial=1,2,3;\nfaces={\n0,1,2,3;\nwith mate;\nname=\"M\";\nwith end;\n", &rest),
             base::rcBadValue);
   EXPECT_EQ(broken.PendingGraphicText.Count(), 0);
   EXPECT_EQ(rest, "with mate");
+  EXPECT_EQ(model.GOList.Count(), before + 1);
+  CadPartFiles.Clear();
 }
 
 void SetTensor(TPart& P, const Eigen::Matrix3d& J) {
@@ -311,6 +328,70 @@ TEST(CadPartRecord, FacesAndEdgesReadInsideThePart) {
   ASSERT_EQ(part.Edges.Count(), 1);
   EXPECT_EQ(part.Edges[0]->Curve.TMax, 2);
   EXPECT_FALSE(part.Edges[0]->Curve.Visible);
+}
+
+}  // namespace
+
+namespace {
+
+// A model whose inline vertices are given in assembly axes.
+class TGlobalVerticesModel : public model::TZQMBSObject, public ICadPartOwner {
+ public:
+  bool LocalSCVertices() const override { return false; }
+};
+
+const char* const MeshPart =
+    "  position=1,2,3, 0,1,0, -1,0,0, 0,0,1;\n"
+    "  filename=\"block.prt\";\n"
+    "  vertices={\n"
+    "    1,2,3;\n"
+    "    1,3,3;\n"
+    "    0,2,3;\n"
+    "  };\n"
+    "  faces={\n"
+    "    0,1,2,3;\n"
+    "  };\n"
+    "  with face; type=plane;\n"
+    "    startindex=0; endindex=0;\n"
+    "  with edge; type=straight; tmin=0; tmax=1;\n"
+    "with end;\n";
+
+TEST(CadPartGraphics, TheFirstPartOfAFileMakesTheGraphicObject) {
+  CadPartFiles.Clear();
+  TGlobalVerticesModel model;
+  const int before = model.GOList.Count();
+  TPart first(&model), second(&model);
+  ASSERT_EQ(Read(first, std::string("name=\"Block-1\";\n") + MeshPart), 0);
+  ASSERT_EQ(model.GOList.Count(), before + 1);
+  auto* go = dynamic_cast<graphics::TGraphicObject*>(model.GOList[before]);
+  ASSERT_NE(go, nullptr);
+  EXPECT_EQ(go->Name(), "Block-1");
+  ASSERT_GE(go->GECount(), 1);
+  graphics::TGraphicElement* ge = go->GetGE(0);
+  EXPECT_EQ(ge->fGLVisibleSide, graphics::vsFront);
+  ASSERT_NE(ge->gFaces, nullptr);
+  EXPECT_EQ(ge->gFaces->Count(), 1);
+  ASSERT_NE(ge->gEdges, nullptr);
+  EXPECT_EQ(ge->gEdges->size(), 1u);
+  EXPECT_EQ(first.Faces.Count(), 0);  // handed over
+  EXPECT_EQ(first.Edges.Count(), 0);
+  const auto* asc = std::get_if<graphics::IASCRec>(&ge->inpelem);
+  ASSERT_NE(asc, nullptr);
+  EXPECT_FALSE(asc->CanComputeEdges);
+  // Assembly axes into part axes: v' = Aᵀ (v - r); r = (1,2,3), the part's
+  // x axis along the assembly's y axis.
+  ASSERT_EQ(asc->VertexArray.size(), 3u);
+  EXPECT_EQ(asc->VertexArray[0], TVector3(0, 0, 0));
+  EXPECT_EQ(asc->VertexArray[1], TVector3(1, 0, 0));
+  EXPECT_EQ(asc->VertexArray[2], TVector3(0, 1, 0));
+  EXPECT_EQ(CadPartFiles.Count(), 1);
+
+  // The second part of the same file adds no object and keeps its faces.
+  ASSERT_EQ(Read(second, std::string("name=\"Block-2\";\n") + MeshPart), 0);
+  EXPECT_EQ(model.GOList.Count(), before + 1);
+  EXPECT_EQ(second.Faces.Count(), 1);
+  EXPECT_EQ(second.PendingGraphicText.Count(), 0);
+  CadPartFiles.Clear();
 }
 
 }  // namespace
