@@ -4,6 +4,7 @@
 #include "cad/data/CadInlineMesh.h"
 #include "cad/data/CadText.h"
 #include "graphics/GraphicObject.h"
+#include "model/elements/PointListReader.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Strings.h"
 
@@ -120,10 +121,23 @@ bool TPart::ReadParameter(const std::string& Key, const std::string& Value, int3
   } else if (Key == "material") {
     StartInlineMesh(PendingGraphicText);
     PendingGraphicText.Add("material=" + Value + ";");
+  } else if (Key == "cpoints") {
+    ReadCadPoints(Value, Err, model::TZQ3DPoint::StaticClass(), FCadPoints);
+  } else if (Key == "opoints") {
+    ReadCadPoints(Value, Err, model::TZQ3dOrientedPoint::StaticClass(), FCadOrientedPoints);
+  } else if (Key == "vectors") {
+    ReadCadPoints(Value, Err, model::TZQ3dVector::StaticClass(), FCadVectorPoints);
   } else {
     return false;
   }
   return true;
+}
+
+void TPart::ReadCadPoints(const std::string& Value, int32_t& Err, const TClass* PointClass, numerics::TOOList& List) {
+  List.Clear();  // the old points are freed
+  int err = Err;
+  model::ReadPointList(Value, err, PointClass, this, List, true);
+  Err = err;
 }
 
 void TPart::Save(TStringList& Lines) {

@@ -8,6 +8,7 @@
 
 #include "base/ReadUtil.h"
 #include "graphics/GraphicElement.h"
+#include "model/bodies/Body.h"
 #include "numerics/OOList.h"
 #include "model/elements/BasicElement.h"
 #include "numerics/VecMat3D.h"
@@ -38,8 +39,9 @@ class TPart : public model::TBasicElement {
   // The keys of a part record: "name" (made unique among the owner's parts;
   // the file name follows it), "partid", "position" (exactly 12 numbers: r,
   // then A column by column), "points", "inertia" (exactly 10 numbers),
-  // "filename", "faces" and "vertices" (inline mesh blocks), "fixed" and
-  // "material"; any other key is refused. Other counts of "position" and
+  // "filename", "faces" and "vertices" (inline mesh blocks), "fixed",
+  // "material", and "cpoints", "opoints", "vectors" (named point lists that
+  // replace the part's CAD points); any other key is refused. Other counts of "position" and
   // "inertia" leave the part as it was.
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   // "with part; name=...;", "  filename=" (only when given explicitly),
@@ -59,6 +61,9 @@ class TPart : public model::TBasicElement {
   // object to the model's graphic objects. A later part of the same file
   // makes none. Returns the read's result.
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+
+  // Replaces List by the points of the value (names included).
+  void ReadCadPoints(const std::string& Value, int32_t& Err, const TClass* PointClass, numerics::TOOList& List);
 
   // Turns the centre of mass and the inertia tensor from part axes into
   // assembly axes: c := r + A c, J := A J Aᵀ; the mass stays.
@@ -84,6 +89,10 @@ class TPart : public model::TBasicElement {
   // element of the part's graphic object takes them).
   numerics::TOOListOf<graphics::TFace> Faces;
   numerics::TOOListOf<graphics::T3DCurve> Edges;
+  // CAD points, oriented points and vectors, with the part as parent.
+  numerics::TOOListOf<model::TZQ3DPoint> FCadPoints;
+  numerics::TOOListOf<model::TZQ3dOrientedPoint> FCadOrientedPoints;
+  numerics::TOOListOf<model::TZQ3dVector> FCadVectorPoints;
   // The graphic text of an inline mesh, read as the part's graphic object
   // when the record ends; empty without one.
   TStringList PendingGraphicText;

@@ -395,3 +395,24 @@ TEST(CadPartGraphics, TheFirstPartOfAFileMakesTheGraphicObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CadPartRecord, NamedPointListsReplaceTheCadPoints) {
+  model::TZQMBSObject model;
+  TPart part(&model);
+  int32_t err = 0;
+  ASSERT_TRUE(part.ReadParameter("cpoints", "{1,2,3,'A', 4,5,6,'B'}", err));
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(part.FCadPoints.Count(), 2);
+  EXPECT_EQ(part.FCadPoints[1]->Name(), "B");
+  ASSERT_TRUE(part.ReadParameter("cpoints", "{7,8,9,'C'}", err));
+  ASSERT_EQ(part.FCadPoints.Count(), 1);
+  EXPECT_EQ(part.FCadPoints[0]->Name(), "C");
+  ASSERT_TRUE(part.ReadParameter("vectors", "{0,0,1,'Up'}", err));
+  ASSERT_EQ(part.FCadVectorPoints.Count(), 1);
+  EXPECT_EQ(part.FCadVectorPoints[0]->Name(), "Up");
+  EXPECT_EQ(err, 0);
+}
+
+}  // namespace
