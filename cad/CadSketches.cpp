@@ -57,6 +57,22 @@ bool TCadSketch::ReadParameter(const std::string& Key, const std::string& Value,
 
 void TCadSketch::Save(TStringList& Lines) { Lines.Add("  part=" + Quoted(PartName) + ";"); }
 
+// ---------------------------------------------------------------- TCadCam
+
+TCadCam::TCadCam(TObject* Owner) : TCadSketch(Owner) {}
+
+bool TCadCam::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (TCadSketch::ReadParameter(Key, Value, Err)) return true;
+  if (Key != "edge") return false;
+  const std::vector<double> v = ReadCadNumberList(Value);
+  if (v.size() <= 5) return true;
+  auto edge = std::make_unique<TZQEdge>();
+  edge->PartName = PartName;
+  edge->Points.assign(v.begin(), v.begin() + long(v.size() / 3 * 3));
+  EdgeList.push_back(std::move(edge));
+  return true;
+}
+
 // ---------------------------------------------------------------- TCadGear
 
 TCadGear::TCadGear(TObject* Owner) : TCadSketch(Owner), Circle(std::make_unique<TZQGear>()) {

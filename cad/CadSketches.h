@@ -58,6 +58,19 @@ class TCadSketch : public model::TBasicElement {
   std::string PartName;
 };
 
+// A cam sketch: the edges of one part's cam profile ("with cam;").
+class TCadCam : public TCadSketch {
+  ZQ_RW_CLASS(TCadCam, TCadSketch)
+ public:
+  explicit TCadCam(TObject* Owner = nullptr);
+  // After "part": "edge", a point list; with more than 5 numbers a new edge
+  // of the sketch's part with count div 3 points, with fewer the pair is
+  // passed over. Any other key is refused.
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+
+  std::vector<std::unique_ptr<TZQEdge>> EdgeList;
+};
+
 class TCadGear : public TCadSketch, public model::ICadGearSketch {
   ZQ_RW_CLASS(TCadGear, TCadSketch)
  public:
