@@ -63,7 +63,8 @@ struct TFourBarChain {
     tree->SetCutForcesCalculation(true);
     matrix.assign(size_t(N), TVector6(0.0));
     CutJointServices.JointMatrix = [this](int) { return matrix.data(); };
-    CutJointServices.ConstrCalc = [](double* Block, numerics::VectRPtr x, numerics::VectRPtr v, int, int) {
+    CutJointServices.ConstrCalc = [](void* Record, numerics::VectRPtr x, numerics::VectRPtr v, int, int) {
+      double* Block = static_cast<double*>(Record);
       const double c = std::cos(x[4]), s = std::sin(x[4]);
       const double A[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
       for (int i = 0; i < 9; ++i) Block[i] = A[i];
