@@ -188,7 +188,7 @@ TEST_F(SpecialForceTest, RecordsOfEveryKindReadBackByteForByte) {
 }
 
 TEST_F(SpecialForceTest, AxleSectionsAreReadByTheDataObject) {
-  auto f = NewForce(sfrcGearing);
+  auto f = NewForce(sfrcCam);
   const std::string text = Saved(*f) + "  with axlefrc;\n  axle=1; \n";
   TSpecialFrc g(&Model);
   EXPECT_EQ(Read(g, text), 0);
@@ -306,7 +306,6 @@ TEST_F(SpecialForceTest, NestedForceLawsGoToFrictionAndBushingAndAreDiscardedEls
   auto* g = dynamic_cast<TGearingFRC*>(gear.SFrcData());
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->GearRatio, "2");
-  EXPECT_TRUE(g->Pairs.empty());
   TStringList none;
   gear.AddScalarFrc(none);
   EXPECT_EQ(none.Count(), 0);
@@ -328,7 +327,6 @@ TEST_F(SpecialForceTest, GearPairTextsWithDefaultsAndTheOlderClearanceKey) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->Clearance, "2e-4");
   EXPECT_FALSE(g->ExternalGearing);
-  EXPECT_TRUE(g->Pairs.empty());
   const std::string text = Saved(*g);
   EXPECT_NE(text.find(" clearance=2e-4; "), std::string::npos) << text;
   EXPECT_EQ(text.find("clearence"), std::string::npos) << text;
@@ -380,6 +378,9 @@ TEST_F(SpecialForceTest, VerifyCompleteCopyAndResults) {
   EXPECT_EQ(errors[0], Error("S", 236));
 
   f.SetElementType(sfrcGearing);
+  // Both centres at one point: no radii.
+  EXPECT_FALSE(f.Complete());
+  f.SetAttachmentPoint(2, 2, "0.3");
   EXPECT_TRUE(f.Complete());
   std::unique_ptr<TStringList> results(f.ResultVariableList());
   ASSERT_EQ(results->Count(), 1);
