@@ -61,6 +61,26 @@ void SaveVectors(TStringList& Lines, const OneBased<TVector3, 2>& Vectors) {
       base::WriteRealParameter(Lines, Vectors[k]._[c], std::string("e") + char('0' + k) + char('x' + c - 1));
 }
 
+// A visible arrow with the standard picture.
+std::unique_ptr<graphics::TAVector> NewAxisArrow() {
+  auto arrow = std::make_unique<graphics::TAVector>();
+  arrow->Visible = true;
+  arrow->GO = StandardArrowPicture();
+  return arrow;
+}
+
+// The arrow of an axis of body Index at the parent's attachment point Index,
+// or null without a parent or body, or for the External body.
+graphics::TAVector* AxisArrow(TBiLinkElement* Parent, int Index, const TVector3& Axis, uint32_t Color,
+                              graphics::TAVector& Arrow) {
+  TBody* body = !Parent ? nullptr : Index == 1 ? Parent->Body1() : Parent->Body2();
+  if (!body || body == ExternalBody) return nullptr;
+  Arrow.Position = body->Position + body->Orientation * Parent->GetPoints(Index);
+  Arrow.Vector = body->Orientation * Axis;
+  Arrow.SetColorField(Color);
+  return &Arrow;
+}
+
 }  // namespace
 
 std::string SpecialForceKeyword(int Kind) {
@@ -116,11 +136,7 @@ int32_t TSFrcKeptData::ReplaceIdentifier(const std::string& OldSymbol, const std
 
 // ---------------------------------------------------------------- gear pair and rack
 
-TGearingFRC::TGearingFRC(TObject* Owner) : TSFrcData(Owner) {
-  NormalImage = std::make_unique<graphics::TAVector>();
-  NormalImage->Visible = true;
-  NormalImage->GO = StandardArrowPicture();
-}
+TGearingFRC::TGearingFRC(TObject* Owner) : TSFrcData(Owner), NormalImage(NewAxisArrow()) {}
 
 TGearingFRC::~TGearingFRC() = default;
 
@@ -260,18 +276,8 @@ TVector3 TGearingFRC::GetCHcenter(int Index) const {
   return body ? body->PointToSC0(p) : p;
 }
 
-graphics::TAVector* TGearingFRC::AxisArrow(int Index, const TVector3& Axis, uint32_t Color) {
-  if (!fParent || (Index != 1 && Index != 2)) return nullptr;
-  TBody* body = Index == 1 ? fParent->Body1() : fParent->Body2();
-  if (!body || body == ExternalBody) return nullptr;
-  NormalImage->Position = body->Position + body->Orientation * fParent->GetPoints(Index);
-  NormalImage->Vector = body->Orientation * Axis;
-  NormalImage->SetColorField(Color);
-  return NormalImage.get();
-}
-
 graphics::TAVector* TGearingFRC::GetAnimatedNormal(int Index) {
-  return Index == 1 || Index == 2 ? AxisArrow(Index, Vectors[Index], 255) : nullptr;
+  return Index == 1 || Index == 2 ? AxisArrow(fParent, Index, Vectors[Index], 255, *NormalImage) : nullptr;
 }
 
 void TGearingFRC::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
@@ -355,19 +361,54 @@ void TChainGearFrc::ElAssign(TBasicElement* Source, bool KeepHandle) {
   if (auto* s = dynamic_cast<TChainGearFrc*>(Source)) Visible = s->Visible;
 }
 
+TRackPinionForce::TRackPinionForce(TObject* Owner) : TSFrcData(Owner), NormalImage(NewAxisArrow()) {}
+
+TRackPinionForce::~TRackPinionForce() = default;
+
+std::array<std::pair<const char*, std::string*>, 8> TRackPinionForce::RackTexts() {
+  return {{{"pinionradius", &PinionRadius},
+           {"clearance", &Clearance},
+           {"cstiff", &cStiffness},
+           {"cdiss", &cDamping},
+           {"gearangle", &GearAngle},
+           {"frictionangle", &FrictionAngle},
+           {"sectorangle1", &SectorAngle1},
+           {"sectorangle2", &SectorAngle2}}};
+}
+
 bool TRackPinionForce::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   if (ReadVectorKey(Key, Value, Vectors, Err)) return true;
-  return TSFrcKeptData::ReadParameter(Key, Value, Err);
+  for (auto& [key, text] : RackTexts())
+    if (lawrec::ReadExpression(this, Key, key, Value, *text, Err)) return true;
+  return false;
 }
 
 void TRackPinionForce::Save(TStringList& Lines) {
+  TSFrcData::Save(Lines);
   SaveVectors(Lines, Vectors);
-  TSFrcKeptData::Save(Lines);
+  Lines.Add("    ");
+  for (auto& [key, text] : RackTexts()) base::WriteStringParameter(Lines, *text, key);
 }
 
 void TRackPinionForce::ElAssign(TBasicElement* Source, bool KeepHandle) {
-  TSFrcKeptData::ElAssign(Source, KeepHandle);
-  if (auto* s = dynamic_cast<TRackPinionForce*>(Source)) Vectors = s->Vectors;
+  TSFrcData::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<TRackPinionForce*>(Source);
+  if (!s) return;
+  Vectors = s->Vectors;
+  auto mine = RackTexts();
+  auto theirs = s->RackTexts();
+  for (size_t i = 0; i < mine.size(); ++i) *mine[i].second = *theirs[i].second;
+}
+
+int32_t TRackPinionForce::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = 0;
+  for (auto& [key, text] : RackTexts()) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, *text);
+  return n;
+}
+
+graphics::TAVector* TRackPinionForce::GetAnimatedNormal(int Index) {
+  if (Index != 1 && Index != 2) return nullptr;
+  return AxisArrow(fParent, Index, Vectors[Index], Index == 1 ? 255 : 0x800000, *NormalImage);
 }
 
 // ---------------------------------------------------------------- friction and bushing

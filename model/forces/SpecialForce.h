@@ -188,10 +188,6 @@ class TGearingFRC : public TSFrcData {
   void CorrectFromDrop() {}
   int32_t ObjectDragType = 0;
 
- protected:
-  // The arrow of Index's axis in the colour given.
-  graphics::TAVector* AxisArrow(int Index, const numerics::TVector3& Axis, uint32_t Color);
-
  private:
   // The expression texts with their keys, in the order they are written.
   std::array<std::pair<const char*, std::string*>, 6> GearTexts();
@@ -219,18 +215,39 @@ class TChainGearFrc : public TGearingFRC {
   bool Visible = true;
 };
 
-// Rack and pinion data: the pinion axis and the rack direction ("e1x" ...
-// "e2z"); other keys are kept.
-class TRackPinionForce : public TSFrcKeptData {
-  ZQ_RW_CLASS(TRackPinionForce, TSFrcKeptData)
+// Rack and pinion data: the pinion axis in body 1's axes and the rack
+// direction in body 2's axes ("e1x" ... "e2z"), and the texts of the pinion
+// radius, backlash, contact stiffness and damping, pressure, friction and
+// sector angles. Other keys are refused.
+class TRackPinionForce : public TSFrcData {
+  ZQ_RW_CLASS(TRackPinionForce, TSFrcData)
  public:
-  explicit TRackPinionForce(TObject* Owner) : TSFrcKeptData(Owner) {}
+  explicit TRackPinionForce(TObject* Owner);
+  ~TRackPinionForce() override;
 
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
   void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
 
+  // The value of PinionRadius.
+  double nRadius() const { return Evaluate(PinionRadius); }
+  // The arrow of the pinion axis (1, red) or the rack direction (2, navy).
+  graphics::TAVector* GetAnimatedNormal(int Index);
+
+  std::string PinionRadius = "0.1";
   OneBased<numerics::TVector3, 2> Vectors{numerics::TVector3(1, 0, 0), numerics::TVector3(1, 0, 0)};
+  std::string Clearance = "0";
+  std::string cStiffness = "1.0e6";
+  std::string cDamping = "1.0e4";
+  std::string FrictionAngle = "3";
+  std::string GearAngle = "22.767";
+  std::string SectorAngle1 = "0", SectorAngle2 = "0";
+  std::unique_ptr<graphics::TAVector> NormalImage;
+
+ private:
+  // The expression texts with their keys, in the order they are written.
+  std::array<std::pair<const char*, std::string*>, 8> RackTexts();
 };
 
 class TCamForce : public TSFrcKeptData {

@@ -795,4 +795,43 @@ TEST_F(SpecialForceTest, GearChainStrandsInclination) {
   }
 }
 
+// A rack record holds the pinion radius, the four contact texts and the two
+// sector angles; it reads back as written, a copy carries all eight texts,
+// and a key of the gear pair is refused. The arrows: the pinion axis red,
+// the rack direction navy.
+TEST_F(SpecialForceTest, RackTextsCopyAndArrows) {
+  TSpecialFrc f(&Model);
+  ASSERT_EQ(Read(f, "name=\"r\"; type=rack; bd1=\"A\"; bd2=\"B\";\n  e1z=1; e2x=1; pinionradius=0.05; clearance=1e-4; "
+                    "cstiff=2e6; cdiss=3e3; gearangle=20; frictionangle=4; sectorangle1=-30; sectorangle2=45;\n"),
+            0);
+  auto* rack = dynamic_cast<TRackPinionForce*>(f.SFrcData());
+  ASSERT_NE(rack, nullptr);
+  EXPECT_EQ(rack->nRadius(), 0.05);
+  const std::string text = Saved(f);
+  EXPECT_NE(text.find("\n    pinionradius=0.05; clearance=1e-4; cstiff=2e6; cdiss=3e3; gearangle=20; frictionangle=4; "
+                      "sectorangle1=-30; sectorangle2=45; "),
+            std::string::npos)
+      << text;
+  TSpecialFrc g(&Model);
+  ASSERT_EQ(Read(g, text), 0);
+  EXPECT_EQ(Saved(g), text);
+
+  TRackPinionForce copy(&Model);
+  copy.ElAssign(rack, false);
+  const std::string* texts[] = {&copy.PinionRadius, &copy.Clearance,     &copy.cStiffness,   &copy.cDamping,
+                                &copy.GearAngle,    &copy.FrictionAngle, &copy.SectorAngle1, &copy.SectorAngle2};
+  const char* expected[] = {"0.05", "1e-4", "2e6", "3e3", "20", "4", "-30", "45"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(*texts[i], expected[i]);
+  ExpectNear(copy.Vectors[1], TVector3(0, 0, 1), 0);
+
+  TSpecialFrc h(&Model);
+  EXPECT_EQ(Read(h, "name=\"r\"; type=rack;\n  gearratio=2;\n"), base::rcBadStatement);
+  EXPECT_EQ(h.SFrcType(), sfrcRack);
+
+  ASSERT_NE(rack->GetAnimatedNormal(1), nullptr);
+  EXPECT_EQ(rack->GetAnimatedNormal(1)->Color(), 255u);
+  ASSERT_NE(rack->GetAnimatedNormal(2), nullptr);
+  EXPECT_EQ(rack->GetAnimatedNormal(2)->Color(), 0x800000u);
+}
+
 }  // namespace
