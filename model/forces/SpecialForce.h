@@ -17,9 +17,9 @@
 // error 3) and the kind stays as it was, so that the element keeps its kind
 // and data at the next save when unknown keys are skipped.
 //
-// The data classes of gear pairs, chain gears, racks, cams, combined
-// friction and bushings keep the key/value pairs they do not model yet
-// (TSFrcKeptData), so their records survive a save.
+// The data classes of cams, combined friction and bushings keep the
+// key/value pairs they do not model yet (TSFrcKeptData), so their records
+// survive a save; the gear pair, chain gear and rack refuse unknown keys.
 
 #include <array>
 #include <cstdint>
