@@ -1,11 +1,17 @@
 #include "model/forces/SpecialForce.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
 #include "model/elements/DyxInp.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/elements/VectorPictures.h"
+#include "model/forces/LawRecordHelpers.h"
 #include "model/forces/AirSpring.h"
 #include "model/forces/SpringForce.h"
 #include "model/object/ZQMBSObject.h"
@@ -55,6 +61,26 @@ void SaveVectors(TStringList& Lines, const OneBased<TVector3, 2>& Vectors) {
       base::WriteRealParameter(Lines, Vectors[k]._[c], std::string("e") + char('0' + k) + char('x' + c - 1));
 }
 
+// A visible arrow with the standard picture.
+std::unique_ptr<graphics::TAVector> NewAxisArrow() {
+  auto arrow = std::make_unique<graphics::TAVector>();
+  arrow->Visible = true;
+  arrow->GO = StandardArrowPicture();
+  return arrow;
+}
+
+// The arrow of an axis of body Index at the parent's attachment point Index,
+// or null without a parent or body, or for the External body.
+graphics::TAVector* AxisArrow(TBiLinkElement* Parent, int Index, const TVector3& Axis, uint32_t Color,
+                              graphics::TAVector& Arrow) {
+  TBody* body = !Parent ? nullptr : Index == 1 ? Parent->Body1() : Parent->Body2();
+  if (!body || body == ExternalBody) return nullptr;
+  Arrow.Position = body->Position + body->Orientation * Parent->GetPoints(Index);
+  Arrow.Vector = body->Orientation * Axis;
+  Arrow.SetColorField(Color);
+  return &Arrow;
+}
+
 }  // namespace
 
 std::string SpecialForceKeyword(int Kind) {
@@ -63,7 +89,12 @@ std::string SpecialForceKeyword(int Kind) {
 
 // ---------------------------------------------------------------- TSFrcKeptData
 
-TSFrcKeptData::TSFrcKeptData(TObject* Owner) : TBasicElement(Owner) { AddAxleMarkers(*this); }
+TSFrcData::TSFrcData(TObject* Owner) : TBasicElement(Owner) { AddAxleMarkers(*this); }
+
+double TSFrcData::Evaluate(const std::string& Text) const {
+  return GetExpressionValue(ElOwner() ? ElOwner()->IdentifierList.get() : nullptr, Text);
+}
+
 
 int TSFrcKeptData::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
   const std::string header = Trim(S);
@@ -105,7 +136,9 @@ int32_t TSFrcKeptData::ReplaceIdentifier(const std::string& OldSymbol, const std
 
 // ---------------------------------------------------------------- gear pair and rack
 
-TGearingFRC::TGearingFRC(TObject* Owner) : TSFrcKeptData(Owner) {}
+TGearingFRC::TGearingFRC(TObject* Owner) : TSFrcData(Owner), NormalImage(NewAxisArrow()) {}
+
+TGearingFRC::~TGearingFRC() = default;
 
 bool TGearingFRC::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   if (ReadVectorKey(Key, Value, Vectors, Err)) return true;
@@ -118,11 +151,8 @@ bool TGearingFRC::ReadParameter(const std::string& Key, const std::string& Value
     return true;
   }
   for (auto& [key, text] : GearTexts())
-    if (Key == key || (Key == "clearence" && text == &Clearance)) {
-      *text = Value;
-      return true;
-    }
-  return TSFrcKeptData::ReadParameter(Key, Value, Err);
+    if (lawrec::ReadExpression(this, Key == "clearence" ? "clearance" : Key, key, Value, *text, Err)) return true;
+  return false;
 }
 
 std::array<std::pair<const char*, std::string*>, 6> TGearingFRC::GearTexts() {
@@ -135,13 +165,124 @@ std::array<std::pair<const char*, std::string*>, 6> TGearingFRC::GearTexts() {
 }
 
 void TGearingFRC::Save(TStringList& Lines) {
+  TSFrcData::Save(Lines);
   SaveVectors(Lines, Vectors);
   Lines.Add("    ");
   for (auto& [key, text] : GearTexts()) base::WriteStringParameter(Lines, *text, key);
   for (int k = 1; k <= 2; ++k)
     if (GearComponentIndex[k] > 0) Lines.Add("  ic_index" + std::to_string(k) + "=" + std::to_string(GearComponentIndex[k]) + ";");
   if (!ExternalGearing) base::WriteStringParameter(Lines, "internal", "gearing");
-  TSFrcKeptData::Save(Lines);
+}
+
+void TGearingFRC::RefreshNumeric() { nGearRatio = Evaluate(GearRatio); }
+
+void TGearingFRC::ComputeRadii() {
+  Radii[1] = 0;
+  Radii[2] = 0;
+  TBody* b1 = fParent ? fParent->Body1() : nullptr;
+  TBody* b2 = fParent ? fParent->Body2() : nullptr;
+  if (!b1 || !b2) return;
+  const TVector3 P1 = b1->Position + b1->Orientation * fParent->GetPoints(1);
+  const TVector3 P2 = b2->Position + b2->Orientation * fParent->GetPoints(2);
+  const TVector3 D = P2 - P1;
+  const TVector3 e1 = b1->Orientation * Vectors[1];
+  TVector3 e2 = b2->Orientation * Vectors[2];
+  ConeGearing = e2.x(e1).abs() > 1e-5;
+  if (!ConeGearing) {
+    if (e1 * e2 < 0) e2 = e2 * -1.0;
+    const double g = std::fabs(Evaluate(GearRatio));
+    if (g == 0) {
+      nGearRatio = 0;
+      return;
+    }
+    nGearRatio = 1 / g;
+  }
+  const TVector3 a = D.x(e1).Normalized();
+  const TVector3 b = e1.x(a).Normalized();
+  const TVector3 c = a.x(e2).Normalized();
+  if (ConeGearing) {
+    const double cD = c.x(D).abs(), bD = b.x(D).abs();
+    if (cD > 0 && bD > 0) nGearRatio = bD / cD;
+  }
+  const double s1 = std::fabs(b * D);
+  const double s2 = -std::fabs(c * D);
+  const double d = D.abs();
+  if (ExternalGearing || ConeGearing) {
+    const double den = s1 - s2 * nGearRatio;
+    Radii[1] = den != 0 ? d * d / den : 0;
+  } else if (nGearRatio > 1) {
+    Radii[1] = d / (nGearRatio - 1);
+  } else if (nGearRatio == 1) {
+    return;
+  } else {
+    Radii[1] = d / (1 - nGearRatio);
+  }
+  Radii[2] = Radii[1] * nGearRatio;
+}
+
+bool TGearingFRC::Complete() {
+  ComputeRadii();
+  if (!ExternalGearing && !ConeGearing && nGearRatio == 1) return false;
+  return Vectors[1].abs() != 0 && Vectors[2].abs() != 0 && nGearRatio > 0 && Radii[1] > 0 && Radii[2] > 0;
+}
+
+bool TGearingFRC::InitGeometry() {
+  TBody* b1 = fParent ? fParent->Body1() : nullptr;
+  TBody* b2 = fParent ? fParent->Body2() : nullptr;
+  if (!b1 || !b2) return true;
+  Ac20 = b2->Orientation;
+  const TVector3 P1 = fParent->GetgPoints(1);
+  const TVector3 P2 = fParent->GetgPoints(2);
+  const TVector3 D = P2 - P1;
+  const TVector3 e1 = b1->Orientation * Vectors[1];
+  const TVector3 e2 = b2->Orientation * Vectors[2];
+  Plane = e1.x(e2).abs() < 1e-6;
+  Normal = D.x(e1).Normalized();
+  TVector3 R1 = e1.x(Normal).Normalized();
+  TVector3 R2 = Normal.x(e2).Normalized();
+  double s1 = R1 * D;
+  if (s1 < 0) {
+    s1 = -s1;
+    R1 = R1 * -1.0;
+  }
+  double s2 = R2 * D;
+  if (s2 > 0) {
+    s2 = -s2;
+    R2 = R2 * -1.0;
+  }
+  ConeGearing = e2.x(e1).abs() > 1e-5;
+  const double d = D.abs();
+  if (ExternalGearing || ConeGearing) {
+    Radii[1] = d * d / (s1 - s2 * nGearRatio);
+  } else if (nGearRatio > 1) {
+    R1 = R1 * -1.0;
+    Radii[1] = d / (nGearRatio - 1);
+  } else {
+    R2 = R2 * -1.0;
+    if (nGearRatio < 1) Radii[1] = d / (1 - nGearRatio);
+  }
+  Radii[2] = Radii[1] * nGearRatio;
+  alpha10 = 0;
+  alpha20 = 0;
+  ro1c = b1->Orientation.T_mul(R1);
+  ro2c = b2->Orientation.T_mul(R2);
+  return true;
+}
+
+TVector3 TGearingFRC::GetCHcenter(int Index) const {
+  if (!fParent || (Index != 1 && Index != 2)) return TVector3(0.0);
+  TBody* body = Index == 1 ? fParent->Body1() : fParent->Body2();
+  const TVector3 p = fParent->GetPoints(Index);
+  return body ? body->PointToSC0(p) : p;
+}
+
+graphics::TAVector* TGearingFRC::GetAnimatedNormal(int Index) {
+  return Index == 1 || Index == 2 ? AxisArrow(fParent, Index, Vectors[Index], 255, *NormalImage) : nullptr;
+}
+
+void TGearingFRC::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  if (Vectors[1].abs() == 0 || Vectors[2].abs() == 0) lawrec::AddCheck(Lists, true, elName, 237, Element);
+  if (lawrec::Blank(GearRatio) || Evaluate(GearRatio) == 0) lawrec::AddCheck(Lists, true, elName, 238, Element);
 }
 
 void TGearingFRC::ComputeFromDrop(TZQ3DPoint* Point1, TZQ3DPoint* Point2) {
@@ -162,26 +303,21 @@ void TGearingFRC::ComputeFromDrop(TZQ3DPoint* Point1, TZQ3DPoint* Point2) {
 }
 
 void TGearingFRC::ElAssign(TBasicElement* Source, bool KeepHandle) {
-  TSFrcKeptData::ElAssign(Source, KeepHandle);
+  TSFrcData::ElAssign(Source, KeepHandle);
   if (auto* s = dynamic_cast<TGearingFRC*>(Source)) {
-    Radii = s->Radii;
-    ZGear = s->ZGear;
     Vectors = s->Vectors;
     GearRatio = s->GearRatio;
     Clearance = s->Clearance;
     cStiffness = s->cStiffness;
     cDamping = s->cDamping;
-    GearAngle = s->GearAngle;
     FrictionAngle = s->FrictionAngle;
-    GearComponentIndex = s->GearComponentIndex;
+    GearAngle = s->GearAngle;
     ExternalGearing = s->ExternalGearing;
   }
 }
 
 int32_t TGearingFRC::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
-  int32_t n = TSFrcKeptData::ReplaceIdentifier(OldSymbol, NewSymbol);
-  for (auto& [key, text] : GearTexts()) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, *text);
-  return n;
+  return lawrec::Rename(OldSymbol, NewSymbol, {&GearRatio, &Clearance, &cStiffness, &cDamping, &FrictionAngle, &GearAngle});
 }
 
 TChainGearFrc::TChainGearFrc(TObject* Owner) : TGearingFRC(Owner) {
@@ -197,6 +333,24 @@ bool TChainGearFrc::ReadParameter(const std::string& Key, const std::string& Val
   return TGearingFRC::ReadParameter(Key, Value, Err);
 }
 
+void TChainGearFrc::RefreshNumeric() {
+  TGearingFRC::RefreshNumeric();
+  Radii[1] = Evaluate(GearRatio);
+  Radii[2] = Evaluate(Clearance);
+  TBody* b1 = fParent ? fParent->Body1() : nullptr;
+  if (!b1 || !fParent->Body2()) return;
+  LocalEX = GetCHcenter(1) - GetCHcenter(2);
+  LocalEY = b1->Orientation * Vectors[1];
+  r12 = LocalEX.abs();
+  LocalEX = LocalEX.Normalized();
+  LocalEZ = LocalEX.x(LocalEY).Normalized();
+  // Radii that differ by more than the centre distance leave no tangent:
+  // the strands then lie at right angles to the centre line.
+  Alpha = r12 != 0 ? std::asin(std::clamp((Radii[1] - Radii[2]) / r12, -1.0, 1.0)) : 0;
+  eF1 = LocalEX * std::cos(Alpha) + LocalEZ * std::sin(Alpha);
+  eF2 = LocalEX * std::cos(Alpha) - LocalEZ * std::sin(Alpha);
+}
+
 void TChainGearFrc::Save(TStringList& Lines) {
   TGearingFRC::Save(Lines);
   if (!Visible) Lines.Add("  visible=false;");
@@ -207,19 +361,54 @@ void TChainGearFrc::ElAssign(TBasicElement* Source, bool KeepHandle) {
   if (auto* s = dynamic_cast<TChainGearFrc*>(Source)) Visible = s->Visible;
 }
 
+TRackPinionForce::TRackPinionForce(TObject* Owner) : TSFrcData(Owner), NormalImage(NewAxisArrow()) {}
+
+TRackPinionForce::~TRackPinionForce() = default;
+
+std::array<std::pair<const char*, std::string*>, 8> TRackPinionForce::RackTexts() {
+  return {{{"pinionradius", &PinionRadius},
+           {"clearance", &Clearance},
+           {"cstiff", &cStiffness},
+           {"cdiss", &cDamping},
+           {"gearangle", &GearAngle},
+           {"frictionangle", &FrictionAngle},
+           {"sectorangle1", &SectorAngle1},
+           {"sectorangle2", &SectorAngle2}}};
+}
+
 bool TRackPinionForce::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   if (ReadVectorKey(Key, Value, Vectors, Err)) return true;
-  return TSFrcKeptData::ReadParameter(Key, Value, Err);
+  for (auto& [key, text] : RackTexts())
+    if (lawrec::ReadExpression(this, Key, key, Value, *text, Err)) return true;
+  return false;
 }
 
 void TRackPinionForce::Save(TStringList& Lines) {
+  TSFrcData::Save(Lines);
   SaveVectors(Lines, Vectors);
-  TSFrcKeptData::Save(Lines);
+  Lines.Add("    ");
+  for (auto& [key, text] : RackTexts()) base::WriteStringParameter(Lines, *text, key);
 }
 
 void TRackPinionForce::ElAssign(TBasicElement* Source, bool KeepHandle) {
-  TSFrcKeptData::ElAssign(Source, KeepHandle);
-  if (auto* s = dynamic_cast<TRackPinionForce*>(Source)) Vectors = s->Vectors;
+  TSFrcData::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<TRackPinionForce*>(Source);
+  if (!s) return;
+  Vectors = s->Vectors;
+  auto mine = RackTexts();
+  auto theirs = s->RackTexts();
+  for (size_t i = 0; i < mine.size(); ++i) *mine[i].second = *theirs[i].second;
+}
+
+int32_t TRackPinionForce::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = 0;
+  for (auto& [key, text] : RackTexts()) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, *text);
+  return n;
+}
+
+graphics::TAVector* TRackPinionForce::GetAnimatedNormal(int Index) {
+  if (Index != 1 && Index != 2) return nullptr;
+  return AxisArrow(fParent, Index, Vectors[Index], Index == 1 ? 255 : 0x800000, *NormalImage);
 }
 
 // ---------------------------------------------------------------- friction and bushing
@@ -308,7 +497,7 @@ void TSpecialFrc::SetElementType(int32_t Value) {
   fCanPointsFromImage = false;
   delete fSFrcData;
   fSFrcData = nullptr;
-  TSFrcKeptData* kept = nullptr;
+  TSFrcData* kept = nullptr;
   TSpringFrc* spring = nullptr;
   switch (fSFrcType) {
     case sfrcGearing:

@@ -17,9 +17,9 @@
 // error 3) and the kind stays as it was, so that the element keeps its kind
 // and data at the next save when unknown keys are skipped.
 //
-// The data classes of gear pairs, chain gears, racks, cams, combined
-// friction and bushings keep the key/value pairs they do not model yet
-// (TSFrcKeptData), so their records survive a save.
+// The data classes of cams, combined friction and bushings keep the
+// key/value pairs they do not model yet (TSFrcKeptData), so their records
+// survive a save; the gear pair, chain gear and rack refuse unknown keys.
 
 #include <array>
 #include <cstdint>
@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "graphics/AVector.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/forces/ScalarForce.h"
 #include "numerics/VecMat3D.h"
@@ -75,16 +76,32 @@ class ICadPartBodies {
   virtual TBody* GetBodyForPartName(const std::string& PartName) = 0;
 };
 
-// The base of the kind data that keeps its key/value pairs: the pairs read
-// (in order, written back on one line), and the headers of nested sections
-// it was handed, written back as they were read.
-class TSFrcKeptData : public TBasicElement {
-  ZQ_RW_CLASS(TSFrcKeptData, TBasicElement)
+// The base of the kind data of a special force: the owning element and the
+// markers of the axle sections a data object may be handed.
+class TSFrcData : public TBasicElement {
+  ZQ_RW_CLASS(TSFrcData, TBasicElement)
  public:
-  explicit TSFrcKeptData(TObject* Owner);
+  explicit TSFrcData(TObject* Owner);
 
   TBiLinkElement* Parent() const { return fParent; }
   virtual void SetParent(TBiLinkElement* Value) { fParent = Value; }
+  void GetSimulationRefreshList(TStringList&) override {}
+
+ protected:
+  // The value of a text with the owner model's identifiers (0 when it does
+  // not evaluate).
+  double Evaluate(const std::string& Text) const;
+
+  TBiLinkElement* fParent = nullptr;
+};
+
+// The base of the kind data that keeps its key/value pairs: the pairs read
+// (in order, written back on one line), and the headers of nested sections
+// it was handed, written back as they were read.
+class TSFrcKeptData : public TSFrcData {
+  ZQ_RW_CLASS(TSFrcKeptData, TSFrcData)
+ public:
+  explicit TSFrcKeptData(TObject* Owner) : TSFrcData(Owner) {}
 
   // A handed-over section header is kept before the statements that follow.
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
@@ -92,32 +109,52 @@ class TSFrcKeptData : public TBasicElement {
   void Save(TStringList& Lines) override;
   void ElAssign(TBasicElement* Source, bool KeepHandle) override;
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
-  void GetSimulationRefreshList(TStringList&) override {}
 
   // Pairs with an empty key are section headers.
   std::vector<std::pair<std::string, std::string>> Pairs;
-
- protected:
-  TBiLinkElement* fParent = nullptr;
 };
 
 // Gear pair data: the gear axes in the two bodies' axes ("e1x" ... "e2z"),
-// the radii and tooth numbers taken from CAD gear sketches, the texts of
-// the gear ratio, backlash, contact stiffness and damping, pressure and
-// friction angles, the numbers of the gear components ("ic_index1",
-// "ic_index2") and internal gearing ("gearing=internal"); other keys are
-// kept. The texts are written on one line in a fixed order, with their
-// defaults when the record did not give them.
-class TGearingFRC : public TSFrcKeptData {
-  ZQ_RW_CLASS(TGearingFRC, TSFrcKeptData)
+// the texts of the gear ratio r1/r2, backlash, contact stiffness and
+// damping, pressure and friction angles, the numbers of the gear components
+// ("ic_index1", "ic_index2") and internal gearing ("gearing=internal").
+// The texts are written on one line in a fixed order. Other keys are
+// refused. The pitch radii follow from the placement of the two centres
+// (the parent's attachment points) and axes.
+class TGearingFRC : public TSFrcData {
+  ZQ_RW_CLASS(TGearingFRC, TSFrcData)
  public:
   explicit TGearingFRC(TObject* Owner);
+  ~TGearingFRC() override;
 
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
   void ElAssign(TBasicElement* Source, bool KeepHandle) override;
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  // nGearRatio := the value of GearRatio.
+  void RefreshNumeric() override;
+  // The radii are computed; internal spur gears of ratio 1 are never
+  // complete; else both axes, the ratio and both radii must be non-zero.
+  bool Complete() override;
+  // Text 237 for a zero axis, 238 for an empty or zero gear ratio.
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
 
+  // The pitch radii from the centres and axes in global axes; for parallel
+  // axes the ratio r2/r1 is 1/|GearRatio|, for crossing axes (bevel gears)
+  // it follows from the geometry. Without both bodies the radii are 0.
+  void ComputeRadii();
+  // The constraint set-up: radii, the contact directions ro1c, ro2c in the
+  // bodies' axes, Plane, Normal, Ac20. Always true.
+  bool InitGeometry();
+  // The centre of gear Index in global axes (0 for another index).
+  numerics::TVector3 GetCHcenter(int Index) const;
+  // The arrow of gear Index's axis, or null without a parent or body
+  // Index (or with the External body); owned by the data.
+  virtual graphics::TAVector* GetAnimatedNormal(int Index);
+
+  double PointsDistance = 0;
+  int32_t Z1 = 0, Z2 = 0;
+  double nGearRatio = 0;
   OneBased<double, 2> Radii{0, 0};
   OneBased<int32_t, 2> ZGear{0, 0};
   OneBased<numerics::TVector3, 2> Vectors{numerics::TVector3(1, 0, 0), numerics::TVector3(1, 0, 0)};
@@ -125,10 +162,23 @@ class TGearingFRC : public TSFrcKeptData {
   std::string Clearance = "0";
   std::string cStiffness = "1.0e6";
   std::string cDamping = "1.0e4";
-  std::string GearAngle = "22.767";
-  std::string FrictionAngle = "3";
-  OneBased<int32_t, 2> GearComponentIndex{0, 0};
   bool ExternalGearing = true;
+  bool ConeGearing = false;
+  std::unique_ptr<graphics::TAVector> NormalImage;
+  std::string FrictionAngle = "3";
+  std::string GearAngle = "22.767";
+  OneBased<int32_t, 2> GearComponentIndex{0, 0};
+
+  // Filled by InitGeometry.
+  double alpha10 = 0, alpha20 = 0;
+  numerics::TMatrix3 Ac20 = numerics::TMatrix3(1.0);
+  bool Plane = false;
+  numerics::TVector3 Normal{0.0};
+  numerics::TVector3 ro1c{0.0}, ro2c{0.0};
+  // Kept for the gear laws.
+  double alpha10h = 0, alpha20h = 0;
+  numerics::TMatrix3 Ac10 = numerics::TMatrix3(1.0);
+  numerics::TVector3 ro1ch{0.0}, ro2ch{0.0};
 
   // The gear axes (a vector's direction, an oriented point's third axis)
   // and centres (the points' coordinates in their bodies' axes) of the two
@@ -136,7 +186,6 @@ class TGearingFRC : public TSFrcKeptData {
   void ComputeFromDrop(TZQ3DPoint* Point1, TZQ3DPoint* Point2);
   // After the drop's identifiers were renamed; nothing to correct here.
   void CorrectFromDrop() {}
-  numerics::TVector3 ro1c{0.0}, ro2c{0.0};
   int32_t ObjectDragType = 0;
 
  private:
@@ -146,7 +195,8 @@ class TGearingFRC : public TSFrcKeptData {
 
 // Chain drive data: the gear pair's, with the gear ratio and clearance texts
 // taken as the two sprocket radii, and whether the chain is drawn
-// ("visible=false" written only when it is not).
+// ("visible=false" written only when it is not). Refreshing also sets the
+// two strand directions.
 class TChainGearFrc : public TGearingFRC {
   ZQ_RW_CLASS(TChainGearFrc, TGearingFRC)
  public:
@@ -155,22 +205,49 @@ class TChainGearFrc : public TGearingFRC {
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
   void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  void RefreshNumeric() override;
+  bool Unilateral() const { return ExternalGearing; }
 
+  numerics::TVector3 LocalEX{0.0}, LocalEY{0.0}, LocalEZ{0.0};
+  double r12 = 0;
+  double Alpha = 0;
+  numerics::TVector3 eF1{0.0}, eF2{0.0};
   bool Visible = true;
 };
 
-// Rack and pinion data: the pinion axis and the rack direction ("e1x" ...
-// "e2z"); other keys are kept.
-class TRackPinionForce : public TSFrcKeptData {
-  ZQ_RW_CLASS(TRackPinionForce, TSFrcKeptData)
+// Rack and pinion data: the pinion axis in body 1's axes and the rack
+// direction in body 2's axes ("e1x" ... "e2z"), and the texts of the pinion
+// radius, backlash, contact stiffness and damping, pressure, friction and
+// sector angles. Other keys are refused.
+class TRackPinionForce : public TSFrcData {
+  ZQ_RW_CLASS(TRackPinionForce, TSFrcData)
  public:
-  explicit TRackPinionForce(TObject* Owner) : TSFrcKeptData(Owner) {}
+  explicit TRackPinionForce(TObject* Owner);
+  ~TRackPinionForce() override;
 
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   void Save(TStringList& Lines) override;
   void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
 
+  // The value of PinionRadius.
+  double nRadius() const { return Evaluate(PinionRadius); }
+  // The arrow of the pinion axis (1, red) or the rack direction (2, navy).
+  graphics::TAVector* GetAnimatedNormal(int Index);
+
+  std::string PinionRadius = "0.1";
   OneBased<numerics::TVector3, 2> Vectors{numerics::TVector3(1, 0, 0), numerics::TVector3(1, 0, 0)};
+  std::string Clearance = "0";
+  std::string cStiffness = "1.0e6";
+  std::string cDamping = "1.0e4";
+  std::string FrictionAngle = "3";
+  std::string GearAngle = "22.767";
+  std::string SectorAngle1 = "0", SectorAngle2 = "0";
+  std::unique_ptr<graphics::TAVector> NormalImage;
+
+ private:
+  // The expression texts with their keys, in the order they are written.
+  std::array<std::pair<const char*, std::string*>, 8> RackTexts();
 };
 
 class TCamForce : public TSFrcKeptData {

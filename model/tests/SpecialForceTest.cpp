@@ -3,6 +3,8 @@
 #include <Eigen/Geometry>
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <random>
 #include <memory>
 #include <string>
 
@@ -188,7 +190,7 @@ TEST_F(SpecialForceTest, RecordsOfEveryKindReadBackByteForByte) {
 }
 
 TEST_F(SpecialForceTest, AxleSectionsAreReadByTheDataObject) {
-  auto f = NewForce(sfrcGearing);
+  auto f = NewForce(sfrcCam);
   const std::string text = Saved(*f) + "  with axlefrc;\n  axle=1; \n";
   TSpecialFrc g(&Model);
   EXPECT_EQ(Read(g, text), 0);
@@ -306,7 +308,6 @@ TEST_F(SpecialForceTest, NestedForceLawsGoToFrictionAndBushingAndAreDiscardedEls
   auto* g = dynamic_cast<TGearingFRC*>(gear.SFrcData());
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->GearRatio, "2");
-  EXPECT_TRUE(g->Pairs.empty());
   TStringList none;
   gear.AddScalarFrc(none);
   EXPECT_EQ(none.Count(), 0);
@@ -328,7 +329,6 @@ TEST_F(SpecialForceTest, GearPairTextsWithDefaultsAndTheOlderClearanceKey) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->Clearance, "2e-4");
   EXPECT_FALSE(g->ExternalGearing);
-  EXPECT_TRUE(g->Pairs.empty());
   const std::string text = Saved(*g);
   EXPECT_NE(text.find(" clearance=2e-4; "), std::string::npos) << text;
   EXPECT_EQ(text.find("clearence"), std::string::npos) << text;
@@ -380,6 +380,9 @@ TEST_F(SpecialForceTest, VerifyCompleteCopyAndResults) {
   EXPECT_EQ(errors[0], Error("S", 236));
 
   f.SetElementType(sfrcGearing);
+  // Both centres at one point: no radii.
+  EXPECT_FALSE(f.Complete());
+  f.SetAttachmentPoint(2, 2, "0.3");
   EXPECT_TRUE(f.Complete());
   std::unique_ptr<TStringList> results(f.ResultVariableList());
   ASSERT_EQ(results->Count(), 1);
@@ -506,6 +509,329 @@ TEST_F(SpecialForceTest, CadGearRatiosAndSketchesWithoutBody) {
   auto spring = NewForce(sfrcSpring);
   std::string message;
   EXPECT_FALSE(spring->AcceptElement(&lost, message));
+}
+
+// ---------------------------------------------------------------- gear pair and chain data
+
+constexpr double Pi = std::numbers::pi;
+
+TVector3 Vec(const Eigen::Vector3d& v) { return TVector3(v(0), v(1), v(2)); }
+
+void ExpectNear(const TVector3& Actual, const TVector3& Expected, double Tol) {
+  for (int c = 1; c <= 3; ++c) EXPECT_NEAR(Actual._[c], Expected._[c], Tol) << "component " << c;
+}
+
+// Places a gear pair laid out in a frame of its own (centres C1, C2, axes
+// E1, E2) after a random rigid motion of the whole pair; each body gets a
+// random placement of its own, and the centres and axes are given in the
+// bodies' axes. Returns the motion's rotation.
+Eigen::Matrix3d PlaceGearPair(TSpecialFrc& F, TGearingFRC& Gear, TBody* A, TBody* B, std::mt19937& Rng,
+                              const Eigen::Vector3d& C1, const Eigen::Vector3d& C2, const Eigen::Vector3d& E1,
+                              const Eigen::Vector3d& E2) {
+  std::uniform_real_distribution<double> u(-1, 1);
+  auto rotation = [&] {
+    return Eigen::AngleAxisd(Pi * u(Rng), Eigen::Vector3d(u(Rng), u(Rng), u(Rng)).normalized()).toRotationMatrix();
+  };
+  const Eigen::Matrix3d R = rotation();
+  const Eigen::Vector3d t(u(Rng), u(Rng), u(Rng));
+  const Eigen::Matrix3d QA = rotation(), QB = rotation();
+  const Eigen::Vector3d pA(u(Rng), u(Rng), u(Rng)), pB(u(Rng), u(Rng), u(Rng));
+  A->Orientation = FromEigen(QA);
+  A->Position = Vec(pA);
+  B->Orientation = FromEigen(QB);
+  B->Position = Vec(pB);
+  F.SetPoints(1, Vec(QA.transpose() * (R * C1 + t - pA)));
+  F.SetPoints(2, Vec(QB.transpose() * (R * C2 + t - pB)));
+  Gear.Vectors[1] = Vec(QA.transpose() * R * E1);
+  Gear.Vectors[2] = Vec(QB.transpose() * R * E2);
+  return R;
+}
+
+// After refreshing, the pair is complete with ratio z2/z1 and pitch radii
+// m z/2.
+void ExpectPitchRadii(TSpecialFrc& F, TGearingFRC& Gear, bool Cone, double m, int z1, int z2) {
+  F.RefreshNumeric();
+  ASSERT_TRUE(Gear.Complete());
+  EXPECT_EQ(Gear.ConeGearing, Cone);
+  EXPECT_NEAR(Gear.nGearRatio, double(z2) / z1, 1e-9);
+  EXPECT_NEAR(Gear.Radii[1], m * z1 / 2, 1e-9);
+  EXPECT_NEAR(Gear.Radii[2], m * z2 / 2, 1e-9);
+}
+
+// Spur and ring gears of module m: with the centres m(z1 + z2)/2 (external)
+// or m(z2 - z1)/2 (internal) apart and the ratio z1/z2, the pitch radii are
+// m z/2, wherever the pair lies; the contact directions point from each
+// centre to the pitch point.
+TEST_F(SpecialForceTest, GearSpurAndInternalPairsHavePitchRadiiOfModuleTimesTeethByTwo) {
+  std::mt19937 Rng(20261214);
+  struct Case {
+    double m;
+    int z1, z2;
+    bool internal;
+    bool reversedAxis;
+  };
+  const Case cases[] = {{0.002, 17, 40, false, false}, {0.005, 23, 23, false, false}, {0.001, 60, 21, false, true},
+                        {0.003, 18, 72, true, false},  {0.0015, 20, 57, true, true}};
+  for (const Case& c : cases) {
+    for (int trial = 0; trial < 4; ++trial) {
+      SCOPED_TRACE(::testing::Message() << c.m << " " << c.z1 << "/" << c.z2 << " internal " << c.internal << " trial "
+                                      << trial);
+      Model.IdentifierList->Clear();
+      Model.IdentifierList->AddIdentifier("z1", c.z1, true, posLast, "");
+      Model.IdentifierList->AddIdentifier("z2", c.z2, true, posLast, "");
+      auto f = NewForce(sfrcGearing, "G");
+      auto* gear = dynamic_cast<TGearingFRC*>(f->SFrcData());
+      ASSERT_NE(gear, nullptr);
+      gear->GearRatio = "z1/z2";
+      gear->ExternalGearing = !c.internal;
+      const double a = c.internal ? c.m * (c.z2 - c.z1) / 2 : c.m * (c.z1 + c.z2) / 2;
+      const Eigen::Vector3d z(0, 0, 1);
+      const Eigen::Matrix3d R =
+          PlaceGearPair(*f, *gear, A, B, Rng, Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(a, 0, 0), z, c.reversedAxis ? -z : z);
+      ExpectPitchRadii(*f, *gear, false, c.m, c.z1, c.z2);
+
+      gear->Radii = {0, 0};
+      ASSERT_TRUE(gear->InitGeometry());
+      EXPECT_TRUE(gear->Plane);
+      EXPECT_NEAR(gear->Radii[1], c.m * c.z1 / 2, 1e-9);
+      EXPECT_NEAR(gear->Radii[2], c.m * c.z2 / 2, 1e-9);
+      // The pitch point: external pairs touch between the centres, a pinion
+      // in a ring touches on its far side from the ring's centre.
+      const TVector3 toward2 = Vec(R * Eigen::Vector3d(1, 0, 0));
+      ExpectNear(A->Orientation * gear->ro1c, c.internal ? -toward2 : toward2, 1e-9);
+      ExpectNear(B->Orientation * gear->ro2c, -toward2, 1e-9);
+    }
+  }
+}
+
+// Bevel pairs: shaft angle S, cone angles tan d1 = sin S / (z2/z1 + cos S),
+// d2 = S - d1, centres on the axes at the cone distance times cos d from
+// the apex. The ratio follows from the geometry, not from the ratio text.
+TEST_F(SpecialForceTest, GearBevelPairsTakeTheRatioFromTheirGeometry) {
+  std::mt19937 Rng(20261214);
+  struct Case {
+    double sigmaDeg;
+    double m;
+    int z1, z2;
+  };
+  const Case cases[] = {{45, 0.002, 20, 40}, {60, 0.003, 15, 45}, {90, 0.002, 18, 36},
+                        {90, 0.004, 25, 25}, {110, 0.001, 30, 19}, {120, 0.0025, 30, 40}};
+  for (const Case& c : cases) {
+    for (int trial = 0; trial < 3; ++trial) {
+      SCOPED_TRACE(::testing::Message() << c.sigmaDeg << " deg " << c.z1 << "/" << c.z2 << " trial " << trial);
+      auto f = NewForce(sfrcGearing, "G");
+      auto* gear = dynamic_cast<TGearingFRC*>(f->SFrcData());
+      gear->GearRatio = "0.7";
+      const double S = c.sigmaDeg * Pi / 180;
+      const double d1 = std::atan(std::sin(S) / (double(c.z2) / c.z1 + std::cos(S)));
+      const double d2 = S - d1;
+      const double Rc = c.m * c.z1 / (2 * std::sin(d1));
+      const Eigen::Vector3d e1(0, 0, 1), e2(std::sin(S), 0, std::cos(S));
+      PlaceGearPair(*f, *gear, A, B, Rng, Rc * std::cos(d1) * e1, Rc * std::cos(d2) * e2, e1, e2);
+      ExpectPitchRadii(*f, *gear, true, c.m, c.z1, c.z2);
+    }
+  }
+}
+
+// Centres 0.3 apart along y, both axes along x: ratio 0.5 gives radii 0.1
+// and 0.2, internally 0.3 and 0.6; an internal pair of ratio 1 is never
+// complete; reversed axes give the radii of equal ones; no bodies, no radii.
+TEST_F(SpecialForceTest, GearRadiiOfParallelPairsAndIncompletePairs) {
+  struct Case {
+    const char* ratio;
+    bool internal;
+    double e2x;
+    bool complete;
+    double r1, r2;
+  };
+  const Case cases[] = {{"0.5", false, 1, true, 0.1, 0.2},  {"0.5", false, -1, true, 0.1, 0.2},
+                        {"-0.5", false, 1, true, 0.1, 0.2}, {"0.5", true, 1, true, 0.3, 0.6},
+                        {"2", true, -1, true, 0.6, 0.3},    {"1", true, 1, false, 0, 0},
+                        {"0", false, 1, false, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.ratio << " internal " << c.internal << " e2x " << c.e2x);
+    auto f = NewForce(sfrcGearing, "G");
+    auto* gear = dynamic_cast<TGearingFRC*>(f->SFrcData());
+    gear->GearRatio = c.ratio;
+    gear->ExternalGearing = !c.internal;
+    gear->Vectors[2] = TVector3(c.e2x, 0, 0);
+    f->SetAttachmentPoint(2, 2, "0.3");
+    f->RefreshNumeric();
+    EXPECT_EQ(gear->Complete(), c.complete);
+    EXPECT_NEAR(gear->Radii[1], c.r1, 1e-12);
+    EXPECT_NEAR(gear->Radii[2], c.r2, 1e-12);
+  }
+  auto f = NewForce(sfrcGearing, "G");
+  auto* gear = dynamic_cast<TGearingFRC*>(f->SFrcData());
+  f->SetAttachmentPoint(2, 2, "0.3");
+  f->SetBody2(nullptr);
+  gear->Radii = {1, 1};
+  EXPECT_FALSE(gear->Complete());
+  EXPECT_EQ(gear->Radii[1], 0);
+  EXPECT_EQ(gear->Radii[2], 0);
+}
+
+// Reading: the texts are checked as expressions and kept as written, numbers that do not convert give error 1, keys the gear pair
+// does not know give error 3 and the kind stays; the record reads back as
+// it was written.
+TEST_F(SpecialForceTest, GearReadingChecksTextsAndRefusesUnknownKeys) {
+  Model.IdentifierList->AddIdentifier("k", 3e6, true, posLast, "");
+  struct Case {
+    const char* statements;
+    int err;
+  };
+  const Case cases[] = {{"cstiff=2*k; gearratio=1/3;", 0},
+                        {"cstiff=1+*2;", -1},
+                        {"e1x=abc;", base::rcBadValue},
+                        {"pinionradius=0.1;", base::rcBadStatement},
+                        {"teeth=12;", base::rcBadStatement}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statements);
+    TSpecialFrc f(&Model);
+    const int err = Read(f, std::string("name=\"g\"; type=gear; bd1=\"A\"; bd2=\"B\";\n  ") + c.statements + "\n");
+    if (c.err < 0)
+      EXPECT_NE(err, 0);
+    else
+      EXPECT_EQ(err, c.err);
+    EXPECT_EQ(f.SFrcType(), sfrcGearing);
+    if (c.err < 0) EXPECT_EQ(dynamic_cast<TGearingFRC*>(f.SFrcData())->cStiffness, "1+*2");
+  }
+  TSpecialFrc f(&Model);
+  ASSERT_EQ(Read(f, "name=\"g\"; type=gear; bd1=\"A\"; bd2=\"B\";\n  cstiff=2*k; gearratio=1/3; e1z=1; e2z=-1;\n"), 0);
+  auto* gear = dynamic_cast<TGearingFRC*>(f.SFrcData());
+  EXPECT_EQ(gear->cStiffness, "2*k");
+  EXPECT_NEAR(gear->nGearRatio, 1.0 / 3, 1e-15);
+  ExpectNear(gear->Vectors[1], TVector3(0, 0, 1), 0);
+  ExpectNear(gear->Vectors[2], TVector3(0, 0, -1), 0);
+  TStringList lines;
+  f.Save(lines);
+  const std::string text = Joined(lines);
+  TSpecialFrc g(&Model);
+  ASSERT_EQ(Read(g, text.substr(text.find(';') + 1)), 0) << text;
+  TStringList again;
+  g.Save(again);
+  EXPECT_EQ(Joined(again), text);
+  EXPECT_EQ(gear->ReplaceIdentifier("k", "kk"), 1);
+  EXPECT_EQ(gear->cStiffness, "2*kk");
+}
+
+TEST_F(SpecialForceTest, GearVerifyReportsZeroAxesAndZeroRatios) {
+  const std::string e237 = base::LocalisedLabel(272) + ": G - " + base::LocalisedStrings(237);
+  const std::string e238 = base::LocalisedLabel(272) + ": G - " + base::LocalisedStrings(238);
+  struct Case {
+    TVector3 e1, e2;
+    const char* ratio;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {{TVector3(1, 0, 0), TVector3(0, 0, 1), "2", {}},
+                                   {TVector3(0.0), TVector3(0, 0, 1), "2", {e237}},
+                                   {TVector3(1, 0, 0), TVector3(0.0), "  ", {e237, e238}},
+                                   {TVector3(1, 0, 0), TVector3(1, 0, 0), "1-1", {e238}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ratio);
+    auto f = NewForce(sfrcGearing, "G");
+    auto* gear = dynamic_cast<TGearingFRC*>(f->SFrcData());
+    gear->Vectors = {c.e1, c.e2};
+    gear->GearRatio = c.ratio;
+    TStringList errors;
+    gear->Verify(errors, "G", f.get());
+    ASSERT_EQ(errors.Count(), int(c.errors.size()));
+    for (size_t i = 0; i < c.errors.size(); ++i) {
+      EXPECT_EQ(errors[int(i)], c.errors[i]);
+      EXPECT_EQ(errors.Objects(int(i)), f.get());
+    }
+  }
+}
+
+// The axis arrows: at the centre in global axes, along the turned axis, red;
+// none for the External body.
+TEST_F(SpecialForceTest, GearAxisArrowsAndCentres) {
+  auto f = NewForce(sfrcGearing, "G");
+  auto* gear = dynamic_cast<TGearingFRC*>(f->SFrcData());
+  const Eigen::Matrix3d QB = Eigen::AngleAxisd(0.7, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+  B->Orientation = FromEigen(QB);
+  B->Position = TVector3(1, -2, 0.5);
+  f->SetPoints(2, TVector3(0.1, 0.2, 0.3));
+  gear->Vectors[2] = TVector3(0, 1, 0);
+  graphics::TAVector* arrow = gear->GetAnimatedNormal(2);
+  ASSERT_NE(arrow, nullptr);
+  const TVector3 centre = Vec(QB * Eigen::Vector3d(0.1, 0.2, 0.3) + Eigen::Vector3d(1, -2, 0.5));
+  ExpectNear(arrow->Position, centre, 1e-12);
+  ExpectNear(gear->GetCHcenter(2), centre, 1e-12);
+  ExpectNear(arrow->Vector, Vec(QB.col(1)), 1e-12);
+  EXPECT_EQ(arrow->Color(), 255u);
+  EXPECT_EQ(gear->GetAnimatedNormal(3), nullptr);
+  f->SetBody2(ExternalBody);
+  EXPECT_EQ(gear->GetAnimatedNormal(2), nullptr);
+}
+
+// Chain strands: inclined by arcsin((r1 - r2)/r12) to the centre line;
+// radii that differ by more than the centre distance give strands at right
+// angles to it instead of no direction at all.
+TEST_F(SpecialForceTest, GearChainStrandsInclination) {
+  struct Case {
+    const char* r1;
+    const char* r2;
+    double alpha;
+  };
+  const Case cases[] = {{"0.2", "0.1", std::asin(0.1)}, {"0.15", "0.15", 0}, {"0.1", "0.4", std::asin(-0.3)},
+                        {"2", "0.1", Pi / 2},           {"0.1", "3", -Pi / 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.r1 << " " << c.r2);
+    auto f = NewForce(sfrcChainGear, "G");
+    auto* chain = dynamic_cast<TChainGearFrc*>(f->SFrcData());
+    ASSERT_NE(chain, nullptr);
+    chain->GearRatio = c.r1;
+    chain->Clearance = c.r2;
+    chain->Vectors = {TVector3(0, 0, 1), TVector3(0, 0, 1)};
+    f->SetAttachmentPoint(1, 1, "1");
+    f->RefreshNumeric();
+    EXPECT_NEAR(chain->r12, 1.0, 1e-15);
+    EXPECT_NEAR(chain->Alpha, c.alpha, 1e-12);
+    ExpectNear(chain->LocalEX, TVector3(1, 0, 0), 1e-15);
+    ExpectNear(chain->LocalEZ, TVector3(0, -1, 0), 1e-15);
+    ExpectNear(chain->eF1, TVector3(std::cos(c.alpha), -std::sin(c.alpha), 0), 1e-12);
+    ExpectNear(chain->eF2, TVector3(std::cos(c.alpha), std::sin(c.alpha), 0), 1e-12);
+  }
+}
+
+// A rack record holds the pinion radius, the four contact texts and the two
+// sector angles; it reads back as written, a copy carries all eight texts,
+// and a key of the gear pair is refused. The arrows: the pinion axis red,
+// the rack direction navy.
+TEST_F(SpecialForceTest, RackTextsCopyAndArrows) {
+  TSpecialFrc f(&Model);
+  ASSERT_EQ(Read(f, "name=\"r\"; type=rack; bd1=\"A\"; bd2=\"B\";\n  e1z=1; e2x=1; pinionradius=0.05; clearance=1e-4; "
+                    "cstiff=2e6; cdiss=3e3; gearangle=20; frictionangle=4; sectorangle1=-30; sectorangle2=45;\n"),
+            0);
+  auto* rack = dynamic_cast<TRackPinionForce*>(f.SFrcData());
+  ASSERT_NE(rack, nullptr);
+  EXPECT_EQ(rack->nRadius(), 0.05);
+  const std::string text = Saved(f);
+  EXPECT_NE(text.find("\n    pinionradius=0.05; clearance=1e-4; cstiff=2e6; cdiss=3e3; gearangle=20; frictionangle=4; "
+                      "sectorangle1=-30; sectorangle2=45; "),
+            std::string::npos)
+      << text;
+  TSpecialFrc g(&Model);
+  ASSERT_EQ(Read(g, text), 0);
+  EXPECT_EQ(Saved(g), text);
+
+  TRackPinionForce copy(&Model);
+  copy.ElAssign(rack, false);
+  const std::string* texts[] = {&copy.PinionRadius, &copy.Clearance,     &copy.cStiffness,   &copy.cDamping,
+                                &copy.GearAngle,    &copy.FrictionAngle, &copy.SectorAngle1, &copy.SectorAngle2};
+  const char* expected[] = {"0.05", "1e-4", "2e6", "3e3", "20", "4", "-30", "45"};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(*texts[i], expected[i]);
+  ExpectNear(copy.Vectors[1], TVector3(0, 0, 1), 0);
+
+  TSpecialFrc h(&Model);
+  EXPECT_EQ(Read(h, "name=\"r\"; type=rack;\n  gearratio=2;\n"), base::rcBadStatement);
+  EXPECT_EQ(h.SFrcType(), sfrcRack);
+
+  ASSERT_NE(rack->GetAnimatedNormal(1), nullptr);
+  EXPECT_EQ(rack->GetAnimatedNormal(1)->Color(), 255u);
+  ASSERT_NE(rack->GetAnimatedNormal(2), nullptr);
+  EXPECT_EQ(rack->GetAnimatedNormal(2)->Color(), 0x800000u);
 }
 
 }  // namespace
