@@ -603,6 +603,11 @@ void TStatusBar::SetPanelCount(int Count, int Width) {
   Widget()->update();
 }
 
+void TStatusBar::SetPanelWidth(int Index, int Width) {
+  fWidths.at(size_t(Index)) = Width;
+  Widget()->update();
+}
+
 void TStatusBar::SetPanelText(int Index, const std::string& Text) {
   fTexts.at(size_t(Index)) = Text;
   Widget()->update();

@@ -286,6 +286,9 @@ class TStatusBar : public TWinControl {
   int PanelCount() const { return int(fTexts.size()); }
   void SetPanelText(int Index, const std::string& Text);
   const std::string& PanelText(int Index) const { return fTexts.at(size_t(Index)); }
+  // The width of a panel (the last one takes the rest of the bar).
+  int PanelWidth(int Index) const { return fWidths.at(size_t(Index)); }
+  void SetPanelWidth(int Index, int Width);
   void SetSimpleText(const std::string& Text) { SetPanelCount(std::max(1, PanelCount())); SetPanelText(0, Text); }
 
  private:

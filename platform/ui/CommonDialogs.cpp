@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QImage>
@@ -182,6 +183,29 @@ TMessageAnswer ShowMessageWindow(const TMessageRequest& R) {
 }
 
 // ---- file dialogs ----------------------------------------------------------
+
+namespace {
+TColorDialogHandler& ColorHandler() {
+  static TColorDialogHandler handler;
+  return handler;
+}
+}  // namespace
+
+TColorDialogHandler SetColorDialogHandler(TColorDialogHandler Handler) {
+  TColorDialogHandler old = std::move(ColorHandler());
+  ColorHandler() = std::move(Handler);
+  return old;
+}
+
+bool TColorDialog::Execute() {
+  if (ColorHandler()) return ColorHandler()(Color);
+  InitWindowingLayer();
+  const QColor start(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+  const QColor chosen = QColorDialog::getColor(start, QApplication::activeWindow());
+  if (!chosen.isValid()) return false;
+  Color = RGBColor(chosen.red(), chosen.green(), chosen.blue());
+  return true;
+}
 
 bool TOpenDialog::Execute() {
   TFileDialogRequest r;

@@ -85,6 +85,23 @@ class TSaveDialog : public TOpenDialog {
   explicit TSaveDialog(TComponent* Owner) : TOpenDialog(Owner) { fMode = platform::TFileDialogMode::Save; }
 };
 
+// The colour dialog: Color is the start and receives the choice.
+class TColorDialog : public TComponent {
+  ZQ_CLASS(TColorDialog, TComponent)
+ public:
+  explicit TColorDialog(TComponent* Owner) : TComponent(Owner) {}
+  TColor Color = clBlack;
+  bool FullOpen = false;
+  // Shows the dialog (or asks the installed handler); true when the user
+  // chose a colour.
+  bool Execute();
+};
+// Answers colour dialogs in place of the platform's dialog (tests,
+// unattended runs): gets the start colour, returns whether a colour was
+// chosen. Returns the previous handler; empty: the platform's dialog.
+using TColorDialogHandler = std::function<bool(TColor& Color)>;
+TColorDialogHandler SetColorDialogHandler(TColorDialogHandler Handler);
+
 // Asks for a folder; Directory holds the start and receives the choice.
 bool SelectDirectory(const std::string& Caption, const std::string& Root, std::string& Directory);
 

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QSurfaceFormat>
@@ -14,6 +16,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 
 #include "platform/Application.h"
@@ -343,10 +346,69 @@ void TControl::SetColor(TColor Value) {
   w->setAutoFillBackground(true);
 }
 
-Qt::CursorShape QtCursor(TCursor C) {
-  switch (C) {
-    case crHourGlass: return Qt::WaitCursor;
-    default: return Qt::ArrowCursor;
+namespace {
+
+// Pictures registered for cursor numbers.
+struct TCursorImage {
+  QImage Image;
+  int HotX = 0, HotY = 0;
+};
+std::map<int, TCursorImage>& CursorImages() {
+  static std::map<int, TCursorImage> images;
+  return images;
+}
+
+// The program's numbered cursors: a cross hair with the hot spot in its
+// middle and a small mark of its own number in the lower right corner, so
+// that each one is told apart.
+QCursor DrawnCursor(int Number) {
+  QImage img(32, 32, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setPen(QPen(Qt::white, 3));
+  p.drawLine(15, 2, 15, 28);
+  p.drawLine(2, 15, 28, 15);
+  p.setPen(QPen(Qt::black, 1));
+  p.drawLine(15, 2, 15, 28);
+  p.drawLine(2, 15, 28, 15);
+  const int k = Number - FirstOwnCursor;
+  for (int bit = 0; bit < 5; ++bit)
+    if (k & (1 << bit)) p.fillRect(19 + 2 * bit, 27, 2, 4, Qt::black);
+  p.end();
+  return QCursor(QPixmap::fromImage(img), 15, 15);
+}
+
+}  // namespace
+
+QCursor QtCursor(TCursor C) {
+  auto it = CursorImages().find(int(C));
+  if (it != CursorImages().end()) return QCursor(QPixmap::fromImage(it->second.Image), it->second.HotX, it->second.HotY);
+  switch (int(C)) {
+    case crHourGlass: return QCursor(Qt::WaitCursor);
+    case crCross: return QCursor(Qt::CrossCursor);
+    case crSizeNS: return QCursor(Qt::SizeVerCursor);
+    case crSizeWE: return QCursor(Qt::SizeHorCursor);
+    case crNo: return QCursor(Qt::ForbiddenCursor);
+    case crHandPoint: return QCursor(Qt::PointingHandCursor);
+    case crSizeAll: return QCursor(Qt::SizeAllCursor);
+    default: break;
+  }
+  if (int(C) >= FirstOwnCursor && int(C) <= LastOwnCursor) return DrawnCursor(int(C));
+  return QCursor(Qt::ArrowCursor);
+}
+
+void TScreen::SetCursorImage(TCursor Number, const TBitmap& Image, int HotX, int HotY) {
+  CursorImages()[int(Number)] = TCursorImage{Image.Image().convertToFormat(QImage::Format_ARGB32), HotX, HotY};
+}
+
+bool TScreen::CursorKnown(TCursor Number) const {
+  switch (int(Number)) {
+    case crDefault: case crArrow: case crHourGlass: case crCross: case crSizeNS: case crSizeWE: case crNo:
+    case crHandPoint: case crSizeAll:
+      return true;
+    default:
+      return CursorImages().count(int(Number)) > 0 ||
+             (int(Number) >= FirstOwnCursor && int(Number) <= LastOwnCursor);
   }
 }
 

@@ -59,6 +59,12 @@ using platform::TCursor;
 using platform::crDefault;
 using platform::crHourGlass;
 using platform::crArrow;
+// The standard shapes of the screen's cursor table beyond the platform's.
+constexpr TCursor crCross = TCursor(-3), crSizeNS = TCursor(-7), crSizeWE = TCursor(-9), crNo = TCursor(-18),
+                  crHandPoint = TCursor(-21), crSizeAll = TCursor(-22);
+// The program's own numbered cursors, drawn by the layer (any picture the
+// program registers with TScreen::SetCursorImage replaces the drawn one).
+constexpr int FirstOwnCursor = 1000, LastOwnCursor = 1017;
 
 class TWinControl;
 class TCustomForm;
@@ -353,6 +359,11 @@ class TScreen {
   int Height() const;
   TCursor Cursor() const { return fCursor; }
   void SetCursor(TCursor Value);
+  // The cursor table: the standard shapes, the program's numbered cursors
+  // 1000..1017 and the pictures registered here (32-bit with alpha; the hot
+  // spot in pixels of the picture).
+  void SetCursorImage(TCursor Number, const TBitmap& Image, int HotX, int HotY);
+  bool CursorKnown(TCursor Number) const;
   TCustomForm* ActiveForm() const;
   // The control that has the keyboard focus, or null.
   TWinControl* ActiveControl() const;

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the layer's sources (not for the windows).
 
+#include <QCursor>
 #include <QString>
 #include <Qt>
 #include <string>
@@ -17,7 +18,8 @@ inline std::string S(const QString& s) { return s.toStdString(); }
 TShiftState ShiftFromQt(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons);
 uint16_t VirtualKeyFromQt(int Key);
 int QtKeyFromVirtual(uint16_t Key);
-Qt::CursorShape QtCursor(TCursor C);
+// The cursor of the screen's cursor table (an arrow for unknown numbers).
+QCursor QtCursor(TCursor C);
 // The drag object of a drag that the program started, or null.
 TDragObject* CurrentDragObject(const QMimeData* Data);
 // Installs the Qt message, file and modal-form handlers.

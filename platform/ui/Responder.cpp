@@ -30,6 +30,13 @@ TScriptedResponder::TScriptedResponder() {
     fFormScripts.pop_front();
     script(f);
   });
+  fOldColors = SetColorDialogHandler([this](TColor& Color) {
+    ColorRequests.push_back(Color);
+    if (fColorAnswers.empty()) return false;
+    Color = fColorAnswers.front();
+    fColorAnswers.pop_front();
+    return true;
+  });
   fOldFiles = SetFileDialogHandler([this](const TFileDialogRequest& r) {
     FileRequests.push_back(r);
     if (fFileAnswers.empty()) {
@@ -43,6 +50,7 @@ TScriptedResponder::TScriptedResponder() {
 }
 
 TScriptedResponder::~TScriptedResponder() {
+  SetColorDialogHandler(std::move(fOldColors));
   SetMessageHandler(std::move(fOldMessages));
   SetModalFormHandler(std::move(fOldForms));
   SetFileDialogHandler(std::move(fOldFiles));
@@ -63,6 +71,8 @@ void TScriptedResponder::AnswerFile(const std::string& FileName) {
   a.Files = {FileName};
   fFileAnswers.push_back(a);
 }
+
+void TScriptedResponder::AnswerColor(TColor Color) { fColorAnswers.push_back(Color); }
 
 void TScriptedResponder::CancelFile() { fFileAnswers.push_back(TFileDialogAnswer{}); }
 

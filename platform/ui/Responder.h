@@ -46,6 +46,11 @@ class TScriptedResponder {
   std::vector<platform::TFileDialogRequest> FileRequests;
   int UnansweredFiles = 0;
 
+  // The next colour dialog chooses this colour; without an answer it is
+  // cancelled. The start colours of the dialogs are recorded.
+  void AnswerColor(TColor Color);
+  std::vector<TColor> ColorRequests;
+
  private:
   struct TMessageAnswerItem {
     int ModalResult;
@@ -57,6 +62,8 @@ class TScriptedResponder {
   platform::TMessageHandler fOldMessages;
   TModalFormHandler fOldForms;
   platform::TFileDialogHandler fOldFiles;
+  std::deque<TColor> fColorAnswers;
+  std::function<bool(TColor&)> fOldColors;
 };
 
 }  // namespace zq::ui

@@ -1,6 +1,10 @@
 #include "platform/ui/ToolBars.h"
 
+#include <QAbstractButton>
 #include <algorithm>
+
+#include "platform/ui/ImgList.h"
+#include "platform/ui/Menus.h"
 
 namespace zq::ui {
 
@@ -37,6 +41,94 @@ void TToolBar::AddControl(TControl* Control) {
   Control->SetBounds(NextLeft() + 2, 1, Control->Width(), ButtonHeight);
   fItems.push_back(Control);
   SetWidth(NextLeft() + 2);
+}
+
+TToolButton::TToolButton(TComponent* Owner) : TSpeedButton(Owner) {
+  SetFlat(true);
+  Button()->setCheckable(true);
+  ShowState();
+}
+
+void TToolButton::ShowState() { Button()->setChecked(fToolDown); }
+
+void TToolButton::SetStyle(TToolButtonStyle Value) {
+  fStyle = Value;
+  if (Value == tbsSeparator || Value == tbsDivider) SetEnabled(false);
+}
+
+void TToolButton::SetDown(bool Value) {
+  fToolDown = Value;
+  if (Value && Grouped && Parent()) {
+    for (int i = 0; i < Parent()->ControlCount(); ++i)
+      if (auto* other = dynamic_cast<TToolButton*>(Parent()->Controls(i)))
+        if (other != this && other->Grouped && other->fToolDown) {
+          other->fToolDown = false;
+          other->ShowState();
+        }
+  }
+  ShowState();
+}
+
+void TToolButton::SetImageIndex(int Value) {
+  fImageIndex = Value;
+  auto* bar = dynamic_cast<TToolBar*>(Parent());
+  SetImage(bar ? bar->Images() : nullptr, Value);
+}
+
+void TToolButton::Click() {
+  if (!Enabled()) {
+    ShowState();
+    return;
+  }
+  if (fStyle == tbsCheck) SetDown(Grouped ? true : !fToolDown);
+  ShowState();  // the platform button toggles itself at a click
+  if (fStyle == tbsDropDown && !OnClick && DropdownMenu) {
+    DropdownMenu->Popup(ClientToScreen({0, Height()}).X, ClientToScreen({0, Height()}).Y);
+    return;
+  }
+  TControl::Click();
+}
+
+TToolButton* TToolBar::AddToolButton(const std::string& Name, const std::string& Hint, TToolButtonStyle Style,
+                                     int ImageIndex, int Tag) {
+  auto* b = new TToolButton(Owner() ? Owner() : this);
+  b->SetName(Name);
+  b->SetParent(this);
+  b->SetStyle(Style);
+  b->SetHint(Hint);
+  b->ShowHint = !Hint.empty();
+  b->Tag = Tag;
+  b->SetImageIndex(ImageIndex);
+  const int width = Style == tbsDivider || Style == tbsSeparator ? 8 : fButtonWidth;
+  b->SetBounds(NextLeft(), 1, width, fButtonHeight);
+  fItems.push_back(b);
+  SetWidth(NextLeft() + 2);
+  return b;
+}
+
+void TToolBar::SetImages(TImageList* Value) {
+  fImages = Value;
+  for (TControl* c : fItems)
+    if (auto* b = dynamic_cast<TToolButton*>(c)) b->SetImageIndex(b->ImageIndex());
+}
+
+void TToolBar::SetButtonSize(int Width, int Height) {
+  fButtonWidth = Width;
+  fButtonHeight = Height;
+  if (this->Height() < Height + 2) SetHeight(Height + 2);
+  Arrange();
+}
+
+void TToolBar::Arrange() {
+  int left = 2;
+  for (TControl* c : fItems) {
+    if (!c->Visible()) continue;
+    auto* b = dynamic_cast<TToolButton*>(c);
+    const bool divider = b && (b->Style() == tbsDivider || b->Style() == tbsSeparator);
+    const int w = b ? (divider ? 8 : fButtonWidth) : c->Width();
+    c->SetBounds(left, 1, w, b ? fButtonHeight : c->Height());
+    left += w;
+  }
 }
 
 TControlBar::TControlBar(TComponent* Owner) : TPanel(Owner) {

@@ -9,6 +9,39 @@
 
 namespace zq::ui {
 
+class TImageList;
+class TPopupMenu;
+
+enum TToolButtonStyle { tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider };
+
+// A button of a tool bar: a check-style button toggles its down state at a
+// click (with Grouped, one of its group at a time, as with GroupIndex); the
+// down state of any button may be set by code. A drop-down button shows its
+// DropdownMenu below itself when clicked and no OnClick is set. OnMouseDown
+// and OnMouseUp come with every press and release, so press-and-hold
+// buttons see both.
+class TToolButton : public TSpeedButton {
+  ZQ_CLASS(TToolButton, TSpeedButton)
+ public:
+  explicit TToolButton(TComponent* Owner);
+  TToolButtonStyle Style() const { return fStyle; }
+  void SetStyle(TToolButtonStyle Value);
+  bool Down() const { return fToolDown; }
+  void SetDown(bool Value);
+  bool Grouped = false;
+  // The picture of the bar's image list (-1: none).
+  int ImageIndex() const { return fImageIndex; }
+  void SetImageIndex(int Value);
+  TPopupMenu* DropdownMenu = nullptr;
+  void Click() override;
+
+ private:
+  void ShowState();
+  TToolButtonStyle fStyle = tbsButton;
+  bool fToolDown = false;
+  int fImageIndex = -1;
+};
+
 class TToolBar : public TPanel {
   ZQ_CLASS(TToolBar, TPanel)
  public:
@@ -18,6 +51,19 @@ class TToolBar : public TPanel {
   TSpeedButton* AddButton(const std::string& Name, const std::string& Caption, const std::string& Hint = {});
   // A control placed after the last button (edits, gauges), width kept.
   void AddControl(TControl* Control);
+  // A tool button after the last item, owned by the bar's owner, with the
+  // hint shown as the button's tip and the picture ImageIndex of Images.
+  TToolButton* AddToolButton(const std::string& Name, const std::string& Hint, TToolButtonStyle Style = tbsButton,
+                             int ImageIndex = -1, int Tag = 0);
+  // The pictures of the tool buttons (not owned).
+  TImageList* Images() const { return fImages; }
+  void SetImages(TImageList* Value);
+  // The size of the tool buttons; the visible items are placed again.
+  void SetButtonSize(int Width, int Height);
+  int ButtonWidthNow() const { return fButtonWidth; }
+  int ButtonHeightNow() const { return fButtonHeight; }
+  // Places the visible items from the left, hidden ones take no room.
+  void Arrange();
   int ButtonCount() const { return int(fItems.size()); }
   TControl* Items(int Index) const { return fItems.at(size_t(Index)); }
   static constexpr int ButtonHeight = 24;
@@ -25,6 +71,8 @@ class TToolBar : public TPanel {
  private:
   int NextLeft() const;
   std::vector<TControl*> fItems;
+  TImageList* fImages = nullptr;
+  int fButtonWidth = ButtonHeight, fButtonHeight = ButtonHeight;
 };
 
 // A panel whose children are tool bars (only tool bars may be docked on it).
