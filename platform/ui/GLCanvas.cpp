@@ -25,13 +25,26 @@ class TGLWidget : public QOpenGLWidget {
     }
   }
   void resizeGL(int w, int h) override {
+    if (Canvas) Canvas->fKeepFrame = false;
     if (Canvas && Canvas->OnResizeGL) Canvas->OnResizeGL(Canvas, w, h);
   }
   void paintGL() override {
-    if (!Canvas) return;
+    if (!Canvas || Canvas->fEnsuring) return;
+    if (Canvas->fKeepFrame) {
+      // The picture drawn outside this paint stays in the framebuffer.
+      Canvas->fKeepFrame = false;
+      return;
+    }
     const qreal r = devicePixelRatioF();
     glViewport(0, 0, GLsizei(width() * r), GLsizei(height() * r));
-    if (Canvas->OnPaint) Canvas->OnPaint(Canvas);
+    Canvas->fInPaint = true;
+    try {
+      if (Canvas->OnPaint) Canvas->OnPaint(Canvas);
+    } catch (...) {
+      Canvas->fInPaint = false;
+      throw;
+    }
+    Canvas->fInPaint = false;
   }
 };
 
@@ -72,6 +85,40 @@ std::string TGLCanvas::GLVersion() {
   return s;
 }
 
+bool TGLCanvas::EnsureContext() {
+  if (Valid()) return true;
+  if (fEnsuring) return false;
+  fEnsuring = true;
+  // Grabbing a frame makes the context and the framebuffer of a canvas
+  // that has not been shown; the paint it asks for is skipped.
+  GLWidget()->grabFramebuffer();
+  fEnsuring = false;
+  return Valid();
+}
+
+void TGLCanvas::Present() {
+  fKeepFrame = true;
+  GLWidget()->update();
+}
+
+bool TGLCanvas::ReadFramebuffer(std::vector<uint8_t>& Rgba, int& Width, int& Height) {
+  if (!Valid()) return false;
+  MakeCurrent();
+  const qreal r = GLWidget()->devicePixelRatioF();
+  Width = int(GLWidget()->width() * r);
+  Height = int(GLWidget()->height() * r);
+  glFinish();
+  std::vector<uint8_t> bottomUp(size_t(Width) * size_t(Height) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+  const bool ok = glGetError() == GL_NO_ERROR;
+  Rgba.resize(bottomUp.size());
+  const size_t row = size_t(Width) * 4;
+  for (int y = 0; y < Height; ++y)
+    std::copy_n(bottomUp.data() + size_t(Height - 1 - y) * row, row, Rgba.data() + size_t(y) * row);
+  return ok;
+}
+
 bool TGLCanvas::GrabFrame(TBitmap& Bitmap) {
   QImage img = GLWidget()->grabFramebuffer();
   if (img.isNull() || !Valid()) return false;
@@ -85,20 +132,10 @@ bool TGLCanvas::ReadPixels(std::vector<uint8_t>& Rgba, int& Width, int& Height) 
   if (frame.isNull() || !Valid()) return false;
   MakeCurrent();
   const qreal r = GLWidget()->devicePixelRatioF();
-  Width = int(GLWidget()->width() * r);
-  Height = int(GLWidget()->height() * r);
-  glViewport(0, 0, Width, Height);
+  glViewport(0, 0, int(GLWidget()->width() * r), int(GLWidget()->height() * r));
   if (OnPaint) OnPaint(this);
-  glFinish();
-  std::vector<uint8_t> bottomUp(size_t(Width) * size_t(Height) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  const bool ok = glGetError() == GL_NO_ERROR;
+  const bool ok = ReadFramebuffer(Rgba, Width, Height);
   DoneCurrent();
-  Rgba.resize(bottomUp.size());
-  const size_t row = size_t(Width) * 4;
-  for (int y = 0; y < Height; ++y)
-    std::copy_n(bottomUp.data() + size_t(Height - 1 - y) * row, row, Rgba.data() + size_t(y) * row);
   return ok;
 }
 

@@ -33,6 +33,18 @@ class TGLCanvas : public TWinControl {
   void DoneCurrent();
   // The "GL_VERSION" text of the context (empty without one).
   std::string GLVersion();
+  // Creates the context when it does not exist yet (also for a canvas that
+  // is not shown); true when there is a valid one. Draws nothing.
+  bool EnsureContext();
+  // Shows what was drawn into the canvas's framebuffer outside OnPaint:
+  // the next paint of the platform presents that picture instead of
+  // calling OnPaint (unless the size changed meanwhile).
+  void Present();
+  // True while OnPaint runs for a paint of the platform.
+  bool InPaint() const { return fInPaint; }
+  // The pixels of the canvas's framebuffer as they are (RGBA rows from the
+  // top), without drawing; false without a context.
+  bool ReadFramebuffer(std::vector<uint8_t>& Rgba, int& Width, int& Height);
   // Draws a frame now and reads its pixels back as RGBA rows from the top;
   // false without a context.
   bool ReadPixels(std::vector<uint8_t>& Rgba, int& Width, int& Height);
@@ -46,6 +58,9 @@ class TGLCanvas : public TWinControl {
  private:
   friend class TGLWidget;
   bool fInitDone = false;
+  bool fEnsuring = false;
+  bool fKeepFrame = false;
+  bool fInPaint = false;
 };
 
 }  // namespace zq::ui
