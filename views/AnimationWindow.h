@@ -1,0 +1,374 @@
+#pragma once
+// The animation window: the form every 3D window is built on. It owns an
+// OpenGL view drawing in its canvas (PaintBox), a tool bar and pop-up menus
+// of camera and display commands, the camera orientation, the grid and
+// axes settings, the scales of animation vectors, and the reader and
+// writer of its settings as a "with animwindow;" record.
+//
+// Painting is synchronous: FormPaint draws a frame into the canvas's
+// framebuffer and presents it. The window's own marks (the axis triad, the
+// XOR mark under the mouse, the rubber band) are kept as state and drawn
+// over each frame.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/ReadWriteElement.h"
+#include "model/elements/BasicElement.h"
+#include "numerics/MathFunc.h"
+#include "numerics/OOList.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/GLCanvas.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBars.h"
+#include "views/ObjectView.h"
+
+namespace zq::model {
+class TGrid;
+}
+
+namespace zq::views {
+
+enum TGraphicsType { gtWireFrame = 0, gtHiddenLineRemoved = 1, gtShadedWithEdges = 2, gtShaded = 3 };
+enum TMouseOperation {
+  moNone, moShift, moZoomInOut, moRotate, moSCByNormalAndPoint, moSCBy3Point, moSCBy4Point, moDragBody,
+  moSetComponent, moGetNormal, moGetSC, moVectorByNormal, moVectorBy2Points, moPointBy2Points, moSinglePoint,
+  moPointByCircleCenter, moVectorByCircleCenter
+};
+enum TDrawMode { dmSimpleDraw = 0, dmGabariteComputation = 1 };
+enum TSelectionStyle { ssGabarites, ssContour };
+enum TMouseRotationStyle { mrsX, mrsY, mrsZ, mrsSphere };
+
+class TAnimationWindow;
+
+// The camera and display settings a window saves and restores as a whole.
+struct TAWinStoreParams {
+  TMatrix3 AviewR = TMatrix3::_1();
+  TProjectionType ProjectionType = ptPerspective;
+  TVector3 TargetPnt{0.0};
+  TColor BackgroundColor = 0xFFFFFF;
+  double CharactSize = 1;
+  model::TGrid* CurrentGrid = nullptr;  // not owned
+  bool AxesVisible = true;
+  bool RotateWithBody = false;
+};
+
+// The XOR mark that follows the mouse over the canvas.
+struct TSelection {
+  bool Shown = false;
+  std::function<void(int X, int Y, int Image)> OnDraw;
+  int Image = -2;  // 0 small cross, 1 full-size cross lines, -2 none
+  int X = 0, Y = 0;
+  void SetShown(bool Value) {
+    if (!Value && Shown && OnDraw) OnDraw(0, 0, -2);
+    Shown = Value;
+  }
+};
+
+// Feeds a "with animwindow;" record to its window: every key and value
+// goes to the window's ReadParameter.
+class TAWindowReadDriver : public base::TReadWriteElement {
+  ZQ_RW_CLASS(TAWindowReadDriver, base::TReadWriteElement)
+ public:
+  explicit TAWindowReadDriver(TObject* Owner);
+  TAnimationWindow* AWindow() const { return Parent; }
+  void AddClassVariable(base::TReadWriteElement*& Element) override {}
+  void AfterReadElement(base::TReadWriteElement*& Element) override;
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  TAnimationWindow* Parent = nullptr;
+};
+
+// A vertex of a graphic object in picking: SimulationElement is the object
+// whose vertices are drawn, Index the vertex picked last.
+class TSinglePoint : public model::TBasicElement {
+ public:
+  explicit TSinglePoint(TObject* Owner) : model::TBasicElement(Owner) {}
+  int Index = -1;
+};
+
+// The percentage of the camera distance that one perspective camera step
+// moves (registry value AnWinPercentCameraMove; 0 in batch runs).
+extern int PercentCameraMove;
+// The duration of the last FormPaint in milliseconds.
+extern double LastDrawTime;
+// The vertex of picking (null outside InitAnimationWindowsUnit ..
+// FinalizeAnimationWindowsUnit).
+extern TSinglePoint* PickedVertexPoint;
+// The registry path of PercentCameraMove.
+std::string PercentCameraMoveRegistryPath();
+// Unit start and end: reads and writes PercentCameraMove (not in batch
+// runs), creates and frees PickedVertexPoint.
+void InitAnimationWindowsUnit();
+void FinalizeAnimationWindowsUnit();
+
+// The open animation windows; each adds itself at creation and leaves at
+// destruction.
+std::vector<TAnimationWindow*>& AnimationWindowList();
+// FormPaint of every open animation window.
+void RedrawAnimationWindows();
+
+// An icon as RGBA bytes for drawing with the graphics library: rows from the
+// bottom, each channel halved, alpha 0 where the pixel has the top-left
+// pixel's colour and 127 elsewhere; one spare byte at the end.
+std::vector<uint8_t> IconImageBytes(const ui::TBitmap& Icon);
+
+class TAnimationWindow : public ui::TForm, public IViewOwner {
+  ZQ_CLASS(TAnimationWindow, ui::TForm)
+ public:
+  explicit TAnimationWindow(ui::TComponent* Owner);
+  ~TAnimationWindow() override;
+
+  // ---- components (the design's names)
+  ui::TToolBar* ToolBarButtons;
+  ui::TToolButton *tbtnCopy, *tbtnZoomByRectangle, *tbtnFullView, *tbtnZoomPoint, *tbtnShift, *tbtnZoomInOut,
+      *tbtnRotate, *tbtnSimpleRotation, *btnMousePickMode, *tbtnDrawTime, *tbtnWireFrame, *tbtnHiddenRemoved,
+      *tbtbShadedWithEdges, *tbtnShaded, *tbtnPerspective, *tbtnStdView, *tbtnZoom, *tbtnRotX, *tbtnRotY, *tbtnRotZ,
+      *tbtnUndo, *tbtnRedo;
+  ui::TGLCanvas* PaintBox;
+  ui::TPanel* LeftPanel;
+  ui::TStatusBar* StatusBar;
+  ui::TEdit* EditFocus;
+  ui::TTimer *Timer1, *TimerHint, *CopyBmpTimer;
+  ui::TColorDialog* cdColors;
+  ui::TPopupMenu* PopupMenu;
+  ui::TMenuItem *miView, *miFront, *XZ1, *N3, *N4, *N5, *miFromBelow, *miIzometryXYZ, *miIzometryYZX, *miIzometryZXY,
+      *miDimetry, *miExactOrientation2;
+  ui::TMenuItem *N8, *N9, *miGridXY, *miGridYZ, *miGridXZ;
+  ui::TMenuItem *miRotationStyle, *miRotX, *miRotY, *miRotZ, *miRotSphere;
+  ui::TMenuItem *N11, *sItemGabarites, *sItemContour;
+  ui::TMenuItem *itAxes, *miSmoothing, *itProjection, *miContourMode, *miSimplifiedMovements, *BackColor, *N10;
+  ui::TPopupMenu* PopupCopy;
+  ui::TMenuItem *miClipboard, *miFile;
+  ui::TPopupMenu* puStdPosition;
+  ui::TMenuItem *Cgthtlb1, *miRearView, *miRightView, *N7, *miUP, *miDown, *miIzoXYZ, *miIzoYZX, *miIsoZXY,
+      *miDimetr, *miExactOrientation;
+
+  // ---- fields
+  int FGridType = 1;
+  TSelectionStyle FSelectionStyle = ssContour;
+  ui::TNotifyEvent FOnSelectPoint, FOnAddWindow, FOnDestroyWindow;
+  bool fAxesVisible = true;
+  float FAxeSaturation = 100;
+  TColor FGridColor = 0x004040;
+  TColor FBgColor = 0xFFFFFF;
+  bool ShiftState = false, CtrlState = false;
+  ui::TNotifyEvent fOnSetFocus;
+  std::array<double, 3> FAxeLength{3, 3, 3};
+  double FGridStep = 0.5;
+  ui::TNotifyEvent fOnSelectElement;
+  bool FAutoMouseDetection = false;
+  ui::TCustomForm* fOwnerForm = nullptr;
+  ui::TGLCanvas* fViewPort = nullptr;
+  model::TGrid* fGrid = nullptr;
+  numerics::TOOList* fGridList = nullptr;
+  ui::TPoint MousePos0;
+  bool MoveStatusPanels = false;
+  int StatusBarPanelWidth0 = 0;
+  bool MessageFromKeyDown = false;
+  std::function<void(const TVector3& aNormal, const TVector3& aPoint, TObject* Sender)> FOnGetNormal;
+  TMouseOperation fMouseOperation = moNone;
+  bool fZoomMode = false;
+  TDrawMode fDrawMode = dmSimpleDraw;
+  bool fZoomByRectangle = false, fRectDrawMode = false;
+  std::function<void(model::TGrid* Grid)> fOnGetSC;
+  std::unique_ptr<model::TGrid> SCGrid;
+  int MouseOperationCount = 0;
+  bool FCompDragMode = false;
+  TMouseRotationStyle fMouseRotationStyle = mrsZ;
+  ui::TNotifyEvent fOnMouseOperation, fOnEndMouseOperation;
+  std::function<void(const std::string&)> fonSendInfo;
+  bool fRotationMode = false, fSimplifiedMovements = false;
+  ui::TPen AxisPen;
+  bool fVerticesVisible = false, fMousePickMode = false;
+  ui::TNotifyEvent fOnAdditionalDraw;
+  std::function<void*(int)> fGetElementByGLHandle;
+  ui::TNotifyEvent fonExitSizeMove, fonEnterSizeMove;
+  std::vector<std::vector<uint8_t>> IconsArray;
+  double fCharactSize = 1;
+  bool CanDeleteGLView = true;
+  bool CanRotate = true, NeverShowIcons = false, ActivateElements = true;
+  double fMaxGESize = 0;
+  bool ShouldClearRect = false;
+  struct TCameraUndo {
+    TMatrix3 Orientation;
+    TVector3 Target;
+  };
+  std::array<TCameraUndo, 20> CameraUndo{};
+  uint8_t fCamPosUndoIndex = 0, fCamPosUndoIndexMax = 0;
+  bool fShowDisconnectedExternalElements = true;
+  TVector3 CameraTranslation{0.0};
+  int UpDateLevel = 0;
+  int WindEvent = 0;
+  TObjectView* GLView = nullptr;
+  TMatrix3 AViewR = TMatrix3::_1();
+  numerics::TMiniMaxer SizeX, SizeY, SizeZ;
+  bool ConnectionMode = false;
+  TMaterial GridMaterial, AxeMaterial;
+  bool UpdateBuffer = true;
+  TVectorScales VectorScales;
+  TSelection Selection;
+  ui::TPen SelectionPen;
+  int ActX = 0, ActY = 0, PrevX = 0, PrevY = 0;
+  bool CanDrag = false;
+  int GrigDiscretization = 2;
+  bool ReverseNormal = false;
+  double SensitivityThreshold = 0.05;
+  bool CanDraw = true;
+  const void* NearAllClass = nullptr;
+  std::unique_ptr<TAWindowReadDriver> ReadDriver;
+  TGraphicsType fGraphicsType = gtShaded;
+  bool DrawSmallAxes = false;
+  bool CanClose = true;
+
+  // ---- the view's owner
+  double ViewCharactSize() const override { return fCharactSize; }
+  bool ViewHiddenLineMode() const override { return fGraphicsType == gtHiddenLineRemoved; }
+  void ViewProjectionChanged(bool HasContext) override;
+  void ViewBackgroundChanged(TColor Color) override;
+
+  // ---- life cycle and painting
+  void FormCreate();
+  void FormDestroy();
+  void FormResize();
+  void BeginUpDate() { ++UpDateLevel; }
+  void EndUpDate() { UpDateLevel = UpDateLevel > 0 ? UpDateLevel - 1 : 0; }
+  virtual void FormPaint();
+  // Draws one frame of the scene (nothing in the base window).
+  virtual void SingleAWindDraw() {}
+  virtual void GetMemWinVars() {}
+  // Puts the element's pick name into the picking stream.
+  void AWinGLPathThrough(model::TBasicElement* Element);
+  // Paints that passed the update lock, and frames that reached OpenGL.
+  int PaintRequests = 0;
+  int FramesDrawn = 0;
+
+  // ---- placement of the view
+  virtual void SetOwnerForm(ui::TCustomForm* Value);
+  ui::TCustomForm* OwnerForm() const { return fOwnerForm; }
+  void SetViewPort(ui::TGLCanvas* Value) { fViewPort = Value; }
+  void SetExternalGLView(TObjectView* View);
+  ui::TRect GetViewRect() const;
+
+  // ---- settings as a whole
+  virtual void StoreParameters(TAWinStoreParams& P) const;
+  virtual void RestoreParameters(const TAWinStoreParams& P);
+  void AssignParameters(const TAnimationWindow& Other);
+
+  // ---- display settings
+  double CharactSize() const { return fCharactSize; }
+  virtual void SetCharactSize(double Value) { fCharactSize = Value; }
+  bool AxesVisible() const { return fAxesVisible; }
+  virtual void SetAxesVisible(bool Value);
+  TSelectionStyle SelectionStyle() const { return FSelectionStyle; }
+  virtual void SetSelectionStyle(TSelectionStyle Value);
+  virtual void SetAxeSaturation(float Value);
+  virtual void SetGridColor(TColor Value);
+  TColor BgColor() const { return FBgColor; }
+  virtual void SetBgColor(TColor Value);
+  double GetAxeLength(int Index) const { return FAxeLength.at(size_t(Index - 1)); }
+  virtual void SetAxeLength(int Index, double Value) { FAxeLength.at(size_t(Index - 1)) = Value; }
+  double GridStep() const { return FGridStep; }
+  virtual void SetGridStep(double Value) { FGridStep = Value; }
+  int GridType() const { return FGridType; }
+  void SetGridType(int Value);
+  model::TGrid* CurrentGrid() const { return fGrid; }
+  void SetCurrentGrid(model::TGrid* Grid);
+  void SetGridList(numerics::TOOList* List) { fGridList = List; }
+  bool GetSmoothing() const { return GLView ? GLView->Smoothing : true; }
+  void SetSmoothing(bool Value) {
+    if (GLView) GLView->Smoothing = Value;
+  }
+  void SetVerticesVisible(bool Value);
+  virtual void SetSimplifiedMovements(bool Value);
+  virtual void SetMousePickMode(bool Value);
+  bool MousePickMode() const { return fMousePickMode; }
+  virtual void SetShowDisconnectedExternalElements(bool Value) { fShowDisconnectedExternalElements = Value; }
+  bool GetShowDisconnectedExternalElements() const { return fShowDisconnectedExternalElements; }
+  void SetAutoMouseDetection(bool Value) { FAutoMouseDetection = Value; }
+  void SetDrawMode(TDrawMode Value) { fDrawMode = Value; }
+  TGraphicsType GraphicsType() const { return fGraphicsType; }
+  // Stores the type, shows its button down and repaints.
+  void SetGraphicsType(TGraphicsType Value);
+  virtual void SetMouseRotationStyle(TMouseRotationStyle Value);
+  virtual bool GetEconomDrawMode() const { return fZoomMode || fRotationMode; }
+  virtual bool GetSimplifiedDrawMode() const { return GetEconomDrawMode() && fSimplifiedMovements; }
+  virtual double GetMaxGESize() const { return 0; }
+  virtual void SetOnSelectPoint(ui::TNotifyEvent Value) { FOnSelectPoint = std::move(Value); }
+  void SetOnSelectElement(ui::TNotifyEvent Value) { fOnSelectElement = std::move(Value); }
+  virtual void SetonGetNormal(decltype(FOnGetNormal) Value) { FOnGetNormal = std::move(Value); }
+  void SetonSendInfo(std::function<void(const std::string&)> Value) { fonSendInfo = std::move(Value); }
+
+  // ---- command handlers
+  void btnGraphSwitchClick(TObject* Sender);
+  void itProjectionClick(TObject* Sender);
+  void itAxesClick(TObject* Sender);
+  void miSmoothingClick(TObject* Sender);
+  void miSimplifiedMovementsClick(TObject* Sender);
+  void btnMousePickModeClick(TObject* Sender);
+  void GetSelectionStyle(TObject* Sender);
+  void SetStandardGrid(TObject* Sender);
+  void miRotSphereClick(TObject* Sender);
+  void BackColorClick(TObject* Sender);
+  void SetAWndParams(TObject* Sender) {}          // the parameters dialog comes with the small windows
+  void PerspectiveChanged(int Value);
+  void miExactOrientationClick(TObject* Sender) {}  // the exact-orientation dialog comes with the small windows
+  void btnCopyClick(TObject* Sender);
+  void tbtnStdViewClick(TObject* Sender);
+  void tbtnDrawTimeClick(TObject* Sender);
+  void PopupMenuPopup(TObject* Sender);
+  void EditFocusExit(TObject* Sender) { EditFocus->SetText(""); }
+  void StatusBarMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void StatusBarMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void StatusBarMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  // Standard views by the sender's tag (the dimetric view for tag 10).
+  void CameraView(TObject* Sender);
+  // Camera commands, mouse operations and pictures: entry points whose
+  // work comes with the camera control, picking and pictures.
+  virtual void StoreCameraToUndoList() {}
+  void FormKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {}
+  void FormKeyUp(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {}
+  void btnLeftRightMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
+  void btnLeftRightMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
+  void Timer1Timer(TObject* Sender) {}
+  void tbtnUndoClick(TObject* Sender) {}
+  void tbtnReDoClick(TObject* Sender) {}
+  void tbtnFullViewClick(TObject* Sender) {}
+  void tbtnZoomByRectangleClick(TObject* Sender) {}
+  void btnZoomPointClick(TObject* Sender) {}
+  void btnShiftClick(TObject* Sender) {}
+  virtual void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
+  void PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) {}
+  void PaintBoxMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
+  virtual void SetMouseOperation(TMouseOperation Value) { fMouseOperation = Value; }
+  virtual void* GetNearestObject(int X, int Y) { return nullptr; }
+  virtual void* GetWindowObjectByGLHandle(int64_t Handle) { return nullptr; }
+  void miClipboardClick(TObject* Sender) {}
+  void miFileClick(TObject* Sender) {}
+  void CopyBmpTimerTimer(TObject* Sender) {}
+
+  // ---- the settings record
+  // The window's size with its frame (what the record stores).
+  int OuterWidth() const;
+  int OuterHeight() const;
+  virtual void SaveParameters(TStringList& Lines);
+  virtual bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err);
+  virtual void AddClassVariable(base::TReadWriteElement*& Element) {}
+  virtual void AfterReadElement(base::TReadWriteElement*& Element) {}
+
+ protected:
+  void DoClose(ui::TCloseAction& Action) override;
+  // Draws the window's marks over the frame (axis triad, XOR mark, rubber
+  // band) from their stored state.
+  virtual void DrawOverlay() {}
+
+ private:
+  void BuildLayout();
+};
+
+}  // namespace zq::views
