@@ -57,24 +57,56 @@ static QSurfaceFormat CompatibilityFormat() {
   return f;
 }
 
-TGLCanvas::TGLCanvas(TComponent* Owner) : TWinControl(Owner, new TGLWidget) {
-  auto* w = static_cast<TGLWidget*>(Widget());
-  w->Canvas = this;
+namespace {
+
+// Whether the process can make OpenGL contexts, asked once.
+bool ProcessHasOpenGL() {
+  static const bool has = [] {
+    std::string why;
+    return TGLCanvas::OpenGLAvailable(why);
+  }();
+  return has;
+}
+
+// An OpenGL widget where the platform has OpenGL; elsewhere a plain widget,
+// since an OpenGL widget cannot even be shown there.
+QWidget* NewCanvasWidget() {
+  InitWindowingLayer();
+  if (!ProcessHasOpenGL()) {
+    auto* plain = new QWidget;
+    plain->setAutoFillBackground(true);
+    return plain;
+  }
+  auto* w = new TGLWidget;
   w->setFormat(CompatibilityFormat());
+  return w;
+}
+
+}  // namespace
+
+TGLCanvas::TGLCanvas(TComponent* Owner) : TWinControl(Owner, NewCanvasWidget()) {
+  if (auto* w = dynamic_cast<TGLWidget*>(Widget())) w->Canvas = this;
   SetBounds(0, 0, 200, 200);
 }
 
 TGLCanvas::~TGLCanvas() {
   MarkDestroying();
-  static_cast<TGLWidget*>(Widget())->Canvas = nullptr;
+  if (auto* w = dynamic_cast<TGLWidget*>(Widget())) w->Canvas = nullptr;
 }
 
-QOpenGLWidget* TGLCanvas::GLWidget() const { return static_cast<QOpenGLWidget*>(Widget()); }
+QOpenGLWidget* TGLCanvas::GLWidget() const { return dynamic_cast<QOpenGLWidget*>(Widget()); }
 
-bool TGLCanvas::Valid() const { return GLWidget()->context() && GLWidget()->context()->isValid(); }
+bool TGLCanvas::Valid() const {
+  QOpenGLWidget* g = GLWidget();
+  return g && g->context() && g->context()->isValid();
+}
 
-void TGLCanvas::MakeCurrent() { GLWidget()->makeCurrent(); }
-void TGLCanvas::DoneCurrent() { GLWidget()->doneCurrent(); }
+void TGLCanvas::MakeCurrent() {
+  if (QOpenGLWidget* g = GLWidget()) g->makeCurrent();
+}
+void TGLCanvas::DoneCurrent() {
+  if (QOpenGLWidget* g = GLWidget()) g->doneCurrent();
+}
 
 std::string TGLCanvas::GLVersion() {
   if (!Valid()) return {};
@@ -87,7 +119,7 @@ std::string TGLCanvas::GLVersion() {
 
 bool TGLCanvas::EnsureContext() {
   if (Valid()) return true;
-  if (fEnsuring) return false;
+  if (fEnsuring || !GLWidget()) return false;
   fEnsuring = true;
   // Grabbing a frame makes the context and the framebuffer of a canvas
   // that has not been shown; the paint it asks for is skipped.
@@ -97,6 +129,7 @@ bool TGLCanvas::EnsureContext() {
 }
 
 void TGLCanvas::Present() {
+  if (!GLWidget()) return;
   fKeepFrame = true;
   GLWidget()->update();
 }
@@ -120,6 +153,7 @@ bool TGLCanvas::ReadFramebuffer(std::vector<uint8_t>& Rgba, int& Width, int& Hei
 }
 
 bool TGLCanvas::GrabFrame(TBitmap& Bitmap) {
+  if (!GLWidget()) return false;
   QImage img = GLWidget()->grabFramebuffer();
   if (img.isNull() || !Valid()) return false;
   Bitmap.Image() = img.convertToFormat(QImage::Format_RGB32);
@@ -128,6 +162,7 @@ bool TGLCanvas::GrabFrame(TBitmap& Bitmap) {
 
 bool TGLCanvas::ReadPixels(std::vector<uint8_t>& Rgba, int& Width, int& Height) {
   // grabFramebuffer makes the context and draws a frame.
+  if (!GLWidget()) return false;
   QImage frame = GLWidget()->grabFramebuffer();
   if (frame.isNull() || !Valid()) return false;
   MakeCurrent();

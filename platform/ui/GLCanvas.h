@@ -50,6 +50,8 @@ class TGLCanvas : public TWinControl {
   bool ReadPixels(std::vector<uint8_t>& Rgba, int& Width, int& Height);
   // Draws a frame now into Bitmap.
   bool GrabFrame(TBitmap& Bitmap);
+  // The OpenGL widget; null where the process has no OpenGL (the canvas is
+  // then a plain widget that never draws).
   QOpenGLWidget* GLWidget() const;
 
   // Whether this process can make OpenGL contexts; Why says why not.
