@@ -3,6 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "graphics/GraphicElement.h"
@@ -172,13 +175,23 @@ void TObjectView::GLDraw(graphics::TGraphicElement& Element, const TMatrix3& Ori
     const graphics::DpolyRec* face = mesh.Face(f);
     if (!face || face->degenerate) continue;
     const bool filled = face->seite != 0 && !Element.fWired;
-    glBegin(filled ? GL_POLYGON : GL_LINE_STRIP);
+    // The corners in the order that agrees with the face normal, so that
+    // two-sided lighting takes the front of the face where its normal points.
+    std::vector<const numerics::TVector3*> corners;
+    for (size_t k = 0; k < size_t(std::max(face->d_npntp, 0)) && k < face->d_apntp.size(); ++k)
+      if (const numerics::TVector3* v = mesh.EntryVertex(face->d_apntp[k])) corners.push_back(v);
     const numerics::TVector3 n = face->neg_norm ? face->normvect.mul_r(-1) : face->normvect;
-    glNormal3d(n[1], n[2], n[3]);
-    for (int k = 1; k <= face->d_npntp; ++k) {
-      const numerics::TVector3* v = mesh.EntryVertex(face->d_apntp[k]);
-      if (v) glVertex3d((*v)[1], (*v)[2], (*v)[3]);
+    numerics::TVector3 winding(0.0);
+    for (size_t k = 0; k < corners.size(); ++k) {
+      const numerics::TVector3& a = *corners[k];
+      const numerics::TVector3& b = *corners[(k + 1) % corners.size()];
+      winding = winding.add(TVector3((a[2] - b[2]) * (a[3] + b[3]), (a[3] - b[3]) * (a[1] + b[1]),
+                                     (a[1] - b[1]) * (a[2] + b[2])));
     }
+    if (filled && winding.mul(n) < 0) std::reverse(corners.begin(), corners.end());
+    glBegin(filled ? GL_POLYGON : GL_LINE_STRIP);
+    glNormal3d(n[1], n[2], n[3]);
+    for (const numerics::TVector3* v : corners) glVertex3d((*v)[1], (*v)[2], (*v)[3]);
     glEnd();
   }
   glPopMatrix();

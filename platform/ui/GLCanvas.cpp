@@ -79,6 +79,9 @@ QWidget* NewCanvasWidget() {
   }
   auto* w = new TGLWidget;
   w->setFormat(CompatibilityFormat());
+  // The framebuffer keeps its picture between paints: a frame drawn outside
+  // a paint (Present) is what the next paint shows and what pictures read.
+  w->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
   return w;
 }
 
