@@ -617,3 +617,5 @@ $ 3D views and the animation window.
 170172=Isometry ZXY
 170173=Dimetry
 170174=View control
+170175=Play / pause
+170176=t = %s s

@@ -1,0 +1,50 @@
+#pragma once
+// The animation window that plays a run: the model's pictures (every body's
+// graphic object and the scene's) placed by the bodies' placements of each
+// frame of the run's result file. A timer steps through the frames at the
+// pace of the run's time; the play button stops and resumes; the status bar
+// shows the frame's time.
+
+#include "views/AnimationWindow.h"
+#include "views/RunReplay.h"
+
+namespace zq::graphics {
+class TGraphicObject;
+}
+
+namespace zq::views {
+
+class TRunPlayerWindow : public TAnimationWindow {
+  ZQ_CLASS(TRunPlayerWindow, TAnimationWindow)
+ public:
+  // The replay stays the caller's and must outlive the window.
+  TRunPlayerWindow(ui::TComponent* Owner, const TRunReplay& Replay);
+
+  ui::TToolButton* tbtnPlay;
+  ui::TTimer* PlayTimer;
+
+  int FrameIndex() const { return fFrame; }
+  int FrameCount() const { return int(fReplay.Frames.size()); }
+  // Shows frame Index (clamped to the frames) and repaints.
+  void SetFrame(int Index);
+  bool Playing() const { return PlayTimer->Enabled(); }
+  void SetPlaying(bool Value);
+  // One timer tick: the next frame, after the last the first again.
+  void NextFrame();
+
+  // The pictures drawn in the last frame (tests).
+  int PicturesDrawn = 0;
+
+  void SingleAWindDraw() override;
+
+ private:
+  // Builds the meshes once and sizes the scene: the characteristic size
+  // and the camera translation from the extent of the pictures over the run.
+  void PrepareScene();
+  void DrawPicture(graphics::TGraphicObject& GO, const TVector3& Position, const TMatrix3& Orientation);
+  void ShowStatus();
+  const TRunReplay& fReplay;
+  int fFrame = 0;
+};
+
+}  // namespace zq::views
