@@ -11,13 +11,31 @@
 // of the elements' own. The exit code is 0
 // when every model ran to its end, 1 on a run error or a model that cannot
 // be opened, 2 on a bad command line.
+//
+// --show opens the animation window after the runs and plays the first
+// model's run in it (the program ends when the window closes); --replay
+// plays the result file that is there without running. With --show=FILE or
+// --replay=FILE the window's first frame is written to FILE (PNG) and the
+// window closes at once. A run that cannot be played gives exit code 1.
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include "base/ui/IconsUnit.h"
+#include "platform/ui/Controls.h"
+#include "views/AnimationWindow.h"
+#include "views/RunPlayer.h"
 
 #include "base/LocalisedStrings.h"
 #include "results/VariableInfo.h"
@@ -26,12 +44,81 @@
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 
+namespace {
+
+const char* const ShowUsage =
+    "  --show[=FILE]    after the runs, play the first model's run in the animation window\n"
+    "                   (=FILE: write its first frame to the PNG file FILE and close)\n"
+    "  --replay[=FILE]  play the first model's result file without running\n";
+
+// Plays the run of ModelDir in the animation window; with a picture file the
+// first frame goes there and the window closes at once. 0, or 1 when the
+// run cannot be played.
+int PlayRun(const std::string& ModelDir, const std::string& PictureFile) {
+  // Without a display the window runs offscreen (and draws nothing).
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  zq::ui::InitWindowingLayer();
+  zq::views::InitAnimationWindowsUnit();
+  auto icons = std::make_unique<zq::base::TIconsDataModule>(nullptr);
+  zq::base::IconsDataModule = icons.get();
+  zq::views::TRunReplay replay;
+  std::string error;
+  int code = 0;
+  if (!zq::views::ReadRunReplay(ModelDir, replay, error)) {
+    std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
+    code = 1;
+  } else {
+    auto* window = new zq::views::TRunPlayerWindow(nullptr, replay);
+    if (!PictureFile.empty()) {
+      window->Show();
+      zq::ui::Application().ProcessMessages();
+      window->FormResize();
+      window->FormPaint();
+      // The window with its bars; the view's frame comes from its framebuffer.
+      zq::ui::TBitmap frame;
+      const bool drawn = window->PaintBox->GrabFrame(frame);
+      if (!drawn || !window->Widget()->grab().save(QString::fromStdString(PictureFile), "PNG")) {
+        std::cerr << "zqrun: the picture " << PictureFile << " cannot be written\n";
+        code = 1;
+      }
+      window->CanClose = false;
+      delete window;
+    } else {
+      window->SetPlaying(true);
+      window->ShowModal();  // closing frees the window
+      zq::ui::Application().ProcessMessages();
+    }
+    zq::views::FreeRunReplay(replay);
+  }
+  zq::base::IconsDataModule = nullptr;
+  icons.reset();
+  zq::views::FinalizeAnimationWindowsUnit();
+  return code;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args;
+  bool show = false, replay = false;
+  std::string picture;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    for (const char* option : {"--show", "--replay"}) {
+      const std::string o = option;
+      if (a == o || a.rfind(o + "=", 0) == 0) {
+        (o == "--show" ? show : replay) = true;
+        if (a.size() > o.size()) picture = a.substr(o.size() + 1);
+      }
+    }
+    if (a != "--show" && a != "--replay" && a.rfind("--show=", 0) != 0 && a.rfind("--replay=", 0) != 0)
+      args.push_back(a);
+  }
   zq::sim::TBatchOptions options;
   std::string error;
   if (!zq::sim::ParseBatchArguments(args, options, error)) {
-    std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage();
+    std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
   // The progress line only on a terminal.
@@ -48,5 +135,8 @@ int main(int argc, char** argv) {
   zq::cad::InstallCadRecordClasses();
   zq::results::InitVariableInfoUnit();
   zq::sim::InstallModelRunPasses();
-  return zq::sim::RunModelDirectories(options, std::cout, std::cerr);
+  int code = 0;
+  if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
+  if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture));
+  return code;
 }
