@@ -487,7 +487,9 @@ void TAnimationWindow::ViewBackgroundChanged(TColor Color) {
 void TAnimationWindow::SetOwnerForm(ui::TCustomForm* Value) {
   fOwnerForm = Value;
   if (!GLView) return;
-  GLView->DrawForm = Value ? PaintBox : nullptr;
+  // The view draws in the paint box the window was given (its own unless a
+  // derived window hosts the view in another form's canvas).
+  GLView->DrawForm = Value ? (fViewPort ? fViewPort : PaintBox) : nullptr;
   if (!Value) return;
   GLView->NeedSetup = true;
   Value->SetColor(GLView->BackgroundColor());

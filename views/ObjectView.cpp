@@ -61,23 +61,29 @@ bool TObjectView::MakeCurrent() {
   return true;
 }
 
-void TObjectView::InitScene() {
-  if (!DrawForm) return;
-  if (!MakeCurrent()) return;
+// The viewport, the clear colour and the projection of a frame.
+void TObjectView::SetupProjection(bool WithMuv) {
   if (vpHeight > 0) glViewport(vpLeft, vpBottom, vpWidth, vpHeight);
   if (Owner && Owner->ViewHiddenLineMode())
     glClearColor(1, 1, 1, 1);
   else
     glClearColor(BackgroundGLColor[0], BackgroundGLColor[1], BackgroundGLColor[2], BackgroundGLColor[3]);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  if (vpHeight > 0 && vpWidth > 0 && ComputeProjection(true)) {
+  // An empty viewport keeps the projection of the last frame.
+  if (vpHeight > 0 && vpWidth > 0 && ComputeProjection(WithMuv)) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
     if (fTProjectionType == ptOrtho)
       glOrtho(-clipLeft, clipLeft, -clipTop, clipTop, clipNear, clipFar);
     else
       gluPerspective(FViewField, AspectR, clipNear, clipFar);
   }
   glMatrixMode(GL_MODELVIEW);
+}
+
+void TObjectView::InitScene() {
+  if (!DrawForm) return;
+  if (!MakeCurrent()) return;
+  SetupProjection(true);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
@@ -85,20 +91,7 @@ void TObjectView::RefreshView(bool /*Full*/) {
   if (!DrawForm || !DrawForm->Enabled()) return;
   if (!MakeCurrent()) return;
   if (vpHeight == 0) return;
-  glViewport(vpLeft, vpBottom, vpWidth, vpHeight);
-  if (Owner && Owner->ViewHiddenLineMode())
-    glClearColor(1, 1, 1, 1);
-  else
-    glClearColor(BackgroundGLColor[0], BackgroundGLColor[1], BackgroundGLColor[2], BackgroundGLColor[3]);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  if (vpHeight > 0 && vpWidth > 0 && ComputeProjection(false)) {
-    if (fTProjectionType == ptOrtho)
-      glOrtho(-clipLeft, clipLeft, -clipTop, clipTop, clipNear, clipFar);
-    else
-      gluPerspective(FViewField, AspectR, clipNear, clipFar);
-  }
-  glMatrixMode(GL_MODELVIEW);
+  SetupProjection(false);
 }
 
 void TObjectView::ViewClear() {

@@ -104,6 +104,7 @@ class TObjectView : public TViewGeometry {
  private:
   // Makes the context current (a setup first when needed); false without one.
   bool MakeCurrent();
+  void SetupProjection(bool WithMuv);
   bool fContext = false;
 };
 

@@ -291,6 +291,80 @@ TEST_F(AnimationWindowTest, CameraStepIsARegistryValueExceptInBatchRuns) {
   base::BatchMode = false;
 }
 
+TEST_F(AnimationWindowTest, AViewHostedInAnotherForm) {
+  ui::TForm host(nullptr);
+  host.SetClientSize(500, 400);
+  auto* box = new ui::TGLCanvas(&host);
+  box->SetParent(&host);
+  box->SetBounds(20, 30, 300, 200);
+  TAnimationWindow w(nullptr);
+  w.SetViewPort(box);
+  w.SetOwnerForm(&host);
+  EXPECT_EQ(w.GLView->DrawForm, box);
+  EXPECT_EQ(w.PaintBox->Parent(), &host);
+  EXPECT_EQ(w.ToolBarButtons->Parent(), &host);
+  EXPECT_EQ(w.StatusBar->Parent(), &host);
+  EXPECT_EQ(w.ToolBarButtons->Align(), ui::alNone);
+  w.FormResize();
+  // The bars lie over the paint box; the viewport is what they leave.
+  EXPECT_TRUE(w.StatusBar->Visible());
+  EXPECT_EQ(w.ToolBarButtons->Top(), 30);
+  EXPECT_EQ(w.StatusBar->Top() + w.StatusBar->Height(), 230);
+  EXPECT_EQ(w.GLView->vpBottom, w.StatusBar->Height());
+  EXPECT_EQ(w.GLView->vpWidth, 300);
+  EXPECT_EQ(w.GLView->vpHeight, 200 - w.StatusBar->Height() - w.ToolBarButtons->Height());
+  const ui::TRect r = w.GetViewRect();
+  const ui::TPoint origin = host.ClientToScreen({0, 0});
+  EXPECT_EQ(r.Left - origin.X, 20);
+  EXPECT_EQ(r.Top - origin.Y, 30 + w.ToolBarButtons->Height());
+  EXPECT_EQ(r.Bottom - origin.Y, w.StatusBar->Top());
+  // A lent view is never freed by the window that borrows it.
+  auto* lent = new TObjectView;
+  {
+    TAnimationWindow borrower(nullptr);
+    borrower.SetExternalGLView(lent);
+    EXPECT_FALSE(borrower.CanDeleteGLView);
+    EXPECT_EQ(borrower.GLView, lent);
+  }
+  lent->SetViewField(40);  // still alive
+  delete lent;
+}
+
+TEST_F(AnimationWindowTest, AssignParametersAndStatusPanelDrag) {
+  TAnimationWindow a(nullptr), b(nullptr);
+  a.CameraView(a.miIzometryXYZ);
+  a.GLView->SetProjectionType(ptOrtho);
+  a.GLView->TargetPnt = TVector3(1, 2, 3);
+  a.GLView->SetBackgroundColor(0x00FF00);
+  a.SetCharactSize(4);
+  a.SetGridStep(0.25);
+  a.SetAxeLength(2, 7);
+  a.VectorScales.ScaleM = 3;
+  b.AssignParameters(a);
+  EXPECT_EQ(b.AViewR[1][1], a.AViewR[1][1]);
+  EXPECT_EQ(b.GLView->ProjectionType(), ptOrtho);
+  EXPECT_EQ(b.GLView->TargetPnt[3], 3);
+  EXPECT_EQ(b.GLView->BackgroundColor(), 0x00FF00);
+  EXPECT_EQ(b.CharactSize(), 4);
+  EXPECT_EQ(b.GridStep(), 0.25);
+  EXPECT_EQ(b.GetAxeLength(2), 7);
+  EXPECT_EQ(b.VectorScales, a.VectorScales);
+
+  // Panel 0 follows a drag on the status bar while it stays inside the bar.
+  a.StatusBar->SetVisible(true);
+  a.StatusBar->SetPanelCount(2, 100);
+  a.Show();
+  ui::testing::Settle();
+  a.StatusBarMouseDown(a.StatusBar, ui::mbLeft, {}, 50, 5);
+  a.StatusBarMouseMove(a.StatusBar, {}, 80, 5);
+  EXPECT_EQ(a.StatusBar->PanelWidth(0), 130);
+  a.StatusBarMouseMove(a.StatusBar, {}, -60, 5);  // width 0 is refused
+  EXPECT_EQ(a.StatusBar->PanelWidth(0), 130);
+  a.StatusBarMouseUp(a.StatusBar, ui::mbLeft, {}, -60, 5);
+  a.StatusBarMouseMove(a.StatusBar, {}, 10, 5);
+  EXPECT_EQ(a.StatusBar->PanelWidth(0), 130);
+}
+
 TEST(AnimationWindowIcons, TransparentColourAndHalvedChannels) {
   ui::TBitmap icon;
   icon.SetSize(2, 2);

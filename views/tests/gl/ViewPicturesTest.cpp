@@ -179,6 +179,24 @@ TEST_F(ViewPictures, ProjectionMatricesAndMaterialSwitches) {
     w.GLView->ProjectionMatrix(ours);
     for (int k = 0; k < 16; ++k) EXPECT_NEAR(gl[k], ours[k], 1e-6 * std::max(1.0, std::fabs(ours[k]))) << k;
   }
+  // A viewport of height 0: RefreshView leaves the viewport, InitScene the
+  // aspect ratio, the pixel size and the projection.
+  GLint before[4], after[4];
+  glGetIntegerv(GL_VIEWPORT, before);
+  double projection[16], projectionAfter[16];
+  glGetDoublev(GL_PROJECTION_MATRIX, projection);
+  const double aspect = w.GLView->AspectR, muv = w.GLView->muv;
+  w.GLView->vpHeight = 0;
+  w.GLView->RefreshView();
+  glGetIntegerv(GL_VIEWPORT, after);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(after[k], before[k]);
+  w.GLView->InitScene();
+  EXPECT_EQ(w.GLView->AspectR, aspect);
+  EXPECT_EQ(w.GLView->muv, muv);
+  glGetDoublev(GL_PROJECTION_MATRIX, projectionAfter);
+  for (int k = 0; k < 16; ++k) EXPECT_EQ(projectionAfter[k], projection[k]) << k;
+  w.FormResize();
+
   TMaterial m;
   InitDefMaterial(m);
   m.Transparency = 0.999;
