@@ -33,6 +33,7 @@
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
+#include "views/AnimationWindow.h"
 
 namespace zq::apps {
 
@@ -128,6 +129,8 @@ void StartupUnits() {
   });
   // Graphic elements: the two standard arrow pictures of drawn vectors.
   Step("graphic elements", [] { graphics::InitArrowObjects(); });
+  // The camera step of the animation windows (registry) and the picked vertex.
+  Step("animation windows", [] { views::InitAnimationWindowsUnit(); });
   // CAD data: models read their gear sketch records.
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
   // Plotted variables: the descriptor classes by their type words; the
@@ -139,6 +142,7 @@ void StartupUnits() {
 
 void ShutdownUnits() {
   // The arrow pictures go before the units they were made with.
+  Step("animation windows", [] { views::FinalizeAnimationWindowsUnit(); });
   Step("graphic elements", [] { graphics::FreeArrowObjects(); });
   // The user force libraries the program loaded are released.
   Step("user force libraries", [] { model::FreeExternalLibraryList(); });

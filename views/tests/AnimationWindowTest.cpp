@@ -255,6 +255,28 @@ TEST_F(AnimationWindowTest, WithoutOpenGLTheWindowReportsOnceAndStaysUsable) {
   ui::testing::RenderToPng(w, "animation_window_offscreen");
 }
 
+TEST_F(AnimationWindowTest, DrawTimeMessageAndClosing) {
+  auto* w = new TAnimationWindow(nullptr);
+  LastDrawTime = -1;
+  w->tbtnDrawTime->Click();
+  ASSERT_EQ(responder.Messages.size(), 1u);
+  EXPECT_EQ(responder.Messages[0].Text.rfind("Drawing took ", 0), 0u) << responder.Messages[0].Text;
+  EXPECT_NE(responder.Messages[0].Text.find(" ms."), std::string::npos);
+  EXPECT_GE(LastDrawTime, 0);
+  // A window that must stay alive refuses to close; one that may close is
+  // freed.
+  w->Show();
+  w->CanClose = false;
+  w->Close();
+  ui::testing::Settle();
+  EXPECT_TRUE(w->Visible());
+  const size_t open = AnimationWindowList().size();
+  w->CanClose = true;
+  w->Close();
+  ui::testing::Settle();
+  EXPECT_EQ(AnimationWindowList().size(), open - 1);
+}
+
 TEST_F(AnimationWindowTest, WindowListAndRedraw) {
   const size_t before = AnimationWindowList().size();
   {
