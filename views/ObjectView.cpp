@@ -106,11 +106,13 @@ void TObjectView::ViewClear() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glShadeModel(Smoothing ? GL_SMOOTH : GL_FLAT);
     glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     // The lights are set with the identity matrix: they stay fixed to the eye.
     SetEnvironment();
   }
   glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_MODELVIEW);
   ComputeShift();
   double m[16];
   ModelviewMatrix(m);
