@@ -236,6 +236,20 @@ TEST_F(CadFixture, ARereadMakesTheGraphicObjectsAgain) {
   EXPECT_EQ(m.GOList.Count(), 1);
 }
 
+TEST_F(CadFixture, NameLookUpsFollowTheRegistryWhenItIsEmptiedOrFilledElsewhere) {
+  TObject* a = NewHost();
+  TObject* b = NewHost();
+  WriteCadPart("A", "a.prt", nullptr, a, TMatrix3(1.0), TVector3(0.0), {});
+  WriteCadPart("A", "a.prt", nullptr, a, TMatrix3(1.0), TVector3(0.0), {});
+  EXPECT_EQ(PartNameByObject(a), "A");  // the first entry of the object
+  CadPartNames.Clear();
+  EXPECT_EQ(PartNameByObject(a), "");
+  CadPartNames.AddObject("B ", b);  // filled by hand: the writer sees it
+  WriteCadPart("b", "b.prt", nullptr, a, TMatrix3(1.0), TVector3(0.0), {});
+  EXPECT_EQ(PartNameByObject(a), "b1");
+  EXPECT_EQ(PartNameByObject(b), "B ");
+}
+
 // ---------------------------------------------------------------- progress
 
 struct TProgressCase {
