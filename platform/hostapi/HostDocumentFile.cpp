@@ -161,6 +161,7 @@ class TParser {
     }
     if (!sawDocument) Fail("the document must begin with \"with document;\"");
     CloseRecord();
+    if (Body) FinishBody();
     if (Scopes.size() > 1) Fail("a component has no \"with componentend;\"");
     ResolveMates();
     return std::move(Doc);
@@ -264,6 +265,13 @@ class TParser {
 
   void Open(const std::string& Tag) {
     CloseRecord();
+    // A body takes its faces and their edges; a sketch its edges.
+    if (Body && Tag != "face" && Tag != "edge") FinishBody();
+    if (Tag != "edge" && Tag != "face") Face = nullptr;
+    if (Tag != "edge") {
+      Sketch = nullptr;
+      CurveInSketch = false;
+    }
     TScope& scope = Scopes.back();
     if (Tag == "document") {
       Record = rDocument;
@@ -391,7 +399,6 @@ class TParser {
       Parts[path] = Component;
       Parts[Component->Name] = Parts.count(Component->Name) ? Parts[Component->Name] : Component;
     }
-    if (Body && Record != rFace && Record != rEdge && Record != rBody) FinishBody();
     Record = rNone;
   }
 
