@@ -24,48 +24,51 @@ using namespace platform;
 
 TMergedMesh CadMergedMesh;
 
-void TMergedMesh::Clear() {
-  Vertices.clear();
-  Triangles.clear();
-  FaceVertices.clear();
-  FaceTriangles.clear();
-  Curves.Clear();
-  Faces.Clear();
-  CurrentFace = nullptr;
-}
-
 namespace {
 
 constexpr double MergeTolerance = 1e-6;
 
-// The merged vertices by cell of MergeTolerance: a vertex within the
-// tolerance of another lies in its cell or a neighbouring one.
+// The merged vertices by cells of 128 tolerances: a vertex within the
+// tolerance of another lies in its cell or, when it is that near a border,
+// in the cell across it.
 struct TVertexHash {
   struct TKeyHash {
-    size_t operator()(const std::array<int64_t, 3>& k) const {
-      return size_t(k[0] * 73856093) ^ size_t(k[1] * 19349663) ^ size_t(k[2] * 83492791);
-    }
+    size_t operator()(const std::array<int64_t, 3>& k) const;
   };
+  static constexpr double CellSize = 128 * MergeTolerance;
   std::unordered_map<std::array<int64_t, 3>, std::vector<int>, TKeyHash> Cells;
   size_t Count = 0;  // vertices hashed
 
   // Coordinates beyond the range of the cells (and NaN) share one cell.
   static int64_t Cell(double x) {
-    const double c = std::floor(x / MergeTolerance);
+    const double c = std::floor(x / CellSize);
     return std::fabs(c) < 4e18 ? int64_t(c) : INT64_MIN / 2;
   }
   static std::array<int64_t, 3> Key(const TVector3& v) { return {Cell(v[1]), Cell(v[2]), Cell(v[3])}; }
   void Add(const std::vector<TVector3>& V, size_t Upto) {
     for (; Count < Upto; ++Count) Cells[Key(V[Count])].push_back(int(Count));
   }
+  // The neighbouring cells along one axis that may hold a vertex within the
+  // tolerance (a margin of two tolerances covers rounding).
+  static int Range(double x, int64_t c, int64_t& Lo) {
+    Lo = c;
+    if (c == INT64_MIN / 2) return 1;
+    int n = 1;
+    if (x - double(c) * CellSize < 2 * MergeTolerance) --Lo, ++n;
+    if (double(c + 1) * CellSize - x < 2 * MergeTolerance) ++n;
+    return n;
+  }
   // The lowest index among the hashed vertices within the tolerance, or -1.
   int Find(const std::vector<TVector3>& V, const TVector3& p) const {
     const auto k = Key(p);
+    int64_t lo[3];
+    int n[3];
+    for (int a = 0; a < 3; ++a) n[a] = Range(p[a + 1], k[size_t(a)], lo[a]);
     int best = -1;
-    for (int64_t dx = -1; dx <= 1; ++dx)
-      for (int64_t dy = -1; dy <= 1; ++dy)
-        for (int64_t dz = -1; dz <= 1; ++dz) {
-          const auto it = Cells.find({k[0] + dx, k[1] + dy, k[2] + dz});
+    for (int64_t dx = 0; dx < n[0]; ++dx)
+      for (int64_t dy = 0; dy < n[1]; ++dy)
+        for (int64_t dz = 0; dz < n[2]; ++dz) {
+          const auto it = Cells.find({lo[0] + dx, lo[1] + dy, lo[2] + dz});
           if (it == Cells.end()) continue;
           for (int i : it->second) {
             if (best >= 0 && i >= best) break;  // ascending within a cell
@@ -91,9 +94,7 @@ struct TCurveBuckets {
     bool operator==(const TKey&) const = default;
   };
   struct TKeyHash {
-    size_t operator()(const TKey& k) const {
-      return size_t(k.Kind) * 1000003u ^ k.Size * 7919u ^ size_t(k.Cell * 83492791);
-    }
+    size_t operator()(const TKey& k) const;
   };
   std::unordered_map<TKey, std::vector<int>, TKeyHash> Buckets;
   static int64_t Cell(const std::vector<double>& Data) {
@@ -102,9 +103,36 @@ struct TCurveBuckets {
   }
 } CurveBuckets;
 
+uint64_t Mix(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
 bool HasSameTriangleIndex(const std::array<int, 3>& t) { return t[0] == t[1] || t[1] == t[2] || t[0] == t[2]; }
 
+size_t TVertexHash::TKeyHash::operator()(const std::array<int64_t, 3>& k) const {
+  return size_t(Mix(uint64_t(k[0]) ^ Mix(uint64_t(k[1]) ^ Mix(uint64_t(k[2])))));
+}
+
+size_t TCurveBuckets::TKeyHash::operator()(const TKey& k) const {
+  return size_t(Mix(uint64_t(k.Kind) ^ Mix(uint64_t(k.Size) ^ Mix(uint64_t(k.Cell)))));
+}
+
 }  // namespace
+
+void TMergedMesh::Clear() {
+  Vertices.clear();
+  Triangles.clear();
+  FaceVertices.clear();
+  FaceTriangles.clear();
+  Curves.Clear();
+  Faces.Clear();
+  CurrentFace = nullptr;
+  VertexHash.Clear();
+  CurveBuckets.Buckets.clear();
+}
 
 bool RegisterMeshName(const std::string& Name) {
   const std::string key = AnsiLowerCase(Name);
@@ -271,8 +299,6 @@ void ExportPartMesh(IHostPart* P, IHostBody* B, const TVector3& r, const TMatrix
   if (bodies.empty() || !bodies.front()) return;
   TMergedMesh& m = CadMergedMesh;
   m.Clear();
-  VertexHash.Clear();
-  CurveBuckets.Buckets.clear();
   L.Add(material);
   for (IHostBody* body : bodies) {
     if (!body) continue;
@@ -327,7 +353,6 @@ void ExportPartMesh(IHostPart* P, IHostBody* B, const TVector3& r, const TMatrix
     for (int i = 0; i < m.Faces.Count(); ++i) m.Faces[i]->Save(*CadTextLines);
   }
   m.Clear();
-  CurveBuckets.Buckets.clear();
 }
 
 }  // namespace zq::cad

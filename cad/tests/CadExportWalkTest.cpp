@@ -328,7 +328,9 @@ TEST(CadMeshMerge, TheHashedMergeEqualsTheRulesWrittenOut) {
     for (int f = 0; f < 6; ++f) {
       std::vector<TVector3> fv;
       for (int j = 0; j < 8; ++j) {
-        TVector3 p(cell(g) * 1e-6, cell(g) * 1e-6, cell(g) * 1e-6);
+        // Around the origin and around a border of the hash's cells.
+        const double base = trial % 2 ? 128e-6 * 3 : 0;
+        TVector3 p(base + cell(g) * 1e-6, base + cell(g) * 1e-6, -base + cell(g) * 1e-6);
         const int k = pick(g);
         if (k == 1) p[1] += 0.9e-6;
         if (k == 2) p[2] -= 1.1e-6;
