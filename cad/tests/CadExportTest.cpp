@@ -11,6 +11,7 @@
 #include "cad/data/CadTextModel.h"
 #include "cad/data/CadTextWriter.h"
 #include "cad/host/CadExport.h"
+#include "cad/tests/CadTestSupport.h"
 #include "cmake/TestPaths.h"
 #include "graphics/GraphicObject.h"
 #include "platform/hostapi/HostDocumentFile.h"
@@ -24,15 +25,8 @@ using numerics::TVector3;
 
 namespace {
 
-std::string DataText(const std::string& Name) { return ReadFileBytes(std::string(ZQ_TEST_DATA_DIR) + "/" + Name); }
-
-std::vector<std::string> Lines(const std::string& Text) {
-  TStringList l;
-  l.SetText(Text);
-  std::vector<std::string> r;
-  for (int i = 0; i < l.Count(); ++i) r.push_back(l[i]);
-  return r;
-}
+using cadtest::DataText;
+using cadtest::Lines;
 
 // A document made the active one of a host whose functions answer from it.
 class CadExport : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "cad/data/CadConversion.h"
 #include "cad/data/CadTextModel.h"
 #include "cad/data/CadTextWriter.h"
+#include "cad/tests/CadTestSupport.h"
 #include "cmake/TestPaths.h"
 #include "graphics/GraphicObject.h"
 #include "platform/rtl/Files.h"
@@ -25,46 +26,9 @@ using numerics::TVector3;
 
 namespace {
 
-std::string FixtureText(const std::string& Name) {
-  return ReadFileBytes(std::string(ZQ_TEST_DATA_DIR) + "/" + Name);
-}
-
-std::vector<std::string> Lines(const std::string& Text) {
-  TStringList l;
-  l.SetText(Text);
-  std::vector<std::string> r;
-  for (int i = 0; i < l.Count(); ++i) r.push_back(l[i]);
-  return r;
-}
-
-std::vector<std::string> Lines(const TStringList& L) {
-  std::vector<std::string> r;
-  for (int i = 0; i < L.Count(); ++i) r.push_back(L[i]);
-  return r;
-}
-
-class CadFixture : public ::testing::Test {
- public:
-  void SetUp() override { Reset(); }
-  void TearDown() override {
-    Reset();
-    CadTextLines.reset();
-  }
-  static void Reset() {
-    CadTextLines = std::make_unique<TStringList>();
-    CadIndent.clear();
-    CadPartNames.Clear();
-    PendingPatternSources.clear();
-    PendingPatternInstances.clear();
-    ClearPatternLists();
-    PatternTransform = nullptr;
-  }
-  TObject* NewHost() {
-    Hosts.push_back(std::make_unique<TObject>());
-    return Hosts.back().get();
-  }
-  std::vector<std::unique_ptr<TObject>> Hosts;
-};
+using cadtest::Lines;
+using CadFixture = cadtest::TCadWriterTest;
+const auto FixtureText = cadtest::DataText;
 
 // Mate data: type, alignment, an unused real, distance, then per side the
 // entity type, point, vector and two radii.
