@@ -91,6 +91,24 @@ TEST_F(CadExport, ADocumentFileExportsTheHandWrittenText) {
   EXPECT_EQ(frame->gEdges->size(), 2u);
 }
 
+TEST_F(CadExport, PatternsSketchesDeepTreesAndPartDocumentsExportTheirHandWrittenTexts) {
+  for (const char* name : {"pattern", "detail"}) {
+    const std::string document = std::string(name) + (name[0] == 'd' ? ".m3d" : ".a3d");
+    Use(ParseHostDocument(DataText(document), document));
+    EXPECT_EQ(Export(), Lines(DataText(std::string(name) + ".zcf"))) << name;
+  }
+  // The pattern's text reads back with its copies and the tree two deep.
+  TCadTextModel m;
+  ASSERT_EQ(m.ReadCadText(DataText("pattern.zcf")), 0);
+  EXPECT_EQ(m.Mates.Count(), 4);
+  EXPECT_EQ(m.Parts.Count(), 10);
+  ASSERT_EQ(m.Assembly->SubAssemblyList.size(), 1u);
+  ASSERT_EQ(m.Assembly->SubAssemblyList[0]->SubAssemblyList.size(), 1u);
+  EXPECT_EQ(m.Assembly->SubAssemblyList[0]->SubAssemblyList[0]->PartList.size(), 1u);
+  EXPECT_EQ(m.Cams.Count(), 1);
+  EXPECT_EQ(m.Gears.Count(), 1);
+}
+
 TEST_F(CadExport, AMalformedDocumentNamesItsLine) {
   struct TCase {
     std::string Text;

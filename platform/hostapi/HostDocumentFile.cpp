@@ -133,7 +133,10 @@ void AxialTensor(const TVec& a, double Ia, double Ip, double J[3][3]) {
 
 class TParser {
  public:
-  TParser(const std::string& FileName) : Doc(std::make_unique<THostModelDocument>()) { Doc->FileName = FileName; }
+  TParser(const std::string& FileName) : Doc(std::make_unique<THostModelDocument>()) {
+    Doc->FileName = FileName;
+    Doc->Top->FileName = FileName;
+  }
 
   std::unique_ptr<THostModelDocument> Run(const std::string& Text) {
     Scopes.push_back({Doc->Top->Feature, Doc->Top, 1.0, ""});
