@@ -247,6 +247,30 @@ TEST_F(CadWalk, MatesMapHostKindsAndDropWhatTouchesAnExcludedPart) {
   EXPECT_EQ(m.Mates[2]->FullName(), "Odd (A -> B)");
 }
 
+TEST_F(CadWalk, MissingObjectsAreSkipped) {
+  Doc.Top->Feature->Subs.push_back(nullptr);                          // an empty item
+  Doc.NewFeature("No part", hfComponent, Doc.Top->Feature, nullptr);  // a component without its part
+  Doc.NewEntity(hePoint, Doc.Top->Feature, nullptr);                  // a point without definition
+  Doc.NewEntity(heComponentPattern, Doc.Top->Feature, nullptr);       // a pattern without definition
+  THostModelPart* bodiless = Doc.NewComponent("Bodiless", Doc.Top->Feature);
+  (void)bodiless;
+  THostModelPart* p = Doc.NewComponent("P", Doc.Top->Feature);
+  Body(p);
+  THostModelMate* m = Doc.NewMate("Half", 0);
+  m->Side[1].HasGeometry = false;  // a side without values stays empty
+  THostModelEntity* e = Doc.Make<THostModelEntity>();
+  e->Part = p;
+  m->Side[0].Object = e;
+  m->Side[0].Values = {0, 0, 0, 0, 0, 1, 0, 0};
+  Doc.NewMate("Featureless", 0)->Feature = nullptr;
+  const std::vector<std::string> t = Export();
+  EXPECT_TRUE(Has(t, "  name=\"P\";"));
+  EXPECT_FALSE(Has(t, "  name=\"Bodiless\";"));
+  EXPECT_TRUE(Has(t, "  part1=\"P\";"));
+  EXPECT_TRUE(Has(t, "  part2=\"\";"));
+  EXPECT_EQ(t.back(), "with end;");
+}
+
 // ---------------------------------------------------------------- meshes
 
 THostModelFace* Face(THostModelDocument& D, THostModelBody* B, std::vector<std::array<float, 3>> V,

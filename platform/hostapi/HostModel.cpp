@@ -168,7 +168,7 @@ std::optional<std::vector<IHostPart*>> THostModelDocument::GetPartCollection(int
   if (!HasPartCollection) return std::nullopt;
   std::vector<IHostPart*> parts;
   for (THostModelFeature* f : Top->Feature->Subs)
-    if (f->Kind == hfComponent) parts.push_back(dynamic_cast<IHostPart*>(f->Object));
+    if (f && f->Kind == hfComponent) parts.push_back(dynamic_cast<IHostPart*>(f->Object));
   return parts;
 }
 
