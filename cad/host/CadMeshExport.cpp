@@ -36,7 +36,10 @@ struct TVertexHash {
     size_t operator()(const std::array<int64_t, 3>& k) const;
   };
   static constexpr double CellSize = 128 * MergeTolerance;
-  std::unordered_map<std::array<int64_t, 3>, std::vector<int>, TKeyHash> Cells;
+  // Each cell's vertices as a chain in index order: its first and last
+  // vertex, and the next vertex of the same cell after each vertex.
+  std::unordered_map<std::array<int64_t, 3>, std::pair<int, int>, TKeyHash> Cells;
+  std::vector<int> Next;
   size_t Count = 0;  // vertices hashed
 
   // Coordinates beyond the range of the cells (and NaN) share one cell.
@@ -46,7 +49,15 @@ struct TVertexHash {
   }
   static std::array<int64_t, 3> Key(const TVector3& v) { return {Cell(v[1]), Cell(v[2]), Cell(v[3])}; }
   void Add(const std::vector<TVector3>& V, size_t Upto) {
-    for (; Count < Upto; ++Count) Cells[Key(V[Count])].push_back(int(Count));
+    if (Cells.empty()) Cells.reserve(Upto * 2);
+    Next.resize(Upto, -1);
+    for (; Count < Upto; ++Count) {
+      const auto [it, added] = Cells.try_emplace(Key(V[Count]), int(Count), int(Count));
+      if (!added) {
+        Next[size_t(it->second.second)] = int(Count);
+        it->second.second = int(Count);
+      }
+    }
   }
   // The neighbouring cells along one axis that may hold a vertex within the
   // tolerance (a margin of two tolerances covers rounding).
@@ -70,7 +81,7 @@ struct TVertexHash {
         for (int64_t dz = 0; dz < n[2]; ++dz) {
           const auto it = Cells.find({lo[0] + dx, lo[1] + dy, lo[2] + dz});
           if (it == Cells.end()) continue;
-          for (int i : it->second) {
+          for (int i = it->second.first; i >= 0; i = Next[size_t(i)]) {
             if (best >= 0 && i >= best) break;  // ascending within a cell
             const TVector3& q = V[size_t(i)];
             if (std::fabs(q[1] - p[1]) + std::fabs(q[2] - p[2]) + std::fabs(q[3] - p[3]) < MergeTolerance) best = i;
@@ -80,6 +91,7 @@ struct TVertexHash {
   }
   void Clear() {
     Cells.clear();
+    Next.clear();
     Count = 0;
   }
 } VertexHash;
