@@ -309,6 +309,44 @@ TEST_F(CadWalk, FacesKeepTheirTrueRangesAndHostFailuresLeaveTheRest) {
   EXPECT_EQ(std::vector<std::string>(at, at + long(expected.size())), expected);
 }
 
+TEST_F(CadWalk, NurbsCurvesAreEvaluatedByTheHostAndWrittenWithTheirKnots) {
+  // A rational quarter circle of order 3: at the middle of its range it is
+  // at 45 degrees on the unit circle.
+  THostModelCurve c;
+  c.Kind = THostCurveKind::Nurbs;
+  c.Nurbs.Degree = 3;
+  c.Nurbs.Points = {1, 0, 0, 1, 1, 0, 0, 1, 0};
+  c.Nurbs.Weights = {1, std::sqrt(0.5), 1};
+  c.Nurbs.Knots = {0, 0, 0, 1, 1, 1};
+  double x, y, z;
+  c.CurvePointAt(0.5, x, y, z);
+  EXPECT_NEAR(x, std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(y, std::sqrt(0.5), 1e-15);
+  c.CurvePointAt(0.25, x, y, z);
+  EXPECT_NEAR(x * x + y * y, 1, 1e-15);
+
+  // As the edge of a face in millimetres, closed: the first control point
+  // comes again at the end.
+  THostModelPart* p = Doc.NewComponent("P", Doc.Top->Feature);
+  p->Units = huMillimetre;
+  THostModelFace* f = Doc.Make<THostModelFace>();
+  f->Mesh.Vertices = {{0, 0, 0}, {1000, 0, 0}, {0, 1000, 0}};
+  f->Mesh.Triangles = {{0, 1, 2}};
+  THostModelEdge* e = Doc.Make<THostModelEdge>();
+  e->Curve = Doc.Make<THostModelCurve>();
+  *e->Curve = c;
+  e->Curve->Nurbs.Points = {1000, 0, 0, 1000, 1000, 0, 0, 1000, 0};
+  e->Curve->Nurbs.Closed = true;
+  f->Edges = {e};
+  Body(p)->Faces.push_back(f);
+  const std::vector<std::string> t = Export();
+  const auto at = std::find(t.begin(), t.end(), "  with edge; type=nurbs; tmin=0; tmax=1;");
+  ASSERT_NE(at, t.end());
+  EXPECT_EQ(at[1], "  param=1,0,0,1,1,1,0,0.707106781187,0,1,0,1,1,0,0,1,;");
+  EXPECT_EQ(at[2], "  closed=true;degree=3; ");
+  EXPECT_EQ(at[3], "  knots=0,0,0,1,1,1,;");
+}
+
 // The merge as the rules say it: each vertex of a later face becomes the
 // first vertex of the earlier faces within 1e-6 (sum of the coordinate
 // differences), else a new one.
