@@ -192,6 +192,28 @@ TEST_F(CadFixture, FacesOfEverySurfaceAndEdgesOfEveryCurveWriteTheirTextBackUnch
   EXPECT_EQ(Lines(out), expected);
 }
 
+TEST_F(CadFixture, LocalInertiaIsTurnedIntoAssemblyAxesAfterReading) {
+  // Part axes turned 90 degrees about z; Ix = 1, Iy = 2, Iz = 3.
+  const std::string part =
+      "with part; name=\"P\";\n"
+      "  position=1,2,3, 0,1,0, -1,0,0, 0,0,1;\n"
+      "  inertia=0.5,0,0, 4, 1,2,3, 0,0,0;\n";
+  for (const char* frame : {"global", "local"}) {
+    TCadTextModel m;
+    ASSERT_EQ(m.ReadCadText(std::string("with main; scinertia=") + frame + ";\n" + part + "with end;\n"), 0);
+    const TPart& p = *m.Parts[0];
+    const bool local = frame[0] == 'l';
+    EXPECT_EQ(m.LocalSCInertia, local);
+    EXPECT_NEAR(p.Ix, local ? 2 : 1, 1e-15) << frame;
+    EXPECT_NEAR(p.Iy, local ? 1 : 2, 1e-15) << frame;
+    EXPECT_NEAR(p.Iz, 3, 1e-15) << frame;
+    EXPECT_NEAR(p.Ixy, 0, 1e-15) << frame;
+    // The centre (0.5, 0, 0) of part axes lies at r + A c.
+    EXPECT_NEAR((p.CenterOFMass - (local ? TVector3(1, 2.5, 3) : TVector3(0.5, 0, 0))).abs(), 0, 1e-15) << frame;
+    EXPECT_EQ(p.mass, 4);
+  }
+}
+
 TEST_F(CadFixture, ARereadMakesTheGraphicObjectsAgain) {
   const std::string text = FixtureText("writer_core.zcf");
   TCadTextModel m;
