@@ -122,6 +122,10 @@ TEST_F(CadExport, AMalformedDocumentNamesItsLine) {
       {"with document; kind=assembly;\n\nwith componentend;\n", 3},
       {"with document; kind=assembly;\nwith widget;\n", 2},
       {"with document; kind=assembly;\nwith component; name=\"A;\n", 2},
+      {"with document; kind=assembly;\nwith component; name=\"A\";\nwith componentend;\n"
+       "with mate; kind=0;\n  side1=\"A\"; side2=\"B\";\n",
+       4},
+      {"with document; kind=assembly;\n\nwith pattern; sources=\"X\";\nwith patternend;\n", 3},
   };
   for (const TCase& c : cases) {
     try {

@@ -202,8 +202,14 @@ class TParser {
   THostModelMates* Group = nullptr;
   THostModelFeature* GroupFeature = nullptr;
   std::string MateSides[2];
-  std::vector<std::pair<THostModelMate*, std::array<std::string, 2>>> Mates;
+  struct TMateSides {
+    THostModelMate* Mate;
+    std::array<std::string, 2> Sides;
+    int Line;
+  };
+  std::vector<TMateSides> Mates;
   std::vector<std::vector<std::string>> PatternSources;
+  std::vector<int> PatternLines;
   std::vector<THostModelPattern*> Patterns;
   std::vector<std::string> PatternScopes;
   std::map<std::string, THostModelPart*> Parts;  // by path
@@ -349,6 +355,7 @@ class TParser {
       Patterns.push_back(Pattern);
       PatternSources.emplace_back();
       PatternScopes.push_back(scope.Path);
+      PatternLines.push_back(Line);
       Scopes.push_back({f, scope.Part, scope.Scale, scope.Path});
       Scopes.back().Path = "\x01pattern";  // instances are named through the pattern
       Record = rPattern;
@@ -357,7 +364,7 @@ class TParser {
       Scopes.pop_back();
     } else if (Tag == "mate") {
       Mate = Doc->NewMate("", 0, Group);
-      Mates.push_back({Mate, {}});
+      Mates.push_back({Mate, {}, Line});
       Record = rMate;
     } else if (Tag == "mategroup") {
       Group = Doc->Make<THostModelMates>();
@@ -704,7 +711,7 @@ class TParser {
         else if (K == "align") Mate->Alignment = Integer(V);
         else if (K == "distance") Mate->Distance = Number(V);
         else if (K == "excluded") Mate->Feature->Excluded = Integer(V);
-        else if (K == "side1" || K == "side2") Mates.back().second[K == "side1" ? 0 : 1] = Text(V);
+        else if (K == "side1" || K == "side2") Mates.back().Sides[K == "side1" ? 0 : 1] = Text(V);
         else if (K.size() > 1 && (K.back() == '1' || K.back() == '2')) {
           THostMateSide& side = Mate->Side[K.back() == '1' ? 0 : 1];
           const std::string what = K.substr(0, K.size() - 1);
@@ -736,14 +743,16 @@ class TParser {
       for (const std::string& name : PatternSources[i]) {
         const auto it = Parts.find(PatternScopes[i].empty() ? name : PatternScopes[i] + "." + name);
         const auto it2 = it != Parts.end() ? it : Parts.find(name);
-        if (it2 == Parts.end()) throw EHostDocumentError(0, "a pattern source that is no component: " + name);
+        if (it2 == Parts.end()) throw EHostDocumentError(PatternLines[i], "a pattern source that is no component: " + name);
         Patterns[i]->Sources.push_back(it2->second);
       }
-    for (auto& [mate, sides] : Mates)
+    for (TMateSides& m : Mates)
       for (int s = 0; s < 2; ++s) {
-        if (sides[size_t(s)].empty()) continue;
-        const auto it = Parts.find(sides[size_t(s)]);
-        if (it == Parts.end()) throw EHostDocumentError(0, "a mate names no component: " + sides[size_t(s)]);
+        THostModelMate* mate = m.Mate;
+        const std::string& side = m.Sides[size_t(s)];
+        if (side.empty()) continue;
+        const auto it = Parts.find(side);
+        if (it == Parts.end()) throw EHostDocumentError(m.Line, "a mate names no component: " + side);
         auto* e = Doc->Make<THostModelEntity>();
         e->Part = it->second;
         mate->Side[s].Object = e;
