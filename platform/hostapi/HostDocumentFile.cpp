@@ -268,7 +268,7 @@ class TParser {
   }
   int Integer(const std::string& v) const {
     const double d = Number(v);
-    if (d != std::floor(d)) Fail("not a whole number: " + v);
+    if (d != std::floor(d) || std::fabs(d) > 1e9) Fail("not a whole number: " + v);
     return int(d);
   }
 
@@ -497,11 +497,17 @@ class TParser {
     }
   }
 
+  // Segments of a round primitive: 3 to 4096.
+  int Segments(double n) const {
+    if (n != std::floor(n) || n < 3 || n > 4096) Fail("segments are a whole number from 3 to 4096");
+    return int(n);
+  }
+
   void Cylinder(const std::vector<double>& n) {
     const TVec c{n[0], n[1], n[2]};
     const TVec a = Unit({n[3], n[4], n[5]});
     const double R = n[6], L = n[7];
-    const int k = n.size() > 8 ? int(n[8]) : 32;
+    const int k = n.size() > 8 ? Segments(n[8]) : 32;
     if (R <= 0 || L <= 0 || k < 3 || Dot(a, a) == 0) Fail("a cylinder needs an axis, a radius, a length and 3 segments or more");
     const TVec u = Unit(std::fabs(a.x) < 0.9 ? Cross({1, 0, 0}, a) : Cross({0, 1, 0}, a));
     const TVec v = Cross(a, u);
@@ -544,7 +550,7 @@ class TParser {
   void Sphere(const std::vector<double>& n) {
     const TVec c{n[0], n[1], n[2]};
     const double R = n[3];
-    const int k = n.size() > 4 ? int(n[4]) : 32;
+    const int k = n.size() > 4 ? Segments(n[4]) : 32;
     if (R <= 0 || k < 4) Fail("a sphere needs a radius and 4 segments or more");
     const int rings = k / 2;
     THostModelFace* f = NewFace();
@@ -606,7 +612,11 @@ class TParser {
           if (p->Units < 0 || p->Units > 3) Fail("a unit code is 0, 1, 2 or 3: " + V);
         } else if (K == "fixed") p->Fixed = Integer(V);
         else if (K == "excluded") p->Excluded = Integer(V);
-        else if (K == "colour") p->Colour = uint32_t(Number(V));
+        else if (K == "colour") {
+          const double c = Number(V);
+          if (c < 0 || c > 4294967295.0 || c != std::floor(c)) Fail("a colour is a whole number of 32 bits: " + V);
+          p->Colour = uint32_t(c);
+        }
         else if (K == "factors") {
           const auto f = Numbers(V, 6);
           for (int i = 0; i < 6; ++i) p->Factors[i] = f[size_t(i)];
@@ -642,7 +652,11 @@ class TParser {
           for (size_t i = 0; i < n.size(); i += 3) Face->Mesh.Vertices.push_back({float(n[i]), float(n[i + 1]), float(n[i + 2])});
         } else if (K == "triangles") {
           const auto n = Numbers(V, 0, 3);
-          for (size_t i = 0; i < n.size(); i += 3) Face->Mesh.Triangles.push_back({int(n[i]), int(n[i + 1]), int(n[i + 2])});
+          for (size_t i = 0; i < n.size(); i += 3) {
+            for (size_t j = i; j < i + 3; ++j)
+              if (n[j] != std::floor(n[j]) || std::fabs(n[j]) > 1e9) Fail("a triangle index is a whole number: " + V);
+            Face->Mesh.Triangles.push_back({int(n[i]), int(n[i + 1]), int(n[i + 2])});
+          }
         } else if (K == "fails") Face->Throws = Integer(V) != 0;
         else break;
         return;
@@ -686,7 +700,7 @@ class TParser {
         else if (K == "attribute") {
           const auto n = Texts(V);
           if (n.empty()) Fail("an attribute needs a type name");
-          Doc->AddAttribute(Sketch, n[0], n.size() > 1 ? int(Number(n[1])) : 0);
+          Doc->AddAttribute(Sketch, n[0], n.size() > 1 ? Integer(n[1]) : 0);
         } else if (K == "points") {
           const auto n = Numbers(V, 0, 3);
           auto& list = Sketch->Entities[hePoint];
