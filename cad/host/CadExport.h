@@ -5,6 +5,7 @@
 // attributes that mark cams and gears, the mates, and the meshes and edge
 // curves of the bodies; every item goes to the CAD text writer.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
