@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+#include "base/Startup.h"
+#include "platform/hostapi/HostApi.h"
+#include "platform/rtl/Encoding.h"
+#include "platform/rtl/Files.h"
+
 namespace zq::cad {
 
 std::function<void()> ReadModelCommand;
@@ -27,12 +32,31 @@ const std::vector<platform::TMenuItem>& LibraryMenu() {
   return items;
 }
 
+void OpenSampleAssembly(const std::string& RelativePath, int HelpTopic) {
+  platform::IHostApi& host = platform::HostApi();
+  const std::string path = base::LibraryDirectory + "/Модели" + RelativePath;
+  if (FileExists(path)) {
+    host.OpenDocument(Utf8ToAnsi(path).substr(0, 499).c_str(), 0);
+  } else {
+    host.Message(Utf8ToAnsi("Сборка \"" + path + "\" не найдена").substr(0, 499).c_str());
+  }
+  if (HelpTopic >= 0)
+    host.ksOpenHelpFile(Utf8ToAnsi(base::LibraryDirectory + "/Help/ZQ_help.chm").c_str(), 1, HelpTopic);
+}
+
 void LibraryEntry(unsigned Command) {
   const uint16_t command = uint16_t(Command & 0xFFFF);
   switch (command) {
     case 3:
       if (ReadModelCommand) ReadModelCommand();
       break;
+    case 10: OpenSampleAssembly("/КОМПАС/Маятник/Маятник.a3d", 1001); break;
+    case 11: OpenSampleAssembly("/КОМПАС/ДВС/Klapan.a3d", 1002); break;
+    case 12: OpenSampleAssembly("/КОМПАС/Одноцилиндровый ДВС/коленвал СБ.a3d", 1003); break;
+    case 13: OpenSampleAssembly("/КОМПАС/Мотор/Мотор.a3d", 1004); break;
+    case 14: OpenSampleAssembly("/КОМПАС/Тележка/Тележка двухосная 9934.00.00.000.a3d", 1005); break;
+    case 15: OpenSampleAssembly("/КОМПАС/Маятник_Ex/Маятник.a3d", 1006); break;
+    case 16: OpenSampleAssembly("/КОМПАС/Редуктор/Reducer.a3d", 1007); break;
     // The commands join here as the environment grows; any other command
     // does nothing.
     default:

@@ -3,6 +3,7 @@
 // menu, the menu's items and the command dispatch.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/Resources.h"
@@ -21,6 +22,11 @@ const std::vector<platform::TMenuItem>& LibraryMenu();
 // Command 3 (read a model from a model file): the input program's shell
 // fills it at start-up; without it the command does nothing.
 extern std::function<void()> ReadModelCommand;
+
+// Asks the host to open the sample assembly <library folder>/Модели +
+// RelativePath, or tells that it is missing; then opens the help at the
+// topic unless it is negative.
+void OpenSampleAssembly(const std::string& RelativePath, int HelpTopic);
 
 // Runs a host command; only the low 16 bits of Command count. Commands
 // without an action do nothing.

@@ -48,6 +48,8 @@ $ Messages of the model text reader and of element names and data.
 319=Unknown statement or parameter: %s
 320=Error in the statement: %s
 912=Error while assembling the model %s.
+944=Mate
+946=Component
 10445=Error in the model data (code 800): %s
 40458=The external sub-model %s cannot be found or read.
 110317=Error in the model data (code 700): %s

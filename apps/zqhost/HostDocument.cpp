@@ -2,20 +2,23 @@
 
 #include <cstdio>
 
+#include "platform/hostapi/HostDocumentFile.h"
 #include "platform/rtl/Rtl.h"
 
 namespace zq::host {
 
-THostDocument3D::THostDocument3D(const std::string& FileName) : fFileName(ExpandFileName(FileName)) {
-  fText = DecodeText(ReadFileBytes(fFileName));
-  std::string flat = LowerCase(StringReplaceAll(fText, " ", ""));
-  fPart = flat.find("kind=part;") != std::string::npos;
+THostDocument3D::THostDocument3D(const std::string& FileName) {
+  const std::string path = ExpandFileName(FileName);
+  fText = DecodeText(ReadFileBytes(path));
+  std::unique_ptr<platform::THostModelDocument> parsed = platform::ParseHostDocument(fText, path);
+  // The parsed document's objects move into this one.
+  static_cast<platform::THostModelDocument&>(*this) = std::move(*parsed);
 }
 
 bool THostDocument3D::SaveAs(const std::string& FileName) {
   try {
     WriteFileAtomic(FileName, fText);
-    fFileName = FileName;
+    this->FileName = FileName;
     return true;
   } catch (const Exception&) {
     return false;
@@ -23,13 +26,18 @@ bool THostDocument3D::SaveAs(const std::string& FileName) {
 }
 
 bool THost::Open(const std::string& FileName) {
+  Document = nullptr;
+  fActive.reset();
   try {
     fActive = std::make_unique<THostDocument3D>(FileName);
+    Document = fActive.get();
     return true;
+  } catch (const platform::EHostDocumentError& e) {
+    std::fprintf(stderr, "zqhost: %s, %s\n", FileName.c_str(), e.what());
   } catch (const Exception& e) {
     std::fprintf(stderr, "zqhost: %s\n", e.Message().c_str());
-    return false;
   }
+  return false;
 }
 
 void THost::Message(const char* AnsiText) { std::printf("Host message: %s\n", AnsiToUtf8(AnsiText).c_str()); }

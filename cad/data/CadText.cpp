@@ -1,5 +1,7 @@
 #include "cad/data/CadText.h"
 
+#include <unordered_set>
+
 #include <cmath>
 
 #include "platform/rtl/Numbers.h"
@@ -34,19 +36,21 @@ std::string CleanCadName(const std::string& Name) {
   return r;
 }
 
-std::string UniqueCadName(const std::string& Name, const TStringList& Registered) {
+std::string CadNameKey(const std::string& Name) { return AnsiLowerCase(Trim(Name)); }
+
+std::string UniqueCadName(const std::string& Name, const std::function<bool(const std::string& Key)>& Taken) {
   const std::string clean = CleanCadName(Name);
-  auto taken = [&](const std::string& Candidate) {
-    const std::string key = AnsiLowerCase(Trim(Candidate));
-    for (int i = 0; i < Registered.Count(); ++i)
-      if (AnsiLowerCase(Trim(Registered[i])) == key) return true;
-    return false;
-  };
-  if (!taken(clean)) return clean;
+  if (!Taken(CadNameKey(clean))) return clean;
   for (int n = 1;; ++n) {
     const std::string candidate = clean + IntToStr(n);
-    if (!taken(candidate)) return candidate;
+    if (!Taken(CadNameKey(candidate))) return candidate;
   }
+}
+
+std::string UniqueCadName(const std::string& Name, const TStringList& Registered) {
+  std::unordered_set<std::string> keys;
+  for (int i = 0; i < Registered.Count(); ++i) keys.insert(CadNameKey(Registered[i]));
+  return UniqueCadName(Name, [&](const std::string& Key) { return keys.count(Key) > 0; });
 }
 
 }  // namespace zq::cad

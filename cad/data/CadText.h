@@ -6,6 +6,7 @@
 // exponent form (mantissa, 'E', exponent) when the magnitude is below
 // 0.00001 (zero excepted) or has more integer digits than the precision.
 
+#include <functional>
 #include <string>
 
 #include "platform/rtl/StringList.h"
@@ -30,5 +31,9 @@ std::string CleanCadName(const std::string& Name);
 // collides with a registered name that equals it after trimming both and
 // lower-casing.
 std::string UniqueCadName(const std::string& Name, const TStringList& Registered);
+// The same against a set of names: Taken answers for a candidate's key.
+std::string UniqueCadName(const std::string& Name, const std::function<bool(const std::string& Key)>& Taken);
+// The form in which names are compared: trimmed and lower-cased.
+std::string CadNameKey(const std::string& Name);
 
 }  // namespace zq::cad

@@ -1,6 +1,8 @@
 #include "cad/data/CadTextWriter.h"
 
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cad/data/CadAssembly.h"
 #include "cad/data/CadText.h"
@@ -20,6 +22,40 @@ std::vector<std::vector<TObject*>> PatternInstanceLists;
 TPatternTransform PatternTransform;
 
 namespace {
+
+// Look-ups into CadPartNames by name key and by host object, kept in step
+// with the list: entries added since the last use are indexed, and a list
+// that was emptied or changed under the index is indexed anew.
+struct TPartNameIndex {
+  std::unordered_set<std::string> Keys;
+  std::unordered_map<const TObject*, int> First;
+  int Count = 0;
+  std::string LastName;
+  const TObject* LastObject = nullptr;
+
+  void Sync() {
+    const int n = CadPartNames.Count();
+    if (n < Count || (Count > 0 && (CadPartNames[Count - 1] != LastName || CadPartNames.Objects(Count - 1) != LastObject))) {
+      Keys.clear();
+      First.clear();
+      Count = 0;
+    }
+    for (; Count < n; ++Count) {
+      Keys.insert(CadNameKey(CadPartNames[Count]));
+      First.emplace(CadPartNames.Objects(Count), Count);
+    }
+    if (Count > 0) {
+      LastName = CadPartNames[Count - 1];
+      LastObject = CadPartNames.Objects(Count - 1);
+    }
+  }
+};
+
+TPartNameIndex& PartNameIndex() {
+  static TPartNameIndex index;
+  index.Sync();
+  return index;
+}
 
 void Put(const std::string& Line) {
   if (CadTextLines) CadTextLines->Add(CadIndent + Line);
@@ -69,7 +105,8 @@ int IndexOf(const std::vector<TObject*>& List, const TObject* Item) {
 
 void WriteCadPart(const std::string& Name, const std::string& FileName, const double* MassData, TObject* Host,
                   const numerics::TMatrix3& A, const TVector3& r, const std::vector<double>& Points) {
-  const std::string unique = UniqueCadName(Name, CadPartNames);
+  TPartNameIndex& index = PartNameIndex();
+  const std::string unique = UniqueCadName(Name, [&](const std::string& Key) { return index.Keys.count(Key) > 0; });
   CadPartNames.AddObject(unique, Host);
   auto joined = [](std::initializer_list<double> Values) {
     std::string s;
@@ -96,9 +133,9 @@ void WriteCadPart(const std::string& Name, const std::string& FileName, const do
 }
 
 std::string PartNameByObject(const TObject* Host) {
-  for (int i = 0; i < CadPartNames.Count(); ++i)
-    if (CadPartNames.Objects(i) == Host) return CadPartNames[i];
-  return "";
+  const TPartNameIndex& index = PartNameIndex();
+  const auto it = index.First.find(Host);
+  return it == index.First.end() ? std::string() : CadPartNames[it->second];
 }
 
 void WriteCadMate(const std::string& Name, const std::string& Part1, const std::string& Part2,

@@ -10,6 +10,7 @@
 #include "base/ReadUtil.h"
 #include "cad/data/CadAssembly.h"
 #include "cad/data/CadTextWriter.h"
+#include "cad/tests/CadTestSupport.h"
 #include "model/object/ZQMBSObject.h"
 
 using namespace zq;
@@ -19,33 +20,7 @@ using numerics::TVector3;
 
 namespace {
 
-class CadTextWriter : public ::testing::Test {
- public:
-  void SetUp() override { Reset(); }
-  void TearDown() override {
-    Reset();
-    CadTextLines.reset();
-  }
-  static void Reset() {
-    CadTextLines = std::make_unique<TStringList>();
-    CadIndent.clear();
-    CadPartNames.Clear();
-    PendingPatternSources.clear();
-    PendingPatternInstances.clear();
-    ClearPatternLists();
-    PatternTransform = nullptr;
-  }
-  static std::vector<std::string> Written() {
-    std::vector<std::string> r;
-    for (int i = 0; i < CadTextLines->Count(); ++i) r.push_back((*CadTextLines)[i]);
-    return r;
-  }
-  TObject* NewHost() {
-    Hosts.push_back(std::make_unique<TObject>());
-    return Hosts.back().get();
-  }
-  std::vector<std::unique_ptr<TObject>> Hosts;
-};
+using CadTextWriter = cadtest::TCadWriterTest;
 
 TEST_F(CadTextWriter, PartRecords) {
   TObject* h1 = NewHost();

@@ -9,7 +9,11 @@
 // stands in: it has no active document and writes its messages to stderr.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/hostapi/HostObjects.h"
 
 namespace zq::platform {
 
@@ -20,6 +24,13 @@ class IHostDocument3D {
   virtual std::string GetFileName() = 0;  // full path, UTF-8
   virtual bool IsPartDocument() = 0;      // a part, not an assembly
   virtual bool SaveAs(const std::string& FileName) = 0;
+  // The top part (-1): the document's own assembly or detail.
+  virtual IHostPart* GetPart(int Index) = 0;
+  // The collection of parts (1: the components of the top assembly); none
+  // for a document without one.
+  virtual std::optional<std::vector<IHostPart*>> GetPartCollection(int Mode) = 0;
+  // The document's mates; null without.
+  virtual IHostMateCollection* GetMateCollection() = 0;
 };
 
 class IHostApi {

@@ -68,7 +68,11 @@ struct IconvHandle {
 };
 
 iconv_t Converter(const std::string& To, const std::string& From) {
-  thread_local std::map<std::string, std::unique_ptr<IconvHandle>> cache;
+  // Never destroyed: conversions that run while the process ends (the
+  // library's shut-down runs after the thread's objects are gone) still
+  // find their handles.
+  thread_local auto* cachePtr = new std::map<std::string, std::unique_ptr<IconvHandle>>;
+  auto& cache = *cachePtr;
   std::string key = To + "<" + From;
   auto it = cache.find(key);
   if (it == cache.end()) {

@@ -1,0 +1,54 @@
+#pragma once
+// The records of one CAD text read into the classes of the CAD data model:
+// the "with main;" switches, the parts, mates, cams and gears, and the
+// assembly tree with its root. Parts read after "with assembly;" belong to
+// that assembly until its "with assemblyend;". The model object owns what it
+// reads; the parts' graphic objects go to its graphic objects.
+
+#include <memory>
+#include <string>
+
+#include "cad/CadSketches.h"
+#include "cad/data/CadAssembly.h"
+#include "cad/data/CadPart.h"
+#include "model/object/ZQMBSObject.h"
+#include "numerics/OOList.h"
+
+namespace zq::cad {
+
+class TCadTextModel : public model::TZQMBSObject, public ICadPartOwner, public ICadPartNames {
+ public:
+  TCadTextModel();
+  ~TCadTextModel() override;
+
+  // Reads a whole text (the records above, up to "with end;"): empties what
+  // an earlier read left and CadPartFiles first; turns the assemblies' part
+  // names into parts and, with "scinertia=local", the parts' inertia into
+  // assembly axes afterwards. Returns the reader's error code (0 when the
+  // read went through).
+  int32_t ReadCadText(const std::string& Text);
+
+  bool LocalSCVertices() const override { return LocalVertices; }
+  void PartNameToList(std::unique_ptr<TStringList>& Names, std::vector<TObject*>& Parts) override;
+
+  // The part of that name (the last one), else null.
+  TPart* PartByName(const std::string& Name) const;
+
+  // "with main;"
+  bool LocalSCInertia = false;
+  bool LocalVertices = false;
+  bool ImageMinimalSet = false;
+  bool AssemblyDocument = false;
+
+  numerics::TOOListOf<TPart> Parts;
+  numerics::TOOListOf<TMate> Mates;
+  numerics::TOOListOf<TCadCam> Cams;
+  numerics::TOOListOf<TCadGear> Gears;
+  // The root of the assembly tree (no name); the parts outside every
+  // sub-assembly are its own.
+  std::unique_ptr<TAssembly> Assembly;
+  TAssembly* CurrentAssembly = nullptr;
+
+};
+
+}  // namespace zq::cad

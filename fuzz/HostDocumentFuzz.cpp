@@ -1,0 +1,40 @@
+// Arbitrary bytes as a stand-in host document: the document is either
+// refused with a line number inside the text or read, and a document read
+// exports to a CAD text that ends with "with end;" and reads back.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "cad/data/CadTextModel.h"
+#include "cad/data/CadTextWriter.h"
+#include "cad/host/CadExport.h"
+#include "platform/hostapi/HostDocumentFile.h"
+
+using namespace zq;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  if (Size > 1 << 14) return 0;
+  const std::string text(reinterpret_cast<const char*>(Data), Size);
+  std::unique_ptr<platform::THostModelDocument> doc;
+  try {
+    doc = platform::ParseHostDocument(text, "fuzz.a3d");
+  } catch (const platform::EHostDocumentError& e) {
+    int lines = 1;
+    for (char c : text) lines += c == '\n';
+    if (e.Line < 0 || e.Line > lines) abort();
+    return 0;
+  }
+  platform::THostModelApi api;
+  api.Document = doc.get();
+  platform::SetHostApi(&api);
+  cad::ActiveHostDocument = doc.get();
+  TStringList* out = cad::ExportDocumentToCadText();
+  if (out->Count() == 0 || (*out)[out->Count() - 1] != "with end;") abort();
+  cad::TCadTextModel m;
+  m.ReadCadText(out->Text());
+  cad::ActiveHostDocument = nullptr;
+  platform::SetHostApi(nullptr);
+  return 0;
+}

@@ -1,0 +1,1 @@
+zq_fuzz_target(hostdocument_fuzz HostDocumentFuzz.cpp LIBS zq::cad)

@@ -1,0 +1,820 @@
+#include "platform/hostapi/HostDocumentFile.h"
+
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace zq::platform {
+
+EHostDocumentError::EHostDocumentError(int L, const std::string& What)
+    : std::runtime_error("line " + std::to_string(L) + ": " + What), Line(L) {}
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+struct TStatement {
+  std::string Text;
+  int Line = 0;
+};
+
+std::string Trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+std::vector<TStatement> Statements(const std::string& Text) {
+  std::vector<TStatement> out;
+  std::string current;
+  int line = 1, startLine = 0, quoteLine = 0;
+  bool quoted = false, lineStart = true, comment = false;
+  for (char c : Text) {
+    if (c == '\n') {
+      ++line;
+      lineStart = true;
+      comment = false;
+      if (!current.empty()) current += ' ';
+      continue;
+    }
+    if (comment) continue;
+    if (lineStart && !quoted && (c == ' ' || c == '\t' || c == '\r')) continue;
+    if (lineStart && !quoted && c == '$' && Trimmed(current).empty()) {
+      comment = true;
+      continue;
+    }
+    lineStart = false;
+    if (c == '"') {
+      quoted = !quoted;
+      quoteLine = line;
+    }
+    if (c == ';' && !quoted) {
+      const std::string s = Trimmed(current);
+      if (!s.empty()) out.push_back({s, startLine});
+      current.clear();
+      startLine = 0;
+      continue;
+    }
+    if (startLine == 0 && !std::isspace(static_cast<unsigned char>(c))) startLine = line;
+    current += c;
+  }
+  if (quoted) throw EHostDocumentError(quoteLine, "a text in double quotes is not closed");
+  if (!Trimmed(current).empty()) throw EHostDocumentError(startLine, "a statement has no closing ';'");
+  return out;
+}
+
+struct TVec {
+  double x = 0, y = 0, z = 0;
+  TVec operator+(const TVec& b) const { return {x + b.x, y + b.y, z + b.z}; }
+  TVec operator-(const TVec& b) const { return {x - b.x, y - b.y, z - b.z}; }
+  TVec operator*(double s) const { return {x * s, y * s, z * s}; }
+};
+double Dot(const TVec& a, const TVec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+TVec Cross(const TVec& a, const TVec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+TVec Unit(const TVec& a) {
+  const double n = std::sqrt(Dot(a, a));
+  return n > 0 ? a * (1 / n) : a;
+}
+TVec3d D(const TVec& v) { return {v.x, v.y, v.z}; }
+
+// Mass, centre and tensor about the centre of pieces, combined.
+struct TMassSum {
+  struct TPiece {
+    double m;
+    TVec c;
+    double J[3][3];
+  };
+  std::vector<TPiece> Pieces;
+  void Add(double m, const TVec& c, const double J[3][3]) {
+    TPiece p{m, c, {}};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) p.J[i][j] = J[i][j];
+    Pieces.push_back(p);
+  }
+  THostMassInertia Total() const {
+    THostMassInertia r;
+    double m = 0;
+    TVec c;
+    for (const TPiece& p : Pieces) {
+      m += p.m;
+      c = c + p.c * p.m;
+    }
+    if (m <= 0) return r;
+    c = c * (1 / m);
+    double J[3][3] = {};
+    for (const TPiece& p : Pieces) {
+      const TVec d = p.c - c;
+      const double dd[3] = {d.x, d.y, d.z};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) J[i][j] += p.J[i][j] + p.m * ((i == j ? Dot(d, d) : 0) - dd[i] * dd[j]);
+    }
+    r.Mass = m;
+    r.Centre[0] = c.x;
+    r.Centre[1] = c.y;
+    r.Centre[2] = c.z;
+    r.Jxx = J[0][0];
+    r.Jyy = J[1][1];
+    r.Jzz = J[2][2];
+    r.Jxy = J[0][1];
+    r.Jxz = J[0][2];
+    r.Jyz = J[1][2];
+    return r;
+  }
+};
+
+// The tensor of a body symmetric about axis a: Ia about it, Ip across.
+void AxialTensor(const TVec& a, double Ia, double Ip, double J[3][3]) {
+  const double v[3] = {a.x, a.y, a.z};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) J[i][j] = Ip * ((i == j ? 1 : 0) - v[i] * v[j]) + Ia * v[i] * v[j];
+}
+
+class TParser {
+ public:
+  TParser(const std::string& FileName) : Doc(std::make_unique<THostModelDocument>()) {
+    Doc->FileName = FileName;
+    Doc->Top->FileName = FileName;
+  }
+
+  std::unique_ptr<THostModelDocument> Run(const std::string& Text) {
+    Scopes.push_back({Doc->Top->Feature, Doc->Top, 1.0, ""});
+    bool sawDocument = false;
+    for (const TStatement& s : Statements(Text)) {
+      Line = s.Line;
+      std::string lower = Lower(s.Text);
+      if (lower.rfind("with", 0) == 0 && (lower.size() == 4 || std::isspace(static_cast<unsigned char>(lower[4])))) {
+        const std::string tag = Trimmed(lower.substr(4));
+        if (!sawDocument && tag != "document") Fail("the document must begin with \"with document;\"");
+        sawDocument = true;
+        if (tag == "end") {
+          Ended = true;
+          break;
+        }
+        Open(tag);
+        continue;
+      }
+      const size_t eq = s.Text.find('=');
+      if (eq == std::string::npos) Fail("a statement without '=': " + s.Text);
+      std::string key;
+      for (char c : s.Text.substr(0, eq))
+        if (!std::isspace(static_cast<unsigned char>(c))) key += char(std::tolower(static_cast<unsigned char>(c)));
+      Key(key, Trimmed(s.Text.substr(eq + 1)));
+    }
+    if (!sawDocument) Fail("the document must begin with \"with document;\"");
+    CloseRecord();
+    if (Body) FinishBody();
+    if (Scopes.size() > 1) Fail("a component has no \"with componentend;\"");
+    ResolveMates();
+    return std::move(Doc);
+  }
+
+ private:
+  struct TScope {
+    THostModelFeature* Feature;
+    THostModelPart* Part;
+    double Scale;  // metres per host unit
+    std::string Path;
+  };
+  enum TRecord { rNone, rDocument, rComponent, rBody, rFace, rEdge, rPoint, rSketch, rPattern, rMate, rMateGroup };
+
+  std::unique_ptr<THostModelDocument> Doc;
+  std::vector<TScope> Scopes;
+  int Line = 0;
+  bool Ended = false;
+  TRecord Record = rNone;
+  THostModelPart* Component = nullptr;
+  THostModelBody* Body = nullptr;
+  double BodyScale = 1;
+  double Density = 0;
+  bool MassGiven = false;
+  TMassSum Pieces;
+  std::vector<THostModelFace*> MeshFaces;  // faces given by their vertices
+  THostModelFace* Face = nullptr;
+  THostModelFeature* Sketch = nullptr;
+  THostModelCurve* Curve = nullptr;
+  bool CurveInSketch = false;
+  THostModelPoint* Point = nullptr;
+  THostModelFeature* PointFeature = nullptr;
+  THostModelPattern* Pattern = nullptr;
+  THostModelMate* Mate = nullptr;
+  THostModelMates* Group = nullptr;
+  THostModelFeature* GroupFeature = nullptr;
+  std::string MateSides[2];
+  struct TMateSides {
+    THostModelMate* Mate;
+    std::array<std::string, 2> Sides;
+    int Line;
+  };
+  std::vector<TMateSides> Mates;
+  std::vector<std::vector<std::string>> PatternSources;
+  std::vector<int> PatternLines;
+  std::vector<THostModelPattern*> Patterns;
+  std::vector<std::string> PatternScopes;
+  std::map<std::string, THostModelPart*> Parts;  // by path
+
+  [[noreturn]] void Fail(const std::string& What) const { throw EHostDocumentError(Line, What); }
+  static std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  }
+  std::string Text(const std::string& v) const {
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
+    return v;
+  }
+  std::vector<std::string> Texts(const std::string& v) const {
+    std::vector<std::string> r;
+    std::string cur;
+    bool q = false;
+    for (char c : v) {
+      if (c == '"') q = !q;
+      if (c == ',' && !q) {
+        if (!Trimmed(cur).empty()) r.push_back(Text(Trimmed(cur)));
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if (!Trimmed(cur).empty()) r.push_back(Text(Trimmed(cur)));
+    return r;
+  }
+  double Number(const std::string& v) const {
+    const std::string t = Trimmed(v);
+    char* end = nullptr;
+    const double d = std::strtod(t.c_str(), &end);
+    if (t.empty() || *end != 0 || !std::isfinite(d)) Fail("not a number: " + v);
+    return d;
+  }
+  std::vector<double> Numbers(const std::string& v, size_t Count = 0, size_t Multiple = 1) const {
+    std::vector<double> r;
+    std::string cur;
+    for (char c : v + ",") {
+      if (c == ',') {
+        if (!Trimmed(cur).empty()) r.push_back(Number(cur));
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if ((Count && r.size() != Count) || (Multiple > 1 && r.size() % Multiple != 0))
+      Fail("a list of " + std::to_string(r.size()) + " numbers where " +
+           (Count ? std::to_string(Count) : "a multiple of " + std::to_string(Multiple)) + " are needed: " + v);
+    return r;
+  }
+  TVec Vec(const std::string& v) const {
+    const auto n = Numbers(v, 3);
+    return {n[0], n[1], n[2]};
+  }
+  int Integer(const std::string& v) const {
+    const double d = Number(v);
+    if (d != std::floor(d) || std::fabs(d) > 1e9) Fail("not a whole number: " + v);
+    return int(d);
+  }
+
+  void Open(const std::string& Tag) {
+    CloseRecord();
+    // A body takes its faces and their edges; a sketch its edges.
+    if (Body && Tag != "face" && Tag != "edge") FinishBody();
+    if (Tag != "edge" && Tag != "face") Face = nullptr;
+    if (Tag != "edge") {
+      Sketch = nullptr;
+      CurveInSketch = false;
+    }
+    TScope& scope = Scopes.back();
+    if (Tag == "document") {
+      Record = rDocument;
+    } else if (Tag == "component") {
+      if (scope.Part && scope.Part != Doc->Top) scope.Part->Detail = false;
+      Component = Doc->NewComponent("", scope.Feature, true);
+      Component->Feature->Name.clear();
+      Record = rComponent;
+      Scopes.push_back({Component->Feature, Component, 1.0, ""});
+    } else if (Tag == "componentend") {
+      if (Scopes.size() < 2 || Scopes.back().Part == Doc->Top || !Scopes.back().Part)
+        Fail("\"with componentend;\" without a component");
+      Scopes.pop_back();
+    } else if (Tag == "body") {
+      Body = Doc->Make<THostModelBody>();
+      if (scope.Part && (scope.Part != Doc->Top || Doc->PartDocument)) {
+        scope.Part->Bodies.push_back(Body);
+      } else {
+        // A body of the assembly itself, outside every component.
+        THostModelEntity* e = Doc->NewEntity(0, scope.Feature, nullptr, "Body");
+        e->Bodies.push_back(Body);
+      }
+      BodyScale = scope.Scale;
+      Density = 0;
+      MassGiven = false;
+      Pieces = TMassSum();
+      MeshFaces.clear();
+      Record = rBody;
+    } else if (Tag == "face") {
+      if (!Body) Fail("\"with face;\" outside a body");
+      Face = Doc->Make<THostModelFace>();
+      Body->Faces.push_back(Face);
+      MeshFaces.push_back(Face);
+      Record = rFace;
+      CurveInSketch = false;
+    } else if (Tag == "edge") {
+      Curve = Doc->Make<THostModelCurve>();
+      Curve->TMax = -1;  // set from the kind unless given
+      if (CurveInSketch && Sketch) {
+        auto* def = Doc->Make<THostModelCurveDefinition>();
+        def->Curve = Curve;
+        THostModelEntity* e = Doc->Make<THostModelEntity>();
+        e->Kind = heCurve;
+        e->Definition = def;
+        e->Part = scope.Part;
+        Sketch->Entities[heCurve].push_back(e);
+      } else if (Face) {
+        auto* edge = Doc->Make<THostModelEdge>();
+        edge->Curve = Curve;
+        Face->Edges.push_back(edge);
+      } else {
+        Fail("\"with edge;\" outside a face or a sketch");
+      }
+      Record = rEdge;
+    } else if (Tag == "point") {
+      Point = Doc->Make<THostModelPoint>();
+      THostModelEntity* e = Doc->NewEntity(hePoint, scope.Feature, Point);
+      e->Part = scope.Part;
+      PointFeature = scope.Feature->Subs.back();
+      Record = rPoint;
+    } else if (Tag == "sketch") {
+      Sketch = Doc->NewFeature("Sketch", 5, scope.Feature, nullptr);
+      Sketch->Entities[heCurve];
+      CurveInSketch = true;
+      Face = nullptr;
+      Record = rSketch;
+    } else if (Tag == "pattern") {
+      Pattern = Doc->Make<THostModelPattern>();
+      THostModelEntity* e = Doc->NewEntity(heComponentPattern, scope.Feature, Pattern, "Pattern");
+      THostModelFeature* f = scope.Feature->Subs.back();
+      e->ParentFeature = scope.Feature;
+      Patterns.push_back(Pattern);
+      PatternSources.emplace_back();
+      PatternScopes.push_back(scope.Path);
+      PatternLines.push_back(Line);
+      Scopes.push_back({f, scope.Part, scope.Scale, scope.Path});
+      Scopes.back().Path = "\x01pattern";  // instances are named through the pattern
+      Record = rPattern;
+    } else if (Tag == "patternend") {
+      if (Scopes.size() < 2 || Scopes.back().Path != "\x01pattern") Fail("\"with patternend;\" without a pattern");
+      Scopes.pop_back();
+    } else if (Tag == "mate") {
+      Mate = Doc->NewMate("", 0, Group);
+      Mates.push_back({Mate, {}, Line});
+      Record = rMate;
+    } else if (Tag == "mategroup") {
+      Group = Doc->Make<THostModelMates>();
+      GroupFeature = Doc->NewFeature("Mates", hfMateGroup, scope.Feature, Group);
+      Record = rMateGroup;
+    } else if (Tag == "mategroupend") {
+      if (!Group) Fail("\"with mategroupend;\" without a mate group");
+      Group = nullptr;
+    } else {
+      Fail("an unknown record \"with " + Tag + ";\"");
+    }
+  }
+
+  void CloseRecord() {
+    if (Record == rEdge && Curve && Curve->TMax < Curve->TMin) {
+      switch (Curve->Kind) {
+        case THostCurveKind::Line: Curve->TMin = 0, Curve->TMax = 1; break;
+        case THostCurveKind::Arc: Curve->TMax = Curve->TMin + Curve->Angle * Pi / 180; break;
+        case THostCurveKind::Circle:
+        case THostCurveKind::Ellipse: Curve->TMax = Curve->TMin + 2 * Pi; break;
+        case THostCurveKind::Nurbs: {
+          const auto& n = Curve->Nurbs;
+          const size_t count = n.Points.size() / 3;
+          if (n.Degree < 1 || n.Knots.size() != count + size_t(n.Degree)) Fail("a NURBS edge needs points + order knots");
+          Curve->TMin = n.Knots[size_t(n.Degree - 1)];
+          Curve->TMax = n.Knots[count];
+          break;
+        }
+      }
+    }
+    if (Record == rComponent && Component) {
+      const TScope& parent = Scopes[Scopes.size() - 2];
+      if (Component->Name.empty()) Fail("a component needs a name");
+      Component->Feature->Name = Component->Name;
+      if (Component->FileName.empty()) Component->FileName = Component->Name + ".m3d";
+      std::string path = Component->Name;
+      for (size_t i = Scopes.size() - 1; i-- > 1;)
+        if (Scopes[i].Path != "\x01pattern") path = Scopes[i].Part->Name + "." + path;
+      Scopes.back().Path = path;
+      Scopes.back().Scale = 1.0 / UnitsPerMetre(Component->Units);
+      (void)parent;
+      Parts[path] = Component;
+      Parts[Component->Name] = Parts.count(Component->Name) ? Parts[Component->Name] : Component;
+    }
+    Record = rNone;
+  }
+
+  static double UnitsPerMetre(int Units) {
+    switch (Units) {
+      case huCentimetre: return 100;
+      case huMillimetre: return 1000;
+      case huDecimetre: return 10;
+      default: return 1;
+    }
+  }
+
+  void FinishBody() {
+    if (!MassGiven && Density > 0) {
+      TMassSum all = Pieces;
+      std::vector<TVec3d> v;
+      std::vector<std::array<int, 3>> t;
+      for (THostModelFace* f : MeshFaces) {
+        const int base = int(v.size());
+        for (const auto& p : f->Mesh.Vertices) v.push_back({p[0] * BodyScale, p[1] * BodyScale, p[2] * BodyScale});
+        for (const auto& tri : f->Mesh.Triangles) t.push_back({tri[0] + base, tri[1] + base, tri[2] + base});
+      }
+      if (!t.empty()) {
+        const THostMassInertia m = MeshMassProperties(v, t, Density);
+        const double J[3][3] = {{m.Jxx, m.Jxy, m.Jxz}, {m.Jxy, m.Jyy, m.Jyz}, {m.Jxz, m.Jyz, m.Jzz}};
+        all.Add(m.Mass, {m.Centre[0], m.Centre[1], m.Centre[2]}, J);
+      }
+      const double volume = Body->Mass.Further;
+      Body->Mass = all.Total();
+      Body->Mass.Further = Body->Mass.Mass / Density;
+      (void)volume;
+    }
+    Body = nullptr;
+    Face = nullptr;
+  }
+
+  // Faces of primitives: vertices in host units, mass in SI.
+  THostModelFace* NewFace() {
+    THostModelFace* f = Doc->Make<THostModelFace>();
+    Body->Faces.push_back(f);
+    return f;
+  }
+  THostModelEdge* LineEdge(const TVec& a, const TVec& b) {
+    auto* c = Doc->Make<THostModelCurve>();
+    c->Kind = THostCurveKind::Line;
+    c->Start = D(a);
+    c->End = D(b);
+    auto* e = Doc->Make<THostModelEdge>();
+    e->Curve = c;
+    return e;
+  }
+  THostModelEdge* CircleEdge(const TVec& o, const TVec& u, const TVec& v, double R) {
+    auto* c = Doc->Make<THostModelCurve>();
+    c->Kind = THostCurveKind::Circle;
+    c->Placement.Origin = D(o);
+    c->Placement.XAxis = D(u);
+    c->Placement.YAxis = D(v);
+    c->Radius = R;
+    c->TMin = 0;
+    c->TMax = 2 * Pi;
+    auto* e = Doc->Make<THostModelEdge>();
+    e->Curve = c;
+    return e;
+  }
+  static std::array<float, 3> F(const TVec& p) { return {float(p.x), float(p.y), float(p.z)}; }
+
+  void Box(const std::vector<double>& n) {
+    const TVec lo{std::fmin(n[0], n[3]), std::fmin(n[1], n[4]), std::fmin(n[2], n[5])};
+    const TVec hi{std::fmax(n[0], n[3]), std::fmax(n[1], n[4]), std::fmax(n[2], n[5])};
+    auto corner = [&](int i) { return TVec{i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z}; };
+    // Corners of each face counter-clockwise seen from outside.
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : faces) {
+      THostModelFace* f = NewFace();
+      for (int i : q) f->Mesh.Vertices.push_back(F(corner(i)));
+      f->Mesh.Triangles = {{0, 1, 2}, {0, 2, 3}};
+      for (int i = 0; i < 4; ++i) f->Edges.push_back(LineEdge(corner(q[i]), corner(q[(i + 1) % 4])));
+    }
+    if (Density > 0) {
+      const TVec s = (hi - lo) * BodyScale;
+      const double m = Density * s.x * s.y * s.z;
+      const double J[3][3] = {{m * (s.y * s.y + s.z * s.z) / 12, 0, 0},
+                              {0, m * (s.x * s.x + s.z * s.z) / 12, 0},
+                              {0, 0, m * (s.x * s.x + s.y * s.y) / 12}};
+      Pieces.Add(m, (lo + hi) * (0.5 * BodyScale), J);
+    }
+  }
+
+  // Segments of a round primitive: 3 to 4096.
+  int Segments(double n) const {
+    if (n != std::floor(n) || n < 3 || n > 4096) Fail("segments are a whole number from 3 to 4096");
+    return int(n);
+  }
+
+  void Cylinder(const std::vector<double>& n) {
+    const TVec c{n[0], n[1], n[2]};
+    const TVec a = Unit({n[3], n[4], n[5]});
+    const double R = n[6], L = n[7];
+    const int k = n.size() > 8 ? Segments(n[8]) : 32;
+    if (R <= 0 || L <= 0 || k < 3 || Dot(a, a) == 0) Fail("a cylinder needs an axis, a radius, a length and 3 segments or more");
+    const TVec u = Unit(std::fabs(a.x) < 0.9 ? Cross({1, 0, 0}, a) : Cross({0, 1, 0}, a));
+    const TVec v = Cross(a, u);
+    const TVec top = c + a * L;
+    auto ring = [&](const TVec& o, int i) {
+      const double t = 2 * Pi * i / k;
+      return o + u * (R * std::cos(t)) + v * (R * std::sin(t));
+    };
+    THostModelFace* side = NewFace();
+    for (int i = 0; i < k; ++i) side->Mesh.Vertices.push_back(F(ring(c, i)));
+    for (int i = 0; i < k; ++i) side->Mesh.Vertices.push_back(F(ring(top, i)));
+    for (int i = 0; i < k; ++i) {
+      const int j = (i + 1) % k;
+      side->Mesh.Triangles.push_back({i, j, k + j});
+      side->Mesh.Triangles.push_back({i, k + j, k + i});
+    }
+    THostModelEdge* bottomCircle = CircleEdge(c, u, v, R);
+    THostModelEdge* topCircle = CircleEdge(top, u, v, R);
+    side->Edges = {bottomCircle, topCircle};
+    for (int end = 0; end < 2; ++end) {
+      THostModelFace* cap = NewFace();
+      const TVec o = end ? top : c;
+      cap->Mesh.Vertices.push_back(F(o));
+      for (int i = 0; i < k; ++i) cap->Mesh.Vertices.push_back(F(ring(o, i)));
+      for (int i = 0; i < k; ++i) {
+        const int a1 = 1 + i, a2 = 1 + (i + 1) % k;
+        cap->Mesh.Triangles.push_back(end ? std::array<int, 3>{0, a1, a2} : std::array<int, 3>{0, a2, a1});
+      }
+      cap->Edges = {end ? topCircle : bottomCircle};
+    }
+    if (Density > 0) {
+      const double r = R * BodyScale, l = L * BodyScale;
+      const double m = Density * Pi * r * r * l;
+      double J[3][3];
+      AxialTensor(a, m * r * r / 2, m * (3 * r * r + l * l) / 12, J);
+      Pieces.Add(m, (c + a * (L / 2)) * BodyScale, J);
+    }
+  }
+
+  void Sphere(const std::vector<double>& n) {
+    const TVec c{n[0], n[1], n[2]};
+    const double R = n[3];
+    const int k = n.size() > 4 ? Segments(n[4]) : 32;
+    if (R <= 0 || k < 4) Fail("a sphere needs a radius and 4 segments or more");
+    const int rings = k / 2;
+    THostModelFace* f = NewFace();
+    f->Mesh.Vertices.push_back(F(c + TVec{0, 0, -R}));
+    for (int j = 1; j < rings; ++j) {
+      const double phi = -Pi / 2 + Pi * j / rings;
+      for (int i = 0; i < k; ++i) {
+        const double t = 2 * Pi * i / k;
+        f->Mesh.Vertices.push_back(F(c + TVec{R * std::cos(phi) * std::cos(t), R * std::cos(phi) * std::sin(t), R * std::sin(phi)}));
+      }
+    }
+    f->Mesh.Vertices.push_back(F(c + TVec{0, 0, R}));
+    const int northPole = int(f->Mesh.Vertices.size()) - 1;
+    auto at = [&](int j, int i) { return 1 + (j - 1) * k + (i % k); };
+    for (int i = 0; i < k; ++i) f->Mesh.Triangles.push_back({0, at(1, i + 1), at(1, i)});
+    for (int j = 1; j + 1 < rings; ++j)
+      for (int i = 0; i < k; ++i) {
+        f->Mesh.Triangles.push_back({at(j, i), at(j, i + 1), at(j + 1, i + 1)});
+        f->Mesh.Triangles.push_back({at(j, i), at(j + 1, i + 1), at(j + 1, i)});
+      }
+    for (int i = 0; i < k; ++i) f->Mesh.Triangles.push_back({northPole, at(rings - 1, i), at(rings - 1, i + 1)});
+    if (Density > 0) {
+      const double r = R * BodyScale;
+      const double m = Density * 4.0 / 3.0 * Pi * r * r * r;
+      double J[3][3];
+      AxialTensor({0, 0, 1}, 0.4 * m * r * r, 0.4 * m * r * r, J);
+      Pieces.Add(m, c * BodyScale, J);
+    }
+  }
+
+  void Key(const std::string& K, const std::string& V) {
+    switch (Record) {
+      case rDocument:
+        if (K == "kind") {
+          const std::string kind = Lower(Text(V));
+          if (kind != "assembly" && kind != "part") Fail("the document kind is assembly or part: " + V);
+          Doc->PartDocument = kind == "part";
+          Doc->HasPartCollection = !Doc->PartDocument;
+          Doc->Top->Detail = Doc->PartDocument;
+        } else if (K == "name") {
+          Doc->Top->Name = Text(V);
+          Doc->Top->Feature->Name = Text(V);
+        } else if (K == "units") {
+          Doc->Top->Units = Integer(V);
+          Scopes.front().Scale = 1.0 / UnitsPerMetre(Doc->Top->Units);
+        } else {
+          break;
+        }
+        return;
+      case rComponent: {
+        THostModelPart* p = Component;
+        if (K == "name") p->Name = Text(V);
+        else if (K == "file") p->FileName = Text(V);
+        else if (K == "origin") p->Placement.Origin = D(Vec(V));
+        else if (K == "xaxis") p->Placement.XAxis = D(Vec(V));
+        else if (K == "yaxis") p->Placement.YAxis = D(Vec(V));
+        else if (K == "units") {
+          p->Units = Integer(V);
+          if (p->Units < 0 || p->Units > 3) Fail("a unit code is 0, 1, 2 or 3: " + V);
+        } else if (K == "fixed") p->Fixed = Integer(V);
+        else if (K == "excluded") p->Excluded = Integer(V);
+        else if (K == "colour") {
+          const double c = Number(V);
+          if (c < 0 || c > 4294967295.0 || c != std::floor(c)) Fail("a colour is a whole number of 32 bits: " + V);
+          p->Colour = uint32_t(c);
+        }
+        else if (K == "factors") {
+          const auto f = Numbers(V, 6);
+          for (int i = 0; i < 6; ++i) p->Factors[i] = f[size_t(i)];
+        } else break;
+        return;
+      }
+      case rBody:
+        if (K == "density") Density = Number(V);
+        else if (K == "mass") Body->Mass.Mass = Number(V), MassGiven = true;
+        else if (K == "centre") {
+          const auto c = Numbers(V, 3);
+          for (int i = 0; i < 3; ++i) Body->Mass.Centre[i] = c[size_t(i)];
+          MassGiven = true;
+        } else if (K == "inertia") {
+          const auto j = Numbers(V, 6);
+          Body->Mass.Jxx = j[0], Body->Mass.Jyy = j[1], Body->Mass.Jzz = j[2];
+          Body->Mass.Jxy = j[3], Body->Mass.Jxz = j[4], Body->Mass.Jyz = j[5];
+          MassGiven = true;
+        } else if (K == "box") Box(Numbers(V, 6));
+        else if (K == "cylinder") {
+          const auto n = Numbers(V);
+          if (n.size() != 8 && n.size() != 9) Fail("a cylinder is base, axis, radius, length and segments: " + V);
+          Cylinder(n);
+        } else if (K == "sphere") {
+          const auto n = Numbers(V);
+          if (n.size() != 4 && n.size() != 5) Fail("a sphere is centre, radius and segments: " + V);
+          Sphere(n);
+        } else break;
+        return;
+      case rFace:
+        if (K == "vertices") {
+          const auto n = Numbers(V, 0, 3);
+          for (size_t i = 0; i < n.size(); i += 3) Face->Mesh.Vertices.push_back({float(n[i]), float(n[i + 1]), float(n[i + 2])});
+        } else if (K == "triangles") {
+          const auto n = Numbers(V, 0, 3);
+          for (size_t i = 0; i < n.size(); i += 3) {
+            for (size_t j = i; j < i + 3; ++j)
+              if (n[j] != std::floor(n[j]) || std::fabs(n[j]) > 1e9) Fail("a triangle index is a whole number: " + V);
+            Face->Mesh.Triangles.push_back({int(n[i]), int(n[i + 1]), int(n[i + 2])});
+          }
+        } else if (K == "fails") Face->Throws = Integer(V) != 0;
+        else break;
+        return;
+      case rEdge: {
+        THostModelCurve* c = Curve;
+        if (K == "type") {
+          const std::string t = Lower(Text(V));
+          if (t == "line") c->Kind = THostCurveKind::Line;
+          else if (t == "arc") c->Kind = THostCurveKind::Arc;
+          else if (t == "circle") c->Kind = THostCurveKind::Circle;
+          else if (t == "ellipse") c->Kind = THostCurveKind::Ellipse;
+          else if (t == "nurbs") c->Kind = THostCurveKind::Nurbs;
+          else Fail("an unknown curve: " + V);
+        } else if (K == "start") c->Start = D(Vec(V));
+        else if (K == "end") c->End = D(Vec(V));
+        else if (K == "origin") c->Placement.Origin = D(Vec(V));
+        else if (K == "xaxis") c->Placement.XAxis = D(Unit(Vec(V)));
+        else if (K == "yaxis") c->Placement.YAxis = D(Unit(Vec(V)));
+        else if (K == "radius") c->Radius = Number(V);
+        else if (K == "radius2") c->Radius2 = Number(V);
+        else if (K == "angle") c->Angle = Number(V);
+        else if (K == "degree") c->Nurbs.Degree = Integer(V);
+        else if (K == "closed") c->Nurbs.Closed = Integer(V) != 0;
+        else if (K == "periodic") c->Nurbs.Periodic = Integer(V) != 0;
+        else if (K == "points") c->Nurbs.Points = Numbers(V, 0, 3);
+        else if (K == "weights") c->Nurbs.Weights = Numbers(V);
+        else if (K == "knots") c->Nurbs.Knots = Numbers(V);
+        else if (K == "tmin") c->TMin = Number(V);
+        else if (K == "tmax") c->TMax = Number(V);
+        else if (K == "skipped") c->Skipped = Integer(V);
+        else break;
+        return;
+      }
+      case rPoint:
+        if (K == "name") PointFeature->Name = Text(V);
+        else if (K == "at") Point->At = D(Vec(V));
+        else break;
+        return;
+      case rSketch:
+        if (K == "name") Sketch->Name = Text(V);
+        else if (K == "attribute") {
+          const auto n = Texts(V);
+          if (n.empty()) Fail("an attribute needs a type name");
+          Doc->AddAttribute(Sketch, n[0], n.size() > 1 ? Integer(n[1]) : 0);
+        } else if (K == "points") {
+          const auto n = Numbers(V, 0, 3);
+          auto& list = Sketch->Entities[hePoint];
+          for (size_t i = 0; i < n.size(); i += 3) {
+            auto* p = Doc->Make<THostModelPoint>();
+            p->At = {n[i], n[i + 1], n[i + 2]};
+            auto* e = Doc->Make<THostModelEntity>();
+            e->Kind = hePoint;
+            e->Definition = p;
+            list.push_back(e);
+          }
+        } else break;
+        return;
+      case rPattern:
+        if (K == "name") Scopes.back().Feature->Name = Text(V);
+        else if (K == "sources") PatternSources.back() = Texts(V);
+        else break;
+        return;
+      case rMate:
+        if (K == "name") Mate->Feature->Name = Text(V);
+        else if (K == "kind") Mate->Kind = Integer(V);
+        else if (K == "align") Mate->Alignment = Integer(V);
+        else if (K == "distance") Mate->Distance = Number(V);
+        else if (K == "excluded") Mate->Feature->Excluded = Integer(V);
+        else if (K == "side1" || K == "side2") Mates.back().Sides[K == "side1" ? 0 : 1] = Text(V);
+        else if (K.size() > 1 && (K.back() == '1' || K.back() == '2')) {
+          THostMateSide& side = Mate->Side[K.back() == '1' ? 0 : 1];
+          const std::string what = K.substr(0, K.size() - 1);
+          side.Values.resize(8, 0.0);
+          if (what == "geometry") side.GeometryKind = Integer(V);
+          else if (what == "point" || what == "direction") {
+            const TVec p = Vec(V);
+            const size_t at = what == "point" ? 0 : 3;
+            side.Values[at] = p.x, side.Values[at + 1] = p.y, side.Values[at + 2] = p.z;
+          } else if (what == "radii") {
+            const auto r = Numbers(V, 2);
+            side.Values[6] = r[0], side.Values[7] = r[1];
+          } else if (what == "nogeometry") side.HasGeometry = Integer(V) == 0;
+          else break;
+        } else break;
+        return;
+      case rMateGroup:
+        if (K != "name") break;
+        GroupFeature->Name = Text(V);
+        return;
+      default:
+        break;
+    }
+    Fail("an unknown key \"" + K + "\"");
+  }
+
+  void ResolveMates() {
+    for (size_t i = 0; i < Patterns.size(); ++i)
+      for (const std::string& name : PatternSources[i]) {
+        const auto it = Parts.find(PatternScopes[i].empty() ? name : PatternScopes[i] + "." + name);
+        const auto it2 = it != Parts.end() ? it : Parts.find(name);
+        if (it2 == Parts.end()) throw EHostDocumentError(PatternLines[i], "a pattern source that is no component: " + name);
+        Patterns[i]->Sources.push_back(it2->second);
+      }
+    for (TMateSides& m : Mates)
+      for (int s = 0; s < 2; ++s) {
+        THostModelMate* mate = m.Mate;
+        const std::string& side = m.Sides[size_t(s)];
+        if (side.empty()) continue;
+        const auto it = Parts.find(side);
+        if (it == Parts.end()) throw EHostDocumentError(m.Line, "a mate names no component: " + side);
+        auto* e = Doc->Make<THostModelEntity>();
+        e->Part = it->second;
+        mate->Side[s].Object = e;
+      }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<THostModelDocument> ParseHostDocument(const std::string& Text, const std::string& FileName) {
+  TParser p(FileName);
+  return p.Run(Text);
+}
+
+THostMassInertia MeshMassProperties(const std::vector<TVec3d>& V, const std::vector<std::array<int, 3>>& T,
+                                    double Density) {
+  double vol = 0, m1[3] = {0, 0, 0}, S[3][3] = {};
+  for (const auto& t : T) {
+    const TVec3d &a = V[size_t(t[0])], &b = V[size_t(t[1])], &c = V[size_t(t[2])];
+    const double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, pc[3] = {c.x, c.y, c.z};
+    const double v = (a.x * (b.y * c.z - b.z * c.y) - a.y * (b.x * c.z - b.z * c.x) + a.z * (b.x * c.y - b.y * c.x)) / 6;
+    vol += v;
+    for (int i = 0; i < 3; ++i) m1[i] += v * (pa[i] + pb[i] + pc[i]) / 4;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        const double s = pa[i] + pb[i] + pc[i], sj = pa[j] + pb[j] + pc[j];
+        S[i][j] += v / 20 * (pa[i] * pa[j] + pb[i] * pb[j] + pc[i] * pc[j] + s * sj);
+      }
+  }
+  THostMassInertia r;
+  if (vol == 0) return r;
+  const double m = Density * vol;
+  double c[3];
+  for (int i = 0; i < 3; ++i) c[i] = m1[i] / vol;
+  double Sc[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) Sc[i][j] = Density * S[i][j] - m * c[i] * c[j];
+  const double tr = Sc[0][0] + Sc[1][1] + Sc[2][2];
+  r.Mass = m;
+  r.Further = vol;
+  for (int i = 0; i < 3; ++i) r.Centre[i] = c[i];
+  r.Jxx = tr - Sc[0][0];
+  r.Jyy = tr - Sc[1][1];
+  r.Jzz = tr - Sc[2][2];
+  r.Jxy = -Sc[0][1];
+  r.Jxz = -Sc[0][2];
+  r.Jyz = -Sc[1][2];
+  return r;
+}
+
+}  // namespace zq::platform
