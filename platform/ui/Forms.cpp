@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -89,6 +91,11 @@ std::string TCustomForm::Caption() const { return S(Widget()->windowTitle()); }
 void TCustomForm::SetCaption(const std::string& Value) {
   fCaption = Value;
   Widget()->setWindowTitle(Q(Value));
+}
+
+void TCustomForm::SetIcon(const TBitmap& Value) {
+  fIcon.Assign(Value);
+  Widget()->setWindowIcon(fIcon.Empty() ? QIcon() : QIcon(QPixmap::fromImage(fIcon.Image())));
 }
 
 int TCustomForm::NonClientWidth() const { return fBorderStyle == bsNone ? 0 : kFrameWidth; }

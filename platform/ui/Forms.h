@@ -47,6 +47,9 @@ class TCustomForm : public TWinControl {
 
   std::string Caption() const override;
   void SetCaption(const std::string& Value) override;
+  // The window's own icon; an empty picture when it has none.
+  const TBitmap& Icon() const { return fIcon; }
+  void SetIcon(const TBitmap& Value);
 
   // Left and Top are the window's screen position; Width and Height include
   // the frame (NonClientWidth/Height pixels) around the client area.
@@ -121,6 +124,7 @@ class TCustomForm : public TWinControl {
   TFormStyle fFormStyle = fsNormal;
   TMainMenu* fMenu = nullptr;
   TWinControl* fActiveControl = nullptr;
+  TBitmap fIcon;
 
  private:
   struct TImpl;

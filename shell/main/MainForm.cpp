@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "shell/editor/ZQWizardForm.h"
+#include "shell/main/WindowListForm.h"
 
 namespace zq::shell {
 
@@ -21,18 +22,23 @@ const char* const MainUserKey = "Software\\Kinemorph Lumen\\14";
 void TdmInputForm::OnAddWindow(ui::TCustomForm* Window) {
   if (!Window || std::find(WindowList.begin(), WindowList.end(), Window) != WindowList.end()) return;
   WindowList.push_back(Window);
-  if (Main) Main->SetWindowList(WindowList);
+  if (!Main) return;
+  Main->SetWindowList(WindowList);
+  if (Main->WindowListForm) Main->WindowListForm->SetWindowList(WindowList);
 }
 
 void TdmInputForm::OnDestroyWindow(ui::TCustomForm* Window) {
   WindowList.erase(std::remove(WindowList.begin(), WindowList.end(), Window), WindowList.end());
-  if (Main) Main->SetWindowList(WindowList);
+  if (!Main) return;
+  Main->SetWindowList(WindowList);
+  if (Main->WindowListForm) Main->WindowListForm->SetWindowList(WindowList);
 }
 
 void TdmInputForm::OnRenameWindow(ui::TCustomForm* Window) {
   if (!Main) return;
   // The item of that window takes its new caption.
   Main->SetWindowList(WindowList);
+  if (Main->WindowListForm) Main->WindowListForm->RefreshCaptions();
   (void)Window;
 }
 
@@ -106,7 +112,7 @@ void TMainForm::BuildMenu() {
   miCoordTransf = item(miTools, "miCoordTransf", "Coordinate &transformation", "Alt+T");
   miOptions = item(miTools, "miOptions", "&Options...", "F10");
   miWindow = item(root, "miWindow", "&Window", "");
-  miWindowList = item(miWindow, "miWindowList", "Window &list", "Alt+0");
+  miWindowList = item(miWindow, "miWindowList", "Window &list", "Alt+0", [this](TObject*) { miWindowListClick(); });
   miHelp = item(root, "miHelp", "&Help", "");
   SetMenu(MainMenu);
 }
@@ -210,6 +216,8 @@ void TMainForm::ActiveProjectChanged() {
   tbtnSave->SetEnabled(active && ActiveProject()->Modified());
   // The editor's copy of the menu follows.
   if (fCadWizard) fCadWizard->HostMainWindow(*MainMenu, nullptr);
+  if (WindowListForm && ActiveProject())
+    WindowListForm->SetActiveForm(dynamic_cast<ui::TCustomForm*>(ActiveProject()->GetWizardForm()));
 }
 
 void TMainForm::SaveStateChanged(model::TZQCustomObject* Model) {
@@ -293,6 +301,25 @@ void TMainForm::SetWindowList(const std::vector<ui::TCustomForm*>& List) {
     fWindowItems.erase(fWindowItems.begin() + i);
     cbWindowList->Items().Delete(i);
   }
+}
+
+void TMainForm::miWindowListClick() {
+  if (WindowListForm) {
+    WindowListForm->BringToFront();
+    return;
+  }
+  WindowListForm = new TWindowListForm(this);
+  WindowListForm->OnWindowDestroy = [this](TObject*) { WindowListForm = nullptr; };
+  WindowListForm->SetWindowList(dmInputForm->WindowList);
+  int w = 0, h = 0;
+  platform::GetScreenSize(w, h);
+  // The form's outer size: Width() and Height() of a form are its client's.
+  const int width = WindowListForm->ClientWidth() + WindowListForm->NonClientWidth();
+  const int height = WindowListForm->ClientHeight() + WindowListForm->NonClientHeight();
+  WindowListForm->SetBounds(w - width, 0, width, height);
+  WindowListForm->Show();
+  if (ActiveProject())
+    WindowListForm->SetActiveForm(dynamic_cast<ui::TCustomForm*>(ActiveProject()->GetWizardForm()));
 }
 
 void TMainForm::cbWindowListChange() {

@@ -18,6 +18,7 @@
 namespace zq::shell {
 
 class TMainForm;
+class TWindowListForm;
 class TZQWizardForm;
 
 // The registry of open windows.
@@ -57,6 +58,10 @@ class TMainForm : public ui::TForm, public TMainModels {
   // per call, else the captions of windows no longer registered removed.
   void SetWindowList(const std::vector<ui::TCustomForm*>& List);
   void cbWindowListChange();
+  // Window, Window list (Alt+0): brings the open list forward, else opens
+  // it at the screen's top right with the registered windows and the
+  // active model's editor selected.
+  void miWindowListClick();
   // The exception dialog (text 2386); never two at once.
   void ApplicationEventsException(const std::exception& E);
   // Tool-bar places: read at creation, written at destruction.
@@ -78,7 +83,7 @@ class TMainForm : public ui::TForm, public TMainModels {
       *tbtnEquations, *tbtnCompile, *tbtnLinearAnalysis, *tbtnRun, *tbtnGrWindow, *tbtnAWindow, *tbtnToInputMode;
   ui::TComboBox* cbWindowList;
   TdmInputForm* dmInputForm;
-  ui::TForm* WindowListForm = nullptr;
+  TWindowListForm* WindowListForm = nullptr;
   // Called at the end of a granted close (the host link's close control).
   std::function<void(TObject* Sender)> onCLoseInternal;
 
