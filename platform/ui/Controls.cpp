@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -676,6 +677,18 @@ void TApplication::HelpContext(int Context, const std::string& HelpFile) {
   if (OnHelp) OnHelp(Context, HelpFile);
 }
 
+void TApplication::HandleException(const std::exception& E) {
+  if (OnException) {
+    OnException(E);
+    return;
+  }
+  platform::TMessageRequest r;
+  r.Text = E.what();
+  r.Type = platform::mtError;
+  r.Buttons = {platform::mbOK};
+  platform::ShowMessageRequest(r);
+}
+
 void TApplication::ProcessMessages() {
   ++fProcessCount;
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -784,6 +797,33 @@ void BeginDrag(TControl* Source, TDragObject* Object) {
 }
 
 namespace {
+// Every event passes here: an exception that a handler lets through goes to
+// the application's exception handler instead of unwinding through the
+// toolkit.
+class TGuardedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* Receiver, QEvent* Event) override {
+    try {
+      return QApplication::notify(Receiver, Event);
+    } catch (const std::exception& e) {
+      AnswerException(e);
+    } catch (...) {
+      AnswerException(std::runtime_error("Unknown error"));
+    }
+    return false;
+  }
+
+ private:
+  static void AnswerException(const std::exception& E) {
+    try {
+      Application().HandleException(E);
+    } catch (...) {
+      // The handler itself failed: nothing more can be told.
+    }
+  }
+};
+
 QApplication* gOwnApplication = nullptr;  // the application this layer created
 QMetaObject::Connection gFocusHook;
 bool gServicesInstalled = false;
@@ -811,7 +851,7 @@ void InitWindowingLayer() {
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    gOwnApplication = new QApplication(argc, argv);
+    gOwnApplication = new TGuardedApplication(argc, argv);
   }
   if (!gFocusHook) {
     gFocusHook = QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* Old, QWidget* Now) {

@@ -1,6 +1,10 @@
 #include "shell/main/MainForm.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -16,6 +20,26 @@ namespace zq::shell {
 
 TMainForm* MainForm = nullptr;
 const char* const MainUserKey = "Software\\Kinemorph Lumen\\14";
+const char* const SupportAddress = "support@kinemorph.example";
+const char* const BugReportSubject = "Kinemorph 9 Bug Report";
+
+namespace {
+// Starts the desktop's opener on the address without waiting for it; the
+// intermediate child is reaped at once, so no process is left behind.
+void StartMailProgram(const std::string& Url) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::fork() == 0) {
+      ::execlp("xdg-open", "xdg-open", Url.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  if (child > 0) ::waitpid(child, nullptr, 0);
+}
+}  // namespace
+
+std::function<void(const std::string&)> OpenMailProgram = StartMailProgram;
 
 // ---------------------------------------------------------------- window registry
 
@@ -63,10 +87,14 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   RestoreToolBars();
   SetActiveProject(nullptr);
   OnClose = [this](TObject*, ui::TCloseAction& Action) { FormClose(Action); };
+  // Every exception that reaches the application comes to this window.
+  fOldExceptionHandler = std::exchange(ui::Application().OnException,
+                                       [this](const std::exception& E) { ApplicationEventsException(E); });
 }
 
 TMainForm::~TMainForm() {
   MarkDestroying();
+  ui::Application().OnException = std::move(fOldExceptionHandler);
   SaveToolBars();
   {
     platform::TRegistry reg;
@@ -351,8 +379,13 @@ void TMainForm::ApplicationEventsException(const std::exception& E) {
   if (fExceptionInProgress) return;
   fExceptionInProgress = true;
   try {
-    base::ProgramMessageDlg(base::LocalisedStrings(2386) + "\n\n" + E.what(), base::mtError,
-                            {base::mbYes, base::mbNo}, 0, "Kinemorph 9");
+    const int answer = base::ProgramMessageDlg(base::LocalisedStrings(2386) + "\n\n" + E.what(), base::mtError,
+                                               {base::mbYes, base::mbNo}, 0, "Kinemorph 9");
+    if (answer == platform::mrYes && OpenMailProgram) {
+      std::string subject = BugReportSubject;
+      for (size_t i = 0; (i = subject.find(' ', i)) != std::string::npos;) subject.replace(i, 1, "%20");
+      OpenMailProgram(std::string("mailto:") + SupportAddress + "?subject=" + subject);
+    }
   } catch (...) {
   }
   fExceptionInProgress = false;

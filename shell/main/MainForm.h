@@ -5,6 +5,7 @@
 // never shown: the model editor takes a copy of its menu and its tool bars.
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ class TdmInputForm : public ui::TDataModule {
 // The user key of the main window's registry values.
 extern const char* const MainUserKey;
 
+// The address and subject of the bug report that the exception dialog
+// offers to write.
+extern const char* const SupportAddress;
+extern const char* const BugReportSubject;
+// Opens the desktop's mail program on a mailto: address; tests replace it.
+extern std::function<void(const std::string& MailToUrl)> OpenMailProgram;
+
 // The stored Top of a tool bar: beyond twice the bar's height the bar goes
 // to its own height.
 int RestoredToolBarTop(int StoredTop, int BarHeight);
@@ -62,7 +70,9 @@ class TMainForm : public ui::TForm, public TMainModels {
   // it at the screen's top right with the registered windows and the
   // active model's editor selected.
   void miWindowListClick();
-  // The exception dialog (text 2386); never two at once.
+  // The exception dialog (text 2386), the answer of every exception that
+  // reaches the application; Yes opens a bug report in the mail program.
+  // Never two at once.
   void ApplicationEventsException(const std::exception& E);
   // Tool-bar places: read at creation, written at destruction.
   void RestoreToolBars();
@@ -99,6 +109,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   std::vector<ui::TCustomForm*> fWindowItems;
   TZQWizardForm* fCadWizard = nullptr;
   bool fExceptionInProgress = false;
+  std::function<void(const std::exception&)> fOldExceptionHandler;
 };
 
 // The one main window (null while none exists).

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
+#include <utility>
 
 #include "shell/tests/ShellTestSupport.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/FileDialogs.h"
 #include "platform/Registry.h"
+#include "base/LocalisedStrings.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/MainForm.h"
@@ -177,6 +181,46 @@ TEST_F(EditorWindow, ToolBarPlacesAreStoredAndATopBeyondTwiceTheHeightComesBackA
   TMainForm again(nullptr);
   EXPECT_EQ(again.ToolBarTools->Top(), again.ToolBarTools->Height());
   EXPECT_EQ(again.ToolBarTools->Left(), 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorWindow, AnExceptionFromAnyHandlerShowsTheExceptionDialogOnce) {
+  std::vector<std::string> mails;
+  auto oldMail = std::exchange(OpenMailProgram, [&](const std::string& Url) { mails.push_back(Url); });
+  {
+    TMainForm main(nullptr);
+    ui::TForm form(nullptr);
+    auto* button = new ui::TButton(&form);
+    button->SetParent(&form);
+    button->OnClick = [](TObject*) { throw std::runtime_error("handler failed"); };
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    ui::testing::MouseClick(*button);
+    ASSERT_EQ(Messages.Requests.size(), 1u);
+    const platform::TMessageRequest& r = Messages.Requests[0];
+    EXPECT_EQ(r.Text, base::LocalisedStrings(2386) + "\n\nhandler failed");
+    EXPECT_EQ(r.Caption, "Kinemorph 9");
+    EXPECT_EQ(r.Type, platform::mtError);
+    EXPECT_TRUE(r.Buttons.Contains(platform::mbYes) && r.Buttons.Contains(platform::mbNo));
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0], std::string("mailto:") + SupportAddress + "?subject=Kinemorph%209%20Bug%20Report");
+    // No writes no mail; an exception while the dialog is open shows nothing.
+    int shown = 0;
+    auto old = platform::SetMessageHandler([&](const platform::TMessageRequest&) {
+      ++shown;
+      main.ApplicationEventsException(std::runtime_error("while the dialog is open"));
+      return platform::TMessageAnswer{platform::mrNo, false};
+    });
+    ui::testing::MouseClick(*button);
+    platform::SetMessageHandler(old);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(mails.size(), 1u);
+  }
+  // Without the main window the application's own answer is back.
+  EXPECT_FALSE(ui::Application().OnException);
+  OpenMailProgram = oldMail;
 }
 
 }  // namespace
