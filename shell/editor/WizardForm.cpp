@@ -1,6 +1,8 @@
 #include "shell/editor/WizardForm.h"
 
+#include "base/ErrorMessages.h"
 #include "base/LocalisedStrings.h"
+#include "platform/rtl/Strings.h"
 #include "model/object/ZQMBSObject.h"
 
 namespace zq::shell {
@@ -67,6 +69,8 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
   root->SetExpanded(true);
   ObjectView->EndUpdate();
   ObjectView->OnChange = [this](TObject*, ui::TTreeNode* Node) { ObjectViewChange(Node); };
+  ObjectView->SetReadOnly(false);
+  ObjectView->OnEdited = [this](TObject*, ui::TTreeNode* Node, std::string& S) { ObjectViewEdited(Node, S); };
   OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = FormCloseQuery(); };
   OnClose = [this](TObject*, ui::TCloseAction& Action) { FormClose(Action); };
   Created = true;
@@ -103,6 +107,7 @@ void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
 }
 
 void TWizardForm::ObjectDataModified(bool Value) {
+  if (Models && !AncestorObject) Models->MainModelDataModified(Value);
   AllAnimationWindow->Call(Value ? "Modified" : "Saved");
 }
 
@@ -190,6 +195,52 @@ void TWizardForm::ObjectViewChange(ui::TTreeNode* Node) {
       break;
     }
   }
+}
+
+model::TBasicElement* TWizardForm::ElementOfNode(ui::TTreeNode* Node) const {
+  if (!Node || Node->Level() != 2) return nullptr;
+  const int group = Node->Parent()->Index();
+  numerics::TOOList* list = group < TabCount() ? ElementLists[size_t(group)] : nullptr;
+  if (!list || Node->Index() >= list->Count()) return nullptr;
+  return dynamic_cast<model::TBasicElement*>(list->Get(Node->Index()));
+}
+
+void TWizardForm::ObjectViewEdited(ui::TTreeNode* Node, std::string& S) {
+  if (!Node || !Node->Parent()) return;
+  const std::string text = AnsiLowerCase(Trim(S));
+  ui::TTreeNode* parent = Node->Parent();
+  for (int i = 0; i < parent->Count(); ++i) {
+    ui::TTreeNode* other = parent->Item(i);
+    if (other == Node || AnsiLowerCase(Trim(other->Text())) != text) continue;
+    base::ShowErrorByCode(206, S, 1);
+    S = Node->Text();
+    return;
+  }
+  RenameElement(Node, S);
+}
+
+void TWizardForm::RenameElement(ui::TTreeNode* Node, std::string& S) {
+  model::TBasicElement* e = ElementOfNode(Node);
+  if (!e) {
+    // Only elements carry names of their own.
+    S = Node->Text();
+    return;
+  }
+  if (S.find('"') != std::string::npos) {
+    base::ShowErrorByCode(221, "\"", 1);
+    S = e->Name();
+    return;
+  }
+  if (Trim(S).empty()) {
+    base::ShowErrorByCode(208, S, 1);
+    S = e->Name();
+    return;
+  }
+  if (e->Name() == S) return;
+  const std::string old = e->Name();
+  e->SetName(S);
+  if (fWizardProject) fWizardProject->ElementRenamed(e, old);
+  FormDataModified(e);
 }
 
 void TWizardForm::ShowActiveElement(model::TBasicElement* Element) {

@@ -83,6 +83,16 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
 
  protected:
   void ObjectViewChange(ui::TTreeNode* Node);
+  // A node's text edited in place: a text that another node of the group
+  // carries already (trimmed, any case) is refused with error 206 and S goes
+  // back to the old text; otherwise the element takes the name.
+  void ObjectViewEdited(ui::TTreeNode* Node, std::string& S);
+  // Renames the element of an element node, by the rules of the name edit:
+  // a double quote (221) or an empty name (208) is refused and S goes back
+  // to the element's name. An accepted new name marks the model modified.
+  virtual void RenameElement(ui::TTreeNode* Node, std::string& S);
+  // The element of a node of level 2, or null.
+  model::TBasicElement* ElementOfNode(ui::TTreeNode* Node) const;
   void FormClose(ui::TCloseAction& Action);
   bool FormCloseQuery();
   std::vector<std::string> TabList;

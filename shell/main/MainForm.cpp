@@ -248,6 +248,8 @@ void TMainForm::ActiveProjectChanged() {
     WindowListForm->SetActiveForm(dynamic_cast<ui::TCustomForm*>(ActiveProject()->GetWizardForm()));
 }
 
+void TMainForm::MainModelDataModified(bool Value) { tbtnSave->SetEnabled(Value); }
+
 void TMainForm::SaveStateChanged(model::TZQCustomObject* Model) {
   if (Model == ActiveProject()) tbtnSave->SetEnabled(Model->Modified());
 }

@@ -77,6 +77,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   // Tool-bar places: read at creation, written at destruction.
   void RestoreToolBars();
   void SaveToolBars();
+  void MainModelDataModified(bool Value) override;
 
   ui::TMainMenu* MainMenu;
   ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miSave, *miSaveAs, *miCloseObject, *miExit;

@@ -94,6 +94,10 @@ class TMainModels {
   // keeps the window open.
   bool EditorCloseQuery(model::TZQCustomObject* Model, int CloseKey);
 
+  // The editor of a main model tells that its model changed (true) or was
+  // saved (false): the window side enables its save command accordingly.
+  virtual void MainModelDataModified(bool) {}
+
   // The folder the file dialogs start in.
   std::string PathName;
   // Full paths of the recent models, newest first.

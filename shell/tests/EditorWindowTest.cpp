@@ -224,3 +224,63 @@ TEST_F(EditorWindow, AnExceptionFromAnyHandlerShowsTheExceptionDialogOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorWindow, ATreeRenameNamesTheElementMarksTheModelAndTheCloseSavesIt) {
+  TMainForm main(nullptr);
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    auto* m = dynamic_cast<model::TZQMBSObject*>(w->WizardProject());
+    ui::TTreeNode* link = w->GroupNode(3)->Item(0);
+    auto edit = [&](ui::TTreeNode* Node, std::string S) {
+      w->ObjectView->OnEdited(w->ObjectView, Node, S);
+      return S;
+    };
+    // Refused names leave the element, the node text and the model as they were.
+    struct Refused {
+      const char* text;
+      const char* message;
+    } refused[] = {{"Pivot\"1", "A name must not contain double quotes: \""},
+                   {"  ", "The name must not be empty."}};
+    for (const Refused& r : refused) {
+      Messages.Requests.clear();
+      EXPECT_EQ(edit(link, r.text), "Link") << r.text;
+      ASSERT_EQ(Messages.Requests.size(), 1u) << r.text;
+      EXPECT_EQ(Messages.Requests[0].Text, r.message);
+      EXPECT_EQ(Messages.Requests[0].Type, platform::mtError);
+    }
+    // A name another node of the group carries (any case, blanks around).
+    w->AddZQNode(3, "Crank");
+    Messages.Requests.clear();
+    EXPECT_EQ(edit(link, " crank "), "Link");
+    ASSERT_EQ(Messages.Requests.size(), 1u);
+    EXPECT_EQ(Messages.Requests[0].Text, "The name  crank  is already used by another element.");
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(m->BodyList[0]->Name(), "Link");
+    w->ReplaceAllData();
+    // The same name in another group is no clash; the element takes it.
+    link = w->GroupNode(3)->Item(0);
+    EXPECT_EQ(edit(link, "Pivot"), "Pivot");
+    EXPECT_EQ(m->BodyList[0]->Name(), "Pivot");
+    EXPECT_TRUE(m->Modified());
+    EXPECT_TRUE(main.tbtnSave->Enabled());
+    // Nodes that are no elements keep their texts.
+    EXPECT_EQ(edit(w->GroupNode(4), "Links"), w->GroupNode(4)->Text());
+    // The close asks, Yes saves.
+    Messages.Requests.clear();
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  EXPECT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(model::OpenObjectList.Count(), 0);
+  model::TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
+  ASSERT_EQ(back.BodyList.Count(), 1);
+  EXPECT_EQ(back.BodyList[0]->Name(), "Pivot");
+}
+
+}  // namespace
