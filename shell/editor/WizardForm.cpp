@@ -111,6 +111,11 @@ void TWizardForm::ObjectDataModified(bool Value) {
   AllAnimationWindow->Call(Value ? "Modified" : "Saved");
 }
 
+void TWizardForm::IdentifiersChanged() {
+  AllAnimationWindow->Call("IdentifiersChanged");
+  AllAnimationWindow->Call("Repaint");
+}
+
 void TWizardForm::SetObjectName(const std::string& Value) {
   fObjectName = Value;
   SetCaption(Value);

@@ -38,6 +38,7 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void ObjectDataModified(bool Value) override;
   bool EditorEnabled() const override { return Enabled(); }
   void BringEditorToFront() override {}
+  void IdentifiersChanged() override;
   model::TZQCustomObject* EditorAncestorObject() const override { return AncestorObject; }
 
   // ---- IEditorHost

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ProcessIndicator.h"
 #include "base/Startup.h"
+#include "model/elements/InputOptions.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/Registry.h"
@@ -41,6 +43,45 @@ void StartMailProgram(const std::string& Url) {
 
 std::function<void(const std::string&)> OpenMailProgram = StartMailProgram;
 
+namespace {
+const std::string RecentModelsKey = std::string(MainUserKey) + "\\VURIVInputProjects";
+
+// A list of paths stored one value per entry, "0", "1", ... in order.
+std::vector<std::string> ReadNumberedList(const std::string& Key) {
+  std::vector<std::string> list;
+  platform::TRegistry reg;
+  if (!reg.KeyExists(Key) || !reg.OpenKeyReadOnly(Key)) return list;
+  for (int i = 0; reg.ValueExists(std::to_string(i)); ++i) list.push_back(reg.ReadString(std::to_string(i)));
+  return list;
+}
+
+void WriteNumberedList(const std::string& Key, const std::vector<std::string>& List) {
+  platform::TRegistry reg;
+  reg.DeleteKey(Key);
+  if (!reg.OpenKey(Key, true)) return;
+  for (size_t i = 0; i < List.size(); ++i) reg.WriteString(std::to_string(i), List[i]);
+}
+
+// A list of paths stored as value names (the data is the position), as the
+// model editor's options store theirs.
+std::vector<std::string> ReadNamedList(const std::string& Key) {
+  std::vector<std::string> list;
+  platform::TRegistry reg;
+  if (!reg.KeyExists(Key) || !reg.OpenKeyReadOnly(Key)) return list;
+  TStringList names;
+  reg.GetValueNames(names);
+  for (int i = 0; i < names.Count(); ++i) list.push_back(names[i]);
+  return list;
+}
+
+void WriteNamedList(const std::string& Key, const std::vector<std::string>& List) {
+  platform::TRegistry reg;
+  reg.DeleteKey(Key);
+  if (!reg.OpenKey(Key, true)) return;
+  for (size_t i = 0; i < List.size(); ++i) reg.WriteString(List[i], std::to_string(i));
+}
+}  // namespace
+
 // ---------------------------------------------------------------- window registry
 
 void TdmInputForm::OnAddWindow(ui::TCustomForm* Window) {
@@ -66,6 +107,17 @@ void TdmInputForm::OnRenameWindow(ui::TCustomForm* Window) {
   (void)Window;
 }
 
+void TdmInputForm::IdentifiersChanged() {
+  model::TZQCustomObject* m = Main ? Main->ActiveProject() : nullptr;
+  if (!m) return;
+  m->Refresh(true);
+  m->SetModified(true);
+  if (IModelEditor* editor = TMainModels::EditorOf(m)) {
+    editor->IdentifiersChanged();
+    editor->ObjectDataModified(true);
+  }
+}
+
 int RestoredToolBarTop(int StoredTop, int BarHeight) { return StoredTop > 2 * BarHeight ? BarHeight : StoredTop; }
 
 // ---------------------------------------------------------------- creation
@@ -83,6 +135,14 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     platform::TRegistry reg;
     if (reg.OpenKey(MainUserKey, true)) reg.WriteBool("InpRun", true);
   }
+  base::ProgramMode = 1;
+  ui::Application().Title = base::LocalisedStrings(565);
+  {
+    std::error_code ec;
+    std::filesystem::remove(base::DataDirectory + "/bugreport/stackinfo.txt", ec);
+  }
+  LoadSettings();
+  HelpFile = base::LibraryDirectory + "/help/ZQ_help.chm";
   PathName = base::LibraryDirectory;
   RestoreToolBars();
   SetActiveProject(nullptr);
@@ -95,6 +155,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
 TMainForm::~TMainForm() {
   MarkDestroying();
   ui::Application().OnException = std::move(fOldExceptionHandler);
+  SaveSettings();
   SaveToolBars();
   {
     platform::TRegistry reg;
@@ -201,6 +262,32 @@ void TMainForm::BuildToolBars() {
   tbtnReDo->SetEnabled(false);
   miUnDo->SetEnabled(false);
   miReDo->SetEnabled(false);
+}
+
+void TMainForm::LoadSettings() {
+  RecentModels = ReadNumberedList(RecentModelsKey + "\\VURIVInputProjects");
+  if (!model::InputOptions) {
+    model::InputOptions = std::make_unique<model::TInputOptions>();
+    model::InputOptions->LoadFromRegistry();
+  }
+  if (model::InputOptions->OpenLastObject && !RecentModels.empty() && Load_Object_Name.empty()) {
+    Load_Object_Name = RecentModels.front();
+    RecentModels.erase(RecentModels.begin());
+  }
+  model::SubsystemLibraryPaths = ReadNamedList(std::string(MainUserKey) + "\\SSLibraries");
+  if (!model::SubsystemSearchPaths) model::SubsystemSearchPaths = std::make_unique<TStringList>();
+  model::SubsystemSearchPaths->Clear();
+  for (const std::string& p : ReadNamedList(std::string(MainUserKey) + "\\SearchPath"))
+    model::SubsystemSearchPaths->Add(p);
+}
+
+void TMainForm::SaveSettings() {
+  WriteNumberedList(RecentModelsKey + "\\VURIVInputProjects", RecentModels);
+  try {
+    WriteNamedList(std::string(MainUserKey) + "\\SSLibraries", model::SubsystemLibraryPaths);
+  } catch (...) {
+    // The libraries stay as they were stored; the other settings still go.
+  }
 }
 
 void TMainForm::RestoreToolBars() {

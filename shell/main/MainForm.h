@@ -32,6 +32,9 @@ class TdmInputForm : public ui::TDataModule {
   void OnDestroyWindow(ui::TCustomForm* Window);
   // A registered window changed its caption.
   void OnRenameWindow(ui::TCustomForm* Window);
+  // The identifier window's notice that identifier values changed: the
+  // active model is refreshed and marked modified, and its editor redraws.
+  void IdentifiersChanged();
   std::vector<ui::TCustomForm*> WindowList;
   TMainForm* Main = nullptr;
 };
@@ -95,6 +98,9 @@ class TMainForm : public ui::TForm, public TMainModels {
   ui::TComboBox* cbWindowList;
   TdmInputForm* dmInputForm;
   TWindowListForm* WindowListForm = nullptr;
+  // A model path to open on the first activation (the last model, when the
+  // options ask for it).
+  std::string Load_Object_Name;
   // Called at the end of a granted close (the host link's close control).
   std::function<void(TObject* Sender)> onCLoseInternal;
 
@@ -105,6 +111,10 @@ class TMainForm : public ui::TForm, public TMainModels {
  private:
   void BuildMenu();
   void BuildToolBars();
+  // What creation reads and destruction writes beyond the tool bars: the
+  // recent models, the sub-model libraries and search folders, the options.
+  void LoadSettings();
+  void SaveSettings();
   void FormClose(ui::TCloseAction& Action);
   // The windows of the combo box's items, item by item.
   std::vector<ui::TCustomForm*> fWindowItems;

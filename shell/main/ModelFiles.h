@@ -31,6 +31,9 @@ class IModelEditor {
   // False while a nested editor is open over this one.
   virtual bool EditorEnabled() const = 0;
   virtual void BringEditorToFront() {}
+  // The model's identifier values changed: the identifier window and the
+  // view follow.
+  virtual void IdentifiersChanged() {}
   // The model a subsystem editor writes back into; null for a main model.
   virtual model::TZQCustomObject* EditorAncestorObject() const { return nullptr; }
 };

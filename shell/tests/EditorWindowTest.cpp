@@ -9,6 +9,8 @@
 
 #include "shell/tests/ShellTestSupport.h"
 #include "model/bodies/Body.h"
+#include "base/Startup.h"
+#include "model/elements/InputOptions.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/FileDialogs.h"
 #include "platform/Registry.h"
@@ -281,6 +283,84 @@ TEST_F(EditorWindow, ATreeRenameNamesTheElementMarksTheModelAndTheCloseSavesIt) 
   ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
   ASSERT_EQ(back.BodyList.Count(), 1);
   EXPECT_EQ(back.BodyList[0]->Name(), "Pivot");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorWindow, RecentModelsLibrariesAndSearchFoldersComeFromTheRegistryAndGoBack) {
+  const std::string key = MainUserKey;
+  {
+    // No stored lists: everything starts empty.
+    TMainForm main(nullptr);
+    EXPECT_TRUE(main.RecentModels.empty());
+    EXPECT_TRUE(main.Load_Object_Name.empty());
+    EXPECT_TRUE(model::SubsystemLibraryPaths.empty());
+    ASSERT_NE(model::SubsystemSearchPaths, nullptr);
+    EXPECT_EQ(model::SubsystemSearchPaths->Count(), 0);
+    EXPECT_EQ(base::ProgramMode, 1);
+    main.RecentModels = {"/m/a/input.zqd", "/m/b.zqd"};
+    model::SubsystemLibraryPaths = {"/libs/one", "/libs/two"};
+  }
+  platform::TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(key + "\\VURIVInputProjects\\VURIVInputProjects"));
+  EXPECT_EQ(reg.ReadString("0"), "/m/a/input.zqd");
+  EXPECT_EQ(reg.ReadString("1"), "/m/b.zqd");
+  reg.CloseKey();
+  // The sub-model libraries use the options' form: one value name per path.
+  ASSERT_TRUE(reg.OpenKeyReadOnly(key + "\\SSLibraries"));
+  EXPECT_TRUE(reg.ValueExists("/libs/one"));
+  EXPECT_TRUE(reg.ValueExists("/libs/two"));
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKey(key + "\\SearchPath", true));
+  reg.WriteString("/search/here", "0");
+  reg.CloseKey();
+  model::SubsystemLibraryPaths.clear();
+  {
+    TMainForm main(nullptr);
+    EXPECT_EQ(main.RecentModels, (std::vector<std::string>{"/m/a/input.zqd", "/m/b.zqd"}));
+    EXPECT_EQ(model::SubsystemLibraryPaths, (std::vector<std::string>{"/libs/one", "/libs/two"}));
+    ASSERT_EQ(model::SubsystemSearchPaths->Count(), 1);
+    EXPECT_EQ((*model::SubsystemSearchPaths)[0], "/search/here");
+  }
+  // With "open the last model" the newest recent model is opened first and
+  // leaves the list.
+  model::InputOptions->OpenLastObject = true;
+  {
+    TMainForm main(nullptr);
+    EXPECT_EQ(main.Load_Object_Name, "/m/a/input.zqd");
+    EXPECT_EQ(main.RecentModels, (std::vector<std::string>{"/m/b.zqd"}));
+  }
+  model::InputOptions.reset();
+  model::SubsystemLibraryPaths.clear();
+  model::SubsystemSearchPaths.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorWindow, ChangedIdentifiersMarkTheActiveModelAndRedrawItsEditor) {
+  TMainForm main(nullptr);
+  main.dmInputForm->IdentifiersChanged();  // no active model: nothing
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    w->AllAnimationWindow->Calls.clear();
+    EXPECT_FALSE(main.tbtnSave->Enabled());
+    main.dmInputForm->IdentifiersChanged();
+    EXPECT_TRUE(w->WizardProject()->Modified());
+    EXPECT_TRUE(main.tbtnSave->Enabled());
+    const auto& calls = w->AllAnimationWindow->Calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "IdentifiersChanged"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Repaint"), calls.end());
+    Messages.Answers.assign(1, {platform::mrNo, false});
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  EXPECT_EQ(model::OpenObjectList.Count(), 0);
 }
 
 }  // namespace
