@@ -397,6 +397,8 @@ TTreeNode::TTreeNode(TTreeView* Owner, TTreeNode* Parent) : fOwner(Owner), fPare
 }
 
 TTreeNode::~TTreeNode() {
+  // The children leave the tree in one step, not one removal each.
+  fItem->takeChildren();
   fChildren.clear();
   delete fItem;
 }
@@ -440,6 +442,7 @@ TTreeNode* TTreeNode::AddChild(const std::string& Text) {
 
 void TTreeNode::DeleteChildren() {
   fOwner->fByCode = true;
+  fItem->takeChildren();
   fChildren.clear();
   fOwner->fByCode = false;
 }

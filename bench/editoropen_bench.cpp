@@ -1,0 +1,102 @@
+// Opening a model in its editor window: the model of N bodies (each with its
+// joint) is read from its text, then the editor window builds its element
+// tree. Measured per body beside the model's own read in the same run: the
+// tree should cost no more than the read and stay near constant per body as
+// N grows ten and a hundred times.
+//
+// Argument: the number of bodies (1 000, 10 000, 100 000).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "bench/BenchGlobalBodies.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/ui/Controls.h"
+#include "shell/editor/ZQWizardForm.h"
+
+using namespace zq;
+
+namespace {
+
+std::string ModelText(int N) {
+  bench::Globals();
+  std::string text = "with main; version=90 ;\n  type=mbs; size=1; scene=0; \n";
+  for (int i = 1; i <= N; ++i)
+    text += "with body" + std::to_string(i) + "; name=\"B" + std::to_string(i) + "\"; ppjoint=0; \n"
+            "  m=1; ixx=1; ixy=; ixz=; iyy=1; iyz=; izz=1; rcx=; rcy=; rcz=; \n";
+  for (int i = 1; i <= N; ++i)
+    text += "with joint" + std::to_string(i) + "; name=\"J" + std::to_string(i) + "\"; type=notype; bd1=\"" +
+            (i == 1 ? std::string("Base0") : "B" + std::to_string(i - 1)) + "\"; bd2=\"B" + std::to_string(i) +
+            "\"; \n";
+  return text + "with end;\n";
+}
+
+const std::string& CachedText(int N) {
+  static int cachedN = -1;
+  static std::string text;
+  if (cachedN != N) {
+    text = ModelText(N);
+    cachedN = N;
+  }
+  return text;
+}
+
+// Reference: the model's own read.
+void BM_ReadModel(benchmark::State& State) {
+  const int n = int(State.range(0));
+  const std::string& text = CachedText(n);
+  for (auto _ : State) {
+    model::TZQMBSObject m;
+    benchmark::DoNotOptimize(m.ReadFromString(text));
+  }
+  State.SetItemsProcessed(State.iterations() * n);
+}
+
+// A new editor window on the read model: its tree from the element lists.
+void BM_EditorTree(benchmark::State& State) {
+  const int n = int(State.range(0));
+  model::TZQMBSObject m;
+  m.ReadFromString(CachedText(n));
+  for (auto _ : State) {
+    shell::TZQWizardForm w(nullptr);
+    w.SetWizardProject(&m);
+    benchmark::DoNotOptimize(w.GroupNode(3)->Count());
+    w.SetWizardProject(nullptr);
+  }
+  State.SetItemsProcessed(State.iterations() * n);
+}
+
+// The tree built again in an open window (after the model changed).
+void BM_EditorTreeRebuild(benchmark::State& State) {
+  const int n = int(State.range(0));
+  model::TZQMBSObject m;
+  m.ReadFromString(CachedText(n));
+  shell::TZQWizardForm w(nullptr);
+  w.SetWizardProject(&m);
+  for (auto _ : State) {
+    w.ReplaceAllData();
+    benchmark::DoNotOptimize(w.GroupNode(4)->Count());
+  }
+  w.SetWizardProject(nullptr);
+  State.SetItemsProcessed(State.iterations() * n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadModel)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorTree)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorTreeRebuild)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  // The windows exist without a screen.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::InitWindowingLayer();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
