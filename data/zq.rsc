@@ -545,3 +545,4 @@ $ Main window and model editor.
 708=Connections
 709=Coordinates
 579=Model check protocol
+1762=Files of this kind cannot be opened: %s

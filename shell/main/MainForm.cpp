@@ -143,6 +143,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   }
   LoadSettings();
   HelpFile = base::LibraryDirectory + "/help/ZQ_help.chm";
+  RebuildRecentMenu();
   PathName = base::LibraryDirectory;
   RestoreToolBars();
   SetActiveProject(nullptr);
@@ -177,8 +178,9 @@ void TMainForm::BuildMenu() {
   };
   ui::TMenuItem* root = MainMenu->Items();
   miFile = item(root, "miFile", "&File", "");
-  miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N");
+  miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N", [this](TObject*) { NewSimple(); });
   miOpenMBSObject = item(miFile, "miOpenMBSObject", "&Open...", "Ctrl+O", [this](TObject*) { OpenZQDClick(); });
+  miReopen = item(miFile, "miReopen", "&Reopen", "");
   miSave = item(miFile, "miSave", "&Save", "Ctrl+S", [this](TObject*) { Save(); });
   miSaveAs = item(miFile, "miSaveAs", "Save &as...", "", [this](TObject*) { SaveAs(); });
   miCloseObject = item(miFile, "miCloseObject", "&Close model", "", [this](TObject*) {
@@ -226,6 +228,7 @@ void TMainForm::BuildToolBars() {
   ToolBarComponentTool = bar("ToolBarComponentTool");
   ToolBarComponents = bar("ToolBarComponents");
   tbtnNewSimple = ToolBarOpenSave->AddButton("tbtnNewSimple", "New", "New model");
+  tbtnNewSimple->OnClick = [this](TObject*) { NewSimple(); };
   tbtnOpenMBS = ToolBarOpenSave->AddButton("tbtnOpenMBS", "Open", "Open a model");
   tbtnOpenMBS->OnClick = [this](TObject*) { OpenZQDClick(); };
   tbtnSave = ToolBarOpenSave->AddButton("tbtnSave", "Save", "Save the model");
@@ -329,6 +332,7 @@ void TMainForm::ActiveProjectChanged() {
   auto* mbs = ActiveMBSProject();
   miModeling->SetEnabled(mbs && mbs->IsMainObject);
   tbtnSave->SetEnabled(active && ActiveProject()->Modified());
+  RebuildRecentMenu();
   // The editor's copy of the menu follows.
   if (fCadWizard) fCadWizard->HostMainWindow(*MainMenu, nullptr);
   if (WindowListForm && ActiveProject())
@@ -336,6 +340,39 @@ void TMainForm::ActiveProjectChanged() {
 }
 
 void TMainForm::MainModelDataModified(bool Value) { tbtnSave->SetEnabled(Value); }
+
+void TMainForm::RebuildRecentMenu() {
+  // Items are reused, never freed: an item may be the one being clicked.
+  for (size_t i = 0; i < RecentModels.size(); ++i) {
+    if (int(i) >= miReopen->Count())
+      miReopen->AddItem("", [this, i](TObject*) {
+        if (i < RecentModels.size()) MRUManagerClick(RecentModels[i]);
+      });
+    miReopen->Items(int(i))->SetCaption(RecentModels[i]);
+    miReopen->Items(int(i))->SetVisible(true);
+  }
+  for (int i = int(RecentModels.size()); i < miReopen->Count(); ++i) miReopen->Items(i)->SetVisible(false);
+  miReopen->SetEnabled(!RecentModels.empty());
+}
+
+TObject* TMainForm::CreateEditor(model::TZQMBSObject*) {
+  auto* wizard = new TZQWizardForm(this);
+  wizard->Models = this;
+  wizard->HostMainWindow(*MainMenu, nullptr);
+  return wizard;
+}
+
+void TMainForm::EditorOpened(TObject* Editor) {
+  auto* wizard = dynamic_cast<TZQWizardForm*>(Editor);
+  if (!wizard) return;
+  wizard->FormReady = true;
+  dmInputForm->OnAddWindow(wizard);
+  wizard->Show();
+}
+
+void TMainForm::EditorFreed(TObject* Editor) {
+  if (auto* form = dynamic_cast<ui::TCustomForm*>(Editor)) dmInputForm->OnDestroyWindow(form);
+}
 
 void TMainForm::SaveStateChanged(model::TZQCustomObject* Model) {
   if (Model == ActiveProject()) tbtnSave->SetEnabled(Model->Modified());

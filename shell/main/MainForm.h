@@ -83,7 +83,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   void MainModelDataModified(bool Value) override;
 
   ui::TMainMenu* MainMenu;
-  ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miSave, *miSaveAs, *miCloseObject, *miExit;
+  ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miReopen, *miSave, *miSaveAs, *miCloseObject, *miExit;
   ui::TMenuItem *miEdit, *miUnDo, *miReDo;
   ui::TMenuItem *miView, *miExplorer, *miInspector, *miIdentifiers;
   ui::TMenuItem *miTools, *miCheckData, *miToInput, *miModeling, *miTextEditor, *miCoordTransf, *miOptions;
@@ -98,14 +98,16 @@ class TMainForm : public ui::TForm, public TMainModels {
   ui::TComboBox* cbWindowList;
   TdmInputForm* dmInputForm;
   TWindowListForm* WindowListForm = nullptr;
-  // A model path to open on the first activation (the last model, when the
-  // options ask for it).
-  std::string Load_Object_Name;
   // Called at the end of a granted close (the host link's close control).
   std::function<void(TObject* Sender)> onCLoseInternal;
 
  protected:
   void ActiveProjectChanged() override;
+  TObject* CreateEditor(model::TZQMBSObject* Model) override;
+  void EditorOpened(TObject* Editor) override;
+  void EditorFreed(TObject* Editor) override;
+  void RecentModelsChanged() override { RebuildRecentMenu(); }
+  bool OpenEnabled() const override { return miOpenMBSObject->Enabled(); }
   void SaveStateChanged(model::TZQCustomObject* Model) override;
 
  private:
@@ -115,6 +117,8 @@ class TMainForm : public ui::TForm, public TMainModels {
   // recent models, the sub-model libraries and search folders, the options.
   void LoadSettings();
   void SaveSettings();
+  // The items of the recent models under File, Reopen.
+  void RebuildRecentMenu();
   void FormClose(ui::TCloseAction& Action);
   // The windows of the combo box's items, item by item.
   std::vector<ui::TCustomForm*> fWindowItems;

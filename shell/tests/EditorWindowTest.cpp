@@ -84,7 +84,7 @@ TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
     // The menu is a copy of the main window's and runs its items.
     ASSERT_NE(w->MainMenu, nullptr);
     ASSERT_EQ(w->MainMenu->Items()->Count(), main.MainMenu->Items()->Count());
-    EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(2)->Name(), "miSave");
+    EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(3)->Name(), "miSave");
     EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
     // Every group's page; kinds without their editor form stay empty.
     for (int g = 0; g < root->Count(); ++g) {
@@ -361,6 +361,49 @@ TEST_F(EditorWindow, ChangedIdentifiersMarkTheActiveModelAndRedrawItsEditor) {
   auto m = ReadSample();
   main.OpenFromCad(m.release());
   EXPECT_EQ(model::OpenObjectList.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorWindow, NewModelsOpenInTheirOwnEditorsAndRecentModelsFillTheReopenMenu) {
+  TMainForm main(nullptr);
+  EXPECT_FALSE(main.miReopen->Enabled());
+  main.miNewMBSObject->Click();
+  ASSERT_EQ(model::OpenObjectList.Count(), 1);
+  ASSERT_EQ(model::WizardFormList.Count(), 1);
+  auto* w = dynamic_cast<TZQWizardForm*>(model::WizardFormList.Get(0));
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->Visible());
+  EXPECT_EQ(w->WizardProject(), main.ActiveProject());
+  EXPECT_EQ(w->Caption(), "Model editor Lumen - Model0");
+  ASSERT_EQ(w->GroupNode(3)->Count(), 1);
+  EXPECT_EQ(w->GroupNode(3)->Item(0)->Text(), "Ground");
+  ASSERT_EQ(main.cbWindowList->Items().Count(), 1);
+  EXPECT_EQ(main.cbWindowList->Items()[0], w->Caption());
+  // The recent models are the Reopen items; a click opens the entry into
+  // the active editor and takes it off the list.
+  const fs::path file = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
+  ReadSample();
+  main.RecentModels = {file.string()};
+  main.SetActiveProject(nullptr);
+  main.SetActiveProject(static_cast<model::TZQCustomObject*>(model::OpenObjectList.Get(0)));
+  ASSERT_TRUE(main.miReopen->Enabled());
+  ASSERT_GE(main.miReopen->Count(), 1);
+  EXPECT_EQ(main.miReopen->Items(0)->Caption(), file.string());
+  main.miReopen->Items(0)->Click();
+  ASSERT_EQ(model::OpenObjectList.Count(), 1);
+  EXPECT_EQ(main.ActiveProject()->Name(), "PendulumModel");
+  EXPECT_EQ(w->WizardProject(), main.ActiveProject());
+  EXPECT_TRUE(main.RecentModels.empty());
+  EXPECT_FALSE(main.miReopen->Items(0)->Visible());
+  main.CanCloseAllModels();
+  main.CloseAllModels();
+  EXPECT_EQ(model::WizardFormList.Count(), 0);
+  // The freed editor left the window registry.
+  EXPECT_EQ(main.cbWindowList->Items().Count(), 0);
+  EXPECT_TRUE(main.dmInputForm->WindowList.empty());
 }
 
 }  // namespace
