@@ -10,6 +10,7 @@
 #include "forms/DataForm.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/main/ModelFiles.h"
 
@@ -64,6 +65,26 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   ui::TTreeNode* GroupNode(int Group) const;
   int TabCount() const { return int(TabList.size()); }
 
+  // Keys of the window (it sees every key first): F9 shows the whole scene,
+  // Ctrl+Space or F6 makes the next open model active, Ctrl+Alt with a
+  // letter of TabHotKeys opens that tab, Ctrl+Alt+X focuses the tree,
+  // Ctrl+Alt+W the 3D view, Ctrl+Alt+Left shows the element before the
+  // current one. While the tree has the focus, Shift held selects several
+  // elements.
+  void FormKeyDown(uint16_t& Key, ui::TShiftState Shift);
+  void FormKeyUp(uint16_t& Key, ui::TShiftState Shift);
+  // The multiple selection: element nodes chosen with Shift held.
+  const std::vector<ui::TTreeNode*>& SelList() const { return fSelList; }
+  bool ShiftState() const { return fShiftState; }
+  void SetShiftState(bool Value);
+  // Starts editing the selected element node's name in place (the tree's
+  // Rename command).
+  void RenameSelectedElement();
+  // One character per tab: Ctrl+Alt with it opens the tab.
+  std::string TabHotKeys;
+  ui::TPopupMenu* ElementMenu;
+  ui::TMenuItem* miRename;
+
   // The model manager that saves and closes (the main window).
   TMainModels* Models = nullptr;
 
@@ -101,6 +122,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   std::vector<forms::TDataFormFactory> FormReferenceList;
   std::vector<numerics::TOOList*> ElementLists;
   model::TZQCustomObject* fWizardProject = nullptr;
+  std::vector<ui::TTreeNode*> fSelList;
+  bool fShiftState = false;
   int fWActiveTab = -1;
   bool Created = false;
   std::string fObjectName;

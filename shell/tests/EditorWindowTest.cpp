@@ -19,6 +19,7 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/MainForm.h"
+#include "forms/DataForm.h"
 
 using namespace zq;
 using namespace zq::shell;
@@ -404,6 +405,82 @@ TEST_F(EditorWindow, NewModelsOpenInTheirOwnEditorsAndRecentModelsFillTheReopenM
   // The freed editor left the window registry.
   EXPECT_EQ(main.cbWindowList->Items().Count(), 0);
   EXPECT_TRUE(main.dmInputForm->WindowList.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorWindow, EditorKeysSwitchModelsAndTabsAndShiftSelectsSeveralElements) {
+  // The bodies' page has a list form, so that its tab can be chosen.
+  auto& table = forms::EditorFormClasses();
+  table[zkBodies] = [](ui::TComponent* Owner) { return new forms::TDataListForm(Owner); };
+  {
+    TMainForm main(nullptr);
+    model::TZQMBSObject* first = main.NewSimple();
+    auto* w1 = dynamic_cast<TZQWizardForm*>(model::WizardFormList.Get(0));
+    uint16_t key = ui::VK_SPACE;
+    w1->FormKeyDown(key, {ui::ssCtrl});
+    EXPECT_EQ(main.ActiveProject(), first) << "one model: nothing to switch to";
+    model::TZQMBSObject* second = main.NewSimple();
+    model::TZQMBSObject* third = main.NewSimple();
+    EXPECT_EQ(main.ActiveProject(), third);
+    // Ctrl+Space and F6 walk the open models in list order and wrap.
+    ui::testing::PressKey(*w1->ObjectView, ui::VK_SPACE, {ui::ssCtrl});
+    EXPECT_EQ(main.ActiveProject(), first);
+    key = 117;  // F6
+    w1->FormKeyDown(key, {});
+    EXPECT_EQ(main.ActiveProject(), second);
+    main.SetActiveProject(first);
+    // F9 shows the whole scene.
+    w1->AllAnimationWindow->Calls.clear();
+    key = 120;
+    w1->FormKeyDown(key, {});
+    EXPECT_EQ(w1->AllAnimationWindow->Calls, (std::vector<std::string>{"FullView"}));
+    // Ctrl+Alt with a hot-key letter opens its tab, even over the key table.
+    w1->TabHotKeys = "OSGX";
+    ui::testing::PressKey(*w1->ObjectView, 'X', {ui::ssCtrl, ui::ssAlt});
+    EXPECT_EQ(w1->WActiveTab(), zkBodies);
+    // Shift held in the tree: each chosen element joins or leaves the
+    // selection; leaving the tree ends it.
+    first->AddGround("Second ground");
+    w1->ReplaceAllData();
+    ui::TTreeNode* a = w1->GroupNode(zkBodies)->Item(0);
+    ui::TTreeNode* b = w1->GroupNode(zkBodies)->Item(1);
+    w1->ObjectView->SetSelected(a);
+    ui::testing::FocusControl(*w1->ObjectView);
+    key = ui::VK_SHIFT;
+    w1->FormKeyDown(key, {ui::ssShift});
+    EXPECT_TRUE(w1->ShiftState());
+    w1->ObjectView->SetSelected(b);
+    EXPECT_EQ(w1->SelList(), (std::vector<ui::TTreeNode*>{a, b}));
+    w1->ObjectView->SetSelected(w1->GroupNode(zkJoints));
+    w1->ObjectView->SetSelected(a);
+    EXPECT_EQ(w1->SelList(), (std::vector<ui::TTreeNode*>{b})) << "groups never join; a second choice leaves";
+    // Ctrl+Alt+Left shows the element before the list's current one.
+    auto* form = dynamic_cast<forms::TDataListForm*>(w1->DataFormSet[zkBodies]);
+    ASSERT_NE(form, nullptr);
+    w1->ObjectView->SetSelected(b);
+    EXPECT_EQ(form->CurrentData(), first->BodyList[1]);
+    key = ui::VK_LEFT;
+    w1->FormKeyDown(key, {ui::ssCtrl, ui::ssAlt});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(form->CurrentData(), first->BodyList[0]);
+    ui::testing::FocusControl(*main.cbWindowList);
+    w1->ObjectView->OnExit(w1->ObjectView);
+    EXPECT_TRUE(w1->SelList().empty());
+    EXPECT_FALSE(w1->ShiftState());
+    // The tree's Rename command edits element names only.
+    w1->ObjectView->SetSelected(w1->GroupNode(zkBodies));
+    w1->RenameSelectedElement();
+    EXPECT_FALSE(w1->ObjectView->IsEditing());
+    w1->ObjectView->SetSelected(a);
+    w1->RenameSelectedElement();
+    EXPECT_TRUE(w1->ObjectView->IsEditing());
+    for (auto* m : {first, second, third}) m->SetModified(false);
+    main.CloseAllModels();
+  }
+  table.erase(zkBodies);
 }
 
 }  // namespace
