@@ -145,7 +145,23 @@ ui::TTreeNode* TWizardForm::GroupNode(int Group) const {
 
 ui::TTreeNode* TWizardForm::AddZQNode(int Group, const std::string& Name) {
   ui::TTreeNode* group = GroupNode(Group);
-  return group ? group->AddChild(Name) : nullptr;
+  if (!group) return nullptr;
+  ui::TTreeNode* n = group->AddChild(Name);
+  n->SetImageIndex(GetIconIndex(Group, n->Index()));
+  return n;
+}
+
+void TWizardForm::RefreshElementTree() {
+  ui::TTreeNode* root = RootNode();
+  if (!root) return;
+  ObjectView->BeginUpdate();
+  root->SetImageIndex(GetIconIndex(-1, -1));
+  for (int g = 0; g < root->Count(); ++g) {
+    ui::TTreeNode* group = root->Item(g);
+    group->SetImageIndex(GetIconIndex(g, -1));
+    for (int i = 0; i < group->Count(); ++i) group->Item(i)->SetImageIndex(GetIconIndex(g, i));
+  }
+  ObjectView->EndUpdate();
 }
 
 void TWizardForm::ReplaceAllData() {
@@ -159,7 +175,7 @@ void TWizardForm::ReplaceAllData() {
     if (!list) continue;
     for (int i = 0; i < list->Count(); ++i) {
       auto* e = dynamic_cast<model::TBasicElement*>(list->Get(i));
-      group->AddChild(e ? e->Name() : std::string());
+      group->AddChild(e ? e->Name() : std::string())->SetImageIndex(GetIconIndex(g, i));
     }
     // Groups that hold elements show them.
     if (list->Count() > 0) group->SetExpanded(true);

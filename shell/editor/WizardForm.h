@@ -61,6 +61,11 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // An element node at the end of a group; a group that does not exist is
   // ignored (null).
   ui::TTreeNode* AddZQNode(int Group, const std::string& Name);
+  // The image of a node: Group -1 with Index -1 the root, Index -1 a group,
+  // else element Index of the group. The base has no icons (-1).
+  virtual int GetIconIndex(int Group, int Index) { return -1; }
+  // The icons of every node again.
+  void RefreshElementTree();
   ui::TTreeNode* RootNode() const;
   ui::TTreeNode* GroupNode(int Group) const;
   int TabCount() const { return int(TabList.size()); }

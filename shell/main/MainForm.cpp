@@ -11,6 +11,7 @@
 #include "base/Messages.h"
 #include "base/ProcessIndicator.h"
 #include "base/Startup.h"
+#include "base/ui/IconsUnit.h"
 #include "model/elements/InputOptions.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
@@ -397,6 +398,8 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
     void Done() { if (w) w->SetVisible(false); }
   } progress{wait.get()};
   progress.Step(0);
+  // The shared pictures of the trees and menus, owned by this window.
+  if (!base::IconsDataModule) base::IconsDataModule = new base::TIconsDataModule(this);
   model::OpenObjectList.Add(Model);
   SetActiveProject(Model);
   auto* wizard = new TZQWizardForm(this);

@@ -15,6 +15,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/Registry.h"
 #include "base/LocalisedStrings.h"
+#include "base/ui/IconsUnit.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ZQWizardForm.h"
@@ -481,6 +482,54 @@ TEST_F(EditorWindow, EditorKeysSwitchModelsAndTabsAndShiftSelectsSeveralElements
     main.CloseAllModels();
   }
   table.erase(zkBodies);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorWindow, TreeIconsTellTheGroupAndTheElementsKindAndState) {
+  TMainForm main(nullptr);
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(base::IconsDataModule, nullptr);
+    EXPECT_EQ(w->ObjectView->Images, base::IconsDataModule->InputMainMenuList);
+    EXPECT_EQ(w->RootNode()->ImageIndex(), 120);
+    const int groupIcons[] = {119, 47, 48, 133, 50, 51, 158, 52, 53, 54, 55, 134, 117, 10};
+    for (int g = 0; g < 14; ++g) EXPECT_EQ(w->GroupNode(g)->ImageIndex(), groupIcons[g]) << g;
+    auto* m = dynamic_cast<model::TZQMBSObject*>(w->WizardProject());
+    model::TBody* link = m->BodyList[0];
+    model::TJoint* pivot = m->JointList[0];
+    ASSERT_TRUE(pivot->IsRotationalJoint());
+    EXPECT_EQ(w->GroupNode(zkJoints)->Item(0)->ImageIndex(), 56);
+    // A body without a joint of its own, by visibility and wiring.
+    ASSERT_EQ(link->BodyJoint(), nullptr);
+    struct Case {
+      bool visible, wired;
+      int icon;
+    } cases[] = {{true, false, 114}, {true, true, 143}, {false, false, 142}, {false, true, 142}};
+    for (const Case& c : cases) {
+      link->BodyVisible = c.visible;
+      link->Wired = c.wired;
+      w->RefreshElementTree();
+      EXPECT_EQ(w->GroupNode(zkBodies)->Item(0)->ImageIndex(), c.icon) << c.visible << c.wired;
+    }
+    // A cut rotational joint.
+    pivot->SetCutJoint(true);
+    w->RefreshElementTree();
+    EXPECT_EQ(w->GroupNode(zkJoints)->Item(0)->ImageIndex(), 123);
+    pivot->SetCutJoint(false);
+    // A ground body: its own joint has no degrees of freedom.
+    m->AddGround("Ground");
+    w->ReplaceAllData();
+    EXPECT_EQ(w->GroupNode(zkBodies)->Item(0)->ImageIndex(), 170);
+    m->SetModified(false);
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  EXPECT_EQ(model::OpenObjectList.Count(), 0);
 }
 
 }  // namespace
