@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BodyChainText.h"
 #include "bench/BenchGlobalBodies.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
@@ -23,15 +24,7 @@ namespace {
 
 std::string ModelText(int N) {
   bench::Globals();
-  std::string text = "with main; version=90 ;\n  type=mbs; size=1; scene=0; \n";
-  for (int i = 1; i <= N; ++i)
-    text += "with body" + std::to_string(i) + "; name=\"B" + std::to_string(i) + "\"; ppjoint=0; \n"
-            "  m=1; ixx=1; ixy=; ixz=; iyy=1; iyz=; izz=1; rcx=; rcy=; rcz=; \n";
-  for (int i = 1; i <= N; ++i)
-    text += "with joint" + std::to_string(i) + "; name=\"J" + std::to_string(i) + "\"; type=notype; bd1=\"" +
-            (i == 1 ? std::string("Base0") : "B" + std::to_string(i - 1)) + "\"; bd2=\"B" + std::to_string(i) +
-            "\"; \n";
-  return text + "with end;\n";
+  return bench::BodyChainModelText(N);
 }
 
 const std::string& CachedText(int N) {
