@@ -149,6 +149,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   RestoreToolBars();
   SetActiveProject(nullptr);
   OnClose = [this](TObject*, ui::TCloseAction& Action) { FormClose(Action); };
+  OnActivate = [this](TObject*) { FormActivate(); };
   // Every exception that reaches the application comes to this window.
   fOldExceptionHandler = std::exchange(ui::Application().OnException,
                                        [this](const std::exception& E) { ApplicationEventsException(E); });

@@ -11,6 +11,7 @@
 #include "base/ReadUtil.h"
 #include "base/ReadWriteElement.h"
 #include "model/elements/InputOptions.h"
+#include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -378,6 +379,24 @@ bool TMainModels::Save() {
 bool TMainModels::SaveAs() {
   TZQMBSObject* m = ActiveMBSProject();
   return m && SaveModelAs(*m);
+}
+
+bool TMainModels::SimpleSave() {
+  TZQMBSObject* m = ActiveMBSProject();
+  if (!m) return false;
+  if (!model::InputOptions || !model::InputOptions->UNDOAfterSave) {
+    if (m->UndoList) m->UndoList->Clear();
+    m->SetUnDoPtr(nullptr);
+  }
+  {
+    THourglass hourglass;
+    if (!WriteModelFile(*m, ModelFileOf(*m))) return false;
+  }
+  m->NewCreated = false;
+  m->SetModified(false);
+  if (IModelEditor* e = EditorOf(m)) e->ObjectDataModified(false);
+  SaveStateChanged(m);
+  return true;
 }
 
 int TMainModels::AskToSave(TZQCustomObject& Model) {

@@ -99,6 +99,11 @@ class TMainModels {
   bool Save();
   // Saves the active model under a name the user chooses.
   bool SaveAs();
+  // Saves the active model in place without any question (the undo steps
+  // go unless the options keep them after saving); true when the write
+  // succeeded. A failed write changes nothing. The preview picture of the
+  // model is not made here.
+  bool SimpleSave();
   // Asks whether to save a modified active model: false for Cancel and
   // when the answer was Yes but the save failed.
   bool SaveWithRequest();

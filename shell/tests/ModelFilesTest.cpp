@@ -11,6 +11,7 @@
 #include "base/ReadUtil.h"
 #include "shell/tests/ShellTestSupport.h"
 #include "model/bodies/Body.h"
+#include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/FileDialogs.h"
 #include "platform/rtl/Files.h"
@@ -419,6 +420,39 @@ TEST_F(ModelFiles, TheRememberedModelOpensOnTheFirstActivationOnly) {
   Main.FormActivate();
   ASSERT_NE(Main.ActiveProject(), nullptr);
   EXPECT_EQ(Main.ActiveMBSProject()->BodyList.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelFiles, SimpleSaveWritesInPlaceWithoutAQuestionAndDropsTheUndoSteps) {
+  TZQMBSObject* m = OpenSample();
+  ASSERT_NE(m, nullptr);
+  m->BodyList[0]->SetName("Arm");
+  m->SetModified(true);
+  m->UndoList->Add(new model::TModifyItem(model::meElement, m->BodyList[0], nullptr));
+  // A file that cannot be written: 209, and nothing changes.
+  const fs::path file = Root / "PendulumModel" / "input.zqd";
+  const std::string before = ReadAll(file);
+  fs::remove(file);
+  fs::create_directories(file);
+  EXPECT_FALSE(Main.SimpleSave());
+  EXPECT_TRUE(m->Modified());
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Type, platform::mtError);
+  fs::remove(file);
+  std::ofstream(file, std::ios::binary) << before;
+  Messages.Requests.clear();
+  EXPECT_TRUE(Main.SimpleSave());
+  EXPECT_TRUE(Messages.Requests.empty());
+  EXPECT_TRUE(DialogRequests.empty());
+  EXPECT_FALSE(m->Modified());
+  EXPECT_EQ(m->UndoList->Count(), 0);
+  EXPECT_EQ(Editor.Modified, (std::vector<bool>{false}));
+  TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromFile(file.string()));
+  EXPECT_EQ(back.BodyList[0]->Name(), "Arm");
 }
 
 }  // namespace
