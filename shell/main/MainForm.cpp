@@ -142,6 +142,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     std::error_code ec;
     std::filesystem::remove(base::DataDirectory + "/bugreport/stackinfo.txt", ec);
   }
+  if (!base::ApplyDefaultSettings()) Terminated = true;
   LoadSettings();
   HelpFile = base::LibraryDirectory + "/help/ZQ_help.chm";
   RebuildRecentMenu();

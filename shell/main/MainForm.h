@@ -98,6 +98,9 @@ class TMainForm : public ui::TForm, public TMainModels {
   ui::TComboBox* cbWindowList;
   TdmInputForm* dmInputForm;
   TWindowListForm* WindowListForm = nullptr;
+  // The number separators the program needs were refused at creation: the
+  // program is to end and opens nothing.
+  bool Terminated = false;
   // Called at the end of a granted close (the host link's close control).
   std::function<void(TObject* Sender)> onCLoseInternal;
 

@@ -14,6 +14,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/FileDialogs.h"
 #include "platform/Registry.h"
+#include "platform/rtl/FormatSettings.h"
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
 #include "platform/ui/StdCtrls.h"
@@ -530,6 +531,33 @@ TEST_F(EditorWindow, TreeIconsTellTheGroupAndTheElementsKindAndState) {
   auto m = ReadSample();
   main.OpenFromCad(m.release());
   EXPECT_EQ(model::OpenObjectList.Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorWindow, RefusedNumberSeparatorsEndTheProgramBeforeAnythingOpens) {
+  {
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(base::EditionKey, true));
+    reg.DeleteValue("SetDefaultSettings");
+  }
+  // Regional settings with a decimal comma: the main window asks; Abort
+  // ends the program, Yes goes on with '.' and ' '.
+  ASSERT_TRUE(SetLocaleSeparators(",", "."));
+  Messages.Answers.assign(1, {platform::mrAbort, false});
+  {
+    TMainForm main(nullptr);
+    EXPECT_TRUE(main.Terminated);
+  }
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Type, platform::mtWarning);
+  Messages.Answers.assign(1, {platform::mrYes, false});
+  TMainForm main(nullptr);
+  EXPECT_FALSE(main.Terminated);
+  EXPECT_EQ(Messages.Requests.size(), 2u);
+  EXPECT_TRUE(base::CheckLocaleSeparators());
 }
 
 }  // namespace
