@@ -3,6 +3,10 @@
 // box and the tool-bar places.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
@@ -273,6 +277,18 @@ TEST_F(EditorWindow, ATreeRenameNamesTheElementMarksTheModelAndTheCloseSavesIt) 
     EXPECT_TRUE(main.tbtnSave->Enabled());
     // Nodes that are no elements keep their texts.
     EXPECT_EQ(edit(w->GroupNode(4), "Links"), w->GroupNode(4)->Text());
+    // As a person renames: the Rename command, the typed name, Enter.
+    w->ObjectView->SetSelected(link);
+    w->RenameSelectedElement();
+    ASSERT_TRUE(w->ObjectView->IsEditing());
+    ui::testing::Settle();
+    auto* editor = w->ObjectView->Tree()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("Arm");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ui::testing::Settle();
+    EXPECT_EQ(m->BodyList[0]->Name(), "Arm");
+    EXPECT_EQ(link->Text(), "Arm");
     // The close asks, Yes saves.
     Messages.Requests.clear();
     Messages.Answers.assign(1, {platform::mrYes, false});
@@ -285,7 +301,7 @@ TEST_F(EditorWindow, ATreeRenameNamesTheElementMarksTheModelAndTheCloseSavesIt) 
   model::TZQMBSObject back;
   ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
   ASSERT_EQ(back.BodyList.Count(), 1);
-  EXPECT_EQ(back.BodyList[0]->Name(), "Pivot");
+  EXPECT_EQ(back.BodyList[0]->Name(), "Arm");
 }
 
 }  // namespace
