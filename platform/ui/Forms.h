@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "platform/ui/Controls.h"
@@ -103,6 +104,10 @@ class TCustomForm : public TWinControl {
   TNotifyEvent OnDeactivate;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
+  // Files dropped on the window from the desktop, as local paths in drop
+  // order; the window takes such drops only while a handler is set.
+  using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Paths)>;
+  void SetOnDropFiles(TDropFilesEvent Handler);
 
   // Makes the window the active one (so that focus changes take effect).
   void ActivateForFocus();
@@ -125,6 +130,7 @@ class TCustomForm : public TWinControl {
   TMainMenu* fMenu = nullptr;
   TWinControl* fActiveControl = nullptr;
   TBitmap fIcon;
+  TDropFilesEvent fOnDropFiles;
 
  private:
   struct TImpl;

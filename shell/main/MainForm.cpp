@@ -151,6 +151,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetActiveProject(nullptr);
   OnClose = [this](TObject*, ui::TCloseAction& Action) { FormClose(Action); };
   OnActivate = [this](TObject*) { FormActivate(); };
+  SetOnDropFiles([this](TObject*, const std::vector<std::string>& Paths) { DropFiles(Paths); });
   // Every exception that reaches the application comes to this window.
   fOldExceptionHandler = std::exchange(ui::Application().OnException,
                                        [this](const std::exception& E) { ApplicationEventsException(E); });

@@ -3,11 +3,16 @@
 // box and the tool-bar places.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <utility>
 
@@ -574,6 +579,31 @@ TEST_F(EditorWindow, RefusedNumberSeparatorsEndTheProgramBeforeAnythingOpens) {
   EXPECT_FALSE(main.Terminated);
   EXPECT_EQ(Messages.Requests.size(), 2u);
   EXPECT_TRUE(base::CheckLocaleSeparators());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorWindow, FilesDroppedOnTheMainWindowOpenModelsOrAreRefused) {
+  TMainForm main(nullptr);
+  main.Show();
+  ReadSample();
+  const fs::path notes = fs::path(Home.Dir) / "notes.txt";
+  std::ofstream(notes) << "x";
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(notes.string())),
+                QUrl::fromLocalFile(QString::fromStdString((fs::path(Home.Dir) / "PendulumModel").string()))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(main.Widget(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(main.Widget(), &drop);
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Text, "Files of this kind cannot be opened: " + notes.string());
+  ASSERT_NE(main.ActiveProject(), nullptr);
+  EXPECT_EQ(main.ActiveProject()->Name(), "PendulumModel");
+  main.CloseAllModels();
 }
 
 }  // namespace
