@@ -160,6 +160,13 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
 TMainForm::~TMainForm() {
   MarkDestroying();
   ui::Application().OnException = std::move(fOldExceptionHandler);
+  // The window list goes first: its notice must not reach a window that is
+  // no longer there.
+  if (WindowListForm) {
+    WindowListForm->OnWindowDestroy = nullptr;
+    delete WindowListForm;
+    WindowListForm = nullptr;
+  }
   SaveSettings();
   SaveToolBars();
   {

@@ -3,8 +3,11 @@
 // Enter, and the main window's Alt+0.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QImage>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include "platform/ui/testing/UiTesting.h"
@@ -163,6 +166,15 @@ TEST_F(WindowList, AltZeroOpensTheListOnceWithTheRegisteredWindows) {
   ui::testing::Settle();
   EXPECT_EQ(main.WindowListForm, nullptr);
   main.dmInputForm->OnDestroyWindow(&text.Form);
+}
+
+TEST_F(WindowList, AnOpenListGoesWithTheMainWindow) {
+  auto main = std::make_unique<TMainForm>(nullptr);
+  main->miWindowListClick();
+  ASSERT_NE(main->WindowListForm, nullptr);
+  QPointer<QWidget> list = main->WindowListForm->Widget();
+  main.reset();
+  EXPECT_TRUE(list.isNull());
 }
 
 }  // namespace
