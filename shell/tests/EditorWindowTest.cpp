@@ -65,6 +65,13 @@ class EditorWindow : public zq::testing::ShellTest {
     m->SetModified(false);
     return m;
   }
+  // Shows the sample in the editor through the CAD entry (the modal
+  // handler acts on it); afterwards no model is left open.
+  void ShowSampleInEditor(TMainForm& Main) {
+    auto m = ReadSample();
+    Main.OpenFromCad(m.release());
+    EXPECT_EQ(model::OpenObjectList.Count(), 0);
+  }
   ui::TModalFormHandler OldModal;
   platform::TFileDialogHandler OldDialogs;
   int FileDialogs = 0;
@@ -197,9 +204,6 @@ TEST_F(EditorWindow, ToolBarPlacesAreStoredAndATopBeyondTwiceTheHeightComesBackA
   EXPECT_EQ(again.ToolBarTools->Left(), 40);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(EditorWindow, AnExceptionFromAnyHandlerShowsTheExceptionDialogOnce) {
   std::vector<std::string> mails;
@@ -237,9 +241,6 @@ TEST_F(EditorWindow, AnExceptionFromAnyHandlerShowsTheExceptionDialogOnce) {
   OpenMailProgram = oldMail;
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(EditorWindow, ATreeRenameNamesTheElementMarksTheModelAndTheCloseSavesIt) {
   TMainForm main(nullptr);
@@ -309,9 +310,6 @@ TEST_F(EditorWindow, ATreeRenameNamesTheElementMarksTheModelAndTheCloseSavesIt) 
   EXPECT_EQ(back.BodyList[0]->Name(), "Arm");
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(EditorWindow, RecentModelsLibrariesAndSearchFoldersComeFromTheRegistryAndGoBack) {
   const std::string key = MainUserKey;
@@ -361,9 +359,6 @@ TEST_F(EditorWindow, RecentModelsLibrariesAndSearchFoldersComeFromTheRegistryAnd
   model::SubsystemSearchPaths.reset();
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(EditorWindow, ChangedIdentifiersMarkTheActiveModelAndRedrawItsEditor) {
   TMainForm main(nullptr);
@@ -382,14 +377,9 @@ TEST_F(EditorWindow, ChangedIdentifiersMarkTheActiveModelAndRedrawItsEditor) {
     Messages.Answers.assign(1, {platform::mrNo, false});
     Form.Close();
   });
-  auto m = ReadSample();
-  main.OpenFromCad(m.release());
-  EXPECT_EQ(model::OpenObjectList.Count(), 0);
+  ShowSampleInEditor(main);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(EditorWindow, NewModelsOpenInTheirOwnEditorsAndRecentModelsFillTheReopenMenu) {
   TMainForm main(nullptr);
@@ -430,9 +420,6 @@ TEST_F(EditorWindow, NewModelsOpenInTheirOwnEditorsAndRecentModelsFillTheReopenM
   EXPECT_TRUE(main.dmInputForm->WindowList.empty());
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(EditorWindow, EditorKeysSwitchModelsAndTabsAndShiftSelectsSeveralElements) {
   // The bodies' page has a list form, so that its tab can be chosen.
@@ -506,9 +493,6 @@ TEST_F(EditorWindow, EditorKeysSwitchModelsAndTabsAndShiftSelectsSeveralElements
   table.erase(zkBodies);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(EditorWindow, TreeIconsTellTheGroupAndTheElementsKindAndState) {
   TMainForm main(nullptr);
@@ -549,14 +533,9 @@ TEST_F(EditorWindow, TreeIconsTellTheGroupAndTheElementsKindAndState) {
     m->SetModified(false);
     Form.Close();
   });
-  auto m = ReadSample();
-  main.OpenFromCad(m.release());
-  EXPECT_EQ(model::OpenObjectList.Count(), 0);
+  ShowSampleInEditor(main);
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(EditorWindow, RefusedNumberSeparatorsEndTheProgramBeforeAnythingOpens) {
   {
@@ -581,9 +560,6 @@ TEST_F(EditorWindow, RefusedNumberSeparatorsEndTheProgramBeforeAnythingOpens) {
   EXPECT_TRUE(base::CheckLocaleSeparators());
 }
 
-}  // namespace
-
-namespace {
 
 TEST_F(EditorWindow, FilesDroppedOnTheMainWindowOpenModelsOrAreRefused) {
   TMainForm main(nullptr);
