@@ -241,10 +241,39 @@ int TControl::Left() const { return Widget()->x(); }
 int TControl::Top() const { return Widget()->y(); }
 int TControl::Width() const { return Widget()->width(); }
 int TControl::Height() const { return Widget()->height(); }
-void TControl::SetLeft(int Value) { SetBounds(Value, Top(), Width(), Height()); }
-void TControl::SetTop(int Value) { SetBounds(Left(), Value, Width(), Height()); }
-void TControl::SetWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
-void TControl::SetHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
+namespace {
+// The size SetBounds takes for the control as it is: a form's includes its
+// frame, which its Width and Height leave out.
+void BoundsSize(const TControl& Control, int& W, int& H) {
+  W = Control.Width();
+  H = Control.Height();
+  if (auto* f = dynamic_cast<const TCustomForm*>(&Control)) {
+    W += f->NonClientWidth();
+    H += f->NonClientHeight();
+  }
+}
+}  // namespace
+
+void TControl::SetLeft(int Value) {
+  int w, h;
+  BoundsSize(*this, w, h);
+  SetBounds(Value, Top(), w, h);
+}
+void TControl::SetTop(int Value) {
+  int w, h;
+  BoundsSize(*this, w, h);
+  SetBounds(Left(), Value, w, h);
+}
+void TControl::SetWidth(int Value) {
+  int w, h;
+  BoundsSize(*this, w, h);
+  SetBounds(Left(), Top(), Value, h);
+}
+void TControl::SetHeight(int Value) {
+  int w, h;
+  BoundsSize(*this, w, h);
+  SetBounds(Left(), Top(), w, Value);
+}
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   QSize old = Widget()->size();

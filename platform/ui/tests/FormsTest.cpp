@@ -576,3 +576,21 @@ TEST(Forms, DroppedFilesReachTheHandlerAsLocalPathsInDropOrder) {
   EXPECT_FALSE(DropUrls(form, urls));
   EXPECT_EQ(calls, 1);
 }
+
+TEST(Forms, MovingOrResizingOneSideKeepsTheOthers) {
+  TForm form(nullptr);
+  form.SetClientSize(300, 200);
+  form.SetLeft(50);
+  form.SetTop(40);
+  EXPECT_EQ(form.Left(), 50);
+  EXPECT_EQ(form.Top(), 40);
+  EXPECT_EQ(form.ClientWidth(), 300);
+  EXPECT_EQ(form.ClientHeight(), 200);
+  // Width and Height set the outer size, frame included.
+  form.SetWidth(400 + form.NonClientWidth());
+  EXPECT_EQ(form.ClientWidth(), 400);
+  EXPECT_EQ(form.ClientHeight(), 200);
+  form.SetHeight(150 + form.NonClientHeight());
+  EXPECT_EQ(form.ClientHeight(), 150);
+  EXPECT_EQ(form.ClientWidth(), 400);
+}
