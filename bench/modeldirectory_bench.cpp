@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/ReadUtil.h"
+#include "bench/BodyChainText.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 
@@ -29,15 +30,7 @@ struct TGlobalBodies {
 
 std::string ModelText(int N) {
   static TGlobalBodies globals;
-  std::string text = "with main; version=90 ;\n  type=mbs; size=1; scene=0; \n";
-  for (int i = 1; i <= N; ++i)
-    text += "with body" + std::to_string(i) + "; name=\"B" + std::to_string(i) + "\"; ppjoint=0; \n"
-            "  m=1; ixx=1; ixy=; ixz=; iyy=1; iyz=; izz=1; rcx=; rcy=; rcz=; \n";
-  for (int i = 1; i <= N; ++i)
-    text += "with joint" + std::to_string(i) + "; name=\"J" + std::to_string(i) + "\"; type=notype; bd1=\"" +
-            (i == 1 ? std::string("Base0") : "B" + std::to_string(i - 1)) + "\"; bd2=\"B" + std::to_string(i) +
-            "\"; \n";
-  return text + "with end;\n";
+  return bench::BodyChainModelText(N);
 }
 
 void BM_ReadModelText(benchmark::State& State) {

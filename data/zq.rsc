@@ -621,3 +621,4 @@ $ 3D views and the animation window.
 170174=View control
 170175=Play / pause
 170176=t = %s s
+1762=Files of this kind cannot be opened: %s

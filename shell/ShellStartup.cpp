@@ -29,6 +29,10 @@ void ReadModelCommand() {
     model::TZQMBSObject* model = ReadModelForEditor(path);
     if (!model) return;
     TMainForm main(nullptr);
+    if (main.Terminated) {
+      delete model;
+      return;
+    }
     main.PathName = dir;
     main.OpenFromCad(model);
     // The editor has closed: what is still open is asked about and closed.

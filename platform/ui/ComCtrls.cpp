@@ -1,6 +1,7 @@
 #include "platform/ui/ComCtrls.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
@@ -248,6 +249,14 @@ bool TListItem::Checked() const { return fItem->checkState(0) == Qt::Checked; }
 void TListItem::SetChecked(bool Value) { fItem->setCheckState(0, Value ? Qt::Checked : Qt::Unchecked); }
 int TListItem::Index() const { return fOwner->IndexOf(this); }
 
+void TListItem::SetCut(bool Value) {
+  fCut = Value;
+  if (Value)
+    fItem->setForeground(0, QApplication::palette().brush(QPalette::Disabled, QPalette::Text));
+  else
+    fItem->setData(0, Qt::ForegroundRole, QVariant());
+}
+
 TListView::TListView(TComponent* Owner) : TWinControl(Owner, new TListTree) {
   static_cast<TListTree*>(Tree())->View = this;
   QTreeWidget* t = Tree();
@@ -262,6 +271,7 @@ TListView::TListView(TComponent* Owner) : TWinControl(Owner, new TListTree) {
     TListItem* s = Selected();
     OnSelectItem(this, s, s != nullptr);
   });
+  QObject::connect(t, &QTreeWidget::itemClicked, [this](QTreeWidgetItem*, int) { Click(); });
   SetBounds(0, 0, 250, 150);
 }
 
@@ -326,7 +336,24 @@ int TListView::IndexOf(const TListItem* Item) const {
 
 void TListView::SetViewStyle(TViewStyle Value) {
   fViewStyle = Value;
-  Tree()->setHeaderHidden(Value != vsReport);
+  Tree()->setHeaderHidden(Value != vsReport || !fShowColumnHeaders);
+}
+
+void TListView::SetShowColumnHeaders(bool Value) {
+  fShowColumnHeaders = Value;
+  SetViewStyle(fViewStyle);
+}
+
+void TListView::BeginUpdate() {
+  if (fUpdates++ == 0) Tree()->setUpdatesEnabled(false);
+}
+
+void TListView::EndUpdate() {
+  if (fUpdates > 0 && --fUpdates == 0) Tree()->setUpdatesEnabled(true);
+}
+
+void TListView::AutoSizeColumns() {
+  for (int i = 0; i < Tree()->columnCount(); ++i) Tree()->resizeColumnToContents(i);
 }
 
 bool TListView::MultiSelect() const { return Tree()->selectionMode() != QAbstractItemView::SingleSelection; }
@@ -370,6 +397,8 @@ TTreeNode::TTreeNode(TTreeView* Owner, TTreeNode* Parent) : fOwner(Owner), fPare
 }
 
 TTreeNode::~TTreeNode() {
+  // The children leave the tree in one step, not one removal each.
+  fItem->takeChildren();
   fChildren.clear();
   delete fItem;
 }
@@ -413,6 +442,7 @@ TTreeNode* TTreeNode::AddChild(const std::string& Text) {
 
 void TTreeNode::DeleteChildren() {
   fOwner->fByCode = true;
+  fItem->takeChildren();
   fChildren.clear();
   fOwner->fByCode = false;
 }

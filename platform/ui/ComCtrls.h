@@ -115,6 +115,10 @@ class TListItem {
   void SetSelected(bool Value);
   bool Checked() const;
   void SetChecked(bool Value);
+  // The ghosted look of an item that is cut (or stands for something
+  // disabled).
+  bool Cut() const { return fCut; }
+  void SetCut(bool Value);
   int Index() const;
   TListView* Owner() const { return fOwner; }
   QTreeWidgetItem* QtItem() const { return fItem; }
@@ -125,6 +129,7 @@ class TListItem {
   std::string fCaption;
   TStrings fSubItems;
   int fImageIndex = -1;
+  bool fCut = false;
   QTreeWidgetItem* fItem;
 };
 
@@ -154,6 +159,13 @@ class TListView : public TWinControl {
 
   TViewStyle ViewStyle() const { return fViewStyle; }
   void SetViewStyle(TViewStyle Value);
+  // The column headers of the report style (shown by default).
+  void SetShowColumnHeaders(bool Value);
+  // Brackets around many changes of the rows: painted once at the end.
+  void BeginUpdate();
+  void EndUpdate();
+  // Widens the columns to their longest text.
+  void AutoSizeColumns();
   bool MultiSelect() const;
   void SetMultiSelect(bool Value);
   bool Checkboxes = false;
@@ -170,6 +182,7 @@ class TListView : public TWinControl {
   virtual void DoStartDrag(TDragObject*& DragObject);
 
   std::function<void(TObject* Sender, TListItem* Item, bool Selected)> OnSelectItem;
+  // OnClick comes with a click on an item.
   QTreeWidget* Tree() const;
 
  private:
@@ -178,6 +191,8 @@ class TListView : public TWinControl {
   std::vector<TListColumn> fColumns;
   std::vector<std::unique_ptr<TListItem>> fItems;
   TViewStyle fViewStyle = vsReport;
+  bool fShowColumnHeaders = true;
+  int fUpdates = 0;
 };
 
 class TTreeView;

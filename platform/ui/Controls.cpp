@@ -18,6 +18,7 @@
 #include <chrono>
 #include <map>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -243,10 +244,39 @@ int TControl::Left() const { return Widget()->x(); }
 int TControl::Top() const { return Widget()->y(); }
 int TControl::Width() const { return Widget()->width(); }
 int TControl::Height() const { return Widget()->height(); }
-void TControl::SetLeft(int Value) { SetBounds(Value, Top(), Width(), Height()); }
-void TControl::SetTop(int Value) { SetBounds(Left(), Value, Width(), Height()); }
-void TControl::SetWidth(int Value) { SetBounds(Left(), Top(), Value, Height()); }
-void TControl::SetHeight(int Value) { SetBounds(Left(), Top(), Width(), Value); }
+namespace {
+// The size SetBounds takes for the control as it is: a form's includes its
+// frame, which its Width and Height leave out.
+void BoundsSize(const TControl& Control, int& W, int& H) {
+  W = Control.Width();
+  H = Control.Height();
+  if (auto* f = dynamic_cast<const TCustomForm*>(&Control)) {
+    W += f->NonClientWidth();
+    H += f->NonClientHeight();
+  }
+}
+}  // namespace
+
+void TControl::SetLeft(int Value) {
+  int w, h;
+  BoundsSize(*this, w, h);
+  SetBounds(Value, Top(), w, h);
+}
+void TControl::SetTop(int Value) {
+  int w, h;
+  BoundsSize(*this, w, h);
+  SetBounds(Left(), Value, w, h);
+}
+void TControl::SetWidth(int Value) {
+  int w, h;
+  BoundsSize(*this, w, h);
+  SetBounds(Left(), Top(), Value, h);
+}
+void TControl::SetHeight(int Value) {
+  int w, h;
+  BoundsSize(*this, w, h);
+  SetBounds(Left(), Top(), w, Value);
+}
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   QSize old = Widget()->size();
@@ -738,6 +768,18 @@ void TApplication::HelpContext(int Context, const std::string& HelpFile) {
   if (OnHelp) OnHelp(Context, HelpFile);
 }
 
+void TApplication::HandleException(const std::exception& E) {
+  if (OnException) {
+    OnException(E);
+    return;
+  }
+  platform::TMessageRequest r;
+  r.Text = E.what();
+  r.Type = platform::mtError;
+  r.Buttons = {platform::mbOK};
+  platform::ShowMessageRequest(r);
+}
+
 void TApplication::ProcessMessages() {
   ++fProcessCount;
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -846,6 +888,33 @@ void BeginDrag(TControl* Source, TDragObject* Object) {
 }
 
 namespace {
+// Every event passes here: an exception that a handler lets through goes to
+// the application's exception handler instead of unwinding through the
+// toolkit.
+class TGuardedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* Receiver, QEvent* Event) override {
+    try {
+      return QApplication::notify(Receiver, Event);
+    } catch (const std::exception& e) {
+      AnswerException(e);
+    } catch (...) {
+      AnswerException(std::runtime_error("Unknown error"));
+    }
+    return false;
+  }
+
+ private:
+  static void AnswerException(const std::exception& E) {
+    try {
+      Application().HandleException(E);
+    } catch (...) {
+      // The handler itself failed: nothing more can be told.
+    }
+  }
+};
+
 QApplication* gOwnApplication = nullptr;  // the application this layer created
 QMetaObject::Connection gFocusHook;
 bool gServicesInstalled = false;
@@ -873,7 +942,7 @@ void InitWindowingLayer() {
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    gOwnApplication = new QApplication(argc, argv);
+    gOwnApplication = new TGuardedApplication(argc, argv);
   }
   if (!gFocusHook) {
     gFocusHook = QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget* Old, QWidget* Now) {

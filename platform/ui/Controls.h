@@ -10,6 +10,7 @@
 // parent's client area.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -345,6 +346,11 @@ class TApplication {
   uint64_t ProcessMessagesCount() const { return fProcessCount; }
   // The font every window starts with.
   TFont DefaultFont;
+  // Answers every exception that an event handler lets through; without
+  // one the exception's text is shown as an error. The event that raised
+  // it counts as handled.
+  std::function<void(const std::exception& E)> OnException;
+  void HandleException(const std::exception& E);
 
  private:
   uint64_t fProcessCount = 0;

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QIcon>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -89,6 +94,11 @@ std::string TCustomForm::Caption() const { return S(Widget()->windowTitle()); }
 void TCustomForm::SetCaption(const std::string& Value) {
   fCaption = Value;
   Widget()->setWindowTitle(Q(Value));
+}
+
+void TCustomForm::SetIcon(const TBitmap& Value) {
+  fIcon.Assign(Value);
+  Widget()->setWindowIcon(fIcon.Empty() ? QIcon() : QIcon(QPixmap::fromImage(fIcon.Image())));
 }
 
 int TCustomForm::NonClientWidth() const { return fBorderStyle == bsNone ? 0 : kFrameWidth; }
@@ -348,8 +358,26 @@ int TCustomForm::ShowModal() {
 
 bool TCustomForm::DoKeyDown(uint16_t& Key, TShiftState Shift) { return TWinControl::DoKeyDown(Key, Shift); }
 
+void TCustomForm::SetOnDropFiles(TDropFilesEvent Handler) {
+  fOnDropFiles = std::move(Handler);
+  Widget()->setAcceptDrops(bool(fOnDropFiles));
+}
+
 bool TCustomForm::WidgetEvent(QObject* Watched, QEvent* Event) {
   switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      auto* de = static_cast<QDropEvent*>(Event);
+      if (Watched != Widget() || !fOnDropFiles || !de->mimeData() || !de->mimeData()->hasUrls()) break;
+      de->acceptProposedAction();
+      if (Event->type() != QEvent::Drop) return true;
+      std::vector<std::string> paths;
+      for (const QUrl& url : de->mimeData()->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+      if (!paths.empty()) fOnDropFiles(this, paths);
+      return true;
+    }
     case QEvent::Resize:
       if (Watched == Widget()) LayoutClient();
       if (Watched == ClientWidget()) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Dialogs.h"
 #include "platform/ui/Controls.h"
@@ -47,6 +48,9 @@ class TCustomForm : public TWinControl {
 
   std::string Caption() const override;
   void SetCaption(const std::string& Value) override;
+  // The window's own icon; an empty picture when it has none.
+  const TBitmap& Icon() const { return fIcon; }
+  void SetIcon(const TBitmap& Value);
 
   // Left and Top are the window's screen position; Width and Height include
   // the frame (NonClientWidth/Height pixels) around the client area.
@@ -100,6 +104,10 @@ class TCustomForm : public TWinControl {
   TNotifyEvent OnDeactivate;
   TCloseEvent OnClose;
   TCloseQueryEvent OnCloseQuery;
+  // Files dropped on the window from the desktop, as local paths in drop
+  // order; the window takes such drops only while a handler is set.
+  using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Paths)>;
+  void SetOnDropFiles(TDropFilesEvent Handler);
 
   // Makes the window the active one (so that focus changes take effect).
   void ActivateForFocus();
@@ -121,6 +129,8 @@ class TCustomForm : public TWinControl {
   TFormStyle fFormStyle = fsNormal;
   TMainMenu* fMenu = nullptr;
   TWinControl* fActiveControl = nullptr;
+  TBitmap fIcon;
+  TDropFilesEvent fOnDropFiles;
 
  private:
   struct TImpl;

@@ -8,6 +8,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Graphics.h"
 
+#include <QImage>
+
 class QIcon;
 
 namespace zq::ui {

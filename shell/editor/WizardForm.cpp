@@ -1,7 +1,12 @@
 #include "shell/editor/WizardForm.h"
 
+#include <algorithm>
+
+#include "base/ErrorMessages.h"
 #include "base/LocalisedStrings.h"
+#include "platform/rtl/Strings.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/Application.h"
 
 namespace zq::shell {
 
@@ -67,6 +72,20 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
   root->SetExpanded(true);
   ObjectView->EndUpdate();
   ObjectView->OnChange = [this](TObject*, ui::TTreeNode* Node) { ObjectViewChange(Node); };
+  ObjectView->SetReadOnly(false);
+  ObjectView->OnEdited = [this](TObject*, ui::TTreeNode* Node, std::string& S) { ObjectViewEdited(Node, S); };
+  ObjectView->OnExit = [this](TObject*) {
+    fSelList.clear();
+    fShiftState = false;
+  };
+  ElementMenu = new ui::TPopupMenu(this);
+  ElementMenu->SetName("ElementMenu");
+  miRename = ElementMenu->Items()->AddItem("Переименовать", [this](TObject*) { RenameSelectedElement(); });
+  miRename->SetName("miRename");
+  ElementMenu->OnPopup = [this](TObject*) { miRename->SetEnabled(ElementOfNode(ObjectView->Selected()) != nullptr); };
+  ObjectView->SetPopupMenu(ElementMenu);
+  OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState Shift) { FormKeyDown(Key, Shift); };
+  OnKeyUp = [this](TObject*, uint16_t& Key, ui::TShiftState Shift) { FormKeyUp(Key, Shift); };
   OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = FormCloseQuery(); };
   OnClose = [this](TObject*, ui::TCloseAction& Action) { FormClose(Action); };
   Created = true;
@@ -103,7 +122,13 @@ void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
 }
 
 void TWizardForm::ObjectDataModified(bool Value) {
+  if (Models && !AncestorObject) Models->MainModelDataModified(Value);
   AllAnimationWindow->Call(Value ? "Modified" : "Saved");
+}
+
+void TWizardForm::IdentifiersChanged() {
+  AllAnimationWindow->Call("IdentifiersChanged");
+  AllAnimationWindow->Call("Repaint");
 }
 
 void TWizardForm::SetObjectName(const std::string& Value) {
@@ -120,10 +145,27 @@ ui::TTreeNode* TWizardForm::GroupNode(int Group) const {
 
 ui::TTreeNode* TWizardForm::AddZQNode(int Group, const std::string& Name) {
   ui::TTreeNode* group = GroupNode(Group);
-  return group ? group->AddChild(Name) : nullptr;
+  if (!group) return nullptr;
+  ui::TTreeNode* n = group->AddChild(Name);
+  n->SetImageIndex(GetIconIndex(Group, n->Index()));
+  return n;
+}
+
+void TWizardForm::RefreshElementTree() {
+  ui::TTreeNode* root = RootNode();
+  if (!root) return;
+  ObjectView->BeginUpdate();
+  root->SetImageIndex(GetIconIndex(-1, -1));
+  for (int g = 0; g < root->Count(); ++g) {
+    ui::TTreeNode* group = root->Item(g);
+    group->SetImageIndex(GetIconIndex(g, -1));
+    for (int i = 0; i < group->Count(); ++i) group->Item(i)->SetImageIndex(GetIconIndex(g, i));
+  }
+  ObjectView->EndUpdate();
 }
 
 void TWizardForm::ReplaceAllData() {
+  fSelList.clear();
   ObjectView->BeginUpdate();
   for (int g = 0; g < TabCount(); ++g) {
     ui::TTreeNode* group = GroupNode(g);
@@ -133,7 +175,7 @@ void TWizardForm::ReplaceAllData() {
     if (!list) continue;
     for (int i = 0; i < list->Count(); ++i) {
       auto* e = dynamic_cast<model::TBasicElement*>(list->Get(i));
-      group->AddChild(e ? e->Name() : std::string());
+      group->AddChild(e ? e->Name() : std::string())->SetImageIndex(GetIconIndex(g, i));
     }
     // Groups that hold elements show them.
     if (list->Count() > 0) group->SetExpanded(true);
@@ -171,8 +213,90 @@ void TWizardForm::SetWActiveTab(int Value) {
   form->NewDataInit = false;
 }
 
+void TWizardForm::SetShiftState(bool Value) {
+  if (!ObjectView->Focused() || Value == fShiftState) return;
+  fShiftState = Value;
+  if (!Value) {
+    ObjectView->Invalidate();
+    return;
+  }
+  ui::TTreeNode* n = ObjectView->Selected();
+  if (ElementOfNode(n) && std::find(fSelList.begin(), fSelList.end(), n) == fSelList.end()) fSelList.push_back(n);
+}
+
+void TWizardForm::RenameSelectedElement() {
+  ui::TTreeNode* n = ObjectView->Selected();
+  if (!ElementOfNode(n)) return;
+  platform::ProcessMessages();
+  n->EditText();
+}
+
+namespace {
+constexpr uint16_t KeyF6 = 117, KeyF9 = 120;
+}  // namespace
+
+void TWizardForm::FormKeyDown(uint16_t& Key, ui::TShiftState Shift) {
+  if (!AllAnimationWindow || ObjectView->IsEditing()) return;
+  if (ObjectView->Focused()) SetShiftState(Shift.Contains(ui::ssShift));
+  if (Key == ui::VK_ESCAPE) AllAnimationWindow->Call("Key Esc");
+  if (Key == 0) return;
+  if (Key == KeyF9) {
+    AllAnimationWindow->Call("FullView");
+    return;
+  }
+  if ((Key == ui::VK_SPACE && Shift.Contains(ui::ssCtrl)) || Key == KeyF6) {
+    if (!Models || model::OpenObjectList.Count() < 2) return;
+    const int i = model::OpenObjectList.IndexOf(Models->ActiveProject());
+    const int next = (i + 1) % model::OpenObjectList.Count();
+    Models->SetActiveProject(static_cast<model::TZQCustomObject*>(model::OpenObjectList.Get(next)));
+    return;
+  }
+  if (!Shift.Contains(ui::ssCtrl) || !Shift.Contains(ui::ssAlt)) return;
+  if (Key >= 'A' && Key <= 'Z') {
+    const size_t pos = TabHotKeys.find(char(Key));
+    if (pos != std::string::npos) {
+      SetWActiveTab(int(pos));
+      Key = 0;
+      return;
+    }
+  }
+  auto* listForm = fWActiveTab >= 0 && fWActiveTab < TabCount()
+                       ? dynamic_cast<forms::TDataListForm*>(DataFormSet[size_t(fWActiveTab)])
+                       : nullptr;
+  switch (Key) {
+    case ui::VK_LEFT:
+      if (listForm && listForm->DataList() && listForm->DataList()->Tag > 0) {
+        numerics::TOOList* list = listForm->DataList();
+        listForm->SetCurrentData(dynamic_cast<model::TBasicElement*>(list->Get(list->Tag - 1)));
+        Key = 0;
+      }
+      break;
+    case 'W':
+      AllAnimationWindow->Call("Focus");
+      Key = 0;
+      break;
+    case 'X':
+      if (ObjectView->CanFocus()) ObjectView->SetFocus();
+      break;
+    default:
+      break;
+  }
+}
+
+void TWizardForm::FormKeyUp(uint16_t&, ui::TShiftState Shift) {
+  if (ObjectView->Focused()) SetShiftState(Shift.Contains(ui::ssShift));
+}
+
 void TWizardForm::ObjectViewChange(ui::TTreeNode* Node) {
   if (!Node) return;
+  // With Shift held each newly chosen element joins or leaves the selection.
+  if (fShiftState && ElementOfNode(Node)) {
+    auto it = std::find(fSelList.begin(), fSelList.end(), Node);
+    if (it == fSelList.end())
+      fSelList.push_back(Node);
+    else
+      fSelList.erase(it);
+  }
   switch (Node->Level()) {
     case 0:
       SetWActiveTab(DefaultTab);
@@ -190,6 +314,52 @@ void TWizardForm::ObjectViewChange(ui::TTreeNode* Node) {
       break;
     }
   }
+}
+
+model::TBasicElement* TWizardForm::ElementOfNode(ui::TTreeNode* Node) const {
+  if (!Node || Node->Level() != 2) return nullptr;
+  const int group = Node->Parent()->Index();
+  numerics::TOOList* list = group < TabCount() ? ElementLists[size_t(group)] : nullptr;
+  if (!list || Node->Index() >= list->Count()) return nullptr;
+  return dynamic_cast<model::TBasicElement*>(list->Get(Node->Index()));
+}
+
+void TWizardForm::ObjectViewEdited(ui::TTreeNode* Node, std::string& S) {
+  if (!Node || !Node->Parent()) return;
+  const std::string text = AnsiLowerCase(Trim(S));
+  ui::TTreeNode* parent = Node->Parent();
+  for (int i = 0; i < parent->Count(); ++i) {
+    ui::TTreeNode* other = parent->Item(i);
+    if (other == Node || AnsiLowerCase(Trim(other->Text())) != text) continue;
+    base::ShowErrorByCode(206, S, 1);
+    S = Node->Text();
+    return;
+  }
+  RenameElement(Node, S);
+}
+
+void TWizardForm::RenameElement(ui::TTreeNode* Node, std::string& S) {
+  model::TBasicElement* e = ElementOfNode(Node);
+  if (!e) {
+    // Only elements carry names of their own.
+    S = Node->Text();
+    return;
+  }
+  if (S.find('"') != std::string::npos) {
+    base::ShowErrorByCode(221, "\"", 1);
+    S = e->Name();
+    return;
+  }
+  if (Trim(S).empty()) {
+    base::ShowErrorByCode(208, S, 1);
+    S = e->Name();
+    return;
+  }
+  if (e->Name() == S) return;
+  const std::string old = e->Name();
+  e->SetName(S);
+  if (fWizardProject) fWizardProject->ElementRenamed(e, old);
+  FormDataModified(e);
 }
 
 void TWizardForm::ShowActiveElement(model::TBasicElement* Element) {

@@ -10,6 +10,7 @@
 #include "forms/DataForm.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/main/ModelFiles.h"
 
@@ -38,6 +39,7 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void ObjectDataModified(bool Value) override;
   bool EditorEnabled() const override { return Enabled(); }
   void BringEditorToFront() override {}
+  void IdentifiersChanged() override;
   model::TZQCustomObject* EditorAncestorObject() const override { return AncestorObject; }
 
   // ---- IEditorHost
@@ -59,9 +61,34 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // An element node at the end of a group; a group that does not exist is
   // ignored (null).
   ui::TTreeNode* AddZQNode(int Group, const std::string& Name);
+  // The image of a node: Group -1 with Index -1 the root, Index -1 a group,
+  // else element Index of the group. The base has no icons (-1).
+  virtual int GetIconIndex(int Group, int Index) { return -1; }
+  // The icons of every node again.
+  void RefreshElementTree();
   ui::TTreeNode* RootNode() const;
   ui::TTreeNode* GroupNode(int Group) const;
   int TabCount() const { return int(TabList.size()); }
+
+  // Keys of the window (it sees every key first): F9 shows the whole scene,
+  // Ctrl+Space or F6 makes the next open model active, Ctrl+Alt with a
+  // letter of TabHotKeys opens that tab, Ctrl+Alt+X focuses the tree,
+  // Ctrl+Alt+W the 3D view, Ctrl+Alt+Left shows the element before the
+  // current one. While the tree has the focus, Shift held selects several
+  // elements.
+  void FormKeyDown(uint16_t& Key, ui::TShiftState Shift);
+  void FormKeyUp(uint16_t& Key, ui::TShiftState Shift);
+  // The multiple selection: element nodes chosen with Shift held.
+  const std::vector<ui::TTreeNode*>& SelList() const { return fSelList; }
+  bool ShiftState() const { return fShiftState; }
+  void SetShiftState(bool Value);
+  // Starts editing the selected element node's name in place (the tree's
+  // Rename command).
+  void RenameSelectedElement();
+  // One character per tab: Ctrl+Alt with it opens the tab.
+  std::string TabHotKeys;
+  ui::TPopupMenu* ElementMenu;
+  ui::TMenuItem* miRename;
 
   // The model manager that saves and closes (the main window).
   TMainModels* Models = nullptr;
@@ -83,6 +110,16 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
 
  protected:
   void ObjectViewChange(ui::TTreeNode* Node);
+  // A node's text edited in place: a text that another node of the group
+  // carries already (trimmed, any case) is refused with error 206 and S goes
+  // back to the old text; otherwise the element takes the name.
+  void ObjectViewEdited(ui::TTreeNode* Node, std::string& S);
+  // Renames the element of an element node, by the rules of the name edit:
+  // a double quote (221) or an empty name (208) is refused and S goes back
+  // to the element's name. An accepted new name marks the model modified.
+  virtual void RenameElement(ui::TTreeNode* Node, std::string& S);
+  // The element of a node of level 2, or null.
+  model::TBasicElement* ElementOfNode(ui::TTreeNode* Node) const;
   void FormClose(ui::TCloseAction& Action);
   bool FormCloseQuery();
   std::vector<std::string> TabList;
@@ -90,6 +127,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   std::vector<forms::TDataFormFactory> FormReferenceList;
   std::vector<numerics::TOOList*> ElementLists;
   model::TZQCustomObject* fWizardProject = nullptr;
+  std::vector<ui::TTreeNode*> fSelList;
+  bool fShiftState = false;
   int fWActiveTab = -1;
   bool Created = false;
   std::string fObjectName;

@@ -1,6 +1,13 @@
 #include "shell/editor/ZQWizardForm.h"
 
+#include <algorithm>
+#include <map>
+
 #include "base/LocalisedStrings.h"
+#include "base/ui/IconsUnit.h"
+#include "model/elements/BiLinkElement.h"
+#include "model/elements/ElementCatalogues.h"
+#include "model/joints/MateJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/ToolBars.h"
 
@@ -15,6 +22,8 @@ std::vector<std::string> TZQWizardForm::KindTitles() {
 
 TZQWizardForm::TZQWizardForm(ui::TComponent* Owner) : TWizardForm(Owner, KindTitles()) {
   SetName("ZQWizardForm");
+  if (base::IconsDataModule) ObjectView->Images = base::IconsDataModule->InputMainMenuList;
+  RefreshElementTree();
   // Pages are chosen through the element tree.
   PanelForTabs->SetVisible(false);
 }
@@ -49,6 +58,95 @@ void TZQWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   if (Value) {
     SetObjectName(Value->Name());
     ReplaceAllData();
+  }
+}
+
+namespace {
+
+int BodyIcon(model::TBody& Body) {
+  model::TJoint* j = Body.BodyJoint();
+  const int column = !j ? 0 : j->NDOF() == 0 ? 1 : j->NDOF() == 6 && !j->CutJoint() ? 2 : 0;
+  static const int icons[3][3] = {{114, 170, 173}, {143, 171, 174}, {142, 172, 175}};
+  const int row = !Body.BodyVisible ? 2 : Body.Wired ? 1 : 0;
+  return icons[row][column];
+}
+
+int JointIcon(model::TJoint& J) {
+  const bool cut = J.CutJoint();
+  switch (J.GetElementType()) {
+    case model::jtRod: return 61;
+    case model::jtFictitious: return cut ? 138 : 60;
+    case model::jtMate: {
+      auto* mate = dynamic_cast<model::TMateJoint*>(J.JointData());
+      switch (mate ? mate->MateType() : -1) {
+        case 0: return 128;
+        case 1: return 132;
+        case 3: return 129;
+        case 5: return 130;
+        case 6: return 131;
+        default: return 0;
+      }
+    }
+    default: break;
+  }
+  if (J.IsCardanJoint()) return cut ? 124 : 135;
+  if (J.IsRotationalJoint()) return cut ? 123 : 56;
+  if (J.IsPrismaticJoint()) return cut ? 137 : 57;
+  if (J.GetElementType() == model::jtConVel) return 153;
+  if (J.GetElementType() < 0 || J.GetElementType() > 3) return 0;
+  if (J.ETEnabledVariableCount() < 2) return 116;
+  if (J.CanRemoveJoint()) return 127;
+  return cut ? 125 : 113;
+}
+
+// The icon of a kind's catalogue entry, -1 when Index lies outside it.
+int CatalogueIcon(numerics::TElementType Category, int Index) {
+  const std::vector<model::TCatalogueEntry> entries = model::ElementTypeCatalogue(int(Category));
+  if (Index < 0 || Index >= int(entries.size())) return -1;
+  return std::max(0, entries[size_t(Index)].Icon);
+}
+
+}  // namespace
+
+int TZQWizardForm::GetIconIndex(int Group, int Index) {
+  const int kind = Group < 0 ? -1 : getTabToIndex(Group);
+  static const std::map<int, int> groupIcons = {{-1, 120}, {0, 119}, {1, 47}, {2, 48},  {3, 133},  {4, 50},
+                                                {5, 51},   {6, 158}, {7, 52}, {8, 53},  {9, 54},   {10, 55},
+                                                {11, 134}, {12, 117}, {13, 10}, {17, 122}};
+  const auto it = groupIcons.find(kind);
+  const int groupIcon = it == groupIcons.end() ? 0 : it->second;
+  if (Index < 0 || Group < 0) return groupIcon;
+  numerics::TOOList* list = Group < TabCount() ? ElementLists[size_t(Group)] : nullptr;
+  TObject* e = list && Index < list->Count() ? list->Get(Index) : nullptr;
+  switch (kind) {
+    case zkSubsystems: {
+      auto* s = dynamic_cast<model::TSubsystem*>(e);
+      const int icon = s ? CatalogueIcon(numerics::etSubsystem, s->GetSubsTypeIndex()) : -1;
+      return icon < 0 ? 0 : icon;
+    }
+    case zkBodies:
+      if (auto* b = dynamic_cast<model::TBody*>(e)) return BodyIcon(*b);
+      return 0;
+    case zkJoints:
+      if (auto* j = dynamic_cast<model::TJoint*>(e)) return JointIcon(*j);
+      return 0;
+    case zkBipolarForces:
+    case zkScalarTorques:
+    case zkContactForces:
+    case zkSpecialForces: {
+      static const std::map<int, numerics::TElementType> categories = {
+          {zkBipolarForces, numerics::etBFrc}, {zkScalarTorques, numerics::etSTrq},
+          {zkContactForces, numerics::etCFrc}, {zkSpecialForces, numerics::etSFrc}};
+      auto* two = dynamic_cast<model::TBiLinkElement*>(e);
+      const int icon = two ? CatalogueIcon(categories.at(kind), two->GetElementType()) : -1;
+      return icon < 0 ? 0 : icon;
+    }
+    case zkLinearForces: {
+      auto* two = dynamic_cast<model::TBiLinkElement*>(e);
+      return two && two->GetElementType() != 0 ? 201 : 52;
+    }
+    default:
+      return groupIcon;
   }
 }
 

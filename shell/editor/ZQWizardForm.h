@@ -30,6 +30,9 @@ class TZQWizardForm : public TWizardForm {
   void InitTabForms();
   void SetWizardProject(model::TZQCustomObject* Value) override;
   void SetObjectName(const std::string& Value) override;
+  // The icons of the input main-menu image list: a picture per group and,
+  // for elements, by kind, type and state.
+  int GetIconIndex(int Group, int Index) override;
   // A main model closes through the main window's save question.
   // Editor windows of the CAD host: a copy of the main window's menu and its
   // tool bars on the window's own tool panel.

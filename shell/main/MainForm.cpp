@@ -1,39 +1,122 @@
 #include "shell/main/MainForm.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ProcessIndicator.h"
 #include "base/Startup.h"
+#include "base/ui/IconsUnit.h"
+#include "model/elements/InputOptions.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "shell/editor/ZQWizardForm.h"
+#include "shell/main/WindowListForm.h"
 
 namespace zq::shell {
 
 TMainForm* MainForm = nullptr;
 const char* const MainUserKey = "Software\\Kinemorph Lumen\\14";
+const char* const SupportAddress = "support@kinemorph.example";
+const char* const BugReportSubject = "Kinemorph 9 Bug Report";
+
+namespace {
+// Starts the desktop's opener on the address without waiting for it; the
+// intermediate child is reaped at once, so no process is left behind.
+void StartMailProgram(const std::string& Url) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::fork() == 0) {
+      ::execlp("xdg-open", "xdg-open", Url.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::_exit(0);
+  }
+  if (child > 0) ::waitpid(child, nullptr, 0);
+}
+}  // namespace
+
+std::function<void(const std::string&)> OpenMailProgram = StartMailProgram;
+
+namespace {
+const std::string RecentModelsKey = std::string(MainUserKey) + "\\VURIVInputProjects";
+
+// A list of paths stored one value per entry, "0", "1", ... in order.
+std::vector<std::string> ReadNumberedList(const std::string& Key) {
+  std::vector<std::string> list;
+  platform::TRegistry reg;
+  if (!reg.KeyExists(Key) || !reg.OpenKeyReadOnly(Key)) return list;
+  for (int i = 0; reg.ValueExists(std::to_string(i)); ++i) list.push_back(reg.ReadString(std::to_string(i)));
+  return list;
+}
+
+void WriteNumberedList(const std::string& Key, const std::vector<std::string>& List) {
+  platform::TRegistry reg;
+  reg.DeleteKey(Key);
+  if (!reg.OpenKey(Key, true)) return;
+  for (size_t i = 0; i < List.size(); ++i) reg.WriteString(std::to_string(i), List[i]);
+}
+
+// A list of paths stored as value names (the data is the position), as the
+// model editor's options store theirs.
+std::vector<std::string> ReadNamedList(const std::string& Key) {
+  std::vector<std::string> list;
+  platform::TRegistry reg;
+  if (!reg.KeyExists(Key) || !reg.OpenKeyReadOnly(Key)) return list;
+  TStringList names;
+  reg.GetValueNames(names);
+  for (int i = 0; i < names.Count(); ++i) list.push_back(names[i]);
+  return list;
+}
+
+void WriteNamedList(const std::string& Key, const std::vector<std::string>& List) {
+  platform::TRegistry reg;
+  reg.DeleteKey(Key);
+  if (!reg.OpenKey(Key, true)) return;
+  for (size_t i = 0; i < List.size(); ++i) reg.WriteString(List[i], std::to_string(i));
+}
+}  // namespace
 
 // ---------------------------------------------------------------- window registry
 
 void TdmInputForm::OnAddWindow(ui::TCustomForm* Window) {
   if (!Window || std::find(WindowList.begin(), WindowList.end(), Window) != WindowList.end()) return;
   WindowList.push_back(Window);
-  if (Main) Main->SetWindowList(WindowList);
+  if (!Main) return;
+  Main->SetWindowList(WindowList);
+  if (Main->WindowListForm) Main->WindowListForm->SetWindowList(WindowList);
 }
 
 void TdmInputForm::OnDestroyWindow(ui::TCustomForm* Window) {
   WindowList.erase(std::remove(WindowList.begin(), WindowList.end(), Window), WindowList.end());
-  if (Main) Main->SetWindowList(WindowList);
+  if (!Main) return;
+  Main->SetWindowList(WindowList);
+  if (Main->WindowListForm) Main->WindowListForm->SetWindowList(WindowList);
 }
 
 void TdmInputForm::OnRenameWindow(ui::TCustomForm* Window) {
   if (!Main) return;
   // The item of that window takes its new caption.
   Main->SetWindowList(WindowList);
+  if (Main->WindowListForm) Main->WindowListForm->RefreshCaptions();
   (void)Window;
+}
+
+void TdmInputForm::IdentifiersChanged() {
+  model::TZQCustomObject* m = Main ? Main->ActiveProject() : nullptr;
+  if (!m) return;
+  m->Refresh(true);
+  m->SetModified(true);
+  if (IModelEditor* editor = TMainModels::EditorOf(m)) {
+    editor->IdentifiersChanged();
+    editor->ObjectDataModified(true);
+  }
 }
 
 int RestoredToolBarTop(int StoredTop, int BarHeight) { return StoredTop > 2 * BarHeight ? BarHeight : StoredTop; }
@@ -53,14 +136,38 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     platform::TRegistry reg;
     if (reg.OpenKey(MainUserKey, true)) reg.WriteBool("InpRun", true);
   }
+  base::ProgramMode = 1;
+  ui::Application().Title = base::LocalisedStrings(565);
+  {
+    std::error_code ec;
+    std::filesystem::remove(base::DataDirectory + "/bugreport/stackinfo.txt", ec);
+  }
+  if (!base::ApplyDefaultSettings()) Terminated = true;
+  LoadSettings();
+  HelpFile = base::LibraryDirectory + "/help/ZQ_help.chm";
+  RebuildRecentMenu();
   PathName = base::LibraryDirectory;
   RestoreToolBars();
   SetActiveProject(nullptr);
   OnClose = [this](TObject*, ui::TCloseAction& Action) { FormClose(Action); };
+  OnActivate = [this](TObject*) { FormActivate(); };
+  SetOnDropFiles([this](TObject*, const std::vector<std::string>& Paths) { DropFiles(Paths); });
+  // Every exception that reaches the application comes to this window.
+  fOldExceptionHandler = std::exchange(ui::Application().OnException,
+                                       [this](const std::exception& E) { ApplicationEventsException(E); });
 }
 
 TMainForm::~TMainForm() {
   MarkDestroying();
+  ui::Application().OnException = std::move(fOldExceptionHandler);
+  // The window list goes first: its notice must not reach a window that is
+  // no longer there.
+  if (WindowListForm) {
+    WindowListForm->OnWindowDestroy = nullptr;
+    delete WindowListForm;
+    WindowListForm = nullptr;
+  }
+  SaveSettings();
   SaveToolBars();
   {
     platform::TRegistry reg;
@@ -82,8 +189,9 @@ void TMainForm::BuildMenu() {
   };
   ui::TMenuItem* root = MainMenu->Items();
   miFile = item(root, "miFile", "&File", "");
-  miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N");
+  miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N", [this](TObject*) { NewSimple(); });
   miOpenMBSObject = item(miFile, "miOpenMBSObject", "&Open...", "Ctrl+O", [this](TObject*) { OpenZQDClick(); });
+  miReopen = item(miFile, "miReopen", "&Reopen", "");
   miSave = item(miFile, "miSave", "&Save", "Ctrl+S", [this](TObject*) { Save(); });
   miSaveAs = item(miFile, "miSaveAs", "Save &as...", "", [this](TObject*) { SaveAs(); });
   miCloseObject = item(miFile, "miCloseObject", "&Close model", "", [this](TObject*) {
@@ -106,7 +214,7 @@ void TMainForm::BuildMenu() {
   miCoordTransf = item(miTools, "miCoordTransf", "Coordinate &transformation", "Alt+T");
   miOptions = item(miTools, "miOptions", "&Options...", "F10");
   miWindow = item(root, "miWindow", "&Window", "");
-  miWindowList = item(miWindow, "miWindowList", "Window &list", "Alt+0");
+  miWindowList = item(miWindow, "miWindowList", "Window &list", "Alt+0", [this](TObject*) { miWindowListClick(); });
   miHelp = item(root, "miHelp", "&Help", "");
   SetMenu(MainMenu);
 }
@@ -131,6 +239,7 @@ void TMainForm::BuildToolBars() {
   ToolBarComponentTool = bar("ToolBarComponentTool");
   ToolBarComponents = bar("ToolBarComponents");
   tbtnNewSimple = ToolBarOpenSave->AddButton("tbtnNewSimple", "New", "New model");
+  tbtnNewSimple->OnClick = [this](TObject*) { NewSimple(); };
   tbtnOpenMBS = ToolBarOpenSave->AddButton("tbtnOpenMBS", "Open", "Open a model");
   tbtnOpenMBS->OnClick = [this](TObject*) { OpenZQDClick(); };
   tbtnSave = ToolBarOpenSave->AddButton("tbtnSave", "Save", "Save the model");
@@ -167,6 +276,32 @@ void TMainForm::BuildToolBars() {
   tbtnReDo->SetEnabled(false);
   miUnDo->SetEnabled(false);
   miReDo->SetEnabled(false);
+}
+
+void TMainForm::LoadSettings() {
+  RecentModels = ReadNumberedList(RecentModelsKey + "\\VURIVInputProjects");
+  if (!model::InputOptions) {
+    model::InputOptions = std::make_unique<model::TInputOptions>();
+    model::InputOptions->LoadFromRegistry();
+  }
+  if (model::InputOptions->OpenLastObject && !RecentModels.empty() && Load_Object_Name.empty()) {
+    Load_Object_Name = RecentModels.front();
+    RecentModels.erase(RecentModels.begin());
+  }
+  model::SubsystemLibraryPaths = ReadNamedList(std::string(MainUserKey) + "\\SSLibraries");
+  if (!model::SubsystemSearchPaths) model::SubsystemSearchPaths = std::make_unique<TStringList>();
+  model::SubsystemSearchPaths->Clear();
+  for (const std::string& p : ReadNamedList(std::string(MainUserKey) + "\\SearchPath"))
+    model::SubsystemSearchPaths->Add(p);
+}
+
+void TMainForm::SaveSettings() {
+  WriteNumberedList(RecentModelsKey + "\\VURIVInputProjects", RecentModels);
+  try {
+    WriteNamedList(std::string(MainUserKey) + "\\SSLibraries", model::SubsystemLibraryPaths);
+  } catch (...) {
+    // The libraries stay as they were stored; the other settings still go.
+  }
 }
 
 void TMainForm::RestoreToolBars() {
@@ -208,8 +343,46 @@ void TMainForm::ActiveProjectChanged() {
   auto* mbs = ActiveMBSProject();
   miModeling->SetEnabled(mbs && mbs->IsMainObject);
   tbtnSave->SetEnabled(active && ActiveProject()->Modified());
+  RebuildRecentMenu();
   // The editor's copy of the menu follows.
   if (fCadWizard) fCadWizard->HostMainWindow(*MainMenu, nullptr);
+  if (WindowListForm && ActiveProject())
+    WindowListForm->SetActiveForm(dynamic_cast<ui::TCustomForm*>(ActiveProject()->GetWizardForm()));
+}
+
+void TMainForm::MainModelDataModified(bool Value) { tbtnSave->SetEnabled(Value); }
+
+void TMainForm::RebuildRecentMenu() {
+  // Items are reused, never freed: an item may be the one being clicked.
+  for (size_t i = 0; i < RecentModels.size(); ++i) {
+    if (int(i) >= miReopen->Count())
+      miReopen->AddItem("", [this, i](TObject*) {
+        if (i < RecentModels.size()) MRUManagerClick(RecentModels[i]);
+      });
+    miReopen->Items(int(i))->SetCaption(RecentModels[i]);
+    miReopen->Items(int(i))->SetVisible(true);
+  }
+  for (int i = int(RecentModels.size()); i < miReopen->Count(); ++i) miReopen->Items(i)->SetVisible(false);
+  miReopen->SetEnabled(!RecentModels.empty());
+}
+
+TObject* TMainForm::CreateEditor(model::TZQMBSObject*) {
+  auto* wizard = new TZQWizardForm(this);
+  wizard->Models = this;
+  wizard->HostMainWindow(*MainMenu, nullptr);
+  return wizard;
+}
+
+void TMainForm::EditorOpened(TObject* Editor) {
+  auto* wizard = dynamic_cast<TZQWizardForm*>(Editor);
+  if (!wizard) return;
+  wizard->FormReady = true;
+  dmInputForm->OnAddWindow(wizard);
+  wizard->Show();
+}
+
+void TMainForm::EditorFreed(TObject* Editor) {
+  if (auto* form = dynamic_cast<ui::TCustomForm*>(Editor)) dmInputForm->OnDestroyWindow(form);
 }
 
 void TMainForm::SaveStateChanged(model::TZQCustomObject* Model) {
@@ -235,6 +408,8 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
     void Done() { if (w) w->SetVisible(false); }
   } progress{wait.get()};
   progress.Step(0);
+  // The shared pictures of the trees and menus, owned by this window.
+  if (!base::IconsDataModule) base::IconsDataModule = new base::TIconsDataModule(this);
   model::OpenObjectList.Add(Model);
   SetActiveProject(Model);
   auto* wizard = new TZQWizardForm(this);
@@ -295,6 +470,25 @@ void TMainForm::SetWindowList(const std::vector<ui::TCustomForm*>& List) {
   }
 }
 
+void TMainForm::miWindowListClick() {
+  if (WindowListForm) {
+    WindowListForm->BringToFront();
+    return;
+  }
+  WindowListForm = new TWindowListForm(this);
+  WindowListForm->OnWindowDestroy = [this](TObject*) { WindowListForm = nullptr; };
+  WindowListForm->SetWindowList(dmInputForm->WindowList);
+  int w = 0, h = 0;
+  platform::GetScreenSize(w, h);
+  // The form's outer size: Width() and Height() of a form are its client's.
+  const int width = WindowListForm->ClientWidth() + WindowListForm->NonClientWidth();
+  const int height = WindowListForm->ClientHeight() + WindowListForm->NonClientHeight();
+  WindowListForm->SetBounds(w - width, 0, width, height);
+  WindowListForm->Show();
+  if (ActiveProject())
+    WindowListForm->SetActiveForm(dynamic_cast<ui::TCustomForm*>(ActiveProject()->GetWizardForm()));
+}
+
 void TMainForm::cbWindowListChange() {
   const int i = cbWindowList->ItemIndex();
   // Each item carries its own window.
@@ -324,8 +518,13 @@ void TMainForm::ApplicationEventsException(const std::exception& E) {
   if (fExceptionInProgress) return;
   fExceptionInProgress = true;
   try {
-    base::ProgramMessageDlg(base::LocalisedStrings(2386) + "\n\n" + E.what(), base::mtError,
-                            {base::mbYes, base::mbNo}, 0, "Kinemorph 9");
+    const int answer = base::ProgramMessageDlg(base::LocalisedStrings(2386) + "\n\n" + E.what(), base::mtError,
+                                               {base::mbYes, base::mbNo}, 0, "Kinemorph 9");
+    if (answer == platform::mrYes && OpenMailProgram) {
+      std::string subject = BugReportSubject;
+      for (size_t i = 0; (i = subject.find(' ', i)) != std::string::npos;) subject.replace(i, 1, "%20");
+      OpenMailProgram(std::string("mailto:") + SupportAddress + "?subject=" + subject);
+    }
   } catch (...) {
   }
   fExceptionInProgress = false;

@@ -5,6 +5,7 @@
 // never shown: the model editor takes a copy of its menu and its tool bars.
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 namespace zq::shell {
 
 class TMainForm;
+class TWindowListForm;
 class TZQWizardForm;
 
 // The registry of open windows.
@@ -30,12 +32,22 @@ class TdmInputForm : public ui::TDataModule {
   void OnDestroyWindow(ui::TCustomForm* Window);
   // A registered window changed its caption.
   void OnRenameWindow(ui::TCustomForm* Window);
+  // The identifier window's notice that identifier values changed: the
+  // active model is refreshed and marked modified, and its editor redraws.
+  void IdentifiersChanged();
   std::vector<ui::TCustomForm*> WindowList;
   TMainForm* Main = nullptr;
 };
 
 // The user key of the main window's registry values.
 extern const char* const MainUserKey;
+
+// The address and subject of the bug report that the exception dialog
+// offers to write.
+extern const char* const SupportAddress;
+extern const char* const BugReportSubject;
+// Opens the desktop's mail program on a mailto: address; tests replace it.
+extern std::function<void(const std::string& MailToUrl)> OpenMailProgram;
 
 // The stored Top of a tool bar: beyond twice the bar's height the bar goes
 // to its own height.
@@ -57,14 +69,21 @@ class TMainForm : public ui::TForm, public TMainModels {
   // per call, else the captions of windows no longer registered removed.
   void SetWindowList(const std::vector<ui::TCustomForm*>& List);
   void cbWindowListChange();
-  // The exception dialog (text 2386); never two at once.
+  // Window, Window list (Alt+0): brings the open list forward, else opens
+  // it at the screen's top right with the registered windows and the
+  // active model's editor selected.
+  void miWindowListClick();
+  // The exception dialog (text 2386), the answer of every exception that
+  // reaches the application; Yes opens a bug report in the mail program.
+  // Never two at once.
   void ApplicationEventsException(const std::exception& E);
   // Tool-bar places: read at creation, written at destruction.
   void RestoreToolBars();
   void SaveToolBars();
+  void MainModelDataModified(bool Value) override;
 
   ui::TMainMenu* MainMenu;
-  ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miSave, *miSaveAs, *miCloseObject, *miExit;
+  ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miReopen, *miSave, *miSaveAs, *miCloseObject, *miExit;
   ui::TMenuItem *miEdit, *miUnDo, *miReDo;
   ui::TMenuItem *miView, *miExplorer, *miInspector, *miIdentifiers;
   ui::TMenuItem *miTools, *miCheckData, *miToInput, *miModeling, *miTextEditor, *miCoordTransf, *miOptions;
@@ -78,22 +97,37 @@ class TMainForm : public ui::TForm, public TMainModels {
       *tbtnEquations, *tbtnCompile, *tbtnLinearAnalysis, *tbtnRun, *tbtnGrWindow, *tbtnAWindow, *tbtnToInputMode;
   ui::TComboBox* cbWindowList;
   TdmInputForm* dmInputForm;
-  ui::TForm* WindowListForm = nullptr;
+  TWindowListForm* WindowListForm = nullptr;
+  // The number separators the program needs were refused at creation: the
+  // program is to end and opens nothing.
+  bool Terminated = false;
   // Called at the end of a granted close (the host link's close control).
   std::function<void(TObject* Sender)> onCLoseInternal;
 
  protected:
   void ActiveProjectChanged() override;
+  TObject* CreateEditor(model::TZQMBSObject* Model) override;
+  void EditorOpened(TObject* Editor) override;
+  void EditorFreed(TObject* Editor) override;
+  void RecentModelsChanged() override { RebuildRecentMenu(); }
+  bool OpenEnabled() const override { return miOpenMBSObject->Enabled(); }
   void SaveStateChanged(model::TZQCustomObject* Model) override;
 
  private:
   void BuildMenu();
   void BuildToolBars();
+  // What creation reads and destruction writes beyond the tool bars: the
+  // recent models, the sub-model libraries and search folders, the options.
+  void LoadSettings();
+  void SaveSettings();
+  // The items of the recent models under File, Reopen.
+  void RebuildRecentMenu();
   void FormClose(ui::TCloseAction& Action);
   // The windows of the combo box's items, item by item.
   std::vector<ui::TCustomForm*> fWindowItems;
   TZQWizardForm* fCadWizard = nullptr;
   bool fExceptionInProgress = false;
+  std::function<void(const std::exception&)> fOldExceptionHandler;
 };
 
 // The one main window (null while none exists).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "base/ErrorMessages.h"
 #include "base/FileDialogs.h"
@@ -9,6 +10,8 @@
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "base/ReadWriteElement.h"
+#include "model/elements/InputOptions.h"
+#include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -167,8 +170,13 @@ void TMainModels::CloseProject(TZQCustomObject* Project, bool DestroyWizard, boo
   if (index >= 0 && index < WizardFormList.Count()) WizardFormList.Delete(index);
   const bool wasActive = Project == fActiveProject;
   if (wasActive) fActiveProject = nullptr;
+  // The editor lets go of a model that is freed before it.
+  if (DestroyObject && editor) editor->SetWizardProject(nullptr);
   if (DestroyObject) delete Project;
-  if (DestroyWizard) delete editorObject;
+  if (DestroyWizard && editorObject) {
+    EditorFreed(editorObject);
+    delete editorObject;
+  }
   if (OpenObjectList.Count() == 0 || QuitProcess) {
     SetActiveProject(nullptr);
     return;
@@ -215,9 +223,8 @@ bool TMainModels::SimpleOpen(std::string Dir, const std::string& DataFile, bool 
       return false;
     }
   }
-  if (fActiveProject && !fActiveProject->NewCreated && !fActiveProject->DataPath().empty() &&
-      std::find(RecentModels.begin(), RecentModels.end(), ModelFileOf(*fActiveProject)) == RecentModels.end())
-    RecentModels.push_back(ModelFileOf(*fActiveProject));
+  if (fActiveProject && !fActiveProject->NewCreated && !fActiveProject->DataPath().empty())
+    AddRecentLast(ModelFileOf(*fActiveProject));
 
   IModelEditor* editor = EditorOf(fActiveProject);
   std::unique_ptr<TZQMBSObject> model;
@@ -238,14 +245,18 @@ bool TMainModels::SimpleOpen(std::string Dir, const std::string& DataFile, bool 
   }
   model->SetModified(false);
   TZQCustomObject* opened = model.release();
+  TZQCustomObject* replaced = nullptr;
   if (OpenObjectList.Count() > 0) {
-    auto* replaced = static_cast<TZQCustomObject*>(OpenObjectList.Get(0));
+    replaced = static_cast<TZQCustomObject*>(OpenObjectList.Get(0));
     OpenObjectList.Put(0, opened);
     if (replaced == fActiveProject) fActiveProject = nullptr;
-    delete replaced;
+    // An editor of the replaced model lets go of it before it is freed.
+    if (IModelEditor* e = EditorOf(opened); e && e != editor) e->SetWizardProject(nullptr);
   } else {
     OpenObjectList.Add(opened);
   }
+  if (editor) editor->SetWizardProject(nullptr);
+  delete replaced;
   SetActiveProject(opened);
   if (editor) editor->SetWizardProject(opened);
   return true;
@@ -260,6 +271,69 @@ bool TMainModels::OpenZQDClick() {
   if (fActiveProject && !fActiveProject->NewCreated && chosen == Lower(Trim(ModelFileOf(*fActiveProject))))
     return false;
   return SimpleOpen(dir + PathDelim + file, "", false);
+}
+
+TZQMBSObject* TMainModels::NewSimple() {
+  auto* m = new TZQMBSObject();
+  m->NewCreated = true;
+  if (!model::InputOptions || model::InputOptions->AutoCreateGround) m->AddGround("Ground");
+  const std::string stem = base::LocalisedStrings(730);
+  for (int n = 0;; ++n) {
+    const std::string name = stem + std::to_string(n);
+    bool taken = false;
+    for (int i = 0; i < OpenObjectList.Count() && !taken; ++i)
+      taken = Lower(static_cast<TZQCustomObject*>(OpenObjectList.Get(i))->Name()) == Lower(name);
+    if (taken) continue;
+    m->SetName(name);
+    break;
+  }
+  m->SetModified(false);
+  OpenObjectList.Add(m);
+  TObject* editor = CreateEditor(m);
+  // The two lists stay parallel: an editor for every model or none at all.
+  if (editor && WizardFormList.Count() == OpenObjectList.Count() - 1) WizardFormList.Add(editor);
+  if (IModelEditor* e = EditorOf(m)) e->SetWizardProject(m);
+  SetActiveProject(m);
+  if (editor) EditorOpened(editor);
+  return m;
+}
+
+bool TMainModels::MRUManagerClick(std::string RecentName) {
+  if (fActiveProject && !SaveWithRequest()) return false;
+  const bool opened =
+      !ExtractFileExt(RecentName).empty() && !FileExists(RecentName + PathDelim + ModelFolderFile)
+          ? SimpleOpen(ExcludeTrailingPathDelimiter(ExtractFileDir(RecentName)), ExtractFileName(RecentName), false)
+          : SimpleOpen(RecentName, ModelFolderFile, false);
+  RemoveRecent(RecentName);
+  return opened;
+}
+
+void TMainModels::FormActivate() {
+  const std::string path = std::exchange(Load_Object_Name, std::string());
+  if (path.empty() || Lower(ExtractFileExt(path)) == ".zuv") return;
+  if (!ExtractFileExt(path).empty())
+    SimpleOpen(ExcludeTrailingPathDelimiter(ExtractFileDir(path)), ExtractFileName(path), false);
+  else
+    SimpleOpen(path, ModelFolderFile, false);
+}
+
+void TMainModels::DropFiles(const std::vector<std::string>& Paths) {
+  for (const std::string& path : Paths) {
+    if (!FileExists(path) && !DirectoryExists(path)) continue;
+    const std::string name = Lower(ExtractFileName(path));
+    const std::string ext = Lower(ExtractFileExt(path));
+    if (name == ModelFolderFile) {
+      if (OpenEnabled()) SimpleOpen(path, "", false);
+    } else if (FileExists(path + PathDelim + ModelFolderFile)) {
+      if (OpenEnabled()) SimpleOpen(path, ModelFolderFile, false);
+    } else if (ext == ModelFileExt) {
+      if (OpenEnabled()) SimpleOpen(path, "", false);
+    } else if (ext == ".dsaproj" || ext == ".be" || ext == ".zuv") {
+      // Kinds whose programs or readers this system does not have.
+    } else {
+      base::ShowProgramMessage(WithName(1762, path), base::mtError, {base::mbOK}, 0, false);
+    }
+  }
 }
 
 bool TMainModels::SaveModel(TZQMBSObject& Model) {
@@ -293,9 +367,7 @@ bool TMainModels::SaveModelAs(TZQMBSObject& Model) {
   Model.NewCreated = false;
   if (IModelEditor* e = EditorOf(&Model)) e->ObjectDataModified(false);
   SaveStateChanged(&Model);
-  if (!oldFull.empty() && Lower(oldFull) != Lower(target) &&
-      std::find(RecentModels.begin(), RecentModels.end(), oldFull) == RecentModels.end())
-    RecentModels.push_back(oldFull);
+  if (!oldFull.empty() && Lower(oldFull) != Lower(target)) AddRecentLast(oldFull);
   return true;
 }
 
@@ -307,6 +379,24 @@ bool TMainModels::Save() {
 bool TMainModels::SaveAs() {
   TZQMBSObject* m = ActiveMBSProject();
   return m && SaveModelAs(*m);
+}
+
+bool TMainModels::SimpleSave() {
+  TZQMBSObject* m = ActiveMBSProject();
+  if (!m) return false;
+  if (!model::InputOptions || !model::InputOptions->UNDOAfterSave) {
+    if (m->UndoList) m->UndoList->Clear();
+    m->SetUnDoPtr(nullptr);
+  }
+  {
+    THourglass hourglass;
+    if (!WriteModelFile(*m, ModelFileOf(*m))) return false;
+  }
+  m->NewCreated = false;
+  m->SetModified(false);
+  if (IModelEditor* e = EditorOf(m)) e->ObjectDataModified(false);
+  SaveStateChanged(m);
+  return true;
 }
 
 int TMainModels::AskToSave(TZQCustomObject& Model) {
@@ -362,11 +452,19 @@ void TMainModels::RemoveRecent(const std::string& Path) {
   RecentModels.erase(std::remove_if(RecentModels.begin(), RecentModels.end(),
                                     [&](const std::string& r) { return Lower(r) == Lower(Path); }),
                      RecentModels.end());
+  RecentModelsChanged();
+}
+
+void TMainModels::AddRecentLast(const std::string& Path) {
+  if (std::find(RecentModels.begin(), RecentModels.end(), Path) != RecentModels.end()) return;
+  RecentModels.push_back(Path);
+  RecentModelsChanged();
 }
 
 void TMainModels::AddRecentFirst(const std::string& Path) {
   RemoveRecent(Path);
   RecentModels.insert(RecentModels.begin(), Path);
+  RecentModelsChanged();
 }
 
 }  // namespace zq::shell

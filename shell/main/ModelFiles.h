@@ -31,6 +31,9 @@ class IModelEditor {
   // False while a nested editor is open over this one.
   virtual bool EditorEnabled() const = 0;
   virtual void BringEditorToFront() {}
+  // The model's identifier values changed: the identifier window and the
+  // view follow.
+  virtual void IdentifiersChanged() {}
   // The model a subsystem editor writes back into; null for a main model.
   virtual model::TZQCustomObject* EditorAncestorObject() const { return nullptr; }
 };
@@ -77,11 +80,30 @@ class TMainModels {
   bool SimpleOpen(std::string Dir, const std::string& DataFile, bool FromString);
   // Asks for a model file and opens it.
   bool OpenZQDClick();
+  // A new multibody model (with a ground body when the options ask for
+  // one), named text 730 with the smallest number no open model's name
+  // has, in a new editor window (CreateEditor); it becomes active.
+  model::TZQMBSObject* NewSimple();
+  // Opens a recent model (a model file, or a model folder holding its
+  // input file) after the save question; the entry leaves the list.
+  bool MRUManagerClick(std::string RecentName);
+  // The first activation: opens Load_Object_Name once.
+  void FormActivate();
+  // Paths dropped on the window, in drop order: model files and model
+  // folders open (when opening is allowed), paths that do not exist are
+  // skipped, a project of the drilling wizard does nothing, and any other
+  // file gives message 1762.
+  void DropFiles(const std::vector<std::string>& Paths);
   // Saves the active model in place; true when it is saved (or needs no
   // saving).
   bool Save();
   // Saves the active model under a name the user chooses.
   bool SaveAs();
+  // Saves the active model in place without any question (the undo steps
+  // go unless the options keep them after saving); true when the write
+  // succeeded. A failed write changes nothing. The preview picture of the
+  // model is not made here.
+  bool SimpleSave();
   // Asks whether to save a modified active model: false for Cancel and
   // when the answer was Yes but the save failed.
   bool SaveWithRequest();
@@ -94,8 +116,15 @@ class TMainModels {
   // keeps the window open.
   bool EditorCloseQuery(model::TZQCustomObject* Model, int CloseKey);
 
+  // The editor of a main model tells that its model changed (true) or was
+  // saved (false): the window side enables its save command accordingly.
+  virtual void MainModelDataModified(bool) {}
+
   // The folder the file dialogs start in.
   std::string PathName;
+  // A model path to open on the first activation (the last model, when the
+  // options ask for it).
+  std::string Load_Object_Name;
   // Full paths of the recent models, newest first.
   std::vector<std::string> RecentModels;
   bool QuitProcess = false;
@@ -105,6 +134,16 @@ class TMainModels {
   virtual void ActiveProjectChanged() {}
   // Called with the model whose save state changed.
   virtual void SaveStateChanged(model::TZQCustomObject*) {}
+  // The window side: a new editor window for a new model (null: none).
+  virtual TObject* CreateEditor(model::TZQMBSObject*) { return nullptr; }
+  // The new editor has its model: the window side shows it.
+  virtual void EditorOpened(TObject*) {}
+  // An editor window is about to be freed.
+  virtual void EditorFreed(TObject*) {}
+  // The recent-model list changed.
+  virtual void RecentModelsChanged() {}
+  // Whether the open command is enabled.
+  virtual bool OpenEnabled() const { return true; }
 
  private:
   bool SaveModel(model::TZQMBSObject& Model);
@@ -113,6 +152,8 @@ class TMainModels {
   int AskToSave(model::TZQCustomObject& Model);
   void RemoveRecent(const std::string& Path);
   void AddRecentFirst(const std::string& Path);
+  // Appends a path the list does not hold yet.
+  void AddRecentLast(const std::string& Path);
 
   model::TZQCustomObject* fActiveProject = nullptr;
 };

@@ -3,16 +3,34 @@
 // box and the tool-bar places.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <utility>
 
 #include "shell/tests/ShellTestSupport.h"
 #include "model/bodies/Body.h"
+#include "base/Startup.h"
+#include "model/elements/InputOptions.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/FileDialogs.h"
 #include "platform/Registry.h"
+#include "platform/rtl/FormatSettings.h"
+#include "base/LocalisedStrings.h"
+#include "base/ui/IconsUnit.h"
+#include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/MainForm.h"
+#include "forms/DataForm.h"
 
 using namespace zq;
 using namespace zq::shell;
@@ -47,6 +65,13 @@ class EditorWindow : public zq::testing::ShellTest {
     m->SetModified(false);
     return m;
   }
+  // Shows the sample in the editor through the CAD entry (the modal
+  // handler acts on it); afterwards no model is left open.
+  void ShowSampleInEditor(TMainForm& Main) {
+    auto m = ReadSample();
+    Main.OpenFromCad(m.release());
+    EXPECT_EQ(model::OpenObjectList.Count(), 0);
+  }
   ui::TModalFormHandler OldModal;
   platform::TFileDialogHandler OldDialogs;
   int FileDialogs = 0;
@@ -78,7 +103,7 @@ TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
     // The menu is a copy of the main window's and runs its items.
     ASSERT_NE(w->MainMenu, nullptr);
     ASSERT_EQ(w->MainMenu->Items()->Count(), main.MainMenu->Items()->Count());
-    EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(2)->Name(), "miSave");
+    EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(3)->Name(), "miSave");
     EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
     // Every group's page; kinds without their editor form stay empty.
     for (int g = 0; g < root->Count(); ++g) {
@@ -177,6 +202,384 @@ TEST_F(EditorWindow, ToolBarPlacesAreStoredAndATopBeyondTwiceTheHeightComesBackA
   TMainForm again(nullptr);
   EXPECT_EQ(again.ToolBarTools->Top(), again.ToolBarTools->Height());
   EXPECT_EQ(again.ToolBarTools->Left(), 40);
+}
+
+
+TEST_F(EditorWindow, AnExceptionFromAnyHandlerShowsTheExceptionDialogOnce) {
+  std::vector<std::string> mails;
+  auto oldMail = std::exchange(OpenMailProgram, [&](const std::string& Url) { mails.push_back(Url); });
+  {
+    TMainForm main(nullptr);
+    ui::TForm form(nullptr);
+    auto* button = new ui::TButton(&form);
+    button->SetParent(&form);
+    button->OnClick = [](TObject*) { throw std::runtime_error("handler failed"); };
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    ui::testing::MouseClick(*button);
+    ASSERT_EQ(Messages.Requests.size(), 1u);
+    const platform::TMessageRequest& r = Messages.Requests[0];
+    EXPECT_EQ(r.Text, base::LocalisedStrings(2386) + "\n\nhandler failed");
+    EXPECT_EQ(r.Caption, "Kinemorph 9");
+    EXPECT_EQ(r.Type, platform::mtError);
+    EXPECT_TRUE(r.Buttons.Contains(platform::mbYes) && r.Buttons.Contains(platform::mbNo));
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0], std::string("mailto:") + SupportAddress + "?subject=Kinemorph%209%20Bug%20Report");
+    // No writes no mail; an exception while the dialog is open shows nothing.
+    int shown = 0;
+    auto old = platform::SetMessageHandler([&](const platform::TMessageRequest&) {
+      ++shown;
+      main.ApplicationEventsException(std::runtime_error("while the dialog is open"));
+      return platform::TMessageAnswer{platform::mrNo, false};
+    });
+    ui::testing::MouseClick(*button);
+    platform::SetMessageHandler(old);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(mails.size(), 1u);
+  }
+  // Without the main window the application's own answer is back.
+  EXPECT_FALSE(ui::Application().OnException);
+  OpenMailProgram = oldMail;
+}
+
+
+TEST_F(EditorWindow, ATreeRenameNamesTheElementMarksTheModelAndTheCloseSavesIt) {
+  TMainForm main(nullptr);
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    auto* m = dynamic_cast<model::TZQMBSObject*>(w->WizardProject());
+    ui::TTreeNode* link = w->GroupNode(3)->Item(0);
+    auto edit = [&](ui::TTreeNode* Node, std::string S) {
+      w->ObjectView->OnEdited(w->ObjectView, Node, S);
+      return S;
+    };
+    // Refused names leave the element, the node text and the model as they were.
+    struct Refused {
+      const char* text;
+      const char* message;
+    } refused[] = {{"Pivot\"1", "A name must not contain double quotes: \""},
+                   {"  ", "The name must not be empty."}};
+    for (const Refused& r : refused) {
+      Messages.Requests.clear();
+      EXPECT_EQ(edit(link, r.text), "Link") << r.text;
+      ASSERT_EQ(Messages.Requests.size(), 1u) << r.text;
+      EXPECT_EQ(Messages.Requests[0].Text, r.message);
+      EXPECT_EQ(Messages.Requests[0].Type, platform::mtError);
+    }
+    // A name another node of the group carries (any case, blanks around).
+    w->AddZQNode(3, "Crank");
+    Messages.Requests.clear();
+    EXPECT_EQ(edit(link, " crank "), "Link");
+    ASSERT_EQ(Messages.Requests.size(), 1u);
+    EXPECT_EQ(Messages.Requests[0].Text, "The name  crank  is already used by another element.");
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(m->BodyList[0]->Name(), "Link");
+    w->ReplaceAllData();
+    // The same name in another group is no clash; the element takes it.
+    link = w->GroupNode(3)->Item(0);
+    EXPECT_EQ(edit(link, "Pivot"), "Pivot");
+    EXPECT_EQ(m->BodyList[0]->Name(), "Pivot");
+    EXPECT_TRUE(m->Modified());
+    EXPECT_TRUE(main.tbtnSave->Enabled());
+    // Nodes that are no elements keep their texts.
+    EXPECT_EQ(edit(w->GroupNode(4), "Links"), w->GroupNode(4)->Text());
+    // As a person renames: the Rename command, the typed name, Enter.
+    w->ObjectView->SetSelected(link);
+    w->RenameSelectedElement();
+    ASSERT_TRUE(w->ObjectView->IsEditing());
+    ui::testing::Settle();
+    auto* editor = w->ObjectView->Tree()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("Arm");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ui::testing::Settle();
+    EXPECT_EQ(m->BodyList[0]->Name(), "Arm");
+    EXPECT_EQ(link->Text(), "Arm");
+    // The close asks, Yes saves.
+    Messages.Requests.clear();
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  EXPECT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(model::OpenObjectList.Count(), 0);
+  model::TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
+  ASSERT_EQ(back.BodyList.Count(), 1);
+  EXPECT_EQ(back.BodyList[0]->Name(), "Arm");
+}
+
+
+TEST_F(EditorWindow, RecentModelsLibrariesAndSearchFoldersComeFromTheRegistryAndGoBack) {
+  const std::string key = MainUserKey;
+  {
+    // No stored lists: everything starts empty.
+    TMainForm main(nullptr);
+    EXPECT_TRUE(main.RecentModels.empty());
+    EXPECT_TRUE(main.Load_Object_Name.empty());
+    EXPECT_TRUE(model::SubsystemLibraryPaths.empty());
+    ASSERT_NE(model::SubsystemSearchPaths, nullptr);
+    EXPECT_EQ(model::SubsystemSearchPaths->Count(), 0);
+    EXPECT_EQ(base::ProgramMode, 1);
+    main.RecentModels = {"/m/a/input.zqd", "/m/b.zqd"};
+    model::SubsystemLibraryPaths = {"/libs/one", "/libs/two"};
+  }
+  platform::TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(key + "\\VURIVInputProjects\\VURIVInputProjects"));
+  EXPECT_EQ(reg.ReadString("0"), "/m/a/input.zqd");
+  EXPECT_EQ(reg.ReadString("1"), "/m/b.zqd");
+  reg.CloseKey();
+  // The sub-model libraries use the options' form: one value name per path.
+  ASSERT_TRUE(reg.OpenKeyReadOnly(key + "\\SSLibraries"));
+  EXPECT_TRUE(reg.ValueExists("/libs/one"));
+  EXPECT_TRUE(reg.ValueExists("/libs/two"));
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKey(key + "\\SearchPath", true));
+  reg.WriteString("/search/here", "0");
+  reg.CloseKey();
+  model::SubsystemLibraryPaths.clear();
+  {
+    TMainForm main(nullptr);
+    EXPECT_EQ(main.RecentModels, (std::vector<std::string>{"/m/a/input.zqd", "/m/b.zqd"}));
+    EXPECT_EQ(model::SubsystemLibraryPaths, (std::vector<std::string>{"/libs/one", "/libs/two"}));
+    ASSERT_EQ(model::SubsystemSearchPaths->Count(), 1);
+    EXPECT_EQ((*model::SubsystemSearchPaths)[0], "/search/here");
+  }
+  // With "open the last model" the newest recent model is opened first and
+  // leaves the list.
+  model::InputOptions->OpenLastObject = true;
+  {
+    TMainForm main(nullptr);
+    EXPECT_EQ(main.Load_Object_Name, "/m/a/input.zqd");
+    EXPECT_EQ(main.RecentModels, (std::vector<std::string>{"/m/b.zqd"}));
+  }
+  model::InputOptions.reset();
+  model::SubsystemLibraryPaths.clear();
+  model::SubsystemSearchPaths.reset();
+}
+
+
+TEST_F(EditorWindow, ChangedIdentifiersMarkTheActiveModelAndRedrawItsEditor) {
+  TMainForm main(nullptr);
+  main.dmInputForm->IdentifiersChanged();  // no active model: nothing
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    w->AllAnimationWindow->Calls.clear();
+    EXPECT_FALSE(main.tbtnSave->Enabled());
+    main.dmInputForm->IdentifiersChanged();
+    EXPECT_TRUE(w->WizardProject()->Modified());
+    EXPECT_TRUE(main.tbtnSave->Enabled());
+    const auto& calls = w->AllAnimationWindow->Calls;
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "IdentifiersChanged"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "Repaint"), calls.end());
+    Messages.Answers.assign(1, {platform::mrNo, false});
+    Form.Close();
+  });
+  ShowSampleInEditor(main);
+}
+
+
+TEST_F(EditorWindow, NewModelsOpenInTheirOwnEditorsAndRecentModelsFillTheReopenMenu) {
+  TMainForm main(nullptr);
+  EXPECT_FALSE(main.miReopen->Enabled());
+  main.miNewMBSObject->Click();
+  ASSERT_EQ(model::OpenObjectList.Count(), 1);
+  ASSERT_EQ(model::WizardFormList.Count(), 1);
+  auto* w = dynamic_cast<TZQWizardForm*>(model::WizardFormList.Get(0));
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->Visible());
+  EXPECT_EQ(w->WizardProject(), main.ActiveProject());
+  EXPECT_EQ(w->Caption(), "Model editor Lumen - Model0");
+  ASSERT_EQ(w->GroupNode(3)->Count(), 1);
+  EXPECT_EQ(w->GroupNode(3)->Item(0)->Text(), "Ground");
+  ASSERT_EQ(main.cbWindowList->Items().Count(), 1);
+  EXPECT_EQ(main.cbWindowList->Items()[0], w->Caption());
+  // The recent models are the Reopen items; a click opens the entry into
+  // the active editor and takes it off the list.
+  const fs::path file = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
+  ReadSample();
+  main.RecentModels = {file.string()};
+  main.SetActiveProject(nullptr);
+  main.SetActiveProject(static_cast<model::TZQCustomObject*>(model::OpenObjectList.Get(0)));
+  ASSERT_TRUE(main.miReopen->Enabled());
+  ASSERT_GE(main.miReopen->Count(), 1);
+  EXPECT_EQ(main.miReopen->Items(0)->Caption(), file.string());
+  main.miReopen->Items(0)->Click();
+  ASSERT_EQ(model::OpenObjectList.Count(), 1);
+  EXPECT_EQ(main.ActiveProject()->Name(), "PendulumModel");
+  EXPECT_EQ(w->WizardProject(), main.ActiveProject());
+  EXPECT_TRUE(main.RecentModels.empty());
+  EXPECT_FALSE(main.miReopen->Items(0)->Visible());
+  main.CanCloseAllModels();
+  main.CloseAllModels();
+  EXPECT_EQ(model::WizardFormList.Count(), 0);
+  // The freed editor left the window registry.
+  EXPECT_EQ(main.cbWindowList->Items().Count(), 0);
+  EXPECT_TRUE(main.dmInputForm->WindowList.empty());
+}
+
+
+TEST_F(EditorWindow, EditorKeysSwitchModelsAndTabsAndShiftSelectsSeveralElements) {
+  // The bodies' page has a list form, so that its tab can be chosen.
+  auto& table = forms::EditorFormClasses();
+  table[zkBodies] = [](ui::TComponent* Owner) { return new forms::TDataListForm(Owner); };
+  {
+    TMainForm main(nullptr);
+    model::TZQMBSObject* first = main.NewSimple();
+    auto* w1 = dynamic_cast<TZQWizardForm*>(model::WizardFormList.Get(0));
+    uint16_t key = ui::VK_SPACE;
+    w1->FormKeyDown(key, {ui::ssCtrl});
+    EXPECT_EQ(main.ActiveProject(), first) << "one model: nothing to switch to";
+    model::TZQMBSObject* second = main.NewSimple();
+    model::TZQMBSObject* third = main.NewSimple();
+    EXPECT_EQ(main.ActiveProject(), third);
+    // Ctrl+Space and F6 walk the open models in list order and wrap.
+    ui::testing::PressKey(*w1->ObjectView, ui::VK_SPACE, {ui::ssCtrl});
+    EXPECT_EQ(main.ActiveProject(), first);
+    key = 117;  // F6
+    w1->FormKeyDown(key, {});
+    EXPECT_EQ(main.ActiveProject(), second);
+    main.SetActiveProject(first);
+    // F9 shows the whole scene.
+    w1->AllAnimationWindow->Calls.clear();
+    key = 120;
+    w1->FormKeyDown(key, {});
+    EXPECT_EQ(w1->AllAnimationWindow->Calls, (std::vector<std::string>{"FullView"}));
+    // Ctrl+Alt with a hot-key letter opens its tab, even over the key table.
+    w1->TabHotKeys = "OSGX";
+    ui::testing::PressKey(*w1->ObjectView, 'X', {ui::ssCtrl, ui::ssAlt});
+    EXPECT_EQ(w1->WActiveTab(), zkBodies);
+    // Shift held in the tree: each chosen element joins or leaves the
+    // selection; leaving the tree ends it.
+    first->AddGround("Second ground");
+    w1->ReplaceAllData();
+    ui::TTreeNode* a = w1->GroupNode(zkBodies)->Item(0);
+    ui::TTreeNode* b = w1->GroupNode(zkBodies)->Item(1);
+    w1->ObjectView->SetSelected(a);
+    ui::testing::FocusControl(*w1->ObjectView);
+    key = ui::VK_SHIFT;
+    w1->FormKeyDown(key, {ui::ssShift});
+    EXPECT_TRUE(w1->ShiftState());
+    w1->ObjectView->SetSelected(b);
+    EXPECT_EQ(w1->SelList(), (std::vector<ui::TTreeNode*>{a, b}));
+    w1->ObjectView->SetSelected(w1->GroupNode(zkJoints));
+    w1->ObjectView->SetSelected(a);
+    EXPECT_EQ(w1->SelList(), (std::vector<ui::TTreeNode*>{b})) << "groups never join; a second choice leaves";
+    // Ctrl+Alt+Left shows the element before the list's current one.
+    auto* form = dynamic_cast<forms::TDataListForm*>(w1->DataFormSet[zkBodies]);
+    ASSERT_NE(form, nullptr);
+    w1->ObjectView->SetSelected(b);
+    EXPECT_EQ(form->CurrentData(), first->BodyList[1]);
+    key = ui::VK_LEFT;
+    w1->FormKeyDown(key, {ui::ssCtrl, ui::ssAlt});
+    EXPECT_EQ(key, 0);
+    EXPECT_EQ(form->CurrentData(), first->BodyList[0]);
+    ui::testing::FocusControl(*main.cbWindowList);
+    w1->ObjectView->OnExit(w1->ObjectView);
+    EXPECT_TRUE(w1->SelList().empty());
+    EXPECT_FALSE(w1->ShiftState());
+    // The tree's Rename command edits element names only.
+    w1->ObjectView->SetSelected(w1->GroupNode(zkBodies));
+    w1->RenameSelectedElement();
+    EXPECT_FALSE(w1->ObjectView->IsEditing());
+    w1->ObjectView->SetSelected(a);
+    w1->RenameSelectedElement();
+    EXPECT_TRUE(w1->ObjectView->IsEditing());
+    for (auto* m : {first, second, third}) m->SetModified(false);
+    main.CloseAllModels();
+  }
+  table.erase(zkBodies);
+}
+
+
+TEST_F(EditorWindow, TreeIconsTellTheGroupAndTheElementsKindAndState) {
+  TMainForm main(nullptr);
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(base::IconsDataModule, nullptr);
+    EXPECT_EQ(w->ObjectView->Images, base::IconsDataModule->InputMainMenuList);
+    EXPECT_EQ(w->RootNode()->ImageIndex(), 120);
+    const int groupIcons[] = {119, 47, 48, 133, 50, 51, 158, 52, 53, 54, 55, 134, 117, 10};
+    for (int g = 0; g < 14; ++g) EXPECT_EQ(w->GroupNode(g)->ImageIndex(), groupIcons[g]) << g;
+    auto* m = dynamic_cast<model::TZQMBSObject*>(w->WizardProject());
+    model::TBody* link = m->BodyList[0];
+    model::TJoint* pivot = m->JointList[0];
+    ASSERT_TRUE(pivot->IsRotationalJoint());
+    EXPECT_EQ(w->GroupNode(zkJoints)->Item(0)->ImageIndex(), 56);
+    // A body without a joint of its own, by visibility and wiring.
+    ASSERT_EQ(link->BodyJoint(), nullptr);
+    struct Case {
+      bool visible, wired;
+      int icon;
+    } cases[] = {{true, false, 114}, {true, true, 143}, {false, false, 142}, {false, true, 142}};
+    for (const Case& c : cases) {
+      link->BodyVisible = c.visible;
+      link->Wired = c.wired;
+      w->RefreshElementTree();
+      EXPECT_EQ(w->GroupNode(zkBodies)->Item(0)->ImageIndex(), c.icon) << c.visible << c.wired;
+    }
+    // A cut rotational joint.
+    pivot->SetCutJoint(true);
+    w->RefreshElementTree();
+    EXPECT_EQ(w->GroupNode(zkJoints)->Item(0)->ImageIndex(), 123);
+    pivot->SetCutJoint(false);
+    // A ground body: its own joint has no degrees of freedom.
+    m->AddGround("Ground");
+    w->ReplaceAllData();
+    EXPECT_EQ(w->GroupNode(zkBodies)->Item(0)->ImageIndex(), 170);
+    m->SetModified(false);
+    Form.Close();
+  });
+  ShowSampleInEditor(main);
+}
+
+
+TEST_F(EditorWindow, RefusedNumberSeparatorsEndTheProgramBeforeAnythingOpens) {
+  {
+    platform::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(base::EditionKey, true));
+    reg.DeleteValue("SetDefaultSettings");
+  }
+  // Regional settings with a decimal comma: the main window asks; Abort
+  // ends the program, Yes goes on with '.' and ' '.
+  ASSERT_TRUE(SetLocaleSeparators(",", "."));
+  Messages.Answers.assign(1, {platform::mrAbort, false});
+  {
+    TMainForm main(nullptr);
+    EXPECT_TRUE(main.Terminated);
+  }
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Type, platform::mtWarning);
+  Messages.Answers.assign(1, {platform::mrYes, false});
+  TMainForm main(nullptr);
+  EXPECT_FALSE(main.Terminated);
+  EXPECT_EQ(Messages.Requests.size(), 2u);
+  EXPECT_TRUE(base::CheckLocaleSeparators());
+}
+
+
+TEST_F(EditorWindow, FilesDroppedOnTheMainWindowOpenModelsOrAreRefused) {
+  TMainForm main(nullptr);
+  main.Show();
+  ReadSample();
+  const fs::path notes = fs::path(Home.Dir) / "notes.txt";
+  std::ofstream(notes) << "x";
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(notes.string())),
+                QUrl::fromLocalFile(QString::fromStdString((fs::path(Home.Dir) / "PendulumModel").string()))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(main.Widget(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(main.Widget(), &drop);
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Text, "Files of this kind cannot be opened: " + notes.string());
+  ASSERT_NE(main.ActiveProject(), nullptr);
+  EXPECT_EQ(main.ActiveProject()->Name(), "PendulumModel");
+  main.CloseAllModels();
 }
 
 }  // namespace

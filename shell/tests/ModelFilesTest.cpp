@@ -11,6 +11,7 @@
 #include "base/ReadUtil.h"
 #include "shell/tests/ShellTestSupport.h"
 #include "model/bodies/Body.h"
+#include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/FileDialogs.h"
 #include "platform/rtl/Files.h"
@@ -340,6 +341,118 @@ TEST_F(ModelFiles, OpeningEdgeCases) {
   EXPECT_TRUE(Main.SaveWithRequest());
   EXPECT_TRUE(Messages.Requests.empty());
   model::WizardFormList.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelFiles, ANewModelTakesTheFirstFreeNumberAndAGround) {
+  TZQMBSObject* first = Main.NewSimple();
+  EXPECT_EQ(first->Name(), "Model0");
+  EXPECT_TRUE(first->NewCreated);
+  EXPECT_FALSE(first->Modified());
+  EXPECT_EQ(Main.ActiveProject(), first);
+  ASSERT_EQ(first->BodyList.Count(), 1);
+  EXPECT_EQ(first->BodyList[0]->Name(), "Ground");
+  EXPECT_EQ(Main.NewSimple()->Name(), "Model1");
+  // Names compare in any case; a freed number is taken again.
+  first->SetName("MODEL2");
+  EXPECT_EQ(Main.NewSimple()->Name(), "Model0");
+  EXPECT_EQ(Main.NewSimple()->Name(), "Model3");
+  EXPECT_EQ(model::OpenObjectList.Count(), 4);
+  // Saving a new model asks for its name.
+  DialogAnswers.push_back((Root / "first.zqd").string());
+  Main.ActiveProject()->SetModified(true);
+  EXPECT_TRUE(Main.Save());
+  ASSERT_EQ(DialogRequests.size(), 1u);
+  EXPECT_EQ(Main.ActiveProject()->Name(), "first");
+}
+
+TEST_F(ModelFiles, RecentEntriesOpenAndLeaveTheListAndMissingOnesAreDropped) {
+  const fs::path file = Root / "PendulumModel" / "input.zqd";
+  const fs::path copy = Root / "copy.zqd";
+  fs::copy_file(file, copy);
+  // A model file and a model folder open.
+  Main.RecentModels = {copy.string(), (Root / "PendulumModel").string(), (Root / "gone.zqd").string()};
+  EXPECT_TRUE(Main.MRUManagerClick(Main.RecentModels[0]));
+  EXPECT_EQ(Main.ActiveProject()->Name(), "copy");
+  EXPECT_EQ(Main.RecentModels, (std::vector<std::string>{(Root / "PendulumModel").string(),
+                                                         (Root / "gone.zqd").string()}));
+  EXPECT_TRUE(Main.MRUManagerClick((Root / "PendulumModel").string()));
+  EXPECT_EQ(Main.ActiveProject()->Name(), "PendulumModel");
+  // The model that was replaced is listed again; the opened one is not.
+  EXPECT_EQ(Main.RecentModels, (std::vector<std::string>{(Root / "gone.zqd").string(), copy.string()}));
+  // A file that is gone opens nothing, asks nothing and leaves the list.
+  Messages.Requests.clear();
+  EXPECT_FALSE(Main.MRUManagerClick((Root / "gone.zqd").string()));
+  EXPECT_TRUE(Messages.Requests.empty());
+  EXPECT_EQ(Main.ActiveProject()->Name(), "PendulumModel");
+  EXPECT_EQ(Main.RecentModels, (std::vector<std::string>{copy.string()}));
+}
+
+TEST_F(ModelFiles, DroppedPathsAreHandledInDropOrder) {
+  std::ofstream(Root / "notes.txt") << "x";
+  std::ofstream(Root / "b.txt") << "x";
+  std::ofstream(Root / "well.dsaproj") << "x";
+  Main.DropFiles({(Root / "missing.zqd").string(), (Root / "notes.txt").string(), (Root / "well.dsaproj").string(),
+                  (Root / "b.txt").string(), (Root / "PendulumModel").string()});
+  ASSERT_EQ(Messages.Requests.size(), 2u);
+  EXPECT_EQ(Messages.Requests[0].Text, "Files of this kind cannot be opened: " + (Root / "notes.txt").string());
+  EXPECT_EQ(Messages.Requests[0].Type, platform::mtError);
+  EXPECT_EQ(Messages.Requests[1].Text, "Files of this kind cannot be opened: " + (Root / "b.txt").string());
+  ASSERT_NE(Main.ActiveProject(), nullptr);
+  EXPECT_EQ(Main.ActiveProject()->Name(), "PendulumModel");
+}
+
+TEST_F(ModelFiles, TheRememberedModelOpensOnTheFirstActivationOnly) {
+  Main.Load_Object_Name = (Root / "PendulumModel" / "input.zqd").string();
+  Main.FormActivate();
+  ASSERT_NE(Main.ActiveProject(), nullptr);
+  EXPECT_EQ(Main.ActiveProject()->Name(), "PendulumModel");
+  EXPECT_TRUE(Main.Load_Object_Name.empty());
+  TZQCustomObject* opened = Main.ActiveProject();
+  Main.FormActivate();
+  EXPECT_EQ(Main.ActiveProject(), opened);
+  // A remembered model folder opens its input file.
+  Main.CloseAllModels();
+  Main.Load_Object_Name = (Root / "PendulumModel").string();
+  Main.FormActivate();
+  ASSERT_NE(Main.ActiveProject(), nullptr);
+  EXPECT_EQ(Main.ActiveMBSProject()->BodyList.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelFiles, SimpleSaveWritesInPlaceWithoutAQuestionAndDropsTheUndoSteps) {
+  TZQMBSObject* m = OpenSample();
+  ASSERT_NE(m, nullptr);
+  m->BodyList[0]->SetName("Arm");
+  m->SetModified(true);
+  m->UndoList->Add(new model::TModifyItem(model::meElement, m->BodyList[0], nullptr));
+  // A file that cannot be written: 209, and nothing changes.
+  const fs::path file = Root / "PendulumModel" / "input.zqd";
+  const std::string before = ReadAll(file);
+  fs::remove(file);
+  fs::create_directories(file);
+  EXPECT_FALSE(Main.SimpleSave());
+  EXPECT_TRUE(m->Modified());
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Type, platform::mtError);
+  fs::remove(file);
+  std::ofstream(file, std::ios::binary) << before;
+  Messages.Requests.clear();
+  EXPECT_TRUE(Main.SimpleSave());
+  EXPECT_TRUE(Messages.Requests.empty());
+  EXPECT_TRUE(DialogRequests.empty());
+  EXPECT_FALSE(m->Modified());
+  EXPECT_EQ(m->UndoList->Count(), 0);
+  EXPECT_EQ(Editor.Modified, (std::vector<bool>{false}));
+  TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromFile(file.string()));
+  EXPECT_EQ(back.BodyList[0]->Name(), "Arm");
 }
 
 }  // namespace

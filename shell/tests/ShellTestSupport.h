@@ -3,7 +3,9 @@
 // shipped strings and the base body the models refer to.
 
 #include "base/tests/BaseTestSupport.h"
+#include "base/Startup.h"
 #include "model/bodies/Body.h"
+#include "platform/Registry.h"
 
 namespace zq::testing {
 
@@ -12,6 +14,10 @@ class ShellTest : public BaseTest {
   void SetUp() override {
     BaseTest::SetUp();
     LoadShippedStrings();
+    // The user agreed once to the program's number separators: the main
+    // window does not ask again.
+    platform::TRegistry reg;
+    if (reg.OpenKey(base::EditionKey, true)) reg.WriteInteger("SetDefaultSettings", 1);
     Base0.SetName("Base0");
     OldBase = model::Base0Body;
     model::Base0Body = &Base0;

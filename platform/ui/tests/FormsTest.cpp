@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -535,4 +539,58 @@ TEST(Grids, SelectionModelAndDelegateEndWithTheGrid) {
   // could reach the destroyed grid later.
   EXPECT_TRUE(delegate.isNull());
   EXPECT_TRUE(selection.isNull());
+}
+
+namespace {
+// Sends the desktop's drag of Urls over the form and drops it; returns
+// whether the form took the drag.
+bool DropUrls(TForm& Form, const QList<QUrl>& Urls) {
+  QMimeData data;
+  data.setUrls(Urls);
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form.Widget(), &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Form.Widget(), &drop);
+  return true;
+}
+}  // namespace
+
+TEST(Forms, DroppedFilesReachTheHandlerAsLocalPathsInDropOrder) {
+  TForm form(nullptr);
+  form.Show();
+  const QList<QUrl> urls = {QUrl::fromLocalFile("/tmp/b model/input.zqd"), QUrl("https://example.org/x"),
+                            QUrl::fromLocalFile("/tmp/a.zuv")};
+  EXPECT_FALSE(DropUrls(form, urls)) << "no handler: no drops";
+  std::vector<std::string> seen;
+  int calls = 0;
+  form.SetOnDropFiles([&](TObject* Sender, const std::vector<std::string>& Paths) {
+    EXPECT_EQ(Sender, &form);
+    ++calls;
+    seen = Paths;
+  });
+  EXPECT_TRUE(DropUrls(form, urls));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"/tmp/b model/input.zqd", "/tmp/a.zuv"}));
+  form.SetOnDropFiles(nullptr);
+  EXPECT_FALSE(DropUrls(form, urls));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(Forms, MovingOrResizingOneSideKeepsTheOthers) {
+  TForm form(nullptr);
+  form.SetClientSize(300, 200);
+  form.SetLeft(50);
+  form.SetTop(40);
+  EXPECT_EQ(form.Left(), 50);
+  EXPECT_EQ(form.Top(), 40);
+  EXPECT_EQ(form.ClientWidth(), 300);
+  EXPECT_EQ(form.ClientHeight(), 200);
+  // Width and Height set the outer size, frame included.
+  form.SetWidth(400 + form.NonClientWidth());
+  EXPECT_EQ(form.ClientWidth(), 400);
+  EXPECT_EQ(form.ClientHeight(), 200);
+  form.SetHeight(150 + form.NonClientHeight());
+  EXPECT_EQ(form.ClientHeight(), 150);
+  EXPECT_EQ(form.ClientWidth(), 400);
 }
