@@ -261,6 +261,7 @@ $ Expression checks: constant expressions, the interpreter and model variables.
 350=unknown name
 351=a closing bracket is missing
 352=square root of a negative number
+1383=Identifiers
 1388=The model variable %s cannot stand in this kind of expression.
 1508=The model variable %s depends on itself.
 

@@ -56,6 +56,8 @@ void TTabSheet::SetTabVisible(bool Value) {
 
 TPageControl::TPageControl(TComponent* Owner) : TWinControl(Owner, new QTabWidget) {
   QObject::connect(Tabs(), &QTabWidget::currentChanged, [this](int) {
+    // Pages removed while the control is destroyed change nothing.
+    if (ComponentState().Contains(csDestroying)) return;
     if (!fByCode && OnChange) OnChange(this);
     fLastIndex = ActivePageIndex();
   });
@@ -65,6 +67,7 @@ TPageControl::TPageControl(TComponent* Owner) : TWinControl(Owner, new QTabWidge
 TPageControl::~TPageControl() {
   MarkDestroying();
   for (TTabSheet* p : fPages) p->fPageControl = nullptr;
+  fPages.clear();
 }
 
 QTabWidget* TPageControl::Tabs() const { return static_cast<QTabWidget*>(Widget()); }

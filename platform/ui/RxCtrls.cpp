@@ -133,11 +133,15 @@ TRxSpinEdit::TRxSpinEdit(TComponent* Owner) : TWinControl(Owner, new QDoubleSpin
   s->setGroupSeparatorShown(false);
   s->setKeyboardTracking(true);
   QObject::connect(s, &QDoubleSpinBox::valueChanged, [this](double) {
-    if (!fByCode && OnChange) OnChange(this);
+    if (!fByCode) Change();
   });
   SetValueType(vtInteger);
   ApplyRange();
   SetBounds(0, 0, 121, 21);
+}
+
+void TRxSpinEdit::Change() {
+  if (OnChange) OnChange(this);
 }
 
 QDoubleSpinBox* TRxSpinEdit::SpinBox() const { return static_cast<QDoubleSpinBox*>(Widget()); }

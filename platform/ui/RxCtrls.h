@@ -91,6 +91,8 @@ class TRxSpinEdit : public TWinControl {
   std::string Caption() const override;
   void SetCaption(const std::string& Value) override;
   TNotifyEvent OnChange;
+  // Reports a change of the value made by the user (runs OnChange).
+  virtual void Change();
   QDoubleSpinBox* SpinBox() const;
 
  private:
