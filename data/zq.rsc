@@ -308,6 +308,7 @@ $ Force elements: law check, caption and result names.
 311="$ ---------------- Bipolar forces"
 407=velocity
 475=force
+651=Delete the element %s?
 661=length
 
 $ Linear, special, spring and air-spring forces.

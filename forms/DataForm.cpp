@@ -495,26 +495,6 @@ void TDataForm::DoTabChanging() {
   if (auto* edit = dynamic_cast<base::TZqEdit*>(DataActiveControl()); edit && edit->OnExit) edit->OnExit(edit);
 }
 
-// ---------------------------------------------------------------- list forms
-
-void TDataListForm::ReplaceData(numerics::TOOList* List) {
-  FDataList = List;
-  model::TBasicElement* current = nullptr;
-  if (List && List->Count() > 0) {
-    if (List->Tag < 0 || List->Tag >= List->Count()) List->Tag = 0;
-    current = dynamic_cast<model::TBasicElement*>(List->Get(List->Tag));
-  }
-  ReplaceCurrentData(current);
-}
-
-int TDataListForm::ActiveData() const { return FDataList ? FDataList->Tag : -1; }
-
-void TDataListForm::SetActiveData(int Index) {
-  if (!FDataList || Index < 0 || Index >= FDataList->Count()) return;
-  FDataList->Tag = Index;
-  ReplaceCurrentData(dynamic_cast<model::TBasicElement*>(FDataList->Get(Index)));
-}
-
 std::map<int, TDataFormFactory>& EditorFormClasses() {
   static std::map<int, TDataFormFactory> classes;
   return classes;

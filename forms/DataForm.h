@@ -18,12 +18,15 @@
 #include <vector>
 
 #include "base/ExpressionType.h"
+#include "base/ReadWriteElement.h"
 #include "base/ui/ZQComps.h"
 #include "forms/EditorHost.h"
 #include "numerics/OOList.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ToolBars.h"
 
 namespace zq::model {
 class TZQCustomObject;
@@ -224,6 +227,8 @@ class TDataForm : public ui::TForm {
   // ---- state
   ui::TPanel* PanelData;
   TDataForm* OwnerForm = nullptr;
+  // The class of the elements a list form creates.
+  const base::TReadWriteElementClass* DataClass = nullptr;
   TInpAWindType DrawObjectType = awtNoObject;
   bool NewDataInit = false;
   AModifiedCell ModifiedCell;
@@ -270,25 +275,133 @@ class TDataForm : public ui::TForm {
   model::TZQCustomObject* fUnDoCopySubModel = nullptr;
 };
 
+// Sender: the element; RecalcTree: the model's tree is to be computed again.
+using TZQTreeEvent = std::function<void(model::TBasicElement* Sender, bool RecalcTree)>;
+
+// A list of like elements: one tab per element, the current element's name
+// and comment, buttons to add, copy and delete, and PanelForData, on which
+// descendants put the current element's controls or embed its editor
+// (CurrentForm). A top-level list's elements are nodes of the editor's
+// tree (HaveExplorerNodes); a list nested in another list form shows as the
+// child nodes of that form's element.
 class TDataListForm : public TDataForm {
   ZQ_CLASS(TDataListForm, TDataForm)
  public:
-  explicit TDataListForm(ui::TComponent* Owner) : TDataForm(Owner) {}
-  // Shows another element list (or none): its remembered element (its Tag),
-  // else its first one.
-  virtual void ReplaceData(numerics::TOOList* List);
+  explicit TDataListForm(ui::TComponent* Owner);
+  ~TDataListForm() override;
+
+  // ---- binding
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void RefreshData() override;
+  void SetDataModification(bool Value) override;
+  // Shows another element list (or refreshes this one): tabs follow the
+  // list, the current element is the list's Tag (the first when -1).
+  virtual void ReplaceData(numerics::TOOList* NewDataList);
   numerics::TOOList* DataList() const { return FDataList; }
-  // The index of the current element, -1 without a list.
-  int ActiveData() const;
-  void SetActiveData(int Index);
-  int IdentData = -1;
+  void SetDataList(numerics::TOOList* Value) { FDataList = Value; }
+  // The index of the current element (also kept in fActiveData); 0 without
+  // a list.
+  int ActiveData();
+  void SetActiveData(int N);
+  // The index of the current element in the list, -1 without a list.
+  int DataIndex() const;
+  // 1 plus the number of list forms up the owner chain.
+  int ListLevel() const;
+  int LDataIndex() const { return fLDataIndex; }
+  virtual void SetLDataIndex(int Value);
+  TDataListForm* LocalListForm() const { return fLocalListForm; }
+  void SetLocalListForm(TDataListForm* Value) { fLocalListForm = Value; }
+  // Marks the model modified and refreshes the element's icon in the tree.
+  void SetDataIconModified(bool Value);
+
+  // ---- elements
+  virtual void btnAddClick(TObject* Sender);
+  virtual void btnCopyClick(TObject* Sender);
+  // A null Sender deletes without asking.
+  virtual void btnDeleteClick(TObject* Sender);
+  virtual void AddElementStart() {}
+  // Prepares a new element: its owner element and default name.
+  virtual void InitData(model::TBasicElement* lData);
+  virtual void SetElementTypeByIndex(int) {}
+  virtual void MBSDescriptionEvent() {}
+  // The number after the default name stem, -1 when Name is not the stem
+  // and a number.
+  int NameIndex(const std::string& dName) const;
+  // No element of the list has that name (case ignored).
+  bool VerifiName(const std::string& dName) const;
+
+  // ---- names, comments, tabs
+  virtual void edNameExit(TObject* Sender);
+  void edNameChange(TObject* Sender);
+  void edNameKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift);
+  void edCommentExit(TObject* Sender);
+  void edCommentKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift);
+  virtual void tcDataListChange(TObject* Sender);
+  void tcDataListChanging(TObject* Sender, bool& AllowChange);
+  void tcDataListResize(TObject* Sender);
+  virtual void PanelForNameResize(TObject*) {}
+  void PanelForCommentsResize(TObject*) {}
+  // Item Tag 1 puts the current element's record on the clipboard.
+  void miToClipboardClick(TObject* Sender);
+
+  // ---- child nodes in the editor's tree
+  virtual int GetChildType(int) { return -1; }
+  virtual void SetNodeChildren();
+  void SyncChildNode();
+  void ClearChildNodes();
+  void DeleteNodeChildren() {}
+  void ChildDelete(int Index);
+  void ChildCopy(int Index);
+
+  // ---- controls
+  ui::TTabControl* tcDataList;
+  ui::TPanel* PanelHeader;
+  ui::TPanel* PanelForName;
+  ui::TLabel* lbName;
+  ui::TEdit* edName;
+  ui::TPanel* PanelForToolBar;
+  ui::TToolBar* ToolBar;
+  ui::TSpeedButton* tbtnAdd;
+  ui::TSpeedButton* tbtnCopy;
+  ui::TSpeedButton* tbtnDelete;
+  ui::TPanel* PanelForComments;
+  ui::TGroupBox* gbComments;
+  ui::TEdit* edComment;
+  ui::TPanel* PanelForData;
+  ui::TPopupMenu* PopupMenuCopy;
+  ui::TMenuItem* miToFile;
+  ui::TMenuItem* miToClipboard;
+
+  // ---- state
+  TZQTreeEvent OnStartDeleting;
+  TZQTreeEvent OnAddElement;
+  TZQTreeEvent OnDeleteElement;
+  int fActiveData = -1;
+  TDataForm* CurrentForm = nullptr;
+  std::string StdName;
   bool HaveExplorerNodes = false;
-  bool TabsVisible = true;
-  // True while the form deletes its element.
+  int NMaxElements = 1000000;
   bool ElementDeleting = false;
+  bool VisibleChildren = true;
+  bool TabsVisible = true;
+  int IdentData = -1;
 
  protected:
+  // Enables copy and delete by the current element and the limit.
+  void ApplyButtonRule();
+  // The tab captions follow the list (surplus deleted from the end).
+  void MatchTabs(bool CorrectCaptions);
+  void FocusName();
+  // The editor of the data owner (the form's own when it edits that model).
+  IEditorHost* OwnerEditor() const;
+  void RecordListStep(model::TModifyEvent TopKind, model::TBasicElement* Element);
+  bool CanNameVisible = true;
+  TDataListForm* ChildForm = nullptr;
+
+ private:
   numerics::TOOList* FDataList = nullptr;
+  int fLDataIndex = 0;
+  TDataListForm* fLocalListForm = nullptr;
 };
 
 // The editor form of each page kind; a kind without one shows an empty page.

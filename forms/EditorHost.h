@@ -6,6 +6,8 @@
 // keeps the defaults, which do nothing.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/elements/UndoRecords.h"
 
@@ -50,6 +52,29 @@ class IEditorHost {
   virtual void SetScroll() {}
   // Shows the identifier of that name in the identifier window.
   virtual void FindIdentifier(const std::string& /*Name*/) {}
+
+  // ---- the element tree (groups are the tree's element kinds)
+  // The window shows the explorer alone.
+  virtual bool IsExplorerMode() const { return false; }
+  // Adds and selects an element node at the end of the group.
+  virtual void TreeAddNode(int /*Group*/, const std::string& /*Name*/) {}
+  virtual void TreeRemoveNode(int /*Group*/, int /*Index*/) {}
+  virtual void TreeSetNodeName(int /*Group*/, int /*Index*/, const std::string& /*Name*/) {}
+  // Selects element Index of the group (-1: no element of the group).
+  virtual void TreeSelectNode(int /*Group*/, int /*Index*/) {}
+  // Makes the child nodes of an element match Children (caption and kind
+  // of child); null removes them.
+  virtual void TreeSetChildren(int /*Group*/, int /*Index*/,
+                               const std::vector<std::pair<std::string, int>>* /*Children*/) {}
+  virtual void TreeSelectChild(int /*Index*/) {}
+  virtual void TreeRefreshIcons() {}
+  // Refreshes the icon of element Index of the active group (Child -1: the
+  // element's own); true when a node was refreshed.
+  virtual bool TreeModifyIcon(int /*Index*/, int /*Child*/) { return false; }
+  // What the 3D view draws.
+  virtual void SetDrawnObject(TObject* /*Object*/) {}
+  // The main window refreshes its copy, paste and save-as buttons.
+  virtual void RefreshCopyButtons() {}
 };
 
 }  // namespace zq::forms
