@@ -2,6 +2,7 @@
 // their undo steps, and the element's nodes in the editor's tree.
 
 #include <QImage>
+#include <algorithm>
 
 #include "base/ErrorMessages.h"
 #include "base/LocalisedStrings.h"
@@ -63,7 +64,11 @@ TDataListForm::TDataListForm(ui::TComponent* Owner) : TDataForm(Owner) {
   PanelForName->SetBevelOuter(ui::bvNone);
   PanelForName->SetAlign(ui::alTop);
   PanelForName->SetHeight(34);
-  PanelForName->OnResize = [this](TObject* s) { PanelForNameResize(s); };
+  PanelForName->OnResize = [this](TObject* s) {
+    // The name edit stretches up to the tool bar.
+    edName->SetWidth(std::max(20, PanelForToolBar->Left() - edName->Left() - 6));
+    PanelForNameResize(s);
+  };
   lbName = new ui::TLabel(this);
   lbName->SetName("lbName");
   lbName->SetParent(PanelForName);
@@ -80,7 +85,6 @@ TDataListForm::TDataListForm(ui::TComponent* Owner) : TDataForm(Owner) {
   edName->SetName("edName");
   edName->SetParent(PanelForName);
   edName->SetBounds(40, 6, 120, 21);
-  edName->SetAnchors(ui::TAnchors{ui::akLeft, ui::akTop, ui::akRight});
   edName->SetHint("Имя элемента ");
   edName->ShowHint = true;
   edName->HelpContext = 51;

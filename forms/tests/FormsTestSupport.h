@@ -44,14 +44,35 @@ class TRecordingEditor : public ui::TForm, public forms::IEditorHost {
     if (ThrowOnStep) throw std::runtime_error("the undo list is full");
     if (!Element) return;
     Steps.push_back({Kind, Element->SaveAsString(), Control ? Control->Name() : std::string()});
+    // A deleted element lives on in its undo step.
+    if (Kind == model::meDelete) Deleted.emplace_back(Element);
   }
+  void TreeAddNode(int Group, const std::string& Name) override { Tree("add " + Num(Group) + " " + Name); }
+  void TreeRemoveNode(int Group, int Index) override { Tree("remove " + Num(Group) + " " + Num(Index)); }
+  void TreeSetNodeName(int Group, int Index, const std::string& Name) override {
+    Tree("name " + Num(Group) + " " + Num(Index) + " " + Name);
+  }
+  void TreeSelectNode(int Group, int Index) override { Tree("select " + Num(Group) + " " + Num(Index)); }
+  void TreeSetChildren(int Group, int Index, const std::vector<std::pair<std::string, int>>* Children) override {
+    std::string s = "children " + Num(Group) + " " + Num(Index);
+    if (!Children) s += " none";
+    else
+      for (const auto& c : *Children) s += " " + c.first;
+    Tree(s);
+  }
+  void TreeRefreshIcons() override { Tree("icons"); }
   void ObjectDataModified(bool Value) override { Notices.push_back(Value); }
   bool IsQuitProcess() const override { return Quitting; }
   bool HasView() const override { return true; }
   void RepaintView() override { ++Repaints; }
   void FindIdentifier(const std::string& Name) override { Found.push_back(Name); }
 
+  void Tree(const std::string& Call) { TreeCalls.push_back(Call); }
+  static std::string Num(int N) { return std::to_string(N); }
+
   std::vector<TRecordedStep> Steps;
+  std::vector<std::unique_ptr<model::TBasicElement>> Deleted;
+  std::vector<std::string> TreeCalls;
   std::vector<bool> Notices;
   std::vector<std::string> Found;
   int Repaints = 0;
