@@ -547,3 +547,14 @@ $ Main window and model editor.
 708=Connections
 709=Coordinates
 579=Model check protocol
+552=Calculator
+553=The expression is correct.
+662=time
+664=parameter
+736=Identifiers
+992=Points
+1462=Standard functions
+1463=Functions of variables
+1464=Oriented points
+1545=Expression editing
+40260=Variables
