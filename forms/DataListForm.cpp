@@ -458,20 +458,23 @@ void TDataListForm::btnDeleteClick(TObject* Sender) {
     tcDataList->SetVisible(false);
     PanelForData->SetVisible(false);
     IEditorHost* editor = OwnerEditor();
-    if (!OwnerForm && Sender && fWizardForm) fWizardForm->AddModifyEvent(model::meDelete, element, nullptr);
+    // At level 1 the undo step keeps the deleted element; without a step
+    // (a deletion from code, or no editor) nothing would, and it goes like
+    // the elements of deeper lists.
+    const bool kept = !OwnerForm && Sender && fWizardForm && ListLevel() == 1;
+    if (kept) fWizardForm->AddModifyEvent(model::meDelete, element, nullptr);
     if (OnStartDeleting) OnStartDeleting(element, true);
     int i = FDataList->IndexOf(element);
     if (TabsVisible && i >= 0 && i < tcDataList->Tabs().Count()) tcDataList->Tabs().Delete(i);
-    const bool level1 = ListLevel() == 1;
-    // At level 1 the undo step keeps the element alive; deeper, it goes
-    // after the tree and the events have seen it.
+    // Released, when no undo step keeps it, after the tree and the events
+    // have seen it.
     FDataList->Extract(element);
     if (HaveExplorerNodes && editor) editor->TreeRemoveNode(IdentData, fActiveData);
     const bool connected = element->Is<model::TBody>() || element->Is<model::TBiLinkElement>() ||
                            element->Is<model::TSubsystem>();
     if (OnDeleteElement) OnDeleteElement(element, true);
     if (fData == element) fData = nullptr;
-    if (!level1) delete element;
+    if (!kept) delete element;
     element = nullptr;
     if (FDataList->Count() > 0) {
       if (i >= FDataList->Count()) i = FDataList->Count() - 1;

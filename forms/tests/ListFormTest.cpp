@@ -192,7 +192,14 @@ TEST_F(ListFormTest, DeletingAsksAndANoChangesNothing) {
 }
 
 TEST_F(ListFormTest, DeletingTheOnlyElementHidesTheDataAndClosesTheEmbeddedForm) {
-  numerics::TOOList* list = MakeList({"only"});
+  struct TCountedBody : model::TBody {
+    TCountedBody(TObject* Owner, int& Count) : model::TBody(Owner), Destroyed(Count) {}
+    ~TCountedBody() override { ++Destroyed; }
+    int& Destroyed;
+  };
+  int destroyed = 0;
+  numerics::TOOList* list = MakeList({});
+  list->Add(new TCountedBody(&Model, destroyed));
   TDataListForm* form = MakeForm(list);
   form->CurrentForm = new forms::TDataForm(form);
   form->btnDeleteClick(nullptr);
@@ -205,8 +212,9 @@ TEST_F(ListFormTest, DeletingTheOnlyElementHidesTheDataAndClosesTheEmbeddedForm)
   EXPECT_FALSE(form->tbtnCopy->Enabled());
   EXPECT_EQ(form->fActiveData, -1);
   EXPECT_EQ(list->Tag, -1);
-  // Not asked, so no undo step either.
+  // Not asked, so no undo step either, and nothing keeps the element.
   EXPECT_TRUE(Editor->Steps.empty());
+  EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(ListFormTest, TabsFollowTheListAndTheActiveElement) {
