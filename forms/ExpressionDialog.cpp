@@ -14,6 +14,7 @@
 #include "model/bodies/Body.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/CommonDialogs.h"
 
@@ -69,6 +70,19 @@ TSimpleEditForm::TSimpleEditForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   Panel3->SetCaption("");
   Panel3->SetAlign(ui::alTop);
   Panel3->SetHeight(21);
+  RxCalcEdit = new ui::TRxCalcEdit(this);
+  RxCalcEdit->SetName("RxCalcEdit");
+  RxCalcEdit->SetParent(Panel3);
+  RxCalcEdit->Tag = 100;
+  RxCalcEdit->SetHint("Калькулятор");
+  RxCalcEdit->ShowHint = true;
+  RxCalcEdit->DecimalPlaces = 8;
+  RxCalcEdit->DisplayFormat = ",0.########e";
+  RxCalcEdit->TabStop = false;
+  RxCalcEdit->Button()->SetHint(base::LocalisedStrings(552));
+  RxCalcEdit->SetBounds(0, 0, RxCalcEdit->ButtonWidth() + 4, 21);
+  RxCalcEdit->OnEnter = [this](TObject* s) { RxCalcEditEnter(s); };
+  RxCalcEdit->OnExit = [this](TObject* s) { RxCalcEditExit(s); };
   Buttons.resize(16);
   for (int i = 0; i < 16; ++i) {
     auto* b = new ui::TSpeedButton(this);
@@ -153,7 +167,11 @@ TSimpleEditForm::TSimpleEditForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   RichEdit->SetPopupMenu(PopupMenu1);
 
   OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) {
-    if (Key == ui::VK_ESCAPE) {
+    if (Key == ui::VK_ESCAPE && RxCalcEdit->Focused()) {
+      // Esc in the calculator only leaves it.
+      Key = 0;
+      if (RichEdit->CanFocus()) RichEdit->SetFocus();
+    } else if (Key == ui::VK_ESCAPE) {
       Key = 0;
       SetModalResult(ui::mrCancel);
     }
@@ -334,9 +352,22 @@ void TSimpleEditForm::cbDataTypeChange(TObject*) {
 
 void TSimpleEditForm::BtnClick(TObject* Sender) {
   auto* b = dynamic_cast<ui::TComponent*>(Sender);
+  if (b && b->Tag == 100) {
+    // A selection is replaced by the value; otherwise it goes in at the caret.
+    InsertText(FloatToStrGeneral(RxCalcEdit->Value(), 8), imReplace, 0);
+    return;
+  }
   if (!b || b->Tag < 1 || b->Tag > 16) return;
   const TButtonSpec& spec = ButtonSpecs[b->Tag - 1];
   InsertText(spec.Text, spec.Mode, b->Tag >= 5 && b->Tag <= 14 ? -1 : 0);
+}
+
+void TSimpleEditForm::RxCalcEditEnter(TObject*) { RxCalcEdit->SetWidth(100); }
+
+void TSimpleEditForm::RxCalcEditExit(TObject*) {
+  RxCalcEdit->SetWidth(RxCalcEdit->ButtonWidth() + 4);
+  BtnClick(RxCalcEdit);
+  if (RichEdit->CanFocus()) RichEdit->SetFocus();
 }
 
 void TSimpleEditForm::TreeViewDblClick(TObject*) {

@@ -14,6 +14,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/RxCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zq::model {
@@ -48,7 +49,12 @@ class TSimpleEditForm : public ui::TForm {
   // Identifiers from this one on are not offered.
   model::TIdentifier* IdentToEdit = nullptr;
 
+  // Inserts the text of the sender's Tag (1 to 16 the buttons, 100 the
+  // calculator's value).
   void BtnClick(TObject* Sender);
+  // The calculator widens while it is used; leaving it inserts its value.
+  void RxCalcEditEnter(TObject* Sender);
+  void RxCalcEditExit(TObject* Sender);
   void TreeViewDblClick(TObject* Sender);
   void cbDataTypeChange(TObject* Sender);
   // Checks the text (the checker reports); with a Sender a pass is
@@ -70,6 +76,7 @@ class TSimpleEditForm : public ui::TForm {
   bool CanClose() const { return fCanClose; }
 
   ui::TPanel* Panel3;
+  ui::TRxCalcEdit* RxCalcEdit;
   std::vector<ui::TSpeedButton*> Buttons;  // by Tag 1..16
   ui::TPanel* Panel2;
   ui::TMemo* RichEdit;

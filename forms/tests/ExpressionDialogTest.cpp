@@ -120,6 +120,14 @@ TEST_F(ExpressionDialogTest, ButtonsAndNamesGoIntoTheText) {
   d.BtnClick(d.Buttons[14]);  // sqr replaces
   EXPECT_EQ(d.Expression(), "sqr()*sin(+(k))");
 
+  // The calculator's value goes in at the caret.
+  d.SetExpression("2*");
+  Select(d, 2, 0);
+  d.RxCalcEdit->SetValue(1.0 / 3.0);
+  d.RxCalcEditExit(d.RxCalcEdit);
+  EXPECT_EQ(d.Expression(), "2*0.33333333");
+  EXPECT_EQ(d.RxCalcEdit->Width(), d.RxCalcEdit->ButtonWidth() + 4);
+
   // A double click on an identifier inserts its name without the comment.
   d.SetExpression("");
   d.TreeView->SetSelected(d.TreeView->Roots(0));
