@@ -157,6 +157,11 @@ TEST_F(ListFormTest, ANestedListRecordsTheParentsCopyAndReleasesDeletedElements)
   ASSERT_EQ(Editor->Steps.size(), 1u);
   EXPECT_EQ(Editor->Steps[0].Kind, model::meElement);
   EXPECT_EQ(Editor->Steps[0].Record, parentBefore);
+  // The nested list's tabs are the child nodes of the outer element.
+  outer->IdentData = 4;
+  nested->SetNodeChildren();
+  EXPECT_EQ(Editor->TreeCalls.back(), "children 4 0 p1 p2 p3 p4");
+  EXPECT_EQ(outer->LocalListForm(), nested);
 
   std::string deletedName;
   nested->OnDeleteElement = [&](model::TBasicElement* E, bool) { deletedName = E->Name(); };
