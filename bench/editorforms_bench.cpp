@@ -13,18 +13,17 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "bench/BenchGlobalBodies.h"
+#include "bench/OffscreenBenchMain.h"
 #include "bench/PairTiming.h"
 #include "expr/IdentifierNames.h"
 #include "forms/DataForm.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
-#include "platform/ui/Controls.h"
 
 namespace zq::bench {
 namespace {
@@ -136,12 +135,4 @@ BENCHMARK(BM_AcceptedEditsWithPlacement)->Arg(1000)->Arg(10000)->Iterations(3)->
 }  // namespace
 }  // namespace zq::bench
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  zq::ui::InitWindowingLayer();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return zq::bench::RunOffscreenBenchmarks(argc, argv); }

@@ -6,17 +6,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchGlobalBodies.h"
+#include "bench/OffscreenBenchMain.h"
 #include "bench/PairTiming.h"
 #include "forms/DataForm.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
-#include "platform/ui/Controls.h"
 
 namespace zq::bench {
 namespace {
@@ -67,12 +66,4 @@ BENCHMARK(BM_PairReplaceData)->Arg(1000)->Arg(10000)->Iterations(10)->UseManualT
 }  // namespace
 }  // namespace zq::bench
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  zq::ui::InitWindowingLayer();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return zq::bench::RunOffscreenBenchmarks(argc, argv); }
