@@ -7,6 +7,7 @@
 #include "forms/tests/FormsTestSupport.h"
 #include "base/ui/IconsUnit.h"
 #include "model/bodies/Body.h"
+#include "platform/ui/CommonDialogs.h"
 
 namespace zq::testing {
 namespace {
@@ -255,6 +256,18 @@ TEST_F(ListFormTest, TabsFollowTheListAndTheActiveElement) {
   staying->ReplaceData(three);
   EXPECT_FALSE(staying->tcDataList->SelectTabByUser(1));
   EXPECT_EQ(staying->cData()->Name(), "x");
+}
+
+TEST_F(ListFormTest, TheCopyMenuPutsTheRecordOnTheClipboard) {
+  TDataListForm* form = MakeForm(MakeList({"Arm"}));
+  ui::Clipboard().SetAsText("before");
+  form->miToFile->Click();
+  EXPECT_EQ(ui::Clipboard().AsText(), "before");
+  form->miToClipboard->Click();
+  TStringList lines;
+  form->cData()->Save(lines);
+  EXPECT_EQ(ui::Clipboard().AsText(), lines.Text());
+  EXPECT_NE(ui::Clipboard().AsText().find("Arm"), std::string::npos);
 }
 
 TEST_F(ListFormTest, CommentsMarkTheModelWithoutAStep) {
