@@ -177,6 +177,25 @@ TEST_F(ListFormTest, ANestedListRecordsTheParentsCopyAndReleasesDeletedElements)
   EXPECT_EQ(nested->cData()->Name(), "p2");
 }
 
+TEST_F(ListFormTest, AChildNodeChosenInTheTreeShowsItsElementInTheNestedList) {
+  TDataListForm* outer = MakeForm(MakeList({"Frame"}));
+  TDataListForm* nested = MakeForm(MakeList({"p1", "p2", "p3"}), outer);
+  nested->SetNodeChildren();
+  ASSERT_EQ(outer->LocalListForm(), nested);
+  outer->SetLDataIndex(2);
+  EXPECT_EQ(outer->LDataIndex(), 2);
+  EXPECT_EQ(nested->cData()->Name(), "p3");
+  EXPECT_EQ(nested->DataList()->Tag, 2);
+  EXPECT_TRUE(outer->HaveExplorerNodes);
+  // A list three deep shows no child nodes of its own.
+  TDataListForm* deeper = MakeForm(MakeList({"q"}), nested);
+  EXPECT_EQ(deeper->ListLevel(), 3);
+  const size_t calls = Editor->TreeCalls.size();
+  deeper->SetNodeChildren();
+  EXPECT_EQ(Editor->TreeCalls.size(), calls);
+  EXPECT_EQ(outer->LocalListForm(), nullptr);
+}
+
 TEST_F(ListFormTest, DeletingAsksAndANoChangesNothing) {
   numerics::TOOList* list = MakeList({"a", "b"});
   TDataListForm* outer = MakeForm(MakeList({"Frame"}));
