@@ -263,6 +263,7 @@ $ Expression checks: constant expressions, the interpreter and model variables.
 350=unknown name
 351=a closing bracket is missing
 352=square root of a negative number
+1383=Identifiers
 1388=The model variable %s cannot stand in this kind of expression.
 1508=The model variable %s depends on itself.
 
@@ -309,6 +310,7 @@ $ Force elements: law check, caption and result names.
 311="$ ---------------- Bipolar forces"
 407=velocity
 475=force
+651=Delete the element %s?
 661=length
 
 $ Linear, special, spring and air-spring forces.
@@ -622,3 +624,14 @@ $ 3D views and the animation window.
 170175=Play / pause
 170176=t = %s s
 1762=Files of this kind cannot be opened: %s
+552=Calculator
+553=The expression is correct.
+662=time
+664=parameter
+736=Identifiers
+992=Points
+1462=Standard functions
+1463=Functions of variables
+1464=Oriented points
+1545=Expression editing
+40260=Variables

@@ -89,6 +89,11 @@ bool ExpressionUsesIdentifier(std::string_view Text, std::string_view Name);
 // Appends to List every name of Text that List holds neither as a line nor as
 // the name of a name=value line; true when one was appended.
 bool CollectIdentifiers(std::string_view Text, TStringList& List);
+// The names an expression uses, for the menu of an expression edit: every
+// identifier name and double-quoted element name of Text, once each and in
+// order of appearance, a name followed by '(' (a function) left out; true
+// when one was added.
+inline bool ExtractExpressionNames(std::string_view Text, TStringList& List) { return CollectIdentifiers(Text, List); }
 
 // ---- Signs and negation ----
 

@@ -1,7 +1,19 @@
 #pragma once
 // What an element editor form reaches of the editor window that embeds it:
-// the edited model, the active model and the notices of changed data. The
-// model editor window implements it.
+// the edited model, the active model, the undo steps, the refresh of the
+// main window and of the 3D view, and the identifier window. The model
+// editor window implements it; an editor without some of these services
+// keeps the defaults, which do nothing.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/elements/UndoRecords.h"
+
+namespace zq::ui {
+class TControl;
+}
 
 namespace zq::model {
 class TZQCustomObject;
@@ -20,6 +32,49 @@ class IEditorHost {
   virtual model::TZQMBSObject* ActiveModel() const = 0;
   // A form changed the data of its element.
   virtual void FormDataModified(model::TBasicElement* Element) = 0;
+
+  // Records one undo step of that kind holding Element (for meElement the
+  // copy of the element before the change) and the control through which
+  // the change was made. Nothing for a null element.
+  virtual void AddModifyEvent(model::TModifyEvent /*Kind*/, model::TBasicElement* /*Element*/,
+                              ui::TControl* /*Control*/) {}
+  // The model's modified state changed: the main window refreshes its undo
+  // and copy buttons.
+  virtual void ObjectDataModified(bool /*Value*/) {}
+  // The window is closing.
+  virtual bool IsQuitProcess() const { return false; }
+  // Whether the window has a 3D view, and its repaint.
+  virtual bool HasView() const { return false; }
+  virtual void RepaintView() {}
+  // The identifier window shows current values.
+  virtual void DoRefreshIdentForm() {}
+  // The inspector scrolls to the selected element's data.
+  virtual void SetScroll() {}
+  // Shows the identifier of that name in the identifier window.
+  virtual void FindIdentifier(const std::string& /*Name*/) {}
+
+  // ---- the element tree (groups are the tree's element kinds)
+  // The window shows the explorer alone.
+  virtual bool IsExplorerMode() const { return false; }
+  // Adds and selects an element node at the end of the group.
+  virtual void TreeAddNode(int /*Group*/, const std::string& /*Name*/) {}
+  virtual void TreeRemoveNode(int /*Group*/, int /*Index*/) {}
+  virtual void TreeSetNodeName(int /*Group*/, int /*Index*/, const std::string& /*Name*/) {}
+  // Selects element Index of the group (-1: no element of the group).
+  virtual void TreeSelectNode(int /*Group*/, int /*Index*/) {}
+  // Makes the child nodes of an element match Children (caption and kind
+  // of child); null removes them.
+  virtual void TreeSetChildren(int /*Group*/, int /*Index*/,
+                               const std::vector<std::pair<std::string, int>>* /*Children*/) {}
+  virtual void TreeSelectChild(int /*Index*/) {}
+  virtual void TreeRefreshIcons() {}
+  // Refreshes the icon of element Index of the active group (Child -1: the
+  // element's own); true when a node was refreshed.
+  virtual bool TreeModifyIcon(int /*Index*/, int /*Child*/) { return false; }
+  // What the 3D view draws.
+  virtual void SetDrawnObject(TObject* /*Object*/) {}
+  // The main window refreshes its copy, paste and save-as buttons.
+  virtual void RefreshCopyButtons() {}
 };
 
 }  // namespace zq::forms

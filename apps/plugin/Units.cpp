@@ -16,6 +16,7 @@
 #include "cad/CadSketches.h"
 #include "shell/ShellStartup.h"
 #include "expr/ContinuumIdentifiers.h"
+#include "forms/ExpressionDialog.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
 #include "numerics/DyxSt.h"
@@ -87,6 +88,7 @@ void StartupUnits() {
     if (!ShowsWindows()) return;
     base::InstallBaseWindows();
     results::InstallVarCorrectForm();
+    forms::InstallExpressionDialog();
     gWindowsInstalled = true;
   });
 

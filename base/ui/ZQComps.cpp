@@ -1,6 +1,9 @@
 #include "base/ui/ZQComps.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QFont>
 #include <QImage>
 #include <QListWidget>
@@ -326,6 +329,47 @@ void TZQComboBoxEx::DropDown() {
   Combo()->showPopup();
   popup->resize(Width(), DropDownHeight());
   popup->setUpdatesEnabled(true);
+}
+
+// ---- TZqRXSpinEdit
+
+void TZqRXSpinEdit::Change() {
+  if (ButtonUsed) ui::TRxSpinEdit::Change();
+}
+
+bool TZqRXSpinEdit::WidgetEvent(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::KeyPress: {
+      if (fInKey) return false;  // the widget's own turn, the flag still set
+      const int key = static_cast<QKeyEvent*>(Event)->key();
+      const bool commit = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                          key == Qt::Key_PageDown || key == Qt::Key_Return || key == Qt::Key_Enter;
+      if (!commit) break;
+      const bool old = ButtonUsed;
+      fInKey = true;
+      ButtonUsed = true;
+      try {
+        // The key handlers first; a key they leave goes to the widget while
+        // the flag is still set, so that its step reports the change.
+        if (!ui::TRxSpinEdit::WidgetEvent(Watched, Event)) QCoreApplication::sendEvent(Watched, Event);
+      } catch (...) {
+        // Nothing passes through the window system.
+      }
+      ButtonUsed = old;
+      fInKey = false;
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // The arrow buttons step while the button is held.
+      ButtonUsed = true;
+      break;
+    case QEvent::MouseButtonRelease:
+      ButtonUsed = false;
+      break;
+    default: break;
+  }
+  return ui::TRxSpinEdit::WidgetEvent(Watched, Event);
 }
 
 }  // namespace zq::base

@@ -127,11 +127,22 @@ class TZQStringGrid : public ui::TStringGrid {
 
 enum TShiftKey { skCtrl, skShift, skAlt };
 
+// The spin edit of the editor forms. Its change event reports committed
+// changes only: it fires while ButtonUsed is set, which the control sets
+// itself around the steps of its arrow buttons and arrow keys and around the
+// handling of Enter; typing alone reports nothing. Forms set the flag around
+// their own calls of their change handlers.
 class TZqRXSpinEdit : public ui::TRxSpinEdit {
   ZQ_CLASS(TZqRXSpinEdit, ui::TRxSpinEdit)
  public:
   explicit TZqRXSpinEdit(ui::TComponent* Owner) : ui::TRxSpinEdit(Owner) {}
   TShiftKey ShiftKey = skCtrl;
+  bool ButtonUsed = false;
+  void Change() override;
+  bool WidgetEvent(QObject* Watched, QEvent* Event) override;
+
+ private:
+  bool fInKey = false;
 };
 
 class TZQPanel : public ui::TPanel {

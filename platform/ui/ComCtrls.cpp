@@ -1,5 +1,7 @@
 #include "platform/ui/ComCtrls.h"
 
+#include <QMouseEvent>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -57,6 +59,8 @@ void TTabSheet::SetTabVisible(bool Value) {
 
 TPageControl::TPageControl(TComponent* Owner) : TWinControl(Owner, new QTabWidget) {
   QObject::connect(Tabs(), &QTabWidget::currentChanged, [this](int) {
+    // Pages removed while the control is destroyed change nothing.
+    if (ComponentState().Contains(csDestroying)) return;
     if (!fByCode && OnChange) OnChange(this);
     fLastIndex = ActivePageIndex();
   });
@@ -66,6 +70,7 @@ TPageControl::TPageControl(TComponent* Owner) : TWinControl(Owner, new QTabWidge
 TPageControl::~TPageControl() {
   MarkDestroying();
   for (TTabSheet* p : fPages) p->fPageControl = nullptr;
+  fPages.clear();
 }
 
 QTabWidget* TPageControl::Tabs() const { return static_cast<QTabWidget*>(Widget()); }
@@ -163,7 +168,17 @@ TTabControl::TTabControl(TComponent* Owner) : TWinControl(Owner, new QWidget) {
   QObject::connect(fBar, &QTabBar::currentChanged, [this](int) {
     if (!fByCode && OnChange) OnChange(this);
   });
+  WatchWidget(fBar);
   SetBounds(0, 0, 289, 193);
+}
+
+bool TTabControl::SelectTabByUser(int Index) {
+  if (Index < 0 || Index >= fBar->count() || Index == fBar->currentIndex()) return false;
+  bool allow = true;
+  if (OnChanging) OnChanging(this, allow);
+  if (!allow) return false;
+  fBar->setCurrentIndex(Index);
+  return true;
 }
 
 QWidget* TTabControl::ClientWidget() const { return fArea; }
@@ -196,6 +211,15 @@ void TTabControl::LayoutArea() {
 
 bool TTabControl::WidgetEvent(QObject* Watched, QEvent* Event) {
   if (Watched == Widget() && Event->type() == QEvent::Resize) LayoutArea();
+  if (Watched == fBar && Event->type() == QEvent::MouseButtonPress && OnChanging) {
+    // A click on another tab is the user's choice: it may be refused.
+    const int index = fBar->tabAt(static_cast<QMouseEvent*>(Event)->position().toPoint());
+    if (index >= 0 && index != fBar->currentIndex()) {
+      bool allow = true;
+      OnChanging(this, allow);
+      if (!allow) return true;
+    }
+  }
   return TWinControl::WidgetEvent(Watched, Event);
 }
 

@@ -84,6 +84,11 @@ class TTabControl : public TWinControl {
   // Refreshes the tabs' images.
   void UpdateTabImages();
   TNotifyEvent OnChange;
+  // Asked before the user's choice of another tab; false keeps the tab.
+  std::function<void(TObject* Sender, bool& AllowChange)> OnChanging;
+  // Chooses tab Index as a user would: OnChanging may refuse, OnChange
+  // follows. True when the tab changed.
+  bool SelectTabByUser(int Index);
   QWidget* ClientWidget() const override;
   bool WidgetEvent(QObject* Watched, QEvent* Event) override;
   QTabBar* Bar() const { return fBar; }

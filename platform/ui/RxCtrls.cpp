@@ -1,6 +1,8 @@
 #include "platform/ui/RxCtrls.h"
 
 #include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QIcon>
 #include <QLineEdit>
 #include <QLocale>
@@ -133,11 +135,15 @@ TRxSpinEdit::TRxSpinEdit(TComponent* Owner) : TWinControl(Owner, new QDoubleSpin
   s->setGroupSeparatorShown(false);
   s->setKeyboardTracking(true);
   QObject::connect(s, &QDoubleSpinBox::valueChanged, [this](double) {
-    if (!fByCode && OnChange) OnChange(this);
+    if (!fByCode) Change();
   });
   SetValueType(vtInteger);
   ApplyRange();
   SetBounds(0, 0, 121, 21);
+}
+
+void TRxSpinEdit::Change() {
+  if (OnChange) OnChange(this);
 }
 
 QDoubleSpinBox* TRxSpinEdit::SpinBox() const { return static_cast<QDoubleSpinBox*>(Widget()); }
@@ -187,6 +193,120 @@ std::string TRxSpinEdit::Caption() const { return S(SpinBox()->text()); }
 void TRxSpinEdit::SetCaption(const std::string& Value) {
   double v;
   if (TryTextToFloat(Value, v)) SetValue(v);
+}
+
+// ---- TRxCalcEdit -----------------------------------------------------------
+
+TRxCalcEdit::TRxCalcEdit(TComponent* Owner) : TCustomComboEdit(Owner) {}
+
+TRxCalcEdit::~TRxCalcEdit() {
+  MarkDestroying();
+  delete fPopup;
+}
+
+double TRxCalcEdit::Value() const {
+  double v = 0;
+  return TryTextToFloat(Text(), v) ? v : 0;
+}
+
+void TRxCalcEdit::SetValue(double Value) {
+  std::string t = FloatToStrFixed(Value, std::max(0, DecimalPlaces));
+  if (t.find('.') != std::string::npos) {
+    while (!t.empty() && t.back() == '0') t.pop_back();
+    if (!t.empty() && t.back() == '.') t.pop_back();
+  }
+  if (t == "-0") t = "0";
+  SetText(t);
+}
+
+bool TRxCalcEdit::CalculatorShown() const { return fPopup && fPopup->isVisible(); }
+
+std::string TRxCalcEdit::CalculatorDisplay() const {
+  return fEntry.empty() ? FloatToStrGeneral(fAccumulator, 15) : fEntry;
+}
+
+void TRxCalcEdit::ApplyPending() {
+  double entry = 0;
+  if (fEntry.empty() || !TryTextToFloat(fEntry, entry)) entry = fAccumulator;
+  switch (fPending) {
+    case '+': fAccumulator += entry; break;
+    case '-': fAccumulator -= entry; break;
+    case '*': fAccumulator *= entry; break;
+    case '/': fAccumulator = entry != 0 ? fAccumulator / entry : 0; break;
+    default: fAccumulator = entry; break;
+  }
+  fPending = 0;
+  fEntry.clear();
+}
+
+void TRxCalcEdit::CalculatorKey(const std::string& Key) {
+  if (Key.size() == 1 && ((Key[0] >= '0' && Key[0] <= '9') || Key[0] == '.')) {
+    if (fFresh) {
+      fEntry.clear();
+      fFresh = false;
+    }
+    if (Key[0] == '.' && fEntry.find('.') != std::string::npos) return;
+    fEntry += Key;
+    if (fEntry == ".") fEntry = "0.";
+  } else if (Key == "+" || Key == "-" || Key == "*" || Key == "/") {
+    if (!fEntry.empty() || fPending == 0) ApplyPending();
+    fPending = Key[0];
+    fFresh = true;
+  } else if (Key == "=") {
+    ApplyPending();
+    fFresh = true;
+  } else if (Key == "C") {
+    fEntry.clear();
+    fAccumulator = 0;
+    fPending = 0;
+    fFresh = true;
+  } else if (Key == "+/-") {
+    if (!fEntry.empty())
+      fEntry = fEntry[0] == '-' ? fEntry.substr(1) : "-" + fEntry;
+    else
+      fAccumulator = -fAccumulator;
+  } else if (Key == "OK") {
+    ApplyPending();
+    SetValue(fAccumulator);
+    if (fPopup) fPopup->hide();
+    if (OnChange) OnChange(this);
+  }
+  if (fDisplay) fDisplay->setText(Q(CalculatorDisplay()));
+}
+
+void TRxCalcEdit::ButtonClick() {
+  fAccumulator = Value();
+  fEntry.clear();
+  fPending = 0;
+  fFresh = true;
+  if (!fPopup) {
+    fPopup = new QWidget(Widget(), Qt::Popup);
+    auto* grid = new QGridLayout(fPopup);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(2);
+    fDisplay = new QLabel(fPopup);
+    fDisplay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    fDisplay->setFrameShape(QFrame::Panel);
+    fDisplay->setFrameShadow(QFrame::Sunken);
+    grid->addWidget(fDisplay, 0, 0, 1, 4);
+    const char* keys[5][4] = {{"7", "8", "9", "/"}, {"4", "5", "6", "*"}, {"1", "2", "3", "-"},
+                              {"0", ".", "+/-", "+"}, {"C", "=", "OK", nullptr}};
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; c < 4; ++c) {
+        if (!keys[r][c]) continue;
+        auto* b = new QToolButton(fPopup);
+        const std::string key = keys[r][c];
+        b->setText(Q(key));
+        b->setMinimumSize(28, 22);
+        QObject::connect(b, &QToolButton::clicked, [this, key] { CalculatorKey(key); });
+        grid->addWidget(b, r + 1, c);
+      }
+  }
+  fDisplay->setText(Q(CalculatorDisplay()));
+  fPopup->adjustSize();
+  fPopup->move(Widget()->mapToGlobal(QPoint(0, Widget()->height())));
+  fPopup->show();
+  if (OnButtonClick) OnButtonClick(this);
 }
 
 }  // namespace zq::ui

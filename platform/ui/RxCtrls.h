@@ -67,6 +67,43 @@ class TComboEdit : public TCustomComboEdit {
   explicit TComboEdit(TComponent* Owner) : TCustomComboEdit(Owner) {}
 };
 
+// A number edit whose button drops a calculator. The calculator's keys
+// work on a value of their own (starting from the edit's), "=" shows the
+// result, and OK puts it into the edit; Esc or a click elsewhere closes it
+// without a change.
+class TRxCalcEdit : public TCustomComboEdit {
+  ZQ_CLASS(TRxCalcEdit, TCustomComboEdit)
+ public:
+  explicit TRxCalcEdit(TComponent* Owner);
+  ~TRxCalcEdit() override;
+  // The text as a number ('.' decimal separator), 0 when it is none.
+  double Value() const;
+  // Shows the value with at most DecimalPlaces decimals, trailing zeros
+  // dropped.
+  void SetValue(double Value);
+  int DecimalPlaces = 2;
+  // The display format of the design (kept for the forms that set it).
+  std::string DisplayFormat;
+  // Drops the calculator below the edit.
+  void ButtonClick() override;
+  bool CalculatorShown() const;
+  // A key of the calculator as a person presses it: "0" to "9", ".", "+",
+  // "-", "*", "/", "=", "C" (clear), "+/-" (sign), "OK" (puts the result
+  // into the edit and closes).
+  void CalculatorKey(const std::string& Key);
+  // What the calculator's display shows.
+  std::string CalculatorDisplay() const;
+
+ private:
+  void ApplyPending();
+  QWidget* fPopup = nullptr;
+  class QLabel* fDisplay = nullptr;
+  std::string fEntry;
+  double fAccumulator = 0;
+  char fPending = 0;
+  bool fFresh = true;
+};
+
 enum TValueType { vtInteger, vtFloat, vtHex };
 
 // A number edit with up and down buttons; '.' is its decimal separator.
@@ -91,6 +128,8 @@ class TRxSpinEdit : public TWinControl {
   std::string Caption() const override;
   void SetCaption(const std::string& Value) override;
   TNotifyEvent OnChange;
+  // Reports a change of the value made by the user (runs OnChange).
+  virtual void Change();
   QDoubleSpinBox* SpinBox() const;
 
  private:
