@@ -153,6 +153,10 @@ constexpr int kMinRowsPerWorker = 64;
 constexpr int kFirstSkip = 8;
 // Blocks of its own the caller takes before it compares paces.
 constexpr int kFirstPaceCheck = 8;
+// The workers stay only while they make the run this much faster than the
+// caller alone: a gain within the noise of a busy machine does not pay for
+// the waits it risks.
+constexpr double kLeastGain = 1.1;
 constexpr int kLongestSkip = 256;
 
 // The sequential routine's order, column by column, stopping at a failed
@@ -254,15 +258,15 @@ void FactoriseRows(TCholeskyRun& R, int t) {
       if (stopped) break;
     }
     // The caller finishes alone once the blocks taken by everybody come
-    // slower than the caller's own blocks would without waiting (other
+    // hardly faster than the caller's own blocks would without waiting (other
     // programs hold the processors the workers need): the workers take no
     // further block, and only their blocks in hand are still waited for.
-    // Slow waking workers at the start do not count: the caller takes the
-    // blocks they have not taken yet without waiting.
+    // Workers still asleep by then help nothing: the caller has taken their
+    // blocks without waiting for them.
     if (t == 0 && ++taken >= kFirstPaceCheck && !R.CallerAlone.load(std::memory_order_relaxed)) {
       const auto elapsed = std::chrono::steady_clock::now() - R.Started;
       const double all = std::min(R.NextBlock.load(std::memory_order_relaxed), blocks);
-      if (all * double((elapsed - waited).count()) < double(taken) * double(elapsed.count()))
+      if (all * double((elapsed - waited).count()) < kLeastGain * double(taken) * double(elapsed.count()))
         R.CallerAlone.store(true, std::memory_order_release);
     }
   }
@@ -329,14 +333,14 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
   }
   for (auto& w : workers) w->Run = nullptr;
   if (run.FailedAt.load(std::memory_order_acquire) <= n) Status = 1;
-  // When the run went slower than the caller alone would have gone (its
-  // time without waiting, spread over every block), or ended alone, other
+  // When the run went hardly faster than the caller alone would have gone
+  // (its time without waiting, spread over every block), or ended alone, other
   // programs hold the processors the workers need: the next runs go without
   // them, for longer each time this repeats.
   const auto total = std::chrono::steady_clock::now() - run.Started;
   const double alone = double((total - run.CallerWaited).count()) * double(run.Finished.size()) /
                        double(std::max(run.CallerBlocks, 1));
-  if (run.CallerAlone.load(std::memory_order_relaxed) || double(total.count()) > alone) {
+  if (run.CallerAlone.load(std::memory_order_relaxed) || kLeastGain * double(total.count()) > alone) {
     Pool->fSkipSpan = std::clamp(Pool->fSkipSpan * 2, kFirstSkip, kLongestSkip);
     Pool->fSkipRuns = Pool->fSkipSpan;
   } else {
