@@ -173,22 +173,29 @@ void NoPeer(benchmark::State& state) {
 
 long StepsFor(int N) { return N >= 1000 ? 10 : N >= 100 ? 40 : 200; }
 
+// The first Runge-Kutta run of an opened chain, over the steps StepsFor
+// gives it (End its end time); false, with the benchmark skipped, when the
+// chain did not open or the run failed.
+bool FirstRungeKuttaRun(benchmark::State& state, TOurChain& Chain, int N, double& End, TRunFigures& First) {
+  if (!Chain.Open) {
+    state.SkipWithError("the chain model did not open");
+    return false;
+  }
+  End = double(StepsFor(N)) * RungeKuttaStep;
+  First = Chain.Run(2, 1e-6, End);
+  if (!First.Ok) state.SkipWithError("the run failed");
+  return First.Ok;
+}
+
 void BM_RungeKuttaEvaluation(benchmark::State& state) {
   TChain c;
   c.N = int(state.range(0));
   TOurChain ours(c);
-  if (!ours.Open) {
-    state.SkipWithError("the chain model did not open");
-    return;
-  }
   const long steps = StepsFor(c.N);
-  const double end = double(steps) * RungeKuttaStep;
+  double end = 0;
   // Evaluations per run beyond the four per step: the run's start.
-  const TRunFigures first = ours.Run(2, 1e-6, end);
-  if (!first.Ok) {
-    state.SkipWithError("the run failed");
-    return;
-  }
+  TRunFigures first;
+  if (!FirstRungeKuttaRun(state, ours, c.N, end, first)) return;
   const double items = double(first.Evaluations);
   auto oursSide = [&](bench::TLap& lap) {
     lap.Start();
@@ -258,17 +265,9 @@ void BM_RungeKuttaEvaluationWorkers(benchmark::State& state) {
   c.N = int(state.range(0));
   const int workers = int(state.range(1));
   TOurChain ours(c);
-  if (!ours.Open) {
-    state.SkipWithError("the chain model did not open");
-    return;
-  }
-  const long steps = StepsFor(c.N);
-  const double end = double(steps) * RungeKuttaStep;
-  const TRunFigures first = ours.Run(2, 1e-6, end);
-  if (!first.Ok) {
-    state.SkipWithError("the run failed");
-    return;
-  }
+  double end = 0;
+  TRunFigures first;
+  if (!FirstRungeKuttaRun(state, ours, c.N, end, first)) return;
   const int oldCount = numerics::ProcessorCount;
   numerics::ProcessorCount = std::max(numerics::ProcessorCount, workers);
   auto side = [&](int w) {
