@@ -11,6 +11,9 @@
 //                            "angle_difference" the largest difference of
 //                            the joint angles the two reach (checks that
 //                            both integrate the same chain);
+//   BM_RungeKuttaEvaluationWorkers
+//                            the same with the Cholesky workers beside the
+//                            run without them, N = 300 and 1000;
 //   BM_MethodRun             one run of 0.1 s under each integration method
 //                            and tolerance: evaluations, accepted and
 //                            rejected steps, and the wall time per simulated
@@ -37,6 +40,8 @@
 #include "base/Startup.h"
 #include "bench/ChainModels.h"
 #include "bench/PairTiming.h"
+#include "numerics/DoHolets.h"
+#include "numerics/DyxSt.h"
 #include "platform/Dialogs.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
@@ -168,22 +173,29 @@ void NoPeer(benchmark::State& state) {
 
 long StepsFor(int N) { return N >= 1000 ? 10 : N >= 100 ? 40 : 200; }
 
+// The first Runge-Kutta run of an opened chain, over the steps StepsFor
+// gives it (End its end time); false, with the benchmark skipped, when the
+// chain did not open or the run failed.
+bool FirstRungeKuttaRun(benchmark::State& state, TOurChain& Chain, int N, double& End, TRunFigures& First) {
+  if (!Chain.Open) {
+    state.SkipWithError("the chain model did not open");
+    return false;
+  }
+  End = double(StepsFor(N)) * RungeKuttaStep;
+  First = Chain.Run(2, 1e-6, End);
+  if (!First.Ok) state.SkipWithError("the run failed");
+  return First.Ok;
+}
+
 void BM_RungeKuttaEvaluation(benchmark::State& state) {
   TChain c;
   c.N = int(state.range(0));
   TOurChain ours(c);
-  if (!ours.Open) {
-    state.SkipWithError("the chain model did not open");
-    return;
-  }
   const long steps = StepsFor(c.N);
-  const double end = double(steps) * RungeKuttaStep;
+  double end = 0;
   // Evaluations per run beyond the four per step: the run's start.
-  const TRunFigures first = ours.Run(2, 1e-6, end);
-  if (!first.Ok) {
-    state.SkipWithError("the run failed");
-    return;
-  }
+  TRunFigures first;
+  if (!FirstRungeKuttaRun(state, ours, c.N, end, first)) return;
   const double items = double(first.Evaluations);
   auto oursSide = [&](bench::TLap& lap) {
     lap.Start();
@@ -242,6 +254,38 @@ void BM_RungeKuttaEvaluation(benchmark::State& state) {
 }
 BENCHMARK(BM_RungeKuttaEvaluation)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_RungeKuttaEvaluation)->Arg(1000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The Cholesky workers in the run of the N = range(0) chain, range(1) of
+// them against none, interleaved: "ours" the run's microseconds per
+// evaluation with the workers, "ref" without; "ratio" below 1 is the gain.
+// The chain's mass matrix is full, so its factorisation is shared out from
+// a few hundred links on.
+void BM_RungeKuttaEvaluationWorkers(benchmark::State& state) {
+  TChain c;
+  c.N = int(state.range(0));
+  const int workers = int(state.range(1));
+  TOurChain ours(c);
+  double end = 0;
+  TRunFigures first;
+  if (!FirstRungeKuttaRun(state, ours, c.N, end, first)) return;
+  const int oldCount = numerics::ProcessorCount;
+  numerics::ProcessorCount = std::max(numerics::ProcessorCount, workers);
+  auto side = [&](int w) {
+    return [&, w](bench::TLap& lap) {
+      numerics::SetCholeskyThreadCount(w);
+      lap.Start();
+      ours.Run(2, 1e-6, end);
+    };
+  };
+  bench::TimePair(state, side(workers), side(0), 1e6, double(first.Evaluations));
+  numerics::SetCholeskyThreadCount(0);
+  numerics::ProcessorCount = oldCount;
+}
+BENCHMARK(BM_RungeKuttaEvaluationWorkers)
+    ->ArgsProduct({{300, 1000}, {2, 4}})
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Arguments: method code (0 BDF, 1 ABM, 2 Runge-Kutta, 5 Park), N, the
 // tolerance as its negative decimal exponent, and the chain: 0 for bars of

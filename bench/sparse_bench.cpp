@@ -134,10 +134,13 @@ ProfileSystem& BandedOf(int n, int hb) {
 }
 
 // The worker pool of range(0) workers against the sequential routine, on
-// n = 20000 with half-band range(1): "ratio" below 1 is the pool's gain.
+// order range(2) (20000 when not given) with half-band range(1) (a full
+// matrix when it is the order): "ratio" below 1 is the pool's gain. The full
+// orders 300 and 1000 are the matrices of pendulum chains of that many
+// links, below and above the work that pays for the hand-over.
 void BM_PairCholeskyPool(benchmark::State& state) {
   const int workers = int(state.range(0));
-  ProfileSystem& s = BandedOf(20000, int(state.range(1)));
+  ProfileSystem& s = BandedOf(state.range(2) > 0 ? int(state.range(2)) : 20000, int(state.range(1)));
   const int oldCount = ProcessorCount;
   ProcessorCount = std::max(ProcessorCount, workers);
   SetCholeskyThreadCount(workers);
@@ -159,8 +162,14 @@ void BM_PairCholeskyPool(benchmark::State& state) {
   ProcessorCount = oldCount;
 }
 BENCHMARK(BM_PairCholeskyPool)
-    ->ArgsProduct({{1, 2, 4}, {50, 200}})
+    ->ArgsProduct({{1, 2, 4}, {50, 100, 200}, {20000}})
+    ->ArgsProduct({{2, 4}, {1000}, {1000}})
     ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(BM_PairCholeskyPool)
+    ->ArgsProduct({{2, 4}, {300}, {300}})
+    ->Iterations(101)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -50,11 +50,20 @@ void TSimCholeskyThread::Start() {
 }
 
 void TSimCholeskyThread::RunStage() {
-  const TSimCholeskyStage stage = fSimCholeskyStage.load(std::memory_order_acquire);
+  TSimCholeskyStage stage = fSimCholeskyStage.load(std::memory_order_acquire);
   if (stage == scsWait) return;
-  if (stage == scsDecomposition && Run) FactoriseRows(*Run, ThreadIndex);
+  if (stage == scsDecomposition) {
+    // Taken up, unless the caller has taken it back meanwhile.
+    if (!fSimCholeskyStage.compare_exchange_strong(stage, scsRunning, std::memory_order_acq_rel)) return;
+    if (Run) FactoriseRows(*Run, ThreadIndex);
+  }
   fSimCholeskyStage.store(scsWait, std::memory_order_release);
   fSimCholeskyStage.notify_all();  // a caller may sleep on the stage
+}
+
+bool TSimCholeskyThread::Revoke() {
+  TSimCholeskyStage expected = scsDecomposition;
+  return fSimCholeskyStage.compare_exchange_strong(expected, scsWait, std::memory_order_acq_rel);
 }
 
 void TSimCholeskyThread::WaitUntilIdle() {
@@ -90,6 +99,7 @@ TCholeskyThreadPool::~TCholeskyThreadPool() { SetCount(0); }
 void TCholeskyThreadPool::SetCount(int n) {
   std::lock_guard<std::mutex> lock(fUse);
   fSkipRuns = fSkipSpan = 0;
+  fSharedRuns.store(0, std::memory_order_relaxed);
   n = std::min(n, ProcessorCount);
   fWorkers.clear();  // each worker ends its thread and is joined
   if (n <= 0) return;
@@ -118,13 +128,15 @@ void SetCholeskyThreadCount(int n) { CholeskyThreads().SetCount(n); }
 
 namespace {
 
-// Waits until every worker but worker 0 is back at scsWait; also when the
-// factorisation leaves early.
+// Waits until every worker but worker 0 is back at scsWait, taking back the
+// stages not taken up yet (a worker that wakes late finds nothing to do and
+// is not waited for); also when the factorisation leaves early.
 struct TStageBarrier {
   std::vector<std::unique_ptr<TSimCholeskyThread>>& Workers;
   int Used = 1;
   void Wait() {
-    for (int k = 1; k < Used; ++k) Workers[size_t(k)]->WaitUntilIdle();
+    for (int k = 1; k < Used; ++k)
+      if (!Workers[size_t(k)]->Revoke()) Workers[size_t(k)]->WaitUntilIdle();
   }
   ~TStageBarrier() { Wait(); }
 };
@@ -139,6 +151,12 @@ constexpr int kMinRowsPerWorker = 64;
 // Runs left to the caller after a run in which the workers were late: the
 // first time, and at most when it keeps happening.
 constexpr int kFirstSkip = 8;
+// Blocks of its own the caller takes before it compares paces.
+constexpr int kFirstPaceCheck = 8;
+// The workers stay only while they make the run this much faster than the
+// caller alone: a gain within the noise of a busy machine does not pay for
+// the waits it risks.
+constexpr double kLeastGain = 1.1;
 constexpr int kLongestSkip = 256;
 
 // The sequential routine's order, column by column, stopping at a failed
@@ -239,15 +257,23 @@ void FactoriseRows(TCholeskyRun& R, int t) {
       }
       if (stopped) break;
     }
-    // The caller finishes alone when it has spent much of the run so far
-    // waiting for rows of the workers (other programs hold the processors):
-    // the workers take no further block, and only their blocks in hand are
-    // still waited for.
-    if (t == 0 && ++taken >= 8 && !R.CallerAlone.load(std::memory_order_relaxed) &&
-        waited * 8 > std::chrono::steady_clock::now() - R.Started)
-      R.CallerAlone.store(true, std::memory_order_release);
+    // The caller finishes alone once the blocks taken by everybody come
+    // hardly faster than the caller's own blocks would without waiting (other
+    // programs hold the processors the workers need): the workers take no
+    // further block, and only their blocks in hand are still waited for.
+    // Workers still asleep by then help nothing: the caller has taken their
+    // blocks without waiting for them.
+    if (t == 0 && ++taken >= kFirstPaceCheck && !R.CallerAlone.load(std::memory_order_relaxed)) {
+      const auto elapsed = std::chrono::steady_clock::now() - R.Started;
+      const double all = std::min(R.NextBlock.load(std::memory_order_relaxed), blocks);
+      if (all * double((elapsed - waited).count()) < kLeastGain * double(taken) * double(elapsed.count()))
+        R.CallerAlone.store(true, std::memory_order_release);
+    }
   }
-  if (t == 0) R.CallerWaited = waited;
+  if (t == 0) {
+    R.CallerWaited = waited;
+    R.CallerBlocks = taken;
+  }
 }
 
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
@@ -277,6 +303,7 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     DecomposeOnCaller(A, n, Status, First, Last);
     return;
   }
+  Pool->fSharedRuns.fetch_add(1, std::memory_order_relaxed);
   TCholeskyRun run;
   run.A = A;
   run.n = n;
@@ -300,14 +327,20 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     for (int k = 1; k < T; ++k) workers[size_t(k)]->SetSimCholeskyStage(scsDecomposition);
     workers[0]->SetSimCholeskyStage(scsDecomposition);
     workers[0]->RunStage();
+    const auto done = std::chrono::steady_clock::now();
+    barrier.Wait();
+    run.CallerWaited += std::chrono::steady_clock::now() - done;
   }
   for (auto& w : workers) w->Run = nullptr;
   if (run.FailedAt.load(std::memory_order_acquire) <= n) Status = 1;
-  // When the caller spent much of the run waiting for rows of the workers
-  // (other programs hold the processors), the next runs go without them,
-  // for longer each time this repeats.
+  // When the run went hardly faster than the caller alone would have gone
+  // (its time without waiting, spread over every block), or ended alone, other
+  // programs hold the processors the workers need: the next runs go without
+  // them, for longer each time this repeats.
   const auto total = std::chrono::steady_clock::now() - run.Started;
-  if (run.CallerAlone.load(std::memory_order_relaxed) || run.CallerWaited * 4 > total) {
+  const double alone = double((total - run.CallerWaited).count()) * double(run.Finished.size()) /
+                       double(std::max(run.CallerBlocks, 1));
+  if (run.CallerAlone.load(std::memory_order_relaxed) || kLeastGain * double(total.count()) > alone) {
     Pool->fSkipSpan = std::clamp(Pool->fSkipSpan * 2, kFirstSkip, kLongestSkip);
     Pool->fSkipRuns = Pool->fSkipSpan;
   } else {

@@ -133,15 +133,21 @@ void CholeskyForward(MatrRPtr L, VectRPtr b, int n, VectIPtr First) {
   }
 }
 
+// The factorisation of the solves: shared out while the program's pool
+// holds workers (the same numbers; a failed pivot stops it at its column).
+void DecomposeForSolve(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last) {
+  if (CholeskyThreads().Count() > 0)
+    ProfileCholeskyDecomposeParallel(A, n, Status, First, Last, &CholeskyThreads());
+  else
+    ProfileCholeskyDecompose(A, n, Status, First, Last, nullptr);
+}
+
 }  // namespace
 
 void ProfileCholeskySolve(MatrRPtr A, VectRPtr b, int n, int& Status, VectIPtr First, VectIPtr Last,
                           bool Decomposed) {
   if (!Decomposed) {
-    if (CholeskyThreads().Count() > 0)
-      ProfileCholeskyDecomposeParallel(A, n, Status, First, Last, &CholeskyThreads());
-    else
-      ProfileCholeskyDecompose(A, n, Status, First, Last, nullptr);
+    DecomposeForSolve(A, n, Status, First, Last);
     if (Status != 0) return;
   }
   CholeskyForward(A, b, n, First);
@@ -195,7 +201,7 @@ void ProfileCholeskySolveMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NRhs, i
   Status = 0;
   if (ComputeLast) ProfileColumnEnds(n, First, Last);
   if (!Decomposed) {
-    ProfileCholeskyDecompose(A, n, Status, First, Last, nullptr);
+    DecomposeForSolve(A, n, Status, First, Last);
     if (Status != 0) return;
   }
   ProfileCholeskySubstituteMulti(A, B, n, NRhs, Status, First, Last, false);

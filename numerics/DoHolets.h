@@ -59,7 +59,8 @@ void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, Vect
 // while the worker pool holds workers).
 void ProfileCholeskySolve(MatrRPtr A, VectRPtr b, int n, int& Status, VectIPtr First, VectIPtr Last,
                           bool Decomposed);
-// Solves for NRhs (1..3) right-hand sides in place.
+// Solves for NRhs (1..3) right-hand sides in place, factorising first unless
+// Decomposed (in parallel while the worker pool holds workers).
 void ProfileCholeskySolveMulti(MatrRPtr A, const Vec3RPtr& B, int n, int NRhs, int& Status, VectIPtr First,
                                VectIPtr Last, bool ComputeLast, bool Decomposed);
 // The substitution part for a factorised matrix; sets Status only to 2.
@@ -109,7 +110,9 @@ void ComplexProfileSolve(MatrRPtr Re, MatrRPtr Im, const Vec3RPtr& BRe, const Ve
 
 // ------------------------------------------------- parallel Cholesky workers
 
-enum TSimCholeskyStage : int32_t { scsWait, scsDecomposition, scsForwardTrace, scsBackTrace, scsQuit };
+// scsRunning: a worker has taken up the decomposition it was given; until
+// then the caller may take the stage back.
+enum TSimCholeskyStage : int32_t { scsWait, scsDecomposition, scsForwardTrace, scsBackTrace, scsQuit, scsRunning };
 
 class TCholeskyThreadPool;
 
@@ -129,6 +132,7 @@ struct TCholeskyRun {
   std::atomic<bool> CallerAlone{false};
   std::chrono::steady_clock::time_point Started;
   std::chrono::steady_clock::duration CallerWaited{};  // by worker 0
+  int CallerBlocks = 0;                                // taken by worker 0
 };
 
 // Worker t's part of the run: blocks until none is left (or, for the
@@ -153,6 +157,9 @@ class TSimCholeskyThread {
 
   // Returns once the worker is back at scsWait.
   void WaitUntilIdle();
+  // Takes back a decomposition stage the worker has not taken up yet; false
+  // when it has (or was not given one).
+  bool Revoke();
   // Starts the worker's thread (workers 1 and up).
   void Start();
   bool Running() const { return fThread.joinable(); }
@@ -200,6 +207,8 @@ class TCholeskyThreadPool {
   void SetCount(int n);
   int Count() const { return int(fWorkers.size()); }
   TSimCholeskyThread& Worker(int k) { return *fWorkers[size_t(k)]; }
+  // Factorisations handed to the workers since the pool was sized.
+  int64_t SharedRuns() const { return fSharedRuns.load(std::memory_order_relaxed); }
 
  private:
   friend void ProfileCholeskyDecomposeParallel(MatrRPtr, int, int&, VectIPtr, VectIPtr, TCholeskyThreadPool*);
@@ -207,6 +216,7 @@ class TCholeskyThreadPool {
   // Factorisations still left to the caller alone after the workers were
   // late, and the length of the last such span.
   int fSkipRuns = 0, fSkipSpan = 0;
+  std::atomic<int64_t> fSharedRuns{0};
   std::vector<std::unique_ptr<TSimCholeskyThread>> fWorkers;
 };
 
@@ -221,8 +231,10 @@ void SetCholeskyThreadCount(int n);
 // means the program's pool; a pool that is empty, or in use by another
 // factorisation, leaves the work to the sequential routine. A pool of one, a
 // profile whose rows are short on average (under 100 elements left of the
-// diagonal), fewer than 64 rows a worker, and the runs after one in which
-// the caller mostly waited for the workers run on the caller alone.
+// diagonal), fewer than 64 rows a worker, and the runs after one that went
+// slower than the caller alone would have run on the caller alone. Workers
+// that have not woken up by the time the caller is through are not waited
+// for.
 void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                                       TCholeskyThreadPool* Pool = nullptr);
 

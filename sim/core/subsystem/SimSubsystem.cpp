@@ -22,10 +22,6 @@ using namespace numerics;
 
 std::vector<TSimSubsystem*> SimSubsystems;
 
-int SimSubsystemCount() { return SimSubsystems.empty() ? 0 : int(SimSubsystems.size()) - 1; }
-
-TSimSubsystem* GetSimSubsystem(int s) { return s >= 1 && s <= SimSubsystemCount() ? SimSubsystems[size_t(s)] : nullptr; }
-
 namespace {
 
 // Resizes a vector to n entries keeping the first ones; new entries are 0.
