@@ -434,7 +434,12 @@ void TAnimationWindow::FormPaint() {
   ++PaintRequests;
   const auto start = std::chrono::steady_clock::now();
   GLView->SetOrientation(AViewR);
-  if (fDrawMode == dmSimpleDraw) GLView->RefreshView(true);
+  if (fDrawMode == dmGabariteComputation) {
+    // Extents only: the scene is walked without OpenGL.
+    SingleAWindDraw();
+    return;
+  }
+  GLView->RefreshView(true);
   if (GLView->HasContext()) {
     GLView->ViewClear();
     SingleAWindDraw();

@@ -32,10 +32,13 @@
 namespace zq::model {
 class TGrid;
 }
+namespace zq::graphics {
+class TGraphicObject;
+class TFace;
+}
 
 namespace zq::views {
 
-enum TGraphicsType { gtWireFrame = 0, gtHiddenLineRemoved = 1, gtShadedWithEdges = 2, gtShaded = 3 };
 enum TMouseOperation {
   moNone, moShift, moZoomInOut, moRotate, moSCByNormalAndPoint, moSCBy3Point, moSCBy4Point, moDragBody,
   moSetComponent, moGetNormal, moGetSC, moVectorByNormal, moVectorBy2Points, moPointBy2Points, moSinglePoint,
@@ -229,6 +232,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // ---- the view's owner
   double ViewCharactSize() const override { return fCharactSize; }
   bool ViewHiddenLineMode() const override { return fGraphicsType == gtHiddenLineRemoved; }
+  TGraphicsType ViewGraphicsType() const override { return fGraphicsType; }
   void ViewProjectionChanged(bool HasContext) override;
   void ViewBackgroundChanged(TColor Color) override;
 
@@ -244,6 +248,48 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   virtual void GetMemWinVars() {}
   // Puts the element's pick name into the picking stream.
   void AWinGLPathThrough(model::TBasicElement* Element);
+
+  // ---- drawing of the scene (AnimationDraw.cpp)
+  // Frame begin and end of the derived windows; nothing while extents are
+  // gathered.
+  void ClearDrawing();
+  void FinishDrawing();
+  // A graphic object placed by Aoi and Rcenter (model units): its
+  // references to objects earlier in the model's list, its elements, the
+  // selection mark (ShowGabarits), brackets and axes. eLength stretches the
+  // object along its z axis (two-point elements). Every flag, width,
+  // material and vertex height changed for the drawing is put back, also
+  // when the drawing throws.
+  void DrawGO(graphics::TGraphicObject* GO, const TMatrix3& Aoi, const TVector3& Rcenter, bool ShowGabarits,
+              bool ShowAxes, TObject* ZQElement, double eLength = 1);
+  // The same with one pick object per element (none beyond the array).
+  void DrawGO(graphics::TGraphicObject* GO, const TMatrix3& Aoi, const TVector3& Rcenter, bool ShowGabarits,
+              bool ShowAxes, const std::vector<TObject*>& ZQElements, double eLength = 1);
+  // One element of GO at A01 and Rc (scene units, camera translation
+  // taken off); identy = activ marks the active element.
+  void DrawElemNew(graphics::TGraphicObject& GO, graphics::TGraphicElement& GrElement, int identy, int activ,
+                   const TMatrix3& A01, const TVector3& Rc, TObject* ZQElement, double eLength, bool Wired = false);
+  // The triangles of a CAD face of an imported mesh element in one colour,
+  // as primitives of LineType (GL_TRIANGLES, GL_LINE_LOOP ...).
+  void DrawFace(unsigned LineType, graphics::TGraphicElement& GE, const graphics::TFace& Face, TColor Color,
+                int lWidth, bool Wired);
+  // GO stretched between r1 and r1 + r12 (model units) for a two-point
+  // element; A01 the orientation of the first body.
+  void ShowElement(graphics::TGraphicObject* GO, const TVector3& r1, const TVector3& r12, TObject* Element,
+                   bool Active, const TMatrix3& A01);
+  // The placement ShowElement gives the object: false when nothing is drawn.
+  bool StretchedPlacement(const graphics::TGraphicObject& GO, const TVector3& r12, const TMatrix3& A01,
+                          TMatrix3& P, double& k) const;
+  // The extents of one paint in view axes and scene units (zero vectors
+  // when nothing was drawn).
+  void GetObjectGabarites(TVector3& vMin, TVector3& vMax);
+  // Short axes (0.2 scene units) of frame A at r (scene units): axis AxIndex
+  // only, all for -1; without depth test unless DepthTest.
+  void DrawShortAxes(const TVector3& r, const TMatrix3& A, int AxIndex, bool DepthTest, int Width);
+  // The same at the model point r (converted to scene), x only when XOnly.
+  void DrawShortAxesEx(const TVector3& r, const TMatrix3& A, bool XOnly, bool DepthTest, int Width);
+  // Elements drawn through GLDraw (tests and the drawing-time report).
+  int ElementsDrawn = 0;
   // Paints that passed the update lock, and frames that reached OpenGL.
   int PaintRequests = 0;
   int FramesDrawn = 0;
@@ -369,6 +415,8 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
 
  private:
   void BuildLayout();
+  void DrawGOPicks(graphics::TGraphicObject* GO, const TMatrix3& Aoi, const TVector3& Rcenter, bool ShowGabarits,
+                   bool ShowAxes, TObject* Single, const std::vector<TObject*>* Many, double eLength);
 };
 
 }  // namespace zq::views
