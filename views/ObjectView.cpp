@@ -340,9 +340,12 @@ void TObjectView::GLDraw(graphics::TGraphicElement& Element, const TMatrix3& Ori
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glShadeModel(GL_FLAT);
     if (type == gtHiddenLineRemoved) {
+      // Black edges: the ambient colour is taken off as well, else the scene
+      // ambient tints them with it.
       SetColour(m.Emission, 0, 0, 0);
       SetColour(m.Diffuse, 0, 0, 0);
       SetColour(m.Specular, 0, 0, 0);
+      SetColour(m.Ambient, 0, 0, 0);
       glLineWidth(2);
     } else {
       if (Element.BoldWire) SetColour(m.Diffuse, 1, 1, 0);
