@@ -290,6 +290,51 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void DrawShortAxesEx(const TVector3& r, const TMatrix3& A, bool XOnly, bool DepthTest, int Width);
   // Elements drawn through GLDraw (tests and the drawing-time report).
   int ElementsDrawn = 0;
+
+  // ---- markers, lines, polygons and axes (AnimationMarkers.cpp)
+  // Model points are sent as GLBaseMatrix p / CharactSize (no camera
+  // translation taken off); each operation puts back the line width, point
+  // size and depth test it changes.
+  // The grid of the chosen plane and the three coordinate axes.
+  void DrawAxes();
+  // A coloured point marker (ImageIndex -2: a 1-pixel dot, else 5 pixels,
+  // with a black rim outside picking) or the icon ImageIndex; r becomes the
+  // scene point.
+  void DrawSinglePoint(TVector3& r, TObject* Point, int ImageIndex, bool DepthTest, TColor Color);
+  void DrawColorSinglePoint(TVector3& r, TObject* Point, int ImageIndex, bool DepthTest, TColor ColorIn,
+                            TColor ColorOut, int PointSize);
+  void DrawSingleOrientedPoint(const TVector3& r, const TMatrix3& A, TObject* Point, int ImageIndex, bool DepthTest);
+  void DrawSingleVector(const TVector3& r, const TVector3& Vector, TObject* Point, bool DepthTest, bool ShowPoint,
+                        int AxIndex);
+  void DrawPoint(TVector3& r, int pSize, TColor Color);
+  void DrawPoints(const std::vector<TVector3>& Points, int pSize, TColor Color);
+  void DrawElementPoint(const TVector3& Point, bool Active, TObject* Element, TColor Color, const TVector3& Position,
+                        int PtWidth);
+  void DrawElementPointSimple(const TVector3& Point, TObject* Element, const TVector3& Position);
+  void DrawSensibleIcon(const TVector3& r, int IconIndex, int szx, int szy, int dx, int dy, bool PutToFront,
+                        TObject* Element);
+  void DrawBitMap(const TVector3& r, const ui::TBitmap& BitMap);
+  void DrawLine(const TVector3& r1, const TVector3& r2, TColor Color, int lWidth);
+  void DrawSingleLine(const TVector3& r1, const TVector3& r2, TColor Color, int lWidth);
+  void DrawElementLine(const TVector3& r1, const TVector3& r2, TColor Color, int Width, bool Active,
+                       TObject* Element);
+  void DrawPoly(unsigned LineType, const std::vector<TVector3>& Points, TColor Color, int lWidth, bool Wired);
+  void DrawArrayOfPoints(const std::vector<std::vector<TVector3>>& Arrays, TColor Color);
+  void DrawSinglePolyLine(const std::vector<TVector3>& Points, bool Line, TColor Color, int lWidth) {}
+  // A filled polygon of any shape (odd rule), lit along the plane normal of
+  // its points.
+  void DrawNonConvexPoly(const std::vector<TVector3>& Points, TColor Color);
+  void DrawBox(const std::array<TVector3, 8>& Corners, TColor Color, int lWidth);
+  // Stores the mark under the mouse (drawn over each frame); a mark shown
+  // before is forgotten.
+  void DrawSelection(int X, int Y, int SelectionImage);
+  // The view's centre lies strictly inside the projected triangle of the
+  // model points.
+  bool BeamInTriangle(const TVector3& a, const TVector3& b, const TVector3& c) const;
+  // The axes triad in the lower left corner, with the direction G (model
+  // axes) when it is not zero, drawn over the frames while DrawSmallAxes.
+  void DrawStdAxes(const TVector3& G);
+  TVector3 StdAxesDirection{0.0};
   // Paints that passed the update lock, and frames that reached OpenGL.
   int PaintRequests = 0;
   int FramesDrawn = 0;
@@ -411,7 +456,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void DoClose(ui::TCloseAction& Action) override;
   // Draws the window's marks over the frame (axis triad, XOR mark, rubber
   // band) from their stored state.
-  virtual void DrawOverlay() {}
+  virtual void DrawOverlay();
 
  private:
   void BuildLayout();
