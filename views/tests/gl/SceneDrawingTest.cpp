@@ -304,3 +304,48 @@ TEST_F(SceneDrawing, FeedbackTokensDecodeThroughThePickTable) {
   EXPECT_EQ(w->GLView->DecodePickToken(0.5f), nullptr);
   EXPECT_EQ(w->GLView->DecodePickToken(99), nullptr);
 }
+
+// An L-shaped face marked non-convex: compiled into a display list on its
+// first frame and replayed on the next with the same picture; it fills the
+// L and leaves the notch. A list number marked for deletion (above
+// 1 000 000 000) is deleted and the face compiled again.
+TEST_F(SceneDrawing, NonConvexFacesAreCompiledOnceAndReplayed) {
+  model::TZQMBSObject model;
+  graphics::TGraphicObject go(&model);
+  auto* L = new graphics::TGraphicElement(&model);
+  L->SetGrElementType(graphics::TGrElementKind::POLYGON);
+  auto& p = std::get<graphics::IPolyRec>(L->inpelem);
+  p.PointList = {{{"0", "-1", "-1"}}, {{"0", "1", "-1"}}, {{"0", "1", "0"}},
+                 {{"0", "0", "0"}},   {{"0", "0", "1"}},  {{"0", "-1", "1"}}};
+  p.FaceList = {graphics::TPolyFace{1, {1, 2, 3, 4, 5, 6}}};
+  L->GetDataGraphElem(true);
+  ASSERT_NE(L->datelem, nullptr);
+  ASSERT_EQ(L->datelem->FaceCount(), 1);
+  L->datelem->apoly[0].PolyOptions.Include(graphics::poNonConvex);
+  L->fGLVisibleSide = graphics::vsBoth;
+  go.GEList.Add(L);
+  w->Scene = [&] { w->DrawGO(&go, TMatrix3::_1(), TVector3(0.0), false, false, nullptr); };
+  const TFrame first = Paint();
+  const uint32_t list = L->datelem->apoly[0].EdgeCallList;
+  EXPECT_NE(list, 0u);
+  EXPECT_TRUE(glIsList(list));
+  const double ppu = PixelsPerUnit();
+  auto at = [&](const TFrame& f, double y, double z) {
+    return f.At(int(f.W / 2.0 + y * ppu), int(f.H / 2.0 - z * ppu));
+  };
+  auto background = [](const uint8_t* px) { return px[0] == 51 && px[1] == 102 && px[2] == 153; };
+  for (auto [y, z] : {std::pair{-0.5, 0.5}, {-0.5, -0.5}, {0.5, -0.5}}) EXPECT_FALSE(background(at(first, y, z)));
+  EXPECT_TRUE(background(at(first, 0.5, 0.5))) << "the notch";
+  const TFrame second = Paint();
+  EXPECT_EQ(L->datelem->apoly[0].EdgeCallList, list);
+  EXPECT_EQ(second.Rgba, first.Rgba);
+  // Marked for deletion: deleted, then compiled anew.
+  L->datelem->apoly[0].EdgeCallList = list + 1000000000u;
+  const TFrame third = Paint();
+  EXPECT_NE(L->datelem->apoly[0].EdgeCallList, 0u);
+  EXPECT_EQ(third.Rgba, first.Rgba);
+  // In wire the face is left out.
+  w->SetGraphicsType(gtWireFrame);
+  const TFrame wire = Paint();
+  EXPECT_TRUE(background(at(wire, -0.5, -0.5)));
+}
