@@ -77,6 +77,14 @@ std::unique_ptr<TBenchWindow> OpenWindow(graphics::TGraphicObject& GO, std::stri
   return w;
 }
 
+// The window of the scene, or the benchmark skipped with the reason.
+std::unique_ptr<TBenchWindow> WindowOrSkip(graphics::TGraphicObject& GO, benchmark::State& State) {
+  std::string why;
+  auto w = OpenWindow(GO, why);
+  if (!w) State.SkipWithError(("OpenGL is not available: " + why).c_str());
+  return w;
+}
+
 void Frame(TBenchWindow& W) {
   W.FormPaint();
   glFinish();
@@ -84,12 +92,8 @@ void Frame(TBenchWindow& W) {
 
 void MeshFrame(benchmark::State& State) {
   TMeshScene scene(int(State.range(0)));
-  std::string why;
-  auto w = OpenWindow(scene.GO, why);
-  if (!w) {
-    State.SkipWithError(("OpenGL is not available: " + why).c_str());
-    return;
-  }
+  auto w = WindowOrSkip(scene.GO, State);
+  if (!w) return;
   Frame(*w);
   for (auto _ : State) Frame(*w);
   State.SetItemsProcessed(State.iterations() * State.range(0));
@@ -106,12 +110,8 @@ void MarkNonConvex(graphics::TGraphicElement& E) {
 void TessellatedFirstFrame(benchmark::State& State) {
   TMeshScene scene(int(State.range(0)));
   MarkNonConvex(*scene.E);
-  std::string why;
-  auto w = OpenWindow(scene.GO, why);
-  if (!w) {
-    State.SkipWithError(("OpenGL is not available: " + why).c_str());
-    return;
-  }
+  auto w = WindowOrSkip(scene.GO, State);
+  if (!w) return;
   Frame(*w);
   for (auto _ : State) {
     State.PauseTiming();
@@ -128,12 +128,8 @@ BENCHMARK(TessellatedFirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 void TessellatedReplayFrame(benchmark::State& State) {
   TMeshScene scene(int(State.range(0)));
   MarkNonConvex(*scene.E);
-  std::string why;
-  auto w = OpenWindow(scene.GO, why);
-  if (!w) {
-    State.SkipWithError(("OpenGL is not available: " + why).c_str());
-    return;
-  }
+  auto w = WindowOrSkip(scene.GO, State);
+  if (!w) return;
   Frame(*w);
   for (auto _ : State) Frame(*w);
   State.SetItemsProcessed(State.iterations() * State.range(0));

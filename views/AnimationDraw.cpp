@@ -23,18 +23,6 @@ using graphics::TGrElementKind;
 
 namespace {
 
-// The colour 0x00BBGGRR as a material with diffuse and emission set, the
-// rest black.
-TMaterial ColouredMaterial(TColor Colour) {
-  TMaterial m;
-  InitDefMaterial(m);
-  ColorToGLColor(m.Diffuse, Colour);
-  ColorToGLColor(m.Emission, Colour);
-  SetGLColor(m.Specular, 0, 0, 0, m.Specular[3]);
-  SetGLColor(m.Ambient, 0, 0, 0, m.Ambient[3]);
-  return m;
-}
-
 // Saves the z coordinates of a mesh and writes them back exactly when the
 // scope ends.
 class TSavedHeights {
@@ -375,20 +363,9 @@ void TAnimationWindow::DrawFace(unsigned LineType, TGraphicElement& GE, const gr
   if (Face.TriStartIndex < 0 || fDrawMode != dmSimpleDraw || !GLView || !GLView->HasContext()) return;
   const auto* asc = std::get_if<graphics::IASCRec>(&GE.inpelem);
   if (!asc) return;
-  GLint polygonMode[2] = {GL_FILL, GL_FILL};
-  glGetIntegerv(GL_POLYGON_MODE, polygonMode);
-  const TScopeExit restore([&] {
-    glPolygonMode(GL_FRONT, GLenum(polygonMode[0]));
-    glPolygonMode(GL_BACK, GLenum(polygonMode[1]));
-    glLineWidth(1);
-  });
+  const TPolygonModeKeeper keep;
   glLineWidth(GLfloat(std::max(lWidth, 1)));
-  TMaterial m;
-  InitDefMaterial(m);
-  ColorToGLColor(m.Diffuse, Color);
-  ColorToGLColor(m.Emission, Color);
-  SetGLColor(m.Specular, 0, 0, 0, m.Specular[3]);
-  SetGLColor(m.Ambient, 0, 0, 0, m.Ambient[3]);
+  const TMaterial m = ColouredMaterial(Color);
   glPolygonMode(GL_FRONT_AND_BACK, Wired ? GL_LINE : GL_FILL);
   ApplyMaterial(m);
   const TMatrix3& G = GLBaseMatrix();
@@ -503,6 +480,18 @@ void TAnimationWindow::DrawShortAxes(const TVector3& r, const TMatrix3& A, int A
 void TAnimationWindow::DrawShortAxesEx(const TVector3& r, const TMatrix3& A, bool XOnly, bool DepthTest,
                                        int Width) {
   DrawShortAxes(GLBaseMatrix().mul_v(r.mul_r(1 / fCharactSize)), A, XOnly ? 1 : -1, DepthTest, Width);
+}
+
+}  // namespace zq::views
+
+namespace zq::views {
+
+TPolygonModeKeeper::TPolygonModeKeeper() : fMode{GL_FILL, GL_FILL} { glGetIntegerv(GL_POLYGON_MODE, fMode); }
+
+TPolygonModeKeeper::~TPolygonModeKeeper() {
+  glPolygonMode(GL_FRONT, GLenum(fMode[0]));
+  glPolygonMode(GL_BACK, GLenum(fMode[1]));
+  glLineWidth(1);
 }
 
 }  // namespace zq::views

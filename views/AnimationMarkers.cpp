@@ -29,13 +29,6 @@ TMaterial PlainMaterial(TColor Diffuse, TColor Emission) {
   return m;
 }
 
-// Diffuse and emission the colour, specular and ambient black.
-TMaterial Coloured(TColor Color) {
-  TMaterial m = PlainMaterial(Color, Color);
-  SetGLColor(m.Ambient, 0, 0, 0, m.Ambient[3]);
-  return m;
-}
-
 void Vertex(const TVector3& p) { glVertex3d(p[1], p[2], p[3]); }
 
 // Switches the depth test off for the scope when asked, and on again at the
@@ -59,7 +52,18 @@ void CALLBACK PolyBegin(GLenum Mode) { glBegin(Mode); }
 void CALLBACK PolyVertex(void* Data) { glVertex3dv(static_cast<const GLdouble*>(Data)); }
 void CALLBACK PolyEnd() { glEnd(); }
 
-const TColor AxisColours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+// A point of the given size under a picture, in the default material made
+// fully transparent, so that the picture has a primitive for picking.
+void PickablePoint(const TVector3& p, float Size) {
+  glPointSize(Size);
+  TMaterial m;
+  InitDefMaterial(m);
+  m.Transparency = 0;
+  ApplyMaterial(m);
+  glBegin(GL_POINTS);
+  Vertex(p);
+  glEnd();
+}
 
 }  // namespace
 
@@ -175,14 +179,7 @@ void TAnimationWindow::DrawSinglePoint(TVector3& r, TObject* Point, int ImageInd
   glRasterPos3d(r[1], r[2], r[3]);
   const std::vector<uint8_t>& icon = IconsArray[size_t(ImageIndex)];
   if (icon.size() >= 16 * 16 * 4) glDrawPixels(16, 16, GL_RGBA, GL_BYTE, icon.data());
-  glPointSize(3);
-  TMaterial m;
-  InitDefMaterial(m);
-  m.Transparency = 0;
-  ApplyMaterial(m);
-  glBegin(GL_POINTS);
-  Vertex(r);
-  glEnd();
+  PickablePoint(r, 3);
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
   if (front) glEnable(GL_DEPTH_TEST);
@@ -306,14 +303,7 @@ void TAnimationWindow::DrawSensibleIcon(const TVector3& r, int IconIndex, int sz
   const std::vector<uint8_t>& icon = IconsArray[size_t(IconIndex)];
   if (szx > 0 && szy > 0 && icon.size() >= size_t(szx) * size_t(szy) * 4)
     glDrawPixels(szx, szy, GL_RGBA, GL_BYTE, icon.data());
-  glPointSize(GLfloat(std::max(szx, 1)));
-  TMaterial m;
-  InitDefMaterial(m);
-  m.Transparency = 0;
-  ApplyMaterial(m);
-  glBegin(GL_POINTS);
-  Vertex(p);
-  glEnd();
+  PickablePoint(p, GLfloat(std::max(szx, 1)));
 }
 
 void TAnimationWindow::DrawBitMap(const TVector3& r, const ui::TBitmap& BitMap) {
@@ -333,14 +323,7 @@ void TAnimationWindow::DrawBitMap(const TVector3& r, const ui::TBitmap& BitMap) 
   glRasterPos3d(p[1], p[2], p[3]);
   if (BitMap.Width() > 0 && BitMap.Height() > 0)
     glDrawPixels(BitMap.Width(), BitMap.Height(), GL_RGBA, GL_BYTE, bytes.data());
-  glPointSize(25);
-  TMaterial m;
-  InitDefMaterial(m);
-  m.Transparency = 0;
-  ApplyMaterial(m);
-  glBegin(GL_POINTS);
-  Vertex(p);
-  glEnd();
+  PickablePoint(p, 25);
 }
 
 // ---------------------------------------------------------------------------
@@ -354,7 +337,7 @@ void TAnimationWindow::DrawLine(const TVector3& r1, const TVector3& r2, TColor C
 void TAnimationWindow::DrawSingleLine(const TVector3& r1, const TVector3& r2, TColor Color, int lWidth) {
   if (fDrawMode != dmSimpleDraw || !GLView || !GLView->HasContext()) return;
   glLineWidth(GLfloat(std::max(lWidth, 1)));
-  ApplyMaterial(Coloured(Color));
+  ApplyMaterial(ColouredMaterial(Color));
   glBegin(GL_LINES);
   Vertex(r1);
   Vertex(r2);
@@ -374,15 +357,9 @@ void TAnimationWindow::DrawElementLine(const TVector3& r1, const TVector3& r2, T
 void TAnimationWindow::DrawPoly(unsigned LineType, const std::vector<TVector3>& Points, TColor Color, int lWidth,
                                 bool Wired) {
   if (Points.size() < 2 || fDrawMode != dmSimpleDraw || !GLView || !GLView->HasContext()) return;
-  GLint mode[2] = {GL_FILL, GL_FILL};
-  glGetIntegerv(GL_POLYGON_MODE, mode);
-  const TScopeExit back([&] {
-    glPolygonMode(GL_FRONT, GLenum(mode[0]));
-    glPolygonMode(GL_BACK, GLenum(mode[1]));
-    glLineWidth(1);
-  });
+  const TPolygonModeKeeper keep;
   glLineWidth(GLfloat(std::max(lWidth, 1)));
-  ApplyMaterial(Coloured(Color));
+  ApplyMaterial(ColouredMaterial(Color));
   glPolygonMode(GL_FRONT_AND_BACK, Wired ? GL_LINE : GL_FILL);
   const double s = 1 / fCharactSize;
   glBegin(GLenum(LineType));
@@ -397,14 +374,9 @@ void TAnimationWindow::DrawArrayOfPoints(const std::vector<std::vector<TVector3>
 
 void TAnimationWindow::DrawNonConvexPoly(const std::vector<TVector3>& Points, TColor Color) {
   if (Points.size() < 3 || fDrawMode != dmSimpleDraw || !GLView || !GLView->HasContext()) return;
-  GLint mode[2] = {GL_FILL, GL_FILL};
-  glGetIntegerv(GL_POLYGON_MODE, mode);
-  const TScopeExit back([&] {
-    glPolygonMode(GL_FRONT, GLenum(mode[0]));
-    glPolygonMode(GL_BACK, GLenum(mode[1]));
-    glGetError();
-  });
-  ApplyMaterial(Coloured(Color));
+  const TPolygonModeKeeper keep;
+  const TScopeExit clearError([] { glGetError(); });
+  ApplyMaterial(ColouredMaterial(Color));
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   // The points in scene units, alive until the tessellation ends; the plane
   // normal by Newell's method.
@@ -441,7 +413,7 @@ void TAnimationWindow::DrawBox(const std::array<TVector3, 8>& Corners, TColor Co
   std::array<TVector3, 8> c;
   for (size_t i = 0; i < 8; ++i) c[i] = GLBaseMatrix().mul_v(Corners[i].mul_r(1 / fCharactSize));
   glLineWidth(GLfloat(std::max(lWidth, 1)));
-  ApplyMaterial(Coloured(Color));
+  ApplyMaterial(ColouredMaterial(Color));
   static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 5},
                                    {2, 6}, {3, 7}, {4, 5}, {5, 6}, {6, 7}, {7, 4}};
   glBegin(GL_LINES);

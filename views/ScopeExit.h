@@ -33,4 +33,17 @@ class TTemporaryValue {
   T fSaved;
 };
 
+// The polygon modes of front and back faces, put back when the scope ends
+// (the line width becomes 1 again).
+class TPolygonModeKeeper {
+ public:
+  TPolygonModeKeeper();
+  ~TPolygonModeKeeper();
+  TPolygonModeKeeper(const TPolygonModeKeeper&) = delete;
+  TPolygonModeKeeper& operator=(const TPolygonModeKeeper&) = delete;
+
+ private:
+  int fMode[2];
+};
+
 }  // namespace zq::views

@@ -316,25 +316,26 @@ uint32_t CreateTexture(int Width, int Height, unsigned Format, const uint8_t* Da
   return id;
 }
 
-bool LoadBMPTexture(const std::string& FileName, uint32_t& TextureID, bool LoadFromResource) {
+namespace {
+using TReader = bool (*)(const std::string&, bool, TTextureImage&, TTextureMessage&);
+bool LoadWith(TReader Reader, const std::string& FileName, uint32_t& TextureID, bool LoadFromResource) {
   TTextureImage img;
   TTextureMessage msg;
-  const bool read = ReadBMPImage(FileName, LoadFromResource, img, msg);
+  const bool read = Reader(FileName, LoadFromResource, img, msg);
   return Build(read, img, msg, TextureID);
+}
+}  // namespace
+
+bool LoadBMPTexture(const std::string& FileName, uint32_t& TextureID, bool LoadFromResource) {
+  return LoadWith(ReadBMPImage, FileName, TextureID, LoadFromResource);
 }
 
 bool LoadJPGTexture(const std::string& FileName, uint32_t& TextureID, bool LoadFromResource) {
-  TTextureImage img;
-  TTextureMessage msg;
-  const bool read = ReadJPGImage(FileName, LoadFromResource, img, msg);
-  return Build(read, img, msg, TextureID);
+  return LoadWith(ReadJPGImage, FileName, TextureID, LoadFromResource);
 }
 
 bool LoadTGATexture(const std::string& FileName, uint32_t& TextureID, bool LoadFromResource) {
-  TTextureImage img;
-  TTextureMessage msg;
-  const bool read = ReadTGAImage(FileName, LoadFromResource, img, msg);
-  return Build(read, img, msg, TextureID);
+  return LoadWith(ReadTGAImage, FileName, TextureID, LoadFromResource);
 }
 
 namespace {

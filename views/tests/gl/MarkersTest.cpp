@@ -14,6 +14,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
+#include "views/tests/gl/GLFrame.h"
 
 using namespace zq;
 using namespace zq::views;
@@ -29,15 +30,7 @@ class TMarkWindow : public TAnimationWindow {
   }
 };
 
-struct TFrame {
-  std::vector<uint8_t> Rgba;
-  int W = 0, H = 0;
-  const uint8_t* At(int x, int y) const { return &Rgba[size_t(y * W + x) * 4]; }
-  bool Is(int x, int y, int r, int g, int b, int tol = 2) const {
-    const uint8_t* p = At(x, y);
-    return std::abs(p[0] - r) <= tol && std::abs(p[1] - g) <= tol && std::abs(p[2] - b) <= tol;
-  }
-};
+using zq::views::testing::TFrame;
 
 class Markers : public ::testing::Test {
  protected:
