@@ -9,8 +9,12 @@
 #include <cmath>
 #include <vector>
 
+#include "base/Startup.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+#include "model/elements/BiLinkElement.h"
+#include "model/elements/ElementCatalogues.h"
 #include "numerics/MathFunc.h"
 #include "views/AnimationWindow.h"
 #include "views/ScopeExit.h"
@@ -492,6 +496,40 @@ TPolygonModeKeeper::~TPolygonModeKeeper() {
   glPolygonMode(GL_FRONT, GLenum(fMode[0]));
   glPolygonMode(GL_BACK, GLenum(fMode[1]));
   glLineWidth(1);
+}
+
+}  // namespace zq::views
+
+namespace zq::views {
+
+void TAnimationWindow::DrawBiLinkElement(model::TBiLinkElement* Element, bool Active) {
+  if (!Element || !Element->ElementVisible) return;
+  const bool disconnected = Element->ExternalEl() && !Element->Connected();
+  if (disconnected && base::RunMode != 1) return;
+  model::TBody* b1 = Element->Body1();
+  model::TBody* b2 = Element->Body2();
+  auto* GO = dynamic_cast<TGraphicObject*>(Element->GetElementGO());
+  if (Element->GOIndex() < 0 || !GO || !b1 || !b2) return;
+  const TVector3 P1 = model::BodyPointToGlobal(*b1, Element->GetPoints(1));
+  TVector3 P2;
+  bool marker = false;
+  if (model::TZQ3DPoint* cp = Element->ExtConnectionPoint()) {
+    // A connection point places the second point in the body that owns it.
+    auto* owner = dynamic_cast<model::TBody*>(cp->Parent());
+    if (!owner) return;
+    P2 = model::BodyPointToGlobal(*owner, Element->GetPoints(2));
+  } else if (disconnected) {
+    P2 = model::BodyPointToGlobal(*b1, Element->GetPoints(2));
+    marker = fShowDisconnectedExternalElements;
+  } else {
+    P2 = b2 == model::Base0Body ? Element->GetPoints(2) : model::BodyPointToGlobal(*b2, Element->GetPoints(2));
+  }
+  if (Element->Selected()) Active = true;
+  ShowElement(GO, P1, P2.sub(P1), Element, Active, b1->Orientation);
+  if (marker) {
+    TVector3 p = P2;
+    DrawSinglePoint(p, nullptr, -1, true, 0x00FFFF);
+  }
 }
 
 }  // namespace zq::views

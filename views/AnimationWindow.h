@@ -31,6 +31,7 @@
 
 namespace zq::model {
 class TGrid;
+class TBiLinkElement;
 }
 namespace zq::graphics {
 class TGraphicObject;
@@ -277,6 +278,12 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // element; A01 the orientation of the first body.
   void ShowElement(graphics::TGraphicObject* GO, const TVector3& r1, const TVector3& r12, TObject* Element,
                    bool Active, const TMatrix3& A01);
+  // The picture of a joint or force element stretched between its two
+  // attachment points (selected elements marked); an external element that
+  // is not connected is drawn (in the input program) to its second point
+  // taken in body 1, with the marker of its kind when disconnected elements
+  // are shown.
+  void DrawBiLinkElement(model::TBiLinkElement* Element, bool Active);
   // The placement ShowElement gives the object: false when nothing is drawn.
   bool StretchedPlacement(const graphics::TGraphicObject& GO, const TVector3& r12, const TMatrix3& A01,
                           TMatrix3& P, double& k) const;

@@ -11,7 +11,9 @@
 #include "base/LocalisedStrings.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
+#include "model/elements/BiLinkElement.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/tests/TwoBodyModel.h"
 #include "platform/ui/Responder.h"
 #include "views/AnimationWindow.h"
 
@@ -187,4 +189,59 @@ TEST_F(SceneGeometry, StretchedHeightsComeBackBitForBit) {
   after.clear();
   for (const TVector3& v : box.Bar->datelem->apnt) after.push_back(v[3]);
   EXPECT_EQ(after, before);
+}
+
+namespace {
+
+class TLink : public model::TBiLinkElement {
+  ZQ_RW_CLASS(TLink, model::TBiLinkElement)
+ public:
+  explicit TLink(TObject* Owner) : model::TBiLinkElement(Owner) { BasicElementType = numerics::etBFrc; }
+};
+
+class TwoPointPictures : public TwoBodyModel {
+ protected:
+  void SetUp() override {
+    TwoBodyModel::SetUp();
+    base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+    auto* go = new graphics::TGraphicObject(&Model);
+    auto* bar = new graphics::TGraphicElement(&Model);
+    bar->SetGrElementType(graphics::TGrElementKind::BAR);
+    std::get<graphics::IBarRec>(bar->inpelem).box = {"0.2", "0.2", "1"};
+    bar->GetDataGraphElem(true);
+    go->GEList.Add(bar);
+    Model.GOList.Add(go);
+    link = std::make_unique<TLink>(&Model);
+    link->SetBody1(A);
+    link->SetBody2(B);
+    link->SetGOIndex(0);
+    link->SetPoints(1, TVector3(0.0));
+    link->SetPoints(2, TVector3(0.0));
+    A->Position = TVector3(1, 0, 0);
+    B->Position = TVector3(1, 0, 3);
+    w.Scene = [this] { w.DrawBiLinkElement(link.get(), false); };
+  }
+  ui::TScriptedResponder responder;
+  std::unique_ptr<TLink> link;
+  TSceneWindow w;
+};
+
+}  // namespace
+
+// The element's picture (a bar of length 1) stretched from A's point to B's:
+// in the unturned view its extents run along view y (model z) from 0 to 3.
+TEST_F(TwoPointPictures, APictureSpansItsAttachmentPoints) {
+  TVector3 lo, hi;
+  w.GetObjectGabarites(lo, hi);
+  EXPECT_NEAR(lo[2], 0, 1e-12);
+  EXPECT_NEAR(hi[2], 3, 1e-12);
+  EXPECT_NEAR(lo[3], 1 - 0.1, 1e-12);  // model x, the bar's half width about A's x
+  // Hidden, or without a picture: nothing.
+  link->ElementVisible = false;
+  w.GetObjectGabarites(lo, hi);
+  EXPECT_EQ(hi[2], 0);
+  link->ElementVisible = true;
+  link->SetGOIndex(-1);
+  w.GetObjectGabarites(lo, hi);
+  EXPECT_EQ(hi[2], 0);
 }
