@@ -451,7 +451,8 @@ void TAnimationWindow::FormPaint() {
 }
 
 void TAnimationWindow::AWinGLPathThrough(model::TBasicElement* Element) {
-  if (GLView && Element) GLView->glPassThroughZQ(float(Element->GetGLHandle()));
+  // The token is the element's entry in the frame's pick table.
+  if (GLView && Element) GLView->EmitPickName(Element);
 }
 
 void TAnimationWindow::FormResize() {

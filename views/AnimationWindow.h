@@ -101,6 +101,7 @@ class TSinglePoint : public model::TBasicElement {
 extern int PercentCameraMove;
 // The duration of the last FormPaint in milliseconds.
 extern double LastDrawTime;
+inline double& LastFrameDrawTime = LastDrawTime;
 // The vertex of picking (null outside InitAnimationWindowsUnit ..
 // FinalizeAnimationWindowsUnit).
 extern TSinglePoint* PickedVertexPoint;
@@ -247,7 +248,8 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // Draws one frame of the scene (nothing in the base window).
   virtual void SingleAWindDraw() {}
   virtual void GetMemWinVars() {}
-  // Puts the element's pick name into the picking stream.
+  // Puts the element's pick token (its entry in the pick table) into the
+  // picking stream.
   void AWinGLPathThrough(model::TBasicElement* Element);
 
   // ---- drawing of the scene (AnimationDraw.cpp)
