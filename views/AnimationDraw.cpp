@@ -258,6 +258,12 @@ void TAnimationWindow::DrawElemNew(TGraphicObject& GO, TGraphicElement& GrElemen
                                    const TMatrix3& A01In, const TVector3& Rc, TObject* ZQElement, double eLength,
                                    bool /*Wired*/) {
   if (fDrawMode == dmGabariteComputation && !GO.IncludedInFullView) return;
+  // A wired object draws its elements as wire.
+  TSavedLooks objectWire;
+  if (GO.FWired && !GrElement.fWired) {
+    objectWire.Keep(GrElement);
+    GrElement.fWired = true;
+  }
   TMatrix3 A01 = A01In;
   const bool spring = GrElement.GrElementType() == TGrElementKind::SPRING3D;
   // Stretching: the saved heights and the spring go back when this ends.
@@ -319,7 +325,6 @@ void TAnimationWindow::DrawElemNew(TGraphicObject& GO, TGraphicElement& GrElemen
     for (int j = 0; j < ref->GEList.Count(); ++j) {
       looks.Keep(*ref->GEList[j]);
       ref->GEList[j]->LineWidth = GrElement.LineWidth;
-      if (ref->FWired) ref->GEList[j]->fWired = true;
     }
     if (ref->GEList.Count() == 1) ref->GEList[0]->Material = GrElement.Material;
     DrawGO(ref, A01.mul(GrElement.Orientation()),

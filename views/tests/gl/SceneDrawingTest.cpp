@@ -146,6 +146,15 @@ TEST_F(SceneDrawing, EachGraphicsTypeDrawsTheBoxItsWay) {
     if (!f.Is(x, cy, 51, 102, 153)) first = x;
   EXPECT_NEAR(first, cx + edge, 1) << "wire edge";
 
+  // A wired object is wire in any graphics type, and stays wired only for
+  // the frame.
+  w->SetGraphicsType(gtShaded);
+  scene.GO.FWired = true;
+  f = Paint();
+  EXPECT_TRUE(f.Is(cx, cy, 51, 102, 153)) << "wired object";
+  EXPECT_FALSE(scene.Bar->fWired);
+  scene.GO.FWired = false;
+
   // Hidden lines removed: white faces, black edges two pixels wide.
   w->SetGraphicsType(gtHiddenLineRemoved);
   f = Paint();
