@@ -78,9 +78,9 @@ void TGraphicElement::InitTexture() {
   std::string why;
   if (GraphicsLibrary().LoadTexture(file, id, why)) {
     TextureID = id;
-  } else {
-    base::ShowProgramMessage(WithName(61003, file) + (why.empty() ? "" : "\n" + why), base::mtWarning,
-                             {base::mbOK}, 0, false);
+  } else if (!why.empty()) {
+    // A reader that failed has shown its own message (why is empty then).
+    base::ShowProgramMessage(WithName(61003, file) + "\n" + why, base::mtWarning, {base::mbOK}, 0, false);
   }
 }
 

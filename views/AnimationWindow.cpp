@@ -434,7 +434,12 @@ void TAnimationWindow::FormPaint() {
   ++PaintRequests;
   const auto start = std::chrono::steady_clock::now();
   GLView->SetOrientation(AViewR);
-  if (fDrawMode == dmSimpleDraw) GLView->RefreshView(true);
+  if (fDrawMode == dmGabariteComputation) {
+    // Extents only: the scene is walked without OpenGL.
+    SingleAWindDraw();
+    return;
+  }
+  GLView->RefreshView(true);
   if (GLView->HasContext()) {
     GLView->ViewClear();
     SingleAWindDraw();
@@ -446,7 +451,8 @@ void TAnimationWindow::FormPaint() {
 }
 
 void TAnimationWindow::AWinGLPathThrough(model::TBasicElement* Element) {
-  if (GLView && Element) GLView->glPassThroughZQ(float(Element->GetGLHandle()));
+  // The token is the element's entry in the frame's pick table.
+  if (GLView && Element) GLView->EmitPickName(Element);
 }
 
 void TAnimationWindow::FormResize() {

@@ -31,11 +31,15 @@
 
 namespace zq::model {
 class TGrid;
+class TBiLinkElement;
+}
+namespace zq::graphics {
+class TGraphicObject;
+class TFace;
 }
 
 namespace zq::views {
 
-enum TGraphicsType { gtWireFrame = 0, gtHiddenLineRemoved = 1, gtShadedWithEdges = 2, gtShaded = 3 };
 enum TMouseOperation {
   moNone, moShift, moZoomInOut, moRotate, moSCByNormalAndPoint, moSCBy3Point, moSCBy4Point, moDragBody,
   moSetComponent, moGetNormal, moGetSC, moVectorByNormal, moVectorBy2Points, moPointBy2Points, moSinglePoint,
@@ -97,6 +101,7 @@ class TSinglePoint : public model::TBasicElement {
 extern int PercentCameraMove;
 // The duration of the last FormPaint in milliseconds.
 extern double LastDrawTime;
+inline double& LastFrameDrawTime = LastDrawTime;
 // The vertex of picking (null outside InitAnimationWindowsUnit ..
 // FinalizeAnimationWindowsUnit).
 extern TSinglePoint* PickedVertexPoint;
@@ -229,6 +234,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // ---- the view's owner
   double ViewCharactSize() const override { return fCharactSize; }
   bool ViewHiddenLineMode() const override { return fGraphicsType == gtHiddenLineRemoved; }
+  TGraphicsType ViewGraphicsType() const override { return fGraphicsType; }
   void ViewProjectionChanged(bool HasContext) override;
   void ViewBackgroundChanged(TColor Color) override;
 
@@ -242,8 +248,102 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // Draws one frame of the scene (nothing in the base window).
   virtual void SingleAWindDraw() {}
   virtual void GetMemWinVars() {}
-  // Puts the element's pick name into the picking stream.
+  // Puts the element's pick token (its entry in the pick table) into the
+  // picking stream.
   void AWinGLPathThrough(model::TBasicElement* Element);
+
+  // ---- drawing of the scene (AnimationDraw.cpp)
+  // Frame begin and end of the derived windows; nothing while extents are
+  // gathered.
+  void ClearDrawing();
+  void FinishDrawing();
+  // A graphic object placed by Aoi and Rcenter (model units): its
+  // references to objects earlier in the model's list, its elements, the
+  // selection mark (ShowGabarits), brackets and axes. eLength stretches the
+  // object along its z axis (two-point elements). Every flag, width,
+  // material and vertex height changed for the drawing is put back, also
+  // when the drawing throws.
+  void DrawGO(graphics::TGraphicObject* GO, const TMatrix3& Aoi, const TVector3& Rcenter, bool ShowGabarits,
+              bool ShowAxes, TObject* ZQElement, double eLength = 1);
+  // The same with one pick object per element (none beyond the array).
+  void DrawGO(graphics::TGraphicObject* GO, const TMatrix3& Aoi, const TVector3& Rcenter, bool ShowGabarits,
+              bool ShowAxes, const std::vector<TObject*>& ZQElements, double eLength = 1);
+  // One element of GO at A01 and Rc (scene units, camera translation
+  // taken off); identy = activ marks the active element.
+  void DrawElemNew(graphics::TGraphicObject& GO, graphics::TGraphicElement& GrElement, int identy, int activ,
+                   const TMatrix3& A01, const TVector3& Rc, TObject* ZQElement, double eLength, bool Wired = false);
+  // The triangles of a CAD face of an imported mesh element in one colour,
+  // as primitives of LineType (GL_TRIANGLES, GL_LINE_LOOP ...).
+  void DrawFace(unsigned LineType, graphics::TGraphicElement& GE, const graphics::TFace& Face, TColor Color,
+                int lWidth, bool Wired);
+  // GO stretched between r1 and r1 + r12 (model units) for a two-point
+  // element; A01 the orientation of the first body.
+  void ShowElement(graphics::TGraphicObject* GO, const TVector3& r1, const TVector3& r12, TObject* Element,
+                   bool Active, const TMatrix3& A01);
+  // The picture of a joint or force element stretched between its two
+  // attachment points (selected elements marked); an external element that
+  // is not connected is drawn (in the input program) to its second point
+  // taken in body 1, with the marker of its kind when disconnected elements
+  // are shown.
+  void DrawBiLinkElement(model::TBiLinkElement* Element, bool Active);
+  // The placement ShowElement gives the object: false when nothing is drawn.
+  bool StretchedPlacement(const graphics::TGraphicObject& GO, const TVector3& r12, const TMatrix3& A01,
+                          TMatrix3& P, double& k) const;
+  // The extents of one paint in view axes and scene units (zero vectors
+  // when nothing was drawn).
+  void GetObjectGabarites(TVector3& vMin, TVector3& vMax);
+  // Short axes (0.2 scene units) of frame A at r (scene units): axis AxIndex
+  // only, all for -1; without depth test unless DepthTest.
+  void DrawShortAxes(const TVector3& r, const TMatrix3& A, int AxIndex, bool DepthTest, int Width);
+  // The same at the model point r (converted to scene), x only when XOnly.
+  void DrawShortAxesEx(const TVector3& r, const TMatrix3& A, bool XOnly, bool DepthTest, int Width);
+  // Elements drawn through GLDraw (tests and the drawing-time report).
+  int ElementsDrawn = 0;
+
+  // ---- markers, lines, polygons and axes (AnimationMarkers.cpp)
+  // Model points are sent as GLBaseMatrix p / CharactSize (no camera
+  // translation taken off); each operation puts back the line width, point
+  // size and depth test it changes.
+  // The grid of the chosen plane and the three coordinate axes.
+  void DrawAxes();
+  // A coloured point marker (ImageIndex -2: a 1-pixel dot, else 5 pixels,
+  // with a black rim outside picking) or the icon ImageIndex; r becomes the
+  // scene point.
+  void DrawSinglePoint(TVector3& r, TObject* Point, int ImageIndex, bool DepthTest, TColor Color);
+  void DrawColorSinglePoint(TVector3& r, TObject* Point, int ImageIndex, bool DepthTest, TColor ColorIn,
+                            TColor ColorOut, int PointSize);
+  void DrawSingleOrientedPoint(const TVector3& r, const TMatrix3& A, TObject* Point, int ImageIndex, bool DepthTest);
+  void DrawSingleVector(const TVector3& r, const TVector3& Vector, TObject* Point, bool DepthTest, bool ShowPoint,
+                        int AxIndex);
+  void DrawPoint(TVector3& r, int pSize, TColor Color);
+  void DrawPoints(const std::vector<TVector3>& Points, int pSize, TColor Color);
+  void DrawElementPoint(const TVector3& Point, bool Active, TObject* Element, TColor Color, const TVector3& Position,
+                        int PtWidth);
+  void DrawElementPointSimple(const TVector3& Point, TObject* Element, const TVector3& Position);
+  void DrawSensibleIcon(const TVector3& r, int IconIndex, int szx, int szy, int dx, int dy, bool PutToFront,
+                        TObject* Element);
+  void DrawBitMap(const TVector3& r, const ui::TBitmap& BitMap);
+  void DrawLine(const TVector3& r1, const TVector3& r2, TColor Color, int lWidth);
+  void DrawSingleLine(const TVector3& r1, const TVector3& r2, TColor Color, int lWidth);
+  void DrawElementLine(const TVector3& r1, const TVector3& r2, TColor Color, int Width, bool Active,
+                       TObject* Element);
+  void DrawPoly(unsigned LineType, const std::vector<TVector3>& Points, TColor Color, int lWidth, bool Wired);
+  void DrawArrayOfPoints(const std::vector<std::vector<TVector3>>& Arrays, TColor Color);
+  void DrawSinglePolyLine(const std::vector<TVector3>& Points, bool Line, TColor Color, int lWidth) {}
+  // A filled polygon of any shape (odd rule), lit along the plane normal of
+  // its points.
+  void DrawNonConvexPoly(const std::vector<TVector3>& Points, TColor Color);
+  void DrawBox(const std::array<TVector3, 8>& Corners, TColor Color, int lWidth);
+  // Stores the mark under the mouse (drawn over each frame); a mark shown
+  // before is forgotten.
+  void DrawSelection(int X, int Y, int SelectionImage);
+  // The view's centre lies strictly inside the projected triangle of the
+  // model points.
+  bool BeamInTriangle(const TVector3& a, const TVector3& b, const TVector3& c) const;
+  // The axes triad in the lower left corner, with the direction G (model
+  // axes) when it is not zero, drawn over the frames while DrawSmallAxes.
+  void DrawStdAxes(const TVector3& G);
+  TVector3 StdAxesDirection{0.0};
   // Paints that passed the update lock, and frames that reached OpenGL.
   int PaintRequests = 0;
   int FramesDrawn = 0;
@@ -365,10 +465,12 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void DoClose(ui::TCloseAction& Action) override;
   // Draws the window's marks over the frame (axis triad, XOR mark, rubber
   // band) from their stored state.
-  virtual void DrawOverlay() {}
+  virtual void DrawOverlay();
 
  private:
   void BuildLayout();
+  void DrawGOPicks(graphics::TGraphicObject* GO, const TMatrix3& Aoi, const TVector3& Rcenter, bool ShowGabarits,
+                   bool ShowAxes, TObject* Single, const std::vector<TObject*>* Many, double eLength);
 };
 
 }  // namespace zq::views

@@ -67,4 +67,14 @@ void TLight::Compile() {
   glLightfv(light, GL_SPOT_DIRECTION, Direction.data());
 }
 
+TMaterial ColouredMaterial(TColor Color) {
+  TMaterial m;
+  InitDefMaterial(m);
+  ColorToGLColor(m.Diffuse, Color);
+  ColorToGLColor(m.Emission, Color);
+  SetGLColor(m.Specular, 0, 0, 0, m.Specular[3]);
+  SetGLColor(m.Ambient, 0, 0, 0, m.Ambient[3]);
+  return m;
+}
+
 }  // namespace zq::views

@@ -32,6 +32,10 @@ void SetMaterialColors(TMaterial& M, float Red, float Green, float Blue, float A
 // 1 switches them off; texturing follows the material's texture flag.
 void ApplyMaterial(const TMaterial& M);
 
+// A material of one colour: diffuse and emission Color, specular and
+// ambient black.
+TMaterial ColouredMaterial(TColor Color);
+
 // A light of a view; the OpenGL light is GL_LIGHT0 + Name.
 class TLight {
  public:

@@ -10,9 +10,12 @@
 // the picture in the canvas; pictures are read from the canvas's
 // framebuffer).
 
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
+#include "platform/rtl/Object.h"
 #include "views/GLEnvir.h"
 #include "views/ViewMath.h"
 
@@ -28,6 +31,30 @@ class TGLCanvas;
 
 namespace zq::views {
 
+// How elements are drawn: wire, white faces with black edges, lit faces with
+// black CAD edges, lit faces.
+enum TGraphicsType { gtWireFrame = 0, gtHiddenLineRemoved = 1, gtShadedWithEdges = 2, gtShaded = 3 };
+
+// An object that names itself in picking (objects other than model
+// elements and vertex points).
+class IPickNamed {
+ public:
+  virtual ~IPickNamed() = default;
+  virtual int64_t GLPickName() const = 0;
+};
+
+// One entry of a picking frame's table: the object, its pick name (a model
+// element's GL handle, 100001..100003 for the coordinate axes, 0 for none)
+// and, for a vertex point, the vertex index (-1 otherwise).
+struct TPickEntry {
+  TObject* Object = nullptr;
+  int64_t Name = 0;
+  int Vertex = -1;
+};
+
+// The pick names of the three coordinate axes.
+constexpr int64_t AxisPickNameX = 100001;
+
 // What a view asks of the window that owns it.
 class IViewOwner {
  public:
@@ -41,6 +68,8 @@ class IViewOwner {
   virtual void ViewProjectionChanged(bool HasContext) = 0;
   // The drawing form's colour follows the background colour.
   virtual void ViewBackgroundChanged(TColor Color) {}
+  // How the elements are drawn.
+  virtual TGraphicsType ViewGraphicsType() const { return gtShaded; }
 };
 
 // The pixel format index chosen last by any view (-1 before the first).
@@ -77,12 +106,34 @@ class TObjectView : public TViewGeometry {
   void FinishDraw();
   // Multiplies the current matrix by the placement: v -> Orientation v + Shift.
   void Transform(const TMatrix3& Orientation, const TVector3& Shift);
-  // Draws one graphic element placed by Orientation and Centre (scene
-  // units), its pick name that of ZQElement.
+  // Draws one graphic element whose mesh (model units, graphic-object
+  // axes) is placed by Orientation and Centre (model axes, scene units; the
+  // view's base matrix is applied here), in the owner's graphics type; its
+  // pick name is that of ZQElement. Every OpenGL state it changes is put
+  // back, also when drawing throws. Tessellated and non-convex faces are
+  // compiled into a display list each on first use.
   void GLDraw(graphics::TGraphicElement& Element, const TMatrix3& Orientation, const TVector3& Centre,
-              model::TBasicElement* ZQElement, bool Selected = false);
+              TObject* ZQElement, bool Selected = false);
   // In feedback mode: a pass-through token with the value.
   void glPassThroughZQ(float Value);
+
+  // ---- picking
+  // A pass-through value cannot carry a 64-bit pick name: each frame drawn
+  // in feedback mode keeps a table of its pick objects and the token carries
+  // the object's entry number (1, 2, ...; 0 is no object), exact as a float
+  // below 2^24. The table starts empty with every cleared feedback frame.
+  std::vector<TPickEntry> PickTable;
+  // In feedback mode: the token of the object (Vertex >= 0 for a vertex
+  // point), entered in the table on first use.
+  void EmitPickName(TObject* Object, int Vertex = -1);
+  // In feedback mode: the token of coordinate axis Axis (1..3).
+  void EmitAxisPickName(int Axis);
+  // The entry a token stands for; null for 0, fractions and numbers beyond
+  // the table.
+  const TPickEntry* DecodePickToken(float Token) const;
+  // The pick name of an object: a model element's GL handle, a vertex
+  // point's vertex index, an IPickNamed's own name, else 0.
+  static int64_t PickNameOf(TObject* Object);
 
   double ViewField() const { return FViewField; }
   void SetViewField(double Value);
@@ -105,7 +156,9 @@ class TObjectView : public TViewGeometry {
   // Makes the context current (a setup first when needed); false without one.
   bool MakeCurrent();
   void SetupProjection(bool WithMuv);
+  float PickToken(TObject* Object, int64_t Name, int Vertex);
   bool fContext = false;
+  std::map<std::tuple<TObject*, int64_t, int>, uint32_t> fPickIndex;
 };
 
 }  // namespace zq::views

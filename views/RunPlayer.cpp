@@ -136,11 +136,10 @@ void TRunPlayerWindow::DrawPicture(graphics::TGraphicObject& GO, const TVector3&
   // view; positions in scene units without the camera translation.
   const TMatrix3 A = Orientation.mul(GO.GetgoOrientation());
   const TVector3 r = Position.add(Orientation.mul_v(GO.GetgoPosition())).sub(CameraTranslation);
-  const TMatrix3& G = GLBaseMatrix();
   for (int e = 0; e < GO.GEList.Count(); ++e) {
     graphics::TGraphicElement* ge = GO.GEList[e];
     if (!ge->datelem) continue;
-    GLView->GLDraw(*ge, G.mul(A), G.mul_v(r.mul_r(1 / CharactSize())), nullptr);
+    GLView->GLDraw(*ge, A, r.mul_r(1 / CharactSize()), nullptr);
   }
   ++PicturesDrawn;
 }

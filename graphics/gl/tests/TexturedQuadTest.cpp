@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -74,8 +75,162 @@ class Images : public ::testing::Test {
     std::fclose(out);
     return f;
   }
+  // A 24-bit bitmap of RGB pixels given from the top row, rows padded to 4
+  // bytes, stored bottom row first in blue-green-red.
+  std::string WriteBmp(const std::string& Name, int W, int H, const std::vector<uint8_t>& TopDownRgb) {
+    return WriteBytes(Name, BmpBytes(W, H, TopDownRgb));
+  }
+  static std::vector<uint8_t> BmpBytes(int W, int H, const std::vector<uint8_t>& TopDownRgb) {
+    const size_t row = (size_t(W) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> b(54 + row * size_t(H), 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(W));
+    put32(22, uint32_t(H));
+    b[26] = 1, b[28] = 24;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const uint8_t* p = &TopDownRgb[(size_t(H - 1 - y) * size_t(W) + size_t(x)) * 3];
+        uint8_t* q = &b[54 + size_t(y) * row + size_t(x) * 3];
+        q[0] = p[2], q[1] = p[1], q[2] = p[0];
+      }
+    return b;
+  }
+  std::string WriteBytes(const std::string& Name, const std::vector<uint8_t>& Bytes) {
+    const std::string f = (Dir / Name).string();
+    std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+    return f;
+  }
+  // An uncompressed Targa image: header, then the pixels as given.
+  static std::vector<uint8_t> TgaBytes(int Type, int ColourMap, int W, int H, int Bits,
+                                       const std::vector<uint8_t>& Pixels) {
+    std::vector<uint8_t> b(18, 0);
+    b[1] = uint8_t(ColourMap), b[2] = uint8_t(Type);
+    b[12] = uint8_t(W), b[13] = uint8_t(W >> 8), b[14] = uint8_t(H), b[15] = uint8_t(H >> 8), b[16] = uint8_t(Bits);
+    b.insert(b.end(), Pixels.begin(), Pixels.end());
+    return b;
+  }
   fs::path Dir;
 };
+
+// The readers of texture pictures: rows from the bottom, RGB for bitmaps
+// (padded rows decoded right) and 24-bit Targa files, RGBA for JPEG
+// (opaque) and 32-bit Targa files; every damaged or unsupported picture is
+// refused with its reader's message and title.
+TEST_F(Images, TextureReadersAndTheirMessages) {
+  // 3 x 2, rows of 9 bytes padded to 12.
+  const std::vector<uint8_t> top = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+  TTextureImage img;
+  TTextureMessage msg;
+  ASSERT_TRUE(ReadBMPImage(WriteBmp("p.bmp", 3, 2, top), false, img, msg)) << msg.Text;
+  EXPECT_EQ(img.Width, 3);
+  EXPECT_EQ(img.Format, unsigned(GL_RGB));
+  const std::vector<uint8_t> bottomUp = {10, 20, 30, 40, 50, 60, 70, 80, 90, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  EXPECT_EQ(img.Data, bottomUp);
+
+  // Damaged bitmaps: each refused as unreadable data.
+  const std::vector<uint8_t> good = BmpBytes(3, 2, top);
+  auto damaged = [&](std::function<void(std::vector<uint8_t>&)> Change) {
+    std::vector<uint8_t> b = good;
+    Change(b);
+    return b;
+  };
+  auto set32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+  };
+  const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+      {"magic", damaged([](auto& b) { b[0] = 'X'; })},
+      {"core header", damaged([&](auto& b) { set32(b, 14, 12); })},
+      {"8 bits with palette", damaged([&](auto& b) { b[28] = 8, set32(b, 46, 256); })},
+      {"palette on 24 bits", damaged([&](auto& b) { set32(b, 46, 4); })},
+      {"negative height", damaged([&](auto& b) { set32(b, 22, uint32_t(-2)); })},
+      {"huge width", damaged([&](auto& b) { set32(b, 18, 0x7FFFFFFF); })},
+      {"short data", damaged([](auto& b) { b.resize(b.size() - 1); })},
+      {"offset beyond", damaged([&](auto& b) { set32(b, 10, 1000); })},
+      {"header only", damaged([](auto& b) { b.resize(30); })},
+  };
+  for (const auto& [what, bytes] : cases) {
+    msg = {};
+    EXPECT_FALSE(ReadBMPImage(WriteBytes("d.bmp", bytes), false, img, msg)) << what;
+    EXPECT_EQ(msg.Text, "Error reading bitmap data") << what;
+    EXPECT_EQ(msg.Title, "BMP Unit") << what;
+  }
+  EXPECT_FALSE(ReadBMPImage((Dir / "none.bmp").string(), false, img, msg));
+  EXPECT_EQ(msg.Text, "Error opening " + (Dir / "none.bmp").string());
+
+  // Targa: 24 bits swapped to RGB, 32 bits keep alpha; the checks in order.
+  ASSERT_TRUE(ReadTGAImage(WriteBytes("c.tga", TgaBytes(2, 0, 1, 1, 24, {1, 2, 3})), false, img, msg));
+  EXPECT_EQ(img.Data, (std::vector<uint8_t>{3, 2, 1}));
+  ASSERT_TRUE(ReadTGAImage(WriteBytes("a.tga", TgaBytes(2, 0, 1, 1, 32, {1, 2, 3, 77})), false, img, msg));
+  EXPECT_EQ(img.Format, unsigned(GL_RGBA));
+  EXPECT_EQ(img.Data, (std::vector<uint8_t>{3, 2, 1, 77}));
+  struct TTga {
+    std::vector<uint8_t> Bytes;
+    std::string Text;
+  };
+  const std::string t = (Dir / "t.tga").string();
+  const std::string pre = "Couldn't load \"" + t + "\". ";
+  for (const TTga& c : {TTga{TgaBytes(10, 0, 1, 1, 24, {1, 2, 3}), pre + "Compressed TGA files not supported."},
+                        TTga{TgaBytes(1, 1, 1, 1, 24, {1, 2, 3}), pre + "Compressed TGA files not supported."},
+                        TTga{TgaBytes(2, 1, 1, 1, 24, {1, 2, 3}), pre + "Colormapped TGA files not supported."},
+                        TTga{TgaBytes(2, 0, 1, 1, 16, {1, 2}), pre + "Only 24 bit TGA files supported."},
+                        TTga{TgaBytes(2, 0, 2, 2, 24, {1, 2, 3}), "Couldn't read file \"" + t + "\"."},
+                        TTga{{0, 0, 2}, "Couldn't read file \"" + t + "\"."}}) {
+    WriteBytes("t.tga", c.Bytes);
+    msg = {};
+    EXPECT_FALSE(ReadTGAImage(t, false, img, msg));
+    EXPECT_EQ(msg.Text, c.Text);
+    EXPECT_EQ(msg.Title, "TGA File Error");
+  }
+  EXPECT_FALSE(ReadTGAImage((Dir / "none.tga").string(), false, img, msg));
+  EXPECT_EQ(msg.Text, "File not found  - " + (Dir / "none.tga").string());
+  EXPECT_EQ(msg.Title, "TGA Texture");
+
+  // JPEG: opaque RGBA.
+  ASSERT_TRUE(ReadJPGImage(WriteJpeg("c.jpg", 200, 40, 90), false, img, msg));
+  EXPECT_EQ(img.Format, unsigned(GL_RGBA));
+  EXPECT_NEAR(img.Data[0], 200, 3);
+  EXPECT_EQ(img.Data[3], 255);
+  { std::ofstream(Dir / "bad.jpg") << "x"; }
+  EXPECT_FALSE(ReadJPGImage((Dir / "bad.jpg").string(), false, img, msg));
+  EXPECT_EQ(msg.Text, "Couldn't load JPG - \"" + (Dir / "bad.jpg").string() + "\"");
+
+  // Resources: the name before the first dot, under its type.
+  const std::vector<uint8_t> tga = TgaBytes(2, 0, 1, 1, 24, {5, 6, 7});
+  const platform::TResourceEntry entries[] = {{platform::rtRCData, 0, 0, "TGA/a", tga.data(), uint32_t(tga.size())}};
+  const platform::TResourceTable table{1, entries};
+  SetTextureResources(&table);
+  EXPECT_TRUE(ReadTGAImage("a.b.tga", true, img, msg));
+  EXPECT_EQ(img.Data, (std::vector<uint8_t>{7, 6, 5}));
+  EXPECT_FALSE(ReadTGAImage("wood.tga", true, img, msg));
+  EXPECT_EQ(msg.Text, "File not found in resource - wood.tga");
+  SetTextureResources(nullptr);
+
+  // The dispatch: by the last four characters in any case; .jpeg loads
+  // nothing and shows nothing.
+  std::vector<platform::TMessageRequest> shown;
+  auto old = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
+    shown.push_back(r);
+    return platform::TMessageAnswer{platform::mrOk};
+  });
+  uint32_t id = 7;
+  LoadTexture((Dir / "gone.Bmp").string(), id, false);
+  LoadTexture((Dir / "GONE.BMP").string(), id, false);
+  LoadTexture((Dir / "c.jpeg").string(), id, false);
+  platform::SetMessageHandler(old);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Text, "Error opening " + (Dir / "gone.Bmp").string());
+  EXPECT_EQ(shown[0].Caption, "BMP Unit");
+  EXPECT_EQ(id, 7u);
+  std::string why;
+  EXPECT_FALSE(LoadTextureFile((Dir / "c.jpeg").string(), id, why));
+  EXPECT_FALSE(why.empty());
+}
 
 TEST_F(Images, DecodeByExtension) {
   TRgbaImage img;
@@ -131,11 +286,11 @@ TEST_F(Images, TexturedQuadDrawsAndListsAreReleased) {
   p.FaceList = {TPolyFace{1, {1, 2, 3, 4}}};
   E.GetDataGraphElem(true);
   E.fTextured = true;
-  E.TextureFileName = WritePng("q.png");
+  E.TextureFileName = WriteBmp("q.bmp", 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255});
   // A second element whose texture cannot be decoded.
   TGraphicElement Bad;
   Bad.fTextured = true;
-  Bad.TextureFileName = (Dir / "bad.png").string();
+  Bad.TextureFileName = (Dir / "bad.bmp").string();
   { std::ofstream(Bad.TextureFileName) << "x"; }
   GLuint list = 0;
   bool listWasThere = false, listGone = false;
@@ -201,7 +356,7 @@ TEST_F(Images, TexturedQuadDrawsAndListsAreReleased) {
   EXPECT_NE(E.TextureID, 0u);
   EXPECT_EQ(Bad.TextureID, 0u);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("bad.png"), std::string::npos);
+  EXPECT_EQ(messages[0], "Error reading bitmap data");
   EXPECT_TRUE(listWasThere);
   EXPECT_TRUE(listGone);
   // Rows come from the top: the image's top row (red, green) is on top.

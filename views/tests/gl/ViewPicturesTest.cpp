@@ -38,7 +38,7 @@ class TElementWindow : public TAnimationWindow {
   }
   void SingleAWindDraw() override {
     if (!Element) return;
-    GLView->GLDraw(*Element, GLBaseMatrix(), GLBaseMatrix().mul_v(Centre.mul_r(1 / CharactSize())), nullptr);
+    GLView->GLDraw(*Element, TMatrix3::_1(), Centre.mul_r(1 / CharactSize()), nullptr);
   }
   graphics::TGraphicElement* Element;
   TVector3 Centre{0.0};

@@ -1,0 +1,149 @@
+// Frames of the 3D view drawn and finished: a graphic object of one
+// triangle mesh of 10k, 100k and 1M triangles (the time should grow near
+// linearly), and a scene of 10 000 faces marked non-convex, drawn on the
+// first frame through the tessellator into one display list each, beside
+// the frames that replay those lists. Needs a display with OpenGL (run
+// under xvfb-run); without one every benchmark reports an error.
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/ui/GLCanvas.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "views/AnimationWindow.h"
+
+using namespace zq;
+using namespace zq::views;
+
+namespace {
+
+class TBenchWindow : public TAnimationWindow {
+ public:
+  TBenchWindow() : TAnimationWindow(nullptr) { SetOwnerForm(this); }
+  graphics::TGraphicObject* GO = nullptr;
+  void SingleAWindDraw() override { DrawGO(GO, TMatrix3::_1(), TVector3(0.0), false, false, nullptr); }
+};
+
+// A graphic object of one imported mesh: a square grid of Triangles
+// triangles in the model's y-z plane facing the viewer.
+struct TMeshScene {
+  model::TZQMBSObject Model;
+  graphics::TGraphicObject GO{&Model};
+  graphics::TGraphicElement* E = nullptr;
+  explicit TMeshScene(int Triangles) {
+    E = new graphics::TGraphicElement(&Model);
+    E->SetGrElementType(graphics::TGrElementKind::ASC);
+    auto& a = std::get<graphics::IASCRec>(E->inpelem);
+    const int cells = Triangles / 2;
+    const int side = int(std::ceil(std::sqrt(double(cells))));
+    const double h = 1.6 / side;
+    for (int c = 0; c < cells; ++c) {
+      const double y = -0.8 + h * (c % side), z = -0.8 + h * (c / side);
+      const int n = int(a.VertexArray.size());
+      a.VertexArray.push_back(TVector3(0, y, z));
+      a.VertexArray.push_back(TVector3(0, y + h, z));
+      a.VertexArray.push_back(TVector3(0, y + h, z + h));
+      a.VertexArray.push_back(TVector3(0, y, z + h));
+      a.TriangleArray.push_back({n + 1, n + 2, n + 3});
+      a.TriangleArray.push_back({n + 1, n + 3, n + 4});
+    }
+    a.AscVertexCount = int32_t(a.VertexArray.size());
+    a.AscFaceCount = int32_t(a.TriangleArray.size());
+    a.CanComputeEdges = false;
+    E->GetDataGraphElem(true);
+    GO.GEList.Add(E);
+  }
+};
+
+std::unique_ptr<TBenchWindow> OpenWindow(graphics::TGraphicObject& GO, std::string& Why) {
+  if (!ui::TGLCanvas::OpenGLAvailable(Why)) return nullptr;
+  auto w = std::make_unique<TBenchWindow>();
+  w->GO = &GO;
+  w->SetClientSize(400, 300);
+  w->Show();
+  ui::testing::Settle();
+  w->CameraView(w->miFront);
+  w->GLView->SetProjectionType(ptOrtho);
+  w->FormResize();
+  return w;
+}
+
+// The window of the scene, or the benchmark skipped with the reason.
+std::unique_ptr<TBenchWindow> WindowOrSkip(graphics::TGraphicObject& GO, benchmark::State& State) {
+  std::string why;
+  auto w = OpenWindow(GO, why);
+  if (!w) State.SkipWithError(("OpenGL is not available: " + why).c_str());
+  return w;
+}
+
+void Frame(TBenchWindow& W) {
+  W.FormPaint();
+  glFinish();
+}
+
+void MeshFrame(benchmark::State& State) {
+  TMeshScene scene(int(State.range(0)));
+  auto w = WindowOrSkip(scene.GO, State);
+  if (!w) return;
+  Frame(*w);
+  for (auto _ : State) Frame(*w);
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(MeshFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The faces of the mesh marked non-convex: each becomes a display list.
+void MarkNonConvex(graphics::TGraphicElement& E) {
+  for (auto& f : E.datelem->apoly) f.PolyOptions.Include(graphics::poNonConvex);
+}
+
+// The first frame: every face tessellated and compiled (the lists of the
+// frame before are marked for deletion, as a rebuilt mesh leaves them).
+void TessellatedFirstFrame(benchmark::State& State) {
+  TMeshScene scene(int(State.range(0)));
+  MarkNonConvex(*scene.E);
+  auto w = WindowOrSkip(scene.GO, State);
+  if (!w) return;
+  Frame(*w);
+  for (auto _ : State) {
+    State.PauseTiming();
+    for (auto& f : scene.E->datelem->apoly)
+      if (f.EdgeCallList != 0) f.EdgeCallList += 1000000000u;
+    State.ResumeTiming();
+    Frame(*w);
+  }
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(TessellatedFirstFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The frames after: the lists replayed.
+void TessellatedReplayFrame(benchmark::State& State) {
+  TMeshScene scene(int(State.range(0)));
+  MarkNonConvex(*scene.E);
+  auto w = WindowOrSkip(scene.GO, State);
+  if (!w) return;
+  Frame(*w);
+  for (auto _ : State) Frame(*w);
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(TessellatedReplayFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ui::InitWindowingLayer();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,204 @@
+// Pictures of the window's own marks read back from the canvas (front view,
+// orthographic: model y to the right, z up): grid lines where the axis
+// lengths and the grid step put them, axis colours from the saturation, a
+// filled L-shaped polygon, point markers, and the centre-beam test.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "base/LocalisedStrings.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "views/AnimationWindow.h"
+#include "views/tests/gl/GLFrame.h"
+
+using namespace zq;
+using namespace zq::views;
+
+namespace {
+
+class TMarkWindow : public TAnimationWindow {
+ public:
+  TMarkWindow() : TAnimationWindow(nullptr) { SetOwnerForm(this); }
+  std::function<void()> Scene;
+  void SingleAWindDraw() override {
+    if (Scene) Scene();
+  }
+};
+
+using zq::views::testing::TFrame;
+
+class Markers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
+    base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+    w = std::make_unique<TMarkWindow>();
+    w->SetClientSize(240, 200);
+    w->Show();
+    ui::testing::Settle();
+    w->SetBgColor(0);
+    w->CameraView(w->miFront);
+    w->GLView->SetProjectionType(ptOrtho);
+  }
+  TFrame Paint() {
+    w->FormResize();
+    w->FormPaint();
+    TFrame f;
+    EXPECT_TRUE(w->PaintBox->ReadFramebuffer(f.Rgba, f.W, f.H));
+    return f;
+  }
+  // Screen pixel of a model point (y, z) in the front view.
+  int Col(double y) const { return int(std::floor(Frame.W / 2.0 + y * Ppu())); }
+  int Row(double z) const { return int(std::floor(Frame.H / 2.0 - z * Ppu())); }
+  double Ppu() const { return w->GLView->vpWidth / (2 * w->GLView->clipLeft); }
+  // Whether the colour is found within one pixel of (x, y).
+  bool Near(int x, int y, int r, int g, int b) const {
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        if (Frame.Is(x + dx, y + dy, r, g, b)) return true;
+    return false;
+  }
+
+  ui::TScriptedResponder responder;
+  std::unique_ptr<TMarkWindow> w;
+  TFrame Frame;
+};
+
+}  // namespace
+
+// Grid of the y-z plane (type 2) with step 0.4 and characteristic size 0.8:
+// lines every 0.5 scene units up to [3 * 0.8 / 0.4] * 0.4 / 0.8 = 3; the
+// axes over it in (f, 1, f) and (f, f, 1) with f = 1 - saturation / 100.
+TEST_F(Markers, GridLinesAndAxisColoursLandWhereComputed) {
+  w->SetCharactSize(0.8);
+  w->SetGridStep(0.4);
+  w->SetGridType(2);
+  w->SetGridColor(ui::RGBColor(64, 64, 0));
+  w->Scene = [this] { w->DrawAxes(); };
+  for (float saturation : {100.0f, 50.0f}) {
+    w->SetAxeSaturation(saturation);
+    Frame = Paint();
+    ASSERT_GT(Frame.W, 0);
+    const int f = int(std::lround(255 * (1 - saturation / 100)));
+    // Horizontal grid lines at scene z = +-0.5, +-1; none between.
+    for (double z : {0.5, 1.0, -0.5}) EXPECT_TRUE(Near(Col(-0.75), Row(z), 64, 64, 0)) << z;
+    EXPECT_TRUE(Frame.Is(Col(-0.75), Row(0.25), 0, 0, 0)) << "between grid lines";
+    // Vertical grid lines at scene y = -0.5, 0.5.
+    EXPECT_TRUE(Near(Col(-0.5), Row(-0.75), 64, 64, 0));
+    EXPECT_TRUE(Near(Col(0.5), Row(-0.75), 64, 64, 0));
+    // The y axis to the right, the z axis up, both 3 pixels wide.
+    EXPECT_TRUE(Frame.Is(Col(0.75), Row(0), f, 255, f, 3)) << saturation;
+    EXPECT_TRUE(Frame.Is(Col(0), Row(0.75), f, f, 255, 3)) << saturation;
+    // The grid line through the origin only on the negative half, under the
+    // axis on the positive one.
+    EXPECT_TRUE(Near(Col(-0.75), Row(0), 64, 64, 0));
+  }
+  // Without the axes the line through the origin is whole.
+  w->SetAxesVisible(false);
+  Frame = Paint();
+  EXPECT_TRUE(Near(Col(0.75), Row(0), 64, 64, 0));
+  // A grid step of 0 becomes half the characteristic size.
+  w->SetGridStep(0);
+  Frame = Paint();
+  EXPECT_DOUBLE_EQ(w->GridStep(), 0.4);
+}
+
+// An L of three unit squares: every pixel within its perimeter is filled,
+// the notch is not.
+TEST_F(Markers, ANonConvexPolygonCoversItsArea) {
+  const std::vector<TVector3> L = {{0, -1, -1}, {0, 1, -1}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}, {0, -1, 1}};
+  w->Scene = [&] { w->DrawNonConvexPoly(L, ui::RGBColor(0, 200, 0)); };
+  Frame = Paint();
+  ASSERT_GT(Frame.W, 0);
+  const double ppu = Ppu();
+  int inside = 0, filled = 0, wrong = 0;
+  for (int y = 0; y < Frame.H; ++y)
+    for (int x = 0; x < Frame.W; ++x) {
+      const double my = (x + 0.5 - Frame.W / 2.0) / ppu, mz = (Frame.H / 2.0 - y - 0.5) / ppu;
+      const double margin = 1.5 / ppu;
+      const bool in = my > -1 + margin && my < 1 - margin && mz > -1 + margin && mz < 1 - margin &&
+                      !(my > -margin && mz > -margin);
+      const bool out = my < -1 - margin || my > 1 + margin || mz < -1 - margin || mz > 1 + margin ||
+                       (my > margin && mz > margin);
+      const bool green = Frame.At(x, y)[1] > 150 && Frame.At(x, y)[0] < 30;
+      if (in) ++inside, filled += green;
+      if (out && green) ++wrong;
+    }
+  EXPECT_GT(inside, 2 * ppu * ppu);
+  EXPECT_EQ(filled, inside);
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Markers, PointMarkersLinesAndTheirRestores) {
+  w->IconsArray.clear();
+  w->Scene = [&] {
+    TVector3 dot(0, -1, 0), big(0, 1, 0), icon(0, 0, 1);
+    w->DrawSinglePoint(dot, nullptr, -2, true, ui::RGBColor(255, 255, 0));
+    w->DrawSinglePoint(big, nullptr, 0, true, ui::RGBColor(255, 255, 0));
+    // An icon number beyond the icons: the coloured dot.
+    w->DrawSinglePoint(icon, nullptr, int(w->IconsArray.size()), true, ui::RGBColor(255, 255, 0));
+    EXPECT_NEAR(dot[2], 0, 1e-15);  // the caller's point is now the scene point
+    EXPECT_NEAR(dot[1], -1, 1e-15);
+    w->DrawPoly(GL_LINES, {TVector3(0, 0, -1)}, ui::RGBColor(255, 0, 0), 3, true);
+    w->DrawLine(TVector3(0, -1, -0.5), TVector3(0, 1, -0.5), ui::RGBColor(255, 0, 255), 1);
+  };
+  Frame = Paint();
+  ASSERT_GT(Frame.W, 0);
+  // The dot is yellow in its middle, its rim black.
+  EXPECT_TRUE(Near(Col(-1), Row(0), 255, 255, 0));
+  EXPECT_TRUE(Near(Col(1), Row(0), 255, 255, 0));
+  EXPECT_TRUE(Near(Col(0), Row(1), 255, 255, 0));
+  EXPECT_TRUE(Near(Col(0.5), Row(-0.5), 255, 0, 255)) << "the line";
+  // A polygon of one point draws nothing.
+  EXPECT_TRUE(Frame.Is(Col(0), Row(-1), 0, 0, 0));
+  GLfloat size = 0, width = 0;
+  glGetFloatv(GL_POINT_SIZE, &size);
+  glGetFloatv(GL_LINE_WIDTH, &width);
+  EXPECT_EQ(size, 1);
+  EXPECT_EQ(width, 1);
+  // With icons never shown nothing is drawn, and the depth test is as it was.
+  w->NeverShowIcons = true;
+  bool depth = false;
+  w->Scene = [&] {
+    TVector3 p(0, 0, 0);
+    w->DrawSinglePoint(p, nullptr, -1, false, ui::RGBColor(255, 255, 0));
+    depth = glIsEnabled(GL_DEPTH_TEST);
+  };
+  Frame = Paint();
+  EXPECT_TRUE(depth);
+  EXPECT_TRUE(Frame.Is(Col(0) + 1, Row(0), 0, 0, 0));
+}
+
+// The view's centre inside, outside and on an edge of a triangle; the mark
+// under the mouse is kept as state and drawn over the frame.
+TEST_F(Markers, TheCentreBeamAndTheMarkUnderTheMouse) {
+  Frame = Paint();
+  EXPECT_TRUE(w->BeamInTriangle(TVector3(0, -1, -1), TVector3(0, 1, -1), TVector3(0, 0, 1)));
+  EXPECT_TRUE(w->BeamInTriangle(TVector3(0, 0, 1), TVector3(0, 1, -1), TVector3(0, -1, -1)));
+  EXPECT_FALSE(w->BeamInTriangle(TVector3(0, 0.5, -1), TVector3(0, 2, -1), TVector3(0, 1, 1)));
+  EXPECT_FALSE(w->BeamInTriangle(TVector3(0, -1, 0), TVector3(0, 1, 0), TVector3(0, 0, 1)));
+  w->DrawSelection(50, 40, 0);
+  w->DrawSelection(50, 40, 0);
+  EXPECT_TRUE(w->Selection.Shown);
+  Frame = Paint();
+  EXPECT_TRUE(Frame.Is(50, 40, 255, 255, 255));
+  EXPECT_TRUE(Frame.Is(56, 40, 255, 255, 255));
+  EXPECT_TRUE(Frame.Is(50, 34, 255, 255, 255));
+  EXPECT_TRUE(Frame.Is(50, 46, 255, 255, 255));
+  EXPECT_TRUE(Frame.Is(60, 40, 0, 0, 0));
+  // Full-size cross lines.
+  w->DrawSelection(50, 40, 1);
+  Frame = Paint();
+  EXPECT_TRUE(Frame.Is(Frame.W - 3, 40, 255, 255, 255));
+  EXPECT_TRUE(Frame.Is(50, Frame.H - 3, 255, 255, 255));
+  w->DrawSelection(50, 40, 5);
+  EXPECT_TRUE(w->Selection.Shown);
+  Frame = Paint();
+  EXPECT_TRUE(Frame.Is(50, 40, 0, 0, 0));
+}
