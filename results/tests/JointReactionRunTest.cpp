@@ -23,7 +23,7 @@ namespace {
 // revolute joint about the base's y axis; gravity 9.81 down z.
 constexpr double Mass = 2, Distance = 0.5, G = 9.81;
 
-std::string Pendulum(bool Reversed, double Angle) {
+std::string Pendulum(bool Reversed, double Angle, const std::string& JointForce = "") {
   const std::string bodies = Reversed ? "bd1=\"Link\"; bd2=\"Base0\";" : "bd1=\"Base0\"; bd2=\"Link\";";
   const std::string axes = Reversed ? "e1x=1; e2y=1;" : "e1y=1; e2x=1;";
   return "with main; version=90 ;\n"
@@ -33,7 +33,8 @@ std::string Pendulum(bool Reversed, double Angle) {
          "with body1; name=\"Link\"; ppjoint=0; \n"
          "  m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; \n"
          "with joint1; name=\"Pivot\"; type=rotat; " +
-         bodies + " \n  with jnt1dof; \n  " + axes + " \n  x0=" + std::to_string(Angle) + "; \nwith end;\n";
+         bodies + " \n  with jnt1dof; \n  " + axes + " \n  x0=" + std::to_string(Angle) + "; \n" + JointForce +
+         "with end;\n";
 }
 
 class JointReactionRun : public sim::fixtures::LibraryModelRunFixture {
@@ -88,6 +89,52 @@ TEST_F(JointReactionRun, PivotReactionIsTheLinksMassTimesItsAccelerationLessGrav
       EXPECT_NEAR(o[1], -fx, 1e-8 * scale) << "frame " << k;
       EXPECT_NEAR(o[3], -fz, 1e-8 * scale) << "frame " << k;
     }
+  }
+}
+
+// A torsion spring of stiffness 4 in the pivot: the joint's own torque on
+// the link is what turns it beyond gravity, I_p e + m g d sin(th) about y
+// (I_p = 0.2 + m d^2 the link's inertia about the pivot), and the spring's
+// -k th; body 1 takes the opposite torque. A torque without a force: the
+// force is zero on both sides.
+TEST_F(JointReactionRun, PivotSpringTorqueDrivesTheLinkBeyondGravity) {
+  constexpr double K = 4, Pivot = 0.2 + Mass * Distance * Distance;
+  const fs::path dir = ModelDir("spring", Pendulum(false, -120, "with scalarforce; name=\"Torsion\"; type=linear; k=4; \n"),
+                                false);
+  struct TFrame {
+    results::TVector3 Link, Base, Force;
+  };
+  std::vector<TFrame> torques;
+  auto save = sim::BatchRunHooks.SaveObjectXVA;
+  sim::BatchRunHooks.SaveObjectXVA = [&](sim::TXvaFile& File) {
+    if (save) save(File);
+    sim::MainObject->ComputeAllForces();
+    TFrame f;
+    results::TVector3 point;
+    results::GetJointForceVectors(1, 1, 2, true, f.Link, point);
+    results::GetJointForceVectors(1, 1, 1, true, f.Base, point);
+    results::GetJointForceVectors(1, 1, 2, false, f.Force, point);
+    torques.push_back(f);
+  };
+  std::string summary;
+  ASSERT_EQ(sim::fixtures::RunDirectory(dir, "rk", 1e-10, 1.0, 0.05, summary), 0) << summary;
+  sim::BatchRunHooks.SaveObjectXVA = save;
+  const auto frames = sim::fixtures::Frames(dir / "Swing.xva", 1);
+  ASSERT_GE(frames.size(), 21u);
+  ASSERT_EQ(torques.size(), frames.size());
+  const double scale = Mass * G * Distance;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const double th = frames[k][1], e = frames[k][3];
+    const double ty = Pivot * e + Mass * G * Distance * std::sin(th);
+    const TFrame& f = torques[k];
+    // The recorded acceleration is the integrator's, good to about 1e-7
+    // here; the law itself holds to rounding.
+    EXPECT_NEAR(f.Link[2], ty, 1e-6 * scale) << "frame " << k;
+    EXPECT_NEAR(f.Link[2], -K * th, 1e-8 * scale) << "frame " << k;
+    EXPECT_NEAR(f.Link[1], 0, 1e-8 * scale) << "frame " << k;
+    EXPECT_NEAR(f.Link[3], 0, 1e-8 * scale) << "frame " << k;
+    EXPECT_NEAR(f.Base[2], -f.Link[2], 1e-15) << "frame " << k;
+    EXPECT_NEAR(f.Force.abs(), 0, 1e-12) << "frame " << k;
   }
 }
 
