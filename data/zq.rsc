@@ -523,7 +523,11 @@ $ Cell trees of polyhedral Z-surfaces.
 
 $ Plotted variables.
 333=There are no elements of this kind in the model.
-1815=Internal message. Type of variable "%s" in unknown or not registered! Look at the VarAgregator file for registration.
+1818=Internal message. Type of variable "%s" in unknown or not registered! Look at the VarAgregator file for registration.
+458=Results of this model exist already. Overwrite them?
+459=Cannot create the file %s.
+1815=The variable list %s cannot be read.
+1887=The variable %s (%s) does not fit the open model and is ignored.
 
 $ Main window and model editor.
 195=The model %s has been changed. Save the changes?
