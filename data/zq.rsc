@@ -528,6 +528,9 @@ $ Plotted variables.
 459=Cannot create the file %s.
 1815=The variable list %s cannot be read.
 1887=The variable %s (%s) does not fit the open model and is ignored.
+847=distance
+1816=The finish conditions %s cannot be read.
+20047=Time
 
 $ Main window and model editor.
 195=The model %s has been changed. Save the changes?

@@ -47,6 +47,23 @@ void TSymbolVarInfo::InitTargets() {
                             : DropSet({dtGRAPHIC_WINDOW, dtVARLIST_WINDOW, dtEXPRESSION_VAR});
 }
 
+std::unique_ptr<TVariableInfo> ReadVariableAfterHeader(bool OprList, base::TReadUtil& Reader, int ISubs) {
+  if (OprList) {
+    auto symbol = std::make_unique<TSymbolVarInfo>(nullptr);
+    symbol->v_oprlist = NewOprList();
+    symbol->v_oprlist->OprListRead(Reader, ISubs);
+    symbol->v_ident = symbol->v_oprlist->lName;
+    symbol->v_comment = symbol->v_oprlist->lComment;
+    return symbol;
+  }
+  auto* raw = new TVariableInfo(nullptr);
+  TVariableInfo* v = raw;
+  std::string next;
+  TVariableInfo::Read(v, raw, next, Reader, ISubs);
+  if (v != raw) delete raw;
+  return std::unique_ptr<TVariableInfo>(v);
+}
+
 // -------------------------------------------------------------- TKeptOprList
 
 namespace {
@@ -110,26 +127,12 @@ int TKeptOprList::OprListRead(base::TReadUtil& Reader, int ISubs) {
       S = Trim(Reader.ReadNextStatement());
       continue;
     }
-    if (name == "grvar") {
-      // A variable of the list; the header after its record comes next.
+    if (name == "grvar" || name == "oprlist") {
+      // A variable of the list (a computed variable of its own for a list
+      // inside the list); the header after it comes next.
       operand = nullptr;
-      auto* raw = new TVariableInfo(nullptr);
-      TVariableInfo* v = raw;
-      std::string s;
-      TVariableInfo::Read(v, raw, s, Reader, ISubs);
-      if (v != raw) delete raw;
-      VarInfoList.Add(std::unique_ptr<TVariableInfo>(v));
+      VarInfoList.Add(ReadVariableAfterHeader(name == "oprlist", Reader, ISubs));
       if (Reader.FlagEnd || Reader.Err_Code != 0) return 0;
-    } else if (name == "oprlist") {
-      // A computed variable of its own inside the list.
-      operand = nullptr;
-      auto v = std::make_unique<TSymbolVarInfo>(nullptr);
-      v->v_oprlist = NewOprList();
-      const int n = v->v_oprlist->OprListRead(Reader, ISubs);
-      v->v_ident = v->v_oprlist->lName;
-      v->v_comment = v->v_oprlist->lComment;
-      VarInfoList.Add(std::move(v));
-      if (Reader.FlagEnd) return n;
     } else if (name == "operation") {
       row = new TRow;
       Add(row);

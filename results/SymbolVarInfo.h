@@ -71,4 +71,9 @@ class TKeptOprList : public TBasicOprList {
 // the computed variables install their own.
 extern std::function<std::unique_ptr<TBasicOprList>()> NewOprList;
 
+// The variable whose header ("with grvar;", or "with oprlist;" for an
+// expression given by its list alone) has just been read: its record is
+// read, the header after it left for the caller.
+std::unique_ptr<TVariableInfo> ReadVariableAfterHeader(bool OprList, base::TReadUtil& Reader, int ISubs);
+
 }  // namespace zq::results

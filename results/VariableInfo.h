@@ -119,6 +119,8 @@ class TVariableInfo : public sim::TVariableDescriptor {
   // ---- names, kinds and targets
   virtual bool GetIs2DPlot() const { return false; }
   virtual bool GetIsAcceleration() const { return false; }
+  // A distance along a track (the finish conditions' distance kind).
+  virtual bool IsDistance() const { return false; }
   virtual int GetElementType() const { return 0; }
   virtual void InitTargets();
   TAvailDropTarget AvailDropTargets();

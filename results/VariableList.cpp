@@ -527,23 +527,7 @@ bool TVariableList::LoadFromFile(const std::string& FileName, int ISubs, bool Do
         continue;
       }
       if (name == "withgrvar" || name == "withoprlist") {
-        std::unique_ptr<TVariableInfo> owned;
-        if (name == "withoprlist") {
-          // A computed variable given by its operation list alone.
-          auto symbol = std::make_unique<TSymbolVarInfo>(nullptr);
-          symbol->v_oprlist = NewOprList();
-          symbol->v_oprlist->OprListRead(*reader, ISubs);
-          symbol->v_ident = symbol->v_oprlist->lName;
-          symbol->v_comment = symbol->v_oprlist->lComment;
-          owned = std::move(symbol);
-        } else {
-          auto* raw = new TVariableInfo(nullptr);
-          TVariableInfo* v = raw;
-          std::string next;
-          TVariableInfo::Read(v, raw, next, *reader, ISubs);
-          if (v != raw) delete raw;
-          owned.reset(v);
-        }
+        std::unique_ptr<TVariableInfo> owned = ReadVariableAfterHeader(name == "withoprlist", *reader, ISubs);
         owned->DoVariableInitialization = DoVariableInitialization;
         owned->v_v0 = velocity;
         if (reader->Err_Code != 0) break;
