@@ -531,6 +531,7 @@ $ Plotted variables.
 847=distance
 1816=The finish conditions %s cannot be read.
 20047=Time
+2993=The first finish condition holds already: the run does not start.
 
 $ Main window and model editor.
 195=The model %s has been changed. Save the changes?

@@ -12,7 +12,10 @@
 #include "platform/rtl/Strings.h"
 #include "results/SymbolVarInfo.h"
 #include "results/VarValues.h"
+#include "results/VariableList.h"
 #include "sim/core/MainObject.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 
 namespace zq::results {
 
@@ -202,18 +205,7 @@ bool TFinishConditions::SaveToFile(const std::string& FileName) const {
   TStringList lines;
   for (const auto& c : List) c->SaveToStringList(lines, 0);
   lines.Add("with end;");
-  std::ofstream f(FileName, std::ios::binary | std::ios::trunc);
-  if (!f) {
-    base::ShowSimulationError(48, FileName, 1);
-    return false;
-  }
-  for (int i = 0; i < lines.Count(); ++i) f << lines[i] << "\r\n";
-  f.flush();
-  if (!f) {
-    base::ShowSimulationError(47, FileName, 1);
-    return false;
-  }
-  return true;
+  return WriteLinesReporting(FileName, lines);
 }
 
 bool TFinishConditions::LoadFromFile(const std::string& FileName) {
@@ -299,5 +291,35 @@ TFinishConditions& CurrentFinishConditions() {
 bool FinishConditionsExist() { return gConditions != nullptr; }
 
 void FreeFinishConditions() { gConditions.reset(); }
+
+void InstallFinishConditionsInRuns() {
+  sim::BatchRunHooks.UseFinishConditions = [](const std::string& ModelDir, const std::string& FinFile, double EndTime,
+                                              bool EndGiven) {
+    TFinishConditions& c = CurrentFinishConditions();
+    const std::string path = FinFile.empty() ? ModelDir + "/last.fin" : FinFile;
+    bool use = false;
+    if (std::ifstream(path, std::ios::binary).good()) {
+      use = c.LoadFromFile(path);
+    } else if (!FinFile.empty()) {
+      base::ShowProgramMessage(Format(Text(19, "Cannot read the file %s."), {path}), base::mtError,
+                               base::TMsgDlgButtons{base::mbOK}, 0, false);
+    }
+    if (!use) {
+      sim::RunModelPasses.FinishRatio = nullptr;
+      sim::RunModelPasses.FinishConditionsHold = nullptr;
+      return false;
+    }
+    if (EndGiven) {
+      c.GetItem(0).SetToTime10seconds();
+      c.GetItem(0).NumericalConstant = EndTime;
+    }
+    sim::RunModelPasses.FinishRatio = [] { return CurrentFinishConditions().FinishRatio(); };
+    sim::RunModelPasses.FinishConditionsHold = [](bool BeforeStart) {
+      TFinishConditions& set = CurrentFinishConditions();
+      return BeforeStart ? set.GetItem(0).Fulfilled() : set.Fulfilled();
+    };
+    return true;
+  };
+}
 
 }  // namespace zq::results

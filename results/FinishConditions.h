@@ -96,4 +96,8 @@ TFinishConditions& CurrentFinishConditions();
 bool FinishConditionsExist();
 void FreeFinishConditions();
 
+// Unattended runs take their finish conditions from a ".fin" file
+// (BatchRunHooks.UseFinishConditions); they then end the run.
+void InstallFinishConditionsInRuns();
+
 }  // namespace zq::results

@@ -11,6 +11,7 @@
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "base/TextUtils.h"
+#include "extlib/GetVarsProc.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -19,6 +20,7 @@
 #include "platform/rtl/Files.h"
 #include "sim/core/MainObject.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 
 namespace zq::results {
 
@@ -59,6 +61,33 @@ bool SameName(const std::string& A, const std::string& B) { return SameText(Trim
 int WidthOf(const TCustomVariable& V) {
   if (auto* oo = dynamic_cast<TVariableInfoOO*>(V.Info())) return oo->GetPointCount();
   return V.GetTimeCurveCount();
+}
+
+// The values of one variable at its place in a record, Width of them. A
+// two-dimensional plot gives its abscissae, then its ordinates, cut to the
+// width or padded with zeros; any other variable its value, then zeros.
+// A difference record takes differences of the values From to To only
+// (the ordinates, or the value).
+struct TRecordPart {
+  std::vector<double> Values;
+  size_t From = 0, To = 0;
+};
+TRecordPart RecordPart(TCustomVariable& V, size_t Width) {
+  TRecordPart r;
+  r.Values.assign(Width, 0.0);
+  if (V.GetPlotVarCount() == 1 && V.OnAddXArrayYArray) {
+    TSingleArray x, y;
+    V.OnAddXArrayYArray(V.Data(), false, x, y);
+    x.insert(x.end(), y.begin(), y.end());
+    std::copy_n(x.begin(), std::min(Width, x.size()), r.Values.begin());
+    r.From = x.size() - y.size();
+    r.To = Width;
+  } else if (Width > 0) {
+    Coordin vec, pt;
+    r.Values[0] = SafeGetVarValue(V.Info(), vec, pt);
+    r.To = 1;
+  }
+  return r;
 }
 
 // Writes Count singles; false on a short write.
@@ -320,23 +349,9 @@ void TVariableList::Compute(float* Values) {
   size_t k = 0;
   for (const auto& p : Pages)
     for (const auto& v : p->VarsList) {
-      const size_t width = size_t(ValueCount(*v));
-      if (v->GetPlotVarCount() == 1 && v->OnAddXArrayYArray) {
-        // Exactly the variable's values: abscissae, then ordinates, cut to
-        // its width or padded with zeros.
-        TSingleArray x, y;
-        v->OnAddXArrayYArray(v->Data(), false, x, y);
-        std::vector<float> both(x);
-        both.insert(both.end(), y.begin(), y.end());
-        both.resize(width, 0.0f);
-        std::copy(both.begin(), both.end(), Values + k);
-      } else {
-        Coordin vec, pt;
-        const float value = float(SafeGetVarValue(v->Info(), vec, pt));
-        std::fill(Values + k, Values + k + width, 0.0f);
-        if (width > 0) Values[k] = value;
-      }
-      k += width;
+      const TRecordPart part = RecordPart(*v, size_t(ValueCount(*v)));
+      for (size_t i = 0; i < part.Values.size(); ++i) Values[k + i] = float(part.Values[i]);
+      k += part.Values.size();
     }
 }
 
@@ -344,22 +359,11 @@ void TVariableList::ComputeDifference(float* Values, const float* Values0, doubl
   size_t k = 0;
   for (const auto& p : Pages)
     for (const auto& v : p->VarsList) {
-      const size_t width = size_t(ValueCount(*v));
-      if (v->GetPlotVarCount() == 1 && v->OnAddXArrayYArray) {
-        TSingleArray x, y;
-        v->OnAddXArrayYArray(v->Data(), false, x, y);
-        std::vector<float> both(x);
-        both.insert(both.end(), y.begin(), y.end());
-        both.resize(width, 0.0f);
-        for (size_t i = 0; i < width; ++i)
-          Values[k + i] = i < x.size() ? both[i] : float((double(both[i]) - Values0[k + i]) * aScale);
-      } else {
-        Coordin vec, pt;
-        const double value = SafeGetVarValue(v->Info(), vec, pt);
-        std::fill(Values + k, Values + k + width, 0.0f);
-        if (width > 0) Values[k] = float((value - Values0[k]) * aScale);
-      }
-      k += width;
+      const TRecordPart part = RecordPart(*v, size_t(ValueCount(*v)));
+      for (size_t i = 0; i < part.Values.size(); ++i)
+        Values[k + i] = i >= part.From && i < part.To ? float((part.Values[i] - Values0[k + i]) * aScale)
+                                                      : float(part.Values[i]);
+      k += part.Values.size();
     }
 }
 
@@ -459,12 +463,16 @@ bool TVariableList::SaveToFile(const std::string& FileName) const {
   lines.Add("var");
   SaveToLines(lines);
   lines.Add("with end;");
+  return WriteLinesReporting(FileName, lines);
+}
+
+bool WriteLinesReporting(const std::string& FileName, const TStringList& Lines) {
   std::ofstream f(FileName, std::ios::binary | std::ios::trunc);
   if (!f) {
     base::ShowSimulationError(48, FileName, 1);
     return false;
   }
-  for (int i = 0; i < lines.Count(); ++i) f << lines[i] << "\r\n";
+  for (int i = 0; i < Lines.Count(); ++i) f << Lines[i] << "\r\n";
   f.flush();
   if (!f) {
     base::ShowSimulationError(47, FileName, 1);
@@ -671,6 +679,41 @@ bool GetVariableDataByName(const char* Name, float** X, float** Y, int32_t* Coun
   }
   *Count = int32_t(n);
   return true;
+}
+
+void InstallVariableDataCallbacks() {
+  // The slot's text is narrow; nothing raises into the library.
+  extlib::GetVarsProc.GetVariableDataByName = [](extlib::PAnsiChar Name, extlib::VectSPtr* X, extlib::VectSPtr* Y,
+                                                 int32_t* Count) noexcept -> int32_t {
+    try {
+      return GetVariableDataByName(Name, X, Y, Count) ? 1 : 0;
+    } catch (...) {
+      return 0;
+    }
+  };
+  if (!extlib::GetVarsProc.ZQExtFreeMem) extlib::GetVarsProc.ZQExtFreeMem = [](void* p) noexcept { std::free(p); };
+}
+
+void InitVariableListUnit() {
+  if (!GlobalResultList) {
+    GlobalResultList = new TVariableList;
+    GlobalResultList->Mode = vlAuto;
+    GlobalResultList->ManagerMode = lmIntManager;
+  }
+  sim::RunModelPasses.RewriteVariableFiles = [](bool Query) {
+    return !GlobalResultList || GlobalResultList->RewriteFiles(Query);
+  };
+  sim::RunModelPasses.CloseVariableFiles = [] {
+    if (GlobalResultList) GlobalResultList->CloseFiles();
+  };
+  InstallVariableDataCallbacks();
+}
+
+void FreeVariableListUnit() {
+  delete GlobalResultList;  // the list clears the global reference
+  sim::RunModelPasses.RewriteVariableFiles = nullptr;
+  sim::RunModelPasses.CloseVariableFiles = nullptr;
+  ResultsListFileName.clear();
 }
 
 }  // namespace zq::results

@@ -164,6 +164,10 @@ class TVariableList {
 // until the simulation shell installs its own.
 extern std::function<void(TCustomVariable&)> SetStandardVarEvents;
 
+// Writes the lines, each ended by CR LF, into a new file; message 48 when it
+// cannot be created, 47 when it is not written whole, and false.
+bool WriteLinesReporting(const std::string& FileName, const TStringList& Lines);
+
 // Turns the record file beside a list file into its column file; the record
 // file goes only when every column was written whole (message 47 and both
 // files kept otherwise). False when nothing was converted.
@@ -179,9 +183,17 @@ extern std::string ResultsListFileName;
 // The callback routine of user libraries: Name is a narrow zero-terminated
 // text; X and Y are buffers of Count singles the caller frees with free().
 bool GetVariableDataByName(const char* Name, float** X, float** Y, int32_t* Count);
+// Puts GetVariableDataByName into slot 53 of the callback table of user
+// libraries, and free() into its memory slot (56) while that is empty.
+void InstallVariableDataCallbacks();
 
 // The program's global result list (made at the start-up of the results
 // unit); nullptr before.
 extern TVariableList* GlobalResultList;
+// Start-up: the global result list (recording, run-managed), which a run
+// opens at its beginning and closes at its end (RunModelPasses), and the
+// callback slots of the variable data. FreeVariableListUnit undoes it.
+void InitVariableListUnit();
+void FreeVariableListUnit();
 
 }  // namespace zq::results

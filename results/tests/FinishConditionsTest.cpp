@@ -14,6 +14,7 @@
 #include "results/CoordVarInfo.h"
 #include "results/FinishConditions.h"
 #include "results/tests/OneSubsystemTest.h"
+#include "results/tests/TestFiles.h"
 #include "sim/core/MainObject.h"
 
 using namespace zq;
@@ -22,16 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
+using namespace zq::results::testing;
 
-std::string Text(const std::vector<std::string>& Lines) {
-  std::string s;
-  for (const std::string& l : Lines) s += l + "\r\n";
-  return s;
-}
+
 
 class FinishConditionsTest : public zq::results::testing::OneSubsystemTest {
  protected:

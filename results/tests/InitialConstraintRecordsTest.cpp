@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/tests/BaseTestSupport.h"
+#include "results/tests/TestFiles.h"
 #include "model/object/ZQMBSObject.h"
 #include "results/CoordVarInfo.h"
 #include "results/VariableInfo.h"
@@ -23,17 +24,9 @@ using namespace zq;
 
 namespace {
 
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
+using namespace zq::results::testing;
 
-// Lines joined with CR LF, as the model text is written.
-std::string Text(const std::vector<std::string>& Lines) {
-  std::string s;
-  for (const std::string& l : Lines) s += l + "\r\n";
-  return s;
-}
+
 
 // A model "car" of two subsystems with 2 and 1 coordinates.
 class InitialConstraintRecordsTest : public zq::testing::BaseTest {

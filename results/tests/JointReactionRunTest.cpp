@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,33 +14,32 @@
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "results/tests/PendulumText.h"
 
 using namespace zq;
+using namespace zq::results::testing;
 namespace fs = std::filesystem;
 
 namespace {
 
-// One link of mass 2, its centre 0.5 below the pivot in its own axes, on a
-// revolute joint about the base's y axis; gravity 9.81 down z.
-constexpr double Mass = 2, Distance = 0.5, G = 9.81;
-
-std::string Pendulum(bool Reversed, double Angle, const std::string& JointForce = "") {
-  const std::string bodies = Reversed ? "bd1=\"Link\"; bd2=\"Base0\";" : "bd1=\"Base0\"; bd2=\"Link\";";
-  const std::string axes = Reversed ? "e1x=1; e2y=1;" : "e1y=1; e2x=1;";
-  return "with main; version=90 ;\n"
-         "  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \n"
-         "  objectidentifier=ZQObject;\n"
-         "with egravity; gravityz=-1; \n"
-         "with body1; name=\"Link\"; ppjoint=0; \n"
-         "  m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; \n"
-         "with joint1; name=\"Pivot\"; type=rotat; " +
-         bodies + " \n  with jnt1dof; \n  " + axes + " \n  x0=" + std::to_string(Angle) + "; \n" + JointForce +
-         "with end;\n";
-}
-
 class JointReactionRun : public sim::fixtures::LibraryModelRunFixture {
  protected:
   JointReactionRun() : LibraryModelRunFixture("zq-results-reactions", "Swing", {}) {}
+  // Runs the model of Dir for 1 s with Frame called at every output point
+  // once the forces are computed; the recorded angle, rate and
+  // acceleration of every output point.
+  std::vector<std::vector<double>> RunRecording(const fs::path& Dir, const std::function<void()>& Frame) {
+    auto save = sim::BatchRunHooks.SaveObjectXVA;
+    sim::BatchRunHooks.SaveObjectXVA = [&](sim::TXvaFile& File) {
+      if (save) save(File);
+      sim::MainObject->ComputeAllForces();
+      Frame();
+    };
+    std::string summary;
+    EXPECT_EQ(sim::fixtures::RunDirectory(Dir, "rk", 1e-10, 1.0, 0.05, summary), 0) << summary;
+    sim::BatchRunHooks.SaveObjectXVA = save;
+    return sim::fixtures::Frames(Dir / "Swing.xva", 1);
+  }
 };
 
 TEST_F(JointReactionRun, PivotReactionIsTheLinksMassTimesItsAccelerationLessGravity) {
@@ -58,20 +58,13 @@ TEST_F(JointReactionRun, PivotReactionIsTheLinksMassTimesItsAccelerationLessGrav
       results::TVector3 Link, Other;
     };
     std::vector<TFrame> reactions;
-    auto save = sim::BatchRunHooks.SaveObjectXVA;
-    sim::BatchRunHooks.SaveObjectXVA = [&](sim::TXvaFile& File) {
-      if (save) save(File);
-      sim::MainObject->ComputeAllForces();
+    const auto frames = RunRecording(dir, [&] {
       TFrame f;
       results::TVector3 point;
       results::GetJointReactionVectors(1, 1, c.LinkSide, false, f.Link, point);
       results::GetJointReactionVectors(1, 1, 3 - c.LinkSide, false, f.Other, point);
       reactions.push_back(f);
-    };
-    std::string summary;
-    ASSERT_EQ(sim::fixtures::RunDirectory(dir, "rk", 1e-10, 1.0, 0.05, summary), 0) << summary;
-    sim::BatchRunHooks.SaveObjectXVA = save;
-    const auto frames = sim::fixtures::Frames(dir / "Swing.xva", 1);
+    });
     ASSERT_GE(frames.size(), 21u);
     ASSERT_EQ(reactions.size(), frames.size());
     for (size_t k = 0; k < frames.size(); ++k) {
@@ -105,21 +98,14 @@ TEST_F(JointReactionRun, PivotSpringTorqueDrivesTheLinkBeyondGravity) {
     results::TVector3 Link, Base, Force;
   };
   std::vector<TFrame> torques;
-  auto save = sim::BatchRunHooks.SaveObjectXVA;
-  sim::BatchRunHooks.SaveObjectXVA = [&](sim::TXvaFile& File) {
-    if (save) save(File);
-    sim::MainObject->ComputeAllForces();
+  const auto frames = RunRecording(dir, [&] {
     TFrame f;
     results::TVector3 point;
     results::GetJointForceVectors(1, 1, 2, true, f.Link, point);
     results::GetJointForceVectors(1, 1, 1, true, f.Base, point);
     results::GetJointForceVectors(1, 1, 2, false, f.Force, point);
     torques.push_back(f);
-  };
-  std::string summary;
-  ASSERT_EQ(sim::fixtures::RunDirectory(dir, "rk", 1e-10, 1.0, 0.05, summary), 0) << summary;
-  sim::BatchRunHooks.SaveObjectXVA = save;
-  const auto frames = sim::fixtures::Frames(dir / "Swing.xva", 1);
+  });
   ASSERT_GE(frames.size(), 21u);
   ASSERT_EQ(torques.size(), frames.size());
   const double scale = Mass * G * Distance;

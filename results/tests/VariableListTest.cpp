@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "extlib/GetVarsProc.h"
 #include "results/CoordVarInfo.h"
 #include "results/VariableList.h"
 #include "results/tests/OneSubsystemTest.h"
+#include "results/tests/TestFiles.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 
 using namespace zq;
 using namespace zq::results;
@@ -22,27 +25,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
+using namespace zq::results::testing;
 
-void WriteBytes(const std::string& Path, const std::string& Bytes) {
-  std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
-}
 
-std::string Text(const std::vector<std::string>& Lines) {
-  std::string s;
-  for (const std::string& l : Lines) s += l + "\r\n";
-  return s;
-}
 
-std::vector<float> Singles(const std::string& Path) {
-  const std::string b = ReadBytes(Path);
-  std::vector<float> v(b.size() / 4);
-  std::memcpy(v.data(), b.data(), v.size() * 4);
-  return v;
-}
+
 
 // A coordinate, velocity or acceleration of subsystem 1.
 std::unique_ptr<TVariableInfo> Coordinate(const std::string& Name, int Nr, int Kind) {
@@ -264,6 +251,17 @@ TEST_F(VariableListTest, RecordingGivesColumnsOfTheValues) {
   std::free(by);
   EXPECT_FALSE(GetVariableDataByName("none", &bx, &by, &count));
   EXPECT_EQ(bx, nullptr);
+  // The same through slot 53 of the callback table, freed through its
+  // memory slot.
+  InstallVariableDataCallbacks();
+  ASSERT_NE(extlib::GetVarsProc.GetVariableDataByName, nullptr);
+  ASSERT_EQ(extlib::GetVarsProc.GetVariableDataByName("w1", &bx, &by, &count), 1);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(std::vector<float>(by, by + 4), expected[2]);
+  extlib::GetVarsProc.ZQExtFreeMem(bx);
+  extlib::GetVarsProc.ZQExtFreeMem(by);
+  extlib::GetVarsProc.GetVariableDataByName = nullptr;
+  extlib::GetVarsProc.ZQExtFreeMem = nullptr;
   ResultsListFileName.clear();
 }
 
@@ -373,6 +371,30 @@ TEST_F(VariableListTest, TwoDimensionalPlotFillsExactlyItsValues) {
         points == 2 ? std::vector<float>{1, 2, 10, 20, 0, 0, 7, -1} : std::vector<float>{1, 2, 3, 4, 5, 10, 7, -1};
     EXPECT_EQ(values, expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The global result list is made at start-up and opened and closed by the
+// run through its hooks; an empty one records nothing.
+TEST_F(VariableListTest, GlobalResultListOfTheRuns) {
+  InitVariableListUnit();
+  ASSERT_NE(GlobalResultList, nullptr);
+  EXPECT_EQ(GlobalResultList->Mode, vlAuto);
+  EXPECT_EQ(GlobalResultList->ManagerMode, lmIntManager);
+  ASSERT_TRUE(sim::RunModelPasses.RewriteVariableFiles);
+  GlobalResultList->SetFileName(Dir + "/global.var");
+  EXPECT_TRUE(sim::RunModelPasses.RewriteVariableFiles(true));
+  GlobalResultList->Pages[0]->AddVariable(Coordinate("q1", 1, 0));
+  EXPECT_TRUE(sim::RunModelPasses.RewriteVariableFiles(true));
+  GlobalResultList->AddDataToFile(0.5);
+  sim::RunModelPasses.CloseVariableFiles();
+  EXPECT_EQ(Singles(Dir + "/global.sgr").size(), 2u);
+  FreeVariableListUnit();
+  EXPECT_EQ(GlobalResultList, nullptr);
+  EXPECT_FALSE(sim::RunModelPasses.RewriteVariableFiles);
 }
 
 }  // namespace
