@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "results/CoordVarInfo.h"
+#include "results/VariableList.h"
 #include "results/tests/PendulumText.h"
+#include "results/tests/TestFiles.h"
 
 using namespace zq;
 using namespace zq::results::testing;
@@ -122,6 +126,33 @@ TEST_F(JointReactionRun, PivotSpringTorqueDrivesTheLinkBeyondGravity) {
     EXPECT_NEAR(f.Base[2], -f.Link[2], 1e-15) << "frame " << k;
     EXPECT_NEAR(f.Force.abs(), 0, 1e-12) << "frame " << k;
   }
+}
+
+// The pendulum's angle, rate and acceleration recorded by a variable list
+// at every output point: the column file holds the result file's times and
+// values narrowed to single precision, column after column.
+TEST_F(JointReactionRun, RecordedCoordinatesEqualTheResultFile) {
+  results::InitVariableInfoUnit();
+  const fs::path dir = ModelDir("recorded", Pendulum(false, -120), false);
+  results::TVariableList list;
+  for (int kind = 0; kind < 3; ++kind) {
+    auto v = std::make_unique<results::TCoordVarInfo>(nullptr);
+    v->v_ident = "q" + std::to_string(kind);
+    v->v_loctype = kind;
+    list.Pages[0]->AddVariable(std::move(v));
+  }
+  list.SetFileName((dir / "swing.var").string());
+  ASSERT_TRUE(list.RewriteFiles(false));
+  const auto frames = RunRecording(dir, [&] { list.AddDataToFile(sim::MainObject->GetMOTime()); });
+  list.CloseFiles();
+  const std::vector<float> sgr = Singles((dir / "swing.sgr").string());
+  const size_t n = frames.size();
+  ASSERT_GE(n, 21u);
+  ASSERT_EQ(sgr.size(), 4 * n);
+  for (size_t k = 0; k < n; ++k)
+    for (size_t c = 0; c < 4; ++c) EXPECT_EQ(sgr[c * n + k], float(frames[k][c])) << "frame " << k << " column " << c;
+  EXPECT_FALSE(fs::exists(dir / "swing.igr"));
+  results::FreeVariableInfoUnit();
 }
 
 }  // namespace
