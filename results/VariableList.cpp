@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
@@ -601,30 +604,55 @@ bool ConvertIgrToSgr(const std::string& FileName) {
   const size_t N = ec ? 0 : size_t(size / (R * 4));
   if (N == 0) return false;
   std::FILE* in = std::fopen((base + ".igr").c_str(), "rb");
-  std::FILE* out = in ? std::fopen((base + ".sgr").c_str(), "wb") : nullptr;
-  bool ok = in && out;
-  // One block of 100 records and one column's values at a time.
-  constexpr size_t Block = 100;
-  std::vector<float> block(R * Block), column;
-  size_t offset = 0;
-  for (size_t k = 0; ok && k < widths.size(); ++k) {
-    const size_t w = widths[k];
-    std::rewind(in);
-    for (size_t done = 0; ok && done < N;) {
-      const size_t n = std::min(Block, N - done);
-      if (std::fread(block.data(), sizeof(float) * R, n, in) != n) {
+  const int out = in ? ::open((base + ".sgr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  bool ok = in && out >= 0;
+  // One pass over the records, a block of 100 at a time; each column
+  // gathers its values in a buffer of its own and writes them at its place
+  // in the column file (column k begins at N times the widths before it),
+  // so memory does not grow with the number of records.
+  constexpr size_t Block = 100, Buffered = 4096;
+  std::vector<float> block(R * Block);
+  std::vector<std::vector<float>> buffers(widths.size());
+  std::vector<uint64_t> place(widths.size()), offset(widths.size());
+  for (size_t k = 0, at = 0; k < widths.size(); at += widths[k], ++k) {
+    offset[k] = at;
+    place[k] = uint64_t(at) * N * 4;
+    buffers[k].reserve(Buffered + Block * widths[k]);
+  }
+  const auto flush = [&](size_t k) {
+    const char* p = reinterpret_cast<const char*>(buffers[k].data());
+    size_t left = buffers[k].size() * 4;
+    while (ok && left > 0) {
+      const ssize_t n = ::pwrite(out, p, left, off_t(place[k]));
+      if (n <= 0) {
         ok = false;
         break;
       }
-      column.clear();
-      for (size_t r = 0; r < n; ++r)
-        column.insert(column.end(), block.begin() + long(r * R + offset), block.begin() + long(r * R + offset + w));
-      ok = WriteSingles(out, column.data(), column.size());
-      done += n;
+      p += n;
+      left -= size_t(n);
+      place[k] += uint64_t(n);
     }
-    offset += w;
+    buffers[k].clear();
+  };
+  for (size_t done = 0; ok && done < N;) {
+    const size_t n = std::min(Block, N - done);
+    if (std::fread(block.data(), sizeof(float) * R, n, in) != n) {
+      ok = false;
+      break;
+    }
+    for (size_t k = 0; k < widths.size(); ++k) {
+      std::vector<float>& b = buffers[k];
+      const size_t w = widths[k], at = b.size();
+      b.resize(at + n * w);
+      float* to = b.data() + at;
+      const float* from = block.data() + offset[k];
+      for (size_t r = 0; r < n; ++r, from += R, to += w) std::copy_n(from, w, to);
+      if (b.size() >= Buffered) flush(k);
+    }
+    done += n;
   }
-  if (out && std::fclose(out) != 0) ok = false;
+  for (size_t k = 0; k < widths.size(); ++k) flush(k);
+  if (out >= 0 && ::close(out) != 0) ok = false;
   if (in) std::fclose(in);
   // The record file goes only when the columns are all there.
   const uintmax_t written = fs::file_size(base + ".sgr", ec);
