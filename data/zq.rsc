@@ -527,7 +527,15 @@ $ Cell trees of polyhedral Z-surfaces.
 
 $ Plotted variables.
 333=There are no elements of this kind in the model.
-1815=Internal message. Type of variable "%s" in unknown or not registered! Look at the VarAgregator file for registration.
+1818=Internal message. Type of variable "%s" in unknown or not registered! Look at the VarAgregator file for registration.
+458=Results of this model exist already. Overwrite them?
+459=Cannot create the file %s.
+1815=The variable list %s cannot be read.
+1887=The variable %s (%s) does not fit the open model and is ignored.
+847=distance
+1816=The finish conditions %s cannot be read.
+20047=Time
+2993=The first finish condition holds already: the run does not start.
 
 $ Main window and model editor.
 195=The model %s has been changed. Save the changes?

@@ -43,14 +43,14 @@ double TCoordVarInfo::GetVarValue(Coordin& Vector, Coordin& Point) {
   return v ? v[v_nr] : base;
 }
 
-std::string TCoordVarInfo::GetStandardIdentifier(const std::string& ElementNames) const {
+std::string TCoordVarInfo::GetStandardIdentifier(int, const std::string& ElementNames) const {
   static const char* const prefixes[] = {"X", "V", "A"};
   const std::string p = v_loctype >= 0 && v_loctype <= 2 ? prefixes[v_loctype] : "";
   if (!ElementNames.empty()) return p + ElementNames;
   return p + std::to_string(v_isubs) + "." + std::to_string(v_nr);
 }
 
-std::string TCoordVarInfo::GetStandardComment(const std::string& ElementNames) const {
+std::string TCoordVarInfo::GetStandardComment(int, const std::string& ElementNames) const {
   if (v_loctype < 0 || v_loctype > 2) return {};
   static const char* const named[] = {"coordinate", "velocity", "acceleration"};
   static const char* const numbered[] = {"coordinate %d of subsystem %d", "velocity %d of subsystem %d",

@@ -23,8 +23,8 @@ class TCoordVarInfo : public TVariableInfoOO {
   double GetVarValue(Coordin& Vector, Coordin& Point) override;
   // "X", "V" or "A" followed by the element names, else by subsystem "."
   // coordinate.
-  std::string GetStandardIdentifier(const std::string& ElementNames) const;
-  std::string GetStandardComment(const std::string& ElementNames) const;
+  std::string GetStandardIdentifier(int Kind, const std::string& ElementNames) const override;
+  std::string GetStandardComment(int Kind, const std::string& ElementNames) const override;
 };
 
 }  // namespace zq::results

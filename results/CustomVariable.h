@@ -62,6 +62,10 @@ class TCustomVariable {
     YValues.push_back(y);
   }
   int GetCount() const { return fOnGetCount ? fOnGetCount() : 0; }
+  // The plot sub-variables (a two-dimensional plot has one) and the time
+  // curves of the variable.
+  int GetPlotVarCount() const { return fOnGetPlotVarCount ? fOnGetPlotVarCount() : 0; }
+  int GetTimeCurveCount() const { return 1; }
   void SaveData(TStringList& Lines) const {
     if (fOnSaveData) fOnSaveData(Lines);
   }
@@ -83,6 +87,9 @@ class TCustomVariable {
   std::function<int()> fOnGetCount;
   std::function<void(TSingleArray&, TSingleArray&)> fOnGetValues;
   std::function<void(TStringList&)> fOnSaveData;
+  std::function<int()> fOnGetPlotVarCount;
+  // A two-dimensional plot's abscissae and ordinates now.
+  std::function<void(TObject* Data, bool Flag, TSingleArray& X, TSingleArray& Y)> OnAddXArrayYArray;
 
   bool fUseFilter = false;
   float fFilter_Min = 0, fFilter_Max = 1;

@@ -1,13 +1,16 @@
 #include "results/VarValues.h"
 
 #include "results/CustomVariable.h"
+#include "results/VectorSetVarInfo.h"
 
 #include "model/elements/BiLinkElement.h"
+#include "model/forces/SpecialForce.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/forces/SimLinearForce.h"
 #include "sim/core/forces/SimSpring.h"
+#include "sim/core/model/RunPasses.h"
 #include "sim/core/model/SimAFrc.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/subsystem/SimulationServices.h"
@@ -49,6 +52,20 @@ TVector3 JointPoint(sim::TSimSubsystem& Ss, int Index, int ISubs) {
   numerics::Coordin p{};
   sim::SubsJointPtCalc(p, Ss.xss[1], Ss.xss[2], Index, ISubs);
   return FromCoordin(p);
+}
+
+// Element Index (1-based) of a kind of the subsystem's model; nullptr
+// outside the model's elements of that kind.
+model::TBasicElement* ElementOf(sim::TSimSubsystem& Ss, numerics::TElementType Kind, int Index) {
+  if (!Ss.Owner || Index < 1 || Index > Ss.Owner->ElementCount(Kind, false, false)) return nullptr;
+  return dynamic_cast<model::TBasicElement*>(Ss.Owner->GetElement(Index - 1, Kind, false));
+}
+
+// The element belongs to a rail vehicle of a train model.
+bool InRailVehicleOfATrain(sim::TSimSubsystem& Ss, const model::TBasicElement& Element) {
+  auto* main = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+  if (!main) main = Ss.Owner;
+  return main && main->IsTrain() && Element.ElOwner() && Element.ElOwner()->InternalType() == model::itRailVehicle;
 }
 
 // Force, torque, point and signs of the linear and spring elements.
@@ -110,6 +127,16 @@ double GetVarValueOnly(TVariableInfo* Info) {
   return Info ? SafeGetVarValue(Info, v, p) : 0;
 }
 
+std::unique_ptr<sim::TFixedVectorList> SafeGetSetOfVectorValue(TVariableInfo* Info) {
+  if (auto* set = dynamic_cast<TVectorSetVarInfo*>(Info)) return set->GetSetOfVectorValue();
+  return nullptr;
+}
+
+bool GetVarOutputFormat(TVariableInfo* Info, bool& Parameter1, bool& Parameter2) {
+  if (Info) Info->GetOutputFormat(Parameter1, Parameter2);
+  return true;
+}
+
 // ---------------------------------------------------------- force elements
 
 void GetBFrcVectors(int Index, int ISubs, int Side, TVector3& Force, TVector3& Point, double& Value, double& Coord,
@@ -117,20 +144,93 @@ void GetBFrcVectors(int Index, int ISubs, int Side, TVector3& Force, TVector3& P
   Force = Point = TVector3(0.0);
   Value = Coord = Rate = 0;
   sim::TSimSubsystem* ss = Subsystem(ISubs);
-  if (!ss || !ss->Owner || Index < 1 || Index > ss->Owner->ElementCount(numerics::etBFrc, false, false)) return;
-  auto* element = dynamic_cast<model::TBasicElement*>(ss->Owner->GetElement(Index - 1, numerics::etBFrc, false));
+  model::TBasicElement* element = ss ? ElementOf(*ss, numerics::etBFrc, Index) : nullptr;
   auto* f = element ? FindFor<sim::TSimBipolarFrc>(ss->BipolarFrcList, element) : nullptr;
   if (!f || !f->Enabled()) return;
   Force = f->Force;
   Coord = f->x_;
   Rate = f->v_;
+  Point = f->GlobalPoints[Side == 1 ? 1 : 2];
+  if (InRailVehicleOfATrain(*ss, *element)) {
+    // On the acting body: its point now, the force in its axes.
+    const sim::TSimCustomBody* body = Side == 1 ? f->SimBody1 : f->SimBody2;
+    if (body) {
+      body->GetBodyPoint(f->LocalPoints[Side == 1 ? 1 : 2], Point, 0, false);
+      Force = InBodyAxes(body, Force);
+    }
+  }
   if (Side == 1) {
-    Point = f->GlobalPoints[1];
     Force = -Force;
     Value = f->Value;
   } else {
-    Point = f->GlobalPoints[2];
     Value = -f->Value;
+  }
+}
+
+TVector3 GetTorquePoint(const sim::TSimForce& Torque) {
+  TVector3 p = Torque.LocalPoints[2];
+  if (Torque.SimBody2) Torque.SimBody2->GetBodyPoint(Torque.LocalPoints[2], p, 0, false);
+  return p;
+}
+
+void GetSTrqVectors(int Index, int ISubs, int Side, TVector3& Torque, TVector3& Point, double& Value, double& Coord,
+                    double& Rate) {
+  sim::TSimSubsystem* ss = Subsystem(ISubs);
+  model::TBasicElement* element = ss ? ElementOf(*ss, numerics::etSTrq, Index) : nullptr;
+  auto* t = element ? FindFor<sim::TSimScalarTrq>(ss->ScalarTqrList, element) : nullptr;
+  if (!t) return;
+  // The torque keeps its body-2 moment in that body's axes already when
+  // body 2 is a body; on the base it is global.
+  Torque = t->Moments[2];
+  Coord = t->x_;
+  Rate = t->v_;
+  Point = GetTorquePoint(*t);
+  if (Side == 1) {
+    Torque = -Torque;
+    Value = t->Value;
+  } else {
+    Value = -t->Value;
+  }
+}
+
+void GetSFrcVectors(int Index, int ISubs, int Side, int Quantity, TVector3& Vector, TVector3& Point) {
+  Vector = TVector3(0.0);
+  sim::TSimSubsystem* ss = Subsystem(ISubs);
+  auto* element = ss ? dynamic_cast<model::TSpecialFrc*>(ElementOf(*ss, numerics::etSFrc, Index)) : nullptr;
+  if (!element) return;
+  try {
+    TVector3 v(0.0), p = Point;
+    sim::TSimForce* f = nullptr;
+    switch (element->SFrcType()) {
+      case model::sfrcGearing:
+      case model::sfrcRack:
+      case model::sfrcChainGear:
+        f = FindFor<sim::TSimForce>(ss->GearingList, element);
+        if (!f) return;
+        v = f->Force;
+        // A gear pair and a chain's first side act at the first point; the
+        // rack's contact point belongs to its own element.
+        if (element->SFrcType() != model::sfrcRack) p = f->GlobalPoints[1];
+        if (element->SFrcType() == model::sfrcChainGear && Side != 1) p = f->GlobalPoints[2];
+        break;
+      case model::sfrcBushing:
+        f = FindFor<sim::TSimForce>(ss->BushingList, element);
+        if (!f || (Quantity != 0 && Quantity != 1)) return;
+        v = Quantity == 0 ? f->Force : (f->ibody2 > 0 ? InBodyAxes(f->SimBody2, f->Moments[2]) : f->Moments[2]);
+        p = f->GlobalPoints[2];
+        break;
+      default:
+        // Springs and air springs have routines of their own; combined
+        // friction and cams give nothing until their elements run.
+        return;
+    }
+    if (Side == 1) v = -v;
+    Vector = v;
+    Point = p;
+  } catch (const EFatalError&) {
+    throw;
+  } catch (...) {
+    // The outputs stay as they stand.
   }
 }
 

@@ -6,11 +6,17 @@
 // of range, missing or disabled elements leave the outputs cleared or
 // untouched as each routine says.
 
+#include <memory>
+
 #include "numerics/VecMat3D.h"
 #include "results/VariableInfo.h"
 
 namespace zq::model {
 class TBasicElement;
+}
+namespace zq::sim {
+class TFixedVectorList;
+class TSimForce;
 }
 
 namespace zq::results {
@@ -24,12 +30,32 @@ using numerics::TVector3;
 double SafeGetVarValue(TVariableInfo* Info, Coordin& Vector, Coordin& Point);
 void SafeGetVectValue(TVariableInfo* Info, Coordin& Vector, Coordin& Point);
 double GetVarValueOnly(TVariableInfo* Info);
+// The vectors of a vector-set variable (a new list the caller owns); nil for
+// nil or any other variable.
+std::unique_ptr<sim::TFixedVectorList> SafeGetSetOfVectorValue(TVariableInfo* Info);
+// The descriptor's two output flags; nothing for nil. Always true.
+bool GetVarOutputFormat(TVariableInfo* Info, bool& Parameter1, bool& Parameter2);
 
 // A bipolar force element by its 1-based index among the model's bipolar
 // forces: force, point, value, coordinate and rate; all cleared first and
 // left zero for a missing or disabled element.
 void GetBFrcVectors(int Index, int ISubs, int Side, TVector3& Force, TVector3& Point, double& Value, double& Coord,
                     double& Rate);
+// A scalar torque element by its 1-based index among the model's scalar
+// torques: the torque on body 2 in that body's axes (global when body 2 is
+// the base), negated on side 1, at the torque's point; value, angle and
+// rate. Nothing is cleared: a missing element leaves the outputs as they
+// are.
+void GetSTrqVectors(int Index, int ISubs, int Side, TVector3& Torque, TVector3& Point, double& Value, double& Coord,
+                    double& Rate);
+// The point of a scalar torque: its frame's origin on body 2, global.
+TVector3 GetTorquePoint(const sim::TSimForce& Torque);
+// A special force element by its 1-based index among the model's special
+// forces and the quantity (v_loctype) its kind offers: the vector (cleared
+// first) and its point (left as it is where the kind gives none). Kinds
+// whose simulation elements are missing give a zero vector; nothing here
+// throws.
+void GetSFrcVectors(int Index, int ISubs, int Side, int Quantity, TVector3& Vector, TVector3& Point);
 // A linear force element: force, torque (body axes of the side) and point
 // cleared first; reference force and deformations.
 void GetLFrcVectors(model::TBasicElement* Element, int ISubs, int Side, TVector3& Force, TVector3& Torque,

@@ -13,6 +13,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "results/CoordVarInfo.h"
+#include "results/SymbolVarInfo.h"
 #include "results/UnitService.h"
 #include "model/elements/BasicElement.h"
 #include "model/object/ZQMBSObject.h"
@@ -134,11 +135,12 @@ void SetVarInfoRefs(int Code, const base::TReadWriteElementClass* Class) {
 void InitVariableInfoUnit() {
   if (!FindVarInfoClass("coor")) {
     RegisterVarInfoClass(TCoordVarInfo::StaticClass(), 0, "coor");
+    RegisterVarInfoClass(TSymbolVarInfo::StaticClass(), 5, "expression");
     // The kinds whose classes are not built yet keep their records.
     static const struct {
       const char* Name;
       int Code;
-    } kept[] = {{"react", 2},  {"expression", 5}, {"afrc", 7},       {"bfrc", 8},      {"lfrc", 9},
+    } kept[] = {{"react", 2},  {"afrc", 7},       {"bfrc", 8},      {"lfrc", 9},
                 {"relang", 10}, {"rellin", 11},    {"sfrc", 15},      {"csinglefrc", 17}, {"bdvectors", 19},
                 {"strq", 32},  {"Curve2DPlot", 56}, {"ps", 65}};
     for (const auto& k : kept)
@@ -171,7 +173,7 @@ void FreeVariableInfoUnit() {
   gTable.fill(nullptr);
   FindElementIndexByName = nullptr;
   ModelElementNames = nullptr;
-  sim::VariableInfoClass = sim::TVariableInfoStandIn::StaticClass();
+  sim::VariableInfoClass = nullptr;
 }
 
 TVarCorrectRequest SetVarCorrectRequest(TVarCorrectRequest Request) {
@@ -360,6 +362,14 @@ int TVariableInfo::Read(TVariableInfo*& Variable, const TVariableInfo* Original,
         Reader.line = S + ";" + Reader.line;
         return base::SectionKeywordIndex(std::string_view(S).substr(std::min<size_t>(5, S.size())));
       }
+      if (name == "oprlist") {
+        if (auto* symbol = dynamic_cast<TSymbolVarInfo*>(Variable)) {
+          // The expression's operation list reads itself; the header after
+          // it ends the record.
+          symbol->v_oprlist = NewOprList();
+          return symbol->v_oprlist->OprListRead(Reader, ISubs);
+        }
+      }
       // Every other header ends the record and is read again by the owner.
       Reader.line = S + ";" + Reader.line;
       return base::SectionKeywordIndex(name);
@@ -378,7 +388,7 @@ int TVariableInfo::Read(TVariableInfo*& Variable, const TVariableInfo* Original,
       } else if (LowerCase(Trim(value)) == "dem") {
         Variable->v_type = BallastStatisticKind;
       } else {
-        base::ShowProgramMessage(Format(Text(1815, "Internal message. Type of variable \"%s\" in unknown or not "
+        base::ShowProgramMessage(Format(Text(1818, "Internal message. Type of variable \"%s\" in unknown or not "
                                                    "registered! Look at the VarAgregator file for registration."),
                                         {value}),
                                  base::mtError, base::TMsgDlgButtons{base::mbOK}, 0, false);
@@ -793,6 +803,43 @@ TVarWhatDo TVariableInfo::CheckBodyByName(std::string& Name, int32_t& Index, int
   return CheckName(*this, 1, Name, Index, ISubs, IgnoreNonCompatible, [](const std::string&) {});
 }
 
+// ---- names from indices and back
+
+std::string ElementFullNameByIndex(int ElementKind, int Index, int ISubs) {
+  if (ISubs < 1 || ISubs > sim::SimSubsystemCount() || Index < 1) return {};
+  sim::TSimSubsystem* ss = sim::GetSimSubsystem(ISubs);
+  model::TZQMBSObject* owner = ss ? ss->Owner : nullptr;
+  const auto kind = numerics::TElementType(ElementKind);
+  if (!owner || !model::TZQMBSObject::ValidElementType(kind) || Index > owner->ElementCount(kind, false, false))
+    return {};
+  TObject* element = owner->GetElement(Index - 1, kind, false);
+  if (!element) return {};
+  auto* top = dynamic_cast<model::TZQCustomObject*>(sim::SimulationModelObject);
+  if (!top) top = owner;
+  return top->GetElementFullName(element, false);
+}
+
+void TVariableInfo::SetNames() {
+  BodyRefName = v_bdref == 0 ? std::string() : ElementFullNameByIndex(numerics::etBody, v_bdref, v_isubsref);
+  InitElementNameByIndex();
+}
+
+void TVariableInfo::InitElementNameByIndex() {
+  BodyRefName = v_bdref == 0 ? std::string() : ElementFullNameByIndex(numerics::etBody, v_bdref, v_isubsref);
+  Body2Name = v_body2 == 0 ? std::string() : ElementFullNameByIndex(numerics::etBody, v_body2, v_isubs2);
+  SetElementName(ElementFullNameByIndex(GetElementType(), v_nr, v_isubs));
+}
+
+void TVariableInfo::SetElementIndexByName() {
+  auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+  if (!m) return;
+  int32_t index = 0, subs = 0;
+  if (m->GetElementIndicesByName(numerics::TElementType(GetElementType()), fElementName, index, subs)) {
+    v_nr = index;
+    v_isubs = subs;
+  }
+}
+
 // --------------------------------------------------------- TVariableInfoOO
 
 namespace {
@@ -834,8 +881,17 @@ bool TKeptVarInfo::ReadParameter_(const std::string& Key, const std::string& Val
 void TKeptVarInfo::SaveKeys(TStringList& Lines) {
   TVariableInfoOO::SaveKeys(Lines);
   if (fKept.empty()) return;
+  // Subsystem and body numbers are written as they stand now: the
+  // subsystem of an included model or a corrected one differs from the text.
+  const auto current = [&](const std::string& Key, const std::string& Read) {
+    if (Key == "subref") return std::to_string(v_isubsref);
+    if (Key == "isubs2") return std::to_string(v_isubs2);
+    if (Key == "bdref" || Key == "cs") return std::to_string(v_bdref);
+    if (Key == "cbody2" || Key == "bd2") return std::to_string(v_body2);
+    return Read;
+  };
   std::string t = GetIndent() + "  ";
-  for (const auto& [k, v] : fKept) t += k + "=" + v + "; ";
+  for (const auto& [k, v] : fKept) t += k + "=" + current(k, v) + "; ";
   Lines.Add(t);
 }
 

@@ -102,6 +102,8 @@ class TVariableInfo : public sim::TVariableDescriptor {
   virtual void GetVectValue(Coordin& Vector, Coordin& Point);
   double CurrentValue() const override;
   virtual int GetPointCount() const { return fOnGetPointCount ? fOnGetPointCount() : 1; }
+  // Two output flags of the graph windows; nothing here.
+  virtual void GetOutputFormat(bool& Parameter1, bool& Parameter2) {}
   // The stored history of the variable from the result files of its
   // variable file; both arrays empty when it cannot be read.
   virtual void ReadDataFromFile(TSingleArray& Abscissae, TSingleArray& Values);
@@ -117,6 +119,8 @@ class TVariableInfo : public sim::TVariableDescriptor {
   // ---- names, kinds and targets
   virtual bool GetIs2DPlot() const { return false; }
   virtual bool GetIsAcceleration() const { return false; }
+  // A distance along a track (the finish conditions' distance kind).
+  virtual bool IsDistance() const { return false; }
   virtual int GetElementType() const { return 0; }
   virtual void InitTargets();
   TAvailDropTarget AvailDropTargets();
@@ -143,7 +147,33 @@ class TVariableInfo : public sim::TVariableDescriptor {
   TVarWhatDo CheckElementByName(int ElementKind, bool IgnoreNonCompatible);
   // The same for a body name (kind 1); an empty name is vwdNothing.
   TVarWhatDo CheckBodyByName(std::string& Name, int32_t& Index, int32_t& ISubs, bool IgnoreNonCompatible);
-  virtual void SetNames() {}
+  // ---- names from indices and back
+  // Reference-body name from v_bdref (empty for 0), then
+  // InitElementNameByIndex.
+  virtual void SetNames();
+  // BodyRefName, Body2Name and the element name (kind GetElementType) from
+  // their indices; empty where an index names nothing.
+  void InitElementNameByIndex();
+  // With a model open: v_nr and v_isubs of the element ElementName names.
+  void SetElementIndexByName();
+  // The standard name and comment of the kind for the given element names;
+  // empty here.
+  virtual std::string GetStandardIdentifier(int Kind, const std::string& ElementNames) const { return {}; }
+  virtual std::string GetStandardComment(int Kind, const std::string& ElementNames) const { return {}; }
+  void SetStandardIdentifier() { v_ident = GetStandardIdentifier(v_type, std::string()); }
+  void SetStandardComment() { v_comment = GetStandardComment(v_type, std::string()); }
+  void SetStandardIdentifierAndComment() {
+    SetStandardIdentifier();
+    SetStandardComment();
+  }
+  std::string SetAndGetName(const std::string& ElementNames) {
+    v_ident = GetStandardIdentifier(v_type, ElementNames);
+    return v_ident;
+  }
+  std::string SetAndGetComment(const std::string& ElementNames) {
+    v_comment = GetStandardComment(v_type, ElementNames);
+    return v_comment;
+  }
 
   void CorrectSubs(int ISubsNew) override;
 
@@ -298,5 +328,8 @@ extern TElementByName FindElementIndexByName;
 // order (empty without a model). Filled like FindElementIndexByName.
 using TElementNames = std::function<std::vector<std::string>(int ElementKind)>;
 extern TElementNames ModelElementNames;
+// The full name (in the simulated model) of element Index (1-based) of a
+// kind of subsystem ISubs's input model; empty when there is none.
+std::string ElementFullNameByIndex(int ElementKind, int Index, int ISubs);
 
 }  // namespace zq::results

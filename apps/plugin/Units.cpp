@@ -29,6 +29,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
 #include "results/VariableInfo.h"
+#include "results/VariableList.h"
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
@@ -137,7 +138,10 @@ void StartupUnits() {
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
   // Plotted variables: the descriptor classes by their type words; the
   // initial constraints read their records into the descriptor.
-  Step("plotted variables", [] { results::InitVariableInfoUnit(); });
+  Step("plotted variables", [] {
+    results::InitVariableInfoUnit();
+    results::InitVariableListUnit();
+  });
   // The input program: its windows answer host command 3.
   Step("input program", [] { shell::InstallShell(); });
 }
@@ -155,7 +159,10 @@ void ShutdownUnits() {
   });
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
-  Step("plotted variables", [] { results::FreeVariableInfoUnit(); });
+  Step("plotted variables", [] {
+    results::FreeVariableListUnit();
+    results::FreeVariableInfoUnit();
+  });
   Step("simulator options", [] { sim::FreeSimulatorOptionsUnit(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
   Step("built-in functions", [] { expr::FreeZQFunctions(); });

@@ -1,7 +1,7 @@
 // zqrun: runs model directories unattended and prints a summary per model.
 //
 //   zqrun [/b] [--method=NAME] [--tol=T] [--end=T] [--step=H] [--rkstep=H]
-//         [--noxva] [--double] [--exactjm] MODELDIR...
+//         [--fin=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
 //
 // NAME: park (the default), bdf, abm, rk, gear2 or a method code. The result
 // file <model>.xva is written into each model directory. The settings of each
@@ -38,7 +38,9 @@
 #include "views/RunPlayer.h"
 
 #include "base/LocalisedStrings.h"
+#include "results/FinishConditions.h"
 #include "results/VariableInfo.h"
+#include "results/VariableList.h"
 #include "cad/CadSketches.h"
 #include "graphics/GraphicObject.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -134,7 +136,9 @@ int main(int argc, char** argv) {
   zq::graphics::InstallModelGraphicObjects();
   zq::cad::InstallCadRecordClasses();
   zq::results::InitVariableInfoUnit();
+  zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();
+  zq::results::InitVariableListUnit();
   int code = 0;
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture));

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,32 +15,35 @@
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "results/CoordVarInfo.h"
+#include "results/VariableList.h"
+#include "results/tests/PendulumText.h"
+#include "results/tests/TestFiles.h"
 
 using namespace zq;
+using namespace zq::results::testing;
 namespace fs = std::filesystem;
 
 namespace {
 
-// One link of mass 2, its centre 0.5 below the pivot in its own axes, on a
-// revolute joint about the base's y axis; gravity 9.81 down z.
-constexpr double Mass = 2, Distance = 0.5, G = 9.81;
-
-std::string Pendulum(bool Reversed, double Angle) {
-  const std::string bodies = Reversed ? "bd1=\"Link\"; bd2=\"Base0\";" : "bd1=\"Base0\"; bd2=\"Link\";";
-  const std::string axes = Reversed ? "e1x=1; e2y=1;" : "e1y=1; e2x=1;";
-  return "with main; version=90 ;\n"
-         "  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \n"
-         "  objectidentifier=ZQObject;\n"
-         "with egravity; gravityz=-1; \n"
-         "with body1; name=\"Link\"; ppjoint=0; \n"
-         "  m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; \n"
-         "with joint1; name=\"Pivot\"; type=rotat; " +
-         bodies + " \n  with jnt1dof; \n  " + axes + " \n  x0=" + std::to_string(Angle) + "; \nwith end;\n";
-}
-
 class JointReactionRun : public sim::fixtures::LibraryModelRunFixture {
  protected:
   JointReactionRun() : LibraryModelRunFixture("zq-results-reactions", "Swing", {}) {}
+  // Runs the model of Dir for 1 s with Frame called at every output point
+  // once the forces are computed; the recorded angle, rate and
+  // acceleration of every output point.
+  std::vector<std::vector<double>> RunRecording(const fs::path& Dir, const std::function<void()>& Frame) {
+    auto save = sim::BatchRunHooks.SaveObjectXVA;
+    sim::BatchRunHooks.SaveObjectXVA = [&](sim::TXvaFile& File) {
+      if (save) save(File);
+      sim::MainObject->ComputeAllForces();
+      Frame();
+    };
+    std::string summary;
+    EXPECT_EQ(sim::fixtures::RunDirectory(Dir, "rk", 1e-10, 1.0, 0.05, summary), 0) << summary;
+    sim::BatchRunHooks.SaveObjectXVA = save;
+    return sim::fixtures::Frames(Dir / "Swing.xva", 1);
+  }
 };
 
 TEST_F(JointReactionRun, PivotReactionIsTheLinksMassTimesItsAccelerationLessGravity) {
@@ -57,20 +62,13 @@ TEST_F(JointReactionRun, PivotReactionIsTheLinksMassTimesItsAccelerationLessGrav
       results::TVector3 Link, Other;
     };
     std::vector<TFrame> reactions;
-    auto save = sim::BatchRunHooks.SaveObjectXVA;
-    sim::BatchRunHooks.SaveObjectXVA = [&](sim::TXvaFile& File) {
-      if (save) save(File);
-      sim::MainObject->ComputeAllForces();
+    const auto frames = RunRecording(dir, [&] {
       TFrame f;
       results::TVector3 point;
       results::GetJointReactionVectors(1, 1, c.LinkSide, false, f.Link, point);
       results::GetJointReactionVectors(1, 1, 3 - c.LinkSide, false, f.Other, point);
       reactions.push_back(f);
-    };
-    std::string summary;
-    ASSERT_EQ(sim::fixtures::RunDirectory(dir, "rk", 1e-10, 1.0, 0.05, summary), 0) << summary;
-    sim::BatchRunHooks.SaveObjectXVA = save;
-    const auto frames = sim::fixtures::Frames(dir / "Swing.xva", 1);
+    });
     ASSERT_GE(frames.size(), 21u);
     ASSERT_EQ(reactions.size(), frames.size());
     for (size_t k = 0; k < frames.size(); ++k) {
@@ -89,6 +87,72 @@ TEST_F(JointReactionRun, PivotReactionIsTheLinksMassTimesItsAccelerationLessGrav
       EXPECT_NEAR(o[3], -fz, 1e-8 * scale) << "frame " << k;
     }
   }
+}
+
+// A torsion spring of stiffness 4 in the pivot: the joint's own torque on
+// the link is what turns it beyond gravity, I_p e + m g d sin(th) about y
+// (I_p = 0.2 + m d^2 the link's inertia about the pivot), and the spring's
+// -k th; body 1 takes the opposite torque. A torque without a force: the
+// force is zero on both sides.
+TEST_F(JointReactionRun, PivotSpringTorqueDrivesTheLinkBeyondGravity) {
+  constexpr double K = 4, Pivot = 0.2 + Mass * Distance * Distance;
+  const fs::path dir = ModelDir("spring", Pendulum(false, -120, "with scalarforce; name=\"Torsion\"; type=linear; k=4; \n"),
+                                false);
+  struct TFrame {
+    results::TVector3 Link, Base, Force;
+  };
+  std::vector<TFrame> torques;
+  const auto frames = RunRecording(dir, [&] {
+    TFrame f;
+    results::TVector3 point;
+    results::GetJointForceVectors(1, 1, 2, true, f.Link, point);
+    results::GetJointForceVectors(1, 1, 1, true, f.Base, point);
+    results::GetJointForceVectors(1, 1, 2, false, f.Force, point);
+    torques.push_back(f);
+  });
+  ASSERT_GE(frames.size(), 21u);
+  ASSERT_EQ(torques.size(), frames.size());
+  const double scale = Mass * G * Distance;
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const double th = frames[k][1], e = frames[k][3];
+    const double ty = Pivot * e + Mass * G * Distance * std::sin(th);
+    const TFrame& f = torques[k];
+    // The recorded acceleration is the integrator's, good to about 1e-7
+    // here; the law itself holds to rounding.
+    EXPECT_NEAR(f.Link[2], ty, 1e-6 * scale) << "frame " << k;
+    EXPECT_NEAR(f.Link[2], -K * th, 1e-8 * scale) << "frame " << k;
+    EXPECT_NEAR(f.Link[1], 0, 1e-8 * scale) << "frame " << k;
+    EXPECT_NEAR(f.Link[3], 0, 1e-8 * scale) << "frame " << k;
+    EXPECT_NEAR(f.Base[2], -f.Link[2], 1e-15) << "frame " << k;
+    EXPECT_NEAR(f.Force.abs(), 0, 1e-12) << "frame " << k;
+  }
+}
+
+// The pendulum's angle, rate and acceleration recorded by a variable list
+// at every output point: the column file holds the result file's times and
+// values narrowed to single precision, column after column.
+TEST_F(JointReactionRun, RecordedCoordinatesEqualTheResultFile) {
+  results::InitVariableInfoUnit();
+  const fs::path dir = ModelDir("recorded", Pendulum(false, -120), false);
+  results::TVariableList list;
+  for (int kind = 0; kind < 3; ++kind) {
+    auto v = std::make_unique<results::TCoordVarInfo>(nullptr);
+    v->v_ident = "q" + std::to_string(kind);
+    v->v_loctype = kind;
+    list.Pages[0]->AddVariable(std::move(v));
+  }
+  list.SetFileName((dir / "swing.var").string());
+  ASSERT_TRUE(list.RewriteFiles(false));
+  const auto frames = RunRecording(dir, [&] { list.AddDataToFile(sim::MainObject->GetMOTime()); });
+  list.CloseFiles();
+  const std::vector<float> sgr = Singles((dir / "swing.sgr").string());
+  const size_t n = frames.size();
+  ASSERT_GE(n, 21u);
+  ASSERT_EQ(sgr.size(), 4 * n);
+  for (size_t k = 0; k < n; ++k)
+    for (size_t c = 0; c < 4; ++c) EXPECT_EQ(sgr[c * n + k], float(frames[k][c])) << "frame " << k << " column " << c;
+  EXPECT_FALSE(fs::exists(dir / "swing.igr"));
+  results::FreeVariableInfoUnit();
 }
 
 }  // namespace

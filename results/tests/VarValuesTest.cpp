@@ -10,6 +10,7 @@
 #include "results/CoordVarInfo.h"
 #include "results/CustomVariable.h"
 #include "results/VarValues.h"
+#include "results/VectorSetVarInfo.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -20,6 +21,36 @@ using namespace zq::results;
 namespace {
 
 using VarValuesTest = zq::results::testing::OneSubsystemTest;
+
+// A vector set of two arrows; its output flags both on.
+class TTwoArrows : public TVectorSetVarInfo {
+ public:
+  TTwoArrows() : TVectorSetVarInfo(nullptr) {}
+  std::unique_ptr<sim::TFixedVectorList> GetSetOfVectorValue() override {
+    auto list = std::make_unique<sim::TFixedVectorList>();
+    list->Add(list->NewVector());
+    list->Add(list->NewVector());
+    return list;
+  }
+  void GetOutputFormat(bool& P1, bool& P2) override { P1 = P2 = true; }
+};
+
+// Only a vector-set variable gives a set; the output flags are the
+// descriptor's, and the answer is true even without one.
+TEST_F(VarValuesTest, VectorSetsAndOutputFlags) {
+  TTwoArrows arrows;
+  TVariableInfo plain(nullptr);
+  const auto set = SafeGetSetOfVectorValue(&arrows);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->Count(), 2);
+  EXPECT_EQ(SafeGetSetOfVectorValue(&plain), nullptr);
+  EXPECT_EQ(SafeGetSetOfVectorValue(nullptr), nullptr);
+  for (TVariableInfo* v : {static_cast<TVariableInfo*>(&arrows), &plain, static_cast<TVariableInfo*>(nullptr)}) {
+    bool p1 = false, p2 = false;
+    EXPECT_TRUE(GetVarOutputFormat(v, p1, p2));
+    EXPECT_EQ(p1 && p2, v == &arrows);
+  }
+}
 
 TEST_F(VarValuesTest, SafeAccessorsAndTheKindsWithRulesOfTheirOwn) {
   const struct {
@@ -81,8 +112,8 @@ TEST_F(VarValuesTest, CoordinateVariablesReadTheState) {
   v.v_isubs = 3;
   v.v_nr = 12;
   v.v_loctype = 1;
-  EXPECT_EQ(v.GetStandardIdentifier(""), "V3.12");
-  EXPECT_EQ(v.GetStandardIdentifier("front"), "Vfront");
+  EXPECT_EQ(v.GetStandardIdentifier(0, ""), "V3.12");
+  EXPECT_EQ(v.GetStandardIdentifier(0, "front"), "Vfront");
   EXPECT_EQ(v.AvailDropTargets(), DropSet({dtGRAPHIC_WINDOW, dtVARLIST_WINDOW, dtEXPRESSION_VAR}));
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/tests/BaseTestSupport.h"
 #include "results/CoordVarInfo.h"
+#include "results/SymbolVarInfo.h"
 #include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
 
@@ -96,6 +97,52 @@ TEST_F(VariableInfoTest, RecordsReadAndWriteBackAsTheyStand) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(SaveAll(items), r);
   }
+}
+
+// An expression variable carries its operation list after its record: the
+// list's variables, its rows with their operands (a value line for typed,
+// variable and row operands only), its end and an empty line. The record
+// after it reads on.
+TEST_F(VariableInfoTest, ExpressionRecordsKeepTheirOperationList) {
+  const std::string text =
+      "  with grvar;\n    name=Sum;\n    comment=\"twice q\";\n    subs=1; ielem=1;\n    type=expression;\n"
+      "    with oprlist;\n"
+      "      with grvar;\n        name=q;\n        comment=\"\";\n        subs=1; ielem=2;\n        type=coor;\n"
+      "        loctype=coor; \n"
+      "      with operation;\n        oprtype=1;\n        name=s;\n"
+      "        with operand;\n          otype=2; name=q; \n          value=0;\n"
+      "        with operand;\n          otype=0; name=2; \n          value=2;\n"
+      "      with operation;\n        oprtype=13;\n        name=c;\n        iftype=>=;\n"
+      "        with operand;\n          otype=3; name=s; \n          value=0;\n"
+      "        with operand;\n          otype=1; name=pi; \n"
+      "    with listend;\n"
+      "\n"
+      "  with grvar;\n    name=q2;\n    comment=\"\";\n    subs=1; ielem=2;\n    type=coor;\n    loctype=vel; \n";
+  int32_t err = -1;
+  auto items = ReadAll(text, &err);
+  EXPECT_EQ(err, 0);
+  ASSERT_EQ(items.size(), 2u);
+  auto* sum = dynamic_cast<TSymbolVarInfo*>(items[0].get());
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(sum->v_type, 5);
+  const auto* list = dynamic_cast<TKeptOprList*>(sum->v_oprlist.get());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->VarInfoList.Count(), 1);
+  EXPECT_NE(dynamic_cast<TCoordVarInfo*>(list->VarInfoList.GetItem(0)), nullptr);
+  ASSERT_EQ(list->Count(), 2);
+  EXPECT_EQ(list->Row(1)->IfType, ">=");
+  ASSERT_EQ(list->Row(1)->Operands.size(), 2u);
+  EXPECT_EQ(list->Row(1)->Operands[1].Name, "pi");
+  EXPECT_EQ(items[1]->v_loctype, 1);
+  EXPECT_EQ(SaveAll(items), text);
+  // Without its list an expression variable does not fit any model.
+  TSymbolVarInfo bare(nullptr);
+  EXPECT_EQ(bare.CompatibleWithCurrentObject(true), vwdIgnore);
+  EXPECT_EQ(sum->CompatibleWithCurrentObject(true), vwdNothing);
+  // A copy carries a list of its own that writes the same.
+  items[0] = items[0]->MakeInfoCopy(-1);
+  EXPECT_NE(static_cast<TSymbolVarInfo*>(items[0].get())->v_oprlist.get(), nullptr);
+  EXPECT_EQ(SaveAll(items), text);
 }
 
 TEST_F(VariableInfoTest, FieldsOfTheRecordsRead) {

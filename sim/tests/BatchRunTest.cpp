@@ -46,9 +46,10 @@ TEST(BatchArguments, OptionsAndRefusals) {
   TBatchOptions o;
   std::string error;
   ASSERT_TRUE(ParseBatchArguments({"/b", "--method=bdf", "--tol=1e-8", "--end=2.5", "--step=0.05", "--double", "a",
-                                   "b"},
+                                   "--fin=stop.fin", "b"},
                                   o, error))
       << error;
+  EXPECT_EQ(o.FinFile, "stop.fin");
   EXPECT_TRUE(o.Batch);
   EXPECT_EQ(o.Method, 0);
   EXPECT_EQ(o.Tolerance, 1e-8);
@@ -62,7 +63,7 @@ TEST(BatchArguments, OptionsAndRefusals) {
   };
   for (const TCase& c : {TCase{{"--method=leapfrog", "a"}, "leapfrog"}, TCase{{"--tol=-1", "a"}, "--tol"},
                          TCase{{"--end=x", "a"}, "--end"}, TCase{{"--verbose", "a"}, "--verbose"},
-                         TCase{{"/b"}, "no model directory"}}) {
+                         TCase{{"--fin=", "a"}, "--fin"}, TCase{{"/b"}, "no model directory"}}) {
     TBatchOptions p;
     error.clear();
     EXPECT_FALSE(ParseBatchArguments(c.Args, p, error));

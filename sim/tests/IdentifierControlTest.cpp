@@ -21,6 +21,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/model/IdentifierControl.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/TestDescriptor.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -100,6 +101,8 @@ class IdentifierControls : public fixtures::LibraryModelRunFixture {
 
   model::TZQCustomObject* Model = nullptr;
   model::TIdentifier *a = nullptr, *b = nullptr, *c = nullptr;
+  // Variable records read into the test descriptor.
+  sim::testing::TTestDescriptorScope Descriptors;
 };
 
 }  // namespace
@@ -167,8 +170,8 @@ TEST_F(IdentifierControls, VariablesAndTheirKinds) {
   SetTime(1);
   control.Compute();
   EXPECT_DOUBLE_EQ(control.CurrentValue, 3);
-  auto ordinate = std::make_unique<TVariableInfoStandIn>(nullptr);
-  ordinate->OnGetRealValue = [] { return 7.5; };
+  auto ordinate = std::make_unique<sim::testing::TTestDescriptor>();
+  ordinate->Value = [] { return 7.5; };
   control.OrdinateVariable = std::move(ordinate);
   control.Compute();
   EXPECT_DOUBLE_EQ(c->Value(), 7.5);
@@ -177,8 +180,8 @@ TEST_F(IdentifierControls, VariablesAndTheirKinds) {
   control.AbscissaType = 1;
   control.Compute();
   EXPECT_DOUBLE_EQ(control.CurrentValue, 3);  // no abscissa variable: time 1
-  auto abscissa = std::make_unique<TVariableInfoStandIn>(nullptr);
-  abscissa->OnGetRealValue = [] { return 0.5; };
+  auto abscissa = std::make_unique<sim::testing::TTestDescriptor>();
+  abscissa->Value = [] { return 0.5; };
   control.AbscissaVariable = std::move(abscissa);
   control.Compute();
   EXPECT_DOUBLE_EQ(control.CurrentValue, 2);
@@ -306,7 +309,7 @@ TEST_F(IdentifierControls, AssignCopiesTheDefinitionNotTheSwitches) {
   auto source = Read(ControlText);
   source->ReadOnly = true;
   source->Enabled = false;
-  auto variable = std::make_unique<TVariableInfoStandIn>(nullptr);
+  auto variable = std::make_unique<sim::testing::TTestDescriptor>();
   variable->v_ident = "v";
   source->AbscissaVariable = std::move(variable);
   source->AbscissaType = 1;

@@ -1,5 +1,7 @@
-// Initial constraints: the ".ict" file read and written back, the file
-// names, the lists the constraints go to, and applying them to the model.
+// Initial constraints: the ".ict" file read, the file names, the lists the
+// constraints go to, and applying them to the model. The variables are read
+// into the test descriptor; the records as the results layer's descriptor
+// reads and writes them are its own tests.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +18,11 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/model/InitialConstraints.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/tests/TestDescriptor.h"
 
 using namespace zq;
 using namespace zq::sim;
+using zq::sim::testing::TTestDescriptor;
 
 namespace {
 
@@ -76,7 +80,6 @@ class InitialConstraintsTest : public zq::testing::BaseTest {
   }
   void TearDown() override {
     platform::SetFileDialogHandler(fOldDialogs);
-    VariableInfoClass = TVariableInfoStandIn::StaticClass();
     FreeMainObjectUnit();
     SimSubsystems.clear();
     Subs.clear();
@@ -99,93 +102,9 @@ class InitialConstraintsTest : public zq::testing::BaseTest {
   std::string DialogAnswer;
 
  private:
+  sim::testing::TTestDescriptorScope fDescriptors;
   platform::TFileDialogHandler fOldDialogs;
 };
-
-TEST_F(InitialConstraintsTest, FileReadsAndWritesBackByteForByte) {
-  ASSERT_TRUE(MainObject->ReadInitialConstraints(Golden(), true, 0, nullptr));
-  ASSERT_EQ(MainObject->InitialConstraints.Count(), 2);
-  TVariableDescriptor* d1 = Constraint(0).DestVariable();
-  TVariableDescriptor* s1 = Constraint(0).SourceVariable();
-  ASSERT_TRUE(d1 && s1);
-  EXPECT_EQ(d1->v_ident, "q1");
-  EXPECT_EQ(d1->v_isubs, 1);
-  EXPECT_EQ(d1->v_nr, 2);
-  EXPECT_EQ(d1->v_loctype, 0);
-  EXPECT_EQ(s1->v_ident, "Speed");
-  EXPECT_EQ(s1->v_type, 8);
-  TVariableDescriptor* d2 = Constraint(1).DestVariable();
-  ASSERT_TRUE(d2);
-  EXPECT_EQ(d2->v_isubs, 2);
-  EXPECT_EQ(d2->v_loctype, 1);
-  EXPECT_EQ(Constraint(1).SourceVariable(), nullptr);
-  EXPECT_TRUE(Messages.Requests.empty());  // the count fits the model
-
-  ASSERT_TRUE(MainObject->WriteInitialConstraints(false));
-  EXPECT_EQ(ReadBytes(Dir + "/car/car.ict"), ReadBytes(Golden()));
-  // And once more from what was written.
-  ASSERT_TRUE(MainObject->ReadInitialConstraints(Dir + "/car/car.ict", true, 0, nullptr));
-  EXPECT_EQ(MainObject->InitialConstraints.Count(), 2);
-  ASSERT_TRUE(MainObject->WriteInitialConstraints(false));
-  EXPECT_TRUE(ReadBytes(Dir + "/car/car.ict") == ReadBytes(Golden()));
-}
-
-// Only the lines of values that changed are written anew.
-TEST_F(InitialConstraintsTest, ChangedValuesRewriteOnlyTheirLines) {
-  ASSERT_TRUE(MainObject->ReadInitialConstraints(Golden(), true, 0, nullptr));
-  TInitialConstraint& c = Constraint(0);
-  c.CorrectSubs(3);
-  c.AddPrefix("front");
-  c.CorrectCoordIndex(2);
-  EXPECT_EQ(Saved(c), Text({"with iconstraint;", "  with grvar;", "    name=front.q1;", "    comment=\"\";",
-                            "    subs=3; ielem=4;", "    type=coor;", "    loctype=coor; ", "  with grvar;",
-                            "    name=front.Speed;", "    comment=\"speed of the cart; in m/s\";",
-                            "    elementname=Cart;", "    subs=3; ielem=1;", "    type=bfrc;",
-                            "    bdref=0; subref=3; component=x; "}));
-  // The destination takes only the subsystem; the source every index.
-  EXPECT_EQ(c.SourceVariable()->v_isubs2, 3);
-  EXPECT_EQ(c.DestVariable()->v_isubs2, 1);
-  // A force variable is no coordinate: its number stays.
-  EXPECT_EQ(c.SourceVariable()->v_nr, 1);
-}
-
-// A constraint made in code writes the comment line of its variables too
-// (empty when there is none), and the file reads back with every key.
-TEST_F(InitialConstraintsTest, ConstraintMadeInCodeWritesItsCommentLine) {
-  TVariableInfoStandIn dest(nullptr), source(nullptr);
-  dest.v_ident = "q1";
-  dest.v_isubs = 2;
-  dest.v_nr = 1;
-  dest.v_loctype = 1;
-  source.v_ident = "q2";
-  source.v_comment = "the \"front\" axle";
-  source.v_nr = 2;
-  auto* ic = new TInitialConstraint(nullptr);
-  ic->SetDestVariable(&dest);
-  ic->SetSourceVariable(&source);
-  MainObject->InitialConstraints.Clear();
-  MainObject->InitialConstraints.Add(ic);
-  EXPECT_EQ(Saved(*ic), Text({"with iconstraint;", "  with grvar;", "    name=q1;", "    comment=\"\";",
-                              "    subs=2; ielem=1;", "    type=coor;", "    loctype=vel; ", "  with grvar;",
-                              "    name=q2;", "    comment=\"the 'front' axle\";", "    subs=1; ielem=2;",
-                              "    type=coor;", "    loctype=coor; "}));
-  ASSERT_TRUE(MainObject->WriteInitialConstraints(false));
-  ASSERT_TRUE(MainObject->ReadInitialConstraints(Dir + "/car/car.ict", true, 0, nullptr));
-  ASSERT_EQ(MainObject->InitialConstraints.Count(), 1);
-  const TVariableDescriptor* d = Constraint(0).DestVariable();
-  const TVariableDescriptor* s = Constraint(0).SourceVariable();
-  ASSERT_TRUE(d && s);
-  EXPECT_EQ(d->v_ident, "q1");
-  EXPECT_EQ(d->v_comment, "");
-  EXPECT_EQ(d->v_isubs, 2);
-  EXPECT_EQ(d->v_nr, 1);
-  EXPECT_EQ(d->v_loctype, 1);
-  EXPECT_EQ(s->v_ident, "q2");
-  EXPECT_EQ(s->v_comment, "the 'front' axle");
-  EXPECT_EQ(s->v_isubs, 1);
-  EXPECT_EQ(s->v_nr, 2);
-  EXPECT_EQ(s->v_loctype, 0);
-}
 
 TEST_F(InitialConstraintsTest, CoordinateCountOfAnotherModelIsReportedOnce) {
   const struct {
@@ -295,36 +214,42 @@ TEST_F(InitialConstraintsTest, ThreeVariablesKeepTheFirstAndTheLast) {
   EXPECT_EQ(Constraint(0).SourceVariable()->v_ident, "c");
 }
 
-// A descriptor class of the results layer, registered in place of the
-// stand-in.
-class TRegisteredDescriptor : public TVariableDescriptor {
-  ZQ_RW_CLASS(TRegisteredDescriptor, TVariableDescriptor)
- public:
-  explicit TRegisteredDescriptor(TObject* Owner) : TVariableDescriptor(Owner) {}
-  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t&) override {
-    if (Key == "name") v_ident = Value;
-    return true;
-  }
-  void Save(TStringList& Lines) override { Lines.Add("with grvar; name=" + v_ident + ";"); }
-  std::unique_ptr<TVariableDescriptor> MakeCopy(int) const override {
-    auto c = std::make_unique<TRegisteredDescriptor>(nullptr);
-    c->v_ident = v_ident;
-    return c;
-  }
-  double CurrentValue() const override { return 1.5; }
-};
-
+// The records go to the registered class: the first is the destination,
+// the second the source; what is written reads back the same.
 TEST_F(InitialConstraintsTest, RecordsAreReadIntoTheRegisteredClass) {
-  VariableInfoClass = TRegisteredDescriptor::StaticClass();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const std::string path = pass == 0 ? Golden() : Dir + "/car/car.ict";
+    ASSERT_TRUE(MainObject->ReadInitialConstraints(path, true, 0, nullptr));
+    ASSERT_EQ(MainObject->InitialConstraints.Count(), 2);
+    TVariableDescriptor* d1 = Constraint(0).DestVariable();
+    TVariableDescriptor* s1 = Constraint(0).SourceVariable();
+    ASSERT_TRUE(d1 && s1);
+    EXPECT_TRUE(d1->Is<TTestDescriptor>());
+    EXPECT_EQ(d1->v_ident, "q1");
+    EXPECT_EQ(d1->v_isubs, 1);
+    EXPECT_EQ(d1->v_nr, 2);
+    EXPECT_EQ(d1->v_loctype, 0);
+    EXPECT_EQ(s1->v_ident, "Speed");
+    EXPECT_EQ(s1->v_comment, "speed of the cart; in m/s");
+    TVariableDescriptor* d2 = Constraint(1).DestVariable();
+    ASSERT_TRUE(d2);
+    EXPECT_EQ(d2->v_isubs, 2);
+    EXPECT_EQ(d2->v_loctype, 1);
+    EXPECT_EQ(Constraint(1).SourceVariable(), nullptr);
+    EXPECT_TRUE(Messages.Requests.empty());  // the count fits the model
+    ASSERT_TRUE(MainObject->WriteInitialConstraints(false));
+  }
+}
+
+// Before the results layer has set the class no variable can be read: the
+// read stops at the first one and comes to an end.
+TEST_F(InitialConstraintsTest, WithoutADescriptorClassTheReadStopsAtTheFirstVariable) {
+  VariableInfoClass = nullptr;
   ASSERT_TRUE(MainObject->ReadInitialConstraints(Golden(), true, 0, nullptr));
-  ASSERT_EQ(MainObject->InitialConstraints.Count(), 2);
-  EXPECT_TRUE(Constraint(0).DestVariable()->Is<TRegisteredDescriptor>());
-  EXPECT_EQ(Constraint(0).SourceVariable()->v_ident, "Speed");
-  EXPECT_EQ(Saved(Constraint(0)), Text({"with iconstraint;", "with grvar; name=q1;", "with grvar; name=Speed;"}));
-  // The destination (coordinate 1 of subsystem 1: the record's own fields
-  // are not read by this class) takes the source's value.
-  Constraint(0).SetValue();
-  EXPECT_EQ(Subs[0]->xss[1][1], 1.5);
+  ASSERT_EQ(MainObject->InitialConstraints.Count(), 1);
+  EXPECT_EQ(Constraint(0).DestVariable(), nullptr);
+  EXPECT_EQ(Constraint(0).SourceVariable(), nullptr);
 }
 
 TEST_F(InitialConstraintsTest, ApplyingWritesTheSourcesValueIntoTheDestination) {
@@ -349,13 +274,12 @@ TEST_F(InitialConstraintsTest, ApplyingWritesTheSourcesValueIntoTheDestination) 
     SCOPED_TRACE(::testing::Message() << c.Subs << " " << c.Nr << " " << c.LocType);
     Subs[1]->xss[1][1] = 9;
     Subs[1]->xss[2][1] = 9;
-    TVariableInfoStandIn dest(nullptr), source(nullptr);
+    TTestDescriptor dest, source;
     dest.v_isubs = c.Subs;
     dest.v_nr = c.Nr;
     dest.v_loctype = c.LocType;
-    source.v_isubs = c.SrcSubs;
-    source.v_nr = c.SrcNr;
-    source.v_loctype = c.SrcLoc;
+    // The source stands for coordinate or velocity SrcNr of SrcSubs.
+    source.Value = [this, c] { return Subs[size_t(c.SrcSubs - 1)]->xss[c.SrcLoc + 1][c.SrcNr]; };
     auto* ic = new TInitialConstraint(nullptr);
     ic->SetDestVariable(&dest);
     if (c.WithSource) ic->SetSourceVariable(&source);
@@ -372,15 +296,6 @@ TEST_F(InitialConstraintsTest, ApplyingWritesTheSourcesValueIntoTheDestination) 
     EXPECT_EQ(sender, nullptr);
     EXPECT_EQ(Subs[size_t(c.CheckSubs - 1)]->xss[c.CheckKind][c.CheckNr], c.Expected);
   }
-  // A source with its own value provider.
-  TVariableInfoStandIn dest(nullptr), source(nullptr);
-  dest.v_isubs = 2;
-  source.OnGetRealValue = [] { return 4.25; };
-  TInitialConstraint ic(nullptr);
-  ic.SetDestVariable(&dest);
-  ic.SetSourceVariable(&source);
-  ic.SetValue();
-  EXPECT_EQ(Subs[1]->xss[1][1], 4.25);
 }
 
 }  // namespace

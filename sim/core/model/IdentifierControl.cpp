@@ -27,7 +27,7 @@ TIdentifierControl::TIdentifierControl(TObject* Owner)
       fOwnData(std::make_unique<model::TIdentifierData>(nullptr)),
       fIdentifierData(fOwnData.get()) {
   ClassList = std::make_unique<base::TClassList>();
-  ClassList->Add("grvar", VariableInfoClass);
+  if (VariableInfoClass) ClassList->Add("grvar", VariableInfoClass);
 }
 
 TIdentifierControl::~TIdentifierControl() = default;

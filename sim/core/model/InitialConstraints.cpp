@@ -14,45 +14,9 @@
 
 namespace zq::sim {
 
-const base::TReadWriteElementClass* VariableInfoClass = TVariableInfoStandIn::StaticClass();
+const base::TReadWriteElementClass* VariableInfoClass = nullptr;
 
 namespace {
-
-// The lines of the text being read, as they stand in the file, while an
-// initial-constraint file is read; the stand-in keeps its lines from them.
-thread_local const std::vector<std::string>* gRawLines = nullptr;
-
-struct TRawLinesScope {
-  explicit TRawLinesScope(const std::vector<std::string>* Lines) : fOld(gRawLines) { gRawLines = Lines; }
-  ~TRawLinesScope() { gRawLines = fOld; }
-  const std::vector<std::string>* fOld;
-};
-
-bool IsBlank(const std::string& s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  return true;
-}
-
-std::string LeadingBlanks(const std::string& s) {
-  size_t n = 0;
-  while (n < s.size() && (s[n] == ' ' || s[n] == '\t')) ++n;
-  return s.substr(0, n);
-}
-
-// Kind codes of the descriptor type names.
-int TypeCode(const std::string& Name) {
-  static const struct {
-    const char* Name;
-    int Code;
-  } kinds[] = {{"coor", 0},       {"react", 2},       {"expression", 5}, {"afrc", 7},       {"bfrc", 8},
-               {"lfrc", 9},       {"relang", 10},     {"rellin", 11},    {"sfrc", 15},      {"csinglefrc", 17},
-               {"bdvectors", 19}, {"strq", 32},       {"curve2dplot", 56}, {"ps", 65},      {"dem", 1000}};
-  const std::string lower = LowerCase(Trim(Name));
-  for (const auto& k : kinds)
-    if (lower == k.Name) return k.Code;
-  return -1;
-}
 
 model::TZQMBSObject* OpenModel() {
   if (auto* m = dynamic_cast<model::TZQMBSObject*>(SimulationModelObject)) return m;
@@ -122,237 +86,11 @@ void TVariableDescriptor::SetCoordOffset(int Offset) {
   if (v_type == 0) v_nr += Offset;
 }
 
-// --------------------------------------------------------- TVariableInfoStandIn
-
-TVariableInfoStandIn::TVariableInfoStandIn(TObject* Owner) : TVariableDescriptor(Owner) {}
-
-int TVariableInfoStandIn::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
-  fHeaderRaw.clear();
-  fStatements.clear();
-  fLines.clear();
-  fTracked.clear();
-  const std::vector<std::string>* raw = gRawLines;
-  // The header stands alone on its line: that line is the record's first.
-  if (raw && IsBlank(Reader.line) && Reader.index >= 0 && Reader.index < int(raw->size()))
-    fHeaderRaw.push_back((*raw)[size_t(Reader.index)]);
-  // Statements that share a line form one line of the record. A line is
-  // kept as it was when its first statement begins it and its last one ends
-  // it; the text's own lines from after the previous line to the one the
-  // last statement ended on (blank lines and comments included) are kept.
-  struct TSpan {
-    int From = 0, To = 0;
-    bool Begins = true;  // the first statement begins its line
-    bool Ends = true;    // the last statement ends its line
-  };
-  std::vector<TSpan> spans;
-  const auto finish = [&] {
-    for (size_t k = 0; k < fLines.size(); ++k)
-      if (raw && spans[k].Begins && spans[k].Ends)
-        for (int i = spans[k].From + 1; i <= spans[k].To && i < int(raw->size()); ++i)
-          fLines[k].Raw.push_back((*raw)[size_t(i)]);
-  };
-  for (;;) {
-    const int before = Reader.index;
-    const bool startsLine = IsBlank(Reader.line);
-    std::string statement;
-    const int cmd = GetCurrentCommand(Reader, statement);
-    if (cmd != 0) {
-      if (Reader.LocalEnd) {
-        S.clear();
-        Reader.LocalEnd = false;
-      } else {
-        S = statement;
-      }
-      finish();
-      return cmd;
-    }
-    std::string key, value;
-    base::SplitParameter(statement, key, value, Reader);
-    if (Reader.FlagEnd) {
-      S = statement;
-      finish();
-      return 0;
-    }
-    const size_t index = fStatements.size();
-    fStatements.push_back({statement, key});
-    if (startsLine || fLines.empty()) {
-      fLines.push_back({});
-      spans.push_back({before, Reader.index, startsLine, true});
-    }
-    fLines.back().Statements.push_back(index);
-    spans.back().To = Reader.index;
-    spans.back().Ends = IsBlank(Reader.line);
-    int32_t err = 0;
-    ReadParameter(key, value, err);
-    Track(key, index);
-  }
-}
-
-void TVariableInfoStandIn::Track(const std::string& Key, size_t Statement) {
-  TTracked t;
-  t.Key = Key;
-  if (Key == "name") {
-    t.Str = &v_ident;
-  } else if (Key == "subs") {
-    t.Int = &v_isubs;
-  } else if (Key == "isubs2") {
-    t.Int = &v_isubs2;
-  } else if (Key == "subref") {
-    t.Int = &v_isubsref;
-  } else if (Key == "ielem") {
-    t.Int = &v_nr;
-  } else if (Key == "wset") {
-    t.Int = &v_nr;
-    t.Absolute = true;
-  } else {
-    return;
-  }
-  if (t.Int) t.IntRead = *t.Int;
-  if (t.Str) t.StrRead = *t.Str;
-  fTracked.emplace_back(Statement, std::move(t));
-}
-
-bool TVariableInfoStandIn::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
-  int32_t err = 0;
-  if (Key == "name") {
-    v_ident = Value;
-  } else if (Key == "comment") {
-    v_comment = base::UnquoteValue(Value);
-  } else if (Key == "type") {
-    v_type = TypeCode(Value);
-  } else if (Key == "subs" || Key == "isubs2" || Key == "subref" || Key == "ielem" || Key == "wset") {
-    const int32_t n = base::ReadIntegerValue(Value, err);
-    if (err == 0) {
-      if (Key == "subs") v_isubs = std::abs(n);
-      if (Key == "isubs2") v_isubs2 = std::abs(n);
-      if (Key == "subref") v_isubsref = std::abs(n);
-      if (Key == "ielem") v_nr = std::abs(n);
-      if (Key == "wset") v_nr = n;
-    }
-  } else if (Key == "loctype") {
-    const int code = LocTypeCode(Value);
-    if (code >= 0) v_loctype = code;
-  } else if (Key == "ltype") {
-    const int32_t n = base::ReadIntegerValue(Value, err);
-    if (err == 0) v_loctype = n;
-  }
-  // Every other key is kept as it stands.
-  (void)Err;
-  return true;
-}
-
-std::string TVariableInfoStandIn::Render(const TStatement& St) const {
-  for (const auto& [index, t] : fTracked)
-    if (&fStatements[index] == &St && t.Changed()) {
-      const size_t eq = St.Text.find('=');
-      return St.Text.substr(0, eq) + "=" + t.Value();
-    }
-  return St.Text;
-}
-
-void TVariableInfoStandIn::Save(TStringList& Lines) {
-  if (!fHeaderRaw.empty())
-    Lines.Add(fHeaderRaw.front());
-  else
-    Lines.Add(Indent() + "with grvar;");
-  if (fStatements.empty()) {
-    // A descriptor made in code: its name and comment (the comment line
-    // always, empty when there is none; a double quote of its own would end
-    // the quoted text early and is written as '), then its coordinate keys.
-    Lines.Add(Indent() + "  name=" + v_ident + ";");
-    Lines.Add(Indent() + "  comment=\"" + StringReplaceAll(v_comment, "\"", "'") + "\";");
-    Lines.Add(Indent() + "  subs=" + std::to_string(v_isubs) + "; ielem=" + std::to_string(v_nr) + ";");
-    if (v_type == 0) {
-      Lines.Add(Indent() + "  type=coor;");
-      static const char* const kinds[] = {"coor; ", "vel; ", "acc; "};
-      if (v_loctype >= 0 && v_loctype <= 2) Lines.Add(Indent() + "  loctype=" + kinds[v_loctype]);
-    }
-    return;
-  }
-  for (const TLine& line : fLines) {
-    bool changed = false;
-    for (size_t s : line.Statements)
-      for (const auto& [index, t] : fTracked)
-        if (index == s && t.Changed()) changed = true;
-    if (!changed && !line.Raw.empty()) {
-      for (const std::string& r : line.Raw) Lines.Add(r);
-      continue;
-    }
-    std::string text = line.Raw.empty() ? Indent() + "  " : LeadingBlanks(line.Raw.back());
-    for (size_t k = 0; k < line.Statements.size(); ++k) {
-      if (k > 0) text += " ";
-      text += Render(fStatements[line.Statements[k]]) + ";";
-    }
-    if (!line.Raw.empty()) {
-      // The blanks the line ended in.
-      const std::string& last = line.Raw.back();
-      size_t n = last.size();
-      while (n > 0 && (last[n - 1] == ' ' || last[n - 1] == '\t')) --n;
-      text += last.substr(n);
-    }
-    Lines.Add(text);
-  }
-  // Fields that changed without a statement of their own.
-  std::string extra;
-  const auto add = [&](const std::string& Key, const std::string& Value) {
-    for (const auto& [index, t] : fTracked)
-      if (t.Key == Key || (Key == "ielem" && t.Key == "wset")) return;
-    extra += Key + "=" + Value + "; ";
-  };
-  if (v_isubs != 1) add("subs", std::to_string(v_isubs));
-  if (v_nr != 1) add("ielem", std::to_string(v_nr));
-  if (!v_ident.empty()) add("name", v_ident);
-  if (!extra.empty()) {
-    extra.pop_back();
-    Lines.Add(Indent() + "  " + extra);
-  }
-}
-
-std::unique_ptr<TVariableDescriptor> TVariableInfoStandIn::MakeCopy(int Index) const {
-  (void)Index;
-  auto copy = std::make_unique<TVariableInfoStandIn>(OwnerPointer);
-  copy->v_type = v_type;
-  copy->v_isubs = v_isubs;
-  copy->v_nr = v_nr;
-  copy->v_isubs2 = v_isubs2;
-  copy->v_isubsref = v_isubsref;
-  copy->v_loctype = v_loctype;
-  copy->v_ident = v_ident;
-  copy->v_comment = v_comment;
-  copy->SpaceCount = SpaceCount;
-  copy->OnGetRealValue = OnGetRealValue;
-  copy->fHeaderRaw = fHeaderRaw;
-  copy->fStatements = fStatements;
-  copy->fLines = fLines;
-  copy->fTracked = fTracked;
-  // The copy's tracked entries refer to its own fields.
-  for (auto& [index, t] : copy->fTracked) {
-    if (t.Int == &v_isubs) t.Int = &copy->v_isubs;
-    if (t.Int == &v_isubs2) t.Int = &copy->v_isubs2;
-    if (t.Int == &v_isubsref) t.Int = &copy->v_isubsref;
-    if (t.Int == &v_nr) t.Int = &copy->v_nr;
-    if (t.Str == &v_ident) t.Str = &copy->v_ident;
-  }
-  return copy;
-}
-
-double TVariableInfoStandIn::CurrentValue() const {
-  if (OnGetRealValue) return OnGetRealValue();
-  if (v_type != 0) return 0;
-  TSimSubsystem* ss = GetSimSubsystem(v_isubs);
-  if (!ss || v_nr < 1 || v_nr > ss->VarCount()) return 0;
-  numerics::VectRPtr v;
-  if (v_loctype == 0) v = ss->xss[1];
-  if (v_loctype == 1) v = ss->xss[2];
-  if (v_loctype == 2) v = ss->IntegrSet.dx[3];
-  return v ? v[v_nr] : 0.0;
-}
-
 // ------------------------------------------------------------ TInitialConstraint
 
 TInitialConstraint::TInitialConstraint(TObject* Owner) : base::TReadWriteElement(Owner) {
   ClassList = std::make_unique<base::TClassList>();
-  ClassList->Add("grvar", VariableInfoClass);
+  if (VariableInfoClass) ClassList->Add("grvar", VariableInfoClass);
 }
 
 TInitialConstraint::~TInitialConstraint() = default;
@@ -451,11 +189,7 @@ bool TMainObject::ReadInitialConstraints(const std::string& FullPath, bool Clear
     base::ShowProgramMessage(Format(text, {path}), base::mtError, base::TMsgDlgButtons{base::mbOK});
     return true;
   }
-  std::vector<std::string> raw;
-  raw.reserve(size_t(reader->Lines->Count()));
-  for (int i = 0; i < reader->Lines->Count(); ++i) raw.emplace_back(reader->Lines->View(i));
   {
-    TRawLinesScope scope(&raw);
     TInitialConstraintFile file(*this, ISubsNew);
     std::string s;
     file.ReadClassParameters(*reader, s);

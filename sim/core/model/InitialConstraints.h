@@ -15,10 +15,8 @@
 // above the simulation model. The constraints reach them through the base
 // TVariableDescriptor and create them through the class reference
 // VariableInfoClass, which the results layer sets at start-up to its own
-// descriptor class. Until it does, TVariableInfoStandIn reads the records:
-// it understands the keys that select a coordinate (subsystem, number, kind,
-// name) and keeps every other statement of the record, and every line it
-// does not have to change, exactly as it was read.
+// descriptor class. Until it does, no "with grvar;" record can be read: the
+// read of a file stops at its first variable.
 
 #include <cstdint>
 #include <functional>
@@ -58,66 +56,16 @@ class TVariableDescriptor : public base::TReadWriteElement {
 };
 
 // The class the "with grvar;" records are read into; a descendant of
-// TVariableDescriptor. The results layer sets it at start-up.
+// TVariableDescriptor. The results layer sets it at start-up; nullptr until
+// then.
 extern const base::TReadWriteElementClass* VariableInfoClass;
-
-// The descriptor used until the results layer registers its own.
-class TVariableInfoStandIn : public TVariableDescriptor {
-  ZQ_RW_CLASS(TVariableInfoStandIn, TVariableDescriptor)
- public:
-  explicit TVariableInfoStandIn(TObject* Owner);
-
-  // Reads the record's statements up to the next section header: "name",
-  // "comment", "type", "subs", "isubs2", "subref", "ielem", "wset",
-  // "loctype" and "ltype" set the fields; every statement is kept.
-  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
-  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
-  // The record as read; a line whose values changed since (name,
-  // subsystems, number) is written anew with the new values.
-  void Save(TStringList& Lines) override;
-  std::unique_ptr<TVariableDescriptor> MakeCopy(int Index) const override;
-  // A coordinate variable (kind 0): coordinate (loctype 0), velocity (1) or
-  // acceleration (2) number v_nr of subsystem v_isubs; OnGetRealValue when
-  // assigned; 0 otherwise.
-  double CurrentValue() const override;
-
-  std::function<double()> OnGetRealValue;
-
- private:
-  struct TStatement {
-    std::string Text;  // as read, without ';'
-    std::string Key;   // lower case
-  };
-  struct TLine {
-    std::vector<std::string> Raw;  // the text's own lines (empty: none kept)
-    std::vector<size_t> Statements;
-  };
-  // The field a key sets and its value as read.
-  struct TTracked {
-    std::string Key;
-    int32_t* Int = nullptr;
-    std::string* Str = nullptr;
-    int32_t IntRead = 0;
-    std::string StrRead;
-    bool Absolute = false;  // written as given ("wset"), else as read
-    bool Changed() const { return Int ? *Int != IntRead : *Str != StrRead; }
-    std::string Value() const { return Int ? std::to_string(*Int) : *Str; }
-  };
-  void Track(const std::string& Key, size_t Statement);
-  std::string Render(const TStatement& St) const;
-  std::string Indent() const { return std::string(size_t(2 * SpaceCount), ' '); }
-
-  std::vector<std::string> fHeaderRaw;
-  std::vector<TStatement> fStatements;
-  std::vector<TLine> fLines;
-  std::vector<std::pair<size_t, TTracked>> fTracked;  // statement, field
-};
 
 // One initial constraint: Destination := the source's current value.
 class TInitialConstraint : public base::TReadWriteElement {
   ZQ_RW_CLASS(TInitialConstraint, base::TReadWriteElement)
  public:
-  // Nested "with grvar;" records are read into VariableInfoClass.
+  // Nested "with grvar;" records are read into VariableInfoClass (none
+  // while it is not set).
   explicit TInitialConstraint(TObject* Owner);
   ~TInitialConstraint() override;
 

@@ -79,6 +79,13 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
                       : key == "--end" ? Options.EndTime : key == "--step" ? Options.OutputStep : Options.RungeKuttaStep) =
           v;
       Options.Given.push_back(key);
+    } else if (key == "--fin") {
+      if (value.empty()) {
+        Error = "\"" + a + "\" needs a file";
+        return false;
+      }
+      Options.FinFile = value;
+      Options.Given.push_back(key);
     } else if (a == "--noxva") {
       Options.WriteResults = false;
     } else if (a == "--double") {
@@ -102,7 +109,7 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
 std::string BatchUsage() {
   const TBatchOptions d;
   return "usage: zqrun [/b] [--method=park|bdf|abm|rk|gear2] [--tol=T] [--end=T] [--step=H] [--rkstep=H]"
-         " [--noxva] [--double] [--exactjm] MODELDIR...\n"
+         " [--fin=FILE] [--noxva] [--double] [--exactjm] MODELDIR...\n"
          "  --method  integration method (default " +
          LowerCase(IntegrationMethodName(d.Method)) +
          ")\n"
@@ -118,6 +125,8 @@ std::string BatchUsage() {
          "  --rkstep  step of Runge-Kutta in s (default " +
          Number(d.RungeKuttaStep) +
          ")\n"
+         "  --fin     finish conditions that end each run (default: last.fin of the model directory when it\n"
+         "            exists, else the end time); with --end the first condition becomes time > the end time\n"
          "  --noxva   no result file (default: <model>.xva in the model directory)\n"
          "  --double  result file in double precision (default single)\n"
          "  --exactjm implicit steps take the model's exact force Jacobians (default: the elements' own)\n"
@@ -219,6 +228,12 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     XVAName = name;
     if (MainObject) MainObject->UseExactJM = Options.ExactJacobians;
     RunModelPasses.SaveObjectXVA = BatchRunHooks.SaveObjectXVA;
+    if (BatchRunHooks.UseFinishConditions &&
+        BatchRunHooks.UseFinishConditions(dir.string(), Options.FinFile, Options.EndTime,
+                                          std::find(Options.Given.begin(), Options.Given.end(), "--end") !=
+                                              Options.Given.end()))
+      Out << "  finish conditions: " << (Options.FinFile.empty() ? (dir / "last.fin").string() : Options.FinFile)
+          << "\n";
     PrintSettings(Options, Out);
     std::optional<TProgressLine> progress;
     const auto oldParams = IntegrationFunctions.SetCurrSimParams;

@@ -43,6 +43,12 @@ struct TBatchRunHooks {
   // applied forces, damping, elements whose energy is not counted), as a
   // text; empty hook or text: nothing does.
   std::function<std::string()> EnergyExchanges;
+  // Before each run: the finish conditions of the run from FinFile, else
+  // from the model directory's "last.fin"; with EndGiven the first becomes
+  // time > EndTime. True when they govern the run (and end it), false when
+  // the end time does.
+  std::function<bool(const std::string& ModelDir, const std::string& FinFile, double EndTime, bool EndGiven)>
+      UseFinishConditions;
 };
 extern TBatchRunHooks BatchRunHooks;
 
@@ -65,6 +71,8 @@ struct TBatchOptions {
   // "--exactjm": the implicit steps use the model's exact force Jacobians
   // (the model object's UseExactJM).
   bool ExactJacobians = false;
+  // "--fin=FILE": the finish conditions of every run.
+  std::string FinFile;
 };
 
 // The method code of a name ("bdf", "abm", "rk", "park", "newmark",
@@ -73,7 +81,7 @@ int IntegrationMethodOfName(const std::string& Name);
 
 // Reads the command line (the arguments after the program's name): model
 // directories and the options --method=, --tol=, --end=, --step=,
-// --rkstep=, --noxva, --double, --exactjm and "/b". False with Error set on
+// --rkstep=, --fin=, --noxva, --double, --exactjm and "/b". False with Error set on
 // a bad argument.
 bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Options, std::string& Error);
 

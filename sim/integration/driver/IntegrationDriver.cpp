@@ -40,6 +40,7 @@ bool BreakIntegration = false, PauseRequested = false, IntegrationRunning = fals
 bool UseNullSpaceMethod = false, UseThreads = false;
 int NThreads = 1;
 bool SaveXVA = false, DoubleXVA = false, UseAutoVars = false;
+bool FinishConditionsMet = false;
 std::string XVAName;
 std::string ModelFolder;
 std::string ModelName;
@@ -429,7 +430,16 @@ int IntegrationBegin(int Kind) {
     // 6.
     IntegrationRunning = true;
     bool stop = false;
-    if (UseAutoVars && RunModelPasses.RewriteVariableFiles && !RunModelPasses.RewriteVariableFiles(true)) {
+    FinishConditionsMet = false;
+    // A run whose first finish condition holds already does not start.
+    if (RunModelPasses.FinishConditionsHold && RunModelPasses.FinishConditionsHold(true)) {
+      std::string text = base::LocalisedStrings(2993);
+      if (text.empty()) text = "The first finish condition holds already: the run does not start.";
+      base::ShowProgramMessage(text, base::mtError, {base::mbOK}, 0, false);
+      result = 2;
+      stop = true;
+    }
+    if (!stop && UseAutoVars && RunModelPasses.RewriteVariableFiles && !RunModelPasses.RewriteVariableFiles(true)) {
       result = 2;
       stop = true;
     }
@@ -700,6 +710,8 @@ int IntegrationStepLoop(int Kind, double Target, double& Tick) {
                                (RunModelPasses.FormMoveTime ? RunModelPasses.FormMoveTime() : 0);
   // 8.
   Call(IntegrationFunctions.SetCurrSimParams);
+  // The finish conditions are tested at every output point.
+  if (RunModelPasses.FinishConditionsHold && RunModelPasses.FinishConditionsHold(false)) FinishConditionsMet = true;
   return result;
 }
 
@@ -771,7 +783,7 @@ void IntegrationRunLoop(int Kind) {
     MainProfiler().BeginTest(MainStepTimeSegment);
     const int r = IntegrationStepLoop(Kind, OutputTime, tick);
     MainProfiler().EndTest(MainStepTimeSegment);
-    if (r == 1) break;
+    if (r == 1 || FinishConditionsMet) break;
     RunElapsedTime = TickSecondsNow() - RunStartTime;
     if (SimulationErrorCode != 0) break;
   }
@@ -808,12 +820,15 @@ TRunOutcome RunSimulation(int Kind, const std::function<void()>& AtEnd) {
       // Output points are counted, so a long run does not gather rounding.
       for (long k = 1;; ++k) {
         const double target = double(k) * OutputStep;
-        if (target > Tout + OutputStep * 1e-5 || SimulationErrorCode != 0) break;
+        // With finish conditions they end the run, not the end time.
+        if ((!RunModelPasses.FinishConditionsHold && target > Tout + OutputStep * 1e-5) || SimulationErrorCode != 0)
+          break;
         MainProfiler().BeginTest(MainStepTimeSegment);
         out.StepResult = IntegrationStepLoop(Kind, target, tick);
         MainProfiler().EndTest(MainStepTimeSegment);
         if (out.StepResult != 0 || SimulationErrorCode != 0) break;
         ++out.OutputPoints;
+        if (FinishConditionsMet) break;
       }
       RunElapsedTime = TickSecondsNow() - RunStartTime;
     }
@@ -848,7 +863,7 @@ void ResetIntegrationDriver() {
       EquilibriumByIntegration = false;
   UseNullSpaceMethod = UseThreads = false;
   NThreads = 1;
-  SaveXVA = DoubleXVA = UseAutoVars = false;
+  SaveXVA = DoubleXVA = UseAutoVars = FinishConditionsMet = false;
   XVAName.clear();
   ModelFolder.clear();
   ModelName.clear();

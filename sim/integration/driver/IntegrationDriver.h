@@ -97,6 +97,11 @@ struct TRunModelPasses {
   std::function<void()> CloseVariableFiles;
   // Finish conditions: the fraction of the run done, 0..1; empty: none.
   std::function<double()> FinishRatio;
+  // Finish conditions: whether they hold (BeforeStart: whether the first
+  // one holds already, and the run does not start). Installed together with
+  // FinishRatio, which makes the run go on past the end time until they
+  // hold.
+  std::function<bool(bool BeforeStart)> FinishConditionsHold;
   // The equilibrium solver asks to stop (ShouldTerminate).
   std::function<bool()> LinearAnalysisStopRequested;
   // The element-parallel Park step (method 9); empty: method 9 is refused.
@@ -136,6 +141,8 @@ extern bool BreakIntegration, PauseRequested, IntegrationRunning, InitialComputa
 extern bool UseNullSpaceMethod, UseThreads;
 extern int NThreads;
 extern bool SaveXVA, DoubleXVA, UseAutoVars;
+// The finish conditions held at the last output point: the run ends.
+extern bool FinishConditionsMet;
 extern std::string XVAName;
 // The folder of the model: the result file and the fixation file go there.
 extern std::string ModelFolder;

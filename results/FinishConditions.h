@@ -1,0 +1,103 @@
+#pragma once
+// Finish conditions of a run: three conditions, the first always in force,
+// the second and third switched on as needed. Each compares the value of a
+// variable (the model time without one) with a constant; the results are
+// joined by OR or AND, AND before OR, or bracketed. A ".fin" file holds
+// them:
+//
+//   with finishcondition;
+//     enabled=true|false;
+//     opcode=<0 >, 1 >=, 2 <, 3 <=>;
+//     value=<constant>;
+//     operator=<0 OR, 1 AND>;
+//     grouped=true|false;           (this condition and the next bracketed)
+//   [the variable's "with grvar;" record]
+//   ... (three conditions)
+//   with end;
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/StringList.h"
+#include "results/VariableInfo.h"
+
+namespace zq::results {
+
+enum TLogicalOperations { loGreater = 0, loGreaterOrEqual = 1, loLess = 2, loLessOrEqual = 3 };
+enum TLogicalOperators { logicalOR = 0, logicalAND = 1 };
+enum TConditionType { ctTime = 0, ctDistance = 1, ctOther = 2 };
+
+class TFinishCondition {
+ public:
+  TFinishCondition() { SetToTime10seconds(); }
+  // Time greater than 10, joined by OR, not bracketed (the variable goes).
+  void SetToTime10seconds();
+  // A variable of Class (kind Kind unless -1, element 1, the localised name
+  // and comment, quantity LocType) compared with Constant.
+  void CreateDefaultCondition(const base::TReadWriteElementClass* Class, int Kind, int LocType, double Constant,
+                              TLogicalOperations Operation);
+  void SaveToStringList(TStringList& Lines, int Indent) const;
+  // Renews CurrentValue and compares it; a comparison with NaN is false,
+  // an unknown comparison code always holds.
+  bool Fulfilled();
+  // The share of the way to the constant for > and >= with a positive
+  // constant (at least 0, above 1 kept); -1 otherwise.
+  double FinishRatio() const;
+  bool IsTimeCondition() const { return !VariableInfo; }
+  std::string Name() const;
+
+  double NumericalConstant = 10.0;
+  std::unique_ptr<TVariableInfo> VariableInfo;
+  bool Enabled = false;
+  int32_t LogicalOperation = loGreater;
+  bool NextConditionGrouped = false;
+  int32_t LogicalOperator = logicalOR;
+  double CurrentValue = 0;
+
+ private:
+  double Value() const;
+};
+
+class TFinishConditions {
+ public:
+  // Three conditions of time > 10; the first in force.
+  TFinishConditions();
+  int Count() const { return int(List.size()); }
+  TFinishCondition& GetItem(int i) { return *List[size_t(i)]; }
+  // Every condition tested once, joined as the operators and brackets say.
+  bool Fulfilled();
+  double FinishRatio() const;
+  bool TimeConditionPresented() const;
+  double TimeFinish() const;
+  bool RailwayDistanceConditionPresented() const;
+  double RailwayDistanceFinish() const;
+  TConditionType GetConditionType(int i) const;
+  double GetConstantValue(int i) const;
+  // Every condition time >= 10 and disabled (operators and brackets kept),
+  // then the first in force.
+  void Clear();
+  // The first condition back to time > 10 (its switch kept).
+  void SetDefaultCondition();
+  // False and nothing changed for a missing file; read errors are shown
+  // after the reading, which still answers true.
+  bool LoadFromFile(const std::string& FileName);
+  // True when the file was written; message 48 (not created) or 47 (not
+  // written) and false otherwise; nothing for an empty name.
+  bool SaveToFile(const std::string& FileName) const;
+
+  bool ReadOnly = false;
+  bool Modified = false;
+  std::vector<std::unique_ptr<TFinishCondition>> List;
+};
+
+// The program's conditions, made at the start-up of the results unit.
+TFinishConditions& CurrentFinishConditions();
+bool FinishConditionsExist();
+void FreeFinishConditions();
+
+// Unattended runs take their finish conditions from a ".fin" file
+// (BatchRunHooks.UseFinishConditions); they then end the run.
+void InstallFinishConditionsInRuns();
+
+}  // namespace zq::results
