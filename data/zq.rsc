@@ -284,6 +284,8 @@ $ Model element framework: two-body elements, placement, undo menu, body trees.
 1131=Add
 1132=Delete
 1133=Change
+1137=Delete the selected elements?
+1138=Deleting of several elements
 1162=Delete identifiers
 1163=Rename identifier
 1165=Replace subsystem

@@ -1,0 +1,289 @@
+// What the model editor window does to the model's elements on the user's
+// behalf: undo steps, deleting, copying, reordering and adding elements from
+// the tree, and the tree operations the editor forms call.
+
+#include <algorithm>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "model/bodies/Body.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/Application.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Grids.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/editor/WizardForm.h"
+
+namespace zq::shell {
+
+namespace {
+
+// The hourglass for the life of a long operation.
+struct THourglassCursor {
+  platform::TCursor Old;
+  THourglassCursor() : Old(platform::ScreenCursor()) { platform::SetScreenCursor(platform::crHourGlass); }
+  ~THourglassCursor() { platform::SetScreenCursor(Old); }
+};
+
+std::string Quoted(const std::string& S) { return " \"" + S + "\""; }
+
+// The first data form among the control's owners.
+forms::TDataForm* OwnerDataForm(ui::TComponent* C) {
+  for (ui::TComponent* o = C ? C->Owner() : nullptr; o; o = o->Owner())
+    if (auto* f = dynamic_cast<forms::TDataForm*>(o)) return f;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- undo steps
+
+void TWizardForm::AddModifyEvent(model::TModifyEvent Kind, model::TBasicElement* Element, ui::TControl* Control) {
+  model::TZQCustomObject* m = fWizardProject;
+  if (!m || !Element || m->UnDoProcess) return;
+  if (!m->UndoList) m->UndoList = std::make_unique<model::TUNDOList>();
+  model::TUNDOList& list = *m->UndoList;
+  // A new step forgets the steps that could be redone.
+  if (const int from = m->fUnDoPtr ? list.IndexOf(m->fUnDoPtr) : -1; from >= 0)
+    while (list.Count() > from) list.Delete(list.Count() - 1);
+  model::TUndoControl control;
+  if (Control) {
+    control.Name = Control->Name();
+    control.ParentName = Control->Parent() ? Control->Parent()->Name() : std::string();
+  }
+  auto* item = new model::TModifyItem(Kind, Element, Control ? &control : nullptr);
+  list.Add(item);
+  m->SetUnDoPtr(nullptr);
+  m->PreviousUnDoOperation = 0;
+  if (!Control) return;
+
+  std::string hint = StringReplaceAll(Control->Hint(), "\r\n", " ");
+  if (ui::TWinControl* p = Control->Parent(); p && p->Parent())
+    if (auto* tabs = dynamic_cast<ui::TTabControl*>(p->Parent())) item->DataArray.push_back(tabs->TabIndex());
+  if (auto* combo = dynamic_cast<ui::TComboBox*>(Control)) {
+    hint += Quoted(combo->Text());
+  } else if (auto* edit = dynamic_cast<ui::TEdit*>(Control)) {
+    hint += Quoted(edit->Text());
+  } else if (auto* check = dynamic_cast<ui::TCheckBox*>(Control)) {
+    hint += Quoted(check->Checked() ? "+" : "-");
+  } else if (auto* grid = dynamic_cast<ui::TStringGrid*>(Control)) {
+    if (forms::TDataForm* form = OwnerDataForm(grid)) {
+      const base::AModifiedCell& cell = form->ModifiedCell;
+      item->DataArray.push_back(cell.cRow);
+      item->DataArray.push_back(cell.cCol);
+      if (cell.cModified)
+        hint += "[" + IntToStr(cell.cRow) + "," + IntToStr(cell.cCol) + "] =" + Quoted(grid->Cells(cell.cCol, cell.cRow));
+    } else {
+      item->DataArray.push_back(grid->Row());
+      item->DataArray.push_back(grid->Col());
+    }
+  } else if (auto* radio = dynamic_cast<ui::TRadioGroup*>(Control)) {
+    const int i = radio->ItemIndex();
+    hint += radio->Caption() + " =" + Quoted(i >= 0 && i < radio->Items().Count() ? radio->Items()[i] : "");
+  }
+  item->cHint = hint;
+}
+
+void TWizardForm::RepaintView() { AllAnimationWindow->Call("Repaint"); }
+
+// ---------------------------------------------------------------- tree operations of the forms
+
+void TWizardForm::TreeAddNode(int Group, const std::string& Name) {
+  if (ui::TTreeNode* n = AddZQNode(Group, Name)) {
+    n->Parent()->SetExpanded(true);
+    if (ObjectView->Selected() != n) ObjectView->SetSelected(n);
+  }
+}
+
+void TWizardForm::TreeRemoveNode(int Group, int Index) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (!group || Index < 0 || Index >= group->Count()) return;
+  ui::TTreeNode* n = group->Item(Index);
+  std::erase(fSelList, n);
+  n->Delete();
+}
+
+void TWizardForm::TreeSetNodeName(int Group, int Index, const std::string& Name) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (group && Index >= 0 && Index < group->Count()) group->Item(Index)->SetText(Name);
+}
+
+void TWizardForm::TreeSelectNode(int Group, int Index) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (!group) return;
+  ui::TTreeNode* n = Index >= 0 && Index < group->Count() ? group->Item(Index) : group;
+  // Choosing the node again would toggle it in a multiple selection.
+  if (ObjectView->Selected() != n) ObjectView->SetSelected(n);
+}
+
+bool TWizardForm::TreeModifyIcon(int Index, int Child) {
+  ui::TTreeNode* group = GroupNode(fWActiveTab);
+  if (!group || Index < 0 || Index >= group->Count()) return false;
+  ui::TTreeNode* n = group->Item(Index);
+  if (Child >= 0) {
+    if (Child >= n->Count()) return false;
+    n = n->Item(Child);
+  }
+  n->SetImageIndex(GetIconIndex(fWActiveTab, Index));
+  return true;
+}
+
+// ---------------------------------------------------------------- deleting, copying
+
+forms::TDataListForm* TWizardForm::ActiveListForm() const {
+  if (fWActiveTab < 0 || fWActiveTab >= TabCount()) return nullptr;
+  return dynamic_cast<forms::TDataListForm*>(DataFormSet[size_t(fWActiveTab)]);
+}
+
+model::TBasicElement* TWizardForm::ElementToCopy() const {
+  forms::TDataListForm* page = ActiveListForm();
+  return page ? page->cData() : nullptr;
+}
+
+void TWizardForm::StartDeleting(model::TBasicElement* Element) {
+  auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject);
+  if (!mbs || !Element) return;
+  if (auto* body = dynamic_cast<model::TBody*>(Element))
+    mbs->StartBodyDeleting(body, true);
+  else if (auto* subsystem = dynamic_cast<model::TSubsystem*>(Element))
+    mbs->StartSubsystemDeleting(subsystem, false);
+  else if (Element->BasicElementType == numerics::etGO)
+    mbs->StartGODeleting(Element);
+}
+
+void TWizardForm::ObjectViewKeyDown(uint16_t& Key, ui::TShiftState) {
+  if (Key != ui::VK_DELETE || !HasView() || ObjectView->IsEditing()) return;
+  forms::TDataListForm* page = ActiveListForm();
+  if (page && page->ElementDeleting) return;
+  if (!fSelList.empty()) {
+    DeleteSelectedElements();
+    return;
+  }
+  ui::TTreeNode* n = ObjectView->Selected();
+  if (!n || !page || !page->cData() || !page->cData()->CanDelete) return;
+  page->ElementDeleting = true;
+  if (n->Level() == 2)
+    page->btnDeleteClick(this);
+  else if (n->Level() == 3)
+    page->ChildDelete(n->Index());
+  if (ObjectView->CanFocus()) ObjectView->SetFocus();
+  page->ElementDeleting = false;
+}
+
+void TWizardForm::ExplorerDeleteNode() {
+  uint16_t key = ui::VK_DELETE;
+  ObjectViewKeyDown(key, ui::TShiftState());
+}
+
+void TWizardForm::DeleteSelectedElements() {
+  if (base::ShowProgramMessage(base::LocalisedStrings(1137), base::mtConfirmation, {base::mbYes, base::mbNo}, 0,
+                               false) != platform::mrYes)
+    return;
+  THourglassCursor hourglass;
+  AllAnimationWindow->Call("StopDrawing");
+  ui::TTreeNode* group = fSelList.front()->Parent();
+  const int g = group ? group->Index() : -1;
+  numerics::TOOList* list = g >= 0 && g < TabCount() ? ElementLists[size_t(g)] : nullptr;
+  // The group's selected elements, the largest index first.
+  std::vector<int> indices;
+  for (ui::TTreeNode* n : fSelList)
+    if (n->Parent() == group) indices.push_back(n->Index());
+  std::erase_if(fSelList, [group](ui::TTreeNode* n) { return n->Parent() == group; });
+  std::sort(indices.begin(), indices.end(), std::greater<int>());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  model::TModifyItem* step = nullptr;
+  for (int i : indices) {
+    auto* e = list && i < list->Count() ? dynamic_cast<model::TBasicElement*>(list->Get(i)) : nullptr;
+    if (!e || !e->CanDelete) continue;
+    if (!step && fWizardProject && fWizardProject->UndoList) {
+      const int before = fWizardProject->UndoList->Count();
+      AddModifyEvent(model::meList, e, nullptr);
+      if (fWizardProject->UndoList->Count() > before) {
+        step = fWizardProject->UndoList->GetItem(fWizardProject->UndoList->Count() - 1);
+        step->cHint = base::LocalisedStrings(1138);
+      }
+    }
+    if (step) step->AddToList(model::meDelete, e, nullptr);
+    StartDeleting(e);
+    list->Extract(e);
+    // Without a step to keep it (the model replays its steps) nothing would.
+    if (!step) delete e;
+  }
+  ReplaceGroupData(g);
+  if (g == fWActiveTab && list)
+    if (forms::TDataListForm* page = ActiveListForm()) {
+      const int current = list->IndexOf(page->cData());
+      if (current < 0) {
+        if (list->Count() == 0) {
+          page->ReplaceCurrentData(nullptr);
+        } else {
+          list->Tag = std::clamp(list->Tag, 0, list->Count() - 1);
+          page->ReplaceCurrentData(dynamic_cast<model::TBasicElement*>(list->Get(list->Tag)));
+        }
+      } else {
+        list->Tag = current;
+      }
+      page->ReplaceData(list);
+    }
+  if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnBodyListChanged();
+  if (fWizardProject) fWizardProject->SetModified(true);
+  ObjectDataModified(true);
+  AllAnimationWindow->Call("StartDrawing");
+  RepaintView();
+}
+
+void TWizardForm::ExplorerCopyNode() {
+  ui::TTreeNode* n = ObjectView->Selected();
+  forms::TDataListForm* page = ActiveListForm();
+  if (!n || !page || !page->cData()) return;
+  if (n->Level() == 2)
+    page->btnCopyClick(this);
+  else if (n->Level() == 3)
+    page->ChildCopy(n->Index());
+  if (ObjectView->CanFocus()) ObjectView->SetFocus();
+}
+
+// ---------------------------------------------------------------- reordering, adding
+
+bool TWizardForm::ExplorerAcceptDrop(int From, int To) {
+  if (fWActiveTab <= 0 || fWActiveTab >= TabCount() || !fWizardProject) return false;
+  numerics::TOOList* list = ElementLists[size_t(fWActiveTab)];
+  if (!list || From < 0 || To < 0 || From >= list->Count() || To >= list->Count()) return false;
+  return fWizardProject->AcceptExchange(dynamic_cast<model::TBasicElement*>(list->Get(From)),
+                                        dynamic_cast<model::TBasicElement*>(list->Get(To)), From, To);
+}
+
+bool TWizardForm::ExplorerChangeElementPosition(int From, int To) {
+  forms::TDataListForm* page = ActiveListForm();
+  numerics::TOOList* list = page ? page->DataList() : nullptr;
+  if (!list || From < 0 || To < 0 || From >= list->Count() || To >= list->Count()) return false;
+  if (From >= To)
+    for (int i = From; i > To; --i) list->Exchange(i - 1, i);
+  else
+    for (int i = From; i < To; ++i) list->Exchange(i, i + 1);
+  page->SetDataModification(true);
+  if (fWizardProject)
+    fWizardProject->DoExchange(dynamic_cast<model::TBasicElement*>(list->Get(From)),
+                               dynamic_cast<model::TBasicElement*>(list->Get(To)), From, To);
+  // The tree and the page's tabs follow the list; the moved element stays chosen.
+  ReplaceGroupData(fWActiveTab);
+  list->Tag = To;
+  page->ReplaceData(list);
+  page->SetActiveData(To);
+  list->Tag = list->IndexOf(page->cData());
+  TreeSelectNode(fWActiveTab, list->Tag);
+  return true;
+}
+
+void TWizardForm::AddElementFromMenu(int Index) {
+  if (Index < 0) return;
+  SetWActiveTab(Index < 1000 ? Index : Index / 1000);
+  forms::TDataListForm* page = ActiveListForm();
+  if (!page) return;
+  page->btnAddClick(nullptr);
+  if (Index >= 1000) page->SetElementTypeByIndex(Index % 1000);
+}
+
+}  // namespace zq::shell
