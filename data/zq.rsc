@@ -290,6 +290,7 @@ $ Model element framework: two-body elements, placement, undo menu, body trees.
 1163=Rename identifier
 1165=Replace subsystem
 1642=All bodies
+1707=A file of this kind cannot be appended as a component.
 30002=Choose the first body
 30003=Choose the second body
 30008=Choose the position on the grid

@@ -4,6 +4,7 @@
 // model's 3D view between them. Descendants fix the kinds, their editor
 // forms and their element lists.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/main/ModelFiles.h"
+
+namespace zq::base {
+class TReadUtil;
+}
 
 namespace zq::shell {
 
@@ -86,6 +91,23 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   virtual void StartDeleting(model::TBasicElement* Element);
   // The list page of the active tab, or null.
   forms::TDataListForm* ActiveListForm() const;
+
+  // ---- appending components
+  // Appends from a component file (FromFile) or from the clipboard's text:
+  // nothing without an active model; a ".zuv" file is refused with message
+  // 1707; a ".zqi" file becomes a new graphic object of the model. For a
+  // model text the result is the command number of its first statement (0
+  // at its end or without text); with Paste and a result not 0 the text's
+  // elements go into the model (PasteElement).
+  virtual int DirectComponentAppend(bool FromFile, const std::string& FileName, const std::string& Comment,
+                                    bool Paste);
+  // Inserts the elements of a model text positioned at its first line; the
+  // base has none to insert.
+  virtual void PasteElement(base::TReadUtil* Reader, const std::string& Comment) {}
+  // After a coupler component was appended: every joint without a second
+  // body takes the body whose comment is "carbody".
+  void DoFeaturesForAppend(const std::string& FileName);
+  std::function<void(TObject* Sender)> onAppendAction;
 
   model::TZQCustomObject* WizardProject() const { return fWizardProject; }
   int WActiveTab() const { return fWActiveTab; }

@@ -6,6 +6,11 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/ReadUtil.h"
+#include "graphics/GraphicObject.h"
+#include "model/joints/Joint.h"
+#include "platform/rtl/Files.h"
+#include "platform/ui/CommonDialogs.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
@@ -284,6 +289,71 @@ void TWizardForm::AddElementFromMenu(int Index) {
   if (!page) return;
   page->btnAddClick(nullptr);
   if (Index >= 1000) page->SetElementTypeByIndex(Index % 1000);
+}
+
+// ---------------------------------------------------------------- appending components
+
+int TWizardForm::DirectComponentAppend(bool FromFile, const std::string& FileName, const std::string& Comment,
+                                       bool Paste) {
+  model::TZQMBSObject* active = ActiveModel();
+  if (!active) return 0;
+  // A fresh reader over the text to append.
+  std::string text;
+  auto makeReader = [&]() -> std::unique_ptr<base::TReadUtil> {
+    if (!FromFile) return base::TReadUtil::CreateFromString(text);
+    return std::make_unique<base::TReadUtil>(FileName);
+  };
+  if (!FromFile) {
+    if (!ui::Clipboard().HasText()) return 0;
+    text = ui::Clipboard().AsText();
+  } else {
+    const std::string ext = AnsiLowerCase(Trim(ExtractFileExt(FileName)));
+    if (ext == ".zuv") {
+      base::ShowProgramMessage(base::LocalisedStrings(1707), base::mtError, {base::mbOK}, 0, false);
+      return 0;
+    }
+    if (ext == ".zqi") {
+      auto* go = new graphics::TGraphicObject(active);
+      active->GOList.Add(go);
+      go->IndexInList = active->GOList.Count() - 1;
+      go->ReadFromFile(FileName);
+      active->SetModified(true);
+      RefreshElementTree();
+      ObjectDataModified(true);
+      RepaintView();
+      active->SetActiveElement(go);
+      return 0;
+    }
+  }
+  std::unique_ptr<base::TReadUtil> reader = makeReader();
+  if (!reader || !reader->Lines) return 0;
+  // The first statement, classified by the active model's keywords.
+  std::unique_ptr<TObject> probe(active->ElementClass()->Create(nullptr));
+  auto* element = dynamic_cast<base::TReadWriteElement*>(probe.get());
+  if (!element) return 0;
+  std::string statement;
+  const int result = reader->FlagEnd ? 0 : element->GetCurrentCommand(*reader, statement);
+  if (result == 0) return 0;
+  if (Paste) {
+    reader = makeReader();
+    PasteElement(reader.get(), Comment);
+    if (FromFile) DoFeaturesForAppend(FileName);
+    if (onAppendAction) onAppendAction(this);
+    active->Refresh(true);
+  }
+  return result;
+}
+
+void TWizardForm::DoFeaturesForAppend(const std::string& FileName) {
+  auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject);
+  if (!mbs) return;
+  const std::string name = AnsiLowerCase(ChangeFileExt(ExtractFileName(FileName), ""));
+  static const char* const couplers[] = {"acstd", "acstd_extr", "acstd_extf", "buffer", "buffer_extr", "buffer_extf"};
+  if (std::find(std::begin(couplers), std::end(couplers), name) == std::end(couplers)) return;
+  auto* carbody = dynamic_cast<model::TBody*>(mbs->GetElementByComment(numerics::etBody, "carbody", false, true));
+  if (!carbody) return;
+  for (int i = 0; i < mbs->JointList.Count(); ++i)
+    if (model::TJoint* j = mbs->JointList[i]; j && !j->Body2()) j->SetBody2(carbody);
 }
 
 }  // namespace zq::shell

@@ -6,7 +6,10 @@
 
 #include "forms/DataForm.h"
 #include "model/bodies/Body.h"
+#include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/joints/Joint.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ZQWizardForm.h"
@@ -27,6 +30,22 @@ class TBodyListPage : public forms::TDataListForm {
   }
   void SetElementTypeByIndex(int Index) override { ChosenType = Index; }
   int ChosenType = -1;
+};
+
+// A graphic object that includes the objects at the indices Refs.
+class TIncludingGO : public model::TModelGraphicObject {
+ public:
+  TIncludingGO(TObject* Owner, std::vector<int32_t> R) : model::TModelGraphicObject(Owner), Refs(std::move(R)) {}
+  int32_t GECount() const override { return int32_t(Refs.size()); }
+  bool GetIncludedGO(int32_t e, int32_t& Index) const override {
+    if (e < 0 || e >= GECount()) return false;
+    Index = Refs[size_t(e)];
+    return true;
+  }
+  void SetIncludedGO(int32_t e, int32_t Index) override {
+    if (e >= 0 && e < GECount()) Refs[size_t(e)] = Index;
+  }
+  std::vector<int32_t> Refs;
 };
 
 class ElementOperations : public zq::testing::ShellTest {
@@ -300,6 +319,33 @@ TEST_F(ElementOperations, AReorderKeepsListTreeAndPageInOneOrder) {
   EXPECT_FALSE(W->ExplorerAcceptDrop(0, 1));
 }
 
+TEST_F(ElementOperations, TheModelsRuleRefusesToMoveAnIncludingPictureBeforeTheOneItIncludes) {
+  forms::EditorFormClasses()[zkGraphicObjects] = [](ui::TComponent* Owner) { return new forms::TDataListForm(Owner); };
+  W->InitTabForms();
+  for (int i = 0; i < 3; ++i) {
+    auto* g = new TIncludingGO(Model, i == 2 ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+    g->SetName("g" + std::to_string(i));
+    Model->GOList.Add(g);
+    g->IndexInList = i;
+  }
+  W->ReplaceAllData();
+  ui::TTreeNode* group = W->GroupNode(zkGraphicObjects);
+  W->ObjectView->SetSelected(group->Item(2));
+  // g2 includes g0: it may not go before it, nor g0 behind it.
+  EXPECT_FALSE(W->ExplorerAcceptDrop(2, 0));
+  EXPECT_FALSE(W->ExplorerAcceptDrop(0, 2));
+  EXPECT_TRUE(W->ExplorerAcceptDrop(2, 1));
+  ASSERT_TRUE(W->ExplorerChangeElementPosition(2, 1));
+  std::vector<std::string> names, nodes;
+  for (int i = 0; i < Model->GOList.Count(); ++i) names.push_back(Model->GOList[i]->Name());
+  for (int i = 0; i < group->Count(); ++i) nodes.push_back(group->Item(i)->Text());
+  EXPECT_EQ(names, (std::vector<std::string>{"g0", "g2", "g1"}));
+  EXPECT_EQ(nodes, names);
+  EXPECT_EQ(static_cast<TIncludingGO*>(Model->GOList[1])->Refs, std::vector<int32_t>{0});
+  EXPECT_EQ(Model->GOList.Tag, 1);
+  forms::EditorFormClasses().erase(zkGraphicObjects);
+}
+
 TEST_F(ElementOperations, MenusAddElementsByTabAndTypeAndAppendedElementsGetNodes) {
   AddBodies(1);
   W->AddElementFromMenu(3005);
@@ -319,6 +365,56 @@ TEST_F(ElementOperations, MenusAddElementsByTabAndTypeAndAppendedElementsGetNode
   EXPECT_EQ(ListNames()[3], "Wheel");
   EXPECT_NE(ListNames()[4], "B0") << "a taken name gets a number";
   EXPECT_EQ(ListNames()[4].rfind("B0", 0), 0u);
+}
+
+TEST_F(ElementOperations, AppendingTakesTextFromTheClipboardAndRefusesResultFiles) {
+  int appended = 0;
+  W->onAppendAction = [&](TObject* Sender) {
+    EXPECT_EQ(Sender, W);
+    ++appended;
+  };
+  ui::Clipboard().Clear();
+  EXPECT_EQ(W->DirectComponentAppend(false, "", "", true), 0) << "no text on the clipboard";
+  // A key and a value: no element record, nothing appended.
+  ui::Clipboard().SetAsText("a = 1;\n");
+  EXPECT_EQ(W->DirectComponentAppend(false, "", "", true), 0);
+  EXPECT_EQ(appended, 0);
+  // A keyword the model does not take.
+  ui::Clipboard().SetAsText("with nonsense;\nlocalend;\n");
+  EXPECT_EQ(W->DirectComponentAppend(false, "", "", false), -1);
+  EXPECT_EQ(appended, 0) << "without paste nothing is appended";
+  EXPECT_EQ(W->DirectComponentAppend(false, "", "comment", true), -1);
+  EXPECT_EQ(appended, 1);
+  // A result file is no component.
+  Messages.Requests.clear();
+  EXPECT_EQ(W->DirectComponentAppend(true, "/tmp/run/Result.ZUV ", "", true), 0);
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Text, "A file of this kind cannot be appended as a component.");
+  EXPECT_EQ(Messages.Requests[0].Type, platform::mtError);
+  EXPECT_EQ(appended, 1);
+  // A graphic object file becomes the model's new graphic object with its node.
+  const int before = Model->GOList.Count();
+  Model->SetModified(false);
+  EXPECT_EQ(W->DirectComponentAppend(true, "/tmp/none/Wheel.zqi", "", true), 0);
+  ASSERT_EQ(Model->GOList.Count(), before + 1);
+  EXPECT_EQ(W->GroupNode(zkGraphicObjects)->Count(), before + 1);
+  EXPECT_TRUE(Model->Modified());
+}
+
+TEST_F(ElementOperations, CouplerComponentsConnectOpenJointsToTheCarBody) {
+  AddBodies(2);
+  model::TBody* car = Model->BodyList[1];
+  car->Comments = " CarBody ";
+  model::TJoint* open = Model->AddJoint("open");
+  open->SetBody1(Model->BodyList[0]);
+  model::TJoint* closed = Model->AddJoint("closed");
+  closed->SetBody1(Model->BodyList[0]);
+  closed->SetBody2(Model->BodyList[0]);
+  W->DoFeaturesForAppend("/lib/couplers/buffer2.zqc");
+  EXPECT_EQ(open->Body2(), nullptr);
+  W->DoFeaturesForAppend("/lib/couplers/Buffer_Extr.zqc");
+  EXPECT_EQ(open->Body2(), car);
+  EXPECT_EQ(closed->Body2(), Model->BodyList[0]);
 }
 
 }  // namespace
