@@ -264,6 +264,10 @@ $ Expression checks: constant expressions, the interpreter and model variables.
 351=a closing bracket is missing
 352=square root of a negative number
 1383=Identifiers
+1384=Unused identifiers
+1385=Delete
+1386=Not used
+1387=The identifiers %s depend on it.
 1388=The model variable %s cannot stand in this kind of expression.
 1508=The model variable %s depends on itself.
 

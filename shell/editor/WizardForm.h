@@ -18,6 +18,9 @@
 namespace zq::base {
 class TReadUtil;
 }
+namespace zq::model {
+class TIdentifier;
+}
 
 namespace zq::shell {
 
@@ -108,6 +111,16 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // body takes the body whose comment is "carbody".
   void DoFeaturesForAppend(const std::string& FileName);
   std::function<void(TObject* Sender)> onAppendAction;
+
+  // ---- identifiers
+  // The model's identifiers that neither another identifier's expression
+  // nor an element uses, in list order ("v0" never counts as unused).
+  std::vector<model::TIdentifier*> UnusedIdentifiers() const;
+  // Lists them for the user to tick (text 1386 when there are none); the
+  // ticked ones are removed, each marking the model modified.
+  void ShowUnusedIdentifiers();
+  // Removes one identifier (the identifier window does, where there is one).
+  std::function<void(model::TIdentifier* Ident)> IdentRemove;
 
   model::TZQCustomObject* WizardProject() const { return fWizardProject; }
   int WActiveTab() const { return fWActiveTab; }

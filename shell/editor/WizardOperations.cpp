@@ -8,7 +8,9 @@
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "graphics/GraphicObject.h"
+#include "model/elements/Identifiers.h"
 #include "model/joints/Joint.h"
+#include "platform/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/CommonDialogs.h"
 #include "model/bodies/Body.h"
@@ -354,6 +356,53 @@ void TWizardForm::DoFeaturesForAppend(const std::string& FileName) {
   if (!carbody) return;
   for (int i = 0; i < mbs->JointList.Count(); ++i)
     if (model::TJoint* j = mbs->JointList[i]; j && !j->Body2()) j->SetBody2(carbody);
+}
+
+// ---------------------------------------------------------------- identifiers
+
+std::vector<model::TIdentifier*> TWizardForm::UnusedIdentifiers() const {
+  std::vector<model::TIdentifier*> unused;
+  model::TZQCustomObject* m = fWizardProject;
+  model::TIdentifierList* list = m ? m->IdentifierList.get() : nullptr;
+  if (!list) return unused;
+  for (int i = 0; i < list->Count(); ++i) {
+    model::TIdentifier* id = list->GetIdentifier(i);
+    if (!id || AnsiLowerCase(Trim(id->Name())) == "v0") continue;
+    std::unique_ptr<TStringList> dependent;
+    list->DependenceTest(id, dependent);
+    if (dependent && dependent->Count() > 0) continue;
+    // Renaming to the same name changes nothing and lists the users.
+    std::string protocol;
+    model::TElementList users;
+    m->ReplaceIdentifiers(id->Name(), id->Name(), protocol, &users);
+    if (users.Count() == 0) unused.push_back(id);
+  }
+  return unused;
+}
+
+void TWizardForm::ShowUnusedIdentifiers() {
+  if (!fWizardProject) return;
+  const std::vector<model::TIdentifier*> unused = UnusedIdentifiers();
+  if (unused.empty()) {
+    base::ShowProgramMessage(base::LocalisedStrings(1386), base::mtInformation, {base::mbOK}, 0, false);
+    return;
+  }
+  platform::TCheckListRequest request;
+  request.Caption = base::LocalisedStrings(1384);
+  for (model::TIdentifier* id : unused) request.Items.push_back(id->Name());
+  request.Checked.assign(unused.size(), false);
+  const platform::TCheckListAnswer answer = platform::ShowCheckListRequest(request);
+  if (answer.Confirmed)
+    for (size_t i = 0; i < unused.size() && i < answer.Checked.size(); ++i) {
+      if (!answer.Checked[i]) continue;
+      if (IdentRemove)
+        IdentRemove(unused[i]);
+      else
+        fWizardProject->DeleteIdentifier(unused[i]);
+      fWizardProject->SetModified(true);
+      ObjectDataModified(true);
+    }
+  DoRefreshIdentForm();
 }
 
 }  // namespace zq::shell

@@ -8,7 +8,9 @@
 #include "model/bodies/Body.h"
 #include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/elements/Identifiers.h"
 #include "model/joints/Joint.h"
+#include "platform/Dialogs.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -415,6 +417,49 @@ TEST_F(ElementOperations, CouplerComponentsConnectOpenJointsToTheCarBody) {
   W->DoFeaturesForAppend("/lib/couplers/Buffer_Extr.zqc");
   EXPECT_EQ(open->Body2(), car);
   EXPECT_EQ(closed->Body2(), Model->BodyList[0]);
+}
+
+TEST_F(ElementOperations, UnusedIdentifiersAreListedAndTheTickedOnesRemoved) {
+  model::TIdentifierList& ids = *Model->IdentifierList;
+  while (ids.Count() > 0) Model->DeleteIdentifier(ids.GetIdentifier(0));
+  ids.AddIdentifier("v0", 1.0, true, model::posLast, "");
+  ids.AddIdentifier("a", 1.0, true, model::posLast, "");
+  ids.AddIdentifierExpression("b", "a*2", "", false);
+  ids.AddIdentifier("c", 3.0, true, model::posLast, "");
+  ids.AddIdentifier("d", 4.0, true, model::posLast, "");
+  ids.AddIdentifier("e", 5.0, true, model::posLast, "");
+  model::TJoint* j = Model->AddJoint("J");
+  j->SetAttachmentPoint(1, 1, "c");
+  Model->SetModified(false);
+  // a has a dependant, c a user; v0 never counts.
+  std::vector<std::string> names;
+  for (model::TIdentifier* id : W->UnusedIdentifiers()) names.push_back(id->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"b", "d", "e"}));
+
+  platform::TCheckListRequest asked;
+  auto old = platform::SetCheckListHandler([&](const platform::TCheckListRequest& R) {
+    asked = R;
+    return platform::TCheckListAnswer{true, {false, true, true}};
+  });
+  W->ShowUnusedIdentifiers();
+  platform::SetCheckListHandler(old);
+  EXPECT_EQ(asked.Caption, "Unused identifiers");
+  EXPECT_EQ(asked.Items, names);
+  EXPECT_EQ(ids.FindByName("d"), nullptr);
+  EXPECT_EQ(ids.FindByName("e"), nullptr);
+  EXPECT_NE(ids.FindByName("b"), nullptr);
+  EXPECT_TRUE(Model->Modified());
+
+  // Without b, a is unused too.
+  Model->DeleteIdentifier(ids.FindByName("b"));
+  ASSERT_EQ(W->UnusedIdentifiers().size(), 1u);
+  EXPECT_EQ(W->UnusedIdentifiers()[0]->Name(), "a");
+  // Nothing unused: a message.
+  Model->DeleteIdentifier(ids.FindByName("a"));
+  Messages.Requests.clear();
+  W->ShowUnusedIdentifiers();
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Text, "Not used");
 }
 
 }  // namespace
