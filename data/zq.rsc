@@ -267,7 +267,7 @@ $ Expression checks: constant expressions, the interpreter and model variables.
 1384=Unused identifiers
 1385=Delete
 1386=Not used
-1387=The identifiers %s depend on it.
+1387=Depending on it: %s
 1388=The model variable %s cannot stand in this kind of expression.
 1508=The model variable %s depends on itself.
 
@@ -642,3 +642,4 @@ $ 3D views and the animation window.
 1464=Oriented points
 1545=Expression editing
 40260=Variables
+10021=Curve

@@ -121,6 +121,15 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void ShowUnusedIdentifiers();
   // Removes one identifier (the identifier window does, where there is one).
   std::function<void(model::TIdentifier* Ident)> IdentRemove;
+  // Where an identifier (or a model variable) is used: with no user, a
+  // message (text 1386, and the names of the identifiers or variables that
+  // depend on it); else the entries of the drop-down of its uses go to
+  // OnShowIdentUses: the name, then per user its kind text, "-->", its name
+  // and "#".
+  void ShowIdentInfo(TObject* Sender);
+  std::function<void(const std::vector<std::pair<std::string, model::TBasicElement*>>& Entries)> OnShowIdentUses;
+  // The kind text of a user in that list ("Unknown type" for other classes).
+  static std::string IdentUserKindText(const model::TBasicElement* Element);
 
   model::TZQCustomObject* WizardProject() const { return fWizardProject; }
   int WActiveTab() const { return fWActiveTab; }

@@ -9,7 +9,15 @@
 #include "base/ReadUtil.h"
 #include "graphics/GraphicObject.h"
 #include "model/elements/Identifiers.h"
+#include "model/elements/ModelVariables.h"
+#include "model/elements/SpaceCurve.h"
+#include "model/forces/AppliedForce.h"
+#include "model/forces/ContactForce.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/LinearForce.h"
+#include "model/forces/SpecialForce.h"
 #include "model/joints/Joint.h"
+#include "model/object/Connections.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/CommonDialogs.h"
@@ -403,6 +411,54 @@ void TWizardForm::ShowUnusedIdentifiers() {
       ObjectDataModified(true);
     }
   DoRefreshIdentForm();
+}
+
+std::string TWizardForm::IdentUserKindText(const model::TBasicElement* E) {
+  int text = 0;
+  if (dynamic_cast<const model::TSubsystem*>(E)) text = 699;
+  else if (dynamic_cast<const model::TModelGraphicObject*>(E)) text = 700;
+  else if (dynamic_cast<const model::TBody*>(E)) text = 701;
+  else if (dynamic_cast<const model::TJoint*>(E)) text = 263;
+  else if (dynamic_cast<const model::TSTrq*>(E)) text = 1518;
+  else if (dynamic_cast<const model::TBFrc*>(E)) text = 703;
+  else if (dynamic_cast<const model::TLFrc*>(E)) text = 704;
+  else if (dynamic_cast<const model::TContFrc*>(E)) text = 705;
+  else if (dynamic_cast<const model::TAFrc*>(E)) text = 706;
+  else if (dynamic_cast<const model::TSpecialFrc*>(E)) text = 707;
+  else if (dynamic_cast<const model::TZQVariable*>(E)) text = 131;
+  else if (dynamic_cast<const model::TZQCurve*>(E)) text = 10021;
+  else if (dynamic_cast<const model::TConnection*>(E)) text = 708;
+  return text ? base::LocalisedStrings(text) : std::string("Unknown type");
+}
+
+void TWizardForm::ShowIdentInfo(TObject* Sender) {
+  model::TZQCustomObject* m = fWizardProject;
+  auto* ident = dynamic_cast<model::TIdentifier*>(Sender);
+  auto* variable = dynamic_cast<model::TZQVariable*>(Sender);
+  if (!m || (!ident && !variable)) return;
+  const std::string name = ident ? ident->Name() : variable->Name();
+  std::string protocol;
+  model::TElementList users;
+  m->ReplaceIdentifiers(name, name, protocol, &users);
+  if (users.Count() == 0) {
+    std::string text = base::LocalisedStrings(1386);
+    std::unique_ptr<TStringList> dependent;
+    if (ident && m->IdentifierList)
+      m->IdentifierList->DependenceTest(ident, dependent);
+    else if (variable)
+      m->DependenceVarTest(variable, dependent);
+    if (dependent && dependent->Count() > 0) {
+      std::string names;
+      for (int i = 0; i < dependent->Count(); ++i) names += (i ? ", " : "") + (*dependent)[i];
+      text += ".\n\r\n\r" + StringReplaceAll(base::LocalisedStrings(1387), "%s", names);
+    }
+    base::ShowProgramMessage(text, base::mtInformation, {base::mbOK}, 0, false);
+    return;
+  }
+  std::vector<std::pair<std::string, model::TBasicElement*>> entries{{name, nullptr}};
+  for (int i = 0; i < users.Count(); ++i)
+    if (model::TBasicElement* e = users[i]) entries.emplace_back(IdentUserKindText(e) + "-->" + e->Name() + "#", e);
+  if (OnShowIdentUses) OnShowIdentUses(entries);
 }
 
 }  // namespace zq::shell

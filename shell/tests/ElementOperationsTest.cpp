@@ -9,6 +9,7 @@
 #include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/elements/Identifiers.h"
+#include "model/forces/ForceElements.h"
 #include "model/joints/Joint.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/CommonDialogs.h"
@@ -450,6 +451,22 @@ TEST_F(ElementOperations, UnusedIdentifiersAreListedAndTheTickedOnesRemoved) {
   EXPECT_NE(ids.FindByName("b"), nullptr);
   EXPECT_TRUE(Model->Modified());
 
+  // Where they are used: a through b, c by the joint.
+  std::vector<std::pair<std::string, model::TBasicElement*>> uses;
+  W->OnShowIdentUses = [&](const auto& Entries) { uses = Entries; };
+  Messages.Requests.clear();
+  W->ShowIdentInfo(ids.FindByName("a"));
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Text, "Not used.\n\r\n\rDepending on it: b");
+  EXPECT_TRUE(uses.empty());
+  W->ShowIdentInfo(ids.FindByName("c"));
+  EXPECT_EQ(uses, (std::vector<std::pair<std::string, model::TBasicElement*>>{{"c", nullptr}, {"Joint-->J#", j}}));
+  // A scalar torque is a bipolar force too: the more special kind wins.
+  model::TSTrq torque(nullptr);
+  model::TBFrc force(nullptr);
+  EXPECT_EQ(TWizardForm::IdentUserKindText(&torque), "Scalar torque");
+  EXPECT_EQ(TWizardForm::IdentUserKindText(&force), "Bipolar forces");
+  EXPECT_EQ(TWizardForm::IdentUserKindText(nullptr), "Unknown type");
   // Without b, a is unused too.
   Model->DeleteIdentifier(ids.FindByName("b"));
   ASSERT_EQ(W->UnusedIdentifiers().size(), 1u);
