@@ -130,6 +130,9 @@ void TWizardForm::ObjectDataModified(bool Value) {
 }
 
 void TWizardForm::IdentifiersChanged() {
+  // The page shows the new values.
+  if (fWActiveTab >= 0 && fWActiveTab < TabCount() && DataFormSet[size_t(fWActiveTab)])
+    DataFormSet[size_t(fWActiveTab)]->RefreshData();
   AllAnimationWindow->Call("IdentifiersChanged");
   AllAnimationWindow->Call("Repaint");
 }

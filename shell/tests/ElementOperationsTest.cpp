@@ -32,7 +32,12 @@ class TBodyListPage : public forms::TDataListForm {
     StdName = "Body";
   }
   void SetElementTypeByIndex(int Index) override { ChosenType = Index; }
+  void RefreshData() override {
+    forms::TDataListForm::RefreshData();
+    ++Refreshes;
+  }
   int ChosenType = -1;
+  int Refreshes = 0;
 };
 
 // A graphic object that includes the objects at the indices Refs.
@@ -359,6 +364,10 @@ TEST_F(ElementOperations, MenusAddElementsByTabAndTypeAndAppendedElementsGetNode
   W->AddElementFromMenu(zkBodies);
   EXPECT_EQ(Model->BodyList.Count(), 3);
   EXPECT_EQ(NodeNames(), ListNames());
+  // Changed identifier values: the page shows them again.
+  const int refreshes = Page()->Refreshes;
+  W->IdentifiersChanged();
+  EXPECT_EQ(Page()->Refreshes, refreshes + 1);
   // Bodies appended to the list directly, one with a name already taken.
   Model->AddBody("Wheel");
   Model->AddBody("B0");
