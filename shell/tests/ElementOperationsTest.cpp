@@ -272,6 +272,16 @@ TEST_F(ElementOperations, TheDeleteKeyWithoutSelectionDeletesThePagesElementAndC
   EXPECT_EQ(LastStep()->ModifyEvent, model::meDelete);
   EXPECT_EQ(LastStep()->OldElement->Name(), "B1");
   EXPECT_FALSE(Page()->ElementDeleting);
+  // Node indices outside the tree are ignored.
+  const std::vector<std::string> nodes = NodeNames();
+  W->TreeRemoveNode(zkBodies, 99);
+  W->TreeRemoveNode(zkBodies, -1);
+  W->TreeRemoveNode(99, 0);
+  W->TreeSetNodeName(zkBodies, 3, "x");
+  W->TreeAddNode(-1, "x");
+  EXPECT_FALSE(W->TreeModifyIcon(99, -1));
+  EXPECT_FALSE(W->TreeModifyIcon(0, 5));
+  EXPECT_EQ(NodeNames(), nodes);
   // An element that may not be deleted stays.
   W->ObjectView->SetSelected(Bodies()->Item(0));
   Model->BodyList[0]->CanDelete = false;
