@@ -3,6 +3,7 @@
 // the tree, and the tree operations the editor forms call.
 
 #include <algorithm>
+#include <memory>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -209,6 +210,7 @@ void TWizardForm::DeleteSelectedElements() {
   std::sort(indices.begin(), indices.end(), std::greater<int>());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   model::TModifyItem* step = nullptr;
+  std::vector<std::unique_ptr<model::TBasicElement>> orphans;
   for (int i : indices) {
     auto* e = list && i < list->Count() ? dynamic_cast<model::TBasicElement*>(list->Get(i)) : nullptr;
     if (!e || !e->CanDelete) continue;
@@ -223,8 +225,9 @@ void TWizardForm::DeleteSelectedElements() {
     if (step) step->AddToList(model::meDelete, e, nullptr);
     StartDeleting(e);
     list->Extract(e);
-    // Without a step to keep it (the model replays its steps) nothing would.
-    if (!step) delete e;
+    // Without a step to keep it (the model replays its steps) nothing would;
+    // it goes once the page has let go of it.
+    if (!step) orphans.emplace_back(e);
   }
   ReplaceGroupData(g);
   if (g == fWActiveTab && list)
@@ -247,6 +250,7 @@ void TWizardForm::DeleteSelectedElements() {
   ObjectDataModified(true);
   AllAnimationWindow->Call("StartDrawing");
   RepaintView();
+  orphans.clear();
 }
 
 void TWizardForm::ExplorerCopyNode() {

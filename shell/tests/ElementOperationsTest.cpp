@@ -230,6 +230,21 @@ TEST_F(ElementOperations, SeveralSelectedElementsGoInOneStepLargestIndexFirst) {
   // The page still shows its element B0, which stayed.
   EXPECT_EQ(Page()->cData(), Model->BodyList[0]);
   EXPECT_EQ(Model->BodyList.Tag, 0);
+  // While the model replays its steps nothing is recorded; the deleted
+  // elements, the page's own among them, are freed after the page let go.
+  Model->UnDoProcess = true;
+  W->ObjectView->SetSelected(Bodies()->Item(0));
+  ShiftSelect({1});
+  ASSERT_EQ(W->SelList().size(), 2u);
+  Messages.Answers.assign(1, {platform::mrYes, false});
+  key = ui::VK_DELETE;
+  W->ObjectViewKeyDown(key, {});
+  Model->UnDoProcess = false;
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"B4", "B6"}));
+  EXPECT_EQ(NodeNames(), ListNames());
+  EXPECT_EQ(UndoCount(), 1);
+  // The page showed B1: its index, limited to the list, chooses the new one.
+  EXPECT_EQ(Page()->cData(), Model->BodyList[1]);
 }
 
 TEST_F(ElementOperations, AMultipleDeletionKeepsToTheFirstGroupAndThePageConsistent) {
