@@ -264,6 +264,10 @@ $ Expression checks: constant expressions, the interpreter and model variables.
 351=a closing bracket is missing
 352=square root of a negative number
 1383=Identifiers
+1384=Unused identifiers
+1385=Delete
+1386=Not used
+1387=Depending on it: %s
 1388=The model variable %s cannot stand in this kind of expression.
 1508=The model variable %s depends on itself.
 
@@ -284,10 +288,13 @@ $ Model element framework: two-body elements, placement, undo menu, body trees.
 1131=Add
 1132=Delete
 1133=Change
+1137=Delete the selected elements?
+1138=Deleting of several elements
 1162=Delete identifiers
 1163=Rename identifier
 1165=Replace subsystem
 1642=All bodies
+1707=A file of this kind cannot be appended as a component.
 30002=Choose the first body
 30003=Choose the second body
 30008=Choose the position on the grid
@@ -643,3 +650,4 @@ $ 3D views and the animation window.
 1464=Oriented points
 1545=Expression editing
 40260=Variables
+10021=Curve

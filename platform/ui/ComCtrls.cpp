@@ -471,6 +471,22 @@ void TTreeNode::DeleteChildren() {
   fOwner->fByCode = false;
 }
 
+void TTreeNode::Delete() {
+  TTreeView* owner = fOwner;
+  auto& list = fParent ? fParent->fChildren : owner->fRoots;
+  auto it = std::find_if(list.begin(), list.end(), [this](const auto& n) { return n.get() == this; });
+  if (it == list.end()) return;
+  std::unique_ptr<TTreeNode> self = std::move(*it);
+  list.erase(it);
+  owner->fByCode = true;
+  if (fParent)
+    fParent->fItem->removeChild(fItem);
+  else if (QTreeWidget* tree = fItem->treeWidget())
+    tree->takeTopLevelItem(tree->indexOfTopLevelItem(fItem));
+  self.reset();
+  owner->fByCode = false;
+}
+
 bool TTreeNode::Bold() const { return fItem->font(0).bold(); }
 
 void TTreeNode::SetBold(bool Value) {

@@ -222,6 +222,9 @@ class TTreeNode {
   void SetSelected(bool Value);
   TTreeNode* AddChild(const std::string& Text);
   void DeleteChildren();
+  // Takes the node with its children out of the tree and frees it; the
+  // tree's change event does not fire for it.
+  void Delete();
   // Bold text and a text colour (clDefault: the tree's own).
   bool Bold() const;
   void SetBold(bool Value);

@@ -75,6 +75,8 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
   ObjectView->SetReadOnly(false);
   ObjectView->OnEdited = [this](TObject*, ui::TTreeNode* Node, std::string& S) { ObjectViewEdited(Node, S); };
   ObjectView->OnExit = [this](TObject*) {
+    // A page shown for a chosen node may take the focus for a moment.
+    if (fChoosingNode) return;
     fSelList.clear();
     fShiftState = false;
   };
@@ -84,6 +86,7 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
   miRename->SetName("miRename");
   ElementMenu->OnPopup = [this](TObject*) { miRename->SetEnabled(ElementOfNode(ObjectView->Selected()) != nullptr); };
   ObjectView->SetPopupMenu(ElementMenu);
+  ObjectView->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState Shift) { ObjectViewKeyDown(Key, Shift); };
   OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnKeyUp = [this](TObject*, uint16_t& Key, ui::TShiftState Shift) { FormKeyUp(Key, Shift); };
   OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = FormCloseQuery(); };
@@ -127,6 +130,9 @@ void TWizardForm::ObjectDataModified(bool Value) {
 }
 
 void TWizardForm::IdentifiersChanged() {
+  // The page shows the new values.
+  if (fWActiveTab >= 0 && fWActiveTab < TabCount() && DataFormSet[size_t(fWActiveTab)])
+    DataFormSet[size_t(fWActiveTab)]->RefreshData();
   AllAnimationWindow->Call("IdentifiersChanged");
   AllAnimationWindow->Call("Repaint");
 }
@@ -154,7 +160,24 @@ ui::TTreeNode* TWizardForm::AddZQNode(int Group, const std::string& Name) {
 void TWizardForm::RefreshElementTree() {
   ui::TTreeNode* root = RootNode();
   if (!root) return;
+  platform::ProcessMessages();
   ObjectView->BeginUpdate();
+  // Elements appended to a list behind the window's back.
+  for (int g = 0; g < root->Count() && g < TabCount(); ++g) {
+    numerics::TOOList* list = ElementLists[size_t(g)];
+    ui::TTreeNode* group = root->Item(g);
+    const int n = group->Count();
+    if (!list || list->Count() <= n) continue;
+    for (int i = n; i < list->Count(); ++i) {
+      auto* e = dynamic_cast<model::TBasicElement*>(list->Get(i));
+      if (!e) {
+        group->AddChild(std::string());
+        continue;
+      }
+      if (fWizardProject) e->SetName(fWizardProject->GetStdName(e->BasicElementType, e->Name(), n));
+      group->AddChild(e->Name());
+    }
+  }
   root->SetImageIndex(GetIconIndex(-1, -1));
   for (int g = 0; g < root->Count(); ++g) {
     ui::TTreeNode* group = root->Item(g);
@@ -164,23 +187,27 @@ void TWizardForm::RefreshElementTree() {
   ObjectView->EndUpdate();
 }
 
-void TWizardForm::ReplaceAllData() {
-  fSelList.clear();
+void TWizardForm::ReplaceGroupData(int Group) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (!group || Group >= TabCount()) return;
   ObjectView->BeginUpdate();
-  for (int g = 0; g < TabCount(); ++g) {
-    ui::TTreeNode* group = GroupNode(g);
-    if (!group) continue;
-    group->DeleteChildren();
-    numerics::TOOList* list = ElementLists[size_t(g)];
-    if (!list) continue;
+  // Selected nodes of the group go with their nodes.
+  std::erase_if(fSelList, [group](ui::TTreeNode* n) { return n->Parent() == group; });
+  group->DeleteChildren();
+  if (numerics::TOOList* list = ElementLists[size_t(Group)]) {
     for (int i = 0; i < list->Count(); ++i) {
       auto* e = dynamic_cast<model::TBasicElement*>(list->Get(i));
-      group->AddChild(e ? e->Name() : std::string())->SetImageIndex(GetIconIndex(g, i));
+      group->AddChild(e ? e->Name() : std::string())->SetImageIndex(GetIconIndex(Group, i));
     }
     // Groups that hold elements show them.
     if (list->Count() > 0) group->SetExpanded(true);
   }
   ObjectView->EndUpdate();
+}
+
+void TWizardForm::ReplaceAllData() {
+  fSelList.clear();
+  for (int g = 0; g < TabCount(); ++g) ReplaceGroupData(g);
   AllAnimationWindow->Call("Repaint");
 }
 
@@ -289,6 +316,16 @@ void TWizardForm::FormKeyUp(uint16_t&, ui::TShiftState Shift) {
 
 void TWizardForm::ObjectViewChange(ui::TTreeNode* Node) {
   if (!Node) return;
+  // While Shift selects in the tree, the page's name edit does not take the
+  // focus (and with it the selection) away from the tree.
+  const bool treeFocused = fShiftState && ObjectView->Focused();
+  fChoosingNode = true;
+  ShowNodeChoice(Node);
+  fChoosingNode = false;
+  if (treeFocused && !ObjectView->Focused() && ObjectView->CanFocus()) ObjectView->SetFocus();
+}
+
+void TWizardForm::ShowNodeChoice(ui::TTreeNode* Node) {
   // With Shift held each newly chosen element joins or leaves the selection.
   if (fShiftState && ElementOfNode(Node)) {
     auto it = std::find(fSelList.begin(), fSelList.end(), Node);
@@ -333,6 +370,15 @@ void TWizardForm::ObjectViewEdited(ui::TTreeNode* Node, std::string& S) {
     if (other == Node || AnsiLowerCase(Trim(other->Text())) != text) continue;
     base::ShowErrorByCode(206, S, 1);
     S = Node->Text();
+    return;
+  }
+  // The page's name check renames its current element or refuses the name.
+  model::TBasicElement* e = ElementOfNode(Node);
+  forms::TDataListForm* page = ActiveListForm();
+  if (e && page && page->cData() == e) {
+    page->edName->SetText(S);
+    page->edNameExit(page->edName);
+    S = e->Name();
     return;
   }
   RenameElement(Node, S);

@@ -4,6 +4,7 @@
 // model's 3D view between them. Descendants fix the kinds, their editor
 // forms and their element lists.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/main/ModelFiles.h"
+
+namespace zq::base {
+class TReadUtil;
+}
+namespace zq::model {
+class TIdentifier;
+}
 
 namespace zq::shell {
 
@@ -46,6 +54,82 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   model::TZQCustomObject* EditedModel() const override { return fWizardProject; }
   model::TZQMBSObject* ActiveModel() const override;
   void FormDataModified(model::TBasicElement* Element) override;
+  // Records one undo step in the edited model's undo list (nothing while the
+  // model replays its steps or for a null element): the steps that could be
+  // redone are forgotten; with a control, the step's hint tells what the
+  // control shows, and a control on a tab page keeps the tab's index.
+  void AddModifyEvent(model::TModifyEvent Kind, model::TBasicElement* Element, ui::TControl* Control) override;
+  bool IsQuitProcess() const override { return QuitProcess; }
+  bool HasView() const override { return AllAnimationWindow != nullptr; }
+  void RepaintView() override;
+  void TreeAddNode(int Group, const std::string& Name) override;
+  void TreeRemoveNode(int Group, int Index) override;
+  void TreeSetNodeName(int Group, int Index, const std::string& Name) override;
+  void TreeSelectNode(int Group, int Index) override;
+  void TreeRefreshIcons() override { RefreshElementTree(); }
+  bool TreeModifyIcon(int Index, int Child) override;
+
+  // ---- element operations of the tree
+  // The Delete key in the tree: without a multiple selection the active
+  // page deletes its current element (or child); with one, after message
+  // 1137 is answered Yes, the selected elements of the first selected
+  // node's group go in one undo step, the largest index first.
+  void ObjectViewKeyDown(uint16_t& Key, ui::TShiftState Shift);
+  // The explorer's delete (the Delete key without shift) and copy commands.
+  void ExplorerDeleteNode();
+  void ExplorerCopyNode();
+  // The current element of the active list page, or null.
+  model::TBasicElement* ElementToCopy() const;
+  // Reordering by drag: nothing on page 0; the model's exchange rule
+  // decides; the element moves by neighbour exchanges and the tree, the
+  // list and the page's current index follow.
+  bool ExplorerCanStartDrag() const { return fWActiveTab != 0; }
+  bool ExplorerAcceptDrop(int From, int To);
+  bool ExplorerChangeElementPosition(int From, int To);
+  // Index below 1000: adds an element on that tab; else tab Index / 1000
+  // and element type Index % 1000.
+  void AddElementFromMenu(int Index);
+  // Prepares the model before an element leaves its list: bodies and
+  // subsystems let go of what is attached to them.
+  virtual void StartDeleting(model::TBasicElement* Element);
+  // The list page of the active tab, or null.
+  forms::TDataListForm* ActiveListForm() const;
+
+  // ---- appending components
+  // Appends from a component file (FromFile) or from the clipboard's text:
+  // nothing without an active model; a ".zuv" file is refused with message
+  // 1707; a ".zqi" file becomes a new graphic object of the model. For a
+  // model text the result is the command number of its first statement (0
+  // at its end or without text); with Paste and a result not 0 the text's
+  // elements go into the model (PasteElement).
+  virtual int DirectComponentAppend(bool FromFile, const std::string& FileName, const std::string& Comment,
+                                    bool Paste);
+  // Inserts the elements of a model text positioned at its first line; the
+  // base has none to insert.
+  virtual void PasteElement(base::TReadUtil* Reader, const std::string& Comment) {}
+  // After a coupler component was appended: every joint without a second
+  // body takes the body whose comment is "carbody".
+  void DoFeaturesForAppend(const std::string& FileName);
+  std::function<void(TObject* Sender)> onAppendAction;
+
+  // ---- identifiers
+  // The model's identifiers that neither another identifier's expression
+  // nor an element uses, in list order ("v0" never counts as unused).
+  std::vector<model::TIdentifier*> UnusedIdentifiers() const;
+  // Lists them for the user to tick (text 1386 when there are none); the
+  // ticked ones are removed, each marking the model modified.
+  void ShowUnusedIdentifiers();
+  // Removes one identifier (the identifier window does, where there is one).
+  std::function<void(model::TIdentifier* Ident)> IdentRemove;
+  // Where an identifier (or a model variable) is used: with no user, a
+  // message (text 1386, and the names of the identifiers or variables that
+  // depend on it); else the entries of the drop-down of its uses go to
+  // OnShowIdentUses: the name, then per user its kind text, "-->", its name
+  // and "#".
+  void ShowIdentInfo(TObject* Sender);
+  std::function<void(const std::vector<std::pair<std::string, model::TBasicElement*>>& Entries)> OnShowIdentUses;
+  // The kind text of a user in that list ("Unknown type" for other classes).
+  static std::string IdentUserKindText(const model::TBasicElement* Element);
 
   model::TZQCustomObject* WizardProject() const { return fWizardProject; }
   int WActiveTab() const { return fWActiveTab; }
@@ -64,8 +148,11 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // The image of a node: Group -1 with Index -1 the root, Index -1 a group,
   // else element Index of the group. The base has no icons (-1).
   virtual int GetIconIndex(int Group, int Index) { return -1; }
-  // The icons of every node again.
-  void RefreshElementTree();
+  // Elements appended to a list beyond its group's nodes get the model's
+  // standard names and their nodes; then the icons of every node again.
+  virtual void RefreshElementTree();
+  // Rebuilds the element nodes of one group from its list.
+  void ReplaceGroupData(int Group);
   ui::TTreeNode* RootNode() const;
   ui::TTreeNode* GroupNode(int Group) const;
   int TabCount() const { return int(TabList.size()); }
@@ -110,6 +197,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
 
  protected:
   void ObjectViewChange(ui::TTreeNode* Node);
+  void ShowNodeChoice(ui::TTreeNode* Node);
+  bool fChoosingNode = false;
   // A node's text edited in place: a text that another node of the group
   // carries already (trimmed, any case) is refused with error 206 and S goes
   // back to the old text; otherwise the element takes the name.
@@ -120,6 +209,7 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   virtual void RenameElement(ui::TTreeNode* Node, std::string& S);
   // The element of a node of level 2, or null.
   model::TBasicElement* ElementOfNode(ui::TTreeNode* Node) const;
+  void DeleteSelectedElements();
   void FormClose(ui::TCloseAction& Action);
   bool FormCloseQuery();
   std::vector<std::string> TabList;

@@ -75,6 +75,34 @@ TEST(TreeView, BoldRedNodesAndUpdateBrackets) {
   EXPECT_TRUE(tree->Tree()->updatesEnabled());
 }
 
+TEST(TreeView, ADeletedNodeLeavesTreeAndParentWithoutAChangeEvent) {
+  TForm form(nullptr);
+  auto* tree = new TTreeView(&form);
+  tree->SetParent(&form);
+  TTreeNode* root = tree->AddRoot("Model");
+  TTreeNode* a = root->AddChild("A");
+  TTreeNode* b = root->AddChild("B");
+  b->AddChild("B.1");
+  TTreeNode* c = root->AddChild("C");
+  TTreeNode* other = tree->AddRoot("Other");
+  int changes = 0;
+  tree->OnChange = [&](TObject*, TTreeNode*) { ++changes; };
+  tree->SetSelected(b);
+  changes = 0;
+  b->Delete();
+  EXPECT_EQ(changes, 0);
+  ASSERT_EQ(root->Count(), 2);
+  EXPECT_EQ(root->Item(0), a);
+  EXPECT_EQ(root->Item(1), c);
+  EXPECT_EQ(c->Index(), 1);
+  ASSERT_EQ(root->QtItem()->childCount(), 2);
+  EXPECT_EQ(root->QtItem()->child(1), c->QtItem());
+  // A root node goes as well.
+  other->Delete();
+  EXPECT_EQ(tree->Count(), 1);
+  EXPECT_EQ(tree->Tree()->topLevelItemCount(), 1);
+}
+
 TEST(Menus, CopiesRunTheSourceItems) {
   TForm form(nullptr);
   TMainMenu menu(&form);

@@ -1,0 +1,468 @@
+// What the model editor window does to the model's elements on the user's
+// behalf: undo steps, deleting, copying, reordering and adding elements from
+// the tree, and the tree operations the editor forms call.
+
+#include <algorithm>
+#include <memory>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ReadUtil.h"
+#include "graphics/GraphicObject.h"
+#include "model/elements/Identifiers.h"
+#include "model/elements/ModelVariables.h"
+#include "model/elements/SpaceCurve.h"
+#include "model/forces/AppliedForce.h"
+#include "model/forces/ContactForce.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/LinearForce.h"
+#include "model/forces/SpecialForce.h"
+#include "model/joints/Joint.h"
+#include "model/object/Connections.h"
+#include "platform/Dialogs.h"
+#include "platform/rtl/Files.h"
+#include "platform/ui/CommonDialogs.h"
+#include "model/bodies/Body.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/Application.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Grids.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/editor/WizardForm.h"
+
+namespace zq::shell {
+
+namespace {
+
+// The hourglass for the life of a long operation.
+struct THourglassCursor {
+  platform::TCursor Old;
+  THourglassCursor() : Old(platform::ScreenCursor()) { platform::SetScreenCursor(platform::crHourGlass); }
+  ~THourglassCursor() { platform::SetScreenCursor(Old); }
+};
+
+std::string Quoted(const std::string& S) { return " \"" + S + "\""; }
+
+// The first data form among the control's owners.
+forms::TDataForm* OwnerDataForm(ui::TComponent* C) {
+  for (ui::TComponent* o = C ? C->Owner() : nullptr; o; o = o->Owner())
+    if (auto* f = dynamic_cast<forms::TDataForm*>(o)) return f;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- undo steps
+
+void TWizardForm::AddModifyEvent(model::TModifyEvent Kind, model::TBasicElement* Element, ui::TControl* Control) {
+  model::TZQCustomObject* m = fWizardProject;
+  if (!m || !Element || m->UnDoProcess) return;
+  if (!m->UndoList) m->UndoList = std::make_unique<model::TUNDOList>();
+  model::TUNDOList& list = *m->UndoList;
+  // A new step forgets the steps that could be redone.
+  if (const int from = m->fUnDoPtr ? list.IndexOf(m->fUnDoPtr) : -1; from >= 0)
+    while (list.Count() > from) list.Delete(list.Count() - 1);
+  model::TUndoControl control;
+  if (Control) {
+    control.Name = Control->Name();
+    control.ParentName = Control->Parent() ? Control->Parent()->Name() : std::string();
+  }
+  auto* item = new model::TModifyItem(Kind, Element, Control ? &control : nullptr);
+  list.Add(item);
+  m->SetUnDoPtr(nullptr);
+  m->PreviousUnDoOperation = 0;
+  if (!Control) return;
+
+  std::string hint = StringReplaceAll(Control->Hint(), "\r\n", " ");
+  if (ui::TWinControl* p = Control->Parent(); p && p->Parent())
+    if (auto* tabs = dynamic_cast<ui::TTabControl*>(p->Parent())) item->DataArray.push_back(tabs->TabIndex());
+  if (auto* combo = dynamic_cast<ui::TComboBox*>(Control)) {
+    hint += Quoted(combo->Text());
+  } else if (auto* edit = dynamic_cast<ui::TEdit*>(Control)) {
+    hint += Quoted(edit->Text());
+  } else if (auto* check = dynamic_cast<ui::TCheckBox*>(Control)) {
+    hint += Quoted(check->Checked() ? "+" : "-");
+  } else if (auto* grid = dynamic_cast<ui::TStringGrid*>(Control)) {
+    if (forms::TDataForm* form = OwnerDataForm(grid)) {
+      const base::AModifiedCell& cell = form->ModifiedCell;
+      item->DataArray.push_back(cell.cRow);
+      item->DataArray.push_back(cell.cCol);
+      if (cell.cModified)
+        hint += "[" + IntToStr(cell.cRow) + "," + IntToStr(cell.cCol) + "] =" + Quoted(grid->Cells(cell.cCol, cell.cRow));
+    } else {
+      item->DataArray.push_back(grid->Row());
+      item->DataArray.push_back(grid->Col());
+    }
+  } else if (auto* radio = dynamic_cast<ui::TRadioGroup*>(Control)) {
+    const int i = radio->ItemIndex();
+    hint += radio->Caption() + " =" + Quoted(i >= 0 && i < radio->Items().Count() ? radio->Items()[i] : "");
+  }
+  item->cHint = hint;
+}
+
+void TWizardForm::RepaintView() { AllAnimationWindow->Call("Repaint"); }
+
+// ---------------------------------------------------------------- tree operations of the forms
+
+void TWizardForm::TreeAddNode(int Group, const std::string& Name) {
+  if (ui::TTreeNode* n = AddZQNode(Group, Name)) {
+    n->Parent()->SetExpanded(true);
+    if (ObjectView->Selected() != n) ObjectView->SetSelected(n);
+  }
+}
+
+void TWizardForm::TreeRemoveNode(int Group, int Index) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (!group || Index < 0 || Index >= group->Count()) return;
+  ui::TTreeNode* n = group->Item(Index);
+  std::erase(fSelList, n);
+  n->Delete();
+}
+
+void TWizardForm::TreeSetNodeName(int Group, int Index, const std::string& Name) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (group && Index >= 0 && Index < group->Count()) group->Item(Index)->SetText(Name);
+}
+
+void TWizardForm::TreeSelectNode(int Group, int Index) {
+  ui::TTreeNode* group = GroupNode(Group);
+  if (!group) return;
+  ui::TTreeNode* n = Index >= 0 && Index < group->Count() ? group->Item(Index) : group;
+  // Choosing the node again would toggle it in a multiple selection.
+  if (ObjectView->Selected() != n) ObjectView->SetSelected(n);
+}
+
+bool TWizardForm::TreeModifyIcon(int Index, int Child) {
+  ui::TTreeNode* group = GroupNode(fWActiveTab);
+  if (!group || Index < 0 || Index >= group->Count()) return false;
+  ui::TTreeNode* n = group->Item(Index);
+  if (Child >= 0) {
+    if (Child >= n->Count()) return false;
+    n = n->Item(Child);
+  }
+  n->SetImageIndex(GetIconIndex(fWActiveTab, Index));
+  return true;
+}
+
+// ---------------------------------------------------------------- deleting, copying
+
+forms::TDataListForm* TWizardForm::ActiveListForm() const {
+  if (fWActiveTab < 0 || fWActiveTab >= TabCount()) return nullptr;
+  return dynamic_cast<forms::TDataListForm*>(DataFormSet[size_t(fWActiveTab)]);
+}
+
+model::TBasicElement* TWizardForm::ElementToCopy() const {
+  forms::TDataListForm* page = ActiveListForm();
+  return page ? page->cData() : nullptr;
+}
+
+void TWizardForm::StartDeleting(model::TBasicElement* Element) {
+  auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject);
+  if (!mbs || !Element) return;
+  if (auto* body = dynamic_cast<model::TBody*>(Element))
+    mbs->StartBodyDeleting(body, true);
+  else if (auto* subsystem = dynamic_cast<model::TSubsystem*>(Element))
+    mbs->StartSubsystemDeleting(subsystem, false);
+  else if (Element->BasicElementType == numerics::etGO)
+    mbs->StartGODeleting(Element);
+}
+
+void TWizardForm::ObjectViewKeyDown(uint16_t& Key, ui::TShiftState) {
+  if (Key != ui::VK_DELETE || !HasView() || ObjectView->IsEditing()) return;
+  forms::TDataListForm* page = ActiveListForm();
+  if (page && page->ElementDeleting) return;
+  if (!fSelList.empty()) {
+    DeleteSelectedElements();
+    return;
+  }
+  ui::TTreeNode* n = ObjectView->Selected();
+  if (!n || !page || !page->cData() || !page->cData()->CanDelete) return;
+  page->ElementDeleting = true;
+  if (n->Level() == 2)
+    page->btnDeleteClick(this);
+  else if (n->Level() == 3)
+    page->ChildDelete(n->Index());
+  if (ObjectView->CanFocus()) ObjectView->SetFocus();
+  page->ElementDeleting = false;
+}
+
+void TWizardForm::ExplorerDeleteNode() {
+  uint16_t key = ui::VK_DELETE;
+  ObjectViewKeyDown(key, ui::TShiftState());
+}
+
+void TWizardForm::DeleteSelectedElements() {
+  if (base::ShowProgramMessage(base::LocalisedStrings(1137), base::mtConfirmation, {base::mbYes, base::mbNo}, 0,
+                               false) != platform::mrYes)
+    return;
+  THourglassCursor hourglass;
+  AllAnimationWindow->Call("StopDrawing");
+  ui::TTreeNode* group = fSelList.front()->Parent();
+  const int g = group ? group->Index() : -1;
+  numerics::TOOList* list = g >= 0 && g < TabCount() ? ElementLists[size_t(g)] : nullptr;
+  // The group's selected elements, the largest index first.
+  std::vector<int> indices;
+  for (ui::TTreeNode* n : fSelList)
+    if (n->Parent() == group) indices.push_back(n->Index());
+  std::erase_if(fSelList, [group](ui::TTreeNode* n) { return n->Parent() == group; });
+  std::sort(indices.begin(), indices.end(), std::greater<int>());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  model::TModifyItem* step = nullptr;
+  std::vector<std::unique_ptr<model::TBasicElement>> orphans;
+  for (int i : indices) {
+    auto* e = list && i < list->Count() ? dynamic_cast<model::TBasicElement*>(list->Get(i)) : nullptr;
+    if (!e || !e->CanDelete) continue;
+    if (!step && fWizardProject && fWizardProject->UndoList) {
+      const int before = fWizardProject->UndoList->Count();
+      AddModifyEvent(model::meList, e, nullptr);
+      if (fWizardProject->UndoList->Count() > before) {
+        step = fWizardProject->UndoList->GetItem(fWizardProject->UndoList->Count() - 1);
+        step->cHint = base::LocalisedStrings(1138);
+      }
+    }
+    if (step) step->AddToList(model::meDelete, e, nullptr);
+    StartDeleting(e);
+    list->Extract(e);
+    // Without a step to keep it (the model replays its steps) nothing would;
+    // it goes once the page has let go of it.
+    if (!step) orphans.emplace_back(e);
+  }
+  ReplaceGroupData(g);
+  if (g == fWActiveTab && list)
+    if (forms::TDataListForm* page = ActiveListForm()) {
+      const int current = list->IndexOf(page->cData());
+      if (current < 0) {
+        if (list->Count() == 0) {
+          page->ReplaceCurrentData(nullptr);
+        } else {
+          list->Tag = std::clamp(list->Tag, 0, list->Count() - 1);
+          page->ReplaceCurrentData(dynamic_cast<model::TBasicElement*>(list->Get(list->Tag)));
+        }
+      } else {
+        list->Tag = current;
+      }
+      page->ReplaceData(list);
+    }
+  if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnBodyListChanged();
+  if (fWizardProject) fWizardProject->SetModified(true);
+  ObjectDataModified(true);
+  AllAnimationWindow->Call("StartDrawing");
+  RepaintView();
+  orphans.clear();
+}
+
+void TWizardForm::ExplorerCopyNode() {
+  ui::TTreeNode* n = ObjectView->Selected();
+  forms::TDataListForm* page = ActiveListForm();
+  if (!n || !page || !page->cData()) return;
+  if (n->Level() == 2)
+    page->btnCopyClick(this);
+  else if (n->Level() == 3)
+    page->ChildCopy(n->Index());
+  if (ObjectView->CanFocus()) ObjectView->SetFocus();
+}
+
+// ---------------------------------------------------------------- reordering, adding
+
+bool TWizardForm::ExplorerAcceptDrop(int From, int To) {
+  if (fWActiveTab <= 0 || fWActiveTab >= TabCount() || !fWizardProject) return false;
+  numerics::TOOList* list = ElementLists[size_t(fWActiveTab)];
+  if (!list || From < 0 || To < 0 || From >= list->Count() || To >= list->Count()) return false;
+  return fWizardProject->AcceptExchange(dynamic_cast<model::TBasicElement*>(list->Get(From)),
+                                        dynamic_cast<model::TBasicElement*>(list->Get(To)), From, To);
+}
+
+bool TWizardForm::ExplorerChangeElementPosition(int From, int To) {
+  forms::TDataListForm* page = ActiveListForm();
+  numerics::TOOList* list = page ? page->DataList() : nullptr;
+  if (!list || From < 0 || To < 0 || From >= list->Count() || To >= list->Count()) return false;
+  if (From >= To)
+    for (int i = From; i > To; --i) list->Exchange(i - 1, i);
+  else
+    for (int i = From; i < To; ++i) list->Exchange(i, i + 1);
+  page->SetDataModification(true);
+  if (fWizardProject)
+    fWizardProject->DoExchange(dynamic_cast<model::TBasicElement*>(list->Get(From)),
+                               dynamic_cast<model::TBasicElement*>(list->Get(To)), From, To);
+  // The tree and the page's tabs follow the list; the moved element stays chosen.
+  ReplaceGroupData(fWActiveTab);
+  list->Tag = To;
+  page->ReplaceData(list);
+  page->SetActiveData(To);
+  list->Tag = list->IndexOf(page->cData());
+  TreeSelectNode(fWActiveTab, list->Tag);
+  return true;
+}
+
+void TWizardForm::AddElementFromMenu(int Index) {
+  if (Index < 0) return;
+  SetWActiveTab(Index < 1000 ? Index : Index / 1000);
+  forms::TDataListForm* page = ActiveListForm();
+  if (!page) return;
+  page->btnAddClick(nullptr);
+  if (Index >= 1000) page->SetElementTypeByIndex(Index % 1000);
+}
+
+// ---------------------------------------------------------------- appending components
+
+int TWizardForm::DirectComponentAppend(bool FromFile, const std::string& FileName, const std::string& Comment,
+                                       bool Paste) {
+  model::TZQMBSObject* active = ActiveModel();
+  if (!active) return 0;
+  // A fresh reader over the text to append.
+  std::string text;
+  auto makeReader = [&]() -> std::unique_ptr<base::TReadUtil> {
+    if (!FromFile) return base::TReadUtil::CreateFromString(text);
+    return std::make_unique<base::TReadUtil>(FileName);
+  };
+  if (!FromFile) {
+    if (!ui::Clipboard().HasText()) return 0;
+    text = ui::Clipboard().AsText();
+  } else {
+    const std::string ext = AnsiLowerCase(Trim(ExtractFileExt(FileName)));
+    if (ext == ".zuv") {
+      base::ShowProgramMessage(base::LocalisedStrings(1707), base::mtError, {base::mbOK}, 0, false);
+      return 0;
+    }
+    if (ext == ".zqi") {
+      auto* go = new graphics::TGraphicObject(active);
+      active->GOList.Add(go);
+      go->IndexInList = active->GOList.Count() - 1;
+      go->ReadFromFile(FileName);
+      active->SetModified(true);
+      RefreshElementTree();
+      ObjectDataModified(true);
+      RepaintView();
+      active->SetActiveElement(go);
+      return 0;
+    }
+  }
+  std::unique_ptr<base::TReadUtil> reader = makeReader();
+  if (!reader || !reader->Lines) return 0;
+  // The first statement, classified by the active model's keywords.
+  std::unique_ptr<TObject> probe(active->ElementClass()->Create(nullptr));
+  auto* element = dynamic_cast<base::TReadWriteElement*>(probe.get());
+  if (!element) return 0;
+  std::string statement;
+  const int result = reader->FlagEnd ? 0 : element->GetCurrentCommand(*reader, statement);
+  if (result == 0) return 0;
+  if (Paste) {
+    reader = makeReader();
+    PasteElement(reader.get(), Comment);
+    if (FromFile) DoFeaturesForAppend(FileName);
+    if (onAppendAction) onAppendAction(this);
+    active->Refresh(true);
+  }
+  return result;
+}
+
+void TWizardForm::DoFeaturesForAppend(const std::string& FileName) {
+  auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject);
+  if (!mbs) return;
+  const std::string name = AnsiLowerCase(ChangeFileExt(ExtractFileName(FileName), ""));
+  static const char* const couplers[] = {"acstd", "acstd_extr", "acstd_extf", "buffer", "buffer_extr", "buffer_extf"};
+  if (std::find(std::begin(couplers), std::end(couplers), name) == std::end(couplers)) return;
+  auto* carbody = dynamic_cast<model::TBody*>(mbs->GetElementByComment(numerics::etBody, "carbody", false, true));
+  if (!carbody) return;
+  for (int i = 0; i < mbs->JointList.Count(); ++i)
+    if (model::TJoint* j = mbs->JointList[i]; j && !j->Body2()) j->SetBody2(carbody);
+}
+
+// ---------------------------------------------------------------- identifiers
+
+std::vector<model::TIdentifier*> TWizardForm::UnusedIdentifiers() const {
+  std::vector<model::TIdentifier*> unused;
+  model::TZQCustomObject* m = fWizardProject;
+  model::TIdentifierList* list = m ? m->IdentifierList.get() : nullptr;
+  if (!list) return unused;
+  for (int i = 0; i < list->Count(); ++i) {
+    model::TIdentifier* id = list->GetIdentifier(i);
+    if (!id || AnsiLowerCase(Trim(id->Name())) == "v0") continue;
+    std::unique_ptr<TStringList> dependent;
+    list->DependenceTest(id, dependent);
+    if (dependent && dependent->Count() > 0) continue;
+    // Renaming to the same name changes nothing and lists the users.
+    std::string protocol;
+    model::TElementList users;
+    m->ReplaceIdentifiers(id->Name(), id->Name(), protocol, &users);
+    if (users.Count() == 0) unused.push_back(id);
+  }
+  return unused;
+}
+
+void TWizardForm::ShowUnusedIdentifiers() {
+  if (!fWizardProject) return;
+  const std::vector<model::TIdentifier*> unused = UnusedIdentifiers();
+  if (unused.empty()) {
+    base::ShowProgramMessage(base::LocalisedStrings(1386), base::mtInformation, {base::mbOK}, 0, false);
+    return;
+  }
+  platform::TCheckListRequest request;
+  request.Caption = base::LocalisedStrings(1384);
+  for (model::TIdentifier* id : unused) request.Items.push_back(id->Name());
+  request.Checked.assign(unused.size(), false);
+  const platform::TCheckListAnswer answer = platform::ShowCheckListRequest(request);
+  if (answer.Confirmed)
+    for (size_t i = 0; i < unused.size() && i < answer.Checked.size(); ++i) {
+      if (!answer.Checked[i]) continue;
+      if (IdentRemove)
+        IdentRemove(unused[i]);
+      else
+        fWizardProject->DeleteIdentifier(unused[i]);
+      fWizardProject->SetModified(true);
+      ObjectDataModified(true);
+    }
+  DoRefreshIdentForm();
+}
+
+std::string TWizardForm::IdentUserKindText(const model::TBasicElement* E) {
+  int text = 0;
+  if (dynamic_cast<const model::TSubsystem*>(E)) text = 699;
+  else if (dynamic_cast<const model::TModelGraphicObject*>(E)) text = 700;
+  else if (dynamic_cast<const model::TBody*>(E)) text = 701;
+  else if (dynamic_cast<const model::TJoint*>(E)) text = 263;
+  else if (dynamic_cast<const model::TSTrq*>(E)) text = 1518;
+  else if (dynamic_cast<const model::TBFrc*>(E)) text = 703;
+  else if (dynamic_cast<const model::TLFrc*>(E)) text = 704;
+  else if (dynamic_cast<const model::TContFrc*>(E)) text = 705;
+  else if (dynamic_cast<const model::TAFrc*>(E)) text = 706;
+  else if (dynamic_cast<const model::TSpecialFrc*>(E)) text = 707;
+  else if (dynamic_cast<const model::TZQVariable*>(E)) text = 131;
+  else if (dynamic_cast<const model::TZQCurve*>(E)) text = 10021;
+  else if (dynamic_cast<const model::TConnection*>(E)) text = 708;
+  return text ? base::LocalisedStrings(text) : std::string("Unknown type");
+}
+
+void TWizardForm::ShowIdentInfo(TObject* Sender) {
+  model::TZQCustomObject* m = fWizardProject;
+  auto* ident = dynamic_cast<model::TIdentifier*>(Sender);
+  auto* variable = dynamic_cast<model::TZQVariable*>(Sender);
+  if (!m || (!ident && !variable)) return;
+  const std::string name = ident ? ident->Name() : variable->Name();
+  std::string protocol;
+  model::TElementList users;
+  m->ReplaceIdentifiers(name, name, protocol, &users);
+  if (users.Count() == 0) {
+    std::string text = base::LocalisedStrings(1386);
+    std::unique_ptr<TStringList> dependent;
+    if (ident && m->IdentifierList)
+      m->IdentifierList->DependenceTest(ident, dependent);
+    else if (variable)
+      m->DependenceVarTest(variable, dependent);
+    if (dependent && dependent->Count() > 0) {
+      std::string names;
+      for (int i = 0; i < dependent->Count(); ++i) names += (i ? ", " : "") + (*dependent)[i];
+      text += ".\n\r\n\r" + StringReplaceAll(base::LocalisedStrings(1387), "%s", names);
+    }
+    base::ShowProgramMessage(text, base::mtInformation, {base::mbOK}, 0, false);
+    return;
+  }
+  std::vector<std::pair<std::string, model::TBasicElement*>> entries{{name, nullptr}};
+  for (int i = 0; i < users.Count(); ++i)
+    if (model::TBasicElement* e = users[i]) entries.emplace_back(IdentUserKindText(e) + "-->" + e->Name() + "#", e);
+  if (OnShowIdentUses) OnShowIdentUses(entries);
+}
+
+}  // namespace zq::shell
