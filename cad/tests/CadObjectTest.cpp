@@ -1,0 +1,232 @@
+// The CAD model object: bodies from parts with their inertia and pictures,
+// joints from mates, and the CAD model file.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "cad/object/CadObject.h"
+#include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/joints/GeneralizedJoint.h"
+#include "model/joints/MateJoint.h"
+#include "platform/rtl/Numbers.h"
+
+using namespace zq;
+using namespace zq::cad;
+using model::TBody;
+using model::TJoint;
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+namespace {
+
+// The global base body the joints hang on.
+class CadObject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OldBase = model::Base0Body;
+    Base0.SetName("Base0");
+    model::Base0Body = &Base0;
+  }
+  void TearDown() override { model::Base0Body = OldBase; }
+  TBody* OldBase = nullptr;
+  TBody Base0;
+};
+
+std::string Part(const std::string& Name, const std::string& Inertia, bool Fixed = false) {
+  return "with part;\n  name=\"" + Name + "\";\n  position=0,0,0,1,0,0,0,1,0,0,0,1;\n  inertia=" + Inertia +
+         ";\n" + (Fixed ? "  fixed=true;\n" : "");
+}
+
+std::string Mate(const std::string& Name, const std::string& P1, const std::string& P2, const std::string& Type,
+                 const std::string& K1, const std::string& K2, const std::string& Data) {
+  return "with mate;\n  name=\"" + Name + "\";\n  part1=\"" + P1 + "\";\n  part2=\"" + P2 + "\";\n  matetype=" + Type +
+         ";\n  entitytype1=" + K1 + ";\n  entitytype2=" + K2 + ";\n  entitydata=" + Data + ";\n";
+}
+
+// A frame fixed to the ground, an arm hinged on it, a slider on the arm, a
+// loose pair joined to each other only, and a mate to a part that is not
+// there.
+std::string Mechanism() {
+  return "$ Kinemorph CAD format file\nwith main;\n  scinertia=global;\n  documenttype=assembly;\n" +
+         Part("Frame", "0,0,0, 1, 0,0,0,0,0,0", true) + Part("Arm", "2,0,0, 3, 0.1,0.2,0.3,0,0,0") +
+         Part("Slider", "4,0,0, 0.5, 0,0,0,0,0,0") + Part("Loose1", "0,5,0, 1, 0,0,0,0,0,0") +
+         Part("Loose2", "0,6,0, 1, 0,0,0,0,0,0") +
+         // A hinge: the pin along z, the faces across it.
+         Mate("Pin", "Frame", "Arm", "concentric", "cylinder", "cylinder", "0,0,1, 0,0,1, 0,0,1, 0,0,1") +
+         Mate("Face", "Frame", "Arm", "coincident", "plane", "plane", "0,0,1, 0,0,1, 0,0,1, 0,0,-1") +
+         // A slide: the rod along x, a face holding the rod.
+         Mate("Rod", "Arm", "Slider", "concentric", "cylinder", "cylinder", "3,0,0, 1,0,0, 3,0,0, 1,0,0") +
+         Mate("Key", "Arm", "Slider", "coincident", "plane", "plane", "3,0,0, 0,1,0, 3,0,0, 0,-1,0") +
+         Mate("Shaft", "Loose1", "Loose2", "concentric", "cylinder", "cylinder", "0,5,0, 0,0,1, 0,5,0, 0,0,1") +
+         Mate("Ghost", "Frame", "Nowhere", "coincident", "plane", "plane", "0,0,0, 0,0,1, 0,0,0, 0,0,1") +
+         "with end;\n";
+}
+
+struct TETRow {
+  int Kind;
+  TVector3 V;
+};
+
+// The kinds and axes (variable ETs) or vectors (constant ones) of a
+// generalized joint's chain.
+std::vector<TETRow> Chain(TJoint* J) {
+  std::vector<TETRow> rows;
+  auto* g = J->GeneralizedData();
+  if (!g) return rows;
+  for (int i = 0; i < g->ETList.Count(); ++i) {
+    model::TET* et = g->ETList[i];
+    TVector3 v = et->Axis();
+    if (et->ETType() == model::etTC)
+      for (int c = 1; c <= 3; ++c) v[c] = StrToFloatDef(et->Tc()->GetEVector(c), 0);
+    rows.push_back({et->ETType(), v});
+  }
+  return rows;
+}
+
+void ExpectChain(TJoint* J, const std::vector<TETRow>& Expected) {
+  const std::vector<TETRow> got = Chain(J);
+  ASSERT_EQ(got.size(), Expected.size()) << J->Name();
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].Kind, Expected[i].Kind) << J->Name() << " ET " << i;
+    EXPECT_NEAR((got[i].V - Expected[i].V).abs(), 0, 1e-12) << J->Name() << " ET " << i;
+  }
+}
+
+TJoint* JointNamed(TZQCADObject& M, const std::string& Name) {
+  for (TJoint* j : M.JointList)
+    if (j->Name() == Name) return j;
+  return nullptr;
+}
+
+TEST_F(CadObject, MechanismBecomesBodiesAndJoints) {
+  TZQCADObject m;
+  ASSERT_TRUE(m.ReadZQCadFile(Mechanism(), true, false));
+  ASSERT_EQ(m.BodyList.Count(), 5);
+  const char* names[] = {"Frame", "Arm", "Slider", "Loose1", "Loose2"};
+  const double masses[] = {1, 3, 0.5, 1, 1};
+  for (int i = 0; i < 5; ++i) {
+    TBody* b = m.BodyList[i];
+    EXPECT_EQ(b->Name(), names[i]);
+    ASSERT_EQ(b->Parts.size(), 1u);
+    EXPECT_EQ(b->Parts[0], m.PartByName(names[i]));
+    EXPECT_EQ(m.GetBodyForPartName(names[i]), b);
+    EXPECT_NEAR(StrToFloatDef(b->MassBody(), -1), masses[i], 1e-12) << names[i];
+  }
+  EXPECT_EQ(m.BodyList[1]->IXBody(), "0.1");
+  EXPECT_EQ(m.BodyList[1]->BodyData()->GetRCenter(1), "2");
+
+  struct TRow {
+    const char* Name;
+    int Kind;     // element kind
+    int CadType;  // CadJointType
+    const char* Body1;
+    const char* Body2;
+  };
+  const TRow rows[] = {
+      {"jBase0->Frame", model::jtGeneral, 0, "Base0", "Frame"},
+      {"jFrame->Arm", model::jtGeneral, 2, "Frame", "Arm"},
+      {"jArm->Slider", model::jtGeneral, 1, "Arm", "Slider"},
+      {"jLoose1->Loose2", model::jtGeneral, 3, "Loose1", "Loose2"},
+      {"jLoose1", model::jtSixDof, 3, "Base0", "Loose1"},  // six free coordinates
+  };
+  ASSERT_EQ(m.JointList.Count(), 5);
+  for (const TRow& r : rows) {
+    TJoint* j = JointNamed(m, r.Name);
+    ASSERT_NE(j, nullptr) << r.Name;
+    EXPECT_EQ(j->GetElementType(), r.Kind) << r.Name;
+    EXPECT_EQ(TZQCADObject::CadJointType(j), r.CadType) << r.Name;
+    EXPECT_EQ(j->Body1()->Name(), r.Body1) << r.Name;
+    EXPECT_EQ(j->Body2()->Name(), r.Body2) << r.Name;
+  }
+  // The hinge turns about the pin at its point.
+  ExpectChain(JointNamed(m, "jFrame->Arm"),
+              {{model::etTC, TVector3(0, 0, 1)}, {model::etRV, TVector3(0, 0, 1)}, {model::etTC, TVector3(0, 0, -1)}});
+  // A face that holds the rod leaves the slide along the rod.
+  ExpectChain(JointNamed(m, "jArm->Slider"),
+              {{model::etTC, TVector3(3, 0, 0)}, {model::etTV, TVector3(1, 0, 0)}, {model::etTC, TVector3(-3, 0, 0)}});
+  // A shaft along z alone: slide along and turn about z.
+  ExpectChain(JointNamed(m, "jLoose1->Loose2"), {{model::etTC, TVector3(0, 5, 0)},
+                                                 {model::etTV, TVector3(0, 0, 1)},
+                                                 {model::etRV, TVector3(0, 0, 1)},
+                                                 {model::etTC, TVector3(0, -5, 0)}});
+  EXPECT_EQ(m.GetJointForMate(m.Mates[0]), JointNamed(m, "jFrame->Arm"));
+  EXPECT_EQ(m.GetJointForMate(m.Mates[5]), nullptr);  // the ghost's part is missing
+}
+
+TEST_F(CadObject, TextWithoutPartsGivesAnEmptyModel) {
+  TZQCADObject m;
+  EXPECT_FALSE(m.ReadZQCadFile("$ Kinemorph CAD format file\nwith main;\n  scinertia=global;\nwith end;\n", true, false));
+  EXPECT_EQ(m.BodyList.Count(), 0);
+  EXPECT_EQ(m.JointList.Count(), 0);
+  EXPECT_FALSE(m.ReadZQCadFile("/nonexistent/folder/none.zcf", false, false));
+}
+
+TEST_F(CadObject, KeepSizeBuildsNoBodies) {
+  TZQCADObject m;
+  EXPECT_TRUE(m.ReadZQCadFile(Mechanism(), true, true));
+  EXPECT_EQ(m.BodyList.Count(), 0);
+  EXPECT_EQ(m.Parts.Count(), 5);
+}
+
+// Inertia of a body of several parts about its centre: each part's own
+// tensor moved by the parallel-axis theorem, J += m (|d|² I − d dᵀ).
+TEST_F(CadObject, BodyOfSeveralPartsTakesTheParallelAxisTheorem) {
+  struct TCase {
+    double m1, m2;
+    TVector3 c1, c2;
+    double own1[6], own2[6];  // Ix, Iy, Iz, Ixy, Ixz, Iyz
+  };
+  const TCase cases[] = {
+      {1, 1, TVector3(0, 0, 0), TVector3(2, 0, 0), {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+      {2, 0.5, TVector3(1, -1, 0.5), TVector3(-0.3, 2, 1), {0.4, 0.5, 0.6, 0.01, -0.02, 0.03}, {0.1, 0.2, 0.15, 0, 0.01, 0}},
+  };
+  for (const TCase& c : cases) {
+    TZQCADObject m;
+    TBody* body = m.AddBody("B");
+    TPart* parts[2] = {new TPart(&m), new TPart(&m)};
+    m.Parts.Add(parts[0]);
+    m.Parts.Add(parts[1]);
+    const double* own[2] = {c.own1, c.own2};
+    const double mass[2] = {c.m1, c.m2};
+    const TVector3 centre[2] = {c.c1, c.c2};
+    for (int k = 0; k < 2; ++k) {
+      TPart* p = parts[k];
+      p->mass = mass[k];
+      p->CenterOFMass = centre[k];
+      p->Ix = own[k][0];
+      p->Iy = own[k][1];
+      p->Iz = own[k][2];
+      p->Ixy = own[k][3];
+      p->Ixz = own[k][4];
+      p->Iyz = own[k][5];
+      body->Parts.push_back(p);
+    }
+    m.ComputeBodyInertia(body);
+    const double M = c.m1 + c.m2;
+    const TVector3 cm = (c.c1 * c.m1 + c.c2 * c.m2) * (1 / M);
+    double J[3][3] = {};
+    for (int k = 0; k < 2; ++k) {
+      const double o[3][3] = {{own[k][0], own[k][3], own[k][4]}, {own[k][3], own[k][1], own[k][5]},
+                              {own[k][4], own[k][5], own[k][2]}};
+      const TVector3 d = centre[k] - cm;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) J[i][j] += o[i][j] + mass[k] * ((i == j ? d * d : 0) - d[i + 1] * d[j + 1]);
+    }
+    auto num = [](const std::string& s) { return StrToFloatDef(s, 1e300); };
+    EXPECT_NEAR(num(body->MassBody()), M, 1e-12);
+    for (int i = 1; i <= 3; ++i) EXPECT_NEAR(num(body->BodyData()->GetRCenter(i)), cm[i], 1e-7);
+    EXPECT_NEAR(num(body->IXBody()), J[0][0], 1e-7 * (1 + std::fabs(J[0][0])));
+    EXPECT_NEAR(num(body->IYBody()), J[1][1], 1e-7 * (1 + std::fabs(J[1][1])));
+    EXPECT_NEAR(num(body->IZBody()), J[2][2], 1e-7 * (1 + std::fabs(J[2][2])));
+    EXPECT_NEAR(num(body->IXYBody()), J[0][1], 1e-7 * (1 + std::fabs(J[0][1])));
+    EXPECT_NEAR(num(body->IXZBody()), J[0][2], 1e-7 * (1 + std::fabs(J[0][2])));
+    EXPECT_NEAR(num(body->IYZBody()), J[1][2], 1e-7 * (1 + std::fabs(J[1][2])));
+  }
+}
+
+}  // namespace
