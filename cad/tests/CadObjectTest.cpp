@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cad/object/CadObject.h"
+#include "cad/tests/CadTestSupport.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
@@ -226,6 +227,94 @@ TEST_F(CadObject, BodyOfSeveralPartsTakesTheParallelAxisTheorem) {
     EXPECT_NEAR(num(body->IXYBody()), J[0][1], 1e-7 * (1 + std::fabs(J[0][1])));
     EXPECT_NEAR(num(body->IXZBody()), J[0][2], 1e-7 * (1 + std::fabs(J[0][2])));
     EXPECT_NEAR(num(body->IYZBody()), J[1][2], 1e-7 * (1 + std::fabs(J[1][2])));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped samples converted from their exported text: each body with
+// the mass of its solids (density × volume; a cylinder's mesh of 32 sides
+// has 0.64 % less volume, so those masses are checked to 1 %), and each
+// joint with its bodies and its freedom.
+struct TSampleBody {
+  const char* Name;
+  double Mass;  // < 0: not checked (overlapping solids)
+  double Tol;
+};
+struct TSampleJoint {
+  const char* Name;
+  int Kind;
+  int CadType;
+};
+struct TSampleCase {
+  const char* Path;
+  std::vector<TSampleBody> Bodies;
+  std::vector<TSampleJoint> Joints;
+  int CutJoints;
+};
+
+const double Pi = 3.14159265358979323846;
+
+std::vector<TSampleCase> SampleCases() {
+  return {
+      // A support fixed to the ground; the rod turns on its axle (an axle
+      // along z and the faces across it).
+      {"КОМПАС/Маятник/Маятник.a3d",
+       {{"Опора", 7800 * (0.2 * 0.2 * 0.05 + Pi * 0.01 * 0.01 * 0.05), 0.01}, {"Стержень", 7800 * 0.04 * 0.52 * 0.02, 1e-9}},
+       {{"jBase0->Опора", model::jtGeneral, 0}, {"jОпора->Стержень", model::jtGeneral, 2}},
+       0},
+      // Crank, rod and piston in a fixed block: four axles along y and z,
+      // each of which leaves a slide and a turn; the loop is closed by one
+      // cut joint.
+      {"КОМПАС/Одноцилиндровый ДВС/коленвал СБ.a3d",
+       {{"Блок", 2700 * 0.12 * 0.1 * 0.15, 1e-9},
+        {"Коленвал", -1, 0},
+        {"Шатун", 7800 * 0.02 * 0.01 * 0.15, 1e-9},
+        {"Поршень", 2700 * Pi * 0.04 * 0.04 * 0.06, 0.01}},
+       {{"jBase0->Блок", model::jtGeneral, 0},
+        {"jБлок->Коленвал", model::jtGeneral, 3},
+        {"jКоленвал->Шатун", model::jtGeneral, 3},
+        {"jШатун->Поршень", model::jtGeneral, 3},
+        {"jБлок->Поршень", model::jtGeneral, 3}},
+       1},
+  };
+}
+
+TEST_F(CadObject, SamplesConvertFromTheirExportedText) {
+  for (const TSampleCase& c : SampleCases()) {
+    cadtest::TExported e(c.Path);
+    ASSERT_EQ(e.Err, 0) << c.Path;
+    TZQCADObject m;
+    ASSERT_TRUE(m.ReadZQCadFile(e.Text, true, false)) << c.Path;
+    ASSERT_EQ(m.BodyList.Count(), int(c.Bodies.size())) << c.Path;
+    for (size_t i = 0; i < c.Bodies.size(); ++i) {
+      TBody* b = m.BodyList[int(i)];
+      EXPECT_EQ(b->Name(), c.Bodies[i].Name) << c.Path;
+      ASSERT_EQ(b->Parts.size(), 1u);
+      if (c.Bodies[i].Mass >= 0)
+        EXPECT_NEAR(StrToFloatDef(b->MassBody(), -1), c.Bodies[i].Mass, c.Bodies[i].Tol * c.Bodies[i].Mass + 1e-6)
+            << c.Bodies[i].Name;
+      // Each body shows its part's picture through a reference element.
+      auto* go = dynamic_cast<graphics::TGraphicObject*>(b->BodyImage());
+      ASSERT_NE(go, nullptr) << b->Name();
+      EXPECT_EQ(go->Name(), "go" + b->Name());
+      ASSERT_EQ(go->GECount(), 1);
+      const int ref = std::get<graphics::IGORec>(go->GetGE(0)->inpelem).Index;
+      ASSERT_GE(ref, 0);
+      EXPECT_EQ(m.GOList[ref]->Name(), b->Name());
+    }
+    ASSERT_EQ(m.JointList.Count(), int(c.Joints.size())) << c.Path;
+    int cut = 0;
+    for (const TSampleJoint& r : c.Joints) {
+      TJoint* j = JointNamed(m, r.Name);
+      ASSERT_NE(j, nullptr) << r.Name;
+      EXPECT_EQ(j->GetElementType(), r.Kind) << r.Name;
+      EXPECT_EQ(TZQCADObject::CadJointType(j), r.CadType) << r.Name;
+      if (j->CutJoint()) ++cut;
+    }
+    EXPECT_EQ(cut, c.CutJoints) << c.Path;
   }
 }
 
