@@ -25,7 +25,6 @@ T* Kept(numerics::TOOListOf<T>& List, T* Item) {
 TCadRecordClassesInstalled::TCadRecordClassesInstalled() { InstallCadRecordClasses(); }
 
 TCadTextModel::TCadTextModel() : Assembly(std::make_unique<TAssembly>(nullptr)) {
-  CurrentAssembly = Assembly.get();
   ClassList->Add("integr", secIntegr);
   ClassList->Add("animwindow", secAnimWindow);
   ClassList->Add("graphwindow", secGraphWindow);
@@ -99,6 +98,14 @@ int TCadTextModel::ReadClassParameters(base::TReadUtil& Reader, std::string& S) 
     }
     cmd = model::TZQMBSObject::ReadClassParameters(Reader, S);
   }
+  // Bodies of a saved CAD model name their parts.
+  for (model::TBody* body : BodyList) {
+    if (body->PartNameList.Count() == 0) continue;
+    body->Parts.clear();
+    for (int i = 0; i < body->PartNameList.Count(); ++i)
+      if (TPart* part = PartByName(base::UnquoteValue(Trim(body->PartNameList[i])))) body->Parts.push_back(part);
+  }
+  Assembly->PartNameToList(*this);
   return cmd;
 }
 
@@ -113,7 +120,8 @@ base::TReadWriteElement* TCadTextModel::UpperClassCase(const base::TReadWriteEle
 
 void TCadTextModel::AddClassVariable(base::TReadWriteElement*& Element) {
   if (auto* part = dynamic_cast<TPart*>(Element)) {
-    if (CurrentAssembly) CurrentAssembly->PartList.push_back(part);
+    // A saved model names the parts of its assemblies instead.
+    if (fReadingCadText && CurrentAssembly) CurrentAssembly->PartList.push_back(part);
   } else if (auto* assembly = dynamic_cast<TAssembly*>(Element)) {
     if (!assembly->Owner) {
       Assembly.reset(assembly);
@@ -149,8 +157,10 @@ int32_t TCadTextModel::ReadCadText(const std::string& Text) {
   WindowRecords.Clear();
   auto reader = base::TReadUtil::CreateFromString(Text);
   std::string s;
+  fReadingCadText = true;
   ReadClassParameters(*reader, s);
-  Assembly->PartNameToList(*this);
+  fReadingCadText = false;
+  CurrentAssembly = nullptr;
   if (LocalSCInertia)
     for (int i = 0; i < Parts.Count(); ++i) Parts[i]->ConvertInertiatoGlobal();
   return reader->Err_Code;

@@ -72,6 +72,12 @@ class TCadTextModel : private TCadRecordClassesInstalled,
   // The animation and graph window records, as read.
   TStringList WindowRecords;
 
+ private:
+  // Set while ReadCadText reads: the parts join the current assembly. Out
+  // of it (a saved model read as model text) the first assembly record
+  // becomes the root and the assemblies name their parts.
+  bool fReadingCadText = false;
+
 };
 
 }  // namespace zq::cad

@@ -215,13 +215,18 @@ void TZQCADObject::AssignGO(bool AllImages) {
 
 // ---------------------------------------------------------------- saving
 
+void TZQCADObject::CadRecords(TStringList& Lines) {
+  for (int i = 0; i < Parts.Count(); ++i) Parts[i]->Save(Lines);
+  Assembly->Save(Lines);
+  for (int i = 0; i < Gears.Count(); ++i) Gears[i]->Save(Lines);
+}
+
 std::string TZQCADObject::SaveToString(bool CadForm) {
   if (!CadForm) return TCadTextModel::SaveToString();
   const bool kept = graphics::SaveASCAsText;
   graphics::SaveASCAsText = true;
   TStringList lines;
-  for (int i = 0; i < Parts.Count(); ++i) Parts[i]->Save(lines);
-  Assembly->Save(lines);
+  CadRecords(lines);
   lines.LineBreak = "\r\n";
   std::string text = lines.Text() + TCadTextModel::SaveToString();
   graphics::SaveASCAsText = kept;
@@ -229,8 +234,7 @@ std::string TZQCADObject::SaveToString(bool CadForm) {
 }
 
 void TZQCADObject::SaveAsCadLines(TStringList& Lines) {
-  for (int i = 0; i < Parts.Count(); ++i) Parts[i]->Save(Lines);
-  Assembly->Save(Lines);
+  CadRecords(Lines);
   // The model text in its CAD form: the meshes of the pictures inline, so
   // that the file opens with its pictures and needs no side file.
   const bool kept = graphics::SaveASCAsText;

@@ -91,10 +91,10 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   numerics::TMatrix3 cOrientation = numerics::TMatrix3(1.0);
   bool FromCad = false;
   bool ZQData = false;
-  // The animation and graph window records, kept as read.
-  TStringList WindowRecords;
 
  private:
+  // The part records, the assembly tree and the gear sketches.
+  void CadRecords(TStringList& Lines);
   model::TJoint* NewGeneralized(model::TJoint* Joint);
   int fMateJointNumber = 0;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 #include "cad/object/CadObject.h"
 #include "cad/tests/CadTestSupport.h"
@@ -14,7 +15,9 @@
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/MateJoint.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
 
 using namespace zq;
 using namespace zq::cad;
@@ -25,16 +28,23 @@ using numerics::TVector3;
 
 namespace {
 
-// The global base body the joints hang on.
+// The global base body the joints hang on, and the pictures of the program
+// for "with go;" records.
 class CadObject : public ::testing::Test {
  protected:
   void SetUp() override {
     OldBase = model::Base0Body;
     Base0.SetName("Base0");
     model::Base0Body = &Base0;
+    OldGO = model::GraphicObjectRecordClass;
+    model::GraphicObjectRecordClass = graphics::TGraphicObject::StaticClass();
   }
-  void TearDown() override { model::Base0Body = OldBase; }
+  void TearDown() override {
+    model::Base0Body = OldBase;
+    model::GraphicObjectRecordClass = OldGO;
+  }
   TBody* OldBase = nullptr;
+  const base::TReadWriteElementClass* OldGO = nullptr;
   TBody Base0;
 };
 
@@ -315,6 +325,87 @@ TEST_F(CadObject, SamplesConvertFromTheirExportedText) {
       if (j->CutJoint()) ++cut;
     }
     EXPECT_EQ(cut, c.CutJoints) << c.Path;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string LastLine(const std::string& Text) {
+  const std::vector<std::string> l = cadtest::Lines(Text);
+  for (auto it = l.rbegin(); it != l.rend(); ++it)
+    if (!Trim(*it).empty()) return *it;
+  return "";
+}
+
+// A converted sample saved as a CAD model file and opened again through the
+// model's string reader: the bodies with their parts, the assembly tree, the
+// run settings, the initial state and the pictures come back, and the file
+// written again is the same.
+TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
+  for (const char* path : {"КОМПАС/Маятник_Ex/Маятник.a3d", "КОМПАС/Редуктор/Reducer.a3d"}) {
+    cadtest::TExported e(path);
+    ASSERT_EQ(e.Err, 0);
+    TZQCADObject m;
+    ASSERT_TRUE(m.ReadZQCadFile(e.Text, true, false));
+    m.cTSimulation = 2.5;
+    m.cTInterval = 0.005;
+    m.cIntError = 1e-8;
+    m.XInitial = {0.25, -1.5};
+    m.VInitial = {3, 0.125};
+    const std::string dir = ::testing::TempDir() + "zq_cad_model_" + std::to_string(::getpid()) + "/Model";
+    ASSERT_TRUE(ForceDirectories(dir));
+    const std::string file = dir + "/input.zqd";
+    ASSERT_TRUE(m.SaveAsCad(file));
+    const std::string text = ReadFileBytes(file);
+    EXPECT_NE(LastLine(text), "with end;");
+    EXPECT_NE(text.find("with integr;"), std::string::npos);
+    EXPECT_EQ(text.find("wleft"), std::string::npos);
+    EXPECT_EQ(text.find("with mate;"), std::string::npos);
+    EXPECT_EQ(text.find("fixed="), std::string::npos);
+
+    TZQCADObject back;
+    ASSERT_TRUE(back.ReadFromString(text)) << path;
+    ASSERT_EQ(back.BodyList.Count(), m.BodyList.Count());
+    for (int i = 0; i < m.BodyList.Count(); ++i) {
+      TBody* b = back.BodyList[i];
+      EXPECT_EQ(b->Name(), m.BodyList[i]->Name());
+      ASSERT_EQ(b->Parts.size(), m.BodyList[i]->Parts.size());
+      for (size_t k = 0; k < b->Parts.size(); ++k) EXPECT_EQ(b->Parts[k]->Name(), m.BodyList[i]->Parts[k]->Name());
+      EXPECT_EQ(b->MassBody(), m.BodyList[i]->MassBody());
+      // The picture with its mesh: the reference element and the mesh it
+      // points at.
+      auto* go = dynamic_cast<graphics::TGraphicObject*>(b->BodyImage());
+      ASSERT_NE(go, nullptr) << b->Name();
+      ASSERT_EQ(go->GECount(), 1);
+      const int ref = std::get<graphics::IGORec>(go->GetGE(0)->inpelem).Index;
+      ASSERT_GE(ref, 0);
+      auto* mesh = dynamic_cast<graphics::TGraphicObject*>(back.GOList[ref]);
+      ASSERT_NE(mesh, nullptr);
+      ASSERT_GT(mesh->GECount(), 0);
+      const auto* asc = std::get_if<graphics::IASCRec>(&mesh->GetGE(0)->inpelem);
+      ASSERT_NE(asc, nullptr) << b->Name();
+      EXPECT_FALSE(asc->VertexArray.empty()) << b->Name();
+    }
+    EXPECT_EQ(back.Parts.Count(), m.Parts.Count());
+    EXPECT_EQ(back.Assembly->Count(), m.Assembly->Count());
+    EXPECT_EQ(back.Gears.Count(), m.Gears.Count());
+    EXPECT_EQ(back.cTSimulation, 2.5);
+    EXPECT_EQ(back.cTInterval, 0.005);
+    EXPECT_EQ(back.cIntError, 1e-8);
+    EXPECT_EQ(back.XInitial, m.XInitial);
+    EXPECT_EQ(back.VInitial, m.VInitial);
+    // Written again and read once more, the file stays the same.
+    TStringList again;
+    back.SaveAsCadLines(again);
+    again.LineBreak = "\r\n";
+    TZQCADObject third;
+    ASSERT_TRUE(third.ReadFromString(again.Text()));
+    TStringList once;
+    third.SaveAsCadLines(once);
+    once.LineBreak = "\r\n";
+    EXPECT_EQ(once.Text(), again.Text()) << path;
   }
 }
 
