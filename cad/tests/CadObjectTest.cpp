@@ -410,3 +410,82 @@ TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two parts, A and B, and the mates between them.
+std::string TwoParts(const std::string& Mates) {
+  return "with main;\n  scinertia=global;\n" + Part("A", "0,0,0, 1, 0,0,0,0,0,0") + Part("B", "1,0,0, 1, 0,0,0,0,0,0") +
+         Mates + "with end;\n";
+}
+
+TEST_F(CadObject, MateRulesFromTheirEdgeCases) {
+  using V = TVector3;
+  struct TCase {
+    const char* What;
+    std::string Mates;
+    std::vector<TETRow> Chain;
+  };
+  const TCase cases[] = {
+      {"concentric off the axes: cylindrical",
+       Mate("c", "A", "B", "concentric", "cylinder", "cylinder", "1,2,3, 1,1,0, 1,2,3, 1,1,0"),
+       {{model::etTC, V(1, 2, 3)},
+        {model::etRV, V(1, 1, 0) * (1 / std::sqrt(2.0))},
+        {model::etTV, V(1, 1, 0) * (1 / std::sqrt(2.0))},
+        {model::etTC, V(-1, -2, -3)}}},
+      {"faces z and x: slide along y",
+       Mate("p", "A", "B", "coincident", "plane", "plane", "0,0,0, 0,0,1, 0,0,0, 0,0,1") +
+           Mate("q", "A", "B", "coincident", "plane", "plane", "2,0,0, 1,0,0, 2,0,0, 1,0,0"),
+       {{model::etTC, V(2, 0, 0)}, {model::etTV, V(0, 1, 0)}, {model::etTC, V(-2, 0, 0)}}},
+      {"face then an axis in it: slide along the axis",
+       Mate("p", "A", "B", "coincident", "plane", "plane", "0,0,0, 0,0,1, 0,0,0, 0,0,1") +
+           Mate("c", "A", "B", "concentric", "cylinder", "cylinder", "0,1,0, 1,0,0, 0,1,0, 1,0,0"),
+       {{model::etTC, V(0, 1, 0)}, {model::etTV, V(1, 0, 0)}, {model::etTC, V(0, -1, 0)}}},
+      {"axis then a face across it: turn about the axis",
+       Mate("c", "A", "B", "concentric", "cylinder", "cylinder", "0,1,0, 0,0,1, 0,1,0, 0,0,1") +
+           Mate("p", "A", "B", "coincident", "plane", "plane", "0,0,0, 0,0,1, 0,0,0, 0,0,1"),
+       {{model::etTC, V(0, 1, 0)}, {model::etRV, V(0, 0, 1)}, {model::etTC, V(0, -1, 0)}}},
+      {"flush, normal x: u = -z, w = -y",
+       "with mate;\n  name=\"f\";\n  part1=\"A\";\n  part2=\"B\";\n  matetype=flush;\n  entitytype1=plane;\n"
+       "  entitytype2=plane;\n  entitydata=0,0,0, 1,0,0, 0,0,0, 1,0,0;\n",
+       {{model::etTC, V(0, 0, 0)}, {model::etTV, V(0, 0, -1)}, {model::etTV, V(0, -1, 0)}, {model::etTC, V(0, 0, 0)}}},
+      {"flush, normal z: u = -y, w = -x",
+       "with mate;\n  name=\"f\";\n  part1=\"A\";\n  part2=\"B\";\n  matetype=flush;\n  entitytype1=plane;\n"
+       "  entitytype2=plane;\n  entitydata=0,0,0, 0,0,1, 0,0,0, 0,0,1;\n",
+       {{model::etTC, V(0, 0, 0)}, {model::etTV, V(0, -1, 0)}, {model::etTV, V(-1, 0, 0)}, {model::etTC, V(0, 0, 0)}}},
+  };
+  for (const TCase& c : cases) {
+    TZQCADObject m;
+    ASSERT_TRUE(m.ReadZQCadFile(TwoParts(c.Mates), true, false)) << c.What;
+    TJoint* j = JointNamed(m, "jA->B");
+    ASSERT_NE(j, nullptr) << c.What;
+    SCOPED_TRACE(c.What);
+    ExpectChain(j, c.Chain);
+  }
+}
+
+TEST_F(CadObject, UnknownGroupsBecomeMateJointsNumberedAcrossThePass) {
+  TZQCADObject m;
+  const std::string three = Mate("a", "A", "B", "concentric", "cylinder", "cylinder", "0,0,0, 0,0,1, 0,0,0, 0,0,1") +
+                            Mate("b", "B", "A", "parallel", "plane", "plane", "0,0,0, 1,0,0, 0,0,0, 1,0,0") +
+                            Mate("c", "A", "B", "tangent", "plane", "sphere", "0,0,0, 0,0,1, 0,0,5, 0,0,1, 0,0,5,0") +
+                            "  align=against;\n";
+  ASSERT_TRUE(m.ReadZQCadFile(TwoParts(three), true, false));
+  EXPECT_EQ(JointNamed(m, "jA->B"), nullptr);
+  const char* mates[] = {"a", "b", "c"};
+  for (int i = 0; i < 3; ++i) {
+    TJoint* j = JointNamed(m, "Mate" + std::to_string(i + 1));
+    ASSERT_NE(j, nullptr) << i;
+    EXPECT_EQ(j->GetElementType(), model::jtMate);
+    EXPECT_EQ(static_cast<TMate*>(j->Mates[0])->Name, mates[i]);
+    // The mate written from B to A joins its joint the other way round.
+    EXPECT_EQ(j->Body1()->Name(), i == 1 ? "B" : "A");
+  }
+  // A tangent plane on a sphere of radius 5, against: a distance of -5.
+  auto* data = dynamic_cast<model::TMateJoint*>(JointNamed(m, "Mate3")->JointData());
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->MateType(), model::mtDistance);
+  EXPECT_EQ(data->MateParam(), "-5");
+}
+
+}  // namespace
