@@ -117,25 +117,27 @@ void TZQCADObject::AddCylindricJoint(TJoint* Joint, const TVector3& Axis_, const
   AddET(this, g, model::etTC, Point * -1.0);
 }
 
-void TZQCADObject::AddFlushJoint(TJoint* Joint, const TVector3& Normal, const TVector3& Point) {
-  auto* g = NewGeneralized(Joint)->GeneralizedData();
+namespace {
+// Slides along the plane's axes u and w (and, for a plane joint, the turn
+// about its normal) between the translations to the point and back.
+void PlaneChain(TZQCADObject* Owner, model::TGeneralizedJoint* G, const TVector3& Normal, const TVector3& Point,
+                bool Turn) {
   TVector3 u(0.0), w(0.0);
   PlaneAxes(Normal, u, w);
-  AddET(this, g, model::etTC, Point);
-  AddET(this, g, model::etTV, u);
-  AddET(this, g, model::etTV, w);
-  AddET(this, g, model::etTC, Point * -1.0);
+  AddET(Owner, G, model::etTC, Point);
+  AddET(Owner, G, model::etTV, u);
+  AddET(Owner, G, model::etTV, w);
+  if (Turn) AddET(Owner, G, model::etRV, Normal);
+  AddET(Owner, G, model::etTC, Point * -1.0);
+}
+}  // namespace
+
+void TZQCADObject::AddFlushJoint(TJoint* Joint, const TVector3& Normal, const TVector3& Point) {
+  PlaneChain(this, NewGeneralized(Joint)->GeneralizedData(), Normal, Point, false);
 }
 
 void TZQCADObject::AddPlaneJoint(TJoint* Joint, const TVector3& Normal, const TVector3& Point) {
-  auto* g = NewGeneralized(Joint)->GeneralizedData();
-  TVector3 u(0.0), w(0.0);
-  PlaneAxes(Normal, u, w);
-  AddET(this, g, model::etTC, Point);
-  AddET(this, g, model::etTV, u);
-  AddET(this, g, model::etTV, w);
-  AddET(this, g, model::etRV, Normal);
-  AddET(this, g, model::etTC, Point * -1.0);
+  PlaneChain(this, NewGeneralized(Joint)->GeneralizedData(), Normal, Point, true);
 }
 
 void TZQCADObject::AddLinePlaneJoint(TJoint* Joint, const TVector3& V1, const TVector3& V2, const TVector3& P1,
