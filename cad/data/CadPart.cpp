@@ -74,6 +74,9 @@ int TPart::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
     if (owner && !owner->LocalSCVertices())
       for (TVector3& v : asc->VertexArray) v = A1l.mul(v - r1l, true);
   }
+  // The part keeps the index of its file's picture: later parts of the
+  // same file find it there whatever other files made.
+  goIndex = model->GOList.Count();
   model->GOList.Add(go.release());
   return result;
 }

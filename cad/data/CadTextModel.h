@@ -16,10 +16,29 @@
 
 namespace zq::cad {
 
-class TCadTextModel : public model::TZQMBSObject, public ICadPartOwner, public ICadPartNames {
+// Makes the gear sketch records known to multibody models before the
+// model object's record table is built.
+struct TCadRecordClassesInstalled {
+  TCadRecordClassesInstalled();
+};
+
+class TCadTextModel : private TCadRecordClassesInstalled,
+                      public model::TZQMBSObject,
+                      public ICadPartOwner,
+                      public ICadPartNames {
  public:
   TCadTextModel();
   ~TCadTextModel() override;
+
+  // The records of the CAD text are read as records of the model text, so
+  // that a text holding both (the CAD model file) reads in one pass: the
+  // keys of "with main;" and "with integr;", the parts, mates, sketches and
+  // gears, the assembly tree, and the window records, which are kept as
+  // text (WindowRecords).
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  base::TReadWriteElement* UpperClassCase(const base::TReadWriteElementClass* Class) override;
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
 
   // Reads a whole text (the records above, up to "with end;"): empties what
   // an earlier read left and CadPartFiles first; turns the assemblies' part
@@ -48,6 +67,16 @@ class TCadTextModel : public model::TZQMBSObject, public ICadPartOwner, public I
   // sub-assembly are its own.
   std::unique_ptr<TAssembly> Assembly;
   TAssembly* CurrentAssembly = nullptr;
+  // "autocalc_inertia" was read, whatever its value.
+  bool AutoCalcInertia = false;
+  // The animation and graph window records, as read.
+  TStringList WindowRecords;
+
+ private:
+  // Set while ReadCadText reads: the parts join the current assembly. Out
+  // of it (a saved model read as model text) the first assembly record
+  // becomes the root and the assemblies name their parts.
+  bool fReadingCadText = false;
 
 };
 

@@ -13,6 +13,7 @@
 #include "cad/data/CadTextModel.h"
 #include "cad/data/CadTextWriter.h"
 #include "cad/host/CadExport.h"
+#include "cad/tests/CadTestSupport.h"
 #include "cmake/TestPaths.h"
 #include "graphics/GraphicObject.h"
 #include "graphics/MassProperties.h"
@@ -22,6 +23,7 @@
 using namespace zq;
 using namespace zq::cad;
 using namespace zq::platform;
+using zq::cad::cadtest::TExported;
 using numerics::TMatrix3;
 using numerics::TVector3;
 
@@ -30,26 +32,6 @@ namespace {
 struct TSample {
   const char* Path;
   int Parts, Mates, Cams, Gears, Meshes, SubAssemblies;
-};
-
-// Exports the sample and reads the text back.
-struct TExported {
-  explicit TExported(const std::string& Path) {
-    const std::string file = std::string(ZQ_SOURCE_DIR) + "/data/samples/" + Path;
-    Doc = ParseHostDocument(ReadFileBytes(file), file);
-    Api.Document = Doc.get();
-    SetHostApi(&Api);
-    ActiveHostDocument = Doc.get();
-    TStringList* text = ExportDocumentToCadText();
-    Err = Model.ReadCadText(text->Text());
-    ActiveHostDocument = nullptr;
-    SetHostApi(nullptr);
-    CadTextLines.reset();
-  }
-  std::unique_ptr<THostModelDocument> Doc;
-  THostModelApi Api;
-  TCadTextModel Model;
-  int32_t Err = -1;
 };
 
 int AllSubAssemblies(const TAssembly& A) {

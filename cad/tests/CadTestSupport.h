@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cad/data/CadTextModel.h"
 #include "cad/data/CadTextWriter.h"
+#include "cad/host/CadExport.h"
+#include "platform/hostapi/HostDocumentFile.h"
 #include "cmake/TestPaths.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StringList.h"
@@ -31,6 +34,28 @@ inline std::vector<std::string> Lines(const std::string& Text) {
 inline std::string DataText(const std::string& Name) {
   return ReadFileBytes(std::string(ZQ_TEST_DATA_DIR) + "/" + Name);
 }
+
+// A shipped sample of data/samples exported to CAD text (Text) and read
+// back into the CAD data model (Model, Err the reader's code).
+struct TExported {
+  explicit TExported(const std::string& Path) {
+    const std::string file = std::string(ZQ_SOURCE_DIR) + "/data/samples/" + Path;
+    Doc = platform::ParseHostDocument(ReadFileBytes(file), file);
+    Api.Document = Doc.get();
+    platform::SetHostApi(&Api);
+    ActiveHostDocument = Doc.get();
+    Text = ExportDocumentToCadText()->Text();
+    Err = Model.ReadCadText(Text);
+    ActiveHostDocument = nullptr;
+    platform::SetHostApi(nullptr);
+    CadTextLines.reset();
+  }
+  std::unique_ptr<platform::THostModelDocument> Doc;
+  platform::THostModelApi Api;
+  std::string Text;
+  TCadTextModel Model;
+  int32_t Err = -1;
+};
 
 class TCadWriterTest : public ::testing::Test {
  public:

@@ -522,7 +522,11 @@ void TBody::Save(TStringList& Lines) {
   block("vectors", Vectors);
   // The part names as read (the host's part objects are not held here), so
   // that they are not lost when the record is written again.
-  if (PartNameList.Count() > 0) {
+  if (!Parts.empty()) {
+    std::string parts = "  parts=";
+    for (const TBasicElement* p : Parts) parts += "\"" + p->Name() + "\",";
+    Lines.Add(parts + ";");
+  } else if (PartNameList.Count() > 0) {
     std::string parts = "  parts=";
     for (int i = 0; i < PartNameList.Count(); ++i) parts += PartNameList[i] + ",";
     Lines.Add(parts + ";");

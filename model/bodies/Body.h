@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "model/bodies/RigidBodyData.h"
@@ -195,6 +196,9 @@ class TBody : public TVisualElement {
   bool DepthTest = true;
   // Part names as read from the record (quotes kept).
   TStringList PartNameList;
+  // The CAD parts the body stands for (not owned), in the order of the
+  // elements of its picture; the "parts" line names them when there are any.
+  std::vector<TBasicElement*> Parts;
 
  private:
   std::string InertText(int Index) const { return fBodyData ? fBodyData->Inert[size_t(Index)] : std::string(); }

@@ -1,0 +1,102 @@
+#pragma once
+// The multibody model built from a CAD assembly. It reads the CAD text into
+// its parts, mates, sketches and assembly tree (TCadTextModel), turns every
+// part into a body with its inertia and picture, groups the mates between
+// two bodies into joints, and saves itself as one CAD model file
+// ("input.zqd": part and assembly records, the model text without its
+// closing record, the integration settings, the initial coordinates and
+// velocities, and the window records kept as text).
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "cad/data/CadTextModel.h"
+#include "graphics/GraphicElement.h"
+#include "model/forces/SpecialForce.h"
+#include "model/joints/Joint.h"
+#include "numerics/VecMat3D.h"
+
+namespace zq::cad {
+
+class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
+ public:
+  TZQCADObject();
+  ~TZQCADObject() override;
+
+  // ---- reading and building
+  // Reads a CAD text from the file NameOrText or, with FromString, from the
+  // text itself, then builds the model (unless KeepSize). A read from a
+  // string or with KeepSize keeps the object size and grid step that stood
+  // after reading. True when at least one part was read; then, for a file,
+  // its folder becomes the active model folder.
+  bool ReadZQCadFile(const std::string& NameOrText, bool FromString, bool KeepSize);
+  // Bodies from parts, joints from mates, pictures, inertia, then the
+  // object size, linear increment and grid step.
+  void SetFromZCF();
+  // A body for the first part without one (null when every part has one).
+  model::TBody* CreateBody();
+  void GetBodies();
+  // Mass, centre and tensor about the centre of the body's parts.
+  void ComputeBodyInertia(model::TBody* Body);
+  void AssignInertia();
+  // A reference element (kind GO) to the graphic object of the part's file.
+  graphics::TGraphicElement* CreateGEByPart(TPart* Part, bool First);
+  void AssignGO(bool AllImages);
+
+  // ---- joints from mates
+  void ComputeJoints();
+  // The ETs of a joint of one or two mates; false when no rule applies.
+  bool DetectJoint(model::TJoint* Joint);
+  // 1, 2 or 3 when the direction is the x, y or z axis (either sense), else 0.
+  static int AxisIndex(const numerics::TVector3& Direction);
+  // A mate joint (kind 6) of the mate, without bodies and not listed.
+  model::TJoint* GetJointByMate(TMate* Mate);
+  void Add1dofJoint(bool Rotational, model::TJoint* Joint, const numerics::TVector3& Axis,
+                    const numerics::TVector3& Point);
+  // Flags: translations along x, y, z, rotations about x, y, z. Without a
+  // joint a new one is listed.
+  model::TJoint* Add6dofJoint(const std::array<int, 6>& Flags, model::TJoint* Joint, const numerics::TVector3& Point);
+  void AddCylindricJoint(model::TJoint* Joint, const numerics::TVector3& Axis, const numerics::TVector3& Point);
+  void AddFlushJoint(model::TJoint* Joint, const numerics::TVector3& Normal, const numerics::TVector3& Point);
+  void AddPlaneJoint(model::TJoint* Joint, const numerics::TVector3& Normal, const numerics::TVector3& Point);
+  void AddLinePlaneJoint(model::TJoint* Joint, const numerics::TVector3& V1, const numerics::TVector3& V2,
+                         const numerics::TVector3& P1, const numerics::TVector3& P2, bool FirstPlane);
+  // -1 for a joint that is not generalized; else 0 without variable ETs,
+  // 1 for one translation, 2 for one rotation, 3 for several.
+  static int CadJointType(model::TJoint* Joint);
+  model::TJoint* GetJointForMate(const TMate* Mate);
+
+  // ---- saving
+  // The model text; with CadForm the part records (meshes inline), the
+  // assembly tree and the model text.
+  std::string SaveToString() override { return SaveToString(false); }
+  std::string SaveToString(bool CadForm);
+  // The CAD model file's lines; SaveAsCad writes them to the file.
+  void SaveAsCadLines(TStringList& Lines);
+  bool SaveAsCad(const std::string& FileName);
+  void SetDataPath(const std::string& Path) override;
+  std::string GetFullPath() override;
+  static void RememberModelFolder(const std::string& FileName);
+
+  // ---- look-ups
+  model::TBody* GetBodyForPart(TObject* Part) override;
+  TObject* GetPartByName(const std::string& Name) override { return PartByName(Name); }
+  model::TBody* GetBodyForPartName(const std::string& PartName) override;
+  TPart* GetPartById(const std::string& Id);
+  model::TBody* GetBodyById(const std::string& Id);
+  // The assemblies that hold the part, innermost first, the root last.
+  void GetAssemblyListForPart(std::vector<TAssembly*>& List, TObject* Part);
+
+  numerics::TMatrix3 cOrientation = numerics::TMatrix3(1.0);
+  bool FromCad = false;
+  bool ZQData = false;
+
+ private:
+  // The part records, the assembly tree and the gear sketches.
+  void CadRecords(TStringList& Lines);
+  model::TJoint* NewGeneralized(model::TJoint* Joint);
+  int fMateJointNumber = 0;
+};
+
+}  // namespace zq::cad
