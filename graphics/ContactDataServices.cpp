@@ -4,9 +4,13 @@
 #include "graphics/GraphicObject.h"
 #include "model/forces/ContactOther.h"
 #include "model/forces/ContactZSurface.h"
+#include "model/forces/SpecialForce.h"
 #include "model/object/ZQCustomObject.h"
 
 namespace zq::graphics {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
 
 void InstallContactDataServices() {
   model::ZSurfacePictureServices.ElementKind = [](const model::TBasicElement* GE) {
@@ -36,6 +40,29 @@ void InstallContactDataServices() {
     for (TGraphicElement* e : go->GEList)
       if (e->IsParameric()) list.push_back(e);
     return list;
+  };
+
+  model::CamPictureServices.ProfileElements = [](model::TZQCustomObject* Model, int32_t GOIndex) {
+    std::vector<model::TBasicElement*> list;
+    auto* go = Model ? dynamic_cast<TGraphicObject*>(Model->GOList.GetItem(GOIndex)) : nullptr;
+    if (!go) return list;
+    for (TGraphicElement* e : go->GEList)
+      if (e->CanBeProfile()) list.push_back(e);
+    return list;
+  };
+  model::CamPictureServices.PicturePlacement = [](model::TZQCustomObject* Model, int32_t GOIndex, TVector3& Position,
+                                                  TMatrix3& Orientation) {
+    auto* go = Model ? dynamic_cast<TGraphicObject*>(Model->GOList.GetItem(GOIndex)) : nullptr;
+    if (!go) return false;
+    Position = go->GetgoPosition();
+    Orientation = go->GetgoOrientation();
+    return true;
+  };
+  model::CamPictureServices.ProfilePlane = [](const model::TBasicElement* Element, TVector3& Position,
+                                              TMatrix3& Orientation) {
+    Position = TVector3(0.0);
+    Orientation = TMatrix3(1.0);
+    if (auto* e = dynamic_cast<const TGraphicElement*>(Element)) e->GetProfileLocalPosition(Position, Orientation);
   };
 }
 
