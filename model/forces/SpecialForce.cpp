@@ -18,6 +18,7 @@
 #include "model/forces/AirSpring.h"
 #include "model/forces/SpringForce.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -53,10 +54,19 @@ void AddAxleMarkers(base::TReadWriteElement& Element) {
   Element.ClassList->Add("axletrq", SectionAxleTorque);
 }
 
+// A number of the record; one that does not convert gives 0 and the code.
+double ReadNumber(const std::string& Value, int32_t& Err) {
+  int32_t code = 0;
+  const double v = base::ReadRealValue(Value, code);
+  if (code == 0) return v;
+  Err = code;
+  return 0;
+}
+
 // Reads "e1x" ... "e2z" into two vectors.
 bool ReadVectorKey(const std::string& Key, const std::string& Value, OneBased<TVector3, 2>& Vectors, int32_t& Err) {
   if (Key.size() != 3 || Key[0] != 'e' || (Key[1] != '1' && Key[1] != '2') || Key[2] < 'x' || Key[2] > 'z') return false;
-  Vectors[Key[1] - '0']._[Key[2] - 'x' + 1] = base::ReadRealValue(Value, Err);
+  Vectors[Key[1] - '0']._[Key[2] - 'x' + 1] = ReadNumber(Value, Err);
   return true;
 }
 
@@ -499,7 +509,7 @@ bool TCamForce::ReadParameter(const std::string& Key, const std::string& Value, 
     return true;
   }
   if (Key == "angle") {
-    SetCamAngle(base::ReadRealValue(Value, Err));
+    SetCamAngle(ReadNumber(Value, Err));
     return true;
   }
   if (Key == "rroller") {
@@ -661,11 +671,11 @@ int TComboFriction::ReadClassParameters(base::TReadUtil& Reader, std::string& S)
 bool TComboFriction::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
   if (ScalarForce && ScalarForce->Force() && ScalarForce->Force()->ReadParameter(Key, Value, Err)) return true;
   if (Key.size() == 2 && Key[0] == 'e' && Key[1] >= 'x' && Key[1] <= 'z') {
-    Normal[1]._[Key[1] - 'x' + 1] = base::ReadRealValue(Value, Err);
+    Normal[1]._[Key[1] - 'x' + 1] = ReadNumber(Value, Err);
     return true;
   }
   if (Key.size() == 3 && Key[0] == 'e' && Key[1] >= 'x' && Key[1] <= 'z' && Key[2] == 'f') {
-    Normal[2]._[Key[1] - 'x' + 1] = base::ReadRealValue(Value, Err);
+    Normal[2]._[Key[1] - 'x' + 1] = ReadNumber(Value, Err);
     return true;
   }
   for (auto& [key, text] : FrictionTexts())
@@ -1064,6 +1074,110 @@ void TBushingForce::Verify(TStringList& Lists, const std::string& elName, TObjec
   if (fBushingType != btGeneral) return;
   for (auto* law : GeneralForces)
     if (law->Force()) law->Force()->Verify(Lists, elName, Element);
+}
+
+// ---------------------------------------------------------------- magnetic levitation
+
+namespace {
+
+const char* const MagLevForceKeys[2][3] = {{"fx", "fy", "fz"}, {"tx", "ty", "tz"}};
+
+}  // namespace
+
+TMagLevForce::TMagLevForce(TObject* Owner) : TSFrcData(Owner), ForceImage(NewAxisArrow()) {}
+
+TMagLevForce::~TMagLevForce() = default;
+
+TBasicElement* TMagLevForce::AccVarPtr() const {
+  if (!ElOwner() || AccVar.empty()) return nullptr;
+  return dynamic_cast<TBasicElement*>(ElOwner()->GetElementByFullName(numerics::etVariable, AccVar));
+}
+
+void TMagLevForce::SetAccVarPtr(TBasicElement* Value) {
+  AccVar = Value && ElOwner() ? ElOwner()->GetElementFullName(Value, false) : std::string();
+}
+
+bool TMagLevForce::ForceIdentPresented() const {
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c)
+      if (!lawrec::Blank(Force[i][c])) return true;
+  return false;
+}
+
+graphics::TAVector* TMagLevForce::ForceVector() {
+  TBody* b1 = fParent ? fParent->Body1() : nullptr;
+  if (!b1) return nullptr;
+  ForceImage->Position = b1->Position + b1->Orientation * fParent->GetPoints(1);
+  ForceImage->Vector = (b1->Orientation * Axis) * 0.5;
+  ForceImage->SetColorField(255);
+  return ForceImage.get();
+}
+
+bool TMagLevForce::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (Key.size() == 2 && Key[0] == 'e' && Key[1] >= 'x' && Key[1] <= 'z') {
+    Axis._[Key[1] - 'x' + 1] = ReadNumber(Value, Err);
+    return true;
+  }
+  if (Key == "mlforce_fype") {
+    if (Value == "suspension") fMagLevForceType = mlftSuspensionMagnet;
+    if (Value == "guiding") fMagLevForceType = mlftGuidingMagnet;
+    return true;
+  }
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c)
+      if (Key == MagLevForceKeys[i - 1][c - 1]) {
+        Force[i][c] = Value;
+        return true;
+      }
+  if (Key == "accvar") {
+    AccVar = base::UnquoteValue(Value);
+    return true;
+  }
+  return false;
+}
+
+void TMagLevForce::Save(TStringList& Lines) {
+  TSFrcData::Save(Lines);
+  Lines.Add("  ");
+  for (int c = 1; c <= 3; ++c) base::WriteRealParameter(Lines, Axis._[c], std::string("e") + char('x' + c - 1));
+  Lines.Add(std::string("  mlforce_fype=") + (fMagLevForceType == mlftGuidingMagnet ? "guiding;" : "suspension;"));
+  if (AccVarPtr()) Lines.Add("  accvar=\"" + AccVar + "\";");
+  if (!ForceIdentPresented()) return;
+  Lines.Add("  ");
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c) base::WriteStringParameter(Lines, Force[i][c], MagLevForceKeys[i - 1][c - 1]);
+}
+
+void TMagLevForce::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TSFrcData::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<TMagLevForce*>(Source);
+  if (!s) return;
+  Axis = s->Axis;
+  fMagLevForceType = s->fMagLevForceType;
+  Force = s->Force;
+  AccVar = s->AccVar;
+}
+
+int32_t TMagLevForce::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = TSFrcData::ReplaceIdentifier(OldSymbol, NewSymbol);
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, Force[i][c]);
+  return n;
+}
+
+void TMagLevForce::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  TSFrcData::Verify(Lists, elName, Element);
+  if (!AccVar.empty() && !AccVarPtr()) {
+    lawrec::AddCheckText(Lists, true, elName, Format(base::LocalisedStrings(2045), {AccVar}), Element);
+    AccVar.clear();
+  }
+  if (IsZero(Axis)) lawrec::AddCheck(Lists, true, elName, 2040, Element);
+  TIdentifierList* idents = ElOwner() ? ElOwner()->IdentifierList.get() : nullptr;
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c) {
+      const std::string name = Trim(Force[i][c]);
+      if (!name.empty() && (!idents || !idents->FindByName(name))) lawrec::AddCheck(Lists, true, elName, 2041, Element);
+    }
 }
 
 // ---------------------------------------------------------------- TSpecialFrc

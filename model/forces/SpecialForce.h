@@ -448,6 +448,49 @@ class TBushingForce : public TSFrcData {
   TBushingType fBushingType = btLinear;
 };
 
+enum TMagLevForceType : int32_t { mlftSuspensionMagnet = 0, mlftGuidingMagnet = 1 };
+
+// Magnetic levitation data: one suspension or guiding magnet acting along
+// an axis on body 1 at the element's point 1, the identifiers that stand for
+// its force and torque components, and the variable that gives the
+// acceleration used by its control. No kind of special force creates it
+// yet; it is the data object such a kind would hold.
+class TMagLevForce : public TSFrcData {
+  ZQ_RW_CLASS(TMagLevForce, TSFrcData)
+ public:
+  explicit TMagLevForce(TObject* Owner);
+  ~TMagLevForce() override;
+
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+  void Save(TStringList& Lines) override;
+  void ElAssign(TBasicElement* Source, bool KeepHandle) override;
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  // Text 2045 for a variable that does not exist (then forgotten), 2040
+  // for a zero axis, 2041 for each force text naming no identifier.
+  void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
+
+  TMagLevForceType MagLevForceType() const { return fMagLevForceType; }
+  void SetMagLevForceType(TMagLevForceType Value) { fMagLevForceType = Value; }
+  // The owner model's variable of full name AccVar, or null.
+  TBasicElement* AccVarPtr() const;
+  // AccVar := the variable's full name in the owner model (empty for null).
+  void SetAccVarPtr(TBasicElement* Value);
+  // Some force text is not blank.
+  bool ForceIdentPresented() const;
+  // The force arrow at point 1 along half the turned axis, or null without
+  // a parent or body 1.
+  graphics::TAVector* ForceVector();
+
+  std::unique_ptr<graphics::TAVector> ForceImage;
+  numerics::TVector3 Axis{0, 0, 1};
+  // [1][1..3]: the force components x, y, z; [2][1..3]: the torque's.
+  OneBased<OneBased<std::string, 3>, 2> Force;
+  std::string AccVar;
+
+ private:
+  TMagLevForceType fMagLevForceType = mlftSuspensionMagnet;
+};
+
 class TSpecialFrc : public TBiLinkElement {
   ZQ_RW_CLASS(TSpecialFrc, TBiLinkElement)
  public:

@@ -14,8 +14,10 @@
 
 #include "curves/Continuum.h"
 #include "graphics/AVector.h"
+#include "model/elements/Identifiers.h"
 #include "model/elements/ParameterLists.h"
 #include "model/forces/ForceLaws.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "model/tests/SpecialForceFixture.h"
 
@@ -760,6 +762,101 @@ TEST_F(SpecialForceTest, BushingCopyRenameAndPoints) {
   // Setting a point of the element sets the frame of that index.
   f->SetPoints(2, TVector3(0.5, 0, -1));
   ExpectNear(bushing->sPosition[2]->Position(), TVector3(0.5, 0, -1), 0);
+}
+
+// ---------------------------------------------------------------- magnetic levitation
+
+// A model with one variable "ctrl.acc".
+class TVariableModel : public TCadModel {
+ public:
+  TObject* GetElementByFullName(numerics::TElementType ElType, const std::string& Name, bool Local) override {
+    if (ElType == numerics::etVariable) return Name == "ctrl.acc" ? &Variable : nullptr;
+    return TCadModel::GetElementByFullName(ElType, Name, Local);
+  }
+  TBasicElement Variable{nullptr};
+};
+
+TEST_F(SpecialForceTest, MagLevRecordsKeysAndChecks) {
+  TVariableModel model;
+  model.IdentifierList->AddIdentifier("Fz1", 0, true, posLast, "");
+  TMagLevForce fresh(&model);
+  // A new magnet: the axis, the kind, neither variable nor forces.
+  EXPECT_EQ(Saved(fresh), "  ex=0; ey=0; ez= 1.; \n  mlforce_fype=suspension;\n");
+  EXPECT_FALSE(fresh.ForceIdentPresented());
+  TStringList none;
+  fresh.Verify(none, "M", &fresh);
+  EXPECT_EQ(none.Count(), 0) << Joined(none);
+
+  TMagLevForce magnet(&model);
+  int32_t err = 0;
+  for (auto [k, v] : {std::pair{"ex", "1"}, {"ez", "0"}, {"mlforce_fype", "guiding"}, {"accvar", "\"ctrl.acc\""},
+                      {"fz", "Fz1"}})
+    ASSERT_TRUE(magnet.ReadParameter(k, v, err)) << k;
+  EXPECT_EQ(err, 0);
+  EXPECT_FALSE(magnet.ReadParameter("contact", "x", err));
+  EXPECT_EQ(magnet.AccVarPtr(), &model.Variable);
+  const std::string text = Saved(magnet);
+  EXPECT_EQ(text, "  ex= 1.; ey=0; ez=0; \n  mlforce_fype=guiding;\n  accvar=\"ctrl.acc\";\n"
+                  "  fx=; fy=; fz=Fz1; tx=; ty=; tz=; \n");
+  // The record reads back to the same text.
+  TMagLevForce back(&model);
+  auto reader = base::TReadUtil::CreateFromString(text);
+  std::string s;
+  back.ReadClassParameters(*reader, s);
+  EXPECT_EQ(reader->Err_Code, 0);
+  EXPECT_EQ(Saved(back), text);
+  TMagLevForce copy(&model);
+  copy.ElAssign(&magnet, false);
+  EXPECT_EQ(Saved(copy), text);
+  EXPECT_EQ(copy.MagLevForceType(), mlftGuidingMagnet);
+  // "Guiding" is not a kind word: the kind stays.
+  ASSERT_TRUE(copy.ReadParameter("mlforce_fype", "Guiding", err));
+  EXPECT_EQ(copy.MagLevForceType(), mlftGuidingMagnet);
+  EXPECT_EQ(copy.ReplaceIdentifier("Fz1", "Fz2"), 1);
+  EXPECT_EQ(copy.Force[1][3], "Fz2");
+
+  // A variable that does not exist is read, not written, and forgotten by
+  // the check; a zero axis; a name that is no identifier; blanks count as
+  // absent.
+  TMagLevForce bad(&model);
+  for (auto [k, v] : {std::pair{"accvar", "\"ctrl.v\""}, {"ez", "1e-13"}, {"fx", "Fz1"}, {"ty", "Nope"}, {"tz", " "}})
+    ASSERT_TRUE(bad.ReadParameter(k, v, err)) << k;
+  EXPECT_EQ(bad.AccVar, "ctrl.v");
+  EXPECT_EQ(Saved(bad).find("accvar"), std::string::npos);
+  TStringList errors;
+  bad.Verify(errors, "M", &bad);
+  ASSERT_EQ(errors.Count(), 3) << Joined(errors);
+  EXPECT_EQ(errors[0], base::LocalisedLabel(272) + ": M - " + Format(base::LocalisedStrings(2045), {"ctrl.v"}));
+  EXPECT_EQ(errors[1], Error("M", 2040));
+  EXPECT_EQ(errors[2], Error("M", 2041));
+  EXPECT_EQ(bad.AccVar, "");
+  // A bad number: code 1, the component 0.
+  err = 0;
+  ASSERT_TRUE(bad.ReadParameter("ex", "1..2", err));
+  EXPECT_EQ(err, base::rcBadValue);
+  EXPECT_EQ(bad.Axis._[1], 0);
+}
+
+TEST_F(SpecialForceTest, MagLevForceArrow) {
+  std::mt19937 rng(13);
+  TSpecialFrc f(&Model);
+  f.SetBody1(A);
+  TMagLevForce magnet(&Model);
+  EXPECT_EQ(magnet.ForceVector(), nullptr);
+  magnet.SetParent(&f);
+  const Eigen::Matrix3d R1 = RandomRotation(rng);
+  const Eigen::Vector3d c1 = RandomVector(rng), p1 = RandomVector(rng), axis = RandomVector(rng);
+  A->Orientation = FromEigen(R1);
+  A->Position = Vec(c1);
+  f.SetPoints(1, Vec(p1));
+  magnet.Axis = Vec(axis);
+  graphics::TAVector* arrow = magnet.ForceVector();
+  ASSERT_NE(arrow, nullptr);
+  ExpectNear(arrow->Position, Vec(c1 + R1 * p1), 1e-12);
+  ExpectNear(arrow->Vector, Vec(0.5 * (R1 * axis)), 1e-12);
+  EXPECT_EQ(arrow->Color(), 255u);
+  f.SetBody1(nullptr);
+  EXPECT_EQ(magnet.ForceVector(), nullptr);
 }
 
 }  // namespace
