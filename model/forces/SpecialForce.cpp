@@ -806,20 +806,24 @@ double TComboFriction::CurrentLength() const {
   if (!b1 || !b2 || (b2 == ExternalBody && !fParent->AutoDetection())) return -1;
   fParent->Refresh();
   const TVector3 p1 = fParent->GetPoints(1);
-  TVector3 d;
+  TVector3 q(0.0);
   if (fParent->AutoDetection() || b2 == ExternalBody) {
-    // Point 2 is given in body 1's axes.
-    TVector3 q(0.0);
+    // Point 2's texts in body 1's axes.
     TZQCustomObject* model = fParent->ElOwner();
     for (int c = 1; c <= 3; ++c)
       q._[c] = GetExpressionValue(model ? model->IdentifierList.get() : nullptr, fParent->GetAttachmentPoint(2, c));
-    d = q - p1;
-  } else {
-    const TVector3 p2 = fParent->GetPoints(2);
-    d = b1->Orientation.T_mul((b2->Position + b2->Orientation * p2) - (b1->Position + b1->Orientation * p1));
   }
-  // Both differences in body 1's axes, where the element axis is given.
-  return d * Normal[1];
+  // The difference in body 1's axes, where the element axis is given.
+  return PointOneToTwo(q) * Normal[1];
+}
+
+TVector3 TComboFriction::PointOneToTwo(const TVector3& Point2) const {
+  TBody* b1 = fParent->Body1();
+  TBody* b2 = fParent->Body2();
+  const TVector3 p1 = fParent->GetPoints(1);
+  if (fParent->AutoDetection() || b2 == ExternalBody) return Point2 - p1;
+  const TVector3 p2 = fParent->GetPoints(2);
+  return b1->Orientation.T_mul((b2->Position + b2->Orientation * p2) - (b1->Position + b1->Orientation * p1));
 }
 
 graphics::TAVector* TComboFriction::GetAnimatedNormal(int Index) {
@@ -834,11 +838,7 @@ graphics::TAVector* TComboFriction::GetAnimatedNormal(int Index) {
   if (Index == 1 || !b2) {
     NormalImage->Position = b1->Position + b1->Orientation * p1;
   } else {
-    const TVector3 p2 = fParent->GetPoints(2);
-    const TVector3 d = fParent->AutoDetection() || b2 == ExternalBody
-                           ? p2 - p1
-                           : b1->Orientation.T_mul((b2->Position + b2->Orientation * p2) -
-                                                   (b1->Position + b1->Orientation * p1));
+    const TVector3 d = PointOneToTwo(fParent->GetPoints(2));
     NormalImage->Position = b1->Position + b1->Orientation * (p1 + Normal[1] * (Normal[1] * d));
   }
   NormalImage->SetColorField(Index == 1 ? 255 : 0xFF0000);

@@ -384,6 +384,10 @@ class TComboFriction : public TSFrcData {
  private:
   // The expression texts with their keys.
   std::array<std::pair<const char*, std::string*>, 10> FrictionTexts();
+  // The way from point 1 to point 2 in body 1's axes (both bodies set):
+  // Point2 - p1 when point 2 is given in body 1's axes (automatic detection
+  // or the External body), else from the bodies' placements.
+  numerics::TVector3 PointOneToTwo(const numerics::TVector3& Point2) const;
   std::string fLMax = "1";
 };
 
