@@ -325,6 +325,14 @@ $ Linear, special, spring and air-spring forces.
 139=moment about %s
 171=normal force
 236=The kind of the special force is not defined.
+209=The two directions are not perpendicular.
+211=The cam profile is missing or is not a proper profile.
+237=A gear axis is zero.
+238=The gear ratio is empty or zero.
+240=A direction vector is zero.
+2040=The magnet axis is zero.
+2041=A force or torque identifier does not exist.
+2045=The variable %s does not exist.
 251=The stiffness matrix is empty.
 271=Warning
 449=X

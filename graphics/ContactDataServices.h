@@ -3,11 +3,13 @@
 // kinds of the elements of a graphic object used as a polygonal Z-surface
 // and whether its surface data must be recalculated, and the parametric
 // surfaces of parametric contacts (made, numbered and refreshed here, the
-// parametric elements of a body's picture found here).
+// parametric elements of a body's picture found here). The cam data asks
+// for the profile elements of a body's picture and their planes.
 
 namespace zq::graphics {
 
-// Fills model::ZSurfacePictureServices and model::ParametricSurfaceServices.
+// Fills model::ZSurfacePictureServices, model::ParametricSurfaceServices and
+// model::CamPictureServices.
 void InstallContactDataServices();
 
 }  // namespace zq::graphics

@@ -18,6 +18,7 @@
 #include "expr/ExpressionText.h"
 #include "expr/ParameterReaders.h"
 #include "graphics/ContactDataServices.h"
+#include "graphics/SpringPictures.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/CurvePictures.h"
 #include "graphics/NonRegularZSurface.h"
@@ -138,6 +139,7 @@ void InstallModelGraphicObjects() {
   model::GraphicObjectRecordClass = TGraphicObject::StaticClass();
   InstallContactSurfaceRecords();
   InstallContactDataServices();
+  InstallSpringPictures();
   OwnerGraphicObjectAt = [](model::TZQCustomObject* Owner, int32_t Index) -> TGraphicObject* {
     return Owner ? dynamic_cast<TGraphicObject*>(Owner->GOList.GetItem(Index)) : nullptr;
   };

@@ -256,9 +256,14 @@ void TContPointSphere::RefreshNumeric() {
 }
 
 void TContPointSphere::ElAssign(TBasicElement* Source, bool KeepHandle) {
-  // The point only: a particle contact's sphere is set by the code that
-  // made it.
+  // The point, and the sphere, so that a copy is its source's equal.
   TContPoint::ElAssign(Source, KeepHandle);
+  auto* src = dynamic_cast<TContPointSphere*>(Source);
+  if (!src) return;
+  fCenterPoint = src->fCenterPoint;
+  nCenterPoint = src->nCenterPoint;
+  fRadius = src->fRadius;
+  nRadius = src->nRadius;
 }
 
 TContPointCylinder::TContPointCylinder(TObject* Owner) : TContPointSphere(Owner) {}
@@ -393,6 +398,8 @@ void TContParametric::ElAssign(TBasicElement* Source, bool KeepHandle) {
       mine.emplace_back(ParametricSurfaceServices.Create(ElOwner(), n));
       if (SetContactSurfaceParent && Parent()) SetContactSurfaceParent(mine.back().get(), Parent());
     }
+    // Surfaces beyond the source's would be saved with the copy.
+    if (mine.size() > theirs.size()) mine.resize(theirs.size());
     for (size_t i = 0; i < theirs.size() && i < mine.size(); ++i) mine[i]->ElAssign(theirs[i].get(), false);
   }
   RefreshNumeric();

@@ -159,6 +159,10 @@ void TPlaneContact::ElAssign(TBasicElement* Source, bool KeepHandle) {
 int32_t TPlaneContact::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
   int32_t n = TBasicContact::ReplaceIdentifier(OldSymbol, NewSymbol);
   for (auto& text : fPlanePoint) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
+  // The plane's bounds are expressions too: a renamed identifier would
+  // otherwise leave a name that no longer exists.
+  n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, minX);
+  n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, maxX);
   return n;
 }
 

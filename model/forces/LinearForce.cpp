@@ -504,4 +504,35 @@ TZQDragEvents TLFrc::DragEvent(const TVector3& Position, TObject* Element, TObje
   return result;
 }
 
+// ---------------------------------------------------------------- spring picture
+
+TSpringPictureServices SpringPictureServices;
+
+void TLFrc::RefreshSpringGO() {
+  TZQCustomObject* model = ElOwner();
+  if (!model) return;
+  int32_t index = GOIndex();
+  if (index < 0 || !model->GOList.GetItem(index)) {
+    if (!SpringPictureServices.CreateSpringPicture) return;
+    index = SpringPictureServices.CreateSpringPicture(model);
+    if (index < 0) return;
+    SetGOIndex(index);
+  }
+  if (SpringPictureServices.SetSpringPicture)
+    SpringPictureServices.SetSpringPicture(model, index, Radius / 1000, RodDiameter / 1000, NCoils);
+}
+
+void TLFrc::RemoveSpringGO() {
+  TZQCustomObject* model = ElOwner();
+  const int32_t index = GOIndex();
+  TModelGraphicObject* go = model ? model->GOList.GetItem(index) : nullptr;
+  if (!go) return;
+  model->GOList.Extract(go);
+  go->IndexInList = -1;
+  // Every reference to the object and to those behind it is renumbered.
+  model->OnDestroyGO(index);
+  delete go;
+  SetGOIndex(-1);
+}
+
 }  // namespace zq::model

@@ -87,6 +87,14 @@ class TLFrc : public TBiLinkElement {
   // bodies (body 2 not "External"), attachment point 2 from B1.
   void Refresh() override;
 
+  // Gives the element a spring picture: a new graphic object of one 3D
+  // spring element when it has none, else the first element of its object
+  // when that is a 3D spring; the picture takes Radius and RodDiameter (mm)
+  // in metres and NCoils. Nothing without the graphics unit's services.
+  void RefreshSpringGO();
+  // Deletes the element's graphic object from the owner's list; GOIndex -1.
+  void RemoveSpringGO();
+
   // ---- fields
   OneBased<numerics::TMatrix3, 2> Orientation{numerics::TMatrix3(1.0), numerics::TMatrix3(1.0)};
   TExpressionMatrix6 ElementMatrix{};
@@ -121,5 +129,16 @@ class TLFrc : public TBiLinkElement {
   OneBased<OneBased<int32_t, 3>, 2> fAxes{};
   OneBased<OneBased<double, 3>, 2> fAngles{};
 };
+
+// What the spring picture asks of the graphics unit, which fills it: a new
+// graphic object of one 3D spring element appended to the model's list (its
+// index, -1 when none was made), and the spring data of the first element
+// of graphic object GOIndex (false when that is no 3D spring).
+struct TSpringPictureServices {
+  int32_t (*CreateSpringPicture)(TZQCustomObject* Model) = nullptr;
+  bool (*SetSpringPicture)(TZQCustomObject* Model, int32_t GOIndex, double Radius, double WireDiameter,
+                           int32_t Coils) = nullptr;
+};
+extern TSpringPictureServices SpringPictureServices;
 
 }  // namespace zq::model

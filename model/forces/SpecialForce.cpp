@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "base/CheckLabels.h"
 #include "base/LocalisedStrings.h"
+#include "base/TextUtils.h"
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
+#include "curves/Continuum.h"
 #include "expr/ExpressionText.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/ExpressionValues.h"
@@ -15,6 +18,7 @@
 #include "model/forces/AirSpring.h"
 #include "model/forces/SpringForce.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 
@@ -27,6 +31,9 @@ using numerics::TVector3;
 // Section numbers of the axle headers: from them on the data object reads.
 constexpr int SectionAxleForce = 55;
 constexpr int SectionAxleTorque = 56;
+// The nested force law headers at which the friction's own law reads on.
+constexpr int SectionForceList = 57;
+constexpr int SectionForceLaw = 58;
 
 const char* const KindWords[SpecialForceTypeCount] = {"notype", "gear",   "chaingear", "combofriction", "cam",
                                                       "spring", "rack",   "bushing",   "airspring"};
@@ -47,10 +54,19 @@ void AddAxleMarkers(base::TReadWriteElement& Element) {
   Element.ClassList->Add("axletrq", SectionAxleTorque);
 }
 
+// A number of the record; one that does not convert gives 0 and the code.
+double ReadNumber(const std::string& Value, int32_t& Err) {
+  int32_t code = 0;
+  const double v = base::ReadRealValue(Value, code);
+  if (code == 0) return v;
+  Err = code;
+  return 0;
+}
+
 // Reads "e1x" ... "e2z" into two vectors.
 bool ReadVectorKey(const std::string& Key, const std::string& Value, OneBased<TVector3, 2>& Vectors, int32_t& Err) {
   if (Key.size() != 3 || Key[0] != 'e' || (Key[1] != '1' && Key[1] != '2') || Key[2] < 'x' || Key[2] > 'z') return false;
-  Vectors[Key[1] - '0']._[Key[2] - 'x' + 1] = base::ReadRealValue(Value, Err);
+  Vectors[Key[1] - '0']._[Key[2] - 'x' + 1] = ReadNumber(Value, Err);
   return true;
 }
 
@@ -59,6 +75,11 @@ void SaveVectors(TStringList& Lines, const OneBased<TVector3, 2>& Vectors) {
   for (int k = 1; k <= 2; ++k)
     for (int c = 1; c <= 3; ++c)
       base::WriteRealParameter(Lines, Vectors[k]._[c], std::string("e") + char('0' + k) + char('x' + c - 1));
+}
+
+// Every component within 1e-12 of 0.
+bool IsZero(const TVector3& V) {
+  return std::fabs(V._[1]) <= 1e-12 && std::fabs(V._[2]) <= 1e-12 && std::fabs(V._[3]) <= 1e-12;
 }
 
 // A visible arrow with the standard picture.
@@ -87,7 +108,7 @@ std::string SpecialForceKeyword(int Kind) {
   return Kind >= 0 && Kind < SpecialForceTypeCount ? KindWords[Kind] : KindWords[0];
 }
 
-// ---------------------------------------------------------------- TSFrcKeptData
+// ---------------------------------------------------------------- TSFrcData
 
 TSFrcData::TSFrcData(TObject* Owner) : TBasicElement(Owner) { AddAxleMarkers(*this); }
 
@@ -95,44 +116,6 @@ double TSFrcData::Evaluate(const std::string& Text) const {
   return GetExpressionValue(ElOwner() ? ElOwner()->IdentifierList.get() : nullptr, Text);
 }
 
-
-int TSFrcKeptData::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
-  const std::string header = Trim(S);
-  if (header.compare(0, 5, "with ") == 0) Pairs.emplace_back("", header);
-  return TBasicElement::ReadClassParameters(Reader, S);
-}
-
-bool TSFrcKeptData::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
-  if (Key.empty()) return false;
-  Pairs.emplace_back(Key, Value);
-  return true;
-}
-
-void TSFrcKeptData::Save(TStringList& Lines) {
-  std::string line = "  ";
-  for (const auto& [key, value] : Pairs) {
-    if (!key.empty()) {
-      line += key + "=" + value + "; ";
-      continue;
-    }
-    if (line.size() > 2) Lines.Add(line);
-    Lines.Add("  " + value + (value.back() == ';' ? "" : ";"));
-    line = "  ";
-  }
-  if (line.size() > 2) Lines.Add(line);
-}
-
-void TSFrcKeptData::ElAssign(TBasicElement* Source, bool KeepHandle) {
-  TBasicElement::ElAssign(Source, KeepHandle);
-  if (auto* s = dynamic_cast<TSFrcKeptData*>(Source)) Pairs = s->Pairs;
-}
-
-int32_t TSFrcKeptData::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
-  int32_t n = 0;
-  for (auto& pair : Pairs)
-    if (!pair.first.empty()) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, pair.second);
-  return n;
-}
 
 // ---------------------------------------------------------------- gear pair and rack
 
@@ -411,11 +394,235 @@ graphics::TAVector* TRackPinionForce::GetAnimatedNormal(int Index) {
   return AxisArrow(fParent, Index, Vectors[Index], Index == 1 ? 255 : 0x800000, *NormalImage);
 }
 
-// ---------------------------------------------------------------- friction and bushing
+// ---------------------------------------------------------------- cam
 
-TComboFriction::TComboFriction(TObject* Owner) : TSFrcKeptData(Owner) {
+TCamPictureServices CamPictureServices;
+
+namespace {
+
+const char* const PistonWords[] = {"roller", "point", "plane"};
+
+}  // namespace
+
+TCamForce::TCamForce(TObject* Owner)
+    : TSFrcData(Owner), NormalImage(NewAxisArrow()), CamProfile(std::make_unique<curves::TCustomContinuum>()) {}
+
+TCamForce::~TCamForce() = default;
+
+void TCamForce::SetRadius(const std::string& Value) {
+  fRadius = Value;
+  nRadius = Evaluate(fRadius);
+}
+
+void TCamForce::SetCamAngle(double Value) {
+  fCamAngle = Value;
+  const TVector3 n = Normal[1].Normalized();
+  const TVector3 x(1, 0, 0);
+  TVector3 v = x.x(n);
+  const double a = v.abs();
+  const double beta = std::atan2(a, x * n);
+  A01Cam = numerics::TMatrix3(1.0);
+  if (std::fabs(beta) > 1e-10) {
+    // n along -x leaves no axis from the cross product: turn about y.
+    v = a == 0 ? TVector3(0, 1, 0) : v * (1 / a);
+    A01Cam = numerics::AxisAngleMatrix(v, beta);
+  }
+  if (std::fabs(Value) > 1e-10) A01Cam = numerics::AxisAngleMatrix(n, Value * std::numbers::pi / 180) * A01Cam;
+}
+
+std::vector<TBasicElement*> TCamForce::ProfileElements() const {
+  TBody* body = fParent ? fParent->Body1() : nullptr;
+  TZQCustomObject* model = ElOwner() ? ElOwner() : fParent ? fParent->ElOwner() : nullptr;
+  if (!body || body->GOIndex() < 0 || !model || !CamPictureServices.ProfileElements) return {};
+  // A body of another model (a copy not yet tied to its own bodies) has no
+  // picture here.
+  if (body->ElOwner() && body->ElOwner() != model) return {};
+  return CamPictureServices.ProfileElements(model, body->GOIndex());
+}
+
+int32_t TCamForce::ProfileIndex() {
+  const auto list = ProfileElements();
+  if (CamProfileRef) {
+    const auto it = std::find(list.begin(), list.end(), CamProfileRef);
+    fPendingProfileIndex = -1;
+    if (it != list.end()) return int32_t(it - list.begin());
+    CamProfileRef = nullptr;
+    return -1;
+  }
+  // A number read or copied before body 1's picture was known.
+  if (fPendingProfileIndex >= 0 && size_t(fPendingProfileIndex) < list.size()) {
+    CamProfileRef = list[size_t(fPendingProfileIndex)];
+    const int32_t index = fPendingProfileIndex;
+    fPendingProfileIndex = -1;
+    return index;
+  }
+  return -1;
+}
+
+void TCamForce::SetProfileIndex(int32_t Value) {
+  CamProfileRef = nullptr;
+  fPendingProfileIndex = Value < 0 ? -1 : Value;
+  ProfileIndex();
+}
+
+void TCamForce::ProfilePosition(TVector3& Point, numerics::TMatrix3& A, bool RelativeSC0) {
+  Point = TVector3(0.0);
+  A = numerics::TMatrix3(1.0);
+  if (!fParent) return;
+  TBody* body = fParent->Body1();
+  TZQCustomObject* model = ElOwner() ? ElOwner() : fParent->ElOwner();
+  // The reference counts only while it is one of body 1's profile elements.
+  bool fromPicture = CamProfileFromBodyGo && CamProfileRef && ProfileIndex() >= 0 && body &&
+                     CamPictureServices.PicturePlacement && CamPictureServices.ProfilePlane &&
+                     CamPictureServices.PicturePlacement(model, body->GOIndex(), Point, A);
+  if (fromPicture) {
+    TVector3 q(0.0);
+    numerics::TMatrix3 B(1.0);
+    CamPictureServices.ProfilePlane(CamProfileRef, q, B);
+    Point = Point + A * q;
+    A = A * B;
+  } else {
+    Point = fParent->GetPoints(1);
+    A = A01Cam;
+  }
+  if (RelativeSC0 && body) {
+    A = body->Orientation * A;
+    Point = body->Position + body->Orientation * Point;
+  }
+}
+
+graphics::TAVector* TCamForce::GetAnimatedNormal(int Index) {
+  if (Index != 1 && Index != 2) return nullptr;
+  return AxisArrow(fParent, Index, Normal[Index].Normalized(), Index == 1 ? 255 : 0xFF0000, *NormalImage);
+}
+
+bool TCamForce::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (ReadVectorKey(Key, Value, Normal, Err)) return true;
+  if (Key == "contact") {
+    const std::string word = LowerCase(Trim(Value));
+    for (int k = 0; k < 3; ++k)
+      if (word == PistonWords[k]) fPistonType = TPistonType(k);
+    return true;
+  }
+  if (Key == "rolling") {
+    RollingType = Value == "true";
+    return true;
+  }
+  if (Key == "angle") {
+    SetCamAngle(ReadNumber(Value, Err));
+    return true;
+  }
+  if (Key == "rroller") {
+    std::string text;
+    lawrec::ReadExpression(this, Key, "rroller", Value, text, Err);
+    SetRadius(text);
+    return true;
+  }
+  if (lawrec::ReadExpression(this, Key, "ffr", Value, f, Err) || lawrec::ReadExpression(this, Key, "ffr0", Value, F0, Err) ||
+      lawrec::ReadExpression(this, Key, "cdiss", Value, cDamping, Err) ||
+      lawrec::ReadExpression(this, Key, "cstiff", Value, cStiffness, Err))
+    return true;
+  if (Key == "unilateral") {
+    Unilateral = LowerCase(Value) == "true";
+    return true;
+  }
+  if (Key == "gofrombody") {
+    CamProfileFromBodyGo = LowerCase(Value) == "true";
+    return true;
+  }
+  if (Key == "profileindex") {
+    SetProfileIndex(base::ReadIntegerValue(Value, Err));
+    return true;
+  }
+  if (Key == "profile") {
+    // The curve keeps what was read.
+    if (!CamProfile->ReadFromString(Value)) Err = 13;
+    return true;
+  }
+  return false;
+}
+
+void TCamForce::Save(TStringList& Lines) {
+  TSFrcData::Save(Lines);
+  Lines.Add("    ");
+  base::WriteStringParameter(Lines, PistonWords[fPistonType >= 0 && fPistonType <= 2 ? fPistonType : pistonPlane],
+                             "contact");
+  if (fPistonType == pistonPlane && RollingType) base::WriteStringParameter(Lines, "true", "rolling");
+  for (int k = 1; k <= 2; ++k)
+    for (int c = 1; c <= 3; ++c)
+      base::WriteRealParameter(Lines, Normal[k]._[c], std::string("e") + char('0' + k) + char('x' + c - 1));
+  Lines.Add("    ");
+  base::WriteStringParameter(Lines, fRadius, "rroller");
+  base::WriteStringParameter(Lines, f, "ffr");
+  base::WriteStringParameter(Lines, F0, "ffr0");
+  base::WriteStringParameter(Lines, cStiffness, "cstiff");
+  base::WriteStringParameter(Lines, cDamping, "cdiss");
+  base::WriteRealParameter(Lines, fCamAngle, "angle");
+  base::WriteBooleanParameter(Lines, Unilateral, "unilateral");
+  base::WriteBooleanParameter(Lines, CamProfileFromBodyGo, "gofrombody");
+  if (CamProfileFromBodyGo) {
+    // A number that finds no element yet is written back as it was read.
+    const int32_t index = ProfileIndex();
+    base::WriteIntegerParameter(Lines, index >= 0 ? index : fPendingProfileIndex, "profileindex");
+  }
+  if (CamProfile->Count() < 1) return;
+  Lines.Add("  profile={");
+  std::string text;
+  CamProfile->WriteToString(text, 4);
+  lawrec::AddTextLines(Lines, text);
+  Lines.Add("  };");
+}
+
+void TCamForce::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TSFrcData::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<TCamForce*>(Source);
+  if (!s) return;
+  CamProfile->Assign(*s->CamProfile);
+  Normal = s->Normal;
+  fPistonType = s->fPistonType;
+  f = s->f;
+  F0 = s->F0;
+  cStiffness = s->cStiffness;
+  cDamping = s->cDamping;
+  SetRadius(s->fRadius);
+  Unilateral = s->Unilateral;
+  SetCamAngle(s->fCamAngle);
+  CamProfileFromBodyGo = s->CamProfileFromBodyGo;
+  // The source's element belongs to the source's picture: take the element
+  // of the same number in this cam's body 1 picture.
+  const int32_t index = s->ProfileIndex();
+  SetProfileIndex(index >= 0 ? index : s->fPendingProfileIndex);
+  RollingType = s->RollingType;
+}
+
+int32_t TCamForce::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = lawrec::Rename(OldSymbol, NewSymbol, {&f, &F0, &cStiffness, &cDamping});
+  std::string radius = fRadius;
+  const int32_t r = expr::ReplaceIdentifier(OldSymbol, NewSymbol, radius);
+  if (r > 0) SetRadius(radius);
+  return n + r;
+}
+
+void TCamForce::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  if (fPistonType == pistonPlane && IsZero(Normal[2])) lawrec::AddCheck(Lists, true, elName, 240, Element);
+  if (CamProfileFromBodyGo) {
+    if (ProfileIndex() < 0) lawrec::AddCheck(Lists, true, elName, 211, Element);
+  } else {
+    if (IsZero(Normal[1])) lawrec::AddCheck(Lists, true, elName, 240, Element);
+    if (!CamProfile->Proper()) lawrec::AddCheck(Lists, true, elName, 211, Element);
+  }
+}
+
+// ---------------------------------------------------------------- combined friction
+
+TComboFriction::TComboFriction(TObject* Owner) : TSFrcData(Owner) {
   ScalarForce = new TScalarForce(fElOwner);
   ScalarForce->SetBasicOwner(this);
+  NormalImage = NewAxisArrow();
+  ClassList = std::make_unique<base::TClassList>();
+  ClassList->Add("frclist", SectionForceList);
+  ClassList->Add("scalarforce", SectionForceLaw);
+  SetLMax("1");
 }
 
 TComboFriction::~TComboFriction() {
@@ -423,22 +630,271 @@ TComboFriction::~TComboFriction() {
   ScalarForce = nullptr;
 }
 
+std::array<std::pair<const char*, std::string*>, 10> TComboFriction::FrictionTexts() {
+  return {{{"ffr", &f},
+           {"ffr0", &F0},
+           {"cstiff", &cStiffness},
+           {"cdiss", &cDamping},
+           {"dxmin", &ClearanceXMin},
+           {"dxmax", &ClearanceXMax},
+           {"dymin", &ClearanceYMin},
+           {"dymax", &ClearanceYMax},
+           {"clearancestiff", &ClearanceStiff},
+           {"clearancediss", &ClearanceDiss}}};
+}
+
+void TComboFriction::SetLMax(const std::string& Value) {
+  fLMax = Value;
+  nLMax = Evaluate(fLMax);
+}
+
+void TComboFriction::RefreshNumeric() {
+  TSFrcData::RefreshNumeric();
+  SetLMax(fLMax);
+}
+
+void TComboFriction::AddClassVariable(base::TReadWriteElement*& Element) {
+  if (auto* law = dynamic_cast<TScalarForce*>(Element)) {
+    if (law != ScalarForce) delete law;
+    Element = ScalarForce;
+    return;
+  }
+  TSFrcData::AddClassVariable(Element);
+}
+
+int TComboFriction::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
+  const int result = TSFrcData::ReadClassParameters(Reader, S);
+  if (result > 0 && ScalarForce) return ScalarForce->ReadClassParameters(Reader, S);
+  return result;
+}
+
+bool TComboFriction::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (ScalarForce && ScalarForce->Force() && ScalarForce->Force()->ReadParameter(Key, Value, Err)) return true;
+  if (Key.size() == 2 && Key[0] == 'e' && Key[1] >= 'x' && Key[1] <= 'z') {
+    Normal[1]._[Key[1] - 'x' + 1] = ReadNumber(Value, Err);
+    return true;
+  }
+  if (Key.size() == 3 && Key[0] == 'e' && Key[1] >= 'x' && Key[1] <= 'z' && Key[2] == 'f') {
+    Normal[2]._[Key[1] - 'x' + 1] = ReadNumber(Value, Err);
+    return true;
+  }
+  for (auto& [key, text] : FrictionTexts())
+    if (lawrec::ReadExpression(this, Key, key, Value, *text, Err)) return true;
+  const std::pair<const char*, bool*> flags[] = {{"unilateral", &Unilateral},
+                                                 {"fictbody", &FictitiousBody},
+                                                 {"flat", &Flat},
+                                                 {"sc1", &FirstBodySC},
+                                                 {"clearance", &ClearancePresented},
+                                                 {"clearanceforfict", &ClearanceForFictBody},
+                                                 {"point2body", &ContactPointSecondBody}};
+  for (const auto& [key, flag] : flags)
+    if (Key == key) {
+      *flag = LowerCase(Value) == "true";
+      return true;
+    }
+  if (Key == "lmax") {
+    std::string text;
+    lawrec::ReadExpression(this, Key, "lmax", Value, text, Err);
+    SetLMax(text);
+    return true;
+  }
+  if (Key == "frctype") {
+    if (ScalarForce) ScalarForce->SetStrForceType(Value);
+    return true;
+  }
+  return false;
+}
+
 void TComboFriction::Save(TStringList& Lines) {
-  TSFrcKeptData::Save(Lines);
+  if (Lines.Count() == 0) Lines.Add("");
+  base::WriteBooleanParameter(Lines, Unilateral, "unilateral");
+  base::WriteBooleanParameter(Lines, FictitiousBody, "fictbody");
+  if (!ContactPointSecondBody) base::WriteBooleanParameter(Lines, false, "point2body");
+  const bool clearance = CanClearance() && ClearancePresented;
+  Lines.Add("    ");
+  base::WriteBooleanParameter(Lines, Flat, "flat");
+  base::WriteBooleanParameter(Lines, FirstBodySC, "sc1");
+  base::WriteBooleanParameter(Lines, clearance, "clearance");
+  if (clearance) base::WriteBooleanParameter(Lines, ClearanceForFictBody, "clearanceforfict");
+  Lines.Add("    ");
+  for (int c = 1; c <= 3; ++c) base::WriteRealParameter(Lines, Normal[1]._[c], std::string("e") + char('x' + c - 1));
+  if (Flat)
+    for (int c = 1; c <= 3; ++c)
+      base::WriteRealParameter(Lines, Normal[2]._[c], std::string("e") + char('x' + c - 1) + "f");
+  auto texts = FrictionTexts();
+  if (clearance) {
+    Lines.Add("    ");
+    for (size_t i = 4; i < 8; ++i) base::WriteStringParameter(Lines, *texts[i].second, texts[i].first);
+  }
+  if (FictitiousBody) {
+    Lines.Add("    ");
+    for (size_t i = 8; i < 10; ++i) base::WriteStringParameter(Lines, *texts[i].second, texts[i].first);
+  }
+  Lines.Add("    ");
+  for (size_t i = 0; i < 4; ++i) base::WriteStringParameter(Lines, *texts[i].second, texts[i].first);
+  if (Unilateral) base::WriteStringParameter(Lines, fLMax, "lmax");
   ScalarForce->Save(Lines);
 }
 
 void TComboFriction::SetElOwner(TZQCustomObject* Value) {
-  TSFrcKeptData::SetElOwner(Value);
+  TSFrcData::SetElOwner(Value);
   if (ScalarForce) ScalarForce->SetElOwner(fElOwner);
 }
 
 void TComboFriction::ElAssign(TBasicElement* Source, bool KeepHandle) {
-  TSFrcKeptData::ElAssign(Source, KeepHandle);
-  if (auto* s = dynamic_cast<TComboFriction*>(Source)) ScalarForce->ElAssign(s->ScalarForce, KeepHandle);
+  TSFrcData::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<TComboFriction*>(Source);
+  if (!s) return;
+  Normal = s->Normal;
+  auto mine = FrictionTexts();
+  auto theirs = s->FrictionTexts();
+  for (size_t i = 0; i < mine.size(); ++i) *mine[i].second = *theirs[i].second;
+  Unilateral = s->Unilateral;
+  FictitiousBody = s->FictitiousBody;
+  ScalarForce->ElAssign(s->ScalarForce, KeepHandle);
+  Flat = s->Flat;
+  ClearancePresented = s->ClearancePresented;
+  ClearanceForFictBody = s->ClearanceForFictBody;
+  FirstBodySC = s->FirstBodySC;
+  SetLMax(s->fLMax);
+  ContactPointSecondBody = s->ContactPointSecondBody;
 }
 
-TBushingForce::TBushingForce(TObject* Owner) : TSFrcKeptData(Owner) {
+int32_t TComboFriction::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = 0;
+  for (auto& [key, text] : FrictionTexts()) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, *text);
+  std::string lmax = fLMax;
+  const int32_t l = expr::ReplaceIdentifier(OldSymbol, NewSymbol, lmax);
+  if (l > 0) SetLMax(lmax);
+  n += l;
+  if (ScalarForce && ScalarForce->Force()) n += ScalarForce->Force()->ReplaceIdentifier(OldSymbol, NewSymbol);
+  return n;
+}
+
+void TComboFriction::Scan(TOnScanZQElem ScanProc, void* Info) {
+  TSFrcData::Scan(ScanProc, Info);
+  if (ScalarForce) ScalarForce->Scan(ScanProc, Info);
+}
+
+void TComboFriction::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  TSFrcData::Verify(Lists, elName, Element);
+  if (IsZero(Normal[1])) lawrec::AddCheck(Lists, true, elName, 240, Element);
+  if (Flat || ClearancePresented) {
+    if (IsZero(Normal[2])) lawrec::AddCheck(Lists, true, elName, 240, Element);
+    for (int k = 1; k <= 2; ++k)
+      if (!IsZero(Normal[k])) Normal[k] = Normal[k].Normalized();
+    if (std::fabs(Normal[1] * Normal[2]) > 1e-7) lawrec::AddCheck(Lists, true, elName, 209, Element);
+  }
+  if (ScalarForce && ScalarForce->Force())
+    ScalarForce->Verify(Lists, elName, Element);
+  else
+    lawrec::AddCheck(Lists, true, elName, 253, Element);
+}
+
+void TComboFriction::AddScalarFrc(const std::string& ParentName, TStringList& List) {
+  TBasicElement* law = ScalarForce ? ScalarForce->Force() : nullptr;
+  if (!law) return;
+  if (auto* list = dynamic_cast<TBFrcList*>(law))
+    list->AddScalarFrc(ParentName + ".force", List);
+  else
+    List.AddObject(ParentName + ".force", law);
+}
+
+double TComboFriction::CurrentLength() const {
+  TBody* b1 = fParent ? fParent->Body1() : nullptr;
+  TBody* b2 = fParent ? fParent->Body2() : nullptr;
+  if (!b1 || !b2 || (b2 == ExternalBody && !fParent->AutoDetection())) return -1;
+  fParent->Refresh();
+  const TVector3 p1 = fParent->GetPoints(1);
+  TVector3 q(0.0);
+  if (fParent->AutoDetection() || b2 == ExternalBody) {
+    // Point 2's texts in body 1's axes.
+    TZQCustomObject* model = fParent->ElOwner();
+    for (int c = 1; c <= 3; ++c)
+      q._[c] = GetExpressionValue(model ? model->IdentifierList.get() : nullptr, fParent->GetAttachmentPoint(2, c));
+  }
+  // The difference in body 1's axes, where the element axis is given.
+  return PointOneToTwo(q) * Normal[1];
+}
+
+TVector3 TComboFriction::PointOneToTwo(const TVector3& Point2) const {
+  TBody* b1 = fParent->Body1();
+  TBody* b2 = fParent->Body2();
+  const TVector3 p1 = fParent->GetPoints(1);
+  if (fParent->AutoDetection() || b2 == ExternalBody) return Point2 - p1;
+  const TVector3 p2 = fParent->GetPoints(2);
+  return b1->Orientation.T_mul((b2->Position + b2->Orientation * p2) - (b1->Position + b1->Orientation * p1));
+}
+
+graphics::TAVector* TComboFriction::GetAnimatedNormal(int Index) {
+  if (Index != 1 && Index != 2) return nullptr;
+  TBody* b1 = fParent ? fParent->Body1() : nullptr;
+  if (!b1 || IsZero(Normal[Index])) return nullptr;
+  TBody* b2 = fParent->Body2();
+  const bool external = !b2 || b2 == ExternalBody;
+  const numerics::TMatrix3& R = FirstBodySC || external ? b1->Orientation : b2->Orientation;
+  NormalImage->Vector = R * Normal[Index].Normalized();
+  const TVector3 p1 = fParent->GetPoints(1);
+  if (Index == 1 || !b2) {
+    NormalImage->Position = b1->Position + b1->Orientation * p1;
+  } else {
+    const TVector3 d = PointOneToTwo(fParent->GetPoints(2));
+    NormalImage->Position = b1->Position + b1->Orientation * (p1 + Normal[1] * (Normal[1] * d));
+  }
+  NormalImage->SetColorField(Index == 1 ? 255 : 0xFF0000);
+  return NormalImage.get();
+}
+
+// ---------------------------------------------------------------- bushing
+
+namespace {
+
+const char* const BushingTypeWords[] = {"linear", "nonlinear", "general"};
+const char* const BushingCurveKeys[] = {"cx", "cy", "cz", "cax", "cay", "caz"};
+const char* const BushingDataNames[] = {"CX",  "CY",  "CZ",  "CAX", "CAY", "CAZ", "DX",  "DY",
+                                        "DZ",  "DAX", "DAY", "DAZ", "FX",  "FY",  "FZ",  "MX",
+                                        "MY",  "MZ",  "d_x", "d_y", "d_z", "d_ax", "d_ay", "d_az"};
+
+// The default stiffness curve of a direction: a polyline through five
+// points of slope 1e7 (translations) or 1e5 (rotations).
+const char* const DefaultBushingCurve[2] = {"{-0.002 -20000 -0.001 -10000 0 0 0.001 10000 0.002 20000}",
+                                            "{-0.002 -200 -0.001 -100 0 0 0.001 100 0.002 200}"};
+
+// The items of a "parameters" value: at "#" when it holds one, else at
+// commas with the first "{" and "}" taken as blanks; trimmed, an empty last
+// item dropped.
+std::vector<std::string> ParameterItems(const std::string& Value) {
+  std::vector<std::string> items;
+  if (Value.find('#') != std::string::npos) {
+    auto list = base::SplitToStringList(Value, '#');
+    for (int i = 0; i < list->Count(); ++i) items.push_back(Trim((*list)[i]));
+  } else {
+    std::string text = Value;
+    for (char brace : {'{', '}'}) {
+      const size_t at = text.find(brace);
+      if (at != std::string::npos) text[at] = ' ';
+    }
+    size_t start = 0;
+    while (true) {
+      const size_t comma = text.find(',', start);
+      items.push_back(Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  if (!items.empty() && items.back().empty()) items.pop_back();
+  return items;
+}
+
+}  // namespace
+
+TBushingForce::TBushingForce(TObject* Owner) : TSFrcData(Owner) {
+  for (int k = 1; k <= 2; ++k) sPosition[k] = std::make_unique<TSymbolicPosition>(fElOwner);
+  for (size_t i = 0; i < 12; ++i) BushingParameters[i] = i < 3 ? "1.0e7" : i < 6 ? "1.0e5" : i < 9 ? "1.0e4" : "1.0e3";
+  for (size_t i = 0; i < StiffnessCurves.size(); ++i) {
+    StiffnessCurves[i] = std::make_unique<curves::TCustomContinuum>();
+    StiffnessCurves[i]->ReadFromString(DefaultBushingCurve[i < 3 ? 0 : 1]);
+  }
   for (auto*& f : GeneralForces) {
     f = new TScalarForce(fElOwner);
     f->SetBasicOwner(this);
@@ -452,24 +908,276 @@ TBushingForce::~TBushingForce() {
   }
 }
 
+int32_t TBushingForce::DataCount() const {
+  return fBushingType == btLinear ? 24 : fBushingType == btPoints ? 18 : 1;
+}
+
+std::string* TBushingForce::DataField(int32_t n) {
+  if (fBushingType == btGeneral || n < 0 || n >= DataCount()) return nullptr;
+  // The points form has no stiffness items: its list starts at the damping.
+  if (fBushingType == btPoints) n += 6;
+  if (n < 12) return &BushingParameters[size_t(n)];
+  OneBased<std::string, 3>* groups[] = {&F0, &M0, &Offset, &OffsetA};
+  return &(*groups[(n - 12) / 3])[(n - 12) % 3 + 1];
+}
+
+void TBushingForce::GetDataName(int32_t n, std::string& Result) const {
+  if (DataField(n)) Result = BushingDataNames[fBushingType == btPoints ? n + 6 : n];
+}
+
+void TBushingForce::GetData(int32_t n, std::string& Result) const {
+  if (const std::string* field = DataField(n)) Result = *field;
+}
+
+void TBushingForce::SetData(int32_t n, const std::string& Value) {
+  if (std::string* field = DataField(n)) *field = Value;
+}
+
+void TBushingForce::RefreshNumeric() {
+  TSFrcData::RefreshNumeric();
+  sPosition[1]->Refresh();
+  TBody* b1 = fParent ? fParent->Body1() : nullptr;
+  TBody* b2 = fParent ? fParent->Body2() : nullptr;
+  if (fParent && fParent->AutoDetection() && b1 && b2 && b2 != ExternalBody) {
+    // Frame 2 where frame 1 is in the bodies' initial placement.
+    const TVector3 P = b1->Point0ToSC0(sPosition[1]->Position());
+    sPosition[2]->SetPosition(b2->Orientation0.T_mul(P - b2->Position0));
+    sPosition[2]->SetOrientation(b2->Orientation0.T_mul(b1->Orientation0 * sPosition[1]->Orientation()));
+  } else if (fParent && !fParent->AutoDetection() && b2 && b2 == ExternalBody && fParent->ExtConnectionPoint()) {
+    TZQ3DPoint* point = fParent->ExtConnectionPoint();
+    point->RefreshNumeric();
+    sPosition[2]->SetPosition(point->Value());
+    if (auto* oriented = dynamic_cast<TZQ3dOrientedPoint*>(point)) sPosition[2]->SetOrientation(oriented->Orientation);
+  }
+  sPosition[2]->Refresh();
+}
+
+bool TBushingForce::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (Key == "bushing_type") {
+    for (int k = 0; k < 3; ++k)
+      if (Value == BushingTypeWords[k]) fBushingType = TBushingType(k);
+    return true;
+  }
+  if (Key == "blocked") {
+    OldStyle = true;
+    fBushingType = btLinear;
+    numerics::TIntArray values;
+    base::ParseIntegerList(Value, values, ' ');
+    if (values.size() >= 6)
+      for (size_t i = 0; i < 6; ++i) Blocked[i] = values[i];
+    return true;
+  }
+  if (Key == "parameters") {
+    const std::vector<std::string> items = ParameterItems(Value);
+    auto item = [&](size_t i) { return i < items.size() ? items[i] : std::string(); };
+    if (OldStyle) {
+      for (size_t i = 0; i < 6; ++i) {
+        BushingParameters[i] = item(2 * i);
+        BushingParameters[i + 6] = item(2 * i + 1);
+      }
+    } else {
+      for (int32_t n = 0; n < DataCount(); ++n) SetData(n, item(size_t(n)));
+    }
+    for (size_t i = 0; i < 6; ++i)
+      if (Blocked[i] == 0) BushingParameters[i] = BushingParameters[i + 6] = "0";
+    return true;
+  }
+  for (size_t i = 0; i < 6; ++i)
+    if (Key == BushingCurveKeys[i]) {
+      // The curve keeps what was read.
+      StiffnessCurves[i]->Clear();
+      if (!StiffnessCurves[i]->ReadFromString(Value)) Err = 13;
+      return true;
+    }
+  if (Key == "position") {
+    PosIndex = base::ReadIntegerValue(Value, Err);
+    if (PosIndex != 1 && PosIndex != 2) PosIndex = 1;
+    return true;
+  }
+  if (sPosition[PosIndex]->ReadParameter(Key, Value, Err)) return true;
+  return Key == "toolface" || Key == "pipeoffset" || Key == "holeshift" || Key == "toolfacecontrol";
+}
+
 void TBushingForce::Save(TStringList& Lines) {
-  TSFrcKeptData::Save(Lines);
-  int last = -1;
-  for (int i = 0; i < GeneralForceCount; ++i)
-    if (GeneralForces[size_t(i)]->ForceType() != sftNone) last = i;
-  for (int i = 0; i <= last; ++i) GeneralForces[size_t(i)]->Save(Lines);
+  TSFrcData::Save(Lines);
+  for (int k = 1; k <= 2; ++k) {
+    Lines.Add("  position=" + IntToStr(k) + ";");
+    sPosition[k]->Save(Lines);
+  }
+  Lines.Add(std::string("  bushing_type=") + BushingTypeWords[fBushingType] + ";");
+  if (fBushingType == btGeneral) {
+    for (auto* law : GeneralForces) law->Save(Lines);
+    return;
+  }
+  std::string line = "  parameters=";
+  for (int32_t n = 0; n < DataCount(); ++n) {
+    std::string item;
+    GetData(n, item);
+    line += (n > 0 ? "#" : "") + item;
+  }
+  Lines.Add(line + ";");
+  if (fBushingType != btPoints) return;
+  for (size_t i = 0; i < 6; ++i) {
+    Lines.Add(std::string("  ") + BushingCurveKeys[i] + "={");
+    std::string text;
+    StiffnessCurves[i]->WriteToString(text, 4);
+    lawrec::AddTextLines(Lines, text);
+    Lines.Add("  };");
+  }
 }
 
 void TBushingForce::SetElOwner(TZQCustomObject* Value) {
-  TSFrcKeptData::SetElOwner(Value);
+  TSFrcData::SetElOwner(Value);
+  for (int k = 1; k <= 2; ++k)
+    if (sPosition[k]) sPosition[k]->SetElOwner(fElOwner);
   for (auto* f : GeneralForces)
     if (f) f->SetElOwner(fElOwner);
 }
 
 void TBushingForce::ElAssign(TBasicElement* Source, bool KeepHandle) {
-  TSFrcKeptData::ElAssign(Source, KeepHandle);
-  if (auto* s = dynamic_cast<TBushingForce*>(Source))
-    for (size_t i = 0; i < GeneralForces.size(); ++i) GeneralForces[i]->ElAssign(s->GeneralForces[i], KeepHandle);
+  TSFrcData::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<TBushingForce*>(Source);
+  if (!s) return;
+  fBushingType = s->fBushingType;
+  for (int k = 1; k <= 2; ++k) sPosition[k]->ElAssign(s->sPosition[k].get(), KeepHandle);
+  for (int32_t n = 0; n < s->DataCount(); ++n) {
+    std::string item;
+    s->GetData(n, item);
+    SetData(n, item);
+  }
+  for (size_t i = 0; i < StiffnessCurves.size(); ++i) StiffnessCurves[i]->Assign(*s->StiffnessCurves[i]);
+  for (size_t i = 0; i < GeneralForces.size(); ++i) GeneralForces[i]->ElAssign(s->GeneralForces[i], false);
+  RefreshNumeric();
+}
+
+int32_t TBushingForce::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = sPosition[1]->ReplaceIdentifier(OldSymbol, NewSymbol) + sPosition[2]->ReplaceIdentifier(OldSymbol, NewSymbol);
+  for (int32_t i = 0; i < DataCount(); ++i)
+    if (std::string* field = DataField(i)) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, *field);
+  for (auto& curve : StiffnessCurves)
+    for (int i = 0; i < curve->Count(); ++i) {
+      curves::TCurve* node = curve->GetItem(i);
+      std::string x = node->SymbolicX(), y = node->SymbolicY();
+      const int32_t nx = x.empty() ? 0 : expr::ReplaceIdentifier(OldSymbol, NewSymbol, x);
+      const int32_t ny = y.empty() ? 0 : expr::ReplaceIdentifier(OldSymbol, NewSymbol, y);
+      if (nx > 0) node->SetSymbolicX(x);
+      if (ny > 0) node->SetSymbolicY(y);
+      n += nx + ny;
+    }
+  for (auto* law : GeneralForces)
+    if (law->Force()) n += law->Force()->ReplaceIdentifier(OldSymbol, NewSymbol);
+  return n;
+}
+
+void TBushingForce::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  TSFrcData::Verify(Lists, elName, Element);
+  if (fBushingType != btGeneral) return;
+  for (auto* law : GeneralForces)
+    if (law->Force()) law->Force()->Verify(Lists, elName, Element);
+}
+
+// ---------------------------------------------------------------- magnetic levitation
+
+namespace {
+
+const char* const MagLevForceKeys[2][3] = {{"fx", "fy", "fz"}, {"tx", "ty", "tz"}};
+
+}  // namespace
+
+TMagLevForce::TMagLevForce(TObject* Owner) : TSFrcData(Owner), ForceImage(NewAxisArrow()) {}
+
+TMagLevForce::~TMagLevForce() = default;
+
+TBasicElement* TMagLevForce::AccVarPtr() const {
+  if (!ElOwner() || AccVar.empty()) return nullptr;
+  return dynamic_cast<TBasicElement*>(ElOwner()->GetElementByFullName(numerics::etVariable, AccVar));
+}
+
+void TMagLevForce::SetAccVarPtr(TBasicElement* Value) {
+  AccVar = Value && ElOwner() ? ElOwner()->GetElementFullName(Value, false) : std::string();
+}
+
+bool TMagLevForce::ForceIdentPresented() const {
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c)
+      if (!lawrec::Blank(Force[i][c])) return true;
+  return false;
+}
+
+graphics::TAVector* TMagLevForce::ForceVector() {
+  TBody* b1 = fParent ? fParent->Body1() : nullptr;
+  if (!b1) return nullptr;
+  ForceImage->Position = b1->Position + b1->Orientation * fParent->GetPoints(1);
+  ForceImage->Vector = (b1->Orientation * Axis) * 0.5;
+  ForceImage->SetColorField(255);
+  return ForceImage.get();
+}
+
+bool TMagLevForce::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
+  if (Key.size() == 2 && Key[0] == 'e' && Key[1] >= 'x' && Key[1] <= 'z') {
+    Axis._[Key[1] - 'x' + 1] = ReadNumber(Value, Err);
+    return true;
+  }
+  if (Key == "mlforce_fype") {
+    if (Value == "suspension") fMagLevForceType = mlftSuspensionMagnet;
+    if (Value == "guiding") fMagLevForceType = mlftGuidingMagnet;
+    return true;
+  }
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c)
+      if (Key == MagLevForceKeys[i - 1][c - 1]) {
+        Force[i][c] = Value;
+        return true;
+      }
+  if (Key == "accvar") {
+    AccVar = base::UnquoteValue(Value);
+    return true;
+  }
+  return false;
+}
+
+void TMagLevForce::Save(TStringList& Lines) {
+  TSFrcData::Save(Lines);
+  Lines.Add("  ");
+  for (int c = 1; c <= 3; ++c) base::WriteRealParameter(Lines, Axis._[c], std::string("e") + char('x' + c - 1));
+  Lines.Add(std::string("  mlforce_fype=") + (fMagLevForceType == mlftGuidingMagnet ? "guiding;" : "suspension;"));
+  if (AccVarPtr()) Lines.Add("  accvar=\"" + AccVar + "\";");
+  if (!ForceIdentPresented()) return;
+  Lines.Add("  ");
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c) base::WriteStringParameter(Lines, Force[i][c], MagLevForceKeys[i - 1][c - 1]);
+}
+
+void TMagLevForce::ElAssign(TBasicElement* Source, bool KeepHandle) {
+  TSFrcData::ElAssign(Source, KeepHandle);
+  auto* s = dynamic_cast<TMagLevForce*>(Source);
+  if (!s) return;
+  Axis = s->Axis;
+  fMagLevForceType = s->fMagLevForceType;
+  Force = s->Force;
+  AccVar = s->AccVar;
+}
+
+int32_t TMagLevForce::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  int32_t n = TSFrcData::ReplaceIdentifier(OldSymbol, NewSymbol);
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, Force[i][c]);
+  return n;
+}
+
+void TMagLevForce::Verify(TStringList& Lists, const std::string& elName, TObject* Element) {
+  TSFrcData::Verify(Lists, elName, Element);
+  if (!AccVar.empty() && !AccVarPtr()) {
+    lawrec::AddCheckText(Lists, true, elName, Format(base::LocalisedStrings(2045), {AccVar}), Element);
+    AccVar.clear();
+  }
+  if (IsZero(Axis)) lawrec::AddCheck(Lists, true, elName, 2040, Element);
+  TIdentifierList* idents = ElOwner() ? ElOwner()->IdentifierList.get() : nullptr;
+  for (int i = 1; i <= 2; ++i)
+    for (int c = 1; c <= 3; ++c) {
+      const std::string name = Trim(Force[i][c]);
+      if (!name.empty() && (!idents || !idents->FindByName(name))) lawrec::AddCheck(Lists, true, elName, 2041, Element);
+    }
 }
 
 // ---------------------------------------------------------------- TSpecialFrc
@@ -594,6 +1302,11 @@ bool TSpecialFrc::ReadParameter(const std::string& Key, const std::string& Value
     // Only the direction vectors written in the record count.
     if (auto* gear = dynamic_cast<TGearingFRC*>(fSFrcData)) gear->Vectors = {TVector3(0.0), TVector3(0.0)};
     if (auto* rack = dynamic_cast<TRackPinionForce*>(fSFrcData)) rack->Vectors = {TVector3(0.0), TVector3(0.0)};
+    if (auto* cam = dynamic_cast<TCamForce*>(fSFrcData)) cam->Normal = {TVector3(0.0), TVector3(0.0)};
+    if (auto* friction = dynamic_cast<TComboFriction*>(fSFrcData)) friction->Normal = {TVector3(0.0), TVector3(0.0)};
+    // A record read again into the same bushing starts with frame 1 and
+    // the first law.
+    if (auto* bushing = dynamic_cast<TBushingForce*>(fSFrcData)) bushing->ResetReading();
     return true;
   }
   // A key the data object does not know is refused; the kind stays.
@@ -681,13 +1394,16 @@ void TSpecialFrc::Verify(TStringList& Lists, const std::string& elName, TObject*
     Lists.AddObject(base::LocalisedLabel(272) + ": " + elName + " - " + base::LocalisedStrings(236), this);
 }
 
-void TSpecialFrc::SetPoints(int Index, const TVector3& Value) { TBiLinkElement::SetPoints(Index, Value); }
+void TSpecialFrc::SetPoints(int Index, const TVector3& Value) {
+  TBiLinkElement::SetPoints(Index, Value);
+  if (auto* bushing = dynamic_cast<TBushingForce*>(fSFrcData))
+    if (Index == 1 || Index == 2) bushing->sPosition[Index]->SetPosition(Value);
+}
 
 void TSpecialFrc::AddScalarFrc(TStringList& List) {
   auto* friction = dynamic_cast<TComboFriction*>(fSFrcData);
   if (!friction) return;
-  const std::string name = ElOwner() ? ElOwner()->GetElementFullName(this, false) : Name();
-  List.AddObject(name + ".force", friction->ScalarForce->Force());
+  friction->AddScalarFrc(ElOwner() ? ElOwner()->GetElementFullName(this, false) : Name(), List);
 }
 
 void TSpecialFrc::GetSimulationRefreshList(TStringList& List) { TBiLinkElement::GetSimulationRefreshList(List); }

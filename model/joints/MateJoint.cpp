@@ -8,7 +8,9 @@
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
 #include "expr/ParameterReaders.h"
+#include "model/elements/DyxInp.h"
 #include "model/elements/ExpressionValues.h"
+#include "model/elements/VectorPictures.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 
@@ -69,7 +71,24 @@ int32_t MateTypeOfWord(const std::string& Word) {
   return mtUnknown;
 }
 
-TMateJoint::TMateJoint(TObject* Owner) : T2VectorJoint(Owner) {}
+TMateJoint::TMateJoint(TObject* Owner) : T2VectorJoint(Owner), NormalImage(std::make_unique<graphics::TAVector>()) {
+  NormalImage->Visible = true;
+  NormalImage->GO = StandardArrowPicture();
+}
+
+graphics::TAVector* TMateJoint::GetAnimatedNormal(int Side) {
+  TJoint* joint = Parent();
+  if (!joint || (Side != 1 && Side != 2) || GetManifoldType(Side) <= mkPoint) return nullptr;
+  TBody* body = Side == 1 ? joint->Body1() : joint->Body2();
+  if (Side == 2 && body == ExternalBody) body = Body1();
+  const numerics::TVector3& n = JointVectors[size_t(Side - 1)];
+  if (!body || (std::fabs(n._[1]) <= 1e-12 && std::fabs(n._[2]) <= 1e-12 && std::fabs(n._[3]) <= 1e-12))
+    return nullptr;
+  NormalImage->Position = body->Orientation * GetPoints(Side) + body->Position;
+  NormalImage->Vector = body->Orientation * n.Normalized();
+  NormalImage->SetColorField(Side == 1 ? 255 : 0xFF0000);
+  return NormalImage.get();
+}
 
 TJoint* TMateJoint::Parent() const { return dynamic_cast<TJoint*>(jParent); }
 

@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "graphics/AVector.h"
 #include "model/joints/GeneralizedJoint.h"
 
 namespace zq::model {
@@ -81,6 +83,14 @@ class TMateJoint : public T2VectorJoint {
   // The attachment points and the mate parameter.
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
 
+  // The arrow of side 1 (red) or 2 (blue): at the side's point along its
+  // unit direction, turned with the side's body (side 2 of a mate with the
+  // External body is drawn on this data's first body). Null without a joint
+  // element, for a point-like side or one without kind, without a body, or
+  // for a zero direction. The arrow stays owned by the data.
+  graphics::TAVector* GetAnimatedNormal(int Side);
+
+  std::unique_ptr<graphics::TAVector> NormalImage;
   double nMateParam = 0;
   double NumericMateData = 0;
   int32_t MateAlign = 0;  // 0 none, 1 same, 2 against

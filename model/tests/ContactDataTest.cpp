@@ -170,9 +170,12 @@ TEST_F(ContactDataTest, PlaneKeysReadPointExpressionsNumbersAndTheXLimits) {
   EXPECT_EQ(d->PlaneNormal(), TVector3(0.5, -0.15, 2));
   EXPECT_EQ(d->minX, "-h");
   EXPECT_EQ(d->maxX, "h");
-  EXPECT_EQ(d->ReplaceIdentifier("h", "height"), 3);
+  // The x limits are renamed with the point: no name of a gone identifier
+  // stays behind.
+  EXPECT_EQ(d->ReplaceIdentifier("h", "height"), 5);
   EXPECT_EQ(d->GetPlanePoint(2), "-height");
-  EXPECT_EQ(d->minX, "-h") << "the x limits are not renamed";
+  EXPECT_EQ(d->minX, "-height");
+  EXPECT_EQ(d->maxX, "height");
 
   // A bad number is code 1, the key still accepted.
   TContFrc bad(&Model);

@@ -330,7 +330,7 @@ TEST_F(ContactForceTest, ACopyHasReverseSetAndTheSourcesDataInItsOwnObject) {
   EXPECT_EQ(Saved(*cc), Saved(*c));
 }
 
-TEST_F(ContactForceTest, RenamingAnIdentifierReachesTheLawTextsButNotThePlaneLimits) {
+TEST_F(ContactForceTest, RenamingAnIdentifierReachesTheLawTextsAndThePlaneLimits) {
   auto c = NewContact(ckPlaneSphere);
   auto* d = dynamic_cast<TContPlaneSphere*>(c->CFrcData());
   d->cStiff = "k*2+k";
@@ -338,11 +338,11 @@ TEST_F(ContactForceTest, RenamingAnIdentifierReachesTheLawTextsButNotThePlaneLim
   d->SetPlanePoint(1, "k");
   d->minX = "k";
   d->SetRadius("k/2");
-  EXPECT_EQ(d->ReplaceIdentifier("k", "stiff"), 4);
+  EXPECT_EQ(d->ReplaceIdentifier("k", "stiff"), 5);
   EXPECT_EQ(d->cStiff, "stiff*2+stiff");
   EXPECT_EQ(d->vStar, "kk");
   EXPECT_EQ(d->GetPlanePoint(1), "stiff");
-  EXPECT_EQ(d->minX, "k");
+  EXPECT_EQ(d->minX, "stiff");
   EXPECT_EQ(d->Radius(), "stiff/2");
 }
 

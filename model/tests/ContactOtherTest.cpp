@@ -259,8 +259,23 @@ TEST_F(ContactOther, PointSphereAndCylinderAreMadeInCodeAndCopyTheirPoint) {
   EXPECT_EQ(q->GetPoint(2), "r");
   EXPECT_DOUBLE_EQ(q->nPoint[2], 0.3);
   EXPECT_EQ(q->cAxis, TVector3(1, 0, 0));
-  // The sphere is not copied.
-  EXPECT_EQ(q->Radius(), "0.5");
+  // The sphere comes along: the copy equals its source.
+  EXPECT_EQ(q->Radius(), "2*r");
+  EXPECT_DOUBLE_EQ(q->nRadius, 0.6);
+  EXPECT_EQ(q->GetCenterPoint(1), "1");
+  EXPECT_EQ(q->nCenterPoint[1], 1);
+  EXPECT_EQ(Saved(*copy), Saved(*c));
+  auto sphere = NewContact(ckPointSphere);
+  auto* ps = dynamic_cast<TContPointSphere*>(sphere->CFrcData());
+  ps->SetRadius("0.25");
+  ps->SetCenterPoint(3, "-1");
+  ps->SetPoint(1, "2");
+  auto sphereCopy = NewContact(ckPointSphere);
+  sphereCopy->ElAssign(sphere.get(), false);
+  auto* qs = dynamic_cast<TContPointSphere*>(sphereCopy->CFrcData());
+  EXPECT_EQ(qs->Radius(), "0.25");
+  EXPECT_EQ(qs->GetCenterPoint(3), "-1");
+  EXPECT_EQ(Saved(*sphereCopy), Saved(*sphere));
   // Their kinds have no keyword: the records write none and read none.
   EXPECT_EQ(ContactKeyword(ckPointSphere), "notype");
   EXPECT_EQ(Read(*c, "radius=1;\n"), 3);
@@ -327,12 +342,16 @@ TEST_F(ContactOther, ACopyGrowsItsListsAndCopiesEverySurface) {
   EXPECT_EQ(Tags(*d, 0), "a/1;b/1;c/1;");
   EXPECT_EQ(Tags(*d, 1), "z/2;");
   for (int i = 0; i < 3; ++i) EXPECT_GT(static_cast<TFakeSurface*>(d->GetSF(0, i))->Refreshed, 0);
-  // A longer list is not shortened.
+  // A longer list is cut to the source's length: a copy of a contact with
+  // one surface per list has one, and saves as its source does.
   auto small = NewContact(ckParametric);
   auto* m = dynamic_cast<TContParametric*>(small->CFrcData());
-  m->ElAssign(d, false);
-  d->ElAssign(m, false);
-  EXPECT_EQ(d->GetSFCount(0), 3);
+  static_cast<TFakeSurface*>(m->GetSF(0, 0))->Tag = "m";
+  copy->ElAssign(small.get(), false);
+  d = dynamic_cast<TContParametric*>(copy->CFrcData());
+  EXPECT_EQ(Tags(*d, 0), "m/1;");
+  EXPECT_EQ(Tags(*d, 1), "/2;");
+  EXPECT_EQ(Saved(*d), Saved(*m));
 }
 
 TEST_F(ContactOther, ParametricElementsOfTheBodiesPictures) {

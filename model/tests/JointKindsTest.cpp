@@ -754,3 +754,76 @@ TEST_F(JointKinds, ModelCountsDegreesOfFreedomAndFixationsOfRealJoints) {
   EXPECT_TRUE(Model.FixationPresented());
 }
 }  // namespace
+
+namespace {
+
+// The drawn normals of a mate: each side's direction, turned with its body,
+// at the side's point; side 2 of a mate with the External body is drawn on
+// the mate's own first body. Point-like sides and zero directions have none.
+TEST_F(JointKinds, MateNormalArrowsAtRandomPlacements) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> u(-1, 1);
+  auto rotation = [&] {
+    return Eigen::AngleAxisd(3 * u(rng), Eigen::Vector3d(u(rng), u(rng), u(rng)).normalized()).toRotationMatrix();
+  };
+  auto vec = [](const Eigen::Vector3d& v) { return TVector3(v(0), v(1), v(2)); };
+  auto fromEigen = [](const Eigen::Matrix3d& E) {
+    TMatrix3 m(0.0);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) m._[i][j] = E(i - 1, j - 1);
+    return m;
+  };
+  auto expectNear = [](const TVector3& a, const Eigen::Vector3d& b) {
+    for (int c = 1; c <= 3; ++c) EXPECT_NEAR(a._[c], b(c - 1), 1e-12) << "component " << c;
+  };
+  TJoint* j = NewJoint(jtMate);
+  auto* m = dynamic_cast<TMateJoint*>(j->JointData());
+  ASSERT_NE(m, nullptr);
+  m->SetManifoldType(1, 3);  // a plane
+  m->SetManifoldType(2, 2);  // an axis
+  for (int i = 0; i < 10; ++i) {
+    const Eigen::Matrix3d R1 = rotation(), R2 = rotation();
+    const Eigen::Vector3d c1(u(rng), u(rng), u(rng)), c2(u(rng), u(rng), u(rng)), p1(u(rng), u(rng), u(rng)),
+        p2(u(rng), u(rng), u(rng)), n1(u(rng), u(rng), u(rng)), n2(u(rng), u(rng), u(rng));
+    A->Orientation = fromEigen(R1);
+    A->Position = vec(c1);
+    B->Orientation = fromEigen(R2);
+    B->Position = vec(c2);
+    m->SetPoints(1, vec(p1));
+    m->SetPoints(2, vec(p2));
+    m->TBiLinkElement::Refresh();
+    m->JointVectors = {vec(n1), vec(n2)};
+    graphics::TAVector* a1 = m->GetAnimatedNormal(1);
+    ASSERT_NE(a1, nullptr);
+    expectNear(a1->Position, R1 * p1 + c1);
+    expectNear(a1->Vector, R1 * n1.normalized());
+    EXPECT_EQ(a1->Color(), 255u);
+    graphics::TAVector* a2 = m->GetAnimatedNormal(2);
+    ASSERT_NE(a2, nullptr);
+    expectNear(a2->Position, R2 * p2 + c2);
+    expectNear(a2->Vector, R2 * n2.normalized());
+    EXPECT_EQ(a2->Color(), 16711680u);
+  }
+  // Side 2 on the External body: drawn on the mate's own first body.
+  j->SetBody2(ExternalBody);
+  m->SetBody1(A);
+  graphics::TAVector* a2 = m->GetAnimatedNormal(2);
+  ASSERT_NE(a2, nullptr);
+  const TVector3 expected = A->Orientation * m->GetPoints(2) + A->Position;
+  for (int c = 1; c <= 3; ++c) EXPECT_NEAR(a2->Position._[c], expected._[c], 1e-12);
+  // None for a zero direction, a point-like side, a missing body or without
+  // a joint element.
+  m->JointVectors[1] = TVector3(0, 1e-13, 0);
+  EXPECT_EQ(m->GetAnimatedNormal(2), nullptr);
+  m->SetManifoldType(1, 1);  // a point
+  EXPECT_EQ(m->GetAnimatedNormal(1), nullptr);
+  m->SetManifoldType(1, 3);
+  j->SetBody1(nullptr);
+  EXPECT_EQ(m->GetAnimatedNormal(1), nullptr);
+  TMateJoint lone(&Model);
+  lone.SetManifoldType(1, 3);
+  lone.JointVectors[0] = TVector3(1, 0, 0);
+  EXPECT_EQ(lone.GetAnimatedNormal(1), nullptr);
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include "model/forces/SpringForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/ListText.h"
+#include "model/tests/SpecialForceFixture.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -29,20 +30,7 @@ using numerics::TVector3;
 
 namespace {
 
-// A model built from a CAD assembly: it names the body of each part, and
-// numbers its special forces.
-class TCadModel : public TZQMBSObject, public ICadPartBodies {
- public:
-  TBody* GetBodyForPartName(const std::string& PartName) override {
-    auto it = Parts.find(PartName);
-    return it == Parts.end() ? nullptr : it->second;
-  }
-  int32_t GetElementLocalIndex(numerics::TElementType ElType, const TObject*) override {
-    return ElType == numerics::etSFrc ? Number : 0;
-  }
-  std::map<std::string, TBody*> Parts;
-  int32_t Number = 1;
-};
+using namespace sfrc_test;
 
 class TGearSketch : public TObject, public ICadGearSketch {
  public:
@@ -59,64 +47,6 @@ class TGearSketch : public TObject, public ICadGearSketch {
   TVector3 Normal{0, 0, 1};
   int32_t Z = 0;
 };
-
-class SpecialForceTest : public ::testing::Test, protected TGlobalBodies {
- protected:
-  void SetUp() override {
-    A = Model.AddBody("A");
-    B = Model.AddBody("B");
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
-    expr::FreeZQFunctions();
-    expr::InitZQFunctions();
-    expr::CreateGlobalParser();
-  }
-  void TearDown() override {
-    expr::GlobalParser->Clear();
-    expr::FreeZQFunctions();
-  }
-  // The record as the model object reads it: the header is taken by the
-  // model, the rest by the element. The reader's error code.
-  static int Read(TSpecialFrc& Element, const std::string& Text) {
-    std::string rest = Text;
-    if (rest.compare(0, 9, "with sfrc") == 0) rest.erase(0, rest.find(';') + 1);
-    auto reader = base::TReadUtil::CreateFromString(rest);
-    std::string s;
-    Element.ReadClassParameters(*reader, s);
-    return reader->Err_Code;
-  }
-  static std::string Saved(TBasicElement& Element) {
-    TStringList lines;
-    Element.Save(lines);
-    return Joined(lines);
-  }
-  std::unique_ptr<TSpecialFrc> NewForce(TSpecialForceType Kind, const std::string& Name = "S") {
-    auto f = std::make_unique<TSpecialFrc>(&Model);
-    f->SetName(Name);
-    f->SetBody1(A);
-    f->SetBody2(B);
-    f->SetElementType(Kind);
-    return f;
-  }
-
-  TCadModel Model;
-  TBody* A = nullptr;
-  TBody* B = nullptr;
-
- private:
-};
-
-Eigen::Vector3d ToEigen(const TVector3& v) { return {v._[1], v._[2], v._[3]}; }
-
-TMatrix3 FromEigen(const Eigen::Matrix3d& E) {
-  TMatrix3 m(0.0);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) m._[i][j] = E(i - 1, j - 1);
-  return m;
-}
-
-std::string Error(const std::string& Name, int N) {
-  return base::LocalisedLabel(272) + ": " + Name + " - " + base::LocalisedStrings(N);
-}
 
 // ---------------------------------------------------------------- records
 
@@ -159,8 +89,20 @@ TEST_F(SpecialForceTest, RecordsOfEveryKindReadBackByteForByte) {
         ASSERT_TRUE(f->ReadParameter("pinionradius", "0.05", err));
         break;
       case sfrcCam:
+        ASSERT_TRUE(f->ReadParameter("contact", "roller", err));
+        ASSERT_TRUE(f->ReadParameter("e1y", "1", err));
+        ASSERT_TRUE(f->ReadParameter("ffr", "0.1", err));
+        ASSERT_TRUE(f->ReadParameter("gofrombody", "false", err));
+        ASSERT_TRUE(f->ReadParameter("profile", "{0 0 1 0 1 1}", err));
+        break;
       case sfrcComboFriction:
-        ASSERT_TRUE(f->ReadParameter("camtype", "2", err));
+        ASSERT_TRUE(f->ReadParameter("fictbody", "true", err));
+        ASSERT_TRUE(f->ReadParameter("ex", "1", err));
+        ASSERT_TRUE(f->ReadParameter("clearancestiff", "2e6", err));
+        break;
+      case sfrcBushing:
+        ASSERT_TRUE(f->ReadParameter("bushing_type", "general", err));
+        ASSERT_TRUE(f->ReadParameter("p1x", "0.1", err));
         break;
       case sfrcSpring:
         ASSERT_TRUE(f->ReadParameter("height", "0.4", err));
@@ -190,15 +132,14 @@ TEST_F(SpecialForceTest, RecordsOfEveryKindReadBackByteForByte) {
 }
 
 TEST_F(SpecialForceTest, AxleSectionsAreReadByTheDataObject) {
+  // From an axle header on, the statements go to the data object.
   auto f = NewForce(sfrcCam);
-  const std::string text = Saved(*f) + "  with axlefrc;\n  axle=1; \n";
   TSpecialFrc g(&Model);
-  EXPECT_EQ(Read(g, text), 0);
-  const std::string saved = Saved(g);
-  EXPECT_NE(saved.find("  with axlefrc;\n  axle=1; \n"), std::string::npos) << saved;
-  TSpecialFrc h(&Model);
-  EXPECT_EQ(Read(h, saved), 0);
-  EXPECT_EQ(Saved(h), saved);
+  EXPECT_EQ(Read(g, Saved(*f) + "  with axlefrc;\n  ffr=0.4; \n  with axletrq;\n  ffr0=0.5; \n"), 0);
+  auto* cam = dynamic_cast<TCamForce*>(g.SFrcData());
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->f, "0.4");
+  EXPECT_EQ(cam->F0, "0.5");
 
   // Without a kind nothing can read the section: a read error, no crash,
   // and what was read before stays.
@@ -295,13 +236,13 @@ TEST_F(SpecialForceTest, NestedForceLawsGoToFrictionAndBushingAndAreDiscardedEls
 
   TSpecialFrc bushing(&Model);
   // Eight records: the two beyond the six laws are read and discarded.
-  std::string text = "with sfrc1; name=\"b\"; type=bushing;\n  before=1;\n";
+  std::string text = "with sfrc1; name=\"b\"; type=bushing;\n  bushing_type=general;\n";
   for (int i = 0; i < 8; ++i) text += law;
   EXPECT_EQ(Read(bushing, text), 0);
   auto* b = dynamic_cast<TBushingForce*>(bushing.SFrcData());
   ASSERT_NE(b, nullptr);
   for (auto* f : b->GeneralForces) EXPECT_EQ(f->ForceType(), sftLinear);
-  EXPECT_EQ(b->Pairs.size(), 1u);
+  EXPECT_EQ(b->BushingType(), btGeneral);
 
   TSpecialFrc gear(&Model);
   EXPECT_EQ(Read(gear, "with sfrc1; name=\"g\"; type=gear;\n  gearratio=2;\n" + law), 0);
@@ -512,14 +453,6 @@ TEST_F(SpecialForceTest, CadGearRatiosAndSketchesWithoutBody) {
 }
 
 // ---------------------------------------------------------------- gear pair and chain data
-
-constexpr double Pi = std::numbers::pi;
-
-TVector3 Vec(const Eigen::Vector3d& v) { return TVector3(v(0), v(1), v(2)); }
-
-void ExpectNear(const TVector3& Actual, const TVector3& Expected, double Tol) {
-  for (int c = 1; c <= 3; ++c) EXPECT_NEAR(Actual._[c], Expected._[c], Tol) << "component " << c;
-}
 
 // Places a gear pair laid out in a frame of its own (centres C1, C2, axes
 // E1, E2) after a random rigid motion of the whole pair; each body gets a
