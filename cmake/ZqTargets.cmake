@@ -1,11 +1,12 @@
 # zq_library(<folder> [DEPS <targets>...] [PUBLIC_LIBS <libs>...]
-#            [TEST_LIBS <libs>...] [EXCLUDE <subfolders>...])
+#            [TEST_LIBS <libs>...] [EXCLUDE <subfolders>...] [BATCH_TESTS]
+#            [SINGLE_TESTS <test sources>...])
 #
 # Builds the static library zq_<folder> from every .cpp below the folder
 # (the tests/ folder excepted) and, when tests are enabled, one GoogleTest
 # executable <folder>_tests from <folder>/tests/*.cpp.
 function(zq_library folder)
-  cmake_parse_arguments(ZQ "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ZQ "BATCH_TESTS" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;EXCLUDE;SINGLE_TESTS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   list(FILTER sources EXCLUDE REGEX "/tests/")
@@ -27,6 +28,20 @@ function(zq_library folder)
   if(ZQ_BUILD_TESTS)
     file(GLOB test_sources CONFIGURE_DEPENDS "${dir}/tests/*.cpp")
     if(test_sources)
+      if(ZQ_BATCH_TESTS)
+        # SINGLE_TESTS names test files (below tests/) compiled on their own:
+        # their file-local helpers clash with a neighbour's in a batch.
+        set(single "")
+        foreach(name IN LISTS ZQ_SINGLE_TESTS)
+          list(APPEND single "${dir}/tests/${name}")
+        endforeach()
+        set(batched ${test_sources})
+        if(single)
+          list(REMOVE_ITEM batched ${single})
+        endif()
+        zq_test_batches(batched ${folder}_tests ${batched})
+        set(test_sources ${batched} ${single})
+      endif()
       add_executable(${folder}_tests ${test_sources} "${PROJECT_SOURCE_DIR}/cmake/IsolateTestProgram.cpp")
       target_link_libraries(${folder}_tests PRIVATE ${target} ${ZQ_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
       zq_test_paths(${folder}_tests DATA "${dir}/tests/data")
@@ -70,4 +85,55 @@ function(zq_benchmark name)
   add_executable(${name} ${ZQ_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ZQ_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bench")
+endfunction()
+
+# zq_test_batches(<out-var> <target> <sources>...)
+#
+# For the test programs whose folder asks for it (BATCH_TESTS) and with the
+# option ZQ_BATCH_TESTS on, a test program's sources are compiled in batches of
+# ZQ_TEST_BATCH_SIZE: one generated source per batch includes its members by
+# their path below the checkout, so the headers, the test framework and the
+# templates they share are compiled once per batch rather than once per
+# file. The batch files name no absolute folder, so the compiler cache serves
+# them in a fresh clone anywhere. Members of a batch share one translation
+# unit: helpers in their unnamed namespaces need distinct names.
+function(zq_test_batches out target)
+  set(sources ${ARGN})
+  if(NOT ZQ_BATCH_TESTS_OPTION)
+    set(${out} ${sources} PARENT_SCOPE)
+    return()
+  endif()
+  list(SORT sources)
+  set(result "")
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  list(LENGTH sources total)
+  foreach(src IN LISTS sources)
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
+    string(APPEND batch "#include \"${rel}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR total "${total} - 1")
+    if(count EQUAL ZQ_TEST_BATCH_SIZE OR total EQUAL 0)
+      set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/batch_${index}.cpp")
+      set(text "// Generated: one batch of ${target}'s sources.\n${batch}")
+      # Rewritten only when its members change, so nothing rebuilds for nothing.
+      if(EXISTS "${file}")
+        file(READ "${file}" old)
+      else()
+        set(old "")
+      endif()
+      if(NOT old STREQUAL text)
+        file(WRITE "${file}" "${text}")
+      endif()
+      list(APPEND result "${file}")
+      set(batch "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  # Members stay listed (not compiled) so that adding or editing one reruns
+  # the generation and IDEs still show them.
+  set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
+  set(${out} ${result} ${sources} PARENT_SCOPE)
 endfunction()

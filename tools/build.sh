@@ -26,7 +26,9 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 # Configuring every time is cheap and picks up folders that gained code.
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  # ZQ_CMAKE_ARGS adds options to a first configuration (e.g. -DZQ_BATCH_TESTS=OFF).
+  # shellcheck disable=SC2086
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release ${ZQ_CMAKE_ARGS:-} >/dev/null
 else
   cmake "$build" >/dev/null
 fi

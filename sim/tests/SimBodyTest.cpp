@@ -18,7 +18,7 @@ using numerics::TVector3;
 
 namespace {
 
-TMatrix3 M3(const Eigen::Matrix3d& m) {
+TMatrix3 BodyM3(const Eigen::Matrix3d& m) {
   TMatrix3 r;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) r._[i + 1][j + 1] = m(i, j);
@@ -36,7 +36,7 @@ TEST(SimBody, InertiaAboutCentreAndOrigin) {
                         {TVector3(0.3, -0.2, 0.5), true}};
   Eigen::Matrix3d J;
   J << 2, 0.1, -0.2, 0.1, 3, 0.3, -0.2, 0.3, 4;
-  TMatrix3 upper = M3(J);
+  TMatrix3 upper = BodyM3(J);
   upper._[2][1] = upper._[3][1] = upper._[3][2] = 99;  // only the upper triangle is read
   for (const Case& k : cases) {
     TSimRigidBody b;
@@ -68,8 +68,8 @@ TEST(SimBody, KineticEnergyAndPointQueries) {
   J << 2, 0.1, 0, 0.1, 3, 0.2, 0, 0.2, 1;
   const Eigen::Vector3d c(0.2, -0.1, 0.4), w(0.3, -1.2, 0.8), v(1, 2, -0.5), R(3, 1, 2);
   const Eigen::Matrix3d Q = Eigen::AngleAxisd(0.9, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
-  b.SetInertia(2.5, M3(J), TVector3(c(0), c(1), c(2)), true);
-  b.Ai0 = M3(Q.transpose());
+  b.SetInertia(2.5, BodyM3(J), TVector3(c(0), c(1), c(2)), true);
+  b.Ai0 = BodyM3(Q.transpose());
   b.Omi0 = TVector3(w(0), w(1), w(2));
   b.Vi0 = TVector3(v(0), v(1), v(2));
   b.Ri0 = TVector3(R(0), R(1), R(2));
@@ -159,7 +159,7 @@ TEST(SimulationServices, BodyForceTables) {
   ss.ArrayOfBody.Add(new TSimRigidBody());
   auto* b = new TSimRigidBody();
   const Eigen::Matrix3d Q = Eigen::AngleAxisd(0.5, Eigen::Vector3d(0, 0, 1)).toRotationMatrix();
-  b->Ai0 = M3(Q.transpose());
+  b->Ai0 = BodyM3(Q.transpose());
   b->Ri0 = TVector3(1, 0, 0);
   ss.ArrayOfBody.Add(b);
   SimSubsystems = {nullptr, &ss};
@@ -338,7 +338,7 @@ TEST(SimulationServices, GravityOfSubsystemOne) {
   auto* b = new TSimRigidBody();
   b->SetInertia(2, TMatrix3(0.0), TVector3(0.5, 0, 0), true);
   const Eigen::Matrix3d Q = Eigen::AngleAxisd(M_PI / 2, Eigen::Vector3d(0, 1, 0)).toRotationMatrix();
-  b->Ai0 = M3(Q.transpose());
+  b->Ai0 = BodyM3(Q.transpose());
   s2.ArrayOfBody.Add(b);
   SimSubsystems = {nullptr, &s1, &s2};
   SizeBodyForceTables();

@@ -32,12 +32,12 @@ class TSimBallast : public TSimSubsystem {
 
 namespace {
 
-std::string ReadBytes(const std::string& Path) {
+std::string RunFileBytes(const std::string& Path) {
   std::ifstream f(Path, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
 }
 
-uint64_t Bits(double v) {
+uint64_t RunBits(double v) {
   uint64_t b;
   std::memcpy(&b, &v, 8);
   return b;
@@ -233,8 +233,8 @@ TEST_F(XvaRunTest, SixCoordinateRunWritesTheStoredFilesAndReadsThemBack) {
       }
       CloseRunResultFile();
     }
-    EXPECT_EQ(ReadBytes(path).size(), dbl ? 464u : 232u);
-    EXPECT_TRUE(ReadBytes(path) == ReadBytes(Golden(name)));
+    EXPECT_EQ(RunFileBytes(path).size(), dbl ? 464u : 232u);
+    EXPECT_TRUE(RunFileBytes(path) == RunFileBytes(Golden(name)));
     EXPECT_EQ(ParFiles, std::vector<std::string>{Dir + "/" + (dbl ? "six_double.xvp" : "six_single.xvp")});
 
     TXvaModel m({6});
@@ -246,10 +246,10 @@ TEST_F(XvaRunTest, SixCoordinateRunWritesTheStoredFilesAndReadsThemBack) {
       ASSERT_EQ(MainObject->ReadObjectXVA(count, Golden(name)), 0);
       EXPECT_EQ(count, 19);
       const std::vector<double> f = SixFrame(k);
-      EXPECT_EQ(Bits(MainObject->GetMOTime()), Bits(Narrow(f[0], !dbl)));
+      EXPECT_EQ(RunBits(MainObject->GetMOTime()), RunBits(Narrow(f[0], !dbl)));
       const std::vector<double> s = m.State(1), p = m.Predicted(1);
-      for (size_t i = 0; i < 18; ++i) EXPECT_EQ(Bits(s[i]), Bits(Narrow(f[i + 1], !dbl))) << k << " " << i;
-      for (size_t i = 0; i < 12; ++i) EXPECT_EQ(Bits(p[i]), Bits(s[i]));
+      for (size_t i = 0; i < 18; ++i) EXPECT_EQ(RunBits(s[i]), RunBits(Narrow(f[i + 1], !dbl))) << k << " " << i;
+      for (size_t i = 0; i < 12; ++i) EXPECT_EQ(RunBits(p[i]), RunBits(s[i]));
     }
     EXPECT_TRUE(Messages.Requests.empty());
   }
@@ -271,7 +271,7 @@ TEST_F(XvaRunTest, CutJointsAndContactPointsFollowTheState) {
       }
       CloseRunResultFile();
     }
-    EXPECT_TRUE(ReadBytes(path) == ReadBytes(Golden(name)));
+    EXPECT_TRUE(RunFileBytes(path) == RunFileBytes(Golden(name)));
 
     TStructured m;
     m.BallastPoint->Points[0] = {42, {42, 42, 42}, true};
@@ -401,7 +401,7 @@ std::string OtherModelFile() {
 // message 388 naming the file, the file closed, ResultReplay cleared, the
 // model as it was.
 TEST_F(XvaRunTest, FilesThatDoNotFitAreRefusedWithTheModelUnchanged) {
-  const std::string structured = ReadBytes(Golden("structured_double.xva"));
+  const std::string structured = RunFileBytes(Golden("structured_double.xva"));
   const struct {
     const char* Name;
     std::string Bytes;
