@@ -24,15 +24,6 @@ namespace zq::model {
 
 namespace {
 
-// The whole text as a number: leading blanks, a sign, digits, a fraction and
-// an exponent; nothing may follow.
-bool StrictNumber(const std::string& Text, double& v) {
-  size_t p = 0;
-  while (p < Text.size() && (Text[p] == ' ' || Text[p] == '\t')) ++p;
-  if (p == Text.size()) return false;
-  return TryTextToFloat(std::string_view(Text).substr(p), v);
-}
-
 std::string Key(const std::string& Name) { return LowerCase(Trim(Name)); }
 
 // The text after the first occurrence of c (the whole text cut when c is
@@ -50,6 +41,13 @@ void ReportReadError(int32_t Code, const std::string& Statement) {
 }
 
 }  // namespace
+
+bool StrictNumber(const std::string& Text, double& v) {
+  size_t p = 0;
+  while (p < Text.size() && (Text[p] == ' ' || Text[p] == '\t')) ++p;
+  if (p == Text.size()) return false;
+  return TryTextToFloat(std::string_view(Text).substr(p), v);
+}
 
 // ====================================================================== TIdentifier
 

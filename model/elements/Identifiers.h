@@ -41,6 +41,11 @@ namespace zq::model {
 class TZQCustomObject;
 class TIdentifierList;
 
+// The whole text as a number (the test that makes an identifier numeric):
+// leading blanks, a sign, digits, a fraction and an exponent; nothing may
+// follow.
+bool StrictNumber(const std::string& Text, double& v);
+
 // Where AddIdentifier puts a new identifier.
 enum TIdPosition : int { posFirst = 0, posLast = 1 };
 
@@ -51,6 +56,13 @@ enum : int32_t {
 };
 
 using TChangeName = std::function<void(const std::string& OldName, const std::string& NewName)>;
+
+// The edit box of the identifier dialog that gets the focus.
+enum TIdenModifyActive : int { maName = 0, maExpression = 1, maComment = 2 };
+// Why the identifier dialog is shown.
+enum TIdentifierModifyMode : int { immEdit = 0, immAdd = 1, immInsert = 2 };
+// What the identifier dialog changed.
+enum TIdentifierModify : int { imNoModify = 0, imModified = 1, imMultyModified = 2 };
 
 class TIdentifier : public TObject {
   ZQ_CLASS(TIdentifier, TObject)
@@ -100,6 +112,9 @@ class TIdentifier : public TObject {
   std::unique_ptr<TList> GetDependentList();
   // Renames the identifier in every expression of its list and its model.
   void ChangeName(const std::string& NewName);
+  // Lets the user edit name, expression and comment in the identifier
+  // dialog (model/elements/IdentifierEdit.h) and applies what was accepted.
+  TIdentifierModify Modify(TIdenModifyActive ActiveMode, TIdentifierModifyMode ModifyMode);
 
   numerics::TNotifyEvent OnIdentifierChanged;
   bool Enabled = true;
