@@ -28,6 +28,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
 #include "results/VariableInfo.h"
+#include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
@@ -86,6 +87,7 @@ void StartupUnits() {
     if (!ShowsWindows()) return;
     base::InstallBaseWindows();
     results::InstallVarCorrectForm();
+    model::InstallIdentifierWindows();
     gWindowsInstalled = true;
   });
 
@@ -175,6 +177,7 @@ void ShutdownUnits() {
   Step("windows", [] {
     if (!gWindowsInstalled) return;
     results::RemoveVarCorrectForm();
+    model::RemoveIdentifierWindows();
     base::RemoveBaseWindows();
     gWindowsInstalled = false;
   });
