@@ -173,6 +173,7 @@ bool CanMoveIdentifier(TIdentifierList& List, int From, int To) {
   // Trial of the new order.
   List.Identifiers.Move(From, To);
   List.InvalidateDependence();
+  List.InvalidateNames();
   bool ok = true;
   for (TIdentifier* id : List.Identifiers) {
     id->Value();
@@ -180,6 +181,7 @@ bool CanMoveIdentifier(TIdentifierList& List, int From, int To) {
   }
   List.Identifiers.Move(To, From);
   List.InvalidateDependence();
+  List.InvalidateNames();
   if (!ok) List.RefreshNumeric();
   return ok;
 }
@@ -188,6 +190,7 @@ void MoveIdentifier(TIdentifierList& List, int From, int To) {
   if (From < 0 || To < 0 || From >= List.Count() || To >= List.Count() || From == To) return;
   List.Identifiers.Move(From, To);
   List.InvalidateDependence();
+  List.InvalidateNames();
 }
 
 int TIdentifierSearch::Type(const TIdentifierList& List, char32_t Key, int PageIndex, int SelectedRow) {

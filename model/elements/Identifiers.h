@@ -262,6 +262,9 @@ class TIdentifierList : public base::TReadWriteElement, public expr::TExpression
   // Called when an expression, a name or the membership changes: the index
   // of who uses whom is rebuilt when next needed.
   void InvalidateDependence() { fDependenceValid = false; }
+  // Called when a name or the order of the list changes: the index of the
+  // names is rebuilt when next needed.
+  void InvalidateNames() { fNamesValid = false; }
   // The refresh pass running now (0 outside RefreshNumeric): an identifier
   // computed in it is not computed again when another one names it.
   uint32_t CurrentPass() const { return fPassActive ? fPass : 0; }
@@ -274,6 +277,15 @@ class TIdentifierList : public base::TReadWriteElement, public expr::TExpression
  private:
   void BuildDependence();
   bool fDependenceValid = false;
+  // The identifiers of each name (trimmed, lower case) in list order, so
+  // that a look-up by name does not walk the list; rebuilt when needed
+  // after a change of a name or of the list.
+  const std::vector<TIdentifier*>* IdentifiersNamed(const std::string& Key) const;
+  mutable std::unordered_map<std::string, std::vector<TIdentifier*>> fByName;
+  mutable bool fNamesValid = false;
+  // Keeps the index of the names valid across the addition of Ident when it
+  // was valid before (WasValid), so that filling a list stays linear.
+  void NoteAdded(TIdentifier* Ident, bool WasValid);
   // The identifiers whose expressions use a name (lower case), and the
   // position of each identifier.
   std::unordered_map<std::string, std::vector<TIdentifier*>> fUsersOfName;
