@@ -128,14 +128,14 @@ bool DeleteIdentifierAsked(TIdentifierList& List, TIdentifier* Ident,
     std::string protocol;
     int32_t uses = model->ReplaceIdentifiers(name, name, protocol);
     if (uses > 0) {
-      if (Ask(344, {name, uses, protocol}) != platform::mrYes) return false;
+      if (Ask(344, {name, IntToStr(uses), protocol}) != platform::mrYes) return false;
       double v = Ident->Value();
       std::string number = numerics::RealToStr14(v);
       if (v < 0) number = "(" + number + ")";
       std::string replaced;
       int32_t count = model->ReplaceIdentifiers(name, number, replaced);
       if (List.OnDeleteIdentifier) List.OnDeleteIdentifier(name, number);
-      Inform(345, {name, number, count, replaced});
+      Inform(345, {name, number, IntToStr(count), replaced});
     }
   }
   if (BeforeRemove) BeforeRemove(Ident);

@@ -150,7 +150,7 @@ TEST(IdentifierWindowDelete, UsesInElementsBecomeTheNumber) {
     ASSERT_EQ(msgs.Seen.size(), 3u);
     EXPECT_EQ(msgs.Seen[1].Type, platform::mtConfirmation);
     EXPECT_EQ(msgs.Seen[2].Type, platform::mtInformation);
-    EXPECT_EQ(msgs.Seen[1].Text, Format(base::LocalisedStrings(344), {"d", 2, "spring(1), damper(1)"}));
+    EXPECT_EQ(msgs.Seen[1].Text, Format(base::LocalisedStrings(344), {"d", "2", "spring(1), damper(1)"}));
   }
   EXPECT_EQ(before, d);
   EXPECT_EQ(model.Users[0]->Expression, "(-1.5)*2");

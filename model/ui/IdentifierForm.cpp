@@ -14,6 +14,7 @@
 #include "model/ui/WindowTexts.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/CommonDialogs.h"
 
@@ -255,7 +256,7 @@ TIdentifierForm::TIdentifierForm(TComponent* Owner) : TForm(Owner) {
         if (!m) return;
         int32_t added = m->AddRWIrrIdents();
         FillOutPage(0);
-        base::ShowProgramMessage(Format(base::LocalisedStrings(2037), {added}), base::mtInformation, {base::mbOK},
+        base::ShowProgramMessage(Format(base::LocalisedStrings(2037), {IntToStr(added)}), base::mtInformation, {base::mbOK},
                                  0, false);
         if (added > 0) m->SetModified(true);
       });
