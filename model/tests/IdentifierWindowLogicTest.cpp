@@ -9,6 +9,7 @@
 #include "model/elements/IdentifierWindowLogic.h"
 #include "model/object/ZQCustomObject.h"
 #include "model/tests/IdentifierTestUtils.h"
+#include "model/tests/ScannedModelFixture.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Format.h"
 
@@ -18,32 +19,7 @@ using namespace zq::model::testing;
 
 namespace {
 
-// An element with one expression.
-class TUser : public TBasicElement {
-  ZQ_RW_CLASS(TUser, TBasicElement)
- public:
-  explicit TUser(TObject* Owner) : TBasicElement(Owner) {}
-  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override {
-    return expr::ReplaceIdentifier(OldSymbol, NewSymbol, Expression);
-  }
-  std::string Expression;
-};
-
-// A model whose elements are scanned with it.
-class TModel : public TZQCustomObject {
- public:
-  void Scan(TOnScanZQElem ScanProc, void* Info) override {
-    TZQCustomObject::Scan(ScanProc, Info);
-    for (auto& e : Users) e->Scan(ScanProc, Info);
-  }
-  TUser* AddUser(const std::string& Name, const std::string& Expr) {
-    Users.push_back(std::make_unique<TUser>(this));
-    Users.back()->SetName(Name);
-    Users.back()->Expression = Expr;
-    return Users.back().get();
-  }
-  std::vector<std::unique_ptr<TUser>> Users;
-};
+using TModel = TScannedModel;
 
 // Answers questions in order and records every message.
 struct TMessages {
@@ -139,8 +115,8 @@ TEST(IdentifierWindowDelete, UsesInElementsBecomeTheNumber) {
   auto* page = new TListOf<TIdentifier>;
   page->Add(d);
   list.Pages.AddObject("p", page);
-  model.AddUser("spring", "d*2");
-  model.AddUser("damper", "3+d");
+  model.AddElement("spring", "d*2");
+  model.AddElement("damper", "3+d");
   std::vector<std::string> deletedNames;
   list.OnDeleteIdentifier = [&](const std::string& n, const std::string& v) { deletedNames.push_back(n + "=" + v); };
   TIdentifier* before = nullptr;
@@ -153,18 +129,18 @@ TEST(IdentifierWindowDelete, UsesInElementsBecomeTheNumber) {
     EXPECT_EQ(msgs.Seen[1].Text, Format(base::LocalisedStrings(344), {"d", "2", "spring(1), damper(1)"}));
   }
   EXPECT_EQ(before, d);
-  EXPECT_EQ(model.Users[0]->Expression, "(-1.5)*2");
-  EXPECT_EQ(model.Users[1]->Expression, "3+(-1.5)");
+  EXPECT_EQ(model.Elements[0]->Expression, "(-1.5)*2");
+  EXPECT_EQ(model.Elements[1]->Expression, "3+(-1.5)");
   EXPECT_EQ(deletedNames, (std::vector<std::string>{"d=(-1.5)"}));
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.PageList(0)->Count(), 0);
 
   // No to the question of the uses keeps everything.
   TIdentifier* e = Add(list, "e", "4");
-  model.AddUser("mass", "e");
+  model.AddElement("mass", "e");
   TMessages msgs({platform::mrYes, platform::mrNo});
   EXPECT_FALSE(DeleteIdentifierAsked(list, e));
-  EXPECT_EQ(model.Users[2]->Expression, "e");
+  EXPECT_EQ(model.Elements[2]->Expression, "e");
   EXPECT_EQ(list.Count(), 1);
 }
 
