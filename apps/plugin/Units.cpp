@@ -30,6 +30,7 @@
 #include "platform/ui/Controls.h"
 #include "results/VariableInfo.h"
 #include "results/VariableList.h"
+#include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
 #include "sim/core/KinematicFunctions.h"
@@ -90,6 +91,7 @@ void StartupUnits() {
     base::InstallBaseWindows();
     results::InstallVarCorrectForm();
     forms::InstallExpressionDialog();
+    model::InstallIdentifierWindows();
     gWindowsInstalled = true;
   });
 
@@ -188,6 +190,7 @@ void ShutdownUnits() {
   Step("windows", [] {
     if (!gWindowsInstalled) return;
     results::RemoveVarCorrectForm();
+    model::RemoveIdentifierWindows();
     base::RemoveBaseWindows();
     gWindowsInstalled = false;
   });

@@ -2,6 +2,7 @@
 
 #include "base/ProcessIndicator.h"
 #include "base/Startup.h"
+#include "base/ui/CheckListForm.h"
 #include "base/ui/MessageForm.h"
 #include "base/ui/ProcessForms.h"
 #include "platform/ui/CommonDialogs.h"
@@ -14,6 +15,7 @@ void InstallBaseWindows() {
   ui::SetCheckDialogFactory([](const platform::TMessageRequest& r) -> std::unique_ptr<ui::TMessageForm> {
     return CreateCheckMessageDialog(r.Text, r.Type, r.Buttons, r.CheckCaption);
   });
+  platform::SetCheckListHandler(ShowCheckListWindow);
   TIndicatorFactories f;
   f.CreateProcess = [] { return CreateProcessWindowIndicator(); };
   f.CreateWait = [] { return CreateWaitWindowIndicator(); };
@@ -22,6 +24,7 @@ void InstallBaseWindows() {
 
 void RemoveBaseWindows() {
   SetIndicatorFactories({});
+  platform::SetCheckListHandler({});
   ui::SetCheckDialogFactory(nullptr);
   ui::DoneWindowingLayer();
 }

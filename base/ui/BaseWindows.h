@@ -1,7 +1,7 @@
 #pragma once
 // Puts the shared windows of the application base behind the interfaces
 // that the logic layers call: the message dialogs (with the check-box
-// dialog), the process and wait windows. Starts the windowing layer first and
+// dialog), the check-list window, the process and wait windows. Starts the windowing layer first and
 // takes the screen scale from its screen.
 
 namespace zq::base {

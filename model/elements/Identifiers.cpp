@@ -24,15 +24,6 @@ namespace zq::model {
 
 namespace {
 
-// The whole text as a number: leading blanks, a sign, digits, a fraction and
-// an exponent; nothing may follow.
-bool StrictNumber(const std::string& Text, double& v) {
-  size_t p = 0;
-  while (p < Text.size() && (Text[p] == ' ' || Text[p] == '\t')) ++p;
-  if (p == Text.size()) return false;
-  return TryTextToFloat(std::string_view(Text).substr(p), v);
-}
-
 std::string Key(const std::string& Name) { return LowerCase(Trim(Name)); }
 
 // The text after the first occurrence of c (the whole text cut when c is
@@ -50,6 +41,13 @@ void ReportReadError(int32_t Code, const std::string& Statement) {
 }
 
 }  // namespace
+
+bool StrictNumber(const std::string& Text, double& v) {
+  size_t p = 0;
+  while (p < Text.size() && (Text[p] == ' ' || Text[p] == '\t')) ++p;
+  if (p == Text.size()) return false;
+  return TryTextToFloat(std::string_view(Text).substr(p), v);
+}
 
 // ====================================================================== TIdentifier
 
@@ -139,7 +137,10 @@ void TIdentifier::SetExpression(const std::string& Value) {
 }
 
 void TIdentifier::SetName(const std::string& Value) {
-  if (Owner) Owner->InvalidateDependence();
+  if (Owner) {
+    Owner->InvalidateDependence();
+    Owner->InvalidateNames();
+  }
   fName = Value;
   fLowerCaseName = Key(Value);
 }
@@ -231,7 +232,10 @@ void TIdentifier::ChangeName(const std::string& NewName) {
 TIdentifierList::TIdentifierList(TObject* COwner)
     : base::TReadWriteElement(COwner), Owner(dynamic_cast<TZQCustomObject*>(COwner)) {
   DataExt = "clc";
-  Identifiers.OnChange = [this](TObject*) { fDependenceValid = false; };
+  Identifiers.OnChange = [this](TObject*) {
+    InvalidateDependence();
+    InvalidateNames();
+  };
 }
 
 TIdentifierList::~TIdentifierList() {
@@ -260,10 +264,20 @@ TListOf<TIdentifier>* TIdentifierList::PageList(int Index) const {
   return static_cast<TListOf<TIdentifier>*>(Pages.Objects(Index));
 }
 
+const std::vector<TIdentifier*>* TIdentifierList::IdentifiersNamed(const std::string& Key) const {
+  if (!fNamesValid) {
+    fByName.clear();
+    for (TIdentifier* id : Identifiers) fByName[id->LowerCaseName()].push_back(id);
+    fNamesValid = true;
+  }
+  auto it = fByName.find(Key);
+  return it == fByName.end() ? nullptr : &it->second;
+}
+
 TIdentifier* TIdentifierList::FindByName(const std::string& aName) const {
-  std::string key = Key(aName);
-  for (TIdentifier* id : Identifiers)
-    if (id->Enabled && id->LowerCaseName() == key) return id;
+  if (const std::vector<TIdentifier*>* named = IdentifiersNamed(Key(aName)))
+    for (TIdentifier* id : *named)
+      if (id->Enabled) return id;
   return nullptr;
 }
 
@@ -332,6 +346,7 @@ TIdentifier* TIdentifierList::AddIdentifier(const std::string& idName, double Va
     id->CanDelete = idCanDelete;
     return id;
   }
+  const bool indexed = fNamesValid;
   auto* id = new TIdentifier(this);
   id->SetName(idName);
   id->SetValue(Value);
@@ -341,16 +356,31 @@ TIdentifier* TIdentifierList::AddIdentifier(const std::string& idName, double Va
     Identifiers.Insert(0, id);
   else
     Identifiers.Add(id);
+  NoteAdded(id, indexed);
   return id;
+}
+
+void TIdentifierList::NoteAdded(TIdentifier* Ident, bool WasValid) {
+  if (!WasValid) return;
+  std::vector<TIdentifier*>& named = fByName[Ident->LowerCaseName()];
+  if (Identifiers.Count() > 0 && Identifiers.Get(0) == Ident)
+    named.insert(named.begin(), Ident);
+  else if (Identifiers.Count() > 0 && Identifiers.Get(Identifiers.Count() - 1) == Ident)
+    named.push_back(Ident);
+  else
+    return;
+  fNamesValid = true;
 }
 
 void TIdentifierList::AddIdentifierExpression(const std::string& idName, const std::string& Expr,
                                               const std::string& Comments, bool ReplaceIfFind) {
   TIdentifier* id = FindByName(idName);
   if (!id) {
+    const bool indexed = fNamesValid;
     id = new TIdentifier(this);
     id->SetName(idName);
     Identifiers.Add(id);
+    NoteAdded(id, indexed);
   } else if (!ReplaceIfFind) {
     return;
   }
@@ -663,7 +693,8 @@ bool TIdentifierList::FindIdentifier(const std::string& Ident, double& r, bool i
     base::ShowProgramMessage(Format(base::LocalisedStrings(318), {Ident}), base::mtError, {base::mbOK}, 0, true);
     return true;
   }
-  for (TIdentifier* id : Identifiers) {
+  const std::vector<TIdentifier*>* named = IdentifiersNamed(Key(Ident));
+  for (TIdentifier* id : named ? *named : std::vector<TIdentifier*>()) {
     if (LowerCase(id->Name()) != key) continue;
     if (id->Marked || id->Evaluating()) {
       AlreadyMarked = true;
@@ -681,11 +712,13 @@ bool TIdentifierList::FindIdentifier(const std::string& Ident, double& r, bool i
   // The argument names of time functions, forces, curves and surfaces.
   if (!insert || Ident == "t" || Ident == "x" || Ident == "v" || Ident == "p" || Ident == "p1" || Ident == "p2")
     return false;
+  const bool indexed = fNamesValid;
   auto* id = new TIdentifier(this);
   id->SetName(Ident);
   id->CanDelete = ACanDelete;
   NewIdentifiers.Add(id);
   Identifiers.Add(id);
+  NoteAdded(id, indexed);
   WereInserted = true;
   return true;
 }
@@ -707,7 +740,8 @@ void TIdentifierList::CorrectDepending() {
     for (int i = 0; i < q; ++i) {
       if (Identifiers.Get(i)->DirectDependFrom(n)) {
         Identifiers.Move(q, i);
-        fDependenceValid = false;
+        InvalidateDependence();
+        InvalidateNames();
         break;
       }
     }

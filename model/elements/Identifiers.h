@@ -41,6 +41,11 @@ namespace zq::model {
 class TZQCustomObject;
 class TIdentifierList;
 
+// The whole text as a number (the test that makes an identifier numeric):
+// leading blanks, a sign, digits, a fraction and an exponent; nothing may
+// follow.
+bool StrictNumber(const std::string& Text, double& v);
+
 // Where AddIdentifier puts a new identifier.
 enum TIdPosition : int { posFirst = 0, posLast = 1 };
 
@@ -51,6 +56,13 @@ enum : int32_t {
 };
 
 using TChangeName = std::function<void(const std::string& OldName, const std::string& NewName)>;
+
+// The edit box of the identifier dialog that gets the focus.
+enum TIdenModifyActive : int { maName = 0, maExpression = 1, maComment = 2 };
+// Why the identifier dialog is shown.
+enum TIdentifierModifyMode : int { immEdit = 0, immAdd = 1, immInsert = 2 };
+// What the identifier dialog changed.
+enum TIdentifierModify : int { imNoModify = 0, imModified = 1, imMultyModified = 2 };
 
 class TIdentifier : public TObject {
   ZQ_CLASS(TIdentifier, TObject)
@@ -100,6 +112,9 @@ class TIdentifier : public TObject {
   std::unique_ptr<TList> GetDependentList();
   // Renames the identifier in every expression of its list and its model.
   void ChangeName(const std::string& NewName);
+  // Lets the user edit name, expression and comment in the identifier
+  // dialog (model/elements/IdentifierEdit.h) and applies what was accepted.
+  TIdentifierModify Modify(TIdenModifyActive ActiveMode, TIdentifierModifyMode ModifyMode);
 
   numerics::TNotifyEvent OnIdentifierChanged;
   bool Enabled = true;
@@ -247,6 +262,9 @@ class TIdentifierList : public base::TReadWriteElement, public expr::TExpression
   // Called when an expression, a name or the membership changes: the index
   // of who uses whom is rebuilt when next needed.
   void InvalidateDependence() { fDependenceValid = false; }
+  // Called when a name or the order of the list changes: the index of the
+  // names is rebuilt when next needed.
+  void InvalidateNames() { fNamesValid = false; }
   // The refresh pass running now (0 outside RefreshNumeric): an identifier
   // computed in it is not computed again when another one names it.
   uint32_t CurrentPass() const { return fPassActive ? fPass : 0; }
@@ -259,6 +277,15 @@ class TIdentifierList : public base::TReadWriteElement, public expr::TExpression
  private:
   void BuildDependence();
   bool fDependenceValid = false;
+  // The identifiers of each name (trimmed, lower case) in list order, so
+  // that a look-up by name does not walk the list; rebuilt when needed
+  // after a change of a name or of the list.
+  const std::vector<TIdentifier*>* IdentifiersNamed(const std::string& Key) const;
+  mutable std::unordered_map<std::string, std::vector<TIdentifier*>> fByName;
+  mutable bool fNamesValid = false;
+  // Keeps the index of the names valid across the addition of Ident when it
+  // was valid before (WasValid), so that filling a list stays linear.
+  void NoteAdded(TIdentifier* Ident, bool WasValid);
   // The identifiers whose expressions use a name (lower case), and the
   // position of each identifier.
   std::unordered_map<std::string, std::vector<TIdentifier*>> fUsersOfName;

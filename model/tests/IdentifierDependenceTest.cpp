@@ -9,6 +9,7 @@
 #include "expr/ExpressionText.h"
 #include "model/elements/Identifiers.h"
 #include "model/tests/IdentifierTestUtils.h"
+#include "model/tests/ScannedModelFixture.h"
 #include "model/object/ZQCustomObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "base/LocalisedStrings.h"
@@ -20,26 +21,7 @@ using namespace zq::model::testing;
 
 namespace {
 
-// An element with one expression.
-class TExprElement : public TBasicElement {
-  ZQ_RW_CLASS(TExprElement, TBasicElement)
- public:
-  explicit TExprElement(TObject* Owner) : TBasicElement(Owner) {}
-  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override {
-    return expr::ReplaceIdentifier(OldSymbol, NewSymbol, Expression);
-  }
-  std::string Expression;
-};
-
-// A model whose elements are scanned with it.
-class TModel : public TZQCustomObject {
- public:
-  void Scan(TOnScanZQElem ScanProc, void* Info) override {
-    TZQCustomObject::Scan(ScanProc, Info);
-    for (auto& e : Elements) e->Scan(ScanProc, Info);
-  }
-  std::vector<std::unique_ptr<TExprElement>> Elements;
-};
+using TModel = TScannedModel;
 
 // Checks Iden's expression the way the edit dialog does: Iden and all below
 // it are marked while it is computed.

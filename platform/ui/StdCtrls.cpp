@@ -1075,7 +1075,10 @@ void TSplitter::MoveBy(int Delta) {
 bool TSplitter::WidgetEvent(QObject* Watched, QEvent* Event) {
   if (Watched == Widget()) {
     const bool vertical = Align() == alLeft || Align() == alRight;
-    Widget()->setCursor(vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
+    // Setting the cursor sends an event of its own: set it only when it
+    // differs, or the events would call each other without end.
+    const Qt::CursorShape shape = vertical ? Qt::SplitHCursor : Qt::SplitVCursor;
+    if (Event->type() != QEvent::CursorChange && Widget()->cursor().shape() != shape) Widget()->setCursor(shape);
     if (Event->type() == QEvent::MouseButtonPress) {
       auto* me = static_cast<QMouseEvent*>(Event);
       fDragStart = vertical ? int(me->globalPosition().x()) : int(me->globalPosition().y());

@@ -7,6 +7,7 @@
 #include "platform/rtl/Strings.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
+#include "shell/editor/IdentifierDock.h"
 
 namespace zq::shell {
 
@@ -113,6 +114,7 @@ void TWizardForm::FormDataModified(model::TBasicElement*) {
 void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   if (fWizardProject && fWizardProject != Value) fWizardProject->OnModified = nullptr;
   fWizardProject = Value;
+  ShowModelIdentifiers(*this, Value);
   if (!Value) return;
   Value->OnModified = [this](bool Modified) { ObjectDataModified(Modified); };
   if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(Value)) {

@@ -593,4 +593,21 @@ TEST(Forms, MovingOrResizingOneSideKeepsTheOthers) {
   form.SetHeight(150 + form.NonClientHeight());
   EXPECT_EQ(form.ClientHeight(), 150);
   EXPECT_EQ(form.ClientWidth(), 400);
+TEST(Splitter, ShownBesideItsTargetWithoutRecursion) {
+  // The splitter sets its cursor from its events; showing it once crashed
+  // through cursor events that set the cursor again.
+  TForm f(nullptr);
+  f.SetClientSize(300, 200);
+  auto* left = new TPanel(&f);
+  left->SetParent(&f);
+  left->SetWidth(100);
+  left->SetAlign(alLeft);
+  auto* splitter = new TSplitter(&f);
+  splitter->SetParent(&f);
+  splitter->SetWidth(4);
+  splitter->SetAlign(alLeft);
+  f.Show();
+  t::Settle();
+  EXPECT_EQ(splitter->FindTarget(), left);
+  EXPECT_EQ(splitter->Widget()->cursor().shape(), Qt::SplitHCursor);
 }

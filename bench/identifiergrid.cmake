@@ -1,0 +1,1 @@
+zq_benchmark(identifiergrid_bench identifiergrid_bench.cpp LIBS zq::model_ui)
