@@ -279,7 +279,7 @@ $ Identifier windows: the identifier dialog, the list window, its pages and file
 411=The value is not a number.
 428=Subsystem
 697=Identifiers
-736=Name
+736=Identifier
 737=The name %s appears more than once.
 785=Expression
 852=Cancel
@@ -695,7 +695,6 @@ $ 3D views and the animation window.
 553=The expression is correct.
 662=time
 664=parameter
-736=Identifiers
 992=Points
 1462=Standard functions
 1463=Functions of variables
