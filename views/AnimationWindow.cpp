@@ -324,6 +324,8 @@ void TAnimationWindow::BuildLayout() {
     StatusBarMouseUp(s, b, sh, x, y);
   };
   EditFocus->OnExit = [this](TObject* s) { EditFocusExit(s); };
+  KeyPreview = true;
+  OnKeyDown = [this](TObject* s, uint16_t& k, ui::TShiftState sh) { FormKeyDown(s, k, sh); };
   OnResize = [this](TObject*) { FormResize(); };
 }
 
