@@ -1,5 +1,7 @@
 #include "platform/ui/Controls.h"
 
+#include "platform/ui/InputQueue.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -965,6 +967,9 @@ void InitWindowingLayer() {
     W = Screen().Width();
     H = Screen().Height();
   };
+  services.PeekKeyPressed = [] { return ui::PeekKeyPressed(); };
+  services.PeekKeyCode = [](bool Remove) { return ui::PeekKeyCode(Remove); };
+  services.FlushKeyboardMessages = [] { ui::FlushKeyboardMessages(); };
   platform::SetApplicationServices(std::move(services));
   InstallDialogHandlers();
 }

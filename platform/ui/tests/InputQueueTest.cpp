@@ -13,6 +13,7 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/InputQueue.h"
+#include "platform/Application.h"
 
 using namespace zq::ui;
 
@@ -121,4 +122,17 @@ TEST(InputQueue, MouseMovesAreFlushed) {
     EXPECT_EQ(HeldInputCount(), 1);
   }
   EXPECT_EQ(w.Got, "+65");
+}
+
+TEST(InputQueue, LogicLayersReachTheQueueThroughTheApplicationHooks) {
+  TRecorder w;
+  {
+    THeldInput hold;
+    Post(&w, 'p', Qt::Key_Escape);
+    EXPECT_TRUE(zq::platform::PeekKeyPressed());
+    EXPECT_EQ(zq::platform::PeekKeyCode(false), VK_ESCAPE);
+    zq::platform::FlushKeyboardMessages();
+    EXPECT_EQ(zq::platform::PeekKeyCode(true), 0);
+  }
+  EXPECT_EQ(w.Got, "");
 }
