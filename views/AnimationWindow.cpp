@@ -1,5 +1,6 @@
 #include "views/AnimationWindow.h"
 
+#include "platform/ui/InputQueue.h"
 #include "views/CameraControl.h"
 
 #include <algorithm>
@@ -315,6 +316,12 @@ void TAnimationWindow::BuildLayout() {
   PaintBox->OnMouseMove = [this](TObject* s, ui::TShiftState sh, int x, int y) { PaintBoxMouseMove(s, sh, x, y); };
   PaintBox->OnMouseUp = [this](TObject* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
     PaintBoxMouseUp(s, b, sh, x, y);
+  };
+  PaintBox->OnMouseWheel = [this](TObject*, ui::TShiftState, int delta, int x, int y) {
+    if (delta == 0 || !PaintBoxWheel(delta > 0, x, y)) return false;
+    ui::FlushKeyboardMessages();
+    ui::FlushMouseWheelMessages();
+    return true;
   };
   StatusBar->OnMouseDown = [this](TObject* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
     StatusBarMouseDown(s, b, sh, x, y);

@@ -3,6 +3,7 @@
 // zoom and camera drags.
 #include <cmath>
 
+#include "platform/ui/InputQueue.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::views {
@@ -140,6 +141,7 @@ void TAnimationWindow::PaintBoxMouseDown(TObject*, ui::TMouseButton, ui::TShiftS
     ActX = PrevX = X;
     ActY = PrevY = Y;
   }
+  ui::FlushMouseMoveMessages();
   fZoomMode = false;
 }
 
@@ -158,6 +160,7 @@ void TAnimationWindow::PaintBoxMouseMove(TObject*, ui::TShiftState Shift, int X,
   }
   const bool shift = Shift.Contains(ui::ssShift), ctrl = Shift.Contains(ui::ssCtrl);
   const double s = middle ? 0.001 : 0.01;
+  if (WindEvent == 0) ui::FlushMouseMoveMessages();
   WindEvent = 0;
   const double dx = ActX - X, dy = ActY - Y;
   const bool none = fMouseOperation == moNone;
@@ -170,10 +173,12 @@ void TAnimationWindow::PaintBoxMouseMove(TObject*, ui::TShiftState Shift, int X,
   } else if (CanRotate || fMouseOperation == moRotate) {
     AViewR = DragTurn(int(fMouseRotationStyle), AViewR, dx, dy, s, true);
   }
-  if (WindEvent != 0)
+  if (WindEvent != 0) {
     MoveWindow();
-  else
+  } else {
+    ui::FlushMouseMoveMessages();
     FormPaint();
+  }
   WindEvent = 0;
   ActX = X;
   ActY = Y;
@@ -181,6 +186,7 @@ void TAnimationWindow::PaintBoxMouseMove(TObject*, ui::TShiftState Shift, int X,
 
 void TAnimationWindow::PaintBoxMouseUp(TObject*, ui::TMouseButton, ui::TShiftState, int, int) {
   if (fRectDrawMode) SetRectDrawMode(false);
+  ui::FlushMouseMoveMessages();
   if (MessageFromKeyDown)
     MessageFromKeyDown = false;
   else

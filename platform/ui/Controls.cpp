@@ -3,6 +3,7 @@
 #include "platform/ui/InputQueue.h"
 
 #include <QApplication>
+#include <QWheelEvent>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFocusEvent>
@@ -500,6 +501,14 @@ bool TControl::WidgetEvent(QObject* Watched, QEvent* Event) {
         auto* me = static_cast<QMouseEvent*>(Event);
         QPoint pos = me->position().toPoint();
         OnMouseMove(this, ShiftFromQt(me->modifiers(), me->buttons()), pos.x(), pos.y());
+      }
+      break;
+    case QEvent::Wheel:
+      if (OnMouseWheel) {
+        auto* we = static_cast<QWheelEvent*>(Event);
+        const QPoint pos = we->position().toPoint();
+        if (OnMouseWheel(this, ShiftFromQt(we->modifiers(), we->buttons()), we->angleDelta().y(), pos.x(), pos.y()))
+          return true;
       }
       break;
     case QEvent::ContextMenu:
