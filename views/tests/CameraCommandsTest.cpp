@@ -6,6 +6,10 @@
 #include <cmath>
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QWheelEvent>
+#include <QWidget>
+
 #include "base/LocalisedStrings.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -133,4 +137,15 @@ TEST_F(CameraCommandsTest, RubberBandWithoutWidthKeepsZoomArmedUntilEscape) {
   w.tbtnZoomByRectangleClick(w.tbtnZoomByRectangle);
   Key(ui::VK_ESCAPE);
   EXPECT_FALSE(w.ZoomByRectangle());
+}
+
+TEST_F(CameraCommandsTest, AWheelTurnOverThePaintBoxZoomsAndIsConsumed) {
+  w.GLView->SwitchProjectionType(ptOrtho);
+  w.GLView->clipLeft = 4;
+  w.PaintBox->SetBounds(0, 0, 200, 100);
+  QWheelEvent up(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                 Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(w.PaintBox->Widget(), &up);
+  EXPECT_NEAR(w.GLView->clipLeft, 3.6, 1e-12);
+  EXPECT_TRUE(up.isAccepted());
 }
