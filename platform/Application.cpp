@@ -26,6 +26,14 @@ void GetScreenSize(int& Width, int& Height) {
   if (Services().GetScreenSize) Services().GetScreenSize(Width, Height);
 }
 
+bool PeekKeyPressed() { return Services().PeekKeyPressed && Services().PeekKeyPressed(); }
+
+int PeekKeyCode(bool Remove) { return Services().PeekKeyCode ? Services().PeekKeyCode(Remove) : 0; }
+
+void FlushKeyboardMessages() {
+  if (Services().FlushKeyboardMessages) Services().FlushKeyboardMessages();
+}
+
 TCursor ScreenCursor() { return Services().GetCursor ? Services().GetCursor() : gCursor; }
 
 }  // namespace zq::platform

@@ -16,6 +16,10 @@ struct TApplicationServices {
   std::function<TCursor()> GetCursor;
   // The screen's size in pixels.
   std::function<void(int& Width, int& Height)> GetScreenSize;
+  // The held-input queue (nothing waits without a windowing layer).
+  std::function<bool()> PeekKeyPressed;
+  std::function<int(bool Remove)> PeekKeyCode;
+  std::function<void()> FlushKeyboardMessages;
 };
 
 // Installs the services (empty members keep the do-nothing ones).
@@ -26,5 +30,11 @@ void SetScreenCursor(TCursor Cursor);
 TCursor ScreenCursor();
 // The screen's width and height in pixels; 0, 0 without a windowing layer.
 void GetScreenSize(int& Width, int& Height);
+// Whether a key press (other than Shift and Ctrl) waits in the held input;
+// the virtual key of the first waiting key message (0: none), removed when
+// Remove; removing every waiting key press.
+bool PeekKeyPressed();
+int PeekKeyCode(bool Remove);
+void FlushKeyboardMessages();
 
 }  // namespace zq::platform

@@ -1,5 +1,8 @@
 #include "views/AnimationWindow.h"
 
+#include "platform/ui/InputQueue.h"
+#include "views/CameraControl.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -314,6 +317,12 @@ void TAnimationWindow::BuildLayout() {
   PaintBox->OnMouseUp = [this](TObject* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
     PaintBoxMouseUp(s, b, sh, x, y);
   };
+  PaintBox->OnMouseWheel = [this](TObject*, ui::TShiftState, int delta, int x, int y) {
+    if (delta == 0 || !PaintBoxWheel(delta > 0, x, y)) return false;
+    ui::FlushKeyboardMessages();
+    ui::FlushMouseWheelMessages();
+    return true;
+  };
   StatusBar->OnMouseDown = [this](TObject* s, ui::TMouseButton b, ui::TShiftState sh, int x, int y) {
     StatusBarMouseDown(s, b, sh, x, y);
   };
@@ -322,6 +331,8 @@ void TAnimationWindow::BuildLayout() {
     StatusBarMouseUp(s, b, sh, x, y);
   };
   EditFocus->OnExit = [this](TObject* s) { EditFocusExit(s); };
+  KeyPreview = true;
+  OnKeyDown = [this](TObject* s, uint16_t& k, ui::TShiftState sh) { FormKeyDown(s, k, sh); };
   OnResize = [this](TObject*) { FormResize(); };
 }
 
@@ -795,34 +806,7 @@ void TAnimationWindow::CameraView(TObject* Sender) {
   auto* c = dynamic_cast<ui::TComponent*>(Sender);
   const int tag = c ? c->Tag : 0;
   StoreCameraToUndoList();
-  TMatrix3 m = TMatrix3::_1();
-  auto E = [](int axis, double angle) {
-    TMatrix3 r;
-    numerics::ElementaryRotation(r, axis, angle);
-    return r;
-  };
-  // R(t, a): the transposed rotation by t about the normalised axis a.
-  auto R = [](double angle, const TVector3& axis) { return numerics::AxisAngleMatrix(axis, angle).T(); };
-  const double q = M_PI / 4;
-  switch (tag) {
-    case 2: m = E(2, M_PI).mul(m); break;
-    case 3: m = E(2, M_PI / 2).mul(m); break;
-    case 4: m = E(2, -M_PI / 2).mul(m); break;
-    case 5: m = E(1, M_PI / 2).mul(m); break;
-    case 6: m = E(1, -M_PI / 2).mul(m); break;
-    case 7: m = m.mul(E(1, M_PI / 2)).mul(E(2, M_PI / 2)).mul(E(1, -q)).mul(R(-q, TVector3(0, -0.707, 0.707))); break;
-    case 8: m = m.mul(E(2, -q)).mul(R(-q, TVector3(0.707, 0, -0.707))); break;
-    case 9:
-      m = m.mul(E(3, -M_PI / 2)).mul(E(2, -M_PI / 2)).mul(E(3, -q)).mul(R(-q, TVector3(-0.707, 0.707, 0)));
-      break;
-    case 10: {
-      const double a80 = 80 * M_PI / 180;
-      m = m.mul(E(2, -a80)).mul(R(-18 * M_PI / 180, TVector3(std::cos(a80), 0, -std::sin(a80))));
-      break;
-    }
-    default: break;
-  }
-  AViewR = m.T();
+  AViewR = StandardViewMatrix(tag);
   GLView->SetOrientation(AViewR);
   FormPaint();
 }

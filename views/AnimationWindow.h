@@ -27,6 +27,7 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
+#include "views/CameraControl.h"
 #include "views/ObjectView.h"
 
 namespace zq::model {
@@ -200,12 +201,8 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   bool CanRotate = true, NeverShowIcons = false, ActivateElements = true;
   double fMaxGESize = 0;
   bool ShouldClearRect = false;
-  struct TCameraUndo {
-    TMatrix3 Orientation;
-    TVector3 Target;
-  };
-  std::array<TCameraUndo, 20> CameraUndo{};
-  uint8_t fCamPosUndoIndex = 0, fCamPosUndoIndexMax = 0;
+  // The earlier cameras (orientation and target point).
+  TCameraUndoList CameraUndo;
   bool fShowDisconnectedExternalElements = true;
   TVector3 CameraTranslation{0.0};
   int UpDateLevel = 0;
@@ -430,21 +427,39 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void CameraView(TObject* Sender);
   // Camera commands, mouse operations and pictures: entry points whose
   // work comes with the camera control, picking and pictures.
-  virtual void StoreCameraToUndoList() {}
-  void FormKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {}
+  // Pushes the current camera onto the list of earlier cameras.
+  virtual void StoreCameraToUndoList();
+  // Carries out the camera step WindEvent (CameraControl.h) and repaints.
+  void MoveWindow();
+  void FormKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift);
   void FormKeyUp(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {}
-  void btnLeftRightMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
-  void btnLeftRightMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
-  void Timer1Timer(TObject* Sender) {}
-  void tbtnUndoClick(TObject* Sender) {}
-  void tbtnReDoClick(TObject* Sender) {}
-  void tbtnFullViewClick(TObject* Sender) {}
-  void tbtnZoomByRectangleClick(TObject* Sender) {}
+  // Press-and-hold buttons: the step of the button's tag (the opposite one
+  // for the right button) repeats on Timer1 until the release.
+  void btnLeftRightMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void btnLeftRightMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void Timer1Timer(TObject* Sender) { MoveWindow(); }
+  void tbtnUndoClick(TObject* Sender);
+  void tbtnReDoClick(TObject* Sender);
+  void btnResetClick(TObject* Sender);
+  // The wheel at a point of the paint box's client area (zoom in for up);
+  // false, doing nothing, outside it.
+  bool PaintBoxWheel(bool Up, int X, int Y);
+  // Fits the whole scene into the view (not stored in the undo list).
+  void tbtnFullViewClick(TObject* Sender);
+  void tbtnZoomByRectangleClick(TObject* Sender) { SetZoomByRectangle(!fZoomByRectangle); }
+  void SetZoomByRectangle(bool Value);
+  bool ZoomByRectangle() const { return fZoomByRectangle; }
+  // Ends (false) or starts the rubber band; ending it with zoom by
+  // rectangle armed zooms to the band.
+  void SetRectDrawMode(bool Value);
+  bool RectDrawMode() const { return fRectDrawMode; }
+  void SetRotationMode(bool Value);
+  bool RotationMode() const { return fRotationMode; }
   void btnZoomPointClick(TObject* Sender) {}
   void btnShiftClick(TObject* Sender) {}
-  virtual void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
-  void PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) {}
-  void PaintBoxMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
+  virtual void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void PaintBoxMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   virtual void SetMouseOperation(TMouseOperation Value) { fMouseOperation = Value; }
   virtual void* GetNearestObject(int X, int Y) { return nullptr; }
   virtual void* GetWindowObjectByGLHandle(int64_t Handle) { return nullptr; }

@@ -19,6 +19,7 @@
 // window closes at once. A run that cannot be played gives exit code 1.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -51,15 +52,27 @@ namespace {
 const char* const ShowUsage =
     "  --show[=FILE]    after the runs, play the first model's run in the animation window\n"
     "                   (=FILE: write its first frame to the PNG file FILE and close)\n"
-    "  --replay[=FILE]  play the first model's result file without running\n";
+    "  --replay[=FILE]  play the first model's result file without running; the window is\n"
+    "                   turned, moved and zoomed by keys (arrows, X, Y, Z, R, numeric-pad\n"
+    "                   plus and minus, Backspace), the mouse wheel and the tool bar\n"
+    "  --frames=DIR     with --show or --replay: write every frame to DIR/frame00000.png ...\n"
+    "                   and end (--size=WxH: the view's size in pixels, default 640x480)\n";
 
 // Plays the run of ModelDir in the animation window; with a picture file the
 // first frame goes there and the window closes at once. 0, or 1 when the
 // run cannot be played.
-int PlayRun(const std::string& ModelDir, const std::string& PictureFile) {
-  // Without a display the window runs offscreen (and draws nothing).
+int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const std::string& FramesDir, int Width,
+            int Height) {
+  // Without a display the window runs offscreen (and draws nothing); a
+  // window to look at needs a display.
   const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!display || !*display) {
+    if (PictureFile.empty() && FramesDir.empty()) {
+      std::cerr << "zqrun: no display (DISPLAY is not set): the replay window cannot be shown\n";
+      return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  }
   zq::ui::InitWindowingLayer();
   zq::views::InitAnimationWindowsUnit();
   auto icons = std::make_unique<zq::base::TIconsDataModule>(nullptr);
@@ -72,7 +85,29 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile) {
     code = 1;
   } else {
     auto* window = new zq::views::TRunPlayerWindow(nullptr, replay);
-    if (!PictureFile.empty()) {
+    if (!FramesDir.empty()) {
+      window->Show();
+      zq::ui::Application().ProcessMessages();
+      // The paint box at the asked size.
+      window->SetBounds(0, 0, Width + window->Width() - window->PaintBox->Width(),
+                        Height + window->Height() - window->PaintBox->Height());
+      zq::ui::Application().ProcessMessages();
+      window->FormResize();
+      std::error_code dirError;
+      std::filesystem::create_directories(FramesDir, dirError);
+      for (int k = 0; k < window->FrameCount() && code == 0; ++k) {
+        window->SetFrame(k);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%05d.png", k);
+        const auto file = (std::filesystem::path(FramesDir) / name).string();
+        if (!window->PaintBox->Widget()->grab().save(QString::fromStdString(file), "PNG")) {
+          std::cerr << "zqrun: the picture " << file << " cannot be written\n";
+          code = 1;
+        }
+      }
+      window->CanClose = false;
+      delete window;
+    } else if (!PictureFile.empty()) {
       window->Show();
       zq::ui::Application().ProcessMessages();
       window->FormResize();
@@ -104,9 +139,22 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile) {
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false;
-  std::string picture;
+  std::string picture, frames;
+  int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a.rfind("--frames=", 0) == 0) {
+      frames = a.substr(9);
+      continue;
+    }
+    if (a.rfind("--size=", 0) == 0) {
+      if (std::sscanf(a.c_str() + 7, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0 || width > 8192 ||
+          height > 8192) {
+        std::cerr << "zqrun: bad --size (WxH expected): " << a << "\n";
+        return 2;
+      }
+      continue;
+    }
     for (const char* option : {"--show", "--replay"}) {
       const std::string o = option;
       if (a == o || a.rfind(o + "=", 0) == 0) {
@@ -141,6 +189,6 @@ int main(int argc, char** argv) {
   zq::results::InitVariableListUnit();
   int code = 0;
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
-  if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture));
+  if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height));
   return code;
 }

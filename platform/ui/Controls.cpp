@@ -1,6 +1,9 @@
 #include "platform/ui/Controls.h"
 
+#include "platform/ui/InputQueue.h"
+
 #include <QApplication>
+#include <QWheelEvent>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QFocusEvent>
@@ -500,6 +503,14 @@ bool TControl::WidgetEvent(QObject* Watched, QEvent* Event) {
         OnMouseMove(this, ShiftFromQt(me->modifiers(), me->buttons()), pos.x(), pos.y());
       }
       break;
+    case QEvent::Wheel:
+      if (OnMouseWheel) {
+        auto* we = static_cast<QWheelEvent*>(Event);
+        const QPoint pos = we->position().toPoint();
+        if (OnMouseWheel(this, ShiftFromQt(we->modifiers(), we->buttons()), we->angleDelta().y(), pos.x(), pos.y()))
+          return true;
+      }
+      break;
     case QEvent::ContextMenu:
       if (fPopupMenu) {
         auto* ce = static_cast<QContextMenuEvent*>(Event);
@@ -965,6 +976,9 @@ void InitWindowingLayer() {
     W = Screen().Width();
     H = Screen().Height();
   };
+  services.PeekKeyPressed = [] { return ui::PeekKeyPressed(); };
+  services.PeekKeyCode = [](bool Remove) { return ui::PeekKeyCode(Remove); };
+  services.FlushKeyboardMessages = [] { ui::FlushKeyboardMessages(); };
   platform::SetApplicationServices(std::move(services));
   InstallDialogHandlers();
 }

@@ -193,6 +193,9 @@ class TControl : public TComponent {
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseUp;
   TMouseMoveEvent OnMouseMove;
+  // The wheel over the control (Delta > 0 away from the user, X, Y in the
+  // control's client coordinates); true when handled.
+  std::function<bool(TObject* Sender, TShiftState Shift, int Delta, int X, int Y)> OnMouseWheel;
 
   // Drag and drop between controls of the program: the source's
   // OnStartDrag may hand out a drag object; a target accepts in OnDragOver
