@@ -593,6 +593,8 @@ TEST(Forms, MovingOrResizingOneSideKeepsTheOthers) {
   form.SetHeight(150 + form.NonClientHeight());
   EXPECT_EQ(form.ClientHeight(), 150);
   EXPECT_EQ(form.ClientWidth(), 400);
+}
+
 TEST(Splitter, ShownBesideItsTargetWithoutRecursion) {
   // The splitter sets its cursor from its events; showing it once crashed
   // through cursor events that set the cursor again.
