@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,7 +27,8 @@ namespace {
 class IdentifierFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Folder = fs::temp_directory_path() / "idwin_frame";
+    // Each test runs in its own process, several at once: one folder each.
+    Folder = fs::temp_directory_path() / ("identifier_frame_" + std::to_string(::getpid()));
     fs::create_directories(Folder);
     top.SetName("car");
     top.SetPath(Folder.string() + "/");
