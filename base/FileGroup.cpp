@@ -102,7 +102,12 @@ void RemoveStaleTempFiles(const std::string& Folder) {
 // committed; 0 or the error of the completion.
 int TidyLocked(const std::string& Folder) {
   const int error = CompleteLocked(Folder);
-  if (!error) RemoveStaleTempFiles(Folder);
+  if (!error) {
+    RemoveStaleTempFiles(Folder);
+    // A process killed while it wrote the journal leaves the journal's own
+    // temporary file.
+    RemoveAtomicWriteLeftovers(PathIn(Folder, TFileGroupWrite::JournalName));
+  }
   return error;
 }
 

@@ -133,3 +133,16 @@ TEST_F(FileGroup, TheCompletionCarriesAJournalThroughAndIgnoresOneCutShort) {
     for (const std::string& name : Names()) EXPECT_NE(name[0], '.') << c.Journal << ": " << name;
   }
 }
+
+TEST_F(FileGroup, TheCompletionRemovesTheJournalsTemporaryFileOfAKilledSave) {
+  // A save killed while it wrote its journal leaves the journal's temporary
+  // file; the next read or save of the folder removes it and nothing else.
+  const std::string left = "." + std::string(TFileGroupWrite::JournalName) + ".Bxsjgw";
+  Put(left, "+a.txt\n");
+  const std::set<std::string> before = Names();
+  TFileGroupWrite::Complete(Dir.string());
+  std::set<std::string> expected = before;
+  expected.erase(left);
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(Get("a.txt"), "old a");
+}

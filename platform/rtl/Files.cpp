@@ -199,6 +199,8 @@ static bool SyncDirectory(const std::string& Dir) {
   return ok;
 }
 
+void RemoveAtomicWriteLeftovers(const std::string& Path) { RemoveStaleTempFiles(FollowLinks(Path)); }
+
 void WriteFileAtomic(const std::string& Path, std::string_view Bytes) {
   // Through a symbolic link the link stays and its target gets the text.
   const std::string target = FollowLinks(Path);

@@ -34,6 +34,9 @@ std::string ReadFileBytes(const std::string& Path);
 // files that killed saves of Path left behind are removed. Raises
 // EInOutError on failure (Path untouched).
 void WriteFileAtomic(const std::string& Path, std::string_view Bytes);
+// Removes the temporary files that writes of Path killed before their rename
+// left beside it (those no running write holds).
+void RemoveAtomicWriteLeftovers(const std::string& Path);
 // Plain write (create or truncate). Raises EInOutError on failure.
 void WriteFileBytes(const std::string& Path, std::string_view Bytes);
 
