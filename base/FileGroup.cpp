@@ -32,15 +32,6 @@ int LockFolder(const std::string& Folder) {
   return fd;
 }
 
-bool SyncFolder(const std::string& Folder) {
-  int fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  // Some file systems cannot sync a folder at all; only a failing device counts.
-  const bool ok = ::fsync(fd) == 0 || errno != EIO;
-  ::close(fd);
-  return ok;
-}
-
 // Carries out the journal of Folder; the caller holds the folder's lock.
 // 0, or the error of the step that failed (the journal then stays for the
 // next attempt).
@@ -78,7 +69,7 @@ int CompleteLocked(const std::string& Folder) {
       if (::unlink(target.c_str()) != 0 && errno != ENOENT && !error) error = errno;
     }
   }
-  if (!error && !SyncFolder(Folder)) error = EIO;
+  if (!error && !SyncDirectory(Folder)) error = EIO;
   if (error) return error;
   ::unlink(journal.c_str());
   return 0;

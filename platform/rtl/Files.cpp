@@ -190,7 +190,7 @@ static void RemoveStaleTempFiles(const std::string& Path) {
 }
 
 // Makes the directory entries of a folder durable (a rename in it, for one).
-static bool SyncDirectory(const std::string& Dir) {
+bool SyncDirectory(const std::string& Dir) {
   int fd = ::open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   // Some file systems cannot sync a folder at all; only a failing device counts.

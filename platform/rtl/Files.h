@@ -37,6 +37,9 @@ void WriteFileAtomic(const std::string& Path, std::string_view Bytes);
 // Removes the temporary files that writes of Path killed before their rename
 // left beside it (those no running write holds).
 void RemoveAtomicWriteLeftovers(const std::string& Path);
+// Makes the entries of folder Dir (renames, removals) durable; false only
+// when the device fails (file systems that cannot sync a folder pass).
+bool SyncDirectory(const std::string& Dir);
 // Plain write (create or truncate). Raises EInOutError on failure.
 void WriteFileBytes(const std::string& Path, std::string_view Bytes);
 
