@@ -1,6 +1,7 @@
 #include "results/VariableList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -603,25 +604,34 @@ bool ConvertIgrToSgr(const std::string& FileName) {
   const uintmax_t size = fs::file_size(base + ".igr", ec);
   const size_t N = ec ? 0 : size_t(size / (R * 4));
   if (N == 0) return false;
-  std::FILE* in = std::fopen((base + ".igr").c_str(), "rb");
-  const int out = in ? ::open((base + ".sgr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
-  bool ok = in && out >= 0;
+  const int in = ::open((base + ".igr").c_str(), O_RDONLY);
+  const int out = in >= 0 ? ::open((base + ".sgr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+  bool ok = in >= 0 && out >= 0;
+  // The column file's blocks are reserved at once: the columns are written at
+  // places all over the file, and a full disk shows here before any work.
+  // (A file system that cannot reserve is written as it comes.)
+  if (ok) {
+    const int e = ::posix_fallocate(out, 0, off_t(uint64_t(N) * R * 4));
+    if (e == ENOSPC || e == EFBIG || e == EIO) ok = false;
+  }
   // One pass over the records, a block of 100 at a time; each column
   // gathers its values in a buffer of its own and writes them at its place
   // in the column file (column k begins at N times the widths before it),
   // so memory does not grow with the number of records.
-  constexpr size_t Block = 100, Buffered = 4096;
+  constexpr size_t Block = 100;
+  const size_t Buffered = 4096;
   std::vector<float> block(R * Block);
   std::vector<std::vector<float>> buffers(widths.size());
+  std::vector<size_t> fill(widths.size(), 0);
   std::vector<uint64_t> place(widths.size()), offset(widths.size());
   for (size_t k = 0, at = 0; k < widths.size(); at += widths[k], ++k) {
     offset[k] = at;
     place[k] = uint64_t(at) * N * 4;
-    buffers[k].reserve(Buffered + Block * widths[k]);
+    buffers[k].resize(Buffered + Block * widths[k]);
   }
   const auto flush = [&](size_t k) {
     const char* p = reinterpret_cast<const char*>(buffers[k].data());
-    size_t left = buffers[k].size() * 4;
+    size_t left = fill[k] * 4;
     while (ok && left > 0) {
       const ssize_t n = ::pwrite(out, p, left, off_t(place[k]));
       if (n <= 0) {
@@ -632,28 +642,44 @@ bool ConvertIgrToSgr(const std::string& FileName) {
       left -= size_t(n);
       place[k] += uint64_t(n);
     }
-    buffers[k].clear();
+    fill[k] = 0;
+  };
+  // The records are read straight into the block (no stream buffer between).
+  const auto readBlock = [&](size_t n) {
+    char* p = reinterpret_cast<char*>(block.data());
+    size_t left = n * R * 4;
+    while (left > 0) {
+      const ssize_t got = ::read(in, p, left);
+      if (got <= 0) return false;
+      p += got;
+      left -= size_t(got);
+    }
+    return true;
   };
   for (size_t done = 0; ok && done < N;) {
     const size_t n = std::min(Block, N - done);
-    if (std::fread(block.data(), sizeof(float) * R, n, in) != n) {
+    if (!readBlock(n)) {
       ok = false;
       break;
     }
     for (size_t k = 0; k < widths.size(); ++k) {
-      std::vector<float>& b = buffers[k];
-      const size_t w = widths[k], at = b.size();
-      b.resize(at + n * w);
-      float* to = b.data() + at;
+      const size_t w = widths[k];
+      float* to = buffers[k].data() + fill[k];
       const float* from = block.data() + offset[k];
-      for (size_t r = 0; r < n; ++r, from += R, to += w) std::copy_n(from, w, to);
-      if (b.size() >= Buffered) flush(k);
+      if (w == 1) {
+        for (size_t r = 0; r < n; ++r, from += R) *to++ = *from;
+      } else {
+        for (size_t r = 0; r < n; ++r, from += R)
+          for (size_t c = 0; c < w; ++c) *to++ = from[c];
+      }
+      fill[k] += n * w;
+      if (fill[k] >= Buffered) flush(k);
     }
     done += n;
   }
   for (size_t k = 0; k < widths.size(); ++k) flush(k);
   if (out >= 0 && ::close(out) != 0) ok = false;
-  if (in) std::fclose(in);
+  if (in >= 0) ::close(in);
   // The record file goes only when the columns are all there.
   const uintmax_t written = fs::file_size(base + ".sgr", ec);
   if (ok && !ec && written == uintmax_t(N) * R * 4) {
