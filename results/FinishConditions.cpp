@@ -107,6 +107,35 @@ void TFinishCondition::SaveToStringList(TStringList& Lines, int Indent) const {
 
 // -------------------------------------------------------- TFinishConditions
 
+std::function<std::unique_ptr<TFinishConditionEditor>()> FinishConditionEditorFactory;
+
+TFinishConditions::~TFinishConditions() {
+  if (fForm) fForm->GetPanelBack();
+  fForm.reset();
+}
+
+void TFinishConditions::Show(TObject* Host) {
+  if (!Host) return;
+  if (!fForm) {
+    if (!FinishConditionEditorFactory) return;
+    fForm = FinishConditionEditorFactory();
+    if (!fForm) return;
+    fForm->Bind(this);
+    fForm->SetReadOnly(ReadOnly);
+  }
+  fForm->Initialise();
+  fForm->MovePanelTo(Host);
+}
+
+void TFinishConditions::GetPanelBack() {
+  if (fForm) fForm->GetPanelBack();
+}
+
+void TFinishConditions::SetReadOnly(bool Value) {
+  ReadOnly = Value;
+  if (fForm) fForm->SetReadOnly(Value);
+}
+
 TFinishConditions::TFinishConditions() {
   for (int i = 0; i < 3; ++i) {
     List.push_back(std::make_unique<TFinishCondition>());

@@ -15,6 +15,7 @@
 //   ... (three conditions)
 //   with end;
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,10 +60,34 @@ class TFinishCondition {
   double Value() const;
 };
 
+class TFinishConditions;
+
+// The editor of a set of conditions: a panel of three rows that a host
+// window takes in. The windows' library installs the factory; without one
+// the set has no editor.
+class TFinishConditionEditor {
+ public:
+  virtual ~TFinishConditionEditor() = default;
+  // Binds the set and shows it.
+  virtual void Bind(TFinishConditions* Conditions) = 0;
+  // Shows the set's conditions again.
+  virtual void Initialise() = 0;
+  virtual void SetReadOnly(bool Value) = 0;
+  // Moves the editor's panel into Host (a window control).
+  virtual void MovePanelTo(TObject* Host) = 0;
+  // Gives the panel back to the editor's own window.
+  virtual void GetPanelBack() = 0;
+};
+extern std::function<std::unique_ptr<TFinishConditionEditor>()> FinishConditionEditorFactory;
+
 class TFinishConditions {
  public:
   // Three conditions of time > 10; the first in force.
   TFinishConditions();
+  // Gives the editor's panel back and frees the editor.
+  ~TFinishConditions();
+  TFinishConditions(const TFinishConditions&) = delete;
+  TFinishConditions& operator=(const TFinishConditions&) = delete;
   int Count() const { return int(List.size()); }
   TFinishCondition& GetItem(int i) { return *List[size_t(i)]; }
   // Every condition tested once, joined as the operators and brackets say.
@@ -86,9 +111,20 @@ class TFinishConditions {
   // written) and false otherwise; nothing for an empty name.
   bool SaveToFile(const std::string& FileName) const;
 
+  // The editor, made on the first Show (bound to this set, given its
+  // read-only state), shown again and its panel moved into Host; nothing
+  // for no host or without an editor factory.
+  void Show(TObject* Host);
+  void GetPanelBack();
+  TFinishConditionEditor* Form() const { return fForm.get(); }
+  void SetReadOnly(bool Value);
+
   bool ReadOnly = false;
   bool Modified = false;
   std::vector<std::unique_ptr<TFinishCondition>> List;
+
+ private:
+  std::unique_ptr<TFinishConditionEditor> fForm;
 };
 
 // The program's conditions, made at the start-up of the results unit.

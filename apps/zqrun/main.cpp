@@ -17,6 +17,10 @@
 // plays the result file that is there without running. With --show=FILE or
 // --replay=FILE the window's first frame is written to FILE (PNG) and the
 // window closes at once. A run that cannot be played gives exit code 1.
+//
+// --edit-fin=FILE opens the editor of the finish conditions of FILE (a
+// ".fin" file, read when it exists; its tool bar opens and saves files)
+// without running anything; the program ends when the window closes.
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +39,8 @@
 
 #include "base/ui/IconsUnit.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+#include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
 #include "views/RunPlayer.h"
 
@@ -56,7 +62,33 @@ const char* const ShowUsage =
     "                   turned, moved and zoomed by keys (arrows, X, Y, Z, R, numeric-pad\n"
     "                   plus and minus, Backspace), the mouse wheel and the tool bar\n"
     "  --frames=DIR     with --show or --replay: write every frame to DIR/frame00000.png ...\n"
-    "                   and end (--size=WxH: the view's size in pixels, default 640x480)\n";
+    "                   and end (--size=WxH: the view's size in pixels, default 640x480)\n"
+    "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n";
+
+// The editor of the finish conditions in a window of its own. 0, or 1
+// without a display.
+int EditFinishConditions(const std::string& FileName) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    std::cerr << "zqrun: no display (DISPLAY is not set): the editor of the finish conditions cannot be shown\n";
+    return 1;
+  }
+  zq::ui::InitWindowingLayer();
+  zq::results::InstallFinishConditionForm();
+  zq::results::TFinishConditions& conditions = zq::results::CurrentFinishConditions();
+  conditions.LoadFromFile(FileName);
+  zq::results::dmOptimization().SaveDialogFin->FileName = FileName;
+  zq::results::dmOptimization().OpenDialogFin->FileName = FileName;
+  auto* window = new zq::ui::TForm(nullptr);
+  window->SetCaption("Условия завершения - " + FileName);
+  window->SetClientSize(440, 200);
+  conditions.Show(window);
+  window->ShowModal();
+  conditions.GetPanelBack();
+  delete window;
+  zq::results::RemoveFinishConditionForm();
+  return 0;
+}
 
 // Plays the run of ModelDir in the animation window; with a picture file the
 // first frame goes there and the window closes at once. 0, or 1 when the
@@ -143,6 +175,13 @@ int main(int argc, char** argv) {
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a.rfind("--edit-fin=", 0) == 0) {
+      if (a.size() == 11) {
+        std::cerr << "zqrun: --edit-fin needs a file name\n";
+        return 2;
+      }
+      return EditFinishConditions(a.substr(11));
+    }
     if (a.rfind("--frames=", 0) == 0) {
       frames = a.substr(9);
       continue;

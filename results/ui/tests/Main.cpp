@@ -1,10 +1,9 @@
 // The window tests run on Qt's offscreen platform unless told otherwise.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include "platform/ui/testing/OffscreenTestEnvironment.h"
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
