@@ -5,6 +5,7 @@ $ Texts shown with an argument hold %s where the argument goes.
 
 1=Distance
 2=The name must not be empty.
+3=List of variables
 19=Cannot read the file %s.
 20=Error while reading the file %s.
 21=The variable %s (%s) does not fit the open model and is removed.
@@ -197,6 +198,7 @@ $ File kinds, file dialogs and expression messages
 1561=Co-simulation files
 1562=MATLAB files
 1952=Finish conditions
+1928=Converting the results into columns
 2088=Initial constraint files
 2388=Pneumatic systems
 2395=Compressors

@@ -12,6 +12,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/ProcessIndicator.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "base/TextUtils.h"
@@ -286,6 +287,58 @@ TVarPageInfo& TVariableList::AddPage(const std::string& Caption) {
   Pages.push_back(std::make_unique<TVarPageInfo>());
   Pages.back()->PageCaption = Caption;
   return *Pages.back();
+}
+
+void TVariableList::Append(const TVariableList* aSource) {
+  if (!aSource || aSource->Empty()) return;
+  for (const auto& from : aSource->Pages) {
+    const int at = IndexOfPage(from->PageCaption);
+    TVarPageInfo* to = nullptr;
+    if (at >= 0) {
+      to = Pages[size_t(at)].get();
+    } else {
+      to = &AddPage(from->PageCaption);
+      to->Assign(*from);
+    }
+    for (const auto& v : from->VarsList) {
+      if (at >= 0 && to->IndexOf(v->GetName()) >= 0) continue;
+      TVariableInfo* info = v->Info();
+      to->AddVariable(info ? info->MakeInfoCopy(-1) : nullptr);
+    }
+  }
+}
+
+void TVariableList::AssignParams(int aType, int Index) {
+  if (Index < 0 || Index >= int(Pages.size())) return;
+  const TVarPageInfo& from = *Pages[size_t(Index)];
+  for (auto& p : Pages) {
+    if (p.get() == &from) continue;
+    switch (aType) {
+      case 0:
+        p->UseFrequencyFilter = from.UseFrequencyFilter;
+        p->pFilterParam = from.pFilterParam;
+        break;
+      case 1:
+        p->DefaultUnit = from.DefaultUnit;
+        break;
+      case 2:
+        p->DefaultFunctional = from.DefaultFunctional;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::vector<TVariableList::TElementNode> TVariableList::GetElementList(bool IncludingRoot) const {
+  std::vector<TElementNode> nodes;
+  if (IncludingRoot) nodes.push_back({Text(3, "List of variables"), nullptr, {}});
+  for (const auto& p : Pages) {
+    TElementNode page{p->PageCaption + "$", nullptr, {}};
+    for (const auto& v : p->VarsList) page.Children.push_back({v->GetName() + "#", v->Info(), {}});
+    nodes.push_back(std::move(page));
+  }
+  return nodes;
 }
 
 void TVariableList::SetISubs(int ISubs) {
@@ -607,6 +660,14 @@ bool ConvertIgrToSgr(const std::string& FileName) {
   const int in = ::open((base + ".igr").c_str(), O_RDONLY);
   const int out = in >= 0 ? ::open((base + ".sgr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
   bool ok = in >= 0 && out >= 0;
+  // The progress window (not in batch runs) goes from 0 to the number of
+  // columns, in step with the records read.
+  const int columns = int(widths.size());
+  std::unique_ptr<base::TWaitIndicator> progress;
+  if (ok && !base::BatchMode)
+    progress = base::CreateProgressWaitForm(Text(915, "Please wait..."),
+                                            Text(1928, "Converting the results into columns"), columns, true);
+  int shown = 0;
   // The column file's blocks are reserved at once: the columns are written at
   // places all over the file, and a full disk shows here before any work.
   // (A file system that cannot reserve is written as it comes.)
@@ -676,8 +737,17 @@ bool ConvertIgrToSgr(const std::string& FileName) {
       if (fill[k] >= Buffered) flush(k);
     }
     done += n;
+    if (progress) {
+      const int at = int(uint64_t(done) * uint64_t(columns) / N);
+      if (at != shown) base::ShowWaitFormPosition(shown = at, progress.get());
+    }
   }
   for (size_t k = 0; k < widths.size(); ++k) flush(k);
+  if (progress) {
+    base::ShowWaitFormPosition(columns, progress.get());
+    progress->SetVisible(false);
+    progress.reset();
+  }
   if (out >= 0 && ::close(out) != 0) ok = false;
   if (in >= 0) ::close(in);
   // The record file goes only when the columns are all there.

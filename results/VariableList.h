@@ -98,6 +98,25 @@ class TVariableList {
   int GetMaxPointCount() const;
   // A page of the caption, at the end.
   TVarPageInfo& AddPage(const std::string& Caption);
+  // Adds the variables of Source: a source page's variables go to this
+  // list's page of the same caption, those whose names it lacks; a page
+  // this list lacks is added with the source page's settings and all its
+  // variables. The added variables carry copies of the source's
+  // descriptors (the source keeps its own).
+  void Append(const TVariableList* aSource);
+  // One group of settings of page Index given to every page: 0 the filter
+  // switch and parameters, 1 the default unit, 2 the default functional.
+  void AssignParams(int aType, int Index);
+  // The list as an element tree: with IncludingRoot a first node of
+  // localised text 3 (no descriptor); a node per page, its caption
+  // followed by "$", holding a node per variable, its name followed by "#"
+  // and its descriptor (not owned).
+  struct TElementNode {
+    std::string Text;
+    TVariableInfo* Info = nullptr;
+    std::vector<TElementNode> Children;
+  };
+  std::vector<TElementNode> GetElementList(bool IncludingRoot) const;
 
   // ---- settings handed to the descriptors
   void SetISubs(int ISubs);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessIndicator.h"
+#include "base/Startup.h"
 #include "extlib/GetVarsProc.h"
 #include "results/CoordVarInfo.h"
 #include "results/VariableList.h"
@@ -327,6 +330,126 @@ TEST_F(VariableListTest, ConversionOf250Records) {
   WriteBytes(Dir + "/lone.igr", "12345678");
   EXPECT_FALSE(ConvertIgrToSgr(Dir + "/lone.var"));
   EXPECT_TRUE(fs::exists(Dir + "/lone.igr"));
+}
+
+// A variable of several values per record (a plot of three points)
+// between two of one: its column holds its values record after record, and
+// the progress window (not in batch runs) goes from 0 to the column count.
+TEST_F(VariableListTest, ConversionOfAWideColumnWithItsProgress) {
+  struct TRecordingWait : base::TWaitIndicator {
+    std::vector<int>* Positions;
+    explicit TRecordingWait(std::vector<int>* P) : Positions(P) {}
+    void SetProgressPosition(int Value) override {
+      TWaitIndicator::SetProgressPosition(Value);
+      Positions->push_back(Value);
+    }
+  };
+  std::vector<int> positions;
+  std::string caption, note;
+  int max = -1;
+  base::SetIndicatorFactories({nullptr, [&] {
+                                 auto w = std::make_unique<TRecordingWait>(&positions);
+                                 return std::unique_ptr<base::TWaitIndicator>(std::move(w));
+                               }});
+  const auto previous = SetStandardVarEvents;
+  SetStandardVarEvents = [](TCustomVariable& V) {
+    if (V.GetName() == "plot")
+      if (auto* oo = dynamic_cast<TVariableInfoOO*>(V.Info())) oo->fOnGetPointCount = [] { return 3; };
+  };
+  TVariableList list;
+  list.Pages[0]->AddVariable(Coordinate("a", 1, 0));
+  list.Pages[0]->AddVariable(Coordinate("plot", 1, 1));
+  list.Pages[0]->AddVariable(Coordinate("b", 2, 0));
+  ASSERT_TRUE(list.SaveToFile(Dir + "/wide.tgr"));
+  // Records of 1 + 1 + 3 + 1 values: t, a, plot x3, b.
+  const int N = 230;
+  std::vector<float> records;
+  for (int r = 0; r < N; ++r)
+    for (int c = 0; c < 6; ++c) records.push_back(float(100 * c + r) / 8);
+  WriteBytes(Dir + "/wide.igr", std::string(reinterpret_cast<const char*>(records.data()), records.size() * 4));
+  for (bool batch : {false, true}) {
+    SCOPED_TRACE(batch);
+    positions.clear();
+    base::BatchMode = batch;
+    if (batch)
+      WriteBytes(Dir + "/wide.igr", std::string(reinterpret_cast<const char*>(records.data()), records.size() * 4));
+    ASSERT_TRUE(ConvertIgrToSgr(Dir + "/wide.var"));
+    const std::vector<float> sgr = Singles(Dir + "/wide.sgr");
+    ASSERT_EQ(sgr.size(), size_t(6 * N));
+    std::vector<float> expected;
+    for (int r = 0; r < N; ++r) expected.push_back(float(r) / 8);
+    for (int r = 0; r < N; ++r) expected.push_back(float(100 + r) / 8);
+    for (int r = 0; r < N; ++r)
+      for (int c = 2; c < 5; ++c) expected.push_back(float(100 * c + r) / 8);
+    for (int r = 0; r < N; ++r) expected.push_back(float(500 + r) / 8);
+    EXPECT_EQ(sgr, expected);
+    if (batch) {
+      EXPECT_TRUE(positions.empty());
+    } else {
+      ASSERT_FALSE(positions.empty());
+      EXPECT_EQ(positions.front(), 0);
+      EXPECT_EQ(positions.back(), 4);  // four columns
+      EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    }
+  }
+  base::BatchMode = false;
+  SetStandardVarEvents = previous;
+  base::SetIndicatorFactories({});
+}
+
+// Appending a list: pages of the same caption take the variables they lack,
+// other pages come with their settings; the copies are the list's own.
+TEST_F(VariableListTest, AppendAssignParamsAndTheElementTree) {
+  TVariableList target;
+  target.Pages[0]->PageCaption = "Angles";
+  target.Pages[0]->AddVariable(Coordinate("q1", 1, 0));
+  TVariableList source;
+  source.Pages[0]->PageCaption = "Angles";
+  source.Pages[0]->AddVariable(Coordinate("Q1", 1, 1));
+  source.Pages[0]->AddVariable(Coordinate("q2", 2, 0));
+  TVarPageInfo& forces = source.AddPage("Forces");
+  forces.DefaultUnit = 3;
+  forces.DefaultFunctional = "Max";
+  forces.UseFrequencyFilter = true;
+  forces.AddVariable(Coordinate("f", 1, 2));
+  target.Append(nullptr);
+  target.Append(&source);
+  ASSERT_EQ(target.Pages.size(), 2u);
+  ASSERT_EQ(target.Pages[0]->VarCount(), 2);
+  EXPECT_EQ(target.Pages[0]->VarsList[0]->Info()->v_loctype, 0);  // q1 kept, not replaced by Q1
+  EXPECT_EQ(target.Pages[0]->VarsList[1]->GetName(), "q2");
+  const TVarPageInfo& added = *target.Pages[1];
+  EXPECT_EQ(added.PageCaption, "Forces");
+  EXPECT_EQ(added.DefaultUnit, 3);
+  EXPECT_EQ(added.DefaultFunctional, "Max");
+  ASSERT_EQ(added.VarCount(), 1);
+  EXPECT_NE(added.VarsList[0]->Info(), forces.VarsList[0]->Info());
+  EXPECT_EQ(added.VarsList[0]->Info()->v_loctype, 2);
+  // The source may go; the appended variables stay whole.
+  source.Clear();
+  EXPECT_EQ(target.Pages[1]->VarsList[0]->Info()->v_ident, "f");
+
+  // Settings of one page given to all: only the group asked for.
+  target.AssignParams(1, 1);
+  EXPECT_EQ(target.Pages[0]->DefaultUnit, 3);
+  EXPECT_EQ(target.Pages[0]->DefaultFunctional, "RMS");
+  EXPECT_FALSE(target.Pages[0]->UseFrequencyFilter);
+  target.AssignParams(0, 1);
+  EXPECT_TRUE(target.Pages[0]->UseFrequencyFilter);
+  target.AssignParams(2, 1);
+  EXPECT_EQ(target.Pages[0]->DefaultFunctional, "Max");
+  target.AssignParams(2, 7);  // no such page: nothing
+
+  // The element tree.
+  const auto tree = target.GetElementList(true);
+  ASSERT_EQ(tree.size(), 3u);
+  EXPECT_EQ(tree[0].Info, nullptr);
+  EXPECT_TRUE(tree[0].Children.empty());
+  EXPECT_EQ(tree[1].Text, "Angles$");
+  ASSERT_EQ(tree[1].Children.size(), 2u);
+  EXPECT_EQ(tree[1].Children[1].Text, "q2#");
+  EXPECT_EQ(tree[1].Children[1].Info, target.Pages[0]->VarsList[1]->Info());
+  EXPECT_EQ(target.GetElementList(false).front().Text, "Angles$");
 }
 
 // A column file whose writes fail (a full disk) keeps the record file.
