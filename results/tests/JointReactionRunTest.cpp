@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "extlib/GetVarsProc.h"
 #include "results/VarValues.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -152,6 +155,25 @@ TEST_F(JointReactionRun, RecordedCoordinatesEqualTheResultFile) {
   for (size_t k = 0; k < n; ++k)
     for (size_t c = 0; c < 4; ++c) EXPECT_EQ(sgr[c * n + k], float(frames[k][c])) << "frame " << k << " column " << c;
   EXPECT_FALSE(fs::exists(dir / "swing.igr"));
+
+  // A user library in C reads the rate back through slot 53 of its table.
+  void* library = ::dlopen((std::string(ZQ_EXT_FORCE_LIB_DIR) + "/read_variable_library.so").c_str(), RTLD_NOW);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  using TRead = int32_t (*)(const void*, const char*, float*, int32_t, float*);
+  auto read = reinterpret_cast<TRead>(::dlsym(library, "ReadStoredVariable"));
+  ASSERT_NE(read, nullptr);
+  results::ResultsListFileName = (dir / "swing.tgr").string();
+  results::InstallVariableDataCallbacks();
+  std::vector<float> rate(n + 5, -1.0f);
+  float first = -1;
+  EXPECT_EQ(read(&extlib::GetVarsProc, "q1", rate.data(), int32_t(rate.size()), &first), int32_t(n));
+  EXPECT_EQ(first, float(frames[0][0]));
+  for (size_t k = 0; k < n; ++k) EXPECT_EQ(rate[k], float(frames[k][2])) << "frame " << k;
+  EXPECT_EQ(read(&extlib::GetVarsProc, "none", rate.data(), int32_t(rate.size()), &first), -1);
+  ::dlclose(library);
+  extlib::GetVarsProc.GetVariableDataByName = nullptr;
+  extlib::GetVarsProc.ZQExtFreeMem = nullptr;
+  results::ResultsListFileName.clear();
   results::FreeVariableInfoUnit();
 }
 
