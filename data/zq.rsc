@@ -64,6 +64,7 @@ $ Messages of simulation runs.
 355=Invalid body or subsystem number: %s
 356=Invalid number in the computation of %s.
 357=Simulation error 1004: %s
+66=The functional %s of the library %s is already loaded from the library %s.
 360=The number of independent coordinates does not match the number of degrees of freedom.
 361=The constraints cannot be satisfied: the iteration diverges.
 362=The constraint matrix has a wrong size and is allocated anew.

@@ -151,8 +151,8 @@ std::string MakeTempFileName(std::string_view Prefix) {
 }
 
 // Names of the defined global symbols of an ELF shared library's dynamic
-// symbol table, in table order.
-static std::vector<std::string> ElfExportedNames(const std::string& FileName) {
+// symbol table, in table order (with FunctionsOnly its functions only).
+static std::vector<std::string> ElfExportedNames(const std::string& FileName, bool FunctionsOnly) {
   std::vector<std::string> names;
   std::string data;
   try {
@@ -185,6 +185,7 @@ static std::vector<std::string> ElfExportedNames(const std::string& FileName) {
       if (s.st_shndx == SHN_UNDEF || s.st_name >= str.sh_size) continue;
       if (bind != STB_GLOBAL && bind != STB_WEAK) continue;
       if (type != STT_FUNC && type != STT_OBJECT && type != STT_GNU_IFUNC) continue;  // resolver-chosen functions too
+      if (FunctionsOnly && type == STT_OBJECT) continue;
       const char* n = data.data() + str.sh_offset + s.st_name;
       size_t maxLen = str.sh_size - s.st_name;
       names.emplace_back(n, strnlen(n, maxLen));
@@ -193,7 +194,7 @@ static std::vector<std::string> ElfExportedNames(const std::string& FileName) {
   return names;
 }
 
-TStringList ListDllExports(const std::string& FileName, void** Module) {
+TStringList ListDllExports(const std::string& FileName, void** Module, bool FunctionsOnly) {
   TStringList list;
   void* h = ::dlopen(FileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) return list;
@@ -203,7 +204,7 @@ TStringList ListDllExports(const std::string& FileName, void** Module) {
   std::string loaded = FileName;
   link_map* map = nullptr;
   if (::dlinfo(h, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name) loaded = map->l_name;
-  for (const std::string& name : ElfExportedNames(loaded)) {
+  for (const std::string& name : ElfExportedNames(loaded, FunctionsOnly)) {
     void* addr = ::dlsym(h, name.c_str());
     if (!addr) continue;
     list.AddObject(name, Module ? static_cast<TObject*>(addr) : nullptr);

@@ -46,7 +46,8 @@ std::string MakeTempFileName(std::string_view Prefix);
 // too). When
 // Module is given the library stays loaded, its handle goes there and each
 // name carries its address (as the line's object); otherwise it is unloaded.
-// A library that cannot be loaded gives an empty list.
-TStringList ListDllExports(const std::string& FileName, void** Module = nullptr);
+// A library that cannot be loaded gives an empty list. With FunctionsOnly
+// the exported data (variables, tables) is left out.
+TStringList ListDllExports(const std::string& FileName, void** Module = nullptr, bool FunctionsOnly = false);
 
 }  // namespace zq::numerics

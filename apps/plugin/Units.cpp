@@ -28,6 +28,7 @@
 #include "model/forces/ExternalInterface.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
+#include "results/Functionals.h"
 #include "results/VariableInfo.h"
 #include "results/VariableList.h"
 #include "model/ui/IdenEditForm.h"
@@ -144,6 +145,8 @@ void StartupUnits() {
     results::InitVariableInfoUnit();
     results::InitVariableListUnit();
   });
+  // Functionals: the libraries of "functionals" in the library folder.
+  Step("functionals", [] { results::InitFunctionalsUnit(); });
   // The input program: its windows answer host command 3.
   Step("input program", [] { shell::InstallShell(); });
 }
@@ -161,6 +164,7 @@ void ShutdownUnits() {
   });
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
+  Step("functionals", [] { results::FreeFunctionalsUnit(); });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();
     results::FreeVariableInfoUnit();

@@ -46,6 +46,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "results/FinishConditions.h"
+#include "results/Functionals.h"
 #include "results/VariableInfo.h"
 #include "results/VariableList.h"
 #include "cad/CadSketches.h"
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();
   zq::results::InitVariableListUnit();
+  zq::results::InitFunctionalsUnit();
   int code = 0;
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height));

@@ -157,7 +157,7 @@ TEST_F(JointReactionRun, RecordedCoordinatesEqualTheResultFile) {
   EXPECT_FALSE(fs::exists(dir / "swing.igr"));
 
   // A user library in C reads the rate back through slot 53 of its table.
-  void* library = ::dlopen((std::string(ZQ_EXT_FORCE_LIB_DIR) + "/read_variable_library.so").c_str(), RTLD_NOW);
+  void* library = ::dlopen((std::string(ZQ_EXT_FORCE_LIB_DIR) + "/user_test_library.so").c_str(), RTLD_NOW);
   ASSERT_NE(library, nullptr) << ::dlerror();
   using TRead = int32_t (*)(const void*, const char*, float*, int32_t, float*);
   auto read = reinterpret_cast<TRead>(::dlsym(library, "ReadStoredVariable"));
