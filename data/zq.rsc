@@ -199,6 +199,8 @@ $ File kinds, file dialogs and expression messages
 1561=Co-simulation files
 1562=MATLAB files
 1952=Finish conditions
+1513=The list of numbers is not valid.
+1514=A number of the list lies outside the rows of the list.
 1928=Converting the results into columns
 2088=Initial constraint files
 2388=Pneumatic systems
