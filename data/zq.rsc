@@ -6,6 +6,7 @@ $ Texts shown with an argument hold %s where the argument goes.
 1=Distance
 2=The name must not be empty.
 3=List of variables
+7=Time
 19=Cannot read the file %s.
 20=Error while reading the file %s.
 21=The variable %s (%s) does not fit the open model and is removed.
@@ -199,6 +200,10 @@ $ File kinds, file dialogs and expression messages
 1561=Co-simulation files
 1562=MATLAB files
 1952=Finish conditions
+1929=Reading %s
+1470=Only time histories of RPC III files can be read.
+10144=Road irregularity, mm
+115106=Irregularity
 1513=The list of numbers is not valid.
 1514=A number of the list lies outside the rows of the list.
 1928=Converting the results into columns
