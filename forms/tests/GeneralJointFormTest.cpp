@@ -1,0 +1,195 @@
+// The general joint form: tabs by short name, the kind selector with its
+// confirmation, one editor bound to the current ET, insert, add, delete and
+// the enable switch.
+
+#include "forms/joints/ETForms.h"
+#include "forms/tests/JointFormsTestSupport.h"
+
+namespace zq::testing {
+namespace {
+
+using numerics::TVector3;
+
+class GeneralJointFormTest : public JointFormsTest {
+ protected:
+  void Answer(int Result) { Messages.Answers.push_back({Result, false}); }
+};
+
+TEST_F(GeneralJointFormTest, ANewJointShowsOneTabPerETAndNoEditorWithoutKind) {
+  AddET(model::etTC);
+  AddET(model::etRV, TVector3(0, 0, 1));
+  model::TET* none = AddET(model::etNone);
+  forms::TGeneralJointForm* form = MakeJointForm();
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"TC", "RVz", "Undefined transformation"}));
+  EXPECT_TRUE(form->ETForm()->Is<forms::TETTcForm>());
+  EXPECT_EQ(form->SelectorText(), "Constant translation");
+  EXPECT_FALSE(form->edName->Visible());
+  EXPECT_EQ(form->cbETTypeEx->Items().Count(), 6);
+  EXPECT_EQ(form->cbETTypeEx->ItemImageIndex(0), 107);
+  EXPECT_EQ(form->cbETTypeEx->ItemImageIndex(5), 112);
+  EXPECT_EQ(form->GetChildType(1), 110);
+  EXPECT_EQ(form->GetChildType(2), 0);
+
+  form->tcDataList->SelectTabByUser(2);
+  EXPECT_EQ(form->CurrentET(), none);
+  EXPECT_EQ(form->ETForm(), nullptr);
+  EXPECT_EQ(form->SelectorText(), "Undefined transformation");
+  EXPECT_TRUE(form->cbETTypeEx->Visible());
+  EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(GeneralJointFormTest, AKindChosenForAnETWithoutKindNeedsNoConfirmation) {
+  model::TET* et = AddET(model::etNone);
+  forms::TGeneralJointForm* form = MakeJointForm();
+  form->cbETTypeEx->SelectByUser(model::etRT);
+  EXPECT_EQ(MessagesShown(), 0);
+  EXPECT_EQ(et->ETType(), model::etRT);
+  ASSERT_NE(form->ETForm(), nullptr);
+  EXPECT_TRUE(form->ETForm()->Is<forms::TETTtRtForm>());
+  EXPECT_EQ(form->ETForm()->cData(), et->Data());
+  EXPECT_EQ(form->ETForm()->ETType(), model::etRT);
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"RT"}));
+  EXPECT_EQ(Steps(), 1u);
+  EXPECT_EQ(Editor->Steps[0].ControlName, "cbETTypeEx");
+}
+
+TEST_F(GeneralJointFormTest, KindChangesKeepOneEditorBoundToTheET) {
+  Model.SetObjectSize(10);
+  model::TET* et = AddET(model::etTV, TVector3(1, 0, 0));
+  forms::TGeneralJointForm* form = MakeJointForm();
+  forms::TETForm* tv = form->ETForm();
+  ASSERT_TRUE(tv->Is<forms::TTvRvForm>());
+  EXPECT_DOUBLE_EQ(static_cast<forms::TTvRvForm*>(tv)->seX0->Increment(), 1);
+
+  // TV to RV: the same group, the data kept.
+  model::TBasicElement* data = et->Data();
+  Answer(platform::mrYes);
+  form->cbETTypeEx->SelectByUser(model::etRV);
+  EXPECT_EQ(MessagesShown(), 1);
+  EXPECT_EQ(Messages.Requests[0].Text, "The data of the current type will be lost. Change the type?");
+  EXPECT_EQ(et->ETType(), model::etRV);
+  EXPECT_EQ(et->Data(), data);
+  auto* rv = dynamic_cast<forms::TTvRvForm*>(form->ETForm());
+  ASSERT_NE(rv, nullptr);
+  EXPECT_EQ(rv->cData(), et->Data());
+  EXPECT_EQ(rv->ETType(), model::etRV);
+  EXPECT_DOUBLE_EQ(rv->seX0->Increment(), 1);
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"RVx"}));
+  EXPECT_EQ(form->GetControls(forms::TTvRvForm::StaticClass()).size(), 1u) << "no second editor is left behind";
+
+  // RV to TV: the step is a tenth of the model's size.
+  Answer(platform::mrYes);
+  form->cbETTypeEx->SelectByUser(model::etTV);
+  EXPECT_EQ(form->ETForm(), rv);
+  EXPECT_DOUBLE_EQ(rv->seX0->Increment(), 1);
+
+  // TV to RC: another group, another editor on the new data.
+  Answer(platform::mrYes);
+  form->cbETTypeEx->SelectByUser(model::etRC);
+  auto* rc = dynamic_cast<forms::TETRcForm*>(form->ETForm());
+  ASSERT_NE(rc, nullptr);
+  EXPECT_EQ(rc->cData(), et->Data());
+  EXPECT_NE(et->Data(), data);
+  EXPECT_EQ(rc->ETType(), model::etRC);
+  EXPECT_EQ(form->GetControls(forms::TTvRvForm::StaticClass()).size(), 0u);
+  EXPECT_EQ(form->GetControls(forms::TETRcForm::StaticClass()).size(), 1u);
+  EXPECT_EQ(Steps(), 3u);
+}
+
+TEST_F(GeneralJointFormTest, NoToTheConfirmationChangesNothing) {
+  model::TET* et = AddET(model::etTV, TVector3(0, 1, 0));
+  et->SetCoord(0.25);
+  forms::TGeneralJointForm* form = MakeJointForm();
+  forms::TETForm* editor = form->ETForm();
+  model::TBasicElement* data = et->Data();
+  const std::string before = et->SaveAsString();
+  Answer(platform::mrNo);
+  form->cbETTypeEx->SelectByUser(model::etTC);
+  EXPECT_EQ(MessagesShown(), 1);
+  EXPECT_EQ(et->ETType(), model::etTV);
+  EXPECT_EQ(et->Data(), data);
+  EXPECT_EQ(et->SaveAsString(), before);
+  EXPECT_EQ(form->cbETTypeEx->ItemIndex(), model::etTV);
+  EXPECT_EQ(form->ETForm(), editor);
+  EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(GeneralJointFormTest, InsertAddAndDelete) {
+  forms::TGeneralJointForm* form = MakeJointForm();
+  EXPECT_FALSE(form->cbETTypeEx->Visible());
+  // Insert on an empty list adds like the add button.
+  form->tbtnInsert->Click();
+  ASSERT_EQ(Gen->ETList.Count(), 1);
+  EXPECT_EQ(Gen->ETList[0]->ETType(), model::etNone);
+  EXPECT_EQ(form->CurrentET(), Gen->ETList[0]);
+  EXPECT_TRUE(form->cbETTypeEx->Visible());
+  EXPECT_TRUE(form->lbETType->Visible());
+  form->cbETTypeEx->SelectByUser(model::etRC);
+  form->tbtnAdd->Click();
+  ASSERT_EQ(Gen->ETList.Count(), 2);
+  form->cbETTypeEx->SelectByUser(model::etTC);
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"RC", "TC"}));
+  // Insert before the current ET: a new ET without kind in its place.
+  form->tcDataList->SelectTabByUser(0);
+  form->tbtnInsert->Click();
+  ASSERT_EQ(Gen->ETList.Count(), 3);
+  EXPECT_EQ(Gen->ETList[0]->ETType(), model::etNone);
+  EXPECT_EQ(Gen->ETList[0]->GetBasicOwner(), Gen->ETList[1]->GetBasicOwner());
+  EXPECT_EQ(form->CurrentET(), Gen->ETList[0]);
+  EXPECT_EQ(form->ETForm(), nullptr);
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"Undefined transformation", "RC", "TC"}));
+  EXPECT_EQ(Gen->ETList[1]->ETType(), model::etRC);
+
+  // Deleting the last ET hides the selector and its label.
+  while (Gen->ETList.Count() > 0) form->btnDeleteClick(nullptr);
+  EXPECT_FALSE(form->cbETTypeEx->Visible());
+  EXPECT_FALSE(form->lbETType->Visible());
+  EXPECT_EQ(form->ETForm(), nullptr);
+  EXPECT_TRUE(Tabs(form).empty());
+}
+
+TEST_F(GeneralJointFormTest, UntickingEnabledSwitchesTheETOff) {
+  model::TET* et = AddET(model::etRV, TVector3(1, 0, 0));
+  forms::TGeneralJointForm* form = MakeJointForm();
+  EXPECT_TRUE(form->chkEnabled->Checked());
+  Model.SetModified(false);
+  form->chkEnabled->Click();
+  EXPECT_FALSE(et->Enabled());
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"RVx(-)"}));
+  EXPECT_TRUE(Model.Modified());
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(Editor->Steps[0].ControlName, "chkEnabled");
+}
+
+TEST_F(GeneralJointFormTest, TabsFollowTheListWhenItIsReplaced) {
+  AddET(model::etTT, TVector3(0, 0, 2));
+  AddET(model::etRC, TVector3(1, 1, 0));
+  forms::TGeneralJointForm* form = MakeJointForm(1);
+  EXPECT_TRUE(form->ETForm()->Is<forms::TETRcForm>());
+  model::TETList other;
+  auto* et = new model::TET(&Model);
+  et->SetETType(model::etTV);
+  et->SetAxis(TVector3(0, 3, 0));
+  other.Add(et);
+  form->ReplaceData(&other);
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"TVy"}));
+  EXPECT_TRUE(form->ETForm()->Is<forms::TTvRvForm>());
+  EXPECT_EQ(form->ETForm()->cData(), et->Data());
+  form->ReplaceData(&Gen->ETList);
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"TTz", "RC"}));
+  EXPECT_EQ(Steps(), 0u);
+  delete form;
+}
+
+TEST_F(GeneralJointFormTest, PictureOfTheForm) {
+  AddET(model::etTC);
+  AddET(model::etRV, TVector3(0, 0, 1));
+  forms::TGeneralJointForm* form = MakeJointForm(1);
+  form->SetCaption("Generalized joint");
+  const std::string path = ui::testing::RenderToPng(*form, "forms_general_joint");
+  ASSERT_FALSE(path.empty());
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+}  // namespace
+}  // namespace zq::testing
