@@ -3,8 +3,6 @@
 // the data file with its copy into the model folder and its plot, the curve
 // and its options.
 
-#include <sys/stat.h>
-
 #include <cmath>
 
 #include "forms/joints/ETForms.h"
@@ -246,14 +244,14 @@ TEST_F(TimeFormTest, AFailedCopyIsReportedAndKeepsTheName) {
   const std::string folder = ModelFolder();
   Choose(model::tfFile);
   Function->sFileName = "old.txt";
+  const size_t before = Steps();
   const std::string outside = Home.Dir + "/lift.txt";
   WriteFile(outside, "0 0\n1 1\n");
-  ::chmod(folder.c_str(), 0500);
-  const bool stored = Form->FilenameEditAfterDialog(outside);
-  ::chmod(folder.c_str(), 0700);
-  if (std::filesystem::exists(folder + "/lift.txt")) GTEST_SKIP() << "the folder stays writable (run as root)";
-  EXPECT_FALSE(stored);
+  // The copy cannot be written: a folder holds its name.
+  std::filesystem::create_directories(folder + "/lift.txt");
+  EXPECT_FALSE(Form->FilenameEditAfterDialog(outside));
   EXPECT_EQ(Function->sFileName, "old.txt");
+  EXPECT_EQ(Steps(), before);
   ASSERT_EQ(MessagesShown(), 1);
   EXPECT_NE(Messages.Requests[0].Text.find(outside), std::string::npos);
   EXPECT_NE(Messages.Requests[0].Text.find(folder + "/lift.txt"), std::string::npos);
