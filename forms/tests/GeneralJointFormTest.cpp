@@ -181,6 +181,39 @@ TEST_F(GeneralJointFormTest, TabsFollowTheListWhenItIsReplaced) {
   delete form;
 }
 
+TEST_F(GeneralJointFormTest, InsideTheJointsListFormAChangeIsOneStepOfTheJoint) {
+  AddET(model::etTV, TVector3(1, 0, 0));
+  auto* joints = new forms::TDataListForm(Editor);
+  joints->DataClass = model::TJoint::StaticClass();
+  joints->ReplaceData(&Model.JointList);
+  ASSERT_EQ(joints->cData(), Joint);
+  auto* form = new forms::TGeneralJointForm(joints);
+  EXPECT_EQ(form->OwnerForm, joints);
+  form->PanelData->SetParent(joints->PanelForData);
+  form->ReplaceData(&Gen->ETList);
+
+  Answer(platform::mrYes);
+  form->cbETTypeEx->SelectByUser(model::etRV);
+  ASSERT_EQ(Steps(), 1u);
+  EXPECT_EQ(Editor->Steps[0].Kind, model::meElement);
+  EXPECT_NE(Editor->Steps[0].Record.find("name=\"J1\""), std::string::npos) << Editor->Steps[0].Record;
+  EXPECT_NE(Editor->Steps[0].Record.find("type=tv"), std::string::npos) << "the joint as it was";
+  EXPECT_EQ(Editor->Steps[0].ControlName, "cbETTypeEx");
+
+  // A value edited in the ET's editor is one more step of the joint.
+  auto* rv = dynamic_cast<forms::TTvRvForm*>(form->ETForm());
+  ASSERT_NE(rv, nullptr);
+  Type(rv, rv->edEY, "2");
+  ASSERT_EQ(Steps(), 2u);
+  EXPECT_NE(Editor->Steps[1].Record.find("type=rv"), std::string::npos);
+  EXPECT_NE(Editor->Steps[1].Record.find("name=\"J1\""), std::string::npos);
+
+  // A new ET belongs to the joint.
+  form->tbtnAdd->Click();
+  ASSERT_EQ(Gen->ETList.Count(), 2);
+  EXPECT_EQ(Gen->ETList[1]->GetBasicOwner(), Joint);
+}
+
 TEST_F(GeneralJointFormTest, PictureOfTheForm) {
   AddET(model::etTC);
   AddET(model::etRV, TVector3(0, 0, 1));
