@@ -3,6 +3,8 @@
 // the enable switch.
 
 #include "forms/joints/ETForms.h"
+#include "forms/joints/TimeForm.h"
+#include "model/elements/TimeFunctions.h"
 #include "forms/tests/JointFormsTestSupport.h"
 
 namespace zq::testing {
@@ -212,6 +214,46 @@ TEST_F(GeneralJointFormTest, InsideTheJointsListFormAChangeIsOneStepOfTheJoint) 
   form->tbtnAdd->Click();
   ASSERT_EQ(Gen->ETList.Count(), 2);
   EXPECT_EQ(Gen->ETList[1]->GetBasicOwner(), Joint);
+}
+
+TEST_F(GeneralJointFormTest, RefusedTextsKeepTheFocusAndStoreNothing) {
+  model::TET* tv = AddET(model::etTV, TVector3(1, 0, 0));
+  model::TET* tt = AddET(model::etTT, TVector3(0, 1, 0));
+  ui::testing::ShowAndActivate(*Editor);
+  forms::TGeneralJointForm* form = MakeJointForm();
+  form->PanelData->SetParent(Editor);
+  form->PanelData->SetAlign(ui::alClient);
+  ui::testing::Settle();
+  // Leaves the edit with Text as a person does and tells whether the focus
+  // stayed on it.
+  auto refused = [&](forms::TDataForm* Owner, ui::TEdit* Edit, const std::string& Text) {
+    ui::testing::FocusControl(*Edit);
+    Owner->edExprEnter(Edit);
+    Edit->SetText(Text);
+    Edit->OnExit(Edit);
+    ui::testing::Settle();
+    return Edit->Focused();
+  };
+  auto* axis = dynamic_cast<forms::TTvRvForm*>(form->ETForm());
+  ASSERT_NE(axis, nullptr);
+  EXPECT_TRUE(refused(axis, axis->edEZ, "1x"));
+  EXPECT_EQ(tv->Axis(), TVector3(1, 0, 0));
+
+  form->tcDataList->SelectTabByUser(1);
+  auto* driven = dynamic_cast<forms::TETTtRtForm*>(form->ETForm());
+  ASSERT_NE(driven, nullptr);
+  forms::TTimeForm* time = driven->TimeForm;
+  EXPECT_TRUE(refused(time, time->edTimeFunction, "sin(t"));
+  EXPECT_EQ(tt->TtRt()->TimeFunction->sExpression, "");
+  EXPECT_EQ(MessagesShown(), 2);
+  // The text put right before the person goes on.
+  time->edTimeFunction->SetText("");
+  time->rgTFunctionType->Buttons(model::tfExternal)->Click();
+  const size_t before = Steps();
+  EXPECT_TRUE(refused(time, time->edFunctionName, "9lift"));
+  EXPECT_EQ(tt->TtRt()->TimeFunction->sExternal, "");
+  EXPECT_EQ(Steps(), before);
+  EXPECT_EQ(MessagesShown(), 3);
 }
 
 TEST_F(GeneralJointFormTest, PictureOfTheForm) {
