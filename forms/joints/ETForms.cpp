@@ -4,6 +4,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "expr/IdentifierNames.h"
+#include "forms/joints/FormControls.h"
 #include "forms/joints/JointFormServices.h"
 #include "forms/joints/TimeForm.h"
 #include "model/bodies/ElementaryTransformations.h"
@@ -14,6 +15,9 @@
 
 namespace zq::forms {
 
+using controls::Make;
+using controls::MakeLabel;
+
 using numerics::TVector3;
 
 namespace {
@@ -21,21 +25,6 @@ namespace {
 constexpr int TextVectorHint = 696;
 constexpr int TextShift = 1136;
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
-
-ui::TLabel* MakeLabel(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name,
-                      const std::string& Caption, int Left, int Top) {
-  auto* l = Make<ui::TLabel>(Owner, Parent, Name);
-  l->SetCaption(Caption);
-  l->SetBounds(Left, Top, 30, 16);
-  return l;
-}
 
 base::TZqRXSpinEdit* MakeSpin(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name) {
   auto* s = Make<base::TZqRXSpinEdit>(Owner, Parent, Name);
@@ -94,9 +83,9 @@ TETForm::TETForm(ui::TComponent* Owner) : TDataForm(Owner) {
   GroupBox2->SetCaption("Вектор преобразования");
   GroupBox2->SetAlign(ui::alTop);
   GroupBox2->SetHeight(128);
-  LabelEdEX = MakeLabel(this, GroupBox2, "LabelEdEX", "ex:", 8, 24);
-  LabelEdEY = MakeLabel(this, GroupBox2, "LabelEdEY", "ey:", 8, 50);
-  LabelEdEZ = MakeLabel(this, GroupBox2, "LabelEdEZ", "ez:", 8, 76);
+  LabelEdEX = MakeLabel(this, GroupBox2, "LabelEdEX", "ex:", 8, 24, 30);
+  LabelEdEY = MakeLabel(this, GroupBox2, "LabelEdEY", "ey:", 8, 50, 30);
+  LabelEdEZ = MakeLabel(this, GroupBox2, "LabelEdEZ", "ez:", 8, 76, 30);
   base::TZqEdit** edits[3] = {&edEX, &edEY, &edEZ};
   const char* names[3] = {"edEX", "edEY", "edEZ"};
   const char* hints[3] = {"eX", "eY", "eZ"};
@@ -231,7 +220,7 @@ TTvRvForm::TTvRvForm(ui::TComponent* Owner) : TETForm(Owner) {
   GroupBox1 = Make<ui::TGroupBox>(this, TabSheet2, "GroupBox1");
   GroupBox1->SetCaption("Значение координаты");
   GroupBox1->SetBounds(4, 4, 280, 56);
-  LabelSeX0 = MakeLabel(this, GroupBox1, "LabelSeX0", "x0:", 8, 26);
+  LabelSeX0 = MakeLabel(this, GroupBox1, "LabelSeX0", "x0:", 8, 26, 30);
   seX0 = MakeSpin(this, GroupBox1, "seX0");
   seX0->SetBounds(40, 22, 200, 22);
   // Committed changes only: arrows, Enter and leaving the edit.
@@ -254,7 +243,7 @@ TTvRvForm::TTvRvForm(ui::TComponent* Owner) : TETForm(Owner) {
   Panel1->SetAlign(ui::alTop);
   Panel1->SetHeight(30);
   Panel1->OnResize = [this](TObject* s) { Panel1Resize(s); };
-  LabelCbJFrcType = MakeLabel(this, Panel1, "LabelCbJFrcType", "Тип:", 8, 8);
+  LabelCbJFrcType = MakeLabel(this, Panel1, "LabelCbJFrcType", "Тип:", 8, 8, 30);
   cbJFrcType = Make<base::TZQComboBoxEx>(this, Panel1, "cbJFrcType");
   cbJFrcType->SetBounds(40, 4, 200, 22);
   cbJFrcType->DropDownCount = 10;
@@ -375,8 +364,7 @@ TETRcForm::TETRcForm(ui::TComponent* Owner) : TETForm(Owner) {
   SetName("ETRcForm");
   HelpContext = 4053;
   UseNumericAxisEdits(4053);
-  Label1 = MakeLabel(this, TabSheet1, "Label1", "Угол поворота:", 8, 136);
-  Label1->SetWidth(120);
+  Label1 = MakeLabel(this, TabSheet1, "Label1", "Угол поворота:", 8, 136, 120);
   seAngle = MakeSpin(this, TabSheet1, "seAngle");
   seAngle->SetBounds(8, 156, 200, 22);
   seAngle->SetIncrement(5);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -15,6 +17,7 @@
 #include "expr/IdentifierNames.h"
 #include "expr/Interpreter.h"
 #include "expr/Parser.h"
+#include "forms/joints/FormControls.h"
 #include "forms/joints/JointFormServices.h"
 #include "model/elements/BasicElement.h"
 #include "model/elements/ExpressionValues.h"
@@ -28,6 +31,9 @@
 
 namespace zq::forms {
 
+using controls::Make;
+using controls::MakeLabel;
+
 namespace {
 
 constexpr int TextValue = 769;
@@ -39,21 +45,6 @@ constexpr int TextCannotReadData = 389;
 constexpr int TextCaption = 1550;
 constexpr int TextCopyFailed = 1551;
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
-
-ui::TLabel* MakeLabel(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name,
-                      const std::string& Caption, int Left, int Top) {
-  auto* l = Make<ui::TLabel>(Owner, Parent, Name);
-  l->SetCaption(Caption);
-  l->SetBounds(Left, Top, 120, 16);
-  return l;
-}
 
 ui::TSpeedButton* MakeButton(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name,
                              const std::string& Caption, const std::string& Hint, int Left, int Tag) {
@@ -104,14 +95,14 @@ TTimeForm::TTimeForm(ui::TComponent* Owner) : TDataForm(Owner) {
   WireExprEdit(edTimeFunction, base::etTimeFunction);
 
   // ---- 1: an external function
-  lbIdentifier = MakeLabel(this, pages[1], "lbIdentifier", "Имя:", 8, 16);
+  lbIdentifier = MakeLabel(this, pages[1], "lbIdentifier", "Имя:", 8, 16, 120);
   edFunctionName = Make<ui::TEdit>(this, pages[1], "edFunctionName");
   edFunctionName->SetBounds(48, 12, 220, 22);
   edFunctionName->SetHint("Имя функции (идентификатор, например - alpha)");
   edFunctionName->ShowHint = true;
   edFunctionName->HelpContext = 4018;
   WireFunctionNameEdit(edFunctionName);
-  lbArgument = MakeLabel(this, pages[1], "lbArgument", "(t)", 274, 16);
+  lbArgument = MakeLabel(this, pages[1], "lbArgument", "(t)", 274, 16, 120);
 
   // ---- 2: a schedule
   btnAdd = MakeButton(this, pages[2], "btnAdd", "+", "Добавить строку", 8, 0);
@@ -161,7 +152,7 @@ TTimeForm::TTimeForm(ui::TComponent* Owner) : TDataForm(Owner) {
   StringGrid->SetPopupMenu(PopupMenu);
 
   // ---- 3: a data file
-  Label1 = MakeLabel(this, pages[3], "Label1", "Файл:", 8, 16);
+  Label1 = MakeLabel(this, pages[3], "Label1", "Файл:", 8, 16, 120);
   FilenameEdit = Make<ui::TComboEdit>(this, pages[3], "FilenameEdit");
   FilenameEdit->SetBounds(80, 12, 240, 22);
   FilenameEdit->HelpContext = 4020;
@@ -173,7 +164,7 @@ TTimeForm::TTimeForm(ui::TComponent* Owner) : TDataForm(Owner) {
   btnDrawFile = MakeButton(this, pages[3], "btnDrawFile", "~", "Отобразить в виде графика", 324, 0);
   btnDrawFile->SetTop(11);
   btnDrawFile->OnClick = [this](TObject* s) { Guarded([&] { btnDrawFileClick(s); }); };
-  Label2 = MakeLabel(this, pages[3], "Label2", "Множитель:", 8, 46);
+  Label2 = MakeLabel(this, pages[3], "Label2", "Множитель:", 8, 46, 120);
   edFactor = Make<base::TZqEdit>(this, pages[3], "edFactor");
   edFactor->SetBounds(80, 42, 240, 22);
   edFactor->Tag = 1;
@@ -200,22 +191,22 @@ TTimeForm::TTimeForm(ui::TComponent* Owner) : TDataForm(Owner) {
   chkAsVelocity->ShowHint = true;
   chkAsVelocity->SetBounds(8, 66, 220, 20);
   chkAsVelocity->OnClick = [this](TObject* s) { Guarded([&] { chkAsVelocityClick(s); }); };
-  lInitialValue = MakeLabel(this, pages[4], "lInitialValue", "Начальное значение", 8, 96);
-  lInitialValue->SetWidth(150);
-  edInitialValue = Make<base::TZqEdit>(this, pages[4], "edInitialValue");
-  edInitialValue->SetBounds(160, 92, 188, 22);
-  edInitialValue->Tag = 1;
-  edInitialValue->SetHint("Начальное значение координаты");
-  edInitialValue->ShowHint = true;
-  WireExprEdit(edInitialValue, base::etAdvancedConst);
-  lbCycleDelay = MakeLabel(this, pages[4], "lbCycleDelay", "Задержка цикла", 8, 126);
-  lbCycleDelay->SetWidth(150);
-  edCycleDelay = Make<base::TZqEdit>(this, pages[4], "edCycleDelay");
-  edCycleDelay->SetBounds(160, 122, 188, 22);
-  edCycleDelay->Tag = 1;
-  edCycleDelay->SetHint("Задержка перед первым циклом периодического процесса (c)");
-  edCycleDelay->ShowHint = true;
-  WireExprEdit(edCycleDelay, base::etAdvancedConst);
+  // The constant edits of a curve, each after its label.
+  auto constEdit = [this, page = pages[4]](const std::string& Label, const std::string& Caption,
+                                           const std::string& Name, const std::string& Hint, int Top) {
+    ui::TLabel* l = MakeLabel(this, page, Label, Caption, 8, Top + 4, 150);
+    auto* e = Make<base::TZqEdit>(this, page, Name);
+    e->SetBounds(160, Top, 188, 22);
+    e->Tag = 1;
+    e->SetHint(Hint);
+    e->ShowHint = true;
+    WireExprEdit(e, base::etAdvancedConst);
+    return std::make_pair(l, e);
+  };
+  std::tie(lInitialValue, edInitialValue) =
+      constEdit("lInitialValue", "Начальное значение", "edInitialValue", "Начальное значение координаты", 92);
+  std::tie(lbCycleDelay, edCycleDelay) = constEdit("lbCycleDelay", "Задержка цикла", "edCycleDelay",
+                                                   "Задержка перед первым циклом периодического процесса (c)", 122);
 
   // ---- the buttons of a form shown alone (never shown) and the engine panel
   PanelForButtons = Make<ui::TPanel>(this, PanelData, "PanelForButtons");
