@@ -9,6 +9,7 @@
 #include "forms/joints/TimeForm.h"
 #include "forms/tests/JointFormsTestSupport.h"
 #include "model/elements/TimeFunctions.h"
+#include "platform/FileDialogs.h"
 
 namespace zq::testing {
 namespace {
@@ -238,6 +239,22 @@ TEST_F(TimeFormTest, AFileChosenOutsideTheModelFolderIsCopiedIn) {
   EXPECT_FALSE(Form->FilenameEditAfterDialog(Home.Dir + "/none.txt"));
   EXPECT_EQ(Function->sFileName, "drop.txt");
   EXPECT_EQ(MessagesShown(), 0);
+
+  // Through the edit's button and the file dialog, which opens in the folder.
+  const std::string other = Home.Dir + "/other.txt";
+  WriteFile(other, "0 0\n1 1\n");
+  std::vector<platform::TFileDialogRequest> asked;
+  auto old = platform::SetFileDialogHandler([&](const platform::TFileDialogRequest& R) {
+    asked.push_back(R);
+    return platform::TFileDialogAnswer{true, other, {other}, 1};
+  });
+  Form->FilenameEdit->ButtonClick();
+  platform::SetFileDialogHandler(old);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].InitialDir, folder + "/");
+  EXPECT_EQ(Function->sFileName, "other.txt");
+  EXPECT_EQ(Form->FilenameEdit->Text(), "other.txt");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/other.txt"));
 }
 
 TEST_F(TimeFormTest, AFailedCopyIsReportedAndKeepsTheName) {
