@@ -163,6 +163,21 @@ TEST_F(TimeFormTest, ScheduleRowsAreAddedInsertedAndDeletedDownToTwo) {
   EXPECT_FALSE(Form->btnDelete->Enabled());
 }
 
+TEST_F(TimeFormTest, AnEmptyScheduleReadFromAModelGrowsFromTimeZero) {
+  Function->SetTimeFunctionType(model::tfSchedule);
+  ASSERT_TRUE(Function->ReadFromString("functiontype=schedule; function={};"));
+  ASSERT_EQ(Function->SheduleT.Count(), 0);
+  Form->BindTimeFunction(Function);
+  EXPECT_EQ(Form->StringGrid->RowCount(), 1);
+  Form->btnAdd->Click();
+  EXPECT_EQ(Form->StringGrid->RowCount(), 2);
+  EXPECT_EQ(Row(1), (std::vector<std::string>{"0+1", ""}));
+  Form->btnVisualize->Click();
+  ASSERT_EQ(forms::RecordedStaticPlots().size(), 1u);
+  ASSERT_EQ(forms::RecordedStaticPlots()[0].Curves.size(), 1u);
+  EXPECT_EQ(forms::RecordedStaticPlots()[0].Curves[0].X.size(), 101u);
+}
+
 TEST_F(TimeFormTest, EditedCellsGoToTheScheduleWhenApplied) {
   Choose(model::tfSchedule);
   const size_t before = Steps();
