@@ -142,6 +142,17 @@ TEST_F(GeneralJointFormTest, InsertAddAndDelete) {
   EXPECT_EQ(Tabs(form), (std::vector<std::string>{"Undefined transformation", "RC", "TC"}));
   EXPECT_EQ(Gen->ETList[1]->ETType(), model::etRC);
 
+  // A copy of the current ET follows the list.
+  form->tcDataList->SelectTabByUser(1);
+  Gen->ETList[1]->SetCoord(12.5);
+  form->tbtnCopy->Click();
+  ASSERT_EQ(Gen->ETList.Count(), 4);
+  EXPECT_EQ(Gen->ETList[3]->ETType(), model::etRC);
+  EXPECT_EQ(Gen->ETList[3]->Coord(), 12.5);
+  EXPECT_EQ(form->CurrentET(), Gen->ETList[3]);
+  EXPECT_EQ(form->ETForm()->cData(), Gen->ETList[3]->Data());
+  EXPECT_EQ(Tabs(form), (std::vector<std::string>{"Undefined transformation", "RC", "TC", "RC"}));
+
   // Deleting the last ET hides the selector and its label.
   while (Gen->ETList.Count() > 0) form->btnDeleteClick(nullptr);
   EXPECT_FALSE(form->cbETTypeEx->Visible());
