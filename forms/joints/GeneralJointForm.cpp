@@ -168,7 +168,11 @@ void TGeneralJointForm::cbETTypeChange(TObject*) {
   const int item = cbETTypeEx->ItemIndex();
   if (item == fETType) return;
   model::TET* et = CurrentET();
-  if (et && et->Data()) {
+  if (!et) {
+    cbETTypeEx->SetItemIndex(-1);
+    return;
+  }
+  if (et->Data()) {
     const int answer = base::ShowProgramMessage(base::LocalisedStrings(TextChangeKind), base::mtConfirmation,
                                                 {base::mbYes, base::mbNo}, 0, false);
     if (answer != platform::mrYes) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -445,6 +446,20 @@ void TTimeForm::miShowPlotClick(TObject*) {
   model::TIdentifierList* idents = model ? model->IdentifierList.get() : nullptr;
   TStaticPlot plot;
   plot.Caption = base::LocalisedStrings(TextScheduleCaption);
+  const int n = std::min(f.SheduleT.Count(), f.SheduleFunction.Count());
+  // An expression that cannot be read (from a model text: the table checks
+  // what is typed) is reported and nothing is drawn.
+  for (int i = 0; i < n; ++i) {
+    const std::string& text = f.SheduleFunction[i];
+    expr::TErrorRecord check(model);
+    if (!Trim(text).empty() && !expr::CheckExpressionSyntax(text, check)) {
+      ShowError(expr::LocalisedText(296, text) + LowerCase(expr::ExpressionErrorText(check.error, check.ErrorString)));
+      return;
+    }
+  }
+  // The end times first: their values use the shared parser themselves.
+  std::vector<double> ends;
+  for (int i = 0; i < n; ++i) ends.push_back(model::GetExpressionValue(idents, f.SheduleT[i]));
   // One compiled evaluator per interval, the running time bound to "t".
   double t = 0;
   if (!expr::GlobalParser) expr::CreateGlobalParser();
@@ -455,17 +470,17 @@ void TTimeForm::miShowPlotClick(TObject*) {
   if (idents) expr::GlobalParser->OnGetIdentifierReference = idents->ValueReferenceHandler();
   expr::GlobalParser->AddVariable("t", &t);
   expr::TEvaluatorList evaluators;
-  for (int i = 0; i < f.SheduleFunction.Count(); ++i) evaluators.AddFormula(f.SheduleFunction[i]);
+  for (int i = 0; i < n; ++i) evaluators.AddFormula(f.SheduleFunction[i]);
   double t0 = 0;
-  for (int i = 0; i < f.SheduleT.Count() && i < evaluators.Count(); ++i) {
+  for (int i = 0; i < n; ++i) {
     TPlotCurve curve;
     curve.Caption = f.SheduleFunction[i];
-    const double ti = model::GetExpressionValue(idents, f.SheduleT[i]);
-    const int n = std::max(100, int(std::lround(ti / 0.01)));
-    curve.X.reserve(size_t(n) + 1);
-    curve.Y.reserve(size_t(n) + 1);
-    for (int k = 0; k <= n; ++k) {
-      t = t0 + k * (ti - t0) / n;
+    const double ti = ends[size_t(i)];
+    const int points = std::max(100, int(std::lround(ti / 0.01)));
+    curve.X.reserve(size_t(points) + 1);
+    curve.Y.reserve(size_t(points) + 1);
+    for (int k = 0; k <= points; ++k) {
+      t = t0 + k * (ti - t0) / points;
       curve.X.push_back(t);
       curve.Y.push_back(evaluators.GetEvaluate(i));
     }

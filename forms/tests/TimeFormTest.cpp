@@ -230,6 +230,13 @@ TEST_F(TimeFormTest, TheSchedulePlotTakesItsPointCountFromTheEndTime) {
   ASSERT_EQ(next.Curves[1].X.size(), 301u);
   EXPECT_DOUBLE_EQ(next.Curves[1].X.front(), 0.5);
   EXPECT_NEAR(next.Curves[1].Y.back(), 9.0, 1e-12);
+
+  // An expression that does not compile (from a model text): reported, no plot.
+  Function->SheduleFunction[1] = "sin(";
+  Form->miShowPlot->Click();
+  EXPECT_EQ(forms::RecordedStaticPlots().size(), 2u);
+  ASSERT_EQ(MessagesShown(), 1);
+  EXPECT_NE(Messages.Requests[0].Text.find("sin("), std::string::npos) << Messages.Requests[0].Text;
 }
 
 TEST_F(TimeFormTest, AFileChosenOutsideTheModelFolderIsCopiedIn) {
