@@ -1,10 +1,10 @@
 // A driven translation edited in the general joint form and saved: a run of
 // the saved model by zqrun follows the edited function.
 //
-// The model: a cart driven along x by a time function, a block on a
-// frictionless slide along x on the cart, no gravity. The block stays where
-// it is in space, so its slide coordinate is minus the cart's position:
-// -f(t) for a function with f(0) = f'(0) = 0.
+// The model (the run tests' driven cart): a cart driven along x by a time
+// function, a block on a frictionless slide along x on the cart, no
+// gravity. The block stays where it is in space, so its slide coordinate is
+// minus the cart's position: -f(t) for a function with f(0) = f'(0) = 0.
 
 #include <cstdio>
 #include <filesystem>
@@ -14,27 +14,10 @@
 #include "forms/joints/TimeForm.h"
 #include "forms/tests/JointFormsTestSupport.h"
 #include "model/elements/TimeFunctions.h"
+#include "sim/tests/RunModelTexts.h"
 
 namespace zq::testing {
 namespace {
-
-const char* const DrivenCartText = R"(with main; version=90 ;
-  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
-  objectidentifier=ZQObject;
-with body1; name="Cart"; ppjoint=0; 
-  m=3; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
-with body1; name="Block"; ppjoint=0; 
-  m=2; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
-with joint1; name="Drive"; type=comm; bd1="Base0"; bd2="Cart"; 
-  with et; type=tt; ex=1; ey=0; ez=0; coord0=0; 
-  functiontype=expression;
-  function=0;
-with joint1; name="Slide"; type=transl; bd1="Cart"; bd2="Block"; 
-  with jnt1dof; 
-  e1x=1; e2x=1; 
-  x0=0; 
-with end;
-)";
 
 class TimeFunctionRunTest : public JointFormsTest {
  protected:
@@ -64,8 +47,10 @@ TEST_F(TimeFunctionRunTest, ARunOfTheSavedModelFollowsTheEditedFunction) {
   const std::string root = Home.Dir + "/models";
   const std::string folder = root + "/DrivenCart";
   std::filesystem::create_directories(folder);
-  WriteFile(folder + "/input.dat", DrivenCartText);
-  EXPECT_DOUBLE_EQ(SlideAt(folder, "1"), 0) << "the cart stands still before the edit";
+  WriteFile(folder + "/input.dat", sim::fixtures::DrivenCartText);
+  // Before the edit the cart follows t^3/6. Within the integrator's default
+  // tolerance here and below.
+  EXPECT_NEAR(SlideAt(folder, "1"), -1.0 / 6, 1e-4);
 
   model::TZQMBSObject cart;
   cart.SetPath(root);
@@ -85,7 +70,6 @@ TEST_F(TimeFunctionRunTest, ARunOfTheSavedModelFollowsTheEditedFunction) {
   for (double t : {0.5, 1.0, 1.5}) {
     std::ostringstream end;
     end << t;
-    // Within the integrator's default tolerance.
     EXPECT_NEAR(SlideAt(folder, end.str()), -0.2 * t * t * t, 1e-4) << "t = " << t;
   }
 }
