@@ -480,6 +480,18 @@ $ Joints and elementary transformations: checks, names and result captions.
 1377=The body %s is fixed to the base by its own joint.
 2279=A fictitious joint must be passed from body 1 to body 2.
 
+$ Forms of elementary transformations, time functions and generalized joints.
+696=Choose an axis, or enter the vector's components
+720=The data of the current type will be lost. Change the type?
+1136=Shift
+667=Curve of %s points
+769=Function of t
+885=Schedule
+1443=Data file
+1550=Time function
+1551=The data file cannot be copied into the model folder. The function keeps its file.
+1895=s
+
 $ Run control of the integrators.
 1139=The user routine of the equations library reported a failure (code %d).
 

@@ -17,6 +17,7 @@
 #include "shell/ShellStartup.h"
 #include "expr/ContinuumIdentifiers.h"
 #include "forms/ExpressionDialog.h"
+#include "forms/joints/JointFormServices.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
 #include "numerics/DyxSt.h"
@@ -137,6 +138,8 @@ void StartupUnits() {
   Step("graphic elements", [] { graphics::InitArrowObjects(); });
   // The camera step of the animation windows (registry) and the picked vertex.
   Step("animation windows", [] { views::InitAnimationWindowsUnit(); });
+  // An edit in a joint's forms repaints every open 3D window.
+  Step("joint forms", [] { forms::RepaintAllAnimationWindowsHook = [] { views::RedrawAnimationWindows(); }; });
   // CAD data: models read their gear sketch records.
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
   // Plotted variables: the descriptor classes by their type words; the

@@ -24,6 +24,7 @@
 #include "base/ui/CanvasUtils.h"
 #include "base/ui/ProcessForms.h"
 #include "cad/CadSketches.h"
+#include "forms/joints/JointFormServices.h"
 #include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
 #include "model/elements/VectorPictures.h"
@@ -38,6 +39,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "views/AnimationWindow.h"
 
 using namespace zq;
 
@@ -237,6 +239,13 @@ TEST_F(LibraryUnits, TheElementFrameworkStartsAfterTheFunctionsAndStopsBeforeThe
   EXPECT_LT(stop, at(unload, "unit: expression calculator"));
   EXPECT_LT(stop, at(unload, "unit: built-in functions"));
   EXPECT_LT(at(unload, "unit: built-in functions"), at(unload, "unit: localised strings"));
+}
+
+TEST_F(LibraryUnits, AnEditInTheJointFormsRepaintsTheAnimationWindows) {
+  ASSERT_TRUE(static_cast<bool>(forms::RepaintAllAnimationWindowsHook));
+  // No window is open: the repaint has nothing to do.
+  forms::RepaintAllAnimationWindows();
+  EXPECT_TRUE(views::AnimationWindowList().empty());
 }
 
 TEST_F(LibraryUnits, TheArrowPicturesLiveFromLoadToUnload) {
