@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/LocalisedStrings.h"
+#include "base/Startup.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Responder.h"
 #include "views/tests/InpViewFixture.h"
@@ -252,7 +253,23 @@ TEST_F(InpViewTest, TheWindowStartsInObjectModeAndTheButtonSwitches) {
     EXPECT_FALSE(go->GEList[0]->lDepthTest);
     EXPECT_TRUE(go->GEList[0]->datelem != nullptr);
   }
-  EXPECT_NE(w->GoSTrq, nullptr);
+  // The torque icon is read from the library folder's picture; without the
+  // file it stays empty.
+  ASSERT_NE(w->GoSTrq, nullptr);
+  const std::string library = base::LibraryDirectory;
+  base::LibraryDirectory = (std::filesystem::path(ZQ_SOURCE_DIR) / "data").string();
+  {
+    TInpAnimationWindow shipped(nullptr);
+    ASSERT_EQ(shipped.GoSTrq->GEList.Count(), 2);
+    for (int k = 0; k < 2; ++k) EXPECT_GT(shipped.GoSTrq->GEList[k]->VertexCount(), 0);
+  }
+  base::LibraryDirectory = (std::filesystem::path(ZQ_SOURCE_DIR) / "no such folder").string();
+  {
+    TInpAnimationWindow missing(nullptr);
+    EXPECT_EQ(missing.GoSTrq->GEList.Count(), 0);
+  }
+  base::LibraryDirectory = library;
+  EXPECT_TRUE(responder.Messages.empty());
 }
 
 // ---------------------------------------------------------------------------
