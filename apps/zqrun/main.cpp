@@ -17,6 +17,12 @@
 // plays the result file that is there without running. With --show=FILE or
 // --replay=FILE the window's first frame is written to FILE (PNG) and the
 // window closes at once. A run that cannot be played gives exit code 1.
+//
+// --view opens the first model in the input-time view instead of running
+// it: the model can be turned, picked, selected, its icons and modes
+// switched and graphic elements dragged; it is read from a copy of its
+// folder, so the folder is never written. --view=FILE writes the view's
+// first picture to FILE (PNG) and closes.
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +43,7 @@
 #include "platform/ui/Controls.h"
 #include "views/AnimationWindow.h"
 #include "views/RunPlayer.h"
+#include "apps/zqrun/ViewModel.h"
 
 #include "base/LocalisedStrings.h"
 #include "results/FinishConditions.h"
@@ -56,7 +63,10 @@ const char* const ShowUsage =
     "                   turned, moved and zoomed by keys (arrows, X, Y, Z, R, numeric-pad\n"
     "                   plus and minus, Backspace), the mouse wheel and the tool bar\n"
     "  --frames=DIR     with --show or --replay: write every frame to DIR/frame00000.png ...\n"
-    "                   and end (--size=WxH: the view's size in pixels, default 640x480)\n";
+    "                   and end (--size=WxH: the view's size in pixels, default 640x480)\n"
+    "  --view[=FILE]    open the first model in the input-time view without running it (the\n"
+    "                   model folder is never written; =FILE: write the view's picture to the\n"
+    "                   PNG file FILE and close)\n";
 
 // Plays the run of ModelDir in the animation window; with a picture file the
 // first frame goes there and the window closes at once. 0, or 1 when the
@@ -138,8 +148,8 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  bool show = false, replay = false;
-  std::string picture, frames;
+  bool show = false, replay = false, view = false;
+  std::string picture, frames, viewPicture;
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -153,6 +163,11 @@ int main(int argc, char** argv) {
         std::cerr << "zqrun: bad --size (WxH expected): " << a << "\n";
         return 2;
       }
+      continue;
+    }
+    if (a == "--view" || a.rfind("--view=", 0) == 0) {
+      view = true;
+      if (a.size() > 6) viewPicture = a.substr(7);
       continue;
     }
     for (const char* option : {"--show", "--replay"}) {
@@ -188,6 +203,7 @@ int main(int argc, char** argv) {
   zq::sim::InstallModelRunPasses();
   zq::results::InitVariableListUnit();
   int code = 0;
+  if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height));
   return code;

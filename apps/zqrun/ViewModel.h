@@ -1,0 +1,16 @@
+#pragma once
+// zqrun --view: a model folder opened in the input-time view alone.
+
+#include <string>
+
+namespace zq::apps {
+
+// Opens the model of ModelDir in the input-time view (object mode, without
+// the editor around it): the model is read from a copy of its folder, so
+// nothing the view changes (settings written through to the model, dragged
+// graphic elements) ever reaches the folder. With a picture file the view's
+// first frame goes there and the window closes at once. 0, or 1 when the
+// model cannot be read or no display is there to show the window.
+int ViewModel(const std::string& ModelDir, const std::string& PictureFile, int Width, int Height);
+
+}  // namespace zq::apps
