@@ -230,6 +230,12 @@ TEST_F(InpViewTest, IconSwitchesFollowTheSelectionHandlers) {
                            w->miShowSTrq, w->miShowCenterMass1})
     EXPECT_TRUE(m->Checked()) << m->Name();
   EXPECT_FALSE(w->miShowDisconnectedExternalElements1->Checked());
+  // The icon menu offers only the kinds the model has (a joint, no forces
+  // of those kinds).
+  w->puShowIconsPopup(nullptr);
+  EXPECT_TRUE(w->miShowJoint1->Enabled());
+  EXPECT_FALSE(w->miShowSFrc1->Enabled() || w->miShowSTrq->Enabled() || w->miShowAfrc1->Enabled() ||
+               w->miShowLfrc1->Enabled());
 }
 
 TEST_F(InpViewTest, TheWindowStartsInObjectModeAndTheButtonSwitches) {
@@ -459,7 +465,33 @@ TEST_F(InpViewTest, ABodyDragAsksTheModelToReachTheTarget) {
   EXPECT_TRUE(Model.Modified());
   EXPECT_EQ(w->DragBody(), nullptr);
   EXPECT_EQ(w->pbCursor(), 0);
+  // A drag cancelled by the wizard puts the body's joints back.
+  std::vector<model::TBody*> cancelled;
+  InpViewModelServices.CancelNearestPosition = [&](model::TBody* b) { cancelled.push_back(b); };
+  Press(200, 200);
+  ASSERT_EQ(w->DragBody(), B1);
+  w->CancelOperations();
+  EXPECT_EQ(cancelled, std::vector<model::TBody*>{B1});
+  EXPECT_EQ(w->DragBody(), nullptr);
+  EXPECT_EQ(Model.DragBody, nullptr);
   InpViewModelServices.CalcNearestPosition = nullptr;
+  InpViewModelServices.CancelNearestPosition = nullptr;
+}
+
+// Operation hints go to the element being dropped when it listens, else to
+// status panel 0.
+TEST_F(InpViewTest, OperationHintsGoToTheDropOrTheStatusBar) {
+  w->SetOperationHints("Click a body");
+  EXPECT_EQ(w->StatusBar->PanelText(0), "Click a body");
+  model::TBasicDragElement element(nullptr);
+  model::TDragElement drag(&element);
+  std::vector<std::string> sent;
+  drag.SetonSendInfo([&](const std::string& s) { sent.push_back(s); });
+  host.Drag = &drag;
+  w->SetOperationHints("Drop it");
+  EXPECT_EQ(sent, std::vector<std::string>{"Drop it"});
+  EXPECT_EQ(w->StatusBar->PanelText(0), "Click a body");
+  host.Drag = nullptr;
 }
 
 // In element mode a graphic element under the mouse moves with the grid

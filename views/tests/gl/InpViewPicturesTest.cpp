@@ -148,6 +148,27 @@ TEST_F(InpViewPictures, ABodyIsDrawnInItsOwnAxes) {
   EXPECT_EQ(B1->Position, TVector3(0, -2, 1));
 }
 
+// A body's point: in element mode in the body's own axes, in object mode
+// (shown while points are being selected) at its global place.
+TEST_F(InpViewPictures, PointsFollowTheBodysAxesInElementMode) {
+  P->SetFromNumeric(TVector3(0, 0.5, -0.8));  // below the box
+  w->btnFull_SingleClick(nullptr);
+  w->SetDrawObject(B1);
+  TFrame f = Paint("body_point");
+  int X, Y;
+  double cx, cy;
+  Pixel(f, 0.5, -0.8, X, Y);
+  EXPECT_GT(Centroid(f, Yellow, X, Y, 3, cx, cy), 0);
+  w->btnFull_SingleClick(nullptr);
+  w->SetOnSelectPoint([](TObject*) {});
+  f = Paint("object_point");
+  Pixel(f, -2 + 0.5, 1 - 0.8, X, Y);
+  EXPECT_GT(Centroid(f, Yellow, X, Y, 3, cx, cy), 0);
+  w->SetOnSelectPoint(nullptr);
+  f = Paint();
+  EXPECT_EQ(Centroid(f, Yellow, X, Y, 3, cx, cy), 0);
+}
+
 // Element mode with the joint: body 1 at the origin, body 2 placed by the
 // joint's relative position.
 TEST_F(InpViewPictures, AJointIsDrawnWithItsTwoBodies) {
