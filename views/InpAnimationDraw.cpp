@@ -199,15 +199,7 @@ void TInpAnimationWindow::DrawModelObject(model::TZQCustomObject* Obj) {
   // 12. Applied forces.
   for (int i = 0; i < mbs->AFrcList.Count(); ++i) DrawBiLinkElement(mbs->AFrcList[i], mbs->AFrcList[i] == fDrawObject);
   // 13. Sub-models.
-  for (int i = 0; i < mbs->SubsList.Count(); ++i) {
-    auto* sub = dynamic_cast<model::TMBSSubsystem*>(mbs->SubsList[i]->SubSystem());
-    if (!sub) continue;
-    if (sub->SceneVisible)
-      if (TGraphicObject* scene = ObjectPicture(sub, sub->SceneID()))
-        DrawGO(scene, sub->baseOrientation, sub->basePosition, false, false, model::Base0Body);
-    DrawModelObject(sub);
-    if (sub->OnAfterDraw) sub->OnAfterDraw(this);
-  }
+  for (int i = 0; i < mbs->SubsList.Count(); ++i) DrawSubModel(mbs->SubsList[i]);
   // 14. The final pass, for the view's own model object.
   if (!own) return;
   if (mbs->fDrawCadGear) return;
@@ -223,20 +215,15 @@ void TInpAnimationWindow::DrawModelObject(model::TZQCustomObject* Obj) {
     return;
   }
   if (DrawSensors || DrawLSC) {
-    for (int i = 0; DrawSensors && i < mbs->Sensors.Count(); ++i) {
-      model::TSensor* s = mbs->Sensors[i];
+    // Each through its body's points with a list of itself alone.
+    auto draw = [this](model::TSensor* s) {
       numerics::TOOList one;
       one.ObjectOriented = false;
       one.Add(s);
-      DrawPoints(dynamic_cast<model::TBasicElement*>(s->Parent()), &one, false, nullptr);
-    }
-    for (int i = 0; DrawLSC && i < mbs->LocalSC.Count(); ++i) {
-      model::TLocalSC* s = mbs->LocalSC[i];
-      numerics::TOOList one;
-      one.ObjectOriented = false;
-      one.Add(s);
-      DrawPoints(dynamic_cast<model::TBasicElement*>(s->Parent()), &one, false, nullptr);
-    }
+      DrawPoints(s->Parent(), &one, false, nullptr);
+    };
+    for (int i = 0; DrawSensors && i < mbs->Sensors.Count(); ++i) draw(mbs->Sensors[i]);
+    for (int i = 0; DrawLSC && i < mbs->LocalSC.Count(); ++i) draw(mbs->LocalSC[i]);
   }
 }
 
@@ -419,6 +406,10 @@ void TInpAnimationWindow::DrawSingleTwoBodyElement(model::TBiLinkElement* Elemen
 
 void TInpAnimationWindow::DrawSingleSubsystem(model::TSubsystem* Subsystem) {
   if (auto* mbs = MBSObject()) mbs->CalcSystemPosition(false, nullptr);
+  DrawSubModel(Subsystem);
+}
+
+void TInpAnimationWindow::DrawSubModel(model::TSubsystem* Subsystem) {
   auto* sub = dynamic_cast<model::TMBSSubsystem*>(Subsystem->SubSystem());
   if (!sub) return;
   if (sub->SceneVisible)

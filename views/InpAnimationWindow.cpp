@@ -24,13 +24,7 @@ using graphics::TGrElementKind;
 
 namespace {
 
-enum : int {
-  txtBodyVisible = 116,
-  txtLoopsNotClosed = 977,
-  txtLoopsClosed = 1288,
-  txtBodyWired = 1406,
-  txtNoResidualWindow = 170300,
-};
+enum : int { txtLoopsNotClosed = 977, txtLoopsClosed = 1288, txtNoResidualWindow = 170300 };
 
 std::string T(int N) { return base::LocalisedStrings(N); }
 

@@ -218,6 +218,9 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void DrawSingleJoint(model::TJoint* Joint);
   void DrawSingleTwoBodyElement(model::TBiLinkElement* Element);
   void DrawSingleSubsystem(model::TSubsystem* Subsystem);
+  // The sub-model of a subsystem element: its scene at its base placement,
+  // its model object, its after-draw event.
+  void DrawSubModel(model::TSubsystem* Subsystem);
   void DrawRodJoint(model::TJoint* Joint);
   void DrawJointIcon(model::TJoint* Joint, bool InElement);
   void DrawMeshVertices(graphics::TGraphicElement* GE, graphics::TGraphicObject* GO);

@@ -86,6 +86,15 @@ class TViewGlobals {
 
 }  // namespace
 
+bool WriteWindowPicture(views::TAnimationWindow& Window, const std::string& File) {
+  Window.FormPaint();
+  ui::TBitmap frame;
+  if (Window.PaintBox->GrabFrame(frame) && Window.Widget()->grab().save(QString::fromStdString(File), "PNG"))
+    return true;
+  std::cerr << "zqrun: the picture " << File << " cannot be written\n";
+  return false;
+}
+
 int ViewModel(const std::string& ModelDir, const std::string& PictureFile, int Width, int Height) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
@@ -130,13 +139,7 @@ int ViewModel(const std::string& ModelDir, const std::string& PictureFile, int W
       window->FormResize();
       window->tbtnFullViewClick(nullptr);
       if (!PictureFile.empty()) {
-        window->FormPaint();
-        ui::TBitmap frame;
-        const bool drawn = window->PaintBox->GrabFrame(frame);
-        if (!drawn || !window->Widget()->grab().save(QString::fromStdString(PictureFile), "PNG")) {
-          std::cerr << "zqrun: the picture " << PictureFile << " cannot be written\n";
-          code = 1;
-        }
+        if (!WriteWindowPicture(*window, PictureFile)) code = 1;
         window->CanClose = false;
         delete window;
       } else {

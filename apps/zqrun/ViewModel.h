@@ -3,7 +3,16 @@
 
 #include <string>
 
+namespace zq::views {
+class TAnimationWindow;
+}
+
 namespace zq::apps {
+
+// Paints the window and writes it with its bars to the PNG file (the view's
+// frame from its framebuffer); false, with a message, when it has no frame
+// or the file cannot be written.
+bool WriteWindowPicture(views::TAnimationWindow& Window, const std::string& File);
 
 // Opens the model of ModelDir in the input-time view (object mode, without
 // the editor around it): the model is read from a copy of its folder, so

@@ -121,14 +121,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
       window->Show();
       zq::ui::Application().ProcessMessages();
       window->FormResize();
-      window->FormPaint();
-      // The window with its bars; the view's frame comes from its framebuffer.
-      zq::ui::TBitmap frame;
-      const bool drawn = window->PaintBox->GrabFrame(frame);
-      if (!drawn || !window->Widget()->grab().save(QString::fromStdString(PictureFile), "PNG")) {
-        std::cerr << "zqrun: the picture " << PictureFile << " cannot be written\n";
-        code = 1;
-      }
+      if (!zq::apps::WriteWindowPicture(*window, PictureFile)) code = 1;
       window->CanClose = false;
       delete window;
     } else {

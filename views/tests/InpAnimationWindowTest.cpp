@@ -25,7 +25,7 @@ class InpViewTest : public ::testing::Test, protected TInpModel {
  protected:
   void SetUp() override {
     base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
-    InitAnimationWindowsUnit();
+    vertex = std::make_unique<TVertexMark>();
     for (size_t k = 0; k < Markers.size(); ++k)
       if (!model::PickMarkers[k]) model::PickMarkers[k] = &Markers[k];
     w = std::make_unique<TTestInpWindow>();
@@ -50,7 +50,7 @@ class InpViewTest : public ::testing::Test, protected TInpModel {
     w.reset();
     for (size_t k = 0; k < Markers.size(); ++k)
       if (model::PickMarkers[k] == &Markers[k]) model::PickMarkers[k] = nullptr;
-    FinalizeAnimationWindowsUnit();
+    vertex.reset();
   }
   void Move(int X, int Y, ui::TShiftState Shift = {}) { w->PaintBoxMouseMove(w->PaintBox, Shift, X, Y); }
   void Press(int X, int Y, ui::TMouseButton B = ui::mbLeft, ui::TShiftState Shift = {}) {
@@ -67,6 +67,7 @@ class InpViewTest : public ::testing::Test, protected TInpModel {
   ui::TScriptedResponder responder;
   std::array<TObject, 3> Markers;
   TRecordingHost host;
+  std::unique_ptr<TVertexMark> vertex;
   std::unique_ptr<TTestInpWindow> w;
 };
 

@@ -48,6 +48,23 @@ class TRecordingHost : public IInpViewHost {
   void ObjectViewKeyDown(uint16_t&, ui::TShiftState) override { Calls.push_back("ObjectViewKeyDown"); }
 };
 
+// The program's vertex mark for a test (when the unit has none).
+class TVertexMark {
+ public:
+  TVertexMark() {
+    if (!PickedVertexPoint) PickedVertexPoint = fOwn = new TSinglePoint(nullptr);
+  }
+  ~TVertexMark() {
+    if (fOwn && PickedVertexPoint == fOwn) PickedVertexPoint = nullptr;
+    delete fOwn;
+  }
+  TVertexMark(const TVertexMark&) = delete;
+  TVertexMark& operator=(const TVertexMark&) = delete;
+
+ private:
+  TSinglePoint* fOwn = nullptr;
+};
+
 // What the scripted picker answers at a pixel.
 struct TPickAnswer {
   TObject* Object = nullptr;

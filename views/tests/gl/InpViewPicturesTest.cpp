@@ -54,7 +54,7 @@ class InpViewPictures : public ::testing::Test, protected TInpModel {
     std::string why;
     if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
     base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
-    InitAnimationWindowsUnit();
+    vertex = std::make_unique<TVertexMark>();
     B1->Position = TVector3(0, -2, 1);
     w = std::make_unique<TThrowingInpWindow>();
     w->SetHost(&host);
@@ -74,7 +74,7 @@ class InpViewPictures : public ::testing::Test, protected TInpModel {
   }
   void TearDown() override {
     w.reset();
-    FinalizeAnimationWindowsUnit();
+    vertex.reset();
   }
   TFrame Paint(const char* Name = nullptr) {
     w->FormResize();
@@ -108,6 +108,7 @@ class InpViewPictures : public ::testing::Test, protected TInpModel {
 
   ui::TScriptedResponder responder;
   TRecordingHost host;
+  std::unique_ptr<TVertexMark> vertex;
   std::unique_ptr<TThrowingInpWindow> w;
 };
 
