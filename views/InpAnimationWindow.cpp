@@ -233,7 +233,7 @@ void TInpAnimationWindow::SetZQSimpleObject(model::TZQCustomObject* Value) {
   }
   // Picking maps pick names to the object's elements.
   if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(Value))
-    fGetElementByGLHandle = [mbs](int Handle) -> void* { return mbs->GetElementByGLHandle(Handle); };
+    fGetElementByGLHandle = [mbs](int64_t Handle) -> void* { return mbs->GetElementByGLHandle(Handle); };
   else
     fGetElementByGLHandle = nullptr;
 }

@@ -133,6 +133,17 @@ int ViewModel(const std::string& ModelDir, const std::string& PictureFile, int W
       window->SetCaption(window->Caption() + " - " + ModelDir);
       window->SetOwnerForm(window);
       window->SetZQSimpleObject(model.get());
+      // The three standard grids (XY, YZ, ZX), XY current: graphic elements
+      // are dragged along the current grid, bodies across the view.
+      numerics::TOOListOf<model::TGrid> grids;
+      for (int k = 0; k < 3; ++k) {
+        auto* grid = new model::TGrid;
+        grid->SetStdGrid(k);
+        grids.Add(grid);
+      }
+      window->SetGridList(&grids);
+      window->SetCurrentGrid(grids.Get(0));
+      window->CanDrag = true;
       window->SetClientSize(Width, Height + window->ToolBarButtons->Height() + window->StatusBar->Height());
       window->Show();
       ui::Application().ProcessMessages();

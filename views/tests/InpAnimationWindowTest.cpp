@@ -148,6 +148,23 @@ TEST_F(InpViewTest, BindingTakesTheModelsSettingsWithoutModifyingIt) {
   EXPECT_EQ(other.GridStep(), 0.2);
 }
 
+// Picking names map to the bound model's elements; names it does not know,
+// and any pick without a model, answer nil.
+TEST_F(InpViewTest, PickNamesMapToTheModelsElementsOnly) {
+  ASSERT_TRUE(bool(w->fGetElementByGLHandle));
+  EXPECT_EQ(w->fGetElementByGLHandle(B1->GLHandle()), B1);
+  EXPECT_EQ(w->fGetElementByGLHandle(F->GLHandle()), F);
+  EXPECT_EQ(w->fGetElementByGLHandle(B1->GLHandle() + 977), nullptr);
+  EXPECT_EQ(w->fGetElementByGLHandle(3), nullptr);
+  EXPECT_EQ(w->fGetElementByGLHandle(-1), nullptr);
+  w->Picker = [&](int, int) { return TPickAnswer{B1, TVector3(0.5, 0, 0)}; };
+  w->SetZQSimpleObject(nullptr);
+  EXPECT_FALSE(bool(w->fGetElementByGLHandle));
+  TVector3 p(0.0), n(0.0);
+  EXPECT_EQ(w->GetNearestObject(10, 10, p, n, nullptr, false), nullptr);
+  w->SetZQSimpleObject(&Model);
+}
+
 // ---------------------------------------------------------------------------
 // The window's own edge cases
 
