@@ -554,6 +554,18 @@ void TInpAnimationWindow::DrawPoints(model::TBasicElement* Element, numerics::TO
   }
 }
 
-void TInpAnimationWindow::DrawPartSet() {}
+void TInpAnimationWindow::DrawPartSet() {
+  auto* mbs = MBSObject();
+  if (!GetPartSet || !mbs) return;
+  const std::vector<TPartSetEntry> parts = GetPartSet();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const TPartSetEntry& part = parts[i];
+    TGraphicObject* go = ObjectPicture(mbs, mbs->GOIndexByFileName(part.FileName));
+    if (!go || go->GEList.Count() < 1) continue;
+    const int index = int(i);
+    DrawElemNew(*go, *go->GEList[0], index, part.Selected ? index : -1, part.Orientation,
+                part.Position.mul_r(1 / fCharactSize), part.Part, 1);
+  }
+}
 
 }  // namespace zq::views

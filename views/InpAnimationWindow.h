@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "views/IAnimationWindow.h"
 #include "views/InpViewHost.h"
@@ -36,6 +37,17 @@ namespace zq::views {
 
 // The file of the scalar-torque icon picture, below the library folder.
 std::string STrqPictureFile();
+
+// One part of the part set the CAD link shows: the file its picture was
+// made from, its placement (model units), whether it is selected, and the
+// object a click on it returns.
+struct TPartSetEntry {
+  std::string FileName;
+  TVector3 Position{0.0};
+  TMatrix3 Orientation = TMatrix3::_1();
+  bool Selected = false;
+  TObject* Part = nullptr;
+};
 
 class TInpAnimationWindow : public TIAnimationWindow {
   ZQ_CLASS(TInpAnimationWindow, TIAnimationWindow)
@@ -115,7 +127,7 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void SetonDrawModeChanged(ui::TNotifyEvent Value) { fonDrawModeChanged = std::move(Value); }
   const ui::TNotifyEvent& onDrawModeChanged() const { return fonDrawModeChanged; }
   // The parts drawn for awtPartSet (the CAD link installs it).
-  std::function<void*()> GetPartSet;
+  std::function<std::vector<TPartSetEntry>()> GetPartSet;
   bool MBSDescriptionOn = false;
   // Ends a body drag by putting the body back where it started, and any
   // mouse operation.

@@ -330,6 +330,24 @@ TEST_F(InpViewTest, AFrameDrawsWhatItsModeAsksFor) {
   EXPECT_FALSE(w->FAutoMouseDetection);
 }
 
+// The part set of the CAD link: each part whose file names a picture of the
+// model is drawn with the first element of that picture at its placement.
+TEST_F(InpViewTest, ThePartSetDrawsThePicturesOfItsParts) {
+  Box->PartFileName = "box.m3d";
+  w->GetPartSet = [] {
+    return std::vector<TPartSetEntry>{{"box.m3d", TVector3(0, 5, 0), TMatrix3::_1(), true, nullptr},
+                                      {"unknown.m3d", TVector3(0, -9, 0), TMatrix3::_1(), false, nullptr}};
+  };
+  w->btnFull_SingleClick(nullptr);
+  w->SetDrawObjectType(awtPartSet);
+  w->SetDrawObject(Box);  // some element under edit, as the link gives
+  w->SetDrawObjectType(awtPartSet);
+  TVector3 lo, hi;
+  w->GetObjectGabarites(lo, hi);
+  EXPECT_NEAR(lo[1], 4.5, 1e-9);
+  EXPECT_NEAR(hi[1], 5.5, 1e-9);
+}
+
 // ---------------------------------------------------------------------------
 // Mouse and keys
 

@@ -134,6 +134,18 @@ TEST_F(InpViewPictures, ObjectModeDrawsTheModelInPlace) {
   EXPECT_GT(Centroid(f, Greenish, X, Y, 4, cx, cy), 0);
 }
 
+// The icons of joints and centres of mass are drawn over the model when
+// switched on, and the frame draws without failing.
+TEST_F(InpViewPictures, IconsAreDrawnWhenSwitchedOn) {
+  const TFrame plain = Paint();
+  w->miHideAllIconsClick(w->miShowAll);
+  const TFrame icons = Paint("icons");
+  EXPECT_EQ(w->FailedFrames, 0);
+  EXPECT_NE(plain.Rgba, icons.Rgba);
+  w->miHideAllIconsClick(w->miHideAllIcons);
+  EXPECT_EQ(Paint().Rgba, plain.Rgba);
+}
+
 // Element mode with a body: its picture alone, centred on the origin's pixel.
 TEST_F(InpViewPictures, ABodyIsDrawnInItsOwnAxes) {
   w->btnFull_SingleClick(nullptr);
