@@ -293,7 +293,8 @@ void TInpAnimationWindow::DrawSingleGO(TGraphicObject* GO) {
                   1);
   if (GetEconomDrawMode()) return;
   if (E->GrElementType() == TGrElementKind::POLYGON) {
-    SetVerticesVisible(true);
+    // Inside the frame: no repaint of its own.
+    fVerticesVisible = true;
   } else if (E->GrElementType() == TGrElementKind::ASC && fVerticesVisible) {
     DrawMeshVertices(E, GO);
   }
@@ -377,8 +378,9 @@ void TInpAnimationWindow::DrawSingleTwoBodyElement(model::TBiLinkElement* Elemen
   if (b1 == b2) return;
   if (auto* mbs = MBSObject()) mbs->CalcSystemPosition(false, nullptr);
   for (model::TBody* b : {b1, b2}) {
-    if (!NumberedBody(b) || !b->BodyVisible) continue;
-    if (TGraphicObject* go = BodyPicture(b)) {
+    TGraphicObject* go = NumberedBody(b) && b->BodyVisible ? BodyPicture(b) : nullptr;
+    if (!go) continue;
+    {
       const TTemporaryValue<bool> wired(go->FWired, b->Wired);
       DrawGO(go, b->Orientation, b->Position, false, false, b);
     }

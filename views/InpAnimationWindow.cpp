@@ -455,7 +455,7 @@ void TInpAnimationWindow::CancelOperations() {
     FormPaint();
   }
   TAnimationWindow::PaintBoxMouseUp(this, ui::mbLeft, {}, 0, 0);
-  SetMouseOperation(moNone);
+  if (fMouseOperation != moNone) SetMouseOperation(moNone);
 }
 
 // ---------------------------------------------------------------------------
