@@ -257,6 +257,9 @@ TEST_F(InpViewTest, IconSwitchesFollowTheSelectionHandlers) {
 }
 
 TEST_F(InpViewTest, TheWindowStartsInObjectModeAndTheButtonSwitches) {
+  // The editor repaints its view; the runs' repaint of all windows does not.
+  const auto& windows = AnimationWindowList();
+  EXPECT_EQ(std::find(windows.begin(), windows.end(), w.get()), windows.end());
   EXPECT_TRUE(w->DrawFull());
   EXPECT_EQ(w->SelectionMode, smObject);
   EXPECT_TRUE(w->tbtnFullSingle->Down());
