@@ -185,6 +185,23 @@ void TInpAnimationWindow::DrawModelObject(model::TZQCustomObject* Obj) {
       else if (dynamic_cast<model::TGearingFRC*>(f->SFrcData()))
         DrawSinglePoint(p, f, 11, false, clYellow);
     }
+  // 8. Special forces drawn as two-body elements: a linear-force law takes
+  // the force's bodies and points first.
+  for (int i = 0; i < mbs->SFrcList.Count(); ++i) {
+    model::TSpecialFrc* f = mbs->SFrcList[i];
+    if (!f->Body1()) continue;
+    model::TVisualElement* picture = f->GetElementGO();
+    const bool active = f == fDrawObject || (picture && picture == fDrawObject);
+    if (auto* law = dynamic_cast<model::TLFrc*>(f->SFrcData())) {
+      law->SetBody1(f->Body1());
+      law->SetBody2(f->Body2());
+      law->SetPoints(1, f->GetPoints(1));
+      law->SetPoints(2, f->GetPoints(2));
+      if (law->GOIndex() >= 0) DrawBiLinkElement(law, active);
+    } else if (dynamic_cast<model::TComboFriction*>(f->SFrcData()) && f->GOIndex() >= 0) {
+      DrawBiLinkElement(f, active);
+    }
+  }
   // 9, 10. Bipolar and linear forces.
   for (int i = 0; i < mbs->BFrcList.Count(); ++i) {
     model::TBFrc* f = mbs->BFrcList[i];

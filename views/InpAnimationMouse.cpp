@@ -205,6 +205,8 @@ void TInpAnimationWindow::PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Bu
         ge->Activate();
       } else if (Button == ui::mbLeft && dynamic_cast<model::TZQ3DPoint*>(picked) && FOnSelectPoint) {
         FOnSelectPoint(picked);
+      } else if (OnGetPoint && Button == ui::mbLeft) {
+        OnGetPoint(new model::TVisualPoint(P, dynamic_cast<model::TBasicElement*>(picked)));
       }
     }
   }

@@ -26,6 +26,7 @@ class TBiLinkElement;
 class TGrid;
 class TJoint;
 class TSubsystem;
+class TVisualPoint;
 class TZQMBSObject;
 }  // namespace zq::model
 namespace zq::graphics {
@@ -185,6 +186,9 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // prepares its own item).
   virtual void PreparePopupMenu() {}
 
+  // Receives (and then owns) a point picked with the left button in element
+  // mode on something that is neither a point nor a graphic element.
+  std::function<void(model::TVisualPoint* Point)> OnGetPoint;
   bool NeedObject = true;
   bool NeedWizard = true;
   bool DrawSensors = false, DrawLSC = false;

@@ -450,6 +450,19 @@ TEST_F(InpViewTest, InteractionEdgeCases) {
   Press(91, 90);
   Release(91, 90);
   EXPECT_EQ(Model.ActiveElement(), P);
+  // In element mode a body clicked with a point request gives a new visual
+  // point of the picked point and body.
+  w->btnFull_SingleClick(nullptr);
+  std::unique_ptr<model::TVisualPoint> got;
+  w->OnGetPoint = [&](model::TVisualPoint* p) { got.reset(p); };
+  w->Picker = [&](int, int) { return TPickAnswer{B2, TVector3(0, 0.25, 0)}; };
+  Press(95, 90);
+  Release(95, 90);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->Owner, B2);
+  EXPECT_EQ(got->pPosition, TVector3(0, 0.25, 0));
+  w->OnGetPoint = nullptr;
+  w->btnFull_SingleClick(nullptr);
   // The axis marks make grid 1, 2 and 0 of the list current.
   numerics::TOOListOf<model::TGrid> grids;
   for (int k = 0; k < 3; ++k) grids.Add(new model::TGrid);
