@@ -18,6 +18,7 @@
 #include "model/forces/ForceElements.h"
 #include "model/forces/LinearForce.h"
 #include "model/forces/SpecialForce.h"
+#include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "views/InpAnimationWindow.h"
@@ -476,6 +477,34 @@ void TInpAnimationWindow::DrawJointIcon(model::TJoint* Joint, bool InElement) {
   auto place = [&](const TVector3& p) { return InElement ? p : Placed(placement, p); };
   auto turn = [&](const TVector3& v) { return InElement ? v : placement->Orientation.mul_v(v); };
   const TVector3 point = place(Joint->JointPoint());
+  // A general joint under edit: the frame after the transformation chosen
+  // in its list (thin) and the one before it (thick).
+  if (Joint->ElementType() == model::jtGeneral && InElement && b1) {
+    model::TGeneralizedJoint* g = Joint->GeneralizedData();
+    const int count = g ? g->ETList.Count() : 0;
+    if (count > 0) {
+      const int tag = g->ETList.Tag;
+      const bool fromBase = Joint->Body2() == model::Base0Body && Joint->direction >= 0;
+      const TMatrix3 A12 = Joint->A12();
+      const TVector3 r12 = Joint->R12();
+      auto frame = [&](int Index, int Width) {
+        TVector3 r;
+        TMatrix3 A;
+        Joint->GetETPosition(Index, r, A);
+        if (fromBase) {
+          r = A12.mul_v(r.sub(r12), true);
+          A = A12.T().mul(A);
+        }
+        DrawShortAxesEx(r, A, false, false, Width);
+      };
+      if (tag >= 0 && tag < count) frame(tag, 1);
+      if (tag > 0 && tag - 1 < count)
+        frame(tag - 1, 3);
+      else if (Joint->direction < 0)
+        DrawShortAxesEx(A12.mul_v(r12, true).mul_r(-1), A12.T(), false, false, 3);
+      return;
+    }
+  }
   if (Joint->IsBallJoint()) {
     TVector3 p = point;
     DrawSinglePoint(p, Joint, -1, false, clYellow);

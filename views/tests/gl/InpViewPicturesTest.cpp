@@ -17,6 +17,7 @@
 #include "base/Startup.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "model/joints/GeneralizedJoint.h"
 #include "views/tests/InpViewFixture.h"
 #include "views/tests/gl/GLFrame.h"
 
@@ -203,6 +204,17 @@ TEST_F(InpViewPictures, AJointIsDrawnWithItsTwoBodies) {
   EXPECT_NEAR(Centroid(f, Reddish, X, Y, int(ppu / 2), cx, cy), ppu * ppu, 4 * ppu);
   Pixel(f, 0, 2, X, Y);
   EXPECT_EQ(Centroid(f, Reddish, X, Y, int(ppu / 3), cx, cy), 0);
+  // As a general joint with a transformation chosen in its list: the frame
+  // after it is drawn at the slider's end (short axes, not the boxes'
+  // colours), and the frame draws without failing.
+  J->JointToGeneralized();
+  ASSERT_EQ(J->ElementType(), model::jtGeneral);
+  auto* g = J->GeneralizedData();
+  ASSERT_GT(g->ETList.Count(), 0);
+  g->ETList.Tag = g->ETList.Count() - 1;
+  const TFrame general = Paint("general_joint");
+  EXPECT_EQ(w->FailedFrames, 0);
+  EXPECT_NE(general.Rgba, f.Rgba);
 }
 
 // Element mode with the force: both bodies in place and the rod.
