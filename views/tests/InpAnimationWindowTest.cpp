@@ -609,6 +609,61 @@ TEST_F(InpViewTest, ARefusedDropShowsItsTextAndEscapeCancelsTheDrop) {
   host.Drag = nullptr;
 }
 
+namespace {
+
+// An element dropped from a component library that takes anything and
+// drops at once, remembering where.
+class TAcceptingElement : public model::TBasicDragElement {
+ public:
+  TAcceptingElement() : model::TBasicDragElement(nullptr) {}
+  bool AcceptElement(TObject*, std::string&) override { return true; }
+  model::TZQDragEvents DragEvent(const TVector3& Position, TObject* Element, TObject*, const std::string&) override {
+    Positions.push_back(Position);
+    Targets.push_back(Element);
+    return model::hdeDrop;
+  }
+  std::vector<TVector3> Positions;
+  std::vector<TObject*> Targets;
+};
+
+}  // namespace
+
+// While an element is dragged from a component library the status names
+// the target under the mouse with its point, the element's first hint goes
+// to panel 0, and a press drops it: on a body at the picked point, the
+// wizard adding the element at the grid point.
+TEST_F(InpViewTest, DroppingAnElementShowsItsTargetAndAddsIt) {
+  TAcceptingElement element;
+  model::TDragElement drag(&element);
+  drag.OperationHints.Add("Click where the element goes");
+  host.Drag = &drag;
+  w->FCompDragMode = true;
+  model::TGrid grid;
+  grid.SetStdGrid(1);  // the plane facing the camera
+  w->SetCurrentGrid(&grid);
+  w->Picker = nullptr;
+  Move(250, 150);
+  EXPECT_EQ(w->StatusBar->PanelText(0), "Click where the element goes");
+  EXPECT_EQ(w->StatusBar->PanelText(1), T(30009) + " (0 : 0.5 : 0.5 )");
+  w->Picker = [&](int, int) { return TPickAnswer{B1, TVector3(0.5, 0, 0)}; };
+  Move(251, 150);
+  EXPECT_EQ(w->StatusBar->PanelText(1), "B1 (0.5 : 0 : 0 )");
+  w->Picker = [&](int, int) { return TPickAnswer{P}; };
+  Move(252, 150);
+  EXPECT_EQ(w->StatusBar->PanelText(1), T(631) + " B1 (0.5 : 0 : 0 )");
+  w->Picker = [&](int, int) { return TPickAnswer{B1, TVector3(0.5, 0, 0)}; };
+  Press(250, 150, ui::mbLeft, {ui::ssCtrl});  // Ctrl: the picked point itself
+  Release(250, 150);
+  ASSERT_EQ(element.Positions.size(), 1u);
+  EXPECT_EQ(element.Positions[0], TVector3(0.5, 0, 0));
+  EXPECT_EQ(element.Targets[0], B1);
+  ASSERT_EQ(host.Drops.size(), 1u);
+  EXPECT_NEAR(host.Drops[0].sub(TVector3(0, 0.5, 0.5)).abs(), 0, 1e-9);
+  w->FCompDragMode = false;
+  host.Drag = nullptr;
+  w->SetCurrentGrid(nullptr);
+}
+
 // The popup's body items name the body under the mouse; hiding and wiring
 // it marks the model and tells the host.
 TEST_F(InpViewTest, TheBodyItemsOfTheMenuActOnTheBodyUnderTheMouse) {
