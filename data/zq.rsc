@@ -702,3 +702,32 @@ $ 3D views and the animation window.
 1545=Expression editing
 40260=Variables
 10021=Curve
+
+$ Constructions by mouse in the 3D views: prompts and names.
+1166=Click a point of the model.
+1167=Done.
+1168=Click the start point of the vector.
+1169=Click the end point of the vector.
+1170=Click the first of the two points.
+1171=Click the second of the two points.
+1172=Click a point on a face: the face normal gives the z axis.
+1173=Click a point in the direction of the x axis.
+1174=Click the first point of the x axis.
+1175=Click the second point of the x axis.
+1176=Click the first point of the second direction.
+1177=Click the second point of the second direction.
+1178=Click the origin of the frame.
+1179=Click a point of the x-y plane.
+1180=Frame by a face normal and a point
+1181=Vector by three points
+1182=Frame by points
+1183=Vector by four points
+1184=Point
+1185=Vector along a face normal
+1186=Vector by two points
+1187=Point between two points
+1188=Centre of a circle through three points
+1189=Axis of a circle through three points
+1190=Click the first point on the circle.
+1191=Click the second point on the circle.
+1192=Click the third point on the circle.
