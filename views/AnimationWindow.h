@@ -227,7 +227,8 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   bool ReverseNormal = false;
   double SensitivityThreshold = 0.05;
   bool CanDraw = true;
-  const void* NearAllClass = nullptr;
+  // Objects of this class met on a line win a pick over the nearest object.
+  const TClass* NearAllClass = nullptr;
   std::unique_ptr<TAWindowReadDriver> ReadDriver;
   TGraphicsType fGraphicsType = gtShaded;
   bool DrawSmallAxes = false;
