@@ -239,7 +239,7 @@ void TAnimationWindow::DrawContinuum(curves::TCustomContinuum* Curve, const TVec
     return GLBaseMatrix().mul_v((Point + A01.mul_v(local)) / fCharactSize);
   };
   TVector3 p = at(0);
-  const double S = Curve->Parameter();
+  const double S = Curve->GetParamLength();
   if (S == 0) return;
   for (int i = 1; i <= nPoints + 1; ++i) {
     // The last line closes the figure back to the start.
