@@ -1,0 +1,144 @@
+// A pick of the 3D view beside a frame of the same scene: a body carrying
+// one triangle mesh of 10k, 100k and 1M triangles facing the viewer, picked
+// at the view's centre. Frame draws and finishes a frame; Pick picks once
+// (the buffer size found by the first pick kept); its counter PerFrame is
+// the time of a pick over the time of a frame measured in the same run (a
+// pick should cost at most 3 frames). Needs a display with OpenGL (run
+// under xvfb-run); without one every benchmark reports an error.
+
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/ui/GLCanvas.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "views/AnimationWindow.h"
+#include "views/Picking.h"
+
+using namespace zq;
+using namespace zq::views;
+
+namespace {
+
+class TBenchWindow : public TAnimationWindow {
+ public:
+  TBenchWindow() : TAnimationWindow(nullptr) { SetOwnerForm(this); }
+  graphics::TGraphicObject* GO = nullptr;
+  model::TBody* Body = nullptr;
+  void SingleAWindDraw() override { DrawGO(GO, TMatrix3::_1(), TVector3(0.0), false, false, Body); }
+};
+
+// One mesh of about Triangles triangles in a square grid of the model's y-z
+// plane facing the viewer.
+struct TMeshScene {
+  model::TZQMBSObject Model;
+  graphics::TGraphicObject GO{&Model};
+  model::TBody Body;
+  explicit TMeshScene(int Triangles) {
+    auto* e = new graphics::TGraphicElement(&Model);
+    e->SetGrElementType(graphics::TGrElementKind::ASC);
+    auto& a = std::get<graphics::IASCRec>(e->inpelem);
+    const int cells = Triangles / 2;
+    const int side = int(std::ceil(std::sqrt(double(cells))));
+    const double h = 1.6 / side;
+    for (int c = 0; c < cells; ++c) {
+      const double y = -0.8 + h * (c % side), z = -0.8 + h * (c / side);
+      const int n = int(a.VertexArray.size());
+      a.VertexArray.push_back(TVector3(0, y, z));
+      a.VertexArray.push_back(TVector3(0, y + h, z));
+      a.VertexArray.push_back(TVector3(0, y + h, z + h));
+      a.VertexArray.push_back(TVector3(0, y, z + h));
+      a.TriangleArray.push_back({n + 1, n + 2, n + 3});
+      a.TriangleArray.push_back({n + 1, n + 3, n + 4});
+    }
+    a.AscVertexCount = int32_t(a.VertexArray.size());
+    a.AscFaceCount = int32_t(a.TriangleArray.size());
+    a.CanComputeEdges = false;
+    e->GetDataGraphElem(true);
+    GO.GEList.Add(e);
+  }
+};
+
+std::unique_ptr<TBenchWindow> WindowOrSkip(TMeshScene& Scene, benchmark::State& State) {
+  std::string why;
+  if (!ui::TGLCanvas::OpenGLAvailable(why)) {
+    State.SkipWithError(("OpenGL is not available: " + why).c_str());
+    return nullptr;
+  }
+  auto w = std::make_unique<TBenchWindow>();
+  w->GO = &Scene.GO;
+  w->Body = &Scene.Body;
+  w->SetClientSize(400, 300);
+  w->Show();
+  ui::testing::Settle();
+  w->CameraView(w->miFront);
+  w->GLView->SetProjectionType(ptOrtho);
+  w->SetMousePickMode(true);
+  w->SetAutoMouseDetection(true);
+  w->FormResize();
+  return w;
+}
+
+double Frame(TBenchWindow& W) {
+  const auto start = std::chrono::steady_clock::now();
+  W.FormPaint();
+  glFinish();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Frame(benchmark::State& State) {
+  TMeshScene scene(int(State.range(0)));
+  auto w = WindowOrSkip(scene, State);
+  if (!w) return;
+  Frame(*w);
+  for (auto _ : State) Frame(*w);
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(Frame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void Pick(benchmark::State& State) {
+  TMeshScene scene(int(State.range(0)));
+  auto w = WindowOrSkip(scene, State);
+  if (!w) return;
+  // The frame of the same scene: the best of five.
+  double frame = 1e9;
+  for (int k = 0; k < 5; ++k) frame = std::min(frame, Frame(*w));
+  const int x = w->GLView->vpWidth / 2 + 3, y = w->GLView->vpHeight / 2 + 2;
+  TVector3 P, N;
+  if (w->GetNearestObject(x, y, P, N, nullptr, false) != &scene.Body) {
+    State.SkipWithError("the pick missed the mesh");
+    return;
+  }
+  double picks = 0;
+  for (auto _ : State) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(w->GetNearestObject(x, y, P, N, nullptr, false));
+    picks += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  State.counters["PerFrame"] = picks / double(State.iterations()) / frame;
+  State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(Pick)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ui::InitWindowingLayer();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
