@@ -25,6 +25,7 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
 #include "views/Picking.h"
+#include "bench/MeshScene.h"
 
 using namespace zq;
 using namespace zq::views;
@@ -39,38 +40,13 @@ class TBenchWindow : public TAnimationWindow {
   void SingleAWindDraw() override { DrawGO(GO, TMatrix3::_1(), TVector3(0.0), false, false, Body); }
 };
 
-// One mesh of about Triangles triangles in a square grid of the model's y-z
-// plane facing the viewer.
-struct TMeshScene {
-  model::TZQMBSObject Model;
-  graphics::TGraphicObject GO{&Model};
+// The benchmarks' mesh and the body that carries it.
+struct TPickScene : bench::TMeshScene {
+  using bench::TMeshScene::TMeshScene;
   model::TBody Body;
-  explicit TMeshScene(int Triangles) {
-    auto* e = new graphics::TGraphicElement(&Model);
-    e->SetGrElementType(graphics::TGrElementKind::ASC);
-    auto& a = std::get<graphics::IASCRec>(e->inpelem);
-    const int cells = Triangles / 2;
-    const int side = int(std::ceil(std::sqrt(double(cells))));
-    const double h = 1.6 / side;
-    for (int c = 0; c < cells; ++c) {
-      const double y = -0.8 + h * (c % side), z = -0.8 + h * (c / side);
-      const int n = int(a.VertexArray.size());
-      a.VertexArray.push_back(TVector3(0, y, z));
-      a.VertexArray.push_back(TVector3(0, y + h, z));
-      a.VertexArray.push_back(TVector3(0, y + h, z + h));
-      a.VertexArray.push_back(TVector3(0, y, z + h));
-      a.TriangleArray.push_back({n + 1, n + 2, n + 3});
-      a.TriangleArray.push_back({n + 1, n + 3, n + 4});
-    }
-    a.AscVertexCount = int32_t(a.VertexArray.size());
-    a.AscFaceCount = int32_t(a.TriangleArray.size());
-    a.CanComputeEdges = false;
-    e->GetDataGraphElem(true);
-    GO.GEList.Add(e);
-  }
 };
 
-std::unique_ptr<TBenchWindow> WindowOrSkip(TMeshScene& Scene, benchmark::State& State) {
+std::unique_ptr<TBenchWindow> WindowOrSkip(TPickScene& Scene, benchmark::State& State) {
   std::string why;
   if (!ui::TGLCanvas::OpenGLAvailable(why)) {
     State.SkipWithError(("OpenGL is not available: " + why).c_str());
@@ -98,7 +74,7 @@ double Frame(TBenchWindow& W) {
 }
 
 void Frame(benchmark::State& State) {
-  TMeshScene scene(int(State.range(0)));
+  TPickScene scene(int(State.range(0)));
   auto w = WindowOrSkip(scene, State);
   if (!w) return;
   Frame(*w);
@@ -108,7 +84,7 @@ void Frame(benchmark::State& State) {
 BENCHMARK(Frame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void Pick(benchmark::State& State) {
-  TMeshScene scene(int(State.range(0)));
+  TPickScene scene(int(State.range(0)));
   auto w = WindowOrSkip(scene, State);
   if (!w) return;
   // The frame of the same scene: the best of five.

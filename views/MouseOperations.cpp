@@ -8,6 +8,7 @@
 #include "views/AnimationWindow.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/LocalisedStrings.h"
 #include "graphics/GraphicObject.h"
@@ -57,6 +58,16 @@ std::string T(int N) { return base::LocalisedStrings(N); }
 bool IsFrameConstruction(TMouseOperation Op) { return Op >= moSCByNormalAndPoint && Op <= moSCBy4Point; }
 bool IsPointConstruction(TMouseOperation Op) { return Op >= moGetSC && Op <= moVectorByCircleCenter; }
 
+// Calls a one-shot event and clears it; the event is taken out first, so
+// that the called form may set a new one.
+template <class F, class... A>
+void FireOnce(F& Event, A&&... Args) {
+  if (!Event) return;
+  F event = std::move(Event);
+  Event = nullptr;
+  event(std::forward<A>(Args)...);
+}
+
 // Row k of M.
 TVector3 Row(const TMatrix3& M, int k) { return TVector3(M[k][1], M[k][2], M[k][3]); }
 void SetRow(TMatrix3& M, int k, const TVector3& v) {
@@ -83,18 +94,9 @@ void TAnimationWindow::SetMouseOperation(TMouseOperation Value) {
     SetGraphicsType(gtShaded);
 
   if (Value == moNone || Value == moShift || Value == moZoomInOut || Value == moRotate) {
-    // A request still waiting is told that nothing comes. The events are
-    // taken out first: the called form may start a new request.
-    if (fOnGetSC) {
-      auto event = std::move(fOnGetSC);
-      fOnGetSC = nullptr;
-      event(nullptr);
-    }
-    if (FOnGetNormal) {
-      auto event = std::move(FOnGetNormal);
-      FOnGetNormal = nullptr;
-      event(TVector3(0.0), TVector3(0.0), nullptr);
-    }
+    // A request still waiting is told that nothing comes.
+    FireOnce(fOnGetSC, nullptr);
+    FireOnce(FOnGetNormal, TVector3(0.0), TVector3(0.0), nullptr);
   }
 
   if (Value == moShift) {
@@ -212,11 +214,7 @@ void TAnimationWindow::SCBuildingProcess(TObject* Object, const TVector3& Point,
     SetRow(rows, 3, e3);
     g.Orientation = rows.T();
     SendInfo(T(txtDone));
-    if (fOnGetSC) {
-      auto event = std::move(fOnGetSC);
-      fOnGetSC = nullptr;
-      event(&g);
-    }
+    FireOnce(fOnGetSC, &g);
   };
   switch (fMouseOperation) {
     case moSCByNormalAndPoint:
@@ -299,11 +297,7 @@ void TAnimationWindow::NormalBuildingProcess(TObject* Object, const TVector3& Po
   model::TGrid& g = *SCGrid;
   int& count = MouseOperationCount;
   auto deliver = [&](const TVector3& v, const TVector3& q) {
-    if (FOnGetNormal) {
-      auto event = std::move(FOnGetNormal);
-      FOnGetNormal = nullptr;
-      event(v, q, Object);
-    }
+    FireOnce(FOnGetNormal, v, q, Object);
     SendInfo(T(txtDone));
   };
   switch (fMouseOperation) {

@@ -187,13 +187,9 @@ struct TSavedView {
 
 // The rotation that turns the unit vector a onto the unit vector b.
 TMatrix3 RotationOnto(const TVector3& a, const TVector3& b) {
-  const TVector3 v = a.x(b);
-  const double s = v.abs(), c = a * b;
-  if (s < 1e-15) return c > 0 ? TMatrix3::_1() : TMatrix3{1, 0, 0, 0, -1, 0, 0, 0, -1};
-  const TVector3 k = v / s;
-  // Rodrigues: R = I + sin K + (1 - cos) K^2.
-  const TMatrix3 K{0, -k[3], k[2], k[3], 0, -k[1], -k[2], k[1], 0};
-  return TMatrix3::_1().add(K.mul_r(s)).add(K.mul(K).mul_r(1 - c));
+  const TVector3 axis = a.x(b);
+  if (axis.abs() < 1e-15) return a * b > 0 ? TMatrix3::_1() : TMatrix3{1, 0, 0, 0, -1, 0, 0, 0, -1};
+  return AxisAngleMatrix(axis, std::atan2(axis.abs(), a * b));
 }
 
 }  // namespace
@@ -346,15 +342,19 @@ TObject* TAnimationWindow::GetNearestObject(int X, int Y, TVector3& P, TVector3&
   };
 
   const bool ortho = view.ProjectionType() == ptOrtho;
-  TFeedbackWalk walk;
-  walk.View = &view;
-  walk.Eye = eye;
+  auto walkFrom = [&](const TVector3& Eye) {
+    TFeedbackWalk w;
+    w.View = &view;
+    w.Eye = Eye;
+    w.Decode = decode;
+    w.VertexPoint = PickedVertexPoint;
+    w.DeadlineMs = PickReadingDeadline;
+    w.FlipY = ortho;
+    return w;
+  };
+  TFeedbackWalk walk = walkFrom(eye);
   walk.CompDragMode = FCompDragMode;
   walk.NearAllClass = NearAllClass;
-  walk.Decode = decode;
-  walk.VertexPoint = PickedVertexPoint;
-  walk.DeadlineMs = PickReadingDeadline;
-  walk.FlipY = ortho;
   const int count = render();
   if (count > 0) walk.Run(buffer.data(), count);
   if (!walk.Message.empty()) base::ShowProgramMessage(walk.Message, base::mtCustom, {base::mbOK}, 0, false);
@@ -381,13 +381,7 @@ TObject* TAnimationWindow::GetNearestObject(int X, int Y, TVector3& P, TVector3&
       view.clipNear = ortho ? depth - slab : std::max(depth - slab, depth / 2);
       view.clipFar = depth + slab;
       view.InitScene();
-      TFeedbackWalk face;
-      face.View = &view;
-      face.Eye = P;
-      face.Decode = decode;
-      face.VertexPoint = PickedVertexPoint;
-      face.DeadlineMs = PickReadingDeadline;
-      face.FlipY = ortho;
+      TFeedbackWalk face = walkFrom(P);
       face.OnlyObject = result;
       const int again = render();
       if (again > 0) face.Run(buffer.data(), again);
