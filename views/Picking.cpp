@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -318,7 +319,10 @@ TObject* TAnimationWindow::GetNearestObject(int X, int Y, TVector3& P, TVector3&
       view.FeedBackMode = false;
       // An empty stream is no overflow: nothing lies under the mouse.
       if (switchedOff || count >= 0) break;
-      PickBufferSize *= 2;
+      // Doubling stops at the limit itself: from the fall-back size the
+      // doublings pass 640 000 and would skip every stream up to the limit.
+      PickBufferSize = PickBufferSize >= PickBufferLimit ? PickBufferLimit + 1
+                                                         : std::min(2 * PickBufferSize, PickBufferLimit);
     }
     return count;
   };

@@ -5,7 +5,9 @@
 // tokens written before them (TAnimationWindow::GetNearestObject).
 //
 // The buffer size is kept between picks: a stream that overflows doubles
-// it for the next attempt, up to PickBufferLimit floats.
+// it for the next attempt, up to PickBufferLimit floats (the last doubling
+// ends at the limit itself); a stream above the limit finds nothing and the
+// size falls back to PickBufferFallback.
 
 #include <functional>
 #include <string>

@@ -12,11 +12,8 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <functional>
 #include <stdexcept>
 
-#include "base/LocalisedStrings.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
@@ -24,23 +21,16 @@
 #include "model/elements/ParameterLists.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Responder.h"
-#include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
 #include "views/Picking.h"
+#include "views/tests/gl/SceneWindow.h"
 
 using namespace zq;
 using namespace zq::views;
+using namespace zq::views::testing;
 
 namespace {
 
-class TPickWindow : public TAnimationWindow {
- public:
-  TPickWindow() : TAnimationWindow(nullptr) { SetOwnerForm(this); }
-  std::function<void()> Scene;
-  void SingleAWindDraw() override {
-    if (Scene) Scene();
-  }
-};
 
 // A body carrying a box of 1 x 1 x 1: x and y from -0.5 to 0.5, z from 0
 // to 1 in body axes.
@@ -66,19 +56,13 @@ TMatrix3 TurnZ(double Degrees) {
 class Picking : public ::testing::TestWithParam<TProjectionType> {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
-    base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
-    if (!PickedVertexPoint) InitAnimationWindowsUnit();
     savedMarkers = model::PickMarkers;
+    std::string why;
+    w = OpenSceneWindow(GetParam(), why);
+    if (!w) GTEST_SKIP() << "OpenGL is not available: " << why;
+    if (!PickedVertexPoint) InitAnimationWindowsUnit();
     for (size_t k = 0; k < 3; ++k) model::PickMarkers[k] = &markers[k];
     PickBufferSize = PickBufferStart;
-    w = std::make_unique<TPickWindow>();
-    w->SetClientSize(240, 200);
-    w->Show();
-    ui::testing::Settle();
-    w->CameraView(w->miFront);
-    w->GLView->SetProjectionType(GetParam());
     w->SetMousePickMode(true);
     w->SetAutoMouseDetection(true);
     w->FormResize();
@@ -88,24 +72,15 @@ class Picking : public ::testing::TestWithParam<TProjectionType> {
 
   void DrawBody(TBoxBody& b) { w->DrawGO(&b.GO, b.Body.Orientation, b.Body.Position, false, false, &b.Body); }
 
-  // The view's matrices as the frame has them (model point -> window).
-  void Matrices(double mv[16], double pr[16], int vp[4]) const {
-    const TObjectView& v = *w->GLView;
-    v.ProjectionMatrix(pr);
-    v.ModelviewMatrix(mv);
-    vp[0] = v.vpLeft, vp[1] = v.vpBottom, vp[2] = v.vpWidth, vp[3] = v.vpHeight;
-  }
+  void Matrices(double mv[16], double pr[16], int vp[4]) const { FrameMatrices(*w, mv, pr, vp); }
   // The scene point of a model point.
   TVector3 Scene(const TVector3& r) const { return GLBaseMatrix().mul_v(r / w->CharactSize()); }
-  // The mouse pixel (y downwards) nearest to the model point.
+  // The mouse pixel (y downwards) of the model point.
   void Mouse(const TVector3& r, int& X, int& Y) const {
-    double mv[16], pr[16], wx, wy, wz;
-    int vp[4];
-    Matrices(mv, pr, vp);
-    const TVector3 s = Scene(r);
-    gluProject(s[1], s[2], s[3], mv, pr, vp, &wx, &wy, &wz);
-    X = int(std::floor(wx));
-    Y = int(std::floor(vp[3] - wy));
+    double x, y;
+    ModelPointPixel(*w, r, x, y);
+    X = int(std::floor(x));
+    Y = int(std::floor(y));
   }
   // The beam through the mouse pixel (model axes and units) met with the
   // plane through Point with normal n.
@@ -133,7 +108,7 @@ class Picking : public ::testing::TestWithParam<TProjectionType> {
   }
 
   ui::TScriptedResponder responder;
-  std::unique_ptr<TPickWindow> w;
+  std::unique_ptr<TSceneWindow> w;
   std::array<TObject, 3> markers;
   std::array<TObject*, 3> savedMarkers{};
 };
@@ -300,6 +275,15 @@ TEST_P(Picking, AnOverflowingStreamIsPickedAfterTheBufferDoubles) {
   EXPECT_EQ(Pick(X, Y, P, N), &body);
   EXPECT_EQ(PickRenderCount, 1);
   EXPECT_EQ(PickBufferSize, 2 * PickBufferStart);
+  // Past the limit the pick gives up and the size falls back; from there
+  // the doublings end at the limit itself, which holds this stream (above
+  // 10 000 * 2^6).
+  PickBufferSize = PickBufferLimit + 1;
+  EXPECT_EQ(Pick(X, Y, P, N), nullptr);
+  EXPECT_EQ(PickBufferSize, PickBufferFallback);
+  EXPECT_EQ(Pick(X, Y, P, N), &body);
+  EXPECT_EQ(PickRenderCount, 8);
+  EXPECT_EQ(PickBufferSize, PickBufferLimit);
 }
 
 // The grid under the mouse: the beam meets the plane where gluUnProject's

@@ -6,51 +6,34 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 
-#include "base/LocalisedStrings.h"
 #include "curves/Continuum.h"
 #include "graphics/AVector.h"
 #include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Responder.h"
-#include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
 #include "views/tests/gl/GLFrame.h"
+#include "views/tests/gl/SceneWindow.h"
 
 using namespace zq;
 using namespace zq::views;
-using zq::views::testing::TFrame;
+using namespace zq::views::testing;
 
 namespace {
 
-class TShapeWindow : public TAnimationWindow {
- public:
-  TShapeWindow() : TAnimationWindow(nullptr) { SetOwnerForm(this); }
-  std::function<void()> Scene;
-  void SingleAWindDraw() override {
-    if (Scene) Scene();
-  }
-};
 
 class TempShapesPictures : public ::testing::TestWithParam<TProjectionType> {
  protected:
   void SetUp() override {
     std::string why;
-    if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
-    base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
-    w = std::make_unique<TShapeWindow>();
-    w->SetClientSize(240, 200);
-    w->Show();
-    ui::testing::Settle();
+    w = OpenSceneWindow(GetParam(), why);
+    if (!w) GTEST_SKIP() << "OpenGL is not available: " << why;
     w->SetBgColor(ui::RGBColor(51, 102, 153));
-    w->CameraView(w->miFront);
-    w->GLView->SetProjectionType(GetParam());
     w->SetAxesVisible(false);
   }
   TFrame Paint() {
@@ -60,22 +43,11 @@ class TempShapesPictures : public ::testing::TestWithParam<TProjectionType> {
     EXPECT_TRUE(w->PaintBox->ReadFramebuffer(f.Rgba, f.W, f.H));
     return f;
   }
-  // The window pixel (x right, y down from the top) of a model point.
-  void Pixel(const TVector3& r, double& x, double& y) const {
-    const TObjectView& v = *w->GLView;
-    double mv[16], pr[16], wx, wy, wz;
-    v.ProjectionMatrix(pr);
-    v.ModelviewMatrix(mv);
-    const int vp[4] = {v.vpLeft, v.vpBottom, v.vpWidth, v.vpHeight};
-    const TVector3 s = GLBaseMatrix().mul_v(r / w->CharactSize());
-    gluProject(s[1], s[2], s[3], mv, pr, vp, &wx, &wy, &wz);
-    x = wx;
-    y = v.vpHeight - wy;
-  }
+  void Pixel(const TVector3& r, double& x, double& y) const { ModelPointPixel(*w, r, x, y); }
   static bool Background(const TFrame& f, int x, int y) { return f.Is(x, y, 51, 102, 153, 1); }
 
   ui::TScriptedResponder responder;
-  std::unique_ptr<TShapeWindow> w;
+  std::unique_ptr<TSceneWindow> w;
 };
 
 std::string ProjectionName(const ::testing::TestParamInfo<TProjectionType>& Info) {
