@@ -2,11 +2,13 @@
 // an arrow of known length lies at the projection of Position + L u (both
 // projections, gluProject of the frame's matrices); a sphere and a circle
 // lie where they are placed; the depth test comes back on; a plane curve
-// is drawn as nPoints + 1 lines closing back to its start.
+// is drawn as nPoints + 1 lines closing back to its start; the chain's
+// strands run between its sprockets.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -14,6 +16,7 @@
 #include "graphics/AVector.h"
 #include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
+#include "model/forces/SpecialForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Responder.h"
 #include "views/AnimationWindow.h"
@@ -156,5 +159,55 @@ TEST_P(TempShapesPictures, APlaneCurveIsDrawnAsClosedLines) {
       }
     }
     EXPECT_EQ(found, n >= 0 ? n + 1 : 0) << n;
+  }
+}
+
+// The chain's two strands: from ρ1 to ρ2 off the sprocket centres along
+// eF1 × EY (upper) and against eF2 × EY (lower), with the camera
+// translation taken off (centres at the origin without a parent element).
+TEST_P(TempShapesPictures, TheChainStrandsRunBetweenTheSprockets) {
+  model::TChainGearFrc chain(nullptr);
+  chain.Radii[1] = 0.5;
+  chain.Radii[2] = 1;
+  chain.eF1 = TVector3(1, 0, 0);
+  chain.eF2 = TVector3(0, 0, 1);
+  chain.LocalEY = TVector3(0, 1, 0);
+  w->CameraTranslation = TVector3(0, 0.2, 0);
+  Paint();
+  std::vector<GLfloat> buffer(1 << 12);
+  w->GLView->FeedBackMode = true;
+  glFeedbackBuffer(GLsizei(buffer.size()), GL_3D, buffer.data());
+  glRenderMode(GL_FEEDBACK);
+  w->GLView->ViewClear();
+  w->DrawChain(&chain);
+  const GLint count = glRenderMode(GL_RENDER);
+  w->GLView->FeedBackMode = false;
+  std::vector<std::array<double, 4>> lines;
+  for (GLint i = 0; i < count;) {
+    const GLfloat t = buffer[size_t(i)];
+    if (t == GL_LINE_TOKEN || t == GL_LINE_RESET_TOKEN) {
+      const GLfloat* v = &buffer[size_t(i) + 1];
+      lines.push_back({v[0], w->GLView->vpHeight - v[1], v[3], w->GLView->vpHeight - v[4]});
+      i += 7;
+    } else if (t == GL_PASS_THROUGH_TOKEN) {
+      EXPECT_EQ(buffer[size_t(i) + 1], 0) << "no parent element: no pick object";
+      i += 2;
+    } else {
+      ADD_FAILURE() << "token " << t;
+      break;
+    }
+  }
+  const TVector3 shift = w->CameraTranslation;
+  const std::pair<TVector3, TVector3> expected[2] = {{TVector3(0, 0, 0.5) - shift, TVector3(0, 0, 1) - shift},
+                                                     {TVector3(0.5, 0, 0) - shift, TVector3(1, 0, 0) - shift}};
+  ASSERT_EQ(lines.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) {
+    double ax, ay, bx, by;
+    ModelPointPixel(*w, expected[k].first, ax, ay);
+    ModelPointPixel(*w, expected[k].second, bx, by);
+    EXPECT_NEAR(lines[k][0], ax, 1e-3) << k;
+    EXPECT_NEAR(lines[k][1], ay, 1e-3) << k;
+    EXPECT_NEAR(lines[k][2], bx, 1e-3) << k;
+    EXPECT_NEAR(lines[k][3], by, 1e-3) << k;
   }
 }
