@@ -174,10 +174,13 @@ TEST_P(Picking, OfTwoBoxesInLineTheNearerWins) {
     EXPECT_EQ(Pick(X, Y, P, N), &front.Body) << frontFirst;
     EXPECT_NEAR(P[1], 0.5, 1e-3);
   }
-  // Beside both, nothing.
+  // Beside both, nothing: an empty stream is no overflow, one rendering
+  // and the buffer as it was.
   Mouse(TVector3(1.5, 1.2, 1.2), X, Y);
   TVector3 P, N;
   EXPECT_EQ(Pick(X, Y, P, N), nullptr);
+  EXPECT_EQ(PickRenderCount, 1);
+  EXPECT_EQ(PickBufferSize, PickBufferStart);
 }
 
 // The coordinate axes give their marker objects; a vertex mark gives the
