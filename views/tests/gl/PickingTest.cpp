@@ -181,6 +181,10 @@ TEST_P(Picking, OfTwoBoxesInLineTheNearerWins) {
   EXPECT_EQ(Pick(X, Y, P, N), nullptr);
   EXPECT_EQ(PickRenderCount, 1);
   EXPECT_EQ(PickBufferSize, PickBufferStart);
+  w->Scene = nullptr;
+  EXPECT_EQ(Pick(X, Y, P, N), nullptr);
+  EXPECT_EQ(PickRenderCount, 1);
+  EXPECT_EQ(PickBufferSize, PickBufferStart);
 }
 
 // The coordinate axes give their marker objects; a vertex mark gives the
