@@ -219,29 +219,33 @@ void TAnimationWindow::GetGridNearestPoint(TVector3& Point) const {
   for (int k = 1; k <= 3; ++k) Point[k] = std::nearbyint(g->GridPoint[k] / step) * step;
 }
 
-void TAnimationWindow::PointToViewPort(const TVector3& r, int& X, int& Y) const {
-  if (!GLView) return;
-  const TObjectView& v = *GLView;
-  const TVector3 p = v.As0.mul_v(r / fCharactSize) - v.TargetPnt;
+namespace {
+
+// The pixel offset of a model point from the viewport's centre; false, the
+// outputs unchanged, for a point in the plane of the eye (perspective).
+bool ViewPortOffset(const TObjectView& v, double CharactSize, const TVector3& r, int& X, int& Y) {
+  const TVector3 p = v.As0.mul_v(r / CharactSize) - v.TargetPnt;
   if (v.ProjectionType() == ptOrtho) {
     X = int(std::nearbyint(v.vpWidth / 2.0 * p[1] / v.clipLeft));
     Y = int(std::nearbyint(v.vpHeight / 2.0 * p[2] / v.clipTop));
-    return;
+    return true;
   }
   const double depth = v.FDistance - p[3];
-  if (std::fabs(depth) < 1e-4) return;
+  if (std::fabs(depth) < 1e-4) return false;
   X = int(std::nearbyint(p[1] / depth / v.muv));
   Y = int(std::nearbyint(p[2] / depth / v.muv));
+  return true;
+}
+
+}  // namespace
+
+void TAnimationWindow::PointToViewPort(const TVector3& r, int& X, int& Y) const {
+  if (GLView) ViewPortOffset(*GLView, fCharactSize, r, X, Y);
 }
 
 void TAnimationWindow::PointToMouse(const TVector3& r, int& X, int& Y) const {
-  if (!GLView) return;
   int dx = 0, dy = 0;
-  if (GLView->ProjectionType() == ptPerspective) {
-    const TVector3 p = GLView->As0.mul_v(r / fCharactSize) - GLView->TargetPnt;
-    if (std::fabs(GLView->FDistance - p[3]) < 1e-4) return;
-  }
-  PointToViewPort(r, dx, dy);
+  if (!GLView || !ViewPortOffset(*GLView, fCharactSize, r, dx, dy)) return;
   X = GLView->vpWidth / 2 + dx;
   Y = GLView->vpHeight / 2 - dy;
 }

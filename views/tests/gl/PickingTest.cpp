@@ -354,6 +354,19 @@ TEST_P(Picking, PointToMouseAgreesWithGluProject) {
     EXPECT_LE(std::fabs(dx - (wx - vp[2] / 2.0)), 0.5 + 1e-9) << r[1];
     EXPECT_LE(std::fabs(dy - (wy - vp[3] / 2.0)), 0.5 + 1e-9) << r[1];
   }
+  // In perspective a point in the plane of the eye has no pixel: the
+  // outputs stay as they were.
+  if (GetParam() == ptPerspective) {
+    const TObjectView& v = *w->GLView;
+    const TVector3 eyePlane = v.As0.mul_v(v.TargetPnt + TVector3(0.3, 0.2, v.FDistance), true) * w->CharactSize();
+    int X = -7, Y = -8;
+    w->PointToMouse(eyePlane, X, Y);
+    EXPECT_EQ(X, -7);
+    EXPECT_EQ(Y, -8);
+    w->PointToViewPort(eyePlane, X, Y);
+    EXPECT_EQ(X, -7);
+    EXPECT_EQ(Y, -8);
+  }
 }
 
 // Picks that answer nil at once and touch neither the point, the grid nor
