@@ -1,14 +1,18 @@
 #pragma once
 // The scene of the 3D-view benchmarks: a graphic object of one imported
 // mesh, a square grid of about Triangles triangles in the model's y-z plane
-// facing the viewer of the front view.
+// facing the viewer of the front view; and their main routine.
+
+#include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <variant>
 
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/ui/Controls.h"
 
 namespace zq::bench {
 
@@ -41,5 +45,18 @@ struct TMeshScene {
     GO.GEList.Add(E);
   }
 };
+
+// The main routine of the benchmarks that draw with OpenGL: the display's
+// platform when there is a display (Qt's offscreen platform has no
+// OpenGL), the windowing layer, then the benchmarks.
+inline int RunGLBenchmarks(int argc, char** argv) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ui::InitWindowingLayer();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace zq::bench

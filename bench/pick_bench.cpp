@@ -109,12 +109,4 @@ BENCHMARK(Pick)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillise
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ui::InitWindowingLayer();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return zq::bench::RunGLBenchmarks(argc, argv); }

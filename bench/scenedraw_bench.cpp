@@ -110,12 +110,4 @@ BENCHMARK(TessellatedReplayFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ui::InitWindowingLayer();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return zq::bench::RunGLBenchmarks(argc, argv); }
