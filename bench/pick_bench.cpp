@@ -87,22 +87,25 @@ void Pick(benchmark::State& State) {
   TPickScene scene(int(State.range(0)));
   auto w = WindowOrSkip(scene, State);
   if (!w) return;
-  // The frame of the same scene: the best of five.
-  double frame = 1e9;
-  for (int k = 0; k < 5; ++k) frame = std::min(frame, Frame(*w));
+  Frame(*w);
   const int x = w->GLView->vpWidth / 2 + 3, y = w->GLView->vpHeight / 2 + 2;
   TVector3 P, N;
   if (w->GetNearestObject(x, y, P, N, nullptr, false) != &scene.Body) {
     State.SkipWithError("the pick missed the mesh");
     return;
   }
-  double picks = 0;
+  // A frame of the same scene beside each pick, outside the timing, so
+  // that both see the same load.
+  double picks = 0, frames = 0;
   for (auto _ : State) {
+    State.PauseTiming();
+    frames += Frame(*w);
+    State.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(w->GetNearestObject(x, y, P, N, nullptr, false));
     picks += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  State.counters["PerFrame"] = picks / double(State.iterations()) / frame;
+  State.counters["PerFrame"] = picks / frames;
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(Pick)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
