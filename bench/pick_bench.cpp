@@ -2,8 +2,8 @@
 // one triangle mesh of 10k, 100k and 1M triangles facing the viewer, picked
 // at the view's centre. Frame draws and finishes a frame; Pick picks once
 // (the buffer size found by the first pick kept); its counter PerFrame is
-// the time of a pick over the time of a frame measured in the same run (a
-// pick should cost at most 3 frames). Needs a display with OpenGL (run
+// the time of the picks over that of a frame drawn beside each of them,
+// outside the timing (a pick should cost at most 3 frames). Needs a display with OpenGL (run
 // under xvfb-run); without one every benchmark reports an error.
 
 #include <benchmark/benchmark.h>
