@@ -3,7 +3,7 @@
 // projections, gluProject of the frame's matrices); a sphere and a circle
 // lie where they are placed; the depth test comes back on; a plane curve
 // is drawn as nPoints + 1 lines closing back to its start; the chain's
-// strands run between its sprockets.
+// strands run between its sprockets; a Z-surface covers its square.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -210,4 +210,27 @@ TEST_P(TempShapesPictures, TheChainStrandsRunBetweenTheSprockets) {
     EXPECT_NEAR(lines[k][2], bx, 1e-3) << k;
     EXPECT_NEAR(lines[k][3], by, 1e-3) << k;
   }
+}
+
+// A Z-surface of the plane z = 0 turned to face the viewer: a wire square of
+// half side CharactSize about its position, nothing beyond.
+TEST_P(TempShapesPictures, AZSurfaceCoversItsSquare) {
+  model::TZQMBSObject model;
+  const TMatrix3 facing{0, 0, 1, 0, 1, 0, -1, 0, 0};  // local z along model x
+  const TVector3 at(0, 0.2, -0.1);
+  w->Scene = [&] { w->DrawZSurface(at, facing, "0", &model); };
+  const TFrame f = Paint();
+  double cx, cy, ex, ey;
+  Pixel(at, cx, cy);
+  Pixel(at + TVector3(0, w->CharactSize(), 0), ex, ey);
+  const double half = ex - cx;
+  ASSERT_GT(half, 10);
+  int inside = 0, outside = 0;
+  for (int dy = -3; dy <= 3; ++dy)
+    for (int dx = -3; dx <= 3; ++dx) {
+      inside += !Background(f, int(cx + 0.5 * half) + dx, int(cy) + dy);
+      outside += !Background(f, int(cx + 1.3 * half) + dx, int(cy) + dy);
+    }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(outside, 0);
 }
