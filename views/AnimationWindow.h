@@ -198,7 +198,8 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   ui::TPen AxisPen;
   bool fVerticesVisible = false, fMousePickMode = false;
   ui::TNotifyEvent fOnAdditionalDraw;
-  std::function<void*(int)> fGetElementByGLHandle;
+  // A pick name (an element's 64-bit GL handle) to the object it names.
+  std::function<void*(int64_t)> fGetElementByGLHandle;
   ui::TNotifyEvent fonExitSizeMove, fonEnterSizeMove;
   std::vector<std::vector<uint8_t>> IconsArray;
   double fCharactSize = 1;

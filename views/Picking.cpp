@@ -343,7 +343,7 @@ TObject* TAnimationWindow::GetNearestObject(int X, int Y, TVector3& P, TVector3&
     } else if (e->Object) {
       t.Object = e->Object;
     } else if (e->Name != 0) {
-      void* found = fGetElementByGLHandle ? fGetElementByGLHandle(int(e->Name)) : nullptr;
+      void* found = fGetElementByGLHandle ? fGetElementByGLHandle(e->Name) : nullptr;
       t.Object = found ? static_cast<TObject*>(found) : GetWindowObjectByGLHandle(e->Name);
     }
     return t;
