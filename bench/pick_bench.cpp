@@ -32,13 +32,7 @@ using namespace zq::views;
 
 namespace {
 
-class TBenchWindow : public TAnimationWindow {
- public:
-  TBenchWindow() : TAnimationWindow(nullptr) { SetOwnerForm(this); }
-  graphics::TGraphicObject* GO = nullptr;
-  model::TBody* Body = nullptr;
-  void SingleAWindDraw() override { DrawGO(GO, TMatrix3::_1(), TVector3(0.0), false, false, Body); }
-};
+using TBenchWindow = bench::TMeshWindow;
 
 // The benchmarks' mesh and the body that carries it.
 struct TPickScene : bench::TMeshScene {
@@ -46,23 +40,13 @@ struct TPickScene : bench::TMeshScene {
   model::TBody Body;
 };
 
+// The window of the scene with picking on, or the benchmark skipped.
 std::unique_ptr<TBenchWindow> WindowOrSkip(TPickScene& Scene, benchmark::State& State) {
-  std::string why;
-  if (!ui::TGLCanvas::OpenGLAvailable(why)) {
-    State.SkipWithError(("OpenGL is not available: " + why).c_str());
-    return nullptr;
-  }
-  auto w = std::make_unique<TBenchWindow>();
-  w->GO = &Scene.GO;
-  w->Body = &Scene.Body;
-  w->SetClientSize(400, 300);
-  w->Show();
-  ui::testing::Settle();
-  w->CameraView(w->miFront);
-  w->GLView->SetProjectionType(ptOrtho);
+  auto w = bench::MeshWindowOrSkip(Scene.GO, State);
+  if (!w) return w;
+  w->PickObject = &Scene.Body;
   w->SetMousePickMode(true);
   w->SetAutoMouseDetection(true);
-  w->FormResize();
   return w;
 }
 

@@ -27,34 +27,12 @@ using namespace zq::views;
 
 namespace {
 
-class TBenchWindow : public TAnimationWindow {
- public:
-  TBenchWindow() : TAnimationWindow(nullptr) { SetOwnerForm(this); }
-  graphics::TGraphicObject* GO = nullptr;
-  void SingleAWindDraw() override { DrawGO(GO, TMatrix3::_1(), TVector3(0.0), false, false, nullptr); }
-};
-
 using bench::TMeshScene;
-
-std::unique_ptr<TBenchWindow> OpenWindow(graphics::TGraphicObject& GO, std::string& Why) {
-  if (!ui::TGLCanvas::OpenGLAvailable(Why)) return nullptr;
-  auto w = std::make_unique<TBenchWindow>();
-  w->GO = &GO;
-  w->SetClientSize(400, 300);
-  w->Show();
-  ui::testing::Settle();
-  w->CameraView(w->miFront);
-  w->GLView->SetProjectionType(ptOrtho);
-  w->FormResize();
-  return w;
-}
+using TBenchWindow = bench::TMeshWindow;
 
 // The window of the scene, or the benchmark skipped with the reason.
 std::unique_ptr<TBenchWindow> WindowOrSkip(graphics::TGraphicObject& GO, benchmark::State& State) {
-  std::string why;
-  auto w = OpenWindow(GO, why);
-  if (!w) State.SkipWithError(("OpenGL is not available: " + why).c_str());
-  return w;
+  return bench::MeshWindowOrSkip(GO, State);
 }
 
 void Frame(TBenchWindow& W) {
