@@ -20,69 +20,19 @@
 #include "platform/ui/GLCanvas.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
+#include "bench/MeshScene.h"
 
 using namespace zq;
 using namespace zq::views;
 
 namespace {
 
-class TBenchWindow : public TAnimationWindow {
- public:
-  TBenchWindow() : TAnimationWindow(nullptr) { SetOwnerForm(this); }
-  graphics::TGraphicObject* GO = nullptr;
-  void SingleAWindDraw() override { DrawGO(GO, TMatrix3::_1(), TVector3(0.0), false, false, nullptr); }
-};
-
-// A graphic object of one imported mesh: a square grid of Triangles
-// triangles in the model's y-z plane facing the viewer.
-struct TMeshScene {
-  model::TZQMBSObject Model;
-  graphics::TGraphicObject GO{&Model};
-  graphics::TGraphicElement* E = nullptr;
-  explicit TMeshScene(int Triangles) {
-    E = new graphics::TGraphicElement(&Model);
-    E->SetGrElementType(graphics::TGrElementKind::ASC);
-    auto& a = std::get<graphics::IASCRec>(E->inpelem);
-    const int cells = Triangles / 2;
-    const int side = int(std::ceil(std::sqrt(double(cells))));
-    const double h = 1.6 / side;
-    for (int c = 0; c < cells; ++c) {
-      const double y = -0.8 + h * (c % side), z = -0.8 + h * (c / side);
-      const int n = int(a.VertexArray.size());
-      a.VertexArray.push_back(TVector3(0, y, z));
-      a.VertexArray.push_back(TVector3(0, y + h, z));
-      a.VertexArray.push_back(TVector3(0, y + h, z + h));
-      a.VertexArray.push_back(TVector3(0, y, z + h));
-      a.TriangleArray.push_back({n + 1, n + 2, n + 3});
-      a.TriangleArray.push_back({n + 1, n + 3, n + 4});
-    }
-    a.AscVertexCount = int32_t(a.VertexArray.size());
-    a.AscFaceCount = int32_t(a.TriangleArray.size());
-    a.CanComputeEdges = false;
-    E->GetDataGraphElem(true);
-    GO.GEList.Add(E);
-  }
-};
-
-std::unique_ptr<TBenchWindow> OpenWindow(graphics::TGraphicObject& GO, std::string& Why) {
-  if (!ui::TGLCanvas::OpenGLAvailable(Why)) return nullptr;
-  auto w = std::make_unique<TBenchWindow>();
-  w->GO = &GO;
-  w->SetClientSize(400, 300);
-  w->Show();
-  ui::testing::Settle();
-  w->CameraView(w->miFront);
-  w->GLView->SetProjectionType(ptOrtho);
-  w->FormResize();
-  return w;
-}
+using bench::TMeshScene;
+using TBenchWindow = bench::TMeshWindow;
 
 // The window of the scene, or the benchmark skipped with the reason.
 std::unique_ptr<TBenchWindow> WindowOrSkip(graphics::TGraphicObject& GO, benchmark::State& State) {
-  std::string why;
-  auto w = OpenWindow(GO, why);
-  if (!w) State.SkipWithError(("OpenGL is not available: " + why).c_str());
-  return w;
+  return bench::MeshWindowOrSkip(GO, State);
 }
 
 void Frame(TBenchWindow& W) {
@@ -138,12 +88,4 @@ BENCHMARK(TessellatedReplayFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ui::InitWindowingLayer();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return zq::bench::RunGLBenchmarks(argc, argv); }

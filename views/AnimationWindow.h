@@ -33,10 +33,15 @@
 namespace zq::model {
 class TGrid;
 class TBiLinkElement;
+class TChainGearFrc;
 }
 namespace zq::graphics {
 class TGraphicObject;
 class TFace;
+class TAVector;
+}
+namespace zq::curves {
+class TCustomContinuum;
 }
 
 namespace zq::views {
@@ -223,7 +228,8 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   bool ReverseNormal = false;
   double SensitivityThreshold = 0.05;
   bool CanDraw = true;
-  const void* NearAllClass = nullptr;
+  // Objects of this class met on a line win a pick over the nearest object.
+  const TClass* NearAllClass = nullptr;
   std::unique_ptr<TAWindowReadDriver> ReadDriver;
   TGraphicsType fGraphicsType = gtShaded;
   bool DrawSmallAxes = false;
@@ -461,21 +467,58 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   virtual void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   void PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void PaintBoxMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
-  virtual void SetMouseOperation(TMouseOperation Value) { fMouseOperation = Value; }
-  virtual void* GetNearestObject(int X, int Y) { return nullptr; }
-  // The object under the paint-box pixel (X, Y) or null; P receives the
-  // picked point (a body's in its own axes), N the face normal when
-  // NeedNormal, and Grid (when given) its intersection with the beam. Null
-  // here until the window picks.
-  virtual TObject* GetNearestObject(int X, int Y, TVector3& P, TVector3& N, model::TGrid* Grid, bool NeedNormal) {
-    return nullptr;
-  }
-  virtual void* GetWindowObjectByGLHandle(int64_t Handle) { return nullptr; }
+  // ---- mouse operations and constructions (MouseOperations.cpp)
+  TMouseOperation MouseOperation() const { return fMouseOperation; }
+  // Enters the operation: buttons, cursor, graphics type, a pending request
+  // cancelled for none and the camera drags, a construction started with its
+  // first prompt.
+  virtual void SetMouseOperation(TMouseOperation Value);
+  // SetMouseOperation(moNone) when an operation runs.
+  void EndMouseOperation();
+  // The name of a construction shown above its prompts (empty for others).
+  std::string MouseOperationName(TMouseOperation Op) const;
+  // Whether an editor form may start the operation now.
+  bool CanDoOperation(TMouseOperation Op) const;
+  bool CompDragMode() const { return FCompDragMode; }
+  void SetCompDragMode(bool Value);
+  // A prompt: to onSendInfo when set, else into status panel 1.
+  void SendInfo(const std::string& Info);
+  void SetOnGetSC(std::function<void(model::TGrid* Grid)> Value) { fOnGetSC = std::move(Value); }
   // One click of a frame construction, and of a point or vector
-  // construction, with the picked object (or null), point and normal;
-  // nothing here until the window builds them.
-  void SCBuildingProcess(TObject* Picked, const TVector3& Point, const TVector3& Normal) {}
-  void NormalBuildingProcess(TObject* Picked, const TVector3& Point, const TVector3& Normal) {}
+  // construction: the picked object (or nil), its point and normal.
+  void SCBuildingProcess(TObject* Object, const TVector3& Point, const TVector3& Normal);
+  void NormalBuildingProcess(TObject* Object, const TVector3& Point, const TVector3& Normal);
+
+  // ---- picking (Picking.cpp)
+  // The object under the paint-box pixel (X, Y) or nil; P the picked point
+  // (in body axes for a body), N the normal of the picked face when
+  // NeedNormal; Grid, when given, gets the beam's intersection.
+  virtual TObject* GetNearestObject(int X, int Y, TVector3& P, TVector3& N, model::TGrid* Grid, bool NeedNormal);
+  // The object of a pick name the element look-up does not know.
+  virtual TObject* GetWindowObjectByGLHandle(int64_t Handle) { return nullptr; }
+  // The beam through the pixel met with the grid's plane (Intersect,
+  // GridPoint).
+  void CalcGridPoint(int X, int Y, model::TGrid* Grid);
+  // The current grid's last intersection snapped to the grid's step;
+  // Point unchanged without one.
+  void GetGridNearestPoint(TVector3& Point) const;
+  // The paint-box pixel of a model point, and its offset from the
+  // viewport's centre.
+  void PointToMouse(const TVector3& r, int& X, int& Y) const;
+  void PointToViewPort(const TVector3& r, int& X, int& Y) const;
+
+  // ---- vectors and temporary shapes (TempShapes.cpp)
+  // The vector's arrow reshaped for its drawn length and drawn.
+  void DrawVector(graphics::TAVector* AVector, TObject* vObject, bool DepthTest);
+  void DrawSphere(const TVector3& Position, double Radius, model::TBasicElement* Owner, bool DepthTest, TColor AColor,
+                  int aLineWidth, bool Wired);
+  void DrawCircle(const TVector3& Position, const TVector3& Normal, double Radius, model::TBasicElement* Owner,
+                  bool DepthTest, TObject* Element, TColor Color, int Width);
+  void DrawZSurface(const TVector3& Position, const TMatrix3& Orientation, const std::string& Surface,
+                    model::TBasicElement* Owner);
+  void DrawContinuum(curves::TCustomContinuum* Curve, const TVector3& Point, const TMatrix3& A01, int nPoints,
+                     TColor Color, bool yz);
+  void DrawChain(model::TChainGearFrc* Element);
   void miClipboardClick(TObject* Sender) {}
   void miFileClick(TObject* Sender) {}
   void CopyBmpTimerTimer(TObject* Sender) {}
