@@ -576,6 +576,10 @@ bool TVariableList::LoadFromFile(const std::string& FileName, int ISubs, bool Do
       if (name == "withpage") {
         Pages.push_back(std::make_unique<TVarPageInfo>());
         page = Pages.back().get();
+        // A page record names the switches that are on: a hidden or
+        // unselected page is saved without its key and reads back so.
+        page->Visible = false;
+        page->Selected = false;
         for (;;) {
           cmd = base::ReadSectionHeader(*reader, s);
           if (cmd != 0 || reader->FlagEnd || StartsStr("with", LowerCase(base::RemoveBlanks(s)))) break;
