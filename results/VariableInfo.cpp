@@ -23,6 +23,24 @@
 
 namespace zq::results {
 
+namespace {
+// The element of the kind named Name in the open model: its number in its
+// own subsystem (from 1, as v_nr counts; 0 for "Base0") and that
+// subsystem's simulation index. False for an empty or unknown name.
+bool LocalIndicesByName(numerics::TElementType Kind, const std::string& Name, int32_t& Index, int32_t& ISubs) {
+  auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+  if (!m || Name.empty() || Kind == numerics::etNoType) return false;
+  TObject* e = m->GetElementByFullName(Kind, Name, false);
+  model::TZQCustomObject* owner = e ? model::ObjectOwner(e) : nullptr;
+  if (!owner) return false;
+  const int32_t index = owner->GetElementLocalIndex(Kind, e), subs = owner->SimGlobalIndex();
+  if (index < 0 || subs < 1) return false;
+  Index = index;
+  ISubs = subs;
+  return true;
+}
+}  // namespace
+
 TElementByName FindElementIndexByName;
 TElementNames ModelElementNames;
 
@@ -152,8 +170,7 @@ void InitVariableInfoUnit() {
   // Elements by name and the names of a kind come from the open model.
   if (!FindElementIndexByName)
     FindElementIndexByName = [](int Kind, const std::string& Name, int32_t& Index, int32_t& ISubs) {
-      auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
-      return m && m->GetElementIndicesByName(numerics::TElementType(Kind), Name, Index, ISubs);
+      return LocalIndicesByName(numerics::TElementType(Kind), Name, Index, ISubs);
     };
   if (!ModelElementNames)
     ModelElementNames = [](int Kind) {
@@ -831,10 +848,8 @@ void TVariableInfo::InitElementNameByIndex() {
 }
 
 void TVariableInfo::SetElementIndexByName() {
-  auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
-  if (!m) return;
   int32_t index = 0, subs = 0;
-  if (m->GetElementIndicesByName(numerics::TElementType(GetElementType()), fElementName, index, subs)) {
+  if (LocalIndicesByName(numerics::TElementType(GetElementType()), fElementName, index, subs)) {
     v_nr = index;
     v_isubs = subs;
   }
