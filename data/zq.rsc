@@ -724,3 +724,13 @@ $ 3D views and the animation window.
 1545=Expression editing
 40260=Variables
 10021=Curve
+116=Hide body
+203=Global point
+204=Local point
+631=Point
+632=Axis %s
+977=The cut joints could not be closed.
+1288=The cut joints are closed.
+1406=Wire frame
+30009=Grid
+170300=The constraint residuals cannot be shown in this build.

@@ -193,7 +193,8 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   ui::TPen AxisPen;
   bool fVerticesVisible = false, fMousePickMode = false;
   ui::TNotifyEvent fOnAdditionalDraw;
-  std::function<void*(int)> fGetElementByGLHandle;
+  // A pick name (an element's 64-bit GL handle) to the object it names.
+  std::function<void*(int64_t)> fGetElementByGLHandle;
   ui::TNotifyEvent fonExitSizeMove, fonEnterSizeMove;
   std::vector<std::vector<uint8_t>> IconsArray;
   double fCharactSize = 1;
@@ -462,7 +463,19 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void PaintBoxMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   virtual void SetMouseOperation(TMouseOperation Value) { fMouseOperation = Value; }
   virtual void* GetNearestObject(int X, int Y) { return nullptr; }
+  // The object under the paint-box pixel (X, Y) or null; P receives the
+  // picked point (a body's in its own axes), N the face normal when
+  // NeedNormal, and Grid (when given) its intersection with the beam. Null
+  // here until the window picks.
+  virtual TObject* GetNearestObject(int X, int Y, TVector3& P, TVector3& N, model::TGrid* Grid, bool NeedNormal) {
+    return nullptr;
+  }
   virtual void* GetWindowObjectByGLHandle(int64_t Handle) { return nullptr; }
+  // One click of a frame construction, and of a point or vector
+  // construction, with the picked object (or null), point and normal;
+  // nothing here until the window builds them.
+  void SCBuildingProcess(TObject* Picked, const TVector3& Point, const TVector3& Normal) {}
+  void NormalBuildingProcess(TObject* Picked, const TVector3& Point, const TVector3& Normal) {}
   void miClipboardClick(TObject* Sender) {}
   void miFileClick(TObject* Sender) {}
   void CopyBmpTimerTimer(TObject* Sender) {}

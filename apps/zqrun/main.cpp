@@ -18,6 +18,12 @@
 // --replay=FILE the window's first frame is written to FILE (PNG) and the
 // window closes at once. A run that cannot be played gives exit code 1.
 //
+// --view opens the first model in the input-time view instead of running
+// it: the model can be turned, picked, selected, its icons and modes
+// switched and graphic elements dragged; it is read from a copy of its
+// folder, so the folder is never written. --view=FILE writes the view's
+// first picture to FILE (PNG) and closes.
+//
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
 // without running anything; the program ends when the window closes.
@@ -43,6 +49,7 @@
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
 #include "views/RunPlayer.h"
+#include "apps/zqrun/ViewModel.h"
 
 #include "base/LocalisedStrings.h"
 #include "results/FinishConditions.h"
@@ -64,6 +71,9 @@ const char* const ShowUsage =
     "                   plus and minus, Backspace), the mouse wheel and the tool bar\n"
     "  --frames=DIR     with --show or --replay: write every frame to DIR/frame00000.png ...\n"
     "                   and end (--size=WxH: the view's size in pixels, default 640x480)\n"
+    "  --view[=FILE]    open the first model in the input-time view without running it (the\n"
+    "                   model folder is never written; =FILE: write the view's picture to the\n"
+    "                   PNG file FILE and close)\n"
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n";
 
 // The editor of the finish conditions in a window of its own. 0, or 1
@@ -144,14 +154,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
       window->Show();
       zq::ui::Application().ProcessMessages();
       window->FormResize();
-      window->FormPaint();
-      // The window with its bars; the view's frame comes from its framebuffer.
-      zq::ui::TBitmap frame;
-      const bool drawn = window->PaintBox->GrabFrame(frame);
-      if (!drawn || !window->Widget()->grab().save(QString::fromStdString(PictureFile), "PNG")) {
-        std::cerr << "zqrun: the picture " << PictureFile << " cannot be written\n";
-        code = 1;
-      }
+      if (!zq::apps::WriteWindowPicture(*window, PictureFile)) code = 1;
       window->CanClose = false;
       delete window;
     } else {
@@ -171,8 +174,8 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  bool show = false, replay = false;
-  std::string picture, frames;
+  bool show = false, replay = false, view = false;
+  std::string picture, frames, viewPicture;
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -193,6 +196,11 @@ int main(int argc, char** argv) {
         std::cerr << "zqrun: bad --size (WxH expected): " << a << "\n";
         return 2;
       }
+      continue;
+    }
+    if (a == "--view" || a.rfind("--view=", 0) == 0) {
+      view = true;
+      if (a.size() > 6) viewPicture = a.substr(7);
       continue;
     }
     for (const char* option : {"--show", "--replay"}) {
@@ -229,6 +237,7 @@ int main(int argc, char** argv) {
   zq::results::InitVariableListUnit();
   zq::results::InitFunctionalsUnit();
   int code = 0;
+  if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height));
   return code;

@@ -1,0 +1,169 @@
+#include "apps/zqrun/ViewModel.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "base/ui/IconsUnit.h"
+#include "model/bodies/Body.h"
+#include "model/elements/DyxInp.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/ui/Controls.h"
+#include "views/InpAnimationWindow.h"
+
+namespace zq::apps {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy of the model folder in a folder of its own, removed at the end.
+class TModelCopy {
+ public:
+  bool Make(const fs::path& Source, std::string& Error) {
+    std::error_code ec;
+    fs::path source = Source.lexically_normal();
+    if (source.filename().empty()) source = source.parent_path();
+    if (source.filename() == ".") source = fs::absolute(source, ec).lexically_normal().parent_path();
+    if (!fs::is_directory(source, ec)) {
+      Error = Source.string() + ": no model directory";
+      return false;
+    }
+    std::string pattern = (fs::temp_directory_path(ec) / "zqview.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      Error = "no temporary folder for the model's copy";
+      return false;
+    }
+    fRoot = pattern;
+    Dir = fRoot / source.filename();
+    fs::copy(source, Dir, fs::copy_options::recursive, ec);
+    if (ec) {
+      Error = Source.string() + ": the model folder cannot be copied (" + ec.message() + ")";
+      return false;
+    }
+    return true;
+  }
+  ~TModelCopy() {
+    std::error_code ec;
+    if (!fRoot.empty()) fs::remove_all(fRoot, ec);
+  }
+  fs::path Dir;
+
+ private:
+  fs::path fRoot;
+};
+
+// The global objects picking and models refer to, for the time of the view
+// when the program has none.
+class TViewGlobals {
+ public:
+  TViewGlobals() {
+    if (!model::ExternalBody) {
+      fExternal.SetName("External");
+      model::ExternalBody = &fExternal;
+    }
+    for (size_t k = 0; k < fMarkers.size(); ++k)
+      if (!model::PickMarkers[k]) model::PickMarkers[k] = &fMarkers[k];
+  }
+  ~TViewGlobals() {
+    if (model::ExternalBody == &fExternal) model::ExternalBody = nullptr;
+    for (size_t k = 0; k < fMarkers.size(); ++k)
+      if (model::PickMarkers[k] == &fMarkers[k]) model::PickMarkers[k] = nullptr;
+  }
+
+ private:
+  model::TBody fExternal;
+  std::array<TObject, 3> fMarkers;
+};
+
+}  // namespace
+
+bool WriteWindowPicture(views::TAnimationWindow& Window, const std::string& File) {
+  Window.FormPaint();
+  ui::TBitmap frame;
+  if (Window.PaintBox->GrabFrame(frame) && Window.Widget()->grab().save(QString::fromStdString(File), "PNG"))
+    return true;
+  std::cerr << "zqrun: the picture " << File << " cannot be written\n";
+  return false;
+}
+
+int ViewModel(const std::string& ModelDir, const std::string& PictureFile, int Width, int Height) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    if (PictureFile.empty()) {
+      std::cerr << "zqrun: no display (DISPLAY is not set): the model's view cannot be shown\n";
+      return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  }
+  TModelCopy copy;
+  std::string error;
+  if (!copy.Make(ModelDir, error)) {
+    std::cerr << "zqrun: cannot view " << ModelDir << ": " << error << "\n";
+    return 1;
+  }
+  ui::InitWindowingLayer();
+  views::InitAnimationWindowsUnit();
+  auto icons = std::make_unique<base::TIconsDataModule>(nullptr);
+  base::IconsDataModule = icons.get();
+  int code = 0;
+  {
+    TViewGlobals globals;
+    auto model = std::make_unique<model::TZQMBSObject>();
+    // Named and placed as the copy, so that the reader does not ask whether
+    // to replace another model.
+    model->SetPath(copy.Dir.parent_path().string());
+    model->SetName(copy.Dir.filename().string());
+    if (!model->ReadFromFile(copy.Dir.string())) {
+      std::cerr << "zqrun: cannot view " << ModelDir << ": the model cannot be read\n";
+      code = 1;
+    } else {
+      model->Refresh(true);
+      model->SetModified(false);
+      auto* window = new views::TInpAnimationWindow(nullptr);
+      window->NeedObject = false;
+      window->SetCaption(window->Caption() + " - " + ModelDir);
+      window->SetOwnerForm(window);
+      window->SetZQSimpleObject(model.get());
+      // The three standard grids (XY, YZ, ZX), XY current: graphic elements
+      // are dragged along the current grid, bodies across the view.
+      numerics::TOOListOf<model::TGrid> grids;
+      for (int k = 0; k < 3; ++k) {
+        auto* grid = new model::TGrid;
+        grid->SetStdGrid(k);
+        grids.Add(grid);
+      }
+      window->SetGridList(&grids);
+      window->SetCurrentGrid(grids.Get(0));
+      window->CanDrag = true;
+      window->SetClientSize(Width, Height + window->ToolBarButtons->Height() + window->StatusBar->Height());
+      window->Show();
+      ui::Application().ProcessMessages();
+      window->FormResize();
+      window->tbtnFullViewClick(nullptr);
+      if (!PictureFile.empty()) {
+        if (!WriteWindowPicture(*window, PictureFile)) code = 1;
+        window->CanClose = false;
+        delete window;
+      } else {
+        window->ShowModal();  // closing frees the window
+        ui::Application().ProcessMessages();
+      }
+    }
+    model.reset();
+  }
+  base::IconsDataModule = nullptr;
+  icons.reset();
+  views::FinalizeAnimationWindowsUnit();
+  return code;
+}
+
+}  // namespace zq::apps
