@@ -17,6 +17,7 @@
 #include "base/Startup.h"
 #include "base/TextUtils.h"
 #include "extlib/GetVarsProc.h"
+#include "extlib/RelativeKinematics.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -810,6 +811,8 @@ bool GetVariableDataByName(const char* Name, float** X, float** Y, int32_t* Coun
 }
 
 void InstallVariableDataCallbacks() {
+  // The relative kinematics of the running model for user code.
+  extlib::StoreRelativeKinematicsCallbacks(extlib::GetVarsProc);
   // The slot's text is narrow; nothing raises into the library.
   extlib::GetVarsProc.GetVariableDataByName = [](extlib::PAnsiChar Name, extlib::VectSPtr* X, extlib::VectSPtr* Y,
                                                  int32_t* Count) noexcept -> int32_t {
