@@ -13,6 +13,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "results/CoordVarInfo.h"
+#include "results/RelMotionVarInfo.h"
 #include "results/SymbolVarInfo.h"
 #include "results/UnitService.h"
 #include "model/elements/BasicElement.h"
@@ -22,6 +23,24 @@
 #include "sim/core/model/SimulatorOptions.h"
 
 namespace zq::results {
+
+namespace {
+// The element of the kind named Name in the open model: its number in its
+// own subsystem (from 1, as v_nr counts; 0 for "Base0") and that
+// subsystem's simulation index. False for an empty or unknown name.
+bool LocalIndicesByName(numerics::TElementType Kind, const std::string& Name, int32_t& Index, int32_t& ISubs) {
+  auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+  if (!m || Name.empty() || Kind == numerics::etNoType) return false;
+  TObject* e = m->GetElementByFullName(Kind, Name, false);
+  model::TZQCustomObject* owner = e ? model::ObjectOwner(e) : nullptr;
+  if (!owner) return false;
+  const int32_t index = owner->GetElementLocalIndex(Kind, e), subs = owner->SimGlobalIndex();
+  if (index < 0 || subs < 1) return false;
+  Index = index;
+  ISubs = subs;
+  return true;
+}
+}  // namespace
 
 TElementByName FindElementIndexByName;
 TElementNames ModelElementNames;
@@ -136,12 +155,14 @@ void InitVariableInfoUnit() {
   if (!FindVarInfoClass("coor")) {
     RegisterVarInfoClass(TCoordVarInfo::StaticClass(), 0, "coor");
     RegisterVarInfoClass(TSymbolVarInfo::StaticClass(), 5, "expression");
+    RegisterVarInfoClass(TRelAngVarInfo::StaticClass(), 10, "relang");
+    RegisterVarInfoClass(TRelLinVarInfo::StaticClass(), 11, "rellin");
     // The kinds whose classes are not built yet keep their records.
     static const struct {
       const char* Name;
       int Code;
     } kept[] = {{"react", 2},  {"afrc", 7},       {"bfrc", 8},      {"lfrc", 9},
-                {"relang", 10}, {"rellin", 11},    {"sfrc", 15},      {"csinglefrc", 17}, {"bdvectors", 19},
+                {"sfrc", 15},      {"csinglefrc", 17}, {"bdvectors", 19},
                 {"strq", 32},  {"Curve2DPlot", 56}, {"ps", 65}};
     for (const auto& k : kept)
       if (!FindVarInfoClass(k.Name)) RegisterVarInfoClass(TKeptVarInfo::StaticClass(), k.Code, k.Name);
@@ -152,8 +173,7 @@ void InitVariableInfoUnit() {
   // Elements by name and the names of a kind come from the open model.
   if (!FindElementIndexByName)
     FindElementIndexByName = [](int Kind, const std::string& Name, int32_t& Index, int32_t& ISubs) {
-      auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
-      return m && m->GetElementIndicesByName(numerics::TElementType(Kind), Name, Index, ISubs);
+      return LocalIndicesByName(numerics::TElementType(Kind), Name, Index, ISubs);
     };
   if (!ModelElementNames)
     ModelElementNames = [](int Kind) {
@@ -831,10 +851,8 @@ void TVariableInfo::InitElementNameByIndex() {
 }
 
 void TVariableInfo::SetElementIndexByName() {
-  auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
-  if (!m) return;
   int32_t index = 0, subs = 0;
-  if (m->GetElementIndicesByName(numerics::TElementType(GetElementType()), fElementName, index, subs)) {
+  if (LocalIndicesByName(numerics::TElementType(GetElementType()), fElementName, index, subs)) {
     v_nr = index;
     v_isubs = subs;
   }

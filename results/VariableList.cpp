@@ -17,6 +17,7 @@
 #include "base/Startup.h"
 #include "base/TextUtils.h"
 #include "extlib/GetVarsProc.h"
+#include "extlib/RelativeKinematics.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
@@ -576,6 +577,10 @@ bool TVariableList::LoadFromFile(const std::string& FileName, int ISubs, bool Do
       if (name == "withpage") {
         Pages.push_back(std::make_unique<TVarPageInfo>());
         page = Pages.back().get();
+        // A page record names the switches that are on: a hidden or
+        // unselected page is saved without its key and reads back so.
+        page->Visible = false;
+        page->Selected = false;
         for (;;) {
           cmd = base::ReadSectionHeader(*reader, s);
           if (cmd != 0 || reader->FlagEnd || StartsStr("with", LowerCase(base::RemoveBlanks(s)))) break;
@@ -806,6 +811,8 @@ bool GetVariableDataByName(const char* Name, float** X, float** Y, int32_t* Coun
 }
 
 void InstallVariableDataCallbacks() {
+  // The relative kinematics of the running model for user code.
+  extlib::StoreRelativeKinematicsCallbacks(extlib::GetVarsProc);
   // The slot's text is narrow; nothing raises into the library.
   extlib::GetVarsProc.GetVariableDataByName = [](extlib::PAnsiChar Name, extlib::VectSPtr* X, extlib::VectSPtr* Y,
                                                  int32_t* Count) noexcept -> int32_t {

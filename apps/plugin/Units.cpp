@@ -30,6 +30,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
 #include "results/Functionals.h"
+#include "results/ModelState.h"
 #include "results/VariableInfo.h"
 #include "results/VariableList.h"
 #include "model/ui/IdenEditForm.h"
@@ -150,6 +151,8 @@ void StartupUnits() {
   });
   // Functionals: the libraries of "functionals" in the library folder.
   Step("functionals", [] { results::InitFunctionalsUnit(); });
+  // Initial conditions, parameter and fixation files in runs.
+  Step("model state files", [] { results::InstallModelStateInRuns(); });
   // The input program: its windows answer host command 3.
   Step("input program", [] { shell::InstallShell(); });
 }

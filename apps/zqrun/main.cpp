@@ -54,6 +54,7 @@
 #include "base/LocalisedStrings.h"
 #include "results/FinishConditions.h"
 #include "results/Functionals.h"
+#include "results/ModelState.h"
 #include "results/VariableInfo.h"
 #include "results/VariableList.h"
 #include "cad/CadSketches.h"
@@ -236,6 +237,8 @@ int main(int argc, char** argv) {
   zq::sim::InstallModelRunPasses();
   zq::results::InitVariableListUnit();
   zq::results::InitFunctionalsUnit();
+  // The identifier values go beside each result file (".xvp").
+  zq::results::InstallModelStateInRuns();
   int code = 0;
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);

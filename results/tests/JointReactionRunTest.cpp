@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/tests/ModelRunFixtures.h"
 #include "results/CoordVarInfo.h"
+#include "results/RelMotionVarInfo.h"
 #include "results/VariableList.h"
 #include "results/tests/PendulumText.h"
 #include "results/tests/TestFiles.h"
@@ -129,6 +131,47 @@ TEST_F(JointReactionRun, PivotSpringTorqueDrivesTheLinkBeyondGravity) {
     EXPECT_NEAR(f.Base[2], -f.Link[2], 1e-15) << "frame " << k;
     EXPECT_NEAR(f.Force.abs(), 0, 1e-12) << "frame " << k;
   }
+}
+
+// A point variable at the link's centre gives the centre's position,
+// velocity and acceleration against the base; the relative angle from the
+// initial orientation (the zero configuration, joint coordinate 0) is the
+// joint's angle, about y.
+TEST_F(JointReactionRun, PointAndAngleVariablesFollowThePendulum) {
+  results::InitVariableInfoUnit();
+  const fs::path dir = ModelDir("point", Pendulum(false, -120), false);
+  results::TRelLinVarInfo point(nullptr);
+  point.v_nr = 1;
+  point.v_isubs = 1;
+  point.v_ro = {0, 0, -Distance};
+  results::TRelAngVarInfo angle(nullptr);
+  angle.v_nr = 1;
+  angle.v_isubs = 1;
+  angle.v_component = 1;
+  std::vector<std::array<double, 10>> values;
+  const auto frames = RunRecording(dir, [&] {
+    std::array<double, 10> f{};
+    results::Coordin vec, pt;
+    for (int q = 0; q < 3; ++q)
+      for (int c = 0; c < 3; ++c) {
+        point.v_loctype = q;
+        point.v_component = c;
+        f[size_t(3 * q + c)] = point.GetVarValue(vec, pt);
+      }
+    f[9] = angle.GetVarValue(vec, pt);
+    values.push_back(f);
+  });
+  ASSERT_GE(frames.size(), 21u);
+  ASSERT_EQ(values.size(), frames.size());
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const double th = frames[k][1], w = frames[k][2], e = frames[k][3];
+    const double rx = -Distance * std::sin(th), rz = -Distance * std::cos(th);
+    // w about y: v = w (y x r) = w (rz, 0, -rx); a = e (y x r) - w^2 r.
+    const double expected[9] = {rx, 0, rz, w * rz, 0, -w * rx, e * rz - w * w * rx, 0, -e * rx - w * w * rz};
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(values[k][size_t(i)], expected[i], 1e-9) << "frame " << k << " value " << i;
+    EXPECT_NEAR(values[k][9], th, 1e-9) << "frame " << k;
+  }
+  results::FreeVariableInfoUnit();
 }
 
 // The pendulum's angle, rate and acceleration recorded by a variable list

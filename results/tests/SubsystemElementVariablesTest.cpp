@@ -313,6 +313,38 @@ TEST_F(VariableNames, NamesFromIndices) {
   EXPECT_EQ(plain.ElementName(), "");
 }
 
+// Indices from names are those the names come from: the element's number
+// in its subsystem, from 1; an empty or unknown name changes nothing.
+TEST_F(VariableNames, IndicesFromNamesGiveTheNamesBack) {
+  for (const char* name : {"A", "B", "C"}) {
+    SCOPED_TRACE(name);
+    TBodyVariable v;
+    v.v_nr = 7;
+    v.v_isubs = 5;
+    v.SetElementName(name);
+    v.SetElementIndexByName();
+    EXPECT_EQ(v.v_isubs, 1);
+    v.InitElementNameByIndex();
+    EXPECT_EQ(v.ElementName(), name);
+  }
+  for (const char* name : {"", "nobody"}) {
+    TBodyVariable v;
+    v.v_nr = 2;
+    v.v_isubs = 1;
+    v.SetElementName(name);
+    v.SetElementIndexByName();
+    EXPECT_EQ(v.v_nr, 2) << name;
+    EXPECT_EQ(v.v_isubs, 1) << name;
+  }
+  // The look-up the correction dialog binds variables with.
+  InitVariableInfoUnit();
+  int32_t index = -1, subs = -1;
+  ASSERT_TRUE(FindElementIndexByName && FindElementIndexByName(numerics::etBody, "C", index, subs));
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(subs, 1);
+  FreeVariableInfoUnit();
+}
+
 // The standard name and comment of the kind, with and without element
 // names; the base kind has none.
 TEST_F(VariableNames, StandardNamesOfTheKind) {

@@ -175,6 +175,22 @@ TEST_F(VariableListTest, HeadersAndPages) {
   EXPECT_EQ(list.Pages[0]->PageCaption, "P");
   ASSERT_EQ(list.TotalVarCount(), 1);
   EXPECT_EQ(list.GetVariable(0)->GetName(), "kept");
+
+  // Hidden and unselected pages read back as they were saved.
+  TVariableList two;
+  two.Pages[0]->PageCaption = "Shown";
+  two.Pages[0]->AddVariable(Coordinate("a", 1, 0));
+  TVarPageInfo& hidden = two.AddPage("Hidden");
+  hidden.Visible = false;
+  hidden.Selected = false;
+  hidden.AddVariable(Coordinate("b", 1, 1));
+  ASSERT_TRUE(two.SaveToFile(Dir + "/two.var"));
+  TVariableList back;
+  ASSERT_TRUE(back.LoadFromFile(Dir + "/two.var", 1, true));
+  ASSERT_EQ(back.Pages.size(), 2u);
+  EXPECT_TRUE(back.Pages[0]->Visible && back.Pages[0]->Selected);
+  EXPECT_FALSE(back.Pages[1]->Visible);
+  EXPECT_FALSE(back.Pages[1]->Selected);
 }
 
 TEST_F(VariableListTest, BadListFiles) {

@@ -54,12 +54,16 @@ std::vector<double> DiagnosticValues(DiagnosticValueCount, 0.0);
 
 namespace {
 
-// Snapshot rows: per subsystem (global number s at entry s - 1) its
-// coordinates and velocities.
-struct TSnapshot {
-  std::vector<std::vector<double>> X, V;
-};
-std::map<int, TSnapshot> Snapshots;
+// The snapshot table: rows from 1, each every subsystem's coordinates and
+// then its velocities, all VarCount of each, subsystems in order.
+std::vector<std::vector<double>> Snapshots(1);
+
+size_t SnapshotLength() {
+  size_t n = 0;
+  for (int i = 1; i <= SimSubsystemCount(); ++i)
+    if (const TSimSubsystem* ss = GetSimSubsystem(i)) n += 2 * size_t(ss->VarCount());
+  return n;
+}
 
 int OpenTreeCount() { return TreeList ? TreeList->Count() : 0; }
 
@@ -182,39 +186,35 @@ TTreeRunInfo& TreeRun(int itree) {
 }
 
 void StoreStateSnapshot(int Row) {
-  TSnapshot s;
+  if (Row < 1) return;
+  if (Snapshots.size() < size_t(Row)) Snapshots.resize(size_t(Row));
+  std::vector<double>& row = Snapshots[size_t(Row - 1)];
+  row.clear();
+  row.reserve(SnapshotLength());
   for (int i = 1; i <= SimSubsystemCount(); ++i) {
-    TSimSubsystem* ss = GetSimSubsystem(i);
-    std::vector<double> x, v;
-    if (ss && ss->xss[1] && ss->xss[2])
-      for (int j = 1; j <= ss->SizeCount(); ++j) {
-        x.push_back(ss->xss[1][j]);
-        v.push_back(ss->xss[2][j]);
-      }
-    s.X.push_back(std::move(x));
-    s.V.push_back(std::move(v));
+    const TSimSubsystem* ss = GetSimSubsystem(i);
+    if (!ss) continue;
+    for (int v = 1; v <= 2; ++v)
+      for (int j = 1; j <= ss->VarCount(); ++j) row.push_back(ss->xss[v] ? ss->xss[v][j] : 0.0);
   }
-  Snapshots[Row] = std::move(s);
 }
 
 void RestoreStateSnapshot(int Row, bool AlsoPredictors) {
-  auto it = Snapshots.find(Row);
-  if (it == Snapshots.end()) return;
-  const TSnapshot& s = it->second;
-  if (s.X.size() != size_t(SimSubsystemCount())) return;
+  // A row that is not there, or one of a model whose sizes changed since,
+  // is not restored.
+  if (Row < 1 || Snapshots.size() < size_t(Row)) return;
+  const std::vector<double>& row = Snapshots[size_t(Row - 1)];
+  if (row.size() != SnapshotLength()) return;
+  size_t at = 0;
   for (int i = 1; i <= SimSubsystemCount(); ++i) {
     TSimSubsystem* ss = GetSimSubsystem(i);
-    const auto& x = s.X[size_t(i - 1)];
-    const auto& v = s.V[size_t(i - 1)];
-    if (!ss || !ss->xss[1] || !ss->xss[2] || x.size() != size_t(ss->SizeCount())) continue;
-    for (int j = 1; j <= ss->SizeCount(); ++j) {
-      ss->xss[1][j] = x[size_t(j - 1)];
-      ss->xss[2][j] = v[size_t(j - 1)];
-      if (AlsoPredictors && ss->IntegrSet.pred_[1] && ss->IntegrSet.pred_[2]) {
-        ss->IntegrSet.pred_[1][j] = x[size_t(j - 1)];
-        ss->IntegrSet.pred_[2][j] = v[size_t(j - 1)];
+    if (!ss) continue;
+    for (int v = 1; v <= 2; ++v)
+      for (int j = 1; j <= ss->VarCount(); ++j) {
+        const double x = row[at++];
+        if (ss->xss[v]) ss->xss[v][j] = x;
+        if (AlsoPredictors && ss->IntegrSet.pred_[v]) ss->IntegrSet.pred_[v][j] = x;
       }
-    }
   }
 }
 
@@ -855,7 +855,7 @@ void ResetIntegrationDriver() {
   IntegrationFunctions.DoPause = nullptr;
   RunModelPasses = TRunModelPasses{};
   TreeRunInfo.clear();
-  Snapshots.clear();
+  Snapshots.assign(1, {});
   Tout = 1;
   ConstantStep = 0.001;
   OutputTime = 0;
