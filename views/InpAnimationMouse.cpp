@@ -81,24 +81,6 @@ bool TInpAnimationWindow::BodyInOwnAxes() const {
 
 bool TInpAnimationWindow::ToolBarOutside() const { return GLView && GLView->DrawForm && GLView->DrawForm != PaintBox; }
 
-void TInpAnimationWindow::DragGridPoint(int X, int Y, model::TGrid* Grid) {
-  if (!GLView || !Grid) return;
-  TVector3 o, d;
-  GLView->GetEyeBeam(X + GLView->vpLeft, Y, o, d);
-  const double length = d.abs();
-  if (length == 0) return;
-  d = d.mul_r(1 / length);
-  const double t = Grid->Normal.mul(d);
-  if (std::fabs(t) < 0.01) {
-    Grid->Intersect = false;
-    return;
-  }
-  Grid->Intersect = true;
-  if (GLView->ProjectionType() == ptOrtho) o = GLBaseMatrix().mul_v(GLView->Orientation().mul_v(o), true);
-  o = o.mul_r(fCharactSize);
-  Grid->GridPoint = o.add(d.mul_r(Grid->Normal.mul(Grid->Point.sub(o)) / t));
-}
-
 double TInpAnimationWindow::SetDragPlane(int X, int Y, const TVector3& Point) {
   fDragGrid->Point = Point;
   if (!GLView) return 0;
@@ -305,7 +287,7 @@ void TInpAnimationWindow::StartBodyDrag(model::TBody* Body, int X, int Y) {
 }
 
 void TInpAnimationWindow::BodyDragStep(ui::TShiftState Shift, int X, int Y) {
-  DragGridPoint(X, Y, fDragGrid.get());
+  CalcGridPoint(X, Y, fDragGrid.get());
   DragProcessComputation = true;
   const TVector3 target = BodyStartPoint.add(fDragGrid->GridPoint.sub(DragStartPoint));
   const bool reached = InpViewModelServices.CalcNearestPosition &&
@@ -377,7 +359,7 @@ void TInpAnimationWindow::PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shi
       text = T(txtPoint) + " " + body->Name() + Coordinates(v);
       bodyPoint = true;
       int sx = X, sy = Y;
-      ScreenOfPoint(body->Position.add(body->Orientation.mul_v(v)), sx, sy);
+      PointToMouse(body->Position.add(body->Orientation.mul_v(v)), sx, sy);
       DrawSelection(sx, sy, 1);
     } else if (auto* body = dynamic_cast<model::TBody*>(picked)) {
       text = body->Name();
@@ -385,7 +367,7 @@ void TInpAnimationWindow::PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shi
       if ((ctrl || shift) && go) {
         at = go->GetNearestPoint(P);
         int sx = X, sy = Y;
-        ScreenOfPoint(body->Position.add(body->Orientation.mul_v(at)), sx, sy);
+        PointToMouse(body->Position.add(body->Orientation.mul_v(at)), sx, sy);
         DrawSelection(sx, sy, 1);
       }
     } else if (fGrid && fGrid->Intersect) {
@@ -395,7 +377,7 @@ void TInpAnimationWindow::PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shi
         const double step = FGridStep / GrigDiscretization;
         for (int k = 1; k <= 3; ++k) at[k] = std::round(at[k] / step) * step;
         int sx = X, sy = Y;
-        ScreenOfPoint(at, sx, sy);
+        PointToMouse(at, sx, sy);
         DrawSelection(sx, sy, 0);
       }
     }
@@ -450,13 +432,13 @@ void TInpAnimationWindow::MoveStatus(TObject* Picked, ui::TShiftState Shift, int
         if (point && dynamic_cast<model::TBody*>(point->Parent())) {
           auto* body = static_cast<model::TBody*>(point->Parent());
           int sx = X, sy = Y;
-          ScreenOfPoint(body->Position.add(body->Orientation.mul_v(point->Value())), sx, sy);
+          PointToMouse(body->Position.add(body->Orientation.mul_v(point->Value())), sx, sy);
           DrawSelection(sx, sy, 1);
         } else if (vertex && drawnBody && FOnSelectPoint) {
           auto* go = dynamic_cast<TGraphicObject*>(vertex->SimulationElement);
           if (go) {
             int sx = X, sy = Y;
-            ScreenOfPoint(drawnBody->Position.add(drawnBody->Orientation.mul_v(go->GetVertex(vertex->Index))), sx,
+            PointToMouse(drawnBody->Position.add(drawnBody->Orientation.mul_v(go->GetVertex(vertex->Index))), sx,
                           sy);
             DrawSelection(sx, sy, 1);
           }
@@ -504,24 +486,6 @@ void TInpAnimationWindow::MoveStatus(TObject* Picked, ui::TShiftState Shift, int
   }
 }
 
-void TInpAnimationWindow::ScreenOfPoint(const TVector3& r, int& X, int& Y) const {
-  if (!GLView) return;
-  const TViewGeometry& g = *GLView;
-  const TVector3 v = g.As0.mul_v(r.mul_r(1 / fCharactSize)).sub(g.TargetPnt);
-  double dx, dy;
-  if (g.fTProjectionType == ptOrtho) {
-    if (g.clipLeft == 0 || g.clipTop == 0) return;
-    dx = std::round(g.vpWidth / 2.0 * v[1] / g.clipLeft);
-    dy = std::round(g.vpHeight / 2.0 * v[2] / g.clipTop);
-  } else {
-    const double depth = g.FDistance - v[3];
-    if (std::fabs(depth) < 1e-4 || g.muv == 0) return;
-    dx = std::round(v[1] / depth / g.muv);
-    dy = std::round(v[2] / depth / g.muv);
-  }
-  X = int(g.vpWidth / 2 + dx);
-  Y = int(g.vpHeight / 2 - dy);
-}
 
 // ---------------------------------------------------------------------------
 // Button release and keys

@@ -206,9 +206,6 @@ class TInpAnimationWindow : public TIAnimationWindow {
   }
   // Opens the view's menu at the screen point.
   virtual void ShowPopupMenu(int X, int Y) { PopupMenu->Popup(X, Y); }
-  // The beam through the pixel meets the grid's plane: its GridPoint and
-  // Intersect.
-  void DragGridPoint(int X, int Y, model::TGrid* Grid);
 
   TObject* SelectedElement = nullptr;
   TVector3 SelectedPoint{0.0};
@@ -254,9 +251,6 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void MoveStatus(TObject* Picked, ui::TShiftState Shift, int X, int Y, const TVector3& Point, const TVector3& Normal);
   void SetPanel(int Index, const std::string& Text);
   bool ToolBarOutside() const;
-  // The paint-box pixel of the model point r (X, Y unchanged when it has
-  // none).
-  void ScreenOfPoint(const TVector3& r, int& X, int& Y) const;
   // The window's model drawn in its own axes (a body in element mode).
   bool BodyInOwnAxes() const;
 

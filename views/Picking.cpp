@@ -226,12 +226,13 @@ namespace {
 bool ViewPortOffset(const TObjectView& v, double CharactSize, const TVector3& r, int& X, int& Y) {
   const TVector3 p = v.As0.mul_v(r / CharactSize) - v.TargetPnt;
   if (v.ProjectionType() == ptOrtho) {
+    if (v.clipLeft == 0 || v.clipTop == 0) return false;
     X = int(std::nearbyint(v.vpWidth / 2.0 * p[1] / v.clipLeft));
     Y = int(std::nearbyint(v.vpHeight / 2.0 * p[2] / v.clipTop));
     return true;
   }
   const double depth = v.FDistance - p[3];
-  if (std::fabs(depth) < 1e-4) return false;
+  if (std::fabs(depth) < 1e-4 || v.muv == 0) return false;
   X = int(std::nearbyint(p[1] / depth / v.muv));
   Y = int(std::nearbyint(p[2] / depth / v.muv));
   return true;

@@ -79,14 +79,14 @@ class TTestInpWindow : public TInpAnimationWindow {
   std::function<TPickAnswer(int X, int Y)> Picker;
   int Picks = 0;
   int Popups = 0;
-  using TInpAnimationWindow::DragGridPoint;
+  using TInpAnimationWindow::CalcGridPoint;
   using TInpAnimationWindow::LastObject;
   using TInpAnimationWindow::SelectedElement;
 
  protected:
   TObject* PickObject(int X, int Y, TVector3& P, TVector3& N, model::TGrid* Grid, bool NeedNormal) override {
     ++Picks;
-    DragGridPoint(X, Y, Grid);
+    CalcGridPoint(X, Y, Grid);
     if (!Picker) return TInpAnimationWindow::PickObject(X, Y, P, N, Grid, NeedNormal);
     const TPickAnswer a = Picker(X, Y);
     P = a.Point;
