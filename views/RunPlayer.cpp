@@ -1,5 +1,7 @@
 #include "views/RunPlayer.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
+#include "views/ScopeExit.h"
 
 namespace zq::views {
 
@@ -149,6 +152,15 @@ void TRunPlayerWindow::SingleAWindDraw() {
   const TRunFrame* frame = fReplay.Frames.empty() ? nullptr : &fReplay.Frames[size_t(fFrame)];
   ForEachPlacedPicture(fReplay, frame,
                        [&](graphics::TGraphicObject& GO, const TVector3& r, const TMatrix3& A) { DrawPicture(GO, r, A); });
+  // The grid and axes at the model's origin: the pictures are drawn relative
+  // to the camera translation, the axes take model points as they are.
+  if (fDrawMode == dmSimpleDraw && GLView->HasContext()) {
+    const TVector3 shift = GLBaseMatrix().mul_v(CameraTranslation.mul_r(-1 / CharactSize()));
+    glPushMatrix();
+    const TScopeExit pop([] { glPopMatrix(); });
+    glTranslated(shift[1], shift[2], shift[3]);
+    DrawAxes();
+  }
 }
 
 }  // namespace zq::views
