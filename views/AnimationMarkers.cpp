@@ -471,7 +471,8 @@ void TAnimationWindow::DrawOverlay() {
   if (!GLView || !GLView->HasContext() || GLView->FeedBackMode) return;
   const bool triad = DrawSmallAxes;
   const bool mark = Selection.Shown && (Selection.Image == 0 || Selection.Image == 1);
-  if (!triad && !mark) return;
+  const bool band = fRectDrawMode;
+  if (!triad && !mark && !band) return;
   const int w = GLView->vpWidth, h = GLView->vpHeight;
   if (w <= 0 || h <= 0) return;
   glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_POINT_BIT);
@@ -549,6 +550,25 @@ void TAnimationWindow::DrawOverlay() {
     glVertex2d(x, y + 1);
     glVertex2d(x, std::min(y + reach + 1, double(h)));
     glEnd();
+    glDisable(GL_COLOR_LOGIC_OP);
+  }
+  if (band) {
+    // The rubber band between the press and the pointer, in the inverse of
+    // what lies under it.
+    glEnable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_XOR);
+    glColor3ub(255, 255, 255);
+    // Four strips one pixel wide that meet without overlapping, so that no
+    // pixel is inverted twice.
+    const int xa = std::min(ActX, PrevX), xb = std::max(ActX, PrevX);
+    const int ya = std::min(ActY, PrevY), yb = std::max(ActY, PrevY);
+    auto strip = [h](int x1, int y1, int x2, int y2) {  // pixels x1..x2-1, rows y1..y2-1 from the top
+      if (x2 > x1 && y2 > y1) glRecti(x1, h - y2, x2, h - y1);
+    };
+    strip(xa, ya, xb + 1, ya + 1);
+    if (yb > ya) strip(xa, yb, xb + 1, yb + 1);
+    strip(xa, ya + 1, xa + 1, yb);
+    if (xb > xa) strip(xb, ya + 1, xb + 1, yb);
     glDisable(GL_COLOR_LOGIC_OP);
   }
 }

@@ -432,7 +432,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // Carries out the camera step WindEvent (CameraControl.h) and repaints.
   void MoveWindow();
   void FormKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift);
-  void FormKeyUp(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {}
+  void FormKeyUp(TObject* Sender, uint16_t& Key, ui::TShiftState Shift);
   // Press-and-hold buttons: the step of the button's tag (the opposite one
   // for the right button) repeats on Timer1 until the release.
   void btnLeftRightMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
@@ -455,7 +455,18 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   bool RectDrawMode() const { return fRectDrawMode; }
   void SetRotationMode(bool Value);
   bool RotationMode() const { return fRotationMode; }
-  void btnZoomPointClick(TObject* Sender) {}
+  // Arms the zoom to the point of the next press (no mouse operation running).
+  void btnZoomPointClick(TObject* Sender);
+  // Zoom to a point armed (cursor 1012) or not; switching off during a
+  // simplified drawing repaints the full picture first.
+  void SetZoomMode(bool Value);
+  bool ZoomMode() const { return fZoomMode; }
+  // The ten steps that turn the beam of (X, Y) onto the view axis and move
+  // the target to it, each also one zoom step in (out for the right button).
+  void ZoomToPoint(int X, int Y, bool Out);
+  // The paint box's cursor; the camera cursors 1009..1012 get their
+  // pictures on first use.
+  void SetPaintBoxCursor(int Cursor);
   void btnShiftClick(TObject* Sender) {}
   virtual void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   void PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);

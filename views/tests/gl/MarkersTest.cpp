@@ -202,3 +202,34 @@ TEST_F(Markers, TheCentreBeamAndTheMarkUnderTheMouse) {
   Frame = Paint();
   EXPECT_TRUE(Frame.Is(50, 40, 0, 0, 0));
 }
+
+// The rubber band of the zoom by rectangle: drawn between the press and the
+// pointer while the button is held (inverting the black background), gone
+// after the release, which zooms.
+TEST_F(Markers, TheRubberBandFollowsThePointer) {
+  Frame = Paint();
+  w->tbtnZoomByRectangleClick(w->tbtnZoomByRectangle);
+  w->PaintBoxMouseDown(w->PaintBox, ui::mbLeft, {ui::ssLeft}, 40, 30);
+  w->PaintBoxMouseMove(w->PaintBox, {ui::ssLeft}, 120, 90);
+  ASSERT_TRUE(w->RectDrawMode());
+  Frame = Paint();
+  for (int x : {40, 80, 120}) {
+    EXPECT_TRUE(Frame.Is(x, 30, 255, 255, 255)) << x;
+    EXPECT_TRUE(Frame.Is(x, 90, 255, 255, 255)) << x;
+  }
+  for (int y : {30, 60, 90}) {
+    EXPECT_TRUE(Frame.Is(40, y, 255, 255, 255)) << y;
+    EXPECT_TRUE(Frame.Is(120, y, 255, 255, 255)) << y;
+  }
+  EXPECT_TRUE(Frame.Is(80, 60, 0, 0, 0));
+  EXPECT_TRUE(Frame.Is(121, 91, 0, 0, 0));
+  // The band moves with the pointer.
+  w->PaintBoxMouseMove(w->PaintBox, {ui::ssLeft}, 100, 70);
+  Frame = Paint();
+  EXPECT_TRUE(Frame.Is(100, 50, 255, 255, 255));
+  EXPECT_TRUE(Frame.Is(120, 90, 0, 0, 0));
+  w->PaintBoxMouseUp(w->PaintBox, ui::mbLeft, {}, 100, 70);
+  EXPECT_FALSE(w->RectDrawMode());
+  Frame = Paint();
+  EXPECT_TRUE(Frame.Is(100, 50, 0, 0, 0));
+}
