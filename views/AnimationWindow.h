@@ -283,6 +283,15 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // taken in body 1, with the marker of its kind when disconnected elements
   // are shown.
   void DrawBiLinkElement(model::TBiLinkElement* Element, bool Active);
+  // The ends of that picture in global axes: a combined friction's second
+  // end along its axis by its length, an external element's through its
+  // connection point (a rod joint's through its joint's); MarkerIcon is the
+  // icon of the disconnected marker (-1 for none). False when nothing is
+  // drawn.
+  bool BiLinkElementEnds(model::TBiLinkElement& Element, TVector3& P1, TVector3& P2, int& MarkerIcon) const;
+  // A linear force's end point B1 with its line from point 1, the axes of
+  // both, and point 2 with its frame.
+  void DrawElementEndPoint(model::TBiLinkElement* Element);
   // The placement ShowElement gives the object: false when nothing is drawn.
   bool StretchedPlacement(const graphics::TGraphicObject& GO, const TVector3& r12, const TMatrix3& A01,
                           TMatrix3& P, double& k) const;

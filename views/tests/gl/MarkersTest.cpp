@@ -15,6 +15,9 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
 #include "views/tests/gl/GLFrame.h"
+#include "model/forces/LinearForce.h"
+#include "model/object/ZQMBSObject.h"
+#include "model/tests/GlobalBodiesFixture.h"
 
 using namespace zq;
 using namespace zq::views;
@@ -232,4 +235,57 @@ TEST_F(Markers, TheRubberBandFollowsThePointer) {
   EXPECT_FALSE(w->RectDrawMode());
   Frame = Paint();
   EXPECT_TRUE(Frame.Is(100, 50, 0, 0, 0));
+}
+
+namespace {
+
+// A linear force from body A (at (0, -1, 0)) to body B (at (0, 1, 0.8)),
+// its end point B1 one unit above A's origin.
+struct TLinearForceScene : TGlobalBodies {
+  model::TZQMBSObject Model;
+  model::TBody* A = Model.AddBody("A");
+  model::TBody* B = Model.AddBody("B");
+  model::TLFrc Force{&Model};
+  TLinearForceScene() {
+    A->Position = TVector3(0, -1, 0);
+    B->Position = TVector3(0, 1, 0.8);
+    Force.SetBody1(A);
+    Force.SetBody2(B);
+    Force.SetAttachmentPoint21(3, "1");
+  }
+};
+
+}  // namespace
+
+// The end point of a linear force: a white line from point 1 to B1, the
+// marker at B1, the axes of A's frame at both, and point 2 with B's frame.
+TEST_F(Markers, ALinearForcesEndPointWithItsLineAndAxes) {
+  TLinearForceScene s;
+  w->IconsArray.clear();
+  w->Scene = [&] { w->DrawElementEndPoint(&s.Force); };
+  Frame = Paint();
+  EXPECT_TRUE(Near(Col(-1), Row(0.5), 255, 255, 255)) << "the line";
+  EXPECT_TRUE(Near(Col(-1), Row(1), 255, 255, 0)) << "the marker at B1";
+  EXPECT_TRUE(Near(Col(-0.9), Row(0), 0, 255, 0)) << "A's y axis at point 1";
+  EXPECT_TRUE(Near(Col(-0.9), Row(1), 0, 255, 0)) << "A's y axis at B1";
+  EXPECT_TRUE(Near(Col(1.1), Row(0.8), 0, 255, 0)) << "B's y axis at point 2";
+  EXPECT_TRUE(Near(Col(1), Row(0.9), 0, 0, 255)) << "B's z axis at point 2";
+  EXPECT_TRUE(Frame.Is(Col(0), Row(0.5), 0, 0, 0));
+  GLboolean depth = GL_FALSE;
+  w->Scene = [&] {
+    w->DrawElementEndPoint(&s.Force);
+    depth = glIsEnabled(GL_DEPTH_TEST);
+  };
+  Frame = Paint();
+  EXPECT_TRUE(depth);
+  // Point 2 found from B1: its frame is not drawn again.
+  s.Force.SetAutoDetection2(true);
+  w->Scene = [&] { w->DrawElementEndPoint(&s.Force); };
+  Frame = Paint();
+  EXPECT_FALSE(Near(Col(1.1), Row(0.8), 0, 255, 0));
+  // The dissipative kind has no end point.
+  s.Force.SetAutoDetection2(false);
+  s.Force.SetElementType(1);
+  Frame = Paint();
+  EXPECT_TRUE(Frame.Is(Col(-1), Row(0.5), 0, 0, 0));
 }
