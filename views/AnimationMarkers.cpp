@@ -7,7 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include "views/AnimationWindow.h"
 #include "views/ScopeExit.h"
@@ -63,6 +69,35 @@ void PickablePoint(const TVector3& p, float Size) {
   glBegin(GL_POINTS);
   Vertex(p);
   glEnd();
+}
+
+// A text drawn over the frame with its top left corner at (X, Y) (overlay
+// pixels, y upwards): an 8-point bold text in Colour, its background left
+// out.
+void OverlayText(double X, double Y, const std::string& Text, TColor Colour) {
+  QFont f("DejaVu Sans");
+  f.setPointSize(8);
+  f.setBold(true);
+  f.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics m(f);
+  const QString text = QString::fromStdString(Text);
+  const int w = std::max(1, m.horizontalAdvance(text)), h = std::max(1, m.height());
+  QImage img(w, h, QImage::Format_RGBA8888);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setFont(f);
+  p.setPen(QColor(int(Colour & 0xFF), int((Colour >> 8) & 0xFF), int((Colour >> 16) & 0xFF)));
+  p.drawText(0, m.ascent(), text);
+  p.end();
+  const QImage up = img.mirrored(false, true);  // rows from the bottom
+  // The raster position at the origin, moved by a bitmap's advance: a
+  // position outside the viewport would drop the whole text.
+  glRasterPos2d(0, 0);
+  glBitmap(0, 0, 0, 0, GLfloat(X), GLfloat(Y - h), nullptr);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, up.constBits());
+  glDisable(GL_ALPHA_TEST);
 }
 
 }  // namespace
@@ -475,7 +510,7 @@ void TAnimationWindow::DrawOverlay() {
   if (!triad && !mark && !band) return;
   const int w = GLView->vpWidth, h = GLView->vpHeight;
   if (w <= 0 || h <= 0) return;
-  glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_POINT_BIT);
+  glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_POINT_BIT | GL_COLOR_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -500,7 +535,8 @@ void TAnimationWindow::DrawOverlay() {
     const TMatrix3& O = GLView->fOrientation;
     const double ox = 25.5, oy = 25.5, L = 25;
     const double dirs[3][2] = {{O[3][1], O[3][2]}, {O[1][1], O[1][2]}, {O[2][1], O[2][2]}};
-    const TColor colours[3] = {0x0000FF, 0x01FE00, 0xFF0000};
+    const TColor colours[3] = {0x0000FF, 0x00FE01, 0xFF0000};
+    static const char* const labels[3] = {" X", " Y", " Z"};
     glLineWidth(GLfloat(std::max(AxisPen.Width, 1)));
     for (int k = 0; k < 3; ++k) {
       colour(colours[k]);
@@ -508,6 +544,8 @@ void TAnimationWindow::DrawOverlay() {
       glVertex2d(ox, oy);
       glVertex2d(ox + std::nearbyint(L * dirs[k][0]), oy + std::nearbyint(L * dirs[k][1]));
       glEnd();
+      OverlayText(ox - 0.5 + std::nearbyint(1.2 * L * dirs[k][0]), oy - 0.5 + std::nearbyint(1.2 * L * dirs[k][1]),
+                  labels[k], colours[k]);
     }
     const TVector3& G = StdAxesDirection;
     if (G.mul(G) > 0) {

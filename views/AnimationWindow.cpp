@@ -2,6 +2,7 @@
 
 #include "platform/ui/InputQueue.h"
 #include "views/CameraControl.h"
+#include "views/LabelledIcons.h"
 
 #include <algorithm>
 #include <chrono>
@@ -362,14 +363,7 @@ void TAnimationWindow::FormCreate() {
   FOnSelectPoint = nullptr;
   fOnSelectElement = nullptr;
   FOnDestroyWindow = nullptr;
-  if (base::IconsDataModule) {
-    ui::TImageList* icons = base::IconsDataModule->ilAnimationWindowLabeledIcons;
-    for (int i = 0; icons && i < icons->Count(); ++i) {
-      ui::TBitmap bmp;
-      icons->GetBitmap(i, bmp);
-      IconsArray.push_back(IconImageBytes(bmp));
-    }
-  }
+  for (int i = 0; i < LabelledIconCount; ++i) IconsArray.push_back(IconImageBytes(LabelledIcon(i)));
   BeginUpDate();
   SetGridColor(0x004040);
   InitDefMaterial(GridMaterial);

@@ -289,3 +289,47 @@ TEST_F(Markers, ALinearForcesEndPointWithItsLineAndAxes) {
   Frame = Paint();
   EXPECT_TRUE(Frame.Is(Col(-1), Row(0.5), 0, 0, 0));
 }
+
+// The axes triad in the lower left corner of the front view: x towards the
+// viewer (its line has no length), y to the right, z up, each labelled in
+// its colour 1.2 axis lengths (30 pixels) out from the corner point (25, 25).
+TEST_F(Markers, TheAxesTriadWithItsLabels) {
+  auto count = [&](int x0, int x1, int y0, int y1, int r, int g, int b) {
+    int n = 0;  // y upwards from the bottom row
+    for (int x = x0; x <= x1; ++x)
+      for (int y = y0; y <= y1; ++y)
+        if (Frame.Is(x, Frame.H - 1 - y, r, g, b, 0)) ++n;
+    return n;
+  };
+  Frame = Paint();
+  EXPECT_EQ(count(0, 100, 0, 100, 1, 254, 0), 0);
+  w->DrawSmallAxes = true;
+  Frame = Paint();
+  EXPECT_GT(count(35, 45, 24, 25, 1, 254, 0), 5) << "the y axis";
+  EXPECT_GT(count(24, 25, 35, 45, 0, 0, 255), 5) << "the z axis";
+  EXPECT_GT(count(57, 75, 8, 25, 1, 254, 0), 5) << "the Y label";
+  EXPECT_GT(count(28, 45, 38, 55, 0, 0, 255), 5) << "the Z label";
+  EXPECT_GT(count(28, 45, 8, 25, 255, 0, 0), 5) << "the X label";
+  EXPECT_EQ(count(100, 200, 100, 160, 255, 0, 0), 0);
+}
+
+// A labelled icon drawn at a point shows its picture there (its outline
+// black, its tag coloured), not the yellow dot.
+TEST_F(Markers, AnIconMarkerShowsItsPicture) {
+  ASSERT_EQ(w->IconsArray.size(), size_t(29));
+  w->Scene = [&] {
+    TVector3 p(0, 0, 0);
+    w->DrawSinglePoint(p, nullptr, 3, true, ui::RGBColor(255, 255, 0));
+  };
+  Frame = Paint();
+  int coloured = 0, yellow = 0;
+  for (int x = Col(0) - 2; x < Col(0) + 18; ++x)
+    for (int y = Row(0) - 18; y < Row(0) + 2; ++y) {
+      const uint8_t* px = Frame.At(x, y);
+      if (px[0] + px[1] + px[2] > 150) ++coloured;
+      if (Frame.Is(x, y, 255, 255, 0)) ++yellow;
+    }
+  EXPECT_GT(coloured, 100);
+  EXPECT_EQ(yellow, 0);
+  ui::testing::RenderToPng(*w, "animation_window_icon_marker");
+}
