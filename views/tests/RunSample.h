@@ -2,6 +2,8 @@
 // Runs of the sample models with pictures, each made once per test program
 // in a temporary folder: the model directory with its result file.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "graphics/GraphicObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
+#include "views/RunReplay.h"
 
 namespace zq::views::sample {
 
@@ -50,5 +53,18 @@ inline std::string SampleRunDirectory(const std::string& Sample, double EndTime,
 
 // The sample pendulum with pictures, run for half a second.
 inline std::string SampleRunDirectory(std::string& Log) { return SampleRunDirectory("PendulumPictureModel", 0.5, Log); }
+
+// The run of a sample read back for playing (free it with FreeRunReplay); a
+// failure says why the run or the reading failed.
+inline ::testing::AssertionResult SampleReplay(const std::string& Sample, double EndTime, TRunReplay& Replay) {
+  std::string log, error;
+  const std::string dir = SampleRunDirectory(Sample, EndTime, log);
+  if (dir.empty()) return ::testing::AssertionFailure() << log;
+  if (!ReadRunReplay(dir, Replay, error)) return ::testing::AssertionFailure() << error;
+  return ::testing::AssertionSuccess();
+}
+inline ::testing::AssertionResult PendulumReplay(TRunReplay& Replay) {
+  return SampleReplay("PendulumPictureModel", 0.5, Replay);
+}
 
 }  // namespace zq::views::sample

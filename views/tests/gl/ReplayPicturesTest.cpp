@@ -118,12 +118,8 @@ class ReplayPictures : public ::testing::Test {
 // The pendulum's bob (a blue ball 1 below the pivot on a link turning about
 // the y axis): its centre at the angle q of a frame is (-sin q, 0, -cos q).
 TEST_F(ReplayPictures, ThePendulumsBobSitsWhereTheRunsAngleProjects) {
-  std::string log;
-  const std::string dir = sample::SampleRunDirectory(log);
-  ASSERT_FALSE(dir.empty()) << log;
   TRunReplay replay;
-  std::string error;
-  ASSERT_TRUE(ReadRunReplay(dir, replay, error)) << error;
+  ASSERT_TRUE(sample::PendulumReplay(replay));
   // Time, angle, rate, acceleration: one coordinate, no cut joint.
   const auto values = ReadXvaByHand(replay.ResultFile, 4);
   ASSERT_EQ(values.size(), replay.Frames.size());
@@ -157,12 +153,8 @@ TEST_F(ReplayPictures, ThePendulumsBobSitsWhereTheRunsAngleProjects) {
 // The crank-slider's slider (green) keeps to its guide, the model's x axis,
 // in every frame, between the dead centres r + l and l - r, and moves.
 TEST_F(ReplayPictures, TheCrankSlidersSliderStaysOnItsGuide) {
-  std::string log;
-  const std::string dir = sample::SampleRunDirectory("CrankSliderPictureModel", 0.6, log);
-  ASSERT_FALSE(dir.empty()) << log;
   TRunReplay replay;
-  std::string error;
-  ASSERT_TRUE(ReadRunReplay(dir, replay, error)) << error;
+  ASSERT_TRUE(sample::SampleReplay("CrankSliderPictureModel", 0.6, replay));
   ASSERT_GE(replay.Frames.size(), 50u);
   {
     base::TIconsDataModule icons(nullptr);
