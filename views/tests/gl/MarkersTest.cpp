@@ -15,6 +15,7 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
 #include "views/tests/gl/GLFrame.h"
+#include "graphics/GraphicObject.h"
 #include "model/forces/LinearForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/GlobalBodiesFixture.h"
@@ -332,4 +333,21 @@ TEST_F(Markers, AnIconMarkerShowsItsPicture) {
   EXPECT_GT(coloured, 100);
   EXPECT_EQ(yellow, 0);
   ui::testing::RenderToPng(*w, "animation_window_icon_marker");
+}
+
+// A linear force with a picture and its end point B1 given: besides the
+// stretched picture, A's frame at B1.
+TEST_F(Markers, ALinearForcesPictureShowsTheAxesOfItsEndPoint) {
+  TLinearForceScene s;
+  auto* go = new graphics::TGraphicObject(&s.Model);
+  s.Model.GOList.Add(go);
+  s.Force.SetGOIndex(0);
+  ASSERT_GE(s.Force.GOIndex(), 0);
+  w->Scene = [&] { w->DrawBiLinkElement(&s.Force, false); };
+  Frame = Paint();
+  EXPECT_TRUE(Near(Col(-0.9), Row(1), 0, 255, 0)) << "A's y axis at B1";
+  EXPECT_TRUE(Near(Col(-1), Row(1.1), 0, 0, 255)) << "A's z axis at B1";
+  s.Force.SetElementType(1);
+  Frame = Paint();
+  EXPECT_FALSE(Near(Col(-0.9), Row(1), 0, 255, 0)) << "not for the dissipative kind";
 }
