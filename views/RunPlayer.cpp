@@ -78,6 +78,7 @@ TRunPlayerWindow::TRunPlayerWindow(ui::TComponent* Owner, const TRunReplay& Repl
   StatusBar->SetVisible(true);
   if (!Replay.ResultFile.empty()) SetCaption(Caption() + " - " + Replay.ResultFile);
   PrepareScene();
+  TakeSceneSettings();
   SetOwnerForm(this);
   SetFrame(0);
 }
@@ -113,6 +114,20 @@ void TRunPlayerWindow::PrepareScene() {
   SetGridStep(CharactSize() / 2);
 }
 
+void TRunPlayerWindow::TakeSceneSettings() {
+  const model::TZQMBSObject* m = fReplay.Model;
+  if (!m) return;
+  BeginUpDate();
+  SetBgColor(m->BackGroundColor());
+  SetGridColor(m->GridColor());
+  SetAxeSaturation(m->AxesSaturation());
+  if (m->GridStep() > 0) SetGridStep(m->GridStep());
+  for (int k = 1; k <= 3; ++k)
+    if (m->GetAxeLength(k) > 0) SetAxeLength(k, m->GetAxeLength(k));
+  SetMouseRotationStyle(TMouseRotationStyle(int(m->MouseRotationStyle())));
+  EndUpDate();
+}
+
 void TRunPlayerWindow::SetFrame(int Index) {
   fFrame = fReplay.Frames.empty() ? 0 : std::clamp(Index, 0, FrameCount() - 1);
   ShowStatus();
@@ -145,6 +160,17 @@ void TRunPlayerWindow::DrawPicture(graphics::TGraphicObject& GO, const TVector3&
     GLView->GLDraw(*ge, A, r.mul_r(1 / CharactSize()), nullptr);
   }
   ++PicturesDrawn;
+}
+
+void TRunPlayerWindow::PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X,
+                                         int Y) {
+  const bool zoom = ZoomByRectangle() || ZoomMode() || (Shift.Contains(ui::ssAlt) && Shift.Contains(ui::ssShift));
+  TAnimationWindow::PaintBoxMouseDown(Sender, Button, Shift, X, Y);
+  if (zoom || (Button != ui::mbLeft && Button != ui::mbMiddle)) return;
+  StoreCameraToUndoList();
+  ActX = X;
+  ActY = Y;
+  SetRotationMode(true);
 }
 
 void TRunPlayerWindow::SingleAWindDraw() {

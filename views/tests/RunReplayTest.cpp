@@ -73,6 +73,22 @@ TEST(RunReplay, FramesOfTheSamplePendulum) {
     EXPECT_TRUE(w.Playing());
     w.tbtnPlay->Click();
     EXPECT_FALSE(w.Playing());
+    // A drag with the left button turns the camera by the rotation style;
+    // the release ends it, and undo brings the camera back.
+    const TMatrix3 before = w.AViewR;
+    w.PaintBoxMouseDown(w.PaintBox, ui::mbLeft, {ui::ssLeft}, 100, 100);
+    EXPECT_TRUE(w.RotationMode());
+    w.PaintBoxMouseMove(w.PaintBox, {ui::ssLeft}, 110, 95);
+    const TMatrix3 turned = DragTurn(int(w.fMouseRotationStyle), before, -10, 5, 0.01, true);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_NEAR(w.AViewR[i][j], turned[i][j], 1e-15);
+    w.PaintBoxMouseUp(w.PaintBox, ui::mbLeft, {}, 110, 95);
+    EXPECT_FALSE(w.RotationMode());
+    w.tbtnUndoClick(w.tbtnUndo);
+    EXPECT_EQ(w.AViewR, before);
+    // The right button does not drag.
+    w.PaintBoxMouseDown(w.PaintBox, ui::mbRight, {ui::ssRight}, 100, 100);
+    EXPECT_FALSE(w.RotationMode());
   }
   FreeRunReplay(replay);
 
