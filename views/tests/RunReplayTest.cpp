@@ -98,6 +98,8 @@ TEST(RunReplay, FramesOfTheSamplePendulum) {
   fs::create_directories(bare);
   fs::copy_file(fs::path(dir) / "input.dat", bare / "input.dat", fs::copy_options::overwrite_existing);
   EXPECT_FALSE(ReadRunReplay(bare.string(), replay, error));
+  // Message 388 with the file's path.
+  EXPECT_NE(error.find("Cannot read the file " + (bare / "Bare.xva").string()), std::string::npos) << error;
   EXPECT_NE(error.find("no result file"), std::string::npos) << error;
   EXPECT_FALSE(ReadRunReplay((fs::path(dir).parent_path() / "Nowhere").string(), replay, error));
   EXPECT_NE(error.find("no model directory"), std::string::npos) << error;
