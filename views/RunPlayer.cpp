@@ -150,15 +150,9 @@ void TRunPlayerWindow::ShowStatus() {
 
 void TRunPlayerWindow::DrawPicture(graphics::TGraphicObject& GO, const TVector3& Position,
                                    const TMatrix3& Orientation) {
-  // The picture's axes in the body, the body in the model, the model in the
-  // view; positions in scene units without the camera translation.
-  const TMatrix3 A = Orientation.mul(GO.GetgoOrientation());
-  const TVector3 r = Position.add(Orientation.mul_v(GO.GetgoPosition())).sub(CameraTranslation);
-  for (int e = 0; e < GO.GEList.Count(); ++e) {
-    graphics::TGraphicElement* ge = GO.GEList[e];
-    if (!ge->datelem) continue;
-    GLView->GLDraw(*ge, A, r.mul_r(1 / CharactSize()), nullptr);
-  }
+  // Through DrawGO: drawn in a frame, measured while the extents of "full
+  // view" are gathered.
+  DrawGO(&GO, Orientation, Position, false, false, nullptr);
   ++PicturesDrawn;
 }
 

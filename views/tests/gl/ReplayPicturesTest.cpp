@@ -192,3 +192,35 @@ TEST_F(ReplayPictures, TheCrankSlidersSliderStaysOnItsGuide) {
   }
   FreeRunReplay(replay);
 }
+
+// Full view in the replay window: the frame's pictures (without grid and
+// axes) fill 80 % of the viewport along their wider side, centred.
+TEST_F(ReplayPictures, FullViewFitsTheFramesPictures) {
+  TRunReplay replay;
+  ASSERT_TRUE(sample::PendulumReplay(replay));
+  {
+    TRunPlayerWindow w(nullptr, replay);
+    SideView(w);
+    w.SetGridType(0);
+    w.GLView->clipLeft *= 7;
+    w.GLView->InitScene();
+    w.SetFrame(0);
+    w.tbtnFullViewClick(w.tbtnFullView);
+    TFrame f;
+    ASSERT_TRUE(w.PaintBox->ReadFramebuffer(f.Rgba, f.W, f.H));
+    int x0 = f.W, x1 = -1, y0 = f.H, y1 = -1;
+    for (int y = 0; y < f.H; ++y)
+      for (int x = 0; x < f.W; ++x)
+        if (!f.Is(x, y, 255, 255, 255, 8)) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x);
+          y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    ASSERT_GE(x1, x0);
+    const double w80 = (x1 - x0 + 1) / (0.8 * f.W), h80 = (y1 - y0 + 1) / (0.8 * f.H);
+    EXPECT_NEAR(std::max(w80, h80), 1, 3.0 / f.H);
+    EXPECT_LE(std::min(w80, h80), 1 + 3.0 / f.H);
+    EXPECT_NEAR((x0 + x1) / 2.0, f.W / 2.0, 2);
+    EXPECT_NEAR((y0 + y1) / 2.0, f.H / 2.0, 2);
+  }
+  FreeRunReplay(replay);
+}
