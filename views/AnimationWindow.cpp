@@ -334,6 +334,7 @@ void TAnimationWindow::BuildLayout() {
   EditFocus->OnExit = [this](TObject* s) { EditFocusExit(s); };
   KeyPreview = true;
   OnKeyDown = [this](TObject* s, uint16_t& k, ui::TShiftState sh) { FormKeyDown(s, k, sh); };
+  OnKeyUp = [this](TObject* s, uint16_t& k, ui::TShiftState sh) { FormKeyUp(s, k, sh); };
   OnResize = [this](TObject*) { FormResize(); };
 }
 

@@ -80,6 +80,9 @@ TRunPlayerWindow::TRunPlayerWindow(ui::TComponent* Owner, const TRunReplay& Repl
   PrepareScene();
   TakeSceneSettings();
   SetOwnerForm(this);
+  // Drags turn the camera; the held keys change the cursor for moving and
+  // zooming.
+  SetPaintBoxCursor(ccRotate);
   SetFrame(0);
 }
 

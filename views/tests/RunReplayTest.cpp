@@ -86,6 +86,13 @@ TEST(RunReplay, FramesOfTheSamplePendulum) {
     EXPECT_FALSE(w.RotationMode());
     w.tbtnUndoClick(w.tbtnUndo);
     EXPECT_EQ(w.AViewR, before);
+    // The cursor shows the drag the keys choose.
+    EXPECT_EQ(int(w.PaintBox->Cursor()), ccRotate);
+    uint16_t shift = ui::VK_SHIFT;
+    w.FormKeyDown(&w, shift, {ui::ssShift});
+    EXPECT_EQ(int(w.PaintBox->Cursor()), ccZoom);
+    w.FormKeyUp(&w, shift, {});
+    EXPECT_EQ(int(w.PaintBox->Cursor()), ccRotate);
     // The right button does not drag.
     w.PaintBoxMouseDown(w.PaintBox, ui::mbRight, {ui::ssRight}, 100, 100);
     EXPECT_FALSE(w.RotationMode());
