@@ -163,6 +163,8 @@ void TRunPlayerWindow::PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Butto
                                          int Y) {
   const bool zoom = ZoomByRectangle() || ZoomMode() || (Shift.Contains(ui::ssAlt) && Shift.Contains(ui::ssShift));
   TAnimationWindow::PaintBoxMouseDown(Sender, Button, Shift, X, Y);
+  // The press disarmed the zoom to a point and showed the default cursor.
+  if (!RectDrawMode()) SetPaintBoxCursor(ccRotate);
   if (zoom || (Button != ui::mbLeft && Button != ui::mbMiddle)) return;
   StoreCameraToUndoList();
   ActX = X;
