@@ -213,6 +213,7 @@ void TAnimationWindow::tbtnFullViewClick(TObject*) {
 void TAnimationWindow::SetZoomByRectangle(bool Value) {
   fZoomByRectangle = Value;
   tbtnZoomByRectangle->SetDown(Value);
+  SetPaintBoxCursor(int(ui::crDefault));
   if (!Value) {
     SetMouseOperation(fMouseOperation);
     fRectDrawMode = false;
