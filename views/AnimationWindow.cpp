@@ -364,7 +364,10 @@ void TAnimationWindow::FormCreate() {
   FOnSelectPoint = nullptr;
   fOnSelectElement = nullptr;
   FOnDestroyWindow = nullptr;
-  for (int i = 0; i < LabelledIconCount; ++i) IconsArray.push_back(IconImageBytes(LabelledIcon(i)));
+  // The labelled icons come with the program's pictures (none without
+  // them): our own drawings in place of the image module's tiles.
+  if (base::IconsDataModule)
+    for (int i = 0; i < LabelledIconCount; ++i) IconsArray.push_back(IconImageBytes(LabelledIcon(i)));
   BeginUpDate();
   SetGridColor(0x004040);
   InitDefMaterial(GridMaterial);

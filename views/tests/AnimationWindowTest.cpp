@@ -14,6 +14,7 @@
 #include "model/elements/ParameterLists.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "base/ui/IconsUnit.h"
 #include "views/AnimationWindow.h"
 #include "views/LabelledIcons.h"
 
@@ -428,8 +429,13 @@ TEST(AnimationWindowIcons, TheLabelledIconsAreDistinctTags) {
   EXPECT_EQ(LabelledIconLabel(20), "20");
   EXPECT_EQ(LabelledIconLabel(LabelledIconCount), "");
   EXPECT_EQ(LabelledIcon(-1).Width(), 0);
+  // The window takes them with the program's pictures.
   ui::TScriptedResponder responder;
+  EXPECT_TRUE(TAnimationWindow(nullptr).IconsArray.empty());
+  base::TIconsDataModule pictures(nullptr);
+  base::IconsDataModule = &pictures;
   TAnimationWindow w(nullptr);
+  base::IconsDataModule = nullptr;
   ASSERT_EQ(w.IconsArray.size(), size_t(LabelledIconCount));
   EXPECT_EQ(w.IconsArray[3], all[3]);
 }

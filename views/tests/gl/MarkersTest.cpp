@@ -14,6 +14,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
+#include "views/LabelledIcons.h"
 #include "views/tests/gl/GLFrame.h"
 #include "graphics/GraphicObject.h"
 #include "model/forces/LinearForce.h"
@@ -317,7 +318,7 @@ TEST_F(Markers, TheAxesTriadWithItsLabels) {
 // A labelled icon drawn at a point shows its picture there (its outline
 // black, its tag coloured), not the yellow dot.
 TEST_F(Markers, AnIconMarkerShowsItsPicture) {
-  ASSERT_EQ(w->IconsArray.size(), size_t(29));
+  for (int i = 0; i < LabelledIconCount; ++i) w->IconsArray.push_back(IconImageBytes(LabelledIcon(i)));
   w->Scene = [&] {
     TVector3 p(0, 0, 0);
     w->DrawSinglePoint(p, nullptr, 3, true, ui::RGBColor(255, 255, 0));
