@@ -476,7 +476,9 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // The paint box's cursor; the camera cursors 1009..1012 get their
   // pictures on first use.
   void SetPaintBoxCursor(int Cursor);
-  void btnShiftClick(TObject* Sender) {}
+  // The mouse operation of the sender's tag (1 move, 2 zoom, 3 turn), or
+  // none when it is the current one; zoom to a point only without one.
+  void btnShiftClick(TObject* Sender);
   virtual void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   void PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void PaintBoxMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);

@@ -230,6 +230,13 @@ void TAnimationWindow::SetRectDrawMode(bool Value) {
   FormPaint();
 }
 
+void TAnimationWindow::btnShiftClick(TObject* Sender) {
+  auto* c = dynamic_cast<ui::TComponent*>(Sender);
+  const int tag = c ? int(c->Tag) : 0;
+  SetMouseOperation(tag == int(fMouseOperation) ? moNone : TMouseOperation(tag));
+  tbtnZoomPoint->SetEnabled(fMouseOperation == moNone);
+}
+
 void TAnimationWindow::btnZoomPointClick(TObject*) {
   if (fMouseOperation == moNone) SetZoomMode(true);
 }

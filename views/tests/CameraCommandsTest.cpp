@@ -161,10 +161,17 @@ TEST_F(CameraCommandsTest, ZoomToAClickedPointInTenStoredSteps) {
   w.GLView->ComputeProjection(true);
   const double clipTop = w.GLView->clipTop;
 
-  w.SetMouseOperation(moShift);
+  // The move button starts a mouse operation: no zoom to a point then.
+  w.btnShiftClick(w.tbtnShift);
+  EXPECT_EQ(w.fMouseOperation, moShift);
+  EXPECT_FALSE(w.tbtnZoomPoint->Enabled());
   w.btnZoomPointClick(w.tbtnZoomPoint);
   EXPECT_FALSE(w.ZoomMode());
-  w.SetMouseOperation(moNone);
+  w.btnShiftClick(w.tbtnRotate);
+  EXPECT_EQ(w.fMouseOperation, moRotate);
+  w.btnShiftClick(w.tbtnRotate);  // the same button again: none
+  EXPECT_EQ(w.fMouseOperation, moNone);
+  EXPECT_TRUE(w.tbtnZoomPoint->Enabled());
   w.btnZoomPointClick(w.tbtnZoomPoint);
   EXPECT_TRUE(w.ZoomMode());
   EXPECT_TRUE(w.tbtnZoomPoint->Down());
