@@ -212,6 +212,9 @@ extern TGEReadError GEReadError;
 // Makes every ASC element write its mesh into the model text as well (off
 // at start-up; nothing in the program turns it on).
 extern bool SaveASCAsText;
+// Held on by the graphic-element editor while its external-normal page is
+// shown: the views then draw the degenerate faces of Z-surface pictures.
+extern bool ExternalNormalDisplay;
 
 // The record words of the kinds, upper case, by kind.
 extern const char* const GrElementWords[14];

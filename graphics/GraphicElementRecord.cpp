@@ -19,6 +19,7 @@ namespace zq::graphics {
 
 TGEReadError GEReadError;
 bool SaveASCAsText = false;
+bool ExternalNormalDisplay = false;
 
 const char* const GrElementWords[14] = {"POLYGON",  "ELLIPSE",       "BAR",      "SPRING", "ELLIPSOID",
                                         "CYLINDER", "PARAMETRICAL",  "PROFILED", "ZPARAMETRICAL",

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <typeinfo>
 #include <optional>
 #include <cmath>
 #include <vector>
@@ -14,7 +15,17 @@
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/elements/BiLinkElement.h"
+#include "model/elements/DyxInp.h"
 #include "model/elements/ElementCatalogues.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/LinearForce.h"
+#include "model/forces/SpecialForce.h"
+#include "model/joints/Joint.h"
+#include "model/joints/RodJoint.h"
+#include "platform/rtl/Strings.h"
+#include "model/elements/Identifiers.h"
+#include "model/object/ZQCustomObject.h"
 #include "numerics/MathFunc.h"
 #include "views/AnimationWindow.h"
 #include "views/ScopeExit.h"
@@ -507,33 +518,144 @@ TPolygonModeKeeper::~TPolygonModeKeeper() {
 
 namespace zq::views {
 
-void TAnimationWindow::DrawBiLinkElement(model::TBiLinkElement* Element, bool Active) {
-  if (!Element || !Element->ElementVisible) return;
-  const bool disconnected = Element->ExternalEl() && !Element->Connected();
-  if (disconnected && base::RunMode != 1) return;
-  model::TBody* b1 = Element->Body1();
-  model::TBody* b2 = Element->Body2();
-  auto* GO = dynamic_cast<TGraphicObject*>(Element->GetElementGO());
-  if (Element->GOIndex() < 0 || !GO || !b1 || !b2) return;
-  const TVector3 P1 = model::BodyPointToGlobal(*b1, Element->GetPoints(1));
-  TVector3 P2;
-  bool marker = false;
-  if (model::TZQ3DPoint* cp = Element->ExtConnectionPoint()) {
-    // A connection point places the second point in the body that owns it.
-    auto* owner = dynamic_cast<model::TBody*>(cp->Parent());
-    if (!owner) return;
-    P2 = model::BodyPointToGlobal(*owner, Element->GetPoints(2));
-  } else if (disconnected) {
-    P2 = model::BodyPointToGlobal(*b1, Element->GetPoints(2));
-    marker = fShowDisconnectedExternalElements;
+namespace {
+
+// The marker of a disconnected external element: by its exact class.
+int DisconnectedIcon(const model::TBiLinkElement& E) {
+  const std::type_info& t = typeid(E);
+  if (t == typeid(model::TJoint)) return 1;
+  if (t == typeid(model::TBFrc)) return 2;
+  if (t == typeid(model::TLFrc)) return 3;
+  if (t == typeid(model::TSpecialFrc)) return 13;
+  if (t == typeid(model::TRodJoint)) return 9;
+  return 0;
+}
+
+// The connection point of an element: a rod joint's is its joint's.
+model::TZQ3DPoint* ConnectionPointOf(const model::TBiLinkElement& E) {
+  if (auto* rod = dynamic_cast<const model::TRodJoint*>(&E))
+    if (auto* parent = dynamic_cast<model::TBiLinkElement*>(rod->jParent)) return parent->ExtConnectionPoint();
+  return E.ExtConnectionPoint();
+}
+
+// A point of a body in global axes; the base body's points are global.
+TVector3 InBody(const model::TBody& Body, const TVector3& p) {
+  return &Body == model::Base0Body ? p : model::BodyPointToGlobal(Body, p);
+}
+
+// The end point B1 of a linear force (body 1's axes) from its expressions.
+TVector3 LinearForceEnd(const model::TLFrc& F) {
+  model::TIdentifierList* idents = F.ElOwner() ? F.ElOwner()->IdentifierList.get() : nullptr;
+  TVector3 q(0.0);
+  for (int c = 1; c <= 3; ++c) q[c] = model::GetExpressionValue(idents, F.GetAttachmentPoints21(c));
+  return q;
+}
+
+// A linear force whose end point B1 is given draws it with its own axes.
+bool DrawsEndPoint(const model::TLFrc& F) {
+  for (int c = 1; c <= 3; ++c)
+    if (!Trim(F.GetAttachmentPoints21(c)).empty()) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TAnimationWindow::BiLinkElementEnds(model::TBiLinkElement& Element, TVector3& P1, TVector3& P2,
+                                         int& MarkerIcon) const {
+  MarkerIcon = -1;
+  if (!Element.ElementVisible) return false;
+  // A rod joint is connected through its joint's connection point.
+  model::TZQ3DPoint* cp = ConnectionPointOf(Element);
+  const bool disconnected = Element.ExternalEl() && !Element.Connected() && !cp;
+  if (disconnected && base::ProgramMode != 1) return false;
+  model::TBody* b1 = Element.Body1();
+  model::TBody* b2 = Element.Body2();
+  if (Element.GOIndex() < 0 || !b1 || !b2) return false;
+  P1 = model::BodyPointToGlobal(*b1, Element.GetPoints(1));
+  auto* linear = dynamic_cast<model::TLFrc*>(&Element);
+  const bool autoEnd = linear && linear->AutoDetection2();
+  auto* special = dynamic_cast<model::TSpecialFrc*>(&Element);
+  if (special && special->SFrcType() == model::sfrcComboFriction) {
+    // Along the element's axis by the friction element's length.
+    auto* friction = dynamic_cast<model::TComboFriction*>(special->SFrcData());
+    if (!friction) return false;
+    double L = std::fabs(friction->CurrentLength());
+    if (friction->Unilateral) L = std::min(L, friction->nLMax);
+    P2 = P1.add(b1->Orientation.mul_v(friction->Normal[1].mul_r(L)));
+  } else if (cp || disconnected) {
+    if (!cp) {
+      const TVector3 p2 = autoEnd && b2 == model::ExternalBody ? linear->nAttachmentPoints21 : Element.GetPoints(2);
+      P2 = model::BodyPointToGlobal(*b1, p2);
+      if (fShowDisconnectedExternalElements) MarkerIcon = DisconnectedIcon(Element);
+    } else if (autoEnd) {
+      P2 = model::BodyPointToGlobal(*b2, Element.GetPoints(2));
+    } else {
+      auto* owner = dynamic_cast<model::TBody*>(cp->fParent);
+      if (!owner) return false;
+      P2 = model::BodyPointToGlobal(*owner, Element.GetPoints(2));
+    }
   } else {
-    P2 = b2 == model::Base0Body ? Element->GetPoints(2) : model::BodyPointToGlobal(*b2, Element->GetPoints(2));
+    P2 = InBody(*b2, Element.GetPoints(2));
   }
+  return true;
+}
+
+void TAnimationWindow::DrawBiLinkElement(model::TBiLinkElement* Element, bool Active) {
+  if (!Element) return;
+  TVector3 P1, P2;
+  int icon = -1;
+  if (!BiLinkElementEnds(*Element, P1, P2, icon)) return;
+  auto* GO = dynamic_cast<TGraphicObject*>(Element->GetElementGO());
+  if (!GO) return;
+  model::TBody* b1 = Element->Body1();
   if (Element->Selected()) Active = true;
-  ShowElement(GO, P1, P2.sub(P1), Element, Active, b1->Orientation);
-  if (marker) {
+  // A rod joint is picked as its joint.
+  TObject* pick = Element;
+  if (auto* rod = dynamic_cast<model::TRodJoint*>(Element); rod && rod->jParent) pick = rod->jParent;
+  ShowElement(GO, P1, P2.sub(P1), pick, Active, b1->Orientation);
+  if (auto* linear = dynamic_cast<model::TLFrc*>(Element);
+      linear && linear->ElementType() == 0 && DrawsEndPoint(*linear)) {
+    const bool base = b1 == model::Base0Body;
+    const TVector3 q = InBody(*b1, LinearForceEnd(*linear));
+    DrawShortAxesEx(q, base ? TMatrix3::_1() : b1->Orientation.mul(linear->Orientation[1]), false, false, 1);
+  }
+  if (icon >= 0) {
     TVector3 p = P2;
-    DrawSinglePoint(p, nullptr, -1, true, 0x00FFFF);
+    DrawSinglePoint(p, nullptr, icon, true, 0x00FFFF);
+  }
+}
+
+void TAnimationWindow::DrawElementEndPoint(model::TBiLinkElement* Element) {
+  auto* linear = dynamic_cast<model::TLFrc*>(Element);
+  if (!linear || linear->ElementType() != 0 || fDrawMode != dmSimpleDraw || !GLView || !GLView->HasContext())
+    return;
+  model::TBody* b1 = linear->Body1();
+  model::TBody* b2 = linear->Body2();
+  if (!b1 || !b2) return;
+  GLView->EmitPickName(linear);
+  const TVector3 P1 = model::BodyPointToGlobal(*b1, linear->GetPoints(1));
+  const TVector3 Q = model::BodyPointToGlobal(*b1, LinearForceEnd(*linear));
+  TVector3 q = Q;
+  DrawSinglePoint(q, linear, 3, false, 0x00FFFF);
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+  const TScopeExit back([depth] { depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); });
+  glDisable(GL_DEPTH_TEST);
+  DrawLine(P1, Q, 0xFFFFFF, 1);
+  const TMatrix3 A1 = b1->Orientation.mul(linear->Orientation[1]);
+  DrawShortAxesEx(P1, A1, false, false, 1);
+  DrawShortAxesEx(Q, A1, false, false, 1);
+  model::TZQ3DPoint* cp = linear->ExtConnectionPoint();
+  if (linear->AutoDetection2() || (linear->ExternalEl() && !cp && b2 == model::ExternalBody)) return;
+  // Point 2 with its frame, through the connection point or body 2.
+  if (cp) {
+    auto* owner = dynamic_cast<model::TBody*>(cp->fParent);
+    if (!owner) return;
+    TMatrix3 A = owner->Orientation;
+    if (auto* oriented = dynamic_cast<model::TZQ3dOrientedPoint*>(cp)) A = A.mul(oriented->Orientation);
+    DrawShortAxesEx(model::BodyPointToGlobal(*owner, linear->GetPoints(2)), A, false, false, 1);
+  } else {
+    DrawShortAxesEx(InBody(*b2, linear->GetPoints(2)), b2->Orientation.mul(linear->Orientation[2]), false, false,
+                    1);
   }
 }
 

@@ -7,7 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 
 #include "views/AnimationWindow.h"
 #include "views/ScopeExit.h"
@@ -63,6 +69,35 @@ void PickablePoint(const TVector3& p, float Size) {
   glBegin(GL_POINTS);
   Vertex(p);
   glEnd();
+}
+
+// A text drawn over the frame with its top left corner at (X, Y) (overlay
+// pixels, y upwards): an 8-point bold text in Colour, its background left
+// out.
+void OverlayText(double X, double Y, const std::string& Text, TColor Colour) {
+  QFont f("DejaVu Sans");
+  f.setPointSize(8);
+  f.setBold(true);
+  f.setStyleStrategy(QFont::NoAntialias);
+  const QFontMetrics m(f);
+  const QString text = QString::fromStdString(Text);
+  const int w = std::max(1, m.horizontalAdvance(text)), h = std::max(1, m.height());
+  QImage img(w, h, QImage::Format_RGBA8888);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setFont(f);
+  p.setPen(QColor(int(Colour & 0xFF), int((Colour >> 8) & 0xFF), int((Colour >> 16) & 0xFF)));
+  p.drawText(0, m.ascent(), text);
+  p.end();
+  const QImage up = img.mirrored(false, true);  // rows from the bottom
+  // The raster position at the origin, moved by a bitmap's advance: a
+  // position outside the viewport would drop the whole text.
+  glRasterPos2d(0, 0);
+  glBitmap(0, 0, 0, 0, GLfloat(X), GLfloat(Y - h), nullptr);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  glDrawPixels(w, h, GL_RGBA, GL_UNSIGNED_BYTE, up.constBits());
+  glDisable(GL_ALPHA_TEST);
 }
 
 }  // namespace
@@ -471,10 +506,11 @@ void TAnimationWindow::DrawOverlay() {
   if (!GLView || !GLView->HasContext() || GLView->FeedBackMode) return;
   const bool triad = DrawSmallAxes;
   const bool mark = Selection.Shown && (Selection.Image == 0 || Selection.Image == 1);
-  if (!triad && !mark) return;
+  const bool band = fRectDrawMode;
+  if (!triad && !mark && !band) return;
   const int w = GLView->vpWidth, h = GLView->vpHeight;
   if (w <= 0 || h <= 0) return;
-  glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_POINT_BIT);
+  glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_POINT_BIT | GL_COLOR_BUFFER_BIT);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
@@ -499,7 +535,8 @@ void TAnimationWindow::DrawOverlay() {
     const TMatrix3& O = GLView->fOrientation;
     const double ox = 25.5, oy = 25.5, L = 25;
     const double dirs[3][2] = {{O[3][1], O[3][2]}, {O[1][1], O[1][2]}, {O[2][1], O[2][2]}};
-    const TColor colours[3] = {0x0000FF, 0x01FE00, 0xFF0000};
+    const TColor colours[3] = {0x0000FF, 0x00FE01, 0xFF0000};
+    static const char* const labels[3] = {" X", " Y", " Z"};
     glLineWidth(GLfloat(std::max(AxisPen.Width, 1)));
     for (int k = 0; k < 3; ++k) {
       colour(colours[k]);
@@ -507,6 +544,8 @@ void TAnimationWindow::DrawOverlay() {
       glVertex2d(ox, oy);
       glVertex2d(ox + std::nearbyint(L * dirs[k][0]), oy + std::nearbyint(L * dirs[k][1]));
       glEnd();
+      OverlayText(ox - 0.5 + std::nearbyint(1.2 * L * dirs[k][0]), oy - 0.5 + std::nearbyint(1.2 * L * dirs[k][1]),
+                  labels[k], colours[k]);
     }
     const TVector3& G = StdAxesDirection;
     if (G.mul(G) > 0) {
@@ -549,6 +588,25 @@ void TAnimationWindow::DrawOverlay() {
     glVertex2d(x, y + 1);
     glVertex2d(x, std::min(y + reach + 1, double(h)));
     glEnd();
+    glDisable(GL_COLOR_LOGIC_OP);
+  }
+  if (band) {
+    // The rubber band between the press and the pointer, in the inverse of
+    // what lies under it.
+    glEnable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_XOR);
+    glColor3ub(255, 255, 255);
+    // Four strips one pixel wide that meet without overlapping, so that no
+    // pixel is inverted twice.
+    const int xa = std::min(ActX, PrevX), xb = std::max(ActX, PrevX);
+    const int ya = std::min(ActY, PrevY), yb = std::max(ActY, PrevY);
+    auto strip = [h](int x1, int y1, int x2, int y2) {  // pixels x1..x2-1, rows y1..y2-1 from the top
+      if (x2 > x1 && y2 > y1) glRecti(x1, h - y2, x2, h - y1);
+    };
+    strip(xa, ya, xb + 1, ya + 1);
+    if (yb > ya) strip(xa, yb, xb + 1, yb + 1);
+    strip(xa, ya + 1, xa + 1, yb);
+    if (xb > xa) strip(xb, ya + 1, xb + 1, yb);
     glDisable(GL_COLOR_LOGIC_OP);
   }
 }

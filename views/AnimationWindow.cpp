@@ -2,6 +2,7 @@
 
 #include "platform/ui/InputQueue.h"
 #include "views/CameraControl.h"
+#include "views/LabelledIcons.h"
 
 #include <algorithm>
 #include <chrono>
@@ -333,6 +334,7 @@ void TAnimationWindow::BuildLayout() {
   EditFocus->OnExit = [this](TObject* s) { EditFocusExit(s); };
   KeyPreview = true;
   OnKeyDown = [this](TObject* s, uint16_t& k, ui::TShiftState sh) { FormKeyDown(s, k, sh); };
+  OnKeyUp = [this](TObject* s, uint16_t& k, ui::TShiftState sh) { FormKeyUp(s, k, sh); };
   OnResize = [this](TObject*) { FormResize(); };
 }
 
@@ -362,14 +364,10 @@ void TAnimationWindow::FormCreate() {
   FOnSelectPoint = nullptr;
   fOnSelectElement = nullptr;
   FOnDestroyWindow = nullptr;
-  if (base::IconsDataModule) {
-    ui::TImageList* icons = base::IconsDataModule->ilAnimationWindowLabeledIcons;
-    for (int i = 0; icons && i < icons->Count(); ++i) {
-      ui::TBitmap bmp;
-      icons->GetBitmap(i, bmp);
-      IconsArray.push_back(IconImageBytes(bmp));
-    }
-  }
+  // The labelled icons come with the program's pictures (none without
+  // them): our own drawings in place of the image module's tiles.
+  if (base::IconsDataModule)
+    for (int i = 0; i < LabelledIconCount; ++i) IconsArray.push_back(IconImageBytes(LabelledIcon(i)));
   BeginUpDate();
   SetGridColor(0x004040);
   InitDefMaterial(GridMaterial);

@@ -290,6 +290,15 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // taken in body 1, with the marker of its kind when disconnected elements
   // are shown.
   void DrawBiLinkElement(model::TBiLinkElement* Element, bool Active);
+  // The ends of that picture in global axes: a combined friction's second
+  // end along its axis by its length, an external element's through its
+  // connection point (a rod joint's through its joint's); MarkerIcon is the
+  // icon of the disconnected marker (-1 for none). False when nothing is
+  // drawn.
+  bool BiLinkElementEnds(model::TBiLinkElement& Element, TVector3& P1, TVector3& P2, int& MarkerIcon) const;
+  // A linear force's end point B1 with its line from point 1, the axes of
+  // both, and point 2 with its frame.
+  void DrawElementEndPoint(model::TBiLinkElement* Element);
   // The placement ShowElement gives the object: false when nothing is drawn.
   bool StretchedPlacement(const graphics::TGraphicObject& GO, const TVector3& r12, const TMatrix3& A01,
                           TMatrix3& P, double& k) const;
@@ -439,7 +448,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   // Carries out the camera step WindEvent (CameraControl.h) and repaints.
   void MoveWindow();
   void FormKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift);
-  void FormKeyUp(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {}
+  void FormKeyUp(TObject* Sender, uint16_t& Key, ui::TShiftState Shift);
   // Press-and-hold buttons: the step of the button's tag (the opposite one
   // for the right button) repeats on Timer1 until the release.
   void btnLeftRightMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
@@ -462,8 +471,21 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   bool RectDrawMode() const { return fRectDrawMode; }
   void SetRotationMode(bool Value);
   bool RotationMode() const { return fRotationMode; }
-  void btnZoomPointClick(TObject* Sender) {}
-  void btnShiftClick(TObject* Sender) {}
+  // Arms the zoom to the point of the next press (no mouse operation running).
+  void btnZoomPointClick(TObject* Sender);
+  // Zoom to a point armed (cursor 1012) or not; switching off during a
+  // simplified drawing repaints the full picture first.
+  void SetZoomMode(bool Value);
+  bool ZoomMode() const { return fZoomMode; }
+  // The ten steps that turn the beam of (X, Y) onto the view axis and move
+  // the target to it, each also one zoom step in (out for the right button).
+  void ZoomToPoint(int X, int Y, bool Out);
+  // The paint box's cursor; the camera cursors 1009..1012 get their
+  // pictures on first use.
+  void SetPaintBoxCursor(int Cursor);
+  // The mouse operation of the sender's tag (1 move, 2 zoom, 3 turn), or
+  // none when it is the current one; zoom to a point only without one.
+  void btnShiftClick(TObject* Sender);
   virtual void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   void PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void PaintBoxMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);

@@ -1,5 +1,6 @@
 #include "views/CameraControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -192,6 +193,52 @@ bool ZoomToRectangle(int x1, int y1, int x2, int y2, TViewGeometry& View) {
   View.TargetPnt[2] += (r1[2] + r2[2]) / 2;
   return true;
 }
+
+TPointZoom PointZoomGoal(int X, int Y, const TViewGeometry& View) {
+  TPointZoom z;
+  if (View.fTProjectionType == ptOrtho) {
+    TVector3 o, d;
+    View.GetEyeBeam(X + View.vpLeft, Y, o, d);
+    z.Goal = TVector3(o[1], o[2], View.TargetPnt[3]);
+    return z;
+  }
+  const double yUp = View.vpHeight - Y;
+  const TVector3 w = TVector3((X - View.vpWidth / 2.0) * View.muv, (yUp - View.vpHeight / 2.0) * View.muv, -1)
+                         .mul_r(View.FDistance + View.TargetPnt[3]);
+  const double len = w.abs();
+  if (len == 0) {
+    z.Goal = View.TargetPnt;
+    return z;
+  }
+  const TVector3 d = w.mul_r(1 / len);
+  const TVector3 c = TVector3(0, 0, -1).x(d);
+  const double s = c.abs();
+  if (s > 0) z.Axis = c.mul_r(1 / s);
+  z.Angle = std::asin(std::min(s, 1.0));
+  const TVector3 onPlane(View.TargetPnt[1] + w[1], View.TargetPnt[2] + w[2], 0);
+  z.Goal = numerics::AxisAngleMatrix(z.Axis, z.Angle).mul_v(onPlane);
+  return z;
+}
+
+TMatrix3 PointZoomStepOrientation(const TMatrix3& Orientation, const TPointZoom& Zoom, int Steps) {
+  return Orientation.mul(numerics::AxisAngleMatrix(Zoom.Axis, Zoom.Angle / Steps));
+}
+
+int CameraCursorForKeys(bool Shift, bool Ctrl, bool Alt, bool Middle, int Current, bool CanRotate) {
+  if (Shift && (Middle || Current == ccMove)) return ccMove;
+  if (Ctrl && Shift && CanRotate) return ccRotate;
+  if (Alt && Shift) return ccZoomPoint;
+  if (Ctrl) return ccMove;
+  if (Shift) return ccZoom;
+  return CanRotate ? ccRotate : ccMove;
+}
+
+int CameraCursorAfterKeyUp(bool Shift, bool Ctrl, bool CanRotate) {
+  if (Ctrl || Shift) return Ctrl ? ccMove : ccZoom;
+  return CanRotate ? ccRotate : ccMove;
+}
+
+bool IsCameraDragCursor(int Cursor) { return Cursor == ccMove || Cursor == ccRotate || Cursor == ccZoom; }
 
 int KeyToCameraStep(uint16_t Key, bool Shift, bool Ctrl, bool Alt) {
   const bool onlyShift = Shift && !Ctrl && !Alt;

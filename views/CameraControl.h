@@ -91,6 +91,32 @@ bool FitExtents(const TVector3& vMin, const TVector3& vMax, TViewGeometry& View)
 // viewport's proportions, fills the viewport. False without width or height.
 bool ZoomToRectangle(int x1, int y1, int x2, int y2, TViewGeometry& View);
 
+// The turn and goal of a zoom to the point (X, Y) (window pixels from the
+// viewport's upper left corner). Orthographic: the target point under it,
+// no turn. Perspective: the turn (Angle about the unit Axis, view axes) that
+// brings the point's beam onto the view axis, and the target point after it.
+struct TPointZoom {
+  TVector3 Goal{0.0};
+  TVector3 Axis{0, 0, 1};
+  double Angle = 0;
+};
+TPointZoom PointZoomGoal(int X, int Y, const TViewGeometry& View);
+// The orientation after step Step (1..Steps) of the zoom from Orientation,
+// the orientation of the step before: a tenth of the turn each.
+TMatrix3 PointZoomStepOrientation(const TMatrix3& Orientation, const TPointZoom& Zoom, int Steps = 10);
+
+// The paint box's cursors of the camera commands.
+enum TCameraCursor : int { ccMove = 1009, ccRotate = 1010, ccZoom = 1011, ccZoomPoint = 1012 };
+// The camera cursor for the keys held while one of them shows (Current):
+// the middle button or the move cursor keeps moving with Shift; Ctrl+Shift
+// turns (when the window may), Alt+Shift zooms to a point, Ctrl moves,
+// Shift zooms, nothing turns (or moves when the window may not turn).
+int CameraCursorForKeys(bool Shift, bool Ctrl, bool Alt, bool Middle, int Current, bool CanRotate);
+// The cursor after a key is released: Ctrl still held moves, Shift zooms,
+// neither turns (or moves).
+int CameraCursorAfterKeyUp(bool Shift, bool Ctrl, bool CanRotate);
+bool IsCameraDragCursor(int Cursor);
+
 // The step code of a key (virtual key code) with the held keys; 0 for keys
 // without a step. Escape is handled by the window.
 int KeyToCameraStep(uint16_t Key, bool Shift, bool Ctrl, bool Alt);

@@ -11,6 +11,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/elements/BasicElement.h"
 #include "platform/ui/GLCanvas.h"
 
@@ -493,6 +494,27 @@ void TObjectView::GLDraw(graphics::TGraphicElement& Element, const TMatrix3& Ori
     glBegin(GL_LINE_STRIP);
     for (const numerics::TVector3& v : Element.datelem->apnt) glVertex3d(v[1], v[2], v[3]);
     glEnd();
+  }
+
+  // The external-normal display of a Z-surface's picture: its degenerate
+  // faces as blue lines.
+  if (graphics::ExternalNormalDisplay && Element.datelem) {
+    const graphics::TGraphicObject* go = Element.GetGrObjectOwner();
+    if (go && go->IsUsedAsZSurface()) {
+      TMaterial blue = held;
+      SetColour(blue.Emission, 0, 0, 1);
+      SetColour(blue.Diffuse, 0, 0, 0);
+      SetColour(blue.Specular, 0, 0, 0);
+      if (!FeedBackMode) ApplyMaterial(blue);
+      const graphics::DsplRec& mesh = *Element.datelem;
+      glBegin(GL_LINES);
+      for (const graphics::DpolyRec& face : mesh.apoly) {
+        if (!face.degenerate) continue;
+        for (size_t k = 0; k < size_t(std::max(face.d_npntp, 0)) && k < face.d_apntp.size(); ++k)
+          if (const numerics::TVector3* v = mesh.EntryVertex(face.d_apntp[k])) glVertex3d((*v)[1], (*v)[2], (*v)[3]);
+      }
+      glEnd();
+    }
   }
 
   if (type == gtShadedWithEdges && hasCadEdges) {

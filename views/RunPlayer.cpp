@@ -1,5 +1,7 @@
 #include "views/RunPlayer.h"
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
+#include "views/ScopeExit.h"
 
 namespace zq::views {
 
@@ -75,7 +78,11 @@ TRunPlayerWindow::TRunPlayerWindow(ui::TComponent* Owner, const TRunReplay& Repl
   StatusBar->SetVisible(true);
   if (!Replay.ResultFile.empty()) SetCaption(Caption() + " - " + Replay.ResultFile);
   PrepareScene();
+  TakeSceneSettings();
   SetOwnerForm(this);
+  // Drags turn the camera; the held keys change the cursor for moving and
+  // zooming.
+  SetPaintBoxCursor(ccRotate);
   SetFrame(0);
 }
 
@@ -110,6 +117,20 @@ void TRunPlayerWindow::PrepareScene() {
   SetGridStep(CharactSize() / 2);
 }
 
+void TRunPlayerWindow::TakeSceneSettings() {
+  const model::TZQMBSObject* m = fReplay.Model;
+  if (!m) return;
+  BeginUpDate();
+  SetBgColor(m->BackGroundColor());
+  SetGridColor(m->GridColor());
+  SetAxeSaturation(m->AxesSaturation());
+  if (m->GridStep() > 0) SetGridStep(m->GridStep());
+  for (int k = 1; k <= 3; ++k)
+    if (m->GetAxeLength(k) > 0) SetAxeLength(k, m->GetAxeLength(k));
+  SetMouseRotationStyle(TMouseRotationStyle(int(m->MouseRotationStyle())));
+  EndUpDate();
+}
+
 void TRunPlayerWindow::SetFrame(int Index) {
   fFrame = fReplay.Frames.empty() ? 0 : std::clamp(Index, 0, FrameCount() - 1);
   ShowStatus();
@@ -132,16 +153,23 @@ void TRunPlayerWindow::ShowStatus() {
 
 void TRunPlayerWindow::DrawPicture(graphics::TGraphicObject& GO, const TVector3& Position,
                                    const TMatrix3& Orientation) {
-  // The picture's axes in the body, the body in the model, the model in the
-  // view; positions in scene units without the camera translation.
-  const TMatrix3 A = Orientation.mul(GO.GetgoOrientation());
-  const TVector3 r = Position.add(Orientation.mul_v(GO.GetgoPosition())).sub(CameraTranslation);
-  for (int e = 0; e < GO.GEList.Count(); ++e) {
-    graphics::TGraphicElement* ge = GO.GEList[e];
-    if (!ge->datelem) continue;
-    GLView->GLDraw(*ge, A, r.mul_r(1 / CharactSize()), nullptr);
-  }
+  // Through DrawGO: drawn in a frame, measured while the extents of "full
+  // view" are gathered.
+  DrawGO(&GO, Orientation, Position, false, false, nullptr);
   ++PicturesDrawn;
+}
+
+void TRunPlayerWindow::PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X,
+                                         int Y) {
+  const bool zoom = ZoomByRectangle() || ZoomMode() || (Shift.Contains(ui::ssAlt) && Shift.Contains(ui::ssShift));
+  TAnimationWindow::PaintBoxMouseDown(Sender, Button, Shift, X, Y);
+  // The press disarmed the zoom to a point and showed the default cursor.
+  if (!RectDrawMode()) SetPaintBoxCursor(ccRotate);
+  if (zoom || (Button != ui::mbLeft && Button != ui::mbMiddle)) return;
+  StoreCameraToUndoList();
+  ActX = X;
+  ActY = Y;
+  SetRotationMode(true);
 }
 
 void TRunPlayerWindow::SingleAWindDraw() {
@@ -149,6 +177,15 @@ void TRunPlayerWindow::SingleAWindDraw() {
   const TRunFrame* frame = fReplay.Frames.empty() ? nullptr : &fReplay.Frames[size_t(fFrame)];
   ForEachPlacedPicture(fReplay, frame,
                        [&](graphics::TGraphicObject& GO, const TVector3& r, const TMatrix3& A) { DrawPicture(GO, r, A); });
+  // The grid and axes at the model's origin: the pictures are drawn relative
+  // to the camera translation, the axes take model points as they are.
+  if (fDrawMode == dmSimpleDraw && GLView->HasContext()) {
+    const TVector3 shift = GLBaseMatrix().mul_v(CameraTranslation.mul_r(-1 / CharactSize()));
+    glPushMatrix();
+    const TScopeExit pop([] { glPopMatrix(); });
+    glTranslated(shift[1], shift[2], shift[3]);
+    DrawAxes();
+  }
 }
 
 }  // namespace zq::views

@@ -1,9 +1,10 @@
 #pragma once
 // The animation window that plays a run: the model's pictures (every body's
 // graphic object and the scene's) placed by the bodies' placements of each
-// frame of the run's result file. A timer steps through the frames at the
-// pace of the run's time; the play button stops and resumes; the status bar
-// shows the frame's time.
+// frame of the run's result file, with the model's grid and axes. A timer
+// steps through the frames at the pace of the run's time; the play button
+// stops and resumes; the status bar shows the frame's time. The camera turns,
+// moves and zooms by the window's camera commands, and turns by drags.
 
 #include "views/AnimationWindow.h"
 #include "views/RunReplay.h"
@@ -36,11 +37,17 @@ class TRunPlayerWindow : public TAnimationWindow {
   int PicturesDrawn = 0;
 
   void SingleAWindDraw() override;
+  // A press of the left or middle button starts a camera drag (the camera
+  // stored first) unless it zooms to a point or starts a rubber band.
+  void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
 
  private:
   // Builds the meshes once and sizes the scene: the characteristic size
   // and the camera translation from the extent of the pictures over the run.
   void PrepareScene();
+  // The model's scene settings: background and grid colours, axis
+  // saturation and lengths, grid step, the rotation style of drags.
+  void TakeSceneSettings();
   void DrawPicture(graphics::TGraphicObject& GO, const TVector3& Position, const TMatrix3& Orientation);
   void ShowStatus();
   const TRunReplay& fReplay;

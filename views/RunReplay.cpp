@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Format.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/XvaRun.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -38,6 +40,14 @@ void TakePlacements(TRunFrame& Frame) {
   }
 }
 
+// Message 388 with the result file's path (its English text without the
+// string file).
+std::string UnreadableResult(const std::string& Path) {
+  const std::string text = base::LocalisedStrings(388);
+  return text.empty() ? "Cannot read the file " + Path + ", or its time is out of range."
+                      : Format(text, {Path});
+}
+
 }  // namespace
 
 bool ReadRunReplay(const std::string& ModelDir, TRunReplay& Replay, std::string& Error) {
@@ -60,12 +70,12 @@ bool ReadRunReplay(const std::string& ModelDir, TRunReplay& Replay, std::string&
   if (dir.filename().empty()) dir = dir.parent_path();
   Replay.ResultFile = (dir / (dir.filename().string() + ".xva")).string();
   if (!std::filesystem::exists(Replay.ResultFile, ec)) {
-    Error = Replay.ResultFile + ": no result file (run the model first)";
+    Error = UnreadableResult(Replay.ResultFile) + " (no result file: run the model first)";
     FreeRunReplay(Replay);
     return false;
   }
   if (sim::OpenResultFileForReading(Replay.ResultFile) != 0 || !sim::XvaFile) {
-    Error = Replay.ResultFile + ": the result file cannot be read";
+    Error = UnreadableResult(Replay.ResultFile);
     FreeRunReplay(Replay);
     return false;
   }
@@ -83,7 +93,7 @@ bool ReadRunReplay(const std::string& ModelDir, TRunReplay& Replay, std::string&
   }
   sim::CloseRunResultFile();
   if (Replay.Frames.empty()) {
-    Error = Replay.ResultFile + ": the result file holds no frame of the model";
+    Error = UnreadableResult(Replay.ResultFile) + " (no frame of the model)";
     FreeRunReplay(Replay);
     return false;
   }

@@ -14,7 +14,9 @@
 #include "model/elements/ParameterLists.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "base/ui/IconsUnit.h"
 #include "views/AnimationWindow.h"
+#include "views/LabelledIcons.h"
 
 using namespace zq;
 using namespace zq::views;
@@ -405,4 +407,35 @@ TEST(AnimationWindowIcons, TransparentColourAndHalvedChannels) {
   EXPECT_EQ(bytes[2 * 4 + 3], 0);
   EXPECT_EQ(bytes[3 * 4 + 3], 127);
   EXPECT_EQ(bytes[3 * 4 + 0], 127);
+}
+
+// The window's own labelled icons: 29 distinct 16 x 16 tags whose corners
+// are left out and whose middle is drawn; the window holds all of them.
+TEST(AnimationWindowIcons, TheLabelledIconsAreDistinctTags) {
+  std::vector<std::vector<uint8_t>> all;
+  for (int i = 0; i < LabelledIconCount; ++i) {
+    const ui::TBitmap icon = LabelledIcon(i);
+    ASSERT_EQ(icon.Width(), 16) << i;
+    ASSERT_EQ(icon.Height(), 16) << i;
+    const std::vector<uint8_t> bytes = IconImageBytes(icon);
+    EXPECT_EQ(bytes[3], 0) << i;                            // a corner: left out
+    EXPECT_EQ(bytes[(8 * 16 + 8) * 4 + 3], 127) << i;       // the middle: drawn
+    EXPECT_EQ(bytes[(8 * 16 + 1) * 4 + 3], 127) << i;       // the tag's body
+    for (const auto& other : all) EXPECT_NE(bytes, other) << i;
+    all.push_back(bytes);
+  }
+  EXPECT_EQ(LabelledIconLabel(3), "L");
+  EXPECT_EQ(LabelledIconLabel(13), "S");
+  EXPECT_EQ(LabelledIconLabel(20), "20");
+  EXPECT_EQ(LabelledIconLabel(LabelledIconCount), "");
+  EXPECT_EQ(LabelledIcon(-1).Width(), 0);
+  // The window takes them with the program's pictures.
+  ui::TScriptedResponder responder;
+  EXPECT_TRUE(TAnimationWindow(nullptr).IconsArray.empty());
+  base::TIconsDataModule pictures(nullptr);
+  base::IconsDataModule = &pictures;
+  TAnimationWindow w(nullptr);
+  base::IconsDataModule = nullptr;
+  ASSERT_EQ(w.IconsArray.size(), size_t(LabelledIconCount));
+  EXPECT_EQ(w.IconsArray[3], all[3]);
 }

@@ -149,3 +149,76 @@ TEST_F(CameraCommandsTest, AWheelTurnOverThePaintBoxZoomsAndIsConsumed) {
   EXPECT_NEAR(w.GLView->clipLeft, 3.6, 1e-12);
   EXPECT_TRUE(up.isAccepted());
 }
+
+// Zoom to a point: armed by its button (not while a mouse operation runs)
+// or by Alt+Shift at the press; ten zoom steps (out for the right button),
+// each stored, the target moved to the clicked point; the press disarms.
+TEST_F(CameraCommandsTest, ZoomToAClickedPointInTenStoredSteps) {
+  w.GLView->SwitchProjectionType(ptOrtho);
+  w.GLView->vpWidth = 400;
+  w.GLView->vpHeight = 300;
+  w.GLView->clipLeft = 4;
+  w.GLView->ComputeProjection(true);
+  const double clipTop = w.GLView->clipTop;
+
+  // The move button starts a mouse operation: no zoom to a point then.
+  w.btnShiftClick(w.tbtnShift);
+  EXPECT_EQ(w.fMouseOperation, moShift);
+  EXPECT_FALSE(w.tbtnZoomPoint->Enabled());
+  w.btnZoomPointClick(w.tbtnZoomPoint);
+  EXPECT_FALSE(w.ZoomMode());
+  w.btnShiftClick(w.tbtnRotate);
+  EXPECT_EQ(w.fMouseOperation, moRotate);
+  w.btnShiftClick(w.tbtnRotate);  // the same button again: none
+  EXPECT_EQ(w.fMouseOperation, moNone);
+  EXPECT_TRUE(w.tbtnZoomPoint->Enabled());
+  w.btnZoomPointClick(w.tbtnZoomPoint);
+  EXPECT_TRUE(w.ZoomMode());
+  EXPECT_TRUE(w.tbtnZoomPoint->Down());
+  EXPECT_EQ(int(w.PaintBox->Cursor()), ccZoomPoint);
+  EXPECT_TRUE(ui::Screen().CursorKnown(ui::TCursor(ccZoomPoint)));
+
+  // A press at (300, 75): three quarters across, a quarter down.
+  const int stored = w.CameraUndo.Index();
+  w.PaintBoxMouseDown(w.PaintBox, ui::mbLeft, {ui::ssLeft}, 300, 75);
+  EXPECT_NEAR(w.GLView->TargetPnt[1], 0.5 * 4, 1e-12);
+  EXPECT_NEAR(w.GLView->TargetPnt[2], 0.5 * clipTop, 1e-12);
+  EXPECT_NEAR(w.GLView->clipLeft, 4 * std::pow(0.9, 10), 1e-12);
+  EXPECT_EQ(w.CameraUndo.Index(), stored + 10);
+  EXPECT_FALSE(w.ZoomMode());
+  EXPECT_FALSE(w.tbtnZoomPoint->Down());
+  EXPECT_EQ(w.PaintBox->Cursor(), ui::crDefault);
+
+  // Disarmed: a plain press changes nothing; Alt+Shift with the right
+  // button zooms out about the point.
+  const double before = w.GLView->clipLeft;
+  w.PaintBoxMouseDown(w.PaintBox, ui::mbLeft, {ui::ssLeft}, 10, 10);
+  EXPECT_EQ(w.GLView->clipLeft, before);
+  w.PaintBoxMouseDown(w.PaintBox, ui::mbRight, {ui::ssRight, ui::ssAlt, ui::ssShift}, 200, 150);
+  EXPECT_NEAR(w.GLView->clipLeft, before * std::pow(1.1, 10), 1e-12);
+  EXPECT_EQ(w.CameraUndo.Index(), std::min(stored + 20, TCameraUndoList::Capacity));
+
+  // Escape disarms an armed zoom.
+  w.btnZoomPointClick(w.tbtnZoomPoint);
+  Key(ui::VK_ESCAPE);
+  EXPECT_FALSE(w.ZoomMode());
+}
+
+// The drag cursors follow the keys while one of them shows; other cursors
+// are left alone.
+TEST_F(CameraCommandsTest, DragCursorsFollowTheHeldKeys) {
+  w.SetPaintBoxCursor(ccRotate);
+  Key(ui::VK_SHIFT, {ui::ssShift});
+  EXPECT_EQ(int(w.PaintBox->Cursor()), ccZoom);
+  Key(ui::VK_CONTROL, {ui::ssShift, ui::ssCtrl});
+  EXPECT_EQ(int(w.PaintBox->Cursor()), ccRotate);
+  uint16_t key = ui::VK_SHIFT;
+  w.FormKeyUp(&w, key, {ui::ssCtrl});
+  EXPECT_EQ(int(w.PaintBox->Cursor()), ccMove);
+  w.FormKeyUp(&w, key, {});
+  EXPECT_EQ(int(w.PaintBox->Cursor()), ccRotate);
+  for (int c : {ccMove, ccRotate, ccZoom, ccZoomPoint}) EXPECT_TRUE(ui::Screen().CursorKnown(ui::TCursor(c))) << c;
+  w.SetPaintBoxCursor(int(ui::crDefault));
+  Key(ui::VK_SHIFT, {ui::ssShift});
+  EXPECT_EQ(w.PaintBox->Cursor(), ui::crDefault);
+}

@@ -338,3 +338,70 @@ TEST(CameraKeys, KeysGiveTheirSteps) {
   for (const auto& c : cases)
     EXPECT_EQ(KeyToCameraStep(c.key, c.shift, c.ctrl, c.alt), c.step) << c.key << c.shift << c.ctrl << c.alt;
 }
+
+// Zoom to a point: the scene point under the click (on the target plane)
+// comes to the viewport's centre once the ten steps have turned the view
+// and moved the target (the zoom steps move along the view axis only).
+TEST(PointZoom, TheClickedPointComesToTheCentre) {
+  struct Case {
+    TProjectionType type;
+    int x, y;
+    double tolPx;
+  } cases[] = {{ptOrtho, 100, 50, 1e-9}, {ptOrtho, 399, 299, 1e-9}, {ptPerspective, 300, 60, 1e-6},
+               {ptPerspective, 20, 280, 1e-6}, {ptPerspective, 200, 150, 1e-9}};
+  for (const auto& c : cases) {
+    TViewGeometry v = MakeView(c.type, 400, 300);
+    v.TargetPnt = TVector3(0.3, -0.2, 0);
+    v.ComputeShift();
+    double mv[16], pr[16];
+    v.ModelviewMatrix(mv);
+    v.ProjectionMatrix(pr);
+    const GLint vp[4] = {0, 0, 400, 300};
+    // The point under the click on the plane z = 0 of the view axes.
+    double n[3], f[3];
+    gluUnProject(c.x, 300 - c.y, 0, mv, pr, vp, &n[0], &n[1], &n[2]);
+    gluUnProject(c.x, 300 - c.y, 1, mv, pr, vp, &f[0], &f[1], &f[2]);
+    const double t = n[2] / (n[2] - f[2]);
+    const TVector3 p(n[0] + t * (f[0] - n[0]), n[1] + t * (f[1] - n[1]), 0);
+
+    const TPointZoom z = PointZoomGoal(c.x, c.y, v);
+    EXPECT_NEAR(z.Axis.abs(), 1, 1e-12);
+    TMatrix3 o = v.fOrientation;
+    for (int e = 1; e <= 10; ++e) o = PointZoomStepOrientation(o, z);
+    if (c.type == ptOrtho) {
+      EXPECT_EQ(z.Angle, 0);
+      ExpectMatrixNear(o, v.fOrientation, 0, "no turn");
+    }
+    v.SetOrientationMatrix(o);
+    v.TargetPnt[1] = z.Goal[1];
+    v.TargetPnt[2] = z.Goal[2];
+    v.ComputeShift();
+    double x, y;
+    // The point turned with the view: its view axes after the turn.
+    Project(v, o.mul_v(p, true), x, y);
+    EXPECT_NEAR(x, 200, c.tolPx) << c.type << " " << c.x << "," << c.y;
+    EXPECT_NEAR(y, 150, c.tolPx) << c.type << " " << c.x << "," << c.y;
+  }
+}
+
+TEST(CameraCursors, HeldKeysChooseTheCursor) {
+  struct Case {
+    bool shift, ctrl, alt, middle;
+    int current;
+    bool canRotate;
+    int expected;
+  } cases[] = {
+      {true, false, false, true, ccRotate, true, ccMove},    {true, false, false, false, ccMove, true, ccMove},
+      {true, true, false, false, ccRotate, true, ccRotate},  {true, true, false, false, ccRotate, false, ccMove},
+      {true, false, true, false, ccZoom, true, ccZoomPoint}, {false, true, false, false, ccRotate, true, ccMove},
+      {true, false, false, false, ccRotate, true, ccZoom},   {false, false, false, false, ccMove, true, ccRotate},
+      {false, false, false, false, ccZoom, false, ccMove},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CameraCursorForKeys(c.shift, c.ctrl, c.alt, c.middle, c.current, c.canRotate), c.expected)
+        << c.shift << c.ctrl << c.alt << c.middle << " " << c.current << " " << c.canRotate;
+  EXPECT_EQ(CameraCursorAfterKeyUp(true, true, true), ccMove);
+  EXPECT_EQ(CameraCursorAfterKeyUp(true, false, true), ccZoom);
+  EXPECT_EQ(CameraCursorAfterKeyUp(false, false, true), ccRotate);
+  EXPECT_EQ(CameraCursorAfterKeyUp(false, false, false), ccMove);
+}

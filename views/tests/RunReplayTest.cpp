@@ -73,6 +73,29 @@ TEST(RunReplay, FramesOfTheSamplePendulum) {
     EXPECT_TRUE(w.Playing());
     w.tbtnPlay->Click();
     EXPECT_FALSE(w.Playing());
+    // A drag with the left button turns the camera by the rotation style;
+    // the release ends it, and undo brings the camera back.
+    const TMatrix3 before = w.AViewR;
+    w.PaintBoxMouseDown(w.PaintBox, ui::mbLeft, {ui::ssLeft}, 100, 100);
+    EXPECT_TRUE(w.RotationMode());
+    w.PaintBoxMouseMove(w.PaintBox, {ui::ssLeft}, 110, 95);
+    const TMatrix3 turned = DragTurn(int(w.fMouseRotationStyle), before, -10, 5, 0.01, true);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) EXPECT_NEAR(w.AViewR[i][j], turned[i][j], 1e-15);
+    w.PaintBoxMouseUp(w.PaintBox, ui::mbLeft, {}, 110, 95);
+    EXPECT_FALSE(w.RotationMode());
+    w.tbtnUndoClick(w.tbtnUndo);
+    EXPECT_EQ(w.AViewR, before);
+    // The cursor shows the drag the keys choose.
+    EXPECT_EQ(int(w.PaintBox->Cursor()), ccRotate);
+    uint16_t shift = ui::VK_SHIFT;
+    w.FormKeyDown(&w, shift, {ui::ssShift});
+    EXPECT_EQ(int(w.PaintBox->Cursor()), ccZoom);
+    w.FormKeyUp(&w, shift, {});
+    EXPECT_EQ(int(w.PaintBox->Cursor()), ccRotate);
+    // The right button does not drag.
+    w.PaintBoxMouseDown(w.PaintBox, ui::mbRight, {ui::ssRight}, 100, 100);
+    EXPECT_FALSE(w.RotationMode());
   }
   FreeRunReplay(replay);
 
@@ -82,6 +105,8 @@ TEST(RunReplay, FramesOfTheSamplePendulum) {
   fs::create_directories(bare);
   fs::copy_file(fs::path(dir) / "input.dat", bare / "input.dat", fs::copy_options::overwrite_existing);
   EXPECT_FALSE(ReadRunReplay(bare.string(), replay, error));
+  // Message 388 with the file's path.
+  EXPECT_NE(error.find("Cannot read the file " + (bare / "Bare.xva").string()), std::string::npos) << error;
   EXPECT_NE(error.find("no result file"), std::string::npos) << error;
   EXPECT_FALSE(ReadRunReplay((fs::path(dir).parent_path() / "Nowhere").string(), replay, error));
   EXPECT_NE(error.find("no model directory"), std::string::npos) << error;

@@ -12,6 +12,11 @@
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
 #include "model/elements/BiLinkElement.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/LinearForce.h"
+#include "model/forces/SpecialForce.h"
+#include "model/joints/RodJoint.h"
+#include "base/Startup.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/TwoBodyModel.h"
 #include "platform/ui/Responder.h"
@@ -244,4 +249,119 @@ TEST_F(TwoPointPictures, APictureSpansItsAttachmentPoints) {
   link->SetGOIndex(-1);
   w.GetObjectGabarites(lo, hi);
   EXPECT_EQ(hi[2], 0);
+}
+
+namespace {
+
+// Two-point elements of the special kinds over the bodies A (at (1, 0, 0),
+// turned 90 degrees about z: its x along global y) and B.
+class SpecialEnds : public TwoBodyModel {
+ protected:
+  void SetUp() override {
+    TwoBodyModel::SetUp();
+    base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+    A->Position = TVector3(1, 0, 0);
+    A->Orientation = TMatrix3(0.0);
+    A->Orientation[2][1] = 1;  // x along global y
+    A->Orientation[1][2] = -1;  // y along global -x
+    A->Orientation[3][3] = 1;
+    B->Position = TVector3(1, -2.5, 7);
+    Model.GOList.Add(new graphics::TGraphicObject(&Model));
+  }
+  void TearDown() override { base::ProgramMode = programMode; }
+  static void ExpectNear(const TVector3& a, const TVector3& b, const std::string& what) {
+    for (int c = 1; c <= 3; ++c) EXPECT_NEAR(a[c], b[c], 1e-12) << what << " [" << c << "]";
+  }
+  template <class E>
+  std::unique_ptr<E> Element(model::TBody* Body2) {
+    auto e = std::make_unique<E>(&Model);
+    e->SetBody1(A);
+    e->SetBody2(Body2);
+    e->SetGOIndex(0);
+    return e;
+  }
+  const int programMode = base::ProgramMode;
+  ui::TScriptedResponder responder;
+  TSceneWindow w;
+};
+
+}  // namespace
+
+// A combined friction's second end lies along its axis (in body 1's axes)
+// at the magnitude of its current length, capped by its limit when one-sided.
+TEST_F(SpecialEnds, ACombinedFrictionReachesAlongItsAxisByItsLength) {
+  auto f = Element<model::TSpecialFrc>(B);
+  f->SetElementType(model::sfrcComboFriction);
+  f->SetGOIndex(0);
+  auto* friction = dynamic_cast<model::TComboFriction*>(f->SFrcData());
+  ASSERT_NE(friction, nullptr);
+  friction->Normal[1] = TVector3(1, 0, 0);
+  // B's origin seen from A: (0, -2.5, 7) globally, (-2.5, 0, 7) in A's axes.
+  ASSERT_NEAR(friction->CurrentLength(), -2.5, 1e-12);
+  TVector3 p1, p2;
+  int icon = 0;
+  ASSERT_TRUE(w.BiLinkElementEnds(*f, p1, p2, icon));
+  ExpectNear(p1, TVector3(1, 0, 0), "point 1");
+  ExpectNear(p2, TVector3(1, 2.5, 0), "length 2.5 along A's x");
+  EXPECT_EQ(icon, -1);
+  friction->Unilateral = true;
+  friction->SetLMax("1");
+  ASSERT_TRUE(w.BiLinkElementEnds(*f, p1, p2, icon));
+  ExpectNear(p2, TVector3(1, 1, 0), "capped at 1");
+}
+
+// External elements that are not connected are drawn only in the model
+// editor, to their second point taken in body 1 (a linear force that finds
+// its point 2 from the end point B1: to B1), with the marker of their class
+// while disconnected elements are shown.
+TEST_F(SpecialEnds, DisconnectedExternalElementsEndInBodyOneWithTheirMarker) {
+  auto lin = Element<model::TLFrc>(model::ExternalBody);
+  lin->SetAutoDetection2(true);
+  for (int c = 1; c <= 3; ++c) lin->SetAttachmentPoint21(c, c == 1 ? "2" : "0");
+  lin->SetAttachmentPoint(2, 3, "5");  // not used: B1 is
+  auto frc = Element<model::TBFrc>(model::ExternalBody);
+  frc->SetAttachmentPoint(2, 3, "5");
+  TVector3 p1, p2;
+  int icon = 0;
+  base::ProgramMode = 2;
+  EXPECT_FALSE(w.BiLinkElementEnds(*lin, p1, p2, icon));
+  base::ProgramMode = 1;
+  ASSERT_TRUE(w.BiLinkElementEnds(*lin, p1, p2, icon));
+  ExpectNear(p2, TVector3(1, 2, 0), "B1 = (2, 0, 0) in A");
+  EXPECT_EQ(icon, 3);
+  ASSERT_TRUE(w.BiLinkElementEnds(*frc, p1, p2, icon));
+  ExpectNear(p2, TVector3(1, 0, 5), "point 2 in A");
+  EXPECT_EQ(icon, 2);
+  w.SetShowDisconnectedExternalElements(false);
+  ASSERT_TRUE(w.BiLinkElementEnds(*frc, p1, p2, icon));
+  EXPECT_EQ(icon, -1);
+}
+
+// A connection point places point 2 in the body that owns it (a rod joint
+// takes its joint's); one without an owner draws nothing.
+TEST_F(SpecialEnds, AConnectionPointPlacesPointTwoInItsBody) {
+  model::TZQ3DPoint cp(&Model);
+  cp.fParent = B;
+  cp.NumericValue = TVector3(1, 0, 0);  // an element's point 2 is its connection point's
+  auto frc = Element<model::TBFrc>(model::ExternalBody);
+  frc->SetExtConnectionPoint(&cp);
+  TVector3 p1, p2;
+  int icon = 0;
+  ASSERT_TRUE(w.BiLinkElementEnds(*frc, p1, p2, icon));
+  ExpectNear(p2, TVector3(2, -2.5, 7), "point 2 in B");
+  EXPECT_EQ(icon, -1);
+
+  auto joint = Element<TLink>(model::ExternalBody);
+  joint->SetExtConnectionPoint(&cp);
+  model::TRodJoint rod(&Model);
+  rod.SetBody1(A);
+  rod.SetBody2(model::ExternalBody);
+  rod.SetGOIndex(0);
+  rod.jParent = joint.get();
+  rod.SetAttachmentPoint(2, 2, "1");  // its own point 2, in the connection point's body
+  ASSERT_TRUE(w.BiLinkElementEnds(rod, p1, p2, icon));
+  ExpectNear(p2, TVector3(1, -1.5, 7), "the rod's point 2 in B");
+
+  cp.fParent = nullptr;
+  EXPECT_FALSE(w.BiLinkElementEnds(*frc, p1, p2, icon));
 }

@@ -14,7 +14,12 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
+#include "views/LabelledIcons.h"
 #include "views/tests/gl/GLFrame.h"
+#include "graphics/GraphicObject.h"
+#include "model/forces/LinearForce.h"
+#include "model/object/ZQMBSObject.h"
+#include "model/tests/GlobalBodiesFixture.h"
 
 using namespace zq;
 using namespace zq::views;
@@ -201,4 +206,149 @@ TEST_F(Markers, TheCentreBeamAndTheMarkUnderTheMouse) {
   EXPECT_TRUE(w->Selection.Shown);
   Frame = Paint();
   EXPECT_TRUE(Frame.Is(50, 40, 0, 0, 0));
+}
+
+// The rubber band of the zoom by rectangle: drawn between the press and the
+// pointer while the button is held (inverting the black background), gone
+// after the release, which zooms.
+TEST_F(Markers, TheRubberBandFollowsThePointer) {
+  Frame = Paint();
+  w->tbtnZoomByRectangleClick(w->tbtnZoomByRectangle);
+  w->PaintBoxMouseDown(w->PaintBox, ui::mbLeft, {ui::ssLeft}, 40, 30);
+  w->PaintBoxMouseMove(w->PaintBox, {ui::ssLeft}, 120, 90);
+  ASSERT_TRUE(w->RectDrawMode());
+  Frame = Paint();
+  for (int x : {40, 80, 120}) {
+    EXPECT_TRUE(Frame.Is(x, 30, 255, 255, 255)) << x;
+    EXPECT_TRUE(Frame.Is(x, 90, 255, 255, 255)) << x;
+  }
+  for (int y : {30, 60, 90}) {
+    EXPECT_TRUE(Frame.Is(40, y, 255, 255, 255)) << y;
+    EXPECT_TRUE(Frame.Is(120, y, 255, 255, 255)) << y;
+  }
+  EXPECT_TRUE(Frame.Is(80, 60, 0, 0, 0));
+  EXPECT_TRUE(Frame.Is(121, 91, 0, 0, 0));
+  // The band moves with the pointer.
+  w->PaintBoxMouseMove(w->PaintBox, {ui::ssLeft}, 100, 70);
+  Frame = Paint();
+  EXPECT_TRUE(Frame.Is(100, 50, 255, 255, 255));
+  EXPECT_TRUE(Frame.Is(120, 90, 0, 0, 0));
+  w->PaintBoxMouseUp(w->PaintBox, ui::mbLeft, {}, 100, 70);
+  EXPECT_FALSE(w->RectDrawMode());
+  Frame = Paint();
+  EXPECT_TRUE(Frame.Is(100, 50, 0, 0, 0));
+}
+
+namespace {
+
+// A linear force from body A (at (0, -1, 0)) to body B (at (0, 1, 0.8)),
+// its end point B1 one unit above A's origin.
+struct TLinearForceScene : TGlobalBodies {
+  model::TZQMBSObject Model;
+  model::TBody* A = Model.AddBody("A");
+  model::TBody* B = Model.AddBody("B");
+  model::TLFrc Force{&Model};
+  TLinearForceScene() {
+    A->Position = TVector3(0, -1, 0);
+    B->Position = TVector3(0, 1, 0.8);
+    Force.SetBody1(A);
+    Force.SetBody2(B);
+    Force.SetAttachmentPoint21(3, "1");
+  }
+};
+
+}  // namespace
+
+// The end point of a linear force: a white line from point 1 to B1, the
+// marker at B1, the axes of A's frame at both, and point 2 with B's frame.
+TEST_F(Markers, ALinearForcesEndPointWithItsLineAndAxes) {
+  TLinearForceScene s;
+  w->IconsArray.clear();
+  w->Scene = [&] { w->DrawElementEndPoint(&s.Force); };
+  Frame = Paint();
+  EXPECT_TRUE(Near(Col(-1), Row(0.5), 255, 255, 255)) << "the line";
+  EXPECT_TRUE(Near(Col(-1), Row(1), 255, 255, 0)) << "the marker at B1";
+  EXPECT_TRUE(Near(Col(-0.9), Row(0), 0, 255, 0)) << "A's y axis at point 1";
+  EXPECT_TRUE(Near(Col(-0.9), Row(1), 0, 255, 0)) << "A's y axis at B1";
+  EXPECT_TRUE(Near(Col(1.1), Row(0.8), 0, 255, 0)) << "B's y axis at point 2";
+  EXPECT_TRUE(Near(Col(1), Row(0.9), 0, 0, 255)) << "B's z axis at point 2";
+  EXPECT_TRUE(Frame.Is(Col(0), Row(0.5), 0, 0, 0));
+  GLboolean depth = GL_FALSE;
+  w->Scene = [&] {
+    w->DrawElementEndPoint(&s.Force);
+    depth = glIsEnabled(GL_DEPTH_TEST);
+  };
+  Frame = Paint();
+  EXPECT_TRUE(depth);
+  // Point 2 found from B1: its frame is not drawn again.
+  s.Force.SetAutoDetection2(true);
+  w->Scene = [&] { w->DrawElementEndPoint(&s.Force); };
+  Frame = Paint();
+  EXPECT_FALSE(Near(Col(1.1), Row(0.8), 0, 255, 0));
+  // The dissipative kind has no end point.
+  s.Force.SetAutoDetection2(false);
+  s.Force.SetElementType(1);
+  Frame = Paint();
+  EXPECT_TRUE(Frame.Is(Col(-1), Row(0.5), 0, 0, 0));
+}
+
+// The axes triad in the lower left corner of the front view: x towards the
+// viewer (its line has no length), y to the right, z up, each labelled in
+// its colour 1.2 axis lengths (30 pixels) out from the corner point (25, 25).
+TEST_F(Markers, TheAxesTriadWithItsLabels) {
+  auto count = [&](int x0, int x1, int y0, int y1, int r, int g, int b) {
+    int n = 0;  // y upwards from the bottom row
+    for (int x = x0; x <= x1; ++x)
+      for (int y = y0; y <= y1; ++y)
+        if (Frame.Is(x, Frame.H - 1 - y, r, g, b, 0)) ++n;
+    return n;
+  };
+  Frame = Paint();
+  EXPECT_EQ(count(0, 100, 0, 100, 1, 254, 0), 0);
+  w->DrawSmallAxes = true;
+  Frame = Paint();
+  EXPECT_GT(count(35, 45, 24, 25, 1, 254, 0), 5) << "the y axis";
+  EXPECT_GT(count(24, 25, 35, 45, 0, 0, 255), 5) << "the z axis";
+  EXPECT_GT(count(57, 75, 8, 25, 1, 254, 0), 5) << "the Y label";
+  EXPECT_GT(count(28, 45, 38, 55, 0, 0, 255), 5) << "the Z label";
+  EXPECT_GT(count(28, 45, 8, 25, 255, 0, 0), 5) << "the X label";
+  EXPECT_EQ(count(100, 200, 100, 160, 255, 0, 0), 0);
+}
+
+// A labelled icon drawn at a point shows its picture there (its outline
+// black, its tag coloured), not the yellow dot.
+TEST_F(Markers, AnIconMarkerShowsItsPicture) {
+  for (int i = 0; i < LabelledIconCount; ++i) w->IconsArray.push_back(IconImageBytes(LabelledIcon(i)));
+  w->Scene = [&] {
+    TVector3 p(0, 0, 0);
+    w->DrawSinglePoint(p, nullptr, 3, true, ui::RGBColor(255, 255, 0));
+  };
+  Frame = Paint();
+  int coloured = 0, yellow = 0;
+  for (int x = Col(0) - 2; x < Col(0) + 18; ++x)
+    for (int y = Row(0) - 18; y < Row(0) + 2; ++y) {
+      const uint8_t* px = Frame.At(x, y);
+      if (px[0] + px[1] + px[2] > 150) ++coloured;
+      if (Frame.Is(x, y, 255, 255, 0)) ++yellow;
+    }
+  EXPECT_GT(coloured, 100);
+  EXPECT_EQ(yellow, 0);
+  ui::testing::RenderToPng(*w, "animation_window_icon_marker");
+}
+
+// A linear force with a picture and its end point B1 given: besides the
+// stretched picture, A's frame at B1.
+TEST_F(Markers, ALinearForcesPictureShowsTheAxesOfItsEndPoint) {
+  TLinearForceScene s;
+  auto* go = new graphics::TGraphicObject(&s.Model);
+  s.Model.GOList.Add(go);
+  s.Force.SetGOIndex(0);
+  ASSERT_GE(s.Force.GOIndex(), 0);
+  w->Scene = [&] { w->DrawBiLinkElement(&s.Force, false); };
+  Frame = Paint();
+  EXPECT_TRUE(Near(Col(-0.9), Row(1), 0, 255, 0)) << "A's y axis at B1";
+  EXPECT_TRUE(Near(Col(-1), Row(1.1), 0, 0, 255)) << "A's z axis at B1";
+  s.Force.SetElementType(1);
+  Frame = Paint();
+  EXPECT_FALSE(Near(Col(-0.9), Row(1), 0, 255, 0)) << "not for the dissipative kind";
 }

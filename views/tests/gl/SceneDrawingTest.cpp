@@ -15,7 +15,9 @@
 #include "base/LocalisedStrings.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/tests/GlobalBodiesFixture.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
@@ -350,4 +352,55 @@ TEST_F(SceneDrawing, NonConvexFacesAreCompiledOnceAndReplayed) {
   w->SetGraphicsType(gtWireFrame);
   const TFrame wire = Paint();
   EXPECT_TRUE(background(at(wire, -0.5, -0.5)));
+}
+
+// The external-normal display: while the element editor shows it, the
+// degenerate faces of a picture that serves as a body's Z-surface are drawn
+// as blue lines (here a face of three points on the model's y axis, which
+// has no area of its own); other pictures and other times show nothing.
+TEST_F(SceneDrawing, DegenerateFacesOfAZSurfaceShowWhileExternalNormalsAre) {
+  struct TBodies : TGlobalBodies {
+  } bodies;
+  model::TZQMBSObject model;
+  model::TBody* body = model.AddBody("Ground");
+  auto* go = new graphics::TGraphicObject(&model);
+  auto* e = new graphics::TGraphicElement(&model);
+  e->SetGrElementType(graphics::TGrElementKind::POLYGON);
+  e->datelem = std::make_unique<graphics::DsplRec>();
+  graphics::DsplRec& mesh = *e->datelem;
+  mesh.apnt = {TVector3(0, -1, 0), TVector3(0, 0, 0), TVector3(0, 1, 0)};
+  mesh.npnt = 3;
+  graphics::DpolyRec face;
+  face.seite = 1;
+  face.degenerate = true;
+  face.d_npntp = 3;
+  face.d_apntp = {1, 2, 3};
+  mesh.apoly = {face};
+  mesh.npoly = 1;
+  go->GEList.Add(e);
+  model.GOList.Add(go);
+  go->IndexInList = 0;
+  body->SetContactGOIndex(0);
+  body->ContactGOType = model::cmZSurface;
+  w->Scene = [&] { w->GLView->GLDraw(*e, TMatrix3::_1(), TVector3(0.0), nullptr); };
+  // GL_LINES over the face's points: the first two make the line, from
+  // y = -1 to 0.
+  const int x = int(w->GLView->vpWidth / 2 - 0.5 * PixelsPerUnit()), y = w->GLView->vpHeight / 2;
+  auto blueNear = [&](const TFrame& f) {
+    for (int dy = -1; dy <= 1; ++dy) {
+      const uint8_t* p = f.At(x, y + dy);
+      if (p[2] > 200 && p[0] < 80 && p[1] < 80) return true;
+    }
+    return false;
+  };
+  const bool before = graphics::ExternalNormalDisplay;
+  graphics::ExternalNormalDisplay = true;
+  ASSERT_TRUE(go->IsUsedAsZSurface());
+  EXPECT_TRUE(blueNear(Paint()));
+  body->ContactGOType = model::cmPolyhedron;
+  EXPECT_FALSE(blueNear(Paint()));
+  body->ContactGOType = model::cmZSurface;
+  graphics::ExternalNormalDisplay = false;
+  EXPECT_FALSE(blueNear(Paint()));
+  graphics::ExternalNormalDisplay = before;
 }

@@ -259,12 +259,8 @@ TEST_F(ViewPictures, PictureOfTheWindowWithToolBarMenuAndStatusBar) {
 TEST_F(ViewPictures, ThePlayerDrawsTheRunsPictures) {
   std::string why;
   if (NoOpenGL(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
-  std::string log;
-  const std::string dir = sample::SampleRunDirectory(log);
-  ASSERT_FALSE(dir.empty()) << log;
   TRunReplay replay;
-  std::string error;
-  ASSERT_TRUE(ReadRunReplay(dir, replay, error)) << error;
+  ASSERT_TRUE(sample::PendulumReplay(replay));
   {
     base::TIconsDataModule icons(nullptr);
     base::IconsDataModule = &icons;
