@@ -199,6 +199,7 @@ void TInpAnimationWindow::DrawModelObject(model::TZQCustomObject* Obj) {
       law->SetPoints(1, f->GetPoints(1));
       law->SetPoints(2, f->GetPoints(2));
       if (law->GOIndex() >= 0) DrawBiLinkElement(law, active);
+      if (ShowLFrcIcons()) DrawElementEndPoint(law);
     } else if (dynamic_cast<model::TComboFriction*>(f->SFrcData()) && f->GOIndex() >= 0) {
       DrawBiLinkElement(f, active);
     }
