@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
@@ -14,6 +16,7 @@
 #include "base/ui/BaseWindows.h"
 #include "base/ui/CanvasUtils.h"
 #include "cad/CadSketches.h"
+#include "cad/host/HostCommands.h"
 #include "shell/ShellStartup.h"
 #include "expr/ContinuumIdentifiers.h"
 #include "forms/ExpressionDialog.h"
@@ -29,6 +32,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/Controls.h"
 #include "results/VariableInfo.h"
+#include "results/FinishConditions.h"
 #include "results/VariableList.h"
 #include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
@@ -36,6 +40,8 @@
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/ModelRun.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::apps {
@@ -66,6 +72,30 @@ void Step(const char* Name, F&& Run) {
 // Interactive runs show windows; a batch run ("/b") keeps the log, and so
 // does a run without a display.
 bool ShowsWindows() { return !base::HasBatchSwitch(base::CommandLineParams()) && ui::WindowingAvailable(); }
+
+// Runs a model directory as zqrun does ("/b"): the settings, the summary and
+// the result file. The simulation model's run passes are installed at the
+// first run.
+int RunModelDirectoryUnattended(const std::string& ModelDir, const std::vector<std::string>& Options) {
+  static bool installed = false;
+  if (!installed) {
+    results::InstallFinishConditionsInRuns();
+    sim::InstallModelRunPasses();
+    installed = true;
+  }
+  std::vector<std::string> args = Options;
+  args.push_back("/b");
+  args.push_back(ModelDir);
+  sim::TBatchOptions options;
+  std::string error;
+  if (!sim::ParseBatchArguments(args, options, error)) {
+    base::ShowProgramMessage(error, base::mtError, {base::mbOK}, 0, false);
+    return 2;
+  }
+  const int code = sim::RunModelDirectories(options, std::cout, std::cerr);
+  std::cout.flush();
+  return code;
+}
 
 }  // namespace
 
@@ -144,8 +174,11 @@ void StartupUnits() {
     results::InitVariableInfoUnit();
     results::InitVariableListUnit();
   });
-  // The input program: its windows answer host command 3.
+  // The input program: its windows are the environment of host commands 2
+  // and 3.
   Step("input program", [] { shell::InstallShell(); });
+  // Host command 2 in a batch run runs the model it saved as zqrun does.
+  Step("host commands", [] { cad::HostCommandHooks.RunModelDirectory = RunModelDirectoryUnattended; });
 }
 
 void ShutdownUnits() {
@@ -155,6 +188,7 @@ void ShutdownUnits() {
   // The user force libraries the program loaded are released.
   Step("user force libraries", [] { model::FreeExternalLibraryList(); });
   Step("input program", [] { shell::RemoveShell(); });
+  Step("host commands", [] { cad::HostCommandHooks.RunModelDirectory = nullptr; });
   Step("model element framework", [] {
     model::RemoveFunctionServices();
     model::DoneDyxInp();

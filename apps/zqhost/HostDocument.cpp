@@ -1,6 +1,8 @@
 #include "apps/zqhost/HostDocument.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/hostapi/HostDocumentFile.h"
 #include "platform/rtl/Rtl.h"
@@ -15,14 +17,39 @@ THostDocument3D::THostDocument3D(const std::string& FileName) {
   static_cast<platform::THostModelDocument&>(*this) = std::move(*parsed);
 }
 
+namespace {
+void CollectComponents(platform::THostModelFeature* F, std::vector<platform::THostModelPart*>& Out) {
+  if (!F) return;
+  for (platform::THostModelFeature* sub : F->Subs) {
+    if (auto* part = dynamic_cast<platform::THostModelPart*>(sub->Object))
+      if (std::find(Out.begin(), Out.end(), part) == Out.end()) Out.push_back(part);
+    CollectComponents(sub, Out);
+  }
+}
+}  // namespace
+
 bool THostDocument3D::SaveAs(const std::string& FileName) {
+  std::string text;
+  if (!platform::HostDocumentTextWithFileNames(fText, *this, text)) return false;
   try {
-    WriteFileAtomic(FileName, fText);
-    this->FileName = FileName;
-    return true;
+    WriteFileAtomic(FileName, text);
   } catch (const Exception&) {
     return false;
   }
+  // The saved text is the document's from now on: the components learn
+  // where their file statements are in it.
+  try {
+    std::unique_ptr<platform::THostModelDocument> saved = platform::ParseHostDocument(text, FileName);
+    std::vector<platform::THostModelPart*> now, then;
+    CollectComponents(Top ? Top->Feature : nullptr, now);
+    CollectComponents(saved->Top ? saved->Top->Feature : nullptr, then);
+    for (size_t i = 0; i < now.size() && i < then.size(); ++i) now[i]->FileSource = then[i]->FileSource;
+  } catch (const std::exception&) {
+  }
+  fText = text;
+  this->FileName = FileName;
+  Top->FileName = FileName;
+  return true;
 }
 
 bool THost::Open(const std::string& FileName) {
@@ -38,6 +65,12 @@ bool THost::Open(const std::string& FileName) {
     std::fprintf(stderr, "zqhost: %s\n", e.Message().c_str());
   }
   return false;
+}
+
+void THost::SetExitCode(int Code) {
+  if (Code == 0) return;
+  std::printf("Host exit code: %d\n", Code);
+  if (fExitCode == 0) fExitCode = Code;
 }
 
 void THost::Message(const char* AnsiText) { std::printf("Host message: %s\n", AnsiToUtf8(AnsiText).c_str()); }

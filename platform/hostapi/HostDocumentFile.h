@@ -24,6 +24,12 @@ class EHostDocumentError : public std::runtime_error {
 // EHostDocumentError.
 std::unique_ptr<THostModelDocument> ParseHostDocument(const std::string& Text, const std::string& FileName);
 
+// The document's text (as read into Doc) with the part file names that
+// changed since (SetFileName) written into their components' "file="
+// statements. False when a name cannot be written (it holds a double
+// quote or a line break).
+bool HostDocumentTextWithFileNames(const std::string& Text, THostModelDocument& Doc, std::string& Out);
+
 // Mass properties of a closed triangle mesh of uniform density (lengths
 // in metres): mass, centre, and the inertia tensor about the centre
 // (products as tensor entries).
