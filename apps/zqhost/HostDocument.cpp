@@ -1,7 +1,9 @@
 #include "apps/zqhost/HostDocument.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "platform/hostapi/HostDocumentFile.h"
@@ -9,9 +11,47 @@
 
 namespace zq::host {
 
+namespace {
+// Whether the bytes are UTF-8 throughout (shortest forms, no surrogates).
+bool IsUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
+    else return false;
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+// Document files are UTF-8 (a byte-order mark is dropped); a file that is
+// not UTF-8 is read in the ANSI code page, like other texts without a mark.
+std::string DocumentText(const std::string& Bytes) {
+  if (Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Bytes.substr(3);
+  if (IsUtf8(Bytes)) return Bytes;
+  return DecodeText(Bytes);
+}
+}  // namespace
+
 THostDocument3D::THostDocument3D(const std::string& FileName) {
   const std::string path = ExpandFileName(FileName);
-  fText = DecodeText(ReadFileBytes(path));
+  fText = DocumentText(ReadFileBytes(path));
   std::unique_ptr<platform::THostModelDocument> parsed = platform::ParseHostDocument(fText, path);
   // The parsed document's objects move into this one.
   static_cast<platform::THostModelDocument&>(*this) = std::move(*parsed);

@@ -10,7 +10,7 @@
 // (input.dat and its side files), the CAD model file FOLDER/<name>/input.zqd
 // and the CAD text FOLDER/<name>.zcf, and runs the directory with the
 // runner's options among the host's parameters (--method=, --tol=, --end=,
-// --step=). The host learns the outcome through SetExitCode.
+// --step=, --double). The host learns the outcome through SetExitCode.
 
 #include <functional>
 #include <string>
