@@ -61,10 +61,10 @@ TRun RunShell(const std::string& Command) {
 std::string BuildRoot() { return fs::path(ZQ_LIBRARY_DIR).parent_path().parent_path().string(); }
 
 // zqhost in its isolated environment, with the library and its parameters.
-TRun Host(const std::string& Commands, const std::vector<std::string>& Parameters) {
+TRun Host(const std::string& Commands, const std::vector<std::string>& Parameters, const std::string& Document = {}) {
   std::string cmd = "sh " + Quoted(std::string(ZQ_SOURCE_DIR) + "/apps/zqhost/run_isolated.sh") + " " +
-                    Quoted(BuildRoot() + "/bin/zqhost") + " " + Quoted(std::string(ZQ_LIBRARY_DIR) + "/ZQ_KS64.rtw") +
-                    " " + Commands + " model";
+                    Quoted(BuildRoot() + "/bin/zqhost") + (Document.empty() ? "" : " --doc " + Quoted(Document)) + " " +
+                    Quoted(std::string(ZQ_LIBRARY_DIR) + "/ZQ_KS64.rtw") + " " + Commands + " model";
   for (const std::string& p : Parameters) cmd += " " + Quoted(p);
   return RunShell(cmd);
 }
@@ -217,6 +217,41 @@ TEST_F(HostBatch, EverySampleIsSavedRunAndReadBack) {
     ASSERT_EQ(z.Code, 0) << z.Output;
     EXPECT_EQ(FinalCoordinates(z.Output), FinalCoordinates(r.Output));
     EXPECT_FALSE(FinalCoordinates(r.Output).empty());
+  }
+}
+
+bool EmptyFolder(const std::string& Folder) { return fs::is_empty(Folder); }
+
+// What makes a batch command 2 fail: a message from the host, a nonzero
+// exit, nothing written; the host's process goes on to its end.
+TEST_F(HostBatch, FailuresAreToldAndEndTheHostWithAnError) {
+  const std::string out = Out + "/out";
+  fs::create_directories(out);
+  const std::string empty = Out + "/Пустая.a3d";
+  WriteFileBytes(empty, "with document; kind=assembly; name=\"Пустая\";\nwith end;\n");
+  const std::string notAFolder = Out + "/file";
+  WriteFileBytes(notAFolder, "x");
+  const struct {
+    const char* What;
+    std::string Commands, Document;
+    std::vector<std::string> Parameters;
+    const char* Message;
+  } rows[] = {
+      {"no active document", "2", "", {"/b", "--out=" + out}, "Host message: Нет активного 3D документа"},
+      {"a document without parts", "2", empty, {"/b", "--out=" + out}, "Host message: The document has no parts"},
+      {"no --out", "10,2", "", {"/b"}, "Host message: No folder for the model"},
+      {"a missing --out", "10,2", "", {"/b", "--out=" + Out + "/missing"}, "Host message: The folder for the model does not exist"},
+      {"an --out that is a file", "10,2", "", {"/b", "--out=" + notAFolder}, "Host message: The folder for the model does not exist"},
+      {"an --out where nothing can be written", "10,2", "", {"/b", "--out=/proc"}, "Host message: The model cannot be saved in /proc/"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.What);
+    const TRun r = Host(row.Commands, row.Parameters, row.Document);
+    EXPECT_NE(r.Code, 0) << r.Output;
+    EXPECT_NE(r.Output.find(row.Message), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("Command 2 returned"), std::string::npos) << r.Output;
+    EXPECT_TRUE(EmptyFolder(out));
+    EXPECT_FALSE(fs::exists(Out + "/missing"));
   }
 }
 
