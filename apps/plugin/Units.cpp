@@ -178,7 +178,12 @@ void StartupUnits() {
   // and 3.
   Step("input program", [] { shell::InstallShell(); });
   // Host command 2 in a batch run runs the model it saved as zqrun does.
-  Step("host commands", [] { cad::HostCommandHooks.RunModelDirectory = RunModelDirectoryUnattended; });
+  // Without windows there is no environment: command 2 then works as in a
+  // batch run.
+  Step("host commands", [] {
+    cad::HostCommandHooks.RunModelDirectory = RunModelDirectoryUnattended;
+    if (!gWindowsInstalled) cad::HostCommandHooks.OpenFromCad = nullptr;
+  });
 }
 
 void ShutdownUnits() {
