@@ -16,6 +16,7 @@
 #include "base/ui/BaseWindows.h"
 #include "base/ui/CanvasUtils.h"
 #include "cad/CadSketches.h"
+#include "cad/host/CadExport.h"
 #include "cad/host/HostCommands.h"
 #include "shell/ShellStartup.h"
 #include "expr/ContinuumIdentifiers.h"
@@ -193,7 +194,14 @@ void ShutdownUnits() {
   // The user force libraries the program loaded are released.
   Step("user force libraries", [] { model::FreeExternalLibraryList(); });
   Step("input program", [] { shell::RemoveShell(); });
-  Step("host commands", [] { cad::HostCommandHooks.RunModelDirectory = nullptr; });
+  // The host commands' state goes with the library: the folder and file
+  // command 3 chose last, and the document of the last export.
+  Step("host commands", [] {
+    cad::HostCommandHooks.RunModelDirectory = nullptr;
+    cad::LastModelFolder.clear();
+    cad::LastModelFile.clear();
+    cad::ActiveHostDocument = nullptr;
+  });
   Step("model element framework", [] {
     model::RemoveFunctionServices();
     model::DoneDyxInp();

@@ -57,17 +57,6 @@ THostDocument3D::THostDocument3D(const std::string& FileName) {
   static_cast<platform::THostModelDocument&>(*this) = std::move(*parsed);
 }
 
-namespace {
-void CollectComponents(platform::THostModelFeature* F, std::vector<platform::THostModelPart*>& Out) {
-  if (!F) return;
-  for (platform::THostModelFeature* sub : F->Subs) {
-    if (auto* part = dynamic_cast<platform::THostModelPart*>(sub->Object))
-      if (std::find(Out.begin(), Out.end(), part) == Out.end()) Out.push_back(part);
-    CollectComponents(sub, Out);
-  }
-}
-}  // namespace
-
 bool THostDocument3D::SaveAs(const std::string& FileName) {
   std::string text;
   if (!platform::HostDocumentTextWithFileNames(fText, *this, text)) return false;
@@ -80,9 +69,8 @@ bool THostDocument3D::SaveAs(const std::string& FileName) {
   // where their file statements are in it.
   try {
     std::unique_ptr<platform::THostModelDocument> saved = platform::ParseHostDocument(text, FileName);
-    std::vector<platform::THostModelPart*> now, then;
-    CollectComponents(Top ? Top->Feature : nullptr, now);
-    CollectComponents(saved->Top ? saved->Top->Feature : nullptr, then);
+    const std::vector<platform::THostModelPart*> now = platform::DocumentComponents(*this);
+    const std::vector<platform::THostModelPart*> then = platform::DocumentComponents(*saved);
     for (size_t i = 0; i < now.size() && i < then.size(); ++i) now[i]->FileSource = then[i]->FileSource;
   } catch (const std::exception&) {
   }

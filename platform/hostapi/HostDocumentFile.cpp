@@ -810,9 +810,14 @@ void CollectComponents(THostModelFeature* F, std::vector<THostModelPart*>& Out) 
 }
 }  // namespace
 
-bool HostDocumentTextWithFileNames(const std::string& Text, THostModelDocument& Doc, std::string& Out) {
+std::vector<THostModelPart*> DocumentComponents(THostModelDocument& Doc) {
   std::vector<THostModelPart*> parts;
   if (Doc.Top) CollectComponents(Doc.Top->Feature, parts);
+  return parts;
+}
+
+bool HostDocumentTextWithFileNames(const std::string& Text, THostModelDocument& Doc, std::string& Out) {
+  const std::vector<THostModelPart*> parts = DocumentComponents(Doc);
   std::vector<THostModelPart*> changed;
   for (THostModelPart* p : parts) {
     if (p->FileName == p->FileSource.Read || p->FileSource.Begin > p->FileSource.End ||

@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/hostapi/HostModel.h"
 
@@ -23,6 +24,10 @@ class EHostDocumentError : public std::runtime_error {
 // The document of the text; FileName is what GetFileName answers. Raises
 // EHostDocumentError.
 std::unique_ptr<THostModelDocument> ParseHostDocument(const std::string& Text, const std::string& FileName);
+
+// The components of the document in the order of its model tree (each
+// once).
+std::vector<THostModelPart*> DocumentComponents(THostModelDocument& Doc);
 
 // The document's text (as read into Doc) with the part file names that
 // changed since (SetFileName) written into their components' "file="
