@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@
 #include "cad/object/CadObject.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/hostapi/HostDocumentFile.h"
@@ -253,6 +256,83 @@ TEST_F(HostBatch, FailuresAreToldAndEndTheHostWithAnError) {
     EXPECT_TRUE(EmptyFolder(out));
     EXPECT_FALSE(fs::exists(Out + "/missing"));
   }
+}
+
+// The engine: crank, rod and piston in a fixed block, the crank 30° past
+// top dead centre. At the run's last frame the coordinates of the run
+// place the bodies along the kinematic tree; the joint that closes the loop
+// (the cut joint) must hold there: its two bodies' points at the joint's
+// place stay together across its axis, and their axes stay parallel.
+//
+// Not held yet: the run ends, but placed this way the rod's and the piston's
+// pin points are 8 cm apart at 1 s (0.7 mm at 0.01 s) and the pin axes 0.44
+// rad apart; either the run does not hold the converted engine's cut joint,
+// or the simulation reads the joints' transformations otherwise than the
+// model's tree does. Enabled once that is settled.
+TEST_F(HostBatch, DISABLED_EngineRunsWithItsLoopClosed) {
+  const std::string out = Out + "/12";
+  fs::create_directories(out);
+  const double tolerance = 1e-8;
+  const TRun r = Host("12,2", {"/b", "--out=" + out, "--end=1", "--tol=1e-8"});
+  ASSERT_EQ(r.Code, 0) << r.Output;
+  EXPECT_GE(FinalTime(r.Output), 1 - 1e-9);
+  std::vector<double> q;
+  {
+    std::istringstream in(FinalCoordinates(r.Output));
+    double v;
+    while (in >> v) q.push_back(v);
+  }
+  model::TZQMBSObject saved;
+  saved.SetPath(out);
+  saved.SetName("коленвал СБ");
+  ASSERT_TRUE(saved.ReadFromFile(out + "/коленвал СБ"));
+  // The initial placement, and the cut joint with its place and axis.
+  saved.CalcSystemPosition(true, nullptr);
+  model::TJoint* cut = nullptr;
+  for (model::TJoint* j : saved.JointList)
+    if (j->CutJoint()) {
+      ASSERT_EQ(cut, nullptr);
+      cut = j;
+    }
+  ASSERT_NE(cut, nullptr);
+  model::TBody* b1 = cut->Body1();
+  model::TBody* b2 = cut->Body2();
+  ASSERT_TRUE(b1 && b2);
+  // The joint's axis and a point on it, from its variable transformation
+  // (in body 1's axes at the start, which are the assembly's here).
+  numerics::TVector3 axis(0.0);
+  for (model::TET* et : cut->GeneralizedData()->ETList)
+    if (et->ETType() == model::etRV) axis = et->Axis();
+  ASSERT_GT(axis.abs(), 0.5);
+  const numerics::TVector3 place = cut->GetConnectPoint(1);
+  auto local = [](model::TBody* B, const numerics::TVector3& P) {
+    return B->Orientation.mul(P - B->Position, true);
+  };
+  const numerics::TVector3 p1 = local(b1, place), p2 = local(b2, place);
+  const numerics::TVector3 a1 = b1->Orientation.mul(axis, true), a2 = b2->Orientation.mul(axis, true);
+  const numerics::TMatrix3 start1 = b1->Orientation;
+
+  // The run's coordinates: the variable transformations of every joint, in
+  // joint order (the model keeps its turns in degrees).
+  size_t k = 0;
+  for (model::TJoint* j : saved.JointList) {
+    if (!j->GeneralizedData()) continue;
+    for (model::TET* et : j->GeneralizedData()->ETList)
+      if (et->Enabled() && (et->ETType() == model::etTV || et->ETType() == model::etRV)) {
+        ASSERT_LT(k, q.size());
+        const double value = q[k++];
+        et->SetCoord(et->ETType() == model::etRV ? value * 180 / 3.14159265358979323846 : value);
+      }
+  }
+  ASSERT_EQ(k, q.size());
+  saved.CalcSystemPosition(false, nullptr);
+  // The mechanism moved.
+  EXPECT_GT((numerics::MatrixColumn(b1->Orientation, 1) - numerics::MatrixColumn(start1, 1)).abs(), 0.1);
+  const numerics::TVector3 g1 = b1->Position + b1->Orientation * p1, g2 = b2->Position + b2->Orientation * p2;
+  const numerics::TVector3 u1 = b1->Orientation * a1, u2 = b2->Orientation * a2;
+  const numerics::TVector3 d = g2 - g1;
+  EXPECT_LT((d - u1 * (d * u1)).abs(), tolerance) << "apart across the axis";
+  EXPECT_LT((u1 ^ u2).abs(), tolerance) << "axes not parallel";
 }
 
 // The frames of a result file in double precision: time, then the
