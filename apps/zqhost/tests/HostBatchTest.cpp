@@ -223,6 +223,35 @@ TEST_F(HostBatch, EverySampleIsSavedRunAndReadBack) {
   }
 }
 
+// Command 5 through the host with its windows: the save dialog (answered
+// by the window-shots preload with $ZQ_SHOT_FILE) takes the target; the
+// part files are copied there and the saved document names the copies.
+TEST_F(HostBatch, Command5SavesTheAssemblyWithCopiesOfItsPartFiles) {
+  const std::string source = Out + "/source", target = Out + "/target";
+  fs::create_directories(source);
+  fs::create_directories(target);
+  WriteFileBytes(source + "/Маятник.a3d", ReadFileBytes(SamplePath("Маятник/Маятник.a3d")));
+  WriteFileBytes(source + "/Опора.m3d", "support");
+  // The rod's file is missing: it is not copied, the rod keeps its name.
+  const std::string cmd = "ZQ_SHOT_PREFIX=" + Quoted(Out + "/shot") + " ZQ_SHOT_FILE=" + Quoted(target + "/Копия.a3d") +
+                          " sh " + Quoted(std::string(ZQ_SOURCE_DIR) + "/apps/zqhost/run_isolated.sh") +
+                          " --offscreen --preload " + Quoted(BuildRoot() + "/apps/zqhost/libzqhost_window_shots.so") +
+                          " " + Quoted(BuildRoot() + "/bin/zqhost") + " --doc " + Quoted(source + "/Маятник.a3d") + " " +
+                          Quoted(std::string(ZQ_LIBRARY_DIR) + "/ZQ_KS64.rtw") + " 5 model";
+  const TRun r = RunShell(cmd);
+  ASSERT_EQ(r.Code, 0) << r.Output;
+  EXPECT_NE(r.Output.find("file dialog answered with"), std::string::npos) << r.Output;
+  ASSERT_TRUE(FileExists(target + "/Копия.a3d")) << r.Output;
+  EXPECT_EQ(ReadFileBytes(target + "/Опора.m3d"), "support");
+  EXPECT_FALSE(FileExists(target + "/Стержень.m3d"));
+  const std::string saved = ReadFileBytes(target + "/Копия.a3d");
+  EXPECT_NE(saved.find("file=\"" + target + "/Опора.m3d\";"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("file=\"Стержень.m3d\";"), std::string::npos) << saved;
+  // The saved document reads as the stand-in host reads it.
+  const auto doc = platform::ParseHostDocument(saved, target + "/Копия.a3d");
+  EXPECT_EQ(platform::DocumentComponents(*doc).size(), 2u);
+}
+
 bool EmptyFolder(const std::string& Folder) { return fs::is_empty(Folder); }
 
 // What makes a batch command 2 fail: a message from the host, a nonzero
