@@ -38,6 +38,14 @@ void HostMessage(const std::string& Text) {
   platform::HostApi().Message(Utf8ToAnsi(Text).substr(0, 499).c_str());
 }
 
+// The first step of commands 2 and 5: the host's active 3D document becomes
+// the one they work on; without one the host says so.
+bool TakeActiveDocument() {
+  ActiveHostDocument = platform::HostApi().ksGetActive3dDocument();
+  if (!ActiveHostDocument) HostMessage(NoActiveDocument);
+  return ActiveHostDocument != nullptr;
+}
+
 // The host's parameters: the value of --Name=, or empty.
 std::string HostParameter(const std::vector<std::string>& Params, const std::string& Name) {
   const std::string prefix = "--" + Name + "=";
@@ -187,9 +195,7 @@ bool ReadModelFileReported(model::TZQMBSObject& Model, const std::string& Path) 
 void CreateModelCommand() {
   platform::IHostApi& host = platform::HostApi();
   try {
-    ActiveHostDocument = host.ksGetActive3dDocument();
-    if (!ActiveHostDocument) {
-      HostMessage(NoActiveDocument);
+    if (!TakeActiveDocument()) {
       host.SetExitCode(1);
       return;
     }
@@ -337,12 +343,7 @@ bool SaveAssemblyWithParts(const std::string& Folder, const std::string& FileNam
 void SaveAssemblyCommand() {
   platform::IHostApi& host = platform::HostApi();
   try {
-    ActiveHostDocument = host.ksGetActive3dDocument();
-    if (!ActiveHostDocument) {
-      HostMessage(NoActiveDocument);
-      return;
-    }
-    if (ActiveHostDocument->IsPartDocument()) return;
+    if (!TakeActiveDocument() || ActiveHostDocument->IsPartDocument()) return;
     std::string folder = base::LibraryDirectory, file;
     if (!base::SelectFileToSave(folder, file, "*.a3d", 0)) return;
     if (!SaveAssemblyWithParts(folder, file)) {
