@@ -291,14 +291,9 @@ TEST_F(HostBatch, FailuresAreToldAndEndTheHostWithAnError) {
 // top dead centre. At the run's last frame the coordinates of the run
 // place the bodies along the kinematic tree; the joint that closes the loop
 // (the cut joint) must hold there: its two bodies' points at the joint's
-// place stay together across its axis, and their axes stay parallel.
-//
-// Not held yet: the run ends, but placed this way the rod's and the piston's
-// pin points are 8 cm apart at 1 s (0.7 mm at 0.01 s) and the pin axes 0.44
-// rad apart; either the run does not hold the converted engine's cut joint,
-// or the simulation reads the joints' transformations otherwise than the
-// model's tree does. Enabled once that is settled.
-TEST_F(HostBatch, DISABLED_EngineRunsWithItsLoopClosed) {
+// place stay together across its axis, and their axes stay parallel, to
+// the run's tolerance.
+TEST_F(HostBatch, EngineRunsWithItsLoopClosed) {
   const std::string out = Out + "/12";
   fs::create_directories(out);
   const double tolerance = 1e-8;
@@ -333,7 +328,22 @@ TEST_F(HostBatch, DISABLED_EngineRunsWithItsLoopClosed) {
   for (model::TET* et : cut->GeneralizedData()->ETList)
     if (et->ETType() == model::etRV) axis = et->Axis();
   ASSERT_GT(axis.abs(), 0.5);
-  const numerics::TVector3 place = cut->GetConnectPoint(1);
+  // The pin's place: the point of the document's mate between the cut
+  // joint's two parts.
+  const std::string file = SamplePath("Одноцилиндровый ДВС/коленвал СБ.a3d");
+  const auto doc = platform::ParseHostDocument(ReadFileBytes(file), file);
+  numerics::TVector3 place(0.0);
+  bool found = false;
+  for (platform::THostModelMate* m : doc->Mates.Mates) {
+    auto* a = dynamic_cast<platform::THostModelPart*>(m->Side[0].Object ? m->Side[0].Object->GetEntityPart() : nullptr);
+    auto* b = dynamic_cast<platform::THostModelPart*>(m->Side[1].Object ? m->Side[1].Object->GetEntityPart() : nullptr);
+    if (!a || !b || m->Side[0].Values.size() < 3) continue;
+    const bool same = (a->Name == b1->Name() && b->Name == b2->Name()) || (a->Name == b2->Name() && b->Name == b1->Name());
+    if (!same) continue;
+    place = numerics::TVector3(m->Side[0].Values[0], m->Side[0].Values[1], m->Side[0].Values[2]);
+    found = true;
+  }
+  ASSERT_TRUE(found) << cut->Name();
   auto local = [](model::TBody* B, const numerics::TVector3& P) {
     return B->Orientation.mul(P - B->Position, true);
   };
@@ -341,18 +351,20 @@ TEST_F(HostBatch, DISABLED_EngineRunsWithItsLoopClosed) {
   const numerics::TVector3 a1 = b1->Orientation.mul(axis, true), a2 = b2->Orientation.mul(axis, true);
   const numerics::TMatrix3 start1 = b1->Orientation;
 
-  // The run's coordinates: the variable transformations of every joint, in
-  // joint order (the model keeps its turns in degrees).
+  // The run's coordinates: the variable transformations of the tree's
+  // joints in joint order, then those of the cut joint (the model keeps its
+  // turns in degrees).
   size_t k = 0;
-  for (model::TJoint* j : saved.JointList) {
-    if (!j->GeneralizedData()) continue;
-    for (model::TET* et : j->GeneralizedData()->ETList)
-      if (et->Enabled() && (et->ETType() == model::etTV || et->ETType() == model::etRV)) {
-        ASSERT_LT(k, q.size());
-        const double value = q[k++];
-        et->SetCoord(et->ETType() == model::etRV ? value * 180 / 3.14159265358979323846 : value);
-      }
-  }
+  for (const bool cutJoints : {false, true})
+    for (model::TJoint* j : saved.JointList) {
+      if (!j->GeneralizedData() || j->CutJoint() != cutJoints) continue;
+      for (model::TET* et : j->GeneralizedData()->ETList)
+        if (et->Enabled() && (et->ETType() == model::etTV || et->ETType() == model::etRV)) {
+          ASSERT_LT(k, q.size());
+          const double value = q[k++];
+          et->SetCoord(et->ETType() == model::etRV ? value * 180 / 3.14159265358979323846 : value);
+        }
+    }
   ASSERT_EQ(k, q.size());
   saved.CalcSystemPosition(false, nullptr);
   // The mechanism moved.
