@@ -275,6 +275,8 @@ TEST_F(HostBatch, FailuresAreToldAndEndTheHostWithAnError) {
       {"a missing --out", "10,2", "", {"/b", "--out=" + Out + "/missing"}, "Host message: The folder for the model does not exist"},
       {"an --out that is a file", "10,2", "", {"/b", "--out=" + notAFolder}, "Host message: The folder for the model does not exist"},
       {"an --out where nothing can be written", "10,2", "", {"/b", "--out=/proc"}, "Host message: The model cannot be saved in /proc/"},
+      // Without a display there is no environment: as in a batch run.
+      {"no display and no \"/b\"", "10,2", "", {}, "Host message: No folder for the model"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.What);
