@@ -3,13 +3,12 @@
 #include <cstdint>
 
 #include "base/Startup.h"
+#include "cad/host/HostCommands.h"
 #include "platform/hostapi/HostApi.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/Files.h"
 
 namespace zq::cad {
-
-std::function<void()> ReadModelCommand;
 
 const char* LibraryNameAnsi() {
   // "Кинеморф" in Windows-1251.
@@ -47,9 +46,10 @@ void OpenSampleAssembly(const std::string& RelativePath, int HelpTopic) {
 void LibraryEntry(unsigned Command) {
   const uint16_t command = uint16_t(Command & 0xFFFF);
   switch (command) {
-    case 3:
-      if (ReadModelCommand) ReadModelCommand();
-      break;
+    case 2: CreateModelCommand(); break;
+    case 3: ReadModelCommand(); break;
+    case 4: HelpCommand(); break;
+    case 5: SaveAssemblyCommand(); break;
     case 10: OpenSampleAssembly("/КОМПАС/Маятник/Маятник.a3d", 1001); break;
     case 11: OpenSampleAssembly("/КОМПАС/ДВС/Klapan.a3d", 1002); break;
     case 12: OpenSampleAssembly("/КОМПАС/Одноцилиндровый ДВС/коленвал СБ.a3d", 1003); break;
@@ -57,8 +57,7 @@ void LibraryEntry(unsigned Command) {
     case 14: OpenSampleAssembly("/КОМПАС/Тележка/Тележка двухосная 9934.00.00.000.a3d", 1005); break;
     case 15: OpenSampleAssembly("/КОМПАС/Маятник_Ex/Маятник.a3d", 1006); break;
     case 16: OpenSampleAssembly("/КОМПАС/Редуктор/Reducer.a3d", 1007); break;
-    // The commands join here as the environment grows; any other command
-    // does nothing.
+    // Any other command does nothing.
     default:
       break;
   }

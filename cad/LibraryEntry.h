@@ -2,7 +2,6 @@
 // The library's side of the host protocol: its name, the id of its command
 // menu, the menu's items and the command dispatch.
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +17,6 @@ const char* LibraryNameAnsi();
 
 // The items of menu 11101 in order (command number = item id), UTF-8 texts.
 const std::vector<platform::TMenuItem>& LibraryMenu();
-
-// Command 3 (read a model from a model file): the input program's shell
-// fills it at start-up; without it the command does nothing.
-extern std::function<void()> ReadModelCommand;
 
 // Asks the host to open the sample assembly <library folder>/Модели +
 // RelativePath, or tells that it is missing; then opens the help at the

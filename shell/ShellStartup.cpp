@@ -8,7 +8,7 @@
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
-#include "cad/LibraryEntry.h"
+#include "cad/host/HostCommands.h"
 #include "expr/ZQFunctions.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
@@ -17,24 +17,14 @@
 
 namespace zq::shell {
 
-std::string SampleModelsFolder() { return base::LibraryDirectory + PathDelim + "Модели"; }
-
-void ReadModelCommand() {
+void OpenModelFromHost(model::TZQCustomObject* Model, const std::string& PathName, cad::TCloseControl& Close) {
+  std::unique_ptr<model::TZQCustomObject> owned(Model);
   try {
-    std::string dir = SampleModelsFolder(), file;
-    if (!base::SelectFileToOpen(dir, file, "*.zqd", {}, true, 0)) return;
-    const std::string path = dir + PathDelim + file;
-    // A model that does not read opens nothing, so a partial model can never
-    // be saved over its file.
-    model::TZQMBSObject* model = ReadModelForEditor(path);
-    if (!model) return;
     TMainForm main(nullptr);
-    if (main.Terminated) {
-      delete model;
-      return;
-    }
-    main.PathName = dir;
-    main.OpenFromCad(model);
+    if (main.Terminated) return;
+    main.PathName = PathName;
+    main.onCLoseInternal = [&Close](TObject* Sender) { Close.InFormClose(Sender); };
+    main.OpenFromCad(owned.release());
     // The editor has closed: what is still open is asked about and closed.
     main.CanCloseAllModels();
     main.CloseAllModels();
@@ -52,11 +42,11 @@ void ReadModelCommand() {
 void InstallShell() {
   base::ProgramMode = 1;
   expr::FunctionServices.CurrentModelObject = []() -> TObject* { return MainForm ? MainForm->ActiveMBSProject() : nullptr; };
-  cad::ReadModelCommand = [] { ReadModelCommand(); };
+  cad::HostCommandHooks.OpenFromCad = OpenModelFromHost;
 }
 
 void RemoveShell() {
-  cad::ReadModelCommand = nullptr;
+  cad::HostCommandHooks.OpenFromCad = nullptr;
   expr::FunctionServices.CurrentModelObject = nullptr;
 }
 

@@ -1,22 +1,22 @@
 #pragma once
 // Start-up of the input program's shell: the program kind, the model the
-// expression functions see, and host command 3.
+// expression functions see, and the environment of host commands 2 and 3.
 
 #include <string>
 
 namespace zq::model {
-class TZQMBSObject;
+class TZQCustomObject;
+}
+namespace zq::cad {
+class TCloseControl;
 }
 
 namespace zq::shell {
 
-// The folder of the shipped sample models: <library folder>/Модели.
-std::string SampleModelsFolder();
-
-// Host command 3: asks for a model file (starting in the sample folder),
-// reads it and shows its editor; returns when the editor closes. No
+// The environment of host commands 2 and 3: the main window opens the
+// model's editor (it owns the model) and returns when it closes. No
 // exception leaves it.
-void ReadModelCommand();
+void OpenModelFromHost(model::TZQCustomObject* Model, const std::string& PathName, cad::TCloseControl& Close);
 
 void InstallShell();
 void RemoveShell();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library, the batch runner and the
 # stand-in CAD host; simulates the shipped sample models unattended (their
-# result files go to a copy under the build folder), then runs the host on
-# the shipped sample assembly.
+# result files go to a copy under the build folder); converts every shipped
+# sample assembly into a model and runs it through the host in batch (host
+# commands N,2 with "/b", into build/cad-runs/N); then runs the host on the
+# shipped pendulum assembly (arguments: host commands and their parameters).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/tools/deps.sh"
@@ -13,4 +15,14 @@ rm -rf "$runs"
 mkdir -p "$runs"
 cp -r "$here/data/samples/PendulumModel" "$here/data/samples/CrankSliderModel" "$runs/"
 "$build/bin/zqrun" /b "$runs/PendulumModel" "$runs/CrankSliderModel"
+# The sample commands open their assembly in the host; command 2 converts
+# it, saves the model folder, the CAD model file and the CAD text, and runs
+# the model (both pendulums are named after their document, so each sample
+# gets a folder of its own).
+cad="$build/cad-runs"
+rm -rf "$cad"
+for sample in 10 15 11 12 13 16; do
+  mkdir -p "$cad/$sample"
+  "$build/bin/zqhost" "$build/libs/zq/ZQ_KS64.rtw" "$sample,2" /b "--out=$cad/$sample" --end=2
+done
 exec "$build/bin/zqhost" --doc "$here/data/samples/КОМПАС/Маятник/Маятник.a3d" "$build/libs/zq/ZQ_KS64.rtw" "$@"

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
@@ -14,6 +16,8 @@
 #include "base/ui/BaseWindows.h"
 #include "base/ui/CanvasUtils.h"
 #include "cad/CadSketches.h"
+#include "cad/host/CadExport.h"
+#include "cad/host/HostCommands.h"
 #include "shell/ShellStartup.h"
 #include "expr/ContinuumIdentifiers.h"
 #include "forms/ExpressionDialog.h"
@@ -32,6 +36,7 @@
 #include "results/Functionals.h"
 #include "results/ModelState.h"
 #include "results/VariableInfo.h"
+#include "results/FinishConditions.h"
 #include "results/VariableList.h"
 #include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
@@ -39,6 +44,8 @@
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/ModelRun.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::apps {
@@ -69,6 +76,30 @@ void Step(const char* Name, F&& Run) {
 // Interactive runs show windows; a batch run ("/b") keeps the log, and so
 // does a run without a display.
 bool ShowsWindows() { return !base::HasBatchSwitch(base::CommandLineParams()) && ui::WindowingAvailable(); }
+
+// Runs a model directory as zqrun does ("/b"): the settings, the summary and
+// the result file. The simulation model's run passes are installed at the
+// first run.
+int RunModelDirectoryUnattended(const std::string& ModelDir, const std::vector<std::string>& Options) {
+  static bool installed = false;
+  if (!installed) {
+    results::InstallFinishConditionsInRuns();
+    sim::InstallModelRunPasses();
+    installed = true;
+  }
+  std::vector<std::string> args = Options;
+  args.push_back("/b");
+  args.push_back(ModelDir);
+  sim::TBatchOptions options;
+  std::string error;
+  if (!sim::ParseBatchArguments(args, options, error)) {
+    base::ShowProgramMessage(error, base::mtError, {base::mbOK}, 0, false);
+    return 2;
+  }
+  const int code = sim::RunModelDirectories(options, std::cout, std::cerr);
+  std::cout.flush();
+  return code;
+}
 
 }  // namespace
 
@@ -153,8 +184,16 @@ void StartupUnits() {
   Step("functionals", [] { results::InitFunctionalsUnit(); });
   // Initial conditions, parameter and fixation files in runs.
   Step("model state files", [] { results::InstallModelStateInRuns(); });
-  // The input program: its windows answer host command 3.
+  // The input program: its windows are the environment of host commands 2
+  // and 3.
   Step("input program", [] { shell::InstallShell(); });
+  // Host command 2 in a batch run runs the model it saved as zqrun does.
+  // Without windows there is no environment: command 2 then works as in a
+  // batch run.
+  Step("host commands", [] {
+    cad::HostCommandHooks.RunModelDirectory = RunModelDirectoryUnattended;
+    if (!gWindowsInstalled) cad::HostCommandHooks.OpenFromCad = nullptr;
+  });
 }
 
 void ShutdownUnits() {
@@ -164,6 +203,14 @@ void ShutdownUnits() {
   // The user force libraries the program loaded are released.
   Step("user force libraries", [] { model::FreeExternalLibraryList(); });
   Step("input program", [] { shell::RemoveShell(); });
+  // The host commands' state goes with the library: the folder and file
+  // command 3 chose last, and the document of the last export.
+  Step("host commands", [] {
+    cad::HostCommandHooks.RunModelDirectory = nullptr;
+    cad::LastModelFolder.clear();
+    cad::LastModelFile.clear();
+    cad::ActiveHostDocument = nullptr;
+  });
   Step("model element framework", [] {
     model::RemoveFunctionServices();
     model::DoneDyxInp();

@@ -31,8 +31,13 @@ class THost : public platform::THostModelApi {
   void Message(const char* AnsiText) override;
   int ksOpenHelpFile(const char* AnsiFile, int Command, int Topic) override;
   int OpenDocument(const char* AnsiPath, int Mode) override;
+  // A failure a command reports stays: the host's process ends with the
+  // first nonzero code of its session.
+  void SetExitCode(int Code) override;
+  int ExitCode() const { return fExitCode; }
 
  private:
+  int fExitCode = 0;
   std::unique_ptr<THostDocument3D> fActive;
 };
 

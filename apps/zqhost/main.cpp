@@ -1,15 +1,19 @@
 // zqhost: loads a CAD-host library as the host does, lists its menu and runs
 // one of its commands.
 //
-//   zqhost [--doc DOCUMENT] LIBRARY [COMMAND [PARAMETER...]]
+//   zqhost [--doc DOCUMENT] LIBRARY [COMMAND[,COMMAND...] [PARAMETER...]]
 //
 // The parameters after COMMAND stay on the host's command line, where the
-// library reads them (for instance "/b" for a batch run).
+// library reads them (for instance "/b" for a batch run). Several commands
+// separated by commas run one after the other in one session ("10,2": open
+// a sample, then build its model). The exit code is 0, or the first
+// failure a command reported through the host's SetExitCode.
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "apps/ProductVersion.h"
 #include "apps/zqhost/HostDocument.h"
@@ -44,7 +48,7 @@ ZQ_VERSION_RECORD(HostVersion, [] {
 extern "C" __attribute__((visibility("default"))) zq::platform::IHostApi* zqHostApi() { return &gHost; }
 
 static int Usage() {
-  std::fprintf(stderr, "usage: zqhost [--doc DOCUMENT] LIBRARY [COMMAND [PARAMETER...]]\n");
+  std::fprintf(stderr, "usage: zqhost [--doc DOCUMENT] LIBRARY [COMMAND[,COMMAND...] [PARAMETER...]]\n");
   return 2;
 }
 
@@ -58,14 +62,22 @@ int main(int argc, char** argv) {
   }
   if (i >= argc) return Usage();
   std::string libraryPath = argv[i++];
-  int command = -1;
+  std::vector<int> commands;
   if (i < argc) {
-    int32_t c;
-    if (!zq::TryStrToInt(argv[i], c) || c < 0) {
-      std::fprintf(stderr, "zqhost: not a command number: %s\n", argv[i]);
-      return 2;
+    const std::string list = argv[i];
+    size_t start = 0;
+    while (true) {
+      const size_t comma = list.find(',', start);
+      const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+      int32_t c;
+      if (!zq::TryStrToInt(item, c) || c < 0) {
+        std::fprintf(stderr, "zqhost: not a command number: %s\n", item.c_str());
+        return 2;
+      }
+      commands.push_back(c);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
     }
-    command = c;
   }
 
   if (!document.empty() && !gHost.Open(document)) return 1;
@@ -105,9 +117,10 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  if (command >= 0) {
+  for (int command : commands) {
     libraryEntry(unsigned(command));
     std::printf("Command %d returned\n", command);
+    std::fflush(stdout);
   }
-  return 0;
+  return gHost.ExitCode();
 }

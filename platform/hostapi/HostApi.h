@@ -51,6 +51,11 @@ class IHostApi {
   // Description (type name) of an attribute type; at least 1 on success.
   virtual int ksGetAttrType(double TypeNumber, const char* AnsiLibraryName, std::string& TypeName) = 0;
   virtual int ResultNULL() = 0;
+
+  // The stand-in host's hook through which a command tells how it ended
+  // (0: done; otherwise the export, the conversion, the save or the run
+  // failed). The real host has none: there the call does nothing.
+  virtual void SetExitCode(int /*Code*/) {}
 };
 
 // The name of the function a host exports to hand out its interface:

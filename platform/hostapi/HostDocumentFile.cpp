@@ -1,5 +1,6 @@
 #include "platform/hostapi/HostDocumentFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -17,6 +18,9 @@ constexpr double Pi = 3.14159265358979323846;
 struct TStatement {
   std::string Text;
   int Line = 0;
+  // The statement's bytes in the text: from its first character to its ';'
+  // (included).
+  size_t Begin = 0, End = 0;
 };
 
 std::string Trimmed(const std::string& s) {
@@ -30,8 +34,10 @@ std::vector<TStatement> Statements(const std::string& Text) {
   std::vector<TStatement> out;
   std::string current;
   int line = 1, startLine = 0, quoteLine = 0;
+  size_t begin = 0;
   bool quoted = false, lineStart = true, comment = false;
-  for (char c : Text) {
+  for (size_t at = 0; at < Text.size(); ++at) {
+    const char c = Text[at];
     if (c == '\n') {
       ++line;
       lineStart = true;
@@ -52,12 +58,15 @@ std::vector<TStatement> Statements(const std::string& Text) {
     }
     if (c == ';' && !quoted) {
       const std::string s = Trimmed(current);
-      if (!s.empty()) out.push_back({s, startLine});
+      if (!s.empty()) out.push_back({s, startLine, begin, at + 1});
       current.clear();
       startLine = 0;
       continue;
     }
-    if (startLine == 0 && !std::isspace(static_cast<unsigned char>(c))) startLine = line;
+    if (startLine == 0 && !std::isspace(static_cast<unsigned char>(c))) {
+      startLine = line;
+      begin = at;
+    }
     current += c;
   }
   if (quoted) throw EHostDocumentError(quoteLine, "a text in double quotes is not closed");
@@ -143,6 +152,7 @@ class TParser {
     bool sawDocument = false;
     for (const TStatement& s : Statements(Text)) {
       Line = s.Line;
+      Current = &s;
       std::string lower = Lower(s.Text);
       if (lower.rfind("with", 0) == 0 && (lower.size() == 4 || std::isspace(static_cast<unsigned char>(lower[4])))) {
         const std::string tag = Trimmed(lower.substr(4));
@@ -182,6 +192,7 @@ class TParser {
   std::unique_ptr<THostModelDocument> Doc;
   std::vector<TScope> Scopes;
   int Line = 0;
+  const TStatement* Current = nullptr;
   bool Ended = false;
   TRecord Record = rNone;
   THostModelPart* Component = nullptr;
@@ -288,6 +299,8 @@ class TParser {
       if (scope.Part && scope.Part != Doc->Top) scope.Part->Detail = false;
       Component = Doc->NewComponent("", scope.Feature, true);
       Component->Feature->Name.clear();
+      // Without a file statement a new one goes behind "with component;".
+      Component->FileSource.Begin = Component->FileSource.End = Current->End;
       Record = rComponent;
       Scopes.push_back({Component->Feature, Component, 1.0, ""});
     } else if (Tag == "componentend") {
@@ -400,6 +413,7 @@ class TParser {
       if (Component->Name.empty()) Fail("a component needs a name");
       Component->Feature->Name = Component->Name;
       if (Component->FileName.empty()) Component->FileName = Component->Name + ".m3d";
+      Component->FileSource.Read = Component->FileName;
       std::string path = Component->Name;
       for (size_t i = Scopes.size() - 1; i-- > 1;)
         if (Scopes[i].Path != "\x01pattern") path = Scopes[i].Part->Name + "." + path;
@@ -603,7 +617,11 @@ class TParser {
       case rComponent: {
         THostModelPart* p = Component;
         if (K == "name") p->Name = Text(V);
-        else if (K == "file") p->FileName = Text(V);
+        else if (K == "file") {
+          p->FileName = Text(V);
+          p->FileSource.Begin = Current->Begin;
+          p->FileSource.End = Current->End;
+        }
         else if (K == "origin") p->Placement.Origin = D(Vec(V));
         else if (K == "xaxis") p->Placement.XAxis = D(Vec(V));
         else if (K == "yaxis") p->Placement.YAxis = D(Vec(V));
@@ -779,6 +797,45 @@ class TParser {
 std::unique_ptr<THostModelDocument> ParseHostDocument(const std::string& Text, const std::string& FileName) {
   TParser p(FileName);
   return p.Run(Text);
+}
+
+namespace {
+void CollectComponents(THostModelFeature* F, std::vector<THostModelPart*>& Out) {
+  if (!F) return;
+  for (THostModelFeature* sub : F->Subs) {
+    if (auto* part = dynamic_cast<THostModelPart*>(sub->Object))
+      if (std::find(Out.begin(), Out.end(), part) == Out.end()) Out.push_back(part);
+    CollectComponents(sub, Out);
+  }
+}
+}  // namespace
+
+std::vector<THostModelPart*> DocumentComponents(THostModelDocument& Doc) {
+  std::vector<THostModelPart*> parts;
+  if (Doc.Top) CollectComponents(Doc.Top->Feature, parts);
+  return parts;
+}
+
+bool HostDocumentTextWithFileNames(const std::string& Text, THostModelDocument& Doc, std::string& Out) {
+  const std::vector<THostModelPart*> parts = DocumentComponents(Doc);
+  std::vector<THostModelPart*> changed;
+  for (THostModelPart* p : parts) {
+    if (p->FileName == p->FileSource.Read || p->FileSource.Begin > p->FileSource.End ||
+        p->FileSource.End > Text.size())
+      continue;
+    if (p->FileName.find_first_of("\"\r\n") != std::string::npos) return false;
+    changed.push_back(p);
+  }
+  // From the end of the text to its start, so that earlier ranges stay put.
+  std::sort(changed.begin(), changed.end(),
+            [](THostModelPart* a, THostModelPart* b) { return a->FileSource.Begin > b->FileSource.Begin; });
+  Out = Text;
+  for (THostModelPart* p : changed) {
+    const bool insert = p->FileSource.Begin == p->FileSource.End;
+    const std::string statement = (insert ? " file=\"" : "file=\"") + p->FileName + "\";";
+    Out.replace(p->FileSource.Begin, p->FileSource.End - p->FileSource.Begin, statement);
+  }
+  return true;
 }
 
 THostMassInertia MeshMassProperties(const std::vector<TVec3d>& V, const std::vector<std::array<int, 3>>& T,

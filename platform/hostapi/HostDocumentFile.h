@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/hostapi/HostModel.h"
 
@@ -23,6 +24,16 @@ class EHostDocumentError : public std::runtime_error {
 // The document of the text; FileName is what GetFileName answers. Raises
 // EHostDocumentError.
 std::unique_ptr<THostModelDocument> ParseHostDocument(const std::string& Text, const std::string& FileName);
+
+// The components of the document in the order of its model tree (each
+// once).
+std::vector<THostModelPart*> DocumentComponents(THostModelDocument& Doc);
+
+// The document's text (as read into Doc) with the part file names that
+// changed since (SetFileName) written into their components' "file="
+// statements. False when a name cannot be written (it holds a double
+// quote or a line break).
+bool HostDocumentTextWithFileNames(const std::string& Text, THostModelDocument& Doc, std::string& Out);
 
 // Mass properties of a closed triangle mesh of uniform density (lengths
 // in metres): mass, centre, and the inertia tensor about the centre

@@ -136,9 +136,16 @@ class THostModelPart : public IHostPart {
   int Units = huMetre;
   uint32_t Colour = 0x808080;
   double Factors[6] = {0.5, 0.6, 0.8, 0.8, 0.5, 0.5};
+  // Where a document file gave the file name: the bytes of its "file="
+  // statement (an empty range: where one goes), and the name as read.
+  struct {
+    size_t Begin = std::string::npos, End = std::string::npos;
+    std::string Read;
+  } FileSource;
 
   std::string GetName() override { return Name; }
   std::string GetFileName() override { return FileName; }
+  void SetFileName(const std::string& Value) override { FileName = Value; }
   IHostPlacement* GetPlacement() override { return &Placement; }
   IHostFeature* GetFeature() override { return Feature; }
   bool IsDetail() override { return Detail; }

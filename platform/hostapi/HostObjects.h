@@ -139,6 +139,9 @@ class IHostPart : public IHostObject {
  public:
   virtual std::string GetName() = 0;
   virtual std::string GetFileName() = 0;
+  // Makes the component use another part file (command 5 points it at its
+  // copy); the document keeps the name when it is saved.
+  virtual void SetFileName(const std::string& FileName) = 0;
   virtual IHostPlacement* GetPlacement() = 0;
   virtual IHostFeature* GetFeature() = 0;
   virtual bool IsDetail() = 0;

@@ -10,6 +10,7 @@
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "base/ReadWriteElement.h"
+#include "cad/host/HostCommands.h"
 #include "model/elements/InputOptions.h"
 #include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
@@ -92,32 +93,7 @@ std::string ModelFileOf(const TZQCustomObject& Model) {
 
 TZQMBSObject* ReadModelForEditor(const std::string& Path) {
   auto model = std::make_unique<TZQMBSObject>();
-  bool reported = false;
-  base::TReadErrorProc hook = base::ReadErrorHook;
-  base::ReadErrorHook = [&](int32_t Code, const std::string& Text, bool Flag) {
-    reported = true;
-    if (hook) hook(Code, Text, Flag);
-  };
-  bool read = false;
-  try {
-    read = model->ReadFromFile(Path);
-  } catch (...) {
-    base::ReadErrorHook = hook;
-    throw;
-  }
-  base::ReadErrorHook = hook;
-  if (!read) {
-    if (!reported) {
-      std::string text = base::LocalisedStrings(19);
-      try {
-        text = Format(text, {Path});
-      } catch (const EConvertError&) {
-        text += " " + Path;
-      }
-      base::ShowProgramMessage(text, base::mtError, {base::mbOK}, 0, false);
-    }
-    return nullptr;
-  }
+  if (!cad::ReadModelFileReported(*model, Path)) return nullptr;
   std::string folder, name;
   SplitModelFile(Path, folder, name);
   model->SetPath(folder);
