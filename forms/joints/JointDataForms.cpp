@@ -93,21 +93,21 @@ TJointSimpleForm::TJointSimpleForm(ui::TComponent* Owner) : TDataForm(Owner) {
   GroupBox1 = Make<ui::TGroupBox>(this, tsGeometry, "GroupBox1");
   GroupBox1->SetCaption("Шарнирные точки");
   GroupBox1->SetAlign(ui::alTop);
-  GroupBox1->SetHeight(84);
+  GroupBox1->SetHeight(94);
   lbBody1 = Make<ui::TLabel>(this, GroupBox1, "lbBody1");
   lbBody1->SetCaption("Тело1:");
   lbBody1->SetBounds(30, 16, 200, 13);
   lbBody1->ShowHint = true;
   lbBody2 = Make<ui::TLabel>(this, GroupBox1, "lbBody2");
   lbBody2->SetCaption("Тело2:");
-  lbBody2->SetBounds(30, 48, 200, 13);
+  lbBody2->SetBounds(30, 54, 200, 13);
   lbBody2->ShowHint = true;
   base::TZqEdit** edits[6] = {&edX1, &edY1, &edZ1, &edX2, &edY2, &edZ2};
   const char* names[6] = {"edX1", "edY1", "edZ1", "edX2", "edY2", "edZ2"};
   for (int i = 0; i < 6; ++i) {
     auto* e = Make<base::TZqEdit>(this, GroupBox1, names[i]);
     e->Tag = i + 1;
-    e->SetBounds(30 + 80 * (i % 3), i < 3 ? 30 : 62, 78, 21);
+    e->SetBounds(30 + 80 * (i % 3), i < 3 ? 30 : 68, 78, 21);
     e->ShowHint = true;
     WireExprEdit(e, base::etAdvancedConst);
     *edits[i] = e;
@@ -119,7 +119,7 @@ TJointSimpleForm::TJointSimpleForm(ui::TComponent* Owner) : TDataForm(Owner) {
     b->AllowAllUp = true;
     b->SetHint("Определить по графическому образу");
     b->ShowHint = true;
-    b->SetBounds(4, i == 0 ? 30 : 62, 22, 22);
+    b->SetBounds(4, i == 0 ? 30 : 68, 22, 22);
     b->OnClick = [this](TObject* s) { Guarded([&] { btnFromImageClick(s); }); };
     (i == 0 ? btnFromImage1 : btnFromImage2) = b;
   }

@@ -197,6 +197,7 @@ void TJointForm::SetElementType(int Value) {
     }
   }
   if (CurrentForm) CurrentForm->ReplaceCurrentData(j->JointData());
+  SetNDOF();
   ui::Application().ProcessMessages();
   PanelForGO->SetVisible(Value == model::jtRod);
   if (PanelForGO->Visible()) {
