@@ -31,6 +31,9 @@
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/MainForm.h"
 #include "forms/DataForm.h"
+#include "forms/joints/CadGenJointForm.h"
+#include "forms/joints/JointForm.h"
+#include "model/joints/GeneralizedJoint.h"
 
 using namespace zq;
 using namespace zq::shell;
@@ -105,10 +108,11 @@ TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
     ASSERT_EQ(w->MainMenu->Items()->Count(), main.MainMenu->Items()->Count());
     EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(3)->Name(), "miSave");
     EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
-    // Every group's page; kinds without their editor form stay empty.
+    // Every group's page; kinds without their editor form stay empty, the
+    // joints have theirs.
     for (int g = 0; g < root->Count(); ++g) {
       w->ObjectView->SetSelected(w->GroupNode(g));
-      EXPECT_EQ(w->WActiveTab(), 0);
+      EXPECT_EQ(w->WActiveTab(), g == zkJoints ? zkJoints : 0);
       ui::testing::RenderToPng(*w, "editor_group_" + std::to_string(g));
     }
     w->ObjectView->SetSelected(w->GroupNode(3)->Item(0));
@@ -308,6 +312,51 @@ TEST_F(EditorWindow, ATreeRenameNamesTheElementMarksTheModelAndTheCloseSavesIt) 
   ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
   ASSERT_EQ(back.BodyList.Count(), 1);
   EXPECT_EQ(back.BodyList[0]->Name(), "Arm");
+}
+
+
+TEST_F(EditorWindow, AJointChosenInTheTreeIsEditedInTheJointFormAndSaved) {
+  TMainForm main(nullptr);
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    auto* m = dynamic_cast<model::TZQMBSObject*>(w->WizardProject());
+    w->ObjectView->SetSelected(w->GroupNode(zkJoints)->Item(0));
+    auto* page = dynamic_cast<forms::TJointForm*>(w->DataFormSet[zkJoints]);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->cData(), m->JointList[0]);
+    EXPECT_EQ(page->ceBody2->Text(), "Link");
+    // A body made after the page: the drop-down offers it.
+    m->AddBody("Bob");
+    uint16_t key = '2';
+    w->FormKeyDown(key, {ui::ssCtrl, ui::ssAlt});
+    EXPECT_EQ(key, 0);
+    ASSERT_NE(page->BodyList, nullptr);
+    ASSERT_NE(page->BodyList->FindNode("Bob"), nullptr);
+    page->BodyList->ChooseNode(page->BodyList->FindNode("Bob"));
+    EXPECT_EQ(m->JointList[0]->Body2()->Name(), "Bob");
+    EXPECT_TRUE(m->Modified());
+    // The pivot's initial angle: 120 degrees shown, 90 typed with Enter.
+    auto* cad = dynamic_cast<forms::TCadGenJointForm*>(page->CurrentForm);
+    ASSERT_NE(cad, nullptr);
+    EXPECT_NEAR(cad->seX0->Value(), 120, 1e-9);
+    cad->seX0->SetValue(90);
+    key = ui::VK_RETURN;
+    cad->SpinEditKeyDown(cad->seX0, key, {});
+    ui::testing::RenderToPng(*w, "editor_joint_page");
+    Messages.Requests.clear();
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  model::TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
+  ASSERT_EQ(back.JointList.Count(), 1);
+  ASSERT_NE(back.JointList[0]->Body2(), nullptr);
+  EXPECT_EQ(back.JointList[0]->Body2()->Name(), "Bob");
+  ASSERT_NE(back.JointList[0]->GeneralizedData(), nullptr);
+  EXPECT_NEAR(back.JointList[0]->GeneralizedData()->GetInpCoordinate(0), M_PI / 2, 1e-12);
 }
 
 
