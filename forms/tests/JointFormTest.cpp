@@ -252,6 +252,40 @@ TEST_F(JointFormTest, PickingAJointPointMakesItsBodyTheJointsBody) {
   EXPECT_EQ(rod->FromImageMode(), -1);
 }
 
+TEST_F(JointFormTest, ThePointItemOfThePickMenuAsksForCoordinatesThatAreNoConstants) {
+  Model.IdentifierList->AddIdentifier("h", 0.3, true, model::posLast, "");
+  TJointForm* form = MakeForm();
+  form->SetElementTypeByIndex(model::jtRod);
+  auto* p = new model::TZQ3DPoint(&Model);
+  p->SetParent(A);
+  p->SetPoint(1, "h");
+  p->SetPoint(2, "sin(t)");
+  p->SetPoint(3, "0.5");
+  A->Points.Add(p);
+  form->OnSelectPoint(p);
+  ASSERT_TRUE(form->miPoint->Visible());
+  // "sin(t)" is no constant: asked, No takes nothing.
+  Answer(platform::mrNo);
+  form->miPoint->Click();
+  ASSERT_EQ(MessagesShown(), 1);
+  EXPECT_NE(Messages.Requests[0].Text.find("sin(t)"), std::string::npos);
+  EXPECT_EQ(Joint->GetAttachmentPoint(2, 1), "");
+  EXPECT_TRUE(Editor->Steps.empty());
+  // Yes takes the present values as numbers.
+  Answer(platform::mrYes);
+  form->miPoint->Click();
+  EXPECT_EQ(Joint->GetAttachmentPoint(2, 1), "0.3");
+  EXPECT_EQ(Joint->GetAttachmentPoint(2, 3), "0.5");
+  EXPECT_EQ(Joint->JointData()->GetAttachmentPoint(2, 1), "0.3");
+  EXPECT_EQ(Editor->Steps.size(), 1u);
+  // Constants are copied as they stand, without a question.
+  p->SetPoint(2, "0.2");
+  form->miPoint->Click();
+  EXPECT_EQ(MessagesShown(), 2);
+  EXPECT_EQ(Joint->GetAttachmentPoint(2, 1), "h");
+  EXPECT_EQ(Joint->GetAttachmentPoint(2, 2), "0.2");
+}
+
 TEST_F(JointFormTest, VectorCombosShowTheAxisOfAVector) {
   EXPECT_EQ(forms::AxisRowOfVector({2, 0, 0}), 1);
   EXPECT_EQ(forms::AxisRowOfVector({0, -1, 0}), 2);

@@ -249,6 +249,21 @@ TEST_F(TwoBodyFormTest, ThePickMenuOffersTheBodiesOfAPickedPoint) {
   EXPECT_EQ(Popped.size(), 2u);
 }
 
+TEST_F(TwoBodyFormTest, AnElementWithoutATypeGetsItOnlyFromSetElementTypeByIndex) {
+  Joint->SetElementType(-1);
+  TTwoBodyForm* form = MakeForm();
+  EXPECT_EQ(form->ElementType(), -1);
+  EXPECT_EQ(forms::ComboShownText(form->cbElementTypeEx), "No type");
+  form->cbElementTypeEx->SelectByUser(2);
+  EXPECT_EQ(Joint->ElementType(), -1);
+  EXPECT_EQ(MessagesShown(), 0);
+  EXPECT_TRUE(Editor->Steps.empty());
+  form->SetElementTypeByIndex(2);
+  EXPECT_EQ(form->ElementType(), 2);
+  EXPECT_EQ(form->cbElementTypeEx->ItemIndex(), 2);
+  EXPECT_TRUE(Model.Modified());
+}
+
 TEST_F(TwoBodyFormTest, TheAutoDetectionPanelStaysHidden) {
   TTwoBodyForm* form = MakeForm();
   form->SethAutodetection(true);

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -336,13 +337,6 @@ TEST_F(EditorWindow, AJointChosenInTheTreeIsEditedInTheJointFormAndSaved) {
     page->BodyList->ChooseNode(page->BodyList->FindNode("Bob"));
     EXPECT_EQ(m->JointList[0]->Body2()->Name(), "Bob");
     EXPECT_TRUE(m->Modified());
-    // The pivot's initial angle: 120 degrees shown, 90 typed with Enter.
-    auto* cad = dynamic_cast<forms::TCadGenJointForm*>(page->CurrentForm);
-    ASSERT_NE(cad, nullptr);
-    EXPECT_NEAR(cad->seX0->Value(), 120, 1e-9);
-    cad->seX0->SetValue(90);
-    key = ui::VK_RETURN;
-    cad->SpinEditKeyDown(cad->seX0, key, {});
     ui::testing::RenderToPng(*w, "editor_joint_page");
     Messages.Requests.clear();
     Messages.Answers.assign(1, {platform::mrYes, false});
@@ -355,8 +349,43 @@ TEST_F(EditorWindow, AJointChosenInTheTreeIsEditedInTheJointFormAndSaved) {
   ASSERT_EQ(back.JointList.Count(), 1);
   ASSERT_NE(back.JointList[0]->Body2(), nullptr);
   EXPECT_EQ(back.JointList[0]->Body2()->Name(), "Bob");
+}
+
+
+TEST_F(EditorWindow, APivotAngleSetInTheJointFormIsSaved) {
+  TMainForm main(nullptr);
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    w->ObjectView->SetSelected(w->GroupNode(zkJoints)->Item(0));
+    auto* page = dynamic_cast<forms::TJointForm*>(w->DataFormSet[zkJoints]);
+    ASSERT_NE(page, nullptr);
+    // The pivot's initial angle: 120 degrees shown, 90 typed with Enter.
+    auto* cad = dynamic_cast<forms::TCadGenJointForm*>(page->CurrentForm);
+    ASSERT_NE(cad, nullptr);
+    EXPECT_NEAR(cad->seX0->Value(), 120, 1e-9);
+    cad->seX0->SetValue(90);
+    uint16_t key = ui::VK_RETURN;
+    cad->SpinEditKeyDown(cad->seX0, key, {});
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  model::TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
   ASSERT_NE(back.JointList[0]->GeneralizedData(), nullptr);
   EXPECT_NEAR(back.JointList[0]->GeneralizedData()->GetInpCoordinate(0), M_PI / 2, 1e-12);
+  // The runner's test runs the saved model from a folder it names.
+  if (const char* keep = std::getenv("ZQ_KEEP_SAVED_MODEL"); keep && *keep) {
+    fs::remove_all(fs::path(keep) / "PendulumModel");
+    fs::create_directories(fs::path(keep) / "PendulumModel");
+    const fs::path saved = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
+    if (fs::is_directory(saved))
+      fs::copy(saved, fs::path(keep) / "PendulumModel", fs::copy_options::recursive);
+    else
+      fs::copy_file(saved, fs::path(keep) / "PendulumModel" / "input.dat");
+  }
 }
 
 
