@@ -43,12 +43,10 @@ void TBodyDropDown::AddLines(const TStringList* List, ui::TTreeNode* Parent, TOb
 }
 
 void TBodyDropDown::ShowList(const TStringList* List, TObject* Current) {
-  fFilling = true;
   Tree->BeginUpdate();
   Tree->Clear();
   AddLines(List, nullptr, Current);
   Tree->EndUpdate();
-  fFilling = false;
 }
 
 void TBodyDropDown::ChooseNode(ui::TTreeNode* Node) {

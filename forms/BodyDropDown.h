@@ -35,7 +35,6 @@ class TBodyDropDown : public ui::TForm {
 
  private:
   void AddLines(const TStringList* List, ui::TTreeNode* Parent, TObject* Current);
-  bool fFilling = false;
 };
 
 }  // namespace zq::forms

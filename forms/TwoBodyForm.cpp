@@ -12,6 +12,7 @@
 #include "base/ui/IconsUnit.h"
 #include "expr/Interpreter.h"
 #include "forms/ElementTypeCombo.h"
+#include "forms/FormControls.h"
 #include "model/bodies/Body.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/DyxInp.h"
@@ -39,32 +40,7 @@ std::string ComboShownText(ui::TComboBox* Combo) {
 
 namespace {
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  if (Parent) c->SetParent(Parent);
-  return c;
-}
-
-ui::TPanel* MakePanel(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Height) {
-  auto* p = Make<ui::TPanel>(Owner, Parent, Name);
-  p->SetCaption("");
-  p->SetBevelOuter(ui::bvNone);
-  p->SetAlign(ui::alTop);
-  p->SetHeight(Height);
-  return p;
-}
-
 std::string Localised(int Number, const std::string& Argument) { return expr::LocalisedText(Number, Argument); }
-
-// The header's height follows its visible top-aligned panels.
-void FitHeight(ui::TPanel* Header) {
-  int h = 0;
-  for (int i = 0; i < Header->ControlCount(); ++i)
-    if (ui::TControl* c = Header->Controls(i); c->Visible() && c->Align() == ui::alTop) h += c->Height();
-  Header->SetHeight(h);
-}
 
 }  // namespace
 
@@ -73,23 +49,22 @@ void FitHeight(ui::TPanel* Header) {
 TTwoBodyForm::TTwoBodyForm(ui::TComponent* Owner, numerics::TElementType Type)
     : TDataListForm(Owner), eType(Type) {
   SetName("TwoBodyForm");
-  PanelForBodies = MakePanel(this, PanelHeader, "PanelForBodies", 54);
-  PanelForBodies->SetTop(PanelHeader->Height());
-  lbElementType = Make<ui::TLabel>(this, PanelForBodies, "lbElementType");
+  PanelForBodies = MakeTopPanel(this, PanelHeader, "PanelForBodies", PanelHeader->Height(), 54);
+  lbElementType = MakeControl<ui::TLabel>(this, PanelForBodies, "lbElementType");
   lbElementType->SetCaption("Тип:");
   lbElementType->SetBounds(6, 4, 40, 13);
-  PanelForLabel = Make<ui::TPanel>(this, PanelForBodies, "PanelForLabel");
+  PanelForLabel = MakeControl<ui::TPanel>(this, PanelForBodies, "PanelForLabel");
   PanelForLabel->SetCaption("");
   PanelForLabel->SetBevelOuter(ui::bvNone);
   PanelForLabel->SetBounds(0, 4, 300, 16);
-  lbBody_1 = Make<ui::TLabel>(this, PanelForLabel, "lbBody_1");
+  lbBody_1 = MakeControl<ui::TLabel>(this, PanelForLabel, "lbBody_1");
   lbBody_1->SetCaption("Тело1:");
   lbBody_1->SetBounds(6, 0, 60, 13);
-  lbBody_2 = Make<ui::TLabel>(this, PanelForLabel, "lbBody_2");
+  lbBody_2 = MakeControl<ui::TLabel>(this, PanelForLabel, "lbBody_2");
   lbBody_2->SetCaption("Тело2:");
   lbBody_2->SetBounds(150, 0, 60, 13);
-  ceBody1 = Make<ui::TComboEdit>(this, PanelForBodies, "ceBody1");
-  ceBody2 = Make<ui::TComboEdit>(this, PanelForBodies, "ceBody2");
+  ceBody1 = MakeControl<ui::TComboEdit>(this, PanelForBodies, "ceBody1");
+  ceBody2 = MakeControl<ui::TComboEdit>(this, PanelForBodies, "ceBody2");
   for (ui::TComboEdit* e : {ceBody1, ceBody2}) {
     e->Tag = e == ceBody1 ? 0 : 1;
     e->SetReadOnly(true);
@@ -103,7 +78,7 @@ TTwoBodyForm::TTwoBodyForm(ui::TComponent* Owner, numerics::TElementType Type)
       Guarded([&] { ceBody1MouseDown(s, b, sh, x, y); });
     };
   }
-  cbElementTypeEx = Make<base::TZQComboBoxEx>(this, PanelForBodies, "cbElementTypeEx");
+  cbElementTypeEx = MakeControl<base::TZQComboBoxEx>(this, PanelForBodies, "cbElementTypeEx");
   cbElementTypeEx->SetStyle(ui::csDropDownList);
   cbElementTypeEx->SetHint("Выбор типа элемента");
   cbElementTypeEx->ShowHint = true;
@@ -112,16 +87,15 @@ TTwoBodyForm::TTwoBodyForm(ui::TComponent* Owner, numerics::TElementType Type)
   cbElementTypeEx->OnChange = [this](TObject* s) { Guarded([&] { cbElementTypeChange(s); }); };
   cbElementTypeEx->OnKeyDown = [this](TObject* s, uint16_t& k, ui::TShiftState sh) { cbElementTypeExKeyDown(s, k, sh); };
 
-  PanelForRefBodies = MakePanel(this, PanelHeader, "PanelForRefBodies", 44);
-  PanelForRefBodies->SetTop(PanelHeader->Height() + 100);
+  PanelForRefBodies = MakeTopPanel(this, PanelHeader, "PanelForRefBodies", PanelHeader->Height() + 100, 44);
   PanelForRefBodies->HelpContext = 151;
   PanelForRefBodies->SetVisible(false);
-  lbBody3 = Make<ui::TLabel>(this, PanelForRefBodies, "lbBody3");
+  lbBody3 = MakeControl<ui::TLabel>(this, PanelForRefBodies, "lbBody3");
   lbBody3->SetBounds(6, 2, 130, 13);
-  lbBody4 = Make<ui::TLabel>(this, PanelForRefBodies, "lbBody4");
+  lbBody4 = MakeControl<ui::TLabel>(this, PanelForRefBodies, "lbBody4");
   lbBody4->SetBounds(150, 2, 130, 13);
-  ceBodyRef1 = Make<ui::TComboEdit>(this, PanelForRefBodies, "ceBodyRef1");
-  ceBodyRef2 = Make<ui::TComboEdit>(this, PanelForRefBodies, "ceBodyRef2");
+  ceBodyRef1 = MakeControl<ui::TComboEdit>(this, PanelForRefBodies, "ceBodyRef1");
+  ceBodyRef2 = MakeControl<ui::TComboEdit>(this, PanelForRefBodies, "ceBodyRef2");
   for (ui::TComboEdit* e : {ceBodyRef1, ceBodyRef2}) {
     e->Tag = e == ceBodyRef1 ? 4 : 5;
     e->SetReadOnly(true);
@@ -132,23 +106,21 @@ TTwoBodyForm::TTwoBodyForm(ui::TComponent* Owner, numerics::TElementType Type)
     e->OnKeyDown = [this](TObject* s, uint16_t& k, ui::TShiftState sh) { Guarded([&] { ceBody1KeyDown(s, k, sh); }); };
   }
 
-  PanelForAutodetection = MakePanel(this, PanelHeader, "PanelForAutodetection", 24);
-  PanelForAutodetection->SetTop(PanelHeader->Height() + 200);
+  PanelForAutodetection = MakeTopPanel(this, PanelHeader, "PanelForAutodetection", PanelHeader->Height() + 200, 24);
   PanelForAutodetection->SetVisible(false);
-  chkAutoDetection = Make<ui::TCheckBox>(this, PanelForAutodetection, "chkAutoDetection");
+  chkAutoDetection = MakeControl<ui::TCheckBox>(this, PanelForAutodetection, "chkAutoDetection");
   chkAutoDetection->SetCaption("Автоопределение");
   chkAutoDetection->HelpContext = 4048;
   chkAutoDetection->SetBounds(6, 3, 200, 17);
   chkAutoDetection->OnClick = [this](TObject* s) { Guarded([&] { chkAutoDetectionClick(s); }); };
 
-  PanelForGO = MakePanel(this, PanelHeader, "PanelForGO", 28);
-  PanelForGO->SetTop(PanelHeader->Height() + 300);
+  PanelForGO = MakeTopPanel(this, PanelHeader, "PanelForGO", PanelHeader->Height() + 300, 28);
   PanelForGO->HelpContext = 4027;
   PanelForGO->SetVisible(false);
-  lbElementGO = Make<ui::TLabel>(this, PanelForGO, "lbElementGO");
+  lbElementGO = MakeControl<ui::TLabel>(this, PanelForGO, "lbElementGO");
   lbElementGO->SetCaption("ГО:");
   lbElementGO->SetBounds(6, 6, 30, 13);
-  cbElementGO = Make<ui::TComboBox>(this, PanelForGO, "cbElementGO");
+  cbElementGO = MakeControl<ui::TComboBox>(this, PanelForGO, "cbElementGO");
   cbElementGO->SetStyle(ui::csDropDownList);
   cbElementGO->SetHint("Выбор графического образа элемента");
   cbElementGO->ShowHint = true;
@@ -217,7 +189,7 @@ TTwoBodyForm::TTwoBodyForm(ui::TComponent* Owner, numerics::TElementType Type)
   chkAutoDetection->SetVisible(false);
   edName->SetWidth(edName->Width() + tbtnAdd->Width());
   if (eType != numerics::etNoType) FillElementTypeCombo(cbElementTypeEx, int(eType));
-  FitHeight(PanelHeader);
+  FitToTopControls(PanelHeader);
 }
 
 TTwoBodyForm::~TTwoBodyForm() {
@@ -321,7 +293,7 @@ void TTwoBodyForm::SetCurrentData(model::TBasicElement* Value) {
     PanelForGO->SetVisible(false);
   }
   if (cbElementGO->ItemIndex() == 0) SetComboShownText(cbElementGO, base::LocalisedStrings(724));
-  FitHeight(PanelHeader);
+  FitToTopControls(PanelHeader);
 }
 
 void TTwoBodyForm::SetElementType(int Value) {
@@ -342,7 +314,7 @@ void TTwoBodyForm::SetDataModification(bool Value) { TDataListForm::SetDataModif
 void TTwoBodyForm::btnAddClick(TObject* Sender) {
   TDataListForm::btnAddClick(Sender);
   PanelForBodies->SetVisible(true);
-  FitHeight(PanelHeader);
+  FitToTopControls(PanelHeader);
 }
 
 // ---------------------------------------------------------------- the type combo
@@ -505,34 +477,28 @@ model::TBody* TTwoBodyForm::TaggedBody(const ui::TMenuItem* Item) const {
   return m->BodyList[Item->Tag];
 }
 
-void TTwoBodyForm::Body1ItemClick(TObject* Sender) {
+void TTwoBodyForm::BodyItemClick(TObject* Sender, int Index) {
   auto* item = dynamic_cast<ui::TMenuItem*>(Sender);
   model::TBiLinkElement* e = Element();
   if (!item || !e) return;
   item->SetChecked(true);
   model::TBody* body = TaggedBody(item);
-  if (!body || body == e->Body1()) return;
-  e->SetBody1(body);
-  ShowBodyEdit(ceBody1, body, 671);
-  SetModifiedControl(ceBody1);
-  SetDataIconModified(true);
+  if (!body || body == (Index == 1 ? e->Body1() : e->Body2())) return;
+  ui::TComboEdit* edit = Index == 1 ? ceBody1 : ceBody2;
+  if (Index == 1)
+    e->SetBody1(body);
+  else
+    e->SetBody2(body);
+  ShowBodyEdit(edit, body, Index == 1 ? 671 : 672);
+  SetModifiedControl(edit);
+  if (Index == 1) SetDataIconModified(true);
   SetDataModification(true);
   cDataModified(nullptr);
 }
 
-void TTwoBodyForm::Body2ItemClick(TObject* Sender) {
-  auto* item = dynamic_cast<ui::TMenuItem*>(Sender);
-  model::TBiLinkElement* e = Element();
-  if (!item || !e) return;
-  item->SetChecked(true);
-  model::TBody* body = TaggedBody(item);
-  if (!body || body == e->Body2()) return;
-  e->SetBody2(body);
-  ShowBodyEdit(ceBody2, body, 672);
-  SetModifiedControl(ceBody2);
-  SetDataModification(true);
-  cDataModified(nullptr);
-}
+void TTwoBodyForm::Body1ItemClick(TObject* Sender) { BodyItemClick(Sender, 1); }
+
+void TTwoBodyForm::Body2ItemClick(TObject* Sender) { BodyItemClick(Sender, 2); }
 
 // ---------------------------------------------------------------- the graphic-object combo
 

@@ -139,6 +139,7 @@ class TTwoBodyForm : public TDataListForm {
   // The graphic-object combo shows the element's object.
   void ShowGO();
   model::TBody* TaggedBody(const ui::TMenuItem* Item) const;
+  void BodyItemClick(TObject* Sender, int Index);
   int fElementType = -1;
   // The point item of the pick menu: shown with text 695 only for a
   // selected point of body 1 or body 2.

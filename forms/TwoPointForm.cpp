@@ -5,6 +5,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "expr/IdentifierNames.h"
+#include "forms/FormControls.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/object/ZQMBSObject.h"
 
@@ -26,40 +27,17 @@ TbiBdbiPtForm::TbiBdbiPtForm(ui::TComponent* Owner, numerics::TElementType Type)
   gbAttachmentPoints->SetParent(PanelForPoints);
   gbAttachmentPoints->SetCaption("Точки прикрепления");
   gbAttachmentPoints->SetAlign(ui::alClient);
-  lbBody1 = new ui::TLabel(this);
-  lbBody1->SetName("lbBody1");
-  lbBody1->SetParent(gbAttachmentPoints);
-  lbBody1->SetCaption("Тело1:");
-  lbBody1->SetBounds(30, 16, 200, 13);
-  lbBody2 = new ui::TLabel(this);
-  lbBody2->SetName("lbBody2");
-  lbBody2->SetParent(gbAttachmentPoints);
-  lbBody2->SetCaption("Тело2:");
-  lbBody2->SetBounds(30, 54, 200, 13);
-  base::TZqEdit** edits[6] = {&edX1, &edY1, &edZ1, &edX2, &edY2, &edZ2};
-  const char* names[6] = {"edX1", "edY1", "edZ1", "edX2", "edY2", "edZ2"};
-  for (int i = 0; i < 6; ++i) {
-    auto* e = new base::TZqEdit(this);
-    e->SetName(names[i]);
-    e->SetParent(gbAttachmentPoints);
-    e->Tag = i + 1;
-    e->SetBounds(30 + 80 * (i % 3), i < 3 ? 30 : 68, 78, 21);
-    WireExprEdit(e, base::etAdvancedConst);
-    *edits[i] = e;
-  }
-  for (int i = 0; i < 2; ++i) {
-    auto* b = new ui::TSpeedButton(this);
-    b->SetName(i == 0 ? "btnFromImage1" : "btnFromImage2");
-    b->SetParent(gbAttachmentPoints);
-    b->Tag = i;
-    b->GroupIndex = 1;
-    b->AllowAllUp = true;
-    b->SetHint("Определить по графическому образу");
-    b->ShowHint = true;
-    b->SetBounds(4, i == 0 ? 30 : 68, 22, 22);
-    b->OnClick = [this](TObject* s) { Guarded([&] { btnFromImageClick(s); }); };
-    (i == 0 ? btnFromImage1 : btnFromImage2) = b;
-  }
+  const TPointRows rows = MakePointRows(this, gbAttachmentPoints, [this](TObject* s) { Guarded([&] { btnFromImageClick(s); }); });
+  lbBody1 = rows.Labels[0];
+  lbBody2 = rows.Labels[1];
+  edX1 = rows.Edits[0];
+  edY1 = rows.Edits[1];
+  edZ1 = rows.Edits[2];
+  edX2 = rows.Edits[3];
+  edY2 = rows.Edits[4];
+  edZ2 = rows.Edits[5];
+  btnFromImage1 = rows.Buttons[0];
+  btnFromImage2 = rows.Buttons[1];
   puSelectNodes = new ui::TPopupMenu(this);
   puSelectNodes->SetName("puSelectNodes");
   for (const char* caption : {"Выбрать узел в окне", "Выбрать интерфейсный узел...", "Выбрать из ближайших...",
@@ -156,21 +134,8 @@ void TbiBdbiPtForm::btnFromImageClick(TObject* Sender) {
 }
 
 void TbiBdbiPtForm::SetFromImageMode(int Value) {
-  const bool repaint = (fFromImageMode == -1) != (Value == -1);
-  fFromImageMode = Value;
-  btnFromImage1->SetDown(Value == 0);
-  btnFromImage2->SetDown(Value == 1);
-  if (fWizardForm) {
-    if (Value == -1) {
-      if (fWizardForm->OnSelectPointInstaller() == static_cast<const void*>(this))
-        fWizardForm->SetOnSelectPoint({}, nullptr);
-    } else {
-      fWizardForm->SetOnSelectPoint([this](TObject* Picked) { Guarded([&] { SelectPoint(Picked); }); }, this);
-      // Points of other elements can only be picked when everything is drawn.
-      if (!fWizardForm->GetDrawFull()) fWizardForm->DoDrawFullClick();
-    }
-    if (repaint) fWizardForm->RepaintView();
-  }
+  SwitchPickingMode(this, fWizardForm, fFromImageMode, Value, btnFromImage1, btnFromImage2,
+                    [this](TObject* Picked) { Guarded([&] { SelectPoint(Picked); }); }, false);
 }
 
 void TbiBdbiPtForm::SelectPoint(TObject* Picked) {
@@ -198,11 +163,7 @@ void TbiBdbiPtForm::puPointClick(TObject* Sender) {
   } else {
     index = SelectedBody == e->Body1() ? 1 : 2;
   }
-  model::TZQCustomObject* pointModel = SelectedPoint->ElOwner();
-  model::TZQCustomObject* elementModel = e->ElOwner() ? e->ElOwner() : fDataOwner;
-  if (pointModel && pointModel != elementModel)
-    for (int c = 1; c <= 3; ++c)
-      CheckDataFormExpression(SelectedPoint->GetPoint(c), base::etAdvancedConst, elementModel, pointModel, true);
+  TakePointIdentifiers(SelectedPoint, e->ElOwner() ? e->ElOwner() : fDataOwner);
   for (int c = 1; c <= 3; ++c) e->SetAttachmentPoint(index, c, SelectedPoint->GetPoint(c));
   SetDataModification(true);
   ReplaceCurrentData(e);

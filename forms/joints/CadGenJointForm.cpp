@@ -7,6 +7,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "expr/IdentifierNames.h"
+#include "forms/FormControls.h"
 #include "forms/joints/JointDataForms.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/forces/ScalarForce.h"
@@ -26,10 +27,7 @@ namespace {
 
 template <class T>
 T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  if (Parent) c->SetParent(Parent);
-  return c;
+  return MakeControl<T>(Owner, Parent, Name);
 }
 
 ui::TLabel* MakeLabel(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, const char* Caption, int Left,

@@ -9,6 +9,7 @@
 #include "expr/IdentifierNames.h"
 #include "expr/Interpreter.h"
 #include "forms/ElementTypeCombo.h"
+#include "forms/FormControls.h"
 #include "forms/TwoBodyForm.h"
 #include "forms/joints/JointForm.h"
 #include "model/bodies/Body.h"
@@ -29,20 +30,11 @@ namespace {
 
 template <class T>
 T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  if (Parent) c->SetParent(Parent);
-  return c;
+  return MakeControl<T>(Owner, Parent, Name);
 }
 
 ui::TPanel* MakePanel(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Top, int Height) {
-  auto* p = Make<ui::TPanel>(Owner, Parent, Name);
-  p->SetCaption("");
-  p->SetBevelOuter(ui::bvNone);
-  p->SetAlign(ui::alTop);
-  p->SetTop(Top);
-  p->SetHeight(Height);
-  return p;
+  return MakeTopPanel(Owner, Parent, Name, Top, Height);
 }
 
 const char* const VectorItems[4] = {"Пользователь", "ось X : (1,0,0)", "ось Y : (0,1,0)", "ось Z : (0,0,1)"};
@@ -94,35 +86,17 @@ TJointSimpleForm::TJointSimpleForm(ui::TComponent* Owner) : TDataForm(Owner) {
   GroupBox1->SetCaption("Шарнирные точки");
   GroupBox1->SetAlign(ui::alTop);
   GroupBox1->SetHeight(94);
-  lbBody1 = Make<ui::TLabel>(this, GroupBox1, "lbBody1");
-  lbBody1->SetCaption("Тело1:");
-  lbBody1->SetBounds(30, 16, 200, 13);
-  lbBody1->ShowHint = true;
-  lbBody2 = Make<ui::TLabel>(this, GroupBox1, "lbBody2");
-  lbBody2->SetCaption("Тело2:");
-  lbBody2->SetBounds(30, 54, 200, 13);
-  lbBody2->ShowHint = true;
-  base::TZqEdit** edits[6] = {&edX1, &edY1, &edZ1, &edX2, &edY2, &edZ2};
-  const char* names[6] = {"edX1", "edY1", "edZ1", "edX2", "edY2", "edZ2"};
-  for (int i = 0; i < 6; ++i) {
-    auto* e = Make<base::TZqEdit>(this, GroupBox1, names[i]);
-    e->Tag = i + 1;
-    e->SetBounds(30 + 80 * (i % 3), i < 3 ? 30 : 68, 78, 21);
-    e->ShowHint = true;
-    WireExprEdit(e, base::etAdvancedConst);
-    *edits[i] = e;
-  }
-  for (int i = 0; i < 2; ++i) {
-    auto* b = Make<ui::TSpeedButton>(this, GroupBox1, i == 0 ? "btnFromImage1" : "btnFromImage2");
-    b->Tag = i;
-    b->GroupIndex = 1;
-    b->AllowAllUp = true;
-    b->SetHint("Определить по графическому образу");
-    b->ShowHint = true;
-    b->SetBounds(4, i == 0 ? 30 : 68, 22, 22);
-    b->OnClick = [this](TObject* s) { Guarded([&] { btnFromImageClick(s); }); };
-    (i == 0 ? btnFromImage1 : btnFromImage2) = b;
-  }
+  const TPointRows rows = MakePointRows(this, GroupBox1, [this](TObject* s) { Guarded([&] { btnFromImageClick(s); }); });
+  lbBody1 = rows.Labels[0];
+  lbBody2 = rows.Labels[1];
+  edX1 = rows.Edits[0];
+  edY1 = rows.Edits[1];
+  edZ1 = rows.Edits[2];
+  edX2 = rows.Edits[3];
+  edY2 = rows.Edits[4];
+  edZ2 = rows.Edits[5];
+  btnFromImage1 = rows.Buttons[0];
+  btnFromImage2 = rows.Buttons[1];
   puSelectNodes = new ui::TPopupMenu(this);
   puSelectNodes->SetName("puSelectNodes");
   for (const char* caption : {"Выбрать узел в окне", "Выбрать интерфейсный узел...", "Выбрать из ближайших..."})
@@ -211,19 +185,8 @@ void TJointSimpleForm::btnFromImageClick(TObject* Sender) {
 }
 
 void TJointSimpleForm::SetFromImageMode(int Value) {
-  const bool repaint = (fFromImageMode == -1) != (Value == -1);
-  fFromImageMode = Value;
-  btnFromImage1->SetDown(Value == 0);
-  btnFromImage2->SetDown(Value == 1);
-  if (!fWizardForm) return;
-  if (Value == -1) {
-    if (fWizardForm->OnSelectPointInstaller() == static_cast<const void*>(this)) fWizardForm->SetOnSelectPoint({}, nullptr);
-    if (repaint && fWizardForm->GetDrawFull()) fWizardForm->DoDrawFullClick();
-  } else {
-    fWizardForm->SetOnSelectPoint([this](TObject* Picked) { Guarded([&] { SelectPoint(Picked); }); }, this);
-    if (!fWizardForm->GetDrawFull()) fWizardForm->DoDrawFullClick();
-  }
-  if (repaint) fWizardForm->RepaintView();
+  SwitchPickingMode(this, fWizardForm, fFromImageMode, Value, btnFromImage1, btnFromImage2,
+                    [this](TObject* Picked) { Guarded([&] { SelectPoint(Picked); }); }, true);
 }
 
 void TJointSimpleForm::SelectPoint(TObject* Picked) {
@@ -244,11 +207,7 @@ void TJointSimpleForm::TakePickedPoint(ui::TSpeedButton* Button) {
     else if (fFromImageMode == 1)
       d->SetBody2(owner);
   }
-  model::TZQCustomObject* pointModel = SelectedPoint->ElOwner();
-  model::TZQCustomObject* dataModel = d->ElOwner() ? d->ElOwner() : fDataOwner;
-  if (pointModel && pointModel != dataModel)
-    for (int c = 1; c <= 3; ++c)
-      CheckDataFormExpression(SelectedPoint->GetPoint(c), base::etAdvancedConst, dataModel, pointModel, true);
+  TakePointIdentifiers(SelectedPoint, d->ElOwner() ? d->ElOwner() : fDataOwner);
   const int index = Button->Tag + 1;
   model::TJoint* j = Joint();
   for (int c = 1; c <= 3; ++c) {

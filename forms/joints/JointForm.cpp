@@ -10,6 +10,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ui/IconsUnit.h"
+#include "forms/FormControls.h"
 #include "forms/joints/CadGenJointForm.h"
 #include "forms/joints/JointDataForms.h"
 #include "model/bodies/Body.h"
@@ -154,12 +155,7 @@ void TJointForm::ShowAgain() {
   NewDataInit = was;
 }
 
-void TJointForm::ArrangeHeader() {
-  int h = 0;
-  for (int i = 0; i < PanelHeader->ControlCount(); ++i)
-    if (ui::TControl* c = PanelHeader->Controls(i); c->Visible() && c->Align() == ui::alTop) h += c->Height();
-  PanelHeader->SetHeight(h);
-}
+void TJointForm::ArrangeHeader() { FitToTopControls(PanelHeader); }
 
 // ---------------------------------------------------------------- kinds
 
@@ -375,14 +371,7 @@ void TJointForm::btnDeleteClick(TObject* Sender) {
   if (fData && fData != before) {
     // The element now shown is marked, without an undo step of its own.
     SetDataIconModified(true);
-    SetCancelModify(true);
-    try {
-      SetDataModification(true);
-    } catch (...) {
-      SetCancelModify(false);
-      throw;
-    }
-    SetCancelModify(false);
+    SetDataModifiedWithoutStep();
   }
   if (model::TZQMBSObject* m = Model(); m && fData != before) {
     m->OnBodyListChanged();

@@ -76,6 +76,11 @@ class EditorWindow : public zq::testing::ShellTest {
     Main.OpenFromCad(m.release());
     EXPECT_EQ(model::OpenObjectList.Count(), 0);
   }
+  // Chooses the first joint in the editor's tree: its page is the joint form.
+  static forms::TJointForm* ShowFirstJoint(TZQWizardForm* W) {
+    W->ObjectView->SetSelected(W->GroupNode(zkJoints)->Item(0));
+    return dynamic_cast<forms::TJointForm*>(W->DataFormSet[zkJoints]);
+  }
   ui::TModalFormHandler OldModal;
   platform::TFileDialogHandler OldDialogs;
   int FileDialogs = 0;
@@ -322,8 +327,7 @@ TEST_F(EditorWindow, AJointChosenInTheTreeIsEditedInTheJointFormAndSaved) {
     auto* w = dynamic_cast<TZQWizardForm*>(&Form);
     ASSERT_NE(w, nullptr);
     auto* m = dynamic_cast<model::TZQMBSObject*>(w->WizardProject());
-    w->ObjectView->SetSelected(w->GroupNode(zkJoints)->Item(0));
-    auto* page = dynamic_cast<forms::TJointForm*>(w->DataFormSet[zkJoints]);
+    forms::TJointForm* page = ShowFirstJoint(w);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->cData(), m->JointList[0]);
     EXPECT_EQ(page->ceBody2->Text(), "Link");
@@ -357,8 +361,7 @@ TEST_F(EditorWindow, APivotAngleSetInTheJointFormIsSaved) {
   OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
     auto* w = dynamic_cast<TZQWizardForm*>(&Form);
     ASSERT_NE(w, nullptr);
-    w->ObjectView->SetSelected(w->GroupNode(zkJoints)->Item(0));
-    auto* page = dynamic_cast<forms::TJointForm*>(w->DataFormSet[zkJoints]);
+    forms::TJointForm* page = ShowFirstJoint(w);
     ASSERT_NE(page, nullptr);
     // The pivot's initial angle: 120 degrees shown, 90 typed with Enter.
     auto* cad = dynamic_cast<forms::TCadGenJointForm*>(page->CurrentForm);
