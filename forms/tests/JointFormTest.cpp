@@ -346,10 +346,16 @@ TEST_F(JointFormTest, MateRowsAndTypes) {
   // Concentric planes do not fit: stored all the same, and said.
   mate->cbMateType->SelectByUser(1);
   EXPECT_EQ(data->MateType(), model::mtConcentric);
-  if (!data->CanSetMateType(model::mtConcentric)) {
-    ASSERT_EQ(MessagesShown(), shown + 1);
-    EXPECT_EQ(Messages.Requests.back().Text, "The mate type does not fit the entities of the mate.");
-  }
+  ASSERT_EQ(MessagesShown(), shown + 1);
+  EXPECT_EQ(Messages.Requests.back().Text, "The mate type does not fit the entities of the mate.");
+  // A side's kind that does not fit is stored and said too; one that fits
+  // is stored silently.
+  mate->cbManifold1->SelectByUser(1);  // "Линия": an axis fits a concentric mate
+  EXPECT_EQ(data->GetManifoldType(1), model::mkAxis);
+  EXPECT_EQ(MessagesShown(), shown + 1);
+  mate->cbManifold2->SelectByUser(0);  // "Точка": a point does not
+  EXPECT_EQ(data->GetManifoldType(2), model::mkPoint);
+  EXPECT_EQ(MessagesShown(), shown + 2);
   // A type without a row shows text 722.
   data->SetMateType(model::mtTangent);
   mate->ReplaceCurrentData(data);
@@ -505,6 +511,9 @@ TEST_F(CadGenJointFormTest, ADisabledDegreeOfFreedomShowsNeitherPanel) {
   forms::TCadGenJointForm* cad = MakeChainForm();
   cad->chkDofEnabled->SetChecked(false);
   EXPECT_FALSE(Rv->Enabled());
+  // One undo step, holding the joint as it was.
+  ASSERT_EQ(Editor->Steps.size(), 1u);
+  EXPECT_EQ(Editor->Steps[0].Record.find("enabled = false"), std::string::npos);
   EXPECT_FALSE(cad->BFrcLinForm->PanelData->Visible());
   EXPECT_FALSE(cad->PanelTimeFunction->Visible());
   EXPECT_EQ(cad->TabControl->Tabs()[0], "RVz(-)");
