@@ -535,11 +535,11 @@ TEST_F(CadGenJointFormTest, AJointForceOfAnotherKindIsKept) {
   EXPECT_EQ(Rv->TvRv()->jointForce->ForceType(), model::sftLinear);
 }
 
-TEST_F(CadGenJointFormTest, PicturesOfTheJointPages) {
+TEST_F(JointFormTest, PicturesOfTheJointPages) {
   TJointForm* form = MakeForm();
   form->SetBounds(0, 0, 420, 520);
   form->btnMoreClick(nullptr);
-  for (int kind : {0, 4, 5, 6}) {
+  for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 9}) {
     form->SetElementTypeByIndex(kind);
     form->SetCaption("Joint kind " + std::to_string(kind));
     const std::string path = ui::testing::RenderToPng(*form, "forms_joint_kind_" + std::to_string(kind));
