@@ -106,6 +106,26 @@ TEST_F(JointFormTest, AKindChangeAnsweredNoChangesNothing) {
   EXPECT_NE(Editor->Steps[0].Record.find("type=rv"), std::string::npos);
 }
 
+TEST_F(JointFormTest, AJointWithoutDataAsksAsWellAndAJointWithoutAKindTakesOneAtOnce) {
+  // A contact joint has a kind but no data: No keeps it.
+  Joint->SetElementType(model::jtContact);
+  TJointForm* form = MakeForm();
+  Answer(platform::mrNo);
+  form->cbElementTypeEx->SelectByUser(model::jtMate);
+  EXPECT_EQ(MessagesShown(), 1);
+  EXPECT_EQ(Joint->ElementType(), model::jtContact);
+  EXPECT_EQ(form->CurrentForm, nullptr);
+  EXPECT_TRUE(Editor->Steps.empty());
+  // A joint without a kind takes the chosen one without a question.
+  Joint->SetElementType(-1);
+  form->ReplaceData(&Model.JointList);
+  form->cbElementTypeEx->SelectByUser(model::jtMate);
+  EXPECT_EQ(MessagesShown(), 1);
+  EXPECT_EQ(Joint->ElementType(), model::jtMate);
+  EXPECT_NE(dynamic_cast<forms::TMateForm*>(form->CurrentForm), nullptr);
+  EXPECT_EQ(Editor->Steps.size(), 1u);
+}
+
 TEST_F(JointFormTest, EachKindShowsItsDataFormAndTheRestAnEmptyPanel) {
   TJointForm* form = MakeForm();
   struct TCase {
