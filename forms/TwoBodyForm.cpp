@@ -12,7 +12,7 @@
 #include "base/ui/IconsUnit.h"
 #include "expr/Interpreter.h"
 #include "forms/ElementTypeCombo.h"
-#include "forms/FormControls.h"
+#include "forms/TwoBodyControls.h"
 #include "model/bodies/Body.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/DyxInp.h"

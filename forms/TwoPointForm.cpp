@@ -5,7 +5,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "expr/IdentifierNames.h"
-#include "forms/FormControls.h"
+#include "forms/TwoBodyControls.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/object/ZQMBSObject.h"
 

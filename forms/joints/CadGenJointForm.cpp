@@ -7,7 +7,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "expr/IdentifierNames.h"
-#include "forms/FormControls.h"
+#include "forms/TwoBodyControls.h"
 #include "forms/joints/JointDataForms.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/forces/ScalarForce.h"

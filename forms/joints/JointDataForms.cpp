@@ -9,7 +9,7 @@
 #include "expr/IdentifierNames.h"
 #include "expr/Interpreter.h"
 #include "forms/ElementTypeCombo.h"
-#include "forms/FormControls.h"
+#include "forms/TwoBodyControls.h"
 #include "forms/TwoBodyForm.h"
 #include "forms/joints/JointForm.h"
 #include "model/bodies/Body.h"

@@ -10,7 +10,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ui/IconsUnit.h"
-#include "forms/FormControls.h"
+#include "forms/TwoBodyControls.h"
 #include "forms/joints/CadGenJointForm.h"
 #include "forms/joints/JointDataForms.h"
 #include "model/bodies/Body.h"
@@ -192,7 +192,16 @@ void TJointForm::SetElementType(int Value) {
       CurrentForm->PanelData->SetAlign(ui::alClient);
     }
   }
-  if (CurrentForm) CurrentForm->ReplaceCurrentData(j->JointData());
+  if (CurrentForm) {
+    // A list form (the plain list of transformations) takes the joint's
+    // transformations, any other form the joint data.
+    if (auto* list = dynamic_cast<TDataListForm*>(CurrentForm)) {
+      model::TGeneralizedJoint* g = j->GeneralizedData();
+      list->ReplaceData(g ? &g->ETList : nullptr);
+    } else {
+      CurrentForm->ReplaceCurrentData(j->JointData());
+    }
+  }
   SetNDOF();
   ui::Application().ProcessMessages();
   PanelForGO->SetVisible(Value == model::jtRod);

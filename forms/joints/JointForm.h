@@ -18,7 +18,9 @@ class TJointSimpleForm;
 
 // The form of kind 3 joints (a plain list of elementary transformations),
 // which also edits constant transformations. While it is not installed the
-// CAD generalized-joint form stands in for it.
+// CAD generalized-joint form stands in for it. A list form made by it is
+// given the joint's list of transformations (ReplaceData), any other form
+// the joint data.
 TDataFormFactory& GeneralJointFormFactory();
 
 class TJointForm : public TTwoBodyForm {

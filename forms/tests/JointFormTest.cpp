@@ -153,6 +153,40 @@ TEST_F(JointFormTest, EachKindShowsItsDataFormAndTheRestAnEmptyPanel) {
   }
 }
 
+// A list form that tells which lists it was given.
+struct TListProbe : forms::TDataListForm {
+  TListProbe(ui::TComponent* Owner, std::vector<numerics::TOOList*>& Given)
+      : forms::TDataListForm(Owner), Lists(Given) {}
+  void ReplaceData(numerics::TOOList* NewDataList) override {
+    Lists.push_back(NewDataList);
+    forms::TDataListForm::ReplaceData(NewDataList);
+  }
+  std::vector<numerics::TOOList*>& Lists;
+};
+
+TEST_F(JointFormTest, AnInstalledListFormOfKind3GetsTheJointsTransformations) {
+  std::vector<numerics::TOOList*> given;
+  forms::GeneralJointFormFactory() = [&given](ui::TComponent* Owner) -> forms::TDataForm* {
+    return new TListProbe(Owner, given);
+  };
+  TJointForm* form = MakeForm();
+  forms::GeneralJointFormFactory() = nullptr;
+  form->SetElementTypeByIndex(3);
+  ASSERT_NE(dynamic_cast<TListProbe*>(form->CurrentForm), nullptr);
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_EQ(given[0], &Joint->GeneralizedData()->ETList);
+  // Kinds 0 to 2 keep the CAD form.
+  form->SetElementTypeByIndex(1);
+  EXPECT_NE(dynamic_cast<forms::TCadGenJointForm*>(form->CurrentForm), nullptr);
+  // No joint shown: the list lets go of its data before it is closed.
+  form->SetElementTypeByIndex(3);
+  given.clear();
+  form->SetCurrentData(nullptr);
+  ASSERT_FALSE(given.empty());
+  EXPECT_EQ(given[0], nullptr);
+  EXPECT_EQ(form->CurrentForm, nullptr);
+}
+
 TEST_F(JointFormTest, TheCutStateAndTheDegreesOfFreedom) {
   TJointForm* form = MakeForm();
   EXPECT_EQ(form->lbNDOF->Caption(), "NDOF = 1;");

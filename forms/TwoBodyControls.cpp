@@ -1,4 +1,4 @@
-#include "forms/FormControls.h"
+#include "forms/TwoBodyControls.h"
 
 #include "model/bodies/Body.h"
 #include "model/object/ZQCustomObject.h"
