@@ -711,10 +711,10 @@ $ Two-body and joint forms.
 693=Make %s the first body
 694=Make %s the second body
 695=Take the point of %s
-696=Joint vector
+696=Choose an axis, or enter the vector's components
 711=Cut joint
 712=Cut joint, left out of the tree
-720=Change the type of the element? The data of its present type will be lost.
+720=The data of the current type will be lost. Change the type?
 723=No type
 724=No picture
 726=No first body:

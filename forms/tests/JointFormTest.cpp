@@ -91,7 +91,7 @@ TEST_F(JointFormTest, AKindChangeAnsweredNoChangesNothing) {
   Answer(platform::mrNo);
   form->cbElementTypeEx->SelectByUser(model::jtMate);
   ASSERT_EQ(MessagesShown(), 1);
-  EXPECT_EQ(Messages.Requests[0].Text, "Change the type of the element? The data of its present type will be lost.");
+  EXPECT_EQ(Messages.Requests[0].Text, "The data of the current type will be lost. Change the type?");
   EXPECT_EQ(Joint->ElementType(), 0);
   EXPECT_EQ(OwnRecord(), before);
   EXPECT_EQ(form->cbElementTypeEx->ItemIndex(), 0);
