@@ -73,6 +73,13 @@ void SwitchPickingMode(TDataForm* Form, IEditorHost* Host, int& Mode, int Value,
   if (repaint) Host->RepaintView();
 }
 
+void ReleasePickHandler(TDataForm* Form, IEditorHost* Host) {
+  if (!Host) return;
+  for (ui::TComponent* o = Form->Owner(); o; o = o->Owner())
+    if (o->ComponentState().Contains(ui::csDestroying)) return;
+  if (Host->OnSelectPointInstaller() == static_cast<const void*>(Form)) Host->SetOnSelectPoint({}, nullptr);
+}
+
 void TakePointIdentifiers(model::TZQ3DPoint* Point, model::TZQCustomObject* Target) {
   model::TZQCustomObject* source = Point ? Point->ElOwner() : nullptr;
   if (!source || source == Target) return;

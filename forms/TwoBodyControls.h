@@ -50,6 +50,11 @@ TPointRows MakePointRows(TDataForm* Form, ui::TWinControl* Parent, const std::fu
 void SwitchPickingMode(TDataForm* Form, IEditorHost* Host, int& Mode, int Value, ui::TSpeedButton* Button1,
                        ui::TSpeedButton* Button2, std::function<void(TObject*)> Handler, bool DrawElementAfter);
 
+// Removes the view's pick handler when Form installed it. Nothing while an
+// owner of Form is being destroyed: the editor behind Host is then going
+// away and answers no more.
+void ReleasePickHandler(TDataForm* Form, IEditorHost* Host);
+
 // The identifiers the point's coordinate expressions use are made in Target
 // with the values of the point's own model, when the point lies in another
 // model than Target.

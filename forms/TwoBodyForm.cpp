@@ -197,8 +197,7 @@ TTwoBodyForm::~TTwoBodyForm() {
   fDestroying = true;
   DeleteLists();
   // The view's pick handler goes with the form that installed it.
-  if (fWizardForm && fWizardForm->OnSelectPointInstaller() == static_cast<const void*>(this))
-    fWizardForm->SetOnSelectPoint({}, nullptr);
+  ReleasePickHandler(this, fWizardForm);
 }
 
 // ---------------------------------------------------------------- helpers

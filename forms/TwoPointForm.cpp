@@ -80,8 +80,7 @@ void TbiBdbiPtForm::SetCurrentData(model::TBasicElement* Value) {
   RefreshFromImageButtons();
   btnFromImage1->SetDown(false);
   btnFromImage2->SetDown(false);
-  if (fWizardForm && fWizardForm->OnSelectPointInstaller() == static_cast<const void*>(this))
-    fWizardForm->SetOnSelectPoint({}, nullptr);
+  ReleasePickHandler(this, fWizardForm);
   fFromImageMode = -1;
   PanelHeader->SetHeight(PanelHeader->Height() + 1);
   PanelHeader->SetHeight(PanelHeader->Height() - 1);

@@ -108,8 +108,7 @@ TJointSimpleForm::TJointSimpleForm(ui::TComponent* Owner) : TDataForm(Owner) {
 TJointSimpleForm::~TJointSimpleForm() {
   MarkDestroying();
   fDestroying = true;
-  if (fWizardForm && fWizardForm->OnSelectPointInstaller() == static_cast<const void*>(this))
-    fWizardForm->SetOnSelectPoint({}, nullptr);
+  ReleasePickHandler(this, fWizardForm);
 }
 
 model::TJointData* TJointSimpleForm::Data() const { return dynamic_cast<model::TJointData*>(fData); }
