@@ -199,6 +199,17 @@ TDataForm* TDataForm::MainOwnerForm() {
 
 void TDataForm::SetCancelModify(bool Value) { MainOwnerForm()->fCancelModified = Value; }
 
+void TDataForm::SetDataModifiedWithoutStep() {
+  SetCancelModify(true);
+  try {
+    SetDataModification(true);
+  } catch (...) {
+    SetCancelModify(false);
+    throw;
+  }
+  SetCancelModify(false);
+}
+
 ui::TControl* TDataForm::ModifiedControl() { return MainOwnerForm()->fModifiedControl; }
 
 void TDataForm::SetModifiedControl(ui::TControl* Value) { MainOwnerForm()->fModifiedControl = Value; }

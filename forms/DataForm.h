@@ -97,6 +97,9 @@ class TDataForm : public ui::TForm {
   // Sets the flag of the main owner form: while it is set a change records
   // no undo step.
   void SetCancelModify(bool Value);
+  // The change road without an undo step of its own: the cancel flag is set
+  // around it and cleared on every way out.
+  void SetDataModifiedWithoutStep();
   TDataForm* MainOwnerForm();
   model::TBasicElement* UnDoCopy() const { return fUnDoCopy; }
   // Replaces the undo copy by a copy of Value (none for null). The copy of

@@ -382,14 +382,7 @@ void TDataListForm::RecordListStep(model::TModifyEvent TopKind, model::TBasicEle
   } else if (fWizardForm) {
     fWizardForm->AddModifyEvent(TopKind, Element, nullptr);
   }
-  SetCancelModify(true);
-  try {
-    SetDataModification(true);
-  } catch (...) {
-    SetCancelModify(false);
-    throw;
-  }
-  SetCancelModify(false);
+  SetDataModifiedWithoutStep();
 }
 
 void TDataListForm::btnAddClick(TObject*) {

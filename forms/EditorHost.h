@@ -5,6 +5,7 @@
 // editor window implements it; an editor without some of these services
 // keeps the defaults, which do nothing.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,17 @@ class IEditorHost {
   virtual void SetDrawnObject(TObject* /*Object*/) {}
   // The main window refreshes its copy, paste and save-as buttons.
   virtual void RefreshCopyButtons() {}
+
+  // ---- picking in the 3D view
+  // The handler the view calls with a picked point or object; Installer
+  // tells whose handler it is, so that only its owner removes it. An empty
+  // handler clears it.
+  virtual void SetOnSelectPoint(std::function<void(TObject* Picked)> /*Handler*/, const void* /*Installer*/) {}
+  virtual const void* OnSelectPointInstaller() const { return nullptr; }
+  // The view draws the whole model (else the element shown), and the
+  // command that switches between the two.
+  virtual bool GetDrawFull() const { return true; }
+  virtual void DoDrawFullClick() {}
 };
 
 }  // namespace zq::forms

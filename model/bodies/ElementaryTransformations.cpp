@@ -438,6 +438,44 @@ void TET::SetETType(int32_t Kind) {
   fETType = Kind;
 }
 
+bool TET::SwitchTwin(int32_t Kind) {
+  const bool toTime = (fETType == etTV && Kind == etTT) || (fETType == etRV && Kind == etRT);
+  const bool toFree = (fETType == etTT && Kind == etTV) || (fETType == etRT && Kind == etRV);
+  if (!ETData || (!toTime && !toFree)) return false;
+  bool made = false;
+  if (toTime) {
+    TETtvrv* free = TvRv();
+    TETttrt* driven = free->Twin();
+    if (!driven) {
+      driven = new TETttrt(ElOwner());
+      driven->SetTimeFunctionType(tfLight);
+      made = true;
+    }
+    driven->SimEVector = free->SimEVector;
+    driven->jParent = free->jParent;
+    (void)ETData.release();
+    driven->SetTwin(free);  // the driven data now owns the free one
+    ETData.reset(driven);
+  } else {
+    TETttrt* driven = TtRt();
+    TETtvrv* free = driven->Twin();
+    if (!free) {
+      free = new TETtvrv(ElOwner());
+      made = true;
+    }
+    free->SimEVector = driven->SimEVector;
+    free->jParent = driven->jParent;
+    (void)ETData.release();
+    free->SetTwin(driven);
+    ETData.reset(free);
+  }
+  ETData->SetName(Name());
+  ETData->SetBasicOwner(this);
+  fETType = Kind;
+  if (auto* d = TvRv()) d->RotationDOF = Kind == etRV;
+  return made;
+}
+
 TETtc* TET::Tc() const { return dynamic_cast<TETtc*>(ETData.get()); }
 TETGeneral* TET::General() const { return dynamic_cast<TETGeneral*>(ETData.get()); }
 TETtvrv* TET::TvRv() const { return dynamic_cast<TETtvrv*>(ETData.get()); }

@@ -250,6 +250,14 @@ class TET : public TBasicElement {
   // unit comment); a change between TV and RV or TT and RT keeps it.
   void SetETType(int32_t Kind);
   static const base::TReadWriteElementClass* GetETRef(int32_t Kind);
+  // Switches a degree of freedom to the driven coordinate of its axis kind
+  // (TV to TT, RV to RT) or back, keeping both data objects linked: the
+  // twin of the old data becomes the ET's data, or, without a twin, a new
+  // data object of the new kind, linked to the old one, with its axis (a
+  // new driven coordinate is given the CAD function). The ET's data always
+  // takes the old data's axis. True when a new data object was made; any
+  // other pair of kinds changes nothing.
+  bool SwitchTwin(int32_t Kind);
   bool Enabled() const { return fEnabled; }
   void SetEnabled(bool Value) { fEnabled = Value; }
 

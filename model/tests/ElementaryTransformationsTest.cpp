@@ -284,6 +284,43 @@ TEST_F(ElementaryTransformations, RenamingCountsEachTwinOnce) {
   EXPECT_EQ(tc->Tc()->NumVector, TVector3(0.5, 0, 0.25));
 }
 
+TEST_F(ElementaryTransformations, SwitchingBetweenFreeAndDrivenKeepsBothDataObjects) {
+  auto et = New(etRV);
+  et->SetAxis(TVector3(0, 0, 1));
+  TETtvrv* free = et->TvRv();
+  free->jointForce->SetForceType(sftLinear);
+  static_cast<TBFrcLinear*>(free->jointForce->Force())->cStiff = "100";
+  // A first switch makes the driven data, given the CAD function and the axis.
+  EXPECT_TRUE(et->SwitchTwin(etRT));
+  EXPECT_EQ(et->ETType(), etRT);
+  ASSERT_NE(et->TtRt(), nullptr);
+  EXPECT_EQ(et->TtRt()->TimeFunctionType(), tfLight);
+  EXPECT_EQ(et->Axis(), TVector3(0, 0, 1));
+  EXPECT_EQ(et->TtRt()->Twin(), free);
+  et->TtRt()->TimeFunction->CadFunction[0] = "0.5";
+  TStringList lines;
+  et->Save(lines);
+  EXPECT_NE(lines.Text().find("hidden_etv"), std::string::npos) << "the free data is written as the hidden twin";
+  // Back: the same free data with its law; the driven data stays its twin.
+  et->SetAxis(TVector3(0, 1, 0));
+  EXPECT_FALSE(et->SwitchTwin(etRV));
+  EXPECT_EQ(et->TvRv(), free);
+  EXPECT_TRUE(free->RotationDOF);
+  EXPECT_EQ(static_cast<TBFrcLinear*>(free->jointForce->Force())->cStiff, "100");
+  EXPECT_EQ(et->Axis(), TVector3(0, 1, 0)) << "the axis goes over to the other data";
+  ASSERT_NE(free->Twin(), nullptr);
+  EXPECT_EQ(free->Twin()->TimeFunction->CadFunction[0], "0.5");
+  // Any other pair of kinds changes nothing.
+  EXPECT_FALSE(et->SwitchTwin(etTT));
+  EXPECT_EQ(et->ETType(), etRV);
+  auto tv = New(etTV);
+  EXPECT_TRUE(tv->SwitchTwin(etTT));
+  EXPECT_FALSE(tv->TtRt()->Twin()->RotationDOF);
+  auto tc = New(etTC);
+  EXPECT_FALSE(tc->SwitchTwin(etTT));
+  EXPECT_EQ(tc->ETType(), etTC);
+}
+
 // A chain of sixteen ETs composes to the rotations and shifts built with
 // Eigen from the same axes, angles and vectors.
 TEST_F(ElementaryTransformations, ChainOfSixteenComposesLikeIndependentMatrices) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ErrorMessages.h"
+#include "forms/TwoBodyForm.h"
 #include "base/LocalisedStrings.h"
 #include "platform/rtl/Strings.h"
 #include "model/object/ZQMBSObject.h"
@@ -304,12 +305,45 @@ void TWizardForm::FormKeyDown(uint16_t& Key, ui::TShiftState Shift) {
       AllAnimationWindow->Call("Focus");
       Key = 0;
       break;
+    // A two-body page: its body trees and its type list.
+    case '1':
+    case '2':
+      if (auto* page = dynamic_cast<forms::TTwoBodyForm*>(listForm)) {
+        page->ceBody1ButtonClick(Key == '1' ? page->ceBody1 : page->ceBody2);
+        Key = 0;
+      }
+      break;
+    case 'T':
+      if (auto* page = dynamic_cast<forms::TTwoBodyForm*>(listForm)) {
+        page->DropType();
+        Key = 0;
+      }
+      break;
     case 'X':
       if (ObjectView->CanFocus()) ObjectView->SetFocus();
       break;
     default:
       break;
   }
+}
+
+void TWizardForm::SetOnSelectPoint(std::function<void(TObject*)> Handler, const void* Installer) {
+  fOnSelectPoint = std::move(Handler);
+  fSelectPointInstaller = fOnSelectPoint ? Installer : nullptr;
+  AllAnimationWindow->Call(fOnSelectPoint ? "OnSelectPoint set" : "OnSelectPoint cleared");
+}
+
+void TWizardForm::DoDrawFullClick() {
+  fDrawFull = !fDrawFull;
+  AllAnimationWindow->Call(fDrawFull ? "DrawFull" : "DrawElement");
+}
+
+bool TWizardForm::PickInView(TObject* Picked) {
+  if (!fOnSelectPoint) return false;
+  // The handler may remove itself: it runs from a copy.
+  auto handler = fOnSelectPoint;
+  handler(Picked);
+  return true;
 }
 
 void TWizardForm::FormKeyUp(uint16_t&, ui::TShiftState Shift) {

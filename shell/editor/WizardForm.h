@@ -68,6 +68,15 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void TreeSelectNode(int Group, int Index) override;
   void TreeRefreshIcons() override { RefreshElementTree(); }
   bool TreeModifyIcon(int Index, int Child) override;
+  // The 3D view's pick handler: the view (the stand-in records it) calls
+  // it with a picked point or object (PickInView).
+  void SetOnSelectPoint(std::function<void(TObject* Picked)> Handler, const void* Installer) override;
+  const void* OnSelectPointInstaller() const override { return fSelectPointInstaller; }
+  bool GetDrawFull() const override { return fDrawFull; }
+  void DoDrawFullClick() override;
+  // A pick in the 3D view: the installed handler gets the object; false
+  // when none is installed.
+  bool PickInView(TObject* Picked);
 
   // ---- element operations of the tree
   // The Delete key in the tree: without a multiple selection the active
@@ -223,6 +232,9 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   bool Created = false;
   std::string fObjectName;
   std::string fTitle;
+  std::function<void(TObject* Picked)> fOnSelectPoint;
+  const void* fSelectPointInstaller = nullptr;
+  bool fDrawFull = true;
 };
 
 }  // namespace zq::shell

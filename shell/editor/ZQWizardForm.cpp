@@ -5,6 +5,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
+#include "forms/joints/JointForm.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/ElementCatalogues.h"
 #include "model/joints/MateJoint.h"
@@ -28,12 +29,25 @@ TZQWizardForm::TZQWizardForm(ui::TComponent* Owner) : TWizardForm(Owner, KindTit
   PanelForTabs->SetVisible(false);
 }
 
+namespace {
+
+// The pages of the kinds whose editor forms exist; an entry of the table of
+// editor form classes takes their place.
+forms::TDataFormFactory BuiltInEditorForm(int Kind) {
+  switch (Kind) {
+    case zkJoints: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TJointForm(Owner); };
+    default: return {};
+  }
+}
+
+}  // namespace
+
 void TZQWizardForm::InitTabForms() {
   auto* m = dynamic_cast<model::TZQMBSObject*>(fWizardProject);
   for (int tab = 0; tab < TabCount(); ++tab) {
     const auto& table = forms::EditorFormClasses();
     auto it = table.find(getTabToIndex(tab));
-    FormReferenceList[size_t(tab)] = it != table.end() ? it->second : forms::TDataFormFactory{};
+    FormReferenceList[size_t(tab)] = it != table.end() ? it->second : BuiltInEditorForm(getTabToIndex(tab));
     numerics::TOOList* list = nullptr;
     if (m) switch (getTabToIndex(tab)) {
         case zkSubsystems: list = &m->SubsList; break;

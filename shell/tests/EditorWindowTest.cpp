@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -31,6 +32,9 @@
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/MainForm.h"
 #include "forms/DataForm.h"
+#include "forms/joints/CadGenJointForm.h"
+#include "forms/joints/JointForm.h"
+#include "model/joints/GeneralizedJoint.h"
 
 using namespace zq;
 using namespace zq::shell;
@@ -72,6 +76,11 @@ class EditorWindow : public zq::testing::ShellTest {
     Main.OpenFromCad(m.release());
     EXPECT_EQ(model::OpenObjectList.Count(), 0);
   }
+  // Chooses the first joint in the editor's tree: its page is the joint form.
+  static forms::TJointForm* ShowFirstJoint(TZQWizardForm* W) {
+    W->ObjectView->SetSelected(W->GroupNode(zkJoints)->Item(0));
+    return dynamic_cast<forms::TJointForm*>(W->DataFormSet[zkJoints]);
+  }
   ui::TModalFormHandler OldModal;
   platform::TFileDialogHandler OldDialogs;
   int FileDialogs = 0;
@@ -105,10 +114,11 @@ TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
     ASSERT_EQ(w->MainMenu->Items()->Count(), main.MainMenu->Items()->Count());
     EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(3)->Name(), "miSave");
     EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
-    // Every group's page; kinds without their editor form stay empty.
+    // Every group's page; kinds without their editor form stay empty, the
+    // joints have theirs.
     for (int g = 0; g < root->Count(); ++g) {
       w->ObjectView->SetSelected(w->GroupNode(g));
-      EXPECT_EQ(w->WActiveTab(), 0);
+      EXPECT_EQ(w->WActiveTab(), g == zkJoints ? zkJoints : 0);
       ui::testing::RenderToPng(*w, "editor_group_" + std::to_string(g));
     }
     w->ObjectView->SetSelected(w->GroupNode(3)->Item(0));
@@ -308,6 +318,77 @@ TEST_F(EditorWindow, ATreeRenameNamesTheElementMarksTheModelAndTheCloseSavesIt) 
   ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
   ASSERT_EQ(back.BodyList.Count(), 1);
   EXPECT_EQ(back.BodyList[0]->Name(), "Arm");
+}
+
+
+TEST_F(EditorWindow, AJointChosenInTheTreeIsEditedInTheJointFormAndSaved) {
+  TMainForm main(nullptr);
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    auto* m = dynamic_cast<model::TZQMBSObject*>(w->WizardProject());
+    forms::TJointForm* page = ShowFirstJoint(w);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->cData(), m->JointList[0]);
+    EXPECT_EQ(page->ceBody2->Text(), "Link");
+    // A body made after the page: the drop-down offers it.
+    m->AddBody("Bob");
+    uint16_t key = '2';
+    w->FormKeyDown(key, {ui::ssCtrl, ui::ssAlt});
+    EXPECT_EQ(key, 0);
+    ASSERT_NE(page->BodyList, nullptr);
+    ASSERT_NE(page->BodyList->FindNode("Bob"), nullptr);
+    page->BodyList->ChooseNode(page->BodyList->FindNode("Bob"));
+    EXPECT_EQ(m->JointList[0]->Body2()->Name(), "Bob");
+    EXPECT_TRUE(m->Modified());
+    ui::testing::RenderToPng(*w, "editor_joint_page");
+    Messages.Requests.clear();
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  model::TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
+  ASSERT_EQ(back.JointList.Count(), 1);
+  ASSERT_NE(back.JointList[0]->Body2(), nullptr);
+  EXPECT_EQ(back.JointList[0]->Body2()->Name(), "Bob");
+}
+
+
+TEST_F(EditorWindow, APivotAngleSetInTheJointFormIsSaved) {
+  TMainForm main(nullptr);
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    forms::TJointForm* page = ShowFirstJoint(w);
+    ASSERT_NE(page, nullptr);
+    // The pivot's initial angle: 120 degrees shown, 90 typed with Enter.
+    auto* cad = dynamic_cast<forms::TCadGenJointForm*>(page->CurrentForm);
+    ASSERT_NE(cad, nullptr);
+    EXPECT_NEAR(cad->seX0->Value(), 120, 1e-9);
+    cad->seX0->SetValue(90);
+    uint16_t key = ui::VK_RETURN;
+    cad->SpinEditKeyDown(cad->seX0, key, {});
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    Form.Close();
+  });
+  auto m = ReadSample();
+  main.OpenFromCad(m.release());
+  model::TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "PendulumModel" / "input.zqd").string()));
+  ASSERT_NE(back.JointList[0]->GeneralizedData(), nullptr);
+  EXPECT_NEAR(back.JointList[0]->GeneralizedData()->GetInpCoordinate(0), M_PI / 2, 1e-12);
+  // The runner's test runs the saved model from a folder it names.
+  if (const char* keep = std::getenv("ZQ_KEEP_SAVED_MODEL"); keep && *keep) {
+    fs::remove_all(fs::path(keep) / "PendulumModel");
+    fs::create_directories(fs::path(keep) / "PendulumModel");
+    const fs::path saved = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
+    if (fs::is_directory(saved))
+      fs::copy(saved, fs::path(keep) / "PendulumModel", fs::copy_options::recursive);
+    else
+      fs::copy_file(saved, fs::path(keep) / "PendulumModel" / "input.dat");
+  }
 }
 
 

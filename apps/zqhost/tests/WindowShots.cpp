@@ -4,7 +4,11 @@
 // caption and texts are printed, texts that are not plain English are
 // flagged, and a modal window is answered with its default button so that
 // the run goes on as if a person had clicked it. A file dialog is answered
-// with the file $ZQ_SHOT_FILE (cancelled without it).
+// with the file $ZQ_SHOT_FILE (cancelled without it). With $ZQ_SHOT_JOINT
+// and $ZQ_SHOT_BODY2 the model editor is acted on before it is closed: the
+// joint of that name is double-clicked in its tree, the joint's page is
+// pictured, and the body of that name is chosen in the drop-down of the
+// joint's second body.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,6 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +53,65 @@ std::string Picture(QWidget* W) {
   QImage img = zq::ui::testing::TitledPicture(W->grab().toImage(), W->windowTitle());
   std::string path = std::string(prefix) + "-" + std::to_string(++gShots) + ".png";
   return img.save(QString::fromStdString(path), "PNG") ? path : std::string();
+}
+
+QTreeWidgetItem* FindItem(QTreeWidgetItem* Item, const QString& Text) {
+  if (Item->text(0) == Text) return Item;
+  for (int i = 0; i < Item->childCount(); ++i)
+    if (QTreeWidgetItem* found = FindItem(Item->child(i), Text)) return found;
+  return nullptr;
+}
+
+QTreeWidgetItem* FindItem(QTreeWidget* Tree, const QString& Text) {
+  for (int i = 0; Tree && i < Tree->topLevelItemCount(); ++i)
+    if (QTreeWidgetItem* found = FindItem(Tree->topLevelItem(i), Text)) return found;
+  return nullptr;
+}
+
+// A double click on the item of that text; false when there is none.
+bool DoubleClickItem(QTreeWidget* Tree, const QString& Text) {
+  QTreeWidgetItem* item = FindItem(Tree, Text);
+  if (!item) return false;
+  Tree->setCurrentItem(item);
+  emit Tree->itemDoubleClicked(item, 0);
+  return true;
+}
+
+QString EditText(QWidget* W) {
+  if (auto* e = qobject_cast<QLineEdit*>(W)) return e->text();
+  if (auto* e = W ? W->findChild<QLineEdit*>() : nullptr) return e->text();
+  return {};
+}
+
+// The editor's joint, its page, the second body's drop-down; then the
+// editor closes.
+void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(100, [w, Joint, Body] {
+    if (!w) return;
+    const bool chosen = DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), Joint);
+    std::printf("zqshots: joint \"%s\" %s\n", Joint.toUtf8().constData(), chosen ? "chosen" : "not found");
+    std::fflush(stdout);
+    QTimer::singleShot(300, [w, Body] {
+      if (!w) return;
+      QWidget* body2 = w->findChild<QWidget*>("ceBody2");
+      const std::string path = Picture(w);
+      std::printf("zqshots: joint page pictured in %s, body 2 \"%s\"\n", path.c_str(),
+                  EditText(body2).toUtf8().constData());
+      if (auto* button = body2 ? body2->findChild<QToolButton*>() : nullptr) button->click();
+      QTimer::singleShot(300, [w, Body] {
+        if (!w) return;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->objectName() == "BodyDropDown" && top->isVisible())
+            DoubleClickItem(top->findChild<QTreeWidget*>(), Body);
+        std::printf("zqshots: body 2 is now \"%s\"\n", EditText(w->findChild<QWidget*>("ceBody2")).toUtf8().constData());
+        std::fflush(stdout);
+        QTimer::singleShot(100, [w] {
+          if (w) w->close();
+        });
+      });
+    });
+  });
 }
 
 void Sweep() {
@@ -83,6 +148,12 @@ void Sweep() {
         if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) edit->setText(info.fileName());
         QMetaObject::invokeMethod(d.data(), "accept", Qt::QueuedConnection);
       });
+      continue;
+    }
+    const QString joint = QString::fromUtf8(std::getenv("ZQ_SHOT_JOINT") ? std::getenv("ZQ_SHOT_JOINT") : "");
+    const QString body = QString::fromUtf8(std::getenv("ZQ_SHOT_BODY2") ? std::getenv("ZQ_SHOT_BODY2") : "");
+    if (!joint.isEmpty() && w->windowTitle().startsWith("Model editor")) {
+      RunJointScript(w, joint, body);
       continue;
     }
     if (QApplication::activeModalWidget() == w || w->isModal()) {
