@@ -3,6 +3,8 @@
 
 #include "forms/joints/JointDataForms.h"
 
+#include "forms/joints/TimeForm.h"
+
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ui/IconsUnit.h"
@@ -529,7 +531,11 @@ void TMateForm::edConstExprExit(TObject* Sender) {
 // ---------------------------------------------------------------- TRodForm
 
 TTimeFormHooks& TimeFormHooks() {
-  static TTimeFormHooks hooks;
+  static TTimeFormHooks hooks{
+      [](ui::TComponent* Owner) -> TDataForm* { return new TTimeForm(Owner); },
+      [](TDataForm* Form, model::TTimeFunction* Function) {
+        if (auto* time = dynamic_cast<TTimeForm*>(Form)) time->SetlTimeFunction(Function);
+      }};
   return hooks;
 }
 

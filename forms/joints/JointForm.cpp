@@ -5,6 +5,8 @@
 
 #include "forms/joints/JointForm.h"
 
+#include "forms/joints/GeneralJointForm.h"
+
 #include <algorithm>
 
 #include "base/LocalisedStrings.h"
@@ -23,7 +25,7 @@
 namespace zq::forms {
 
 TDataFormFactory& GeneralJointFormFactory() {
-  static TDataFormFactory factory;
+  static TDataFormFactory factory = [](ui::TComponent* Owner) -> TDataForm* { return new TGeneralJointForm(Owner); };
   return factory;
 }
 

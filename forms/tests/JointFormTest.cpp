@@ -7,6 +7,7 @@
 
 #include "forms/joints/CadGenJointForm.h"
 #include "forms/joints/JointDataForms.h"
+#include "forms/joints/GeneralJointForm.h"
 #include "forms/joints/JointForm.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "model/bodies/ElementaryTransformations.h"
@@ -132,7 +133,7 @@ TEST_F(JointFormTest, EachKindShowsItsDataFormAndTheRestAnEmptyPanel) {
     int Kind;
     const TClass* Form;  // null: no form
   } cases[] = {{0, forms::TCadGenJointForm::StaticClass()}, {2, forms::TCadGenJointForm::StaticClass()},
-               {3, forms::TCadGenJointForm::StaticClass()}, {4, forms::TFictJointForm::StaticClass()},
+               {3, forms::TGeneralJointForm::StaticClass()}, {4, forms::TFictJointForm::StaticClass()},
                {5, forms::TRodForm::StaticClass()},         {6, forms::TMateForm::StaticClass()},
                {7, nullptr},                                {9, nullptr}};
   for (const TCase& c : cases) {
@@ -145,7 +146,8 @@ TEST_F(JointFormTest, EachKindShowsItsDataFormAndTheRestAnEmptyPanel) {
     }
     ASSERT_NE(form->CurrentForm, nullptr);
     EXPECT_TRUE(form->CurrentForm->InheritsFrom(c.Form));
-    EXPECT_EQ(form->CurrentForm->cData(), Joint->JointData());
+    // The list form of kind 3 holds the joint's transformations instead.
+    if (c.Kind != 3) EXPECT_EQ(form->CurrentForm->cData(), Joint->JointData());
     EXPECT_EQ(form->CurrentForm->OwnerForm, form);
     EXPECT_EQ(form->CurrentForm->PanelData->Parent(), form->PanelForData);
     // Only the rod has a graphic object.
@@ -166,11 +168,12 @@ struct TListProbe : forms::TDataListForm {
 
 TEST_F(JointFormTest, AnInstalledListFormOfKind3GetsTheJointsTransformations) {
   std::vector<numerics::TOOList*> given;
+  const forms::TDataFormFactory installed = forms::GeneralJointFormFactory();
   forms::GeneralJointFormFactory() = [&given](ui::TComponent* Owner) -> forms::TDataForm* {
     return new TListProbe(Owner, given);
   };
   TJointForm* form = MakeForm();
-  forms::GeneralJointFormFactory() = nullptr;
+  forms::GeneralJointFormFactory() = installed;
   form->SetElementTypeByIndex(3);
   ASSERT_NE(dynamic_cast<TListProbe*>(form->CurrentForm), nullptr);
   ASSERT_EQ(given.size(), 1u);
@@ -240,7 +243,7 @@ TEST_F(JointFormTest, ConvertingToGeneralizedKeepsTheChain) {
   EXPECT_EQ(Joint->GeneralizedData()->ETVariableCount(), variables);
   EXPECT_FALSE(form->btnConvertToGeneralized->Enabled());
   ASSERT_NE(form->CurrentForm, nullptr);
-  EXPECT_EQ(form->CurrentForm->cData(), Joint->JointData());
+  EXPECT_TRUE(form->CurrentForm->InheritsFrom(forms::TGeneralJointForm::StaticClass()));
   EXPECT_EQ(Editor->Steps.size(), 1u);
 }
 
@@ -453,6 +456,18 @@ TEST_F(JointFormTest, FictitiousJointSpinEditsAndTheAxisCombo) {
 
 class CadGenJointFormTest : public JointFormTest {
  protected:
+  // The CAD form, which kinds 0 to 2 show, here on a plain chain of kind 3
+  // with the list form of kind 3 taken away.
+  void SetUp() override {
+    JointFormTest::SetUp();
+    fInstalled = forms::GeneralJointFormFactory();
+    forms::GeneralJointFormFactory() = nullptr;
+  }
+  void TearDown() override {
+    forms::GeneralJointFormFactory() = fInstalled;
+    JointFormTest::TearDown();
+  }
+  forms::TDataFormFactory fInstalled;
   // The joint as a general joint of the chain TC, RV (axis z), TV (axis x).
   forms::TCadGenJointForm* MakeChainForm() {
     Joint->SetElementType(3);
