@@ -13,6 +13,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "results/CoordVarInfo.h"
+#include "results/FrcTrqVarInfo.h"
 #include "results/SymbolVarInfo.h"
 #include "results/UnitService.h"
 #include "model/elements/BasicElement.h"
@@ -136,13 +137,12 @@ void InitVariableInfoUnit() {
   if (!FindVarInfoClass("coor")) {
     RegisterVarInfoClass(TCoordVarInfo::StaticClass(), 0, "coor");
     RegisterVarInfoClass(TSymbolVarInfo::StaticClass(), 5, "expression");
+    RegisterForceVarInfoClasses();
     // The kinds whose classes are not built yet keep their records.
     static const struct {
       const char* Name;
       int Code;
-    } kept[] = {{"react", 2},  {"afrc", 7},       {"bfrc", 8},      {"lfrc", 9},
-                {"relang", 10}, {"rellin", 11},    {"sfrc", 15},      {"csinglefrc", 17}, {"bdvectors", 19},
-                {"strq", 32},  {"Curve2DPlot", 56}, {"ps", 65}};
+    } kept[] = {{"relang", 10}, {"rellin", 11}, {"Curve2DPlot", 56}, {"ps", 65}};
     for (const auto& k : kept)
       if (!FindVarInfoClass(k.Name)) RegisterVarInfoClass(TKeptVarInfo::StaticClass(), k.Code, k.Name);
   }

@@ -1,0 +1,122 @@
+#include "results/ForceLookups.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "model/elements/BasicElement.h"
+#include "model/object/ZQMBSObject.h"
+#include "numerics/OOList.h"
+#include "sim/core/model/SimBasicElement.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+
+namespace zq::results {
+
+namespace {
+
+// The own elements of one kind of one model, valid while the model's
+// element lists of that kind have not changed.
+struct TKindTable {
+  const sim::TSimSubsystem* Ss = nullptr;
+  const model::TZQMBSObject* Owner = nullptr;
+  numerics::TElementType Kind = numerics::etNoType;
+  uint64_t Stamp = 0;
+  std::vector<model::TBasicElement*> Elements;
+};
+
+// The position of each input element's first simulation element in a list,
+// valid while the list holds the same number of items and the same first and
+// last item.
+struct TListTable {
+  const numerics::TOOList* List = nullptr;
+  int Count = -1;
+  const TObject* First = nullptr;
+  const TObject* Last = nullptr;
+  std::unordered_map<const model::TBasicElement*, int> Pos;
+};
+
+std::vector<TKindTable>& KindTables() {
+  static std::vector<TKindTable> t;
+  return t;
+}
+std::vector<TListTable>& ListTables() {
+  static std::vector<TListTable> t;
+  return t;
+}
+
+TKindTable* KindTableOf(sim::TSimSubsystem& Ss, numerics::TElementType Kind) {
+  model::TZQMBSObject* owner = Ss.Owner;
+  if (!owner) return nullptr;
+  const uint64_t stamp = model::ElementListsStamp(Kind);
+  TKindTable* table = nullptr;
+  for (TKindTable& t : KindTables())
+    if (t.Ss == &Ss && t.Kind == Kind) table = &t;
+  if (table && table->Owner == owner && table->Stamp == stamp) return table;
+  if (!table) {
+    if (KindTables().size() >= 512) KindTables().clear();
+    KindTables().emplace_back();
+    table = &KindTables().back();
+    table->Ss = &Ss;
+    table->Kind = Kind;
+  }
+  table->Owner = owner;
+  table->Stamp = stamp;
+  table->Elements.clear();
+  const int32_t n = owner->ElementCount(Kind, false, false);
+  for (int32_t i = 0; i < n; ++i) table->Elements.push_back(dynamic_cast<model::TBasicElement*>(owner->GetElement(i, Kind, false)));
+  return table;
+}
+
+bool Current(const TListTable& T, const numerics::TOOList& List) {
+  const int n = List.Count();
+  return T.Count == n && T.First == (n > 0 ? List.Get(0) : nullptr) && T.Last == (n > 0 ? List.Get(n - 1) : nullptr);
+}
+
+}  // namespace
+
+model::TBasicElement* LookupInputElement(sim::TSimSubsystem& Ss, numerics::TElementType Kind, int Index) {
+  TKindTable* t = KindTableOf(Ss, Kind);
+  if (!t || Index < 1 || size_t(Index) > t->Elements.size()) return nullptr;
+  return t->Elements[size_t(Index - 1)];
+}
+
+int LookupElementCount(sim::TSimSubsystem& Ss, numerics::TElementType Kind) {
+  TKindTable* t = KindTableOf(Ss, Kind);
+  return t ? int(t->Elements.size()) : 0;
+}
+
+sim::TSimBasicElement* LookupSimElement(const numerics::TOOList& List, const model::TBasicElement* Element) {
+  if (!Element) return nullptr;
+  TListTable* table = nullptr;
+  for (TListTable& t : ListTables())
+    if (t.List == &List) table = &t;
+  if (!table) {
+    // Lists of runs long gone are forgotten now and then.
+    if (ListTables().size() >= 512) ListTables().clear();
+    ListTables().emplace_back();
+    table = &ListTables().back();
+    table->List = &List;
+  }
+  if (!Current(*table, List)) {
+    table->Pos.clear();
+    const int n = List.Count();
+    for (int i = 0; i < n; ++i)
+      if (auto* s = dynamic_cast<sim::TSimBasicElement*>(List.Get(i)); s && s->Parent) table->Pos.try_emplace(s->Parent, i);
+    table->Count = n;
+    table->First = n > 0 ? List.Get(0) : nullptr;
+    table->Last = n > 0 ? List.Get(n - 1) : nullptr;
+  }
+  const auto it = table->Pos.find(Element);
+  if (it == table->Pos.end()) return nullptr;
+  // An item replaced inside the list since the table was built: search.
+  auto* s = dynamic_cast<sim::TSimBasicElement*>(List.Get(it->second));
+  if (s && s->Parent == Element) return s;
+  table->Count = -1;
+  return LookupSimElement(List, Element);
+}
+
+void ResetForceLookups() {
+  KindTables().clear();
+  ListTables().clear();
+}
+
+}  // namespace zq::results
