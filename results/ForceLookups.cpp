@@ -23,15 +23,15 @@ struct TKindTable {
   std::vector<model::TBasicElement*> Elements;
 };
 
-// The position of each input element's first simulation element in a list,
-// valid while the list holds the same number of items and the same first and
-// last item.
+// The first simulation element of each input element in a list and its
+// position, valid while the list holds the same number of items and the same
+// first and last item.
 struct TListTable {
   const numerics::TOOList* List = nullptr;
   int Count = -1;
   const TObject* First = nullptr;
   const TObject* Last = nullptr;
-  std::unordered_map<const model::TBasicElement*, int> Pos;
+  std::unordered_map<const model::TBasicElement*, std::pair<sim::TSimBasicElement*, int>> Pos;
 };
 
 std::vector<TKindTable>& KindTables() {
@@ -100,16 +100,17 @@ sim::TSimBasicElement* LookupSimElement(const numerics::TOOList& List, const mod
     table->Pos.clear();
     const int n = List.Count();
     for (int i = 0; i < n; ++i)
-      if (auto* s = dynamic_cast<sim::TSimBasicElement*>(List.Get(i)); s && s->Parent) table->Pos.try_emplace(s->Parent, i);
+      if (auto* s = dynamic_cast<sim::TSimBasicElement*>(List.Get(i)); s && s->Parent)
+        table->Pos.try_emplace(s->Parent, s, i);
     table->Count = n;
     table->First = n > 0 ? List.Get(0) : nullptr;
     table->Last = n > 0 ? List.Get(n - 1) : nullptr;
   }
   const auto it = table->Pos.find(Element);
   if (it == table->Pos.end()) return nullptr;
-  // An item replaced inside the list since the table was built: search.
-  auto* s = dynamic_cast<sim::TSimBasicElement*>(List.Get(it->second));
-  if (s && s->Parent == Element) return s;
+  const auto [s, pos] = it->second;
+  if (static_cast<const TObject*>(s) == List.Get(pos) && s->Parent == Element) return s;
+  // An item replaced inside the list since the table was built: build anew.
   table->Count = -1;
   return LookupSimElement(List, Element);
 }

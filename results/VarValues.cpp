@@ -1,5 +1,7 @@
 #include "results/VarValues.h"
 
+#include <typeinfo>
+
 #include "results/CustomVariable.h"
 #include "results/ForceLookups.h"
 #include "results/VectorSetVarInfo.h"
@@ -31,7 +33,10 @@ sim::TSimSubsystem* Subsystem(int ISubs) {
 // The first item of List that stands for Element (the run's lookup table).
 template <class T>
 T* FindFor(const numerics::TOOList& List, const model::TBasicElement* Element) {
-  return dynamic_cast<T*>(LookupSimElement(List, Element));
+  sim::TSimBasicElement* s = LookupSimElement(List, Element);
+  // The exact class is the common case and needs no walk of the bases.
+  if (s && typeid(*s) == typeid(T)) return static_cast<T*>(s);
+  return dynamic_cast<T*>(s);
 }
 
 // V in the axes of the body (its orientation's rows are its axes).
