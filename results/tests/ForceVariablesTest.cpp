@@ -15,6 +15,9 @@
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "model/forces/ContactForce.h"
+#include "model/forces/LinearForce.h"
+#include "sim/core/forces/SimLinearForce.h"
+#include "sim/core/tree/SimBody.h"
 #include "results/BdLstFrcSetVarInfo.h"
 #include "results/FrcTrqVarInfo.h"
 #include "sim/core/MainObject.h"
@@ -462,6 +465,79 @@ TEST_F(ForceVariables, NamesFromTheModelAndCompatibility) {
   EXPECT_FALSE(set.CheckCompatibilityWithCurrentObject(needSetName, true));
   set.v_bdref = 2;
   EXPECT_TRUE(set.CheckCompatibilityWithCurrentObject(needSetName, true));
+}
+
+// Linear-force variables: force, torque and deformations by quantity, the
+// dynamic ratio, the reference body only for force and torque, the extra
+// rotation always. The run's look-up tables follow the simulation lists and
+// the model's elements when they change.
+TEST_F(ForceVariables, LinearForceVariablesAndLookupsThatFollowTheLists) {
+  for (const char* name : {"l1", "l2"}) {
+    auto* l = new model::TLFrc(&Model);
+    l->SetName(name);
+    l->SetBody1(Bodies[0]);
+    l->SetBody2(Bodies[1]);
+    Model.LFrcList.Add(l);
+  }
+  sim::TSimSubsystem& ss = NewSubsystem();
+  dynamic_cast<sim::TSimRigidBody&>(*ss.ArrayOfBody.Get(2)).OnGetAi0Body = [] {
+    numerics::TMatrix3 m(0.0);  // a quarter turn about z: rows are its axes
+    m._[1][2] = 1;
+    m._[2][1] = -1;
+    m._[3][3] = 1;
+    return m;
+  };
+  const auto simulated = [&](model::TLFrc* Parent, double Scale) {
+    auto* f = new sim::TSimLFrc(Parent);
+    f->Force = TVector3(3, 4, 12) * Scale;
+    f->sForce0 = TVector3(1, 0, 8);
+    f->Moments[2] = TVector3(-1, 0, 0);  // on B: (0, 1, 0) in B's axes
+    f->dR_V = TVector3(0.1, 0.2, 0.3);
+    f->dPI_Omega = TVector3(0.01, 0.02, 0.03);
+    ss.LinearFrcList.Add(f);
+  };
+  simulated(Model.LFrcList.Get(0), 1);
+  const struct {
+    int Nr, ActsOn, LocType, Component, RefBody;
+    bool Rotation;
+    double Value;
+  } cases[] = {
+      {1, 2, 0, 1, 0, false, 4},     {1, 1, 0, 1, 0, false, -4},   {1, 2, 0, 3, 0, false, 13},
+      {1, 2, 0, 5, 0, false, 0.5},   {1, 1, 0, 5, 0, false, 0.5},  {1, 2, 1, 5, 0, false, 0},
+      {1, 2, 1, 1, 0, false, 1},    {1, 2, 2, 2, 0, false, 0.3},  {1, 2, 3, 1, 0, false, 0.02},
+      {1, 2, 0, 0, 2, false, 4},     {1, 2, 0, 1, 2, false, -3},   {1, 2, 2, 0, 2, false, 0.1},
+      {1, 2, 2, 0, 0, true, -0.2},    {1, 2, 0, 6, 0, false, 0},    {2, 2, 0, 1, 0, false, 0},
+      {3, 2, 0, 1, 0, false, 0},
+  };
+  const auto value = [&](int Nr, int ActsOn, int LocType, int Component, int RefBody, bool Rotation) {
+    TLFrcVarInfo v(nullptr);
+    v.v_isubs = v.v_isubsref = 1;
+    v.v_nr = Nr;
+    v.v_ActsOnBody = ActsOn;
+    v.v_loctype = LocType;
+    v.v_component = Component;
+    v.v_bdref = RefBody;
+    if (Rotation) v.SetA01({{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}});
+    Coordin vector, point;
+    return v.GetVarValue(vector, point);
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(value(c.Nr, c.ActsOn, c.LocType, c.Component, c.RefBody, c.Rotation), c.Value, 1e-12)
+        << c.Nr << " " << c.ActsOn << " " << c.LocType << " " << c.Component << " " << c.RefBody;
+  // A new run's list: the second element now, the first no more.
+  ss.LinearFrcList.Clear();
+  simulated(Model.LFrcList.Get(1), 2);
+  EXPECT_EQ(value(1, 2, 0, 1, 0, false), 0);
+  EXPECT_EQ(value(2, 2, 0, 1, 0, false), 8);
+  // An element added to the model is found by its number.
+  auto* l3 = new model::TLFrc(&Model);
+  l3->SetName("l3");
+  l3->SetBody1(Bodies[0]);
+  l3->SetBody2(Bodies[2]);
+  Model.LFrcList.Add(l3);
+  simulated(l3, 3);
+  EXPECT_EQ(value(3, 2, 0, 1, 0, false), 12);
+  EXPECT_EQ(value(2, 2, 0, 1, 0, false), 8);
 }
 
 // A body set with no bodies, or bodies beyond the model's count, is empty:
