@@ -199,6 +199,32 @@ std::string TFrcTrqVarInfo::CommentName(int Kind, const std::string& ElementName
   return NameOrElement(Kind, ElementNames);
 }
 
+double TFrcTrqVarInfo::ScalarLawValue(TScalarLawVectors Routine, int Kind, bool CheckIgnored, Coordin& Vector,
+                                      Coordin& Point) {
+  const double base = TFrcTrqVarInfo::GetVarValue(Vector, Point);
+  if (!SubsystemValid(CheckIgnored) || v_nr < 1 || v_nr > ElementCountOf(Kind)) return base;
+  TVector3 v(0.0), p(0.0);
+  double value = 0, coord = 0, rate = 0;
+  Routine(v_nr, v_isubs, v_ActsOnBody, v, p, value, coord, rate);
+  Put(v, Vector);
+  Put(p, Point);
+  if (v_component == 5) return coord;
+  if (v_component == 6) return rate;
+  if (v_component >= 3) return value;
+  double c = 0;
+  return ComponentOf(v, true, false, c) ? c : base;
+}
+
+void TFrcTrqVarInfo::ScalarLawVectors(TScalarLawVectors Routine, bool CheckIgnored, Coordin& Vector, Coordin& Point) {
+  TFrcTrqVarInfo::GetVectValue(Vector, Point);
+  if (!SubsystemValid(CheckIgnored)) return;
+  TVector3 v(0.0), p(0.0);
+  double value = 0, coord = 0, rate = 0;
+  Routine(v_nr, v_isubs, v_ActsOnBody, v, p, value, coord, rate);
+  Put(v, Vector);
+  Put(p, Point);
+}
+
 // ------------------------------------------------------------ joint reaction
 
 int TReactionVarInfo::GetElementType() const { return numerics::etJoint; }
@@ -293,28 +319,11 @@ bool TBFrcVarInfo::CheckCompatibilityWithCurrentObject(bool& NeedSetName, bool I
 }
 
 double TBFrcVarInfo::GetVarValue(Coordin& Vector, Coordin& Point) {
-  const double base = TFrcTrqVarInfo::GetVarValue(Vector, Point);
-  if (!SubsystemValid() || v_nr < 1 || v_nr > ElementCountOf(numerics::etBFrc)) return base;
-  TVector3 f(0.0), p(0.0);
-  double value = 0, coord = 0, rate = 0;
-  GetBFrcVectors(v_nr, v_isubs, v_ActsOnBody, f, p, value, coord, rate);
-  Put(f, Vector);
-  Put(p, Point);
-  if (v_component == 5) return coord;
-  if (v_component == 6) return rate;
-  if (v_component >= 3) return value;
-  double c = 0;
-  return ComponentOf(f, true, false, c) ? c : base;
+  return ScalarLawValue(GetBFrcVectors, numerics::etBFrc, true, Vector, Point);
 }
 
 void TBFrcVarInfo::GetVectValue(Coordin& Vector, Coordin& Point) {
-  TFrcTrqVarInfo::GetVectValue(Vector, Point);
-  if (!SubsystemValid()) return;
-  TVector3 f(0.0), p(0.0);
-  double value = 0, coord = 0, rate = 0;
-  GetBFrcVectors(v_nr, v_isubs, v_ActsOnBody, f, p, value, coord, rate);
-  Put(f, Vector);
-  Put(p, Point);
+  ScalarLawVectors(GetBFrcVectors, true, Vector, Point);
 }
 
 std::string TBFrcVarInfo::GetComponentComment(int Component) const {
@@ -340,28 +349,11 @@ bool TSTrqVarInfo::CheckCompatibilityWithCurrentObject(bool& NeedSetName, bool I
 }
 
 double TSTrqVarInfo::GetVarValue(Coordin& Vector, Coordin& Point) {
-  const double base = TFrcTrqVarInfo::GetVarValue(Vector, Point);
-  if (!SubsystemValid(false) || v_nr < 1 || v_nr > ElementCountOf(numerics::etSTrq)) return base;
-  TVector3 t(0.0), p(0.0);
-  double value = 0, coord = 0, rate = 0;
-  GetSTrqVectors(v_nr, v_isubs, v_ActsOnBody, t, p, value, coord, rate);
-  Put(t, Vector);
-  Put(p, Point);
-  if (v_component == 5) return coord;
-  if (v_component == 6) return rate;
-  if (v_component >= 3) return value;
-  double c = 0;
-  return ComponentOf(t, true, false, c) ? c : base;
+  return ScalarLawValue(GetSTrqVectors, numerics::etSTrq, false, Vector, Point);
 }
 
 void TSTrqVarInfo::GetVectValue(Coordin& Vector, Coordin& Point) {
-  TFrcTrqVarInfo::GetVectValue(Vector, Point);
-  if (!SubsystemValid(false)) return;
-  TVector3 t(0.0), p(0.0);
-  double value = 0, coord = 0, rate = 0;
-  GetSTrqVectors(v_nr, v_isubs, v_ActsOnBody, t, p, value, coord, rate);
-  Put(t, Vector);
-  Put(p, Point);
+  ScalarLawVectors(GetSTrqVectors, false, Vector, Point);
 }
 
 std::string TSTrqVarInfo::GetComponentComment(int Component) const {
@@ -433,6 +425,13 @@ std::string TLFrcVarInfo::GetStandardComment(int, const std::string& ElementName
 
 int TSFrcVarInfo::GetElementType() const { return numerics::etSFrc; }
 
+void TSFrcVarInfo::SpringVectors(model::TSpecialFrc& E, TVector3& F, TVector3& T, TVector3& P, TVector3& F0) const {
+  if (E.SFrcType() == model::sfrcSpring)
+    GetSpringVectors(&E, v_isubs, v_ActsOnBody, v_component, F, T, P, F0);
+  else
+    GetAirSpringVectors(&E, v_isubs, v_ActsOnBody, v_component, F, T, P, F0);
+}
+
 bool TSFrcVarInfo::CheckCompatibilityWithCurrentObject(bool& NeedSetName, bool IgnoreNonCompatible) {
   return CheckCommon(numerics::etSFrc, ElementCountOf(numerics::etSFrc), NeedSetName, IgnoreNonCompatible);
 }
@@ -445,10 +444,7 @@ double TSFrcVarInfo::GetVarValue(Coordin& Vector, Coordin& Point) {
   const int kind = e->SFrcType();
   if (kind == model::sfrcSpring || kind == model::sfrcAirSpring) {
     TVector3 f(0.0), t(0.0), p(0.0), f0(0.0);
-    if (kind == model::sfrcSpring)
-      GetSpringVectors(e, v_isubs, v_ActsOnBody, v_component, f, t, p, f0);
-    else
-      GetAirSpringVectors(e, v_isubs, v_ActsOnBody, v_component, f, t, p, f0);
+    SpringVectors(*e, f, t, p, f0);
     Put(f, Vector);
     Put(p, Point);
     const TVector3 v = v_loctype == 1 ? t : f;
@@ -485,10 +481,7 @@ void TSFrcVarInfo::GetVectValue(Coordin& Vector, Coordin& Point) {
   TVector3 v(0.0), p(0.0);
   if (kind == model::sfrcSpring || kind == model::sfrcAirSpring) {
     TVector3 f(0.0), t(0.0), f0(0.0);
-    if (kind == model::sfrcSpring)
-      GetSpringVectors(e, v_isubs, v_ActsOnBody, v_component, f, t, p, f0);
-    else
-      GetAirSpringVectors(e, v_isubs, v_ActsOnBody, v_component, f, t, p, f0);
+    SpringVectors(*e, f, t, p, f0);
     v = v_loctype == 1 ? t : f;
   } else {
     GetSFrcVectors(v_nr, v_isubs, v_ActsOnBody, v_loctype, v, p);

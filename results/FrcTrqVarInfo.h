@@ -14,6 +14,7 @@
 
 namespace zq::model {
 class TBasicElement;
+class TSpecialFrc;
 }
 
 namespace zq::results {
@@ -100,6 +101,13 @@ class TFrcTrqVarInfo : public TVariableInfoOO {
   // name of the element; the comment's name from the subsystem's model.
   std::string NameOrElement(int Kind, const std::string& ElementNames) const;
   std::string CommentName(int Kind, const std::string& ElementNames) const;
+  // The value and the vectors of a bipolar force or scalar torque from its
+  // routine: coordinate (5), rate (6), the law's signed value (3, 4 and
+  // above 6) or a component of the vector.
+  using TScalarLawVectors = void (*)(int Index, int ISubs, int Side, numerics::TVector3& Vector,
+                                     numerics::TVector3& Point, double& Value, double& Coord, double& Rate);
+  double ScalarLawValue(TScalarLawVectors Routine, int Kind, bool CheckIgnored, Coordin& Vector, Coordin& Point);
+  void ScalarLawVectors(TScalarLawVectors Routine, bool CheckIgnored, Coordin& Vector, Coordin& Point);
 };
 
 class TReactionVarInfo : public TFrcTrqVarInfo {
@@ -191,6 +199,11 @@ class TSFrcVarInfo : public TFrcTrqVarInfo {
   void GetVectValue(Coordin& Vector, Coordin& Point) override;
   std::string GetStandardIdentifier(int Kind, const std::string& ElementNames) const override;
   std::string GetStandardComment(int Kind, const std::string& ElementNames) const override;
+
+ private:
+  // Force, torque, point and reference force of a spring or air spring.
+  void SpringVectors(model::TSpecialFrc& E, numerics::TVector3& F, numerics::TVector3& T, numerics::TVector3& P,
+                     numerics::TVector3& F0) const;
 };
 
 class TCsingleFrcVarInfo : public TFrcTrqVarInfo {

@@ -17,8 +17,7 @@
 #include "results/BdLstFrcSetVarInfo.h"
 #include "results/FrcTrqVarInfo.h"
 #include "sim/core/MainObject.h"
-#include "sim/integration/driver/BatchRun.h"
-#include "sim/tests/ModelRunFixtures.h"
+#include "results/tests/PendulumRun.h"
 #include "results/tests/PendulumText.h"
 
 using namespace zq;
@@ -29,31 +28,16 @@ namespace {
 
 using numerics::TVector3;
 
-class ForceSetRun : public sim::fixtures::LibraryModelRunFixture {
+class ForceSetRun : public PendulumRunFixture {
  protected:
-  ForceSetRun() : LibraryModelRunFixture("zq-results-forceset", "Swing", {}) {}
+  ForceSetRun() : PendulumRunFixture("zq-results-forceset") {}
   void SetUp() override {
-    LibraryModelRunFixture::SetUp();
+    PendulumRunFixture::SetUp();
     results::InitVariableInfoUnit();
   }
   void TearDown() override {
     results::FreeVariableInfoUnit();
-    LibraryModelRunFixture::TearDown();
-  }
-  // Runs the model of Dir for 1 s with Frame called at every output point
-  // once the forces are computed; the recorded angle, rate and
-  // acceleration of every output point.
-  std::vector<std::vector<double>> RunRecording(const fs::path& Dir, const std::function<void()>& Frame) {
-    auto save = sim::BatchRunHooks.SaveObjectXVA;
-    sim::BatchRunHooks.SaveObjectXVA = [&](sim::TXvaFile& File) {
-      if (save) save(File);
-      sim::MainObject->ComputeAllForces();
-      Frame();
-    };
-    std::string summary;
-    EXPECT_EQ(sim::fixtures::RunDirectory(Dir, "rk", 1e-10, 1.0, 0.05, summary), 0) << summary;
-    sim::BatchRunHooks.SaveObjectXVA = save;
-    return sim::fixtures::Frames(Dir / "Swing.xva", 1);
+    PendulumRunFixture::TearDown();
   }
 };
 

@@ -20,6 +20,7 @@
 #include "sim/core/tree/SimBody.h"
 #include "results/BdLstFrcSetVarInfo.h"
 #include "results/FrcTrqVarInfo.h"
+#include "results/tests/VarRecordHolder.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
 #include "sim/core/tree/SimJoint.h"
@@ -30,26 +31,12 @@ namespace {
 
 using numerics::TVector3;
 
-// Holds the descriptors of "with grvar;" records read at the top level.
-class THolder : public base::TReadWriteElement {
-  ZQ_RW_CLASS(THolder, base::TReadWriteElement)
- public:
-  explicit THolder(TObject* Owner) : base::TReadWriteElement(Owner) {
-    ClassList = std::make_unique<base::TClassList>();
-    ClassList->Add("grvar", TVariableInfo::StaticClass());
-  }
-  void AddClassVariable(base::TReadWriteElement*& Element) override {
-    Items.emplace_back(static_cast<TVariableInfo*>(Element));
-  }
-  std::vector<std::unique_ptr<TVariableInfo>> Items;
-};
+using testing::THolder;
 
 std::string Saved(TVariableInfo& V) {
   TStringList lines;
   V.Save(lines);
-  std::string s;
-  for (int i = 0; i < lines.Count(); ++i) s += lines[i] + "\n";
-  return s;
+  return testing::Joined(lines);
 }
 
 class ForceVariables : public sim::fixtures::ThreeBodySubsystem {

@@ -14,6 +14,7 @@
 #include "results/FrcTrqVarInfo.h"
 #include "results/SymbolVarInfo.h"
 #include "results/VariableInfo.h"
+#include "results/tests/VarRecordHolder.h"
 #include "sim/core/MainObject.h"
 
 using namespace zq;
@@ -21,25 +22,8 @@ using namespace zq::results;
 
 namespace {
 
-// Holds the descriptors of "with grvar;" records read at the top level.
-class THolder : public base::TReadWriteElement {
-  ZQ_RW_CLASS(THolder, base::TReadWriteElement)
- public:
-  explicit THolder(TObject* Owner) : base::TReadWriteElement(Owner) {
-    ClassList = std::make_unique<base::TClassList>();
-    ClassList->Add("grvar", TVariableInfo::StaticClass());
-  }
-  void AddClassVariable(base::TReadWriteElement*& Element) override {
-    Items.emplace_back(static_cast<TVariableInfo*>(Element));
-  }
-  std::vector<std::unique_ptr<TVariableInfo>> Items;
-};
-
-std::string Joined(TStringList& Lines) {
-  std::string s;
-  for (int i = 0; i < Lines.Count(); ++i) s += Lines[i] + "\n";
-  return s;
-}
+using zq::results::testing::Joined;
+using zq::results::testing::THolder;
 
 class VariableInfoTest : public zq::testing::BaseTest {
  protected:
