@@ -16,6 +16,8 @@
 #include "base/ReadUtil.h"
 #include "model/forces/ContactForce.h"
 #include "model/forces/LinearForce.h"
+#include "model/forces/SpecialForce.h"
+#include "sim/core/forces/SimSpring.h"
 #include "sim/core/forces/SimLinearForce.h"
 #include "sim/core/tree/SimBody.h"
 #include "results/BdLstFrcSetVarInfo.h"
@@ -525,6 +527,96 @@ TEST_F(ForceVariables, LinearForceVariablesAndLookupsThatFollowTheLists) {
   simulated(l3, 3);
   EXPECT_EQ(value(3, 2, 0, 1, 0, false), 12);
   EXPECT_EQ(value(2, 2, 0, 1, 0, false), 8);
+}
+
+// Special forces: a spring's force, torque and dynamic ratio; an air
+// spring's quantities through the pneumatic hook, in the units the unit
+// selectors choose, with names and comments to match; the quantities of an
+// air spring are not asked of a coil spring.
+TEST_F(ForceVariables, SpringAndAirSpringVariables) {
+  const auto add = [&](int Kind, const char* Name) {
+    auto* f = new model::TSpecialFrc(&Model);
+    f->SetName(Name);
+    f->SetBody1(Bodies[0]);
+    f->SetBody2(Bodies[1]);
+    f->SetElementType(Kind);
+    Model.SFrcList.Add(f);
+    return f;
+  };
+  model::TSpecialFrc* coil = add(model::sfrcSpring, "coil");
+  model::TSpecialFrc* air = add(model::sfrcAirSpring, "bag");
+  sim::TSimSubsystem& ss = NewSubsystem();
+  for (auto [list, parent] : {std::pair{&ss.SpringList, coil}, std::pair{&ss.AirSpringList, air}}) {
+    auto* f = new sim::TSimSpring(parent);
+    f->Force = TVector3(0, 0, 30);
+    f->sForce0 = TVector3(0, 0, 20);
+    f->GlobalPoints[2] = TVector3(1, 2, 3);
+    f->SetEnabled(true);
+    list->Add(f);
+  }
+  std::vector<model::TBasicElement*> asked;
+  GetAirSpringState = [&](model::TBasicElement* E, TAirSpringState& S) {
+    asked.push_back(E);
+    S.CurrentHeight = 0.25;
+    S.Pressure = 301325;
+    S.Volume = 0.003;
+    S.Mass = 0.4536;
+    S.Temperature = 293.15;
+    return true;
+  };
+  bool gauge = true;
+  PressureIsGauge = [&] { return gauge; };
+  const struct {
+    int Nr, Component, Imperial, Metric;
+    double Value;
+  } cases[] = {
+      {1, 2, 0, 0, 30},  {1, 3, 0, 0, 30},     {1, 5, 0, 0, 0.5}, {2, 5, 0, 0, 0.5},
+      {2, 6, 0, 0, 0.25}, {2, 7, 0, 1, 0.2},   {2, 7, 0, 2, 200000 / 101325.0},
+      {2, 8, 0, 1, 3},   {2, 9, 1, 0, 1},      {2, 10, 0, 0, 20}, {1, 7, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Nr << " " << c.Component);
+    TSFrcVarInfo v(nullptr);
+    v.v_isubs = 1;
+    v.v_nr = c.Nr;
+    v.v_ActsOnBody = 2;
+    v.v_component = c.Component;
+    v.v_bdref = c.Imperial;
+    v.v_isubsref = c.Metric;
+    Coordin vector, point;
+    EXPECT_NEAR(v.GetVarValue(vector, point), c.Value, 1e-12 * std::max(1.0, std::fabs(c.Value)));
+  }
+  for (model::TBasicElement* e : asked) EXPECT_EQ(e, air);
+  // Names and comments: the quantity before the name, its unit after.
+  const struct {
+    int Component, Imperial, Metric, LocType;
+    std::string Name, Quantity;
+  } names[] = {
+      {7, 0, 1, 0, "P, bag", "pressure [MPa]"},
+      {7, 1, 0, 0, "P, bag", "pressurelbf/inch^2"},
+      {8, 0, 0, 0, "Vol, bag", "volume [m³]"},
+      {8, 0, 1, 0, "Vol, bag", "volume [l]"},
+      {10, 0, 0, 0, "T, bag", "temperature [°C]"},
+      {1, 0, 0, 1, "My, bag", "Y"},
+  };
+  for (const auto& n : names) {
+    TSFrcVarInfo v(nullptr);
+    v.v_isubs = 1;
+    v.v_nr = 2;
+    v.v_component = n.Component;
+    v.v_bdref = n.Imperial;
+    v.v_isubsref = n.Metric;
+    v.v_loctype = n.LocType;
+    EXPECT_EQ(v.GetStandardIdentifier(0, ""), n.Name);
+    EXPECT_EQ(v.GetStandardComment(0, ""), "Special force bag: " + n.Quantity + " (bodies A and B)");
+  }
+  TSFrcVarInfo v(nullptr);
+  v.v_isubs = 1;
+  v.v_nr = 1;
+  v.v_component = 2;
+  EXPECT_EQ(v.GetStandardIdentifier(0, ""), "coilz");
+  GetAirSpringState = nullptr;
+  PressureIsGauge = nullptr;
 }
 
 // A body set with no bodies, or bodies beyond the model's count, is empty:
