@@ -24,13 +24,21 @@ struct TKindTable {
 };
 
 // The first simulation element of each input element in a list and its
-// position, valid while the list holds the same number of items and the same
-// first and last item.
+// position. Valid while the list holds the same number of items, the same
+// first and last item for the same input elements, and the model's lists of
+// that kind of element are unchanged (a list of a new run may well take the
+// memory of the last run's).
 struct TListTable {
   const numerics::TOOList* List = nullptr;
   int Count = -1;
   const TObject* First = nullptr;
   const TObject* Last = nullptr;
+  const sim::TSimBasicElement* FirstSim = nullptr;
+  const sim::TSimBasicElement* LastSim = nullptr;
+  const model::TBasicElement* FirstParent = nullptr;
+  const model::TBasicElement* LastParent = nullptr;
+  numerics::TElementType Kind = numerics::etNoType;
+  uint64_t Stamp = 0;
   std::unordered_map<const model::TBasicElement*, std::pair<sim::TSimBasicElement*, int>> Pos;
 };
 
@@ -66,9 +74,34 @@ TKindTable* KindTableOf(sim::TSimSubsystem& Ss, numerics::TElementType Kind) {
   return table;
 }
 
+const model::TBasicElement* ParentOf(const sim::TSimBasicElement* S) { return S ? S->Parent : nullptr; }
+
 bool Current(const TListTable& T, const numerics::TOOList& List) {
   const int n = List.Count();
-  return T.Count == n && T.First == (n > 0 ? List.Get(0) : nullptr) && T.Last == (n > 0 ? List.Get(n - 1) : nullptr);
+  if (T.Count != n || T.First != (n > 0 ? List.Get(0) : nullptr) || T.Last != (n > 0 ? List.Get(n - 1) : nullptr))
+    return false;
+  // The first and last item are the ones the table saw: still in the list.
+  return ParentOf(T.FirstSim) == T.FirstParent && ParentOf(T.LastSim) == T.LastParent &&
+         model::ElementListsStamp(T.Kind) == T.Stamp;
+}
+
+void Build(TListTable& T, const numerics::TOOList& List) {
+  T.Pos.clear();
+  T.Kind = numerics::etNoType;
+  const int n = List.Count();
+  for (int i = 0; i < n; ++i)
+    if (auto* s = dynamic_cast<sim::TSimBasicElement*>(List.Get(i)); s && s->Parent) {
+      T.Pos.try_emplace(s->Parent, s, i);
+      if (T.Kind == numerics::etNoType) T.Kind = s->Parent->BasicElementType;
+    }
+  T.Count = n;
+  T.First = n > 0 ? List.Get(0) : nullptr;
+  T.Last = n > 0 ? List.Get(n - 1) : nullptr;
+  T.FirstSim = dynamic_cast<const sim::TSimBasicElement*>(T.First);
+  T.LastSim = dynamic_cast<const sim::TSimBasicElement*>(T.Last);
+  T.FirstParent = ParentOf(T.FirstSim);
+  T.LastParent = ParentOf(T.LastSim);
+  T.Stamp = model::ElementListsStamp(T.Kind);
 }
 
 }  // namespace
@@ -96,16 +129,7 @@ sim::TSimBasicElement* LookupSimElement(const numerics::TOOList& List, const mod
     table = &ListTables().back();
     table->List = &List;
   }
-  if (!Current(*table, List)) {
-    table->Pos.clear();
-    const int n = List.Count();
-    for (int i = 0; i < n; ++i)
-      if (auto* s = dynamic_cast<sim::TSimBasicElement*>(List.Get(i)); s && s->Parent)
-        table->Pos.try_emplace(s->Parent, s, i);
-    table->Count = n;
-    table->First = n > 0 ? List.Get(0) : nullptr;
-    table->Last = n > 0 ? List.Get(n - 1) : nullptr;
-  }
+  if (!Current(*table, List)) Build(*table, List);
   const auto it = table->Pos.find(Element);
   if (it == table->Pos.end()) return nullptr;
   const auto [s, pos] = it->second;
