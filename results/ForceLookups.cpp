@@ -1,6 +1,6 @@
 #include "results/ForceLookups.h"
 
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "model/elements/BasicElement.h"
@@ -23,6 +23,45 @@ struct TKindTable {
   std::vector<model::TBasicElement*> Elements;
 };
 
+// Input element -> its first simulation element and that one's position in
+// the list: open addressing in one block, so that a look-up mostly touches
+// one cache line.
+class TElementMap {
+ public:
+  struct TEntry {
+    const model::TBasicElement* Key = nullptr;
+    sim::TSimBasicElement* Sim = nullptr;
+    int Pos = -1;
+  };
+  // Room for N entries at most half full.
+  void Reset(size_t N) {
+    size_t size = 16;
+    while (size < 2 * N) size *= 2;
+    fEntries.assign(size, TEntry{});
+  }
+  // False when Key is there already (the first one stays).
+  bool Insert(const model::TBasicElement* Key, sim::TSimBasicElement* Sim, int Pos) {
+    TEntry& e = Slot(Key);
+    if (e.Key) return false;
+    e = {Key, Sim, Pos};
+    return true;
+  }
+  const TEntry* Find(const model::TBasicElement* Key) const {
+    if (fEntries.empty()) return nullptr;
+    const TEntry& e = const_cast<TElementMap*>(this)->Slot(Key);
+    return e.Key ? &e : nullptr;
+  }
+
+ private:
+  TEntry& Slot(const model::TBasicElement* Key) {
+    const size_t mask = fEntries.size() - 1;
+    size_t i = size_t((uintptr_t(Key) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+    while (fEntries[i].Key && fEntries[i].Key != Key) i = (i + 1) & mask;
+    return fEntries[i];
+  }
+  std::vector<TEntry> fEntries;
+};
+
 // The first simulation element of each input element in a list and its
 // position. Valid while the list holds the same number of items, the same
 // first and last item for the same input elements, and the model's lists of
@@ -39,7 +78,7 @@ struct TListTable {
   const model::TBasicElement* LastParent = nullptr;
   numerics::TElementType Kind = numerics::etNoType;
   uint64_t Stamp = 0;
-  std::unordered_map<const model::TBasicElement*, std::pair<sim::TSimBasicElement*, int>> Pos;
+  TElementMap Pos;
 };
 
 std::vector<TKindTable>& KindTables() {
@@ -86,12 +125,12 @@ bool Current(const TListTable& T, const numerics::TOOList& List) {
 }
 
 void Build(TListTable& T, const numerics::TOOList& List) {
-  T.Pos.clear();
-  T.Kind = numerics::etNoType;
   const int n = List.Count();
+  T.Pos.Reset(size_t(n));
+  T.Kind = numerics::etNoType;
   for (int i = 0; i < n; ++i)
     if (auto* s = dynamic_cast<sim::TSimBasicElement*>(List.Get(i)); s && s->Parent) {
-      T.Pos.try_emplace(s->Parent, s, i);
+      T.Pos.Insert(s->Parent, s, i);
       if (T.Kind == numerics::etNoType) T.Kind = s->Parent->BasicElementType;
     }
   T.Count = n;
@@ -130,10 +169,10 @@ sim::TSimBasicElement* LookupSimElement(const numerics::TOOList& List, const mod
     table->List = &List;
   }
   if (!Current(*table, List)) Build(*table, List);
-  const auto it = table->Pos.find(Element);
-  if (it == table->Pos.end()) return nullptr;
-  const auto [s, pos] = it->second;
-  if (static_cast<const TObject*>(s) == List.Get(pos) && s->Parent == Element) return s;
+  const TElementMap::TEntry* e = table->Pos.Find(Element);
+  if (!e) return nullptr;
+  sim::TSimBasicElement* s = e->Sim;
+  if (static_cast<const TObject*>(s) == List.Get(e->Pos) && s->Parent == Element) return s;
   // An item replaced inside the list since the table was built: build anew.
   table->Count = -1;
   return LookupSimElement(List, Element);
