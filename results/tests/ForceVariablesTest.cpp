@@ -23,6 +23,7 @@
 #include "results/BdLstFrcSetVarInfo.h"
 #include "results/FrcTrqVarInfo.h"
 #include "results/tests/VarRecordHolder.h"
+#include "results/tests/SpecialForceSupport.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
 #include "sim/core/tree/SimJoint.h"
@@ -535,13 +536,7 @@ TEST_F(ForceVariables, LinearForceVariablesAndLookupsThatFollowTheLists) {
 // air spring are not asked of a coil spring.
 TEST_F(ForceVariables, SpringAndAirSpringVariables) {
   const auto add = [&](int Kind, const char* Name) {
-    auto* f = new model::TSpecialFrc(&Model);
-    f->SetName(Name);
-    f->SetBody1(Bodies[0]);
-    f->SetBody2(Bodies[1]);
-    f->SetElementType(Kind);
-    Model.SFrcList.Add(f);
-    return f;
+    return testing::AddSpecialForce(Model, Bodies[0], Bodies[1], Kind, Name);
   };
   model::TSpecialFrc* coil = add(model::sfrcSpring, "coil");
   model::TSpecialFrc* air = add(model::sfrcAirSpring, "bag");

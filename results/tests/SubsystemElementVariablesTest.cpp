@@ -16,6 +16,7 @@
 #include "results/FrcTrqVarInfo.h"
 #include "sim/core/model/SimulatorOptions.h"
 #include "results/VarValues.h"
+#include "results/tests/SpecialForceSupport.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/forcelaws/ScalarLawElements.h"
 #include "sim/tests/SubsystemModelFixtures.h"
@@ -277,13 +278,7 @@ TEST_F(ScalarForceVectors, TorsionSpringTorqueInTheSecondBodysAxes) {
 // The special forces by kind, over their elements' stored forces.
 TEST_F(ScalarForceVectors, SpecialForcesByKind) {
   const auto add = [&](int Kind, const char* Name) {
-    auto* f = new model::TSpecialFrc(&Model);
-    f->SetName(Name);
-    f->SetBody1(Bodies[0]);
-    f->SetBody2(Bodies[1]);
-    f->SetElementType(Kind);
-    Model.SFrcList.Add(f);
-    return f;
+    return testing::AddSpecialForce(Model, Bodies[0], Bodies[1], Kind, Name);
   };
   model::TSpecialFrc* gear = add(model::sfrcGearing, "gear");
   model::TSpecialFrc* chain = add(model::sfrcChainGear, "chain");
