@@ -15,7 +15,9 @@
 #include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "model/forces/ContactForce.h"
+#include "model/forces/AppliedForce.h"
 #include "model/forces/LinearForce.h"
+#include "sim/core/model/SimAFrc.h"
 #include "model/forces/SpecialForce.h"
 #include "sim/core/forces/SimSpring.h"
 #include "sim/core/forces/SimLinearForce.h"
@@ -528,6 +530,55 @@ TEST_F(ForceVariables, LinearForceVariablesAndLookupsThatFollowTheLists) {
   simulated(l3, 3);
   EXPECT_EQ(value(3, 2, 0, 1, 0, false), 12);
   EXPECT_EQ(value(2, 2, 0, 1, 0, false), 8);
+}
+
+// Applied forces: the force or the torque (in B's axes) by quantity, negated
+// on body 1, the magnitude for codes 3 and up; the extra rotation only with
+// a reference body.
+TEST_F(ForceVariables, AppliedForceVariables) {
+  auto* a = new model::TAFrc(&Model);
+  a->SetName("push");
+  a->SetBody1(Bodies[0]);
+  a->SetBody2(Bodies[1]);
+  Model.AFrcList.Add(a);
+  sim::TSimSubsystem& ss = NewSubsystem();
+  auto* f = new sim::TSimAFrc(a);
+  f->Force = TVector3(2, -3, 6);
+  f->Moments[2] = TVector3(1, 0, 0);
+  f->GlobalPoints[2] = TVector3(0, 0, 1);
+  f->SimBody2 = ss.ArrayOfBody.Get(2);
+  dynamic_cast<sim::TSimRigidBody&>(*ss.ArrayOfBody.Get(2)).OnGetAi0Body = [] {
+    numerics::TMatrix3 m(0.0);  // a quarter turn about z: rows are its axes
+    m._[1][2] = 1;
+    m._[2][1] = -1;
+    m._[3][3] = 1;
+    return m;
+  };
+  ss.SimAFrcList.Add(f);
+  const struct {
+    int ActsOn, LocType, Component, RefBody;
+    bool Rotation;
+    double Value;
+  } cases[] = {
+      {2, 0, 1, 0, false, -3}, {1, 0, 1, 0, false, 3},  {2, 0, 3, 0, false, 7}, {1, 0, 4, 0, false, 7},
+      {2, 1, 1, 0, false, -1}, {2, 1, 0, 0, false, 0},  {2, 0, 0, 2, false, -3},
+      {2, 0, 0, 0, true, 2},   {2, 0, 0, 2, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.ActsOn << " " << c.LocType << " " << c.Component << " " << c.RefBody);
+    TAFrcVarInfo v(nullptr);
+    v.v_isubs = v.v_isubsref = 1;
+    v.v_nr = 1;
+    v.v_ActsOnBody = c.ActsOn;
+    v.v_loctype = c.LocType;
+    v.v_component = c.Component;
+    v.v_bdref = c.RefBody;
+    if (c.Rotation) v.SetA01({{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}});
+    Coordin vector, point;
+    EXPECT_NEAR(v.GetVarValue(vector, point), c.Value, 1e-12);
+    v.GetVectValue(vector, point);
+    EXPECT_EQ(point, (Coordin{0, 0, 1}));
+  }
 }
 
 // Special forces: a spring's force, torque and dynamic ratio; an air
