@@ -38,6 +38,18 @@ using numerics::TVector3;
 
 using testing::THolder;
 
+// Body B turned a quarter about z: its x axis along the global y axis (the
+// orientation's rows are the body's axes).
+void TurnBQuarterAboutZ(sim::TSimSubsystem& Ss) {
+  dynamic_cast<sim::TSimRigidBody&>(*Ss.ArrayOfBody.Get(2)).OnGetAi0Body = [] {
+    numerics::TMatrix3 m(0.0);
+    m._[1][2] = 1;
+    m._[2][1] = -1;
+    m._[3][3] = 1;
+    return m;
+  };
+}
+
 std::string Saved(TVariableInfo& V) {
   TStringList lines;
   V.Save(lines);
@@ -472,13 +484,7 @@ TEST_F(ForceVariables, LinearForceVariablesAndLookupsThatFollowTheLists) {
     Model.LFrcList.Add(l);
   }
   sim::TSimSubsystem& ss = NewSubsystem();
-  dynamic_cast<sim::TSimRigidBody&>(*ss.ArrayOfBody.Get(2)).OnGetAi0Body = [] {
-    numerics::TMatrix3 m(0.0);  // a quarter turn about z: rows are its axes
-    m._[1][2] = 1;
-    m._[2][1] = -1;
-    m._[3][3] = 1;
-    return m;
-  };
+  TurnBQuarterAboutZ(ss);
   const auto simulated = [&](model::TLFrc* Parent, double Scale) {
     auto* f = new sim::TSimLFrc(Parent);
     f->Force = TVector3(3, 4, 12) * Scale;
@@ -547,13 +553,7 @@ TEST_F(ForceVariables, AppliedForceVariables) {
   f->Moments[2] = TVector3(1, 0, 0);
   f->GlobalPoints[2] = TVector3(0, 0, 1);
   f->SimBody2 = ss.ArrayOfBody.Get(2);
-  dynamic_cast<sim::TSimRigidBody&>(*ss.ArrayOfBody.Get(2)).OnGetAi0Body = [] {
-    numerics::TMatrix3 m(0.0);  // a quarter turn about z: rows are its axes
-    m._[1][2] = 1;
-    m._[2][1] = -1;
-    m._[3][3] = 1;
-    return m;
-  };
+  TurnBQuarterAboutZ(ss);
   ss.SimAFrcList.Add(f);
   const struct {
     int ActsOn, LocType, Component, RefBody;
