@@ -14,24 +14,6 @@
 
 namespace zq::results {
 
-// The vector kinds of plotted variables.
-enum TVectorType {
-  vtNoType = 0,
-  vtPoint = 1,
-  vtVelocity = 2,
-  vtAcceleration = 3,
-  vtRotation = 4,
-  vtAngularVelocity = 5,
-  vtAngularAcceleration = 6,
-  vtForce = 7,
-  vtMoment = 8,
-  vtVectorSet = 9,
-  vtRadiusVector = 10,
-  vtUserType = 11,
-  vtPaintSolution = 12,
-  vtVectorList = 13,
-};
-
 // What both classes share: validity, the value steps, targets and names.
 class TRelMotionVarInfo : public TVariableInfoOO {
   ZQ_RW_CLASS(TRelMotionVarInfo, TVariableInfoOO)
@@ -43,7 +25,6 @@ class TRelMotionVarInfo : public TVariableInfoOO {
   // The name setting, then the second body's full name.
   void SetNames() override;
   double GetVarValue(Coordin& Vector, Coordin& Point) override;
-  virtual TVectorType GetVectorType() const { return vtNoType; }
 
  protected:
   TRelMotionVarInfo(TObject* Owner, const base::TReadWriteElementClass* OwnClass) : TVariableInfoOO(Owner, OwnClass) {}

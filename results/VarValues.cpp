@@ -1,6 +1,9 @@
 #include "results/VarValues.h"
 
+#include <typeinfo>
+
 #include "results/CustomVariable.h"
+#include "results/ForceLookups.h"
 #include "results/VectorSetVarInfo.h"
 
 #include "model/elements/BiLinkElement.h"
@@ -27,12 +30,13 @@ sim::TSimSubsystem* Subsystem(int ISubs) {
   return ISubs >= 1 && ISubs <= sim::SimSubsystemCount() ? sim::GetSimSubsystem(ISubs) : nullptr;
 }
 
-// The first item of List that stands for Element.
+// The first item of List that stands for Element (the run's lookup table).
 template <class T>
 T* FindFor(const numerics::TOOList& List, const model::TBasicElement* Element) {
-  for (int i = 0; i < List.Count(); ++i)
-    if (auto* f = dynamic_cast<T*>(List.Get(i)); f && f->Parent == Element) return f;
-  return nullptr;
+  sim::TSimBasicElement* s = LookupSimElement(List, Element);
+  // The exact class is the common case and needs no walk of the bases.
+  if (s && typeid(*s) == typeid(T)) return static_cast<T*>(s);
+  return dynamic_cast<T*>(s);
 }
 
 // V in the axes of the body (its orientation's rows are its axes).
@@ -57,8 +61,7 @@ TVector3 JointPoint(sim::TSimSubsystem& Ss, int Index, int ISubs) {
 // Element Index (1-based) of a kind of the subsystem's model; nullptr
 // outside the model's elements of that kind.
 model::TBasicElement* ElementOf(sim::TSimSubsystem& Ss, numerics::TElementType Kind, int Index) {
-  if (!Ss.Owner || Index < 1 || Index > Ss.Owner->ElementCount(Kind, false, false)) return nullptr;
-  return dynamic_cast<model::TBasicElement*>(Ss.Owner->GetElement(Index - 1, Kind, false));
+  return LookupInputElement(Ss, Kind, Index);
 }
 
 // The element belongs to a rail vehicle of a train model.
@@ -265,9 +268,7 @@ void GetAFrcVectors(model::TBasicElement* Element, int ISubs, int Side, int Quan
   sim::TSimSubsystem* ss = Subsystem(ISubs);
   sim::TSimAFrc* f = nullptr;
   if (Element && Element->SimulationElement) f = dynamic_cast<sim::TSimAFrc*>(Element->SimulationElement);
-  if (!f && ss)
-    for (int i = 0; i < ss->SimAFrcList.Count(); ++i)
-      if (auto* a = dynamic_cast<sim::TSimAFrc*>(ss->SimAFrcList.Get(i)); a && a->Parent == Element) f = a;
+  if (!f && ss) f = FindFor<sim::TSimAFrc>(ss->SimAFrcList, Element);
   if (f) {
     Vector = Quantity == 1 ? InBodyAxes(f->SimBody2, f->Moments[2]) : f->Force;
     Point = f->GlobalPoints[2];

@@ -14,6 +14,7 @@
 #include "platform/rtl/Strings.h"
 #include "results/CoordVarInfo.h"
 #include "results/RelMotionVarInfo.h"
+#include "results/FrcTrqVarInfo.h"
 #include "results/SymbolVarInfo.h"
 #include "results/UnitService.h"
 #include "model/elements/BasicElement.h"
@@ -157,13 +158,12 @@ void InitVariableInfoUnit() {
     RegisterVarInfoClass(TSymbolVarInfo::StaticClass(), 5, "expression");
     RegisterVarInfoClass(TRelAngVarInfo::StaticClass(), 10, "relang");
     RegisterVarInfoClass(TRelLinVarInfo::StaticClass(), 11, "rellin");
+    RegisterForceVarInfoClasses();
     // The kinds whose classes are not built yet keep their records.
     static const struct {
       const char* Name;
       int Code;
-    } kept[] = {{"react", 2},  {"afrc", 7},       {"bfrc", 8},      {"lfrc", 9},
-                {"sfrc", 15},      {"csinglefrc", 17}, {"bdvectors", 19},
-                {"strq", 32},  {"Curve2DPlot", 56}, {"ps", 65}};
+    } kept[] = {{"Curve2DPlot", 56}, {"ps", 65}};
     for (const auto& k : kept)
       if (!FindVarInfoClass(k.Name)) RegisterVarInfoClass(TKeptVarInfo::StaticClass(), k.Code, k.Name);
   }

@@ -33,6 +33,24 @@ constexpr TAvailDropTarget DropSet(std::initializer_list<TDropTarget> Targets) {
   return s;
 }
 
+// The vector kinds of plotted variables.
+enum TVectorType {
+  vtNoType = 0,
+  vtPoint = 1,
+  vtVelocity = 2,
+  vtAcceleration = 3,
+  vtRotation = 4,
+  vtAngularVelocity = 5,
+  vtAngularAcceleration = 6,
+  vtForce = 7,
+  vtMoment = 8,
+  vtVectorSet = 9,
+  vtRadiusVector = 10,
+  vtUserType = 11,
+  vtPaintSolution = 12,
+  vtVectorList = 13,
+};
+
 // What a compatibility check decided.
 enum TVarWhatDo { vwdNothing = 0, vwdRemove = 1, vwdIgnore = 2, vwdCancel = 3, vwdIncompatible = 4 };
 
@@ -118,6 +136,7 @@ class TVariableInfo : public sim::TVariableDescriptor {
 
   // ---- names, kinds and targets
   virtual bool GetIs2DPlot() const { return false; }
+  virtual TVectorType GetVectorType() const { return vtNoType; }
   virtual bool GetIsAcceleration() const { return false; }
   // A distance along a track (the finish conditions' distance kind).
   virtual bool IsDistance() const { return false; }

@@ -5,20 +5,20 @@
 
 #include <memory>
 
-#include "results/VariableInfo.h"
+#include "results/FrcTrqVarInfo.h"
 #include "sim/core/model/RunPasses.h"
 
 namespace zq::results {
 
-class TVectorSetVarInfo : public TVariableInfoOO {
-  ZQ_RW_CLASS(TVectorSetVarInfo, TVariableInfoOO)
+class TVectorSetVarInfo : public TFrcTrqVarInfo {
+  ZQ_RW_CLASS(TVectorSetVarInfo, TFrcTrqVarInfo)
  public:
-  explicit TVectorSetVarInfo(TObject* Owner) : TVariableInfoOO(Owner) {}
+  explicit TVectorSetVarInfo(TObject* Owner) : TFrcTrqVarInfo(Owner, StaticClass()) {}
   // A new list of the set's vectors, owned by the caller; none here.
   virtual std::unique_ptr<sim::TFixedVectorList> GetSetOfVectorValue() { return nullptr; }
 
  protected:
-  TVectorSetVarInfo(TObject* Owner, const base::TReadWriteElementClass* OwnClass) : TVariableInfoOO(Owner, OwnClass) {}
+  TVectorSetVarInfo(TObject* Owner, const base::TReadWriteElementClass* OwnClass) : TFrcTrqVarInfo(Owner, OwnClass) {}
 };
 
 }  // namespace zq::results

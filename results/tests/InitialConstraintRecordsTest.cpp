@@ -15,6 +15,7 @@
 #include "results/tests/TestFiles.h"
 #include "model/object/ZQMBSObject.h"
 #include "results/CoordVarInfo.h"
+#include "results/FrcTrqVarInfo.h"
 #include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/InitialConstraints.h"
@@ -67,7 +68,19 @@ class InitialConstraintRecordsTest : public zq::testing::BaseTest {
     EXPECT_TRUE(sim::MainObject->WriteInitialConstraints(false));
     return ReadBytes(Dir + "/car/car.ict");
   }
-  static std::string Golden() { return std::string(ZQ_SOURCE_DIR) + "/sim/tests/data/ict/two_constraints.ict"; }
+  // The simulation's two-constraint file with the force variable's line as
+  // its own class writes it (the side, the quantity, then the frame and the
+  // component).
+  std::string Golden() {
+    std::string text = ReadBytes(std::string(ZQ_SOURCE_DIR) + "/sim/tests/data/ict/two_constraints.ict");
+    const std::string line = "    bdref=0; subref=1; component=x; ";
+    const size_t at = text.find(line);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, line.size(), "    actson=1; loctype=0; bdref=0; subref=1; component=x; ");
+    const std::string path = Home.Dir + "/two_constraints.ict";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
   static std::string Saved(sim::TInitialConstraint& c) {
     TStringList lines;
     c.Save(lines);
@@ -93,7 +106,7 @@ TEST_F(InitialConstraintRecordsTest, FileReadsAndWritesBackByteForByte) {
   EXPECT_EQ(dest->v_isubs, 1);
   EXPECT_EQ(dest->v_nr, 2);
   EXPECT_EQ(dest->v_loctype, 0);
-  auto* source = dynamic_cast<results::TKeptVarInfo*>(Constraint(0).SourceVariable());
+  auto* source = dynamic_cast<results::TBFrcVarInfo*>(Constraint(0).SourceVariable());
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->v_ident, "Speed");
   EXPECT_EQ(source->v_type, 8);
@@ -122,7 +135,7 @@ TEST_F(InitialConstraintRecordsTest, ChangedValuesAreWritten) {
                             "    subs=3; ielem=4;", "    type=coor;", "    loctype=coor; ", "  with grvar;",
                             "    name=front.Speed;", "    comment=\"speed of the cart; in m/s\";",
                             "    elementname=Cart;", "    subs=3; ielem=1;", "    type=bfrc;",
-                            "    bdref=0; subref=3; component=x; "}));
+                            "    actson=1; loctype=0; bdref=0; subref=3; component=x; "}));
   EXPECT_EQ(c.SourceVariable()->v_isubs2, 3);
   EXPECT_EQ(c.DestVariable()->v_isubs2, 1);
   EXPECT_EQ(c.SourceVariable()->v_nr, 1);

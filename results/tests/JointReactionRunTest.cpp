@@ -22,6 +22,7 @@
 #include "results/CoordVarInfo.h"
 #include "results/RelMotionVarInfo.h"
 #include "results/VariableList.h"
+#include "results/tests/PendulumRun.h"
 #include "results/tests/PendulumText.h"
 #include "results/tests/TestFiles.h"
 
@@ -31,24 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class JointReactionRun : public sim::fixtures::LibraryModelRunFixture {
+class JointReactionRun : public PendulumRunFixture {
  protected:
-  JointReactionRun() : LibraryModelRunFixture("zq-results-reactions", "Swing", {}) {}
-  // Runs the model of Dir for 1 s with Frame called at every output point
-  // once the forces are computed; the recorded angle, rate and
-  // acceleration of every output point.
-  std::vector<std::vector<double>> RunRecording(const fs::path& Dir, const std::function<void()>& Frame) {
-    auto save = sim::BatchRunHooks.SaveObjectXVA;
-    sim::BatchRunHooks.SaveObjectXVA = [&](sim::TXvaFile& File) {
-      if (save) save(File);
-      sim::MainObject->ComputeAllForces();
-      Frame();
-    };
-    std::string summary;
-    EXPECT_EQ(sim::fixtures::RunDirectory(Dir, "rk", 1e-10, 1.0, 0.05, summary), 0) << summary;
-    sim::BatchRunHooks.SaveObjectXVA = save;
-    return sim::fixtures::Frames(Dir / "Swing.xva", 1);
-  }
+  JointReactionRun() : PendulumRunFixture("zq-results-reactions") {}
 };
 
 TEST_F(JointReactionRun, PivotReactionIsTheLinksMassTimesItsAccelerationLessGravity) {

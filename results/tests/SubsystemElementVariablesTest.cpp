@@ -13,7 +13,10 @@
 #include "model/forces/ScalarForce.h"
 #include "model/forces/SpecialForce.h"
 #include "results/CoordVarInfo.h"
+#include "results/FrcTrqVarInfo.h"
+#include "sim/core/model/SimulatorOptions.h"
 #include "results/VarValues.h"
+#include "results/tests/SpecialForceSupport.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/forcelaws/ScalarLawElements.h"
 #include "sim/tests/SubsystemModelFixtures.h"
@@ -115,6 +118,64 @@ TEST_F(ScalarForceVectors, BipolarSpringPullsEachBodyTowardsTheOther) {
   EXPECT_EQ(value, 0);
 }
 
+// The bipolar spring's variable: the law's F = -k (x - x0) = -100 on side 1
+// and +100 = k dx on side 2, the force pulling each body towards the other,
+// the distance and its rate. ZDown turns y and z, but not with an extra
+// rotation (which, without a reference body, is not applied).
+TEST_F(ScalarForceVectors, BipolarSpringVariableGivesTheLawsForceWithTheSignsOfItsSide) {
+  Spring();
+  auto saved = std::move(sim::SimulatorOptions);
+  sim::SimulatorOptions = std::make_unique<sim::TSimulatorOptions>("");
+  const TMatrix3 turn = QuarterAboutZ();
+  const struct {
+    int ActsOn, Component;
+    bool ZDown, Rotation;
+    double Value;
+  } cases[] = {
+      {1, 3, false, false, -100}, {2, 3, false, false, 100}, {2, 4, false, false, 100},
+      {1, 1, false, false, 100},  {2, 1, false, false, -100}, {1, 0, false, false, 0},
+      {1, 1, true, false, -100},  {2, 1, true, false, 100},   {1, 1, true, true, 100},
+      {1, 5, false, false, 3},    {2, 6, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.ActsOn << " " << c.Component << " " << c.ZDown << " " << c.Rotation);
+    TBFrcVarInfo v(nullptr);
+    v.v_isubs = 1;
+    v.v_nr = 1;
+    v.v_ActsOnBody = c.ActsOn;
+    v.v_component = c.Component;
+    sim::SimulatorOptions->ZDown = c.ZDown;
+    if (c.Rotation) v.SetA01({{{turn._[1][1], turn._[1][2], turn._[1][3]},
+                               {turn._[2][1], turn._[2][2], turn._[2][3]},
+                               {turn._[3][1], turn._[3][2], turn._[3][3]}}});
+    Coordin vector, point;
+    EXPECT_NEAR(v.GetVarValue(vector, point), c.Value, 1e-12);
+    // The vector and point of the side come along.
+    EXPECT_NEAR(vector[1], c.ActsOn == 1 ? 100 : -100, 1e-12);
+    EXPECT_NEAR(point[1], c.ActsOn == 1 ? 0 : 3, 1e-12);
+  }
+  // In the second body's axes (B turned a quarter about z: the global y is
+  // its x).
+  Body(2).Ai0 = QuarterAboutZ();
+  sim::SimulatorOptions->ZDown = false;
+  TBFrcVarInfo v(nullptr);
+  v.v_isubs = v.v_isubsref = 1;
+  v.v_nr = 1;
+  v.v_bdref = 2;
+  Coordin vector, point;
+  EXPECT_NEAR(v.GetVarValue(vector, point), 100, 1e-12);
+  // Out of range: the base value, zero vectors.
+  for (auto [nr, subs] : {std::pair{2, 1}, std::pair{0, 1}, std::pair{1, 2}}) {
+    TBFrcVarInfo w(nullptr);
+    w.v_isubs = subs;
+    w.v_nr = nr;
+    w.v_component = 1;
+    EXPECT_EQ(w.GetVarValue(vector, point), 0);
+    EXPECT_EQ(vector, (Coordin{0, 0, 0}));
+  }
+  sim::SimulatorOptions = std::move(saved);
+}
+
 // In a train model a rail vehicle's force is given on the acting body: at
 // its attachment point where the body stands now, in the body's axes.
 TEST_F(ScalarForceVectors, RailVehicleForceIsGivenInTheActingBodysAxes) {
@@ -197,18 +258,27 @@ TEST_F(ScalarForceVectors, TorsionSpringTorqueInTheSecondBodysAxes) {
   GetSTrqVectors(2, 1, 1, vector, point, value, coord, rate);
   ExpectVector(vector, 7, 7, 7, "untouched");
   EXPECT_EQ(value, 7);
+  // Its variable computes even while ignored: the torque on B about its x
+  // axis, and the angle.
+  for (bool ignored : {false, true}) {
+    TSTrqVarInfo v(nullptr);
+    v.v_isubs = 1;
+    v.v_nr = 1;
+    v.v_ActsOnBody = 2;
+    v.v_component = 2;
+    v.Ignored = ignored;
+    Coordin tv, tp;
+    EXPECT_NEAR(v.GetVarValue(tv, tp), -2.5 * std::cos(t), 1e-12) << ignored;
+    v.v_component = 5;
+    EXPECT_NEAR(v.GetVarValue(tv, tp), a, 1e-12);
+    EXPECT_EQ(v.GetVectorType(), vtMoment);
+  }
 }
 
 // The special forces by kind, over their elements' stored forces.
 TEST_F(ScalarForceVectors, SpecialForcesByKind) {
   const auto add = [&](int Kind, const char* Name) {
-    auto* f = new model::TSpecialFrc(&Model);
-    f->SetName(Name);
-    f->SetBody1(Bodies[0]);
-    f->SetBody2(Bodies[1]);
-    f->SetElementType(Kind);
-    Model.SFrcList.Add(f);
-    return f;
+    return testing::AddSpecialForce(Model, Bodies[0], Bodies[1], Kind, Name);
   };
   model::TSpecialFrc* gear = add(model::sfrcGearing, "gear");
   model::TSpecialFrc* chain = add(model::sfrcChainGear, "chain");

@@ -11,8 +11,10 @@
 
 #include "base/tests/BaseTestSupport.h"
 #include "results/CoordVarInfo.h"
+#include "results/FrcTrqVarInfo.h"
 #include "results/SymbolVarInfo.h"
 #include "results/VariableInfo.h"
+#include "results/tests/VarRecordHolder.h"
 #include "sim/core/MainObject.h"
 
 using namespace zq;
@@ -20,25 +22,8 @@ using namespace zq::results;
 
 namespace {
 
-// Holds the descriptors of "with grvar;" records read at the top level.
-class THolder : public base::TReadWriteElement {
-  ZQ_RW_CLASS(THolder, base::TReadWriteElement)
- public:
-  explicit THolder(TObject* Owner) : base::TReadWriteElement(Owner) {
-    ClassList = std::make_unique<base::TClassList>();
-    ClassList->Add("grvar", TVariableInfo::StaticClass());
-  }
-  void AddClassVariable(base::TReadWriteElement*& Element) override {
-    Items.emplace_back(static_cast<TVariableInfo*>(Element));
-  }
-  std::vector<std::unique_ptr<TVariableInfo>> Items;
-};
-
-std::string Joined(TStringList& Lines) {
-  std::string s;
-  for (int i = 0; i < Lines.Count(); ++i) s += Lines[i] + "\n";
-  return s;
-}
+using zq::results::testing::Joined;
+using zq::results::testing::THolder;
 
 class VariableInfoTest : public zq::testing::BaseTest {
  protected:
@@ -81,11 +66,12 @@ TEST_F(VariableInfoTest, RecordsReadAndWriteBackAsTheyStand) {
       "  with grvar;\n    name=F;\n    comment=\"force; on the arm\";\n    elementname=Arm;\n"
       "    body2name=\"a;b\";\n    bodyrefname=Base;\n    aref=1,0,0,0,0.5,-0.25,0,1e-07,1,;\n"
       "    subs=1; ielem=4;\n    dimension=3;\n    unitsinsi=0;\n    unitsinimp=1;\n    loctypeadv=2;\n",
-      // a registered kind whose class keeps its own keys
+      // a registered kind whose class is not built keeps its own keys
       "  with grvar;\n    name=Speed;\n    comment=\"\";\n    elementname=Cart;\n    subs=1; ielem=1;\n"
-      "    type=bfrc;\n    bdref=0; subref=1; component=x; actson=2; \n",
+      "    type=ps;\n    bdref=0; subref=1; component=x; actson=2; \n",
       // sub-variables
       "  with grvar;\n    name=Set;\n    comment=\"\";\n    subs=1; ielem=1;\n    type=bdvectors;\n"
+      "    actson=1; loctype=0; bdref=0; subref=1; component=vector; \n    bdset=;\n    conditions=0 0 0 0 0;\n"
       "    with subvectors;\n    with grvar;\n      name=q;\n      comment=\"\";\n      subs=1; ielem=1;\n"
       "      type=coor;\n      loctype=vel; \n",
   };
@@ -167,7 +153,7 @@ TEST_F(VariableInfoTest, FieldsOfTheRecordsRead) {
 
   // The type word comes after name, comment, element and subsystem: the
   // object of the registered kind carries them.
-  auto* kept = dynamic_cast<TKeptVarInfo*>(items[2].get());
+  auto* kept = dynamic_cast<TBFrcVarInfo*>(items[2].get());
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->v_type, 8);
   EXPECT_EQ(kept->GetTypeName(), "bfrc");
@@ -238,7 +224,8 @@ TEST_F(VariableInfoTest, BadInputEndsTheRecordWithItsCode) {
 
 TEST_F(VariableInfoTest, RegistryTable) {
   EXPECT_EQ(GetVarInfoRefs(0), TCoordVarInfo::StaticClass());
-  EXPECT_EQ(GetVarInfoRefs(8), TKeptVarInfo::StaticClass());
+  EXPECT_EQ(GetVarInfoRefs(8), TBFrcVarInfo::StaticClass());
+  EXPECT_EQ(GetVarInfoRefs(56), TKeptVarInfo::StaticClass());
   for (int code : {1, 13, 64, 65, -1, 1000}) EXPECT_EQ(GetVarInfoRefs(code), TVariableInfo::StaticClass()) << code;
   std::string name;
   int code = -1;
