@@ -94,6 +94,7 @@ bool TZQCADObject::ReadZQCadFile(const std::string& NameOrText, bool FromString,
 void TZQCADObject::SetFromZCF() {
   GetBodies();
   ComputeJoints();
+  GetCams();
   AssignGO(false);
   AssignInertia();
   Refresh(true);

@@ -43,6 +43,11 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   // A reference element (kind GO) to the graphic object of the part's file.
   graphics::TGraphicElement* CreateGEByPart(TPart* Part, bool First);
   void AssignGO(bool AllImages);
+  // One cam special force per cam sketch, on the body of the sketch's
+  // part: the profile in the cam plane about its centre, resampled to 30
+  // nodes when longer, closed, named from "Cam". A sketch whose points span
+  // no plane is reported and makes no cam.
+  void GetCams();
 
   // ---- joints from mates
   void ComputeJoints();

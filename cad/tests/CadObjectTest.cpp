@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "cad/object/CadObject.h"
+#include "cad/tests/CadObjectSupport.h"
 #include "cad/tests/CadTestSupport.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
@@ -28,36 +29,10 @@ using numerics::TVector3;
 
 namespace {
 
-// The global base body the joints hang on, and the pictures of the program
-// for "with go;" records.
-class CadObject : public ::testing::Test {
- protected:
-  void SetUp() override {
-    OldBase = model::Base0Body;
-    Base0.SetName("Base0");
-    model::Base0Body = &Base0;
-    OldGO = model::GraphicObjectRecordClass;
-    model::GraphicObjectRecordClass = graphics::TGraphicObject::StaticClass();
-  }
-  void TearDown() override {
-    model::Base0Body = OldBase;
-    model::GraphicObjectRecordClass = OldGO;
-  }
-  TBody* OldBase = nullptr;
-  const base::TReadWriteElementClass* OldGO = nullptr;
-  TBody Base0;
-};
-
-std::string Part(const std::string& Name, const std::string& Inertia, bool Fixed = false) {
-  return "with part;\n  name=\"" + Name + "\";\n  position=0,0,0,1,0,0,0,1,0,0,0,1;\n  inertia=" + Inertia +
-         ";\n" + (Fixed ? "  fixed=true;\n" : "");
-}
-
-std::string Mate(const std::string& Name, const std::string& P1, const std::string& P2, const std::string& Type,
-                 const std::string& K1, const std::string& K2, const std::string& Data) {
-  return "with mate;\n  name=\"" + Name + "\";\n  part1=\"" + P1 + "\";\n  part2=\"" + P2 + "\";\n  matetype=" + Type +
-         ";\n  entitytype1=" + K1 + ";\n  entitytype2=" + K2 + ";\n  entitydata=" + Data + ";\n";
-}
+class CadObject : public cadtest::TCadObjectFixture {};
+using cadtest::Mate;
+using cadtest::Part;
+using cadtest::JointNamed;
 
 // A frame fixed to the ground, an arm hinged on it, a slider on the arm, a
 // loose pair joined to each other only, and a mate to a part that is not
@@ -106,12 +81,6 @@ void ExpectChain(TJoint* J, const std::vector<TETRow>& Expected) {
     EXPECT_EQ(got[i].Kind, Expected[i].Kind) << J->Name() << " ET " << i;
     EXPECT_NEAR((got[i].V - Expected[i].V).abs(), 0, 1e-12) << J->Name() << " ET " << i;
   }
-}
-
-TJoint* JointNamed(TZQCADObject& M, const std::string& Name) {
-  for (TJoint* j : M.JointList)
-    if (j->Name() == Name) return j;
-  return nullptr;
 }
 
 TEST_F(CadObject, MechanismBecomesBodiesAndJoints) {
