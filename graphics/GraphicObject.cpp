@@ -455,6 +455,10 @@ void TGraphicObject::ElAssign(model::TBasicElement* Source, bool KeepHandle) {
   for (TGraphicElement* E : src->GEList) {
     auto* copy = new TGraphicElement(ElOwner());
     copy->ElAssign(E, KeepHandle);
+    // A copy that keeps the handles (the state an undo step keeps) shows
+    // the same parts element by element, as a body's such copy keeps its
+    // parts; an element's own copy leaves its part out.
+    if (KeepHandle) copy->PartName = E->PartName;
     GEList.Add(copy);
   }
   GEList.Tag = src->GEList.Tag;

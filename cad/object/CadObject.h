@@ -13,6 +13,8 @@
 
 #include "cad/data/CadTextModel.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "model/elements/UndoRecords.h"
 #include "model/forces/SpecialForce.h"
 #include "model/joints/Joint.h"
 #include "numerics/VecMat3D.h"
@@ -65,12 +67,38 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   void AddCylindricJoint(model::TJoint* Joint, const numerics::TVector3& Axis, const numerics::TVector3& Point);
   void AddFlushJoint(model::TJoint* Joint, const numerics::TVector3& Normal, const numerics::TVector3& Point);
   void AddPlaneJoint(model::TJoint* Joint, const numerics::TVector3& Normal, const numerics::TVector3& Point);
+  // A line of one body in a plane of the other: in the frame (d, n × d, n)
+  // on the line's point (P1 when the line is side 1, P2 when it is side 2,
+  // FirstPlane), turns about d and n and slides along d and n × d.
   void AddLinePlaneJoint(model::TJoint* Joint, const numerics::TVector3& V1, const numerics::TVector3& V2,
                          const numerics::TVector3& P1, const numerics::TVector3& P2, bool FirstPlane);
   // -1 for a joint that is not generalized; else 0 without variable ETs,
   // 1 for one translation, 2 for one rotation, 3 for several.
   static int CadJointType(model::TJoint* Joint);
   model::TJoint* GetJointForMate(const TMate* Mate);
+
+  // ---- regrouping parts into bodies (CadRegroup.cpp)
+  // Drops the parts of DropParts from Body and moves those of AddParts into
+  // it, from whatever body holds them. A body left without parts goes, with
+  // its joints to Body and to the base (unless Body hangs on the base
+  // through it) and its emptied picture; what referred to it refers to
+  // Body. Every step is recorded in Undo (a list record; null records
+  // nothing), each element before it changes. Parts Body holds already are
+  // not added again, parts it does not hold are not dropped; with nothing
+  // left to do nothing changes and nothing is recorded.
+  void RebuildBodies(model::TBody* Body, const std::vector<TPart*>& AddParts, const std::vector<TPart*>& DropParts,
+                     model::TModifyItem* Undo);
+  // Every reference of the joints and forces to OldBody (body 1, the
+  // detection reference bodies, a stored body 2, an applied force's
+  // reference body, an external connection point's parent) goes to
+  // NewBody; each element changed is recorded before its change.
+  void ResetBody(model::TBody* OldBody, model::TBody* NewBody, model::TModifyItem* Undo);
+  // Turns the model to the absolute orientation A: the pictures take A,
+  // the bodies' centres of mass and inertia tensors turn by A Cᵀ (C the
+  // orientation before).
+  void SetNewOrientation(const numerics::TMatrix3& A);
+  // The body's picture (its graphic object), null without one.
+  graphics::TGraphicObject* BodyPicture(const model::TBody* Body) const;
 
   // ---- saving
   // The model text; with CadForm the part records (meshes inline), the

@@ -1,6 +1,6 @@
 #pragma once
-// What the tests of the CAD model object share: the global base body and
-// the picture class of "with go;" records for the test's lifetime, and the
+// What the tests of the CAD model object share: the global bodies "Base0"
+// and "External" and the picture class of "with go;" records for the test's lifetime, and the
 // part and mate records of small CAD texts.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include "cad/object/CadObject.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
+#include "model/elements/DyxInp.h"
 #include "model/joints/Joint.h"
 
 namespace zq::cad::cadtest {
@@ -22,14 +23,20 @@ class TCadObjectFixture : public ::testing::Test {
     model::Base0Body = &Base0;
     OldGO = model::GraphicObjectRecordClass;
     model::GraphicObjectRecordClass = graphics::TGraphicObject::StaticClass();
+    OldExternal = model::ExternalBody;
+    External.SetName("External");
+    model::ExternalBody = &External;
   }
   void TearDown() override {
+    model::ExternalBody = OldExternal;
     model::Base0Body = OldBase;
     model::GraphicObjectRecordClass = OldGO;
   }
   model::TBody* OldBase = nullptr;
+  model::TBody* OldExternal = nullptr;
   const base::TReadWriteElementClass* OldGO = nullptr;
   model::TBody Base0;
+  model::TBody External;
 };
 
 inline std::string Part(const std::string& Name, const std::string& Inertia, bool Fixed = false) {

@@ -272,9 +272,10 @@ TEST_F(CadObject, SamplesConvertFromTheirExportedText) {
       TBody* b = m.BodyList[int(i)];
       EXPECT_EQ(b->Name(), c.Bodies[i].Name) << c.Path;
       ASSERT_EQ(b->Parts.size(), 1u);
-      if (c.Bodies[i].Mass >= 0)
+      if (c.Bodies[i].Mass >= 0) {
         EXPECT_NEAR(StrToFloatDef(b->MassBody(), -1), c.Bodies[i].Mass, c.Bodies[i].Tol * c.Bodies[i].Mass + 1e-6)
             << c.Bodies[i].Name;
+      }
       // Each body shows its part's picture through a reference element.
       auto* go = dynamic_cast<graphics::TGraphicObject*>(b->BodyImage());
       ASSERT_NE(go, nullptr) << b->Name();
