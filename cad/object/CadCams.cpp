@@ -126,14 +126,20 @@ void TZQCADObject::GetCams() {
       }
     }
 
+    // The nodes: the chain's start, then every point of every edge but its
+    // first. The last node is the chain's end, the start again: a closed
+    // continuum keeps its last node equal to its first, so without the
+    // start node the start point would be overwritten by the second.
     curves::TCustomContinuum& profile = *cam->CamProfile;
     profile.Clear();
+    if (!edges[order[0]].empty()) profile.Add(new curves::TSpline2(edges[order[0]][0][2], edges[order[0]][0][3]));
     for (size_t position = 0; position < n; ++position) {
       const auto& edge = edges[order[position]];
       for (size_t i = 1; i < edge.size(); ++i) profile.Add(new curves::TSpline2(edge[i][2], edge[i][3]));
     }
     if (profile.Count() > CamProfileNodes) {
-      // Evenly spaced along the profile, from its start to its end.
+      // Evenly spaced along the profile, from its start round to its end
+      // (the start again).
       const double length = profile.TotalLength();
       std::vector<std::pair<double, double>> nodes;
       for (int k = 0; k < CamProfileNodes; ++k) {
@@ -143,6 +149,17 @@ void TZQCADObject::GetCams() {
       }
       profile.Clear();
       for (const auto& [x, y] : nodes) profile.Add(new curves::TSpline2(x, y));
+    }
+    // Closed: the last node is the first. The chain's end is its start
+    // within the chaining tolerance; a chain that does not close gets the
+    // closing node.
+    if (profile.Count() > 1) {
+      const double x = profile.GetItem(0)->X(), y = profile.GetItem(0)->Y();
+      const curves::TCurve* end = profile.GetItem(profile.Count() - 1);
+      if (std::hypot(end->X() - x, end->Y() - y) < 1e-7)
+        profile.SetItem(profile.Count() - 1, new curves::TSpline2(x, y));
+      else
+        profile.Add(new curves::TSpline2(x, y));
     }
     profile.SetClosed(true);
     element->SetName(GetStdName(numerics::etSFrc, "Cam", -1));

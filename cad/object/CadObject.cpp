@@ -197,14 +197,23 @@ graphics::TGraphicElement* TZQCADObject::CreateGEByPart(TPart* Part, bool First)
   return ge;
 }
 
+std::unique_ptr<graphics::TGraphicObject> TZQCADObject::NewBodyPicture(const std::string& Name) {
+  auto go = std::make_unique<graphics::TGraphicObject>(this);
+  go->SetName(Name);
+  for (int i = 1; i <= 3; ++i) {
+    go->sPosition->Axes[i] = 0;
+    go->sPosition->Angles[i] = "0";
+  }
+  return go;
+}
+
 void TZQCADObject::AssignGO(bool AllImages) {
   for (int i = 0; i < BodyList.Count(); ++i) {
     TBody* body = BodyList[i];
     if (body->Parts.size() != 1) continue;
     auto* part = dynamic_cast<TPart*>(body->Parts[0]);
     if (!AllImages && part && CadPartFiles.Count() > 0) {
-      auto go = std::make_unique<graphics::TGraphicObject>(this);
-      go->SetName("go" + part->Name());
+      auto go = NewBodyPicture("go" + part->Name());
       go->GEList.Add(CreateGEByPart(part, true));
       GOList.Add(go.release());
       body->SetGOIndex(GOList.Count() - 1);

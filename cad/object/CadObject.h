@@ -8,6 +8,7 @@
 // velocities, and the window records kept as text).
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,10 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   graphics::TGraphicElement* CreateGEByPart(TPart* Part, bool First);
   void AssignGO(bool AllImages);
   // One cam special force per cam sketch, on the body of the sketch's
-  // part: the profile in the cam plane about its centre, resampled to 30
-  // nodes when longer, closed, named from "Cam". A sketch whose points span
-  // no plane is reported and makes no cam.
+  // part: the profile in the cam plane about its centre, from the chain's
+  // start round to it again (a closed continuum's last node is its first),
+  // resampled to 30 nodes when longer, named from "Cam". A sketch whose
+  // points span no plane is reported and makes no cam.
   void GetCams();
 
   // ---- joints from mates
@@ -126,6 +128,9 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   bool ZQData = false;
 
  private:
+  // A new, empty picture named Name for a body, its turns set as a read of
+  // its record sets them (so the model text reads back as written).
+  std::unique_ptr<graphics::TGraphicObject> NewBodyPicture(const std::string& Name);
   // The part records, the assembly tree and the gear sketches.
   void CadRecords(TStringList& Lines);
   model::TJoint* NewGeneralized(model::TJoint* Joint);

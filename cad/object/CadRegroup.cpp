@@ -118,8 +118,7 @@ void TZQCADObject::RebuildBodies(TBody* Body, const std::vector<TPart*>& AddPart
       Body->Points.Add(q);
     }
     if (Body->GOIndex() < 0) {
-      auto* go = new graphics::TGraphicObject(this);
-      go->SetName("go" + Body->Name());
+      auto* go = NewBodyPicture("go" + Body->Name()).release();
       GOList.Add(go);
       go->IndexInList = GOList.Count() - 1;
       Record(Undo, model::meAdd, go);

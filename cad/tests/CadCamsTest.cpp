@@ -130,13 +130,16 @@ TEST_F(CadCams, SquareSketchesGiveTheirNormalRotationAndClosedProfile) {
     EXPECT_NEAR((cam->Normal[1] - n).abs(), 0, 1e-12);
     for (int i = 1; i <= 3; ++i)
       for (int j = 1; j <= 3; ++j) EXPECT_NEAR(cam->A01Cam._[i][j], c.A01._[i][j], 1e-12) << i << j;
-    // Nodes B, C, D, A as seen in the cam plane: y and z of A01ᵀ (p - c).
+    // Nodes A, B, C, D and A again as seen in the cam plane: y and z of
+    // A01ᵀ (p - c). Every corner stays a node through a refresh of the
+    // closed profile.
     TMatrix3 back = c.A01;
     back.Transpose();
-    const std::vector<TVector3> order = {p[1], p[2], p[3], p[0]};
+    const std::vector<TVector3> order = {p[0], p[1], p[2], p[3], p[0]};
+    cam->CamProfile->Refresh();
     const std::vector<TNode> nodes = Nodes(*cam->CamProfile);
-    ASSERT_EQ(nodes.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
+    ASSERT_EQ(nodes.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
       const TVector3 local = back * (order[i] - TVector3(1, 2, 1));
       EXPECT_NEAR(local[1], 0, 1e-12);
       EXPECT_NEAR(nodes[i].X, local[2], 1e-12) << i;
@@ -147,9 +150,9 @@ TEST_F(CadCams, SquareSketchesGiveTheirNormalRotationAndClosedProfile) {
   }
 }
 
-// A sketch of 100 nodes on a circle becomes 30 nodes evenly spread along
+// A sketch of 100 points on a circle becomes 30 nodes evenly spread round
 // it: on a circle, equal steps of the chord-length coordinate are equal
-// angles, from the first node to the last.
+// angles, from the start round to the start again.
 TEST_F(CadCams, LongProfilesAreResampledToThirtyEvenNodes) {
   const double r = 0.05, pi = 3.14159265358979323846;
   Edge circle;
@@ -172,18 +175,19 @@ TEST_F(CadCams, LongProfilesAreResampledToThirtyEvenNodes) {
   EXPECT_TRUE(cam->CamProfile->Closed());
   TMatrix3 back = cam->A01Cam;
   back.Transpose();
-  // The first node is the old profile's first (the circle at step 1), the
-  // last its last (step 100, where the circle started). The spline's free
-  // ends leave the nodes next to them a few millionths of r off.
-  const double first = 2 * pi / 100, span = 2 * pi * 99 / 100;
+  // The first node is where the circle starts, the last where it ends (the
+  // start again). The spline's free ends leave the nodes next to them a few
+  // millionths of r off.
+  const double first = 0, span = 2 * pi;
   for (size_t k = 0; k < nodes.size(); ++k) {
     const double t = first + span * double(k) / 29;
     const TVector3 local = back * (TVector3(r * std::cos(t), 0, r * std::sin(t)));
     EXPECT_NEAR(nodes[k].X, local[2], 1e-5 * r) << k;
     EXPECT_NEAR(nodes[k].Y, local[3], 1e-5 * r) << k;
   }
-  EXPECT_NEAR(nodes.front().X, (back * TVector3(r * std::cos(first), 0, r * std::sin(first)))[2], 1e-9);
-  EXPECT_NEAR(nodes.back().Y, (back * TVector3(r, 0, 0))[3], 1e-9);
+  EXPECT_NEAR(nodes.front().X, (back * TVector3(r, 0, 0))[2], 1e-9);
+  EXPECT_EQ(nodes.back().X, nodes.front().X);
+  EXPECT_EQ(nodes.back().Y, nodes.front().Y);
 }
 
 // Two sketches: two cams, named as the model names new special forces from

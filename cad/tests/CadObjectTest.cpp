@@ -366,16 +366,11 @@ TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
     EXPECT_EQ(back.cIntError, 1e-8);
     EXPECT_EQ(back.XInitial, m.XInitial);
     EXPECT_EQ(back.VInitial, m.VInitial);
-    // Written again and read once more, the file stays the same.
+    // Written again, the file is the same.
     TStringList again;
     back.SaveAsCadLines(again);
     again.LineBreak = "\r\n";
-    TZQCADObject third;
-    ASSERT_TRUE(third.ReadFromString(again.Text()));
-    TStringList once;
-    third.SaveAsCadLines(once);
-    once.LineBreak = "\r\n";
-    EXPECT_EQ(once.Text(), again.Text()) << path;
+    EXPECT_EQ(again.Text(), text) << path;
   }
 }
 
