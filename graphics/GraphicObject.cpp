@@ -1025,6 +1025,8 @@ namespace zq::graphics {
 bool TGraphicObject::IsUsedAsZSurface() const {
   auto* mbs = dynamic_cast<model::TZQMBSObject*>(ElOwner());
   if (!mbs || IndexInList < 0) return false;
+  if (const auto* use = mbs->ZSurfaceUseDuringRefresh())
+    return use->BodyContactIndices.count(IndexInList) > 0 || use->Polyhedra.count(this) > 0;
   for (model::TBody* body : mbs->BodyList)
     if (body && body->ContactGOIndex() == IndexInList && body->ContactGOType == model::cmZSurface) return true;
   const auto used = mbs->GetPolyAsZSurfaceList();

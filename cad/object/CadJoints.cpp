@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include "cad/object/CadObject.h"
 #include "model/bodies/Body.h"
@@ -360,6 +362,20 @@ void TZQCADObject::ComputeJoints() {
       Add6dofJoint({0, 0, 0, 0, 0, 0}, joint, TVector3(0.0));
     }
   }
+  // The part of a name (the last one of that name) and the body of a part
+  // (the first one that holds it), as GetPartByName and GetBodyForPart
+  // answer, looked up once.
+  std::unordered_map<std::string, TPart*> partByName;
+  for (int i = 0; i < Parts.Count(); ++i) partByName[Parts[i]->Name()] = Parts[i];
+  std::unordered_map<const TObject*, TBody*> bodyOfPart;
+  for (TBody* b : BodyList)
+    for (model::TBasicElement* p : b->Parts) bodyOfPart.emplace(p, b);
+  auto bodyOfPartNamed = [&](const std::string& Name) -> TBody* {
+    const auto part = partByName.find(Name);
+    if (part == partByName.end()) return nullptr;
+    const auto body = bodyOfPart.find(part->second);
+    return body == bodyOfPart.end() ? nullptr : body->second;
+  };
   // Mates, grouped by their pair of bodies (in either order).
   std::map<std::pair<TBody*, TBody*>, TJoint*> byPair;
   for (TJoint* j : JointList)
@@ -367,8 +383,8 @@ void TZQCADObject::ComputeJoints() {
   for (int i = 0; i < Mates.Count(); ++i) {
     TMate* mate = Mates[i];
     if (!mate->Checked) continue;
-    TBody* b1 = GetBodyForPart(PartByName(mate->MateEntity[0].Name));
-    TBody* b2 = GetBodyForPart(PartByName(mate->MateEntity[1].Name));
+    TBody* b1 = bodyOfPartNamed(mate->MateEntity[0].Name);
+    TBody* b2 = bodyOfPartNamed(mate->MateEntity[1].Name);
     if (!b1 || !b2 || b1 == b2) continue;
     if (auto it = byPair.find({b1, b2}); it != byPair.end()) {
       it->second->Mates.Add(mate);

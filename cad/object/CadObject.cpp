@@ -110,7 +110,10 @@ TBody* TZQCADObject::CreateBody() {
   TPart* part = nullptr;
   for (int i = 0; i < Parts.Count() && !part; ++i)
     if (!GetBodyForPart(Parts[i])) part = Parts[i];
-  if (!part) return nullptr;
+  return part ? CreateBodyForPart(part) : nullptr;
+}
+
+TBody* TZQCADObject::CreateBodyForPart(TPart* part) {
   TBody* body = AddBody(part->Name());
   body->Parts.push_back(part);
   for (const TVector3& p : part->Points) {
@@ -130,10 +133,14 @@ TBody* TZQCADObject::CreateBody() {
 }
 
 void TZQCADObject::GetBodies() {
-  // One pass over the parts: a part holds no body yet exactly when no body
-  // was made for it in this pass or before.
-  while (CreateBody()) {
-  }
+  // What repeating CreateBody until it finds no part gives, in one pass
+  // over the parts: a part holds no body yet exactly when none held it
+  // before and no body was made for it in this pass.
+  std::unordered_set<const TObject*> held;
+  for (TBody* b : BodyList)
+    for (model::TBasicElement* p : b->Parts) held.insert(p);
+  for (int i = 0; i < Parts.Count(); ++i)
+    if (held.insert(Parts[i]).second) CreateBodyForPart(Parts[i]);
 }
 
 void TZQCADObject::ComputeBodyInertia(TBody* Body) {
@@ -266,6 +273,7 @@ void TZQCADObject::SaveAsCadLines(TStringList& Lines) {
   Lines.Add("  velocities={");
   for (double v : VInitial) Lines.Add("  " + num(v) + ",");
   Lines.Add("  };");
+  if (fonSaveInitial) fonSaveInitial(Lines);
   for (int i = 0; i < WindowRecords.Count(); ++i) Lines.Add(WindowRecords[i]);
 }
 

@@ -8,6 +8,7 @@
 // velocities, and the window records kept as text).
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,10 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   void SetFromZCF();
   // A body for the first part without one (null when every part has one).
   model::TBody* CreateBody();
+  // The body of that part: named like it, with the part's points and CAD
+  // points; listed.
+  model::TBody* CreateBodyForPart(TPart* Part);
+  // Bodies for every part without one, in part order.
   void GetBodies();
   // Mass, centre and tensor about the centre of the body's parts.
   void ComputeBodyInertia(model::TBody* Body);
@@ -122,6 +127,14 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   model::TBody* GetBodyById(const std::string& Id);
   // The assemblies that hold the part, innermost first, the root last.
   void GetAssemblyListForPart(std::vector<TAssembly*>& List, TObject* Part);
+
+  // Events of the CAD model file: fonSaveInitial, when set, is called with
+  // the lines being written after the initial velocities (to add lines of
+  // its own); the other two are kept for their owners, this object neither
+  // sets nor calls them.
+  std::function<void(TStringList& Lines)> fonSaveInitial;
+  std::function<void(double* Values, bool Coordinates)> fonReadInitial;
+  std::function<void()> fonGoToIntegrator;
 
   numerics::TMatrix3 cOrientation = numerics::TMatrix3(1.0);
   bool FromCad = false;

@@ -51,6 +51,18 @@ inline std::string Mate(const std::string& Name, const std::string& P1, const st
          ";\n  entitytype1=" + K1 + ";\n  entitytype2=" + K2 + ";\n  entitydata=" + Data + ";\n";
 }
 
+// The mates of the test mechanism: a hinge between Frame and Arm (the pin
+// along z, the faces across it), a slide between Arm and Slider (the rod
+// along x, a face holding the rod), a shaft along z between Loose1 and
+// Loose2.
+inline std::string MechanismMates() {
+  return Mate("Pin", "Frame", "Arm", "concentric", "cylinder", "cylinder", "0,0,1, 0,0,1, 0,0,1, 0,0,1") +
+         Mate("Face", "Frame", "Arm", "coincident", "plane", "plane", "0,0,1, 0,0,1, 0,0,1, 0,0,-1") +
+         Mate("Rod", "Arm", "Slider", "concentric", "cylinder", "cylinder", "3,0,0, 1,0,0, 3,0,0, 1,0,0") +
+         Mate("Key", "Arm", "Slider", "coincident", "plane", "plane", "3,0,0, 0,1,0, 3,0,0, 0,-1,0") +
+         Mate("Shaft", "Loose1", "Loose2", "concentric", "cylinder", "cylinder", "0,5,0, 0,0,1, 0,5,0, 0,0,1");
+}
+
 inline model::TJoint* JointNamed(TZQCADObject& M, const std::string& Name) {
   for (model::TJoint* j : M.JointList)
     if (j->Name() == Name) return j;

@@ -43,13 +43,7 @@ std::string Mechanism() {
          Part("Frame", "0,0,0, 1, 0,0,0,0,0,0", true) + Part("Arm", "2,0,0, 3, 0.1,0.2,0.3,0,0,0") +
          Part("Slider", "4,0,0, 0.5, 0,0,0,0,0,0") + Part("Loose1", "0,5,0, 1, 0,0,0,0,0,0") +
          Part("Loose2", "0,6,0, 1, 0,0,0,0,0,0") +
-         // A hinge: the pin along z, the faces across it.
-         Mate("Pin", "Frame", "Arm", "concentric", "cylinder", "cylinder", "0,0,1, 0,0,1, 0,0,1, 0,0,1") +
-         Mate("Face", "Frame", "Arm", "coincident", "plane", "plane", "0,0,1, 0,0,1, 0,0,1, 0,0,-1") +
-         // A slide: the rod along x, a face holding the rod.
-         Mate("Rod", "Arm", "Slider", "concentric", "cylinder", "cylinder", "3,0,0, 1,0,0, 3,0,0, 1,0,0") +
-         Mate("Key", "Arm", "Slider", "coincident", "plane", "plane", "3,0,0, 0,1,0, 3,0,0, 0,-1,0") +
-         Mate("Shaft", "Loose1", "Loose2", "concentric", "cylinder", "cylinder", "0,5,0, 0,0,1, 0,5,0, 0,0,1") +
+         cadtest::MechanismMates() +
          Mate("Ghost", "Frame", "Nowhere", "coincident", "plane", "plane", "0,0,0, 0,0,1, 0,0,0, 0,0,1") +
          "with end;\n";
 }
@@ -469,6 +463,14 @@ TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
     EXPECT_EQ(text.find("wleft"), std::string::npos);
     EXPECT_EQ(text.find("with mate;"), std::string::npos);
     EXPECT_EQ(text.find("fixed="), std::string::npos);
+    // The initial state's own lines follow the velocities.
+    TStringList withOwn;
+    m.fonSaveInitial = [](TStringList& Lines) { Lines.Add("$ own"); };
+    m.SaveAsCadLines(withOwn);
+    m.fonSaveInitial = nullptr;
+    ASSERT_GE(withOwn.Count(), 2);
+    EXPECT_EQ(withOwn[withOwn.Count() - 1], "$ own");
+    EXPECT_EQ(withOwn[withOwn.Count() - 2], "  };");
 
     TZQCADObject back;
     ASSERT_TRUE(back.ReadFromString(text)) << path;

@@ -41,17 +41,11 @@ std::string MeshPart(const std::string& Name, const std::string& Inertia, bool F
 // (with two points, one of them also on the arm), and a loose pair hanging
 // on the base by a free joint.
 std::string Mechanism() {
-  using cadtest::Mate;
   return "with main;\n  scinertia=global;\n" + MeshPart("Frame", "0,0,0, 1, 0,0,0,0,0,0", true) +
          MeshPart("Arm", "2,0,0, 3, 0.1,0.2,0.3,0,0,0", false, "3,0,0") +
          MeshPart("Slider", "4,0,0, 0.5, 0.01,0.02,0.03,0,0,0", false, "3,0,0,4,0.5,0") +
          MeshPart("Loose1", "0,5,0, 1, 0,0,0,0,0,0") + MeshPart("Loose2", "0,6,0, 1, 0,0,0,0,0,0") +
-         Mate("Pin", "Frame", "Arm", "concentric", "cylinder", "cylinder", "0,0,1, 0,0,1, 0,0,1, 0,0,1") +
-         Mate("Face", "Frame", "Arm", "coincident", "plane", "plane", "0,0,1, 0,0,1, 0,0,1, 0,0,-1") +
-         Mate("Rod", "Arm", "Slider", "concentric", "cylinder", "cylinder", "3,0,0, 1,0,0, 3,0,0, 1,0,0") +
-         Mate("Key", "Arm", "Slider", "coincident", "plane", "plane", "3,0,0, 0,1,0, 3,0,0, 0,-1,0") +
-         Mate("Shaft", "Loose1", "Loose2", "concentric", "cylinder", "cylinder", "0,5,0, 0,0,1, 0,5,0, 0,0,1") +
-         "with end;\n";
+         cadtest::MechanismMates() + "with end;\n";
 }
 
 TBody* BodyNamed(TZQCADObject& M, const std::string& Name) {
