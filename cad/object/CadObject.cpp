@@ -167,13 +167,17 @@ void TZQCADObject::ComputeBodyInertia(TBody* Body) {
   const TMatrix3 t = Tilde(c);
   const TMatrix3 J = JO + (t * t) * M;
   Body->SetMassBody(InertiaText(M));
-  Body->SetIXBody(InertiaText(J._[1][1]));
-  Body->SetIYBody(InertiaText(J._[2][2]));
-  Body->SetIZBody(InertiaText(J._[3][3]));
-  Body->SetIXYBody(InertiaText(J._[1][2]));
-  Body->SetIXZBody(InertiaText(J._[1][3]));
-  Body->SetIYZBody(InertiaText(J._[2][3]));
-  for (int i = 1; i <= 3; ++i) Body->BodyData()->SetRCenter(i, InertiaText(c[i]));
+  WriteTensor(Body, J, c, InertiaText);
+}
+
+void TZQCADObject::WriteTensor(TBody* Body, const TMatrix3& J, const TVector3& c, std::string (*Text)(double)) {
+  Body->SetIXBody(Text(J._[1][1]));
+  Body->SetIYBody(Text(J._[2][2]));
+  Body->SetIZBody(Text(J._[3][3]));
+  Body->SetIXYBody(Text(J._[1][2]));
+  Body->SetIXZBody(Text(J._[1][3]));
+  Body->SetIYZBody(Text(J._[2][3]));
+  for (int i = 1; i <= 3; ++i) Body->BodyData()->SetRCenter(i, Text(c[i]));
 }
 
 void TZQCADObject::AssignInertia() {

@@ -141,6 +141,10 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   bool ZQData = false;
 
  private:
+  // Writes the tensor J (about the centre c) and c into the body's inertia
+  // texts, each number as Text writes it.
+  static void WriteTensor(model::TBody* Body, const numerics::TMatrix3& J, const numerics::TVector3& c,
+                          std::string (*Text)(double));
   // A new, empty picture named Name for a body, its turns set as a read of
   // its record sets them (so the model text reads back as written).
   std::unique_ptr<graphics::TGraphicObject> NewBodyPicture(const std::string& Name);

@@ -167,7 +167,7 @@ void TZQCADObject::SetNewOrientation(const TMatrix3& A) {
   const TMatrix3 R = A * Ct;
   TMatrix3 Rt = R;
   Rt.Transpose();
-  auto text = [](double V) { return FloatToStrF(V, ffGeneral, 15, 5); };
+  std::string (*text)(double) = [](double V) { return FloatToStrF(V, ffGeneral, 15, 5); };
   for (int i = 0; i < GOList.Count(); ++i)
     if (auto* go = dynamic_cast<graphics::TGraphicObject*>(GOList[i]); go && go->sPosition)
       go->sPosition->SetOrientation(A);
@@ -184,15 +184,7 @@ void TZQCADObject::SetNewOrientation(const TMatrix3& A) {
     J._[1][2] = J._[2][1] = value(b->IXYBody());
     J._[1][3] = J._[3][1] = value(b->IXZBody());
     J._[2][3] = J._[3][2] = value(b->IYZBody());
-    const TVector3 rc = R * c;
-    const TMatrix3 RJ = R * J * Rt;
-    for (int i = 1; i <= 3; ++i) data->SetRCenter(i, text(rc[i]));
-    b->SetIXBody(text(RJ._[1][1]));
-    b->SetIYBody(text(RJ._[2][2]));
-    b->SetIZBody(text(RJ._[3][3]));
-    b->SetIXYBody(text(RJ._[1][2]));
-    b->SetIXZBody(text(RJ._[1][3]));
-    b->SetIYZBody(text(RJ._[2][3]));
+    WriteTensor(b, R * J * Rt, R * c, text);
   }
   cOrientation = A;
 }
