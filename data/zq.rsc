@@ -381,6 +381,7 @@ $ Linear, special, spring and air-spring forces.
 236=The kind of the special force is not defined.
 209=The two directions are not perpendicular.
 211=The cam profile is missing or is not a proper profile.
+2481=The cam sketch of part %s does not span a plane: no cam is made.
 237=A gear axis is zero.
 238=The gear ratio is empty or zero.
 240=A direction vector is zero.

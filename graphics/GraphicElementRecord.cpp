@@ -162,9 +162,10 @@ bool TGraphicElement::ReadParameter(const std::string& Key, const std::string& R
   if (starts("color") || Key == "enhancedmaterialindex" || Key == "rendermode" || Key == "uniqgeid") return true;
   if (Key == "visibleside") {
     const int v = IndexOfNameOrNumber(Value, kSideWords);
-    // A value that names no side keeps the current one.
+    // A value that names no side keeps the current one. A mesh (ASC)
+    // element shows both sides unless its record names a side: a side
+    // written for it is read back, so that a saved mesh keeps it.
     if (v >= 0 && v <= 2) fGLVisibleSide = TGLVisibleSide(v);
-    if (fGrElementType == TGrElementKind::ASC) fGLVisibleSide = vsBoth;
     return true;
   }
   if (starts("material")) {

@@ -455,6 +455,10 @@ void TGraphicObject::ElAssign(model::TBasicElement* Source, bool KeepHandle) {
   for (TGraphicElement* E : src->GEList) {
     auto* copy = new TGraphicElement(ElOwner());
     copy->ElAssign(E, KeepHandle);
+    // A copy that keeps the handles (the state an undo step keeps) shows
+    // the same parts element by element, as a body's such copy keeps its
+    // parts; an element's own copy leaves its part out.
+    if (KeepHandle) copy->PartName = E->PartName;
     GEList.Add(copy);
   }
   GEList.Tag = src->GEList.Tag;
@@ -1021,6 +1025,8 @@ namespace zq::graphics {
 bool TGraphicObject::IsUsedAsZSurface() const {
   auto* mbs = dynamic_cast<model::TZQMBSObject*>(ElOwner());
   if (!mbs || IndexInList < 0) return false;
+  if (const auto* use = mbs->ZSurfaceUseDuringRefresh())
+    return use->BodyContactIndices.count(IndexInList) > 0 || use->Polyhedra.count(this) > 0;
   for (model::TBody* body : mbs->BodyList)
     if (body && body->ContactGOIndex() == IndexInList && body->ContactGOType == model::cmZSurface) return true;
   const auto used = mbs->GetPolyAsZSurfaceList();

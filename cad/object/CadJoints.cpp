@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include "cad/object/CadObject.h"
 #include "model/bodies/Body.h"
@@ -41,15 +43,13 @@ TVector3 Axis(int K) {
   return e;
 }
 
-model::TET* AddET(TZQCADObject* Owner, model::TGeneralizedJoint* G, int32_t Kind, const TVector3& V) {
-  auto* et = new model::TET(Owner);
-  et->SetETType(Kind);
+model::TET* AddET(model::TGeneralizedJoint* G, int32_t Kind, const TVector3& V) {
+  model::TET* et = G->NewET(Kind);
   if (Kind == model::etTC) {
     for (int i = 1; i <= 3; ++i) et->Tc()->SetEVector(i, Num(V[i]));
   } else {
     et->SetAxis(Unit(V));
   }
-  et->SetBasicOwner(G);
   G->ETList.Add(et);
   return et;
 }
@@ -92,83 +92,83 @@ TJoint* TZQCADObject::NewGeneralized(TJoint* Joint) {
 
 void TZQCADObject::Add1dofJoint(bool Rotational, TJoint* Joint, const TVector3& Axis_, const TVector3& Point) {
   auto* g = NewGeneralized(Joint)->GeneralizedData();
-  AddET(this, g, model::etTC, Point);
-  AddET(this, g, Rotational ? model::etRV : model::etTV, Axis_);
-  AddET(this, g, model::etTC, Point * -1.0);
+  AddET(g, model::etTC, Point);
+  AddET(g, Rotational ? model::etRV : model::etTV, Axis_);
+  AddET(g, model::etTC, Point * -1.0);
 }
 
 TJoint* TZQCADObject::Add6dofJoint(const std::array<int, 6>& Flags, TJoint* Joint, const TVector3& Point) {
   if (!Joint) Joint = AddJoint("");
   auto* g = NewGeneralized(Joint)->GeneralizedData();
-  AddET(this, g, model::etTC, Point);
+  AddET(g, model::etTC, Point);
   for (int k = 1; k <= 3; ++k)
-    if (Flags[size_t(k - 1)] == 1) AddET(this, g, model::etTV, Axis(k));
+    if (Flags[size_t(k - 1)] == 1) AddET(g, model::etTV, Axis(k));
   for (int k = 1; k <= 3; ++k)
-    if (Flags[size_t(k + 2)] == 1) AddET(this, g, model::etRV, Axis(k));
-  AddET(this, g, model::etTC, Point * -1.0);
+    if (Flags[size_t(k + 2)] == 1) AddET(g, model::etRV, Axis(k));
+  AddET(g, model::etTC, Point * -1.0);
   return Joint;
 }
 
 void TZQCADObject::AddCylindricJoint(TJoint* Joint, const TVector3& Axis_, const TVector3& Point) {
   auto* g = NewGeneralized(Joint)->GeneralizedData();
-  AddET(this, g, model::etTC, Point);
-  AddET(this, g, model::etRV, Axis_);
-  AddET(this, g, model::etTV, Axis_);
-  AddET(this, g, model::etTC, Point * -1.0);
+  AddET(g, model::etTC, Point);
+  AddET(g, model::etRV, Axis_);
+  AddET(g, model::etTV, Axis_);
+  AddET(g, model::etTC, Point * -1.0);
 }
 
 namespace {
 // Slides along the plane's axes u and w (and, for a plane joint, the turn
 // about its normal) between the translations to the point and back.
-void PlaneChain(TZQCADObject* Owner, model::TGeneralizedJoint* G, const TVector3& Normal, const TVector3& Point,
+void PlaneChain(model::TGeneralizedJoint* G, const TVector3& Normal, const TVector3& Point,
                 bool Turn) {
   TVector3 u(0.0), w(0.0);
   PlaneAxes(Normal, u, w);
-  AddET(Owner, G, model::etTC, Point);
-  AddET(Owner, G, model::etTV, u);
-  AddET(Owner, G, model::etTV, w);
-  if (Turn) AddET(Owner, G, model::etRV, Normal);
-  AddET(Owner, G, model::etTC, Point * -1.0);
+  AddET(G, model::etTC, Point);
+  AddET(G, model::etTV, u);
+  AddET(G, model::etTV, w);
+  if (Turn) AddET(G, model::etRV, Normal);
+  AddET(G, model::etTC, Point * -1.0);
 }
 }  // namespace
 
 void TZQCADObject::AddFlushJoint(TJoint* Joint, const TVector3& Normal, const TVector3& Point) {
-  PlaneChain(this, NewGeneralized(Joint)->GeneralizedData(), Normal, Point, false);
+  PlaneChain(NewGeneralized(Joint)->GeneralizedData(), Normal, Point, false);
 }
 
 void TZQCADObject::AddPlaneJoint(TJoint* Joint, const TVector3& Normal, const TVector3& Point) {
-  PlaneChain(this, NewGeneralized(Joint)->GeneralizedData(), Normal, Point, true);
+  PlaneChain(NewGeneralized(Joint)->GeneralizedData(), Normal, Point, true);
 }
 
 void TZQCADObject::AddLinePlaneJoint(TJoint* Joint, const TVector3& V1, const TVector3& V2, const TVector3& P1,
                                      const TVector3& P2, bool FirstPlane) {
-  (void)P2;
   auto* g = NewGeneralized(Joint)->GeneralizedData();
   const TVector3 d = Unit(FirstPlane ? V2 : V1);
   const TVector3 n = Unit(FirstPlane ? V1 : V2);
+  // The turn about the line must be about the line itself: the frame
+  // stands on the line's point, whichever side holds the line (on the
+  // plane's point the turn would lift the line out of the plane).
+  const TVector3& onLine = FirstPlane ? P2 : P1;
   const TVector3 m = n ^ d;
-  auto* tc = new model::TET(this);
-  tc->SetETType(model::etTC);
-  tc->SetBasicOwner(g);
-  g->ETList.Add(tc);
+  g->ETList.Add(g->NewET(model::etTC));
   model::TZQ3dOrientedPoint point(this);
   for (int i = 1; i <= 3; ++i) {
     point.Orientation._[i][1] = d[i];
     point.Orientation._[i][2] = m[i];
     point.Orientation._[i][3] = n[i];
-    point.SetPoint(i, Num(P1[i]));
+    point.SetPoint(i, Num(onLine[i]));
   }
   g->GetPositionFromPoint(&point, true);
   if (!FirstPlane) {
-    AddET(this, g, model::etRV, Axis(1));
-    AddET(this, g, model::etRV, Axis(3));
-    AddET(this, g, model::etTV, Axis(2));
-    AddET(this, g, model::etTV, Axis(1));
+    AddET(g, model::etRV, Axis(1));
+    AddET(g, model::etRV, Axis(3));
+    AddET(g, model::etTV, Axis(2));
+    AddET(g, model::etTV, Axis(1));
   } else {
-    AddET(this, g, model::etTV, Axis(1));
-    AddET(this, g, model::etTV, Axis(2));
-    AddET(this, g, model::etRV, Axis(3));
-    AddET(this, g, model::etRV, Axis(1));
+    AddET(g, model::etTV, Axis(1));
+    AddET(g, model::etTV, Axis(2));
+    AddET(g, model::etRV, Axis(3));
+    AddET(g, model::etRV, Axis(1));
   }
   g->GetPositionFromPoint(&point, false);
 }
@@ -362,6 +362,20 @@ void TZQCADObject::ComputeJoints() {
       Add6dofJoint({0, 0, 0, 0, 0, 0}, joint, TVector3(0.0));
     }
   }
+  // The part of a name (the last one of that name) and the body of a part
+  // (the first one that holds it), as GetPartByName and GetBodyForPart
+  // answer, looked up once.
+  std::unordered_map<std::string, TPart*> partByName;
+  for (int i = 0; i < Parts.Count(); ++i) partByName[Parts[i]->Name()] = Parts[i];
+  std::unordered_map<const TObject*, TBody*> bodyOfPart;
+  for (TBody* b : BodyList)
+    for (model::TBasicElement* p : b->Parts) bodyOfPart.emplace(p, b);
+  auto bodyOfPartNamed = [&](const std::string& Name) -> TBody* {
+    const auto part = partByName.find(Name);
+    if (part == partByName.end()) return nullptr;
+    const auto body = bodyOfPart.find(part->second);
+    return body == bodyOfPart.end() ? nullptr : body->second;
+  };
   // Mates, grouped by their pair of bodies (in either order).
   std::map<std::pair<TBody*, TBody*>, TJoint*> byPair;
   for (TJoint* j : JointList)
@@ -369,8 +383,8 @@ void TZQCADObject::ComputeJoints() {
   for (int i = 0; i < Mates.Count(); ++i) {
     TMate* mate = Mates[i];
     if (!mate->Checked) continue;
-    TBody* b1 = GetBodyForPart(PartByName(mate->MateEntity[0].Name));
-    TBody* b2 = GetBodyForPart(PartByName(mate->MateEntity[1].Name));
+    TBody* b1 = bodyOfPartNamed(mate->MateEntity[0].Name);
+    TBody* b2 = bodyOfPartNamed(mate->MateEntity[1].Name);
     if (!b1 || !b2 || b1 == b2) continue;
     if (auto it = byPair.find({b1, b2}); it != byPair.end()) {
       it->second->Mates.Add(mate);

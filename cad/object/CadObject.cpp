@@ -94,6 +94,7 @@ bool TZQCADObject::ReadZQCadFile(const std::string& NameOrText, bool FromString,
 void TZQCADObject::SetFromZCF() {
   GetBodies();
   ComputeJoints();
+  GetCams();
   AssignGO(false);
   AssignInertia();
   Refresh(true);
@@ -109,7 +110,10 @@ TBody* TZQCADObject::CreateBody() {
   TPart* part = nullptr;
   for (int i = 0; i < Parts.Count() && !part; ++i)
     if (!GetBodyForPart(Parts[i])) part = Parts[i];
-  if (!part) return nullptr;
+  return part ? CreateBodyForPart(part) : nullptr;
+}
+
+TBody* TZQCADObject::CreateBodyForPart(TPart* part) {
   TBody* body = AddBody(part->Name());
   body->Parts.push_back(part);
   for (const TVector3& p : part->Points) {
@@ -129,10 +133,14 @@ TBody* TZQCADObject::CreateBody() {
 }
 
 void TZQCADObject::GetBodies() {
-  // One pass over the parts: a part holds no body yet exactly when no body
-  // was made for it in this pass or before.
-  while (CreateBody()) {
-  }
+  // What repeating CreateBody until it finds no part gives, in one pass
+  // over the parts: a part holds no body yet exactly when none held it
+  // before and no body was made for it in this pass.
+  std::unordered_set<const TObject*> held;
+  for (TBody* b : BodyList)
+    for (model::TBasicElement* p : b->Parts) held.insert(p);
+  for (int i = 0; i < Parts.Count(); ++i)
+    if (held.insert(Parts[i]).second) CreateBodyForPart(Parts[i]);
 }
 
 void TZQCADObject::ComputeBodyInertia(TBody* Body) {
@@ -159,13 +167,17 @@ void TZQCADObject::ComputeBodyInertia(TBody* Body) {
   const TMatrix3 t = Tilde(c);
   const TMatrix3 J = JO + (t * t) * M;
   Body->SetMassBody(InertiaText(M));
-  Body->SetIXBody(InertiaText(J._[1][1]));
-  Body->SetIYBody(InertiaText(J._[2][2]));
-  Body->SetIZBody(InertiaText(J._[3][3]));
-  Body->SetIXYBody(InertiaText(J._[1][2]));
-  Body->SetIXZBody(InertiaText(J._[1][3]));
-  Body->SetIYZBody(InertiaText(J._[2][3]));
-  for (int i = 1; i <= 3; ++i) Body->BodyData()->SetRCenter(i, InertiaText(c[i]));
+  WriteTensor(Body, J, c, InertiaText);
+}
+
+void TZQCADObject::WriteTensor(TBody* Body, const TMatrix3& J, const TVector3& c, std::string (*Text)(double)) {
+  Body->SetIXBody(Text(J._[1][1]));
+  Body->SetIYBody(Text(J._[2][2]));
+  Body->SetIZBody(Text(J._[3][3]));
+  Body->SetIXYBody(Text(J._[1][2]));
+  Body->SetIXZBody(Text(J._[1][3]));
+  Body->SetIYZBody(Text(J._[2][3]));
+  for (int i = 1; i <= 3; ++i) Body->BodyData()->SetRCenter(i, Text(c[i]));
 }
 
 void TZQCADObject::AssignInertia() {
@@ -196,14 +208,23 @@ graphics::TGraphicElement* TZQCADObject::CreateGEByPart(TPart* Part, bool First)
   return ge;
 }
 
+std::unique_ptr<graphics::TGraphicObject> TZQCADObject::NewBodyPicture(const std::string& Name) {
+  auto go = std::make_unique<graphics::TGraphicObject>(this);
+  go->SetName(Name);
+  for (int i = 1; i <= 3; ++i) {
+    go->sPosition->Axes[i] = 0;
+    go->sPosition->Angles[i] = "0";
+  }
+  return go;
+}
+
 void TZQCADObject::AssignGO(bool AllImages) {
   for (int i = 0; i < BodyList.Count(); ++i) {
     TBody* body = BodyList[i];
     if (body->Parts.size() != 1) continue;
     auto* part = dynamic_cast<TPart*>(body->Parts[0]);
     if (!AllImages && part && CadPartFiles.Count() > 0) {
-      auto go = std::make_unique<graphics::TGraphicObject>(this);
-      go->SetName("go" + part->Name());
+      auto go = NewBodyPicture("go" + part->Name());
       go->GEList.Add(CreateGEByPart(part, true));
       GOList.Add(go.release());
       body->SetGOIndex(GOList.Count() - 1);
@@ -256,6 +277,7 @@ void TZQCADObject::SaveAsCadLines(TStringList& Lines) {
   Lines.Add("  velocities={");
   for (double v : VInitial) Lines.Add("  " + num(v) + ",");
   Lines.Add("  };");
+  if (fonSaveInitial) fonSaveInitial(Lines);
   for (int i = 0; i < WindowRecords.Count(); ++i) Lines.Add(WindowRecords[i]);
 }
 

@@ -8,11 +8,15 @@
 // velocities, and the window records kept as text).
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cad/data/CadTextModel.h"
 #include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "model/elements/UndoRecords.h"
 #include "model/forces/SpecialForce.h"
 #include "model/joints/Joint.h"
 #include "numerics/VecMat3D.h"
@@ -36,6 +40,10 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   void SetFromZCF();
   // A body for the first part without one (null when every part has one).
   model::TBody* CreateBody();
+  // The body of that part: named like it, with the part's points and CAD
+  // points; listed.
+  model::TBody* CreateBodyForPart(TPart* Part);
+  // Bodies for every part without one, in part order.
   void GetBodies();
   // Mass, centre and tensor about the centre of the body's parts.
   void ComputeBodyInertia(model::TBody* Body);
@@ -43,6 +51,12 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   // A reference element (kind GO) to the graphic object of the part's file.
   graphics::TGraphicElement* CreateGEByPart(TPart* Part, bool First);
   void AssignGO(bool AllImages);
+  // One cam special force per cam sketch, on the body of the sketch's
+  // part: the profile in the cam plane about its centre, from the chain's
+  // start round to it again (a closed continuum's last node is its first),
+  // resampled to 30 nodes when longer, named from "Cam". A sketch whose
+  // points span no plane is reported and makes no cam.
+  void GetCams();
 
   // ---- joints from mates
   void ComputeJoints();
@@ -60,12 +74,38 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   void AddCylindricJoint(model::TJoint* Joint, const numerics::TVector3& Axis, const numerics::TVector3& Point);
   void AddFlushJoint(model::TJoint* Joint, const numerics::TVector3& Normal, const numerics::TVector3& Point);
   void AddPlaneJoint(model::TJoint* Joint, const numerics::TVector3& Normal, const numerics::TVector3& Point);
+  // A line of one body in a plane of the other: in the frame (d, n × d, n)
+  // on the line's point (P1 when the line is side 1, P2 when it is side 2,
+  // FirstPlane), turns about d and n and slides along d and n × d.
   void AddLinePlaneJoint(model::TJoint* Joint, const numerics::TVector3& V1, const numerics::TVector3& V2,
                          const numerics::TVector3& P1, const numerics::TVector3& P2, bool FirstPlane);
   // -1 for a joint that is not generalized; else 0 without variable ETs,
   // 1 for one translation, 2 for one rotation, 3 for several.
   static int CadJointType(model::TJoint* Joint);
   model::TJoint* GetJointForMate(const TMate* Mate);
+
+  // ---- regrouping parts into bodies (CadRegroup.cpp)
+  // Drops the parts of DropParts from Body and moves those of AddParts into
+  // it, from whatever body holds them. A body left without parts goes, with
+  // its joints to Body and to the base (unless Body hangs on the base
+  // through it) and its emptied picture; what referred to it refers to
+  // Body. Every step is recorded in Undo (a list record; null records
+  // nothing), each element before it changes. Parts Body holds already are
+  // not added again, parts it does not hold are not dropped; with nothing
+  // left to do nothing changes and nothing is recorded.
+  void RebuildBodies(model::TBody* Body, const std::vector<TPart*>& AddParts, const std::vector<TPart*>& DropParts,
+                     model::TModifyItem* Undo);
+  // Every reference of the joints and forces to OldBody (body 1, the
+  // detection reference bodies, a stored body 2, an applied force's
+  // reference body, an external connection point's parent) goes to
+  // NewBody; each element changed is recorded before its change.
+  void ResetBody(model::TBody* OldBody, model::TBody* NewBody, model::TModifyItem* Undo);
+  // Turns the model to the absolute orientation A: the pictures take A,
+  // the bodies' centres of mass and inertia tensors turn by A Cᵀ (C the
+  // orientation before).
+  void SetNewOrientation(const numerics::TMatrix3& A);
+  // The body's picture (its graphic object), null without one.
+  graphics::TGraphicObject* BodyPicture(const model::TBody* Body) const;
 
   // ---- saving
   // The model text; with CadForm the part records (meshes inline), the
@@ -88,11 +128,26 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   // The assemblies that hold the part, innermost first, the root last.
   void GetAssemblyListForPart(std::vector<TAssembly*>& List, TObject* Part);
 
+  // Events of the CAD model file: fonSaveInitial, when set, is called with
+  // the lines being written after the initial velocities (to add lines of
+  // its own); the other two are kept for their owners, this object neither
+  // sets nor calls them.
+  std::function<void(TStringList& Lines)> fonSaveInitial;
+  std::function<void(double* Values, bool Coordinates)> fonReadInitial;
+  std::function<void()> fonGoToIntegrator;
+
   numerics::TMatrix3 cOrientation = numerics::TMatrix3(1.0);
   bool FromCad = false;
   bool ZQData = false;
 
  private:
+  // Writes the tensor J (about the centre c) and c into the body's inertia
+  // texts, each number as Text writes it.
+  static void WriteTensor(model::TBody* Body, const numerics::TMatrix3& J, const numerics::TVector3& c,
+                          std::string (*Text)(double));
+  // A new, empty picture named Name for a body, its turns set as a read of
+  // its record sets them (so the model text reads back as written).
+  std::unique_ptr<graphics::TGraphicObject> NewBodyPicture(const std::string& Name);
   // The part records, the assembly tree and the gear sketches.
   void CadRecords(TStringList& Lines);
   model::TJoint* NewGeneralized(model::TJoint* Joint);

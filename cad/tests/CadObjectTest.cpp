@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include "cad/object/CadObject.h"
+#include "cad/tests/CadObjectSupport.h"
 #include "cad/tests/CadTestSupport.h"
+#include "curves/Continuum.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/bodies/ElementaryTransformations.h"
@@ -28,36 +30,10 @@ using numerics::TVector3;
 
 namespace {
 
-// The global base body the joints hang on, and the pictures of the program
-// for "with go;" records.
-class CadObject : public ::testing::Test {
- protected:
-  void SetUp() override {
-    OldBase = model::Base0Body;
-    Base0.SetName("Base0");
-    model::Base0Body = &Base0;
-    OldGO = model::GraphicObjectRecordClass;
-    model::GraphicObjectRecordClass = graphics::TGraphicObject::StaticClass();
-  }
-  void TearDown() override {
-    model::Base0Body = OldBase;
-    model::GraphicObjectRecordClass = OldGO;
-  }
-  TBody* OldBase = nullptr;
-  const base::TReadWriteElementClass* OldGO = nullptr;
-  TBody Base0;
-};
-
-std::string Part(const std::string& Name, const std::string& Inertia, bool Fixed = false) {
-  return "with part;\n  name=\"" + Name + "\";\n  position=0,0,0,1,0,0,0,1,0,0,0,1;\n  inertia=" + Inertia +
-         ";\n" + (Fixed ? "  fixed=true;\n" : "");
-}
-
-std::string Mate(const std::string& Name, const std::string& P1, const std::string& P2, const std::string& Type,
-                 const std::string& K1, const std::string& K2, const std::string& Data) {
-  return "with mate;\n  name=\"" + Name + "\";\n  part1=\"" + P1 + "\";\n  part2=\"" + P2 + "\";\n  matetype=" + Type +
-         ";\n  entitytype1=" + K1 + ";\n  entitytype2=" + K2 + ";\n  entitydata=" + Data + ";\n";
-}
+class CadObject : public cadtest::TCadObjectFixture {};
+using cadtest::Mate;
+using cadtest::Part;
+using cadtest::JointNamed;
 
 // A frame fixed to the ground, an arm hinged on it, a slider on the arm, a
 // loose pair joined to each other only, and a mate to a part that is not
@@ -67,13 +43,7 @@ std::string Mechanism() {
          Part("Frame", "0,0,0, 1, 0,0,0,0,0,0", true) + Part("Arm", "2,0,0, 3, 0.1,0.2,0.3,0,0,0") +
          Part("Slider", "4,0,0, 0.5, 0,0,0,0,0,0") + Part("Loose1", "0,5,0, 1, 0,0,0,0,0,0") +
          Part("Loose2", "0,6,0, 1, 0,0,0,0,0,0") +
-         // A hinge: the pin along z, the faces across it.
-         Mate("Pin", "Frame", "Arm", "concentric", "cylinder", "cylinder", "0,0,1, 0,0,1, 0,0,1, 0,0,1") +
-         Mate("Face", "Frame", "Arm", "coincident", "plane", "plane", "0,0,1, 0,0,1, 0,0,1, 0,0,-1") +
-         // A slide: the rod along x, a face holding the rod.
-         Mate("Rod", "Arm", "Slider", "concentric", "cylinder", "cylinder", "3,0,0, 1,0,0, 3,0,0, 1,0,0") +
-         Mate("Key", "Arm", "Slider", "coincident", "plane", "plane", "3,0,0, 0,1,0, 3,0,0, 0,-1,0") +
-         Mate("Shaft", "Loose1", "Loose2", "concentric", "cylinder", "cylinder", "0,5,0, 0,0,1, 0,5,0, 0,0,1") +
+         cadtest::MechanismMates() +
          Mate("Ghost", "Frame", "Nowhere", "coincident", "plane", "plane", "0,0,0, 0,0,1, 0,0,0, 0,0,1") +
          "with end;\n";
 }
@@ -106,12 +76,6 @@ void ExpectChain(TJoint* J, const std::vector<TETRow>& Expected) {
     EXPECT_EQ(got[i].Kind, Expected[i].Kind) << J->Name() << " ET " << i;
     EXPECT_NEAR((got[i].V - Expected[i].V).abs(), 0, 1e-12) << J->Name() << " ET " << i;
   }
-}
-
-TJoint* JointNamed(TZQCADObject& M, const std::string& Name) {
-  for (TJoint* j : M.JointList)
-    if (j->Name() == Name) return j;
-  return nullptr;
 }
 
 TEST_F(CadObject, MechanismBecomesBodiesAndJoints) {
@@ -289,6 +253,81 @@ std::vector<TSampleCase> SampleCases() {
         {"jШатун->Поршень", model::jtGeneral, 3},
         {"jБлок->Поршень", model::jtGeneral, 3}},
        1},
+      // The pendulum inside a sub-assembly, in millimetres, the face mate
+      // before the axle: a face across the axle, then the axle, turn about
+      // the axle.
+      {"КОМПАС/Маятник_Ex/Маятник.a3d",
+       {{"Маятник СБ.Опора", 7800 * (0.2 * 0.2 * 0.05 + Pi * 0.01 * 0.01 * 0.05), 0.01},
+        {"Маятник СБ.Стержень", 7800 * 0.04 * 0.52 * 0.02, 1e-9}},
+       {{"jBase0->Маятник СБ.Опора", model::jtGeneral, 0},
+        {"jМаятник СБ.Опора->Маятник СБ.Стержень", model::jtGeneral, 2}},
+       0},
+      // The camshaft turns and slides along its axle (x); the valve slides
+      // in its guide (an axle along z and parallel faces).
+      {"КОМПАС/ДВС/Klapan.a3d",
+       {{"Корпус", 2700 * 0.2 * 0.1 * 0.05, 1e-9},
+        {"Распредвал", 7800 * Pi * 0.01 * 0.01 * 0.1, 0.01},
+        {"Клапан", 7800 * Pi * (0.004 * 0.004 * 0.12 + 0.015 * 0.015 * 0.005), 0.01}},
+       {{"jBase0->Корпус", model::jtGeneral, 0},
+        {"jКорпус->Распредвал", model::jtGeneral, 3},
+        {"jКорпус->Клапан", model::jtGeneral, 1}},
+       0},
+      // In centimetres: frame and support fixed; the motor on the support's
+      // ball (a concentric mate along z: slide and turn about z); the pad on
+      // the frame and at a distance from its edge (faces z and x: slide
+      // along y); the roller's tangency has no rule (a mate joint, cut), so
+      // the roller and the ballast block hang on the base freely.
+      {"КОМПАС/Мотор/Мотор.a3d",
+       {{"Рама", 7800 * 1.0 * 0.6 * 0.05, 1e-9},
+        {"Опора", 7800 * (Pi * 0.02 * 0.02 * 0.19 + 4.0 / 3 * Pi * 0.03 * 0.03 * 0.03), 0.01},
+        {"Мотор", 5000 * 0.4 * 0.3 * 0.25, 1e-9},
+        {"Подушка", 1200 * 0.1 * 0.1 * 0.05, 1e-9},
+        {"Ролик", 7800 * Pi * 0.03 * 0.03 * 0.1, 0.01},
+        {"Body6", 7800 * 0.1 * 0.6 * 0.1, 1e-9}},
+       {{"jBase0->Рама", model::jtGeneral, 0},
+        {"jBase0->Опора", model::jtGeneral, 0},
+        {"jОпора->Мотор", model::jtGeneral, 3},
+        {"jРама->Подушка", model::jtGeneral, 1},
+        {"Mate1", model::jtMate, 0},
+        {"jРолик", model::jtSixDof, 3},
+        {"jBody6", model::jtSixDof, 3}},
+       1},
+      // In millimetres: the housing fixed, both shafts on axles along y,
+      // each bolt on its nut's axle along z (the pattern's copies too); the
+      // cover, the plug, the bearings and each bolt with its nut hang on the
+      // base freely.
+      {"КОМПАС/Редуктор/Reducer.a3d",
+       {{"Корпус СБ.Корпус", 7200 * 0.24 * 0.12 * 0.01, 1e-9},
+        {"Корпус СБ.Крышка СБ.Крышка", 7200 * 0.24 * 0.12 * 0.008, 1e-9},
+        {"Корпус СБ.Крышка СБ.Пробка", 7800 * Pi * 0.008 * 0.008 * 0.01, 0.01},
+        {"Вал1", -1, 0},
+        {"Вал2", -1, 0},
+        {"Подшипник1", 7800 * Pi * 0.02 * 0.02 * 0.01, 0.01},
+        {"Подшипник2", 7800 * Pi * 0.02 * 0.02 * 0.01, 0.01},
+        {"Болт", 7800 * Pi * 0.004 * 0.004 * 0.03, 0.01},
+        {"Гайка", 7800 * 0.012 * 0.012 * 0.006, 1e-9},
+        {"Массив болтов.Болт:1", 7800 * Pi * 0.004 * 0.004 * 0.03, 0.01},
+        {"Массив болтов.Гайка:1", 7800 * 0.012 * 0.012 * 0.006, 1e-9},
+        {"Массив болтов.Болт:2", 7800 * Pi * 0.004 * 0.004 * 0.03, 0.01},
+        {"Массив болтов.Гайка:2", 7800 * 0.012 * 0.012 * 0.006, 1e-9},
+        {"Массив болтов.Болт:3", 7800 * Pi * 0.004 * 0.004 * 0.03, 0.01},
+        {"Массив болтов.Гайка:3", 7800 * 0.012 * 0.012 * 0.006, 1e-9}},
+       {{"jBase0->Корпус СБ.Корпус", model::jtGeneral, 0},
+        {"jКорпус СБ.Корпус->Вал1", model::jtGeneral, 3},
+        {"jКорпус СБ.Корпус->Вал2", model::jtGeneral, 3},
+        {"jБолт->Гайка", model::jtGeneral, 3},
+        {"jМассив болтов.Болт:1->Массив болтов.Гайка:1", model::jtGeneral, 3},
+        {"jМассив болтов.Болт:2->Массив болтов.Гайка:2", model::jtGeneral, 3},
+        {"jМассив болтов.Болт:3->Массив болтов.Гайка:3", model::jtGeneral, 3},
+        {"jКорпус СБ.Крышка СБ.Крышка", model::jtSixDof, 3},
+        {"jКорпус СБ.Крышка СБ.Пробка", model::jtSixDof, 3},
+        {"jПодшипник1", model::jtSixDof, 3},
+        {"jПодшипник2", model::jtSixDof, 3},
+        {"jБолт", model::jtSixDof, 3},
+        {"jМассив болтов.Болт:1", model::jtSixDof, 3},
+        {"jМассив болтов.Болт:2", model::jtSixDof, 3},
+        {"jМассив болтов.Болт:3", model::jtSixDof, 3}},
+       0},
   };
 }
 
@@ -303,28 +342,86 @@ TEST_F(CadObject, SamplesConvertFromTheirExportedText) {
       TBody* b = m.BodyList[int(i)];
       EXPECT_EQ(b->Name(), c.Bodies[i].Name) << c.Path;
       ASSERT_EQ(b->Parts.size(), 1u);
-      if (c.Bodies[i].Mass >= 0)
+      if (c.Bodies[i].Mass >= 0) {
         EXPECT_NEAR(StrToFloatDef(b->MassBody(), -1), c.Bodies[i].Mass, c.Bodies[i].Tol * c.Bodies[i].Mass + 1e-6)
             << c.Bodies[i].Name;
-      // Each body shows its part's picture through a reference element.
+      }
+      // Each body shows its part's picture through a reference element:
+      // the mesh of its part's file, named after the file's first part.
       auto* go = dynamic_cast<graphics::TGraphicObject*>(b->BodyImage());
       ASSERT_NE(go, nullptr) << b->Name();
       EXPECT_EQ(go->Name(), "go" + b->Name());
       ASSERT_EQ(go->GECount(), 1);
       const int ref = std::get<graphics::IGORec>(go->GetGE(0)->inpelem).Index;
       ASSERT_GE(ref, 0);
-      EXPECT_EQ(m.GOList[ref]->Name(), b->Name());
+      const std::string file = LowerCase(static_cast<TPart*>(b->Parts[0])->FileName);
+      std::string firstOfFile;
+      for (int k = 0; k < m.Parts.Count() && firstOfFile.empty(); ++k)
+        if (LowerCase(m.Parts[k]->FileName) == file) firstOfFile = m.Parts[k]->Name();
+      EXPECT_EQ(m.GOList[ref]->Name(), firstOfFile) << b->Name();
     }
     ASSERT_EQ(m.JointList.Count(), int(c.Joints.size())) << c.Path;
     int cut = 0;
     for (const TSampleJoint& r : c.Joints) {
       TJoint* j = JointNamed(m, r.Name);
       ASSERT_NE(j, nullptr) << r.Name;
+      // A free joint to the base hangs a group the tree did not reach.
+      if (r.Kind == model::jtSixDof) {
+        EXPECT_EQ(j->Body1(), model::Base0Body) << r.Name;
+      }
       EXPECT_EQ(j->GetElementType(), r.Kind) << r.Name;
       EXPECT_EQ(TZQCADObject::CadJointType(j), r.CadType) << r.Name;
       if (j->CutJoint()) ++cut;
     }
     EXPECT_EQ(cut, c.CutJoints) << c.Path;
+  }
+}
+
+// The valve sample's cam sketch, an ellipse of semi-axes 30 and 20 mm in
+// the camshaft's own x-y plane (its x along global y, its y along global
+// z), becomes a cam on the camshaft: the plane's normal x, so no turn into
+// the cam plane, and the profile on the ellipse. The gearbox's gear sketches
+// stay CAD gears of their shafts and make no force elements.
+TEST_F(CadObject, TheValveSamplesCamAndTheGearboxsGears) {
+  cadtest::TExported valve("КОМПАС/ДВС/Klapan.a3d");
+  ASSERT_EQ(valve.Err, 0);
+  TZQCADObject m;
+  ASSERT_TRUE(m.ReadZQCadFile(valve.Text, true, false));
+  ASSERT_EQ(m.SFrcList.Count(), 1);
+  model::TSpecialFrc* f = m.SFrcList[0];
+  EXPECT_EQ(f->Name(), "Cam");
+  EXPECT_EQ(f->SFrcType(), model::sfrcCam);
+  EXPECT_EQ(f->Body1(), m.GetBodyForPartName("Распредвал"));
+  for (int c = 1; c <= 3; ++c) EXPECT_NEAR(StrToFloatDef(f->GetAttachmentPoint(1, c), 1), 0, 1e-12);
+  auto* cam = dynamic_cast<model::TCamForce*>(f->SFrcData());
+  ASSERT_NE(cam, nullptr);
+  EXPECT_FALSE(cam->CamProfileFromBodyGo);
+  EXPECT_NEAR((cam->Normal[1] - TVector3(1, 0, 0)).abs(), 0, 1e-12);
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(cam->A01Cam._[i][j], i == j ? 1 : 0, 1e-12);
+  const curves::TCustomContinuum& profile = *cam->CamProfile;
+  EXPECT_TRUE(profile.Closed());
+  ASSERT_GE(profile.Count(), 8);
+  for (int i = 0; i < profile.Count(); ++i) {
+    const double u = profile.GetItem(i)->X() / 0.03, v = profile.GetItem(i)->Y() / 0.02;
+    EXPECT_NEAR(u * u + v * v, 1, 1e-6) << i;
+  }
+  EXPECT_EQ(profile.GetItem(0)->X(), profile.GetItem(profile.Count() - 1)->X());
+  EXPECT_EQ(profile.GetItem(0)->Y(), profile.GetItem(profile.Count() - 1)->Y());
+
+  cadtest::TExported gearbox("КОМПАС/Редуктор/Reducer.a3d");
+  ASSERT_EQ(gearbox.Err, 0);
+  TZQCADObject g;
+  ASSERT_TRUE(g.ReadZQCadFile(gearbox.Text, true, false));
+  EXPECT_EQ(g.SFrcList.Count(), 0);
+  ASSERT_EQ(g.Gears.Count(), 2);
+  const char* shafts[] = {"Вал1", "Вал2"};
+  const int teeth[] = {20, 40};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(g.Gears[i]->GearTeeth(), teeth[i]);
+    TBody* shaft = g.GetBodyForPartName(g.Gears[i]->SketchPartName());
+    ASSERT_NE(shaft, nullptr);
+    EXPECT_EQ(shaft->Name(), shafts[i]);
   }
 }
 
@@ -344,7 +441,9 @@ std::string LastLine(const std::string& Text) {
 // run settings, the initial state and the pictures come back, and the file
 // written again is the same.
 TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
-  for (const char* path : {"КОМПАС/Маятник_Ex/Маятник.a3d", "КОМПАС/Редуктор/Reducer.a3d"}) {
+  for (const char* path : {"КОМПАС/Маятник/Маятник.a3d", "КОМПАС/Маятник_Ex/Маятник.a3d", "КОМПАС/ДВС/Klapan.a3d",
+                           "КОМПАС/Одноцилиндровый ДВС/коленвал СБ.a3d", "КОМПАС/Мотор/Мотор.a3d",
+                           "КОМПАС/Редуктор/Reducer.a3d"}) {
     cadtest::TExported e(path);
     ASSERT_EQ(e.Err, 0);
     TZQCADObject m;
@@ -364,6 +463,14 @@ TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
     EXPECT_EQ(text.find("wleft"), std::string::npos);
     EXPECT_EQ(text.find("with mate;"), std::string::npos);
     EXPECT_EQ(text.find("fixed="), std::string::npos);
+    // The initial state's own lines follow the velocities.
+    TStringList withOwn;
+    m.fonSaveInitial = [](TStringList& Lines) { Lines.Add("$ own"); };
+    m.SaveAsCadLines(withOwn);
+    m.fonSaveInitial = nullptr;
+    ASSERT_GE(withOwn.Count(), 2);
+    EXPECT_EQ(withOwn[withOwn.Count() - 1], "$ own");
+    EXPECT_EQ(withOwn[withOwn.Count() - 2], "  };");
 
     TZQCADObject back;
     ASSERT_TRUE(back.ReadFromString(text)) << path;
@@ -396,16 +503,11 @@ TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
     EXPECT_EQ(back.cIntError, 1e-8);
     EXPECT_EQ(back.XInitial, m.XInitial);
     EXPECT_EQ(back.VInitial, m.VInitial);
-    // Written again and read once more, the file stays the same.
+    // Written again, the file is the same.
     TStringList again;
     back.SaveAsCadLines(again);
     again.LineBreak = "\r\n";
-    TZQCADObject third;
-    ASSERT_TRUE(third.ReadFromString(again.Text()));
-    TStringList once;
-    third.SaveAsCadLines(once);
-    once.LineBreak = "\r\n";
-    EXPECT_EQ(once.Text(), again.Text()) << path;
+    EXPECT_EQ(again.Text(), text) << path;
   }
 }
 

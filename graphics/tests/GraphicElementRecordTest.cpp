@@ -369,6 +369,10 @@ TEST_F(GraphicElementRecord, SettingsAwayFromTheirDefaultsSurviveASaveAndRead) {
          EXPECT_FALSE(std::get<IASCRec>(B.inpelem).CanComputeEdges);
          EXPECT_TRUE(std::get<IASCRec>(B.inpelem).ComputeEdges);
        }},
+      // A mesh written with its front side only reads back so (without the
+      // key a mesh shows both sides).
+      {"mesh shown from the front only", TGrElementKind::ASC, [](TGraphicElement& E) { E.fGLVisibleSide = vsFront; },
+       "  smoothing = 30;", [](const TGraphicElement& B) { EXPECT_EQ(B.fGLVisibleSide, vsFront); }},
       {"on top without stretch lock", TGrElementKind::BAR, [](TGraphicElement& E) { E.CannotStretch = false; },
        "  ontop = true;",
        [](const TGraphicElement& B) {

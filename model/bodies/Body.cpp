@@ -388,6 +388,10 @@ void TBody::ElAssign(TBasicElement* Source, bool KeepHandle) {
   SetContactGOIndex(src->fContactGoIndex);
   ContactGOType = src->ContactGOType;
   SetParkPJointType(src->fParkPJointType);
+  // A copy keeping the handles (the state an undo step keeps) stands for
+  // the same parts; the part objects are shared.
+  Parts.clear();
+  if (KeepHandle) Parts = src->Parts;
 }
 
 int32_t TBody::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {

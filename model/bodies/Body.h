@@ -169,6 +169,9 @@ class TBody : public TVisualElement {
 
   // ---- element
   void SetElOwner(TZQCustomObject* Value) override;
+  // Copies the inertia data, points, own joint and picture; keeping the
+  // handles also the CAD parts (shared). Kind, visibility, wire and depth
+  // flags stay.
   void ElAssign(TBasicElement* Source, bool KeepHandle) override;
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;

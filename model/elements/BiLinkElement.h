@@ -40,6 +40,9 @@ class TBiLinkElement : public TVisualElement {
   TBody* Body2() const;
   virtual void SetBody1(TBody* Value);
   virtual void SetBody2(TBody* Value);
+  // Body 2 as stored (the global body "External" for an element attached
+  // outside its model, where Body2 gives the carrier).
+  TBody* StoredBody2() const { return fbody2; }
   bool ExternalEl() const;
   void SetExternalEl(bool Value);
   TBody* AutoDetectionRefBody1() const { return fAutoDetectionRefBody1; }

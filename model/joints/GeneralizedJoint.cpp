@@ -46,6 +46,7 @@ TGeneralizedJoint::~TGeneralizedJoint() = default;
 TET* TGeneralizedJoint::NewET(int32_t Kind) const {
   auto* et = new TET(ElOwner());
   et->SetETType(Kind);
+  et->SetName(Name());
   et->SetBasicOwner(const_cast<TGeneralizedJoint*>(this));
   return et;
 }

@@ -111,9 +111,12 @@ class TGeneralizedJoint : public TJointData {
   TETList ETList;
   TET* ExtVector = nullptr;  // an item of ETList, or null
 
- protected:
-  // A new ET of the kind with the owner model and this as basic owner.
+  // A new ET of the kind with the owner model and this as basic owner,
+  // named like the joint (its joint force carries the joint's name, as a
+  // read of the joint's record gives it). Not listed.
   TET* NewET(int32_t Kind) const;
+
+ protected:
   int32_t fLocalGenJType = 0;
 };
 

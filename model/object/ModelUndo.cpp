@@ -606,6 +606,17 @@ void TZQMBSObject::RemoveEmptyET() {
 }
 
 void TZQMBSObject::RefreshGO() {
+  TZSurfaceUse use;
+  for (TBody* b : BodyList)
+    if (b && b->ContactGOType == cmZSurface) use.BodyContactIndices.insert(b->ContactGOIndex());
+  const auto polyhedra = GetPolyAsZSurfaceList();
+  for (int i = 0; i < polyhedra->Count(); ++i) use.Polyhedra.insert(polyhedra->Get(i));
+  struct TRestore {
+    const TZSurfaceUse*& Slot;
+    const TZSurfaceUse* Old;
+    ~TRestore() { Slot = Old; }
+  } restore{fZSurfaceUse, fZSurfaceUse};
+  fZSurfaceUse = &use;
   for (TModelGraphicObject* g : GOList) g->Refresh();
 }
 

@@ -120,6 +120,16 @@ class TZQMBSObject : public TZQCustomObject {
   virtual void OnBodyListChanged() {}
   // Refresh of every graphic object.
   virtual void RefreshGO();
+  // What uses graphic objects as Z-surfaces, gathered once while RefreshGO
+  // runs (null otherwise), so that each object's refresh need not search
+  // the bodies and contacts for itself: the contact-surface indices of the
+  // bodies whose contact surface is a Z-surface, and the polyhedra contacts
+  // use as Z-surfaces.
+  struct TZSurfaceUse {
+    std::unordered_set<int32_t> BodyContactIndices;
+    std::unordered_set<const TObject*> Polyhedra;
+  };
+  const TZSurfaceUse* ZSurfaceUseDuringRefresh() const { return fZSurfaceUse; }
   // Places the bodies from their joints (ZeroCoordinates: all joint
   // coordinates zero).
   virtual void CalcSystemPosition(bool ZeroCoordinates, TObjectList* JntList);
@@ -566,6 +576,7 @@ class TZQMBSObject : public TZQCustomObject {
   TPoint* NewPoint(const std::string& Name, TObject* Parent, const numerics::TVector3& Value);
 
   bool fRWTestRig = false;
+  const TZSurfaceUse* fZSurfaceUse = nullptr;
   std::unique_ptr<TModelLookups> fLookups;
   TObjectList fFullBodyList, fIncludedBodyList, fFullJointList, fObjectJointList;
   uint64_t fDerivedStamp = ~uint64_t(0);
