@@ -702,3 +702,12 @@ $ 3D views and the animation window.
 1545=Expression editing
 40260=Variables
 10021=Curve
+$ Paste and undo, explorer menus and identifier files of the model editor.
+1161=Paste
+1291=Add to
+1310=Body with joint
+1393=Body %s visible
+1406=Body %s as wire frame
+1407=Show all bodies
+421=Save the identifiers to a file
+422=Read identifier values from a file

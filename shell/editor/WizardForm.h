@@ -107,6 +107,9 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // Inserts the elements of a model text positioned at its first line; the
   // base has none to insert.
   virtual void PasteElement(base::TReadUtil* Reader, const std::string& Comment) {}
+  // Undoes (UnDo) or redoes StepCount recorded steps of the model; the base
+  // has no steps to perform. The answer is always false.
+  virtual bool MakeUnDo(bool UnDo, int StepCount) { return false; }
   // After a coupler component was appended: every joint without a second
   // body takes the body whose comment is "carbody".
   void DoFeaturesForAppend(const std::string& FileName);
@@ -210,6 +213,10 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // The element of a node of level 2, or null.
   model::TBasicElement* ElementOfNode(ui::TTreeNode* Node) const;
   void DeleteSelectedElements();
+  // The active page follows its list after elements left or joined it
+  // behind its back: its current element (or the one at the list's Tag, or
+  // none) and its tabs.
+  void RefreshListPage(int Group);
   void FormClose(ui::TCloseAction& Action);
   bool FormCloseQuery();
   std::vector<std::string> TabList;

@@ -30,18 +30,12 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/editor/EditorCursor.h"
 #include "shell/editor/WizardForm.h"
 
 namespace zq::shell {
 
 namespace {
-
-// The hourglass for the life of a long operation.
-struct THourglassCursor {
-  platform::TCursor Old;
-  THourglassCursor() : Old(platform::ScreenCursor()) { platform::SetScreenCursor(platform::crHourGlass); }
-  ~THourglassCursor() { platform::SetScreenCursor(Old); }
-};
 
 std::string Quoted(const std::string& S) { return " \"" + S + "\""; }
 
@@ -230,27 +224,31 @@ void TWizardForm::DeleteSelectedElements() {
     if (!step) orphans.emplace_back(e);
   }
   ReplaceGroupData(g);
-  if (g == fWActiveTab && list)
-    if (forms::TDataListForm* page = ActiveListForm()) {
-      const int current = list->IndexOf(page->cData());
-      if (current < 0) {
-        if (list->Count() == 0) {
-          page->ReplaceCurrentData(nullptr);
-        } else {
-          list->Tag = std::clamp(list->Tag, 0, list->Count() - 1);
-          page->ReplaceCurrentData(dynamic_cast<model::TBasicElement*>(list->Get(list->Tag)));
-        }
-      } else {
-        list->Tag = current;
-      }
-      page->ReplaceData(list);
-    }
+  if (g == fWActiveTab) RefreshListPage(g);
   if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnBodyListChanged();
   if (fWizardProject) fWizardProject->SetModified(true);
   ObjectDataModified(true);
   AllAnimationWindow->Call("StartDrawing");
   RepaintView();
   orphans.clear();
+}
+
+void TWizardForm::RefreshListPage(int Group) {
+  numerics::TOOList* list = Group >= 0 && Group < TabCount() ? ElementLists[size_t(Group)] : nullptr;
+  forms::TDataListForm* page = ActiveListForm();
+  if (!list || !page || Group != fWActiveTab) return;
+  const int current = list->IndexOf(page->cData());
+  if (current < 0) {
+    if (list->Count() == 0) {
+      page->ReplaceCurrentData(nullptr);
+    } else {
+      list->Tag = std::clamp(list->Tag, 0, list->Count() - 1);
+      page->ReplaceCurrentData(dynamic_cast<model::TBasicElement*>(list->Get(list->Tag)));
+    }
+  } else {
+    list->Tag = current;
+  }
+  page->ReplaceData(list);
 }
 
 void TWizardForm::ExplorerCopyNode() {
