@@ -711,3 +711,4 @@ $ Paste and undo, explorer menus and identifier files of the model editor.
 1407=Show all bodies
 421=Save the identifiers to a file
 422=Read identifier values from a file
+1408=Move

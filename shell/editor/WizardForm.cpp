@@ -5,6 +5,7 @@
 #include "base/ErrorMessages.h"
 #include "base/LocalisedStrings.h"
 #include "platform/rtl/Strings.h"
+#include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "shell/editor/IdentifierDock.h"
@@ -235,6 +236,25 @@ void TWizardForm::SetWActiveTab(int Value) {
   if (auto* list = dynamic_cast<forms::TDataListForm*>(form)) {
     list->HaveExplorerNodes = true;
     list->IdentData = fWActiveTab;
+    // An element deleted through the page: what is attached to it lets go
+    // first, and a graphic object's references are renumbered once it left.
+    if (!list->OnStartDeleting)
+      list->OnStartDeleting = [this](model::TBasicElement* Element, bool) {
+        fDeletedGOIndex = Element && fWizardProject && Element->BasicElementType == numerics::etGO
+                              ? fWizardProject->GOList.IndexOf(static_cast<model::TModelGraphicObject*>(
+                                    static_cast<TObject*>(Element)))
+                              : -1;
+        StartDeleting(Element);
+      };
+    if (!list->OnDeleteElement)
+      list->OnDeleteElement = [this](model::TBasicElement*, bool) {
+        if (fDeletedGOIndex >= 0 && fWizardProject) {
+          fWizardProject->OnDestroyGO(fDeletedGOIndex);
+          for (int i = 0; i < fWizardProject->GOList.Count(); ++i) fWizardProject->GOList[i]->IndexInList = i;
+        }
+        fDeletedGOIndex = -1;
+        if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnBodyListChanged();
+      };
     list->ReplaceData(ElementLists[size_t(fWActiveTab)]);
   } else {
     form->ReplaceCurrentData(nullptr);

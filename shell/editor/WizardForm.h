@@ -85,7 +85,13 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // list and the page's current index follow.
   bool ExplorerCanStartDrag() const { return fWActiveTab != 0; }
   bool ExplorerAcceptDrop(int From, int To);
+  // The move is one undo step (a meList step of the moved element with
+  // DataArray = {From, To} and no nested steps).
   bool ExplorerChangeElementPosition(int From, int To);
+  static bool IsMoveStep(const model::TModifyItem& R);
+  // Moves element From of a tab's list to To by neighbour exchanges; the
+  // model maps its graphic-object references and the group's nodes follow.
+  void MoveElement(int Tab, int From, int To);
   // Index below 1000: adds an element on that tab; else tab Index / 1000
   // and element type Index % 1000.
   void AddElementFromMenu(int Index);
@@ -159,6 +165,10 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   ui::TTreeNode* RootNode() const;
   ui::TTreeNode* GroupNode(int Group) const;
   int TabCount() const { return int(TabList.size()); }
+  // The element list of a tab (null for a tab without one).
+  numerics::TOOList* ElementList(int Tab) const {
+    return Tab >= 0 && Tab < TabCount() ? ElementLists[size_t(Tab)] : nullptr;
+  }
 
   // Keys of the window (it sees every key first): F9 shows the whole scene,
   // Ctrl+Space or F6 makes the next open model active, Ctrl+Alt with a
@@ -227,6 +237,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   std::vector<ui::TTreeNode*> fSelList;
   bool fShiftState = false;
   int fWActiveTab = -1;
+  // The place of a graphic object the page is deleting.
+  int fDeletedGOIndex = -1;
   bool Created = false;
   std::string fObjectName;
   std::string fTitle;

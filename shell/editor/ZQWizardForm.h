@@ -167,6 +167,7 @@ class TZQWizardForm : public TWizardForm {
   void UndoRecord(model::TModifyItem& R);
   void RedoRecord(model::TModifyItem& R);
   void UndoNested(model::TModifyItem& R, bool SwapElements);
+  void MoveStep(model::TModifyItem& R, bool Undo);
   void InsertElement(model::TModifyItem& R, bool Display, bool Append);
   void RemoveElement(model::TBasicElement* Element);
   void RestoreElement(model::TModifyItem& R, bool Display, bool Swap);

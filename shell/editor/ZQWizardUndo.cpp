@@ -9,6 +9,7 @@
 #include "base/ReadUtil.h"
 #include "model/bodies/Body.h"
 #include "model/elements/BiLinkElement.h"
+#include "model/elements/IdentifierWindowLogic.h"
 #include "model/elements/Identifiers.h"
 #include "model/forces/ContactForce.h"
 #include "model/forces/ForceElements.h"
@@ -46,6 +47,13 @@ void RenumberGraphicObjects(model::TZQCustomObject& M) {
 // in ControlParentName.
 bool IsAddedIdentifier(const TModifyItem& R) {
   return R.ModifyEvent == model::meAdd && !R.OldElement && !R.ControlName.empty();
+}
+
+// Shows the page's element again (the page skips its own element), which
+// also renews the copy the page keeps for its next undo step.
+void ShowAgain(forms::TDataListForm& Page, model::TBasicElement* Element) {
+  Page.ReplaceCurrentData(nullptr);
+  Page.ReplaceCurrentData(Element);
 }
 
 }  // namespace
@@ -109,6 +117,15 @@ bool TZQWizardForm::MakeUnDo(bool UnDo, int StepCount) {
   }
   m->UnDoProcess = false;
   FlushTreeGroups();
+  // The active page shows what its element is now and keeps that for its
+  // next step.
+  if (forms::TDataListForm* page = ActiveListForm()) {
+    numerics::TOOList* list = page->DataList();
+    if (page->cData() && list && list->IndexOf(page->cData()) >= 0)
+      ShowAgain(*page, page->cData());
+    else
+      RefreshListPage(fWActiveTab);
+  }
   m->SetModified(true);
   return false;
 }
@@ -142,6 +159,10 @@ void TZQWizardForm::UndoRecord(TModifyItem& R) {
       break;
     }
     case model::meList: {
+      if (IsMoveStep(R)) {
+        MoveStep(R, true);
+        break;
+      }
       model::TBody* body = nullptr;
       int32_t goIndex = -1;
       if (R.OldElement) {
@@ -181,13 +202,25 @@ void TZQWizardForm::RedoRecord(TModifyItem& R) {
     case model::meDelete: RemoveElement(R.OldElement); break;
     case model::meElement: RestoreElement(R, true, true); break;
     case model::meIdentRename: RenameIdentifierStep(R.cHint, R.ControlName); break;
-    case model::meIdentDelete:
-      model::RedoModifyItem(R, *fWizardProject);
+    case model::meIdentDelete: {
+      // Deleted again as the identifier window deletes: its uses become its
+      // value as it is now.
+      model::TIdentifierList* idents = fWizardProject->IdentifierList.get();
+      model::TIdentifier* id = idents ? idents->FindByName(R.ControlName) : nullptr;
+      if (!id) break;
+      std::string protocol;
+      fWizardProject->ReplaceIdentifiers(R.ControlName, model::DeletedIdentifierValueText(id->Value()), protocol);
+      model::RemoveIdentifierEverywhere(*idents, id);
       ShowModelIdentifiers(*this, fWizardProject);
       ShowListPageAgain();
       break;
+    }
     case model::meSubsystem: UndoRecord(R); break;
     case model::meList: {
+      if (IsMoveStep(R)) {
+        MoveStep(R, false);
+        break;
+      }
       model::TBody* body = nullptr;
       int32_t goIndex = -1;
       if (R.OldElement && !dynamic_cast<model::TSubsystem*>(R.OldElement)) {
@@ -222,6 +255,18 @@ void TZQWizardForm::RedoRecord(TModifyItem& R) {
   }
 }
 
+void TZQWizardForm::MoveStep(TModifyItem& R, bool Undo) {
+  const int kind = dynamic_cast<model::TJoint*>(R.OldElement) ? int(zkJoints) : TabByType(R.OldElement->BasicElementType);
+  const int tab = getIndexToTab(kind);
+  const int from = int(R.DataArray[0]), to = int(R.DataArray[1]);
+  if (Undo)
+    MoveElement(tab, to, from);
+  else
+    MoveElement(tab, from, to);
+  if (tab == fWActiveTab) RefreshListPage(tab);
+  RepaintView();
+}
+
 void TZQWizardForm::FinishListStep(model::TBody* RestoredBody, int32_t GOIndex) {
   if (RestoredBody) RestoredBody->SetGOIndex(GOIndex);
   RenumberGraphicObjects(*fWizardProject);
@@ -237,7 +282,7 @@ void TZQWizardForm::FinishListStep(model::TBody* RestoredBody, int32_t GOIndex) 
 
 void TZQWizardForm::ShowListPageAgain() {
   if (forms::TDataListForm* page = ActiveListForm()) {
-    if (page->cData()) page->ReplaceCurrentData(page->cData());
+    if (page->cData()) ShowAgain(*page, page->cData());
   } else if (fWActiveTab == 0 && DataFormSet[0]) {
     DataFormSet[0]->RefreshData();
   }
@@ -352,7 +397,10 @@ void TZQWizardForm::RestoreElement(TModifyItem& R, bool Display, bool Swap) {
   }
   if (auto* link = dynamic_cast<model::TBiLinkElement*>(e); link && !subsystem)
     if (auto* mbs = Mbs(m)) mbs->CorrectBiLinkElement(mbs, link);
+  // The node shows the name the element has now.
+  fDirtyGroups.insert(getIndexToTab(dynamic_cast<model::TJoint*>(e) ? int(zkJoints) : TabByType(e->BasicElementType)));
   if (!Display) return;
+  FlushTreeGroups();
   if (dynamic_cast<model::TModelGraphicObject*>(e)) RenumberGraphicObjects(*m);
   RefreshElement(e);
   // The control the change was made in takes the focus again.
@@ -396,7 +444,7 @@ void TZQWizardForm::RefreshElement(model::TBasicElement* Element) {
     if (page->DataList() && page->ActiveData() != index)
       page->SetActiveData(index);
     else
-      page->ReplaceCurrentData(Element);
+      ShowAgain(*page, Element);
   }
   RepaintView();
 }
@@ -619,7 +667,10 @@ void TZQWizardForm::SetBilinkFromDrop(model::TBiLinkElement* Value) {
   }
   ReplaceGroupData(tab);
   if (page) {
-    page->SetCurrentData(added);
+    // The page shows the element as dropped: leaving the name edit keeps
+    // the name.
+    page->ReplaceCurrentData(added);
+    page->edName->SetText(added->Name());
     page->edNameExit(page->edName);
   }
   ModifyIcon(-1, tab);
