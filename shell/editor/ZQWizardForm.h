@@ -109,8 +109,10 @@ class TZQWizardForm : public TWizardForm {
   void ToggleBodyVisibleClick(TObject* Sender);
   void ToggleBodyWiredClick(TObject* Sender);
   void ShowAllBodiesClick(TObject* Sender);
-  // The node the explorer's menus were opened on.
+  // The node the explorer's menus were opened on (a right press in the tree
+  // sets it and chooses the tree's menu).
   ui::TTreeNode* NodeAtCursor = nullptr;
+  void SetNodeAtCursor(ui::TTreeNode* Node);
   ui::TPopupMenu* PopupMenuCreate = nullptr;
   ui::TMenuItem* miAddElement = nullptr;
   // The items the element menu always has before the body toggles.

@@ -2,6 +2,9 @@
 // element menu (with a body's visibility and wire toggles) and the menu that
 // adds elements to a group.
 
+#include <QMouseEvent>
+#include <QTreeWidget>
+
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
 #include "expr/Interpreter.h"
@@ -14,6 +17,23 @@
 namespace zq::shell {
 
 namespace {
+
+// Tells of right presses in the tree's viewport (where the mouse goes).
+class TRightPressFilter : public QObject {
+ public:
+  TRightPressFilter(QObject* Parent, std::function<void(const QPoint&)> OnPress)
+      : QObject(Parent), fOnPress(std::move(OnPress)) {}
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::MouseButtonPress) {
+      auto* press = static_cast<QMouseEvent*>(Event);
+      if (press->button() == Qt::RightButton) fOnPress(press->position().toPoint());
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(const QPoint&)> fOnPress;
+};
 
 ui::TMenuItem* NewItem(ui::TComponent* Owner, const std::string& Caption, int Tag, int Image,
                        ui::TNotifyEvent OnClick) {
@@ -34,8 +54,7 @@ void TZQWizardForm::InitExplorerMenus() {
   miAddElement = NewItem(this, "", 0, -1, {});
   miAddElement->SetName("miAddElement");
   PopupMenuCreate->Items()->Add(miAddElement);
-  PopupMenuCreate->OnPopup = [this](TObject*) { FillAddElementMenu(NodeAtCursor = ObjectView->Selected()); };
-
+  PopupMenuCreate->OnPopup = [this](TObject*) { FillAddElementMenu(NodeAtCursor); };
   miCopyToClipboard = ElementMenu->Items()->AddItem("Копировать в буфер обмена", [this](TObject*) {
     if (model::TBasicElement* e = ElementOfNode(ObjectView->Selected())) {
       TStringList lines;
@@ -52,15 +71,20 @@ void TZQWizardForm::InitExplorerMenus() {
   auto basePopup = ElementMenu->OnPopup;
   ElementMenu->OnPopup = [this, basePopup](TObject* Sender) {
     if (basePopup) basePopup(Sender);
-    NodeAtCursor = ObjectView->Selected();
+    if (!NodeAtCursor) NodeAtCursor = ObjectView->Selected();
     RefreshExplorerMenu(Sender);
   };
-  // A group that can add elements offers its add menu on a right click.
-  auto baseChange = ObjectView->OnChange;
-  ObjectView->OnChange = [this, baseChange](TObject* Sender, ui::TTreeNode* Node) {
-    if (baseChange) baseChange(Sender, Node);
-    ObjectView->SetPopupMenu(Node && Node->Level() == 1 && AddMenuKind(Node) >= 0 ? PopupMenuCreate : ElementMenu);
-  };
+  // A right press chooses the node the menu is for: a group that can add
+  // elements offers its add menu, any other node the element menu.
+  QTreeWidget* tree = ObjectView->Tree();
+  tree->viewport()->installEventFilter(new TRightPressFilter(tree->viewport(), [this](const QPoint& At) {
+    SetNodeAtCursor(ObjectView->NodeOf(ObjectView->Tree()->itemAt(At)));
+  }));
+}
+
+void TZQWizardForm::SetNodeAtCursor(ui::TTreeNode* Node) {
+  NodeAtCursor = Node;
+  ObjectView->SetPopupMenu(Node && AddMenuKind(Node) >= 0 ? PopupMenuCreate : ElementMenu);
 }
 
 int TZQWizardForm::AddMenuKind(ui::TTreeNode* Node) const {
