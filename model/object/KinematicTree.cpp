@@ -126,13 +126,7 @@ void TZQMBSObject::CalcTree(bool FullObject) {
   TObjectList& bodies = FullObject ? FullBodyList() : IncludedBodyList();
   TObjectList& joints = FullJointList();
   const int32_t n = bodies.Count();
-  if (n == 0) {
-    // No body to reach: every joint is cut, as it would be with bodies that
-    // none of its sides holds (the flags never stay from an earlier tree).
-    for (int32_t k = 0; k < joints.Count(); ++k)
-      if (TJoint* j = AsJoint(joints[k])) ClassifyJoint(j);
-    return;
-  }
+  if (n == 0) return;
 
   // Slot of every body of the list; the base body takes slot n.
   std::unordered_map<const TBody*, int32_t> slot;

@@ -53,7 +53,7 @@ class UndoProperty : public UndoEditorTest, public ::testing::WithParamInterface
     return true;
   }
   bool DeleteOne() {
-    const int tab = NonEmptyTab();
+    const int tab = NonEmptyTab(true);
     if (tab < 0) return false;
     W->SetWActiveTab(tab);
     W->TreeSelectNode(tab, Pick(W->GroupNode(tab)->Count()));
@@ -62,7 +62,7 @@ class UndoProperty : public UndoEditorTest, public ::testing::WithParamInterface
     return true;
   }
   bool DeleteSeveral() {
-    const int tab = NonEmptyTab();
+    const int tab = NonEmptyTab(true);
     if (tab < 0 || W->GroupNode(tab)->Count() < 2) return false;
     W->SetWActiveTab(tab);
     ui::TTreeNode* group = W->GroupNode(tab);
@@ -130,10 +130,14 @@ class UndoProperty : public UndoEditorTest, public ::testing::WithParamInterface
   }
 
   int Pick(int N) { return N <= 1 ? 0 : std::uniform_int_distribution<int>(0, N - 1)(Random); }
-  int NonEmptyTab() {
+  // A tab with elements to edit or move; to delete from (Deleting), the
+  // bodies tab keeps a body: the model's tree, and so its joints' cut
+  // flags, is only computed over at least one body (without bodies the
+  // flags stay as they were, whatever the history).
+  int NonEmptyTab(bool Deleting = false) {
     std::vector<int> tabs;
     for (int kind : {zkBodies, zkJoints, zkBipolarForces, zkGraphicObjects})
-      if (W->GroupNode(kind)->Count() > 0) tabs.push_back(kind);
+      if (W->GroupNode(kind)->Count() > (Deleting && kind == zkBodies ? 3 : 0)) tabs.push_back(kind);
     return tabs.empty() ? -1 : tabs[size_t(Pick(int(tabs.size())))];
   }
 
