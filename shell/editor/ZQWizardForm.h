@@ -181,6 +181,8 @@ class TZQWizardForm : public TWizardForm {
   void FlushTreeGroups();
   std::set<int> fDirtyGroups;
   TDragEvent fDragEvent = deDrop;
+  // The index of the step MakeUnDo performed last.
+  int32_t fLastStepIndex = -1;
   bool fIdentsFromSubsystems = false;
 };
 

@@ -83,7 +83,13 @@ bool TZQWizardForm::MakeUnDo(bool UnDo, int StepCount) {
   THourglassCursor hourglass;
   m->UnDoProcess = true;
   model::TUNDOList& list = *m->UndoList;
-  int32_t i = m->fUnDoPtr ? list.IndexOf(m->fUnDoPtr) : -1;
+  // The position of the last step is remembered: stepping through a long
+  // history does not search it at every step.
+  int32_t i = -1;
+  if (m->fUnDoPtr)
+    i = fLastStepIndex >= 0 && fLastStepIndex < list.Count() && list.GetItem(fLastStepIndex) == m->fUnDoPtr
+            ? fLastStepIndex
+            : list.IndexOf(m->fUnDoPtr);
   if (i < 0) {
     m->fUnDoPtr = list.Count() > 0 ? list.GetItem(list.Count() - 1) : nullptr;
     i = list.Count() - 1;
@@ -97,6 +103,7 @@ bool TZQWizardForm::MakeUnDo(bool UnDo, int StepCount) {
       }
       TModifyItem* r = list.GetItem(i);
       m->fUnDoPtr = r;
+      fLastStepIndex = i;
       if (UnDo) {
         UndoRecord(*r);
         m->PreviousUnDoOperation = -1;
