@@ -84,6 +84,7 @@ TEST_F(ExplorerMenus, GroupsOfPicturesAndBodiesOfferTheirAddMenuAndOtherGroupsNo
     EXPECT_EQ(W->miAddElement->Items(int(i))->Tag, int(i));
   }
   ASSERT_GE(kinds.size(), 2u);
+  SaveMenuPicture(*W->PopupMenuCreate, "explorer_add_picture_menu");
   // Choosing a kind adds an object with a first element of that kind.
   const int objects = Model()->GOList.Count();
   W->miAddElement->Items(1)->Click();
@@ -123,6 +124,7 @@ TEST_F(ExplorerMenus, TheElementMenuNeverGrowsAndTogglesABodysVisibilityAndWires
     PopupElementMenuOn(rod);
     ASSERT_EQ(W->ElementMenu->Items()->Count(), fixed + 2) << round;
   }
+  SaveMenuPicture(*W->ElementMenu, "explorer_body_menu");
   ui::TMenuItem* visible = W->ElementMenu->Items()->Items(fixed);
   ui::TMenuItem* wired = W->ElementMenu->Items()->Items(fixed + 1);
   EXPECT_EQ(visible->Caption(), "Body Rod visible");

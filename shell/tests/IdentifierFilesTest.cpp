@@ -45,6 +45,7 @@ class IdentifierFiles : public UndoEditorTest {
       for (int i = 0; i < review->chkbNewValues2->Items().Count(); ++i)
         ChangedLines.push_back(review->chkbNewValues2->Items()[i]);
       for (int i : UntickNew) review->chkbNewValues->SetChecked(i, false);
+      if (Reviews == 1) ui::testing::RenderToPng(Form, "identifier_review");
       Form.SetModalResult(Answer);
     };
     Open(IncludingModel());

@@ -268,6 +268,7 @@ TEST_F(UndoCommands, TheUndoListShowsTheLastTenStepsAndItsLastEntryUndoesTen) {
     EXPECT_EQ(items->Items(i)->Tag, i);
     EXPECT_EQ(items->Items(i)->ImageIndex(), 24);
   }
+  SaveMenuPicture(*Main->puUnDo, "undo_list");
   items->Items(9)->Click();
   EXPECT_EQ(Model()->BodyList[0]->Name(), "N0");
   EXPECT_TRUE(Main->tbtnUnDo->Enabled());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
+
 #include <memory>
 #include <string>
 
@@ -18,6 +20,8 @@
 #include "model/ui/NewSymbols.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/MainForm.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -98,6 +102,20 @@ class UndoEditorTest : public ShellTest {
     return s;
   }
   int Steps() const { return Model()->UndoList ? Model()->UndoList->Count() : 0; }
+
+  // A picture of a popup menu's items as it would open, under the window
+  // tests' pictures.
+  static void SaveMenuPicture(ui::TPopupMenu& P, const std::string& Name) {
+    QMenu* menu = P.QtMenu();
+    menu->clear();
+    for (int i = 0; i < P.Items()->Count(); ++i) {
+      P.Items()->Items(i)->UpdateQt();
+      menu->addAction(P.Items()->Items(i)->QtAction());
+    }
+    menu->adjustSize();
+    const std::string path = ui::testing::ShotsDirectory() + "/" + Name + ".png";
+    EXPECT_TRUE(menu->grab().save(QString::fromStdString(path))) << path;
+  }
 
   // Every group of the tree shows its list's elements by name.
   void ExpectTreeFollowsLists() const {
