@@ -173,6 +173,9 @@ class TZQWizardForm : public TWizardForm {
   void InsertElement(model::TModifyItem& R, bool Display, bool Append);
   void RemoveElement(model::TBasicElement* Element);
   void RestoreElement(model::TModifyItem& R, bool Display, bool Swap);
+  // The owner of a list step takes its kept state (swapped); a body owner
+  // is returned with the graphic-object index the copy had.
+  model::TBody* RestoreListOwner(model::TModifyItem& R, bool Display, int32_t& GOIndex);
   // After a list or identifier step: tree groups, body tree, positions.
   void FinishListStep(model::TBody* RestoredBody, int32_t GOIndex);
   void ShowListPageAgain();

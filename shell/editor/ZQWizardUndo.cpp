@@ -170,14 +170,8 @@ void TZQWizardForm::UndoRecord(TModifyItem& R) {
         MoveStep(R, true);
         break;
       }
-      model::TBody* body = nullptr;
       int32_t goIndex = -1;
-      if (R.OldElement) {
-        if (auto* b = dynamic_cast<model::TBody*>(R.OldElement)) goIndex = b->GOIndex();
-        RestoreElement(R, false, true);
-        if (R.OldElement && dynamic_cast<model::TBody*>(R.OldElement))
-          body = dynamic_cast<model::TBody*>(fWizardProject->UndoElementByHandle(R.OldElement->Handle()));
-      }
+      model::TBody* body = R.OldElement ? RestoreListOwner(R, false, goIndex) : nullptr;
       UndoNested(R, true);
       FinishListStep(body, goIndex);
       break;
@@ -228,14 +222,10 @@ void TZQWizardForm::RedoRecord(TModifyItem& R) {
         MoveStep(R, false);
         break;
       }
-      model::TBody* body = nullptr;
       int32_t goIndex = -1;
-      if (R.OldElement && !dynamic_cast<model::TSubsystem*>(R.OldElement)) {
-        if (auto* b = dynamic_cast<model::TBody*>(R.OldElement)) goIndex = b->GOIndex();
-        RestoreElement(R, true, true);
-        if (R.OldElement && dynamic_cast<model::TBody*>(R.OldElement))
-          body = dynamic_cast<model::TBody*>(fWizardProject->UndoElementByHandle(R.OldElement->Handle()));
-      }
+      model::TBody* body = R.OldElement && !dynamic_cast<model::TSubsystem*>(R.OldElement)
+                               ? RestoreListOwner(R, true, goIndex)
+                               : nullptr;
       if (R.MList)
         for (int k = 0; k < R.MList->Count(); ++k) {
           TModifyItem& n = *R.MList->GetItem(k);
@@ -272,6 +262,14 @@ void TZQWizardForm::MoveStep(TModifyItem& R, bool Undo) {
     MoveElement(tab, from, to);
   if (tab == fWActiveTab) RefreshListPage(tab);
   RepaintView();
+}
+
+model::TBody* TZQWizardForm::RestoreListOwner(TModifyItem& R, bool Display, int32_t& GOIndex) {
+  // A body's graphic-object index as the kept copy has it.
+  if (auto* b = dynamic_cast<model::TBody*>(R.OldElement)) GOIndex = b->GOIndex();
+  RestoreElement(R, Display, true);
+  if (!R.OldElement || !dynamic_cast<model::TBody*>(R.OldElement)) return nullptr;
+  return dynamic_cast<model::TBody*>(fWizardProject->UndoElementByHandle(R.OldElement->Handle()));
 }
 
 void TZQWizardForm::FinishListStep(model::TBody* RestoredBody, int32_t GOIndex) {
