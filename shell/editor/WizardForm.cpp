@@ -113,7 +113,13 @@ void TWizardForm::FormDataModified(model::TBasicElement*) {
 }
 
 void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
-  if (fWizardProject && fWizardProject != Value) fWizardProject->OnModified = nullptr;
+  if (fWizardProject && fWizardProject != Value) {
+    fWizardProject->OnModified = nullptr;
+    // The pages' copies for their undo steps belong to the model that goes
+    // (it may be freed next): they go first.
+    for (forms::TDataForm* f : DataFormSet)
+      if (f) f->SetUnDoCopy(nullptr);
+  }
   fWizardProject = Value;
   ShowModelIdentifiers(*this, Value);
   if (!Value) return;

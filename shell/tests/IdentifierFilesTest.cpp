@@ -120,7 +120,9 @@ TEST_F(IdentifierFiles, ATextFileSeparatesNameAndValueAtTheLastBlankAndOnlyTicke
 }
 
 TEST_F(IdentifierFiles, ALineWithASubsystemPathAddressesThatSubsystemsIdentifiers) {
-  auto* inner = new model::TZQMBSObject(nullptr);
+  // The subsystem element does not own its model.
+  auto owned = std::make_unique<model::TZQMBSObject>(nullptr);
+  model::TZQMBSObject* inner = owned.get();
   inner->SetName("InnerModel");
   inner->IdentifierList->AddIdentifierExpression("b", "1", "", false);
   Model()->AddSubsystem("Sub1", inner, model::ssMBSIncluded);
@@ -143,9 +145,9 @@ TEST_F(IdentifierFiles, ALineWithASubsystemPathAddressesThatSubsystemsIdentifier
 TEST_F(IdentifierFiles, SavingTheLocalListWritesTheFirstLineAndTheModelsOwnIdentifiers) {
   const std::string file = (fs::path(Home.Dir) / "saved.par").string();
   Chosen = file;
-  auto* inner = new model::TZQMBSObject(nullptr);
+  auto inner = std::make_unique<model::TZQMBSObject>(nullptr);
   inner->IdentifierList->AddIdentifierExpression("hidden", "1", "", false);
-  Model()->AddSubsystem("Sub1", inner, model::ssMBSIncluded);
+  Model()->AddSubsystem("Sub1", inner.get(), model::ssMBSIncluded);
   W->miSaveLocalIdentsClick(W->miSaveLocalIdents);
   EXPECT_EQ(ReadFile(file), "par\r\na = 0.5\r\nb = a*2\r\nc = 3\r\n");
   EXPECT_EQ(W->fFileName, file);
