@@ -299,6 +299,16 @@ void TWizardForm::FormKeyDown(uint16_t& Key, ui::TShiftState Shift) {
     AllAnimationWindow->Call("FullView");
     return;
   }
+  // Ctrl+Z undoes, Ctrl+Shift+Z redoes (when no menu key took them first).
+  if (Key == 'Z' && Shift.Contains(ui::ssCtrl) && !Shift.Contains(ui::ssAlt)) {
+    const bool undo = !Shift.Contains(ui::ssShift);
+    if (OnUndoKey)
+      OnUndoKey(undo);
+    else if (fWizardProject && (undo ? fWizardProject->UnDoExists() : fWizardProject->ReDoExists()))
+      MakeUnDo(undo, 1);
+    Key = 0;
+    return;
+  }
   if ((Key == ui::VK_SPACE && Shift.Contains(ui::ssCtrl)) || Key == KeyF6) {
     if (!Models || model::OpenObjectList.Count() < 2) return;
     const int i = model::OpenObjectList.IndexOf(Models->ActiveProject());

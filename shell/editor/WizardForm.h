@@ -185,6 +185,9 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // Starts editing the selected element node's name in place (the tree's
   // Rename command).
   void RenameSelectedElement();
+  // Ctrl+Z (Undo true) and Ctrl+Shift+Z: the main window's commands when it
+  // sets this, else one step of the model directly.
+  std::function<void(bool Undo)> OnUndoKey;
   // One character per tab: Ctrl+Alt with it opens the tab.
   std::string TabHotKeys;
   ui::TPopupMenu* ElementMenu;

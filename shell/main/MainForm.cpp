@@ -374,6 +374,12 @@ void TMainForm::RebuildRecentMenu() {
 TObject* TMainForm::CreateEditor(model::TZQMBSObject*) {
   auto* wizard = new TZQWizardForm(this);
   wizard->Models = this;
+  wizard->OnUndoKey = [this](bool Undo) {
+    if (Undo)
+      tbtnUnDoClick(tbtnUnDo);
+    else
+      tbtnReDoClick(tbtnReDo);
+  };
   wizard->HostMainWindow(*MainMenu, nullptr);
   return wizard;
 }

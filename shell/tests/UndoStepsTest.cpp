@@ -9,6 +9,7 @@
 #include "base/ReadUtil.h"
 #include "model/elements/Identifiers.h"
 #include "model/forces/ContactForce.h"
+#include "platform/ui/testing/UiTesting.h"
 #include "shell/tests/UndoTestSupport.h"
 
 using namespace zq;
@@ -306,6 +307,15 @@ TEST_F(UndoCommands, TheEditorsCopyOfTheMenuAndItsToolBarButtonsUndo) {
   EXPECT_EQ(Model()->BodyList[0]->Name(), "N9");
   EXPECT_TRUE(edit->Items(1)->Enabled());
   Main->tbtnReDo->Click();
+  EXPECT_EQ(Model()->BodyList[0]->Name(), "N10");
+}
+
+TEST_F(UndoCommands, CtrlZAndCtrlShiftZInTheEditorUndoAndRedo) {
+  ElevenSteps();
+  ui::testing::ShowAndActivate(*W);
+  ui::testing::PressKey(*W->ObjectView, 'Z', {ui::ssCtrl});
+  EXPECT_EQ(Model()->BodyList[0]->Name(), "N9");
+  ui::testing::PressKey(*W->ObjectView, 'Z', {ui::ssCtrl, ui::ssShift});
   EXPECT_EQ(Model()->BodyList[0]->Name(), "N10");
 }
 
