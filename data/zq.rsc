@@ -844,3 +844,12 @@ $ Force and torque variables, body force sets
 183101=m
 183104=Pa
 183113=kg
+$ Paste and undo, explorer menus and identifier files of the model editor.
+1161=Paste
+1291=Add to
+1310=Body with joint
+1393=Body %s visible
+1407=Show all bodies
+421=Save the identifiers to a file
+422=Read identifier values from a file
+1408=Move

@@ -344,9 +344,10 @@ void TDataListForm::edNameExit(TObject*) {
     return;
   }
   if (fData->Name() == text) return;
-  // The step records the element with its old name.
-  SetDataModification(true);
+  // The step records the page's copy of the element with its old name; the
+  // copy kept for the next step then holds the new one.
   fData->SetName(text);
+  SetDataModification(true);
   if (HaveExplorerNodes)
     if (IEditorHost* editor = OwnerEditor()) editor->TreeSetNodeName(IdentData, fActiveData, text);
 }

@@ -107,6 +107,11 @@ void RemoveIdentifierEverywhere(TIdentifierList& List, TIdentifier* Ident) {
   List.Identifiers.Remove(Ident);
 }
 
+std::string DeletedIdentifierValueText(double Value) {
+  std::string number = numerics::RealToStr14(Value);
+  return Value < 0 ? "(" + number + ")" : number;
+}
+
 bool DeleteIdentifierAsked(TIdentifierList& List, TIdentifier* Ident,
                            const std::function<void(TIdentifier*)>& BeforeRemove) {
   if (!Ident || List.IndexOf(Ident) < 0) return false;
@@ -127,13 +132,13 @@ bool DeleteIdentifierAsked(TIdentifierList& List, TIdentifier* Ident,
   if (TZQCustomObject* model = List.Owner) {
     std::string protocol;
     int32_t uses = model->ReplaceIdentifiers(name, name, protocol);
+    if (uses > 0 && Ask(344, {name, IntToStr(uses), protocol}) != platform::mrYes) return false;
+    const std::string number = DeletedIdentifierValueText(Ident->Value());
+    // The replacement records the deletion as an undo step, also for an
+    // identifier nothing uses.
+    std::string replaced;
+    int32_t count = model->ReplaceIdentifiers(name, number, replaced);
     if (uses > 0) {
-      if (Ask(344, {name, IntToStr(uses), protocol}) != platform::mrYes) return false;
-      double v = Ident->Value();
-      std::string number = numerics::RealToStr14(v);
-      if (v < 0) number = "(" + number + ")";
-      std::string replaced;
-      int32_t count = model->ReplaceIdentifiers(name, number, replaced);
       if (List.OnDeleteIdentifier) List.OnDeleteIdentifier(name, number);
       Inform(345, {name, number, IntToStr(count), replaced});
     }

@@ -52,8 +52,15 @@ std::string IdentifierTableText(const std::vector<TIdentifierRowCells>& Rows);
 // Deletes Ident after the checks and questions of the window: refused with
 // 341 when it may not be deleted, with 339 when other identifiers use it;
 // asked 340; when elements of the model use it, asked 344 and their uses
-// replaced by its number (345). BeforeRemove runs just before it is removed
-// from the list and its pages. True when it was deleted.
+// The text that takes the place of a deleted identifier's uses: its value
+// with 14 digits, in brackets when negative.
+std::string DeletedIdentifierValueText(double Value);
+// Deletes Ident after the checks and questions of the window: refused with
+// 341 when it may not be deleted, with 339 when other identifiers use it;
+// asked 340; when elements of the model use it, asked 344 and their uses
+// replaced by its number (345). The replacement is the model's undo step
+// of the deletion, also when nothing uses it. BeforeRemove runs just before
+// it is removed from the list and its pages. True when it was deleted.
 bool DeleteIdentifierAsked(TIdentifierList& List, TIdentifier* Ident,
                            const std::function<void(TIdentifier*)>& BeforeRemove = {});
 // Removes Ident from every page and from the list (freeing it).

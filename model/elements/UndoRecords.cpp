@@ -1,5 +1,7 @@
 #include "model/elements/UndoRecords.h"
 
+#include <unordered_map>
+
 #include "base/LocalisedStrings.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQCustomObject.h"
@@ -37,6 +39,32 @@ bool KeptInModel(TUndoModel& Model, const TBasicElement* Element) {
 }  // namespace
 
 // ---------------------------------------------------------------- TUNDOList
+
+namespace {
+
+// The records at any depth that keep an element of the model themselves.
+void CollectKeepers(const TUNDOList& List, std::vector<TModifyItem*>& Keepers) {
+  for (int i = 0; i < List.Count(); ++i) {
+    TModifyItem* item = List.GetItem(i);
+    const bool keeps = item->ModifyEvent == meAdd || item->ModifyEvent == meDelete || item->ModifyEvent == meSubsystem;
+    if (keeps && item->OldElement && !item->OwnsOldElement()) Keepers.push_back(item);
+    if (item->MList) CollectKeepers(*item->MList, Keepers);
+  }
+}
+
+}  // namespace
+
+TUNDOList::~TUNDOList() { Clear(); }
+
+void TUNDOList::Clear() {
+  std::vector<TModifyItem*> keepers;
+  CollectKeepers(*this, keepers);
+  std::unordered_map<const TBasicElement*, int> left;
+  for (TModifyItem* k : keepers) ++left[k->OldElement];
+  for (TModifyItem* k : keepers)
+    if (--left[k->OldElement] > 0) k->ElementToNil(k->OldElement);
+  numerics::TOOListOf<TModifyItem>::Clear();
+}
 
 void TUNDOList::SetItem(int Index, TModifyItem* Value) { Put(Index, Value); }
 

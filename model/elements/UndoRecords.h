@@ -84,6 +84,10 @@ class TUndoModel {
 class TUNDOList : public numerics::TOOListOf<TModifyItem> {
  public:
   TUNDOList() = default;
+  ~TUNDOList() override;
+  // Frees every record. An element that several records keep (added by one
+  // step, deleted by a later one) is decided on once, by the last of them.
+  void Clear();
   TModifyItem* GetItem(int Index) const { return (*this)[Index]; }
   void SetItem(int Index, TModifyItem* Value);
   // True when 0 < CurrentIndex < Count - 1 and the record before it adds

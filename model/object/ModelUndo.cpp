@@ -559,7 +559,9 @@ void TZQMBSObject::Scan(TOnScanZQElem ScanProc, void* Info) {
       mode = 1;
     } else if (!Trim(oldName).empty() && AnsiLowerCase(Trim(oldName)) != AnsiLowerCase(text)) {
       record = new TModifyItem(meIdentRename, nullptr, nullptr);
+      // Both names: the step renames back and forth between them.
       record->cHint = oldName;
+      record->ControlName = text;
       mode = 0;
     }
     if (record) {

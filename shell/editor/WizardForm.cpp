@@ -6,6 +6,7 @@
 #include "forms/TwoBodyForm.h"
 #include "base/LocalisedStrings.h"
 #include "platform/rtl/Strings.h"
+#include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "shell/editor/IdentifierDock.h"
@@ -113,7 +114,13 @@ void TWizardForm::FormDataModified(model::TBasicElement*) {
 }
 
 void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
-  if (fWizardProject && fWizardProject != Value) fWizardProject->OnModified = nullptr;
+  if (fWizardProject && fWizardProject != Value) {
+    fWizardProject->OnModified = nullptr;
+    // The pages' copies for their undo steps belong to the model that goes
+    // (it may be freed next): they go first.
+    for (forms::TDataForm* f : DataFormSet)
+      if (f) f->SetUnDoCopy(nullptr);
+  }
   fWizardProject = Value;
   ShowModelIdentifiers(*this, Value);
   if (!Value) return;
@@ -236,6 +243,25 @@ void TWizardForm::SetWActiveTab(int Value) {
   if (auto* list = dynamic_cast<forms::TDataListForm*>(form)) {
     list->HaveExplorerNodes = true;
     list->IdentData = fWActiveTab;
+    // An element deleted through the page: what is attached to it lets go
+    // first, and a graphic object's references are renumbered once it left.
+    if (!list->OnStartDeleting)
+      list->OnStartDeleting = [this](model::TBasicElement* Element, bool) {
+        fDeletedGOIndex = Element && fWizardProject && Element->BasicElementType == numerics::etGO
+                              ? fWizardProject->GOList.IndexOf(static_cast<model::TModelGraphicObject*>(
+                                    static_cast<TObject*>(Element)))
+                              : -1;
+        StartDeleting(Element);
+      };
+    if (!list->OnDeleteElement)
+      list->OnDeleteElement = [this](model::TBasicElement*, bool) {
+        if (fDeletedGOIndex >= 0 && fWizardProject) {
+          fWizardProject->OnDestroyGO(fDeletedGOIndex);
+          for (int i = 0; i < fWizardProject->GOList.Count(); ++i) fWizardProject->GOList[i]->IndexInList = i;
+        }
+        fDeletedGOIndex = -1;
+        if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnBodyListChanged();
+      };
     list->ReplaceData(ElementLists[size_t(fWActiveTab)]);
   } else {
     form->ReplaceCurrentData(nullptr);
@@ -272,6 +298,16 @@ void TWizardForm::FormKeyDown(uint16_t& Key, ui::TShiftState Shift) {
   if (Key == 0) return;
   if (Key == KeyF9) {
     AllAnimationWindow->Call("FullView");
+    return;
+  }
+  // Ctrl+Z undoes, Ctrl+Shift+Z redoes (when no menu key took them first).
+  if (Key == 'Z' && Shift.Contains(ui::ssCtrl) && !Shift.Contains(ui::ssAlt)) {
+    const bool undo = !Shift.Contains(ui::ssShift);
+    if (OnUndoKey)
+      OnUndoKey(undo);
+    else if (fWizardProject && (undo ? fWizardProject->UnDoExists() : fWizardProject->ReDoExists()))
+      MakeUnDo(undo, 1);
+    Key = 0;
     return;
   }
   if ((Key == ui::VK_SPACE && Shift.Contains(ui::ssCtrl)) || Key == KeyF6) {

@@ -94,7 +94,13 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // list and the page's current index follow.
   bool ExplorerCanStartDrag() const { return fWActiveTab != 0; }
   bool ExplorerAcceptDrop(int From, int To);
+  // The move is one undo step (a meList step of the moved element with
+  // DataArray = {From, To} and no nested steps).
   bool ExplorerChangeElementPosition(int From, int To);
+  static bool IsMoveStep(const model::TModifyItem& R);
+  // Moves element From of a tab's list to To by neighbour exchanges; the
+  // model maps its graphic-object references and the group's nodes follow.
+  void MoveElement(int Tab, int From, int To);
   // Index below 1000: adds an element on that tab; else tab Index / 1000
   // and element type Index % 1000.
   void AddElementFromMenu(int Index);
@@ -116,6 +122,9 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // Inserts the elements of a model text positioned at its first line; the
   // base has none to insert.
   virtual void PasteElement(base::TReadUtil* Reader, const std::string& Comment) {}
+  // Undoes (UnDo) or redoes StepCount recorded steps of the model; the base
+  // has no steps to perform. The answer is always false.
+  virtual bool MakeUnDo(bool UnDo, int StepCount) { return false; }
   // After a coupler component was appended: every joint without a second
   // body takes the body whose comment is "carbody".
   void DoFeaturesForAppend(const std::string& FileName);
@@ -165,6 +174,10 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   ui::TTreeNode* RootNode() const;
   ui::TTreeNode* GroupNode(int Group) const;
   int TabCount() const { return int(TabList.size()); }
+  // The element list of a tab (null for a tab without one).
+  numerics::TOOList* ElementList(int Tab) const {
+    return Tab >= 0 && Tab < TabCount() ? ElementLists[size_t(Tab)] : nullptr;
+  }
 
   // Keys of the window (it sees every key first): F9 shows the whole scene,
   // Ctrl+Space or F6 makes the next open model active, Ctrl+Alt with a
@@ -181,6 +194,9 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // Starts editing the selected element node's name in place (the tree's
   // Rename command).
   void RenameSelectedElement();
+  // Ctrl+Z (Undo true) and Ctrl+Shift+Z: the main window's commands when it
+  // sets this, else one step of the model directly.
+  std::function<void(bool Undo)> OnUndoKey;
   // One character per tab: Ctrl+Alt with it opens the tab.
   std::string TabHotKeys;
   ui::TPopupMenu* ElementMenu;
@@ -219,6 +235,10 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // The element of a node of level 2, or null.
   model::TBasicElement* ElementOfNode(ui::TTreeNode* Node) const;
   void DeleteSelectedElements();
+  // The active page follows its list after elements left or joined it
+  // behind its back: its current element (or the one at the list's Tag, or
+  // none) and its tabs.
+  void RefreshListPage(int Group);
   void FormClose(ui::TCloseAction& Action);
   bool FormCloseQuery();
   std::vector<std::string> TabList;
@@ -229,6 +249,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   std::vector<ui::TTreeNode*> fSelList;
   bool fShiftState = false;
   int fWActiveTab = -1;
+  // The place of a graphic object the page is deleting.
+  int fDeletedGOIndex = -1;
   bool Created = false;
   std::string fObjectName;
   std::string fTitle;

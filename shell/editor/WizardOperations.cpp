@@ -30,18 +30,12 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/editor/EditorCursor.h"
 #include "shell/editor/WizardForm.h"
 
 namespace zq::shell {
 
 namespace {
-
-// The hourglass for the life of a long operation.
-struct THourglassCursor {
-  platform::TCursor Old;
-  THourglassCursor() : Old(platform::ScreenCursor()) { platform::SetScreenCursor(platform::crHourGlass); }
-  ~THourglassCursor() { platform::SetScreenCursor(Old); }
-};
 
 std::string Quoted(const std::string& S) { return " \"" + S + "\""; }
 
@@ -225,32 +219,38 @@ void TWizardForm::DeleteSelectedElements() {
     if (step) step->AddToList(model::meDelete, e, nullptr);
     StartDeleting(e);
     list->Extract(e);
+    // The references to a graphic object after it move down by one.
+    if (e->BasicElementType == numerics::etGO && fWizardProject) fWizardProject->OnDestroyGO(i);
     // Without a step to keep it (the model replays its steps) nothing would;
     // it goes once the page has let go of it.
     if (!step) orphans.emplace_back(e);
   }
   ReplaceGroupData(g);
-  if (g == fWActiveTab && list)
-    if (forms::TDataListForm* page = ActiveListForm()) {
-      const int current = list->IndexOf(page->cData());
-      if (current < 0) {
-        if (list->Count() == 0) {
-          page->ReplaceCurrentData(nullptr);
-        } else {
-          list->Tag = std::clamp(list->Tag, 0, list->Count() - 1);
-          page->ReplaceCurrentData(dynamic_cast<model::TBasicElement*>(list->Get(list->Tag)));
-        }
-      } else {
-        list->Tag = current;
-      }
-      page->ReplaceData(list);
-    }
+  if (g == fWActiveTab) RefreshListPage(g);
   if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnBodyListChanged();
   if (fWizardProject) fWizardProject->SetModified(true);
   ObjectDataModified(true);
   AllAnimationWindow->Call("StartDrawing");
   RepaintView();
   orphans.clear();
+}
+
+void TWizardForm::RefreshListPage(int Group) {
+  numerics::TOOList* list = Group >= 0 && Group < TabCount() ? ElementLists[size_t(Group)] : nullptr;
+  forms::TDataListForm* page = ActiveListForm();
+  if (!list || !page || Group != fWActiveTab) return;
+  const int current = list->IndexOf(page->cData());
+  if (current < 0) {
+    if (list->Count() == 0) {
+      page->ReplaceCurrentData(nullptr);
+    } else {
+      list->Tag = std::clamp(list->Tag, 0, list->Count() - 1);
+      page->ReplaceCurrentData(dynamic_cast<model::TBasicElement*>(list->Get(list->Tag)));
+    }
+  } else {
+    list->Tag = current;
+  }
+  page->ReplaceData(list);
 }
 
 void TWizardForm::ExplorerCopyNode() {
@@ -278,22 +278,46 @@ bool TWizardForm::ExplorerChangeElementPosition(int From, int To) {
   forms::TDataListForm* page = ActiveListForm();
   numerics::TOOList* list = page ? page->DataList() : nullptr;
   if (!list || From < 0 || To < 0 || From >= list->Count() || To >= list->Count()) return false;
-  if (From >= To)
-    for (int i = From; i > To; --i) list->Exchange(i - 1, i);
-  else
-    for (int i = From; i < To; ++i) list->Exchange(i, i + 1);
-  page->SetDataModification(true);
-  if (fWizardProject)
-    fWizardProject->DoExchange(dynamic_cast<model::TBasicElement*>(list->Get(From)),
-                               dynamic_cast<model::TBasicElement*>(list->Get(To)), From, To);
-  // The tree and the page's tabs follow the list; the moved element stays chosen.
-  ReplaceGroupData(fWActiveTab);
+  // The move is one step: undo moves the element back.
+  if (fWizardProject && fWizardProject->UndoList && From != To) {
+    const int before = fWizardProject->UndoList->Count();
+    AddModifyEvent(model::meList, dynamic_cast<model::TBasicElement*>(list->Get(From)), nullptr);
+    if (fWizardProject->UndoList->Count() > before) {
+      model::TModifyItem* step = fWizardProject->UndoList->GetItem(fWizardProject->UndoList->Count() - 1);
+      step->OperationName = base::LocalisedStrings(1408);
+      step->DataArray = {From, To};
+    }
+  }
+  MoveElement(fWActiveTab, From, To);
+  if (fWizardProject) fWizardProject->SetModified(true);
+  ObjectDataModified(true);
+  // The page's tabs follow the list; the moved element stays chosen.
   list->Tag = To;
   page->ReplaceData(list);
   page->SetActiveData(To);
   list->Tag = list->IndexOf(page->cData());
   TreeSelectNode(fWActiveTab, list->Tag);
   return true;
+}
+
+bool TWizardForm::IsMoveStep(const model::TModifyItem& R) {
+  return R.ModifyEvent == model::meList && R.DataArray.size() == 2 && R.OldElement && R.MList &&
+         R.MList->Count() == 0;
+}
+
+void TWizardForm::MoveElement(int Tab, int From, int To) {
+  numerics::TOOList* list = Tab >= 0 && Tab < TabCount() ? ElementLists[size_t(Tab)] : nullptr;
+  if (!list || From < 0 || To < 0 || From >= list->Count() || To >= list->Count()) return;
+  if (From >= To)
+    for (int i = From; i > To; --i) list->Exchange(i - 1, i);
+  else
+    for (int i = From; i < To; ++i) list->Exchange(i, i + 1);
+  if (fWizardProject) {
+    fWizardProject->DoExchange(dynamic_cast<model::TBasicElement*>(list->Get(From)),
+                               dynamic_cast<model::TBasicElement*>(list->Get(To)), From, To);
+    for (int i = 0; i < fWizardProject->GOList.Count(); ++i) fWizardProject->GOList[i]->IndexInList = i;
+  }
+  ReplaceGroupData(Tab);
 }
 
 void TWizardForm::AddElementFromMenu(int Index) {

@@ -24,6 +24,8 @@ std::vector<std::string> TZQWizardForm::KindTitles() {
 TZQWizardForm::TZQWizardForm(ui::TComponent* Owner) : TWizardForm(Owner, KindTitles()) {
   SetName("ZQWizardForm");
   if (base::IconsDataModule) ObjectView->Images = base::IconsDataModule->InputMainMenuList;
+  InitExplorerMenus();
+  InitIdentifierFiles();
   RefreshElementTree();
   // Pages are chosen through the element tree.
   PanelForTabs->SetVisible(false);
@@ -68,6 +70,7 @@ void TZQWizardForm::InitTabForms() {
 
 void TZQWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   TWizardForm::SetWizardProject(Value);
+  ConnectIdentifierWindow();
   InitTabForms();
   if (Value) {
     SetObjectName(Value->Name());

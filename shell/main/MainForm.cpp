@@ -129,6 +129,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   MainForm = this;
   BuildMenu();
   BuildToolBars();
+  BuildUndoCommands();
   dmInputForm = new TdmInputForm(this);
   dmInputForm->SetName("dmInputForm");
   dmInputForm->Main = this;
@@ -343,6 +344,7 @@ void TMainForm::ActiveProjectChanged() {
   auto* mbs = ActiveMBSProject();
   miModeling->SetEnabled(mbs && mbs->IsMainObject);
   tbtnSave->SetEnabled(active && ActiveProject()->Modified());
+  RefreshUnDoButtons();
   RebuildRecentMenu();
   // The editor's copy of the menu follows.
   if (fCadWizard) fCadWizard->HostMainWindow(*MainMenu, nullptr);
@@ -350,7 +352,10 @@ void TMainForm::ActiveProjectChanged() {
     WindowListForm->SetActiveForm(dynamic_cast<ui::TCustomForm*>(ActiveProject()->GetWizardForm()));
 }
 
-void TMainForm::MainModelDataModified(bool Value) { tbtnSave->SetEnabled(Value); }
+void TMainForm::MainModelDataModified(bool Value) {
+  tbtnSave->SetEnabled(Value);
+  RefreshUnDoButtons();
+}
 
 void TMainForm::RebuildRecentMenu() {
   // Items are reused, never freed: an item may be the one being clicked.
@@ -369,6 +374,12 @@ void TMainForm::RebuildRecentMenu() {
 TObject* TMainForm::CreateEditor(model::TZQMBSObject*) {
   auto* wizard = new TZQWizardForm(this);
   wizard->Models = this;
+  wizard->OnUndoKey = [this](bool Undo) {
+    if (Undo)
+      tbtnUnDoClick(tbtnUnDo);
+    else
+      tbtnReDoClick(tbtnReDo);
+  };
   wizard->HostMainWindow(*MainMenu, nullptr);
   return wizard;
 }

@@ -82,6 +82,19 @@ class TMainForm : public ui::TForm, public TMainModels {
   void SaveToolBars();
   void MainModelDataModified(bool Value) override;
 
+  // ---- undo and redo
+  // The undo controls are enabled when the active model has a step to
+  // undo, the redo controls when it has one to redo.
+  void RefreshUnDoButtons();
+  // Undo (redo) by the active editor: a menu item undoes its Tag + 1 steps,
+  // anything else one step.
+  void tbtnUnDoClick(TObject* Sender);
+  void tbtnReDoClick(TObject* Sender);
+  // Fills the drop-down list of the last steps (at most ten, the nearest
+  // first) as the popup P (Tag 0 undo, 1 redo) opens.
+  void puUnDoPopup(ui::TPopupMenu* P);
+  ui::TPopupMenu *puUnDo, *puReDo;
+
   ui::TMainMenu* MainMenu;
   ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miReopen, *miSave, *miSaveAs, *miCloseObject, *miExit;
   ui::TMenuItem *miEdit, *miUnDo, *miReDo;
@@ -116,6 +129,7 @@ class TMainForm : public ui::TForm, public TMainModels {
  private:
   void BuildMenu();
   void BuildToolBars();
+  void BuildUndoCommands();
   // What creation reads and destruction writes beyond the tool bars: the
   // recent models, the sub-model libraries and search folders, the options.
   void LoadSettings();

@@ -8,15 +8,13 @@
 // model object (model::OpenObjectList, model::WizardFormList). An editor
 // window is a TObject that also implements IModelEditor.
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "model/elements/ParameterLists.h"
+#include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Object.h"
-
-namespace zq::model {
-class TZQCustomObject;
-class TZQMBSObject;
-}  // namespace zq::model
 
 namespace zq::shell {
 
@@ -128,6 +126,11 @@ class TMainModels {
   // Full paths of the recent models, newest first.
   std::vector<std::string> RecentModels;
   bool QuitProcess = false;
+  // The component being dragged from a library into a 3D view: its model
+  // object (taken by the paste), its drag element and its hint.
+  std::unique_ptr<model::TZQCustomObject> ZQDragObject;
+  std::unique_ptr<model::TDragElement> DragElement;
+  std::string ComponentHint;
 
  protected:
   // The window side: enabling of items after the active model changed.
