@@ -471,7 +471,7 @@ void TZQCustomGraphs::RealToScreen(double realX, double realY, int& intX, int& i
   double dx = (realX - XAxis->Min()) * GetPlotWidth() / XAxis->Delta();
   double dy = (YAxis->Max() - realY) * GetPlotHeight() / YAxis->Delta();
   constexpr double limit = 214748364.7;
-  const double m = std::max(std::fabs(dx), std::fabs(dy));
+  const double m = std::fmax(std::fabs(dx), std::fabs(dy));  // a NaN part does not count
   if (std::isinf(m)) {
     // Only the infinite components count: the point lies on their side.
     dx = std::isinf(dx) ? std::copysign(limit, dx) : 0;
