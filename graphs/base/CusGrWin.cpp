@@ -657,8 +657,10 @@ void TZQCustomGraphs::DrawAxesAndGrid(TCanvas* Canvas, bool Force) {
     XAxis->SetMin(0);
     YAxis->SetMax(1);
     YAxis->SetMin(0);
-    if (!Finite(XAxis->Delta())) XAxis->SetRanges(0, 10, false);
-    if (!Finite(YAxis->Delta())) YAxis->SetRanges(0, 1, false);
+    // An end that is not a number refuses both setters: the ranges are set
+    // outright then.
+    if (XAxis->Min() != 0 || XAxis->Max() != 10) XAxis->SetRanges(0, 10, false);
+    if (YAxis->Min() != 0 || YAxis->Max() != 1) YAxis->SetRanges(0, 1, false);
     return;
   }
   const int L = fOfsLeft, T = fOfsTop, PW = GetDrawPlotWidth(), PH = GetDrawPlotHeight();
