@@ -590,6 +590,13 @@ void TZQCustomGraphs::DrawGraphs(TCanvas* Canvas, int Height, int Width, bool Di
   if (fDestroying) return;
   if (GetIsUpdated() && !(Direct && Canvas)) return;
   FirstCross = true;
+  // The buffer follows the paint box (also before the first resize event of
+  // a window not yet shown).
+  if (!Direct && (fBitMap->Width() != std::max(1, PaintBox->Width()) ||
+                  fBitMap->Height() != std::max(1, PaintBox->Height()))) {
+    PanelDrawResize(nullptr);
+    SomethingChanged = true;
+  }
   TCanvas* target = Direct ? Canvas : GetBufferCanvas();
   if (!target) return;
   if (SomethingChanged || Direct) {
@@ -1204,8 +1211,8 @@ void TZQCustomGraphs::SetViewPortSize(int aWidth, int aHeight) {
     OnSetResolution(aWidth, aHeight);
     return;
   }
-  SetWidth(aWidth + Width() - PaintBox->Width());
-  SetHeight(aHeight + Height() - PaintBox->Height());
+  // The form grows by what the paint box lacks (the client area takes it).
+  SetClientSize(aWidth + ClientWidth() - PaintBox->Width(), aHeight + ClientHeight() - PaintBox->Height());
 }
 
 // ---- settings --------------------------------------------------------------------------
