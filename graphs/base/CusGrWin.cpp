@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "graphs/base/GraphImages.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/CommonDialogs.h"
 
@@ -239,6 +240,7 @@ void TZQCustomGraphs::BuildControls() {
   tbPanel->SetParent(PanelTools);
   tbPanel->SetAlign(alClient);
   tbPanel->SetButtonSize(31, 30);
+  tbPanel->SetImages(dmGraph().ilIconsGraphWindowColorless);
   tbLocked = tbPanel->AddToolButton("tbLocked", "Всплывающая/закрепленная панель", tbsButton, 0);
   tbLocked->OnClick = [this](TObject* s) { tbLockedClick(s); };
   ToolButton1 = tbPanel->AddToolButton("ToolButton1", "", tbsSeparator);

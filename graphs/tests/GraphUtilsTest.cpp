@@ -3,7 +3,10 @@
 #include <climits>
 #include <cmath>
 
+#include "graphs/base/GraphImages.h"
 #include "graphs/base/GraphUtils.h"
+
+#include <QImage>
 
 using namespace zq::graphs;
 using namespace zq::ui;
@@ -77,4 +80,42 @@ TEST(GraphUtils, ListDragObjectStartsEmpty) {
   EXPECT_EQ(d.ObjTag, btNone);
   EXPECT_EQ(d.Data, nullptr);
   EXPECT_EQ(int(btContainerBody), 27);
+}
+
+TEST(GraphImages, TheSharedListsAndTheirSizes) {
+  TdmGraph& m = dmGraph();
+  EXPECT_EQ(&m, &dmGraph());
+  struct Case {
+    TImageList* List;
+    int Count, W, H;
+  };
+  const Case cases[] = {
+      {m.ImageList, 2, 18, 18},
+      {m.ImageListMarkers, 8, 15, 15},
+      {m.ImageListBrushStyles, 8, 15, 15},
+      {m.ilIconsGraphWindowColorless, 23, 24, 24},
+      {m.ilIconsGraphWindowColorfull, 23, 24, 24},
+      {m.ilIconsGraphWindowDisabled, 23, 24, 24},
+      {m.ilGraphWindowsIconsOld, 6, 16, 16},
+      {m.ilIconsGraphWindowSaveAnimationColorless, 3, 16, 16},
+      {m.ilGraphWindowSliders, 4, 9, 10},
+      {m.ilGraphWindowColorsList, 16, 16, 16},
+      {m.ilIconsGraphWindowPopupMenu16x16, 6, 16, 16},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(k.List->Count(), k.Count);
+    EXPECT_EQ(k.List->Width(), k.W);
+    EXPECT_EQ(k.List->Height(), k.H);
+  }
+  // The swatch of a colour is that colour, at its image index.
+  TBitmap b;
+  ASSERT_TRUE(m.ilGraphWindowColorsList->GetBitmap(StdColorToImageIndex(clTeal), b));
+  EXPECT_EQ(b.Canvas().Pixel(8, 8), clTeal);
+  // Tool icons differ between the states, and from icon to icon.
+  TBitmap a, c;
+  m.ilIconsGraphWindowColorless->GetBitmap(4, a);
+  m.ilIconsGraphWindowColorfull->GetBitmap(4, c);
+  EXPECT_NE(a.Image(), c.Image());
+  m.ilIconsGraphWindowColorless->GetBitmap(5, c);
+  EXPECT_NE(a.Image(), c.Image());
 }
