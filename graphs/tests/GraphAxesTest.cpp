@@ -6,19 +6,11 @@
 #include <memory>
 
 #include "graphs/base/CusGrWin.h"
+#include "graphs/tests/TestWindow.h"
 
 using namespace zq::graphs;
 using namespace zq::ui;
-
-namespace {
-// A graph window whose paint box is W x H pixels.
-std::unique_ptr<TZQCustomGraphs> Window(int W, int H) {
-  auto w = std::make_unique<TZQCustomGraphs>(nullptr);
-  w->SetClientSize(W, H + w->StatusBar->Height() + w->PanelSencetive->Height());
-  w->AutoSizeOffsets = false;
-  return w;
-}
-}  // namespace
+using zq::graphs::testing::Window;
 
 TEST(GraphAxis, RangesAndTheirEnds) {
   auto w = Window(400, 200);

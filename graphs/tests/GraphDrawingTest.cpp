@@ -10,19 +10,14 @@
 #include <vector>
 
 #include "graphs/base/CusGrWin.h"
+#include "graphs/tests/TestWindow.h"
 #include "platform/ui/testing/UiTesting.h"
 
 using namespace zq::graphs;
 using namespace zq::ui;
+using zq::graphs::testing::Window;
 
 namespace {
-std::unique_ptr<TZQCustomGraphs> Window(int W, int H) {
-  auto w = std::make_unique<TZQCustomGraphs>(nullptr);
-  w->SetClientSize(W, H + w->StatusBar->Height() + w->PanelSencetive->Height());
-  w->AutoSizeOffsets = false;
-  return w;
-}
-
 int R(double V) { return int(std::nearbyint(V)); }  // halves to even
 
 struct AxisCase {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "graphs/base/CusGrWin.h"
+#include "graphs/tests/TestWindow.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -16,16 +17,10 @@
 using namespace zq::graphs;
 using zq::TObject;
 using namespace zq::ui;
+using zq::graphs::testing::Window;
 namespace t = zq::ui::testing;
 
 namespace {
-std::unique_ptr<TZQCustomGraphs> Window(int W, int H, bool AutoSize = false) {
-  auto w = std::make_unique<TZQCustomGraphs>(nullptr);
-  w->AutoSizeOffsets = AutoSize;
-  w->SetClientSize(W, H + w->StatusBar->Height() + w->PanelSencetive->Height());
-  return w;
-}
-
 bool HasColour(TBitmap& B, TRect R, TColor C) {
   for (int y = R.Top; y < R.Bottom; ++y)
     for (int x = R.Left; x < R.Right; ++x)
