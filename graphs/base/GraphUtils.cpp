@@ -65,8 +65,8 @@ int RoundPixel(double Value) {
   if (std::isnan(Value)) return 0;
   // nearbyint rounds halves to even in the default rounding mode.
   const double r = std::nearbyint(Value);
-  if (r >= double(INT_MAX)) return INT_MAX;
-  if (r <= double(INT_MIN)) return INT_MIN;
+  if (r >= PixelLimit) return PixelLimit;
+  if (r <= -PixelLimit) return -PixelLimit;
   return int(r);
 }
 

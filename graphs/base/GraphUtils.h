@@ -43,7 +43,9 @@ void SwapIntegers(int& A, int& B);
 void SwapDoubles(double& A, double& B);
 
 // Value rounded to the nearest integer, halves to the even neighbour, held
-// in the 32-bit range (NaN gives 0), so no conversion is ever undefined.
+// within +-PixelLimit (NaN gives 0): no conversion is ever undefined, and a
+// pixel plus or minus another stays an int.
+constexpr int PixelLimit = 1000000000;
 int RoundPixel(double Value);
 
 enum TZQBasicType {

@@ -57,8 +57,8 @@ TEST(GraphUtils, GuardedLogarithmAndRounding) {
   EXPECT_EQ(RoundPixel(-2.5), -2);
   EXPECT_EQ(RoundPixel(2.5000001), 3);
   EXPECT_EQ(RoundPixel(NAN), 0);
-  EXPECT_EQ(RoundPixel(1e300), INT_MAX);
-  EXPECT_EQ(RoundPixel(-INFINITY), INT_MIN);
+  EXPECT_EQ(RoundPixel(1e300), PixelLimit);
+  EXPECT_EQ(RoundPixel(-INFINITY), -PixelLimit);
 }
 
 TEST(GraphUtils, PointsInAnXRange) {

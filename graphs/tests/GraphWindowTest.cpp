@@ -317,6 +317,12 @@ TEST(GraphWindow, LogarithmicAndPolarGrids) {
   p->NetVisible = false;
   p->DrawGraphs(&b.Canvas(), 292, 528, true);
   EXPECT_FALSE(HasColour(b, plot, clGray));
+  // A centre far outside the plot: the pass ends, nothing overflows.
+  p->NetVisible = true;
+  p->YAxis->SetRanges(1e10, 1e10 + 1, false);
+  p->XAxis->SetRanges(-1e12, -1e12 + 3, false);
+  p->DrawGraphs(&b.Canvas(), 292, 528, true);
+  EXPECT_EQ(p->XAxis->Min(), -1e12);
 }
 
 TEST(GraphWindow, Pictures) {

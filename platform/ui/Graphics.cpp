@@ -4,11 +4,14 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
 #include <QPolygon>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -222,9 +225,33 @@ void TCanvas::Segment(QPainter& p, TPoint From, TPoint To, int& Phase) {
     p.restore();
     return;
   }
-  // Bresenham from From towards To; To itself is not set.
+  // Bresenham from From towards To; To itself is not set. A line reaching
+  // far beyond the surface is first cut to its neighbourhood (in doubles),
+  // so that no pixel loop runs over far-away points.
   const std::vector<int>& pattern = PenPattern(Pen.Style);
   QPolygon points;
+  const int span = 4 * (p.device() ? p.device()->width() + p.device()->height() : 4096) + 64;
+  if (std::abs(double(To.X) - From.X) + std::abs(double(To.Y) - From.Y) > span) {
+    const double lo = -span / 4.0, hiX = lo + span / 2.0 + (p.device() ? p.device()->width() : 4096),
+                 hiY = lo + span / 2.0 + (p.device() ? p.device()->height() : 4096);
+    double t0 = 0, t1 = 1;
+    const double dx = double(To.X) - From.X, dy = double(To.Y) - From.Y;
+    auto clip = [&](double q, double r) {  // keep the part where q * t <= r
+      if (q == 0) return r >= 0;
+      const double t = r / q;
+      if (q < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      return t0 <= t1;
+    };
+    if (!(clip(-dx, From.X - lo) && clip(dx, hiX - From.X) && clip(-dy, From.Y - lo) && clip(dy, hiY - From.Y))) {
+      p.restore();
+      return;
+    }
+    const TPoint a{int(std::lround(From.X + t0 * dx)), int(std::lround(From.Y + t0 * dy))};
+    const TPoint b{int(std::lround(From.X + t1 * dx)), int(std::lround(From.Y + t1 * dy))};
+    From = a;
+    To = b;
+  }
   int x = From.X, y = From.Y;
   const int dx = std::abs(To.X - x), dy = -std::abs(To.Y - y);
   const int sx = x < To.X ? 1 : -1, sy = y < To.Y ? 1 : -1;

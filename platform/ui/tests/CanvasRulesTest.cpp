@@ -190,3 +190,18 @@ TEST(CanvasRules, ColourNames) {
   EXPECT_EQ(c, clRed);
   for (const char* bad : {"", "$", "clPink", "12x", "$GG"}) EXPECT_FALSE(StringToColor(bad, c)) << bad;
 }
+
+TEST(CanvasRules, FarEndsAreCutBeforeThePixelsAreSet) {
+  TBitmap b = White(20, 10);
+  TCanvas& c = b.Canvas();
+  c.MoveTo(-2000000000, 5);
+  c.LineTo(2000000000, 5);
+  EXPECT_EQ(Row(b, 5, 0, 20, clBlack), std::string(20, '#'));
+  c.MoveTo(0, 0);
+  c.LineTo(1000000000, 1000000000);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(c.Pixel(k, k), clBlack) << k;
+  // Wholly beside the surface: nothing.
+  c.MoveTo(-2000000000, -50);
+  c.LineTo(2000000000, -50);
+  EXPECT_EQ(c.PenPos(), (TPoint{2000000000, -50}));
+}
