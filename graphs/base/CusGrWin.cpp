@@ -369,8 +369,18 @@ void TZQCustomGraphs::FormDestroy(TObject*) {
   ++fUpdateCount;  // never closed: nothing draws any more
   TimerPullUp->SetEnabled(false);
   TimerSlide->SetEnabled(false);
+  // The controls outlive this call (the form frees them after it): their
+  // events must not reach the freed drawing objects.
   PanelDraw->OnResize = nullptr;
+  PanelParent->OnResize = nullptr;
+  PanelSencetive->OnMouseMove = nullptr;
   PaintBox->OnPaint = nullptr;
+  PaintBox->OnMouseMove = nullptr;
+  PaintBox->OnMouseDown = nullptr;
+  TimerSlide->OnTimer = nullptr;
+  TimerPullUp->OnTimer = nullptr;
+  OnActivate = nullptr;
+  OnDeactivate = nullptr;
   fBitMap.reset();
   AxePen.reset(), RectPen.reset(), FramePen.reset(), NetPen.reset(), CrossPen.reset();
   BackBrush.reset(), OffsetBrush.reset();
