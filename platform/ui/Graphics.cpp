@@ -4,10 +4,18 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
 #include <QPolygon>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+#include <cstring>
 
 namespace zq::ui {
 
@@ -46,6 +54,51 @@ uint32_t ColorToArgb(TColor Color) {
 
 TColor ArgbToColor(uint32_t Argb) { return RGBColor((Argb >> 16) & 0xFF, (Argb >> 8) & 0xFF, Argb & 0xFF); }
 
+namespace {
+struct TColorName {
+  TColor Color;
+  const char* Name;
+};
+const TColorName ColorNames[] = {
+    {clBlack, "clBlack"},           {clMaroon, "clMaroon"},         {clGreen, "clGreen"},
+    {clOlive, "clOlive"},           {clNavy, "clNavy"},             {clPurple, "clPurple"},
+    {clTeal, "clTeal"},             {clGray, "clGray"},             {clSilver, "clSilver"},
+    {clRed, "clRed"},               {clLime, "clLime"},             {clYellow, "clYellow"},
+    {clBlue, "clBlue"},             {clFuchsia, "clFuchsia"},       {clAqua, "clAqua"},
+    {clWhite, "clWhite"},           {clScrollBar, "clScrollBar"},   {clBackground, "clBackground"},
+    {clActiveCaption, "clActiveCaption"}, {clWindow, "clWindow"}, {clWindowText, "clWindowText"},
+    {clHighlight, "clHighlight"},   {clHighlightText, "clHighlightText"}, {clBtnFace, "clBtnFace"},
+    {clBtnShadow, "clBtnShadow"},   {clGrayText, "clGrayText"},     {clBtnText, "clBtnText"},
+    {clBtnHighlight, "clBtnHighlight"}, {clInfoBk, "clInfoBk"},   {clNone, "clNone"},
+    {clDefault, "clDefault"},
+};
+}  // namespace
+
+std::string ColorToString(TColor Color) {
+  for (const TColorName& c : ColorNames)
+    if (c.Color == Color) return c.Name;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "$%08X", unsigned(Color));
+  return buf;
+}
+
+bool StringToColor(const std::string& Text, TColor& Color) {
+  for (const TColorName& c : ColorNames)
+    if (strcasecmp(c.Name, Text.c_str()) == 0) {
+      Color = c.Color;
+      return true;
+    }
+  if (Text.empty()) return false;
+  const bool hex = Text[0] == '$';
+  const char* begin = Text.c_str() + (hex ? 1 : 0);
+  if (*begin == 0) return false;
+  char* end = nullptr;
+  long long v = std::strtoll(begin, &end, hex ? 16 : 10);
+  if (*end != 0 || v < INT32_MIN || v > UINT32_MAX) return false;
+  Color = TColor(uint32_t(v));
+  return true;
+}
+
 int TFont::Height() const {
   if (fHeight > 0) return fHeight;
   if (fSize > 0) return (fSize * 96 + 36) / 72;
@@ -58,12 +111,18 @@ void TFont::Assign(const TFont& Other) {
   fHeight = Other.fHeight;
   fColor = Other.fColor;
   fStyle = Other.fStyle;
+  fOrientation = Other.fOrientation;
   Changed();
 }
 
 QFont TFont::ToQFont(const QFont& Base) const {
   QFont f = Base;
-  if (!fName.empty()) f.setFamily(Q(fName));
+  // The classic dialog face is drawn with DejaVu Sans, so that text extents
+  // do not depend on what the system offers in its place.
+  if (fName == "MS Sans Serif")
+    f.setFamily(QStringLiteral("DejaVu Sans"));
+  else if (!fName.empty())
+    f.setFamily(Q(fName));
   int h = Height();
   if (h > 0) f.setPixelSize(h);
   f.setBold(fStyle.Contains(fsBold));
@@ -82,7 +141,11 @@ TCanvas::~TCanvas() { Flush(); }
 
 QPainter& TCanvas::P() {
   if (fExternal) return *fExternal;
-  if (!fOwn && fImage && !fImage->isNull()) fOwn = std::make_unique<QPainter>(fImage);
+  if (!fOwn && fImage && !fImage->isNull()) {
+    fOwn = std::make_unique<QPainter>(fImage);
+    fOwn->setRenderHint(QPainter::Antialiasing, false);
+    fOwn->setRenderHint(QPainter::TextAntialiasing, false);
+  }
   if (!fOwn) {
     // A widget outside painting: draw nowhere (reads go through Grab).
     static QImage scratch(1, 1, QImage::Format_RGB32);
@@ -99,6 +162,8 @@ void TCanvas::Flush() {
 }
 
 void TCanvas::Prepare(QPainter& p, bool Fill, bool Outline) {
+  p.setCompositionMode(Outline && Pen.Mode == pmXor ? QPainter::RasterOp_SourceXorDestination
+                                                    : QPainter::CompositionMode_SourceOver);
   if (Outline && Pen.Style != psClear) {
     QPen pen(QColor::fromRgba(ColorToArgb(Pen.Color)));
     pen.setWidth(Pen.Width <= 1 ? 0 : Pen.Width);
@@ -117,10 +182,102 @@ void TCanvas::Prepare(QPainter& p, bool Fill, bool Outline) {
 
 void TCanvas::MoveTo(int X, int Y) { fPenPos = {X, Y}; }
 
+namespace {
+// On and off runs of the broken pen styles, in pixels.
+const std::vector<int>& PenPattern(TPenStyle Style) {
+  static const std::vector<int> solid, dash{18, 6}, dot{3, 3}, dashdot{9, 6, 3, 6}, dashdotdot{9, 3, 3, 3, 3, 3};
+  switch (Style) {
+    case psDash: return dash;
+    case psDot: return dot;
+    case psDashDot: return dashdot;
+    case psDashDotDot: return dashdotdot;
+    default: return solid;
+  }
+}
+
+bool PatternOn(const std::vector<int>& Pattern, int Phase) {
+  if (Pattern.empty()) return true;
+  int total = 0;
+  for (int n : Pattern) total += n;
+  int k = Phase % total;
+  for (size_t i = 0; i < Pattern.size(); ++i) {
+    if (k < Pattern[i]) return i % 2 == 0;
+    k -= Pattern[i];
+  }
+  return true;
+}
+}  // namespace
+
+void TCanvas::Segment(QPainter& p, TPoint From, TPoint To, int& Phase) {
+  if (Pen.Style == psClear) return;
+  const QColor colour = QColor::fromRgba(ColorToArgb(Pen.Color));
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  if (Pen.Mode == pmXor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  if (Pen.Width > 1) {
+    // A wide pen: Qt's line with flat ends, which stops at the end point.
+    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                          Qt::DashDotDotLine, Qt::NoPen};
+    QPen pen(colour, Pen.Width, styles[Pen.Style], Qt::FlatCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(From.X, From.Y, To.X, To.Y);
+    p.restore();
+    return;
+  }
+  // Bresenham from From towards To; To itself is not set. A line reaching
+  // far beyond the surface is first cut to its neighbourhood (in doubles),
+  // so that no pixel loop runs over far-away points.
+  const std::vector<int>& pattern = PenPattern(Pen.Style);
+  QPolygon points;
+  const int span = 4 * (p.device() ? p.device()->width() + p.device()->height() : 4096) + 64;
+  if (std::abs(double(To.X) - From.X) + std::abs(double(To.Y) - From.Y) > span) {
+    const double lo = -span / 4.0, hiX = lo + span / 2.0 + (p.device() ? p.device()->width() : 4096),
+                 hiY = lo + span / 2.0 + (p.device() ? p.device()->height() : 4096);
+    double t0 = 0, t1 = 1;
+    const double dx = double(To.X) - From.X, dy = double(To.Y) - From.Y;
+    auto clip = [&](double q, double r) {  // keep the part where q * t <= r
+      if (q == 0) return r >= 0;
+      const double t = r / q;
+      if (q < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      return t0 <= t1;
+    };
+    if (!(clip(-dx, From.X - lo) && clip(dx, hiX - From.X) && clip(-dy, From.Y - lo) && clip(dy, hiY - From.Y))) {
+      p.restore();
+      return;
+    }
+    const TPoint a{int(std::lround(From.X + t0 * dx)), int(std::lround(From.Y + t0 * dy))};
+    const TPoint b{int(std::lround(From.X + t1 * dx)), int(std::lround(From.Y + t1 * dy))};
+    From = a;
+    To = b;
+  }
+  int x = From.X, y = From.Y;
+  const int dx = std::abs(To.X - x), dy = -std::abs(To.Y - y);
+  const int sx = x < To.X ? 1 : -1, sy = y < To.Y ? 1 : -1;
+  int err = dx + dy;
+  while (x != To.X || y != To.Y) {
+    if (PatternOn(pattern, Phase)) points << QPoint(x, y);
+    ++Phase;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+  QPen pen(colour, 0);
+  p.setPen(pen);
+  p.drawPoints(points);
+  p.restore();
+}
+
 void TCanvas::LineTo(int X, int Y) {
-  QPainter& p = P();
-  Prepare(p, false, true);
-  p.drawLine(fPenPos.X, fPenPos.Y, X, Y);
+  int phase = 0;
+  Segment(P(), fPenPos, {X, Y}, phase);
   fPenPos = {X, Y};
 }
 
@@ -158,11 +315,9 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
 }
 
 void TCanvas::Polyline(const std::vector<TPoint>& Points) {
-  QPolygon poly;
-  for (const TPoint& pt : Points) poly << QPoint(pt.X, pt.Y);
   QPainter& p = P();
-  Prepare(p, false, true);
-  p.drawPolyline(poly);
+  int phase = 0;
+  for (size_t i = 1; i < Points.size(); ++i) Segment(p, Points[i - 1], Points[i], phase);
   if (!Points.empty()) fPenPos = Points.back();
 }
 
@@ -171,13 +326,22 @@ static QFont BaseFont(QWidget* Widget) { return Widget ? Widget->font() : QAppli
 void TCanvas::TextOut(int X, int Y, const std::string& Text) {
   QPainter& p = P();
   QFont f = Font.ToQFont(BaseFont(fWidget));
+  // Pictures of image canvases have no smoothed edges (their pixels are
+  // compared and written to files).
+  if (fImage && !fExternal) f.setStyleStrategy(QFont::NoAntialias);
   p.setFont(f);
   QFontMetrics fm(f);
-  QRect r(X, Y, fm.horizontalAdvance(Q(Text)), fm.height());
+  const int w = fm.horizontalAdvance(Q(Text));
+  QRect r(0, 0, w, fm.height());
+  p.save();
+  // (X, Y) is the top-left corner of the text before it is turned about it.
+  p.translate(X, Y);
+  if (Font.Orientation() != 0) p.rotate(-Font.Orientation() / 10.0);
   if (Brush.Style == bsSolid) p.fillRect(r, QColor::fromRgba(ColorToArgb(Brush.Color)));
   p.setPen(QColor::fromRgba(ColorToArgb(Font.Color())));
-  p.drawText(X, Y + fm.ascent(), Q(Text));
-  fPenPos = {X + r.width(), Y};
+  p.drawText(0, fm.ascent(), Q(Text));
+  p.restore();
+  fPenPos = {X + w, Y};
 }
 
 void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
@@ -186,6 +350,7 @@ void TCanvas::TextRect(const TRect& R, int X, int Y, const std::string& Text) {
   p.setClipRect(R.Left, R.Top, R.Width(), R.Height());
   if (Brush.Style == bsSolid) p.fillRect(R.Left, R.Top, R.Width(), R.Height(), QColor::fromRgba(ColorToArgb(Brush.Color)));
   QFont f = Font.ToQFont(BaseFont(fWidget));
+  if (fImage && !fExternal) f.setStyleStrategy(QFont::NoAntialias);
   p.setFont(f);
   p.setPen(QColor::fromRgba(ColorToArgb(Font.Color())));
   p.drawText(X, Y + QFontMetrics(f).ascent(), Q(Text));

@@ -39,6 +39,11 @@ constexpr TColor RGBColor(int R, int G, int B) { return TColor(R | (G << 8) | (B
 // The colour as 0xAARRGGBB (system colours resolved through the palette).
 uint32_t ColorToArgb(TColor Color);
 TColor ArgbToColor(uint32_t Argb);
+// The colour's name ("clBlack", "clBtnFace"...) or "$00BBGGRR" for a colour
+// without one; StringToColor reads either form (and decimal numbers), false
+// when the text is neither.
+std::string ColorToString(TColor Color);
+bool StringToColor(const std::string& Text, TColor& Color);
 
 struct TPoint {
   int X = 0, Y = 0;
@@ -73,6 +78,10 @@ class TFont {
   void SetColor(TColor Value) { fColor = Value; Changed(); }
   TFontStyles Style() const { return fStyle; }
   void SetStyle(TFontStyles Value) { fStyle = Value; Changed(); }
+  // The angle of the text base line in tenths of a degree, counter-clockwise
+  // (900: the text reads upwards).
+  int Orientation() const { return fOrientation; }
+  void SetOrientation(int Value) { fOrientation = Value; Changed(); }
   // True once any property was set; an unset font follows the parent's.
   bool Assigned() const { return fAssigned; }
   void Assign(const TFont& Other);
@@ -89,16 +98,25 @@ class TFont {
   int fSize = 0, fHeight = 0;
   TColor fColor = clWindowText;
   TFontStyles fStyle;
+  int fOrientation = 0;
   bool fAssigned = false;
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 enum TBrushStyle { bsSolid, bsClear };
+// How the pen's colour meets the pixels: put, or exclusive-or with them
+// (drawing the same line twice restores the picture).
+enum TPenMode { pmCopy, pmXor };
 
+// Lines of width 1 are drawn pixel by pixel: the last point of a LineTo or of
+// a Polyline's segment is left out, and the broken styles run their patterns
+// from the first pixel on (dash 18 on 6 off, dot 3 on 3 off, dash-dot
+// 9 6 3 6, dash-dot-dot 9 3 3 3 3 3), continuing over a Polyline's corners.
 struct TPen {
   TColor Color = clBlack;
   int Width = 1;
   TPenStyle Style = psSolid;
+  TPenMode Mode = pmCopy;
 };
 struct TBrush {
   TColor Color = clWhite;
@@ -157,6 +175,9 @@ class TCanvas {
 
  private:
   QPainter& P();
+  // A line from From to To without its last pixel; Phase is the position in
+  // the pen's pattern.
+  void Segment(QPainter& p, TPoint From, TPoint To, int& Phase);
   void Prepare(QPainter& p, bool Fill, bool Outline);
   QImage* fImage = nullptr;
   QWidget* fWidget = nullptr;
