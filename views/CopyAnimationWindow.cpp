@@ -145,8 +145,10 @@ void TCopyAnimationWindow::ResetRecording() {
 void TCopyAnimationWindow::SaveAnimation() {
   if (AnimEnabled) {
     const TScopeExit reset([this] { ResetRecording(); });
-    const std::string base = (fs::path(RecordingsFolder()) / base::ActiveModelName / FileMask).string();
-    WriteAnimationFile(base, BMPNameList, AnimationCopyStep * TimeAVIFactor, AnimType);
+    const fs::path folder = fs::path(RecordingsFolder()) / base::ActiveModelName;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    WriteAnimationFile((folder / FileMask).string(), BMPNameList, AnimationCopyStep * TimeAVIFactor, AnimType);
   }
   ResetRecording();
 }
