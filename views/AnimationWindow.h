@@ -428,9 +428,11 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void SetStandardGrid(TObject* Sender);
   void miRotSphereClick(TObject* Sender);
   void BackColorClick(TObject* Sender);
-  void SetAWndParams(TObject* Sender) {}          // the parameters dialog comes with the small windows
+  // The parameters dialog (a new one, owned by the window) and the exact
+  // orientation dialog, both modal (SmallWindows.cpp).
+  void SetAWndParams(TObject* Sender);
   void PerspectiveChanged(int Value);
-  void miExactOrientationClick(TObject* Sender) {}  // the exact-orientation dialog comes with the small windows
+  void miExactOrientationClick(TObject* Sender);
   void btnCopyClick(TObject* Sender);
   void tbtnStdViewClick(TObject* Sender);
   void tbtnDrawTimeClick(TObject* Sender);
