@@ -14,7 +14,7 @@ TAminWindParForm::TAminWindParForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     auto* l = new ui::TLabel(this);
     l->SetParent(Parent);
     l->SetCaption(Text);
-    l->SetBounds(X, Y + 3, 110, 20);
+    l->SetBounds(X, Y + 3, Text[1] == ':' ? 16 : 130, 20);
   };
   auto group = [this](const char* Caption, int Top, int Height) {
     auto* g = new ui::TGroupBox(this);
@@ -31,7 +31,7 @@ TAminWindParForm::TAminWindParForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     s->SetIncrement(0.1);
     s->SetMinValue(Min);
     s->SetMaxValue(Max);
-    s->SetBounds(X, Y, 80, 24);
+    s->SetBounds(X, Y, 64, 24);
     s->OnChange = [this](TObject* o) { SpinEditChanged(o); };
     s->OnExit = [this](TObject* o) { SpinEditChanged(o); };
     return s;
@@ -51,8 +51,7 @@ TAminWindParForm::TAminWindParForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   label(axes, "Y:", 100, 24);
   seYLength = spin(axes, 118, 24, 0, 10);
   label(axes, "Z:", 192, 24);
-  seZLength = spin(axes, 198, 24, 0, 10);
-  seZLength->SetBounds(210, 24, 68, 24);
+  seZLength = spin(axes, 210, 24, 0, 10);
   auto* grid = group("Координатная сетка", 112, 56);
   label(grid, "Шаг (в метрах)", 8, 22);
   seGridStep = spin(grid, 150, 22, 0.001, 1e30);

@@ -43,11 +43,11 @@ TExactOrientationForm::TExactOrientationForm(ui::TComponent* Owner) : ui::TForm(
     g->SetBounds(8, Top, 314, Height);
     return g;
   };
-  auto edit = [this](ui::TGroupBox* G, const char* Label, int Tag, const char* Hint, int Top) {
+  auto edit = [this](ui::TGroupBox* G, const char* Label, int Tag, const char* Hint, int Top, int LabelX = 10) {
     auto* l = new ui::TLabel(this);
     l->SetParent(G);
     l->SetCaption(Label);
-    l->SetBounds(10, Top + 3, 40, 20);
+    l->SetBounds(LabelX, Top + 3, 40, 20);
     auto* e = new ui::TEdit(this);
     e->SetParent(G);
     e->Tag = Tag;
@@ -81,8 +81,8 @@ TExactOrientationForm::TExactOrientationForm(ui::TComponent* Owner) : ui::TForm(
   edAngleX = edit(gbRotation, "x:", 7, "Компонента X вектора поворота", 48);
   edAngleY = edit(gbRotation, "y:", 8, "Компонента Y вектора поворота", 76);
   edAngleZ = edit(gbRotation, "z:", 9, "Компонента Z вектора поворота", 104);
-  edAngle = edit(gbRotation, "Угол", 10, "Угол поворота вокруг заданного вектора", 18);
-  edAngle->SetBounds(255, 120, 50, 24);
+  edAngle = edit(gbRotation, "Угол", 10, "Угол поворота вокруг заданного вектора", 112, 215);
+  edAngle->SetBounds(255, 112, 50, 24);
   btnRotate = button(gbRotation, "Повернуть", 48);
   btnSetRotation = button(gbRotation, "Установить", 80);
   btnSetRotation->SetEnabled(false);
