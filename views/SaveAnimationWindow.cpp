@@ -26,6 +26,8 @@ TSaveAnimationWindow::TSaveAnimationWindow(ui::TComponent* Owner) : TInpAnimatio
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
   Timer1->SetEnabled(true);
   SetDrawObjectType(awtObject);
+  // It draws the model being saved, whether or not an editor shows it.
+  NeedObject = false;
 }
 
 void TSaveAnimationWindow::Timer1Timer(TObject*) {
@@ -43,8 +45,10 @@ bool SaveModelPicture(model::TZQCustomObject& Model, const std::string& Folder) 
 bool TSaveAnimationWindow::WriteObjectPicture(const std::string& Folder) {
   Show();
   ui::Application().ProcessMessages();
-  SetBounds(Left(), Top(), 218 + Width() - PaintBox->Width(), 263 + Height() - PaintBox->Height());
-  ui::Application().ProcessMessages();
+  for (int k = 0; k < 3 && (PaintBox->Width() != 218 || PaintBox->Height() != 263); ++k) {
+    SetClientSize(ClientWidth() + 218 - PaintBox->Width(), ClientHeight() + 263 - PaintBox->Height());
+    ui::Application().ProcessMessages();
+  }
   FormResize();
   FormPaint();
   FormPaint();

@@ -19,6 +19,8 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/RunPlayer.h"
+#include "views/SaveAnimationWindow.h"
+#include "model/object/ZQMBSObject.h"
 #include "views/tests/RunSample.h"
 #include "views/tests/gl/GLFrame.h"
 
@@ -137,4 +139,35 @@ TEST_F(CopyPictures, ARecordingOfTheRunHoldsEveryFrame) {
   EXPECT_EQ(probe, std::to_string(Window->PaintBox->Width()) + "," + std::to_string(Window->PaintBox->Height()) +
                        "," + std::to_string(Replay.Frames.size()) + "\n");
   fs::remove(avi);
+}
+
+// The model's picture written on save equals the save window's framebuffer.
+TEST(SaveWindowPicture, ObjectBmpEqualsTheViewsFramebuffer) {
+  std::string why;
+  if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
+  TRunReplay replay;
+  ASSERT_TRUE(sample::PendulumReplay(replay));
+  const fs::path folder = fs::temp_directory_path() / ("zq-object-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  {
+    TSaveAnimationWindow w(nullptr);
+    w.SetZQSimpleObject(replay.Model);
+    w.SetOwnerForm(&w);
+    ASSERT_TRUE(w.WriteObjectPicture(folder.string()));
+    EXPECT_EQ(w.PaintBox->Width(), 218);
+    EXPECT_EQ(w.PaintBox->Height(), 263);
+    TFrame f;
+    ASSERT_TRUE(w.PaintBox->ReadFramebuffer(f.Rgba, f.W, f.H));
+    QImage saved;
+    ASSERT_TRUE(saved.load(QString::fromStdString((folder / "object.bmp").string())));
+    EXPECT_TRUE(SamePixels(saved, f));
+    // Something of the model is drawn: not every pixel has the background's colour.
+    int other = 0;
+    for (int y = 0; y < f.H; ++y)
+      for (int x = 0; x < f.W; ++x) other += f.At(x, y)[0] != f.At(0, 0)[0] || f.At(x, y)[2] != f.At(0, 0)[2];
+    EXPECT_GT(other, 100) << w.FramesDrawn << " frames, " << w.ElementsDrawn << " elements, size " << w.CharactSize();
+    ui::testing::RenderToPng(w, "save_window");
+  }
+  fs::remove_all(folder);
+  FreeRunReplay(replay);
 }
