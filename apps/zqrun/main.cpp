@@ -170,24 +170,22 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
     code = 1;
   } else {
     auto* window = new zq::views::TRunPlayerWindow(nullptr, replay);
-    if (!Recording.empty()) {
+    // Shown with the paint box at the asked size.
+    auto showAtSize = [&] {
       window->Show();
       zq::ui::Application().ProcessMessages();
       window->SetBounds(0, 0, Width + window->Width() - window->PaintBox->Width(),
                         Height + window->Height() - window->PaintBox->Height());
       zq::ui::Application().ProcessMessages();
       window->FormResize();
+    };
+    if (!Recording.empty()) {
+      showAtSize();
       code = RecordRun(*window, RecordingType, Recording);
       window->CanClose = false;
       delete window;
     } else if (!FramesDir.empty()) {
-      window->Show();
-      zq::ui::Application().ProcessMessages();
-      // The paint box at the asked size.
-      window->SetBounds(0, 0, Width + window->Width() - window->PaintBox->Width(),
-                        Height + window->Height() - window->PaintBox->Height());
-      zq::ui::Application().ProcessMessages();
-      window->FormResize();
+      showAtSize();
       std::error_code dirError;
       std::filesystem::create_directories(FramesDir, dirError);
       for (int k = 0; k < window->FrameCount() && code == 0; ++k) {

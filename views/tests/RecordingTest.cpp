@@ -15,6 +15,7 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "views/CopyAnimationWindow.h"
+#include "views/tests/ShellOutput.h"
 
 using namespace zq;
 using namespace zq::views;
@@ -30,16 +31,7 @@ class TClockWindow : public TCopyAnimationWindow {
   double CurrentModelTime() const override { return Time; }
 };
 
-std::string Shell(const std::string& Command) {
-  std::string out;
-  if (FILE* p = ::popen(Command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+std::string Shell(const std::string& Command) { return zq::views::testing::ShellOutput(Command); }
 
 class Recording : public ::testing::Test {
  protected:

@@ -22,6 +22,7 @@
 #include "views/SaveAnimationWindow.h"
 #include "model/object/ZQMBSObject.h"
 #include "views/tests/RunSample.h"
+#include "views/tests/ShellOutput.h"
 #include "views/tests/gl/GLFrame.h"
 
 using namespace zq;
@@ -31,16 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& Command) {
-  std::string out;
-  if (FILE* p = ::popen(Command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+std::string Shell(const std::string& Command) { return zq::views::testing::ShellOutput(Command); }
 
 // Pixel for pixel: the picture's RGB against the frame's.
 ::testing::AssertionResult SamePixels(const QImage& Picture, const TFrame& F) {
