@@ -34,6 +34,10 @@ TAminWindParForm::TAminWindParForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     s->SetBounds(X, Y, 64, 24);
     s->OnChange = [this](TObject* o) { SpinEditChanged(o); };
     s->OnExit = [this](TObject* o) { SpinEditChanged(o); };
+    // Enter takes the value as leaving the edit does.
+    s->OnKeyDown = [this](TObject* o, uint16_t& Key, ui::TShiftState) {
+      if (Key == 13) SpinEditChanged(o);
+    };
     return s;
   };
   auto* top = new ui::TPanel(this);
