@@ -12,6 +12,7 @@ $ Texts shown with an argument hold %s where the argument goes.
 21=The variable %s (%s) does not fit the open model and is removed.
 22=The variable %s (%s) does not fit the open model. Remove it?
 23=The variable %s refers to %s, which the open model does not have.
+25=Writing the %s file...
 
 $ Messages of the model text reader and of element names and data.
 272=Error %s
@@ -124,6 +125,7 @@ $ Start-up and messages.
 440=Do not ask again
 871=Error:
 872=Warning:
+861=The frame %s cannot be saved, so the %s file is not recorded. Go on with the run?
 
 $ The manuals of the help menu.
 1142=Introduction
@@ -741,6 +743,19 @@ $ Constructions by mouse: prompts and names.
 170174=View control
 170175=Play / pause
 170176=t = %s s
+$ Recording of animation windows.
+170180=Record animation...
+170183=Recording
+170184=Write as:
+170185=Pictures (BMP)
+170186=Video (AVI)
+170187=Animated picture (GIF)
+170188=File name:
+170189=Record
+170190=Interval of model time, s:
+170191=Video time / model time:
+170192=OK
+170193=Cancel
 1762=Files of this kind cannot be opened: %s
 552=Calculator
 553=The expression is correct.

@@ -32,6 +32,12 @@ packages=(
   xvfb
   xauth
   fonts-dejavu-core
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswscale-dev
+  libgif-dev
+  ffmpeg
 )
 
 missing=()

@@ -428,9 +428,11 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void SetStandardGrid(TObject* Sender);
   void miRotSphereClick(TObject* Sender);
   void BackColorClick(TObject* Sender);
-  void SetAWndParams(TObject* Sender) {}          // the parameters dialog comes with the small windows
+  // The parameters dialog (a new one, owned by the window) and the exact
+  // orientation dialog, both modal (SmallWindows.cpp).
+  void SetAWndParams(TObject* Sender);
   void PerspectiveChanged(int Value);
-  void miExactOrientationClick(TObject* Sender) {}  // the exact-orientation dialog comes with the small windows
+  void miExactOrientationClick(TObject* Sender);
   void btnCopyClick(TObject* Sender);
   void tbtnStdViewClick(TObject* Sender);
   void tbtnDrawTimeClick(TObject* Sender);
@@ -541,9 +543,15 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void DrawContinuum(curves::TCustomContinuum* Curve, const TVector3& Point, const TMatrix3& A01, int nPoints,
                      TColor Color, bool yz);
   void DrawChain(model::TChainGearFrc* Element);
-  void miClipboardClick(TObject* Sender) {}
-  void miFileClick(TObject* Sender) {}
-  void CopyBmpTimerTimer(TObject* Sender) {}
+  // ---- copies of the picture (CopyCommands.cpp)
+  // Copy to the clipboard (CopyBmpTimer's tag 0) or to a bitmap file the
+  // user names (tag 1), once the menu has closed (the timer's 200 ms).
+  void miClipboardClick(TObject* Sender);
+  void miFileClick(TObject* Sender);
+  void CopyBmpTimerTimer(TObject* Sender);
+  // The view's picture as it is on the screen: the canvas's framebuffer, or
+  // the control's own picture where there is no OpenGL. False when empty.
+  bool CaptureView(ui::TBitmap& Bitmap);
 
   // ---- the settings record
   // The window's size with its frame (what the record stores).

@@ -61,7 +61,7 @@ void ForEachPlacedPicture(const TRunReplay& Replay, const TRunFrame* Frame, F Vi
 }  // namespace
 
 TRunPlayerWindow::TRunPlayerWindow(ui::TComponent* Owner, const TRunReplay& Replay)
-    : TAnimationWindow(Owner), fReplay(Replay) {
+    : TCopyAnimationWindow(Owner), fReplay(Replay) {
   SetName("RunPlayerWindow");
   tbtnPlay = ToolBarButtons->AddToolButton("tbtnPlay", base::LocalisedStrings(txtPlay), ui::tbsCheck,
                                            ToolBarButtons->ButtonCount());
@@ -70,9 +70,7 @@ TRunPlayerWindow::TRunPlayerWindow(ui::TComponent* Owner, const TRunReplay& Repl
   PlayTimer = new ui::TTimer(this);
   PlayTimer->SetEnabled(false);
   // The pace of the run: the step between the first two frames, at least 15 ms.
-  double step = 0.02;
-  if (Replay.Frames.size() > 1) step = Replay.Frames[1].Time - Replay.Frames[0].Time;
-  PlayTimer->SetInterval(std::max(15, int(std::lround(step * 1000))));
+  PlayTimer->SetInterval(std::max(15, int(std::lround(FrameStep() * 1000))));
   PlayTimer->OnTimer = [this](TObject*) { NextFrame(); };
   StatusBar->SetPanelCount(2, 180);
   StatusBar->SetVisible(true);
@@ -140,6 +138,14 @@ void TRunPlayerWindow::SetFrame(int Index) {
 void TRunPlayerWindow::SetPlaying(bool Value) {
   PlayTimer->SetEnabled(Value && FrameCount() > 1);
   tbtnPlay->SetDown(PlayTimer->Enabled());
+}
+
+double TRunPlayerWindow::FrameStep() const {
+  return fReplay.Frames.size() > 1 ? fReplay.Frames[1].Time - fReplay.Frames[0].Time : 0.02;
+}
+
+double TRunPlayerWindow::CurrentModelTime() const {
+  return fReplay.Frames.empty() ? 0 : fReplay.Frames[size_t(fFrame)].Time;
 }
 
 void TRunPlayerWindow::NextFrame() { SetFrame(fFrame + 1 < FrameCount() ? fFrame + 1 : 0); }

@@ -6,7 +6,7 @@
 // stops and resumes; the status bar shows the frame's time. The camera turns,
 // moves and zooms by the window's camera commands, and turns by drags.
 
-#include "views/AnimationWindow.h"
+#include "views/CopyAnimationWindow.h"
 #include "views/RunReplay.h"
 
 namespace zq::graphics {
@@ -15,8 +15,8 @@ class TGraphicObject;
 
 namespace zq::views {
 
-class TRunPlayerWindow : public TAnimationWindow {
-  ZQ_CLASS(TRunPlayerWindow, TAnimationWindow)
+class TRunPlayerWindow : public TCopyAnimationWindow {
+  ZQ_CLASS(TRunPlayerWindow, TCopyAnimationWindow)
  public:
   // The replay stays the caller's and must outlive the window.
   TRunPlayerWindow(ui::TComponent* Owner, const TRunReplay& Replay);
@@ -32,6 +32,11 @@ class TRunPlayerWindow : public TAnimationWindow {
   void SetPlaying(bool Value);
   // One timer tick: the next frame, after the last the first again.
   void NextFrame();
+
+  // The time of the frame shown: recordings take their frames by it.
+  double CurrentModelTime() const override;
+  // The time between the first two frames (0.02 s with fewer).
+  double FrameStep() const;
 
   // The pictures drawn in the last frame (tests).
   int PicturesDrawn = 0;

@@ -18,6 +18,10 @@
 // --replay=FILE the window's first frame is written to FILE (PNG) and the
 // window closes at once. A run that cannot be played gives exit code 1.
 //
+// --avi=FILE or --gif=FILE with --show or --replay records every frame of
+// the run in the window and writes them as an AVI video (a frame every
+// step of the result file) or an animated GIF into FILE, then ends.
+//
 // --view opens the first model in the input-time view instead of running
 // it: the model can be turned, picked, selected, its icons and modes
 // switched and graphic elements dragged; it is read from a copy of its
@@ -52,6 +56,7 @@
 #include "apps/zqrun/ViewModel.h"
 
 #include "base/LocalisedStrings.h"
+#include "base/Startup.h"
 #include "results/FinishConditions.h"
 #include "results/Functionals.h"
 #include "results/ModelState.h"
@@ -72,6 +77,8 @@ const char* const ShowUsage =
     "                   plus and minus, Backspace), the mouse wheel and the tool bar\n"
     "  --frames=DIR     with --show or --replay: write every frame to DIR/frame00000.png ...\n"
     "                   and end (--size=WxH: the view's size in pixels, default 640x480)\n"
+    "  --avi=FILE       with --show or --replay: record every frame into the AVI video FILE\n"
+    "  --gif=FILE       with --show or --replay: record every frame into the animated GIF FILE\n"
     "  --view[=FILE]    open the first model in the input-time view without running it (the\n"
     "                   model folder is never written; =FILE: write the view's picture to the\n"
     "                   PNG file FILE and close)\n"
@@ -105,13 +112,47 @@ int EditFinishConditions(const std::string& FileName) {
 // Plays the run of ModelDir in the animation window; with a picture file the
 // first frame goes there and the window closes at once. 0, or 1 when the
 // run cannot be played.
+// Records every frame of the window's run and writes the recording into
+// File (AVI or GIF by Type). 0, or 1 when a frame or the file cannot be
+// written.
+int RecordRun(zq::views::TRunPlayerWindow& Window, zq::views::TAnimationType Type, const std::string& File) {
+  const uint8_t mode = zq::base::RunMode;
+  zq::base::RunMode = 1;  // a failed frame is logged, not asked about
+  Window.AnimType = Type;
+  Window.AnimEnabled = true;
+  Window.CopyEveryStep = true;
+  Window.AnimationCopyStep = Window.FrameStep();
+  Window.TimeAVIFactor = 1;
+  Window.StartAnimation = 0;
+  int code = 0;
+  for (int k = 0; k < Window.FrameCount() && Window.AnimEnabled; ++k) {
+    Window.SetFrame(k);
+    Window.CopyAFile();
+  }
+  if (!Window.AnimEnabled) {
+    std::cerr << "zqrun: the frames cannot be saved; " << File << " is not written\n";
+    code = 1;
+  } else {
+    const int frames = Window.BMPNameList.Count();
+    try {
+      Window.SaveAnimationTo(File);
+      std::cout << File << ": " << frames << " frames\n";
+    } catch (const zq::Exception& e) {
+      std::cerr << "zqrun: " << File << ": " << e.Message() << "\n";
+      code = 1;
+    }
+  }
+  zq::base::RunMode = mode;
+  return code;
+}
+
 int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const std::string& FramesDir, int Width,
-            int Height) {
+            int Height, const std::string& Recording = {}, zq::views::TAnimationType RecordingType = zq::views::atAVI) {
   // Without a display the window runs offscreen (and draws nothing); a
   // window to look at needs a display.
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
-    if (PictureFile.empty() && FramesDir.empty()) {
+    if (PictureFile.empty() && FramesDir.empty() && Recording.empty()) {
       std::cerr << "zqrun: no display (DISPLAY is not set): the replay window cannot be shown\n";
       return 1;
     }
@@ -129,14 +170,22 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
     code = 1;
   } else {
     auto* window = new zq::views::TRunPlayerWindow(nullptr, replay);
-    if (!FramesDir.empty()) {
+    // Shown with the paint box at the asked size.
+    auto showAtSize = [&] {
       window->Show();
       zq::ui::Application().ProcessMessages();
-      // The paint box at the asked size.
       window->SetBounds(0, 0, Width + window->Width() - window->PaintBox->Width(),
                         Height + window->Height() - window->PaintBox->Height());
       zq::ui::Application().ProcessMessages();
       window->FormResize();
+    };
+    if (!Recording.empty()) {
+      showAtSize();
+      code = RecordRun(*window, RecordingType, Recording);
+      window->CanClose = false;
+      delete window;
+    } else if (!FramesDir.empty()) {
+      showAtSize();
       std::error_code dirError;
       std::filesystem::create_directories(FramesDir, dirError);
       for (int k = 0; k < window->FrameCount() && code == 0; ++k) {
@@ -176,7 +225,8 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false;
-  std::string picture, frames, viewPicture;
+  std::string picture, frames, viewPicture, recording;
+  zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -189,6 +239,15 @@ int main(int argc, char** argv) {
     }
     if (a.rfind("--frames=", 0) == 0) {
       frames = a.substr(9);
+      continue;
+    }
+    if (a.rfind("--avi=", 0) == 0 || a.rfind("--gif=", 0) == 0) {
+      recording = a.substr(6);
+      recordingType = a[2] == 'a' ? zq::views::atAVI : zq::views::atGIF;
+      if (recording.empty()) {
+        std::cerr << "zqrun: " << a << " needs a file name\n";
+        return 2;
+      }
       continue;
     }
     if (a.rfind("--size=", 0) == 0) {
@@ -242,6 +301,6 @@ int main(int argc, char** argv) {
   int code = 0;
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
-  if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height));
+  if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height, recording, recordingType));
   return code;
 }

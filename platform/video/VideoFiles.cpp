@@ -1,0 +1,371 @@
+#include "platform/video/VideoFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+extern "C" {
+#include <gif_lib.h>
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace zq::video {
+
+const char* const txtWorkFile = "Failed to create AVI video work file";
+const char* const txtVideoStream = "Failed to create AVI video stream";
+const char* const txtStreamFormat = "Failed to set AVI stream format";
+const char* const txtAddFrame = "Failed to add frame to AVI. Err=";
+const char* const txtEditableVideo = "Could not create Video Stream";
+const char* const txtAudioStream = "Unable to get audio stream";
+const char* const txtEditableAudio = "Failed to create editable AVI audio stream";
+const char* const txtWavExtension = "WavFileName must name a file with the .wav extension";
+
+TRgbImage PadToSize(const TRgbImage& Image, int Width, int Height) {
+  TRgbImage out(Width, Height);
+  uint8_t ground[3] = {0, 0, 0};
+  if (Image.Width > 0 && Image.Height > 0) std::memcpy(ground, Image.At(0, 0), 3);
+  for (size_t k = 0; k < out.Rgb.size(); k += 3) std::memcpy(&out.Rgb[k], ground, 3);
+  const int w = std::min(Width, Image.Width), h = std::min(Height, Image.Height);
+  for (int y = 0; y < h; ++y) std::memcpy(out.At(0, y), Image.At(0, y), size_t(w) * 3);
+  return out;
+}
+
+int MjpegQuantiser(int Quality) {
+  const int q = std::clamp(Quality, 0, 10000);
+  return std::clamp(1 + int(std::lround(30.0 * (10000 - q) / 10000)), 1, 31);
+}
+
+bool HasWavExtension(const std::string& Name) {
+  if (Name.size() < 4) return false;
+  std::string ext = Name.substr(Name.size() - 4);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".wav";
+}
+
+std::string AudioOpenErrorText(int Code) {
+  if (Code == AVERROR_INVALIDDATA || Code == AVERROR_DEMUXER_NOT_FOUND)
+    return "The file could not be read, indicating a corrupt file or an unrecognized format.";
+  if (Code == AVERROR(ENOMEM)) return "The file could not be opened because of insufficient memory.";
+  if (Code == AVERROR(EIO) || Code == AVERROR_EOF) return "A disk error occurred while reading the audio file.";
+  if (Code == AVERROR(ENOENT) || Code == AVERROR(EACCES) || Code == AVERROR(EISDIR) || Code == AVERROR(EPERM))
+    return "A disk error occurred while opening the audio file.";
+  if (Code == AVERROR_PROTOCOL_NOT_FOUND)
+    return "According to the registry, the type of audio file specified in AVIFileOpen does not have a handler to "
+           "process it.";
+  return "Unknown error opening audio file";
+}
+
+std::string CreateWorkFileBeside(const std::string& Target, const char* Text) {
+  namespace fs = std::filesystem;
+  const fs::path target(Target);
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) throw EVideoError(Text);
+  // The permissions a new file of the user gets, not mkstemp's owner-only ones.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  return tmpl;
+}
+
+namespace {
+
+std::string Hex8(int Code) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%08X", unsigned(Code));
+  return b;
+}
+
+// Puts the finished work file under the target's name.
+void PutInPlace(const std::string& Work, const std::string& Target, const char* Text) {
+  std::error_code ec;
+  std::filesystem::rename(Work, Target, ec);
+  if (ec) throw EVideoError(Text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- AVI
+
+struct TAviFileWriter::TImpl {
+  std::string Target, Work;
+  TAviSettings Settings;
+  AVFormatContext* Out = nullptr;
+  AVCodecContext* Codec = nullptr;
+  AVStream* Video = nullptr;
+  SwsContext* Scaler = nullptr;
+  AVFrame* Frame = nullptr;
+  AVPacket* Packet = nullptr;
+  // The sound.
+  AVFormatContext* Wav = nullptr;
+  int WavIndex = -1;
+  AVStream* Audio = nullptr;
+  AVPacket* AudioPacket = nullptr;
+  bool AudioPending = false, AudioEnd = false;
+  int Width = 0, Height = 0, Frames = 0;
+  bool HeaderWritten = false, Done = false;
+
+  ~TImpl() {
+    sws_freeContext(Scaler);
+    av_frame_free(&Frame);
+    av_packet_free(&Packet);
+    av_packet_free(&AudioPacket);
+    avcodec_free_context(&Codec);
+    if (Wav) avformat_close_input(&Wav);
+    if (Out) {
+      if (Out->pb) avio_closep(&Out->pb);
+      avformat_free_context(Out);
+    }
+    if (!Done && !Work.empty()) std::remove(Work.c_str());
+  }
+
+  void OpenSound() {
+    const int r = avformat_open_input(&Wav, Settings.WavFileName.c_str(), nullptr, nullptr);
+    if (r < 0) {
+      Wav = nullptr;
+      throw EVideoError(AudioOpenErrorText(r));
+    }
+    if (avformat_find_stream_info(Wav, nullptr) < 0) throw EVideoError(AudioOpenErrorText(AVERROR_INVALIDDATA));
+    WavIndex = av_find_best_stream(Wav, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (WavIndex < 0) throw EVideoError(txtAudioStream);
+    AudioPacket = av_packet_alloc();
+  }
+
+  void Start(int W, int H) {
+    Width = W;
+    Height = H;
+    const AVCodec* mjpeg = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    Video = mjpeg ? avformat_new_stream(Out, nullptr) : nullptr;
+    Codec = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
+    if (!Video || !Codec) throw EVideoError(txtVideoStream);
+    const int frameTime = std::max(1, Settings.FrameTime);
+    Codec->width = W;
+    Codec->height = H;
+    Codec->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    Codec->time_base = AVRational{frameTime, 1000};
+    Codec->framerate = AVRational{1000, frameTime};
+    Codec->flags |= AV_CODEC_FLAG_QSCALE;
+    Codec->global_quality = FF_QP2LAMBDA * MjpegQuantiser(Settings.Quality);
+    Codec->qmin = Codec->qmax = MjpegQuantiser(Settings.Quality);
+    if (Out->oformat->flags & AVFMT_GLOBALHEADER) Codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(Codec, mjpeg, nullptr) < 0 || avcodec_parameters_from_context(Video->codecpar, Codec) < 0)
+      throw EVideoError(txtStreamFormat);
+    Video->time_base = Codec->time_base;
+    Video->avg_frame_rate = Codec->framerate;
+    Video->r_frame_rate = Codec->framerate;
+    if (Wav) {
+      Audio = avformat_new_stream(Out, nullptr);
+      if (!Audio || avcodec_parameters_copy(Audio->codecpar, Wav->streams[WavIndex]->codecpar) < 0)
+        throw EVideoError(txtEditableAudio);
+      Audio->codecpar->codec_tag = 0;
+      Audio->time_base = Wav->streams[WavIndex]->time_base;
+    }
+    if (avformat_write_header(Out, nullptr) < 0) throw EVideoError(Wav ? txtEditableAudio : txtStreamFormat);
+    HeaderWritten = true;
+    Frame = av_frame_alloc();
+    Packet = av_packet_alloc();
+    if (!Frame || !Packet) throw EVideoError(txtVideoStream);
+    Frame->format = Codec->pix_fmt;
+    Frame->width = W;
+    Frame->height = H;
+    if (av_frame_get_buffer(Frame, 0) < 0) throw EVideoError(txtVideoStream);
+  }
+
+  // Writes the sound's packets that begin before Seconds (all for < 0).
+  void WriteSoundUntil(double Seconds) {
+    if (!Audio) return;
+    const AVRational inBase = Wav->streams[WavIndex]->time_base;
+    while (!AudioEnd) {
+      if (!AudioPending) {
+        const int r = av_read_frame(Wav, AudioPacket);
+        if (r < 0) {
+          AudioEnd = true;
+          break;
+        }
+        if (AudioPacket->stream_index != WavIndex) {
+          av_packet_unref(AudioPacket);
+          continue;
+        }
+        AudioPending = true;
+      }
+      const int64_t ts = AudioPacket->pts != AV_NOPTS_VALUE ? AudioPacket->pts : AudioPacket->dts;
+      if (Seconds >= 0 && ts != AV_NOPTS_VALUE && ts * av_q2d(inBase) >= Seconds) break;
+      av_packet_rescale_ts(AudioPacket, inBase, Audio->time_base);
+      AudioPacket->stream_index = Audio->index;
+      AudioPacket->pos = -1;
+      const int r = av_interleaved_write_frame(Out, AudioPacket);
+      AudioPending = false;
+      if (r < 0) throw EVideoError(txtAddFrame + Hex8(r));
+    }
+  }
+
+  void Encode(AVFrame* F) {
+    int r = avcodec_send_frame(Codec, F);
+    if (r < 0) throw EVideoError(txtAddFrame + Hex8(r));
+    while ((r = avcodec_receive_packet(Codec, Packet)) == 0) {
+      av_packet_rescale_ts(Packet, Codec->time_base, Video->time_base);
+      Packet->stream_index = Video->index;
+      Packet->flags |= AV_PKT_FLAG_KEY;
+      r = av_interleaved_write_frame(Out, Packet);
+      if (r < 0) throw EVideoError(txtAddFrame + Hex8(r));
+    }
+    if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) throw EVideoError(txtAddFrame + Hex8(r));
+  }
+};
+
+TAviFileWriter::TAviFileWriter(const std::string& FileName, const TAviSettings& Settings)
+    : fImpl(std::make_unique<TImpl>()) {
+  // The libraries' notes go nowhere; failures come back as exceptions.
+  av_log_set_level(AV_LOG_QUIET);
+  TImpl& m = *fImpl;
+  m.Target = FileName;
+  m.Settings = Settings;
+  m.Work = CreateWorkFileBeside(FileName, txtWorkFile);
+  if (avformat_alloc_output_context2(&m.Out, av_guess_format("avi", nullptr, nullptr), nullptr, m.Work.c_str()) < 0 ||
+      avio_open(&m.Out->pb, m.Work.c_str(), AVIO_FLAG_WRITE) < 0)
+    throw EVideoError(txtWorkFile);
+  if (!Settings.WavFileName.empty()) m.OpenSound();
+}
+
+TAviFileWriter::~TAviFileWriter() = default;
+
+int TAviFileWriter::FrameCount() const { return fImpl->Frames; }
+const std::string& TAviFileWriter::WorkFileName() const { return fImpl->Work; }
+
+void TAviFileWriter::AddFrame(const TRgbImage& Image) {
+  TImpl& m = *fImpl;
+  if (Image.Width <= 0 || Image.Height <= 0 || Image.Rgb.size() < size_t(Image.Width) * size_t(Image.Height) * 3)
+    throw EVideoError("Invalid bitmap");
+  if (!m.HeaderWritten) m.Start(Image.Width, Image.Height);
+  TRgbImage padded;
+  const TRgbImage* src = &Image;
+  if (!m.Settings.Stretch && (Image.Width != m.Width || Image.Height != m.Height)) {
+    padded = PadToSize(Image, m.Width, m.Height);
+    src = &padded;
+  }
+  m.Scaler = sws_getCachedContext(m.Scaler, src->Width, src->Height, AV_PIX_FMT_RGB24, m.Width, m.Height,
+                                  AV_PIX_FMT_YUVJ420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  if (!m.Scaler) throw EVideoError("Invalid bitmap");
+  if (av_frame_make_writable(m.Frame) < 0) throw EVideoError(txtAddFrame + Hex8(AVERROR(ENOMEM)));
+  const uint8_t* planes[1] = {src->Rgb.data()};
+  const int strides[1] = {src->Width * 3};
+  sws_scale(m.Scaler, planes, strides, 0, src->Height, m.Frame->data, m.Frame->linesize);
+  m.Frame->pts = m.Frames;
+  m.Frame->quality = m.Codec->global_quality;
+  // The sound that plays up to the end of this frame goes first.
+  m.WriteSoundUntil(double(m.Frames + 1) * std::max(1, m.Settings.FrameTime) / 1000.0);
+  m.Encode(m.Frame);
+  ++m.Frames;
+}
+
+bool TAviFileWriter::Finish() {
+  TImpl& m = *fImpl;
+  if (!m.HeaderWritten) return false;
+  m.Encode(nullptr);
+  m.WriteSoundUntil(-1);
+  if (av_write_trailer(m.Out) < 0) throw EVideoError(txtEditableVideo);
+  if (avio_closep(&m.Out->pb) < 0) throw EVideoError(txtEditableVideo);
+  PutInPlace(m.Work, m.Target, txtEditableVideo);
+  m.Done = true;
+  return true;
+}
+
+// ---------------------------------------------------------------- GIF
+
+struct TGifFileWriter::TImpl {
+  std::string Target, Work;
+  GifFileType* Gif = nullptr;
+  int Width = 0, Height = 0, Frames = 0;
+  bool Done = false;
+
+  ~TImpl() {
+    if (Gif) {
+      int err = 0;
+      EGifCloseFile(Gif, &err);
+    }
+    if (!Done && !Work.empty()) std::remove(Work.c_str());
+  }
+  static void Check(int Result, const char* What) {
+    if (Result == GIF_ERROR) throw EVideoError(What);
+  }
+};
+
+TGifFileWriter::TGifFileWriter(const std::string& FileName) : fImpl(std::make_unique<TImpl>()) {
+  fImpl->Target = FileName;
+  fImpl->Work = CreateWorkFileBeside(FileName, "Failed to create the GIF work file");
+}
+
+TGifFileWriter::~TGifFileWriter() = default;
+int TGifFileWriter::FrameCount() const { return fImpl->Frames; }
+
+void TGifFileWriter::AddFrame(const TRgbImage& Image) {
+  TImpl& m = *fImpl;
+  if (Image.Width <= 0 || Image.Height <= 0 || Image.Rgb.size() < size_t(Image.Width) * size_t(Image.Height) * 3)
+    throw EVideoError("Invalid bitmap");
+  if (!m.Gif) {
+    const int fd = ::open(m.Work.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW);
+    int err = 0;
+    m.Gif = fd >= 0 ? EGifOpenFileHandle(fd, &err) : nullptr;
+    if (!m.Gif) {
+      if (fd >= 0) ::close(fd);
+      throw EVideoError("Failed to create the GIF work file");
+    }
+    m.Width = Image.Width;
+    m.Height = Image.Height;
+  }
+  const TRgbImage frame = Image.Width == m.Width && Image.Height == m.Height ? Image : PadToSize(Image, m.Width, m.Height);
+  const size_t n = size_t(m.Width) * size_t(m.Height);
+  std::vector<GifByteType> r(n), g(n), b(n), index(n);
+  for (size_t k = 0; k < n; ++k) {
+    r[k] = frame.Rgb[3 * k];
+    g[k] = frame.Rgb[3 * k + 1];
+    b[k] = frame.Rgb[3 * k + 2];
+  }
+  int colours = 256;
+  GifColorType palette[256] = {};
+  TImpl::Check(GifQuantizeBuffer(unsigned(m.Width), unsigned(m.Height), &colours, r.data(), g.data(), b.data(),
+                                 index.data(), palette),
+               "Failed to reduce the frame to 256 colours");
+  ColorMapObject* map = GifMakeMapObject(256, palette);
+  if (!map) throw EVideoError("Failed to reduce the frame to 256 colours");
+  struct TFreeMap {
+    ColorMapObject* M;
+    ~TFreeMap() { GifFreeMapObject(M); }
+  } freeMap{map};
+  // The first frame's colours serve as the picture's own, later frames
+  // carry theirs.
+  if (m.Frames == 0) TImpl::Check(EGifPutScreenDesc(m.Gif, m.Width, m.Height, 8, 0, map), "Failed to write the GIF file");
+  TImpl::Check(EGifPutImageDesc(m.Gif, 0, 0, m.Width, m.Height, false, m.Frames == 0 ? nullptr : map),
+               "Failed to write the GIF file");
+  for (int y = 0; y < m.Height; ++y)
+    TImpl::Check(EGifPutLine(m.Gif, &index[size_t(y) * size_t(m.Width)], m.Width), "Failed to write the GIF file");
+  ++m.Frames;
+}
+
+bool TGifFileWriter::Finish() {
+  TImpl& m = *fImpl;
+  if (!m.Gif) return false;
+  int err = 0;
+  GifFileType* gif = m.Gif;
+  m.Gif = nullptr;
+  if (EGifCloseFile(gif, &err) == GIF_ERROR) throw EVideoError("Failed to write the GIF file");
+  PutInPlace(m.Work, m.Target, "Failed to write the GIF file");
+  m.Done = true;
+  return true;
+}
+
+}  // namespace zq::video

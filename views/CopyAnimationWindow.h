@@ -1,0 +1,88 @@
+#pragma once
+// The animation window that records a run: at each step it saves its view
+// as a numbered bitmap file once the recording interval of model time has
+// passed, and at the end of the run joins the frames into an AVI video, an
+// animated GIF, or leaves them as numbered pictures.
+
+#include <memory>
+#include <string>
+
+#include "platform/rtl/StringList.h"
+#include "views/AnimCopyForm.h"
+#include "views/AnimationWindow.h"
+#include "views/AviWriter.h"
+
+namespace zq::base {
+class TProcessForm;
+}
+
+namespace zq::views {
+
+// The folder of recordings (<folder>/<model name>/<mask>...); empty: the
+// data folder's "Results".
+extern std::string ResultsFolder;
+std::string RecordingsFolder();
+
+// Deletes every file named in the list (the list stays as it is).
+void DeleteFrameFiles(const TStringList& List);
+
+class TCopyAnimationWindow : public TAnimationWindow {
+  ZQ_CLASS(TCopyAnimationWindow, TAnimationWindow)
+ public:
+  explicit TCopyAnimationWindow(ui::TComponent* Owner);
+  ~TCopyAnimationWindow() override;
+
+  ui::TMenuItem *itAnimation, *itSaveAnimation2, *miSplitter5;
+  TAviWriter* AviWriter1;
+
+  // The frame files of the current recording, in order.
+  TStringList BMPNameList;
+  // The model time of the last recorded frame.
+  double StartAnimation = 0;
+  bool HighQualityAVI = true;
+  // Where the frames of a video wait (the simulator options' temporary
+  // folder, else the system's).
+  std::string PathToTemp;
+  // Record at every step whatever the interval.
+  bool CopyEveryStep = false;
+  int MainFormHandle = 0;
+  // Model time between frames, and the factor from model time to video time.
+  double AnimationCopyStep = 0.1;
+  double TimeAVIFactor = 1;
+  std::string FileMask;
+  TAnimationType AnimType = atAVI;
+  bool AnimEnabled = false;
+
+  // The model time that frames are due against (the simulation model's).
+  virtual double CurrentModelTime() const;
+
+  // Opens the recording settings; OK takes them and starts the interval at
+  // the current model time.
+  void itAnimationClick(TObject* Sender);
+  // Records one frame when it is due.
+  void CopyAFile();
+  // Writes the recording under <recordings>/<model>/<mask> and switches
+  // recording off (also when writing raises).
+  void SaveAnimation();
+  // The same into FileName (its extension is the type's).
+  void SaveAnimationTo(const std::string& FileName);
+  // Writes List as BaseName + ".avi" or ".gif" (nothing for atBMP) at
+  // FrameTime seconds a frame, deletes the frames of a video and empties the
+  // list; the progress window is shown meanwhile and closed in every case.
+  void WriteAnimationFile(const std::string& BaseName, TStringList& List, double FrameTime, TAnimationType Type);
+  void WriteGif(const std::string& FileName, const TStringList& List);
+
+  // The progress window while a recording is written (null otherwise), and
+  // the texts it showed (tests).
+  base::TProcessForm* ProgressWindow = nullptr;
+  std::string LastProgressText;
+
+ private:
+  void WriteAnimationTo(const std::string& FileName, TStringList& List, double FrameTime, TAnimationType Type);
+  // The file of frame Number, "" when no folder can take it.
+  std::string FrameFileName(int Number);
+  void ResetRecording();
+  std::string fFrameFolder;
+};
+
+}  // namespace zq::views
