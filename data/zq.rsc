@@ -724,3 +724,8 @@ $ 3D views and the animation window.
 1545=Expression editing
 40260=Variables
 10021=Curve
+24=Finish
+199=The end of the result file is reached.
+404=Bodies of the animation window
+405=Ticked bodies are shown (visibility) or drawn solid (wire frame).
+170177=Replay pause
