@@ -728,4 +728,3 @@ $ 3D views and the animation window.
 199=The end of the result file is reached.
 404=Bodies of the animation window
 405=Ticked bodies are shown (visibility) or drawn solid (wire frame).
-170177=Replay pause

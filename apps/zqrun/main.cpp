@@ -12,11 +12,14 @@
 // when every model ran to its end, 1 on a run error or a model that cannot
 // be opened, 2 on a bad command line.
 //
-// --show opens the animation window after the runs and plays the first
-// model's run in it (the program ends when the window closes); --replay
-// plays the result file that is there without running. With --show=FILE or
-// --replay=FILE the window's first frame is written to FILE (PNG) and the
-// window closes at once. A run that cannot be played gives exit code 1.
+// --show opens the simulation's windows after the runs and replays the
+// first model's result file on them (with its pause window; the program
+// ends after the end pause); --replay plays the result file that is there
+// without running. With --show=FILE or --replay=FILE the animation window's
+// first frame is written to FILE (PNG) and nothing is replayed; with
+// --frames=DIR every displayed record is written into DIR as
+// frameNNNNN.png. A run that cannot be played (no result file, a file that
+// is not one, a record that cannot be read) gives exit code 1.
 //
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
@@ -32,17 +35,13 @@
 
 #include <unistd.h>
 
-#include <QImage>
-#include <QPixmap>
-#include <QString>
-#include <QWidget>
 
 #include "base/ui/IconsUnit.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
-#include "views/RunPlayer.h"
+#include "simshell/ui/ReplayWindows.h"
 
 #include "base/LocalisedStrings.h"
 #include "results/FinishConditions.h"
@@ -91,9 +90,10 @@ int EditFinishConditions(const std::string& FileName) {
   return 0;
 }
 
-// Plays the run of ModelDir in the animation window; with a picture file the
-// first frame goes there and the window closes at once. 0, or 1 when the
-// run cannot be played.
+// Plays the run of ModelDir on the simulation's windows (the data module,
+// the simulation window and one animation window): every displayed record
+// into FramesDir, or the first frame into PictureFile, or the replay to
+// look at. 0, or 1 when the run cannot be played.
 int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const std::string& FramesDir, int Width,
             int Height) {
   // Without a display the window runs offscreen (and draws nothing); a
@@ -110,57 +110,15 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
   zq::views::InitAnimationWindowsUnit();
   auto icons = std::make_unique<zq::base::TIconsDataModule>(nullptr);
   zq::base::IconsDataModule = icons.get();
-  zq::views::TRunReplay replay;
+  zq::simshell::TReplayWindowOptions options;
+  options.FramesDir = FramesDir;
+  options.PictureFile = PictureFile;
+  options.Width = Width;
+  options.Height = Height;
+  options.Interactive = PictureFile.empty() && FramesDir.empty();
   std::string error;
-  int code = 0;
-  if (!zq::views::ReadRunReplay(ModelDir, replay, error)) {
-    std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
-    code = 1;
-  } else {
-    auto* window = new zq::views::TRunPlayerWindow(nullptr, replay);
-    if (!FramesDir.empty()) {
-      window->Show();
-      zq::ui::Application().ProcessMessages();
-      // The paint box at the asked size.
-      window->SetBounds(0, 0, Width + window->Width() - window->PaintBox->Width(),
-                        Height + window->Height() - window->PaintBox->Height());
-      zq::ui::Application().ProcessMessages();
-      window->FormResize();
-      std::error_code dirError;
-      std::filesystem::create_directories(FramesDir, dirError);
-      for (int k = 0; k < window->FrameCount() && code == 0; ++k) {
-        window->SetFrame(k);
-        char name[32];
-        std::snprintf(name, sizeof name, "frame%05d.png", k);
-        const auto file = (std::filesystem::path(FramesDir) / name).string();
-        if (!window->PaintBox->Widget()->grab().save(QString::fromStdString(file), "PNG")) {
-          std::cerr << "zqrun: the picture " << file << " cannot be written\n";
-          code = 1;
-        }
-      }
-      window->CanClose = false;
-      delete window;
-    } else if (!PictureFile.empty()) {
-      window->Show();
-      zq::ui::Application().ProcessMessages();
-      window->FormResize();
-      window->FormPaint();
-      // The window with its bars; the view's frame comes from its framebuffer.
-      zq::ui::TBitmap frame;
-      const bool drawn = window->PaintBox->GrabFrame(frame);
-      if (!drawn || !window->Widget()->grab().save(QString::fromStdString(PictureFile), "PNG")) {
-        std::cerr << "zqrun: the picture " << PictureFile << " cannot be written\n";
-        code = 1;
-      }
-      window->CanClose = false;
-      delete window;
-    } else {
-      window->SetPlaying(true);
-      window->ShowModal();  // closing frees the window
-      zq::ui::Application().ProcessMessages();
-    }
-    zq::views::FreeRunReplay(replay);
-  }
+  const int code = zq::simshell::ReplayModelInWindows(ModelDir, options, error);
+  if (code != 0) std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
   zq::base::IconsDataModule = nullptr;
   icons.reset();
   zq::views::FinalizeAnimationWindowsUnit();

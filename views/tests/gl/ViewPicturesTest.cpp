@@ -20,8 +20,6 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
-#include "views/RunPlayer.h"
-#include "views/tests/RunSample.h"
 
 using namespace zq;
 using namespace zq::views;
@@ -252,56 +250,6 @@ TEST_F(ViewPictures, PictureOfTheWindowWithToolBarMenuAndStatusBar) {
   menu->adjustSize();
   EXPECT_TRUE(menu->grab().save(QString::fromStdString(ui::testing::ShotsDirectory() + "/animation_window_menu.png")));
   base::IconsDataModule = nullptr;
-}
-
-// The player of the sample pendulum's run: the red link and blue ball on
-// the grey support, in another place at the run's end than at its start.
-TEST_F(ViewPictures, ThePlayerDrawsTheRunsPictures) {
-  std::string why;
-  if (NoOpenGL(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
-  std::string log;
-  const std::string dir = sample::SampleRunDirectory(log);
-  ASSERT_FALSE(dir.empty()) << log;
-  TRunReplay replay;
-  std::string error;
-  ASSERT_TRUE(ReadRunReplay(dir, replay, error)) << error;
-  {
-    base::TIconsDataModule icons(nullptr);
-    base::IconsDataModule = &icons;
-    TRunPlayerWindow w(nullptr, replay);
-    w.SetClientSize(760, 480);
-    w.Show();
-    ui::testing::Settle();
-    auto redAndBlue = [&](std::vector<int>& reds) {
-      const TFrame f = Paint(w);
-      int red = 0, blue = 0;
-      reds.clear();
-      for (int y = 0; y < f.H; ++y)
-        for (int x = 0; x < f.W; ++x) {
-          const uint8_t* p = f.At(x, y);
-          if (p[0] > 120 && p[1] < 60 && p[2] < 60) ++red, reds.push_back(y * f.W + x);
-          if (p[2] > 120 && p[0] < 60 && p[1] < 60) ++blue;
-        }
-      return std::pair{red, blue};
-    };
-    std::vector<int> first, last;
-    w.SetFrame(0);
-    const auto [red0, blue0] = redAndBlue(first);
-    EXPECT_EQ(w.PicturesDrawn, 2);  // the support (the scene) and the link
-    EXPECT_GT(red0, 50);
-    EXPECT_GT(blue0, 20);
-    w.SetFrame(w.FrameCount() - 1);
-    const auto [red1, blue1] = redAndBlue(last);
-    EXPECT_GT(red1, 50);
-    EXPECT_GT(blue1, 20);
-    EXPECT_NE(first, last);  // the link moved
-    ui::testing::RenderToPng(w, "run_player_end");
-    w.SetFrame(0);
-    w.FormPaint();
-    ui::testing::RenderToPng(w, "run_player_start");
-    base::IconsDataModule = nullptr;
-  }
-  FreeRunReplay(replay);
 }
 
 int main(int argc, char** argv) {
