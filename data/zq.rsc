@@ -868,3 +868,7 @@ $ Paste and undo, explorer menus and identifier files of the model editor.
 421=Save the identifiers to a file
 422=Read identifier values from a file
 1408=Move
+24=Finish
+199=The end of the result file is reached.
+404=Bodies of the animation window
+405=Ticked bodies are shown (visibility) or drawn solid (wire frame).

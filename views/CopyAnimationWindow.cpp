@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "base/LocalisedStrings.h"
@@ -15,6 +16,11 @@
 #include "sim/core/model/SimulatorOptions.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "views/ScopeExit.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
 
 namespace zq::views {
 
@@ -113,7 +119,27 @@ std::string TCopyAnimationWindow::FrameFileName(int Number) {
   return base + std::to_string(Number) + ".bmp";
 }
 
+void TCopyAnimationWindow::SetRecordFolder(const std::string& Folder) {
+  fRecordFolder = Folder;
+  fFramesRecorded = 0;
+  fRecordFailures = 0;
+  if (Folder.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(Folder, ec);
+}
+
 void TCopyAnimationWindow::CopyAFile() {
+  if (Recording()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%05d.png", fFramesRecorded);
+    const std::string file = (std::filesystem::path(fRecordFolder) / name).string();
+    if (PaintBox->Widget()->grab().save(QString::fromStdString(file), "PNG")) {
+      ++fFramesRecorded;
+      if (OnFrameRecorded) OnFrameRecorded(file);
+    } else {
+      ++fRecordFailures;
+    }
+  }
   if (!AnimEnabled) return;
   const double t = CurrentModelTime();
   if (!(t >= StartAnimation + AnimationCopyStep || CopyEveryStep)) return;

@@ -4,6 +4,7 @@
 // passed, and at the end of the run joins the frames into an AVI video, an
 // animated GIF, or leaves them as numbered pictures.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,15 @@ class TCopyAnimationWindow : public TAnimationWindow {
   void WriteAnimationFile(const std::string& BaseName, TStringList& List, double FrameTime, TAnimationType Type);
   void WriteGif(const std::string& FileName, const TStringList& List);
 
+  // Every displayed frame also as a picture into a folder (the replay's
+  // "--frames"): frame00000.png ... while a folder is set.
+  const std::string& RecordFolder() const { return fRecordFolder; }
+  void SetRecordFolder(const std::string& Folder);
+  bool Recording() const { return !fRecordFolder.empty(); }
+  int FramesRecorded() const { return fFramesRecorded; }
+  int RecordFailures() const { return fRecordFailures; }
+  std::function<void(const std::string& File)> OnFrameRecorded;
+
   // The progress window while a recording is written (null otherwise), and
   // the texts it showed (tests).
   base::TProcessForm* ProgressWindow = nullptr;
@@ -83,6 +93,9 @@ class TCopyAnimationWindow : public TAnimationWindow {
   std::string FrameFileName(int Number);
   void ResetRecording();
   std::string fFrameFolder;
+  std::string fRecordFolder;
+  int fFramesRecorded = 0;
+  int fRecordFailures = 0;
 };
 
 }  // namespace zq::views

@@ -12,11 +12,14 @@
 // when every model ran to its end, 1 on a run error or a model that cannot
 // be opened, 2 on a bad command line.
 //
-// --show opens the animation window after the runs and plays the first
-// model's run in it (the program ends when the window closes); --replay
-// plays the result file that is there without running. With --show=FILE or
-// --replay=FILE the window's first frame is written to FILE (PNG) and the
-// window closes at once. A run that cannot be played gives exit code 1.
+// --show opens the simulation's windows after the runs and replays the
+// first model's result file on them (with its pause window; the program
+// ends after the end pause); --replay plays the result file that is there
+// without running. With --show=FILE or --replay=FILE the animation window's
+// first frame is written to FILE (PNG) and nothing is replayed; with
+// --frames=DIR every displayed record is written into DIR as
+// frameNNNNN.png. A run that cannot be played (no result file, a file that
+// is not one, a record that cannot be read) gives exit code 1.
 //
 // --avi=FILE or --gif=FILE with --show or --replay records every frame of
 // the run in the window and writes them as an AVI video (a frame every
@@ -42,10 +45,6 @@
 
 #include <unistd.h>
 
-#include <QImage>
-#include <QPixmap>
-#include <QString>
-#include <QWidget>
 
 #include "base/ui/IconsUnit.h"
 #include "platform/ui/Controls.h"
@@ -54,6 +53,7 @@
 #include "views/AnimationWindow.h"
 #include "views/RunPlayer.h"
 #include "apps/zqrun/ViewModel.h"
+#include "simshell/ui/ReplayWindows.h"
 
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
@@ -109,9 +109,6 @@ int EditFinishConditions(const std::string& FileName) {
   return 0;
 }
 
-// Plays the run of ModelDir in the animation window; with a picture file the
-// first frame goes there and the window closes at once. 0, or 1 when the
-// run cannot be played.
 // Records every frame of the window's run and writes the recording into
 // File (AVI or GIF by Type). 0, or 1 when a frame or the file cannot be
 // written.
@@ -146,6 +143,10 @@ int RecordRun(zq::views::TRunPlayerWindow& Window, zq::views::TAnimationType Typ
   return code;
 }
 
+// Plays the run of ModelDir on the simulation's windows (the data module,
+// the simulation window and one animation window): every displayed record
+// into FramesDir, or the first frame into PictureFile, or the replay to
+// look at. 0, or 1 when the run cannot be played.
 int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const std::string& FramesDir, int Width,
             int Height, const std::string& Recording = {}, zq::views::TAnimationType RecordingType = zq::views::atAVI) {
   // Without a display the window runs offscreen (and draws nothing); a
@@ -162,57 +163,37 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
   zq::views::InitAnimationWindowsUnit();
   auto icons = std::make_unique<zq::base::TIconsDataModule>(nullptr);
   zq::base::IconsDataModule = icons.get();
-  zq::views::TRunReplay replay;
+  zq::simshell::TReplayWindowOptions options;
+  options.FramesDir = FramesDir;
+  options.PictureFile = PictureFile;
+  options.Width = Width;
+  options.Height = Height;
+  options.Interactive = PictureFile.empty() && FramesDir.empty();
   std::string error;
   int code = 0;
-  if (!zq::views::ReadRunReplay(ModelDir, replay, error)) {
-    std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
-    code = 1;
+  if (Recording.empty()) {
+    // Replays on the simulation's windows.
+    code = zq::simshell::ReplayModelInWindows(ModelDir, options, error);
+    if (code != 0) std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
   } else {
-    auto* window = new zq::views::TRunPlayerWindow(nullptr, replay);
-    // Shown with the paint box at the asked size.
-    auto showAtSize = [&] {
+    // A recording into a video file goes through the run player.
+    zq::views::TRunReplay replay;
+    if (!zq::views::ReadRunReplay(ModelDir, replay, error)) {
+      std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
+      code = 1;
+    } else {
+      auto* window = new zq::views::TRunPlayerWindow(nullptr, replay);
       window->Show();
       zq::ui::Application().ProcessMessages();
       window->SetBounds(0, 0, Width + window->Width() - window->PaintBox->Width(),
                         Height + window->Height() - window->PaintBox->Height());
       zq::ui::Application().ProcessMessages();
       window->FormResize();
-    };
-    if (!Recording.empty()) {
-      showAtSize();
       code = RecordRun(*window, RecordingType, Recording);
       window->CanClose = false;
       delete window;
-    } else if (!FramesDir.empty()) {
-      showAtSize();
-      std::error_code dirError;
-      std::filesystem::create_directories(FramesDir, dirError);
-      for (int k = 0; k < window->FrameCount() && code == 0; ++k) {
-        window->SetFrame(k);
-        char name[32];
-        std::snprintf(name, sizeof name, "frame%05d.png", k);
-        const auto file = (std::filesystem::path(FramesDir) / name).string();
-        if (!window->PaintBox->Widget()->grab().save(QString::fromStdString(file), "PNG")) {
-          std::cerr << "zqrun: the picture " << file << " cannot be written\n";
-          code = 1;
-        }
-      }
-      window->CanClose = false;
-      delete window;
-    } else if (!PictureFile.empty()) {
-      window->Show();
-      zq::ui::Application().ProcessMessages();
-      window->FormResize();
-      if (!zq::apps::WriteWindowPicture(*window, PictureFile)) code = 1;
-      window->CanClose = false;
-      delete window;
-    } else {
-      window->SetPlaying(true);
-      window->ShowModal();  // closing frees the window
-      zq::ui::Application().ProcessMessages();
+      zq::views::FreeRunReplay(replay);
     }
-    zq::views::FreeRunReplay(replay);
   }
   zq::base::IconsDataModule = nullptr;
   icons.reset();

@@ -41,6 +41,15 @@ class IResultWindows {
   // normally, the others become MDI children; graphs and histograms are
   // shown normally.
   virtual void ShowAgain() {}
+  // Every animation window draws its frame anew (then the repaint hook).
+  virtual void RepaintAnimationWindows() {}
+  // Every graph and histogram window draws the points added since its last
+  // drawing.
+  virtual void AddGraphPoints() {}
+  // Every recording animation window records its current frame.
+  virtual void RecordAnimationFrames() {}
+  // Every recording animation window finishes its recorded animation.
+  virtual void FinishRecordedAnimations() {}
 };
 
 class IWaitWindow {

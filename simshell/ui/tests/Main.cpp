@@ -7,6 +7,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/ui/BaseWindows.h"
 #include "model/ui/IdenEditForm.h"
+#include "views/AnimationWindow.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -14,5 +15,8 @@ int main(int argc, char** argv) {
   zq::base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc");
   zq::base::InstallBaseWindows();
   zq::model::InstallIdentifierWindows();
-  return RUN_ALL_TESTS();
+  zq::views::InitAnimationWindowsUnit();
+  const int result = RUN_ALL_TESTS();
+  zq::views::FinalizeAnimationWindowsUnit();
+  return result;
 }

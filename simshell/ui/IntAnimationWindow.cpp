@@ -1,0 +1,308 @@
+#include "simshell/ui/IntAnimationWindow.h"
+
+#include <QWidget>
+
+#include "base/LocalisedStrings.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+#include "model/elements/BiLinkElement.h"
+#include "model/forces/SpecialForce.h"
+#include "model/object/ZQMBSObject.h"
+#include "results/ui/ListForm.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/SimBody.h"
+#include "simshell/ShellRedraw.h"
+
+namespace zq::simshell {
+
+namespace {
+
+enum : int { txtBodyDialogCaption = 404, txtBodyDialogHint = 405 };
+
+graphics::TGraphicObject* PictureOf(const model::TBody* Body) {
+  return Body ? dynamic_cast<graphics::TGraphicObject*>(Body->BodyImage()) : nullptr;
+}
+
+// The meshes of every picture of the model, built once.
+void BuildMeshes(model::TZQCustomObject& Model) {
+  for (int i = 0; i < Model.GOList.Count(); ++i)
+    if (auto* go = dynamic_cast<graphics::TGraphicObject*>(Model.GOList.GetItem(i)))
+      for (int e = 0; e < go->GEList.Count(); ++e) {
+        graphics::TGraphicElement* ge = go->GEList[e];
+        if (!ge->datelem || ge->Modified()) ge->GetDataGraphElem(true);
+      }
+}
+
+// Drawn unless its simulation counterpart is a disabled two-body element.
+bool ElementDrawEnabled(const model::TBasicElement* Element) {
+  if (!Element) return false;
+  auto* sim = dynamic_cast<sim::TSimBiLinkElement*>(Element->SimulationElement);
+  return !sim || sim->Enabled();
+}
+
+}  // namespace
+
+TIntAnimationWindow::TIntAnimationWindow(ui::TComponent* Owner) : views::TCopyAnimationWindow(Owner) {
+  SetName("IntAnimationWindow");
+  SetCaption("Анимационное окно");
+  DrawContactLimits = true;
+  OnDrawWindow = nullptr;
+  AnimationMode = amGeneral;
+  fCameraSubsIndex = fCameraBodyIndex = 0;
+  fFromInput = false;
+  auto item = [this](ui::TMenuItem* Parent, const char* Name, const char* Caption, int Tag, ui::TNotifyEvent Click) {
+    auto* m = new ui::TMenuItem(this);
+    m->SetName(Name);
+    m->SetCaption(Caption);
+    m->Tag = Tag;
+    m->OnClick = std::move(Click);
+    Parent->Add(m);
+    return m;
+  };
+  auto bodySet = [this](TObject* s) { itBodySetClick(s); };
+  ui::TMenuItem* root = PopupMenu->Items();
+  miVisibleBodies = item(root, "miVisibleBodies", "Режимы изображения тел", 1, {});
+  itVisible = item(miVisibleBodies, "itVisible", "Видимые/Невидимые...", 1, bodySet);
+  itWire = item(miVisibleBodies, "itWire", "Сплошные/Проволочные...", 0, bodySet);
+  itMakeUnvisible = item(miVisibleBodies, "itMakeUnvisible", "Сделать невидимым", 0, {});
+  itMakeWire = item(miVisibleBodies, "itMakeWire", "Проволочные", 0, {});
+  // The parent item opens the visibility dialog too (with its tag 1).
+  miVisibleBodies->OnClick = bodySet;
+  miDrawContactLimits =
+      item(root, "miDrawContactLimits", "Рисовать границы контакта", 0, [this](TObject* s) { miDrawContactLimitsClick(s); });
+  miDrawContactLimits->SetVisible(false);
+  miSimplifiedMovements->SetCaption("Упрощения при переносах ");
+  ToolBarButtons->HelpContext = 5061;
+  SetOwnerForm(this);
+}
+
+TIntAnimationWindow::~TIntAnimationWindow() = default;
+
+void TIntAnimationWindow::DoClose(ui::TCloseAction& Action) {
+  views::TCopyAnimationWindow::DoClose(Action);
+  if (CanClose) {
+    Action = ui::caFree;
+    BodyVisibleKey.clear();
+    BodyWiredKey.clear();
+  }
+}
+
+int TIntAnimationWindow::BodyCount() const {
+  return FZQSObject ? FZQSObject->ElementCount(numerics::etBody, true, true) : 0;
+}
+
+model::TBody* TIntAnimationWindow::BodyAt(int Index) const {
+  return FZQSObject ? dynamic_cast<model::TBody*>(FZQSObject->GetElement(Index, numerics::etBody, true)) : nullptr;
+}
+
+void TIntAnimationWindow::SetZQSObject(model::TZQMBSObject* Value) {
+  FZQSObject = Value;
+  if (!Value) return;
+  const int n = BodyCount();
+  BodyVisibleKey.assign(size_t(n), 1);
+  BodyWiredKey.assign(size_t(n), 1);
+  for (int i = 0; i < n; ++i)
+    if (model::TBody* b = BodyAt(i)) BodyVisibleKey[size_t(i)] = b->BodyVisible ? 1 : 0;
+  BeginUpDate();
+  SetAxeSaturation(Value->AxesSaturation());
+  SetGridColor(Value->GridColor());
+  SetBgColor(Value->BackGroundColor());
+  SetGridStep(Value->GridStep());
+  for (int a = 1; a <= 3; ++a) SetAxeLength(a, Value->GetAxeLength(a));
+  SetSelectionStyle(views::TSelectionStyle(int(Value->SelectionStyle())));
+  EndUpDate();
+  miDrawContactLimits->SetVisible(Value->LimitPlaneContactPresented());
+  miDrawContactLimits->SetChecked(DrawContactLimits);
+  BuildMeshes(*Value);
+  if (GLView) FormPaint();
+}
+
+bool TIntAnimationWindow::IsDrawnWired(TObject* Element) const {
+  auto* body = dynamic_cast<model::TBody*>(Element);
+  if (!body || !FZQSObject) return false;
+  const int i = FZQSObject->IndexOfElement(numerics::etBody, body, true);
+  if (i < 0 || size_t(i) >= BodyWiredKey.size()) return false;
+  return body->Wired || BodyWiredKey[size_t(i)] == 0;
+}
+
+void TIntAnimationWindow::ExtendBodyVisibleKeys() {
+  const size_t old = BodyVisibleKey.size();
+  const int n = BodyCount();
+  BodyVisibleKey.resize(size_t(n));
+  for (size_t i = old; i < size_t(n); ++i)
+    if (model::TBody* b = BodyAt(int(i))) BodyVisibleKey[i] = b->BodyVisible ? 1 : 0;
+}
+
+double TIntAnimationWindow::GetMaxGESize() const { return FZQSObject ? FZQSObject->GetGabaritSizeBodies() : 0; }
+
+void TIntAnimationWindow::itBodySetClick(TObject* Sender) {
+  auto list = std::make_unique<TStringList>();
+  const int n = BodyCount();
+  for (int i = 0; i < n; ++i)
+    if (model::TBody* b = BodyAt(i)) list->AddObject(FZQSObject->GetElementFullName(b, true), b);
+  auto* item = dynamic_cast<ui::TMenuItem*>(Sender);
+  BodyVisibleMode = item && item->Tag == 1;
+  if (list->Count() == 0) return;
+  if (BodyVisibleKey.empty()) ExtendBodyVisibleKeys();
+  std::vector<TObject*> bodies;
+  for (int i = 0; i < list->Count(); ++i) bodies.push_back(list->Objects(i));
+  auto form = std::make_unique<results::TListForm>(this);
+  ListForm = form.get();
+  form->mode = results::_lmNone;
+  form->SetList(std::move(list));
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    const bool ticked = BodyVisibleMode ? (i < BodyVisibleKey.size() && BodyVisibleKey[i] == 1)
+                                        : !IsDrawnWired(bodies[i]);
+    form->CheckListBox1->SetChecked(int(i), ticked);
+  }
+  form->SetCaption(base::LocalisedStrings(txtBodyDialogCaption));
+  form->CheckListBox1->SetHint(base::LocalisedStrings(txtBodyDialogHint));
+  form->CheckListBox1->ShowHint = true;
+  if (form->ShowModal() == ui::mrOk) {
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      const bool ticked = form->CheckListBox1->Checked(int(i));
+      if (BodyVisibleMode) {
+        if (i < BodyVisibleKey.size()) BodyVisibleKey[i] = ticked ? 1 : 0;
+      } else if (auto* b = dynamic_cast<model::TBody*>(bodies[i])) {
+        b->Wired = !ticked;
+        if (i < BodyWiredKey.size()) BodyWiredKey[i] = 1 - (b->Wired ? 1 : 0);
+      }
+    }
+    FormPaint();
+  }
+  ListForm = nullptr;
+}
+
+void TIntAnimationWindow::miDrawContactLimitsClick(TObject*) {
+  miDrawContactLimits->SetChecked(!miDrawContactLimits->Checked());
+  DrawContactLimits = miDrawContactLimits->Checked();
+  FormPaint();
+}
+
+bool TIntAnimationWindow::Minimised() const { return Widget()->isMinimized(); }
+
+void TIntAnimationWindow::DrawBodyPicture(graphics::TGraphicObject* GO, const TMatrix3& Orientation,
+                                          const TVector3& Position, model::TBasicElement* Body) {
+  DrawGO(GO, Orientation, Position, false, false, Body, 1);
+}
+
+void TIntAnimationWindow::DrawExtraElement(model::TBiLinkElement* Element) { DrawBiLinkElement(Element, false); }
+
+void TIntAnimationWindow::DrawInputModel() {
+  ClearDrawing();
+  const int n = BodyCount();
+  for (int i = 0; i < n; ++i) {
+    model::TBody* b = BodyAt(i);
+    if (!b || !b->InTree || b->BodyGOIndex() < 0) continue;
+    graphics::TGraphicObject* go = PictureOf(b);
+    if (!go) continue;
+    go->SetWired(IsDrawnWired(b));
+    DrawBodyPicture(go, b->Orientation, b->Position, b);
+  }
+  DrawAxes();
+  FinishDrawing();
+  DrawStdAxes(FZQSObject->nGravity);
+}
+
+void TIntAnimationWindow::DrawSimulationBodies() {
+  for (int j = 1; j <= sim::SimSubsystemCount(); ++j) {
+    sim::TSimSubsystem* ss = sim::GetSimSubsystem(j);
+    if (!ss) continue;
+    for (int k = 1; k <= ss->BodyCount() && k < ss->ArrayOfBody.Count(); ++k) {
+      auto* s = dynamic_cast<sim::TSimRigidBody*>(ss->ArrayOfBody.Get(k));
+      model::TBody* b = s ? s->ParentBody : nullptr;
+      if (!b || !b->InTree) continue;
+      const TVector3 r = s->GetRi0Body();
+      const TMatrix3 A = s->GetAi0Body().T();
+      // The placements go into the input bodies (picking and the status bar
+      // read them).
+      b->Position = r;
+      b->Orientation = A;
+      graphics::TGraphicObject* go = PictureOf(b);
+      if (!go) continue;
+      go->SetWired(IsDrawnWired(b));
+      const bool depthOff = !b->DepthTest;
+      if (depthOff) go->SetDepthTest(false);
+      const int i = FZQSObject->IndexOfElement(numerics::etBody, b, true);
+      const bool drawn = !(i >= 0 && size_t(i) < BodyVisibleKey.size()) || BodyVisibleKey[size_t(i)] == 1;
+      struct TDepthBack {
+        graphics::TGraphicObject* GO;
+        bool Off;
+        ~TDepthBack() {
+          if (Off) GO->SetDepthTest(true);
+        }
+      } back{go, depthOff};
+      if (drawn) DrawBodyPicture(go, A, r, b);
+    }
+  }
+}
+
+void TIntAnimationWindow::SingleAWindDraw() {
+  if (fFromInput) {
+    if (FZQSObject) DrawInputModel();
+    return;
+  }
+  if (Minimised()) {
+    AdditionalDraw();
+    return;
+  }
+  if (!FZQSObject || !GLView || !GLView->DrawForm) return;
+  // The camera follows its body; a body that no longer exists resets it.
+  sim::TSimSubsystem* cs = fCameraSubsIndex >= 1 && fCameraSubsIndex <= sim::SimSubsystemCount()
+                               ? sim::GetSimSubsystem(fCameraSubsIndex)
+                               : nullptr;
+  if (cs && fCameraBodyIndex >= 1 && fCameraBodyIndex <= cs->BodyCount()) {
+    CameraTranslation = sim::GetPoint(fCameraBodyIndex, fCameraSubsIndex, TVector3(0.0));
+  } else {
+    CameraTranslation = TVector3(0.0);
+    fCameraSubsIndex = fCameraBodyIndex = 0;
+  }
+  const TMatrix3 orientation = GLView->Orientation();
+  try {
+    ClearDrawing();
+    DrawSimulationBodies();
+    AfterBodiesDraw();
+    DrawModelExtras(*FZQSObject);
+    AdditionalDraw();
+    if (OnDrawWindow) OnDrawWindow(this);
+    DrawAxes();
+    FinishDrawing();
+  } catch (...) {
+    // A frame that fails is not drawn further; the view is put back below.
+  }
+  SetAutoMouseDetection(true);
+  GLView->SetOrientation(orientation);
+  if (RectDrawMode()) ShouldClearRect = false;
+  DrawStdAxes(FZQSObject->nGravity);
+}
+
+void TIntAnimationWindow::DrawModelExtras(model::TZQMBSObject& M) {
+  if (&M == FZQSObject && M.SceneID() >= 0)
+    if (auto* scene = dynamic_cast<graphics::TGraphicObject*>(M.GOList.GetItem(M.SceneID())))
+      DrawBodyPicture(scene, TMatrix3::_1(), TVector3(0.0), nullptr);
+  for (int i = 0; i < M.BFrcList.Count(); ++i)
+    if (ElementDrawEnabled(M.BFrcList[i])) DrawExtraElement(M.BFrcList[i]);
+  for (int i = 0; i < M.LFrcList.Count(); ++i)
+    if (ElementDrawEnabled(M.LFrcList[i])) DrawExtraElement(M.LFrcList[i]);
+  for (int i = 0; i < M.SFrcList.Count(); ++i) {
+    model::TSpecialFrc* f = M.SFrcList[i];
+    const auto kind = f->SFrcType();
+    if ((kind == model::sfrcComboFriction || kind == model::sfrcSpring || kind == model::sfrcAirSpring) &&
+        ElementDrawEnabled(f))
+      DrawExtraElement(f);
+  }
+}
+
+void SetAnimationWindowsMode(TAnimationModes Mode) {
+  for (views::TAnimationWindow* w : views::AnimationWindowList())
+    if (auto* a = dynamic_cast<TIntAnimationWindow*>(w)) a->AnimationMode = Mode;
+  RepaintAnimationWindows(nullptr);
+}
+
+void RepaintAnimationWindows(TObject*) { simshell::RepaintAnimationWindows(); }
+
+}  // namespace zq::simshell

@@ -1,0 +1,151 @@
+#include "simshell/ui/ReplayWindows.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "platform/rtl/Format.h"
+#include "base/Startup.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/Controls.h"
+#include "sim/core/subsystem/SimulationServices.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "simshell/ShellRedraw.h"
+#include "simshell/XVAReplay.h"
+#include "simshell/ui/IntAnimationWindow.h"
+#include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/XVAPauseForm.h"
+#include "views/CameraControl.h"
+
+namespace zq::simshell {
+
+namespace {
+
+// The result file of a model directory: "<dir>/<dir name>.xva".
+std::string ResultFileOf(const std::string& ModelDir) {
+  std::filesystem::path dir = std::filesystem::path(ModelDir).lexically_normal();
+  if (dir.filename().empty()) dir = dir.parent_path();
+  if (dir.filename() == ".") dir = std::filesystem::absolute(dir).lexically_normal().parent_path();
+  return (dir / (dir.filename().string() + ".xva")).string();
+}
+
+// The view fitted to the extents of every displayed record of the run; the
+// replay's answer.
+int FitToTheRun(TIntAnimationWindow& W, const std::string& File) {
+  numerics::TMiniMaxer x, y, z;
+  x.Init();
+  y.Init();
+  z.Init();
+  auto gather = [&] {
+    TVector3 lo(0.0), hi(0.0);
+    W.GetObjectGabarites(lo, hi);
+    if (lo.sub(hi).abs() == 0) return;
+    x.Add(lo[1]), x.Add(hi[1]), y.Add(lo[2]), y.Add(hi[2]), z.Add(lo[3]), z.Add(hi[3]);
+  };
+  gather();
+  OnXVAReplayRecord = gather;
+  const std::string folder = W.RecordFolder();
+  W.SetRecordFolder({});
+  const int answer = ReplayXVAFile(File, true);
+  OnXVAReplayRecord = nullptr;
+  W.SetRecordFolder(folder);
+  if (x.HasValue && W.GLView &&
+      views::FitExtents(TVector3(x.Min, y.Min, z.Min), TVector3(x.Max, y.Max, z.Max), *W.GLView))
+    W.GLView->InitScene();
+  return answer;
+}
+
+}  // namespace
+
+int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions& Options, std::string& Error) {
+  if (!sim::BatchRunHooks.OpenModel) {
+    Error = "the simulation model's services are not installed";
+    return 1;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(ModelDir, ec)) {
+    Error = ModelDir + ": no model directory";
+    return 1;
+  }
+  if (!sim::BatchRunHooks.OpenModel(ModelDir, Error)) {
+    if (Error.empty()) Error = ModelDir + ": the model cannot be opened";
+    return 1;
+  }
+  const std::string file = ResultFileOf(ModelDir);
+  if (!std::filesystem::exists(file, ec)) {
+    Error = Format(base::LocalisedStrings(378), {file}) + " There is no result file: run the model first.";
+    if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+    return 1;
+  }
+  // The replay's messages: shown in an interactive replay, logged otherwise.
+  const bool batch = base::BatchMode;
+  base::BatchMode = !Options.Interactive;
+  std::vector<std::string> logged;
+  const base::TMessageLoggedEvent savedHook = base::OnMessageLogged;
+  base::OnMessageLogged = [&](const std::string& Line) {
+    logged.push_back(Line);
+    if (savedHook) savedHook(Line);
+  };
+  const bool ownLog = !base::MessageLog;
+  if (ownLog) base::MessageLog = std::make_unique<TStringList>();
+  auto module = std::make_unique<TdmSimulation>(nullptr);
+  auto form = std::make_unique<TSimulationForm>(nullptr);
+  form->Show();
+  TIntAnimationWindow* window = CreateTrajectoryWindow(nullptr, true);
+  int code = 0;
+  if (window) {
+    window->Show();
+    ui::Application().ProcessMessages();
+    window->SetBounds(window->Left(), window->Top(), Options.Width + window->Width() - window->PaintBox->Width(),
+                      Options.Height + window->Height() - window->PaintBox->Height());
+    ui::Application().ProcessMessages();
+    window->FormResize();
+    RecomputeAndRedraw();
+    const int fitted = FitToTheRun(*window, file);
+    if (Options.OnWindowReady) Options.OnWindowReady(*window);
+    if (fitted != 0) {
+      Error = !logged.empty() ? logged.back() : "error " + std::to_string(fitted) + " with " + file;
+      code = 1;
+    } else if (!Options.PictureFile.empty()) {
+      RecomputeAndRedraw();
+      if (!window->Widget()->grab().save(QString::fromStdString(Options.PictureFile), "PNG")) {
+        Error = "the picture " + Options.PictureFile + " cannot be written";
+        code = 1;
+      }
+    } else {
+      window->SetRecordFolder(Options.FramesDir);
+      if (Options.Interactive) InstallXVAPauseWindow();
+      const int replayed = ReplayXVAFile(file, !Options.Interactive);
+      XVAPauseRequest = nullptr;
+      if (replayed != 0) {
+        Error = !logged.empty() ? logged.back() : "error " + std::to_string(replayed) + " with " + file;
+        code = 1;
+      } else if (window->RecordFailures() > 0) {
+        Error = "frames of the replay cannot be written into " + Options.FramesDir;
+        code = 1;
+      }
+    }
+    window->CanClose = false;
+    delete window;
+  } else {
+    Error = ModelDir + ": no model is open";
+    code = 1;
+  }
+  form.reset();
+  module.reset();
+  base::OnMessageLogged = savedHook;
+  if (ownLog) base::MessageLog.reset();
+  base::BatchMode = batch;
+  if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+  return code;
+}
+
+}  // namespace zq::simshell

@@ -1,0 +1,35 @@
+#pragma once
+// A run's result file played on the windows of the simulation: the model
+// directory is opened into the simulation model, the data module, the
+// simulation window and one animation window are made, the view is fitted
+// to the whole run, and "<model>.xva" is replayed through ReplayXVAFile.
+
+#include <functional>
+#include <string>
+
+namespace zq::simshell {
+
+class TIntAnimationWindow;
+
+struct TReplayWindowOptions {
+  // Every displayed record is written there as "frameNNNNN.png".
+  std::string FramesDir;
+  // The window's first frame (the state at time 0) as a picture; then no
+  // replay follows.
+  std::string PictureFile;
+  // The paint box's size.
+  int Width = 640, Height = 480;
+  // The end of the file shows its message and the end pause, and a key
+  // pauses the replay.
+  bool Interactive = false;
+  // Called once the animation window is fitted, before the replay.
+  std::function<void(TIntAnimationWindow& Window)> OnWindowReady;
+};
+
+// 0 when the file was played; otherwise 1 with Error saying why (the model
+// cannot be opened, no result file, the replay's error message). The
+// simulation model's run services must be installed (zqrun's start-up) and
+// the windowing layer initialised.
+int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions& Options, std::string& Error);
+
+}  // namespace zq::simshell

@@ -1,0 +1,130 @@
+#include "simshell/ui/SimulationDataModule.h"
+
+#include <algorithm>
+
+#include "base/Startup.h"
+#include "platform/ui/CommonDialogs.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "simshell/ui/SimulationForm.h"
+#include "views/AnimationWindow.h"
+
+namespace zq::simshell {
+
+TdmSimulation* dmSimulation = nullptr;
+
+void RegisterSimulationWindow(TObject* Window) {
+  if (dmSimulation) dmSimulation->OnAddWindow(Window);
+}
+
+void UnregisterSimulationWindow(TObject* Window) {
+  if (dmSimulation) dmSimulation->OnDestroyWindow(Window);
+}
+
+TdmSimulation::TdmSimulation(ui::TComponent* Owner)
+    : ui::TDataModule(Owner), fWindowList(std::make_unique<std::vector<TObject*>>()) {
+  SetName("dmSimulation");
+  ImageList = new ui::TImageList(this, 16, 16);
+  ImageList->SetName("ImageList");
+  TimerClusterClient = new ui::TTimer(this);
+  TimerClusterClient->SetName("TimerClusterClient");
+  TimerClusterClient->SetEnabled(false);
+  TimerClusterClient->SetInterval(1000);
+  TimerClusterClient->OnTimer = [this](TObject* s) { TimerClusterClientTimer(s); };
+  dmSimulation = this;
+}
+
+TdmSimulation::~TdmSimulation() {
+  if (dmSimulation == this) dmSimulation = nullptr;
+  // Windows destroyed later find no registry.
+  fWindowList.reset();
+}
+
+void TdmSimulation::OnAddWindow(TObject* Sender) {
+  auto* form = dynamic_cast<ui::TCustomForm*>(Sender);
+  if (!form || !fWindowList) return;
+  if (std::find(fWindowList->begin(), fWindowList->end(), Sender) != fWindowList->end()) return;
+  fWindowList->push_back(Sender);
+  form->OnActivate = [this](TObject* s) { ActivateWindow(s); };
+  if (!SimulationForm) return;
+  SimulationForm->cbWindowList->Items().AddObject(form->Caption(), form);
+  const bool any = !fWindowList->empty();
+  SimulationForm->btnShowWindow->SetEnabled(any);
+  SimulationForm->btnCloseWindow->SetEnabled(any);
+}
+
+void TdmSimulation::OnDestroyWindow(TObject* Sender) {
+  if (!fWindowList) return;
+  fWindowList->erase(std::remove(fWindowList->begin(), fWindowList->end(), Sender), fWindowList->end());
+  try {
+    ReInitComboWindowList();
+  } catch (...) {
+  }
+}
+
+void TdmSimulation::RenameWindow(TObject*) { RefreshCaptionComboWindowList(); }
+
+void TdmSimulation::ActivateWindow(TObject* Sender) {
+  if (!SimulationForm) return;
+  const int i = SimulationForm->cbWindowList->Items().IndexOfObject(Sender);
+  if (i >= 0) SimulationForm->cbWindowList->SetItemIndex(i);
+}
+
+void TdmSimulation::ReInitComboWindowList() {
+  if (!SimulationForm || !SimulationForm->cbWindowList || !fWindowList) return;
+  ui::TStrings& items = SimulationForm->cbWindowList->Items();
+  items.Clear();
+  for (TObject* w : *fWindowList)
+    if (auto* form = dynamic_cast<ui::TCustomForm*>(w)) items.AddObject(form->Caption(), form);
+  const bool any = !fWindowList->empty();
+  SimulationForm->btnShowWindow->SetEnabled(any);
+  SimulationForm->btnCloseWindow->SetEnabled(any);
+}
+
+void TdmSimulation::RefreshCaptionComboWindowList() {
+  if (!SimulationForm) return;
+  ui::TStrings& items = SimulationForm->cbWindowList->Items();
+  for (int i = 0; i < items.Count(); ++i)
+    if (auto* form = dynamic_cast<ui::TCustomForm*>(items.Objects(i))) items.Put(i, form->Caption());
+}
+
+bool TdmSimulation::AWindowPresented() const {
+  if (!fWindowList) return false;
+  const auto& animations = views::AnimationWindowList();
+  for (TObject* w : *fWindowList)
+    for (views::TAnimationWindow* a : animations)
+      if (static_cast<TObject*>(a) == w) return true;
+  return false;
+}
+
+std::vector<TObject*> TdmSimulation::GetWindowListByName(const std::string& Name) const {
+  std::vector<TObject*> list;
+  if (fWindowList)
+    for (TObject* w : *fWindowList)
+      if (w->ClassName() == Name) list.push_back(w);
+  return list;
+}
+
+void TdmSimulation::SendControlPanelMessage(int32_t Index, double Value) {
+  for (int s = 1; s <= sim::SimSubsystemCount(); ++s) {
+    const sim::AllProcRec* entries = sim::SubsBoundEntries(s);
+    sim::TSimSubsystem* ss = sim::GetSimSubsystem(s);
+    if (!entries || !entries->ControlPanelMessage || !ss) continue;
+    entries->ControlPanelMessage(ss->xss[1], ss->xss[2], ss->IntegrSet.dx[3], s, Index, Value);
+  }
+}
+
+bool TdmSimulation::ZQOpenObject(const std::string&, std::string& Dir, const std::string& FormCaption) {
+  if (Dir.empty()) Dir = base::GetWorkingDirectory();
+  std::string chosen = Dir;
+  if (!ui::SelectDirectory(FormCaption, {}, chosen)) return false;
+  Dir = chosen;
+  return true;
+}
+
+void TdmSimulation::TimerClusterClientTimer(TObject*) {
+  // Nothing in this system names a cluster entry or a solver to report to.
+  if (!base::BatchMode && base::RunMode != 1) return;
+}
+
+}  // namespace zq::simshell

@@ -1,0 +1,90 @@
+#pragma once
+// The simulation data module: the non-visual hub of the simulation
+// environment. It keeps the registry of the simulation's tool windows (with
+// the simulation window's window-list box), the special cursors of the 3D
+// and graph windows, an image list, the control-panel message to the
+// subsystems' equations libraries, the model-open window service and a
+// progress timer for a computing-cluster client (built, never switched on:
+// nothing in this system names a cluster entry or a solver).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/ImgList.h"
+
+namespace zq::simshell {
+
+// The cursors of the module: resource name and number in the screen's
+// cursor table (numbers 1005 to 1008 are not the module's). The windowing
+// layer draws its own picture for every number of its own range.
+struct TSimulationCursor {
+  const char* Resource;
+  int Number;
+};
+inline constexpr TSimulationCursor SimulationCursors[9] = {
+    {"CURBody", 1000},   {"CURVector", 1001}, {"CURTrj", 1002},   {"CURLFrc", 1003},  {"CURBFrc", 1004},
+    {"CURMOVE", 1009},   {"CURROTATE", 1010}, {"CURZOOM", 1011},  {"CURZOOMP", 1012}};
+
+class TdmSimulation : public ui::TDataModule {
+  ZQ_CLASS(TdmSimulation, ui::TDataModule)
+ public:
+  // Creates the registry and takes the cursors; becomes dmSimulation.
+  explicit TdmSimulation(ui::TComponent* Owner);
+  // dmSimulation is nil from the start of the destruction on.
+  ~TdmSimulation() override;
+
+  ui::TImageList* ImageList;
+  ui::TTimer* TimerClusterClient;
+
+  // The registered windows in registry order (not owned); null once the
+  // destruction began.
+  std::vector<TObject*>* WindowList() const { return fWindowList.get(); }
+
+  // A form not yet registered enters the registry (its activation selects it
+  // in the simulation window's list box), then the list box gets its caption
+  // and the window commands are enabled with the registry.
+  void OnAddWindow(TObject* Sender);
+  // The window leaves the registry and the list box is rebuilt; nothing once
+  // the destruction began.
+  void OnDestroyWindow(TObject* Sender);
+  // The caption of a registered window changed.
+  void RenameWindow(TObject* Sender);
+  // Selects the window's entry of the list box.
+  void ActivateWindow(TObject* Sender);
+  void ReInitComboWindowList();
+  void RefreshCaptionComboWindowList();
+  // Some registered window is an animation window.
+  bool AWindowPresented() const;
+  // The registered windows whose class name is exactly Name, in registry
+  // order.
+  std::vector<TObject*> GetWindowListByName(const std::string& Name) const;
+  // The equations library's control-panel routine of every subsystem that
+  // has one.
+  void SendControlPanelMessage(int32_t Index, double Value);
+  void ObjectSizeChanged(double) {}
+  // Asks for a model folder (starting in Dir, the working folder when it is
+  // empty); Dir gets the folder chosen, or stays as it was on a cancel. True
+  // when a folder was chosen.
+  bool ZQOpenObject(const std::string& SearchFile, std::string& Dir, const std::string& FormCaption);
+  // The progress report for a cluster client: only in batch runs (nothing
+  // in this system starts the timer).
+  void TimerClusterClientTimer(TObject* Sender);
+
+ private:
+  std::unique_ptr<std::vector<TObject*>> fWindowList;
+};
+
+// The instance; nil before the module is created and from the start of its
+// destruction on.
+extern TdmSimulation* dmSimulation;
+
+// What a tool window calls when it is created and destroyed: the module's
+// OnAddWindow / OnDestroyWindow while there is a module, nothing after it
+// is gone (windows may outlive it at the end of the work).
+void RegisterSimulationWindow(TObject* Window);
+void UnregisterSimulationWindow(TObject* Window);
+
+}  // namespace zq::simshell

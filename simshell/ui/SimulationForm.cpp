@@ -1,0 +1,104 @@
+#include "simshell/ui/SimulationForm.h"
+
+#include <vector>
+
+#include "model/object/ZQMBSObject.h"
+#include "sim/core/MainObject.h"
+#include "simshell/ui/IntAnimationWindow.h"
+#include "simshell/ui/SimulationDataModule.h"
+#include "views/AnimationWindow.h"
+
+namespace zq::simshell {
+
+TSimulationForm* SimulationForm = nullptr;
+
+namespace {
+// A copy: windows may leave the list while they are served.
+std::vector<views::TAnimationWindow*> AnimationWindows() { return views::AnimationWindowList(); }
+}  // namespace
+
+void TAnimationResultWindows::CloseAll() {
+  for (views::TAnimationWindow* w : AnimationWindows()) w->Close();
+}
+
+void TAnimationResultWindows::RepaintAnimationWindows() {
+  for (views::TAnimationWindow* w : AnimationWindows()) w->FormPaint();
+}
+
+void TAnimationResultWindows::RecordAnimationFrames() {
+  for (views::TAnimationWindow* w : AnimationWindows())
+    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) c->CopyAFile();
+}
+
+void TAnimationResultWindows::FinishRecordedAnimations() {
+  for (views::TAnimationWindow* w : AnimationWindows())
+    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) c->SaveAnimation();
+}
+
+TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
+  SetName("SimulationForm");
+  SetCaption("ZQ - моделирование");
+  SetClientSize(640, 120);
+  PanelWindows = new ui::TPanel(this);
+  PanelWindows->SetParent(this);
+  PanelWindows->SetName("PanelWindows");
+  PanelWindows->SetAlign(ui::alTop);
+  PanelWindows->SetHeight(34);
+  cbWindowList = new ui::TComboBox(this);
+  cbWindowList->SetParent(PanelWindows);
+  cbWindowList->SetName("cbWindowList");
+  cbWindowList->SetBounds(6, 6, 360, 22);
+  btnShowWindow = new ui::TButton(this);
+  btnShowWindow->SetParent(PanelWindows);
+  btnShowWindow->SetName("btnShowWindow");
+  btnShowWindow->SetCaption("Показать");
+  btnShowWindow->SetBounds(372, 5, 100, 24);
+  btnShowWindow->OnClick = [this](TObject* s) { btnShowWindowClick(s); };
+  btnCloseWindow = new ui::TButton(this);
+  btnCloseWindow->SetParent(PanelWindows);
+  btnCloseWindow->SetName("btnCloseWindow");
+  btnCloseWindow->SetCaption("Закрыть");
+  btnCloseWindow->SetBounds(478, 5, 100, 24);
+  btnCloseWindow->OnClick = [this](TObject* s) { btnCloseWindowClick(s); };
+  btnShowWindow->SetEnabled(false);
+  btnCloseWindow->SetEnabled(false);
+  StatusBar = new ui::TStatusBar(this);
+  StatusBar->SetParent(this);
+  StatusBar->SetName("StatusBar");
+  StatusBar->SetAlign(ui::alBottom);
+  StatusBar->SetPanelCount(2, 240);
+  SimulationForm = this;
+  sim::SimWindows.Simulation = this;
+  sim::SimWindows.Results = this;
+  if (dmSimulation) dmSimulation->ReInitComboWindowList();
+}
+
+TSimulationForm::~TSimulationForm() {
+  if (SimulationForm == this) SimulationForm = nullptr;
+  if (sim::SimWindows.Simulation == this) sim::SimWindows.Simulation = nullptr;
+  if (sim::SimWindows.Results == this) sim::SimWindows.Results = nullptr;
+}
+
+TObject* TSimulationForm::SelectedWindow() const {
+  const int i = cbWindowList->ItemIndex();
+  return i >= 0 && i < cbWindowList->Items().Count() ? cbWindowList->Items().Objects(i) : nullptr;
+}
+
+void TSimulationForm::btnShowWindowClick(TObject*) {
+  if (auto* form = dynamic_cast<ui::TCustomForm*>(SelectedWindow())) form->Show();
+}
+
+void TSimulationForm::btnCloseWindowClick(TObject*) {
+  if (auto* form = dynamic_cast<ui::TCustomForm*>(SelectedWindow())) form->Close();
+}
+
+TIntAnimationWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restoring) {
+  auto* model = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+  if (!model) return nullptr;
+  auto* w = new TIntAnimationWindow(Owner);
+  w->SetZQSObject(model);
+  if (!Restoring) w->Show();
+  return w;
+}
+
+}  // namespace zq::simshell

@@ -1,0 +1,64 @@
+#pragma once
+// The least simulation window: the main window "ZQ - моделирование" with the
+// list box of the registered tool windows, its two window commands (show
+// the chosen window, close it) and a status bar. It is the simulation
+// model's simulation window and result windows: it repaints, records and
+// finishes the animation windows of a run. Its menus, recent lists and
+// configuration commands come with the full window.
+//
+// Animation windows are top-level windows of their own (the windowing
+// layer has no multiple-document frames yet).
+
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+#include "sim/core/model/SimWindows.h"
+
+namespace zq::simshell {
+
+class TIntAnimationWindow;
+
+// The result windows of the shell over the animation-window list: repaint
+// (then the repaint hook is the caller's), record and finish the recorded
+// animations of the recording windows; closing them all.
+class TAnimationResultWindows : public sim::IResultWindows {
+ public:
+  void CloseAll() override;
+  void RepaintAnimationWindows() override;
+  void RecordAnimationFrames() override;
+  void FinishRecordedAnimations() override;
+};
+
+class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public TAnimationResultWindows {
+  ZQ_CLASS(TSimulationForm, ui::TForm)
+ public:
+  // Becomes SimulationForm and the model's simulation and result windows.
+  explicit TSimulationForm(ui::TComponent* Owner);
+  ~TSimulationForm() override;
+
+  ui::TPanel* PanelWindows;
+  ui::TComboBox* cbWindowList;
+  // The two window commands: show the chosen window, close it.
+  ui::TButton* btnShowWindow;
+  ui::TButton* btnCloseWindow;
+  ui::TStatusBar* StatusBar;
+
+  // The chosen entry of the list box (null when none).
+  TObject* SelectedWindow() const;
+  void btnShowWindowClick(TObject* Sender);
+  void btnCloseWindowClick(TObject* Sender);
+
+  // ---- the simulation window of the model
+  bool Exists() const override { return true; }
+  void Enable(bool Value) override { SetEnabled(Value); }
+};
+
+// The simulation window; nil while there is none.
+extern TSimulationForm* SimulationForm;
+
+// A new animation window of the run for the open model (nil when no model
+// is open), owned by Owner. Restoring leaves showing and placing to the
+// caller; otherwise the window is shown.
+TIntAnimationWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restoring);
+
+}  // namespace zq::simshell

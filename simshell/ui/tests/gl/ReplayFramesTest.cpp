@@ -1,0 +1,124 @@
+// The replay of the sample pendulum's run on the simulation's windows, its
+// frames written as pictures: in every tenth frame the blue bob's pixel
+// centroid lies within 1.5 pixels of the bob's centre projected with that
+// frame's matrices. Needs a display with OpenGL (tools/test.sh runs the
+// tests under xvfb-run); without one the test skips and says why.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QString>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+#include "base/LocalisedStrings.h"
+#include "base/ui/BaseWindows.h"
+#include "graphics/GraphicObject.h"
+#include "platform/ui/GLCanvas.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "simshell/XVAReplay.h"
+#include "simshell/ui/IntAnimationWindow.h"
+#include "simshell/ui/ReplayWindows.h"
+#include "views/ViewMath.h"
+
+using namespace zq;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The window pixel (x from the left, y from the top) of model point P.
+bool Project(const simshell::TIntAnimationWindow& W, const numerics::TVector3& P, double& X, double& Y) {
+  const views::TObjectView& v = *W.GLView;
+  const numerics::TVector3 s = views::GLBaseMatrix().mul_v(P.sub(W.CameraTranslation)).mul_r(1 / W.CharactSize());
+  double mv[16], pr[16];
+  v.ModelviewMatrix(mv);
+  v.ProjectionMatrix(pr);
+  double e[4], c[4];
+  for (int r = 0; r < 4; ++r) e[r] = mv[r] * s[1] + mv[4 + r] * s[2] + mv[8 + r] * s[3] + mv[12 + r];
+  for (int r = 0; r < 4; ++r) c[r] = pr[r] * e[0] + pr[4 + r] * e[1] + pr[8 + r] * e[2] + pr[12 + r] * e[3];
+  if (c[3] == 0) return false;
+  X = v.vpLeft + (c[0] / c[3] + 1) / 2 * v.vpWidth;
+  Y = W.PaintBox->ClientHeight() - (v.vpBottom + (c[1] / c[3] + 1) / 2 * v.vpHeight);
+  return true;
+}
+
+}  // namespace
+
+TEST(ReplayFrames, TheBobIsWhereItsCentreProjects) {
+  std::string why;
+  if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
+  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  graphics::InstallModelGraphicObjects();
+  sim::InstallModelRunPasses();
+  views::InitAnimationWindowsUnit();
+  const fs::path root = fs::temp_directory_path() / ("zq-replay-frames-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumPictureModel", root / "PendulumPictureModel");
+  sim::TBatchOptions run;
+  run.Batch = true;
+  run.EndTime = 0.6;
+  run.OutputStep = 0.01;
+  run.ModelDirs = {(root / "PendulumPictureModel").string()};
+  std::ostringstream out, err;
+  ASSERT_EQ(sim::RunModelDirectories(run, out, err), 0) << out.str() << err.str();
+
+  std::vector<std::pair<double, double>> centres;
+  simshell::TReplayWindowOptions options;
+  options.FramesDir = (root / "frames").string();
+  options.Width = 320;
+  options.Height = 240;
+  options.OnWindowReady = [&](simshell::TIntAnimationWindow& W) {
+    // No blue axis beside the bob.
+    W.SetAxesVisible(false);
+    simshell::OnXVAReplayRecord = [&W, &centres] {
+      auto* link = dynamic_cast<sim::TSimRigidBody*>(sim::GetSimSubsystem(1)->ArrayOfBody.Get(1));
+      ASSERT_NE(link, nullptr);
+      // The bob's centre lies 1 below the link's origin in its axes.
+      const numerics::TVector3 bob =
+          link->GetRi0Body().add(link->GetAi0Body().T().mul_v(numerics::TVector3(0, 0, -1)));
+      double x = 0, y = 0;
+      ASSERT_TRUE(Project(W, bob, x, y));
+      centres.emplace_back(x, y);
+    };
+  };
+  std::string error;
+  ASSERT_EQ(simshell::ReplayModelInWindows(run.ModelDirs[0], options, error), 0) << error;
+  simshell::OnXVAReplayRecord = nullptr;
+  ASSERT_GE(centres.size(), 50u);
+  int checked = 0;
+  for (size_t k = 0; k < centres.size(); k += 10) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%05zu.png", k);
+    QImage image(QString::fromStdString((fs::path(options.FramesDir) / name).string()));
+    ASSERT_FALSE(image.isNull()) << name;
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y);
+        const double dx = x + 0.5 - centres[k].first, dy = y + 0.5 - centres[k].second;
+        if (dx * dx + dy * dy > 60 * 60) continue;  // the bob only
+        if (qBlue(p) > 120 && qRed(p) < 60 && qGreen(p) < 60) sx += x + 0.5, sy += y + 0.5, ++n;
+      }
+    ASSERT_GT(n, 50) << name;
+    EXPECT_NEAR(sx / n, centres[k].first, 1.5) << name;
+    EXPECT_NEAR(sy / n, centres[k].second, 1.5) << name;
+    ++checked;
+  }
+  EXPECT_GE(checked, 5);
+  views::FinalizeAnimationWindowsUnit();
+}
+
+int main(int argc, char** argv) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  ui::InitWindowingLayer();
+  return RUN_ALL_TESTS();
+}
