@@ -20,6 +20,8 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
+#include "views/RunPlayer.h"
+#include "views/tests/RunSample.h"
 
 using namespace zq;
 using namespace zq::views;
