@@ -204,7 +204,7 @@ void TZQWizardForm::RefreshExplorerMenu(TObject*) {
                                    [this](TObject* Sender) { ToggleBodyVisibleClick(Sender); });
   visible->SetChecked(body->BodyVisible);
   items->Add(visible);
-  ui::TMenuItem* wired = NewItem(ElementMenu, expr::LocalisedText(1406, body->Name()), 0, -1,
+  ui::TMenuItem* wired = NewItem(ElementMenu, base::LocalisedStrings(1406) + " \"" + body->Name() + "\"", 0, -1,
                                  [this](TObject* Sender) { ToggleBodyWiredClick(Sender); });
   wired->SetChecked(body->Wired);
   items->Add(wired);

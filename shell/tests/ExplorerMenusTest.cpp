@@ -129,7 +129,8 @@ TEST_F(ExplorerMenus, TheElementMenuNeverGrowsAndTogglesABodysVisibilityAndWires
   ui::TMenuItem* wired = W->ElementMenu->Items()->Items(fixed + 1);
   EXPECT_EQ(visible->Caption(), "Body Rod visible");
   EXPECT_TRUE(visible->Checked());
-  EXPECT_EQ(wired->Caption(), "Body Rod as wire frame");
+  // Text 1406 with the body name in quotes, as the 3D view's menu shows it.
+  EXPECT_EQ(wired->Caption(), "Wire frame \"Rod\"");
   EXPECT_FALSE(wired->Checked());
   wired->Click();
   EXPECT_TRUE(Model()->BodyList[1]->Wired);

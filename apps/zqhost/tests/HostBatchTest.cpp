@@ -153,6 +153,9 @@ struct TSampleRow {
   const char* Sample;  // below data/samples/КОМПАС
   const char* Name;    // the model's name: the document's file name
   const char* End;
+  // The model runs as converted. A cam's follower is left for the user to
+  // set: a model with a cam is saved and read back, and its run refused.
+  bool Runs = true;
 };
 
 // The saved directory of every sample: the joints of the conversion, the
@@ -163,7 +166,7 @@ TEST_F(HostBatch, EverySampleIsSavedRunAndReadBack) {
   const TSampleRow rows[] = {
       {"10", "Маятник/Маятник.a3d", "Маятник", "1"},
       {"15", "Маятник_Ex/Маятник.a3d", "Маятник", "1"},
-      {"11", "ДВС/Klapan.a3d", "Klapan", "0.5"},
+      {"11", "ДВС/Klapan.a3d", "Klapan", "0.5", false},
       {"12", "Одноцилиндровый ДВС/коленвал СБ.a3d", "коленвал СБ", "1"},
       {"13", "Мотор/Мотор.a3d", "Мотор", "0.5"},
       {"16", "Редуктор/Reducer.a3d", "Reducer", "0.5"},
@@ -173,12 +176,17 @@ TEST_F(HostBatch, EverySampleIsSavedRunAndReadBack) {
     const std::string out = Out + "/" + row.Command;
     fs::create_directories(out);
     const TRun r = Host(std::string(row.Command) + ",2", {"/b", "--out=" + out, "--end=" + std::string(row.End)});
-    ASSERT_EQ(r.Code, 0) << r.Output;
     EXPECT_NE(r.Output.find("Command 2 returned"), std::string::npos) << r.Output;
-    EXPECT_GE(FinalTime(r.Output), std::atof(row.End) - 1e-9) << r.Output;
+    if (row.Runs) {
+      ASSERT_EQ(r.Code, 0) << r.Output;
+      EXPECT_GE(FinalTime(r.Output), std::atof(row.End) - 1e-9) << r.Output;
+    } else {
+      EXPECT_EQ(r.Code, 1) << r.Output;
+      EXPECT_NE(r.Output.find("Name=Cam - The second body is not set."), std::string::npos) << r.Output;
+    }
     const std::string dir = out + "/" + row.Name;
     ASSERT_TRUE(FileExists(dir + "/input.dat"));
-    EXPECT_TRUE(FileExists(dir + "/" + row.Name + ".xva"));
+    if (row.Runs) EXPECT_TRUE(FileExists(dir + "/" + row.Name + ".xva"));
     EXPECT_EQ(ReadFileBytes(out + "/" + row.Name + ".zcf").rfind("$ Kinemorph CAD format file", 0), 0u);
 
     // The model directory: the conversion's joints, and the same text again.
@@ -216,6 +224,7 @@ TEST_F(HostBatch, EverySampleIsSavedRunAndReadBack) {
     EXPECT_EQ(cadModel.BodyList.Count(), saved.BodyList.Count());
 
     // zqrun on the directory: the command's own final coordinates.
+    if (!row.Runs) continue;
     const TRun z = RunShell(Quoted(BuildRoot() + "/bin/zqrun") + " /b --end=" + row.End + " " + Quoted(dir));
     ASSERT_EQ(z.Code, 0) << z.Output;
     EXPECT_EQ(FinalCoordinates(z.Output), FinalCoordinates(r.Output));
