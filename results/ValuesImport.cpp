@@ -142,6 +142,32 @@ int SplitCSVFields(std::string_view Line, F Field, bool* Ends = nullptr) {
   return n;
 }
 
+// The end of a table reader: after a whole read, a variable per value
+// column (column 0 the abscissae) named and commented by the lists (name k
+// for column k + 1; a column without a name is named after the file and its
+// number); the window's update closed in every case and the view fitted,
+// or message 462 after a failure.
+bool FinishTable(TValuesSink& Sink, const std::string& FileName, bool Ok, const std::vector<TSingleArray>& Cols,
+                 const std::vector<std::string>& Names, const std::vector<std::string>& Comments) {
+  if (Ok) {
+    for (size_t k = 1; k < Cols.size(); ++k) {
+      TStaticGraphVar v;
+      v.Name = k - 1 < Names.size() ? Names[k - 1] : FileNameOnly(FileName) + " " + std::to_string(k);
+      v.Comment = k - 1 < Comments.size() ? Comments[k - 1] : std::string();
+      v.X = Cols[0];
+      v.Y = Cols[k];
+      v.GraphTarget = true;
+      Sink.AddVariable(std::move(v));
+    }
+  }
+  Sink.EndUpdate();
+  if (Ok)
+    Sink.SetFullView();
+  else
+    ShowReadError(FileName);
+  return Ok;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------- text
@@ -287,22 +313,9 @@ bool DoReadMultiColumnTextFile(TValuesSink& Sink, const std::string& FileName, i
   } catch (const TReadFailure&) {
     ok = false;
   }
-  if (ok) {
-    for (size_t k = 1; k < columns; ++k) {
-      TStaticGraphVar v;
-      // A column without a caption line is named after the file and its
-      // number.
-      v.Name = k < captions.size() ? std::string(Trim(captions[k])) : FileNameOnly(FileName) + " " + std::to_string(k);
-      v.X = cols[0];
-      v.Y = cols[k];
-      v.GraphTarget = true;
-      Sink.AddVariable(std::move(v));
-    }
-  }
-  Sink.EndUpdate();
-  if (ok) Sink.SetFullView();
-  if (!ok) ShowReadError(FileName);
-  return ok;
+  std::vector<std::string> names, comments;
+  for (size_t k = 1; k < captions.size(); ++k) names.push_back(std::string(Trim(captions[k])));
+  return FinishTable(Sink, FileName, ok, cols, names, comments);
 }
 
 bool DoReadTwoColumnBinaryFile(TValuesSink& Sink, const std::string& FileName) {
@@ -531,21 +544,7 @@ bool DoReadMultiColumnCSVFile(TValuesSink& Sink, const std::string& FileName, in
   } catch (const TReadFailure&) {
     ok = false;
   }
-  if (ok) {
-    for (size_t k = 1; k < columns; ++k) {
-      TStaticGraphVar v;
-      v.Name = k - 1 < names.size() ? names[k - 1] : FileNameOnly(FileName) + " " + std::to_string(k);
-      v.Comment = k - 1 < comments.size() ? comments[k - 1] : std::string();
-      v.X = cols[0];
-      v.Y = cols[k];
-      v.GraphTarget = true;
-      Sink.AddVariable(std::move(v));
-    }
-  }
-  Sink.EndUpdate();
-  if (ok) Sink.SetFullView();
-  if (!ok) ShowReadError(FileName);
-  return ok;
+  return FinishTable(Sink, FileName, ok, cols, names, comments);
 }
 
 // ---------------------------------------------------------------- RPC III
