@@ -147,10 +147,8 @@ void GetRelAccPoints(int bd1, int isubs1, int bd2, int isubs2, int bdref, int is
   const sim::TSimCustomBody* b1 = Part(bd1, isubs1, name, ok);
   const sim::TSimCustomBody* b2 = BodyOf(bd2, isubs2, name);
   if (!ok || !b2) return;
-  TVector3 d, unused;
+  TVector3 d;
   GetRelCoord(bd1, isubs1, bd2, isubs2, 0, 0, ro1, ro2, d);
-  double s = 0;
-  GetRelVelPoints(bd1, isubs1, bd2, isubs2, 0, 0, ro1, ro2, unused, s);
   const double L = d.abs();
   if (L < 1e-20) return;
   const TVector3 e = d.mul_r(1 / L);
@@ -162,6 +160,7 @@ void GetRelAccPoints(int bd1, int isubs1, int bd2, int isubs2, int bdref, int is
     u = u.sub(VelOf(b1, ro1));
     w = w.sub(PointAccOf(b1, ro1));
   }
+  const double s = u.mul(e);  // the rate of the distance
   const double value = w.mul(e) + (u.mul(u) - s * s) / L;
   TVector3 out = e.mul_r(value);
   if (!Reference(bdref, isubsref, out, name)) return;

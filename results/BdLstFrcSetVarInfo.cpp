@@ -216,7 +216,7 @@ bool TBdLstFrcSetVarInfo::EqualTo(TVariableInfo& Other) {
 
 bool TBdLstFrcSetVarInfo::CheckCompatibilityWithCurrentObject(bool& NeedSetName, bool IgnoreNonCompatible) {
   const bool base = TVariableInfo::CheckCompatibilityWithCurrentObject(NeedSetName, IgnoreNonCompatible);
-  return RefBodyValid() ? base : false;
+  return CheckRefBody() ? base : false;
 }
 
 void TBdLstFrcSetVarInfo::InitTargets() {

@@ -177,18 +177,12 @@ bool TFrcTrqVarInfo::ComponentOf(TVector3 V, bool Frame, bool RotateAlways, doub
   return true;
 }
 
-bool TFrcTrqVarInfo::RefBodyValid() const {
-  if (v_bdref <= 0) return true;
-  sim::TSimSubsystem* ss = Subsystem(v_isubsref);
-  return ss && ss->BodyCount() >= v_bdref;
-}
-
 bool TFrcTrqVarInfo::CheckCommon(int Kind, int Count, bool& NeedSetName, bool IgnoreNonCompatible) {
   const bool base = TVariableInfoOO::CheckCompatibilityWithCurrentObject(NeedSetName, IgnoreNonCompatible);
   if (!SubsystemValid()) return base;
   if (!fElementName.empty()) return CheckElementByName(Kind, IgnoreNonCompatible) == vwdNothing;
   NeedSetName = true;
-  return v_nr >= 1 && v_nr <= Count && RefBodyValid();
+  return v_nr >= 1 && v_nr <= Count && CheckRefBody();
 }
 
 std::string TFrcTrqVarInfo::NameOrElement(int Kind, const std::string& ElementNames) const {
@@ -569,7 +563,7 @@ bool TCsingleFrcVarInfo::CheckCompatibilityWithCurrentObject(bool& NeedSetName, 
   if (!SubsystemValid()) return base;
   if (!fElementName.empty()) return CheckElementByName(numerics::etCFrc, IgnoreNonCompatible) == vwdNothing;
   NeedSetName = true;
-  return RefBodyValid() && Contact() != nullptr;
+  return CheckRefBody() && Contact() != nullptr;
 }
 
 TVectorType TCsingleFrcVarInfo::GetVectorType() const {

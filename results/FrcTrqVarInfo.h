@@ -95,7 +95,6 @@ class TFrcTrqVarInfo : public TVariableInfoOO {
   // Compatibility common to the family: the element name rebinding, else
   // the count and the reference-body check.
   bool CheckCommon(int Kind, int Count, bool& NeedSetName, bool IgnoreNonCompatible);
-  bool RefBodyValid() const;
   // Element full name: aElementNames when given, else the simulated model's
   // name of the element; the comment's name from the subsystem's model.
   std::string NameOrElement(int Kind, const std::string& ElementNames) const;

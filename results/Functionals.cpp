@@ -31,13 +31,6 @@ std::string Text(int N, const char* Fallback) {
   return t.empty() ? Fallback : t;
 }
 
-std::string Trimmed(const std::string& S) {
-  size_t b = 0, e = S.size();
-  while (b < e && static_cast<unsigned char>(S[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(S[e - 1]) <= ' ') --e;
-  return S.substr(b, e - b);
-}
-
 }  // namespace
 
 TFunctionalList::~TFunctionalList() {
@@ -194,7 +187,7 @@ void T2DPlotOutputSettings::Get2DPlot_FunctionalNamesFromString(const std::strin
       size_t from = 0;
       for (;;) {
         const size_t tab = text.find('\t', from);
-        const std::string item = Trimmed(text.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+        const std::string item = Trim(text.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
         if (!item.empty()) FunctionalNames.push_back(item);
         if (tab == std::string::npos) break;
         from = tab + 1;
@@ -202,7 +195,7 @@ void T2DPlotOutputSettings::Get2DPlot_FunctionalNamesFromString(const std::strin
     } else {
       const auto items = base::SplitToStringList(text, ',');
       for (int i = 0; i < items->Count(); ++i) {
-        const std::string name = Trimmed((*items)[i]);
+        const std::string name = Trim((*items)[i]);
         if (!name.empty()) FunctionalNames.push_back(name);
       }
     }

@@ -91,8 +91,7 @@ bool TRelMotionVarInfo::CheckCompatibilityWithCurrentObject(bool& NeedSetName, b
   NeedSetName = true;
   if (v_nr < 1 || v_nr > InputBodyCount(v_isubs) || v_body2 < 0) return false;
   if (v_body2 == 0) return true;
-  const bool refOk = v_bdref <= 0 || (ValidSubsystem(v_isubsref) && InputBodyCount(v_isubsref) >= v_bdref);
-  return ValidSubsystem(v_isubs2) && refOk && v_body2 <= InputBodyCount(v_isubs2);
+  return ValidSubsystem(v_isubs2) && CheckRefBody() && v_body2 <= InputBodyCount(v_isubs2);
 }
 
 void TRelMotionVarInfo::InitTargets() {

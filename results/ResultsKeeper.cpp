@@ -184,10 +184,10 @@ int TResultsKeeper::GetRecordIndexByTime(float aT) {
   if (fKeepingPlace == kpMemory) {
     times.assign(fT.begin(), fT.begin() + fNRecords);
   } else {
-    TSingleArray x, y;
-    for (int i = 0; i < fNRecords; ++i) {
+    // Only the time at the head of each record is read.
+    for (int i = 0; fFile && i < fNRecords; ++i) {
       float t = 0;
-      if (!ReadRecord(i, t, x, y)) break;
+      if (std::fseek(fFile, long(i) * RecordBytes(), SEEK_SET) != 0 || std::fread(&t, sizeof t, 1, fFile) != 1) break;
       times.push_back(t);
     }
     if (times.empty()) return 0;

@@ -839,6 +839,13 @@ std::string ElementFullNameByIndex(int ElementKind, int Index, int ISubs) {
   return top->GetElementFullName(element, false);
 }
 
+bool TVariableInfo::CheckRefBody() const {
+  if (v_bdref <= 0) return true;
+  const sim::TSimSubsystem* ss =
+      v_isubsref >= 1 && v_isubsref <= sim::SimSubsystemCount() ? sim::GetSimSubsystem(v_isubsref) : nullptr;
+  return ss && ss->BodyCount() >= v_bdref;
+}
+
 void TVariableInfo::SetNames() {
   BodyRefName = v_bdref == 0 ? std::string() : ElementFullNameByIndex(numerics::etBody, v_bdref, v_isubsref);
   InitElementNameByIndex();

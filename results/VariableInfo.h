@@ -156,6 +156,9 @@ class TVariableInfo : public sim::TVariableDescriptor {
   // ---- checks against the open model
   // True: compatible. The base class is always compatible.
   virtual bool CheckCompatibilityWithCurrentObject(bool& NeedSetName, bool IgnoreNonCompatible);
+  // No reference body, or one of a simulation subsystem that has that many
+  // bodies.
+  bool CheckRefBody() const;
   TVarWhatDo CompatibleWithCurrentObject(bool IgnoreNonCompatible);
   // The element named ElementName looked up by kind (FindElementIndexByName):
   // found, it gives v_nr and v_isubs. Not found: vwdIgnore when ignoring or

@@ -23,6 +23,9 @@ cad="$build/cad-runs"
 rm -rf "$cad"
 for sample in 10 15 11 12 13 16; do
   mkdir -p "$cad/$sample"
-  "$build/bin/zqhost" "$build/libs/zq/ZQ_KS64.rtw" "$sample,2" /b "--out=$cad/$sample" --end=2
+  # A model whose run is refused (the valve's cam waits for its follower to
+  # be set in the editor) is still converted and saved; the demo goes on.
+  "$build/bin/zqhost" "$build/libs/zq/ZQ_KS64.rtw" "$sample,2" /b "--out=$cad/$sample" --end=2 ||
+    echo "demo: sample $sample is converted and saved in $cad/$sample; its run was refused (the host said why above)"
 done
 exec "$build/bin/zqhost" --doc "$here/data/samples/КОМПАС/Маятник/Маятник.a3d" "$build/libs/zq/ZQ_KS64.rtw" "$@"

@@ -163,16 +163,16 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
   zq::views::InitAnimationWindowsUnit();
   auto icons = std::make_unique<zq::base::TIconsDataModule>(nullptr);
   zq::base::IconsDataModule = icons.get();
-  zq::simshell::TReplayWindowOptions options;
-  options.FramesDir = FramesDir;
-  options.PictureFile = PictureFile;
-  options.Width = Width;
-  options.Height = Height;
-  options.Interactive = PictureFile.empty() && FramesDir.empty();
   std::string error;
   int code = 0;
   if (Recording.empty()) {
     // Replays on the simulation's windows.
+    zq::simshell::TReplayWindowOptions options;
+    options.FramesDir = FramesDir;
+    options.PictureFile = PictureFile;
+    options.Width = Width;
+    options.Height = Height;
+    options.Interactive = PictureFile.empty() && FramesDir.empty();
     code = zq::simshell::ReplayModelInWindows(ModelDir, options, error);
     if (code != 0) std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
   } else {
