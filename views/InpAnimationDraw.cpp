@@ -15,10 +15,13 @@
 #include "model/elements/DyxInp.h"
 #include "model/elements/ElementCatalogues.h"
 #include "model/forces/AppliedForce.h"
+#include "model/forces/ContactForce.h"
 #include "model/forces/ForceElements.h"
 #include "model/forces/LinearForce.h"
 #include "model/forces/SpecialForce.h"
+#include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
+#include "model/joints/SixDofJoint.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "views/InpAnimationWindow.h"
@@ -181,7 +184,9 @@ void TInpAnimationWindow::DrawModelObject(model::TZQCustomObject* Obj) {
       model::TSpecialFrc* f = mbs->SFrcList[i];
       if (!f->Body1()) continue;
       TVector3 p = Placed(f->Body1(), f->GetPoints(1));
-      if (dynamic_cast<model::TComboFriction*>(f->SFrcData()))
+      if (auto* maglev = dynamic_cast<model::TMagLevForce*>(f->SFrcData()))
+        DrawVector(maglev->ForceVector(), f, true);
+      else if (dynamic_cast<model::TComboFriction*>(f->SFrcData()))
         DrawSinglePoint(p, f, 10, true, clYellow);
       else if (dynamic_cast<model::TGearingFRC*>(f->SFrcData()))
         DrawSinglePoint(p, f, 11, false, clYellow);
@@ -200,8 +205,10 @@ void TInpAnimationWindow::DrawModelObject(model::TZQCustomObject* Obj) {
       law->SetPoints(2, f->GetPoints(2));
       if (law->GOIndex() >= 0) DrawBiLinkElement(law, active);
       if (ShowLFrcIcons()) DrawElementEndPoint(law);
-    } else if (dynamic_cast<model::TComboFriction*>(f->SFrcData()) && f->GOIndex() >= 0) {
-      DrawBiLinkElement(f, active);
+    } else if (dynamic_cast<model::TComboFriction*>(f->SFrcData())) {
+      if (f->GOIndex() >= 0) DrawBiLinkElement(f, active);
+    } else if (f->Body2()) {
+      DrawChainGear(f);
     }
   }
   // 9, 10. Bipolar and linear forces.
@@ -215,13 +222,18 @@ void TInpAnimationWindow::DrawModelObject(model::TZQCustomObject* Obj) {
     model::TVisualElement* picture = f->GetElementGO();
     DrawBiLinkElement(f, f == fDrawObject || (picture && picture == fDrawObject));
   }
+  // 11. Curves and tubes of contacts.
+  for (int i = 0; i < mbs->CFrcList.Count(); ++i) DrawContactPictures(mbs->CFrcList[i]);
   // 12. Applied forces.
   for (int i = 0; i < mbs->AFrcList.Count(); ++i) DrawBiLinkElement(mbs->AFrcList[i], mbs->AFrcList[i] == fDrawObject);
   // 13. Sub-models.
   for (int i = 0; i < mbs->SubsList.Count(); ++i) DrawSubModel(mbs->SubsList[i]);
   // 14. The final pass, for the view's own model object.
   if (!own) return;
-  if (mbs->fDrawCadGear) return;
+  if (mbs->fDrawCadGear) {
+    DrawCadGears(mbs);
+    return;
+  }
   if (ConnectionMode || (fOnSelectElement && ShowConnIcons()) || FOnSelectPoint || FOnGetNormal ||
       FCompDragMode) {
     model::TObjectList& bodies = mbs->FullBodyList();
@@ -312,6 +324,7 @@ void TInpAnimationWindow::DrawSingleGO(TGraphicObject* GO) {
                   1);
   if (GetEconomDrawMode()) return;
   if (E->GrElementType() == TGrElementKind::POLYGON) {
+    DrawPolygonPoints(E, GO);
     // Inside the frame: no repaint of its own.
     fVerticesVisible = true;
   } else if (E->GrElementType() == TGrElementKind::ASC && fVerticesVisible) {
@@ -413,13 +426,27 @@ void TInpAnimationWindow::DrawSingleTwoBodyElement(model::TBiLinkElement* Elemen
     TVector3 p = f->ExternalEl() || !b2 ? Placed(b1, f->GetPoints(2))
                                         : (b2 == model::Base0Body ? f->GetPoints(2) : Placed(b2, f->GetPoints(2)));
     DrawSinglePoint(p, nullptr, 8, false, clYellow);
+  } else if (auto* c = dynamic_cast<model::TContFrc*>(Element)) {
+    DrawContactData(c);
   } else if (dynamic_cast<model::TSTrq*>(Element)) {
     DrawElementIcon(28, Element, 0);
-  } else if (auto* s = dynamic_cast<model::TSpecialFrc*>(Element);
-             s && dynamic_cast<model::TBushingForce*>(s->SFrcData())) {
-    DrawElementIcon(8, Element, 0);
+  } else if (auto* s = dynamic_cast<model::TSpecialFrc*>(Element)) {
+    DrawSpecialForceData(s, s->SFrcData());
   }
-  DrawBiLinkElement(Element, true);
+  // A linear force of kind 0 and a special force with a linear-force law
+  // also show the law's end point.
+  auto* special = dynamic_cast<model::TSpecialFrc*>(Element);
+  if (auto* law = special ? dynamic_cast<model::TLFrc*>(special->SFrcData()) : nullptr) {
+    law->SetBody1(b1);
+    law->SetBody2(b2);
+    law->SetPoints(1, special->GetPoints(1));
+    law->SetPoints(2, special->GetPoints(2));
+    DrawBiLinkElement(law, true);
+    DrawElementEndPoint(law);
+  } else {
+    DrawBiLinkElement(Element, true);
+    if (auto* l = dynamic_cast<model::TLFrc*>(Element); l && l->ElementType() == 0) DrawElementEndPoint(l);
+  }
   if (FOnSelectPoint || FOnGetNormal)
     for (model::TBody* b : {b1, b2})
       if (NumberedBody(b)) DrawBodyPoints(b, fMouseOperation != moGetSC);
@@ -506,6 +533,18 @@ void TInpAnimationWindow::DrawJointIcon(model::TJoint* Joint, bool InElement) {
       return;
     }
   }
+  // A constant-velocity joint: each side's joint vector from its joint
+  // point, both placed by their bodies.
+  if (auto* cv = dynamic_cast<model::TConVelJoint*>(Joint->JointData());
+      cv && Joint->ElementType() == model::jtConVel) {
+    for (int side = 1; side <= 2; ++side) {
+      model::TBody* b = side == 1 ? b1 : Joint->Body2();
+      if (!b) continue;
+      DrawSingleVector(Placed(b, Joint->GetJPoints(side)), b->Orientation.mul_v(cv->JointVectors[size_t(side - 1)]),
+                       Joint, false, true, side);
+    }
+    return;
+  }
   if (Joint->IsBallJoint()) {
     TVector3 p = point;
     DrawSinglePoint(p, Joint, -1, false, clYellow);
@@ -526,6 +565,7 @@ void TInpAnimationWindow::DrawJointIcon(model::TJoint* Joint, bool InElement) {
   if (n < 1 || n > 5) {
     TVector3 p = point;
     DrawSinglePoint(p, Joint, 5, true, clYellow);
+    DrawSixDofFrames(Joint, InElement);
     return;
   }
   for (int k = 0; k < n; ++k) {
@@ -535,6 +575,46 @@ void TInpAnimationWindow::DrawJointIcon(model::TJoint* Joint, bool InElement) {
     axis = turn(axis);
     DrawSingleVector(point, axis, Joint, false, k == 0, 3);
     DrawIconPicture(GoTranslationalDOF, point, axis, Joint);
+  }
+  DrawSixDofFrames(Joint, InElement);
+}
+
+void TInpAnimationWindow::DrawSixDofFrames(model::TJoint* Joint, bool InElement) {
+  auto* six = dynamic_cast<model::T6DofJoint*>(Joint->JointData());
+  if (!six || !InElement || Joint->ElementType() != model::jtSixDof || Joint->CutJoint()) return;
+  // The frames as the joint under edit draws its bodies: the reference body
+  // in its own axes, the moving one placed by the relative position.
+  model::TBody* b2 = Joint->Body2();
+  const bool reversed = Joint->direction < 0 || b2 == model::Base0Body;
+  const TMatrix3 A12 = Joint->A12();
+  const TVector3 r12 = Joint->R12();
+  for (int side = 1; side <= 2; ++side) {
+    if (side == 2 && (!b2 || b2 == model::ExternalBody)) continue;
+    model::TSymbolicPosition* frame = six->Position(side);
+    if (!frame) continue;
+    TVector3 r = frame->Position();
+    TMatrix3 A = frame->Orientation();
+    const bool moving = reversed ? side == 1 : side == 2;
+    if (moving && !reversed) {
+      r = r12.add(A12.mul_v(r));
+      A = A12.mul(A);
+    } else if (moving) {
+      r = A12.mul_v(r.sub(r12), true);
+      A = A12.T().mul(A);
+    }
+    DrawShortAxesEx(r, A, false, false, 1);
+  }
+}
+
+void TInpAnimationWindow::DrawPolygonPoints(TGraphicElement* GE, TGraphicObject* GO) {
+  if (!PickedVertexPoint) return;
+  PickedVertexPoint->SimulationElement = GO;
+  const TVector3 r = GO->GetgoPosition().add(GO->GetgoOrientation().mul_v(GE->Position()));
+  const TMatrix3 A = GO->GetgoOrientation().mul(GE->Orientation());
+  for (int i = 1; i <= GE->VertexCount(); ++i) {
+    PickedVertexPoint->Index = i;
+    TVector3 p = r.add(A.mul_v(GE->GetVertex(i)));
+    DrawSinglePoint(p, PickedVertexPoint, -1, true, clYellow);
   }
 }
 

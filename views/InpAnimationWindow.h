@@ -23,6 +23,11 @@
 
 namespace zq::model {
 class TBiLinkElement;
+class TContFrc;
+class TContPointCurve;
+class TGearingFRC;
+class TSpecialFrc;
+class TZQCurve;
 class TGrid;
 class TJoint;
 class TSubsystem;
@@ -207,6 +212,18 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // Opens the view's menu at the screen point.
   virtual void ShowPopupMenu(int X, int Y) { PopupMenu->Popup(X, Y); }
 
+  // ---- forces and CAD gears (InpAnimationForces.cpp)
+  // What a contact or a special force under edit shows by the kind of its
+  // data object (Data: the special force's own, or one handed to it).
+  void DrawContactData(model::TContFrc* Element);
+  void DrawSpecialForceData(model::TSpecialFrc* Force, model::TBasicElement* Data);
+  // The curve and tube pictures of a contact, placed by its body 2.
+  void DrawContactPictures(model::TContFrc* Element);
+  // A chain drive's chain and sprocket circles.
+  void DrawChainGear(model::TSpecialFrc* Force);
+  // The circles of the CAD gears whose parts map to bodies.
+  void DrawCadGears(model::TZQMBSObject* Obj);
+
   TObject* SelectedElement = nullptr;
   TVector3 SelectedPoint{0.0};
   TAWinStoreParams AWParams;
@@ -241,6 +258,13 @@ class TInpAnimationWindow : public TIAnimationWindow {
   void DrawScene(model::TZQCustomObject* Obj, model::TBasicElement* Pick);
   void DrawBodyPoints(model::TBody* Body, bool Vectors);
   void DrawIconPicture(graphics::TGraphicObject* GO, const TVector3& At, const TVector3& Axis, TObject* Pick);
+  void DrawContactCurve(model::TContFrc* Element, model::TContPointCurve* Contact);
+  void DrawCurveTube(model::TContFrc* Element, model::TZQCurve* Axis, double Radius, model::TZQCurve* Radii);
+  void DrawGearCircles(model::TSpecialFrc* Force, model::TGearingFRC* Gear, int Width);
+  // Short axes of a six-freedom joint's frames on both sides.
+  void DrawSixDofFrames(model::TJoint* Joint, bool InElement);
+  // The points of a polygon under edit (its vertex marks).
+  void DrawPolygonPoints(graphics::TGraphicElement* GE, graphics::TGraphicObject* GO);
 
   // ---- interaction
   void PopupBranch(int X, int Y);
