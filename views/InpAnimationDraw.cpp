@@ -609,8 +609,9 @@ void TInpAnimationWindow::DrawSixDofFrames(model::TJoint* Joint, bool InElement)
 void TInpAnimationWindow::DrawPolygonPoints(TGraphicElement* GE, TGraphicObject* GO) {
   if (!PickedVertexPoint) return;
   PickedVertexPoint->SimulationElement = GO;
-  const TVector3 r = GO->GetgoPosition().add(GO->GetgoOrientation().mul_v(GE->Position()));
-  const TMatrix3 A = GO->GetgoOrientation().mul(GE->Orientation());
+  // The element's vertices are given in the object's axes.
+  const TVector3 r = GO->GetgoPosition();
+  const TMatrix3 A = GO->GetgoOrientation();
   for (int i = 1; i <= GE->VertexCount(); ++i) {
     PickedVertexPoint->Index = i;
     TVector3 p = r.add(A.mul_v(GE->GetVertex(i)));

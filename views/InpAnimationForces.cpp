@@ -242,7 +242,8 @@ void TInpAnimationWindow::DrawSpecialForceData(model::TSpecialFrc* Force, model:
         if (std::unique_ptr<curves::TCustomContinuum> curve = e->GetProfile())
           DrawContinuum(curve.get(), at, A, 200, clRed, false);
     } else if (cam->CamProfile) {
-      DrawContinuum(cam->CamProfile.get(), at, A, 10 * cam->CamProfile->Count(), clRed, false);
+      // Its own profile lies across the cam normal, the frame's x axis.
+      DrawContinuum(cam->CamProfile.get(), at, A, 10 * cam->CamProfile->Count(), clRed, true);
     }
     if (cam->PistonType() == model::pistonPlane && NumberedBody(b2))
       DrawVector(cam->GetAnimatedNormal(2), Force, false);

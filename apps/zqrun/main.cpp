@@ -63,6 +63,7 @@
 #include "results/VariableInfo.h"
 #include "results/VariableList.h"
 #include "cad/CadSketches.h"
+#include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
@@ -271,6 +272,8 @@ int main(int argc, char** argv) {
   }
   // Models read their pictures and CAD gear sketches into their own classes.
   zq::graphics::InstallModelGraphicObjects();
+  // Normals, forces and other drawn vectors take their arrow pictures.
+  zq::graphics::InitArrowObjects();
   zq::cad::InstallCadRecordClasses();
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();

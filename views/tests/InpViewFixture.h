@@ -80,6 +80,8 @@ class TTestInpWindow : public TInpAnimationWindow {
   int Picks = 0;
   int Popups = 0;
   using TInpAnimationWindow::CalcGridPoint;
+  using TInpAnimationWindow::DrawSpecialForceData;
+  using TInpAnimationWindow::fOnAdditionalDraw;
   using TInpAnimationWindow::LastObject;
   using TInpAnimationWindow::SelectedElement;
 
