@@ -348,7 +348,8 @@ void TInpAnimationWindow::PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shi
   model::TDragElement* drag = FCompDragMode ? Host().DragElement() : nullptr;
   if (drag) {
     if (drag->OperationHints.Count() > 0) SetOperationHints(drag->OperationHints[0]);
-    if (!dynamic_cast<model::TZQ3DPoint*>(picked)) DrawSelection(X, Y, -1);
+    auto* gear = dynamic_cast<model::ICadGearSketch*>(picked);
+    if (!dynamic_cast<model::TZQ3DPoint*>(picked) && !gear) DrawSelection(X, Y, -1);
     std::string text;
     TVector3 at = P;
     bool bodyPoint = false;
@@ -361,6 +362,9 @@ void TInpAnimationWindow::PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shi
       int sx = X, sy = Y;
       PointToMouse(body->Position.add(body->Orientation.mul_v(v)), sx, sy);
       DrawSelection(sx, sy, 1);
+    } else if (gear) {
+      text = "Gear: " + gear->SketchPartName();
+      DrawSelection(X, Y, 1);
     } else if (auto* body = dynamic_cast<model::TBody*>(picked)) {
       text = body->Name();
       auto* go = dynamic_cast<TGraphicObject*>(body->BodyImage());

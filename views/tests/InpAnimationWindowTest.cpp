@@ -651,6 +651,14 @@ TEST_F(InpViewTest, DroppingAnElementShowsItsTargetAndAddsIt) {
   w->Picker = [&](int, int) { return TPickAnswer{P}; };
   Move(252, 150);
   EXPECT_EQ(w->StatusBar->PanelText(1), T(631) + " B1 (0.5 : 0 : 0 )");
+  // A CAD gear: its part, the picked point, the full mark at the cursor.
+  TGearSketch gear(&Model);
+  gear.Part = "Wheel";
+  w->Picker = [&](int, int) { return TPickAnswer{&gear, TVector3(0, 0.25, 1)}; };
+  Move(253, 151);
+  EXPECT_EQ(w->StatusBar->PanelText(1), "Gear: Wheel (0 : 0.25 : 1 )");
+  EXPECT_EQ(w->Selection.Image, 1);
+  EXPECT_EQ(w->Selection.X, 253);
   w->Picker = [&](int, int) { return TPickAnswer{B1, TVector3(0.5, 0, 0)}; };
   Press(250, 150, ui::mbLeft, {ui::ssCtrl});  // Ctrl: the picked point itself
   Release(250, 150);

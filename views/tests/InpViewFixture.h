@@ -18,6 +18,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/elements/ParameterLists.h"
 #include "model/forces/ForceElements.h"
+#include "model/forces/SpecialForce.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/GlobalBodiesFixture.h"
@@ -63,6 +64,23 @@ class TVertexMark {
 
  private:
   TSinglePoint* fOwn = nullptr;
+};
+
+// A gear sketch of a CAD part: a circle of Radius about Centre, its axis
+// along x.
+class TGearSketch : public model::TBasicElement, public model::ICadGearSketch {
+ public:
+  explicit TGearSketch(TObject* Owner) : model::TBasicElement(Owner) {}
+  TObject* SketchParent() const override { return nullptr; }
+  std::string SketchPartName() const override { return Part; }
+  TVector3 GearCentre() const override { return Centre; }
+  double GearRadius() const override { return Radius; }
+  TVector3 GearNormal() const override { return TVector3(1, 0, 0); }
+  int32_t GearTeeth() const override { return 20; }
+  void GetSimulationRefreshList(TStringList&) override {}
+  std::string Part;
+  TVector3 Centre{0.0};
+  double Radius = 1;
 };
 
 // What the scripted picker answers at a pixel.

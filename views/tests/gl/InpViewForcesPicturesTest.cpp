@@ -115,21 +115,6 @@ class TCadPartsModel : public model::TZQMBSObject, public model::ICadPartBodies 
   }
 };
 
-class TGearSketch : public model::TBasicElement, public model::ICadGearSketch {
- public:
-  explicit TGearSketch(TObject* Owner) : model::TBasicElement(Owner) {}
-  TObject* SketchParent() const override { return nullptr; }
-  std::string SketchPartName() const override { return Part; }
-  TVector3 GearCentre() const override { return Centre; }
-  double GearRadius() const override { return Radius; }
-  TVector3 GearNormal() const override { return TVector3(1, 0, 0); }
-  int32_t GearTeeth() const override { return 20; }
-  void GetSimulationRefreshList(TStringList&) override {}
-  std::string Part;
-  TVector3 Centre{0.0};
-  double Radius = 1;
-};
-
 }  // namespace
 
 // A gear pair under edit: the pitch circles about both centres. Parallel
