@@ -221,6 +221,8 @@ void TInpAnimationWindow::DrawModelObject(model::TZQCustomObject* Obj) {
     model::TLFrc* f = mbs->LFrcList[i];
     model::TVisualElement* picture = f->GetElementGO();
     DrawBiLinkElement(f, f == fDrawObject || (picture && picture == fDrawObject));
+    // The end point of an elastic one (kind 0).
+    if (ShowLFrcIcons()) DrawElementEndPoint(f);
   }
   // 11. Curves and tubes of contacts.
   for (int i = 0; i < mbs->CFrcList.Count(); ++i) DrawContactPictures(mbs->CFrcList[i]);

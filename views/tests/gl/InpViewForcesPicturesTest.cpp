@@ -409,3 +409,127 @@ TEST_F(InpViewForces, CadGearsAreDrawnOnTheirPartsBodies) {
   ExpectRing(f, Red, 0, 0.5, 1.2, "gear");
   w->SetZQSimpleObject(&Model);
 }
+
+// Circles and tubes of cylinder contacts. A point set against a cylinder
+// about its reference point: a circle of its radius about the plane point
+// of body 2. A circle against a cylinder about a curve of body 2 (the line
+// from (y, z) = (-1, -1) to (1, -1) in its axes): a tube of its radius
+// along the curve, in element and in object mode.
+TEST_F(InpViewForces, CylinderContactsShowTheirCirclesAndTubes) {
+  {
+    model::TContFrc* c = Contact(model::ckPointsCylinder);
+    auto* d = dynamic_cast<model::TContPointsCylinder*>(c->CFrcData());
+    d->SetPlaneNormal(TVector3(1, 0, 0));
+    d->nPlanePoint = TVector3(0, 0, 0.5);
+    d->nRadius = 0.7;
+    ElementMode(c);
+    const TFrame f = Paint("points_cylinder");
+    ExpectRing(f, Red, 1.5, 0.5, 0.7, "cylinder circle");
+    w->btnFull_SingleClick(nullptr);
+  }
+  auto* curve = new model::TZQCurve(&Model);
+  curve->SetName("Axis");
+  Model.CurveList.Add(curve);
+  auto* data = dynamic_cast<model::TZQCurveExpression*>(curve->CurveData.get());
+  data->X = "0";
+  data->Y = "p";
+  data->Z = "-1";
+  data->SetPMin("-1");
+  data->SetPMax("1");
+  curve->Init();
+  model::TContFrc* c = Contact(model::ckCylinderCircle);
+  auto* d = dynamic_cast<model::TContCylinderCircle*>(c->CFrcData());
+  d->AxisCurve = curve;
+  d->nCylinderRadius = 0.3;
+  ElementMode(c);
+  const TFrame element = Paint("cylinder_tube");
+  w->btnFull_SingleClick(nullptr);
+  const TFrame object = Paint("cylinder_tube_object");
+  for (const TFrame* f : {&element, &object})
+    for (double y : {-0.6, 0.0, 0.6}) {
+      EXPECT_TRUE(Near(*f, Red, 1.5 + y, -1 + 0.3)) << y;
+      EXPECT_TRUE(Near(*f, Red, 1.5 + y, -1 - 0.3)) << y;
+      EXPECT_FALSE(Near(*f, Red, 1.5 + y, -1 + 0.6)) << y;
+    }
+  // A thicker tube is rebuilt for the new radius.
+  d->nCylinderRadius = 0.5;
+  const TFrame thicker = Paint();
+  EXPECT_TRUE(Near(thicker, Red, 1.5, -1 + 0.5));
+  d->Visible = false;
+  const TFrame hidden = Paint();
+  EXPECT_FALSE(Near(hidden, Red, 1.5, -1 + 0.5));
+}
+
+// Contacts against surfaces of body 2: the surface z = y of an expression,
+// seen edge on as the line z = y through body 2's origin; and the picture
+// of a polygonal surface (the box of the model) on body 2.
+TEST_F(InpViewForces, SurfaceContactsShowTheirSurfaces) {
+  B2->Position = TVector3(0, 1.5, 0.5);
+  {
+    model::TContFrc* c = Contact(model::ckZPoints);
+    auto* d = dynamic_cast<model::TContZPoints*>(c->CFrcData());
+    d->SetFunctionDescription(model::fdExpression);
+    d->SetContactFunction("p2");
+    ElementMode(c);
+    const TFrame f = Paint("z_points");
+    EXPECT_EQ(w->FailedFrames, 0);
+    EXPECT_TRUE(Near(f, Drawn, 1.5 + 0.7, 0.5 + 0.7));
+    EXPECT_TRUE(Near(f, Drawn, 1.5 - 0.4, 0.5 - 0.4));
+    EXPECT_FALSE(Near(f, Drawn, 1.5 + 0.7, 0.5 - 0.7));
+    w->btnFull_SingleClick(nullptr);
+  }
+  model::TContFrc* c = Contact(model::ckZSphere);
+  auto* d = dynamic_cast<model::TContZSphere*>(c->CFrcData());
+  d->nRadius = 0.2;
+  d->nCenterPoint = TVector3(0, 0, -1);
+  d->Surface.FFunctionDescription = model::fdPolyGO;
+  d->Surface.fPolyGOIndex = 0;
+  ElementMode(c);
+  const TFrame f = Paint("z_polygo");
+  const double ppu = Ppu();
+  int X, Y;
+  Pixel(f, 1.5, 0.5, X, Y);
+  double cx, cy;
+  EXPECT_NEAR(Centroid(f, Reddish, X, Y, int(ppu / 2), cx, cy), ppu * ppu, 4 * ppu);
+  EXPECT_NEAR(cx, X, 1.5);
+  EXPECT_NEAR(cy, Y, 1.5);
+}
+
+// A combined friction: its axis arrow from point 1, the friction axis only
+// when flat (from the foot of point 2 on the element axis: (y, z) =
+// (-1.5, -0.5)), and marks at both attachment points.
+TEST_F(InpViewForces, ACombinedFrictionShowsItsAxesAndPoints) {
+  model::TSpecialFrc* s = Special(model::sfrcComboFriction);
+  auto* combo = dynamic_cast<model::TComboFriction*>(s->SFrcData());
+  combo->Normal[1] = TVector3(0, 0, 1);
+  combo->Normal[2] = TVector3(0, 1, 0);
+  s->SetPoints(1, TVector3(0, 0, 0.5));
+  s->SetPoints(2, TVector3(0, 0, -0.5));
+  ElementMode(s);
+  const TFrame f = Paint("combo");
+  EXPECT_TRUE(Near(f, Yellow, -1.5, 0.5));
+  EXPECT_TRUE(Near(f, Yellow, 1.5, -0.5));
+  EXPECT_TRUE(Near(f, Drawn, -1.5, 1.0)) << "the axis arrow";
+  EXPECT_FALSE(Near(f, Drawn, -1.5 + 0.5, -0.5)) << "no friction axis";
+  combo->Flat = true;
+  const TFrame flat = Paint("combo_flat");
+  EXPECT_TRUE(Near(flat, Drawn, -1.5 + 0.5, -0.5)) << "the friction axis";
+}
+
+// A linear force of kind 0 shows its end point with the frame of point 1
+// (axis 2, green, along y) while linear-force icons are shown.
+TEST_F(InpViewForces, ALinearForceShowsItsEndPointWithItsIcons) {
+  auto* l = new model::TLFrc(&Model);
+  l->SetName("L");
+  l->SetElementType(0);
+  l->SetBody1(B1);
+  l->SetBody2(B2);
+  l->SetPoints(1, TVector3(0, 0, 0.5));
+  Model.LFrcList.Add(l);
+  const double cs = w->CharactSize();
+  const TFrame plain = Paint();
+  EXPECT_FALSE(Near(plain, Green, -1.5 + 0.1 * cs, 0.5));
+  w->SetShowLFrcIcons(true);
+  const TFrame icons = Paint("linear_end");
+  EXPECT_TRUE(Near(icons, Green, -1.5 + 0.1 * cs, 0.5));
+}
