@@ -69,6 +69,20 @@ class InpViewForces : public InpViewPictures {
     Model.CFrcList.Add(c);
     return c;
   }
+  // A curve of the model: the line from (y, z) = (-1, -1) to (1, -1).
+  model::TZQCurve* LineCurve() {
+    auto* curve = new model::TZQCurve(&Model);
+    curve->SetName("K");
+    Model.CurveList.Add(curve);
+    auto* data = dynamic_cast<model::TZQCurveExpression*>(curve->CurveData.get());
+    data->X = "0";
+    data->Y = "p";
+    data->Z = "-1";
+    data->SetPMin("-1");
+    data->SetPMax("1");
+    curve->Init();
+    return curve;
+  }
   void ElementMode(model::TBasicElement* Element) {
     w->btnFull_SingleClick(nullptr);
     w->SetDrawObject(Element);
@@ -266,17 +280,7 @@ TEST_F(InpViewForces, APointSetShowsItsPointsAndThePlanesOutline) {
 // and its ends. The curve runs from (y, z) = (-1, -1) to (1, -1) in body
 // 2's axes.
 TEST_F(InpViewForces, APointAgainstACurveShowsTheCurve) {
-  auto* curve = new model::TZQCurve(&Model);
-  curve->SetName("K");
-  Model.CurveList.Add(curve);
-  auto* data = dynamic_cast<model::TZQCurveExpression*>(curve->CurveData.get());
-  ASSERT_NE(data, nullptr);
-  data->X = "0";
-  data->Y = "p";
-  data->Z = "-1";
-  data->SetPMin("-1");
-  data->SetPMax("1");
-  curve->Init();
+  model::TZQCurve* curve = LineCurve();
   model::TContFrc* c = Contact(model::ckPointCurve);
   auto* d = dynamic_cast<model::TContPointCurve*>(c->CFrcData());
   d->Curve = curve;
@@ -427,16 +431,7 @@ TEST_F(InpViewForces, CylinderContactsShowTheirCirclesAndTubes) {
     ExpectRing(f, Red, 1.5, 0.5, 0.7, "cylinder circle");
     w->btnFull_SingleClick(nullptr);
   }
-  auto* curve = new model::TZQCurve(&Model);
-  curve->SetName("Axis");
-  Model.CurveList.Add(curve);
-  auto* data = dynamic_cast<model::TZQCurveExpression*>(curve->CurveData.get());
-  data->X = "0";
-  data->Y = "p";
-  data->Z = "-1";
-  data->SetPMin("-1");
-  data->SetPMax("1");
-  curve->Init();
+  model::TZQCurve* curve = LineCurve();
   model::TContFrc* c = Contact(model::ckCylinderCircle);
   auto* d = dynamic_cast<model::TContCylinderCircle*>(c->CFrcData());
   d->AxisCurve = curve;
