@@ -237,12 +237,13 @@ void TInpAnimationWindow::DrawSpecialForceData(model::TSpecialFrc* Force, model:
     TMatrix3 A;
     cam->ProfilePosition(at, A, true);
     const int profile = cam->ProfileIndex();
+    // Either profile lies across the x axis of its frame (the cam normal,
+    // or the normal of the picture's profile element).
     if (cam->CamProfileFromBodyGo && profile >= 0 && cam->CamProfileRef) {
       if (auto* e = dynamic_cast<graphics::TGraphicElement*>(cam->CamProfileRef))
         if (std::unique_ptr<curves::TCustomContinuum> curve = e->GetProfile())
-          DrawContinuum(curve.get(), at, A, 200, clRed, false);
+          DrawContinuum(curve.get(), at, A, 200, clRed, true);
     } else if (cam->CamProfile) {
-      // Its own profile lies across the cam normal, the frame's x axis.
       DrawContinuum(cam->CamProfile.get(), at, A, 10 * cam->CamProfile->Count(), clRed, true);
     }
     if (cam->PistonType() == model::pistonPlane && NumberedBody(b2))

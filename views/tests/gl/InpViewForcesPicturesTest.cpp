@@ -528,3 +528,32 @@ TEST_F(InpViewForces, ALinearForceShowsItsEndPointWithItsIcons) {
   const TFrame icons = Paint("linear_end");
   EXPECT_TRUE(Near(icons, Green, -1.5 + 0.1 * cs, 0.5));
 }
+
+// A cam whose profile is an ellipse of body 1's picture (radius 0.6, its
+// plane turned to face the viewer, 0.25 above the body's origin): the
+// profile is that circle, also while the body itself is hidden.
+TEST_F(InpViewForces, ACamOnItsBodysPictureShowsThePicturesProfile) {
+  auto* go = new graphics::TGraphicObject(&Model);
+  go->SetName("Disc");
+  auto* e = new graphics::TGraphicElement(&Model);
+  e->SetGrElementType(graphics::TGrElementKind::ELLIPSE);
+  auto& rec = std::get<graphics::IEllRec>(e->inpelem);
+  rec.a = rec.b = "0.6";
+  e->ElementPosition->SetMode(model::spDirect);
+  e->ElementPosition->SetOrientation(numerics::AxisAngleMatrix(TVector3(0, 1, 0), M_PI / 2));  // z onto x
+  e->ElementPosition->SetPosition(TVector3(0, 0, 0.25));
+  e->GetDataGraphElem(true);
+  go->GEList.Add(e);
+  Model.GOList.Add(go);
+  B1->SetGOIndex(Model.GOList.Count() - 1);
+  B1->BodyVisible = false;
+  model::TSpecialFrc* s = Special(model::sfrcCam);
+  auto* cam = dynamic_cast<model::TCamForce*>(s->SFrcData());
+  cam->CamProfileFromBodyGo = true;
+  cam->SetProfileIndex(0);
+  ASSERT_EQ(cam->ProfileIndex(), 0);
+  ElementMode(s);
+  const TFrame f = Paint("cam_picture");
+  EXPECT_EQ(w->FailedFrames, 0);
+  ExpectRing(f, Red, -1.5, 0.25, 0.6, "profile");
+}
