@@ -263,7 +263,7 @@ TEST_F(InpViewForces, APointSetShowsItsPointsAndThePlanesOutline) {
   model::TContFrc* c = Contact(model::ckPlanePoint);
   auto* d = dynamic_cast<model::TContPlanePoint*>(c->CFrcData());
   d->SetPlaneNormal(TVector3(1, 0, 0));
-  d->nPlanePoint = TVector3(0, 0, 0.25);
+  d->SetPlanePoint(3, "0.25");
   d->CurveType = 2;
   d->Radius = 0.8;
   auto* point = new model::TZQ3DPoint(&Model);
@@ -273,6 +273,17 @@ TEST_F(InpViewForces, APointSetShowsItsPointsAndThePlanesOutline) {
   const TFrame f = Paint("point_set");
   ExpectRing(f, Red, 1.5, 0.25, 0.8, "outline");
   EXPECT_TRUE(Near(f, Yellow, -1.5, -1));
+  // The rectangle of the limits x 0 to 1, y -0.5 to 0.5 in the plane's
+  // frame, whose z axis the shortest turn brought onto the model's x: its
+  // x axis points down (-z), its y axis stays y.
+  d->CurveType = 0;
+  d->SetPLimitXMin("0");
+  d->SetPLimitXMax("1");
+  const TFrame rectangle = Paint("point_set_rectangle");
+  for (auto [y, z] : {std::pair{1.0, -0.25}, {2.0, -0.25}, {1.5, 0.25}, {1.5, -0.75}})
+    EXPECT_TRUE(Near(rectangle, Red, y, z)) << y << " " << z;
+  EXPECT_FALSE(Near(rectangle, Red, 1.5, -0.25));
+  EXPECT_FALSE(Near(rectangle, Red, 1.5, 0.75));
 }
 
 // A point against a space curve of body 2: in element mode the point, the
@@ -324,7 +335,8 @@ TEST_F(InpViewForces, ACamShowsItsProfile) {
 }
 
 // A constant-velocity joint: each side's joint vector from its body's
-// joint point (axis 1 red, axis 2 green), turned by its body.
+// joint point (axis 1 red, axis 2 green), turned by its body, under edit and
+// as its icon.
 TEST_F(InpViewForces, AConstantVelocityJointShowsItsVectors) {
   J->SetElementType(model::jtConVel);
   auto* cv = dynamic_cast<model::TConVelJoint*>(J->JointData());
@@ -339,6 +351,14 @@ TEST_F(InpViewForces, AConstantVelocityJointShowsItsVectors) {
   EXPECT_FALSE(Near(f, Red, -1.5, -0.5));
   EXPECT_TRUE(Near(f, Green, 1.5, -0.5));
   EXPECT_FALSE(Near(f, Green, 1.5, 0.5));
+  // The same vectors are its icon in object mode.
+  w->btnFull_SingleClick(nullptr);
+  const TFrame plain = Paint();
+  EXPECT_FALSE(Near(plain, Red, -1.5, 0.5));
+  w->SetShowJointIcons(true);
+  const TFrame icons = Paint("cv_joint_icons");
+  EXPECT_TRUE(Near(icons, Red, -1.5, 0.5));
+  EXPECT_TRUE(Near(icons, Green, 1.5, -0.5));
 }
 
 // A six-freedom joint under edit: short axes at its frames, side 1 in body
