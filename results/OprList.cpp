@@ -859,8 +859,6 @@ int TOprList::OprListRead(base::TReadUtil& Reader, int ISubs) {
 std::unique_ptr<TBasicOprList> TOprList::Copy(int RowCount) {
   auto c = std::make_unique<TOprList>();
   c->lName = lName;
-  c->FAbscissaType = FAbscissaType;
-  c->Mode = Mode;
   c->VarInfoList.Assign(VarInfoList);
   const int n = std::clamp(RowCount, 0, Count());
   for (int i = 0; i < n; ++i) c->Add(Item(i)->OprCopy().release());

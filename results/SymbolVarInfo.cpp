@@ -69,6 +69,12 @@ void TSymbolVarInfo::CorrectSubs(int ISubsNew) {
     for (int i = 0; i < list->VarInfoList.Count(); ++i) list->VarInfoList.GetItem(i)->CorrectSubs(ISubsNew);
 }
 
+bool TSymbolVarInfo::EqualTo(TVariableInfo& Other) {
+  const bool equal = TVariableInfoOO::EqualTo(Other);
+  BindValueProvider();
+  return equal;
+}
+
 std::unique_ptr<TVariableInfo> ReadVariableAfterHeader(bool OprList, base::TReadUtil& Reader, int ISubs) {
   if (OprList) {
     auto symbol = std::make_unique<TSymbolVarInfo>(nullptr);

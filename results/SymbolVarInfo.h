@@ -31,6 +31,9 @@ class TSymbolVarInfo : public TVariableInfoOO {
   std::string GetStandardIdentifier(int Kind, const std::string& ElementNames) const override { return "Expression"; }
   // The list's variables follow the subsystem too.
   void CorrectSubs(int ISubsNew) override;
+  // Compares as every descriptor does, but keeps its own list as its value
+  // provider (the other's would read the other's list, which may go first).
+  bool EqualTo(TVariableInfo& Other) override;
   // The list as the computed variables' list (nil for none or another kind).
   TOprList* OprList() const;
   // Makes the value provider the list's result at the model time (last

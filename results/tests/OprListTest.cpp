@@ -571,9 +571,15 @@ TEST_F(OprListTest, CurvesOfGraphVariablesBecomeTables) {
   EXPECT_EQ(t->v0, 2);
   EXPECT_EQ(t->Abscissa, 0);
   EXPECT_DOUBLE_EQ(Value(l, 1.5), 25);
-  // The interpolation function of every table after the first.
+  // The interpolation function of every table after the first; of order
+  // 1 it is the same straight segments.
+  l.Item(0)->Operands[0]->Clear();
+  l.AddComputedVar(&g, 1, 1);
   l.InitVarArrayInterpolation(1);
-  EXPECT_EQ(t->InterpolationFinction, nullptr);
+  ASSERT_NE(l.Item(0)->Operands[0]->Table(), nullptr);
+  EXPECT_EQ(l.Item(0)->Operands[0]->Table()->InterpolationFinction, nullptr);
+  EXPECT_NE(t->InterpolationFinction, nullptr);
+  EXPECT_DOUBLE_EQ(Value(l, 1.5), 50);
   // One point is no table.
   g.XValues = {0};
   g.YValues = {1};
@@ -724,6 +730,10 @@ TEST_F(OprListTest, ExpressionAndCurveVariables) {
   }
   {
     SCOPED_TRACE("assigning a coordinate keeps the list and kind 5");
+    // Compared with another expression it keeps its own value.
+    TSymbolVarInfo other(nullptr);
+    other.v_oprlist = std::make_unique<TOprList>();
+    AddRow(*other.OprList(), opAssign, "x", {"9"});
     TSymbolVarInfo e(nullptr);
     e.v_oprlist = std::make_unique<TOprList>();
     AddRow(*e.OprList(), opAssign, "x", {"4"});
@@ -733,6 +743,8 @@ TEST_F(OprListTest, ExpressionAndCurveVariables) {
     EXPECT_EQ(e.v_type, 5);
     EXPECT_EQ(e.v_ident, "q");
     ASSERT_NE(e.OprList(), nullptr);
+    EXPECT_EQ(e.CurrentValue(), 4);
+    EXPECT_FALSE(e.EqualTo(other));
     EXPECT_EQ(e.CurrentValue(), 4);
   }
   {
