@@ -596,12 +596,19 @@ bool TIfOperation::AddFromEdit(int ACol, const std::string& Value) {
   return TOperation::AddFromEdit(ACol, Value);
 }
 
-bool TOperation::AddVarFromDrop(TVariableInfo* vInfo, int ACol) {
+TOperand* TOperation::TakeDrop(int ACol, int vType, bool AskAlways) {
   TOperand* o = OperandOfColumn(ACol);
-  if (!o || !vInfo || !oCanDragOver[size_t(ACol)]) return false;
-  if (o->oType != okNone && !IsEmpty() && !Confirm(188, "The operand is defined already. Replace it?")) return false;
-  if (!AcceptFromDrop(vInfo->v_restype, ACol)) return false;
+  if (!o || !oCanDragOver[size_t(ACol)]) return nullptr;
+  const bool ask = o->oType != okNone && (AskAlways || !IsEmpty());
+  if (ask && !Confirm(188, "The operand is defined already. Replace it?")) return nullptr;
+  if (!AcceptFromDrop(vType, ACol)) return nullptr;
   o->Clear();
+  return o;
+}
+
+bool TOperation::AddVarFromDrop(TVariableInfo* vInfo, int ACol) {
+  TOperand* o = vInfo ? TakeDrop(ACol, vInfo->v_restype, false) : nullptr;
+  if (!o) return false;
   o->oType = okVariable;
   o->SetVariable(vInfo);
   o->oResult = vInfo->v_restype;
@@ -611,11 +618,8 @@ bool TOperation::AddVarFromDrop(TVariableInfo* vInfo, int ACol) {
 }
 
 bool TOperation::AddOpdFromDrop(TOperation* opr, int ACol) {
-  TOperand* o = OperandOfColumn(ACol);
-  if (!o || !opr || !oCanDragOver[size_t(ACol)]) return false;
-  if (o->oType != okNone && !Confirm(188, "The operand is defined already. Replace it?")) return false;
-  if (!AcceptFromDrop(opr->ResultType, ACol)) return false;
-  o->Clear();
+  TOperand* o = opr ? TakeDrop(ACol, opr->ResultType, true) : nullptr;
+  if (!o) return false;
   o->oType = okResult;
   o->SetRow(opr);
   o->oResult = opr->ResultType;
@@ -625,11 +629,8 @@ bool TOperation::AddOpdFromDrop(TOperation* opr, int ACol) {
 }
 
 bool TOperation::AddArrayFromDrop(std::unique_ptr<TVarArray> VarArray, int ACol) {
-  TOperand* o = OperandOfColumn(ACol);
-  if (!o || !VarArray || !oCanDragOver[size_t(ACol)]) return false;
-  if (o->oType != okNone && !IsEmpty() && !Confirm(188, "The operand is defined already. Replace it?")) return false;
-  if (!AcceptFromDrop(0, ACol)) return false;
-  o->Clear();
+  TOperand* o = VarArray ? TakeDrop(ACol, 0, false) : nullptr;
+  if (!o) return false;
   o->oType = okTable;
   o->oResult = 0;
   o->fOName = VarArray->Name;

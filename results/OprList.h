@@ -241,6 +241,11 @@ class TOperation : public TObject {
   // Fills a typed operand from text; false (message 189 where the text
   // does not convert) when it cannot.
   bool ParseTyped(TOperand& Opd, const std::string& Value);
+  // The operand of a drop column made ready for a dropped value of result
+  // type vType: after the confirmation of a defined operand (AskAlways, or
+  // only when the row is not empty) and the acceptance, cleared; nil when
+  // refused.
+  TOperand* TakeDrop(int ACol, int vType, bool AskAlways);
 };
 
 class TUnOperation : public TOperation {

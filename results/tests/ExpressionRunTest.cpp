@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/ReadUtil.h"
 #include "results/SymbolVarInfo.h"
 #include "results/VarValues.h"
 #include "results/tests/PendulumRun.h"
@@ -46,13 +45,11 @@ const char* const Expression =
 
 TEST_F(ExpressionRun, APlottedExpressionIsItsFormulaAtEveryOutputPoint) {
   results::InitVariableInfoUnit();
-  auto reader = base::TReadUtil::CreateFromString(Expression);
-  THolder holder(nullptr);
-  std::string s;
-  holder.ReadClassParameters(*reader, s);
-  ASSERT_EQ(reader->Err_Code, 0);
-  ASSERT_EQ(holder.Items.size(), 1u);
-  results::TVariableInfo* expr = holder.Items[0].get();
+  int32_t err = -1;
+  auto items = ReadRecords(Expression, &err);
+  ASSERT_EQ(err, 0);
+  ASSERT_EQ(items.size(), 1u);
+  results::TVariableInfo* expr = items[0].get();
   ASSERT_NE(dynamic_cast<results::TSymbolVarInfo*>(expr), nullptr);
 
   const fs::path dir = ModelDir("expression", Pendulum(false, -120), false);
@@ -81,7 +78,7 @@ TEST_F(ExpressionRun, APlottedExpressionIsItsFormulaAtEveryOutputPoint) {
   }
   // Its value moved: the run did not plot a constant.
   EXPECT_GT(std::fabs(values.back().Value - values.front().Value), 0.1);
-  holder.Items.clear();
+  items.clear();
   results::FreeVariableInfoUnit();
 }
 

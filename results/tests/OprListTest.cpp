@@ -60,18 +60,11 @@ class OprListTest : public zq::testing::BaseTest {
     PathAbscissaModes = {};
     BaseTest::TearDown();
   }
-  std::vector<std::unique_ptr<TVariableInfo>> ReadAll(const std::string& Text, int32_t* Err = nullptr) {
-    auto reader = base::TReadUtil::CreateFromString(Text);
-    THolder h(nullptr);
-    std::string s;
-    h.ReadClassParameters(*reader, s);
-    if (Err) *Err = reader->Err_Code;
-    return std::move(h.Items);
+  static std::vector<std::unique_ptr<TVariableInfo>> ReadAll(const std::string& Text, int32_t* Err = nullptr) {
+    return zq::results::testing::ReadRecords(Text, Err);
   }
   static std::string SaveAll(const std::vector<std::unique_ptr<TVariableInfo>>& Items) {
-    TStringList lines;
-    for (const auto& v : Items) v->Save(lines);
-    return Joined(lines);
+    return zq::results::testing::SaveRecords(Items);
   }
   // A row of Code with its operands typed as text in its drop columns.
   static TOperation* AddRow(TOprList& L, int Code, const std::string& Name, const std::vector<std::string>& Typed) {

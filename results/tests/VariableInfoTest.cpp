@@ -36,19 +36,11 @@ class VariableInfoTest : public zq::testing::BaseTest {
     FreeVariableInfoUnit();
     BaseTest::TearDown();
   }
-  // Reads Text; the read's error code goes to Err.
-  std::vector<std::unique_ptr<TVariableInfo>> ReadAll(const std::string& Text, int32_t* Err = nullptr) {
-    auto reader = base::TReadUtil::CreateFromString(Text);
-    THolder h(nullptr);
-    std::string s;
-    h.ReadClassParameters(*reader, s);
-    if (Err) *Err = reader->Err_Code;
-    return std::move(h.Items);
+  static std::vector<std::unique_ptr<TVariableInfo>> ReadAll(const std::string& Text, int32_t* Err = nullptr) {
+    return zq::results::testing::ReadRecords(Text, Err);
   }
-  std::string SaveAll(const std::vector<std::unique_ptr<TVariableInfo>>& Items) {
-    TStringList lines;
-    for (const auto& v : Items) v->Save(lines);
-    return Joined(lines);
+  static std::string SaveAll(const std::vector<std::unique_ptr<TVariableInfo>>& Items) {
+    return zq::results::testing::SaveRecords(Items);
   }
 };
 
