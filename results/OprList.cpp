@@ -90,64 +90,37 @@ double Apply(int Code, double a, double b, bool& Written) {
 
 }  // namespace
 
+namespace {
+// Every operation code with its class and replacement group.
+struct TCodeInfo {
+  int Code;
+  TOprClass Class;
+  int Group;
+};
+constexpr TCodeInfo CodeTable[] = {
+    {opEmpty, ocControl, 0},  {opAdd, ocBinary, 1},     {opSub, ocBinary, 1},     {opDiv, ocBinary, 7},
+    {opMul, ocBinary, 1},     {opLength, ocUnary, 3},   {opAbs, ocUnary, 2},      {opSin, ocUnary, 2},
+    {opCos, ocUnary, 2},      {opDot, ocBinary, 4},     {opX, ocUnary, 3},        {opY, ocUnary, 3},
+    {opZ, ocUnary, 3},        {opSqrt, ocUnary, 2},     {opIf, ocConditional, 5}, {opIfElse, ocConditional, 5},
+    {opEndIf, ocControl, 0},  {opElse, ocControl, 0},   {opAssign, ocUnary, 6},   {opSign, ocUnary, 2},
+    {opExp, ocUnary, 2},      {opSquare, ocUnary, 2},   {opLn, ocUnary, 2},       {opStep, ocUnary, 2},
+    {opArcTan, ocUnary, 2},   {opPower, ocBinary, 0},
+};
+const TCodeInfo* CodeInfo(int Code) {
+  for (const TCodeInfo& c : CodeTable)
+    if (c.Code == Code) return &c;
+  return nullptr;
+}
+}  // namespace
+
 TOprClass OperationClass(int Code) {
-  switch (Code) {
-    case opEmpty:
-    case opEndIf:
-    case opElse: return ocControl;
-    case opAdd:
-    case opSub:
-    case opDiv:
-    case opMul:
-    case opDot:
-    case opPower: return ocBinary;
-    case opIf:
-    case opIfElse: return ocConditional;
-    case opLength:
-    case opAbs:
-    case opSin:
-    case opCos:
-    case opX:
-    case opY:
-    case opZ:
-    case opSqrt:
-    case opAssign:
-    case opSign:
-    case opExp:
-    case opSquare:
-    case opLn:
-    case opStep:
-    case opArcTan: return ocUnary;
-    default: return ocUnknown;
-  }
+  const TCodeInfo* c = CodeInfo(Code);
+  return c ? c->Class : ocUnknown;
 }
 
 int ReplacementGroup(int Code) {
-  switch (Code) {
-    case opAdd:
-    case opSub:
-    case opMul: return 1;
-    case opAbs:
-    case opSin:
-    case opCos:
-    case opSqrt:
-    case opSign:
-    case opExp:
-    case opSquare:
-    case opLn:
-    case opStep:
-    case opArcTan: return 2;
-    case opLength:
-    case opX:
-    case opY:
-    case opZ: return 3;
-    case opDot: return 4;
-    case opIf:
-    case opIfElse: return 5;
-    case opAssign: return 6;
-    case opDiv: return 7;
-    default: return 0;
-  }
+  const TCodeInfo* c = CodeInfo(Code);
+  return c ? c->Group : 0;
 }
 
 std::string OperandKeyword(int Kind) {

@@ -100,8 +100,9 @@ enum TOpdKind : int {
   okPtoN = 13,
 };
 
-// The classes of rows, by code: control rows (-1, 15, 16), one-argument,
-// two-argument and conditional rows; -2 for a code that is none of these.
+// The classes of rows, by code: the empty, "ENDIF" and "ELSE" rows
+// (ocControl), one-argument, two-argument and conditional rows; ocUnknown
+// for a code that is none of the table's.
 enum TOprClass { ocControl, ocUnary, ocBinary, ocConditional, ocUnknown };
 TOprClass OperationClass(int Code);
 // The replacement group of a code (rows of one group keep their operands
