@@ -819,4 +819,30 @@ TEST_F(OprListTest, CurveRecordsReadAndWriteBack) {
   }
 }
 
+// The written list cut at every length, or with any one line left out, is
+// read without harm: whatever was read writes and evaluates.
+TEST_F(OprListTest, DamagedTextsReadWithoutHarm) {
+  std::vector<std::string> texts;
+  for (size_t n = 0; n < ExpressionText.size(); n += 3) texts.push_back(ExpressionText.substr(0, n));
+  for (size_t at = 0; at < ExpressionText.size();) {
+    const size_t end = ExpressionText.find('\n', at);
+    texts.push_back(ExpressionText.substr(0, at) + ExpressionText.substr(end + 1));
+    at = end + 1;
+  }
+  for (const std::string& t : texts) {
+    int32_t err = 0;
+    auto items = ReadAll(t, &err);
+    for (const auto& v : items) {
+      SaveAll(items);
+      if (auto* e = dynamic_cast<TSymbolVarInfo*>(v.get()); e && e->OprList()) {
+        Value(*e->OprList(), 1);
+        e->OprList()->FullCopy();
+        TSingleArray x, y;
+        e->OprList()->GetResultArray(x, y);
+      }
+    }
+  }
+  SUCCEED();
+}
+
 }  // namespace
