@@ -61,24 +61,19 @@ void T2DPlotVarInfo::InitTargets() {
 }
 
 bool T2DPlotVarInfo::ReadParameter_(const std::string& Key, const std::string& Value, int32_t& Err) {
-  const auto integer = [&](int32_t& Field) {
+  // The field takes the converted value; a value that does not convert
+  // leaves it and sets the error.
+  const auto take = [&](auto& Field, auto Convert) {
     int32_t e = 0;
-    const int32_t n = ReadInt(Value, e);
+    const auto v = Convert(Value, e);
     if (e == 0)
-      Field = n;
+      Field = v;
     else
       Err = e;
     return true;
   };
-  const auto boolean = [&](bool& Field) {
-    int32_t e = 0;
-    const bool b = ReadBool(Value, e);
-    if (e == 0)
-      Field = b;
-    else
-      Err = e;
-    return true;
-  };
+  const auto integer = [&](int32_t& Field) { return take(Field, ReadInt); };
+  const auto boolean = [&](bool& Field) { return take(Field, ReadBool); };
   if (Key == "npoints") return integer(NPoints);
   if (Key == "absdimension") return integer(AbsDimension);
   if (Key == "absunitsinsi") return integer(AbsUnitsInSI);
