@@ -872,3 +872,13 @@ $ Paste and undo, explorer menus and identifier files of the model editor.
 199=The end of the result file is reached.
 404=Bodies of the animation window
 405=Ticked bodies are shown (visibility) or drawn solid (wire frame).
+$ Computed variables: cell comments and the checks of typed and dropped operands.
+130=Expression
+132=result of an earlier row
+158=Operand
+159=scalar
+160=vector
+186=A vector cannot be used here: the operation needs a scalar.
+187=A scalar cannot be used here: the operation needs a vector.
+188=The operand is defined already. Replace it?
+781=The row holds an operation with its operands. Replace it by the new operation?

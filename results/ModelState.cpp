@@ -18,6 +18,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/XvaFile.h"
 #include "sim/core/model/XvaRun.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -110,7 +111,9 @@ class TTargetFinder {
 
 std::vector<std::string> ReadLines(const std::string& FileName, bool& Opened) {
   std::ifstream in(FileName, std::ios::binary);
-  Opened = bool(in);
+  // A folder opens as a stream but is no file to read.
+  std::error_code ec;
+  Opened = bool(in) && !fs::is_directory(FileName, ec);
   std::vector<std::string> lines;
   std::string line;
   while (in && std::getline(in, line)) {
@@ -421,6 +424,21 @@ bool ReadSubsystemFixationFile(const std::string& FileName, int Index) {
   const sim::TSimSubsystem* ss = Index >= 1 && Index <= SubsystemCount() ? Subsystem(Index) : nullptr;
   if (!ss) return false;
   return ApplyFixation(FileName, Index, Index, ss->SizeCount() - Skip(*ss));
+}
+
+// ------------------------------------------------------ result-file blocks
+
+void WriteXvaValues(const double* Values, int Count) { sim::WriteXvaValues(Values, Count); }
+
+bool ReadXvaValues(double* Values, int Count) {
+  if (sim::ReadXvaValues(Values, Count)) return true;
+  std::string path;
+  if (sim::XvaFile) {
+    path = sim::XvaFile->FileName();
+    sim::XvaFile->Close();
+  }
+  base::ShowSimulationError(39, path, 1);
+  return false;
 }
 
 void InstallModelStateInRuns() {

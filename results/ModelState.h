@@ -67,6 +67,14 @@ int SaveFixationFile(const std::string& FileName);
 bool ReadFixationFile(const std::string& FileName);
 bool ReadSubsystemFixationFile(const std::string& FileName, int Subsystem);
 
+// A block of Count values of the open result file (sim::XvaFile), written
+// as doubles or narrowed to singles by the file's precision; a write that
+// fails raises EInOutError. Reading takes them from the frame last loaded;
+// when it cannot (no file, too few values), the result file is closed and
+// error 39 reported, and the answer is false.
+void WriteXvaValues(const double* Values, int Count);
+bool ReadXvaValues(double* Values, int Count);
+
 // The run's hooks: the identifier values beside a result file, fixation
 // files named by the configuration.
 void InstallModelStateInRuns();

@@ -1,27 +1,15 @@
 #pragma once
 // Expression variables: a descriptor whose value is the result of an
-// operation list, written after its record as a "with oprlist;" section:
-//
-//   <record of the variable>
-//     with oprlist;
-//       <the list's variables, "with grvar;" records>
-//       with operation;
-//         oprtype=<code>;
-//         name=<result name>;
-//         iftype=<condition>;            (codes 13 and 14)
-//         with operand;
-//           otype=<kind>; name=<name>;
-//           value=<text, variable or row index>;   (kinds 0, 2, 3)
-//     with listend;
-//
-// Until the computed variables evaluate their rows, the rows are kept as
-// read (TKeptOprList) and written back in this form.
+// operation list (TOprList, results/OprList.h), written after its record as
+// a "with oprlist;" section. Its value provider is its list's result at the
+// model time, bound when the variable is made, copied or read.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "results/OprList.h"
 #include "results/VariableInfo.h"
 
 namespace zq::results {
@@ -29,7 +17,7 @@ namespace zq::results {
 class TSymbolVarInfo : public TVariableInfoOO {
   ZQ_RW_CLASS(TSymbolVarInfo, TVariableInfoOO)
  public:
-  explicit TSymbolVarInfo(TObject* Owner) : TVariableInfoOO(Owner, StaticClass()) {}
+  explicit TSymbolVarInfo(TObject* Owner);
   ~TSymbolVarInfo() override;
   std::string GetTypeName() const override { return "expression"; }
   // The record, then the operation list one level deeper.
@@ -41,34 +29,21 @@ class TSymbolVarInfo : public TVariableInfoOO {
   bool CheckCompatibilityWithCurrentObject(bool& NeedSetName, bool IgnoreNonCompatible) override;
   void InitTargets() override;
   std::string GetStandardIdentifier(int Kind, const std::string& ElementNames) const override { return "Expression"; }
+  // The list's variables follow the subsystem too.
+  void CorrectSubs(int ISubsNew) override;
+  // Compares as every descriptor does, but keeps its own list as its value
+  // provider (the other's would read the other's list, which may go first).
+  bool EqualTo(TVariableInfo& Other) override;
+  // The list as the computed variables' list (nil for none or another kind).
+  TOprList* OprList() const;
+  // Makes the value provider the list's result at the model time (last
+  // row); 0 without a list.
+  void BindValueProvider();
 
   std::unique_ptr<TBasicOprList> v_oprlist;
 };
 
-// An operation list whose rows are kept as read.
-class TKeptOprList : public TBasicOprList {
- public:
-  struct TOperand {
-    std::string Kind, Name, Value;
-  };
-  struct TRow : public TObject {
-    std::string Code, Name, IfType;
-    std::vector<TOperand> Operands;
-    bool IsIf() const { return Code == "13" || Code == "14"; }
-  };
-
-  void OprListSave(TStringList& Lines, int Level) override;
-  int OprListRead(base::TReadUtil& Reader, int ISubs) override;
-  std::unique_ptr<TBasicOprList> Copy(int RowCount) override;
-  TRow* Row(int i) const { return static_cast<TRow*>(Get(i)); }
-  // Every variable of the list fits the open model.
-  bool VerifyListVariables(bool IgnoreNonCompatible);
-
-  TVariableInfoList VarInfoList;
-};
-
-// Makes the operation list of an expression variable; a kept list unless
-// the computed variables install their own.
+// Makes the operation list of an expression variable (a TOprList).
 extern std::function<std::unique_ptr<TBasicOprList>()> NewOprList;
 
 // The variable whose header ("with grvar;", or "with oprlist;" for an

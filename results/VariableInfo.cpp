@@ -13,6 +13,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "results/CoordVarInfo.h"
+#include "results/Curve2DPlotVarInfo.h"
 #include "results/RelMotionVarInfo.h"
 #include "results/FrcTrqVarInfo.h"
 #include "results/SymbolVarInfo.h"
@@ -158,12 +159,13 @@ void InitVariableInfoUnit() {
     RegisterVarInfoClass(TSymbolVarInfo::StaticClass(), 5, "expression");
     RegisterVarInfoClass(TRelAngVarInfo::StaticClass(), 10, "relang");
     RegisterVarInfoClass(TRelLinVarInfo::StaticClass(), 11, "rellin");
+    RegisterVarInfoClass(T2DPlotVarInfo::StaticClass(), 56, "Curve2DPlot");
     RegisterForceVarInfoClasses();
     // The kinds whose classes are not built yet keep their records.
     static const struct {
       const char* Name;
       int Code;
-    } kept[] = {{"Curve2DPlot", 56}, {"ps", 65}};
+    } kept[] = {{"ps", 65}};
     for (const auto& k : kept)
       if (!FindVarInfoClass(k.Name)) RegisterVarInfoClass(TKeptVarInfo::StaticClass(), k.Code, k.Name);
   }

@@ -134,6 +134,14 @@ class TVariableInfo : public sim::TVariableDescriptor {
   // 0 time, 1 distance, -1 anything else.
   int AbscissaType() const;
 
+  // A curve-valued variable's abscissae and values now, scaled by units;
+  // nothing here.
+  virtual void GetXArrayYArray(TSingleArray& XArray, TSingleArray& YArray) {}
+  virtual void ScaleXYArraysByUnits(TSingleArray& XArray, TSingleArray& YArray) {}
+  virtual int GetPlotVarCount() const { return 0; }
+  virtual bool GetAutoUpdateArray() const { return false; }
+  virtual void SetAutoUpdateArray(bool Value) {}
+
   // ---- names, kinds and targets
   virtual bool GetIs2DPlot() const { return false; }
   virtual TVectorType GetVectorType() const { return vtNoType; }
@@ -293,6 +301,7 @@ class TVariableInfoList {
   TVariableInfo* GetItem(int Index) const { return fItems[size_t(Index)].get(); }
   void SetItem(int Index, std::unique_ptr<TVariableInfo> Item) { fItems[size_t(Index)] = std::move(Item); }
   void Add(std::unique_ptr<TVariableInfo> Item) { fItems.push_back(std::move(Item)); }
+  void Delete(int Index) { fItems.erase(fItems.begin() + Index); }
   void Clear() { fItems.clear(); }
   void Assign(const TVariableInfoList& Source);
   bool EqualTo(const TVariableInfoList& Other) const;

@@ -17,7 +17,9 @@
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/GlobalBodiesFixture.h"
 #include "results/ModelState.h"
+#include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 
@@ -243,6 +245,108 @@ TEST_F(ModelState, ParameterFiles) {
   EXPECT_EQ(Bytes(Dir + "/ids.txt"),
             "mass = 1300  kg\r\nk = 2  \r\ntwice = 2*mass (2600) \r\nwheel.r = 0.4  radius\r\n");
   EXPECT_EQ(SaveIdentifiersAsText(Dir + "/no/such/dir.txt"), 48);
+}
+
+// One line of a parameter file against the identifiers "a" (1) of the model
+// and "r" (0.35) of its sub-model "wheel": what each ends with.
+TEST_F(ModelState, ParameterLines) {
+  model::TZQMBSObject top;
+  top.IdentifierList->AddIdentifier("a", 1, true, model::posLast, "");
+  auto* sub = new model::TZQMBSObject;
+  sub->SetName("wheel");
+  top.AddSubsystem("wheel", sub)->OwnsSubSystem = true;
+  sub->IdentifierList->AddIdentifier("r", 0.35, true, model::posLast, "");
+  sim::SimulationModelObject = &top;
+  const struct {
+    const char* Line;
+    double A, R;
+    const char* Found;
+    const char* Missing;
+  } cases[] = {
+      {"a = 2", 2, 0.35, "a = 2\r\n", ""},
+      {"a=15", 15, 0.35, "a = 15\r\n", ""},  // the whole value after "="
+      {"a=7", 7, 0.35, "a = 7\r\n", ""},
+      {"  A  =  3.5 \"a remark = 9\"", 3.5, 0.35, "A = 3.5\r\n", ""},
+      {"wheel.r = 0.5", 1, 0.5, "wheel.r = 0.5\r\n", ""},
+      {"WHEEL.R = 0.25", 1, 0.25, "WHEEL.R = 0.25\r\n", ""},
+      {"axle.r = 0.5", 1, 0.35, "", ""},  // no such sub-model: skipped
+      {"b = 4", 1, 0.35, "", "b\r\n"},
+      {"a = x", 1, 0.35, "a = x\r\n", ""},  // not a number: unchanged
+      {"a =", 1, 0.35, "a = \r\n", ""},
+      {"=3", 1, 0.35, "", ""},
+      {"a 3", 1, 0.35, "", ""},
+      {"\"a = 3", 1, 0.35, "", ""},
+      {"par", 1, 0.35, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    top.IdentifierList->FindByName("a")->SetValue(1);
+    sub->IdentifierList->FindByName("r")->SetValue(0.35);
+    WriteBytes(Dir + "/one.par", std::string("par\r\n") + c.Line + "\r\n");
+    TStringList found, missing;
+    ASSERT_EQ(ReadParFile(Dir + "/one.par", &found, &missing, nullptr), 0);
+    EXPECT_EQ(top.IdentifierList->FindByName("a")->Value(), c.A);
+    EXPECT_EQ(sub->IdentifierList->FindByName("r")->Value(), c.R);
+    EXPECT_EQ(found.Text(), c.Found);
+    EXPECT_EQ(missing.Text(), c.Missing);
+  }
+  // Values that are not numbers are skipped one by one.
+  WriteBytes(Dir + "/two.par", "par\r\na = 1e\r\nwheel.r = 0.125\r\n");
+  ASSERT_EQ(ReadParFile(Dir + "/two.par", nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(sub->IdentifierList->FindByName("r")->Value(), 0.125);
+  // A folder is no file to read.
+  EXPECT_EQ(ReadParFile(Dir, nullptr, nullptr, nullptr), 40);
+  EXPECT_EQ(CompareParFile(Dir, nullptr, nullptr, &top), 40);
+
+  // Written, read back and compared: no differences; a relative difference
+  // of 1e-13 is not listed, one of 1e-11 is.
+  top.IdentifierList->FindByName("a")->SetValue(0.1 + 0.2);
+  sub->IdentifierList->FindByName("r")->SetValue(1.0 / 3.0);
+  ASSERT_EQ(SaveParFile(Dir + "/all.par", false), 0);
+  ASSERT_EQ(ReadParFile(Dir + "/all.par", nullptr, nullptr, nullptr), 0);
+  TStringList diff, notFound;
+  ASSERT_EQ(CompareParFile(Dir + "/all.par", &diff, &notFound, &top), 0);
+  EXPECT_EQ(diff.Count(), 0);
+  EXPECT_EQ(notFound.Count(), 0);
+  const double a = 0.1 + 0.2;
+  for (const double rel : {1e-13, 1e-11}) {
+    diff.Clear();
+    WriteBytes(Dir + "/near.par", "par\r\na = " + FloatToStrGeneral(a * (1 + 2 * rel), 17) + "\r\n");
+    ASSERT_EQ(CompareParFile(Dir + "/near.par", &diff, &notFound, &top), 0);
+    EXPECT_EQ(diff.Count(), rel > 1e-12 ? 1 : 0) << rel;
+  }
+}
+
+// Blocks of values of the open result file; a read beyond the frame closes
+// the file and reports error 39.
+TEST_F(ModelState, ResultFileBlocks) {
+  for (const bool dbl : {true, false}) {
+    SCOPED_TRACE(dbl ? "doubles" : "singles");
+    const std::string path = Dir + (dbl ? "/d.xva" : "/s.xva");
+    sim::TXvaFile f;
+    ASSERT_TRUE(f.Create(path, dbl));
+    sim::XvaFile = &f;
+    const double values[3] = {0.5, 1.1, -2};
+    f.BeginFrame();
+    WriteXvaValues(values, 1);
+    WriteXvaValues(values + 1, 2);
+    f.EndFrame();
+    f.Close();
+    ASSERT_TRUE(f.Open(path));
+    ASSERT_EQ(f.LoadFrame(3), sim::TXvaFile::frFrame);
+    double a[3] = {};
+    EXPECT_TRUE(ReadXvaValues(a, 2));
+    EXPECT_EQ(a[1], dbl ? 1.1 : double(1.1f));
+    Messages.Requests.clear();
+    EXPECT_FALSE(ReadXvaValues(a, 2));  // one is left
+    EXPECT_FALSE(f.IsOpen());
+    ASSERT_EQ(Messages.Requests.size(), 1u);
+    EXPECT_NE(Messages.Requests[0].Text.find(path), std::string::npos);
+    sim::XvaFile = nullptr;
+  }
+  EXPECT_FALSE(ReadXvaValues(nullptr, 1));
+  const double x = 1;
+  EXPECT_THROW(WriteXvaValues(&x, 1), EInOutError);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ReadUtil.h"
 #include "base/ReadWriteElement.h"
 #include "results/VariableInfo.h"
 
@@ -25,11 +26,29 @@ class THolder : public base::TReadWriteElement {
   std::vector<std::unique_ptr<TVariableInfo>> Items;
 };
 
+// The descriptors of the records at the top level of Text; the read's error
+// code goes to Err.
+inline std::vector<std::unique_ptr<TVariableInfo>> ReadRecords(const std::string& Text, int32_t* Err = nullptr) {
+  auto reader = base::TReadUtil::CreateFromString(Text);
+  THolder h(nullptr);
+  std::string s;
+  h.ReadClassParameters(*reader, s);
+  if (Err) *Err = reader->Err_Code;
+  return std::move(h.Items);
+}
+
 // The lines, each ended by a line feed.
 inline std::string Joined(TStringList& Lines) {
   std::string s;
   for (int i = 0; i < Lines.Count(); ++i) s += Lines[i] + "\n";
   return s;
+}
+
+// The records of the descriptors as they write them.
+inline std::string SaveRecords(const std::vector<std::unique_ptr<TVariableInfo>>& Items) {
+  TStringList lines;
+  for (const auto& v : Items) v->Save(lines);
+  return Joined(lines);
 }
 
 }  // namespace zq::results::testing

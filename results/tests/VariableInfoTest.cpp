@@ -11,6 +11,7 @@
 
 #include "base/tests/BaseTestSupport.h"
 #include "results/CoordVarInfo.h"
+#include "results/Curve2DPlotVarInfo.h"
 #include "results/FrcTrqVarInfo.h"
 #include "results/SymbolVarInfo.h"
 #include "results/VariableInfo.h"
@@ -35,19 +36,11 @@ class VariableInfoTest : public zq::testing::BaseTest {
     FreeVariableInfoUnit();
     BaseTest::TearDown();
   }
-  // Reads Text; the read's error code goes to Err.
-  std::vector<std::unique_ptr<TVariableInfo>> ReadAll(const std::string& Text, int32_t* Err = nullptr) {
-    auto reader = base::TReadUtil::CreateFromString(Text);
-    THolder h(nullptr);
-    std::string s;
-    h.ReadClassParameters(*reader, s);
-    if (Err) *Err = reader->Err_Code;
-    return std::move(h.Items);
+  static std::vector<std::unique_ptr<TVariableInfo>> ReadAll(const std::string& Text, int32_t* Err = nullptr) {
+    return zq::results::testing::ReadRecords(Text, Err);
   }
-  std::string SaveAll(const std::vector<std::unique_ptr<TVariableInfo>>& Items) {
-    TStringList lines;
-    for (const auto& v : Items) v->Save(lines);
-    return Joined(lines);
+  static std::string SaveAll(const std::vector<std::unique_ptr<TVariableInfo>>& Items) {
+    return zq::results::testing::SaveRecords(Items);
   }
 };
 
@@ -111,14 +104,16 @@ TEST_F(VariableInfoTest, ExpressionRecordsKeepTheirOperationList) {
   auto* sum = dynamic_cast<TSymbolVarInfo*>(items[0].get());
   ASSERT_NE(sum, nullptr);
   EXPECT_EQ(sum->v_type, 5);
-  const auto* list = dynamic_cast<TKeptOprList*>(sum->v_oprlist.get());
+  const TOprList* list = sum->OprList();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->VarInfoList.Count(), 1);
   EXPECT_NE(dynamic_cast<TCoordVarInfo*>(list->VarInfoList.GetItem(0)), nullptr);
   ASSERT_EQ(list->Count(), 2);
-  EXPECT_EQ(list->Row(1)->IfType, ">=");
-  ASSERT_EQ(list->Row(1)->Operands.size(), 2u);
-  EXPECT_EQ(list->Row(1)->Operands[1].Name, "pi");
+  ASSERT_NE(dynamic_cast<TIfOperation*>(list->Item(1)), nullptr);
+  EXPECT_EQ(static_cast<TIfOperation*>(list->Item(1))->ifType, ">=");
+  ASSERT_EQ(list->Item(1)->Operands.size(), 2u);
+  EXPECT_EQ(list->Item(1)->Operands[1]->oName(), "pi");
+  EXPECT_EQ(list->Item(1)->Operands[0]->Row(), list->Item(0));
   EXPECT_EQ(items[1]->v_loctype, 1);
   EXPECT_EQ(SaveAll(items), text);
   // Without its list an expression variable does not fit any model.
@@ -225,11 +220,11 @@ TEST_F(VariableInfoTest, BadInputEndsTheRecordWithItsCode) {
 TEST_F(VariableInfoTest, RegistryTable) {
   EXPECT_EQ(GetVarInfoRefs(0), TCoordVarInfo::StaticClass());
   EXPECT_EQ(GetVarInfoRefs(8), TBFrcVarInfo::StaticClass());
-  EXPECT_EQ(GetVarInfoRefs(56), TKeptVarInfo::StaticClass());
+  EXPECT_EQ(GetVarInfoRefs(56), T2DPlotVarInfo::StaticClass());
   for (int code : {1, 13, 64, 65, -1, 1000}) EXPECT_EQ(GetVarInfoRefs(code), TVariableInfo::StaticClass()) << code;
   std::string name;
   int code = -1;
-  EXPECT_EQ(FindVarInfoClass("curve2dplot", &name, &code), TKeptVarInfo::StaticClass());
+  EXPECT_EQ(FindVarInfoClass("curve2dplot", &name, &code), T2DPlotVarInfo::StaticClass());
   EXPECT_EQ(name, "Curve2DPlot");
   EXPECT_EQ(code, 56);
   EXPECT_EQ(FindVarInfoClass("dem"), nullptr);
