@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/Messages.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "simshell/ui/IntAnimationWindow.h"
@@ -31,8 +32,19 @@ void TAnimationResultWindows::RecordAnimationFrames() {
 }
 
 void TAnimationResultWindows::FinishRecordedAnimations() {
+  // Called from the end of runs and replays, whose remaining clean-up must
+  // still run: a recording that cannot be written is reported, and the other
+  // windows still write theirs.
   for (views::TAnimationWindow* w : AnimationWindows())
-    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) c->SaveAnimation();
+    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) {
+      try {
+        c->SaveAnimation();
+      } catch (const Exception& e) {
+        base::ShowProgramMessage(e.Message(), base::mtError, {base::mbOK}, 0, false);
+      } catch (const std::exception& e) {
+        base::ShowProgramMessage(e.what(), base::mtError, {base::mbOK}, 0, false);
+      }
+    }
 }
 
 TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
