@@ -430,7 +430,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void BackColorClick(TObject* Sender);
   // The parameters dialog (a new one, owned by the window) and the exact
   // orientation dialog, both modal (SmallWindows.cpp).
-  void SetAWndParams(TObject* Sender);
+  virtual void SetAWndParams(TObject* Sender);
   void PerspectiveChanged(int Value);
   void miExactOrientationClick(TObject* Sender);
   void btnCopyClick(TObject* Sender);
