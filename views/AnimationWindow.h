@@ -414,6 +414,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   virtual double GetMaxGESize() const { return 0; }
   virtual void SetOnSelectPoint(ui::TNotifyEvent Value) { FOnSelectPoint = std::move(Value); }
   void SetOnSelectElement(ui::TNotifyEvent Value) { fOnSelectElement = std::move(Value); }
+  const ui::TNotifyEvent& OnSelectElement() const { return fOnSelectElement; }
   virtual void SetonGetNormal(decltype(FOnGetNormal) Value) { FOnGetNormal = std::move(Value); }
   void SetonSendInfo(std::function<void(const std::string&)> Value) { fonSendInfo = std::move(Value); }
 

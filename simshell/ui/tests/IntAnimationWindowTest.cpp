@@ -14,6 +14,8 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "results/ui/ListForm.h"
 #include "simshell/ui/IntAminWindParForm.h"
+#include "sim/core/MainObject.h"
+#include "simshell/XVAReplay.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "simshell/ShellRedraw.h"
 #include "simshell/ui/IntAnimationWindow.h"
@@ -212,6 +214,39 @@ TEST_F(IntAnimationWindowTest, TheParametersDialogChoosesTheFollowedBody) {
   EXPECT_EQ(shownIndex, -2);
   EXPECT_EQ(w.CameraBodyIndex(), 0);
   EXPECT_EQ(w.CameraSubsIndex(), 1);
+}
+
+// Picking in the run's animation windows shows a body's information only
+// while the model time is 0 or the run (or replay) pauses.
+TEST_F(IntAnimationWindowTest, PickingIsBoundForRunsAndPauses) {
+  TSimulationForm form(nullptr);
+  std::vector<TObject*> informed;
+  form.BodyInformation = [&](TObject* Body) { informed.push_back(Body); };
+  // At time 0 a new window reports picks at once.
+  std::unique_ptr<TIntAnimationWindow> w(CreateTrajectoryWindow(nullptr, true));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(bool(w->OnSelectElement()));
+  w->OnSelectElement()(Body(1));
+  EXPECT_EQ(informed, (std::vector<TObject*>{Body(1)}));
+  // A run unbinds it; a pause binds it and unbinds it when it ends.
+  sim::ResultWindows().PrepareWindowsForRun(false, false);
+  EXPECT_FALSE(bool(w->OnSelectElement()));
+  bool boundInPause = false;
+  XVAPauseRequest = [&](bool) {
+    boundInPause = bool(w->OnSelectElement());
+    return 1;
+  };
+  EXPECT_TRUE(PauseXVAReplay(false));
+  XVAPauseRequest = nullptr;
+  EXPECT_TRUE(boundInPause);
+  EXPECT_FALSE(bool(w->OnSelectElement()));
+  // A window made while the model time is past 0 and nothing pauses does
+  // not report picks.
+  sim::MainObject->SetMOTime(0.5);
+  std::unique_ptr<TIntAnimationWindow> later(CreateTrajectoryWindow(nullptr, true));
+  EXPECT_FALSE(bool(later->OnSelectElement()));
+  sim::MainObject->SetMOTime(0);
+  w->CanClose = later->CanClose = false;
 }
 
 // One table: the camera body, the keys and the depth test of a frame.
