@@ -277,14 +277,19 @@ int PlayOpenFile(const std::string& FileName, bool NoEndPause, TReplayState& S) 
 
 bool PauseXVAReplay(bool AtEnd) {
   XVAPauseRequested = true;
+  // While paused, a body picked in a trajectory window shows its
+  // information.
+  sim::ResultWindows().PrepareWindowsForRun(true, false);
   int answer = 1;
   try {
     if (XVAPauseRequest) answer = XVAPauseRequest(AtEnd);
   } catch (...) {
     XVAPauseRequested = false;
+    sim::ResultWindows().PrepareWindowsForRun(false, false);
     throw;
   }
   XVAPauseRequested = false;
+  sim::ResultWindows().PrepareWindowsForRun(false, false);
   return answer != 0;
 }
 

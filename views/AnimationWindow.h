@@ -414,6 +414,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   virtual double GetMaxGESize() const { return 0; }
   virtual void SetOnSelectPoint(ui::TNotifyEvent Value) { FOnSelectPoint = std::move(Value); }
   void SetOnSelectElement(ui::TNotifyEvent Value) { fOnSelectElement = std::move(Value); }
+  const ui::TNotifyEvent& OnSelectElement() const { return fOnSelectElement; }
   virtual void SetonGetNormal(decltype(FOnGetNormal) Value) { FOnGetNormal = std::move(Value); }
   void SetonSendInfo(std::function<void(const std::string&)> Value) { fonSendInfo = std::move(Value); }
 
@@ -430,7 +431,7 @@ class TAnimationWindow : public ui::TForm, public IViewOwner {
   void BackColorClick(TObject* Sender);
   // The parameters dialog (a new one, owned by the window) and the exact
   // orientation dialog, both modal (SmallWindows.cpp).
-  void SetAWndParams(TObject* Sender);
+  virtual void SetAWndParams(TObject* Sender);
   void PerspectiveChanged(int Value);
   void miExactOrientationClick(TObject* Sender);
   void btnCopyClick(TObject* Sender);

@@ -169,6 +169,10 @@ void TCopyAnimationWindow::ResetRecording() {
 }
 
 void TCopyAnimationWindow::SaveAnimation() {
+  if (AnimEnabled && !AnimationFileName.empty()) {
+    SaveAnimationTo(AnimationFileName);
+    return;
+  }
   if (AnimEnabled) {
     const TScopeExit reset([this] { ResetRecording(); });
     const fs::path folder = fs::path(RecordingsFolder()) / base::ActiveModelName;
@@ -225,6 +229,8 @@ void TCopyAnimationWindow::WriteAnimationTo(const std::string& FileName, TString
     WriteGif(FileName, List);
   }
   ui::Application().ProcessMessages();
+  LastAnimationFile = FileName;
+  LastAnimationFrames = List.Count();
   if (Type == atAVI || Type == atGIF) DeleteFrameFiles(List);
   List.Clear();
 }

@@ -53,6 +53,13 @@ class TCopyAnimationWindow : public TAnimationWindow {
   std::string FileMask;
   TAnimationType AnimType = atAVI;
   bool AnimEnabled = false;
+  // When set, SaveAnimation writes the recording into this file (as given)
+  // instead of the recordings folder.
+  std::string AnimationFileName;
+  // The file and frame count of the last recording written (empty and 0
+  // until one is).
+  std::string LastAnimationFile;
+  int LastAnimationFrames = 0;
 
   // The model time that frames are due against (the simulation model's).
   virtual double CurrentModelTime() const;
@@ -62,8 +69,9 @@ class TCopyAnimationWindow : public TAnimationWindow {
   void itAnimationClick(TObject* Sender);
   // Records one frame when it is due.
   void CopyAFile();
-  // Writes the recording under <recordings>/<model>/<mask> and switches
-  // recording off (also when writing raises).
+  // Writes the recording under <recordings>/<model>/<mask> (or into
+  // AnimationFileName when that is set) and switches recording off (also
+  // when writing raises).
   void SaveAnimation();
   // The same into FileName (its extension is the type's).
   void SaveAnimationTo(const std::string& FileName);

@@ -51,7 +51,6 @@
 #include "platform/ui/Forms.h"
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
-#include "views/RunPlayer.h"
 #include "apps/zqrun/ViewModel.h"
 #include "simshell/ui/ReplayWindows.h"
 
@@ -110,44 +109,11 @@ int EditFinishConditions(const std::string& FileName) {
   return 0;
 }
 
-// Records every frame of the window's run and writes the recording into
-// File (AVI or GIF by Type). 0, or 1 when a frame or the file cannot be
-// written.
-int RecordRun(zq::views::TRunPlayerWindow& Window, zq::views::TAnimationType Type, const std::string& File) {
-  const uint8_t mode = zq::base::RunMode;
-  zq::base::RunMode = 1;  // a failed frame is logged, not asked about
-  Window.AnimType = Type;
-  Window.AnimEnabled = true;
-  Window.CopyEveryStep = true;
-  Window.AnimationCopyStep = Window.FrameStep();
-  Window.TimeAVIFactor = 1;
-  Window.StartAnimation = 0;
-  int code = 0;
-  for (int k = 0; k < Window.FrameCount() && Window.AnimEnabled; ++k) {
-    Window.SetFrame(k);
-    Window.CopyAFile();
-  }
-  if (!Window.AnimEnabled) {
-    std::cerr << "zqrun: the frames cannot be saved; " << File << " is not written\n";
-    code = 1;
-  } else {
-    const int frames = Window.BMPNameList.Count();
-    try {
-      Window.SaveAnimationTo(File);
-      std::cout << File << ": " << frames << " frames\n";
-    } catch (const zq::Exception& e) {
-      std::cerr << "zqrun: " << File << ": " << e.Message() << "\n";
-      code = 1;
-    }
-  }
-  zq::base::RunMode = mode;
-  return code;
-}
-
 // Plays the run of ModelDir on the simulation's windows (the data module,
 // the simulation window and one animation window): every displayed record
-// into FramesDir, or the first frame into PictureFile, or the replay to
-// look at. 0, or 1 when the run cannot be played.
+// into FramesDir or into the video Recording, or the first frame into
+// PictureFile, or the replay to look at. 0, or 1 when the run cannot be
+// played.
 int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const std::string& FramesDir, int Width,
             int Height, const std::string& Recording = {}, zq::views::TAnimationType RecordingType = zq::views::atAVI) {
   // Without a display the window runs offscreen (and draws nothing); a
@@ -166,36 +132,20 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
   zq::base::IconsDataModule = icons.get();
   std::string error;
   int code = 0;
-  if (Recording.empty()) {
-    // Replays on the simulation's windows.
-    zq::simshell::TReplayWindowOptions options;
-    options.FramesDir = FramesDir;
-    options.PictureFile = PictureFile;
-    options.Width = Width;
-    options.Height = Height;
-    options.Interactive = PictureFile.empty() && FramesDir.empty();
-    code = zq::simshell::ReplayModelInWindows(ModelDir, options, error);
-    if (code != 0) std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
-  } else {
-    // A recording into a video file goes through the run player.
-    zq::views::TRunReplay replay;
-    if (!zq::views::ReadRunReplay(ModelDir, replay, error)) {
-      std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
-      code = 1;
-    } else {
-      auto* window = new zq::views::TRunPlayerWindow(nullptr, replay);
-      window->Show();
-      zq::ui::Application().ProcessMessages();
-      window->SetBounds(0, 0, Width + window->Width() - window->PaintBox->Width(),
-                        Height + window->Height() - window->PaintBox->Height());
-      zq::ui::Application().ProcessMessages();
-      window->FormResize();
-      code = RecordRun(*window, RecordingType, Recording);
-      window->CanClose = false;
-      delete window;
-      zq::views::FreeRunReplay(replay);
-    }
-  }
+  // Replays on the simulation's windows; a recording runs unattended.
+  zq::simshell::TReplayWindowOptions options;
+  options.FramesDir = FramesDir;
+  options.PictureFile = PictureFile;
+  options.Width = Width;
+  options.Height = Height;
+  options.RecordingFile = Recording;
+  options.RecordingType = RecordingType;
+  options.OnRecordingWritten = [](const std::string& File, int Frames) {
+    std::cout << File << ": " << Frames << " frames\n";
+  };
+  options.Interactive = PictureFile.empty() && FramesDir.empty() && Recording.empty();
+  code = zq::simshell::ReplayModelInWindows(ModelDir, options, error);
+  if (code != 0) std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
   zq::base::IconsDataModule = nullptr;
   icons.reset();
   zq::views::FinalizeAnimationWindowsUnit();

@@ -17,7 +17,7 @@
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "shell/editor/ZQWizardForm.h"
-#include "shell/main/WindowListForm.h"
+#include "base/ui/WindowListForm.h"
 
 namespace zq::shell {
 

@@ -16,10 +16,14 @@
 #include "platform/ui/ToolBars.h"
 #include "shell/main/ModelFiles.h"
 
+namespace zq::base {
+class TWindowListForm;
+}
+
 namespace zq::shell {
 
 class TMainForm;
-class TWindowListForm;
+using base::TWindowListForm;
 class TZQWizardForm;
 
 // The registry of open windows.

@@ -12,7 +12,7 @@
 
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/main/MainForm.h"
-#include "shell/main/WindowListForm.h"
+#include "base/ui/WindowListForm.h"
 #include "shell/tests/ShellTestSupport.h"
 
 using namespace zq;

@@ -1,6 +1,11 @@
 #include "simshell/ui/IntAnimationWindow.h"
 
+#include "simshell/ui/IntAminWindParForm.h"
+#include "views/ScopeExit.h"
+
 #include <QWidget>
+
+#include <cmath>
 
 #include "base/LocalisedStrings.h"
 #include "graphics/GraphicElement.h"
@@ -175,6 +180,31 @@ void TIntAnimationWindow::itBodySetClick(TObject* Sender) {
     FormPaint();
   }
   ListForm = nullptr;
+}
+
+void TIntAnimationWindow::SetAWndParams(TObject*) {
+  std::unique_ptr<TIntAminWindParForm> dialog(new TIntAminWindParForm(this));
+  dialog->Creation = true;
+  if (GLView) dialog->SliderPerspect->SetPosition(int(std::lround(GLView->ViewField())));
+  dialog->perspChange = [this](int Value) { PerspectiveChanged(Value); };
+  dialog->SetAWindow(this);
+  dialog->Creation = true;
+  if (fCameraBodyIndex < 0)
+    fCameraBodyIndex = 0;
+  else
+    dialog->SetBody(fCameraBodyIndex, fCameraSubsIndex);
+  dialog->Creation = false;
+  ParamsDialog = dialog.get();
+  {
+    const views::TScopeExit forget([this] { ParamsDialog = nullptr; });
+    dialog->ShowModal();
+  }
+  if (dialog->ElemIndex >= 0) {
+    fCameraBodyIndex = dialog->ElemIndex;
+    fCameraSubsIndex = dialog->SubsIndex;
+  }
+  dialog.reset();
+  for (views::TAnimationWindow* w : views::AnimationWindowList()) w->FormPaint();
 }
 
 void TIntAnimationWindow::miDrawContactLimitsClick(TObject*) {

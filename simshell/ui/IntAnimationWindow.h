@@ -29,6 +29,8 @@ namespace zq::simshell {
 using numerics::TMatrix3;
 using numerics::TVector3;
 
+class TIntAminWindParForm;
+
 enum TAnimationModes { amGeneral = 0, amShowCut = 1 };
 
 class TIntAnimationWindow : public views::TCopyAnimationWindow {
@@ -73,6 +75,12 @@ class TIntAnimationWindow : public views::TCopyAnimationWindow {
   // The body dialog: tag 1 edits the visibility, tag 0 the wire frames.
   void itBodySetClick(TObject* Sender);
   void miDrawContactLimitsClick(TObject* Sender);
+  // The parameters dialog with the followed body: a negative camera body
+  // becomes 0 first; a body chosen in the dialog is followed whichever
+  // button closed it; then every animation window's view is redrawn.
+  void SetAWndParams(TObject* Sender) override;
+  // The dialog while it is open (tests drive it).
+  TIntAminWindParForm* ParamsDialog = nullptr;
 
   void SingleAWindDraw() override;
   // The model-level extras of M (the open model first, then its

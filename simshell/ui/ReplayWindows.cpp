@@ -38,8 +38,10 @@ std::string ResultFileOf(const std::string& ModelDir) {
 }
 
 // The view fitted to the extents of every displayed record of the run; the
-// replay's answer.
-int FitToTheRun(TIntAnimationWindow& W, const std::string& File) {
+// replay's answer. RecordStep gets the model time between the first two
+// displayed records (0 with fewer).
+int FitToTheRun(TIntAnimationWindow& W, const std::string& File, double& RecordStep) {
+  std::vector<double> times;
   numerics::TMiniMaxer x, y, z;
   x.Init();
   y.Init();
@@ -51,12 +53,16 @@ int FitToTheRun(TIntAnimationWindow& W, const std::string& File) {
     x.Add(lo[1]), x.Add(hi[1]), y.Add(lo[2]), y.Add(hi[2]), z.Add(lo[3]), z.Add(hi[3]);
   };
   gather();
-  OnXVAReplayRecord = gather;
+  OnXVAReplayRecord = [&] {
+    gather();
+    if (times.size() < 2) times.push_back(W.CurrentModelTime());
+  };
   const std::string folder = W.RecordFolder();
   W.SetRecordFolder({});
   const int answer = ReplayXVAFile(File, true);
   OnXVAReplayRecord = nullptr;
   W.SetRecordFolder(folder);
+  RecordStep = times.size() == 2 ? times[1] - times[0] : 0;
   if (x.HasValue && W.GLView &&
       views::FitExtents(TVector3(x.Min, y.Min, z.Min), TVector3(x.Max, y.Max, z.Max), *W.GLView))
     W.GLView->InitScene();
@@ -104,12 +110,15 @@ int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions
   if (window) {
     window->Show();
     ui::Application().ProcessMessages();
-    window->SetBounds(window->Left(), window->Top(), Options.Width + window->Width() - window->PaintBox->Width(),
-                      Options.Height + window->Height() - window->PaintBox->Height());
+    // The paint box gets the size asked: the client area grows by what the
+    // bars around the paint box take.
+    window->SetClientSize(Options.Width + window->ClientWidth() - window->PaintBox->Width(),
+                          Options.Height + window->ClientHeight() - window->PaintBox->Height());
     ui::Application().ProcessMessages();
     window->FormResize();
     RecomputeAndRedraw();
-    const int fitted = FitToTheRun(*window, file);
+    double recordStep = 0;
+    const int fitted = FitToTheRun(*window, file, recordStep);
     if (Options.OnWindowReady) Options.OnWindowReady(*window);
     if (fitted != 0) {
       Error = !logged.empty() ? logged.back() : "error " + std::to_string(fitted) + " with " + file;
@@ -122,6 +131,17 @@ int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions
       }
     } else {
       window->SetRecordFolder(Options.FramesDir);
+      if (!Options.RecordingFile.empty()) {
+        // A frame at every displayed record, played back at the run's pace;
+        // the replay's end writes the video.
+        window->AnimType = Options.RecordingType;
+        window->AnimEnabled = true;
+        window->CopyEveryStep = true;
+        window->AnimationCopyStep = recordStep > 0 ? recordStep : 0.02;
+        window->TimeAVIFactor = 1;
+        window->StartAnimation = 0;
+        window->AnimationFileName = Options.RecordingFile;
+      }
       if (Options.Interactive) InstallXVAPauseWindow();
       const int replayed = ReplayXVAFile(file, !Options.Interactive);
       XVAPauseRequest = nullptr;
@@ -131,6 +151,14 @@ int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions
       } else if (window->RecordFailures() > 0) {
         Error = "frames of the replay cannot be written into " + Options.FramesDir;
         code = 1;
+      } else if (!Options.RecordingFile.empty()) {
+        if (window->LastAnimationFile != Options.RecordingFile) {
+          Error = "the recording " + Options.RecordingFile + " is not written" +
+                  (!logged.empty() ? ": " + logged.back() : std::string());
+          code = 1;
+        } else if (Options.OnRecordingWritten) {
+          Options.OnRecordingWritten(window->LastAnimationFile, window->LastAnimationFrames);
+        }
       }
     }
     window->CanClose = false;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "views/AnimCopyForm.h"
+
 namespace zq::simshell {
 
 class TIntAnimationWindow;
@@ -22,6 +24,12 @@ struct TReplayWindowOptions {
   // The end of the file shows its message and the end pause, and a key
   // pauses the replay.
   bool Interactive = false;
+  // Every displayed record is recorded into this video (AVI or GIF by
+  // RecordingType) at the pace of the run's records; the written file and
+  // its frame count go to OnRecordingWritten.
+  std::string RecordingFile;
+  views::TAnimationType RecordingType = views::atAVI;
+  std::function<void(const std::string& File, int Frames)> OnRecordingWritten;
   // Called once the animation window is fitted, before the replay.
   std::function<void(TIntAnimationWindow& Window)> OnWindowReady;
 };

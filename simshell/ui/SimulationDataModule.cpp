@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Startup.h"
+#include "base/ui/WindowListForm.h"
 #include "platform/ui/CommonDialogs.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -20,6 +21,18 @@ void RegisterSimulationWindow(TObject* Window) {
 void UnregisterSimulationWindow(TObject* Window) {
   if (dmSimulation) dmSimulation->OnDestroyWindow(Window);
 }
+
+namespace {
+
+// The registered windows that are forms, in registry order.
+std::vector<ui::TCustomForm*> Forms(const std::vector<TObject*>& List) {
+  std::vector<ui::TCustomForm*> forms;
+  for (TObject* w : List)
+    if (auto* f = dynamic_cast<ui::TCustomForm*>(w)) forms.push_back(f);
+  return forms;
+}
+
+}  // namespace
 
 TdmSimulation::TdmSimulation(ui::TComponent* Owner)
     : ui::TDataModule(Owner), fWindowList(std::make_unique<std::vector<TObject*>>()) {
@@ -47,6 +60,7 @@ void TdmSimulation::OnAddWindow(TObject* Sender) {
   fWindowList->push_back(Sender);
   form->OnActivate = [this](TObject* s) { ActivateWindow(s); };
   if (!SimulationForm) return;
+  if (SimulationForm->WindowListForm) SimulationForm->WindowListForm->SetWindowList(Forms(*fWindowList));
   SimulationForm->cbWindowList->Items().AddObject(form->Caption(), form);
   const bool any = !fWindowList->empty();
   SimulationForm->btnShowWindow->SetEnabled(any);
@@ -56,13 +70,17 @@ void TdmSimulation::OnAddWindow(TObject* Sender) {
 void TdmSimulation::OnDestroyWindow(TObject* Sender) {
   if (!fWindowList) return;
   fWindowList->erase(std::remove(fWindowList->begin(), fWindowList->end(), Sender), fWindowList->end());
+  if (SimulationForm && SimulationForm->WindowListForm) SimulationForm->WindowListForm->SetWindowList(Forms(*fWindowList));
   try {
     ReInitComboWindowList();
   } catch (...) {
   }
 }
 
-void TdmSimulation::RenameWindow(TObject*) { RefreshCaptionComboWindowList(); }
+void TdmSimulation::RenameWindow(TObject*) {
+  if (SimulationForm && SimulationForm->WindowListForm) SimulationForm->WindowListForm->RefreshCaptions();
+  RefreshCaptionComboWindowList();
+}
 
 void TdmSimulation::ActivateWindow(TObject* Sender) {
   if (!SimulationForm) return;

@@ -2,8 +2,12 @@
 
 #include <vector>
 
+#include "base/Messages.h"
+#include "base/ui/WindowListForm.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/XVAReplay.h"
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "views/AnimationWindow.h"
@@ -31,14 +35,36 @@ void TAnimationResultWindows::RecordAnimationFrames() {
 }
 
 void TAnimationResultWindows::FinishRecordedAnimations() {
+  // Called from the end of runs and replays, whose remaining clean-up must
+  // still run: a recording that cannot be written is reported, and the other
+  // windows still write theirs.
   for (views::TAnimationWindow* w : AnimationWindows())
-    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) c->SaveAnimation();
+    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) {
+      try {
+        c->SaveAnimation();
+      } catch (const Exception& e) {
+        base::ShowProgramMessage(e.Message(), base::mtError, {base::mbOK}, 0, false);
+      } catch (const std::exception& e) {
+        base::ShowProgramMessage(e.what(), base::mtError, {base::mbOK}, 0, false);
+      }
+    }
+}
+
+void TAnimationResultWindows::PrepareWindowsForRun(bool Active, bool Clear) {
+  (void)Clear;  // none of these windows keeps curves
+  for (views::TAnimationWindow* w : AnimationWindows())
+    if (auto* a = dynamic_cast<TIntAnimationWindow*>(w)) a->SetOnSelectElement(Active ? BodyInformation : nullptr);
+}
+
+bool TAnimationResultWindows::PickingAllowedNow() const {
+  const double t = sim::MainObject ? sim::MainObject->GetMOTime() : 0;
+  return t == 0 || XVAPauseRequested || sim::PauseRequested;
 }
 
 TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetName("SimulationForm");
   SetCaption("ZQ - моделирование");
-  SetClientSize(640, 120);
+  SetClientSize(700, 120);
   PanelWindows = new ui::TPanel(this);
   PanelWindows->SetParent(this);
   PanelWindows->SetName("PanelWindows");
@@ -62,6 +88,12 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   btnCloseWindow->OnClick = [this](TObject* s) { btnCloseWindowClick(s); };
   btnShowWindow->SetEnabled(false);
   btnCloseWindow->SetEnabled(false);
+  btnWindowList = new ui::TButton(this);
+  btnWindowList->SetParent(PanelWindows);
+  btnWindowList->SetName("btnWindowList");
+  btnWindowList->SetCaption("Список окон...");
+  btnWindowList->SetBounds(584, 5, 110, 24);
+  btnWindowList->OnClick = [this](TObject*) { ShowWindowList(); };
   StatusBar = new ui::TStatusBar(this);
   StatusBar->SetParent(this);
   StatusBar->SetName("StatusBar");
@@ -92,11 +124,25 @@ void TSimulationForm::btnCloseWindowClick(TObject*) {
   if (auto* form = dynamic_cast<ui::TCustomForm*>(SelectedWindow())) form->Close();
 }
 
+void TSimulationForm::ShowWindowList() {
+  if (!WindowListForm) {
+    WindowListForm = new base::TWindowListForm(this);
+    WindowListForm->OnWindowDestroy = [this](TObject*) { WindowListForm = nullptr; };
+    std::vector<ui::TCustomForm*> forms;
+    if (dmSimulation && dmSimulation->WindowList())
+      for (TObject* w : *dmSimulation->WindowList())
+        if (auto* f = dynamic_cast<ui::TCustomForm*>(w)) forms.push_back(f);
+    WindowListForm->SetWindowList(forms);
+  }
+  WindowListForm->Show();
+}
+
 TIntAnimationWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restoring) {
   auto* model = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
   if (!model) return nullptr;
   auto* w = new TIntAnimationWindow(Owner);
   w->SetZQSObject(model);
+  if (SimulationForm && SimulationForm->PickingAllowedNow()) w->SetOnSelectElement(SimulationForm->BodyInformation);
   if (!Restoring) w->Show();
   return w;
 }

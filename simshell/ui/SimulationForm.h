@@ -14,6 +14,10 @@
 #include "platform/ui/StdCtrls.h"
 #include "sim/core/model/SimWindows.h"
 
+namespace zq::base {
+class TWindowListForm;
+}
+
 namespace zq::simshell {
 
 class TIntAnimationWindow;
@@ -27,6 +31,15 @@ class TAnimationResultWindows : public sim::IResultWindows {
   void RepaintAnimationWindows() override;
   void RecordAnimationFrames() override;
   void FinishRecordedAnimations() override;
+  // Binds (Active) or unbinds the element picking of the run's animation
+  // windows to BodyInformation.
+  void PrepareWindowsForRun(bool Active, bool Clear) override;
+
+  // Shows the information of a body picked in an animation window (none
+  // until the body information window is there).
+  ui::TNotifyEvent BodyInformation;
+  // Picking is bound while the model time is 0 or a pause is requested.
+  bool PickingAllowedNow() const;
 };
 
 class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public TAnimationResultWindows {
@@ -41,7 +54,13 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   // The two window commands: show the chosen window, close it.
   ui::TButton* btnShowWindow;
   ui::TButton* btnCloseWindow;
+  // Opens the window-list form.
+  ui::TButton* btnWindowList;
   ui::TStatusBar* StatusBar;
+  // The window-list form over the data module's registry while it is open
+  // (ShowWindowList opens it).
+  base::TWindowListForm* WindowListForm = nullptr;
+  void ShowWindowList();
 
   // The chosen entry of the list box (null when none).
   TObject* SelectedWindow() const;

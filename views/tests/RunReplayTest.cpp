@@ -14,8 +14,8 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/Responder.h"
-#include "views/RunPlayer.h"
-#include "views/RunReplay.h"
+#include "views/tests/support/RunPlayer.h"
+#include "views/tests/support/RunReplay.h"
 #include "views/tests/RunSample.h"
 
 using namespace zq;

@@ -14,7 +14,7 @@
 #include "graphics/GraphicObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
-#include "views/RunReplay.h"
+#include "views/tests/support/RunReplay.h"
 
 namespace zq::views::sample {
 

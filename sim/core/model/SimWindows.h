@@ -50,6 +50,12 @@ class IResultWindows {
   virtual void RecordAnimationFrames() {}
   // Every recording animation window finishes its recorded animation.
   virtual void FinishRecordedAnimations() {}
+  // The windows for a run or a pause, with the simulation window as their
+  // owner: Active false unbinds the element picking of the trajectory
+  // windows; Active true first clears the curves of the graph, histogram
+  // and trajectory windows when Clear is set, then binds their element
+  // picking to the simulation window's body information.
+  virtual void PrepareWindowsForRun(bool Active, bool Clear) { (void)Active, (void)Clear; }
 };
 
 class IWaitWindow {

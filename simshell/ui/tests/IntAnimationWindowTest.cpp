@@ -13,6 +13,9 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "results/ui/ListForm.h"
+#include "simshell/ui/IntAminWindParForm.h"
+#include "sim/core/MainObject.h"
+#include "simshell/XVAReplay.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "simshell/ShellRedraw.h"
 #include "simshell/ui/IntAnimationWindow.h"
@@ -137,6 +140,115 @@ TEST_F(IntAnimationWindowTest, TheBodyDialogEditsOneKey) {
   EXPECT_EQ(w.BodyVisibleKey, (std::vector<int>{1, 0, 1}));
 }
 
+TEST_F(IntAnimationWindowTest, TheParametersDialogChoosesTheFollowedBody) {
+  TIntAnimationWindow w(nullptr);
+  w.SetZQSObject(Model);
+  // A negative camera body becomes 0 before the dialog opens; the dialog
+  // then shows no body and nothing chosen leaves the camera body at 0.
+  w.SetCameraBodyIndex(-3);
+  int shownIndex = 99, cameraWhileOpen = 99;
+  std::string shownText = "?";
+  responder.OnModalForm([&](ui::TCustomForm& F) {
+    auto& d = dynamic_cast<TIntAminWindParForm&>(F);
+    shownIndex = d.ElemIndex;
+    shownText = d.seObservedBody->Text();
+    cameraWhileOpen = w.CameraBodyIndex();
+    F.SetModalResult(ui::mrOk);
+  });
+  w.N10->Click();
+  EXPECT_EQ(shownIndex, -2);
+  EXPECT_EQ(shownText, "");
+  EXPECT_EQ(cameraWhileOpen, 0);
+  EXPECT_EQ(w.CameraBodyIndex(), 0);
+  EXPECT_EQ(w.ParamsDialog, nullptr);
+
+  // The followed body is shown by its name; a body chosen in the list is
+  // followed even when the dialog is cancelled: the third body of the model
+  // is body 3 of subsystem 1, and its name is shown.
+  auto choose = [&](int Row, bool CancelDialog) {
+    responder.OnModalForm([&, CancelDialog](ui::TCustomForm& F) {
+      auto& d = dynamic_cast<TIntAminWindParForm&>(F);
+      shownText = d.seObservedBody->Text();
+      d.seObservedBody->ButtonClick();
+      EXPECT_TRUE(d.CanDestroy);
+      shownIndex = d.ElemIndex;
+      F.SetModalResult(CancelDialog ? ui::mrCancel : ui::mrOk);
+    });
+    responder.OnModalForm([Row](ui::TCustomForm& F) {
+      auto* box = dynamic_cast<ui::TListBox*>(F.FindComponent("lbBodies"));
+      ASSERT_NE(box, nullptr);
+      box->SetItemIndex(Row);
+      F.SetModalResult(ui::mrOk);
+    });
+    w.N10->Click();
+  };
+  w.SetCameraBodyIndex(2);
+  w.SetCameraSubsIndex(1);
+  choose(3, true);
+  EXPECT_EQ(shownText, Model->GetBodyNameByIndex(2, false));
+  EXPECT_EQ(shownIndex, 3);
+  EXPECT_EQ(w.CameraBodyIndex(), 3);
+  EXPECT_EQ(w.CameraSubsIndex(), 1);
+  // The base body: subsystem 1, body 0, shown as "Base0" on the next
+  // opening.
+  w.SetCameraSubsIndex(7);
+  choose(0, false);
+  EXPECT_EQ(w.CameraBodyIndex(), 0);
+  EXPECT_EQ(w.CameraSubsIndex(), 1);
+  responder.OnModalForm([&](ui::TCustomForm& F) {
+    shownText = dynamic_cast<TIntAminWindParForm&>(F).seObservedBody->Text();
+    F.SetModalResult(ui::mrCancel);
+  });
+  w.N10->Click();
+  EXPECT_EQ(shownText, "Base0");
+  // A list closed without a choice: the dialog chose nothing, the camera
+  // body stays.
+  responder.OnModalForm([&](ui::TCustomForm& F) {
+    auto& d = dynamic_cast<TIntAminWindParForm&>(F);
+    d.seObservedBody->ButtonClick();
+    shownIndex = d.ElemIndex;
+    F.SetModalResult(ui::mrOk);
+  });
+  responder.OnModalForm([](ui::TCustomForm& F) { F.SetModalResult(ui::mrCancel); });
+  w.N10->Click();
+  EXPECT_EQ(shownIndex, -2);
+  EXPECT_EQ(w.CameraBodyIndex(), 0);
+  EXPECT_EQ(w.CameraSubsIndex(), 1);
+}
+
+// Picking in the run's animation windows shows a body's information only
+// while the model time is 0 or the run (or replay) pauses.
+TEST_F(IntAnimationWindowTest, PickingIsBoundForRunsAndPauses) {
+  TSimulationForm form(nullptr);
+  std::vector<TObject*> informed;
+  form.BodyInformation = [&](TObject* Body) { informed.push_back(Body); };
+  // At time 0 a new window reports picks at once.
+  std::unique_ptr<TIntAnimationWindow> w(CreateTrajectoryWindow(nullptr, true));
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(bool(w->OnSelectElement()));
+  w->OnSelectElement()(Body(1));
+  EXPECT_EQ(informed, (std::vector<TObject*>{Body(1)}));
+  // A run unbinds it; a pause binds it and unbinds it when it ends.
+  sim::ResultWindows().PrepareWindowsForRun(false, false);
+  EXPECT_FALSE(bool(w->OnSelectElement()));
+  bool boundInPause = false;
+  XVAPauseRequest = [&](bool) {
+    boundInPause = bool(w->OnSelectElement());
+    return 1;
+  };
+  EXPECT_TRUE(PauseXVAReplay(false));
+  XVAPauseRequest = nullptr;
+  EXPECT_TRUE(boundInPause);
+  EXPECT_FALSE(bool(w->OnSelectElement()));
+  // A window made while the model time is past 0 and nothing pauses does
+  // not report picks.
+  sim::MainObject->SetMOTime(0.5);
+  std::unique_ptr<TIntAnimationWindow> later(CreateTrajectoryWindow(nullptr, true));
+  EXPECT_FALSE(bool(later->OnSelectElement()));
+  sim::MainObject->SetMOTime(0);
+  w->CanClose = later->CanClose = false;
+}
+
 // One table: the camera body, the keys and the depth test of a frame.
 TEST_F(IntAnimationWindowTest, TheFrameDrawsTheBodiesByTheirKeys) {
   TRecordingWindow w;
@@ -174,7 +286,9 @@ TEST_F(IntAnimationWindowTest, TheFrameDrawsTheBodiesByTheirKeys) {
     EXPECT_EQ(w.CameraSubsIndex(), c.CameraAfter ? 1 : 0) << c.What;
     const TVector3 camera = c.CameraAfter ? sim::GetPoint(c.CameraAfter, 1, TVector3(0.0)) : TVector3(0.0);
     EXPECT_EQ(w.CameraTranslation.sub(camera).abs(), 0) << c.What;
-    if (c.CameraAfter) EXPECT_GT(camera.abs(), 0.05) << c.What;
+    if (c.CameraAfter) {
+      EXPECT_GT(camera.abs(), 0.05) << c.What;
+    }
     for (const auto& call : w.Calls) {
       EXPECT_EQ(call.DepthTest, call.Body != "Crank" || c.CrankDepthTest) << c.What << " " << call.Body;
       EXPECT_FALSE(call.Wired) << c.What;

@@ -8,6 +8,7 @@
 #include "base/Startup.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "base/ui/WindowListForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
@@ -83,6 +84,39 @@ TEST(SimulationDataModule, TheRegistryAndTheWindowListBox) {
   EXPECT_EQ(dmSimulation, nullptr);
   UnregisterSimulationWindow(&a);
   RegisterSimulationWindow(&b);
+}
+
+// The window-list form of the simulation window follows the registry: rows
+// come and go with the windows and take their new captions; closing the
+// form lets the simulation window forget it.
+TEST(SimulationDataModule, TheWindowListFormFollowsTheRegistry) {
+  auto module = std::make_unique<TdmSimulation>(nullptr);
+  TSimulationForm form(nullptr);
+  TToolWindow a("Graph 1"), b("Histogram");
+  module->OnAddWindow(&a);
+  form.btnWindowList->Click();
+  ASSERT_NE(form.WindowListForm, nullptr);
+  base::TWindowListForm* list = form.WindowListForm;
+  auto rows = [&] {
+    std::vector<std::string> r;
+    for (int i = 0; i < list->ListView->ItemCount(); ++i) r.push_back(list->ListView->Items(i)->Caption());
+    return r;
+  };
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Graph 1"}));
+  module->OnAddWindow(&b);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Graph 1", "Histogram"}));
+  a.SetCaption("Graph A");
+  module->RenameWindow(&a);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Graph A", "Histogram"}));
+  module->OnDestroyWindow(&a);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Histogram"}));
+  // The same form again from the button; closed, it is forgotten.
+  form.btnWindowList->Click();
+  EXPECT_EQ(form.WindowListForm, list);
+  list->Close();
+  ui::Application().ProcessMessages();
+  EXPECT_EQ(form.WindowListForm, nullptr);
+  module->OnDestroyWindow(&b);
 }
 
 TEST(SimulationDataModule, TheModelOpenServiceStartsInTheWorkingFolder) {

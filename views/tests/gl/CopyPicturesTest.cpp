@@ -18,7 +18,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
-#include "views/RunPlayer.h"
+#include "views/tests/support/RunPlayer.h"
 #include "views/SaveAnimationWindow.h"
 #include "model/object/ZQMBSObject.h"
 #include "views/tests/RunSample.h"

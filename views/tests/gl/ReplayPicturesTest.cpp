@@ -17,7 +17,7 @@
 #include "model/bodies/Body.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
-#include "views/RunPlayer.h"
+#include "views/tests/support/RunPlayer.h"
 #include "views/tests/RunSample.h"
 #include "views/tests/gl/GLFrame.h"
 

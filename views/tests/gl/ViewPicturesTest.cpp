@@ -20,7 +20,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
-#include "views/RunPlayer.h"
+#include "views/tests/support/RunPlayer.h"
 #include "views/tests/RunSample.h"
 
 using namespace zq;

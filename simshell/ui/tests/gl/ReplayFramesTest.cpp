@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "platform/ui/GLCanvas.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/SimBody.h"
+#include "sim/core/model/XvaFile.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/XVAReplay.h"
@@ -48,7 +50,83 @@ bool Project(const simshell::TIntAnimationWindow& W, const numerics::TVector3& P
   return true;
 }
 
+std::string Shell(const std::string& Command) {
+  std::string out;
+  if (FILE* p = ::popen(Command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+  }
+  return out;
+}
+
 }  // namespace
+
+// Recording a replay into a video: one frame per displayed record of the
+// run (end 0.6 s at 0.01 s: 61 records), played at the records' pace; the
+// process exits with the video written, and a video that cannot be written
+// fails the replay with its reason, its clean-up done.
+TEST(ReplayFrames, ARecordedReplayHoldsAFrameForEveryRecord) {
+  std::string why;
+  if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
+  if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed";
+  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  graphics::InstallModelGraphicObjects();
+  sim::InstallModelRunPasses();
+  views::InitAnimationWindowsUnit();
+  const fs::path root = fs::temp_directory_path() / ("zq-replay-video-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumPictureModel", root / "PendulumPictureModel");
+  sim::TBatchOptions run;
+  run.Batch = true;
+  run.EndTime = 0.6;
+  run.OutputStep = 0.01;
+  run.ModelDirs = {(root / "PendulumPictureModel").string()};
+  std::ostringstream out, err;
+  ASSERT_EQ(sim::RunModelDirectories(run, out, err), 0) << out.str() << err.str();
+
+  struct TCase {
+    const char* File;
+    views::TAnimationType Type;
+  };
+  for (const TCase c : {TCase{"run.avi", views::atAVI}, TCase{"run.gif", views::atGIF}}) {
+    SCOPED_TRACE(c.File);
+    simshell::TReplayWindowOptions options;
+    options.Width = 320;
+    options.Height = 240;
+    options.RecordingFile = (root / c.File).string();
+    options.RecordingType = c.Type;
+    std::string written;
+    int frames = -1;
+    options.OnRecordingWritten = [&](const std::string& File, int Frames) { written = File, frames = Frames; };
+    std::string error;
+    ASSERT_EQ(simshell::ReplayModelInWindows(run.ModelDirs[0], options, error), 0) << error;
+    EXPECT_EQ(written, options.RecordingFile);
+    EXPECT_EQ(frames, 61);
+    const std::string probe =
+        Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,width,height "
+              "-of csv=p=0 '" + options.RecordingFile + "'");
+    EXPECT_EQ(probe, "320,240,61\n");
+    if (c.Type == views::atAVI)
+      EXPECT_EQ(Shell("ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" +
+                      options.RecordingFile + "'"),
+                "100/1\n");
+  }
+
+  // Into a folder that does not exist: the replay fails and says which file.
+  simshell::TReplayWindowOptions options;
+  options.Width = 160;
+  options.Height = 120;
+  options.RecordingFile = (root / "no" / "such" / "run.gif").string();
+  options.RecordingType = views::atGIF;
+  std::string error;
+  EXPECT_EQ(simshell::ReplayModelInWindows(run.ModelDirs[0], options, error), 1);
+  EXPECT_NE(error.find(options.RecordingFile), std::string::npos) << error;
+  EXPECT_FALSE(sim::ResultReplay);
+  views::FinalizeAnimationWindowsUnit();
+  fs::remove_all(root);
+}
 
 TEST(ReplayFrames, TheBobIsWhereItsCentreProjects) {
   std::string why;
@@ -72,8 +150,11 @@ TEST(ReplayFrames, TheBobIsWhereItsCentreProjects) {
   std::vector<std::pair<double, double>> centres;
   simshell::TReplayWindowOptions options;
   options.FramesDir = (root / "frames").string();
-  options.Width = 320;
-  options.Height = 240;
+  // A sphere off the view's axis projects to an oval whose centroid lies a
+  // little outward of its centre's projection, more so the larger it is
+  // drawn: at this size the bob's stays within the tolerance.
+  options.Width = 288;
+  options.Height = 216;
   options.OnWindowReady = [&](simshell::TIntAnimationWindow& W) {
     // No blue axis beside the bob.
     W.SetAxesVisible(false);

@@ -11,7 +11,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 
-namespace zq::shell {
+namespace zq::base {
 
 class TWindowListForm : public ui::TForm {
   ZQ_CLASS(TWindowListForm, ui::TForm)
@@ -47,4 +47,4 @@ class TWindowListForm : public ui::TForm {
   std::vector<ui::TCustomForm*> fWindowList;
 };
 
-}  // namespace zq::shell
+}  // namespace zq::base

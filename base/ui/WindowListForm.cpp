@@ -1,4 +1,4 @@
-#include "shell/main/WindowListForm.h"
+#include "base/ui/WindowListForm.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include "base/ui/IconsUnit.h"
 
-namespace zq::shell {
+namespace zq::base {
 
 namespace {
 
@@ -137,4 +137,4 @@ void TWindowListForm::ListViewKeyDown(uint16_t& Key) {
   if (w->Enabled()) BringForward(w);
 }
 
-}  // namespace zq::shell
+}  // namespace zq::base

@@ -7,7 +7,7 @@
 // moves and zooms by the window's camera commands, and turns by drags.
 
 #include "views/CopyAnimationWindow.h"
-#include "views/RunReplay.h"
+#include "views/tests/support/RunReplay.h"
 
 namespace zq::graphics {
 class TGraphicObject;

@@ -1,4 +1,4 @@
-#include "views/RunPlayer.h"
+#include "views/tests/support/RunPlayer.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,4 @@
-#include "views/RunReplay.h"
+#include "views/tests/support/RunReplay.h"
 
 #include <filesystem>
 
