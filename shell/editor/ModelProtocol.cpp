@@ -15,19 +15,29 @@ std::string Text(int N) { return base::LocalisedStrings(N); }
 std::string RtfEscape(const std::string& Text) {
   std::string out;
   out.reserve(Text.size());
+  bool inRun = false;
   // UTF-16 units: a character beyond the basic plane is its surrogate pair.
   for (char16_t unit : Utf8ToUtf16(Text)) {
+    if (unit < 0x80 && inRun) {
+      out += '}';
+      inRun = false;
+    }
     if (unit == u'\\' || unit == u'{' || unit == u'}') {
       out += '\\';
       out += char(unit);
     } else if (unit < 0x80) {
       out += char(unit);
     } else {
+      // A run of such characters is a group of its own, so that no reader
+      // takes the text after a "?" for part of the control word.
+      if (!inRun) out += '{';
+      inRun = true;
       // RTF takes a signed 16-bit number.
       const int n = unit > 0x7FFF ? int(unit) - 0x10000 : int(unit);
       out += "\\u" + std::to_string(n) + "?";
     }
   }
+  if (inRun) out += '}';
   return out;
 }
 

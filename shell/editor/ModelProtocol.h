@@ -3,7 +3,8 @@
 // and a colour table (1 red, 2 dark blue), titles, sections with a hanging
 // indent and lines of a bold dark-blue caption, a tab and a value. Every
 // text put into it is escaped: "\", "{" and "}" get a backslash and each
-// character beyond ASCII is written as "\uN?".
+// character beyond ASCII is written as "\uN?" (N a signed 16-bit unit), a
+// run of them enclosed in a group of its own.
 
 #include <string>
 
