@@ -421,7 +421,7 @@ void TObjParamForm::RefreshData() {
   chkCalcEdges->SetVisible(m->CanComputeEdges());
   edObjectIdentifier->SetText(m->GetMainObjectIdentifier());
   edComment->SetText(m->Comments);
-  lbObjectPath->SetCaption(m->Path() + "\\" + m->Name());
+  lbObjectPath->SetCaption(m->Path() + "/" + m->Name());
   lbObjectPath->SetHint(lbObjectPath->Caption());
   rgSelection->SetItemIndex(int(m->SelectionStyle()));
   if (m->SceneID() + 1 < comboGO->Items().Count()) comboGO->SetItemIndex(m->SceneID() + 1);
