@@ -34,6 +34,7 @@ TProtocolForm::TProtocolForm(ui::TComponent* Owner)
   Splitter->SetName("Splitter");
   Splitter->SetParent(PanelForProtocol);
   Splitter->SetAlign(ui::alTop);
+  Splitter->SetHeight(3);
   dgErrors = new ui::TStringGrid(this);
   dgErrors->SetName("dgErrors");
   dgErrors->SetParent(PanelForProtocol);

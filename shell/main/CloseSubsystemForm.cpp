@@ -24,7 +24,7 @@ TCloseSubsystemForm::TCloseSubsystemForm(ui::TComponent* Owner) : ui::TForm(Owne
   Label2->SetCaption("");
   Label2->SetBounds(8, 26, 216, 20);
   Label2->Font().SetColor(ui::clNavy);
-  Label2->Font().SetSize(Label2->Font().Size() + 2);
+  Label2->Font().SetHeight(14);
   Button1 = new ui::TButton(this);
   Button1->SetName("Button1");
   Button1->SetParent(this);

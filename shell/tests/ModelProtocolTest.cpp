@@ -246,7 +246,9 @@ TEST_F(ModelProtocol, ALineLeadsToItsElementAndClosesThePageUnlessItHasNoneOrIsA
   list.AddObject(e + ": the arm", arm);
   list.AddObject(warn + ": the model", &m);
   form->SetErrorList(&list);
-  ui::testing::RenderToPng(*form, "protocol_page_errors_and_warnings");
+  w.SetBounds(0, 0, 900, 500);
+  w.DockPanelR->SetWidth(420);
+  ui::testing::RenderToPng(w, "protocol_page_errors_and_warnings");
   form->GoToRow(0);
   form->GoToRow(1);
   EXPECT_EQ(w.DataFormSet[zkProtocol], form) << "neither row leads anywhere";
