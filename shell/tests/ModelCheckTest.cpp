@@ -10,6 +10,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ProtocolForm.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/CloseSubsystemForm.h"
@@ -111,6 +112,39 @@ TEST_F(ModelCheck, APassingModelSwitchesToSimulationAndF2BringsItBack) {
   Main->SetActiveProject(nullptr);
   Main->miModeling->Click();
   EXPECT_EQ(Modes.size(), 2u);
+}
+
+TEST_F(ModelCheck, APersonReachesTheObjectPageTheProtocolAndTheModesByKeys) {
+  const fs::path file = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
+  fs::create_directories(file.parent_path());
+  fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/PendulumModel/input.dat", file,
+                fs::copy_options::overwrite_existing);
+  auto* m = new model::TZQMBSObject();
+  ASSERT_TRUE(m->ReadFromFile(file.string()));
+  m->SetName("PendulumModel");
+  m->SetModified(false);
+  bool ran = false;
+  auto old = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    ran = true;
+    ui::testing::ShowAndActivate(*w);
+    // The root node: the object page with its variables page.
+    w->ObjectView->SetSelected(w->RootNode());
+    EXPECT_EQ(w->WActiveTab(), 0);
+    ASSERT_NE(dynamic_cast<TMBSObjParamForm*>(w->DataFormSet[0]), nullptr);
+    EXPECT_TRUE(dynamic_cast<TMBSObjParamForm*>(w->DataFormSet[0])->tsVariables->TabVisible());
+    ui::testing::PressKey(*w->ObjectView, uint16_t(118));
+    EXPECT_EQ(w->WActiveTab(), zkProtocol);
+    ui::testing::PressKey(*w->ObjectView, 'M', {ui::ssCtrl});
+    EXPECT_EQ(w->ObjectMode(), omSimulation);
+    ui::testing::PressKey(*w->ObjectView, ui::VK_F2);
+    EXPECT_EQ(w->ObjectMode(), omInput);
+    Form.Close();
+  });
+  Main->OpenFromCad(m);
+  ui::SetModalFormHandler(old);
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(ModelCheck, TheCloseSubsystemButtonsRecordTheChoiceAndANewModelOnlyRenamesTheWindow) {

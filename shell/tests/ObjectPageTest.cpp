@@ -5,6 +5,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
+#include "model/bodies/RigidBodyData.h"
 #include "model/elements/ModelVariables.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
@@ -312,6 +313,14 @@ TEST_F(ObjectPage, TheSynthesisChoiceThatAgreesChangesNothing) {
   EXPECT_TRUE(Model.Modified());
   EXPECT_EQ(told, 1);
   TMBSObjParamForm::EquationsTypeChanged = old;
+  // Added masses rule the synthesis out: the page forces the nonlinear
+  // equations each time it is filled.
+  ASSERT_NE(Arm->BodyData(), nullptr);
+  Arm->BodyData()->SetAddedMass(1, 1, "5");
+  Model.EquationType = model::etLinear;
+  Page->RefreshData();
+  EXPECT_FALSE(Page->rgEquationsType->Enabled());
+  EXPECT_EQ(Model.EquationType, model::etNonlinear);
 }
 
 TEST_F(ObjectPage, PicturesOfThePages) {
