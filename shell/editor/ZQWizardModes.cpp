@@ -6,7 +6,9 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Format.h"
+#include "shell/editor/ObjParamForm.h"
 #include "shell/editor/ProtocolForm.h"
+#include "shell/editor/VarForm.h"
 #include "shell/editor/ZQWizardForm.h"
 
 namespace zq::shell {
@@ -26,6 +28,27 @@ void TZQWizardForm::SetWActiveTab(int Value) {
   model->Verify(&Errors, model->Name(), model);
   if (auto* form = dynamic_cast<TProtocolForm*>(DataFormSet[size_t(fWActiveTab)]))
     BuildModelProtocol(*model, *form, &Errors);
+}
+
+void TZQWizardForm::ShowActiveElement(model::TBasicElement* Element) {
+  if (!Element) return;
+  auto* sensor = dynamic_cast<model::TSensor*>(Element);
+  auto* variable = dynamic_cast<model::TZQVariable*>(Element);
+  if (sensor || variable) {
+    SetWActiveTab(0);
+    if (auto* page = dynamic_cast<TObjParamForm*>(DataFormSet[0])) {
+      if (sensor) {
+        page->PageControl1->SetActivePage(page->tsSensors);
+        page->tcSensors->SetTabIndex(dynamic_cast<model::TLocalSC*>(sensor) ? 1 : 0);
+        page->SetSensors(page->tcSensors->TabIndex());
+        if (numerics::TOOList* list = page->CList(); list && list->IndexOf(sensor) >= 0)
+          page->sgSensors->SetRow(list->IndexOf(sensor) + 1);
+      } else {
+        page->SetActiveVariable(variable);
+      }
+    }
+  }
+  TWizardForm::ShowActiveElement(Element);
 }
 
 void TZQWizardForm::SetObjectMode(TObjectMode Value) {

@@ -15,6 +15,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ModelProtocol.h"
+#include "shell/editor/ObjParamForm.h"
+#include "shell/editor/VarForm.h"
 #include "shell/editor/ProtocolForm.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -265,6 +267,30 @@ TEST_F(ModelProtocol, ALineLeadsToItsElementAndClosesThePageUnlessItHasNoneOrIsA
   form->GoToRow(3);
   EXPECT_EQ(w.WActiveTab(), 0);
   ui::testing::Settle();
+  // The model's own sensor and a variable are shown on the object page.
+  auto* speed = new model::TZQVariable(&m);
+  speed->SetName("Speed");
+  m.VarList.Add(speed);
+  list.AddObject(e + ": the sensor", own);
+  list.AddObject(e + ": the variable", speed);
+  // Errors come first: the two new lines are rows 3 and 4.
+  for (int row : {3, 4}) {
+    w.SetWActiveTab(zkProtocol);
+    form = dynamic_cast<TProtocolForm*>(w.DataFormSet[zkProtocol]);
+    ASSERT_NE(form, nullptr);
+    form->SetErrorList(&list);
+    form->GoToRow(row);
+    ui::testing::Settle();
+    auto* page = dynamic_cast<TObjParamForm*>(w.DataFormSet[0]);
+    ASSERT_NE(page, nullptr);
+    if (row == 3) {
+      EXPECT_EQ(page->PageControl1->ActivePage(), page->tsSensors);
+      EXPECT_EQ(page->cPoint(), own);
+    } else {
+      EXPECT_EQ(page->PageControl1->ActivePage(), page->tsVariables);
+      EXPECT_EQ(page->VarForm->sgVariables->Row(), 1);
+    }
+  }
   w.SetWizardProject(nullptr);
 }
 
