@@ -323,6 +323,27 @@ TEST_F(ObjectPage, TheSynthesisChoiceThatAgreesChangesNothing) {
   EXPECT_EQ(Model.EquationType, model::etNonlinear);
 }
 
+TEST_F(ObjectPage, TheAttributeTableEditsCommentsAndAttributesOfEachKind) {
+  Arm->Comments = "boom";
+  Page->tcAttribute->SetTabIndex(0);
+  Page->tcAttributeChange(Page->tcAttribute);
+  ASSERT_TRUE(Page->sgAttribute->Visible());
+  EXPECT_EQ(Page->sgAttribute->Cells(0, 0), Text(262));
+  EXPECT_EQ(Page->sgAttribute->Cells(0, 1), "Arm");
+  EXPECT_EQ(Page->sgAttribute->Cells(1, 1), "boom");
+  Page->sgAttributeSetEditText(Page->sgAttribute, 2, 1, "crane part");
+  EXPECT_EQ(Arm->TAttribute, "crane part");
+  EXPECT_TRUE(Model.Modified());
+  Model.SetModified(false);
+  Page->sgAttributeSetEditText(Page->sgAttribute, 1, 1, "boom");
+  EXPECT_FALSE(Model.Modified()) << "the same comment again";
+  // A kind without elements leaves the table as it was, hidden.
+  Page->tcAttribute->SetTabIndex(1);
+  Page->tcAttributeChange(Page->tcAttribute);
+  EXPECT_FALSE(Page->sgAttribute->Visible());
+  EXPECT_FALSE(Page->tsAttribute->TabVisible());
+}
+
 TEST_F(ObjectPage, PicturesOfThePages) {
   auto* v = new model::TZQVariable(&Model);
   v->SetName("Speed");
