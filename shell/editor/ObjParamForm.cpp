@@ -121,7 +121,10 @@ TObjParamForm::TObjParamForm(ui::TComponent* Owner) : forms::TDataForm(Owner) {
 TObjParamForm::~TObjParamForm() {
   MarkDestroying();
   fDestroying = true;
-  // Picking ends and the view draws no sensors or frames.
+  // Picking ends and the view draws no sensors or frames (unless the editor
+  // itself is going, with its view).
+  for (ui::TComponent* o = Owner(); o; o = o->Owner())
+    if (o->ComponentState().Contains(ui::csDestroying)) return;
   if (forms::IEditorHost* view = aWindow()) {
     if (view->OnSelectPointInstaller() == static_cast<const void*>(this)) view->SetOnSelectPoint({}, nullptr);
     fDrawSensors = fDrawLsc = false;
