@@ -236,6 +236,7 @@ void TVarForm::ConstStringGridMouseDown(TObject* Sender, ui::TMouseButton Button
   auto* grid = dynamic_cast<ui::TStringGrid*>(Sender);
   if (grid) grid->MouseToCell(X, Y, ACol, ARow);
   if (OnPopupTools) {
+    puToolsPopup(puTools);
     OnPopupTools(puTools);
     return;
   }
