@@ -59,15 +59,6 @@ base::TZqRXSpinEdit* NewSpin(ui::TComponent* Owner, ui::TWinControl* Parent, con
   return s;
 }
 
-// The standard message dialog.
-int StandardMessage(const std::string& Text, platform::TMsgDlgType Type, platform::TMsgDlgButtons Buttons) {
-  platform::TMessageRequest r;
-  r.Text = Text;
-  r.Type = Type;
-  r.Buttons = Buttons;
-  return platform::ShowMessageRequest(r).ModalResult;
-}
-
 constexpr ui::TColor DefaultGridColor = 16448;  // $004040
 
 }  // namespace
@@ -569,7 +560,7 @@ void TObjParamForm::edObjectIdentifierExit(TObject*) {
     }
     return;
   }
-  StandardMessage(Format(Txt(214), {"\"" + text + "\""}), platform::mtError, {platform::mbOK});
+  StandardMessageDialog(Format(Txt(214), {"\"" + text + "\""}), platform::mtError, {platform::mbOK});
   if (edObjectIdentifier->CanFocus()) edObjectIdentifier->SetFocus();
 }
 
@@ -602,7 +593,7 @@ void TObjParamForm::tsMainResize(TObject*) {
 
 void TObjParamForm::btnConvertToSubsystemClick(TObject*) {
   // The conversion sits on a panel that stays hidden in this program.
-  if (StandardMessage(Txt(1397), platform::mtConfirmation, {platform::mbOK, platform::mbCancel}) !=
+  if (StandardMessageDialog(Txt(1397), platform::mtConfirmation, {platform::mbOK, platform::mbCancel}) !=
       platform::mrOk)
     return;
   model::TZQMBSObject* m = ZQObject();
@@ -868,7 +859,7 @@ void TObjParamForm::btnDeletePointClick(TObject*) {
   model::TZQ3DPoint* p = cPoint();
   numerics::TOOList* list = CList();
   if (!p || !list) return;
-  if (StandardMessage(Format(Txt(1380), {p->Name()}), platform::mtConfirmation,
+  if (StandardMessageDialog(Format(Txt(1380), {p->Name()}), platform::mtConfirmation,
                       {platform::mbYes, platform::mbCancel}) != platform::mrYes)
     return;
   list->Remove(p);

@@ -26,16 +26,17 @@ std::string ComparableName(const std::string& Name) {
   return LowerCase(s);
 }
 
-// The standard message dialog: an error with OK.
-void ErrorMessage(const std::string& Text) {
-  platform::TMessageRequest r;
-  r.Text = Text;
-  r.Type = platform::mtError;
-  r.Buttons = {platform::mbOK};
-  platform::ShowMessageRequest(r);
-}
+void ErrorMessage(const std::string& Text) { StandardMessageDialog(Text, platform::mtError, {platform::mbOK}); }
 
 }  // namespace
+
+int StandardMessageDialog(const std::string& Text, platform::TMsgDlgType Type, platform::TMsgDlgButtons Buttons) {
+  platform::TMessageRequest r;
+  r.Text = Text;
+  r.Type = Type;
+  r.Buttons = Buttons;
+  return platform::ShowMessageRequest(r).ModalResult;
+}
 
 TVarForm::TVarForm(ui::TComponent* Owner) : forms::TDataForm(Owner) {
   SetName("VarForm");

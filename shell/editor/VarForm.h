@@ -5,6 +5,7 @@
 // expressions are checked like the other constant tables.
 
 #include "forms/DataForm.h"
+#include "platform/Dialogs.h"
 #include "platform/ui/Grids.h"
 
 namespace zq::model {
@@ -12,6 +13,10 @@ class TZQVariable;
 }
 
 namespace zq::shell {
+
+// The standard message dialog of the editor's pages (no help topic, default
+// position); the answer's modal result.
+int StandardMessageDialog(const std::string& Text, platform::TMsgDlgType Type, platform::TMsgDlgButtons Buttons);
 
 class TVarForm : public forms::TDataForm {
   ZQ_CLASS(TVarForm, forms::TDataForm)
