@@ -108,6 +108,12 @@ TEST_F(ModelCheck, APassingModelSwitchesToSimulationAndF2BringsItBack) {
   EXPECT_EQ(w->ObjectMode(), omInput);
   ASSERT_EQ(Modes.size(), 2u);
   EXPECT_EQ(Modes[1].second, omInput);
+  // Symbolic equations of a main model enable the compile commands.
+  EXPECT_FALSE(Main->tbtnCompile->Enabled());
+  m->EquationSymbolic = true;
+  Main->SetEquationsType();
+  EXPECT_TRUE(Main->tbtnCompile->Enabled());
+  EXPECT_TRUE(Main->tbtnEquations->Enabled());
   // Without an active model the switch does nothing.
   Main->SetActiveProject(nullptr);
   Main->miModeling->Click();
@@ -208,7 +214,14 @@ TEST_F(SubsystemWindows, ASubsystemOpensAsACopyAtTheOriginWithItsOwnerDisabled) 
   EXPECT_FALSE(ParentEditor->Enabled());
   ASSERT_NE(CloseSubsystemForm, nullptr);
   EXPECT_EQ(CloseSubsystemForm->ZQObject(), copy);
+  EXPECT_EQ(CloseSubsystemForm->FormStyle(), ui::fsStayOnTop);
+  EXPECT_EQ(CloseSubsystemForm->Top(), 0);
+  EXPECT_TRUE(CloseSubsystemForm->Visible());
   EXPECT_FALSE(Main->miModeling->Enabled()) << "a subsystem is not simulated on its own";
+  // Its equations are not compiled on their own either.
+  copy->EquationSymbolic = true;
+  Main->SetEquationsType();
+  EXPECT_FALSE(Main->tbtnCompile->Enabled());
   // Accepting writes the edited copy back into the subsystem.
   copy->BodyList[0]->SetName("Frame2");
   copy->SetModified(true);
