@@ -151,6 +151,14 @@ TEST_F(ModelProtocol, AModelNamedWithBracesInACyrillicFolderReadsBackWithUnrtf) 
   EXPECT_TRUE(has(Text(593), Text(599) + "2; " + Text(600) + "1"));
   EXPECT_TRUE(has(Text(595), Text(571)));
   EXPECT_TRUE(has(Text(596), "NONE"));
+  // The direct method reads as text 601.
+  m.fEquationGenerationMethod = 0;
+  const std::vector<std::string> direct = ReadWithUnrtf(ModelProtocolRtf(m, 0, 0), Home.Dir);
+  EXPECT_NE(std::find_if(direct.begin(), direct.end(),
+                         [](const std::string& l) {
+                           return l.rfind(Text(595), 0) == 0 && Trim(l.substr(Text(595).size())) == Text(601);
+                         }),
+            direct.end());
   if (!has(Text(592), folder))
     for (const std::string& l : read) ADD_FAILURE() << "[" << l << "]";
 }
