@@ -641,6 +641,43 @@ $ Main window and model editor.
 708=Connections
 709=Coordinates
 579=Model check protocol
+$ The model protocol and its page
+564=There are no errors or warnings.
+570=composite
+571=articulated bodies
+572=The equations library of the model is complete
+573=The equations library of the model is not complete
+588=Model protocol
+589=Parameter
+590=Value
+591=Model name
+592=Folder
+593=Check
+594=Equations
+595=Generation method
+596=Equations library
+597=Equations type
+598=Model type
+599="Errors: "
+600="warnings: "
+601=direct
+647=Rail vehicle
+668=Multibody system
+680=Linear
+681=Nonlinear
+$ The object page, the model variables and the subsystem windows
+99=Joint
+130=Expression
+654=Write the changes of the subsystem %s back into the model %s?
+1380=Delete %s?
+1397=The whole model becomes one subsystem of a new model. Continue?
+1434=LSC
+1511="The variable %s is used %s times and cannot be deleted:\n%s"
+1533=Comment
+1534=Attribute
+2272=Not a valid variable name: %s
+40173=Sensor
+40271=Kind
 
 $ 3D views and the animation window.
 916=The graphics system cannot draw in this window (no OpenGL pixel format). The 3D view stays empty.

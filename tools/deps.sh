@@ -38,6 +38,7 @@ packages=(
   libswscale-dev
   libgif-dev
   ffmpeg
+  unrtf
 )
 
 missing=()

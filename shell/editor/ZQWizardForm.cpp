@@ -11,6 +11,8 @@
 #include "model/joints/MateJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/ToolBars.h"
+#include "shell/editor/ObjParamForm.h"
+#include "shell/editor/ProtocolForm.h"
 
 namespace zq::shell {
 
@@ -26,6 +28,7 @@ TZQWizardForm::TZQWizardForm(ui::TComponent* Owner) : TWizardForm(Owner, KindTit
   if (base::IconsDataModule) ObjectView->Images = base::IconsDataModule->InputMainMenuList;
   InitExplorerMenus();
   InitIdentifierFiles();
+  InitSubsystemClosing();
   RefreshElementTree();
   // Pages are chosen through the element tree.
   PanelForTabs->SetVisible(false);
@@ -37,7 +40,9 @@ namespace {
 // editor form classes takes their place.
 forms::TDataFormFactory BuiltInEditorForm(int Kind) {
   switch (Kind) {
+    case zkObject: return CreateMBSObjParamForm;
     case zkJoints: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TJointForm(Owner); };
+    case zkProtocol: return CreateProtocolForm;
     default: return {};
   }
 }

@@ -40,6 +40,10 @@ enum TZQElementKind : int {
   zkLinearForces, zkContactForces, zkAppliedForces, zkSpecialForces, zkConnections, zkCoordinates, zkProtocol
 };
 
+// The mode of a model's editor: input, or simulation (the CAD wizard's
+// switch).
+enum TObjectMode : int { omInput = 0, omSimulation = 1 };
+
 class TZQWizardForm : public TWizardForm {
   ZQ_CLASS(TZQWizardForm, TWizardForm)
  public:
@@ -151,6 +155,26 @@ class TZQWizardForm : public TWizardForm {
   ui::TMainMenu* MainMenu = nullptr;
   ui::TPanel* PanelForToolBars = nullptr;
 
+  // ---- model check, modes and subsystem windows (ZQWizardModes.cpp)
+  // Switching to the protocol page checks the model and shows its protocol.
+  void SetWActiveTab(int Value) override;
+  // A sensor or local frame is shown on the object page's sensors sheet, a
+  // model variable in its variables table; then as by the base window.
+  void ShowActiveElement(model::TBasicElement* Element) override;
+  // The findings of the last check of the protocol page.
+  TStringList Errors;
+  TObjectMode ObjectMode() const { return fObjectMode; }
+  // Switches between input and simulation; the simulation side takes over
+  // through ObjectModeHook.
+  virtual void SetObjectMode(TObjectMode Value);
+  // Called after the mode of an editor changed (the simulation windows
+  // open and close from here).
+  static std::function<void(TZQWizardForm& Editor, TObjectMode Mode)> ObjectModeHook;
+  // Closing a subsystem's editor: by CloseKey 1 the model goes back into
+  // its subsystem of ParentObject, 0 discards it, -1 asks message 654; the
+  // owner's editor is enabled again. False for the editor of a main model.
+  bool CloseSubsystemEditor();
+
  private:
   void InitExplorerMenus();
   void InitIdentifierFiles();
@@ -187,6 +211,8 @@ class TZQWizardForm : public TWizardForm {
   // The index of the step MakeUnDo performed last.
   int32_t fLastStepIndex = -1;
   bool fIdentsFromSubsystems = false;
+  TObjectMode fObjectMode = omInput;
+  void InitSubsystemClosing();
 };
 
 }  // namespace zq::shell

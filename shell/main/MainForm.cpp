@@ -130,6 +130,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildMenu();
   BuildToolBars();
   BuildUndoCommands();
+  BuildModelCheckCommands();
   dmInputForm = new TdmInputForm(this);
   dmInputForm->SetName("dmInputForm");
   dmInputForm->Main = this;
@@ -350,6 +351,8 @@ void TMainForm::ActiveProjectChanged() {
   if (fCadWizard) fCadWizard->HostMainWindow(*MainMenu, nullptr);
   if (WindowListForm && ActiveProject())
     WindowListForm->SetActiveForm(dynamic_cast<ui::TCustomForm*>(ActiveProject()->GetWizardForm()));
+  SetEquationsType();
+  RefreshCloseSubsystemWindow();
 }
 
 void TMainForm::MainModelDataModified(bool Value) {

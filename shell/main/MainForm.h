@@ -99,6 +99,28 @@ class TMainForm : public ui::TForm, public TMainModels {
   void puUnDoPopup(ui::TPopupMenu* P);
   ui::TPopupMenu *puUnDo, *puReDo;
 
+  // ---- model check, modelling switch and subsystem windows
+  // F7: the active model's editor shows its protocol page.
+  void miDataVerifyClick(TObject* Sender);
+  // Ctrl+M: a multibody model that passes its check switches its editor to
+  // simulation; one that fails stays in input with error 210 and its
+  // protocol page in front.
+  void btnSimulationClick(TObject* Sender);
+  // F2: the active model's editor goes back to input.
+  void btnToInputModeClick(TObject* Sender);
+  // Opens the model of a subsystem in an editor window of its own: a copy
+  // at the origin, the owner's editor disabled until it closes.
+  void ShowSubsystem(model::TZQMBSObject* Subsystem);
+  // The close-subsystem window's answer: the subsystem's editor closes,
+  // writing its model back (accepted) or not.
+  void CloseSubsystemAnswer(TObject* Sender);
+  // The compile and equations commands follow the active model's equation
+  // synthesis.
+  void SetEquationsType();
+  // Shows the close-subsystem window for an active subsystem model with an
+  // enabled editor, and closes it when a main model becomes active.
+  void RefreshCloseSubsystemWindow();
+
   ui::TMainMenu* MainMenu;
   ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miReopen, *miSave, *miSaveAs, *miCloseObject, *miExit;
   ui::TMenuItem *miEdit, *miUnDo, *miReDo;
@@ -134,6 +156,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   void BuildMenu();
   void BuildToolBars();
   void BuildUndoCommands();
+  void BuildModelCheckCommands();
   // What creation reads and destruction writes beyond the tool bars: the
   // recent models, the sub-model libraries and search folders, the options.
   void LoadSettings();
