@@ -910,7 +910,6 @@ $ Paste and undo, explorer menus and identifier files of the model editor.
 404=Bodies of the animation window
 405=Ticked bodies are shown (visibility) or drawn solid (wire frame).
 $ Computed variables: cell comments and the checks of typed and dropped operands.
-130=Expression
 132=result of an earlier row
 158=Operand
 159=scalar
