@@ -296,7 +296,13 @@ int TZQCurvesGraphs::IndexOfCurve(const TGraphCurve* Curve) const {
 }
 
 void TZQCurvesGraphs::DeleteAllCurves() {
-  while (!fCurves.empty()) delete fCurves.back();  // each leaves the list
+  while (!fCurves.empty()) {
+    TGraphCurve* c = fCurves.back();
+    if (c->OwnedElsewhere)
+      RemoveCurve(c);
+    else
+      delete c;  // leaves the list
+  }
   fAbscissa = nullptr;
 }
 

@@ -107,6 +107,9 @@ class TGraphCurve : public TObject {
   bool HintVisible = true;
   TCoordinateSystemType CSType = cstDecart;
   TOnGetString OnGetUnitsString, OnGetHintComment;
+  // Another object frees the curve (a graph variable its own): the window
+  // only lets go of it.
+  bool OwnedElsewhere = false;
   // The curve's own arrays.
   TSingleArray XArray, YArray;
   bool fSelected = false;
