@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphs/curves/CurvesGraphs.h"
+#include "graphs/tests/TestWindow.h"
 #include "platform/ui/testing/UiTesting.h"
 
 using namespace zq::graphs;
@@ -19,12 +20,7 @@ using namespace zq::ui;
 
 namespace {
 
-std::unique_ptr<TZQCurvesGraphs> CurveWindow(int W, int H) {
-  auto w = std::make_unique<TZQCurvesGraphs>(nullptr);
-  w->AutoSizeOffsets = false;
-  w->SetClientSize(W, H + w->StatusBar->Height() + w->PanelSencetive->Height());
-  return w;
-}
+std::unique_ptr<TZQCurvesGraphs> CurveWindow(int W, int H) { return zq::graphs::testing::Window<TZQCurvesGraphs>(W, H); }
 
 QImage Picture(TZQCurvesGraphs& w, bool Reduce, int W, int H) {
   w.ReduceLongCurves = Reduce;
@@ -90,8 +86,10 @@ Data Sine(size_t N) {
 class CurveDrawingTest : public ::testing::Test {
  protected:
   static constexpr int W = 1280, H = 720;
-  void SetUp() override {
-    Window = CurveWindow(W, H);
+  void SetUp() override { Use(W, H); }
+  // A window of w x h with one red curve.
+  void Use(int w, int h) {
+    Window = CurveWindow(w, h);
     Curve = new TGraphCurve;
     Window->AddCurve(Curve);
     Curve->Pen().Color = clRed;
@@ -153,10 +151,7 @@ TEST_F(CurveDrawingTest, ReducedLongCurvesDrawWhatEverySegmentDraws) {
 // plot's edge columns.
 TEST_F(CurveDrawingTest, ReductionKeepsEdgeCrossingsGapsAndEdgeColumns) {
   constexpr int w = 200, h = 120;
-  Window = CurveWindow(w, h);
-  Curve = new TGraphCurve;
-  Window->AddCurve(Curve);
-  Curve->Pen().Color = clRed;
+  Use(w, h);
   Window->XAxis->SetRanges(0, 10, true);
   Window->YAxis->SetRanges(0, 10, true);
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
@@ -194,10 +189,7 @@ TEST_F(CurveDrawingTest, ReductionKeepsEdgeCrossingsGapsAndEdgeColumns) {
 
 TEST_F(CurveDrawingTest, BadValuesBreakTheLineAndUnequalArraysDrawUpToTheShorter) {
   constexpr int w = 100, h = 100;
-  Window = CurveWindow(w, h);
-  Curve = new TGraphCurve;
-  Window->AddCurve(Curve);
-  Curve->Pen().Color = clRed;
+  Use(w, h);
   Window->SetOfsLeft(0), Window->SetOfsRight(0), Window->SetOfsTop(0), Window->SetOfsBottom(0);
   Window->XAxis->SetRanges(0, 100, true);
   Window->YAxis->SetRanges(0, 100, true);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphs/curves/CurvesGraphs.h"
+#include "graphs/tests/TestWindow.h"
 
 using namespace zq;
 using namespace zq::graphs;
@@ -18,10 +19,7 @@ using namespace zq::ui;
 namespace {
 
 std::unique_ptr<TZQCurvesGraphs> CurveWindow(int W = 400, int H = 300) {
-  auto w = std::make_unique<TZQCurvesGraphs>(nullptr);
-  w->AutoSizeOffsets = false;
-  w->SetClientSize(W, H + w->StatusBar->Height() + w->PanelSencetive->Height());
-  return w;
+  return zq::graphs::testing::Window<TZQCurvesGraphs>(W, H);
 }
 
 TGraphCurve* AddCurve(TZQCurvesGraphs& W, TSingleArray X, TSingleArray Y) {

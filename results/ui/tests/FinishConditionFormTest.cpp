@@ -50,6 +50,7 @@ class FinishConditionFormTest : public ::testing::Test {
     info->v_ident = Name;
     info->v_nr = 1;
     auto v = std::make_unique<TCustomVariable>(std::move(info));
+    v->SetAvailDropTargets(DropSet({dtGRAPHIC_WINDOW}));
     if (!ToGraphs) v->fOnGetAvailDropTargets = [](TObject*, TAvailDropTarget& T) { T = DropSet({dtEXPRESSION_VAR}); };
     return v;
   }
