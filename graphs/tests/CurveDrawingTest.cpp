@@ -22,10 +22,18 @@ namespace {
 
 std::unique_ptr<TZQCurvesGraphs> CurveWindow(int W, int H) { return zq::graphs::testing::Window<TZQCurvesGraphs>(W, H); }
 
-QImage Picture(TZQCurvesGraphs& w, bool Reduce, int W, int H) {
-  w.ReduceLongCurves = Reduce;
+// The whole graph field, or the curves alone on white (the field's frame
+// covers the plot's edge rows and columns).
+QImage Picture(TZQCurvesGraphs& w, bool Reduce, int W, int H, bool CurvesOnly = false) {
   TBitmap bmp(W, H);
+  w.ReduceLongCurves = Reduce || CurvesOnly;
   w.DrawGraphs(&bmp.Canvas(), H, W, true);
+  if (CurvesOnly) {
+    bmp.Canvas().Brush = TBrush{clWhite, bsSolid};
+    bmp.Canvas().FillRect({0, 0, W, H});
+    w.ReduceLongCurves = Reduce;
+    w.DrawCurves(&bmp.Canvas());
+  }
   bmp.Canvas().Flush();
   return bmp.Image().copy();
 }
@@ -127,9 +135,11 @@ TEST_F(CurveDrawingTest, ReducedLongCurvesDrawWhatEverySegmentDraws) {
         Window->fUsePlotsWidthSettings = pc.Style != psSolid;
         Curve->LineStyle = pc.Style;
         Curve->SetLineWidth(pc.Width);
-        const QImage reduced = Picture(*Window, true, W, H);
-        const QImage full = Picture(*Window, false, W, H);
-        if (pc.Width == 1) Save(reduced, name);
+        // The curves alone: the field's frame would cover their pixels on
+        // the plot's edges.
+        const QImage reduced = Picture(*Window, true, W, H, true);
+        const QImage full = Picture(*Window, false, W, H, true);
+        if (pc.Width == 1) Save(Picture(*Window, true, W, H), name);
         const auto a = ColumnExtremes(reduced, ColorToArgb(clRed)), b = ColumnExtremes(full, ColorToArgb(clRed));
         int drawn = 0;
         for (const auto& e : a) drawn += e.first >= 0;
@@ -182,9 +192,76 @@ TEST_F(CurveDrawingTest, ReductionKeepsEdgeCrossingsGapsAndEdgeColumns) {
       Curve->XArray.push_back(u(rng) / 18 * 10);
       Curve->YArray.push_back(u(rng));
     }
-    const QImage reduced = Picture(*Window, true, w, h), full = Picture(*Window, false, w, h);
+    const QImage reduced = Picture(*Window, true, w, h, true), full = Picture(*Window, false, w, h, true);
     EXPECT_EQ(DifferingPixels(reduced, full), 0);
   }
+  // One column that leaves the plot over its top edge, comes back and leaves
+  // again (its last point above the plot, the next column just inside): the
+  // pixel on the edge is set only by the run's own way back in. The same at
+  // the bottom edge. One unit is one pixel: column 30 + x, row 105 - y.
+  Window->XAxis->SetRanges(0, 155, true);
+  Window->YAxis->SetRanges(0, 90, true);
+  struct EdgeCase {
+    const char* Name;
+    std::vector<float> Rows;  // pixel rows in column 80, then 81
+    int EdgeRow;
+  } edges[] = {{"top", {30, 10, 40, 5, 12, 16}, 15}, {"bottom", {90, 110, 80, 115, 108, 104}, 105}};
+  for (const EdgeCase& e : edges) {
+    SCOPED_TRACE(e.Name);
+    Curve->XArray = {49, 50, 50.1f, 50.2f, 50.3f, 50.4f, 51, 60};
+    Curve->YArray = {40};
+    for (float r : e.Rows) Curve->YArray.push_back(105 - r);
+    Curve->YArray.push_back(50);
+    const QImage reduced = Picture(*Window, true, w, h, true), full = Picture(*Window, false, w, h, true);
+    EXPECT_EQ((full.pixel(80, e.EdgeRow) & 0xFFFFFF), (ColorToArgb(clRed) & 0xFFFFFF));
+    EXPECT_EQ(DifferingPixels(reduced, full), 0);
+  }
+  // A run on the plot's right edge column that ends where it was before
+  // (rows 40, 60, 50, 60) and leaves the plot: the segment out is cut to
+  // nothing, so row 60 is set only by the run's own way down from it. The
+  // same on the left edge, leaving to the left.
+  struct SideCase {
+    const char* Name;
+    std::vector<float> X;
+    int Column;
+  } sides[] = {{"right", {150, 155, 155.1f, 155.2f, 155.3f, 160}, 185},
+               {"left", {5, 0, 0.1f, 0.2f, 0.3f, -5}, 30}};
+  for (const SideCase& e : sides) {
+    SCOPED_TRACE(e.Name);
+    Curve->XArray = e.X;
+    Curve->YArray = {65, 65, 45, 55, 45, 30};
+    const QImage reduced = Picture(*Window, true, w, h, true), full = Picture(*Window, false, w, h, true);
+    EXPECT_EQ((full.pixel(e.Column, 60) & 0xFFFFFF), (ColorToArgb(clRed) & 0xFFFFFF));
+    EXPECT_EQ(DifferingPixels(reduced, full), 0);
+  }
+  // The same run where the line ends: at the curve's end and before a gap.
+  const std::vector<std::vector<float>> ends = {{65, 65, 45, 55, 45}, {65, 65, 45, 55, 45, nan, 50}};
+  for (const auto& ys : ends) {
+    SCOPED_TRACE(ys.size());
+    Curve->XArray = {70, 75, 75.1f, 75.2f, 75.3f, 90, 95};
+    Curve->YArray = ys;
+    const QImage reduced = Picture(*Window, true, w, h, true), full = Picture(*Window, false, w, h, true);
+    EXPECT_EQ((full.pixel(105, 60) & 0xFFFFFF), (ColorToArgb(clRed) & 0xFFFFFF));
+    EXPECT_EQ(DifferingPixels(reduced, full), 0);
+  }
+  // A polar spiral (angle in degrees, radius), partly outside, and the same
+  // on logarithmic axes in the swapped view.
+  Curve->XArray.clear();
+  Curve->YArray.clear();
+  for (int k = 0; k < 200000; ++k) {
+    Curve->XArray.push_back(float(k) * 0.05f);
+    Curve->YArray.push_back(float(k) * 0.0001f + jitter(rng) * 10);
+  }
+  Window->SetCoordinateSystemType(cstPolar);
+  Window->XAxis->SetRanges(-8, 12, true);
+  Window->YAxis->SetRanges(-9, 6, true);
+  EXPECT_EQ(DifferingPixels(Picture(*Window, true, w, h, true), Picture(*Window, false, w, h, true)), 0);
+  Window->SetCoordinateSystemType(cstDecart);
+  Window->SetSpecialViewType(true);
+  Window->XAxis->SetLogarithmicScale(true);
+  Window->XAxis->SetRanges(-1, 1.5, true);
+  Window->YAxis->SetRanges(-4000, 10, true);
+  EXPECT_EQ(DifferingPixels(Picture(*Window, true, w, h, true), Picture(*Window, false, w, h, true)), 0);
 }
 
 TEST_F(CurveDrawingTest, BadValuesBreakTheLineAndUnequalArraysDrawUpToTheShorter) {
