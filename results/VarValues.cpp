@@ -381,6 +381,7 @@ void SetBasicVarEvents(TObject*, TCustomVariable& Variable) {
   };
   v->fOnGetUnitsString = [info](TObject* Data) { return info(Data) ? info(Data)->ShortUnitCaption() : std::string(); };
   v->fOnHistogramMode = [info](TObject* Data) { return info(Data) && info(Data)->DefaultHistogramMode; };
+  v->fOnGetT = [] { return sim::MainObject ? sim::MainObject->GetMOTime() : 0.0; };
 }
 
 }  // namespace zq::results

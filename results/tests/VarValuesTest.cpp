@@ -144,6 +144,7 @@ TEST_F(VarValuesTest, GraphVariableEventsAnswerFromTheDescriptor) {
   var.fOnAddXY(var.Data(), x, y);
   EXPECT_EQ(x, 1.25);
   EXPECT_EQ(y, 3.5);
+  EXPECT_EQ(var.fOnGetT(), 1.25);
   var.SetName("p");
   EXPECT_EQ(var.Info()->v_ident, "p");
   var.SetComment("turn");
@@ -158,6 +159,16 @@ TEST_F(VarValuesTest, GraphVariableEventsAnswerFromTheDescriptor) {
   auto copy = var.fOnAssign(var.Data(), -1);
   ASSERT_NE(dynamic_cast<TVariableInfo*>(copy.get()), nullptr);
   EXPECT_EQ(static_cast<TVariableInfo*>(copy.get())->v_ident, "p");
+  // Copied events answer for the copy's own data object.
+  TCustomVariable unnamed(std::make_unique<TVariableInfo>(nullptr));
+  unnamed.Info()->v_ident = "q";
+  SetBasicVarEvents(nullptr, unnamed);
+  TCustomVariable twin;
+  twin.Assign(unnamed, -1);
+  ASSERT_NE(twin.Info(), nullptr);
+  twin.Info()->v_ident = "r";
+  EXPECT_EQ(twin.GetName(), "r");
+  EXPECT_EQ(unnamed.GetName(), "q");
   TStringList lines;
   var.SaveDataInfo(lines, 1);
   ASSERT_GE(lines.Count(), 2);
