@@ -214,6 +214,34 @@ TEST(CurveWindowTest, MarkersAndMarkedLines) {
   for (int x = 10; x < 289; ++x) EXPECT_TRUE(Is(img, x, 100, clBlue)) << x;
 }
 
+// A polyline holds 3000 points: a dotted line of 5000 points is two
+// polylines, the second starting its pattern afresh at point 2999. Every
+// segment here is 3 steps long, so a dot pattern (3 on, 3 off) draws every
+// other segment of a polyline, from its first.
+TEST(CurveWindowTest, LongLinesAreDrawnAsPolylinesOf3000Points) {
+  constexpr int W = 2600, H = 40;
+  auto w = CurveWindow(W, H);
+  w->SetOfsLeft(0), w->SetOfsRight(0), w->SetOfsTop(0), w->SetOfsBottom(0);
+  w->NetVisible = false;
+  w->XAxis->SetRanges(0, W, true);
+  w->YAxis->SetRanges(0, H, true);
+  auto* c = new TGraphCurve;
+  for (int k = 0; k < 5000; ++k) {
+    c->XArray.push_back(float(k / 2 + 10));
+    c->YArray.push_back(k % 2 ? 27 : 30);  // rows 13 and 10
+  }
+  c->Pen().Color = clRed;
+  c->LineStyle = psDot;
+  c->SetLineWidth(1);
+  w->AddCurve(c);
+  w->fUsePlotsWidthSettings = true;
+  const QImage img = Draw(*w, W, H);
+  // The start pixel of segment j is point j: (j / 2 + 10, 10 or 13).
+  const auto drawn = [&](int j) { return Is(img, j / 2 + 10, j % 2 ? 13 : 10, clRed); };
+  for (int j : {0, 2, 2996, 2998, 2999, 3001, 4997}) EXPECT_TRUE(drawn(j)) << j;
+  for (int j : {1, 3, 2997, 3000, 3002, 4998}) EXPECT_FALSE(drawn(j)) << j;
+}
+
 TEST(CurveWindowTest, TheLastSegmentDrawnDuringARun) {
   constexpr int W = 300, H = 200;
   auto w = CurveWindow(W, H);
