@@ -547,6 +547,14 @@ class TLineTracer {
   bool fHasPrev = false;
 };
 
+// V rounded to the nearest integer, halves to the even neighbour, for
+// |V| below 2^51 (in the default rounding mode: adding 1.5 * 2^52 leaves no
+// fraction bits).
+inline double RoundHalfEven(double V) {
+  constexpr double shift = 6755399441055744.0;
+  return (V + shift) - shift;
+}
+
 // The mapping of a curve's points to pixels.
 struct TPixelMap {
   const float* X;
@@ -574,7 +582,7 @@ struct TPixelMap {
       px *= PixelScaleLimit / m;
       py *= PixelScaleLimit / m;
     }
-    P = {int(std::nearbyint(px)) + OfsLeft, int(std::nearbyint(py)) + OfsTop};
+    P = {int(RoundHalfEven(px)) + OfsLeft, int(RoundHalfEven(py)) + OfsTop};
     return true;
   }
 };

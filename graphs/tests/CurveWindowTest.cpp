@@ -193,6 +193,18 @@ TEST(CurveWindowTest, MarkersAndMarkedLines) {
   EXPECT_FALSE(Is(img, 96, 100, clGreen));
   EXPECT_TRUE(Is(img, 100, 104, clGreen));
   EXPECT_FALSE(Is(img, 100, 96, clGreen));
+  // Halves of a pixel go to the even neighbour.
+  struct Half {
+    float X;
+    int Column;
+  } halves[] = {{100.5f, 100}, {101.5f, 102}, {-0.5f + 50, 50}, {49.5f - 2, 48}};
+  for (const Half& hc : halves) {
+    c->XArray = {hc.X};
+    const QImage m = Draw(*w, W, H);
+    EXPECT_TRUE(Is(m, hc.Column, 103, clGreen)) << hc.X;
+    EXPECT_FALSE(Is(m, hc.Column + 1, 103, clGreen) || Is(m, hc.Column - 1, 103, clGreen)) << hc.X;
+  }
+  c->XArray = {100};
   // A marked line of 5000 points along y = 100: markers (squares) at least 25
   // pixels apart.
   c->XArray.clear(), c->YArray.clear();
