@@ -109,6 +109,35 @@ TEST(CurveWindowTest, FullViewRanges) {
     EXPECT_DOUBLE_EQ(d->YAxis->Min(), c.Min);
     EXPECT_DOUBLE_EQ(d->YAxis->Max(), c.Max);
   }
+  // Equal scales on a 400 x 300 paint box: the wider extent is set last and
+  // the other axis follows it about its centre (span times 3/4 or 4/3).
+  struct SquareCase {
+    float X1, Y1;
+    double XMin, XMax, YMin, YMax;
+  } squares[] = {{10, 2, 0, 10, 1 - 3.75, 1 + 3.75}, {2, 10, 1 - 11 * 4.0 / 6, 1 + 11 * 4.0 / 6, -0.5, 10.5}};
+  for (const SquareCase& q : squares) {
+    auto sq = CurveWindow(400, 300);
+    ASSERT_EQ(sq->PaintBox->Width(), 400);
+    ASSERT_EQ(sq->PaintBox->Height(), 300);
+    sq->SetSquare(true);
+    AddCurve(*sq, {0, q.X1}, {0, q.Y1});
+    sq->SetFullView(false);
+    EXPECT_NEAR(sq->XAxis->Min(), q.XMin, 1e-9);
+    EXPECT_NEAR(sq->XAxis->Max(), q.XMax, 1e-9);
+    EXPECT_NEAR(sq->YAxis->Min(), q.YMin, 1e-9);
+    EXPECT_NEAR(sq->YAxis->Max(), q.YMax, 1e-9);
+  }
+  // The tool buttons: full view, and the ordinate trace.
+  auto tb = CurveWindow();
+  AddCurve(*tb, {0, 4}, {0, 1});
+  tb->tbFullView->OnClick(tb->tbFullView);
+  EXPECT_DOUBLE_EQ(tb->XAxis->Max(), 4);
+  tb->tbTrace->SetDown(true);
+  tb->tbTrace->OnClick(tb->tbTrace);
+  EXPECT_TRUE(tb->ShowOrdinateValue());
+  tb->SetDrillingMode(true);
+  EXPECT_EQ(tb->miClipboard->Caption(), "Copy to clipboard");
+  EXPECT_FALSE(tb->miAnimation->Visible());
   // Free spaces are clamped; the y one sets the smallest margin.
   auto f = CurveWindow();
   f->SetYPercentFreeSpace(0.7);
