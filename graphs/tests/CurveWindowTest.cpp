@@ -11,6 +11,7 @@
 
 #include "graphs/curves/CurvesGraphs.h"
 #include "graphs/tests/TestWindow.h"
+#include "platform/ui/testing/UiTesting.h"
 
 using namespace zq;
 using namespace zq::graphs;
@@ -234,6 +235,26 @@ TEST(CurveWindowTest, MarkersAndMarkedLines) {
     EXPECT_FALSE(Is(m, hc.Column + 1, 103, clGreen) || Is(m, hc.Column - 1, 103, clGreen)) << hc.X;
   }
   c->XArray = {100};
+  // The seven kinds side by side, solid: a cross by its corner, the filled
+  // shapes by their centre; an eighth kind draws nothing.
+  c->XArray.clear(), c->YArray.clear();
+  std::vector<TGraphCurve*> kinds;
+  for (int k = 1; k <= 8; ++k) {
+    TGraphCurve* m = AddCurve(*w, {float(30 * k)}, {150});
+    m->MarkerIndex = k;
+    m->MarkerSize = 13;
+    m->Pen().Color = clNavy;
+    kinds.push_back(m);
+  }
+  img = Draw(*w, W, H);
+  img.save(QString::fromStdString(zq::ui::testing::ShotsDirectory() + "/curve_markers.png"), "PNG");
+  EXPECT_TRUE(Is(img, 30 + 6, 50, clNavy));      // plus: right arm
+  EXPECT_TRUE(Is(img, 60 + 6, 50 + 6, clNavy));  // cross: its first corner
+  for (int k = 3; k <= 7; ++k) EXPECT_TRUE(Is(img, 30 * k, 50, clNavy)) << k;
+  for (int dx = -6; dx <= 6; ++dx)
+    for (int dy = -6; dy <= 6; ++dy) EXPECT_FALSE(Is(img, 240 + dx, 50 + dy, clNavy));
+  for (TGraphCurve* m : kinds) delete m;
+  c->XArray = {100}, c->YArray = {100};
   // A marked line of 5000 points along y = 100: markers (squares) at least 25
   // pixels apart.
   c->XArray.clear(), c->YArray.clear();
