@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -426,64 +427,64 @@ class TVarHolder : public base::TReadWriteElement {
   std::vector<std::unique_ptr<TCustomGraphVar>> Vars;
 };
 
+// Writes V at Level against the fixture, reads the fixture back and writes
+// what was read again; Prepare readies the read variable as its window's
+// reader would.
+void RoundTrip(TCustomGraphVar& V, int Level, const std::string& FixtureName,
+               const std::function<void(TCustomGraphVar&)>& Prepare) {
+  SCOPED_TRACE(FixtureName);
+  TStringList lines;
+  V.Save(lines, Level);
+  const std::string expected = Fixture(FixtureName);
+  EXPECT_EQ(Text(lines), expected);
+  TVarHolder holder;
+  ASSERT_TRUE(holder.ReadFromString(expected));
+  ASSERT_EQ(holder.Vars.size(), 1u);
+  TCustomGraphVar& r = *holder.Vars[0];
+  Prepare(r);
+  TStringList again;
+  r.Save(again, Level);
+  EXPECT_EQ(Text(again), expected);
+}
+
 TEST(GraphVarTest, RecordsReadBackByteForByte) {
   // With the data object's record (the standard events write it).
-  {
-    TCustomGraphVar v;
-    auto info = std::make_unique<TVariableInfo>(nullptr);
-    info->v_ident = "F1";
-    info->v_comment = "force";
-    info->v_isubs = 1;
-    info->v_nr = 2;
-    v.SetData(std::move(info));
-    results::SetBasicVarEvents(nullptr, v);
-    v.SetColor(clTeal);
-    v.SetMarkerIndex(3);
-    v.SetMarkedLine(true);
-    v.SetVisible(false);
-    v.SetHistogramMode(true);
-    v.PlotOutputSettings->PlotCurrentValue = false;
-    v.PlotOutputSettings->PlotAllValues = true;
-    v.PlotOutputSettings->FunctionalNames = {"max"};
-    TStringList lines;
-    v.Save(lines, 1);
-    const std::string expected = Fixture("grwindowvar_with_data.txt");
-    EXPECT_EQ(Text(lines), expected);
-
-    TVarHolder holder;
-    ASSERT_TRUE(holder.ReadFromString(expected));
-    ASSERT_EQ(holder.Vars.size(), 1u);
-    TCustomGraphVar& r = *holder.Vars[0];
-    ASSERT_NE(r.Info(), nullptr);
-    results::SetBasicVarEvents(nullptr, r);
-    TStringList again;
-    r.Save(again, 1);
-    EXPECT_EQ(Text(again), expected);
-  }
+  TCustomGraphVar v;
+  auto info = std::make_unique<TVariableInfo>(nullptr);
+  info->v_ident = "F1";
+  info->v_comment = "force";
+  info->v_isubs = 1;
+  info->v_nr = 2;
+  v.SetData(std::move(info));
+  results::SetBasicVarEvents(nullptr, v);
+  v.SetColor(clTeal);
+  v.SetMarkerIndex(3);
+  v.SetMarkedLine(true);
+  v.SetVisible(false);
+  v.SetHistogramMode(true);
+  v.PlotOutputSettings->PlotCurrentValue = false;
+  v.PlotOutputSettings->PlotAllValues = true;
+  v.PlotOutputSettings->FunctionalNames = {"max"};
+  RoundTrip(v, 1, "grwindowvar_with_data.txt", [](TCustomGraphVar& R) {
+    ASSERT_NE(R.Info(), nullptr);
+    EXPECT_EQ(R.Info()->v_ident, "F1");
+    results::SetBasicVarEvents(nullptr, R);
+  });
   // Without it: the keys alone; two functionals joined by a tab.
-  {
-    TCustomGraphVar v;
-    v.SetData(std::make_unique<TVariableInfo>(nullptr));
-    v.SetColor(clNavy);
-    v.PlotOutputSettings->FunctionalNames = {"max", "min"};
-    TStringList lines;
-    v.Save(lines, 0);
-    const std::string expected = Fixture("grwindowvar_keys_only.txt");
-    EXPECT_EQ(Text(lines), expected);
-    TVarHolder holder;
-    ASSERT_TRUE(holder.ReadFromString(expected));
-    ASSERT_EQ(holder.Vars.size(), 1u);
-    TCustomGraphVar& r = *holder.Vars[0];
-    EXPECT_EQ(r.Data(), nullptr);
-    r.SetData(std::make_unique<TVariableInfo>(nullptr));  // what the window's reader gives it
-    TStringList again;
-    r.Save(again, 0);
-    EXPECT_EQ(Text(again), expected);
-  }
+  TCustomGraphVar k;
+  k.SetData(std::make_unique<TVariableInfo>(nullptr));
+  k.SetColor(clNavy);
+  k.PlotOutputSettings->FunctionalNames = {"max", "min"};
+  RoundTrip(k, 0, "grwindowvar_keys_only.txt", [](TCustomGraphVar& R) {
+    EXPECT_EQ(R.Data(), nullptr);
+    R.SetData(std::make_unique<TVariableInfo>(nullptr));
+  });
   // Nothing is written for a static variable or one without data object.
   TCustomGraphVar bare;
   TStringList none;
   bare.Save(none, 0);
+  k.SetStatic(true);
+  k.Save(none, 0);
   EXPECT_EQ(none.Count(), 0);
 }
 
