@@ -333,40 +333,55 @@ void GetJointForceVectors(int Index, int ISubs, int Side, bool Torque, TVector3&
 namespace zq::results {
 
 void SetBasicVarEvents(TObject*, TCustomVariable& Variable) {
+  // The handlers answer for the data object they are given, so that copies
+  // of them (Assign) answer for the copy's own.
+  auto info = [](TObject* Data) { return dynamic_cast<TVariableInfo*>(Data); };
   TCustomVariable* v = &Variable;
-  v->fOnAddXY = [v](float& X, float& Y) {
+  v->fOnAddXY = [info](TObject* Data, double& X, double& Y) {
     Coordin vec, pt;
-    Y = float(SafeGetVarValue(v->Info(), vec, pt));
-    X = sim::MainObject ? float(sim::MainObject->GetMOTime()) : 0.0f;
+    Y = SafeGetVarValue(info(Data), vec, pt);
+    X = sim::MainObject ? sim::MainObject->GetMOTime() : 0.0;
   };
-  v->fOnAssign = [v]() -> std::unique_ptr<TObject> {
-    if (TVariableInfo* i = v->Info()) return i->MakeInfoCopy(-1);
+  v->fOnAssign = [info](TObject* Source, int Index) -> std::unique_ptr<TObject> {
+    if (TVariableInfo* i = info(Source)) return i->MakeInfoCopy(Index);
     return nullptr;
   };
-  v->fChangeAbscissaName = [v](const std::string& Name) {
-    if (TVariableInfo* i = v->Info()) i->v_AbscissaName = Name;
+  v->fChangeAbscissaName = [info](TObject* Data, const std::string& Name) {
+    if (TVariableInfo* i = info(Data)) i->v_AbscissaName = Name;
   };
-  v->fChangeFilter = [v] {
-    if (TVariableInfo* i = v->Info()) {
-      i->v_UseFilter = v->fUseFilter;
-      i->v_Filter_Min = v->fFilter_Min;
-      i->v_Filter_Max = v->fFilter_Max;
+  v->fChangeFilter = [info](TObject* Data, TObject* Sender) {
+    auto* s = dynamic_cast<TCustomVariable*>(Sender);
+    if (TVariableInfo* i = info(Data); i && s) {
+      i->v_UseFilter = s->UseFilter();
+      i->v_Filter_Min = s->Filter_Min();
+      i->v_Filter_Max = s->Filter_Max();
     }
   };
-  v->fOnFileMode = [v] { return v->Info() && v->Info()->v_FileMode; };
-  v->fOnGetAvailDropTargets = [v] {
-    return v->Info() ? v->Info()->AvailDropTargets() : DropSet({dtGRAPHIC_WINDOW});
+  v->fOnFileMode = [info](TObject* Data) { return info(Data) && info(Data)->v_FileMode; };
+  v->fSetFileMode = [info](TObject* Data, bool Value) {
+    if (TVariableInfo* i = info(Data)) i->v_FileMode = Value;
   };
-  v->fOnGetComment = [v] { return v->Info() ? v->Info()->v_comment : std::string(); };
-  v->fOnGetName = [v] { return v->Info() ? v->Info()->v_ident : std::string(); };
-  v->fOnGetCount = [v] { return v->Info() ? int(v->Info()->v_Files.size()) : 0; };
-  v->fOnGetValues = [v](TSingleArray& X, TSingleArray& Y) {
-    if (TVariableInfo* i = v->Info()) i->ReadDataFromFile(X, Y);
+  v->fOnGetAvailDropTargets = [info](TObject* Data, TAvailDropTarget& Targets) {
+    Targets = info(Data) ? info(Data)->AvailDropTargets() : DropSet({dtGRAPHIC_WINDOW});
   };
-  v->fOnSaveData = [v](TStringList& Lines) {
-    if (TVariableInfo* i = v->Info()) i->Save(Lines);
+  v->fOnGetComment = [info](TObject* Data) { return info(Data) ? info(Data)->v_comment : std::string(); };
+  v->fOnGetName = [info](TObject* Data) { return info(Data) ? info(Data)->v_ident : std::string(); };
+  v->fOnGetAbscissaName = [info](TObject* Data) { return info(Data) ? info(Data)->v_AbscissaName : std::string(); };
+  v->fOnGetCount = [info](TObject* Data) { return info(Data) ? int(info(Data)->v_Files.size()) : 0; };
+  v->fOnGetValues = [info](TObject* Data, TSingleArray& X, TSingleArray& Y) {
+    if (TVariableInfo* i = info(Data)) i->ReadDataFromFile(X, Y);
   };
-  v->fOnGetUnitsString = [v] { return v->Info() ? v->Info()->ShortUnitCaption() : std::string(); };
+  v->fOnSaveData = [info](TObject* Data, TStringList& Lines, int SpaceCount) {
+    if (TVariableInfo* i = info(Data)) {
+      const int32_t level = i->SpaceCount;
+      i->SpaceCount = SpaceCount;
+      i->Save(Lines);
+      i->SpaceCount = level;
+    }
+  };
+  v->fOnGetUnitsString = [info](TObject* Data) { return info(Data) ? info(Data)->ShortUnitCaption() : std::string(); };
+  v->fOnHistogramMode = [info](TObject* Data) { return info(Data) && info(Data)->DefaultHistogramMode; };
+  v->fOnGetT = [] { return sim::MainObject ? sim::MainObject->GetMOTime() : 0.0; };
 }
 
 }  // namespace zq::results

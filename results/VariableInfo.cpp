@@ -450,7 +450,8 @@ bool TVariableInfo::ReadParameter_(const std::string& Key, const std::string& Va
   const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
   const auto real = [&] { return base::ReadRealValue(Value, Err); };
   if (Key == "name") {
-    v_ident = LowerCase(Trim(Value)) == "path" ? Text(1, "Distance") : Value;
+    // A name holding ';' is written in quotes.
+    v_ident = LowerCase(Trim(Value)) == "path" ? Text(1, "Distance") : base::UnquoteValue(Value);
   } else if (Key == "comment") {
     v_comment = base::UnquoteValue(Value);
   } else if (Key == "checked" || Key == "svar") {

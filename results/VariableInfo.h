@@ -26,7 +26,7 @@ using TMatrix3 = std::array<std::array<double, 3>, 3>;
 using TSingleArray = std::vector<float>;
 
 enum TDropTarget { dtANIMATION_WINDOW, dtGRAPHIC_WINDOW, dtVARLIST_WINDOW, dtVANALYSIS_WINDOW, dtEXPRESSION_VAR };
-using TAvailDropTarget = unsigned;  // a set of TDropTarget: bit (1 << target)
+using TAvailDropTarget = uint8_t;  // a set of TDropTarget in one byte: bit (1 << target)
 constexpr TAvailDropTarget DropSet(std::initializer_list<TDropTarget> Targets) {
   TAvailDropTarget s = 0;
   for (TDropTarget t : Targets) s |= 1u << t;

@@ -1,6 +1,6 @@
 #pragma once
-// A graph window whose paint box is W x H pixels (margins kept unless
-// AutoSize).
+// A graph window (of class T) whose paint box is W x H pixels (margins kept
+// unless AutoSize).
 
 #include <memory>
 
@@ -8,8 +8,9 @@
 
 namespace zq::graphs::testing {
 
-inline std::unique_ptr<TZQCustomGraphs> Window(int W, int H, bool AutoSize = false) {
-  auto w = std::make_unique<TZQCustomGraphs>(nullptr);
+template <class T = TZQCustomGraphs>
+std::unique_ptr<T> Window(int W, int H, bool AutoSize = false) {
+  auto w = std::make_unique<T>(nullptr);
   w->AutoSizeOffsets = AutoSize;
   w->SetClientSize(W, H + w->StatusBar->Height() + w->PanelSencetive->Height());
   return w;

@@ -124,7 +124,7 @@ TEST_F(VarValuesTest, GraphVariableEventsAnswerFromTheDescriptor) {
   EXPECT_EQ(bare.GetCount(), 0);
   EXPECT_FALSE(bare.GetFileMode());
   EXPECT_EQ(bare.GetAvailDropTargets(), DropSet({dtGRAPHIC_WINDOW}));
-  EXPECT_EQ(bare.fOnAssign(), nullptr);
+  EXPECT_EQ(bare.fOnAssign(bare.Data(), -1), nullptr);
 
   auto info = std::make_unique<TVariableInfo>(nullptr);
   info->v_ident = "q";
@@ -140,26 +140,37 @@ TEST_F(VarValuesTest, GraphVariableEventsAnswerFromTheDescriptor) {
   EXPECT_TRUE(var.GetFileMode());
   sim::MainObject->AddTree(new sim::TTreeInfo());  // the model time is the first tree's
   sim::MainObject->SetMOTime(1.25);
-  var.AddXY();
-  EXPECT_EQ(var.XValues, TSingleArray{1.25f});
-  EXPECT_EQ(var.YValues, TSingleArray{3.5f});
+  double x = 0, y = 0;
+  var.fOnAddXY(var.Data(), x, y);
+  EXPECT_EQ(x, 1.25);
+  EXPECT_EQ(y, 3.5);
+  EXPECT_EQ(var.fOnGetT(), 1.25);
   var.SetName("p");
   EXPECT_EQ(var.Info()->v_ident, "p");
   var.SetComment("turn");
   EXPECT_EQ(var.Info()->v_comment, "turn");
   var.SetAbscissaName("Distance");
   EXPECT_EQ(var.Info()->AbscissaType(), 1);
-  var.fUseFilter = true;
-  var.fFilter_Min = 1;
-  var.fFilter_Max = 2;
-  var.ChangeFilter();
+  var.SetUseFilter(true);
+  var.SetFilter_Min(1);
+  var.SetFilter_Max(2);
   EXPECT_TRUE(var.Info()->v_UseFilter);
   EXPECT_EQ(var.Info()->v_Filter_Max, 2.0f);
-  auto copy = var.fOnAssign();
+  auto copy = var.fOnAssign(var.Data(), -1);
   ASSERT_NE(dynamic_cast<TVariableInfo*>(copy.get()), nullptr);
   EXPECT_EQ(static_cast<TVariableInfo*>(copy.get())->v_ident, "p");
+  // Copied events answer for the copy's own data object.
+  TCustomVariable unnamed(std::make_unique<TVariableInfo>(nullptr));
+  unnamed.Info()->v_ident = "q";
+  SetBasicVarEvents(nullptr, unnamed);
+  TCustomVariable twin;
+  twin.Assign(unnamed, -1);
+  ASSERT_NE(twin.Info(), nullptr);
+  twin.Info()->v_ident = "r";
+  EXPECT_EQ(twin.GetName(), "r");
+  EXPECT_EQ(unnamed.GetName(), "q");
   TStringList lines;
-  var.SaveData(lines);
+  var.SaveDataInfo(lines, 1);
   ASSERT_GE(lines.Count(), 2);
   EXPECT_EQ(lines[1], "    name=p;");
 }

@@ -494,7 +494,7 @@ TEST_F(VariableListTest, TwoDimensionalPlotFillsExactlyItsValues) {
     auto plot = std::make_unique<TVariableInfoOO>(nullptr);
     plot->fOnGetPointCount = [] { return 6; };
     TCustomVariable* v = list.Pages[0]->AddVariable(std::move(plot));
-    v->fOnGetPlotVarCount = [] { return 1; };
+    v->fOnGetPlotVarCount = [](TObject*) { return 1; };
     v->OnAddXArrayYArray = [points](TObject*, bool, TSingleArray& X, TSingleArray& Y) {
       for (size_t i = 0; i < points; ++i) {
         X.push_back(float(i + 1));

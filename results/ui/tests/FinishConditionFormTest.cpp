@@ -50,7 +50,8 @@ class FinishConditionFormTest : public ::testing::Test {
     info->v_ident = Name;
     info->v_nr = 1;
     auto v = std::make_unique<TCustomVariable>(std::move(info));
-    if (!ToGraphs) v->fOnGetAvailDropTargets = [] { return DropSet({dtEXPRESSION_VAR}); };
+    v->SetAvailDropTargets(DropSet({dtGRAPHIC_WINDOW}));
+    if (!ToGraphs) v->fOnGetAvailDropTargets = [](TObject*, TAvailDropTarget& T) { T = DropSet({dtEXPRESSION_VAR}); };
     return v;
   }
   std::unique_ptr<TForm> Host;
