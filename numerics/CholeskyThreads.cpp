@@ -155,8 +155,12 @@ constexpr int kFirstSkip = 8;
 constexpr int kFirstPaceCheck = 8;
 // The workers stay only while they make the run this much faster than the
 // caller alone: a gain within the noise of a busy machine does not pay for
-// the waits it risks.
-constexpr double kLeastGain = 1.1;
+// the waits it risks. The caller alone factorises wide profiles by panels
+// of columns, each row read once for a panel, while the shared run keeps the
+// entry-by-entry sweep at about half that pace a processor: the gain is
+// counted against the panels.
+constexpr double kPanelPace = 2.0;
+constexpr double kLeastGain = 1.1 * kPanelPace;
 constexpr int kLongestSkip = 256;
 
 // The sequential routine's order, column by column, stopping at a failed
@@ -299,7 +303,9 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     return;
   }
   const int T = std::max(1, std::min(int(workers.size()), n / kMinRowsPerWorker));
-  if (T == 1) {  // a pool of one is the sequential order on the caller
+  // A pool of one is the sequential order on the caller; so is a pool too
+  // small to beat the caller's panels even with every worker at full pace.
+  if (double(T) < kLeastGain) {
     DecomposeOnCaller(A, n, Status, First, Last);
     return;
   }

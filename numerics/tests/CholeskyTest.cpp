@@ -457,7 +457,7 @@ TEST(CholeskyWorkers, BadPivotStopsAndThePoolRecovers) {
 }
 
 TEST(CholeskyWorkers, TwoCallersShareOnePoolSafely) {
-  PoolOf pool(2);
+  PoolOf pool(4);  // two workers would leave every run to its caller
   const int n = 400;
   auto first = RaggedProfile(n, 40, 12);
   auto last = Ends(first);
