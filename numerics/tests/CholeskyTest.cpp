@@ -466,6 +466,12 @@ TEST(CholeskyWorkers, TwoCallersShareOnePoolSafely) {
   int status = -1;
   ProfileCholeskyDecompose(ref.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
   const auto expected = LowerOf(ref, first);
+  {
+    // The first matrix of its size goes to the caller alone; the ones after
+    // it are shared.
+    RowMatrix warm(orig);
+    ProfileCholeskyDecomposeParallel(warm.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  }
   std::vector<RowMatrix> mats(4, orig);
   std::vector<int> statuses(4, -1);
   std::vector<std::thread> callers;
