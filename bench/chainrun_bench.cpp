@@ -17,8 +17,9 @@
 //   BM_MethodRun             one run of 0.1 s under each integration method
 //                            and tolerance: evaluations, accepted and
 //                            rejected steps, and the wall time per simulated
-//                            second; the Runge-Kutta rows time the peer's
-//                            run of the same steps beside it.
+//                            second, and the fastest joint rate at the end;
+//                            the Runge-Kutta rows time the peer's run of the
+//                            same steps beside it.
 //
 // The peer is found at configure time; without it the program says so and
 // times its own side only.
@@ -88,6 +89,7 @@ struct TRunFigures {
   long long Evaluations = 0, Accepted = 0, Rejected = 0;
   double Seconds = 0;
   std::vector<double> Angles;  // the joint coordinates at the end
+  double FastestRate = 0;      // the largest joint rate at the end (rad/s)
   bool Ok = false;
 };
 
@@ -125,7 +127,10 @@ class TOurChain {
         f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         f.Evaluations = tree->NumberFunctionEvaluation - e0;
         TSimSubsystem* ss = GetSimSubsystem(1);
-        for (int i = 1; ss && i <= ss->SizeCount(); ++i) f.Angles.push_back(ss->xss[1][i]);
+        for (int i = 1; ss && i <= ss->SizeCount(); ++i) {
+          f.Angles.push_back(ss->xss[1][i]);
+          f.FastestRate = std::max(f.FastestRate, std::fabs(ss->xss[2][i]));
+        }
       });
     } catch (const std::exception&) {
       return f;
@@ -316,6 +321,9 @@ void BM_MethodRun(benchmark::State& state) {
   state.counters["accepted"] = double(f.Accepted);
   state.counters["rejected"] = double(f.Rejected);
   state.counters["wall_per_sim_s"] = f.Seconds / End;
+  // The step tests weigh every rate's error absolutely: the fastest joint
+  // rate at the end shows how the finer chains whip.
+  state.counters["fastest_rate"] = f.FastestRate;
 #ifdef ZQ_HAVE_PEER
   if (method == 2) {
     TPeerChain peer(c, RungeKuttaStep);

@@ -99,6 +99,9 @@ TCholeskyThreadPool::~TCholeskyThreadPool() { SetCount(0); }
 void TCholeskyThreadPool::SetCount(int n) {
   std::lock_guard<std::mutex> lock(fUse);
   fSkipRuns = fSkipSpan = 0;
+  fAloneN = 0;
+  fAloneElements = 0;
+  fAloneSeconds = 0;
   fSharedRuns.store(0, std::memory_order_relaxed);
   n = std::min(n, ProcessorCount);
   fWorkers.clear();  // each worker ends its thread and is joined
@@ -155,8 +158,12 @@ constexpr int kFirstSkip = 8;
 constexpr int kFirstPaceCheck = 8;
 // The workers stay only while they make the run this much faster than the
 // caller alone: a gain within the noise of a busy machine does not pay for
-// the waits it risks.
-constexpr double kLeastGain = 1.1;
+// the waits it risks. The caller alone factorises wide profiles by panels
+// of columns, each row read once for a panel, while the shared run keeps the
+// entry-by-entry sweep at about half that pace a processor: the gain is
+// counted against the panels.
+constexpr double kPanelPace = 2.0;
+constexpr double kLeastGain = 1.1 * kPanelPace;
 constexpr int kLongestSkip = 256;
 
 // The sequential routine's order, column by column, stopping at a failed
@@ -293,14 +300,29 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
     DecomposeOnCaller(A, n, Status, First, Last);
     return;
   }
-  if (Pool->fSkipRuns > 0) {  // the workers were late lately: the caller alone
-    --Pool->fSkipRuns;
+  // The caller alone, timed: the pace a shared run of this matrix's size
+  // must beat.
+  const bool measured = Pool->fAloneN == n && Pool->fAloneElements == elements && Pool->fAloneSeconds > 0;
+  auto alone = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    DecomposeOnCaller(A, n, Status, First, Last);
+    if (Status != 0) return;
+    Pool->fAloneN = n;
+    Pool->fAloneElements = elements;
+    Pool->fAloneSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const int T = std::max(1, std::min(int(workers.size()), n / kMinRowsPerWorker));
+  // A pool of one is the sequential order on the caller; so is a pool too
+  // small to beat the caller's panels even with every worker at full pace.
+  if (double(T) < kLeastGain) {
     DecomposeOnCaller(A, n, Status, First, Last);
     return;
   }
-  const int T = std::max(1, std::min(int(workers.size()), n / kMinRowsPerWorker));
-  if (T == 1) {  // a pool of one is the sequential order on the caller
-    DecomposeOnCaller(A, n, Status, First, Last);
+  // The first matrix of a size goes to the caller alone, and so do the runs
+  // after the workers were late.
+  if (!measured || Pool->fSkipRuns > 0) {
+    if (Pool->fSkipRuns > 0) --Pool->fSkipRuns;
+    alone();
     return;
   }
   Pool->fSharedRuns.fetch_add(1, std::memory_order_relaxed);
@@ -333,14 +355,12 @@ void ProfileCholeskyDecomposeParallel(MatrRPtr A, int n, int& Status, VectIPtr F
   }
   for (auto& w : workers) w->Run = nullptr;
   if (run.FailedAt.load(std::memory_order_acquire) <= n) Status = 1;
-  // When the run went hardly faster than the caller alone would have gone
-  // (its time without waiting, spread over every block), or ended alone, other
-  // programs hold the processors the workers need: the next runs go without
-  // them, for longer each time this repeats.
-  const auto total = std::chrono::steady_clock::now() - run.Started;
-  const double alone = double((total - run.CallerWaited).count()) * double(run.Finished.size()) /
-                       double(std::max(run.CallerBlocks, 1));
-  if (run.CallerAlone.load(std::memory_order_relaxed) || kLeastGain * double(total.count()) > alone) {
+  // When the run went hardly faster than the caller's last run alone on a
+  // matrix of this size, or ended alone, other programs hold the processors
+  // the workers need: the next runs go without them, for longer each time
+  // this repeats.
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.Started).count();
+  if (run.CallerAlone.load(std::memory_order_relaxed) || kLeastGain / kPanelPace * total > Pool->fAloneSeconds) {
     Pool->fSkipSpan = std::clamp(Pool->fSkipSpan * 2, kFirstSkip, kLongestSkip);
     Pool->fSkipRuns = Pool->fSkipSpan;
   } else {

@@ -96,11 +96,134 @@ void ProfileCholeskyDecompose(MatrRPtr A, int n, int& Status, VectIPtr First, Ve
   ProfileCholeskyColumns(A, n, Status, First, Last, Progress, false);
 }
 
+namespace {
+
+// Columns factorised together where the rows below reach all of them: each
+// such row is read once for the panel instead of once a column.
+constexpr int kPanel = 8;
+// The shortest row part left of a panel for which the panel pays.
+constexpr int kPanelLeast = 32;
+
+// The sum ProfileDot gives for the eight elements of a block: the two groups
+// of four lanes, each element added to its lane.
+inline void AddBlock(TLanes& s0, TLanes& s1, const double* a, const double* b) {
+  s0 += LoadLanes(a) * LoadLanes(b);
+  s1 += LoadLanes(a + 4) * LoadLanes(b + 4);
+}
+
+inline double EndSum(const TLanes& s0, const TLanes& s1, double t) {
+  const TLanes s = s0 + s1;
+  return ((s[0] + s[1]) + (s[2] + s[3])) + t;
+}
+
+// Row x's entries in the panel's columns: x[Before + j] for j = 0..7, each
+// (x[c] - ProfileDot(y_j, x, c)) / y_j[c] with c = Before + j and y_j the
+// j-th pivot row, all vectors from one common first column (index 0). The
+// blocks of eight before the panel are summed once for four columns at a
+// time; every entry gets ProfileDot's sums in ProfileDot's order, so the
+// result is the sequential routine's to the bit.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void PanelRow(double* x, const double* const* y, int Before) {
+  const int head = Before & ~7;
+  TLanes s0[kPanel], s1[kPanel];
+  for (int g = 0; g < kPanel; g += 4) {
+    const double *y0 = y[g], *y1 = y[g + 1], *y2 = y[g + 2], *y3 = y[g + 3];
+    TLanes a0 = {0, 0, 0, 0}, b0 = a0, a1 = a0, b1 = a0, a2 = a0, b2 = a0, a3 = a0, b3 = a0;
+    for (int m = 0; m < head; m += 8) {
+      const TLanes xa = LoadLanes(x + m), xb = LoadLanes(x + m + 4);
+      a0 += LoadLanes(y0 + m) * xa;
+      b0 += LoadLanes(y0 + m + 4) * xb;
+      a1 += LoadLanes(y1 + m) * xa;
+      b1 += LoadLanes(y1 + m + 4) * xb;
+      a2 += LoadLanes(y2 + m) * xa;
+      b2 += LoadLanes(y2 + m + 4) * xb;
+      a3 += LoadLanes(y3 + m) * xa;
+      b3 += LoadLanes(y3 + m + 4) * xb;
+    }
+    s0[g] = a0, s1[g] = b0, s0[g + 1] = a1, s1[g + 1] = b1;
+    s0[g + 2] = a2, s1[g + 2] = b2, s0[g + 3] = a3, s1[g + 3] = b3;
+  }
+  for (int j = 0; j < kPanel; ++j) {
+    const int c = Before + j;
+    const double* yj = y[j];
+    const int blocks = c & ~7;
+    if (blocks > head) AddBlock(s0[j], s1[j], yj + head, x + head);
+    double t = 0;
+    for (int m = blocks; m < c; ++m) t += yj[m] * x[m];
+    x[c] = (x[c] - (c > 0 ? EndSum(s0[j], s1[j], t) : 0.0)) / yj[c];
+  }
+}
+
+// Entry (k, i) of the factor from the finished rows before it.
+inline void FactorEntry(MatrRPtr A, VectIPtr First, int k, int i) {
+  VectRPtr ai = A[i], ak = A[k];
+  ak[i] = (ak[i] - RowDot(ai, ak, std::max(First[i], First[k]), i)) / ai[i];
+}
+
+// Columns p .. p + kPanel - 1 for every row: the panel's own rows column by
+// column, then each row below in one sweep. Returns 0, or the column whose
+// pivot failed; then the columns before it are finished in every row, and
+// nothing of that column or after it is touched.
+int FactorPanel(MatrRPtr A, VectIPtr First, VectIPtr Last, int p) {
+  const int end = p + kPanel;  // the first row below the panel
+  int below = end - 1;         // the last row that reaches a panel column
+  for (int c = p; c < end; ++c) below = std::max(below, Last[c]);
+  // Row k's entries in columns From .. To - 1, one by one.
+  auto rowEntries = [&](int k, int From, int To) {
+    for (int c = From; c < To; ++c)
+      if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
+  };
+  for (int c = p; c < end; ++c) {
+    VectRPtr ac = A[c];
+    const int fc = First[c];
+    const double d = ac[c] - RowDot(ac, ac, fc, c);
+    if (d <= 1e-17) {
+      for (int k = end; k <= below; ++k) rowEntries(k, p, c);
+      return c;
+    }
+    ac[c] = std::sqrt(d);
+    for (int k = c + 1; k < end; ++k)
+      if (k <= Last[c] && First[k] <= c) FactorEntry(A, First, k, c);
+  }
+  const double* y[kPanel];
+  for (int k = end; k <= below; ++k) {
+    // The sweep needs one common first column for the row and all the
+    // pivots, and the row in every column's reach.
+    const int lo = std::max(First[k], First[p]);
+    bool whole = First[k] <= p;
+    for (int c = p; c < end && whole; ++c) whole = k <= Last[c] && std::max(First[k], First[c]) == lo;
+    if (!whole) {
+      rowEntries(k, p, end);
+      continue;
+    }
+    for (int j = 0; j < kPanel; ++j) y[j] = &A[p + j][lo];
+    PanelRow(&A[k][lo], y, p - lo);
+  }
+  return 0;
+}
+
+}  // namespace
+
 void ProfileCholeskyColumns(MatrRPtr A, int n, int& Status, VectIPtr First, VectIPtr Last,
                             TProcessIndicator* Progress, bool StopAtFailure) {
   Status = 0;
   for (int i = 1; i <= n; ++i) {
     if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
+    if (i + kPanel - 1 <= n && i - First[i] >= kPanelLeast && Last[i] >= i + kPanel) {
+      const int failed = FactorPanel(A, First, Last, i);
+      if (Progress)
+        for (int c = i + 1; c < (failed ? failed : i + kPanel); ++c)
+          if (c % 10 == 1) Progress->SetPBPosition(c);
+      if (!failed) {
+        i += kPanel - 1;
+        continue;
+      }
+      // The failed column goes the plain way below, as if alone.
+      i = failed;
+      if (Progress && i % 10 == 1) Progress->SetPBPosition(i);
+    }
     VectRPtr ai = A[i];
     const int fi = First[i];
     const double d = ai[i] - RowDot(ai, ai, fi, i);

@@ -216,6 +216,12 @@ class TCholeskyThreadPool {
   // Factorisations still left to the caller alone after the workers were
   // late, and the length of the last such span.
   int fSkipRuns = 0, fSkipSpan = 0;
+  // The last factorisation the caller did alone while the pool held
+  // workers: the order and profile size, and its time (the pace the workers
+  // must beat).
+  int fAloneN = 0;
+  int64_t fAloneElements = 0;
+  double fAloneSeconds = 0;
   std::atomic<int64_t> fSharedRuns{0};
   std::vector<std::unique_ptr<TSimCholeskyThread>> fWorkers;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "numerics/DoHolets.h"
@@ -220,6 +222,73 @@ TEST(ProfileCholesky, EdgeCases) {
   EXPECT_EQ(status, 2);
 }
 
+// The column routine one entry at a time, each entry's inner product taken
+// by ProfileDot alone: what the factorisation gave before rows were swept
+// for several columns at once, and must still give to the bit.
+int EntryByEntry(RowMatrix& a, const std::vector<int32_t>& first, const std::vector<int32_t>& last, bool stop) {
+  const int n = a.n;
+  int status = 0;
+  auto F = [&](int i) { return first[size_t(i - 1)]; };
+  auto dot = [&](int r, int s, int lo, int hi) { return hi > lo ? ProfileDot(&a(r, lo), &a(s, lo), hi - lo) : 0.0; };
+  for (int i = 1; i <= n; ++i) {
+    const double d = a(i, i) - dot(i, i, F(i), i);
+    if (d <= 1e-17) {
+      status = 1;
+      if (stop) return status;
+      a(i, i) = 0;
+      for (int k = i + 1; k <= last[size_t(i - 1)]; ++k)
+        if (F(k) <= i) a(k, i) = 0;
+      continue;
+    }
+    a(i, i) = std::sqrt(d);
+    for (int k = i + 1; k <= last[size_t(i - 1)]; ++k)
+      if (F(k) <= i) a(k, i) = (a(k, i) - dot(i, k, std::max(F(i), F(k)), i)) / a(i, i);
+  }
+  return status;
+}
+
+TEST(ProfileCholesky, ColumnPanelsGiveTheEntryByEntryFactorBitForBit) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> First;
+  };
+  std::vector<TCase> cases;
+  const int n = 331;  // not a multiple of the panel: a tail of single columns
+  cases.push_back({"full", std::vector<int32_t>(size_t(n), 1)});
+  cases.push_back({"ragged", RaggedProfile(n, 70, 5)});
+  {
+    std::vector<int32_t> banded(static_cast<size_t>(n));
+    for (int i = 1; i <= n; ++i) banded[size_t(i - 1)] = std::max(1, i - 45);
+    cases.push_back({"band", banded});
+  }
+  {
+    // Full rows with a few that start inside a panel or late, so that rows
+    // below meet panel columns of different starts.
+    std::vector<int32_t> mixed(size_t(n), 1);
+    for (int i : {40, 41, 77, 150, 151, 152, 200, 290}) mixed[size_t(i - 1)] = i - 30;
+    cases.push_back({"mixed", mixed});
+  }
+  for (const TCase& c : cases) {
+    const auto last = Ends(c.First);
+    const RowMatrix good = RandomSpdProfile(c.First, 23);
+    for (int bad : {0, 3, 52, 120, 329}) {  // no bad pivot, then one early, in panels, near the end
+      for (bool stop : {false, true}) {
+        RowMatrix ref(good), ours(good);
+        if (bad) ref(bad, bad) = ours(bad, bad) = -2;
+        const int expected = EntryByEntry(ref, c.First, last, stop);
+        int status = -1;
+        ProfileCholeskyColumns(ours.M(), n, status, VectIPtr(const_cast<int32_t*>(c.First.data())),
+                               VectIPtr(const_cast<int32_t*>(last.data())), nullptr, stop);
+        EXPECT_EQ(status, expected) << c.Name << " " << bad << " " << stop;
+        bool same = true;
+        for (int k = 1; k <= n && same; ++k)
+          for (int j = 1; j <= k && same; ++j) same = std::memcmp(&ours(k, j), &ref(k, j), sizeof(double)) == 0;
+        EXPECT_TRUE(same) << c.Name << " " << bad << " " << stop;
+      }
+    }
+  }
+}
+
 TEST(DenseCholesky, KernelsAgree) {
   const int n = 40;
   std::vector<int32_t> first(n);
@@ -388,7 +457,7 @@ TEST(CholeskyWorkers, BadPivotStopsAndThePoolRecovers) {
 }
 
 TEST(CholeskyWorkers, TwoCallersShareOnePoolSafely) {
-  PoolOf pool(2);
+  PoolOf pool(4);  // two workers would leave every run to its caller
   const int n = 400;
   auto first = RaggedProfile(n, 40, 12);
   auto last = Ends(first);
@@ -397,6 +466,12 @@ TEST(CholeskyWorkers, TwoCallersShareOnePoolSafely) {
   int status = -1;
   ProfileCholeskyDecompose(ref.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
   const auto expected = LowerOf(ref, first);
+  {
+    // The first matrix of its size goes to the caller alone; the ones after
+    // it are shared.
+    RowMatrix warm(orig);
+    ProfileCholeskyDecomposeParallel(warm.M(), n, status, VectIPtr(first.data()), VectIPtr(last.data()));
+  }
   std::vector<RowMatrix> mats(4, orig);
   std::vector<int> statuses(4, -1);
   std::vector<std::thread> callers;

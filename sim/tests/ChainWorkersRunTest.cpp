@@ -67,8 +67,10 @@ TEST_F(ChainWorkersRun, OneTwoAndFourWorkersGiveTheFramesOfTheRunWithout) {
         reference = results;
       else
         EXPECT_TRUE(results == reference);
-      // The workers had their share of the first factorisations at least.
-      if (workers > 1) EXPECT_GT(numerics::CholeskyThreads().SharedRuns(), 0);
+      // Four workers had their share of the first factorisations at least;
+      // fewer cannot beat the caller's own panels and leave them to it.
+      if (workers > 2) EXPECT_GT(numerics::CholeskyThreads().SharedRuns(), 0);
+      if (workers == 2) EXPECT_EQ(numerics::CholeskyThreads().SharedRuns(), 0);
     }
   }
 }

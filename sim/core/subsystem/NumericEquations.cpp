@@ -69,7 +69,7 @@ void TSimSubsystem::CorrectSMatrix() {
     // the model object that holds the joint (as the body recursion places
     // the base).
     const bool onBase = !b1 || b1->bodyIndex == 0;
-    const model::TZQMBSObject* owner = onBase ? model::ElementModelObject(J) : nullptr;
+    const model::TZQMBSObject* owner = onBase ? j->JointModel() : nullptr;
     const TMatrix3 M = onBase ? (owner ? owner->baseOrientation : TMatrix3(1.0)) : b1->GetAi0Body();
     const TVector3 R2 = b2 ? b2->GetRi0Body() : TVector3(0.0);
     for (int k = 0; k < j->fsNDOF && k < int(J->SLocalJointMatrix.size()); ++k) {
@@ -121,18 +121,23 @@ void TSimSubsystem::ComputeSJointMatrices(bool Prediction) {
 }
 
 const std::vector<TSimCustomBody*>& TSimSubsystem::BodyWalkOrder() {
+  TSimCustomBody* base = ArrayOfBody.GetItem(0);
+  const size_t limit = size_t(ArrayOfBody.Count());
+  if (fWalkOrderBuilt && fWalkOrderLimit == limit && (fWalkOrder.empty() ? !base : fWalkOrder.front() == base))
+    return fWalkOrder;
   fWalkOrder.clear();
   fWalkStack.clear();
-  if (TSimCustomBody* base = ArrayOfBody.GetItem(0)) fWalkStack.push_back(base);
+  if (base) fWalkStack.push_back(base);
   // Depth first: a body, then its children's subtrees in list order (the
   // order of the recursion); at most every body once.
-  const size_t limit = size_t(ArrayOfBody.Count());
   while (!fWalkStack.empty() && fWalkOrder.size() < limit) {
     TSimCustomBody* b = fWalkStack.back();
     fWalkStack.pop_back();
     fWalkOrder.push_back(b);
     for (auto c = b->OutBodySet.rbegin(); c != b->OutBodySet.rend(); ++c) fWalkStack.push_back(*c);
   }
+  fWalkOrderBuilt = true;
+  fWalkOrderLimit = limit;
   return fWalkOrder;
 }
 

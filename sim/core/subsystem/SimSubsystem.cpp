@@ -447,6 +447,7 @@ TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsyst
 }
 
 void TSimSubsystem::CreateBodies(TRigidBodyType bType) {
+  fWalkOrderBuilt = false;
   ArrayOfBody.Clear();
   ArrayOfBody.Add(new TSimRigidBody());  // the base body
   // The bodies are numbered as CalcCounts counts them: the owner's own, then

@@ -596,8 +596,8 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // bodies' recursive operations; both give the same results.
   bool IterativeBodyWalk = true;
   // The bodies in tree order from the base (parents before children),
-  // taken afresh from the bodies' child lists at every call (the storage
-  // is kept).
+  // taken from the bodies' child lists once after CreateBodies made them
+  // (again when the body list changed its length or base body).
   const std::vector<TSimCustomBody*>& BodyWalkOrder();
   // The forces listed under every global coordinate (entry 0 unused), as the
   // model object builds them; null: no force is listed.
@@ -619,6 +619,8 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   std::vector<TConvertedCoordinate> fConvertedCoordinates;
   std::vector<TSimCustomBody*> fWalkOrder;
   std::vector<TSimCustomBody*> fWalkStack;
+  bool fWalkOrderBuilt = false;
+  size_t fWalkOrderLimit = 0;
   TCoordinateRestorer fCoordinateRestorer{this};
 
  private:

@@ -448,7 +448,7 @@ void TSimRigidBody::OwnKinematics() {
   } else {
     // The base is fixed: the base placement of the model object that
     // holds the joint places it (the base body's own without one).
-    const model::TZQMBSObject* owner = model::ElementModelObject(J);
+    const model::TZQMBSObject* owner = sj->JointModel();
     const TVector3 Rb = owner ? owner->basePosition : p->GetRi0Body();
     const TMatrix3 Mb = owner ? owner->baseOrientation.T() : Ap;
     const_cast<model::TJoint*>(J)->r120 = Mb.T_mul(J->r12);

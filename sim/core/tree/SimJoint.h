@@ -8,6 +8,7 @@
 
 namespace zq::model {
 class TJoint;
+class TZQMBSObject;
 }
 
 namespace zq::sim {
@@ -39,6 +40,9 @@ class TSimJoint : public TSimBasicElement {
   int sCoorIndex0 = 0;  // a cut joint's first coordinate before auxiliaries
   bool sExtJoint = false;
   int sNDOF() const { return fsNDOF; }
+  // The model object that holds the input joint (its base placement places
+  // the tree's base), looked up once per input joint and kept.
+  const model::TZQMBSObject* JointModel() const;
   // The reaction force and moment of the joint at its point, global axes
   // (written by the model's reaction pass).
   numerics::TVector3 jForce{0.0}, jMoment{0.0};
@@ -56,6 +60,12 @@ class TSimJoint : public TSimBasicElement {
   // A free joint's first translation slot [1] and the slot before its four
   // Euler parameters [2] (coordinates counted from 0 in the subsystem).
   OneBased<int, 2> p_ind{};
+
+ private:
+  mutable const model::TJoint* fModelOf = nullptr;
+  mutable const model::TZQMBSObject* fModel = nullptr;
+
+ public:
   // Penalty stiffness and damping of a point-to-point model of the joint,
   // translational and rotational, and the natural frequencies (Hz) and
   // damping ratios they give with the smaller body.

@@ -53,6 +53,14 @@ TVector3 SequenceAngleRates(int Seq, const TMatrix3& R, double Phi1, const TVect
   return rates;
 }
 
+const model::TZQMBSObject* TSimJoint::JointModel() const {
+  if (fModelOf != jdata) {
+    fModelOf = jdata;
+    fModel = jdata ? model::ElementModelObject(jdata) : nullptr;
+  }
+  return fModel;
+}
+
 TSimRigidBody* TSimJoint::GetsBody(int index) const {
   int body = 0, subs = 0;
   if (index == 1) {
