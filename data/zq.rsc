@@ -869,6 +869,16 @@ $ Paste and undo, explorer menus and identifier files of the model editor.
 422=Read identifier values from a file
 1408=Move
 24=Finish
-199=The end of the result file is reached.
+199=The end of the file is reached.
 404=Bodies of the animation window
 405=Ticked bodies are shown (visibility) or drawn solid (wire frame).
+193=Text editor
+194=Modified
+196=Insert
+197=Find
+198=Replace
+200=Replace this occurrence?
+201=Marking keywords...
+202=The file cannot be written.
+224=The file %s exists already. Replace it?
+1594=Text editor

@@ -217,12 +217,27 @@ static TMenuItem* FindShortCut(TMenuItem* Root, TShortCut sc) {
   return nullptr;
 }
 
-bool TMenu::IsShortCut(uint16_t Key, TShiftState Shift) {
+TMenuItem* TMenu::FindShortCutItem(uint16_t Key, TShiftState Shift) const {
   TShiftState mods;
   for (auto m : {ssShift, ssCtrl, ssAlt})
     if (Shift.Contains(m)) mods.Include(m);
-  TMenuItem* it = FindShortCut(fItems, {Key, mods});
+  return FindShortCut(fItems, {Key, mods});
+}
+
+bool TMenu::IsShortCut(uint16_t Key, TShiftState Shift) {
+  TMenuItem* it = FindShortCutItem(Key, Shift);
   if (!it) return false;
+  it->Click();
+  return true;
+}
+
+bool TMenu::IsHiddenShortCut(uint16_t Key, TShiftState Shift) {
+  TMenuItem* it = FindShortCutItem(Key, Shift);
+  if (!it) return false;
+  bool hidden = false;
+  for (TMenuItem* i = it; i; i = i->Parent())
+    if (!i->Visible()) hidden = true;
+  if (!hidden || !it->Enabled()) return false;
   it->Click();
   return true;
 }

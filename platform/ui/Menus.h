@@ -106,6 +106,12 @@ class TMenu : public TComponent {
   TImageList* Images = nullptr;
   // Finds the item (at any depth) whose shortcut matches and runs it.
   bool IsShortCut(uint16_t Key, TShiftState Shift);
+  // The item (at any depth) whose shortcut matches, or null.
+  TMenuItem* FindShortCutItem(uint16_t Key, TShiftState Shift) const;
+  // Runs the item whose shortcut matches when it or a menu above it is
+  // hidden: hidden items keep their shortcuts (the visible ones run through
+  // the window's shortcuts). True when one ran.
+  bool IsHiddenShortCut(uint16_t Key, TShiftState Shift);
 
  protected:
   TMenuItem* fItems;
