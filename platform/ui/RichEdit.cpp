@@ -58,7 +58,11 @@ TRichEdit::TRichEdit(TComponent* Owner) : TWinControl(Owner, new QPlainTextEdit)
   });
 }
 
-TRichEdit::~TRichEdit() { MarkDestroying(); fSignalsOff = true; }
+TRichEdit::~TRichEdit() {
+  MarkDestroying();
+  fSignalsOff = true;
+  if (fBatch) fBatch->endEditBlock();
+}
 
 QPlainTextEdit* TRichEdit::Editor() const { return static_cast<QPlainTextEdit*>(Widget()); }
 
@@ -244,11 +248,18 @@ bool TRichEdit::OverwriteMode() const { return Editor()->overwriteMode(); }
 void TRichEdit::SetOverwriteMode(bool Value) { Editor()->setOverwriteMode(Value); }
 
 void TRichEdit::BeginUpdate() {
-  if (fUpdates++ == 0) Editor()->setUpdatesEnabled(false);
+  if (fUpdates++ > 0) return;
+  Editor()->setUpdatesEnabled(false);
+  // The changes reach the layout once, at the end.
+  fBatch = std::make_unique<QTextCursor>(Editor()->document());
+  fBatch->beginEditBlock();
 }
 
 void TRichEdit::EndUpdate() {
-  if (fUpdates > 0 && --fUpdates == 0) Editor()->setUpdatesEnabled(true);
+  if (fUpdates == 0 || --fUpdates > 0) return;
+  fBatch->endEditBlock();
+  fBatch.reset();
+  Editor()->setUpdatesEnabled(true);
 }
 
 void TRichEdit::CutToClipboard() { Editor()->cut(); }

@@ -4,12 +4,14 @@
 // keeps its own history). Character positions count a line break as one
 // character; lines are numbered from 0.
 
+#include <memory>
 #include <string>
 
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Controls.h"
 
 class QPlainTextEdit;
+class QTextCursor;
 
 namespace zq::ui {
 
@@ -104,6 +106,7 @@ class TRichEdit : public TWinControl {
  private:
   bool fSignalsOff = false;
   int fUpdates = 0;
+  std::unique_ptr<QTextCursor> fBatch;
 };
 
 // The font dialog: Font holds the start and receives the choice.

@@ -666,11 +666,14 @@ void TEdit_Main::HighlightKeywords(int FirstLine, int LastLine) {
   FirstLine = std::max(0, FirstLine);
   LastLine = std::min(LastLine, e->LineCount() - 1);
   static const char* const words[] = {"begin", "end", "with"};
+  if (FirstLine <= LastLine) {
+    const int from = e->LineStart(FirstLine);
+    e->SetRangeBold(from, e->LineStart(LastLine) + e->LineLength(LastLine) - from, false);
+  }
   for (int i = FirstLine; i <= LastLine; ++i) {
     const std::string line = e->Line(i);
     if (line.empty()) continue;
     const int start = e->LineStart(i);
-    e->SetRangeBold(start, e->LineLength(i), false);
     std::string lower = line;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     for (const char* w : words) {
