@@ -17,6 +17,7 @@
 #include "platform/Application.h"
 #include "platform/Registry.h"
 #include "shell/editor/ZQWizardForm.h"
+#include "shell/main/ToolCommands.h"
 #include "shell/main/WindowListForm.h"
 
 namespace zq::shell {
@@ -211,9 +212,9 @@ void TMainForm::BuildMenu() {
   miCheckData = item(miTools, "miCheckData", "&Check data", "F7");
   miToInput = item(miTools, "miToInput", "Back to &input", "F2");
   miModeling = item(miTools, "miModeling", "&Modelling", "Ctrl+M");
-  miTextEditor = item(miTools, "miTextEditor", "&Text editor", "Ctrl+E");
+  miTextEditor = item(miTools, "miTextEditor", "&Text editor", "Ctrl+E", [this](TObject*) { OpenTextEditor(*this); });
   miCoordTransf = item(miTools, "miCoordTransf", "Coordinate &transformation", "Alt+T");
-  miOptions = item(miTools, "miOptions", "&Options...", "F10");
+  miOptions = item(miTools, "miOptions", "&Options...", "F10", [this](TObject*) { OpenOptions(*this); });
   miWindow = item(root, "miWindow", "&Window", "");
   miWindowList = item(miWindow, "miWindowList", "Window &list", "Alt+0", [this](TObject*) { miWindowListClick(); });
   miHelp = item(root, "miHelp", "&Help", "");
