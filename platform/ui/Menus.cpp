@@ -335,6 +335,14 @@ void TActionList::UpdateActions() {
     if (auto* a = dynamic_cast<TAction*>(Components(i))) a->Update();
 }
 
+TMenuItem* AddMenuItem(TMenuItem* Parent, const std::string& Name, const std::string& Caption,
+                       const std::string& Keys, TNotifyEvent Click) {
+  TMenuItem* i = Parent->AddItem(Caption, std::move(Click));
+  i->SetName(Name);
+  if (!Keys.empty()) i->SetShortCut(TextToShortCut(Keys));
+  return i;
+}
+
 void CloneMenuItems(const TMenuItem* Source, TMenuItem* Target) {
   for (int i = 0; i < Source->Count(); ++i) {
     TMenuItem* src = Source->Items(i);

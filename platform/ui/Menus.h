@@ -91,6 +91,11 @@ class TMenuItem : public TComponent {
   std::unique_ptr<TImpl> fImpl;
 };
 
+// A new item below Parent (owned by it) with its name, caption, shortcut
+// text ("Ctrl+S"; empty: none) and handler.
+TMenuItem* AddMenuItem(TMenuItem* Parent, const std::string& Name, const std::string& Caption,
+                       const std::string& Keys, TNotifyEvent Click = {});
+
 // Copies the items below Source into Target (appended, owned by Target):
 // captions, names, shortcuts, hints, check, enabled and visible states; a
 // click on a copy runs the source item. The copies keep following nothing:

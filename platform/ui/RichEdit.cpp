@@ -160,28 +160,26 @@ int TRichEdit::CaretPos() const { return Editor()->textCursor().position(); }
 
 void TRichEdit::SetCaretPos(int Pos) { Select(Pos, 0); }
 
-void TRichEdit::SetRangeColor(int Start, int Length, TColor Color) {
+void TRichEdit::MergeFormat(int Start, int Length, const QTextCharFormat& Format) {
   if (Length <= 0) return;
   const bool old = std::exchange(fSignalsOff, true);
   QTextCursor c(Editor()->document());
   c.setPosition(std::clamp(Start, 0, TextLength()));
   c.setPosition(std::clamp(Start + Length, 0, TextLength()), QTextCursor::KeepAnchor);
-  QTextCharFormat f;
-  f.setForeground(QtColor(Color));
-  c.mergeCharFormat(f);
+  c.mergeCharFormat(Format);
   fSignalsOff = old;
 }
 
+void TRichEdit::SetRangeColor(int Start, int Length, TColor Color) {
+  QTextCharFormat f;
+  f.setForeground(QtColor(Color));
+  MergeFormat(Start, Length, f);
+}
+
 void TRichEdit::SetRangeBold(int Start, int Length, bool Bold) {
-  if (Length <= 0) return;
-  const bool old = std::exchange(fSignalsOff, true);
-  QTextCursor c(Editor()->document());
-  c.setPosition(std::clamp(Start, 0, TextLength()));
-  c.setPosition(std::clamp(Start + Length, 0, TextLength()), QTextCursor::KeepAnchor);
   QTextCharFormat f;
   f.setFontWeight(Bold ? QFont::Bold : QFont::Normal);
-  c.mergeCharFormat(f);
-  fSignalsOff = old;
+  MergeFormat(Start, Length, f);
 }
 
 void TRichEdit::SetAllRegular() {

@@ -12,6 +12,7 @@
 
 class QPlainTextEdit;
 class QTextCursor;
+class QTextCharFormat;
 
 namespace zq::ui {
 
@@ -104,6 +105,7 @@ class TRichEdit : public TWinControl {
   QPlainTextEdit* Editor() const;
 
  private:
+  void MergeFormat(int Start, int Length, const QTextCharFormat& Format);
   bool fSignalsOff = false;
   int fUpdates = 0;
   std::unique_ptr<QTextCursor> fBatch;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/FileDialogs.h"
+#include "base/RegistryPaths.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
@@ -214,6 +215,38 @@ void TInpOptionsForm::BuildPages() {
   feBCC32Path = fileEdit(tsBuilder, "feBCC32Path", "Компилятор bcc32.exe", top, [this] { return ApplyBCCRule(); });
   top = 8;
   feViewerPath = fileEdit(tsViewer, "feViewerPath", "CAD", top, [] { return true; });
+  auto button = [this](ui::TWinControl* Parent, const char* Name, const char* Caption, int Left, int Top) {
+    auto* b = new ui::TButton(this);
+    b->SetName(Name);
+    b->SetParent(Parent);
+    b->SetCaption(Caption);
+    b->SetBounds(Left, Top, 180, 25);
+    return b;
+  };
+  auto network = [this](ui::TWinControl* Parent, const char* Box, const char* Combo, int Top,
+                        ui::TCheckBox*& B, ui::TComboBox*& C) {
+    B = new ui::TCheckBox(this);
+    B->SetName(Box);
+    B->SetParent(Parent);
+    B->SetCaption("Сеть");
+    B->SetBounds(8, Top, 60, 19);
+    C = new ui::TComboBox(this);
+    C->SetName(Combo);
+    C->SetParent(Parent);
+    C->SetBounds(72, Top, 200, 21);
+    C->SetVisible(false);
+    ui::TCheckBox* b = B;
+    ui::TComboBox* c = C;
+    B->OnClick = [this, b, c](TObject*) { chkNetworkClick(b, c); };
+  };
+  btnFindDelphi = button(tsDelphi, "btnFindDelphi", "Найти Delphi", 8, 100);
+  btnFindDelphi->OnClick = [this](TObject*) { btnFindDelphiClick(); };
+  network(tsDelphi, "chkNetDelphi", "cbNetDelphi", 132, chkNetDelphi, cbNetDelphi);
+  btnFindVisualC = button(tsCpp, "btnFindVisualC", "Найти Visual C++", 8, 144);
+  btnFindVisualC->OnClick = [this](TObject*) { btnFindVisualCClick(); };
+  btnFindBuilder = button(tsCpp, "btnFindBuilder", "Найти Borland C++ Builder ", 196, 144);
+  btnFindBuilder->OnClick = [this](TObject*) { btnFindBuilderClick(); };
+  network(tsCpp, "chkNetC", "cbNetC", 176, chkNetC, cbNetC);
   auto list = [this](ui::TWinControl* Parent, const char* Name, int Tag) {
     auto* l = new ui::TListBox(this);
     l->SetName(Name);
@@ -541,6 +574,186 @@ bool TInpOptionsForm::ApplyBCCRule() {
   fBCCText = v;
   feBCC32Path->SetHint(v);
   return true;
+}
+
+// ---------------------------------------------------------------- compiler searches
+
+void TInpOptionsForm::chkNetworkClick(ui::TCheckBox* Box, ui::TComboBox* Computers) {
+  if (!Box->Checked()) {
+    Computers->SetVisible(false);
+    return;
+  }
+  if (!MachineList) {
+    MachineList = NetworkComputers(nullptr, 2, 1, 2);
+    const std::string self = LowerCase("\\\\" + LocalComputerName());
+    for (int i = MachineList->Count() - 1; i >= 0; --i)
+      if (LowerCase((*MachineList)[i]) == self) MachineList->Delete(i);
+    MachineList->Insert(0, base::LocalisedStrings(729));
+  }
+  Computers->Items().Clear();
+  Computers->SetVisible(true);
+  Computers->Items().AddStrings(*MachineList);
+  Computers->SetText(base::LocalisedStrings(729));
+}
+
+std::string TInpOptionsForm::FindFolder(const std::vector<std::string>& Values, const std::string& Label,
+                                        ui::TCheckBox* Net, ui::TComboBox* Computers, int& Found) {
+  std::string computer;
+  if (Net->Checked() && Computers->Text() != base::LocalisedStrings(729)) computer = Computers->Text();
+  while (!computer.empty() && computer.back() == '\\') computer.pop_back();
+  for (size_t i = 0; i < Values.size(); ++i) {
+    const std::string path = computer.empty() ? Values[i] : computer + "\\" + Values[i];
+    std::string folder = base::RegReadString(path, "");
+    if (folder.empty()) continue;
+    Found = int(i);
+    if (computer.empty()) return folder;
+    const std::string unc = ShareToUNC(computer, folder);
+    if (unc.empty())
+      base::ShowProgramMessage(Format(base::LocalisedStrings(574), {folder, computer, Label}), base::mtInformation,
+                               {base::mbOK}, 0, false);
+    return unc;
+  }
+  Found = -1;
+  return {};
+}
+
+namespace {
+std::string NoTrailingSlash(std::string F) {
+  if (F.size() > 1 && F.back() == '/') F.pop_back();
+  return F;
+}
+}  // namespace
+
+bool TInpOptionsForm::btnFindDelphiClick() {
+  model::TInputOptions& o = *lInputOptions;
+  std::vector<std::string> values;
+  std::vector<int> bds;
+  for (int n = 20; n >= 1; --n) {
+    values.push_back("HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Embarcadero\\BDS\\" + std::to_string(n) + ".0\\RootDir");
+    bds.push_back(1);
+  }
+  for (int n = 8; n >= 1; --n) {
+    values.push_back("HKEY_LOCAL_MACHINE\\Software\\Borland\\BDS\\" + std::to_string(n) + ".0\\RootDir");
+    bds.push_back(1);
+  }
+  for (int n = 10; n >= 4; --n) {
+    values.push_back("HKEY_LOCAL_MACHINE\\Software\\Borland\\Delphi\\" + std::to_string(n) + ".0\\RootDir");
+    bds.push_back(0);
+  }
+  int found = -1;
+  std::string f = FindFolder(values, "Delphi", chkNetDelphi, cbNetDelphi, found);
+  bool ok = false;
+  if (!f.empty()) {
+    if (bds[size_t(found)]) f = NoTrailingSlash(f);
+    if (FileExists(f + "/bin/dcc64.exe")) {
+      o.DCCPath = f + "/bin/dcc64.exe";
+      feDCC32Path->SetText(o.DCCPath);
+      feDCC32Path->SetHint(o.DCCPath);
+    }
+    std::string dcu;
+    if (FileExists(f + "/lib/Windows.dcu"))
+      dcu = f + "/lib";
+    else if (FileExists(f + "/lib/win64/release/Winapi.Windows.dcu"))
+      dcu = f + "/lib/win64/release/";
+    if (!dcu.empty()) {
+      o.DCUPath = dcu;
+      feDCUPath->SetText(dcu);
+      feDCUPath->SetHint(dcu);
+      ok = true;
+    }
+  }
+  base::ShowProgramMessage(ok ? "Compiler found: " + o.DCCPath : Format(base::LocalisedStrings(633), {std::string("Delphi 4.0-8.0, XE..")}),
+                           base::mtInformation, {base::mbOK}, 0, false);
+  return ok;
+}
+
+bool TInpOptionsForm::btnFindVisualCClick() {
+  model::TInputOptions& o = *lInputOptions;
+  struct TKey {
+    std::string Value;
+    int Version;
+    bool DropLast;
+  };
+  std::vector<TKey> keys = {{"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\VisualStudio\\7.1\\Setup\\VC\\ProductDir", 7, true}};
+  for (int n : {7, 6, 5}) {
+    keys.push_back({"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\VisualStudio\\" + std::to_string(n) +
+                        ".0\\Setup\\Microsoft Visual C++\\ProductDir", n, false});
+    keys.push_back({"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\DevStudio\\" + std::to_string(n) +
+                        ".0\\Products\\Microsoft Visual C++\\ProductDir", n, false});
+  }
+  for (int n : {9, 8})
+    keys.push_back({"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\VisualStudio\\" + std::to_string(n) +
+                        ".0\\Setup\\VC\\ProductDir", n, true});
+  std::vector<std::string> values;
+  for (const TKey& k : keys) values.push_back(k.Value);
+  int found = -1;
+  std::string f = FindFolder(values, "Visual C++", chkNetC, cbNetC, found);
+  auto failed = [] {
+    base::ShowProgramMessage(Format(base::LocalisedStrings(633), {std::string("Visual C++ 5.0-9.0")}),
+                             base::mtInformation, {base::mbOK}, 0, false);
+    return false;
+  };
+  if (f.empty()) return failed();
+  const TKey& key = keys[size_t(found)];
+  if (key.DropLast && (f.back() == '/' || f.back() == '\\')) f.pop_back();
+  if (!FileExists(f + "/bin/cl.exe")) return failed();
+  std::string dll, dllDir = f + "/bin/";
+  switch (key.Version) {
+    case 5: dll = "mspdb50.dll"; break;
+    case 6: dll = "mspdb60.dll"; dllDir = f.substr(0, f.size() >= 5 ? f.size() - 5 : 0) + "/Common/MSDev98/bin/"; break;
+    case 7: dll = FileExists(dllDir + "mspdb71.dll") ? "mspdb71.dll" : "mspdb70.dll"; break;
+    case 8: dll = "pgodb80.dll"; break;
+    default: dll = "pgodb90.dll"; break;
+  }
+  if (!FileExists(dllDir + dll))
+    base::ShowProgramMessage(Format(base::LocalisedStrings(731), {dll, dllDir}), base::mtWarning, {base::mbOK}, 0, false);
+  o.VisualCLPath = f + "/bin/cl.exe";
+  feClPath->SetText(o.VisualCLPath);
+  bool headers = false;
+  for (const char* lib : {"libc.lib", "libcmt.lib"}) {
+    if (!FileExists(f + "/lib/" + lib)) continue;
+    o.VisualCLibPath = f + "/lib";
+    feCLibPath->SetText(o.VisualCLibPath);
+    if (FileExists(f + "/Include/stdlib.h")) {
+      o.VisualCHPath = f + "/Include";
+      feClhPath->SetText(o.VisualCHPath);
+      headers = true;
+    }
+  }
+  if (!FileExists(f + "/lib/libcmt.lib") || !headers) return failed();
+  return true;
+}
+
+bool TInpOptionsForm::btnFindBuilderClick() {
+  model::TInputOptions& o = *lInputOptions;
+  std::vector<std::string> values;
+  for (int n = 8; n >= 1; --n)
+    values.push_back("HKEY_LOCAL_MACHINE\\Software\\Borland\\BDS\\" + std::to_string(n) + ".0\\RootDir");
+  for (int n = 6; n >= 3; --n)
+    values.push_back("HKEY_LOCAL_MACHINE\\Software\\Borland\\C++Builder\\" + std::to_string(n) + ".0\\RootDir");
+  int found = -1;
+  std::string f = FindFolder(values, "Borland C++ Builder", chkNetC, cbNetC, found);
+  bool ok = false;
+  if (!f.empty()) {
+    if (found < 8) f = NoTrailingSlash(f);
+    if (FileExists(f + "/bin/bcc32.exe")) {
+      o.VisualCLPath = f + "/bin/bcc32.exe";
+      feClPath->SetText(o.VisualCLPath);
+    }
+    if (FileExists(f + "/lib/uuid.lib")) {
+      o.VisualCLibPath = f + "/lib";
+      feCLibPath->SetText(o.VisualCLibPath);
+    }
+    if (FileExists(f + "/Include/stdlib.h")) {
+      o.VisualCHPath = f + "/Include";
+      feClhPath->SetText(o.VisualCHPath);
+      ok = true;
+    }
+  }
+  if (!ok)
+    base::ShowProgramMessage(Format(base::LocalisedStrings(633), {std::string("Borland C++ Builder 3.0-6.0")}),
+                             base::mtInformation, {base::mbOK}, 0, false);
+  return ok;
 }
 
 // ---------------------------------------------------------------- lists

@@ -77,6 +77,12 @@ class TInpOptionsForm : public ui::TForm {
   void btnRemoveLibraryClick();
   void btnAddPathClick(int Tag);
   void btnRemovePathClick(int Tag);
+  // The compiler searches of the hidden pages; true when one succeeded.
+  bool btnFindDelphiClick();
+  bool btnFindVisualCClick();
+  bool btnFindBuilderClick();
+  // The network box of a compiler page: fills and shows its computers.
+  void chkNetworkClick(ui::TCheckBox* Box, ui::TComboBox* Computers);
   // The rules of the hidden compiler edits; true when the value was taken.
   bool ApplyDCCRule();
   bool ApplyDCURule();
@@ -107,11 +113,18 @@ class TInpOptionsForm : public ui::TForm {
   ui::TToolBar* tbLibraries;
   ui::TSpeedButton *btnAddLibrary, *btnRemoveLibrary;
   ui::TCheckBox *chkModelFiles, *chkComputerInfo, *chkUserInfo;
+  ui::TButton *btnFindDelphi, *btnFindVisualC, *btnFindBuilder;
+  ui::TCheckBox *chkNetDelphi, *chkNetC;
+  ui::TComboBox *cbNetDelphi, *cbNetC;
   ui::TButton *btnAccept, *btnCancel;
 
  private:
   void BuildPages();
   void FillCompilerCombos();
+  // The first folder the registry values name (on the page's network
+  // computer when one is chosen, as its network path); empty when none.
+  std::string FindFolder(const std::vector<std::string>& Values, const std::string& Label,
+                         ui::TCheckBox* Net, ui::TComboBox* Computers, int& Found);
   // The previous texts of the C edits (their rules keep them on refusal).
   std::string fClText, fClhText, fBCCText;
 };

@@ -183,12 +183,7 @@ void TMainForm::BuildMenu() {
   MainMenu = new ui::TMainMenu(this);
   MainMenu->SetName("MainMenu");
   auto item = [](ui::TMenuItem* Parent, const char* Name, const std::string& Caption, const char* Keys,
-                 ui::TNotifyEvent Click = {}) {
-    ui::TMenuItem* i = Parent->AddItem(Caption, std::move(Click));
-    i->SetName(Name);
-    if (Keys && *Keys) i->SetShortCut(ui::TextToShortCut(Keys));
-    return i;
-  };
+                 ui::TNotifyEvent Click = {}) { return ui::AddMenuItem(Parent, Name, Caption, Keys, std::move(Click)); };
   ui::TMenuItem* root = MainMenu->Items();
   miFile = item(root, "miFile", "&File", "");
   miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N", [this](TObject*) { NewSimple(); });

@@ -11,6 +11,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/Registry.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ZQWizardForm.h"
@@ -232,6 +233,53 @@ TEST_F(OptionsDialog, AcceptAppliesTheMultiLineTabsToEveryOpenEditor) {
   model::WizardFormList.Remove(&w);
   EXPECT_TRUE(w.TabControl->MultiLine());
   EXPECT_TRUE(model::InputOptions->MultiLineConstructor);
+}
+
+TEST_F(OptionsDialog, PathListsAddFoldersAndRemoveOnlyAfterTheQuestion) {
+  model::SubsystemLibraryPaths = {"/m/one"};
+  Responder.AnswerFile("/m/two");
+  Responder.AnswerMessage(ui::mrNo);
+  Responder.AnswerMessage(ui::mrYes);
+  Show([this](TInpOptionsForm& F) {
+    F.btnAddPathClick(1);
+    ASSERT_EQ(F.lstSubsPathes->Items().Count(), 2);
+    EXPECT_EQ(Responder.FileRequests.back().Title, base::LocalisedStrings(316));
+    F.lstSubsPathes->SetSelected(0, true);
+    F.btnRemovePathClick(1);
+    EXPECT_EQ(F.lstSubsPathes->Items().Count(), 2) << "No keeps them";
+    F.btnRemovePathClick(1);
+    EXPECT_EQ(F.lstSubsPathes->Items().Count(), 1);
+    F.btnAccept->Click();
+  });
+  EXPECT_EQ(model::SubsystemLibraryPaths, std::vector<std::string>{"/m/two"});
+  EXPECT_EQ(Responder.Messages.at(0).Text, base::LocalisedStrings(639));
+  model::SubsystemLibraryPaths.clear();
+}
+
+TEST_F(OptionsDialog, TheDelphiSearchTakesTheFirstInstalledFolder) {
+  const std::string root = Home.Dir + "/Embarcadero/23.0";
+  fs::create_directories(root + "/bin");
+  fs::create_directories(root + "/lib/win64/release");
+  WriteFileBytes(root + "/bin/dcc64.exe", "x");
+  WriteFileBytes(root + "/lib/win64/release/Winapi.Windows.dcu", "x");
+  platform::TRegistry reg;
+  reg.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Wow6432Node\\Embarcadero\\BDS\\12.0", true));
+  reg.WriteString("RootDir", root + "/");
+  Show([&](TInpOptionsForm& F) {
+    EXPECT_TRUE(F.btnFindDelphiClick());
+    EXPECT_EQ(F.lInputOptions->DCCPath, root + "/bin/dcc64.exe");
+    EXPECT_EQ(F.lInputOptions->DCUPath, root + "/lib/win64/release/");
+    EXPECT_FALSE(F.btnFindBuilderClick());
+    // The network box lists no other computer.
+    F.chkNetDelphi->Click();
+    EXPECT_TRUE(F.cbNetDelphi->Visible());
+    EXPECT_EQ(F.cbNetDelphi->Items().Count(), 1);
+    F.btnCancel->Click();
+  });
+  ASSERT_EQ(Responder.Messages.size(), 2u);
+  EXPECT_EQ(Responder.Messages[0].Text, "Compiler found: " + root + "/bin/dcc64.exe");
+  EXPECT_EQ(Responder.Messages[1].Text, Format(base::LocalisedStrings(633), {std::string("Borland C++ Builder 3.0-6.0")}));
 }
 
 // F10 reaches the options although the CAD entry hides the item; Ctrl+E

@@ -154,12 +154,7 @@ void TEdit_Main::BuildMenu() {
   MainMenu = new ui::TMainMenu(this);
   MainMenu->SetName("MainMenu");
   auto item = [](ui::TMenuItem* Parent, const char* Name, const std::string& Caption, const char* Keys,
-                 ui::TNotifyEvent Click = {}) {
-    ui::TMenuItem* i = Parent->AddItem(Caption, std::move(Click));
-    i->SetName(Name);
-    if (Keys && *Keys) i->SetShortCut(ui::TextToShortCut(Keys));
-    return i;
-  };
+                 ui::TNotifyEvent Click = {}) { return ui::AddMenuItem(Parent, Name, Caption, Keys, std::move(Click)); };
   ui::TMenuItem* root = MainMenu->Items();
   FileMenu = item(root, "FileMenu", "РЕДАКТОР: &Файл", "");
   FileNewItem = item(FileMenu, "FileNewItem", "&Новый", "", [this](TObject*) { FileNewItemClick(); });
