@@ -112,14 +112,20 @@ TEST_F(WorkDirFrame, CopyKeepsBytesAndTimesAndSkipsTheRefusedFile) {
   const auto keptTime = fs::last_write_time(Root + "/new/keep.txt");
   ui::TScriptedResponder r;
   r.ShowMessageWindows = true;
-  TFrameWorkDir f(nullptr);
-  f.MainPanel->SetParent(nullptr);
+  ui::TForm host(nullptr);
+  host.SetCaption("Рабочий каталог");
+  host.SetClientSize(420, 200);
+  TFrameWorkDir& f = *new TFrameWorkDir(&host);
+  f.SetParent(&host);
+  f.SetAlign(ui::alClient);
+  host.Show();
   std::string shot;
   r.OnModalForm([](ui::TCustomForm& F) { F.SetModalResult(ui::mrYes); });  // 1778
   r.OnModalForm([](ui::TCustomForm& F) { F.SetModalResult(ui::mrYes); });  // 1779
   r.OnModalForm([](ui::TCustomForm& F) { F.SetModalResult(ui::mrYes); });  // 1781: not empty
   r.OnModalForm([&](ui::TCustomForm& F) {                                  // 1773 for keep.txt
-    shot = uit::RenderToPng(f, "WorkDirFrame_Copying");
+    f.ProgressTimerTimer();
+    shot = uit::RenderToPng(host, "WorkDirFrame_Copying");
     F.SetModalResult(ui::mrNo);
   });
   r.OnModalForm([](ui::TCustomForm& F) { F.SetModalResult(ui::mrOk); });  // 1783
