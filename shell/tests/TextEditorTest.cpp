@@ -11,6 +11,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/tests/ShellTestSupport.h"
@@ -31,7 +32,7 @@ class TextEditor : public zq::testing::ShellTest {
     uit::ShowAndActivate(*Editor);
   }
   void TearDown() override {
-    delete Editor;
+    if (Editor) delete Editor;
     ShellTest::TearDown();
   }
   ui::TRichEdit& Edit() { return *Editor->EditHelp(); }
@@ -334,6 +335,27 @@ TEST_F(TextEditor, ClosingAsksForEveryModifiedTabEvenAfterCancel) {
   EXPECT_EQ(r.Messages.size(), 2u);
   EXPECT_TRUE(Editor->Visible()) << "the window stays open";
   EXPECT_EQ(Editor->PageCount(), 2);
+}
+
+TEST_F(TextEditor, CloseFreesTheTabAndTheLastTabClosesTheWindow) {
+  SetText("first");
+  Editor->FileNewItemClick();
+  ASSERT_EQ(Editor->PageCount(), 2);
+  Caret(1, 1);
+  Type("x");
+  ui::TScriptedResponder r;
+  r.AnswerMessage(ui::mrNo);
+  Editor->FileCloseItemClick();
+  ASSERT_EQ(r.Messages.size(), 1u);
+  EXPECT_EQ(r.Messages[0].Text, Format(base::LocalisedStrings(195), {std::string("Untitled")}));
+  ASSERT_EQ(Editor->PageCount(), 1);
+  EXPECT_EQ(Text(), "first");
+  bool closed = false;
+  Editor->OnEditorClose = [&](TObject*) { closed = true; };
+  Editor->FileCloseItemClick();
+  EXPECT_TRUE(closed);
+  Editor = nullptr;  // freed on close
+  uit::Settle();
 }
 
 TEST_F(TextEditor, StatusPanelsFollowTheCaretAndTheInsertKey) {
