@@ -141,6 +141,12 @@ void TPageControl::SelectByUser(int Index) {
 
 // ---- TTabControl -----------------------------------------------------------
 
+void TTabControl::SetMultiLine(bool Value) {
+  fMultiLine = Value;
+  fBar->setUsesScrollButtons(!Value);
+  fBar->setExpanding(false);
+}
+
 TTabControl::TTabControl(TComponent* Owner) : TWinControl(Owner, new QWidget) {
   fBar = new QTabBar(Widget());
   fBar->setExpanding(false);

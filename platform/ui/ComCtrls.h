@@ -92,9 +92,13 @@ class TTabControl : public TWinControl {
   QWidget* ClientWidget() const override;
   bool WidgetEvent(QObject* Watched, QEvent* Event) override;
   QTabBar* Bar() const { return fBar; }
+  // Tabs in several rows when they do not fit (else the row scrolls).
+  bool MultiLine() const { return fMultiLine; }
+  void SetMultiLine(bool Value);
 
  private:
   void LayoutArea();
+  bool fMultiLine = false;
   TStrings fTabs;
   QTabBar* fBar;
   QWidget* fArea;

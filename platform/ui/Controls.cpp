@@ -682,6 +682,8 @@ bool TWinControl::SendKeyDown(uint16_t Key, TShiftState Shift) {
   if (form && form != this && form->KeyPreview) {
     if (form->DoKeyDown(Key, Shift)) return false;
   }
+  // Hidden menu items keep their shortcuts.
+  if (form && form->Menu() && Key != 0 && form->Menu()->IsHiddenShortCut(Key, Shift)) return false;
   if (DoKeyDown(Key, Shift)) return false;
   if (Key == VK_F1) {
     int ctx = NearestHelpContext(this);

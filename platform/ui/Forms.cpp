@@ -85,10 +85,24 @@ TCustomForm::~TCustomForm() {
   MarkDestroying();
   auto& forms = Screen().Forms;
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  // Windows that took this one as their popup parent live on by themselves.
+  if (QWidget* own = Widget())
+    for (QWidget* child : own->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child->isWindow())
+        if (auto* form = dynamic_cast<TCustomForm*>(FindControl(child)); form && form != this) form->SetPopupParent(nullptr);
   if (auto* w = static_cast<TFormWindow*>(Widget())) w->Form = nullptr;
 }
 
 QWidget* TCustomForm::ClientWidget() const { return fImpl->Client; }
+
+void TCustomForm::SetPopupParent(TCustomForm* Parent) {
+  QWidget* w = Widget();
+  const bool shown = w->isVisible();
+  const QPoint at = w->pos();
+  w->setParent(Parent ? Parent->Widget() : nullptr, w->windowFlags() | Qt::Window);
+  w->move(at);
+  if (shown) w->show();
+}
 
 std::string TCustomForm::Caption() const { return S(Widget()->windowTitle()); }
 void TCustomForm::SetCaption(const std::string& Value) {

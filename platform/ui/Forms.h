@@ -75,6 +75,10 @@ class TCustomForm : public TWinControl {
   bool KeyPreview = false;
   std::string HelpFile;
 
+  // The window this one stays above; a window whose popup parent is the
+  // modal window in force takes input as that window does (null: none).
+  void SetPopupParent(TCustomForm* Parent);
+
   TMainMenu* Menu() const { return fMenu; }
   void SetMenu(TMainMenu* Menu);
   TWinControl* ActiveControl() const;

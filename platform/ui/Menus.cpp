@@ -217,12 +217,27 @@ static TMenuItem* FindShortCut(TMenuItem* Root, TShortCut sc) {
   return nullptr;
 }
 
-bool TMenu::IsShortCut(uint16_t Key, TShiftState Shift) {
+TMenuItem* TMenu::FindShortCutItem(uint16_t Key, TShiftState Shift) const {
   TShiftState mods;
   for (auto m : {ssShift, ssCtrl, ssAlt})
     if (Shift.Contains(m)) mods.Include(m);
-  TMenuItem* it = FindShortCut(fItems, {Key, mods});
+  return FindShortCut(fItems, {Key, mods});
+}
+
+bool TMenu::IsShortCut(uint16_t Key, TShiftState Shift) {
+  TMenuItem* it = FindShortCutItem(Key, Shift);
   if (!it) return false;
+  it->Click();
+  return true;
+}
+
+bool TMenu::IsHiddenShortCut(uint16_t Key, TShiftState Shift) {
+  TMenuItem* it = FindShortCutItem(Key, Shift);
+  if (!it) return false;
+  bool hidden = false;
+  for (TMenuItem* i = it; i; i = i->Parent())
+    if (!i->Visible()) hidden = true;
+  if (!hidden || !it->Enabled()) return false;
   it->Click();
   return true;
 }
@@ -318,6 +333,14 @@ TAction* TActionList::AddAction(const std::string& Caption, TNotifyEvent OnExecu
 void TActionList::UpdateActions() {
   for (int i = 0; i < ComponentCount(); ++i)
     if (auto* a = dynamic_cast<TAction*>(Components(i))) a->Update();
+}
+
+TMenuItem* AddMenuItem(TMenuItem* Parent, const std::string& Name, const std::string& Caption,
+                       const std::string& Keys, TNotifyEvent Click) {
+  TMenuItem* i = Parent->AddItem(Caption, std::move(Click));
+  i->SetName(Name);
+  if (!Keys.empty()) i->SetShortCut(TextToShortCut(Keys));
+  return i;
 }
 
 void CloneMenuItems(const TMenuItem* Source, TMenuItem* Target) {

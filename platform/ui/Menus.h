@@ -91,6 +91,11 @@ class TMenuItem : public TComponent {
   std::unique_ptr<TImpl> fImpl;
 };
 
+// A new item below Parent (owned by it) with its name, caption, shortcut
+// text ("Ctrl+S"; empty: none) and handler.
+TMenuItem* AddMenuItem(TMenuItem* Parent, const std::string& Name, const std::string& Caption,
+                       const std::string& Keys, TNotifyEvent Click = {});
+
 // Copies the items below Source into Target (appended, owned by Target):
 // captions, names, shortcuts, hints, check, enabled and visible states; a
 // click on a copy runs the source item. The copies keep following nothing:
@@ -106,6 +111,12 @@ class TMenu : public TComponent {
   TImageList* Images = nullptr;
   // Finds the item (at any depth) whose shortcut matches and runs it.
   bool IsShortCut(uint16_t Key, TShiftState Shift);
+  // The item (at any depth) whose shortcut matches, or null.
+  TMenuItem* FindShortCutItem(uint16_t Key, TShiftState Shift) const;
+  // Runs the item whose shortcut matches when it or a menu above it is
+  // hidden: hidden items keep their shortcuts (the visible ones run through
+  // the window's shortcuts). True when one ran.
+  bool IsHiddenShortCut(uint16_t Key, TShiftState Shift);
 
  protected:
   TMenuItem* fItems;

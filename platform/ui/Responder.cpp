@@ -45,6 +45,7 @@ TScriptedResponder::TScriptedResponder() {
     }
     TFileDialogAnswer a = fFileAnswers.front();
     fFileAnswers.pop_front();
+    if (a.FilterIndex == 0) a.FilterIndex = r.FilterIndex;
     return a;
   });
 }
@@ -64,9 +65,10 @@ void TScriptedResponder::AnswerModal(int ModalResult) {
   OnModalForm([ModalResult](TCustomForm& f) { f.SetModalResult(ModalResult); });
 }
 
-void TScriptedResponder::AnswerFile(const std::string& FileName) {
+void TScriptedResponder::AnswerFile(const std::string& FileName, int FilterIndex) {
   TFileDialogAnswer a;
   a.Accepted = true;
+  a.FilterIndex = FilterIndex;
   a.FileName = FileName;
   a.Files = {FileName};
   fFileAnswers.push_back(a);

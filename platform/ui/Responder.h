@@ -40,8 +40,9 @@ class TScriptedResponder {
   std::vector<std::string> ModalCaptions;
   int UnansweredForms = 0;
 
-  // The next file dialog chooses this path, or is cancelled.
-  void AnswerFile(const std::string& FileName);
+  // The next file dialog chooses this path (with that filter; 0: the one
+  // the dialog proposed), or is cancelled.
+  void AnswerFile(const std::string& FileName, int FilterIndex = 0);
   void CancelFile();
   std::vector<platform::TFileDialogRequest> FileRequests;
   int UnansweredFiles = 0;

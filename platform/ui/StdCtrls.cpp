@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -528,6 +529,15 @@ void TComboBox::SelectByUser(int Index) {
 TListBox::TListBox(TComponent* Owner) : TListBox(Owner, new QListWidget) {}
 
 TListBox::TListBox(TComponent* Owner, QListWidget* List) : TWinControl(Owner, List) { Init(); }
+
+int TListBox::TextWidth(const std::string& Text) const {
+  return QFontMetrics(List()->font()).horizontalAdvance(Q(Text));
+}
+
+void TListBox::SetScrollWidth(int Value) {
+  fScrollWidth = Value;
+  List()->setHorizontalScrollBarPolicy(Value > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
 
 void TListBox::Init() {
   QListWidget* l = List();

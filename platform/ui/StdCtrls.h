@@ -261,10 +261,17 @@ class TListBox : public TWinControl {
   // The item under the point of the client area, or -1.
   int ItemAtPos(TPoint P) const;
   TRect ItemRect(int Index) const;
+  // The width of a text in the list's font, in pixels.
+  int TextWidth(const std::string& Text) const;
+  // The horizontal scroll range: the list scrolls sideways while its client
+  // area is narrower (0: no sideways scrolling).
+  int ScrollWidth() const { return fScrollWidth; }
+  void SetScrollWidth(int Value);
   QListWidget* List() const;
 
  protected:
   TListBox(TComponent* Owner, QListWidget* List);
+  int fScrollWidth = 0;
   void Init();
   virtual void ItemAdded(int Index) {}
   TStrings fItems;

@@ -18,6 +18,7 @@
 #include "platform/Registry.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "base/ui/WindowListForm.h"
+#include "shell/main/ToolCommands.h"
 
 namespace zq::shell {
 
@@ -183,12 +184,7 @@ void TMainForm::BuildMenu() {
   MainMenu = new ui::TMainMenu(this);
   MainMenu->SetName("MainMenu");
   auto item = [](ui::TMenuItem* Parent, const char* Name, const std::string& Caption, const char* Keys,
-                 ui::TNotifyEvent Click = {}) {
-    ui::TMenuItem* i = Parent->AddItem(Caption, std::move(Click));
-    i->SetName(Name);
-    if (Keys && *Keys) i->SetShortCut(ui::TextToShortCut(Keys));
-    return i;
-  };
+                 ui::TNotifyEvent Click = {}) { return ui::AddMenuItem(Parent, Name, Caption, Keys, std::move(Click)); };
   ui::TMenuItem* root = MainMenu->Items();
   miFile = item(root, "miFile", "&File", "");
   miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N", [this](TObject*) { NewSimple(); });
@@ -212,9 +208,9 @@ void TMainForm::BuildMenu() {
   miCheckData = item(miTools, "miCheckData", "&Check data", "F7");
   miToInput = item(miTools, "miToInput", "Back to &input", "F2");
   miModeling = item(miTools, "miModeling", "&Modelling", "Ctrl+M");
-  miTextEditor = item(miTools, "miTextEditor", "&Text editor", "Ctrl+E");
+  miTextEditor = item(miTools, "miTextEditor", "&Text editor", "Ctrl+E", [this](TObject*) { OpenTextEditor(*this); });
   miCoordTransf = item(miTools, "miCoordTransf", "Coordinate &transformation", "Alt+T");
-  miOptions = item(miTools, "miOptions", "&Options...", "F10");
+  miOptions = item(miTools, "miOptions", "&Options...", "F10", [this](TObject*) { OpenOptions(*this); });
   miWindow = item(root, "miWindow", "&Window", "");
   miWindowList = item(miWindow, "miWindowList", "Window &list", "Alt+0", [this](TObject*) { miWindowListClick(); });
   miHelp = item(root, "miHelp", "&Help", "");

@@ -1,0 +1,1 @@
+zq_benchmark(texteditor_bench texteditor_bench.cpp LIBS zq::shell)
