@@ -241,12 +241,15 @@ $ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
 1982=Eigenvalues and eigenvectors
 1983=QR iterations
 1984=Eigenvectors by inverse iteration
-3006=The sparse solver library
+3006=The numerical library
 3007=was not found.
 3008=cannot be loaded.
 3009=The entry
 3010=is missing in the library
 3012=Not enough memory for the coordinate arrays of the sparse matrix.
+3013=The eigenvalue computation has failed:
+3015=Not enough memory for the eigenvalue computation.
+3021=The number of eigenfrequencies must be at least 1 and less than the number of degrees of freedom
 40022=Cannot create the file %s.
 $ Built-in expression functions: argument checks of calls.
 1460=Wrong number of arguments of the function %s.

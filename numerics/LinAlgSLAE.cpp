@@ -129,6 +129,22 @@ struct TMumpsSession {
     return true;
   }
 
+  void GatherTriples(const TCoordinateTriples& T, int32_t& Err) {
+    const size_t count = T.Count > 0 ? size_t(T.Count) : 0;
+    try {
+      S.irn.assign(T.Rows, T.Rows + count);
+      S.jcn.assign(T.Cols, T.Cols + count);
+      S.MatrA.assign(T.Values, T.Values + count);
+    } catch (const std::bad_alloc&) {
+      Message(base::LocalisedStrings(3012));
+      ReleaseArrays();
+      Err = 2;
+      return;
+    }
+    S.nnz = int64_t(count);
+    S.fTransformate = true;
+  }
+
   void Gather(MatrRPtr A, int n, VectIPtr First, TIndexMatrix* IM, int32_t& Err) {
     if (First && A) {
       int64_t count = 0;
@@ -195,7 +211,7 @@ struct TMumpsSession {
     S.MPI_Comm_rank_(0, &S.myid);
     S.id.job = -1;
     S.id.par = 1;
-    S.id.sym = 1;
+    S.id.sym = S.Symmetry == 2 ? 2 : 1;
     S.id.comm_fortran = -987654;
     S.dmumps_c_(&S.id);
     S.fInstance = true;
@@ -298,6 +314,12 @@ struct TMumpsSession {
     S.fTerminate = true;
   }
 
+  void RefreshTriples(const TCoordinateTriples& T) {
+    for (int64_t k = 0; k < S.nnz && k < T.Count && size_t(k) < S.MatrA.size(); ++k) S.MatrA[size_t(k)] = T.Values[k];
+    S.id.a = S.MatrA.data();
+    S.fReplaceMatrixAfterAnalysis = true;
+  }
+
   void Refresh(MatrRPtr A, VectIPtr First, TIndexMatrix* IM) {
     for (int64_t k = 0; k < S.nnz && size_t(k) < S.MatrA.size(); ++k) {
       const int i = S.irn[size_t(k)], j = S.jcn[size_t(k)];
@@ -313,21 +335,32 @@ struct TMumpsSession {
     S.fReplaceMatrixAfterAnalysis = true;
   }
 
-  void Run(uint8_t Job, MatrRPtr A, VectRPtr Rhs, int n, VectIPtr First, TIndexMatrix* IM, int32_t& Err) {
+  void Run(uint8_t Job, MatrRPtr A, VectRPtr Rhs, int n, VectIPtr First, TIndexMatrix* IM, int32_t& Err,
+           const TCoordinateTriples* T = nullptr) {
     Err = 0;
     switch (Job) {
       case mjLoad: Load(Err); break;
-      case mjGather: Gather(A, n, First, IM, Err); break;
+      case mjGather:
+        if (T)
+          GatherTriples(*T, Err);
+        else
+          Gather(A, n, First, IM, Err);
+        break;
       case mjAnalyse: Analyse(n, Err); break;
       case mjFactorise: Factorise(Err); break;
       case mjSolve: Solve(Rhs, n, Err); break;
       case mjTerminate: Terminate(); break;
       case mjFullSolution:
         for (uint8_t step = mjLoad; step <= mjTerminate && Err == 0; ++step)
-          Run(step, A, Rhs, n, First, IM, Err);
+          Run(step, A, Rhs, n, First, IM, Err, T);
         if (Err == 0) S.fFullSolution = true;
         break;
-      case mjReplaceMatrix: Refresh(A, First, IM); break;
+      case mjReplaceMatrix:
+        if (T)
+          RefreshTriples(*T);
+        else
+          Refresh(A, First, IM);
+        break;
       default: break;
     }
   }
@@ -345,6 +378,10 @@ void MumpsDriver(uint8_t Job, MatrRPtr A, VectRPtr Rhs, int n, VectIPtr First, T
 
 void MumpsDriver(uint8_t Job, TIndexMatrix* A, VectRPtr Rhs, int n, TSTRUC_SLAU& Slau, int32_t& Err) {
   TMumpsSession{Slau}.Run(Job, MatrRPtr(), Rhs, n, VectIPtr(), A, Err);
+}
+
+void MumpsDriver(uint8_t Job, const TCoordinateTriples& A, VectRPtr Rhs, int n, TSTRUC_SLAU& Slau, int32_t& Err) {
+  TMumpsSession{Slau}.Run(Job, MatrRPtr(), Rhs, n, VectIPtr(), nullptr, Err, &A);
 }
 
 }  // namespace zq::numerics

@@ -1,6 +1,6 @@
 #pragma once
-// Sparse direct solve of a symmetric positive definite system through the
-// MUMPS solver (its double-precision C interface). The solver is loaded at
+// Sparse direct solve of a symmetric system through the MUMPS solver (its
+// double-precision C interface), positive definite or general symmetric. The solver is loaded at
 // run time from the library file named by MumpsLibraryPath; the whole
 // conversation runs through MumpsDriver, driven by a job code, on an instance
 // record that the caller owns.
@@ -125,6 +125,10 @@ struct TSTRUC_SLAU {
   TIntegerOpenArray irn;
   TIntegerOpenArray jcn;
   TDoubleOpenArray MatrA;
+  // The kind of matrix the next analysis declares: 1 symmetric positive
+  // definite (Cholesky), 2 general symmetric (LDL^T with pivoting, for
+  // indefinite matrices).
+  int32_t Symmetry = 1;
   bool fInitialize = false, fTransformate = false, fAnalys = false, fFactorize = false, fSolution = false,
        fTerminate = false, fFullSolution = false, fReplaceMatrixAfterAnalysis = false;
 
@@ -159,6 +163,17 @@ void MumpsDriver(uint8_t Job, MatrRPtr A, VectRPtr Rhs, int n, VectIPtr First, T
 // Sparse input: a TIndexMatrix. Only one triangle is handed to the symmetric
 // solver, which would sum an entry given on both sides.
 void MumpsDriver(uint8_t Job, TIndexMatrix* A, VectRPtr Rhs, int n, TSTRUC_SLAU& Slau, int32_t& Err);
+
+// Coordinate input: Count entries (Rows[k], Cols[k], Values[k]), 1-based, of
+// one triangle of a symmetric matrix. Job 1 copies them into the record, job 7
+// copies the values again (same positions).
+struct TCoordinateTriples {
+  int64_t Count = 0;
+  const int32_t* Rows = nullptr;
+  const int32_t* Cols = nullptr;
+  const double* Values = nullptr;
+};
+void MumpsDriver(uint8_t Job, const TCoordinateTriples& A, VectRPtr Rhs, int n, TSTRUC_SLAU& Slau, int32_t& Err);
 
 // The solver library file. Starts as the environment variable
 // ZQ_MUMPS_LIBRARY when set, else Debian's sequential MUMPS 5.5.

@@ -21,6 +21,7 @@ packages=(
   liblapack-dev
   libblas-dev
   libmumps-seq-dev
+  libarpack2-dev
   qt6-base-dev
   libqt6opengl6-dev
   qt6-qpa-plugins

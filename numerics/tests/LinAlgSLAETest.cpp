@@ -283,6 +283,52 @@ TEST(MumpsDriver, SymmetricInstanceSumsBothTriangles) {
   MumpsDriver(mjTerminate, MatrRPtr(), VectRPtr(), 4, VectIPtr(), s, err);
 }
 
+// Coordinate triples of an indefinite matrix, declared general symmetric:
+// solved with pivoting. Refreshing the values (job 7) refactorises the new
+// matrix on the same pattern.
+TEST(MumpsDriver, TriplesOfAnIndefiniteMatrixAsGeneralSymmetric) {
+  if (!MumpsInstalled()) GTEST_SKIP() << "MUMPS is not installed";
+  // Upper triangle of A = [[0, 2, 0, 1], [2, -3, 1, 0], [0, 1, 0, 4], [1, 0, 4, -1]]:
+  // zero pivots on the diagonal and eigenvalues of both signs.
+  const std::vector<std::vector<double>> a = {{0, 2, 0, 1}, {2, -3, 1, 0}, {0, 1, 0, 4}, {1, 0, 4, -1}};
+  std::vector<int32_t> rows, cols;
+  std::vector<double> values;
+  for (int i = 1; i <= 4; ++i)
+    for (int j = i; j <= 4; ++j)
+      if (a[size_t(i - 1)][size_t(j - 1)] != 0 || i == j) {
+        rows.push_back(i);
+        cols.push_back(j);
+        values.push_back(a[size_t(i - 1)][size_t(j - 1)]);
+      }
+  TCoordinateTriples t{int64_t(values.size()), rows.data(), cols.data(), values.data()};
+  const std::vector<double> x = {1, -2, 0.5, 3};
+  TSTRUC_SLAU s;
+  s.Symmetry = 2;
+  int32_t err = -1;
+  std::vector<double> b = MulSym(a, x);
+  MumpsDriver(mjFullSolution, t, VectRPtr(b.data()), 4, s, err);
+  ASSERT_EQ(err, 0);
+  EXPECT_TRUE(s.fTransformate);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(b[i], x[i], 1e-12);
+
+  // The same pattern with the values doubled.
+  for (double& v : values) v *= 2;
+  MumpsDriver(mjLoad, t, VectRPtr(), 4, s, err);
+  MumpsDriver(mjGather, t, VectRPtr(), 4, s, err);
+  MumpsDriver(mjAnalyse, t, VectRPtr(), 4, s, err);
+  ASSERT_EQ(err, 0);
+  for (double& v : values) v *= 2;
+  MumpsDriver(mjReplaceMatrix, t, VectRPtr(), 4, s, err);
+  MumpsDriver(mjFactorise, t, VectRPtr(), 4, s, err);
+  ASSERT_EQ(err, 0);
+  b = MulSym(a, x);
+  MumpsDriver(mjSolve, t, VectRPtr(b.data()), 4, s, err);
+  ASSERT_EQ(err, 0);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(b[i], x[i] / 4, 1e-12);
+  MumpsDriver(mjTerminate, t, VectRPtr(), 4, s, err);
+  EXPECT_EQ(err, 0);
+}
+
 TEST(MumpsDriver, FailedFactorisationIsReportedAndEndsCleanly) {
   if (!MumpsInstalled()) GTEST_SKIP() << "MUMPS is not installed";
   MessageCapture msgs;
