@@ -15,7 +15,10 @@
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/ModelGraphVars.h"
 #include "graphs/variables/VarGraphs.h"
+#include "results/CoordVarInfo.h"
 #include "results/VariableInfo.h"
+#include "results/VariableList.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/model/SimWindows.h"
 #include "sim/core/model/XvaFile.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -153,4 +156,61 @@ TEST_F(GraphRun, ASecondRunStartsTheDynamicCurvesAfresh) {
   EXPECT_EQ(w->Count(), 2);  // the variables are made once
   EXPECT_EQ(w->Vars(1)->Curve()->Length(), first);
   EXPECT_EQ(stored->Curve()->Length(), 2);
+}
+
+// A list recorded during a run and read back from its ".tgr" description:
+// static curves holding the recorded values, and a list file whose
+// variable the model lacks leaves it out and plots the rest.
+TEST_F(GraphRun, StoredAndListedVariablesBecomeCurves) {
+  const fs::path dir = PendulumCopy("stored");
+  results::TVariableList list;
+  auto angle = std::make_unique<results::TCoordVarInfo>(nullptr);
+  angle->v_ident = "phi";
+  angle->v_isubs = 1;
+  angle->v_nr = 1;
+  list.Pages[0]->AddVariable(std::move(angle));
+  auto missing = std::make_unique<results::TCoordVarInfo>(nullptr);
+  missing->v_ident = "psi";
+  missing->v_isubs = 1;
+  missing->v_nr = 7;  // the pendulum has one coordinate
+  list.Pages[0]->AddVariable(std::move(missing));
+  ASSERT_TRUE(list.SaveToFile((dir / "angles.var").string()));
+  list.SetFileName((dir / "swing.var").string());
+  ASSERT_TRUE(list.RewriteFiles(false));
+  auto w = std::make_unique<TZQVarGraphs>(nullptr);
+  EnterGraphWindow(w.get());
+  sim::IntegrationFunctions.StoreStepResults = [&] { list.AddDataToFile(sim::MainObject->GetMOTime()); };
+  auto& f = sim::IntegrationFunctions;
+  f.PrepareForIntegration = [&](int) {
+    std::string error;
+    if (w->Count() == 0) {
+      EXPECT_TRUE(AddVariablesFromFile(*w, (dir / "angles.var").string(), error)) << error;
+    }
+  };
+  BindResultWindowsToRun();
+  sim::TBatchOptions o;
+  o.ModelDirs = {dir.string()};
+  o.EndTime = 0.2;
+  o.Batch = true;
+  o.Given = {"--end"};
+  std::ostringstream out, err;
+  ASSERT_EQ(sim::RunModelDirectories(o, out, err), 0) << out.str() << err.str();
+  list.CloseFiles();
+  ASSERT_EQ(w->Count(), 1);  // psi left out, with its message
+  const std::string said = out.str() + err.str() + Shown();
+  EXPECT_NE(said.find("psi"), std::string::npos) << said;
+  EXPECT_EQ(w->Vars(0)->GetName(), "phi");
+  const TSingleArray liveX = w->Vars(0)->XValues, liveY = w->Vars(0)->YValues;
+  ASSERT_GE(liveY.size(), 21u);
+
+  auto stored = std::make_unique<TZQVarGraphs>(nullptr);
+  std::string error;
+  ASSERT_TRUE(AddVariablesFromFile(*stored, (dir / "swing.tgr").string(), error)) << error;
+  ASSERT_GE(stored->Count(), 1);
+  TCustomGraphVar* phi = stored->Vars(0);
+  EXPECT_EQ(phi->GetCurveStyle(), csStatic);
+  EXPECT_EQ(phi->XValues, liveX);
+  EXPECT_EQ(phi->YValues, liveY);
+  EXPECT_FALSE(AddVariablesFromFile(*stored, (dir / "none.tgr").string(), error));
+  EXPECT_NE(error.find("none.tgr"), std::string::npos);
 }

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "graphs/variables/VarGraphs.h"
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "results/CoordVarInfo.h"
 #include "results/VariableList.h"
@@ -74,6 +77,25 @@ bool AddVariablesFromFile(TZQVarGraphs& Window, const std::string& FileName, std
     // The stored values beside the description: static curves.
     if (list.Files.empty()) list.SetFileName(FileName);
     list.SetFilePropertiesForVariables(true);
+  }
+  if (!stored) {
+    // Variables the model lacks are left out: those the list's reading
+    // found so (and reported), and, when it could not check them, those
+    // that do not fit now (reported here; in batch runs into the log).
+    for (const auto& page : list.Pages)
+      for (auto it = page->VarsList.begin(); it != page->VarsList.end();) {
+        results::TVariableInfo* info = (*it)->Info();
+        bool needSetName = false;
+        bool fits = info && !info->Ignored;
+        if (fits && !info->CheckCompatibilityWithCurrentObject(needSetName, false)) {
+          fits = false;
+          std::string text = base::LocalisedStrings(1887);
+          if (text.empty()) text = "The variable %s (%s) is ignored.";
+          base::ShowProgramMessage(Format(text, {info->v_ident, info->v_comment}), base::mtWarning, {base::mbOK}, 0,
+                                   false);
+        }
+        it = fits || !info ? std::next(it) : page->VarsList.erase(it);
+      }
   }
   AddListVariables(Window, list);
   return true;
