@@ -1,5 +1,7 @@
 #include "apps/zqrun/GraphRun.h"
 
+#include "apps/zqrun/ViewModel.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -33,14 +35,7 @@ bool WritePicture(graphs::TZQVarGraphs& Window, const std::string& File) {
 
 int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, const std::string& PictureFile, int Width,
              int Height) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    if (PictureFile.empty()) {
-      std::cerr << "zqrun: no display (DISPLAY is not set): the graph window cannot be shown\n";
-      return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  }
+  if (!DisplayOrOffscreen(PictureFile, "graph window")) return 1;
   const bool stored = Options.ModelDirs.empty() && !ListFile.empty();
   if (Options.ModelDirs.empty() && !stored) {
     std::cerr << "zqrun: --graph needs a model directory or a .tgr file\n";

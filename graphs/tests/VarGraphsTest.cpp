@@ -47,6 +47,17 @@ TCustomGraphVar* ClockVar(TClock& C, std::function<double(double)> F, const std:
   return v;
 }
 
+// A variable captioned (or, with Named, named) so, added to the window.
+TCustomGraphVar* Added(TZQVarGraphs& W, const std::string& Text, bool Named = false) {
+  auto* v = new TCustomGraphVar;
+  if (Named)
+    v->SetName(Text);
+  else
+    v->SetCaption(Text);
+  W.AddGraphVar(v, false);
+  return v;
+}
+
 // A static variable holding the points given.
 TCustomGraphVar* StaticVar(const TSingleArray& X, const TSingleArray& Y, const std::string& Caption = "s") {
   auto* v = new TCustomGraphVar;
@@ -243,34 +254,24 @@ TEST(VarGraphsVariables, AnEndOfUpdateTooManyKeepsTheCountAtZero) {
 TEST(VarGraphsVariables, CommonBracketedPartsGoToTheTitle) {
   auto w = VarWindow(200, 150);
   w->SetCaption("Forces");
-  auto* z = new TCustomGraphVar;
-  z->SetName("Fz_[Body1]");
-  auto* x = new TCustomGraphVar;
-  x->SetName("Fx_[Body1]");
-  w->AddGraphVar(z, false);
-  w->AddGraphVar(x, false);
+  auto* z = Added(*w, "Fz_[Body1]", true);
+  auto* x = Added(*w, "Fx_[Body1]", true);
   w->SetCaptionFromCommonVarCaptions();
   EXPECT_EQ(w->Caption(), "Forces - [Body1] ");
   EXPECT_EQ(z->GetName(), "Fz");
   EXPECT_EQ(x->GetName(), "Fx");
   // One variable: the title is its name.
   auto one = VarWindow(200, 150);
-  auto* only = new TCustomGraphVar;
-  only->SetName("Fy_[Body2]");
-  one->AddGraphVar(only, false);
+  Added(*one, "Fy_[Body2]", true);
   one->SetCaptionFromCommonVarCaptions();
   EXPECT_EQ(one->Caption(), "Fy_[Body2]");
 }
 
 TEST(VarGraphsVariables, CaptionLookUpFoldsOnlyLatinLetters) {
   auto w = VarWindow(200, 150);
-  auto* v = new TCustomGraphVar;
-  v->SetCaption("Velocity");
-  auto* r = new TCustomGraphVar;
-  r->SetCaption("Скорость");
+  auto* v = Added(*w, "Velocity");
+  auto* r = Added(*w, "Скорость");
   r->Tag = 7;
-  w->AddGraphVar(v, false);
-  w->AddGraphVar(r, false);
   EXPECT_EQ(w->GetGraphVarByCaption("VELOCITY"), v);
   EXPECT_EQ(w->GetGraphVarByCaption("Скорость"), r);
   EXPECT_EQ(w->GetGraphVarByCaption("СКОРОСТЬ"), nullptr);
@@ -280,9 +281,7 @@ TEST(VarGraphsVariables, CaptionLookUpFoldsOnlyLatinLetters) {
 
 TEST(VarGraphsVariables, AbscissaChangesAreAnnounced) {
   auto w = VarWindow(200, 150);
-  auto* v = new TCustomGraphVar;
-  v->SetName("phi");
-  w->AddGraphVar(v, false);
+  auto* v = Added(*w, "phi", true);
   std::vector<std::string> names;
   w->OnChangeAbscissa = [&](TZQVarGraphs*, const std::string& n) { names.push_back(n); };
   w->SetAbscissa(v->Curve());
@@ -310,12 +309,8 @@ TEST(VarGraphsVariables, PointsByIndexAndTheArraysOfAVariable) {
 // freeing one by one (the list is not rebuilt on Refresh).
 TEST(VarGraphsList, EmbeddedItemsFollowEachChange) {
   auto w = VarWindow(300, 200, true);
-  auto* a = new TCustomGraphVar;
-  a->SetCaption("a");
-  auto* b = new TCustomGraphVar;
-  b->SetCaption("b");
-  w->AddGraphVar(a, false);
-  w->AddGraphVar(b, false);
+  auto* a = Added(*w, "a");
+  auto* b = Added(*w, "b");
   TListView& list = *w->ListViewVars;
   ASSERT_EQ(list.ItemCount(), 2);
   EXPECT_EQ(list.Items(0)->Data, a);
@@ -344,12 +339,8 @@ TEST(VarGraphsList, EmbeddedItemsFollowEachChange) {
 TEST(VarGraphsList, ASeparateListIsRebuiltAndReselectsQuietly) {
   auto w = VarWindow(300, 200, true);
   w->ListShownSeparately = true;
-  auto* a = new TCustomGraphVar;
-  a->SetCaption("a");
-  auto* b = new TCustomGraphVar;
-  b->SetCaption("b");
-  w->AddGraphVar(a, false);
-  w->AddGraphVar(b, false);
+  Added(*w, "a");
+  auto* b = Added(*w, "b");
   w->ListViewVars->Items(1)->SetSelected(true);
   int selections = 0;
   w->ListViewVars->OnSelectItem = [&](TObject*, TListItem*, bool) { ++selections; };
