@@ -129,8 +129,9 @@ void TZQVarGraphs::RaiseAddPoints(bool aForced) {
       SomethingChanged = false;
       const TRect field = GetFieldRect();
       ScreenImage().Canvas().CopyRect(field, *GetBufferCanvas(), field);
-      PaintBox->Invalidate();
     }
+    // A change still pending (a resize) is drawn whole by the paint.
+    PaintBox->Invalidate();
   } else {
     TZQCustomGraphs::Refresh();
   }
