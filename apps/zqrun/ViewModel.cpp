@@ -95,15 +95,19 @@ bool WriteWindowPicture(views::TAnimationWindow& Window, const std::string& File
   return false;
 }
 
-int ViewModel(const std::string& ModelDir, const std::string& PictureFile, int Width, int Height) {
+bool DisplayOrOffscreen(const std::string& PictureFile, const std::string& What) {
   const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) {
-    if (PictureFile.empty()) {
-      std::cerr << "zqrun: no display (DISPLAY is not set): the model's view cannot be shown\n";
-      return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (display && *display) return true;
+  if (PictureFile.empty()) {
+    std::cerr << "zqrun: no display (DISPLAY is not set): the " << What << " cannot be shown\n";
+    return false;
   }
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  return true;
+}
+
+int ViewModel(const std::string& ModelDir, const std::string& PictureFile, int Width, int Height) {
+  if (!DisplayOrOffscreen(PictureFile, "model's view")) return 1;
   TModelCopy copy;
   std::string error;
   if (!copy.Make(ModelDir, error)) {

@@ -14,6 +14,11 @@ namespace zq::apps {
 // or the file cannot be written.
 bool WriteWindowPicture(views::TAnimationWindow& Window, const std::string& File);
 
+// Without a display a window that writes its picture runs offscreen (true);
+// one to look at cannot be shown: false, saying so ("the <What> cannot be
+// shown").
+bool DisplayOrOffscreen(const std::string& PictureFile, const std::string& What);
+
 // Opens the model of ModelDir in the input-time view (object mode, without
 // the editor around it): the model is read from a copy of its folder, so
 // nothing the view changes (settings written through to the model, dragged

@@ -31,6 +31,11 @@
 // folder, so the folder is never written. --view=FILE writes the view's
 // first picture to FILE (PNG) and closes.
 //
+// --graph[=LIST.var] runs the first model with a variable graph window of
+// the list's variables (without a list: every subsystem's coordinates) fed
+// live; --graph FILE.tgr shows stored variables. --shot=PNG writes the
+// window's picture at the end and closes.
+//
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
 // without running anything; the program ends when the window closes.
@@ -51,11 +56,13 @@
 #include "platform/ui/Forms.h"
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
+#include "apps/zqrun/GraphRun.h"
 #include "apps/zqrun/ViewModel.h"
 #include "simshell/ui/ReplayWindows.h"
 
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
+#include "platform/rtl/Strings.h"
 #include "results/FinishConditions.h"
 #include "results/Functionals.h"
 #include "results/ModelState.h"
@@ -82,6 +89,10 @@ const char* const ShowUsage =
     "  --view[=FILE]    open the first model in the input-time view without running it (the\n"
     "                   model folder is never written; =FILE: write the view's picture to the\n"
     "                   PNG file FILE and close)\n"
+    "  --graph[=LIST]   run the first model plotting the variables of the list file LIST (default:\n"
+    "                   every subsystem's coordinates) live in a graph window; --graph FILE.tgr\n"
+    "                   shows stored variables (--shot=PNG: write the window's picture and close;\n"
+    "                   --size=WxH: the plot's size)\n"
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n";
 
 // The editor of the finish conditions in a window of its own. 0, or 1
@@ -156,8 +167,8 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  bool show = false, replay = false, view = false;
-  std::string picture, frames, viewPicture, recording;
+  bool show = false, replay = false, view = false, graph = false;
+  std::string picture, frames, viewPicture, recording, graphList, graphShot;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
@@ -188,6 +199,19 @@ int main(int argc, char** argv) {
         std::cerr << "zqrun: bad --size (WxH expected): " << a << "\n";
         return 2;
       }
+      continue;
+    }
+    if (a == "--graph" || a.rfind("--graph=", 0) == 0) {
+      graph = true;
+      if (a.size() > 7) graphList = a.substr(8);
+      continue;
+    }
+    if (a.rfind("--shot=", 0) == 0) {
+      graphShot = a.substr(7);
+      continue;
+    }
+    if (graph && a.size() > 4 && a.rfind("--", 0) != 0 && zq::LowerCase(a.substr(a.size() - 4)) == ".tgr") {
+      graphList = a;
       continue;
     }
     if (a == "--view" || a.rfind("--view=", 0) == 0) {
@@ -233,6 +257,7 @@ int main(int argc, char** argv) {
   // The identifier values go beside each result file (".xvp").
   zq::results::InstallModelStateInRuns();
   int code = 0;
+  if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height, recording, recordingType));

@@ -96,6 +96,8 @@ std::string ModelDirectory() {
 
 }  // namespace
 
+TResultWindowWalks ResultWindowWalks;
+
 ISimulationWindow& SimulationWindow() { return SimWindows.Simulation ? *SimWindows.Simulation : NullSimulationWindow; }
 IResultWindows& ResultWindows() { return SimWindows.Results ? *SimWindows.Results : NullResultWindows; }
 IWaitWindow& WaitWindow() { return SimWindows.Wait ? *SimWindows.Wait : NullWaitWindow; }

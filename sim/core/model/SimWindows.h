@@ -7,9 +7,18 @@
 // base classes does nothing, so they are also the headless null windows
 // used when no window layer is installed (tests, unattended runs).
 
+#include <functional>
 #include <string>
 
 namespace zq::sim {
+
+// The walks over the graph and histogram windows of a run, installed by the
+// graph windows' layer (nothing happens while none is installed).
+struct TResultWindowWalks {
+  std::function<void(bool StaticIncluded)> Clear;
+  std::function<void(bool Forced)> AddPoints;
+};
+extern TResultWindowWalks ResultWindowWalks;
 
 class ISimulationWindow {
  public:
@@ -56,6 +65,16 @@ class IResultWindows {
   // and trajectory windows when Clear is set, then binds their element
   // picking to the simulation window's body information.
   virtual void PrepareWindowsForRun(bool Active, bool Clear) { (void)Active, (void)Clear; }
+  // At the start of a run: every graph and histogram window empties its
+  // dynamic curves (its static ones too with StaticIncluded).
+  virtual void ClearResultWindows(bool StaticIncluded) {
+    if (ResultWindowWalks.Clear) ResultWindowWalks.Clear(StaticIncluded);
+  }
+  // After time 0 and every output point: every graph and histogram window
+  // takes the next point of each variable and draws it.
+  virtual void AddPointsToResultWindows(bool Forced) {
+    if (ResultWindowWalks.AddPoints) ResultWindowWalks.AddPoints(Forced);
+  }
 };
 
 class IWaitWindow {

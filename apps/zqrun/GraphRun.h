@@ -1,0 +1,23 @@
+#pragma once
+// zqrun --graph: a model run plotted live in a variable graph window.
+
+#include <string>
+
+namespace zq::sim {
+struct TBatchOptions;
+}
+
+namespace zq::apps {
+
+// Runs the first model of Options with a variable graph window of the list
+// file's variables (ListFile empty: every subsystem's coordinates) fed at
+// time 0 and at every output point; a ListFile ending in ".tgr" given
+// without a model shows its stored variables as static curves. With a
+// picture file the window's picture goes there at the end (offscreen when
+// there is no display); else the window stays until closed. 0, or 1 when
+// the model, list or picture cannot be had, no display is there to show the
+// window, or the run fails.
+int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, const std::string& PictureFile, int Width,
+             int Height);
+
+}  // namespace zq::apps

@@ -1,0 +1,185 @@
+#pragma once
+// The variable graph window: a curve window that plots graph variables,
+// keeps them in a list shown beside the plot (with a check mark per
+// variable for its visibility) and draws an optional legend over the plot.
+//
+// During a run the code that drives it clears the dynamic curves at the
+// start (ClearVars(false)) and feeds every window after each output point
+// (RaiseAddPoints(false)); only the newest segments are drawn then, into
+// the window's picture as well as onto the screen, so that no full drawing
+// pass happens per step unless the window shows two-dimensional plots.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphs/variables/GraphLegend.h"
+#include "graphs/variables/GraphVar.h"
+#include "platform/ui/ComCtrls.h"
+
+namespace zq::graphs {
+
+class TZQVarGraphs;
+
+using TChangeAbscissa = std::function<void(TZQVarGraphs* Sender, const std::string& aName)>;
+using TLoadFileHandler = std::function<void(TObject* Sender, const std::string& FileName)>;
+using TFuncBoolean = std::function<bool()>;
+
+enum TDblClickMode { cmShow100Percent, cmShowInterval, cmShowParameters };
+
+struct TLoadFileHandlerRecord {
+  std::string FilterName, Filter;
+  TLoadFileHandler LoadFileHandler;
+  void Init(const std::string& aFilterName, const std::string& aFilter, TLoadFileHandler aLoadFileHandler) {
+    FilterName = aFilterName;
+    Filter = aFilter;
+    LoadFileHandler = std::move(aLoadFileHandler);
+  }
+};
+
+class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
+  ZQ_CLASS(TZQVarGraphs, TZQCurvesGraphs)
+ public:
+  explicit TZQVarGraphs(TComponent* Owner);
+  ~TZQVarGraphs() override;
+
+  // ---- controls of the form
+  ui::TPanel* PanelList;
+  ui::TSplitter* SplitterBasic;
+  // The list of the window's variables (one column, check marks for their
+  // visibility, the variable as each item's data).
+  ui::TListView* ListViewVars;
+
+  // ---- the run's main road
+  // Every variable appends its next point (ForcedRaiseAddPoint when
+  // aForced); then only the newest segments are drawn, or, with
+  // two-dimensional plot variables, the whole plot.
+  void RaiseAddPoints(bool aForced);
+  // Feeds the two-dimensional plot variables only and redraws.
+  void Update2DPlots(bool aForced);
+  // Empties the dynamic curves (and the static ones with StaticIncluded);
+  // a static window keeps its curves unless StaticIncluded.
+  virtual void ClearVars(bool StaticIncluded);
+  // Frees every variable.
+  virtual void Clear();
+  // Frees the variables that have a list item, last first, static ones only
+  // with StaticIncluded.
+  void ClearEx(bool StaticIncluded);
+  void ActionsOnStartSimulation();
+
+  // ---- variables
+  // Appends the variable (the window owns it); its index.
+  int AddGraphVar(TCustomGraphVar* GraphVar, bool UseDefaultColorAssignment);
+  int AddGraphVar_(TCustomGraphVar* GraphVar, bool UseDefaultColorAssignment);
+  TCustomGraphVar* CreateGraphVar(const TSingleArray& aX, const TSingleArray& aY, const std::string& aCaption,
+                                  TColor aColor, bool UseDefaultColorAssignment, bool aMarkedLine, int aMarkerIndex);
+  void AddGraphVarCurves(TCustomGraphVar* aGraphVar, bool aSubVarsOnly);
+  bool AddPointByIndex(int Index, double X, double Y);
+  int Count() const { return int(fVars.size()); }
+  TCustomGraphVar* Vars(int Index) const { return fVars.at(size_t(Index)); }
+  TCustomGraphVar* GetVars(int Index) const { return Vars(Index); }
+  int IndexOf(const TCustomGraphVar* GraphVar) const { return VarIndex(GraphVar); }
+  int PlotVarsCount() const;
+  // Caption compared with the letters A to Z folded, every other character
+  // exactly; nil when none.
+  TCustomGraphVar* GetGraphVarByCaption(const std::string& ACaption) const;
+  TCustomGraphVar* GetGraphVarByTag(int ATag) const;
+  void GetXYArrayForVariable(TCustomGraphVar* aGraphVar, PSingleArray& aXArray, PSingleArray& aYArray) const;
+  void SetCaptionFromCommonVarCaptions();
+  TObject* Selected() const;
+  void SetSelected(TObject* Value);
+
+  // ---- updates
+  void BeginUpdate() override;
+  void EndUpDate() override;
+  void EndUpDateCanvasOnly() override;
+  void ForceUpDate();
+  void Refresh() override;
+  void RefreshCanvasOnly(bool RefreshNodeTexts);
+  void RefreshGraphs() override;
+  TCanvas* GetDrawCanvas() override;
+
+  // ---- the list panel
+  ui::TAlign Align() const { return fAlign; }
+  void SetAlign(ui::TAlign Value);
+  int ContainerSize() const;
+  void SetContainerSize(int Value);
+  bool DrawListVars() const { return fDrawListVars; }
+  void SetDrawListVars(bool Value);
+  const std::string& DefaultDir() const { return fDefaultDir; }
+  virtual void SetDefaultDir(const std::string& Value) { fDefaultDir = Value; }
+  // Rebuilds the items when the list is shown as a window of its own and
+  // no update is in progress (else the items follow each change).
+  void FillVarList();
+  // Set when the list is shown as a window of its own.
+  bool ListShownSeparately = false;
+  void SaveCheckedState();
+  void SetCheckedState();
+  void SetBottomSelected();
+  void AddLoadFileHandler(const std::string& aLoadDialogFilterName, const std::string& aLoadDialogFilter,
+                          TLoadFileHandler aLoadFileHandler);
+  const std::vector<std::unique_ptr<TLoadFileHandlerRecord>>& LoadFileHandlers() const { return fLoadFileHandlers; }
+  // The list item standing for the variable, nil when none.
+  ui::TListItem* ItemOf(const TCustomGraphVar* Var) const;
+
+  // ---- other properties
+  int GraphsWidth() const override { return fGraphsWidth; }
+  void SetGraphsWidth(int Value);
+  int SelectedWidth() const override { return fSelectedWidth; }
+  void SetSelectedWidth(int Value);
+  bool DisplayLegend = false;
+  TZQGraphLegend* Legend() const { return fLegend.get(); }
+  void SetAbscissa(TGraphCurve* Value) override;
+  TChangeAbscissa OnChangeAbscissa;
+  TNotifyEvent OnDestroyVarGrWin;
+  TNotifyEvent OnWindowBoundsChanged;
+  TNotifyEvent OnPaintBoxClick;
+  TNotifyEvent OnVariableShow;
+  TFuncBoolean CanAnimate;
+  std::string CommentPrefix;
+  bool LogarithmicEnabled = false;
+  bool UseFilter = false;
+  float Filter_Min = 0.0f, Filter_Max = 1.0f;
+  TDblClickMode DblClickMode = cmShow100Percent;
+
+  // ---- drawing hooks
+  void DrawCurves(TCanvas* Canvas) override;
+  void DrawOverlay(TCanvas* DestCanvas) override;
+
+  // ---- the window side its variables call
+  TZQCurvesGraphs* CurvesWindow() override { return this; }
+  void EndUpdateQuietly() override;
+  int VarIndex(const TCustomGraphVar* Var) const override;
+  int VarCount() const override { return Count(); }
+  void MoveVar(TCustomGraphVar* Var, int Index) override;
+  void RemoveVar(TCustomGraphVar* Var) override;
+  bool HasListItem(const TCustomGraphVar* Var) const override { return ItemOf(Var) != nullptr; }
+  void SetListItemChecked(TCustomGraphVar* Var, bool Checked) override;
+  void SetListItemCaption(TCustomGraphVar* Var, const std::string& Caption) override;
+  void SetListItemImage(TCustomGraphVar* Var, int ImageIndex) override;
+  void DeleteListItem(TCustomGraphVar* Var) override;
+  void RepaintList() override;
+  void RefreshWindow() override { Refresh(); }
+  bool DrillingMode() const override { return TZQCustomGraphs::DrillingMode(); }
+
+ private:
+  ui::TListItem* AddListItem(TCustomGraphVar* Var);
+  // Pumps the window messages (skipped while the window is going).
+  void Pump();
+  std::vector<TCustomGraphVar*> fVars;
+  std::unique_ptr<TZQGraphLegend> fLegend;
+  std::vector<std::unique_ptr<TLoadFileHandlerRecord>> fLoadFileHandlers;
+  std::vector<bool> fCheckedState;
+  ui::TAlign fAlign = ui::alLeft;
+  bool fDrawListVars = true;
+  std::string fUpdateCaption, fDefaultDir;
+  int fGraphsWidth = 1, fSelectedWidth = 2;
+  bool fForcedListViewUpdate = false;
+  // While set, what is drawn "on the screen" goes into the picture buffer
+  // (the newest segments of a run step).
+  bool fSegmentsIntoBuffer = false;
+  bool fVarsDestroying = false;
+};
+
+}  // namespace zq::graphs
