@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
   }
   zq::sim::TBatchOptions options;
   std::string error;
-  if (!zq::sim::ParseBatchArguments(args, options, error)) {
+  if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty()) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
