@@ -10,8 +10,10 @@
 #include "base/Startup.h"
 #include "base/ui/StrEdit.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/rtl/Strings.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/FormMessages.h"
+#include "results/ui/UiText.h"
 #include "sim/core/model/SimulatorOptions.h"
 
 namespace zq::results {
@@ -25,28 +27,6 @@ using base::mtConfirmation;
 using base::mtInformation;
 
 namespace {
-
-std::string LocalText(int N, const char* Fallback) {
-  std::string t = base::LocalisedStrings(N);
-  return t.empty() ? Fallback : t;
-}
-
-std::string FormatText(const std::string& Text, const std::string& Arg) {
-  const size_t p = Text.find("%s");
-  return p == std::string::npos ? Text + " " + Arg : Text.substr(0, p) + Arg + Text.substr(p + 2);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 std::string CurrentModelFolder() {
   if (base::ActiveModelName.empty()) return base::ActiveModelFolder;
@@ -651,7 +631,7 @@ void TVarListForm::AddVariableFromDrop(TCustomVariable* CustomVariable) {
   }
   if (!info) return;
   const std::string tail = ".tgr";
-  const std::string fn = Lower(fVariableList->FileName());
+  const std::string fn = LowerCase(fVariableList->FileName());
   if (!(fn.size() >= tail.size() && fn.compare(fn.size() - tail.size(), tail.size(), tail) == 0))
     info->DoVariableInitialization = true;
   const std::string name = CustomVariable->GetName(), comment = CustomVariable->GetComment();
@@ -862,7 +842,7 @@ bool TVarListForm::OpenFile(const std::string& FileName) {
   L.Pages.clear();
   L.Pages.push_back(std::make_unique<TVarPageInfo>());
   L.SetFileName(FileName);
-  const bool tgr = Lower(Trim(fs::path(FileName).extension().string())) == ".tgr";
+  const bool tgr = LowerCase(Trim(fs::path(FileName).extension().string())) == ".tgr";
   if (tgr) {
     iSubsystem = 1;
     L.LoadFromFile(FileName, 1, false);
@@ -1004,7 +984,7 @@ void TVarListForm::miSaveVarToFileClick() {
       "(*.tgr)|*.tgr|Drawing eXchange Format (*.dxf)|*.dxf";
   if (!base::ShowFileDialog(dir, name, "*.way", 0, 0, "", filter)) return;
   fVariableList->SetFilePropertiesForVariables(true);
-  const std::string ext = Lower(fs::path(name).extension().string());
+  const std::string ext = LowerCase(fs::path(name).extension().string());
   const int index = ext == ".txt" ? 1 : ext == ".tgr" ? 3 : ext == ".dxf" ? 4 : 2;
   if (VarListWindowHooks().ExportVariables)
     VarListWindowHooks().ExportVariables(SelectedVariables(), index, (fs::path(dir) / name).string());

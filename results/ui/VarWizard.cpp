@@ -8,6 +8,7 @@
 #include "platform/ui/ListViewDrag.h"
 #include "results/CoordVarInfo.h"
 #include "results/VariableList.h"
+#include "results/ui/UiText.h"
 #include "sim/core/MainObject.h"
 
 namespace zq::results {
@@ -15,11 +16,6 @@ namespace zq::results {
 using namespace ui;
 
 namespace {
-
-std::string LocalText(int N, const char* Fallback) {
-  std::string t = base::LocalisedStrings(N);
-  return t.empty() ? Fallback : t;
-}
 
 std::vector<const TVarWizFrmClass*>& Registry() {
   static std::vector<const TVarWizFrmClass*> r = {&CoordVarWizFrmClass()};

@@ -9,6 +9,7 @@
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Strings.h"
 #include "platform/ui/FormMessages.h"
 #include "results/ValuesExport.h"
 #include "results/ui/PlayVarForm.h"
@@ -36,16 +37,23 @@ TMenuItem* Item(TMenuItem* Parent, const char* Name, const std::string& Caption,
   return m;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
+// A variable as the text and CSV writers take it (its values fetched).
+TListedVariable Listed(IGraphVar& V) {
+  TListedVariable l;
+  l.Name = V.Name();
+  l.Comment = V.Comment();
+  l.Caption = V.Caption();
+  l.Selected = V.Selected();
+  l.Visible = V.Visible();
+  l.CanSaveToCSV = !V.DoNotExport();
+  V.GetValues(l.X, l.Y);
+  return l;
 }
 
 // The loaders of the open dialog's filters 1 to 6, by extension.
 int LoadFileKind(const std::string& FileName) {
   static const char* kinds[] = {".txt", ".rsp", ".irr", ".way", ".tig", ".csv"};
-  const std::string ext = Lower(fs::path(FileName).extension().string());
+  const std::string ext = LowerCase(fs::path(FileName).extension().string());
   for (int i = 0; i < 6; ++i)
     if (ext == kinds[i]) return i + 1;
   return 0;
@@ -375,13 +383,13 @@ void TVarsListForm::pmVarListPopup() {
   miEditVariable->SetEnabled(OnVariableShow && A && sel.size() == 1);
   // Items that other windows insert follow the save item.
   bool tagged = false, captioned = false;
-  const std::string t1002 = Lower(base::LocalisedStrings(1002));
+  const std::string t1002 = LowerCase(base::LocalisedStrings(1002));
   for (int i = 0; i < pmVarList->Items()->Count(); ++i) {
     TMenuItem* m = pmVarList->Items()->Items(i);
     if (!tagged && m->Tag == 160976) {
       m->SetEnabled(A);
       tagged = true;
-    } else if (!captioned && !t1002.empty() && Lower(m->Caption()) == t1002) {
+    } else if (!captioned && !t1002.empty() && LowerCase(m->Caption()) == t1002) {
       m->SetEnabled(A);
       captioned = true;
     }
@@ -424,18 +432,8 @@ void TVarsListForm::pmVarListPopup() {
 
 void TVarsListForm::miCopyAsTextClick() {
   std::vector<TListedVariable> vars;
-  for (int i = 0; i < ListViewVars->ItemCount(); ++i) {
-    IGraphVar* v = RowVar(i);
-    if (!v) continue;
-    TListedVariable l;
-    l.Name = v->Name();
-    l.Comment = v->Comment();
-    l.Caption = v->Caption();
-    l.Selected = v->Selected();
-    l.Visible = v->Visible();
-    v->GetValues(l.X, l.Y);
-    vars.push_back(std::move(l));
-  }
+  for (int i = 0; i < ListViewVars->ItemCount(); ++i)
+    if (IGraphVar* v = RowVar(i)) vars.push_back(Listed(*v));
   TValuesFormat f;
   f.CommentPrefix = fSibling->CommentPrefix();
   f.GraphText = [this](int n) { return fSibling->GraphResString(n); };
@@ -625,18 +623,7 @@ void TVarsListForm::miSaveToFileClick() {
   const int index = SaveDialog->FilterIndex;
   if (index == 4 || index == 5) {
     std::vector<TListedVariable> listed;
-    for (int i = 0; i < fSibling->Count(); ++i) {
-      IGraphVar* v = fSibling->GetVars(i);
-      TListedVariable l;
-      l.Name = v->Name();
-      l.Comment = v->Comment();
-      l.Caption = v->Caption();
-      l.Selected = v->Selected();
-      l.Visible = v->Visible();
-      l.CanSaveToCSV = !v->DoNotExport();
-      v->GetValues(l.X, l.Y);
-      listed.push_back(std::move(l));
-    }
+    for (int i = 0; i < fSibling->Count(); ++i) listed.push_back(Listed(*fSibling->GetVars(i)));
     TValuesFormat f;
     f.CommentPrefix = fSibling->CommentPrefix();
     f.ContactForcePlot = WDContactForcePlot;
