@@ -142,6 +142,31 @@ TEST_F(VarListFormTest, PagesAddedRenamedAndDeleted) {
   ui::testing::RenderToPng(*Form, "VarListForm_Pages");
 }
 
+TEST_F(VarListFormTest, IntervalDialogStoresTheBounds) {
+  TScriptedResponder r;
+  r.OnModalForm([](TCustomForm& F) {
+    auto& f = dynamic_cast<TFormVarListFilter&>(F);
+    EXPECT_FALSE(f.ceFilter_Min->Enabled());
+    f.cbFilter->SetChecked(true);
+    EXPECT_TRUE(f.ceFilter_Min->Enabled());
+    f.ceFilter_Min->SetCaption("0.5");
+    f.ceFilter_Max->SetCaption("2.25");
+    ui::testing::RenderToPng(f, "VarListFilterForm");
+    f.SetModalResult(mrOk);
+  });
+  Form->miIntervalOptionClick();
+  EXPECT_TRUE(List().UseFilter);
+  EXPECT_FLOAT_EQ(List().Filter_Min, 0.5f);
+  EXPECT_FLOAT_EQ(List().Filter_Max, 2.25f);
+  // Cancel changes nothing.
+  r.OnModalForm([](TCustomForm& F) {
+    dynamic_cast<TFormVarListFilter&>(F).cbFilter->SetChecked(false);
+    F.SetModalResult(mrCancel);
+  });
+  Form->miIntervalOptionClick();
+  EXPECT_TRUE(List().UseFilter);
+}
+
 TEST_F(VarListFormTest, TabMovesItsPage) {
   Form->ActivatePage(1);
   Form->MoveCurrentPageTo(0);
@@ -305,6 +330,13 @@ TEST_F(VarListFormTest, FilesSignatureUnreadableAndSaved) {
   EXPECT_TRUE(List().HasResults());
   EXPECT_TRUE(Form->PanelAbscissa->Visible());
   ui::testing::RenderToPng(*Form, "VarListForm_Results");
+
+  // A result description chosen from a subsystem's menu is read as of the
+  // main object.
+  Form->iSubsystem = 3;
+  Form->ReadFile(tgr);
+  EXPECT_EQ(Form->iSubsystem, 1);
+  EXPECT_EQ(List().TotalVarCount(), 5);
 }
 
 TEST_F(VarListFormTest, ClosingWithChangesAsks463) {

@@ -37,6 +37,8 @@ class TTestPage : public TVarWizFrm {
       auto d = std::make_unique<TCoordVarInfo>(nullptr);
       d->v_isubs = 1;
       d->v_nr = i + 1;
+      d->v_loctype = i < int(Kinds.size()) ? Kinds[size_t(i)] : 0;
+      d->v_restype = i < int(ResTypes.size()) ? ResTypes[size_t(i)] : 0;
       d->SetAndGetName("");
       d->SetAndGetComment("");
       v.push_back(std::move(d));
@@ -45,6 +47,17 @@ class TTestPage : public TVarWizFrm {
   }
   std::string N = "J1, J2";
   int O = 0, C = 0, Made = 1;
+  std::vector<int> Kinds, ResTypes;
+};
+
+// A page kind whose presence in the model the test decides.
+class TPresencePageClass : public TVarWizFrmClass {
+ public:
+  std::string Name() const override { return "Presence"; }
+  bool FrameShouldBeCreated() const override { return true; }
+  bool PresentInObject() const override { return Present; }
+  TVarWizFrm* Create(TNewVarWizFrm* Owner) const override { return new TTestPage(Owner, *this); }
+  bool Present = false;
 };
 
 class TTestPageClass : public TVarWizFrmClass {
@@ -208,6 +221,67 @@ TEST_F(VarWizardTest, PagesClaimTheirDescriptors) {
   ASSERT_NE(coords, nullptr);
   EXPECT_TRUE(coords->clbKinds->Checked(1));
   ui::testing::RenderToPng(*Wizard, "VariableWizard");
+}
+
+// The new graph window: its variables (no vector results) and labels.
+TEST_F(VarWizardTest, NewGraphWindowLabels) {
+  const auto oldEvents = SetStandardVarEvents;
+  SetStandardVarEvents = [](TCustomVariable& V) {
+    SetBasicVarEvents(nullptr, V);
+    V.fOnGetUnitsString = [&V] { return V.Info() && V.Info()->v_loctype == 1 ? "m/s" : "m"; };
+  };
+  std::vector<TWizardGraphWindowRequest> made;
+  CreateWizardGraphWindow = [&](TWizardGraphWindowRequest& R) { made.push_back(std::move(R)); };
+  struct Case {
+    int Made;
+    std::vector<int> Kinds, ResTypes;
+    size_t Variables;
+    bool Labels;
+    std::string Ordinate;
+  };
+  const std::string time = Text(662) + ", " + Text(182446);
+  for (const Case& c : {Case{1, {0}, {0}, 1, true, "typed, m"}, Case{2, {0, 0}, {0, 0}, 2, true, "m"},
+                        Case{2, {0, 1}, {0, 0}, 2, false, ""}, Case{3, {0, 1, 0}, {0, 1, 0}, 2, true, "m"},
+                        Case{1, {0}, {1}, 0, false, ""}}) {
+    made.clear();
+    Page->Made = c.Made;
+    Page->Kinds = c.Kinds;
+    Page->ResTypes = c.ResTypes;
+    Page->O = Page->C = 1;
+    Wizard->RefreshNameAndComment();
+    Wizard->edName->SetCaption("typed");
+    Wizard->AddToWindowBtnClick();
+    SCOPED_TRACE(std::to_string(c.Made) + " descriptors");
+    if (c.Variables == 0) {
+      EXPECT_TRUE(made.empty());  // a vector result never goes to a window
+      continue;
+    }
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].Variables.size(), c.Variables);
+    EXPECT_EQ(made[0].SetLabels, c.Labels);
+    if (c.Labels) {
+      EXPECT_EQ(made[0].OrdinateLabel, c.Ordinate);
+      EXPECT_EQ(made[0].AbscissaLabel, time);
+    }
+  }
+  CreateWizardGraphWindow = nullptr;
+  SetStandardVarEvents = oldEvents;
+}
+
+TEST_F(VarWizardTest, TabsFollowThePresenceInTheModel) {
+  TPresencePageClass presence;
+  TVarWizFrmClass::RegisterChild(&presence);
+  TNewVarWizFrm w(nullptr);
+  ASSERT_EQ(w.pcData->PageCount(), 3);
+  w.FormActivate();
+  EXPECT_FALSE(w.pcData->Pages(2)->TabVisible());
+  presence.Present = true;
+  w.FormDeactivate();
+  EXPECT_TRUE(w.Deactivated);
+  w.FormActivate();
+  EXPECT_TRUE(w.pcData->Pages(2)->TabVisible());
+  EXPECT_FALSE(w.Deactivated);
+  TVarWizFrmClass::UnregisterChild(&presence);
 }
 
 TEST(VarWizardNoModelTest, PagesNeedAModel) {
