@@ -221,6 +221,7 @@ TVarListForm::TVarListForm(TComponent* Owner) : TForm(Owner) {
   tbShowAdditionalPanel = ToolBar->AddToolButton("tbShowAdditionalPanel", "Показать/скрыть настройки обработки", tbsCheck);
   tbShowAdditionalPanel->SetCaption("…");
   tbShowAdditionalPanel->OnClick = [this](TObject*) { btnShowAdditionalPanelClick(); };
+  ToolBar->SetButtonSize(72, 24);
 
   PanelTGRFileName = new TPanel(this);
   PanelTGRFileName->SetName("PanelTGRFileName");
