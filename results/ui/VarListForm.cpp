@@ -1,5 +1,7 @@
 #include "results/ui/VarListForm.h"
 
+#include <QTabBar>
+#include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -280,10 +282,14 @@ TVarListForm::TVarListForm(TComponent* Owner) : TForm(Owner) {
   TabControl->OnChange = [this](TObject*) { TabControlChange(); };
   TabControl->OnChanging = [this](TObject*, bool& Allow) { TabControlChanging(Allow); };
   TabControl->OnExit = [this](TObject*) { TabControlExit(); };
-  TabControl->OnDragOver = [this](TObject*, TObject* Source, int X, int, bool& Accept) {
-    int tab = TabControl->TabIndex();
-    (void)X;
-    TabControlDragOver(Source, tab, Accept);
+  TabControl->OnDragOver = [this](TObject*, TObject* Source, int X, int Y, bool& Accept) {
+    TabControlDragOver(Source, TabAt(X, Y), Accept);
+  };
+  TabControl->OnDragDrop = [this](TObject*, TObject* Source, int X, int Y) {
+    if (Source == TabControl)
+      MoveCurrentPageTo(TabAt(X, Y));
+    else
+      ListViewDragDrop(Source, -1);
   };
   TabControl->AcceptDrops(true);
 
@@ -308,7 +314,7 @@ TVarListForm::TVarListForm(TComponent* Owner) : TForm(Owner) {
   ListView->OnDragOver = [this](TObject*, TObject* Source, int, int, bool& Accept) {
     ListViewDragOver(Source, Accept);
   };
-  ListView->OnDragDrop = [this](TObject*, TObject* Source, int, int) { ListViewDragDrop(Source, -1); };
+  ListView->OnDragDrop = [this](TObject*, TObject* Source, int X, int Y) { ListViewDragDrop(Source, ItemAt(X, Y)); };
   ListView->AcceptDrops(true);
 
   VListMenu = new TPopupMenu(this);
@@ -364,6 +370,19 @@ TVarListForm::TVarListForm(TComponent* Owner) : TForm(Owner) {
 }
 
 TVarListForm::~TVarListForm() { MarkDestroying(); }
+
+int TVarListForm::TabAt(int X, int Y) const {
+  QTabBar* bar = TabControl->Bar();
+  return bar->tabAt(bar->mapFrom(TabControl->Widget(), QPoint(X, Y)));
+}
+
+int TVarListForm::ItemAt(int X, int Y) const {
+  QTreeWidget* tree = ListView->Tree();
+  QTreeWidgetItem* qi = tree->itemAt(tree->viewport()->mapFrom(ListView->Widget(), QPoint(X, Y)));
+  for (int i = 0; qi && i < ListView->ItemCount(); ++i)
+    if (ListView->Items(i)->QtItem() == qi) return i;
+  return -1;
+}
 
 void TVarListForm::SetVariableList(std::unique_ptr<TVariableList> Value) {
   fVariableList = std::move(Value);

@@ -226,6 +226,9 @@ class TVarListForm : public ui::TForm {
   TVarPageInfo* CurrentPage() const;
   void SetEditingControlsVisible(bool Value);
   void FormClose(ui::TCloseAction& Action);
+  // The tab / row under a point of the tab control / list view (-1: none).
+  int TabAt(int X, int Y) const;
+  int ItemAt(int X, int Y) const;
   std::unique_ptr<TVariableList> fVariableList;
   bool fReadOnly = false;
   bool fShowAdditionalInfoPanel = false;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QTabBar>
+#include <QTreeWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -204,6 +207,35 @@ TEST_F(VarListFormTest, DragWithinThePageReorders) {
     TearDown();
   }
   SetUp();
+}
+
+// A drop point of the list view names the row under it; the tab bar's
+// point names the tab.
+TEST_F(VarListFormTest, DropPointsFindRowsAndTabs) {
+  ui::testing::ShowAndActivate(*Form);
+  QTreeWidget* tree = Form->ListView->Tree();
+  const QRect r = tree->visualItemRect(Form->ListView->Items(2)->QtItem());
+  const QPoint p = tree->viewport()->mapTo(Form->ListView->Widget(), r.center());
+  Select({0});
+  TDragObject* d = StartDrag();
+  Form->ListView->OnDragDrop(Form->ListView, d, p.x(), p.y());
+  EXPECT_EQ(Names(*List().Pages[0]), (std::vector<std::string>{"b", "a", "c", "d"}));
+  // Below the last row: the end.
+  Select({0});
+  d = StartDrag();
+  Form->ListView->OnDragDrop(Form->ListView, d, 5, Form->ListView->Height() - 3);
+  EXPECT_EQ(Names(*List().Pages[0]), (std::vector<std::string>{"a", "c", "d", "b"}));
+
+  QTabBar* bar = Form->TabControl->Bar();
+  const QPoint t = bar->mapTo(Form->TabControl->Widget(), bar->tabRect(1).center());
+  Select({1});
+  d = StartDrag();
+  bool accept = false;
+  Form->TabControl->OnDragOver(Form->TabControl, d, t.x(), t.y(), accept);
+  EXPECT_TRUE(accept);
+  EXPECT_EQ(Form->TabControl->TabIndex(), 1);
+  Form->TabControl->OnDragDrop(Form->TabControl, d, t.x(), t.y());
+  EXPECT_EQ(Names(*List().Pages[1]), (std::vector<std::string>{"w", "c"}));
 }
 
 TEST_F(VarListFormTest, DragToAnotherPageCopies) {
