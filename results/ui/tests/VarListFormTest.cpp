@@ -170,6 +170,39 @@ TEST_F(VarListFormTest, IntervalDialogStoresTheBounds) {
   EXPECT_TRUE(List().UseFilter);
 }
 
+TEST_F(VarListFormTest, WindowOperationsOfAList) {
+  TScriptedResponder r;
+  // ShowTgr: the user cancels the choice, no window.
+  r.CancelFile();
+  EXPECT_EQ(ShowTgr(std::make_unique<TVariableList>(), ""), nullptr);
+  ASSERT_EQ(r.FileRequests.size(), 1u);
+  // A named result description opens in file mode.
+  const std::string file = (Dir / "run.tgr").string();
+  ASSERT_TRUE(List().SaveToFile(file));
+  std::unique_ptr<TVarListForm> w(ShowTgr(std::make_unique<TVariableList>(), file));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->VariableList()->Mode, vlFile);
+  EXPECT_EQ(w->VariableList()->TotalVarCount(), 5);
+  EXPECT_EQ(w->Caption(), Format1(Text(4), file));
+  EXPECT_EQ(w->edTrgName->Caption(), "run");
+
+  struct Case {
+    bool Results;
+    TVariableListManager Manager;
+    bool Button;
+  };
+  for (const Case& c : {Case{false, lmNone, true}, Case{true, lmNone, false}, Case{false, lmIntManager, false},
+                        Case{false, lmPauseManager, false}}) {
+    Form->tbShowAdditionalPanel->SetVisible(true);
+    Form->SetShowAdditionalInfoPanel(true);
+    SetHasResults(*Form, c.Results);
+    if (c.Manager != lmNone) SetManagerMode(*Form, c.Manager);
+    EXPECT_EQ(Form->tbShowAdditionalPanel->Visible(), c.Button) << c.Results << " " << c.Manager;
+    EXPECT_EQ(Form->tbSeparator2->Visible(), c.Button);
+    if (!c.Button) EXPECT_FALSE(Form->PanelForGroupParams->Visible());
+  }
+}
+
 TEST_F(VarListFormTest, TabMovesItsPage) {
   Form->ActivatePage(1);
   Form->MoveCurrentPageTo(0);
