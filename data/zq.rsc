@@ -960,3 +960,24 @@ $ Computed variables: cell comments and the checks of typed and dropped operands
 1788=Copying %s
 1789=%s of %s bytes
 20405=The development environment cannot be started.
+
+$ The variable list window, the variables list of graph windows and the variable wizard.
+4=List of variables: %s
+5=Delete these variables?
+6=They cannot be restored.
+455=Name of the page:
+457=Variable wizard
+463=The list of variables has changed. Save it?
+540=Values of the variables
+541=Column
+542=abscissa
+543=There are no values to save.
+544=There are no values to copy.
+800=Name of the new page:
+851=Time as abscissa
+1851=Selected element
+1852=Selected elements
+1853=several characteristics
+1891=Delete the page %s?
+20301=(nothing selected)
+182446=s

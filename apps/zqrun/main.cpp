@@ -57,6 +57,7 @@
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
 #include "apps/zqrun/GraphRun.h"
+#include "apps/zqrun/VarWindows.h"
 #include "apps/zqrun/ViewModel.h"
 #include "simshell/ui/ReplayWindows.h"
 
@@ -86,6 +87,8 @@ const char* const ShowUsage =
     "                   and end (--size=WxH: the view's size in pixels, default 640x480)\n"
     "  --avi=FILE       with --show or --replay: record every frame into the AVI video FILE\n"
     "  --gif=FILE       with --show or --replay: record every frame into the animated GIF FILE\n"
+    "  --varlist=FILE   open the variable list window on the list file FILE (.var or .tgr)\n"
+    "  --wizard=DIR     open the variable wizard on the model DIR, beside a list window\n"
     "  --view[=FILE]    open the first model in the input-time view without running it (the\n"
     "                   model folder is never written; =FILE: write the view's picture to the\n"
     "                   PNG file FILE and close)\n"
@@ -168,7 +171,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false, graph = false;
-  std::string picture, frames, viewPicture, recording, graphList, graphShot;
+  std::string picture, frames, viewPicture, recording, graphList, graphShot, varList, wizardModel;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
@@ -179,6 +182,10 @@ int main(int argc, char** argv) {
         return 2;
       }
       return EditFinishConditions(a.substr(11));
+    }
+    if (a.rfind("--varlist=", 0) == 0 || a.rfind("--wizard=", 0) == 0) {
+      (a[2] == 'v' ? varList : wizardModel) = a.substr(a.find('=') + 1);
+      continue;
     }
     if (a.rfind("--frames=", 0) == 0) {
       frames = a.substr(9);
@@ -231,7 +238,7 @@ int main(int argc, char** argv) {
   }
   zq::sim::TBatchOptions options;
   std::string error;
-  if (!zq::sim::ParseBatchArguments(args, options, error)) {
+  if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty()) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -258,6 +265,8 @@ int main(int argc, char** argv) {
   zq::results::InstallModelStateInRuns();
   int code = 0;
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height);
+  if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
+  if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height, recording, recordingType));

@@ -1,4 +1,7 @@
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ListViewDrag.h"
+
+#include <map>
 
 #include <QMouseEvent>
 
@@ -232,6 +235,11 @@ bool TTabControl::WidgetEvent(QObject* Watched, QEvent* Event) {
 // ---- TListView -------------------------------------------------------------
 
 namespace {
+std::map<const TListView*, std::function<void()>>& EndDragHandlers() {
+  static std::map<const TListView*, std::function<void()>> m;
+  return m;
+}
+
 class TListTree : public QTreeWidget {
  public:
   TListView* View = nullptr;
@@ -241,10 +249,21 @@ class TListTree : public QTreeWidget {
     if (!View) return;
     TDragObject* obj = nullptr;
     View->DoStartDrag(obj);
-    if (obj) BeginDrag(View, obj);
+    if (!obj) return;
+    const TListView* view = View;
+    BeginDrag(View, obj);
+    auto it = EndDragHandlers().find(view);
+    if (it != EndDragHandlers().end() && it->second) it->second();
   }
 };
 }  // namespace
+
+void SetListViewEndDrag(TListView* View, std::function<void()> Handler) {
+  if (Handler)
+    EndDragHandlers()[View] = std::move(Handler);
+  else
+    EndDragHandlers().erase(View);
+}
 
 TListItem::TListItem(TListView* Owner) : fOwner(Owner), fItem(new QTreeWidgetItem) {
   fSubItems.OnInserted = [this](int) { Refresh(); };
@@ -307,6 +326,7 @@ TListView::TListView(TComponent* Owner) : TWinControl(Owner, new TListTree) {
 
 TListView::~TListView() {
   MarkDestroying();
+  EndDragHandlers().erase(this);
   static_cast<TListTree*>(Tree())->View = nullptr;
   for (auto& it : fItems) {
     int i = Tree()->indexOfTopLevelItem(it->QtItem());
