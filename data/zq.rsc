@@ -872,3 +872,5 @@ $ Paste and undo, explorer menus and identifier files of the model editor.
 199=The end of the result file is reached.
 404=Bodies of the animation window
 405=Ticked bodies are shown (visibility) or drawn solid (wire frame).
+$ Configuration text of a run.
+111=Run configuration of the model
