@@ -23,6 +23,7 @@
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "curves/Continuum.h"
+#include "curves/CurveKinds.h"
 #include "graphics/GraphicObject.h"
 #include "linan/LASolverState.h"
 #include "model/bodies/Body.h"
@@ -154,7 +155,7 @@ class ConfigTextTest : public ::testing::Test {
     std::vector<std::pair<std::string, sim::TSimForce*>> list;
     sim::MainObject->GetForceList(list, false);
     for (auto& [n, f] : list)
-      if (n == Name) return f;
+      if (n == "CrankSliderSpring." + Name) return f;
     return nullptr;
   }
 
@@ -169,8 +170,85 @@ class ConfigTextTest : public ::testing::Test {
   bool Opened = false;
 };
 
-TEST_F(ConfigTextTest, Dump) {
-  std::cout << IcfText((ModelDir / "x.icf").string(), icfAll);
+// The state of the reference file: run settings away from their defaults,
+// the spring off, the damper not stiff, the cut joint's compliance, the
+// slider showing the crank's picture and a control of k against time.
+void ConfigTextTest_SetReferenceState() {
+  ASSERT_TRUE(sim::TreeList && sim::TreeList->Count() > 0);
+  sim::Tout = 2.5;
+  sim::OutputStep = 0.005;
+  sim::ConstantStep = 0.0005;
+  sim::ErrorTolerance = 1e-7;
+  sim::ErrorCGM = 0.05;
+  sim::IntegrationMethod = 0;
+  linan::LARelaxation = 0.5;
+  linan::LACoordinateStep = 1e-8;
+  linan::LATolerance = 1e-10;
+  linan::LAMaxIterations = 250;
+  linan::LAZeroVelocities = true;
+  linan::UseAlg4Equation = true;
+  sim::ParallelSolutionMethod = 1;
+  sim::TreeList->Get(0)->SetCanKeepDecomposition(true);
+  sim::TreeList->Get(0)->KeepDecompositionCount = 50;
+  sim::SimBodyLoads.BlockDiagonalJacobian = true;
+  sim::AsmMatrix = false;
+  sim::InformDisabledForces = false;
+  sim::SolverSettings.bdfminstep = 1e-9;
+  sim::SolverSettings.bdfmaxorder = 4;
+  sim::SolverSettings.parkvarstep = false;
+  sim::SolverSettings.parkpredict = 0;
+  sim::SolverSettings.parkmaxstep = 0.002;
+  sim::SolverSettings.parkmaxiter = 3;
+  sim::SolverSettings.parkstartdiscr = 4;
+  sim::SolverSettings.itermult = 0.5;
+}
+
+TEST_F(ConfigTextTest, WriterGivesTheHandWrittenFileAndReadsItBack) {
+  const std::string reference = ReadAll(DataDir / "CrankSliderSpring.icf");
+  ASSERT_FALSE(reference.empty());
+  ConfigTextTest_SetReferenceState();
+  ASSERT_NE(Force("Spring"), nullptr);
+  ASSERT_NE(Force("Damper"), nullptr);
+  Force("Spring")->SetEnabled(false);
+  Force("Damper")->SetStiff(false);
+  auto* cut = dynamic_cast<sim::TSimCutJoint*>(sim::GetSimSubsystem(1)->CutJointList.Get(0));
+  ASSERT_NE(cut, nullptr);
+  cut->SetcFrequency(800);
+  cut->SetcBeta(0.25);
+  model::TBody* slider = sim::InputObject->GetBodyByName("Slider");
+  ASSERT_NE(slider, nullptr);
+  slider->SetGOIndex(1);
+  auto* control = new sim::TIdentifierControl(nullptr);
+  control->SetIdentifier(
+      dynamic_cast<model::TIdentifier*>(sim::InputObject->GetElementByFullName(numerics::etIdentifier, "k")));
+  control->Comments = "stiffness ramp";
+  control->Curve->Add(new curves::TLine(0.0, 100.0));
+  control->Curve->Add(new curves::TLine(2.5, 400.0));
+  sim::MainObject->IdentControlList.Add(control);
+
+  const fs::path written = ModelDir / "CrankSliderSpring.icf";
+  WriteIcfFile(written.string(), icfAll);
+  EXPECT_EQ(ReadAll(written), reference);
+  // The finish conditions go beside it.
+  EXPECT_TRUE(fs::exists(ModelDir / "CrankSliderSpring.fin"));
+
+  // A fresh model with the run's defaults takes the file's state...
+  Reopen();
+  EXPECT_TRUE(Force("Spring")->Enabled());
+  ReadIcfFile(written.string(), false, false, icfAll);
+  EXPECT_FALSE(Force("Spring")->Enabled());
+  EXPECT_TRUE(Force("Spring")->Stiff());
+  EXPECT_TRUE(Force("Damper")->Enabled());
+  EXPECT_FALSE(Force("Damper")->Stiff());
+  EXPECT_EQ(sim::InputObject->GetBodyByName("Slider")->GOIndex(), 1);
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
+  EXPECT_EQ(sim::MainObject->IdentControlList.Get(0)->IdentName(), "k");
+  EXPECT_EQ(sim::IntegrationMethod, 0);
+  EXPECT_DOUBLE_EQ(sim::Tout, 2.5);
+  // ... and writes it again byte for byte.
+  const fs::path again = ModelDir / "again.icf";
+  WriteIcfFile(again.string(), icfAll);
+  EXPECT_EQ(ReadAll(again), reference);
 }
 
 }  // namespace
