@@ -31,6 +31,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
 #include "results/FinishConditions.h"
 #include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
@@ -252,3 +253,300 @@ TEST_F(ConfigTextTest, WriterGivesTheHandWrittenFileAndReadsItBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A setting of the run-settings sections: Set puts a value into its home,
+// Get reads the home back.
+struct TSettingCase {
+  const char* Key;
+  std::function<void()> Set;
+  std::function<double()> Get;
+  double Read;  // what the reading gives
+};
+
+// Writes the run settings, puts them back to the run's defaults and reads
+// the text again.
+void WriteDefaultAndRead(ConfigTextTest&, const std::string& Text, const fs::path& File) {
+  WriteAll(File, Text);
+  ResetRunSettings();
+  ReadIcfFile(File.string(), false, false, icfAll);
+}
+
+double B(bool v) { return v ? 1 : 0; }
+
+}  // namespace
+
+TEST_F(ConfigTextTest, EveryRunSettingRoundTrips) {
+  sim::ProcessorCount = 4;
+  sim::TTreeInfo* tree = sim::TreeList->Get(0);
+  const bool parallel = sim::MainObject->CanParallel(false);
+  const TSettingCase cases[] = {
+      {"tout", [] { sim::Tout = 3.25; }, [] { return sim::Tout; }, 3.25},
+      {"tout (15 digits)", [] { sim::Tout = 12.3456; }, [] { return sim::Tout; }, 12.3456},
+      {"step", [] { sim::OutputStep = 0.004; }, [] { return sim::OutputStep; }, 0.004},
+      {"h", [] { sim::ConstantStep = 0.00025; }, [] { return sim::ConstantStep; }, 0.00025},
+      {"error", [] { sim::ErrorTolerance = 2.5e-8; }, [] { return sim::ErrorTolerance; }, 2.5e-8},
+      {"error_cgm", [] { sim::ErrorCGM = 0.02; }, [] { return sim::ErrorCGM; }, 0.02},
+      {"method bdf", [] { sim::IntegrationMethod = 0; }, [] { return double(sim::IntegrationMethod); }, 0},
+      {"method abm", [] { sim::IntegrationMethod = 1; }, [] { return double(sim::IntegrationMethod); }, 1},
+      {"method runge_kutta", [] { sim::IntegrationMethod = 2; }, [] { return double(sim::IntegrationMethod); }, 5},
+      {"method park", [] { sim::IntegrationMethod = 5; }, [] { return double(sim::IntegrationMethod); }, 5},
+      {"method newmark", [] { sim::IntegrationMethod = 7; }, [] { return double(sim::IntegrationMethod); }, 7},
+      {"method gearnl", [] { sim::IntegrationMethod = 8; }, [] { return double(sim::IntegrationMethod); }, 8},
+      {"method parallel_park", [] { sim::IntegrationMethod = 9; }, [] { return double(sim::IntegrationMethod); },
+       parallel ? 9.0 : 5.0},
+      {"inverse", [] { sim::InverseProblem = true; }, [] { return B(sim::InverseProblem); }, 1},
+      {"crelaxation_linear", [] { linan::LARelaxation = 0.25; }, [] { return linan::LARelaxation; }, 0.25},
+      {"dx_linear", [] { linan::LACoordinateStep = 3e-7; }, [] { return linan::LACoordinateStep; }, 3e-7},
+      {"eps_linear", [] { linan::LATolerance = 1e-6; }, [] { return linan::LATolerance; }, 1e-6},
+      {"nitermax_linear", [] { linan::LAMaxIterations = 40; }, [] { return double(linan::LAMaxIterations); }, 40},
+      {"la_must_zero_v", [] { linan::LAZeroVelocities = true; }, [] { return B(linan::LAZeroVelocities); }, 1},
+      {"la_auto_equilibrium", [] { linan::LAAutoEquilibrium = true; }, [] { return B(linan::LAAutoEquilibrium); }, 1},
+      {"qr_alg4", [] { linan::UseAlg4Equation = true; }, [] { return B(linan::UseAlg4Equation); }, 1},
+      {"la_break_singular_jm", [] { linan::LABreakSingularJM = true; }, [] { return B(linan::LABreakSingularJM); }, 1},
+      {"psolutionmethod bdj", [] { sim::ParallelSolutionMethod = 0; }, [] { return double(sim::ParallelSolutionMethod); }, 0},
+      {"psolutionmethod cgm", [] { sim::ParallelSolutionMethod = 1; }, [] { return double(sim::ParallelSolutionMethod); }, 1},
+      {"psolutionmethod cholesky", [] { sim::ParallelSolutionMethod = 2; },
+       [] { return double(sim::ParallelSolutionMethod); }, 2},
+      {"usethreads", [] { sim::PUseThreads = true; }, [] { return B(sim::PUseThreads); }, 1},
+      {"usewaithandler", [] { sim::UseWaitHandler = true; }, [] { return B(sim::UseWaitHandler); }, 1},
+      {"parallelforces", [] { sim::ParallelForces = true; }, [] { return B(sim::ParallelForces); }, 0},
+      {"nthreads", [] { sim::NThreads = 3; }, [] { return double(sim::NThreads); }, 3},
+      {"real_time_delay", [] { sim::MainObject->RealTimeDelay = true; }, [] { return B(sim::MainObject->RealTimeDelay); }, 1},
+      {"keep_decomposition", [tree] { tree->SetCanKeepDecomposition(true); },
+       [tree] { return B(tree->CanKeepDecomposition()); }, 1},
+      {"keep_decomposition_count", [tree] { tree->KeepDecompositionCount = 7; },
+       [tree] { return double(tree->KeepDecompositionCount); }, 7},
+      {"jacobian", [] { sim::UseJacobians = false; }, [] { return B(sim::UseJacobians); }, 0},
+      {"block_jacobian", [] { sim::SimBodyLoads.BlockDiagonalJacobian = true; },
+       [] { return B(sim::SimBodyLoads.BlockDiagonalJacobian); }, 1},
+      {"asmmatrix", [] { sim::AsmMatrix = false; }, [] { return B(sim::AsmMatrix); }, 0},
+      {"info_disabled_frc", [] { sim::InformDisabledForces = false; }, [] { return B(sim::InformDisabledForces); }, 0},
+      {"bdfminstep", [] { sim::SolverSettings.bdfminstep = 2e-11; }, [] { return sim::SolverSettings.bdfminstep; }, 2e-11},
+      {"bdfmaxorder", [] { sim::SolverSettings.bdfmaxorder = 3; }, [] { return double(sim::SolverSettings.bdfmaxorder); }, 3},
+      {"abmminstep", [] { sim::SolverSettings.abmminstep = 3e-9; }, [] { return sim::SolverSettings.abmminstep; }, 3e-9},
+      {"abmmaxorder", [] { sim::SolverSettings.abmmaxorder = 8; }, [] { return double(sim::SolverSettings.abmmaxorder); }, 8},
+      {"const_step", [] { sim::ConstantStep = 0.0125; }, [] { return sim::ConstantStep; }, 0.0125},
+      {"n_step_min_const", [] { sim::SolverSettings.n_step_min_const = -12; },
+       [] { return double(sim::SolverSettings.n_step_min_const); }, -12},
+      {"parkvarstep", [] { sim::SolverSettings.parkvarstep = false; }, [] { return B(sim::SolverSettings.parkvarstep); }, 0},
+      {"parkpredict high", [] { sim::SolverSettings.parkpredict = 0; }, [] { return double(sim::SolverSettings.parkpredict); }, 0},
+      {"parkpredict low", [] { sim::SolverSettings.parkpredict = 2; }, [] { return double(sim::SolverSettings.parkpredict); }, 2},
+      {"error_limit", [] { sim::SolverSettings.error_limit = -12.5; }, [] { return sim::SolverSettings.error_limit; }, -12.5},
+      {"parkminstep", [] { sim::SolverSettings.parkminstep = 1e-13; }, [] { return sim::SolverSettings.parkminstep; }, 1e-13},
+      {"parkmaxstep", [] { sim::SolverSettings.parkmaxstep = 0.004; }, [] { return sim::SolverSettings.parkmaxstep; }, 0.004},
+      {"parkminstepconst", [] { sim::SolverSettings.parkminstepconst = 1e-6; },
+       [] { return sim::SolverSettings.parkminstepconst; }, 1e-6},
+      {"parkmaxiter", [] { sim::SolverSettings.parkmaxiter = 4; }, [] { return double(sim::SolverSettings.parkmaxiter); }, 4},
+      {"parkminiter", [] { sim::SolverSettings.parkmaxiter = sim::SolverSettings.parkminiter = 2; },
+       [] { return double(sim::SolverSettings.parkminiter); }, 2},
+      {"parkstartdiscr", [] { sim::SolverSettings.parkstartdiscr = 3; },
+       [] { return double(sim::SolverSettings.parkstartdiscr); }, 3},
+      {"itermult", [] { sim::SolverSettings.itermult = 0.25; }, [] { return sim::SolverSettings.itermult; }, 0.25},
+      {"pp_stiffness_type min", [] { sim::PPStiffnessType = 1; }, [] { return double(sim::PPStiffnessType); }, 1},
+      {"pp_stiffness_type user", [] { sim::PPStiffnessType = 2; }, [] { return double(sim::PPStiffnessType); }, 2},
+      {"ppfrequency", [] { sim::PPFrequency = 800; }, [] { return sim::PPFrequency; }, 800},
+      {"ppdampingratio", [] { sim::PPDampingRatio = 0.3; }, [] { return sim::PPDampingRatio; }, 0.3},
+  };
+  const fs::path file = ModelDir / "setting.icf";
+  for (const TSettingCase& c : cases) {
+    ResetRunSettings();
+    c.Set();
+    const std::string text = IcfText(file.string(), icfAll);
+    WriteDefaultAndRead(*this, text, file);
+    EXPECT_EQ(c.Get(), c.Read) << c.Key << "\n" << text;
+  }
+  // Booleans of other homes.
+  if (sim::SimulatorOptions) {
+    ResetRunSettings();
+    sim::SimulatorOptions->V_km_per_hour = true;
+    WriteDefaultAndRead(*this, IcfText(file.string(), icfAll), file);
+    EXPECT_TRUE(sim::SimulatorOptions->V_km_per_hour);
+    sim::SimulatorOptions->V_km_per_hour = false;
+  }
+  // The sections taken part in the element-parallel optimisation.
+  if (parallel) {
+    sim::MainObject->PPOpimizationSections = {true, false, true};
+    const std::string text = IcfText(file.string(), icfAll);
+    EXPECT_NE(text.find("  ppopt_sections= 1 0 1;"), std::string::npos);
+    sim::MainObject->PPOpimizationSections = {false, true, false, true};
+    WriteDefaultAndRead(*this, text, file);
+    EXPECT_EQ(sim::MainObject->PPOpimizationSections, (std::vector<bool>{true, false, true, true}));
+  }
+  // The identifier file of the last configuration, only in "last.icf".
+  sim::LastParFile = "run7.par";
+  EXPECT_EQ(IcfText((ModelDir / "other.icf").string(), icfAll).find("lastparfile"), std::string::npos);
+  const fs::path last = ModelDir / "last.icf";
+  const std::string lastText = IcfText(last.string(), icfAll);
+  EXPECT_NE(lastText.find("  lastparfile    = \"run7.par\";\r\n"), std::string::npos);
+  WriteDefaultAndRead(*this, lastText, last);
+  EXPECT_EQ(sim::LastParFile, "run7.par");
+  // Compliant joints cannot be switched on for the whole model.
+  WriteDefaultAndRead(*this, "icf\nwith integr;\n  compliant_joints = true;\nwith end;\n", file);
+  EXPECT_FALSE(sim::MainObject->GlobalCompliant);
+  sim::ProcessorCount = 1;
+}
+
+// Runs the reading of an "integr" or "solvers" text over the run's defaults.
+class RunSettingsReading : public ConfigTextTest {
+ protected:
+  void Read(const std::string& Body) {
+    ResetRunSettings();
+    if (Before) Before();
+    ReadText("icf\r\n" + Body + "with end;\r\n");
+  }
+  std::function<void()> Before;
+};
+
+TEST_F(RunSettingsReading, DefaultsRangesAndEndsOfSections) {
+  sim::ProcessorCount = 4;
+  struct TCase {
+    const char* Text;
+    std::function<double()> Get;
+    double Expected;
+  } cases[] = {
+      // A file of the old layout keeps four digits.
+      {"with integr;\n  tout    =  1.235E+0001;\n", [] { return sim::Tout; }, 12.35},
+      {"with integr;\n  tout = 2; step = 3;\n", [] { return sim::OutputStep; }, 0.02},
+      {"with integr;\n  tout = 0;\n", [] { return sim::Tout; }, 10},
+      {"with integr;\n  tout = -4;\n", [] { return sim::Tout; }, 4},
+      {"with integr;\n  step = 0;\n", [] { return sim::OutputStep; }, 0.02},
+      {"with integr;\n  error = 0;\n", [] { return sim::ErrorTolerance; }, 0.001},
+      // A section starts from its defaults: end 10, step 0.02, tolerance
+      // 0.001, BDF; the integration step keeps its value.
+      {"with integr;\n", [] { return sim::Tout; }, 10},
+      {"with integr;\n", [] { return sim::OutputStep; }, 0.02},
+      {"with integr;\n", [] { return sim::ErrorTolerance; }, 0.001},
+      {"with integr;\n", [] { return double(sim::IntegrationMethod); }, 0},
+      {"with integr;\n", [] { return sim::ConstantStep; }, 0.001},
+      {"with integr;\n", [] { return B(sim::UseJacobians); }, 0},
+      {"with integr;\n  crelaxation_linear=5;\n", [] { return linan::LARelaxation; }, 1},
+      {"with integr;\n  crelaxation_linear=0.005;\n", [] { return linan::LARelaxation; }, 1},
+      {"with integr;\n  dx_linear=0;\n", [] { return linan::LACoordinateStep; }, 1e-7},
+      {"with integr;\n  nitermax_linear=0;\n", [] { return double(linan::LAMaxIterations); }, 1},
+      {"with integr;\n  nitermax_linear=-30;\n", [] { return double(linan::LAMaxIterations); }, 30},
+      {"with integr;\n  eps_linear=0;\n", [] { return linan::LATolerance; }, 1e-9},
+      {"with integr;\n  nthreads=64;\n", [] { return double(sim::NThreads); }, 4},
+      // Mended: no thread count below one, no kept factorisation that is
+      // never renewed, no start phase without sub-steps.
+      {"with integr;\n  nthreads=0;\n", [] { return double(sim::NThreads); }, 1},
+      {"with integr;\n  nthreads=-3;\n", [] { return double(sim::NThreads); }, 1},
+      {"with integr;\n  keep_decomposition_count=0;\n",
+       [] { return double(sim::TreeList->Get(0)->KeepDecompositionCount); }, 1},
+      {"with integr;\n  keep_decomposition_count=-5;\n",
+       [] { return double(sim::TreeList->Get(0)->KeepDecompositionCount); }, 1},
+      {"with solvers;\n  parkstartdiscr=0;\n", [] { return double(sim::SolverSettings.parkstartdiscr); }, 2},
+      {"with solvers;\n  parkstartdiscr=-6;\n", [] { return double(sim::SolverSettings.parkstartdiscr); }, 6},
+      {"with integr;\n  TOUT = 3;\n", [] { return sim::Tout; }, 3},
+      {"with integr;\n  jacobian = TRUE;\n", [] { return B(sim::UseJacobians); }, 0},
+      {"with integr;\n  method = BDF; method = foo;\n", [] { return double(sim::IntegrationMethod); }, 0},
+      {"with integr;\n  method = abm; method = foo;\n", [] { return double(sim::IntegrationMethod); }, 1},
+      {"with integr;\n  cgm = whatever;\n", [] { return double(sim::ParallelSolutionMethod); }, 1},
+      {"with integr;\n  psolutionmethod = cholesky; psolutionmethod = lu;\n",
+       [] { return double(sim::ParallelSolutionMethod); }, 2},
+      {"with integr;\n  usethreads = true;\n", [] { return B(sim::PUseThreads); }, 1},
+      {"with integr2;\n  tout = 7;\n", [] { return sim::Tout; }, 7},
+      {"with solvers;\n  itermult=2;\n", [] { return sim::SolverSettings.itermult; }, 1},
+      {"with solvers;\n  itermult=0.000001;\n", [] { return sim::SolverSettings.itermult; }, 1},
+      {"with solvers;\n  parkmaxiter=2; parkminiter=5;\n", [] { return double(sim::SolverSettings.parkminiter); }, 2},
+      {"with solvers;\n  parkminstepconst=0.5;\n  with solvers;\n",
+       [] { return sim::SolverSettings.parkminstepconst; }, 0},
+      {"with solvers;\n  parkhigh=no;\n", [] { return double(sim::SolverSettings.parkpredict); }, 0},
+      {"with solvers;\n  parkpredict=extreme;\n", [] { return double(sim::SolverSettings.parkpredict); }, 1},
+      {"with solvers;\n  pp_stiffness_type=other;\n", [] { return double(sim::PPStiffnessType); }, 2},
+      {"with solvers;\n  bdfmaxorder=-4;\n", [] { return double(sim::SolverSettings.bdfmaxorder); }, 4},
+      {"with solvers;\n  n_step_min_const=-4;\n", [] { return double(sim::SolverSettings.n_step_min_const); }, -4},
+      {"with solvers;\n  ppfrequency=-40;\n", [] { return sim::PPFrequency; }, 40},
+      // A file whose first line is anything but "icf" reads the same.
+      {"with integr;\n  tout = 6;\n", [] { return sim::Tout; }, 6},
+  };
+  for (const TCase& c : cases) {
+    Read(c.Text);
+    EXPECT_DOUBLE_EQ(c.Get(), c.Expected) << c.Text;
+  }
+  // The first line is dropped unread, whatever it holds.
+  ResetRunSettings();
+  ReadText("with integr; tout = 6;\r\nwith integr;\r\n  tout = 8;\r\nwith end;\r\n");
+  EXPECT_EQ(sim::Tout, 8);
+  // An "eps_linear" before "crelaxation_linear" tests the relaxation read
+  // before it.
+  Before = [] { linan::LARelaxation = 0.005; };
+  Read("with integr;\n  eps_linear=1e-5;\n");
+  EXPECT_EQ(linan::LATolerance, 1e-9);
+  Before = [] { linan::LARelaxation = 0.5; };
+  Read("with integr;\n  eps_linear=1e-5;\n");
+  EXPECT_EQ(linan::LATolerance, 1e-5);
+  Before = nullptr;
+  sim::ProcessorCount = 1;
+  // On one processor the element-parallel solver takes no threads.
+  Read("with integr;\n  usethreads = true;\n");
+  EXPECT_FALSE(sim::PUseThreads);
+  // "tout" makes the first finish condition a time condition at the end.
+  results::CurrentFinishConditions().GetItem(0).NumericalConstant = 99;
+  Read("with integr;\n  tout = 4.5;\n");
+  EXPECT_EQ(results::CurrentFinishConditions().GetItem(0).NumericalConstant, 4.5);
+  EXPECT_EQ(results::CurrentFinishConditions().GetConditionType(0), results::ctTime);
+}
+
+TEST_F(RunSettingsReading, BadInputIsReportedAndReadingGoesOn) {
+  TMessages messages;
+  // A bad number: text 347 with its statement; the conversion's value
+  // (0) within the ranges; the next statements are read.
+  Read("with integr;\n  tout = abc;\n  error = 1e500;\n  step = 0.5;\nwith solvers;\n  parkmaxiter = x;\n"
+       "  itermult = Nan;\n  bdfmaxorder = 3;\n");
+  EXPECT_EQ(sim::Tout, 10);
+  EXPECT_EQ(sim::ErrorTolerance, 0.001);
+  EXPECT_EQ(sim::OutputStep, 0.5);
+  EXPECT_EQ(sim::SolverSettings.parkmaxiter, 0);
+  EXPECT_EQ(sim::SolverSettings.itermult, 1);
+  EXPECT_EQ(sim::SolverSettings.bdfmaxorder, 3);
+  const std::string prefix = base::LocalisedStrings(347);
+  ASSERT_EQ(messages.Texts.size(), 4u);
+  const char* const statements[] = {"tout = abc;", "error = 1e500;", "parkmaxiter = x;", "itermult = Nan;"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string& m = messages.Texts[size_t(i)];
+    EXPECT_EQ(m.rfind(prefix, 0), 0u) << m;
+    EXPECT_EQ(Trim(m.substr(prefix.size())), statements[i]) << m;
+  }
+  messages.Texts.clear();
+  // Unknown keys and words: ignored without a message.
+  Read("with integr;\n  frobnicate = 3;\n  method = euler;\n  tout = 2;\n");
+  EXPECT_EQ(sim::Tout, 2);
+  EXPECT_EQ(sim::IntegrationMethod, 0);
+  EXPECT_TRUE(messages.Texts.empty());
+  // A statement without "=" ends the reading; what came before stays.
+  Read("with integr;\n  tout = 3;\n  broken;\n  step = 0.1;\nwith solvers;\n  bdfmaxorder = 2;\n");
+  EXPECT_EQ(sim::Tout, 3);
+  EXPECT_EQ(sim::OutputStep, 0.02);
+  EXPECT_EQ(sim::SolverSettings.bdfmaxorder, 5);
+  EXPECT_TRUE(messages.Texts.empty());
+}
+
+TEST_F(ConfigTextTest, PartsSelectionAndWindowRecords) {
+  // Run settings only: no window layout ("go_assignment"), and the reading
+  // of run settings alone leaves the graphic objects.
+  const std::string run = IcfText((ModelDir / "a.icf").string(), icfRunSettings);
+  EXPECT_NE(run.find("with integr;"), std::string::npos);
+  EXPECT_EQ(run.find("with go_assignment;"), std::string::npos);
+  const std::string window = IcfText((ModelDir / "a.icf").string(), icfWindowLayout);
+  EXPECT_EQ(window.find("with integr;"), std::string::npos);
+  EXPECT_NE(window.find("with go_assignment;"), std::string::npos);
+  const std::string text =
+      "icf\r\nwith integr;\r\n  tout = 4;\r\n"
+      "with graphwindow;\r\n  left=10;\r\n  with grvar;\r\n  type=time;\r\n"
+      "with ctrlpanel;\r\n  x=1;\r\n"
+      "with histogramwindow3;\r\n  top=2;\r\n"
+      "with ast;\r\n  astfile=\"a.ast\";\r\n"
+      "with ancf_p;\r\n  name=\"tire\";\r\n  k=1;\r\n"
+      "with pneumatic_system;\r\n  name=\"p\";\r\n"
+      "with forces;\r\n  unenable=CrankSliderSpring.Spring;\r\nwith end;\r\n";
+  ReadText(text, icfWindowLayout);
+  EXPECT_EQ(sim::Tout, 1);
+  EXPECT_TRUE(Force("Spring")->Enabled());
+  // Sections of windows and of parts not built yet are passed over; the
+  // header after them is read.
+  ReadText(text, icfRunSettings);
+  EXPECT_EQ(sim::Tout, 4);
+  EXPECT_FALSE(Force("Spring")->Enabled());
+}
