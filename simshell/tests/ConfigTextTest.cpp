@@ -9,6 +9,7 @@
 // and 3D contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -549,4 +550,277 @@ TEST_F(ConfigTextTest, PartsSelectionAndWindowRecords) {
   ReadText(text, icfRunSettings);
   EXPECT_EQ(sim::Tout, 4);
   EXPECT_FALSE(Force("Spring")->Enabled());
+}
+
+namespace {
+
+// The contacts of a model as the contact part will give them: two
+// point-curve contacts (the second without a simulation element) and a 3D
+// contact with three primitive sets.
+class TContactsDouble : public IIcfContacts {
+ public:
+  struct TPointCurve {
+    std::string Name;
+    double P = 0;
+    int Type = cctNo;
+    bool Simulated = true;
+  };
+  std::vector<TPointCurve> PointCurves{{"Model.CamA", 0.25, cctPoint, true}, {"Model.CamB", 0.5, cctNo, false}};
+  T3DContactOptions Options;
+  bool Has3D = true, Empty = false;
+
+  int PointCurveCount() const override { return int(PointCurves.size()); }
+  std::string PointCurveName(int i) const override { return PointCurves[size_t(i)].Name; }
+  double PointCurvePInitial(int i) const override { return PointCurves[size_t(i)].P; }
+  int PointCurveConstraintType(int i) const override { return PointCurves[size_t(i)].Type; }
+  int FindPointCurve(const std::string& Name) const override {
+    for (size_t i = 0; i < PointCurves.size(); ++i)
+      if (PointCurves[i].Name == Name) return PointCurves[i].Simulated ? int(i) : -2;
+    return -1;
+  }
+  // The curve's parameter range is 0..1.
+  void SetPointCurvePInitial(int i, double p) override { PointCurves[size_t(i)].P = std::clamp(p, 0.0, 1.0); }
+  void SetPointCurveConstraintType(int i, int t) override { PointCurves[size_t(i)].Type = t; }
+  T3DContactOptions* Contact3D() override { return Has3D ? &Options : nullptr; }
+  bool Contact3DEmpty() const override { return Empty; }
+};
+
+}  // namespace
+
+TEST_F(ConfigTextTest, ContactsThroughTheirInterface) {
+  TContactsDouble contacts;
+  IcfContacts = &contacts;
+  T3DContactOptions& o = contacts.Options;
+  o.Active = false;
+  o.Parameters = {0.5, 1000, 2, 30};
+  o.DeltaLength = 0.001;
+  o.IncidenceMatrixMode = imManualSettings;
+  o.UseNearContactOptimization = true;
+  o.NearContactOptLinearConstant = 0.25;
+  o.NearContactOptAngularConstant = 0.125;
+  o.UseDisabling = true;
+  o.TParameter = 3;
+  T3DContactSettings plain{0, 1}, off{0, 2}, own{1, 2};
+  off.LocalActive = false;
+  own.UseDefaultValues = false;
+  own.LocalParameters = {0.25, 500, 1, 20};
+  o.Settings = {plain, off, own};
+  const std::string text = IcfText((ModelDir / "c.icf").string(), icfAll);
+  const std::string expected =
+      "with point_curve; name=\"Model.CamA\"; p=0.25; constraint=point;\r\n"
+      "with point_curve; name=\"Model.CamB\"; p=0.5; constraint=no;\r\n"
+      "with contact3d;\r\n"
+      "  active=false;\r\n"
+      "  beta= 5.00000000000000E-0001;   f= 1.00000000000000E+0003; \r\n"
+      "  f0= 2.00000000000000E+0000;   k= 3.00000000000000E+0001; \r\n"
+      "  dl= 1.00000000000000E-0003; \r\n"
+      "  mode=manual;\r\n"
+      "  useoptimization=true;\r\n"
+      "  optlinearconstant= 2.50000000000000E-0001;   optangularconstant= 1.25000000000000E-0001; \r\n"
+      "  usegpu=false;\r\n"
+      "  usedisabling=true;\r\n"
+      "  tparameter= 3.00000000000000E+0000; \r\n"
+      "  with contactpair;\r\n"
+      "    cp1index=0;     cp2index=2; \r\n"
+      "    incontact=false;\r\n"
+      "  with contactpair;\r\n"
+      "    cp1index=1;     cp2index=2; \r\n"
+      "    beta= 2.50000000000000E-0001;     f= 5.00000000000000E+0002; \r\n"
+      "    f0= 1.00000000000000E+0000;     k= 2.00000000000000E+0001; \r\n"
+      "\r\n"
+      "with end;\r\n";
+  ASSERT_GE(text.size(), expected.size());
+  EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+  // Read back into contacts at their defaults: the same text.
+  TContactsDouble fresh;
+  fresh.Options.Settings = {T3DContactSettings{0, 1}, T3DContactSettings{0, 2}, T3DContactSettings{1, 2}};
+  fresh.PointCurves[0].P = 0;
+  fresh.PointCurves[0].Type = cctNo;
+  IcfContacts = &fresh;
+  ReadText(text);
+  EXPECT_EQ(IcfText((ModelDir / "c.icf").string(), icfAll), text);
+
+  // Reading rules: a contact without a simulation element and unknown
+  // words change nothing; p is kept within the curve; "active" is any word
+  // but "false"; pairs are found in either order; a pair that names no
+  // setting is passed over with message 347 and the file read on.
+  TContactsDouble c2;
+  c2.Options.Settings = {T3DContactSettings{0, 1}, T3DContactSettings{0, 2}};
+  IcfContacts = &c2;
+  TMessages messages;
+  ReadText(
+      "icf\r\n"
+      "with point_curve; name=\"Model.CamB\"; p=0.75; constraint=curve;\r\n"
+      "with point_curve; name=\"Model.CamA\"; p=7; constraint=line;\r\n"
+      "with contact3d;\r\n  active=no;\r\n  mode=pairs;\r\n  usegpu=TRUE;\r\n"
+      "  with contactpair;\r\n    cp1index=2; cp2index=0;\r\n    incontact=no; beta=4;\r\n"
+      "  with contactpair;\r\n    cp1index=1; cp2index=2;\r\n    beta=9;\r\n"
+      "  with contactpair;\r\n    cp1index=1; cp2index=0;\r\n    incontact=false; f=6;\r\n"
+      "with forces;\r\n  unenable=CrankSliderSpring.Damper;\r\nwith end;\r\n");
+  EXPECT_EQ(c2.PointCurves[1].P, 0.5);
+  EXPECT_EQ(c2.PointCurves[1].Type, cctNo);
+  EXPECT_EQ(c2.PointCurves[0].P, 1);
+  EXPECT_EQ(c2.PointCurves[0].Type, cctPoint);
+  EXPECT_TRUE(c2.Options.Active);
+  EXPECT_EQ(c2.Options.IncidenceMatrixMode, imManualSettings);
+  EXPECT_FALSE(c2.Options.UseGPU);
+  const T3DContactSettings& s02 = c2.Options.Settings[1];
+  EXPECT_TRUE(s02.LocalActive);
+  EXPECT_EQ(s02.LocalParameters.Beta, 4);
+  EXPECT_FALSE(s02.UseDefaultValues);
+  const T3DContactSettings& s01 = c2.Options.Settings[0];
+  EXPECT_FALSE(s01.LocalActive);
+  EXPECT_EQ(s01.LocalParameters.F, 6);
+  EXPECT_TRUE(s01.UseDefaultValues);
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_NE(messages.Texts[0].find("cp2index=2"), std::string::npos);
+  // The sections after the pair that names no setting were read.
+  EXPECT_FALSE(Force("Damper")->Enabled());
+
+  // An unknown key of "contact3d" is reported; reading goes on.
+  messages.Texts.clear();
+  ReadText("icf\r\nwith contact3d;\r\n  color=red;\r\n  dl=0.5;\r\nwith end;\r\n");
+  EXPECT_EQ(c2.Options.DeltaLength, 0.5);
+  EXPECT_EQ(messages.Texts.size(), 1u);
+
+  // No 3D contact, or one of fewer than two primitive sets: no section;
+  // no contacts at all: neither kind.
+  c2.Empty = true;
+  EXPECT_EQ(IcfText("x.icf", icfAll).find("contact3d"), std::string::npos);
+  IcfContacts = nullptr;
+  const std::string none = IcfText("x.icf", icfAll);
+  EXPECT_EQ(none.find("contact3d"), std::string::npos);
+  EXPECT_EQ(none.find("point_curve"), std::string::npos);
+}
+
+TEST_F(ConfigTextTest, ForcesCutJointsAndGraphicObjects) {
+  // All forces enabled and stiff: no "forces" section.
+  EXPECT_EQ(IcfText("x.icf", icfAll).find("with forces;"), std::string::npos);
+  // A force off and not stiff gets both statements.
+  Force("Damper")->SetEnabled(false);
+  Force("Damper")->SetStiff(false);
+  EXPECT_NE(IcfText("x.icf", icfAll)
+                .find("with forces;\r\n  unenable=CrankSliderSpring.Damper;\r\n  unstiff=CrankSliderSpring.Damper;\r\n"),
+            std::string::npos);
+  // Reading makes every force enabled and stiff first; names compare
+  // without case and surrounding blanks; unknown names change nothing.
+  TMessages messages;
+  ReadText("icf\r\nwith forces;\r\n  unstiff=  crankSLIDERspring.SPRING ;\r\n  unenable=Nothing;\r\n"
+           "with cjointdata;\r\n  frequency=10;\r\n  name=\"nowhere\";\r\n  beta=0.5;\r\n"
+           "  name=\"WRISTPIN\";\r\n  frequency=250;\r\n  beta=x;\r\n"
+           "with go_assignment;\r\n  body=\"Crank\"; index=0;\r\n  body=\"Rod\"; index=4;\r\n"
+           "  body=\"Nobody\"; index=1;\r\nwith end;\r\n");
+  EXPECT_TRUE(Force("Damper")->Enabled());
+  EXPECT_TRUE(Force("Damper")->Stiff());
+  EXPECT_FALSE(Force("Spring")->Stiff());
+  EXPECT_TRUE(Force("Spring")->Enabled());
+  auto* cut = dynamic_cast<sim::TSimCutJoint*>(sim::GetSimSubsystem(1)->CutJointList.Get(0));
+  // "frequency" before a name and "beta" after an unknown name change
+  // nothing; a bad number gives the conversion's value.
+  EXPECT_EQ(cut->cFrequency(), 250);
+  EXPECT_EQ(cut->cBeta(), 0);
+  EXPECT_EQ(messages.Texts.size(), 1u);
+  // An index equal to the number of graphic objects is refused.
+  model::TZQMBSObject* m = sim::InputObject;
+  EXPECT_EQ(m->GOList.Count(), 4);
+  EXPECT_EQ(m->GetBodyByName("Crank")->GOIndex(), 0);
+  EXPECT_EQ(m->GetBodyByName("Rod")->GOIndex(), m->GetBodyByName("Rod")->StoredGOIndex);
+  // A "go_assignment" without statements gives every body its own picture.
+  ReadText("icf\r\nwith go_assignment;\r\nwith end;\r\n");
+  EXPECT_EQ(m->GetBodyByName("Crank")->GOIndex(), m->GetBodyByName("Crank")->StoredGOIndex);
+}
+
+TEST_F(ConfigTextTest, FinishConditionsBesideAndMissingFiles) {
+  results::TFinishConditions& f = results::CurrentFinishConditions();
+  // The finish conditions beside a configuration text that does not
+  // exist are loaded all the same.
+  f.GetItem(0).NumericalConstant = 3.5;
+  ASSERT_TRUE(f.SaveToFile((ModelDir / "gone.fin").string()));
+  f.GetItem(0).NumericalConstant = 1;
+  sim::Tout = 7;
+  ReadIcfFile((ModelDir / "gone.icf").string(), false, false, icfAll);
+  EXPECT_EQ(f.GetItem(0).NumericalConstant, 3.5);
+  EXPECT_EQ(sim::Tout, 7);
+  // A text without a "fin" beside it leaves the conditions but the first
+  // one's end time.
+  f.GetItem(1).NumericalConstant = 42;
+  ReadText("icf\r\nwith integr;\r\n  tout = 2;\r\nwith end;\r\n");
+  EXPECT_EQ(f.GetItem(0).NumericalConstant, 2);
+  EXPECT_EQ(f.GetItem(1).NumericalConstant, 42);
+  // A failed write keeps the old file and reports text 398 with the path;
+  // the finish conditions are saved all the same.
+  const fs::path kept = ModelDir / "kept.icf";
+  WriteAll(kept, "icf\r\nold\r\n");
+  fs::permissions(ModelDir, fs::perms::owner_read | fs::perms::owner_exec);
+  TMessages messages;
+  WriteIcfFile(kept.string(), icfAll);
+  fs::permissions(ModelDir, fs::perms::owner_all);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(ReadAll(kept), "icf\r\nold\r\n");
+    ASSERT_FALSE(messages.Texts.empty());
+    EXPECT_NE(messages.Texts[0].find(kept.string()), std::string::npos);
+  }
+  // The automatic configuration is "last.icf" of the model folder, with
+  // its finish conditions.
+  std::string name;
+  SaveIcfConfiguration(false, name, icfAll);
+  EXPECT_EQ(name, (ModelDir / "last.icf").string());
+  EXPECT_TRUE(fs::exists(ModelDir / "last.icf"));
+  EXPECT_TRUE(fs::exists(ModelDir / "last.fin"));
+  // The full configuration of a run writes it as its ".icf".
+  InstallConfigText();
+  sim::TMainObject::PureSaveFullCfg((ModelDir / "full").string());
+  EXPECT_EQ(ReadAll(ModelDir / "full.icf"), IcfText((ModelDir / "full.icf").string(), icfAll));
+  sim::FullCfgWriters.Configuration = nullptr;
+}
+
+TEST_F(ConfigTextTest, IdentifierControlFiles) {
+  // A file that begins with a statement outside a section is read from its
+  // first "identcontrol" record on; other records are passed over.
+  const fs::path fic = ModelDir / "ramp.fic";
+  WriteAll(fic,
+           "  stray=1;\r\n"
+           "with identcontrol;\r\n  name=k;\r\n  comments=\"ramp\";\r\n  enabled=false;\r\n"
+           "  ordinate_type=points;\r\n  curve={\r\n    0\t1\tL\r\n    1\t2\tL\r\n  };\r\n  abscissa_type=time;\r\n"
+           "with body;\r\n  name=x;\r\n"
+           "with identcontrol;\r\n  name=k;\r\n  comments=\"second\";\r\n");
+  ReadIdentControlFile(fic.string());
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 2);
+  const sim::TIdentifierControl* first = sim::MainObject->IdentControlList.Get(0);
+  EXPECT_EQ(first->IdentName(), "k");
+  EXPECT_EQ(first->Comments, "ramp");
+  EXPECT_FALSE(first->Enabled);
+  EXPECT_EQ(first->Curve->Count(), 2);
+  EXPECT_EQ(sim::MainObject->IdentControlList.Get(1)->Comments, "second");
+  // Reading a configuration text replaces the controls by its own.
+  ReadText("icf\r\nwith identcontrol;\r\n  name=k;\r\n  comments=\"only\";\r\nwith end;\r\n");
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
+  EXPECT_EQ(sim::MainObject->IdentControlList.Get(0)->Comments, "only");
+}
+
+// A model without identifier controls, cut joints, windows, changed forces
+// or contacts: the header, "integr", "solvers", the header of
+// "go_assignment" alone, an empty line and "with end;".
+TEST(ConfigTextMinimal, ModelWithoutState) {
+  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  sim::InstallModelRunPasses();
+  const fs::path dir = fs::temp_directory_path() / ("zq-icf-min-" + std::to_string(::getpid())) / "PendulumModel";
+  fs::remove_all(dir.parent_path());
+  fs::create_directories(dir.parent_path());
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumModel", dir);
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(dir.string(), error)) << error;
+  sim::ModelName = "PendulumModel";
+  std::vector<std::string> headers;
+  std::istringstream lines(IcfText((dir / "PendulumModel.icf").string(), icfAll));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("  ", 0) != 0) headers.push_back(line);
+  }
+  EXPECT_EQ(headers, (std::vector<std::string>{"icf", "$ " + base::LocalisedStrings(111) + " PendulumModel",
+                                               "with integr;", "with solvers;", "with go_assignment;", "",
+                                               "with end;"}));
+  sim::BatchRunHooks.FreeModel();
+  fs::remove_all(dir.parent_path());
 }
