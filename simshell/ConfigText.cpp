@@ -31,6 +31,7 @@
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/model/SimulatorOptions.h"
+#include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/parallel/PZQObject.h"
 #include "simshell/ShellRedraw.h"
@@ -892,6 +893,28 @@ void ReadIdentControlFile(const std::string& FileName) {
       header = base::SkipToSectionHeader(reader, S);
     }
   }
+}
+
+void InstallConfigTextInRuns(const std::string& File) {
+  sim::BatchRunHooks.UseConfiguration = [File](const std::string& ModelDir, const std::string& ModelName) {
+    std::error_code ec;
+    std::string path = File;
+    if (path.empty()) {
+      for (const std::string& name : {std::string("last.icf"), ModelName + ".icf"}) {
+        const std::string candidate = (std::filesystem::path(ModelDir) / name).string();
+        if (std::filesystem::is_regular_file(candidate, ec)) {
+          path = candidate;
+          break;
+        }
+      }
+      if (path.empty()) return std::string();
+    } else if (!std::filesystem::is_regular_file(path, ec)) {
+      base::ShowProgramMessage(Format(base::LocalisedStrings(19), {path}), base::mtError, {base::mbOK}, 0, false);
+      return std::string();
+    }
+    ReadIcfFile(path, false, false, icfRunSettings);
+    return path;
+  };
 }
 
 void InstallConfigText() {

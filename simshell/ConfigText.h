@@ -144,4 +144,10 @@ int ReadSolversSection(base::TReadUtil& Reader, std::string& S);
 // Makes FullCfgWriters.Configuration write the configuration text.
 void InstallConfigText();
 
+// Unattended runs take their run settings from a configuration text
+// (BatchRunHooks.UseConfiguration): File when given (a missing one is
+// reported with text 19), else the model folder's "last.icf", else
+// "<model name>.icf" there; only the run-settings sections are read.
+void InstallConfigTextInRuns(const std::string& File);
+
 }  // namespace zq::simshell

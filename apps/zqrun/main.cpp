@@ -1,7 +1,12 @@
 // zqrun: runs model directories unattended and prints a summary per model.
 //
 //   zqrun [/b] [--method=NAME] [--tol=T] [--end=T] [--step=H] [--rkstep=H]
-//         [--fin=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
+//         [--fin=FILE] [--icf=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
+//
+// The run settings come from the configuration text (--icf=FILE, else the
+// model directory's last.icf, else <model name>.icf there); the options
+// given on the command line win, the defaults stand in for a model
+// without one.
 //
 // NAME: park (the default), bdf, abm, rk, gear2 or a method code. The result
 // file <model>.xva is written into each model directory. The settings of each
@@ -53,6 +58,7 @@
 #include "views/AnimationWindow.h"
 #include "views/RunPlayer.h"
 #include "apps/zqrun/ViewModel.h"
+#include "simshell/ConfigText.h"
 #include "simshell/ui/ReplayWindows.h"
 
 #include "base/LocalisedStrings.h"
@@ -70,6 +76,9 @@
 namespace {
 
 const char* const ShowUsage =
+    "  --icf=FILE       the run settings of every run from the configuration text FILE (default:\n"
+    "                   last.icf of the model directory, else <model name>.icf there, else the\n"
+    "                   defaults above); --method, --tol, --end and --step given here win\n"
     "  --show[=FILE]    after the runs, play the first model's run in the animation window\n"
     "                   (=FILE: write its first frame to the PNG file FILE and close)\n"
     "  --replay[=FILE]  play the first model's result file without running; the window is\n"
@@ -206,7 +215,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false;
-  std::string picture, frames, viewPicture, recording;
+  std::string picture, frames, viewPicture, recording, icf;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
@@ -217,6 +226,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       return EditFinishConditions(a.substr(11));
+    }
+    if (a.rfind("--icf=", 0) == 0) {
+      icf = a.substr(6);
+      if (icf.empty()) {
+        std::cerr << "zqrun: --icf needs a file name\n";
+        return 2;
+      }
+      continue;
     }
     if (a.rfind("--frames=", 0) == 0) {
       frames = a.substr(9);
@@ -279,6 +296,8 @@ int main(int argc, char** argv) {
   zq::results::InitFunctionalsUnit();
   // The identifier values go beside each result file (".xvp").
   zq::results::InstallModelStateInRuns();
+  // Each run's settings from --icf, else the model's last.icf or <model name>.icf.
+  zq::simshell::InstallConfigTextInRuns(icf);
   int code = 0;
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);

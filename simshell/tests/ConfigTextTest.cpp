@@ -824,3 +824,78 @@ TEST(ConfigTextMinimal, ModelWithoutState) {
   sim::BatchRunHooks.FreeModel();
   fs::remove_all(dir.parent_path());
 }
+
+namespace {
+
+// The summary's value after "  <Key>: ".
+std::string SummaryValue(const std::string& Out, const std::string& Key) {
+  const size_t at = Out.find("  " + Key + ": ");
+  if (at == std::string::npos) return {};
+  const size_t b = at + Key.size() + 4;
+  return Out.substr(b, Out.find('\n', b) - b);
+}
+
+// zqrun's run of the model directories given as its command line.
+std::string BatchRun(const std::vector<std::string>& Args) {
+  sim::TBatchOptions options;
+  std::string error;
+  EXPECT_TRUE(sim::ParseBatchArguments(Args, options, error)) << error;
+  std::ostringstream out, err;
+  EXPECT_EQ(sim::RunModelDirectories(options, out, err), 0) << out.str() << err.str();
+  return out.str();
+}
+
+}  // namespace
+
+TEST(ConfigTextRuns, UnattendedRunsTakeTheModelsConfiguration) {
+  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  sim::InstallModelRunPasses();
+  const fs::path root = fs::temp_directory_path() / ("zq-icf-runs-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path pendulum = root / "PendulumModel";
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumModel", pendulum);
+  // The sample ships the settings of zqrun's defaults.
+  const fs::path own = pendulum / "PendulumModel.icf";
+  ASSERT_TRUE(fs::exists(own));
+  std::string text = ReadAll(own);
+  const auto replace = [&text](const std::string& From, const std::string& To) {
+    const size_t at = text.find(From);
+    ASSERT_NE(at, std::string::npos) << From;
+    text.replace(at, From.size(), To);
+  };
+  replace("  tout    =  1.00000000000000E+0000;", "  tout    =  5.00000000000000E-0001;");
+  replace("method  = park;", "method  = bdf;");
+  WriteAll(own, text);
+  InstallConfigTextInRuns("");
+  const std::string bdf = BatchRun({"/b", "--noxva", pendulum.string()});
+  EXPECT_EQ(SummaryValue(bdf, "method"), sim::IntegrationMethodName(0)) << bdf;
+  const double t = std::stod(SummaryValue(bdf, "final time"));
+  EXPECT_GE(t, 0.5);
+  EXPECT_LT(t, 0.52);
+  EXPECT_NE(bdf.find("(PendulumModel.icf)"), std::string::npos);
+  // The command line wins.
+  const std::string longer = BatchRun({"/b", "--noxva", "--end=2", pendulum.string()});
+  EXPECT_EQ(SummaryValue(longer, "method"), sim::IntegrationMethodName(0));
+  EXPECT_GE(std::stod(SummaryValue(longer, "final time")), 2.0);
+  EXPECT_LT(std::stod(SummaryValue(longer, "final time")), 2.02);
+  // "last.icf" comes before "<model name>.icf".
+  std::string last = text;
+  last.replace(last.find("method  = bdf;"), 14, "method  = abm;");
+  WriteAll(pendulum / "last.icf", last);
+  EXPECT_EQ(SummaryValue(BatchRun({"/b", "--noxva", pendulum.string()}), "method"), sim::IntegrationMethodName(1));
+  // A file named on the command line comes first.
+  InstallConfigTextInRuns(own.string());
+  EXPECT_EQ(SummaryValue(BatchRun({"/b", "--noxva", pendulum.string()}), "method"), sim::IntegrationMethodName(0));
+  // Without any configuration text: zqrun's defaults.
+  InstallConfigTextInRuns("");
+  fs::remove(own);
+  fs::remove(pendulum / "last.icf");
+  const std::string plain = BatchRun({"/b", "--noxva", pendulum.string()});
+  EXPECT_EQ(SummaryValue(plain, "method"), sim::IntegrationMethodName(sim::TBatchOptions().Method));
+  EXPECT_GE(std::stod(SummaryValue(plain, "final time")), sim::TBatchOptions().EndTime);
+  EXPECT_NE(plain.find("(default)"), std::string::npos);
+  EXPECT_EQ(plain.find("configuration:"), std::string::npos);
+  sim::BatchRunHooks.UseConfiguration = nullptr;
+  fs::remove_all(root);
+}
