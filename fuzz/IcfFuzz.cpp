@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!sim::BatchRunHooks.OpenModel((Dir / "CrankSliderSpring").string(), error)) abort();
   sim::ProcessorCount = 4;
   Contacts.Options.IncidenceMatrixMode = simshell::imManualSettings;
-  Contacts.Options.Settings = {{0, 1}, {1, 2}};
+  Contacts.Options.Settings = {{0, 1, true, true, {}}, {1, 2, true, true, {}}};
   simshell::IcfContacts = &Contacts;
   return 0;
 }

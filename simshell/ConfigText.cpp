@@ -24,6 +24,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "results/FinishConditions.h"
+#include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -437,7 +438,7 @@ int ReadPointCurve(TReadUtil& R, std::string& S) {
   while (NextStatement(R, S, header, key, value)) {
     int32_t err = 0;
     if (key == "name") {
-      current = IcfContacts ? IcfContacts->FindPointCurve(base::UnquoteValue(value)) : -1;
+      current = IcfContacts->FindPointCurve(base::UnquoteValue(value));
     } else if (key == "p") {
       const double p = ReadReal(value, err);
       if (current >= 0) IcfContacts->SetPointCurvePInitial(current, p);
@@ -495,9 +496,7 @@ int ReadContactPair(TReadUtil& R, std::string& S, T3DContactOptions* c) {
 }
 
 int ReadContact3D(TReadUtil& R, std::string& S) {
-  T3DContactOptions* c = IcfContacts ? IcfContacts->Contact3D() : nullptr;
-  T3DContactOptions ignored;
-  if (!c) c = &ignored;  // read without effect
+  T3DContactOptions* c = IcfContacts->Contact3D();
   int header = 0;
   std::string key, value;
   while (NextStatement(R, S, header, key, value)) {
@@ -519,7 +518,7 @@ int ReadContact3D(TReadUtil& R, std::string& S) {
     if (err) R.Err_Code = err;
     ReportReadError(R);
   }
-  while (header == Kw().ContactPair && !R.FlagEnd) header = ReadContactPair(R, S, c == &ignored ? nullptr : c);
+  while (header == Kw().ContactPair && !R.FlagEnd) header = ReadContactPair(R, S, c);
   return header;
 }
 
@@ -549,6 +548,14 @@ int ReadIdentControl(TReadUtil& R, std::string& S) {
   auto* control = new sim::TIdentifierControl(nullptr);
   sim::MainObject->IdentControlList.Add(control);
   control->ReadClassParameters(R, S);
+  // Variables the open model cannot give are dropped, those it keeps
+  // without values are ignored.
+  for (std::unique_ptr<sim::TVariableDescriptor>* v : {&control->OrdinateVariable, &control->AbscissaVariable})
+    if (auto* info = dynamic_cast<results::TVariableInfo*>(v->get())) {
+      const results::TVarWhatDo what = info->CompatibleWithCurrentObject(false);
+      if (what == results::vwdRemove) v->reset();
+      else if (what == results::vwdIgnore) info->Ignored = true;
+    }
   if (R.FlagEnd) return 0;
   // A bad value of the record is reported here, not by the next section.
   ReportReadError(R);
@@ -595,9 +602,9 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
       header = ReadCJointData(R, S);
     } else if (header == k.Forces) {
       header = ReadForces(R, S);
-    } else if (header == k.PointCurve) {
+    } else if (header == k.PointCurve && IcfContacts) {
       header = ReadPointCurve(R, S);
-    } else if (header == k.Contact3D) {
+    } else if (header == k.Contact3D && IcfContacts && IcfContacts->Contact3D()) {
       header = ReadContact3D(R, S);
     } else if (header == k.GoAssignment) {
       header = ReadGoAssignment(R, S);
@@ -815,13 +822,17 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
 }
 
 void WriteIcfFile(const std::string& FileName, TIcfPartSelection Parts) {
+  // The text replaces the file whole: a write that fails leaves the old one.
+  bool failed = false;
   try {
-    const std::string text = IcfText(FileName, Parts);
-    WriteFileAtomic(FileName, text);
+    WriteFileAtomic(FileName, IcfText(FileName, Parts));
   } catch (const EInOutError&) {
-    base::ShowSimulationError(48, FileName, 1);
+    failed = true;
+  }
+  try {
+    if (failed) base::ShowSimulationError(48, FileName, 1);
   } catch (const base::EZQExceptionWithMessage&) {
-    // Reported already.
+    // Unattended: logged already.
   }
   try {
     results::CurrentFinishConditions().SaveToFile(base::ChangeFileExtInPath(FileName, "fin"));

@@ -600,7 +600,7 @@ TEST_F(ConfigTextTest, ContactsThroughTheirInterface) {
   o.NearContactOptAngularConstant = 0.125;
   o.UseDisabling = true;
   o.TParameter = 3;
-  T3DContactSettings plain{0, 1}, off{0, 2}, own{1, 2};
+  T3DContactSettings plain{0, 1, true, true, {}}, off{0, 2, true, true, {}}, own{1, 2, true, true, {}};
   off.LocalActive = false;
   own.UseDefaultValues = false;
   own.LocalParameters = {0.25, 500, 1, 20};
@@ -633,7 +633,7 @@ TEST_F(ConfigTextTest, ContactsThroughTheirInterface) {
   EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
   // Read back into contacts at their defaults: the same text.
   TContactsDouble fresh;
-  fresh.Options.Settings = {T3DContactSettings{0, 1}, T3DContactSettings{0, 2}, T3DContactSettings{1, 2}};
+  fresh.Options.Settings = {T3DContactSettings{0, 1, true, true, {}}, T3DContactSettings{0, 2, true, true, {}}, T3DContactSettings{1, 2, true, true, {}}};
   fresh.PointCurves[0].P = 0;
   fresh.PointCurves[0].Type = cctNo;
   IcfContacts = &fresh;
@@ -645,7 +645,7 @@ TEST_F(ConfigTextTest, ContactsThroughTheirInterface) {
   // but "false"; pairs are found in either order; a pair that names no
   // setting is passed over with message 347 and the file read on.
   TContactsDouble c2;
-  c2.Options.Settings = {T3DContactSettings{0, 1}, T3DContactSettings{0, 2}};
+  c2.Options.Settings = {T3DContactSettings{0, 1, true, true, {}}, T3DContactSettings{0, 2, true, true, {}}};
   IcfContacts = &c2;
   TMessages messages;
   ReadText(
@@ -792,6 +792,21 @@ TEST_F(ConfigTextTest, IdentifierControlFiles) {
   EXPECT_FALSE(first->Enabled);
   EXPECT_EQ(first->Curve->Count(), 2);
   EXPECT_EQ(sim::MainObject->IdentControlList.Get(1)->Comments, "second");
+  // A variable of the control that the model cannot give stays, ignored
+  // (unattended); one it can give is taken.
+  base::RunMode = 1;
+  ReadText("icf\r\nwith identcontrol;\r\n  name=k;\r\n  ordinate_type=variable;\r\n"
+           "  with grvar;\r\n    name=q;\r\n    subs=1; ielem=1;\r\n    type=coor;\r\n    loctype=coor;\r\n"
+           "  with grvar;\r\n    name=far;\r\n    subs=1; ielem=99;\r\n    type=coor;\r\n    loctype=coor;\r\n"
+           "with end;\r\n");
+  base::RunMode = 0;
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
+  auto* ordinate = dynamic_cast<results::TVariableInfo*>(sim::MainObject->IdentControlList.Get(0)->OrdinateVariable.get());
+  auto* abscissa = dynamic_cast<results::TVariableInfo*>(sim::MainObject->IdentControlList.Get(0)->AbscissaVariable.get());
+  ASSERT_NE(ordinate, nullptr);
+  ASSERT_NE(abscissa, nullptr);
+  EXPECT_FALSE(ordinate->Ignored);
+  EXPECT_TRUE(abscissa->Ignored);
   // Reading a configuration text replaces the controls by its own.
   ReadText("icf\r\nwith identcontrol;\r\n  name=k;\r\n  comments=\"only\";\r\nwith end;\r\n");
   ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
@@ -898,4 +913,38 @@ TEST(ConfigTextRuns, UnattendedRunsTakeTheModelsConfiguration) {
   EXPECT_EQ(plain.find("configuration:"), std::string::npos);
   sim::BatchRunHooks.UseConfiguration = nullptr;
   fs::remove_all(root);
+}
+
+TEST_F(ConfigTextTest, PointPointJointStiffness) {
+  sim::MainObject->CreatePPJointList();
+  ASSERT_FALSE(sim::MainObject->PPJointList.empty());
+  sim::TSimJoint* first = sim::MainObject->PPJointList.front();
+  first->ppStiffness = 1e6;
+  first->ppDamping = 50;
+  first->ppAStiffness = 2e5;
+  first->ppADamping = 0.5;
+  // Only the user's stiffness type writes the joints.
+  EXPECT_EQ(IcfText("x.icf", icfAll).find("ppjoint"), std::string::npos);
+  sim::PPStiffnessType = 2;
+  const std::string text = IcfText("x.icf", icfAll);
+  const std::string name = first->jdata->GetFullName();
+  EXPECT_NE(text.find("  ppjoint=\"" + name + "\";\r\n  ppjoint_param={1000000,50,200000,0.5};\r\n"),
+            std::string::npos)
+      << text;
+  for (sim::TSimJoint* j : sim::MainObject->PPJointList) j->ppStiffness = j->ppDamping = j->ppAStiffness = j->ppADamping = 0;
+  ReadText(text);
+  EXPECT_EQ(first->ppStiffness, 1e6);
+  EXPECT_EQ(first->ppDamping, 50);
+  EXPECT_EQ(first->ppAStiffness, 2e5);
+  EXPECT_EQ(first->ppADamping, 0.5);
+  // Three or five numbers, or a joint that is not there, change nothing;
+  // the current joint holds across "solvers" sections of one reading.
+  ReadText("icf\r\nwith solvers;\r\n  ppjoint=\"" + name + "\";\r\n  ppjoint_param={1,2,3};\r\n"
+           "  ppjoint_param={1,2,3,4,5};\r\nwith solvers;\r\n  ppjoint_param=(7,8,9,10);\r\n"
+           "  ppjoint=\"nowhere\";\r\n  ppjoint_param={11,12,13,14};\r\nwith end;\r\n");
+  EXPECT_EQ(first->ppStiffness, 7);
+  EXPECT_EQ(first->ppADamping, 10);
+  // A new reading starts without a current joint.
+  ReadText("icf\r\nwith solvers;\r\n  ppjoint_param={1,2,3,4};\r\nwith end;\r\n");
+  EXPECT_EQ(first->ppStiffness, 7);
 }
