@@ -70,6 +70,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::copy(fs::path(ZQ_SOURCE_DIR) / "simshell" / "tests" / "data" / "CrankSliderSpring", Dir / "CrankSliderSpring");
   std::string error;
   if (!sim::BatchRunHooks.OpenModel((Dir / "CrankSliderSpring").string(), error)) abort();
+  // The model goes before the program-wide lists it refers to.
+  std::atexit([] {
+    sim::BatchRunHooks.FreeModel();
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  });
   sim::ProcessorCount = 4;
   Contacts.Options.IncidenceMatrixMode = simshell::imManualSettings;
   Contacts.Options.Settings = {{0, 1, true, true, {}}, {1, 2, true, true, {}}};
