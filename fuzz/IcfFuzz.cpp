@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,9 +53,12 @@ class TContacts : public simshell::IIcfContacts {
 TContacts Contacts;
 fs::path Dir;
 
-void Check(bool Condition) {
-  if (!Condition) abort();
+void Fail(const char* What) {
+  fprintf(stderr, "icf_fuzz: %s\n", What);
+  abort();
 }
+#define Check(Condition) \
+  if (!(Condition)) Fail(#Condition)
 
 }  // namespace
 
@@ -104,10 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Check(linan::LAMaxIterations >= 1);
   // What was read is written, and reads again to the same text.
   const std::string text = simshell::IcfText(file, simshell::icfAll);
-  {
-    std::ofstream f(file, std::ios::binary | std::ios::trunc);
-    f << text;
-  }
+  simshell::WriteIcfFile(file, simshell::icfAll);
   simshell::ReadIcfFile(file, false, false, simshell::icfAll);
   Check(simshell::IcfText(file, simshell::icfAll) == text);
   return 0;

@@ -10,6 +10,7 @@
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/ReadWriteElement.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "base/TextUtils.h"
@@ -825,7 +826,9 @@ void WriteIcfFile(const std::string& FileName, TIcfPartSelection Parts) {
   // The text replaces the file whole: a write that fails leaves the old one.
   bool failed = false;
   try {
-    WriteFileAtomic(FileName, IcfText(FileName, Parts));
+    // In the model text's encoding: the code page when every character fits
+    // it, else UTF-8 with its mark.
+    WriteFileAtomic(FileName, base::EncodeModelText(IcfText(FileName, Parts)));
   } catch (const EInOutError&) {
     failed = true;
   }

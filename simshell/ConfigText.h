@@ -116,7 +116,8 @@ void SaveIcfConfiguration(bool AskFileName, std::string& FileName, TIcfPartSelec
 // old file stays; the finish conditions are saved all the same.
 void WriteIcfFile(const std::string& FileName, TIcfPartSelection Parts);
 
-// The text WriteIcfFile writes (lines ended by CR LF).
+// The text WriteIcfFile writes (lines ended by CR LF, UTF-8; the file holds
+// it in the model text's encoding).
 std::string IcfText(const std::string& FileName, TIcfPartSelection Parts);
 
 // Reads a configuration text into the open simulation model and loads the

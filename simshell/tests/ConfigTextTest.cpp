@@ -807,6 +807,14 @@ TEST_F(ConfigTextTest, IdentifierControlFiles) {
   ASSERT_NE(abscissa, nullptr);
   EXPECT_FALSE(ordinate->Ignored);
   EXPECT_TRUE(abscissa->Ignored);
+  // Texts that are not ASCII are written in the model text's encoding and
+  // read back as they were.
+  sim::MainObject->IdentControlList.Get(0)->Comments = "жёсткость пружины";
+  WriteIcfFile((ModelDir / "cyrillic.icf").string(), icfAll);
+  sim::MainObject->IdentControlList.Clear();
+  ReadIcfFile((ModelDir / "cyrillic.icf").string(), false, false, icfAll);
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
+  EXPECT_EQ(sim::MainObject->IdentControlList.Get(0)->Comments, "жёсткость пружины");
   // Reading a configuration text replaces the controls by its own.
   ReadText("icf\r\nwith identcontrol;\r\n  name=k;\r\n  comments=\"only\";\r\nwith end;\r\n");
   ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
