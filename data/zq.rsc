@@ -981,3 +981,5 @@ $ The variable list window, the variables list of graph windows and the variable
 1891=Delete the page %s?
 20301=(nothing selected)
 182446=s
+$ Configuration text of a run.
+111=Run configuration of the model

@@ -9,6 +9,19 @@ namespace zq::linan {
 extern bool InterruptRequested;
 // Blocks of order 4 of the QR algorithm are solved through their
 // characteristic polynomial at once.
+// (configuration key "qr_alg4").
 extern bool UseAlg4Equation;
+
+// Settings of the static equilibrium and linear-analysis iterations: the
+// relaxation and tolerance, the step of numerical differentiation, the
+// iteration limit, zero velocities before a linearisation, the equilibrium
+// found before each analysis, and a stop at a singular Jacobian.
+extern double LARelaxation;
+extern double LACoordinateStep;
+extern double LATolerance;
+extern int LAMaxIterations;
+extern bool LAZeroVelocities;
+extern bool LAAutoEquilibrium;
+extern bool LABreakSingularJM;
 
 }  // namespace zq::linan

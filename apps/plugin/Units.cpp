@@ -38,6 +38,7 @@
 #include "results/VariableInfo.h"
 #include "results/FinishConditions.h"
 #include "results/VariableList.h"
+#include "simshell/ConfigText.h"
 #include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
@@ -184,6 +185,8 @@ void StartupUnits() {
   Step("functionals", [] { results::InitFunctionalsUnit(); });
   // Initial conditions, parameter and fixation files in runs.
   Step("model state files", [] { results::InstallModelStateInRuns(); });
+  // The configuration text is the ".icf" of a run's full configuration.
+  Step("configuration text", [] { simshell::InstallConfigText(); });
   // The input program: its windows are the environment of host commands 2
   // and 3.
   Step("input program", [] { shell::InstallShell(); });

@@ -1,7 +1,12 @@
 // zqrun: runs model directories unattended and prints a summary per model.
 //
 //   zqrun [/b] [--method=NAME] [--tol=T] [--end=T] [--step=H] [--rkstep=H]
-//         [--fin=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
+//         [--fin=FILE] [--icf=FILE] [--noxva] [--double] [--exactjm] MODELDIR...
+//
+// The run settings come from the configuration text (--icf=FILE, else the
+// model directory's last.icf, else <model name>.icf there); the options
+// given on the command line win, the defaults stand in for a model
+// without one.
 //
 // NAME: park (the default), bdf, abm, rk, gear2 or a method code. The result
 // file <model>.xva is written into each model directory. The settings of each
@@ -59,6 +64,7 @@
 #include "apps/zqrun/GraphRun.h"
 #include "apps/zqrun/VarWindows.h"
 #include "apps/zqrun/ViewModel.h"
+#include "simshell/ConfigText.h"
 #include "simshell/ui/ReplayWindows.h"
 
 #include "base/LocalisedStrings.h"
@@ -78,6 +84,9 @@
 namespace {
 
 const char* const ShowUsage =
+    "  --icf=FILE       the run settings of every run from the configuration text FILE (default:\n"
+    "                   last.icf of the model directory, else <model name>.icf there, else the\n"
+    "                   defaults above); --method, --tol, --end and --step given here win\n"
     "  --show[=FILE]    after the runs, play the first model's run in the animation window\n"
     "                   (=FILE: write its first frame to the PNG file FILE and close)\n"
     "  --replay[=FILE]  play the first model's result file without running; the window is\n"
@@ -171,7 +180,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false, graph = false;
-  std::string picture, frames, viewPicture, recording, graphList, graphShot, varList, wizardModel;
+  std::string picture, frames, viewPicture, recording, graphList, graphShot, varList, wizardModel, icf;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
@@ -182,6 +191,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       return EditFinishConditions(a.substr(11));
+    }
+    if (a.rfind("--icf=", 0) == 0) {
+      icf = a.substr(6);
+      if (icf.empty()) {
+        std::cerr << "zqrun: --icf needs a file name\n";
+        return 2;
+      }
+      continue;
     }
     if (a.rfind("--varlist=", 0) == 0 || a.rfind("--wizard=", 0) == 0) {
       (a[2] == 'v' ? varList : wizardModel) = a.substr(a.find('=') + 1);
@@ -263,6 +280,8 @@ int main(int argc, char** argv) {
   zq::results::InitFunctionalsUnit();
   // The identifier values go beside each result file (".xvp").
   zq::results::InstallModelStateInRuns();
+  // Each run's settings from --icf, else the model's last.icf or <model name>.icf.
+  zq::simshell::InstallConfigTextInRuns(icf);
   int code = 0;
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);

@@ -391,6 +391,11 @@ class TMainObject : public TObject {
   std::string ModelPath;
   bool BallastPresent = false;
   std::vector<TSimJoint*> PPJointList;
+  // By section number: the section takes part in the element-parallel
+  // optimisation (configuration key "ppopt_sections").
+  std::vector<bool> PPOpimizationSections;
+  // The run waits to keep pace with real time.
+  bool RealTimeDelay = false;
 
  private:
   void JointReaction(TSimJoint& Joint, int q, int s1, int s2, int n, int b1, int b2, const numerics::TVector3& F,

@@ -7,6 +7,11 @@ namespace zq::sim {
 TSolverSettings SolverSettings;
 double ErrorTolerance = 1e-4;
 double OutputStep = 0.01;
+bool InverseProblem = false;
+std::string LastParFile;
+bool ComputeAccAndReactions = true;
+bool InformDisabledForces = true;
+bool AsmMatrix = true;
 long long AcceptedStepCount = 0;
 long long RejectedStepCount = 0;
 bool DecreasePrediction = false;

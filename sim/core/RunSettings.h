@@ -3,6 +3,8 @@
 // count: the solver settings (named by their configuration keys), the
 // error tolerance, the output step and the step counters of the run.
 
+#include <string>
+
 namespace zq::sim {
 
 struct TSolverSettings {
@@ -32,6 +34,15 @@ extern TSolverSettings SolverSettings;
 // The run's error tolerance (key "error") and output step (key "step").
 extern double ErrorTolerance;
 extern double OutputStep;
+// Run settings kept in the configuration text: the run solves the inverse
+// problem; the identifier file of the last configuration; accelerations
+// and reactions are computed with the run; the disabled forces are listed
+// before a run; the assembled-matrix routines are used.
+extern bool InverseProblem;
+extern std::string LastParFile;
+extern bool ComputeAccAndReactions;
+extern bool InformDisabledForces;
+extern bool AsmMatrix;
 // Accepted and rejected steps of the run; cleared when an integration begins.
 extern long long AcceptedStepCount;
 extern long long RejectedStepCount;

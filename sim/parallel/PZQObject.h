@@ -13,6 +13,14 @@ namespace zq::sim {
 
 // The element-parallel solution method (2: the assembled system matrix).
 extern int ParallelSolutionMethod;
+// Settings of the element-parallel solver: worker threads, waiting on
+// events, and the point-point joint stiffness (type 0 max, 1 min, 2 the
+// joints' own values) with its frequency (Hz) and damping ratio.
+extern bool PUseThreads;
+extern bool UseWaitHandler;
+extern double PPFrequency;
+extern double PPDampingRatio;
+extern int PPStiffnessType;
 
 class TPZQObject : public TObject {
   ZQ_CLASS(TPZQObject, TObject)

@@ -135,20 +135,25 @@ std::string BatchUsage() {
 
 namespace {
 
-// "(command line)" or "(default)" for the option Key.
-std::string Source(const TBatchOptions& Options, const char* Key) {
-  const bool given = std::find(Options.Given.begin(), Options.Given.end(), Key) != Options.Given.end();
-  return given ? " (command line)" : " (default)";
+bool Given(const TBatchOptions& Options, const char* Key) {
+  return std::find(Options.Given.begin(), Options.Given.end(), Key) != Options.Given.end();
 }
 
-void PrintSettings(const TBatchOptions& Options, std::ostream& Out) {
-  Out << "  settings: method " << IntegrationMethodName(Options.Method) << Source(Options, "--method");
+// "(command line)", the configuration text's name, or "(default)" for the
+// option Key.
+std::string Source(const TBatchOptions& Options, const char* Key, const std::string& Config) {
+  if (Given(Options, Key)) return " (command line)";
+  return Config.empty() ? " (default)" : " (" + std::filesystem::path(Config).filename().string() + ")";
+}
+
+void PrintSettings(const TBatchOptions& Options, const std::string& Config, std::ostream& Out) {
+  Out << "  settings: method " << IntegrationMethodName(Options.Method) << Source(Options, "--method", Config);
   if (Options.Method == 2)
-    Out << ", step " << Number(Options.RungeKuttaStep) << " s" << Source(Options, "--rkstep");
+    Out << ", step " << Number(Options.RungeKuttaStep) << " s" << Source(Options, "--rkstep", Config);
   else
-    Out << ", tolerance " << Number(Options.Tolerance) << Source(Options, "--tol");
-  Out << ", end time " << Number(Options.EndTime) << " s" << Source(Options, "--end") << ", output step "
-      << Number(Options.OutputStep) << " s" << Source(Options, "--step") << "\n";
+    Out << ", tolerance " << Number(Options.Tolerance) << Source(Options, "--tol", Config);
+  Out << ", end time " << Number(Options.EndTime) << " s" << Source(Options, "--end", Config) << ", output step "
+      << Number(Options.OutputStep) << " s" << Source(Options, "--step", Config) << "\n";
 }
 
 // The progress line of a run: simulated time against the end time, the
@@ -215,12 +220,23 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
       exitCode = 1;
       continue;
     }
-    // The run's settings.
-    IntegrationMethod = Options.Method;
-    ErrorTolerance = Options.Tolerance;
-    Tout = Options.EndTime;
-    OutputStep = Options.OutputStep;
-    ConstantStep = Options.RungeKuttaStep;
+    // The run's settings: the command line's, else those of the model's
+    // configuration text, else the defaults.
+    TBatchOptions run = Options;
+    const std::string config =
+        BatchRunHooks.UseConfiguration ? BatchRunHooks.UseConfiguration(dir.string(), name) : std::string();
+    if (!config.empty()) {
+      if (!Given(Options, "--method")) run.Method = IntegrationMethod;
+      if (!Given(Options, "--tol")) run.Tolerance = ErrorTolerance;
+      if (!Given(Options, "--end")) run.EndTime = Tout;
+      if (!Given(Options, "--step")) run.OutputStep = OutputStep;
+      if (!Given(Options, "--rkstep")) run.RungeKuttaStep = ConstantStep;
+    }
+    IntegrationMethod = run.Method;
+    ErrorTolerance = run.Tolerance;
+    Tout = run.EndTime;
+    OutputStep = run.OutputStep;
+    ConstantStep = run.RungeKuttaStep;
     SaveXVA = Options.WriteResults;
     DoubleXVA = Options.DoubleResults;
     ModelFolder = dir.string();
@@ -229,16 +245,15 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     if (MainObject) MainObject->UseExactJM = Options.ExactJacobians;
     RunModelPasses.SaveObjectXVA = BatchRunHooks.SaveObjectXVA;
     if (BatchRunHooks.UseFinishConditions &&
-        BatchRunHooks.UseFinishConditions(dir.string(), Options.FinFile, Options.EndTime,
-                                          std::find(Options.Given.begin(), Options.Given.end(), "--end") !=
-                                              Options.Given.end()))
+        BatchRunHooks.UseFinishConditions(dir.string(), Options.FinFile, run.EndTime, Given(Options, "--end")))
       Out << "  finish conditions: " << (Options.FinFile.empty() ? (dir / "last.fin").string() : Options.FinFile)
           << "\n";
-    PrintSettings(Options, Out);
+    if (!config.empty()) Out << "  configuration: " << config << "\n";
+    PrintSettings(run, config, Out);
     std::optional<TProgressLine> progress;
     const auto oldParams = IntegrationFunctions.SetCurrSimParams;
     if (Options.Progress) {
-      progress.emplace(Out, Options.EndTime);
+      progress.emplace(Out, run.EndTime);
       IntegrationFunctions.SetCurrSimParams = [&progress] { progress->Show(CurrSimParams.ModelTime); };
     }
     const bool energy = bool(BatchRunHooks.TotalEnergy);
@@ -276,7 +291,7 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
     IntegrationFunctions.SetCurrSimParams = oldParams;
     IntegrationFunctions.StoreStepResults = oldStore;
     if (progress) progress->Done();
-    Out << "  method: " << IntegrationMethodName(Options.Method) << "\n";
+    Out << "  method: " << IntegrationMethodName(run.Method) << "\n";
     Out << "  accepted steps: " << out.Accepted << "\n";
     Out << "  rejected steps: " << out.Rejected << "\n";
     Out << "  final time: " << Number(out.FinalTime) << "\n";

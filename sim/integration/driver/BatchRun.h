@@ -49,6 +49,10 @@ struct TBatchRunHooks {
   // the end time does.
   std::function<bool(const std::string& ModelDir, const std::string& FinFile, double EndTime, bool EndGiven)>
       UseFinishConditions;
+  // After the model is opened: reads the run's settings from the model's
+  // configuration text; the path of the text read, empty when none was.
+  // The command line's options win over what it sets.
+  std::function<std::string(const std::string& ModelDir, const std::string& ModelName)> UseConfiguration;
 };
 extern TBatchRunHooks BatchRunHooks;
 
@@ -90,7 +94,7 @@ std::string BatchUsage();
 
 // Runs every model directory; the summaries go to Out, errors to Err.
 // Before each run the settings it uses are printed, each with where it came
-// from (the command line or the default).
+// from (the command line, the model's configuration text or the default).
 // Returns 0 when every model ran to its end, 1 otherwise.
 int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err);
 

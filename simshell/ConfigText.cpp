@@ -1,0 +1,938 @@
+#include "simshell/ConfigText.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+#include "base/FileDialogs.h"
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ReadWriteElement.h"
+#include "base/ReadUtil.h"
+#include "base/Startup.h"
+#include "base/TextUtils.h"
+#include "linan/LASolverState.h"
+#include "model/bodies/Body.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
+#include "results/FinishConditions.h"
+#include "results/VariableInfo.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/IdentifierControl.h"
+#include "sim/core/model/RunPasses.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/model/SimulatorOptions.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/parallel/PZQObject.h"
+#include "simshell/ShellRedraw.h"
+
+namespace zq::simshell {
+
+using base::TReadUtil;
+
+IIcfContacts* IcfContacts = nullptr;
+std::string IcfConfigurationFolder;
+
+T3DContactSettings* T3DContactOptions::GetSettingsByPrimitiveIndices(int i, int j) {
+  for (T3DContactSettings& s : Settings)
+    if ((s.Primitives1 == i && s.Primitives2 == j) || (s.Primitives1 == j && s.Primitives2 == i)) return &s;
+  return nullptr;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- keywords
+
+int Keyword(const char* Name) { return base::SectionKeywordIndex(Name); }
+
+struct TKeywords {
+  int End = Keyword("end"), Integr = Keyword("integr"), Solvers = Keyword("solvers"),
+      CJointData = Keyword("cjointdata"), Forces = Keyword("forces"), PointCurve = Keyword("point_curve"),
+      Contact3D = Keyword("contact3d"), ContactPair = Keyword("contactpair"), GoAssignment = Keyword("go_assignment"),
+      IdentControl = Keyword("identcontrol"), Bushing = Keyword("bushing"), Environment = Keyword("environment");
+};
+const TKeywords& Kw() {
+  static const TKeywords k;
+  return k;
+}
+
+bool InGroup(int k, std::initializer_list<const char*> Names) {
+  for (const char* n : Names)
+    if (k == Keyword(n)) return true;
+  return false;
+}
+
+bool RunSettingsSection(int k) {
+  return InGroup(k, {"integr", "solvers", "forces", "cjointdata", "contact3d", "go_assignment", "point_curve"});
+}
+
+bool WindowLayoutSection(int k) {
+  return InGroup(k, {"graphwindow", "animwindow", "ctrlpanel", "rwanimwindow", "cntarea", "ballastwindow",
+                     "histogramwindow", "sprocketawindow", "ogreanimwindow", "animsettings", "dspositionwindow",
+                     "ogrecontactanimwindow", "dscontactforcewindow", "dscontactanglewindow", "gradientwindow"});
+}
+
+// ---------------------------------------------------------------- values
+
+std::string TrimLower(const std::string& s) { return LowerCase(Trim(s)); }
+
+// The scientific form: a blank or '-', d.ddd...dE+dddd with Decimals digits
+// after the point.
+std::string Scientific(double v, int Decimals) {
+  std::string s = FloatToStrF(v, ffExponent, Decimals + 1, 4);
+  return s.empty() || s[0] == '-' ? s : " " + s;
+}
+// Width 23: fifteen significant digits.
+std::string Sci23(double v) { return Scientific(v, 14); }
+std::string Real(double v) { return FloatToStr(v); }
+std::string ShortReal(double v) { return FloatToStrF(v, ffGeneral, 6, 2); }
+std::string Bool(bool v) { return v ? "true" : "false"; }
+
+// A real of a statement; a value that is no finite number counts as a bad
+// one (error 1, value 0).
+double ReadReal(const std::string& Text, int32_t& Err) {
+  const double v = base::ReadRealValue(Text, Err);
+  if (std::isfinite(v)) return v;
+  Err = base::rcBadValue;
+  return 0;
+}
+double AbsReal(const std::string& Text, int32_t& Err) { return std::fabs(ReadReal(Text, Err)); }
+int AbsInt(const std::string& Text, int32_t& Err) {
+  const int32_t v = base::ReadIntegerValue(Text, Err);
+  return v == INT_MIN ? INT_MAX : std::abs(v);
+}
+
+// A bad number of a statement: text 347 with the statement; the reading
+// goes on.
+void ReportReadError(TReadUtil& R) {
+  if (R.Err_Code == 0 || R.FlagEnd) return;
+  R.Err_Code = 0;
+  base::ShowProgramMessage(base::LocalisedStrings(347) + R.line0, base::mtError, {base::mbOK}, 0, false);
+}
+
+bool IsHeader(const std::string& S) { return S.rfind("with ", 0) == 0; }
+
+// The next statement of a section: true with Key and Value for a key=value
+// statement. False at a header (its keyword number in Header, 0 for one
+// this text does not know) or when the reading ended (a statement without
+// "=").
+bool NextStatement(TReadUtil& R, std::string& S, int& Header, std::string& Key, std::string& Value) {
+  Header = base::ReadSectionHeader(R, S);
+  if (Header != 0) return false;
+  if (IsHeader(S)) {
+    R.Err_Code = 0;
+    return false;
+  }
+  base::SplitParameter(S, Key, Value, R);
+  return !R.FlagEnd;
+}
+
+// ---------------------------------------------------------------- model access
+
+sim::TTreeInfo* FirstTree() { return sim::TreeList && sim::TreeList->Count() > 0 ? sim::TreeList->Get(0) : nullptr; }
+
+void SetGlobalCompliant(bool Value) {
+  // Compliant joints cannot be switched on for the whole model yet.
+  if (sim::MainObject && sim::MainObject->CanCompliant()) sim::MainObject->GlobalCompliant = Value;
+}
+
+bool CanParallel() {
+  if (!sim::MainObject) return false;
+  try {
+    return sim::MainObject->CanParallel(false);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The cut joints of every subsystem in order.
+std::vector<sim::TSimCutJoint*> CutJoints() {
+  std::vector<sim::TSimCutJoint*> list;
+  for (int s = 1; s <= sim::SimSubsystemCount(); ++s)
+    if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(s))
+      for (int k = 0; k < ss->CutJointList.Count(); ++k)
+        if (auto* cj = dynamic_cast<sim::TSimCutJoint*>(ss->CutJointList.Get(k))) list.push_back(cj);
+  return list;
+}
+
+std::string CutJointName(const sim::TSimCutJoint& j) { return j.Parent ? j.Parent->GetFullName() : std::string(); }
+
+std::vector<std::pair<std::string, sim::TSimForce*>> ForceList() {
+  std::vector<std::pair<std::string, sim::TSimForce*>> list;
+  if (sim::MainObject) sim::MainObject->GetForceList(list, false);
+  return list;
+}
+
+model::TZQMBSObject* InputModel() { return sim::InputObject; }
+
+std::string ModelDirectory() {
+  if (!sim::ModelFolder.empty()) return sim::ModelFolder;
+  return base::GetModelDirectory();
+}
+
+std::string ModelTitle() {
+  if (!sim::ModelName.empty()) return sim::ModelName;
+  return std::filesystem::path(ModelDirectory()).filename().string();
+}
+
+// ---------------------------------------------------------------- writing
+
+void Add(TStringList& L, const std::string& s) { L.Add(s); }
+
+void WriteIntegr(TStringList& L, const std::string& FileName) {
+  Add(L, "with integr;");
+  Add(L, "  tout    = " + Sci23(sim::Tout) + ";");
+  if (FileName.find("last.icf") != std::string::npos) Add(L, "  lastparfile    = \"" + sim::LastParFile + "\";");
+  Add(L, "  step    = " + Sci23(sim::OutputStep) + ";");
+  Add(L, "  h       = " + Sci23(sim::ConstantStep) + ";");
+  Add(L, "  error   = " + Sci23(sim::ErrorTolerance) + ";");
+  std::string line = "  error_cgm   = " + Sci23(sim::ErrorCGM) + ";";
+  static const std::pair<int, const char*> methods[] = {{0, "bdf"}, {1, "abm"},     {2, "runge_kutta"}, {5, "park"},
+                                                        {7, "newmark"}, {8, "gearnl"}, {9, "parallel_park"}};
+  for (const auto& [code, word] : methods)
+    if (code == sim::IntegrationMethod) line += "  method  = " + std::string(word) + ";";
+  Add(L, line);
+  if (sim::InverseProblem) Add(L, "  inverse = true;");
+  Add(L, "  crelaxation_linear=" + ShortReal(linan::LARelaxation) + ";");
+  Add(L, "  dx_linear=" + ShortReal(linan::LACoordinateStep) + ";");
+  Add(L, "  eps_linear=" + ShortReal(linan::LATolerance) + ";");
+  Add(L, "  nitermax_linear=" + ShortReal(linan::LAMaxIterations) + ";");
+  Add(L, "  la_must_zero_v=" + Bool(linan::LAZeroVelocities) + ";");
+  Add(L, "  la_auto_equilibrium=" + Bool(linan::LAAutoEquilibrium) + ";");
+  Add(L, "  qr_alg4=" + Bool(linan::UseAlg4Equation) + ";");
+  Add(L, "  la_break_singular_jm=" + Bool(linan::LABreakSingularJM) + ";");
+  static const char* const solutions[] = {"bdj", "cgm", "cholesky"};
+  if (sim::ParallelSolutionMethod >= 0 && sim::ParallelSolutionMethod <= 2)
+    Add(L, "  psolutionmethod=" + std::string(solutions[sim::ParallelSolutionMethod]) + ";");
+  if (sim::PUseThreads) Add(L, "  usethreads=true;");
+  if (sim::UseWaitHandler) Add(L, "  usewaithandler=true;");
+  if (sim::ParallelForces) Add(L, "  parallelforces=true;");
+  Add(L, "  nthreads=" + IntToStr(sim::NThreads) + ";");
+  if (sim::MainObject && sim::MainObject->RealTimeDelay) Add(L, "  real_time_delay=true;");
+  sim::TTreeInfo* tree = FirstTree();
+  Add(L, "  keep_decomposition=" + Bool(tree && tree->CanKeepDecomposition()) + ";");
+  Add(L, "  keep_decomposition_count=" + IntToStr(tree ? tree->KeepDecompositionCount : 100) + ";");
+  if (sim::MainObject && sim::MainObject->GlobalCompliant) Add(L, "  compliant_joints = true;");
+  if (sim::UseJacobians) {
+    Add(L, "  jacobian = true;");
+    if (sim::SimBodyLoads.BlockDiagonalJacobian) Add(L, "  block_jacobian = true;");
+  } else {
+    Add(L, "  jacobian = false;");
+  }
+  Add(L, "  asmmatrix = " + Bool(sim::AsmMatrix) + ";");
+  Add(L, "  info_disabled_frc = " + Bool(sim::InformDisabledForces) + ";");
+  Add(L, "  v_kmph=" + Bool(sim::SimulatorOptions && sim::SimulatorOptions->V_km_per_hour) + ";");
+}
+
+void WriteSolvers(TStringList& L) {
+  const sim::TSolverSettings& s = sim::SolverSettings;
+  Add(L, "with solvers;");
+  Add(L, "  bdfminstep=" + Real(s.bdfminstep) + ";");
+  Add(L, "  bdfmaxorder=" + IntToStr(s.bdfmaxorder) + ";");
+  Add(L, "  abmminstep=" + Real(s.abmminstep) + ";");
+  Add(L, "  abmmaxorder=" + IntToStr(s.abmmaxorder) + ";");
+  Add(L, "  const_step=" + Real(sim::ConstantStep) + ";");
+  Add(L, "  n_step_min_const=" + IntToStr(s.n_step_min_const) + ";");
+  if (!s.parkvarstep) Add(L, "  parkvarstep=false;");
+  static const char* const predict[] = {"high", "medium", "low"};
+  if (s.parkpredict <= 2) Add(L, "  parkpredict=" + std::string(predict[s.parkpredict]) + ";");
+  Add(L, "  error_limit=" + FloatToStrFixed(s.error_limit, 1) + ";");
+  Add(L, "  parkminstep=" + Real(s.parkminstep) + ";");
+  Add(L, "  parkmaxstep=" + Real(s.parkmaxstep) + ";");
+  Add(L, "  parkminstepconst=" + Real(s.parkminstepconst) + ";");
+  Add(L, "  parkmaxiter=" + IntToStr(s.parkmaxiter) + ";");
+  Add(L, "  parkminiter=" + IntToStr(s.parkminiter) + ";");
+  Add(L, "  parkstartdiscr=" + IntToStr(s.parkstartdiscr) + ";");
+  Add(L, "  itermult=" + Real(s.itermult) + ";");
+  Add(L, std::string("  pp_stiffness_type=") +
+             (sim::PPStiffnessType == 0 ? "max" : sim::PPStiffnessType == 1 ? "min" : "user") + ";");
+  if (CanParallel()) {
+    std::string line = "  ppopt_sections=";
+    for (bool b : sim::MainObject->PPOpimizationSections) line += b ? " 1" : " 0";
+    Add(L, line + ";");
+  }
+  Add(L, "  ppfrequency=" + Real(sim::PPFrequency) + ";");
+  Add(L, "  ppdampingratio=" + Real(sim::PPDampingRatio) + ";");
+  if (sim::PPStiffnessType == 2 && sim::MainObject)
+    for (sim::TSimJoint* j : sim::MainObject->PPJointList) {
+      if (!j || !j->jdata) continue;
+      Add(L, "  ppjoint=\"" + j->jdata->GetFullName() + "\";");
+      Add(L, "  ppjoint_param={" + Real(j->ppStiffness) + "," + Real(j->ppDamping) + "," + Real(j->ppAStiffness) +
+                 "," + Real(j->ppADamping) + "};");
+    }
+}
+
+void WriteIdentControls(TStringList& L) {
+  if (!sim::MainObject) return;
+  for (sim::TIdentifierControl* c : sim::MainObject->IdentControlList) {
+    TStringList lines;
+    c->Save(lines);
+    for (int i = 0; i < lines.Count(); ++i) Add(L, lines[i]);
+  }
+}
+
+void WriteCutJoints(TStringList& L) {
+  for (sim::TSimCutJoint* j : CutJoints()) {
+    Add(L, "with cjointdata;");
+    Add(L, "  name=\"" + CutJointName(*j) + "\";");
+    Add(L, "  frequency=" + Real(j->cFrequency()) + ";");
+    Add(L, "  beta=" + Real(j->cBeta()) + ";");
+  }
+}
+
+void WriteGoAssignment(TStringList& L) {
+  Add(L, "with go_assignment;");
+  model::TZQMBSObject* m = InputModel();
+  if (!m) return;
+  for (TObject* o : m->FullBodyList()) {
+    auto* b = dynamic_cast<model::TBody*>(o);
+    if (!b || b->GOIndex() == b->StoredGOIndex) continue;
+    Add(L, "  body=\"" + m->GetElementFullName(b, false) + "\"; index=" + IntToStr(b->GOIndex()) + ";");
+  }
+}
+
+void WriteForces(TStringList& L) {
+  bool header = false;
+  for (const auto& [name, f] : ForceList()) {
+    if (!f || (f->Enabled() && f->Stiff())) continue;
+    if (!header) Add(L, "with forces;");
+    header = true;
+    if (!f->Enabled()) Add(L, "  unenable=" + name + ";");
+    if (!f->Stiff()) Add(L, "  unstiff=" + name + ";");
+  }
+}
+
+void WritePointCurves(TStringList& L) {
+  if (!IcfContacts) return;
+  static const char* const kinds[] = {"no", "point", "curve"};
+  for (int i = 0; i < IcfContacts->PointCurveCount(); ++i) {
+    const int t = IcfContacts->PointCurveConstraintType(i);
+    Add(L, "with point_curve; name=\"" + IcfContacts->PointCurveName(i) + "\"; p=" +
+               Real(IcfContacts->PointCurvePInitial(i)) + "; constraint=" + kinds[t >= 0 && t <= 2 ? t : 0] + ";");
+  }
+}
+
+void WriteContact3D(TStringList& L) {
+  T3DContactOptions* c = IcfContacts ? IcfContacts->Contact3D() : nullptr;
+  if (!c || IcfContacts->Contact3DEmpty()) return;
+  Add(L, "with contact3d;");
+  if (!c->Active) Add(L, "  active=false;");
+  Add(L, "  beta=" + Sci23(c->Parameters.Beta) + "; " + "  f=" + Sci23(c->Parameters.F) + "; ");
+  Add(L, "  f0=" + Sci23(c->Parameters.F0) + "; " + "  k=" + Sci23(c->Parameters.k_Hz) + "; ");
+  Add(L, "  dl=" + Sci23(c->DeltaLength) + "; ");
+  Add(L, c->IncidenceMatrixMode == imAllToAll ? "  mode=alltoall;" : "  mode=manual;");
+  if (c->UseNearContactOptimization) {
+    Add(L, "  useoptimization=true;");
+    Add(L, "  optlinearconstant=" + Sci23(c->NearContactOptLinearConstant) + "; " + "  optangularconstant=" +
+               Sci23(c->NearContactOptAngularConstant) + "; ");
+  } else {
+    Add(L, "  useoptimization=false;");
+  }
+  Add(L, c->UseGPU ? "  usegpu=true;" : "  usegpu=false;");
+  if (c->UseDisabling) {
+    Add(L, "  usedisabling=true;");
+    Add(L, "  tparameter=" + Sci23(c->TParameter) + "; ");
+  } else {
+    Add(L, "  usedisabling=false;");
+  }
+  if (c->IncidenceMatrixMode != imManualSettings) return;
+  for (const T3DContactSettings& s : c->Settings) {
+    if (s.LocalActive && s.UseDefaultValues) continue;
+    Add(L, "  with contactpair;");
+    Add(L, "    cp1index=" + IntToStr(s.Primitives1) + "; " + "    cp2index=" + IntToStr(s.Primitives2) + "; ");
+    if (!s.LocalActive) Add(L, "    incontact=false;");
+    if (!s.UseDefaultValues) {
+      Add(L, "    beta=" + Sci23(s.LocalParameters.Beta) + "; " + "    f=" + Sci23(s.LocalParameters.F) + "; ");
+      Add(L, "    f0=" + Sci23(s.LocalParameters.F0) + "; " + "    k=" + Sci23(s.LocalParameters.k_Hz) + "; ");
+    }
+  }
+}
+
+// ---------------------------------------------------------------- run-settings readers
+
+void EndOfIntegr() {
+  if (sim::Tout == 0) sim::Tout = 10;
+  results::TFinishConditions& f = results::CurrentFinishConditions();
+  if (f.Count() > 0) f.GetItem(0).NumericalConstant = sim::Tout;
+  if (sim::OutputStep == 0) sim::OutputStep = 0.02;
+  if (sim::OutputStep > sim::Tout) sim::OutputStep = sim::Tout / 100;
+  if (sim::ErrorTolerance == 0) sim::ErrorTolerance = 0.001;
+}
+
+// The current stiffness joint of the "solvers" sections of one reading.
+sim::TSimJoint* CurrentStiffnessJoint = nullptr;
+
+sim::TSimJoint* FindPPJoint(const std::string& Name) {
+  model::TZQMBSObject* m = InputModel();
+  if (!m || !sim::MainObject) return nullptr;
+  TObject* joint = m->GetElementByFullName(numerics::etJoint, Name);
+  if (!joint) return nullptr;
+  for (sim::TSimJoint* j : sim::MainObject->PPJointList)
+    if (j && j->jdata == joint) return j;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- model-state readers
+
+int ReadCJointData(TReadUtil& R, std::string& S) {
+  const std::vector<sim::TSimCutJoint*> joints = CutJoints();
+  sim::TSimCutJoint* current = nullptr;
+  int header = 0;
+  std::string key, value;
+  while (NextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    if (key == "name") {
+      const std::string name = LowerCase(base::UnquoteValue(value));
+      for (sim::TSimCutJoint* j : joints)
+        if (TrimLower(CutJointName(*j)) == name) {
+          current = j;
+          break;
+        }
+    } else if (key == "frequency") {
+      const double v = ReadReal(value, err);
+      if (current) current->SetcFrequency(v);
+    } else if (key == "beta") {
+      const double v = ReadReal(value, err);
+      if (current) current->SetcBeta(v);
+    }
+    if (err) R.Err_Code = err;
+    ReportReadError(R);
+  }
+  return header;
+}
+
+int ReadForces(TReadUtil& R, std::string& S) {
+  const auto list = ForceList();
+  int header = 0;
+  std::string key, value;
+  while (NextStatement(R, S, header, key, value)) {
+    if (key != "unenable" && key != "unstiff") continue;
+    const std::string name = TrimLower(value);
+    for (const auto& [n, f] : list)
+      if (f && TrimLower(n) == name) {
+        if (key == "unenable")
+          f->SetEnabled(false);
+        else
+          f->SetStiff(false);
+        break;
+      }
+  }
+  return header;
+}
+
+int ReadPointCurve(TReadUtil& R, std::string& S) {
+  int current = -1;
+  int header = 0;
+  std::string key, value;
+  while (NextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    if (key == "name") {
+      current = IcfContacts->FindPointCurve(base::UnquoteValue(value));
+    } else if (key == "p") {
+      const double p = ReadReal(value, err);
+      if (current >= 0) IcfContacts->SetPointCurvePInitial(current, p);
+    } else if (key == "constraint" && current >= 0) {
+      if (value == "no") IcfContacts->SetPointCurveConstraintType(current, cctNo);
+      if (value == "point") IcfContacts->SetPointCurveConstraintType(current, cctPoint);
+      if (value == "curve") IcfContacts->SetPointCurveConstraintType(current, cctCurve);
+    }
+    if (err) R.Err_Code = err;
+    ReportReadError(R);
+  }
+  return header;
+}
+
+// One "contactpair" record. A record whose indices name no pair setting is
+// passed over (message 347 with its statement) and the reading goes on.
+int ReadContactPair(TReadUtil& R, std::string& S, T3DContactOptions* c) {
+  T3DContactSettings* current = nullptr;
+  int cp1 = 0;
+  bool skipping = false;
+  int header = 0;
+  std::string key, value;
+  while (NextStatement(R, S, header, key, value)) {
+    if (skipping) continue;
+    int32_t err = 0;
+    if (key == "cp1index") {
+      cp1 = base::ReadIntegerValue(value, err);
+    } else if (key == "cp2index") {
+      const int cp2 = base::ReadIntegerValue(value, err);
+      current = c && !err ? c->GetSettingsByPrimitiveIndices(cp1, cp2) : nullptr;
+      if (!current) {
+        skipping = true;
+        err = base::rcBadValue;
+      }
+    } else if (current) {
+      if (key == "incontact") {
+        current->LocalActive = value != "false";
+      } else if (key == "beta") {
+        current->LocalParameters.Beta = ReadReal(value, err);
+        current->UseDefaultValues = false;
+      } else if (key == "f") {
+        current->LocalParameters.F = ReadReal(value, err);
+      } else if (key == "f0") {
+        current->LocalParameters.F0 = ReadReal(value, err);
+      } else if (key == "k") {
+        current->LocalParameters.k_Hz = ReadReal(value, err);
+      } else {
+        err = base::rcBadStatement;
+      }
+    }
+    if (err) R.Err_Code = err;
+    ReportReadError(R);
+  }
+  return header;
+}
+
+int ReadContact3D(TReadUtil& R, std::string& S) {
+  T3DContactOptions* c = IcfContacts->Contact3D();
+  int header = 0;
+  std::string key, value;
+  while (NextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    if (key == "active") c->Active = value != "false";
+    else if (key == "beta") c->Parameters.Beta = ReadReal(value, err);
+    else if (key == "f") c->Parameters.F = ReadReal(value, err);
+    else if (key == "f0") c->Parameters.F0 = ReadReal(value, err);
+    else if (key == "k") c->Parameters.k_Hz = ReadReal(value, err);
+    else if (key == "dl") c->DeltaLength = ReadReal(value, err);
+    else if (key == "mode") c->IncidenceMatrixMode = value == "alltoall" ? imAllToAll : imManualSettings;
+    else if (key == "useoptimization") c->UseNearContactOptimization = value == "true";
+    else if (key == "usegpu") c->UseGPU = value == "true";
+    else if (key == "usedisabling") c->UseDisabling = value == "true";
+    else if (key == "optlinearconstant") c->NearContactOptLinearConstant = ReadReal(value, err);
+    else if (key == "optangularconstant") c->NearContactOptAngularConstant = ReadReal(value, err);
+    else if (key == "tparameter") c->TParameter = ReadReal(value, err);
+    else err = base::rcBadStatement;
+    if (err) R.Err_Code = err;
+    ReportReadError(R);
+  }
+  while (header == Kw().ContactPair && !R.FlagEnd) header = ReadContactPair(R, S, c);
+  return header;
+}
+
+int ReadGoAssignment(TReadUtil& R, std::string& S) {
+  model::TZQMBSObject* m = InputModel();
+  if (m) m->RestoreGOAssignment();
+  model::TBody* current = nullptr;
+  int header = 0;
+  std::string key, value;
+  while (NextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    if (key == "body") {
+      current = m ? m->GetBodyByName(base::UnquoteValue(value)) : nullptr;
+    } else if (key == "index") {
+      const int32_t index = base::ReadIntegerValue(value, err);
+      if (current && !err && index >= 0 && index < m->GOList.Count()) current->SetGOIndex(index);
+    }
+    if (err) R.Err_Code = err;
+    ReportReadError(R);
+  }
+  return header;
+}
+
+// One identifier control record, appended to the simulation model's list.
+int ReadIdentControl(TReadUtil& R, std::string& S) {
+  if (!sim::MainObject) return base::SkipToSectionHeader(R, S);
+  auto* control = new sim::TIdentifierControl(nullptr);
+  sim::MainObject->IdentControlList.Add(control);
+  control->ReadClassParameters(R, S);
+  // Variables the open model cannot give are dropped, those it keeps
+  // without values are ignored.
+  for (std::unique_ptr<sim::TVariableDescriptor>* v : {&control->OrdinateVariable, &control->AbscissaVariable})
+    if (auto* info = dynamic_cast<results::TVariableInfo*>(v->get())) {
+      const results::TVarWhatDo what = info->CompatibleWithCurrentObject(false);
+      if (what == results::vwdRemove) v->reset();
+      else if (what == results::vwdIgnore) info->Ignored = true;
+    }
+  if (R.FlagEnd) return 0;
+  // A bad value of the record is reported here, not by the next section.
+  ReportReadError(R);
+  // The header that ended the record is read again.
+  return base::ReadSectionHeader(R, S);
+}
+
+// "bushing" and "environment": read, nothing changes.
+int ReadWithoutEffect(TReadUtil& R, std::string& S) {
+  int header = 0;
+  std::string key, value;
+  while (NextStatement(R, S, header, key, value)) {
+  }
+  return header;
+}
+
+// ---------------------------------------------------------------- the reading loop
+
+void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
+  const TKeywords& k = Kw();
+  std::string S;
+  int header = base::ReadSectionHeader(R, S);
+  while (!R.FlagEnd) {
+    if (header == 0) {
+      // A statement outside a section, or a section this text does not know.
+      R.Err_Code = 0;
+      header = base::SkipToSectionHeader(R, S);
+      continue;
+    }
+    const bool run = RunSettingsSection(header), window = WindowLayoutSection(header);
+    const bool accepted = (Parts & icfAll) || (run && (Parts & icfRunSettings)) ||
+                          (window && (Parts & icfWindowLayout)) || (!run && !window);
+    if (!accepted || (window && base::BatchMode)) {
+      header = base::SkipToSectionHeader(R, S);
+      continue;
+    }
+    if (header == k.End) {
+      R.FlagEnd = true;
+    } else if (header == k.Integr) {
+      header = ReadIntegrSection(R, S);
+    } else if (header == k.Solvers) {
+      header = ReadSolversSection(R, S);
+    } else if (header == k.CJointData) {
+      header = ReadCJointData(R, S);
+    } else if (header == k.Forces) {
+      header = ReadForces(R, S);
+    } else if (header == k.PointCurve && IcfContacts) {
+      header = ReadPointCurve(R, S);
+    } else if (header == k.Contact3D && IcfContacts && IcfContacts->Contact3D()) {
+      header = ReadContact3D(R, S);
+    } else if (header == k.GoAssignment) {
+      header = ReadGoAssignment(R, S);
+    } else if (header == k.IdentControl) {
+      header = ReadIdentControl(R, S);
+    } else if (header == k.Bushing || header == k.Environment) {
+      header = ReadWithoutEffect(R, S);
+    } else {
+      // Windows and the parts not built yet.
+      header = base::SkipToSectionHeader(R, S);
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- run-settings sections
+
+int ReadIntegrSection(TReadUtil& R, std::string& S) {
+  sim::Tout = 10;
+  sim::OutputStep = 0.02;
+  sim::ErrorTolerance = 0.001;
+  sim::IntegrationMethod = 0;
+  sim::InverseProblem = false;
+  sim::UseJacobians = false;
+  SetGlobalCompliant(false);
+  sim::SimBodyLoads.BlockDiagonalJacobian = false;
+  sim::PUseThreads = false;
+  sim::UseWaitHandler = false;
+  sim::ParallelForces = false;
+  if (sim::MainObject) sim::MainObject->RealTimeDelay = false;
+  if (sim::TTreeInfo* t = FirstTree()) t->SetCanKeepDecomposition(false);
+  sim::ComputeAccAndReactions = true;
+  sim::AsmMatrix = true;
+  int header = 0;
+  std::string key, v;
+  while (NextStatement(R, S, header, key, v)) {
+    int32_t err = 0;
+    if (key == "v_kmph") {
+      if (sim::SimulatorOptions) sim::SimulatorOptions->SetV_kmph_Property(v == "true");
+    } else if (key == "tout") {
+      sim::Tout = AbsReal(v, err);
+      results::TFinishConditions& f = results::CurrentFinishConditions();
+      if (f.Count() > 0) {
+        f.GetItem(0).SetToTime10seconds();
+        f.GetItem(0).NumericalConstant = sim::Tout;
+      }
+    } else if (key == "step") {
+      sim::OutputStep = AbsReal(v, err);
+    } else if (key == "h") {
+      sim::ConstantStep = AbsReal(v, err);
+    } else if (key == "error") {
+      sim::ErrorTolerance = AbsReal(v, err);
+    } else if (key == "error_cgm") {
+      sim::ErrorCGM = AbsReal(v, err);
+    } else if (key == "info_disabled_frc") {
+      sim::InformDisabledForces = v == "true";
+    } else if (key == "crelaxation_linear") {
+      linan::LARelaxation = AbsReal(v, err);
+      if (linan::LARelaxation > 1 || linan::LARelaxation < 0.01) linan::LARelaxation = 1;
+    } else if (key == "dx_linear") {
+      linan::LACoordinateStep = AbsReal(v, err);
+      if (linan::LACoordinateStep == 0) linan::LACoordinateStep = 1e-7;
+    } else if (key == "nitermax_linear") {
+      const double n = AbsReal(v, err);
+      linan::LAMaxIterations = n >= double(INT_MAX) ? INT_MAX : int(n);
+      if (linan::LAMaxIterations <= 0) linan::LAMaxIterations = 1;
+    } else if (key == "eps_linear") {
+      linan::LATolerance = AbsReal(v, err);
+      if (linan::LATolerance == 0 || linan::LARelaxation < 0.01) linan::LATolerance = 1e-9;
+    } else if (key == "la_must_zero_v") {
+      linan::LAZeroVelocities = v == "true";
+    } else if (key == "la_auto_equilibrium") {
+      linan::LAAutoEquilibrium = v == "true";
+    } else if (key == "qr_alg4") {
+      linan::UseAlg4Equation = v == "true";
+    } else if (key == "la_break_singular_jm") {
+      linan::LABreakSingularJM = v == "true";
+    } else if (key == "method") {
+      if (v == "abm") sim::IntegrationMethod = 1;
+      else if (v == "bdf") sim::IntegrationMethod = 0;
+      else if (v == "park" || v == "runge_kutta") sim::IntegrationMethod = 5;
+      else if (v == "gearnl") sim::IntegrationMethod = 8;
+      else if (v == "newmark") sim::IntegrationMethod = 7;
+      else if (v == "parallel_park") sim::IntegrationMethod = CanParallel() ? 9 : 5;
+    } else if (key == "lastparfile") {
+      sim::LastParFile = base::UnquoteValue(v);
+    } else if (key == "compliant_joints") {
+      SetGlobalCompliant(v == "true");
+    } else if (key == "asmmatrix") {
+      sim::AsmMatrix = v == "true";
+    } else if (key == "jacobian") {
+      sim::UseJacobians = v == "true";
+    } else if (key == "usethreads") {
+      sim::PUseThreads = v == "true" && sim::ProcessorCount > 1;
+    } else if (key == "usewaithandler") {
+      sim::UseWaitHandler = v == "true";
+    } else if (key == "parallelforces") {
+      sim::ParallelForces = false;
+    } else if (key == "cgm") {
+      sim::ParallelSolutionMethod = 1;
+    } else if (key == "psolutionmethod") {
+      if (v == "bdj") sim::ParallelSolutionMethod = 0;
+      if (v == "cgm") sim::ParallelSolutionMethod = 1;
+      if (v == "cholesky") sim::ParallelSolutionMethod = 2;
+    } else if (key == "nthreads") {
+      // At least one thread: the elements are dealt out among them.
+      sim::NThreads = std::clamp(int(base::ReadIntegerValue(v, err)), 1, std::max(1, sim::ProcessorCount));
+    } else if (key == "block_jacobian") {
+      sim::SimBodyLoads.BlockDiagonalJacobian = v == "true";
+    } else if (key == "keep_decomposition") {
+      if (sim::TTreeInfo* t = FirstTree()) t->SetCanKeepDecomposition(v == "true");
+    } else if (key == "keep_decomposition_count") {
+      // At least 1: a kept factorisation is renewed after that many steps.
+      const int n = base::ReadIntegerValue(v, err);
+      if (sim::TTreeInfo* t = FirstTree()) t->KeepDecompositionCount = std::max(1, n);
+    } else if (key == "real_time_delay") {
+      if (sim::MainObject) sim::MainObject->RealTimeDelay = v == "true";
+    } else if (key == "inverse") {
+      sim::InverseProblem = v == "true";
+    }
+    if (err) R.Err_Code = err;
+    ReportReadError(R);
+  }
+  EndOfIntegr();
+  return header;
+}
+
+int ReadSolversSection(TReadUtil& R, std::string& S) {
+  sim::TSolverSettings& s = sim::SolverSettings;
+  s.parkminstepconst = 0;
+  int header = 0;
+  std::string key, v;
+  while (NextStatement(R, S, header, key, v)) {
+    int32_t err = 0;
+    if (key == "bdfminstep") s.bdfminstep = AbsReal(v, err);
+    else if (key == "abmminstep") s.abmminstep = AbsReal(v, err);
+    else if (key == "parkminstep") s.parkminstep = AbsReal(v, err);
+    else if (key == "parkminstepconst") s.parkminstepconst = AbsReal(v, err);
+    else if (key == "parkmaxstep") s.parkmaxstep = AbsReal(v, err);
+    else if (key == "bdfmaxorder") s.bdfmaxorder = AbsInt(v, err);
+    else if (key == "abmmaxorder") s.abmmaxorder = AbsInt(v, err);
+    else if (key == "parkmaxiterconst") s.parkmaxiterconst = AbsInt(v, err);
+    else if (key == "parkmaxiter") s.parkmaxiter = AbsInt(v, err);
+    else if (key == "parkminiter") s.parkminiter = AbsInt(v, err);
+    else if (key == "parkstartdiscr") {
+      // A start phase needs sub-steps: 0 gives the default 2.
+      s.parkstartdiscr = AbsInt(v, err);
+      if (s.parkstartdiscr == 0) s.parkstartdiscr = 2;
+    } else if (key == "const_step") sim::ConstantStep = AbsReal(v, err);
+    else if (key == "parkvarstep") s.parkvarstep = v == "true";
+    else if (key == "n_step_min_const") s.n_step_min_const = base::ReadIntegerValue(v, err);
+    else if (key == "error_limit") s.error_limit = ReadReal(v, err);
+    else if (key == "parkhigh") s.parkpredict = 0;
+    else if (key == "parkpredict") {
+      if (v == "high") s.parkpredict = 0;
+      if (v == "medium") s.parkpredict = 1;
+      if (v == "low") s.parkpredict = 2;
+    } else if (key == "itermult") {
+      s.itermult = AbsReal(v, err);
+      if (s.itermult > 1 || s.itermult < 1e-5) s.itermult = 1;
+    } else if (key == "ppopt_sections") {
+      numerics::TIntArray list;
+      if (base::ParseIntegerList(v, list, ' ') && sim::MainObject) {
+        std::vector<bool>& sections = sim::MainObject->PPOpimizationSections;
+        for (size_t i = 0; i < list.size() && i < sections.size(); ++i) sections[i] = list[i] > 0;
+      }
+    } else if (key == "ppfrequency") sim::PPFrequency = AbsReal(v, err);
+    else if (key == "ppdampingratio") sim::PPDampingRatio = AbsReal(v, err);
+    else if (key == "pp_stiffness_type") sim::PPStiffnessType = v == "max" ? 0 : v == "min" ? 1 : 2;
+    else if (key == "ppjoint") CurrentStiffnessJoint = FindPPJoint(base::UnquoteValue(v));
+    else if (key == "ppjoint_param" && CurrentStiffnessJoint) {
+      numerics::TDoubleArray values;
+      if (base::ParseRealList(v, values, ',') && values.size() == 4 &&
+          std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); })) {
+        CurrentStiffnessJoint->ppStiffness = values[0];
+        CurrentStiffnessJoint->ppDamping = values[1];
+        CurrentStiffnessJoint->ppAStiffness = values[2];
+        CurrentStiffnessJoint->ppADamping = values[3];
+      }
+    }
+    if (err) R.Err_Code = err;
+    ReportReadError(R);
+  }
+  if (s.parkminiter > s.parkmaxiter) s.parkminiter = s.parkmaxiter;
+  return header;
+}
+
+// ---------------------------------------------------------------- the file
+
+std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
+  const bool run = (Parts & (icfAll | icfRunSettings)) != 0;
+  const bool window = (Parts & (icfAll | icfWindowLayout)) != 0;
+  TStringList L;
+  Add(L, "icf");
+  Add(L, "$ " + base::LocalisedStrings(111) + " " + ModelTitle());
+  if (run) {
+    WriteIntegr(L, FileName);
+    WriteSolvers(L);
+    WriteIdentControls(L);
+    WriteCutJoints(L);
+  }
+  if (window) WriteGoAssignment(L);
+  if (run) {
+    WriteForces(L);
+    WritePointCurves(L);
+    WriteContact3D(L);
+  }
+  // The pneumatic systems' text: empty while there are none.
+  Add(L, "");
+  Add(L, "with end;");
+  std::string text;
+  for (int i = 0; i < L.Count(); ++i) text += L[i] + "\r\n";
+  return text;
+}
+
+void WriteIcfFile(const std::string& FileName, TIcfPartSelection Parts) {
+  // The text replaces the file whole: a write that fails leaves the old one.
+  bool failed = false;
+  try {
+    // In the model text's encoding: the code page when every character fits
+    // it, else UTF-8 with its mark.
+    WriteFileAtomic(FileName, base::EncodeModelText(IcfText(FileName, Parts)));
+  } catch (const EInOutError&) {
+    failed = true;
+  }
+  try {
+    if (failed) base::ShowSimulationError(48, FileName, 1);
+  } catch (const base::EZQExceptionWithMessage&) {
+    // Unattended: logged already.
+  }
+  try {
+    results::CurrentFinishConditions().SaveToFile(base::ChangeFileExtInPath(FileName, "fin"));
+  } catch (const std::exception&) {
+  }
+}
+
+void SaveIcfConfiguration(bool AskFileName, std::string& FileName, TIcfPartSelection Parts) {
+  FileName.clear();
+  std::string dir = ModelDirectory();
+  std::string name = "last.icf";
+  if (AskFileName) {
+    name = ModelTitle() + ".icf";
+    if (!base::SelectFileToSave(dir, name, "*.icf", 0)) return;
+  }
+  const std::string path = IncludeTrailingPathDelimiter(dir) + name;
+  WriteIcfFile(path, Parts);
+  FileName = path;
+}
+
+void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherFolders, TIcfPartSelection Parts) {
+  std::string file = FileName;
+  if (AskFileName) {
+    std::string dir = base::GetModelDirectory();
+    std::string name = ModelTitle() + ".icf";
+    if (!base::SelectFileToOpen(dir, name, "*.icf", {}, AllowOtherFolders, 0)) return;
+    IcfConfigurationFolder = dir;
+    file = IncludeTrailingPathDelimiter(dir) + name;
+  }
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec)) {
+    try {
+      TReadUtil reader(file);
+      if (sim::SimulatorOptions) sim::SimulatorOptions->SetV_kmph_Property(sim::SimulatorOptions->V_kmph_Default);
+      CurrentStiffnessJoint = nullptr;
+      if (reader.Lines->Count() > 0) {
+        // The first line ("icf") is dropped whatever it holds.
+        reader.RemoveFirstLine();
+        if (sim::MainObject) {
+          sim::MainObject->SetAllEnabled(0, nullptr);
+          sim::MainObject->SetAllEnabled(1, nullptr);
+          sim::MainObject->IdentControlList.Clear();
+        }
+        ReadSections(reader, Parts);
+      }
+    } catch (const std::exception&) {
+      base::ShowProgramMessage(Format(base::LocalisedStrings(19), {file}), base::mtError, {base::mbOK}, 0, false);
+    }
+    CurrentStiffnessJoint = nullptr;
+  }
+  results::CurrentFinishConditions().LoadFromFile(base::ChangeFileExtInPath(file, "fin"));
+  RepaintAnimationWindows();
+  if (sim::MainObject) sim::MainObject->UpdatePPStiffness();
+}
+
+void ReadIdentControlFile(const std::string& FileName) {
+  TReadUtil reader(FileName);
+  if (reader.Lines->Count() == 0) return;
+  const int identcontrol = Kw().IdentControl, end = Kw().End;
+  std::string S;
+  int header = base::ReadSectionHeader(reader, S);
+  while (!reader.FlagEnd) {
+    if (header == end) {
+      reader.FlagEnd = true;
+    } else if (header == identcontrol) {
+      header = ReadIdentControl(reader, S);
+    } else {
+      reader.Err_Code = 0;
+      header = base::SkipToSectionHeader(reader, S);
+    }
+  }
+}
+
+void InstallConfigTextInRuns(const std::string& File) {
+  sim::BatchRunHooks.UseConfiguration = [File](const std::string& ModelDir, const std::string& ModelName) {
+    std::error_code ec;
+    std::string path = File;
+    if (path.empty()) {
+      for (const std::string& name : {std::string("last.icf"), ModelName + ".icf"}) {
+        const std::string candidate = (std::filesystem::path(ModelDir) / name).string();
+        if (std::filesystem::is_regular_file(candidate, ec)) {
+          path = candidate;
+          break;
+        }
+      }
+      if (path.empty()) return std::string();
+    } else if (!std::filesystem::is_regular_file(path, ec)) {
+      base::ShowProgramMessage(Format(base::LocalisedStrings(19), {path}), base::mtError, {base::mbOK}, 0, false);
+      return std::string();
+    }
+    ReadIcfFile(path, false, false, icfRunSettings);
+    return path;
+  };
+}
+
+void InstallConfigText() {
+  sim::FullCfgWriters.Configuration = [](const std::string& FileName) { WriteIcfFile(FileName, icfAll); };
+}
+
+}  // namespace zq::simshell

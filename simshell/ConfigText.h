@@ -1,0 +1,154 @@
+#pragma once
+// The configuration text of a run (".icf"): everything about a run of one
+// model that is not part of the model itself, in the model text.
+//
+//   icf
+//   $ <text 111> <model name>
+//   with integr;        run settings: end time, steps, tolerance, method,
+//   with solvers;       linear-analysis iterations, element-parallel solver
+//   with identcontrol;  one per identifier control of the run
+//   with cjointdata;    one per cut joint: compliance frequency and damping
+//   with go_assignment; bodies that show another graphic object
+//   with forces;        forces switched off or made non-stiff
+//   with point_curve;   one line per point-curve contact
+//   with contact3d;     options and pair settings of the 3D contact
+//   (an empty line where the pneumatic systems stand)
+//   with end;
+//
+// The finish conditions of the run go into the file of the same name with
+// the extension "fin" beside it. The window records (graph, histogram,
+// animation and ballast windows) are skipped when read and not written yet;
+// the sections of parts not built yet ("ast", "ancf_p", "pneumatics",
+// "pneumatic_system") are skipped likewise and write nothing.
+//
+// The settings live where they are used (the integration driver, the run
+// settings, the simulation model, the element-parallel solver, the linear
+// analysis, the simulator options); the text reads and writes them in
+// place. The model-state sections act on the open simulation model
+// (MainObject, InputObject); contacts are reached through IcfContacts.
+//
+// Writing replaces the file as a whole (through a temporary file): a write
+// that fails leaves the file as it was.
+
+#include <string>
+#include <vector>
+
+namespace zq::base {
+class TReadUtil;
+}
+
+namespace zq::simshell {
+
+// Which sections a reading or writing takes: bits of IcfPartSelection.
+enum : int { icfAll = 1, icfRunSettings = 2, icfWindowLayout = 4 };
+using TIcfPartSelection = int;
+
+// ---- contacts of the simulation model
+
+// Contact parameters of the 3D contact (as a whole or of one pair).
+struct T3DContactParameters {
+  double Beta = 0, F = 0, F0 = 0, k_Hz = 0;
+};
+
+// The setting of one pair of primitive sets of the 3D contact.
+struct T3DContactSettings {
+  int Primitives1 = 0, Primitives2 = 0;  // indices of the two primitive sets
+  bool UseDefaultValues = true;
+  bool LocalActive = true;
+  T3DContactParameters LocalParameters;
+};
+
+enum TIncidenceMatrixMode : int { imAllToAll = 0, imManualSettings = 1 };
+
+// The options of the 3D contact that the configuration text keeps.
+struct T3DContactOptions {
+  bool Active = true;
+  T3DContactParameters Parameters;
+  double DeltaLength = 0;
+  int IncidenceMatrixMode = imAllToAll;
+  bool UseNearContactOptimization = false;
+  double NearContactOptLinearConstant = 0, NearContactOptAngularConstant = 0;
+  bool UseGPU = false;
+  bool UseDisabling = false;
+  double TParameter = 0;
+  std::vector<T3DContactSettings> Settings;
+  // The pair setting of two primitive-set indices in either order; null
+  // when there is none.
+  T3DContactSettings* GetSettingsByPrimitiveIndices(int i, int j);
+};
+
+// Constraint kinds of a point-curve contact.
+enum TCurveConstraintType : int { cctNo = 0, cctPoint = 1, cctCurve = 2 };
+
+// The contacts of the open simulation model as the configuration text sees
+// them. Null IcfContacts: the model has none.
+class IIcfContacts {
+ public:
+  virtual ~IIcfContacts() = default;
+  // The point-curve contacts over all subsystems.
+  virtual int PointCurveCount() const = 0;
+  // The full name of contact i's input element.
+  virtual std::string PointCurveName(int i) const = 0;
+  virtual double PointCurvePInitial(int i) const = 0;
+  virtual int PointCurveConstraintType(int i) const = 0;
+  // The contact element of that full name: its index, or -1 when there is
+  // none. A contact element without a simulation element answers -2.
+  virtual int FindPointCurve(const std::string& FullName) const = 0;
+  // Keeps p within the curve's parameter range.
+  virtual void SetPointCurvePInitial(int i, double p) = 0;
+  virtual void SetPointCurveConstraintType(int i, int Type) = 0;
+  // The 3D contact; null when the model has none.
+  virtual T3DContactOptions* Contact3D() = 0;
+  // Fewer than two primitive sets take part.
+  virtual bool Contact3DEmpty() const = 0;
+};
+extern IIcfContacts* IcfContacts;
+
+// ---- the file
+
+// Writes "last.icf" (or, with AskFileName, a file the user chooses, by
+// default "<model name>.icf") in the model folder; FileName gets the full
+// path (empty when the dialog was cancelled).
+void SaveIcfConfiguration(bool AskFileName, std::string& FileName, TIcfPartSelection Parts);
+
+// Writes the configuration text into FileName and the finish conditions
+// beside it. A file that cannot be written: message 398 with the path, the
+// old file stays; the finish conditions are saved all the same.
+void WriteIcfFile(const std::string& FileName, TIcfPartSelection Parts);
+
+// The text WriteIcfFile writes (lines ended by CR LF, UTF-8; the file holds
+// it in the model text's encoding).
+std::string IcfText(const std::string& FileName, TIcfPartSelection Parts);
+
+// Reads a configuration text into the open simulation model and loads the
+// finish conditions beside it (also when the text does not exist). With
+// AskFileName the user chooses the file in the model folder (other folders
+// only when allowed). A bad number: message 347 with the statement, and
+// reading goes on; a statement without "=" ends the reading, keeping what
+// was read.
+void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherFolders, TIcfPartSelection Parts);
+
+// The identifier controls of an identifier-control file (".fic") appended
+// to the simulation model's list.
+void ReadIdentControlFile(const std::string& FileName);
+
+// The folder a configuration was last chosen in (by ReadIcfFile's dialog).
+extern std::string IcfConfigurationFolder;
+
+// ---- section readers (the reading loop calls them)
+// Entered with the section's header read; they read its statements from
+// Reader and return the keyword number of the header that ends the
+// section, its statement in S.
+int ReadIntegrSection(base::TReadUtil& Reader, std::string& S);
+int ReadSolversSection(base::TReadUtil& Reader, std::string& S);
+
+// Makes FullCfgWriters.Configuration write the configuration text.
+void InstallConfigText();
+
+// Unattended runs take their run settings from a configuration text
+// (BatchRunHooks.UseConfiguration): File when given (a missing one is
+// reported with text 19), else the model folder's "last.icf", else
+// "<model name>.icf" there; only the run-settings sections are read.
+void InstallConfigTextInRuns(const std::string& File);
+
+}  // namespace zq::simshell

@@ -1,0 +1,958 @@
+// The configuration text of a run (".icf") against the crank-slider with a
+// spring and a damper (simshell/tests/data/CrankSliderSpring): the writer's
+// text equals a file written by hand from the layout of the sections, and
+// reads back into the same text; every run setting round-trips; the
+// reading rules (defaults, ranges, ends of sections, bad numbers, unknown
+// keys and words, statements without "=", missing files) hold; the
+// model-state sections act on forces, cut joints, graphic objects,
+// identifier controls and, through the contact interface, on point-curve
+// and 3D contacts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ReadUtil.h"
+#include "base/Startup.h"
+#include "curves/Continuum.h"
+#include "curves/CurveKinds.h"
+#include "graphics/GraphicObject.h"
+#include "linan/LASolverState.h"
+#include "model/bodies/Body.h"
+#include "model/elements/Identifiers.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/Dialogs.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
+#include "results/FinishConditions.h"
+#include "results/VariableInfo.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/IdentifierControl.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/model/SimulatorOptions.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "sim/parallel/PZQObject.h"
+#include "simshell/ConfigText.h"
+
+using namespace zq;
+using namespace zq::simshell;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path DataDir = fs::path(ZQ_SOURCE_DIR) / "simshell" / "tests" / "data";
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& Text) {
+  std::ofstream f(p, std::ios::binary);
+  f << Text;
+}
+
+// The messages the program shows, as texts.
+struct TMessages {
+  std::vector<std::string> Texts;
+  platform::TMessageHandler Old;
+  TMessages() {
+    Old = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      Texts.push_back(r.Text);
+      return platform::TMessageAnswer{platform::mrOk};
+    });
+  }
+  ~TMessages() { platform::SetMessageHandler(Old); }
+};
+
+// The run settings at the values a run starts with.
+void ResetRunSettings() {
+  sim::SolverSettings = sim::TSolverSettings();
+  sim::Tout = 1;
+  sim::OutputStep = 0.01;
+  sim::ConstantStep = 0.001;
+  sim::ErrorTolerance = 1e-6;
+  sim::ErrorCGM = 0.1;
+  sim::IntegrationMethod = 5;
+  sim::InverseProblem = false;
+  sim::LastParFile.clear();
+  sim::InformDisabledForces = true;
+  sim::AsmMatrix = true;
+  sim::UseJacobians = true;
+  sim::SimBodyLoads.BlockDiagonalJacobian = false;
+  sim::ParallelForces = false;
+  sim::NThreads = 1;
+  sim::ParallelSolutionMethod = 0;
+  sim::PUseThreads = sim::UseWaitHandler = false;
+  sim::PPFrequency = 500;
+  sim::PPDampingRatio = 0.5;
+  sim::PPStiffnessType = 0;
+  linan::LARelaxation = 1;
+  linan::LACoordinateStep = 1e-9;
+  linan::LATolerance = 1e-9;
+  linan::LAMaxIterations = 100;
+  linan::LAZeroVelocities = linan::LAAutoEquilibrium = linan::UseAlg4Equation = linan::LABreakSingularJM = false;
+}
+
+// The test model, opened from a copy of its folder for each test.
+class ConfigTextTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+    graphics::InstallModelGraphicObjects();
+    results::InitVariableInfoUnit();
+    sim::InstallModelRunPasses();
+  }
+
+  void SetUp() override {
+    Root = fs::temp_directory_path() / ("zq-icf-" + std::to_string(::getpid()));
+    fs::remove_all(Root);
+    fs::create_directories(Root);
+    fs::copy(DataDir / "CrankSliderSpring", Root / "CrankSliderSpring");
+    ModelDir = Root / "CrankSliderSpring";
+    Open();
+  }
+
+  void TearDown() override {
+    Close();
+    IcfContacts = nullptr;
+    results::FreeFinishConditions();
+    fs::remove_all(Root);
+  }
+
+  void Open() {
+    if (!sim::MainObject) sim::InstallModelRunPasses();
+    std::string error;
+    ASSERT_TRUE(sim::BatchRunHooks.OpenModel(ModelDir.string(), error)) << error;
+    sim::ModelFolder = ModelDir.string();
+    sim::ModelName = "CrankSliderSpring";
+    ResetRunSettings();
+    Opened = true;
+  }
+  void Close() {
+    if (Opened && sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+    Opened = false;
+  }
+  void Reopen() {
+    Close();
+    Open();
+  }
+
+  sim::TSimForce* Force(const std::string& Name) {
+    std::vector<std::pair<std::string, sim::TSimForce*>> list;
+    sim::MainObject->GetForceList(list, false);
+    for (auto& [n, f] : list)
+      if (n == "CrankSliderSpring." + Name) return f;
+    return nullptr;
+  }
+
+  // Reads Text as a configuration text of the model.
+  void ReadText(const std::string& Text, TIcfPartSelection Parts = icfAll) {
+    const fs::path p = ModelDir / "read.icf";
+    WriteAll(p, Text);
+    ReadIcfFile(p.string(), false, false, Parts);
+  }
+
+  fs::path Root, ModelDir;
+  bool Opened = false;
+};
+
+// The state of the reference file: run settings away from their defaults,
+// the spring off, the damper not stiff, the cut joint's compliance, the
+// slider showing the crank's picture and a control of k against time.
+void ConfigTextTest_SetReferenceState() {
+  ASSERT_TRUE(sim::TreeList && sim::TreeList->Count() > 0);
+  sim::Tout = 2.5;
+  sim::OutputStep = 0.005;
+  sim::ConstantStep = 0.0005;
+  sim::ErrorTolerance = 1e-7;
+  sim::ErrorCGM = 0.05;
+  sim::IntegrationMethod = 0;
+  linan::LARelaxation = 0.5;
+  linan::LACoordinateStep = 1e-8;
+  linan::LATolerance = 1e-10;
+  linan::LAMaxIterations = 250;
+  linan::LAZeroVelocities = true;
+  linan::UseAlg4Equation = true;
+  sim::ParallelSolutionMethod = 1;
+  sim::TreeList->Get(0)->SetCanKeepDecomposition(true);
+  sim::TreeList->Get(0)->KeepDecompositionCount = 50;
+  sim::SimBodyLoads.BlockDiagonalJacobian = true;
+  sim::AsmMatrix = false;
+  sim::InformDisabledForces = false;
+  sim::SolverSettings.bdfminstep = 1e-9;
+  sim::SolverSettings.bdfmaxorder = 4;
+  sim::SolverSettings.parkvarstep = false;
+  sim::SolverSettings.parkpredict = 0;
+  sim::SolverSettings.parkmaxstep = 0.002;
+  sim::SolverSettings.parkmaxiter = 3;
+  sim::SolverSettings.parkstartdiscr = 4;
+  sim::SolverSettings.itermult = 0.5;
+}
+
+TEST_F(ConfigTextTest, WriterGivesTheHandWrittenFileAndReadsItBack) {
+  const std::string reference = ReadAll(DataDir / "CrankSliderSpring.icf");
+  ASSERT_FALSE(reference.empty());
+  ConfigTextTest_SetReferenceState();
+  ASSERT_NE(Force("Spring"), nullptr);
+  ASSERT_NE(Force("Damper"), nullptr);
+  Force("Spring")->SetEnabled(false);
+  Force("Damper")->SetStiff(false);
+  auto* cut = dynamic_cast<sim::TSimCutJoint*>(sim::GetSimSubsystem(1)->CutJointList.Get(0));
+  ASSERT_NE(cut, nullptr);
+  cut->SetcFrequency(800);
+  cut->SetcBeta(0.25);
+  model::TBody* slider = sim::InputObject->GetBodyByName("Slider");
+  ASSERT_NE(slider, nullptr);
+  slider->SetGOIndex(1);
+  auto* control = new sim::TIdentifierControl(nullptr);
+  control->SetIdentifier(
+      dynamic_cast<model::TIdentifier*>(sim::InputObject->GetElementByFullName(numerics::etIdentifier, "k")));
+  control->Comments = "stiffness ramp";
+  control->Curve->Add(new curves::TLine(0.0, 100.0));
+  control->Curve->Add(new curves::TLine(2.5, 400.0));
+  sim::MainObject->IdentControlList.Add(control);
+
+  const fs::path written = ModelDir / "CrankSliderSpring.icf";
+  WriteIcfFile(written.string(), icfAll);
+  EXPECT_EQ(ReadAll(written), reference);
+  // The finish conditions go beside it.
+  EXPECT_TRUE(fs::exists(ModelDir / "CrankSliderSpring.fin"));
+
+  // A fresh model with the run's defaults takes the file's state...
+  Reopen();
+  EXPECT_TRUE(Force("Spring")->Enabled());
+  ReadIcfFile(written.string(), false, false, icfAll);
+  EXPECT_FALSE(Force("Spring")->Enabled());
+  EXPECT_TRUE(Force("Spring")->Stiff());
+  EXPECT_TRUE(Force("Damper")->Enabled());
+  EXPECT_FALSE(Force("Damper")->Stiff());
+  EXPECT_EQ(sim::InputObject->GetBodyByName("Slider")->GOIndex(), 1);
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
+  EXPECT_EQ(sim::MainObject->IdentControlList.Get(0)->IdentName(), "k");
+  EXPECT_EQ(sim::IntegrationMethod, 0);
+  EXPECT_DOUBLE_EQ(sim::Tout, 2.5);
+  // ... and writes it again byte for byte.
+  const fs::path again = ModelDir / "again.icf";
+  WriteIcfFile(again.string(), icfAll);
+  EXPECT_EQ(ReadAll(again), reference);
+}
+
+}  // namespace
+
+namespace {
+
+// A setting of the run-settings sections: Set puts a value into its home,
+// Get reads the home back.
+struct TSettingCase {
+  const char* Key;
+  std::function<void()> Set;
+  std::function<double()> Get;
+  double Read;  // what the reading gives
+};
+
+// Writes the run settings, puts them back to the run's defaults and reads
+// the text again.
+void WriteDefaultAndRead(ConfigTextTest&, const std::string& Text, const fs::path& File) {
+  WriteAll(File, Text);
+  ResetRunSettings();
+  ReadIcfFile(File.string(), false, false, icfAll);
+}
+
+double B(bool v) { return v ? 1 : 0; }
+
+}  // namespace
+
+TEST_F(ConfigTextTest, EveryRunSettingRoundTrips) {
+  sim::ProcessorCount = 4;
+  sim::TTreeInfo* tree = sim::TreeList->Get(0);
+  const bool parallel = sim::MainObject->CanParallel(false);
+  const TSettingCase cases[] = {
+      {"tout", [] { sim::Tout = 3.25; }, [] { return sim::Tout; }, 3.25},
+      {"tout (15 digits)", [] { sim::Tout = 12.3456; }, [] { return sim::Tout; }, 12.3456},
+      {"step", [] { sim::OutputStep = 0.004; }, [] { return sim::OutputStep; }, 0.004},
+      {"h", [] { sim::ConstantStep = 0.00025; }, [] { return sim::ConstantStep; }, 0.00025},
+      {"error", [] { sim::ErrorTolerance = 2.5e-8; }, [] { return sim::ErrorTolerance; }, 2.5e-8},
+      {"error_cgm", [] { sim::ErrorCGM = 0.02; }, [] { return sim::ErrorCGM; }, 0.02},
+      {"method bdf", [] { sim::IntegrationMethod = 0; }, [] { return double(sim::IntegrationMethod); }, 0},
+      {"method abm", [] { sim::IntegrationMethod = 1; }, [] { return double(sim::IntegrationMethod); }, 1},
+      {"method runge_kutta", [] { sim::IntegrationMethod = 2; }, [] { return double(sim::IntegrationMethod); }, 5},
+      {"method park", [] { sim::IntegrationMethod = 5; }, [] { return double(sim::IntegrationMethod); }, 5},
+      {"method newmark", [] { sim::IntegrationMethod = 7; }, [] { return double(sim::IntegrationMethod); }, 7},
+      {"method gearnl", [] { sim::IntegrationMethod = 8; }, [] { return double(sim::IntegrationMethod); }, 8},
+      {"method parallel_park", [] { sim::IntegrationMethod = 9; }, [] { return double(sim::IntegrationMethod); },
+       parallel ? 9.0 : 5.0},
+      {"inverse", [] { sim::InverseProblem = true; }, [] { return B(sim::InverseProblem); }, 1},
+      {"crelaxation_linear", [] { linan::LARelaxation = 0.25; }, [] { return linan::LARelaxation; }, 0.25},
+      {"dx_linear", [] { linan::LACoordinateStep = 3e-7; }, [] { return linan::LACoordinateStep; }, 3e-7},
+      {"eps_linear", [] { linan::LATolerance = 1e-6; }, [] { return linan::LATolerance; }, 1e-6},
+      {"nitermax_linear", [] { linan::LAMaxIterations = 40; }, [] { return double(linan::LAMaxIterations); }, 40},
+      {"la_must_zero_v", [] { linan::LAZeroVelocities = true; }, [] { return B(linan::LAZeroVelocities); }, 1},
+      {"la_auto_equilibrium", [] { linan::LAAutoEquilibrium = true; }, [] { return B(linan::LAAutoEquilibrium); }, 1},
+      {"qr_alg4", [] { linan::UseAlg4Equation = true; }, [] { return B(linan::UseAlg4Equation); }, 1},
+      {"la_break_singular_jm", [] { linan::LABreakSingularJM = true; }, [] { return B(linan::LABreakSingularJM); }, 1},
+      {"psolutionmethod bdj", [] { sim::ParallelSolutionMethod = 0; }, [] { return double(sim::ParallelSolutionMethod); }, 0},
+      {"psolutionmethod cgm", [] { sim::ParallelSolutionMethod = 1; }, [] { return double(sim::ParallelSolutionMethod); }, 1},
+      {"psolutionmethod cholesky", [] { sim::ParallelSolutionMethod = 2; },
+       [] { return double(sim::ParallelSolutionMethod); }, 2},
+      {"usethreads", [] { sim::PUseThreads = true; }, [] { return B(sim::PUseThreads); }, 1},
+      {"usewaithandler", [] { sim::UseWaitHandler = true; }, [] { return B(sim::UseWaitHandler); }, 1},
+      {"parallelforces", [] { sim::ParallelForces = true; }, [] { return B(sim::ParallelForces); }, 0},
+      {"nthreads", [] { sim::NThreads = 3; }, [] { return double(sim::NThreads); }, 3},
+      {"real_time_delay", [] { sim::MainObject->RealTimeDelay = true; }, [] { return B(sim::MainObject->RealTimeDelay); }, 1},
+      {"keep_decomposition", [tree] { tree->SetCanKeepDecomposition(true); },
+       [tree] { return B(tree->CanKeepDecomposition()); }, 1},
+      {"keep_decomposition_count", [tree] { tree->KeepDecompositionCount = 7; },
+       [tree] { return double(tree->KeepDecompositionCount); }, 7},
+      {"jacobian", [] { sim::UseJacobians = false; }, [] { return B(sim::UseJacobians); }, 0},
+      {"block_jacobian", [] { sim::SimBodyLoads.BlockDiagonalJacobian = true; },
+       [] { return B(sim::SimBodyLoads.BlockDiagonalJacobian); }, 1},
+      {"asmmatrix", [] { sim::AsmMatrix = false; }, [] { return B(sim::AsmMatrix); }, 0},
+      {"info_disabled_frc", [] { sim::InformDisabledForces = false; }, [] { return B(sim::InformDisabledForces); }, 0},
+      {"bdfminstep", [] { sim::SolverSettings.bdfminstep = 2e-11; }, [] { return sim::SolverSettings.bdfminstep; }, 2e-11},
+      {"bdfmaxorder", [] { sim::SolverSettings.bdfmaxorder = 3; }, [] { return double(sim::SolverSettings.bdfmaxorder); }, 3},
+      {"abmminstep", [] { sim::SolverSettings.abmminstep = 3e-9; }, [] { return sim::SolverSettings.abmminstep; }, 3e-9},
+      {"abmmaxorder", [] { sim::SolverSettings.abmmaxorder = 8; }, [] { return double(sim::SolverSettings.abmmaxorder); }, 8},
+      {"const_step", [] { sim::ConstantStep = 0.0125; }, [] { return sim::ConstantStep; }, 0.0125},
+      {"n_step_min_const", [] { sim::SolverSettings.n_step_min_const = -12; },
+       [] { return double(sim::SolverSettings.n_step_min_const); }, -12},
+      {"parkvarstep", [] { sim::SolverSettings.parkvarstep = false; }, [] { return B(sim::SolverSettings.parkvarstep); }, 0},
+      {"parkpredict high", [] { sim::SolverSettings.parkpredict = 0; }, [] { return double(sim::SolverSettings.parkpredict); }, 0},
+      {"parkpredict low", [] { sim::SolverSettings.parkpredict = 2; }, [] { return double(sim::SolverSettings.parkpredict); }, 2},
+      {"error_limit", [] { sim::SolverSettings.error_limit = -12.5; }, [] { return sim::SolverSettings.error_limit; }, -12.5},
+      {"parkminstep", [] { sim::SolverSettings.parkminstep = 1e-13; }, [] { return sim::SolverSettings.parkminstep; }, 1e-13},
+      {"parkmaxstep", [] { sim::SolverSettings.parkmaxstep = 0.004; }, [] { return sim::SolverSettings.parkmaxstep; }, 0.004},
+      {"parkminstepconst", [] { sim::SolverSettings.parkminstepconst = 1e-6; },
+       [] { return sim::SolverSettings.parkminstepconst; }, 1e-6},
+      {"parkmaxiter", [] { sim::SolverSettings.parkmaxiter = 4; }, [] { return double(sim::SolverSettings.parkmaxiter); }, 4},
+      {"parkminiter", [] { sim::SolverSettings.parkmaxiter = sim::SolverSettings.parkminiter = 2; },
+       [] { return double(sim::SolverSettings.parkminiter); }, 2},
+      {"parkstartdiscr", [] { sim::SolverSettings.parkstartdiscr = 3; },
+       [] { return double(sim::SolverSettings.parkstartdiscr); }, 3},
+      {"itermult", [] { sim::SolverSettings.itermult = 0.25; }, [] { return sim::SolverSettings.itermult; }, 0.25},
+      {"pp_stiffness_type min", [] { sim::PPStiffnessType = 1; }, [] { return double(sim::PPStiffnessType); }, 1},
+      {"pp_stiffness_type user", [] { sim::PPStiffnessType = 2; }, [] { return double(sim::PPStiffnessType); }, 2},
+      {"ppfrequency", [] { sim::PPFrequency = 800; }, [] { return sim::PPFrequency; }, 800},
+      {"ppdampingratio", [] { sim::PPDampingRatio = 0.3; }, [] { return sim::PPDampingRatio; }, 0.3},
+  };
+  const fs::path file = ModelDir / "setting.icf";
+  for (const TSettingCase& c : cases) {
+    ResetRunSettings();
+    c.Set();
+    const std::string text = IcfText(file.string(), icfAll);
+    WriteDefaultAndRead(*this, text, file);
+    EXPECT_EQ(c.Get(), c.Read) << c.Key << "\n" << text;
+  }
+  // Booleans of other homes.
+  if (sim::SimulatorOptions) {
+    ResetRunSettings();
+    sim::SimulatorOptions->V_km_per_hour = true;
+    WriteDefaultAndRead(*this, IcfText(file.string(), icfAll), file);
+    EXPECT_TRUE(sim::SimulatorOptions->V_km_per_hour);
+    sim::SimulatorOptions->V_km_per_hour = false;
+  }
+  // The sections taken part in the element-parallel optimisation.
+  if (parallel) {
+    sim::MainObject->PPOpimizationSections = {true, false, true};
+    const std::string text = IcfText(file.string(), icfAll);
+    EXPECT_NE(text.find("  ppopt_sections= 1 0 1;"), std::string::npos);
+    sim::MainObject->PPOpimizationSections = {false, true, false, true};
+    WriteDefaultAndRead(*this, text, file);
+    EXPECT_EQ(sim::MainObject->PPOpimizationSections, (std::vector<bool>{true, false, true, true}));
+  }
+  // The identifier file of the last configuration, only in "last.icf".
+  sim::LastParFile = "run7.par";
+  EXPECT_EQ(IcfText((ModelDir / "other.icf").string(), icfAll).find("lastparfile"), std::string::npos);
+  const fs::path last = ModelDir / "last.icf";
+  const std::string lastText = IcfText(last.string(), icfAll);
+  EXPECT_NE(lastText.find("  lastparfile    = \"run7.par\";\r\n"), std::string::npos);
+  WriteDefaultAndRead(*this, lastText, last);
+  EXPECT_EQ(sim::LastParFile, "run7.par");
+  // Compliant joints cannot be switched on for the whole model.
+  WriteDefaultAndRead(*this, "icf\nwith integr;\n  compliant_joints = true;\nwith end;\n", file);
+  EXPECT_FALSE(sim::MainObject->GlobalCompliant);
+  sim::ProcessorCount = 1;
+}
+
+// Runs the reading of an "integr" or "solvers" text over the run's defaults.
+class RunSettingsReading : public ConfigTextTest {
+ protected:
+  void Read(const std::string& Body) {
+    ResetRunSettings();
+    if (Before) Before();
+    ReadText("icf\r\n" + Body + "with end;\r\n");
+  }
+  std::function<void()> Before;
+};
+
+TEST_F(RunSettingsReading, DefaultsRangesAndEndsOfSections) {
+  sim::ProcessorCount = 4;
+  struct TCase {
+    const char* Text;
+    std::function<double()> Get;
+    double Expected;
+  } cases[] = {
+      // A file of the old layout keeps four digits.
+      {"with integr;\n  tout    =  1.235E+0001;\n", [] { return sim::Tout; }, 12.35},
+      {"with integr;\n  tout = 2; step = 3;\n", [] { return sim::OutputStep; }, 0.02},
+      {"with integr;\n  tout = 0;\n", [] { return sim::Tout; }, 10},
+      {"with integr;\n  tout = -4;\n", [] { return sim::Tout; }, 4},
+      {"with integr;\n  step = 0;\n", [] { return sim::OutputStep; }, 0.02},
+      {"with integr;\n  error = 0;\n", [] { return sim::ErrorTolerance; }, 0.001},
+      // A section starts from its defaults: end 10, step 0.02, tolerance
+      // 0.001, BDF; the integration step keeps its value.
+      {"with integr;\n", [] { return sim::Tout; }, 10},
+      {"with integr;\n", [] { return sim::OutputStep; }, 0.02},
+      {"with integr;\n", [] { return sim::ErrorTolerance; }, 0.001},
+      {"with integr;\n", [] { return double(sim::IntegrationMethod); }, 0},
+      {"with integr;\n", [] { return sim::ConstantStep; }, 0.001},
+      {"with integr;\n", [] { return B(sim::UseJacobians); }, 0},
+      {"with integr;\n  crelaxation_linear=5;\n", [] { return linan::LARelaxation; }, 1},
+      {"with integr;\n  crelaxation_linear=0.005;\n", [] { return linan::LARelaxation; }, 1},
+      {"with integr;\n  dx_linear=0;\n", [] { return linan::LACoordinateStep; }, 1e-7},
+      {"with integr;\n  nitermax_linear=0;\n", [] { return double(linan::LAMaxIterations); }, 1},
+      {"with integr;\n  nitermax_linear=-30;\n", [] { return double(linan::LAMaxIterations); }, 30},
+      {"with integr;\n  eps_linear=0;\n", [] { return linan::LATolerance; }, 1e-9},
+      {"with integr;\n  nthreads=64;\n", [] { return double(sim::NThreads); }, 4},
+      // Mended: no thread count below one, no kept factorisation that is
+      // never renewed, no start phase without sub-steps.
+      {"with integr;\n  nthreads=0;\n", [] { return double(sim::NThreads); }, 1},
+      {"with integr;\n  nthreads=-3;\n", [] { return double(sim::NThreads); }, 1},
+      {"with integr;\n  keep_decomposition_count=0;\n",
+       [] { return double(sim::TreeList->Get(0)->KeepDecompositionCount); }, 1},
+      {"with integr;\n  keep_decomposition_count=-5;\n",
+       [] { return double(sim::TreeList->Get(0)->KeepDecompositionCount); }, 1},
+      {"with solvers;\n  parkstartdiscr=0;\n", [] { return double(sim::SolverSettings.parkstartdiscr); }, 2},
+      {"with solvers;\n  parkstartdiscr=-6;\n", [] { return double(sim::SolverSettings.parkstartdiscr); }, 6},
+      {"with integr;\n  TOUT = 3;\n", [] { return sim::Tout; }, 3},
+      {"with integr;\n  jacobian = TRUE;\n", [] { return B(sim::UseJacobians); }, 0},
+      {"with integr;\n  method = BDF; method = foo;\n", [] { return double(sim::IntegrationMethod); }, 0},
+      {"with integr;\n  method = abm; method = foo;\n", [] { return double(sim::IntegrationMethod); }, 1},
+      {"with integr;\n  cgm = whatever;\n", [] { return double(sim::ParallelSolutionMethod); }, 1},
+      {"with integr;\n  psolutionmethod = cholesky; psolutionmethod = lu;\n",
+       [] { return double(sim::ParallelSolutionMethod); }, 2},
+      {"with integr;\n  usethreads = true;\n", [] { return B(sim::PUseThreads); }, 1},
+      {"with integr2;\n  tout = 7;\n", [] { return sim::Tout; }, 7},
+      {"with solvers;\n  itermult=2;\n", [] { return sim::SolverSettings.itermult; }, 1},
+      {"with solvers;\n  itermult=0.000001;\n", [] { return sim::SolverSettings.itermult; }, 1},
+      {"with solvers;\n  parkmaxiter=2; parkminiter=5;\n", [] { return double(sim::SolverSettings.parkminiter); }, 2},
+      {"with solvers;\n  parkminstepconst=0.5;\n  with solvers;\n",
+       [] { return sim::SolverSettings.parkminstepconst; }, 0},
+      {"with solvers;\n  parkhigh=no;\n", [] { return double(sim::SolverSettings.parkpredict); }, 0},
+      {"with solvers;\n  parkpredict=extreme;\n", [] { return double(sim::SolverSettings.parkpredict); }, 1},
+      {"with solvers;\n  pp_stiffness_type=other;\n", [] { return double(sim::PPStiffnessType); }, 2},
+      {"with solvers;\n  bdfmaxorder=-4;\n", [] { return double(sim::SolverSettings.bdfmaxorder); }, 4},
+      {"with solvers;\n  n_step_min_const=-4;\n", [] { return double(sim::SolverSettings.n_step_min_const); }, -4},
+      {"with solvers;\n  ppfrequency=-40;\n", [] { return sim::PPFrequency; }, 40},
+      // A file whose first line is anything but "icf" reads the same.
+      {"with integr;\n  tout = 6;\n", [] { return sim::Tout; }, 6},
+  };
+  for (const TCase& c : cases) {
+    Read(c.Text);
+    EXPECT_DOUBLE_EQ(c.Get(), c.Expected) << c.Text;
+  }
+  // The first line is dropped unread, whatever it holds.
+  ResetRunSettings();
+  ReadText("with integr; tout = 6;\r\nwith integr;\r\n  tout = 8;\r\nwith end;\r\n");
+  EXPECT_EQ(sim::Tout, 8);
+  // An "eps_linear" before "crelaxation_linear" tests the relaxation read
+  // before it.
+  Before = [] { linan::LARelaxation = 0.005; };
+  Read("with integr;\n  eps_linear=1e-5;\n");
+  EXPECT_EQ(linan::LATolerance, 1e-9);
+  Before = [] { linan::LARelaxation = 0.5; };
+  Read("with integr;\n  eps_linear=1e-5;\n");
+  EXPECT_EQ(linan::LATolerance, 1e-5);
+  Before = nullptr;
+  sim::ProcessorCount = 1;
+  // On one processor the element-parallel solver takes no threads.
+  Read("with integr;\n  usethreads = true;\n");
+  EXPECT_FALSE(sim::PUseThreads);
+  // "tout" makes the first finish condition a time condition at the end.
+  results::CurrentFinishConditions().GetItem(0).NumericalConstant = 99;
+  Read("with integr;\n  tout = 4.5;\n");
+  EXPECT_EQ(results::CurrentFinishConditions().GetItem(0).NumericalConstant, 4.5);
+  EXPECT_EQ(results::CurrentFinishConditions().GetConditionType(0), results::ctTime);
+}
+
+TEST_F(RunSettingsReading, BadInputIsReportedAndReadingGoesOn) {
+  TMessages messages;
+  // A bad number: text 347 with its statement; the conversion's value
+  // (0) within the ranges; the next statements are read.
+  Read("with integr;\n  tout = abc;\n  error = 1e500;\n  step = 0.5;\nwith solvers;\n  parkmaxiter = x;\n"
+       "  itermult = Nan;\n  bdfmaxorder = 3;\n");
+  EXPECT_EQ(sim::Tout, 10);
+  EXPECT_EQ(sim::ErrorTolerance, 0.001);
+  EXPECT_EQ(sim::OutputStep, 0.5);
+  EXPECT_EQ(sim::SolverSettings.parkmaxiter, 0);
+  EXPECT_EQ(sim::SolverSettings.itermult, 1);
+  EXPECT_EQ(sim::SolverSettings.bdfmaxorder, 3);
+  const std::string prefix = base::LocalisedStrings(347);
+  ASSERT_EQ(messages.Texts.size(), 4u);
+  const char* const statements[] = {"tout = abc;", "error = 1e500;", "parkmaxiter = x;", "itermult = Nan;"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string& m = messages.Texts[size_t(i)];
+    EXPECT_EQ(m.rfind(prefix, 0), 0u) << m;
+    EXPECT_EQ(Trim(m.substr(prefix.size())), statements[i]) << m;
+  }
+  messages.Texts.clear();
+  // Unknown keys and words: ignored without a message.
+  Read("with integr;\n  frobnicate = 3;\n  method = euler;\n  tout = 2;\n");
+  EXPECT_EQ(sim::Tout, 2);
+  EXPECT_EQ(sim::IntegrationMethod, 0);
+  EXPECT_TRUE(messages.Texts.empty());
+  // A statement without "=" ends the reading; what came before stays.
+  Read("with integr;\n  tout = 3;\n  broken;\n  step = 0.1;\nwith solvers;\n  bdfmaxorder = 2;\n");
+  EXPECT_EQ(sim::Tout, 3);
+  EXPECT_EQ(sim::OutputStep, 0.02);
+  EXPECT_EQ(sim::SolverSettings.bdfmaxorder, 5);
+  EXPECT_TRUE(messages.Texts.empty());
+}
+
+TEST_F(ConfigTextTest, PartsSelectionAndWindowRecords) {
+  // Run settings only: no window layout ("go_assignment"), and the reading
+  // of run settings alone leaves the graphic objects.
+  const std::string run = IcfText((ModelDir / "a.icf").string(), icfRunSettings);
+  EXPECT_NE(run.find("with integr;"), std::string::npos);
+  EXPECT_EQ(run.find("with go_assignment;"), std::string::npos);
+  const std::string window = IcfText((ModelDir / "a.icf").string(), icfWindowLayout);
+  EXPECT_EQ(window.find("with integr;"), std::string::npos);
+  EXPECT_NE(window.find("with go_assignment;"), std::string::npos);
+  const std::string text =
+      "icf\r\nwith integr;\r\n  tout = 4;\r\n"
+      "with graphwindow;\r\n  left=10;\r\n  with grvar;\r\n  type=time;\r\n"
+      "with ctrlpanel;\r\n  x=1;\r\n"
+      "with histogramwindow3;\r\n  top=2;\r\n"
+      "with ast;\r\n  astfile=\"a.ast\";\r\n"
+      "with ancf_p;\r\n  name=\"tire\";\r\n  k=1;\r\n"
+      "with pneumatic_system;\r\n  name=\"p\";\r\n"
+      "with forces;\r\n  unenable=CrankSliderSpring.Spring;\r\nwith end;\r\n";
+  ReadText(text, icfWindowLayout);
+  EXPECT_EQ(sim::Tout, 1);
+  EXPECT_TRUE(Force("Spring")->Enabled());
+  // Sections of windows and of parts not built yet are passed over; the
+  // header after them is read.
+  ReadText(text, icfRunSettings);
+  EXPECT_EQ(sim::Tout, 4);
+  EXPECT_FALSE(Force("Spring")->Enabled());
+}
+
+namespace {
+
+// The contacts of a model as the contact part will give them: two
+// point-curve contacts (the second without a simulation element) and a 3D
+// contact with three primitive sets.
+class TContactsDouble : public IIcfContacts {
+ public:
+  struct TPointCurve {
+    std::string Name;
+    double P = 0;
+    int Type = cctNo;
+    bool Simulated = true;
+  };
+  std::vector<TPointCurve> PointCurves{{"Model.CamA", 0.25, cctPoint, true}, {"Model.CamB", 0.5, cctNo, false}};
+  T3DContactOptions Options;
+  bool Has3D = true, Empty = false;
+
+  int PointCurveCount() const override { return int(PointCurves.size()); }
+  std::string PointCurveName(int i) const override { return PointCurves[size_t(i)].Name; }
+  double PointCurvePInitial(int i) const override { return PointCurves[size_t(i)].P; }
+  int PointCurveConstraintType(int i) const override { return PointCurves[size_t(i)].Type; }
+  int FindPointCurve(const std::string& Name) const override {
+    for (size_t i = 0; i < PointCurves.size(); ++i)
+      if (PointCurves[i].Name == Name) return PointCurves[i].Simulated ? int(i) : -2;
+    return -1;
+  }
+  // The curve's parameter range is 0..1.
+  void SetPointCurvePInitial(int i, double p) override { PointCurves[size_t(i)].P = std::clamp(p, 0.0, 1.0); }
+  void SetPointCurveConstraintType(int i, int t) override { PointCurves[size_t(i)].Type = t; }
+  T3DContactOptions* Contact3D() override { return Has3D ? &Options : nullptr; }
+  bool Contact3DEmpty() const override { return Empty; }
+};
+
+}  // namespace
+
+TEST_F(ConfigTextTest, ContactsThroughTheirInterface) {
+  TContactsDouble contacts;
+  IcfContacts = &contacts;
+  T3DContactOptions& o = contacts.Options;
+  o.Active = false;
+  o.Parameters = {0.5, 1000, 2, 30};
+  o.DeltaLength = 0.001;
+  o.IncidenceMatrixMode = imManualSettings;
+  o.UseNearContactOptimization = true;
+  o.NearContactOptLinearConstant = 0.25;
+  o.NearContactOptAngularConstant = 0.125;
+  o.UseDisabling = true;
+  o.TParameter = 3;
+  T3DContactSettings plain{0, 1, true, true, {}}, off{0, 2, true, true, {}}, own{1, 2, true, true, {}};
+  off.LocalActive = false;
+  own.UseDefaultValues = false;
+  own.LocalParameters = {0.25, 500, 1, 20};
+  o.Settings = {plain, off, own};
+  const std::string text = IcfText((ModelDir / "c.icf").string(), icfAll);
+  const std::string expected =
+      "with point_curve; name=\"Model.CamA\"; p=0.25; constraint=point;\r\n"
+      "with point_curve; name=\"Model.CamB\"; p=0.5; constraint=no;\r\n"
+      "with contact3d;\r\n"
+      "  active=false;\r\n"
+      "  beta= 5.00000000000000E-0001;   f= 1.00000000000000E+0003; \r\n"
+      "  f0= 2.00000000000000E+0000;   k= 3.00000000000000E+0001; \r\n"
+      "  dl= 1.00000000000000E-0003; \r\n"
+      "  mode=manual;\r\n"
+      "  useoptimization=true;\r\n"
+      "  optlinearconstant= 2.50000000000000E-0001;   optangularconstant= 1.25000000000000E-0001; \r\n"
+      "  usegpu=false;\r\n"
+      "  usedisabling=true;\r\n"
+      "  tparameter= 3.00000000000000E+0000; \r\n"
+      "  with contactpair;\r\n"
+      "    cp1index=0;     cp2index=2; \r\n"
+      "    incontact=false;\r\n"
+      "  with contactpair;\r\n"
+      "    cp1index=1;     cp2index=2; \r\n"
+      "    beta= 2.50000000000000E-0001;     f= 5.00000000000000E+0002; \r\n"
+      "    f0= 1.00000000000000E+0000;     k= 2.00000000000000E+0001; \r\n"
+      "\r\n"
+      "with end;\r\n";
+  ASSERT_GE(text.size(), expected.size());
+  EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+  // Read back into contacts at their defaults: the same text.
+  TContactsDouble fresh;
+  fresh.Options.Settings = {T3DContactSettings{0, 1, true, true, {}}, T3DContactSettings{0, 2, true, true, {}}, T3DContactSettings{1, 2, true, true, {}}};
+  fresh.PointCurves[0].P = 0;
+  fresh.PointCurves[0].Type = cctNo;
+  IcfContacts = &fresh;
+  ReadText(text);
+  EXPECT_EQ(IcfText((ModelDir / "c.icf").string(), icfAll), text);
+
+  // Reading rules: a contact without a simulation element and unknown
+  // words change nothing; p is kept within the curve; "active" is any word
+  // but "false"; pairs are found in either order; a pair that names no
+  // setting is passed over with message 347 and the file read on.
+  TContactsDouble c2;
+  c2.Options.Settings = {T3DContactSettings{0, 1, true, true, {}}, T3DContactSettings{0, 2, true, true, {}}};
+  IcfContacts = &c2;
+  TMessages messages;
+  ReadText(
+      "icf\r\n"
+      "with point_curve; name=\"Model.CamB\"; p=0.75; constraint=curve;\r\n"
+      "with point_curve; name=\"Model.CamA\"; p=7; constraint=line;\r\n"
+      "with contact3d;\r\n  active=no;\r\n  mode=pairs;\r\n  usegpu=TRUE;\r\n"
+      "  with contactpair;\r\n    cp1index=2; cp2index=0;\r\n    incontact=no; beta=4;\r\n"
+      "  with contactpair;\r\n    cp1index=1; cp2index=2;\r\n    beta=9;\r\n"
+      "  with contactpair;\r\n    cp1index=1; cp2index=0;\r\n    incontact=false; f=6;\r\n"
+      "with forces;\r\n  unenable=CrankSliderSpring.Damper;\r\nwith end;\r\n");
+  EXPECT_EQ(c2.PointCurves[1].P, 0.5);
+  EXPECT_EQ(c2.PointCurves[1].Type, cctNo);
+  EXPECT_EQ(c2.PointCurves[0].P, 1);
+  EXPECT_EQ(c2.PointCurves[0].Type, cctPoint);
+  EXPECT_TRUE(c2.Options.Active);
+  EXPECT_EQ(c2.Options.IncidenceMatrixMode, imManualSettings);
+  EXPECT_FALSE(c2.Options.UseGPU);
+  const T3DContactSettings& s02 = c2.Options.Settings[1];
+  EXPECT_TRUE(s02.LocalActive);
+  EXPECT_EQ(s02.LocalParameters.Beta, 4);
+  EXPECT_FALSE(s02.UseDefaultValues);
+  const T3DContactSettings& s01 = c2.Options.Settings[0];
+  EXPECT_FALSE(s01.LocalActive);
+  EXPECT_EQ(s01.LocalParameters.F, 6);
+  EXPECT_TRUE(s01.UseDefaultValues);
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_NE(messages.Texts[0].find("cp2index=2"), std::string::npos);
+  // The sections after the pair that names no setting were read.
+  EXPECT_FALSE(Force("Damper")->Enabled());
+
+  // An unknown key of "contact3d" is reported; reading goes on.
+  messages.Texts.clear();
+  ReadText("icf\r\nwith contact3d;\r\n  color=red;\r\n  dl=0.5;\r\nwith end;\r\n");
+  EXPECT_EQ(c2.Options.DeltaLength, 0.5);
+  EXPECT_EQ(messages.Texts.size(), 1u);
+
+  // No 3D contact, or one of fewer than two primitive sets: no section;
+  // no contacts at all: neither kind.
+  c2.Empty = true;
+  EXPECT_EQ(IcfText("x.icf", icfAll).find("contact3d"), std::string::npos);
+  IcfContacts = nullptr;
+  const std::string none = IcfText("x.icf", icfAll);
+  EXPECT_EQ(none.find("contact3d"), std::string::npos);
+  EXPECT_EQ(none.find("point_curve"), std::string::npos);
+}
+
+TEST_F(ConfigTextTest, ForcesCutJointsAndGraphicObjects) {
+  // All forces enabled and stiff: no "forces" section.
+  EXPECT_EQ(IcfText("x.icf", icfAll).find("with forces;"), std::string::npos);
+  // A force off and not stiff gets both statements.
+  Force("Damper")->SetEnabled(false);
+  Force("Damper")->SetStiff(false);
+  EXPECT_NE(IcfText("x.icf", icfAll)
+                .find("with forces;\r\n  unenable=CrankSliderSpring.Damper;\r\n  unstiff=CrankSliderSpring.Damper;\r\n"),
+            std::string::npos);
+  // Reading makes every force enabled and stiff first; names compare
+  // without case and surrounding blanks; unknown names change nothing.
+  TMessages messages;
+  ReadText("icf\r\nwith forces;\r\n  unstiff=  crankSLIDERspring.SPRING ;\r\n  unenable=Nothing;\r\n"
+           "with cjointdata;\r\n  frequency=10;\r\n  name=\"nowhere\";\r\n  beta=0.5;\r\n"
+           "  name=\"WRISTPIN\";\r\n  frequency=250;\r\n  beta=x;\r\n"
+           "with go_assignment;\r\n  body=\"Crank\"; index=0;\r\n  body=\"Rod\"; index=4;\r\n"
+           "  body=\"Nobody\"; index=1;\r\nwith end;\r\n");
+  EXPECT_TRUE(Force("Damper")->Enabled());
+  EXPECT_TRUE(Force("Damper")->Stiff());
+  EXPECT_FALSE(Force("Spring")->Stiff());
+  EXPECT_TRUE(Force("Spring")->Enabled());
+  auto* cut = dynamic_cast<sim::TSimCutJoint*>(sim::GetSimSubsystem(1)->CutJointList.Get(0));
+  // "frequency" before a name and "beta" after an unknown name change
+  // nothing; a bad number gives the conversion's value.
+  EXPECT_EQ(cut->cFrequency(), 250);
+  EXPECT_EQ(cut->cBeta(), 0);
+  EXPECT_EQ(messages.Texts.size(), 1u);
+  // An index equal to the number of graphic objects is refused.
+  model::TZQMBSObject* m = sim::InputObject;
+  EXPECT_EQ(m->GOList.Count(), 4);
+  EXPECT_EQ(m->GetBodyByName("Crank")->GOIndex(), 0);
+  EXPECT_EQ(m->GetBodyByName("Rod")->GOIndex(), m->GetBodyByName("Rod")->StoredGOIndex);
+  // A "go_assignment" without statements gives every body its own picture.
+  ReadText("icf\r\nwith go_assignment;\r\nwith end;\r\n");
+  EXPECT_EQ(m->GetBodyByName("Crank")->GOIndex(), m->GetBodyByName("Crank")->StoredGOIndex);
+}
+
+TEST_F(ConfigTextTest, FinishConditionsBesideAndMissingFiles) {
+  results::TFinishConditions& f = results::CurrentFinishConditions();
+  // The finish conditions beside a configuration text that does not
+  // exist are loaded all the same.
+  f.GetItem(0).NumericalConstant = 3.5;
+  ASSERT_TRUE(f.SaveToFile((ModelDir / "gone.fin").string()));
+  f.GetItem(0).NumericalConstant = 1;
+  sim::Tout = 7;
+  ReadIcfFile((ModelDir / "gone.icf").string(), false, false, icfAll);
+  EXPECT_EQ(f.GetItem(0).NumericalConstant, 3.5);
+  EXPECT_EQ(sim::Tout, 7);
+  // A text without a "fin" beside it leaves the conditions but the first
+  // one's end time.
+  f.GetItem(1).NumericalConstant = 42;
+  ReadText("icf\r\nwith integr;\r\n  tout = 2;\r\nwith end;\r\n");
+  EXPECT_EQ(f.GetItem(0).NumericalConstant, 2);
+  EXPECT_EQ(f.GetItem(1).NumericalConstant, 42);
+  // A failed write keeps the old file and reports text 398 with the path;
+  // the finish conditions are saved all the same.
+  const fs::path kept = ModelDir / "kept.icf";
+  WriteAll(kept, "icf\r\nold\r\n");
+  fs::permissions(ModelDir, fs::perms::owner_read | fs::perms::owner_exec);
+  TMessages messages;
+  WriteIcfFile(kept.string(), icfAll);
+  fs::permissions(ModelDir, fs::perms::owner_all);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(ReadAll(kept), "icf\r\nold\r\n");
+    ASSERT_FALSE(messages.Texts.empty());
+    EXPECT_NE(messages.Texts[0].find(kept.string()), std::string::npos);
+  }
+  // The automatic configuration is "last.icf" of the model folder, with
+  // its finish conditions.
+  std::string name;
+  SaveIcfConfiguration(false, name, icfAll);
+  EXPECT_EQ(name, (ModelDir / "last.icf").string());
+  EXPECT_TRUE(fs::exists(ModelDir / "last.icf"));
+  EXPECT_TRUE(fs::exists(ModelDir / "last.fin"));
+  // The full configuration of a run writes it as its ".icf".
+  InstallConfigText();
+  sim::TMainObject::PureSaveFullCfg((ModelDir / "full").string());
+  EXPECT_EQ(ReadAll(ModelDir / "full.icf"), IcfText((ModelDir / "full.icf").string(), icfAll));
+  sim::FullCfgWriters.Configuration = nullptr;
+}
+
+TEST_F(ConfigTextTest, IdentifierControlFiles) {
+  // A file that begins with a statement outside a section is read from its
+  // first "identcontrol" record on; other records are passed over.
+  const fs::path fic = ModelDir / "ramp.fic";
+  WriteAll(fic,
+           "  stray=1;\r\n"
+           "with identcontrol;\r\n  name=k;\r\n  comments=\"ramp\";\r\n  enabled=false;\r\n"
+           "  ordinate_type=points;\r\n  curve={\r\n    0\t1\tL\r\n    1\t2\tL\r\n  };\r\n  abscissa_type=time;\r\n"
+           "with body;\r\n  name=x;\r\n"
+           "with identcontrol;\r\n  name=k;\r\n  comments=\"second\";\r\n");
+  ReadIdentControlFile(fic.string());
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 2);
+  const sim::TIdentifierControl* first = sim::MainObject->IdentControlList.Get(0);
+  EXPECT_EQ(first->IdentName(), "k");
+  EXPECT_EQ(first->Comments, "ramp");
+  EXPECT_FALSE(first->Enabled);
+  EXPECT_EQ(first->Curve->Count(), 2);
+  EXPECT_EQ(sim::MainObject->IdentControlList.Get(1)->Comments, "second");
+  // A variable of the control that the model cannot give stays, ignored
+  // (unattended); one it can give is taken.
+  base::RunMode = 1;
+  ReadText("icf\r\nwith identcontrol;\r\n  name=k;\r\n  ordinate_type=variable;\r\n"
+           "  with grvar;\r\n    name=q;\r\n    subs=1; ielem=1;\r\n    type=coor;\r\n    loctype=coor;\r\n"
+           "  with grvar;\r\n    name=far;\r\n    subs=1; ielem=99;\r\n    type=coor;\r\n    loctype=coor;\r\n"
+           "with end;\r\n");
+  base::RunMode = 0;
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
+  auto* ordinate = dynamic_cast<results::TVariableInfo*>(sim::MainObject->IdentControlList.Get(0)->OrdinateVariable.get());
+  auto* abscissa = dynamic_cast<results::TVariableInfo*>(sim::MainObject->IdentControlList.Get(0)->AbscissaVariable.get());
+  ASSERT_NE(ordinate, nullptr);
+  ASSERT_NE(abscissa, nullptr);
+  EXPECT_FALSE(ordinate->Ignored);
+  EXPECT_TRUE(abscissa->Ignored);
+  // Texts that are not ASCII are written in the model text's encoding and
+  // read back as they were.
+  sim::MainObject->IdentControlList.Get(0)->Comments = "жёсткость пружины";
+  WriteIcfFile((ModelDir / "cyrillic.icf").string(), icfAll);
+  sim::MainObject->IdentControlList.Clear();
+  ReadIcfFile((ModelDir / "cyrillic.icf").string(), false, false, icfAll);
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
+  EXPECT_EQ(sim::MainObject->IdentControlList.Get(0)->Comments, "жёсткость пружины");
+  // Reading a configuration text replaces the controls by its own.
+  ReadText("icf\r\nwith identcontrol;\r\n  name=k;\r\n  comments=\"only\";\r\nwith end;\r\n");
+  ASSERT_EQ(sim::MainObject->IdentControlList.Count(), 1);
+  EXPECT_EQ(sim::MainObject->IdentControlList.Get(0)->Comments, "only");
+}
+
+// A model without identifier controls, cut joints, windows, changed forces
+// or contacts: the header, "integr", "solvers", the header of
+// "go_assignment" alone, an empty line and "with end;".
+TEST(ConfigTextMinimal, ModelWithoutState) {
+  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  sim::InstallModelRunPasses();
+  const fs::path dir = fs::temp_directory_path() / ("zq-icf-min-" + std::to_string(::getpid())) / "PendulumModel";
+  fs::remove_all(dir.parent_path());
+  fs::create_directories(dir.parent_path());
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumModel", dir);
+  std::string error;
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(dir.string(), error)) << error;
+  sim::ModelName = "PendulumModel";
+  std::vector<std::string> headers;
+  std::istringstream lines(IcfText((dir / "PendulumModel.icf").string(), icfAll));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("  ", 0) != 0) headers.push_back(line);
+  }
+  EXPECT_EQ(headers, (std::vector<std::string>{"icf", "$ " + base::LocalisedStrings(111) + " PendulumModel",
+                                               "with integr;", "with solvers;", "with go_assignment;", "",
+                                               "with end;"}));
+  sim::BatchRunHooks.FreeModel();
+  fs::remove_all(dir.parent_path());
+}
+
+namespace {
+
+// The summary's value after "  <Key>: ".
+std::string SummaryValue(const std::string& Out, const std::string& Key) {
+  const size_t at = Out.find("  " + Key + ": ");
+  if (at == std::string::npos) return {};
+  const size_t b = at + Key.size() + 4;
+  return Out.substr(b, Out.find('\n', b) - b);
+}
+
+// zqrun's run of the model directories given as its command line.
+std::string BatchRun(const std::vector<std::string>& Args) {
+  sim::TBatchOptions options;
+  std::string error;
+  EXPECT_TRUE(sim::ParseBatchArguments(Args, options, error)) << error;
+  std::ostringstream out, err;
+  EXPECT_EQ(sim::RunModelDirectories(options, out, err), 0) << out.str() << err.str();
+  return out.str();
+}
+
+}  // namespace
+
+TEST(ConfigTextRuns, UnattendedRunsTakeTheModelsConfiguration) {
+  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  sim::InstallModelRunPasses();
+  const fs::path root = fs::temp_directory_path() / ("zq-icf-runs-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path pendulum = root / "PendulumModel";
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumModel", pendulum);
+  // The sample ships the settings of zqrun's defaults.
+  const fs::path own = pendulum / "PendulumModel.icf";
+  ASSERT_TRUE(fs::exists(own));
+  std::string text = ReadAll(own);
+  const auto replace = [&text](const std::string& From, const std::string& To) {
+    const size_t at = text.find(From);
+    ASSERT_NE(at, std::string::npos) << From;
+    text.replace(at, From.size(), To);
+  };
+  replace("  tout    =  1.00000000000000E+0000;", "  tout    =  5.00000000000000E-0001;");
+  replace("method  = park;", "method  = bdf;");
+  WriteAll(own, text);
+  InstallConfigTextInRuns("");
+  const std::string bdf = BatchRun({"/b", "--noxva", pendulum.string()});
+  EXPECT_EQ(SummaryValue(bdf, "method"), sim::IntegrationMethodName(0)) << bdf;
+  const double t = std::stod(SummaryValue(bdf, "final time"));
+  EXPECT_GE(t, 0.5);
+  EXPECT_LT(t, 0.52);
+  EXPECT_NE(bdf.find("(PendulumModel.icf)"), std::string::npos);
+  // The command line wins.
+  const std::string longer = BatchRun({"/b", "--noxva", "--end=2", pendulum.string()});
+  EXPECT_EQ(SummaryValue(longer, "method"), sim::IntegrationMethodName(0));
+  EXPECT_GE(std::stod(SummaryValue(longer, "final time")), 2.0);
+  EXPECT_LT(std::stod(SummaryValue(longer, "final time")), 2.02);
+  // "last.icf" comes before "<model name>.icf".
+  std::string last = text;
+  last.replace(last.find("method  = bdf;"), 14, "method  = abm;");
+  WriteAll(pendulum / "last.icf", last);
+  EXPECT_EQ(SummaryValue(BatchRun({"/b", "--noxva", pendulum.string()}), "method"), sim::IntegrationMethodName(1));
+  // A file named on the command line comes first.
+  InstallConfigTextInRuns(own.string());
+  EXPECT_EQ(SummaryValue(BatchRun({"/b", "--noxva", pendulum.string()}), "method"), sim::IntegrationMethodName(0));
+  // Without any configuration text: zqrun's defaults.
+  InstallConfigTextInRuns("");
+  fs::remove(own);
+  fs::remove(pendulum / "last.icf");
+  const std::string plain = BatchRun({"/b", "--noxva", pendulum.string()});
+  EXPECT_EQ(SummaryValue(plain, "method"), sim::IntegrationMethodName(sim::TBatchOptions().Method));
+  EXPECT_GE(std::stod(SummaryValue(plain, "final time")), sim::TBatchOptions().EndTime);
+  EXPECT_NE(plain.find("(default)"), std::string::npos);
+  EXPECT_EQ(plain.find("configuration:"), std::string::npos);
+  sim::BatchRunHooks.UseConfiguration = nullptr;
+  fs::remove_all(root);
+}
+
+TEST_F(ConfigTextTest, PointPointJointStiffness) {
+  sim::MainObject->CreatePPJointList();
+  ASSERT_FALSE(sim::MainObject->PPJointList.empty());
+  sim::TSimJoint* first = sim::MainObject->PPJointList.front();
+  first->ppStiffness = 1e6;
+  first->ppDamping = 50;
+  first->ppAStiffness = 2e5;
+  first->ppADamping = 0.5;
+  // Only the user's stiffness type writes the joints.
+  EXPECT_EQ(IcfText("x.icf", icfAll).find("ppjoint"), std::string::npos);
+  sim::PPStiffnessType = 2;
+  const std::string text = IcfText("x.icf", icfAll);
+  const std::string name = first->jdata->GetFullName();
+  EXPECT_NE(text.find("  ppjoint=\"" + name + "\";\r\n  ppjoint_param={1000000,50,200000,0.5};\r\n"),
+            std::string::npos)
+      << text;
+  for (sim::TSimJoint* j : sim::MainObject->PPJointList) j->ppStiffness = j->ppDamping = j->ppAStiffness = j->ppADamping = 0;
+  ReadText(text);
+  EXPECT_EQ(first->ppStiffness, 1e6);
+  EXPECT_EQ(first->ppDamping, 50);
+  EXPECT_EQ(first->ppAStiffness, 2e5);
+  EXPECT_EQ(first->ppADamping, 0.5);
+  // Three or five numbers, or a joint that is not there, change nothing;
+  // the current joint holds across "solvers" sections of one reading.
+  ReadText("icf\r\nwith solvers;\r\n  ppjoint=\"" + name + "\";\r\n  ppjoint_param={1,2,3};\r\n"
+           "  ppjoint_param={1,2,3,4,5};\r\nwith solvers;\r\n  ppjoint_param=(7,8,9,10);\r\n"
+           "  ppjoint=\"nowhere\";\r\n  ppjoint_param={11,12,13,14};\r\nwith end;\r\n");
+  EXPECT_EQ(first->ppStiffness, 7);
+  EXPECT_EQ(first->ppADamping, 10);
+  // A new reading starts without a current joint.
+  ReadText("icf\r\nwith solvers;\r\n  ppjoint_param={1,2,3,4};\r\nwith end;\r\n");
+  EXPECT_EQ(first->ppStiffness, 7);
+}
