@@ -300,3 +300,19 @@ TEST_F(SingleGearDrop, ANewGearThatWouldOverlapTheHostStopsTheFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tooth numbers are rounded to the nearest integer, halves to the even one.
+TEST_F(GearPairDrop, ToothNumbersRoundHalvesToEven) {
+  Gears.IdentifierList->FindByName("gear1_z")->SetValue(20.5);
+  Gears.IdentifierList->FindByName("gear2_z")->SetValue(41.5);
+  Drop();
+  Paste();
+  Gears.RefreshFromDropWithNewIdents();
+  EXPECT_EQ(Data->Z1, 20);
+  EXPECT_EQ(Data->Z2, 42);
+  EXPECT_EQ(Data->GearRatio, "20/42");
+}
+
+}  // namespace
