@@ -429,6 +429,14 @@ $ Linear, special, spring and air-spring forces.
 30014=Choose the second body
 30019=The end point must lie on the first body %s
 30020=Choose the end point on the first body or the second body
+30016=Choose a vector or an oriented point on the first body
+30017=Choose a vector or an oriented point on the second body
+30022=Choose the second axis on the first body, or the second body
+30023=The second axis must be perpendicular to the first axis
+30024=Choose the second axis on the first body %s first
+30025=Choose a vector or an oriented point for the wheel axis
+30026=Choose the joint point on the first body
+30027=Choose the joint point on the second body
 
 $ Graphic elements: mass properties and textures.
 61001=The graphic element %s has no volume, surface or wire to integrate: its mass is 0.

@@ -167,6 +167,10 @@ void InstallGraphicObjectHooks() {
     TGraphicObject* go = OwnerGraphicObjectAt ? OwnerGraphicObjectAt(Owner, Index) : nullptr;
     return go && go->GetSphere(Radius, Center);
   };
+  model::OwnerPictureNearestPoint = [](model::TZQCustomObject* Owner, int32_t Index, const TVector3& Point) {
+    TGraphicObject* go = OwnerGraphicObjectAt ? OwnerGraphicObjectAt(Owner, Index) : nullptr;
+    return go ? go->GetNearestPoint(Point) : TVector3(1e20, 1e20, 1e20);
+  };
   model::OwnerPictureContactCheck = [](model::TZQCustomObject* Owner, int32_t Index, int ContactType,
                                        TStringList* Lists, const std::string& Name) {
     TGraphicObject* go = OwnerGraphicObjectAt ? OwnerGraphicObjectAt(Owner, Index) : nullptr;

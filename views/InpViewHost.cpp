@@ -1,5 +1,7 @@
 #include "views/InpViewHost.h"
 
+#include "model/bodies/Body.h"
+
 namespace zq::views {
 
 namespace {
@@ -15,6 +17,18 @@ IInpViewHost& InpViewHost() { return CurrentHost ? *CurrentHost : NullInpViewHos
 
 void SetInpViewHost(IInpViewHost* Host) { CurrentHost = Host; }
 
-TInpViewModelServices InpViewModelServices;
+// A dragged body answers for itself: its nearest-position search, the
+// cancel that puts its joints back and the start point of its drag.
+TInpViewModelServices InpViewModelServices{
+    [](model::TBody* Body, const numerics::TVector3& Target, bool LastJoint) {
+      return Body && Body->CalcNearestPosition(Target, LastJoint);
+    },
+    [](model::TBody* Body) {
+      if (Body) Body->CancelNearestPosition();
+    },
+    [](model::TBody* Body, const numerics::TVector3& Point) {
+      if (Body) Body->SetDragStartPoint(Point);
+    },
+    nullptr, nullptr};
 
 }  // namespace zq::views

@@ -42,6 +42,12 @@ extern std::function<bool(TZQCustomObject* Owner, int32_t Index, double& Radius,
 extern std::function<bool(TZQCustomObject* Owner, int32_t Index, int ContactType, TStringList* Lists,
                           const std::string& Name)>
     OwnerPictureContactCheck;
+// The nearest point of graphic object Index of the owner model to Point
+// (both in the object's parent frame); a point at least 1e20 away when the
+// object has none or there is no such object. Installed by the graphics
+// library; empty until then.
+extern std::function<numerics::TVector3(TZQCustomObject* Owner, int32_t Index, const numerics::TVector3& Point)>
+    OwnerPictureNearestPoint;
 
 // Body kinds; kinds 1 to 4 own inertia data.
 enum TbdType : uint8_t { bdNoType = 0, bdGeneral = 1, bdRWSimple = 2, bdRWHyrostat = 3, bdRWRight = 4 };
@@ -80,6 +86,14 @@ class TBody : public TVisualElement {
   void SetIXZBody(const std::string& V) { SetInertText(TRigidBodyData::inIxz, V); }
   std::string IYZBody() const { return InertText(TRigidBodyData::inIyz); }
   void SetIYZBody(const std::string& V) { SetInertText(TRigidBodyData::inIyz, V); }
+  // The centre-of-mass texts x, y, z (empty without data); the setters store
+  // and evaluate them.
+  std::string CXBody() const { return fBodyData ? fBodyData->GetRCenter(1) : std::string(); }
+  void SetCXBody(const std::string& V) { if (fBodyData) fBodyData->SetRCenter(1, V); }
+  std::string CYBody() const { return fBodyData ? fBodyData->GetRCenter(2) : std::string(); }
+  void SetCYBody(const std::string& V) { if (fBodyData) fBodyData->SetRCenter(2, V); }
+  std::string CZBody() const { return fBodyData ? fBodyData->GetRCenter(3) : std::string(); }
+  void SetCZBody(const std::string& V) { if (fBodyData) fBodyData->SetRCenter(3, V); }
   // The inertia parameter Index evaluated: 0 mass, 1 to 3 Ixx, Iyy, Izz, 4 to
   // 6 Ixy, Ixz, Iyz, 7 to 9 the centre of mass x, y, z (0 outside 0..9 and
   // for expressions that cannot be evaluated).
@@ -167,6 +181,47 @@ class TBody : public TVisualElement {
   void SetPosition(const numerics::TVector3& NewPoint);
   void SetOrientation(const numerics::TMatrix3& NewOrientation);
 
+  // ---- dragging the body and dropping onto it (BodyDrag.cpp)
+  // The body has an own joint that is not cut.
+  bool CanDrag() const;
+  const numerics::TVector3& DragStartPoint() const { return fDragStartPoint; }
+  // Stores the point (body axes) where a drag starts and forgets the saved
+  // coordinates.
+  void SetDragStartPoint(const numerics::TVector3& Value);
+  // The nearest point of the body's picture to Point; false without a
+  // picture or when the picture has no point.
+  bool GetNearestPoint(const numerics::TVector3& Point, numerics::TVector3& nPoint) const;
+  // Asks onCalcNearestPosition to move the body's joints so that the drag
+  // point reaches Point; false without a handler.
+  bool CalcNearestPosition(const numerics::TVector3& Point, bool LastJoint);
+  // Collects, walking from Body towards the base, the coordinates of the
+  // adjusted joints into CoorList and the joints into JntList, until six
+  // coordinates are there (with LastJoint, only the first joint that has
+  // coordinates). A body met twice ends the walk.
+  void GetCoorList(TBody* Body, bool LastJoint);
+  // Writes DragStartValues back into the drag's coordinates and places the
+  // system again; the saved values are then forgotten.
+  void CancelNearestPosition();
+  // Undoes a drag: the old coordinates when there are any, else the old
+  // position of the own joint.
+  void UNDrag(const std::vector<double>& OldCoordinates, const numerics::TVector3& OldPosition);
+  // The body that a drag of this body moves: the first body with an own
+  // joint that is not cut, reached over joints that may not be cut; null for
+  // the base body and when there is none.
+  TBody* GroupBody() const;
+  bool AcceptElement(TObject* Element, std::string& aMessage) override;
+  void AddDragHints(TStringList& hList) override;
+  TZQDragEvents DragEvent(const numerics::TVector3& Position, TObject* Element, TObject* Point,
+                          const std::string& Comment) override;
+  void RefreshFromDrop() override;
+
+  std::vector<double*> CoorList;
+  std::unique_ptr<TListOf<TObject>> JntList;
+  std::vector<double> DragStartValues;
+  std::function<bool(const numerics::TVector3& Point, bool LastJoint)> onCalcNearestPosition;
+  // The joints attached to the body, filled when the model builds its tree.
+  std::vector<TJoint*> ConnectedJoints;
+
   // ---- element
   void SetElOwner(TZQCustomObject* Value) override;
   // Copies the inertia data, points, own joint and picture; keeping the
@@ -210,6 +265,7 @@ class TBody : public TVisualElement {
   }
   bool ReadPoints(const std::string& Text, int32_t& Err, const TClass* ClassRef, bool WithComment);
 
+  numerics::TVector3 fDragStartPoint{0.0};
   int32_t fContactGoIndex = -1;
   int32_t fParkPJointType = 0;
   TbdType fBodyType = bdNoType;

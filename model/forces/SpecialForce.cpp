@@ -268,23 +268,6 @@ void TGearingFRC::Verify(TStringList& Lists, const std::string& elName, TObject*
   if (lawrec::Blank(GearRatio) || Evaluate(GearRatio) == 0) lawrec::AddCheck(Lists, true, elName, 238, Element);
 }
 
-void TGearingFRC::ComputeFromDrop(TZQ3DPoint* Point1, TZQ3DPoint* Point2) {
-  auto axis = [](TZQ3DPoint* P, numerics::TVector3& V) {
-    if (auto* v = dynamic_cast<TZQ3dVector*>(P))
-      V = v->Vector;
-    else if (auto* o = dynamic_cast<TZQ3dOrientedPoint*>(P))
-      V = numerics::MatrixColumn(o->Orientation, 3);
-  };
-  if (Point1) {
-    axis(Point1, Vectors[1]);
-    ro1c = Point1->Value();
-  }
-  if (Point2) {
-    axis(Point2, Vectors[2]);
-    ro2c = Point2->Value();
-  }
-}
-
 void TGearingFRC::ElAssign(TBasicElement* Source, bool KeepHandle) {
   TSFrcData::ElAssign(Source, KeepHandle);
   if (auto* s = dynamic_cast<TGearingFRC*>(Source)) {

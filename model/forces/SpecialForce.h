@@ -162,12 +162,20 @@ class TGearingFRC : public TSFrcData {
   numerics::TMatrix3 Ac10 = numerics::TMatrix3(1.0);
   numerics::TVector3 ro1ch{0.0}, ro2ch{0.0};
 
-  // The gear axes (a vector's direction, an oriented point's third axis)
-  // and centres (the points' coordinates in their bodies' axes) of the two
-  // points a gear drag was dropped on; a missing point changes nothing.
+  // Gear component drop (GearDrop.cpp). The data is that of the first
+  // special force of a gear component (its owner model, with one or two
+  // gear bodies, a rotational joint per gear and the gear identifiers).
+  // ComputeFromDrop places the gear bodies on the two dropped points (a
+  // missing Point1: the first gear stays where body 1 is), measures the
+  // distance of the centres across the first axis (PointsDistance) and turns
+  // the gears so that their teeth mesh.
   void ComputeFromDrop(TZQ3DPoint* Point1, TZQ3DPoint* Point2);
-  // After the drop's identifiers were renamed; nothing to correct here.
-  void CorrectFromDrop() {}
+  // After the component's identifiers got new names: tooth numbers, radii,
+  // widths and cone proportions fitted to the measured distance are written
+  // into the identifiers (found by their former names; values the user has
+  // changed stay where the step keeps them), and the gear bodies get the
+  // mass and inertia of steel rings.
+  void CorrectFromDrop();
   int32_t ObjectDragType = 0;
 
  private:

@@ -232,6 +232,22 @@ class TJoint : public TBiLinkElement {
   void Save(TStringList& Lines) override;
   bool NeedsTwoBodies() const override { return true; }
 
+  // ---- creation by drag and drop (JointDrop.cpp)
+  // Kinds 0 and 1 and Cardan joints take every object; other joints answer
+  // as two-body elements.
+  bool AcceptElement(TObject* Element, std::string& aMessage) override;
+  void AddDragHints(TStringList& hList) override;
+  // One drop of a drag that builds the joint: fixed, ball, Cardan, mate and
+  // one-degree-of-freedom joints take bodies, points, vectors and oriented
+  // points step by step; with AutoPos the second side follows from the
+  // bodies' present placement. Refusals send their message through
+  // onSendInfo and keep EventsCount.
+  TZQDragEvents DragEvent(const numerics::TVector3& Position, TObject* Element, TObject* Point,
+                          const std::string& Comment) override;
+  // A ready-made joint dropped into a model brings its data in line with
+  // its attachment points.
+  void RefreshFromDrop() override;
+
   // ---- fields
   double weight = 0;
   double UserWeight = 0;
@@ -304,6 +320,22 @@ class TJoint : public TBiLinkElement {
   void RestoreEnabled(const std::vector<bool>& Flags);
   void AttachData();
   std::unique_ptr<TJointData> fJointData;
+  // The first point of a fixed or ball joint drag (its value and axes),
+  // kept from the first drop to the end of the drag.
+  struct TDragFirstPoint {
+    bool Set = false;
+    numerics::TVector3 P{0.0};
+    numerics::TMatrix3 O = numerics::TMatrix3(1.0);
+  } fDragFirst;
+  void SendInfo(const std::string& Text) const;
+  // Sets an attachment point text in the data and in the joint.
+  void SetDropPoint(int Index, int Coordinate, const std::string& Text);
+  TZQDragEvents FixedBallStep(TObject* Element, TBody* B, bool Fixed);
+  TZQDragEvents CardanStep(TObject* Element, TBody* B, const numerics::TVector3& d);
+  TZQDragEvents MateStep(const numerics::TVector3& Position, TObject* Element, TBody* B,
+                         const numerics::TVector3& d);
+  TZQDragEvents OneDofStep(TObject* Element, const numerics::TVector3& d);
+  void CompleteDrop();
 };
 
 using TJointList = numerics::TOOListOf<TJoint>;

@@ -60,6 +60,8 @@ class TMateJoint : public T2VectorJoint {
   // Sets a side's kind from a CAD entity code (1 point, 2 line, 3 plane,
   // 4 cylinder, 5 cone, 6 sphere); other codes change nothing.
   void SetManifoldType(int Side, int32_t EntityCode);
+  // Sets a side's kind (TManifoldKind) directly.
+  void SetManifoldKind(int Side, int32_t Kind) { fManifoldType[size_t(Side == 2 ? 1 : 0)] = Kind; }
   int32_t GetManifoldPair() const;
   bool CanSetMateType(int32_t Type) const;
   bool CanSetManifoldType(int32_t Kind) const;

@@ -165,6 +165,7 @@ void TZQMBSObject::CalcTree(bool FullObject) {
     }
     ClassifyJoint(j);
   }
+  for (int32_t i = 0; i < n; ++i) body[size_t(i)]->ConnectedJoints = connected[size_t(i)];
 
   // A joint counts for the tree unless it links outside its model object
   // without being included.

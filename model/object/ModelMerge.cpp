@@ -467,6 +467,10 @@ void TZQMBSObject::CorrectIdentsBeforeDrop() {
   for (int32_t i = 0; i < GetMBSIdentifierCount(); ++i) {
     TIdentifier* id = GetMBSIdentifier(i);
     const std::string oldName = id->Name();
+    // The gear data finds the identifiers by these names later and keeps
+    // the values the user changes in between.
+    id->OldName = oldName;
+    id->OldValue = id->Value();
     const std::string low = AnsiLowerCase(oldName);
     std::string newName;
     if (low.rfind("gear1", 0) == 0 || (single && low.rfind("gear2", 0) == 0))

@@ -1571,10 +1571,9 @@ TEST_F(ModelGearDrop, AGearPairTakesVectorsAndOrientedPointsOnly) {
   auto* data = dynamic_cast<TGearingFRC*>(Gear->SFrcData());
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->ObjectDragType, int32_t(odtGears2));
-  EXPECT_LT((data->Vectors[1] - TVector3(0, 0, 1)).abs(), 1e-15);
-  EXPECT_LT((data->Vectors[2] - TVector3(0, -1, 0)).abs(), 1e-15);
-  EXPECT_LT((data->ro1c - TVector3(1, 0, 0)).abs(), 1e-15);
-  EXPECT_LT((data->ro2c - TVector3(0, 2, 0)).abs(), 1e-15);
+  // The axes cross; the distance is measured across the first one.
+  EXPECT_TRUE(data->ConeGearing);
+  EXPECT_NEAR(data->PointsDistance, std::sqrt(5.0), 1e-15);
 }
 
 TEST_F(ModelGearDrop, GearIdentifiersAreRenamedForThePair) {
