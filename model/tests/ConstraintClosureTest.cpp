@@ -205,3 +205,97 @@ TEST_F(ConstraintClosure, TheCrankSliderSampleClosesOntoTheSlidersClosedForm) {
     EXPECT_NEAR(guide->GetCoordinate(0), slider(deg * kDeg), 1e-9);
   }
 }
+
+// Without cut joints there is nothing to solve: true at once, every
+// coordinate independent. A joint of fictitious kind to the External body
+// needs a constraint but is not counted; it must not be filled either.
+TEST_F(ConstraintClosure, EdgeCasesOfTheCountsAndTheFill) {
+  const TFourBar fb;
+  const fs::path dir = Root / "FourBar";
+  filetests::Put(dir / "input.dat", filetests::Crlf(fb.Text(40 * kDeg, 10)));
+  TZQMBSObject model;
+  ASSERT_TRUE(Open(model, dir));
+  TJoint* crank = Joint(model, "CrankPivot");
+  TJoint* rocker = Joint(model, "RockerPivot");
+  TJoint* external = model.AddJoint("ToExternal");
+  external->SetElementType(jtFictitious);
+  external->SetBody1(Body(model, "Crank"));
+  external->SetBody2(&External);
+  model.CalcSystemPosition(false, nullptr);
+  EXPECT_EQ(model.GetNConstraints(), 6) << "the pin's six rows only";
+  Fix(model, crank);
+  ASSERT_TRUE(model.ComputeConstraints(true));
+  EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+
+  // The open chain alone: no constraints.
+  TZQMBSObject open;
+  std::string text = fb.Text(40 * kDeg, 10);
+  text.erase(text.find("with joint4"), text.find("with end") - text.find("with joint4"));
+  filetests::Put(Root / "Open" / "input.dat", filetests::Crlf(text));
+  ASSERT_TRUE(Open(open, Root / "Open"));
+  const double before = Joint(open, "CouplerPin")->GetCoordinate(0);
+  EXPECT_TRUE(open.ComputeConstraints(true));
+  EXPECT_EQ(open.ObjectNDOF, 3);
+  EXPECT_EQ(Joint(open, "CouplerPin")->GetCoordinate(0), before);
+}
+
+// Dragging the coupler's point keeps the loop closed after every step and
+// brings the point nearer each target; a successful drag keeps its result
+// (with or without a handler, which is called), one without a body or with
+// an unreachable target restores every coordinate bit for bit.
+TEST_F(ConstraintClosure, DraggingTheCouplerKeepsTheLoopClosed) {
+  const TFourBar fb;
+  const fs::path dir = Root / "FourBar";
+  filetests::Put(dir / "input.dat", filetests::Crlf(fb.Text(40 * kDeg, 0)));
+  TZQMBSObject model;
+  ASSERT_TRUE(Open(model, dir));
+  TJoint* crank = Joint(model, "CrankPivot");
+  TJoint* rocker = Joint(model, "RockerPivot");
+  TBody* coupler = Body(model, "Coupler");
+  ASSERT_TRUE(model.ComputeConstraints(true));
+  auto coords = [&] {
+    std::vector<double> v;
+    for (int32_t i = 0; i < model.JointList.Count(); ++i) v.push_back(model.JointList[i]->GetCoordinate(0));
+    return v;
+  };
+  // Without a body nothing moves.
+  const std::vector<double> start = coords();
+  EXPECT_FALSE(model.CalcNearestPosition(TVector3(1, 2, 0)));
+  EXPECT_EQ(coords(), start);
+
+  model.DragBody = coupler;
+  model.DragStartPoint = TVector3(fb.b / 2, 0.5, 0);
+  int calls = 0;
+  model.OnDragCoordinatesCompute = [&](TObject*) { ++calls; };
+  auto point = [&] { return coupler->Position + coupler->Orientation * model.DragStartPoint; };
+  TVector3 p = point();
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE(k);
+    const TVector3 target = p + TVector3(-0.05, 0.04, 0);
+    const double gap = (p - target).abs();
+    ASSERT_TRUE(model.CalcNearestPosition(target));
+    EXPECT_EQ(calls, k);
+    model.CalcSystemPosition(false, nullptr);
+    p = point();
+    EXPECT_LT((p - target).abs(), gap);
+    EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+  }
+  // Without a handler the result stays as well.
+  model.OnDragCoordinatesCompute = nullptr;
+  const std::vector<double> beforeDrag = coords();
+  ASSERT_TRUE(model.CalcNearestPosition(p + TVector3(0.03, 0.03, 0)));
+  EXPECT_NE(coords(), beforeDrag);
+  EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+  // A fixed crank never moves in a drag.
+  Fix(model, crank);
+  const double crankAngle = crank->GetCoordinate(0);
+  model.CalcNearestPosition(p + TVector3(0.2, -0.1, 0));
+  EXPECT_EQ(crank->GetCoordinate(0), crankAngle);
+  EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+  // A body no joint coordinate moves (the base): the drag fails and every
+  // coordinate is back bit for bit.
+  const std::vector<double> beforeFail = coords();
+  model.DragBody = &Base0;
+  EXPECT_FALSE(model.CalcNearestPosition(TVector3(5, 5, 0)));
+  EXPECT_EQ(coords(), beforeFail);
+}
