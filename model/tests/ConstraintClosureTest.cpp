@@ -19,6 +19,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/tests/GlobalBodiesFixture.h"
 #include "model/tests/ModelFileHelpers.h"
 #include "platform/Dialogs.h"
 
@@ -31,19 +32,13 @@ namespace {
 
 constexpr double kDeg = M_PI / 180;
 
-class ConstraintClosure : public ::testing::Test {
+class ConstraintClosure : public ::testing::Test, protected TGlobalBodies {
  protected:
   void SetUp() override {
     ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
     std::random_device rd;
     Root = fs::temp_directory_path() / ("zq_closure_" + std::to_string(rd()));
     fs::create_directories(Root);
-    Base0.SetName("Base0");
-    External.SetName("External");
-    OldBase = Base0Body;
-    OldExternal = ExternalBody;
-    Base0Body = &Base0;
-    ExternalBody = &External;
     OldFolder = base::ActiveModelFolder;
     OldName = base::ActiveModelName;
     OldHandler = platform::SetMessageHandler([](const platform::TMessageRequest& r) {
@@ -54,8 +49,6 @@ class ConstraintClosure : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetMessageHandler(OldHandler);
-    Base0Body = OldBase;
-    ExternalBody = OldExternal;
     base::ActiveModelFolder = OldFolder;
     base::ActiveModelName = OldName;
     std::error_code ec;
@@ -65,6 +58,11 @@ class ConstraintClosure : public ::testing::Test {
     if (!M.ReadFromFile(Dir.string())) return false;
     M.CalcSystemPosition(false, nullptr);
     return true;
+  }
+  // A model directory Name holding Text, opened.
+  bool OpenText(TZQMBSObject& M, const std::string& Name, const std::string& Text) {
+    filetests::Put(Root / Name / "input.dat", filetests::Crlf(Text));
+    return Open(M, Root / Name);
   }
   TJoint* Joint(TZQMBSObject& M, const std::string& Name) {
     for (int32_t i = 0; i < M.JointList.Count(); ++i)
@@ -78,8 +76,6 @@ class ConstraintClosure : public ::testing::Test {
     M.iFixArray[size_t(J->inpCoorIndex)] = 1;
   }
 
-  TBody Base0, External;
-  TBody *OldBase = nullptr, *OldExternal = nullptr;
   std::string OldFolder, OldName;
   fs::path Root;
   platform::TMessageHandler OldHandler;
@@ -137,10 +133,8 @@ struct TFourBar {
 
 TEST_F(ConstraintClosure, TheFourBarClosesWithTheCrankFixedAndKeepsFreudensteinsEquation) {
   const TFourBar fb;
-  const fs::path dir = Root / "FourBar";
-  filetests::Put(dir / "input.dat", filetests::Crlf(fb.Text(40 * kDeg, 10)));
   TZQMBSObject model;
-  ASSERT_TRUE(Open(model, dir));
+  ASSERT_TRUE(OpenText(model, "FourBar", fb.Text(40 * kDeg, 10)));
   TJoint* crank = Joint(model, "CrankPivot");
   TJoint* rocker = Joint(model, "RockerPivot");
   ASSERT_TRUE(crank && rocker);
@@ -211,10 +205,8 @@ TEST_F(ConstraintClosure, TheCrankSliderSampleClosesOntoTheSlidersClosedForm) {
 // needs a constraint but is not counted; it must not be filled either.
 TEST_F(ConstraintClosure, EdgeCasesOfTheCountsAndTheFill) {
   const TFourBar fb;
-  const fs::path dir = Root / "FourBar";
-  filetests::Put(dir / "input.dat", filetests::Crlf(fb.Text(40 * kDeg, 10)));
   TZQMBSObject model;
-  ASSERT_TRUE(Open(model, dir));
+  ASSERT_TRUE(OpenText(model, "FourBar", fb.Text(40 * kDeg, 10)));
   TJoint* crank = Joint(model, "CrankPivot");
   TJoint* rocker = Joint(model, "RockerPivot");
   TJoint* external = model.AddJoint("ToExternal");
@@ -231,8 +223,7 @@ TEST_F(ConstraintClosure, EdgeCasesOfTheCountsAndTheFill) {
   TZQMBSObject open;
   std::string text = fb.Text(40 * kDeg, 10);
   text.erase(text.find("with joint4"), text.find("with end") - text.find("with joint4"));
-  filetests::Put(Root / "Open" / "input.dat", filetests::Crlf(text));
-  ASSERT_TRUE(Open(open, Root / "Open"));
+  ASSERT_TRUE(OpenText(open, "Open", text));
   const double before = Joint(open, "CouplerPin")->GetCoordinate(0);
   EXPECT_TRUE(open.ComputeConstraints(true));
   EXPECT_EQ(open.ObjectNDOF, 3);
@@ -245,10 +236,8 @@ TEST_F(ConstraintClosure, EdgeCasesOfTheCountsAndTheFill) {
 // an unreachable target restores every coordinate bit for bit.
 TEST_F(ConstraintClosure, DraggingTheCouplerKeepsTheLoopClosed) {
   const TFourBar fb;
-  const fs::path dir = Root / "FourBar";
-  filetests::Put(dir / "input.dat", filetests::Crlf(fb.Text(40 * kDeg, 0)));
   TZQMBSObject model;
-  ASSERT_TRUE(Open(model, dir));
+  ASSERT_TRUE(OpenText(model, "FourBar", fb.Text(40 * kDeg, 0)));
   TJoint* crank = Joint(model, "CrankPivot");
   TJoint* rocker = Joint(model, "RockerPivot");
   TBody* coupler = Body(model, "Coupler");
