@@ -208,6 +208,46 @@ class TZQMBSObject : public TZQCustomObject {
   bool IncludedElement(const TBiLinkElement* Element);
   std::function<void(TZQMBSObject*)> fOnCalcSSPosition;
 
+  // ---- initial positions and loop constraints (ConstraintClosure.cpp)
+  // Numbers the kept joint coordinates (sets inpCoorIndex) and counts them.
+  int32_t GetNCoordinates();
+  // Counts the constraint rows into fNConstraints.
+  int32_t GetNConstraints();
+  // Sizes the coordinate arrays (the fix flags are cleared when the size
+  // changes) and maps the kept joints onto iXArray.
+  void SetNCoordinates(int32_t n);
+  void SetInpCoordinates(const std::vector<double>& cArray);
+  void SetNewCoordValues() { SetInpCoordinates(iXArray); }
+  void FillSMatrix();
+  void PrepareForConstraintComputations();
+  // Writes the coordinates and body poses back when ReCalcPositions, then
+  // frees the work arrays.
+  void ReleaseConstraintComputations(bool ReCalcPositions);
+  void InpComputeLocalKinematics();
+  // The rows of one joint after row cCount (never past the rows counted
+  // for it); cCount advances by the rows written.
+  void AddConstraints(TJoint* Joint, numerics::MatrRPtr A, numerics::VectRPtr B, int32_t& cCount);
+  void ComputeConstraintMatrices();
+  // Newton steps on the loop conditions; true when they hold within
+  // ConstrErrTol. A failure writes nothing back.
+  bool ComputeConstraints(bool ShouldPrepare);
+  // Moves the joint coordinates so that DragStartPoint of DragBody nears
+  // Point while the loops stay closed; a failure restores the coordinates.
+  bool CalcNearestPosition(const numerics::TVector3& Point);
+
+  std::vector<double> iXArray, iXCopyArray;
+  std::vector<int32_t> iFixArray;
+  std::vector<TJoint::TJointMatrixEntry> iSMatrix;
+  // Work arrays of a constraint computation (Prepare .. Release).
+  numerics::MatrRPtr GMatrix;
+  numerics::VectRPtr BVector;
+  std::vector<int32_t> ConstraintIndex;
+  std::vector<numerics::TVector3> bPositions;
+  std::vector<numerics::TMatrix3> bOrientations;
+  // The drag point of DragBody in body axes.
+  numerics::TVector3 DragStartPoint{0.0};
+  numerics::TNotifyEvent OnDragCoordinatesCompute;
+
   // ---- look-ups by type and index
   TObjectList* GetElementList(numerics::TElementType ElType, bool FullObject, bool RealJointList) override;
   int32_t ElementCount(numerics::TElementType ElType, bool FullObject, bool IncludeSubs) override;
@@ -587,6 +627,20 @@ class TZQMBSObject : public TZQCustomObject {
     double b_wt = 1100000.0;
   };
   std::unordered_map<const TBody*, TTreeMark> fTreeMarks;
+  // Constraint work state: storage behind GMatrix and BVector, the body
+  // slots (position in the full body list + 1), the joints counted for
+  // rows with their row counts, and the tree walk of the kinematics.
+  struct TConstraintWork;
+  std::shared_ptr<TConstraintWork> fCWork;
+  // The sensitivity of point P of Body to every coordinate of the joints
+  // of its tree chain: the coordinate and the point's linear and angular
+  // rates in global axes.
+  struct TChainColumn {
+    int32_t Column;
+    numerics::TVector3 Lin, Ang;
+  };
+  int32_t BodySlot(const TBody* Body) const;
+  void GatherChain(TBody* Body, const numerics::TVector3& P, std::vector<TChainColumn>& Chain);
 };
 
 // A multibody model taken from another model directory as a subsystem.

@@ -1,0 +1,290 @@
+// Closing kinematic loops at input time: a four-bar and the crank-slider
+// sample are opened off their closed state and closed by the Newton
+// solution with the crank's coordinate fixed; the closed positions are
+// checked against closed forms (Freudenstein's equation, the slider's
+// position), never against the solver's own output.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "model/bodies/Body.h"
+#include "model/elements/DyxInp.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
+#include "model/tests/GlobalBodiesFixture.h"
+#include "model/tests/ModelFileHelpers.h"
+#include "platform/Dialogs.h"
+
+using namespace zq;
+using namespace zq::model;
+using numerics::TVector3;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kDeg = M_PI / 180;
+
+class ConstraintClosure : public ::testing::Test, protected TGlobalBodies {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    std::random_device rd;
+    Root = fs::temp_directory_path() / ("zq_closure_" + std::to_string(rd()));
+    fs::create_directories(Root);
+    OldFolder = base::ActiveModelFolder;
+    OldName = base::ActiveModelName;
+    OldHandler = platform::SetMessageHandler([](const platform::TMessageRequest& r) {
+      platform::TMessageAnswer a;
+      a.ModalResult = r.Buttons.Contains(platform::mbYes) ? platform::mrYes : platform::mrOk;
+      return a;
+    });
+  }
+  void TearDown() override {
+    platform::SetMessageHandler(OldHandler);
+    base::ActiveModelFolder = OldFolder;
+    base::ActiveModelName = OldName;
+    std::error_code ec;
+    fs::remove_all(Root, ec);
+  }
+  bool Open(TZQMBSObject& M, const fs::path& Dir) {
+    if (!M.ReadFromFile(Dir.string())) return false;
+    M.CalcSystemPosition(false, nullptr);
+    return true;
+  }
+  // A model directory Name holding Text, opened.
+  bool OpenText(TZQMBSObject& M, const std::string& Name, const std::string& Text) {
+    filetests::Put(Root / Name / "input.dat", filetests::Crlf(Text));
+    return Open(M, Root / Name);
+  }
+  TJoint* Joint(TZQMBSObject& M, const std::string& Name) {
+    for (int32_t i = 0; i < M.JointList.Count(); ++i)
+      if (M.JointList[i]->Name() == Name) return M.JointList[i];
+    return nullptr;
+  }
+  TBody* Body(TZQMBSObject& M, const std::string& Name) { return M.GetBodyByName(Name); }
+  // Fixes the coordinate of a joint (its first) for the next solutions.
+  void Fix(TZQMBSObject& M, TJoint* J) {
+    M.SetNCoordinates(M.GetNCoordinates());
+    M.iFixArray[size_t(J->inpCoorIndex)] = 1;
+  }
+
+  std::string OldFolder, OldName;
+  fs::path Root;
+  platform::TMessageHandler OldHandler;
+};
+
+// The four-bar in the x-y plane, every joint axis along z: ground pivots
+// A = (0, 0) and D = (d, 0), crank a from A, coupler b, rocker c from D.
+struct TFourBar {
+  double a = 1.0, b = 3.0, c = 2.5, d = 3.0;
+  // theta3 (coupler) and theta4 (rocker) of the open-upwards assembly at
+  // crank angle theta2, from the two circles about B and D.
+  void Close(double theta2, double& theta3, double& theta4) const {
+    const double Bx = a * std::cos(theta2), By = a * std::sin(theta2);
+    const double dx = d - Bx, dy = -By, L = std::hypot(dx, dy);
+    const double along = (b * b - c * c + L * L) / (2 * L), h = std::sqrt(b * b - along * along);
+    const double Cx = Bx + (along * dx - h * dy) / L, Cy = By + (along * dy + h * dx) / L;
+    theta3 = std::atan2(Cy - By, Cx - Bx);
+    theta4 = std::atan2(Cy, Cx - d);
+  }
+  // Freudenstein's equation, zero on a closed loop.
+  double Freudenstein(double theta2, double theta4) const {
+    const double K1 = d / a, K2 = d / c, K3 = (a * a - b * b + c * c + d * d) / (2 * a * c);
+    return K1 * std::cos(theta4) - K2 * std::cos(theta2) + K3 - std::cos(theta2 - theta4);
+  }
+  // The model text at crank angle theta2 with the coupler joint turned by
+  // Off (degrees).
+  std::string Text(double theta2, double Off) const {
+    double t3 = 0, t4 = 0;
+    Close(theta2, t3, t4);
+    std::ostringstream s;
+    s.precision(17);
+    auto body = [&](int n, const char* name) {
+      s << "with body" << n << "; name=\"" << name << "\"; ppjoint=0;\n  m=1; ixx=0.01; iyy=0.01; izz=0.01;\n";
+    };
+    auto joint = [&](int n, const char* name, const char* b1, const char* b2, double r1, double r2, double x0,
+                     bool cut) {
+      s << "with joint" << n << "; name=\"" << name << "\"; type=rotat; bd1=\"" << b1 << "\"; bd2=\"" << b2 << "\";"
+        << (cut ? " cut=true;" : "") << "\n  with jnt1dof;\n    ro1x=" << r1 << "; ro2x=" << r2
+        << ";\n  e1z=1; e2z=1;\n  x0=" << x0 << ";\n";
+    };
+    s << "with main; version=90 ;\n  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0;\n";
+    body(1, "Crank");
+    body(2, "Coupler");
+    body(3, "Rocker");
+    joint(1, "CrankPivot", "Base0", "Crank", 0, 0, theta2 / kDeg, false);
+    joint(2, "CouplerPin", "Crank", "Coupler", a, 0, (t3 - theta2) / kDeg + Off, false);
+    joint(3, "RockerPivot", "Base0", "Rocker", d, 0, t4 / kDeg, false);
+    joint(4, "RockerPin", "Coupler", "Rocker", b, c, (t4 - t3) / kDeg, true);
+    s << "with end;\n";
+    return s.str();
+  }
+};
+
+}  // namespace
+
+TEST_F(ConstraintClosure, TheFourBarClosesWithTheCrankFixedAndKeepsFreudensteinsEquation) {
+  const TFourBar fb;
+  TZQMBSObject model;
+  ASSERT_TRUE(OpenText(model, "FourBar", fb.Text(40 * kDeg, 10)));
+  TJoint* crank = Joint(model, "CrankPivot");
+  TJoint* rocker = Joint(model, "RockerPivot");
+  ASSERT_TRUE(crank && rocker);
+  TBody* coupler = Body(model, "Coupler");
+  TBody* rockerBody = Body(model, "Rocker");
+  ASSERT_TRUE(coupler && rockerBody);
+  // The pin's two points: on the coupler at (b, 0, 0), on the rocker at
+  // (c, 0, 0), in global axes from the bodies' placements.
+  auto pinGap = [&] {
+    const TVector3 p1 = coupler->Position + coupler->Orientation * TVector3(fb.b, 0, 0);
+    const TVector3 p2 = rockerBody->Position + rockerBody->Orientation * TVector3(fb.c, 0, 0);
+    return (p1 - p2).abs();
+  };
+  EXPECT_GT(pinGap(), 0.1) << "the model opens with the loop open";
+
+  Fix(model, crank);
+  ASSERT_TRUE(model.ComputeConstraints(true));
+  EXPECT_EQ(model.ObjectNDOF, 1);
+  EXPECT_LT(pinGap(), 1e-9);
+  EXPECT_NEAR(crank->GetCoordinate(0), 40 * kDeg, 1e-15) << "the fixed crank never moves";
+  EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+
+  // Around the crank's full turn, each angle solved from the previous one.
+  for (double deg : {70.0, 100.0, 130.0, 160.0, 190.0, 220.0, 250.0, 280.0, 310.0, 340.0, 370.0}) {
+    SCOPED_TRACE(deg);
+    crank->SetCoordinate(0, deg * kDeg);
+    ASSERT_TRUE(model.ComputeConstraints(true));
+    EXPECT_EQ(model.ObjectNDOF, 1);
+    EXPECT_NEAR(crank->GetCoordinate(0), deg * kDeg, 1e-12);
+    EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+    EXPECT_LT(pinGap(), 1e-9);
+    // The same branch as the closed form's assembly.
+    double t3 = 0, t4 = 0;
+    fb.Close(deg * kDeg, t3, t4);
+    EXPECT_NEAR(std::remainder(rocker->GetCoordinate(0) - t4, 2 * M_PI), 0, 1e-9);
+  }
+}
+
+// The crank-slider sample: crank r = 0.1 and rod l = 0.3 turning about y
+// (the crank pin at (r cos t, 0, -r sin t)), the slider on the x axis
+// through the crank's pivot (offset e = 0).
+TEST_F(ConstraintClosure, TheCrankSliderSampleClosesOntoTheSlidersClosedForm) {
+  const double r = 0.1, l = 0.3, e = 0.0;
+  TZQMBSObject model;
+  ASSERT_TRUE(Open(model, fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "CrankSliderModel"));
+  TJoint* crank = Joint(model, "Crankshaft");
+  TJoint* rod = Joint(model, "Crankpin");
+  TJoint* guide = Joint(model, "Guide");
+  ASSERT_TRUE(crank && rod && guide);
+  auto slider = [&](double t) { return r * std::cos(t) + std::sqrt(l * l - std::pow(r * std::sin(t) - e, 2)); };
+  // Opened 0.2 rad off its closed state.
+  rod->SetCoordinate(0, rod->GetCoordinate(0) + 0.2);
+  Fix(model, crank);
+  ASSERT_TRUE(model.ComputeConstraints(true));
+  EXPECT_EQ(model.ObjectNDOF, 1);
+  EXPECT_NEAR(guide->GetCoordinate(0), slider(30 * kDeg), 1e-9);
+  for (double deg : {0.0, 45.0, 90.0, 135.0, 180.0, 225.0, 270.0, 315.0, 359.0}) {
+    SCOPED_TRACE(deg);
+    crank->SetCoordinate(0, deg * kDeg);
+    ASSERT_TRUE(model.ComputeConstraints(true));
+    EXPECT_EQ(model.ObjectNDOF, 1);
+    EXPECT_NEAR(guide->GetCoordinate(0), slider(deg * kDeg), 1e-9);
+  }
+}
+
+// Without cut joints there is nothing to solve: true at once, every
+// coordinate independent. A joint of fictitious kind to the External body
+// needs a constraint but is not counted; it must not be filled either.
+TEST_F(ConstraintClosure, EdgeCasesOfTheCountsAndTheFill) {
+  const TFourBar fb;
+  TZQMBSObject model;
+  ASSERT_TRUE(OpenText(model, "FourBar", fb.Text(40 * kDeg, 10)));
+  TJoint* crank = Joint(model, "CrankPivot");
+  TJoint* rocker = Joint(model, "RockerPivot");
+  TJoint* external = model.AddJoint("ToExternal");
+  external->SetElementType(jtFictitious);
+  external->SetBody1(Body(model, "Crank"));
+  external->SetBody2(&External);
+  model.CalcSystemPosition(false, nullptr);
+  EXPECT_EQ(model.GetNConstraints(), 6) << "the pin's six rows only";
+  Fix(model, crank);
+  ASSERT_TRUE(model.ComputeConstraints(true));
+  EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+
+  // The open chain alone: no constraints.
+  TZQMBSObject open;
+  std::string text = fb.Text(40 * kDeg, 10);
+  text.erase(text.find("with joint4"), text.find("with end") - text.find("with joint4"));
+  ASSERT_TRUE(OpenText(open, "Open", text));
+  const double before = Joint(open, "CouplerPin")->GetCoordinate(0);
+  EXPECT_TRUE(open.ComputeConstraints(true));
+  EXPECT_EQ(open.ObjectNDOF, 3);
+  EXPECT_EQ(Joint(open, "CouplerPin")->GetCoordinate(0), before);
+}
+
+// Dragging the coupler's point keeps the loop closed after every step and
+// brings the point nearer each target; a successful drag keeps its result
+// (with or without a handler, which is called), one without a body or with
+// an unreachable target restores every coordinate bit for bit.
+TEST_F(ConstraintClosure, DraggingTheCouplerKeepsTheLoopClosed) {
+  const TFourBar fb;
+  TZQMBSObject model;
+  ASSERT_TRUE(OpenText(model, "FourBar", fb.Text(40 * kDeg, 0)));
+  TJoint* crank = Joint(model, "CrankPivot");
+  TJoint* rocker = Joint(model, "RockerPivot");
+  TBody* coupler = Body(model, "Coupler");
+  ASSERT_TRUE(model.ComputeConstraints(true));
+  auto coords = [&] {
+    std::vector<double> v;
+    for (int32_t i = 0; i < model.JointList.Count(); ++i) v.push_back(model.JointList[i]->GetCoordinate(0));
+    return v;
+  };
+  // Without a body nothing moves.
+  const std::vector<double> start = coords();
+  EXPECT_FALSE(model.CalcNearestPosition(TVector3(1, 2, 0)));
+  EXPECT_EQ(coords(), start);
+
+  model.DragBody = coupler;
+  model.DragStartPoint = TVector3(fb.b / 2, 0.5, 0);
+  int calls = 0;
+  model.OnDragCoordinatesCompute = [&](TObject*) { ++calls; };
+  auto point = [&] { return coupler->Position + coupler->Orientation * model.DragStartPoint; };
+  TVector3 p = point();
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE(k);
+    const TVector3 target = p + TVector3(-0.05, 0.04, 0);
+    const double gap = (p - target).abs();
+    ASSERT_TRUE(model.CalcNearestPosition(target));
+    EXPECT_EQ(calls, k);
+    model.CalcSystemPosition(false, nullptr);
+    p = point();
+    EXPECT_LT((p - target).abs(), gap);
+    EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+  }
+  // Without a handler the result stays as well.
+  model.OnDragCoordinatesCompute = nullptr;
+  const std::vector<double> beforeDrag = coords();
+  ASSERT_TRUE(model.CalcNearestPosition(p + TVector3(0.03, 0.03, 0)));
+  EXPECT_NE(coords(), beforeDrag);
+  EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+  // A fixed crank never moves in a drag.
+  Fix(model, crank);
+  const double crankAngle = crank->GetCoordinate(0);
+  model.CalcNearestPosition(p + TVector3(0.2, -0.1, 0));
+  EXPECT_EQ(crank->GetCoordinate(0), crankAngle);
+  EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
+  // A body no joint coordinate moves (the base): the drag fails and every
+  // coordinate is back bit for bit.
+  const std::vector<double> beforeFail = coords();
+  model.DragBody = &Base0;
+  EXPECT_FALSE(model.CalcNearestPosition(TVector3(5, 5, 0)));
+  EXPECT_EQ(coords(), beforeFail);
+}
