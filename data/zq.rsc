@@ -918,3 +918,14 @@ $ Computed variables: cell comments and the checks of typed and dropped operands
 187=A scalar cannot be used here: the operation needs a vector.
 188=The operand is defined already. Replace it?
 781=The row holds an operation with its operands. Replace it by the new operation?
+$ The information page of the simulation inspector.
+40229=Centre of mass
+1886=Moments of inertia
+1969=Finish condition
+102=Integration method
+103=Tolerance
+107=Output step
+105=Jacobian
+106=Result file
+108=Save variables
+109=yes
