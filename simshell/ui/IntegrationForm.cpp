@@ -47,9 +47,9 @@ ui::TEdit* LabelledEdit(ui::TComponent* Owner, ui::TWinControl* Parent, const ch
   auto* l = new ui::TLabel(Owner);
   l->SetParent(Parent);
   l->SetCaption(Caption);
-  l->SetBounds(8, Top + 3, 130, 18);
+  l->SetBounds(8, Top + 3, 150, 18);
   auto* e = Make<ui::TEdit>(Owner, Parent, Name);
-  e->SetBounds(140, Top, 140, 22);
+  e->SetBounds(160, Top, 140, 22);
   return e;
 }
 
@@ -107,16 +107,16 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   cbMethod = Make<ui::TComboBox>(this, PanelData, "cbMethod");
   cbMethod->SetStyle(ui::csDropDownList);
   for (const char* n : MethodNames) cbMethod->Items().Add(n);
-  cbMethod->SetBounds(140, 8, 140, 22);
+  cbMethod->SetBounds(160, 8, 140, 22);
   edTolerance = LabelledEdit(this, PanelData, "edTolerance", "Точность", 36);
   edEndTime = LabelledEdit(this, PanelData, "edEndTime", "Время интегрирования", 64);
   edOutputStep = LabelledEdit(this, PanelData, "edOutputStep", "Шаг вывода", 92);
   edStep = LabelledEdit(this, PanelData, "edStep", "Шаг", 120);
   ceFinishConditionVar0 = LabelledEdit(this, PanelData, "ceFinishConditionVar0", "Условие окончания", 148);
   ceFinishConditionOperation0 = Make<ui::TEdit>(this, PanelData, "ceFinishConditionOperation0");
-  ceFinishConditionOperation0->SetBounds(284, 148, 40, 22);
+  ceFinishConditionOperation0->SetBounds(304, 148, 40, 22);
   ceFinishConditionValue0 = Make<ui::TEdit>(this, PanelData, "ceFinishConditionValue0");
-  ceFinishConditionValue0->SetBounds(328, 148, 100, 22);
+  ceFinishConditionValue0->SetBounds(348, 148, 100, 22);
   PPCpuMemo = Make<ui::TMemo>(this, PanelData, "PPCpuMemo");
   PPCpuMemo->SetBounds(8, 180, 420, 120);
   PPCpuMemo->SetReadOnly(true);

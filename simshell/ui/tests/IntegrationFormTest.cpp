@@ -279,6 +279,10 @@ TEST_F(Pendulum, TheRunCommandRunsToTheEndWithProgressAndPictures) {
     const double q = sim::MainObject->GetSimSubsystem(1)->xss[1][1];
     // The link turned by q about y from hanging: its end at (-sin q, 0, -cos q).
     expectedAtLast = TVector3(-std::sin(q), 0, -std::cos(q));
+    if (model.size() == 10) {
+      ui::testing::RenderToPng(*sf, "simulation_window_mid_run");
+      ui::testing::RenderToPng(*IntegrationForm, "inspector_mid_run");
+    }
   };
   inspector->ActionStartIntegrationExecute(inspector->ActionStartIntegration);
   ui::testing::Settle();
@@ -302,4 +306,26 @@ TEST_F(Pendulum, TheRunCommandRunsToTheEndWithProgressAndPictures) {
   EXPECT_EQ(IntegrationForm, nullptr);
   EXPECT_EQ(SimulationForm, nullptr);
   EXPECT_FALSE(sim::MainObject->ReadyForComputations);
+}
+
+TEST_F(Pendulum, PicturesOfTheInspectorPages) {
+  TIntegrationForm& f = Inspector();
+  ui::testing::ShowAndActivate(f);
+  for (int i = 0; i < f.pcIntegrator->PageCount(); ++i) {
+    f.pcIntegrator->SelectByUser(i);
+    EXPECT_EQ(f.pcIntegrator->ActivePageIndex(), i);
+    EXPECT_FALSE(ui::testing::RenderToPng(f, "inspector_page_" + f.pcIntegrator->Pages(i)->Name()).empty());
+  }
+}
+
+TEST_F(Pendulum, TheBottomButtonsShareThePanelWidth) {
+  TIntegrationForm& f = Inspector();
+  f.SetClientWidth(400);
+  f.Panel1Resize();
+  const int w = f.Panel1->ClientWidth();
+  EXPECT_EQ(f.btnIntegration->Left(), 0);
+  EXPECT_EQ(f.btnIntegration->Width(), w / 3);
+  EXPECT_EQ(f.btnUserIntegration->Left(), w / 3);
+  EXPECT_EQ(f.btnUserIntegration->Width(), w / 3);
+  EXPECT_EQ(f.btnExitIntegration->Left() + f.btnExitIntegration->Width(), w);
 }
