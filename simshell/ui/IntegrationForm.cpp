@@ -176,8 +176,24 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   fFilling = false;
   IntegrationForm = this;
   platform::ProcessMessages();
+  // The pages of the last inspector on this model, or the first ones.
+  if (sim::MainObject) {
+    auto& state = sim::MainObject->InspectorState;
+    if (state.Model && state.Model == sim::SimulationModelObject) {
+      if (state.IntegratorPage >= 0 && state.IntegratorPage < pcIntegrator->PageCount())
+        pcIntegrator->SetActivePageIndex(state.IntegratorPage);
+    } else {
+      state.Model = sim::SimulationModelObject;
+      pcIntegrator->SetActivePageIndex(0);
+    }
+  }
   pcIntegrator->OnChange = [this](TObject* s) { pcIntegratorChange(s); };
   pcIntegratorChange(pcIntegrator);
+  // WM_USER 6: a force test has ended (its results go to the force pages);
+  // other commands are ignored.
+  ui::SetFormMessageHandler(*this, [this](int Code, intptr_t Param) {
+    if (Code == WM_USER && Param == cmdForceTestDone && OnForceTestDone) OnForceTestDone(this);
+  });
   Panel1Resize();
 }
 
@@ -364,6 +380,7 @@ void TIntegrationForm::btnUserIntegrationClick(TObject*) {
 
 void TIntegrationForm::DoClose(ui::TCloseAction& Action) {
   Action = ui::caFree;
+  if (sim::MainObject) sim::MainObject->InspectorState.IntegratorPage = pcIntegrator->ActivePageIndex();
   if (IntegrationForm == this) IntegrationForm = nullptr;
   if (dmSimulation) dmSimulation->OnDestroyWindow(this);
   sim::InspectorPlacement.Left = Left();

@@ -87,6 +87,8 @@ class TIntegrationForm : public ui::TForm {
   void Panel1Resize();
 
   bool DoKeyDown(uint16_t& Key, ui::TShiftState Shift) override;
+  // A force test posted its end (WM_USER 6).
+  ui::TNotifyEvent OnForceTestDone;
 
   // The posted run commands go to this window (the simulation window when
   // empty); tests record them here.

@@ -329,3 +329,38 @@ TEST_F(Pendulum, TheBottomButtonsShareThePanelWidth) {
   EXPECT_EQ(f.btnUserIntegration->Width(), w / 3);
   EXPECT_EQ(f.btnExitIntegration->Left() + f.btnExitIntegration->Width(), w);
 }
+
+TEST_F(Pendulum, ASecondInspectorOnTheModelOpensOnTheLastPage) {
+  Inspector().pcIntegrator->SelectByUser(3);
+  Form->Close();
+  ui::testing::Settle();
+  Form = nullptr;
+  EXPECT_EQ(IntegrationForm, nullptr);
+  EXPECT_EQ(Inspector().pcIntegrator->ActivePageIndex(), 3);
+  delete Form;
+  Form = nullptr;
+  // A state kept for another model: the first page, and the state is taken
+  // over for this model.
+  sim::MainObject->InspectorState.Model = nullptr;
+  sim::MainObject->InspectorState.IntegratorPage = 2;
+  EXPECT_EQ(Inspector().pcIntegrator->ActivePageIndex(), 0);
+  EXPECT_EQ(sim::MainObject->InspectorState.Model, sim::SimulationModelObject);
+}
+
+TEST_F(Pendulum, TheForceTestComputesTheForcesAndTellsTheInspector) {
+  TIntegrationForm::PostCommand = nullptr;
+  auto* sf = new TSimulationForm(nullptr);
+  TIntegrationForm* f = ShowIntegrationForm(sf);
+  ASSERT_NE(f, nullptr);
+  const auto oldForces = sim::RunModelPasses.ComputeAllForces;
+  std::vector<std::string> order;
+  sim::RunModelPasses.ComputeAllForces = [&] { order.push_back("forces"); };
+  f->OnForceTestDone = [&](TObject*) { order.push_back("done"); };
+  f->ActionStartIntegrationExecute(nullptr);
+  EXPECT_TRUE(order.empty());  // posted, not run at once
+  ui::testing::Settle();
+  EXPECT_EQ(order, (std::vector<std::string>{"forces", "done"}));
+  sim::RunModelPasses.ComputeAllForces = oldForces;
+  delete sf;
+  EXPECT_EQ(IntegrationForm, nullptr);
+}
