@@ -991,3 +991,14 @@ $ The variable list window, the variables list of graph windows and the variable
 182446=s
 $ Configuration text of a run.
 111=Run configuration of the model
+$ The information page of the simulation inspector.
+40229=Centre of mass
+1886=Moments of inertia
+1969=Finish condition
+102=Integration method
+103=Tolerance
+107=Output step
+105=Jacobian
+106=Result file
+108=Save variables
+109=yes

@@ -14,6 +14,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "shell/main/MainForm.h"
+#include "shell/main/SimulationMode.h"
 
 namespace zq::shell {
 
@@ -43,9 +44,11 @@ void InstallShell() {
   base::ProgramMode = 1;
   expr::FunctionServices.CurrentModelObject = []() -> TObject* { return MainForm ? MainForm->ActiveMBSProject() : nullptr; };
   cad::HostCommandHooks.OpenFromCad = OpenModelFromHost;
+  InstallSimulationMode();
 }
 
 void RemoveShell() {
+  RemoveSimulationMode();
   cad::HostCommandHooks.OpenFromCad = nullptr;
   expr::FunctionServices.CurrentModelObject = nullptr;
 }

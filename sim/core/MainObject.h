@@ -441,6 +441,13 @@ class TMainObject : public TObject {
   }
 
   bool ReadyForComputations = false;  // a model is open and fully built
+  // What the simulation inspector showed when it closed, so that a new one
+  // on the same model opens the same way; Model is cleared when the model
+  // is freed.
+  struct TInspectorState {
+    const TObject* Model = nullptr;
+    int IntegratorPage = 0, ToolsPage = 0, IdentDataPage = 0;
+  } InspectorState;
   bool AutoRefresh = true;
   bool IsTrain3D = false;
   int IExtSubs = 0;  // subsystem whose initial constraints are read (0: the model)

@@ -297,6 +297,21 @@ TEST_F(DriverTest, RunLoopEndsAtTheEndTimeOrWhenTheEquilibriumStops) {
   }
 }
 
+TEST_F(DriverTest, RunLoopStopsAtAnEndTimeTheSummedOutputTimesFallShortOf) {
+  // Ten steps of 0.01 add up to 0.09999999999999999: the run has reached
+  // its end time of 0.1 there and takes no eleventh output point.
+  TPendulumTree T(1.0);
+  const double oldTout = Tout, oldStep = OutputStep;
+  Tout = 0.1;
+  OutputStep = 0.01;
+  int points = 0;
+  RunModelPasses.ComputeResults = [&] { ++points; };
+  EXPECT_EQ(IntegrateModel(0), 0);
+  EXPECT_EQ(points, 11);  // the state at time 0 and ten output points
+  Tout = oldTout;
+  OutputStep = oldStep;
+}
+
 // Two coordinates on a circle of radius 1: g = x1^2 + x2^2 - R2 (no solution
 // for R2 < 0). A Gauss-Newton projection per pass; the norm is g^2.
 void CircleProjection(TOdeTree<2>& T, double R2, int& Passes) {

@@ -8,7 +8,9 @@
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/XVAReplay.h"
+#include "platform/ui/FormMessages.h"
 #include "simshell/ui/IntAnimationWindow.h"
+#include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "views/AnimationWindow.h"
 
@@ -99,6 +101,9 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   StatusBar->SetName("StatusBar");
   StatusBar->SetAlign(ui::alBottom);
   StatusBar->SetPanelCount(2, 240);
+  ui::SetFormMessageHandler(*this, [this](int Code, intptr_t Param) {
+    if (Code == WM_USER) RunCommand(int(Param));
+  });
   SimulationForm = this;
   sim::SimWindows.Simulation = this;
   sim::SimWindows.Results = this;

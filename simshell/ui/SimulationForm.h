@@ -9,6 +9,8 @@
 // Animation windows are top-level windows of their own (the windowing
 // layer has no multiple-document frames yet).
 
+#include <functional>
+
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -66,6 +68,23 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   TObject* SelectedWindow() const;
   void btnShowWindowClick(TObject* Sender);
   void btnCloseWindowClick(TObject* Sender);
+
+  // ---- run commands: the posted window message WM_USER with wParam 0
+  // runs the integration, 3 leaves the simulation, 5 computes all forces
+  // and tells the inspector (wParam 6).
+  void RunCommand(int Command);
+  // The whole run on the window thread: the status bar shows the model time
+  // and the progress, and the animation windows are repainted, at every
+  // output point. Returns IntegrateModel's result.
+  int RunIntegration();
+  // Frees the simulation model, closes the inspector, the animation windows
+  // and this window, and hands back to the editor (ReturnToEditor).
+  void LeaveSimulation();
+  void RunForceTest();
+  // Called at every output point of a run once the window has drawn it.
+  std::function<void()> OnOutputPoint;
+  // The editor takes over after the simulation was left.
+  static std::function<void()> ReturnToEditor;
 
   // ---- the simulation window of the model
   bool Exists() const override { return true; }

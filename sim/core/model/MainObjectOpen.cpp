@@ -567,6 +567,7 @@ bool TMainObject::ReadParameter(const std::string& Key, const std::string& Value
 
 void TMainObject::FreeObject() {
   const bool modelOpen = InputObject != nullptr;
+  InspectorState.Model = nullptr;
   // The element-parallel object is built from the model.
   fParallelModel.reset();
   // The lists of the model's elements, points and identifier controls.

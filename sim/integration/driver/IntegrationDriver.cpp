@@ -778,7 +778,10 @@ int IntegrationEnd(int Kind, bool WriteResults) {
 void IntegrationRunLoop(int Kind) {
   RunStartTime = TickSecondsNow();
   double tick = 0;
-  while (!LinearAnalysisStopRequested() && (RunModelPasses.FinishRatio || OutputTime - OutputStep < Tout)) {
+  // The output times are sums of steps: a time within OutputStep * 1e-5 of
+  // the end time has reached it (0.01 added ten times stays below 0.1).
+  while (!LinearAnalysisStopRequested() &&
+         (RunModelPasses.FinishRatio || OutputTime - OutputStep < Tout - OutputStep * 1e-5)) {
     if (SimulationErrorCode != 0) break;
     MainProfiler().BeginTest(MainStepTimeSegment);
     const int r = IntegrationStepLoop(Kind, OutputTime, tick);

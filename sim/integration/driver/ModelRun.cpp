@@ -117,6 +117,29 @@ std::string ModelEnergyExchanges() {
   return text;
 }
 
+bool OpenModelForRun(const std::string& ModelDir, model::TZQMBSObject* InputModel, std::string& Error) {
+  const std::filesystem::path dir = std::filesystem::path(ModelDir).lexically_normal();
+  std::string name = dir.filename().string();
+  std::filesystem::path parent = dir.parent_path();
+  if (name.empty()) {
+    name = parent.filename().string();
+    parent = parent.parent_path();
+  }
+  base::DataDirectory = parent.empty() ? std::string(".") : parent.string();
+  SimulationModelName = name;
+  const int logged = base::MessageLog ? base::MessageLog->Count() : 0;
+  // A model handed over stays its owner's.
+  if (InputModel) OwnsInputObject = false;
+  if (!MainObject->OpenObject(InputModel, "", false)) {
+    if (base::MessageLog && base::MessageLog->Count() > logged)
+      Error = (*base::MessageLog)[base::MessageLog->Count() - 1];
+    return false;
+  }
+  TakeGravity();
+  SizeBodyForceTables();
+  return true;
+}
+
 void InstallModelRunPasses() {
   if (!model::Base0Body) {
     OwnBase0 = std::make_unique<model::TBody>();
@@ -127,24 +150,7 @@ void InstallModelRunPasses() {
   InstallModelObjectHooks();
 
   BatchRunHooks.OpenModel = [](const std::string& ModelDir, std::string& Error) {
-    const std::filesystem::path dir = std::filesystem::path(ModelDir).lexically_normal();
-    std::string name = dir.filename().string();
-    std::filesystem::path parent = dir.parent_path();
-    if (name.empty()) {
-      name = parent.filename().string();
-      parent = parent.parent_path();
-    }
-    base::DataDirectory = parent.empty() ? std::string(".") : parent.string();
-    SimulationModelName = name;
-    const int logged = base::MessageLog ? base::MessageLog->Count() : 0;
-    if (!MainObject->OpenObject(nullptr, "", false)) {
-      if (base::MessageLog && base::MessageLog->Count() > logged)
-        Error = (*base::MessageLog)[base::MessageLog->Count() - 1];
-      return false;
-    }
-    TakeGravity();
-    SizeBodyForceTables();
-    return true;
+    return OpenModelForRun(ModelDir, nullptr, Error);
   };
   BatchRunHooks.FreeModel = [] {
     if (MainObject) MainObject->FreeObject();

@@ -7,11 +7,20 @@
 #include <cmath>
 #include <string>
 
+namespace zq::model {
+class TZQMBSObject;
+}
+
 namespace zq::sim {
 
 // Creates the model object's unit state when needed and installs the hooks
 // of BatchRunHooks and RunModelPasses. Safe to call more than once.
 void InstallModelRunPasses();
+
+// Opens the simulation model of the model in folder ModelDir: from
+// InputModel (not owned) when given, else read from the folder. On failure
+// Error holds the last logged message.
+bool OpenModelForRun(const std::string& ModelDir, model::TZQMBSObject* InputModel, std::string& Error);
 
 // The energy the open model holds at its current state: the bodies' kinetic
 // energy, their potential in the automatic gravity of subsystem 1, and the

@@ -1,0 +1,86 @@
+#include "shell/main/SimulationMode.h"
+
+#include <filesystem>
+#include <string>
+
+#include "base/Messages.h"
+#include "graphics/GraphicObject.h"
+#include "model/object/ZQMBSObject.h"
+#include "shell/editor/ZQWizardForm.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/SimulationForm.h"
+
+namespace zq::shell {
+
+namespace {
+// The editor whose model is being simulated, while it is.
+TZQWizardForm* SimulatedEditor = nullptr;
+bool Switching = false;
+
+void BackToInput() {
+  TZQWizardForm* editor = SimulatedEditor;
+  SimulatedEditor = nullptr;
+  if (!editor) return;
+  Switching = true;
+  editor->SetObjectMode(omInput);
+  Switching = false;
+}
+}  // namespace
+
+bool EnterSimulation(TZQWizardForm& Editor) {
+  auto* model = dynamic_cast<model::TZQMBSObject*>(Editor.WizardProject());
+  if (!model) return false;
+  if (simshell::SimulationForm) LeaveSimulationMode();
+  graphics::InstallModelGraphicObjects();
+  sim::InstallModelRunPasses();
+  if (!simshell::dmSimulation) new simshell::TdmSimulation(nullptr);
+  const std::string dir = (std::filesystem::path(model->Path()) / model->Name()).string();
+  std::string error;
+  if (!sim::OpenModelForRun(dir, model, error)) {
+    if (!error.empty()) base::ShowProgramMessage(error, base::mtError, {base::mbOK}, 0, false);
+    return false;
+  }
+  sim::ModelFolder = dir;
+  sim::MainObject->ModelPath = dir;
+  if (sim::XVAName.empty()) sim::XVAName = model->Name();
+  SimulatedEditor = &Editor;
+  auto* form = new simshell::TSimulationForm(nullptr);
+  form->Show();
+  simshell::CreateTrajectoryWindow(form, false);
+  simshell::ShowIntegrationForm(form);
+  return true;
+}
+
+void LeaveSimulationMode() {
+  if (simshell::SimulationForm)
+    simshell::SimulationForm->LeaveSimulation();
+  else
+    BackToInput();
+}
+
+void InstallSimulationMode() {
+  simshell::TSimulationForm::ReturnToEditor = BackToInput;
+  TZQWizardForm::ObjectModeHook = [](TZQWizardForm& Editor, TObjectMode Mode) {
+    if (Switching) return;
+    if (Mode == omSimulation) {
+      if (!EnterSimulation(Editor)) {
+        Switching = true;
+        Editor.SetObjectMode(omInput);
+        Switching = false;
+      }
+    } else if (SimulatedEditor == &Editor) {
+      LeaveSimulationMode();
+    }
+  };
+}
+
+void RemoveSimulationMode() {
+  TZQWizardForm::ObjectModeHook = nullptr;
+  simshell::TSimulationForm::ReturnToEditor = nullptr;
+}
+
+}  // namespace zq::shell

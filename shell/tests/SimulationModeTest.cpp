@@ -1,0 +1,97 @@
+// The modelling switch of the editor as a person uses it: Ctrl+M opens the
+// simulation window with the inspector and an animation window on the
+// editor's model, F9 in the inspector runs it to its end time, "Выйти"
+// frees the simulation and brings the editor back to input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "model/object/ZQMBSObject.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "shell/editor/ZQWizardForm.h"
+#include "shell/main/MainForm.h"
+#include "shell/main/SimulationMode.h"
+#include "shell/tests/ShellTestSupport.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/SimulationForm.h"
+#include "views/AnimationWindow.h"
+
+using namespace zq;
+using namespace zq::shell;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SimulationMode : public zq::testing::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    InstallSimulationMode();
+    Main = std::make_unique<TMainForm>(nullptr);
+  }
+  void TearDown() override {
+    LeaveSimulationMode();
+    ui::testing::Settle();
+    for (int i = 0; i < model::OpenObjectList.Count(); ++i)
+      static_cast<model::TZQCustomObject*>(model::OpenObjectList.Get(i))->SetModified(false);
+    if (Main) Main->CloseAllModels();
+    Main.reset();
+    RemoveSimulationMode();
+    ShellTest::TearDown();
+  }
+  std::unique_ptr<TMainForm> Main;
+};
+
+}  // namespace
+
+TEST_F(SimulationMode, CtrlMOpensTheSimulationAndF9RunsThePendulum) {
+  const fs::path file = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
+  fs::create_directories(file.parent_path());
+  fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/PendulumModel/input.dat", file,
+                fs::copy_options::overwrite_existing);
+  model::TZQMBSObject* m = Main->NewSimple();
+  m->Clear();
+  ASSERT_TRUE(m->ReadFromFile(file.string()));
+  m->CalcTree(false);
+  m->CalcSystemPosition(false, nullptr);
+  // Named and placed as the model opened from its folder is.
+  m->SetName("PendulumModel");
+  m->SetPath(Home.Dir);
+  m->SetModified(false);
+  auto* editor = dynamic_cast<TZQWizardForm*>(TMainModels::EditorOf(m));
+  ASSERT_NE(editor, nullptr);
+
+  Main->miModeling->Click();
+  EXPECT_EQ(editor->ObjectMode(), omSimulation);
+  ASSERT_NE(simshell::SimulationForm, nullptr);
+  ASSERT_NE(simshell::IntegrationForm, nullptr);
+  EXPECT_EQ(views::AnimationWindowList().size(), 1u);
+  EXPECT_EQ(sim::SimulationModelObject, m);
+
+  sim::Tout = 0.1;
+  sim::OutputStep = 0.01;
+  sim::SaveXVA = true;
+  std::vector<double> times;
+  simshell::SimulationForm->OnOutputPoint = [&] { times.push_back(sim::CurrSimParams.ModelTime); };
+  simshell::TIntegrationForm& inspector = *simshell::IntegrationForm;
+  ui::testing::ShowAndActivate(inspector);
+  ui::testing::PressKey(*inspector.btnIntegration, ui::VK_F1 + 8);
+  ui::testing::Settle();
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
+  ASSERT_EQ(times.size(), 10u);
+  EXPECT_NEAR(times.back(), 0.1, 1e-9);
+  EXPECT_EQ(simshell::SimulationForm->StatusBar->PanelText(0), "t = 0.1");
+  EXPECT_TRUE(fs::exists(file.parent_path() / "PendulumModel.xva"));
+  ui::testing::RenderToPng(inspector, "inspector_after_run");
+
+  inspector.btnExitIntegration->Click();
+  ui::testing::Settle();
+  EXPECT_EQ(simshell::SimulationForm, nullptr);
+  EXPECT_EQ(simshell::IntegrationForm, nullptr);
+  EXPECT_EQ(editor->ObjectMode(), omInput);
+  EXPECT_EQ(sim::SimulationModelObject, nullptr);
+  EXPECT_EQ(views::AnimationWindowList().size(), 0u);
+}

@@ -1,0 +1,402 @@
+#include "simshell/ui/IntegrationForm.h"
+
+#include <filesystem>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "platform/Application.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/ui/FormMessages.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/model/RunPasses.h"
+#include "sim/core/model/SimWindows.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/RunStart.h"
+#include "simshell/ui/DisableFrcListForm.h"
+#include "simshell/ui/IntAnimationWindow.h"
+#include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/SimulationForm.h"
+
+namespace zq::simshell {
+
+TIntegrationForm* IntegrationForm = nullptr;
+std::function<void(int)> TIntegrationForm::PostCommand;
+std::function<void(ui::TComponent*, const std::string&)> TIntegrationForm::OpenTextEditor;
+
+namespace {
+
+// The methods the solver panel offers, in the order of its list.
+constexpr int MethodCodes[] = {0, 1, 2, 5, 8, 9};
+constexpr const char* MethodNames[] = {"BDF", "ABM", "Runge-Kutta", "Park", "Gear 2", "Park Parallel"};
+
+std::string General(double v) { return FloatToStrF(v, ffGeneral, 8, 8); }
+
+template <class T>
+T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
+  auto* c = new T(Owner);
+  c->SetParent(Parent);
+  c->SetName(Name);
+  return c;
+}
+
+ui::TEdit* LabelledEdit(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, const std::string& Caption,
+                        int Top) {
+  auto* l = new ui::TLabel(Owner);
+  l->SetParent(Parent);
+  l->SetCaption(Caption);
+  l->SetBounds(8, Top + 3, 150, 18);
+  auto* e = Make<ui::TEdit>(Owner, Parent, Name);
+  e->SetBounds(160, Top, 140, 22);
+  return e;
+}
+
+}  // namespace
+
+TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
+  fFilling = true;
+  SetName("IntegrationForm");
+  SetCaption("Инспектор моделирования объекта");
+  SetBorderIcons({});
+  KeyPreview = true;
+  HelpContext = 5046;
+  SetClientSize(489, 549);
+  IsHidden = false;
+
+  Panel1 = Make<ui::TPanel>(this, this, "Panel1");
+  Panel1->SetAlign(ui::alBottom);
+  Panel1->SetHeight(34);
+  btnIntegration = Make<ui::TButton>(this, Panel1, "btnIntegration");
+  btnIntegration->SetCaption("Интегрирование");
+  btnIntegration->OnClick = [this](TObject* s) { ActionStartIntegrationExecute(s); };
+  btnUserIntegration = Make<ui::TButton>(this, Panel1, "btnUserIntegration");
+  btnUserIntegration->SetCaption("Сообщение");
+  btnUserIntegration->SetHint("Сообщение INTEGRFORM_MESSAGE");
+  btnUserIntegration->OnClick = [this](TObject* s) { btnUserIntegrationClick(s); };
+  btnExitIntegration = Make<ui::TButton>(this, Panel1, "btnExitIntegration");
+  btnExitIntegration->SetCaption("Выйти");
+  btnExitIntegration->OnClick = [this](TObject* s) { btnExitIntegrationClick(s); };
+  Panel1->OnResize = [this](TObject*) { Panel1Resize(); };
+  ActionList = new ui::TActionList(this);
+  ActionStartIntegration = ActionList->AddAction("Интегрирование", [this](TObject* s) { ActionStartIntegrationExecute(s); });
+  ActionStartIntegration->SetName("ActionStartIntegration");
+  ActionStartIntegration->Hint = "Интегрирование (F9)";
+  ActionStartIntegration->ShortCut = ui::TextToShortCut("F9");
+
+  pcIntegrator = Make<ui::TPageControl>(this, this, "pcIntegrator");
+  pcIntegrator->SetAlign(ui::alClient);
+  auto page = [this](const char* Name, const char* Caption) {
+    ui::TTabSheet* t = pcIntegrator->AddPage(Caption);
+    t->SetName(Name);
+    return t;
+  };
+  tsSolver = page("tsSolver", "Интегратор");
+  tsAutoVars = page("tsAutoVars", "Переменные объекта");
+  tsFiles = page("tsFiles", "XVA");
+  tsInformation = page("tsInformation", "Информация");
+
+  // The solver settings panel.
+  PanelData = Make<ui::TPanel>(this, tsSolver, "PanelData");
+  PanelData->SetAlign(ui::alClient);
+  auto* lm = new ui::TLabel(this);
+  lm->SetParent(PanelData);
+  lm->SetCaption("Метод");
+  lm->SetBounds(8, 11, 130, 18);
+  cbMethod = Make<ui::TComboBox>(this, PanelData, "cbMethod");
+  cbMethod->SetStyle(ui::csDropDownList);
+  for (const char* n : MethodNames) cbMethod->Items().Add(n);
+  cbMethod->SetBounds(160, 8, 140, 22);
+  edTolerance = LabelledEdit(this, PanelData, "edTolerance", "Точность", 36);
+  edEndTime = LabelledEdit(this, PanelData, "edEndTime", "Время интегрирования", 64);
+  edOutputStep = LabelledEdit(this, PanelData, "edOutputStep", "Шаг вывода", 92);
+  edStep = LabelledEdit(this, PanelData, "edStep", "Шаг", 120);
+  ceFinishConditionVar0 = LabelledEdit(this, PanelData, "ceFinishConditionVar0", "Условие окончания", 148);
+  ceFinishConditionOperation0 = Make<ui::TEdit>(this, PanelData, "ceFinishConditionOperation0");
+  ceFinishConditionOperation0->SetBounds(304, 148, 40, 22);
+  ceFinishConditionValue0 = Make<ui::TEdit>(this, PanelData, "ceFinishConditionValue0");
+  ceFinishConditionValue0->SetBounds(348, 148, 100, 22);
+  PPCpuMemo = Make<ui::TMemo>(this, PanelData, "PPCpuMemo");
+  PPCpuMemo->SetBounds(8, 180, 420, 120);
+  PPCpuMemo->SetReadOnly(true);
+  cbMethod->OnChange = [this](TObject*) { ReadSolverPanel(); };
+  for (ui::TEdit* e : {edTolerance, edEndTime, edOutputStep, edStep})
+    e->OnChange = [this](TObject*) { ReadSolverPanel(); };
+
+  cbUseAutoVars = Make<ui::TCheckBox>(this, tsAutoVars, "cbUseAutoVars");
+  cbUseAutoVars->SetCaption("Автоматическое сохранение переменных");
+  cbUseAutoVars->SetBounds(8, 8, 400, 20);
+  cbUseAutoVars->OnClick = [this](TObject*) { sim::UseAutoVars = cbUseAutoVars->Checked(); };
+
+  chkXVA = Make<ui::TCheckBox>(this, tsFiles, "chkXVA");
+  chkXVA->SetCaption("Запись результатов");
+  chkXVA->SetBounds(8, 8, 300, 20);
+  edXVA = Make<ui::TEdit>(this, tsFiles, "edXVA");
+  edXVA->SetBounds(8, 34, 300, 22);
+  chkDoubleXVA = Make<ui::TCheckBox>(this, tsFiles, "chkDoubleXVA");
+  chkDoubleXVA->SetCaption("Двойная точность");
+  chkDoubleXVA->SetBounds(8, 62, 300, 20);
+  edXVAForRun = Make<ui::TEdit>(this, tsFiles, "edXVAForRun");
+  edXVAForRun->SetBounds(8, 88, 300, 22);
+  edXVAForRun->SetReadOnly(true);
+  chkInformDisabled = Make<ui::TCheckBox>(this, tsFiles, "chkInformDisabled");
+  chkInformDisabled->SetCaption("Показывать выключенные силы");
+  chkInformDisabled->SetBounds(8, 116, 300, 20);
+  chkXVA->OnClick = [this](TObject*) {
+    if (fFilling) return;
+    sim::SaveXVA = chkXVA->Checked();
+    edXVA->SetEnabled(sim::SaveXVA);
+  };
+  edXVA->OnChange = [this](TObject*) {
+    if (!fFilling) sim::XVAName = edXVA->Caption();
+  };
+  chkDoubleXVA->OnClick = [this](TObject*) {
+    if (!fFilling) sim::DoubleXVA = chkDoubleXVA->Checked();
+  };
+  chkInformDisabled->OnClick = [this](TObject*) {
+    if (!fFilling) InformDisabledForces = chkInformDisabled->Checked();
+  };
+
+  InfoMemo = Make<ui::TMemo>(this, tsInformation, "InfoMemo");
+  InfoMemo->SetAlign(ui::alClient);
+  InfoMemo->SetReadOnly(true);
+
+  // Creation: the settings, the window list, the result file, the place.
+  cbUseAutoVars->SetChecked(sim::UseAutoVars);
+  if (dmSimulation) dmSimulation->OnAddWindow(this);
+  chkXVA->SetChecked(sim::SaveXVA);
+  chkDoubleXVA->SetChecked(sim::DoubleXVA);
+  edXVA->SetCaption(sim::XVAName);
+  edXVAForRun->SetCaption(XVAName);
+  edXVA->SetEnabled(sim::SaveXVA);
+  chkInformDisabled->SetChecked(InformDisabledForces);
+  WriteSolverPanel();
+  SetBounds(sim::InspectorPlacement.Left, sim::InspectorPlacement.Top, 489, 549 + 34);
+  fFilling = false;
+  IntegrationForm = this;
+  platform::ProcessMessages();
+  // The pages of the last inspector on this model, or the first ones.
+  if (sim::MainObject) {
+    auto& state = sim::MainObject->InspectorState;
+    if (state.Model && state.Model == sim::SimulationModelObject) {
+      if (state.IntegratorPage >= 0 && state.IntegratorPage < pcIntegrator->PageCount())
+        pcIntegrator->SetActivePageIndex(state.IntegratorPage);
+    } else {
+      state.Model = sim::SimulationModelObject;
+      pcIntegrator->SetActivePageIndex(0);
+    }
+  }
+  pcIntegrator->OnChange = [this](TObject* s) { pcIntegratorChange(s); };
+  pcIntegratorChange(pcIntegrator);
+  // WM_USER 6: a force test has ended (its results go to the force pages);
+  // other commands are ignored.
+  ui::SetFormMessageHandler(*this, [this](int Code, intptr_t Param) {
+    if (Code == WM_USER && Param == cmdForceTestDone && OnForceTestDone) OnForceTestDone(this);
+  });
+  Panel1Resize();
+}
+
+TIntegrationForm::~TIntegrationForm() {
+  if (IntegrationForm == this) IntegrationForm = nullptr;
+}
+
+void TIntegrationForm::Panel1Resize() {
+  const int w = Panel1->ClientWidth(), third = w / 3;
+  btnIntegration->SetBounds(0, 4, third, 26);
+  btnUserIntegration->SetBounds(third, 4, third, 26);
+  btnExitIntegration->SetBounds(2 * third, 4, w - 2 * third, 26);
+}
+
+void TIntegrationForm::WriteSolverPanel() {
+  const bool old = fFilling;
+  fFilling = true;
+  int index = -1;
+  for (int i = 0; i < int(std::size(MethodCodes)); ++i)
+    if (MethodCodes[i] == sim::IntegrationMethod) index = i;
+  cbMethod->SetItemIndex(index);
+  edTolerance->SetCaption(General(sim::ErrorTolerance));
+  edEndTime->SetCaption(General(sim::Tout));
+  edOutputStep->SetCaption(General(sim::OutputStep));
+  edStep->SetCaption(General(sim::ConstantStep));
+  fFilling = old;
+}
+
+void TIntegrationForm::ReadSolverPanel() {
+  if (fFilling) return;
+  const int i = cbMethod->ItemIndex();
+  if (i >= 0 && i < int(std::size(MethodCodes))) sim::IntegrationMethod = MethodCodes[i];
+  // A text that is not a positive number keeps the setting.
+  auto take = [](ui::TEdit* e, double& Setting) {
+    double v = 0;
+    if (TryTextToFloat(e->Caption(), v) && v > 0) Setting = v;
+  };
+  take(edTolerance, sim::ErrorTolerance);
+  take(edEndTime, sim::Tout);
+  take(edOutputStep, sim::OutputStep);
+  take(edStep, sim::ConstantStep);
+}
+
+void TIntegrationForm::RefreshSolverSettings() { WriteSolverPanel(); }
+
+void TIntegrationForm::RefreshCFG() {
+  fFilling = true;
+  WriteSolverPanel();
+  chkXVA->SetChecked(sim::SaveXVA);
+  edXVA->SetEnabled(sim::SaveXVA);
+  chkInformDisabled->SetChecked(InformDisabledForces);
+  fFilling = false;
+}
+
+void TIntegrationForm::FullRefresh() { RefreshCFG(); }
+
+void TIntegrationForm::EndFullRefresh() {
+  FullRefresh();
+  BringToFront();
+}
+
+void TIntegrationForm::ShowForm() {
+  FullRefresh();
+  Show();
+  if (dmSimulation) dmSimulation->OnAddWindow(this);
+  BringToFront();
+  IsHidden = false;
+}
+
+void TIntegrationForm::HideForm() {
+  Hide();
+  if (dmSimulation) dmSimulation->OnDestroyWindow(this);
+  IsHidden = true;
+}
+
+void TIntegrationForm::SetPPProtocol(const std::vector<std::string>& Lines) {
+  PPCpuMemo->Lines().Clear();
+  for (const std::string& s : Lines) PPCpuMemo->Lines().Add(s);
+}
+
+void TIntegrationForm::FillInformation() {
+  const std::string finish = ceFinishConditionVar0->Caption() + " " + ceFinishConditionOperation0->Caption() + " " +
+                             ceFinishConditionValue0->Caption();
+  const std::string list = sim::VariableListWindow().Exists() ? sim::VariableListWindow().ListFileName() : "";
+  InfoMemo->Lines().Clear();
+  for (const std::string& s : InspectorInformation(finish, list)) InfoMemo->Lines().Add(s);
+}
+
+void TIntegrationForm::pcIntegratorChange(TObject*) {
+  SetAnimationWindowsMode(amGeneral);
+  ui::TTabSheet* page = pcIntegrator->ActivePage();
+  if (page == tsInformation) FillInformation();
+  if (page == tsSolver) WriteSolverPanel();
+}
+
+bool TIntegrationForm::DoKeyDown(uint16_t& Key, ui::TShiftState Shift) {
+  const ui::TShortCut sc = ActionStartIntegration->ShortCut;
+  if (Key == sc.Key && Shift == sc.Shift && Panel1->Enabled() && btnIntegration->Enabled()) {
+    ActionStartIntegration->Execute();
+    Key = 0;
+    return true;
+  }
+  return ui::TForm::DoKeyDown(Key, Shift);
+}
+
+void TIntegrationForm::ActionStartIntegrationExecute(TObject* Sender) {
+  const bool mainStart = Sender == btnIntegration || dynamic_cast<ui::TAction*>(Sender) != nullptr;
+  sim::TMainObject* mo = sim::MainObject.get();
+  // 1. Time integration.
+  sim::CalculationKind = 0;
+  // 2. The pneumatic systems (the model reports its own problems).
+  if (mo && !mo->VerifyPS()) return;
+  // 3. The parallel Park method on a model that does not suit it.
+  const bool suits = !mo || (sim::MainObjectHooks.CanParallel ? sim::MainObjectHooks.CanParallel(true) : mo->CanParallel(true));
+  if (sim::IntegrationMethod == 9 && !suits) {
+    const int answer = base::ShowProgramMessage(base::LocalisedStrings(1532), base::mtError, {base::mbYes, base::mbNo},
+                                                0, false);
+    if (answer == ui::mrYes && OpenTextEditor)
+      OpenTextEditor(this, (std::filesystem::path(mo->ModelPath) / "PPark.txt").string());
+    return;
+  }
+  // 4. The disabled forces.
+  if (mo && InformDisabledForces) {
+    if (std::unique_ptr<std::vector<std::string>> list = mo->DisabledForceList()) {
+      auto* form = new TDisableFrcListForm(this);
+      form->SetFrcList(*list);
+      list.reset();
+      const int result = form->ShowModal();
+      delete form;
+      if (result != ui::mrOk) {
+        if (!InformDisabledForces) {
+          fFilling = true;
+          chkInformDisabled->SetChecked(false);
+          fFilling = false;
+        }
+        return;
+      }
+    }
+  }
+  // 5. Expressions changed since the model was opened.
+  if (mo && mo->NeedRefresh) mo->RefreshExpressions(false);
+  // 6.-8.
+  if (mainStart && !btnIntegration->Focused() && Visible()) btnIntegration->SetFocus();
+  SetAnimationWindowsMode(amGeneral);
+  if (sim::BallastWindow().IsOpen()) sim::BallastWindow().DisableModelTools();
+  // 9. An existing result file.
+  if (mainStart && sim::SaveXVA) {
+    const std::string path = sim::ResultFilePath();
+    if (std::filesystem::exists(path)) {
+      const int answer = base::ShowProgramMessage(Format(base::LocalisedStrings(432), {path}), base::mtConfirmation,
+                                                  {base::mbYes, base::mbNo, base::mbCancel}, 0, false);
+      if (answer == ui::mrCancel) return;
+      if (answer == ui::mrNo) sim::SaveXVA = false;
+    }
+  }
+  // 10. The automatic variable list's file.
+  if (mainStart && sim::UseAutoVars && sim::VariableListWindow().Exists()) {
+    sim::IVariableListWindow& w = sim::VariableListWindow();
+    const TVariableListNaming n = VariableListForRun(w.WindowName(), w.ListFileName(), sim::ModelFolder);
+    w.SetListFileName(n.FileName);
+    w.SetWindowName(n.Name);
+  }
+  // 11.
+  const int command = mainStart ? cmdIntegrate : cmdForceTest;
+  if (PostCommand)
+    PostCommand(command);
+  else if (SimulationForm)
+    ui::PostFormMessage(SimulationForm, WM_USER, command);
+}
+
+void TIntegrationForm::btnExitIntegrationClick(TObject*) {
+  platform::ProcessMessages();
+  SetAnimationWindowsMode(amGeneral);
+  if (PostCommand)
+    PostCommand(cmdLeave);
+  else if (SimulationForm)
+    ui::PostFormMessage(SimulationForm, WM_USER, cmdLeave);
+  platform::ProcessMessages();
+}
+
+void TIntegrationForm::btnUserIntegrationClick(TObject*) {
+  if (sim::MainObjectHooks.UserCalcAllSubsystems) sim::MainObjectHooks.UserCalcAllSubsystems(false, 80);
+}
+
+void TIntegrationForm::DoClose(ui::TCloseAction& Action) {
+  Action = ui::caFree;
+  if (sim::MainObject) sim::MainObject->InspectorState.IntegratorPage = pcIntegrator->ActivePageIndex();
+  if (IntegrationForm == this) IntegrationForm = nullptr;
+  if (dmSimulation) dmSimulation->OnDestroyWindow(this);
+  sim::InspectorPlacement.Left = Left();
+  sim::InspectorPlacement.Top = Top();
+  ui::TForm::DoClose(Action);
+  Action = ui::caFree;
+}
+
+TIntegrationForm* ShowIntegrationForm(ui::TComponent* Owner) {
+  if (IntegrationForm) {
+    IntegrationForm->ShowForm();
+  } else if (sim::SimulationModelObject) {
+    auto* f = new TIntegrationForm(Owner);
+    f->Show();
+  }
+  return IntegrationForm;
+}
+
+}  // namespace zq::simshell

@@ -1,0 +1,115 @@
+#pragma once
+// The simulation inspector "Инспектор моделирования объекта": the window of
+// the simulation program in which a run is set up and started. It lives at
+// most once (IntegrationForm), owned by the simulation window. This is its
+// least form: the solver settings panel, the object's variables, the result
+// file, the information page, and the three commands of its bottom panel
+// (start, user message, leave). The start checks the model, asks what
+// would be lost and posts the run command to the simulation window.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zq::simshell {
+
+// The window message of the run commands and its parameters.
+inline constexpr int WM_USER = 1024;
+inline constexpr int cmdIntegrate = 0, cmdLeave = 3, cmdForceTest = 5, cmdForceTestDone = 6;
+
+class TIntegrationForm : public ui::TForm {
+  ZQ_CLASS(TIntegrationForm, ui::TForm)
+ public:
+  explicit TIntegrationForm(ui::TComponent* Owner);
+  ~TIntegrationForm() override;
+
+  ui::TPageControl* pcIntegrator;
+  ui::TTabSheet* tsSolver;
+  ui::TTabSheet* tsAutoVars;
+  ui::TTabSheet* tsFiles;
+  ui::TTabSheet* tsInformation;
+
+  // -- the solver settings panel
+  ui::TPanel* PanelData;
+  ui::TComboBox* cbMethod;
+  ui::TEdit* edTolerance;
+  ui::TEdit* edEndTime;
+  ui::TEdit* edOutputStep;
+  ui::TEdit* edStep;
+  ui::TEdit* ceFinishConditionVar0;
+  ui::TEdit* ceFinishConditionOperation0;
+  ui::TEdit* ceFinishConditionValue0;
+  ui::TMemo* PPCpuMemo;
+
+  ui::TCheckBox* cbUseAutoVars;
+  ui::TCheckBox* chkXVA;
+  ui::TCheckBox* chkDoubleXVA;
+  ui::TCheckBox* chkInformDisabled;
+  ui::TEdit* edXVA;
+  ui::TEdit* edXVAForRun;
+  ui::TMemo* InfoMemo;
+
+  ui::TPanel* Panel1;
+  ui::TButton* btnIntegration;
+  ui::TButton* btnUserIntegration;
+  ui::TButton* btnExitIntegration;
+  ui::TActionList* ActionList;
+  ui::TAction* ActionStartIntegration;
+
+  // "(NONE)" until a result file is chosen for the run.
+  std::string XVAName = "(NONE)";
+  bool IsHidden = false;
+
+  void ShowForm();
+  void HideForm();
+  void FullRefresh();
+  void BeginFullRefresh() {}
+  void EndFullRefresh();
+  // Re-reads the mirrored settings.
+  void RefreshCFG();
+  void RefreshSolverSettings();
+  // The parallel solver's processor-time protocol into PPCpuMemo.
+  void SetPPProtocol(const std::vector<std::string>& Lines);
+  // The information memo is rebuilt.
+  void FillInformation();
+  void pcIntegratorChange(TObject* Sender);
+
+  // The start (main start from btnIntegration or the action; any other
+  // sender is a test start).
+  void ActionStartIntegrationExecute(TObject* Sender);
+  void btnExitIntegrationClick(TObject* Sender);
+  void btnUserIntegrationClick(TObject* Sender);
+  void Panel1Resize();
+
+  bool DoKeyDown(uint16_t& Key, ui::TShiftState Shift) override;
+  // A force test posted its end (WM_USER 6).
+  ui::TNotifyEvent OnForceTestDone;
+
+  // The posted run commands go to this window (the simulation window when
+  // empty); tests record them here.
+  static std::function<void(int Command)> PostCommand;
+  // Opens a text file in the text editor (not modally), owned by Owner.
+  static std::function<void(ui::TComponent* Owner, const std::string& FileName)> OpenTextEditor;
+
+ protected:
+  void DoClose(ui::TCloseAction& Action) override;
+
+ private:
+  void ReadSolverPanel();
+  void WriteSolverPanel();
+  bool fFilling = false;
+};
+
+// The inspector; nil while there is none.
+extern TIntegrationForm* IntegrationForm;
+
+// The inspector for the open model: created (owned by Owner) when there is
+// none, otherwise shown again.
+TIntegrationForm* ShowIntegrationForm(ui::TComponent* Owner);
+
+}  // namespace zq::simshell

@@ -1,0 +1,366 @@
+// The simulation inspector over the pendulum: its information page, the
+// checks of a run's start with scripted answers and the commands it posts,
+// and a run driven by the simulation window's run command.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "graphics/GraphicObject.h"
+#include "model/joints/Joint.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/model/RunPasses.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "base/LocalisedStrings.h"
+#include "platform/rtl/FloatFormat.h"
+#include "simshell/RunStart.h"
+#include "simshell/ui/DisableFrcListForm.h"
+#include "simshell/ui/IntAnimationWindow.h"
+#include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/SimulationForm.h"
+
+using namespace zq;
+using namespace zq::simshell;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Pendulum : public ::testing::Test {
+ protected:
+  void OpenSample(const char* Sample) {
+    graphics::InstallModelGraphicObjects();
+    sim::InstallModelRunPasses();
+    Dir = fs::temp_directory_path() / ("zq-inspector-" + std::to_string(::getpid())) / Sample;
+    fs::create_directories(Dir);
+    fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / Sample / "input.dat", Dir / "input.dat",
+                  fs::copy_options::overwrite_existing);
+    std::string error;
+    ASSERT_TRUE(sim::BatchRunHooks.OpenModel(Dir.string(), error)) << error;
+    sim::ModelFolder = Dir.string();
+    sim::MainObject->ModelPath = Dir.string();
+    sim::XVAName = Sample;
+    sim::IntegrationMethod = 5;
+    sim::ErrorTolerance = 0.001;
+    sim::OutputStep = 0.01;
+    sim::Tout = 0.2;
+    sim::UseJacobians = false;
+    sim::SaveXVA = true;
+    sim::UseAutoVars = false;
+    InformDisabledForces = true;
+    TIntegrationForm::PostCommand = [this](int c) { Posted.push_back(c); };
+    OldHooks = sim::MainObjectHooks;
+  }
+  void SetUp() override { OpenSample("PendulumModel"); }
+  void TearDown() override {
+    TIntegrationForm::PostCommand = nullptr;
+    TIntegrationForm::OpenTextEditor = nullptr;
+    sim::MainObjectHooks = OldHooks;
+    delete Form;
+    Form = nullptr;
+    if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+    fs::remove_all(Dir.parent_path());
+  }
+  TIntegrationForm& Inspector() {
+    if (!Form) Form = new TIntegrationForm(nullptr);
+    return *Form;
+  }
+  void Start() { Inspector().ActionStartIntegrationExecute(Inspector().btnIntegration); }
+  fs::path Dir;
+  sim::TMainObjectHooks OldHooks;
+  TIntegrationForm* Form = nullptr;
+  std::vector<int> Posted;
+  ui::TScriptedResponder Responder;
+};
+
+std::vector<std::string> MemoLines(ui::TMemo& Memo) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < Memo.Lines().Count(); ++i) lines.push_back(Memo.Lines()[i]);
+  return lines;
+}
+
+}  // namespace
+
+TEST_F(Pendulum, TheInformationPageListsTheModelAndTheSettings) {
+  ui::TTabSheet* page = Inspector().tsInformation;
+  Inspector().pcIntegrator->SelectByUser(page->PageIndex());
+  // Mass 2; the centre 0.5 along the link turned 120 degrees about y from
+  // hanging; the link's inertia (0.2, 0.2, 0.01) turned the same way:
+  // 0.2 cos^2 + 0.01 sin^2 = 0.0575 about x, 0.2 sin^2 + 0.01 cos^2 = 0.1525
+  // about z.
+  const double s = std::sin(120 * M_PI / 180);
+  const std::string cx = FloatToStrF(-0.5 * s, ffFixed, 7, 3);
+  const std::vector<std::string> expected = {
+      "Mass                     2.000",
+      "Centre of mass           (" + cx + ", 0.000, 0.250)",
+      "Moments of inertia       (0.1, 0.2, 0.2)",
+      std::string(25, ' '),
+      "Finish condition           ",
+      "Integration method       PARK",
+      "Tolerance                0.001",
+      "Output step              0.01",
+      "Jacobian                 (none)",
+      "Result file              yes",
+      "Save variables           (none)",
+      "",
+  };
+  EXPECT_EQ(MemoLines(*Inspector().InfoMemo), expected);
+}
+
+TEST(InspectorInformation, MethodNamesAndTheMassFormat) {
+  const std::pair<int, const char*> methods[] = {{0, "BDF"}, {1, "ABM"},    {2, ""},
+                                                 {5, "PARK"}, {7, ""},      {8, "Gear 2"},
+                                                 {9, "Park Parallel"}};
+  for (auto [code, name] : methods) EXPECT_EQ(InformationMethodName(code), name) << code;
+  const std::pair<double, const char*> masses[] = {{2, "2.000"}, {1, "1"}, {0.5, "0.5"}, {1234.56789, "1234.568"}};
+  for (auto [m, text] : masses) EXPECT_EQ(InformationMassText(m), text) << m;
+  // A label of 25 characters or more is followed directly by the value;
+  // Cyrillic letters count as one character each.
+  EXPECT_EQ(InformationLine("Масса", "1"), "Масса" + std::string(20, ' ') + "1");
+  EXPECT_EQ(InformationLine(std::string(30, 'x'), "v"), std::string(30, 'x') + "v");
+}
+
+TEST(InspectorVariableList, TheListFileForARun) {
+  struct TCase {
+    const char *Name, *File, *WantFile, *WantName;
+  } cases[] = {
+      {"auto", "/old/list.var", "/models/Pendulum/auto.var", "auto"},
+      // A name with a folder part is a path of its own.
+      {"/data/lists/auto", "/old/list.var", "/data/lists/auto.var", "/data/lists/auto"},
+      {"", "/old/list.var", "/old/list.var", "list.var"},
+  };
+  for (const TCase& c : cases) {
+    const TVariableListNaming n = VariableListForRun(c.Name, c.File, "/models/Pendulum");
+    EXPECT_EQ(n.FileName, c.WantFile) << c.Name;
+    EXPECT_EQ(n.Name, c.WantName) << c.Name;
+  }
+}
+
+TEST_F(Pendulum, RefusedStartsPostNothing) {
+  // Pneumatic systems with a problem: the model reports it.
+  sim::MainObjectHooks.VerifyPneumatics = [](std::vector<std::string>& p) {
+    p.push_back("chamber 1");
+    return false;
+  };
+  Start();
+  ASSERT_EQ(Responder.Messages.size(), 1u);
+  EXPECT_NE(Responder.Messages[0].Text.find("chamber 1"), std::string::npos);
+  sim::MainObjectHooks.VerifyPneumatics = OldHooks.VerifyPneumatics;
+  EXPECT_EQ(sim::CalculationKind, 0);
+
+  // Park parallel on a model that does not suit it: Yes opens the reasons.
+  sim::IntegrationMethod = 9;
+  sim::MainObjectHooks.CanParallel = [](bool) { return false; };
+  std::vector<std::string> opened;
+  TIntegrationForm::OpenTextEditor = [&](ui::TComponent* Owner, const std::string& F) {
+    EXPECT_EQ(Owner, Form);
+    opened.push_back(F);
+  };
+  Responder.AnswerMessage(ui::mrYes);
+  Start();
+  Responder.AnswerMessage(ui::mrNo);
+  Start();
+  EXPECT_EQ(opened, std::vector<std::string>{(Dir / "PPark.txt").string()});
+  ASSERT_EQ(Responder.Messages.size(), 3u);
+  EXPECT_EQ(Responder.Messages[1].Text, base::LocalisedStrings(1532));
+  EXPECT_TRUE(Posted.empty());
+  // A suitable model goes on without opening anything.
+  sim::MainObjectHooks.CanParallel = [](bool) { return true; };
+  Start();
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(Posted, std::vector<int>{cmdIntegrate});
+}
+
+TEST_F(Pendulum, TheDisabledForcesWindowDecides) {
+  model::TJoint input(nullptr);
+  input.SetName("Spring");
+  auto* force = new sim::TSimForce(&input);  // no second body: switched off
+  sim::TSimSubsystem* subs = sim::MainObject->GetSimSubsystem(1);
+  ASSERT_NE(subs, nullptr);
+  subs->BipolarFrcList.Add(force);
+  sim::SaveXVA = false;
+  std::vector<std::string> listed;
+  // "Прервать" with the box ticked: no run, and the list is off for later.
+  Responder.OnModalForm([&](ui::TCustomForm& F) {
+    auto& w = dynamic_cast<TDisableFrcListForm&>(F);
+    listed = MemoLines(*w.Memo1);
+    w.chkDonotShow->Click();
+    w.Button1->Click();
+  });
+  Start();
+  EXPECT_EQ(listed, std::vector<std::string>{"Spring"});
+  EXPECT_TRUE(Posted.empty());
+  EXPECT_FALSE(InformDisabledForces);
+  EXPECT_FALSE(Inspector().chkInformDisabled->Checked());
+  // With the list off the start goes on without asking.
+  Start();
+  EXPECT_EQ(Posted, std::vector<int>{cmdIntegrate});
+  // "Продолжить": the run starts.
+  InformDisabledForces = true;
+  Responder.OnModalForm([&](ui::TCustomForm& F) { dynamic_cast<TDisableFrcListForm&>(F).Button2->Click(); });
+  Start();
+  EXPECT_EQ(Posted, (std::vector<int>{cmdIntegrate, cmdIntegrate}));
+  EXPECT_EQ(Responder.UnansweredForms, 0);
+  subs->BipolarFrcList.Clear();
+}
+
+TEST_F(Pendulum, AnExistingResultFileIsAskedAbout) {
+  std::ofstream(Dir / "PendulumModel.xva") << "old";
+  // Cancel: nothing; No: a run without a result file; Yes: a run over it.
+  Responder.AnswerMessage(ui::mrCancel);
+  Start();
+  EXPECT_TRUE(Posted.empty());
+  EXPECT_TRUE(sim::SaveXVA);
+  Responder.AnswerMessage(ui::mrYes);
+  Start();
+  EXPECT_TRUE(sim::SaveXVA);
+  Responder.AnswerMessage(ui::mrNo);
+  Start();
+  EXPECT_FALSE(sim::SaveXVA);
+  EXPECT_EQ(Posted, (std::vector<int>{cmdIntegrate, cmdIntegrate}));
+  ASSERT_EQ(Responder.Messages.size(), 3u);
+  EXPECT_NE(Responder.Messages[0].Text.find((Dir / "PendulumModel.xva").string()), std::string::npos);
+  // The box keeps its state until the next refresh.
+  EXPECT_TRUE(Inspector().chkXVA->Checked());
+  Inspector().RefreshCFG();
+  EXPECT_FALSE(Inspector().chkXVA->Checked());
+}
+
+TEST_F(Pendulum, TheCommandsArePostedInOrder) {
+  std::ofstream(Dir / "PendulumModel.xva") << "old";
+  // The action is a main start and asks; a test start never asks about the
+  // result file.
+  Responder.AnswerMessage(ui::mrYes);
+  Inspector().ActionStartIntegrationExecute(Inspector().ActionStartIntegration);
+  Inspector().ActionStartIntegrationExecute(nullptr);
+  Inspector().btnExitIntegration->Click();
+  EXPECT_EQ(Posted, (std::vector<int>{cmdIntegrate, cmdForceTest, cmdLeave}));
+  EXPECT_EQ(Responder.Messages.size(), 1u);
+}
+
+TEST_F(Pendulum, TheRunCommandRunsToTheEndWithProgressAndPictures) {
+  TearDown();
+  OpenSample("PendulumPictureModel");
+  TIntegrationForm::PostCommand = nullptr;
+  auto* sf = new TSimulationForm(nullptr);
+  struct TCountingWindow : TIntAnimationWindow {
+    using TIntAnimationWindow::TIntAnimationWindow;
+    std::vector<TVector3> Bob;
+    void DrawBodyPicture(graphics::TGraphicObject*, const TMatrix3& A, const TVector3& R,
+                         model::TBasicElement* Body) override {
+      if (Body) Bob.push_back(R.add(A.mul_v(TVector3(0, 0, -1))));
+    }
+  };
+  auto* w = new TCountingWindow(sf);
+  w->SetZQSObject(dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject));
+  auto* inspector = ShowIntegrationForm(sf);
+  ASSERT_EQ(inspector, IntegrationForm);
+  std::vector<std::string> times;
+  std::vector<double> model;
+  std::vector<int> paints;
+  TVector3 bobAtLast(0.0), expectedAtLast(0.0);
+  sf->OnOutputPoint = [&] {
+    times.push_back(sf->StatusBar->PanelText(0));
+    model.push_back(sim::CurrSimParams.ModelTime);
+    paints.push_back(w->PaintRequests);
+    // The frame of this output point, read back from its drawing.
+    w->Bob.clear();
+    w->SingleAWindDraw();
+    bobAtLast = w->Bob.empty() ? TVector3(0.0) : w->Bob.back();
+    const double q = sim::MainObject->GetSimSubsystem(1)->xss[1][1];
+    // The link turned by q about y from hanging: its end at (-sin q, 0, -cos q).
+    expectedAtLast = TVector3(-std::sin(q), 0, -std::cos(q));
+    if (model.size() == 10) {
+      ui::testing::RenderToPng(*sf, "simulation_window_mid_run");
+      ui::testing::RenderToPng(*IntegrationForm, "inspector_mid_run");
+    }
+  };
+  inspector->ActionStartIntegrationExecute(inspector->ActionStartIntegration);
+  ui::testing::Settle();
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
+  ASSERT_EQ(model.size(), 20u);
+  EXPECT_NEAR(model.back(), 0.2, 1e-9);
+  for (size_t i = 1; i < model.size(); ++i) EXPECT_GT(model[i], model[i - 1]);
+  EXPECT_EQ(times.back(), "t = 0.2");
+  // The window was asked to draw at every output point.
+  ASSERT_EQ(paints.size(), model.size());
+  for (size_t i = 1; i < paints.size(); ++i) EXPECT_GT(paints[i], paints[i - 1]) << i;
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(bobAtLast._[k], expectedAtLast._[k], 1e-9) << k;
+  EXPECT_TRUE(fs::exists(Dir / "PendulumPictureModel.xva"));
+  // Leaving frees the model and closes the windows.
+  bool returned = false;
+  TSimulationForm::ReturnToEditor = [&] { returned = true; };
+  inspector->btnExitIntegration->Click();
+  ui::testing::Settle();
+  TSimulationForm::ReturnToEditor = nullptr;
+  EXPECT_TRUE(returned);
+  EXPECT_EQ(IntegrationForm, nullptr);
+  EXPECT_EQ(SimulationForm, nullptr);
+  EXPECT_FALSE(sim::MainObject->ReadyForComputations);
+}
+
+TEST_F(Pendulum, PicturesOfTheInspectorPages) {
+  TIntegrationForm& f = Inspector();
+  ui::testing::ShowAndActivate(f);
+  for (int i = 0; i < f.pcIntegrator->PageCount(); ++i) {
+    f.pcIntegrator->SelectByUser(i);
+    EXPECT_EQ(f.pcIntegrator->ActivePageIndex(), i);
+    EXPECT_FALSE(ui::testing::RenderToPng(f, "inspector_page_" + f.pcIntegrator->Pages(i)->Name()).empty());
+  }
+}
+
+TEST_F(Pendulum, TheBottomButtonsShareThePanelWidth) {
+  TIntegrationForm& f = Inspector();
+  f.SetClientWidth(400);
+  f.Panel1Resize();
+  const int w = f.Panel1->ClientWidth();
+  EXPECT_EQ(f.btnIntegration->Left(), 0);
+  EXPECT_EQ(f.btnIntegration->Width(), w / 3);
+  EXPECT_EQ(f.btnUserIntegration->Left(), w / 3);
+  EXPECT_EQ(f.btnUserIntegration->Width(), w / 3);
+  EXPECT_EQ(f.btnExitIntegration->Left() + f.btnExitIntegration->Width(), w);
+}
+
+TEST_F(Pendulum, ASecondInspectorOnTheModelOpensOnTheLastPage) {
+  Inspector().pcIntegrator->SelectByUser(3);
+  Form->Close();
+  ui::testing::Settle();
+  Form = nullptr;
+  EXPECT_EQ(IntegrationForm, nullptr);
+  EXPECT_EQ(Inspector().pcIntegrator->ActivePageIndex(), 3);
+  delete Form;
+  Form = nullptr;
+  // A state kept for another model: the first page, and the state is taken
+  // over for this model.
+  sim::MainObject->InspectorState.Model = nullptr;
+  sim::MainObject->InspectorState.IntegratorPage = 2;
+  EXPECT_EQ(Inspector().pcIntegrator->ActivePageIndex(), 0);
+  EXPECT_EQ(sim::MainObject->InspectorState.Model, sim::SimulationModelObject);
+}
+
+TEST_F(Pendulum, TheForceTestComputesTheForcesAndTellsTheInspector) {
+  TIntegrationForm::PostCommand = nullptr;
+  auto* sf = new TSimulationForm(nullptr);
+  TIntegrationForm* f = ShowIntegrationForm(sf);
+  ASSERT_NE(f, nullptr);
+  const auto oldForces = sim::RunModelPasses.ComputeAllForces;
+  std::vector<std::string> order;
+  sim::RunModelPasses.ComputeAllForces = [&] { order.push_back("forces"); };
+  f->OnForceTestDone = [&](TObject*) { order.push_back("done"); };
+  f->ActionStartIntegrationExecute(nullptr);
+  EXPECT_TRUE(order.empty());  // posted, not run at once
+  ui::testing::Settle();
+  EXPECT_EQ(order, (std::vector<std::string>{"forces", "done"}));
+  sim::RunModelPasses.ComputeAllForces = oldForces;
+  delete sf;
+  EXPECT_EQ(IntegrationForm, nullptr);
+}
