@@ -7,6 +7,9 @@
 #include "graphics/GraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "shell/editor/ZQWizardForm.h"
+#include "shell/main/MainForm.h"
+#include "shell/main/ToolCommands.h"
+#include "shell/tools/TextEditor.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
@@ -64,6 +67,11 @@ void LeaveSimulationMode() {
 
 void InstallSimulationMode() {
   simshell::TSimulationForm::ReturnToEditor = BackToInput;
+  // The inspector's texts ("PPark.txt") open in the text editor.
+  simshell::TIntegrationForm::OpenTextEditor = [](ui::TComponent*, const std::string& FileName) {
+    if (MainForm)
+      if (TEdit_Main* editor = OpenTextEditor(*MainForm)) editor->OpenFile(FileName, true);
+  };
   TZQWizardForm::ObjectModeHook = [](TZQWizardForm& Editor, TObjectMode Mode) {
     if (Switching) return;
     if (Mode == omSimulation) {
@@ -80,6 +88,7 @@ void InstallSimulationMode() {
 
 void RemoveSimulationMode() {
   TZQWizardForm::ObjectModeHook = nullptr;
+  simshell::TIntegrationForm::OpenTextEditor = nullptr;
   simshell::TSimulationForm::ReturnToEditor = nullptr;
 }
 
