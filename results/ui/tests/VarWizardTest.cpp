@@ -228,7 +228,10 @@ TEST_F(VarWizardTest, NewGraphWindowLabels) {
   const auto oldEvents = SetStandardVarEvents;
   SetStandardVarEvents = [](TCustomVariable& V) {
     SetBasicVarEvents(nullptr, V);
-    V.fOnGetUnitsString = [&V] { return V.Info() && V.Info()->v_loctype == 1 ? "m/s" : "m"; };
+    V.fOnGetUnitsString = [](TObject* Data) -> std::string {
+      auto* info = dynamic_cast<TVariableInfo*>(Data);
+      return info && info->v_loctype == 1 ? "m/s" : "m";
+    };
   };
   std::vector<TWizardGraphWindowRequest> made;
   CreateWizardGraphWindow = [&](TWizardGraphWindowRequest& R) { made.push_back(std::move(R)); };
