@@ -872,3 +872,8 @@ $ Paste and undo, explorer menus and identifier files of the model editor.
 199=The end of the result file is reached.
 404=Bodies of the animation window
 405=Ticked bodies are shown (visibility) or drawn solid (wire frame).
+$ The editor's tool windows.
+1373=List of elements
+1375=Inspector
+1596=List of elements
+1597=Inspector

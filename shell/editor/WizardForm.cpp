@@ -47,16 +47,8 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
   DockPanelR->SetCaption("");
   DockPanelR->SetAlign(ui::alRight);
   DockPanelR->SetWidth(179);
-  // The explorer's tree and the inspector's data panel, fixed in their docks.
-  ObjectView = new ui::TTreeView(this);
-  ObjectView->SetName("ObjectView");
-  ObjectView->SetParent(DockPanelL);
-  ObjectView->SetAlign(ui::alClient);
-  PanelForData = new ui::TPanel(this);
-  PanelForData->SetName("PanelForData");
-  PanelForData->SetParent(DockPanelR);
-  PanelForData->SetCaption("");
-  PanelForData->SetAlign(ui::alClient);
+  // The explorer's tree and the inspector's data panel, in their docks.
+  CreateToolWindows();
   AllAnimationWindow = new TInputViewStandIn(this);
   AllAnimationWindow->SetName("DrawPaintBox");
   AllAnimationWindow->SetParent(this);
