@@ -13,6 +13,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "shell/editor/EditorView.h"
 #include "shell/main/MainForm.h"
 
 namespace zq::shell {
@@ -22,6 +23,11 @@ void OpenModelFromHost(model::TZQCustomObject* Model, const std::string& PathNam
   try {
     TMainForm main(nullptr);
     if (main.Terminated) return;
+    // The input-time views reach this main window and its editors.
+    InstallEditorViewHost(&main);
+    struct TViewHostGuard {
+      ~TViewHostGuard() { InstallEditorViewHost(nullptr); }
+    } viewHostGuard;
     main.PathName = PathName;
     main.onCLoseInternal = [&Close](TObject* Sender) { Close.InFormClose(Sender); };
     main.OpenFromCad(owned.release());
@@ -43,9 +49,11 @@ void InstallShell() {
   base::ProgramMode = 1;
   expr::FunctionServices.CurrentModelObject = []() -> TObject* { return MainForm ? MainForm->ActiveMBSProject() : nullptr; };
   cad::HostCommandHooks.OpenFromCad = OpenModelFromHost;
+  EditorsMakeViews = true;
 }
 
 void RemoveShell() {
+  EditorsMakeViews = false;
   cad::HostCommandHooks.OpenFromCad = nullptr;
   expr::FunctionServices.CurrentModelObject = nullptr;
 }

@@ -64,6 +64,7 @@ struct TTypeCache {
   std::vector<TObject*> Seq;
   bool NamesBuilt = false;
   std::unordered_map<std::string, TObject*> Names;  // normalised relative full name
+  bool NameCollisions = false;  // some elements share a key
   bool HandlesBuilt = false;
   std::unordered_map<int32_t, TObject*> Handles;
   bool PosBuilt = false;
@@ -78,7 +79,7 @@ struct TTypeCache {
   void Reset(uint64_t NewStamp) {
     Stamp = NewStamp;
     Seq.clear();
-    NamesBuilt = HandlesBuilt = PosBuilt = PlainBuilt = BodyNamesBuilt = false;
+    NamesBuilt = HandlesBuilt = PosBuilt = PlainBuilt = BodyNamesBuilt = NameCollisions = false;
     Names.clear();
     Handles.clear();
     Pos.clear();
@@ -105,7 +106,9 @@ struct TModelLookups {
 
   void BuildNames(TZQMBSObject* Object, TTypeCache& c) {
     if (c.NamesBuilt) return;
-    for (TObject* e : c.Seq) c.Names.emplace(NormalizedLookupName(Object->GetElementFullName(e, false)), e);
+    for (TObject* e : c.Seq)
+      if (!c.Names.emplace(NormalizedLookupName(Object->GetElementFullName(e, false)), e).second)
+        c.NameCollisions = true;
     c.NamesBuilt = true;
   }
   void BuildHandles(TTypeCache& c) {
@@ -130,6 +133,10 @@ struct TModelLookups {
     c.BodyNamesBuilt = true;
   }
 
+  // A rename of an element of a top-level model without sub-models: the
+  // valid caches follow it in place where that is sure.
+  void Renamed(TZQMBSObject* Object, TBasicElement* Item, numerics::TElementType T, const std::string& OldName,
+               uint64_t Before);
   // An element appended at the end of the own list of a top-level model
   // without sub-models is appended to the valid caches in place.
   void Appended(TZQMBSObject* Object, TObject* Item, numerics::TElementType T, uint64_t Before) {
@@ -142,7 +149,8 @@ struct TModelLookups {
       c.Stamp = now;
       const int32_t index = int32_t(c.Seq.size());
       c.Seq.push_back(Item);
-      if (c.NamesBuilt) c.Names.emplace(NormalizedLookupName(Object->GetElementFullName(Item, false)), Item);
+      if (c.NamesBuilt && !c.Names.emplace(NormalizedLookupName(Object->GetElementFullName(Item, false)), Item).second)
+        c.NameCollisions = true;
       if (c.HandlesBuilt) c.Handles.emplace(ObjectHandle(Item), Item);
       if (c.PosBuilt) c.Pos.emplace(Item, index);
       if (c.PlainBuilt) c.PlainNames.insert(LowerTrim(ObjectName(Item)));
@@ -151,6 +159,60 @@ struct TModelLookups {
     }
   }
 };
+
+namespace {
+
+// Lowers a memo of the first untried number of Base to the number of a
+// name that a rename freed (Base followed by digits only).
+void FreeMemoNumber(std::unordered_map<std::string, int64_t>& Memo, const std::string& FreedName) {
+  for (auto& [base, next] : Memo) {
+    if (FreedName.size() <= base.size() || FreedName.compare(0, base.size(), base) != 0) continue;
+    const std::string rest = FreedName.substr(base.size());
+    if (rest.size() > 18 || rest.find_first_not_of("0123456789") != std::string::npos) continue;
+    next = std::min(next, int64_t(std::stoll(rest)));
+  }
+}
+
+}  // namespace
+
+void TModelLookups::Renamed(TZQMBSObject* Object, TBasicElement* Item, numerics::TElementType T,
+                            const std::string& OldName, uint64_t Before) {
+  const uint64_t now = ElementListsStamp(T);
+  // The relative full name of an element of a model without sub-models is
+  // its name.
+  const std::string fullName = Object->GetElementFullName(Item, false);
+  for (int full = 0; full < 2; ++full) {
+    auto it = Caches.find(int(T) * 2 + full);
+    if (it == Caches.end()) continue;
+    TTypeCache& c = it->second;
+    if (c.Stamp != Before || fullName != Item->Name()) continue;
+    if (c.NamesBuilt) {
+      const std::string oldKey = NormalizedLookupName(OldName), newKey = NormalizedLookupName(fullName);
+      auto old = c.Names.find(oldKey);
+      // With names shared by several elements the first one in the list
+      // owns a key: that takes the whole list again.
+      if (c.NameCollisions || old == c.Names.end() || old->second != Item || c.Names.count(newKey)) continue;
+      c.Names.erase(old);
+      c.Names.emplace(newKey, Item);
+    }
+    c.Stamp = now;
+    c.PlainBuilt = c.BodyNamesBuilt = false;
+    c.PlainNames.clear();
+    c.BodyNames.clear();
+    FreeMemoNumber(c.StdMemo, NormalizedLookupName(OldName));
+    FreeMemoNumber(c.UniqueMemo, LowerTrim(OldName));
+  }
+}
+
+void ElementListNotifyRenamed(TBasicElement* Item, const std::string& OldName, uint64_t Before) {
+  auto* object = dynamic_cast<TZQMBSObject*>(ObjectOwner(Item));
+  if (!object || !object->fLookups || object->ElOwner() || object->SubsList.Count() > 0) return;
+  object->fLookups->Renamed(object, Item, Item->BasicElementType, OldName, Before);
+}
+
+namespace {
+const bool RenameHookInstalled = (ElementRenamedHook = &ElementListNotifyRenamed, true);
+}  // namespace
 
 void ElementListNotifyAppended(TObject* Item, numerics::TOOList* List, numerics::TElementType ElType,
                                uint64_t Before) {

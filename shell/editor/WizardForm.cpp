@@ -9,6 +9,7 @@
 #include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
+#include "shell/editor/EditorView.h"
 #include "shell/editor/IdentifierDock.h"
 
 namespace zq::shell {
@@ -53,6 +54,7 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
   AllAnimationWindow->SetName("DrawPaintBox");
   AllAnimationWindow->SetParent(this);
   AllAnimationWindow->SetAlign(ui::alClient);
+  if (EditorsMakeViews) MakeEditorView(*this);
 
   // The tree: the root, then one group per tab.
   ObjectView->BeginUpdate();
@@ -114,6 +116,7 @@ void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
       if (f) f->SetUnDoCopy(nullptr);
   }
   fWizardProject = Value;
+  if (AllAnimationWindow) AllAnimationWindow->BindModel(Value);
   ShowModelIdentifiers(*this, Value);
   if (!Value) return;
   Value->OnModified = [this](bool Modified) { ObjectDataModified(Modified); };

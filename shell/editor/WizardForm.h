@@ -22,6 +22,9 @@ class TReadUtil;
 namespace zq::forms {
 class TElemListFrm;
 }
+namespace zq::views {
+class TInpAnimationWindow;
+}
 namespace zq::model {
 class TIdentifier;
 }
@@ -31,14 +34,18 @@ namespace zq::shell {
 // The standard width of the editor's dock panels and of the inspector.
 extern int StdDockPanelWidth;
 
-// The 3D view of the input program until the view windows exist: a panel in
-// the model's background colour that records what the editor asks of it.
+// The panel of the editor's 3D view: in the model's background colour, it
+// holds the input-time view (EditorView.h) and hands on to it what the
+// editor asks (Call), which it also records.
 class TInputViewStandIn : public ui::TPanel {
   ZQ_CLASS(TInputViewStandIn, ui::TPanel)
  public:
   explicit TInputViewStandIn(ui::TComponent* Owner);
-  void Call(const std::string& What) { Calls.push_back(What); }
+  void Call(const std::string& What);
+  // The view shows Model (null: none).
+  void BindModel(model::TZQCustomObject* Model);
   std::vector<std::string> Calls;
+  views::TInpAnimationWindow* View = nullptr;
 };
 
 class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEditor {
