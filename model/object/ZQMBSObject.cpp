@@ -64,7 +64,7 @@ struct TTypeCache {
   std::vector<TObject*> Seq;
   bool NamesBuilt = false;
   std::unordered_map<std::string, TObject*> Names;  // normalised relative full name
-  bool NameCollisions = false;  // some elements share a key
+  std::unordered_map<std::string, int32_t> NameCounts;  // elements per key
   bool HandlesBuilt = false;
   std::unordered_map<int32_t, TObject*> Handles;
   bool PosBuilt = false;
@@ -79,8 +79,9 @@ struct TTypeCache {
   void Reset(uint64_t NewStamp) {
     Stamp = NewStamp;
     Seq.clear();
-    NamesBuilt = HandlesBuilt = PosBuilt = PlainBuilt = BodyNamesBuilt = NameCollisions = false;
+    NamesBuilt = HandlesBuilt = PosBuilt = PlainBuilt = BodyNamesBuilt = false;
     Names.clear();
+    NameCounts.clear();
     Handles.clear();
     Pos.clear();
     PlainNames.clear();
@@ -106,9 +107,11 @@ struct TModelLookups {
 
   void BuildNames(TZQMBSObject* Object, TTypeCache& c) {
     if (c.NamesBuilt) return;
-    for (TObject* e : c.Seq)
-      if (!c.Names.emplace(NormalizedLookupName(Object->GetElementFullName(e, false)), e).second)
-        c.NameCollisions = true;
+    for (TObject* e : c.Seq) {
+      std::string key = NormalizedLookupName(Object->GetElementFullName(e, false));
+      ++c.NameCounts[key];
+      c.Names.emplace(std::move(key), e);
+    }
     c.NamesBuilt = true;
   }
   void BuildHandles(TTypeCache& c) {
@@ -149,8 +152,11 @@ struct TModelLookups {
       c.Stamp = now;
       const int32_t index = int32_t(c.Seq.size());
       c.Seq.push_back(Item);
-      if (c.NamesBuilt && !c.Names.emplace(NormalizedLookupName(Object->GetElementFullName(Item, false)), Item).second)
-        c.NameCollisions = true;
+      if (c.NamesBuilt) {
+        std::string key = NormalizedLookupName(Object->GetElementFullName(Item, false));
+        ++c.NameCounts[key];
+        c.Names.emplace(std::move(key), Item);
+      }
       if (c.HandlesBuilt) c.Handles.emplace(ObjectHandle(Item), Item);
       if (c.PosBuilt) c.Pos.emplace(Item, index);
       if (c.PlainBuilt) c.PlainNames.insert(LowerTrim(ObjectName(Item)));
@@ -189,11 +195,21 @@ void TModelLookups::Renamed(TZQMBSObject* Object, TBasicElement* Item, numerics:
     if (c.NamesBuilt) {
       const std::string oldKey = NormalizedLookupName(OldName), newKey = NormalizedLookupName(fullName);
       auto old = c.Names.find(oldKey);
-      // With names shared by several elements the first one in the list
-      // owns a key: that takes the whole list again.
-      if (c.NameCollisions || old == c.Names.end() || old->second != Item || c.Names.count(newKey)) continue;
-      c.Names.erase(old);
-      c.Names.emplace(newKey, Item);
+      auto count = c.NameCounts.find(oldKey);
+      if (old == c.Names.end() || count == c.NameCounts.end() || oldKey == newKey) continue;
+      // A key belongs to the first element of the list that has it: when
+      // the renamed element held a key that others share, the next holder
+      // is not known without the whole list.
+      if (old->second == Item && count->second > 1) continue;
+      if (old->second == Item) c.Names.erase(old);
+      if (--count->second == 0) c.NameCounts.erase(count);
+      if (++c.NameCounts[newKey] > 1) {
+        BuildPos(c);
+        TObject*& holder = c.Names[newKey];
+        if (c.Pos.at(Item) < c.Pos.at(holder)) holder = Item;
+      } else {
+        c.Names[newKey] = Item;
+      }
     }
     c.Stamp = now;
     c.PlainBuilt = c.BodyNamesBuilt = false;

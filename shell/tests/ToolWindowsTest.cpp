@@ -442,3 +442,137 @@ TEST_F(Docking, TheUsesOfAnIdentifierDropDownAndChoosingOneShowsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body that counts its destruction.
+class TCountedBody : public model::TBody {
+ public:
+  TCountedBody(TObject* Owner, int* Freed) : model::TBody(Owner), fFreed(Freed) {}
+  ~TCountedBody() override { ++*fFreed; }
+
+ private:
+  int* fFreed;
+};
+
+class EditorTree : public Docking {
+ protected:
+  void SetUp() override {
+    forms::EditorFormClasses()[zkBodies] = [](ui::TComponent* Owner) {
+      auto* page = new forms::TDataListForm(Owner);
+      page->DataClass = model::TBody::StaticClass();
+      page->StdName = "Body";
+      return page;
+    };
+    Docking::SetUp();
+    W->InitTabForms();
+  }
+  void TearDown() override {
+    Docking::TearDown();
+    forms::EditorFormClasses().erase(zkBodies);
+  }
+  // Bodies B0 ... B(N-1) that count their destruction, and their nodes.
+  void AddBodies(int N) {
+    while (Model->BodyList.Count() > 0) delete Model->BodyList.Extract(Model->BodyList[0]);
+    for (int i = 0; i < N; ++i) {
+      auto* b = new TCountedBody(Model, &Freed);
+      b->SetName("B" + std::to_string(i));
+      Model->BodyList.Add(b);
+    }
+    Model->OnBodyListChanged();
+    W->ReplaceAllData();
+    W->ObjectView->SetSelected(Bodies()->Item(0));
+  }
+  ui::TTreeNode* Bodies() const { return W->GroupNode(zkBodies); }
+  std::vector<std::string> ListNames() const {
+    std::vector<std::string> r;
+    for (int i = 0; i < Model->BodyList.Count(); ++i) r.push_back(Model->BodyList[i]->Name());
+    return r;
+  }
+  std::vector<std::string> NodeNames() const {
+    std::vector<std::string> r;
+    for (int i = 0; i < Bodies()->Count(); ++i) r.push_back(Bodies()->Item(i)->Text());
+    return r;
+  }
+  QPoint At(ui::TTreeNode* N) const {
+    QTreeWidget* t = W->ObjectView->Tree();
+    t->scrollToItem(N->QtItem());
+    return t->visualItemRect(N->QtItem()).center();
+  }
+  void Click(ui::TTreeNode* N, Qt::KeyboardModifiers M = {}) {
+    Now += 1000;
+    QTest::mouseClick(W->ObjectView->Tree()->viewport(), Qt::LeftButton, M, At(N));
+  }
+  void Drag(ui::TTreeNode* From, ui::TTreeNode* To) {
+    QWidget* port = W->ObjectView->Tree()->viewport();
+    Now += 1000;
+    QTest::mousePress(port, Qt::LeftButton, {}, At(From));
+    QTest::mouseMove(port, At(To));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, At(To));
+  }
+  int Freed = 0;
+  int64_t Now = 100000;
+};
+
+TEST_F(EditorTree, ADragInTheTreeKeepsListTreeAndPageInOneOrder) {
+  W->ExplorerForm->Clock = [this] { return Now; };
+  AddBodies(4);
+  Click(Bodies()->Item(1));
+  ASSERT_EQ(W->WActiveTab(), int(zkBodies));
+  Drag(Bodies()->Item(1), Bodies()->Item(3));
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"B0", "B2", "B3", "B1"}));
+  EXPECT_EQ(NodeNames(), ListNames());
+  EXPECT_EQ(Model->BodyList.Tag, 3) << "the page's list follows its moved element";
+  auto* page = W->ActiveListForm();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->cData(), Model->BodyList[3]);
+  EXPECT_EQ(W->ObjectView->Selected(), Bodies()->Item(3));
+  // Onto another group: refused.
+  Drag(Bodies()->Item(0), W->GroupNode(zkJoints));
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"B0", "B2", "B3", "B1"}));
+  // One undo step moves it back.
+  W->MakeUnDo(true, 1);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"B0", "B1", "B2", "B3"}));
+  EXPECT_EQ(NodeNames(), ListNames());
+}
+
+TEST_F(EditorTree, CtrlClicksChooseSeveralElementsThatGoInOneStepAndAreFreedWithTheModel) {
+  W->ExplorerForm->Clock = [this] { return Now; };
+  AddBodies(7);
+  Click(Bodies()->Item(2));
+  Click(Bodies()->Item(2), Qt::ControlModifier);
+  Click(Bodies()->Item(5), Qt::ControlModifier);
+  Click(Bodies()->Item(3), Qt::ControlModifier);
+  ASSERT_EQ(W->SelList().size(), 3u);
+  EXPECT_TRUE(Bodies()->Item(5)->Bold());
+  auto answer = platform::SetMessageHandler(
+      [](const platform::TMessageRequest&) { return platform::TMessageAnswer{platform::mrYes, false}; });
+  uint16_t key = ui::VK_DELETE;
+  W->ObjectViewKeyDown(key, {});
+  platform::SetMessageHandler(answer);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"B0", "B1", "B4", "B6"}));
+  EXPECT_EQ(NodeNames(), ListNames());
+  ASSERT_EQ(Model->UndoList->Count(), 1);
+  model::TModifyItem* step = Model->UndoList->GetItem(0);
+  ASSERT_EQ(step->MList->Count(), 3);
+  const char* order[] = {"B5", "B3", "B2"};
+  const int index[] = {5, 3, 2};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(step->MList->GetItem(i)->ModifyEvent, model::meDelete);
+    EXPECT_EQ(step->MList->GetItem(i)->OldElement->Name(), order[i]);
+    EXPECT_EQ(step->MList->GetItem(i)->OldIndex, index[i]);
+  }
+  EXPECT_EQ(Freed, 0) << "the step keeps the deleted bodies";
+  // Undone and redone, the step still holds them; freeing the history and
+  // the model frees each body once.
+  W->MakeUnDo(true, 1);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"B0", "B1", "B2", "B3", "B4", "B5", "B6"}));
+  W->MakeUnDo(false, 1);
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"B0", "B1", "B4", "B6"}));
+  Model->SetModified(false);
+  Main->CloseAllModels();
+  Model = nullptr;
+  EXPECT_EQ(Freed, 7);
+}
+
+}  // namespace
