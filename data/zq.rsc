@@ -1002,3 +1002,8 @@ $ The information page of the simulation inspector.
 106=Result file
 108=Save variables
 109=yes
+$ The editor's tool windows.
+1373=List of elements
+1375=Inspector
+1596=List of elements
+1597=Inspector

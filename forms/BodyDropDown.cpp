@@ -2,59 +2,30 @@
 
 namespace zq::forms {
 
-TBodyDropDown::TBodyDropDown(ui::TComponent* Owner) : ui::TForm(Owner) {
+TBodyDropDown::TBodyDropDown(ui::TComponent* Owner) : TElemListFrm(Owner) {
   SetName("BodyDropDown");
-  SetBorderStyle(ui::bsNone);
-  SetClientSize(200, 240);
-  Tree = new ui::TTreeView(this);
-  Tree->SetName("Tree");
-  Tree->SetParent(this);
-  Tree->SetAlign(ui::alClient);
-  Tree->OnDblClick = [this](TObject*) { ChooseNode(Tree->Selected()); };
-  Tree->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) {
-    if (Key == ui::VK_RETURN) {
-      Key = 0;
-      ChooseNode(Tree->Selected());
-    } else if (Key == ui::VK_ESCAPE) {
-      Key = 0;
-      Close();
-    }
+  Tree = TreeView1;
+  // The form keeps the drop-down and frees it itself.
+  FreeOnClose = false;
+  OnSelectElement = [this](TObject*, bool& ShouldClose) {
+    if (OnSelect) OnSelect(Tree, ShouldClose);
   };
-  OnDeactivate = [this](TObject*) { Hide(); };
-}
-
-void TBodyDropDown::AddLines(const TStringList* List, ui::TTreeNode* Parent, TObject* Current) {
-  if (!List) return;
-  for (int i = 0; i < List->Count(); ++i) {
-    const std::string& line = (*List)[i];
-    if (line.empty()) continue;
-    const char kind = line.back();
-    if (kind != '#' && kind != '$') continue;  // the list's own caption
-    const std::string caption = line.substr(0, line.size() - 1);
-    ui::TTreeNode* node = Parent ? Parent->AddChild(caption) : Tree->AddRoot(caption);
-    if (kind == '#') {
-      node->Data = List->Objects(i);
-      if (Current && List->Objects(i) == Current) Tree->SetSelected(node);
-    } else {
-      AddLines(dynamic_cast<const TStringList*>(List->Objects(i)), node, Current);
-      node->SetExpanded(true);
-    }
-  }
 }
 
 void TBodyDropDown::ShowList(const TStringList* List, TObject* Current) {
-  Tree->BeginUpdate();
-  Tree->Clear();
-  AddLines(List, nullptr, Current);
-  Tree->EndUpdate();
+  // The tree is built from the list, which the drop-down never changes.
+  SetElemList(const_cast<TStringList*>(List), false);
+  SetSelected(Current);
 }
 
 void TBodyDropDown::ChooseNode(ui::TTreeNode* Node) {
   if (!Node) return;
+  ExtSelection = true;
   if (Tree->Selected() != Node) Tree->SetSelected(Node);
-  bool close = false;
-  if (OnSelect) OnSelect(Tree, close);
-  if (close) Hide();
+  ExtSelection = false;
+  StartProcess = false;
+  ExpansionProcess = false;
+  TreeView1Change(Node);
 }
 
 namespace {

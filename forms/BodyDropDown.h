@@ -1,20 +1,16 @@
 #pragma once
-// The drop-down tree of a body edit: a small window without a frame that
-// shows a name list of the model object (lines ending in "#" are elements,
-// lines ending in "$" branches holding a nested list) and reports the node
-// the user chooses. The element list window of the editor can take its
-// place through TTwoBodyForm::MakeBodyDropDown.
+// The drop-down tree of a body edit: the element drop-down over a body
+// name list of the model object, kept by its form between openings (closing
+// only hides it). TTwoBodyForm::MakeBodyDropDown may give it another.
 
 #include <functional>
 
-#include "platform/rtl/StringList.h"
-#include "platform/ui/ComCtrls.h"
-#include "platform/ui/Forms.h"
+#include "forms/ElemListFrm.h"
 
 namespace zq::forms {
 
-class TBodyDropDown : public ui::TForm {
-  ZQ_CLASS(TBodyDropDown, ui::TForm)
+class TBodyDropDown : public TElemListFrm {
+  ZQ_CLASS(TBodyDropDown, TElemListFrm)
  public:
   explicit TBodyDropDown(ui::TComponent* Owner);
 
@@ -23,8 +19,8 @@ class TBodyDropDown : public ui::TForm {
   void ShowList(const TStringList* List, TObject* Current);
   // The element of a node (null for a branch or no node).
   static TObject* NodeElement(ui::TTreeNode* Node) { return Node ? static_cast<TObject*>(Node->Data) : nullptr; }
-  // Chooses a node as the user would (a click or Enter on it): the handler
-  // runs and the window closes when the handler says so.
+  // Chooses a node as the user would (Enter on it): a leaf goes to the
+  // handler, and the window closes when the handler says so.
   void ChooseNode(ui::TTreeNode* Node);
   // The first node (depth first) whose caption is Text, or null.
   ui::TTreeNode* FindNode(const std::string& Text) const;
@@ -32,9 +28,6 @@ class TBodyDropDown : public ui::TForm {
   // Sender: the tree; ShouldClose: set by the handler to close the window.
   std::function<void(ui::TTreeView* Sender, bool& ShouldClose)> OnSelect;
   ui::TTreeView* Tree;
-
- private:
-  void AddLines(const TStringList* List, ui::TTreeNode* Parent, TObject* Current);
 };
 
 }  // namespace zq::forms

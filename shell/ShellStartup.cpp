@@ -13,6 +13,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "shell/editor/EditorView.h"
 #include "shell/main/MainForm.h"
 #include "shell/main/SimulationMode.h"
 
@@ -23,6 +24,11 @@ void OpenModelFromHost(model::TZQCustomObject* Model, const std::string& PathNam
   try {
     TMainForm main(nullptr);
     if (main.Terminated) return;
+    // The input-time views reach this main window and its editors.
+    InstallEditorViewHost(&main);
+    struct TViewHostGuard {
+      ~TViewHostGuard() { InstallEditorViewHost(nullptr); }
+    } viewHostGuard;
     main.PathName = PathName;
     main.onCLoseInternal = [&Close](TObject* Sender) { Close.InFormClose(Sender); };
     main.OpenFromCad(owned.release());
@@ -45,10 +51,12 @@ void InstallShell() {
   expr::FunctionServices.CurrentModelObject = []() -> TObject* { return MainForm ? MainForm->ActiveMBSProject() : nullptr; };
   cad::HostCommandHooks.OpenFromCad = OpenModelFromHost;
   InstallSimulationMode();
+  EditorsMakeViews = true;
 }
 
 void RemoveShell() {
   RemoveSimulationMode();
+  EditorsMakeViews = false;
   cad::HostCommandHooks.OpenFromCad = nullptr;
   expr::FunctionServices.CurrentModelObject = nullptr;
 }

@@ -50,10 +50,12 @@ class TwoBodyFormTest : public FormsTest {
     form->ReplaceData(&Model.JointList);
     return form;
   }
-  // The captions of the drop-down's top nodes.
+  // The captions of the nodes under the drop-down's root (the model).
   static std::vector<std::string> TopNodes(forms::TBodyDropDown* List) {
     std::vector<std::string> r;
-    for (int i = 0; i < List->Tree->Count(); ++i) r.push_back(List->Tree->Roots(i)->Text());
+    if (List->Tree->Count() != 1) return r;
+    ui::TTreeNode* root = List->Tree->Roots(0);
+    for (int i = 0; i < root->Count(); ++i) r.push_back(root->Item(i)->Text());
     return r;
   }
   model::TZQ3DPoint* AddPoint(model::TBody* Body, model::TZQMBSObject& Owner, const char* X, const char* Y,

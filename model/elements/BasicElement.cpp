@@ -73,11 +73,18 @@ std::string TBasicElement::GetName() const {
   return fName;
 }
 
+void (*ElementRenamedHook)(TBasicElement* Element, const std::string& OldName, uint64_t Before) = nullptr;
+
 void TBasicElement::SetName(const std::string& Value) {
   if (Value == fName) return;
+  std::string old = fName;
   fName = Value;
-  if (ListedCount > 0) ElementListsChanged(BasicElementType == numerics::etSubsystem ? numerics::etNoType
-                                                                                     : BasicElementType);
+  if (ListedCount == 0) return;
+  const numerics::TElementType type =
+      BasicElementType == numerics::etSubsystem ? numerics::etNoType : BasicElementType;
+  const uint64_t before = ElementListsStamp(type);
+  ElementListsChanged(type);
+  if (type != numerics::etNoType && ElementRenamedHook) ElementRenamedHook(this, old, before);
 }
 
 std::string TBasicElement::GetLongName() const { return Name(); }

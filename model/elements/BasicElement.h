@@ -226,5 +226,9 @@ void DecodeGLHandle(int64_t PickName, int32_t& ElType, int32_t& Handle);
 // type T or of every type.
 void ElementListsChanged(numerics::TElementType ElType);
 uint64_t ElementListsStamp(numerics::TElementType ElType);
+class TBasicElement;
+// Told of a rename of a listed element (its type's stamp was Before until
+// then), so that a model's look-up caches may follow it in place.
+extern void (*ElementRenamedHook)(TBasicElement* Element, const std::string& OldName, uint64_t Before);
 
 }  // namespace zq::model

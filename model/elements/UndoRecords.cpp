@@ -151,6 +151,17 @@ void TModifyItem::AddToList(TModifyEvent AModifyEvent, TObject* AElement, const 
   if (MList) MList->Add(new TModifyItem(AModifyEvent, AElement, AControl));
 }
 
+void TModifyItem::AddDeleteToList(TBasicElement* AElement, int32_t Index, std::vector<int64_t> Connections) {
+  if (!MList || !AElement) return;
+  // Made as an addition record (which keeps the element and computes
+  // nothing), then told what it is.
+  auto* r = new TModifyItem(meAdd, AElement, nullptr);
+  r->ModifyEvent = meDelete;
+  r->OldIndex = Index;
+  r->DataArray = std::move(Connections);
+  MList->Add(r);
+}
+
 bool TModifyItem::ElementPresented(const TBasicElement* AElement) const {
   if (AElement && OldElement == AElement) return true;
   if (MList)

@@ -106,6 +106,10 @@ class TModifyItem : public TObject {
 
   // A nested record with the same arguments, appended to MList.
   void AddToList(TModifyEvent AModifyEvent, TObject* AElement, const TUndoControl* AControl);
+  // A nested delete record of an element whose place in its list and whose
+  // connection codes the caller knows already (a deletion of many elements
+  // finds them in one pass), appended to MList.
+  void AddDeleteToList(TBasicElement* AElement, int32_t Index, std::vector<int64_t> Connections);
   bool ElementPresented(const TBasicElement* AElement) const;
   void ElementToNil(const TBasicElement* AElement);
   // The line shown in the undo menu, at most 110 characters and "...".

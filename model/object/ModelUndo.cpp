@@ -143,6 +143,32 @@ void TZQCustomObject::BodyConnectionHandles(const TBody* Body, std::vector<int64
   });
 }
 
+std::unordered_map<const TBody*, std::vector<int64_t>> TZQCustomObject::BodyConnectionHandles(
+    const std::unordered_set<const TBody*>& Bodies) {
+  std::unordered_map<const TBody*, std::vector<int64_t>> codes;
+  if (Bodies.empty()) return codes;
+  // The bodies by handle, as the single-body codes compare them.
+  std::unordered_map<int32_t, const TBody*> byHandle;
+  for (const TBody* b : Bodies)
+    if (b) {
+      byHandle.emplace(b->Handle(), b);
+      codes[b];
+    }
+  auto add = [&](const TBody* b, int32_t Side, int32_t Handle) {
+    if (!b) return;
+    auto it = byHandle.find(b->Handle());
+    if (it != byHandle.end()) codes[it->second].push_back(BodyConnectionCode(Side, Handle));
+  };
+  ForEachTwoBody(*this, [&](TBiLinkElement* e) {
+    add(e->Body1(), 0, e->Handle());
+    add(OwnBody2(e), 1, e->Handle());
+    add(e->AutoDetectionRefBody1(), 2, e->Handle());
+    add(e->AutoDetectionRefBody2(), 3, e->Handle());
+    if (auto* a = dynamic_cast<TAFrc*>(e)) add(a->BodyRef(), 4, e->Handle());
+  });
+  return codes;
+}
+
 void TZQCustomObject::RestoreBodyConnectionByHandles(TBody* Body, const std::vector<int64_t>& hArray) {
   if (!Body) return;
   RestoreBodyReferences(Body, hArray);

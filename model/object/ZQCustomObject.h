@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ReadUtil.h"
@@ -180,6 +181,10 @@ class TZQCustomObject : public TVisualElement,
   // two automatic-detection reference bodies, an applied force's reference
   // body; sides compared by handle.
   void BodyConnectionHandles(const TBody* Body, std::vector<int64_t>& hArray);
+  // The codes BodyConnectionHandles gives, for several bodies in one pass
+  // over the model's two-body elements.
+  std::unordered_map<const TBody*, std::vector<int64_t>> BodyConnectionHandles(
+      const std::unordered_set<const TBody*>& Bodies);
   // Re-attaches Body by those codes (the first code of each element only),
   // then its external connections.
   void RestoreBodyConnectionByHandles(TBody* Body, const std::vector<int64_t>& hArray);

@@ -64,6 +64,7 @@ struct TTypeCache {
   std::vector<TObject*> Seq;
   bool NamesBuilt = false;
   std::unordered_map<std::string, TObject*> Names;  // normalised relative full name
+  std::unordered_map<std::string, int32_t> NameCounts;  // elements per key
   bool HandlesBuilt = false;
   std::unordered_map<int32_t, TObject*> Handles;
   bool PosBuilt = false;
@@ -80,6 +81,7 @@ struct TTypeCache {
     Seq.clear();
     NamesBuilt = HandlesBuilt = PosBuilt = PlainBuilt = BodyNamesBuilt = false;
     Names.clear();
+    NameCounts.clear();
     Handles.clear();
     Pos.clear();
     PlainNames.clear();
@@ -105,7 +107,11 @@ struct TModelLookups {
 
   void BuildNames(TZQMBSObject* Object, TTypeCache& c) {
     if (c.NamesBuilt) return;
-    for (TObject* e : c.Seq) c.Names.emplace(NormalizedLookupName(Object->GetElementFullName(e, false)), e);
+    for (TObject* e : c.Seq) {
+      std::string key = NormalizedLookupName(Object->GetElementFullName(e, false));
+      ++c.NameCounts[key];
+      c.Names.emplace(std::move(key), e);
+    }
     c.NamesBuilt = true;
   }
   void BuildHandles(TTypeCache& c) {
@@ -130,6 +136,10 @@ struct TModelLookups {
     c.BodyNamesBuilt = true;
   }
 
+  // A rename of an element of a top-level model without sub-models: the
+  // valid caches follow it in place where that is sure.
+  void Renamed(TZQMBSObject* Object, TBasicElement* Item, numerics::TElementType T, const std::string& OldName,
+               uint64_t Before);
   // An element appended at the end of the own list of a top-level model
   // without sub-models is appended to the valid caches in place.
   void Appended(TZQMBSObject* Object, TObject* Item, numerics::TElementType T, uint64_t Before) {
@@ -142,7 +152,11 @@ struct TModelLookups {
       c.Stamp = now;
       const int32_t index = int32_t(c.Seq.size());
       c.Seq.push_back(Item);
-      if (c.NamesBuilt) c.Names.emplace(NormalizedLookupName(Object->GetElementFullName(Item, false)), Item);
+      if (c.NamesBuilt) {
+        std::string key = NormalizedLookupName(Object->GetElementFullName(Item, false));
+        ++c.NameCounts[key];
+        c.Names.emplace(std::move(key), Item);
+      }
       if (c.HandlesBuilt) c.Handles.emplace(ObjectHandle(Item), Item);
       if (c.PosBuilt) c.Pos.emplace(Item, index);
       if (c.PlainBuilt) c.PlainNames.insert(LowerTrim(ObjectName(Item)));
@@ -151,6 +165,70 @@ struct TModelLookups {
     }
   }
 };
+
+namespace {
+
+// Lowers a memo of the first untried number of Base to the number of a
+// name that a rename freed (Base followed by digits only).
+void FreeMemoNumber(std::unordered_map<std::string, int64_t>& Memo, const std::string& FreedName) {
+  for (auto& [base, next] : Memo) {
+    if (FreedName.size() <= base.size() || FreedName.compare(0, base.size(), base) != 0) continue;
+    const std::string rest = FreedName.substr(base.size());
+    if (rest.size() > 18 || rest.find_first_not_of("0123456789") != std::string::npos) continue;
+    next = std::min(next, int64_t(std::stoll(rest)));
+  }
+}
+
+}  // namespace
+
+void TModelLookups::Renamed(TZQMBSObject* Object, TBasicElement* Item, numerics::TElementType T,
+                            const std::string& OldName, uint64_t Before) {
+  const uint64_t now = ElementListsStamp(T);
+  // The relative full name of an element of a model without sub-models is
+  // its name.
+  const std::string fullName = Object->GetElementFullName(Item, false);
+  for (int full = 0; full < 2; ++full) {
+    auto it = Caches.find(int(T) * 2 + full);
+    if (it == Caches.end()) continue;
+    TTypeCache& c = it->second;
+    if (c.Stamp != Before || fullName != Item->Name()) continue;
+    if (c.NamesBuilt) {
+      const std::string oldKey = NormalizedLookupName(OldName), newKey = NormalizedLookupName(fullName);
+      auto old = c.Names.find(oldKey);
+      auto count = c.NameCounts.find(oldKey);
+      if (old == c.Names.end() || count == c.NameCounts.end() || oldKey == newKey) continue;
+      // A key belongs to the first element of the list that has it: when
+      // the renamed element held a key that others share, the next holder
+      // is not known without the whole list.
+      if (old->second == Item && count->second > 1) continue;
+      if (old->second == Item) c.Names.erase(old);
+      if (--count->second == 0) c.NameCounts.erase(count);
+      if (++c.NameCounts[newKey] > 1) {
+        BuildPos(c);
+        TObject*& holder = c.Names[newKey];
+        if (c.Pos.at(Item) < c.Pos.at(holder)) holder = Item;
+      } else {
+        c.Names[newKey] = Item;
+      }
+    }
+    c.Stamp = now;
+    c.PlainBuilt = c.BodyNamesBuilt = false;
+    c.PlainNames.clear();
+    c.BodyNames.clear();
+    FreeMemoNumber(c.StdMemo, NormalizedLookupName(OldName));
+    FreeMemoNumber(c.UniqueMemo, LowerTrim(OldName));
+  }
+}
+
+void ElementListNotifyRenamed(TBasicElement* Item, const std::string& OldName, uint64_t Before) {
+  auto* object = dynamic_cast<TZQMBSObject*>(ObjectOwner(Item));
+  if (!object || !object->fLookups || object->ElOwner() || object->SubsList.Count() > 0) return;
+  object->fLookups->Renamed(object, Item, Item->BasicElementType, OldName, Before);
+}
+
+namespace {
+const bool RenameHookInstalled = (ElementRenamedHook = &ElementListNotifyRenamed, true);
+}  // namespace
 
 void ElementListNotifyAppended(TObject* Item, numerics::TOOList* List, numerics::TElementType ElType,
                                uint64_t Before) {

@@ -607,6 +607,7 @@ class TZQMBSObject : public TZQCustomObject {
  private:
   friend struct TModelLookups;
   friend void ElementListNotifyAppended(TObject*, numerics::TOOList*, numerics::TElementType, uint64_t);
+  friend void ElementListNotifyRenamed(TBasicElement*, const std::string&, uint64_t);
   // The object's own part of the walk of ElType.
   void AppendOwnElements(numerics::TElementType ElType, bool FullObject, std::vector<TObject*>& Seq);
   void AppendWalk(numerics::TElementType ElType, bool FullObject, std::vector<TObject*>& Seq);

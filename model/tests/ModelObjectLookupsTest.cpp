@@ -576,3 +576,33 @@ TEST_F(ModelLookups, AnElementOfTheListsCanBeTakenOutAndPutBackByTheUndoRecords)
   EXPECT_EQ(undo.UndoElementByHandle(f->Handle()), f);
   EXPECT_EQ(Top.GetElementByFullName(numerics::etBFrc, "tfx"), f);
 }
+
+namespace {
+
+TEST_F(ModelLookups, RenamesInAModelWithoutSubModelsKeepNameLookupsAndFreedNumbersRight) {
+  auto find = [this](const char* Name) { return Top.GetElementByFullName(numerics::etBody, Name); };
+  TBody* a1 = Top.AddBody("a");
+  TBody* a2 = Top.AddBody("A ");
+  TBody* b = Top.AddBody("b");
+  ASSERT_EQ(find("a"), a1) << "the first of equal names";
+  a2->SetName("b");
+  EXPECT_EQ(find("b"), a2) << "it stands before the other b";
+  EXPECT_EQ(find("a"), a1);
+  a1->SetName("c");
+  EXPECT_EQ(find("a"), nullptr);
+  EXPECT_EQ(find("c"), a1);
+  a2->SetName("d");
+  EXPECT_EQ(find("b"), b) << "the other holder of the name takes it";
+  EXPECT_EQ(find("d"), a2);
+  // A rename frees the number of a standard name.
+  Top.AddBody("x");
+  TBody* x1 = Top.AddBody("x1");
+  Top.AddBody("x2");
+  EXPECT_EQ(Top.GetStdName(numerics::etBody, "x", -1), "x3");
+  x1->SetName("q");
+  EXPECT_EQ(Top.GetStdName(numerics::etBody, "x", -1), "x1");
+  EXPECT_EQ(find("q"), x1);
+  EXPECT_EQ(find("x1"), nullptr);
+}
+
+}  // namespace

@@ -95,6 +95,19 @@ class TListOf : public TObject {
   void Sort(Less less) {
     std::stable_sort(fItems.begin(), fItems.end(), less);
   }
+  // Takes every item for which Take holds out of the list in one pass
+  // (each reported extracted); the others keep their order. The number
+  // taken out.
+  template <class Pred>
+  int ExtractIf(Pred Take) {
+    std::vector<T*> taken;
+    auto keep = std::stable_partition(fItems.begin(), fItems.end(), [&](T* Item) { return !Take(Item); });
+    taken.assign(keep, fItems.end());
+    fItems.erase(keep, fItems.end());
+    for (T* Item : taken)
+      if (Item) Notify(Item, lnExtracted);
+    return int(taken.size());
+  }
   int IndexOf(const T* Item) const {
     auto it = std::find(fItems.begin(), fItems.end(), Item);
     return it == fItems.end() ? -1 : int(it - fItems.begin());

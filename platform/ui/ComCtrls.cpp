@@ -473,7 +473,13 @@ int TTreeNode::Index() const {
 
 int TTreeNode::Level() const { return fParent ? fParent->Level() + 1 : 0; }
 bool TTreeNode::Expanded() const { return fItem->isExpanded(); }
-void TTreeNode::SetExpanded(bool Value) { fItem->setExpanded(Value); }
+void TTreeNode::SetExpanded(bool Value) {
+  // An expansion by the program is no user's.
+  const bool byCode = fOwner->fByCode;
+  fOwner->fByCode = true;
+  fItem->setExpanded(Value);
+  fOwner->fByCode = byCode;
+}
 bool TTreeNode::Selected() const { return fItem->isSelected(); }
 void TTreeNode::SetSelected(bool Value) {
   if (Value)
@@ -494,6 +500,26 @@ void TTreeNode::DeleteChildren() {
   fOwner->fByCode = true;
   fItem->takeChildren();
   fChildren.clear();
+  fOwner->fByCode = false;
+}
+
+void TTreeNode::MoveTo(int NewIndex) {
+  auto& list = fParent ? fParent->fChildren : fOwner->fRoots;
+  const int from = Index();
+  if (from < 0 || NewIndex < 0 || NewIndex >= int(list.size()) || NewIndex == from) return;
+  const bool expanded = fItem->isExpanded();
+  std::unique_ptr<TTreeNode> self = std::move(list[size_t(from)]);
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + NewIndex, std::move(self));
+  fOwner->fByCode = true;
+  if (fParent) {
+    fParent->fItem->takeChild(fParent->fItem->indexOfChild(fItem));
+    fParent->fItem->insertChild(NewIndex, fItem);
+  } else if (QTreeWidget* tree = fItem->treeWidget()) {
+    tree->takeTopLevelItem(tree->indexOfTopLevelItem(fItem));
+    tree->insertTopLevelItem(NewIndex, fItem);
+  }
+  fItem->setExpanded(expanded);
   fOwner->fByCode = false;
 }
 
@@ -569,7 +595,89 @@ TTreeView::TTreeView(TComponent* Owner) : TWinControl(Owner, new QTreeWidget) {
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     fByCode = false;
   });
+  QObject::connect(t, &QTreeWidget::itemClicked, [this](QTreeWidgetItem*, int) {
+    if (OnClick) OnClick(this);
+  });
+  QObject::connect(t, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* item) {
+    if (!fByCode && OnExpanding) OnExpanding(this, NodeOf(item));
+  });
+  QObject::connect(t, &QTreeWidget::itemCollapsed, [this](QTreeWidgetItem* item) {
+    if (!fByCode && OnExpanding) OnExpanding(this, NodeOf(item));
+  });
+  WatchWidget(t->viewport());
   SetBounds(0, 0, 121, 97);
+}
+
+TTreeNode* TTreeView::GetNodeAt(int X, int Y) const { return NodeOf(Tree()->itemAt(X, Y)); }
+
+bool TTreeView::MultiSelect() const { return Tree()->selectionMode() == QAbstractItemView::ExtendedSelection; }
+void TTreeView::SetMultiSelect(bool Value) {
+  Tree()->setSelectionMode(Value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+void TTreeView::BeginNodeDrag(TTreeNode* Node) {
+  fDragNode = Node;
+  fDropTarget = nullptr;
+}
+
+TTreeNode* TTreeView::AcceptedDropAt(int X, int Y) {
+  TTreeNode* target = GetNodeAt(X, Y);
+  bool accept = target != nullptr;
+  if (accept && OnNodeDragOver) OnNodeDragOver(this, target, accept);
+  return accept ? target : nullptr;
+}
+
+void TTreeView::EndNodeDrag(TTreeNode* Target) {
+  if (!fDragNode) return;
+  fDragNode = nullptr;
+  fDropTarget = nullptr;
+  Tree()->viewport()->unsetCursor();
+  if (OnEndNodeDrag) OnEndNodeDrag(this, Target);
+}
+
+bool TTreeView::WidgetEvent(QObject* Watched, QEvent* Event) {
+  QWidget* viewport = Tree()->viewport();
+  if (Watched != viewport || fInViewportPress) return TWinControl::WidgetEvent(Watched, Event);
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(Event);
+      const QPoint pos = me->position().toPoint();
+      // A drag ends where the button is released.
+      TTreeNode* target =
+          Event->type() == QEvent::MouseButtonRelease && fDragNode ? AcceptedDropAt(pos.x(), pos.y()) : nullptr;
+      const bool dragging = Event->type() == QEvent::MouseButtonRelease && fDragNode;
+      // The tree handles the press first (a left press chooses its node),
+      // then the program's handlers see it.
+      fInViewportPress = true;
+      QCoreApplication::sendEvent(viewport, Event);
+      fInViewportPress = false;
+      if (dragging) EndNodeDrag(target);
+      const TMouseButton b =
+          me->button() == Qt::RightButton ? mbRight : me->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
+      const TShiftState shift = ShiftFromQt(me->modifiers(), me->buttons() | me->button());
+      if (Event->type() == QEvent::MouseButtonPress) {
+        if (OnMouseDown) OnMouseDown(this, b, shift, pos.x(), pos.y());
+      } else if (OnMouseUp) {
+        OnMouseUp(this, b, shift, pos.x(), pos.y());
+      }
+      return true;
+    }
+    case QEvent::MouseMove:
+      if (fDragNode) {
+        auto* me = static_cast<QMouseEvent*>(Event);
+        const QPoint pos = me->position().toPoint();
+        fDropTarget = AcceptedDropAt(pos.x(), pos.y());
+        viewport->setCursor(fDropTarget ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+        return true;
+      }
+      break;
+    case QEvent::KeyPress:
+      break;
+    default:
+      break;
+  }
+  return false;
 }
 
 TTreeView::~TTreeView() {

@@ -226,6 +226,9 @@ class TTreeNode {
   void SetSelected(bool Value);
   TTreeNode* AddChild(const std::string& Text);
   void DeleteChildren();
+  // Moves the node to place NewIndex among its siblings (its children go
+  // with it).
+  void MoveTo(int NewIndex);
   // Takes the node with its children out of the tree and frees it; the
   // tree's change event does not fire for it.
   void Delete();
@@ -275,9 +278,39 @@ class TTreeView : public TWinControl {
   void EndUpdate();
   QTreeWidget* Tree() const;
   TTreeNode* NodeOf(QTreeWidgetItem* Item) const;
+  // The node at a point of the tree's item area (OnMouseDown's X, Y), or null.
+  TTreeNode* GetNodeAt(int X, int Y) const;
+  // Several nodes selected with Ctrl and Shift.
+  bool MultiSelect() const;
+  void SetMultiSelect(bool Value);
+  // A node was expanded or collapsed by the user (after the fact).
+  std::function<void(TObject* Sender, TTreeNode* Node)> OnExpanding;
+  // Mouse presses and releases in the item area reach OnMouseDown and
+  // OnMouseUp after the tree has handled them (a left press has chosen
+  // its node), in the item area's coordinates; OnClick follows a click on
+  // a node.
+
+  // Dragging a node inside the tree: BeginNodeDrag starts it (the left
+  // button held); while the mouse moves over nodes OnNodeDragOver decides
+  // whether a drop there is accepted; releasing the button ends the drag
+  // with OnEndNodeDrag and the accepted target (null: refused or cancelled,
+  // as Escape does).
+  void BeginNodeDrag(TTreeNode* Node);
+  TTreeNode* DragNode() const { return fDragNode; }
+  bool Dragging() const { return fDragNode != nullptr; }
+  // Ends the drag as a release over Target would (null cancels).
+  void EndNodeDrag(TTreeNode* Target);
+  std::function<void(TObject* Sender, TTreeNode* Target, bool& Accept)> OnNodeDragOver;
+  std::function<void(TObject* Sender, TTreeNode* Target)> OnEndNodeDrag;
+  bool WidgetEvent(QObject* Watched, QEvent* Event) override;
 
  private:
   friend class TTreeNode;
+  // A drag over the node at (X, Y): its target when accepted, else null.
+  TTreeNode* AcceptedDropAt(int X, int Y);
+  TTreeNode* fDragNode = nullptr;
+  TTreeNode* fDropTarget = nullptr;
+  bool fInViewportPress = false;
   std::vector<std::unique_ptr<TTreeNode>> fRoots;
   bool fByCode = false;
   bool fReadOnly = true;

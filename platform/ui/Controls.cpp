@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QWheelEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -557,6 +558,7 @@ TWinControl::TWinControl(TComponent* Owner, QWidget* Widget) : TControl(Owner, W
 
 TWinControl::~TWinControl() {
   MarkDestroying();
+  SetDockSite(false);
   while (!fControls.empty()) delete fControls.back();
 }
 
@@ -692,6 +694,44 @@ bool TWinControl::SendKeyDown(uint16_t Key, TShiftState Shift) {
   return true;
 }
 
+void TWinControl::PostKeyDown(uint16_t Key, TShiftState Shift) {
+  QPointer<QWidget> guard = Widget();
+  QTimer::singleShot(0, Widget(), [this, guard, Key, Shift] {
+    if (guard && !ComponentState().Contains(csDestroying)) SendKeyDown(Key, Shift);
+  });
+}
+
+namespace {
+std::vector<TWinControl*>& DockSiteList() {
+  static std::vector<TWinControl*> list;
+  return list;
+}
+}  // namespace
+
+const std::vector<TWinControl*>& DockSites() { return DockSiteList(); }
+
+void TWinControl::SetDockSite(bool Value) {
+  if (Value == fDockSite) return;
+  fDockSite = Value;
+  auto& list = DockSiteList();
+  if (Value)
+    list.push_back(this);
+  else
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+int TWinControl::DockClientCount() const {
+  int n = 0;
+  for (TControl* c : fControls) n += dynamic_cast<TCustomForm*>(c) ? 1 : 0;
+  return n;
+}
+
+TControl* TWinControl::DockClients(int Index) const {
+  for (TControl* c : fControls)
+    if (dynamic_cast<TCustomForm*>(c) && Index-- == 0) return c;
+  return nullptr;
+}
+
 bool TWinControl::WidgetEvent(QObject* Watched, QEvent* Event) {
   switch (Event->type()) {
     case QEvent::KeyPress: {
@@ -810,6 +850,11 @@ void TApplication::ProcessMessagesThrottled(int IntervalMs) {
 TScreen& Screen() {
   static TScreen screen;
   return screen;
+}
+
+TPoint TScreen::CursorPos() const {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
 }
 
 int TScreen::Width() const {

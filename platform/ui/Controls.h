@@ -250,6 +250,13 @@ class TControl : public TComponent {
   std::unique_ptr<TImpl> fImpl;
 };
 
+// What a form dragged to a dock site carries: the form and the rectangle
+// (screen) it would take.
+struct TDragDockObject {
+  TControl* Control = nullptr;
+  TRect DockRect;
+};
+
 class TWinControl : public TControl {
   ZQ_CLASS(TWinControl, TControl)
  public:
@@ -283,6 +290,29 @@ class TWinControl : public TControl {
   // was not swallowed.
   bool SendKeyDown(uint16_t Key, TShiftState Shift = {});
 
+  // Sends the key once the current event has been handled (as a key posted
+  // to the control's window would arrive).
+  void PostKeyDown(uint16_t Key, TShiftState Shift = {});
+
+  // ---- a dock site: forms whose DragKind is dkDock dock into it
+  bool DockSite() const { return fDockSite; }
+  void SetDockSite(bool Value);
+  // The docked forms among the children.
+  int DockClientCount() const;
+  TControl* DockClients(int Index) const;
+  // Asked first while a form is dragged: whether the site takes it at all
+  // and the screen rectangle in which it reacts (the site's own by
+  // default).
+  std::function<void(TObject* Sender, TControl* DockClient, TRect& InfluenceRect, TPoint MousePos, bool& CanDock)>
+      OnGetSiteInfo;
+  // While the form is over the rectangle: whether a drop there is accepted
+  // and where the docked form would go (DockRect, screen).
+  std::function<void(TObject* Sender, TDragDockObject& Source, int X, int Y, bool& Accept)> OnDockOver;
+  // After the form docked.
+  std::function<void(TObject* Sender, TDragDockObject& Source, int X, int Y)> OnDockDrop;
+  // Before a docked form leaves (NewTarget null: it floats).
+  std::function<void(TObject* Sender, TControl* Client, TWinControl* NewTarget, bool& Allow)> OnUnDock;
+
   bool WidgetEvent(QObject* Watched, QEvent* Event) override;
   void Resized() override;
   // The focus arrived in / left the control (OnEnter / OnExit).
@@ -299,7 +329,11 @@ class TWinControl : public TControl {
 
   std::vector<TControl*> fControls;
   int fTabOrder = -1;
+  bool fDockSite = false;
 };
+
+// The dock sites of the program, in the order they became sites.
+const std::vector<TWinControl*>& DockSites();
 
 // A control without a widget of its own type: a plain container.
 class TCustomControl : public TWinControl {
@@ -368,6 +402,8 @@ class TScreen {
   int Height() const;
   TCursor Cursor() const { return fCursor; }
   void SetCursor(TCursor Value);
+  // The mouse cursor's position on the screen.
+  TPoint CursorPos() const;
   // The cursor table: the standard shapes, the program's numbered cursors
   // 1000..1017 and the pictures registered here (32-bit with alpha; the hot
   // spot in pixels of the picture).

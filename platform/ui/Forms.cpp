@@ -115,8 +115,8 @@ void TCustomForm::SetIcon(const TBitmap& Value) {
   Widget()->setWindowIcon(fIcon.Empty() ? QIcon() : QIcon(QPixmap::fromImage(fIcon.Image())));
 }
 
-int TCustomForm::NonClientWidth() const { return fBorderStyle == bsNone ? 0 : kFrameWidth; }
-int TCustomForm::NonClientHeight() const { return fBorderStyle == bsNone ? 0 : kFrameHeight; }
+int TCustomForm::NonClientWidth() const { return fBorderStyle == bsNone || fParent ? 0 : kFrameWidth; }
+int TCustomForm::NonClientHeight() const { return fBorderStyle == bsNone || fParent ? 0 : kFrameHeight; }
 
 int TCustomForm::ClientWidth() const { return fImpl->Client->width(); }
 int TCustomForm::ClientHeight() const { return fImpl->Client->height(); }
@@ -167,6 +167,9 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
 
 void TCustomForm::ApplyWindowFlags() {
   QWidget* w = Widget();
+  // A docked form is a part of its site's window: its style and border
+  // apply once it floats again.
+  if (fParent) return;
   Qt::WindowFlags f;
   switch (fBorderStyle) {
     case bsNone: f = Qt::Window | Qt::FramelessWindowHint; break;
@@ -368,6 +371,81 @@ int TCustomForm::ShowModal() {
   w->setWindowModality(Qt::NonModal);
   if (OnHide) OnHide(this);
   return fModalResult;
+}
+
+void TCustomForm::ManualDock(TWinControl* Site, TAlign Align) {
+  if (!Site) return;
+  QWidget* w = Widget();
+  if (!fParent) {
+    fUndockWidth = ClientWidth();
+    fUndockHeight = ClientHeight();
+  }
+  const bool visible = fVisible;
+  SetParent(Site);
+  // A part of the site's window: no frame of its own.
+  w->setWindowFlags(Qt::Widget);
+  w->setMinimumSize(0, 0);
+  w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  SetAlign(Align);
+  Site->Realign();
+  w->setVisible(visible);
+  LayoutClient();
+}
+
+void TCustomForm::ManualFloat(int ALeft, int ATop) {
+  QWidget* w = Widget();
+  const bool visible = fVisible;
+  if (fParent) {
+    fAlign = alNone;
+    TWinControl* site = fParent;
+    SetParent(nullptr);
+    site->Realign();
+  }
+  ApplyWindowFlags();
+  const int cw = fUndockWidth > 0 ? fUndockWidth : ClientWidth();
+  const int ch = fUndockHeight > 0 ? fUndockHeight : ClientHeight();
+  w->move(ALeft, ATop);
+  SetClientSize(cw, ch);
+  w->setVisible(visible);
+  if (visible) w->raise();
+}
+
+bool DockDragTo(TCustomForm& Client, TPoint ScreenPos) {
+  if (Client.OnStartDock) Client.OnStartDock(&Client);
+  TWinControl* target = nullptr;
+  TDragDockObject source{&Client, {}};
+  for (TWinControl* site : DockSites()) {
+    if (!site->Showing() || site == &Client) continue;
+    const TPoint o = site->ClientToScreen({0, 0});
+    TRect influence{o.X, o.Y, o.X + site->Width(), o.Y + site->Height()};
+    bool canDock = true;
+    if (site->OnGetSiteInfo) site->OnGetSiteInfo(site, &Client, influence, ScreenPos, canDock);
+    if (!canDock || ScreenPos.X < influence.Left || ScreenPos.X >= influence.Right || ScreenPos.Y < influence.Top ||
+        ScreenPos.Y >= influence.Bottom)
+      continue;
+    const TPoint local = site->ScreenToClient(ScreenPos);
+    bool accept = true;
+    source.DockRect = influence;
+    if (site->OnDockOver) site->OnDockOver(site, source, local.X, local.Y, accept);
+    if (accept) {
+      target = site;
+      break;
+    }
+  }
+  if (TWinControl* old = Client.HostDockSite(); old && old != target) {
+    bool allow = true;
+    if (old->OnUnDock) old->OnUnDock(old, &Client, target, allow);
+    if (!allow) target = old;
+  }
+  if (target) {
+    if (Client.HostDockSite() != target) Client.ManualDock(target, alClient);
+    const TPoint local = target->ScreenToClient(ScreenPos);
+    if (target->OnDockDrop) target->OnDockDrop(target, source, local.X, local.Y);
+  } else {
+    Client.ManualFloat(ScreenPos.X, ScreenPos.Y);
+  }
+  if (Client.OnEndDock) Client.OnEndDock(&Client, target, ScreenPos.X, ScreenPos.Y);
+  return target != nullptr;
 }
 
 bool TCustomForm::DoKeyDown(uint16_t& Key, TShiftState Shift) { return TWinControl::DoKeyDown(Key, Shift); }

@@ -34,6 +34,7 @@ enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bs
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon, 7>;
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TDragKind { dkDrag, dkDock };
 
 class TMainMenu;
 
@@ -113,6 +114,23 @@ class TCustomForm : public TWinControl {
   using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& Paths)>;
   void SetOnDropFiles(TDropFilesEvent Handler);
 
+  // ---- docking: a form with DragKind dkDock docks into dock sites
+  TDragKind DragKind = dkDrag;
+  // Docks the form into Site, where Align places it (it becomes a part of
+  // the site's window without a frame).
+  void ManualDock(TWinControl* Site, TAlign Align = alClient);
+  // Takes the form out of its site; it floats with its last floating size
+  // at the screen point.
+  void ManualFloat(int ALeft, int ATop);
+  bool Floating() const { return fParent == nullptr; }
+  TWinControl* HostDockSite() const { return fParent; }
+  // The client size the form had when it last floated.
+  int UndockWidth() const { return fUndockWidth; }
+  int UndockHeight() const { return fUndockHeight; }
+  // A drag of the form begins, and ends docked in Target or floating (null).
+  TNotifyEvent OnStartDock;
+  std::function<void(TObject* Sender, TObject* Target, int X, int Y)> OnEndDock;
+
   // Makes the window the active one (so that focus changes take effect).
   void ActivateForFocus();
   bool WidgetEvent(QObject* Watched, QEvent* Event) override;
@@ -135,6 +153,7 @@ class TCustomForm : public TWinControl {
   TWinControl* fActiveControl = nullptr;
   TBitmap fIcon;
   TDropFilesEvent fOnDropFiles;
+  int fUndockWidth = 0, fUndockHeight = 0;
 
  private:
   struct TImpl;
@@ -152,6 +171,13 @@ class TForm : public TCustomForm {
 // open afterwards is closed with mrCancel. Returns the previous handler.
 using TModalFormHandler = std::function<void(TCustomForm& Form)>;
 TModalFormHandler SetModalFormHandler(TModalFormHandler Handler);
+
+// Drags a dockable form to the screen point as a person would drag it by its
+// title: the dock sites are asked (OnGetSiteInfo, then OnDockOver); the
+// first that accepts takes it (its old site's OnUnDock first, then
+// OnDockDrop); without one the form floats there. The form's OnStartDock
+// and OnEndDock bracket the drag. True when it docked.
+bool DockDragTo(TCustomForm& Client, TPoint ScreenPos);
 
 // A data module: a non-visual container of components.
 class TDataModule : public TComponent {

@@ -1071,13 +1071,22 @@ TControl* TSplitter::FindTarget() const {
 void TSplitter::MoveBy(int Delta) {
   TControl* t = FindTarget();
   if (!t || Delta == 0) return;
+  int size = 0;
   switch (Align()) {
-    case alLeft: t->SetWidth(std::max(MinSize, t->Width() + Delta)); break;
-    case alRight: t->SetWidth(std::max(MinSize, t->Width() - Delta)); break;
-    case alTop: t->SetHeight(std::max(MinSize, t->Height() + Delta)); break;
-    case alBottom: t->SetHeight(std::max(MinSize, t->Height() - Delta)); break;
+    case alLeft: size = t->Width() + Delta; break;
+    case alRight: size = t->Width() - Delta; break;
+    case alTop: size = t->Height() + Delta; break;
+    case alBottom: size = t->Height() - Delta; break;
     default: return;
   }
+  size = std::max(MinSize, size);
+  bool accept = true;
+  if (OnCanResize) OnCanResize(this, size, accept);
+  if (!accept) return;
+  if (Align() == alLeft || Align() == alRight)
+    t->SetWidth(size);
+  else
+    t->SetHeight(size);
   if (Parent()) Parent()->Realign();
   if (OnMoved) OnMoved(this);
 }

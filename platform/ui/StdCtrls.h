@@ -474,6 +474,9 @@ class TSplitter : public TControl {
   explicit TSplitter(TComponent* Owner);
   int MinSize = 30;
   TNotifyEvent OnMoved;
+  // Asked before the target takes its new size (width or height): the
+  // handler may change NewSize or refuse the move.
+  std::function<void(TObject* Sender, int& NewSize, bool& Accept)> OnCanResize;
   // The control that the splitter resizes.
   TControl* FindTarget() const;
   // Moves the edge by Delta pixels (as a drag would).

@@ -9,6 +9,7 @@
 #include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
+#include "shell/editor/EditorView.h"
 #include "shell/editor/IdentifierDock.h"
 
 namespace zq::shell {
@@ -47,20 +48,13 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
   DockPanelR->SetCaption("");
   DockPanelR->SetAlign(ui::alRight);
   DockPanelR->SetWidth(179);
-  // The explorer's tree and the inspector's data panel, fixed in their docks.
-  ObjectView = new ui::TTreeView(this);
-  ObjectView->SetName("ObjectView");
-  ObjectView->SetParent(DockPanelL);
-  ObjectView->SetAlign(ui::alClient);
-  PanelForData = new ui::TPanel(this);
-  PanelForData->SetName("PanelForData");
-  PanelForData->SetParent(DockPanelR);
-  PanelForData->SetCaption("");
-  PanelForData->SetAlign(ui::alClient);
+  // The explorer's tree and the inspector's data panel, in their docks.
+  CreateToolWindows();
   AllAnimationWindow = new TInputViewStandIn(this);
   AllAnimationWindow->SetName("DrawPaintBox");
   AllAnimationWindow->SetParent(this);
   AllAnimationWindow->SetAlign(ui::alClient);
+  if (EditorsMakeViews) MakeEditorView(*this);
 
   // The tree: the root, then one group per tab.
   ObjectView->BeginUpdate();
@@ -122,6 +116,7 @@ void TWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
       if (f) f->SetUnDoCopy(nullptr);
   }
   fWizardProject = Value;
+  if (AllAnimationWindow) AllAnimationWindow->BindModel(Value);
   ShowModelIdentifiers(*this, Value);
   if (!Value) return;
   Value->OnModified = [this](bool Modified) { ObjectDataModified(Modified); };

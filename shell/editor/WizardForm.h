@@ -13,10 +13,17 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/editor/ToolWindows.h"
 #include "shell/main/ModelFiles.h"
 
 namespace zq::base {
 class TReadUtil;
+}
+namespace zq::forms {
+class TElemListFrm;
+}
+namespace zq::views {
+class TInpAnimationWindow;
 }
 namespace zq::model {
 class TIdentifier;
@@ -24,14 +31,21 @@ class TIdentifier;
 
 namespace zq::shell {
 
-// The 3D view of the input program until the view windows exist: a panel in
-// the model's background colour that records what the editor asks of it.
+// The standard width of the editor's dock panels and of the inspector.
+extern int StdDockPanelWidth;
+
+// The panel of the editor's 3D view: in the model's background colour, it
+// holds the input-time view (EditorView.h) and hands on to it what the
+// editor asks (Call), which it also records.
 class TInputViewStandIn : public ui::TPanel {
   ZQ_CLASS(TInputViewStandIn, ui::TPanel)
  public:
   explicit TInputViewStandIn(ui::TComponent* Owner);
-  void Call(const std::string& What) { Calls.push_back(What); }
+  void Call(const std::string& What);
+  // The view shows Model (null: none).
+  void BindModel(model::TZQCustomObject* Model);
   std::vector<std::string> Calls;
+  views::TInpAnimationWindow* View = nullptr;
 };
 
 class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEditor {
@@ -146,6 +160,11 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // and "#".
   void ShowIdentInfo(TObject* Sender);
   std::function<void(const std::vector<std::pair<std::string, model::TBasicElement*>>& Entries)> OnShowIdentUses;
+  // The drop-down of an identifier's uses (OnShowIdentUses unset): at the
+  // mouse cursor, 350 pixels wide; choosing a user makes it the model's
+  // active element.
+  void ShowIdentUsesDropDown(const std::vector<std::pair<std::string, model::TBasicElement*>>& Entries);
+  forms::TElemListFrm* ElemListForm = nullptr;
   // The kind text of a user in that list ("Unknown type" for other classes).
   static std::string IdentUserKindText(const model::TBasicElement* Element);
 
@@ -189,6 +208,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void FormKeyUp(uint16_t& Key, ui::TShiftState Shift);
   // The multiple selection: element nodes chosen with Shift held.
   const std::vector<ui::TTreeNode*>& SelList() const { return fSelList; }
+  // Makes Nodes the multiple selection (as choosing them one by one would).
+  void SetSelList(std::vector<ui::TTreeNode*> Nodes) { fSelList = std::move(Nodes); }
   bool ShiftState() const { return fShiftState; }
   void SetShiftState(bool Value);
   // Starts editing the selected element node's name in place (the tree's
@@ -205,6 +226,68 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // The model manager that saves and closes (the main window).
   TMainModels* Models = nullptr;
 
+  // ---- the tool windows and their docks (WizardDocking.cpp)
+  // Docks the tool windows once: the explorer into the left panel (it
+  // floats at the screen's left edge while the tree has 1000 nodes or
+  // more), the inspector into the right one, the identifier window under
+  // the explorer.
+  virtual void FillDockL();
+  // A tool window ended a drag, docked in Target or floating.
+  virtual void InspectorEndDock(TObject* Sender, TObject* Target);
+  virtual void InspectorStartDock() {}
+  // The user closed (hid) a tool window.
+  virtual void ToolWindowSetUnvisible(TObject* Sender);
+  // A tool window was hidden.
+  virtual void RefreshInspectorDock(TObject* Sender);
+  // A tool window is shown again: its dock gets its width back, a floating
+  // one comes to the front.
+  virtual void SetVisible(TObject* Sender);
+  using ui::TForm::SetVisible;
+  // The identifier window's panel was hidden or shown in its dock.
+  void cDockClientSetUnvisible(TObject* Sender);
+  // Makes the explorer and the inspector, docked, and the splitters and
+  // dock rules of the two panels.
+  void CreateToolWindows();
+  // The dock panels' rules: which windows each takes, where, and the
+  // widths they snap to.
+  void DockPanelLGetSiteInfo(ui::TControl* DockClient, ui::TRect& InfluenceRect, bool& CanDock);
+  void DockPanelR_GetSiteInfo(ui::TControl* DockClient, ui::TRect& InfluenceRect, bool& CanDock);
+  void DockPanelLDockOver(ui::TDragDockObject& Source, bool& Accept);
+  void DockPanelR_DockOver(ui::TDragDockObject& Source, bool& Accept);
+  void DockPanelDockDrop(ui::TPanel* Panel, ui::TDragDockObject& Source);
+  void DockPanelUnDock(ui::TPanel* Panel, ui::TControl* Client, bool& Allow);
+  void DockPanelLCanResize(int& NewWidth, bool& Resize);
+  void DockPanelRCanResize(int& NewWidth, bool& Resize);
+  void SplitterRightCanResize(int& NewSize, bool& Accept);
+  // The window is kept at least 280 x 460 pixels.
+  void FormCanResize(int& NewWidth, int& NewHeight, bool& Resize);
+  void FormResize();
+  // The wheel over the window: the 3D view moves one step, unless the tree
+  // has the focus (then the wheel is left to the tree). True when handled.
+  bool FormMouseWheelUp();
+  bool FormMouseWheelDown();
+  // The 3D view starts and ends a mouse operation: its hints go to the
+  // information window meanwhile.
+  void AnimationMouseOperation(const std::string& OperationName);
+  void AnimationEndMouseOperation(TObject* Sender);
+  // The panel widths while nothing is docked.
+  static constexpr int EmptyDockWidth = 4;
+  TExplorerForm* ExplorerForm;
+  TInspectorForm* InspectorForm;
+  TComponentDragInfoForm* MouseOperationInfoForm = nullptr;
+  ui::TSplitter* SplitterLeft;
+  ui::TSplitter* SplitterRight;
+  bool Docking = false;
+  bool DockDone = false;
+  std::function<void(TObject* Client)> fOnUndockForm, fOndockForm;
+  // The tree's update begun when the explorer's drag started.
+  bool fExplorerDockUpdate = false;
+  // The main window's view items follow the tool windows.
+  std::function<void()> OnRefreshShowItems;
+  // The 3D view ends its mouse operation (the information window was
+  // closed or the operation ended).
+  std::function<void()> OnEndViewMouseOperation;
+
   ui::TPanel* PanelForTabs;
   ui::TTabControl* TabControl;
   ui::TPanel* DockPanelL;
@@ -218,6 +301,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   int CloseKey = -1;
   bool QuitProcess = false;
   bool FormReady = false;
+  // The wheel's turns over the 3D view (5 up, 6 down), for the view.
+  std::function<void(int WindEvent)> OnViewWheel;
   std::vector<forms::TDataForm*> DataFormSet;
 
  protected:
@@ -235,6 +320,11 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // The element of a node of level 2, or null.
   model::TBasicElement* ElementOfNode(ui::TTreeNode* Node) const;
   void DeleteSelectedElements();
+  // Takes the elements (with their places, the largest first) out of List,
+  // the model prepared for each, a delete record in Step for each; true when
+  // no step keeps them (the caller frees them).
+  bool ExtractElements(numerics::TOOList* List, const std::vector<std::pair<int, model::TBasicElement*>>& Gone,
+                       model::TModifyItem* Step);
   // The active page follows its list after elements left or joined it
   // behind its back: its current element (or the one at the list's Tag, or
   // none) and its tabs.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -32,6 +34,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/editor/EditorCursor.h"
 #include "shell/editor/WizardForm.h"
+#include "forms/ElemListFrm.h"
 
 namespace zq::shell {
 
@@ -196,35 +199,34 @@ void TWizardForm::DeleteSelectedElements() {
   ui::TTreeNode* group = fSelList.front()->Parent();
   const int g = group ? group->Index() : -1;
   numerics::TOOList* list = g >= 0 && g < TabCount() ? ElementLists[size_t(g)] : nullptr;
-  // The group's selected elements, the largest index first.
-  std::vector<int> indices;
+  // The group's selected elements, the largest index first. The places of
+  // the nodes come from one walk over the group.
+  std::unordered_set<const ui::TTreeNode*> chosen;
   for (ui::TTreeNode* n : fSelList)
-    if (n->Parent() == group) indices.push_back(n->Index());
+    if (n->Parent() == group) chosen.insert(n);
   std::erase_if(fSelList, [group](ui::TTreeNode* n) { return n->Parent() == group; });
-  std::sort(indices.begin(), indices.end(), std::greater<int>());
-  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-  model::TModifyItem* step = nullptr;
-  std::vector<std::unique_ptr<model::TBasicElement>> orphans;
+  std::vector<int> indices;
+  if (group)
+    for (int i = group->Count() - 1; i >= 0; --i)
+      if (chosen.count(group->Item(i))) indices.push_back(i);
+  // The deletable ones, with the undo step that keeps them.
+  std::vector<std::pair<int, model::TBasicElement*>> gone;
   for (int i : indices) {
     auto* e = list && i < list->Count() ? dynamic_cast<model::TBasicElement*>(list->Get(i)) : nullptr;
-    if (!e || !e->CanDelete) continue;
-    if (!step && fWizardProject && fWizardProject->UndoList) {
-      const int before = fWizardProject->UndoList->Count();
-      AddModifyEvent(model::meList, e, nullptr);
-      if (fWizardProject->UndoList->Count() > before) {
-        step = fWizardProject->UndoList->GetItem(fWizardProject->UndoList->Count() - 1);
-        step->cHint = base::LocalisedStrings(1138);
-      }
-    }
-    if (step) step->AddToList(model::meDelete, e, nullptr);
-    StartDeleting(e);
-    list->Extract(e);
-    // The references to a graphic object after it move down by one.
-    if (e->BasicElementType == numerics::etGO && fWizardProject) fWizardProject->OnDestroyGO(i);
-    // Without a step to keep it (the model replays its steps) nothing would;
-    // it goes once the page has let go of it.
-    if (!step) orphans.emplace_back(e);
+    if (e && e->CanDelete) gone.emplace_back(i, e);
   }
+  model::TModifyItem* step = nullptr;
+  if (!gone.empty() && fWizardProject && fWizardProject->UndoList) {
+    const int before = fWizardProject->UndoList->Count();
+    AddModifyEvent(model::meList, gone.front().second, nullptr);
+    if (fWizardProject->UndoList->Count() > before) {
+      step = fWizardProject->UndoList->GetItem(fWizardProject->UndoList->Count() - 1);
+      step->cHint = base::LocalisedStrings(1138);
+    }
+  }
+  std::vector<std::unique_ptr<model::TBasicElement>> orphans;
+  if (ExtractElements(list, gone, step))
+    for (auto& [i, e] : gone) orphans.emplace_back(e);
   ReplaceGroupData(g);
   if (g == fWActiveTab) RefreshListPage(g);
   if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnBodyListChanged();
@@ -233,6 +235,47 @@ void TWizardForm::DeleteSelectedElements() {
   AllAnimationWindow->Call("StartDrawing");
   RepaintView();
   orphans.clear();
+}
+
+bool TWizardForm::ExtractElements(numerics::TOOList* List,
+                                  const std::vector<std::pair<int, model::TBasicElement*>>& Gone,
+                                  model::TModifyItem* Step) {
+  if (!List || Gone.empty()) return !Step;
+  // A graphic object's references move down with each one that goes: they
+  // go one after the other.
+  if (Gone.front().second->BasicElementType == numerics::etGO) {
+    for (const auto& [i, e] : Gone) {
+      if (Step) Step->AddToList(model::meDelete, e, nullptr);
+      StartDeleting(e);
+      List->Extract(e);
+      if (fWizardProject) fWizardProject->OnDestroyGO(i);
+    }
+    return !Step;
+  }
+  // Bodies let go of what is attached to them all at once; each record
+  // keeps its body's connections as they were before any body went. The
+  // list is compacted once.
+  auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject);
+  std::unordered_set<const model::TBody*> bodies;
+  for (const auto& [i, e] : Gone)
+    if (auto* b = dynamic_cast<model::TBody*>(e)) bodies.insert(b);
+  std::unordered_map<const model::TBody*, std::vector<int64_t>> codes;
+  if (Step && fWizardProject && !bodies.empty()) codes = fWizardProject->BodyConnectionHandles(bodies);
+  std::unordered_set<const TObject*> taken(Gone.size());
+  for (const auto& [i, e] : Gone) {
+    taken.insert(e);
+    auto* body = dynamic_cast<model::TBody*>(e);
+    if (Step)
+      Step->AddDeleteToList(e, i, body ? std::move(codes[body])
+                                       : fWizardProject ? fWizardProject->UndoConnectionHandles(e)
+                                                        : std::vector<int64_t>{});
+    if (!body) StartDeleting(e);
+  }
+  if (mbs) mbs->DetachBodiesOf(bodies, true);
+  List->ExtractIf([&taken](TObject* o) { return taken.count(o) > 0; });
+  // Without a step to keep them (the model replays its steps) nothing
+  // would; they go once the page has let go of them.
+  return !Step;
 }
 
 void TWizardForm::RefreshListPage(int Group) {
@@ -486,7 +529,39 @@ void TWizardForm::ShowIdentInfo(TObject* Sender) {
   std::vector<std::pair<std::string, model::TBasicElement*>> entries{{name, nullptr}};
   for (int i = 0; i < users.Count(); ++i)
     if (model::TBasicElement* e = users[i]) entries.emplace_back(IdentUserKindText(e) + "-->" + e->Name() + "#", e);
-  if (OnShowIdentUses) OnShowIdentUses(entries);
+  if (OnShowIdentUses)
+    OnShowIdentUses(entries);
+  else
+    ShowIdentUsesDropDown(entries);
+}
+
+void TWizardForm::ShowIdentUsesDropDown(const std::vector<std::pair<std::string, model::TBasicElement*>>& Entries) {
+  delete ElemListForm;
+  auto* list = new TStringList;
+  for (const auto& [text, element] : Entries) list->AddObject(text, element);
+  ElemListForm = new forms::TElemListFrm(this);
+  ElemListForm->OnSelectElement = [this](TObject* Sender, bool& ShouldClose) {
+    auto* tree = dynamic_cast<ui::TTreeView*>(Sender);
+    ui::TTreeNode* node = tree ? tree->Selected() : nullptr;
+    auto* element = node ? dynamic_cast<model::TBasicElement*>(static_cast<TObject*>(node->Data)) : nullptr;
+    auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject);
+    if (!element || !mbs) return;
+    platform::ProcessMessages();
+    mbs->SetActiveElement(element);
+    platform::ProcessMessages();
+    ShouldClose = true;
+  };
+  ElemListForm->OnListFormDestroy = [this](TObject*) { ElemListForm = nullptr; };
+  // The drop-down frees the list once the tree is built.
+  ElemListForm->SetElemList(list, true);
+  const ui::TPoint at = ui::Screen().CursorPos();
+  ElemListForm->SetClientWidth(350);
+  ElemListForm->SetPosition(at.X, at.Y);
+  ElemListForm->SetTop(at.Y);
+  if (at.Y + ElemListForm->Height() > ui::Screen().Height())
+    ElemListForm->SetClientHeight(std::max(40, ui::Screen().Height() - std::max(0, at.Y)));
+  ElemListForm->SetPosition(at.X, at.Y);
+  ElemListForm->Show();
 }
 
 }  // namespace zq::shell

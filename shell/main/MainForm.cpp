@@ -1,5 +1,8 @@
 #include "shell/main/MainForm.h"
 
+#include "model/ui/IdentifierForm.h"
+#include "shell/editor/IdentifierDock.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -201,9 +204,9 @@ void TMainForm::BuildMenu() {
   miUnDo = item(miEdit, "miUnDo", "&Undo", "Ctrl+Z");
   miReDo = item(miEdit, "miReDo", "&Redo", "Ctrl+Shift+Z");
   miView = item(root, "miView", "&View", "");
-  miExplorer = item(miView, "miExplorer", "&Element list", "F11");
-  miInspector = item(miView, "miInspector", "&Inspector", "F12");
-  miIdentifiers = item(miView, "miIdentifiers", "I&dentifiers", "Alt+I");
+  miExplorer = item(miView, "miExplorer", "&Element list", "F11", [this](TObject*) { miExplorerClick(); });
+  miInspector = item(miView, "miInspector", "&Inspector", "F12", [this](TObject*) { miInspectorClick(); });
+  miIdentifiers = item(miView, "miIdentifiers", "I&dentifiers", "Alt+I", [this](TObject*) { miIdentifiersClick(); });
   miTools = item(root, "miTools", "&Tools", "");
   miCheckData = item(miTools, "miCheckData", "&Check data", "F7");
   miToInput = item(miTools, "miToInput", "Back to &input", "F2");
@@ -373,6 +376,7 @@ void TMainForm::RebuildRecentMenu() {
 TObject* TMainForm::CreateEditor(model::TZQMBSObject*) {
   auto* wizard = new TZQWizardForm(this);
   wizard->Models = this;
+  wizard->OnRefreshShowItems = [this] { RefreshShowItems(); };
   wizard->OnUndoKey = [this](bool Undo) {
     if (Undo)
       tbtnUnDoClick(tbtnUnDo);
@@ -388,7 +392,44 @@ void TMainForm::EditorOpened(TObject* Editor) {
   if (!wizard) return;
   wizard->FormReady = true;
   dmInputForm->OnAddWindow(wizard);
+  wizard->FillDockL();
   wizard->Show();
+}
+
+namespace {
+TWizardForm* ActiveEditorOf(model::TZQCustomObject* Model) {
+  return Model ? dynamic_cast<TWizardForm*>(Model->GetWizardForm()) : nullptr;
+}
+}  // namespace
+
+void TMainForm::miExplorerClick() {
+  TWizardForm* w = ActiveEditorOf(ActiveProject());
+  if (!w) return;
+  w->ExplorerForm->SetVisible(true);
+  w->SetVisible(w->ExplorerForm);
+}
+
+void TMainForm::miInspectorClick() {
+  TWizardForm* w = ActiveEditorOf(ActiveProject());
+  if (!w) return;
+  w->InspectorForm->SetVisible(true);
+  if (!w->InspectorForm->Floating()) w->SetVisible(w->InspectorForm);
+}
+
+void TMainForm::miIdentifiersClick() {
+  TWizardForm* w = ActiveEditorOf(ActiveProject());
+  model::TIdentifierForm* ident = w ? EditorIdentifierWindow(*w) : nullptr;
+  if (!ident) return;
+  w->SetVisible(ident);
+  RefreshShowItems();
+}
+
+void TMainForm::RefreshShowItems() {
+  TWizardForm* w = ActiveEditorOf(ActiveProject());
+  model::TIdentifierForm* ident = w ? EditorIdentifierWindow(*w) : nullptr;
+  miExplorer->SetChecked(w && w->ExplorerForm->Visible());
+  miInspector->SetChecked(w && w->InspectorForm->Visible());
+  miIdentifiers->SetChecked(ident && ident->ParentPanel->Visible());
 }
 
 void TMainForm::EditorFreed(TObject* Editor) {
@@ -436,6 +477,8 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(Model)) mbs->CalcSystemPosition(false, nullptr);
   progress.Step(3);
   wizard->ReplaceAllData();
+  wizard->OnRefreshShowItems = [this] { RefreshShowItems(); };
+  wizard->FillDockL();
   progress.Step(4);
   platform::ProcessMessages();
   SetActiveProject(Model);

@@ -77,6 +77,13 @@ class TMainForm : public ui::TForm, public TMainModels {
   // it at the screen's top right with the registered windows and the
   // active model's editor selected.
   void miWindowListClick();
+  // F11, F12 and Alt+I: the active editor's element list, inspector and
+  // identifier window are shown again.
+  void miExplorerClick();
+  void miInspectorClick();
+  void miIdentifiersClick();
+  // The view items are checked while their tool windows are visible.
+  void RefreshShowItems();
   // The exception dialog (text 2386), the answer of every exception that
   // reaches the application; Yes opens a bug report in the mail program.
   // Never two at once.

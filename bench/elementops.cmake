@@ -1,0 +1,1 @@
+zq_benchmark(elementops_bench elementops_bench.cpp LIBS zq::shell)

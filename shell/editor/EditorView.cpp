@@ -1,0 +1,157 @@
+#include "shell/editor/EditorView.h"
+
+#include <string>
+
+#include "model/elements/UndoRecords.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Numbers.h"
+#include "shell/editor/ZQWizardForm.h"
+#include "shell/main/ModelFiles.h"
+#include "views/InpAnimationWindow.h"
+
+namespace zq::shell {
+
+bool EditorsMakeViews = false;
+
+// ---------------------------------------------------------------- the view panel
+
+void TInputViewStandIn::Call(const std::string& What) {
+  Calls.push_back(What);
+  views::TInpAnimationWindow* v = View;
+  if (!v) return;
+  auto* editor = dynamic_cast<TWizardForm*>(Owner());
+  if (What == "Repaint" || What == "Modified" || What == "IdentifiersChanged") {
+    v->FormPaint();
+  } else if (What == "StopDrawing" || What == "BeginUpdate") {
+    v->BeginUpDate();
+  } else if (What == "StartDrawing" || What == "EndUpdate") {
+    v->EndUpDate();
+  } else if (What == "DrawFull" || What == "DrawElement") {
+    v->SetDrawFull(What == "DrawFull");
+  } else if (What == "FullSingle") {
+    v->btnFull_SingleClick(nullptr);
+  } else if (What == "FullView") {
+    v->tbtnFullViewClick(nullptr);
+  } else if (What == "ComponentDragOn" || What == "ComponentDragOff") {
+    v->SetCompDragMode(What == "ComponentDragOn");
+  } else if (What == "Focus") {
+    if (v->EditFocus->CanFocus()) v->EditFocus->SetFocus();
+  } else if (What == "Key Esc") {
+    v->CancelOperations();
+  } else if (What.rfind("MoveWindow ", 0) == 0) {
+    v->WindEvent = StrToIntDef(What.substr(11), 0);
+    v->MoveWindow();
+    v->WindEvent = 0;
+  } else if (What == "OnSelectPoint set" && editor) {
+    v->SetOnSelectPoint([editor](TObject* Picked) { editor->PickInView(Picked); });
+  } else if (What == "OnSelectPoint cleared") {
+    v->SetOnSelectPoint(nullptr);
+  }
+}
+
+void TInputViewStandIn::BindModel(model::TZQCustomObject* Model) {
+  if (View) View->SetZQSimpleObject(Model);
+}
+
+views::TInpAnimationWindow* MakeEditorView(TWizardForm& Editor) {
+  TInputViewStandIn* panel = Editor.AllAnimationWindow;
+  if (!panel) return nullptr;
+  if (panel->View) return panel->View;
+  auto* view = new views::TInpAnimationWindow(&Editor);
+  view->SetName("AllAnimationWindow");
+  view->DragKind = ui::dkDrag;
+  view->ManualDock(panel, ui::alClient);
+  view->SetVisible(true);
+  panel->View = view;
+  // The view's mouse operations show their hints in the editor's
+  // information window.
+  TWizardForm* editor = &Editor;
+  view->fOnMouseOperation = [editor, view](TObject*) {
+    editor->AnimationMouseOperation(view->MouseOperationName(view->MouseOperation()));
+    view->SetonSendInfo([editor](const std::string& Line) {
+      if (editor->MouseOperationInfoForm) editor->MouseOperationInfoForm->AddLine(Line);
+    });
+  };
+  view->fOnEndMouseOperation = [editor](TObject*) { editor->AnimationEndMouseOperation(nullptr); };
+  editor->OnEndViewMouseOperation = [view] {
+    view->SetonSendInfo(nullptr);
+    if (view->MouseOperation() != views::moNone) view->EndMouseOperation();
+  };
+  editor->OnViewWheel = [view](int Wind) {
+    view->WindEvent = Wind;
+    view->MoveWindow();
+    view->WindEvent = 0;
+  };
+  view->SetZQSimpleObject(Editor.WizardProject());
+  return view;
+}
+
+// ---------------------------------------------------------------- the host of the views
+
+namespace {
+
+class TEditorViewHost : public views::IInpViewHost {
+ public:
+  explicit TEditorViewHost(TMainModels* M) : Models(M) {}
+  TMainModels* Models;
+
+  TZQWizardForm* Editor() const {
+    model::TZQCustomObject* m = Models ? Models->ActiveProject() : nullptr;
+    return m ? dynamic_cast<TZQWizardForm*>(m->GetWizardForm()) : nullptr;
+  }
+  static TZQWizardForm* EditorOf(model::TZQCustomObject* Model) {
+    return Model ? dynamic_cast<TZQWizardForm*>(Model->GetWizardForm()) : nullptr;
+  }
+
+  bool MainWindowExists() override { return Models != nullptr; }
+  model::TZQCustomObject* GetActiveProject() override { return Models ? Models->ActiveProject() : nullptr; }
+  model::TDragElement* DragElement() override { return Models ? Models->DragElement.get() : nullptr; }
+  void btnCancelDragClick() override {
+    if (TZQWizardForm* w = Editor()) w->SetDragEvent(deDragCancel);
+  }
+  void OnBodyMove() override {
+    if (TZQWizardForm* w = Editor()) w->OnBodyMove();
+  }
+  void OnGEMove(model::TBasicElement* Element) override {
+    if (TZQWizardForm* w = Editor()) w->OnGEMove(Element);
+  }
+  void RefreshBodyState(model::TBody* Body) override {
+    if (TZQWizardForm* w = Editor()) w->RefreshBodyState(Body);
+  }
+  void ObjectDataModified(bool Value) override {
+    if (TZQWizardForm* w = Editor()) w->ObjectDataModified(Value);
+  }
+  void AddFromDrop(const numerics::TVector3& Point) override {
+    if (TZQWizardForm* w = Editor()) w->AddFromDrop(Point);
+  }
+  void ObjectViewKeyDown(uint16_t& Key, ui::TShiftState Shift) override {
+    if (TZQWizardForm* w = Editor()) w->ObjectViewKeyDown(Key, Shift);
+  }
+  bool WizardOnFirstPage(model::TZQCustomObject* Model) override {
+    TZQWizardForm* w = EditorOf(Model);
+    return w && w->WActiveTab() == 0;
+  }
+  void RefreshFirstDataForm(model::TZQCustomObject* Model) override {
+    TZQWizardForm* w = EditorOf(Model);
+    if (w && !w->DataFormSet.empty() && w->DataFormSet[0]) w->DataFormSet[0]->RefreshData();
+  }
+};
+
+std::unique_ptr<TEditorViewHost>& TheHost() {
+  static std::unique_ptr<TEditorViewHost> host;
+  return host;
+}
+
+}  // namespace
+
+void InstallEditorViewHost(TMainModels* Models) {
+  if (!Models) {
+    views::SetInpViewHost(nullptr);
+    TheHost().reset();
+    return;
+  }
+  TheHost() = std::make_unique<TEditorViewHost>(Models);
+  views::SetInpViewHost(TheHost().get());
+}
+
+}  // namespace zq::shell
