@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -42,9 +43,13 @@ bool PlainEnglish(const QString& Text) {
   return true;
 }
 
+// Captions and buttons come from the string file, which is English; the
+// labels of pages are the pages' own texts and may name folders and files,
+// so only they are reported without the language check.
 void Report(const char* What, const QString& Text) {
   std::printf("zqshots: %s: %s\n", What, Text.toUtf8().constData());
-  if (!PlainEnglish(Text)) std::printf("zqshots: NOT ENGLISH: %s\n", Text.toUtf8().constData());
+  if (std::string(What) != "text" && !PlainEnglish(Text))
+    std::printf("zqshots: NOT ENGLISH: %s\n", Text.toUtf8().constData());
 }
 
 std::string Picture(QWidget* W) {
@@ -77,6 +82,21 @@ bool DoubleClickItem(QTreeWidget* Tree, const QString& Text) {
   return true;
 }
 
+// A left click on the item of that text, as the mouse gives it; false when
+// there is none.
+bool ClickItem(QTreeWidget* Tree, const QString& Text) {
+  QTreeWidgetItem* item = FindItem(Tree, Text);
+  if (!item) return false;
+  Tree->scrollToItem(item);
+  const QPoint at = Tree->visualItemRect(item).center();
+  const QPoint global = Tree->viewport()->mapToGlobal(at);
+  QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(Tree->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(Tree->viewport(), &release);
+  return true;
+}
+
 QString EditText(QWidget* W) {
   if (auto* e = qobject_cast<QLineEdit*>(W)) return e->text();
   if (auto* e = W ? W->findChild<QLineEdit*>() : nullptr) return e->text();
@@ -103,7 +123,7 @@ void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) 
         if (!w) return;
         for (QWidget* top : QApplication::topLevelWidgets())
           if (top->objectName() == "BodyDropDown" && top->isVisible())
-            DoubleClickItem(top->findChild<QTreeWidget*>(), Body);
+            ClickItem(top->findChild<QTreeWidget*>(), Body);
         std::printf("zqshots: body 2 is now \"%s\"\n", EditText(w->findChild<QWidget*>("ceBody2")).toUtf8().constData());
         std::fflush(stdout);
         QTimer::singleShot(100, [w] {
