@@ -47,17 +47,9 @@ class ModelCheck : public zq::testing::ShellTest {
   }
   // A model that passes its check: the pendulum sample.
   model::TZQMBSObject* OpenSample() {
-    const fs::path file = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
-    fs::create_directories(file.parent_path());
-    fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/PendulumModel/input.dat", file,
-                  fs::copy_options::overwrite_existing);
-    model::TZQMBSObject* m = Main->NewSimple();
-    m->Clear();
-    EXPECT_TRUE(m->ReadFromFile(file.string()));
-    // Placed as an opened model is.
-    m->CalcTree(false);
-    m->CalcSystemPosition(false, nullptr);
-    m->SetModified(false);
+    model::TZQMBSObject* m = zq::testing::OpenPendulumSample(*Main, Home.Dir);
+    EXPECT_NE(m, nullptr);
+    if (m) m->SetModified(false);
     return m;
   }
   std::unique_ptr<TMainForm> Main;

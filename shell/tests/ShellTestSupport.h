@@ -6,6 +6,11 @@
 #include "base/Startup.h"
 #include "model/bodies/Body.h"
 #include "platform/Registry.h"
+#include "model/object/ZQMBSObject.h"
+#include "shell/main/MainForm.h"
+
+#include <filesystem>
+#include <string>
 
 namespace zq::testing {
 
@@ -29,5 +34,22 @@ class ShellTest : public BaseTest {
   model::TBody Base0;
   model::TBody* OldBase = nullptr;
 };
+
+// The pendulum sample read into a new model of Main from a copy at
+// <Dir>/PendulumModel/input.zqd, placed as an opened model is; null when it
+// cannot be read.
+inline model::TZQMBSObject* OpenPendulumSample(shell::TMainForm& Main, const std::string& Dir) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::path(Dir) / "PendulumModel" / "input.zqd";
+  fs::create_directories(file.parent_path());
+  fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/PendulumModel/input.dat", file,
+                fs::copy_options::overwrite_existing);
+  model::TZQMBSObject* m = Main.NewSimple();
+  m->Clear();
+  if (!m->ReadFromFile(file.string())) return nullptr;
+  m->CalcTree(false);
+  m->CalcSystemPosition(false, nullptr);
+  return m;
+}
 
 }  // namespace zq::testing

@@ -48,15 +48,8 @@ class SimulationMode : public zq::testing::ShellTest {
 }  // namespace
 
 TEST_F(SimulationMode, CtrlMOpensTheSimulationAndF9RunsThePendulum) {
-  const fs::path file = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
-  fs::create_directories(file.parent_path());
-  fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/PendulumModel/input.dat", file,
-                fs::copy_options::overwrite_existing);
-  model::TZQMBSObject* m = Main->NewSimple();
-  m->Clear();
-  ASSERT_TRUE(m->ReadFromFile(file.string()));
-  m->CalcTree(false);
-  m->CalcSystemPosition(false, nullptr);
+  model::TZQMBSObject* m = zq::testing::OpenPendulumSample(*Main, Home.Dir);
+  ASSERT_NE(m, nullptr);
   // Named and placed as the model opened from its folder is.
   m->SetName("PendulumModel");
   m->SetPath(Home.Dir);
@@ -84,7 +77,7 @@ TEST_F(SimulationMode, CtrlMOpensTheSimulationAndF9RunsThePendulum) {
   ASSERT_EQ(times.size(), 10u);
   EXPECT_NEAR(times.back(), 0.1, 1e-9);
   EXPECT_EQ(simshell::SimulationForm->StatusBar->PanelText(0), "t = 0.1");
-  EXPECT_TRUE(fs::exists(file.parent_path() / "PendulumModel.xva"));
+  EXPECT_TRUE(fs::exists(fs::path(Home.Dir) / "PendulumModel" / "PendulumModel.xva"));
   ui::testing::RenderToPng(inspector, "inspector_after_run");
 
   inspector.btnExitIntegration->Click();

@@ -60,6 +60,25 @@ std::string Shell(const std::string& Command) {
   return out;
 }
 
+// The sample pendulum with pictures run to 0.6 s at 0.01 s in a folder of
+// its own (Root), the windows' units installed.
+void RunThePendulum(const char* Tag, fs::path& Root, sim::TBatchOptions& Run) {
+  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  graphics::InstallModelGraphicObjects();
+  sim::InstallModelRunPasses();
+  views::InitAnimationWindowsUnit();
+  Root = fs::temp_directory_path() / ("zq-replay-" + std::string(Tag) + "-" + std::to_string(::getpid()));
+  fs::remove_all(Root);
+  fs::create_directories(Root);
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumPictureModel", Root / "PendulumPictureModel");
+  Run.Batch = true;
+  Run.EndTime = 0.6;
+  Run.OutputStep = 0.01;
+  Run.ModelDirs = {(Root / "PendulumPictureModel").string()};
+  std::ostringstream out, err;
+  ASSERT_EQ(sim::RunModelDirectories(Run, out, err), 0) << out.str() << err.str();
+}
+
 }  // namespace
 
 // Recording a replay into a video: one frame per displayed record of the
@@ -70,21 +89,9 @@ TEST(ReplayFrames, ARecordedReplayHoldsAFrameForEveryRecord) {
   std::string why;
   if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
   if (Shell("command -v ffprobe").empty()) GTEST_SKIP() << "ffprobe is not installed";
-  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
-  graphics::InstallModelGraphicObjects();
-  sim::InstallModelRunPasses();
-  views::InitAnimationWindowsUnit();
-  const fs::path root = fs::temp_directory_path() / ("zq-replay-video-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
-  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumPictureModel", root / "PendulumPictureModel");
+  fs::path root;
   sim::TBatchOptions run;
-  run.Batch = true;
-  run.EndTime = 0.6;
-  run.OutputStep = 0.01;
-  run.ModelDirs = {(root / "PendulumPictureModel").string()};
-  std::ostringstream out, err;
-  ASSERT_EQ(sim::RunModelDirectories(run, out, err), 0) << out.str() << err.str();
+  ASSERT_NO_FATAL_FAILURE(RunThePendulum("video", root, run));
 
   struct TCase {
     const char* File;
@@ -108,10 +115,11 @@ TEST(ReplayFrames, ARecordedReplayHoldsAFrameForEveryRecord) {
         Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames,width,height "
               "-of csv=p=0 '" + options.RecordingFile + "'");
     EXPECT_EQ(probe, "320,240,61\n");
-    if (c.Type == views::atAVI)
+    if (c.Type == views::atAVI) {
       EXPECT_EQ(Shell("ffprobe -v error -select_streams v:0 -show_entries stream=r_frame_rate -of csv=p=0 '" +
                       options.RecordingFile + "'"),
                 "100/1\n");
+    }
   }
 
   // Into a folder that does not exist: the replay fails and says which file.
@@ -131,21 +139,9 @@ TEST(ReplayFrames, ARecordedReplayHoldsAFrameForEveryRecord) {
 TEST(ReplayFrames, TheBobIsWhereItsCentreProjects) {
   std::string why;
   if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
-  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
-  graphics::InstallModelGraphicObjects();
-  sim::InstallModelRunPasses();
-  views::InitAnimationWindowsUnit();
-  const fs::path root = fs::temp_directory_path() / ("zq-replay-frames-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
-  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumPictureModel", root / "PendulumPictureModel");
+  fs::path root;
   sim::TBatchOptions run;
-  run.Batch = true;
-  run.EndTime = 0.6;
-  run.OutputStep = 0.01;
-  run.ModelDirs = {(root / "PendulumPictureModel").string()};
-  std::ostringstream out, err;
-  ASSERT_EQ(sim::RunModelDirectories(run, out, err), 0) << out.str() << err.str();
+  ASSERT_NO_FATAL_FAILURE(RunThePendulum("frames", root, run));
 
   std::vector<std::pair<double, double>> centres;
   simshell::TReplayWindowOptions options;
