@@ -1,5 +1,8 @@
 #include "views/InpViewHost.h"
 
+#include "model/object/BodyDragSearch.h"
+#include "model/object/ZQMBSObject.h"
+
 #include "model/bodies/Body.h"
 
 namespace zq::views {
@@ -27,7 +30,11 @@ TInpViewModelServices InpViewModelServices{
       if (Body) Body->CancelNearestPosition();
     },
     [](model::TBody* Body, const numerics::TVector3& Point) {
-      if (Body) Body->SetDragStartPoint(Point);
+      if (!Body) return;
+      Body->SetDragStartPoint(Point);
+      // The model's search, which keeps its loops closed, moves the body.
+      if (auto* owner = dynamic_cast<model::TZQMBSObject*>(Body->ElOwner()))
+        if (!Body->onCalcNearestPosition) model::TakeBodyDrag(*owner, Body);
     },
     nullptr, nullptr};
 

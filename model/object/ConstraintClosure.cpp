@@ -19,6 +19,7 @@
 #include "model/joints/FictJoint.h"
 #include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/object/BodyDragSearch.h"
 #include "numerics/Gauss.h"
 
 namespace zq::model {
@@ -460,6 +461,16 @@ bool TZQMBSObject::ComputeConstraints(bool ShouldPrepare) {
   const bool ok = s < ConstrErrTol;
   ReleaseConstraintComputations(ok);
   return ok;
+}
+
+void TakeBodyDrag(TZQMBSObject& Model, TBody* Body) {
+  if (!Body) return;
+  TZQMBSObject* m = &Model;
+  Body->onCalcNearestPosition = [m, Body](const TVector3& Point, bool) {
+    m->DragBody = Body;
+    m->DragStartPoint = Body->DragStartPoint();
+    return m->CalcNearestPosition(Point);
+  };
 }
 
 bool TZQMBSObject::CalcNearestPosition(const TVector3& Point) {

@@ -19,6 +19,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/object/BodyDragSearch.h"
 #include "model/tests/GlobalBodiesFixture.h"
 #include "model/tests/ModelFileHelpers.h"
 #include "platform/Dialogs.h"
@@ -75,6 +76,7 @@ class ConstraintClosure : public ::testing::Test, protected TGlobalBodies {
     M.SetNCoordinates(M.GetNCoordinates());
     M.iFixArray[size_t(J->inpCoorIndex)] = 1;
   }
+  void Unfix(TZQMBSObject& M, TJoint* J) { M.iFixArray[size_t(J->inpCoorIndex)] = 0; }
 
   std::string OldFolder, OldName;
   fs::path Root;
@@ -287,4 +289,17 @@ TEST_F(ConstraintClosure, DraggingTheCouplerKeepsTheLoopClosed) {
   model.DragBody = &Base0;
   EXPECT_FALSE(model.CalcNearestPosition(TVector3(5, 5, 0)));
   EXPECT_EQ(coords(), beforeFail);
+  // Through the body, as a view drags it: its own start point is taken.
+  Unfix(model, crank);
+  model.DragBody = nullptr;
+  TakeBodyDrag(model, coupler);
+  coupler->SetDragStartPoint(TVector3(fb.b / 2, 0.5, 0));
+  model.CalcSystemPosition(false, nullptr);
+  p = coupler->Position + coupler->Orientation * coupler->DragStartPoint();
+  const TVector3 target = p + TVector3(-0.05, 0.04, 0);
+  ASSERT_TRUE(coupler->CalcNearestPosition(target, true));
+  EXPECT_EQ(model.DragBody, coupler);
+  model.CalcSystemPosition(false, nullptr);
+  EXPECT_LT((coupler->Position + coupler->Orientation * coupler->DragStartPoint() - target).abs(), (p - target).abs());
+  EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
 }
