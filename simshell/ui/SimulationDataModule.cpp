@@ -22,18 +22,6 @@ void UnregisterSimulationWindow(TObject* Window) {
   if (dmSimulation) dmSimulation->OnDestroyWindow(Window);
 }
 
-namespace {
-
-// The registered windows that are forms, in registry order.
-std::vector<ui::TCustomForm*> Forms(const std::vector<TObject*>& List) {
-  std::vector<ui::TCustomForm*> forms;
-  for (TObject* w : List)
-    if (auto* f = dynamic_cast<ui::TCustomForm*>(w)) forms.push_back(f);
-  return forms;
-}
-
-}  // namespace
-
 TdmSimulation::TdmSimulation(ui::TComponent* Owner)
     : ui::TDataModule(Owner), fWindowList(std::make_unique<std::vector<TObject*>>()) {
   SetName("dmSimulation");
@@ -53,6 +41,14 @@ TdmSimulation::~TdmSimulation() {
   fWindowList.reset();
 }
 
+std::vector<ui::TCustomForm*> TdmSimulation::WindowForms() const {
+  std::vector<ui::TCustomForm*> forms;
+  if (fWindowList)
+    for (TObject* w : *fWindowList)
+      if (auto* f = dynamic_cast<ui::TCustomForm*>(w)) forms.push_back(f);
+  return forms;
+}
+
 void TdmSimulation::OnAddWindow(TObject* Sender) {
   auto* form = dynamic_cast<ui::TCustomForm*>(Sender);
   if (!form || !fWindowList) return;
@@ -60,7 +56,7 @@ void TdmSimulation::OnAddWindow(TObject* Sender) {
   fWindowList->push_back(Sender);
   form->OnActivate = [this](TObject* s) { ActivateWindow(s); };
   if (!SimulationForm) return;
-  if (SimulationForm->WindowListForm) SimulationForm->WindowListForm->SetWindowList(Forms(*fWindowList));
+  if (SimulationForm->WindowListForm) SimulationForm->WindowListForm->SetWindowList(WindowForms());
   SimulationForm->cbWindowList->Items().AddObject(form->Caption(), form);
   const bool any = !fWindowList->empty();
   SimulationForm->btnShowWindow->SetEnabled(any);
@@ -70,7 +66,7 @@ void TdmSimulation::OnAddWindow(TObject* Sender) {
 void TdmSimulation::OnDestroyWindow(TObject* Sender) {
   if (!fWindowList) return;
   fWindowList->erase(std::remove(fWindowList->begin(), fWindowList->end(), Sender), fWindowList->end());
-  if (SimulationForm && SimulationForm->WindowListForm) SimulationForm->WindowListForm->SetWindowList(Forms(*fWindowList));
+  if (SimulationForm && SimulationForm->WindowListForm) SimulationForm->WindowListForm->SetWindowList(WindowForms());
   try {
     ReInitComboWindowList();
   } catch (...) {

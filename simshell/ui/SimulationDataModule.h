@@ -42,6 +42,9 @@ class TdmSimulation : public ui::TDataModule {
   // The registered windows in registry order (not owned); null once the
   // destruction began.
   std::vector<TObject*>* WindowList() const { return fWindowList.get(); }
+  // The registered windows that are forms, in registry order (none once
+  // the destruction began).
+  std::vector<ui::TCustomForm*> WindowForms() const;
 
   // A form not yet registered enters the registry (its activation selects it
   // in the simulation window's list box), then the list box gets its caption

@@ -133,11 +133,7 @@ void TSimulationForm::ShowWindowList() {
   if (!WindowListForm) {
     WindowListForm = new base::TWindowListForm(this);
     WindowListForm->OnWindowDestroy = [this](TObject*) { WindowListForm = nullptr; };
-    std::vector<ui::TCustomForm*> forms;
-    if (dmSimulation && dmSimulation->WindowList())
-      for (TObject* w : *dmSimulation->WindowList())
-        if (auto* f = dynamic_cast<ui::TCustomForm*>(w)) forms.push_back(f);
-    WindowListForm->SetWindowList(forms);
+    if (dmSimulation) WindowListForm->SetWindowList(dmSimulation->WindowForms());
   }
   WindowListForm->Show();
 }
