@@ -7,12 +7,20 @@ $ Texts shown with an argument hold %s where the argument goes.
 2=The name must not be empty.
 3=List of variables
 7=Time
+8=Moving average
+9=Window length
+10=Upper frequency
 19=Cannot read the file %s.
 20=Error while reading the file %s.
 21=The variable %s (%s) does not fit the open model and is removed.
 22=The variable %s (%s) does not fit the open model. Remove it?
 23=The variable %s refers to %s, which the open model does not have.
 25=Writing the %s file...
+28=The upper frequency must not be below the lower one.
+29=Low pass
+30=High pass
+31=Band stop
+32=Band pass
 
 $ Messages of the model text reader and of element names and data.
 272=Error %s
@@ -104,6 +112,7 @@ $ Messages of simulation runs.
 415=Simulation error 22: the equations library cannot be loaded.
 462=Cannot save the file %s.
 812=Simulation error 1005: %s
+815=Butterworth low pass
 816=The computation of forces failed.
 1402=The file %s belongs to another model. Delete it?
 1457=Simulation error 1006: %s
@@ -628,6 +637,7 @@ $ Plotted variables.
 1815=The variable list %s cannot be read.
 1887=The variable %s (%s) does not fit the open model and is ignored.
 847=distance
+848=Butterworth high pass
 1816=The finish conditions %s cannot be read.
 20047=Time
 2993=The first finish condition holds already: the run does not start.

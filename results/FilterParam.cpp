@@ -5,13 +5,20 @@
 
 namespace zq::results {
 
-TFilterParam DefaultFilterParam;
-bool RailVehicleMode = false;
-
 namespace {
 const char* const TypeNames[] = {"low_pass",       "high_pass",       "band_stop",       "band_pass",
                                  "lowrectangular", "low_butterworth", "high_butterworth"};
+
+// A frequency; a malformed number keeps the field.
+void ReadFrequency(const std::string& Value, double& Field, int32_t& Err) {
+  int32_t err = 0;
+  const double v = base::ReadRealValue(Value, err);
+  if (err == 0)
+    Field = v;
+  else
+    Err = err;
 }
+}  // namespace
 
 bool SameFilterParams(const TFilterParam& A, const TFilterParam& B) {
   return A.FilterType == B.FilterType && A.LowFreq == B.LowFreq && A.HighFreq == B.HighFreq &&
@@ -21,18 +28,23 @@ bool SameFilterParams(const TFilterParam& A, const TFilterParam& B) {
 bool ReadFilterParam(TFilterParam& P, const std::string& Key, const std::string& Value, int32_t& Err) {
   if (Key == "filtertype") {
     P.FilterType = Low_Pass;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < sim::FilterTypeCount; ++i)
       if (Value == TypeNames[i]) P.FilterType = TFilterType(i);
   } else if (Key == "filter20hz") {
     P.Filter20Hz = Value == "true";
   } else if (Key == "lowfreq") {
-    P.LowFreq = base::ReadRealValue(Value, Err);
+    ReadFrequency(Value, P.LowFreq, Err);
   } else if (Key == "highfreq") {
-    P.HighFreq = base::ReadRealValue(Value, Err);
+    ReadFrequency(Value, P.HighFreq, Err);
   } else if (Key == "passtype") {
     P.PassType = Value == "fractionvalue" ? FractionValue : AbsoluteValue;
   } else if (Key == "filterorder") {
-    P.FilterOrder = base::ReadIntegerValue(Value, Err);
+    int32_t err = 0;
+    const int32_t order = base::ReadIntegerValue(Value, err);
+    if (err == 0 && order >= 0 && order <= MaxFilterOrder)
+      P.FilterOrder = order;
+    else
+      Err = base::rcBadValue;
   } else {
     return false;
   }
@@ -40,7 +52,7 @@ bool ReadFilterParam(TFilterParam& P, const std::string& Key, const std::string&
 }
 
 void SaveFilterParam(const TFilterParam& P, TStringList& Lines) {
-  const int type = P.FilterType < 7 ? P.FilterType : 0;
+  const int type = P.FilterType < sim::FilterTypeCount ? P.FilterType : 0;
   Lines.Add(std::string("  filtertype=") + TypeNames[type] + ";");
   Lines.Add("  lowfreq=" + FloatToStrGeneral(P.LowFreq, 6) + ";");
   Lines.Add("  highfreq=" + FloatToStrGeneral(P.HighFreq, 6) + ";");

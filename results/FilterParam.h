@@ -15,36 +15,32 @@
 #include <string>
 
 #include "platform/rtl/StringList.h"
+#include "sim/core/model/FilterParam.h"
 
 namespace zq::results {
 
-enum TFilterType : uint8_t {
-  Low_Pass = 0,
-  High_Pass,
-  Band_Stop,
-  Band_Pass,
-  LowRectangular,
-  Low_Butterworth,
-  High_Butterworth
-};
-enum TPassType : uint8_t { FractionValue = 0, AbsoluteValue = 1 };
+using sim::AbsoluteValue;
+using sim::Band_Pass;
+using sim::Band_Stop;
+using sim::DefaultFilterParam;
+using sim::FractionValue;
+using sim::High_Butterworth;
+using sim::High_Pass;
+using sim::Low_Butterworth;
+using sim::Low_Pass;
+using sim::LowRectangular;
+using sim::RailVehicleMode;
+using sim::TFilterParam;
+using sim::TFilterType;
+using sim::TPassType;
 
-struct TFilterParam {
-  TFilterType FilterType = Low_Pass;
-  double LowFreq = 0;
-  double HighFreq = 20;
-  TPassType PassType = AbsoluteValue;
-  int32_t FilterOrder = 0;
-  bool Filter20Hz = false;
-};
-
-// The program-wide defaults that new pages copy.
-extern TFilterParam DefaultFilterParam;
-// The rail-vehicle mode of the program: the 20 Hz flag is written only in it.
-extern bool RailVehicleMode;
+// The Butterworth orders a record may hold; 0 is the "no section" order of
+// a record never set.
+constexpr int32_t MaxFilterOrder = 20;
 
 bool SameFilterParams(const TFilterParam& A, const TFilterParam& B);
-// One key of the text form; false for any other key.
+// One key of the text form; false for any other key. A malformed number,
+// or an order outside 0..MaxFilterOrder, sets Err to 1 and keeps the field.
 bool ReadFilterParam(TFilterParam& P, const std::string& Key, const std::string& Value, int32_t& Err);
 void SaveFilterParam(const TFilterParam& P, TStringList& Lines);
 

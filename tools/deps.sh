@@ -40,6 +40,8 @@ packages=(
   libgif-dev
   ffmpeg
   unrtf
+  python3-numpy
+  python3-scipy
 )
 
 missing=()

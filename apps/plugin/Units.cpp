@@ -28,6 +28,7 @@
 #include "expr/Parser.h"
 #include "expr/ZQFunctions.h"
 #include "graphics/ArrowElements.h"
+#include "graphs/filter/GraphRes.h"
 #include "graphics/GraphicObject.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ExternalInterface.h"
@@ -133,6 +134,8 @@ void StartupUnits() {
   // Application base.
   // 1. Localised strings (the start-up paths first, when not set yet).
   Step("localised strings", [] { base::LoadLocalisedStrings(); });
+  // The graph windows' own texts, beside the string file.
+  Step("graph texts", [] { graphs::LoadGraphResStrings(); });
   // 2. Version information (nothing) and the registry helpers.
   Step("registry helpers", [] { base::InitRegistryPaths(); });
   // 3.-5. Message dialog, locale separators, message boxes: nothing at load.
@@ -242,6 +245,7 @@ void ShutdownUnits() {
   Step("locale separators", [] { base::RestoreLocaleSeparators(); });
   // 2. The registry helpers' access object.
   Step("registry helpers", [] { base::FreeRegistryPaths(); });
+  Step("graph texts", [] { graphs::FreeGraphResStrings(); });
   // 1. The string blocks and the manual chapter tables.
   Step("localised strings", [] { base::FreeLocalisedStrings(); });
   // The solvers' worker threads end before the library's code goes away.

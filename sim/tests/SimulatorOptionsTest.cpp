@@ -377,7 +377,7 @@ TEST_F(SimulatorOptionsTest, ExportNumbersIgnoreTheProcessLocale) {
 
 TEST_F(SimulatorOptionsTest, StatisticsFilterComesFromItsOwnKey) {
   const std::string stat = UserKey + "\\Statistics\\";
-  DefaultFilterParam = TFilterParam{7, 0, 1, 2, FractionValue};
+  DefaultFilterParam = TFilterParam{Band_Pass, 1, 2, FractionValue, 7, true};
   TSimulatorOptions o(UserKey);
   o.ReadFromRegistry();  // nothing stored: the defaults
   EXPECT_EQ(DefaultFilterParam.FilterType, 0);
@@ -396,8 +396,10 @@ TEST_F(SimulatorOptionsTest, StatisticsFilterComesFromItsOwnKey) {
   EXPECT_EQ(DefaultFilterParam.HighFreq, 40.25);
 
   base::RegWriteInteger(stat + "PassType", 2);  // no such pass type
+  base::RegWriteInteger(stat + "FilterType", 7);  // no such filter
   o.ReadFromRegistry();
   EXPECT_EQ(DefaultFilterParam.PassType, FractionValue);
+  EXPECT_EQ(DefaultFilterParam.FilterType, Band_Pass);
   DefaultFilterParam = TFilterParam{};
 }
 

@@ -24,6 +24,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/FilterParam.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/model/SimWindows.h"
 #include "sim/core/model/XvaFile.h"
@@ -156,6 +157,8 @@ void CreateSubsystems(model::TZQMBSObject* Model) {
 }  // namespace
 
 bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
+  // A model read starts outside the rail-vehicle evaluation of the filters.
+  RailVehicleMode = false;
   AutoRefresh = true;
   NeedRefresh = false;
   if (InputModel) {

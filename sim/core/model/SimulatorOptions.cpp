@@ -18,6 +18,7 @@ namespace zq::sim {
 TXLSOptions* XLSOptions = nullptr;
 bool TwoColumnExport = false;
 TFilterParam DefaultFilterParam;
+bool RailVehicleMode = false;
 std::unique_ptr<TStringList> ZQSimulModelPaths;
 std::unique_ptr<TStringList> ZQWheelWearResultDirs;
 std::unique_ptr<TStringList> ZQRailWearResultDirs;
@@ -345,7 +346,8 @@ void TSimulatorOptions::ReadFromRegistry() {
   {
     const std::string stat = SubKey(userKey, "Statistics") + "\\";
     TFilterParam& f = DefaultFilterParam;
-    f.FilterType = base::RegReadInteger(stat + "FilterType", 0);
+    const int32_t type = base::RegReadInteger(stat + "FilterType", Low_Pass);
+    if (type >= 0 && type < FilterTypeCount) f.FilterType = static_cast<TFilterType>(type);
     const int32_t pass = base::RegReadInteger(stat + "PassType", AbsoluteValue);
     if (pass == FractionValue || pass == AbsoluteValue) f.PassType = static_cast<TPassType>(pass);
     f.LowFreq = base::RegReadFloat(stat + "LowFreq", 0);

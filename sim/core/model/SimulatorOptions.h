@@ -16,6 +16,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Object.h"
 #include "platform/rtl/StringList.h"
+#include "sim/core/model/FilterParam.h"
 
 namespace zq::model {
 class TBody;
@@ -50,20 +51,6 @@ extern TXLSOptions* XLSOptions;
 
 // The two-column switch of the text export of graph variables.
 extern bool TwoColumnExport;
-
-enum TPassType : int { FractionValue, AbsoluteValue };
-
-// The frequency filter of statistics.
-struct TFilterParam {
-  int32_t FilterType = 0;
-  int32_t FilterOrder = 0;
-  double LowFreq = 0;
-  double HighFreq = 20;
-  TPassType PassType = AbsoluteValue;
-};
-
-// The default frequency filter of statistics, read with the options.
-extern TFilterParam DefaultFilterParam;
 
 // The folder lists of the options' three list sections: the simulation
 // model paths and the wheel-wear and rail-wear result folders. The unit
