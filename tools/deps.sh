@@ -42,6 +42,7 @@ packages=(
   unrtf
   python3-numpy
   python3-scipy
+  libxml2-utils
 )
 
 missing=()

@@ -229,6 +229,9 @@ void TZQCustomGraphs::BuildControls() {
   PaintBox->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { MouseMoveMDown(s, b, sh, x, y); };
   PaintBox->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { MouseMoveMMove(s, sh, x, y); };
   PaintBox->OnPaint = [this](TObject* s) { PaintBoxPaint(s); };
+  // The cross cursor and the status bar follow the pointer with no button
+  // held too.
+  PaintBox->Widget()->setMouseTracking(true);
 
   PanelTools = new TPanel(this);
   PanelTools->SetParent(PanelParent);
@@ -286,6 +289,18 @@ void TZQCustomGraphs::BuildControls() {
   mi1280x1080 = sub("1280 x 1080", 3);
   mi640x1080 = sub("640 x 1080", 4);
   tbCopyToClipboard->DropdownMenu = PopupCopy;
+  tbCopyToClipboard->OnClick = [this](TObject*) { CopyToClipboardAsPicture(); };
+  miClipboard->OnClick = [this](TObject* s) { miClipboardClick(s); };
+  miFile->OnClick = [this](TObject* s) { miFileClick(s); };
+  miAnimation->OnClick = [this](TObject* s) { miAnimationClick(s); };
+  tbFrameSelect->OnClick = [this](TObject* s) { tbFrameSelectClick(s); };
+  TimerHideCursor->OnTimer = [this](TObject* s) { TimerHideCursorTimer(s); };
+  // The wheel over the picture zooms about the point under the pointer.
+  PaintBox->OnMouseWheel = [this](TObject* s, TShiftState sh, int delta, int x, int y) {
+    bool handled = false;
+    FormMouseWheel(s, sh, delta, PaintBox->ClientToScreen({x, y}), handled);
+    return handled;
+  };
 
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
   OnActivate = [this](TObject* s) { FormActivate(s); };
@@ -377,6 +392,11 @@ void TZQCustomGraphs::FormDestroy(TObject*) {
   PaintBox->OnPaint = nullptr;
   PaintBox->OnMouseMove = nullptr;
   PaintBox->OnMouseDown = nullptr;
+  PaintBox->OnMouseUp = nullptr;
+  PaintBox->OnMouseWheel = nullptr;
+  TimerHideCursor->SetEnabled(false);
+  TimerHideCursor->OnTimer = nullptr;
+  AnimationWriter.reset();
   TimerSlide->OnTimer = nullptr;
   TimerPullUp->OnTimer = nullptr;
   OnActivate = nullptr;
@@ -421,9 +441,14 @@ TCanvas* TZQCustomGraphs::GetDrawCanvas() { return &fScreen.Canvas(); }
 
 void TZQCustomGraphs::PaintBoxPaint(TObject*) {
   if (fDestroying) return;
-  fInPaint = true;
-  DrawGraphs(GetDrawCanvas(), PaintBox->Height(), PaintBox->Width(), false);
-  fInPaint = false;
+  // The screen image keeps what was drawn over the picture (the cross
+  // cursor, a selection frame, hints) until the picture itself changes.
+  if (SomethingChanged || fScreen.Width() != std::max(1, PaintBox->Width()) ||
+      fScreen.Height() != std::max(1, PaintBox->Height())) {
+    fInPaint = true;
+    DrawGraphs(GetDrawCanvas(), PaintBox->Height(), PaintBox->Width(), false);
+    fInPaint = false;
+  }
   PaintBox->Canvas().Draw(0, 0, fScreen);
 }
 
@@ -1107,11 +1132,6 @@ void TZQCustomGraphs::SetPanelLocked(bool Value) {
 void TZQCustomGraphs::tbLockedClick(TObject*) { SetPanelLocked(!fPanelLocked); }
 
 // ---- status bar, keys, closing ---------------------------------------------------------
-
-void TZQCustomGraphs::MouseMoveMMove(TObject* Sender, TShiftState Shift, int X, int Y) {
-  SetStatusBar(X, Y);
-  if (onMouseMove) onMouseMove(Sender, Shift, X, Y);
-}
 
 void TZQCustomGraphs::SetStatusBar(int X, int Y) {
   double x, y;

@@ -16,6 +16,10 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
 
+class QDomDocument;
+class QDomElement;
+class QDomNode;
+
 namespace zq::graphs {
 
 using ui::TBitmap;
@@ -94,7 +98,16 @@ class TZQCustomGraphSettings : public TObject {
   ZQ_CLASS(TZQCustomGraphSettings, TObject)
  public:
   TZQCustomGraphSettings() { SetDefault(); }
-  void SetDefault();
+  virtual void SetDefault();
+
+  // The XML form: one element "ZQCustomGraphSettings" holding one child
+  // element per setting, in the order of the fields below
+  // (graphs/base/GraphSettingsXml.cpp). Reading takes the element below
+  // aRoot (nothing happens without one); missing children leave their
+  // fields, and a malformed Boolean, integer or colour ends the reading with
+  // EConvertError, keeping what was read before it.
+  void LoadFromXMLNode(const QDomNode& aRoot);
+  QDomElement SaveToXML(QDomDocument& aDoc, QDomNode& aRoot) const;
 
   std::string gwsGraphCaption;
   double gwsXMin, gwsXMax;
@@ -177,8 +190,16 @@ class TZQCustomGraphs : public ui::TForm {
   virtual void FormDestroy(TObject* Sender);
   virtual void MouseMoveMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   virtual void SetStatusBar(int X, int Y);
-  virtual void MouseMoveMDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
+  virtual void MouseMoveMDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
   virtual void MouseMoveMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
+  virtual void FrameZoomMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  // Object selection and its drag: windows whose CanSelectObjects answers
+  // true provide them.
+  virtual void ObjectsSelectMDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
+  virtual void ObjectsSelectMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) {}
+  virtual void ObjectsSelectMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
+  virtual void DragSelectionMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) {}
+  virtual void DragSelectionMouseUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) {}
   virtual void DrawGraphs(TCanvas* Canvas, int Height, int Width, bool Direct);
   virtual void AssignGr(TObject* aSource, bool aWithPlots);
   // The canvas of the paint box's screen image: what is drawn there shows at
@@ -275,10 +296,71 @@ class TZQCustomGraphs : public ui::TForm {
   void miSetResolutionClick(TObject* Sender);
   void SetViewPortSize(int aWidth, int aHeight);
   TZQCustomGraphSettings* GraphSettings() const { return fGraphSettings.get(); }
-  // Moves the cross cursor (Part of the mouse modes) to a pixel: here only
-  // the position that Ctrl+X and Ctrl+Y copy.
+  // The position of the cross cursor without drawing it (what Ctrl+X and
+  // Ctrl+Y copy).
   void SetCrossPosition(int X, int Y) { fCrossX = X, fCrossY = Y; }
-  void HideCrossCursor() { FirstCross = true; }
+  int CrossX() const { return fCrossX; }
+  int CrossY() const { return fCrossY; }
+  // True while no cross is on the screen image.
+  bool CrossHidden() const { return FirstCross; }
+
+  // ---- mouse modes ----
+  // The mode and the paint box's handlers of each (a drag mode lasts from
+  // the press to the release).
+  void SetMode(TGraphAction Mode);
+  TGraphAction Mode() const { return fMode; }
+  void FrameMoveMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void FrameMoveMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void FrameZoomMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void FrameSelectMDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void FrameSelectMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void FrameSelectMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  void BorderMoveMMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void BorderMoveMUp(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y);
+  // Starts a frame selection with the caller's handlers, or cancels the one
+  // under way.
+  void StartFrameSelect(TNotifyEvent FrameSelectStart, TFrameChangedEvent FrameSelectChanged,
+                        TFrameChangedEvent FrameSelectEnd);
+  // The frame zoom (the default end of a frame selection).
+  void FrameSelectUp(TObject* Sender, int X1, int Y1, int X2, int Y2);
+  void tbFrameSelectClick(TObject* Sender);
+  // The cross cursor: two exclusive-or lines across the plot on the screen
+  // image, so drawing it twice restores the picture.
+  void DrawCrossCursor(int X, int Y);
+  void HideCrossCursor();
+  void UpdateCursor(int X, int Y);
+  void TimerHideCursorTimer(TObject* Sender);
+  // The wheel at a screen position: zooms about the point under it.
+  void FormMouseWheel(TObject* Sender, ui::TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
+  // A right-button release reaches the paint box's release handler and the
+  // tool bar ignores it already: only the flag is kept.
+  void PreventPauseOnRightButtonUp() { ShouldInitWindowProc = false; }
+  bool ShouldInitWindowProc = true;
+
+  // ---- pictures ----
+  // A picture of the window at the paint box's size, drawn directly (also
+  // inside an update bracket). The caller owns it.
+  std::unique_ptr<TBitmap> GetBitmap(ui::TPixelFormat aPixelFormat);
+  void CopyToClipboardAsPicture();
+  void miClipboardClick(TObject* Sender) { CopyToClipboardAsPicture(); }
+  // The picture as a BMP file chosen in the save dialog.
+  void miFileClick(TObject* Sender);
+  void miAnimationClick(TObject* Sender);
+  // After the points of a simulation step: a frame for the recording when
+  // one is due.
+  void AddOneMoreFrameToVideoFile();
+  void SaveAnimation();
+  // The recording of the window's pictures; until it is set, no frame is
+  // ever due.
+  class IAnimationWriter {
+   public:
+    virtual ~IAnimationWriter() = default;
+    virtual bool NeedOneMoreFrame() = 0;
+    virtual void AddFrame(TBitmap& Frame) = 0;
+    virtual void Stop() = 0;
+    virtual void ShowSettingsWindow() = 0;
+  };
+  std::unique_ptr<IAnimationWriter> AnimationWriter;
 
   // ---- properties ----
   int AxesWidth() const { return fAxesWidth; }
@@ -381,6 +463,15 @@ class TZQCustomGraphs : public ui::TForm {
   int fActiveScaleIndex = 0;
   int fDrawWidthEx = 0, fDrawHeightEx = 0;
   std::unique_ptr<TBitmap> TmpBitmap;
+  void XorCross(int X, int Y);
+  // Shows what was drawn on the screen image.
+  void ShowScreenImage();
+  int oX = 0, oY = 0;
+  double oRx = 0, oRy = 0, oXr = 0, oYr = 0;
+  int FrameStartX = 0, FrameStartY = 0;
+  bool fFrameStart = false, fFirstFrame = false;
+  TPointVsRectangleSide BorderSide = sdNone;
+  int BorderStartXY = 0, BorderWasAt = 0;
 
  private:
   void BuildControls();

@@ -124,6 +124,17 @@ class TGraphCurve : public TObject {
   TZQCurvesGraphs* fWindow = nullptr;
 };
 
+// One label of the ordinate trace: the value of one curve at the pointer's
+// abscissa, shown next to the curve.
+struct TCurveHint {
+  int intY = 0;      // vertical pixel of the label (moved by the placement)
+  double realY = 0;  // the curve's value
+  int intX = 0;      // horizontal pixel of the curve point
+  int index = 0;     // the curve's position in the window's list
+  TColor color = ui::clBlack;
+  std::string UnitsString, Comment;
+};
+
 // The settings of a curve window; they reach it through ApplyGraphSettings.
 class TZQCurveGraphSettings : public TZQCustomGraphSettings {
   ZQ_CLASS(TZQCurveGraphSettings, TZQCustomGraphSettings)
@@ -207,6 +218,24 @@ class TZQCurvesGraphs : public TZQCustomGraphs {
   void tbFullViewClick(TObject* Sender) { SetFullView(false); }
   void tbTraceClick(TObject* Sender) { SetShowOrdinateValue(tbTrace->Down()); }
 
+  // ---- the ordinate trace
+  // Whether labels are wanted at this pointer position: the trace is on,
+  // there are curves, the pointer moved along the abscissa, no axis is
+  // logarithmic and both spans are non-zero.
+  bool OrdinateHintsWanted(int X, int Y) const;
+  // The labels of the curves at the pointer's abscissa, drawn on the screen
+  // image after a refresh of the picture.
+  void DrawHints(int X, int Y) override;
+  // At most one label of the curve (only curves with their own x values).
+  void FindHint(double aXreal, double aYreal, double h1, double h2, TGraphCurve* aCurve, int aIndex,
+                std::vector<TCurveHint>& aList);
+  // Places the first labels of the sorted list one label height apart
+  // inside the plot; returns how many are shown.
+  int DispositionHint(std::vector<TCurveHint>& List);
+  void PaintHint(int aX, int aY, const TCurveHint& aHint);
+  // The rectangles of the labels the last DrawHints painted.
+  std::vector<TRect> HintRects;
+
   // ---- properties
   bool FollowScale() const { return fFollowScale; }
   void SetFollowScale(bool Value) { fFollowScale = Value; }
@@ -237,7 +266,7 @@ class TZQCurvesGraphs : public TZQCustomGraphs {
   std::vector<TGraphCurve*> fCurves;
   int cLMX = -1, cLMY = -1;
   bool fEnabledHintsOutput = true;
-  std::vector<TObject*> fHintList;
+  std::vector<TCurveHint> fHintList;
   int fHintLastRight = 0, fHintVertLevel = 0;
 
  private:

@@ -1,4 +1,5 @@
 #include "platform/ui/Controls.h"
+#include "platform/ui/Cursors.h"
 
 #include "platform/ui/InputQueue.h"
 
@@ -425,6 +426,9 @@ QCursor QtCursor(TCursor C) {
     case crNo: return QCursor(Qt::ForbiddenCursor);
     case crHandPoint: return QCursor(Qt::PointingHandCursor);
     case crSizeAll: return QCursor(Qt::SizeAllCursor);
+    case crNone: return QCursor(Qt::BlankCursor);
+    case crHSplit: return QCursor(Qt::SplitHCursor);
+    case crVSplit: return QCursor(Qt::SplitVCursor);
     default: break;
   }
   if (int(C) >= FirstOwnCursor && int(C) <= LastOwnCursor) return DrawnCursor(int(C));

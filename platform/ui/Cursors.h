@@ -1,0 +1,11 @@
+#pragma once
+// Shapes of the screen's cursor table beyond those of Controls.h: no
+// pointer at all, and the two splitter shapes.
+
+#include "platform/ui/Controls.h"
+
+namespace zq::ui {
+
+constexpr TCursor crNone = TCursor(-1), crHSplit = TCursor(-14), crVSplit = TCursor(-15);
+
+}  // namespace zq::ui
