@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "base/FileDialogs.h"
+#include "base/RegistryPaths.h"
 #include "base/tests/BaseTestSupport.h"
 #include "graphs/base/CusGrWin.h"
 #include "graphs/tests/TestWindow.h"
@@ -306,7 +308,27 @@ TEST_F(GraphPictures, FileBitmapAndFrames) {
   w->SetBackColor(clYellow);
   std::unique_ptr<TBitmap> yellow = w->GetBitmap(pf24bit);
   EXPECT_EQ(yellow->Canvas().Pixel(200, 150), clYellow);
+  w->CopyToClipboardAsPicture();
+  TBitmap copied;
+  ASSERT_TRUE(Clipboard().GetBitmap(copied));
+  EXPECT_NE(copied.Canvas().Pixel(200, 150), clYellow);
   w->EndUpDate();
+  w->tbCopyToClipboard->Click();
+  ASSERT_TRUE(Clipboard().GetBitmap(copied));
+  EXPECT_EQ(copied.Canvas().Pixel(200, 150), clYellow);
+
+  // The model's folder is gone: the dialog opens in the working directory.
+  base::RegWriteString(std::string(base::EditionKey) + "\\WorkingDirectory", Home.Dir);
+  base::ActiveProjectDirectory = Home.Dir;
+  base::ActiveProjectName = "deleted";
+  base::LastDialogDirectory.clear();
+  r.CancelFile();
+  w->miFile->Click();
+  ASSERT_EQ(r.FileRequests.size(), 3u);
+  EXPECT_EQ(r.FileRequests[2].InitialDir, Home.Dir);
+  EXPECT_EQ(r.FileRequests[2].FileName, "zq_plots_snapshot");
+  base::ActiveProjectDirectory.clear();
+  base::ActiveProjectName.clear();
 }
 
 }  // namespace

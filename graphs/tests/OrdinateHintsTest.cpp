@@ -67,6 +67,33 @@ TEST(OrdinateHints, LabelsNeverOverlapNorLeaveThePlot) {
   }
 }
 
+TEST(OrdinateHints, EqualValuesStackBelowTheTopmostAndNearTheRightBorderShiftLeft) {
+  auto w = zq::graphs::testing::Window<TZQCurvesGraphs>(400, 300);
+  t::ShowAndActivate(*w);
+  for (TColor c : {clRed, clBlue, clGreen}) Add(*w, {0, 10}, {2, 2}, c);
+  w->XAxis->SetRanges(0, 10, false);
+  w->YAxis->SetRanges(-10, 10, false);
+  w->SetShowOrdinateValue(true);
+  w->Redraw();
+  t::MouseMoveTo(*w->PaintBox, {}, 100, 200);
+  t::MouseMoveTo(*w->PaintBox, {}, 380, 200);
+  ASSERT_EQ(w->HintRects.size(), 3u);
+  int x, y;
+  w->RealToScreen(0, 2, x, y);
+  const int L = w->HintRects[0].Height();
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(w->HintRects[i].Top, y + int(i) * L);
+    EXPECT_EQ(w->HintRects[i].Right, w->GetDrawWidth() - w->OfsRight());
+  }
+  // At the bottom the labels are pushed up into the plot.
+  for (TGraphCurve* c : {w->GetCurve(0), w->GetCurve(1), w->GetCurve(2)}) c->YArray = {-9.9f, -9.9f};
+  w->Redraw();
+  t::MouseMoveTo(*w->PaintBox, {}, 100, 200);
+  ASSERT_EQ(w->HintRects.size(), 3u);
+  EXPECT_EQ(w->HintRects[2].Bottom, w->GetDrawHeight() - w->OfsBottom());
+  EXPECT_EQ(w->HintRects[1].Bottom, w->HintRects[2].Top);
+}
+
 TEST(OrdinateHints, TintAndWhenNothingIsDrawn) {
   auto w = zq::graphs::testing::Window<TZQCurvesGraphs>(400, 300);
   t::ShowAndActivate(*w);
