@@ -117,7 +117,17 @@ struct TAviFileWriter::TImpl {
   AVPacket* AudioPacket = nullptr;
   bool AudioPending = false, AudioEnd = false;
   int Width = 0, Height = 0, Frames = 0;
-  bool HeaderWritten = false, Done = false;
+  bool HeaderWritten = false, Done = false, Failed = false;
+  std::vector<uint8_t> Dib;  // one uncompressed frame
+
+  bool Raw() const { return Settings.Codec == TAviCodec::Uncompressed; }
+  int RawBits() const { return Settings.BitsPerPixel == 32 ? 32 : 24; }
+  int RawStride() const { return ((Width * RawBits() + 31) / 32) * 4; }
+  // The time of one frame as a fraction of a second.
+  AVRational FrameDuration() const {
+    if (Settings.Rate > 0 && Settings.Scale > 0) return AVRational{int(Settings.Scale), int(Settings.Rate)};
+    return AVRational{std::max(1, Settings.FrameTime), 1000};
+  }
 
   ~TImpl() {
     sws_freeContext(Scaler);
@@ -145,19 +155,70 @@ struct TAviFileWriter::TImpl {
     AudioPacket = av_packet_alloc();
   }
 
+  void StartRaw(int W, int H) {
+    Width = W;
+    Height = H;
+    Video = avformat_new_stream(Out, nullptr);
+    if (!Video) throw EVideoError(txtVideoStream);
+    AVCodecParameters* par = Video->codecpar;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = AV_CODEC_ID_RAWVIDEO;
+    // BI_RGB; the muxer writes the height negative, so the rows run from
+    // the top.
+    par->codec_tag = 0;
+    par->width = W;
+    par->height = H;
+    par->bits_per_coded_sample = RawBits();
+    par->format = RawBits() == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
+    Video->time_base = FrameDuration();
+    Video->avg_frame_rate = av_inv_q(Video->time_base);
+    Video->r_frame_rate = Video->avg_frame_rate;
+    if (avformat_write_header(Out, nullptr) < 0) throw EVideoError(txtStreamFormat);
+    HeaderWritten = true;
+    Packet = av_packet_alloc();
+    if (!Packet) throw EVideoError(txtVideoStream);
+    Dib.assign(size_t(RawStride()) * size_t(H), 0);
+  }
+
+  void WriteRaw(const TRgbImage& Image) {
+    const int bytes = RawBits() / 8, stride = RawStride();
+    std::fill(Dib.begin(), Dib.end(), 0);
+    for (int y = 0; y < Height; ++y) {
+      uint8_t* row = &Dib[size_t(y) * size_t(stride)];
+      if (y >= Image.Height) continue;
+      for (int x = 0; x < Width && x < Image.Width; ++x) {
+        const uint8_t* p = Image.At(x, y);
+        row[x * bytes] = p[2];
+        row[x * bytes + 1] = p[1];
+        row[x * bytes + 2] = p[0];
+      }
+    }
+    if (av_new_packet(Packet, int(Dib.size())) < 0) throw EVideoError(txtAddFrame + Hex8(AVERROR(ENOMEM)));
+    std::memcpy(Packet->data, Dib.data(), Dib.size());
+    Packet->stream_index = Video->index;
+    Packet->pts = Packet->dts = Frames;
+    Packet->duration = 1;
+    Packet->flags |= AV_PKT_FLAG_KEY;
+    const int r = av_interleaved_write_frame(Out, Packet);
+    if (r < 0) throw EVideoError(txtAddFrame + Hex8(r));
+  }
+
   void Start(int W, int H) {
+    if (Raw()) {
+      StartRaw(W, H);
+      return;
+    }
     Width = W;
     Height = H;
     const AVCodec* mjpeg = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
     Video = mjpeg ? avformat_new_stream(Out, nullptr) : nullptr;
     Codec = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
     if (!Video || !Codec) throw EVideoError(txtVideoStream);
-    const int frameTime = std::max(1, Settings.FrameTime);
     Codec->width = W;
     Codec->height = H;
     Codec->pix_fmt = AV_PIX_FMT_YUVJ420P;
-    Codec->time_base = AVRational{frameTime, 1000};
-    Codec->framerate = AVRational{1000, frameTime};
+    Codec->time_base = FrameDuration();
+    Codec->framerate = av_inv_q(Codec->time_base);
     Codec->flags |= AV_CODEC_FLAG_QSCALE;
     Codec->global_quality = FF_QP2LAMBDA * MjpegQuantiser(Settings.Quality);
     Codec->qmin = Codec->qmax = MjpegQuantiser(Settings.Quality);
@@ -248,9 +309,24 @@ const std::string& TAviFileWriter::WorkFileName() const { return fImpl->Work; }
 
 void TAviFileWriter::AddFrame(const TRgbImage& Image) {
   TImpl& m = *fImpl;
+  if (m.Failed) throw EVideoError(txtAddFrame + Hex8(AVERROR(EINVAL)));
+  // A writer that failed once refuses every later frame.
+  struct TFailGuard {
+    bool& Failed;
+    bool Ok = false;
+    ~TFailGuard() {
+      if (!Ok) Failed = true;
+    }
+  } guard{m.Failed};
   if (Image.Width <= 0 || Image.Height <= 0 || Image.Rgb.size() < size_t(Image.Width) * size_t(Image.Height) * 3)
     throw EVideoError("Invalid bitmap");
   if (!m.HeaderWritten) m.Start(Image.Width, Image.Height);
+  if (m.Raw()) {
+    m.WriteRaw(Image);
+    ++m.Frames;
+    guard.Ok = true;
+    return;
+  }
   TRgbImage padded;
   const TRgbImage* src = &Image;
   if (!m.Settings.Stretch && (Image.Width != m.Width || Image.Height != m.Height)) {
@@ -267,15 +343,16 @@ void TAviFileWriter::AddFrame(const TRgbImage& Image) {
   m.Frame->pts = m.Frames;
   m.Frame->quality = m.Codec->global_quality;
   // The sound that plays up to the end of this frame goes first.
-  m.WriteSoundUntil(double(m.Frames + 1) * std::max(1, m.Settings.FrameTime) / 1000.0);
+  m.WriteSoundUntil(double(m.Frames + 1) * av_q2d(m.FrameDuration()));
   m.Encode(m.Frame);
   ++m.Frames;
+  guard.Ok = true;
 }
 
 bool TAviFileWriter::Finish() {
   TImpl& m = *fImpl;
   if (!m.HeaderWritten) return false;
-  m.Encode(nullptr);
+  if (!m.Raw()) m.Encode(nullptr);
   m.WriteSoundUntil(-1);
   if (av_write_trailer(m.Out) < 0) throw EVideoError(txtEditableVideo);
   if (avio_closep(&m.Out->pb) < 0) throw EVideoError(txtEditableVideo);

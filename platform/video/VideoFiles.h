@@ -54,6 +54,14 @@ extern const char* const txtWavExtension;     // "WavFileName must name a file w
 // code (a negative AVERROR value).
 std::string AudioOpenErrorText(int Code);
 
+// How the frames of an AVI file are stored.
+enum class TAviCodec {
+  Mjpeg,        // JPEG pictures
+  Uncompressed  // device-independent bitmaps (BI_RGB): BGR (24 bits) or
+                // BGR and a zero byte (32 bits), each row padded to 4 bytes;
+                // the header's negative height puts the top row first
+};
+
 struct TAviSettings {
   // Milliseconds a frame; the rate is 1000 / FrameTime frames a second (a
   // frame time below 1 counts as 1).
@@ -64,11 +72,18 @@ struct TAviSettings {
   bool Stretch = true;
   // A sound put beside the pictures (empty: none).
   std::string WavFileName;
+  // When both are positive they give the rate instead: Rate / Scale frames
+  // a second, taken as given.
+  uint32_t Rate = 0, Scale = 0;
+  TAviCodec Codec = TAviCodec::Mjpeg;
+  // Bits a pixel of uncompressed frames: 24 or 32.
+  int BitsPerPixel = 24;
 };
 
 // Writes an AVI file. The first frame fixes the size; frames are added in
 // order. Finish completes the file and puts it under its name; a writer
-// destroyed without Finish (after an error) removes its work file.
+// destroyed without Finish (after an error) removes its work file. After a
+// failed AddFrame every later one raises at once.
 class TAviFileWriter {
  public:
   // Creates the work file and opens the sound; raises EVideoError.

@@ -346,3 +346,41 @@ TEST_F(VideoFiles, AGifHoldsEveryFrameAndItsFirstMatchesThePicture) {
   EXPECT_EQ(bytes.find("NETSCAPE2.0"), std::string::npos);
   EXPECT_EQ(Names(), (std::vector<std::string>{"blocks.gif", "scene.gif"}));
 }
+
+TEST_F(VideoFiles, UncompressedFramesDecodeToTheirPixelsAtTheGivenRate) {
+  // Odd widths need the rows' padding to 4 bytes; both depths.
+  for (int bits : {24, 32}) {
+    TAviSettings s;
+    s.Codec = TAviCodec::Uncompressed;
+    s.BitsPerPixel = bits;
+    s.Rate = 1000;
+    s.Scale = 100;
+    {
+      TAviFileWriter w(File("raw.avi"), s);
+      for (int k = 0; k < 4; ++k) w.AddFrame(SceneFrame(161, 97, 5 * k));
+      ASSERT_TRUE(w.Finish());
+    }
+    const auto p = Probe(File("raw.avi"), "v:0", "codec_name,width,height,r_frame_rate,nb_read_frames");
+    EXPECT_EQ(p.at("codec_name"), "rawvideo") << bits;
+    EXPECT_EQ(p.at("width"), "161");
+    EXPECT_EQ(p.at("r_frame_rate"), "10/1");
+    EXPECT_EQ(p.at("nb_read_frames"), "4");
+    const auto frames = Decode(File("raw.avi"), 161, 97);
+    ASSERT_EQ(frames.size(), 4u) << bits;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(frames[size_t(k)].Rgb, SceneFrame(161, 97, 5 * k).Rgb) << bits << " " << k;
+  }
+  // Rate and scale also time JPEG frames: 1000 / 200 is 5 a second.
+  TAviSettings m;
+  m.Rate = 1000;
+  m.Scale = 200;
+  WriteScene("slow.avi", 3, m);
+  EXPECT_EQ(Probe(File("slow.avi"), "v:0", "r_frame_rate").at("r_frame_rate"), "5/1");
+}
+
+TEST_F(VideoFiles, AFailedFrameMakesTheWriterRefuseEveryLaterOne) {
+  TAviFileWriter w(File("failed.avi"), TAviSettings{});
+  EXPECT_THROW(w.AddFrame(TRgbImage{}), EVideoError);
+  EXPECT_THROW(w.AddFrame(SceneFrame(64, 48, 0)), EVideoError);
+  EXPECT_EQ(w.FrameCount(), 0);
+  EXPECT_FALSE(w.Finish());
+}
