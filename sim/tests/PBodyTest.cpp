@@ -12,6 +12,8 @@
 #include "model/bodies/Body.h"
 #include "platform/Dialogs.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -492,6 +494,322 @@ TEST(PBody, SingularBlockNamesTheBody) {
   platform::SetMessageHandler(previous);
   base::FreeLocalisedStrings();
   SimulationErrorCode = 0;
+}
+
+// ---------------------------------------------------------------- assembly
+
+class TTestSimForce : public TSimAppliedForce {
+  ZQ_CLASS(TTestSimForce, TSimAppliedForce)
+ public:
+  using TSimAppliedForce::TSimAppliedForce;
+  void Compute() override {}
+};
+
+// A force between two bodies with given loads, a stiffness block J11 on
+// its simulation force and, for the global Cholesky system, a coupling
+// block; its simulation force is enabled and has computed its force.
+struct TTwoBodies {
+  TBodyRun run;
+  TSimRigidBody s1, s2;
+  std::unique_ptr<TPBody> b1, b2;
+  TTestSimForce sim;
+  TPForce force{nullptr, &run.Model};
+  TTwoBodies() {
+    TBodyState a, b;
+    a.m = 2;
+    a.r = {1, 0.5, -0.2};
+    a.R = Rot({1, 0, 1}, 0.3);
+    a.J = Vector3d(1, 2, 3).asDiagonal();
+    a.c = {0.1, 0, 0.2};
+    a.w = {0.2, -0.1, 0.4};
+    b.m = 5;
+    b.r = {-1, 2, 0};
+    b.J = Vector3d(2, 2, 1).asDiagonal();
+    Place(s1, a);
+    Place(s2, b);
+    s1.bodyIndex = 1;
+    s2.bodyIndex = 2;
+    b1 = std::make_unique<TPBody>(&s1, &run.Model);
+    b2 = std::make_unique<TPBody>(&s2, &run.Model);
+    b2->CoordStartIndex = 6;
+    sim.SimBody1 = &s1;
+    sim.SimBody2 = &s2;
+    sim.ibody1 = 1;
+    sim.ibody2 = 2;
+    sim.isubs1 = sim.isubs2 = 1;
+    sim.SetEnabled(true);
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j)
+        for (int k = 1; k <= 3; ++k)
+          for (int l = 1; l <= 3; ++l) sim.J11[i][j]._[k][l] = (k == l && i == j ? 10.0 * i : 0.0) + 0.1 * (i + j) * (k + l);
+    force.SimForce = &sim;
+    force.SimBody1 = &s1;
+    force.SimBody2 = &s2;
+    force.PBody1 = b1.get();
+    force.PBody2 = b2.get();
+    force.JacobianFirstBody = b1.get();
+    force.JacobianSecondBody = b2.get();
+    force.Stiff = true;
+    force.Force1 = TVector3(1, 2, 3);
+    force.Moment1 = TVector3(-1, 0.5, 0.25);
+    force.Force2 = TVector3(-1, -2, -3);
+    force.Moment2 = TVector3(0.3, 0.2, 0.1);
+    force.LJF12.assign(6, std::vector<double>(6, 0.0));
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) force.LJF12[size_t(i)][size_t(j)] = 0.01 * (i + 1) + 0.001 * j;
+    for (TPBody* b : {b1.get(), b2.get()}) {
+      b->ForceList = {&force};
+      b->Init();
+      b->SimulationStarts();
+      b->X2PX();
+      b->ComputeKinematics();
+    }
+  }
+  // The body's 6 x 6 block and its inertia loads.
+  static Eigen::Matrix<double, 6, 6> Block(const TPBody& b) {
+    Eigen::Matrix<double, 6, 6> m;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) m.block<3, 3>(3 * i, 3 * j) = E3(b.M[i + 1][j + 1]);
+    return m;
+  }
+  static Eigen::Matrix<double, 6, 1> Loads(const TPBody& b) {
+    Eigen::Matrix<double, 6, 1> g;
+    g << E3(b.G.t), E3(b.G.r);
+    return g;
+  }
+  Eigen::Matrix<double, 6, 6> J11() const {
+    Eigen::Matrix<double, 6, 6> m;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) m.block<3, 3>(3 * i, 3 * j) = E3(sim.J11[i + 1][j + 1]);
+    return m;
+  }
+};
+
+// Block-diagonal solution: the block is the body's block plus the force's
+// stiffness, the right-hand side its inertia loads plus the force's load on
+// this body; a force that has not computed its force, or is disabled, adds
+// nothing; a linearisation adds no stiffness and solves nothing.
+TEST(PBody, AssemblyOnTheBodyBlock) {
+  TTwoBodies W;
+  using V6 = Eigen::Matrix<double, 6, 1>;
+  for (TPBody* b : {W.b1.get(), W.b2.get()}) {
+    const bool first = b == W.b1.get();
+    const Eigen::Matrix<double, 6, 6> K = TTwoBodies::Block(*b) + W.J11();
+    V6 f;
+    f << E3(first ? W.force.Force1 : W.force.Force2), E3(first ? W.force.Moment1 : W.force.Moment2);
+    const V6 rhs = TTwoBodies::Loads(*b) + f;
+    b->AddForces();
+    EXPECT_TRUE(b->MAdded);
+    const V6 x = Eigen::Map<const V6>(b->XVect.data());
+    EXPECT_LT((x - K.llt().solve(rhs)).norm(), 1e-12 * rhs.norm()) << first;
+    EXPECT_LT((E3(b->TotalForce) - f.head(3)).norm(), 1e-15);
+  }
+  for (int variant = 0; variant < 3; ++variant) {
+    TTwoBodies V;
+    if (variant == 0) V.sim.ForceComputed = false;
+    if (variant == 1) V.sim.SetEnabled(false);
+    if (variant == 2) V.run.Model.Linearization = true;
+    const Eigen::Matrix<double, 6, 6> K = TTwoBodies::Block(*V.b1);
+    V.b1->XVect.assign(6, 7.0);
+    V.b1->AddForces();
+    Eigen::Matrix<double, 6, 6> A;
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) A(i, j) = V.b1->AMatrAt(i, j);
+    if (variant == 2) {
+      EXPECT_LT((A - K).norm(), 1e-14);  // no stiffness, not factorised
+      EXPECT_EQ(V.b1->XVect, numerics::TDoubleArray(6, 7.0));
+      EXPECT_LT((E3(V.b1->TotalForce) - E3(V.force.Force1)).norm(), 1e-15);
+    } else {
+      const V6 x = Eigen::Map<const V6>(V.b1->XVect.data());
+      EXPECT_LT((x - K.llt().solve(TTwoBodies::Loads(*V.b1))).norm(), 1e-12) << variant;
+      EXPECT_EQ(V.b1->TotalForce.abs(), 0.0);
+    }
+  }
+}
+
+// The global Cholesky system: each body writes the lower triangle of its
+// block (and the moment-translation block in full) into its own rows, its
+// right-hand side, and the second body of a force subtracts the coupling
+// block into its rows below the first body's columns. With a kept
+// factorisation only the right-hand side is written, its moments moved to
+// the point where the kept matrix was assembled.
+TEST(PBody, AssemblyIntoTheGlobalCholeskySystem) {
+  TTwoBodies W;
+  TMethodGuard method(psmCholesky);
+  std::vector<double> store(144, 99.0), rhs(12, 99.0);
+  std::vector<numerics::VectRPtr> rows;
+  for (int i = 0; i < 12; ++i) rows.push_back(numerics::VectRPtr(store.data() + 12 * i));
+  const numerics::MatrRPtr savedMatrix = PSystemMatrix;
+  const numerics::VectRPtr savedRHS = PSystemRHS;
+  PSystemMatrix = numerics::MatrRPtr(rows.data());
+  PSystemRHS = numerics::VectRPtr(rhs.data());
+  using V6 = Eigen::Matrix<double, 6, 1>;
+  auto entry = [&](int i, int j) { return store[size_t(12 * i + j)]; };
+  for (TPBody* b : {W.b1.get(), W.b2.get()}) {
+    const bool first = b == W.b1.get();
+    const int c = b->CoordStartIndex;
+    const Eigen::Matrix<double, 6, 6> K = TTwoBodies::Block(*b) + W.J11();
+    V6 f;
+    f << E3(first ? W.force.Force1 : W.force.Force2), E3(first ? W.force.Moment1 : W.force.Moment2);
+    const V6 S = TTwoBodies::Loads(*b) + f;
+    b->AddForces();
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_NEAR(rhs[size_t(c + i)], S(i), 1e-13);
+      for (int j = 0; j < 6; ++j) {
+        const bool written = i >= 3 ? (j < 3 || j <= i) : j <= i;
+        EXPECT_EQ(entry(c + i, c + j), written ? K(i, j) : 99.0) << first << " " << i << " " << j;
+      }
+    }
+  }
+  for (int i = 0; i < 6; ++i)
+    for (int j = 0; j < 6; ++j) EXPECT_NEAR(entry(6 + i, j), 99.0 - W.force.LJF12[size_t(i)][size_t(j)], 1e-13);
+  for (int i = 0; i < 6; ++i)
+    for (int j = 6; j < 12; ++j) EXPECT_EQ(entry(i, j), 99.0);
+
+  // Kept factorisation: the body has moved since the matrix was assembled.
+  std::fill(store.begin(), store.end(), 5.0);
+  W.run.Model.KeepDecomposition = true;
+  const TVector3 old = W.b1->ROldPosition;
+  W.b1->PX[0] += 0.5;
+  W.b1->PX[2] -= 0.25;
+  W.b1->ComputeKinematics();
+  EXPECT_EQ(E3(W.b1->ROldPosition), E3(old));
+  V6 S = TTwoBodies::Loads(*W.b1);
+  S.head(3) += E3(W.force.Force1);
+  S.tail(3) += E3(W.force.Moment1);
+  const Vector3d shift = E3(W.s1.Ri0) - E3(old);
+  S.tail(3) -= shift.cross(Vector3d(S.head(3)));
+  W.b1->AddForces();
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(rhs[size_t(i)], S(i), 1e-13);
+  EXPECT_TRUE(std::all_of(store.begin(), store.end(), [](double v) { return v == 5.0; }));
+  PSystemMatrix = savedMatrix;
+  PSystemRHS = savedRHS;
+}
+
+// When the tree solvers take only the forces from the element-wise model,
+// each body hands its side of every force (not of joints) to its
+// simulation body: the force, the moment about the body's origin in body
+// axes, and the force's Jacobian blocks; it assembles nothing.
+TEST(PBody, ForcesOnlyPassLoadsTheSimulationBodies) {
+  if (!MainObject) InitMainObjectUnit();
+  const int savedMode = SolverMode;
+  const bool savedParallel = ParallelForces, savedJacobians = UseJacobians;
+  SolverMode = 5;
+  ParallelForces = true;
+  UseJacobians = true;
+  ASSERT_TRUE(MainObject->ParallelForcesOnly());
+  struct TJoint : TPForce {
+    using TPForce::TPForce;
+    bool IsJoint() const override { return true; }
+  };
+  TTwoBodies W;
+  TJoint joint(nullptr, &W.run.Model);
+  joint.PBody1 = W.b1.get();
+  joint.SimBody1 = &W.s1;
+  joint.Force1 = TVector3(100, 0, 0);
+  W.b1->ForceList.push_back(&joint);
+  W.s1.applForce = W.s1.applMoment = TVector3(0.0);
+  W.b1->BVect.assign(6, 3.0);
+  W.b1->AddForces();
+  EXPECT_TRUE(W.b1->MAdded);
+  EXPECT_EQ(W.b1->BVect, numerics::TDoubleArray(6, 3.0));
+  const Matrix3d A = E3(W.s1.Ai0);
+  const Vector3d f = E3(W.force.Force1), r = E3(W.s1.Ri0);
+  EXPECT_LT((E3(W.s1.applForce) - f).norm(), 1e-15);
+  EXPECT_LT((E3(W.s1.applMoment) - A * (E3(W.force.Moment1) - r.cross(f))).norm(), 1e-14);
+  EXPECT_TRUE(W.s1.afrcPresented && W.s1.atrqPresented);
+  int own = 1, other = 2;
+  ASSERT_TRUE(W.s1.GetBodyJacobianIndex(own, 1));
+  ASSERT_TRUE(W.s1.GetBodyJacobianIndex(other, 1));
+  EXPECT_LT((E3(W.s1.JArray[size_t(own)][1][2]) - E3(W.sim.J11[1][2])).norm(), 1e-15);
+  EXPECT_LT((E3(W.s1.JArray[size_t(other)][2][1]) + E3(W.sim.J11[2][1])).norm(), 1e-15);
+  SolverMode = savedMode;
+  ParallelForces = savedParallel;
+  UseJacobians = savedJacobians;
+}
+
+// ---------------------------------------------------------------- modes
+
+// A state displaced along a mode: the mode's entries are the increments of
+// the point at the origin and the small rotation about the global axes, so
+// the displaced body's point at the origin moves with the translational
+// entries and the body turns with the rotational ones.
+TEST(PBody, VibrationStateFollowsTheMode) {
+  TBodyState s;
+  s.r = {0.5, -1, 2};
+  s.R = Rot({2, -1, 1}, 0.7);
+  for (int type = 0; type <= 6; type += 3) {
+    TBodyRun run;
+    TSimRigidBody sb;
+    Place(sb, s);
+    std::unique_ptr<TPBody> b;
+    if (type == 0) {
+      b = std::make_unique<TPBody>(&sb, &run.Model);
+    } else {
+      auto p = std::make_unique<TP6CoordBody>(&sb, &run.Model);
+      p->SetAngleOrientationType(type);
+      b = std::move(p);
+    }
+    b->CoordStartIndex = 2;
+    b->Init();
+    b->SimulationStarts();
+    b->X2PX();
+    b->ComputeKinematics();
+    const double vX[8] = {9, 9, 0, 0, 0, 0, 0, 0};
+    const double vV[8] = {9, 9, 0.3, -0.2, 0.1, 0.05, 0.4, -0.3};
+    const double vA[8] = {9, 9, 1, 2, 3, -0.5, 0.25, 1.5};
+    b->ComputeForVibration(vX, vV, vA);
+    const Vector3d r = E3(sb.Ri0), w = E3(sb.Omi0);
+    EXPECT_LT((r - s.r).norm(), 1e-14) << type;
+    EXPECT_LT((w - Vector3d(0.05, 0.4, -0.3)).norm(), 1e-13) << type;
+    // The velocity of the body point at the global origin.
+    EXPECT_LT((E3(sb.Vi0) - w.cross(r) - Vector3d(0.3, -0.2, 0.1)).norm(), 1e-13) << type;
+    // The acceleration of the reference point from that of the origin point.
+    EXPECT_LT((E3(b->PW.t) - Vector3d(1, 2, 3) - Vector3d(-0.5, 0.25, 1.5).cross(r)).norm(), 1e-13) << type;
+    // With Euler parameters the angular acceleration is the mode's; angle
+    // rates add their velocity products to it.
+    if (type == 0) EXPECT_LT((E3(b->PW.r) - Vector3d(-0.5, 0.25, 1.5)).norm(), 1e-13);
+  }
+}
+
+// The animated placement of a mode at a phase: translation and rotation
+// scaled by the factor, the rotation about the global origin; every frame
+// starts from the accepted state.
+TEST(PBody, AnimatedModeStartsEveryFrameFromTheAcceptedState) {
+  TBodyState s;
+  s.r = {1, 2, -0.5};
+  s.R = Rot({0, 1, 2}, -0.4);
+  for (int type : {0, 2}) {
+    TBodyRun run;
+    TSimRigidBody sb;
+    Place(sb, s);
+    std::unique_ptr<TPBody> b;
+    if (type == 0) {
+      b = std::make_unique<TPBody>(&sb, &run.Model);
+    } else {
+      auto p = std::make_unique<TP6CoordBody>(&sb, &run.Model);
+      p->SetAngleOrientationType(type);
+      b = std::move(p);
+    }
+    b->SimulationStarts();
+    b->X2PX();
+    b->ComputeKinematics();
+    const double re[6] = {0.1, 0, -0.2, 0, 0, 1}, im[6] = {0, 0.3, 0, 0, 0, 0};
+    const double factor = 1e-3;
+    std::vector<Vector3d> places;
+    for (int frame = 0; frame < 3; ++frame) {
+      b->ComputePositionForAnimation(re, nullptr, M_PI / 2, factor);
+      const Matrix3d turn = Elementary(3, factor);
+      // Linear in the mode: right to the square of the rotation.
+      EXPECT_LT((E3(sb.Ai0).transpose() - turn * s.R).norm(), 5 * factor * factor) << type;
+      EXPECT_LT((E3(sb.Ri0) - turn * s.r - factor * Vector3d(0.1, 0, -0.2)).norm(), 5 * factor * factor) << type;
+      places.push_back(E3(sb.Ri0));
+    }
+    EXPECT_EQ(places[0], places[2]);
+    b->ComputePositionForAnimation(re, im, M_PI / 2, 2.0);
+    EXPECT_LT((E3(sb.Ri0) - s.r - Vector3d(0, 0.6, 0)).norm(), 1e-14) << type;
+    EXPECT_LT((E3(sb.Ai0).transpose() - s.R).norm(), 1e-14) << type;
+  }
 }
 
 // ---------------------------------------------------------------- motion
