@@ -19,6 +19,7 @@
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PForce.h"
+#include "sim/tests/PElementFixtures.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -26,54 +27,15 @@ using Eigen::Matrix3d;
 using Eigen::Vector3d;
 using numerics::TMatrix3;
 using numerics::TVector3;
+using namespace zq::sim::ptest;
 
 namespace {
-
-Matrix3d E3(const TMatrix3& m) {
-  Matrix3d r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r(i, j) = m._[i + 1][j + 1];
-  return r;
-}
-TMatrix3 T3(const Matrix3d& m) {
-  TMatrix3 r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r._[i + 1][j + 1] = m(i, j);
-  return r;
-}
-Vector3d E3(const TVector3& v) { return {v[1], v[2], v[3]}; }
-TVector3 T3(const Vector3d& v) { return TVector3(v.x(), v.y(), v.z()); }
-Matrix3d Rot(const Vector3d& axis, double angle) { return Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix(); }
-Matrix3d Elementary(int axis, double angle) { return Rot(Vector3d::Unit(axis - 1), angle); }
 
 // Axes of the rotation sequences 1..6.
 constexpr int Sequence[7][3] = {{0, 0, 0}, {1, 2, 3}, {1, 3, 2}, {3, 2, 1}, {3, 1, 2}, {2, 1, 3}, {2, 3, 1}};
 Matrix3d SequenceRotation(int type, const Vector3d& phi) {
   return Elementary(Sequence[type][0], phi(0)) * Elementary(Sequence[type][1], phi(1)) *
          Elementary(Sequence[type][2], phi(2));
-}
-
-struct TMethodGuard {
-  TPSolutionMethod saved = PSolutionMethod;
-  explicit TMethodGuard(TPSolutionMethod m) { PSolutionMethod = m; }
-  ~TMethodGuard() { PSolutionMethod = saved; }
-};
-
-// The simulation body of a test: position r, rotation matrix R (A = R^T),
-// velocity v, angular velocity w (global), mass m, centre c and tensor J.
-struct TBodyState {
-  Vector3d r = Vector3d::Zero(), v = Vector3d::Zero(), w = Vector3d::Zero();
-  Matrix3d R = Matrix3d::Identity();
-  double m = 1;
-  Vector3d c = Vector3d::Zero();
-  Matrix3d J = Matrix3d::Identity();
-};
-void Place(TSimRigidBody& b, const TBodyState& s) {
-  b.Ri0 = T3(s.r);
-  b.Vi0 = T3(s.v);
-  b.Omi0 = T3(s.w);
-  b.Ai0 = T3(Matrix3d(s.R.transpose()));
-  b.SetInertia(s.m, T3(s.J), T3(s.c), false);
 }
 
 // A spring of stiffness k from the ground's origin to the body's reference
@@ -394,14 +356,7 @@ TEST(PBody, PerturbationOfARotationIsTheFiniteRotation) {
         run.Model.LACoordinateStep = delta;
         TSimRigidBody sb;
         Place(sb, s);
-        std::unique_ptr<TPBody> b;
-        if (type == 0) {
-          b = std::make_unique<TPBody>(&sb, &run.Model);
-        } else {
-          auto p = std::make_unique<TP6CoordBody>(&sb, &run.Model);
-          p->SetAngleOrientationType(type);
-          b = std::move(p);
-        }
+        std::unique_ptr<TPBody> b = MakeBody(type, sb, run.Model);
         b->CoordStartIndex = 20;
         b->SimulationStarts();
         b->X2PX();
@@ -742,14 +697,7 @@ TEST(PBody, VibrationStateFollowsTheMode) {
     TBodyRun run;
     TSimRigidBody sb;
     Place(sb, s);
-    std::unique_ptr<TPBody> b;
-    if (type == 0) {
-      b = std::make_unique<TPBody>(&sb, &run.Model);
-    } else {
-      auto p = std::make_unique<TP6CoordBody>(&sb, &run.Model);
-      p->SetAngleOrientationType(type);
-      b = std::move(p);
-    }
+    std::unique_ptr<TPBody> b = MakeBody(type, sb, run.Model);
     b->CoordStartIndex = 2;
     b->Init();
     b->SimulationStarts();
@@ -783,14 +731,7 @@ TEST(PBody, AnimatedModeStartsEveryFrameFromTheAcceptedState) {
     TBodyRun run;
     TSimRigidBody sb;
     Place(sb, s);
-    std::unique_ptr<TPBody> b;
-    if (type == 0) {
-      b = std::make_unique<TPBody>(&sb, &run.Model);
-    } else {
-      auto p = std::make_unique<TP6CoordBody>(&sb, &run.Model);
-      p->SetAngleOrientationType(type);
-      b = std::move(p);
-    }
+    std::unique_ptr<TPBody> b = MakeBody(type, sb, run.Model);
     b->SimulationStarts();
     b->X2PX();
     b->ComputeKinematics();
@@ -830,11 +771,7 @@ TEST(PBody, SpringToGroundShowsOrderTwo) {
       s.v = {0, 0.5, 0};
       s.J = Vector3d(1, 2, 3).asDiagonal();
       Place(sb, s);
-      std::unique_ptr<TPBody> b;
-      if (type == 0)
-        b = std::make_unique<TPBody>(&sb, &run.Model);
-      else
-        b = std::make_unique<TP6CoordBody>(&sb, &run.Model);
+      std::unique_ptr<TPBody> b = MakeBody(type, sb, run.Model);
       TGroundSpring spring(&run.Model, *b, k);
       b->ForceList = {&spring};
       run.Bodies = {b.get()};
@@ -864,12 +801,10 @@ TEST(PBody, TorqueFreeBodyKeepsEnergyAndAngularMomentum) {
     s.c = {0.1, -0.2, 0.05};
     s.J = Vector3d(1, 2, 3).asDiagonal();
     s.v = {0.2, 0.1, -0.3};
-    std::unique_ptr<TPBody> b;
     if (type == 0) {
       // A tumbling body.
       s.R = Rot({1, 1, 0}, 0.4);
       s.w = s.R * Vector3d(1.0, 0.3, 0.6);
-      b = std::make_unique<TPBody>(&sb, &run.Model);
     } else {
       // The angles stay clear of their singular configuration: the body
       // spins about its axis ka (the largest inertia) near the global ka.
@@ -881,10 +816,8 @@ TEST(PBody, TorqueFreeBodyKeepsEnergyAndAngularMomentum) {
       Vector3d wb(0.15, 0.1, 0.05);
       wb(ka - 1) = 2.0;
       s.w = s.R * wb;
-      auto p = std::make_unique<TP6CoordBody>(&sb, &run.Model);
-      p->SetAngleOrientationType(type);
-      b = std::move(p);
     }
+    std::unique_ptr<TPBody> b = MakeBody(type, sb, run.Model);
     Place(sb, s);
     run.Bodies = {b.get()};
     b->Init();
@@ -929,14 +862,7 @@ TEST(PBody, SymmetricTopPrecessesAtItsClosedFormRate) {
     wb(axis - 1) = 3;
     s.w = wb;
     Place(sb, s);
-    std::unique_ptr<TPBody> b;
-    if (type == 0) {
-      b = std::make_unique<TPBody>(&sb, &run.Model);
-    } else {
-      auto p = std::make_unique<TP6CoordBody>(&sb, &run.Model);
-      p->SetAngleOrientationType(type);
-      b = std::move(p);
-    }
+    std::unique_ptr<TPBody> b = MakeBody(type, sb, run.Model);
     run.Bodies = {b.get()};
     b->Init();
     b->SimulationStarts();

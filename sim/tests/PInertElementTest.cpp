@@ -11,6 +11,7 @@
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PForce.h"
 #include "sim/parallel/PInertElement.h"
+#include "sim/tests/PElementFixtures.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -18,6 +19,7 @@ using Eigen::MatrixXd;
 using Eigen::VectorXd;
 using numerics::TMatrix3;
 using numerics::TVector3;
+using namespace zq::sim::ptest;
 
 namespace {
 
@@ -67,12 +69,6 @@ MatrixXd Spd(int n, int seed) {
 }
 
 VectorXd Solution(const TPCustomInertElement& e) { return Eigen::Map<const VectorXd>(e.XVect.data(), e.KinemSize); }
-
-struct TMethodGuard {
-  TPSolutionMethod saved = PSolutionMethod;
-  explicit TMethodGuard(TPSolutionMethod m) { PSolutionMethod = m; }
-  ~TMethodGuard() { PSolutionMethod = saved; }
-};
 
 // One preconditioned conjugate-gradient solve through the element steps,
 // with the scalars the global solver sets between the stages.
@@ -237,31 +233,17 @@ class TMassBody : public TPCustomBody {
   void AddForces() override {}
 };
 
-Eigen::Matrix3d E3(const TMatrix3& m) {
-  Eigen::Matrix3d r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r(i, j) = m._[i + 1][j + 1];
-  return r;
-}
-TMatrix3 T3(const Eigen::Matrix3d& m) {
-  TMatrix3 r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r._[i + 1][j + 1] = m(i, j);
-  return r;
-}
-Eigen::Vector3d E3(const TVector3& v) { return {v[1], v[2], v[3]}; }
-
-Eigen::Matrix3d Rot(const Eigen::Vector3d& axis, double angle) {
-  return Eigen::AngleAxisd(angle, axis.normalized()).toRotationMatrix();
-}
-
 // A simulation body at r with rotation matrix R (A = R^T), mass m, centre
 // c and tensor J (body axes).
 void Place(TSimRigidBody& b, const Eigen::Vector3d& r, const Eigen::Matrix3d& R, double m,
            const Eigen::Vector3d& c, const Eigen::Matrix3d& J) {
-  b.Ri0 = TVector3(r.x(), r.y(), r.z());
-  b.Ai0 = T3(R.transpose());
-  b.SetInertia(m, T3(J), TVector3(c.x(), c.y(), c.z()), false);
+  TBodyState s;
+  s.r = r;
+  s.R = R;
+  s.m = m;
+  s.c = c;
+  s.J = J;
+  ptest::Place(b, s);
 }
 
 // The composite of a body with two fixed bodies: the sum of the masses,
