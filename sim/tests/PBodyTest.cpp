@@ -431,6 +431,7 @@ TEST(PBody, SingularBlockNamesTheBody) {
     Place(sb, s);
     sb.ParentBody = &input;
     TPBody b(&sb, &run.Model);
+    EXPECT_EQ(b.PParentName(), input.GetFullName());
     b.Init();
     b.SimulationStarts();
     b.X2PX();
