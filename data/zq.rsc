@@ -1017,3 +1017,4 @@ $ The editor's tool windows.
 1375=Inspector
 1596=List of elements
 1597=Inspector
+2094=The mass matrix of body %s cannot be decomposed. The body may have no mass or inertia.

@@ -1,26 +1,18 @@
 #pragma once
 // The element-parallel model of a simulation model: built once from the
-// simulation model and driven by the run passes. So far it only records the
-// calls it receives, in order, so that the passes that drive it can be
-// checked; the solver itself fills in these operations.
+// simulation model and driven by the run passes. So far it records the calls
+// the passes make, in order, and holds what its elements read of it: the
+// tree whose step weights they use and the flags of the current pass.
 
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Object.h"
+#include "sim/parallel/ParallelSettings.h"
 
 namespace zq::sim {
 
-// The element-parallel solution method (2: the assembled system matrix).
-extern int ParallelSolutionMethod;
-// Settings of the element-parallel solver: worker threads, waiting on
-// events, and the point-point joint stiffness (type 0 max, 1 min, 2 the
-// joints' own values) with its frequency (Hz) and damping ratio.
-extern bool PUseThreads;
-extern bool UseWaitHandler;
-extern double PPFrequency;
-extern double PPDampingRatio;
-extern int PPStiffnessType;
+class TTreeInfo;
 
 class TPZQObject : public TObject {
   ZQ_CLASS(TPZQObject, TObject)
@@ -38,6 +30,24 @@ class TPZQObject : public TObject {
 
   bool Model3D = true;
   std::vector<std::string> Calls;
+
+  // The tree whose step (ParkStep), weights (_GAlpha, _GAlpha2) and start
+  // flag (IntegrBegin) the elements read: the first tree of the run.
+  TTreeInfo* pTreeInfo = nullptr;
+  // The global matrix of psmCholesky is kept from an earlier assembly: the
+  // bodies neither refill it nor move their reference point.
+  bool KeepDecomposition = false;
+  // A linearisation is being made: the elements assemble no stiffness and
+  // do not factorise their blocks.
+  bool Linearization = false;
+  // The step values of the conjugate gradients, set between their stages.
+  double CGAlpha = 0;
+  double CGBeta = 0;
+  int CGIteration = 0;
+  // The linear analysis's increment of numerical differentiation and its
+  // zero-velocity switch, handed over before a linearisation.
+  double LACoordinateStep = 1e-9;
+  bool LAZeroVelocities = false;
 };
 
 }  // namespace zq::sim

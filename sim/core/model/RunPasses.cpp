@@ -175,7 +175,7 @@ void TMainObject::SimulationStarts(bool Start) {
 void TMainObject::StartNewStep() {
   ComputeIdentControl(false);
   TTreeInfo* first = GetTreeInfo(1);
-  if (SolverMode == ElementParallelSolverMode && ParallelSolutionMethod == 2 && first && !first->KeepDecomposition &&
+  if (SolverMode == ElementParallelSolverMode && PSolutionMethod == psmCholesky && first && !first->KeepDecomposition &&
       fParallelModel)
     fParallelModel->ClearMatrix();
 }

@@ -1,0 +1,117 @@
+#pragma once
+// The root of every element of the element-wise Park solver: the element's
+// coordinates, its prediction, Newton correction, interpolation and
+// finalisation on Park's three-step method, with an explicit Euler start
+// that fills the history. Inertial elements, forces, joints and contacts
+// derive from it.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "numerics/DyxOArr.h"
+#include "platform/rtl/Object.h"
+#include "sim/parallel/PZQObject.h"
+
+namespace zq::sim {
+
+// Park's predictor tables, applied to the history (x(n-2), x(n-1), x(n)):
+// the coordinate predictor P, and the coordinate (Q) and velocity (R) terms
+// of the acceleration at the predicted coordinate.
+inline constexpr std::array<double, 3> ParkCoordinatePredictor{1.0, -3.0, 3.0};
+inline constexpr std::array<double, 3> ParkAccelerationCoordinates{0.9, -2.4, 1.5};
+inline constexpr std::array<double, 3> ParkAccelerationVelocities{-0.06, 0.36, -0.9};
+
+// Categories of the CPU accounting of an element.
+constexpr int PElementCostCount = 15;
+
+using TSimpleProcedure = std::function<void()>;
+
+class TPElement : public TObject {
+  ZQ_CLASS(TPElement, TObject)
+ public:
+  // An element of aCoordSize coordinates and aKinemSize velocity unknowns
+  // (its equations); the coordinate arrays are allocated here, zeroed.
+  TPElement(TPZQObject* aOwner, int aCoordSize, int aKinemSize);
+  ~TPElement() override = default;
+  TPElement(const TPElement&) = delete;
+  TPElement& operator=(const TPElement&) = delete;
+
+  // The full name of the input element the element stands for.
+  virtual std::string GetPParentName() const { return {}; }
+  std::string PParentName() const { return GetPParentName(); }
+
+  // Allocates the coordinate arrays anew for CoordSize (nothing for 0).
+  virtual void CreateArrays();
+  virtual void Init() {}
+  // Clears the CPU accounting when it is on.
+  virtual void SimulationStarts();
+  virtual void SimulationEnd() {}
+  virtual void SingleStepEnd() {}
+  virtual void StepEnd() = 0;
+  // Predicts PX, PV, PA for the current step or Euler sub-step; First is
+  // not read here.
+  virtual void DoPrediction(bool First);
+  // Accepts an Euler sub-step; Index 1 the one ending one step after the
+  // start, 2 the last one, 0 the others.
+  virtual void FinalizeEuler(int Index);
+  virtual void FirstStore();
+  // Adds DX to the iterate (with the Euler weights when Euler is set) and
+  // returns the largest |DX[i]|.
+  virtual double DoCorrection(bool Euler);
+  // Halves the spacing of the history.
+  virtual void DoInterpolation();
+
+  // Accepts a Park step; StepIncreased when the next step is twice as long.
+  void FinalizePark(bool StepIncreased);
+  // The largest |PX[i] - PX1[i]|: corrector minus second predictor.
+  double GetError() const;
+  void RestoreX();
+  void DoStoreX();
+  void X2PX();
+
+  // Called first in every prediction, after the coordinates and velocities
+  // are predicted, and after the accelerations of a Park step are predicted.
+  TSimpleProcedure DoStartPrediction;
+  TSimpleProcedure DoXVCorrection;
+  TSimpleProcedure DoPACorrection;
+
+  std::array<double, PElementCostCount> CPUCost{};
+  TPZQObject* Owner = nullptr;
+  numerics::TDoubleArray X, V, A;
+  numerics::TDoubleArray DX;
+  numerics::TDoubleArray PX, PV, PA;
+  numerics::TDoubleArray PX1;
+  // History: [0] x(n), [1] x(n-1), [2] x(n-2), [3] kept across step changes.
+  std::array<numerics::TDoubleArray, 4> WX, WV;
+  numerics::TDoubleArray StoreX, StoreV;
+  // The solution vector of the inertial elements (KinemSize entries).
+  numerics::TDoubleArray XVect;
+  int CoordSize = 0;
+  int KinemSize = 0;
+  int CoordLength = 0;  // bytes of a coordinate array
+  int KinemLength = 0;
+
+  // A failure met on a worker thread, kept for the calling thread to report
+  // after the stage (ReportElementErrors): the run error code, the number
+  // of the message and its argument. Only the first failure is kept.
+  void RecordError(int Code, int MessageNumber, const std::string& Argument);
+  int ErrorCode = 0;
+  int ErrorMessage = 0;
+  std::string ErrorArgument;
+
+ protected:
+  // The tree's step and weights, and whether the Euler start is running.
+  double StepH() const;
+  double G1() const;
+  double G2() const;
+  bool InIntegrationStart() const;
+};
+
+// After a stage: shows the message of the first element, in list order,
+// that kept a failure, sets the run error code to its code, and forgets the
+// failures of all. False when none failed.
+bool ReportElementErrors(const std::vector<TPElement*>& Elements);
+
+}  // namespace zq::sim

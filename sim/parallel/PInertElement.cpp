@@ -1,0 +1,246 @@
+#include "sim/parallel/PInertElement.h"
+
+#include <algorithm>
+
+#include "model/bodies/Body.h"
+#include "numerics/DoHolets.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/parallel/PForce.h"
+
+namespace zq::sim {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+using numerics::VectIPtr;
+
+// ------------------------------------------------------------ TPCustomInertElement
+
+TPCustomInertElement::TPCustomInertElement(TPZQObject* aOwner, int aCoordSize, int aKinemSize)
+    : TPElement(aOwner, aCoordSize, aKinemSize) {
+  AllocateBlock();
+}
+
+void TPCustomInertElement::CreateArrays() {
+  TPElement::CreateArrays();
+  AllocateBlock();
+}
+
+void TPCustomInertElement::AllocateBlock() {
+  const int n = KinemSize;
+  for (numerics::TDoubleArray* v : {&XVect, &Residual, &Direction, &CDirection, &LTD, &LU_TR, &BVect})
+    v->assign(size_t(std::max(n, 0)), 0.0);
+  fStore.assign(size_t(std::max(n, 0) * std::max(n, 0)), 0.0);
+  fRows.clear();
+  for (int i = 0; i < n; ++i) fRows.push_back(numerics::VectRPtr(fStore.data() + size_t(i * n)));
+}
+
+void TPCustomInertElement::SimulationStarts() {
+  TPElement::SimulationStarts();
+  R_R1 = 0;
+}
+
+bool TPCustomInertElement::CorrectSigleXV(int CoorIndex, bool Coordinate) {
+  const int k = CoorIndex - CoordStartIndex - 1;
+  if (k < 0 || k >= CoordSize) return false;
+  (Coordinate ? X : V)[size_t(k)] += Owner ? Owner->LACoordinateStep : 0;
+  return true;
+}
+
+void TPCustomInertElement::PrepareForLA() {
+  if (Owner && Owner->LAZeroVelocities) {
+    std::fill(V.begin(), V.end(), 0.0);
+    std::fill(PV.begin(), PV.end(), 0.0);
+  }
+  PX = X;
+  std::fill(PA.begin(), PA.end(), 0.0);
+}
+
+void TPCustomInertElement::DoDecomposition() {
+  const int n = KinemSize;
+  if (n <= 0) return;
+  numerics::MatrRPtr a = AMatr();
+  numerics::VectRPtr b = Vec(BVect);
+  int status = 0;
+  if (PSolutionMethod == psmCGM) {
+    if (Symmetric) {
+      numerics::DenseCholeskyDecompose(a, n, status);
+      if (status == 0) {
+        numerics::ForwardSubstitution(a, b, n, VectIPtr());
+        XVect = BVect;
+        LTD = BVect;
+        numerics::BackSubstitution(a, Vec(LTD), n, VectIPtr(), VectIPtr());
+      }
+    } else {
+      numerics::DenseLUDecompose(a, n, status);
+      if (status == 0) {
+        if (UseM_1) {
+          numerics::DenseLUSubstitute(a, b, n);
+          LTD = BVect;
+        } else {
+          numerics::UnitLowerForward(a, b, n);
+          LTD = BVect;
+          numerics::UpperBackward(a, Vec(LTD), n);
+        }
+        XVect = BVect;
+      }
+    }
+  } else {
+    if (Symmetric)
+      numerics::DenseCholeskySolve(a, b, n, status, false);
+    else
+      numerics::DenseLUSolve(a, b, n, status);
+    if (status == 0) XVect = BVect;
+  }
+  if (status != 0) {
+    // A singular block would spread infinities through the substitutions:
+    // the element keeps its state (a zero solution) and the failure, which
+    // the calling thread reports after the stage.
+    for (numerics::TDoubleArray* v : {&BVect, &XVect, &LTD}) std::fill(v->begin(), v->end(), 0.0);
+    RecordError(1000, DecompositionMessage(), DecompositionArgument());
+  }
+}
+
+void TPCustomInertElement::MultByForces(numerics::TDoubleArray& Target) {
+  for (TPForce* f : ForceList)
+    if (f && f->Stiff && f->MultByJacobian(*this, Target.data(), false)) HaveNondiagonalJ = true;
+}
+
+void TPCustomInertElement::ComputeStartDirectionCG() {
+  std::fill(Residual.begin(), Residual.end(), 0.0);
+  HaveNondiagonalJ = false;
+  MultByForces(Residual);
+  if (!HaveNondiagonalJ) return;
+  numerics::ForwardSubstitution(AMatr(), Vec(Residual), KinemSize, Hor());
+  for (int i = 0; i < KinemSize; ++i) {
+    const size_t k = size_t(i);
+    Residual[k] += XVect[k] - BVect[k];
+  }
+  Direction = Residual;
+}
+
+void TPCustomInertElement::ComputeDirectionCG() {
+  if (!HaveNondiagonalJ) return;
+  if (Owner && Owner->CGIteration > 0) {
+    const double beta = Owner->CGBeta;
+    for (int i = 0; i < KinemSize; ++i) Direction[size_t(i)] = Residual[size_t(i)] + beta * Direction[size_t(i)];
+  }
+  LTD = Direction;
+  numerics::BackSubstitution(AMatr(), Vec(LTD), KinemSize, Hor(), Vert());
+}
+
+void TPCustomInertElement::ComputeIterationHeadCG() {
+  if (!HaveNondiagonalJ) {
+    D_R = D_C = R_R = 0;
+    return;
+  }
+  std::fill(CDirection.begin(), CDirection.end(), 0.0);
+  MultByForces(CDirection);
+  numerics::ForwardSubstitution(AMatr(), Vec(CDirection), KinemSize, Hor());
+  D_R = D_C = R_R = 0;
+  for (int i = 0; i < KinemSize; ++i) {
+    const size_t k = size_t(i);
+    CDirection[k] += Direction[k];
+    D_R += Direction[k] * Residual[k];
+    D_C += Direction[k] * CDirection[k];
+    R_R += Residual[k] * Residual[k];
+  }
+}
+
+void TPCustomInertElement::ComputeIterationTailCG() {
+  if (!HaveNondiagonalJ) {
+    R_R1 = 0;
+    return;
+  }
+  const double alpha = Owner ? Owner->CGAlpha : 0;
+  R_R1 = 0;
+  for (int i = 0; i < KinemSize; ++i) {
+    const size_t k = size_t(i);
+    XVect[k] += alpha * Direction[k];
+    Residual[k] += alpha * CDirection[k];
+    R_R1 += Residual[k] * Residual[k];
+  }
+}
+
+void TPCustomInertElement::ComputeIterationFinishCG() {
+  if (KinemSize > 0) numerics::BackSubstitution(AMatr(), Vec(XVect), KinemSize, Hor(), Vert());
+}
+
+void TPCustomInertElement::ComputeLU_TR() {
+  if (!HaveNondiagonalJ || KinemSize <= 0) return;
+  LU_TR = Residual;
+  numerics::DenseLUTransposedSubstitute(AMatr(), Vec(LU_TR), KinemSize);
+}
+
+// ------------------------------------------------------------ TPCustomBody
+
+TPCustomBody::TPCustomBody(TSimRigidBody* SimElement, TPZQObject* aOwner, int aCoordSize, int aKinemSize)
+    : TPCustomInertElement(aOwner, aCoordSize, aKinemSize), SimBody(SimElement), iBody(SimElement ? SimElement->bodyIndex : 0) {}
+
+std::string TPCustomBody::GetPParentName() const {
+  if (!SimBody || !SimBody->ParentBody) return {};
+  return SimBody->ParentBody->GetFullName();
+}
+
+double TPCustomBody::GetPBodyMass() const {
+  double m = SimBody ? SimBody->FMass : 0;
+  for (const TPCustomBody* f : FixedBodyList) m += f->GetPBodyMass();
+  return m;
+}
+
+TVector3 TPCustomBody::GetPBodyRInertia() const {
+  TVector3 s(0.0);
+  if (SimBody) s = SimBody->GetRi0Body().add(SimBody->GetAi0Body().T_mul(SimBody->rc)).mul_r(SimBody->FMass);
+  for (const TPCustomBody* f : FixedBodyList) s.is_self_add(f->GetPBodyRInertia());
+  return s;
+}
+
+TMatrix3 TPCustomBody::GetPBodyTInertia() const {
+  TMatrix3 I(0.0);
+  if (SimBody) {
+    const TMatrix3 A = SimBody->GetAi0Body();
+    const TVector3 cg = SimBody->GetRi0Body().add(A.T_mul(SimBody->rc));
+    TMatrix3 cc;
+    cc.is_tildaA_tildaB(cg, cg);  // ~cg ~cg
+    I = A.T_mul(SimBody->FInertiaTensor).mul(A).sub(cc.mul_r(SimBody->FMass));
+  }
+  for (const TPCustomBody* f : FixedBodyList) I.is_self_add(f->GetPBodyTInertia());
+  return I;
+}
+
+void TPCustomBody::Init() {
+  for (TPCustomBody* f : FixedBodyList) f->Init();
+  const double M = GetPBodyMass();
+  PBodyMass = M;
+  const TVector3 r = SimBody ? SimBody->GetRi0Body() : TVector3(0.0);
+  const TMatrix3 A = SimBody ? SimBody->GetAi0Body() : TMatrix3(1.0);
+  // Without mass the composite centre stays at the reference point.
+  const TVector3 C = M > 0 ? GetPBodyRInertia().mul_r(1 / M) : r;
+  PBodyRc = A.mul_v(C.sub(r));
+  PrcPresented = PBodyRc.abs() > 1e-12;
+  TMatrix3 cc;
+  cc.is_tildaA_tildaB(C, C);
+  const TMatrix3 I = GetPBodyTInertia().add(cc.mul_r(M));
+  PBodyInertiaMatrix = A.mul(I).mul_T(A);
+}
+
+void TPCustomBody::ComputeSymbolicKinematics() {
+  if (!SimBody) return;
+  const TSimSubsystem* ss = GetSimSubsystem(SimBody->subsIndex);
+  if (!ss || ss->NumericEquations()) return;
+  SimBody->GetAi0Body();
+  SimBody->GetRi0Body();
+  SimBody->GetOmi0Body();
+  SimBody->GetVi0Body();
+  for (TPCustomBody* f : FixedBodyList) f->ComputeSymbolicKinematics();
+}
+
+void TPCustomBody::PrepareForLA() {
+  TPCustomInertElement::PrepareForLA();
+  if (Owner && Owner->LAZeroVelocities && SimBody) {
+    SimBody->Vi0 = TVector3(0.0);
+    SimBody->Omi0 = TVector3(0.0);
+  }
+}
+
+}  // namespace zq::sim

@@ -1,0 +1,57 @@
+#pragma once
+// Module-wide settings of the element-parallel solver and the step values
+// that the Park step of the element-wise model hands to its elements. The
+// solver settings window and the configuration text write the settings; the
+// model object, its workers, the elements and the joints read them.
+
+#include <cstdint>
+
+#include "numerics/DyxSt.h"
+
+namespace zq::sim {
+
+// The solution method of the global system of the element-wise model
+// (configuration words "bdj", "cgm", "cholesky").
+enum TPSolutionMethod : uint8_t { psmBlockDiagonal = 0, psmCGM = 1, psmCholesky = 2 };
+
+// Absolute tolerance on the first residual sum of the conjugate gradients.
+extern double CGStartTolerance;
+// The solution method of the global system (key "psolutionmethod"); psmCGM
+// at load.
+extern TPSolutionMethod PSolutionMethod;
+// How the joints choose their point-point stiffness: 0 the largest, 1 the
+// smallest, 2 the joints' own values.
+extern uint8_t PPStiffnessType;
+// The global system of psmCholesky: 1-based rows and entries (equation e of
+// an element, counted from 0, is row and column e + 1). Null without one.
+extern numerics::MatrRPtr PSystemMatrix;
+extern numerics::VectRPtr PSystemRHS;
+// Frequency (Hz) and damping ratio of the joints' point-point stiffness.
+extern double PPFrequency;
+extern double PPDampingRatio;
+// CPU accounting of the elements; cost-balanced assignment of elements to
+// workers; event handles kept during the conjugate-gradient stages.
+extern bool ComputeCPUExpenses;
+extern bool UseThreadOptimization;
+extern bool CGMUseEventHandler;
+// Worker threads, and waiting for them on events rather than spinning.
+extern bool PUseThreads;
+extern bool UseWaitHandler;
+
+// The step of the Euler start's sub-steps, set by the Park step of the
+// element-wise model (the Park step divided by the number of sub-steps).
+extern double ParkSubStep;
+
+// The solution method as a plain number (0..2), for the configuration text
+// and older callers; reads and writes PSolutionMethod. A number outside
+// 0..2 is stored as psmCGM.
+struct TPSolutionMethodNumber {
+  operator int() const { return int(PSolutionMethod); }
+  TPSolutionMethodNumber& operator=(int Value) {
+    PSolutionMethod = Value >= 0 && Value <= 2 ? TPSolutionMethod(Value) : psmCGM;
+    return *this;
+  }
+};
+extern TPSolutionMethodNumber ParallelSolutionMethod;
+
+}  // namespace zq::sim
