@@ -1018,3 +1018,9 @@ $ The editor's tool windows.
 1596=List of elements
 1597=Inspector
 2094=The mass matrix of body %s cannot be decomposed. The body may have no mass or inertia.
+
+$ Animation recording of the graph windows.
+1935=Uncompressed frames
+1967=The copy step times the time scale must be at least 0.001 s.
+2070=The file %s exists. Overwrite it?
+2175=The animation frame could not be written (%s). The run stops.

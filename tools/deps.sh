@@ -39,6 +39,7 @@ packages=(
   libswscale-dev
   libgif-dev
   ffmpeg
+  giflib-tools
   unrtf
   python3-numpy
   python3-scipy

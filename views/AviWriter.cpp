@@ -9,13 +9,6 @@
 
 namespace zq::views {
 
-video::TRgbImage RgbImageOf(const ui::TBitmap& Bitmap) {
-  const QImage img = Bitmap.Image().convertToFormat(QImage::Format_RGB888);
-  video::TRgbImage out(img.width(), img.height());
-  for (int y = 0; y < img.height(); ++y) std::memcpy(out.At(0, y), img.constScanLine(y), size_t(img.width()) * 3);
-  return out;
-}
-
 TAviWriter::TAviWriter(ui::TComponent* Owner) : ui::TComponent(Owner) {
   Height = ui::Screen().Height() / 10;
   Width = ui::Screen().Width() / 10;

@@ -9,12 +9,12 @@
 #include "platform/rtl/StringList.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/VideoFrames.h"
 #include "platform/video/VideoFiles.h"
 
 namespace zq::views {
 
-// The picture of a bitmap as the video library takes it.
-video::TRgbImage RgbImageOf(const ui::TBitmap& Bitmap);
+using ui::RgbImageOf;
 
 class TAviWriter : public ui::TComponent {
   ZQ_CLASS(TAviWriter, ui::TComponent)

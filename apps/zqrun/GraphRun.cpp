@@ -91,6 +91,8 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
     code = std::max(code, sim::RunModelDirectories(one, std::cout, std::cerr));
     f.PrepareForIntegration = oldPrepare;
     f.StoreStepResults = oldStore;
+    // A recording the person started during the run ends with it.
+    window->SaveAnimation();
     if (!error.empty()) std::cerr << "zqrun: " << error << "\n";
     // The model is gone: nothing feeds the window any more.
     graphs::GraphWindowList().clear();

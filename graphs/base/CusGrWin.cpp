@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/FileDialogs.h"
+#include "graphs/animation/AnimationWriter.h"
 #include "graphs/base/GraphImages.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/CommonDialogs.h"
@@ -374,6 +376,13 @@ void TZQCustomGraphs::FormCreate(TObject*) {
   fCoordinateSystemType = cstDecart;
   CurveCSTypeEnabled = false;
   TmpBitmap = std::make_unique<TBitmap>();
+  // The recording of the window's pictures, into the model's folder.
+  {
+    auto writer = std::make_unique<TAnimationWriter>(this);
+    writer->SetDirectoryForSaving(base::GetModelDirectory());
+    writer->SetFileMask("zq_plots_animation");
+    AnimationWriter = std::move(writer);
+  }
   miAnimation->SetVisible(true);
   PanelDraw->OnResize = [this](TObject* s) { PanelDrawResize(s); };
 }

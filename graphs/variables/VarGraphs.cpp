@@ -135,6 +135,8 @@ void TZQVarGraphs::RaiseAddPoints(bool aForced) {
   } else {
     TZQCustomGraphs::Refresh();
   }
+  // The step's picture for a recording under way.
+  AddOneMoreFrameToVideoFile();
 }
 
 TCanvas* TZQVarGraphs::GetDrawCanvas() {
