@@ -1007,3 +1007,22 @@ $ The editor's tool windows.
 1375=Inspector
 1596=List of elements
 1597=Inspector
+$ Animation vectors and the trajectory window of a run.
+30007=s
+113=trajectory
+115=Stop following %s with the camera
+142=Vector
+143=Trajectory
+144=vector
+862=Trajectory
+863=Column
+864="coordinate "
+865=x
+866=y
+867=z
+1809=Variable files (*.tgr)
+1810=*.tgr
+2019=Track files (*.wpf)
+2020=*.wpf
+2021=Road files (*.wpf)
+2022=*.wpf
