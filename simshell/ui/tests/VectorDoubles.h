@@ -19,7 +19,9 @@ class TVectorDouble : public results::TVariableInfo {
   explicit TVectorDouble(TObject* Owner = nullptr) : results::TVariableInfo(Owner) {}
   results::TVectorType Kind = results::vtPoint;
   TValueSource Source;
+  results::TAvailDropTarget Targets = results::DropSet({results::dtANIMATION_WINDOW, results::dtGRAPHIC_WINDOW});
   results::TVectorType GetVectorType() const override { return Kind; }
+  void InitTargets() override { fTargets = Targets; }
   void GetVectValue(results::Coordin& V, results::Coordin& P) override {
     V = {0, 0, 0};
     P = {0, 0, 0};
@@ -30,6 +32,7 @@ class TVectorDouble : public results::TVariableInfo {
     if (auto* d = dynamic_cast<const TVectorDouble*>(S)) {
       Kind = d->Kind;
       Source = d->Source;
+      Targets = d->Targets;
     }
   }
 };
