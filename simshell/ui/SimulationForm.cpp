@@ -54,9 +54,11 @@ void TAnimationResultWindows::FinishRecordedAnimations() {
 }
 
 void TAnimationResultWindows::PrepareWindowsForRun(bool Active, bool Clear) {
-  (void)Clear;  // none of these windows keeps curves
-  for (views::TAnimationWindow* w : AnimationWindows())
+  for (views::TAnimationWindow* w : AnimationWindows()) {
     if (auto* a = dynamic_cast<TIntAnimationWindow*>(w)) a->SetOnSelectElement(Active ? BodyInformation : nullptr);
+    // A new run or replay starts its trajectories afresh.
+    if (auto* t = dynamic_cast<TIntTrajectoryWindow*>(w); t && Clear) t->ClearVars();
+  }
 }
 
 bool TAnimationResultWindows::PickingAllowedNow() const {

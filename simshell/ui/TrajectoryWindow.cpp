@@ -1,5 +1,6 @@
 #include "simshell/ui/TrajectoryWindow.h"
 
+#include <QString>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -294,6 +295,7 @@ void TIntTrajectoryWindow::AddVector(TAnimationVector* V, bool UseDefaultColor) 
     V->SetVisible(true);
     it->SetChecked(V->Visible());
     V->SetColor(V->Color());
+    it->QtItem()->setToolTip(0, QString::fromStdString(lvVectorsInfoTip(it)));
   }
   // Pick names: one below every name in use, so none repeats after deletions.
   int h = 0;

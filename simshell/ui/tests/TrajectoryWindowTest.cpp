@@ -381,7 +381,10 @@ TEST_F(TrajectoryWindowTest, TheLayerAppendsOnePointAFrame) {
   EXPECT_EQ(t->TrajectoryPointCount(), 3);
   Active = true;
   // Before a new run the buffers are emptied.
-  W->ClearVars();
+  TAnimationResultWindows windows;
+  windows.PrepareWindowsForRun(true, false);
+  EXPECT_EQ(t->TrajectoryPointCount(), 3);
+  windows.PrepareWindowsForRun(true, true);
   EXPECT_EQ(t->TrajectoryPointCount(), 0);
 }
 
