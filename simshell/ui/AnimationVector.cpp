@@ -12,6 +12,7 @@
 #include "model/elements/VectorPictures.h"
 #include "platform/ui/Graphics.h"
 #include "platform/ui/ImgList.h"
+#include "simshell/ui/VectorScaleForm.h"
 
 namespace zq::simshell {
 
@@ -325,20 +326,8 @@ TVectorParamForm::TVectorParamForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   cbWayDraw->SetCaption("Стрелка вектора в точке приложения");
   cbWayDraw->SetAlign(ui::alBottom);
   cbWayDraw->SetHeight(24);
-  ButtonOk = new ui::TButton(this);
-  ButtonOk->SetName("ButtonOk");
-  ButtonOk->SetParent(this);
-  ButtonOk->SetCaption("OK");
-  ButtonOk->Default = true;
-  ButtonOk->ModalResult = ui::mrOk;
-  ButtonOk->SetBounds(124, 116, 80, 26);
-  btnCancel = new ui::TButton(this);
-  btnCancel->SetName("btnCancel");
-  btnCancel->SetParent(this);
-  btnCancel->SetCaption("Отменить");
-  btnCancel->Cancel = true;
-  btnCancel->ModalResult = ui::mrCancel;
-  btnCancel->SetBounds(210, 116, 80, 26);
+  ButtonOk = DialogButton(*this, "ButtonOk", "OK", ui::mrOk, 124, 116);
+  btnCancel = DialogButton(*this, "btnCancel", "Отменить", ui::mrCancel, 210, 116);
 }
 
 uint32_t TVectorParamForm::SelectedColor() const {

@@ -66,20 +66,11 @@ bool ScaleOfVectorType(const views::TVectorScales& S, results::TVectorType Type,
 
 TIntTrajectoryWindow::TIntTrajectoryWindow(ui::TComponent* Owner) : TIntAnimationWindow(Owner) {
   SetName("IntTrajectoryWindow");
-  auto item = [this](ui::TMenuItem* Parent, const char* Name, const std::string& Caption, int Tag,
-                     ui::TNotifyEvent Click) {
-    auto* m = new ui::TMenuItem(this);
+  auto item = [](ui::TMenuItem* Parent, const char* Name, const std::string& Caption, int Tag, ui::TNotifyEvent Click) {
+    ui::TMenuItem* m = Parent->AddItem(Caption, std::move(Click));
     m->SetName(Name);
-    m->SetCaption(Caption);
     m->Tag = Tag;
-    m->OnClick = std::move(Click);
-    Parent->Add(m);
     return m;
-  };
-  auto separator = [this](ui::TMenuItem* Parent) {
-    auto* m = new ui::TMenuItem(this);
-    m->SetCaption("-");
-    Parent->Add(m);
   };
 
   // ---- the list and its splitter
@@ -178,7 +169,7 @@ TIntTrajectoryWindow::TIntTrajectoryWindow(ui::TComponent* Owner) : TIntAnimatio
     m->AutoCheck = true;
   for (ui::TMenuItem* m : {miShowNonModifiedPolyline, miShowModifiedPolyline, miShowCaterpillarTracks})
     m->SetChecked(true);
-  separator(root);
+  root->AddItem("-");
   miSelectFENodes = item(root, "miSelectFENodes", "Выделить конечно-элементные узлы...", 0, {});
 
   // ---- the list's menu
@@ -514,10 +505,8 @@ void TIntTrajectoryWindow::PopupMenuTrajectoryPopup() {
     miGOs.clear();
     for (int i = 0; i < owner->GOList.Count(); ++i) {
       auto* go = dynamic_cast<model::TBasicElement*>(owner->GOList.GetItem(i));
-      auto* m = new ui::TMenuItem(this);
+      ui::TMenuItem* m = miSetGO->AddItem(go ? go->Name() : std::string());
       m->Tag = i;
-      m->SetCaption(go ? go->Name() : std::string());
-      miSetGO->Add(m);
       miGOs.push_back(m);
     }
   }

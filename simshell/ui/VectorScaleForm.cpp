@@ -18,6 +18,18 @@ std::array<double*, 10> Fields(views::TVectorScales& S) {
 
 }  // namespace
 
+ui::TButton* DialogButton(ui::TForm& Form, const char* Name, const char* Caption, int ModalResult, int Left, int Top) {
+  auto* b = new ui::TButton(&Form);
+  b->SetName(Name);
+  b->SetParent(&Form);
+  b->SetCaption(Caption);
+  b->Default = ModalResult == ui::mrOk;
+  b->Cancel = ModalResult == ui::mrCancel;
+  b->ModalResult = ModalResult;
+  b->SetBounds(Left, Top, 80, 26);
+  return b;
+}
+
 TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetName("VectorScaleFrm");
   SetCaption("Масштаб векторов");
@@ -34,21 +46,9 @@ TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
     Edits[size_t(i)]->SetParent(this);
     Edits[size_t(i)]->SetBounds(220, 10 + 28 * i, 100, 22);
   }
-  btnOK = new ui::TButton(this);
-  btnOK->SetName("btnOK");
-  btnOK->SetParent(this);
-  btnOK->SetCaption("OK");
-  btnOK->Default = true;
-  btnOK->ModalResult = ui::mrOk;
-  btnOK->SetBounds(154, 10 * 28 + 20, 80, 26);
+  btnOK = DialogButton(*this, "btnOK", "OK", ui::mrOk, 154, 10 * 28 + 20);
   btnOK->OnClick = [this](TObject*) { btnOKClick(); };
-  btnCancel = new ui::TButton(this);
-  btnCancel->SetName("btnCancel");
-  btnCancel->SetParent(this);
-  btnCancel->SetCaption("Отменить");
-  btnCancel->Cancel = true;
-  btnCancel->ModalResult = ui::mrCancel;
-  btnCancel->SetBounds(240, 10 * 28 + 20, 80, 26);
+  btnCancel = DialogButton(*this, "btnCancel", "Отменить", ui::mrCancel, 240, 10 * 28 + 20);
 }
 
 void TVectorScaleFrm::SetVectorScales(views::TVectorScales* Value) {

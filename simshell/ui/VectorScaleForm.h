@@ -11,6 +11,10 @@
 
 namespace zq::simshell {
 
+// A dialog's button of the given name, caption and modal result at
+// (Left, Top), 80 x 26; OK is the default button, Cancel the cancel one.
+ui::TButton* DialogButton(ui::TForm& Form, const char* Name, const char* Caption, int ModalResult, int Left, int Top);
+
 class TVectorScaleFrm : public ui::TForm {
   ZQ_CLASS(TVectorScaleFrm, ui::TForm)
  public:
