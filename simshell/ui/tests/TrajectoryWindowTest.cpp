@@ -129,6 +129,11 @@ TEST_F(TrajectoryWindowTest, PickNamesNeverRepeat) {
 
 TEST_F(TrajectoryWindowTest, HideAllAndShowSelected) {
   for (const char* n : {"A", "B", "C"}) Add(n, results::vtForce);
+  // Nothing selected: deleting and editing do nothing.
+  W->miDeleteClick();
+  W->lvVectorsDblClick();
+  EXPECT_EQ(W->VectorCount(), 3);
+  EXPECT_TRUE(Responder.ModalCaptions.empty());
   W->miHideAllClick(W->miHideAll);
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(W->lvVectors->Items(i)->Checked()) << i;
