@@ -1024,3 +1024,23 @@ $ Animation recording of the graph windows.
 1967=The copy step times the time scale must be at least 0.001 s.
 2070=The file %s exists. Overwrite it?
 2175=The animation frame could not be written (%s). The run stops.
+
+$ Animation vectors and the trajectory window of a run.
+30007=s
+113=trajectory
+115=Stop following %s with the camera
+142=Vector
+143=Trajectory
+144=vector
+862=Trajectory
+863=Column
+864="coordinate "
+865=x
+866=y
+867=z
+1809=Variable files (*.tgr)
+1810=*.tgr
+2019=Track files (*.wpf)
+2020=*.wpf
+2021=Road files (*.wpf)
+2022=*.wpf

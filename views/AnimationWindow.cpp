@@ -82,6 +82,10 @@ TAWindowReadDriver::TAWindowReadDriver(TObject* Owner) : base::TReadWriteElement
   ClassList = std::make_unique<base::TClassList>();
 }
 
+void TAWindowReadDriver::AddClassVariable(base::TReadWriteElement*& Element) {
+  if (Parent) Parent->AddClassVariable(Element);
+}
+
 void TAWindowReadDriver::AfterReadElement(base::TReadWriteElement*& Element) {
   if (Parent) Parent->AfterReadElement(Element);
 }

@@ -88,7 +88,9 @@ class TAWindowReadDriver : public base::TReadWriteElement {
  public:
   explicit TAWindowReadDriver(TObject* Owner);
   TAnimationWindow* AWindow() const { return Parent; }
-  void AddClassVariable(base::TReadWriteElement*& Element) override {}
+  // A nested record the window reads (its ClassList entries) goes to the
+  // window, which keeps it or refuses it.
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
   void AfterReadElement(base::TReadWriteElement*& Element) override;
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   TAnimationWindow* Parent = nullptr;

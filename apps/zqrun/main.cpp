@@ -65,6 +65,7 @@
 #include "apps/zqrun/VarWindows.h"
 #include "apps/zqrun/ViewModel.h"
 #include "simshell/ConfigText.h"
+#include "simshell/StandardVarEvents.h"
 #include "simshell/ui/ReplayWindows.h"
 
 #include "base/LocalisedStrings.h"
@@ -277,6 +278,8 @@ int main(int argc, char** argv) {
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();
   zq::results::InitVariableListUnit();
+  // Plotted variables get the simulation shell's standard events.
+  zq::simshell::InstallStandardVarEvents();
   zq::results::InitFunctionalsUnit();
   // The identifier values go beside each result file (".xvp").
   zq::results::InstallModelStateInRuns();

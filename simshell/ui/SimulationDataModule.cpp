@@ -7,6 +7,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
+#include "simshell/StandardVarEvents.h"
 #include "simshell/ui/SimulationForm.h"
 #include "views/AnimationWindow.h"
 
@@ -33,6 +34,8 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   TimerClusterClient->SetInterval(1000);
   TimerClusterClient->OnTimer = [this](TObject* s) { TimerClusterClientTimer(s); };
   dmSimulation = this;
+  // Plotted variables made from now on get the module's standard events.
+  InstallStandardVarEvents();
 }
 
 TdmSimulation::~TdmSimulation() {
@@ -134,6 +137,10 @@ bool TdmSimulation::ZQOpenObject(const std::string&, std::string& Dir, const std
   if (!ui::SelectDirectory(FormCaption, {}, chosen)) return false;
   Dir = chosen;
   return true;
+}
+
+void TdmSimulation::SetStandardVarEvents(results::TCustomVariable& Variable) {
+  simshell::SetStandardVarEvents(Variable);
 }
 
 void TdmSimulation::TimerClusterClientTimer(TObject*) {

@@ -15,6 +15,10 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
 
+namespace zq::results {
+class TCustomVariable;
+}
+
 namespace zq::simshell {
 
 // The cursors of the module: resource name and number in the screen's
@@ -68,6 +72,9 @@ class TdmSimulation : public ui::TDataModule {
   // has one.
   void SendControlPanelMessage(int32_t Index, double Value);
   void ObjectSizeChanged(double) {}
+  // The standard events of a plotted variable (StandardVarEvents.h); the
+  // module's creation makes them the ones every new variable gets.
+  static void SetStandardVarEvents(results::TCustomVariable& Variable);
   // Asks for a model folder (starting in Dir, the working folder when it is
   // empty); Dir gets the folder chosen, or stays as it was on a cancel. True
   // when a folder was chosen.

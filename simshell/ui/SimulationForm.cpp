@@ -12,6 +12,7 @@
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/TrajectoryWindow.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::simshell {
@@ -53,9 +54,11 @@ void TAnimationResultWindows::FinishRecordedAnimations() {
 }
 
 void TAnimationResultWindows::PrepareWindowsForRun(bool Active, bool Clear) {
-  (void)Clear;  // none of these windows keeps curves
-  for (views::TAnimationWindow* w : AnimationWindows())
+  for (views::TAnimationWindow* w : AnimationWindows()) {
     if (auto* a = dynamic_cast<TIntAnimationWindow*>(w)) a->SetOnSelectElement(Active ? BodyInformation : nullptr);
+    // A new run or replay starts its trajectories afresh.
+    if (auto* t = dynamic_cast<TIntTrajectoryWindow*>(w); t && Clear) t->ClearVars();
+  }
 }
 
 bool TAnimationResultWindows::PickingAllowedNow() const {
@@ -101,6 +104,18 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   StatusBar->SetName("StatusBar");
   StatusBar->SetAlign(ui::alBottom);
   StatusBar->SetPanelCount(2, 240);
+  MainMenu = new ui::TMainMenu(this);
+  MainMenu->SetName("MainMenu");
+  miWindows = new ui::TMenuItem(this);
+  miWindows->SetName("miWindows");
+  miWindows->SetCaption("Окна");
+  MainMenu->Items()->Add(miWindows);
+  miNewAnimationWindow = new ui::TMenuItem(this);
+  miNewAnimationWindow->SetName("miNewAnimationWindow");
+  miNewAnimationWindow->SetCaption("Новое анимационное окно");
+  miNewAnimationWindow->OnClick = [](TObject*) { CreateTrajectoryWindow(nullptr, false); };
+  miWindows->Add(miNewAnimationWindow);
+  SetMenu(MainMenu);
   ui::SetFormMessageHandler(*this, [this](int Code, intptr_t Param) {
     if (Code == WM_USER) RunCommand(int(Param));
   });
@@ -138,10 +153,10 @@ void TSimulationForm::ShowWindowList() {
   WindowListForm->Show();
 }
 
-TIntAnimationWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restoring) {
+TIntTrajectoryWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restoring) {
   auto* model = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
   if (!model) return nullptr;
-  auto* w = new TIntAnimationWindow(Owner);
+  auto* w = new TIntTrajectoryWindow(Owner);
   w->SetZQSObject(model);
   if (SimulationForm && SimulationForm->PickingAllowedNow()) w->SetOnSelectElement(SimulationForm->BodyInformation);
   if (!Restoring) w->Show();

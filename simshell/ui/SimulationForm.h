@@ -13,6 +13,7 @@
 
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "sim/core/model/SimWindows.h"
 
@@ -22,7 +23,7 @@ class TWindowListForm;
 
 namespace zq::simshell {
 
-class TIntAnimationWindow;
+class TIntTrajectoryWindow;
 
 // The result windows of the shell over the animation-window list: repaint
 // (then the repaint hook is the caller's), record and finish the recorded
@@ -59,6 +60,9 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   // Opens the window-list form.
   ui::TButton* btnWindowList;
   ui::TStatusBar* StatusBar;
+  // The window menu: a new animation window of the run.
+  ui::TMainMenu* MainMenu;
+  ui::TMenuItem *miWindows, *miNewAnimationWindow;
   // The window-list form over the data module's registry while it is open
   // (ShowWindowList opens it).
   base::TWindowListForm* WindowListForm = nullptr;
@@ -94,9 +98,9 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
 // The simulation window; nil while there is none.
 extern TSimulationForm* SimulationForm;
 
-// A new animation window of the run for the open model (nil when no model
+// A new trajectory window of the run for the open model (nil when no model
 // is open), owned by Owner. Restoring leaves showing and placing to the
 // caller; otherwise the window is shown.
-TIntAnimationWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restoring);
+TIntTrajectoryWindow* CreateTrajectoryWindow(ui::TComponent* Owner, bool Restoring);
 
 }  // namespace zq::simshell

@@ -20,6 +20,7 @@
 #include "simshell/ShellRedraw.h"
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/TrajectoryWindow.h"
 #include "simshell/ui/tests/ShellWindowsFixture.h"
 
 using namespace zq;

@@ -14,6 +14,7 @@
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/TrajectoryWindow.h"
 #include "simshell/ui/XVAPauseForm.h"
 #include "simshell/ui/tests/ShellWindowsFixture.h"
 

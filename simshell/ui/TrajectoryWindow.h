@@ -1,0 +1,144 @@
+#pragma once
+// The trajectory window: the animation window of a run that the system
+// opens, with a list of animation vectors drawn in every frame (force,
+// velocity and acceleration arrows, trajectories of body points, sets of
+// vectors) shown in a list view beside the 3D view. Its commands add, edit,
+// hide, colour, scale and delete vectors and export trajectories as text;
+// it saves and reads its settings with its vectors as nested records.
+//
+// AdditionalDraw (TrajectoryDraw.cpp) is the window's layer of each frame;
+// it is also where trajectories get their points, one per frame drawn while
+// a run, a replay or a parameter sweep goes on and no pause is asked for.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/ui/DragUtil.h"
+#include "numerics/OOList.h"
+#include "results/VariableInfo.h"
+#include "simshell/ui/AnimationVector.h"
+#include "simshell/ui/IntAnimationWindow.h"
+
+namespace zq::simshell {
+
+// The display scale of a vector of the given kind; false for kinds that
+// keep theirs.
+bool ScaleOfVectorType(const views::TVectorScales& Scales, results::TVectorType Type, double& Scale);
+
+class TIntTrajectoryWindow : public TIntAnimationWindow {
+  ZQ_CLASS(TIntTrajectoryWindow, TIntAnimationWindow)
+ public:
+  explicit TIntTrajectoryWindow(ui::TComponent* Owner);
+  ~TIntTrajectoryWindow() override;
+
+  // ---- controls
+  base::TZQListView* lvVectors;
+  ui::TSplitter* Splitter;
+  ui::TSaveDialog* SaveDialogText;
+  ui::TMenuItem *miCK, *miScale, *miDelete, *N12, *miLeft, *miRight, *miTop, *miBottom, *miHide, *miClear, *miSetGO,
+      *miInfo, *miAdd, *miAddTrajectory, *miAddVelocity, *miAddAcceleration, *miAngleVelocity1, *miAngleAcceleration,
+      *miAddAll, *N13, *miAllFrcForBody, *mi3DContact, *mi3DContactShowSpheresBody, *mi3DContactShowSpheresGE,
+      *mi3DContactShowOBBGE, *miZSurface, *miShowZSurfaceE, *miShowCellsOnLine, *miShowFaces,
+      *miShowNonModifiedPolyline, *miShowModifiedPolyline, *miShowCaterpillarContourByRollers,
+      *miShowCaterpillarContourByGround, *miShowCaterpillarTracks, *miShowRollerSpecificPolylines,
+      *miSelectFENodes;
+  ui::TPopupMenu* PopupMenuVectors;
+  ui::TMenuItem *miCopyToClipboard, *miSaveToTextFile, *miEdit, *miHideShow, *miHideSelected, *miHideAll,
+      *miShowSelected, *miShowAll, *miDelAll, *miSelAll;
+
+  // ---- the vectors (owned; item i of lvVectors shows vector i)
+  numerics::TOOListOf<TAnimationVector> VectorList;
+  TAnimationVector* Vectors(int Index) const { return VectorList.Get(Index); }
+  int VectorCount() const { return VectorList.Count(); }
+  // Appends the vector (the window owns it) and its item; silver with
+  // UseDefaultColor; visible; its drawn vector gets the pick name -1 - h,
+  // h the largest absolute pick name of the listed vectors.
+  void AddVector(TAnimationVector* Vector, bool UseDefaultColor);
+  // A new vector of the variable's copy, scaled by its vector type.
+  TAnimationVector* AddVariable(const results::TCustomVariable& Variable);
+  // The display scales of every vector from VectorScales.
+  void SetVectorScales();
+  // Empties the trajectories' point buffers.
+  void ClearVars();
+  // Deletes vector Index and its item.
+  void DeleteVector(int Index);
+
+  // ---- placement of the list
+  ui::TAlign ListAlign() const { return fAlign; }
+  void SetListAlign(ui::TAlign Value);
+  bool VectorsVisible() const { return fVectorsVisible; }
+  void SetVectorsVisible(bool Value);
+  int GetContainerSize() const;
+  void SetContainerSize(int Value);
+
+  // ---- picking and placement
+  // -999 .. -1: the drawn vector of that pick name; -1000000 .. -1000: the
+  // element of a vector set; nil otherwise.
+  TObject* GetWindowObjectByGLHandle(int64_t Handle) override;
+  void SetOwnerForm(ui::TCustomForm* Value) override;
+  void AddClassVariable(base::TReadWriteElement*& Element) override;
+
+  // ---- the record
+  void SaveParameters(TStringList& Lines) override;
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
+
+  // ---- text export of the selected trajectories: null when no selected
+  // item is a trajectory.
+  std::unique_ptr<TStringList> TrajectoriesText() const;
+
+  // ---- drawing (TrajectoryDraw.cpp)
+  void AdditionalDraw() override;
+
+  // ---- handlers
+  void lvVectorsChange(ui::TListItem* Item);
+  void lvVectorsKeyDown(uint16_t& Key, ui::TShiftState Shift);
+  void lvVectorsDblClick();
+  std::string lvVectorsInfoTip(ui::TListItem* Item) const;
+  void miDeleteClick();
+  void miClearClick();
+  void miDelAllClick();
+  void miSelAllClick();
+  void miLeftClick(TObject* Sender);
+  void miHideAllClick(TObject* Sender);
+  void miHideSelectedClick(TObject* Sender);
+  void miEditClick() { lvVectorsDblClick(); }
+  void miScaleClick();
+  void miCopyToClipboardClick();
+  void miSaveToTextFileClick();
+  void PopupMenuVectorsPopup();
+  void PopupMenuTrajectoryPopup();
+  void VectorsDragOver(TObject* Sender, TObject* Source, bool& Accept);
+  void VectorsDragDrop(TObject* Sender, TObject* Source);
+  void mi3DContactClick(TObject* Sender);
+  void miZSurfaceClick(TObject* Sender);
+
+  // ---- state
+  TObject* SelectedElement = nullptr;
+  TVector3 SelectedPoint{0.0};
+  std::vector<ui::TMenuItem*> miGOs;
+  bool f3DContactShowSpheresBody = false;
+  bool f3DContactShowSpheresGE = false;
+  bool f3DContactShowOBBGE = false;
+  bool fNRZSShowExternalNormal = false;
+  bool fShowCellsOnLine = false, fShowFaces = false, fShowNonModifiedPolyline = true,
+       fShowModifiedPolyline = true, fShowCaterpillarContourByRollers = false,
+       fShowCaterpillarContourByGround = false, fShowCaterpillarTracks = true,
+       fShowRollerSpecificPolylines = false;
+
+ private:
+  void DeleteSelected();
+  void Repaint() { FormPaint(); }
+  bool fAlignSet = false;
+  ui::TAlign fAlign = ui::alLeft;
+  bool fVectorsVisible = false;
+  bool fUpdatingItems = false;
+};
+
+// The run's information about what the drawing layer needs beyond the
+// window: is a run, a replay or a sweep going on, and is a pause asked for.
+// Tests may replace them.
+extern std::function<bool()> TrajectoryLayerActive;
+extern std::function<bool()> TrajectoryPauseRequested;
+
+}  // namespace zq::simshell
