@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTableWidget>
+
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
 #include "forms/ElemListFrm.h"
@@ -62,6 +66,28 @@ void DrawButtons(ui::TImageList& List) {
     List.Add(b);
   }
 }
+
+// The grid's cells take the mouse in the table's viewport: its presses and
+// moves reach the window's handlers in the grid's coordinates.
+class TGridMouse : public QObject {
+ public:
+  explicit TGridMouse(TAutoCoordForm* Form) : QObject(Form->StringGrid1->Table()), fForm(Form) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::MouseButtonPress && Event->type() != QEvent::MouseMove) return false;
+    QTableWidget* table = fForm->StringGrid1->Table();
+    auto* me = static_cast<QMouseEvent*>(Event);
+    const QPoint p = static_cast<QWidget*>(Watched)->mapTo(table, me->position().toPoint());
+    if (Event->type() == QEvent::MouseMove) {
+      fForm->StringGrid1MouseMove(p.x(), p.y());
+    } else if (me->button() == Qt::LeftButton || me->button() == Qt::RightButton) {
+      fForm->StringGrid1MouseDown(me->button() == Qt::RightButton ? ui::mbRight : ui::mbLeft, p.x(), p.y());
+    }
+    return false;
+  }
+
+ private:
+  TAutoCoordForm* fForm;
+};
 
 }  // namespace
 
@@ -180,10 +206,7 @@ TAutoCoordForm::TAutoCoordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   const int widths[] = {50, 21, 19, 120, 132, 310};
   for (int c = 0; c < CoordColumnCount; ++c) StringGrid1->SetColWidths(c, widths[c]);
   StringGrid1->ShowHint = true;
-  StringGrid1->OnMouseDown = [this](TObject*, ui::TMouseButton Button, ui::TShiftState, int X, int Y) {
-    StringGrid1MouseDown(Button, X, Y);
-  };
-  StringGrid1->OnMouseMove = [this](TObject*, ui::TShiftState, int X, int Y) { StringGrid1MouseMove(X, Y); };
+  StringGrid1->Table()->viewport()->installEventFilter(new TGridMouse(this));
   StringGrid1->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) { StringGrid1KeyDown(Key); };
   StringGrid1->OnSelectCell = [this](TObject*, int ACol, int ARow, bool& CanSelect) {
     CanSelect = StringGrid1SelectCell(ACol, ARow);

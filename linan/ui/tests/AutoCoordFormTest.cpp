@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTableWidget>
+
 #include <cmath>
 #include <filesystem>
 
@@ -77,8 +81,13 @@ TEST_F(AutoCoordWindow, TheTableWithFixedMarkedAndDependentRows) {
   EXPECT_EQ(sim::GetSimSubsystem(1)->IndxG[4], 2);
   EXPECT_FALSE(ui::testing::RenderToPng(f, "coordinate_editor_marks").empty());
 
-  // A second click frees the coordinate; Enter on a mark toggles it too.
-  Click(colFix, 1);
+  // A second click, as the mouse gives it in the table, frees the
+  // coordinate; Enter on a mark toggles it too.
+  QWidget* viewport = f.StringGrid1->Table()->viewport();
+  const ui::TRect cell = f.StringGrid1->CellRect(colFix, 1);
+  const QPoint at = viewport->mapFrom(f.StringGrid1->Table(), QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
   EXPECT_EQ(sim::GetSimSubsystem(1)->IndxG[1], 0);
   f.StringGrid1->FocusCell(colStep, 5);
   uint16_t key = ui::VK_RETURN;
