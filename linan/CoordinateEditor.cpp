@@ -13,6 +13,7 @@
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
@@ -194,7 +195,7 @@ void TCoordinateEditor::SetZQProblem(model::TZQMBSObject* Value) {
     HasSubsystems = Value->ElementCount(numerics::etSubsystem, true, true) > 0;
   }
   SetZQObject(Value);
-  if (Value && Value->FixationExists()) (void)ReadFixation(Value->FixationFileName());
+  if (Value && FileExists(FixationFileName())) (void)ReadFixation(FixationFileName());
 }
 
 void TCoordinateEditor::FillJointCoordinateTypes(model::TJoint* Joint, size_t Start) {

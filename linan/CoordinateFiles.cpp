@@ -46,11 +46,15 @@ void TCoordinateEditor::ZeroCoordinates(int Tag) {
 }
 
 std::string TCoordinateEditor::ModelFolder() const {
-  return fZQProblem ? fZQProblem->GetFullPath() : base::GetModelDirectory();
+  if (!fZQProblem) return base::GetModelDirectory();
+  // A model read from a single model file lives in the file's folder.
+  std::string full = fZQProblem->GetFullPath();
+  if (FileExists(full)) full = ExtractFileDir(full);
+  return full;
 }
 
 std::string TCoordinateEditor::FixationFileName() const {
-  return fZQProblem ? fZQProblem->FixationFileName() : std::string();
+  return fZQProblem ? ModelFolder() + "/" + ExtractFileName(fZQProblem->FixationFileName()) : std::string();
 }
 
 int TCoordinateEditor::SaveFixation(const std::string& FileName) { return results::SaveFixationFile(FileName); }

@@ -192,6 +192,9 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   linan::AnimationWindowsModeHook = [](bool On) { SetAnimationWindowsMode(On ? amShowCut : amGeneral); };
   AutoCoordForm = new linan::TAutoCoordForm(this);
   AutoCoordForm->PanelParent->SetParent(tsCoordinates);
+  // The initial conditions of a run are kept here: the fixation files are
+  // offered in the editor's popup.
+  for (ui::TMenuItem* m : {AutoCoordForm->itSaveFix, AutoCoordForm->itReadFix, AutoCoordForm->N1}) m->SetVisible(true);
   AutoCoordForm->OnStartEquilibrium = [this](TObject*) {
     for (ui::TButton* b : {btnIntegration, btnUserIntegration, btnExitIntegration}) b->SetEnabled(false);
   };
