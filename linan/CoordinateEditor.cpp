@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <unordered_map>
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -121,10 +122,14 @@ int SubsystemOf(model::TZQMBSObject* Object) {
   return sim::SimSubsystemCount() >= 1 ? 1 : 0;
 }
 
-sim::TSimJoint* SimJointOf(sim::TSimSubsystem& ss, const model::TJoint* Joint) {
+// The simulation joint of every input joint of a subsystem, looked up once
+// per table.
+std::unordered_map<const model::TJoint*, sim::TSimJoint*> SimJointsOf(sim::TSimSubsystem& ss) {
+  std::unordered_map<const model::TJoint*, sim::TSimJoint*> m;
+  m.reserve(size_t(ss.SimJointList.Count()));
   for (int k = 0; k < ss.SimJointList.Count(); ++k)
-    if (sim::TSimJoint* sj = ss.SimJointList[k]; sj && sj->jdata == Joint) return sj;
-  return nullptr;
+    if (sim::TSimJoint* sj = ss.SimJointList[k]; sj && sj->jdata) m.emplace(sj->jdata, sj);
+  return m;
 }
 
 }  // namespace
@@ -241,11 +246,13 @@ void TCoordinateEditor::FillRows(model::TZQMBSObject* Value) {
     filled.assign(fRows.size(), false);
     for (size_t r = 0; r < fRows.size(); ++r) fRows[r] = {ctTranslation, int(r + 1), S, {}};
   }
+  const auto simJoints = SimJointsOf(*ss);
   for (int k = 0; k < Value->JointList.Count(); ++k) {
     model::TJoint* joint = Value->JointList[k];
     if (!joint || joint->CanRemoveJoint()) continue;
-    sim::TSimJoint* sj = SimJointOf(*ss, joint);
-    if (!sj) continue;
+    const auto found = simJoints.find(joint);
+    if (found == simJoints.end()) continue;
+    sim::TSimJoint* sj = found->second;
     const int n = sj->fsNDOF;
     size_t first = fRows.size();
     if (own) {
