@@ -70,6 +70,16 @@ TEST_F(CoordinateEditor, TheCrankSlidersTable) {
   // The sample has no subsystems: nothing to pick.
   EXPECT_FALSE(e.HasSubsystems);
 
+  // The cut joint's row is neither fixed nor marked, by click or by Enter.
+  for (bool key : {false, true}) {
+    e.SetCell(colStep, 4, " ");
+    e.ToggleCell(colFix, 4, key);
+    e.ToggleCell(colStep, 4, key);
+    EXPECT_EQ(e.Cell(colFix, 4), "");
+    EXPECT_EQ(e.Cell(colStep, 4), "");
+  }
+  EXPECT_EQ(Markers(), std::vector<int>(3, 0));
+
   // At a model time other than 0 the cells stay empty and stepping does
   // nothing.
   sim::MainObject->SetMOTime(0.5);
@@ -271,6 +281,25 @@ TEST_F(CoordinateEditor, AnEulerParameterSet) {
     EXPECT_DOUBLE_EQ(sim::GetSimSubsystem(1)->xss[2][4 + k], dq[k]) << k;
     EXPECT_EQ(e.Cell(colValue, 4 + k), CoordinateText(q[k]));
   }
+}
+
+// A fixation file never takes the dependent Euler parameter's marker.
+TEST_F(CoordinateEditor, AFixationFileKeepsTheDependentEulerParameter) {
+  ASSERT_TRUE(Open("FreeBody", FreeBodyText(1)));
+  TCoordinateEditor e;
+  e.SetZQProblem(Model);
+  const int size = sim::GetSimSubsystem(1)->SizeCount();
+  ASSERT_EQ(e.Marker(4), 2);
+  std::ofstream(Dir / "ones.fix", std::ios::binary) << std::string(size_t(size), '\1');
+  ASSERT_TRUE(e.ReadFixation((Dir / "ones.fix").string()));
+  EXPECT_EQ(e.Marker(4), 2);
+  EXPECT_EQ(e.Marker(1), 1);
+  EXPECT_EQ(e.Marker(7), 1);
+  std::ofstream(Dir / "zeros.fix", std::ios::binary) << std::string(size_t(size), '\0');
+  ASSERT_TRUE(e.ReadFixation((Dir / "zeros.fix").string()));
+  EXPECT_EQ(e.Marker(4), 2);
+  EXPECT_EQ(e.Marker(1), 0);
+  EXPECT_EQ(e.Cell(colFix, 1), "");
 }
 
 // Zeroing asks first; the Euler parameters are normalised whatever the
