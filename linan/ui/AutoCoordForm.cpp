@@ -9,6 +9,7 @@
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
 #include "forms/ElemListFrm.h"
+#include "forms/joints/FormControls.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/ui/Controls.h"
@@ -44,13 +45,7 @@ const char* const MarkStep = "\u2195";
 const char* const MarkFixed = "\u25A0";
 const char* const MarkDependent = "\u25CB";
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetParent(Parent);
-  c->SetName(Name);
-  return c;
-}
+using forms::controls::Make;
 
 // Simple pictures of the tool buttons, one a letter or sign.
 void DrawButtons(ui::TImageList& List) {
