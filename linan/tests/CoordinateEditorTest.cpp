@@ -12,6 +12,7 @@
 #include "linan/LASolverState.h"
 #include "linan/tests/CoordinateEditorSupport.h"
 #include "platform/rtl/Numbers.h"
+#include "results/ModelState.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
 
@@ -414,6 +415,29 @@ TEST_F(CoordinateEditor, InitialConditionFilesComeBackBitForBit) {
   e.ReadXVFile((Dir / "initial.xv").string());
   EXPECT_TRUE(SameBits(State(), saved));
   EXPECT_EQ(e.Cell(colVelocity, 1), CoordinateText(1.0 / 3));
+}
+
+// "Back to input" reads "input.xv" of the model's folder; the user message
+// applies the initial constraints and marks the model modified.
+TEST_F(CoordinateEditor, BackToInputAndTheUserMessage) {
+  ASSERT_TRUE(OpenSample("PendulumModel"));
+  TCoordinateEditor e;
+  e.SetZQProblem(Model);
+  const std::vector<double> input = State();
+  ASSERT_EQ(results::SaveXvFile(e.ModelFolder(), "input.xv", false), 0);
+  TCoordinateEditor::SetCoordinate(1, 1, 1, 0.75);
+  e.RefreshCoordinates();
+  e.BackToInputCoordinates();
+  EXPECT_TRUE(SameBits(State(), input));
+  EXPECT_EQ(e.Cell(colValue, 1), CoordinateText(input[0]));
+
+  int applied = 0;
+  sim::MainObject->onSetInitialConstraints = [&](TObject*) { ++applied; };
+  Model->SetModified(false);
+  e.UserMessage();
+  EXPECT_EQ(applied, 1);
+  EXPECT_TRUE(Model->Modified());
+  sim::MainObject->onSetInitialConstraints = nullptr;
 }
 
 // The static equilibrium runs over the solver hook: its answer refreshes

@@ -228,3 +228,24 @@ TEST_F(AutoCoordWindow, AFixationSavedIsReadByTheNextOpening) {
   EXPECT_EQ(sim::GetSimSubsystem(1)->IndxG[1], 0);
   EXPECT_EQ(sim::GetSimSubsystem(1)->IndxG[2], 1);
 }
+
+// The ".xv" buttons go through the file dialogs: saved, changed, read back.
+TEST_F(AutoCoordWindow, InitialConditionFilesThroughTheDialogs) {
+  ASSERT_TRUE(OpenSample("CrankSliderModel"));
+  TAutoCoordForm& f = Make();
+  ui::TScriptedResponder responder;
+  const std::string file = (Dir / "start.xv").string();
+  sim::GetSimSubsystem(1)->xss[2][2] = 0.375;
+  const double x1 = X(1);
+  responder.AnswerFile(file);
+  f.btnSaveXvClick();
+  ASSERT_TRUE(std::filesystem::exists(file));
+  sim::GetSimSubsystem(1)->xss[1][1] = 2;
+  sim::GetSimSubsystem(1)->xss[2][2] = 0;
+  responder.AnswerFile(file);
+  f.btnReadXVClick();
+  EXPECT_EQ(X(1), x1);
+  EXPECT_EQ(sim::GetSimSubsystem(1)->xss[2][2], 0.375);
+  EXPECT_EQ(f.StringGrid1->Cells(colVelocity, 2), "0.375");
+  EXPECT_EQ(responder.UnansweredFiles, 0);
+}
