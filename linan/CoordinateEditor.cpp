@@ -112,13 +112,13 @@ void RemoveCutGearing(int itree) {
   if (sim::RunModelPasses.RemoveCutGearing) sim::RunModelPasses.RemoveCutGearing(itree);
 }
 
-// The simulation subsystem that stands for the object: its own global
-// index, else the subsystem whose input model it is.
+// The simulation subsystem that stands for the object (whose input model it
+// is), else the one of the object's global index, else the first.
 int SubsystemOf(model::TZQMBSObject* Object) {
-  if (Object->SimGlobalIndex() > 0 && sim::GetSimSubsystem(Object->SimGlobalIndex()))
-    return Object->SimGlobalIndex();
   for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
     if (sim::GetSimSubsystem(i)->Owner == Object) return i;
+  if (Object->SimGlobalIndex() > 0 && sim::GetSimSubsystem(Object->SimGlobalIndex()))
+    return Object->SimGlobalIndex();
   return sim::SimSubsystemCount() >= 1 ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "linan/tests/CoordinateEditorSupport.h"
+#include "forms/ElemListFrm.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -248,4 +249,54 @@ TEST_F(AutoCoordWindow, InitialConditionFilesThroughTheDialogs) {
   EXPECT_EQ(sim::GetSimSubsystem(1)->xss[2][2], 0.375);
   EXPECT_EQ(f.StringGrid1->Cells(colVelocity, 2), "0.375");
   EXPECT_EQ(responder.UnansweredFiles, 0);
+}
+
+namespace {
+ui::TTreeNode* NodeOf(ui::TTreeNode* Node, const void* Data) {
+  if (Node->Data == Data) return Node;
+  for (int i = 0; i < Node->Count(); ++i)
+    if (ui::TTreeNode* n = NodeOf(Node->Item(i), Data)) return n;
+  return nullptr;
+}
+}  // namespace
+
+// A model with an included subsystem: the picker row is shown, and the
+// subsystem chosen in its drop-down gets the table of its own coordinates.
+TEST_F(AutoCoordWindow, TheSubsystemPickerBindsTheChosenSubsystem) {
+  ASSERT_TRUE(OpenSample("CrankSliderModel"));
+  auto* trailer = new model::TZQMBSObject;
+  trailer->SetName("Trailer");
+  Model->AddSubsystem("Trailer", trailer)->OwnsSubSystem = true;
+  sim::TSimSubsystem second;
+  second.ssIndex = 2;
+  second.SetTreeCounts(0, 0, 2, 2);
+  second.SubsInitialAllocMem();
+  second.Owner = trailer;
+  second.xss[1][2] = 0.5;
+  sim::SimSubsystems.push_back(&second);
+  {
+    TAutoCoordForm& f = Make();
+    EXPECT_TRUE(f.PanelCESubs->Visible());
+    EXPECT_EQ(f.ceSubsystem->Caption(), Model->GetObjectFullName(true));
+    f.ceSubsystemButtonClick();
+    ASSERT_NE(f.ElemListForm, nullptr);
+    ui::TTreeNode* node = nullptr;
+    for (int i = 0; !node && i < f.ElemListForm->TreeView1->Count(); ++i)
+      node = NodeOf(f.ElemListForm->TreeView1->Roots(i), trailer);
+    ASSERT_NE(node, nullptr);
+    f.ElemListForm->TreeView1->SetSelected(node);
+    bool close = false;
+    f.ElemListForm->OnSelectElement(f.ElemListForm->TreeView1, close);
+    EXPECT_TRUE(close);
+    EXPECT_EQ(f.ZQObject(), trailer);
+    ASSERT_EQ(f.StringGrid1->RowCount(), 3);
+    EXPECT_EQ(f.StringGrid1->Cells(colIndex, 2), "2.2");
+    EXPECT_EQ(f.StringGrid1->Cells(colValue, 2), "0.5");
+    EXPECT_EQ(f.StringGrid1->Cells(colComment, 2), "?");
+    EXPECT_EQ(f.ceSubsystem->Caption(), trailer->GetObjectFullName(true));
+    delete Form;
+    Form = nullptr;
+  }
+  sim::SimSubsystems.pop_back();
+  second.SubsInitialFreeMem();
 }
