@@ -15,6 +15,7 @@
 #include "results/ModelState.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 
 using namespace zq;
 using namespace zq::linan;
@@ -153,6 +154,36 @@ TEST_F(CoordinateEditor, AnUnclosablePositionAsksAndNoRestoresEveryCoordinate) {
   EXPECT_FALSE(e.CloseChains());
   EXPECT_EQ(Count(question), 2);
   EXPECT_TRUE(SameBits(State(), before));
+}
+
+// A solver error in the correction ends the closing as it stands; one in
+// the recomputation after it puts the tree back.
+TEST_F(CoordinateEditor, SolverErrorsWhileClosing) {
+  ASSERT_TRUE(OpenSample("CrankSliderModel"));
+  TCoordinateEditor e;
+  e.SetZQProblem(Model);
+  e.ToggleCell(colFix, 1, false);
+  TCoordinateEditor::SetCoordinate(1, 1, 1, 1.0);
+  const std::vector<double> before = State();
+  const auto oldCorrect = sim::RunModelPasses.CorrectTreeConstraints;
+  sim::RunModelPasses.CorrectTreeConstraints = [](int, bool) {
+    sim::GetSimSubsystem(1)->xss[1][2] += 0.25;
+    sim::SimulationErrorCode = 7;
+  };
+  EXPECT_FALSE(e.CloseChains());
+  EXPECT_FALSE(e.CalculationProcess);
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Shown[0].Type, platform::mtError);
+  EXPECT_EQ(sim::GetSimSubsystem(1)->xss[1][2], before[1] + 0.25) << "not restored";
+
+  sim::RunModelPasses.CorrectTreeConstraints = oldCorrect;
+  TCoordinateEditor::SetCoordinate(1, 1, 2, before[1]);
+  CoordinateEditorServices().RecomputeAndRedraw = [] { sim::SimulationErrorCode = 9; };
+  Shown.clear();
+  EXPECT_FALSE(e.CloseChains());
+  EXPECT_EQ(Shown.size(), 1u);
+  EXPECT_TRUE(SameBits(State(), before)) << "restored";
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
 }
 
 // Typed values: no number gives 411 and changes nothing; the same value
