@@ -260,8 +260,11 @@ TAutoCoordForm::TAutoCoordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     if (OnEndEquilibrium) OnEndEquilibrium(this);
   };
 
-  // Creation as the simulation model stands.
-  SetZQProblem(dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject));
+  // Creation as the simulation model stands; the model's choice of closing
+  // the loops is read before the default would overwrite it.
+  auto* current = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+  const bool closeChains = current ? current->ComputeConstraintsByDrag : true;
+  SetZQProblem(current);
   ActiveCol = ActiveRow = 0;
   SetConstraintsMode(true);
   InitialChoice = 0;
@@ -270,8 +273,7 @@ TAutoCoordForm::TAutoCoordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetReadOnly(false);
   tbtnSteady->SetVisible(Editor.SteadyVisible);
   ToolBar->Arrange();
-  if (auto* m = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject))
-    SetConstraintsMode(m->ComputeConstraintsByDrag);
+  if (current) SetConstraintsMode(closeChains);
   Panel1->SetHeight(PanelForCoordBtns->Height() + (PanelCESubs->Visible() ? PanelCESubs->Height() : 0) +
                     Panel5->Height());
   if (sim::MainObject) sim::MainObject->SetFixation();

@@ -95,6 +95,19 @@ TEST_F(AutoCoordWindow, TheTableWithFixedMarkedAndDependentRows) {
   f.StringGrid1KeyDown(key);
   EXPECT_EQ(f.StringGrid1->Cells(colStep, 5), "");
 
+  // The popup's switch turns the closing of loops off, in the model too; the
+  // next window takes the model's choice.
+  f.btnCloseChainsClick();
+  EXPECT_FALSE(f.ConstraintsMode());
+  EXPECT_FALSE(f.miCloseChains->Checked());
+  EXPECT_FALSE(Model->ComputeConstraintsByDrag);
+  {
+    TAutoCoordForm second(nullptr);
+    EXPECT_FALSE(second.ConstraintsMode());
+  }
+  f.btnCloseChainsClick();
+  EXPECT_TRUE(Model->ComputeConstraintsByDrag);
+
   // Read-only: clicks change nothing, the commands are off.
   f.SetReadOnly(true);
   Click(colFix, 2);
