@@ -540,10 +540,13 @@ void TAutoCoordForm::ceSubsystemButtonClick() {
 }
 
 void TAutoCoordForm::ceDXExit(ui::TRxCalcEdit* Sender) {
+  // The steps keep to their edits' range.
+  const double v = std::clamp(Sender->Value(), 1e-10, 1e20);
+  if (v != Sender->Value()) Sender->SetValue(v);
   if (Sender->Tag == 1)
-    Editor.dxValue = ceDX->Value();
+    Editor.dxValue = v;
   else
-    Editor.daValue = ceDA->Value();
+    Editor.daValue = v;
 }
 
 void TAutoCoordForm::DoClose(ui::TCloseAction& Action) {

@@ -158,6 +158,13 @@ TEST_F(AutoCoordWindow, HeldButtonsStepThroughTheTimer) {
   EXPECT_NEAR(X(1) - start, 0.1, 1e-11);
   EXPECT_NEAR(X(3), 0.1 * std::cos(X(1)) + std::sqrt(0.09 - std::pow(0.1 * std::sin(X(1)), 2)), 1e-8);
   EXPECT_EQ(f.StatusBar->PanelText(0), base::LocalisedStrings(100) + " = 1");
+  // The angular step from its edit, kept to its range.
+  f.ceDA->SetValue(0.05);
+  f.ceDXExit(f.ceDA);
+  EXPECT_EQ(f.daValue(), 0.05);
+  f.ceDX->SetValue(-3);
+  f.ceDXExit(f.ceDX);
+  EXPECT_EQ(f.dxValue(), 1e-10);
   // A tick while chains close does nothing.
   f.Editor.CalculationProcess = true;
   f.MouseEvent = mePlus;
