@@ -320,3 +320,17 @@ TEST_F(AutoCoordWindow, TheSubsystemPickerBindsTheChosenSubsystem) {
   sim::SimSubsystems.pop_back();
   second.SubsInitialFreeMem();
 }
+
+// Without an open model (a host may make the window first) the grid is
+// empty and off, and the commands do nothing.
+TEST_F(AutoCoordWindow, WithoutAModelTheGridIsEmpty) {
+  ASSERT_EQ(sim::SimulationModelObject, nullptr);
+  TAutoCoordForm& f = Make();
+  EXPECT_EQ(f.ZQProblem(), nullptr);
+  EXPECT_EQ(f.StringGrid1->RowCount(), 2);
+  EXPECT_FALSE(f.StringGrid1->Enabled());
+  f.btnPointClick();
+  f.Timer1Timer();
+  Click(colFix, 1);
+  EXPECT_EQ(f.Editor.DataRowCount(), 0);
+}
