@@ -431,6 +431,42 @@ TEST_F(CoordinateEditor, AModelWhoseSecondSubsystemSkipsReadsItsOwnFixation) {
   second.SubsInitialFreeMem();
 }
 
+// A subsystem of its own model (global index above 1) reads its own
+// fixation file into its coordinates only.
+TEST_F(CoordinateEditor, ASubsystemReadsItsOwnFixationFile) {
+  ASSERT_TRUE(OpenSample("CrankSliderModel"));
+  model::TZQMBSObject trailer;
+  trailer.SetName("Trailer");
+  trailer.SetPath(Dir.string());
+  trailer.SetSimGlobalIndex(2);
+  sim::TSimSubsystem second;
+  second.ssIndex = 2;
+  second.SetTreeCounts(0, 0, 2, 2);
+  second.SubsInitialAllocMem();
+  second.Owner = &trailer;
+  sim::SimSubsystems.push_back(&second);
+  TCoordinateEditor e;
+  e.SetZQProblem(Model);
+  e.SetZQObject(&trailer);
+  EXPECT_EQ(e.DataRowCount(), 2);
+  EXPECT_FALSE(e.CanReadFixationFromSubsystem()) << "no file yet";
+  fs::create_directories(Dir / "Trailer");
+  std::ofstream(trailer.FixationFileName(), std::ios::binary) << std::string("\0\1", 2);
+  EXPECT_TRUE(e.CanReadFixationFromSubsystem());
+  EXPECT_TRUE(e.ReadFixationFromSubsystem());
+  EXPECT_EQ(second.IndxG[1], 0);
+  EXPECT_EQ(second.IndxG[2], 1);
+  EXPECT_EQ(e.Cell(colFix, 2), " ");
+  EXPECT_EQ(Markers(), (std::vector<int>{0, 0, 0, 0, 1}));
+  // A file of another size: 10281.
+  std::ofstream(trailer.FixationFileName(), std::ios::binary) << std::string("\1\1\1", 3);
+  EXPECT_FALSE(e.ReadFixationFromSubsystem());
+  EXPECT_EQ(Count(base::LocalisedStrings(10281)), 1);
+  EXPECT_EQ(second.IndxG[2], 1);
+  sim::SimSubsystems.pop_back();
+  second.SubsInitialFreeMem();
+}
+
 // ".xv": saved, changed, read: the saved state bit for bit.
 TEST_F(CoordinateEditor, InitialConditionFilesComeBackBitForBit) {
   ASSERT_TRUE(OpenSample("CrankSliderModel"));
