@@ -116,6 +116,25 @@ TEST_F(AutoCoordWindow, TheTableWithFixedMarkedAndDependentRows) {
   EXPECT_FALSE(f.miCloseChains->Enabled());
 }
 
+// The hint follows the cell under the mouse: the column's text, the row's
+// comment in the last column.
+TEST_F(AutoCoordWindow, HintsFollowTheCellUnderTheMouse) {
+  ASSERT_TRUE(OpenSample("CrankSliderModel"));
+  TAutoCoordForm& f = Make();
+  auto moveTo = [&](int Col, int Row) {
+    const ui::TRect r = f.StringGrid1->CellRect(Col, Row);
+    f.StringGrid1MouseMove((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  };
+  moveTo(colValue, 2);
+  EXPECT_EQ(f.StringGrid1->Hint(), base::LocalisedStrings(97));
+  moveTo(colFix, 2);
+  EXPECT_EQ(f.StringGrid1->Hint(), base::LocalisedStrings(127));
+  moveTo(colComment, 3);
+  EXPECT_EQ(f.StringGrid1->Hint(), "Guide 1c");
+  moveTo(colComment, 0);
+  EXPECT_EQ(f.StringGrid1->Hint(), base::LocalisedStrings(99));
+}
+
 // A value that is no number: 411, the move refused, the cell kept; a good
 // one is taken when the cell is left.
 TEST_F(AutoCoordWindow, TypedValuesAreTakenWhenTheCellIsLeft) {
