@@ -1044,3 +1044,16 @@ $ Animation vectors and the trajectory window of a run.
 2020=*.wpf
 2021=Road files (*.wpf)
 2022=*.wpf
+
+$ The coordinate editor.
+97=Value of the coordinate
+98=Value of the velocity
+100=Independent coordinates
+126=Subsystem and index of the coordinate
+127=Fixation: a click fixes the coordinate or frees it
+128=Stepping: a click marks the coordinate for the + and - buttons
+409=Set every coordinate to zero?
+410=Set every velocity to zero?
+828=Auxiliary variable %s.
+1547=Object coordinates
+10281=The fixation file does not fit the model.

@@ -11,5 +11,6 @@ int LAMaxIterations = 100;
 bool LAZeroVelocities = false;
 bool LAAutoEquilibrium = false;
 bool LABreakSingularJM = false;
+int LARunKind = 0;
 
 }  // namespace zq::linan

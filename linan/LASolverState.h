@@ -24,4 +24,8 @@ extern bool LAZeroVelocities;
 extern bool LAAutoEquilibrium;
 extern bool LABreakSingularJM;
 
+// The run kind of the linear analysis while a computation runs: 0 none,
+// 1 natural frequencies, 2 roots, 3 static equilibrium.
+extern int LARunKind;
+
 }  // namespace zq::linan

@@ -30,6 +30,7 @@
 #include "graphics/ArrowElements.h"
 #include "graphs/filter/GraphRes.h"
 #include "graphics/GraphicObject.h"
+#include "linan/ui/AutoCoordForm.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ExternalInterface.h"
 #include "model/object/ZQMBSObject.h"
@@ -190,6 +191,9 @@ void StartupUnits() {
   Step("model state files", [] { results::InstallModelStateInRuns(); });
   // The configuration text is the ".icf" of a run's full configuration.
   Step("configuration text", [] { simshell::InstallConfigText(); });
+  // The coordinate editor redraws through the simulation shell and reaches
+  // the orientation calculator through its hook.
+  Step("coordinate editor", [] { linan::InstallCoordinateEditorServices(); });
   // The input program: its windows are the environment of host commands 2
   // and 3.
   Step("input program", [] { shell::InstallShell(); });

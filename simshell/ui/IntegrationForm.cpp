@@ -15,10 +15,13 @@
 #include "sim/core/model/SimWindows.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/RunStart.h"
+#include "simshell/ShellRedraw.h"
 #include "simshell/ui/DisableFrcListForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
+#include "linan/ui/AutoCoordForm.h"
+#include "model/object/ZQMBSObject.h"
 
 namespace zq::simshell {
 
@@ -33,6 +36,27 @@ constexpr int MethodCodes[] = {0, 1, 2, 5, 8, 9};
 constexpr const char* MethodNames[] = {"BDF", "ABM", "Runge-Kutta", "Park", "Gear 2", "Park Parallel"};
 
 std::string General(double v) { return FloatToStrF(v, ffGeneral, 8, 8); }
+
+// What the coordinate editor of the last inspector showed: its object, its
+// steps and its cell. The object is taken again only while a subsystem of
+// the open model stands for it.
+struct TCoordinateEditorState {
+  model::TZQMBSObject* Object = nullptr;
+  double dx = 0, da = 0;
+  int Row = 0, Col = 0;
+} CoordinateEditorState;
+
+void RestoreCoordinateEditor(linan::TAutoCoordForm& Form) {
+  const TCoordinateEditorState& s = CoordinateEditorState;
+  if (!s.Object) return;
+  bool live = s.Object == sim::SimulationModelObject;
+  for (int i = 1; !live && i <= sim::SimSubsystemCount(); ++i) live = sim::GetSimSubsystem(i)->Owner == s.Object;
+  if (!live) return;
+  Form.SetZQObject(s.Object);
+  Form.SetdxValue(s.dx);
+  Form.SetdaValue(s.da);
+  if (s.Row >= 0 && s.Row < Form.StringGrid1->RowCount()) Form.StringGrid1->FocusCell(s.Col, s.Row);
+}
 
 template <class T>
 T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
@@ -93,6 +117,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     return t;
   };
   tsSolver = page("tsSolver", "Интегратор");
+  tsInitials = page("tsInitials", "Начальные условия");
   tsAutoVars = page("tsAutoVars", "Переменные объекта");
   tsFiles = page("tsFiles", "XVA");
   tsInformation = page("tsInformation", "Информация");
@@ -158,6 +183,25 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     if (!fFilling) InformDisabledForces = chkInformDisabled->Checked();
   };
 
+  // The coordinate editor's panel on its page; while it computes an
+  // equilibrium no run may start.
+  pcCoordinates = Make<ui::TPageControl>(this, tsInitials, "pcCoordinates");
+  pcCoordinates->SetAlign(ui::alClient);
+  tsCoordinates = pcCoordinates->AddPage("Координаты");
+  tsCoordinates->SetName("tsCoordinates");
+  linan::AnimationWindowsModeHook = [](bool On) { SetAnimationWindowsMode(On ? amShowCut : amGeneral); };
+  AutoCoordForm = new linan::TAutoCoordForm(this);
+  AutoCoordForm->PanelParent->SetParent(tsCoordinates);
+  // The initial conditions of a run are kept here: the fixation files are
+  // offered in the editor's popup.
+  for (ui::TMenuItem* m : {AutoCoordForm->itSaveFix, AutoCoordForm->itReadFix, AutoCoordForm->N1}) m->SetVisible(true);
+  AutoCoordForm->OnStartEquilibrium = [this](TObject*) {
+    for (ui::TButton* b : {btnIntegration, btnUserIntegration, btnExitIntegration}) b->SetEnabled(false);
+  };
+  AutoCoordForm->OnEndEquilibrium = [this](TObject*) {
+    for (ui::TButton* b : {btnIntegration, btnUserIntegration, btnExitIntegration}) b->SetEnabled(true);
+  };
+
   InfoMemo = Make<ui::TMemo>(this, tsInformation, "InfoMemo");
   InfoMemo->SetAlign(ui::alClient);
   InfoMemo->SetReadOnly(true);
@@ -182,6 +226,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     if (state.Model && state.Model == sim::SimulationModelObject) {
       if (state.IntegratorPage >= 0 && state.IntegratorPage < pcIntegrator->PageCount())
         pcIntegrator->SetActivePageIndex(state.IntegratorPage);
+      RestoreCoordinateEditor(*AutoCoordForm);
     } else {
       state.Model = sim::SimulationModelObject;
       pcIntegrator->SetActivePageIndex(0);
@@ -199,6 +244,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
 
 TIntegrationForm::~TIntegrationForm() {
   if (IntegrationForm == this) IntegrationForm = nullptr;
+  if (AutoCoordForm) AutoCoordForm->ReturnPanel();
 }
 
 void TIntegrationForm::Panel1Resize() {
@@ -248,7 +294,20 @@ void TIntegrationForm::RefreshCFG() {
   fFilling = false;
 }
 
-void TIntegrationForm::FullRefresh() { RefreshCFG(); }
+void TIntegrationForm::FullRefresh() {
+  RefreshCFG();
+  if (AutoCoordForm) {
+    AutoCoordForm->RefreshCoordinates();
+    model::TZQMBSObject* object = AutoCoordForm->ZQObject();
+    AutoCoordForm->SetZQProblem(AutoCoordForm->ZQProblem());
+    AutoCoordForm->SetZQObject(object);
+  }
+}
+
+void TIntegrationForm::RefreshCoordinates() {
+  if (AutoCoordForm) AutoCoordForm->RefreshCoordinates();
+  RecomputeAndRedraw();
+}
 
 void TIntegrationForm::EndFullRefresh() {
   FullRefresh();
@@ -283,7 +342,7 @@ void TIntegrationForm::FillInformation() {
 }
 
 void TIntegrationForm::pcIntegratorChange(TObject*) {
-  SetAnimationWindowsMode(amGeneral);
+  SetAnimationWindowsMode(pcIntegrator->ActivePage() == tsInitials ? amShowCut : amGeneral);
   ui::TTabSheet* page = pcIntegrator->ActivePage();
   if (page == tsInformation) FillInformation();
   if (page == tsSolver) WriteSolverPanel();
@@ -380,6 +439,11 @@ void TIntegrationForm::btnUserIntegrationClick(TObject*) {
 
 void TIntegrationForm::DoClose(ui::TCloseAction& Action) {
   Action = ui::caFree;
+  if (AutoCoordForm) {
+    CoordinateEditorState = {AutoCoordForm->ZQObject(), AutoCoordForm->dxValue(), AutoCoordForm->daValue(),
+                             AutoCoordForm->StringGrid1->Row(), AutoCoordForm->StringGrid1->Col()};
+    AutoCoordForm->ReturnPanel();
+  }
   if (sim::MainObject) sim::MainObject->InspectorState.IntegratorPage = pcIntegrator->ActivePageIndex();
   if (IntegrationForm == this) IntegrationForm = nullptr;
   if (dmSimulation) dmSimulation->OnDestroyWindow(this);

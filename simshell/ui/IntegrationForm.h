@@ -16,6 +16,10 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+namespace zq::linan {
+class TAutoCoordForm;
+}
+
 namespace zq::simshell {
 
 // The window message of the run commands and its parameters.
@@ -30,6 +34,11 @@ class TIntegrationForm : public ui::TForm {
 
   ui::TPageControl* pcIntegrator;
   ui::TTabSheet* tsSolver;
+  // "Начальные условия": the coordinate editor on its page "Координаты".
+  ui::TTabSheet* tsInitials;
+  ui::TPageControl* pcCoordinates;
+  ui::TTabSheet* tsCoordinates;
+  linan::TAutoCoordForm* AutoCoordForm;
   ui::TTabSheet* tsAutoVars;
   ui::TTabSheet* tsFiles;
   ui::TTabSheet* tsInformation;
@@ -68,6 +77,9 @@ class TIntegrationForm : public ui::TForm {
   void ShowForm();
   void HideForm();
   void FullRefresh();
+  // The coordinate editor reads its values again, then the model is
+  // recomputed and drawn.
+  void RefreshCoordinates();
   void BeginFullRefresh() {}
   void EndFullRefresh();
   // Re-reads the mirrored settings.

@@ -8,7 +8,13 @@
 // and $ZQ_SHOT_BODY2 the model editor is acted on before it is closed: the
 // joint of that name is double-clicked in its tree, the joint's page is
 // pictured, and the body of that name is chosen in the drop-down of the
-// joint's second body.
+// joint's second body. With $ZQ_SHOT_COORDS ("fix" or "read") the editor
+// switches to the simulation (Ctrl+M) and the inspector's page
+// "Начальные условия" is shown: row 1's fixation mark is reported; with
+// "fix" the fixation cell of row 1 and the stepping cell of row 2 are
+// clicked, the page is pictured and the fixation is saved through the
+// coordinate editor's popup, its file dialog answered with $ZQ_SHOT_FIX.
+// Then the editor closes.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,6 +24,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -134,6 +144,99 @@ void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) 
   });
 }
 
+QPointer<QWidget> gEditor;
+
+std::string Env(const char* Name) {
+  const char* v = std::getenv(Name);
+  return v ? v : "";
+}
+
+// A press of Button in the middle of the cell, as the mouse gives it.
+void PressCell(QTableWidget* Grid, int Row, int Col, Qt::MouseButton Button) {
+  Grid->scrollToItem(Grid->item(Row, Col));
+  QWidget* viewport = Grid->viewport();
+  const QPoint at = Grid->visualRect(Grid->model()->index(Row, Col)).center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Button, Button, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Button, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &release);
+}
+
+QString CellText(QTableWidget* Grid, int Row, int Col) {
+  QTableWidgetItem* item = Grid ? Grid->item(Row, Col) : nullptr;
+  return item ? item->text() : QString();
+}
+
+// The inspector's "leave" ends the simulation; then the editor closes.
+QPointer<QWidget> gInspector;
+void CloseEditor() {
+  QTimer::singleShot(300, [] {
+    std::fflush(stdout);
+    if (gInspector)
+      if (auto* leave = gInspector->findChild<QAbstractButton*>("btnExitIntegration")) leave->click();
+    QTimer::singleShot(500, [] {
+      if (gEditor) gEditor->close();
+    });
+  });
+}
+
+// The inspector's coordinates page.
+void RunCoordinatesScript(QWidget* Inspector) {
+  QPointer<QWidget> w = Inspector;
+  gInspector = Inspector;
+  QTimer::singleShot(300, [w] {
+    if (!w) return;
+    if (auto* tabs = w->findChild<QTabWidget*>("pcIntegrator"))
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QString::fromUtf8("Начальные условия")) tabs->setCurrentIndex(i);
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      auto* grid = w->findChild<QTableWidget*>("StringGrid1");
+      std::printf("zqshots: coordinates page: %d rows, row 1 \"%s\" fixation \"%s\"\n", grid ? grid->rowCount() - 1 : -1,
+                  CellText(grid, 1, 5).toUtf8().constData(), CellText(grid, 1, 1).toUtf8().constData());
+      if (!grid || Env("ZQ_SHOT_COORDS") != "fix") {
+        CloseEditor();
+        return;
+      }
+      PressCell(grid, 1, 1, Qt::LeftButton);
+      PressCell(grid, 2, 2, Qt::LeftButton);
+      std::printf("zqshots: marks: row 1 \"%s\", row 2 \"%s\", row 4 \"%s\"\n",
+                  CellText(grid, 1, 1).toUtf8().constData(), CellText(grid, 2, 2).toUtf8().constData(),
+                  CellText(grid, 4, 1).toUtf8().constData());
+      std::printf("zqshots: coordinates page pictured in %s\n", Picture(w).c_str());
+      std::fflush(stdout);
+      // The popup opens (and waits) inside the press; the sweep answers it.
+      QPointer<QTableWidget> g = grid;
+      QTimer::singleShot(100, [g] {
+        if (g) PressCell(g, 1, 3, Qt::RightButton);
+        std::printf("zqshots: fixation file %s\n",
+                    QFileInfo::exists(QString::fromStdString(Env("ZQ_SHOT_FIX"))) ? "saved" : "missing");
+        CloseEditor();
+      });
+    });
+  });
+}
+
+// The coordinate editor's popup: its command that saves the fixation.
+bool AnswerPopup(QWidget* W) {
+  auto* menu = qobject_cast<QMenu*>(W);
+  if (!menu || Env("ZQ_SHOT_COORDS").empty()) return false;
+  QPointer<QMenu> m = menu;
+  QTimer::singleShot(50, [m] {
+    if (!m) return;
+    for (QAction* a : m->actions())
+      if (a->isVisible() && a->isEnabled() && a->text() == QString::fromUtf8("Сохранить фиксацию...")) {
+        std::printf("zqshots: popup command \"%s\"\n", a->text().toUtf8().constData());
+        std::fflush(stdout);
+        m->hide();
+        a->trigger();
+        return;
+      }
+    m->hide();
+  });
+  return true;
+}
+
 void Sweep() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible() || gSeen.count(w)) continue;
@@ -151,9 +254,12 @@ void Sweep() {
       if (push && push->isDefault()) answer = b;
     }
     std::fflush(stdout);
+    if (AnswerPopup(w)) continue;
     if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
       QPointer<QFileDialog> d = dialog;
       const char* file = std::getenv("ZQ_SHOT_FILE");
+      if (dialog->nameFilters().join(" ").contains("*.fix") && !Env("ZQ_SHOT_FIX").empty())
+        file = std::getenv("ZQ_SHOT_FIX");
       const QString chosen = file ? QString::fromUtf8(file) : QString();
       QTimer::singleShot(50, [d, chosen] {
         if (!d) return;
@@ -172,6 +278,20 @@ void Sweep() {
     }
     const QString joint = QString::fromUtf8(std::getenv("ZQ_SHOT_JOINT") ? std::getenv("ZQ_SHOT_JOINT") : "");
     const QString body = QString::fromUtf8(std::getenv("ZQ_SHOT_BODY2") ? std::getenv("ZQ_SHOT_BODY2") : "");
+    if (!Env("ZQ_SHOT_COORDS").empty() && w->windowTitle().startsWith("Model editor")) {
+      gEditor = w;
+      QPointer<QWidget> editor = w;
+      QTimer::singleShot(300, [editor] {
+        if (!editor) return;
+        editor->activateWindow();
+        QTest::keyClick(editor, Qt::Key_M, Qt::ControlModifier);
+      });
+      continue;
+    }
+    if (!Env("ZQ_SHOT_COORDS").empty() && w->objectName() == "IntegrationForm") {
+      RunCoordinatesScript(w);
+      continue;
+    }
     if (!joint.isEmpty() && w->windowTitle().startsWith("Model editor")) {
       RunJointScript(w, joint, body);
       continue;

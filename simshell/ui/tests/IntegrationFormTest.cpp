@@ -27,6 +27,8 @@
 #include "simshell/ui/DisableFrcListForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/IntegrationForm.h"
+#include "linan/FirstOrderMatrix.h"
+#include "linan/ui/AutoCoordForm.h"
 #include "simshell/ui/SimulationForm.h"
 
 using namespace zq;
@@ -363,4 +365,37 @@ TEST_F(Pendulum, TheForceTestComputesTheForcesAndTellsTheInspector) {
   sim::RunModelPasses.ComputeAllForces = oldForces;
   delete sf;
   EXPECT_EQ(IntegrationForm, nullptr);
+}
+
+// The page "Координаты" of "Начальные условия" holds the coordinate editor;
+// its equilibrium holds the run buttons; a second inspector on the model
+// shows the editor's steps again.
+TEST_F(Pendulum, TheCoordinatesPageHoldsTheCoordinateEditor) {
+  TIntegrationForm& f = Inspector();
+  ASSERT_NE(f.AutoCoordForm, nullptr);
+  EXPECT_EQ(f.tsInitials->Caption(), "Начальные условия");
+  EXPECT_EQ(f.tsCoordinates->Caption(), "Координаты");
+  EXPECT_EQ(f.AutoCoordForm->PanelParent->Parent(), f.tsCoordinates);
+  EXPECT_EQ(f.AutoCoordForm->StringGrid1->RowCount(), 2);
+  EXPECT_EQ(f.AutoCoordForm->StringGrid1->Cells(linan::colComment, 1), "Pivot 1a");
+  f.pcIntegrator->SelectByUser(f.tsInitials->PageIndex());
+  EXPECT_FALSE(ui::testing::RenderToPng(f, "inspector_coordinates_page").empty());
+
+  std::vector<bool> during;
+  linan::SetStaticEquilibriumSolver([&](int, bool, base::TProcessIndicator*, linan::TTreeLinearSystem&) {
+    for (ui::TButton* b : {f.btnIntegration, f.btnUserIntegration, f.btnExitIntegration}) during.push_back(b->Enabled());
+    return false;
+  });
+  f.AutoCoordForm->btnSteadyClick();
+  linan::SetStaticEquilibriumSolver(nullptr);
+  EXPECT_EQ(during, std::vector<bool>(3, false));
+  EXPECT_TRUE(f.btnIntegration->Enabled());
+  EXPECT_TRUE(f.btnExitIntegration->Enabled());
+
+  f.AutoCoordForm->SetdxValue(0.25);
+  f.Close();
+  ui::testing::Settle();
+  Form = nullptr;
+  EXPECT_DOUBLE_EQ(Inspector().AutoCoordForm->dxValue(), 0.25);
+  EXPECT_EQ(Inspector().pcIntegrator->ActivePage(), Inspector().tsInitials);
 }
