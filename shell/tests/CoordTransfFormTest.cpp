@@ -153,6 +153,8 @@ TEST_F(CoordTransform, AQuarterTurnedBodyOfThePendulumModel) {
   forms::TElemListFrm* before = f.BodyList;
   f.ceBody1->ButtonClick();  // no body list: nothing opens
   EXPECT_EQ(f.BodyList, before);
+  m->SetModified(false);
+  main.CloseAllModels();
 }
 
 }  // namespace
