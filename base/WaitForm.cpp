@@ -1,5 +1,7 @@
 #include "base/WaitForm.h"
 
+#include "base/WaitWindowProtocol.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -65,24 +67,6 @@ THelper& Helper() {
 
 constexpr int FirstAnswerTimeoutMs = 20000;  // the helper may still be starting
 constexpr int AnswerTimeoutMs = 10000;
-
-// Texts travel on one line: backslash, line feed and carriage return are
-// escaped.
-std::string Escape(const std::string& Text) {
-  std::string r;
-  r.reserve(Text.size());
-  for (char c : Text) {
-    if (c == '\\')
-      r += "\\\\";
-    else if (c == '\n')
-      r += "\\n";
-    else if (c == '\r')
-      r += "\\r";
-    else
-      r += c;
-  }
-  return r;
-}
 
 // The first WaitWindowTextLength characters (UTF-8 sequences kept whole).
 std::string CutText(const std::string& Text) {
@@ -306,13 +290,13 @@ void TWaitFormUndefinedTime::PopData() {
 std::string TWaitFormUndefinedTime::FormCaption() const { return State().Caption; }
 void TWaitFormUndefinedTime::SetFormCaption(const std::string& Value) {
   State().Caption = Value;
-  Command("caption " + Escape(CutText(Value)));
+  Command("caption " + EscapeWaitLine(CutText(Value)));
 }
 
 std::string TWaitFormUndefinedTime::FormDescription() const { return State().Description; }
 void TWaitFormUndefinedTime::SetFormDescription(const std::string& Value) {
   State().Description = Value;
-  Command("description " + Escape(CutText(Value)));
+  Command("description " + EscapeWaitLine(CutText(Value)));
 }
 
 TWaitFormMode TWaitFormUndefinedTime::FormMode() const { return State().Mode; }
@@ -349,7 +333,7 @@ void TWaitFormUndefinedTime::SetProgressBarPosition(int Value) {
 std::string TWaitFormUndefinedTime::ImageFileName() const { return State().ImageFileName; }
 void TWaitFormUndefinedTime::SetImageFileName(const std::string& Value) {
   State().ImageFileName = Value;
-  Command("image " + Escape(Value));
+  Command("image " + EscapeWaitLine(Value));
 }
 
 int TWaitFormUndefinedTime::HelperProcessId() { return int(Helper().Pid); }
@@ -360,7 +344,7 @@ std::string TWaitFormUndefinedTime::WindowState() {
   return reply;
 }
 
-bool TWaitFormUndefinedTime::WindowPicture(const std::string& FileName) { return Command("picture " + Escape(FileName)); }
+bool TWaitFormUndefinedTime::WindowPicture(const std::string& FileName) { return Command("picture " + EscapeWaitLine(FileName)); }
 
 void WaitFormProgressCallback(int Position, TWaitFormUndefinedTime* Form) {
   if (!Form) Form = CurrentWaitForm;

@@ -29,37 +29,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/WaitWindowProtocol.h"
+
 namespace {
-
-std::string Unescape(const std::string& s) {
-  std::string r;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      const char c = s[++i];
-      r += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
-    } else {
-      r += s[i];
-    }
-  }
-  return r;
-}
-
-std::string Escape(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '\\')
-      r += "\\\\";
-    else if (c == '\n')
-      r += "\\n";
-    else if (c == '\r')
-      r += "\\r";
-    else if (c == '\t')
-      r += "\\t";
-    else
-      r += c;
-  }
-  return r;
-}
 
 // The bar: a marquee block that moves one pixel every marquee interval, or
 // the stepped fill of position within the full 32-bit range.
@@ -175,7 +147,7 @@ void SetImage(const std::string& File) {
 void Handle(const std::string& Line) {
   const size_t space = Line.find(' ');
   const std::string cmd = Line.substr(0, space);
-  const std::string arg = space == std::string::npos ? std::string() : Unescape(Line.substr(space + 1));
+  const std::string arg = space == std::string::npos ? std::string() : zq::base::UnescapeWaitLine(Line.substr(space + 1));
   TWaitWindow& w = *Window;
   bool ok = true;
   if (cmd == "caption") {
@@ -199,7 +171,7 @@ void Handle(const std::string& Line) {
   } else if (cmd == "image") {
     SetImage(arg);
   } else if (cmd == "state") {
-    AnswerText("caption=" + Escape(w.Caption) + "\tdescription=" + Escape(w.Description) +
+    AnswerText("caption=" + zq::base::EscapeWaitLine(w.Caption) + "\tdescription=" + zq::base::EscapeWaitLine(w.Description) +
                "\tmode=" + std::to_string(w.Bar->Marquee ? 0 : 1) + "\tmarquee-time=" +
                std::to_string(w.Bar->MarqueeTime) + "\tmin=" + std::to_string(w.Bar->Min) +
                "\tmax=" + std::to_string(w.Bar->Max) + "\tposition=" + std::to_string(w.Bar->Position) +

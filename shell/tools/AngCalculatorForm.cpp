@@ -265,21 +265,17 @@ void TAngCalculatorForm::seOrientationAngleChange(TObject* Sender) {
   Refresh();
 }
 
-void TAngCalculatorForm::seQuaternionChange(TObject* Sender) {
+void TAngCalculatorForm::ApplyEdit(TObject* Sender, void (TAngCalculator::*Set)(int, double)) {
   if (RefreshMode) return;
   auto* e = dynamic_cast<base::TZqRXSpinEdit*>(Sender);
   if (!e) return;
-  fCalc.SetQuaternionValue(int(e->Tag), e->Value());
+  (fCalc.*Set)(int(e->Tag), e->Value());
   Refresh();
 }
 
-void TAngCalculatorForm::seVectorChange(TObject* Sender) {
-  if (RefreshMode) return;
-  auto* e = dynamic_cast<base::TZqRXSpinEdit*>(Sender);
-  if (!e) return;
-  fCalc.SetVectorValue(int(e->Tag), e->Value());
-  Refresh();
-}
+void TAngCalculatorForm::seQuaternionChange(TObject* Sender) { ApplyEdit(Sender, &TAngCalculator::SetQuaternionValue); }
+
+void TAngCalculatorForm::seVectorChange(TObject* Sender) { ApplyEdit(Sender, &TAngCalculator::SetVectorValue); }
 
 void TAngCalculatorForm::rgRadianClick(TObject*) {
   if (RefreshMode) return;

@@ -65,6 +65,8 @@ class TAngCalculatorForm : public ui::TForm {
  private:
   // The range of the middle angle for the chosen sequence.
   void SetMiddleAngleRange();
+  // An edit of a spin edit through the calculator's setter, then Refresh.
+  void ApplyEdit(TObject* Sender, void (TAngCalculator::*Set)(int, double));
   // Exit and Enter run the change handler as a committed change.
   void WireEdit(base::TZqRXSpinEdit* Edit, void (TAngCalculatorForm::*Change)(TObject*));
   TAngCalculator fCalc;
