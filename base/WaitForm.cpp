@@ -59,6 +59,7 @@ struct THelper {
   pid_t Pid = 0;
   int Fd = -1;
   std::string Pending;  // bytes read beyond the last answer line
+  bool Answered = false;  // the helper has answered once (it is up)
 };
 THelper& Helper() {
   static THelper h;
@@ -159,13 +160,12 @@ bool Command(const std::string& Line, std::string* Reply = nullptr) {
     }
     sent += size_t(n);
   }
-  static bool firstAnswer = true;
   std::string answer;
-  if (!ReadLine(answer, firstAnswer ? FirstAnswerTimeoutMs : AnswerTimeoutMs)) {
+  if (!ReadLine(answer, h.Answered ? AnswerTimeoutMs : FirstAnswerTimeoutMs)) {
     DropHelper();
     return false;
   }
-  firstAnswer = false;
+  h.Answered = true;
   const size_t space = answer.find(' ');
   const std::string word = answer.substr(0, space);
   if (Reply) *Reply = space == std::string::npos ? std::string() : answer.substr(space + 1);
@@ -207,9 +207,7 @@ bool StartHelper() {
     ::close(sv[0]);
     return false;
   }
-  Helper().Pid = pid;
-  Helper().Fd = sv[0];
-  Helper().Pending.clear();
+  Helper() = THelper{pid, sv[0], {}, false};
   return true;
 }
 
