@@ -1,5 +1,6 @@
 #include "base/WaitForm.h"
 
+#include "base/Startup.h"
 #include "base/WaitWindowProtocol.h"
 
 #include <dlfcn.h>
@@ -95,6 +96,9 @@ std::string HelperProgram() {
     if (::access(inRoot.c_str(), X_OK) == 0) return inRoot;
     if (::access(beside.c_str(), X_OK) == 0) return beside;
   }
+  // The host's own folder (<root>/bin in an installation).
+  const std::string inProgramFolder = ProgramDirectory + "/zqwait";
+  if (!ProgramDirectory.empty() && ::access(inProgramFolder.c_str(), X_OK) == 0) return inProgramFolder;
   return {};
 }
 

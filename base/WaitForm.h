@@ -97,7 +97,8 @@ extern TWaitFormUndefinedTime* CurrentWaitForm;
 void WaitFormProgressCallback(int Position, TWaitFormUndefinedTime* Form = nullptr);
 
 // The helper program: $ZQ_WAIT_PROGRAM, else this value when set, else
-// "<program root>/bin/zqwait" (the root two folders above the library).
+// "<program root>/bin/zqwait" (the root two folders above the library),
+// else "zqwait" beside the library or in the host's folder.
 extern std::string WaitWindowProgram;
 // Whether a window can be shown: a display (DISPLAY, WAYLAND_DISPLAY) or a
 // Qt platform (QT_QPA_PLATFORM) is named; tests may replace it.
