@@ -326,6 +326,27 @@ $ Identifier windows: the identifier dialog, the list window, its pages and file
 2037=%s rail irregularity identifiers were added.
 2066=Values read
 $ End of the identifier windows.
+$ The shell's tools and help: element-name file, manuals, about box,
+$ process info table.
+566=Bodies
+567=Joints
+568=Identifiers
+545=Bipolar forces
+569=Linear forces
+546=Contact forces
+547=Special forces
+548=Subsystems
+549=Graphic objects
+1128=The file %s is not found in the folder %s.
+1129=The file %s cannot be opened.
+40021=The program %s is not found.
+1141=Modelling and simulation of multibody systems
+444=Version
+445=Copyright (c) Kinemorph Software
+446=All rights reserved.
+413=Iterations
+414=Number of iterations of the last step
+$ End of the shell's tools.
 348=no error
 349=invalid character or token
 350=unknown name

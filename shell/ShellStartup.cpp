@@ -16,6 +16,7 @@
 #include "shell/editor/EditorView.h"
 #include "shell/main/MainForm.h"
 #include "shell/main/SimulationMode.h"
+#include "shell/tools/ShellTools.h"
 
 namespace zq::shell {
 
@@ -51,6 +52,7 @@ void InstallShell() {
   expr::FunctionServices.CurrentModelObject = []() -> TObject* { return MainForm ? MainForm->ActiveMBSProject() : nullptr; };
   cad::HostCommandHooks.OpenFromCad = OpenModelFromHost;
   InstallSimulationMode();
+  InstallShellTools();
   EditorsMakeViews = true;
 }
 

@@ -7,6 +7,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ProcessIndicator.h"
+#include "base/ProcessInfo.h"
 #include "base/Startup.h"
 #include "platform/Application.h"
 #include "platform/rtl/FloatFormat.h"
@@ -201,6 +202,8 @@ int PlayOpenFile(const std::string& FileName, bool NoEndPause, TReplayState& S) 
   } catch (...) {
     S.Process.reset();
   }
+  // The process info table shows the model time and the real time.
+  if (base::IProcessInfoTable* table = base::OpenProcessInfoTable()) table->SetMode(1);
   const double cpuStart = base::GetTickSeconds();
   if (VariableFilesActive && results::GlobalResultList && !results::GlobalResultList->RewriteFiles(false))
     return 0;
@@ -260,6 +263,11 @@ int PlayOpenFile(const std::string& FileName, bool NoEndPause, TReplayState& S) 
       if (S.Process)
         ShowProgress(*S.Process, int(std::lround(double(read) * 100 / double(records))), ModelTimeNow(),
                      base::GetTickSeconds() - cpuStart);
+      if (base::IProcessInfoTable* table = base::ProcessInfoTable()) {
+        table->SetProgress(int(std::lround(double(read) * 100 / double(records))));
+        table->SetSimulationTime(ModelTimeNow());
+        table->SetCPUTime(base::GetTickSeconds() - cpuStart);
+      }
       ElapsedModelTime += sim::OutputStep;
     }
     if (read >= records && !NoEndPause) {
@@ -290,6 +298,7 @@ bool PauseXVAReplay(bool AtEnd) {
   }
   XVAPauseRequested = false;
   sim::ResultWindows().PrepareWindowsForRun(false, false);
+  if (base::IProcessInfoTable* table = base::ProcessInfoTable()) table->ShowRunning(true);
   return answer != 0;
 }
 

@@ -22,6 +22,8 @@
 #include "shell/editor/ZQWizardForm.h"
 #include "base/ui/WindowListForm.h"
 #include "shell/main/ToolCommands.h"
+#include "shell/tools/CoordTransfForm.h"
+#include "shell/tools/TextEditor.h"
 
 namespace zq::shell {
 
@@ -135,6 +137,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildToolBars();
   BuildUndoCommands();
   BuildModelCheckCommands();
+  BuildToolAndHelpCommands();
   dmInputForm = new TdmInputForm(this);
   dmInputForm->SetName("dmInputForm");
   dmInputForm->Main = this;
@@ -180,6 +183,9 @@ TMainForm::~TMainForm() {
     if (reg.OpenKey(MainUserKey, true)) reg.WriteBool("InpRun", false);
   }
   dmInputForm->Main = nullptr;
+  // The tool windows this window owns go with it.
+  if (MainTextEditor && MainTextEditor->Owner() == this) MainTextEditor = nullptr;
+  if (MainCoordTransfForm && MainCoordTransfForm->Owner() == this) MainCoordTransfForm = nullptr;
   if (MainForm == this) MainForm = nullptr;
 }
 
@@ -212,7 +218,8 @@ void TMainForm::BuildMenu() {
   miToInput = item(miTools, "miToInput", "Back to &input", "F2");
   miModeling = item(miTools, "miModeling", "&Modelling", "Ctrl+M");
   miTextEditor = item(miTools, "miTextEditor", "&Text editor", "Ctrl+E", [this](TObject*) { OpenTextEditor(*this); });
-  miCoordTransf = item(miTools, "miCoordTransf", "Coordinate &transformation", "Alt+T");
+  miCoordTransf = item(miTools, "miCoordTransf", "Coordinate &transformation", "Alt+T",
+                       [this](TObject*) { OpenCoordTransform(*this); });
   miOptions = item(miTools, "miOptions", "&Options...", "F10", [this](TObject*) { OpenOptions(*this); });
   miWindow = item(root, "miWindow", "&Window", "");
   miWindowList = item(miWindow, "miWindowList", "Window &list", "Alt+0", [this](TObject*) { miWindowListClick(); });
@@ -337,7 +344,7 @@ void TMainForm::SaveToolBars() {
 
 void TMainForm::ActiveProjectChanged() {
   const bool active = ActiveProject() != nullptr;
-  for (ui::TMenuItem* i : {miSave, miSaveAs, miCloseObject, miCheckData, miExplorer, miInspector, miEdit})
+  for (ui::TMenuItem* i : {miSave, miSaveAs, miCloseObject, miCheckData, miExplorer, miInspector, miEdit, miElementFile})
     i->SetEnabled(active);
   tbtnSaveAs->SetEnabled(active);
   tbtnVerify->SetEnabled(active);
@@ -446,6 +453,7 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   miEdit->SetVisible(false);
   miOptions->SetVisible(false);
   miNewMBSObject->SetVisible(false);
+  miElementFile->SetVisible(false);
   miInspector->SetEnabled(false);
   miExplorer->SetEnabled(false);
   miIdentifiers->SetEnabled(false);

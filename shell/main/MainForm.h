@@ -135,12 +135,19 @@ class TMainForm : public ui::TForm, public TMainModels {
   ui::TMenuItem *miTools, *miCheckData, *miToInput, *miModeling, *miTextEditor, *miCoordTransf, *miOptions;
   ui::TMenuItem *miWindow, *miWindowList;
   ui::TMenuItem *miHelp;
+  // Tools and Help (ToolCommands.h): the calculator, the element-name file,
+  // the converters and external programs, help topics, lessons, manuals and
+  // the About box.
+  ui::TMenuItem *miCalculator, *miElementFile, *mi3dsAsc, *miImpotMSCAdams, *miRunCADToZQConverter,
+      *miFEMSSWizard;
+  ui::TMenuItem *miHelpTopics, *miLessons, *miContextHelp, *miManual, *miAbout;
   ui::TControlBar* ControlBarMain;
   ui::TToolBar *ToolBarOpenSave, *ToolBarWindows, *ToolBarTools, *ToolBarProcesses, *ToolBarLinearAnalysis,
       *ToolBarSimulationProcess, *ToolBarComponentTool, *ToolBarComponents;
   std::vector<ui::TToolBar*> tbList;
   ui::TSpeedButton *tbtnNewSimple, *tbtnOpenMBS, *tbtnSave, *tbtnSaveAs, *tbtnVerify, *tbtnUnDo, *tbtnReDo,
-      *tbtnEquations, *tbtnCompile, *tbtnLinearAnalysis, *tbtnRun, *tbtnGrWindow, *tbtnAWindow, *tbtnToInputMode;
+      *tbtnEquations, *tbtnCompile, *tbtnLinearAnalysis, *tbtnRun, *tbtnGrWindow, *tbtnAWindow, *tbtnToInputMode,
+      *tbtnTextEditor, *tbtnCalculator;
   ui::TComboBox* cbWindowList;
   TdmInputForm* dmInputForm;
   TWindowListForm* WindowListForm = nullptr;
@@ -164,6 +171,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   void BuildToolBars();
   void BuildUndoCommands();
   void BuildModelCheckCommands();
+  void BuildToolAndHelpCommands();
   // What creation reads and destruction writes beyond the tool bars: the
   // recent models, the sub-model libraries and search folders, the options.
   void LoadSettings();

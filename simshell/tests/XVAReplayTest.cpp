@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/LocalisedStrings.h"
+#include "base/ProcessInfo.h"
 #include "base/Startup.h"
 #include "graphics/GraphicObject.h"
 #include "platform/Application.h"
@@ -246,6 +247,43 @@ TEST_F(XVAReplay, EveryEndLeavesTheModelAsItWas) {
   EXPECT_EQ(ReplayXVAFile(bad.string(), true), sim::XvaReadError);
   EXPECT_EQ(shown, 5);
   ExpectAsBefore(before, "bad record");
+}
+
+// What the replay shows in the process info table.
+class TRecordingTable : public base::IProcessInfoTable {
+ public:
+  std::vector<int> Modes, Progress;
+  std::vector<double> ModelTimes, CpuTimes;
+  void SetMode(int Mode) override { Modes.push_back(Mode); }
+  void SetSimulationTime(double V) override { ModelTimes.push_back(V); }
+  void SetCPUTime(double V) override { CpuTimes.push_back(V); }
+  void SetCPUStep(double) override {}
+  void SetStep(double) override {}
+  void SetOrder(int) override {}
+  void SetErrorEnergy(double) override {}
+  void SetErrorAlgebraic(double) override {}
+  void SetErrorDifferential(double) override {}
+  void SetProgress(int P) override { Progress.push_back(P); }
+  void ShowRunning(bool) override {}
+};
+
+TEST_F(XVAReplay, TheProcessInfoTableShowsModelAndRealTime) {
+  TRecordingTable table;
+  std::function<void()> forget;
+  base::SetProcessInfoTableFactory([&](std::function<void()> Destroyed) -> base::IProcessInfoTable* {
+    forget = std::move(Destroyed);
+    return &table;
+  });
+  ASSERT_EQ(ReplayXVAFile(File(SampleRuns().Single), true), 0);
+  base::SetProcessInfoTableFactory(nullptr);
+  if (forget) forget();
+  EXPECT_EQ(table.Modes, std::vector<int>{1});
+  ASSERT_FALSE(table.ModelTimes.empty());
+  EXPECT_EQ(table.ModelTimes.size(), table.Progress.size());
+  EXPECT_EQ(table.Progress.back(), 100);
+  EXPECT_NEAR(table.ModelTimes.back(), 0.3, 0.01);  // the run's last record
+  for (size_t i = 1; i < table.ModelTimes.size(); ++i) EXPECT_GT(table.ModelTimes[i], table.ModelTimes[i - 1]);
+  for (size_t i = 1; i < table.CpuTimes.size(); ++i) EXPECT_GE(table.CpuTimes[i], table.CpuTimes[i - 1]);
 }
 
 TEST_F(XVAReplay, FilesThatCannotBePlayedAreRefused) {
