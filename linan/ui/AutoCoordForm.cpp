@@ -8,6 +8,7 @@
 
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
+#include "base/OrientationCalculator.h"
 #include "forms/ElemListFrm.h"
 #include "forms/joints/FormControls.h"
 #include "model/object/ZQMBSObject.h"
@@ -18,7 +19,34 @@
 
 namespace zq::linan {
 
-TOrientationCalculatorHook OrientationCalculator;
+namespace {
+
+// The shell's orientation calculator (base/OrientationCalculator.h), one for
+// the coordinate editor: it takes the four Euler parameters and gives them
+// back with the editor's rates.
+const void* const CalculatorOwner = &OrientationCalculator;
+
+void ShowShellCalculator(const std::array<double, 8>& Q, std::function<void(const std::array<double, 8>&)> Accept) {
+  base::IOrientationCalculator* c = base::OpenOrientationCalculator(CalculatorOwner);
+  if (!c) return;
+  c->SetQuaternion(Q[0], Q[1], Q[2], Q[3]);
+  c->ShowAcceptButton([Q, Accept] {
+    base::IOrientationCalculator* shown = base::OrientationCalculatorOf(CalculatorOwner);
+    if (!shown || !Accept) return;
+    std::array<double, 8> q = Q;
+    shown->GetQuaternion(q[0], q[1], q[2], q[3]);
+    Accept(q);
+  });
+  c->BringToFront();
+}
+
+void CloseShellCalculator() {
+  if (base::IOrientationCalculator* c = base::OrientationCalculatorOf(CalculatorOwner)) c->Close();
+}
+
+}  // namespace
+
+TOrientationCalculatorHook OrientationCalculator{&ShowShellCalculator, &CloseShellCalculator};
 std::function<void(bool On)> AnimationWindowsModeHook;
 
 std::function<void(ui::TPopupMenu* Menu, int X, int Y)> TAutoCoordForm::PopupAt = [](ui::TPopupMenu* Menu, int X,
