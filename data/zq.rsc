@@ -1007,3 +1007,7 @@ $ The editor's tool windows.
 1375=Inspector
 1596=List of elements
 1597=Inspector
+$ Polyhedral contact: the contact graphic objects of bodies.
+2871=The body %s has no graphic object %s for its contact; it gets no contact primitives.
+2872=The element %s of the graphic object %s has no vertices; it takes no part in the polyhedral contact.
+2873=The element %s of the graphic object %s refers to no graphic object of the model; nothing is added for it.
