@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 #include "graphics/GraphicElement.h"
 #include "model/bodies/Body.h"
@@ -36,16 +35,86 @@ TVector3 EvaluateVector(model::TIdentifierList* Idents, const model::CoorStr& Te
                   model::GetExpressionValue(Idents, Texts[3]));
 }
 
+// An open-addressing table from 64-bit keys to int values (-1 when
+// absent); a build makes one entry per vertex or edge, so the table is
+// sized once and never grows beyond twice its expected count.
+class TIntTable {
+ public:
+  explicit TIntTable(size_t Expected) {
+    size_t n = 16;
+    while (n < 2 * Expected + 16) n *= 2;
+    fKeys.assign(n, 0);
+    fValues.assign(n, -1);
+    fMask = n - 1;
+  }
+  int Find(uint64_t Key) const {
+    for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
+      if (fValues[i] < 0) return -1;
+      if (fKeys[i] == Key) return fValues[i];
+    }
+  }
+  // The value stored under Key, after storing Value when there was none.
+  int FindOrAdd(uint64_t Key, int Value) {
+    if (2 * (fCount + 1) > fKeys.size()) Grow();
+    for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
+      if (fValues[i] < 0) {
+        fKeys[i] = Key;
+        fValues[i] = Value;
+        ++fCount;
+        return Value;
+      }
+      if (fKeys[i] == Key) return fValues[i];
+    }
+  }
+  void Set(uint64_t Key, int Value) {
+    if (2 * (fCount + 1) > fKeys.size()) Grow();
+    for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
+      if (fValues[i] < 0) ++fCount;
+      if (fValues[i] < 0 || fKeys[i] == Key) {
+        fKeys[i] = Key;
+        fValues[i] = Value;
+        return;
+      }
+    }
+  }
+
+ private:
+  size_t Slot(uint64_t Key) const {
+    uint64_t h = Key * 0x9E3779B97F4A7C15ull;
+    return size_t(h ^ (h >> 31)) & fMask;
+  }
+  void Grow() {
+    std::vector<uint64_t> keys;
+    std::vector<int> values;
+    keys.swap(fKeys);
+    values.swap(fValues);
+    fKeys.assign(keys.size() * 2, 0);
+    fValues.assign(keys.size() * 2, -1);
+    fMask = fKeys.size() - 1;
+    fCount = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (values[i] >= 0) Set(keys[i], values[i]);
+  }
+  std::vector<uint64_t> fKeys;
+  std::vector<int> fValues;
+  size_t fMask = 0;
+  size_t fCount = 0;
+};
+
 // The points of a build merged as GetVertexIndex merges them: a query
 // answers the first (lowest) index of a stored point closer than 1e-8.
-// Points lie in cells of 1e-8; a query scans the cells from those of
-// p - 1e-8 to those of p + 1e-8 on each axis, which (rounding and floor
-// being monotone) hold every point that can be that close. Points with a
+// Points lie in cells of ten times that distance; a query scans the cells
+// from that of p - 1e-8 to that of p + 1e-8 on each axis, which (rounding
+// and floor being monotone) hold every point that can be that close: most
+// often one cell, at most two on each axis. Points with a
 // coordinate of 1e10 or more in size, or not finite, are searched one by
 // one among themselves: two points that close agree in such a coordinate.
 class TPointHash {
  public:
-  explicit TPointHash(size_t Expected) { fHeads.reserve(Expected); }
+  explicit TPointHash(size_t Expected) : fHeads(Expected) {
+    fPoints.reserve(Expected);
+    fNext.reserve(Expected);
+  }
 
   int Find(const TVector3& p) const {
     int best = -1;
@@ -61,12 +130,9 @@ class TPointHash {
     }
     for (int64_t x = lo[0]; x <= hi[0]; ++x)
       for (int64_t y = lo[1]; y <= hi[1]; ++y)
-        for (int64_t z = lo[2]; z <= hi[2]; ++z) {
-          const auto it = fHeads.find(TKey{x, y, z});
-          if (it == fHeads.end()) continue;
-          for (int i = it->second; i >= 0; i = fNext[size_t(i)])
+        for (int64_t z = lo[2]; z <= hi[2]; ++z)
+          for (int i = fHeads.Find(Key(x, y, z)); i >= 0; i = fNext[size_t(i)])
             if ((fPoints[size_t(i)] - p).abs() < CoincidenceTolerance && (best < 0 || i < best)) best = i;
-        }
     return best;
   }
 
@@ -79,35 +145,32 @@ class TPointHash {
       fOutside.push_back(index);
       return;
     }
-    int& head = fHeads.try_emplace(TKey{Cell(p[1]), Cell(p[2]), Cell(p[3])}, -1).first->second;
-    fNext[size_t(index)] = head;
-    head = index;
+    const uint64_t key = Key(Cell(p[1]), Cell(p[2]), Cell(p[3]));
+    fNext[size_t(index)] = fHeads.Find(key);
+    fHeads.Set(key, index);
   }
 
  private:
-  struct TKey {
-    int64_t x, y, z;
-    bool operator==(const TKey&) const = default;
-  };
-  struct THash {
-    size_t operator()(const TKey& k) const {
-      uint64_t h = uint64_t(k.x) * 0x9E3779B97F4A7C15ull;
-      h ^= uint64_t(k.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-      h ^= uint64_t(k.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-      return size_t(h ^ (h >> 29));
-    }
-  };
+  // The three cell numbers (each below 2^61 in size) mixed into one key;
+  // two cells may share a key, which only adds candidates to the scan.
+  static uint64_t Key(int64_t x, int64_t y, int64_t z) {
+    uint64_t h = uint64_t(x) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29)) + uint64_t(y) * 0xC2B2AE3D27D4EB4Full;
+    h = (h ^ (h >> 31)) + uint64_t(z) * 0x165667B19E3779F9ull;
+    return h ^ (h >> 33);
+  }
   static bool Outside(const TVector3& p) {
     for (int k = 1; k <= 3; ++k)
       if (!(std::fabs(p[k]) < 1e10)) return true;
     return false;
   }
-  static int64_t Cell(double x) { return int64_t(std::floor(x / CoincidenceTolerance)); }
+  static int64_t Cell(double x) { return int64_t(std::floor(x / CellSize)); }
+  static constexpr double CellSize = 10 * CoincidenceTolerance;
 
   std::vector<TVector3> fPoints;
   std::vector<int> fNext;
   std::vector<int> fOutside;
-  std::unordered_map<TKey, int, THash> fHeads;
+  TIntTable fHeads;
 };
 
 }  // namespace
@@ -167,49 +230,67 @@ void TContactPolyhedron::InitGeometry() {
   const double s = fGE->ObjectScale();
   std::vector<TVector3> points(size_t(m.VertexCount()));
   for (size_t i = 0; i < points.size(); ++i) points[i] = m.apnt[i] * s;
-  std::vector<std::vector<int>> faces;
-  faces.reserve(size_t(m.FaceCount()));
-  std::vector<int> corners;
+  std::vector<int> starts{0}, corners;
+  starts.reserve(size_t(m.FaceCount()) + 1);
+  corners.reserve(size_t(m.FaceCount()) * 3);
   for (int f = 1; f <= m.FaceCount(); ++f) {
     const graphics::DpolyRec& F = m.apoly[size_t(f - 1)];
     // Contour-coded faces (lids of profiled bodies) name no corners.
     if (F.PolyOptions.Contains(graphics::poTesselator)) continue;
-    corners.clear();
+    const size_t first = corners.size();
     const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
     for (int k = 0; k < n; ++k) {
       const int64_t e = std::llabs(int64_t(F.d_apntp[size_t(k)]));
       if (e >= 1 && e <= int64_t(points.size())) corners.push_back(int(e - 1));
     }
     if (fGE->FaceIsPlanar(f)) {
-      faces.push_back(corners);
-    } else if (corners.size() == 4) {
-      faces.push_back({corners[0], corners[1], corners[2]});
-      faces.push_back({corners[2], corners[3], corners[0]});
+      starts.push_back(int(corners.size()));
+    } else if (corners.size() - first == 4) {
+      const int w[4] = {corners[first], corners[first + 1], corners[first + 2], corners[first + 3]};
+      corners.resize(first);
+      for (int k : {w[0], w[1], w[2]}) corners.push_back(k);
+      starts.push_back(int(corners.size()));
+      for (int k : {w[2], w[3], w[0]}) corners.push_back(k);
+      starts.push_back(int(corners.size()));
+    } else {
+      corners.resize(first);
     }
   }
-  BuildFromFaces(points, faces);
+  BuildFromCorners(points, starts, corners);
   // The display mesh is already placed in the graphic object's frame.
   Position.Is_0();
 }
 
 void TContactPolyhedron::BuildFromFaces(const std::vector<TVector3>& Points,
                                         const std::vector<std::vector<int>>& FaceList) {
+  std::vector<int> starts{0}, corners;
+  for (const auto& f : FaceList) {
+    corners.insert(corners.end(), f.begin(), f.end());
+    starts.push_back(int(corners.size()));
+  }
+  BuildFromCorners(Points, starts, corners);
+}
+
+void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, const std::vector<int>& Starts,
+                                          const std::vector<int>& Corners) {
   FreeVerticesEdgesFaces();
-  size_t corners = 0;
-  for (const auto& f : FaceList) corners += f.size();
-  TPointHash hash(corners);
-  std::unordered_map<uint64_t, int> edgeOf;
-  edgeOf.reserve(corners);
+  const size_t faces = Starts.empty() ? 0 : Starts.size() - 1;
+  TPointHash hash(Points.size());
+  TIntTable edgeOf(Corners.size() / 2 + 16);
   std::vector<int> vertexOfPoint(Points.size(), -1);
   std::vector<int> ids;
-  Faces.reserve(FaceList.size());
-  for (const auto& list : FaceList) {
+  Faces.reserve(faces);
+  Vertices.reserve(Points.size());
+  Edges.reserve(Corners.size() / 2 + 16);
+  for (size_t f = 0; f < faces; ++f) {
     auto* face = new TCustomFace();
     Faces.push_back(face);
     ids.clear();
-    for (int p : list) {
+    for (int c = Starts[f]; c < Starts[f + 1]; ++c) {
+      const int p = Corners[size_t(c)];
       if (p < 0 || p >= int(Points.size())) continue;
-      // A mesh point looked up once keeps its vertex.
+      // A mesh point looked up once keeps its vertex: later vertices come
+      // after the first one that lies that close.
       int v = vertexOfPoint[size_t(p)];
       if (v < 0) {
         v = hash.Find(Points[size_t(p)]);
@@ -223,34 +304,50 @@ void TContactPolyhedron::BuildFromFaces(const std::vector<TVector3>& Points,
         vertexOfPoint[size_t(p)] = v;
       }
       ids.push_back(v);
-      face->AddVertex(Vertices[size_t(v)]);
     }
     const size_t n = ids.size();
+    face->Vertices.reserve(n);
+    face->Edges.reserve(n);
     for (size_t k = 0; k < n; ++k) {
       const int a = ids[k], b = ids[(k + 1) % n];
+      face->AddVertex(Vertices[size_t(a)]);
       const uint64_t key = (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
-      const auto [it, added] = edgeOf.try_emplace(key, int(Edges.size()));
-      if (added) CreateEdge(Vertices[size_t(a)], Vertices[size_t(b)]);
-      face->AddEdge(Edges[size_t(it->second)]);
+      const int e = edgeOf.FindOrAdd(key, int(Edges.size()));
+      if (e == int(Edges.size())) CreateEdge(Vertices[size_t(a)], Vertices[size_t(b)]);
+      face->AddEdge(Edges[size_t(e)]);
     }
   }
 }
 
 void TContactPolyhedron::InitGeometry2() {
-  // The edges at every vertex, in list order.
-  std::unordered_map<const TCustomVertex*, TEdges> at;
-  at.reserve(Vertices.size());
-  for (TCustomEdge* e : Edges) {
-    at[e->Vertex1].push_back(e);
-    if (e->Vertex2 != e->Vertex1) at[e->Vertex2].push_back(e);
+  // The edges at every vertex, in list order (counts, then slots).
+  TIntTable indexOf(Vertices.size());
+  for (size_t i = 0; i < Vertices.size(); ++i) indexOf.Set(uint64_t(uintptr_t(Vertices[i])), int(i));
+  auto index = [&indexOf](const TCustomVertex* v) { return indexOf.Find(uint64_t(uintptr_t(v))); };
+  std::vector<int> first(Vertices.size() + 1, 0);
+  std::vector<std::pair<int, int>> ends(Edges.size());
+  for (size_t k = 0; k < Edges.size(); ++k) {
+    ends[k] = {index(Edges[k]->Vertex1), index(Edges[k]->Vertex2)};
+    if (ends[k].first >= 0) ++first[size_t(ends[k].first) + 1];
+    if (ends[k].second >= 0 && ends[k].second != ends[k].first) ++first[size_t(ends[k].second) + 1];
   }
-  for (TCustomEdge* e : Edges) {
-    e->AdjacentEdges1.clear();
-    e->AdjacentEdges2.clear();
-    for (TCustomEdge* j : at[e->Vertex1])
-      if (j != e) e->AdjacentEdges1.push_back(j);
-    for (TCustomEdge* j : at[e->Vertex2])
-      if (j != e) e->AdjacentEdges2.push_back(j);
+  for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+  std::vector<TCustomEdge*> at(size_t(first.back()));
+  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (size_t k = 0; k < Edges.size(); ++k) {
+    if (ends[k].first >= 0) at[size_t(fill[size_t(ends[k].first)]++)] = Edges[k];
+    if (ends[k].second >= 0 && ends[k].second != ends[k].first) at[size_t(fill[size_t(ends[k].second)]++)] = Edges[k];
+  }
+  auto gather = [&](TCustomEdge* e, int v, TEdges& out) {
+    out.clear();
+    if (v < 0) return;
+    out.reserve(size_t(first[size_t(v) + 1] - first[size_t(v)]));
+    for (int j = first[size_t(v)]; j < first[size_t(v) + 1]; ++j)
+      if (at[size_t(j)] != e) out.push_back(at[size_t(j)]);
+  };
+  for (size_t k = 0; k < Edges.size(); ++k) {
+    gather(Edges[k], ends[k].first, Edges[k]->AdjacentEdges1);
+    gather(Edges[k], ends[k].second, Edges[k]->AdjacentEdges2);
   }
   LinkEdgesToFaces();
 }

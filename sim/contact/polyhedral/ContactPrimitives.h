@@ -160,6 +160,10 @@ class TContactPolyhedron : public TCustomContactPrimitive {
 
  private:
   numerics::TVector3 SphereCenter() const;
+  // The build of BuildFromFaces, face f's corners being
+  // Corners[Starts[f] .. Starts[f + 1]).
+  void BuildFromCorners(const std::vector<numerics::TVector3>& Points, const std::vector<int>& Starts,
+                        const std::vector<int>& Corners);
   // Links every edge to the faces that hold it (Face1 first, Face2 next).
   void LinkEdgesToFaces();
   // Steps of the decomposition.

@@ -1,12 +1,57 @@
 #include "sim/contact/polyhedral/ContactTopology.h"
 
 #include <cmath>
+#include <memory>
 
 #include "sim/contact/polyhedral/ObjectPools.h"
 
 namespace zq::sim::polyhedral {
 
 using numerics::TVector3;
+
+namespace {
+
+// Free lists by size (in units of 16 bytes); blocks are never given back.
+struct TTopologyHeap {
+  static constexpr size_t Unit = 16, Classes = 64, PerBlock = 256;
+  std::vector<void*> Free[Classes];
+  std::vector<std::unique_ptr<unsigned char[]>> Blocks;
+};
+// Made at a thread's first use and kept to the end of the process, so that
+// objects freed late (pooled edges at unload) still find their lists.
+TTopologyHeap& Heap() {
+  thread_local TTopologyHeap* heap = new TTopologyHeap();
+  return *heap;
+}
+
+size_t SizeClass(size_t Size) { return (Size + TTopologyHeap::Unit - 1) / TTopologyHeap::Unit; }
+
+}  // namespace
+
+void* AllocateTopologyObject(size_t Size) {
+  const size_t c = SizeClass(Size);
+  if (c >= TTopologyHeap::Classes) return ::operator new(Size);
+  std::vector<void*>& free = Heap().Free[c];
+  if (free.empty()) {
+    const size_t bytes = c * TTopologyHeap::Unit;
+    Heap().Blocks.push_back(std::make_unique<unsigned char[]>(bytes * TTopologyHeap::PerBlock));
+    unsigned char* block = Heap().Blocks.back().get();
+    for (size_t k = TTopologyHeap::PerBlock; k-- > 0;) free.push_back(block + k * bytes);
+  }
+  void* p = free.back();
+  free.pop_back();
+  return p;
+}
+
+void ReleaseTopologyObject(void* Object, size_t Size) {
+  if (!Object) return;
+  const size_t c = SizeClass(Size);
+  if (c >= TTopologyHeap::Classes) {
+    ::operator delete(Object);
+    return;
+  }
+  Heap().Free[c].push_back(Object);
+}
 
 // ---- TCustomVertex
 

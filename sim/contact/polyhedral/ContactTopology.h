@@ -31,11 +31,21 @@ using TEdges = std::vector<TCustomEdge*>;
 using TFaces = std::vector<TCustomFace*>;
 
 constexpr double CoincidenceTolerance = 1e-8;
+
+// The memory of corners, edges and faces: a large mesh makes hundreds of
+// thousands of them at a time, so they come from blocks kept per thread
+// and go back to a free list, not to the general heap.
+void* AllocateTopologyObject(size_t Size);
+void ReleaseTopologyObject(void* Object, size_t Size);
+#define ZQ_TOPOLOGY_ALLOCATION                                                                      \
+  static void* operator new(size_t Size) { return AllocateTopologyObject(Size); }                   \
+  static void operator delete(void* Object, size_t Size) { ReleaseTopologyObject(Object, Size); }
 constexpr double DegenerateCrossTolerance = 1e-16;
 
 class TCustomVertex : public TObject {
   ZQ_CLASS(TCustomVertex, TObject)
  public:
+  ZQ_TOPOLOGY_ALLOCATION
   TCustomVertex() = default;
   // Copies the three points and the three bisectrices.
   virtual void Assign(const TCustomVertex& aVertex);
@@ -53,6 +63,7 @@ class TCustomVertex : public TObject {
 class TCustomEdge : public TObject {
   ZQ_CLASS(TCustomEdge, TObject)
  public:
+  ZQ_TOPOLOGY_ALLOCATION
   TCustomEdge() = default;
   // Gives the vertices back to VertexPool when it took them from there.
   ~TCustomEdge() override;
@@ -104,6 +115,7 @@ class TCustomEdge : public TObject {
 class TCustomFace : public TObject {
   ZQ_CLASS(TCustomFace, TObject)
  public:
+  ZQ_TOPOLOGY_ALLOCATION
   TCustomFace() = default;
   void AddVertex(TCustomVertex* aVertex) { Vertices.push_back(aVertex); }
   void AddEdge(TCustomEdge* aEdge) { Edges.push_back(aEdge); }
