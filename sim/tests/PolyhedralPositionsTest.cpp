@@ -14,9 +14,8 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 
-using namespace zq;
-using namespace zq::sim;
-using namespace zq::sim::polyhedral;
+namespace zq::sim::polyhedral {
+
 using numerics::TMatrix3;
 using numerics::TVector3;
 
@@ -294,3 +293,5 @@ TEST(PolyhedralPools, EdgesGiveTheirPooledVerticesBack) {
   delete again;
   EXPECT_EQ(VertexPool->Count(), vertices);
 }
+
+}  // namespace zq::sim::polyhedral

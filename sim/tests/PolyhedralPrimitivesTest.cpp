@@ -14,8 +14,8 @@
 #include "sim/contact/polyhedral/ContactPrimitives.h"
 #include "sim/contact/polyhedral/ObjectPools.h"
 
-using namespace zq;
-using namespace zq::sim::polyhedral;
+namespace zq::sim::polyhedral {
+
 using numerics::TVector3;
 
 namespace {
@@ -419,3 +419,5 @@ TEST(PolyhedralPrimitives, NearestFaceIsTheShallowestByScan) {
     }
   }
 }
+
+}  // namespace zq::sim::polyhedral

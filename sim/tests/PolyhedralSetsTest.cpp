@@ -1,0 +1,1 @@
+// Primitive sets of the polyhedral contact.
