@@ -126,6 +126,31 @@ TEST(ConvexDecomposition, ThreeHundredDisjointCubesGiveThreeHundredParts) {
   EXPECT_NEAR(volume, 300, 1e-9);
 }
 
+// A square crossed by the cutting plane along its diagonal (corners on
+// both sides, no side crossed) is split into its two triangles, one for
+// each half, instead of being lost.
+TEST(ConvexDecomposition, FaceCutThroughTwoCornersGoesToBothHalves) {
+  TContactPolyhedron p;
+  p.BuildFromFaces({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 1}}, {{0, 1, 2, 3}, {0, 2, 4}});
+  EXPECT_FALSE(p.IsConvex());
+  p.DivideIntoConvexPolyhedrons();
+  bool right = false, left = false;
+  for (TContactPolyhedron* piece : p.SubPolyhedrons())
+    for (const TCustomFace* f : piece->Faces) {
+      if (f->Vertices.size() != 3) continue;
+      bool flat = true, hasRight = false, hasLeft = false;
+      for (const TCustomVertex* v : f->Vertices) {
+        flat = flat && v->Point[3] == 0;
+        hasRight = hasRight || v->Point == TVector3(1, 0, 0);
+        hasLeft = hasLeft || v->Point == TVector3(0, 1, 0);
+      }
+      right = right || (flat && hasRight && !hasLeft);
+      left = left || (flat && hasLeft && !hasRight);
+    }
+  EXPECT_TRUE(right);
+  EXPECT_TRUE(left);
+}
+
 TEST(ConvexDecomposition, CutStatesOfASquare) {
   TContactPolyhedron sq;
   sq.BuildFromFaces({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}});

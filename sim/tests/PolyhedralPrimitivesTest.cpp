@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "graphics/GraphicElement.h"
+#include "model/bodies/Body.h"
+#include "model/forces/ContactForce.h"
+#include "model/forces/ContactZSurface.h"
+#include "model/object/ZQMBSObject.h"
 #include "sim/contact/polyhedral/ContactPrimitives.h"
 #include "sim/contact/polyhedral/ObjectPools.h"
 
@@ -240,6 +244,31 @@ TEST(PolyhedralPrimitives, HashedBuildEqualsTheSearchesOfEveryCorner) {
       }
     }
   }
+}
+
+TEST(PolyhedralPrimitives, VerticesBecomeThePointsOfAZSurfaceContact) {
+  model::TZQMBSObject model;
+  model::TContFrc force(&model);
+  force.SetElementType(model::ckZPoints);
+  auto* points = dynamic_cast<model::TContPlanePoint*>(force.CFrcData());
+  ASSERT_TRUE(points);
+  const int before = points->Points.Count();
+  graphics::TGraphicElement bar;
+  bar.SetGrElementType(graphics::TGrElementKind::BAR);
+  std::get<graphics::IBarRec>(bar.inpelem).box = {"0.5", "0.25", "2"};
+  TContactBox box(&bar);
+  box.InitPosition();
+  box.Position.Shift = TVector3(1, 0, 0);
+  box.InitGeometry();
+  box.InitGeometry2();
+  box.InitShells();
+  box.AddVerticesToBodyZSurfaceForce(&force);
+  ASSERT_EQ(points->Points.Count(), before + 8);
+  const model::TZQ3DPoint* last = points->Points[before + 7];
+  // Vertex 7, (a/2, -b/2, c), moved by the placement, as number texts.
+  EXPECT_EQ(last->GetPoint(1), "1.25");
+  EXPECT_EQ(last->GetPoint(2), "-0.125");
+  EXPECT_EQ(last->GetPoint(3), "2");
 }
 
 // ---- clipping and the nearest face
