@@ -26,6 +26,19 @@ void Warn(int Text, const std::string& First, const std::string& Second) {
 
 std::string NameOf(const model::TBasicElement* E) { return E ? E->Name() : std::string(); }
 
+// The placement of a graphic object (first shift, rotation, second shift)
+// in its model's identifiers.
+void ReadPlacement(const graphics::TGraphicObject& GO, TShiftRotateShift& Position) {
+  if (!GO.sPosition) return;
+  model::TZQCustomObject* owner = GO.GetElOwner();
+  model::TIdentifierList* idents = owner ? owner->IdentifierList.get() : nullptr;
+  for (int k = 1; k <= 3; ++k) {
+    Position.Shift[k] = model::GetExpressionValue(idents, GO.sPosition->ro1[k]);
+    Position.Shift2[k] = model::GetExpressionValue(idents, GO.sPosition->ro2[k]);
+  }
+  Position.Rotation = GO.GetgoOrientation();
+}
+
 }  // namespace
 
 TCustomContactPrimitives::TCustomContactPrimitives(TSimRigidBody* aBody) : Body(aBody) {
@@ -82,15 +95,7 @@ void TCustomContactPrimitives::AddElements(graphics::TGraphicObject* aGO, TShift
   // again.
   if (std::find(Path.begin(), Path.end(), aGO) != Path.end()) return;
   Path.push_back(aGO);
-  model::TZQCustomObject* owner = aGO->GetElOwner();
-  model::TIdentifierList* idents = owner ? owner->IdentifierList.get() : nullptr;
-  if (aGO->sPosition) {
-    for (int k = 1; k <= 3; ++k) {
-      aPosition->Shift[k] = model::GetExpressionValue(idents, aGO->sPosition->ro1[k]);
-      aPosition->Shift2[k] = model::GetExpressionValue(idents, aGO->sPosition->ro2[k]);
-    }
-    aPosition->Rotation = aGO->GetgoOrientation();
-  }
+  ReadPlacement(*aGO, *aPosition);
   for (int i = 0; i < aGO->GEList.Count(); ++i) {
     graphics::TGraphicElement* ge = aGO->GEList[i];
     TCustomContactPrimitive* p = nullptr;
@@ -146,15 +151,7 @@ void TCustomContactPrimitives::AddPrimitive(TCustomContactPrimitive* aContactPri
 }
 
 void TCustomContactPrimitives::InitGOPosition() {
-  if (!fGO || !GOPosition) return;
-  model::TZQCustomObject* owner = fGO->GetElOwner();
-  model::TIdentifierList* idents = owner ? owner->IdentifierList.get() : nullptr;
-  if (!fGO->sPosition) return;
-  for (int k = 1; k <= 3; ++k) {
-    GOPosition->Shift[k] = model::GetExpressionValue(idents, fGO->sPosition->ro1[k]);
-    GOPosition->Shift2[k] = model::GetExpressionValue(idents, fGO->sPosition->ro2[k]);
-  }
-  GOPosition->Rotation = fGO->GetgoOrientation();
+  if (fGO && GOPosition) ReadPlacement(*fGO, *GOPosition);
 }
 
 void TCustomContactPrimitives::ReInit() {
