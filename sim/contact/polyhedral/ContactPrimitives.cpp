@@ -36,8 +36,7 @@ TVector3 EvaluateVector(model::TIdentifierList* Idents, const model::CoorStr& Te
 }
 
 // An open-addressing table from 64-bit keys to int values (-1 when
-// absent); a build makes one entry per vertex or edge, so the table is
-// sized once and never grows beyond twice its expected count.
+// absent), sized for its expected count and doubled when half full.
 class TIntTable {
  public:
   explicit TIntTable(size_t Expected) {
@@ -50,19 +49,6 @@ class TIntTable {
   int Find(uint64_t Key) const {
     for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
       if (fValues[i] < 0) return -1;
-      if (fKeys[i] == Key) return fValues[i];
-    }
-  }
-  // The value stored under Key, after storing Value when there was none.
-  int FindOrAdd(uint64_t Key, int Value) {
-    if (2 * (fCount + 1) > fKeys.size()) Grow();
-    for (size_t i = Slot(Key);; i = (i + 1) & fMask) {
-      if (fValues[i] < 0) {
-        fKeys[i] = Key;
-        fValues[i] = Value;
-        ++fCount;
-        return Value;
-      }
       if (fKeys[i] == Key) return fValues[i];
     }
   }
@@ -276,7 +262,11 @@ void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, c
   FreeVerticesEdgesFaces();
   const size_t faces = Starts.empty() ? 0 : Starts.size() - 1;
   TPointHash hash(Points.size());
-  TIntTable edgeOf(Corners.size() / 2 + 16);
+  // The edges by their lower vertex: a chain through the edges made so far
+  // (a mesh refers to nearby vertices in turn, so the chains stay in cache).
+  std::vector<int> edgeHead(Points.size(), -1), edgeNext, edgeOther;
+  edgeNext.reserve(Corners.size() / 2 + 16);
+  edgeOther.reserve(Corners.size() / 2 + 16);
   std::vector<int> vertexOfPoint(Points.size(), -1);
   std::vector<int> ids;
   Faces.reserve(faces);
@@ -311,9 +301,16 @@ void TContactPolyhedron::BuildFromCorners(const std::vector<TVector3>& Points, c
     for (size_t k = 0; k < n; ++k) {
       const int a = ids[k], b = ids[(k + 1) % n];
       face->AddVertex(Vertices[size_t(a)]);
-      const uint64_t key = (uint64_t(uint32_t(std::min(a, b))) << 32) | uint32_t(std::max(a, b));
-      const int e = edgeOf.FindOrAdd(key, int(Edges.size()));
-      if (e == int(Edges.size())) CreateEdge(Vertices[size_t(a)], Vertices[size_t(b)]);
+      const int lo = std::min(a, b), hi = std::max(a, b);
+      int e = edgeHead[size_t(lo)];
+      while (e >= 0 && edgeOther[size_t(e)] != hi) e = edgeNext[size_t(e)];
+      if (e < 0) {
+        e = int(Edges.size());
+        edgeNext.push_back(edgeHead[size_t(lo)]);
+        edgeOther.push_back(hi);
+        edgeHead[size_t(lo)] = e;
+        CreateEdge(Vertices[size_t(a)], Vertices[size_t(b)]);
+      }
       face->AddEdge(Edges[size_t(e)]);
     }
   }
