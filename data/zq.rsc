@@ -1078,3 +1078,8 @@ $ The coordinate editor.
 828=Auxiliary variable %s.
 1547=Object coordinates
 10281=The fixation file does not fit the model.
+
+$ Polyhedral contact: the contact graphic objects of bodies.
+2871=The body %s has no graphic object %s for its contact; it gets no contact primitives.
+2872=The element %s of the graphic object %s has no vertices; it takes no part in the polyhedral contact.
+2873=The element %s of the graphic object %s refers to no graphic object of the model; nothing is added for it.

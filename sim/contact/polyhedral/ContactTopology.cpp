@@ -1,0 +1,276 @@
+#include "sim/contact/polyhedral/ContactTopology.h"
+
+#include <cmath>
+#include <memory>
+
+#include "sim/contact/polyhedral/ObjectPools.h"
+
+namespace zq::sim::polyhedral {
+
+using numerics::TVector3;
+
+namespace {
+
+// Free lists by size (in units of 16 bytes); blocks are never given back.
+struct TTopologyHeap {
+  static constexpr size_t Unit = 16, Classes = 64, PerBlock = 256;
+  std::vector<void*> Free[Classes];
+  std::vector<std::unique_ptr<unsigned char[]>> Blocks;
+};
+// Made at a thread's first use and kept to the end of the process, so that
+// objects freed late (pooled edges at unload) still find their lists.
+TTopologyHeap& Heap() {
+  thread_local TTopologyHeap* heap = new TTopologyHeap();
+  return *heap;
+}
+
+size_t SizeClass(size_t Size) { return (Size + TTopologyHeap::Unit - 1) / TTopologyHeap::Unit; }
+
+}  // namespace
+
+void* AllocateTopologyObject(size_t Size) {
+  const size_t c = SizeClass(Size);
+  if (c >= TTopologyHeap::Classes) return ::operator new(Size);
+  std::vector<void*>& free = Heap().Free[c];
+  if (free.empty()) {
+    const size_t bytes = c * TTopologyHeap::Unit;
+    Heap().Blocks.push_back(std::make_unique<unsigned char[]>(bytes * TTopologyHeap::PerBlock));
+    unsigned char* block = Heap().Blocks.back().get();
+    for (size_t k = TTopologyHeap::PerBlock; k-- > 0;) free.push_back(block + k * bytes);
+  }
+  void* p = free.back();
+  free.pop_back();
+  return p;
+}
+
+void ReleaseTopologyObject(void* Object, size_t Size) {
+  if (!Object) return;
+  const size_t c = SizeClass(Size);
+  if (c >= TTopologyHeap::Classes) {
+    ::operator delete(Object);
+    return;
+  }
+  Heap().Free[c].push_back(Object);
+}
+
+// ---- TCustomVertex
+
+void TCustomVertex::Assign(const TCustomVertex& aVertex) {
+  Point = aVertex.Point;
+  PointBodyCS = aVertex.PointBodyCS;
+  Point0 = aVertex.Point0;
+  ExternalNormalBisectrix = aVertex.ExternalNormalBisectrix;
+  ExternalNormalBisectrixBodyCS = aVertex.ExternalNormalBisectrixBodyCS;
+  ExternalNormalBisectrix0 = aVertex.ExternalNormalBisectrix0;
+}
+
+void TCustomVertex::is_0() {
+  Point = PointBodyCS = Point0 = TVector3(0.0);
+  ExternalNormalBisectrix = ExternalNormalBisectrixBodyCS = ExternalNormalBisectrix0 = TVector3(0.0);
+}
+
+// ---- TCustomEdge
+
+TCustomEdge::~TCustomEdge() {
+  if (!fShouldDestroyVertices) return;
+  if (VertexPool) {
+    VertexPool->ReleaseItem(Vertex1);
+    VertexPool->ReleaseItem(Vertex2);
+  } else {
+    delete Vertex1;
+    delete Vertex2;
+  }
+}
+
+void TCustomEdge::Assign(const TCustomEdge& aEdge) {
+  Vertex1 = aEdge.Vertex1;
+  Vertex2 = aEdge.Vertex2;
+  Direction = aEdge.Direction;
+  DirectionBodyCS = aEdge.DirectionBodyCS;
+  Direction0 = aEdge.Direction0;
+  ClippedFrom = aEdge.ClippedFrom;
+  t1 = aEdge.t1;
+  t2 = aEdge.t2;
+}
+
+void TCustomEdge::CalculateDirection() {
+  Direction = Vertex2->Point - Vertex1->Point;
+  Direction0 = Vertex2->Point0 - Vertex1->Point0;
+}
+
+TVector3 TCustomEdge::GetPointByParameter(double at) const {
+  return Vertex1->Point + (Vertex2->Point - Vertex1->Point) * at;
+}
+
+TVector3 TCustomEdge::GetPointByParameter0(double at) const {
+  return Vertex1->Point0 + (Vertex2->Point0 - Vertex1->Point0) * at;
+}
+
+void TCustomEdge::SetNewVertices(const TVector3& aVertex1, const TVector3& aVertex2) {
+  auto take = [] { return VertexPool ? VertexPool->Get<TCustomVertex>() : new TCustomVertex(); };
+  if (!Vertex1) Vertex1 = take();
+  if (!Vertex2) Vertex2 = take();
+  Vertex1->Point = aVertex1;
+  Vertex2->Point = aVertex2;
+  Direction = aVertex2 - aVertex1;
+  fShouldDestroyVertices = true;
+}
+
+bool TCustomEdge::HasCommonVertexWith(const TCustomEdge* aEdge, TVertexIndex aVertexIndex) const {
+  switch (aVertexIndex) {
+    case viFirst:
+      return aEdge->HasReferencesTo(Vertex1);
+    case viSecond:
+      return aEdge->HasReferencesTo(Vertex2);
+    default:
+      return aEdge->HasReferencesTo(Vertex1) || aEdge->HasReferencesTo(Vertex2);
+  }
+}
+
+bool TCustomEdge::ShouldBeCut() const {
+  const double d1 = Vertex1->SignedDistance, d2 = Vertex2->SignedDistance;
+  return std::fabs(d1) > CoincidenceTolerance && std::fabs(d2) > CoincidenceTolerance && d1 * d2 < 0;
+}
+
+double TCustomEdge::GetTAtCutPosition() const {
+  const double d1 = std::fabs(Vertex1->SignedDistance), d2 = std::fabs(Vertex2->SignedDistance);
+  return d1 / (d1 + d2);
+}
+
+double TCustomEdge::DistanceSign() const {
+  return std::fabs(Vertex1->SignedDistance) > CoincidenceTolerance ? Vertex1->SignedDistance
+                                                                   : Vertex2->SignedDistance;
+}
+
+bool TCustomEdge::is_O_ERROR_TOLERANCE() const {
+  return std::fabs(Vertex1->SignedDistance) <= CoincidenceTolerance &&
+         std::fabs(Vertex2->SignedDistance) <= CoincidenceTolerance;
+}
+
+TCustomVertex* TCustomEdge::GetCommonVertexWith(const TCustomEdge* aEdge) const {
+  if (aEdge->HasReferencesTo(Vertex1)) return Vertex1;
+  if (aEdge->HasReferencesTo(Vertex2)) return Vertex2;
+  return nullptr;
+}
+
+TCustomVertex* TCustomEdge::GetNonCommonVertexWith(const TCustomEdge* aEdge) const {
+  return GetCommonVertexWith(aEdge) == Vertex1 ? Vertex2 : Vertex1;
+}
+
+TCustomFace* TCustomEdge::GetAdjacentFaceTo(const TCustomFace* aFace) const {
+  if (!aFace) return nullptr;
+  return aFace == Face1 ? Face2 : Face1;
+}
+
+// ---- TCustomFace
+
+double TCustomFace::PerpendicularLength(const TVector3& aPoint0) const {
+  if (Vertices.empty()) return 0;
+  return (aPoint0 - Vertices[0]->Point0) * Normal0;
+}
+
+TVector3 TCustomFace::GetAnyNormal() const {
+  const size_t n = Edges.size();
+  TVector3 N(0.0);
+  for (size_t i = 1; i <= n; ++i) {
+    N = Edges[i - 1]->Direction.x(Edges[i % n]->Direction);
+    if (N.abs() >= DegenerateCrossTolerance) break;
+  }
+  const double l = N.abs();
+  return l == 0 ? N : N / l;
+}
+
+TDistanceSign TCustomFace::GetDistanceSign() const {
+  bool on = false, below = false, above = false;
+  for (const TCustomVertex* v : Vertices) {
+    if (std::fabs(v->SignedDistance) < CoincidenceTolerance) on = true;
+    else if (v->SignedDistance < 0) below = true;
+    else above = true;
+  }
+  if (on && !below && !above) return dsZero;
+  if (below && above) return dsNotDefined;
+  return below ? dsNegative : dsPositive;
+}
+
+TCutFaceState TCustomFace::GetCutState(int& aCutIndex1, int& aCutIndex2) const {
+  aCutIndex1 = aCutIndex2 = -1;
+  int cuts = 0;
+  for (size_t k = 0; k < Edges.size(); ++k)
+    if (Edges[k]->ShouldBeCut()) (cuts++ == 0 ? aCutIndex1 : aCutIndex2) = int(k);
+  if (cuts == 0) {
+    int ons = 0;
+    for (size_t k = 0; k < Vertices.size(); ++k)
+      if (std::fabs(Vertices[k]->SignedDistance) < CoincidenceTolerance) (ons++ == 0 ? aCutIndex1 : aCutIndex2) = int(k);
+    return cfTwoVertices;
+  }
+  if (cuts >= 2) return cfTwoEdges;
+  for (size_t k = 0; k < Vertices.size(); ++k)
+    if (std::fabs(Vertices[k]->SignedDistance) < CoincidenceTolerance) {
+      aCutIndex2 = int(k);
+      break;
+    }
+  return cfEdgeAndVertex;
+}
+
+bool TCustomFace::ContainPoint(const TVector3& aPoint0) const {
+  const size_t n = std::min(Edges.size(), Vertices.size());
+  if (n == 0) return false;
+  size_t k = 0;
+  TVector3 R(0.0);
+  for (; k < n; ++k) {
+    R = Edges[k]->Direction0.x(aPoint0 - Vertices[k]->Point0);
+    if (R.abs() > DegenerateCrossTolerance) break;
+  }
+  if (k == n) k = n - 1;
+  for (size_t i = k + 1; i < n; ++i)
+    if (Edges[i]->Direction0.x(aPoint0 - Vertices[i]->Point0) * R < 0) return false;
+  return true;
+}
+
+bool TCustomFace::HasAdjacentEdgeWith(const TCustomFace* aFace) const {
+  for (const TCustomEdge* e : Edges)
+    if (aFace->HasReferenceTo(e)) return true;
+  return false;
+}
+
+bool TCustomFace::HasReferenceTo(const TCustomEdge* aEdge) const {
+  for (const TCustomEdge* e : Edges)
+    if (e == aEdge) return true;
+  return false;
+}
+
+bool TCustomFace::HasVertex(const TCustomVertex* aVertex) const {
+  for (const TCustomVertex* v : Vertices)
+    if (v == aVertex) return true;
+  return false;
+}
+
+void TCustomFace::Mark(int aTag) {
+  // A stack of faces still to spread from: a body of many faces cannot run
+  // the thread's stack out.
+  Tag = aTag;
+  if (aTag == 0) return;  // 0 is no mark: nothing to spread
+  std::vector<TCustomFace*> pending{this};
+  while (!pending.empty()) {
+    TCustomFace* f = pending.back();
+    pending.pop_back();
+    for (TCustomEdge* e : f->Edges) {
+      TCustomFace* g = e->GetAdjacentFaceTo(f);
+      if (g && g->Tag == 0) {
+        g->Tag = aTag;
+        pending.push_back(g);
+      }
+    }
+  }
+}
+
+void TCustomFace::AddReferenceToOwnEdges() {
+  for (TCustomEdge* e : Edges) (e->Face1 ? e->Face2 : e->Face1) = this;
+}
+
+void TCustomFace::AddVerticesFromOwnEdges() {
+  const size_t n = Edges.size();
+  for (size_t i = 0; i < n; ++i) Vertices.push_back(Edges[i]->GetNonCommonVertexWith(Edges[(i + 1) % n]));
+}
+
+}  // namespace zq::sim::polyhedral
