@@ -1007,3 +1007,13 @@ $ The editor's tool windows.
 1375=Inspector
 1596=List of elements
 1597=Inspector
+
+$ The CAD wizard window: its tabs, its run commands and the windows it opens.
+930=Modelling
+931=Continue
+932=Start
+966=Assembly
+1100=Run simulation
+1590=Linear analysis
+1591=Graph window
+1592=Animation window
