@@ -13,6 +13,7 @@
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadRunServices.h"
 #include "cad/windows/CadWizardForm.h"
+#include "cad/windows/tests/CadWindowsTestSupport.h"
 #include "graphics/GraphicObject.h"
 #include "platform/ui/ToolBars.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -116,20 +117,7 @@ class CadWizard : public zq::testing::ShellTest {
     sim::ResetIntegrationDriver();
     ShellTest::TearDown();
   }
-  std::unique_ptr<TZQCADObject> ReadPendulum() {
-    const fs::path file = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
-    fs::create_directories(file.parent_path());
-    fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/PendulumModel/input.dat", file,
-                  fs::copy_options::overwrite_existing);
-    auto m = std::make_unique<TZQCADObject>();
-    if (!m->ReadFromFile(file.string())) return nullptr;
-    m->SetName("PendulumModel");
-    m->SetPath(Home.Dir);
-    m->CalcTree(false);
-    m->CalcSystemPosition(false, nullptr);
-    m->SetModified(false);
-    return m;
-  }
+  std::unique_ptr<TZQCADObject> ReadPendulum() { return cadtest::ReadPendulumCadModel(Home.Dir); }
   void ToSimulation() {
     Wizard->SetObjectMode(shell::omSimulation);
     ASSERT_EQ(Wizard->ObjectMode(), shell::omSimulation);
