@@ -562,6 +562,8 @@ void TCadWizardForm::LeaveSimulationMode() {
     if (ReachedX.empty()) KeepReachedState();
     mbs->XInitial = ReachedX;
     mbs->VInitial = ReachedV;
+    // The model starts from there now: it has changed.
+    if (!ReachedX.empty()) mbs->SetModified(true);
     try {
       CadRunDriver().FreeObject();
     } catch (...) {

@@ -11,6 +11,11 @@
 // joint's second body.
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTableWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -134,6 +139,93 @@ void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) 
   });
 }
 
+// Runs the menu command of the window whose shortcut is Keys, as the key
+// does; false when there is none.
+bool PressShortcut(QWidget* W, const char* Keys) {
+  const QKeySequence wanted(QString::fromLatin1(Keys));
+  for (QAction* a : W->findChildren<QAction*>())
+    if (a->shortcut() == wanted && a->isEnabled()) {
+      std::printf("zqshots: %s (%s)\n", Keys, a->text().toUtf8().constData());
+      std::fflush(stdout);
+      a->trigger();
+      return true;
+    }
+  std::printf("zqshots: %s has no enabled command\n", Keys);
+  std::fflush(stdout);
+  return false;
+}
+
+QWidget* Named(const char* Name) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (QWidget* w = top->objectName() == Name ? top : top->findChild<QWidget*>(Name)) return w;
+  return nullptr;
+}
+
+// Waits for the run to reach its end, tells it and presses the stop button.
+void WatchCadRun(QPointer<QWidget> W) {
+  QTimer::singleShot(100, [W] {
+    if (!W) return;
+    auto* gauge = qobject_cast<QProgressBar*>(Named("Gauge"));
+    auto* start = qobject_cast<QAbstractButton*>(Named("tbtnRun"));
+    if (!gauge || !start || gauge->value() != 100 || start->text() != "Continue" || !start->isEnabled()) {
+      WatchCadRun(W);
+      return;
+    }
+    const std::string path = Picture(W);
+    std::printf("zqshots: run at its end time %s, progress %d, pictured in %s\n",
+                EditText(Named("edSimulationTime")).toUtf8().constData(), gauge->value(), path.c_str());
+    std::fflush(stdout);
+    if (auto* stop = qobject_cast<QAbstractButton*>(Named("tbtnStop"))) stop->click();
+  });
+}
+
+void RunCadScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(200, [w] {
+    if (!w) return;
+    std::printf("zqshots: CAD wizard in input mode pictured in %s\n", Picture(w).c_str());
+    PressShortcut(w, "Ctrl+M");
+    QWidget* settings = w->findChild<QWidget*>("seSimulationTime");
+    std::printf("zqshots: simulation mode %s the settings page, pictured in %s\n",
+                settings && settings->isVisible() ? "on" : "without", Picture(w).c_str());
+    std::fflush(stdout);
+    WatchCadRun(w);
+    PressShortcut(w, "Ctrl+R");
+    std::printf("zqshots: run stopped\n");
+    PressShortcut(w, "Ctrl+I");
+    PressShortcut(w, "Ctrl+S");
+    std::printf("zqshots: saved\n");
+    std::fflush(stdout);
+    QTimer::singleShot(100, [w] {
+      if (w) w->close();
+    });
+  });
+}
+
+// Shows the CAD coordinates page (the last group of the tree) and prints
+// its values; then the editor closes.
+void ShowCadCoordinates(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(200, [w] {
+    if (!w) return;
+    auto* tree = w->findChild<QTreeWidget*>("ObjectView");
+    QTreeWidgetItem* root = tree && tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+    if (root && root->childCount() > 0) tree->setCurrentItem(root->child(root->childCount() - 1));
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      std::printf("zqshots: CAD coordinates page pictured in %s\n", Picture(w).c_str());
+      if (auto* grid = w->findChild<QTableWidget*>("Grid"))
+        for (int r = 1; r < grid->rowCount(); ++r)
+          if (QTableWidgetItem* item = grid->item(r, 1))
+            std::printf("zqshots: initial coordinate %d = %s\n", r, item->text().toUtf8().constData());
+      std::fflush(stdout);
+      QTimer::singleShot(100, [w] {
+        if (w) w->close();
+      });
+    });
+  });
+}
+
 void Sweep() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible() || gSeen.count(w)) continue;
@@ -174,6 +266,14 @@ void Sweep() {
     const QString body = QString::fromUtf8(std::getenv("ZQ_SHOT_BODY2") ? std::getenv("ZQ_SHOT_BODY2") : "");
     if (!joint.isEmpty() && w->windowTitle().startsWith("Model editor")) {
       RunJointScript(w, joint, body);
+      continue;
+    }
+    if (std::getenv("ZQ_SHOT_CAD_RUN") && w->windowTitle().startsWith("Model editor")) {
+      RunCadScript(w);
+      continue;
+    }
+    if (std::getenv("ZQ_SHOT_CAD_COORDINATES") && w->windowTitle().startsWith("Model editor")) {
+      ShowCadCoordinates(w);
       continue;
     }
     if (QApplication::activeModalWidget() == w || w->isModal()) {

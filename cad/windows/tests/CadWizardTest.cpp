@@ -375,3 +375,27 @@ TEST_F(CadWizard, GraphWindowRecordsSurviveBothModeChangesAsText) {
   EXPECT_EQ(Wizard->GrWindowList[0], "with graphwindow;");
   EXPECT_EQ(Wizard->GrWindowList[3], "  caption=\"Second\";");
 }
+
+TEST_F(CadWizard, PicturesOfTheWizardInBothModesAndOfItsPages) {
+  Wizard->SetBounds(0, 0, 1000, 700);
+  Wizard->SetWActiveTab(1);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Wizard, "cad_wizard_assembly_page").empty());
+  Wizard->SetWActiveTab(13);
+  ASSERT_NE(dynamic_cast<TCadCoordForm*>(Wizard->DataFormSet[13]), nullptr);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Wizard, "cad_wizard_coordinates_page").empty());
+  Wizard->SetWActiveTab(0);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Wizard, "cad_wizard_input").empty());
+  ToSimulation();
+  EXPECT_FALSE(ui::testing::RenderToPng(*Wizard, "cad_wizard_simulation_settings_page").empty());
+  Wizard->SetWActiveTab(13);
+  auto* coordinates = dynamic_cast<TCadCoordForm*>(Wizard->DataFormSet[13]);
+  ASSERT_NE(coordinates, nullptr);
+  EXPECT_EQ(coordinates->Mode(), 1);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Wizard, "cad_wizard_simulation_coordinates").empty());
+  // Element pages show disabled in simulation mode.
+  Wizard->SetWActiveTab(4);
+  ASSERT_NE(Wizard->DataFormSet[4], nullptr);
+  EXPECT_FALSE(Wizard->DataFormSet[4]->PanelData->Enabled());
+  TSizeTestForm sizeTest(nullptr);
+  EXPECT_FALSE(ui::testing::RenderToPng(sizeTest, "cad_size_test").empty());
+}
