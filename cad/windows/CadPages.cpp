@@ -74,7 +74,7 @@ void TCadIntegrationForm::ShowSettings() {
   fShowing = true;
   seSimulationTime->SetValue(RunEndTime());
   edAnimStep->SetCaption(FloatToStrF(sim::OutputStep, ffGeneral, 15, 4));
-  edErrTolerance->SetCaption(FloatToStrF(sim::ErrorTolerance, ffGeneral, 15, 4));
+  edErrTolerance->SetCaption(FloatToStrF(sim::ErrorTolerance, ffGeneral, 15, 0));
   fShowing = false;
 }
 
@@ -134,7 +134,7 @@ void TCadIntegrationForm::seSimulationTimeExit(TObject*) {
     if (!focus) focus = edErrTolerance;
   }
   sim::ErrorTolerance = StoredErrorTolerance(entered, err == 0, sim::IntegrationMethod);
-  edErrTolerance->SetCaption(FloatToStrF(sim::ErrorTolerance, ffGeneral, 6, 4));
+  edErrTolerance->SetCaption(FloatToStrF(sim::ErrorTolerance, ffGeneral, 6, 0));
 
   // The settings go with the model's integration record.
   if (TZQCADObject* m = fWizardForm ? fWizardForm->CadObject() : nullptr) {

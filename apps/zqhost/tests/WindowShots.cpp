@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -139,20 +140,20 @@ void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) 
   });
 }
 
-// Runs the menu command of the window whose shortcut is Keys, as the key
-// does; false when there is none.
-bool PressShortcut(QWidget* W, const char* Keys) {
-  const QKeySequence wanted(QString::fromLatin1(Keys));
-  for (QAction* a : W->findChildren<QAction*>())
-    if (a->shortcut() == wanted && a->isEnabled()) {
-      std::printf("zqshots: %s (%s)\n", Keys, a->text().toUtf8().constData());
-      std::fflush(stdout);
-      a->trigger();
-      return true;
-    }
-  std::printf("zqshots: %s has no enabled command\n", Keys);
+// Presses the keys in the window's element tree, as a person does; the
+// window's menu takes its shortcuts from there.
+void PressKeys(QWidget* W, const char* Keys) {
+  const QKeySequence seq(QString::fromLatin1(Keys));
+  QWidget* target = W->findChild<QTreeWidget*>("ObjectView");
+  if (!target) target = W;
+  target->setFocus();
+  const QKeyCombination key = seq[0];
+  std::printf("zqshots: %s\n", Keys);
   std::fflush(stdout);
-  return false;
+  QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+  QApplication::sendEvent(target, &release);
 }
 
 QWidget* Named(const char* Name) {
@@ -184,16 +185,16 @@ void RunCadScript(QWidget* Editor) {
   QTimer::singleShot(200, [w] {
     if (!w) return;
     std::printf("zqshots: CAD wizard in input mode pictured in %s\n", Picture(w).c_str());
-    PressShortcut(w, "Ctrl+M");
+    PressKeys(w, "Ctrl+M");
     QWidget* settings = w->findChild<QWidget*>("seSimulationTime");
     std::printf("zqshots: simulation mode %s the settings page, pictured in %s\n",
                 settings && settings->isVisible() ? "on" : "without", Picture(w).c_str());
     std::fflush(stdout);
     WatchCadRun(w);
-    PressShortcut(w, "Ctrl+R");
+    PressKeys(w, "Ctrl+R");
     std::printf("zqshots: run stopped\n");
-    PressShortcut(w, "Ctrl+I");
-    PressShortcut(w, "Ctrl+S");
+    PressKeys(w, "Ctrl+I");
+    PressKeys(w, "Ctrl+S");
     std::printf("zqshots: saved\n");
     std::fflush(stdout);
     QTimer::singleShot(100, [w] {

@@ -9,7 +9,7 @@
 assembly=$1 prefix=$2 isolate=$3 preload=$4 zqhost=$5 library=$6
 d=$(mktemp -d /tmp/zqhost-cadrun.XXXXXX) || exit 1
 trap 'rm -rf "$d"' EXIT
-mkdir -p "$d/run"
+mkdir -p "$d/run" "$d/batch"
 saved="$d/run/input.zqd"
 ZQ_SHOT_PREFIX="$prefix" ZQ_SHOT_FILE="$saved" ZQ_SHOT_CAD_RUN=1 \
   sh "$isolate" --offscreen --preload "$preload" "$zqhost" --doc "$assembly" "$library" 2 model || exit 1

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cad/data/CadPart.h"
+#include "cad/object/CadObject.h"
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadWizardForm.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -102,7 +103,7 @@ TEST_F(CadPages, TheSettingsPageTakesItsEntriesAndRefusesBadOnes) {
     }
   }
   // The page shows what it stored.
-  EXPECT_EQ(page.edErrTolerance->Caption(), "1e-05");
+  EXPECT_EQ(page.edErrTolerance->Caption(), "1E-5");
 }
 
 TEST_F(CadPages, WhilePausedTheEndIsNeverBeforeTheCurrentTime) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "cad/windows/CadRunServices.h"
 #include "cad/windows/CadWizardForm.h"
@@ -20,6 +21,7 @@
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ui/IntAnimationWindow.h"
 #include "views/AnimationWindow.h"
+#include "views/CopyAnimationWindow.h"
 
 using namespace zq;
 using namespace zq::cad;
@@ -124,6 +126,25 @@ TEST_F(CadRunServices, StepEndFeedsTheResultWindowsOnlyLiveAndTheEndGivesBodyPoi
   EXPECT_EQ(DllIntegrationEnd(), 0);
   EXPECT_EQ(histogram.Cleared, 1);
   EXPECT_EQ(GlobalBodyPointProc, &InputGlobalBodyPoint);
+}
+
+TEST_F(CadRunServices, LiveStepEndsRecordFramesOnlyInTheCadAnimationWindows) {
+  simshell::TIntAnimationWindow cadWindow(nullptr);
+  views::TCopyAnimationWindow other(nullptr);
+  auto& list = views::AnimationWindowList();
+  for (views::TAnimationWindow* w : {static_cast<views::TAnimationWindow*>(&cadWindow),
+                                     static_cast<views::TAnimationWindow*>(&other)})
+    if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
+  const std::string folder = Home.Dir + "/frames";
+  std::filesystem::create_directories(folder + "/cad");
+  std::filesystem::create_directories(folder + "/other");
+  cadWindow.SetRecordFolder(folder + "/cad");
+  other.SetRecordFolder(folder + "/other");
+  DllStepEnd(false);
+  EXPECT_EQ(cadWindow.FramesRecorded() + cadWindow.RecordFailures(), 0);
+  DllStepEnd(true);
+  EXPECT_EQ(cadWindow.FramesRecorded() + cadWindow.RecordFailures(), 1);
+  EXPECT_EQ(other.FramesRecorded() + other.RecordFailures(), 0);
 }
 
 TEST_F(CadRunServices, TheServiceHandlersTakeWindowsOutOfTheirLists) {

@@ -399,3 +399,12 @@ TEST_F(CadWizard, PicturesOfTheWizardInBothModesAndOfItsPages) {
   TSizeTestForm sizeTest(nullptr);
   EXPECT_FALSE(ui::testing::RenderToPng(sizeTest, "cad_size_test").empty());
 }
+
+TEST_F(CadWizard, ComputeConstraintsTellsTheOutcome) {
+  Messages.Requests.clear();
+  Wizard->ComputeConstraints();
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Type, platform::mtInformation);
+  // The pendulum has no closed loop: nothing is left open.
+  EXPECT_EQ(Messages.Requests[0].Text, "The cut joints are closed.");
+}
