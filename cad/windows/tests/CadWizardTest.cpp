@@ -15,6 +15,7 @@
 #include "cad/windows/CadWizardForm.h"
 #include "cad/windows/tests/CadWindowsTestSupport.h"
 #include "graphics/GraphicObject.h"
+#include "platform/hostapi/HostModel.h"
 #include "platform/ui/ToolBars.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/main/MainForm.h"
@@ -407,4 +408,38 @@ TEST_F(CadWizard, ComputeConstraintsTellsTheOutcome) {
   EXPECT_EQ(Messages.Requests[0].Type, platform::mtInformation);
   // The pendulum has no closed loop: nothing is left open.
   EXPECT_EQ(Messages.Requests[0].Text, "The cut joints are closed.");
+}
+
+namespace {
+struct THelpHost : platform::THostModelApi {
+  std::vector<std::pair<std::string, int>> Helps;
+  int ksOpenHelpFile(const char* File, int, int Topic) override {
+    Helps.emplace_back(File, Topic);
+    return 1;
+  }
+};
+}  // namespace
+
+TEST_F(CadWizard, F1OpensTheHelpTopicOfTheFocusedControlOrTopic100) {
+  THelpHost host;
+  platform::SetHostApi(&host);
+  uint16_t key = 112;
+  Wizard->CadFormKeyDown(key, {});
+  EXPECT_EQ(key, 0);
+  ASSERT_EQ(host.Helps.size(), 1u);
+  EXPECT_EQ(host.Helps[0].second, 100);
+  EXPECT_NE(host.Helps[0].first.find("/Help/ZQ_help.chm"), std::string::npos);
+  platform::SetHostApi(nullptr);
+}
+
+TEST_F(CadWizard, AFailingFreeOnLeavingIsSwallowed) {
+  ToSimulation();
+  CadRunDriver().FreeObject = [] { throw std::runtime_error("cannot free"); };
+  EXPECT_NO_THROW(Wizard->SetObjectMode(shell::omInput));
+  EXPECT_EQ(Wizard->ObjectMode(), shell::omInput);
+  EXPECT_EQ(Wizard->TabCount(), 14);
+}
+
+TEST_F(CadWizard, TheStandardDriverHasNothingToBeginWithoutASimulationModel) {
+  EXPECT_EQ(StandardCadRunDriver().IntegrationBegin(), 1);
 }
