@@ -283,21 +283,10 @@ void TCadWizardForm::ObjectDataModified(bool Value) {
 
 // ---------------------------------------------------------------- the main window
 
-void TCadWizardForm::CopyMenuItem(const ui::TMenuItem* Source, ui::TMenuItem* Target) {
-  for (int i = 0; i < Source->Count(); ++i) {
-    ui::TMenuItem* src = Source->Items(i);
-    ui::TMenuItem* copy = Target->AddItem(src->Caption());
-    copy->SetName(src->Name());
-    copy->SetShortCut(src->ShortCut());
-    copy->Hint = src->Hint;
-    copy->HelpContext = src->HelpContext;
-    copy->Tag = src->Tag;
-    copy->SetChecked(src->Checked());
-    copy->SetEnabled(src->Enabled());
-    copy->SetVisible(src->Visible());
-    copy->SetImageIndex(src->ImageIndex());
-    if (src->Count() == 0) copy->OnClick = [src](TObject*) { src->Click(); };
-    const std::string& n = src->Name();
+void TCadWizardForm::TakeClonedItems(ui::TMenuItem* Root) {
+  for (int i = 0; i < Root->Count(); ++i) {
+    ui::TMenuItem* copy = Root->Items(i);
+    const std::string& n = copy->Name();
     if (n == "miExplorer") miExplorer = copy;
     else if (n == "miIdentifiers") miIdentifiers = copy;
     else if (n == "miInspector") miInspector = copy;
@@ -330,19 +319,19 @@ void TCadWizardForm::CopyMenuItem(const ui::TMenuItem* Source, ui::TMenuItem* Ta
     } else if (n == "miEdit") {
       copy->OnClick = [this](TObject* s) { EditMenuClick(s); };
     }
-    CopyMenuItem(src, copy);
+    TakeClonedItems(copy);
   }
 }
 
 void TCadWizardForm::HostMainWindow(const ui::TMainMenu& Source, ui::TControlBar* Bars) {
-  shell::TZQWizardForm::HostMainWindow(Source, Bars);
+  // The run items join the main window's menu before it is copied.
   HookMainControls();
-  MainMenu->Items()->Clear();
+  shell::TZQWizardForm::HostMainWindow(Source, Bars);
   miExplorer = miIdentifiers = miInspector = miModeling = miToInput = miRunSimulation = miLAnalysis = miExit =
       miSave = miSaveAs = miOpenZCF = miOpenMBSObject = miReopen = miCopyToFile = miCopyToClipBoard =
           miReadFromFile = miPaste = miSaveAsComponent = miCopyToClipboardAsComponent = miCheckData =
               miNewMBSObject = nullptr;
-  CopyMenuItem(Source.Items(), MainMenu->Items());
+  TakeClonedItems(MainMenu->Items());
   MainMenu->Rebuild();
   ApplyModeStates(fObjectMode == omSimulation);
 }
@@ -376,22 +365,18 @@ void TCadWizardForm::HookMainControls() {
     Gauge->SetMax(100);
     bar->AddControl(Gauge);
   }
-  edCPUTime = dynamic_cast<ui::TEdit*>(main->FindComponent("edCPUTime"));
-  if (!edCPUTime) {
-    edCPUTime = new ui::TEdit(main);
-    edCPUTime->SetName("edCPUTime");
-    edCPUTime->SetWidth(70);
-    edCPUTime->SetReadOnly(true);
-    bar->AddControl(edCPUTime);
-  }
-  edSimulationTime = dynamic_cast<ui::TEdit*>(main->FindComponent("edSimulationTime"));
-  if (!edSimulationTime) {
-    edSimulationTime = new ui::TEdit(main);
-    edSimulationTime->SetName("edSimulationTime");
-    edSimulationTime->SetWidth(70);
-    edSimulationTime->SetReadOnly(true);
-    bar->AddControl(edSimulationTime);
-  }
+  auto timeBox = [main, bar](const char* Name) {
+    auto* e = dynamic_cast<ui::TEdit*>(main->FindComponent(Name));
+    if (e) return e;
+    e = new ui::TEdit(main);
+    e->SetName(Name);
+    e->SetWidth(70);
+    e->SetReadOnly(true);
+    bar->AddControl(e);
+    return e;
+  };
+  edCPUTime = timeBox("edCPUTime");
+  edSimulationTime = timeBox("edSimulationTime");
   edSimulationTime->SetCaption("");
   auto take = [this](ui::TSpeedButton* b, ui::TNotifyEvent Click) {
     if (!b) return;

@@ -154,7 +154,8 @@ class TCadWizardForm : public shell::TZQWizardForm {
   ui::TEdit *edCPUTime = nullptr, *edSimulationTime = nullptr;
 
  private:
-  void CopyMenuItem(const ui::TMenuItem* Source, ui::TMenuItem* Target);
+  // Remembers the items of the copied menu and makes the special ones.
+  void TakeClonedItems(ui::TMenuItem* Root);
   void HookMainControls();
   void UnhookMainControls();
   void ApplyModeStates(bool Simulation);
