@@ -281,6 +281,23 @@ void TCadWizardForm::ObjectDataModified(bool Value) {
   }
 }
 
+bool TCadWizardForm::IsBodiesNode(ui::TTreeNode* Node) const {
+  while (Node && Node->Level() > 1) Node = Node->Parent();
+  return Node && Node->Level() == 1 && getTabToIndex(Node->Index()) == 3;
+}
+
+bool TCadWizardForm::FillAddElementMenu(ui::TTreeNode* Node) {
+  if (fObjectMode == omSimulation && !IsBodiesNode(Node)) return false;
+  return shell::TZQWizardForm::FillAddElementMenu(Node);
+}
+
+void TCadWizardForm::RefreshExplorerMenu(TObject* Sender) {
+  if (fObjectMode == omSimulation && !IsBodiesNode(NodeAtCursor)) return;
+  shell::TZQWizardForm::RefreshExplorerMenu(Sender);
+  if (fObjectMode != omSimulation) return;
+  for (int i = 0; i < 3 && i < ElementMenu->Items()->Count(); ++i) ElementMenu->Items()->Items(i)->SetEnabled(false);
+}
+
 // ---------------------------------------------------------------- the main window
 
 void TCadWizardForm::TakeClonedItems(ui::TMenuItem* Root) {
@@ -409,6 +426,12 @@ void TCadWizardForm::HookMainControls() {
 }
 
 void TCadWizardForm::UnhookMainControls() {
+  // A main window that is going takes its controls with it.
+  if (!shell::MainForm) {
+    fSavedClicks.clear();
+    fMainRunItem = fMainLAItem = nullptr;
+    return;
+  }
   for (auto& [control, click] : fSavedClicks) {
     if (auto* b = dynamic_cast<ui::TSpeedButton*>(control))
       b->OnClick = click;

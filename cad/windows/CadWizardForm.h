@@ -79,6 +79,10 @@ class TCadWizardForm : public shell::TZQWizardForm {
   void SetWActiveTab(int Value) override;
   void SetObjectMode(shell::TObjectMode Value) override;
   void ObjectDataModified(bool Value) override;
+  // In simulation mode the explorer's menus serve the bodies only; the
+  // element menu's first three items are disabled there.
+  bool FillAddElementMenu(ui::TTreeNode* Node) override;
+  void RefreshExplorerMenu(TObject* Sender) override;
   // The main window's menu cloned (with the special items) and its tool
   // bars on the tab panel; its run, pause, stop, window and exit controls
   // lead here.
@@ -166,6 +170,8 @@ class TCadWizardForm : public shell::TZQWizardForm {
   void KeepReachedState();
   void SetProgress(int Value);
   int ActiveKind() const;
+  // The node lies in the bodies' group.
+  bool IsBodiesNode(ui::TTreeNode* Node) const;
   forms::TDataForm* ActivePage() const;
   void RefreshRunPages();
   TZQCADObject* fCadObject = nullptr;

@@ -105,11 +105,11 @@ class TZQWizardForm : public TWizardForm {
   // The add-element menu for a right click on a group node: graphic
   // objects by catalogue kind, bodies (a body with its joint, and showing
   // all bodies when some are hidden). Other nodes get no menu (false).
-  bool FillAddElementMenu(ui::TTreeNode* Node);
+  virtual bool FillAddElementMenu(ui::TTreeNode* Node);
   void ExplorerAddElement(TObject* Sender);
   // The element menu, rebuilt on each popup: the fixed items, and for a
   // body node its visibility and wire toggles.
-  void RefreshExplorerMenu(TObject* Sender);
+  virtual void RefreshExplorerMenu(TObject* Sender);
   void ToggleBodyVisibleClick(TObject* Sender);
   void ToggleBodyWiredClick(TObject* Sender);
   void ShowAllBodiesClick(TObject* Sender);

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 
 #include "cad/object/CadObject.h"
 #include "cad/windows/CadPages.h"
@@ -23,6 +25,8 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/ui/IntAnimationWindow.h"
+#include "views/AnimationWindow.h"
 
 using namespace zq;
 using namespace zq::cad;
@@ -442,4 +446,39 @@ TEST_F(CadWizard, AFailingFreeOnLeavingIsSwallowed) {
 
 TEST_F(CadWizard, TheStandardDriverHasNothingToBeginWithoutASimulationModel) {
   EXPECT_EQ(StandardCadRunDriver().IntegrationBegin(), 1);
+}
+
+TEST_F(CadWizard, InSimulationModeTheExplorerMenusServeTheBodiesOnly) {
+  ui::TTreeNode* bodies = Wizard->GroupNode(Wizard->getIndexToTab(3));
+  ui::TTreeNode* joints = Wizard->GroupNode(Wizard->getIndexToTab(4));
+  ASSERT_NE(bodies, nullptr);
+  ASSERT_GT(bodies->Count(), 0);
+  EXPECT_TRUE(Wizard->FillAddElementMenu(bodies));
+  ToSimulation();
+  EXPECT_TRUE(Wizard->FillAddElementMenu(bodies));
+  EXPECT_FALSE(Wizard->FillAddElementMenu(joints));
+  Wizard->SetNodeAtCursor(bodies->Item(0));
+  Wizard->RefreshExplorerMenu(nullptr);
+  ui::TMenuItem* items = Wizard->ElementMenu->Items();
+  ASSERT_GT(items->Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(items->Items(i)->Enabled()) << i;
+  // The body's own toggles stay.
+  EXPECT_TRUE(items->Items(items->Count() - 1)->Enabled());
+}
+
+TEST_F(CadWizard, TheAnimationWindowButtonOpensAListedRunWindow) {
+  auto& list = views::AnimationWindowList();
+  const size_t before = list.size();
+  Wizard->NewAnimationWindowClick(nullptr);
+  ASSERT_EQ(list.size(), before + 1);
+  auto* w = dynamic_cast<simshell::TIntAnimationWindow*>(list.back());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Caption(), "Animation window");
+  EXPECT_EQ(w->ZQSObject(), Model.get());
+  EXPECT_TRUE(w->FromInput());
+  auto& registered = Main->dmInputForm->WindowList;
+  EXPECT_NE(std::find(registered.begin(), registered.end(), w), registered.end());
+  delete w;
+  EXPECT_EQ(list.size(), before);
+  EXPECT_EQ(std::find(registered.begin(), registered.end(), w), registered.end());
 }
