@@ -14,6 +14,8 @@
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadRunServices.h"
 #include "forms/DataForm.h"
+#include "model/ui/IdentifierForm.h"
+#include "shell/editor/IdentifierDock.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/hostapi/HostApi.h"
@@ -605,6 +607,11 @@ void TCadWizardForm::SetSimulationProcess(bool Value) {
     if (auto* c = dynamic_cast<TCadCoordForm*>(ActivePage())) c->SetSimulationProcess(Value);
 }
 
+void TCadWizardForm::EnableIdentifierPanel(bool Value) {
+  if (model::TIdentifierForm* ident = shell::EditorIdentifierWindow(*this); ident && ident->ParentPanel)
+    ident->ParentPanel->SetEnabled(Value);
+}
+
 void TCadWizardForm::SetProgress(int Value) {
   if (Gauge && Gauge->Position() != Value) Gauge->SetPosition(Value);
 }
@@ -634,6 +641,7 @@ void TCadWizardForm::btnStartClick(TObject*) {
   if (shell::MainForm) Enable(shell::MainForm->miToInput, false);
   Enable(tbtnLinearAnalysis, false);
   Enable(miLAnalysis, false);
+  EnableIdentifierPanel(false);
   if (ActiveKind() == zkIntegration)
     if (forms::TDataForm* page = ActivePage()) page->PanelData->SetEnabled(false);
   sim::PauseRequested = false;
@@ -756,6 +764,7 @@ void TCadWizardForm::StopRun() {
   d.StepEnd(false);
   Enable(tbtnLinearAnalysis, true);
   Enable(miLAnalysis, true);
+  EnableIdentifierPanel(true);
   if (ActiveKind() == zkIntegration || ActiveKind() == zkCadCoordinates)
     if (forms::TDataForm* page = ActivePage()) page->PanelData->SetEnabled(true);
   if (edSimulationTime) edSimulationTime->SetCaption("");

@@ -169,6 +169,8 @@ class TCadWizardForm : public shell::TZQWizardForm {
   void RemoveSimulationTabs();
   void KeepReachedState();
   void SetProgress(int Value);
+  // The identifier window's panel: disabled while a run goes on.
+  void EnableIdentifierPanel(bool Value);
   int ActiveKind() const;
   // The node lies in the bodies' group.
   bool IsBodiesNode(ui::TTreeNode* Node) const;

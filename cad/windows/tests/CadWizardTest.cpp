@@ -20,6 +20,8 @@
 #include "platform/hostapi/HostModel.h"
 #include "platform/ui/ToolBars.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "model/ui/IdentifierForm.h"
+#include "shell/editor/IdentifierDock.h"
 #include "shell/main/MainForm.h"
 #include "shell/tests/ShellTestSupport.h"
 #include "sim/core/MainObject.h"
@@ -276,6 +278,8 @@ TEST_F(CadWizard, PauseContinueAndStopWhilePaused) {
   // Paused at 0.6: stopped.
   Script.push_back([this] {
     EXPECT_EQ(Run.Steps, 6);
+    model::TIdentifierForm* ident = shell::EditorIdentifierWindow(*Wizard);
+    if (ident && ident->ParentPanel) EXPECT_FALSE(ident->ParentPanel->Enabled());
     Wizard->btnStopClick(nullptr);
   });
   Wizard->btnStartClick(nullptr);
