@@ -486,3 +486,30 @@ TEST_F(CadWizard, TheAnimationWindowButtonOpensAListedRunWindow) {
   EXPECT_EQ(list.size(), before);
   EXPECT_EQ(std::find(registered.begin(), registered.end(), w), registered.end());
 }
+
+TEST_F(CadWizard, TheClockWhileNoRunAndTheSaveButtonFollowingTheModel) {
+  Wizard->edCPUTime->SetCaption("");
+  Wizard->TimerTimer(nullptr);
+  const std::string clock = Wizard->edCPUTime->Caption();
+  ASSERT_EQ(clock.size(), 8u);
+  EXPECT_EQ(clock[2], ':');
+  EXPECT_EQ(clock[5], ':');
+  // During a run the box keeps the computing time.
+  ToSimulation();
+  Run.AfterStep = [this](double t) {
+    if (std::abs(t - 0.1) < 1e-9) {
+      Wizard->edCPUTime->SetCaption("busy");
+      Wizard->TimerTimer(nullptr);
+      EXPECT_EQ(Wizard->edCPUTime->Caption(), "busy");
+      Wizard->btnStopClick(nullptr);
+    }
+  };
+  Wizard->btnStartClick(nullptr);
+  Wizard->SetObjectMode(shell::omInput);
+  Model->SetModified(false);
+  EXPECT_FALSE(Main->tbtnSave->Enabled());
+  Model->SetModified(true);
+  EXPECT_TRUE(Main->tbtnSave->Enabled());
+  ASSERT_NE(Wizard->miSave, nullptr);
+  EXPECT_TRUE(Wizard->miSave->Enabled());
+}
