@@ -8,6 +8,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "base/ui/IconsUnit.h"
 #include "cad/object/CadObject.h"
@@ -594,9 +595,35 @@ void TCadWizardForm::FreeSimulationModel() {
   if (fObjectMode == omSimulation) CadRunDriver().FreeObject();
 }
 
+TCadGraphWindowReader& CadGraphWindowReader() {
+  static TCadGraphWindowReader reader;
+  return reader;
+}
+
+TReadGrWindows::TReadGrWindows(TObject* Owner) : base::TReadWriteElement(Owner) {
+  ClassList = std::make_unique<base::TClassList>();
+  ClassList->Add("graphwindow", 24);
+}
+
+int TReadGrWindows::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
+  int r = 0;
+  while (!Reader.FlagEnd && Reader.Err_Code == 0) {
+    r = base::TReadWriteElement::ReadClassParameters(Reader, S);
+    if (r != 1) break;
+    ++Records;
+    if (!OnGraphWindow) break;
+    OnGraphWindow(Reader);
+  }
+  return r;
+}
+
 void TCadWizardForm::DoAddGrWindows() {
-  // The CAD graph windows cannot be made from their records yet: the
-  // records stay in GrWindowList as they are.
+  if (!CadGraphWindowReader()) return;
+  auto reader = base::TReadUtil::CreateFromString(GrWindowList.Text());
+  TReadGrWindows windows(nullptr);
+  windows.OnGraphWindow = [this](base::TReadUtil& Reader) { CadGraphWindowReader()(*this, Reader); };
+  std::string s;
+  windows.ReadClassParameters(*reader, s);
 }
 
 // ---------------------------------------------------------------- run control

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ReadWriteElement.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
@@ -61,6 +62,27 @@ std::string FormatRunTime(double X);
 // method (sim::IntegrationMethod).
 double RunEndTime();
 void SetRunEndTime(double Value);
+
+class TCadWizardForm;
+
+// Makes the CAD graph window of one "with graphwindow;" record for the
+// wizard: reads the record through Reader (which stands after the record's
+// header) and shows the window. The CAD graph windows fill it; while it is
+// empty the records stay text in the wizard's GrWindowList.
+using TCadGraphWindowReader = std::function<void(TCadWizardForm& Wizard, base::TReadUtil& Reader)>;
+TCadGraphWindowReader& CadGraphWindowReader();
+
+// The reader of a text of graph window records: each "graphwindow" record
+// goes to OnGraphWindow, which reads it; the text is read to its end.
+class TReadGrWindows : public base::TReadWriteElement {
+  ZQ_RW_CLASS(TReadGrWindows, base::TReadWriteElement)
+ public:
+  explicit TReadGrWindows(TObject* Owner);
+  int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override;
+  std::function<void(base::TReadUtil& Reader)> OnGraphWindow;
+  // The records met.
+  int Records = 0;
+};
 
 class TCadWizardForm : public shell::TZQWizardForm {
   ZQ_CLASS(TCadWizardForm, shell::TZQWizardForm)
@@ -107,8 +129,8 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // Keys after the editor's: Esc stops a paused run and pauses a running
   // one; S and F4 stop; F1 opens help.
   void CadFormKeyDown(uint16_t& Key, ui::TShiftState Shift);
-  // Graph windows from GrWindowList: the records stay text until the CAD
-  // graph windows can be made from them.
+  // Graph windows from GrWindowList through CadGraphWindowReader (nothing
+  // while it is empty: the records stay text).
   void DoAddGrWindows();
   void NewGraphWindowClick(TObject* Sender) {}
   // A run's animation window on the simulation model, listed in the

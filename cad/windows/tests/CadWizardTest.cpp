@@ -11,6 +11,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "base/ReadUtil.h"
 #include "cad/object/CadObject.h"
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadRunServices.h"
@@ -512,4 +513,38 @@ TEST_F(CadWizard, TheClockWhileNoRunAndTheSaveButtonFollowingTheModel) {
   EXPECT_TRUE(Main->tbtnSave->Enabled());
   ASSERT_NE(Wizard->miSave, nullptr);
   EXPECT_TRUE(Wizard->miSave->Enabled());
+}
+
+namespace {
+// A graph window's record as a reader sees it: its caption.
+class TWindowRecordStub : public base::TReadWriteElement {
+  ZQ_RW_CLASS(TWindowRecordStub, base::TReadWriteElement)
+ public:
+  explicit TWindowRecordStub(TObject* Owner) : base::TReadWriteElement(Owner) {}
+  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t&) override {
+    if (Key == "caption") Caption = Value;
+    return true;
+  }
+  std::string Caption;
+};
+}  // namespace
+
+TEST_F(CadWizard, EnteringSimulationModeReopensTheGraphWindowsThroughTheirReader) {
+  std::vector<std::string> captions;
+  CadGraphWindowReader() = [&](TCadWizardForm& W, base::TReadUtil& Reader) {
+    EXPECT_EQ(&W, Wizard);
+    TWindowRecordStub record(nullptr);
+    std::string s;
+    record.ReadClassParameters(Reader, s);
+    captions.push_back(record.Caption);
+  };
+  Model->WindowRecords.Clear();
+  for (const char* line : {"with graphwindow;", "  caption=\"First\";", "with graphwindow;", "  caption=\"Second\";"})
+    Model->WindowRecords.Add(line);
+  Wizard->SetWizardProject(Model.get());
+  ToSimulation();
+  CadGraphWindowReader() = nullptr;
+  ASSERT_EQ(captions.size(), 2u);
+  EXPECT_EQ(captions[0], "\"First\"");
+  EXPECT_EQ(captions[1], "\"Second\"");
 }
