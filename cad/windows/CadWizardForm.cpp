@@ -490,6 +490,9 @@ void TCadWizardForm::SetObjectMode(shell::TObjectMode Value) {
   } else {
     InitTabForms();
     SetWActiveTab(OldTab < 1 ? 0 : OldTab);
+    // The list page shows the element it showed before.
+    if (auto* list = ActiveListForm(); list && OldIndex > 0 && list->DataList() && OldIndex < list->DataList()->Count())
+      list->SetActiveData(OldIndex);
   }
   AllAnimationWindow->Call(Value == omSimulation ? "Mode simulation" : "Mode input");
   AllAnimationWindow->Call("EndUpdate");
@@ -528,7 +531,8 @@ void TCadWizardForm::RemoveSimulationTabs() {
 
 void TCadWizardForm::EnterSimulationMode() {
   OldTab = fWActiveTab;
-  if (auto* list = ActiveListForm(); list && list->DataList()) OldIndex = list->DataList()->Tag;
+  OldIndex = -1;
+  if (auto* list = ActiveListForm(); list && list->DataList()) OldIndex = list->ActiveData();
   GlobalBodyPointProc = SimGlobalBodyPoint;
   AddIntegrationTab();
   // The model's run settings stay what the wizard shows.

@@ -548,3 +548,18 @@ TEST_F(CadWizard, EnteringSimulationModeReopensTheGraphWindowsThroughTheirReader
   EXPECT_EQ(captions[0], "\"First\"");
   EXPECT_EQ(captions[1], "\"Second\"");
 }
+
+TEST_F(CadWizard, BackInInputModeThePageOfBeforeShows) {
+  Wizard->SetWActiveTab(4);
+  ASSERT_EQ(Wizard->WActiveTab(), 4);
+  ToSimulation();
+  EXPECT_EQ(Wizard->OldTab, 4);
+  EXPECT_EQ(Wizard->OldIndex, 0);
+  Wizard->SetObjectMode(shell::omInput);
+  EXPECT_EQ(Wizard->WActiveTab(), 4);
+  // From the first page the first page comes back.
+  Wizard->SetWActiveTab(0);
+  ToSimulation();
+  Wizard->SetObjectMode(shell::omInput);
+  EXPECT_EQ(Wizard->WActiveTab(), 0);
+}
