@@ -159,6 +159,13 @@ TCadWizardForm::TCadWizardForm(ui::TComponent* Owner) : shell::TZQWizardForm(Own
 
 TCadWizardForm::~TCadWizardForm() {
   MarkDestroying();
+  // The linear analysis window goes with the wizard: it tells nobody.
+  if (LinForm) {
+    LinForm->OnClosed = nullptr;
+    LinForm->OnPageChange = nullptr;
+    LinForm->OnComputeEvent = nullptr;
+    LinForm = nullptr;
+  }
   sim::IntegrationFunctions.DoPause = nullptr;
   UnhookMainControls();
   if (fObjectMode == omSimulation) {
@@ -860,6 +867,71 @@ void TCadWizardForm::NewAnimationWindowClick(TObject*) {
       if (auto* f = dynamic_cast<ui::TCustomForm*>(s)) shell::MainForm->dmInputForm->OnDestroyWindow(f);
   };
   w->Show();
+}
+
+TCadLinearAnalysisFactory& CadLinearAnalysisFactory() {
+  static TCadLinearAnalysisFactory factory;
+  return factory;
+}
+
+void TCadWizardForm::OpenLinearAnalysis(TObject*) {
+  if (LinForm) {
+    LinForm->Form()->BringToFront();
+    return;
+  }
+  if (!CadLinearAnalysisFactory()) return;
+  ICadLinearAnalysisWindow* w = CadLinearAnalysisFactory()(*this);
+  if (!w || !w->Form()) return;
+  Enable(tbtnLinearAnalysis, false);
+  Enable(miRunSimulation, false);
+  Enable(fMainRunItem, false);
+  Enable(tbtnRun, false);
+  LinForm = w;
+  ui::TCustomForm* form = w->Form();
+  form->SetCaption(base::LocalisedStrings(1590));
+  if (shell::MainForm) shell::MainForm->dmInputForm->OnAddWindow(form);
+  w->OnPageChange = [this] { LinearAnalysisPageChange(); };
+  w->OnClosed = [this, form] {
+    if (shell::MainForm) shell::MainForm->dmInputForm->OnDestroyWindow(form);
+    LinearAnalysisClosed();
+  };
+  w->OnComputeEvent = [this](int Kind) { LinearAnalysisEvent(Kind); };
+  Enable(tbtnToInputMode, false);
+  Enable(miToInput, false);
+  if (shell::MainForm) Enable(shell::MainForm->miToInput, false);
+  form->Show();
+}
+
+void TCadWizardForm::LinearAnalysisClosed() {
+  Enable(miRunSimulation, true);
+  Enable(fMainRunItem, true);
+  Enable(tbtnLinearAnalysis, true);
+  Enable(tbtnRun, true);
+  if (ActiveKind() == zkCadCoordinates)
+    if (forms::TDataForm* page = ActivePage()) page->PanelData->SetEnabled(true);
+  LinForm = nullptr;
+  Enable(tbtnToInputMode, true);
+  Enable(miToInput, true);
+  if (shell::MainForm) Enable(shell::MainForm->miToInput, true);
+}
+
+void TCadWizardForm::LinearAnalysisPageChange() {
+  if (!LinForm || ActiveKind() != zkCadCoordinates) return;
+  if (forms::TDataForm* page = ActivePage()) page->PanelData->SetEnabled(LinForm->ShowsSteadyOrOptionsPage());
+}
+
+void TCadWizardForm::LinearAnalysisEvent(int Kind) {
+  switch (Kind) {
+    case 0: RefreshRunPages(); break;
+    case 1:
+      if (model::TIdentifierForm* ident = shell::EditorIdentifierWindow(*this)) ident->RefreshValues();
+      break;
+    case 3:
+    case 4:
+      if (shell::MainForm) shell::MainForm->ControlBarMain->SetEnabled(Kind == 4);
+      break;
+    default: break;
+  }
 }
 
 void TCadWizardForm::MainExitClick(TObject* Sender) {

@@ -84,6 +84,26 @@ class TReadGrWindows : public base::TReadWriteElement {
   int Records = 0;
 };
 
+// The linear analysis window the wizard opens, as the wizard sees it. The
+// linear analysis windows fill CadLinearAnalysisFactory; until then the
+// wizard's linear analysis commands do nothing.
+class ICadLinearAnalysisWindow {
+ public:
+  virtual ~ICadLinearAnalysisWindow() = default;
+  // The window (owned by the wizard).
+  virtual ui::TCustomForm* Form() = 0;
+  // The steady-state or the options page is showing.
+  virtual bool ShowsSteadyOrOptionsPage() const = 0;
+  // Bound by the wizard: the page changed, the window goes, a computation
+  // event (0 coordinates changed, 1 identifier values changed, 2 plots
+  // changed, 3 a computation starts, 4 it ends).
+  std::function<void()> OnPageChange;
+  std::function<void()> OnClosed;
+  std::function<void(int Kind)> OnComputeEvent;
+};
+using TCadLinearAnalysisFactory = std::function<ICadLinearAnalysisWindow*(TCadWizardForm& Wizard)>;
+TCadLinearAnalysisFactory& CadLinearAnalysisFactory();
+
 class TCadWizardForm : public shell::TZQWizardForm {
   ZQ_CLASS(TCadWizardForm, shell::TZQWizardForm)
  public:
@@ -136,7 +156,14 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // A run's animation window on the simulation model, listed in the
   // animation window list (the CAD animation window's stand-in).
   void NewAnimationWindowClick(TObject* Sender);
-  void OpenLinearAnalysis(TObject* Sender) {}
+  // The linear analysis window (made through CadLinearAnalysisFactory, or
+  // brought to the front when open): while it is open no run starts and the
+  // mode stays.
+  void OpenLinearAnalysis(TObject* Sender);
+  void LinearAnalysisClosed();
+  void LinearAnalysisPageChange();
+  void LinearAnalysisEvent(int Kind);
+  ICadLinearAnalysisWindow* LinForm = nullptr;
   void MainExitClick(TObject* Sender);
   void ExitClick(TObject* Sender);
   void EditMenuClick(TObject* Sender);

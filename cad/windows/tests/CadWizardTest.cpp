@@ -563,3 +563,59 @@ TEST_F(CadWizard, BackInInputModeThePageOfBeforeShows) {
   Wizard->SetObjectMode(shell::omInput);
   EXPECT_EQ(Wizard->WActiveTab(), 0);
 }
+
+namespace {
+struct TFakeLinearAnalysis : ICadLinearAnalysisWindow {
+  explicit TFakeLinearAnalysis(ui::TComponent* Owner) : Window(new ui::TForm(Owner)) {}
+  ~TFakeLinearAnalysis() override {
+    if (OnClosed) OnClosed();
+  }
+  ui::TCustomForm* Form() override { return Window; }
+  bool ShowsSteadyOrOptionsPage() const override { return Steady; }
+  ui::TForm* Window;
+  bool Steady = false;
+};
+}  // namespace
+
+TEST_F(CadWizard, TheLinearAnalysisWindowHoldsTheRunAndTheModeWhileItIsOpen) {
+  // Without the linear analysis windows the command does nothing.
+  ToSimulation();
+  Wizard->OpenLinearAnalysis(nullptr);
+  EXPECT_EQ(Wizard->LinForm, nullptr);
+  EXPECT_TRUE(Main->tbtnRun->Enabled());
+  std::unique_ptr<TFakeLinearAnalysis> fake;
+  int made = 0;
+  CadLinearAnalysisFactory() = [&](TCadWizardForm& W) -> ICadLinearAnalysisWindow* {
+    ++made;
+    fake = std::make_unique<TFakeLinearAnalysis>(&W);
+    return fake.get();
+  };
+  Wizard->OpenLinearAnalysis(nullptr);
+  ASSERT_EQ(Wizard->LinForm, fake.get());
+  EXPECT_EQ(fake->Window->Caption(), "Linear analysis");
+  EXPECT_FALSE(Main->tbtnRun->Enabled());
+  EXPECT_FALSE(Main->tbtnLinearAnalysis->Enabled());
+  EXPECT_FALSE(Main->tbtnToInputMode->Enabled());
+  // Open already: it comes to the front, no second one.
+  Wizard->OpenLinearAnalysis(nullptr);
+  EXPECT_EQ(made, 1);
+  // The coordinates page is enabled only on the steady-state and options pages.
+  Wizard->SetWActiveTab(13);
+  forms::TDataForm* coordinates = Wizard->DataFormSet[13];
+  ASSERT_NE(coordinates, nullptr);
+  fake->OnPageChange();
+  EXPECT_FALSE(coordinates->PanelData->Enabled());
+  fake->Steady = true;
+  fake->OnPageChange();
+  EXPECT_TRUE(coordinates->PanelData->Enabled());
+  // A computation holds the tool bars.
+  fake->OnComputeEvent(3);
+  EXPECT_FALSE(Main->ControlBarMain->Enabled());
+  fake->OnComputeEvent(4);
+  EXPECT_TRUE(Main->ControlBarMain->Enabled());
+  fake.reset();
+  EXPECT_EQ(Wizard->LinForm, nullptr);
+  EXPECT_TRUE(Main->tbtnRun->Enabled());
+  EXPECT_TRUE(Main->tbtnToInputMode->Enabled());
+  CadLinearAnalysisFactory() = nullptr;
+}
