@@ -11,10 +11,8 @@
 // joint's second body.
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QApplication>
@@ -109,36 +107,11 @@ QString EditText(QWidget* W) {
   return {};
 }
 
-// The editor's joint, its page, the second body's drop-down; then the
-// editor closes.
-void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) {
-  QPointer<QWidget> w = Editor;
-  QTimer::singleShot(100, [w, Joint, Body] {
-    if (!w) return;
-    const bool chosen = DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), Joint);
-    std::printf("zqshots: joint \"%s\" %s\n", Joint.toUtf8().constData(), chosen ? "chosen" : "not found");
-    std::fflush(stdout);
-    QTimer::singleShot(300, [w, Body] {
-      if (!w) return;
-      QWidget* body2 = w->findChild<QWidget*>("ceBody2");
-      const std::string path = Picture(w);
-      std::printf("zqshots: joint page pictured in %s, body 2 \"%s\"\n", path.c_str(),
-                  EditText(body2).toUtf8().constData());
-      if (auto* button = body2 ? body2->findChild<QToolButton*>() : nullptr) button->click();
-      QTimer::singleShot(300, [w, Body] {
-        if (!w) return;
-        for (QWidget* top : QApplication::topLevelWidgets())
-          if (top->objectName() == "BodyDropDown" && top->isVisible())
-            ClickItem(top->findChild<QTreeWidget*>(), Body);
-        std::printf("zqshots: body 2 is now \"%s\"\n", EditText(w->findChild<QWidget*>("ceBody2")).toUtf8().constData());
-        std::fflush(stdout);
-        QTimer::singleShot(100, [w] {
-          if (w) w->close();
-        });
-      });
-    });
-  });
-}
+// The CAD wizard's scripts. With $ZQ_SHOT_CAD_RUN=1 the wizard runs its
+// model: Ctrl+M (simulation), Ctrl+R (run to the end time), the stop button,
+// Ctrl+I (back to input), Ctrl+S (save), and each step is told. With
+// $ZQ_SHOT_CAD_COORDINATES=1 the wizard shows its CAD coordinates page and
+// prints its values.
 
 // Presses the keys in the window's element tree, as a person does; the
 // window's menu takes its shortcuts from there.
@@ -222,6 +195,37 @@ void ShowCadCoordinates(QWidget* Editor) {
       std::fflush(stdout);
       QTimer::singleShot(100, [w] {
         if (w) w->close();
+      });
+    });
+  });
+}
+
+// The editor's joint, its page, the second body's drop-down; then the
+// editor closes.
+void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(100, [w, Joint, Body] {
+    if (!w) return;
+    const bool chosen = DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), Joint);
+    std::printf("zqshots: joint \"%s\" %s\n", Joint.toUtf8().constData(), chosen ? "chosen" : "not found");
+    std::fflush(stdout);
+    QTimer::singleShot(300, [w, Body] {
+      if (!w) return;
+      QWidget* body2 = w->findChild<QWidget*>("ceBody2");
+      const std::string path = Picture(w);
+      std::printf("zqshots: joint page pictured in %s, body 2 \"%s\"\n", path.c_str(),
+                  EditText(body2).toUtf8().constData());
+      if (auto* button = body2 ? body2->findChild<QToolButton*>() : nullptr) button->click();
+      QTimer::singleShot(300, [w, Body] {
+        if (!w) return;
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->objectName() == "BodyDropDown" && top->isVisible())
+            ClickItem(top->findChild<QTreeWidget*>(), Body);
+        std::printf("zqshots: body 2 is now \"%s\"\n", EditText(w->findChild<QWidget*>("ceBody2")).toUtf8().constData());
+        std::fflush(stdout);
+        QTimer::singleShot(100, [w] {
+          if (w) w->close();
+        });
       });
     });
   });
