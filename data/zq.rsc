@@ -668,6 +668,15 @@ $ Main window and model editor.
 2142=This model folder is already open.
 2386=An unexpected error occurred. Send a report to the support team?
 1108=Opening the model...
+$ The CAD wizard window: its tabs, its run commands and the windows it opens.
+930=Modelling
+931=Continue
+932=Start
+966=Assembly
+1100=Run simulation
+1590=Linear analysis
+1591=Graph window
+1592=Animation window
 441=Model editor
 565=Kinemorph Lumen
 730=Model

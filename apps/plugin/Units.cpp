@@ -18,6 +18,7 @@
 #include "cad/CadSketches.h"
 #include "cad/host/CadExport.h"
 #include "cad/host/HostCommands.h"
+#include "cad/windows/CadWizardForm.h"
 #include "shell/ShellStartup.h"
 #include "expr/ContinuumIdentifiers.h"
 #include "forms/ExpressionDialog.h"
@@ -197,6 +198,9 @@ void StartupUnits() {
   // The input program: its windows are the environment of host commands 2
   // and 3.
   Step("input program", [] { shell::InstallShell(); });
+  // The CAD wizard is the editor of the models the host's commands open;
+  // the run services' object lives from here to the unload.
+  Step("CAD windows", [] { cad::InstallCadWindows(); });
   // Host command 2 in a batch run runs the model it saved as zqrun does.
   // Without windows there is no environment: command 2 then works as in a
   // batch run.
@@ -212,6 +216,7 @@ void ShutdownUnits() {
   Step("graphic elements", [] { graphics::FreeArrowObjects(); });
   // The user force libraries the program loaded are released.
   Step("user force libraries", [] { model::FreeExternalLibraryList(); });
+  Step("CAD windows", [] { cad::RemoveCadWindows(); });
   Step("input program", [] { shell::RemoveShell(); });
   // The host commands' state goes with the library: the folder and file
   // command 3 chose last, and the document of the last export.

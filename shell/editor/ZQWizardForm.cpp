@@ -23,7 +23,10 @@ std::vector<std::string> TZQWizardForm::KindTitles() {
   return titles;
 }
 
-TZQWizardForm::TZQWizardForm(ui::TComponent* Owner) : TWizardForm(Owner, KindTitles()) {
+TZQWizardForm::TZQWizardForm(ui::TComponent* Owner) : TZQWizardForm(Owner, KindTitles()) {}
+
+TZQWizardForm::TZQWizardForm(ui::TComponent* Owner, const std::vector<std::string>& TabCaptions)
+    : TWizardForm(Owner, TabCaptions) {
   SetName("ZQWizardForm");
   if (base::IconsDataModule) ObjectView->Images = base::IconsDataModule->InputMainMenuList;
   InitExplorerMenus();

@@ -53,7 +53,7 @@ class TZQWizardForm : public TWizardForm {
   virtual int getIndexToTab(int Kind) const { return Kind == 17 ? 14 : Kind; }
   virtual int getTabToIndex(int Tab) const { return Tab == 14 ? 17 : Tab; }
   // Fills each tab's editor form (from the table by kind) and element list.
-  void InitTabForms();
+  virtual void InitTabForms();
   void SetWizardProject(model::TZQCustomObject* Value) override;
   void SetObjectName(const std::string& Value) override;
   // The icons of the input main-menu image list: a picture per group and,
@@ -62,7 +62,7 @@ class TZQWizardForm : public TWizardForm {
   // A main model closes through the main window's save question.
   // Editor windows of the CAD host: a copy of the main window's menu and its
   // tool bars on the window's own tool panel.
-  void HostMainWindow(const ui::TMainMenu& MainMenu, ui::TControlBar* Bars);
+  virtual void HostMainWindow(const ui::TMainMenu& MainMenu, ui::TControlBar* Bars);
 
   // ---- paste, drops and undo
   // Adds a whole model fragment: from Reader (a model text at a model
@@ -105,11 +105,11 @@ class TZQWizardForm : public TWizardForm {
   // The add-element menu for a right click on a group node: graphic
   // objects by catalogue kind, bodies (a body with its joint, and showing
   // all bodies when some are hidden). Other nodes get no menu (false).
-  bool FillAddElementMenu(ui::TTreeNode* Node);
+  virtual bool FillAddElementMenu(ui::TTreeNode* Node);
   void ExplorerAddElement(TObject* Sender);
   // The element menu, rebuilt on each popup: the fixed items, and for a
   // body node its visibility and wire toggles.
-  void RefreshExplorerMenu(TObject* Sender);
+  virtual void RefreshExplorerMenu(TObject* Sender);
   void ToggleBodyVisibleClick(TObject* Sender);
   void ToggleBodyWiredClick(TObject* Sender);
   void ShowAllBodiesClick(TObject* Sender);
@@ -175,6 +175,11 @@ class TZQWizardForm : public TWizardForm {
   // owner's editor is enabled again. False for the editor of a main model.
   bool CloseSubsystemEditor();
 
+ protected:
+  // Editors of other tab sets (the CAD wizard): one caption per tab.
+  TZQWizardForm(ui::TComponent* Owner, const std::vector<std::string>& TabCaptions);
+  TObjectMode fObjectMode = omInput;
+
  private:
   void InitExplorerMenus();
   void InitIdentifierFiles();
@@ -211,7 +216,6 @@ class TZQWizardForm : public TWizardForm {
   // The index of the step MakeUnDo performed last.
   int32_t fLastStepIndex = -1;
   bool fIdentsFromSubsystems = false;
-  TObjectMode fObjectMode = omInput;
   void InitSubsystemClosing();
 };
 

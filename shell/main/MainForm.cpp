@@ -28,6 +28,7 @@
 namespace zq::shell {
 
 TMainForm* MainForm = nullptr;
+std::function<TZQWizardForm*(TMainForm& Main)> CadWizardFactory;
 const char* const MainUserKey = "Software\\Kinemorph Lumen\\14";
 const char* const SupportAddress = "support@kinemorph.example";
 const char* const BugReportSubject = "Kinemorph 9 Bug Report";
@@ -471,7 +472,8 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   if (!base::IconsDataModule) base::IconsDataModule = new base::TIconsDataModule(this);
   model::OpenObjectList.Add(Model);
   SetActiveProject(Model);
-  auto* wizard = new TZQWizardForm(this);
+  TZQWizardForm* wizard = CadWizardFactory ? CadWizardFactory(*this) : nullptr;
+  if (!wizard) wizard = new TZQWizardForm(this);
   fCadWizard = wizard;
   wizard->Models = this;
   int w = 0, h = 0;

@@ -189,4 +189,8 @@ class TMainForm : public ui::TForm, public TMainModels {
 // The one main window (null while none exists).
 extern TMainForm* MainForm;
 
+// Makes the editor of a model opened from the CAD host (the CAD wizard,
+// which the CAD windows' start-up installs); empty: the model editor.
+extern std::function<TZQWizardForm*(TMainForm& Main)> CadWizardFactory;
+
 }  // namespace zq::shell

@@ -10,6 +10,7 @@
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
 #include "base/ReadWriteElement.h"
+#include "cad/object/CadObject.h"
 #include "cad/host/HostCommands.h"
 #include "model/elements/InputOptions.h"
 #include "model/elements/UndoRecords.h"
@@ -71,6 +72,13 @@ std::string WithName(int N, const std::string& Name) {
 bool WriteModelFile(TZQMBSObject& Model, const std::string& FileName) {
   const std::string folder = ExtractFileDir(FileName);
   bool ok = folder.empty() || ForceDirectories(folder);
+  // A model of the CAD host keeps its CAD form: parts, assembly, the
+  // integration record with the initial state, and the window records.
+  if (auto* cadModel = dynamic_cast<cad::TZQCADObject*>(&Model); ok && cadModel) {
+    ok = cadModel->SaveAsCad(FileName);
+    if (!ok) base::ShowErrorByCode(209, FileName, 1);
+    return ok;
+  }
   if (ok) {
     TStringList lines;
     Model.Save(lines);

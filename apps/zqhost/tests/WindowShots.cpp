@@ -17,6 +17,10 @@
 // Then the editor closes.
 
 #include <QAbstractButton>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QProgressBar>
+#include <QTableWidget>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -111,6 +115,99 @@ QString EditText(QWidget* W) {
   if (auto* e = qobject_cast<QLineEdit*>(W)) return e->text();
   if (auto* e = W ? W->findChild<QLineEdit*>() : nullptr) return e->text();
   return {};
+}
+
+// The CAD wizard's scripts. With $ZQ_SHOT_CAD_RUN=1 the wizard runs its
+// model: Ctrl+M (simulation), Ctrl+R (run to the end time), the stop button,
+// Ctrl+I (back to input), Ctrl+S (save), and each step is told. With
+// $ZQ_SHOT_CAD_COORDINATES=1 the wizard shows its CAD coordinates page and
+// prints its values.
+
+// Presses the keys in the window's element tree, as a person does; the
+// window's menu takes its shortcuts from there.
+void PressKeys(QWidget* W, const char* Keys) {
+  const QKeySequence seq(QString::fromLatin1(Keys));
+  QWidget* target = W->findChild<QTreeWidget*>("ObjectView");
+  if (!target) target = W;
+  target->setFocus();
+  const QKeyCombination key = seq[0];
+  std::printf("zqshots: %s\n", Keys);
+  std::fflush(stdout);
+  QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+  QApplication::sendEvent(target, &release);
+}
+
+QWidget* Named(const char* Name) {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (QWidget* w = top->objectName() == Name ? top : top->findChild<QWidget*>(Name)) return w;
+  return nullptr;
+}
+
+// Waits for the run to reach its end, tells it and presses the stop button.
+void WatchCadRun(QPointer<QWidget> W) {
+  QTimer::singleShot(100, [W] {
+    if (!W) return;
+    auto* gauge = qobject_cast<QProgressBar*>(Named("Gauge"));
+    auto* start = qobject_cast<QAbstractButton*>(Named("tbtnRun"));
+    if (!gauge || !start || gauge->value() != 100 || start->text() != "Continue" || !start->isEnabled()) {
+      WatchCadRun(W);
+      return;
+    }
+    const std::string path = Picture(W);
+    std::printf("zqshots: run at its end time %s, progress %d, pictured in %s\n",
+                EditText(Named("edSimulationTime")).toUtf8().constData(), gauge->value(), path.c_str());
+    std::fflush(stdout);
+    if (auto* stop = qobject_cast<QAbstractButton*>(Named("tbtnStop"))) stop->click();
+  });
+}
+
+void RunCadScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(200, [w] {
+    if (!w) return;
+    std::printf("zqshots: CAD wizard in input mode pictured in %s\n", Picture(w).c_str());
+    PressKeys(w, "Ctrl+M");
+    QWidget* settings = w->findChild<QWidget*>("seSimulationTime");
+    std::printf("zqshots: simulation mode %s the settings page, pictured in %s\n",
+                settings && settings->isVisible() ? "on" : "without", Picture(w).c_str());
+    std::fflush(stdout);
+    WatchCadRun(w);
+    PressKeys(w, "Ctrl+R");
+    std::printf("zqshots: run stopped\n");
+    PressKeys(w, "Ctrl+I");
+    PressKeys(w, "Ctrl+S");
+    std::printf("zqshots: saved\n");
+    std::fflush(stdout);
+    QTimer::singleShot(100, [w] {
+      if (w) w->close();
+    });
+  });
+}
+
+// Shows the CAD coordinates page (the last group of the tree) and prints
+// its values; then the editor closes.
+void ShowCadCoordinates(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(200, [w] {
+    if (!w) return;
+    auto* tree = w->findChild<QTreeWidget*>("ObjectView");
+    QTreeWidgetItem* root = tree && tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+    if (root && root->childCount() > 0) tree->setCurrentItem(root->child(root->childCount() - 1));
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      std::printf("zqshots: CAD coordinates page pictured in %s\n", Picture(w).c_str());
+      if (auto* grid = w->findChild<QTableWidget*>("Grid"))
+        for (int r = 1; r < grid->rowCount(); ++r)
+          if (QTableWidgetItem* item = grid->item(r, 1))
+            std::printf("zqshots: initial coordinate %d = %s\n", r, item->text().toUtf8().constData());
+      std::fflush(stdout);
+      QTimer::singleShot(100, [w] {
+        if (w) w->close();
+      });
+    });
+  });
 }
 
 // The editor's joint, its page, the second body's drop-down; then the
@@ -294,6 +391,14 @@ void Sweep() {
     }
     if (!joint.isEmpty() && w->windowTitle().startsWith("Model editor")) {
       RunJointScript(w, joint, body);
+      continue;
+    }
+    if (std::getenv("ZQ_SHOT_CAD_RUN") && w->windowTitle().startsWith("Model editor")) {
+      RunCadScript(w);
+      continue;
+    }
+    if (std::getenv("ZQ_SHOT_CAD_COORDINATES") && w->windowTitle().startsWith("Model editor")) {
+      ShowCadCoordinates(w);
       continue;
     }
     if (QApplication::activeModalWidget() == w || w->isModal()) {
