@@ -80,6 +80,9 @@ using TCadCoordinateWindowFactory = std::function<std::unique_ptr<ICadCoordinate
 // simulation model's coordinate window).
 TCadCoordinateWindowFactory& InputCoordinateWindowFactory();
 TCadCoordinateWindowFactory& SimulationCoordinateWindowFactory();
+// Fills SimulationCoordinateWindowFactory with the simulation's coordinate
+// editor (linan/ui); InstallCadWindows runs it.
+void InstallSimulationCoordinateWindow();
 
 class TCadCoordForm : public forms::TDataForm {
   ZQ_CLASS(TCadCoordForm, forms::TDataForm)

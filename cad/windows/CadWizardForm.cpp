@@ -149,6 +149,13 @@ TCadWizardForm::TCadWizardForm(ui::TComponent* Owner) : shell::TZQWizardForm(Own
     }
     if (baseQuery) baseQuery(s, CanClose);
   };
+  // The simulation objects point at the model's elements: they go before
+  // the closing editor closes its model.
+  auto baseClose = OnClose;
+  OnClose = [this, baseClose](TObject* s, ui::TCloseAction& Action) {
+    FreeSimulationObject();
+    if (baseClose) baseClose(s, Action);
+  };
   SetSimulationProcess(false);
   sim::IntegrationMethod = 5;
   sim::IntegrationFunctions.DoPause = [this](bool, char, int, bool&) { return PauseRun(); };
@@ -168,13 +175,17 @@ TCadWizardForm::~TCadWizardForm() {
   }
   sim::IntegrationFunctions.DoPause = nullptr;
   UnhookMainControls();
-  if (fObjectMode == omSimulation) {
-    try {
-      CadRunDriver().FreeObject();
-    } catch (...) {
-    }
-  }
+  FreeSimulationObject();
   GlobalBodyPointProc = InputGlobalBodyPoint;
+}
+
+void TCadWizardForm::FreeSimulationObject() {
+  if (fObjectMode != omSimulation || fSimulationObjectFreed) return;
+  fSimulationObjectFreed = true;
+  try {
+    CadRunDriver().FreeObject();
+  } catch (...) {
+  }
 }
 
 // ---------------------------------------------------------------- tabs
@@ -547,6 +558,7 @@ void TCadWizardForm::EnterSimulationMode() {
   ReachedX.clear();
   ReachedV.clear();
   if (CadRunDriver().OpenObject) CadRunDriver().OpenObject(fCadObject);
+  fSimulationObjectFreed = false;
   sim::ErrorTolerance = tolerance;
   sim::OutputStep = step;
   SetRunEndTime(end);
@@ -955,11 +967,13 @@ void TCadWizardForm::EditMenuClick(TObject*) {
 
 void InstallCadWindows() {
   CreateZQCadService();
+  InstallSimulationCoordinateWindow();
   shell::CadWizardFactory = [](shell::TMainForm& Main) -> shell::TZQWizardForm* { return new TCadWizardForm(&Main); };
 }
 
 void RemoveCadWindows() {
   shell::CadWizardFactory = nullptr;
+  SimulationCoordinateWindowFactory() = nullptr;
   FreeZQCadService();
 }
 

@@ -207,6 +207,10 @@ class TCadWizardForm : public shell::TZQWizardForm {
   ui::TEdit *edCPUTime = nullptr, *edSimulationTime = nullptr;
 
  private:
+  // Frees the simulation objects of simulation mode once (they refer to the
+  // model, which the closing editor frees).
+  void FreeSimulationObject();
+  bool fSimulationObjectFreed = false;
   // Remembers the items of the copied menu and makes the special ones.
   void TakeClonedItems(ui::TMenuItem* Root);
   void HookMainControls();

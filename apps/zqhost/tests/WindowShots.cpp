@@ -9,8 +9,9 @@
 // joint of that name is double-clicked in its tree, the joint's page is
 // pictured, and the body of that name is chosen in the drop-down of the
 // joint's second body. With $ZQ_SHOT_COORDS ("fix" or "read") the editor
-// switches to the simulation (Ctrl+M) and the inspector's page
-// "Начальные условия" is shown: row 1's fixation mark is reported; with
+// switches to the simulation (Ctrl+M) and the coordinate editor is shown
+// (on the CAD wizard's coordinates page, or on the inspector's page
+// "Начальные условия"): row 1's fixation mark is reported; with
 // "fix" the fixation cell of row 1 and the stepping cell of row 2 are
 // clicked, the page is pictured and the fixation is saved through the
 // coordinate editor's popup, its file dialog answered with $ZQ_SHOT_FIX.
@@ -269,8 +270,11 @@ QPointer<QWidget> gInspector;
 void CloseEditor() {
   QTimer::singleShot(300, [] {
     std::fflush(stdout);
-    if (gInspector)
+    if (gInspector && gInspector != gEditor) {
       if (auto* leave = gInspector->findChild<QAbstractButton*>("btnExitIntegration")) leave->click();
+    } else if (gEditor) {
+      PressKeys(gEditor, "Ctrl+M");  // the wizard leaves its simulation mode
+    }
     QTimer::singleShot(500, [] {
       if (gEditor) gEditor->close();
     });
@@ -382,6 +386,25 @@ void Sweep() {
         if (!editor) return;
         editor->activateWindow();
         QTest::keyClick(editor, Qt::Key_M, Qt::ControlModifier);
+        // In the CAD host the wizard's simulation mode holds the editor on
+        // its coordinates page (the last group of the tree).
+        QTimer::singleShot(300, [editor] {
+          if (!editor || editor->findChild<QWidget*>("IntegrationForm")) return;
+          auto* tree = editor->findChild<QTreeWidget*>("ObjectView");
+          QTreeWidgetItem* root = tree && tree->topLevelItemCount() > 0 ? tree->topLevelItem(0) : nullptr;
+          // The group whose page holds the coordinate editor's grid (the
+          // input model's coordinates share its caption).
+          for (int i = root ? root->childCount() - 1 : -1; i >= 0; --i) {
+            tree->setCurrentItem(root->child(i));
+            QApplication::processEvents();
+            auto* grid = editor->findChild<QTableWidget*>("StringGrid1");
+            if (grid && grid->isVisible()) {
+              std::printf("zqshots: CAD page \"%s\"\n", root->child(i)->text(0).toUtf8().constData());
+              break;
+            }
+          }
+          RunCoordinatesScript(editor);
+        });
       });
       continue;
     }
