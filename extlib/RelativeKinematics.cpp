@@ -18,15 +18,13 @@ bool Refused(const char* Routine, std::initializer_list<std::pair<int, int>> Bod
   const int n = sim::SimSubsystemCount();
   for (const auto& [b, s] : BodiesAndSubsystems)
     if (s < 0 || s > n) {
-      sim::ShowSimulationError(1002, Routine);
-      sim::SimulationErrorCode = 1000;
+      sim::RefuseCall(1002, Routine);
       return true;
     }
   for (const auto& [b, s] : BodiesAndSubsystems) {
     const sim::TSimSubsystem* ss = s >= 1 ? sim::GetSimSubsystem(s) : nullptr;
     if (b < 0 || (ss && b > ss->BodyCount())) {
-      sim::ShowSimulationError(1001, Routine);
-      sim::SimulationErrorCode = 1000;
+      sim::RefuseCall(1001, Routine);
       return true;
     }
   }
@@ -39,8 +37,7 @@ const sim::TSimCustomBody* BodyOf(int b, int s, const char* Routine) {
   const sim::TSimSubsystem* ss = s >= 1 ? sim::GetSimSubsystem(s) : nullptr;
   const sim::TSimCustomBody* body = ss ? ss->ArrayOfBody.GetItem(b) : nullptr;
   if (!body) {
-    sim::ShowSimulationError(1002, Routine);
-    sim::SimulationErrorCode = 1000;
+    sim::RefuseCall(1002, Routine);
   }
   return body;
 }

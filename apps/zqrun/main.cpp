@@ -68,6 +68,7 @@
 #include "simshell/ui/ReplayWindows.h"
 
 #include "base/LocalisedStrings.h"
+#include "extlib/CallbackTable.h"
 #include "base/Startup.h"
 #include "platform/rtl/Strings.h"
 #include "results/FinishConditions.h"
@@ -277,6 +278,8 @@ int main(int argc, char** argv) {
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();
   zq::results::InitVariableListUnit();
+  // User libraries call the program back through the callback table.
+  zq::extlib::InitCallbackTable();
   zq::results::InitFunctionalsUnit();
   // The identifier values go beside each result file (".xvp").
   zq::results::InstallModelStateInRuns();
