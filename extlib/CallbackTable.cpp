@@ -42,14 +42,6 @@ void ToWide(const std::string& Text, char16_t* Buffer) {
   std::memcpy(Buffer, w.c_str(), (w.size() + 1) * sizeof(char16_t));
 }
 
-TVector3 V(const Coordin* p) {
-  TVector3 v(0.0);
-  if (p) v._ = *p;
-  return v;
-}
-void Put(Coordin* p, const TVector3& v) {
-  if (p) *p = v._;
-}
 
 // Runs a routine for foreign code: any exception gives Fallback.
 template <class R, class F>
@@ -96,12 +88,12 @@ double GetCoordSlot(int32_t nr, int32_t isubs, int32_t deriv) noexcept {
   return Guarded(0.0, [&] { return sim::GetCoord(nr, isubs, deriv); });
 }
 void GetPointSlot(int32_t body, int32_t isubs, const Coordin* ro, Coordin* r) noexcept {
-  Put(r, TVector3(0.0));
-  Guarded([&] { Put(r, sim::GetPoint(body, isubs, V(ro))); });
+  StoreVector(r, TVector3(0.0));
+  Guarded([&] { StoreVector(r, sim::GetPoint(body, isubs, VectorAt(ro))); });
 }
 void GetVelSlot(int32_t body, int32_t isubs, const Coordin* ro, Coordin* r) noexcept {
-  Put(r, TVector3(0.0));
-  Guarded([&] { Put(r, sim::GetVel(body, isubs, V(ro))); });
+  StoreVector(r, TVector3(0.0));
+  Guarded([&] { StoreVector(r, sim::GetVel(body, isubs, VectorAt(ro))); });
 }
 void GetAi0Slot(int32_t body, int32_t isubs, Trans_Matr* a10) noexcept {
   Guarded([&] {
@@ -110,12 +102,12 @@ void GetAi0Slot(int32_t body, int32_t isubs, Trans_Matr* a10) noexcept {
   });
 }
 void GetLinAngleSlot(int32_t body, int32_t isubs, Coordin* angle) noexcept {
-  Put(angle, TVector3(0.0));
-  Guarded([&] { Put(angle, sim::GetLinAngle(body, isubs)); });
+  StoreVector(angle, TVector3(0.0));
+  Guarded([&] { StoreVector(angle, sim::GetLinAngle(body, isubs)); });
 }
 void GetVelAngSlot(int32_t body, int32_t isubs, Coordin* angle) noexcept {
-  Put(angle, TVector3(0.0));
-  Guarded([&] { Put(angle, sim::GetVelAng(body, isubs)); });
+  StoreVector(angle, TVector3(0.0));
+  Guarded([&] { StoreVector(angle, sim::GetVelAng(body, isubs)); });
 }
 void PutSymbolSlot(PAnsiChar s, double v, int32_t isubs) noexcept {
   Guarded([&] { PutSymbol(FromAnsi(s), v, isubs); });
@@ -156,15 +148,15 @@ void GetJointCoordIndexSlot(int32_t ijoint, int32_t isubs, int32_t* first, int32
   });
 }
 int32_t AddForceToBodySlot(int32_t ibody, int32_t isubs, const Coordin* Force, int32_t CoordSystem) noexcept {
-  return Guarded(-1, [&] { return sim::AddForceToBody(ibody, isubs, V(Force), CoordSystem); });
+  return Guarded(-1, [&] { return sim::AddForceToBody(ibody, isubs, VectorAt(Force), CoordSystem); });
 }
 int32_t AddMomentToBodySlot(int32_t ibody, int32_t isubs, const Coordin* Moment, int32_t CoordSystem) noexcept {
-  return Guarded(-1, [&] { return sim::AddMomentToBody(ibody, isubs, V(Moment), CoordSystem); });
+  return Guarded(-1, [&] { return sim::AddMomentToBody(ibody, isubs, VectorAt(Moment), CoordSystem); });
 }
 int32_t AddForceToBodyAtPointSlot(int32_t ibody1, int32_t isubs1, int32_t ibody2, int32_t isubs2, const Coordin* Point,
                                   const Coordin* Force, const Coordin* Moment, int32_t CoordSystem) noexcept {
   return Guarded(-1, [&] {
-    return sim::AddForceToBodyAtPoint(ibody1, isubs1, ibody2, isubs2, V(Point), V(Force), V(Moment), CoordSystem);
+    return sim::AddForceToBodyAtPoint(ibody1, isubs1, ibody2, isubs2, VectorAt(Point), VectorAt(Force), VectorAt(Moment), CoordSystem);
   });
 }
 void GetJFrcSlot(int32_t isubs) noexcept {
@@ -231,7 +223,7 @@ void GetPairContactForcesSlot(int32_t bd1, int32_t isubs1, int32_t bd2, int32_t 
                               Coordin* frc2, Coordin* trq2) noexcept {
   TVector3 f1(0.0), t1(0.0), f2(0.0), t2(0.0);
   Guarded([&] { sim::GetPairContactForces(bd1, isubs1, bd2, isubs2, f1, t1, f2, t2); });
-  Put(frc1, f1), Put(trq1, t1), Put(frc2, f2), Put(trq2, t2);
+  StoreVector(frc1, f1), StoreVector(trq1, t1), StoreVector(frc2, f2), StoreVector(trq2, t2);
 }
 void RefreshGoSlot(int32_t igo, int32_t isubs) noexcept {
   Guarded([&] { RefreshGo(igo, isubs); });
@@ -243,7 +235,7 @@ void GetContactForcesElementSlot(int32_t index, int32_t isubs, int32_t ForceType
                                  Coordin* Frc) noexcept {
   TVector3 f(0.0);
   Guarded([&] { sim::GetContactForcesElement(index, isubs, ForceType, ForceIndex, f); });
-  Put(Frc, f);
+  StoreVector(Frc, f);
 }
 int32_t GetNElementsSlot(int32_t elType, int32_t isubs) noexcept {
   return Guarded(-1, [&] { return GetNElements(elType, isubs); });
@@ -263,7 +255,7 @@ int32_t AddUserVectorSlot(PAnsiChar Name, int32_t vtype) noexcept {
   return Guarded(0, [&] { return AddUserVector(FromAnsi(Name), vtype); });
 }
 int32_t SetVectorValueSlot(int32_t index, const Coordin* Value, const Coordin* Point) noexcept {
-  return Guarded(-1, [&] { return SetVectorValue(index, V(Value), V(Point)); });
+  return Guarded(-1, [&] { return SetVectorValue(index, VectorAt(Value), VectorAt(Point)); });
 }
 void ZQPMessageCreateSlot(PWideChar MessageText) noexcept {
   Guarded([&] { ZQPMessageCreate(FromWide(MessageText)); });
@@ -274,7 +266,7 @@ void ZQPMessageCloseSlot() noexcept {
 void GetForceSlot(int32_t elType, int32_t index, int32_t isubs, Coordin* Force, Coordin* Moment) noexcept {
   TVector3 f(0.0), m(0.0);
   Guarded([&] { sim::GetForce(elType, index, isubs, f, m); });
-  Put(Force, f), Put(Moment, m);
+  StoreVector(Force, f), StoreVector(Moment, m);
 }
 int32_t GetNElementsLocalSlot(int32_t elType, int32_t index, int32_t isubs) noexcept {
   return Guarded(-1, [&] { return GetNElementsLocal(elType, index, isubs); });
@@ -292,7 +284,7 @@ int32_t LinFrcCalcSlot(int32_t index, int32_t isubs, void*, void*, Coordin* Forc
                        Coordin* Force0) noexcept {
   TVector3 f(0.0), m(0.0), f0(0.0);
   const int32_t r = Guarded(-1, [&] { return sim::LinFrcCalc(index, isubs, f, m, f0); });
-  Put(Force, f), Put(Moment, m), Put(Force0, f0);
+  StoreVector(Force, f), StoreVector(Moment, m), StoreVector(Force0, f0);
   return r;
 }
 void SetAdditionalVariablesSlot(int32_t isubs, int32_t nvariables, int32_t order) noexcept {

@@ -267,73 +267,60 @@ void GetRelAccAng(int bd1, int isubs1, int bd2, int isubs2, int bdref, int isubs
   e12 = e;
 }
 
-namespace {
-
-TVector3 V(const Coordin* p) {
-  TVector3 v(0.0);
-  if (p) v._ = *p;
-  return v;
-}
-void Put(Coordin* p, const TVector3& v) {
-  if (p) *p = v._;
-}
-
-}  // namespace
-
 void StoreRelativeKinematicsCallbacks(TGetVarsProc& T) {
   T.GetRelCoord = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                      const Coordin* ro1, const Coordin* ro2, Coordin* r12) noexcept {
     TVector3 r;
-    GetRelCoord(bd1, is1, bd2, is2, bdref, isref, V(ro1), V(ro2), r);
-    Put(r12, r);
+    GetRelCoord(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r);
+    StoreVector(r12, r);
   };
   T.GetRelVelPoints = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                          const Coordin* ro1, const Coordin* ro2, Coordin* v12, double* v) noexcept {
     TVector3 r;
     double s = 0;
-    GetRelVelPoints(bd1, is1, bd2, is2, bdref, isref, V(ro1), V(ro2), r, s);
-    Put(v12, r);
+    GetRelVelPoints(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r, s);
+    StoreVector(v12, r);
     if (v) *v = s;
   };
   T.GetRelAccPoints = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                          const Coordin* ro1, const Coordin* ro2, Coordin* a12, double* a) noexcept {
     TVector3 r;
     double s = 0;
-    GetRelAccPoints(bd1, is1, bd2, is2, bdref, isref, V(ro1), V(ro2), r, s);
-    Put(a12, r);
+    GetRelAccPoints(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r, s);
+    StoreVector(a12, r);
     if (a) *a = s;
   };
   T.GetRelVeloc = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                      const Coordin* ro2, Coordin* v12) noexcept {
     TVector3 r;
-    GetRelVeloc(bd1, is1, bd2, is2, bdref, isref, V(ro2), r);
-    Put(v12, r);
+    GetRelVeloc(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro2), r);
+    StoreVector(v12, r);
   };
   T.GetRelAcc = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                    const Coordin* ro2, Coordin* a12) noexcept {
     TVector3 r;
-    GetRelAcc(bd1, is1, bd2, is2, bdref, isref, V(ro2), r);
-    Put(a12, r);
+    GetRelAcc(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro2), r);
+    StoreVector(a12, r);
   };
   T.GetRelAng = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref, Coordin* ang12,
                    double* angle, TBoolean FromZero) noexcept {
     TVector3 r;
     double a = 0;
     GetRelAng(bd1, is1, bd2, is2, bdref, isref, r, a, FromZero != 0);
-    Put(ang12, r);
+    StoreVector(ang12, r);
     if (angle) *angle = a;
   };
   T.GetRelVelAng = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                       Coordin* om12) noexcept {
     TVector3 r;
     GetRelVelAng(bd1, is1, bd2, is2, bdref, isref, r);
-    Put(om12, r);
+    StoreVector(om12, r);
   };
   T.GetRelAccAng = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                       Coordin* e12) noexcept {
     TVector3 r;
     GetRelAccAng(bd1, is1, bd2, is2, bdref, isref, r);
-    Put(e12, r);
+    StoreVector(e12, r);
   };
 }
 

@@ -176,7 +176,9 @@ TEST_F(CallbackRoutines, TheSymbolHookReadsTheRunningState) {
     double v = -99;
     ASSERT_TRUE(expr::UnknownSymbolHook);
     EXPECT_EQ(expr::UnknownSymbolHook(c.Name, v), c.Known) << c.Name;
-    if (c.Known) EXPECT_EQ(v, c.Value) << c.Name;
+    if (c.Known) {
+      EXPECT_EQ(v, c.Value) << c.Name;
+    }
   }
   // A formula over such names follows the state at every evaluation.
   expr::TParser parser;

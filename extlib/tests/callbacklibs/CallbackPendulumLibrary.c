@@ -98,85 +98,18 @@ static double spring_k(void) {
   return values ? values[kspring_index - 1] : 0;
 }
 
-static void set3(double* r, double x, double y, double z) {
-  r[0] = x;
-  r[1] = y;
-  r[2] = z;
-}
-
 static void wide(uint16_t* out, const char* in) {
   while ((*out++ = (uint16_t)(unsigned char)*in++)) {
   }
 }
 
-EXPORT int ZQVer(void) { return 90; }
-EXPORT void InPzMem(int nsubs) { (void)nsubs; }
-EXPORT void FreePzMem(int nsubs) { (void)nsubs; }
-EXPORT void ParCalc(double t, int isubs, void* p) { (void)t, (void)isubs, (void)p; }
-EXPORT void AllCalc(double* x, double* v, int* isubs, double alpha, double alpha2) {
-  (void)x, (void)v, (void)isubs, (void)alpha, (void)alpha2;
-}
+#include "PendulumSampleLink.h"
 
-/* Global components into the link's: Ry(q) transposed, row by row. */
-EXPORT void Ai0Calc(double* ai0, double* x, double* v, int n_body, int isubs) {
-  (void)v, (void)isubs;
-  if (n_body != 1) return;
-  const double c = cos(x[0]), s = sin(x[0]);
-  const double a[9] = {c, 0, -s, 0, 1, 0, s, 0, c};
-  memcpy(ai0, a, sizeof a);
-}
-EXPORT void CoorCalc(double* r, double* x, double* v, int index, int isubs) {
-  (void)x, (void)v, (void)index, (void)isubs;
-  set3(r, 0, 0, 0);
-}
-EXPORT void VelCalc(double* r, double* x, double* v, int index, int isubs) {
-  (void)x, (void)v, (void)index, (void)isubs;
-  set3(r, 0, 0, 0);
-}
-EXPORT void VelaCalc(double* r, double* x, double* v, int index, int isubs) {
-  (void)x, (void)index, (void)isubs;
-  set3(r, 0, v[0], 0);
-}
-EXPORT void AccCalc(double* r, double* x, double* v, int index, int isubs) {
-  (void)x, (void)v, (void)index, (void)isubs;
-  set3(r, 0, 0, 0);
-}
-EXPORT void AccaCalc(double* r, double* x, double* v, int index, int isubs) {
-  (void)x, (void)v, (void)index, (void)isubs;
-  set3(r, 0, acceleration(), 0);
-}
-EXPORT void JointPtCalc(double* r, double* x, double* v, int index, int isubs) {
-  (void)x, (void)v, (void)index, (void)isubs;
-  set3(r, 0, 0, 0);
-}
-EXPORT void ConstrCalc(void* joint, double* x, double* v, int hinge, int isubs) {
-  (void)joint, (void)x, (void)v, (void)hinge, (void)isubs;
-}
-EXPORT void DBCalc(double** b, double* x, double* v, int n, int isubs) { (void)b, (void)x, (void)v, (void)n, (void)isubs; }
-EXPORT void SMatrCalc(double* s, double* x, double* v, int n, int isubs) {
-  (void)x, (void)v, (void)n, (void)isubs;
-  memset(s, 0, 42 * sizeof(double));
-  s[4] = 1;
-}
 EXPORT void JForceCalc(double* f, double* t, double* x, double* v, int n, int isubs) {
   (void)x, (void)v, (void)n, (void)isubs;
   set3(f, 0, 0, 0);
   set3(t, 0, 0, 0);
 }
-EXPORT void ExtFrcCalc(double* f, double* t, double* x, double* v, int n, int isubs) {
-  (void)x, (void)v, (void)n, (void)isubs;
-  set3(f, 0, 0, 0);
-  set3(t, 0, 0, 0);
-}
-EXPORT double CalcBiFrc(int nr, int isubs, double x, double v, double t) {
-  (void)nr, (void)isubs, (void)x, (void)v, (void)t;
-  return 0;
-}
-EXPORT void UserConCalc(double* x, double* v, double** deriv, double** constrain, int isubs, int n_c,
-                        unsigned char predict, int n_right) {
-  (void)x, (void)v, (void)deriv, (void)constrain, (void)isubs, (void)n_c, (void)predict, (void)n_right;
-}
-EXPORT void DllInitData(const unsigned char* rec) { conn = rec; }
 
 /* The mass matrix and the right-hand side B of I q'' + B = 0: the weight's
  * moment about the axis and the applied moment about the link's y axis
