@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "expr/Parser.h"
+#include "model/elements/Identifiers.h"
+#include "model/object/ZQMBSObject.h"
 #include "extlib/CallbackTable.h"
 #include "extlib/GetVarsProc.h"
 #include "sim/core/subsystem/SimulationServices.h"
@@ -297,4 +299,49 @@ TEST_F(CallbackRun, TheConnectionRecordCarriesTheTableAndTheBodyTables) {
   sim::MainObject->FreeObject();
 }
 
+// Look-ups over an opened model of sub-models: those of one parent folder,
+// in ascending order, in a block the library gives back; elements by name.
+TEST_F(CallbackRun, SubModelsOfAParentAndElementsByName) {
+  auto* m = new model::TZQMBSObject();
+  m->SetName("main");
+  m->AddBody("b1")->CreateBodyJoint();
+  m->IdentifierList->AddIdentifier("kk", 2, true, model::posLast, "");
+  const char* const parents[][2] = {{"w1", "Wheel"}, {"w2", "Wheel"}, {"ax", "Axle"}, {"w3", "WHEEL"}};
+  for (const auto& p : parents) {
+    auto* sub = new model::TMBSSubsystem();
+    sub->SetName(p[0]);
+    sub->ParentName = p[1];
+    sub->AddBody("s1")->CreateBodyJoint();
+    m->AddSubsystem(p[0], sub, model::ssMBSExternal)->OwnsSubSystem = true;
+  }
+  ASSERT_TRUE(sim::MainObject->OpenObject(m, "", false)) << Shown();
+  ASSERT_EQ(sim::SimSubsystemCount(), 5);
+  numerics::VectIPtr found;
+  const size_t blocks = extlib::HandedOutBlockCount();
+  ASSERT_EQ(extlib::GetVarsProc.GetSubsystemByParentName(u" wheel ", &found), 3);
+  ASSERT_TRUE(found);
+  EXPECT_EQ((std::vector<int>{found[1], found[2], found[3]}), (std::vector<int>{2, 3, 5}));
+  EXPECT_EQ(extlib::HandedOutBlockCount(), blocks + 1);
+  extlib::GetVarsProc.ZQExtFreeMem(found.data());
+  EXPECT_EQ(extlib::HandedOutBlockCount(), blocks);
+  EXPECT_EQ(extlib::GetVarsProc.GetSubsystemByParentName(u"tyre", &found), 0);
+  EXPECT_FALSE(found);
+
+  int32_t index = 0, isubs = 0;
+  EXPECT_EQ(extlib::GetVarsProc.GetElementIndexByName(numerics::etIdentifier, "kk", &index, &isubs), 0);
+  EXPECT_EQ(isubs, 1);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(extlib::GetVarsProc.GetElementIndexByName(numerics::etSubsystem, "w2", &index, &isubs), 0);
+  EXPECT_EQ(index, isubs);
+  EXPECT_EQ(extlib::GetVarsProc.GetElementIndexByName(numerics::etInterface, "any", &index, &isubs), -1);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(isubs, -1);
+  // The dotted name of a sub-model below the top model.
+  char16_t name[64];
+  extlib::GetVarsProc.GetSubsNameInObject(3, name);
+  EXPECT_EQ(std::u16string(name), u"w2");
+  sim::MainObject->FreeObject();
+}
+
 }  // namespace
+
