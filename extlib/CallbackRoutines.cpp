@@ -188,7 +188,6 @@ int FindElementIndexByName(int elType, const std::string& Name, int& index, int&
   model::TZQMBSObject* top = sim::InputObject;
   if (!top) return -1;
   TObject* found = top->GetElementByFullName(TElementType(elType), top->Name() + "." + Name, true);
-  if (!found) found = top->GetElementByFullName(TElementType(elType), Name, false);
   if (!found) return -1;
   if (elType == numerics::etIdentifier) {
     auto* ident = dynamic_cast<model::TIdentifier*>(found);

@@ -221,7 +221,16 @@ TEST_F(CallbackRoutines, RelativeQueriesEdgeCases) {
   GetVarsProc.GetRelAng(0, 0, 1, 1, 2, 0, &w, &angle, 0);
   ASSERT_EQ(Messages.size(), 1u);
   EXPECT_EQ(Messages[0], "Invalid body or subsystem number: GetRelAng");
-  (void)zero;
+  // The velocity of body 2's point seen from body 1 (turning at 2 about z
+  // through its origin), in body 2's axes: A2 (v2 - w1 x (P2 - O1)).
+  Coordin rv;
+  GetVarsProc.GetRelVeloc(1, 1, 2, 1, 2, 1, &ro2, &rv);
+  const TVector3 P2 = Body(2).Ri0.add(Body(2).Ai0.T_mul(V(ro2)));
+  const TVector3 seen = TVector3(0.5, 0, 0).sub(TVector3(0, 0, 2).x(P2.sub(Body(1).Ri0)));
+  ExpectVec(V(rv), Body(2).Ai0.mul(seen), 1e-14, "relative velocity in the reference axes");
+  // The vector between the two points, in the reference body's axes.
+  GetVarsProc.GetRelCoord(1, 1, 2, 1, 1, 1, &zero, &ro2, &rv);
+  ExpectVec(V(rv), Body(1).Ai0.mul(P2.sub(Body(1).Ri0)), 1e-14, "relative position");
   (void)a;
 }
 
@@ -445,6 +454,13 @@ TEST_F(CallbackRoutines, SubsystemSetUp) {
   EXPECT_EQ(GetVarsProc.AddUserConstraints(1, 4), 0);
   EXPECT_EQ(Subsystem->NUserConstr(), 4);
   EXPECT_EQ(GetVarsProc.GetSNumber(), 0);
+  // Refreshing: a bad subsystem or index gives -1, the simulation model's
+  // expressions (kind 100) 0.
+  EXPECT_EQ(GetVarsProc.RefreshElement(numerics::etGO, 1, 1), -1);
+  EXPECT_EQ(GetVarsProc.RefreshElement(numerics::etBody, 0, 1), -1);
+  EXPECT_EQ(GetVarsProc.RefreshElement(numerics::etBody, 1, 2), -1);
+  EXPECT_EQ(GetVarsProc.RefreshElement(100, 1, 1), 0);
+  GetVarsProc.RefreshGo(5, 9);
 
   // A time function from a continuum: past its last point the last value
   // with zero derivatives; none for an index outside the list.

@@ -21,6 +21,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "extlib/CallbackTable.h"
 #include "extlib/GetVarsProc.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/tests/ModelRunFixtures.h"
 
@@ -340,6 +341,29 @@ TEST_F(CallbackRun, SubModelsOfAParentAndElementsByName) {
   char16_t name[64];
   extlib::GetVarsProc.GetSubsNameInObject(3, name);
   EXPECT_EQ(std::u16string(name), u"w2");
+  sim::MainObject->FreeObject();
+}
+
+// The force of an element by its kind and index: the applied force of the
+// oscillator at its initial state, -k x = -5 along x.
+TEST_F(CallbackRun, TheForceOfAnElementByKindAndIndex) {
+  ModelName = "Oscillator";
+  ASSERT_TRUE(Open(ModelDir("force", OscillatorText, false))) << Shown();
+  TObject* element = sim::InputObject->GetElement(0, numerics::etAFrc, false);
+  ASSERT_NE(element, nullptr);
+  auto* force = dynamic_cast<sim::TSimAppliedForce*>(dynamic_cast<model::TBasicElement*>(element)->SimulationElement);
+  ASSERT_NE(force, nullptr);
+  force->Compute();
+  numerics::Coordin f, m;
+  extlib::GetVarsProc.GetForce(numerics::etAFrc, 1, 1, &f, &m);
+  EXPECT_DOUBLE_EQ(f[1], -5);
+  EXPECT_EQ(f[2], 0);
+  EXPECT_EQ(m[3], 0);
+  // Another index or kind: zeros.
+  extlib::GetVarsProc.GetForce(numerics::etAFrc, 2, 1, &f, &m);
+  EXPECT_EQ(f[1], 0);
+  extlib::GetVarsProc.GetForce(numerics::etLFrc, 1, 1, &f, &m);
+  EXPECT_EQ(f[1], 0);
   sim::MainObject->FreeObject();
 }
 
