@@ -15,6 +15,10 @@
 #include "base/Startup.h"
 #include "curves/Continuum.h"
 #include "curves/CurveKinds.h"
+#include "curves/Interpolation.h"
+#include "model/bodies/ElementaryTransformations.h"
+#include "model/elements/CompiledTimeFunction.h"
+#include "model/joints/RodJoint.h"
 #include "expr/Parser.h"
 #include "extlib/CallbackRoutines.h"
 #include "extlib/CallbackTable.h"
@@ -481,6 +485,26 @@ TEST_F(CallbackRoutines, SubsystemSetUp) {
   EXPECT_EQ(x, 4);
   EXPECT_EQ(v, 0);
   EXPECT_EQ(acc, 0);
+  // The data of a driven transformation and of a rod: their last values;
+  // an interpolation function at the tree's time, with two derivatives.
+  model::TETttrt et(nullptr);
+  et.Compiled->_xt = 1.5, et.Compiled->_vt = -2, et.Compiled->_at = 3;
+  model::TRodJoint rod(nullptr);
+  rod.Compiled->_xt = 0.7, rod.Compiled->_vt = 0.1, rod.Compiled->_at = -0.2;
+  curves::TInterpolationFunction line;
+  line.SetDataFromArrays({0, 1, 2, 3}, {1, 3, 5, 7});
+  line.SetOrder(2);
+  Subsystem->tFileFuncList = {&et, &rod, &line};
+  const struct {
+    int Index;
+    double X, V, A;
+  } kinds[] = {{0, 1.5, -2, 3}, {1, 0.7, 0.1, -0.2}, {2, 1, 2, 0}};
+  for (const auto& k : kinds) {
+    GetVarsProc.GetTFunctionFromFile(1, k.Index, &x, &v, &acc);
+    EXPECT_NEAR(x, k.X, 1e-12) << k.Index;
+    EXPECT_NEAR(v, k.V, 1e-12) << k.Index;
+    EXPECT_NEAR(acc, k.A, 1e-12) << k.Index;
+  }
   Subsystem->tFileFuncList.clear();
 }
 
