@@ -267,60 +267,93 @@ void GetRelAccAng(int bd1, int isubs1, int bd2, int isubs2, int bdref, int isubs
   e12 = e;
 }
 
+// Every entry keeps exceptions from the library.
 void StoreRelativeKinematicsCallbacks(TGetVarsProc& T) {
   T.GetRelCoord = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                      const Coordin* ro1, const Coordin* ro2, Coordin* r12) noexcept {
-    TVector3 r;
-    GetRelCoord(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r);
-    StoreVector(r12, r);
+    try {
+      TVector3 r;
+      GetRelCoord(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r);
+      StoreVector(r12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelVelPoints = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                          const Coordin* ro1, const Coordin* ro2, Coordin* v12, double* v) noexcept {
-    TVector3 r;
-    double s = 0;
-    GetRelVelPoints(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r, s);
-    StoreVector(v12, r);
-    if (v) *v = s;
+    try {
+      TVector3 r;
+      double s = 0;
+      GetRelVelPoints(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r, s);
+      StoreVector(v12, r);
+      if (v) *v = s;
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelAccPoints = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                          const Coordin* ro1, const Coordin* ro2, Coordin* a12, double* a) noexcept {
-    TVector3 r;
-    double s = 0;
-    GetRelAccPoints(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r, s);
-    StoreVector(a12, r);
-    if (a) *a = s;
+    try {
+      TVector3 r;
+      double s = 0;
+      GetRelAccPoints(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r, s);
+      StoreVector(a12, r);
+      if (a) *a = s;
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelVeloc = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                      const Coordin* ro2, Coordin* v12) noexcept {
-    TVector3 r;
-    GetRelVeloc(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro2), r);
-    StoreVector(v12, r);
+    try {
+      TVector3 r;
+      GetRelVeloc(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro2), r);
+      StoreVector(v12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelAcc = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                    const Coordin* ro2, Coordin* a12) noexcept {
-    TVector3 r;
-    GetRelAcc(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro2), r);
-    StoreVector(a12, r);
+    try {
+      TVector3 r;
+      GetRelAcc(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro2), r);
+      StoreVector(a12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelAng = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref, Coordin* ang12,
                    double* angle, TBoolean FromZero) noexcept {
-    TVector3 r;
-    double a = 0;
-    GetRelAng(bd1, is1, bd2, is2, bdref, isref, r, a, FromZero != 0);
-    StoreVector(ang12, r);
-    if (angle) *angle = a;
+    try {
+      TVector3 r;
+      double a = 0;
+      GetRelAng(bd1, is1, bd2, is2, bdref, isref, r, a, FromZero != 0);
+      StoreVector(ang12, r);
+      if (angle) *angle = a;
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelVelAng = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                       Coordin* om12) noexcept {
-    TVector3 r;
-    GetRelVelAng(bd1, is1, bd2, is2, bdref, isref, r);
-    StoreVector(om12, r);
+    try {
+      TVector3 r;
+      GetRelVelAng(bd1, is1, bd2, is2, bdref, isref, r);
+      StoreVector(om12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelAccAng = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                       Coordin* e12) noexcept {
-    TVector3 r;
-    GetRelAccAng(bd1, is1, bd2, is2, bdref, isref, r);
-    StoreVector(e12, r);
+    try {
+      TVector3 r;
+      GetRelAccAng(bd1, is1, bd2, is2, bdref, isref, r);
+      StoreVector(e12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
 }
 
