@@ -114,6 +114,7 @@ $ Messages of simulation runs.
 812=Simulation error 1005: %s
 815=Butterworth low pass
 816=The computation of forces failed.
+827=%s may be called only while the model is being opened for a run.
 1402=The file %s belongs to another model. Delete it?
 1457=Simulation error 1006: %s
 1880=The mass matrix cannot be decomposed at the start of the simulation. Check the bodies without mass or inertia and the redundant constraints.

@@ -15,6 +15,7 @@
 
 namespace zq::expr {
 
+TUnknownSymbolHook UnknownSymbolHook = nullptr;
 bool SuppressAngleContinuity = false;
 std::unique_ptr<TParser> GlobalParser;
 
@@ -564,6 +565,18 @@ PUnit TParser::ParseName(int& Depth) {
     if (OnGetIdentifierReference(name, value) >= 0 && value) return std::make_unique<TVariable>(value);
     double constant;
     if (FindNamedConstant(name, constant)) return std::make_unique<TReal>(constant);
+  }
+  if (TUnknownSymbolHook hook = UnknownSymbolHook) {
+    std::string symbol = name;
+    if (!symbol.empty() && symbol.back() == '_') symbol.pop_back();
+    double value = 0;
+    if (hook(symbol, value))
+      return std::make_unique<TExtVariable>([hook, symbol] {
+        double v = 0;
+        return hook(symbol, v) ? v : 0.0;
+      });
+  }
+  if (OnGetIdentifierReference) {
     base::ShowProgramMessage(base::LocalisedStrings(898) + " " + name + "!", base::mtError,
                              base::TMsgDlgButtons{base::mbOK});
   }

@@ -268,6 +268,14 @@ class TExternalFunction final : public TUnit {
   std::vector<TObject*> fPointerArgs;
 };
 
+// The calculator's last resort for a name that nothing else resolves (its
+// trailing "_" removed first): true with Value when the hook knows the
+// name. A name it answers compiles into a node that asks the hook again at
+// every evaluation, so names of the running state follow the run. Null
+// until the callback table's start-up installs one.
+using TUnknownSymbolHook = bool (*)(const std::string& Name, double& Value);
+extern TUnknownSymbolHook UnknownSymbolHook;
+
 // While true, angle-valued built-in functions return their raw values. The
 // run control sets it while an integration runs.
 extern bool SuppressAngleContinuity;

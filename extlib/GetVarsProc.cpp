@@ -10,7 +10,7 @@ namespace zq::extlib {
 namespace {
 
 // The message type of an error in the table's message slot.
-constexpr int32_t kMessageError = 1;
+constexpr int32_t kMessageError = 2;
 
 // The slots' entry points: the table's calling convention over the numerics
 // routines. Nothing here raises into foreign code.

@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "numerics/DyxSt.h"
+#include "numerics/VecMat3D.h"
 
 namespace zq::extlib {
 
@@ -235,6 +236,17 @@ static_assert(offsetof(TGetVarsProc, GaussSingleCalc) == 360);
 static_assert(offsetof(TGetVarsProc, ZQMessage) == 400);
 static_assert(offsetof(TGetVarsProc, GetTFunctionFromFile) == 640);
 static_assert(offsetof(TGetVarsProc, h_dz) == 672);
+
+// A vector passed by address in the table's convention: read (zero for a
+// null address) and written (nothing for a null address).
+inline numerics::TVector3 VectorAt(const Coordin* p) {
+  numerics::TVector3 v(0.0);
+  if (p) v._ = *p;
+  return v;
+}
+inline void StoreVector(Coordin* p, const numerics::TVector3& v) {
+  if (p) *p = v._;
+}
 
 // The process-wide table. The slots of the Gauss elimination and of the
 // orientation routines are filled when the library is loaded (before any

@@ -18,15 +18,13 @@ bool Refused(const char* Routine, std::initializer_list<std::pair<int, int>> Bod
   const int n = sim::SimSubsystemCount();
   for (const auto& [b, s] : BodiesAndSubsystems)
     if (s < 0 || s > n) {
-      sim::ShowSimulationError(1002, Routine);
-      sim::SimulationErrorCode = 1000;
+      sim::RefuseCall(1002, Routine);
       return true;
     }
   for (const auto& [b, s] : BodiesAndSubsystems) {
     const sim::TSimSubsystem* ss = s >= 1 ? sim::GetSimSubsystem(s) : nullptr;
     if (b < 0 || (ss && b > ss->BodyCount())) {
-      sim::ShowSimulationError(1001, Routine);
-      sim::SimulationErrorCode = 1000;
+      sim::RefuseCall(1001, Routine);
       return true;
     }
   }
@@ -39,8 +37,7 @@ const sim::TSimCustomBody* BodyOf(int b, int s, const char* Routine) {
   const sim::TSimSubsystem* ss = s >= 1 ? sim::GetSimSubsystem(s) : nullptr;
   const sim::TSimCustomBody* body = ss ? ss->ArrayOfBody.GetItem(b) : nullptr;
   if (!body) {
-    sim::ShowSimulationError(1002, Routine);
-    sim::SimulationErrorCode = 1000;
+    sim::RefuseCall(1002, Routine);
   }
   return body;
 }
@@ -270,73 +267,93 @@ void GetRelAccAng(int bd1, int isubs1, int bd2, int isubs2, int bdref, int isubs
   e12 = e;
 }
 
-namespace {
-
-TVector3 V(const Coordin* p) {
-  TVector3 v(0.0);
-  if (p) v._ = *p;
-  return v;
-}
-void Put(Coordin* p, const TVector3& v) {
-  if (p) *p = v._;
-}
-
-}  // namespace
-
+// Every entry keeps exceptions from the library.
 void StoreRelativeKinematicsCallbacks(TGetVarsProc& T) {
   T.GetRelCoord = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                      const Coordin* ro1, const Coordin* ro2, Coordin* r12) noexcept {
-    TVector3 r;
-    GetRelCoord(bd1, is1, bd2, is2, bdref, isref, V(ro1), V(ro2), r);
-    Put(r12, r);
+    try {
+      TVector3 r;
+      GetRelCoord(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r);
+      StoreVector(r12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelVelPoints = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                          const Coordin* ro1, const Coordin* ro2, Coordin* v12, double* v) noexcept {
-    TVector3 r;
-    double s = 0;
-    GetRelVelPoints(bd1, is1, bd2, is2, bdref, isref, V(ro1), V(ro2), r, s);
-    Put(v12, r);
-    if (v) *v = s;
+    try {
+      TVector3 r;
+      double s = 0;
+      GetRelVelPoints(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r, s);
+      StoreVector(v12, r);
+      if (v) *v = s;
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelAccPoints = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                          const Coordin* ro1, const Coordin* ro2, Coordin* a12, double* a) noexcept {
-    TVector3 r;
-    double s = 0;
-    GetRelAccPoints(bd1, is1, bd2, is2, bdref, isref, V(ro1), V(ro2), r, s);
-    Put(a12, r);
-    if (a) *a = s;
+    try {
+      TVector3 r;
+      double s = 0;
+      GetRelAccPoints(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro1), VectorAt(ro2), r, s);
+      StoreVector(a12, r);
+      if (a) *a = s;
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelVeloc = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                      const Coordin* ro2, Coordin* v12) noexcept {
-    TVector3 r;
-    GetRelVeloc(bd1, is1, bd2, is2, bdref, isref, V(ro2), r);
-    Put(v12, r);
+    try {
+      TVector3 r;
+      GetRelVeloc(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro2), r);
+      StoreVector(v12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelAcc = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                    const Coordin* ro2, Coordin* a12) noexcept {
-    TVector3 r;
-    GetRelAcc(bd1, is1, bd2, is2, bdref, isref, V(ro2), r);
-    Put(a12, r);
+    try {
+      TVector3 r;
+      GetRelAcc(bd1, is1, bd2, is2, bdref, isref, VectorAt(ro2), r);
+      StoreVector(a12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelAng = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref, Coordin* ang12,
                    double* angle, TBoolean FromZero) noexcept {
-    TVector3 r;
-    double a = 0;
-    GetRelAng(bd1, is1, bd2, is2, bdref, isref, r, a, FromZero != 0);
-    Put(ang12, r);
-    if (angle) *angle = a;
+    try {
+      TVector3 r;
+      double a = 0;
+      GetRelAng(bd1, is1, bd2, is2, bdref, isref, r, a, FromZero != 0);
+      StoreVector(ang12, r);
+      if (angle) *angle = a;
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelVelAng = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                       Coordin* om12) noexcept {
-    TVector3 r;
-    GetRelVelAng(bd1, is1, bd2, is2, bdref, isref, r);
-    Put(om12, r);
+    try {
+      TVector3 r;
+      GetRelVelAng(bd1, is1, bd2, is2, bdref, isref, r);
+      StoreVector(om12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
   T.GetRelAccAng = [](int32_t bd1, int32_t is1, int32_t bd2, int32_t is2, int32_t bdref, int32_t isref,
                       Coordin* e12) noexcept {
-    TVector3 r;
-    GetRelAccAng(bd1, is1, bd2, is2, bdref, isref, r);
-    Put(e12, r);
+    try {
+      TVector3 r;
+      GetRelAccAng(bd1, is1, bd2, is2, bdref, isref, r);
+      StoreVector(e12, r);
+    } catch (...) {
+      // Nothing reaches the library; the outputs stay as set.
+    }
   };
 }
 

@@ -16,6 +16,7 @@
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "base/TextUtils.h"
+#include "extlib/CallbackTable.h"
 #include "extlib/GetVarsProc.h"
 #include "extlib/RelativeKinematics.h"
 #include "platform/rtl/Exception.h"
@@ -800,8 +801,9 @@ bool GetVariableDataByName(const char* Name, float** X, float** Y, int32_t* Coun
   TSingleArray x, y;
   if (!ReadListVariableByName(ResultsListFileName, Name, x, y)) return false;
   const size_t n = std::min(x.size(), y.size());
-  *X = static_cast<float*>(std::malloc(std::max<size_t>(n, 1) * sizeof(float)));
-  *Y = static_cast<float*>(std::malloc(std::max<size_t>(n, 1) * sizeof(float)));
+  // Blocks the library releases through ZQExtFreeMem.
+  *X = static_cast<float*>(extlib::HandOutBlock(std::max<size_t>(n, 1) * sizeof(float)));
+  *Y = static_cast<float*>(extlib::HandOutBlock(std::max<size_t>(n, 1) * sizeof(float)));
   if (n > 0) {
     std::memcpy(*X, x.data(), n * sizeof(float));
     std::memcpy(*Y, y.data(), n * sizeof(float));
@@ -822,7 +824,7 @@ void InstallVariableDataCallbacks() {
       return 0;
     }
   };
-  if (!extlib::GetVarsProc.ZQExtFreeMem) extlib::GetVarsProc.ZQExtFreeMem = [](void* p) noexcept { std::free(p); };
+  if (!extlib::GetVarsProc.ZQExtFreeMem) extlib::GetVarsProc.ZQExtFreeMem = extlib::ReleaseHandedOutBlock;
 }
 
 void InitVariableListUnit() {

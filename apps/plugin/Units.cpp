@@ -27,6 +27,7 @@
 #include "numerics/DyxLin.h"
 #include "numerics/DyxSt.h"
 #include "expr/Parser.h"
+#include "extlib/CallbackTable.h"
 #include "expr/ZQFunctions.h"
 #include "graphics/ArrowElements.h"
 #include "graphs/filter/GraphRes.h"
@@ -186,6 +187,9 @@ void StartupUnits() {
     results::InitVariableInfoUnit();
     results::InitVariableListUnit();
   });
+  // The callback table handed to user code, and the expression
+  // calculator's hook for the names of the running state.
+  Step("callback table", [] { extlib::InitCallbackTable(); });
   // Functionals: the libraries of "functionals" in the library folder.
   Step("functionals", [] { results::InitFunctionalsUnit(); });
   // Initial conditions, parameter and fixation files in runs.
@@ -233,6 +237,7 @@ void ShutdownUnits() {
   // Expression calculator: the program-wide calculator, when one was made.
   Step("expression calculator", [] { expr::FreeGlobalParser(); });
   Step("functionals", [] { results::FreeFunctionalsUnit(); });
+  Step("callback table", [] { extlib::FreeCallbackTable(); });
   Step("plotted variables", [] {
     results::FreeVariableListUnit();
     results::FreeVariableInfoUnit();

@@ -69,6 +69,7 @@
 #include "simshell/ui/ReplayWindows.h"
 
 #include "base/LocalisedStrings.h"
+#include "extlib/CallbackTable.h"
 #include "base/Startup.h"
 #include "platform/rtl/Strings.h"
 #include "results/FinishConditions.h"
@@ -280,6 +281,8 @@ int main(int argc, char** argv) {
   zq::results::InitVariableListUnit();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();
+  // User libraries call the program back through the callback table.
+  zq::extlib::InitCallbackTable();
   zq::results::InitFunctionalsUnit();
   // The identifier values go beside each result file (".xvp").
   zq::results::InstallModelStateInRuns();

@@ -140,7 +140,7 @@ TEST(GetVarsProc, RotationAnglesOfNoSequenceReportAnError) {
   EXPECT_EQ(ai, 0);
   EXPECT_EQ(aj, 0);
   EXPECT_EQ(ak, 0);
-  EXPECT_EQ(LastMessageType, 1);  // an error
+  EXPECT_EQ(LastMessageType, 2);  // an error (1 is information)
   EXPECT_NE(LastMessage.find(u"1-1-2"), std::u16string::npos);
   // A valid sequence gives no message.
   LastMessage.clear();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/AVector.h"
 #include "numerics/OOList.h"
 #include "platform/rtl/Object.h"
 #include "sim/core/model/RunPasses.h"
@@ -141,6 +142,17 @@ class TMainObject : public TObject {
   std::vector<std::vector<numerics::TVector3>> GlobalRCenter;
   std::vector<std::vector<numerics::TMatrix3>> GlobalInertia;
   std::vector<std::vector<numerics::TVector3>> GlobalEQuaternion;
+  std::vector<std::vector<numerics::TMatrix3>> GlobalBQuaternion;
+  // The user-variable block handed to the equations libraries: one
+  // pointer-sized entry, then 2001 values (numbered from 0) that force and
+  // contact elements write by index.
+  struct TUserVariables {
+    void* Head = nullptr;
+    double Values[2001] = {};
+  } UserVariables;
+  // The vectors user code publishes for drawing (AddUserVector), with their
+  // 1-based index in this list; emptied with the model.
+  numerics::TOOListOf<graphics::TAVector> UserVectors;
   // Every point and every oriented point of the input model, in the order
   // of the model's running index (not owned).
   std::vector<model::TZQ3DPoint*> PointList;

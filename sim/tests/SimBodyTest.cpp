@@ -162,6 +162,7 @@ TEST(SimulationServices, BodyForceTables) {
   b->Ai0 = BodyM3(Q.transpose());
   b->Ri0 = TVector3(1, 0, 0);
   ss.ArrayOfBody.Add(b);
+  ss.SetTreeCounts(1, 1, 1, 1);
   SimSubsystems = {nullptr, &ss};
   SizeBodyForceTables();
   SimulationErrorCode = 0;

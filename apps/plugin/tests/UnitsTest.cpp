@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "base/ui/CanvasUtils.h"
 #include "base/ui/ProcessForms.h"
 #include "cad/CadSketches.h"
+#include "expr/Parser.h"
+#include "extlib/GetVarsProc.h"
 #include "forms/joints/JointFormServices.h"
 #include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
@@ -306,3 +309,37 @@ TEST_F(LibraryUnits, ModelsReadPicturesOfTheOlderFormAndGearSketches) {
   ASSERT_NE(gear, nullptr);
   EXPECT_EQ(gear->GearTeeth(), 12);
 }
+
+TEST_F(LibraryUnits, TheCallbackTableIsFilledAtLoad) {
+  // Every slot but those that stay empty and those of units not in the
+  // program yet (linear analysis: 57 and 58; functionals: 54 without
+  // functional libraries).
+  std::vector<int> empty;
+  for (int pos = 1; pos <= 85; ++pos) {
+    const void* p = nullptr;
+    std::memcpy(&p, reinterpret_cast<const char*>(&extlib::GetVarsProc) + (pos - 1) * 8, sizeof p);
+    if (!p) empty.push_back(pos);
+  }
+  std::vector<int> expected = {28, 54, 55, 57, 58, 73, 82, 83, 84, 85};
+  if (extlib::GetVarsProc.GetFunctional) expected.erase(expected.begin() + 1);
+  EXPECT_EQ(empty, expected);
+  EXPECT_NE(expr::UnknownSymbolHook, nullptr);
+}
+
+TEST_F(LibraryUnits, TheProgressWindowOfUserCodeIsOneWindowWithTheLastText) {
+  ASSERT_TRUE(apps::WindowsInstalled());
+  ASSERT_NE(extlib::GetVarsProc.ZQPMessageCreate, nullptr);
+  extlib::GetVarsProc.ZQPMessageCreate(u"Reading the track");
+  base::TProcessIndicator* first = base::ProcessForm;
+  ASSERT_NE(first, nullptr);
+  extlib::GetVarsProc.ZQPMessageCreate(u"Reading the wheels");
+  EXPECT_EQ(base::ProcessForm, first);
+  base::TProcessForm* window = base::ProcessWindowOf(base::ProcessForm);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->ProcessText->Caption(), "Reading the wheels");
+  EXPECT_FALSE(ui::testing::RenderToPng(*window, "UserCodeProgressWindow").empty());
+  extlib::GetVarsProc.ZQPMessageClose();
+  EXPECT_EQ(base::ProcessForm, nullptr);
+  extlib::GetVarsProc.ZQPMessageClose();
+}
+

@@ -81,6 +81,7 @@ void TMainObject::GetGlobalMatrices() {
   GlobalRCenter.assign(size_t(n + 1), {});
   GlobalInertia.assign(size_t(n + 1), {});
   GlobalEQuaternion.assign(size_t(n + 1), {});
+  GlobalBQuaternion.assign(size_t(n + 1), {});
   for (int s = 1; s <= n; ++s) {
     TSimSubsystem* ss = GetSimSubsystem(s);
     if (!ss) continue;
@@ -89,6 +90,7 @@ void TMainObject::GetGlobalMatrices() {
     GlobalRCenter[size_t(s)].assign(nb, TVector3(0.0));
     GlobalInertia[size_t(s)].assign(nb, TMatrix3(0.0));
     GlobalEQuaternion[size_t(s)].assign(size_t(ss->FictCount()), TVector3(0.0));
+    GlobalBQuaternion[size_t(s)].assign(size_t(ss->FictCount()), TMatrix3(0.0));
   }
   PointList.clear();
   OPointList.clear();
@@ -106,6 +108,7 @@ void TMainObject::FreeGlobalMatrices() {
   GlobalRCenter.clear();
   GlobalInertia.clear();
   GlobalEQuaternion.clear();
+  GlobalBQuaternion.clear();
   PointList.clear();
   OPointList.clear();
   // The force Jacobians go with the tables: the next start allocates them

@@ -28,6 +28,7 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/model/SimWindows.h"
 #include "sim/core/model/XvaFile.h"
+#include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/ScalarLaws.h"
@@ -82,6 +83,25 @@ int WindowUpdateCounter = 0;
 
 // The per-subsystem addresses the connection record refers to.
 std::vector<VectRPtr> IdentifierArrays;
+std::vector<VectRPtr> ForceArrays, MomentArrays, BQuaternionArrays, EQuaternionArrays, MassArrays, RCenterArrays,
+    InertiaArrays;
+
+// The address of element 1 of a per-subsystem table in the record's
+// layout: First is the table's first element that the record counts (body 1
+// of a body table, whose entry 0 is the base; entry 0 of a joint table);
+// null for a table without it.
+template <class T>
+VectRPtr RecordArray(const std::vector<std::vector<T>>& Table, int Subsystem, size_t First) {
+  static_assert(sizeof(T) % sizeof(double) == 0);
+  if (Subsystem < 0 || size_t(Subsystem) >= Table.size() || Table[size_t(Subsystem)].size() <= First) return VectRPtr();
+  return VectRPtr(const_cast<double*>(reinterpret_cast<const double*>(Table[size_t(Subsystem)].data() + First)));
+}
+
+void ClearRecordArrays() {
+  for (auto* a : {&IdentifierArrays, &ForceArrays, &MomentArrays, &BQuaternionArrays, &EQuaternionArrays, &MassArrays,
+                  &RCenterArrays, &InertiaArrays})
+    a->clear();
+}
 
 std::string Text(int N) { return base::LocalisedStrings(N); }
 
@@ -330,6 +350,32 @@ void TMainObject::SetDllConnection() {
   DllConnection.CommonDataSource = MODataSource();
   DllConnection.NAV = SubsAuxVarCounts.empty() ? nullptr : SubsAuxVarCounts.data();
   DllConnection.RwDllPar = nullptr;
+  DllConnection.GetVarsProcPtr = CallbackTableAddress;
+  DllConnection.UVarsPtr = &UserVariables;
+  // The body tables, entry s - 1 for subsystem s: 3 Doubles per body for
+  // the loads and centres, 1 for the masses, 9 for the inertia tensors; 9
+  // and 3 per fictitious joint for the quaternion blocks.
+  const auto fill = [n](std::vector<VectRPtr>& Arrays, auto&& Of) {
+    Arrays.assign(size_t(n), VectRPtr());
+    for (int s = 1; s <= n; ++s) Arrays[size_t(s - 1)] = Of(s);
+  };
+  fill(ForceArrays, [](int s) { return RecordArray(bForce, s, 1); });
+  fill(MomentArrays, [](int s) { return RecordArray(bMoment, s, 1); });
+  fill(MassArrays, [this](int s) { return RecordArray(GlobalMass, s, 1); });
+  fill(RCenterArrays, [this](int s) { return RecordArray(GlobalRCenter, s, 1); });
+  fill(InertiaArrays, [this](int s) { return RecordArray(GlobalInertia, s, 1); });
+  fill(BQuaternionArrays, [this](int s) { return RecordArray(GlobalBQuaternion, s, 0); });
+  fill(EQuaternionArrays, [this](int s) { return RecordArray(GlobalEQuaternion, s, 0); });
+  const auto address = [n](std::vector<VectRPtr>& Arrays) { return n > 0 ? Arrays.data() : nullptr; };
+  DllConnection.bForce = address(ForceArrays);
+  DllConnection.bMoment = address(MomentArrays);
+  DllConnection.bQuaternion = address(BQuaternionArrays);
+  DllConnection.eQuaternion = address(EQuaternionArrays);
+  DllConnection.mass = address(MassArrays);
+  DllConnection.rcenter = address(RCenterArrays);
+  DllConnection.tinertia = address(InertiaArrays);
+  // A new run reports each refused call of user code again.
+  ResetRefusedCalls();
   if (CommonDataRec* d = MODataSource()) {
     d->ForcesCalculation = 0;
     d->MassMatrixCalculation = 0;
@@ -591,7 +637,9 @@ void TMainObject::FreeObject() {
   TreeCount = 0;
   if (SimSubsystemCount() > 0 || SimSubsystemList.Count() > 0) {
     SubsIdentifierValues.clear();
-    IdentifierArrays.clear();
+    ClearRecordArrays();
+    UserVectors.Clear();
+    if (ReleaseUserCodeBuffers) ReleaseUserCodeBuffers();
     if (MainObjectHooks.FreeGlobalMatrices) MainObjectHooks.FreeGlobalMatrices();
     // The per-coordinate force lists point at the elements about to go.
     FreeForcesForIndex();
@@ -657,7 +705,7 @@ void StopMainObjectGlobals() {
   SimSubsystemList.Clear();
   SimSubsystems.clear();
   SubsIdentifierValues.clear();
-  IdentifierArrays.clear();
+  ClearRecordArrays();
   WindowUpdateCounter = 0;
 }
 

@@ -104,6 +104,8 @@ void TMainObject::SimulationStarts(bool Start) {
     t.NIter = 1;
   });
   TTreeInfo* first = GetTreeInfo(1);
+  // Each run reports the first refused call of user code again.
+  if (Start) ResetRefusedCalls();
   if (Start) {
     if (first && first->UseStructSLAE) {
       int32_t err = 0;

@@ -167,6 +167,15 @@ void InstallModelRunPasses() {
     ss.CorrectSMatrix();
     ss.ComputeSJointMatrices(true);
   };
+  // A subsystem whose equations come from a library: its equations routine
+  // gives the mass matrix and the right-hand side B of M q'' + B = 0 (the
+  // applied body loads it reads from the connection record's tables).
+  TreeEvaluationHooks.SubsEqCalc = [](numerics::MatrRPtr M, numerics::VectRPtr X, numerics::VectRPtr V,
+                                      numerics::VectRPtr B, int S) {
+    const TSimSubsystem* ss = GetSimSubsystem(S);
+    if (!ss || ss->NumericEquations()) return;
+    SubsEqCalc(M, X, V, B, numerics::MatrRPtr(), S);
+  };
   TreeEvaluationHooks.TreeComputeForces = [](int itree) {
     if (TTreeInfo* t = GetTreeInfo(itree)) t->TreeComputeForces(itree, -1);
   };
