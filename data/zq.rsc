@@ -1007,3 +1007,8 @@ $ The editor's tool windows.
 1375=Inspector
 1596=List of elements
 1597=Inspector
+$ Scalar force laws that cannot use their parameters.
+841=The parameters of the elastic-plastic law %s cannot be used: the law gives no force.
+883=The parameters of the law %s can be used again.
+986=The table of %s never reaches the force of its origin: the law gives no force.
+1589=The law gives no force:

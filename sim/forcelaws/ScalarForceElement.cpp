@@ -11,6 +11,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/DiffScalarLaws.h"
 
 namespace zq::sim {
 
@@ -27,7 +28,10 @@ std::array<TScalarLawConstructor, model::ScalarForceTypeCount> ScalarLawClasses 
   std::array<TScalarLawConstructor, model::ScalarForceTypeCount> t{};
   t[model::sftLinear] = &Construct<TLinearScalarFrc>;
   t[model::sftFriction] = &Construct<TFrictionScalarFrc>;
+  t[model::sftEFriction] = &Construct<TEFrictionScalarFrc>;
   t[model::sftFriction2] = &Construct<TElastFrictionScalarFrc>;
+  t[model::sftEPlast] = &Construct<TEPlastScalarFrc>;
+  t[model::sftEPlastNonL] = &Construct<TEPlastNonLScalarFrc>;
   t[model::sftFancher] = &Construct<TFancherScalarFrc>;
   t[model::sftImpact] = &Construct<TImpactScalarFrc>;
   t[model::sftRetchet] = &Construct<TRetchetScalarForce>;
@@ -86,6 +90,11 @@ void TSimCustomScalarFrc::Compute() {
   }
   if (ForceElement->indexForce() == -1) ForceElement->SetindexForce(ElementIndex);
   ForceElement->compute(x_, v_, beT, Value, dValuex, dValueV);
+  // A law that meets no number (a table, a library or an expression out of
+  // its range) puts no force on the bodies.
+  if (!std::isfinite(Value)) Value = 0;
+  if (!std::isfinite(dValuex)) dValuex = 0;
+  if (!std::isfinite(dValueV)) dValueV = 0;
 }
 
 void TSimCustomScalarFrc::RefreshExpressions(bool ForcesOnly) {
