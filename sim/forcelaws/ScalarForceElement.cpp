@@ -12,6 +12,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/DiffScalarLaws.h"
+#include "sim/forcelaws/TableScalarLaws.h"
 
 namespace zq::sim {
 
@@ -32,6 +33,10 @@ std::array<TScalarLawConstructor, model::ScalarForceTypeCount> ScalarLawClasses 
   t[model::sftFriction2] = &Construct<TElastFrictionScalarFrc>;
   t[model::sftEPlast] = &Construct<TEPlastScalarFrc>;
   t[model::sftEPlastNonL] = &Construct<TEPlastNonLScalarFrc>;
+  t[model::sftPoints] = &Construct<TPointsNumericScalarFrc>;
+  t[model::sftPointsS] = &Construct<TPointsExpressionScalarFrc>;
+  t[model::sftLineList] = &Construct<TLineListScalarFrc>;
+  t[model::sftHyster] = &Construct<THysterScalarFrc>;
   t[model::sftFancher] = &Construct<TFancherScalarFrc>;
   t[model::sftImpact] = &Construct<TImpactScalarFrc>;
   t[model::sftRetchet] = &Construct<TRetchetScalarForce>;
