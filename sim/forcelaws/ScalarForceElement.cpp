@@ -93,8 +93,16 @@ void TSimCustomScalarFrc::Compute() {
     Value = dValuex = dValueV = 0;
     return;
   }
+  ComputeLaw(x_, v_);
+}
+
+void TSimCustomScalarFrc::ComputeLaw(double x, double v) {
+  if (!ForceElement) {
+    Value = dValuex = dValueV = 0;
+    return;
+  }
   if (ForceElement->indexForce() == -1) ForceElement->SetindexForce(ElementIndex);
-  ForceElement->compute(x_, v_, beT, Value, dValuex, dValueV);
+  ForceElement->compute(x, v, beT, Value, dValuex, dValueV);
   // A law that meets no number (a table, a library or an expression out of
   // its range) puts no force on the bodies.
   if (!std::isfinite(Value)) Value = 0;

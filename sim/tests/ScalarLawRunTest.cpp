@@ -15,6 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "curves/ContinuumList.h"
+#include "curves/CurveKinds.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/forcelaws/ScalarLawElements.h"
 #include "sim/tests/ModelRunFixtures.h"
 
 using namespace zq;
@@ -80,6 +84,31 @@ class ScalarLawRun : public fixtures::ModelRunFixture {
   fs::path Dir;
   std::string Summary;
 };
+
+// A curve's text as a record value: its nodes (x, y) joined by lines.
+std::string CurveText(const std::vector<std::pair<double, double>>& P) {
+  curves::TCustomContinuum c;
+  for (auto [x, y] : P) c.Add(new curves::TLine(x, y));
+  std::string text;
+  c.WriteToString(text, 4);
+  return "{\n" + text + "}";
+}
+
+// The times at which q passes 0 downwards, interpolated between frames.
+std::vector<double> DownCrossings(const std::vector<std::vector<double>>& F) {
+  std::vector<double> t;
+  for (size_t i = 1; i < F.size(); ++i)
+    if (F[i - 1][1] > 0 && F[i][1] <= 0)
+      t.push_back(F[i - 1][0] + (F[i][0] - F[i - 1][0]) * F[i - 1][1] / (F[i - 1][1] - F[i][1]));
+  return t;
+}
+
+// The mean time between successive downward crossings.
+double MeanPeriod(const std::vector<std::vector<double>>& F) {
+  const std::vector<double> t = DownCrossings(F);
+  if (t.size() < 2) return NAN;
+  return (t.back() - t.front()) / double(t.size() - 1);
+}
 
 // The times of the extrema of q (sign changes of q') and q there, from the
 // frames by parabolic interpolation of the three frames around each.
@@ -152,6 +181,120 @@ TEST_F(ScalarLawRun, CompliantFrictionTakesFourFNOverKOffEachPeriod) {
   EXPECT_LE(std::fabs(k * qEnd), f0 * N + k * f0 * N / cc);
   EXPECT_NEAR(qEnd, q0 - 10 * 2 * f * N / k, 2 * f0 * N / cc);
   EXPECT_NEAR(F.back()[3], 0, 1e-6);
+}
+
+// A symmetric bilinear table, F = -k1 u within |u| <= a and steeper by k2
+// beyond: released at rest from A > a, the block swings harmonically with
+// sqrt(k2/m) about the outer line's zero u_c = a - k1 a / k2 until it meets
+// a, then with sqrt(k1/m) about 0; a quarter period is the sum of the two
+// times.
+TEST_F(ScalarLawRun, ABilinearTableSwingsWithThePiecewiseHarmonicPeriod) {
+  const double m = 1, k1 = 100, k2 = 400, a = 0.05, A = 0.1;
+  const double w1 = std::sqrt(k1 / m), w2 = std::sqrt(k2 / m), uc = a - k1 * a / k2;
+  const double tOuter = std::acos((a - uc) / (A - uc)) / w2;
+  const double va = w2 * std::sqrt((A - uc) * (A - uc) - (a - uc) * (a - uc));
+  const double tInner = std::asin(a / std::hypot(a, va / w1)) / w1;
+  const double T = 4 * (tOuter + tInner);
+  const double Fa = k1 * a, F1 = k1 * a + k2 * (1 - a);
+  const std::string curve = CurveText({{-1, F1}, {-a, Fa}, {0, 0}, {a, -Fa}, {1, -F1}});
+  const auto F = Run("Bilinear",
+                     BlockModelText(m, A, {{"Table", "points", "argument=x; adjustment=x; origin_x=2; origin_y=0; "
+                                                                "multiplier=1; curve=" + curve + ";"}}),
+                     1, 1.0, 0.0005);
+  ASSERT_GE(F.size(), 1000u) << Summary;
+  EXPECT_NEAR(MeanPeriod(F), T, 1e-6 * T);
+  // Between the two stiffnesses' own periods.
+  EXPECT_LT(T, 2 * M_PI / w1);
+  EXPECT_GT(T, 2 * M_PI / w2);
+}
+
+// A selecting family of two springs, chosen by an identifier: each choice
+// swings with its own spring's period.
+TEST_F(ScalarLawRun, ALineListSwingsWithTheTableItsIdentifierSelects) {
+  curves::TContinuumList family;
+  for (double k : {100.0, 400.0}) {
+    curves::TCustomContinuum* c = family.AddNew();
+    c->Add(new curves::TLine(1.0, k));
+    c->Add(new curves::TLine(3.0, -k));
+  }
+  const std::string lines = "{\n" + family.WriteToString(4) + "}";
+  for (int sel : {1, 2}) {
+    SCOPED_TRACE(sel);
+    const double k = sel == 1 ? 100 : 400;
+    const auto F = Run("Family" + std::to_string(sel),
+                       BlockModelText(1, 0.1,
+                                      {{"Family", "linelist",
+                                        "argument=x; lineidentifier=sel; contident=false; lines=" + lines + ";"}},
+                                      "with const;\n  cnst=(sel# " + std::to_string(sel) + ");\n"),
+                       1, 1.0, 0.0005);
+    ASSERT_GE(F.size(), 1000u) << Summary;
+    EXPECT_NEAR(MeanPeriod(F), 2 * M_PI / std::sqrt(k), 1e-6);
+  }
+}
+
+// Hysteresis under a prescribed cycle q = 1.5 - 1.5 cos(2 pi t) between 0
+// and 3 (a driven joint): loading runs up branches 1, 4 and 3, unloading
+// from the top of branch 3 down the generated branch (there branch 5) and
+// branch 2, so the force's work over a cycle is minus the area between
+// the upper branches 4, 3 and the lower ones 2, 5, computed here from
+// their points.
+TEST_F(ScalarLawRun, HysteresisWorkPerCycleIsTheLoopArea) {
+  const std::vector<std::pair<double, double>> P{{0, 0}, {1, 100}, {2, 250}, {3, 350}, {4, 450}, {2, 150}};
+  auto area = [](const std::vector<std::pair<double, double>>& Upper, const std::vector<std::pair<double, double>>& Lower) {
+    auto integral = [](const std::vector<std::pair<double, double>>& L) {
+      double s = 0;
+      for (size_t i = 1; i < L.size(); ++i) s += 0.5 * (L[i].second + L[i - 1].second) * (L[i].first - L[i - 1].first);
+      return s;
+    };
+    return integral(Upper) - integral(Lower);
+  };
+  const double loop = area({P[1], P[2], P[3]}, {P[1], P[5], P[3]});
+  ASSERT_DOUBLE_EQ(loop, 100);
+  std::string points = "{";
+  for (auto [x, y] : P) points += " '" + std::to_string(x) + "' '" + std::to_string(y) + "' '0'";
+  points += " }";
+  const std::string text = R"(with main; version=90 ;
+  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with body1; name="Block"; ppjoint=0; 
+  m=1; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with joint1; name="Drive"; type=comm; bd1="Base0"; bd2="Block"; 
+  with et; type=tt; ex=1; ey=0; ez=0; coord0=0; 
+  functiontype=expression;
+  function=1.5-1.5*cos(2*3.14159265358979*t);
+    with hidden_etv;
+with scalarforce; name="NoName"; type=none;
+with bfrc; name="Loop"; bd1="Base0"; bd2="Block"; 
+    ro1x=-2; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
+with scalarforce; name="Loop"; type=hysteresis;
+  loading=stretching; origin_x=2; points=)" + points +
+                           R"(; points_1=1-2; points_2=2,6; points_3=3-4; points_4=2-3; points_5=6,4; points_6=4-5; 
+with end;
+)";
+  // The force and the coordinate at every output point.
+  struct TSample {
+    double t, x, F;
+  };
+  std::vector<TSample> samples;
+  auto results = RunModelPasses.ComputeResults;
+  RunModelPasses.ComputeResults = [&] {
+    if (results) results();
+    TSimSubsystem* ss = GetSimSubsystem(1);
+    auto* e = ss && ss->BipolarFrcList.Count() > 0 ? dynamic_cast<TSimBipolarFrc*>(ss->BipolarFrcList.Get(0)) : nullptr;
+    if (!e) return;
+    e->Compute();
+    samples.push_back({e->beT, e->x_, e->Value});
+  };
+  Run("Hysteresis", text, 1, 2.0, 0.0005);
+  ASSERT_GE(samples.size(), 3000u) << Summary;
+  double work = 0, top = 0;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    top = std::max(top, samples[i].x);
+    if (samples[i - 1].t >= 1 - 1e-9 && samples[i].t <= 2 + 1e-9)
+      work += 0.5 * (samples[i].F + samples[i - 1].F) * (samples[i].x - samples[i - 1].x);
+  }
+  EXPECT_NEAR(top, 5, 1e-3);  // the coordinate is the distance 2 + q
+  EXPECT_NEAR(work, -loop, 1e-3 * loop);
 }
 
 }  // namespace
