@@ -1012,3 +1012,4 @@ $ Scalar force laws that cannot use their parameters.
 883=The parameters of the law %s can be used again.
 986=The table of %s never reaches the force of its origin: the law gives no force.
 1589=The law gives no force:
+1590=The force library %s is not loaded: its law gives no force.

@@ -12,6 +12,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/DiffScalarLaws.h"
+#include "sim/forcelaws/ExpressionScalarLaws.h"
 #include "sim/forcelaws/TableScalarLaws.h"
 
 namespace zq::sim {
@@ -37,6 +38,10 @@ std::array<TScalarLawConstructor, model::ScalarForceTypeCount> ScalarLawClasses 
   t[model::sftPointsS] = &Construct<TPointsExpressionScalarFrc>;
   t[model::sftLineList] = &Construct<TLineListScalarFrc>;
   t[model::sftHyster] = &Construct<THysterScalarFrc>;
+  t[model::sftExpression] = &Construct<TExpressionScalarFrc>;
+  t[model::sftExternal] = &Construct<TExpressionScalarFrc>;
+  t[model::sftLibrary] = &Construct<TLibraryScalarFrc>;
+  t[model::sftForceList] = &Construct<TListScalarFrc>;
   t[model::sftFancher] = &Construct<TFancherScalarFrc>;
   t[model::sftImpact] = &Construct<TImpactScalarFrc>;
   t[model::sftRetchet] = &Construct<TRetchetScalarForce>;

@@ -21,6 +21,7 @@
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/DiffScalarLaws.h"
 #include "sim/forcelaws/ScalarForceElement.h"
+#include "sim/tests/LawEvaluation.h"
 
 namespace zq::sim::testing {
 namespace {
@@ -86,15 +87,6 @@ class DiffLaw : public ::testing::Test {
   std::vector<std::string> Messages;
 };
 
-struct TOut {
-  double F = 0, dx = 0, dv = 0;
-};
-TOut Eval(TBasicScalarForce& Law, double x, double v) {
-  TOut o{7, 7, 7};
-  Law.compute(x, v, 0, o.F, o.dx, o.dv);
-  return o;
-}
-
 // ------------------------------------------------------ compliant friction
 
 std::unique_ptr<TEFrictionScalarFrc> Friction(double N, double f, double f0, double d, double c) {
@@ -113,7 +105,7 @@ TEST_F(DiffLaw, CompliantFrictionStartsSticking) {
   Place(law);
   law.ReInitFriction();
   SetY(0);
-  const TOut o = Eval(law, 1, 0.1);
+  const TLawOut o = Eval(law, 1, 0.1);
   EXPECT_DOUBLE_EQ(o.F, -20 * 0.1);
   EXPECT_EQ(o.dx, -1000);
   EXPECT_EQ(o.dv, -20);
@@ -129,7 +121,7 @@ TEST_F(DiffLaw, CompliantFrictionSlidesBeyondTheBreakawayForce) {
   law.ReInitFriction();
   // -20*0.1 - 1000*0.01 = -12 beyond f0 N = 6: slides with -f N.
   SetY(0.01);
-  TOut o = Eval(law, 1, 0.1);
+  TLawOut o = Eval(law, 1, 0.1);
   EXPECT_EQ(o.F, -5);
   EXPECT_EQ(o.dx, 0);
   EXPECT_EQ(o.dv, 0);
@@ -153,13 +145,13 @@ TEST_F(DiffLaw, CompliantFrictionWithoutDampingStaysFinite) {
   Place(law);
   law.ReInitFriction();
   SetY(0.01);
-  const TOut o = Eval(law, 1, 0.1);
+  const TLawOut o = Eval(law, 1, 0.1);
   EXPECT_EQ(o.F, -5);
   EXPECT_EQ(law.ldValueV, 0);
   EXPECT_EQ(JacobianEntry(law), 0);
   EXPECT_EQ(Rate(law), -12345);  // not written
   law.RefreshContactState();
-  const TOut again = Eval(law, 1, 0.1);
+  const TLawOut again = Eval(law, 1, 0.1);
   EXPECT_TRUE(std::isfinite(again.F));
 }
 
@@ -171,7 +163,7 @@ TEST_F(DiffLaw, CompliantFrictionInTheEquilibriumSearchAndLinearAnalysis) {
   owner.SteadySticking = true;
   law.SetMainParent(&owner);
   EquilibriumSearch = true;
-  const TOut o = Eval(law, 2.5, 1);
+  const TLawOut o = Eval(law, 2.5, 1);
   EXPECT_EQ(o.F, 0);
   EXPECT_EQ(law.XSticking, 2.5);
   EquilibriumSearch = false;
@@ -376,7 +368,7 @@ TEST_F(DiffLaw, CurveLawFollowsItsCurvesAndKeepsTheRecordsDamper) {
   // Deflection y - u = 0.01 - 0.02: the spring's -10, the damper's rate
   // where it gives +10.
   SetY(0.01);
-  const TOut o = Eval(law, 3.02, 0);
+  const TLawOut o = Eval(law, 3.02, 0);
   EXPECT_NEAR(o.F, -10, 1e-9);
   EXPECT_NEAR(o.dx, -1000, 1e-9);
   EXPECT_NEAR(Rate(law), 10.0 / 50, 1e-12);

@@ -17,6 +17,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
 #include "sim/forcelaws/ScalarForceElement.h"
+#include "sim/tests/LawEvaluation.h"
 #include "sim/forcelaws/TableScalarLaws.h"
 
 namespace zq::sim::testing {
@@ -50,15 +51,6 @@ class TableLaw : public ::testing::Test {
   platform::TMessageHandler OldHandler;
   std::vector<std::string> Messages;
 };
-
-struct TOut {
-  double F = 0, dx = 0, dv = 0;
-};
-TOut Eval(TBasicScalarForce& Law, double x, double v, double t = 0) {
-  TOut o{7, 7, 7};
-  Law.compute(x, v, t, o.F, o.dx, o.dv);
-  return o;
-}
 
 TEST(SortPointsByX, IsStableAndCarriesTheValues) {
   std::vector<double> x{3, 1, 2, 1, 0}, y{30, 10, 20, 11, 0};
@@ -98,7 +90,7 @@ TEST(TableValue, FindsTheSegmentOfTheScan) {
 TEST_F(TableLaw, UnsortedPointsAreSortedAndReadLinearly) {
   auto law = Table({{2, 20}, {0, 0}, {1, 5}});
   EXPECT_EQ(law->PointsX, (std::vector<double>{0, 1, 2}));
-  TOut o = Eval(*law, 1.5, 0);
+  TLawOut o = Eval(*law, 1.5, 0);
   EXPECT_DOUBLE_EQ(o.F, 12.5);
   EXPECT_DOUBLE_EQ(o.dx, 15);
   EXPECT_EQ(o.dv, 0);
@@ -124,7 +116,7 @@ TEST_F(TableLaw, DerivativeMatchesCentralDifferences) {
 TEST_F(TableLaw, FirstTwoPointsOnOneArgumentGiveTheSecondValueFlat) {
   auto law = Table({{0, 1}, {0, 2}, {1, 4}});
   for (double x : {-3.0, -0.5, 0.0}) {
-    const TOut o = Eval(*law, x, 0);
+    const TLawOut o = Eval(*law, x, 0);
     EXPECT_EQ(o.F, 2) << x;
     EXPECT_EQ(o.dx, 0) << x;
   }
@@ -148,13 +140,13 @@ TEST_F(TableLaw, CompressionPositiveReadsBelowTheOriginAtPositiveArguments) {
   auto law = Table({{0, 0}, {1, 100}, {2, 300}});
   law->AdjustingLength = 5;
   law->RefreshExpressions(false);
-  const TOut o = Eval(*law, 3.5, 0);  // 1.5 below the origin
+  const TLawOut o = Eval(*law, 3.5, 0);  // 1.5 below the origin
   EXPECT_DOUBLE_EQ(o.F, 200);
   EXPECT_DOUBLE_EQ(o.dx, -200);
   // By the rate: the rate is negated, so is the derivative.
   Rec.ForceDescriptionType = model::bfdtV;
   auto byRate = Table({{0, 0}, {1, 100}});
-  const TOut r = Eval(*byRate, 0, -0.5);
+  const TLawOut r = Eval(*byRate, 0, -0.5);
   EXPECT_DOUBLE_EQ(r.F, 50);
   EXPECT_DOUBLE_EQ(r.dv, -100);
   EXPECT_EQ(r.dx, 0);
@@ -183,7 +175,7 @@ TEST_F(TableLaw, OriginGivenAsAForce) {
   law->RefreshExpressions(false);
   EXPECT_FALSE(law->CanCompute);
   EXPECT_EQ(Messages.size(), 1u);
-  const TOut o = Eval(*law, 4, 1);
+  const TLawOut o = Eval(*law, 4, 1);
   EXPECT_EQ(o.F, 0);
   EXPECT_EQ(o.dx, 0);
   law->AdjustingFValue = 0;
@@ -260,7 +252,7 @@ TEST_F(LineListLaw, SelectingRoundsHalvesToEven) {
 TEST_F(LineListLaw, BlendingInterpolatesBetweenNeighbours) {
   Make(true);
   Ident.SetValue(1.25);
-  const TOut o = Eval(*Law, 0.5, 0);
+  const TLawOut o = Eval(*Law, 0.5, 0);
   EXPECT_DOUBLE_EQ(o.F, 0.75 * -50 + 0.25 * -100);
   EXPECT_DOUBLE_EQ(o.dx, -200);  // table 2's
   EXPECT_DOUBLE_EQ(At(0.5), 0.5 * -50);
@@ -307,7 +299,7 @@ class HysteresisLaw : public TableLaw {
 
 TEST_F(HysteresisLaw, LoadingWalksBranchesOneFourThreeSix) {
   EXPECT_EQ(Law->mode, -1);
-  TOut o = Eval(*Law, 0.5, 1);
+  TLawOut o = Eval(*Law, 0.5, 1);
   EXPECT_EQ(Law->cmode, 1);
   EXPECT_DOUBLE_EQ(o.F, -50);
   EXPECT_DOUBLE_EQ(o.dx, -100);
@@ -340,12 +332,12 @@ TEST_F(HysteresisLaw, CompressionMirrorsAndLinearAnalysisGivesNothing) {
   Rec.LoadingType = model::ltCompression;
   THysterScalarFrc law(&Rec);
   law.RefreshExpressions(false);
-  const TOut o = Eval(law, -0.5, -1);
+  const TLawOut o = Eval(law, -0.5, -1);
   EXPECT_DOUBLE_EQ(o.F, 50);
   EXPECT_DOUBLE_EQ(o.dx, -100);
   const uint8_t saved = LinearizationMode;
   LinearizationMode = 2;
-  const TOut none = Eval(law, -0.5, -1);
+  const TLawOut none = Eval(law, -0.5, -1);
   EXPECT_EQ(none.F, 0);
   EXPECT_EQ(none.dx, 0);
   LinearizationMode = saved;
