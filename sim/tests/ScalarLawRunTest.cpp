@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "curves/ContinuumList.h"
+#include "model/forces/ExternalInterface.h"
 #include "curves/CurveKinds.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/ScalarLawElements.h"
@@ -49,6 +50,16 @@ with joint1; name="Slide"; type=transl; bd1="Base0"; bd2="Block";
     s += "with bfrc; name=\"" + f.Name + "\"; bd1=\"Base0\"; bd2=\"Block\"; \n    ro1x=-2; ro1y=; ro1z=; ro2x=; ro2y=; "
          "ro2z=; \nwith scalarforce; name=\"" + f.Name + "\"; type=" + f.Type + ";\n  " + f.Lines + "\n";
   return s + "with end;\n";
+}
+
+// The same with the base point at the block's own line through the origin:
+// the coordinate is |q|, and the force along the line from the base point
+// makes a law F(x, v) act as F(q, q') on either side.
+std::string CentredModelText(double Mass, double X0, const std::vector<TLawForce>& Forces,
+                             const std::string& Extra = "") {
+  std::string s = BlockModelText(Mass, X0, Forces, Extra);
+  for (size_t at = s.find("ro1x=-2;"); at != std::string::npos; at = s.find("ro1x=-2;")) s.replace(at, 8, "ro1x=;");
+  return s;
 }
 
 // A linear spring of stiffness K about q = 0 (and damping D).
@@ -295,6 +306,50 @@ with end;
   }
   EXPECT_NEAR(top, 5, 1e-3);  // the coordinate is the distance 2 + q
   EXPECT_NEAR(work, -loop, 1e-3 * loop);
+}
+
+// The expression "-k*x - c*v" of the model's identifiers: a damped
+// oscillator, swinging with w0 sqrt(1 - zeta^2).
+TEST_F(ScalarLawRun, AnExpressionLawSwingsWithTheDampedFrequency) {
+  const double m = 1, k = 100, c = 2;
+  const double w0 = std::sqrt(k / m), zeta = c / (2 * std::sqrt(k * m));
+  const double wd = w0 * std::sqrt(1 - zeta * zeta);
+  const auto F = Run("Expression",
+                     CentredModelText(m, 0.1, {{"Damped", "expression", "f=-k*x - c*v; "}},
+                                      "with const;\n  cnst=(k# 100);\n  cnst=(c# 2);\n"),
+                     1, 2.0, 0.0005);
+  ASSERT_GE(F.size(), 3000u) << Summary;
+  EXPECT_NEAR(MeanPeriod(F), 2 * M_PI / wd, 1e-5);
+  // The amplitude decays by exp(-zeta w0 T) a period.
+  const std::vector<TExtremum> e = Extrema(F, 1);
+  ASSERT_GE(e.size(), 4u);
+  EXPECT_NEAR(e[3].q / e[1].q, std::exp(-zeta * w0 * 2 * M_PI / wd), 1e-4);
+}
+
+// A list of two linear springs acts as one spring of their summed
+// stiffness.
+TEST_F(ScalarLawRun, AListOfTwoSpringsActsAsTheirSum) {
+  const std::string members =
+      "\n  with frclist;\n"
+      "with scalarforce; name=\"sbFrc1\"; type=linear;\n  f0=0; k=100; l0=2; d=0; q=0; w=0; a=0; \n"
+      "with scalarforce; name=\"sbFrc2\"; type=linear;\n  f0=0; k=300; l0=2; d=0; q=0; w=0; a=0; \n"
+      "  with listend;\n";
+  const auto F = Run("List", BlockModelText(1, 0.1, {{"Pair", "frclist", members}}), 1, 1.0, 0.0005);
+  ASSERT_GE(F.size(), 1000u) << Summary;
+  EXPECT_NEAR(MeanPeriod(F), 2 * M_PI / std::sqrt(400.0), 1e-6);
+}
+
+// The test force library's spring F = -k u0 - d u1 with k = 400: sqrt(k/m).
+TEST_F(ScalarLawRun, ALibraryLawSwingsWithItsLibrarysStiffness) {
+  auto* lib = new model::TZQExternalInterface;
+  ASSERT_TRUE(lib->LoadZQLibrary(std::string(ZQ_EXT_FORCE_LIB_DIR) + "/ext_force_stored.so"));
+  model::ExternalLibraryList.Add(lib);
+  const auto F = Run("Library",
+                     CentredModelText(1, 0.1, {{"User", "library", "libtype=ext_force_stored.so; pvalues=400#0; "}}),
+                     1, 1.0, 0.0005);
+  model::FreeExternalLibraryList();
+  ASSERT_GE(F.size(), 1000u) << Summary;
+  EXPECT_NEAR(MeanPeriod(F), 2 * M_PI / 20, 1e-6);
 }
 
 }  // namespace
