@@ -29,32 +29,27 @@ namespace {
 // One subsystem (index 1) with one coordinate whose velocity entry is the
 // law's state y; its tree weighs the velocity level by GAlpha = 0.5 and the
 // position level by GAlpha2 = 3. Messages are collected.
-class DiffLaw : public ::testing::Test {
+class DiffLaw : public TLawTest {
  protected:
   void SetUp() override {
     Saved = SimSubsystems;
     SavedLin = LinearizationMode;
     SavedEq = EquilibriumSearch;
     SavedLA = LAEquilibrium;
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    TLawTest::SetUp();
     Tree.Set_GAlpha(0.5);
     Tree.Set_GAlpha2(3);
     S.SetTreeCounts(1, 1, 1, 1);
     S.AllocMemoryForSolver();
     S.ssTreeInfo = &Tree;
     SimSubsystems = {nullptr, &S};
-    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
-      Messages.push_back(r.Text);
-      return platform::TMessageAnswer{platform::mrOk, false};
-    });
   }
   void TearDown() override {
     SimSubsystems = Saved;
     LinearizationMode = SavedLin;
     EquilibriumSearch = SavedEq;
     LAEquilibrium = SavedLA;
-    platform::SetMessageHandler(OldHandler);
-    base::FreeLocalisedStrings();
+    TLawTest::TearDown();
   }
   template <class L>
   void Place(L& Law) {
@@ -83,8 +78,6 @@ class DiffLaw : public ::testing::Test {
   std::vector<TSimSubsystem*> Saved;
   uint8_t SavedLin = 0;
   bool SavedEq = false, SavedLA = false;
-  platform::TMessageHandler OldHandler;
-  std::vector<std::string> Messages;
 };
 
 // ------------------------------------------------------ compliant friction

@@ -26,25 +26,18 @@
 namespace zq::sim::testing {
 namespace {
 
-class SourcedLaw : public ::testing::Test {
+class SourcedLaw : public TLawTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+    TLawTest::SetUp();
     SavedJacobians = UseJacobians;
-    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
-      Messages.push_back(r.Text);
-      return platform::TMessageAnswer{platform::mrOk, false};
-    });
   }
   void TearDown() override {
     UseJacobians = SavedJacobians;
     model::FreeExternalLibraryList();
-    platform::SetMessageHandler(OldHandler);
-    base::FreeLocalisedStrings();
+    TLawTest::TearDown();
   }
   bool SavedJacobians = false;
-  platform::TMessageHandler OldHandler;
-  std::vector<std::string> Messages;
 };
 
 // ------------------------------------------------------------- expression

@@ -25,19 +25,8 @@ namespace {
 
 using TPoints = std::vector<std::pair<double, double>>;
 
-class TableLaw : public ::testing::Test {
+class TableLaw : public TLawTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
-    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
-      Messages.push_back(r.Text);
-      return platform::TMessageAnswer{platform::mrOk, false};
-    });
-  }
-  void TearDown() override {
-    platform::SetMessageHandler(OldHandler);
-    base::FreeLocalisedStrings();
-  }
   // A numeric table law over a record holding the points in their order.
   std::unique_ptr<TPointsNumericScalarFrc> Table(const TPoints& P) {
     Rec.Curve->Clear();
@@ -48,8 +37,6 @@ class TableLaw : public ::testing::Test {
   }
 
   model::TBFrcPoints Rec{nullptr};
-  platform::TMessageHandler OldHandler;
-  std::vector<std::string> Messages;
 };
 
 TEST(SortPointsByX, IsStableAndCarriesTheValues) {
