@@ -126,7 +126,7 @@ double MeanPeriod(const std::vector<std::vector<double>>& F) {
 struct TExtremum {
   double t, q;
 };
-std::vector<TExtremum> Extrema(const std::vector<std::vector<double>>& F, int n) {
+std::vector<TExtremum> Extrema(const std::vector<std::vector<double>>& F) {
   std::vector<TExtremum> e;
   for (size_t i = 1; i + 1 < F.size(); ++i) {
     const double a = F[i - 1][1], b = F[i][1], c = F[i + 1][1];
@@ -135,7 +135,6 @@ std::vector<TExtremum> Extrema(const std::vector<std::vector<double>>& F, int n)
     const double s = den != 0 ? 0.5 * (a - c) / den : 0;
     e.push_back({F[i][0] + s * (F[i + 1][0] - F[i][0]), b - 0.25 * (a - c) * s});
   }
-  (void)n;
   return e;
 }
 
@@ -146,10 +145,8 @@ std::vector<TExtremum> Extrema(const std::vector<std::vector<double>>& F, int n)
 // a third-order linear system whose modal solution is computed here.
 TEST_F(ScalarLawRun, AMaxwellElementFollowsTheModalSolution) {
   const double m = 2, k = 100, c = 300, d = 20, q0 = 0.1;
-  const auto F = Run("Maxwell",
-                     BlockModelText(m, q0, {Spring(k), {"Maxwell", "eplast", "c=300; c1=; d=20; l0=; d2=0; v1=0; "}}),
-                     2, 1.0, 0.01);
-  ASSERT_GE(F.size(), 100u) << Summary;
+  const std::string text =
+      BlockModelText(m, q0, {Spring(k), {"Maxwell", "eplast", "c=300; c1=; d=20; l0=; d2=0; v1=0; "}});
   Eigen::Matrix3d A;
   A << 0, 1, 0, -(k + c) / m, 0, c / m, c / d, 0, -c / d;
   const Eigen::Vector3d b(0, c * q0 / m, -c * q0 / d);
@@ -158,15 +155,28 @@ TEST_F(ScalarLawRun, AMaxwellElementFollowsTheModalSolution) {
   const Eigen::Matrix3cd V = es.eigenvectors();
   const Eigen::Vector3cd lambda = es.eigenvalues();
   const Eigen::Vector3cd coef = V.partialPivLu().solve((Eigen::Vector3d(q0, 0, 0) - zeq).cast<std::complex<double>>());
-  double worst = 0;
-  for (const auto& f : F) {
-    Eigen::Vector3cd e;
-    for (int i = 0; i < 3; ++i) e[i] = coef[i] * std::exp(lambda[i] * f[0]);
-    const Eigen::Vector3d z = (V * e).real() + zeq;
-    // Frame: t, q, Y, q', y, q'', y'.
-    worst = std::max({worst, std::fabs(f[1] - z[0]), std::fabs(f[3] - z[1]), std::fabs(f[4] - z[2])});
+  // The law's state is integrated with the bodies by every method, the
+  // implicit ones with the law's entry in their iteration matrix; the
+  // second-order methods (Park, Gear 2) follow to their local tolerance.
+  struct TCase {
+    const char* Method;
+    double Tolerance;
+  };
+  for (const TCase& run : {TCase{"bdf", 1e-6}, TCase{"rk", 1e-6}, TCase{"park", 1e-5}, TCase{"gear2", 1e-5}}) {
+    const char* method = run.Method;
+    SCOPED_TRACE(method);
+    const auto F = Run(std::string("Maxwell") + method, text, 2, 1.0, 0.01, method);
+    ASSERT_GE(F.size(), 100u) << Summary;
+    double worst = 0;
+    for (const auto& f : F) {
+      Eigen::Vector3cd e;
+      for (int i = 0; i < 3; ++i) e[i] = coef[i] * std::exp(lambda[i] * f[0]);
+      const Eigen::Vector3d z = (V * e).real() + zeq;
+      // Frame: t, q, Y, q', y, q'', y'.
+      worst = std::max({worst, std::fabs(f[1] - z[0]), std::fabs(f[3] - z[1]), std::fabs(f[4] - z[2])});
+    }
+    EXPECT_LT(worst, run.Tolerance);
   }
-  EXPECT_LT(worst, 1e-6);
 }
 
 // A spring-mass on compliant dry friction (sliding f N, breakaway f0 N):
@@ -181,7 +191,7 @@ TEST_F(ScalarLawRun, CompliantFrictionTakesFourFNOverKOffEachPeriod) {
                      BlockModelText(m, q0, {Spring(k), {"Contact", "efrict", "n=10; ffr=0.5; ffr0=0.6; c=1e5; d=100; "}}),
                      2, 5.0, 0.002, "bdf", 1e-8);
   ASSERT_GE(F.size(), 2000u) << Summary;
-  const std::vector<TExtremum> e = Extrema(F, 1);
+  const std::vector<TExtremum> e = Extrema(F);
   ASSERT_GE(e.size(), 10u);
   for (size_t i = 0; i + 2 < 10; ++i) {
     SCOPED_TRACE(i);
@@ -321,7 +331,7 @@ TEST_F(ScalarLawRun, AnExpressionLawSwingsWithTheDampedFrequency) {
   ASSERT_GE(F.size(), 3000u) << Summary;
   EXPECT_NEAR(MeanPeriod(F), 2 * M_PI / wd, 1e-5);
   // The amplitude decays by exp(-zeta w0 T) a period.
-  const std::vector<TExtremum> e = Extrema(F, 1);
+  const std::vector<TExtremum> e = Extrema(F);
   ASSERT_GE(e.size(), 4u);
   EXPECT_NEAR(e[3].q / e[1].q, std::exp(-zeta * w0 * 2 * M_PI / wd), 1e-4);
 }
