@@ -142,11 +142,18 @@ std::vector<TExtremum> Extrema(const std::vector<std::vector<double>>& F) {
 // spring) beside a spring k: with u = q - q0 (the law's length is taken at
 // the start) and y the damper's travel,
 //   m q'' = -k q - c (u - y),   d y' = c (u - y),
-// a third-order linear system whose modal solution is computed here.
+// a third-order linear system whose modal solution is computed here. The
+// curve law with a straight spring and damper curve is the same pair.
 TEST_F(ScalarLawRun, AMaxwellElementFollowsTheModalSolution) {
   const double m = 2, k = 100, c = 300, d = 20, q0 = 0.1;
   const std::string text =
       BlockModelText(m, q0, {Spring(k), {"Maxwell", "eplast", "c=300; c1=; d=20; l0=; d2=0; v1=0; "}});
+  // The same pair given as a straight spring curve and damper curve.
+  const std::string curves = BlockModelText(
+      m, q0,
+      {Spring(k),
+       {"Curves", "eplast_nonl",
+        "spring=" + CurveText({{-1, -c}, {1, c}}) + "; damper=" + CurveText({{-1, -d}, {1, d}}) + ";"}});
   Eigen::Matrix3d A;
   A << 0, 1, 0, -(k + c) / m, 0, c / m, c / d, 0, -c / d;
   const Eigen::Vector3d b(0, c * q0 / m, -c * q0 / d);
@@ -162,10 +169,12 @@ TEST_F(ScalarLawRun, AMaxwellElementFollowsTheModalSolution) {
     const char* Method;
     double Tolerance;
   };
-  for (const TCase& run : {TCase{"bdf", 1e-6}, TCase{"rk", 1e-6}, TCase{"park", 1e-5}, TCase{"gear2", 1e-5}}) {
-    const char* method = run.Method;
-    SCOPED_TRACE(method);
-    const auto F = Run(std::string("Maxwell") + method, text, 2, 1.0, 0.01, method);
+  for (const TCase& run : {TCase{"bdf", 1e-6}, TCase{"rk", 1e-6}, TCase{"park", 1e-5}, TCase{"gear2", 1e-5},
+                           TCase{"curves", 1e-6}}) {
+    const bool byCurves = std::string(run.Method) == "curves";
+    const char* method = byCurves ? "bdf" : run.Method;
+    SCOPED_TRACE(run.Method);
+    const auto F = Run(std::string("Maxwell") + run.Method, byCurves ? curves : text, 2, 1.0, 0.01, method);
     ASSERT_GE(F.size(), 100u) << Summary;
     double worst = 0;
     for (const auto& f : F) {
