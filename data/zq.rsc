@@ -1093,3 +1093,10 @@ $ Polyhedral contact: the contact graphic objects of bodies.
 2871=The body %s has no graphic object %s for its contact; it gets no contact primitives.
 2872=The element %s of the graphic object %s has no vertices; it takes no part in the polyhedral contact.
 2873=The element %s of the graphic object %s refers to no graphic object of the model; nothing is added for it.
+
+$ Scalar force laws that cannot use their parameters.
+841=The parameters of the elastic-plastic law %s cannot be used: the law gives no force.
+883=The parameters of the law %s can be used again.
+986=The table of %s never reaches the force of its origin: the law gives no force.
+1589=The law gives no force:
+2881=The force library %s is not loaded: its law gives no force.

@@ -11,6 +11,9 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/DiffScalarLaws.h"
+#include "sim/forcelaws/ExpressionScalarLaws.h"
+#include "sim/forcelaws/TableScalarLaws.h"
 
 namespace zq::sim {
 
@@ -27,7 +30,18 @@ std::array<TScalarLawConstructor, model::ScalarForceTypeCount> ScalarLawClasses 
   std::array<TScalarLawConstructor, model::ScalarForceTypeCount> t{};
   t[model::sftLinear] = &Construct<TLinearScalarFrc>;
   t[model::sftFriction] = &Construct<TFrictionScalarFrc>;
+  t[model::sftEFriction] = &Construct<TEFrictionScalarFrc>;
   t[model::sftFriction2] = &Construct<TElastFrictionScalarFrc>;
+  t[model::sftEPlast] = &Construct<TEPlastScalarFrc>;
+  t[model::sftEPlastNonL] = &Construct<TEPlastNonLScalarFrc>;
+  t[model::sftPoints] = &Construct<TPointsNumericScalarFrc>;
+  t[model::sftPointsS] = &Construct<TPointsExpressionScalarFrc>;
+  t[model::sftLineList] = &Construct<TLineListScalarFrc>;
+  t[model::sftHyster] = &Construct<THysterScalarFrc>;
+  t[model::sftExpression] = &Construct<TExpressionScalarFrc>;
+  t[model::sftExternal] = &Construct<TExpressionScalarFrc>;
+  t[model::sftLibrary] = &Construct<TLibraryScalarFrc>;
+  t[model::sftForceList] = &Construct<TListScalarFrc>;
   t[model::sftFancher] = &Construct<TFancherScalarFrc>;
   t[model::sftImpact] = &Construct<TImpactScalarFrc>;
   t[model::sftRetchet] = &Construct<TRetchetScalarForce>;
@@ -84,8 +98,21 @@ void TSimCustomScalarFrc::Compute() {
     Value = dValuex = dValueV = 0;
     return;
   }
+  ComputeLaw(x_, v_);
+}
+
+void TSimCustomScalarFrc::ComputeLaw(double x, double v) {
+  if (!ForceElement) {
+    Value = dValuex = dValueV = 0;
+    return;
+  }
   if (ForceElement->indexForce() == -1) ForceElement->SetindexForce(ElementIndex);
-  ForceElement->compute(x_, v_, beT, Value, dValuex, dValueV);
+  ForceElement->compute(x, v, beT, Value, dValuex, dValueV);
+  // A law that meets no number (a table, a library or an expression out of
+  // its range) puts no force on the bodies.
+  if (!std::isfinite(Value)) Value = 0;
+  if (!std::isfinite(dValuex)) dValuex = 0;
+  if (!std::isfinite(dValueV)) dValueV = 0;
 }
 
 void TSimCustomScalarFrc::RefreshExpressions(bool ForcesOnly) {

@@ -77,6 +77,9 @@ class TSimCustomScalarFrc : public TSimAppliedForce {
   bool ShouldAddToForceList = true;
 
  protected:
+  // The law at (x, v) and the element's time into Value and the
+  // derivatives (zero without a law); a value that is no number gives 0.
+  void ComputeLaw(double x, double v);
   model::TScalarForceType fForceType = model::sftNone;
 
  private:

@@ -137,10 +137,7 @@ void TSimBipolarFrc::Compute() {
     ScalarForceX = x;
     ScalarForceV = v;
   }
-  if (ForceElement)
-    ForceElement->compute(x, v, beT, Value, dValuex, dValueV);
-  else
-    Value = dValuex = dValueV = 0;
+  ComputeLaw(x, v);
   Force = eVector * Value;
   if (!parallel) AddForce(Force, Moments[1], Moments[2], LocalPoints[1], LocalPoints[2], false);
   if (Stiff() && (UseJacobians || SolverMode == ElementParallelSolverMode)) {
@@ -264,10 +261,7 @@ void TSimScalarTrq::Compute() {
     ScalarForceX = x;
     ScalarForceV = v;
   }
-  if (ForceElement)
-    ForceElement->compute(x, v, beT, Value, dValuex, dValueV);
-  else
-    Value = dValuex = dValueV = 0;
+  ComputeLaw(x, v);
   Moments[2] = eVector * Value;
   Moments[1] = -Moments[2];
   // The moments are kept in the axes of the bodies that receive them, also
@@ -376,7 +370,7 @@ void TSimJointFrc::Compute() {
   dValuex = dValueV = Value = 0;
   model::TJoint* J = InputJoint();
   if (Enabled() && !(J && J->Body2() && J->Body2() == model::ExternalBody)) {
-    if (ForceElement) ForceElement->compute(x_, v_, beT, Value, dValuex, dValueV);
+    ComputeLaw(x_, v_);
     double g2, g1;
     Weights(beTreeInfo(), g2, g1);
     if (SolverMode != ElementParallelSolverMode && UseJacobians && Stiff() && !(J && J->CutJoint()) && S &&

@@ -19,14 +19,10 @@
 #include "sim/tests/EomFixtures.h"
 #include "sim/tests/ForceElementFixtures.h"
 
+#include "sim/tests/TestNumbers.h"
+
 namespace zq::sim::testing {
 namespace {
-
-std::string Num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
 
 Mat6 RandomSpd(std::mt19937& gen, double scale) {
   std::uniform_real_distribution<double> u(-1, 1);

@@ -16,14 +16,10 @@
 #include "sim/core/forces/SimLinearForce.h"
 #include "sim/tests/ForceElementFixtures.h"
 
+#include "sim/tests/TestNumbers.h"
+
 namespace zq::sim::testing {
 namespace {
-
-std::string Num(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
 
 struct LinearForceTest : TForceBodiesFixture {
   std::unique_ptr<model::TLFrc> lf;

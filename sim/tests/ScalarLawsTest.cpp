@@ -642,7 +642,9 @@ TEST(ScalarForceElement, FrictionKindsAndLawsWithStates) {
     EXPECT_EQ(e.IsFrictionForce(), kind >= 2 && kind <= 4) << kind;
     std::vector<TObject*> diff;
     e.AddDiffFrc(diff);
-    EXPECT_TRUE(diff.empty()) << kind;  // none of the laws built here has states
+    // Kinds 3, 5 and 6 carry a state of their own.
+    const bool states = kind == 3 || kind == 5 || kind == 6;
+    EXPECT_EQ(diff.size(), states ? 1u : 0u) << kind;
   }
 }
 

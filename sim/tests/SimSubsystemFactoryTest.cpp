@@ -84,12 +84,14 @@ class SimSubsystemFactory : public fixtures::ThreeBodySubsystem {
   void SetUp() override {
     ThreeBodySubsystem::SetUp();
     fOldClasses = SimElementClasses();
+    fOldLaw = ScalarLawClasses[model::sftEFriction];
   }
   void TearDown() override {
     ThreeBodySubsystem::TearDown();
     SimElementClasses() = fOldClasses;
-    ScalarLawClasses[model::sftEFriction] = nullptr;
+    ScalarLawClasses[model::sftEFriction] = fOldLaw;
   }
+  TScalarLawConstructor fOldLaw = nullptr;
 
   template <class T>
   T* Add(numerics::TOOList& List, model::TBody* B1, model::TBody* B2, const std::string& Name) {

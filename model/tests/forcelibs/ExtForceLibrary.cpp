@@ -6,6 +6,9 @@
 //   EXT_LIB_THREE_PARAMETERS     three parameters instead of two
 //   EXT_LIB_ONE_PARAMETER        one parameter
 //   EXT_LIB_LONG_NAME            a model name that fills the whole buffer
+//   EXT_LIB_STORED_STATE         one stored variable: the sum of the
+//                                coordinates of the GetY calls since it
+//                                was last set
 // The force is F = -k*u0 - d*u1 with the first two parameters.
 // ExtTestCalls counts the calls of each entry point for the tests.
 
@@ -30,8 +33,17 @@ const char16_t* const Names[NPar] = {u"k", u"d"};
 
 struct TCalls {
   int32_t Initialize, Terminate, GetParameters, SetParameters, GetParameterName;
+  int32_t GetY, SetStoredVars, SimulationStarts, SimulationStops;
+  // The order of the last calls: 'Y' GetY, 'S' SetStoredVars (up to 15).
+  char Order[16];
 };
 TCalls Calls{};
+double Stored = 0;
+
+void Note(char c) {
+  const size_t n = std::strlen(Calls.Order);
+  if (n + 1 < sizeof Calls.Order) Calls.Order[n] = c;
+}
 
 void Copy(const char16_t* From, char16_t* To) {
   int i = 0;
@@ -83,6 +95,9 @@ __attribute__((visibility("default"))) void EXT_GetYName(int32_t, char16_t* name
   *status = 0;
 }
 __attribute__((visibility("default"))) void EXT_GetY(double, double* U, double*, double* Value, int32_t* status) {
+  ++Calls.GetY;
+  Note('Y');
+  Stored += U[0];
   Value[0] = -Parameters[0] * U[0] - (NPar > 1 ? Parameters[NPar - 1] : 0) * U[1];
   *status = 0;
 }
@@ -112,14 +127,27 @@ __attribute__((visibility("default"))) void EXT_SetParameters(int32_t n, double*
 #ifndef EXT_LIB_NO_STEP_CONFIRMED
 __attribute__((visibility("default"))) void EXT_StepConfirmed() {}
 #endif
+#ifdef EXT_LIB_STORED_STATE
+constexpr int32_t NStored = 1;
+#else
+constexpr int32_t NStored = 0;
+#endif
 __attribute__((visibility("default"))) void EXT_GetNumStoredVars(int32_t* n, int32_t* status) {
-  *n = 0;
+  *n = NStored;
   *status = 0;
 }
-__attribute__((visibility("default"))) void EXT_GetStoredVars(double*, int32_t* status) { *status = 0; }
-__attribute__((visibility("default"))) void EXT_SetStoredVars(int32_t, double*, int32_t* status) { *status = 0; }
-__attribute__((visibility("default"))) void EXT_SimulationStarts() {}
+__attribute__((visibility("default"))) void EXT_GetStoredVars(double* Values, int32_t* status) {
+  if (NStored > 0) Values[0] = Stored;
+  *status = 0;
+}
+__attribute__((visibility("default"))) void EXT_SetStoredVars(int32_t n, double* Values, int32_t* status) {
+  ++Calls.SetStoredVars;
+  Note('S');
+  if (NStored > 0 && n > 0) Stored = Values[0];
+  *status = 0;
+}
+__attribute__((visibility("default"))) void EXT_SimulationStarts() { ++Calls.SimulationStarts; }
 #ifndef EXT_LIB_NO_SIMULATION_STOPS
-__attribute__((visibility("default"))) void EXT_SimulationStops() {}
+__attribute__((visibility("default"))) void EXT_SimulationStops() { ++Calls.SimulationStops; }
 #endif
 }

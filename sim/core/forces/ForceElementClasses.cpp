@@ -2,6 +2,7 @@
 
 #include "model/forces/LinearForce.h"
 #include "model/forces/SpecialForce.h"
+#include "sim/core/forces/SimExternalForces.h"
 #include "sim/core/forces/SimLinearForce.h"
 #include "sim/core/forces/SimSpring.h"
 
@@ -14,6 +15,7 @@ TForceElementConstructors RegisterForceElementClasses() {
     if (Element.SFrcType() != model::sfrcSpring) return nullptr;
     return new TSimSpring(&Element);
   };
+  c.ExternalForce = [](model::TBasicElement& Element, int ExtFrcIndex) { return NewExternalForce(Element, ExtFrcIndex); };
   return c;
 }
 

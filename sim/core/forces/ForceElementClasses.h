@@ -5,6 +5,7 @@
 #include <functional>
 
 namespace zq::model {
+class TBasicElement;
 class TLFrc;
 class TSpecialFrc;
 }  // namespace zq::model
@@ -19,6 +20,10 @@ struct TForceElementConstructors {
   // A special force of kind spring (TSimSpring); null for a special force
   // of another kind.
   std::function<TSimBasicElement*(model::TSpecialFrc& Element)> Spring;
+  // An element joined to the External body, with its number among them: an
+  // external general force for an applied force of a subsystem whose
+  // equations library has its external-force routine; null otherwise.
+  std::function<TSimBasicElement*(model::TBasicElement& Element, int ExtFrcIndex)> ExternalForce;
 };
 
 // The constructors, each making a new element the caller owns.

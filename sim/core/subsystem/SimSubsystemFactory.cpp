@@ -83,6 +83,7 @@ TSimElementClasses DefaultClasses() {
   TForceElementConstructors forces = RegisterForceElementClasses();
   t.LinearForce = forces.LinearForce;
   t.SpecialForce[model::sfrcSpring] = forces.Spring;
+  t.ExternalForce = forces.ExternalForce;
   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
   // The classes still to come take their slot here, one line each, e.g.

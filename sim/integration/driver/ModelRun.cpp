@@ -18,6 +18,7 @@
 #include "sim/core/model/XvaRun.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimBody.h"
+#include "sim/forcelaws/DiffScalarLaws.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -178,6 +179,10 @@ void InstallModelRunPasses() {
   };
   TreeEvaluationHooks.TreeComputeForces = [](int itree) {
     if (TTreeInfo* t = GetTreeInfo(itree)) t->TreeComputeForces(itree, -1);
+  };
+  // The rates of the force laws' own states.
+  TreeEvaluationHooks.AuxiliaryRightHandSides = [](TSimSubsystem& ss, numerics::VectRPtr B2, int) {
+    DiffLawRightHandSides(ss, B2);
   };
   // Every force pass starts from empty body loads.
   TreePassHooks.RefreshSubsystem = [](TSimSubsystem& ss) {

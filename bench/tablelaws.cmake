@@ -1,0 +1,1 @@
+zq_benchmark(tablelaws_bench tablelaws_bench.cpp LIBS zq::sim)
