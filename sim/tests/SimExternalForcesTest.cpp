@@ -126,6 +126,8 @@ TEST_F(ExternalForces, AJointsExternalForceReachesItsTwoBodies) {
   joint.SetBody1(b1);
   joint.SetBody2(b2);
   const auto savedF = bForce, savedM = bMoment;
+  // The body-force tables take bodies the subsystem counts.
+  ss->SetTreeCounts(2, 2, 12, 12);
   bForce.assign(2, std::vector<TVector3>(3, TVector3(0.0)));
   bMoment = bForce;
   TSimExternalJointFrc e(&joint);
