@@ -85,18 +85,22 @@ double TCopyAnimationWindow::CurrentModelTime() const { return sim::MainObject ?
 
 void TCopyAnimationWindow::itAnimationClick(TObject*) {
   std::unique_ptr<TAnimCopyFrm> dialog(new TAnimCopyFrm(this));
-  dialog->SetAnimType(AnimType);
-  dialog->SetFileMask(FileMask);
+  // This window writes its videos as Motion JPEG at its own quality: no
+  // compressor to choose.
+  dialog->gbVideoCompression->SetVisible(false);
   dialog->SetAnimEnabled(AnimEnabled);
+  dialog->SetAnimType(AnimType);
   dialog->SetAnimationCopyStep(AnimationCopyStep);
+  dialog->SetDirectoryForSaving((fs::path(RecordingsFolder()) / base::ActiveModelName).string());
+  dialog->SetFileMask(FileMask);
   dialog->SetTimeAVIFactor(TimeAVIFactor);
   if (dialog->ShowModal() != ui::mrOk) return;
   StartAnimation = CurrentModelTime();
-  AnimationCopyStep = dialog->FAnimationCopyStep;
-  FileMask = dialog->FFileMask;
-  AnimType = dialog->fAnimType;
-  AnimEnabled = dialog->FAnimEnabled;
-  TimeAVIFactor = dialog->fTimeAVIFactor;
+  AnimationCopyStep = dialog->AnimationCopyStep();
+  FileMask = dialog->FileMask();
+  AnimType = dialog->AnimType();
+  AnimEnabled = dialog->AnimEnabled();
+  TimeAVIFactor = dialog->TimeAVIFactor();
 }
 
 std::string TCopyAnimationWindow::FrameFileName(int Number) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/rtl/StringList.h"
-#include "views/AnimCopyForm.h"
+#include "graphs/animation/AnimCopyFrm.h"
 #include "views/AnimationWindow.h"
 #include "views/AviWriter.h"
 
@@ -18,6 +18,14 @@ class TProcessForm;
 }
 
 namespace zq::views {
+
+// The recording settings dialog and the kinds of recording are the graph
+// windows' own.
+using graphs::TAnimCopyFrm;
+using graphs::TAnimationType;
+using graphs::atAVI;
+using graphs::atBMP;
+using graphs::atGIF;
 
 // The folder of recordings (<folder>/<model name>/<mask>...); empty: the
 // data folder's "Results".

@@ -270,11 +270,12 @@ TEST_F(Recording, TheDialogSetsTheRecordingFromTheModelTime) {
   responder.OnModalForm([](ui::TCustomForm& F) {
     auto& d = dynamic_cast<TAnimCopyFrm&>(F);
     ui::testing::RenderToPng(d, "recording_dialog");
-    d.cbAnimType->SetItemIndex(int(atGIF));
+    EXPECT_FALSE(d.gbVideoCompression->Visible());
+    d.chkSaveAnimation->SetChecked(true);
+    d.cbAnimType->SelectByUser(int(atGIF));
     d.edFileMask->SetCaption("crank");
-    d.cbAnimEnabled->SetChecked(true);
-    d.edCopyStep->SetCaption("0.05");
-    d.edTimeFactor->SetCaption("3");
+    d.seFrameStep->SetValue(0.05);
+    d.seTimeFactor->SetValue(3);
     d.btnOK->Click();
   });
   w.itAnimation->Click();
