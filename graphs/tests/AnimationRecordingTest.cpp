@@ -23,6 +23,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "platform/video/tests/ProbeTools.h"
 #include "sim/core/MainObject.h"
 
 using namespace zq;
@@ -33,34 +34,12 @@ namespace t = zq::ui::testing;
 
 namespace {
 
-std::string Shell(const std::string& Command) {
-  std::string out;
-  FILE* p = ::popen(Command.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using zq::video::testing::Shell;
 
-bool Have(const char* Program) { return !Shell(std::string("command -v ") + Program).empty(); }
+bool Have(const char* Program) { return zq::video::testing::HaveProgram(Program); }
 
 std::map<std::string, std::string> Probe(const std::string& File) {
-  const std::string out = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                "stream=codec_name,width,height,r_frame_rate,nb_read_frames -of default=nw=1 '" +
-                                File + "'");
-  std::map<std::string, std::string> m;
-  size_t at = 0;
-  while (at < out.size()) {
-    const size_t end = out.find('\n', at);
-    const std::string line = out.substr(at, end - at);
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) m[line.substr(0, eq)] = line.substr(eq + 1);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return m;
+  return zq::video::testing::Probe(File, "v:0", "codec_name,width,height,r_frame_rate,nb_read_frames");
 }
 
 // The first decoded frame, RGB.

@@ -17,42 +17,17 @@
 #include <vector>
 
 #include "platform/video/VideoFiles.h"
+#include "platform/video/tests/ProbeTools.h"
 
 using namespace zq::video;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& Command) {
-  std::string out;
-  FILE* p = ::popen(Command.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
+using zq::video::testing::Probe;
+using zq::video::testing::Shell;
 
 bool HaveFFmpeg() { return !Shell("command -v ffprobe && command -v ffmpeg").empty(); }
-
-// "key=value" lines of ffprobe.
-std::map<std::string, std::string> Probe(const std::string& File, const std::string& Stream,
-                                         const std::string& Entries) {
-  const std::string out = Shell("ffprobe -v error -count_frames -select_streams " + Stream + " -show_entries stream=" +
-                              Entries + " -of default=nw=1 '" + File + "'");
-  std::map<std::string, std::string> m;
-  size_t at = 0;
-  while (at < out.size()) {
-    const size_t end = out.find('\n', at);
-    const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos) m[line.substr(0, eq)] = line.substr(eq + 1);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return m;
-}
 
 // The frames as ffmpeg decodes them, RGB.
 std::vector<TRgbImage> Decode(const std::string& File, int W, int H) {
