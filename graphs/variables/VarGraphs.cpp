@@ -86,6 +86,7 @@ TZQVarGraphs::TZQVarGraphs(TComponent* Owner) : TZQCurvesGraphs(Owner) {
   SetAlign(alLeft);
   fLegend = std::make_unique<TZQGraphLegend>(this);
   fOnGetSelectedCurveWidth = [this](int& aWidth) { aWidth = fSelectedWidth; };
+  CreateCommands();
 }
 
 TZQVarGraphs::~TZQVarGraphs() {

@@ -21,6 +21,9 @@
 namespace zq::graphs {
 
 class TZQVarGraphs;
+class TGeneralGrParamFrm;
+// Makes the parameter dialog of a window (the window's dialog class).
+using TParamFormClass = std::function<TGeneralGrParamFrm*(ui::TComponent* Owner)>;
 
 using TChangeAbscissa = std::function<void(TZQVarGraphs* Sender, const std::string& aName)>;
 using TLoadFileHandler = std::function<void(TObject* Sender, const std::string& FileName)>;
@@ -143,6 +146,22 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   float Filter_Min = 0.0f, Filter_Max = 1.0f;
   TDblClickMode DblClickMode = cmShow100Percent;
 
+  // ---- the parameter dialog (VarGraphsParams.cpp)
+  ui::TToolButton* tbParameters = nullptr;
+  // Empty: the general dialog.
+  TParamFormClass ParamFormType;
+  // "Текущие настройки - по умолчанию" of the dialog: called with it.
+  TNotifyEvent onOptionsChanged;
+  // Fills the dialog from the window (sets its owner window).
+  virtual void InitParamForm(TGeneralGrParamFrm* AForm);
+  // After OK: applies the dialog inside an update level it leaves open
+  // (NeedEndUpdate); NeedFullView asks for a new fit.
+  virtual void ReadParamForm(TGeneralGrParamFrm* AForm, bool& NeedEndUpdate, bool& NeedFullView);
+  // Creates, fills and shows the dialog owned by DialogOwner, and applies
+  // it after OK.
+  void ShowParameters(ui::TComponent* DialogOwner);
+  void tbParametersClick(TObject* Sender);
+
   // ---- drawing hooks
   void DrawCurves(TCanvas* Canvas) override;
   void DrawOverlay(TCanvas* DestCanvas) override;
@@ -164,6 +183,7 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   bool DrillingMode() const override { return TZQCustomGraphs::DrillingMode(); }
 
  private:
+  void CreateCommands();
   ui::TListItem* AddListItem(TCustomGraphVar* Var);
   // Pumps the window messages (skipped while the window is going).
   void Pump();

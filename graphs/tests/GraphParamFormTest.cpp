@@ -1,0 +1,495 @@
+// The parameter dialog of a graph window: its modes, buttons and checks,
+// and the variable window filling it and applying it back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/tests/BaseTestSupport.h"
+#include "graphs/filter/GraphRes.h"
+#include "graphs/variables/GeneralGrParamFrm.h"
+#include "graphs/variables/VarGraphs.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/testing/UiTesting.h"
+
+using namespace zq;
+using namespace zq::graphs;
+using namespace zq::ui;
+
+namespace {
+
+class GraphParamFormTest : public zq::testing::BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    ASSERT_TRUE(LoadGraphResFile(std::string(ZQ_SOURCE_DIR) + "/data/GraphRes.rsc"));
+    Window = std::make_unique<TZQVarGraphs>(nullptr);
+    Window->AutoSizeOffsets = false;
+    Window->SetDrawListVars(false);
+    Window->SetClientSize(600, 400 + Window->StatusBar->Height() + Window->PanelSencetive->Height());
+  }
+  void TearDown() override {
+    Window.reset();
+    FreeGraphResStrings();
+    BaseTest::TearDown();
+  }
+  // A dynamic variable with the points (x, y) added to the window.
+  TCustomGraphVar* AddVar(const std::string& Caption, const std::vector<float>& X, const std::vector<float>& Y) {
+    auto* v = new TCustomGraphVar;
+    v->SetCaption(Caption);
+    Window->AddGraphVar(v, true);
+    for (size_t i = 0; i < X.size(); ++i) v->Curve()->AddPoint(X[i], Y[i]);
+    return v;
+  }
+  // Opens the dialog through the tool button and runs Script on it.
+  void RunDialog(std::function<void(TGeneralGrParamFrm&)> Script) {
+    Responder.OnModalForm([Script](TCustomForm& f) {
+      auto* form = dynamic_cast<TGeneralGrParamFrm*>(&f);
+      ASSERT_NE(form, nullptr);
+      Script(*form);
+    });
+    Window->tbParameters->Click();
+  }
+  TScriptedResponder Responder;
+  std::unique_ptr<TZQVarGraphs> Window;
+};
+
+// One window value per control pair: how it is read as text and how it is
+// set away from its default.
+struct TPair {
+  const char* Name;
+  std::function<std::string(TZQVarGraphs&)> Get;
+  std::function<void(TZQVarGraphs&)> SetOff;
+};
+
+std::string B(bool V) { return V ? "1" : "0"; }
+std::string D(double V) {
+  char b[40];
+  std::snprintf(b, sizeof b, "%.15g", V);
+  return b;
+}
+
+std::vector<TPair> Pairs(TCustomGraphVar* AbscissaVar) {
+  return {
+      {"FixedVisibleRegion", [](TZQVarGraphs& w) { return B(w.FixedVisibleRegion()); },
+       [](TZQVarGraphs& w) { w.SetFixedVisibleRegion(true); }},
+      {"MarkSelectedVars", [](TZQVarGraphs& w) { return B(w.MarkSelectedVars); },
+       [](TZQVarGraphs& w) { w.MarkSelectedVars = false; }},
+      {"GraphCaption", [](TZQVarGraphs& w) { return w.GraphCaption(); },
+       [](TZQVarGraphs& w) { w.SetGraphCaption("Прогиб балки"); }},
+      {"X range",
+       [](TZQVarGraphs& w) { return D(w.XAxis->Min()) + ".." + D(w.XAxis->Max()); },
+       [](TZQVarGraphs& w) { w.XAxis->SetRanges(-2.5, 7.25, true); }},
+      {"Y range",
+       [](TZQVarGraphs& w) { return D(w.YAxis->Min()) + ".." + D(w.YAxis->Max()); },
+       [](TZQVarGraphs& w) { w.YAxis->SetRanges(-30.5, 12.125, true); }},
+      {"Square", [](TZQVarGraphs& w) { return B(w.Square()); }, [](TZQVarGraphs& w) { w.SetSquare(true); }},
+      {"LogarithmicScale",
+       [](TZQVarGraphs& w) { return B(w.XAxis->LogarithmicScale()) + B(w.YAxis->LogarithmicScale()); },
+       [](TZQVarGraphs& w) {
+         w.LogarithmicEnabled = true;
+         w.YAxis->SetLogarithmicScale(true);
+       }},
+      {"Abscissa", [](TZQVarGraphs& w) { return std::to_string(w.AbscissaIndex()); },
+       [AbscissaVar](TZQVarGraphs& w) { w.SetAbscissa(AbscissaVar->Curve()); }},
+      {"Interval",
+       [](TZQVarGraphs& w) { return B(w.UseFilter) + D(w.Filter_Min) + ".." + D(w.Filter_Max); },
+       [](TZQVarGraphs& w) {
+         w.UseFilter = true;
+         w.Filter_Min = 0.25f;
+         w.Filter_Max = 3.5f;
+       }},
+      {"Steps",
+       [](TZQVarGraphs& w) {
+         return B(w.AutoStepX) + D(w.ManualStepX) + B(w.AutoStepY) + D(w.ManualStepY);
+       },
+       [](TZQVarGraphs& w) {
+         w.AutoStepX = false;
+         w.ManualStepX = 0.5;
+         w.AutoStepY = false;
+         w.ManualStepY = 2.5;
+       }},
+      {"Scales",
+       [](TZQVarGraphs& w) {
+         return B(w.AutoScaleX) + B(w.AutoScaleY) + std::to_string(w.ManualScaleX) + "," +
+                std::to_string(w.ManualScaleY);
+       },
+       [](TZQVarGraphs& w) {
+         w.AutoScaleX = true;
+         w.AutoScaleY = true;
+         w.ManualScaleX = 3;
+         w.ManualScaleY = -2;
+       }},
+      {"AxesWidth, FrameWidth",
+       [](TZQVarGraphs& w) { return std::to_string(w.AxesWidth()) + "," + std::to_string(w.FrameWidth()); },
+       [](TZQVarGraphs& w) {
+         w.SetAxesWidth(3);
+         w.SetFrameWidth(4);
+       }},
+      {"Plot widths",
+       [](TZQVarGraphs& w) {
+         return std::to_string(w.GraphsWidth()) + "," + std::to_string(w.SelectedWidth()) +
+                B(w.fUsePlotsWidthSettings);
+       },
+       [](TZQVarGraphs& w) {
+         w.SetGraphsWidth(3);
+         w.SetSelectedWidth(5);
+         w.fUsePlotsWidthSettings = true;
+       }},
+      {"Grid",
+       [](TZQVarGraphs& w) { return B(w.NetVisible) + B(w.AdditionalGrid) + B(w.GridStyleSolid()); },
+       [](TZQVarGraphs& w) {
+         w.NetVisible = false;
+         w.AdditionalGrid = false;
+         w.SetGridStyleSolid(true);
+       }},
+      {"Font size and values",
+       [](TZQVarGraphs& w) {
+         return std::to_string(w.FontSize()) + B(w.HideXValues) + B(w.HideYValues) + B(w.ScaleFactors);
+       },
+       [](TZQVarGraphs& w) {
+         w.SetFontSize(13);
+         w.HideXValues = true;
+         w.HideYValues = true;
+         w.ScaleFactors = false;
+       }},
+      {"Colours",
+       [](TZQVarGraphs& w) {
+         return std::to_string(w.BackColor()) + "," + std::to_string(w.FontColor()) + "," +
+                std::to_string(w.GridColor()) + "," + std::to_string(w.FrameColor());
+       },
+       [](TZQVarGraphs& w) {
+         w.SetBackColor(clYellow);
+         w.SetFontColor(clMaroon);
+         w.SetGridColor(clTeal);
+         w.SetFrameColor(clNavy);
+       }},
+      {"Screen margins",
+       [](TZQVarGraphs& w) {
+         return std::to_string(w.OfsTop()) + "," + std::to_string(w.OfsBottom()) + "," +
+                std::to_string(w.OfsLeft()) + "," + std::to_string(w.OfsRight());
+       },
+       [](TZQVarGraphs& w) {
+         w.SetOfsTop(21);
+         w.SetOfsBottom(33);
+         w.SetOfsLeft(44);
+         w.SetOfsRight(27);
+       }},
+      {"Print margins",
+       [](TZQVarGraphs& w) {
+         return D(w.PrnOfsTop) + "," + D(w.PrnOfsBottom) + "," + D(w.PrnOfsLeft) + "," + D(w.PrnOfsRight);
+       },
+       [](TZQVarGraphs& w) {
+         w.PrnOfsTop = 1.5;
+         w.PrnOfsBottom = 2.7;
+         w.PrnOfsLeft = 0.8;
+         w.PrnOfsRight = 3.3;
+       }},
+      {"PrnOrientation", [](TZQVarGraphs& w) { return std::to_string(int(w.PrnOrientation)); },
+       [](TZQVarGraphs& w) { w.PrnOrientation = poPortrait; }},
+      {"Axis texts",
+       [](TZQVarGraphs& w) { return w.DimMarkAbscissa() + "|" + w.DimMarkOrdinate() + B(w.AxisLegendOnPlot()); },
+       [](TZQVarGraphs& w) {
+         w.SetDimMarkAbscissa("t, с");
+         w.SetDimMarkOrdinate("F, Н");
+         w.SetAxisLegendOnPlot(false);
+       }},
+      {"LegendFontSize", [](TZQVarGraphs& w) { return std::to_string(w.LegendFontSize()); },
+       [](TZQVarGraphs& w) { w.SetLegendFontSize(17); }},
+      {"ShowOrdinateValue", [](TZQVarGraphs& w) { return B(w.ShowOrdinateValue()); },
+       [](TZQVarGraphs& w) { w.SetShowOrdinateValue(true); }},
+      {"Number format",
+       [](TZQVarGraphs& w) {
+         return std::to_string(int(w.ExportFormat)) + "," + std::to_string(w.ffPrecision) + "," +
+                std::to_string(w.ffDigits);
+       },
+       [](TZQVarGraphs& w) {
+         w.ExportFormat = ffNumber;
+         w.ffPrecision = 12;
+         w.ffDigits = 3;
+       }},
+  };
+}
+
+TEST_F(GraphParamFormTest, AcceptedUnchangedKeepsEveryValue) {
+  AddVar("t", {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4});
+  TCustomGraphVar* s = AddVar("s", {0, 1, 2, 3, 4}, {5, 3, 1, 2, 9});
+  AddVar("v", {0, 1, 2, 3, 4}, {1, 2, 1, 2, 1});
+  Window->Show();
+  const std::vector<TPair> pairs = Pairs(s);
+  std::vector<std::string> defaults, before;
+  for (const TPair& p : pairs) defaults.push_back(p.Get(*Window));
+  for (const TPair& p : pairs) p.SetOff(*Window);
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    before.push_back(pairs[i].Get(*Window));
+    EXPECT_NE(before[i], defaults[i]) << pairs[i].Name << ": the value is not off its default";
+  }
+  RunDialog([](TGeneralGrParamFrm& f) { f.ApplyBtn->Click(); });
+  ASSERT_EQ(Responder.ModalCaptions.size(), 1u);
+  EXPECT_EQ(Responder.ModalCaptions[0], "Параметры окна");
+  EXPECT_TRUE(Responder.Messages.empty());
+  for (size_t i = 0; i < pairs.size(); ++i) EXPECT_EQ(pairs[i].Get(*Window), before[i]) << pairs[i].Name;
+  EXPECT_EQ(Window->UpdateCount(), 0);
+}
+
+TEST_F(GraphParamFormTest, ContradictoryValuesKeepTheDialogOpen) {
+  struct TRow {
+    const char* Case;
+    std::function<void(TGeneralGrParamFrm&)> Spoil;
+    int Text;
+    const char* Focus;  // the edit that takes the focus, if any
+  };
+  const std::vector<TRow> rows = {
+      {"x min at x max", [](TGeneralGrParamFrm& f) { f.XMin->SetValue(f.XMax->Value()); }, 30001, ""},
+      {"y min above y max", [](TGeneralGrParamFrm& f) { f.YMin->SetValue(f.YMax->Value() + 1); }, 30001, ""},
+      {"interval start above its end",
+       [](TGeneralGrParamFrm& f) {
+         f.ceFilter_Min->SetValue(2);
+         f.ceFilter_Max->SetValue(1);
+       },
+       30002, ""},
+      {"x step 0",
+       [](TGeneralGrParamFrm& f) {
+         f.cbAutoStepX->SetChecked(false);
+         f.ceStepX->SetValue(0);
+       },
+       30003, "ceStepX"},
+      {"y step below 0",
+       [](TGeneralGrParamFrm& f) {
+         f.cbAutoStepY->SetChecked(false);
+         f.ceStepY->SetValue(-1);
+       },
+       30003, "ceStepY"},
+      // The steps are checked also when they are chosen automatically.
+      {"automatic x step 0",
+       [](TGeneralGrParamFrm& f) {
+         f.cbAutoStepX->SetChecked(true);
+         f.ceStepX->SetValue(0);
+       },
+       30003, ""},
+      // The range is checked before the steps.
+      {"range and step",
+       [](TGeneralGrParamFrm& f) {
+         f.ceStepX->SetValue(0);
+         f.XMin->SetValue(f.XMax->Value() + 5);
+       },
+       30001, ""},
+  };
+  Window->Show();
+  const double xmin = Window->XAxis->Min();
+  for (const TRow& r : rows) {
+    Responder.Messages.clear();
+    int result = -1;
+    std::string focused;
+    RunDialog([&](TGeneralGrParamFrm& f) {
+      f.Show();
+      r.Spoil(f);
+      f.ApplyBtn->Click();
+      result = f.ModalResult();
+      if (f.ceStepX->Focused()) focused = "ceStepX";
+      if (f.ceStepY->Focused()) focused = "ceStepY";
+      f.SetModalResult(mrCancel);
+    });
+    EXPECT_EQ(result, mrNone) << r.Case;
+    ASSERT_EQ(Responder.Messages.size(), 1u) << r.Case;
+    EXPECT_EQ(Responder.Messages[0].Type, platform::mtError) << r.Case;
+    EXPECT_EQ(Responder.Messages[0].Text, GraphResString(r.Text)) << r.Case;
+    if (*r.Focus) EXPECT_EQ(focused, r.Focus) << r.Case;
+  }
+  // Cancel changes nothing.
+  EXPECT_EQ(Window->XAxis->Min(), xmin);
+  EXPECT_EQ(Window->UpdateCount(), 0);
+}
+
+TEST_F(GraphParamFormTest, ModesAndButtons) {
+  TGeneralGrParamFrm f(nullptr);
+  EXPECT_EQ(f.ParameterFrmMode(), gpmGeneral);
+  EXPECT_FALSE(f.tsRange->TabVisible());
+  struct TRow {
+    TGeneralGrParamFrmMode Mode;
+    bool X, Y, Texts;
+  };
+  for (const TRow& r : {TRow{gpmGeneral, true, true, true}, TRow{gpmBriefVertical, false, true, false},
+                        TRow{gpmBriefHorizontal, true, false, false}}) {
+    f.SetParameterFrmMode(r.Mode);
+    EXPECT_EQ(f.XMin->Visible(), r.X) << r.Mode;
+    EXPECT_EQ(f.XMax->Visible(), r.X) << r.Mode;
+    EXPECT_EQ(f.lbXRange->Visible(), r.X) << r.Mode;
+    EXPECT_EQ(f.YMin->Visible(), r.Y) << r.Mode;
+    EXPECT_EQ(f.YMax->Visible(), r.Y) << r.Mode;
+    for (TControl* c : std::initializer_list<TControl*>{f.EditCaption, f.EdXLegend, f.EdYLegend,
+                                                         f.chbAxisLegendOnPlot})
+      EXPECT_EQ(c->Enabled(), r.Texts) << r.Mode << " " << c->Name();
+  }
+  // Only the button whose event is assigned shows; it calls it with the form.
+  EXPECT_FALSE(f.btnSaveToFile->Visible());
+  TObject* sender = nullptr;
+  f.SetOnSaveSettingsToFile([&](TObject* s) { sender = s; });
+  EXPECT_TRUE(f.btnSaveToFile->Visible());
+  EXPECT_FALSE(f.btnLoadFromFile->Visible());
+  f.btnSaveToFile->Click();
+  EXPECT_EQ(sender, &f);
+  // Drilling mode hides the abscissa choice.
+  f.SetDrillingMode(true);
+  EXPECT_FALSE(f.pAbscissa->Visible());
+  f.SetDrillingMode(false);
+  EXPECT_TRUE(f.pAbscissa->Visible());
+  // The enabling rules of the check boxes.
+  f.cbFilter->SetChecked(true);
+  f.cbFilter->SetChecked(false);
+  EXPECT_FALSE(f.ceFilter_Min->Enabled());
+  f.cbFilter->SetChecked(true);
+  EXPECT_TRUE(f.ceFilter_Max->Enabled());
+  f.cbAutoStepY->SetChecked(true);
+  EXPECT_FALSE(f.ceStepY->Enabled());
+  EXPECT_FALSE(f.lbStepY->Enabled());
+  f.cbPlotsSettings->SetChecked(true);
+  EXPECT_FALSE(f.seSelectedWidth->Enabled());
+  f.chbAxisLegendOnPlot->SetChecked(true);
+  EXPECT_FALSE(f.seLegendFontSize->Enabled());
+  f.chbFixed->SetChecked(true);
+  EXPECT_TRUE(f.rxseDigits->Enabled());
+  f.chbFixed->SetChecked(false);
+  EXPECT_FALSE(f.rxseDigits->Enabled());
+}
+
+TEST_F(GraphParamFormTest, FullViewButtonTakesTheOwnersExtent) {
+  // Without a curve window as owner nothing changes.
+  TGeneralGrParamFrm alone(nullptr);
+  alone.XMin->SetValue(1);
+  alone.YMax->SetValue(7);
+  alone.btnFullView->Click();
+  EXPECT_EQ(alone.XMin->Value(), 1);
+  EXPECT_EQ(alone.YMax->Value(), 7);
+
+  AddVar("v", {-4, 0, 6}, {-10, 20, 50});
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  RunDialog([&](TGeneralGrParamFrm& f) {
+    f.btnFullView->Click();
+    x0 = f.XMin->Value(), x1 = f.XMax->Value(), y0 = f.YMin->Value(), y1 = f.YMax->Value();
+    f.SetModalResult(mrCancel);
+  });
+  EXPECT_DOUBLE_EQ(x0, -4);
+  EXPECT_DOUBLE_EQ(x1, 6);
+  EXPECT_DOUBLE_EQ(y0, -10.2);
+  EXPECT_DOUBLE_EQ(y1, 51);
+}
+
+TEST_F(GraphParamFormTest, ApplyingTheDialog) {
+  AddVar("v", {0, 10}, {0, 5});
+  Window->Show();
+  Window->SetFullView(false);
+  // Steps giving no grid or more than 200 lines become automatic.
+  RunDialog([](TGeneralGrParamFrm& f) {
+    f.XMin->SetValue(0);
+    f.XMax->SetValue(10);
+    f.cbAutoStepX->SetChecked(false);
+    f.ceStepX->SetValue(0.01);  // 1000 lines
+    f.cbAutoStepY->SetChecked(false);
+    f.ceStepY->SetValue(1);
+    f.ApplyBtn->Click();
+  });
+  EXPECT_TRUE(Window->AutoStepX);
+  EXPECT_FALSE(Window->AutoStepY);
+  EXPECT_DOUBLE_EQ(Window->ManualStepY, 1);
+
+  // A brief mode leaves the other axis as it is.
+  const double y0 = Window->YAxis->Min(), y1 = Window->YAxis->Max();
+  Window->ParamFormType = [](TComponent* Owner) {
+    auto* f = new TGeneralGrParamFrm(Owner);
+    f->SetParameterFrmMode(gpmBriefHorizontal);
+    return f;
+  };
+  RunDialog([](TGeneralGrParamFrm& f) {
+    f.XMin->SetValue(2);
+    f.XMax->SetValue(4);
+    f.YMin->SetValue(-100);
+    f.YMax->SetValue(100);
+    f.EditCaption->SetCaption("not taken");
+    f.ApplyBtn->Click();
+  });
+  EXPECT_DOUBLE_EQ(Window->XAxis->Min(), 2);
+  EXPECT_DOUBLE_EQ(Window->XAxis->Max(), 4);
+  EXPECT_DOUBLE_EQ(Window->YAxis->Min(), y0);
+  EXPECT_DOUBLE_EQ(Window->YAxis->Max(), y1);
+  // The caption edit is disabled in brief modes but still read.
+  EXPECT_EQ(Window->GraphCaption(), "not taken");
+
+  // The print margins keep their tenths, and the orientation is read back.
+  Window->ParamFormType = nullptr;
+  RunDialog([](TGeneralGrParamFrm& f) {
+    f.sePrnOfsLeft->SetValue(2.4);
+    f.sePrnOfsTop->SetValue(0.6);
+    f.rgPrintOrientation->SetItemIndex(0);
+    f.ApplyBtn->Click();
+  });
+  EXPECT_DOUBLE_EQ(Window->PrnOfsLeft, 2.4);
+  EXPECT_DOUBLE_EQ(Window->PrnOfsTop, 0.6);
+  EXPECT_EQ(Window->PrnOrientation, poPortrait);
+
+  // Choosing a variable as the abscissa fits the view to it.
+  TCustomGraphVar* a = AddVar("a", {0, 10}, {100, 300});
+  RunDialog([](TGeneralGrParamFrm& f) {
+    ASSERT_EQ(f.cbAbscissa->Items().Count(), 3);
+    EXPECT_EQ(f.cbAbscissa->Items()[0], "Время");
+    f.cbAbscissa->SelectByUser(2);
+    EXPECT_EQ(f.cbAbscissa->Hint(), "a");
+    f.ApplyBtn->Click();
+  });
+  EXPECT_EQ(Window->Abscissa(), a->Curve());
+  EXPECT_NEAR(Window->XAxis->Min(), 100, 5);
+  EXPECT_NEAR(Window->XAxis->Max(), 300, 5);
+}
+
+TEST_F(GraphParamFormTest, DefaultButtonAndColourSamples) {
+  TObject* sender = nullptr;
+  Window->onOptionsChanged = [&](TObject* s) { sender = s; };
+  Window->SetBackColor(clYellow);
+  TGeneralGrParamFrm* shown = nullptr;
+  TColor sample = clNone, example = clNone;
+  RunDialog([&](TGeneralGrParamFrm& f) {
+    shown = &f;
+    f.btnSetDefaultSettings->Click();
+    EXPECT_EQ(sender, &f);
+    sample = f.imJustBackColor->Picture().Canvas().Pixel(3, 3);
+    Responder.AnswerColor(clLime);
+    f.btnBackColor->Click();
+    example = f.imExample->Picture().Canvas().Pixel(2, 20);
+    f.ApplyBtn->Click();
+  });
+  EXPECT_NE(shown, nullptr);
+  EXPECT_EQ(sample, clYellow);
+  EXPECT_EQ(example, clLime);
+  EXPECT_EQ(Window->BackColor(), clLime);
+}
+
+TEST_F(GraphParamFormTest, PicturesOfEveryPage) {
+  AddVar("v", {0, 10}, {0, 5});
+  RunDialog([](TGeneralGrParamFrm& f) {
+    f.Show();
+    struct TShot {
+      int Page;
+      TPageControl* Inner;
+      int InnerPage;
+      const char* Name;
+    };
+    const TShot shots[] = {
+        {0, nullptr, 0, "param_window"},        {1, f.PageControlAxes, 0, "param_axes_style"},
+        {1, f.PageControlAxes, 1, "param_axes_marks"}, {1, f.PageControlAxes, 2, "param_axes_legends"},
+        {3, f.PageControlDesign, 0, "param_design_common"}, {3, f.PageControlDesign, 1, "param_design_margins"},
+        {3, f.PageControlDesign, 2, "param_design_page"},
+    };
+    for (const TShot& s : shots) {
+      f.PageControl->SetActivePageIndex(s.Page);
+      if (s.Inner) s.Inner->SetActivePageIndex(s.InnerPage);
+      EXPECT_FALSE(ui::testing::RenderToPng(f, s.Name).empty()) << s.Name;
+    }
+    f.SetModalResult(mrCancel);
+  });
+}
+
+}  // namespace
