@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "graphs/variables/DragDropGraphs.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/ModelGraphVars.h"
 #include "graphs/variables/VarGraphs.h"
@@ -48,7 +49,7 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
   }
   ui::InitWindowingLayer();
   graphs::InstallResultWindowWalks();
-  auto* window = new graphs::TZQVarGraphs(nullptr);
+  auto* window = new graphs::TZQDragDropGraphs(nullptr);
   window->SetCaption(window->Caption() + " - " + (stored ? ListFile : Options.ModelDirs.front()));
   const int list = window->ContainerSize() + window->SplitterBasic->Width();
   window->SetClientSize(Width + list, Height + window->StatusBar->Height() + window->PanelSencetive->Height());
