@@ -493,3 +493,91 @@ TEST_F(GraphParamFormTest, PicturesOfEveryPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ruler strip and the interval commands.
+class IntervalRulerTest : public GraphParamFormTest {};
+
+TEST_F(IntervalRulerTest, MarksFollowDragsAndTheTextShowsTheInterval) {
+  AddVar("v", {0, 10}, {0, 5});
+  Window->Show();
+  Window->XAxis->SetRanges(0, 10, false);
+  Window->miShowLiner->Click();
+  ASSERT_TRUE(Window->PanelRanges->Visible());
+  ui::testing::Settle();
+  // With the interval off the marks stand at the plot's ends.
+  EXPECT_EQ(Window->PLeftRange->Left(), Window->OfsLeft() - 3);
+  EXPECT_EQ(Window->PRightRange->Left(), Window->PaintBox->Width() - Window->OfsRight() - 7);
+  EXPECT_EQ(Window->IntervalText(), "");
+  Window->PopupMenuPopup(Window->PopupMenuVar);
+  EXPECT_FALSE(Window->miShowInterval->Enabled());
+  EXPECT_TRUE(Window->miPrintGraphs->Enabled());
+
+  // A move without the left button does nothing.
+  TImage* l = Window->PLeftRange;
+  TImage* r = Window->PRightRange;
+  const int l0 = l->Left();
+  Window->ILeftRangeMouseMove(l, {}, 40, 5);
+  EXPECT_EQ(l->Left(), l0);
+  EXPECT_FALSE(Window->UseFilter);
+
+  // Dragging the left mark past the right one pushes it along (the first
+  // move of the drag switches the interval on).
+  Window->ILeftRangeMouseMove(l, TShiftState{ssLeft}, l->Width() / 2, 5);
+  EXPECT_TRUE(Window->UseFilter);
+  EXPECT_EQ(l->Left(), l0);
+  const int target = r->Left() + 20;
+  Window->ILeftRangeMouseMove(l, TShiftState{ssLeft}, target - l->Left() + l->Width() / 2, 5);
+  EXPECT_EQ(l->Left(), target);
+  EXPECT_TRUE(Window->UseFilter);
+  EXPECT_EQ(r->Left(), l->Left() + l->Width());
+  double start = 0, end = 0, y = 0;
+  Window->CoordFromClientToReal(l->Left() + 3, 0, start, y);
+  Window->CoordFromClientToReal(r->Left() + 7, 0, end, y);
+  EXPECT_FLOAT_EQ(Window->Filter_Min, float(start));
+  EXPECT_FLOAT_EQ(Window->Filter_Max, float(end));
+  EXPECT_LT(Window->Filter_Min, Window->Filter_Max);
+  EXPECT_EQ(Window->StatusBar->PanelText(4), Window->IntervalText());
+
+  // The text: 10 significant digits.
+  Window->SetFilter_Min(1.0f / 3.0f);
+  Window->SetFilter_Max(7.25f);
+  EXPECT_EQ(Window->IntervalText(), "Интервал=[0.3333333433; 7.25]");
+  EXPECT_TRUE(Window->Vars(0)->UseFilter());
+  EXPECT_FLOAT_EQ(Window->Vars(0)->Filter_Max(), 7.25f);
+
+  // Double clicks alternate between the interval and the whole extent.
+  Window->SetFilter_Min(2);
+  Window->SetFilter_Max(4);
+  EXPECT_EQ(Window->DblClickMode, cmShowInterval);
+  Window->PanelRangesDblClick(Window->PanelRanges);
+  EXPECT_DOUBLE_EQ(Window->XAxis->Min(), 2);
+  EXPECT_DOUBLE_EQ(Window->XAxis->Max(), 4);
+  Window->PanelRangesDblClick(Window->PanelRanges);
+  EXPECT_DOUBLE_EQ(Window->XAxis->Min(), 0);
+  EXPECT_DOUBLE_EQ(Window->XAxis->Max(), 10);
+  Window->PanelRangesDblClick(Window->PanelRanges);
+  EXPECT_DOUBLE_EQ(Window->XAxis->Max(), 4);
+  Window->PopupMenuPopup(Window->PopupMenuVar);
+  EXPECT_TRUE(Window->miShowInterval->Enabled());
+
+  // With the interval off, a double click always shows the whole extent
+  // and the interval command does nothing.
+  Window->SetUseFilter(false);
+  Window->XAxis->SetRanges(3, 5, false);
+  Window->miShowIntervalClick(nullptr);
+  EXPECT_DOUBLE_EQ(Window->XAxis->Min(), 3);
+  for (int i = 0; i < 2; ++i) {
+    Window->XAxis->SetRanges(3, 5, false);
+    Window->PanelRangesDblClick(Window->PanelRanges);
+    EXPECT_DOUBLE_EQ(Window->XAxis->Min(), 0);
+    EXPECT_DOUBLE_EQ(Window->XAxis->Max(), 10);
+  }
+  // The ordinate display ticks its menu item.
+  Window->miShowOrdinateValue->Click();
+  EXPECT_TRUE(Window->ShowOrdinateValue());
+  EXPECT_TRUE(Window->miShowOrdinateValue->Checked());
+}
+
+}  // namespace

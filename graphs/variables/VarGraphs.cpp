@@ -551,7 +551,10 @@ void TZQVarGraphs::SetAbscissa(TGraphCurve* Value) {
 
 // ---- drawing hooks -----------------------------------------------------------------
 
-void TZQVarGraphs::DrawCurves(TCanvas* Canvas) { TZQCurvesGraphs::DrawCurves(Canvas); }
+void TZQVarGraphs::DrawCurves(TCanvas* Canvas) {
+  TZQCurvesGraphs::DrawCurves(Canvas);
+  UpdateRangeMarks();
+}
 
 void TZQVarGraphs::DrawOverlay(TCanvas* DestCanvas) {
   if (GetIsUpdated()) return;

@@ -162,6 +162,31 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   void ShowParameters(ui::TComponent* DialogOwner);
   void tbParametersClick(TObject* Sender);
 
+  // ---- commands, the abscissa interval and its ruler (VarGraphsCommands.cpp)
+  ui::TPopupMenu* PopupMenuVar = nullptr;
+  ui::TMenuItem *miParameters = nullptr, *miShow100Percent = nullptr, *miShowInterval = nullptr,
+                *miCopyToClipBoard = nullptr, *miPrintGraphs = nullptr, *miLockPanelTools = nullptr,
+                *miShowLiner = nullptr, *miSaveToCSVFile = nullptr, *miShowOrdinateValue = nullptr;
+  // The ruler strip below the plot with the interval's two marks.
+  ui::TPanel* PanelRanges = nullptr;
+  ui::TImage *PLeftRange = nullptr, *PRightRange = nullptr;
+  void PopupMenuPopup(TObject* Sender);
+  // Store the value and pass the interval to every variable.
+  void SetUseFilter(bool Value);
+  void SetFilter_Min(float Value);
+  void SetFilter_Max(float Value);
+  // Places the marks at the interval (or at the plot's ends while it is
+  // off) and shows the interval text in status panel 4.
+  void UpdateRangeMarks();
+  // "Интервал=[start; end]" while the interval is on, else empty.
+  std::string IntervalText() const;
+  void miShowIntervalClick(TObject* Sender);
+  void miShowLinerClick(TObject* Sender);
+  void PanelRangesDblClick(TObject* Sender);
+  void ILeftRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void IRightRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void SetShowOrdinateValue(bool Value) override;
+
   // ---- drawing hooks
   void DrawCurves(TCanvas* Canvas) override;
   void DrawOverlay(TCanvas* DestCanvas) override;
@@ -184,6 +209,10 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
 
  private:
   void CreateCommands();
+  // The abscissa at the mark's reference point (Offset pixels right of its
+  // left edge), stored as start or end while the interval is on.
+  void TakeMarkValue(ui::TImage* Mark);
+  void ShowIntervalOnAxis();
   ui::TListItem* AddListItem(TCustomGraphVar* Var);
   // Pumps the window messages (skipped while the window is going).
   void Pump();

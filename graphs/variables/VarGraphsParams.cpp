@@ -11,11 +11,6 @@ namespace zq::graphs {
 
 using namespace ui;
 
-void TZQVarGraphs::CreateCommands() {
-  tbParameters = tbPanel->AddToolButton("tbParameters", "Параметры", tbsButton, 8);
-  tbParameters->OnClick = [this](TObject* s) { tbParametersClick(s); };
-}
-
 void TZQVarGraphs::tbParametersClick(TObject*) { ShowParameters(GetOwnerForm()); }
 
 void TZQVarGraphs::ShowParameters(TComponent* DialogOwner) {
@@ -192,9 +187,9 @@ void TZQVarGraphs::ReadParamForm(TGeneralGrParamFrm* F, bool& NeedEndUpdate, boo
   const int a = F->cbAbscissa->ItemIndex();
   SetAbscissa(a <= 0 ? nullptr : static_cast<TGraphCurve*>(F->cbAbscissa->Items().Objects(a)));
 
-  UseFilter = F->cbFilter->Checked();
-  Filter_Min = float(F->ceFilter_Min->Value());
-  Filter_Max = float(F->ceFilter_Max->Value());
+  SetUseFilter(F->cbFilter->Checked());
+  SetFilter_Min(float(F->ceFilter_Min->Value()));
+  SetFilter_Max(float(F->ceFilter_Max->Value()));
   SetBackColor(F->ColorDialogBack->Color);
   SetFontColor(F->ColorDialogFont->Color);
   SetGridColor(F->ColorDialogGrid->Color);
