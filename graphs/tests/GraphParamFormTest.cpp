@@ -1,8 +1,13 @@
 // The parameter dialog of a graph window: its modes, buttons and checks,
-// and the variable window filling it and applying it back.
+// and the variable window filling it and applying it back; the window's
+// interval ruler and printing.
 #include <gtest/gtest.h>
 
+#include <QPrinter>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -578,6 +583,119 @@ TEST_F(IntervalRulerTest, MarksFollowDragsAndTheTextShowsTheInterval) {
   Window->miShowOrdinateValue->Click();
   EXPECT_TRUE(Window->ShowOrdinateValue());
   EXPECT_TRUE(Window->miShowOrdinateValue->Checked());
+}
+
+}  // namespace
+
+namespace {
+
+// A variable window that notes what the printing pass drew with.
+class TPrintedWindow : public TZQVarGraphs {
+ public:
+  using TZQVarGraphs::TZQVarGraphs;
+  void DrawCurves(TCanvas* Canvas) override {
+    if (Canvas != GetBufferCanvas()) {
+      Plot = GetDrawPlotRect();
+      Size = {GetDrawWidth(), GetDrawHeight()};
+      Selected = SelectedWidth();
+      Graphs = GraphsWidth();
+    }
+    TZQVarGraphs::DrawCurves(Canvas);
+  }
+  TRect Plot{};
+  std::pair<int, int> Size{};
+  int Selected = 0, Graphs = 0;
+};
+
+class PrintTest : public zq::testing::BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    ASSERT_TRUE(LoadGraphResFile(std::string(ZQ_SOURCE_DIR) + "/data/GraphRes.rsc"));
+    Window = std::make_unique<TPrintedWindow>(nullptr);
+    Window->SetClientSize(600, 400);
+    auto* v = new TCustomGraphVar;
+    Window->AddGraphVar(v, true);
+    v->Curve()->AddPoint(0, 0);
+    v->Curve()->AddPoint(1, 1);
+    Window->Show();
+    Old = PrintDialogHandler();
+  }
+  void TearDown() override {
+    PrintDialogHandler() = Old;
+    Window.reset();
+    FreeGraphResStrings();
+    BaseTest::TearDown();
+  }
+  // Prints to the PDF file at 300 dots per inch; true when the dialog was
+  // asked.
+  bool Print(const std::string& File) {
+    bool asked = false;
+    PrintDialogHandler() = [&](QPrinter& p) {
+      asked = true;
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(QString::fromStdString(File));
+      p.setResolution(300);
+      Width = p.width(), Height = p.height(), WidthMM = p.widthMM(), HeightMM = p.heightMM();
+      return true;
+    };
+    Window->miPrintGraphs->Click();
+    return asked;
+  }
+  TScriptedResponder Responder;
+  std::unique_ptr<TPrintedWindow> Window;
+  TPrintDialogHandler Old;
+  int Width = 0, Height = 0, WidthMM = 0, HeightMM = 0;
+};
+
+TEST_F(PrintTest, TheFrameLiesAtThePrintMarginsInTheChosenOrientation) {
+  Window->PrnOfsLeft = 2.5;
+  Window->PrnOfsRight = 1.2;
+  Window->PrnOfsTop = 1.5;
+  Window->PrnOfsBottom = 3.1;
+  Window->SetSelectedWidth(2);
+  Window->SetGraphsWidth(1);
+  const TRect screen = Window->GetPlotRect();
+  for (TPrinterOrientation o : {poLandscape, poPortrait}) {
+    Window->PrnOrientation = o;
+    const std::string file = Home.Dir + (o == poLandscape ? "/land.pdf" : "/port.pdf");
+    ASSERT_TRUE(Print(file));
+    ASSERT_TRUE(std::filesystem::file_size(file) > 0);
+    EXPECT_EQ(Width > Height, o == poLandscape);
+    EXPECT_EQ(Window->Size, std::make_pair(Width, Height));
+    // 300 dots per inch: a centimetre is 300 / 2.54 dots.
+    const double dots = 300 / 2.54;
+    EXPECT_NEAR(Window->Plot.Left, 2.5 * dots, 1.5);
+    EXPECT_NEAR(Width - Window->Plot.Right, 1.2 * dots, 1.5);
+    EXPECT_NEAR(Window->Plot.Top, 1.5 * dots, 1.5);
+    EXPECT_NEAR(Height - Window->Plot.Bottom, 3.1 * dots, 1.5);
+    EXPECT_EQ(Window->Selected, 6);
+    EXPECT_EQ(Window->Graphs, 3);
+    // Afterwards the window is as before.
+    EXPECT_EQ(Window->SelectedWidth(), 2);
+    EXPECT_EQ(Window->GraphsWidth(), 1);
+    EXPECT_EQ(Window->GetPlotRect(), screen);
+    EXPECT_EQ(Window->UpdateCount(), 0);
+  }
+  EXPECT_TRUE(Responder.Messages.empty());
+}
+
+TEST_F(PrintTest, AFailedPrintRestoresTheWindowAndIsShown) {
+  Window->SetSelectedWidth(2);
+  const int left = Window->OfsLeft(), top = Window->OfsTop();
+  // The folder of the file is a file: the document cannot be written.
+  const std::string blocker = Home.Dir + "/plain";
+  { std::ofstream(blocker) << "x"; }
+  ASSERT_TRUE(Print(blocker + "/out.pdf"));
+  EXPECT_EQ(Window->SelectedWidth(), 2);
+  EXPECT_EQ(Window->GraphsWidth(), 1);
+  EXPECT_EQ(Window->OfsLeft(), left);
+  EXPECT_EQ(Window->OfsTop(), top);
+  EXPECT_EQ(Window->UpdateCount(), 0);
+  ASSERT_EQ(Responder.Messages.size(), 1u);
+  EXPECT_EQ(Responder.Messages[0].Type, platform::mtError);
+  EXPECT_NE(Responder.Messages[0].Text.find("Printing failed"), std::string::npos);
+  EXPECT_NE(Responder.Messages[0].Text.find(blocker), std::string::npos);
 }
 
 }  // namespace

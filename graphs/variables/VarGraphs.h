@@ -18,9 +18,16 @@
 #include "graphs/variables/GraphVar.h"
 #include "platform/ui/ComCtrls.h"
 
+class QPrinter;
+
 namespace zq::graphs {
 
 class TZQVarGraphs;
+// Asks the person for the printer and its settings; true to print. The
+// default shows the system's print dialog; tests and unattended runs set
+// their own (a PDF file, say).
+using TPrintDialogHandler = std::function<bool(QPrinter& Printer)>;
+TPrintDialogHandler& PrintDialogHandler();
 class TGeneralGrParamFrm;
 // Makes the parameter dialog of a window (the window's dialog class).
 using TParamFormClass = std::function<TGeneralGrParamFrm*(ui::TComponent* Owner)>;
@@ -186,6 +193,12 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   void ILeftRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void IRightRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void SetShowOrdinateValue(bool Value) override;
+  // Printing (VarGraphsPrint.cpp): the print dialog, then PrintGraphs.
+  void miPrintGraphsClick(TObject* Sender);
+  // The plot on one page in PrnOrientation, the frame at the print margins
+  // and the line widths tripled; margins and widths come back on every path
+  // and a failure is shown (false).
+  bool PrintGraphs(QPrinter& Printer);
 
   // ---- drawing hooks
   void DrawCurves(TCanvas* Canvas) override;

@@ -39,7 +39,7 @@ void TZQVarGraphs::CreateCommands() {
   miShow100Percent = r->AddItem("Показать все", [this](TObject*) { SetFullView(false); });
   miShowInterval = r->AddItem("Показать по указателям линейки", [this](TObject* s) { miShowIntervalClick(s); });
   miCopyToClipBoard = r->AddItem("Копировать в буфер", [this](TObject*) { CopyToClipboardAsPicture(); });
-  miPrintGraphs = r->AddItem("Печать...");
+  miPrintGraphs = r->AddItem("Печать...", [this](TObject* s) { miPrintGraphsClick(s); });
   miLockPanelTools = r->AddItem("Закрепить панель инструментов",
                                 [this](TObject*) { SetPanelLocked(!PanelLocked()); });
   miShowLiner = r->AddItem("Показать линейку", [this](TObject* s) { miShowLinerClick(s); });
