@@ -16,6 +16,8 @@
 #include "base/tests/BaseTestSupport.h"
 #include "graphs/filter/GraphRes.h"
 #include "graphs/variables/GeneralGrParamFrm.h"
+#include "graphs/variables/GraphSettingsOfForm.h"
+#include "sim/core/model/SimulatorOptions.h"
 #include "graphs/variables/VarGraphs.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/Responder.h"
@@ -470,6 +472,34 @@ TEST_F(GraphParamFormTest, DefaultButtonAndColourSamples) {
   EXPECT_EQ(sample, clYellow);
   EXPECT_EQ(example, clLime);
   EXPECT_EQ(Window->BackColor(), clLime);
+}
+
+TEST_F(GraphParamFormTest, GraphDefaultsFromTheDialogOrAWindow) {
+  InstallGraphSettingsOfForm();
+  sim::TGraphWindowSettings s;
+  TObject other;
+  EXPECT_FALSE(sim::GraphSettingsOfForm(&other, s));
+  TGeneralGrParamFrm f(nullptr);
+  f.seAxesWidth->SetValue(3);
+  f.seFrameWidth->SetValue(5);
+  f.cbGrid->SetChecked(false);
+  f.cbAdditionalGrid->SetChecked(false);
+  f.sgGridStyle->SetItemIndex(0);
+  f.seFontSize->SetValue(11);
+  ASSERT_TRUE(sim::GraphSettingsOfForm(&f, s));
+  EXPECT_EQ(s.AxesWidth, 3);
+  EXPECT_EQ(s.FrameWidth, 5);
+  EXPECT_FALSE(s.Grid);
+  EXPECT_FALSE(s.AdditionalGrid);
+  EXPECT_TRUE(s.GridStyleSolid);
+  EXPECT_EQ(s.FontSize, 11);
+  Window->SetAxesWidth(4);
+  Window->SetFontSize(9);
+  ASSERT_TRUE(sim::GraphSettingsOfForm(Window.get(), s));
+  EXPECT_EQ(s.AxesWidth, 4);
+  EXPECT_EQ(s.FontSize, 9);
+  EXPECT_TRUE(s.Grid);
+  sim::GraphSettingsOfForm = nullptr;
 }
 
 TEST_F(GraphParamFormTest, PicturesOfEveryPage) {
