@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LocalisedStrings.h"
 #include "base/tests/BaseTestSupport.h"
 #include "graphs/filter/GraphRes.h"
 #include "graphs/variables/GeneralGrParamFrm.h"
@@ -726,6 +727,99 @@ TEST_F(PrintTest, AFailedPrintRestoresTheWindowAndIsShown) {
   EXPECT_EQ(Responder.Messages[0].Type, platform::mtError);
   EXPECT_NE(Responder.Messages[0].Text.find("Printing failed"), std::string::npos);
   EXPECT_NE(Responder.Messages[0].Text.find(blocker), std::string::npos);
+}
+
+}  // namespace
+
+#include "graphs/variables/VarGraphSettings.h"
+
+namespace {
+
+using CopyTest = GraphParamFormTest;
+
+TEST_F(CopyTest, DuplicatesCopySettingsAndViewWithOrWithoutVariables) {
+  TCustomGraphVar* a = AddVar("a", {0, 1, 2}, {0, 1, 4});
+  TCustomGraphVar* b = AddVar("b", {0, 1, 2}, {3, 2, 1});
+  b->SetVisible(false);
+  a->SetHintVisible(false);
+  Window->Show();
+  Window->XAxis->SetRanges(0.5, 1.5, true);
+  Window->YAxis->SetRanges(-1, 2, true);
+  Window->SetGraphsWidth(3);
+  Window->SetUseFilter(true);
+  Window->SetFilter_Min(0.25f);
+  Window->LogarithmicEnabled = true;
+  Window->CommentPrefix = "p";
+  struct TRow {
+    bool WithPlots;
+    int Vars;
+  };
+  for (const TRow& r : {TRow{false, 0}, TRow{true, 2}}) {
+    TZQVarGraphs* copy = r.WithPlots ? Window->btnDuplicateWithPlotsClick(nullptr) : Window->btnDuplicateClick(nullptr);
+    std::unique_ptr<TZQVarGraphs> owned(r.WithPlots ? copy : nullptr);
+    ASSERT_EQ(copy->Count(), r.Vars) << r.WithPlots;
+    EXPECT_DOUBLE_EQ(copy->XAxis->Min(), 0.5);
+    EXPECT_DOUBLE_EQ(copy->XAxis->Max(), 1.5);
+    EXPECT_DOUBLE_EQ(copy->YAxis->Min(), -1);
+    EXPECT_EQ(copy->GraphsWidth(), 3);
+    EXPECT_TRUE(copy->UseFilter);
+    EXPECT_FLOAT_EQ(copy->Filter_Min, 0.25f);
+    EXPECT_TRUE(copy->LogarithmicEnabled);
+    EXPECT_EQ(copy->CommentPrefix, "p");
+    EXPECT_EQ(copy->UpdateCount(), 0);
+    if (r.WithPlots) {
+      EXPECT_NE(copy->Vars(0), a);
+      EXPECT_EQ(copy->Vars(0)->Color(), a->Color());
+      EXPECT_EQ(copy->Vars(1)->Color(), b->Color());
+      EXPECT_TRUE(copy->Vars(0)->Visible());
+      EXPECT_FALSE(copy->Vars(1)->Visible());
+      EXPECT_FALSE(copy->Vars(0)->HintVisible());
+    } else {
+      EXPECT_EQ(copy->Owner(), Window.get());
+    }
+  }
+}
+
+TEST_F(CopyTest, TheWindowsOwnSettingsAreApplied) {
+  TZQVarGraphSettings s;
+  s.gwsLogarithmicEnabled = true;
+  s.gwsUseFilter = true;
+  s.gwsFilter_Min = 2;
+  s.gwsFilter_Max = 3;
+  s.gwsGraphsWidth = 4;
+  s.gwsSelectedWidth = 6;
+  s.gwsEnableHintsOutput = false;
+  s.gwsDisplayLegend = true;
+  Window->ApplyGraphSettings(&s);
+  EXPECT_TRUE(Window->LogarithmicEnabled);
+  EXPECT_TRUE(Window->UseFilter);
+  EXPECT_FLOAT_EQ(Window->Filter_Min, 2);
+  EXPECT_FLOAT_EQ(Window->Filter_Max, 3);
+  EXPECT_EQ(Window->GraphsWidth(), 4);
+  EXPECT_EQ(Window->SelectedWidth(), 6);
+  EXPECT_TRUE(Window->DisplayLegend);
+  // The curve window's settings alone leave them.
+  TZQCurveGraphSettings c;
+  Window->ApplyGraphSettings(&c);
+  EXPECT_EQ(Window->GraphsWidth(), 4);
+}
+
+TEST_F(CopyTest, DrillingModeTexts) {
+  // The shipped string file is the English one.
+  LoadShippedStrings();
+  ASSERT_FALSE(base::IsRussianInterface());
+  TZQVarGraphs w(nullptr);
+  w.SetDrillingMode(true);
+  EXPECT_EQ(w.Caption(), "Plots");
+  EXPECT_EQ(w.miParameters->Caption(), "Options");
+  EXPECT_EQ(w.miShowInterval->Caption(), "Show according the ruler pointers");
+  EXPECT_EQ(w.tbParameters->Hint(), "Options");
+  EXPECT_EQ(w.btnDuplicateWithPlots->Hint(), "Show in separate window");
+  EXPECT_EQ(w.LegendFontSize(), 8);
+  EXPECT_TRUE(w.fUsePlotsWidthSettings);
+  EXPECT_FALSE(w.btnDuplicate->Visible());
+  w.SetDrillingMode(false);
+  EXPECT_TRUE(w.btnDuplicate->Visible());
 }
 
 }  // namespace

@@ -193,6 +193,21 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   void ILeftRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void IRightRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void SetShowOrdinateValue(bool Value) override;
+  // The curve window's settings, then the eight of TZQVarGraphSettings.
+  void ApplyGraphSettings(TZQCustomGraphSettings* aSettings) override;
+  // A copy of the source window's settings and view, with its variables
+  // (as new graph variables, static with aAsStatic) when AWithPlots.
+  void AssignGr(TObject* aSource, bool aWithPlots) override { AssignGr(aSource, aWithPlots, false); }
+  virtual void AssignGr(TObject* aSource, bool AWithPlots, bool aAsStatic);
+  ui::TToolButton* btnDuplicate = nullptr;
+  ui::TToolButton* btnDuplicateWithPlots = nullptr;
+  // A new window with this one's settings and view (owned by this window),
+  // or with its variables too (owned by this window's owner); shown.
+  TZQVarGraphs* btnDuplicateClick(TObject* Sender);
+  TZQVarGraphs* btnDuplicateWithPlotsClick(TObject* Sender);
+  // The curve window's setter; English texts with the English string file;
+  // legend font 8 and individual plot widths.
+  void SetDrillingMode(bool Value) override;
   // Printing (VarGraphsPrint.cpp): the print dialog, then PrintGraphs.
   void miPrintGraphsClick(TObject* Sender);
   // The plot on one page in PrnOrientation, the frame at the print margins

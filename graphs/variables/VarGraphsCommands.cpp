@@ -32,6 +32,10 @@ void ShowSlider(TImage* Mark, int Index) {
 void TZQVarGraphs::CreateCommands() {
   tbParameters = tbPanel->AddToolButton("tbParameters", "Параметры", tbsButton, 8);
   tbParameters->OnClick = [this](TObject* s) { tbParametersClick(s); };
+  btnDuplicate = tbPanel->AddToolButton("btnDuplicate", "Копия окна", tbsButton, 9);
+  btnDuplicate->OnClick = [this](TObject* s) { btnDuplicateClick(s); };
+  btnDuplicateWithPlots = tbPanel->AddToolButton("btnDuplicateWithPlots", "Показать в отдельном окне", tbsButton, 10);
+  btnDuplicateWithPlots->OnClick = [this](TObject* s) { btnDuplicateWithPlotsClick(s); };
 
   PopupMenuVar = new TPopupMenu(this);
   TMenuItem* r = PopupMenuVar->Items();
