@@ -2,6 +2,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
+#include "graphs/variables/ParamFormBuilders.h"
 #include "platform/rtl/StringList.h"
 #include "results/Functionals.h"
 
@@ -9,26 +10,11 @@ namespace zq::graphs {
 
 using namespace ui;
 using namespace sim;
+using namespace paramform;
 
 namespace {
 
 constexpr int TypeTexts[FilterTypeCount] = {29, 30, 31, 32, 8, 815, 848};
-
-TLabel* Label(TWinControl* Parent, const std::string& Caption, int X, int Y, int W) {
-  auto* l = new TLabel(Parent);
-  l->SetParent(Parent);
-  l->SetCaption(Caption);
-  l->SetBounds(X, Y + 3, W, 18);
-  return l;
-}
-
-TGroupBox* Group(TWinControl* Parent, const std::string& Caption, int X, int Y, int W, int H) {
-  auto* g = new TGroupBox(Parent);
-  g->SetParent(Parent);
-  g->SetCaption(Caption);
-  g->SetBounds(X, Y, W, H);
-  return g;
-}
 
 TRxSpinEdit* FloatSpin(TWinControl* Parent, const std::string& Name, int X, int Y) {
   auto* e = new TRxSpinEdit(Parent);

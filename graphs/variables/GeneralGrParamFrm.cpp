@@ -6,76 +6,14 @@
 #include "graphs/base/GraphImages.h"
 #include "graphs/curves/CurvesGraphs.h"
 #include "graphs/filter/GraphRes.h"
+#include "graphs/variables/ParamFormBuilders.h"
 
 namespace zq::graphs {
 
 using namespace ui;
+using namespace paramform;
 
 namespace {
-
-// Builders of the controls: each is placed on Parent at the given bounds.
-TLabel* Label(TWinControl* Parent, const std::string& Caption, int X, int Y, int W = 120) {
-  auto* l = new TLabel(Parent);
-  l->SetParent(Parent);
-  l->SetCaption(Caption);
-  l->SetBounds(X, Y + 3, W, 18);
-  return l;
-}
-
-TCheckBox* Check(TWinControl* Parent, const std::string& Name, const std::string& Caption, int X, int Y,
-                 int W = 330) {
-  auto* c = new TCheckBox(Parent);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  c->SetCaption(Caption);
-  c->SetBounds(X, Y, W, 20);
-  return c;
-}
-
-TRxSpinEdit* Spin(TWinControl* Parent, const std::string& Name, double Min, double Max, int X, int Y, int W = 70) {
-  auto* e = new TRxSpinEdit(Parent);
-  e->SetName(Name);
-  e->SetParent(Parent);
-  e->SetMinValue(Min);
-  e->SetMaxValue(Max);
-  e->SetBounds(X, Y, W, 24);
-  return e;
-}
-
-TRxCalcEdit* Calc(TWinControl* Parent, const std::string& Name, int X, int Y, int W = 110) {
-  auto* e = new TRxCalcEdit(Parent);
-  e->SetName(Name);
-  e->SetParent(Parent);
-  e->DecimalPlaces = 10;
-  e->DisplayFormat = ",0.##########";
-  e->SetBounds(X, Y, W, 24);
-  return e;
-}
-
-TGroupBox* Group(TWinControl* Parent, const std::string& Caption, int X, int Y, int W, int H) {
-  auto* g = new TGroupBox(Parent);
-  g->SetParent(Parent);
-  g->SetCaption(Caption);
-  g->SetBounds(X, Y, W, H);
-  return g;
-}
-
-TPageControl* Pages(TWinControl* Parent, const std::string& Name) {
-  auto* p = new TPageControl(Parent);
-  p->SetName(Name);
-  p->SetParent(Parent);
-  p->SetAlign(alClient);
-  return p;
-}
-
-TImage* Sample(TWinControl* Parent, const std::string& Name, int X, int Y, int W = 60, int H = 22) {
-  auto* i = new TImage(Parent);
-  i->SetName(Name);
-  i->SetParent(Parent);
-  i->SetBounds(X, Y, W, H);
-  i->Picture().SetSize(W, H);
-  return i;
-}
 
 void Enable(std::initializer_list<TControl*> Controls, bool Value) {
   for (TControl* c : Controls) c->SetEnabled(Value);
