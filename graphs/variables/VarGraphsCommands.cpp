@@ -53,7 +53,10 @@ void TZQVarGraphs::CreateCommands() {
   miShowOrdinateValue = r->AddItem("Показывать значение ординаты",
                                    [this](TObject*) { SetShowOrdinateValue(!ShowOrdinateValue()); });
   PopupMenuVar->OnPopup = [this](TObject* s) { PopupMenuPopup(s); };
-  PaintBox->SetPopupMenu(PopupMenuVar);
+  // A right drag on the plot zooms, so the menu opens from the tool bar and
+  // the status bar.
+  tbPanel->SetPopupMenu(PopupMenuVar);
+  StatusBar->SetPopupMenu(PopupMenuVar);
 
   PanelRanges = new TPanel(this);
   PanelRanges->SetName("PanelRanges");
