@@ -92,6 +92,13 @@ TEST_F(DragDropGraphsTest, WhichDragsAreAccepted) {
   auto own = Carrier({a.get()}, Window->ListViewVars);
   Window->ListViewVars->OnDragDrop(Window->ListViewVars, own.get(), 5, 5);
   EXPECT_EQ(Window->Count(), 1);
+  // A drop does not test for presence: the present variable comes again as
+  // a new graph variable.
+  auto both = Carrier({present, b.get()}, &Elsewhere);
+  Window->ListViewVars->OnDragDrop(Window->ListViewVars, both.get(), 5, 5);
+  ASSERT_EQ(Window->Count(), 3);
+  EXPECT_NE(Window->Vars(1), present);
+  EXPECT_EQ(Window->Vars(1)->YValues, present->YValues);
 }
 
 TEST_F(DragDropGraphsTest, ADropAddsTheVariablesAndFitsTheView) {
