@@ -19,3 +19,4 @@ $ for in their short form: text 515 is entry 30515.
 30541=Column
 30542=abscissa
 30544=There is nothing to copy
+30045=Printing failed:

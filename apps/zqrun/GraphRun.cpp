@@ -11,11 +11,14 @@
 #include <QString>
 #include <QWidget>
 
+#include "graphs/variables/DragDropGraphs.h"
+#include "graphs/variables/GraphSettingsOfForm.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/ModelGraphVars.h"
 #include "graphs/variables/VarGraphs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
+#include "sim/core/model/SimulatorOptions.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 
@@ -48,11 +51,16 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
   }
   ui::InitWindowingLayer();
   graphs::InstallResultWindowWalks();
-  auto* window = new graphs::TZQVarGraphs(nullptr);
+  graphs::InstallGraphSettingsOfForm();
+  auto* window = new graphs::TZQDragDropGraphs(nullptr);
   window->SetCaption(window->Caption() + " - " + (stored ? ListFile : Options.ModelDirs.front()));
   const int list = window->ContainerSize() + window->SplitterBasic->Width();
   window->SetClientSize(Width + list, Height + window->StatusBar->Height() + window->PanelSencetive->Height());
   window->DisplayLegend = true;
+  // "Текущие настройки - по умолчанию" of the parameter dialog.
+  window->onOptionsChanged = [](TObject* Form) {
+    if (sim::SimulatorOptions) sim::SimulatorOptions->GraphWindowOptionsAreChanged(Form);
+  };
   graphs::EnterGraphWindow(window);
   int code = 0;
   std::string error;

@@ -124,7 +124,11 @@ TFilterParForm::TFilterParForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   cbFilterType->SetItemIndex(0);
 }
 
-void TFilterParForm::SetFrequencyRange(bool Fractions) {
+TFilterTypeControls TFilterParForm::Controls() const {
+  return {rgFrequency, lLowFreq, seLowFreq, lHighFreq, seHighFreq, chk20HzFilter, lOrder, seOrder};
+}
+
+void TFilterTypeControls::SetFrequencyRange(bool Fractions) const {
   for (ui::TRxSpinEdit* e : {seLowFreq, seHighFreq}) {
     e->SetMinValue(0);
     e->SetMaxValue(Fractions ? 1 : AbsoluteMaximum);
@@ -137,18 +141,19 @@ void TFilterParForm::SetlFilterParam(const TFilterParam& Value) {
   rgFrequency->SetItemIndex(Value.PassType == AbsoluteValue ? 0 : 1);
   cbFilterType->SetItemIndex(Value.FilterType < FilterTypeCount ? int(Value.FilterType) : -1);
   UpdateFilterControls();
-  SetFrequencyRange(Value.PassType != AbsoluteValue);
+  Controls().SetFrequencyRange(Value.PassType != AbsoluteValue);
   seLowFreq->SetValue(Value.LowFreq);
   seHighFreq->SetValue(Value.HighFreq);
   seOrder->SetValue(Value.FilterOrder);
   chk20HzFilter->SetChecked(Value.Filter20Hz);
 }
 
-void TFilterParForm::UpdateFilterControls() {
+void TFilterParForm::UpdateFilterControls() { Controls().ApplyTypeRules(cbFilterType->ItemIndex()); }
+
+void TFilterTypeControls::ApplyTypeRules(int type) const {
   for (ui::TControl* c : std::initializer_list<ui::TControl*>{rgFrequency, seLowFreq, lLowFreq, seHighFreq, lHighFreq,
                                                               seOrder, lOrder})
     Enable(c, true);
-  const int type = cbFilterType->ItemIndex();
   lHighFreq->SetCaption(base::LocalisedStrings(type == LowRectangular ? 9 : 10));
   chk20HzFilter->SetVisible(false);
   switch (type) {
@@ -193,7 +198,9 @@ void TFilterParForm::UpdateFilterControls() {
 
 void TFilterParForm::cbFilterTypeChange(TObject*) { UpdateFilterControls(); }
 
-void TFilterParForm::rgFrequencyClick(TObject*) {
+void TFilterParForm::rgFrequencyClick(TObject*) { Controls().FrequencyKindClicked(); }
+
+void TFilterTypeControls::FrequencyKindClicked() const {
   const bool fractions = rgFrequency->ItemIndex() != 0;
   if (fractions) {
     if (seLowFreq->Value() > 1) seLowFreq->SetValue(0);
@@ -202,8 +209,9 @@ void TFilterParForm::rgFrequencyClick(TObject*) {
   SetFrequencyRange(fractions);
 }
 
-bool TFilterParForm::CheckFilterParams() {
-  const int type = cbFilterType->ItemIndex();
+bool TFilterParForm::CheckFilterParams() { return Controls().CheckBand(cbFilterType->ItemIndex()); }
+
+bool TFilterTypeControls::CheckBand(int type) const {
   if ((type == Band_Stop || type == Band_Pass) && seHighFreq->Value() < seLowFreq->Value()) {
     base::ShowProgramMessage(base::LocalisedStrings(28), base::mtError, {base::mbOK});
     return false;
@@ -226,9 +234,11 @@ void TFilterParForm::ApplyBtnClick(TObject*) {
 }
 
 void TFilterParForm::DefaultBtnClick(TObject*) {
-  if (!CheckFilterParams()) return;
+  if (CheckFilterParams()) Controls().StoreAsDefault(cbFilterType->ItemIndex(), false);
+}
+
+void TFilterTypeControls::StoreAsDefault(int type, bool With20Hz) const {
   const std::string key = std::string(base::EditionKey) + "\\Statistics\\";
-  const int type = cbFilterType->ItemIndex();
   const bool absolute = rgFrequency->ItemIndex() == 0;
   const int32_t order = int32_t(std::lround(seOrder->Value()));
   if (type >= 0 && type < FilterTypeCount) {
@@ -243,6 +253,10 @@ void TFilterParForm::DefaultBtnClick(TObject*) {
   DefaultFilterParam.LowFreq = seLowFreq->Value();
   DefaultFilterParam.HighFreq = seHighFreq->Value();
   DefaultFilterParam.FilterOrder = order;
+  if (With20Hz) {
+    base::RegWriteBool(key + "Filter20HZ", chk20HzFilter->Checked());
+    DefaultFilterParam.Filter20Hz = chk20HzFilter->Checked();
+  }
 }
 
 }  // namespace zq::graphs

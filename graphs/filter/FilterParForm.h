@@ -10,6 +10,35 @@
 
 namespace zq::graphs {
 
+// The controls of one set of frequency-filter settings, shared by the filter
+// dialogs: the type rules enable what the chosen type uses.
+struct TFilterTypeControls {
+  ui::TRadioGroup* rgFrequency;
+  ui::TLabel* lLowFreq;
+  ui::TRxSpinEdit* seLowFreq;
+  ui::TLabel* lHighFreq;
+  ui::TRxSpinEdit* seHighFreq;
+  ui::TCheckBox* chk20HzFilter;
+  ui::TLabel* lOrder;
+  ui::TRxSpinEdit* seOrder;
+  // Enables the controls the type (an index of TFilterType) uses, relabels
+  // the upper frequency and shows the 20 Hz box for the moving average in
+  // rail mode.
+  void ApplyTypeRules(int Type) const;
+  // Both frequency edits between fractions (0..1, step 0.1) and absolute
+  // values (step 10).
+  void SetFrequencyRange(bool Fractions) const;
+  // The way frequencies are given was clicked: fractions clip the values
+  // to 0 and 1.
+  void FrequencyKindClicked() const;
+  // A band whose upper frequency lies below its lower one fails (text 28
+  // shown).
+  bool CheckBand(int Type) const;
+  // The shown settings become the program's default filter (registry and
+  // DefaultFilterParam), the 20 Hz flag too when With20Hz.
+  void StoreAsDefault(int Type, bool With20Hz) const;
+};
+
 class TFilterParForm : public ui::TForm {
   ZQ_CLASS(TFilterParForm, ui::TForm)
  public:
@@ -48,7 +77,7 @@ class TFilterParForm : public ui::TForm {
   void DefaultBtnClick(TObject* Sender);
 
  private:
-  void SetFrequencyRange(bool Fractions);
+  TFilterTypeControls Controls() const;
   sim::TFilterParam fFilterParam;
 };
 

@@ -86,6 +86,7 @@ TZQVarGraphs::TZQVarGraphs(TComponent* Owner) : TZQCurvesGraphs(Owner) {
   SetAlign(alLeft);
   fLegend = std::make_unique<TZQGraphLegend>(this);
   fOnGetSelectedCurveWidth = [this](int& aWidth) { aWidth = fSelectedWidth; };
+  CreateCommands();
 }
 
 TZQVarGraphs::~TZQVarGraphs() {
@@ -550,7 +551,10 @@ void TZQVarGraphs::SetAbscissa(TGraphCurve* Value) {
 
 // ---- drawing hooks -----------------------------------------------------------------
 
-void TZQVarGraphs::DrawCurves(TCanvas* Canvas) { TZQCurvesGraphs::DrawCurves(Canvas); }
+void TZQVarGraphs::DrawCurves(TCanvas* Canvas) {
+  TZQCurvesGraphs::DrawCurves(Canvas);
+  UpdateRangeMarks();
+}
 
 void TZQVarGraphs::DrawOverlay(TCanvas* DestCanvas) {
   if (GetIsUpdated()) return;

@@ -18,9 +18,19 @@
 #include "graphs/variables/GraphVar.h"
 #include "platform/ui/ComCtrls.h"
 
+class QPrinter;
+
 namespace zq::graphs {
 
 class TZQVarGraphs;
+// Asks the person for the printer and its settings; true to print. The
+// default shows the system's print dialog; tests and unattended runs set
+// their own (a PDF file, say).
+using TPrintDialogHandler = std::function<bool(QPrinter& Printer)>;
+TPrintDialogHandler& PrintDialogHandler();
+class TGeneralGrParamFrm;
+// Makes the parameter dialog of a window (the window's dialog class).
+using TParamFormClass = std::function<TGeneralGrParamFrm*(ui::TComponent* Owner)>;
 
 using TChangeAbscissa = std::function<void(TZQVarGraphs* Sender, const std::string& aName)>;
 using TLoadFileHandler = std::function<void(TObject* Sender, const std::string& FileName)>;
@@ -143,6 +153,68 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   float Filter_Min = 0.0f, Filter_Max = 1.0f;
   TDblClickMode DblClickMode = cmShow100Percent;
 
+  // ---- the parameter dialog (VarGraphsParams.cpp)
+  ui::TToolButton* tbParameters = nullptr;
+  // Empty: the general dialog.
+  TParamFormClass ParamFormType;
+  // "Текущие настройки - по умолчанию" of the dialog: called with it.
+  TNotifyEvent onOptionsChanged;
+  // Fills the dialog from the window (sets its owner window).
+  virtual void InitParamForm(TGeneralGrParamFrm* AForm);
+  // After OK: applies the dialog inside an update level it leaves open
+  // (NeedEndUpdate); NeedFullView asks for a new fit.
+  virtual void ReadParamForm(TGeneralGrParamFrm* AForm, bool& NeedEndUpdate, bool& NeedFullView);
+  // Creates, fills and shows the dialog owned by DialogOwner, and applies
+  // it after OK.
+  void ShowParameters(ui::TComponent* DialogOwner);
+  void tbParametersClick(TObject* Sender);
+
+  // ---- commands, the abscissa interval and its ruler (VarGraphsCommands.cpp)
+  ui::TPopupMenu* PopupMenuVar = nullptr;
+  ui::TMenuItem *miParameters = nullptr, *miShow100Percent = nullptr, *miShowInterval = nullptr,
+                *miCopyToClipBoard = nullptr, *miPrintGraphs = nullptr, *miLockPanelTools = nullptr,
+                *miShowLiner = nullptr, *miSaveToCSVFile = nullptr, *miShowOrdinateValue = nullptr;
+  // The ruler strip below the plot with the interval's two marks.
+  ui::TPanel* PanelRanges = nullptr;
+  ui::TImage *PLeftRange = nullptr, *PRightRange = nullptr;
+  void PopupMenuPopup(TObject* Sender);
+  // Store the value and pass the interval to every variable.
+  void SetUseFilter(bool Value);
+  void SetFilter_Min(float Value);
+  void SetFilter_Max(float Value);
+  // Places the marks at the interval (or at the plot's ends while it is
+  // off) and shows the interval text in status panel 4.
+  void UpdateRangeMarks();
+  // "Интервал=[start; end]" while the interval is on, else empty.
+  std::string IntervalText() const;
+  void miShowIntervalClick(TObject* Sender);
+  void miShowLinerClick(TObject* Sender);
+  void PanelRangesDblClick(TObject* Sender);
+  void ILeftRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void IRightRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  void SetShowOrdinateValue(bool Value) override;
+  // The curve window's settings, then the eight of TZQVarGraphSettings.
+  void ApplyGraphSettings(TZQCustomGraphSettings* aSettings) override;
+  // A copy of the source window's settings and view, with its variables
+  // (as new graph variables, static with aAsStatic) when AWithPlots.
+  void AssignGr(TObject* aSource, bool aWithPlots) override { AssignGr(aSource, aWithPlots, false); }
+  virtual void AssignGr(TObject* aSource, bool AWithPlots, bool aAsStatic);
+  ui::TToolButton* btnDuplicate = nullptr;
+  ui::TToolButton* btnDuplicateWithPlots = nullptr;
+  // A new window with this one's settings and view (owned by this window),
+  // or with its variables too (owned by this window's owner); shown.
+  TZQVarGraphs* btnDuplicateClick(TObject* Sender);
+  TZQVarGraphs* btnDuplicateWithPlotsClick(TObject* Sender);
+  // The curve window's setter; English texts with the English string file;
+  // legend font 8 and individual plot widths.
+  void SetDrillingMode(bool Value) override;
+  // Printing (VarGraphsPrint.cpp): the print dialog, then PrintGraphs.
+  void miPrintGraphsClick(TObject* Sender);
+  // The plot on one page in PrnOrientation, the frame at the print margins
+  // and the line widths tripled; margins and widths come back on every path
+  // and a failure is shown (false).
+  bool PrintGraphs(QPrinter& Printer);
+
   // ---- drawing hooks
   void DrawCurves(TCanvas* Canvas) override;
   void DrawOverlay(TCanvas* DestCanvas) override;
@@ -164,6 +236,11 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   bool DrillingMode() const override { return TZQCustomGraphs::DrillingMode(); }
 
  private:
+  void CreateCommands();
+  // The abscissa at the mark's reference point (Offset pixels right of its
+  // left edge), stored as start or end while the interval is on.
+  void TakeMarkValue(ui::TImage* Mark);
+  void ShowIntervalOnAxis();
   ui::TListItem* AddListItem(TCustomGraphVar* Var);
   // Pumps the window messages (skipped while the window is going).
   void Pump();
