@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "views/AnimCopyForm.h"
+#include "views/CopyAnimationWindow.h"
 
 namespace zq::simshell {
 
