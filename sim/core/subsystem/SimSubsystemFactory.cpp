@@ -32,6 +32,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimDiff.h"
 #include "sim/core/tree/SimQuaternion.h"
+#include "sim/forcelaws/GearPairs.h"
 #include "sim/forcelaws/ScalarLawElements.h"
 
 namespace zq::sim {
@@ -83,6 +84,8 @@ TSimElementClasses DefaultClasses() {
   TForceElementConstructors forces = RegisterForceElementClasses();
   t.LinearForce = forces.LinearForce;
   t.SpecialForce[model::sfrcSpring] = forces.Spring;
+  t.SpecialForce[model::sfrcGearing] = NewSimGearPair;
+  t.SpecialForce[model::sfrcRack] = NewSimGearPair;
   t.ExternalForce = forces.ExternalForce;
   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };

@@ -1,0 +1,380 @@
+// Gear pairs: the pitch radii of external and internal meshes, the tooth
+// contact force with backlash and separating force, the element Jacobian
+// against central differences, a driven pair run against its closed form,
+// and the rack and pinion with its toothed sector.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "model/forces/SpecialForce.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/model/RunPasses.h"
+#include "sim/forcelaws/GearPairs.h"
+#include "sim/tests/ForceElementFixtures.h"
+
+namespace zq::sim::testing {
+namespace {
+
+std::string Num(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.17g", v);
+  return b;
+}
+
+struct GearPairsTest : TForceBodiesFixture {
+  std::unique_ptr<model::TSpecialFrc> sf;
+  int savedKind = 0;
+  int savedError = 0;
+
+  void SetUp() override {
+    TForceBodiesFixture::SetUp();
+    savedKind = CalculationKind;
+    savedError = SimulationErrorCode;
+    CalculationKind = 0;
+    SimulationErrorCode = 0;
+  }
+  void TearDown() override {
+    CalculationKind = savedKind;
+    SimulationErrorCode = savedError;
+    TForceBodiesFixture::TearDown();
+  }
+  // Two spur gears about z: gear 1 on body 1 at the origin, gear 2 on body 2
+  // at (D, 0, 0); the centres are the bodies' origins.
+  model::TGearingFRC* MakeGears(double D, const std::string& Ratio, bool External = true) {
+    sf = std::make_unique<model::TSpecialFrc>(&input);
+    sf->SetBody1(b1);
+    sf->SetBody2(b2);
+    sf->SetElementType(model::sfrcGearing);
+    auto* g = dynamic_cast<model::TGearingFRC*>(sf->SFrcData());
+    EXPECT_NE(g, nullptr);
+    g->Vectors[1] = TVector3(0, 0, 1);
+    g->Vectors[2] = TVector3(0, 0, 1);
+    g->GearRatio = Ratio;
+    g->ExternalGearing = External;
+    g->cStiffness = "1e6";
+    g->cDamping = "0";
+    g->Clearance = "0";
+    g->GearAngle = "20";
+    g->FrictionAngle = "0";
+    Place(1, Vec3::Zero(), Mat3::Identity());
+    Place(2, Vec3(D, 0, 0), Mat3::Identity());
+    return g;
+  }
+  std::unique_ptr<TSimGearing> Pair() {
+    auto e = std::make_unique<TSimGearing>(sf.get());
+    e->RefreshExpressions(false);
+    e->CalcInitialValues();
+    return e;
+  }
+  void Turn(int i, double angle) {
+    const Vec3 r = E(sb[i]->Ri0);
+    Place(i, r, Rot(angle, Vec3::UnitZ()));
+  }
+};
+
+// External pitch radii add up to the centre distance, internal ones differ
+// by it; the ratio r1/r2 is the model's.
+TEST_F(GearPairsTest, PitchRadiiOfExternalAndInternalMeshes) {
+  struct {
+    bool external;
+    const char* ratio;
+    double D, r1, r2;
+  } cases[] = {{true, "0.5", 0.3, 0.1, 0.2}, {true, "2", 0.3, 0.2, 0.1},
+               {false, "0.5", 0.1, 0.1, 0.2}, {false, "2", 0.1, 0.2, 0.1}};
+  for (const auto& c : cases) {
+    MakeGears(c.D, c.ratio, c.external);
+    auto e = Pair();
+    EXPECT_EQ(SimulationErrorCode, 0);
+    EXPECT_NEAR(e->rad1, c.r1, 1e-12) << c.ratio << c.external;
+    EXPECT_NEAR(e->rad2, c.r2, 1e-12) << c.ratio << c.external;
+  }
+}
+
+TEST_F(GearPairsTest, ZeroRatioGives61AndInternalRatioOneGives60) {
+  MakeGears(0.3, "0");
+  Pair();
+  EXPECT_EQ(SimulationErrorCode, 61);
+  SimulationErrorCode = 0;
+  MakeGears(0.1, "1", false);
+  Pair();
+  EXPECT_EQ(SimulationErrorCode, 60);
+}
+
+// Turning gear 2 by -theta r1/r2 against gear 1's theta meshes without
+// force; an extra turn delta deflects the teeth by r2 delta, and the
+// torque on gear 2 is -k r2^2 delta, so a resisting torque T deflects them
+// by T/(k r2). The separating force |F| tan(alpha + rho) pushes the centres
+// apart.
+TEST_F(GearPairsTest, MeshedTurnsCarryNothingAndADeflectionLoadsBothGears) {
+  MakeGears(0.3, "0.5");
+  auto e = Pair();
+  const double theta = 0.3, r1 = 0.1, r2 = 0.2, k = 1e6;
+  Turn(1, theta);
+  Turn(2, -theta * r1 / r2);
+  loads.clear();
+  e->Compute();
+  EXPECT_NEAR(e->ValueX, 0, 1e-15);
+  EXPECT_LT(E(e->Force).norm(), 1e-8);
+
+  const double delta = 1e-4;
+  Turn(2, -theta * r1 / r2 + delta);
+  loads.clear();
+  e->Compute();
+  const double x = r2 * delta;  // the angle is the arcsin of the turned normal
+  EXPECT_NEAR(e->ValueX, x, 1e-15);
+  EXPECT_NEAR(e->ValueF, -k * x, 1e-9);
+  const double fr = k * x * std::tan(20 * M_PI / 180);
+  EXPECT_NEAR(e->ValueFr, fr, 1e-9);
+  // Moments about each gear's centre (its body origin, axis z).
+  EXPECT_NEAR(loads[sb[2]].M.z(), -k * x * r2, 1e-6);
+  EXPECT_NEAR(loads[sb[1]].M.z(), -k * x * r1, 1e-6);
+  // The separating force acts along the line of centres (+x on gear 2).
+  EXPECT_NEAR(loads[sb[2]].F.x(), fr, 1e-6);
+  EXPECT_NEAR(loads[sb[1]].F.x(), -fr, 1e-6);
+  EXPECT_NEAR(loads[sb[2]].F.norm(), std::hypot(k * x, fr), 1e-6);
+}
+
+// No force within half the backlash; beyond it the force grows from its
+// edge. Outside time integration the backlash and the separating force
+// are off.
+TEST_F(GearPairsTest, BacklashAndTheStaticCalculation) {
+  model::TGearingFRC* g = MakeGears(0.3, "0.5");
+  g->Clearance = "0.002";
+  auto e = Pair();
+  const double k = 1e6, r2 = 0.2;
+  for (double x : {0.0009, -0.0009, 0.0015, -0.0015}) {
+    Turn(2, x / r2);
+    loads.clear();
+    e->Compute();
+    const double expected = std::fabs(x) <= 0.001 ? 0.0 : -k * (x > 0 ? x - 0.001 : x + 0.001);
+    EXPECT_NEAR(e->ValueF, expected, 1e-6) << x;
+    EXPECT_EQ(e->ForceComputed, std::fabs(x) > 0.001) << x;
+  }
+  CalculationKind = 3;
+  Turn(2, 0.0009 / r2);
+  e->Compute();
+  EXPECT_NEAR(e->ValueF, -k * 0.0009, 1e-6);
+  EXPECT_EQ(e->ValueFr, 0);
+}
+
+TEST_F(GearPairsTest, ADisabledPairAppliesNothing) {
+  MakeGears(0.3, "0.5");
+  auto e = Pair();
+  Turn(2, 0.01);
+  e->SetEnabled(false);
+  loads.clear();
+  e->Compute();
+  EXPECT_EQ(e->ValueF, 0);
+  EXPECT_EQ(e->ValueX, 0);
+  EXPECT_TRUE(loads.empty());
+}
+
+// The element Jacobian (position weight 1) is minus the derivative of the
+// loads about the global origin, for moves of either gear.
+TEST_F(GearPairsTest, JacobianMatchesCentralDifferences) {
+  for (bool external : {true, false}) {
+    MakeGears(external ? 0.3 : 0.1, "0.5", external);
+    sf->SFrcData()->Is<model::TGearingFRC>();
+    dynamic_cast<model::TGearingFRC*>(sf->SFrcData())->FrictionAngle = "0";
+    dynamic_cast<model::TGearingFRC*>(sf->SFrcData())->GearAngle = "0";
+    UseJacobians = true;
+    tree.Set_GAlpha(0);
+    tree.Set_GAlpha2(1);
+    auto e = Pair();
+    // A tiny deflection keeps the tooth in contact.
+    Turn(2, 1e-9);
+    for (int body : {1, 2}) {
+      blocks.clear();
+      loads.clear();
+      e->Compute();
+      ASSERT_FALSE(blocks.empty());
+      const Mat6 K = Blocks(blocks.front().second);
+      const TVector3 r0 = sb[body]->Ri0;
+      const TMatrix3 a0 = sb[body]->Ai0;
+      const double h = 1e-7;
+      Mat6 D;
+      for (int c = 0; c < 6; ++c) {
+        Vec6 w[2];
+        for (int side = 0; side < 2; ++side) {
+          Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
+          (c < 3 ? d : phi)(c % 3) = side ? -h : h;
+          MoveRigidly(body, d, phi);
+          loads.clear();
+          e->Compute();
+          w[side] = LoadAboutOrigin(body);
+          sb[body]->Ri0 = r0, sb[body]->Ai0 = a0;
+        }
+        D.col(c) = -(w[0] - w[1]) / (2 * h);
+      }
+      EXPECT_LT((D - K).norm(), 1e-4 * K.norm()) << "external " << external << " body " << body << "\n"
+                                                  << D << "\n"
+                                                  << K;
+    }
+  }
+}
+
+// Gear 1 driven at omega1, gear 2 a free rotor of inertia I with a
+// resisting torque T: after the start gear 2 turns at -omega1 r1/r2 and
+// the teeth carry T/(k r2). The accepted angles advance step by step over
+// more than a full turn.
+TEST_F(GearPairsTest, ADrivenPairRunsAtTheGearRatioUnderLoad) {
+  model::TGearingFRC* g = MakeGears(0.3, "0.5");
+  g->cDamping = "200";
+  auto e = Pair();
+  const double w1 = 10, r1 = 0.1, r2 = 0.2, k = 1e6, I = 0.01, T = 5;
+  double th2 = 0, w2 = -w1 * r1 / r2, t = 0;
+  auto torque = [&](double time, double a, double w) {
+    Turn(1, w1 * time);
+    sb[1]->Omi0 = TVector3(0, 0, w1);
+    Turn(2, a);
+    sb[2]->Omi0 = TVector3(0, 0, w);
+    loads.clear();
+    e->Compute();
+    return loads[sb[2]].M.z() - T;
+  };
+  const double h = 2e-5;
+  double maxSlip = 0;
+  while (t < 1.0) {
+    const double k1a = w2, k1w = torque(t, th2, w2) / I;
+    const double k2a = w2 + h / 2 * k1w, k2w = torque(t + h / 2, th2 + h / 2 * k1a, w2 + h / 2 * k1w) / I;
+    const double k3a = w2 + h / 2 * k2w, k3w = torque(t + h / 2, th2 + h / 2 * k2a, w2 + h / 2 * k2w) / I;
+    const double k4a = w2 + h * k3w, k4w = torque(t + h, th2 + h * k3a, w2 + h * k3w) / I;
+    th2 += h / 6 * (k1a + 2 * k2a + 2 * k3a + k4a);
+    w2 += h / 6 * (k1w + 2 * k2w + 2 * k3w + k4w);
+    t += h;
+    torque(t, th2, w2);
+    e->UpDateParams();
+    if (t > 0.5) maxSlip = std::max(maxSlip, std::fabs(w2 + w1 * r1 / r2));
+  }
+  EXPECT_GT(w1 * t, 2 * M_PI);
+  EXPECT_LT(maxSlip, 1e-3);
+  // Gear 2 lags behind the ratio by the static deflection.
+  EXPECT_NEAR(e->ValueX, -T / (k * r2), 1e-3 * T / (k * r2));
+  EXPECT_NEAR(th2 * r2 + w1 * t * r1, -T / (k * r2), 1e-3 * T / (k * r2));
+}
+
+// ---------------------------------------------------------------- rack and pinion
+
+struct RackTest : GearPairsTest {
+  model::TRackPinionForce* MakeRack(const std::string& Radius, const std::string& S1 = "0",
+                                    const std::string& S2 = "0") {
+    sf = std::make_unique<model::TSpecialFrc>(&input);
+    sf->SetBody1(b1);
+    sf->SetBody2(b2);
+    sf->SetElementType(model::sfrcRack);
+    auto* r = dynamic_cast<model::TRackPinionForce*>(sf->SFrcData());
+    EXPECT_NE(r, nullptr);
+    r->Vectors[1] = TVector3(0, 0, 1);  // pinion axis
+    r->Vectors[2] = TVector3(1, 0, 0);  // rack direction
+    r->PinionRadius = Radius;
+    r->cStiffness = "1e6";
+    r->cDamping = "0";
+    r->SectorAngle1 = S1;
+    r->SectorAngle2 = S2;
+    // Pinion centre 0.1 above the rack's point.
+    Place(1, Vec3(0, 0.1, 0), Mat3::Identity());
+    Place(2, Vec3::Zero(), Mat3::Identity());
+    return r;
+  }
+  std::unique_ptr<TSimRack> Pair() {
+    auto e = std::make_unique<TSimRack>(sf.get());
+    e->RefreshExpressions(false);
+    e->CalcInitialValues();
+    return e;
+  }
+};
+
+TEST_F(RackTest, ZeroPinionRadiusGives61) {
+  MakeRack("0");
+  Pair();
+  EXPECT_EQ(SimulationErrorCode, 61);
+}
+
+// The rack follows the pinion at x = r theta without force; off that, the
+// force on the rack is k times the lag, along the rack.
+TEST_F(RackTest, TheRackFollowsThePinionRim) {
+  MakeRack("0.1");
+  auto e = Pair();
+  const double theta = 0.2, r = 0.1, k = 1e6;
+  // Turning the pinion by theta about z moves its lowest tooth by r theta
+  // along x; the rack moves with it.
+  Turn(1, theta);
+  Place(2, Vec3(r * theta, 0, 0), Mat3::Identity());
+  loads.clear();
+  e->Compute();
+  EXPECT_NEAR(e->ValueX, 0, 1e-12);
+  const double lag = 1e-4;
+  // The rack ahead of the tooth is pulled back and drives the pinion on.
+  Place(2, Vec3(r * theta + lag, 0, 0), Mat3::Identity());
+  loads.clear();
+  e->Compute();
+  EXPECT_NEAR(loads[sb[2]].F.x(), -k * lag, 1e-6);
+  EXPECT_NEAR(loads[sb[1]].F.x(), k * lag, 1e-6);
+  EXPECT_NEAR(loads[sb[1]].M.z(), k * lag * r, 1e-6);
+}
+
+// A sector of 0..90 degrees meshes only while the pinion's angle lies in
+// it; no sector given meshes all round.
+TEST_F(RackTest, ASectorEngagesOnlyInsideItsAngles) {
+  for (bool sector : {true, false}) {
+    if (sector)
+      MakeRack("0.1", "0", "90");
+    else
+      MakeRack("0.1");
+    auto e = Pair();
+    // The accepted pinion angle follows the turn through the steps.
+    double angle = 0;
+    for (double target : {0.5, 1.0, 1.5, 2.0}) {
+      while (angle < target) {
+        angle = std::min(target, angle + 0.1);
+        Turn(1, -angle);  // the pinion angle grows with a turn about -z
+        e->Compute();
+        e->UpDateParams();
+      }
+      Place(2, Vec3(0.001, 0, 0), Mat3::Identity());
+      e->Compute();
+      const bool inside = !sector || target <= M_PI / 2;
+      EXPECT_EQ(e->ForceComputed, inside) << sector << " " << target;
+      Place(2, Vec3::Zero(), Mat3::Identity());
+    }
+  }
+}
+
+TEST_F(RackTest, JacobianMatchesCentralDifferences) {
+  MakeRack("0.1");
+  UseJacobians = true;
+  tree.Set_GAlpha(0);
+  tree.Set_GAlpha2(1);
+  auto e = Pair();
+  Place(2, Vec3(1e-9, 0, 0), Mat3::Identity());
+  for (int body : {1, 2}) {
+    blocks.clear();
+    e->Compute();
+    ASSERT_FALSE(blocks.empty());
+    const Mat6 K = Blocks(blocks.front().second);
+    const TVector3 r0 = sb[body]->Ri0;
+    const TMatrix3 a0 = sb[body]->Ai0;
+    const double h = 1e-7;
+    Mat6 D;
+    for (int c = 0; c < 6; ++c) {
+      Vec6 w[2];
+      for (int side = 0; side < 2; ++side) {
+        Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
+        (c < 3 ? d : phi)(c % 3) = side ? -h : h;
+        MoveRigidly(body, d, phi);
+        loads.clear();
+        e->Compute();
+        w[side] = LoadAboutOrigin(body);
+        sb[body]->Ri0 = r0, sb[body]->Ai0 = a0;
+      }
+      D.col(c) = -(w[0] - w[1]) / (2 * h);
+    }
+    EXPECT_LT((D - K).norm(), 1e-4 * K.norm()) << "body " << body << "\n" << D << "\n" << K;
+  }
+}
+
+}  // namespace
+}  // namespace zq::sim::testing
