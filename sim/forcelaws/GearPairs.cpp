@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/bodies/Body.h"
+#include "model/elements/DyxInp.h"
 #include "numerics/DyxSt.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/model/XvaFile.h"
@@ -344,12 +347,148 @@ void TSimRack::AddForceWithoutComputing() {
     AddForceToBodies(SimBody1, ibody1, SimBody2, ibody2, Force, TVector3(0.0), TVector3(0.0), q1, q2, false);
 }
 
+// ---------------------------------------------------------------- chain gear
+
+TSimChainGear::TSimChainGear(model::TBasicElement* AParent) : TSimCustomGearing(AParent) {
+  if (auto* sf = dynamic_cast<model::TSpecialFrc*>(AParent)) Owner = dynamic_cast<model::TChainGearFrc*>(sf->SFrcData());
+  OnSimulationEnd = [this] { RestoreInputBodies(); };
+  if (!Owner) return;
+  e1 = Owner->Vectors[1];
+  e2 = Owner->Vectors[2];
+  AddToRefreshStringList(Owner->cStiffness, &ncStiffness);
+  AddToRefreshStringList(Owner->cDamping, &ncDamping);
+}
+
+TSimChainGear::~TSimChainGear() { RestoreInputBodies(); }
+
+void TSimChainGear::RefreshExpressions(bool ForcesOnly) {
+  TSimCustomGearing::RefreshExpressions(ForcesOnly);
+  if (!Owner) return;
+  Owner->RefreshNumeric();
+  nGearRatio = Owner->Radii[2] != 0 ? Owner->Radii[1] / Owner->Radii[2] : 0.0;
+}
+
+void TSimChainGear::PlaceInputBodies() {
+  model::TBiLinkElement* link = Owner ? Owner->Parent() : nullptr;
+  if (!link) return;
+  model::TBody* bodies[2] = {link->Body1(), link->Body2()};
+  TSimCustomBody* sims[2] = {SimBody1, SimBody2};
+  if (!fSaved) {
+    for (int i = 0; i < 2; ++i)
+      if (bodies[i]) {
+        fSavedPosition[i] = bodies[i]->Position;
+        fSavedOrientation[i] = bodies[i]->Orientation;
+      }
+    fSaved = true;
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!bodies[i] || !sims[i] || bodies[i] == model::Base0Body || bodies[i] == model::ExternalBody) continue;
+    bodies[i]->Orientation = Transposed(sims[i]->GetAi0Body());
+    bodies[i]->Position = sims[i]->GetRi0Body();
+  }
+  Owner->RefreshNumeric();
+}
+
+void TSimChainGear::RestoreInputBodies() {
+  if (!fSaved) return;
+  fSaved = false;
+  model::TBiLinkElement* link = Owner ? Owner->Parent() : nullptr;
+  if (!link) return;
+  model::TBody* bodies[2] = {link->Body1(), link->Body2()};
+  for (int i = 0; i < 2; ++i)
+    if (bodies[i] && bodies[i] != model::Base0Body && bodies[i] != model::ExternalBody) {
+      bodies[i]->Position = fSavedPosition[i];
+      bodies[i]->Orientation = fSavedOrientation[i];
+    }
+  Owner->RefreshNumeric();
+}
+
+void TSimChainGear::CalcInitialValues() {
+  Angle1 = Angle2 = 0;
+  if (!Owner) return;
+  ComputePositions(true, true);
+  PlaceInputBodies();
+  r120 = Owner->r12;
+  n1 = A10.mul(Owner->LocalEX);
+  n2 = A20.mul(Owner->LocalEX);
+  Angle10 = Angle20 = M_PI / 2;
+  Angle1 = Angle2 = cAngle1 = cAngle2 = M_PI / 2;
+}
+
+void TSimChainGear::UpDateParams() {
+  Angle1 = cAngle1;
+  Angle2 = cAngle2;
+}
+
+void TSimChainGear::Compute() {
+  Force = TVector3(0.0);
+  ValueF = ValueX = ValueV = 0;
+  fStrandCount = 0;
+  ForceComputed = false;
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 2; ++j) J11[i][j] = TMatrix3(0.0);
+  if (!Enabled() || !Owner) return;
+  ComputePositions(true, true);
+  PlaceInputBodies();
+  const TMatrix3 A1 = A10, A2 = A20;
+  const TVector3 EX = Owner->LocalEX, EY = Owner->LocalEY, EZ = Owner->LocalEZ;
+  const TVector3 m1 = A1.T_mul(n1), m2 = A2.T_mul(n2);
+  cAngle1 = numerics::ArcTan2NearReference(m1 * EX, m1 * EZ, Angle1);
+  cAngle2 = numerics::ArcTan2NearReference(m2 * EX, m2 * EZ, Angle2);
+  if (DiagnosticValues.size() < 3) DiagnosticValues.resize(3, 0.0);
+  DiagnosticValues[1] = cAngle1 - Angle10;
+  DiagnosticValues[2] = cAngle2 - Angle20;
+  const double R1 = Owner->Radii[1], R2 = Owner->Radii[2];
+  const TVector3 delta = EX.mul(Owner->r12 - r120);
+  const TVector3 o1 = SimBody1 ? SimBody1->GetRi0Body() : TVector3(0.0);
+  const TVector3 o2 = SimBody2 ? SimBody2->GetRi0Body() : TVector3(0.0);
+  const bool jacobian = JacobianWanted();
+  const double Q = jacobian ? ContactWeight() : 0.0;
+  for (int strand = 1; strand <= 2; ++strand) {
+    const TVector3 f = strand == 1 ? Owner->eF1 : Owner->eF2;
+    const double sigma = strand == 1 ? 1.0 : -1.0;
+    const double eps = f * delta + sigma * (R1 * (cAngle1 - Angle10) - R2 * (cAngle2 - Angle20));
+    if (!(eps > 0)) continue;  // slack
+    const TVector3 t = strand == 1 ? f.x(EY) : EY.x(f);
+    const TVector3 e = LocalPoints[1].add(A1.mul(t).mul(R1));
+    const TVector3 g = LocalPoints[2].add(A2.mul(t).mul(R2));
+    const double rate = f * PointVelocity(SimBody1, e).sub(PointVelocity(SimBody2, g));
+    const double T = ncStiffness * eps + ncDamping * rate;
+    if (!(T > 0) || !std::isfinite(T)) continue;  // a chain does not push
+    Force = f.mul(T);
+    ValueF = T;
+    ValueX = eps;
+    ValueV = rate;
+    ForceComputed = true;
+    fStrands[fStrandCount++] = {Force, e, g};
+    if (!ParallelForcePass())
+      AddForceToBodies(SimBody1, ibody1, SimBody2, ibody2, Force, TVector3(0.0), TVector3(0.0), e, g, false);
+    GlobalPoints[1] = o1.add(A1.T_mul(e));
+    GlobalPoints[2] = o2.add(A2.T_mul(g));
+    if (jacobian) {
+      r1 = GlobalPoints[1];
+      const TJacobiBlock K = ContactBlock(Q, f, r1);
+      for (int i = 1; i <= 2; ++i)
+        for (int j = 1; j <= 2; ++j) J11[i][j] = J11[i][j].add(K[i][j]);
+    }
+  }
+  if (jacobian && fStrandCount > 0 && !ParallelForcePass()) HandBlockToBodies(J11);
+}
+
+void TSimChainGear::AddForceWithoutComputing() {
+  if (!Enabled()) return;
+  for (int i = 0; i < fStrandCount; ++i)
+    AddForceToBodies(SimBody1, ibody1, SimBody2, ibody2, fStrands[i].F, TVector3(0.0), TVector3(0.0), fStrands[i].e,
+                     fStrands[i].g, false);
+}
+
 // ---------------------------------------------------------------- factory
 
 TSimBasicElement* NewSimGearPair(model::TSpecialFrc& Element) {
   switch (Element.SFrcType()) {
     case model::sfrcGearing: return new TSimGearing(&Element);
     case model::sfrcRack: return new TSimRack(&Element);
+    case model::sfrcChainGear: return new TSimChainGear(&Element);
     default: return nullptr;
   }
 }

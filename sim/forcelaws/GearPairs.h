@@ -17,6 +17,8 @@
 // reference geometry. The clearance, the separating force and the element
 // Jacobian act in time integration only.
 
+#include <cmath>
+
 #include "model/forces/SpecialForce.h"
 #include "numerics/VecMat3D.h"
 #include "sim/core/model/SimElements.h"
@@ -107,8 +109,52 @@ class TSimRack : public TSimCustomGearing {
   numerics::TVector3 q1{0.0}, q2{0.0};
 };
 
+// Two sprockets joined by a chain: strand 1 along eF1, strand 2 along eF2 of
+// the data. A strand stretched by the centre distance and the sprockets'
+// turns pulls with stiffness and damping; a slack strand, and a strand
+// whose damping would push, carries nothing. The blocks of both strands
+// reach the bodies once per evaluation. The run moves the input bodies
+// with the simulation (the data's geometry follows them); the run end puts
+// them back where the run found them.
+class TSimChainGear : public TSimCustomGearing {
+  ZQ_CLASS(TSimChainGear, TSimCustomGearing)
+ public:
+  explicit TSimChainGear(model::TBasicElement* AParent = nullptr);
+  ~TSimChainGear() override;
+
+  void RefreshExpressions(bool ForcesOnly) override;
+  void Compute() override;
+  void CalcInitialValues() override;
+  void UpDateParams() override;
+  // Puts the stored strand forces on the bodies again.
+  void AddForceWithoutComputing() override;
+  // Puts the input bodies back at their placements of the run start.
+  void RestoreInputBodies();
+
+  model::TChainGearFrc* Owner = nullptr;  // the data object, not owned
+  numerics::TVector3 e1{0.0}, e2{0.0};
+  double nGearRatio = 0;
+  numerics::TVector3 n1{0.0}, n2{0.0};
+  double Angle1 = 0, Angle2 = 0, Angle10 = M_PI / 2, Angle20 = M_PI / 2, cAngle1 = 0, cAngle2 = 0;
+  double r120 = 0;
+  numerics::TVector3 r1{0.0}, r2{0.0};
+
+ private:
+  void PlaceInputBodies();
+  struct TStrandLoad {
+    numerics::TVector3 F{0.0}, e{0.0}, g{0.0};
+  };
+  TStrandLoad fStrands[2];
+  int fStrandCount = 0;
+  // The input bodies' placements at the run start.
+  bool fSaved = false;
+  numerics::TVector3 fSavedPosition[2];
+  numerics::TMatrix3 fSavedOrientation[2];
+};
+
 // The constructors of the factory's special-force slots: a pair of the
-// matching class for a special force of kind gear, rack; null for another.
+// matching class for a special force of kind gear, chain gear or rack;
+// null for another.
 TSimBasicElement* NewSimGearPair(model::TSpecialFrc& Element);
 
 }  // namespace zq::sim

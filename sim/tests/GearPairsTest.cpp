@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/forces/SpecialForce.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/RunPasses.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/forcelaws/GearPairs.h"
 #include "sim/tests/ForceElementFixtures.h"
 
@@ -72,6 +75,49 @@ struct GearPairsTest : TForceBodiesFixture {
   void Turn(int i, double angle) {
     const Vec3 r = E(sb[i]->Ri0);
     Place(i, r, Rot(angle, Vec3::UnitZ()));
+  }
+  // Body 1 turns about z at w1; body 2, a rotor of inertia 0.01 about z
+  // starting at w2, carries the resisting torque T. RK4 with the step end
+  // accepted after every step; records the largest speed error after half
+  // the time.
+  struct TDrivenRun {
+    double th2 = 0, w2 = 0, t = 0;
+    std::vector<double> late;
+    double maxSlip(double w) const {
+      double m = 0;
+      for (double v : late) m = std::max(m, std::fabs(v - w));
+      return m;
+    }
+  };
+  TDrivenRun RunDriven(TSimCustomGearing& e, double w1, double w2, double T, double Duration) {
+    const double I = 0.01, h = 1e-4;
+    TDrivenRun r;
+    r.w2 = w2;
+    auto torque = [&](double time, double a, double w) {
+      Turn(1, w1 * time);
+      sb[1]->Omi0 = TVector3(0, 0, w1);
+      Turn(2, a);
+      sb[2]->Omi0 = TVector3(0, 0, w);
+      loads.clear();
+      e.Compute();
+      return loads[sb[2]].M.z() - T;
+    };
+    double& th = r.th2;
+    double& w = r.w2;
+    while (r.t < Duration) {
+      const double t = r.t;
+      const double k1a = w, k1w = torque(t, th, w) / I;
+      const double k2a = w + h / 2 * k1w, k2w = torque(t + h / 2, th + h / 2 * k1a, w + h / 2 * k1w) / I;
+      const double k3a = w + h / 2 * k2w, k3w = torque(t + h / 2, th + h / 2 * k2a, w + h / 2 * k2w) / I;
+      const double k4a = w + h * k3w, k4w = torque(t + h, th + h * k3a, w + h * k3w) / I;
+      th += h / 6 * (k1a + 2 * k2a + 2 * k3a + k4a);
+      w += h / 6 * (k1w + 2 * k2w + 2 * k3w + k4w);
+      r.t += h;
+      torque(r.t, th, w);
+      e.UpDateParams();
+      if (r.t > Duration / 2) r.late.push_back(w);
+    }
+    return r;
   }
 };
 
@@ -177,7 +223,6 @@ TEST_F(GearPairsTest, ADisabledPairAppliesNothing) {
 TEST_F(GearPairsTest, JacobianMatchesCentralDifferences) {
   for (bool external : {true, false}) {
     MakeGears(external ? 0.3 : 0.1, "0.5", external);
-    sf->SFrcData()->Is<model::TGearingFRC>();
     dynamic_cast<model::TGearingFRC*>(sf->SFrcData())->FrictionAngle = "0";
     dynamic_cast<model::TGearingFRC*>(sf->SFrcData())->GearAngle = "0";
     UseJacobians = true;
@@ -224,36 +269,13 @@ TEST_F(GearPairsTest, ADrivenPairRunsAtTheGearRatioUnderLoad) {
   model::TGearingFRC* g = MakeGears(0.3, "0.5");
   g->cDamping = "200";
   auto e = Pair();
-  const double w1 = 10, r1 = 0.1, r2 = 0.2, k = 1e6, I = 0.01, T = 5;
-  double th2 = 0, w2 = -w1 * r1 / r2, t = 0;
-  auto torque = [&](double time, double a, double w) {
-    Turn(1, w1 * time);
-    sb[1]->Omi0 = TVector3(0, 0, w1);
-    Turn(2, a);
-    sb[2]->Omi0 = TVector3(0, 0, w);
-    loads.clear();
-    e->Compute();
-    return loads[sb[2]].M.z() - T;
-  };
-  const double h = 2e-5;
-  double maxSlip = 0;
-  while (t < 1.0) {
-    const double k1a = w2, k1w = torque(t, th2, w2) / I;
-    const double k2a = w2 + h / 2 * k1w, k2w = torque(t + h / 2, th2 + h / 2 * k1a, w2 + h / 2 * k1w) / I;
-    const double k3a = w2 + h / 2 * k2w, k3w = torque(t + h / 2, th2 + h / 2 * k2a, w2 + h / 2 * k2w) / I;
-    const double k4a = w2 + h * k3w, k4w = torque(t + h, th2 + h * k3a, w2 + h * k3w) / I;
-    th2 += h / 6 * (k1a + 2 * k2a + 2 * k3a + k4a);
-    w2 += h / 6 * (k1w + 2 * k2w + 2 * k3w + k4w);
-    t += h;
-    torque(t, th2, w2);
-    e->UpDateParams();
-    if (t > 0.5) maxSlip = std::max(maxSlip, std::fabs(w2 + w1 * r1 / r2));
-  }
-  EXPECT_GT(w1 * t, 2 * M_PI);
-  EXPECT_LT(maxSlip, 1e-3);
+  const double w1 = 10, r1 = 0.1, r2 = 0.2, k = 1e6, T = 5;
+  const TDrivenRun run = RunDriven(*e, w1, -w1 * r1 / r2, T, 1.0);
+  EXPECT_GT(w1 * run.t, 2 * M_PI);
+  EXPECT_LT(run.maxSlip(-w1 * r1 / r2), 1e-3);
   // Gear 2 lags behind the ratio by the static deflection.
   EXPECT_NEAR(e->ValueX, -T / (k * r2), 1e-3 * T / (k * r2));
-  EXPECT_NEAR(th2 * r2 + w1 * t * r1, -T / (k * r2), 1e-3 * T / (k * r2));
+  EXPECT_NEAR(run.th2 * r2 + w1 * run.t * r1, -T / (k * r2), 1e-3 * T / (k * r2));
 }
 
 // ---------------------------------------------------------------- rack and pinion
@@ -374,6 +396,136 @@ TEST_F(RackTest, JacobianMatchesCentralDifferences) {
     }
     EXPECT_LT((D - K).norm(), 1e-4 * K.norm()) << "body " << body << "\n" << D << "\n" << K;
   }
+}
+
+// ---------------------------------------------------------------- chain gear
+
+struct ChainTest : GearPairsTest {
+  // Sprocket 1 (radius 0.1) on body 1 at (0.5, 0, 0), sprocket 2 (radius
+  // 0.2) on body 2 at the origin, both about z.
+  void MakeChain(const std::string& Damping = "0") {
+    sf = std::make_unique<model::TSpecialFrc>(&input);
+    sf->SetBody1(b1);
+    sf->SetBody2(b2);
+    sf->SetElementType(model::sfrcChainGear);
+    auto* c = dynamic_cast<model::TChainGearFrc*>(sf->SFrcData());
+    ASSERT_NE(c, nullptr);
+    c->Vectors[1] = TVector3(0, 0, 1);
+    c->Vectors[2] = TVector3(0, 0, 1);
+    c->GearRatio = "0.1";
+    c->Clearance = "0.2";
+    c->cStiffness = "1e6";
+    c->cDamping = Damping;
+    b1->Position = TVector3(0.5, 0, 0);
+    b2->Position = TVector3(0, 0, 0);
+    Place(1, Vec3(0.5, 0, 0), Mat3::Identity());
+    Place(2, Vec3::Zero(), Mat3::Identity());
+  }
+  std::unique_ptr<TSimChainGear> Pair() {
+    auto e = std::make_unique<TSimChainGear>(sf.get());
+    e->RefreshExpressions(false);
+    e->CalcInitialValues();
+    return e;
+  }
+};
+
+// Equal rim turns keep both strands at length; an extra turn of sprocket 1
+// stretches strand 1 by r1 delta and slackens strand 2, which carries
+// nothing.
+TEST_F(ChainTest, EqualRimTurnsCarryNothingAndOnlyTheTautStrandPulls) {
+  MakeChain();
+  auto e = Pair();
+  EXPECT_NEAR(e->nGearRatio, 0.5, 1e-15);
+  const double th = 0.3, R1 = 0.1, R2 = 0.2, k = 1e6;
+  Turn(1, th);
+  Turn(2, th * R1 / R2);
+  loads.clear();
+  e->Compute();
+  EXPECT_LT(E(e->Force).norm(), 1e-8);
+  const double delta = 1e-4;
+  Turn(1, th + delta);
+  loads.clear();
+  e->Compute();
+  ASSERT_TRUE(e->ForceComputed);
+  auto* c = dynamic_cast<model::TChainGearFrc*>(sf->SFrcData());
+  EXPECT_NEAR(e->ValueF, k * R1 * delta, 1e-6);
+  EXPECT_LT((E(e->Force) - k * R1 * delta * E(c->eF1)).norm(), 1e-6);
+  // The strand's pull turns sprocket 2 on and holds sprocket 1 back.
+  EXPECT_NEAR(loads[sb[2]].M.z(), k * R1 * delta * R2, 1e-6);
+  EXPECT_NEAR(loads[sb[1]].M.z(), -k * R1 * delta * R1, 1e-6);
+  EXPECT_NEAR(DiagnosticValues[1], th + delta, 1e-12);
+  EXPECT_NEAR(DiagnosticValues[2], th * R1 / R2, 1e-12);
+}
+
+// A stretched strand whose damping outweighs its spring does not push.
+TEST_F(ChainTest, AChainNeverPushes) {
+  MakeChain("1e4");
+  auto e = Pair();
+  Turn(1, 1e-4);
+  sb[1]->Omi0 = TVector3(0, 0, -10);
+  loads.clear();
+  e->Compute();
+  EXPECT_FALSE(e->ForceComputed);
+  EXPECT_TRUE(loads.empty());
+}
+
+// The run moves the input bodies with the simulation; the run end puts
+// them back, so the model keeps its placement.
+TEST_F(ChainTest, TheRunEndRestoresTheInputBodies) {
+  MakeChain();
+  b1->Orientation = M(Rot(0.2, Vec3::UnitX()));
+  auto e = Pair();
+  Place(1, Vec3(0.7, 0.1, 0), Rot(0.5, Vec3::UnitZ()));
+  e->Compute();
+  EXPECT_NEAR(b1->Position._[1], 0.7, 1e-15);
+  e->OnSimulationEnd();
+  EXPECT_EQ(E(b1->Position), Vec3(0.5, 0, 0));
+  EXPECT_LT((E(b1->Orientation) - Rot(0.2, Vec3::UnitX())).norm(), 1e-15);
+}
+
+TEST_F(ChainTest, JacobianMatchesCentralDifferences) {
+  MakeChain();
+  UseJacobians = true;
+  tree.Set_GAlpha(0);
+  tree.Set_GAlpha2(1);
+  auto e = Pair();
+  // Strand 1 taut well beyond the difference steps.
+  Turn(1, 1e-4);
+  for (int body : {1, 2}) {
+    blocks.clear();
+    e->Compute();
+    ASSERT_EQ(blocks.size(), 2u + 2u);  // two diagonal and two coupling blocks, once
+    const Mat6 K = Blocks(blocks.front().second);
+    const TVector3 r0 = sb[body]->Ri0;
+    const TMatrix3 a0 = sb[body]->Ai0;
+    const double h = 1e-7;
+    Mat6 D;
+    for (int c = 0; c < 6; ++c) {
+      Vec6 w[2];
+      for (int side = 0; side < 2; ++side) {
+        Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
+        (c < 3 ? d : phi)(c % 3) = side ? -h : h;
+        MoveRigidly(body, d, phi);
+        loads.clear();
+        e->Compute();
+        w[side] = LoadAboutOrigin(body);
+        sb[body]->Ri0 = r0, sb[body]->Ai0 = a0;
+      }
+      D.col(c) = -(w[0] - w[1]) / (2 * h);
+    }
+    EXPECT_LT((D - K).norm(), 1e-4 * K.norm()) << "body " << body << "\n" << D << "\n" << K;
+  }
+}
+
+// Sprocket 1 driven at omega1, sprocket 2 a loaded rotor: the two rims move
+// at equal speed.
+TEST_F(ChainTest, TheRimsRunAtEqualSpeed) {
+  MakeChain("200");
+  auto e = Pair();
+  const double w1 = 10, R1 = 0.1, R2 = 0.2;
+  const TDrivenRun run = RunDriven(*e, w1, w1 * R1 / R2, -5, 1.0);
+  EXPECT_LT(run.maxSlip(w1 * R1 / R2) * R2, 1e-3);
+  EXPECT_NEAR(e->ValueF, 5 / R2, 1e-3 * 5 / R2);
 }
 
 }  // namespace

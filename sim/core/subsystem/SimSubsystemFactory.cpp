@@ -86,6 +86,7 @@ TSimElementClasses DefaultClasses() {
   t.SpecialForce[model::sfrcSpring] = forces.Spring;
   t.SpecialForce[model::sfrcGearing] = NewSimGearPair;
   t.SpecialForce[model::sfrcRack] = NewSimGearPair;
+  t.SpecialForce[model::sfrcChainGear] = NewSimGearPair;
   t.ExternalForce = forces.ExternalForce;
   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
