@@ -8,6 +8,7 @@
 #include "numerics/DyxSt.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/joints/SimCutGearing.h"
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/model/XvaFile.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -67,6 +68,19 @@ TSimCustomGearing::TSimCustomGearing(model::TBasicElement* AParent) : TSimApplie
   OnSimulationStarts = [this] { CalcInitialValues(); };
 }
 
+TSimCustomGearing::~TSimCustomGearing() = default;
+
+namespace {
+
+template <class TCut>
+std::unique_ptr<TSimCutJoint> NewCutJoint(model::TBasicElement* AParent, TSimBiLinkElement* Owner) {
+  auto cut = std::make_unique<TCut>(AParent);
+  cut->SetOwner(Owner);
+  return cut;
+}
+
+}  // namespace
+
 void TSimCustomGearing::ComputeResults() {
   if (!Parent || Parent->NResults() <= 0) return;
   Parent->AddResults();
@@ -97,6 +111,7 @@ TSimGearing::TSimGearing(model::TBasicElement* AParent) : TSimCustomGearing(APar
   Plane = true;
   Moments[1] = Moments[2] = TVector3(0.0);
   if (!Owner) return;
+  jGearing = NewCutJoint<TSimCutGearing>(AParent, this);
   ChainGear = Owner->Is<model::TChainGearFrc>();
   e1 = Owner->Vectors[1];
   e2 = Owner->Vectors[2];
@@ -259,6 +274,7 @@ TSimRack::TSimRack(model::TBasicElement* AParent) : TSimCustomGearing(AParent) {
     Owner = dynamic_cast<model::TRackPinionForce*>(sf->SFrcData());
   fGearingExists = true;
   if (!Owner) return;
+  jGearing = NewCutJoint<TSimCutRack>(AParent, this);
   e1 = Owner->Vectors[1];
   e2 = Owner->Vectors[2];
   AddToRefreshStringList(Owner->PinionRadius, &nPinionRadius);
@@ -353,6 +369,7 @@ TSimChainGear::TSimChainGear(model::TBasicElement* AParent) : TSimCustomGearing(
   if (auto* sf = dynamic_cast<model::TSpecialFrc*>(AParent)) Owner = dynamic_cast<model::TChainGearFrc*>(sf->SFrcData());
   OnSimulationEnd = [this] { RestoreInputBodies(); };
   if (!Owner) return;
+  jGearing = NewCutJoint<TSimCutChainGear>(AParent, this);
   e1 = Owner->Vectors[1];
   e2 = Owner->Vectors[2];
   AddToRefreshStringList(Owner->cStiffness, &ncStiffness);

@@ -18,6 +18,7 @@
 // Jacobian act in time integration only.
 
 #include <cmath>
+#include <memory>
 
 #include "model/forces/SpecialForce.h"
 #include "numerics/VecMat3D.h"
@@ -25,12 +26,15 @@
 
 namespace zq::sim {
 
+class TSimCutJoint;
+
 class TSimCustomGearing : public TSimAppliedForce {
   ZQ_CLASS(TSimCustomGearing, TSimAppliedForce)
  public:
   // AParent is the special force; the step end and the simulation start
   // are bound to UpDateParams and CalcInitialValues.
   explicit TSimCustomGearing(model::TBasicElement* AParent = nullptr);
+  ~TSimCustomGearing() override;
 
   // The reference geometry at the start of a run (and before every use as a
   // constraint).
@@ -54,6 +58,9 @@ class TSimCustomGearing : public TSimAppliedForce {
   double ncStiffness = 0, ncDamping = 0;
   double ValueX = 0, ValueV = 0, ValueF = 0;
   double nclearance = 0;
+  // The pair's gearing cut joint (owned), which stands for it while the
+  // run makes the initial state consistent.
+  std::unique_ptr<TSimCutJoint> jGearing;
 };
 
 class TSimGearing : public TSimCustomGearing {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "model/forces/SpecialForce.h"
+#include "platform/Dialogs.h"
+#include "sim/core/joints/SimCutGearing.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/RunPasses.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -276,6 +278,121 @@ TEST_F(GearPairsTest, ADrivenPairRunsAtTheGearRatioUnderLoad) {
   // Gear 2 lags behind the ratio by the static deflection.
   EXPECT_NEAR(e->ValueX, -T / (k * r2), 1e-3 * T / (k * r2));
   EXPECT_NEAR(run.th2 * r2 + w1 * run.t * r1, -T / (k * r2), 1e-3 * T / (k * r2));
+}
+
+// ---------------------------------------------------------------- gearing cut joint
+
+// Gear 1 turns about z through the origin (coordinate 1), gear 2 about z
+// through (0.3, 0, 0) (coordinate 2); the joint matrix holds the velocity
+// of the material point at the origin and the angular velocity.
+struct GearCutJointTest : GearPairsTest {
+  numerics::TVector6 rows[2];
+  TCutJointServices savedServices;
+  std::vector<std::string> messages;
+  platform::TMessageHandler oldHandler;
+  void SetUp() override {
+    GearPairsTest::SetUp();
+    savedServices = CutJointServices;
+    rows[0].t = TVector3(0.0), rows[0].r = TVector3(0, 0, 1);
+    rows[1].t = TVector3(0, -0.3, 0), rows[1].r = TVector3(0, 0, 1);
+    CutJointServices.JointMatrix = [this](int) -> const numerics::TVector6* { return rows; };
+    ss->SetTreeCounts(0, 2, 2, 2);
+    tree.SetNRightEquations(2);
+    sb[1]->CoordArray = {1};
+    sb[2]->CoordArray = {2};
+    oldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      messages.push_back(r.Text);
+      return platform::TMessageAnswer{platform::DismissResult(r.Buttons), false};
+    });
+  }
+  void TearDown() override {
+    platform::SetMessageHandler(oldHandler);
+    CutJointServices = savedServices;
+    GearPairsTest::TearDown();
+  }
+};
+
+// The row is the tooth-normal velocity of the contact points: r1 w1 + r2 w2
+// for external gears, zero at w2 = -w1 r1/r2; a driven gear 1 fixes gear 2's
+// consistent speed through it.
+TEST_F(GearCutJointTest, TheRowHoldsTheGearRatio) {
+  MakeGears(0.3, "0.5");
+  auto e = Pair();
+  TSimCutJoint* cut = GearCutJointOf(*e);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->NMaxConstraints, 1);
+  EXPECT_EQ(cut->SimJoint()->fsNDOF, 0);
+  const double w1 = 2, w2 = 1.3;
+  sb[1]->Omi0 = TVector3(0, 0, w1);
+  sb[2]->Omi0 = TVector3(0, 0, w2);
+  cut->CalcConstraints(false);
+  EXPECT_EQ(cut->LocalConstraints[1][1], 0);
+  EXPECT_NEAR(cut->LocalConstraints[2][1], 0.1 * w1 + 0.2 * w2, 1e-14);
+  EXPECT_NEAR(cut->LocalDeriv1[1][1], 0.1, 1e-14);
+  EXPECT_NEAR(cut->LocalDeriv1[1][2], 0.2, 1e-14);
+  EXPECT_EQ(cut->LocalDeriv2, nullptr);
+  // Gear 1 driven: the row gives gear 2's speed.
+  EXPECT_NEAR(-cut->LocalDeriv1[1][1] * w1 / cut->LocalDeriv1[1][2], -w1 * 0.1 / 0.2, 1e-14);
+}
+
+// The subsystem files the pair's cut joint while the start is made
+// consistent and takes it out again; a disabled pair gives a zero row and
+// says so once per run.
+TEST_F(GearCutJointTest, AddedAndRemovedAndADisabledPairReportsOnce) {
+  MakeGears(0.3, "0.5");
+  auto* e = Pair().release();
+  ss->GearingList.Add(e);
+  const int before = ss->CutJointList.Count();
+  const size_t internal = ss->InternalCutIndex.size();
+  ss->AddCutGearing();
+  ASSERT_EQ(ss->CutJointList.Count(), before + 1);
+  EXPECT_EQ(ss->CutJointList.Get(before), e->jGearing.get());
+  EXPECT_EQ(ss->InternalCutIndex.size(), internal + 1);
+  ss->RemoveCutGearing();
+  EXPECT_EQ(ss->CutJointList.Count(), before);
+  EXPECT_EQ(ss->InternalCutIndex.size(), internal);
+
+  auto* cut = dynamic_cast<TSimCutJoint*>(e->jGearing.get());
+  cut->CalcConstraints(false);
+  e->SetEnabled(false);
+  for (int i = 0; i < 3; ++i) cut->CalcConstraints(false);
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(SimulationErrorCode, 0);
+  cut->ResetReports();
+  cut->CalcConstraints(false);
+  EXPECT_EQ(messages.size(), 2u);
+  // The pair goes before its input element.
+  ss->GearingList.Extract(e);
+  delete e;
+}
+
+// The chain's row weighs the sprockets' angular velocities by the radius
+// ratio.
+TEST_F(GearCutJointTest, TheChainRowHoldsEqualRimSpeeds) {
+  sf = std::make_unique<model::TSpecialFrc>(&input);
+  sf->SetBody1(b1);
+  sf->SetBody2(b2);
+  sf->SetElementType(model::sfrcChainGear);
+  auto* c = dynamic_cast<model::TChainGearFrc*>(sf->SFrcData());
+  ASSERT_NE(c, nullptr);
+  c->Vectors[1] = TVector3(0, 0, 1);
+  c->Vectors[2] = TVector3(0, 0, 1);
+  c->GearRatio = "0.1";
+  c->Clearance = "0.2";
+  b1->Position = TVector3(0, 0, 0);
+  b2->Position = TVector3(0.3, 0, 0);
+  TSimChainGear chain(sf.get());
+  chain.RefreshExpressions(false);
+  chain.CalcInitialValues();
+  TSimCutJoint* cut = GearCutJointOf(chain);
+  ASSERT_NE(cut, nullptr);
+  sb[1]->Omi0 = TVector3(0, 0, 4);
+  sb[2]->Omi0 = TVector3(0, 0, 2);
+  cut->CalcConstraints(false);
+  // Equal rim speeds: w2 = w1 R1/R2.
+  EXPECT_NEAR(cut->LocalConstraints[2][1], 2 - 0.5 * 4, 1e-14);
+  EXPECT_NEAR(cut->LocalDeriv1[1][1], -0.5, 1e-14);
+  EXPECT_NEAR(cut->LocalDeriv1[1][2], 1, 1e-14);
 }
 
 // ---------------------------------------------------------------- rack and pinion

@@ -23,6 +23,7 @@
 #include "platform/rtl/Strings.h"
 #include "sim/core/forces/ForceElementClasses.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/joints/SimCutGearing.h"
 #include "sim/core/joints/SimCutGeneralized.h"
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
@@ -87,6 +88,7 @@ TSimElementClasses DefaultClasses() {
   t.SpecialForce[model::sfrcGearing] = NewSimGearPair;
   t.SpecialForce[model::sfrcRack] = NewSimGearPair;
   t.SpecialForce[model::sfrcChainGear] = NewSimGearPair;
+  t.GearCutJoint = GearCutJointOf;
   t.ExternalForce = forces.ExternalForce;
   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
