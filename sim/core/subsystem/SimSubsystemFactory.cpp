@@ -89,6 +89,7 @@ TSimElementClasses DefaultClasses() {
   t.SpecialForce[model::sfrcRack] = NewSimGearPair;
   t.SpecialForce[model::sfrcChainGear] = NewSimGearPair;
   t.GearCutJoint = GearCutJointOf;
+  t.SpecialForce[model::sfrcBushing] = forces.Bushing;
   t.ExternalForce = forces.ExternalForce;
   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
