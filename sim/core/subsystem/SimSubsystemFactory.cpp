@@ -33,6 +33,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimDiff.h"
 #include "sim/core/tree/SimQuaternion.h"
+#include "sim/forcelaws/ComboFriction.h"
 #include "sim/forcelaws/GearPairs.h"
 #include "sim/forcelaws/ScalarLawElements.h"
 
@@ -90,6 +91,7 @@ TSimElementClasses DefaultClasses() {
   t.SpecialForce[model::sfrcChainGear] = NewSimGearPair;
   t.GearCutJoint = GearCutJointOf;
   t.SpecialForce[model::sfrcBushing] = forces.Bushing;
+  t.SpecialForce[model::sfrcComboFriction] = NewSimComboFriction;
   t.ExternalForce = forces.ExternalForce;
   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
