@@ -18,6 +18,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimElements.h"
+#include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -75,6 +76,7 @@ struct TForceBodiesFixture : ::testing::Test {
   model::TBody* savedBase0 = nullptr;
   model::TBody* savedExternal = nullptr;
   bool savedUseJacobians = false;
+  bool savedReplay = false;
   struct TLoad {
     Vec3 F = Vec3::Zero(), M = Vec3::Zero();
   };
@@ -88,6 +90,9 @@ struct TForceBodiesFixture : ::testing::Test {
     savedBase0 = model::Base0Body;
     savedExternal = model::ExternalBody;
     savedUseJacobians = UseJacobians;
+    // Element Jacobians are formed only while no stored result is replayed.
+    savedReplay = ResultReplay;
+    ResultReplay = false;
     model::Base0Body = &base0;
     model::ExternalBody = &external;
     input.SetSimGlobalIndex(1);
@@ -117,6 +122,7 @@ struct TForceBodiesFixture : ::testing::Test {
     model::Base0Body = savedBase0;
     model::ExternalBody = savedExternal;
     UseJacobians = savedUseJacobians;
+    ResultReplay = savedReplay;
   }
   void Place(int i, const Vec3& r, const Mat3& R) {
     sb[i]->Ri0 = V(r);
