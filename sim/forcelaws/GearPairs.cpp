@@ -32,13 +32,6 @@ TMatrix3 Outer(const TVector3& a, const TVector3& b) {
   return m;
 }
 
-TMatrix3 Transposed(const TMatrix3& m) {
-  TMatrix3 t(0.0);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) t._[i][j] = m._[j][i];
-  return t;
-}
-
 // The contact block of a force along the unit direction n at the global
 // point p: Q*[n nT, n gT; g nT, g gT] with g = p x n.
 TJacobiBlock ContactBlock(double Q, const TVector3& n, const TVector3& p) {
@@ -47,7 +40,7 @@ TJacobiBlock ContactBlock(double Q, const TVector3& n, const TVector3& p) {
   K[1][1] = Outer(n, n).mul(Q);
   K[1][2] = Outer(n, g).mul(Q);
   K[2][2] = Outer(g, g).mul(Q);
-  K[2][1] = Transposed(K[1][2]);
+  K[2][1] = K[1][2].T();
   return K;
 }
 
@@ -400,7 +393,7 @@ void TSimChainGear::PlaceInputBodies() {
   }
   for (int i = 0; i < 2; ++i) {
     if (!bodies[i] || !sims[i] || bodies[i] == model::Base0Body || bodies[i] == model::ExternalBody) continue;
-    bodies[i]->Orientation = Transposed(sims[i]->GetAi0Body());
+    bodies[i]->Orientation = sims[i]->GetAi0Body().T();
     bodies[i]->Position = sims[i]->GetRi0Body();
   }
   Owner->RefreshNumeric();

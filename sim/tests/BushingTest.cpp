@@ -176,23 +176,7 @@ TEST_F(BushingTest, JacobianMatchesCentralDifferences) {
   e->Compute();
   ASSERT_FALSE(blocks.empty());
   const Mat6 K = Blocks(blocks.front().second);
-  const TVector3 r0 = sb[2]->Ri0;
-  const TMatrix3 a0 = sb[2]->Ai0;
-  const double h = 1e-6;
-  Mat6 D;
-  for (int c = 0; c < 6; ++c) {
-    Vec6 w[2];
-    for (int side = 0; side < 2; ++side) {
-      Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
-      (c < 3 ? d : phi)(c % 3) = side ? -h : h;
-      MoveRigidly(2, d, phi);
-      loads.clear();
-      e->Compute();
-      w[side] = LoadAboutOrigin(2);
-      sb[2]->Ri0 = r0, sb[2]->Ai0 = a0;
-    }
-    D.col(c) = -(w[0] - w[1]) / (2 * h);
-  }
+  const Mat6 D = LoadDerivative(*e, 2, 1e-6);
   // Near the rest point the loads are small and the blocks are the
   // derivative.
   EXPECT_LT((D - K).norm(), 1e-3 * K.norm()) << D << "\n" << K;

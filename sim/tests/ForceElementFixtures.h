@@ -148,6 +148,28 @@ struct TForceBodiesFixture : ::testing::Test {
     r << l.F, E(sb[i]->Ri0).cross(l.F) + E(sb[i]->Ai0).transpose() * l.M;
     return r;
   }
+  // Minus the central differences (step h) of body i's load about the
+  // origin over rigid moves and rotations of body i about the origin: what
+  // the element's position Jacobian block of body i should be.
+  Mat6 LoadDerivative(TSimAppliedForce& El, int i, double h) {
+    const TVector3 r0 = sb[i]->Ri0;
+    const TMatrix3 a0 = sb[i]->Ai0;
+    Mat6 D;
+    for (int c = 0; c < 6; ++c) {
+      Vec6 w[2];
+      for (int side = 0; side < 2; ++side) {
+        Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
+        (c < 3 ? d : phi)(c % 3) = side ? -h : h;
+        MoveRigidly(i, d, phi);
+        loads.clear();
+        El.Compute();
+        w[side] = LoadAboutOrigin(i);
+        sb[i]->Ri0 = r0, sb[i]->Ai0 = a0;
+      }
+      D.col(c) = -(w[0] - w[1]) / (2 * h);
+    }
+    return D;
+  }
 };
 
 // Body 2 hangs on the base by the element; a test-only RK4 integrates the

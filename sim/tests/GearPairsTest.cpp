@@ -239,23 +239,7 @@ TEST_F(GearPairsTest, JacobianMatchesCentralDifferences) {
       e->Compute();
       ASSERT_FALSE(blocks.empty());
       const Mat6 K = Blocks(blocks.front().second);
-      const TVector3 r0 = sb[body]->Ri0;
-      const TMatrix3 a0 = sb[body]->Ai0;
-      const double h = 1e-7;
-      Mat6 D;
-      for (int c = 0; c < 6; ++c) {
-        Vec6 w[2];
-        for (int side = 0; side < 2; ++side) {
-          Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
-          (c < 3 ? d : phi)(c % 3) = side ? -h : h;
-          MoveRigidly(body, d, phi);
-          loads.clear();
-          e->Compute();
-          w[side] = LoadAboutOrigin(body);
-          sb[body]->Ri0 = r0, sb[body]->Ai0 = a0;
-        }
-        D.col(c) = -(w[0] - w[1]) / (2 * h);
-      }
+      const Mat6 D = LoadDerivative(*e, body, 1e-7);
       EXPECT_LT((D - K).norm(), 1e-4 * K.norm()) << "external " << external << " body " << body << "\n"
                                                   << D << "\n"
                                                   << K;
@@ -494,23 +478,7 @@ TEST_F(RackTest, JacobianMatchesCentralDifferences) {
     e->Compute();
     ASSERT_FALSE(blocks.empty());
     const Mat6 K = Blocks(blocks.front().second);
-    const TVector3 r0 = sb[body]->Ri0;
-    const TMatrix3 a0 = sb[body]->Ai0;
-    const double h = 1e-7;
-    Mat6 D;
-    for (int c = 0; c < 6; ++c) {
-      Vec6 w[2];
-      for (int side = 0; side < 2; ++side) {
-        Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
-        (c < 3 ? d : phi)(c % 3) = side ? -h : h;
-        MoveRigidly(body, d, phi);
-        loads.clear();
-        e->Compute();
-        w[side] = LoadAboutOrigin(body);
-        sb[body]->Ri0 = r0, sb[body]->Ai0 = a0;
-      }
-      D.col(c) = -(w[0] - w[1]) / (2 * h);
-    }
+    const Mat6 D = LoadDerivative(*e, body, 1e-7);
     EXPECT_LT((D - K).norm(), 1e-4 * K.norm()) << "body " << body << "\n" << D << "\n" << K;
   }
 }
@@ -613,23 +581,7 @@ TEST_F(ChainTest, JacobianMatchesCentralDifferences) {
     e->Compute();
     ASSERT_EQ(blocks.size(), 2u + 2u);  // two diagonal and two coupling blocks, once
     const Mat6 K = Blocks(blocks.front().second);
-    const TVector3 r0 = sb[body]->Ri0;
-    const TMatrix3 a0 = sb[body]->Ai0;
-    const double h = 1e-7;
-    Mat6 D;
-    for (int c = 0; c < 6; ++c) {
-      Vec6 w[2];
-      for (int side = 0; side < 2; ++side) {
-        Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
-        (c < 3 ? d : phi)(c % 3) = side ? -h : h;
-        MoveRigidly(body, d, phi);
-        loads.clear();
-        e->Compute();
-        w[side] = LoadAboutOrigin(body);
-        sb[body]->Ri0 = r0, sb[body]->Ai0 = a0;
-      }
-      D.col(c) = -(w[0] - w[1]) / (2 * h);
-    }
+    const Mat6 D = LoadDerivative(*e, body, 1e-7);
     EXPECT_LT((D - K).norm(), 1e-4 * K.norm()) << "body " << body << "\n" << D << "\n" << K;
   }
 }

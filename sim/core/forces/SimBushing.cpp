@@ -19,13 +19,6 @@ using numerics::TVector3;
 
 namespace {
 
-TMatrix3 Transposed(const TMatrix3& m) {
-  TMatrix3 t(0.0);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) t._[i][j] = m._[j][i];
-  return t;
-}
-
 TMatrix3 Tilde(const TVector3& v) {
   TMatrix3 t(0.0);
   t.is_tilda(v);
@@ -197,7 +190,7 @@ void TSimBushingFrc::Compute() {
     const TMatrix3 G2t = Tilde(G2);
     J11[1][1] = B1.T_mul(Kt).mul(B1);
     J11[2][1] = G2t.mul(J11[1][1]);
-    J11[1][2] = Transposed(J11[2][1]);
+    J11[1][2] = J11[2][1].T();
     J11[2][2] = G2t.mul(J11[1][2]);
     if (BushingIndex != 6) {
       const TMatrix3 Kr = Diagonal(k(4), k(5), k(6));
