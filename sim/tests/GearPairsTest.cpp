@@ -68,6 +68,26 @@ struct GearPairsTest : TForceBodiesFixture {
     Place(2, Vec3(D, 0, 0), Mat3::Identity());
     return g;
   }
+  // Sprocket 1 (radius 0.1) on body 1 at (0.5, 0, 0), sprocket 2 (radius
+  // 0.2) on body 2 at the origin, both about z.
+  void MakeChain(const std::string& Damping = "0") {
+    sf = std::make_unique<model::TSpecialFrc>(&input);
+    sf->SetBody1(b1);
+    sf->SetBody2(b2);
+    sf->SetElementType(model::sfrcChainGear);
+    auto* c = dynamic_cast<model::TChainGearFrc*>(sf->SFrcData());
+    ASSERT_NE(c, nullptr);
+    c->Vectors[1] = TVector3(0, 0, 1);
+    c->Vectors[2] = TVector3(0, 0, 1);
+    c->GearRatio = "0.1";
+    c->Clearance = "0.2";
+    c->cStiffness = "1e6";
+    c->cDamping = Damping;
+    b1->Position = TVector3(0.5, 0, 0);
+    b2->Position = TVector3(0, 0, 0);
+    Place(1, Vec3(0.5, 0, 0), Mat3::Identity());
+    Place(2, Vec3::Zero(), Mat3::Identity());
+  }
   std::unique_ptr<TSimGearing> Pair() {
     auto e = std::make_unique<TSimGearing>(sf.get());
     e->RefreshExpressions(false);
@@ -353,18 +373,7 @@ TEST_F(GearCutJointTest, AddedAndRemovedAndADisabledPairReportsOnce) {
 // The chain's row weighs the sprockets' angular velocities by the radius
 // ratio.
 TEST_F(GearCutJointTest, TheChainRowHoldsEqualRimSpeeds) {
-  sf = std::make_unique<model::TSpecialFrc>(&input);
-  sf->SetBody1(b1);
-  sf->SetBody2(b2);
-  sf->SetElementType(model::sfrcChainGear);
-  auto* c = dynamic_cast<model::TChainGearFrc*>(sf->SFrcData());
-  ASSERT_NE(c, nullptr);
-  c->Vectors[1] = TVector3(0, 0, 1);
-  c->Vectors[2] = TVector3(0, 0, 1);
-  c->GearRatio = "0.1";
-  c->Clearance = "0.2";
-  b1->Position = TVector3(0, 0, 0);
-  b2->Position = TVector3(0.3, 0, 0);
+  MakeChain();
   TSimChainGear chain(sf.get());
   chain.RefreshExpressions(false);
   chain.CalcInitialValues();
@@ -486,26 +495,6 @@ TEST_F(RackTest, JacobianMatchesCentralDifferences) {
 // ---------------------------------------------------------------- chain gear
 
 struct ChainTest : GearPairsTest {
-  // Sprocket 1 (radius 0.1) on body 1 at (0.5, 0, 0), sprocket 2 (radius
-  // 0.2) on body 2 at the origin, both about z.
-  void MakeChain(const std::string& Damping = "0") {
-    sf = std::make_unique<model::TSpecialFrc>(&input);
-    sf->SetBody1(b1);
-    sf->SetBody2(b2);
-    sf->SetElementType(model::sfrcChainGear);
-    auto* c = dynamic_cast<model::TChainGearFrc*>(sf->SFrcData());
-    ASSERT_NE(c, nullptr);
-    c->Vectors[1] = TVector3(0, 0, 1);
-    c->Vectors[2] = TVector3(0, 0, 1);
-    c->GearRatio = "0.1";
-    c->Clearance = "0.2";
-    c->cStiffness = "1e6";
-    c->cDamping = Damping;
-    b1->Position = TVector3(0.5, 0, 0);
-    b2->Position = TVector3(0, 0, 0);
-    Place(1, Vec3(0.5, 0, 0), Mat3::Identity());
-    Place(2, Vec3::Zero(), Mat3::Identity());
-  }
   std::unique_ptr<TSimChainGear> Pair() {
     auto e = std::make_unique<TSimChainGear>(sf.get());
     e->RefreshExpressions(false);
