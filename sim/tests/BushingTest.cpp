@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "curves/Continuum.h"
+#include "model/forces/ForceLaws.h"
 #include "model/forces/SpecialForce.h"
 #include "sim/core/forces/SimBushing.h"
 #include "sim/tests/ForceElementFixtures.h"
@@ -53,6 +54,18 @@ struct BushingTest : TForceBodiesFixture {
       ASSERT_TRUE(c->ReadFromString(text)) << text;
     }
   }
+  // Linear laws of stiffness 1000 (k + 1) about 0 for every component.
+  void LinearLaws() {
+    for (int k = 0; k < 6; ++k) {
+      model::TScalarForce* law = data->GeneralForces[size_t(k)];
+      law->SetForceType(model::sftLinear);
+      auto* rec = dynamic_cast<model::TBFrcLinear*>(law->Force());
+      ASSERT_NE(rec, nullptr);
+      rec->cStiff = std::to_string(1000 * (k + 1));
+      rec->cDiss = "0";
+      rec->x0 = "0";
+    }
+  }
   std::unique_ptr<TSimBushingFrc> Element() {
     auto e = std::make_unique<TSimBushingFrc>(sf.get());
     e->RefreshExpressions(false);
@@ -92,9 +105,10 @@ TEST_F(BushingTest, AtRestThePreloadActs) {
 // about each axis -k_(i+3) phi; curve bushings with straight curves and
 // general bushings with linear laws do the same.
 TEST_F(BushingTest, EveryComponentFollowsItsLawAndCurvesMatchTheLinearOne) {
-  for (model::TBushingType type : {model::btLinear, model::btPoints}) {
+  for (model::TBushingType type : {model::btLinear, model::btPoints, model::btGeneral}) {
     MakeBushing(type);
     if (type == model::btPoints) StraightCurves();
+    if (type == model::btGeneral) LinearLaws();
     auto e = Element();
     for (int c = 0; c < 6; ++c) {
       Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
