@@ -13,11 +13,12 @@
 
 #include "model/forces/SpecialForce.h"
 #include "platform/Dialogs.h"
-#include "sim/core/joints/SimCutGearing.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/joints/SimCutGearing.h"
 #include "sim/core/model/RunPasses.h"
-#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/forcelaws/GearPairs.h"
+#include "sim/forcelaws/ScalarLawElements.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/tests/ForceElementFixtures.h"
 
 namespace zq::sim::testing {
@@ -150,8 +151,10 @@ TEST_F(GearPairsTest, PitchRadiiOfExternalAndInternalMeshes) {
     bool external;
     const char* ratio;
     double D, r1, r2;
-  } cases[] = {{true, "0.5", 0.3, 0.1, 0.2}, {true, "2", 0.3, 0.2, 0.1},
-               {false, "0.5", 0.1, 0.1, 0.2}, {false, "2", 0.1, 0.2, 0.1}};
+  } cases[] = {{true, "0.5", 0.3, 0.1, 0.2},
+               {true, "2", 0.3, 0.2, 0.1},
+               {false, "0.5", 0.1, 0.1, 0.2},
+               {false, "2", 0.1, 0.2, 0.1}};
   for (const auto& c : cases) {
     MakeGears(c.D, c.ratio, c.external);
     auto e = Pair();
@@ -261,8 +264,8 @@ TEST_F(GearPairsTest, JacobianMatchesCentralDifferences) {
       const Mat6 K = Blocks(blocks.front().second);
       const Mat6 D = LoadDerivative(*e, body, 1e-7);
       EXPECT_LT((D - K).norm(), 1e-4 * K.norm()) << "external " << external << " body " << body << "\n"
-                                                  << D << "\n"
-                                                  << K;
+                                                 << D << "\n"
+                                                 << K;
     }
   }
 }
@@ -284,7 +287,56 @@ TEST_F(GearPairsTest, ADrivenPairRunsAtTheGearRatioUnderLoad) {
   EXPECT_NEAR(run.th2 * r2 + w1 * run.t * r1, -T / (k * r2), 1e-3 * T / (k * r2));
 }
 
-// ---------------------------------------------------------------- gearing cut joint
+// In a parallel force pass a pair keeps its loads; the serial pass then
+// puts exactly those on the bodies (gear pair, rack and chain alike).
+TEST_F(GearPairsTest, StoredLoadsReachTheBodiesAfterAParallelPass) {
+  auto check = [&](TSimAppliedForce& e) {
+    loads.clear();
+    e.Compute();
+    const auto serial = loads;
+    ASSERT_FALSE(serial.empty());
+    loads.clear();
+    DoParallelForce = true;
+    e.Compute();
+    DoParallelForce = false;
+    EXPECT_TRUE(loads.empty());
+    e.AddForceWithoutComputing();
+    for (int i : {1, 2}) {
+      EXPECT_LT((loads[sb[i]].F - serial.at(sb[i]).F).norm(), 1e-12) << e.ClassName() << i;
+      EXPECT_LT((loads[sb[i]].M - serial.at(sb[i]).M).norm(), 1e-12) << e.ClassName() << i;
+    }
+  };
+  MakeGears(0.3, "0.5");
+  auto gear = Pair();
+  Turn(2, 1e-4);
+  check(*gear);
+  gear.reset();  // the pair goes before its input element
+  MakeChain();
+  TSimChainGear chain(sf.get());
+  chain.RefreshExpressions(false);
+  chain.CalcInitialValues();
+  Turn(1, 1e-4);
+  check(chain);
+}
+
+// A pair that keeps results appends its contact force at every stored
+// step.
+TEST_F(GearPairsTest, ResultsHoldTheContactForce) {
+  MakeGears(0.3, "0.5");
+  sf->SetNResults(1);
+  auto e = Pair();
+  Turn(2, 1e-4);
+  e->Compute();
+  e->ComputeResults();
+  e->ComputeResults();
+  ASSERT_EQ(sf->Results.size(), 1u);
+  ASSERT_EQ(sf->Results[0].size(), 2u);
+  EXPECT_FLOAT_EQ(sf->Results[0][1], float(e->ValueF));
+  EXPECT_NE(e->ValueF, 0);
+}
+
+// ---------------------------------------------------------------- gearing cut
+// joint
 
 // Gear 1 turns about z through the origin (coordinate 1), gear 2 about z
 // through (0.3, 0, 0) (coordinate 2); the joint matrix holds the velocity
@@ -388,7 +440,8 @@ TEST_F(GearCutJointTest, TheChainRowHoldsEqualRimSpeeds) {
   EXPECT_NEAR(cut->LocalDeriv1[1][2], 1, 1e-14);
 }
 
-// ---------------------------------------------------------------- rack and pinion
+// ---------------------------------------------------------------- rack and
+// pinion
 
 struct RackTest : GearPairsTest {
   model::TRackPinionForce* MakeRack(const std::string& Radius, const std::string& S1 = "0",
@@ -473,6 +526,23 @@ TEST_F(RackTest, ASectorEngagesOnlyInsideItsAngles) {
       Place(2, Vec3::Zero(), Mat3::Identity());
     }
   }
+}
+
+TEST_F(RackTest, StoredLoadsReachTheBodiesAfterAParallelPass) {
+  MakeRack("0.1");
+  auto e = Pair();
+  Place(2, Vec3(1e-4, 0, 0), Mat3::Identity());
+  loads.clear();
+  e->Compute();
+  const auto serial = loads;
+  loads.clear();
+  DoParallelForce = true;
+  e->Compute();
+  DoParallelForce = false;
+  EXPECT_TRUE(loads.empty());
+  e->AddForceWithoutComputing();
+  for (int i : {1, 2})
+    EXPECT_LT((loads[sb[i]].M - serial.at(sb[i]).M).norm() + (loads[sb[i]].F - serial.at(sb[i]).F).norm(), 1e-12);
 }
 
 TEST_F(RackTest, JacobianMatchesCentralDifferences) {
@@ -568,7 +638,8 @@ TEST_F(ChainTest, JacobianMatchesCentralDifferences) {
   for (int body : {1, 2}) {
     blocks.clear();
     e->Compute();
-    ASSERT_EQ(blocks.size(), 2u + 2u);  // two diagonal and two coupling blocks, once
+    ASSERT_EQ(blocks.size(),
+              2u + 2u);  // two diagonal and two coupling blocks, once
     const Mat6 K = Blocks(blocks.front().second);
     const Mat6 D = LoadDerivative(*e, body, 1e-7);
     EXPECT_LT((D - K).norm(), 1e-4 * K.norm()) << "body " << body << "\n" << D << "\n" << K;
