@@ -14,6 +14,7 @@
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/forcelaws/ComboFriction.h"
 #include "sim/forcelaws/FrictionModels.h"
+#include "sim/forcelaws/ScalarLawElements.h"
 #include "sim/tests/ForceElementFixtures.h"
 
 namespace zq::sim::testing {
@@ -130,6 +131,23 @@ TEST_F(ComboFrictionTest, ASeparatedUnilateralContactAppliesNothing) {
       EXPECT_NEAR(ForceOnBody2().z(), -k * 0.01, 1e-9);
     }
   }
+}
+
+// After a parallel pass the stored load reaches the bodies unchanged.
+TEST_F(ComboFrictionTest, TheStoredLoadReachesTheBodiesAfterAParallelPass) {
+  auto e = Contact();
+  sb[2]->Vi0 = TVector3(0.5, 0, 0);
+  ClearTables();
+  e->Compute();
+  const Vec3 serial = ForceOnBody2();
+  ASSERT_GT(serial.norm(), 0);
+  ClearTables();
+  DoParallelForce = true;
+  e->Compute();
+  DoParallelForce = false;
+  EXPECT_EQ(ForceOnBody2().norm(), 0);
+  e->AddForceWithoutComputing();
+  EXPECT_LT((ForceOnBody2() - serial).norm(), 1e-12);
 }
 
 }  // namespace
