@@ -18,6 +18,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimElements.h"
+#include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -75,6 +76,7 @@ struct TForceBodiesFixture : ::testing::Test {
   model::TBody* savedBase0 = nullptr;
   model::TBody* savedExternal = nullptr;
   bool savedUseJacobians = false;
+  bool savedReplay = false;
   struct TLoad {
     Vec3 F = Vec3::Zero(), M = Vec3::Zero();
   };
@@ -88,6 +90,9 @@ struct TForceBodiesFixture : ::testing::Test {
     savedBase0 = model::Base0Body;
     savedExternal = model::ExternalBody;
     savedUseJacobians = UseJacobians;
+    // Element Jacobians are formed only while no stored result is replayed.
+    savedReplay = ResultReplay;
+    ResultReplay = false;
     model::Base0Body = &base0;
     model::ExternalBody = &external;
     input.SetSimGlobalIndex(1);
@@ -117,6 +122,7 @@ struct TForceBodiesFixture : ::testing::Test {
     model::Base0Body = savedBase0;
     model::ExternalBody = savedExternal;
     UseJacobians = savedUseJacobians;
+    ResultReplay = savedReplay;
   }
   void Place(int i, const Vec3& r, const Mat3& R) {
     sb[i]->Ri0 = V(r);
@@ -141,6 +147,28 @@ struct TForceBodiesFixture : ::testing::Test {
     Vec6 r;
     r << l.F, E(sb[i]->Ri0).cross(l.F) + E(sb[i]->Ai0).transpose() * l.M;
     return r;
+  }
+  // Minus the central differences (step h) of body i's load about the
+  // origin over rigid moves and rotations of body i about the origin: what
+  // the element's position Jacobian block of body i should be.
+  Mat6 LoadDerivative(TSimAppliedForce& El, int i, double h) {
+    const TVector3 r0 = sb[i]->Ri0;
+    const TMatrix3 a0 = sb[i]->Ai0;
+    Mat6 D;
+    for (int c = 0; c < 6; ++c) {
+      Vec6 w[2];
+      for (int side = 0; side < 2; ++side) {
+        Vec3 d = Vec3::Zero(), phi = Vec3::Zero();
+        (c < 3 ? d : phi)(c % 3) = side ? -h : h;
+        MoveRigidly(i, d, phi);
+        loads.clear();
+        El.Compute();
+        w[side] = LoadAboutOrigin(i);
+        sb[i]->Ri0 = r0, sb[i]->Ai0 = a0;
+      }
+      D.col(c) = -(w[0] - w[1]) / (2 * h);
+    }
+    return D;
   }
 };
 

@@ -20,6 +20,8 @@ struct TForceElementConstructors {
   // A special force of kind spring (TSimSpring); null for a special force
   // of another kind.
   std::function<TSimBasicElement*(model::TSpecialFrc& Element)> Spring;
+  // A special force of kind bushing (TSimBushingFrc); null for another kind.
+  std::function<TSimBasicElement*(model::TSpecialFrc& Element)> Bushing;
   // An element joined to the External body, with its number among them: an
   // external general force for an applied force of a subsystem whose
   // equations library has its external-force routine; null otherwise.

@@ -23,6 +23,7 @@
 #include "platform/rtl/Strings.h"
 #include "sim/core/forces/ForceElementClasses.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/joints/SimCutGearing.h"
 #include "sim/core/joints/SimCutGeneralized.h"
 #include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/joints/SimCutRod.h"
@@ -32,6 +33,8 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimDiff.h"
 #include "sim/core/tree/SimQuaternion.h"
+#include "sim/forcelaws/ComboFriction.h"
+#include "sim/forcelaws/GearPairs.h"
 #include "sim/forcelaws/ScalarLawElements.h"
 
 namespace zq::sim {
@@ -83,6 +86,12 @@ TSimElementClasses DefaultClasses() {
   TForceElementConstructors forces = RegisterForceElementClasses();
   t.LinearForce = forces.LinearForce;
   t.SpecialForce[model::sfrcSpring] = forces.Spring;
+  t.SpecialForce[model::sfrcGearing] = NewSimGearPair;
+  t.SpecialForce[model::sfrcRack] = NewSimGearPair;
+  t.SpecialForce[model::sfrcChainGear] = NewSimGearPair;
+  t.GearCutJoint = GearCutJointOf;
+  t.SpecialForce[model::sfrcBushing] = forces.Bushing;
+  t.SpecialForce[model::sfrcComboFriction] = NewSimComboFriction;
   t.ExternalForce = forces.ExternalForce;
   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
