@@ -19,8 +19,11 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/Registry.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "base/ui/WindowListForm.h"
+#include "shell/files/OpenForm.h"
 #include "shell/main/ToolCommands.h"
 #include "shell/tools/CoordTransfForm.h"
 #include "shell/tools/TextEditor.h"
@@ -28,6 +31,7 @@
 namespace zq::shell {
 
 TMainForm* MainForm = nullptr;
+TOpenForm* OpenForm = nullptr;
 std::function<TZQWizardForm*(TMainForm& Main)> CadWizardFactory;
 const char* const MainUserKey = "Software\\Kinemorph Lumen\\14";
 const char* const SupportAddress = "support@kinemorph.example";
@@ -126,6 +130,42 @@ void TdmInputForm::IdentifiersChanged() {
   }
 }
 
+bool TdmInputForm::ZQOpenObject(std::string& Dir, const std::string& DataFile) {
+  std::vector<std::string> folders;
+  for (int i = 0; i < ModelFolderPaths.Count(); ++i) folders.push_back(ModelFolderPaths[i]);
+  if (OpenForm) {
+    OpenForm->SetShowProtectedModels(ShowProtectedFiles);
+    OpenForm->SetDirPaths(folders);
+    if (AnsiLowerCase(OpenForm->CurrentDir()) != AnsiLowerCase(Dir) ||
+        AnsiLowerCase(OpenForm->SearchFile) != AnsiLowerCase(DataFile)) {
+      OpenForm->tvObjects->Clear();
+      OpenForm->SearchFile = DataFile;
+      OpenForm->SetCurrentDir(Dir);
+    }
+    OpenForm->ShowModal();
+  } else {
+    OpenForm = new TOpenForm(this);
+    OpenForm->SetShowProtectedModels(ShowProtectedFiles);
+    OpenForm->SetDirPaths(folders);
+    OpenForm->ceProjectPath->SetButtonWidth(0);
+    OpenForm->SearchFile = DataFile;
+    OpenForm->SetCurrentDir(Dir);
+    OpenForm->ShowModal();
+  }
+  const bool chosen = OpenForm->ModalResult() == platform::mrOk;
+  Dir = ExcludeTrailingPathDelimiter(OpenForm->ceProjectPath->Text());
+  if (!Dir.empty() && model::InputOptions) {
+    std::string folder = ExtractFileDir(Dir);
+    if (folder.empty()) folder = PathDelim;
+    model::InputOptions->LastInpObjectPathes = folder;
+  }
+  return chosen;
+}
+
+TdmInputForm::~TdmInputForm() {
+  if (OpenForm && OpenForm->Owner() == this) OpenForm = nullptr;
+}
+
 int RestoredToolBarTop(int StoredTop, int BarHeight) { return StoredTop > 2 * BarHeight ? BarHeight : StoredTop; }
 
 // ---------------------------------------------------------------- creation
@@ -199,6 +239,8 @@ void TMainForm::BuildMenu() {
   miFile = item(root, "miFile", "&File", "");
   miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N", [this](TObject*) { NewSimple(); });
   miOpenMBSObject = item(miFile, "miOpenMBSObject", "&Open...", "Ctrl+O", [this](TObject*) { OpenZQDClick(); });
+  miOpenModelFolder =
+      item(miFile, "miOpenModelFolder", "Open model &folder...", "", [this](TObject*) { miOpenModelFolderClick(); });
   miReopen = item(miFile, "miReopen", "&Reopen", "");
   miSave = item(miFile, "miSave", "&Save", "Ctrl+S", [this](TObject*) { Save(); });
   miSaveAs = item(miFile, "miSaveAs", "Save &as...", "", [this](TObject*) { SaveAs(); });
@@ -365,6 +407,13 @@ void TMainForm::ActiveProjectChanged() {
 void TMainForm::MainModelDataModified(bool Value) {
   tbtnSave->SetEnabled(Value);
   RefreshUnDoButtons();
+}
+
+void TMainForm::miOpenModelFolderClick() {
+  if (ActiveProject() && !SaveWithRequest()) return;
+  std::string dir = PathName.empty() ? base::GetWorkingDirectory() : PathName;
+  if (!dmInputForm->ZQOpenObject(dir, ModelFolderFileName)) return;
+  OpenZQDModelFile(dir);
 }
 
 void TMainForm::RebuildRecentMenu() {

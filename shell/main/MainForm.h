@@ -23,6 +23,9 @@ class TWindowListForm;
 namespace zq::shell {
 
 class TMainForm;
+class TOpenForm;
+// The open-model dialog of the input program (null until first used).
+extern TOpenForm* OpenForm;
 using base::TWindowListForm;
 class TZQWizardForm;
 
@@ -31,6 +34,7 @@ class TdmInputForm : public ui::TDataModule {
   ZQ_CLASS(TdmInputForm, ui::TDataModule)
  public:
   explicit TdmInputForm(ui::TComponent* Owner) : ui::TDataModule(Owner) {}
+  ~TdmInputForm() override;
   // Registers a window once.
   void OnAddWindow(ui::TCustomForm* Window);
   void OnDestroyWindow(ui::TCustomForm* Window);
@@ -39,6 +43,12 @@ class TdmInputForm : public ui::TDataModule {
   // The identifier window's notice that identifier values changed: the
   // active model is refreshed and marked modified, and its editor redraws.
   void IdentifiersChanged();
+  // The open-model dialog (made once, then shown again) on the folder Dir
+  // for model folders holding DataFile; true when a model was chosen. Dir
+  // receives the chosen folder (without a trailing delimiter).
+  bool ZQOpenObject(std::string& Dir, const std::string& DataFile);
+  // Protected models are listed by the open-model dialog.
+  bool ShowProtectedFiles = false;
   std::vector<ui::TCustomForm*> WindowList;
   TMainForm* Main = nullptr;
 };
@@ -129,6 +139,10 @@ class TMainForm : public ui::TForm, public TMainModels {
   void RefreshCloseSubsystemWindow();
 
   ui::TMainMenu* MainMenu;
+  // File, Open model folder: the open-model dialog, then the chosen model
+  // folder opens (after the save question).
+  void miOpenModelFolderClick();
+  ui::TMenuItem* miOpenModelFolder;
   ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miReopen, *miSave, *miSaveAs, *miCloseObject, *miExit;
   ui::TMenuItem *miEdit, *miUnDo, *miReDo;
   ui::TMenuItem *miView, *miExplorer, *miInspector, *miIdentifiers;

@@ -44,6 +44,9 @@ std::string Lower(const std::string& S) { return AnsiLowerCase(S); }
 
 }  // namespace
 
+const char* const ModelFolderFileName = ModelFolderFile;
+TStringList ModelFolderPaths;
+
 void SplitModelFile(const std::string& File, std::string& Folder, std::string& Name) {
   const std::string dir = ExtractFileDir(File);
   if (Lower(ExtractFileName(File)) == ModelFolderFile && !ExtractFileName(dir).empty()) {
@@ -188,14 +191,12 @@ void TMainModels::CloseProject(TZQCustomObject* Project, bool DestroyWizard, boo
 
 bool TMainModels::SimpleOpen(std::string Dir, const std::string& DataFile, bool FromString) {
   if (!FromString && DirectoryExists(Dir) && ExtractFileExt(Dir) != ".zuv" && ExtractFileExt(Dir) != ModelFileExt) {
-    for (int i = 0; i < OpenObjectList.Count(); ++i) {
-      auto* m = static_cast<TZQCustomObject*>(OpenObjectList.Get(i));
-      const std::string full = ModelFileOf(*m);
-      if (Lower(full) == Lower(Dir) || Lower(ExtractFileDir(full)) == Lower(ExcludeTrailingPathDelimiter(Dir))) {
-        base::ShowProgramMessage(base::LocalisedStrings(2142), base::mtInformation, {base::mbOK}, 0, false);
-        return false;
-      }
+    if (FindOpenModel(Dir)) {
+      base::ShowProgramMessage(base::LocalisedStrings(2142), base::mtInformation, {base::mbOK}, 0, false);
+      return false;
     }
+    const std::string folder = ExtractFileDir(ExcludeTrailingPathDelimiter(Dir));
+    if (!folder.empty() && DirectoryExists(folder)) base::AddRecentItem(ModelFolderPaths, folder);
   }
   if (Dir.empty() && !FromString) {
     if (fActiveProject && !SaveWithRequest()) return false;
@@ -255,6 +256,21 @@ bool TMainModels::OpenZQDClick() {
   if (fActiveProject && !fActiveProject->NewCreated && chosen == Lower(Trim(ModelFileOf(*fActiveProject))))
     return false;
   return SimpleOpen(dir + PathDelim + file, "", false);
+}
+
+TZQCustomObject* TMainModels::FindOpenModel(const std::string& Path) const {
+  for (int i = 0; i < OpenObjectList.Count(); ++i) {
+    auto* m = static_cast<TZQCustomObject*>(OpenObjectList.Get(i));
+    const std::string full = ModelFileOf(*m);
+    if (Lower(full) == Lower(Path) || Lower(ExtractFileDir(full)) == Lower(ExcludeTrailingPathDelimiter(Path)))
+      return m;
+  }
+  return nullptr;
+}
+
+bool TMainModels::OpenZQDModelFile(const std::string& FileName) {
+  const std::string dir = ExtractFileExt(FileName).empty() ? FileName : ExtractFileDir(FileName);
+  return SimpleOpen(dir, ModelFolderFile, false);
 }
 
 TZQMBSObject* TMainModels::NewSimple() {

@@ -54,6 +54,12 @@ model::TZQMBSObject* ReadModelForEditor(const std::string& Path);
 // saved as, else "<folder>/<name>.zqd".
 std::string ModelFileOf(const model::TZQCustomObject& Model);
 
+// The file that marks a model folder.
+extern const char* const ModelFolderFileName;
+// The folders models were recently opened from, newest first (at most
+// base::MaxRecentItems): the history of the open-model dialog.
+extern TStringList ModelFolderPaths;
+
 class TMainModels {
  public:
   TMainModels();
@@ -78,6 +84,11 @@ class TMainModels {
   bool SimpleOpen(std::string Dir, const std::string& DataFile, bool FromString);
   // Asks for a model file and opens it.
   bool OpenZQDClick();
+  // Opens the model folder FileName (a path with an extension: the folder
+  // that holds it).
+  bool OpenZQDModelFile(const std::string& FileName);
+  // The open model whose file, or whose folder, is Path (case ignored).
+  model::TZQCustomObject* FindOpenModel(const std::string& Path) const;
   // A new multibody model (with a ground body when the options ask for
   // one), named text 730 with the smallest number no open model's name
   // has, in a new editor window (CreateEditor); it becomes active.
