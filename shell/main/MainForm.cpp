@@ -179,6 +179,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildUndoCommands();
   BuildModelCheckCommands();
   BuildToolAndHelpCommands();
+  BuildElementCommands();
   dmInputForm = new TdmInputForm(this);
   dmInputForm->SetName("dmInputForm");
   dmInputForm->Main = this;
@@ -433,6 +434,7 @@ void TMainForm::RebuildRecentMenu() {
 TObject* TMainForm::CreateEditor(model::TZQMBSObject*) {
   auto* wizard = new TZQWizardForm(this);
   wizard->Models = this;
+  ConnectCopyCommands(wizard);
   wizard->OnRefreshShowItems = [this] { RefreshShowItems(); };
   wizard->OnUndoKey = [this](bool Undo) {
     if (Undo)
@@ -525,6 +527,7 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   if (!wizard) wizard = new TZQWizardForm(this);
   fCadWizard = wizard;
   wizard->Models = this;
+  ConnectCopyCommands(wizard);
   int w = 0, h = 0;
   platform::GetScreenSize(w, h);
   if (w > 0 && h > 0) wizard->SetBounds(5, int(0.15 * h + 0.5), w - 10, int(0.8 * h + 0.5));

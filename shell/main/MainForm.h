@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -103,6 +104,31 @@ class TMainForm : public ui::TForm, public TMainModels {
   void SaveToolBars();
   void MainModelDataModified(bool Value) override;
 
+  // ---- element clipboard and element files (ElementCommands.cpp)
+  // Sets the Edit items as the Edit menu opens.
+  void miEditClick();
+  // The six copy buttons of the component tool bar.
+  void SetEnabledCopyButtons();
+  // Copies the active editor's element by its kind (TElementCopyKind, the
+  // sender's Tag): to the clipboard or an element file, alone or as a
+  // component.
+  void miCopyToClipboardClick(int Tag);
+  // Pastes the clipboard's model text into the active model.
+  void miPasteClick();
+  // Reads an element file into the active model.
+  void miReadFromFileClick();
+  // Writes the active model as a component file.
+  void miSaveObjectAsComponentClick();
+  // The explorer's copy and save commands of an editor go to the copy
+  // command.
+  void ConnectCopyCommands(TZQWizardForm* Editor);
+  ui::TMenuItem *miCopyToClipboard, *miCopyToFile, *miSaveAsComponent, *miCopyToClipboardAsComponent, *miPaste,
+      *miReadFromFile, *miSaveObjectAsComponent;
+  ui::TSpeedButton *tbtnCopyToClipBoard, *tbtnCopyToFile, *tbtnSaveAsComponent, *tbtnCopyToClipboardAsComponent,
+      *tbtnPaste, *tbtnReadFromFile;
+  ui::TSaveDialog *DlgSaveElement, *SaveObjectAsComponentDialog;
+  ui::TOpenDialog* dlgOpenElement;
+
   // ---- undo and redo
   // The undo controls are enabled when the active model has a step to
   // undo, the redo controls when it has one to redo.
@@ -186,6 +212,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   void BuildUndoCommands();
   void BuildModelCheckCommands();
   void BuildToolAndHelpCommands();
+  void BuildElementCommands();
   // What creation reads and destruction writes beyond the tool bars: the
   // recent models, the sub-model libraries and search folders, the options.
   void LoadSettings();

@@ -342,6 +342,7 @@ TEST_F(OpenFormTest, MainWindowOpensTheChosenModelFolder) {
   std::string dir = Root;
   EXPECT_FALSE(main.dmInputForm->ZQOpenObject(dir, ModelFolderFileName));
   ModelFolderPaths.Clear();
+  main.CloseAllModels();
 }
 
 }  // namespace
