@@ -240,6 +240,7 @@ void TMainForm::BuildMenu() {
   miFile = item(root, "miFile", "&File", "");
   miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N", [this](TObject*) { NewSimple(); });
   miOpenMBSObject = item(miFile, "miOpenMBSObject", "&Open...", "Ctrl+O", [this](TObject*) { OpenZQDClick(); });
+  miOpenZUV = item(miFile, "miOpenZUV", "Open &CAD text...", "", [this](TObject*) { miOpenZUVClick(); });
   miOpenModelFolder =
       item(miFile, "miOpenModelFolder", "Open model &folder...", "", [this](TObject*) { miOpenModelFolderClick(); });
   miReopen = item(miFile, "miReopen", "&Reopen", "");

@@ -168,7 +168,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   // File, Open model folder: the open-model dialog, then the chosen model
   // folder opens (after the save question).
   void miOpenModelFolderClick();
-  ui::TMenuItem* miOpenModelFolder;
+  ui::TMenuItem *miOpenModelFolder, *miOpenZUV;
   ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miReopen, *miSave, *miSaveAs, *miCloseObject, *miExit;
   ui::TMenuItem *miEdit, *miUnDo, *miReDo;
   ui::TMenuItem *miView, *miExplorer, *miInspector, *miIdentifiers;

@@ -60,6 +60,9 @@ extern const char* const ModelFolderFileName;
 // base::MaxRecentItems): the history of the open-model dialog.
 extern TStringList ModelFolderPaths;
 
+// The block editor that dropped ".be" files go to.
+std::string BlockEditorPath();
+
 class TMainModels {
  public:
   TMainModels();
@@ -96,21 +99,29 @@ class TMainModels {
   // Opens a recent model (a model file, or a model folder holding its
   // input file) after the save question; the entry leaves the list.
   bool MRUManagerClick(std::string RecentName);
+  // Opens a CAD text file as a new, modified model named "ZQObject" (after
+  // the save question: Cancel opens nothing).
+  bool OpenCadFile(const std::string& FileName);
+  // Asks for a CAD text file and opens it.
+  bool miOpenZUVClick();
   // The first activation: opens Load_Object_Name once.
   void FormActivate();
-  // Paths dropped on the window, in drop order: model files and model
-  // folders open (when opening is allowed), paths that do not exist are
-  // skipped, a project of the drilling wizard does nothing, and any other
-  // file gives message 1762.
+  // Paths dropped on the window, in drop order: model files, model folders
+  // and CAD texts open (when opening is allowed; a modified model is saved
+  // first after the question, Cancel stops the drop), block-editor files go
+  // to the block editor, paths that do not exist are skipped, a project of
+  // the drilling wizard does nothing, and any other file gives message
+  // 1762.
   void DropFiles(const std::vector<std::string>& Paths);
   // Saves the active model in place; true when it is saved (or needs no
   // saving).
   bool Save();
   // Saves the active model under a name the user chooses.
   bool SaveAs();
-  // Saves the active model in place without any question (the undo steps
-  // go unless the options keep them after saving); true when the write
-  // succeeded. A failed write changes nothing. The preview picture of the
+  // Saves the active model in place without any question (after a
+  // successful write the undo steps go unless the options keep them); true
+  // when the write succeeded. A failed write changes nothing, the undo
+  // steps included. The preview picture of the
   // model is not made here.
   bool SimpleSave();
   // Asks whether to save a modified active model: false for Cancel and
