@@ -502,12 +502,15 @@ void TMainModels::RemoveRecent(const std::string& Path) {
 void TMainModels::AddRecentLast(const std::string& Path) {
   if (std::find(RecentModels.begin(), RecentModels.end(), Path) != RecentModels.end()) return;
   RecentModels.push_back(Path);
+  if (RecentModels.size() > size_t(base::MaxRecentItems)) RecentModels.resize(size_t(base::MaxRecentItems));
   RecentModelsChanged();
 }
 
 void TMainModels::AddRecentFirst(const std::string& Path) {
   RemoveRecent(Path);
   RecentModels.insert(RecentModels.begin(), Path);
+  // The oldest entries go beyond the list's length.
+  if (RecentModels.size() > size_t(base::MaxRecentItems)) RecentModels.resize(size_t(base::MaxRecentItems));
   RecentModelsChanged();
 }
 

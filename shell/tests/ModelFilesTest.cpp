@@ -406,6 +406,20 @@ TEST_F(ModelFiles, DroppedPathsAreHandledInDropOrder) {
   EXPECT_EQ(Main.ActiveProject()->Name(), "PendulumModel");
 }
 
+TEST_F(ModelFiles, ClosedModelsGoToTheRecentListNewestFirstAtMostFifteen) {
+  for (int i = 0; i < 17; ++i) {
+    auto* m = new TZQMBSObject();
+    m->SetPath(Root.string());
+    m->SetName("m" + std::to_string(i));
+    m->SetDataPath((Root / ("m" + std::to_string(i) + ".zqd")).string());
+    model::OpenObjectList.Add(m);
+    Main.CloseProject(m, true, true);
+  }
+  ASSERT_EQ(Main.RecentModels.size(), 15u);
+  EXPECT_EQ(Main.RecentModels.front(), (Root / "m16.zqd").string());
+  EXPECT_EQ(Main.RecentModels.back(), (Root / "m2.zqd").string());
+}
+
 TEST_F(ModelFiles, DropsOverAModifiedModelAskFirstAndCancelStops) {
   TZQMBSObject* m = OpenSample();
   ASSERT_NE(m, nullptr);

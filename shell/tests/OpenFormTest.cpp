@@ -313,6 +313,7 @@ TEST_F(OpenFormTest, RootChangedByTheUserCanBeOfferedAsDefault) {
 
 TEST_F(OpenFormTest, MainWindowOpensTheChosenModelFolder) {
   ui::TScriptedResponder r;
+  ModelFolderPaths.Clear();
   TMainForm main(nullptr);
   const std::string model = Root + "/Pendulum";
   fs::create_directories(model);
@@ -328,10 +329,10 @@ TEST_F(OpenFormTest, MainWindowOpensTheChosenModelFolder) {
     dialog.tvObjectsDblClick();
   });
   main.miOpenModelFolder->Click();
-  ASSERT_NE(main.ActiveProject(), nullptr);
-  EXPECT_EQ(main.ActiveProject()->DataPath(), model + "/input.zqd");
-  ASSERT_EQ(ModelFolderPaths.Count(), 1);
-  EXPECT_EQ(ModelFolderPaths[0], Root);
+  EXPECT_NE(main.ActiveProject(), nullptr);
+  if (main.ActiveProject()) EXPECT_EQ(main.ActiveProject()->DataPath(), model + "/input.zqd");
+  EXPECT_EQ(ModelFolderPaths.Count(), 1);
+  if (ModelFolderPaths.Count() > 0) EXPECT_EQ(ModelFolderPaths[0], Root);
   // The same dialog is shown again, its history holding the folder.
   r.OnModalForm([&](ui::TCustomForm& Form) {
     auto& dialog = static_cast<TOpenForm&>(Form);
