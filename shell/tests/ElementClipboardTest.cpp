@@ -147,4 +147,47 @@ TEST_F(ElementClipboard, ElementFilesAskBeforeOverwriting) {
   EXPECT_EQ(line.substr(0, 6), "second");
 }
 
+TEST_F(ElementClipboard, EditItemsFollowTheActiveModelAndTheModelSavesAsAComponent) {
+  ui::TScriptedResponder r;
+  TMainForm main(nullptr);
+  main.miEditClick();
+  for (ui::TMenuItem* i : {main.miCopyToFile, main.miCopyToClipboard, main.miSaveAsComponent, main.miReadFromFile,
+                           main.miPaste, main.miCopyToClipboardAsComponent})
+    EXPECT_FALSE(i->Enabled()) << i->Name();
+  EXPECT_FALSE(main.tbtnReadFromFile->Enabled());
+  model::TZQMBSObject* m = main.NewSimple();
+  // No element chosen: nothing to copy, but reading is offered, and
+  // pasting only when the clipboard holds a model text.
+  ui::Clipboard().SetAsText("no model text at all");
+  main.miEditClick();
+  EXPECT_FALSE(main.miCopyToClipboard->Enabled());
+  EXPECT_FALSE(main.tbtnCopyToFile->Enabled());
+  EXPECT_TRUE(main.miReadFromFile->Enabled());
+  EXPECT_TRUE(main.tbtnReadFromFile->Enabled());
+  EXPECT_FALSE(main.miPaste->Enabled());
+  ui::Clipboard().SetAsText(ModelComponentText(*m));
+  main.miEditClick();
+  EXPECT_TRUE(main.miPaste->Enabled());
+  EXPECT_TRUE(main.tbtnPaste->Enabled());
+
+  // The model as a component file: an existing file needs Yes to 224.
+  const std::string file = Home.Dir + "/whole.zqd";
+  std::ofstream(file) << "old\n";
+  r.AnswerFile(file);
+  r.AnswerMessage(platform::mrNo);
+  main.miSaveObjectAsComponentClick();
+  std::ifstream kept(file);
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "old");
+  r.AnswerFile(file);
+  r.AnswerMessage(platform::mrYes);
+  main.miSaveObjectAsComponentClick();
+  std::ifstream written(file);
+  std::getline(written, line);
+  EXPECT_EQ(line.substr(0, 10), "with main;");
+  EXPECT_FALSE(graphics::SaveASCAsText);
+  main.CloseAllModels();
+}
+
 }  // namespace
