@@ -10,6 +10,7 @@
 #include "base/ErrorMessages.h"
 #include "base/ReadUtil.h"
 #include "shell/tests/ShellTestSupport.h"
+#include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
@@ -440,6 +441,32 @@ TEST_F(ModelFiles, DropsOverAModifiedModelAskFirstAndCancelStops) {
   ASSERT_EQ(Messages.Requests.size(), 1u);
   ASSERT_NE(Main.ActiveProject(), nullptr);
   EXPECT_EQ(Main.ActiveProject()->Name(), "Other");
+}
+
+TEST_F(ModelFiles, DroppedCadTextOpensAsAModifiedModelAfterTheSaveQuestion) {
+  // The pictures of the parts are graphic objects of the model text.
+  graphics::InstallModelGraphicObjects();
+  const fs::path cadText = Root / "arm.zuv";
+  std::ofstream(cadText) << "$ Kinemorph CAD format file\nwith main;\n  scinertia=global;\n"
+                            "with part;\n  name=\"Base\";\n  position=0,0,0,1,0,0,0,1,0,0,0,1;\n"
+                            "  inertia=0,0,0, 1, 0,0,0,0,0,0;\n  fixed=true;\n"
+                            "with part;\n  name=\"Arm\";\n  position=0,0,0,1,0,0,0,1,0,0,0,1;\n"
+                            "  inertia=1,2,1, 1, 0,0,0,0,0,0;\nwith end;\n";
+  TZQMBSObject* m = OpenSample();
+  ASSERT_NE(m, nullptr);
+  m->SetModified(true);
+  Messages.Answers.assign(1, {platform::mrCancel, false});
+  Main.DropFiles({cadText.string()});
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Main.ActiveProject(), m);
+  Messages.Requests.clear();
+  Messages.Answers.assign(1, {platform::mrNo, false});
+  Main.DropFiles({cadText.string()});
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  ASSERT_NE(Main.ActiveMBSProject(), nullptr);
+  EXPECT_EQ(Main.ActiveProject()->Name(), "ZQObject");
+  EXPECT_TRUE(Main.ActiveProject()->Modified());
+  EXPECT_GE(Main.ActiveMBSProject()->BodyList.Count(), 1);
 }
 
 TEST_F(ModelFiles, BlockEditorFilesGoToTheBlockEditorWithTheirPathAsArgument) {
