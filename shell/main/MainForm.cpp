@@ -19,8 +19,11 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/Registry.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Strings.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "base/ui/WindowListForm.h"
+#include "shell/files/OpenForm.h"
 #include "shell/main/ToolCommands.h"
 #include "shell/tools/CoordTransfForm.h"
 #include "shell/tools/TextEditor.h"
@@ -28,6 +31,7 @@
 namespace zq::shell {
 
 TMainForm* MainForm = nullptr;
+TOpenForm* OpenForm = nullptr;
 std::function<TZQWizardForm*(TMainForm& Main)> CadWizardFactory;
 const char* const MainUserKey = "Software\\Kinemorph Lumen\\14";
 const char* const SupportAddress = "support@kinemorph.example";
@@ -126,6 +130,42 @@ void TdmInputForm::IdentifiersChanged() {
   }
 }
 
+bool TdmInputForm::ZQOpenObject(std::string& Dir, const std::string& DataFile) {
+  std::vector<std::string> folders;
+  for (int i = 0; i < ModelFolderPaths.Count(); ++i) folders.push_back(ModelFolderPaths[i]);
+  if (OpenForm) {
+    OpenForm->SetShowProtectedModels(ShowProtectedFiles);
+    OpenForm->SetDirPaths(folders);
+    if (AnsiLowerCase(OpenForm->CurrentDir()) != AnsiLowerCase(Dir) ||
+        AnsiLowerCase(OpenForm->SearchFile) != AnsiLowerCase(DataFile)) {
+      OpenForm->tvObjects->Clear();
+      OpenForm->SearchFile = DataFile;
+      OpenForm->SetCurrentDir(Dir);
+    }
+    OpenForm->ShowModal();
+  } else {
+    OpenForm = new TOpenForm(this);
+    OpenForm->SetShowProtectedModels(ShowProtectedFiles);
+    OpenForm->SetDirPaths(folders);
+    OpenForm->ceProjectPath->SetButtonWidth(0);
+    OpenForm->SearchFile = DataFile;
+    OpenForm->SetCurrentDir(Dir);
+    OpenForm->ShowModal();
+  }
+  const bool chosen = OpenForm->ModalResult() == platform::mrOk;
+  Dir = ExcludeTrailingPathDelimiter(OpenForm->ceProjectPath->Text());
+  if (!Dir.empty() && model::InputOptions) {
+    std::string folder = ExtractFileDir(Dir);
+    if (folder.empty()) folder = PathDelim;
+    model::InputOptions->LastInpObjectPathes = folder;
+  }
+  return chosen;
+}
+
+TdmInputForm::~TdmInputForm() {
+  if (OpenForm && OpenForm->Owner() == this) OpenForm = nullptr;
+}
+
 int RestoredToolBarTop(int StoredTop, int BarHeight) { return StoredTop > 2 * BarHeight ? BarHeight : StoredTop; }
 
 // ---------------------------------------------------------------- creation
@@ -139,6 +179,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildUndoCommands();
   BuildModelCheckCommands();
   BuildToolAndHelpCommands();
+  BuildElementCommands();
   dmInputForm = new TdmInputForm(this);
   dmInputForm->SetName("dmInputForm");
   dmInputForm->Main = this;
@@ -199,6 +240,9 @@ void TMainForm::BuildMenu() {
   miFile = item(root, "miFile", "&File", "");
   miNewMBSObject = item(miFile, "miNewMBSObject", "&New model", "Ctrl+N", [this](TObject*) { NewSimple(); });
   miOpenMBSObject = item(miFile, "miOpenMBSObject", "&Open...", "Ctrl+O", [this](TObject*) { OpenZQDClick(); });
+  miOpenZUV = item(miFile, "miOpenZUV", "Open &CAD text...", "", [this](TObject*) { miOpenZUVClick(); });
+  miOpenModelFolder =
+      item(miFile, "miOpenModelFolder", "Open model &folder...", "", [this](TObject*) { miOpenModelFolderClick(); });
   miReopen = item(miFile, "miReopen", "&Reopen", "");
   miSave = item(miFile, "miSave", "&Save", "Ctrl+S", [this](TObject*) { Save(); });
   miSaveAs = item(miFile, "miSaveAs", "Save &as...", "", [this](TObject*) { SaveAs(); });
@@ -367,6 +411,13 @@ void TMainForm::MainModelDataModified(bool Value) {
   RefreshUnDoButtons();
 }
 
+void TMainForm::miOpenModelFolderClick() {
+  if (ActiveProject() && !SaveWithRequest()) return;
+  std::string dir = PathName.empty() ? base::GetWorkingDirectory() : PathName;
+  if (!dmInputForm->ZQOpenObject(dir, ModelFolderFileName)) return;
+  OpenZQDModelFile(dir);
+}
+
 void TMainForm::RebuildRecentMenu() {
   // Items are reused, never freed: an item may be the one being clicked.
   for (size_t i = 0; i < RecentModels.size(); ++i) {
@@ -384,6 +435,7 @@ void TMainForm::RebuildRecentMenu() {
 TObject* TMainForm::CreateEditor(model::TZQMBSObject*) {
   auto* wizard = new TZQWizardForm(this);
   wizard->Models = this;
+  ConnectCopyCommands(wizard);
   wizard->OnRefreshShowItems = [this] { RefreshShowItems(); };
   wizard->OnUndoKey = [this](bool Undo) {
     if (Undo)
@@ -476,6 +528,7 @@ void TMainForm::OpenFromCad(model::TZQCustomObject* Model) {
   if (!wizard) wizard = new TZQWizardForm(this);
   fCadWizard = wizard;
   wizard->Models = this;
+  ConnectCopyCommands(wizard);
   int w = 0, h = 0;
   platform::GetScreenSize(w, h);
   if (w > 0 && h > 0) wizard->SetBounds(5, int(0.15 * h + 0.5), w - 10, int(0.8 * h + 0.5));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -23,6 +24,9 @@ class TWindowListForm;
 namespace zq::shell {
 
 class TMainForm;
+class TOpenForm;
+// The open-model dialog of the input program (null until first used).
+extern TOpenForm* OpenForm;
 using base::TWindowListForm;
 class TZQWizardForm;
 
@@ -31,6 +35,7 @@ class TdmInputForm : public ui::TDataModule {
   ZQ_CLASS(TdmInputForm, ui::TDataModule)
  public:
   explicit TdmInputForm(ui::TComponent* Owner) : ui::TDataModule(Owner) {}
+  ~TdmInputForm() override;
   // Registers a window once.
   void OnAddWindow(ui::TCustomForm* Window);
   void OnDestroyWindow(ui::TCustomForm* Window);
@@ -39,6 +44,12 @@ class TdmInputForm : public ui::TDataModule {
   // The identifier window's notice that identifier values changed: the
   // active model is refreshed and marked modified, and its editor redraws.
   void IdentifiersChanged();
+  // The open-model dialog (made once, then shown again) on the folder Dir
+  // for model folders holding DataFile; true when a model was chosen. Dir
+  // receives the chosen folder (without a trailing delimiter).
+  bool ZQOpenObject(std::string& Dir, const std::string& DataFile);
+  // Protected models are listed by the open-model dialog.
+  bool ShowProtectedFiles = false;
   std::vector<ui::TCustomForm*> WindowList;
   TMainForm* Main = nullptr;
 };
@@ -93,6 +104,31 @@ class TMainForm : public ui::TForm, public TMainModels {
   void SaveToolBars();
   void MainModelDataModified(bool Value) override;
 
+  // ---- element clipboard and element files (ElementCommands.cpp)
+  // Sets the Edit items as the Edit menu opens.
+  void miEditClick();
+  // The six copy buttons of the component tool bar.
+  void SetEnabledCopyButtons();
+  // Copies the active editor's element by its kind (TElementCopyKind, the
+  // sender's Tag): to the clipboard or an element file, alone or as a
+  // component.
+  void miCopyToClipboardClick(int Tag);
+  // Pastes the clipboard's model text into the active model.
+  void miPasteClick();
+  // Reads an element file into the active model.
+  void miReadFromFileClick();
+  // Writes the active model as a component file.
+  void miSaveObjectAsComponentClick();
+  // The explorer's copy and save commands of an editor go to the copy
+  // command.
+  void ConnectCopyCommands(TZQWizardForm* Editor);
+  ui::TMenuItem *miCopyToClipboard, *miCopyToFile, *miSaveAsComponent, *miCopyToClipboardAsComponent, *miPaste,
+      *miReadFromFile, *miSaveObjectAsComponent;
+  ui::TSpeedButton *tbtnCopyToClipBoard, *tbtnCopyToFile, *tbtnSaveAsComponent, *tbtnCopyToClipboardAsComponent,
+      *tbtnPaste, *tbtnReadFromFile;
+  ui::TSaveDialog *DlgSaveElement, *SaveObjectAsComponentDialog;
+  ui::TOpenDialog* dlgOpenElement;
+
   // ---- undo and redo
   // The undo controls are enabled when the active model has a step to
   // undo, the redo controls when it has one to redo.
@@ -129,6 +165,10 @@ class TMainForm : public ui::TForm, public TMainModels {
   void RefreshCloseSubsystemWindow();
 
   ui::TMainMenu* MainMenu;
+  // File, Open model folder: the open-model dialog, then the chosen model
+  // folder opens (after the save question).
+  void miOpenModelFolderClick();
+  ui::TMenuItem *miOpenModelFolder, *miOpenZUV;
   ui::TMenuItem *miFile, *miNewMBSObject, *miOpenMBSObject, *miReopen, *miSave, *miSaveAs, *miCloseObject, *miExit;
   ui::TMenuItem *miEdit, *miUnDo, *miReDo;
   ui::TMenuItem *miView, *miExplorer, *miInspector, *miIdentifiers;
@@ -172,6 +212,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   void BuildUndoCommands();
   void BuildModelCheckCommands();
   void BuildToolAndHelpCommands();
+  void BuildElementCommands();
   // What creation reads and destruction writes beyond the tool bars: the
   // recent models, the sub-model libraries and search folders, the options.
   void LoadSettings();

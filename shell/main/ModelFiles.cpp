@@ -15,6 +15,7 @@
 #include "model/elements/InputOptions.h"
 #include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
+#include "shell/main/EquationsProject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "base/ReadUtil.h"
@@ -43,6 +44,12 @@ const char* const ModelFolderFile = "input.zqd";
 std::string Lower(const std::string& S) { return AnsiLowerCase(S); }
 
 }  // namespace
+
+const char* const ModelFolderFileName = ModelFolderFile;
+
+
+std::string BlockEditorPath() { return base::LibraryDirectory + "/bin/blockeditor"; }
+TStringList ModelFolderPaths;
 
 void SplitModelFile(const std::string& File, std::string& Folder, std::string& Name) {
   const std::string dir = ExtractFileDir(File);
@@ -188,14 +195,12 @@ void TMainModels::CloseProject(TZQCustomObject* Project, bool DestroyWizard, boo
 
 bool TMainModels::SimpleOpen(std::string Dir, const std::string& DataFile, bool FromString) {
   if (!FromString && DirectoryExists(Dir) && ExtractFileExt(Dir) != ".zuv" && ExtractFileExt(Dir) != ModelFileExt) {
-    for (int i = 0; i < OpenObjectList.Count(); ++i) {
-      auto* m = static_cast<TZQCustomObject*>(OpenObjectList.Get(i));
-      const std::string full = ModelFileOf(*m);
-      if (Lower(full) == Lower(Dir) || Lower(ExtractFileDir(full)) == Lower(ExcludeTrailingPathDelimiter(Dir))) {
-        base::ShowProgramMessage(base::LocalisedStrings(2142), base::mtInformation, {base::mbOK}, 0, false);
-        return false;
-      }
+    if (FindOpenModel(Dir)) {
+      base::ShowProgramMessage(base::LocalisedStrings(2142), base::mtInformation, {base::mbOK}, 0, false);
+      return false;
     }
+    const std::string folder = ExtractFileDir(ExcludeTrailingPathDelimiter(Dir));
+    if (!folder.empty() && DirectoryExists(folder)) base::AddRecentItem(ModelFolderPaths, folder);
   }
   if (Dir.empty() && !FromString) {
     if (fActiveProject && !SaveWithRequest()) return false;
@@ -257,6 +262,21 @@ bool TMainModels::OpenZQDClick() {
   return SimpleOpen(dir + PathDelim + file, "", false);
 }
 
+TZQCustomObject* TMainModels::FindOpenModel(const std::string& Path) const {
+  for (int i = 0; i < OpenObjectList.Count(); ++i) {
+    auto* m = static_cast<TZQCustomObject*>(OpenObjectList.Get(i));
+    const std::string full = ModelFileOf(*m);
+    if (Lower(full) == Lower(Path) || Lower(ExtractFileDir(full)) == Lower(ExcludeTrailingPathDelimiter(Path)))
+      return m;
+  }
+  return nullptr;
+}
+
+bool TMainModels::OpenZQDModelFile(const std::string& FileName) {
+  const std::string dir = ExtractFileExt(FileName).empty() ? FileName : ExtractFileDir(FileName);
+  return SimpleOpen(dir, ModelFolderFile, false);
+}
+
 TZQMBSObject* TMainModels::NewSimple() {
   auto* m = new TZQMBSObject();
   m->NewCreated = true;
@@ -292,9 +312,38 @@ bool TMainModels::MRUManagerClick(std::string RecentName) {
   return opened;
 }
 
+bool TMainModels::OpenCadFile(const std::string& FileName) {
+  if (fActiveProject && !SaveWithRequest()) return false;
+  std::string text;
+  {
+    THourglass hourglass;
+    cad::TZQCADObject cadModel;
+    if (!cadModel.ReadZQCadFile(FileName, false, false)) return false;
+    cadModel.SetName("ZQObject");
+    text = cadModel.SaveToString();
+  }
+  if (!SimpleOpen(text, "", true)) return false;
+  if (fActiveProject) {
+    fActiveProject->SetModified(true);
+    fActiveProject->SetName("ZQObject");
+  }
+  return true;
+}
+
+bool TMainModels::miOpenZUVClick() {
+  std::string dir = PathName, file;
+  if (!base::SelectFileToOpen(dir, file, "*.zuv", {}, true, 0)) return false;
+  PathName = dir;
+  return OpenCadFile(dir + PathDelim + file);
+}
+
 void TMainModels::FormActivate() {
   const std::string path = std::exchange(Load_Object_Name, std::string());
-  if (path.empty() || Lower(ExtractFileExt(path)) == ".zuv") return;
+  if (path.empty()) return;
+  if (Lower(ExtractFileExt(path)) == ".zuv") {
+    if (FileExists(path)) OpenCadFile(path);
+    return;
+  }
   if (!ExtractFileExt(path).empty())
     SimpleOpen(ExcludeTrailingPathDelimiter(ExtractFileDir(path)), ExtractFileName(path), false);
   else
@@ -306,14 +355,24 @@ void TMainModels::DropFiles(const std::vector<std::string>& Paths) {
     if (!FileExists(path) && !DirectoryExists(path)) continue;
     const std::string name = Lower(ExtractFileName(path));
     const std::string ext = Lower(ExtractFileExt(path));
-    if (name == ModelFolderFile) {
-      if (OpenEnabled()) SimpleOpen(path, "", false);
+    // A model that is opened takes the place of the active one: a modified
+    // one is saved first after the question, and Cancel stops the drop.
+    auto mayReplace = [this] { return !fActiveProject || SaveWithRequest(); };
+    if (name == ModelFolderFile || (ext == ModelFileExt && !DirectoryExists(path))) {
+      if (!OpenEnabled()) continue;
+      if (!mayReplace()) return;
+      SimpleOpen(path, "", false);
     } else if (FileExists(path + PathDelim + ModelFolderFile)) {
-      if (OpenEnabled()) SimpleOpen(path, ModelFolderFile, false);
-    } else if (ext == ModelFileExt) {
-      if (OpenEnabled()) SimpleOpen(path, "", false);
-    } else if (ext == ".dsaproj" || ext == ".be" || ext == ".zuv") {
-      // Kinds whose programs or readers this system does not have.
+      if (!OpenEnabled()) continue;
+      if (!mayReplace()) return;
+      SimpleOpen(path, ModelFolderFile, false);
+    } else if (ext == ".be") {
+      if (FileExists(BlockEditorPath()) && StartProgram) StartProgram(BlockEditorPath(), {path}, ExtractFileDir(path));
+    } else if (ext == ".zuv" && OpenEnabled()) {
+      // OpenCadFile asks the save question itself.
+      if (!OpenCadFile(path) && fActiveProject && fActiveProject->Modified()) return;
+    } else if (ext == ".dsaproj") {
+      // A project of the drilling wizard: nothing further here.
     } else {
       base::ShowProgramMessage(WithName(1762, path), base::mtError, {base::mbOK}, 0, false);
     }
@@ -368,13 +427,14 @@ bool TMainModels::SaveAs() {
 bool TMainModels::SimpleSave() {
   TZQMBSObject* m = ActiveMBSProject();
   if (!m) return false;
-  if (!model::InputOptions || !model::InputOptions->UNDOAfterSave) {
-    if (m->UndoList) m->UndoList->Clear();
-    m->SetUnDoPtr(nullptr);
-  }
   {
     THourglass hourglass;
     if (!WriteModelFile(*m, ModelFileOf(*m))) return false;
+  }
+  // The undo steps go only with a save that succeeded.
+  if (!model::InputOptions || !model::InputOptions->UNDOAfterSave) {
+    if (m->UndoList) m->UndoList->Clear();
+    m->SetUnDoPtr(nullptr);
   }
   m->NewCreated = false;
   m->SetModified(false);
@@ -442,12 +502,15 @@ void TMainModels::RemoveRecent(const std::string& Path) {
 void TMainModels::AddRecentLast(const std::string& Path) {
   if (std::find(RecentModels.begin(), RecentModels.end(), Path) != RecentModels.end()) return;
   RecentModels.push_back(Path);
+  if (RecentModels.size() > size_t(base::MaxRecentItems)) RecentModels.resize(size_t(base::MaxRecentItems));
   RecentModelsChanged();
 }
 
 void TMainModels::AddRecentFirst(const std::string& Path) {
   RemoveRecent(Path);
   RecentModels.insert(RecentModels.begin(), Path);
+  // The oldest entries go beyond the list's length.
+  if (RecentModels.size() > size_t(base::MaxRecentItems)) RecentModels.resize(size_t(base::MaxRecentItems));
   RecentModelsChanged();
 }
 

@@ -54,6 +54,15 @@ model::TZQMBSObject* ReadModelForEditor(const std::string& Path);
 // saved as, else "<folder>/<name>.zqd".
 std::string ModelFileOf(const model::TZQCustomObject& Model);
 
+// The file that marks a model folder.
+extern const char* const ModelFolderFileName;
+// The folders models were recently opened from, newest first (at most
+// base::MaxRecentItems): the history of the open-model dialog.
+extern TStringList ModelFolderPaths;
+
+// The block editor that dropped ".be" files go to.
+std::string BlockEditorPath();
+
 class TMainModels {
  public:
   TMainModels();
@@ -78,6 +87,11 @@ class TMainModels {
   bool SimpleOpen(std::string Dir, const std::string& DataFile, bool FromString);
   // Asks for a model file and opens it.
   bool OpenZQDClick();
+  // Opens the model folder FileName (a path with an extension: the folder
+  // that holds it).
+  bool OpenZQDModelFile(const std::string& FileName);
+  // The open model whose file, or whose folder, is Path (case ignored).
+  model::TZQCustomObject* FindOpenModel(const std::string& Path) const;
   // A new multibody model (with a ground body when the options ask for
   // one), named text 730 with the smallest number no open model's name
   // has, in a new editor window (CreateEditor); it becomes active.
@@ -85,21 +99,29 @@ class TMainModels {
   // Opens a recent model (a model file, or a model folder holding its
   // input file) after the save question; the entry leaves the list.
   bool MRUManagerClick(std::string RecentName);
+  // Opens a CAD text file as a new, modified model named "ZQObject" (after
+  // the save question: Cancel opens nothing).
+  bool OpenCadFile(const std::string& FileName);
+  // Asks for a CAD text file and opens it.
+  bool miOpenZUVClick();
   // The first activation: opens Load_Object_Name once.
   void FormActivate();
-  // Paths dropped on the window, in drop order: model files and model
-  // folders open (when opening is allowed), paths that do not exist are
-  // skipped, a project of the drilling wizard does nothing, and any other
-  // file gives message 1762.
+  // Paths dropped on the window, in drop order: model files, model folders
+  // and CAD texts open (when opening is allowed; a modified model is saved
+  // first after the question, Cancel stops the drop), block-editor files go
+  // to the block editor, paths that do not exist are skipped, a project of
+  // the drilling wizard does nothing, and any other file gives message
+  // 1762.
   void DropFiles(const std::vector<std::string>& Paths);
   // Saves the active model in place; true when it is saved (or needs no
   // saving).
   bool Save();
   // Saves the active model under a name the user chooses.
   bool SaveAs();
-  // Saves the active model in place without any question (the undo steps
-  // go unless the options keep them after saving); true when the write
-  // succeeded. A failed write changes nothing. The preview picture of the
+  // Saves the active model in place without any question (after a
+  // successful write the undo steps go unless the options keep them); true
+  // when the write succeeded. A failed write changes nothing, the undo
+  // steps included. The preview picture of the
   // model is not made here.
   bool SimpleSave();
   // Asks whether to save a modified active model: false for Cancel and

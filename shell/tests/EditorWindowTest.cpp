@@ -112,7 +112,7 @@ TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
     // The menu is a copy of the main window's and runs its items.
     ASSERT_NE(w->MainMenu, nullptr);
     ASSERT_EQ(w->MainMenu->Items()->Count(), main.MainMenu->Items()->Count());
-    EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(3)->Name(), "miSave");
+    EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(5)->Name(), "miSave");
     EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
     // Every group's page; kinds without their editor form stay empty, the
     // joints and the protocol have theirs.

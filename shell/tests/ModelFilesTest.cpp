@@ -10,11 +10,13 @@
 #include "base/ErrorMessages.h"
 #include "base/ReadUtil.h"
 #include "shell/tests/ShellTestSupport.h"
+#include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/FileDialogs.h"
 #include "platform/rtl/Files.h"
+#include "shell/main/EquationsProject.h"
 #include "shell/main/ModelFiles.h"
 
 using namespace zq;
@@ -405,6 +407,93 @@ TEST_F(ModelFiles, DroppedPathsAreHandledInDropOrder) {
   EXPECT_EQ(Main.ActiveProject()->Name(), "PendulumModel");
 }
 
+TEST_F(ModelFiles, ClosedModelsGoToTheRecentListNewestFirstAtMostFifteen) {
+  for (int i = 0; i < 17; ++i) {
+    auto* m = new TZQMBSObject();
+    m->SetPath(Root.string());
+    m->SetName("m" + std::to_string(i));
+    m->SetDataPath((Root / ("m" + std::to_string(i) + ".zqd")).string());
+    model::OpenObjectList.Add(m);
+    Main.CloseProject(m, true, true);
+  }
+  ASSERT_EQ(Main.RecentModels.size(), 15u);
+  EXPECT_EQ(Main.RecentModels.front(), (Root / "m16.zqd").string());
+  EXPECT_EQ(Main.RecentModels.back(), (Root / "m2.zqd").string());
+}
+
+TEST_F(ModelFiles, DropsOverAModifiedModelAskFirstAndCancelStops) {
+  TZQMBSObject* m = OpenSample();
+  ASSERT_NE(m, nullptr);
+  m->BodyList[0]->SetName("Edited");
+  m->SetModified(true);
+  fs::create_directories(Root / "Other");
+  fs::copy_file(Root / "PendulumModel" / "input.zqd", Root / "Other" / "input.zqd");
+  Messages.Answers.assign(1, {platform::mrCancel, false});
+  Main.DropFiles({(Root / "Other").string(), (Root / "notes.txt").string()});
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Type, platform::mtWarning);
+  EXPECT_EQ(Main.ActiveProject(), m);
+  EXPECT_EQ(m->BodyList[0]->Name(), "Edited");
+  // No: the edits go and the dropped model opens.
+  Messages.Requests.clear();
+  Messages.Answers.assign(1, {platform::mrNo, false});
+  Main.DropFiles({(Root / "Other").string()});
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  ASSERT_NE(Main.ActiveProject(), nullptr);
+  EXPECT_EQ(Main.ActiveProject()->Name(), "Other");
+}
+
+TEST_F(ModelFiles, DroppedCadTextOpensAsAModifiedModelAfterTheSaveQuestion) {
+  // The pictures of the parts are graphic objects of the model text.
+  graphics::InstallModelGraphicObjects();
+  const fs::path cadText = Root / "arm.zuv";
+  std::ofstream(cadText) << "$ Kinemorph CAD format file\nwith main;\n  scinertia=global;\n"
+                            "with part;\n  name=\"Base\";\n  position=0,0,0,1,0,0,0,1,0,0,0,1;\n"
+                            "  inertia=0,0,0, 1, 0,0,0,0,0,0;\n  fixed=true;\n"
+                            "with part;\n  name=\"Arm\";\n  position=0,0,0,1,0,0,0,1,0,0,0,1;\n"
+                            "  inertia=1,2,1, 1, 0,0,0,0,0,0;\nwith end;\n";
+  TZQMBSObject* m = OpenSample();
+  ASSERT_NE(m, nullptr);
+  m->SetModified(true);
+  Messages.Answers.assign(1, {platform::mrCancel, false});
+  Main.DropFiles({cadText.string()});
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Main.ActiveProject(), m);
+  Messages.Requests.clear();
+  Messages.Answers.assign(1, {platform::mrNo, false});
+  Main.DropFiles({cadText.string()});
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  ASSERT_NE(Main.ActiveMBSProject(), nullptr);
+  EXPECT_EQ(Main.ActiveProject()->Name(), "ZQObject");
+  EXPECT_TRUE(Main.ActiveProject()->Modified());
+  EXPECT_GE(Main.ActiveMBSProject()->BodyList.Count(), 1);
+}
+
+TEST_F(ModelFiles, BlockEditorFilesGoToTheBlockEditorWithTheirPathAsArgument) {
+  auto old = StartProgram;
+  std::vector<std::vector<std::string>> started;
+  StartProgram = [&](const std::string& Program, const std::vector<std::string>& Args, const std::string&) {
+    std::vector<std::string> call{Program};
+    call.insert(call.end(), Args.begin(), Args.end());
+    started.push_back(call);
+    return true;
+  };
+  const std::string scheme = (Root / "a scheme; with spaces.be").string();
+  std::ofstream(scheme) << "x";
+  Main.DropFiles({scheme});
+  EXPECT_TRUE(started.empty());  // no block editor installed
+  const std::string oldLib = base::LibraryDirectory;
+  base::LibraryDirectory = (Root / "lib").string();
+  fs::create_directories(Root / "lib" / "bin");
+  std::ofstream(Root / "lib" / "bin" / "blockeditor") << "x";
+  Main.DropFiles({scheme});
+  base::LibraryDirectory = oldLib;
+  StartProgram = old;
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (std::vector<std::string>{(Root / "lib" / "bin" / "blockeditor").string(), scheme}));
+  EXPECT_TRUE(Messages.Requests.empty());
+}
+
 TEST_F(ModelFiles, TheRememberedModelOpensOnTheFirstActivationOnly) {
   Main.Load_Object_Name = (Root / "PendulumModel" / "input.zqd").string();
   Main.FormActivate();
@@ -439,6 +528,8 @@ TEST_F(ModelFiles, SimpleSaveWritesInPlaceWithoutAQuestionAndDropsTheUndoSteps) 
   fs::create_directories(file);
   EXPECT_FALSE(Main.SimpleSave());
   EXPECT_TRUE(m->Modified());
+  // A failed save keeps the undo steps.
+  EXPECT_EQ(m->UndoList->Count(), 1);
   ASSERT_EQ(Messages.Requests.size(), 1u);
   EXPECT_EQ(Messages.Requests[0].Type, platform::mtError);
   fs::remove(file);
