@@ -1,0 +1,23 @@
+#include "sim/contact/basic/BasicContactClasses.h"
+
+#include "model/forces/ContactForce.h"
+#include "sim/contact/basic/SimPlaneContacts.h"
+#include "sim/core/subsystem/SimSubsystemFactory.h"
+
+namespace zq::sim {
+
+void RegisterBasicContactClasses(TSimElementClasses& Classes) {
+  if (!Classes.ContactData.Data)
+    Classes.ContactData.Data = [](model::TContFrc& Element) -> TObject* { return Element.CFrcData(); };
+  Classes.Contact[model::ckPlaneSphere] = [](model::TContFrc& e, int) -> TSimBasicElement* {
+    return new TSimSpherePlaneContact(&e);
+  };
+  Classes.Contact[model::ckPlaneCircle] = [](model::TContFrc& e, int) -> TSimBasicElement* {
+    return new TSimCirclePlaneContact(&e);
+  };
+  Classes.Contact[model::ckSphereSphere] = [](model::TContFrc& e, int) -> TSimBasicElement* {
+    return new TSimSphereSphereContact(&e);
+  };
+}
+
+}  // namespace zq::sim

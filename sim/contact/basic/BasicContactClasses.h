@@ -1,0 +1,12 @@
+#pragma once
+// The element factory's rows of the contacts of this folder.
+
+namespace zq::sim {
+
+struct TSimElementClasses;
+
+// Fills the contact-data access and the slots of the sphere-plane,
+// circle-plane and sphere-sphere contacts.
+void RegisterBasicContactClasses(TSimElementClasses& Classes);
+
+}  // namespace zq::sim
