@@ -12,6 +12,7 @@
 #include "model/forces/ContactForce.h"
 #include "model/forces/ContactOther.h"
 #include "model/forces/ContactPlane.h"
+#include "sim/contact/basic/ContactQuantities.h"
 #include "sim/contact/basic/SimPlaneContacts.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
 #include "sim/tests/ForceElementFixtures.h"
@@ -524,6 +525,69 @@ TEST_F(BasicContactsTest, FactoryRowsMakeThePlaneAndSphereContacts) {
     EXPECT_EQ(t.ContactData.Data(*cf), cf->CFrcData());
     EXPECT_EQ(ContactListIndex(r.kind), 3);
   }
+}
+
+// A point set of three points for the quantity queries.
+struct TThreePoints : TSimAppliedForce, IContactPointSet {
+  using TSimAppliedForce::TSimAppliedForce;
+  void Compute() override {}
+  int ContactPointCount() const override { return 3; }
+  TContactPointValues ContactPoint(int k) const override {
+    TContactPointValues p;
+    p.InContact = k != 3;
+    p.r1 = TVector3(k, 2 * k, 0);
+    p.Force1 = TVector3(0, 0, k != 3 ? 10.0 * k : 0.0);
+    p.Delta = 0.001 * k;
+    p.Power = k;
+    return p;
+  }
+};
+
+TEST_F(BasicContactsTest, ContactQuantitiesOfSingleContactsAndPointSets) {
+  Sphere(0.1, Vec3(0, 0, 1), &base0, 1e5, 0, 0.4, 0.4);
+  auto* sp = new TSimSpherePlaneContact(cf.get());
+  ss->SpherePlaneList.Add(sp);
+  sp->RefreshExpressions(false);
+  Place(1, Vec3(0.5, 0, 0.099), Mat3::Identity());
+  SetTwist(1, Vec3(1, 0, 0), Vec3::Zero());
+  sp->Compute();
+  TVector3 q(0.0), p(0.0);
+  struct Row {
+    int kind;
+    Vec3 value;
+  } rows[] = {{0, Vec3(-40, 0, 100)}, {1, Vec3(0, 0, 100)}, {2, Vec3(-40, 0, 0)},
+              {3, Vec3(0.001, 0, 0)},  {4, Vec3(0.5, 0, -0.001)},  {5, Vec3(1, 0, 0)}};
+  for (const Row& r : rows) {
+    GetContactQuantityAndPoint(cf.get(), r.kind, 0, q, p);
+    EXPECT_LT((E(q) - r.value).norm(), 1e-9) << r.kind;
+    EXPECT_LT((E(p) - Vec3(0.5, 0, -0.001)).norm(), 1e-12);
+  }
+
+  // A point set: point 0 sums the forces of the points in contact and
+  // averages all points; point 2 alone; a point beyond the set gives zeros.
+  model::TContFrc points(&input);
+  points.SetBody1(b1);
+  points.SetBody2(b2);
+  points.SetElementType(model::ckPlanePoint);
+  ss->PointsPlaneList.Add(new TThreePoints(&points));
+  GetContactQuantityAndPoint(&points, 0, 0, q, p);
+  EXPECT_LT((E(q) - Vec3(0, 0, 30)).norm(), 1e-12);
+  EXPECT_LT((E(p) - Vec3(2, 4, 0)).norm(), 1e-12);
+  GetContactQuantityAndPoint(&points, 3, 0, q, p);
+  EXPECT_NEAR(q._[1], 0.002, 1e-15);
+  GetContactQuantityAndPoint(&points, 0, 2, q, p);
+  EXPECT_LT((E(q) - Vec3(0, 0, 20)).norm(), 1e-12);
+  EXPECT_LT((E(p) - Vec3(2, 4, 0)).norm(), 1e-12);
+  GetContactQuantityAndPoint(&points, 0, 4, q, p);
+  EXPECT_EQ(E(q).norm() + E(p).norm(), 0.0);
+  // An element without a simulation element.
+  model::TContFrc lone(&input);
+  lone.SetElementType(model::ckPlaneSphere);
+  GetContactQuantityAndPoint(&lone, 0, 0, q, p);
+  EXPECT_EQ(E(q).norm() + E(p).norm(), 0.0);
+  // The elements go while their input elements exist.
+  ss->SpherePlaneList.Clear();
+  ss->PointsPlaneList.Clear();
 }
 
 // ---------------------------------------------------------------- point friction

@@ -1,12 +1,14 @@
 #include "sim/contact/basic/BasicContactClasses.h"
 
 #include "model/forces/ContactForce.h"
+#include "sim/contact/basic/ContactQuantities.h"
 #include "sim/contact/basic/SimPlaneContacts.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
 
 namespace zq::sim {
 
 void RegisterBasicContactClasses(TSimElementClasses& Classes) {
+  InstallContactQueries();
   if (!Classes.ContactData.Data)
     Classes.ContactData.Data = [](model::TContFrc& Element) -> TObject* { return Element.CFrcData(); };
   Classes.Contact[model::ckPlaneSphere] = [](model::TContFrc& e, int) -> TSimBasicElement* {

@@ -6,7 +6,7 @@ namespace zq::sim {
 struct TSimElementClasses;
 
 // Fills the contact-data access and the slots of the sphere-plane,
-// circle-plane and sphere-sphere contacts.
+// circle-plane and sphere-sphere contacts; installs the contact queries.
 void RegisterBasicContactClasses(TSimElementClasses& Classes);
 
 }  // namespace zq::sim

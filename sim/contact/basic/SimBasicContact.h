@@ -86,6 +86,10 @@ class TSimBasicContact : public TSimAppliedForce {
   numerics::TVector3 GetContactCoordinates() const;
   static double GetKDissFactor(double mu);
 
+  // The axis of a cylinder contact along which its friction is split in
+  // the result quantities; zero for the others.
+  virtual numerics::TVector3 ContactAxis() const { return numerics::TVector3(0.0); }
+
   // The results of a Compute that finds no contact.
   void ClearContactResults();
 
