@@ -19,25 +19,33 @@ namespace {
 
 const TContactRunFlags* gFlagsOverride = nullptr;
 
-// R·x = r × x.
-TMatrix3 Skew(const TVector3& r) {
-  TMatrix3 R(0.0);
-  R._[1][2] = -r._[3];
-  R._[1][3] = r._[2];
-  R._[2][1] = r._[3];
-  R._[2][3] = -r._[1];
-  R._[3][1] = -r._[2];
-  R._[3][2] = r._[1];
-  return R;
+}  // namespace
+
+TVector3 ContactBodyPoint(const TSimCustomBody* B, int Index, const TVector3& rho) {
+  if (Index <= 0 || !B) return rho;
+  return B->GetAi0Body().T_mul(rho).add(B->GetRi0Body());
 }
 
-// a bᵀ.
-TMatrix3 Outer(const TVector3& a, const TVector3& b) {
-  TMatrix3 M(0.0);
-  for (int i = 1; i <= 3; ++i)
-    for (int j = 1; j <= 3; ++j) M._[i][j] = a._[i] * b._[j];
-  return M;
+TVector3 ContactBodyVeloc(const TSimCustomBody* B, int Index, const TVector3& rho) {
+  if (Index <= 0 || !B) return TVector3(0.0);
+  TVector3 v(0.0);
+  B->GetBodyVeloc(rho, v, 0, false);
+  return v;
 }
+
+TVector3 ContactBodyOmega(const TSimCustomBody* B, int Index) { return Index > 0 && B ? B->GetOmi0Body() : TVector3(0.0); }
+
+void ContactTreeWeights(const TSimBiLinkElement& E, double& GAlpha, double& GAlpha2, bool& KeepDecomposition) {
+  GAlpha = GAlpha2 = 0;
+  KeepDecomposition = false;
+  if (TTreeInfo* t = E.beTreeInfo()) {
+    GAlpha = t->_GAlpha();
+    GAlpha2 = t->_GAlpha2();
+    KeepDecomposition = t->KeepDecomposition;
+  }
+}
+
+namespace {
 
 double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
@@ -130,35 +138,19 @@ void TSimBasicContact::ClearContactResults() {
 }
 
 void TSimBasicContact::TreeWeights(double& GAlpha, double& GAlpha2, bool& KeepDecomposition) const {
-  GAlpha = GAlpha2 = 0;
-  KeepDecomposition = false;
-  if (TTreeInfo* t = beTreeInfo()) {
-    GAlpha = t->_GAlpha();
-    GAlpha2 = t->_GAlpha2();
-    KeepDecomposition = t->KeepDecomposition;
-  }
+  ContactTreeWeights(*this, GAlpha, GAlpha2, KeepDecomposition);
 }
 
 TVector3 TSimBasicContact::BodyPoint(int Body, const TVector3& rho) const {
-  const TSimCustomBody* B = Body == 1 ? SimBody1 : SimBody2;
-  const int ib = Body == 1 ? ibody1 : ibody2;
-  if (ib <= 0 || !B) return rho;
-  return B->GetAi0Body().T_mul(rho).add(B->GetRi0Body());
+  return Body == 1 ? ContactBodyPoint(SimBody1, ibody1, rho) : ContactBodyPoint(SimBody2, ibody2, rho);
 }
 
 TVector3 TSimBasicContact::BodyVeloc(int Body, const TVector3& rho) const {
-  const TSimCustomBody* B = Body == 1 ? SimBody1 : SimBody2;
-  const int ib = Body == 1 ? ibody1 : ibody2;
-  if (ib <= 0 || !B) return TVector3(0.0);
-  TVector3 v(0.0);
-  B->GetBodyVeloc(rho, v, 0, false);
-  return v;
+  return Body == 1 ? ContactBodyVeloc(SimBody1, ibody1, rho) : ContactBodyVeloc(SimBody2, ibody2, rho);
 }
 
 TVector3 TSimBasicContact::BodyOmega(int Body) const {
-  const TSimCustomBody* B = Body == 1 ? SimBody1 : SimBody2;
-  const int ib = Body == 1 ? ibody1 : ibody2;
-  return ib > 0 && B ? B->GetOmi0Body() : TVector3(0.0);
+  return Body == 1 ? ContactBodyOmega(SimBody1, ibody1) : ContactBodyOmega(SimBody2, ibody2);
 }
 
 TVector3 TSimBasicContact::BodyOrigin(int Body) const {
@@ -249,10 +241,10 @@ void TSimBasicContact::AddRollMoments() {
 
 void TSimBasicContact::AddJacobian(double d, const TVector3& ro1, bool AddOnly) {
   const TVector3 r = ro1.add(BodyOrigin(1));
-  const TMatrix3 R = Skew(r);
+  const TMatrix3 R = numerics::VectorTilda(r);
   const TVector3& n = n0;
   if (d > 1e-20) {
-    const TMatrix3 D = TMatrix3(1.0).sub(Outer(n, n)).mul(d);
+    const TMatrix3 D = TMatrix3(1.0).sub(numerics::OuterProduct(n, n)).mul(d);
     const TMatrix3 b1 = D, b2 = D.mul(R).mul(-1.0), b3 = R.mul(D), b4 = R.mul(D).mul(R).mul(-1.0);
     if (AddOnly) {
       J11[1][1] = J11[1][1].add(b1);
@@ -273,10 +265,10 @@ void TSimBasicContact::AddJacobian(double d, const TVector3& ro1, bool AddOnly) 
   TreeWeights(GAlpha, GAlpha2, keep);
   const double w = GAlpha * ncDamping + GAlpha2 * ncStiffness * ncFactor;
   const TVector3 q = r.x(n);
-  J11[1][1] = J11[1][1].add(Outer(n, n).mul(w));
-  J11[2][1] = J11[2][1].add(Outer(q, n).mul(w));
+  J11[1][1] = J11[1][1].add(numerics::OuterProduct(n, n).mul(w));
+  J11[2][1] = J11[2][1].add(numerics::OuterProduct(q, n).mul(w));
   J11[1][2] = J11[2][1].T();
-  J11[2][2] = J11[2][2].add(Outer(q, q).mul(w));
+  J11[2][2] = J11[2][2].add(numerics::OuterProduct(q, q).mul(w));
   if (!ContactRunFlags().DoParallelForce) StdAddJM2Bodies();
 }
 

@@ -48,6 +48,16 @@ TContactRunFlags ContactRunFlags();
 // Tests may fix the view (null: the run's values again).
 void SetContactRunFlagsOverride(const TContactRunFlags* Flags);
 
+// Global position and velocity of a point rho of body B (index Index) in
+// its axes, and its angular velocity; a base body (index <= 0) takes the
+// point as global and at rest.
+numerics::TVector3 ContactBodyPoint(const TSimCustomBody* B, int Index, const numerics::TVector3& rho);
+numerics::TVector3 ContactBodyVeloc(const TSimCustomBody* B, int Index, const numerics::TVector3& rho);
+numerics::TVector3 ContactBodyOmega(const TSimCustomBody* B, int Index);
+// The tree weights of velocity and position derivatives of the element's
+// tree and whether it keeps its decomposition (zeros without a tree).
+void ContactTreeWeights(const TSimBiLinkElement& E, double& GAlpha, double& GAlpha2, bool& KeepDecomposition);
+
 // The friction parameters of a pair of materials.
 struct TMaterialContactParameters {
   double f = 0;   // sliding coefficient
