@@ -2,6 +2,8 @@
 
 #include "model/forces/ContactForce.h"
 #include "sim/contact/basic/ContactQuantities.h"
+#include "model/forces/SpecialForce.h"
+#include "sim/contact/basic/SimCam.h"
 #include "sim/contact/basic/SimPlaneContacts.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
 
@@ -19,6 +21,10 @@ void RegisterBasicContactClasses(TSimElementClasses& Classes) {
   };
   Classes.Contact[model::ckSphereSphere] = [](model::TContFrc& e, int) -> TSimBasicElement* {
     return new TSimSphereSphereContact(&e);
+  };
+  Classes.SpecialForce[model::sfrcCam] = [](model::TSpecialFrc& e) -> TSimBasicElement* {
+    if (e.SFrcType() != model::sfrcCam) return nullptr;
+    return new TSimCam(&e);
   };
 }
 
