@@ -15,7 +15,7 @@
 #include "sim/contact/basic/ContactQuantities.h"
 #include "sim/contact/basic/SimPlaneContacts.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
-#include "sim/tests/ForceElementFixtures.h"
+#include "sim/tests/ContactFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 namespace zq::sim::testing {
@@ -23,18 +23,9 @@ namespace {
 
 constexpr double G = 9.81;
 
-struct BasicContactsTest : TForceBodiesFixture {
+struct BasicContactsTest : TContactBodiesFixture {
   std::unique_ptr<model::TContFrc> cf;
-  TContactRunFlags flags;
 
-  void SetUp() override {
-    TForceBodiesFixture::SetUp();
-    SetContactRunFlagsOverride(&flags);
-  }
-  void TearDown() override {
-    SetContactRunFlagsOverride(nullptr);
-    TForceBodiesFixture::TearDown();
-  }
 
   // A contact element of the kind between b1 and Body2 with the law texts.
   model::TBasicContact& Make(int Kind, model::TBody* Body2, double k, double c, double f, double f0,
@@ -65,6 +56,25 @@ struct BasicContactsTest : TForceBodiesFixture {
     return s;
   }
   const TLoad& LoadOn(int i) { return loads[sb[i]]; }
+  // Minus the central differences of body 1's loads about the global
+  // origin by the velocity V0 of its point at the origin and by its angular
+  // velocity W0 (steps h).
+  Mat6 NumericBlocks(TSimBasicContact& C, const Vec3& V0, const Vec3& W0, double h) {
+    Mat6 num;
+    for (int j = 0; j < 6; ++j) {
+      Vec6 lp, lm;
+      for (int sgn : {1, -1}) {
+        Vec3 v = V0, w = W0;
+        (j < 3 ? v(j) : w(j - 3)) += sgn * h;
+        SetTwist(1, v, w);
+        loads.clear();
+        C.Compute();
+        (sgn > 0 ? lp : lm) = LoadAboutOrigin(1);
+      }
+      num.col(j) = -(lp - lm) / (2 * h);
+    }
+    return num;
+  }
 };
 
 // ---------------------------------------------------------------- friction law
@@ -199,22 +209,9 @@ TEST_F(BasicContactsTest, LoadsBalanceAndJacobianMatchesCentralDifferences) {
   blocks.clear();
   sp.Compute();
   const Mat6 K = Blocks(sp.J11);
-  Mat6 num;
   const Vec3 V0 = E(sb[1]->Vi0) - E(sb[1]->Omi0).cross(E(sb[1]->Ri0));
   const Vec3 W0 = E(sb[1]->Omi0);
-  for (int j = 0; j < 6; ++j) {
-    const double h = 1e-6;
-    Vec6 lp, lm;
-    for (int sgn : {1, -1}) {
-      Vec3 v = V0, w = W0;
-      (j < 3 ? v(j) : w(j - 3)) += sgn * h;
-      SetTwist(1, v, w);
-      loads.clear();
-      sp.Compute();
-      (sgn > 0 ? lp : lm) = LoadAboutOrigin(1);
-    }
-    num.col(j) = -(lp - lm) / (2 * h);
-  }
+  const Mat6 num = NumericBlocks(sp, V0, W0, 1e-6);
   EXPECT_LT((K - num).norm(), 1e-6 * num.norm()) << K << "\n\n" << num;
   // Trial evaluations without a step end are bit-equal.
   SetTwist(1, V0, W0);
@@ -239,20 +236,7 @@ TEST_F(BasicContactsTest, FrictionJacobianMatchesCentralDifferencesBelowVStar) {
   loads.clear();
   sp.Compute();
   const Mat6 K = Blocks(sp.J11);
-  Mat6 num;
-  for (int j = 0; j < 6; ++j) {
-    const double h = 1e-7;
-    Vec6 lp, lm;
-    for (int sgn : {1, -1}) {
-      Vec3 v = V0, w = W0;
-      (j < 3 ? v(j) : w(j - 3)) += sgn * h;
-      SetTwist(1, v, w);
-      loads.clear();
-      sp.Compute();
-      (sgn > 0 ? lp : lm) = LoadAboutOrigin(1);
-    }
-    num.col(j) = -(lp - lm) / (2 * h);
-  }
+  const Mat6 num = NumericBlocks(sp, V0, W0, 1e-7);
   // The regularised friction is linear in the tangential sliding velocity
   // (μ a / vStar) with the normal force held; its change of direction is
   // not part of the blocks, hence the looser bound.

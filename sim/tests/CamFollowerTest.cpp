@@ -13,26 +13,17 @@
 #include "curves/CurveKinds.h"
 #include "model/forces/SpecialForce.h"
 #include "sim/contact/basic/SimCam.h"
-#include "sim/tests/ForceElementFixtures.h"
+#include "sim/tests/ContactFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 namespace zq::sim::testing {
 namespace {
 
-struct CamFollowerTest : TForceBodiesFixture {
+struct CamFollowerTest : TContactBodiesFixture {
   std::unique_ptr<model::TSpecialFrc> sf;
-  TContactRunFlags flags;
   // Cam circle radius R with its centre e off the cam axis (x).
   const double R = 0.1, e = 0.03, k = 1e6;
 
-  void SetUp() override {
-    TForceBodiesFixture::SetUp();
-    SetContactRunFlagsOverride(&flags);
-  }
-  void TearDown() override {
-    SetContactRunFlagsOverride(nullptr);
-    TForceBodiesFixture::TearDown();
-  }
   std::unique_ptr<TSimCam> Make(model::TPistonType Type, double Roller, bool Unilateral, double f = 0,
                                 bool Rolling = false) {
     sf = std::make_unique<model::TSpecialFrc>(&input);
