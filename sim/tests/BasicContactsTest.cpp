@@ -429,6 +429,65 @@ TEST_F(BasicContactsTest, CircleTouchesWithItsLowestPointOrItsCentre) {
   EXPECT_EQ(LoadOn(1).F.norm(), 0.0);
 }
 
+TEST_F(BasicContactsTest, CircleKeepsItsFixedStateInLinearAnalysis) {
+  auto& c = dynamic_cast<model::TContPlaneCircle&>(Make(model::ckPlaneCircle, &base0, 1e5, 0, 0, 0));
+  c.SetRadius("0.2");
+  for (int i = 1; i <= 3; ++i) c.SetCenterPoint(i, "0"), c.SetPlanePoint(i, "0");
+  c.SetCircleNormal(TVector3(0, 1, 0));
+  TSimCirclePlaneContact e(cf.get());
+  e.RefreshExpressions(false);
+  e.Init();
+  // The point-fixing pass at equilibrium: pressed in by 1 mm, closed.
+  Place(1, Vec3(0, 0, 0.199), Mat3::Identity());
+  flags.FixingContactPoints = true;
+  e.Compute();
+  EXPECT_FALSE(e.ForceComputed);
+  EXPECT_FALSE(e.NoContact);
+  EXPECT_LT((E(e.RoFixedCountact2) - Vec3(0, 0, -0.001)).norm(), 1e-12);
+  flags.FixingContactPoints = false;
+  // Linearised: lifted 1 mm above the plane the closed contact pulls back.
+  flags.LinearAnalysisMode = 2;
+  Place(1, Vec3(0, 0, 0.201), Mat3::Identity());
+  loads.clear();
+  e.Compute();
+  EXPECT_TRUE(e.ForceComputed);
+  EXPECT_NEAR(LoadOn(1).F.z(), -100, 1e-6);
+  // In steady sticking the fixed point pulls the wheel back sideways.
+  cf->SteadySticking = true;
+  Place(1, Vec3(0.002, 0, 0.199), Mat3::Identity());
+  loads.clear();
+  e.Compute();
+  EXPECT_NEAR(LoadOn(1).F.x(), -0.002 * 1e5, 1e-6);
+  EXPECT_NEAR(LoadOn(1).F.z(), 100, 1e-6);
+  cf->SteadySticking = false;
+  // A contact found open at equilibrium stays open.
+  flags.LinearAnalysisMode = 0;
+  flags.FixingContactPoints = true;
+  Place(1, Vec3(0, 0, 0.3), Mat3::Identity());
+  e.Compute();
+  flags.FixingContactPoints = false;
+  flags.LinearAnalysisMode = 2;
+  Place(1, Vec3(0, 0, 0.199), Mat3::Identity());
+  loads.clear();
+  e.Compute();
+  EXPECT_FALSE(e.ForceComputed);
+}
+
+TEST_F(BasicContactsTest, ABaseBodyTakesNoLoad) {
+  // The ball on the base, the plane on body 2: the plane alone is pushed.
+  Sphere(0.1, Vec3(0, 0, 1), b2, 1e5, 0, 0, 0);
+  cf->SetBody1(&base0);
+  cf->SetBody2(b2);
+  TSimSpherePlaneContact sp(cf.get());
+  sp.RefreshExpressions(false);
+  ASSERT_EQ(sp.ibody1, 0);
+  Place(2, Vec3(0, 0, -0.099), Mat3::Identity());
+  loads.clear();
+  sp.Compute();
+  EXPECT_NEAR(LoadOn(2).F.z(), -100, 1e-6);
+  EXPECT_TRUE(loads.find(sb[0]) == loads.end());
+}
+
 TEST_F(BasicContactsTest, SphereSphereInternalAdhesionAndCoincidentCentres) {
   auto& d = Make(model::ckSphereSphere, b2, 1000, 0, 0, 0);
   auto& s = dynamic_cast<model::TContSphereSphere&>(d);
