@@ -5,6 +5,7 @@
 #include "model/forces/SpecialForce.h"
 #include "sim/contact/basic/SimCam.h"
 #include "sim/contact/basic/SimPlaneContacts.h"
+#include "sim/contact/basic/SimPointCurveContact.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
 
 namespace zq::sim {
@@ -21,6 +22,9 @@ void RegisterBasicContactClasses(TSimElementClasses& Classes) {
   };
   Classes.Contact[model::ckSphereSphere] = [](model::TContFrc& e, int) -> TSimBasicElement* {
     return new TSimSphereSphereContact(&e);
+  };
+  Classes.Contact[model::ckPointCurve] = [](model::TContFrc& e, int) -> TSimBasicElement* {
+    return new TSimPointCurveContact(&e);
   };
   Classes.SpecialForce[model::sfrcCam] = [](model::TSpecialFrc& e) -> TSimBasicElement* {
     if (e.SFrcType() != model::sfrcCam) return nullptr;
