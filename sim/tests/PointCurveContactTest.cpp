@@ -23,16 +23,19 @@ struct PointCurveContactTest : TContactBodiesFixture {
   std::unique_ptr<model::TContFrc> cf;
   const double k = 1e5;
 
-  // The line x = p, 0 <= p <= 10, of body 2, with the ends as asked.
-  std::unique_ptr<TSimPointCurveContact> Make(bool Locked, const std::string& Attribute = "") {
+  // The line x = p, 0 <= p <= 10, of body 2 (or the curve of the three
+  // formulas over [0, PMax]), with the ends as asked.
+  std::unique_ptr<TSimPointCurveContact> Make(bool Locked, const std::string& Attribute = "",
+                                              const char* X = "p", const char* Y = "0", const char* Z = "0",
+                                              const char* PMax = "10", double Damping = 0) {
     curve = std::make_unique<model::TZQCurve>(&input);
     auto* data = dynamic_cast<model::TZQCurveExpression*>(curve->CurveData.get());
     EXPECT_NE(data, nullptr);
-    data->X = "p";
-    data->Y = "0";
-    data->Z = "0";
+    data->X = X;
+    data->Y = Y;
+    data->Z = Z;
     data->SetPMin("0");
-    data->SetPMax("10");
+    data->SetPMax(PMax);
     curve->LockedLeft = curve->LockedRight = Locked;
     curve->Init();
     cf = std::make_unique<model::TContFrc>(&input);
@@ -43,8 +46,9 @@ struct PointCurveContactTest : TContactBodiesFixture {
     auto& d = dynamic_cast<model::TContPointCurve&>(*cf->ContactData());
     d.Curve = curve.get();
     d.cStiff = Num(k);
-    d.cDiss = "0";
+    d.cDiss = Num(Damping);
     d.F0 = "0";
+    d.f = "0";
     auto e = std::make_unique<TSimPointCurveContact>(cf.get());
     e->RefreshExpressions(false);
     Place(2, Vec3::Zero(), Mat3::Identity());
@@ -101,6 +105,37 @@ TEST_F(PointCurveContactTest, OpenAndLockedEnds) {
   EXPECT_NEAR(locked->PInitial(), 7, 1e-6);
   locked->OnSimulationEnd();
   EXPECT_EQ(locked->PInitial(), 3);
+}
+
+TEST_F(PointCurveContactTest, BeadSlidesDownAFrictionlessHelixAtGSinBeta) {
+  // Helix of radius 0.5 rising 0.1 per radian: tan β = 0.2. A bead of mass
+  // 1 released at rest on it under gravity along -z.
+  auto e = Make(true, "", "0.5*cos(p)", "0.5*sin(p)", "0.1*p", "20", 2000);
+  const double g = 9.81, sinb2 = 0.04 / 1.04;
+  Place(1, Vec3(0.5 * std::cos(10.0), 0.5 * std::sin(10.0), 1.0), Mat3::Identity());
+  e->SetPInitial(10);
+  struct S {
+    Vec3 r, v;
+  };
+  auto rate = [&](const S& s) {
+    sb[1]->Ri0 = V(s.r);
+    sb[1]->Vi0 = V(s.v);
+    loads.clear();
+    e->Compute();
+    return S{s.v, loads[sb[1]].F + Vec3(0, 0, -g)};
+  };
+  auto add = [](const S& a, const S& d, double h) { return S{a.r + h * d.r, a.v + h * d.v}; };
+  S s{E(sb[1]->Ri0), Vec3::Zero()};
+  const double h = 1e-4, T = 0.5;
+  for (int i = 0; i < int(T / h + 0.5); ++i) {
+    const S k1 = rate(s), k2 = rate(add(s, k1, h / 2)), k3 = rate(add(s, k2, h / 2)), k4 = rate(add(s, k3, h));
+    s = S{s.r + h / 6 * (k1.r + 2 * k2.r + 2 * k3.r + k4.r), s.v + h / 6 * (k1.v + 2 * k2.v + 2 * k3.v + k4.v)};
+  }
+  // Along the helix at g sin β: it drops by g sin²β T²/2 and moves at
+  // g sin β T.
+  EXPECT_NEAR(1.0 - s.r.z(), 0.5 * g * sinb2 * T * T, 5e-3 * 0.5 * g * sinb2 * T * T);
+  EXPECT_NEAR(s.v.norm(), g * std::sqrt(sinb2) * T, 5e-3 * g * std::sqrt(sinb2) * T);
+  EXPECT_NEAR(std::hypot(s.r.x(), s.r.y()), 0.5, 1e-4);
 }
 
 }  // namespace
