@@ -153,5 +153,25 @@ TEST_F(CamFollowerTest, FollowerFrictionAndReappliedLoads) {
   EXPECT_LT((LoadAboutOrigin(2) - l2).norm(), 1e-12 * l2.norm());
 }
 
+TEST_F(CamFollowerTest, JacobianMatchesCentralDifferences) {
+  // A point follower held on a turning cam (damping 100): the blocks of
+  // the damping weight against the cam's velocities.
+  auto cam = Make(model::pistonPoint, 0, false);
+  cam->ncDamping = 100;
+  flags.UseJacobians = true;
+  tree.Set_GAlpha(1.0);
+  tree.Set_GAlpha2(0.0);
+  Pose(0.3, 0.12);
+  SetTwist(2, Vec3(0, 0.1, 0.2), Vec3::Zero());
+  const Vec3 V0(0.01, -0.02, 0.03), W0(2, 0.1, -0.2);
+  SetTwist(1, V0, W0);
+  loads.clear();
+  cam->Compute();
+  ASSERT_TRUE(cam->ForceComputed);
+  const Mat6 K = Blocks(cam->J11);
+  const Mat6 num = NumericBlocks(*cam, V0, W0, 1e-6);
+  EXPECT_LT((K - num).norm(), 1e-6 * num.norm()) << K << "\n\n" << num;
+}
+
 }  // namespace
 }  // namespace zq::sim::testing
