@@ -13,6 +13,7 @@
 #include "model/forces/ContactOther.h"
 #include "sim/contact/basic/SimPointCurveContact.h"
 #include "sim/tests/ContactFixtures.h"
+#include "sim/core/subsystem/SimSubsystemFactory.h"
 #include "sim/tests/TestNumbers.h"
 
 namespace zq::sim::testing {
@@ -105,6 +106,34 @@ TEST_F(PointCurveContactTest, OpenAndLockedEnds) {
   EXPECT_NEAR(locked->PInitial(), 7, 1e-6);
   locked->OnSimulationEnd();
   EXPECT_EQ(locked->PInitial(), 3);
+}
+
+TEST_F(PointCurveContactTest, ConstraintJointsReachTheSubsystemThroughTheFactorySlot) {
+  auto e = Make(true);
+  const auto& slot = SimElementClasses().PointCurveConstraintJoint;
+  ASSERT_TRUE(slot);
+  EXPECT_EQ(slot(*e), nullptr);
+  e->SetPInitial(4);
+  e->SetCurveConstraintType(cctPoint);
+  TSimCutJoint* j = slot(*e);
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(j->ClassName(), "TSimCutPointPoint");
+  EXPECT_LT((E(j->LocalPoints[2]) - Vec3(4, 0, 0)).norm(), 1e-12);
+  e->SetPInitial(6);
+  EXPECT_LT((E(j->LocalPoints[2]) - Vec3(6, 0, 0)).norm(), 1e-12);
+  // On the curve: the joint reads the contact's curve and parameter.
+  e->SetCurveConstraintType(cctCurve);
+  auto* c = dynamic_cast<TSimCutPointCurve*>(slot(*e));
+  ASSERT_NE(c, nullptr);
+  TVector3 r(0.0), dr(0.0), ddr(0.0);
+  c->Curve(2.5, true, false, r, dr, ddr);
+  EXPECT_LT((E(r) - Vec3(2.5, 0, 0)).norm(), 1e-12);
+  EXPECT_NEAR(dr._[1], 1, 1e-6);
+  EXPECT_EQ(c->GetPInitial(), 6);
+  c->SetPInitial(12);
+  EXPECT_EQ(e->PInitial(), 10) << "kept in the curve's range";
+  e->SetCurveConstraintType(cctNo);
+  EXPECT_EQ(slot(*e), nullptr);
 }
 
 TEST_F(PointCurveContactTest, BeadSlidesDownAFrictionlessHelixAtGSinBeta) {

@@ -26,6 +26,10 @@ void RegisterBasicContactClasses(TSimElementClasses& Classes) {
   Classes.Contact[model::ckPointCurve] = [](model::TContFrc& e, int) -> TSimBasicElement* {
     return new TSimPointCurveContact(&e);
   };
+  Classes.PointCurveConstraintJoint = [](TObject& Element) -> TSimCutJoint* {
+    auto* c = dynamic_cast<TSimPointCurveContact*>(&Element);
+    return c ? c->ConstraintJoint() : nullptr;
+  };
   Classes.SpecialForce[model::sfrcCam] = [](model::TSpecialFrc& e) -> TSimBasicElement* {
     if (e.SFrcType() != model::sfrcCam) return nullptr;
     return new TSimCam(&e);

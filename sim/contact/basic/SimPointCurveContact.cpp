@@ -32,11 +32,36 @@ TSimPointCurveContact::TSimPointCurveContact(model::TBasicElement* AParent) : TS
   SetPInitial(2e100);
 }
 
-TSimPointCurveContact::~TSimPointCurveContact() = default;
+TSimPointCurveContact::~TSimPointCurveContact() {
+  // The joint goes before the curve it reads.
+  fConstraintJoint.reset();
+}
+
+void TSimPointCurveContact::SetCurveConstraintType(TCurveConstraintType Value) {
+  if (Value == fCurveConstraintType) return;
+  fConstraintJoint.reset();
+  fCurveConstraintType = Value;
+  if (Value == cctPoint) {
+    fConstraintJoint = std::make_unique<TSimCutPointPoint>(Parent);
+  } else if (Value == cctCurve) {
+    auto j = std::make_unique<TSimCutPointCurve>(Parent);
+    j->Curve = [this](double P, bool First, bool Second, TVector3& r, TVector3& dr, TVector3& ddr) {
+      if (fCurve) fCurve->GetCurvePointsAndDerivs(P, First, Second, r, dr, ddr);
+    };
+    j->GetPInitial = [this] { return fPInitial; };
+    j->SetPInitial = [this](double P) { SetPInitial(P); };
+    fConstraintJoint = std::move(j);
+  }
+  if (!fConstraintJoint) return;
+  fConstraintJoint->Init();
+  fConstraintJoint->LocalPoints[1] = LocalPoints[1];
+  SetPInitial(fPInitial);
+}
 
 void TSimPointCurveContact::RefreshExpressions(bool ForcesOnly) {
   TSimBasicContact::RefreshExpressions(ForcesOnly);
   if (CFrc) LocalPoints[1] = CFrc->nPoint;
+  if (fConstraintJoint) fConstraintJoint->LocalPoints[1] = LocalPoints[1];
   if (fCurve) {
     fCurve->Refresh();
     PMin = fCurve->PMin();
@@ -52,7 +77,10 @@ void TSimPointCurveContact::RefreshExpressions(bool ForcesOnly) {
   FrictionData.KStiff = ncStiffness;
 }
 
-void TSimPointCurveContact::SetPInitial(double P) { fPInitial = std::clamp(P, PMin, std::max(PMin, PMax)); }
+void TSimPointCurveContact::SetPInitial(double P) {
+  fPInitial = std::clamp(P, PMin, std::max(PMin, PMax));
+  if (fConstraintJoint && fCurve) fConstraintJoint->LocalPoints[2] = fCurve->GetCurvePoint(fPInitial);
+}
 
 bool TSimPointCurveContact::IsOutOfCurve(double P) const {
   if (Closed || (LockedLeft && LockedRight)) return false;

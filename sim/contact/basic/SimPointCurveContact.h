@@ -12,6 +12,7 @@
 
 #include "model/elements/SpaceCurve.h"
 #include "sim/contact/basic/SimBasicContact.h"
+#include "sim/core/joints/SimCutPointPoint.h"
 
 namespace zq::model {
 class TContPointCurve;
@@ -30,8 +31,13 @@ class TSimPointCurveContact : public TSimBasicContact {
   void RefreshExpressions(bool ForcesOnly) override;
   void Compute() override;
 
-  // fPInitial := P clamped into [PMin, PMax].
+  // fPInitial := P clamped into [PMin, PMax]; a constraint joint's second
+  // point goes to the curve point there (body-2 axes).
   void SetPInitial(double P);
+  // A point-to-point cut joint (cctPoint) or a point-to-curve one (cctCurve)
+  // in place of the old joint; none for cctNo.
+  void SetCurveConstraintType(TCurveConstraintType Value);
+  TSimCutPointPoint* ConstraintJoint() const { return fConstraintJoint.get(); }
   double PInitial() const { return fPInitial; }
   bool IsOutOfCurve(double P) const;
   void SetInitialState();
@@ -53,6 +59,7 @@ class TSimPointCurveContact : public TSimBasicContact {
 
  private:
   std::unique_ptr<model::TZQCurve> fCurve;
+  std::unique_ptr<TSimCutPointPoint> fConstraintJoint;
   double fPInitial = 0;
 };
 
