@@ -11,6 +11,7 @@
 
 #include "curves/Continuum.h"
 #include "curves/CurveKinds.h"
+#include "graphics/GraphicElement.h"
 #include "model/forces/SpecialForce.h"
 #include "sim/contact/basic/SimCam.h"
 #include "sim/tests/ContactFixtures.h"
@@ -151,6 +152,25 @@ TEST_F(CamFollowerTest, FollowerFrictionAndReappliedLoads) {
   flat->AddForceWithoutComputing();
   EXPECT_LT((LoadAboutOrigin(1) - l1).norm(), 1e-12 * l1.norm());
   EXPECT_LT((LoadAboutOrigin(2) - l2).norm(), 1e-12 * l2.norm());
+}
+
+TEST_F(CamFollowerTest, AProfileFromABodysBarIsTheCamsOwn) {
+  // A bar 0.2 by 0.2 of body 1's picture: its square outline is the
+  // profile, built for the cam and owned by it.
+  graphics::TGraphicElement bar(&input);
+  bar.inpelem = graphics::IBarRec{{"0.2", "0.2", "0.05"}, 0};
+  Make(model::pistonPlane, 0, false);
+  auto& c = dynamic_cast<model::TCamForce&>(*sf->SFrcData());
+  c.CamProfile.reset();
+  c.CamProfileFromBodyGo = true;
+  c.CamProfileRef = &bar;
+  TSimCam cam(sf.get());
+  cam.RefreshExpressions(false);
+  EXPECT_TRUE(cam.Recreated);
+  ASSERT_NE(cam.SimCamProfile, nullptr);
+  EXPECT_EQ(c.CamProfile, nullptr);
+  // A flat follower rests on the upper side.
+  EXPECT_NEAR(Lift(cam, 0, 0.1), 0.1, 1e-9);
 }
 
 TEST_F(CamFollowerTest, JacobianMatchesCentralDifferences) {
