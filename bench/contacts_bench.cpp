@@ -75,13 +75,15 @@ struct TScene {
       b->R = TVector3(0.01 * i, 0, 0.1 - 1e-4 * (1 + i % 7));
       b->V = TVector3(0.02 * (i % 5) - 0.04, 0.001 * (i % 3), -0.01);
       b->W = TVector3(0.1, -0.2 * (i % 4), 0.05);
+      Balls.push_back(std::move(b));
+    }
+    for (int i = 0; i < N; ++i) {
       auto c = std::make_unique<TSimSpherePlaneContact>(nullptr);
-      c->SimBody1 = b.get(), c->ibody1 = 1, c->SimBody2 = &Base, c->ibody2 = 0;
+      c->SimBody1 = Balls[size_t(i)].get(), c->ibody1 = 1, c->SimBody2 = &Base, c->ibody2 = 0;
       c->SetEnabled(true);
       c->radius = 0.1, c->ncStiffness = 1e6, c->ncDamping = 100, c->ffrs = 0.3, c->ffr0 = 0.4;
       c->nvStribeck = 0.01, c->nFormFactor = 1, c->nkroll = 0.001, c->vStar = 1e-3, c->omStar = 1e-2;
       c->pNormal = TVector3(0, 0, 1);
-      Balls.push_back(std::move(b));
       Contacts.push_back(std::move(c));
     }
   }
