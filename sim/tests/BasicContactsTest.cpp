@@ -648,6 +648,16 @@ TEST(PtSfFrictionTest, GripSlipAndSafeMode) {
   p.SetInitialState();
   EXPECT_FALSE(p.PrevContactState);
   EXPECT_EQ(p.KFriction, 0.3);
+  // The plain step end: the state advances, out of contact the force goes.
+  p.CurtV = TVector3(0.2, 0, 0);
+  p.fGrip = false;
+  p.FrictionFrc = TVector3(5, 0, 0);
+  p.AdvanceStep();
+  p.AdvanceStep();
+  EXPECT_EQ(p.PrevV._[1], 0.2);
+  EXPECT_EQ(p.SlipCount, 2);
+  EXPECT_EQ(p.PrevFrc.abs(), 0.0);
+  EXPECT_FALSE(p.PrevContactState);
 }
 
 TEST(PtSfFrictionTest, ShortSlipsBetweenReversalsSwitchSafeModeOn) {

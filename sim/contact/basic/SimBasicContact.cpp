@@ -348,6 +348,21 @@ bool TPtSfFriction::RefreshContactState(double FrictionDivergeFactor) {
   return fContact;
 }
 
+void TPtSfFriction::AdvanceStep() {
+  PrevV = CurtV;
+  PrevGripState = fGrip;
+  if (fGrip) {
+    ++GripCount;
+    SlipCount = 0;
+  } else {
+    GripCount = 0;
+    ++SlipCount;
+  }
+  if (!fContact) FrictionFrc = TVector3(0.0);
+  PrevFrc = FrictionFrc;
+  PrevContactState = fContact;
+}
+
 void TPtSfFriction::SetInitialState() {
   fContact = fGrip = PrevGripState = PrevContactState = SafeMode = CurrentDiverge = false;
   CurtV = CurtR = GripR = FrictionFrc = StartFrc = PrevFrc = PrevV = LiftingPoint = TVector3(0.0);

@@ -153,6 +153,10 @@ struct TPtSfFriction {
   // At the end of an accepted step; FrictionDivergeFactor is the run's.
   bool RefreshContactState(double FrictionDivergeFactor = 3);
   void SetInitialState();
+  // The plain step end (no safe-mode bookkeeping): the previous velocity,
+  // grip state, friction force and contact state advance and the grip or
+  // slip count grows.
+  void AdvanceStep();
 };
 
 }  // namespace zq::sim

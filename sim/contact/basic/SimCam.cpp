@@ -97,19 +97,7 @@ void TSimCam::SetInitialState() {
 
 void TSimCam::RefreshContactState() {
   if (SimPistonType == model::pistonRoller) return;
-  TPtSfFriction& d = FrictionData;
-  d.PrevV = d.CurtV;
-  d.PrevGripState = d.fGrip;
-  if (d.fGrip) {
-    ++d.GripCount;
-    d.SlipCount = 0;
-  } else {
-    d.GripCount = 0;
-    ++d.SlipCount;
-  }
-  if (!d.fContact) d.FrictionFrc = TVector3(0.0);
-  d.PrevFrc = d.FrictionFrc;
-  d.PrevContactState = d.fContact;
+  FrictionData.AdvanceStep();
 }
 
 void TSimCam::AddForceWithoutComputing() {

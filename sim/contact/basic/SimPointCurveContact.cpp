@@ -100,18 +100,7 @@ void TSimPointCurveContact::SetInitialState() {
 void TSimPointCurveContact::RefreshContactState() {
   OutOfCurve = IsOutOfCurve(fPInitial);
   TPtSfFriction& d = FrictionData;
-  d.PrevV = d.CurtV;
-  d.PrevGripState = d.fGrip;
-  if (d.fGrip) {
-    ++d.GripCount;
-    d.SlipCount = 0;
-  } else {
-    d.GripCount = 0;
-    ++d.SlipCount;
-  }
-  if (!d.fContact) d.FrictionFrc = TVector3(0.0);
-  d.PrevFrc = d.FrictionFrc;
-  d.PrevContactState = d.fContact;
+  d.AdvanceStep();
   d.SafeMode = false;
   d.DivergeIndex = 0;
   d.CurrentDiverge = false;
