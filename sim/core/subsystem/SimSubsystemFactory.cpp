@@ -21,6 +21,7 @@
 #include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
+#include "sim/contact/basic/BasicContactClasses.h"
 #include "sim/core/forces/ForceElementClasses.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimCutGearing.h"
@@ -95,6 +96,8 @@ TSimElementClasses DefaultClasses() {
   t.ExternalForce = forces.ExternalForce;
   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { return NewSimAFrc(e, i); };
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
+  // The contacts of sim/contact/basic.
+  RegisterBasicContactClasses(t);
   // The classes still to come take their slot here, one line each, e.g.
   //   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { ... ForceIndex = i ... };
   return t;

@@ -1,0 +1,13 @@
+#pragma once
+// The element factory's rows of the contacts of this folder.
+
+namespace zq::sim {
+
+struct TSimElementClasses;
+
+// Fills the contact-data access and the slots of the sphere-plane,
+// circle-plane and sphere-sphere contacts and of the cam; installs the
+// contact queries.
+void RegisterBasicContactClasses(TSimElementClasses& Classes);
+
+}  // namespace zq::sim

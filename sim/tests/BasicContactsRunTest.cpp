@@ -1,0 +1,132 @@
+// A ball on a vertical slide dropped on a plane through a sphere-plane
+// contact (and a wheel through a circle-plane contact), run by the batch
+// runner from model folders written here; apex heights from the result
+// frames against the cut linear spring-damper.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/TestNumbers.h"
+
+using namespace zq;
+using namespace zq::sim;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double G = 9.81;
+
+// A ball of mass m on a slide along z from the height z0 (its centre) over
+// the plane z = 0 of the base, with a contact of the keyword and its lines.
+std::string DropText(double m, double z0, const std::string& Type, double K, double C, const std::string& Geometry) {
+  return R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+with body1; name="Ball"; ppjoint=0; 
+  m=)" + zq::sim::testing::Num(m) +
+         R"(; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with joint1; name="Slide"; type=transl; bd1="Base0"; bd2="Ball"; 
+  with jnt1dof; 
+  e1z=1; e2x=1; 
+  x0=)" + zq::sim::testing::Num(z0) +
+         R"(; 
+with cfrc; name="Contact"; type=)" + Type + R"(; bd1="Ball"; bd2="Base0"; reverse=true; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
+    f=0; f0=0; cstiff=)" + zq::sim::testing::Num(K) + "; cdiss=" + zq::sim::testing::Num(C) +
+         R"(; kroll=; kspin=; vstribeck=; delta=1; dissfactor=; vstar=0.01; 
+    px=; py=; pz=; ex=0; ey=0; ez=1; minx=; maxx=; 
+    )" + Geometry + R"(
+with end;
+)";
+}
+
+// The restitution of the linear spring-damper whose force is cut at zero.
+double CutSpringDamperRestitution(double m, double k, double c) {
+  const double g = c / (2 * m), w0 = std::sqrt(k / m), w = std::sqrt(w0 * w0 - g * g);
+  const double t = (std::numbers::pi - std::atan2(2 * g * w, w * w - g * g)) / w;
+  return std::exp(-g * t) * std::fabs(std::cos(w * t) - g / w * std::sin(w * t));
+}
+
+// The maxima of q by parabolic interpolation of the three frames around each.
+std::vector<double> Apexes(const std::vector<std::vector<double>>& F) {
+  std::vector<double> e;
+  for (size_t i = 1; i + 1 < F.size(); ++i) {
+    const double a = F[i - 1][1], b = F[i][1], c = F[i + 1][1];
+    if (!(b > a && b >= c)) continue;
+    const double den = a - 2 * b + c;
+    const double s = den != 0 ? 0.5 * (a - c) / den : 0;
+    e.push_back(b - 0.25 * (a - c) * s);
+  }
+  return e;
+}
+
+class BasicContactsRun : public fixtures::ModelRunFixture {
+ protected:
+  void SetUp() override {
+    ModelRunFixture::SetUp();
+    Dir = fs::temp_directory_path() / ("zq-contactrun-" + std::to_string(::getpid()));
+    InstallModelRunPasses();
+  }
+  void TearDown() override {
+    ModelRunFixture::TearDown();
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
+  }
+  // Fixed Runge-Kutta steps pass the contact's onset, where the damping
+  // force sets in at once.
+  std::vector<std::vector<double>> Run(const std::string& Name, const std::string& Text, double End, double Step,
+                                       double RkStep) {
+    const fs::path d = Dir / Name;
+    fs::create_directories(d);
+    std::ofstream(d / "input.dat", std::ios::binary) << Text;
+    std::string summary;
+    EXPECT_EQ(fixtures::RunDirectory(d, "rk", 1e-9, End, Step, summary, RkStep), 0) << summary << Shown();
+    return fixtures::Frames(d / (Name + ".xva"), 1);
+  }
+  fs::path Dir;
+};
+
+TEST_F(BasicContactsRun, DroppedBallAndWheelBounceWithTheCutSpringDamperRestitution) {
+  const double m = 1, R = 0.1, K = 1e8, z0 = 2.1;
+  struct Row {
+    const char* name;
+    const char* type;
+    const char* geometry;
+    double c;
+  } rows[] = {
+      {"ball", "plane_sphere", "sx=; sy=; sz=; sr=0.1; ", 0},
+      {"balldamped", "plane_sphere", "sx=; sy=; sz=; sr=0.1; ", 2000},
+      // The wheel axis along the body's y axis lies horizontal on the slide.
+      {"wheeldamped", "plane_circle", "sx=; sy=; sz=; sr=0.1; \n    circle_ex=0; circle_ey=1; circle_ez=0; ", 2000},
+  };
+  for (const Row& r : rows) {
+    const auto F = Run(r.name, DropText(m, z0, r.type, K, r.c, r.geometry), 2.7, 5e-4, 4e-6);
+    ASSERT_GT(F.size(), 100u) << r.name;
+    const std::vector<double> apex = Apexes(F);
+    ASSERT_GE(apex.size(), 2u) << r.name;
+    // The contact starts where the centre is R above the plane.
+    const double e = std::sqrt((apex[0] - R) / (z0 - R));
+    const double expected = CutSpringDamperRestitution(m, K, r.c);
+    EXPECT_NEAR(e, expected, 1e-3) << r.name;
+    if (apex.size() >= 2) EXPECT_NEAR(std::sqrt((apex[1] - R) / (apex[0] - R)), expected, 1e-3) << r.name;
+  }
+}
+
+TEST_F(BasicContactsRun, BallRestsAtTheStaticDeflection) {
+  const double m = 3, R = 0.1, K = 1e5;
+  const auto F = Run("rest", DropText(m, 0.15, "plane_sphere", K, 2 * std::sqrt(K * m), "sx=; sy=; sz=; sr=0.1; "),
+                     1.5, 1e-2, 1e-4);
+  ASSERT_FALSE(F.empty());
+  EXPECT_NEAR(F.back()[1], R - m * G / K, 1e-7);
+}
+
+}  // namespace
