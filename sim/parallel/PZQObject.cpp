@@ -246,7 +246,7 @@ void TPZQObject::StepEnd() {
       ss->StepEnd();
       if (ss->IsFlexibleWheelset() || ss->SymbolicParallel()) continue;
       for (TSimJoint* j : ss->SimJointList)
-        if (j) j->ComputeJointCoordinates(true, 6);
+        if (j) j->ComputeJointCoordinates(true, 1);
     }
 }
 

@@ -33,6 +33,10 @@ with body1; name="Ball"; ppjoint=0;
   m=2; ixx=0.1; ixy=; ixz=; iyy=0.2; iyz=; izz=0.3; rcx=; rcy=; rcz=; 
 with joint1; name="Free"; type=6dof; bd1="Base0"; bd2="Ball"; 
   with jnt6dof; 
+  position=0;
+  x0=0; 
+  y0=0; 
+  z0=0; 
 with end;
 )";
 
@@ -51,12 +55,12 @@ TEST_F(PParkRun, AFallingBodyFollowsTheClosedFormUnderBothParkSteps) {
     SCOPED_TRACE(methods[k]);
     std::string summary;
     ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], tol, 1.0, 0.05, summary), 0) << summary;
-    runs[k] = fixtures::Frames(dir / "Model.xva", 6);
+    runs[k] = fixtures::Frames(dir / "Model.xva", 3);
     ASSERT_GE(runs[k].size(), 20u) << summary;
     for (const auto& f : runs[k]) {
       const double t = f[0];
       EXPECT_NEAR(f[1], -g * t * t / 2, 1e-9) << "x at " << t;
-      EXPECT_NEAR(f[7], -g * t, 1e-9) << "v at " << t;
+      EXPECT_NEAR(f[4], -g * t, 1e-9) << "v at " << t;
       EXPECT_NEAR(f[2], 0, 1e-12);
       EXPECT_NEAR(f[3], 0, 1e-12);
     }
