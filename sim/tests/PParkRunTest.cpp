@@ -69,4 +69,60 @@ TEST_F(PParkRun, AFallingBodyFollowsTheClosedFormUnderBothParkSteps) {
   for (size_t i = 0; i < runs[0].size(); ++i) EXPECT_NEAR(runs[0][i][1], runs[1][i][1], 10 * tol);
 }
 
+// Two free bodies of mass 1 along x, joined by a bipolar spring-damper of
+// stiffness 100, damping 1 and free length 2, the second released at 2.1.
+const char* const SpringPair = R"(with main; version=90 ;
+  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with body1; name="A"; ppjoint=0; 
+  m=1; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with body1; name="B"; ppjoint=0; 
+  m=1; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with joint1; name="FA"; type=6dof; bd1="Base0"; bd2="A"; 
+  with jnt6dof; 
+  position=0;
+  x0=0; 
+  y0=0; 
+  z0=0; 
+with joint1; name="FB"; type=6dof; bd1="Base0"; bd2="B"; 
+  with jnt6dof; 
+  position=0;
+  x0=2.1; 
+  y0=0; 
+  z0=0; 
+with bfrc; name="S"; bd1="A"; bd2="B"; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
+with scalarforce; name="S"; type=linear;
+  f0=0; k=100; l0=2; d=1; q=0; w=0; a=0; 
+with end;
+)";
+
+// The stretch u = x_B - x_A - 2 of the pair is a damped oscillator of the
+// reduced mass 1/2: u'' + 2 u' + 200 u = 0, u(0) = 0.1, u'(0) = 0.
+TEST_F(PParkRun, ASpringPairOscillatesAsTheClosedFormUnderBothParkSteps) {
+  const fs::path dir = ModelDir("pair", SpringPair, false);
+  const double tol = 1e-11;
+  const double w0 = std::sqrt(200.0), delta = 1.0, wd = std::sqrt(w0 * w0 - delta * delta);
+  const double T = 2 * M_PI / wd;
+  std::vector<std::vector<double>> runs[2];
+  const char* methods[2] = {"pp", "park"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(methods[k]);
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], tol, 2 * T, 0.01, summary), 0) << summary;
+    runs[k] = fixtures::Frames(dir / "Model.xva", 6);
+    ASSERT_GE(runs[k].size(), 80u) << summary;
+    for (const auto& f : runs[k]) {
+      const double t = f[0];
+      const double u = 0.1 * std::exp(-delta * t) * (std::cos(wd * t) + delta / wd * std::sin(wd * t));
+      EXPECT_NEAR(f[4] - f[1] - 2, u, 1e-5 * 0.1) << "at " << t;
+      // No external force: the centre of mass stays at rest.
+      EXPECT_NEAR(f[4] + f[1], 2.1, 1e-7) << "at " << t;
+    }
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i)
+    EXPECT_NEAR(runs[0][i][4] - runs[0][i][1], runs[1][i][4] - runs[1][i][1], 10 * 1e-5 * 0.1);
+}
+
 }  // namespace
