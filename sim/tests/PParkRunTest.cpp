@@ -6,12 +6,17 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PBody.h"
 #include "sim/parallel/PElement.h"
+#include "sim/parallel/PForce.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/tests/ModelRunFixtures.h"
 
@@ -123,6 +128,60 @@ TEST_F(PParkRun, ASpringPairOscillatesAsTheClosedFormUnderBothParkSteps) {
   ASSERT_EQ(runs[0].size(), runs[1].size());
   for (size_t i = 0; i < runs[0].size(); ++i)
     EXPECT_NEAR(runs[0][i][4] - runs[0][i][1], runs[1][i][4] - runs[1][i][1], 10 * 1e-5 * 0.1);
+}
+
+// The element model of the pair: one rigid P-body per free body in body
+// order (the free joints get no element), the bipolar force linked to both
+// and in both bodies' force lists.
+TEST_F(PParkRun, ThePairBecomesTwoBodiesAndABipolarForce) {
+  ASSERT_TRUE(Open(ModelDir("pairmodel", SpringPair, false))) << Shown();
+  MainObject->CreateParallelModel();
+  TPZQObject& m = *MainObject->ParallelModel();
+  ASSERT_EQ(m.PBodyList.size(), 2u);
+  auto* a = dynamic_cast<TPBody*>(m.PBodyList[0]);
+  auto* b = dynamic_cast<TPBody*>(m.PBodyList[1]);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->PParentName(), "A");
+  EXPECT_EQ(b->PParentName(), "B");
+  EXPECT_EQ(m.PFullBodyList, (std::vector<TPCustomBody*>{a, b}));
+  EXPECT_EQ(m.PCoorElemList, (std::vector<TPElement*>{a, b}));
+  EXPECT_TRUE(m.PJointList.empty());
+  ASSERT_EQ(m.PForceList.size(), 1u);
+  auto* f = dynamic_cast<TPBFrc*>(m.PForceList[0]);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->PBody1, a);
+  EXPECT_EQ(f->PBody2, b);
+  EXPECT_EQ(a->ForceList, (std::vector<TPForce*>{f}));
+  EXPECT_EQ(b->ForceList, (std::vector<TPForce*>{f}));
+  EXPECT_EQ(m.GetPBodyByTBody(b->SimBody->ParentBody), b);
+  m.SetCoordStartIndex();
+  EXPECT_EQ(a->CoordStartIndex, 0);
+  EXPECT_EQ(b->CoordStartIndex, 6);
+}
+
+// A model with a joint the element-wise model has no class for is refused
+// before the run, the joint named in "PPark.txt".
+TEST_F(PParkRun, AJointWithoutAnElementClassIsRefused) {
+  const std::string text = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+with body1; name="Link"; ppjoint=0; 
+  m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; 
+with joint1; name="Free"; type=rotat; bd1="Base0"; bd2="Link"; 
+  with jnt1dof; 
+  e1y=1; e2x=1; 
+  x0=120; 
+with end;
+)";
+  const fs::path dir = ModelDir("hinge", text, false);
+  ASSERT_TRUE(Open(dir)) << Shown();
+  MainObject->ModelPath = dir.string();
+  EXPECT_FALSE(MainObject->CanParallel(true));
+  std::ifstream in(dir / "PPark.txt");
+  std::string reasons((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(reasons.find(base::LocalisedStrings(3402)), std::string::npos) << reasons;
+  EXPECT_NE(reasons.find("Free"), std::string::npos) << reasons;
 }
 
 }  // namespace
