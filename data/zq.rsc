@@ -1100,3 +1100,6 @@ $ Scalar force laws that cannot use their parameters.
 986=The table of %s never reaches the force of its origin: the law gives no force.
 1589=The law gives no force:
 2881=The force library %s is not loaded: its law gives no force.
+3401=The body %s cannot take part in the element-wise solver: it is left out of the model.
+3402=No element-wise class for
+3403=The Cholesky solution of the element-wise solver is not available: the run uses the conjugate gradients.

@@ -1,53 +1,162 @@
 #pragma once
-// The element-parallel model of a simulation model: built once from the
-// simulation model and driven by the run passes. So far it records the calls
-// the passes make, in order, and holds what its elements read of it: the
-// tree whose step weights they use and the flags of the current pass.
+// The element-parallel model of a simulation run: every simulation body,
+// joint and force of the run as a P-element, kept in lists by kind, with
+// the numbering of the global system, the pools of contact elements, the
+// run lifecycle and the element-wise Park step with its solution of the
+// global system. Every pass here is a loop on the calling thread.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Object.h"
 #include "sim/parallel/ParallelSettings.h"
 
+namespace zq::model {
+class TBody;
+}
+
 namespace zq::sim {
 
 class TTreeInfo;
+class TSimJoint;
+class TSimCustomBody;
+class TPElement;
+class TPForce;
+class TPCustomInertElement;
+class TPCustomBody;
+
+class TPZQObject;
+// The kind table of the joint elements: the element for a simulation joint
+// of the run (null when the joint has no element class). Empty until the
+// joint elements exist.
+using TPJointMaker = std::function<TPForce*(TSimJoint& Joint, TPZQObject& Owner)>;
+extern TPJointMaker PJointMaker;
+// The joint needs an element in the element-wise model: it does not fix a
+// body to another and is not a free joint without joint forces.
+bool PJointNeedsElement(TSimJoint& Joint, bool Model3D);
 
 class TPZQObject : public TObject {
   ZQ_CLASS(TPZQObject, TObject)
  public:
-  // aModel3D is false for ballast models.
-  explicit TPZQObject(bool aModel3D) : Model3D(aModel3D) { Calls.push_back(aModel3D ? "Create 3D" : "Create"); }
+  // An empty model (aModel3D is false for ballast models); Create builds
+  // one from the current simulation model.
+  explicit TPZQObject(bool aModel3D);
+  ~TPZQObject() override;
+  TPZQObject(const TPZQObject&) = delete;
+  TPZQObject& operator=(const TPZQObject&) = delete;
 
-  void DoComputeParallelForces() { Calls.push_back("DoComputeParallelForces"); }
-  void SimulationStarts() { Calls.push_back("SimulationStarts"); }
-  void SimulationEnd() { Calls.push_back("SimulationEnd"); }
-  void StepEnd() { Calls.push_back("StepEnd"); }
-  void SingleStepEnd() { Calls.push_back("SingleStepEnd"); }
-  void ClearMatrix() { Calls.push_back("ClearMatrix"); }
-  void Refresh() { Calls.push_back("Refresh"); }
+  // Builds the whole element model from the current simulation model. A
+  // body whose element cannot be made is skipped with a warning naming it.
+  static std::unique_ptr<TPZQObject> Create(bool aModel3D);
+
+  void Refresh();
+  void SimulationStarts();
+  void StepEnd();
+  void SingleStepEnd();
+  void SimulationEnd();
+  void ClearMatrix();
+  void SetCoordStartIndex();
+  int TotalCoordSize() const;
+  TPCustomBody* GetPBodyByTBody(const model::TBody* aBody) const;
+  bool DoCGM() const { return PSolutionMethod == psmCGM; }
+
+  // Contact pools: an element taken out of the active list goes back to its
+  // pool and is handed out again.
+  TPForce* Get2DContact();
+  void Add2DContact(TPForce* Contact);
+  void Extract2DContact(TPForce* Contact);
+  void Add3DContact(TPForce* Contact);
+  void Extract3DContact(TPForce* Contact);
+  // Makes a new spatial contact element when the pool is empty (the point
+  // contacts set it; without them a pool only reuses what was added).
+  std::function<TPForce*()> New3DContact, New2DContact;
+
+  // Symbolic subsystems (their elements come with the symbolic solver).
+  bool BodyInSymbolicSubsystem(const TSimCustomBody*) const { return false; }
+  bool JointInSymbolicSubsystem(const TSimJoint*) const { return false; }
+  void DoStartStepSymbolic() {}
+  void DoStartGetForcesSymbolic() {}
+
+  // One step of Park's method over the elements, or the Euler start that
+  // covers two steps; on return the model has advanced or the run's error
+  // code is set.
+  void DoParkStep();
+  // The forces of the current state, for the tree solvers.
+  void DoComputeParallelForces();
+  void VerifySymmetry();
+  void SetSymmetric(bool Value);
+  // The conjugate gradients over PBodyList; false when the iteration limit
+  // was passed or a direction gave no curvature.
+  bool ComputeCG();
+  bool ParallelForcesOnly() const;
 
   bool Model3D = true;
+  // The passes the run control made, in order (the run tests read it).
   std::vector<std::string> Calls;
 
-  // The tree whose step (ParkStep), weights (_GAlpha, _GAlpha2) and start
-  // flag (IntegrBegin) the elements read: the first tree of the run.
   TTreeInfo* pTreeInfo = nullptr;
-  // The global matrix of psmCholesky is kept from an earlier assembly: the
-  // bodies neither refill it nor move their reference point.
   bool KeepDecomposition = false;
-  // A linearisation is being made: the elements assemble no stiffness and
-  // do not factorise their blocks.
   bool Linearization = false;
-  // The step values of the conjugate gradients, set between their stages.
+  bool Symmetric = true;
+  bool StepIncr = false;
+  bool ShouldExtraPrediciton = false;
+  double t0 = 0;
+  double alpha = 0;
+  double ErrorOld = 0;
+  int pDecompositionCount = 0;
+  int NThreads = 3;
+  TPSolutionMethod hPSolutionMethod = psmCGM;
+  // The conjugate gradients' step values, set between their stages.
   double CGAlpha = 0;
   double CGBeta = 0;
   int CGIteration = 0;
-  // The linear analysis's increment of numerical differentiation and its
-  // zero-velocity switch, handed over before a linearisation.
+  // Conjugate-gradient iterations since the run started.
+  long long CGIterationCount = 0;
   double LACoordinateStep = 1e-9;
   bool LAZeroVelocities = false;
+  // The Cholesky method runs as the conjugate gradients until the global
+  // system exists; said once in the run's log.
+  bool CholeskyNoticeGiven = false;
+
+  // Owning lists hold their elements in Owned; the others only point.
+  std::vector<TPCustomInertElement*> PBodyList;
+  std::vector<TPElement*> PCoorElemList;
+  std::vector<TPCustomBody*> PFullBodyList;
+  std::vector<TPForce*> PJointList;
+  std::vector<TPCustomBody*> PFixedBodyList;
+  std::vector<TPForce*> PForceList;
+  std::vector<TPForce*> PJointFrcList;
+  std::vector<TPElement*> PDiffList;
+  std::vector<TPForce*> P2DContactList, P2DContactListToCompute;
+  std::vector<TPForce*> P3DContactListCollection, P3DContactListToCompute;
+  bool P2DContactListToComputeModified = false;
+  bool P3DContactListToComputeModified = false;
+
+ private:
+  template <class T>
+  T* Own(T* e) {
+    fOwned.emplace_back(e);
+    return e;
+  }
+  void Link();
+  // The passes of one Newton iteration and the parts of the step.
+  double Time() const;
+  void SetTime(double t);
+  // One Newton iteration up to the solution; false when the run's error
+  // code is set or (CGOk false) the conjugate gradients failed.
+  void IterationPasses(bool First, bool& CGOk);
+  double CorrectionPass(bool Euler);
+  // The start phase and the Park step: true when the step restarts.
+  bool StartPhase();
+  bool ParkPhase();
+  // A rejected Park step: back to t0 with half the step and the history
+  // interpolated; false (error 18 set) when the half step is below the
+  // smallest step.
+  bool RejectPark(bool ClearErrorSteps);
+  std::vector<std::unique_ptr<TObject>> fOwned;
 };
 
 }  // namespace zq::sim

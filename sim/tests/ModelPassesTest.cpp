@@ -516,15 +516,15 @@ TEST(RunPasses, SimulationStartsAndEnds) {
   MainObject->IdentControlList.Clear();
   delete id;
 
-  // The element-parallel solver: its model is made at the start and ended
-  // with the run.
+  // The element-parallel solver: its model is made (and refreshed) at the
+  // start, refreshed again by its start, and ended with the run.
   SolverMode = ElementParallelSolverMode;
   MainObject->SimulationStarts(true);
   ASSERT_NE(MainObject->ParallelModel(), nullptr);
   MainObject->StepEnd();
   MainObject->SimulationStarts(false);
   EXPECT_EQ(MainObject->ParallelModel()->Calls,
-            (std::vector<std::string>{"Create 3D", "SimulationStarts", "StepEnd", "SimulationEnd"}));
+            (std::vector<std::string>{"Create 3D", "Refresh", "SimulationStarts", "Refresh", "StepEnd", "SimulationEnd"}));
 }
 
 TEST(RunPasses, ResultsRecordTheAnalysisAbscissaInAnAnalysis) {

@@ -10,6 +10,8 @@
 
 #include "sim/core/tree/SimBody.h"
 #include "sim/parallel/PBody.h"
+#include "sim/parallel/PForce.h"
+#include "sim/parallel/PInertElement.h"
 #include "sim/parallel/ParallelSettings.h"
 
 namespace zq::sim::ptest {
@@ -65,5 +67,52 @@ struct TMethodGuard {
   explicit TMethodGuard(TPSolutionMethod m) { PSolutionMethod = m; }
   ~TMethodGuard() { PSolutionMethod = saved; }
 };
+
+// An inertial element whose block and right-hand side the test gives.
+class TBlockElement : public TPCustomInertElement {
+ public:
+  TBlockElement(TPZQObject* o, int n) : TPCustomInertElement(o, n, n) {}
+  void StepEnd() override {}
+  void ComputeKinematics() override {}
+  void AddForces() override {
+    MAdded = true;
+    for (int i = 0; i < KinemSize; ++i) {
+      BVect[size_t(i)] = b(i);
+      for (int j = 0; j < KinemSize; ++j) AMatrAt(i, j) = D(i, j);
+    }
+    DoDecomposition();
+  }
+  Eigen::MatrixXd D;
+  Eigen::VectorXd b;
+};
+
+// A coupling between two elements: row block C of (D + J) for element 1's
+// equations and element 2's unknowns, C^T the other way.
+class TCoupling : public TPForce {
+ public:
+  TCoupling(TPZQObject* o, TPCustomInertElement& a, TPCustomInertElement& b, Eigen::MatrixXd c)
+      : TPForce(nullptr, o), E1(a), E2(b), C(std::move(c)) {
+    Stiff = true;
+  }
+  bool MultByJacobian(TPCustomInertElement& Body, double* Direction, bool) override {
+    const bool first = &Body == &E1;
+    const TPCustomInertElement& other = first ? E2 : E1;
+    const Eigen::VectorXd d = Eigen::Map<const Eigen::VectorXd>(other.LTD.data(), other.KinemSize);
+    const Eigen::VectorXd p = first ? Eigen::VectorXd(C * d) : Eigen::VectorXd(C.transpose() * d);
+    for (int i = 0; i < Body.KinemSize; ++i) Direction[i] += p(i);
+    return true;
+  }
+  TPCustomInertElement &E1, &E2;
+  Eigen::MatrixXd C;
+};
+
+inline Eigen::MatrixXd Spd(int n, int seed) {
+  Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) a(i, j) = std::sin(1.3 * (i + 1) * (j + 2) + seed);
+  return a * a.transpose() + n * Eigen::MatrixXd::Identity(n, n);
+}
+
+inline Eigen::VectorXd Solution(const TPCustomInertElement& e) { return Eigen::Map<const Eigen::VectorXd>(e.XVect.data(), e.KinemSize); }
 
 }  // namespace zq::sim::ptest

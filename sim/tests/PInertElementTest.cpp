@@ -23,53 +23,6 @@ using namespace zq::sim::ptest;
 
 namespace {
 
-// An inertial element whose block and right-hand side the test gives.
-class TBlockElement : public TPCustomInertElement {
- public:
-  TBlockElement(TPZQObject* o, int n) : TPCustomInertElement(o, n, n) {}
-  void StepEnd() override {}
-  void ComputeKinematics() override {}
-  void AddForces() override {
-    MAdded = true;
-    for (int i = 0; i < KinemSize; ++i) {
-      BVect[size_t(i)] = b(i);
-      for (int j = 0; j < KinemSize; ++j) AMatrAt(i, j) = D(i, j);
-    }
-    DoDecomposition();
-  }
-  MatrixXd D;
-  VectorXd b;
-};
-
-// A coupling between two elements: row block C of (D + J) for element 1's
-// equations and element 2's unknowns, C^T the other way.
-class TCoupling : public TPForce {
- public:
-  TCoupling(TPZQObject* o, TPCustomInertElement& a, TPCustomInertElement& b, MatrixXd c)
-      : TPForce(nullptr, o), E1(a), E2(b), C(std::move(c)) {
-    Stiff = true;
-  }
-  bool MultByJacobian(TPCustomInertElement& Body, double* Direction, bool) override {
-    const bool first = &Body == &E1;
-    const TPCustomInertElement& other = first ? E2 : E1;
-    const VectorXd d = Eigen::Map<const VectorXd>(other.LTD.data(), other.KinemSize);
-    const VectorXd p = first ? VectorXd(C * d) : VectorXd(C.transpose() * d);
-    for (int i = 0; i < Body.KinemSize; ++i) Direction[i] += p(i);
-    return true;
-  }
-  TPCustomInertElement &E1, &E2;
-  MatrixXd C;
-};
-
-MatrixXd Spd(int n, int seed) {
-  MatrixXd a = MatrixXd::Zero(n, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) a(i, j) = std::sin(1.3 * (i + 1) * (j + 2) + seed);
-  return a * a.transpose() + n * MatrixXd::Identity(n, n);
-}
-
-VectorXd Solution(const TPCustomInertElement& e) { return Eigen::Map<const VectorXd>(e.XVect.data(), e.KinemSize); }
-
 // One preconditioned conjugate-gradient solve through the element steps,
 // with the scalars the global solver sets between the stages.
 int RunCG(TPZQObject& owner, const std::vector<TPCustomInertElement*>& els, int MaxIterations) {

@@ -80,6 +80,15 @@ bool TMainObject::CanParallel(bool CreateFile) {
     if (!CreateFile) return false;
     problem(base::LocalisedStrings(1865) + " " + base::LocalisedStrings(263) + " " + J->Name());
   }
+  // A joint the element-wise model needs an element for, with no element
+  // class to make it.
+  for (int k = 0; k < JointCount(); ++k) {
+    TSimJoint* j = GetSimJoint(k);
+    if (!j || !j->jdata || j->jdata->ElementType() == MateJointKind || !PJointNeedsElement(*j, !BallastPresent)) continue;
+    if (PJointMaker) continue;
+    if (!CreateFile) return false;
+    problem(base::LocalisedStrings(3402) + " " + base::LocalisedStrings(263) + " " + j->jdata->Name());
+  }
   for (int k = 0; k < BodyCount(); ++k) {
     const TSimCustomBody* b = GetSimBody(k);
     if (!b) continue;
@@ -113,7 +122,7 @@ bool TMainObject::CanSteady() const {
 }
 
 void TMainObject::CreateParallelModel() {
-  if (!fParallelModel) fParallelModel = std::make_unique<TPZQObject>(!BallastPresent);
+  if (!fParallelModel) fParallelModel = TPZQObject::Create(!BallastPresent);
 }
 
 void TMainObject::CreatePPJointList() {

@@ -9,6 +9,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PZQObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquationServices.h"
@@ -127,6 +128,9 @@ void InstallModelObjectHooks() {
 
   RunModelPasses.RefreshExpressions = [](bool ForcesOnly) {
     if (MainObject) MainObject->RefreshExpressions(ForcesOnly);
+  };
+  RunModelPasses.ParallelParkStep = [] {
+    if (MainObject && MainObject->ParallelModel()) MainObject->ParallelModel()->DoParkStep();
   };
   RunModelPasses.ComputeIdentControl = [](bool AfterKinematics) {
     if (MainObject) MainObject->ComputeIdentControl(AfterKinematics);

@@ -215,7 +215,15 @@ void InstallModelRunPasses() {
     if (ss.ssIndex == 1 && ModelUsesArticulatedBodies()) ComputeArticulatedAccelerations();
   };
 
-  RunModelPasses.SimulationStarts = [](bool Start) { MainObject->SimulationStarts(Start); };
+  RunModelPasses.SimulationStarts = [](bool Start) {
+    // The solver mode follows the run's method into and out of the
+    // element-parallel solver.
+    if (Start && IntegrationMethod == ElementParallelSolverMode)
+      SolverMode = ElementParallelSolverMode;
+    else if (Start && SolverMode == ElementParallelSolverMode)
+      SolverMode = IntegrationMethod;
+    MainObject->SimulationStarts(Start);
+  };
   RunModelPasses.ComputeAllForces = [] { MainObject->ComputeAllForces(); };
   RunModelPasses.ComputeResults = [] { MainObject->ComputeResults(); };
   RunModelPasses.StepEnd = [] { MainObject->StepEnd(); };

@@ -1,0 +1,287 @@
+// The element-wise Park step: the Euler start over two steps and the Park
+// steps, each a Newton iteration over the elements, with the step control
+// of the tree step; and the conjugate gradients over the inertial elements.
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/LocalisedStrings.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PForce.h"
+#include "sim/parallel/PInertElement.h"
+#include "sim/parallel/PZQObject.h"
+
+namespace zq::sim {
+
+double TPZQObject::Time() const {
+  if (MainObject && GetTreeInfo(1) == pTreeInfo) return MainObject->GetMOTime();
+  return pTreeInfo ? pTreeInfo->Time() : 0;
+}
+
+void TPZQObject::SetTime(double t) {
+  if (MainObject && GetTreeInfo(1) == pTreeInfo)
+    MainObject->SetMOTime(t);
+  else if (pTreeInfo)
+    pTreeInfo->SetTime(t);
+}
+
+void TPZQObject::IterationPasses(bool First, bool& CGOk) {
+  TTreeInfo& T = *pTreeInfo;
+  CGOk = true;
+  const bool forcesOnly = ParallelForcesOnly();
+  if (MainObject) MainObject->StartNewStep();
+  T.NumberFunctionEvaluation += 1;
+  if (!forcesOnly) DoStartStepSymbolic();
+  if (T.NIter == 0)
+    for (TPElement* e : PCoorElemList) e->DoPrediction(First);
+  if (ShouldExtraPrediciton)
+    for (TPCustomInertElement* e : PBodyList) e->ComputeKinematicsFirst();
+  for (TPCustomInertElement* e : PBodyList) e->ComputeKinematics();
+  if (MainObject) MainObject->ComputeIdentControl(true);
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = GetSimSubsystem(s)) {
+      ss->Refresh();
+      ss->ComputeSecond();
+    }
+  T.NIter += 1;
+  for (TPForce* f : PForceList) f->ComputeForces();
+  for (TPForce* f : P3DContactListToCompute) f->ComputeForces();
+  for (TPForce* f : P2DContactListToCompute) f->ComputeForces();
+  VerifySymmetry();
+  if (!forcesOnly) DoStartGetForcesSymbolic();
+  for (TPCustomInertElement* e : PBodyList) e->AddForces();
+  if (ReportElementErrors(std::vector<TPElement*>(PBodyList.begin(), PBodyList.end()))) return;
+  if (DoCGM()) CGOk = ComputeCG();
+}
+
+double TPZQObject::CorrectionPass(bool Euler) {
+  double err = 0;
+  for (TPElement* e : PCoorElemList) err = std::max(err, e->DoCorrection(Euler));
+  return err;
+}
+
+void TPZQObject::DoParkStep() {
+  if (!pTreeInfo) return;
+  TTreeInfo& T = *pTreeInfo;
+  for (;;) {
+    for (TPCustomInertElement* e : PBodyList) e->MAdded = false;
+    if (++pDecompositionCount >= T.KeepDecompositionCount) {
+      T.KeepDecomposition = false;
+      pDecompositionCount = 0;
+    }
+    double& h = T.h_[2];
+    if (h > SolverSettings.parkmaxstep) h = SolverSettings.parkmaxstep;
+    t0 = Time();
+    T.ParkStep = h;
+    StepIncr = false;
+    if (!(T.IntegrBegin() ? StartPhase() : ParkPhase())) return;
+  }
+}
+
+bool TPZQObject::StartPhase() {
+  TTreeInfo& T = *pTreeInfo;
+  double& h = T.h_[2];
+  const TSolverSettings& st = SolverSettings;
+  const double tol = ErrorTolerance;
+  for (TPElement* e : PCoorElemList) e->FirstStore();
+  T.ErrorStepCount = 0;
+  T.StepsCount = 0;
+  SimulationErrorCode = 0;
+  // N below 1 would divide by zero: it counts as 2.
+  const int N = st.parkstartdiscr < 1 ? 2 : st.parkstartdiscr;
+  const double hE = T.ParkStep / N;
+  ParkSubStep = hE;
+  alpha = hE;
+  auto reject = [&] {
+    h = h / 2;
+    SetTime(t0);
+    for (TPElement* e : PCoorElemList) e->RestoreX();
+    ++RejectedStepCount;
+    pDecompositionCount = T.KeepDecompositionCount;
+  };
+  for (int i = 1; i <= 2 * N; ++i) {
+    SetTime(Time() + hE);
+    T.CurrentIntegrationStep = hE;
+    T.Set_GAlpha(alpha);
+    T.Set_GAlpha2(alpha * alpha / 2);
+    T.NIter = 0;
+    for (;;) {
+      bool cg = true;
+      IterationPasses(i == 1, cg);
+      if (SimulationErrorCode != 0) return false;
+      const double err = CorrectionPass(true);
+      const double Kprev = ErrorOld;
+      if (err <= tol && (T.NIter < 2 || err * 0.25 <= Kprev)) {
+        ErrorOld = err;
+        if (T.NIter > st.parkmaxiterconst) {
+          if (!st.parkvarstep) {
+            SimulationErrorCode = 53;
+            return false;
+          }
+          if (h / 2 > st.parkminstep) {
+            reject();
+            return true;
+          }
+          SimulationErrorCode = 18;
+          return false;
+        }
+        if (err < 0.01 * tol) break;
+      } else {
+        if (!st.parkvarstep) {
+          SimulationErrorCode = 53;
+          return false;
+        }
+        if (h / 2 <= 0.01 * st.parkminstep) {
+          SimulationErrorCode = 18;
+          return false;
+        }
+        reject();
+        return true;
+      }
+    }
+    T.SetMethod(T.NIter);
+    for (TPElement* e : PCoorElemList) e->FinalizeEuler(i == N ? 1 : i == 2 * N ? 2 : 0);
+    T.ParkStepPrev = T.ParkStep;
+  }
+  AcceptedStepCount += 2 * N;
+  T.SetIntegrBegin(false);
+  return false;
+}
+
+bool TPZQObject::RejectPark(bool ClearErrorSteps) {
+  TTreeInfo& T = *pTreeInfo;
+  double& h = T.h_[2];
+  // A halved step below the smallest step would halve for ever.
+  if (h / 2 < SolverSettings.parkminstep) {
+    SimulationErrorCode = 18;
+    return false;
+  }
+  SetTime(t0);
+  h = h / 2;
+  if (ClearErrorSteps) {
+    T.ErrorStepCount = 0;
+    if (DecreasePrediction) SolverSettings.parkpredict = 2;
+  }
+  for (TPElement* e : PCoorElemList) e->DoInterpolation();
+  T.StepsCount = 0;
+  ++RejectedStepCount;
+  pDecompositionCount = T.KeepDecompositionCount;
+  return true;
+}
+
+bool TPZQObject::ParkPhase() {
+  TTreeInfo& T = *pTreeInfo;
+  double& h = T.h_[2];
+  TSolverSettings& st = SolverSettings;
+  const double tol = ErrorTolerance;
+  T.SetIntegrBegin(false);
+  T.StepsCount += 1;
+  if (T.StepsCount > 4) st.parkpredict = 1;
+  SetTime(t0 + T.ParkStep);
+  alpha = 0.6 * T.ParkStep;
+  T.Set_GAlpha(alpha);
+  T.Set_GAlpha2(alpha * alpha);
+  T.NIter = 0;
+  for (;;) {
+    bool cg = true;
+    IterationPasses(false, cg);
+    if (SimulationErrorCode != 0) return false;
+    if (!cg && h / 2 > st.parkminstepconst) return RejectPark(true);
+    const double err = CorrectionPass(false);
+    ErrorOld = err;
+    if (!st.parkvarstep) {
+      if (T.NIter > st.parkmaxiterconst) {
+        SimulationErrorCode = 53;
+        return false;
+      }
+    } else if (st.parkmaxiter > 1 && T.NIter > st.parkmaxiter && h / 2 > st.parkminstepconst) {
+      return RejectPark(false);
+    }
+    const double im = tol * st.itermult;
+    if (st.parkmaxiter == 1 || (err < im && (T.NIter >= st.parkminiter || err < 0.1 * im)) || T.NIter > st.parkmaxiter)
+      break;
+  }
+  T.SetMethod(T.NIter);
+  if (st.parkvarstep) {
+    double E = 0;
+    for (TPCustomInertElement* e : PBodyList) E = std::max(E, e->GetError());
+    E *= 0.12;
+    if (E / tol <= 1)
+      T.ErrorStepCount = 0;
+    else
+      T.ErrorStepCount += 1;
+    if (E > tol && (h / 2 > st.parkminstepconst || (st.error_limit > 1 && E / tol > st.error_limit) ||
+                    T.ErrorStepCount > st.ErrorStepLimit))
+      return RejectPark(true);
+    if (32 * E < tol && h < st.parkmaxstep && T.StepsCount > st.n_step_min_const && h <= OutputStep / 2 &&
+        T.StepsCount > 1) {
+      T.StepsCount = 0;
+      h = 2 * h;
+      if (DecreasePrediction) st.parkpredict = 2;
+      pDecompositionCount = T.KeepDecompositionCount;
+      StepIncr = true;
+    }
+  }
+  for (TPElement* e : PCoorElemList) e->FinalizePark(StepIncr);
+  ++AcceptedStepCount;
+  SetTime(t0 + T.ParkStep);
+  T.ParkStepPrev = T.ParkStep;
+  return false;
+}
+
+bool TPZQObject::ComputeCG() {
+  CGIteration = 0;
+  bool result = true;
+  for (TPCustomInertElement* e : PBodyList) e->ComputeStartDirectionCG();
+  double rr0 = 0;
+  for (;;) {
+    for (TPCustomInertElement* e : PBodyList) e->ComputeDirectionCG();
+    for (TPCustomInertElement* e : PBodyList) e->ComputeIterationHeadCG();
+    double rr = 0, dr = 0, dc = 0;
+    for (TPCustomInertElement* e : PBodyList) {
+      rr += e->R_R;
+      dr += e->D_R;
+      dc += e->D_C;
+    }
+    if (CGIteration == 0) {
+      if (std::fabs(rr) < CGStartTolerance) break;
+      rr0 = rr;
+    }
+    // A direction without curvature would spread a NaN into every element.
+    if (dc == 0 || !std::isfinite(dc)) {
+      result = false;
+      break;
+    }
+    CGAlpha = -dr / dc;
+    for (TPCustomInertElement* e : PBodyList) e->ComputeIterationTailCG();
+    double rr1 = 0;
+    for (TPCustomInertElement* e : PBodyList) rr1 += e->R_R1;
+    if (rr == 0) break;
+    CGBeta = rr1 / rr;
+    CGIteration += 1;
+    CGIterationCount += 1;
+    if (CGIteration > 200) {
+      result = false;
+      break;
+    }
+    if (rr1 / rr0 < ErrorCGM) break;
+  }
+  for (TPCustomInertElement* e : PBodyList) e->ComputeIterationFinishCG();
+  return result;
+}
+
+void TPZQObject::DoComputeParallelForces() {
+  Calls.push_back("DoComputeParallelForces");
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = GetSimSubsystem(s)) ss->ComputeGravity();
+  for (TPForce* f : PForceList)
+    if (!f->IsJoint()) f->ComputeForces();
+  for (TPForce* f : P3DContactListToCompute) f->ComputeForces();
+  for (TPForce* f : P2DContactListToCompute) f->ComputeForces();
+  for (TPCustomInertElement* e : PBodyList) e->AddForces();
+}
+
+}  // namespace zq::sim

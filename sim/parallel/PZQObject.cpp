@@ -1,0 +1,336 @@
+#include "sim/parallel/PZQObject.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "model/bodies/Body.h"
+#include "model/joints/Joint.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimBody.h"
+#include "sim/core/tree/SimJoint.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLawElements.h"
+#include "sim/parallel/PBody.h"
+#include "sim/parallel/PForce.h"
+#include "sim/parallel/PInertElement.h"
+
+namespace zq::sim {
+
+TPJointMaker PJointMaker;
+
+namespace {
+
+// The text of a localised string with its %s argument.
+std::string WithArgument(int Number, const std::string& Argument) {
+  std::string text = base::LocalisedStrings(Number);
+  const size_t at = text.find("%s");
+  return at == std::string::npos ? text + " " + Argument : text.replace(at, 2, Argument);
+}
+
+template <class L, class E>
+bool RemoveFrom(L& List, E* Element) {
+  const auto it = std::find(List.begin(), List.end(), Element);
+  if (it == List.end()) return false;
+  List.erase(it);
+  return true;
+}
+
+}  // namespace
+
+bool PJointNeedsElement(TSimJoint& Joint, bool Model3D) {
+  model::TJoint* J = Joint.jdata;
+  if (!J) return false;
+  const int ndof = J->NDOF();
+  const bool forces = J->SingleJointForceList && J->SingleJointForceList->Count() > 0;
+  if (!Model3D) return ndof != 3 || forces;
+  for (int k = 0; MainObject && k < MainObject->BodyCount(); ++k) {
+    const auto* rb = dynamic_cast<const TSimRigidBody*>(MainObject->GetSimBody(k));
+    const model::TBody* input = rb ? rb->ParentBody : nullptr;
+    if (input && input->IsFixedTo() && input->AdjustedJoint == J) return false;
+  }
+  return !((ndof == 6 || ndof == 7) && !forces);
+}
+
+TPZQObject::TPZQObject(bool aModel3D) : Model3D(aModel3D) {}
+
+TPZQObject::~TPZQObject() = default;
+
+std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
+  auto m = std::make_unique<TPZQObject>(aModel3D);
+  m->Calls.push_back(aModel3D ? "Create 3D" : "Create");
+  m->pTreeInfo = GetTreeInfo(1);
+  if (!MainObject) return m;
+  // Bodies, each inside its own guard: a body whose element cannot be made
+  // is left out, with a warning naming it.
+  for (int b = 0; b < MainObject->BodyCount(); ++b) {
+    auto* sb = dynamic_cast<TSimRigidBody*>(MainObject->GetSimBody(b));
+    if (!sb) continue;
+    const model::TBody* input = sb->ParentBody;
+    try {
+      if (input && input->BodyType() != model::bdGeneral && input->BodyType() != model::bdRWRight) continue;
+      if (m->BodyInSymbolicSubsystem(sb)) continue;
+      if (input && input->IsFixedTo())
+        throw Exception("fixed bodies have no element yet");
+      TPBody* e = nullptr;
+      if (!aModel3D) {
+        throw Exception("planar bodies have no element yet");
+      } else if (input && input->BodyType() == model::bdRWRight) {
+        auto* c = new TP6CoordBody(sb, m.get());
+        c->SetAngleOrientationType(4);
+        e = c;
+      } else if (input && input->ParkPJointType() != 0) {
+        auto* c = new TP6CoordBody(sb, m.get());
+        c->SetAngleOrientationType(input->ParkPJointType() - 1);
+        e = c;
+      } else {
+        e = new TPBody(sb, m.get());
+      }
+      m->Own(e);
+      e->iBody = b;
+      m->PBodyList.push_back(e);
+      m->PCoorElemList.push_back(e);
+      m->PFullBodyList.push_back(e);
+    } catch (const std::exception&) {
+      const std::string name = input ? input->GetFullName() : std::to_string(b + 1);
+      base::ShowProgramMessage(WithArgument(3401, name), base::mtWarning, {base::mbOK}, 0, false);
+    }
+  }
+  // Joints through the kind table.
+  for (int j = 0; j < MainObject->JointCount(); ++j) {
+    TSimJoint* sj = MainObject->GetSimJoint(j);
+    if (!sj || m->JointInSymbolicSubsystem(sj) || !PJointNeedsElement(*sj, aModel3D)) continue;
+    TPForce* e = PJointMaker ? PJointMaker(*sj, *m) : nullptr;
+    if (!e) continue;
+    m->Own(e);
+    m->PJointList.push_back(e);
+    m->PForceList.push_back(e);
+  }
+  // Forces, list kind by list kind, every subsystem in turn.
+  enum TKind { kBipolar, kTorque, kLinear, kContact, kJointForce };
+  struct TListKind {
+    numerics::TOOList TSimSubsystem::*List;
+    TKind Kind;
+    bool Planar;
+  };
+  static const TListKind Kinds[] = {
+      {&TSimSubsystem::BipolarFrcList, kBipolar, true}, {&TSimSubsystem::ScalarTqrList, kTorque, true},
+      {&TSimSubsystem::LinearFrcList, kLinear, true},   {&TSimSubsystem::BushingList, kLinear, true},
+      {&TSimSubsystem::SimAFrcList, kLinear, true},     {&TSimSubsystem::SpringList, kLinear, true},
+      {&TSimSubsystem::AirSpringList, kLinear, false},  {&TSimSubsystem::GearingList, kLinear, true},
+      {&TSimSubsystem::CamList, kLinear, false},        {&TSimSubsystem::SpherePlaneList, kContact, false},
+      {&TSimSubsystem::PointCurveList, kContact, false}, {&TSimSubsystem::JointFrcList, kJointForce, false},
+  };
+  for (const TListKind& k : Kinds) {
+    if (!aModel3D && !k.Planar) continue;
+    for (int s = 1; s <= SimSubsystemCount(); ++s) {
+      TSimSubsystem* ss = GetSimSubsystem(s);
+      if (!ss) continue;
+      numerics::TOOList& list = ss->*k.List;
+      for (int i = 0; i < list.Count(); ++i) {
+        TObject* o = list.Get(i);
+        auto* el = dynamic_cast<TSimBasicElement*>(o);
+        if (!el) continue;
+        if (!aModel3D && k.List == &TSimSubsystem::BushingList) {
+          auto* bl = dynamic_cast<TSimBiLinkElement*>(el);
+          if (!bl || !bl->Enabled()) continue;
+        }
+        TPForce* e = nullptr;
+        switch (k.Kind) {
+          case kBipolar:
+            if (auto* bf = dynamic_cast<TSimBipolarFrc*>(el)) e = new TPBFrc(bf, m.get());
+            break;
+          case kTorque:
+            e = new TPSTrq(el, m.get());
+            break;
+          case kLinear:
+            e = new TPLFrc(el, m.get());
+            break;
+          case kContact:
+            e = new TPContFrc(el, m.get());
+            break;
+          case kJointForce:
+            if (auto* jf = dynamic_cast<TSimJointFrc*>(el)) {
+              e = m->Own(new TPJointFrc(jf, m.get()));
+              m->PJointFrcList.push_back(e);
+            }
+            continue;
+        }
+        if (!e) continue;
+        m->Own(e);
+        m->PForceList.push_back(e);
+      }
+    }
+  }
+  m->Link();
+  m->Refresh();
+  return m;
+}
+
+void TPZQObject::Link() {
+  for (TPForce* e : PForceList) {
+    if (e->CoordSize > 0) PCoorElemList.push_back(e);
+    for (TPCustomBody* p : PFullBodyList) {
+      TSimCustomBody* sb = p->SimBody;
+      if (!sb || (sb != e->SimBody1 && sb != e->SimBody2)) continue;
+      if (sb == e->SimBody1)
+        e->PBody1 = p;
+      else
+        e->PBody2 = p;
+      if (TPCustomBody* parent = p->MainParent()) parent->ForceList.push_back(e);
+    }
+  }
+}
+
+void TPZQObject::Refresh() {
+  Calls.push_back("Refresh");
+  for (TPCustomInertElement* e : PBodyList) e->Init();
+  for (TPForce* e : PForceList) e->Init();
+}
+
+bool TPZQObject::ParallelForcesOnly() const { return MainObject && MainObject->ParallelForcesOnly(); }
+
+void TPZQObject::SetCoordStartIndex() {
+  int n = 0;
+  for (TPCustomInertElement* e : PBodyList) {
+    e->CoordStartIndex = n;
+    n += e->KinemSize;
+  }
+}
+
+int TPZQObject::TotalCoordSize() const {
+  int n = 0;
+  for (TPCustomInertElement* e : PBodyList) n += e->CoordSize;
+  return n;
+}
+
+TPCustomBody* TPZQObject::GetPBodyByTBody(const model::TBody* aBody) const {
+  for (TPCustomInertElement* e : PBodyList)
+    if (auto* b = dynamic_cast<TPCustomBody*>(e); b && b->SimBody && b->SimBody->ParentBody == aBody) return b;
+  return nullptr;
+}
+
+void TPZQObject::SimulationStarts() {
+  Calls.push_back("SimulationStarts");
+  Refresh();
+  CGIterationCount = 0;
+  pDecompositionCount = 0;
+  hPSolutionMethod = PSolutionMethod;
+  CholeskyNoticeGiven = false;
+  ShouldExtraPrediciton = MainObject && MainObject->IsMaglev;
+  if (ParallelForcesOnly() && PSolutionMethod == psmCholesky) PSolutionMethod = psmCGM;
+  if (PSolutionMethod == psmCholesky) {
+    // The global profile system does not exist yet: the run solves with the
+    // conjugate gradients, and says so once.
+    PSolutionMethod = psmCGM;
+    base::ShowProgramMessage(base::LocalisedStrings(3403), base::mtWarning, {base::mbOK}, 0, false);
+  }
+  for (TPCustomInertElement* e : PBodyList) e->SimulationStarts();
+  SetCoordStartIndex();
+  for (TPForce* e : PForceList) e->SimulationStarts();
+  for (TPElement* e : PDiffList) e->SimulationStarts();
+  P2DContactListToComputeModified = P3DContactListToComputeModified = false;
+}
+
+void TPZQObject::StepEnd() {
+  Calls.push_back("StepEnd");
+  for (TPCustomInertElement* e : PBodyList) e->StepEnd();
+  for (TPForce* e : PJointList) e->StepEnd();
+  for (TPForce* e : PForceList) e->StepEnd();
+  for (int s = 1; s <= SimSubsystemCount(); ++s)
+    if (TSimSubsystem* ss = GetSimSubsystem(s)) {
+      ss->StepEnd();
+      if (ss->IsFlexibleWheelset() || ss->SymbolicParallel()) continue;
+      for (TSimJoint* j : ss->SimJointList)
+        if (j) j->ComputeJointCoordinates(true, 1);
+    }
+}
+
+void TPZQObject::SingleStepEnd() {
+  Calls.push_back("SingleStepEnd");
+  if (!ParallelForcesOnly()) {
+    for (TPForce* e : PForceList) e->SingleStepEnd();
+    for (TPElement* e : PDiffList) e->SingleStepEnd();
+  }
+  for (TPForce* e : P3DContactListToCompute) e->SingleStepEnd();
+  for (TPForce* e : P2DContactListToCompute) e->SingleStepEnd();
+}
+
+void TPZQObject::SimulationEnd() {
+  Calls.push_back("SimulationEnd");
+  PSolutionMethod = hPSolutionMethod;
+  for (TPForce* e : PForceList) e->SimulationEnd();
+  for (TPCustomInertElement* e : PBodyList) e->SimulationEnd();
+  for (TPForce* e : PJointFrcList) RemoveFrom(PForceList, e);
+  while (!P3DContactListToCompute.empty()) Extract3DContact(P3DContactListToCompute.back());
+  while (!P2DContactListToCompute.empty()) Extract2DContact(P2DContactListToCompute.back());
+}
+
+void TPZQObject::ClearMatrix() { Calls.push_back("ClearMatrix"); }
+
+TPForce* TPZQObject::Get2DContact() {
+  if (!P2DContactList.empty()) {
+    TPForce* c = P2DContactList.back();
+    P2DContactList.pop_back();
+    return c;
+  }
+  return New2DContact ? Own(New2DContact()) : nullptr;
+}
+
+namespace {
+void LinkContact(TPForce* c, bool Add) {
+  for (TPCustomBody* b : {c->PBody1, c->PBody2}) {
+    if (!b) continue;
+    if (Add)
+      b->ForceList.push_back(c);
+    else
+      RemoveFrom(b->ForceList, c);
+  }
+}
+}  // namespace
+
+void TPZQObject::Add2DContact(TPForce* Contact) {
+  if (!Contact) return;
+  P2DContactListToCompute.push_back(Contact);
+  LinkContact(Contact, true);
+  P2DContactListToComputeModified = true;
+}
+
+void TPZQObject::Extract2DContact(TPForce* Contact) {
+  if (!RemoveFrom(P2DContactListToCompute, Contact)) return;
+  LinkContact(Contact, false);
+  P2DContactListToComputeModified = true;
+  P2DContactList.push_back(Contact);
+}
+
+void TPZQObject::Add3DContact(TPForce* Contact) {
+  if (!Contact) return;
+  if (std::find(P3DContactListCollection.begin(), P3DContactListCollection.end(), Contact) ==
+          P3DContactListCollection.end() &&
+      std::none_of(fOwned.begin(), fOwned.end(), [&](const std::unique_ptr<TObject>& o) { return o.get() == Contact; }))
+    Own(Contact);
+  RemoveFrom(P3DContactListCollection, Contact);
+  P3DContactListToCompute.push_back(Contact);
+  LinkContact(Contact, true);
+  P3DContactListToComputeModified = true;
+}
+
+void TPZQObject::Extract3DContact(TPForce* Contact) {
+  if (!RemoveFrom(P3DContactListToCompute, Contact)) return;
+  P3DContactListCollection.push_back(Contact);
+  P3DContactListToComputeModified = true;
+  LinkContact(Contact, false);
+}
+
+void TPZQObject::SetSymmetric(bool Value) {
+  Symmetric = Value;
+  for (TPCustomInertElement* e : PBodyList) e->Symmetric = Value;
+}
+
+void TPZQObject::VerifySymmetry() { SetSymmetric(true); }
+
+}  // namespace zq::sim

@@ -1,0 +1,187 @@
+// Runs of the element-wise Park step (method 9) on whole models against the
+// tree Park step (method 5) and the closed forms, and the step's rejection
+// paths with an element that refuses to converge.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PBody.h"
+#include "sim/parallel/PElement.h"
+#include "sim/parallel/PForce.h"
+#include "sim/parallel/PZQObject.h"
+#include "sim/tests/ModelRunFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double g = 9.81;
+
+// A free body (a joint of six freedoms from the base) released at rest
+// under gravity along -x.
+const char* const FallingBody = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityx=-1; 
+with body1; name="Ball"; ppjoint=0; 
+  m=2; ixx=0.1; ixy=; ixz=; iyy=0.2; iyz=; izz=0.3; rcx=; rcy=; rcz=; 
+with joint1; name="Free"; type=6dof; bd1="Base0"; bd2="Ball"; 
+  with jnt6dof; 
+  position=0;
+  x0=0; 
+  y0=0; 
+  z0=0; 
+with end;
+)";
+
+class PParkRun : public fixtures::LibraryModelRunFixture {
+ protected:
+  PParkRun() : LibraryModelRunFixture("zq-ppark", "Model", {}) {}
+};
+
+// x(t) = -g t^2 / 2 from both solvers, at every output point.
+TEST_F(PParkRun, AFallingBodyFollowsTheClosedFormUnderBothParkSteps) {
+  const fs::path dir = ModelDir("fall", FallingBody, false);
+  const double tol = 1e-6;
+  std::vector<std::vector<double>> runs[2];
+  const char* methods[2] = {"pp", "park"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(methods[k]);
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], tol, 1.0, 0.05, summary), 0) << summary;
+    runs[k] = fixtures::Frames(dir / "Model.xva", 3);
+    ASSERT_GE(runs[k].size(), 20u) << summary;
+    for (const auto& f : runs[k]) {
+      const double t = f[0];
+      EXPECT_NEAR(f[1], -g * t * t / 2, 1e-9) << "x at " << t;
+      EXPECT_NEAR(f[4], -g * t, 1e-9) << "v at " << t;
+      EXPECT_NEAR(f[2], 0, 1e-12);
+      EXPECT_NEAR(f[3], 0, 1e-12);
+    }
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i) EXPECT_NEAR(runs[0][i][1], runs[1][i][1], 10 * tol);
+}
+
+// Two free bodies of mass 1 along x, joined by a bipolar spring-damper of
+// stiffness 100, damping 1 and free length 2, the second released at 2.1.
+const char* const SpringPair = R"(with main; version=90 ;
+  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with body1; name="A"; ppjoint=0; 
+  m=1; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with body1; name="B"; ppjoint=0; 
+  m=1; ixx=0.1; ixy=; ixz=; iyy=0.1; iyz=; izz=0.1; rcx=; rcy=; rcz=; 
+with joint1; name="FA"; type=6dof; bd1="Base0"; bd2="A"; 
+  with jnt6dof; 
+  position=0;
+  x0=0; 
+  y0=0; 
+  z0=0; 
+with joint1; name="FB"; type=6dof; bd1="Base0"; bd2="B"; 
+  with jnt6dof; 
+  position=0;
+  x0=2.1; 
+  y0=0; 
+  z0=0; 
+with bfrc; name="S"; bd1="A"; bd2="B"; 
+    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; 
+with scalarforce; name="S"; type=linear;
+  f0=0; k=100; l0=2; d=1; q=0; w=0; a=0; 
+with end;
+)";
+
+// The stretch u = x_B - x_A - 2 of the pair is a damped oscillator of the
+// reduced mass 1/2: u'' + 2 u' + 200 u = 0, u(0) = 0.1, u'(0) = 0.
+TEST_F(PParkRun, ASpringPairOscillatesAsTheClosedFormUnderBothParkSteps) {
+  const fs::path dir = ModelDir("pair", SpringPair, false);
+  const double tol = 1e-11;
+  const double w0 = std::sqrt(200.0), delta = 1.0, wd = std::sqrt(w0 * w0 - delta * delta);
+  const double T = 2 * M_PI / wd;
+  std::vector<std::vector<double>> runs[2];
+  const char* methods[2] = {"pp", "park"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(methods[k]);
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], tol, 2 * T, 0.01, summary), 0) << summary;
+    runs[k] = fixtures::Frames(dir / "Model.xva", 6);
+    ASSERT_GE(runs[k].size(), 80u) << summary;
+    for (const auto& f : runs[k]) {
+      const double t = f[0];
+      const double u = 0.1 * std::exp(-delta * t) * (std::cos(wd * t) + delta / wd * std::sin(wd * t));
+      EXPECT_NEAR(f[4] - f[1] - 2, u, 1e-5 * 0.1) << "at " << t;
+      // No external force: the centre of mass stays at rest.
+      EXPECT_NEAR(f[4] + f[1], 2.1, 1e-7) << "at " << t;
+    }
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i)
+    EXPECT_NEAR(runs[0][i][4] - runs[0][i][1], runs[1][i][4] - runs[1][i][1], 10 * 1e-5 * 0.1);
+}
+
+// The element model of the pair: one rigid P-body per free body in body
+// order (the free joints get no element), the bipolar force linked to both
+// and in both bodies' force lists.
+TEST_F(PParkRun, ThePairBecomesTwoBodiesAndABipolarForce) {
+  ASSERT_TRUE(Open(ModelDir("pairmodel", SpringPair, false))) << Shown();
+  MainObject->CreateParallelModel();
+  TPZQObject& m = *MainObject->ParallelModel();
+  ASSERT_EQ(m.PBodyList.size(), 2u);
+  auto* a = dynamic_cast<TPBody*>(m.PBodyList[0]);
+  auto* b = dynamic_cast<TPBody*>(m.PBodyList[1]);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->PParentName(), "A");
+  EXPECT_EQ(b->PParentName(), "B");
+  EXPECT_EQ(m.PFullBodyList, (std::vector<TPCustomBody*>{a, b}));
+  EXPECT_EQ(m.PCoorElemList, (std::vector<TPElement*>{a, b}));
+  EXPECT_TRUE(m.PJointList.empty());
+  ASSERT_EQ(m.PForceList.size(), 1u);
+  auto* f = dynamic_cast<TPBFrc*>(m.PForceList[0]);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->PBody1, a);
+  EXPECT_EQ(f->PBody2, b);
+  EXPECT_EQ(a->ForceList, (std::vector<TPForce*>{f}));
+  EXPECT_EQ(b->ForceList, (std::vector<TPForce*>{f}));
+  EXPECT_EQ(m.GetPBodyByTBody(b->SimBody->ParentBody), b);
+  m.SetCoordStartIndex();
+  EXPECT_EQ(a->CoordStartIndex, 0);
+  EXPECT_EQ(b->CoordStartIndex, 6);
+}
+
+// A model with a joint the element-wise model has no class for is refused
+// before the run, the joint named in "PPark.txt".
+TEST_F(PParkRun, AJointWithoutAnElementClassIsRefused) {
+  const std::string text = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+with body1; name="Link"; ppjoint=0; 
+  m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; 
+with joint1; name="Free"; type=rotat; bd1="Base0"; bd2="Link"; 
+  with jnt1dof; 
+  e1y=1; e2x=1; 
+  x0=120; 
+with end;
+)";
+  const fs::path dir = ModelDir("hinge", text, false);
+  ASSERT_TRUE(Open(dir)) << Shown();
+  MainObject->ModelPath = dir.string();
+  EXPECT_FALSE(MainObject->CanParallel(true));
+  std::ifstream in(dir / "PPark.txt");
+  std::string reasons((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(reasons.find(base::LocalisedStrings(3402)), std::string::npos) << reasons;
+  EXPECT_NE(reasons.find("Free"), std::string::npos) << reasons;
+}
+
+}  // namespace
