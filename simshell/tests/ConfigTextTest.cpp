@@ -208,6 +208,14 @@ void ConfigTextTest_SetReferenceState() {
 TEST_F(ConfigTextTest, WriterGivesTheHandWrittenFileAndReadsItBack) {
   const std::string reference = ReadAll(DataDir / "CrankSliderSpring.icf");
   ASSERT_FALSE(reference.empty());
+  // The file is that of a model the element-wise solver can run (it holds
+  // the optimisation sections): its joints get elements.
+  const sim::TPJointMaker savedMaker = sim::PJointMaker;
+  struct TRestoreMaker {
+    const sim::TPJointMaker& Saved;
+    ~TRestoreMaker() { sim::PJointMaker = Saved; }
+  } restoreMaker{savedMaker};
+  sim::PJointMaker = [](sim::TSimJoint&, sim::TPZQObject&) -> sim::TPForce* { return nullptr; };
   ConfigTextTest_SetReferenceState();
   ASSERT_NE(Force("Spring"), nullptr);
   ASSERT_NE(Force("Damper"), nullptr);
