@@ -66,6 +66,7 @@
 #include "apps/zqrun/ViewModel.h"
 #include "simshell/ConfigText.h"
 #include "simshell/StandardVarEvents.h"
+#include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/ReplayWindows.h"
 
 #include "base/LocalisedStrings.h"
@@ -91,6 +92,8 @@ const char* const ShowUsage =
     "                   defaults above); --method, --tol, --end and --step given here win\n"
     "  --show[=FILE]    after the runs, play the first model's run in the animation window\n"
     "                   (=FILE: write its first frame to the PNG file FILE and close)\n"
+    "  --inspect        open the first model in the simulation window with its inspector\n"
+    "                   (F9 runs it; \"Выйти\" ends)\n"
     "  --replay[=FILE]  play the first model's result file without running; the window is\n"
     "                   turned, moved and zoomed by keys (arrows, X, Y, Z, R, numeric-pad\n"
     "                   plus and minus, Backspace), the mouse wheel and the tool bar\n"
@@ -132,6 +135,25 @@ int EditFinishConditions(const std::string& FileName) {
   delete window;
   zq::results::RemoveFinishConditionForm();
   return 0;
+}
+
+// The simulation window with its inspector on ModelDir, until the person
+// leaves the simulation. 0, or 1 when it cannot be shown.
+int InspectModel(const std::string& ModelDir) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    std::cerr << "zqrun: no display (DISPLAY is not set): the simulation window cannot be shown\n";
+    return 1;
+  }
+  zq::ui::InitWindowingLayer();
+  zq::views::InitAnimationWindowsUnit();
+  auto icons = std::make_unique<zq::base::TIconsDataModule>(nullptr);
+  zq::base::IconsDataModule = icons.get();
+  std::string error;
+  const int code = zq::simshell::InspectModelInWindows(ModelDir, error);
+  if (code != 0) std::cerr << "zqrun: " << error << "\n";
+  zq::base::IconsDataModule = nullptr;
+  return code;
 }
 
 // Plays the run of ModelDir on the simulation's windows (the data module,
@@ -181,7 +203,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  bool show = false, replay = false, view = false, graph = false;
+  bool show = false, replay = false, view = false, graph = false, inspect = false;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, varList, wizardModel, icf;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
@@ -240,6 +262,10 @@ int main(int argc, char** argv) {
       graphList = a;
       continue;
     }
+    if (a == "--inspect") {
+      inspect = true;
+      continue;
+    }
     if (a == "--view" || a.rfind("--view=", 0) == 0) {
       view = true;
       if (a.size() > 6) viewPicture = a.substr(7);
@@ -293,6 +319,7 @@ int main(int argc, char** argv) {
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
+  if (inspect) return options.ModelDirs.empty() ? 2 : InspectModel(options.ModelDirs.front());
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height, recording, recordingType));
   return code;

@@ -1,0 +1,55 @@
+#include "simshell/ui/InspectWindows.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "platform/ui/Controls.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/SimulationForm.h"
+
+namespace zq::simshell {
+
+int InspectModelInWindows(const std::string& ModelDir, std::string& Error, const std::function<void()>& OnReady) {
+  if (!sim::BatchRunHooks.OpenModel) {
+    Error = "the simulation model's services are not installed";
+    return 1;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(ModelDir, ec)) {
+    Error = ModelDir + ": no model directory";
+    return 1;
+  }
+  if (!sim::BatchRunHooks.OpenModel(ModelDir, Error)) {
+    if (Error.empty()) Error = ModelDir + ": the model cannot be opened";
+    return 1;
+  }
+  sim::ModelFolder = ModelDir;
+  if (sim::MainObject) sim::MainObject->ModelPath = ModelDir;
+  auto module = std::make_unique<TdmSimulation>(nullptr);
+  // Leaving the simulation ends the session; the window frees itself.
+  bool left = false;
+  const std::function<void()> savedReturn = TSimulationForm::ReturnToEditor;
+  TSimulationForm::ReturnToEditor = [&left] { left = true; };
+  auto* form = new TSimulationForm(nullptr);
+  form->Show();
+  CreateTrajectoryWindow(form, false);
+  ShowIntegrationForm(form);
+  if (OnReady) OnReady();
+  while (!left && SimulationForm) {
+    ui::Application().ProcessMessages();
+    if (!left && SimulationForm) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ui::Application().ProcessMessages();
+  TSimulationForm::ReturnToEditor = savedReturn;
+  module.reset();
+  if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+  return 0;
+}
+
+}  // namespace zq::simshell

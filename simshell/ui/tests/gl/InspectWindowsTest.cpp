@@ -1,0 +1,53 @@
+// The simulation environment of a model folder outside the CAD host: the
+// simulation window, its inspector and an animation window on the model,
+// until the simulation is left.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/LocalisedStrings.h"
+#include "graphics/GraphicObject.h"
+#include "platform/ui/GLCanvas.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "simshell/ui/InspectWindows.h"
+#include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/SimulationForm.h"
+#include "views/AnimationWindow.h"
+
+using namespace zq;
+namespace fs = std::filesystem;
+
+TEST(InspectWindows, TheInspectorOpensOnTheModelAndLeavingEndsTheSession) {
+  std::string why;
+  if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
+  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  graphics::InstallModelGraphicObjects();
+  sim::InstallModelRunPasses();
+  views::InitAnimationWindowsUnit();
+  const fs::path root = fs::temp_directory_path() / ("zq-inspect-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumModel", root / "PendulumModel");
+
+  bool inspector = false, model = false;
+  std::string error;
+  const int code = simshell::InspectModelInWindows((root / "PendulumModel").string(), error, [&] {
+    inspector = simshell::IntegrationForm != nullptr && simshell::SimulationForm != nullptr;
+    model = sim::MainObject && sim::SimSubsystemCount() == 1;
+    if (simshell::SimulationForm) simshell::SimulationForm->LeaveSimulation();
+  });
+  EXPECT_EQ(code, 0) << error;
+  EXPECT_TRUE(inspector);
+  EXPECT_TRUE(model);
+  EXPECT_EQ(simshell::SimulationForm, nullptr);
+
+  // A folder without a model says so.
+  EXPECT_EQ(simshell::InspectModelInWindows((root / "none").string(), error), 1);
+  EXPECT_NE(error.find("no model directory"), std::string::npos);
+  fs::remove_all(root);
+}
