@@ -41,10 +41,13 @@ int InspectModelInWindows(const std::string& ModelDir, std::string& Error, const
   CreateTrajectoryWindow(form, false);
   ShowIntegrationForm(form);
   if (OnReady) OnReady();
-  while (!left && SimulationForm) {
+  auto open = [&left] { return !left && SimulationForm && SimulationForm->Visible(); };
+  while (open()) {
     ui::Application().ProcessMessages();
-    if (!left && SimulationForm) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (open()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // A window closed instead of left: the simulation is left all the same.
+  if (!left && SimulationForm) SimulationForm->LeaveSimulation();
   ui::Application().ProcessMessages();
   TSimulationForm::ReturnToEditor = savedReturn;
   module.reset();

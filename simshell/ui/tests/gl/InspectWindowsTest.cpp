@@ -46,6 +46,14 @@ TEST(InspectWindows, TheInspectorOpensOnTheModelAndLeavingEndsTheSession) {
   EXPECT_TRUE(model);
   EXPECT_EQ(simshell::SimulationForm, nullptr);
 
+  // Closing the simulation window leaves the simulation too.
+  EXPECT_EQ(simshell::InspectModelInWindows((root / "PendulumModel").string(), error, [] {
+              if (simshell::SimulationForm) simshell::SimulationForm->Close();
+            }),
+            0)
+      << error;
+  EXPECT_EQ(simshell::SimulationForm, nullptr);
+
   // A folder without a model says so.
   EXPECT_EQ(simshell::InspectModelInWindows((root / "none").string(), error), 1);
   EXPECT_NE(error.find("no model directory"), std::string::npos);
