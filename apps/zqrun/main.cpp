@@ -137,6 +137,23 @@ int EditFinishConditions(const std::string& FileName) {
   return 0;
 }
 
+// The windowing layer, the animation windows' unit and the icons for the
+// simulation's windows, for the time of one command.
+struct TSimulationWindowsSession {
+  std::unique_ptr<zq::base::TIconsDataModule> Icons;
+  TSimulationWindowsSession() {
+    zq::ui::InitWindowingLayer();
+    zq::views::InitAnimationWindowsUnit();
+    Icons = std::make_unique<zq::base::TIconsDataModule>(nullptr);
+    zq::base::IconsDataModule = Icons.get();
+  }
+  ~TSimulationWindowsSession() {
+    zq::base::IconsDataModule = nullptr;
+    Icons.reset();
+    zq::views::FinalizeAnimationWindowsUnit();
+  }
+};
+
 // The simulation window with its inspector on ModelDir, until the person
 // leaves the simulation. 0, or 1 when it cannot be shown.
 int InspectModel(const std::string& ModelDir) {
@@ -145,14 +162,10 @@ int InspectModel(const std::string& ModelDir) {
     std::cerr << "zqrun: no display (DISPLAY is not set): the simulation window cannot be shown\n";
     return 1;
   }
-  zq::ui::InitWindowingLayer();
-  zq::views::InitAnimationWindowsUnit();
-  auto icons = std::make_unique<zq::base::TIconsDataModule>(nullptr);
-  zq::base::IconsDataModule = icons.get();
+  TSimulationWindowsSession windows;
   std::string error;
   const int code = zq::simshell::InspectModelInWindows(ModelDir, error);
   if (code != 0) std::cerr << "zqrun: " << error << "\n";
-  zq::base::IconsDataModule = nullptr;
   return code;
 }
 
@@ -173,10 +186,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
   }
-  zq::ui::InitWindowingLayer();
-  zq::views::InitAnimationWindowsUnit();
-  auto icons = std::make_unique<zq::base::TIconsDataModule>(nullptr);
-  zq::base::IconsDataModule = icons.get();
+  TSimulationWindowsSession windows;
   std::string error;
   int code = 0;
   // Replays on the simulation's windows; a recording runs unattended.
@@ -193,9 +203,6 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
   options.Interactive = PictureFile.empty() && FramesDir.empty() && Recording.empty();
   code = zq::simshell::ReplayModelInWindows(ModelDir, options, error);
   if (code != 0) std::cerr << "zqrun: cannot play " << ModelDir << ": " << error << "\n";
-  zq::base::IconsDataModule = nullptr;
-  icons.reset();
-  zq::views::FinalizeAnimationWindowsUnit();
   return code;
 }
 

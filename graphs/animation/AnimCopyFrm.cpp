@@ -185,11 +185,7 @@ void TAnimCopyFrm::cbAnimTypeChange(TObject*) { UpdateVideoControls(); }
 void TAnimCopyFrm::cbVideoCodecListChange(TObject*) {
   fCodec = CodecDib;
   const int i = cbVideoCodecList->ItemIndex();
-  if (i > 0) {
-    const std::string item = cbVideoCodecList->Items()[i] + "    ";
-    fCodec = uint32_t(uint8_t(item[0])) | uint32_t(uint8_t(item[1])) << 8 | uint32_t(uint8_t(item[2])) << 16 |
-             uint32_t(uint8_t(item[3])) << 24;
-  }
+  if (i > 0) fCodec = FourCC(std::string_view(cbVideoCodecList->Items()[i]).substr(0, 4));
   UpdateVideoControls();
 }
 

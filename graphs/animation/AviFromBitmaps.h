@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/Controls.h"
@@ -22,10 +23,11 @@ namespace zq::graphs {
 constexpr int32_t E_FAIL = int32_t(0x80004005u);
 
 // Four-character codes as the AVI header stores them (first character in
-// the low byte).
-constexpr uint32_t FourCC(const char (&C)[5]) {
-  return uint32_t(uint8_t(C[0])) | uint32_t(uint8_t(C[1])) << 8 | uint32_t(uint8_t(C[2])) << 16 |
-         uint32_t(uint8_t(C[3])) << 24;
+// the low byte); a shorter text is filled up with blanks.
+constexpr uint32_t FourCC(std::string_view C) {
+  uint32_t code = 0;
+  for (size_t k = 0; k < 4; ++k) code |= uint32_t(uint8_t(k < C.size() ? C[k] : ' ')) << (8 * k);
+  return code;
 }
 // Uncompressed frames ("DIB" and a blank).
 constexpr uint32_t CodecDib = FourCC("DIB ");

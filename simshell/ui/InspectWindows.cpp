@@ -1,7 +1,6 @@
 #include "simshell/ui/InspectWindows.h"
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -10,25 +9,14 @@
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/ReplayWindows.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
 
 namespace zq::simshell {
 
 int InspectModelInWindows(const std::string& ModelDir, std::string& Error, const std::function<void()>& OnReady) {
-  if (!sim::BatchRunHooks.OpenModel) {
-    Error = "the simulation model's services are not installed";
-    return 1;
-  }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(ModelDir, ec)) {
-    Error = ModelDir + ": no model directory";
-    return 1;
-  }
-  if (!sim::BatchRunHooks.OpenModel(ModelDir, Error)) {
-    if (Error.empty()) Error = ModelDir + ": the model cannot be opened";
-    return 1;
-  }
+  if (!OpenModelFolderForWindows(ModelDir, Error)) return 1;
   sim::ModelFolder = ModelDir;
   if (sim::MainObject) sim::MainObject->ModelPath = ModelDir;
   auto module = std::make_unique<TdmSimulation>(nullptr);

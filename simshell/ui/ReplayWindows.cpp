@@ -72,20 +72,26 @@ int FitToTheRun(TIntAnimationWindow& W, const std::string& File, double& RecordS
 
 }  // namespace
 
-int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions& Options, std::string& Error) {
+bool OpenModelFolderForWindows(const std::string& ModelDir, std::string& Error) {
   if (!sim::BatchRunHooks.OpenModel) {
     Error = "the simulation model's services are not installed";
-    return 1;
+    return false;
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(ModelDir, ec)) {
     Error = ModelDir + ": no model directory";
-    return 1;
+    return false;
   }
   if (!sim::BatchRunHooks.OpenModel(ModelDir, Error)) {
     if (Error.empty()) Error = ModelDir + ": the model cannot be opened";
-    return 1;
+    return false;
   }
+  return true;
+}
+
+int ReplayModelInWindows(const std::string& ModelDir, const TReplayWindowOptions& Options, std::string& Error) {
+  if (!OpenModelFolderForWindows(ModelDir, Error)) return 1;
+  std::error_code ec;
   const std::string file = ResultFileOf(ModelDir);
   if (!std::filesystem::exists(file, ec)) {
     Error = Format(base::LocalisedStrings(378), {file}) + " There is no result file: run the model first.";

@@ -34,6 +34,11 @@ struct TReplayWindowOptions {
   std::function<void(TIntAnimationWindow& Window)> OnWindowReady;
 };
 
+// Opens the model of ModelDir through the run services for the
+// simulation's windows; false with Error saying why (the services are not
+// installed, no such folder, the model cannot be opened).
+bool OpenModelFolderForWindows(const std::string& ModelDir, std::string& Error);
+
 // 0 when the file was played; otherwise 1 with Error saying why (the model
 // cannot be opened, no result file, the replay's error message). The
 // simulation model's run services must be installed (zqrun's start-up) and
