@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/FileDialogs.h"
+#include "base/Startup.h"
 #include "graphs/animation/AnimationWriter.h"
 #include "graphs/base/GraphImages.h"
 #include "platform/rtl/FloatFormat.h"
@@ -379,7 +380,11 @@ void TZQCustomGraphs::FormCreate(TObject*) {
   // The recording of the window's pictures, into the model's folder.
   {
     auto writer = std::make_unique<TAnimationWriter>(this);
-    writer->SetDirectoryForSaving(base::GetModelDirectory());
+    // Without a model folder: the working directory the program has, never
+    // asked again here (that may show a message at every new window).
+    std::string folder = PictureFolder();
+    if (folder.empty()) folder = !base::DataDirectory.empty() ? base::DataDirectory : base::DefaultDataDirectory();
+    writer->SetDirectoryForSaving(folder);
     writer->SetFileMask("zq_plots_animation");
     AnimationWriter = std::move(writer);
   }

@@ -345,6 +345,9 @@ class TZQCustomGraphs : public ui::TForm {
   void miClipboardClick(TObject* Sender) { CopyToClipboardAsPicture(); }
   // The picture as a BMP file chosen in the save dialog.
   void miFileClick(TObject* Sender);
+  // The current model's folder, where recordings go; empty without a model
+  // or when the folder does not exist.
+  static std::string PictureFolder();
   void miAnimationClick(TObject* Sender);
   // After the points of a simulation step: a frame for the recording when
   // one is due.

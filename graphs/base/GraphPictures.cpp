@@ -41,6 +41,14 @@ void TZQCustomGraphs::miFileClick(TObject*) {
     base::ShowProgramMessage(Format(base::LocalisedStrings(274), {path}), base::mtError, {base::mbOK});
 }
 
+std::string TZQCustomGraphs::PictureFolder() {
+  // Without a model the model folder would be the bare "/".
+  if (base::LastDialogDirectory.empty() && base::ActiveProjectName.empty()) return {};
+  const std::string dir = base::GetModelDirectory();
+  std::error_code ec;
+  return std::filesystem::is_directory(dir, ec) ? dir : std::string();
+}
+
 void TZQCustomGraphs::miAnimationClick(TObject*) {
   if (AnimationWriter) AnimationWriter->ShowSettingsWindow();
 }

@@ -15,6 +15,7 @@
 #include "base/FileDialogs.h"
 #include "base/RegistryPaths.h"
 #include "base/tests/BaseTestSupport.h"
+#include "graphs/animation/AnimationWriter.h"
 #include "graphs/base/CusGrWin.h"
 #include "graphs/tests/TestWindow.h"
 #include "platform/ui/CommonDialogs.h"
@@ -327,6 +328,12 @@ TEST_F(GraphPictures, FileBitmapAndFrames) {
   ASSERT_EQ(r.FileRequests.size(), 3u);
   EXPECT_EQ(r.FileRequests[2].InitialDir, Home.Dir);
   EXPECT_EQ(r.FileRequests[2].FileName, "zq_plots_snapshot");
+  // A new window records into that working directory too (not into "/"
+  // of an empty model path).
+  base::ActiveProjectDirectory.clear();
+  base::ActiveProjectName.clear();
+  auto fresh = Window(100, 80);
+  EXPECT_EQ(static_cast<TAnimationWriter*>(fresh->AnimationWriter.get())->DirectoryForSaving(), Home.Dir);
   base::ActiveProjectDirectory.clear();
   base::ActiveProjectName.clear();
 }
