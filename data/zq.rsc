@@ -661,6 +661,7 @@ $ Plotted variables.
 847=distance
 848=Butterworth high pass
 1816=The finish conditions %s cannot be read.
+1838=The nearest point of the curve cannot be found for the contact element %s.
 20047=Time
 2993=The first finish condition holds already: the run does not start.
 
