@@ -203,4 +203,66 @@ TEST_F(PointSetsRun, OnAnInclineTheBoxSticksBelowItsStaticFrictionAndSlidesBeyon
   }
 }
 
+// A graphic object "Ramp" of one polygon element: the plane z = x·Slope
+// over [-3, 3] x [-1, 1] as a grid of n x 2 cells, two counter-clockwise
+// triangles each (normals up).
+std::string RampPicture(double Slope, int n) {
+  std::string v, f;
+  const int ny = 2;
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= n; ++i) {
+      const double x = -3 + 6.0 * i / n, y = -1 + 2.0 * j / ny;
+      v += "  " + Num(x) + ", " + Num(y) + ", " + Num(x * Slope) + ";\n";
+    }
+  auto at = [&](int i, int j) { return std::to_string(j * (n + 1) + i + 1); };
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < n; ++i) {
+      f += "1, " + at(i, j) + ", " + at(i + 1, j) + ", " + at(i + 1, j + 1) + ";\n";
+      f += "1, " + at(i, j) + ", " + at(i + 1, j + 1) + ", " + at(i, j + 1) + ";\n";
+    }
+  return "with go;\n  name=\"Ramp\";\n  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; angle1=0; angle2=0; angle3=0; \n"
+         "  with ge; type=polygon;\n  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; angle1=0; angle2=0; angle3=0; \n"
+         "  Vertices = {\n" + v + "  };\n  Faces = {\n" + f + "  };\n";
+}
+
+TEST_F(PointSetsRun, TheBoxOnAnInclinedZSurfaceMovesAsOnTheInclinedPlane) {
+  // Vertical gravity; the box's corners follow the incline, so that they
+  // all touch it at the start.
+  const double slope = 0.6, f = 0.3, f0 = 0.4;
+  const std::string plane = "    px=; py=; pz=; ex=" + Num(-slope) + "; ey=0; ez=1; minx=; maxx=; ";
+  const std::string expression = std::string(HorizontalPlane) + "\n  functiontype=expression;   z(x,y)=p1*" + Num(slope) + "; ";
+  const std::string polygonal = std::string(HorizontalPlane) + "\n  functiontype=polygo;   polygoindex=0; ";
+  const auto reference = Run("plane", BoxText(M, 0, 0.05, 0, -1, 0, 0,
+                                              ContactRecord("plane_point", f, f0, K, C, plane, Corners(slope))),
+                             1, 0.01, 1e-4, 4);
+  const auto byExpression = Run("zexpression", BoxText(M, 0, 0.05, 0, -1, 0, 0,
+                                                       ContactRecord("z_points", f, f0, K, C, expression, Corners(slope))),
+                                1, 0.01, 1e-4, 4);
+  const auto byPolygons =
+      Run("zpolygons",
+          BoxText(M, 0, 0.05, 0, -1, 0, 0, ContactRecord("z_points", f, f0, K, C, polygonal, Corners(slope)),
+                  RampPicture(slope, 30)),
+          1, 0.01, 1e-4, 4);
+  ASSERT_EQ(reference.size(), 101u);
+  // It slides down: x falls at g (sin a - f cos a) cos a.
+  const double a = std::atan(slope);
+  EXPECT_NEAR((reference[50].v[0] - reference[100].v[0]) / 0.5, G * (std::sin(a) - f * std::cos(a)) * std::cos(a),
+              1e-3 * G);
+  for (const auto* run : {&byExpression, &byPolygons}) {
+    ASSERT_EQ(run->size(), reference.size());
+    for (size_t k = 0; k < reference.size(); ++k) {
+      for (int i = 0; i < Coordinates; ++i) {
+        EXPECT_NEAR((*run)[k].q[i], reference[k].q[i], 1e-6) << k << " " << i;
+        EXPECT_NEAR((*run)[k].v[i], reference[k].v[i], 1e-6) << k << " " << i;
+      }
+      // Within the step of the first touch the surface's grip reference is
+      // the surface point below the point, the plane's its own origin: the
+      // forces agree once the points hold their grip.
+      if (reference[k].t < 0.05) continue;
+      for (size_t p = 0; p < reference[k].Points.size(); ++p)
+        EXPECT_NEAR((*run)[k].Points[p], reference[k].Points[p], 1e-6 * M * G) << k << " " << p;
+    }
+  }
+}
+
 }  // namespace
