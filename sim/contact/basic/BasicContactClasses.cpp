@@ -6,6 +6,8 @@
 #include "sim/contact/basic/SimCam.h"
 #include "sim/contact/basic/SimPlaneContacts.h"
 #include "sim/contact/basic/SimPointCurveContact.h"
+#include "sim/contact/basic/SimZContacts.h"
+#include "model/forces/ContactZSurface.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
 
 namespace zq::sim {
@@ -22,6 +24,24 @@ void RegisterBasicContactClasses(TSimElementClasses& Classes) {
   };
   Classes.Contact[model::ckSphereSphere] = [](model::TContFrc& e, int) -> TSimBasicElement* {
     return new TSimSphereSphereContact(&e);
+  };
+  // The Z-surface kinds tell the factory how their surface is given, so
+  // that it numbers the surface functions.
+  if (!Classes.ContactData.FunctionDescription)
+    Classes.ContactData.FunctionDescription = [](TObject& Data) -> int {
+      auto* s = model::ZSurfaceOf(dynamic_cast<model::TBasicElement*>(&Data));
+      return s ? s->FunctionDescription() : 0;
+    };
+  if (!Classes.ContactData.ContactFunction)
+    Classes.ContactData.ContactFunction = [](TObject& Data) -> std::string {
+      auto* s = model::ZSurfaceOf(dynamic_cast<model::TBasicElement*>(&Data));
+      return s ? s->ContactFunction() : std::string();
+    };
+  Classes.Contact[model::ckZSphere] = [](model::TContFrc& e, int Surface) -> TSimBasicElement* {
+    return new TSimZSphereContact(&e, Surface);
+  };
+  Classes.Contact[model::ckZCircle] = [](model::TContFrc& e, int Surface) -> TSimBasicElement* {
+    return new TSimZCircleContact(&e, Surface);
   };
   Classes.Contact[model::ckPointCurve] = [](model::TContFrc& e, int) -> TSimBasicElement* {
     return new TSimPointCurveContact(&e);

@@ -6,8 +6,8 @@ namespace zq::sim {
 struct TSimElementClasses;
 
 // Fills the contact-data access and the slots of the sphere-plane,
-// circle-plane and sphere-sphere contacts and of the cam; installs the
-// contact queries.
+// circle-plane, sphere-sphere, Z-sphere, Z-circle and point-curve contacts
+// and of the cam; installs the contact queries.
 void RegisterBasicContactClasses(TSimElementClasses& Classes);
 
 }  // namespace zq::sim
