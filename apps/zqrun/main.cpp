@@ -81,6 +81,7 @@
 #include "cad/CadSketches.h"
 #include "graphics/ArrowElements.h"
 #include "graphics/GraphicObject.h"
+#include "sim/contact/parametric/HertzTables.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -311,6 +312,8 @@ int main(int argc, char** argv) {
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();
+  // The Hertz coefficient tables of surface contact.
+  zq::sim::InitHertzSplineTables();
   zq::results::InitVariableListUnit();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();
