@@ -546,11 +546,11 @@ void TGrEForm::cbGETypeChange(TObject*) {
     SetGEType(fGEType);
     return;
   }
+  // The kind's data goes; the missing mesh makes the change (SetGEType).
   ge->SetGrElementType(item);
   SetGEType(item);
   RefreshTabs();
   SetDataIconModified(true);
-  Modified(cbGETypeEx);
 }
 
 // ---------------------------------------------------------------- binding

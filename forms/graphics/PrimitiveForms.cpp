@@ -409,6 +409,8 @@ void TCylForm::seNCChange(TObject* Sender) {
     default: return;
   }
   SeparateAngles(r->f1, r->f2);
+  // An open sector without closing can only be hollow.
+  if (r->Closing == ccsNone) SetSolidSet(r->f1 != 0 || r->f2 != 0 ? 2 : 3);
   SetModifiedControl(spin);
   SetDataModification(true);
 }
