@@ -905,6 +905,20 @@ $ Two-body and joint forms.
 1348=Parallel
 1350=Distance
 1351=Angle
+1352=Light wood
+1353=Wood
+1354=Dark wood
+1355=Copper
+1356=Bronze
+1357=Silver
+1358=Gold
+1359=Yellow
+1360=Steel blue grey
+1361=Rose copper
+1362=Brass
+1363=Magenta
+1364=Dusty rose
+1365=Dark green
 1455=Constant-velocity joint
 10158=Angle
 $ Force and torque variables, body force sets
