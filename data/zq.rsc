@@ -1130,3 +1130,10 @@ $ Scalar force laws that cannot use their parameters.
 3401=The body %s cannot take part in the element-wise solver: it is left out of the model.
 3402=No element-wise class for
 3403=The Cholesky solution of the element-wise solver is not available: the run uses the conjugate gradients.
+$ The filter graph window: its list commands and the interval statistics.
+119=Filter
+120="Filtered "
+1001=No functionals loaded
+1002=Interval statistics
+1003=The functional %s gives no value on the interval [%g; %g].
+1004=The functional %s gave no value on %d of %d intervals.
