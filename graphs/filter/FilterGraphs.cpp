@@ -52,8 +52,6 @@ std::unique_ptr<TCustomGraphVar> ResultVariable(const std::string& Name, const T
 
 }  // namespace
 
-std::string StatisticsRegistryKey() { return std::string(base::EditionKey) + "\\Statistics\\"; }
-
 // ---- the window --------------------------------------------------------------------------
 
 TZQFilterGraphs::TZQFilterGraphs(TComponent* Owner) : TZQDragDropGraphs(Owner) {

@@ -122,9 +122,12 @@ TEST_F(GraphWindowFactoryTest, AWindowOfTheShellHasItsLookItsLoadersAndItsPlaceI
   auto& list = GraphWindowList();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0], w);
-  delete w;
+  // Closed by the person, the window is freed and leaves the lists.
+  w->Show();
+  w->Close();
+  for (int i = 0; i < 5 && !GraphWindowList().empty(); ++i) ui::Application().ProcessMessages();
   EXPECT_TRUE(GraphWindowList().empty());
-  EXPECT_EQ(calls, (std::vector<std::string>{"add", "tgr a.tgr", "wpf b.wpf", "rename", "destroy"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"add", "tgr a.tgr", "wpf b.wpf", "rename", "close", "destroy"}));
 }
 
 TEST_F(GraphWindowFactoryTest, WithoutOwnerOrOptionsTheWindowKeepsItsOwnSizeAndLook) {
