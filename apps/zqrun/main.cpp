@@ -336,6 +336,11 @@ int main(int argc, char** argv) {
   // User libraries call the program back through the callback table.
   zq::extlib::InitCallbackTable();
   zq::results::InitFunctionalsUnit();
+  // Without the library folder of an installation: the functionals of the
+  // folder "functionals" beside the string file.
+  if (zq::results::FunctionalList().Count() == 0 && !exe.empty())
+    zq::results::FunctionalList().LoadFunctionalsFromDir(
+        (exe.parent_path().parent_path() / "libs" / "zq" / "functionals").string());
   // The identifier values go beside each result file (".xvp").
   zq::results::InstallModelStateInRuns();
   // Each run's settings from --icf, else the model's last.icf or <model name>.icf.

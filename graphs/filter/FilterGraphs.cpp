@@ -52,8 +52,6 @@ std::unique_ptr<TCustomGraphVar> ResultVariable(const std::string& Name, const T
 
 }  // namespace
 
-std::string StatisticsRegistryKey() { return std::string(base::EditionKey) + "\\Statistics\\"; }
-
 // ---- the window --------------------------------------------------------------------------
 
 TZQFilterGraphs::TZQFilterGraphs(TComponent* Owner) : TZQDragDropGraphs(Owner) {
@@ -214,7 +212,8 @@ void TZQFilterGraphs::InitParamForm(TGeneralGrParamFrm* AForm) {
   f->seLowFreq->SetValue(LowFreq);
   f->seHighFreq->SetValue(HighFreq);
   f->seOrder->SetValue(FilterOrder);
-  f->cbStatisticFunctional->SetItemIndex(StatisticsFuntionalIndex);
+  // Without a functional the list keeps its text saying so.
+  if (StatisticsFuntionalIndex >= 0) f->cbStatisticFunctional->SetItemIndex(StatisticsFuntionalIndex);
   f->ceStatisticA->SetValue(StatisticA);
   f->ceStatisticB->SetValue(StatisticB);
   f->gbStatisticalPlotRepresentation->SetItemIndex(int(StatisticalDataRepresentation));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/ReadWriteElement.h"
+#include "graphs/filter/FilterParForm.h"
 #include "graphs/variables/DragDropGraphs.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Menus.h"
@@ -27,10 +28,6 @@ class TZQFilterGraphs;
 
 // How the results of the interval statistics are shown.
 enum TStatisticalDataRepresentation { sdPointPerInterval = 0, sdHistogram = 1, sdBoth = 2 };
-
-// The registry key of the filter and statistics defaults (below the user's
-// key), with a trailing backslash.
-std::string StatisticsRegistryKey();
 
 // The reader of a window's record: its statements go to the window's
 // ReadWindowParameter, its nested "with grwindowvar;" records become graph

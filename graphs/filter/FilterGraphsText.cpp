@@ -42,8 +42,10 @@ void SaveHead(TZQFilterGraphs& W, TStringList& L, bool Short) {
   const double fx = base::ScreenScaleX, fy = base::ScreenScaleY;
   L.Add("with graphwindow; ");
   L.Add("  left=" + std::to_string(Unscaled(W.Left(), fx)) + "; top=" + std::to_string(Unscaled(W.Top(), fy)) + "; ");
-  L.Add("  width=" + std::to_string(Unscaled(W.Width(), fx)) + "; height=" + std::to_string(Unscaled(W.Height(), fy)) +
-        "; ");
+  // The window's outer size (its frame too), as SetWidth and SetHeight
+  // take it.
+  L.Add("  width=" + std::to_string(Unscaled(W.Width() + W.NonClientWidth(), fx)) +
+        "; height=" + std::to_string(Unscaled(W.Height() + W.NonClientHeight(), fy)) + "; ");
   L.Add("  minx=" + FloatToStr(W.XAxis->Min()) + "; ");
   L.Add("  maxx=" + FloatToStr(W.XAxis->Max()) + "; ");
   L.Add("  miny=" + FloatToStr(W.YAxis->Min()) + "; ");

@@ -237,8 +237,10 @@ void TFilterParForm::DefaultBtnClick(TObject*) {
   if (CheckFilterParams()) Controls().StoreAsDefault(cbFilterType->ItemIndex(), false);
 }
 
+std::string StatisticsRegistryKey() { return std::string(base::EditionKey) + "\\Statistics\\"; }
+
 void TFilterTypeControls::StoreAsDefault(int type, bool With20Hz) const {
-  const std::string key = std::string(base::EditionKey) + "\\Statistics\\";
+  const std::string key = StatisticsRegistryKey();
   const bool absolute = rgFrequency->ItemIndex() == 0;
   const int32_t order = int32_t(std::lround(seOrder->Value()));
   if (type >= 0 && type < FilterTypeCount) {

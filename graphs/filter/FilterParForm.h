@@ -3,12 +3,18 @@
 // frequency-filter settings. The caller sets lFilterParam, shows the
 // dialog, and after OK reads lFilterParam back.
 
+#include <string>
+
 #include "platform/ui/Forms.h"
 #include "platform/ui/RxCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "sim/core/model/FilterParam.h"
 
 namespace zq::graphs {
+
+// The registry key of the filter and statistics defaults (below the user's
+// key), with a trailing backslash.
+std::string StatisticsRegistryKey();
 
 // The controls of one set of frequency-filter settings, shared by the filter
 // dialogs: the type rules enable what the chosen type uses.

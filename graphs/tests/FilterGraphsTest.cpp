@@ -122,9 +122,12 @@ TEST_F(GraphWindowFactoryTest, AWindowOfTheShellHasItsLookItsLoadersAndItsPlaceI
   auto& list = GraphWindowList();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0], w);
-  delete w;
+  // Closed by the person, the window is freed and leaves the lists.
+  w->Show();
+  w->Close();
+  for (int i = 0; i < 5 && !GraphWindowList().empty(); ++i) ui::Application().ProcessMessages();
   EXPECT_TRUE(GraphWindowList().empty());
-  EXPECT_EQ(calls, (std::vector<std::string>{"add", "tgr a.tgr", "wpf b.wpf", "rename", "destroy"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"add", "tgr a.tgr", "wpf b.wpf", "rename", "close", "destroy"}));
 }
 
 TEST_F(GraphWindowFactoryTest, WithoutOwnerOrOptionsTheWindowKeepsItsOwnSizeAndLook) {
@@ -289,10 +292,10 @@ TEST_F(TFilterWindowTest, FilteringGivesTheKernelsResultInANewStaticVariable) {
   TCustomGraphVar* one = AddSignal(w, "one point", 0, 0.005, 1);
   v->SetSelected(true);
   one->SetSelected(true);
-  w.ListViewVars->SetFocus();
   // Ctrl+F in the list runs the command.
-  uint16_t key = 'F';
-  w.ListViewVars->OnKeyDown(w.ListViewVars, key, {ui::ssCtrl});
+  ui::testing::ShowAndActivate(w);
+  ui::testing::FocusControl(*w.ListViewVars);
+  ui::testing::PressKey(*w.ListViewVars, 'F', {ui::ssCtrl});
   ASSERT_EQ(w.Count(), 4);
   TCustomGraphVar* f = w.Vars(3);
   EXPECT_EQ(f->GetName(), base::LocalisedStrings(120) + "signal");
@@ -305,7 +308,6 @@ TEST_F(TFilterWindowTest, FilteringGivesTheKernelsResultInANewStaticVariable) {
   EXPECT_EQ(f->YValues, want);
   EXPECT_EQ(f->XValues, v->XValues);
   (void)untouched;
-  w.Show();
   w.SetFullView(false);
   EXPECT_FALSE(ui::testing::RenderToPng(w, "filter_window_filtered").empty());
 }
@@ -530,6 +532,12 @@ TEST_F(TFilterWindowTest, TheDialogCarriesTheFilterAndStatisticsSettings) {
     EXPECT_EQ(d.ceStatisticA->Value(), 2.5);
     EXPECT_EQ(d.ceStatisticB->Value(), 5);
     EXPECT_EQ(d.gbStatisticalPlotRepresentation->ItemIndex(), 1);
+    for (ui::TTabSheet* page : {d.tsFilter, d.tsStatistics}) {
+      d.PageControl->SetActivePage(page);
+      EXPECT_FALSE(ui::testing::RenderToPng(d, page == d.tsFilter ? "filter_window_dialog_filter"
+                                                                   : "filter_window_dialog_statistics")
+                       .empty());
+    }
     d.cbFilterType->SelectByUser(High_Butterworth);
     d.rgFrequency->Buttons(0)->Click();
     d.seLowFreq->SetValue(3);

@@ -3,7 +3,10 @@
 #include "base/LocalisedStrings.h"
 #include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/variables/VarGraphs.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/SimulationForm.h"
 #include "simshell/StandardVarEvents.h"
 
 namespace zq::simshell {
@@ -77,6 +80,15 @@ void InstallGraphWindowShell() {
   shell.RenameWindow = [](TObject* Sender) {
     if (dmSimulation) dmSimulation->RenameWindow(Sender);
   };
+  shell.SimulationMainWindow = []() -> ui::TComponent* { return SimulationForm; };
+  shell.FormEnterSizeMove = [](TObject*) {
+    if (sim::MainObject) sim::MainObject->FormEnterSizeMove();
+  };
+  shell.FormExitSizeMove = [](TObject*) {
+    if (sim::MainObject) sim::MainObject->FormExitSizeMove();
+  };
+  // Curves are replayed while no run goes on or while it waits.
+  shell.CanAnimateGraphs = [] { return !sim::IntegrationRunning || sim::PauseRequested; };
 }
 
 }  // namespace zq::simshell

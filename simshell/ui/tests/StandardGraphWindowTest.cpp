@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "base/LocalisedStrings.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/filter/GraphWindowFactory.h"
+#include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/VarGraphs.h"
 #include "platform/ui/Responder.h"
 #include "results/VariableInfo.h"
 #include "simshell/StandardVarEvents.h"
+#include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/StandardGraphWindow.h"
 
 using namespace zq;
@@ -63,4 +68,27 @@ TEST(StandardGraphWindow, LoadsVariableFilesAndRenamesTheAbscissa) {
   EXPECT_EQ(a->Info()->v_AbscissaName, "s");
   EXPECT_EQ(b->Info()->v_AbscissaName, "t");
   fs::remove_all(dir);
+}
+
+// A graph window the shell makes enters the data module's registry, is
+// owned by the simulation window, and leaves the registry when it goes.
+TEST(StandardGraphWindow, WindowsOfTheFactoryJoinTheShell) {
+  simshell::InstallGraphWindowShell();
+  auto module = std::make_unique<simshell::TdmSimulation>(nullptr);
+  simshell::TSimulationForm form(nullptr);
+  graphs::TZQFilterGraphs* w = graphs::CreateFilterGraphWindow(&form, true);
+  ASSERT_EQ(module->WindowList()->size(), 1u);
+  EXPECT_EQ(module->WindowList()->front(), w);
+  ASSERT_EQ(w->LoadFileHandlers().size(), 3u);
+  // Its duplicate goes to the simulation window too.
+  graphs::TZQFilterGraphs* copy = w->btnDuplicateClick(nullptr);
+  EXPECT_EQ(copy->Owner(), &form);
+  EXPECT_EQ(module->WindowList()->size(), 2u);
+  delete copy;
+  delete w;
+  EXPECT_TRUE(module->WindowList()->empty());
+  EXPECT_TRUE(graphs::GraphWindowList().empty());
+  // No run goes on: curves may be replayed.
+  EXPECT_TRUE(graphs::GraphWindowShell().CanAnimateGraphs());
+  graphs::GraphWindowShell() = graphs::TGraphWindowShell{};
 }
