@@ -2,6 +2,8 @@
 
 #include "forms/graphics/GORefForms.h"
 
+#include <charconv>
+#include <cmath>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "graphics/GraphicObject.h"
 #include "model/elements/SymbolicPosition.h"
 #include "model/object/ZQCustomObject.h"
+#include "numerics/Orientation.h"
 
 namespace zq::forms {
 
@@ -26,6 +29,13 @@ namespace {
 
 constexpr int TextUndefined = 722;
 
+// The shortest text that reads back as the same double.
+std::string ShortestText(double Value) {
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, Value);
+  return std::string(buffer, r.ptr);
+}
+
 // Places the copy by the reference element E: the copy's shift becomes
 // E's rotation applied to it plus E's shift, its rotation E's rotation
 // times its own.
@@ -35,8 +45,18 @@ void PlaceByReference(TGraphicElement& Copy, const TGraphicElement& E) {
   const numerics::TVector3 r = E.Position();
   const numerics::TVector3 shift = A * Copy.Position() + r;
   const numerics::TMatrix3 turn = A * Copy.Orientation();
-  Copy.ElementPosition->SetOrientation(turn);
-  Copy.ElementPosition->SetPosition(shift);
+  model::TSymbolicPosition& p = *Copy.ElementPosition;
+  p.SetOrientation(turn);
+  p.SetPosition(shift);
+  if (p.Mode() == model::spSymbolic) {
+    // The texts carry the numbers in full, so that evaluating them gives
+    // the composed placement back.
+    for (int i = 1; i <= 3; ++i) p.ro1[i] = ShortestText(shift[i]);
+    double a[3];
+    numerics::MatrixToCardanAngles(turn, a[0], a[1], a[2]);
+    if (std::isnan(a[0])) a[0] = 0;
+    for (int i = 1; i <= 3; ++i) p.Angles[i] = ShortestText(a[i - 1] * 180 / M_PI);
+  }
   Copy.SetModified(true);
 }
 

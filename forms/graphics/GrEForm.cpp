@@ -217,6 +217,7 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   for (int i = 0; i < 14; ++i) swatches->Add(Swatch(i));
   cbStdColors->SetImages(swatches);
   for (int i = 0; i < 14; ++i) cbStdColors->AddItem(base::LocalisedStrings(TextFirstColor + i), i);
+  cbStdColors->SetItemIndex(-1);
   cbStdColors->OnChange = [this](TObject* s) {
     if (!NewDataInit) Guarded([&] { StdColor(s); });
   };
