@@ -2,7 +2,6 @@
 
 #include "forms/graphics/GORefForms.h"
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <variant>
@@ -29,13 +28,6 @@ namespace {
 
 constexpr int TextUndefined = 722;
 
-// The shortest text that reads back as the same double.
-std::string ShortestText(double Value) {
-  char buffer[64];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, Value);
-  return std::string(buffer, r.ptr);
-}
-
 // Places the copy by the reference element E: the copy's shift becomes
 // E's rotation applied to it plus E's shift, its rotation E's rotation
 // times its own.
@@ -51,11 +43,11 @@ void PlaceByReference(TGraphicElement& Copy, const TGraphicElement& E) {
   if (p.Mode() == model::spSymbolic) {
     // The texts carry the numbers in full, so that evaluating them gives
     // the composed placement back.
-    for (int i = 1; i <= 3; ++i) p.ro1[i] = ShortestText(shift[i]);
+    for (int i = 1; i <= 3; ++i) p.ro1[i] = ShortestFloatText(shift[i]);
     double a[3];
     numerics::MatrixToCardanAngles(turn, a[0], a[1], a[2]);
     if (std::isnan(a[0])) a[0] = 0;
-    for (int i = 1; i <= 3; ++i) p.Angles[i] = ShortestText(a[i - 1] * 180 / M_PI);
+    for (int i = 1; i <= 3; ++i) p.Angles[i] = ShortestFloatText(a[i - 1] * 180 / M_PI);
   }
   Copy.SetModified(true);
 }

@@ -51,13 +51,6 @@ TGraphicElement* ElementAt(numerics::TOOList* List, int Index) {
   return List && Index >= 0 && Index < List->Count() ? dynamic_cast<TGraphicElement*>(List->Get(Index)) : nullptr;
 }
 
-// The shortest text that reads back as the same double.
-std::string ShortestText(double Value) {
-  char buffer[64];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, Value);
-  return std::string(buffer, r.ptr);
-}
-
 // A colour swatch of the standard colour list.
 ui::TBitmap Swatch(int Index) {
   ui::TBitmap b;
@@ -72,6 +65,12 @@ ui::TBitmap Swatch(int Index) {
 ui::TColor PanelColorOf(const graphics::TGLColor& Color) { return ui::TColor(graphics::GLColorToColor(Color)); }
 
 }  // namespace
+
+std::string ShortestFloatText(double Value) {
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, Value);
+  return std::string(buffer, r.ptr);
+}
 
 std::string FirstFreeNumberedName(const std::string& Prefix, const TStringList& List) {
   for (int i = 0;; ++i) {
@@ -997,14 +996,14 @@ void TGrEForm::miGetPositionOrientationClick(TObject*) {
   const numerics::TVector3 r = p.Position();
   const numerics::TQuaternion q = *p.Quaternion();
   std::string text = "Положение:\n";
-  text += "  X=" + ShortestText(r[1]) + "\n";
-  text += "  Y=" + ShortestText(r[2]) + "\n";
-  text += "  Z=" + ShortestText(r[3]) + "\n";
+  text += "  X=" + ShortestFloatText(r[1]) + "\n";
+  text += "  Y=" + ShortestFloatText(r[2]) + "\n";
+  text += "  Z=" + ShortestFloatText(r[3]) + "\n";
   text += "\nКватернион:\n";
-  text += "  X=" + ShortestText(q.q1) + "\n";
-  text += "  Y=" + ShortestText(q.q2) + "\n";
-  text += "  Z=" + ShortestText(q.q3) + "\n";
-  text += "  W=" + ShortestText(q.q0);
+  text += "  X=" + ShortestFloatText(q.q1) + "\n";
+  text += "  Y=" + ShortestFloatText(q.q2) + "\n";
+  text += "  Z=" + ShortestFloatText(q.q3) + "\n";
+  text += "  W=" + ShortestFloatText(q.q0);
   ui::Clipboard().SetAsText(text);
 }
 

@@ -50,6 +50,9 @@ TGEFormFactories& GEFormFactories();
 // not in List (the list's own case rule decides).
 std::string FirstFreeNumberedName(const std::string& Prefix, const TStringList& List);
 
+// The shortest text that reads back as the same double.
+std::string ShortestFloatText(double Value);
+
 // The material item of a density: 1 wood (780 ± 200), 2 aluminium
 // (2700 ± 100), 3 steel (7800 ± 100), 4 copper (8230 ± 100), else 0.
 int MaterialItemOfDensity(double Density);

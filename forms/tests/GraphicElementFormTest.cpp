@@ -288,6 +288,56 @@ TEST_F(GraphicElementFormTest, ThePositionPageMovesTheElementAndCopiesItsPlaceme
   EXPECT_EQ(lines[3], "  Z=1.5");
 }
 
+TEST_F(GraphicElementFormTest, DisplaySwitchesStretchKeysAndPagesFollowTheElement) {
+  Picture->goForBiLink = true;
+  TGraphicElement* spring = AddGE(Picture, TGrElementKind::SPRING);
+  TGraphicElement* bar = AddGE(Picture, TGrElementKind::BAR);
+  Form = MakeGOForm();
+  forms::TGrEForm* gre = Form->GrEForm;
+  ASSERT_EQ(Current(), spring);
+  // The stretch keys of a two-body picture; "верх" only with "не растягивать".
+  EXPECT_TRUE(gre->PanelForStretchKey->Visible());
+  EXPECT_FALSE(gre->chkTop->Visible());
+  ui::testing::MouseClick(*gre->chkNotStretch);
+  EXPECT_TRUE(spring->CannotStretch);
+  EXPECT_TRUE(gre->chkTop->Visible());
+  ui::testing::MouseClick(*gre->chkTop);
+  EXPECT_TRUE(spring->OnTop);
+  // Clearing the wire frame keeps a spring's own wire drawing.
+  spring->hWired = true;
+  ui::testing::MouseClick(*gre->chkWired);
+  EXPECT_TRUE(spring->fWired);
+  ui::testing::MouseClick(*gre->chkWired);
+  EXPECT_FALSE(spring->fWired);
+  EXPECT_TRUE(spring->hWired);
+  ui::testing::MouseClick(*gre->chkHide);
+  EXPECT_TRUE(spring->Hide);
+  gre->rgVisibleSide->Buttons(2)->Click();
+  EXPECT_EQ(spring->fGLVisibleSide, graphics::vsBack);
+
+  gre->SetActiveData(1);
+  ASSERT_EQ(Current(), bar);
+  EXPECT_FALSE(gre->chkNotStretch->Checked());
+  EXPECT_FALSE(gre->chkTop->Visible());
+  bar->hWired = true;
+  ui::testing::MouseClick(*gre->chkWired);
+  ui::testing::MouseClick(*gre->chkWired);
+  EXPECT_FALSE(bar->hWired) << "other kinds lose the wire drawing with the switch";
+  // Textures are for polygons only; the outer normals for Z-surfaces only.
+  EXPECT_FALSE(gre->tsTexture->TabVisible());
+  EXPECT_FALSE(gre->tsExternalNormal->TabVisible());
+  A->SetContactGOIndex(0);
+  A->ContactGOType = model::cmZSurface;
+  gre->SetActiveData(0);
+  EXPECT_TRUE(gre->tsExternalNormal->TabVisible());
+  gre->pcGE->SelectByUser(gre->tsExternalNormal->PageIndex());
+  EXPECT_TRUE(graphics::ExternalNormalDisplay);
+  gre->pcGE->SelectByUser(gre->tsColors->PageIndex());
+  EXPECT_FALSE(graphics::ExternalNormalDisplay);
+  // Nothing of this asked a question.
+  EXPECT_EQ(MessagesShown(), 0);
+}
+
 TEST(FirstFreeNumberedNameTest, TakesTheSmallestFreeNumber) {
   TStringList names;
   EXPECT_EQ(forms::FirstFreeNumberedName("Object", names), "Object0");

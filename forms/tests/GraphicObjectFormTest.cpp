@@ -214,6 +214,10 @@ TEST_F(GraphicObjectFormTest, AReferenceOffersOnlyEarlierObjectsAndHidesColoursO
   EXPECT_TRUE(form->GrEForm->rgVisibleSide->Visible());
   EXPECT_EQ(ref->Material.Diffuse, single->Material.Diffuse) << "the material of a one-element object";
   EXPECT_TRUE(sub->btnToGo->Enabled());
+  // The button goes to the referenced object.
+  sub->btnToGo->Click();
+  EXPECT_EQ(form->GO(), second);
+  form->SetActiveData(2);
 
   // Another kind closes the reference form and gives the material page back.
   Messages.Answers.push_back({platform::mrYes, false});
