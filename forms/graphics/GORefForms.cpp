@@ -3,6 +3,7 @@
 #include "forms/graphics/GORefForms.h"
 
 #include <cmath>
+#include <QComboBox>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -105,9 +106,8 @@ TGeGoForm::TGeGoForm(ui::TComponent* Owner) : TGESubForm(Owner) {
     const ui::TPoint p = ui::Screen().CursorPos();
     puInclude->Popup(p.X, p.Y);
   };
-  cbgo->Combo();
   cbgo->SetItemIndex(-1);
-  lbGO->SetHint(base::LocalisedStrings(TextUndefined));
+  cbgo->Combo()->setPlaceholderText(QString::fromStdString(base::LocalisedStrings(TextUndefined)));
 }
 
 TGeGoForm::~TGeGoForm() = default;

@@ -317,6 +317,14 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   ceDensity->DisplayFormat = ",0.###";
   ceDensity->SetBounds(90, 148, 234, 22);
   ceDensity->OnChange = [this](TObject* s) { Guarded([&] { ceDensityChange(s); }); };
+  tsMaterial->OnResize = [this](TObject*) {
+    const int w = tsMaterial->ClientWidth();
+    gbSolidType->SetWidth(std::max(40, w - 2 * gbSolidType->Left()));
+    for (ui::TControl* c : std::initializer_list<ui::TControl*>{cbMaterial, ceDensity})
+      c->SetWidth(std::max(40, w - 1 - c->Left()));
+    for (ui::TControl* c : std::initializer_list<ui::TControl*>{ceWidth, ceSection})
+      c->SetWidth(std::max(40, gbSolidType->ClientWidth() - 3 - c->Left()));
+  };
 
   // ---- texture
   cbTextured = Make<ui::TCheckBox>(this, tsTexture, "cbTextured");
@@ -510,6 +518,8 @@ void TGrEForm::SetGEType(int Value) {
         }
       }
       tsTexture->SetTabVisible(Value == TGrElementKind::POLYGON);
+      // A kind whose sub-form names no solid types allows all three.
+      SetSolidSet(AllSolidTypes);
       if (CurrentForm) CurrentForm->ReplaceCurrentData(ge);
       const int index = DataIndex();
       if (TabsVisible && index >= 0 && index < tcDataList->Tabs().Count())

@@ -133,6 +133,13 @@ TEST_F(GraphicElementFormTest, CylinderAnglesNeverStayEqualUnlessBothAreZero) {
   EXPECT_EQ(rec->Closing, graphics::ccsSector);
   EXPECT_EQ(gre->SolidSet(), 3);
   EXPECT_TRUE(gre->rbSolid->Enabled());
+
+  // A kind whose sub-form names no solid types allows all three.
+  cyl->cbClosingStyle->SelectByUser(0);
+  EXPECT_EQ(gre->SolidSet(), 2);
+  Form->SetElementTypeByIndex(TGrElementKind::SPRING3D);
+  EXPECT_EQ(gre->SolidSet(), 7);
+  for (ui::TRadioButton* rb : {gre->rbSolid, gre->rbFlat, gre->rbWired}) EXPECT_TRUE(rb->Enabled());
 }
 
 TEST_F(GraphicElementFormTest, UntickingTheEllipseFillMovesItToTheWireFrame) {
