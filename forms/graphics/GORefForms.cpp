@@ -145,6 +145,9 @@ void TGeGoForm::cbgoChange(TObject*) {
 }
 
 void TGeGoForm::btnToGoClick(TObject*) {
+  // Another object's elements may close this form: it is kept until the
+  // handler has returned.
+  TBusy busy(this);
   ui::Application().ProcessMessages();
   const int index = ReferenceIndex();
   TGrEForm* owner = GrEForm();
@@ -160,24 +163,30 @@ void TGeGoForm::miAllClick(TObject* Sender) {
   TGraphicObject* go = owner ? owner->GO() : nullptr;
   if (!item || !current || !go || ReferenceIndex() < 0) return;
   // This form goes with the element it shows: the owner keeps it until the
-  // handler has returned.
+  // handler has returned, and lets go of the element before it is freed.
   TBusy busy(this);
+  std::vector<std::unique_ptr<TGraphicElement>> collected;
   if (item->Tag == 1) {
-    std::vector<std::unique_ptr<TGraphicElement>> collected;
     for (TGraphicElement* e : go->GEList)
       if (ReferenceOf(e) >= 0)
         for (auto& c : PlacedCopies(*go, *e)) collected.push_back(std::move(c));
+  } else {
+    collected = PlacedCopies(*go, *current);
+  }
+  owner->ReplaceCurrentData(nullptr);
+  if (item->Tag == 1) {
     for (int i = go->GEList.Count() - 1; i >= 0; --i)
       if (go->GEList[i]->GrElementType() == TGrElementKind::GO) go->GEList.Delete(i);
     for (auto& c : collected) go->GEList.Add(c.release());
   } else {
-    auto copies = PlacedCopies(*go, *current);
     int at = go->GEList.IndexOf(current);
-    for (auto& c : copies) go->GEList.Insert(at++, c.release());
+    for (auto& c : collected) go->GEList.Insert(at++, c.release());
     go->GEList.Delete(at);
   }
   go->GEList.Tag = std::min(go->GEList.Tag, go->GEList.Count() - 1);
-  go->Refresh();
+  // One step of the object: it is refreshed and its model marked modified.
+  owner->SetModifiedControl(btnInclude);
+  owner->SetDataModification(true);
   if (model::TZQCustomObject* model = go->ElOwner()) model->SetModified(true);
   if (auto* goForm = dynamic_cast<TGOForm*>(owner->OwnerForm)) goForm->ShowAgain();
   else owner->ReplaceData(&go->GEList);

@@ -256,7 +256,10 @@ TEST_F(GraphicObjectFormTest, DissolvingAllReferencesLeavesPlacedCopiesAtTheEnd)
   forms::TGOForm* form = MakeGOForm(1);
   form->GrEForm->SetActiveData(1);
   auto* sub = SubForm<forms::TGeGoForm>(form->GrEForm);
+  const size_t steps = Steps();
   sub->miAll->Click();
+  EXPECT_EQ(Steps(), steps + 1) << "one undo step of the object";
+  EXPECT_NE(Editor->Steps.back().Record.find("type=GO"), std::string::npos);
   ASSERT_EQ(assembly->GEList.Count(), 3);
   EXPECT_EQ(assembly->GEList[0], own);
   for (int k = 0; k < 2; ++k) {
