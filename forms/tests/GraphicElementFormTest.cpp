@@ -367,15 +367,24 @@ TEST_F(GraphicElementFormTest, PicturesOfEveryKindAndPage) {
     ASSERT_FALSE(path.empty());
   }
   forms::TGrEForm* gre = Form->GrEForm;
+  // The polygon shows every page once the picture is a Z-surface of a body.
+  A->SetContactGOIndex(0);
+  A->ContactGOType = model::cmZSurface;
   gre->SetActiveData(2);
+  gre->SetActiveData(0);
   for (int page = 1; page < gre->pcGE->PageCount(); ++page) {
-    if (!gre->pcGE->Pages(page)->TabVisible()) continue;
+    EXPECT_TRUE(gre->pcGE->Pages(page)->TabVisible()) << page;
     gre->pcGE->SetActivePageIndex(page);
     const std::string path = ui::testing::RenderToPng(*Form, "forms_graphic_element_page_" + std::to_string(page));
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
   }
+  gre->pcGE->SetActivePageIndex(0);
   Form->PageControl1->SetActivePageIndex(1);
   EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_graphic_object_position").empty());
+  Form->PageControl1->SetActivePageIndex(0);
+  Form->tbtnGoForBilink->Click();
+  Form->PageControl1->SetActivePageIndex(2);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_graphic_object_two_body").empty());
 }
 
 }  // namespace
