@@ -291,7 +291,7 @@ void TGeLinkForm::SetCurrentData(model::TBasicElement* Value) {
 void TGeLinkForm::edConstExprExit(TObject* Sender) {
   TDataForm::edConstExprExit(Sender);
   base::TZqEdit* e = nullptr;
-  if (!AcceptedChange(Sender, e)) return;
+  if (!AcceptedChange(Sender, e) || GetDataString(e->Tag) == e->Text()) return;
   SetDataString(e->Tag, e->Text());
 }
 

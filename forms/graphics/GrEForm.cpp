@@ -122,6 +122,12 @@ bool TGESubForm::AcceptedChange(TObject* Sender, base::TZqEdit*& Edit) {
   return true;
 }
 
+bool TGESubForm::StoreText(std::string* Field, const std::string& Text) {
+  if (!Field || *Field == Text) return false;
+  *Field = Text;
+  return true;
+}
+
 // ---------------------------------------------------------------- creation
 
 TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {

@@ -87,6 +87,10 @@ class TGESubForm : public TDataForm {
   void ShowExpression(base::TZqEdit* Edit, const std::string& Text);
   // The shared check passed and the text differs from the text at entry.
   bool AcceptedChange(TObject* Sender, base::TZqEdit*& Edit);
+  // Stores Text into Field when it differs (a focus that came back to a
+  // refused edit may leave another edit without its entry text); false
+  // when nothing changed or there is no field.
+  static bool StoreText(std::string* Field, const std::string& Text);
 };
 
 class TGrEForm : public TDataListForm {

@@ -67,8 +67,17 @@ TEST_F(GraphicElementFormTest, BarEditsGiveABoxOfTheEditedSizes) {
   EXPECT_EQ(rec->box[2], "d*0.3");
   // A x B x C about the element's axis, from its base up.
   ExpectBox(Extents(*Current()), TVector3(-0.1, -0.2, 0), TVector3(0.1, 0.2, 0.6), 1e-12);
-  // A refused expression keeps the box and records nothing.
-  Type(box, box->edA, "0.2+");
+  // A refused expression, typed as a person does, keeps the focus in its
+  // edit, keeps the box and records nothing.
+  ui::testing::ShowAndActivate(*Form);
+  ui::testing::FocusControl(*box->edA);
+  box->edA->SelectAll();
+  ui::testing::TypeText(*box->edA, "0.2+");
+  ui::testing::PressKey(*box->edA, ui::VK_TAB);
+  ui::testing::Settle();
+  EXPECT_EQ(MessagesShown(), 1);
+  EXPECT_TRUE(box->edA->Focused());
+  EXPECT_EQ(box->edA->Text(), "0.2+");
   EXPECT_EQ(rec->box[0], "0.2");
   EXPECT_EQ(Steps() - before, 3u);
   ExpectBox(Extents(*Current()), TVector3(-0.1, -0.2, 0), TVector3(0.1, 0.2, 0.6), 1e-12);
