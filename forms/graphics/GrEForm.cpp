@@ -392,6 +392,13 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   fComboByCode = false;
   tsTexture->SetTabVisible(true);
   tsExternalNormal->SetTabVisible(true);
+  // While the 3D view draws only the element shown, an element picked there
+  // becomes this form's current one.
+  if (IEditorHost* view = aWindow(); view && !view->GetDrawFull() && fDataOwner) {
+    fHookedModel = fDataOwner;
+    fOldShowActiveElement = fHookedModel->OnShowActiveElement;
+    fHookedModel->OnShowActiveElement = TActiveElementHook{this};
+  }
   OnClose = [this](TObject*, ui::TCloseAction& Action) {
     Action = ui::caFree;
     SetDestroying(true);
@@ -405,6 +412,10 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
 TGrEForm::~TGrEForm() {
   MarkDestroying();
   fDestroying = true;
+  if (fHookedModel) {
+    const auto* hook = fHookedModel->OnShowActiveElement.target<TActiveElementHook>();
+    if (hook && hook->Form == this) fHookedModel->OnShowActiveElement = fOldShowActiveElement;
+  }
   SetExternalNormalDisplay(false);
   if (CurrentForm) {
     TDataForm* form = CurrentForm;
@@ -1001,6 +1012,30 @@ void TGrEForm::cbInvertedNormalClick(TObject*) {
     SetSimpleModified(true);
   }
   if (IEditorHost* view = aWindow()) view->RepaintView();
+}
+
+// ---------------------------------------------------------------- the active element
+
+void TGrEForm::TActiveElementHook::operator()(TObject* Sender) const {
+  Form->ShowActiveElement(dynamic_cast<model::TBasicElement*>(Sender));
+}
+
+void TGrEForm::ShowActiveElement(model::TBasicElement* Item) {
+  numerics::TOOList* list = DataList();
+  const int index = list && Item ? list->IndexOf(Item) : -1;
+  if (Item == fData || index < 0) {
+    if (fOldShowActiveElement) fOldShowActiveElement(Item);
+    return;
+  }
+  const bool was = NewDataInit;
+  NewDataInit = true;
+  try {
+    SetActiveData(index);
+  } catch (...) {
+    NewDataInit = was;
+    throw;
+  }
+  NewDataInit = was;
 }
 
 // ---------------------------------------------------------------- clipboard

@@ -20,6 +20,7 @@
 // of its kind; its changes pass up to this form.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,10 @@ class TGrEForm : public TDataListForm {
   void miGetPositionOrientationClick(TObject* Sender);
   // The tab captions follow the elements (when there is one tab each).
   void RefreshTabs();
+  // The model's active element (picked in a 3D view that draws the element
+  // shown): an element of this list other than the current one becomes
+  // current; any other goes to the handler the form found installed.
+  void ShowActiveElement(model::TBasicElement* Item);
 
   // The graphic object being edited (set by the graphic object form).
   graphics::TGraphicObject* fGrObject = nullptr;
@@ -216,6 +221,14 @@ class TGrEForm : public TDataListForm {
   void ShowAgain();
   void Modified(ui::TControl* Control);
   void SetExternalNormalDisplay(bool Value);
+  // The model's active-element handler while this form holds it, and the
+  // one it took the place of.
+  struct TActiveElementHook {
+    TGrEForm* Form;
+    void operator()(TObject* Sender) const;
+  };
+  std::function<void(TObject*)> fOldShowActiveElement;
+  model::TZQCustomObject* fHookedModel = nullptr;
   int fGEType = -1;
   TSolidTypeSet FSolidSet = AllSolidTypes;
   bool fGeForBilink = false;

@@ -354,6 +354,40 @@ TEST_F(GraphicElementFormTest, DisplaySwitchesStretchKeysAndPagesFollowTheElemen
   EXPECT_EQ(MessagesShown(), 0);
 }
 
+// An editor whose 3D view draws only the element shown.
+class TElementViewEditor : public TRecordingEditor {
+ public:
+  using TRecordingEditor::TRecordingEditor;
+  bool GetDrawFull() const override { return false; }
+};
+
+TEST_F(GraphicElementFormTest, AnElementPickedInTheViewBecomesTheCurrentOne) {
+  TGraphicElement* first = AddGE(Picture, TGrElementKind::BAR);
+  TGraphicElement* second = AddGE(Picture, TGrElementKind::ELLIPSOID);
+  std::vector<TObject*> passed;
+  Model.OnShowActiveElement = [&](TObject* e) { passed.push_back(e); };
+  auto* view = new TElementViewEditor(&Model);
+  auto* form = new forms::TGOForm(view);
+  form->ReplaceData(&Model.GOList);
+  forms::TGrEForm* gre = form->GrEForm;
+  ASSERT_EQ(gre->GE(), first);
+  Model.SetActiveElement(second);
+  EXPECT_EQ(gre->GE(), second);
+  EXPECT_EQ(gre->tcDataList->TabIndex(), 1);
+  EXPECT_TRUE(passed.empty());
+  // The current element and elements of other lists go to the handler
+  // that was there before.
+  Model.SetActiveElement(second);
+  Model.SetActiveElement(A);
+  EXPECT_EQ(passed, (std::vector<TObject*>{second, A}));
+  EXPECT_TRUE(view->Steps.empty()) << "showing is no change";
+  delete view;
+  // The form gave the handler back.
+  Model.SetActiveElement(first);
+  EXPECT_EQ(passed.size(), 3u);
+  Model.OnShowActiveElement = nullptr;
+}
+
 TEST(FirstFreeNumberedNameTest, TakesTheSmallestFreeNumber) {
   TStringList names;
   EXPECT_EQ(forms::FirstFreeNumberedName("Object", names), "Object0");
