@@ -2,6 +2,8 @@
 
 #include "forms/graphics/GORefForms.h"
 
+#include <cmath>
+#include <QComboBox>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "graphics/GraphicObject.h"
 #include "model/elements/SymbolicPosition.h"
 #include "model/object/ZQCustomObject.h"
+#include "numerics/Orientation.h"
 
 namespace zq::forms {
 
@@ -35,8 +38,18 @@ void PlaceByReference(TGraphicElement& Copy, const TGraphicElement& E) {
   const numerics::TVector3 r = E.Position();
   const numerics::TVector3 shift = A * Copy.Position() + r;
   const numerics::TMatrix3 turn = A * Copy.Orientation();
-  Copy.ElementPosition->SetOrientation(turn);
-  Copy.ElementPosition->SetPosition(shift);
+  model::TSymbolicPosition& p = *Copy.ElementPosition;
+  p.SetOrientation(turn);
+  p.SetPosition(shift);
+  if (p.Mode() == model::spSymbolic) {
+    // The texts carry the numbers in full, so that evaluating them gives
+    // the composed placement back.
+    for (int i = 1; i <= 3; ++i) p.ro1[i] = ShortestFloatText(shift[i]);
+    double a[3];
+    numerics::MatrixToCardanAngles(turn, a[0], a[1], a[2]);
+    if (std::isnan(a[0])) a[0] = 0;
+    for (int i = 1; i <= 3; ++i) p.Angles[i] = ShortestFloatText(a[i - 1] * 180 / M_PI);
+  }
   Copy.SetModified(true);
 }
 
@@ -93,9 +106,8 @@ TGeGoForm::TGeGoForm(ui::TComponent* Owner) : TGESubForm(Owner) {
     const ui::TPoint p = ui::Screen().CursorPos();
     puInclude->Popup(p.X, p.Y);
   };
-  cbgo->Combo();
   cbgo->SetItemIndex(-1);
-  lbGO->SetHint(base::LocalisedStrings(TextUndefined));
+  cbgo->Combo()->setPlaceholderText(QString::fromStdString(base::LocalisedStrings(TextUndefined)));
 }
 
 TGeGoForm::~TGeGoForm() = default;
@@ -133,6 +145,9 @@ void TGeGoForm::cbgoChange(TObject*) {
 }
 
 void TGeGoForm::btnToGoClick(TObject*) {
+  // Another object's elements may close this form: it is kept until the
+  // handler has returned.
+  TBusy busy(this);
   ui::Application().ProcessMessages();
   const int index = ReferenceIndex();
   TGrEForm* owner = GrEForm();
@@ -148,24 +163,30 @@ void TGeGoForm::miAllClick(TObject* Sender) {
   TGraphicObject* go = owner ? owner->GO() : nullptr;
   if (!item || !current || !go || ReferenceIndex() < 0) return;
   // This form goes with the element it shows: the owner keeps it until the
-  // handler has returned.
+  // handler has returned, and lets go of the element before it is freed.
   TBusy busy(this);
+  std::vector<std::unique_ptr<TGraphicElement>> collected;
   if (item->Tag == 1) {
-    std::vector<std::unique_ptr<TGraphicElement>> collected;
     for (TGraphicElement* e : go->GEList)
       if (ReferenceOf(e) >= 0)
         for (auto& c : PlacedCopies(*go, *e)) collected.push_back(std::move(c));
+  } else {
+    collected = PlacedCopies(*go, *current);
+  }
+  owner->ReplaceCurrentData(nullptr);
+  if (item->Tag == 1) {
     for (int i = go->GEList.Count() - 1; i >= 0; --i)
       if (go->GEList[i]->GrElementType() == TGrElementKind::GO) go->GEList.Delete(i);
     for (auto& c : collected) go->GEList.Add(c.release());
   } else {
-    auto copies = PlacedCopies(*go, *current);
     int at = go->GEList.IndexOf(current);
-    for (auto& c : copies) go->GEList.Insert(at++, c.release());
+    for (auto& c : collected) go->GEList.Insert(at++, c.release());
     go->GEList.Delete(at);
   }
   go->GEList.Tag = std::min(go->GEList.Tag, go->GEList.Count() - 1);
-  go->Refresh();
+  // One step of the object: it is refreshed and its model marked modified.
+  owner->SetModifiedControl(btnInclude);
+  owner->SetDataModification(true);
   if (model::TZQCustomObject* model = go->ElOwner()) model->SetModified(true);
   if (auto* goForm = dynamic_cast<TGOForm*>(owner->OwnerForm)) goForm->ShowAgain();
   else owner->ReplaceData(&go->GEList);
@@ -270,7 +291,7 @@ void TGeLinkForm::SetCurrentData(model::TBasicElement* Value) {
 void TGeLinkForm::edConstExprExit(TObject* Sender) {
   TDataForm::edConstExprExit(Sender);
   base::TZqEdit* e = nullptr;
-  if (!AcceptedChange(Sender, e)) return;
+  if (!AcceptedChange(Sender, e) || GetDataString(e->Tag) == e->Text()) return;
   SetDataString(e->Tag, e->Text());
 }
 

@@ -51,13 +51,6 @@ TGraphicElement* ElementAt(numerics::TOOList* List, int Index) {
   return List && Index >= 0 && Index < List->Count() ? dynamic_cast<TGraphicElement*>(List->Get(Index)) : nullptr;
 }
 
-// The shortest text that reads back as the same double.
-std::string ShortestText(double Value) {
-  char buffer[64];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, Value);
-  return std::string(buffer, r.ptr);
-}
-
 // A colour swatch of the standard colour list.
 ui::TBitmap Swatch(int Index) {
   ui::TBitmap b;
@@ -72,6 +65,12 @@ ui::TBitmap Swatch(int Index) {
 ui::TColor PanelColorOf(const graphics::TGLColor& Color) { return ui::TColor(graphics::GLColorToColor(Color)); }
 
 }  // namespace
+
+std::string ShortestFloatText(double Value) {
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, Value);
+  return std::string(buffer, r.ptr);
+}
 
 std::string FirstFreeNumberedName(const std::string& Prefix, const TStringList& List) {
   for (int i = 0;; ++i) {
@@ -120,6 +119,12 @@ bool TGESubForm::AcceptedChange(TObject* Sender, base::TZqEdit*& Edit) {
   if (!Edit || expr::IdentifierCheckResult.Code != 0) return false;
   if (Edit->Text() == OldTextData) return false;
   OldTextData = Edit->Text();
+  return true;
+}
+
+bool TGESubForm::StoreText(std::string* Field, const std::string& Text) {
+  if (!Field || *Field == Text) return false;
+  *Field = Text;
   return true;
 }
 
@@ -217,6 +222,7 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   for (int i = 0; i < 14; ++i) swatches->Add(Swatch(i));
   cbStdColors->SetImages(swatches);
   for (int i = 0; i < 14; ++i) cbStdColors->AddItem(base::LocalisedStrings(TextFirstColor + i), i);
+  cbStdColors->SetItemIndex(-1);
   cbStdColors->OnChange = [this](TObject* s) {
     if (!NewDataInit) Guarded([&] { StdColor(s); });
   };
@@ -317,6 +323,14 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   ceDensity->DisplayFormat = ",0.###";
   ceDensity->SetBounds(90, 148, 234, 22);
   ceDensity->OnChange = [this](TObject* s) { Guarded([&] { ceDensityChange(s); }); };
+  tsMaterial->OnResize = [this](TObject*) {
+    const int w = tsMaterial->ClientWidth();
+    gbSolidType->SetWidth(std::max(40, w - 2 * gbSolidType->Left()));
+    for (ui::TControl* c : std::initializer_list<ui::TControl*>{cbMaterial, ceDensity})
+      c->SetWidth(std::max(40, w - 1 - c->Left()));
+    for (ui::TControl* c : std::initializer_list<ui::TControl*>{ceWidth, ceSection})
+      c->SetWidth(std::max(40, gbSolidType->ClientWidth() - 3 - c->Left()));
+  };
 
   // ---- texture
   cbTextured = Make<ui::TCheckBox>(this, tsTexture, "cbTextured");
@@ -378,6 +392,13 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   fComboByCode = false;
   tsTexture->SetTabVisible(true);
   tsExternalNormal->SetTabVisible(true);
+  // While the 3D view draws only the element shown, an element picked there
+  // becomes this form's current one.
+  if (IEditorHost* view = aWindow(); view && !view->GetDrawFull() && fDataOwner) {
+    fHookedModel = fDataOwner;
+    fOldShowActiveElement = fHookedModel->OnShowActiveElement;
+    fHookedModel->OnShowActiveElement = TActiveElementHook{this};
+  }
   OnClose = [this](TObject*, ui::TCloseAction& Action) {
     Action = ui::caFree;
     SetDestroying(true);
@@ -391,6 +412,10 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
 TGrEForm::~TGrEForm() {
   MarkDestroying();
   fDestroying = true;
+  if (fHookedModel) {
+    const auto* hook = fHookedModel->OnShowActiveElement.target<TActiveElementHook>();
+    if (hook && hook->Form == this) fHookedModel->OnShowActiveElement = fOldShowActiveElement;
+  }
   SetExternalNormalDisplay(false);
   if (CurrentForm) {
     TDataForm* form = CurrentForm;
@@ -510,6 +535,8 @@ void TGrEForm::SetGEType(int Value) {
         }
       }
       tsTexture->SetTabVisible(Value == TGrElementKind::POLYGON);
+      // A kind whose sub-form names no solid types allows all three.
+      SetSolidSet(AllSolidTypes);
       if (CurrentForm) CurrentForm->ReplaceCurrentData(ge);
       const int index = DataIndex();
       if (TabsVisible && index >= 0 && index < tcDataList->Tabs().Count())
@@ -987,6 +1014,30 @@ void TGrEForm::cbInvertedNormalClick(TObject*) {
   if (IEditorHost* view = aWindow()) view->RepaintView();
 }
 
+// ---------------------------------------------------------------- the active element
+
+void TGrEForm::TActiveElementHook::operator()(TObject* Sender) const {
+  Form->ShowActiveElement(dynamic_cast<model::TBasicElement*>(Sender));
+}
+
+void TGrEForm::ShowActiveElement(model::TBasicElement* Item) {
+  numerics::TOOList* list = DataList();
+  const int index = list && Item ? list->IndexOf(Item) : -1;
+  if (Item == fData || index < 0) {
+    if (fOldShowActiveElement) fOldShowActiveElement(Item);
+    return;
+  }
+  const bool was = NewDataInit;
+  NewDataInit = true;
+  try {
+    SetActiveData(index);
+  } catch (...) {
+    NewDataInit = was;
+    throw;
+  }
+  NewDataInit = was;
+}
+
 // ---------------------------------------------------------------- clipboard
 
 void TGrEForm::miGetPositionOrientationClick(TObject*) {
@@ -996,14 +1047,14 @@ void TGrEForm::miGetPositionOrientationClick(TObject*) {
   const numerics::TVector3 r = p.Position();
   const numerics::TQuaternion q = *p.Quaternion();
   std::string text = "Положение:\n";
-  text += "  X=" + ShortestText(r[1]) + "\n";
-  text += "  Y=" + ShortestText(r[2]) + "\n";
-  text += "  Z=" + ShortestText(r[3]) + "\n";
+  text += "  X=" + ShortestFloatText(r[1]) + "\n";
+  text += "  Y=" + ShortestFloatText(r[2]) + "\n";
+  text += "  Z=" + ShortestFloatText(r[3]) + "\n";
   text += "\nКватернион:\n";
-  text += "  X=" + ShortestText(q.q1) + "\n";
-  text += "  Y=" + ShortestText(q.q2) + "\n";
-  text += "  Z=" + ShortestText(q.q3) + "\n";
-  text += "  W=" + ShortestText(q.q0);
+  text += "  X=" + ShortestFloatText(q.q1) + "\n";
+  text += "  Y=" + ShortestFloatText(q.q2) + "\n";
+  text += "  Z=" + ShortestFloatText(q.q3) + "\n";
+  text += "  W=" + ShortestFloatText(q.q0);
   ui::Clipboard().SetAsText(text);
 }
 

@@ -20,6 +20,7 @@
 // of its kind; its changes pass up to this form.
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ TGEFormFactories& GEFormFactories();
 // Prefix followed by the smallest number 0, 1, 2 ... for which the text is
 // not in List (the list's own case rule decides).
 std::string FirstFreeNumberedName(const std::string& Prefix, const TStringList& List);
+
+// The shortest text that reads back as the same double.
+std::string ShortestFloatText(double Value);
 
 // The material item of a density: 1 wood (780 ± 200), 2 aluminium
 // (2700 ± 100), 3 steel (7800 ± 100), 4 copper (8230 ± 100), else 0.
@@ -84,6 +88,10 @@ class TGESubForm : public TDataForm {
   void ShowExpression(base::TZqEdit* Edit, const std::string& Text);
   // The shared check passed and the text differs from the text at entry.
   bool AcceptedChange(TObject* Sender, base::TZqEdit*& Edit);
+  // Stores Text into Field when it differs (a focus that came back to a
+  // refused edit may leave another edit without its entry text); false
+  // when nothing changed or there is no field.
+  static bool StoreText(std::string* Field, const std::string& Text);
 };
 
 class TGrEForm : public TDataListForm {
@@ -149,6 +157,10 @@ class TGrEForm : public TDataListForm {
   void miGetPositionOrientationClick(TObject* Sender);
   // The tab captions follow the elements (when there is one tab each).
   void RefreshTabs();
+  // The model's active element (picked in a 3D view that draws the element
+  // shown): an element of this list other than the current one becomes
+  // current; any other goes to the handler the form found installed.
+  void ShowActiveElement(model::TBasicElement* Item);
 
   // The graphic object being edited (set by the graphic object form).
   graphics::TGraphicObject* fGrObject = nullptr;
@@ -209,6 +221,14 @@ class TGrEForm : public TDataListForm {
   void ShowAgain();
   void Modified(ui::TControl* Control);
   void SetExternalNormalDisplay(bool Value);
+  // The model's active-element handler while this form holds it, and the
+  // one it took the place of.
+  struct TActiveElementHook {
+    TGrEForm* Form;
+    void operator()(TObject* Sender) const;
+  };
+  std::function<void(TObject*)> fOldShowActiveElement;
+  model::TZQCustomObject* fHookedModel = nullptr;
   int fGEType = -1;
   TSolidTypeSet FSolidSet = AllSolidTypes;
   bool fGeForBilink = false;

@@ -144,16 +144,15 @@ void TPositionForm::edConstExprExit(TObject* Sender) {
   const std::string text = edit->Text();
   if (text == OldTextData) return;
   const int tag = edit->Tag;
-  if (tag >= 1 && tag <= 3) {
-    fPosition->ro1[tag] = text;
-  } else if (tag >= 4 && tag <= 6) {
-    fPosition->ro2[tag - 3] = text;
-  } else if (tag >= 7 && tag <= 9) {
-    fPosition->Angles[tag - 6] = text;
-  } else {
-    return;
-  }
+  std::string* field = tag >= 1 && tag <= 3   ? &fPosition->ro1[tag]
+                       : tag >= 4 && tag <= 6 ? &fPosition->ro2[tag - 3]
+                       : tag >= 7 && tag <= 9 ? &fPosition->Angles[tag - 6]
+                                              : nullptr;
   OldTextData = text;
+  // A focus that came back to a refused edit may leave this one without its
+  // entry text: the stored text decides.
+  if (!field || *field == text) return;
+  *field = text;
   Changed();
 }
 

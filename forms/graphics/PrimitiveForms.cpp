@@ -101,7 +101,7 @@ void TBoxForm::edConstExprExit(TObject* Sender) {
   base::TZqEdit* e = nullptr;
   IBarRec* r = Rec();
   if (!r || !AcceptedChange(Sender, e) || e->Tag < 1 || e->Tag > 3) return;
-  r->box[size_t(e->Tag - 1)] = e->Text();
+  if (!StoreText(&r->box[size_t(e->Tag - 1)], e->Text())) return;
   SetDataModification(true);
 }
 
@@ -164,7 +164,7 @@ void TEldForm::edConstExprExit(TObject* Sender) {
   base::TZqEdit* e = nullptr;
   IEldRec* r = Rec();
   if (!r || !AcceptedChange(Sender, e) || e->Tag < 1 || e->Tag > 3) return;
-  r->abc[size_t(e->Tag - 1)] = e->Text();
+  if (!StoreText(&r->abc[size_t(e->Tag - 1)], e->Text())) return;
   SetDataModification(true);
 }
 
@@ -223,9 +223,7 @@ void TEllForm::edConstExprExit(TObject* Sender) {
   base::TZqEdit* e = nullptr;
   IEllRec* r = Rec();
   if (!r || !AcceptedChange(Sender, e)) return;
-  if (e->Tag == 1) r->a = e->Text();
-  else if (e->Tag == 2) r->b = e->Text();
-  else return;
+  if (!StoreText(e->Tag == 1 ? &r->a : e->Tag == 2 ? &r->b : nullptr, e->Text())) return;
   SetDataModification(true);
 }
 
@@ -293,9 +291,7 @@ void TSprForm::edConstExprExit(TObject* Sender) {
   base::TZqEdit* e = nullptr;
   ISprRec* r = Rec();
   if (!r || !AcceptedChange(Sender, e)) return;
-  if (e->Tag == 1) r->r = e->Text();
-  else if (e->Tag == 2) r->h = e->Text();
-  else return;
+  if (!StoreText(e->Tag == 1 ? &r->r : e->Tag == 2 ? &r->h : nullptr, e->Text())) return;
   SetDataModification(true);
 }
 
@@ -388,10 +384,7 @@ void TCylForm::edConstExprExit(TObject* Sender) {
   base::TZqEdit* e = nullptr;
   ICylRec* r = Rec();
   if (!r || !AcceptedChange(Sender, e)) return;
-  if (e->Tag == 1) r->r1 = e->Text();
-  else if (e->Tag == 2) r->r2 = e->Text();
-  else if (e->Tag == 3) r->h = e->Text();
-  else return;
+  if (!StoreText(e->Tag == 1 ? &r->r1 : e->Tag == 2 ? &r->r2 : e->Tag == 3 ? &r->h : nullptr, e->Text())) return;
   SetDataModification(true);
 }
 
@@ -469,10 +462,7 @@ void TSpringGEForm::edConstExprExit(TObject* Sender) {
   base::TZqEdit* e = nullptr;
   ISpr3DRec* r = Rec();
   if (!r || !AcceptedChange(Sender, e)) return;
-  if (e->Tag == 1) r->r = e->Text();
-  else if (e->Tag == 2) r->h = e->Text();
-  else if (e->Tag == 3) r->d = e->Text();
-  else return;
+  if (!StoreText(e->Tag == 1 ? &r->r : e->Tag == 2 ? &r->h : e->Tag == 3 ? &r->d : nullptr, e->Text())) return;
   SetDataModification(true);
 }
 

@@ -67,8 +67,17 @@ TEST_F(GraphicElementFormTest, BarEditsGiveABoxOfTheEditedSizes) {
   EXPECT_EQ(rec->box[2], "d*0.3");
   // A x B x C about the element's axis, from its base up.
   ExpectBox(Extents(*Current()), TVector3(-0.1, -0.2, 0), TVector3(0.1, 0.2, 0.6), 1e-12);
-  // A refused expression keeps the box and records nothing.
-  Type(box, box->edA, "0.2+");
+  // A refused expression, typed as a person does, keeps the focus in its
+  // edit, keeps the box and records nothing.
+  ui::testing::ShowAndActivate(*Form);
+  ui::testing::FocusControl(*box->edA);
+  box->edA->SelectAll();
+  ui::testing::TypeText(*box->edA, "0.2+");
+  ui::testing::PressKey(*box->edA, ui::VK_TAB);
+  ui::testing::Settle();
+  EXPECT_EQ(MessagesShown(), 1);
+  EXPECT_TRUE(box->edA->Focused());
+  EXPECT_EQ(box->edA->Text(), "0.2+");
   EXPECT_EQ(rec->box[0], "0.2");
   EXPECT_EQ(Steps() - before, 3u);
   ExpectBox(Extents(*Current()), TVector3(-0.1, -0.2, 0), TVector3(0.1, 0.2, 0.6), 1e-12);
@@ -133,6 +142,13 @@ TEST_F(GraphicElementFormTest, CylinderAnglesNeverStayEqualUnlessBothAreZero) {
   EXPECT_EQ(rec->Closing, graphics::ccsSector);
   EXPECT_EQ(gre->SolidSet(), 3);
   EXPECT_TRUE(gre->rbSolid->Enabled());
+
+  // A kind whose sub-form names no solid types allows all three.
+  cyl->cbClosingStyle->SelectByUser(0);
+  EXPECT_EQ(gre->SolidSet(), 2);
+  Form->SetElementTypeByIndex(TGrElementKind::SPRING3D);
+  EXPECT_EQ(gre->SolidSet(), 7);
+  for (ui::TRadioButton* rb : {gre->rbSolid, gre->rbFlat, gre->rbWired}) EXPECT_TRUE(rb->Enabled());
 }
 
 TEST_F(GraphicElementFormTest, UntickingTheEllipseFillMovesItToTheWireFrame) {
@@ -288,6 +304,90 @@ TEST_F(GraphicElementFormTest, ThePositionPageMovesTheElementAndCopiesItsPlaceme
   EXPECT_EQ(lines[3], "  Z=1.5");
 }
 
+TEST_F(GraphicElementFormTest, DisplaySwitchesStretchKeysAndPagesFollowTheElement) {
+  Picture->goForBiLink = true;
+  TGraphicElement* spring = AddGE(Picture, TGrElementKind::SPRING);
+  TGraphicElement* bar = AddGE(Picture, TGrElementKind::BAR);
+  Form = MakeGOForm();
+  forms::TGrEForm* gre = Form->GrEForm;
+  ASSERT_EQ(Current(), spring);
+  // The stretch keys of a two-body picture; "верх" only with "не растягивать".
+  EXPECT_TRUE(gre->PanelForStretchKey->Visible());
+  EXPECT_FALSE(gre->chkTop->Visible());
+  ui::testing::MouseClick(*gre->chkNotStretch);
+  EXPECT_TRUE(spring->CannotStretch);
+  EXPECT_TRUE(gre->chkTop->Visible());
+  ui::testing::MouseClick(*gre->chkTop);
+  EXPECT_TRUE(spring->OnTop);
+  // Clearing the wire frame keeps a spring's own wire drawing.
+  spring->hWired = true;
+  ui::testing::MouseClick(*gre->chkWired);
+  EXPECT_TRUE(spring->fWired);
+  ui::testing::MouseClick(*gre->chkWired);
+  EXPECT_FALSE(spring->fWired);
+  EXPECT_TRUE(spring->hWired);
+  ui::testing::MouseClick(*gre->chkHide);
+  EXPECT_TRUE(spring->Hide);
+  gre->rgVisibleSide->Buttons(2)->Click();
+  EXPECT_EQ(spring->fGLVisibleSide, graphics::vsBack);
+
+  gre->SetActiveData(1);
+  ASSERT_EQ(Current(), bar);
+  EXPECT_FALSE(gre->chkNotStretch->Checked());
+  EXPECT_FALSE(gre->chkTop->Visible());
+  bar->hWired = true;
+  ui::testing::MouseClick(*gre->chkWired);
+  ui::testing::MouseClick(*gre->chkWired);
+  EXPECT_FALSE(bar->hWired) << "other kinds lose the wire drawing with the switch";
+  // Textures are for polygons only; the outer normals for Z-surfaces only.
+  EXPECT_FALSE(gre->tsTexture->TabVisible());
+  EXPECT_FALSE(gre->tsExternalNormal->TabVisible());
+  A->SetContactGOIndex(0);
+  A->ContactGOType = model::cmZSurface;
+  gre->SetActiveData(0);
+  EXPECT_TRUE(gre->tsExternalNormal->TabVisible());
+  gre->pcGE->SelectByUser(gre->tsExternalNormal->PageIndex());
+  EXPECT_TRUE(graphics::ExternalNormalDisplay);
+  gre->pcGE->SelectByUser(gre->tsColors->PageIndex());
+  EXPECT_FALSE(graphics::ExternalNormalDisplay);
+  // Nothing of this asked a question.
+  EXPECT_EQ(MessagesShown(), 0);
+}
+
+// An editor whose 3D view draws only the element shown.
+class TElementViewEditor : public TRecordingEditor {
+ public:
+  using TRecordingEditor::TRecordingEditor;
+  bool GetDrawFull() const override { return false; }
+};
+
+TEST_F(GraphicElementFormTest, AnElementPickedInTheViewBecomesTheCurrentOne) {
+  TGraphicElement* first = AddGE(Picture, TGrElementKind::BAR);
+  TGraphicElement* second = AddGE(Picture, TGrElementKind::ELLIPSOID);
+  std::vector<TObject*> passed;
+  Model.OnShowActiveElement = [&](TObject* e) { passed.push_back(e); };
+  auto* view = new TElementViewEditor(&Model);
+  auto* form = new forms::TGOForm(view);
+  form->ReplaceData(&Model.GOList);
+  forms::TGrEForm* gre = form->GrEForm;
+  ASSERT_EQ(gre->GE(), first);
+  Model.SetActiveElement(second);
+  EXPECT_EQ(gre->GE(), second);
+  EXPECT_EQ(gre->tcDataList->TabIndex(), 1);
+  EXPECT_TRUE(passed.empty());
+  // The current element and elements of other lists go to the handler
+  // that was there before.
+  Model.SetActiveElement(second);
+  Model.SetActiveElement(A);
+  EXPECT_EQ(passed, (std::vector<TObject*>{second, A}));
+  EXPECT_TRUE(view->Steps.empty()) << "showing is no change";
+  delete view;
+  // The form gave the handler back.
+  Model.SetActiveElement(first);
+  EXPECT_EQ(passed.size(), 3u);
+  Model.OnShowActiveElement = nullptr;
+}
+
 TEST(FirstFreeNumberedNameTest, TakesTheSmallestFreeNumber) {
   TStringList names;
   EXPECT_EQ(forms::FirstFreeNumberedName("Object", names), "Object0");
@@ -310,15 +410,24 @@ TEST_F(GraphicElementFormTest, PicturesOfEveryKindAndPage) {
     ASSERT_FALSE(path.empty());
   }
   forms::TGrEForm* gre = Form->GrEForm;
+  // The polygon shows every page once the picture is a Z-surface of a body.
+  A->SetContactGOIndex(0);
+  A->ContactGOType = model::cmZSurface;
   gre->SetActiveData(2);
+  gre->SetActiveData(0);
   for (int page = 1; page < gre->pcGE->PageCount(); ++page) {
-    if (!gre->pcGE->Pages(page)->TabVisible()) continue;
+    EXPECT_TRUE(gre->pcGE->Pages(page)->TabVisible()) << page;
     gre->pcGE->SetActivePageIndex(page);
     const std::string path = ui::testing::RenderToPng(*Form, "forms_graphic_element_page_" + std::to_string(page));
     EXPECT_GT(std::filesystem::file_size(path), 1000u);
   }
+  gre->pcGE->SetActivePageIndex(0);
   Form->PageControl1->SetActivePageIndex(1);
   EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_graphic_object_position").empty());
+  Form->PageControl1->SetActivePageIndex(0);
+  Form->tbtnGoForBilink->Click();
+  Form->PageControl1->SetActivePageIndex(2);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_graphic_object_two_body").empty());
 }
 
 }  // namespace

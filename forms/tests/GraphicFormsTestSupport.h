@@ -35,12 +35,15 @@ class GraphicFormsTest : public JointFormsTest {
     go->SetName(Name);
     Model.GOList.Add(go);
     go->IndexInList = Model.GOList.Count() - 1;
+    // As the model text gives them: angles "0" where no turn is set.
+    for (int i = 1; i <= 3; ++i) go->sPosition->Angles[i] = "0";
     return go;
   }
   graphics::TGraphicElement* AddGE(graphics::TGraphicObject* GO, int Kind) {
     auto* e = new graphics::TGraphicElement(&Model);
     e->SetGrElementType(Kind);
     GO->GEList.Add(e);
+    for (int i = 1; i <= 3; ++i) e->ElementPosition->Angles[i] = "0";
     e->GetDataGraphElem(true);
     return e;
   }

@@ -15,9 +15,14 @@
 // "fix" the fixation cell of row 1 and the stepping cell of row 2 are
 // clicked, the page is pictured and the fixation is saved through the
 // coordinate editor's popup, its file dialog answered with $ZQ_SHOT_FIX.
-// Then the editor closes.
+// Then the editor closes. With $ZQ_SHOT_GO_KIND (a kind's caption) the
+// editor's graphic objects group is pressed with the right button, its
+// menu adds an object with an element of that kind, the page is pictured
+// and the group's nodes are printed before the editor closes.
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QProgressBar>
@@ -30,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -242,6 +248,55 @@ void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) 
   });
 }
 
+// The graphic objects group's add menu: an object with an element of the
+// kind; the page is pictured and the group's nodes told; then the editor
+// closes.
+void RunGraphicObjectScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(300, [w] {
+    if (!w) return;
+    auto* tree = w->findChild<QTreeWidget*>("ObjectView");
+    QTreeWidgetItem* group = FindItem(tree, QString::fromUtf8("Graphic objects"));
+    std::printf("zqshots: graphic objects group %s\n", group ? "found" : "not found");
+    std::fflush(stdout);
+    if (!group) {
+      w->close();
+      return;
+    }
+    tree->scrollToItem(group);
+    const QPoint at = tree->visualItemRect(group).center();
+    const QPoint global = tree->viewport()->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &release);
+    // The menu opens (and waits) inside the event; the sweep answers it.
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, global);
+    QApplication::sendEvent(tree, &menu);
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      auto* tree = w->findChild<QTreeWidget*>("ObjectView");
+      std::printf("zqshots: graphic object page pictured in %s\n", Picture(w).c_str());
+      if (QTreeWidgetItem* group = FindItem(tree, QString::fromUtf8("Graphic objects")))
+        for (int i = 0; i < group->childCount(); ++i)
+          std::printf("zqshots: object \"%s\"\n", group->child(i)->text(0).toUtf8().constData());
+      // The page's tabs: the objects, then the elements of the current one.
+      for (QWidget* tabs : w->findChildren<QWidget*>("tcDataList"))
+        if (auto* bar = tabs->isVisible() ? tabs->findChild<QTabBar*>() : nullptr) {
+          std::printf("zqshots: tabs");
+          for (int k = 0; k < bar->count(); ++k) std::printf(" \"%s\"", bar->tabText(k).toUtf8().constData());
+          std::printf("\n");
+        }
+      if (auto* kind = w->findChild<QComboBox*>("cbGETypeEx"))
+        std::printf("zqshots: element kind \"%s\"\n", kind->currentText().toUtf8().constData());
+      std::fflush(stdout);
+      QTimer::singleShot(100, [w] {
+        if (w) w->close();
+      });
+    });
+  });
+}
+
 QPointer<QWidget> gEditor;
 
 std::string Env(const char* Name) {
@@ -319,8 +374,30 @@ void RunCoordinatesScript(QWidget* Inspector) {
 }
 
 // The coordinate editor's popup: its command that saves the fixation.
+bool AnswerAddMenu(QMenu* Menu) {
+  const QString kind = QString::fromUtf8(Env("ZQ_SHOT_GO_KIND").c_str());
+  QPointer<QMenu> m = Menu;
+  QTimer::singleShot(50, [m, kind] {
+    if (!m) return;
+    for (QAction* a : m->actions())
+      if (a->menu())
+        for (QAction* k : a->menu()->actions())
+          if (k->text() == kind) {
+            std::printf("zqshots: menu \"%s\" item \"%s\"\n", a->text().toUtf8().constData(),
+                        k->text().toUtf8().constData());
+            std::fflush(stdout);
+            m->hide();
+            k->trigger();
+            return;
+          }
+    m->hide();
+  });
+  return true;
+}
+
 bool AnswerPopup(QWidget* W) {
   auto* menu = qobject_cast<QMenu*>(W);
+  if (menu && !Env("ZQ_SHOT_GO_KIND").empty()) return AnswerAddMenu(menu);
   if (!menu || Env("ZQ_SHOT_COORDS").empty()) return false;
   QPointer<QMenu> m = menu;
   QTimer::singleShot(50, [m] {
@@ -410,6 +487,10 @@ void Sweep() {
     }
     if (!Env("ZQ_SHOT_COORDS").empty() && w->objectName() == "IntegrationForm") {
       RunCoordinatesScript(w);
+      continue;
+    }
+    if (!Env("ZQ_SHOT_GO_KIND").empty() && w->windowTitle().startsWith("Model editor")) {
+      RunGraphicObjectScript(w);
       continue;
     }
     if (!joint.isEmpty() && w->windowTitle().startsWith("Model editor")) {
