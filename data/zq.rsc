@@ -662,6 +662,10 @@ $ Plotted variables.
 848=Butterworth high pass
 1816=The finish conditions %s cannot be read.
 1838=The nearest point of the curve cannot be found for the contact element %s.
+1864=Equations library without element-wise computation:
+1865=Mate joint, not solved element-wise:
+1867=No positive mass or inertia for the element-wise solver:
+2310=Pneumatic systems are not solved element-wise.
 20047=Time
 2993=The first finish condition holds already: the run does not start.
 
