@@ -273,10 +273,10 @@ std::string CrankSliderText(double k, double Theta) {
   const double px = r * std::cos(t), pz = -r * std::sin(t);
   const double x = px + std::sqrt(l * l - pz * pz);
   const double rod = std::atan2(pz, x - px) * 180 / M_PI;  // the rod's angle, positive turning x towards -z
-  replace("x0=30;", "x0=" + Num(Theta) + ";");
-  replace("x0=-39.5940682269;", "x0=" + Num(rod - Theta) + ";");
-  replace("x0=0.3824065295;", "x0=" + Num(x) + ";");
-  replace("x0=9.5940682269;", "x0=" + Num(-rod) + ";");
+  replace("x0=80;", "x0=" + Num(Theta) + ";");
+  replace("x0=-99.1637596954;", "x0=" + Num(rod - Theta) + ";");
+  replace("x0=0.300740075854;", "x0=" + Num(x) + ";");
+  replace("x0=19.1637596954;", "x0=" + Num(-rod) + ";");
   return s;
 }
 
