@@ -243,6 +243,8 @@ $ Curve segment kinds
 533=Spline (first kind)
 
 $ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
+1974=Static equilibrium: the Jacobian matrix
+1976=Iteration
 1977=Reduction to tridiagonal form
 1978=QR iterations of the Hessenberg matrix
 1979=Eigenvectors

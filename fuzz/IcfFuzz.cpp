@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   Check(sim::SolverSettings.parkstartdiscr >= 1);
   Check(sim::SolverSettings.parkminiter <= sim::SolverSettings.parkmaxiter);
   Check(sim::SolverSettings.itermult >= 1e-5 && sim::SolverSettings.itermult <= 1);
-  Check(linan::LARelaxation >= 0.01 && linan::LARelaxation <= 1);
-  Check(linan::LAMaxIterations >= 1);
+  Check(linan::WorkRelaxationFactor >= 0.01 && linan::WorkRelaxationFactor <= 1);
+  Check(linan::WorkNIter >= 1);
   // What was read is written, and reads again to the same text.
   const std::string text = simshell::IcfText(file, simshell::icfAll);
   simshell::WriteIcfFile(file, simshell::icfAll);

@@ -9,6 +9,7 @@
 #include "base/Startup.h"
 #include "linan/FirstOrderMatrix.h"
 #include "linan/LASolverState.h"
+#include "linan/StaticEquilibrium.h"
 #include "model/bodies/ElementaryTransformations.h"
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
@@ -20,6 +21,7 @@
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/SimJoint.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
 #include "sim/integration/eom/TreeEquations.h"
@@ -562,13 +564,13 @@ bool TCoordinateEditor::SteadyPosition() {
     for (int j = 1; ss->IndxG && j <= ss->SizeCount(); ++j) m.push_back(ss->IndxG[j]);
     markers.push_back(std::move(m));
   }
-  LARunKind = 3;
+  const uint8_t mode = sim::LinearizationMode;
+  sim::LinearizationMode = 3;
   const int method = sim::IntegrationMethod;
   sim::IntegrationMethod = 5;
   bool ok = false;
   try {
-    TTreeLinearSystem system;
-    ok = SolveStaticEquilibrium(1, false, nullptr, system);
+    ok = SolveStaticEquilibrium(1, false, false, false, false, {}, false, true, nullptr);
   } catch (...) {
     ok = false;
   }
@@ -584,7 +586,7 @@ bool TCoordinateEditor::SteadyPosition() {
     sim::MainObject->SimulationStarts(false);
     sim::MainObject->RefreshPosition(true);
   }
-  LARunKind = 0;
+  sim::LinearizationMode = mode;
   for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
     sim::TSimSubsystem* ss = sim::GetSimSubsystem(i);
     const auto& m = markers[size_t(i - 1)];

@@ -205,14 +205,14 @@ void WriteIntegr(TStringList& L, const std::string& FileName) {
     if (code == sim::IntegrationMethod) line += "  method  = " + std::string(word) + ";";
   Add(L, line);
   if (sim::InverseProblem) Add(L, "  inverse = true;");
-  Add(L, "  crelaxation_linear=" + ShortReal(linan::LARelaxation) + ";");
-  Add(L, "  dx_linear=" + ShortReal(linan::LACoordinateStep) + ";");
-  Add(L, "  eps_linear=" + ShortReal(linan::LATolerance) + ";");
-  Add(L, "  nitermax_linear=" + ShortReal(linan::LAMaxIterations) + ";");
-  Add(L, "  la_must_zero_v=" + Bool(linan::LAZeroVelocities) + ";");
-  Add(L, "  la_auto_equilibrium=" + Bool(linan::LAAutoEquilibrium) + ";");
+  Add(L, "  crelaxation_linear=" + ShortReal(linan::WorkRelaxationFactor) + ";");
+  Add(L, "  dx_linear=" + ShortReal(linan::WorkCoordinateStep) + ";");
+  Add(L, "  eps_linear=" + ShortReal(linan::WorkAccuracy) + ";");
+  Add(L, "  nitermax_linear=" + ShortReal(linan::WorkNIter) + ";");
+  Add(L, "  la_must_zero_v=" + Bool(linan::ZeroVelocities) + ";");
+  Add(L, "  la_auto_equilibrium=" + Bool(linan::AutoEquilibrium) + ";");
   Add(L, "  qr_alg4=" + Bool(linan::UseAlg4Equation) + ";");
-  Add(L, "  la_break_singular_jm=" + Bool(linan::LABreakSingularJM) + ";");
+  Add(L, "  la_break_singular_jm=" + Bool(linan::BreakBySingularJacobian) + ";");
   static const char* const solutions[] = {"bdj", "cgm", "cholesky"};
   if (sim::ParallelSolutionMethod >= 0 && sim::ParallelSolutionMethod <= 2)
     Add(L, "  psolutionmethod=" + std::string(solutions[sim::ParallelSolutionMethod]) + ";");
@@ -664,26 +664,26 @@ int ReadIntegrSection(TReadUtil& R, std::string& S) {
     } else if (key == "info_disabled_frc") {
       sim::InformDisabledForces = v == "true";
     } else if (key == "crelaxation_linear") {
-      linan::LARelaxation = AbsReal(v, err);
-      if (linan::LARelaxation > 1 || linan::LARelaxation < 0.01) linan::LARelaxation = 1;
+      linan::WorkRelaxationFactor = AbsReal(v, err);
+      if (linan::WorkRelaxationFactor > 1 || linan::WorkRelaxationFactor < 0.01) linan::WorkRelaxationFactor = 1;
     } else if (key == "dx_linear") {
-      linan::LACoordinateStep = AbsReal(v, err);
-      if (linan::LACoordinateStep == 0) linan::LACoordinateStep = 1e-7;
+      linan::WorkCoordinateStep = AbsReal(v, err);
+      if (linan::WorkCoordinateStep == 0) linan::WorkCoordinateStep = 1e-7;
     } else if (key == "nitermax_linear") {
       const double n = AbsReal(v, err);
-      linan::LAMaxIterations = n >= double(INT_MAX) ? INT_MAX : int(n);
-      if (linan::LAMaxIterations <= 0) linan::LAMaxIterations = 1;
+      linan::WorkNIter = n >= double(INT_MAX) ? INT_MAX : int(n);
+      if (linan::WorkNIter <= 0) linan::WorkNIter = 1;
     } else if (key == "eps_linear") {
-      linan::LATolerance = AbsReal(v, err);
-      if (linan::LATolerance == 0 || linan::LARelaxation < 0.01) linan::LATolerance = 1e-9;
+      linan::WorkAccuracy = AbsReal(v, err);
+      if (linan::WorkAccuracy == 0 || linan::WorkRelaxationFactor < 0.01) linan::WorkAccuracy = 1e-9;
     } else if (key == "la_must_zero_v") {
-      linan::LAZeroVelocities = v == "true";
+      linan::ZeroVelocities = v == "true";
     } else if (key == "la_auto_equilibrium") {
-      linan::LAAutoEquilibrium = v == "true";
+      linan::AutoEquilibrium = v == "true";
     } else if (key == "qr_alg4") {
       linan::UseAlg4Equation = v == "true";
     } else if (key == "la_break_singular_jm") {
-      linan::LABreakSingularJM = v == "true";
+      linan::BreakBySingularJacobian = v == "true";
     } else if (key == "method") {
       if (v == "abm") sim::IntegrationMethod = 1;
       else if (v == "bdf") sim::IntegrationMethod = 0;

@@ -32,6 +32,7 @@
 #include "graphics/ArrowElements.h"
 #include "graphs/filter/GraphRes.h"
 #include "graphics/GraphicObject.h"
+#include "linan/StaticEquilibrium.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ExternalInterface.h"
@@ -202,6 +203,9 @@ void StartupUnits() {
   // The coordinate editor redraws through the simulation shell and reaches
   // the orientation calculator through its hook.
   Step("coordinate editor", [] { linan::InstallCoordinateEditorServices(); });
+  // Linear analysis: every model read resets its options; the first-order
+  // matrices take their equilibrium from its solver.
+  Step("linear analysis", [] { linan::InitLinearAnalysisUnit(); });
   // The input program: its windows are the environment of host commands 2
   // and 3.
   Step("input program", [] { shell::InstallShell(); });

@@ -44,6 +44,11 @@
 // interval statistics, its menu writes and reads parameter files, and
 // --graph-params=FILE.txt reads one into it at the start.
 //
+// --equilibrium finds the static equilibrium of every model instead of
+// running it: the error of every iteration, the result and the final
+// coordinates are printed; the exit code is 1 when an equilibrium is not
+// found (or a model cannot be opened).
+//
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
 // without running anything; the program ends when the window closes.
@@ -64,6 +69,7 @@
 #include "platform/ui/Forms.h"
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
+#include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/GraphRun.h"
 #include "apps/zqrun/VarWindows.h"
 #include "apps/zqrun/ViewModel.h"
@@ -86,6 +92,7 @@
 #include "graphs/filter/GraphRes.h"
 #include "graphics/GraphicObject.h"
 #include "sim/contact/parametric/HertzTables.h"
+#include "linan/StaticEquilibrium.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -116,7 +123,9 @@ const char* const ShowUsage =
     "                   shows stored variables (--shot=PNG: write the window's picture and close;\n"
     "                   --size=WxH: the plot's size; --graph-params=FILE.txt: read the window's\n"
     "                   parameter file FILE.txt into it first)\n"
-    "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n";
+    "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
+    "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
+    "                   error of every iteration and the final coordinates are printed)\n";
 
 // The editor of the finish conditions in a window of its own. 0, or 1
 // without a display.
@@ -216,7 +225,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  bool show = false, replay = false, view = false, graph = false, inspect = false;
+  bool show = false, replay = false, view = false, graph = false, inspect = false, equilibrium = false;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
@@ -283,6 +292,10 @@ int main(int argc, char** argv) {
       graphList = a;
       continue;
     }
+    if (a == "--equilibrium") {
+      equilibrium = true;
+      continue;
+    }
     if (a == "--inspect") {
       inspect = true;
       continue;
@@ -345,7 +358,10 @@ int main(int argc, char** argv) {
   zq::results::InstallModelStateInRuns();
   // Each run's settings from --icf, else the model's last.icf or <model name>.icf.
   zq::simshell::InstallConfigTextInRuns(icf);
+  // Every model read starts with the default options of linear analysis.
+  zq::linan::InitLinearAnalysisUnit();
   int code = 0;
+  if (equilibrium) return zq::apps::RunEquilibria(options, std::cout, std::cerr);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);

@@ -10,11 +10,13 @@
 #include "base/Messages.h"
 #include "linan/FirstOrderMatrix.h"
 #include "linan/LASolverState.h"
+#include "linan/StaticEquilibrium.h"
 #include "linan/tests/CoordinateEditorSupport.h"
 #include "platform/rtl/Numbers.h"
 #include "results/ModelState.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 
 using namespace zq;
@@ -507,10 +509,12 @@ TEST_F(CoordinateEditor, BackToInputAndTheUserMessage) {
   sim::MainObject->onSetInitialConstraints = nullptr;
 }
 
-// The static equilibrium runs over the solver hook: its answer refreshes
-// the table; a failing solver leaves every coordinate as it was. The user's
-// fixation is kept either way.
-TEST_F(CoordinateEditor, TheSteadyPositionOverTheSolverHook) {
+// The static equilibrium of the coordinate window: the pendulum released 120
+// degrees from hanging comes to rest where gravity has no moment about the
+// pivot; an iteration stopped at its question leaves every coordinate as it
+// was. The user's fixation is kept either way, and the linear-analysis mode
+// is the equilibrium's only while it runs.
+TEST_F(CoordinateEditor, TheSteadyPositionSolvesTheEquilibrium) {
   ASSERT_TRUE(OpenSample("PendulumModel"));
   TCoordinateEditor e;
   e.SetZQProblem(Model);
@@ -521,27 +525,31 @@ TEST_F(CoordinateEditor, TheSteadyPositionOverTheSolverHook) {
   e.OnStartEquilibrium = [&] { ++starts; };
   e.OnEndEquilibrium = [&] { ++ends; };
   const std::vector<double> before = State();
-  SetStaticEquilibriumSolver(nullptr);
+  WorkNIter = 0;
+  sim::GetTreeInfo(1)->NIter = 0;
+  Answers.push_back(platform::mrYes);
   EXPECT_FALSE(e.SteadyPosition());
   EXPECT_TRUE(SameBits(State(), before));
+  EXPECT_EQ(Count(base::LocalisedStrings(364)), 1);
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(e.Marker(1), 1);
 
-  int method = -1;
-  SetStaticEquilibriumSolver([&](int Tree, bool, base::TProcessIndicator*, TTreeLinearSystem&) {
-    method = sim::IntegrationMethod;
-    EXPECT_EQ(Tree, 1);
-    EXPECT_EQ(LARunKind, 3);
-    sim::GetSimSubsystem(1)->xss[1][1] = 0;  // hanging
-    sim::GetSimSubsystem(1)->IndxG[1] = 0;
-    return true;
-  });
-  EXPECT_TRUE(e.SteadyPosition());
+  int method = -1, mode = -1;
   SetStaticEquilibriumSolver(nullptr);
+  ResetLAOptions();
+  EquilibriumServices().RepaintAnimationWindows = [&] {
+    method = sim::IntegrationMethod;
+    mode = sim::LinearizationMode;
+  };
+  EXPECT_TRUE(e.SteadyPosition());
+  EquilibriumServices() = {};
   EXPECT_EQ(method, 5);
-  EXPECT_EQ(LARunKind, 0);
-  EXPECT_EQ(e.Cell(colValue, 1), "0");
+  EXPECT_EQ(mode, 3);
+  EXPECT_EQ(sim::LinearizationMode, 0);
+  const double q = sim::GetSimSubsystem(1)->xss[1][1];
+  EXPECT_NEAR(std::sin(q), 0, 1e-9);
+  EXPECT_EQ(e.Cell(colValue, 1), CoordinateText(q));
   EXPECT_EQ(e.Marker(1), 1);
   EXPECT_EQ(ends, 2);
 }

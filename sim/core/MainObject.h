@@ -477,6 +477,19 @@ extern int SimulationErrorCode;
 extern bool UseJacobians;
 // A mass-matrix decomposition of the run has failed.
 extern bool DecompositionFailed;
+// The linear-analysis mode the force and contact elements read is
+// LinearizationMode (sim/forcelaws/ScalarLaws.h): 0 none, 1 stiffness for
+// eigenfrequencies, 2 linearisation, 3 equilibrium, 5 forced vibration.
+// Raised by the linear-analysis solver for the elements: an equilibrium or
+// linearisation is being computed; its first force pass runs.
+extern bool LAComputing;
+extern bool LAInitialForcePass;
+// Model-kind flags, set when the model is read by the modules that know
+// them (false otherwise): the model holds the ballast layer; two kinds of
+// drill-string models (1 and 3); tracked vehicles (2); ballistic rockets
+// (4); rail vehicles (5).
+extern bool BallastModel;
+extern bool ModelFlag1, ModelFlag2, ModelFlag3, ModelFlag4, ModelFlag5;
 
 // The single simulation model and the trees of the open model, from load to
 // unload.
@@ -588,6 +601,9 @@ struct TMainObjectHooks {
   // model), freed with the model.
   std::function<void()> ArticulatedBodiesInit;
   std::function<void()> ArticulatedBodiesFree;
+  // The options of static and linear analysis back to their defaults, after
+  // every read of a model (the linear-analysis unit fills it).
+  std::function<void()> ResetLAOptions;
 };
 extern TMainObjectHooks MainObjectHooks;
 

@@ -41,7 +41,8 @@ class TSimCustomScalarFrc;
 
 // Run-wide switches the laws read (written by the linear analysis and the
 // static-equilibrium search). LinearizationMode: 0 in ordinary runs, 1..3
-// while linearised matrices are built. EquilibriumSearch: the static
+// while linearised matrices are built (3 the static equilibrium), 5 forced
+// vibration. EquilibriumSearch: the static
 // equilibrium position is being searched. LAEquilibrium: the linear analysis
 // computes its own equilibrium (the laws' linearisation is suspended).
 // The analytic-Jacobian switch is UseJacobians (sim/core/MainObject.h).

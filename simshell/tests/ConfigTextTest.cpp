@@ -102,11 +102,11 @@ void ResetRunSettings() {
   sim::PPFrequency = 500;
   sim::PPDampingRatio = 0.5;
   sim::PPStiffnessType = 0;
-  linan::LARelaxation = 1;
-  linan::LACoordinateStep = 1e-9;
-  linan::LATolerance = 1e-9;
-  linan::LAMaxIterations = 100;
-  linan::LAZeroVelocities = linan::LAAutoEquilibrium = linan::UseAlg4Equation = linan::LABreakSingularJM = false;
+  linan::WorkRelaxationFactor = 1;
+  linan::WorkCoordinateStep = 1e-9;
+  linan::WorkAccuracy = 1e-9;
+  linan::WorkNIter = 100;
+  linan::ZeroVelocities = linan::AutoEquilibrium = linan::UseAlg4Equation = linan::BreakBySingularJacobian = false;
 }
 
 // The test model, opened from a copy of its folder for each test.
@@ -183,11 +183,11 @@ void ConfigTextTest_SetReferenceState() {
   sim::ErrorTolerance = 1e-7;
   sim::ErrorCGM = 0.05;
   sim::IntegrationMethod = 0;
-  linan::LARelaxation = 0.5;
-  linan::LACoordinateStep = 1e-8;
-  linan::LATolerance = 1e-10;
-  linan::LAMaxIterations = 250;
-  linan::LAZeroVelocities = true;
+  linan::WorkRelaxationFactor = 0.5;
+  linan::WorkCoordinateStep = 1e-8;
+  linan::WorkAccuracy = 1e-10;
+  linan::WorkNIter = 250;
+  linan::ZeroVelocities = true;
   linan::UseAlg4Equation = true;
   sim::ParallelSolutionMethod = 1;
   sim::TreeList->Get(0)->SetCanKeepDecomposition(true);
@@ -306,14 +306,14 @@ TEST_F(ConfigTextTest, EveryRunSettingRoundTrips) {
       {"method parallel_park", [] { sim::IntegrationMethod = 9; }, [] { return double(sim::IntegrationMethod); },
        parallel ? 9.0 : 5.0},
       {"inverse", [] { sim::InverseProblem = true; }, [] { return B(sim::InverseProblem); }, 1},
-      {"crelaxation_linear", [] { linan::LARelaxation = 0.25; }, [] { return linan::LARelaxation; }, 0.25},
-      {"dx_linear", [] { linan::LACoordinateStep = 3e-7; }, [] { return linan::LACoordinateStep; }, 3e-7},
-      {"eps_linear", [] { linan::LATolerance = 1e-6; }, [] { return linan::LATolerance; }, 1e-6},
-      {"nitermax_linear", [] { linan::LAMaxIterations = 40; }, [] { return double(linan::LAMaxIterations); }, 40},
-      {"la_must_zero_v", [] { linan::LAZeroVelocities = true; }, [] { return B(linan::LAZeroVelocities); }, 1},
-      {"la_auto_equilibrium", [] { linan::LAAutoEquilibrium = true; }, [] { return B(linan::LAAutoEquilibrium); }, 1},
+      {"crelaxation_linear", [] { linan::WorkRelaxationFactor = 0.25; }, [] { return linan::WorkRelaxationFactor; }, 0.25},
+      {"dx_linear", [] { linan::WorkCoordinateStep = 3e-7; }, [] { return linan::WorkCoordinateStep; }, 3e-7},
+      {"eps_linear", [] { linan::WorkAccuracy = 1e-6; }, [] { return linan::WorkAccuracy; }, 1e-6},
+      {"nitermax_linear", [] { linan::WorkNIter = 40; }, [] { return double(linan::WorkNIter); }, 40},
+      {"la_must_zero_v", [] { linan::ZeroVelocities = true; }, [] { return B(linan::ZeroVelocities); }, 1},
+      {"la_auto_equilibrium", [] { linan::AutoEquilibrium = true; }, [] { return B(linan::AutoEquilibrium); }, 1},
       {"qr_alg4", [] { linan::UseAlg4Equation = true; }, [] { return B(linan::UseAlg4Equation); }, 1},
-      {"la_break_singular_jm", [] { linan::LABreakSingularJM = true; }, [] { return B(linan::LABreakSingularJM); }, 1},
+      {"la_break_singular_jm", [] { linan::BreakBySingularJacobian = true; }, [] { return B(linan::BreakBySingularJacobian); }, 1},
       {"psolutionmethod bdj", [] { sim::ParallelSolutionMethod = 0; }, [] { return double(sim::ParallelSolutionMethod); }, 0},
       {"psolutionmethod cgm", [] { sim::ParallelSolutionMethod = 1; }, [] { return double(sim::ParallelSolutionMethod); }, 1},
       {"psolutionmethod cholesky", [] { sim::ParallelSolutionMethod = 2; },
@@ -430,12 +430,12 @@ TEST_F(RunSettingsReading, DefaultsRangesAndEndsOfSections) {
       {"with integr;\n", [] { return double(sim::IntegrationMethod); }, 0},
       {"with integr;\n", [] { return sim::ConstantStep; }, 0.001},
       {"with integr;\n", [] { return B(sim::UseJacobians); }, 0},
-      {"with integr;\n  crelaxation_linear=5;\n", [] { return linan::LARelaxation; }, 1},
-      {"with integr;\n  crelaxation_linear=0.005;\n", [] { return linan::LARelaxation; }, 1},
-      {"with integr;\n  dx_linear=0;\n", [] { return linan::LACoordinateStep; }, 1e-7},
-      {"with integr;\n  nitermax_linear=0;\n", [] { return double(linan::LAMaxIterations); }, 1},
-      {"with integr;\n  nitermax_linear=-30;\n", [] { return double(linan::LAMaxIterations); }, 30},
-      {"with integr;\n  eps_linear=0;\n", [] { return linan::LATolerance; }, 1e-9},
+      {"with integr;\n  crelaxation_linear=5;\n", [] { return linan::WorkRelaxationFactor; }, 1},
+      {"with integr;\n  crelaxation_linear=0.005;\n", [] { return linan::WorkRelaxationFactor; }, 1},
+      {"with integr;\n  dx_linear=0;\n", [] { return linan::WorkCoordinateStep; }, 1e-7},
+      {"with integr;\n  nitermax_linear=0;\n", [] { return double(linan::WorkNIter); }, 1},
+      {"with integr;\n  nitermax_linear=-30;\n", [] { return double(linan::WorkNIter); }, 30},
+      {"with integr;\n  eps_linear=0;\n", [] { return linan::WorkAccuracy; }, 1e-9},
       {"with integr;\n  nthreads=64;\n", [] { return double(sim::NThreads); }, 4},
       // Mended: no thread count below one, no kept factorisation that is
       // never renewed, no start phase without sub-steps.
@@ -480,12 +480,12 @@ TEST_F(RunSettingsReading, DefaultsRangesAndEndsOfSections) {
   EXPECT_EQ(sim::Tout, 8);
   // An "eps_linear" before "crelaxation_linear" tests the relaxation read
   // before it.
-  Before = [] { linan::LARelaxation = 0.005; };
+  Before = [] { linan::WorkRelaxationFactor = 0.005; };
   Read("with integr;\n  eps_linear=1e-5;\n");
-  EXPECT_EQ(linan::LATolerance, 1e-9);
-  Before = [] { linan::LARelaxation = 0.5; };
+  EXPECT_EQ(linan::WorkAccuracy, 1e-9);
+  Before = [] { linan::WorkRelaxationFactor = 0.5; };
   Read("with integr;\n  eps_linear=1e-5;\n");
-  EXPECT_EQ(linan::LATolerance, 1e-5);
+  EXPECT_EQ(linan::WorkAccuracy, 1e-5);
   Before = nullptr;
   sim::ProcessorCount = 1;
   // On one processor the element-parallel solver takes no threads.

@@ -279,6 +279,8 @@ bool TMainObject::ReadObject(model::TZQMBSObject* InputModel) {
     if (TreePassHooks.RefreshSubsystem) TreePassHooks.RefreshSubsystem(*ss);
     ss->ComputeBodyCoordinates();
   }
+  // Every model read starts with the default options of linear analysis.
+  if (MainObjectHooks.ResetLAOptions) MainObjectHooks.ResetLAOptions();
   return true;
 }
 

@@ -305,6 +305,9 @@ class TTreeInfo : public TObject {
   std::unique_ptr<TSubsTree> SSTreeI;
   int GSize = 0;
   int SizeGen = 0;
+  // The orders of the linear-analysis matrices formed for this tree
+  // (stiffness or Jacobian, damping, mass); 0 while there are none.
+  int SizeBMatr = 0, SizeDMatr = 0, SizeMMatr = 0;
   numerics::MatrRPtr GMassMatrix;
   std::unique_ptr<numerics::TSTRUC_SLAU> StrucSLAU;
   bool UseStructSLAE = false;

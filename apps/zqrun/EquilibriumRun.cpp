@@ -1,0 +1,74 @@
+#include "apps/zqrun/EquilibriumRun.h"
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "base/Messages.h"
+#include "base/Startup.h"
+#include "linan/StaticEquilibrium.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/StringList.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/BatchRun.h"
+
+namespace zq::apps {
+
+int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
+  // Nobody answers a question here: every message goes to the log.
+  const bool oldBatch = base::BatchMode;
+  base::BatchMode = true;
+  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
+  const auto oldLogged = base::OnMessageLogged;
+  base::OnMessageLogged = [&Err](const std::string& Line) { Err << Line << "\n"; };
+  int exitCode = 0;
+  for (const std::string& dirArg : Options.ModelDirs) {
+    const std::filesystem::path dir = std::filesystem::path(dirArg).lexically_normal();
+    std::error_code ec;
+    std::filesystem::path named = std::filesystem::absolute(dir, ec).lexically_normal();
+    if (ec) named = dir;
+    std::string name = named.filename().string();
+    if (name.empty()) name = named.parent_path().filename().string();
+    Out << "model " << dirArg << "\n";
+    std::string error;
+    if (!std::filesystem::exists(dir / "input.dat", ec))
+      error = "no model directory (no input.dat)";
+    else if (!sim::BatchRunHooks.OpenModel || !sim::BatchRunHooks.OpenModel(dir.string(), error))
+      error = error.empty() ? "the model cannot be read" : error;
+    if (!error.empty()) {
+      base::ShowProgramMessage("cannot open " + dirArg + ": " + error, base::mtError, {base::mbOK}, 0, false);
+      Out << "  rejected: cannot open\n";
+      exitCode = 1;
+      continue;
+    }
+    // The linear-analysis settings of the model's configuration text.
+    if (sim::BatchRunHooks.UseConfiguration) (void)sim::BatchRunHooks.UseConfiguration(dir.string(), name);
+    int iterations = 0;
+    std::string last = "e=0";
+    const bool found = linan::SolveStaticEquilibrium(
+        1, false, false, false, false,
+        [&](const std::string& Text) {
+          ++iterations;
+          last = Text;
+          Out << "  iteration " << iterations << ": " << Text << "\n";
+        },
+        false, false, nullptr);
+    Out << "  equilibrium: " << (found ? "found" : "not found") << " after " << iterations << " iterations, "
+        << last << "\n  coordinates:";
+    for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
+      const sim::TSimSubsystem* ss = sim::GetSimSubsystem(i);
+      for (int j = 1; j <= ss->SizeCount(); ++j) Out << " " << FloatToStrF(ss->xss[1][j], ffGeneral, 10, 2);
+    }
+    Out << "\n";
+    if (!found) exitCode = 1;
+    if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+  }
+  base::OnMessageLogged = oldLogged;
+  base::BatchMode = oldBatch;
+  return exitCode;
+}
+
+}  // namespace zq::apps

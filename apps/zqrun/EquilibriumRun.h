@@ -1,0 +1,19 @@
+#pragma once
+// zqrun --equilibrium: the static equilibrium of model directories.
+
+#include <iosfwd>
+
+namespace zq::sim {
+struct TBatchOptions;
+}
+
+namespace zq::apps {
+
+// For every model of Options: opened (its configuration text applied, as a
+// run's), its static equilibrium sought unattended; the error of every
+// iteration, the result and the coordinates at the end are printed to Out,
+// the program's messages to Err. 0 when every equilibrium was found, 1
+// otherwise.
+int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err);
+
+}  // namespace zq::apps

@@ -1,0 +1,120 @@
+// The static equilibrium's Jacobian over vertical spring chains of N masses
+// (each on its own slide, springs between neighbours): one call at the
+// equilibrium (one iteration: the residual, N perturbed residuals, the
+// solve) against N residual evaluations with their reduction to the
+// generalized coordinates, the work the Jacobian cannot do without. The
+// call also holds the dense Newton solve (order N cubed), which dominates
+// from a few hundred masses on: the "ratio" counter stays near 1.1 to 1.3
+// while the residuals dominate (N = 50, 200).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "PairTiming.h"
+#include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "platform/rtl/StringList.h"
+#include "graphics/GraphicObject.h"
+#include "linan/LASolverState.h"
+#include "linan/StaticEquilibrium.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/ModelRun.h"
+
+using namespace zq;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Num(double v) {
+  char b[64];
+  std::snprintf(b, sizeof b, "%.17g", v);
+  return b;
+}
+
+// N masses of 1 kg hanging in a chain of springs (k 1000 N/m, length 0.4)
+// from the base, started at their equilibrium.
+std::string ChainText(int N) {
+  std::string s =
+      "with main; version=90 ;\n  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0;\n"
+      "  objectidentifier=ZQObject;\nwith egravity; gravityz=-1;\n";
+  std::vector<double> z(static_cast<size_t>(N));
+  double above = 0;
+  for (int i = 0; i < N; ++i) {
+    z[size_t(i)] = above - 0.4 - (N - i) * 9.81 / 1000;
+    above = z[size_t(i)];
+  }
+  for (int i = 1; i <= N; ++i)
+    s += "with body" + std::to_string(i) + "; name=\"M" + std::to_string(i) +
+         "\"; ppjoint=0;\n  m=1; ixx=0.01; ixy=; ixz=; iyy=0.01; iyz=; izz=0.01; rcx=; rcy=; rcz=;\n";
+  for (int i = 1; i <= N; ++i)
+    s += "with joint" + std::to_string(i) + "; name=\"J" + std::to_string(i) +
+         "\"; type=transl; bd1=\"Base0\"; bd2=\"M" + std::to_string(i) + "\";\n  with jnt1dof;\n  e1z=1; e2z=1;\n  x0=" +
+         Num(z[size_t(i - 1)]) + ";\n";
+  for (int i = 1; i <= N; ++i)
+    s += "with bfrc; name=\"S" + std::to_string(i) + "\"; bd1=\"" + (i == 1 ? std::string("Base0") : "M" + std::to_string(i - 1)) +
+         "\"; bd2=\"M" + std::to_string(i) +
+         "\";\n    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=;\nwith scalarforce; name=\"S" + std::to_string(i) +
+         "\"; type=linear;\n  f0=0; k=1000; l0=0.4; d=0; q=0; w=0; a=0;\n";
+  return s + "with end;\n";
+}
+
+void BM_EquilibriumJacobian(benchmark::State& state) {
+  const int N = int(state.range(0));
+  base::BatchMode = true;
+  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
+  // The string file of the source tree (the model's check reads its texts).
+  std::error_code exe;
+  const fs::path self = fs::canonical("/proc/self/exe", exe);
+  for (fs::path p = self.parent_path(); !exe && !p.empty() && p != p.root_path(); p = p.parent_path())
+    if (fs::exists(p / "data" / "zq.rsc")) {
+      base::LoadLocalisedStringsFile((p / "data" / "zq.rsc").string());
+      break;
+    }
+  graphics::InstallModelGraphicObjects();
+  sim::InstallModelRunPasses();
+  const fs::path dir = fs::temp_directory_path() / ("zq-eq-bench-" + std::to_string(::getpid())) / "Chain";
+  fs::create_directories(dir);
+  std::ofstream(dir / "input.dat") << ChainText(N);
+  std::string error;
+  if (!sim::BatchRunHooks.OpenModel(dir.string(), error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  linan::TSubsystemVectors v;
+  std::vector<double> r;
+  bench::TimePair(
+      state,
+      [&](bench::TLap& lap) {
+        lap.Start();
+        if (!linan::SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr))
+          state.SkipWithError("no equilibrium");
+      },
+      [&](bench::TLap& lap) {
+        linan::ConstraintsPresent = false;
+        lap.Start();
+        for (int i = 0; i < N; ++i) {
+          int count = 0;
+          linan::ComputeStaticResidual(1, v, true, -1, {});
+          linan::ReduceResidualToGeneralized(1, v, r, count);
+        }
+      });
+  linan::FreeLinearMatrices();
+  sim::BatchRunHooks.FreeModel();
+  std::error_code ec;
+  fs::remove_all(dir.parent_path(), ec);
+}
+BENCHMARK(BM_EquilibriumJacobian)->Arg(50)->Arg(200)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
