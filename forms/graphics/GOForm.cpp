@@ -303,6 +303,13 @@ void TGOForm::btnSaveClick(TObject*) {
   std::string dir = GraphicObjectFolder(), name = "UserGO";
   if (!base::SelectFileToSave(dir, name, "*.zqi", 0)) return;
   GraphicObjectFolder() = dir;
+  // The file stands alone: imported meshes go into its text, since no side
+  // file of binary meshes goes with it.
+  struct TMeshesInText {
+    bool Old = graphics::SaveASCAsText;
+    TMeshesInText() { graphics::SaveASCAsText = true; }
+    ~TMeshesInText() { graphics::SaveASCAsText = Old; }
+  } inText;
   go->SaveToFile(dir + "/" + name);
 }
 
