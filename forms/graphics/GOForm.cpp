@@ -289,6 +289,11 @@ void TGOForm::btnOpenClick(TObject*) {
       if (model->IdentifierList && model->IdentifierList->NewIdentifiers.Count() > 0 && model->OnAddNewIdentifiers)
         model->OnAddNewIdentifiers(model);
   }
+  // The file's record names the object: its tab and node follow.
+  const int index = DataIndex();
+  if (TabsVisible && index >= 0 && index < tcDataList->Tabs().Count()) tcDataList->Tabs().Put(index, go->Name());
+  if (HaveExplorerNodes && index >= 0)
+    if (IEditorHost* editor = OwnerEditor()) editor->TreeSetNodeName(IdentData, index, go->Name());
   if (GrEForm) GrEForm->SetDataList(nullptr);
   go->GEList.Tag = go->GEList.Count() > 0 ? 0 : -1;
   SetModifiedControl(tbtnAdd);

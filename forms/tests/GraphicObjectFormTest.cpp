@@ -134,6 +134,7 @@ TEST_F(GraphicObjectFormTest, ExportAndImportKeepTheRecordAndAppendAfterThePrese
   form->btnOpenClick(nullptr);
   EXPECT_EQ(empty->SaveAsString(), source->SaveAsString());
   EXPECT_EQ(empty->GEList.Count(), 2);
+  EXPECT_EQ(Tabs(form)[1], "Source") << "the file's record names the object";
   // Exported again, the imported object writes the same bytes.
   Chosen = Home.Dir + "/again.zqi";
   form->btnSaveClick(nullptr);
