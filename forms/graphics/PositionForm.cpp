@@ -94,7 +94,9 @@ TPositionForm::TPositionForm(ui::TComponent* Owner) : TDataForm(Owner) {
 TPositionForm::~TPositionForm() {
   MarkDestroying();
   fDestroying = true;
-  ReleasePick();
+  // Only the visual choice installs the view's handler; the editor window
+  // may itself be going when no choice is on.
+  if (fImageMode) ReleasePick();
 }
 
 void TPositionForm::ReleasePick() {
