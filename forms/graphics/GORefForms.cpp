@@ -20,6 +20,7 @@
 namespace zq::forms {
 
 using controls::Make;
+using controls::MakeCaptioned;
 using controls::MakeLabel;
 using graphics::TGraphicElement;
 using graphics::TGraphicObject;
@@ -96,17 +97,9 @@ TGeGoForm::TGeGoForm(ui::TComponent* Owner) : TGESubForm(Owner) {
     if (!NewDataInit) Guarded([&] { cbgoChange(s); });
   };
   WireComboBox(cbgo);
-  btnToGo = Make<ui::TBitBtn>(this, PanelData, "btnToGo");
-  btnToGo->SetCaption("→");
-  btnToGo->SetHint("Переход к порождающему ГО");
-  btnToGo->ShowHint = true;
-  btnToGo->SetBounds(252, 28, 26, 22);
+  btnToGo = MakeCaptioned<ui::TBitBtn>(this, PanelData, "btnToGo", "→", "Переход к порождающему ГО", 252, 28, 26, 22);
   btnToGo->OnClick = [this](TObject* s) { Guarded([&] { btnToGoClick(s); }); };
-  btnInclude = Make<ui::TBitBtn>(this, PanelData, "btnInclude");
-  btnInclude->SetCaption("+");
-  btnInclude->SetHint("Включить ГЭ в ГО");
-  btnInclude->ShowHint = true;
-  btnInclude->SetBounds(282, 28, 26, 22);
+  btnInclude = MakeCaptioned<ui::TBitBtn>(this, PanelData, "btnInclude", "+", "Включить ГЭ в ГО", 282, 28, 26, 22);
   puInclude = new ui::TPopupMenu(this);
   puInclude->SetName("puInclude");
   miCurrent = puInclude->Items()->AddItem("Текущий ГЭ", [this](TObject* s) { Guarded([&] { miAllClick(s); }); });
@@ -258,9 +251,8 @@ TGeLinkForm::TGeLinkForm(ui::TComponent* Owner) : TGESubForm(Owner) {
     e->ShowHint = true;
     WireExprEdit(e, base::etAdvancedConst);
   }
-  chkAdditionalLinkRotation = Make<ui::TCheckBox>(this, Panel1, "chkAdditionalLinkRotation");
-  chkAdditionalLinkRotation->SetCaption("Дополнительный поворот");
-  chkAdditionalLinkRotation->SetBounds(8, 56, 250, 18);
+  chkAdditionalLinkRotation = MakeCaptioned<ui::TCheckBox>(this, Panel1, "chkAdditionalLinkRotation",
+                                                           "Дополнительный поворот", "", 8, 56, 250, 18);
   chkAdditionalLinkRotation->OnClick = [this](TObject* s) { Guarded([&] { chkAdditionalLinkRotationClick(s); }); };
   GeType = TGrElementKind::LINK;
 }

@@ -220,7 +220,8 @@ TEST_F(GraphicElementFormTest, MaterialItemsFollowTheDensityAndItemZeroKeepsIt) 
   struct Case {
     double density;
     int item;
-  } cases[] = {{780, 1}, {979, 1}, {581, 1}, {2700, 2}, {2790, 2}, {2810, 0}, {7750, 3}, {8230, 4}, {8150, 4}, {8100, 0}, {0, 0}};
+  } cases[] = {{780, 1},  {979, 1},  {581, 1},  {2700, 2}, {2790, 2}, {2810, 0},
+               {7750, 3}, {8230, 4}, {8150, 4}, {8100, 0}, {0, 0}};
   for (const Case& c : cases) EXPECT_EQ(forms::MaterialItemOfDensity(c.density), c.item) << c.density;
 
   forms::TGrEForm* gre = NewElement(TGrElementKind::BAR);
