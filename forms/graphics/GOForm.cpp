@@ -289,6 +289,11 @@ void TGOForm::btnOpenClick(TObject*) {
       if (model->IdentifierList && model->IdentifierList->NewIdentifiers.Count() > 0 && model->OnAddNewIdentifiers)
         model->OnAddNewIdentifiers(model);
   }
+  // The file's record names the object: its tab and node follow.
+  const int index = DataIndex();
+  if (TabsVisible && index >= 0 && index < tcDataList->Tabs().Count()) tcDataList->Tabs().Put(index, go->Name());
+  if (HaveExplorerNodes && index >= 0)
+    if (IEditorHost* editor = OwnerEditor()) editor->TreeSetNodeName(IdentData, index, go->Name());
   if (GrEForm) GrEForm->SetDataList(nullptr);
   go->GEList.Tag = go->GEList.Count() > 0 ? 0 : -1;
   SetModifiedControl(tbtnAdd);
@@ -303,6 +308,13 @@ void TGOForm::btnSaveClick(TObject*) {
   std::string dir = GraphicObjectFolder(), name = "UserGO";
   if (!base::SelectFileToSave(dir, name, "*.zqi", 0)) return;
   GraphicObjectFolder() = dir;
+  // The file stands alone: imported meshes go into its text, since no side
+  // file of binary meshes goes with it.
+  struct TMeshesInText {
+    bool Old = graphics::SaveASCAsText;
+    TMeshesInText() { graphics::SaveASCAsText = true; }
+    ~TMeshesInText() { graphics::SaveASCAsText = Old; }
+  } inText;
   go->SaveToFile(dir + "/" + name);
 }
 

@@ -20,6 +20,7 @@
 namespace zq::forms {
 
 using controls::Make;
+using controls::MakeCaptioned;
 using controls::MakeLabel;
 using graphics::TGraphicElement;
 using graphics::TGraphicObject;
@@ -63,6 +64,19 @@ std::vector<std::unique_ptr<TGraphicElement>> PlacedCopies(const TGraphicObject&
   return copies;
 }
 
+// The text of field Index of a link or plate record: the point
+// coordinates from 1 on, 10 the rounding radius, 11 the thickness; null for
+// other indices and without the record.
+template <class TRec>
+std::string* PointField(TGraphicElement* E, int Index) {
+  auto* r = E ? std::get_if<TRec>(&E->inpelem) : nullptr;
+  if (!r) return nullptr;
+  if (Index >= 1 && Index <= int(r->Points.size())) return &r->Points[size_t(Index - 1)];
+  if (Index == 10) return &r->Radius;
+  if (Index == 11) return &r->GeWidth;
+  return nullptr;
+}
+
 int ReferenceOf(const TGraphicElement* E) {
   const auto* r = E && E->GrElementType() == TGrElementKind::GO ? std::get_if<graphics::IGORec>(&E->inpelem) : nullptr;
   return r ? r->Index : -1;
@@ -83,17 +97,9 @@ TGeGoForm::TGeGoForm(ui::TComponent* Owner) : TGESubForm(Owner) {
     if (!NewDataInit) Guarded([&] { cbgoChange(s); });
   };
   WireComboBox(cbgo);
-  btnToGo = Make<ui::TBitBtn>(this, PanelData, "btnToGo");
-  btnToGo->SetCaption("→");
-  btnToGo->SetHint("Переход к порождающему ГО");
-  btnToGo->ShowHint = true;
-  btnToGo->SetBounds(252, 28, 26, 22);
+  btnToGo = MakeCaptioned<ui::TBitBtn>(this, PanelData, "btnToGo", "→", "Переход к порождающему ГО", 252, 28, 26, 22);
   btnToGo->OnClick = [this](TObject* s) { Guarded([&] { btnToGoClick(s); }); };
-  btnInclude = Make<ui::TBitBtn>(this, PanelData, "btnInclude");
-  btnInclude->SetCaption("+");
-  btnInclude->SetHint("Включить ГЭ в ГО");
-  btnInclude->ShowHint = true;
-  btnInclude->SetBounds(282, 28, 26, 22);
+  btnInclude = MakeCaptioned<ui::TBitBtn>(this, PanelData, "btnInclude", "+", "Включить ГЭ в ГО", 282, 28, 26, 22);
   puInclude = new ui::TPopupMenu(this);
   puInclude->SetName("puInclude");
   miCurrent = puInclude->Items()->AddItem("Текущий ГЭ", [this](TObject* s) { Guarded([&] { miAllClick(s); }); });
@@ -245,31 +251,21 @@ TGeLinkForm::TGeLinkForm(ui::TComponent* Owner) : TGESubForm(Owner) {
     e->ShowHint = true;
     WireExprEdit(e, base::etAdvancedConst);
   }
-  chkAdditionalLinkRotation = Make<ui::TCheckBox>(this, Panel1, "chkAdditionalLinkRotation");
-  chkAdditionalLinkRotation->SetCaption("Дополнительный поворот");
-  chkAdditionalLinkRotation->SetBounds(8, 56, 250, 18);
+  chkAdditionalLinkRotation = MakeCaptioned<ui::TCheckBox>(this, Panel1, "chkAdditionalLinkRotation",
+                                                           "Дополнительный поворот", "", 8, 56, 250, 18);
   chkAdditionalLinkRotation->OnClick = [this](TObject* s) { Guarded([&] { chkAdditionalLinkRotationClick(s); }); };
   GeType = TGrElementKind::LINK;
 }
 
 std::string TGeLinkForm::GetDataString(int Index) {
-  TGraphicElement* ge = GE();
-  auto* r = ge ? std::get_if<graphics::ILinkRec>(&ge->inpelem) : nullptr;
-  if (!r) return {};
-  if (Index >= 1 && Index <= 6) return r->Points[size_t(Index - 1)];
-  if (Index == 10) return r->Radius;
-  if (Index == 11) return r->GeWidth;
-  return {};
+  const std::string* field = PointField<graphics::ILinkRec>(GE(), Index);
+  return field ? *field : std::string();
 }
 
 void TGeLinkForm::SetDataString(int Index, const std::string& Text) {
-  TGraphicElement* ge = GE();
-  auto* r = ge ? std::get_if<graphics::ILinkRec>(&ge->inpelem) : nullptr;
-  if (!r) return;
-  if (Index >= 1 && Index <= 6) r->Points[size_t(Index - 1)] = Text;
-  else if (Index == 10) r->Radius = Text;
-  else if (Index == 11) r->GeWidth = Text;
-  else return;
+  std::string* field = PointField<graphics::ILinkRec>(GE(), Index);
+  if (!field) return;
+  *field = Text;
   SetDataModification(true);
 }
 
@@ -325,23 +321,14 @@ TGEPlateForm::TGEPlateForm(ui::TComponent* Owner) : TGeLinkForm(Owner) {
 }
 
 std::string TGEPlateForm::GetDataString(int Index) {
-  TGraphicElement* ge = GE();
-  auto* r = ge ? std::get_if<graphics::IPlateRec>(&ge->inpelem) : nullptr;
-  if (!r) return {};
-  if (Index >= 1 && Index <= 9) return r->Points[size_t(Index - 1)];
-  if (Index == 10) return r->Radius;
-  if (Index == 11) return r->GeWidth;
-  return {};
+  const std::string* field = PointField<graphics::IPlateRec>(GE(), Index);
+  return field ? *field : std::string();
 }
 
 void TGEPlateForm::SetDataString(int Index, const std::string& Text) {
-  TGraphicElement* ge = GE();
-  auto* r = ge ? std::get_if<graphics::IPlateRec>(&ge->inpelem) : nullptr;
-  if (!r) return;
-  if (Index >= 1 && Index <= 9) r->Points[size_t(Index - 1)] = Text;
-  else if (Index == 10) r->Radius = Text;
-  else if (Index == 11) r->GeWidth = Text;
-  else return;
+  std::string* field = PointField<graphics::IPlateRec>(GE(), Index);
+  if (!field) return;
+  *field = Text;
   SetDataModification(true);
 }
 

@@ -27,6 +27,7 @@
 namespace zq::forms {
 
 using controls::Make;
+using controls::MakeCaptioned;
 using controls::MakeLabel;
 using graphics::TGraphicElement;
 using graphics::TGraphicObject;
@@ -157,17 +158,13 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   PanelForStretchKey->SetBevelOuter(ui::bvNone);
   PanelForStretchKey->SetAlign(ui::alTop);
   PanelForStretchKey->SetHeight(24);
-  chkNotStretch = Make<ui::TCheckBox>(this, PanelForStretchKey, "chkNotStretch");
-  chkNotStretch->SetCaption("не растягивать");
-  chkNotStretch->SetHint("Не менять продольный размер элемента при\nназначении силовому элементу и стержню");
-  chkNotStretch->ShowHint = true;
-  chkNotStretch->SetBounds(6, 3, 130, 18);
+  chkNotStretch = MakeCaptioned<ui::TCheckBox>(
+      this, PanelForStretchKey, "chkNotStretch", "не растягивать",
+      "Не менять продольный размер элемента при\nназначении силовому элементу и стержню", 6, 3, 130, 18);
   chkNotStretch->OnClick = [this](TObject* s) { Guarded([&] { chkNotStretchClick(s); }); };
-  chkTop = Make<ui::TCheckBox>(this, PanelForStretchKey, "chkTop");
-  chkTop->SetCaption("верх");
-  chkTop->SetHint("Выбор: к верхней или нижней части биполярного элемента относится данный ГЭ");
-  chkTop->ShowHint = true;
-  chkTop->SetBounds(140, 3, 80, 18);
+  chkTop = MakeCaptioned<ui::TCheckBox>(this, PanelForStretchKey, "chkTop", "верх",
+                                        "Выбор: к верхней или нижней части биполярного элемента относится данный ГЭ",
+                                        140, 3, 80, 18);
   chkTop->OnClick = [this](TObject* s) { Guarded([&] { chkTopClick(s); }); };
   PanelForStretchKey->SetVisible(false);
 
@@ -226,19 +223,12 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   cbStdColors->OnChange = [this](TObject* s) {
     if (!NewDataInit) Guarded([&] { StdColor(s); });
   };
-  chkHide = Make<ui::TCheckBox>(this, tsColors, "chkHide");
-  chkHide->SetCaption("Скрыть");
-  chkHide->SetBounds(8, 154, 150, 18);
+  chkHide = MakeCaptioned<ui::TCheckBox>(this, tsColors, "chkHide", "Скрыть", "", 8, 154, 150, 18);
   chkHide->OnClick = [this](TObject* s) { Guarded([&] { chkHideClick(s); }); };
-  btnAssignColorToAll = Make<ui::TButton>(this, tsColors, "btnAssignColorToAll");
-  btnAssignColorToAll->SetCaption("Назначить всем ГЭ");
-  btnAssignColorToAll->SetHint("Назначить цвет элемента всем ГЭ данного ГО");
-  btnAssignColorToAll->ShowHint = true;
-  btnAssignColorToAll->SetBounds(8, 176, 316, 24);
+  btnAssignColorToAll = MakeCaptioned<ui::TButton>(this, tsColors, "btnAssignColorToAll", "Назначить всем ГЭ",
+                                                   "Назначить цвет элемента всем ГЭ данного ГО", 8, 176, 316, 24);
   btnAssignColorToAll->OnClick = [this](TObject* s) { Guarded([&] { btnAssignColorToAllClick(s); }); };
-  chkWired = Make<ui::TCheckBox>(this, tsColors, "chkWired");
-  chkWired->SetCaption("Проволочный");
-  chkWired->SetBounds(8, 206, 150, 18);
+  chkWired = MakeCaptioned<ui::TCheckBox>(this, tsColors, "chkWired", "Проволочный", "", 8, 206, 150, 18);
   chkWired->OnClick = [this](TObject* s) { Guarded([&] { chkWiredClick(s); }); };
   seLineWidth = Make<base::TZqRXSpinEdit>(this, tsColors, "seLineWidth");
   seLineWidth->SetMinValue(1);
@@ -247,9 +237,7 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   seLineWidth->ShowHint = true;
   seLineWidth->SetBounds(8, 228, 316, 22);
   WireSpinEdit(seLineWidth);
-  PanelRenderMode = Make<ui::TPanel>(this, tsColors, "PanelRenderMode");
-  PanelRenderMode->SetCaption("");
-  PanelRenderMode->SetBounds(8, 256, 316, 26);
+  PanelRenderMode = MakeCaptioned<ui::TPanel>(this, tsColors, "PanelRenderMode", "", "", 8, 256, 316, 26);
   cbRenderMode = Make<ui::TComboBox>(this, PanelRenderMode, "cbRenderMode");
   cbRenderMode->SetStyle(ui::csDropDownList);
   for (const char* item : {"Как у окна", "Сплошной", "Проволочный", "Прозрачный", "Невидимый"})
@@ -282,18 +270,10 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   tsPosition->SetPopupMenu(pmDebug);
 
   // ---- material
-  gbSolidType = Make<ui::TGroupBox>(this, tsMaterial, "gbSolidType");
-  gbSolidType->SetCaption("Тип элемента");
-  gbSolidType->SetBounds(4, 4, 322, 108);
-  rbSolid = Make<ui::TRadioButton>(this, gbSolidType, "rbSolid");
-  rbSolid->SetCaption("Сплошной (объёмный)");
-  rbSolid->SetBounds(8, 20, 200, 18);
-  rbFlat = Make<ui::TRadioButton>(this, gbSolidType, "rbFlat");
-  rbFlat->SetCaption("Полый, толщина (мм)");
-  rbFlat->SetBounds(8, 48, 160, 18);
-  rbWired = Make<ui::TRadioButton>(this, gbSolidType, "rbWired");
-  rbWired->SetCaption("Каркас, сечение (мм²)");
-  rbWired->SetBounds(8, 78, 160, 18);
+  gbSolidType = MakeCaptioned<ui::TGroupBox>(this, tsMaterial, "gbSolidType", "Тип элемента", "", 4, 4, 322, 108);
+  rbSolid = MakeCaptioned<ui::TRadioButton>(this, gbSolidType, "rbSolid", "Сплошной (объёмный)", "", 8, 20, 200, 18);
+  rbFlat = MakeCaptioned<ui::TRadioButton>(this, gbSolidType, "rbFlat", "Полый, толщина (мм)", "", 8, 48, 160, 18);
+  rbWired = MakeCaptioned<ui::TRadioButton>(this, gbSolidType, "rbWired", "Каркас, сечение (мм²)", "", 8, 78, 160, 18);
   rbSolid->Tag = graphics::stSolid;
   rbFlat->Tag = graphics::stCaved;
   rbWired->Tag = graphics::stWired;
@@ -333,9 +313,7 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   };
 
   // ---- texture
-  cbTextured = Make<ui::TCheckBox>(this, tsTexture, "cbTextured");
-  cbTextured->SetCaption("Использовать текстуру");
-  cbTextured->SetBounds(8, 8, 200, 18);
+  cbTextured = MakeCaptioned<ui::TCheckBox>(this, tsTexture, "cbTextured", "Использовать текстуру", "", 8, 8, 200, 18);
   cbTextured->OnClick = [this](TObject* s) { Guarded([&] { cbTexturedClick(s); }); };
   MakeLabel(this, tsTexture, "lbTexture", "Файл текстуры:", 8, 34, 150);
   feTexture = Make<ui::TCustomComboEdit>(this, tsTexture, "feTexture");
@@ -355,15 +333,11 @@ TGrEForm::TGrEForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   tsTexture->OnResize = [this](TObject*) { feTexture->SetWidth(std::max(40, tsTexture->ClientWidth() - 100)); };
 
   // ---- outer normals
-  cbInvertedNormal = Make<ui::TCheckBox>(this, tsExternalNormal, "cbInvertedNormal");
-  cbInvertedNormal->SetCaption("Инвертировать нормаль");
-  cbInvertedNormal->SetBounds(8, 8, 200, 18);
+  cbInvertedNormal = MakeCaptioned<ui::TCheckBox>(this, tsExternalNormal, "cbInvertedNormal", "Инвертировать нормаль",
+                                                  "", 8, 8, 200, 18);
   cbInvertedNormal->OnClick = [this](TObject* s) { Guarded([&] { cbInvertedNormalClick(s); }); };
-  btnExtNormalUpdate = Make<ui::TButton>(this, tsExternalNormal, "btnExtNormalUpdate");
-  btnExtNormalUpdate->SetCaption("Обновить");
-  btnExtNormalUpdate->SetHint("Обновить данные о внешних нормалях");
-  btnExtNormalUpdate->ShowHint = true;
-  btnExtNormalUpdate->SetBounds(8, 32, 120, 24);
+  btnExtNormalUpdate = MakeCaptioned<ui::TButton>(this, tsExternalNormal, "btnExtNormalUpdate", "Обновить",
+                                                  "Обновить данные о внешних нормалях", 8, 32, 120, 24);
   btnExtNormalUpdate->OnClick = [this](TObject* s) { Guarded([&] { btnExtNormalUpdateClick(s); }); };
 
   ColorDialogCAC = new ui::TColorDialog(this);
@@ -545,7 +519,8 @@ void TGrEForm::SetGEType(int Value) {
     }
   } else {
     cbGETypeEx->SetVisible(false);
-    if (fGEType == -1) cbGETypeEx->Combo()->setPlaceholderText(QString::fromStdString(base::LocalisedStrings(TextNoKind)));
+    if (fGEType == -1)
+      cbGETypeEx->Combo()->setPlaceholderText(QString::fromStdString(base::LocalisedStrings(TextNoKind)));
   }
   tsParameters->SetVisible(true);
   if (Value >= 0 && CurrentForm) CurrentForm->SetDataHide(false);

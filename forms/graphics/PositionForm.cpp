@@ -94,7 +94,9 @@ TPositionForm::TPositionForm(ui::TComponent* Owner) : TDataForm(Owner) {
 TPositionForm::~TPositionForm() {
   MarkDestroying();
   fDestroying = true;
-  ReleasePick();
+  // Only the visual choice installs the view's handler; the editor window
+  // may itself be going when no choice is on.
+  if (fImageMode) ReleasePick();
 }
 
 void TPositionForm::ReleasePick() {
@@ -188,7 +190,8 @@ void TPositionForm::PickPoint(TObject* Picked) {
   auto* point = dynamic_cast<model::TZQ3DPoint*>(Picked);
   if (!point || !fPosition) return;
   for (int i = 1; i <= 3; ++i) fPosition->ro1[i] = point->GetPoint(i);
-  if (auto* oriented = dynamic_cast<model::TZQ3dOrientedPoint*>(point)) fPosition->SetOrientation(oriented->Orientation);
+  if (auto* oriented = dynamic_cast<model::TZQ3dOrientedPoint*>(point))
+    fPosition->SetOrientation(oriented->Orientation);
   SetImageMode(false);
   ReplaceCurrentData(fPosition);
   Changed();

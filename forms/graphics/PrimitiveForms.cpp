@@ -11,6 +11,7 @@
 namespace zq::forms {
 
 using controls::Make;
+using controls::MakeCaptioned;
 using controls::MakeLabel;
 using namespace graphics;
 
@@ -188,18 +189,14 @@ void TEldForm::PanelDataResize(TObject*) {
 TEllForm::TEllForm(ui::TComponent* Owner) : TPrimitiveForm(Owner) {
   SetName("EllForm");
   SetBounds(0, 0, 320, 200);
-  gbAxes = Make<ui::TGroupBox>(this, PanelData, "gbAxes");
-  gbAxes->SetCaption("Полуоси");
-  gbAxes->SetBounds(4, 4, 310, 74);
+  gbAxes = MakeCaptioned<ui::TGroupBox>(this, PanelData, "gbAxes", "Полуоси", "", 4, 4, 310, 74);
   edA = AddEdit(gbAxes, "edA", "a:", "", 1, 18);
   edB = AddEdit(gbAxes, "edB", "b:", "", 2, 44);
   seF1 = AddSpin(PanelData, "seF1", "Угол:", 1, 86, -360, 360, 10, true);
   seF2 = AddSpin(PanelData, "seF2", "", 2, 86, -360, 360, 10, true);
   seF2->SetLeft(kEditLeft + 96);
   seN = AddSpin(PanelData, "seN", "Дискретизация:", 3, 112, 3, 10000, 5);
-  cbFill = Make<ui::TCheckBox>(this, PanelData, "cbFill");
-  cbFill->SetCaption("Заливка");
-  cbFill->SetBounds(8, 140, 150, 18);
+  cbFill = MakeCaptioned<ui::TCheckBox>(this, PanelData, "cbFill", "Заливка", "", 8, 140, 150, 18);
   cbFill->OnClick = [this](TObject* s) { Guarded([&] { cbFillClick(s); }); };
   cbFill->OnExit = [this](TObject* s) { Guarded([&] { cbFillClick(s); }); };
 }
@@ -325,9 +322,7 @@ TCylForm::TCylForm(ui::TComponent* Owner) : TPrimitiveForm(Owner) {
     s->SetHint("Начальный и конечный уголы отрисовки конуса");
     s->ShowHint = true;
   }
-  gbPoints = Make<ui::TGroupBox>(this, PanelData, "gbPoints");
-  gbPoints->SetCaption("Число точек");
-  gbPoints->SetBounds(4, 112, 310, 74);
+  gbPoints = MakeCaptioned<ui::TGroupBox>(this, PanelData, "gbPoints", "Число точек", "", 4, 112, 310, 74);
   seNC = AddSpin(gbPoints, "seNC", "На основании:", 3, 18, 3, 10000, 2);
   seNC->SetHint("Число точек на основании");
   seNl = AddSpin(gbPoints, "seNl", "На образующей:", 4, 44, 2, 10000, 2);

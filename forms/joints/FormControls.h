@@ -16,6 +16,20 @@ T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name)
   return c;
 }
 
+// A control with its caption, its hint (shown; none when empty) and bounds.
+template <class T>
+T* MakeCaptioned(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, const std::string& Caption,
+                 const std::string& Hint, int Left, int Top, int Width, int Height) {
+  auto* c = Make<T>(Owner, Parent, Name);
+  c->SetCaption(Caption);
+  if (!Hint.empty()) {
+    c->SetHint(Hint);
+    c->ShowHint = true;
+  }
+  c->SetBounds(Left, Top, Width, Height);
+  return c;
+}
+
 inline ui::TLabel* MakeLabel(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name,
                              const std::string& Caption, int Left, int Top, int Width) {
   auto* l = Make<ui::TLabel>(Owner, Parent, Name);

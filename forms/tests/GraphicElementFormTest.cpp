@@ -220,7 +220,8 @@ TEST_F(GraphicElementFormTest, MaterialItemsFollowTheDensityAndItemZeroKeepsIt) 
   struct Case {
     double density;
     int item;
-  } cases[] = {{780, 1}, {979, 1}, {581, 1}, {2700, 2}, {2790, 2}, {2810, 0}, {7750, 3}, {8230, 4}, {8150, 4}, {8100, 0}, {0, 0}};
+  } cases[] = {{780, 1},  {979, 1},  {581, 1},  {2700, 2}, {2790, 2}, {2810, 0},
+               {7750, 3}, {8230, 4}, {8150, 4}, {8100, 0}, {0, 0}};
   for (const Case& c : cases) EXPECT_EQ(forms::MaterialItemOfDensity(c.density), c.item) << c.density;
 
   forms::TGrEForm* gre = NewElement(TGrElementKind::BAR);
@@ -265,10 +266,19 @@ TEST_F(GraphicElementFormTest, StandardColoursSetDiffuseAndSpecularAndAssignToAl
   Form->SetElementTypeByIndex(TGrElementKind::ELLIPSOID);
   EXPECT_NE(Current(), first);
   EXPECT_NE(Current()->Material.Diffuse, first->Material.Diffuse);
+  // The menu of a colour panel assigns that panel's colour only.
+  const graphics::TGLColor ownDiffuse = Current()->Material.Diffuse;
+  gre->PanelSpecular->SetColor(ui::RGBColor(10, 20, 30));
+  gre->AssignTag = 2;
+  gre->miAssignToAll->Click();
+  EXPECT_EQ(graphics::GLColorToColor(first->Material.Specular), uint32_t(ui::RGBColor(10, 20, 30)));
+  EXPECT_EQ(graphics::GLColorToColor(Current()->Material.Specular), uint32_t(ui::RGBColor(10, 20, 30)));
+  EXPECT_EQ(Current()->Material.Diffuse, ownDiffuse);
   gre->SetActiveData(0);
   ui::testing::MouseClick(*gre->btnAssignColorToAll);
   EXPECT_EQ(graphics::GLColorToColor(Picture->GEList[1]->Material.Diffuse), graphics::GLColorToColor(d));
-  EXPECT_EQ(graphics::GLColorToColor(Picture->GEList[1]->Material.Specular), graphics::GLColorToColor(d));
+  EXPECT_EQ(graphics::GLColorToColor(Picture->GEList[1]->Material.Specular),
+            graphics::GLColorToColor(first->Material.Specular));
 }
 
 TEST_F(GraphicElementFormTest, ThePositionPageMovesTheElementAndCopiesItsPlacement) {

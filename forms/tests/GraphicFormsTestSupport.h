@@ -15,6 +15,18 @@
 
 namespace zq::testing {
 
+// The rotation by Degrees about frame axis Axis (1 to 3), written out.
+inline numerics::TMatrix3 AxisRotation(int Axis, double Degrees) {
+  const double a = Degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  numerics::TMatrix3 m(1.0);
+  const int i = Axis % 3 + 1, j = (Axis + 1) % 3 + 1;
+  m._[i][i] = c;
+  m._[i][j] = -s;
+  m._[j][i] = s;
+  m._[j][j] = c;
+  return m;
+}
+
 class GraphicFormsTest : public JointFormsTest {
  protected:
   void SetUp() override {
@@ -75,17 +87,7 @@ class GraphicFormsTest : public JointFormsTest {
       EXPECT_NEAR(B.hi[k], Hi[k], Tol) << "axis " << k;
     }
   }
-  // The rotation by Degrees about frame axis Axis (1 to 3).
-  static numerics::TMatrix3 Rot(int Axis, double Degrees) {
-    const double a = Degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
-    numerics::TMatrix3 m(1.0);
-    const int i = Axis % 3 + 1, j = (Axis + 1) % 3 + 1;
-    m._[i][i] = c;
-    m._[i][j] = -s;
-    m._[j][i] = s;
-    m._[j][j] = c;
-    return m;
-  }
+  static numerics::TMatrix3 Rot(int Axis, double Degrees) { return AxisRotation(Axis, Degrees); }
 
  private:
   std::function<graphics::TGraphicObject*(model::TZQCustomObject*, int32_t)> fOldAt;

@@ -134,6 +134,7 @@ TEST_F(GraphicObjectFormTest, ExportAndImportKeepTheRecordAndAppendAfterThePrese
   form->btnOpenClick(nullptr);
   EXPECT_EQ(empty->SaveAsString(), source->SaveAsString());
   EXPECT_EQ(empty->GEList.Count(), 2);
+  EXPECT_EQ(Tabs(form)[1], "Source") << "the file's record names the object";
   // Exported again, the imported object writes the same bytes.
   Chosen = Home.Dir + "/again.zqi";
   form->btnSaveClick(nullptr);
@@ -149,6 +150,30 @@ TEST_F(GraphicObjectFormTest, ExportAndImportKeepTheRecordAndAppendAfterThePrese
   EXPECT_EQ(two->GEList[3]->GrElementType(), TGrElementKind::CYLINDER);
   EXPECT_EQ(form->GrEForm->tcDataList->Tabs().Count(), 4) << "the element form shows the new list";
   EXPECT_NE(two->GEList[2]->datelem, nullptr);
+}
+
+TEST_F(GraphicObjectFormTest, AnExportedMeshComesBackWithItsVertices) {
+  TGraphicObject* source = AddGO("Mesh");
+  TGraphicElement* mesh = AddGE(source, TGrElementKind::ASC);
+  auto& rec = std::get<graphics::IASCRec>(mesh->inpelem);
+  rec.VertexArray = {TVector3(0, 0, 0), TVector3(1, 0, 0), TVector3(0, 1, 0), TVector3(0, 0, 1)};
+  rec.AscVertexCount = 4;
+  rec.TriangleArray = {{1, 2, 3}, {1, 2, 4}, {2, 3, 4}, {1, 3, 4}};
+  rec.AscFaceCount = 4;
+  mesh->SetModified(true);
+  mesh->GetDataGraphElem(true);
+  TGraphicObject* target = AddGO("Target");
+  forms::TGOForm* form = MakeGOForm();
+  Chosen = Home.Dir + "/mesh.zqi";
+  form->btnSaveClick(nullptr);
+  EXPECT_FALSE(graphics::SaveASCAsText) << "the switch is put back";
+  form->SetActiveData(1);
+  form->btnOpenClick(nullptr);
+  ASSERT_EQ(target->GEList.Count(), 1);
+  const auto* back = std::get_if<graphics::IASCRec>(&target->GEList[0]->inpelem);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->VertexArray, rec.VertexArray);
+  EXPECT_EQ(back->TriangleArray, rec.TriangleArray);
 }
 
 TEST_F(GraphicObjectFormTest, BadFilesAndEmptyObjectsChangeNothing) {

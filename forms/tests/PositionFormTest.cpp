@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "forms/graphics/PositionForm.h"
-#include "forms/tests/JointFormsTestSupport.h"
+#include "forms/tests/GraphicFormsTestSupport.h"
 #include "model/bodies/Body.h"
 #include "model/elements/SymbolicPosition.h"
 
@@ -31,16 +31,7 @@ class TPickingEditor : public TRecordingEditor {
   bool DrawFull = false;
 };
 
-TMatrix3 Rot(int Axis, double Degrees) {
-  const double a = Degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
-  TMatrix3 m(1.0);
-  const int i = Axis % 3 + 1, j = (Axis + 1) % 3 + 1;
-  m._[i][i] = c;
-  m._[i][j] = -s;
-  m._[j][i] = s;
-  m._[j][j] = c;
-  return m;
-}
+TMatrix3 Rot(int Axis, double Degrees) { return AxisRotation(Axis, Degrees); }
 
 void ExpectMatrixNear(const TMatrix3& A, const TMatrix3& B, double Tol) {
   for (int i = 1; i <= 3; ++i)
