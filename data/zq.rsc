@@ -663,6 +663,7 @@ $ Plotted variables.
 847=distance
 848=Butterworth high pass
 1816=The finish conditions %s cannot be read.
+844=Choose the elements
 1838=The nearest point of the curve cannot be found for the contact element %s.
 1864=Equations library without element-wise computation:
 1865=Mate joint, not solved element-wise:

@@ -5,9 +5,12 @@
 #include "base/Startup.h"
 #include "base/ui/WindowListForm.h"
 #include "platform/ui/CommonDialogs.h"
+#include "results/ui/ListForm.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
+#include "simshell/IdentChanges.h"
 #include "simshell/StandardVarEvents.h"
+#include "simshell/ui/IdentifierFrame.h"
 #include "simshell/ui/SimulationForm.h"
 #include "views/AnimationWindow.h"
 
@@ -36,10 +39,60 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   dmSimulation = this;
   // Plotted variables made from now on get the module's standard events.
   InstallStandardVarEvents();
+  // Identifier windows hand their changes to the module; the choices of
+  // identifiers and elements are made in the check-list window.
+  IdentifierFrameServices.IdentifiersChanged = [](TObject* Sender) {
+    if (dmSimulation) dmSimulation->IdentifiersChanged(Sender);
+  };
+  IdentifierFrameServices.EquateIdentifiers = [](const std::string& Name, double Value, model::TIdentifier* Ident) {
+    return dmSimulation && dmSimulation->EquateIdentifiers(Name, Value, Ident);
+  };
+  IdentifierFrameServices.EquateSelectedIdent = [](const std::string& Name, double Value, model::TIdentifier* Ident) {
+    return dmSimulation && dmSimulation->EquateSelectedIdent(Name, Value, Ident);
+  };
+  IdentChangeServices().ChooseItems = [](const std::string& Caption, const std::vector<std::string>& Items,
+                                         std::vector<bool>& Ticks) {
+    auto form = std::make_unique<results::TListForm>(nullptr);
+    form->SetCaption(Caption);
+    auto list = std::make_unique<TStringList>();
+    for (const std::string& item : Items) list->Add(item);
+    form->SetList(std::move(list));
+    for (size_t i = 0; i < Ticks.size() && int(i) < form->CheckListBox1->Items().Count(); ++i)
+      form->CheckListBox1->SetChecked(int(i), Ticks[i]);
+    if (form->ShowModal() != ui::mrOk) return false;
+    for (size_t i = 0; i < Ticks.size() && int(i) < form->CheckListBox1->Items().Count(); ++i)
+      Ticks[i] = form->CheckListBox1->Checked(int(i));
+    return true;
+  };
+}
+
+void TdmSimulation::IdentifiersChanged(TObject*) { simshell::IdentifiersChanged(); }
+void TdmSimulation::IdentifiersChangedShort(TObject*) { simshell::IdentifiersChangedShort(); }
+bool TdmSimulation::EquateIdentifiers(const std::string& IdenName, double Value, model::TIdentifier*) {
+  return simshell::EquateIdentifiers(IdenName, Value);
+}
+bool TdmSimulation::EquateSelectedIdent(const std::string& Name, double Value, model::TIdentifier* Ident) {
+  return simshell::EquateSelectedIdent(Name, Value, Ident);
+}
+bool TdmSimulation::ShouldEquateSelectedIdent(const std::string& Name) {
+  return simshell::ShouldEquateSelectedIdent(Name);
+}
+void TdmSimulation::ChangeSingleIdentifier(const std::string& IName, model::TZQCustomObject* IOwner, double IValue) {
+  simshell::ChangeSingleIdentifier(IName, IOwner, IValue);
+}
+void TdmSimulation::IdentMessage(TObject*) { simshell::IdentMessage(); }
+void TdmSimulation::AutoRefreshChanged(TObject*) { simshell::AutoRefreshChanged(); }
+std::vector<model::TBasicElement*> TdmSimulation::ChooseSelectedOfTheSameName(numerics::TElementType eType,
+                                                                             model::TBasicElement* Element) {
+  return simshell::ChooseSelectedOfTheSameName(eType, Element);
+}
+void TdmSimulation::MakeIdentMacros(int isubs, int iMacros, int iValue, bool AnyWay) {
+  simshell::MakeIdentMacros(isubs, iMacros, iValue, AnyWay);
 }
 
 TdmSimulation::~TdmSimulation() {
   if (dmSimulation == this) dmSimulation = nullptr;
+  IdentChangeServices().ChooseItems = nullptr;
   // Windows destroyed later find no registry.
   fWindowList.reset();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "numerics/DyxSt.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/ImgList.h"
@@ -18,6 +19,11 @@
 namespace zq::results {
 class TCustomVariable;
 }
+namespace zq::model {
+class TBasicElement;
+class TIdentifier;
+class TZQCustomObject;
+}  // namespace zq::model
 
 namespace zq::simshell {
 
@@ -82,6 +88,21 @@ class TdmSimulation : public ui::TDataModule {
   // The progress report for a cluster client: only in batch runs (nothing
   // in this system starts the timer).
   void TimerClusterClientTimer(TObject* Sender);
+
+  // Identifier changes (IdentChanges.h): the module's operations of these
+  // names forward there; its creation makes them the identifier windows'
+  // events and puts the check-list window behind the choices.
+  void IdentifiersChanged(TObject* Sender);
+  void IdentifiersChangedShort(TObject* Sender);
+  bool EquateIdentifiers(const std::string& IdenName, double Value, model::TIdentifier* Ident);
+  bool EquateSelectedIdent(const std::string& Name, double Value, model::TIdentifier* Ident);
+  bool ShouldEquateSelectedIdent(const std::string& Name);
+  void ChangeSingleIdentifier(const std::string& IName, model::TZQCustomObject* IOwner, double IValue);
+  void IdentMessage(TObject* Sender);
+  void AutoRefreshChanged(TObject* Sender);
+  std::vector<model::TBasicElement*> ChooseSelectedOfTheSameName(numerics::TElementType eType,
+                                                                model::TBasicElement* Element);
+  void MakeIdentMacros(int isubs, int iMacros, int iValue, bool AnyWay);
 
  private:
   std::unique_ptr<std::vector<TObject*>> fWindowList;

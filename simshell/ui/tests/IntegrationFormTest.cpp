@@ -381,13 +381,16 @@ TEST_F(Pendulum, TheCoordinatesPageHoldsTheCoordinateEditor) {
   f.pcIntegrator->SelectByUser(f.tsInitials->PageIndex());
   EXPECT_FALSE(ui::testing::RenderToPng(f, "inspector_coordinates_page").empty());
 
+  // The buttons as the equilibrium starts, after the inspector's own
+  // handler of its start.
   std::vector<bool> during;
-  linan::SetStaticEquilibriumSolver([&](int, bool, base::TProcessIndicator*, linan::TTreeLinearSystem&) {
+  const auto start = f.AutoCoordForm->OnStartEquilibrium;
+  f.AutoCoordForm->OnStartEquilibrium = [&](TObject* Sender) {
+    if (start) start(Sender);
     for (ui::TButton* b : {f.btnIntegration, f.btnUserIntegration, f.btnExitIntegration}) during.push_back(b->Enabled());
-    return false;
-  });
+  };
   f.AutoCoordForm->btnSteadyClick();
-  linan::SetStaticEquilibriumSolver(nullptr);
+  f.AutoCoordForm->OnStartEquilibrium = start;
   EXPECT_EQ(during, std::vector<bool>(3, false));
   EXPECT_TRUE(f.btnIntegration->Enabled());
   EXPECT_TRUE(f.btnExitIntegration->Enabled());
