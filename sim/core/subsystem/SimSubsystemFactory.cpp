@@ -22,6 +22,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 #include "sim/contact/basic/BasicContactClasses.h"
+#include "sim/contact/parametric/ParametricContactClasses.h"
 #include "sim/core/forces/ForceElementClasses.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimCutGearing.h"
@@ -98,6 +99,8 @@ TSimElementClasses DefaultClasses() {
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
   // The contacts of sim/contact/basic.
   RegisterBasicContactClasses(t);
+  // The parametric-surface contact of sim/contact/parametric.
+  RegisterParametricContactClasses(t);
   // The classes still to come take their slot here, one line each, e.g.
   //   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { ... ForceIndex = i ... };
   return t;
