@@ -93,6 +93,9 @@ void TPCForce::Init() {
     ei[size_t(a)] = ge ? ge->GetFullPosition() : TVector3(0.0);
   }
   if (ContParametric) ContParametric->RefreshNumeric();
+  // The candidates refer to the nodes of the trees rebuilt here.
+  List1.Clear();
+  List2.Clear();
   static const std::vector<graphics::TPSphere> none;
   graphics::TSingleParSf* s1 = GetSimSF(0, 0);
   graphics::TSingleParSf* s2 = GetSimSF(1, 0);
@@ -247,7 +250,7 @@ void TPCForce::Compute() {
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return List1[a]->Dist < List1[b]->Dist; });
     std::vector<TPCNode*> n1(order.size()), n2(order.size());
     for (size_t i = 0; i < order.size(); ++i) n1[i] = List1[order[i]], n2[i] = List2[order[i]];
-    for (size_t i = 0; i < order.size(); ++i) List1[int(i) + 1] = n1[i], List2[int(i) + 1] = n2[i];
+    for (size_t i = 0; i < order.size(); ++i) List1.Set(int(i) + 1, n1[i]), List2.Set(int(i) + 1, n2[i]);
   }
   NContactOld = fNContacts;
   SetContactCount(0);
