@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "sim/contact/parametric/PCForce.h"
 #include "sim/core/MainObject.h"
+#include "sim/tests/ModelRunFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 using namespace zq;
@@ -41,24 +42,18 @@ std::unique_ptr<graphics::TSingleParSf> MakeSurface(bool Reverse, const std::str
   return s;
 }
 
-class ParametricContact : public ::testing::Test {
+class ParametricContact : public fixtures::ModelRunFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
-    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
-      Messages.push_back(r.Text);
-      return platform::TMessageAnswer{platform::mrOk, false};
-    });
-    InitMainObjectUnit();
+    ModelRunFixture::SetUp();
     OldPatch = ApproxPointPatch;
     OldError = SimulationErrorCode;
   }
   void TearDown() override {
     ApproxPointPatch = OldPatch;
     SimulationErrorCode = OldError;
-    FreeMainObjectUnit();
-    platform::SetMessageHandler(OldHandler);
-    base::FreeLocalisedStrings();
+    Force.reset();
+    ModelRunFixture::TearDown();
   }
   // A sphere of radius R whose lowest point lies Depth below the plane
   // z = 0 (negative: above it); its poles on the x axis.
@@ -74,8 +69,6 @@ class ParametricContact : public ::testing::Test {
   }
   std::unique_ptr<graphics::TSingleParSf> Sphere, Plane;
   std::unique_ptr<TPCForce> Force;
-  platform::TMessageHandler OldHandler;
-  std::vector<std::string> Messages;
   bool OldPatch = false;
   int OldError = 0;
 };
