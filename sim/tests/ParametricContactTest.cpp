@@ -249,3 +249,72 @@ TEST(ParametricContactData, FractionBelowOrAtZeroIsRefusedWithAWarning) {
   platform::SetMessageHandler(old);
   base::FreeLocalisedStrings();
 }
+
+namespace {
+
+// A body of the contact with a given motion and its load accumulator.
+class TMovingBody : public TSimCustomBody {
+ public:
+  TVector3 V{0.0}, F{0.0};
+  TVector3 GetRi0Body() const override { return TVector3(0.0); }
+  numerics::TMatrix3 GetAi0Body() const override { return numerics::TMatrix3(1.0); }
+  TVector3 GetVi0Body() const override { return V; }
+  TVector3 GetOmi0Body() const override { return TVector3(0.0); }
+  TVector3 GetAcc0Body() const override { return TVector3(0.0); }
+  TVector3 GetEps0Body() const override { return TVector3(0.0); }
+  void GetBodyVeloc(const TVector3&, TVector3& v, int, bool) const override { v = V; }
+};
+
+}  // namespace
+
+TEST_F(ParametricContact, APullingForceIsZeroAndAPressingOneReachesTheBody) {
+  const double delta = 1e-4;
+  TMovingBody ball;
+  SimBodyLoads.AddLoad = [](TSimCustomBody& b, const TVector3& F, const TVector3&, bool, bool) {
+    static_cast<TMovingBody&>(b).F = static_cast<TMovingBody&>(b).F + F;
+  };
+  for (const TParContactModelType law : {pcmtLinear, pcmtHertz}) {
+    Build(0.1, delta);
+    Force->SetParContactModelType(law);
+    Force->SimBody1 = &ball;
+    Force->ibody1 = 1;
+    // Leaving the plane fast: the damping outweighs the spring.
+    ball.V = TVector3(0, 0, 1e3);
+    ball.F = TVector3(0.0);
+    Force->Compute();
+    ASSERT_EQ(Force->ContactCount(), 1) << law;
+    EXPECT_EQ(Force->Force, TVector3(0.0)) << law;
+    EXPECT_EQ(ball.F, TVector3(0.0)) << law;
+    // At rest: the plane pushes the ball up.
+    ball.V = TVector3(0.0);
+    Force->Compute();
+    const double expected = law == pcmtLinear ? 1e6 * delta : Force->Contact(0).HerzOutQuantities.NormalForce;
+    EXPECT_GT(expected, 0);
+    EXPECT_NEAR(ball.F[3], expected, 1e-9 * expected) << law;
+    EXPECT_NEAR(ball.F[1], 0, 1e-9 * expected) << law;
+  }
+}
+
+TEST_F(ParametricContact, UmbilicPointsTakeTheFirstAxisAsPrincipalDirection) {
+  // The exact second-order data of a sphere's lowest point and of a plane.
+  const double R = 0.2, delta = 1e-4;
+  Build(R, delta);
+  TSingleParContactPoint p(Force.get());
+  TSurfacePointData& s1 = p.SFData[1];
+  s1.Du = TVector3(R, 0, 0), s1.Dv = TVector3(0, R, 0), s1.Normal = s1.Du ^ s1.Dv;
+  s1.Duu = s1.Dvv = TVector3(0, 0, R);
+  TSurfacePointData& s2 = p.SFData[2];
+  s2.Du = TVector3(1, 0, 0), s2.Dv = TVector3(0, 1, 0), s2.Normal = TVector3(0, 0, 1);
+  p.SimpleContactPoint.Penetration = delta;
+  ASSERT_TRUE(p.ComputeApproxPatchData());
+  const TApproxCPatchData& a = p.ApproxCPatchData;
+  for (size_t r = 1; r <= 2; ++r) {
+    EXPECT_EQ(a.exki[r], 1);
+    EXPECT_EQ(a.eyki[r], 0);
+    EXPECT_EQ(a.Alphai[r], 0);
+  }
+  EXPECT_DOUBLE_EQ(a.Curvaturei[1][1], -1 / R);
+  EXPECT_DOUBLE_EQ(a.Curvaturei[1][2], -1 / R);
+  EXPECT_DOUBLE_EQ(a.a, std::sqrt(2 * R * delta));
+  EXPECT_DOUBLE_EQ(a.b, std::sqrt(2 * R * delta));
+}
