@@ -318,3 +318,45 @@ TEST_F(ParametricContact, UmbilicPointsTakeTheFirstAxisAsPrincipalDirection) {
   EXPECT_DOUBLE_EQ(a.a, std::sqrt(2 * R * delta));
   EXPECT_DOUBLE_EQ(a.b, std::sqrt(2 * R * delta));
 }
+
+TEST_F(ParametricContact, ContactCurveOfACylinderCarriesLineForcesOfItsLength) {
+  // A cylinder of radius 0.05 along y over |y| <= L/2, pressed δ into the
+  // plane, both surfaces as long; the plane slides along its p2 (y).
+  const double R = 0.05, L = 0.2, delta = 2e-5;
+  const std::string r = zq::sim::testing::Num(R), c = zq::sim::testing::Num(R - delta);
+  Sphere = MakeSurface(true, r + "*cos(p1)", "p2", c + "+" + r + "*sin(p1)", -std::numbers::pi, std::numbers::pi, 25,
+                       -L / 2, L / 2, 5);
+  Plane = MakeSurface(false, "p1", "p2", "0", -0.2, 0.2, 9, -L / 2, L / 2, 9);
+  Force = std::make_unique<TPCForce>(nullptr);
+  Force->SimSf1 = {Sphere.get()};
+  Force->SimSf2 = {Plane.get()};
+  Force->SimulationStart();
+  MainObject->fParContactType = pct1D;
+  Force->Compute();
+  ASSERT_GE(Force->ContactCount(), 1);
+  ASSERT_GT(Force->NCurvePoints, 10);
+  // One patch along the whole line, ordered by y (a step landing on a
+  // limit repeats it), each point δ deep.
+  const TSingleParContactPoint& k = Force->Contact(0);
+  ASSERT_GT(k.ContactPointCount, 150);
+  TVector3 sum(0.0);
+  double y = -1;
+  for (int i = k.StartContactPointIndex; i < k.StartContactPointIndex + k.ContactPointCount; ++i) {
+    const TSimpleContactPoint& q = Force->SContactPoints[size_t(i)];
+    EXPECT_NEAR(q.Penetration, delta, 1e-9);
+    EXPECT_GE(q.uv[3], y);
+    y = q.uv[3];
+    sum = sum + q.NForce;
+  }
+  // 3e7 per unit penetration and length over the patch (its two ends
+  // count half a step more).
+  EXPECT_NEAR(-sum[3] / (3e7 * delta * L), 1, 0.01);
+  EXPECT_NEAR(sum[1], 0, 1e-9);
+  EXPECT_NEAR(sum[2], 0, 1e-9);
+  // The band drawn around the curve.
+  std::vector<TVector3> band;
+  int n = 0;
+  k.ComputeApproxContactPatch(band, n);
+  EXPECT_EQ(n, 2 * k.ContactPointCount);
+  MainObject->fParContactType = pct0D;
+}
