@@ -119,12 +119,12 @@ class ParametricContactRun : public fixtures::ModelRunFixture {
     fs::remove_all(Dir, ec);
   }
   std::vector<std::vector<double>> Run(const std::string& Name, const std::string& Text, double End, double Step,
-                                       double RkStep) {
+                                       double RkStep, const char* Method = "rk") {
     const fs::path d = Dir / Name;
     fs::create_directories(d);
     std::ofstream(d / "input.dat", std::ios::binary) << Text;
     std::string summary;
-    EXPECT_EQ(fixtures::RunDirectory(d, "rk", 1e-9, End, Step, summary, RkStep), 0) << summary << Shown();
+    EXPECT_EQ(fixtures::RunDirectory(d, Method, 1e-9, End, Step, summary, RkStep), 0) << summary << Shown();
     return fixtures::Frames(d / (Name + ".xva"), 1);
   }
   fs::path Dir;
@@ -191,4 +191,18 @@ TEST_F(ParametricContactRun, CylinderOnContactCurvesSinksToItsLineStiffness) {
   // The swing stays small: the line forces carry the weight there.
   const auto [lo, hi] = std::minmax_element(F.begin(), F.end(), [](const auto& a, const auto& b) { return a[1] < b[1]; });
   EXPECT_LT((*hi)[1] - (*lo)[1], 0.05 * expected);
+}
+
+TEST_F(ParametricContactRun, ImplicitStepsSettleOnTheContactStiffnessGivenInTheJacobian) {
+  // The default Park method with the contacts' normal stiffness and damping
+  // in the Jacobian: few steps, the same rest positions.
+  const double R = 0.1, m = 1;
+  const auto F = Run("park", SlideText(m, R, Sphere(R), Plane(0.3, 0.3)), 0.1, 1e-2, 0, "park");
+  ASSERT_FALSE(F.empty()) << Shown();
+  EXPECT_NEAR((R - F.back()[1]) / HertzDelta(m * G, R), 1, 1e-3);
+  MainObject->fParContactType = pct1D;
+  const double Rc = 0.05, L = 0.2;
+  const auto C = Run("parkcylinder", SlideText(m, Rc, Cylinder(Rc, L), Plane(0.2, L / 2)), 0.5, 1e-2, 0, "park");
+  ASSERT_FALSE(C.empty()) << Shown();
+  EXPECT_NEAR((Rc - C.back()[1]) / (m * G / (3e7 * L)), 1, 0.01);
 }

@@ -342,7 +342,9 @@ void TPCForce::ApplyLineForces() {
     double F = -L * (LineContactStiffness * pen + d * Vn);
     if (F > 0 || !std::isfinite(F)) F = 0;
     q.NForce = q.Normal * F;
-    if (F != 0) AddForce(q.NForce, Moments[1], Moments[2], BodyPointOf(1, q.pro1), BodyPointOf(2, q.pro2), false);
+    if (F == 0) continue;
+    AddForce(q.NForce, Moments[1], Moments[2], BodyPointOf(1, q.pro1), BodyPointOf(2, q.pro2), false);
+    AddNormalJacobian(q.cPoint0, q.Normal, L * LineContactStiffness, L * d);
   }
 }
 

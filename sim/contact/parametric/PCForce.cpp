@@ -252,6 +252,9 @@ void TPCForce::Compute() {
     for (size_t i = 0; i < order.size(); ++i) n1[i] = List1[order[i]], n2[i] = List2[order[i]];
     for (size_t i = 0; i < order.size(); ++i) List1.Set(int(i) + 1, n1[i]), List2.Set(int(i) + 1, n2[i]);
   }
+  for (int i = 1; i <= 2; ++i)
+    for (int j = 1; j <= 2; ++j) J11[i][j] = TMatrix3(0.0);
+  JacobianAdded = false;
   NContactOld = fNContacts;
   SetContactCount(0);
   NCurvePoints = 0;
@@ -267,6 +270,7 @@ void TPCForce::Compute() {
     ComputePointContacts();
   else if (type == pct1D)
     ComputeContactCurves();
+  if (JacobianAdded && !ContactRunFlags().DoParallelForce) StdAddJM2Bodies();
   if (MainObject)
     MainObject->RunTimings[1] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -397,9 +401,25 @@ bool TPCForce::SolvePointContact(TSingleParContactPoint& Point) {
   }
   Force = nn * Fn;
   AddForce(Force, Moments[1], Moments[2], b1, b2, false);
+  AddNormalJacobian(S1.Point, nn, fParContactModelType == pcmtLinear ? 1e6 : 1.5 * Point.HerzOutQuantities.NormalForce / pen,
+                    fParContactModelType == pcmtLinear ? 1e4 : 1e5);
   Point.NormalForce = Force;
   cp.NForce = Force;
   return true;
+}
+
+void TPCForce::AddNormalJacobian(const TVector3& Point0, const TVector3& n, double Stiffness, double Damping) {
+  double GAlpha = 0, GAlpha2 = 0;
+  bool keep = false;
+  ContactTreeWeights(*this, GAlpha, GAlpha2, keep);
+  const double w = GAlpha * Damping + GAlpha2 * Stiffness;
+  if (!std::isfinite(w) || w == 0) return;
+  const TVector3 q = Point0 ^ n;
+  J11[1][1] = J11[1][1] + numerics::OuterProduct(n, n) * w;
+  J11[2][1] = J11[2][1] + numerics::OuterProduct(q, n) * w;
+  J11[1][2] = J11[2][1].T();
+  J11[2][2] = J11[2][2] + numerics::OuterProduct(q, q) * w;
+  JacobianAdded = true;
 }
 
 void TPCForce::DisplacementToParameters(const TSurfacePointData& Data, const TVector3& D, double& dp1, double& dp2) {

@@ -203,6 +203,11 @@ class TPCForce : public TSimAppliedForce {
   void ComputeContactCurves();
   void ApplyLineForces();
 
+  // Adds the normal stiffness and damping of a contact at the global point
+  // Point0 with the unit normal n to the Jacobian blocks J11 (as the point
+  // contacts of the basic contacts do); Compute puts them on the bodies.
+  void AddNormalJacobian(const numerics::TVector3& Point0, const numerics::TVector3& n, double Stiffness,
+                         double Damping);
   // The body-frame point of an element-frame point of surface a.
   numerics::TVector3 BodyPointOf(int a, const numerics::TVector3& LocalPoint) const;
   TSingleParContactPoint& Contact(int i) { return *ContactArray[size_t(i)]; }
@@ -239,6 +244,8 @@ class TPCForce : public TSimAppliedForce {
   std::vector<TSimpleContactPoint> SCurvePoints, SContactPoints;
   // Rough searches made and gate checks passed over (statistics).
   int SearchCount = 0, SkippedSearchCount = 0;
+  // A point contact of this evaluation put its blocks into J11.
+  bool JacobianAdded = false;
 
  private:
   TParContactModelType fParContactModelType = pcmtHertz;
