@@ -1144,3 +1144,4 @@ $ The filter graph window: its list commands and the interval statistics.
 1002=Interval statistics
 1003=The functional %s gives no value on the interval [%g; %g].
 1004=The functional %s gave no value on %d of %d intervals.
+10057=The fraction for rough search must be above 0: %s is refused and %s kept.

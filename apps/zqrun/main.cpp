@@ -93,6 +93,8 @@
 #include "graphics/GraphicObject.h"
 #include "sim/contact/parametric/HertzTables.h"
 #include "linan/StaticEquilibrium.h"
+#include "sim/contact/parametric/PCForce.h"
+#include "sim/core/MainObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -125,7 +127,11 @@ const char* const ShowUsage =
     "                   parameter file FILE.txt into it first)\n"
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
-    "                   error of every iteration and the final coordinates are printed)\n";
+    "                   error of every iteration and the final coordinates are printed)\n"
+    "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
+    "                   contact curves with line forces\n"
+    "  --patch          point contacts also compute their approximate patch\n"
+    "  --parmodel=linear|hertz  the normal force law of point contacts (default: hertz)\n";
 
 // The editor of the finish conditions in a window of its own. 0, or 1
 // without a display.
@@ -226,6 +232,10 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false, graph = false, inspect = false, equilibrium = false;
+  // How parametric-surface contacts are computed, their approximate
+  // patches and their normal force law (until the inspector sets them).
+  int parContact = -1, parModel = -1;
+  bool parPatch = false;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
@@ -296,6 +306,21 @@ int main(int argc, char** argv) {
       equilibrium = true;
       continue;
     }
+    if (a.rfind("--parcontact=", 0) == 0 || a.rfind("--parmodel=", 0) == 0) {
+      const bool type = a[5] == 'c';
+      const std::string v = zq::LowerCase(a.substr(a.find('=') + 1));
+      const int value = type ? (v == "point" ? 0 : v == "curve" ? 1 : -1) : (v == "linear" ? 0 : v == "hertz" ? 1 : -1);
+      if (value < 0) {
+        std::cerr << "zqrun: bad " << a << (type ? " (point or curve)" : " (linear or hertz)") << "\n";
+        return 2;
+      }
+      (type ? parContact : parModel) = value;
+      continue;
+    }
+    if (a == "--patch") {
+      parPatch = true;
+      continue;
+    }
     if (a == "--inspect") {
       inspect = true;
       continue;
@@ -343,6 +368,10 @@ int main(int argc, char** argv) {
   zq::sim::InstallModelRunPasses();
   // The Hertz coefficient tables of surface contact.
   zq::sim::InitHertzSplineTables();
+  if (!zq::sim::MainObject) zq::sim::InitMainObjectUnit();
+  if (parContact >= 0) zq::sim::MainObject->fParContactType = zq::sim::TParContactType(parContact);
+  if (parModel >= 0) zq::sim::DefaultParContactModelType = zq::sim::TParContactModelType(parModel);
+  zq::sim::ApproxPointPatch = parPatch;
   zq::results::InitVariableListUnit();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();

@@ -6,6 +6,7 @@
 // answers the model time and keeps the run-wide values that expression
 // functions and the solvers read during a run.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,10 @@ class TSimAppliedForce;
 class TSimCutJoint;
 class TSimAppliedForce;
 class TSimForce;
+
+// The run-wide computation type of parametric-surface contacts: point
+// contacts, contact curves, contact patches (nothing computed).
+enum TParContactType : int { pct0D = 0, pct1D = 1, pct2D = 2 };
 
 // The trees of the open model, in the order they were formed (owning).
 class TTreeList : public numerics::TOOListOf<TTreeInfo> {};
@@ -130,6 +135,12 @@ class TMainObject : public TObject {
   // as not symmetric, so that the whole of the non-symmetric JMq/JMv goes
   // into the iteration matrix.
   bool UseExactJM = false;
+  // How parametric-surface contacts are computed in the runs.
+  TParContactType fParContactType = pct0D;
+  // Timing statistics of the run; entry 1 the time of the last contact
+  // computation of parametric contacts (ms), entry 51 the Newton iterations
+  // of their contact curves.
+  std::array<double, 64> RunTimings{};
   // Per global coordinate i (entry i, entry 0 unused): the enabled applied
   // forces whose bodies depend on it; and per coordinate (entry i - 1) the
   // band of coordinates coupled to it through a force element.

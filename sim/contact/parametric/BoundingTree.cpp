@@ -7,10 +7,36 @@ namespace zq::sim {
 using numerics::TMatrix3;
 using numerics::TVector3;
 
-int TPCNodeList::IndexOf(const TPCNode* Node) const {
+void TPCNodeList::Clear(void* ABody) {
   for (size_t i = 1; i < Items.size(); ++i)
-    if (Items[i] == Node) return int(i);
-  return -1;
+    if (Items[i]) Items[i]->ListIndex = -1;
+  Items.assign(1, nullptr);
+  Body = ABody;
+}
+
+int TPCNodeList::IndexOf(const TPCNode* Node) const {
+  if (!Node) return -1;
+  const int i = Node->ListIndex;
+  return i >= 1 && i < Count() && Items[size_t(i)] == Node ? i : -1;
+}
+
+void TPCNodeList::Add(TPCNode* Node) {
+  Items.push_back(Node);
+  if (Node) Node->ListIndex = Count() - 1;
+}
+
+void TPCNodeList::Set(int i, TPCNode* Node) {
+  TPCNode*& slot = Items[size_t(i)];
+  if (slot && slot != Node && slot->ListIndex == i) slot->ListIndex = -1;
+  slot = Node;
+  if (Node) Node->ListIndex = i;
+}
+
+void TPCNodeList::Delete(int i) {
+  if (Items[size_t(i)] && Items[size_t(i)]->ListIndex == i) Items[size_t(i)]->ListIndex = -1;
+  Items.erase(Items.begin() + i);
+  for (size_t j = size_t(i); j < Items.size(); ++j)
+    if (Items[j]) Items[j]->ListIndex = int(j);
 }
 
 double TPCNode::GetBounds(TVector3& Rmin, TVector3& RMax, const TPSpherePointerArray& Arr) {
@@ -90,13 +116,13 @@ void TPCNode::RecordPair(TPCNode* A, TPCNode* B, double d, TPCNodeList& List1, T
     if (d < B->Dist) {
       A->Dist = d;
       B->Dist = d;
-      List1[j] = A;
+      List1.Set(j, A);
     }
   } else if (d < A->Dist) {
     A->Dist = d;
     if (j < 0) {
       B->Dist = d;
-      List2[i] = B;
+      List2.Set(i, B);
     } else if (A->Dist > B->Dist) {
       A->Dist = B->Dist;
       List1.Delete(i);

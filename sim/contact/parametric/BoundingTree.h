@@ -18,23 +18,25 @@ using TPSpherePointerArray = std::vector<const graphics::TPSphere*>;
 class TPCNode;
 
 // The candidate list of one tree: the body (null for the base) and, from
-// index 1 on, the paired leaves; index 0 holds no node.
+// index 1 on, the paired leaves; index 0 holds no node. A node knows its
+// place in the list that holds it (a tree's nodes go into one list only),
+// so that finding a node costs nothing.
 class TPCNodeList {
  public:
   TPCNodeList() : Items(1, nullptr) {}
+  ~TPCNodeList() { Clear(); }
+  TPCNodeList(const TPCNodeList&) = delete;
+  TPCNodeList& operator=(const TPCNodeList&) = delete;
   // Entry 0 only, with the body.
-  void Clear(void* ABody = nullptr) {
-    Items.assign(1, nullptr);
-    Body = ABody;
-  }
+  void Clear(void* ABody = nullptr);
   int Count() const { return int(Items.size()); }
   TPCNode* operator[](int i) const { return Items[size_t(i)]; }
-  TPCNode*& operator[](int i) { return Items[size_t(i)]; }
-  // The index of a node (from 1); -1 when it is not listed.
+  // The index of a node (from 1); -1 when it is not listed here.
   int IndexOf(const TPCNode* Node) const;
-  void Add(TPCNode* Node) { Items.push_back(Node); }
-  void Delete(int i) { Items.erase(Items.begin() + i); }
-  void Exchange(int i, int j) { std::swap(Items[size_t(i)], Items[size_t(j)]); }
+  void Add(TPCNode* Node);
+  // Node takes entry i (from 1); the node there leaves the list.
+  void Set(int i, TPCNode* Node);
+  void Delete(int i);
 
   void* Body = nullptr;
 
@@ -80,6 +82,8 @@ class TPCNode {
   double Dist = 0;
   std::unique_ptr<TPCNode> Left, Right;
   const graphics::TPSphere* PSphere = nullptr;
+  // The node's entry in the candidate list that holds it; -1 when none.
+  int ListIndex = -1;
 
  private:
   // The pairing of two overlapping leaves at distance d.
