@@ -124,6 +124,9 @@ class PointSetsRun : public fixtures::ModelRunFixture {
   void SetUp() override {
     ModelRunFixture::SetUp();
     graphics::InstallModelGraphicObjects();
+    // These are runs, not replays, whatever an earlier test left.
+    OldReplay = ResultReplay;
+    ResultReplay = false;
     OwnFunctions = !expr::BuiltinFunctionList;
     if (OwnFunctions) expr::InitZQFunctions();
     Dir = fs::temp_directory_path() / ("zq-pointsetrun-" + std::to_string(::getpid()));
@@ -131,6 +134,7 @@ class PointSetsRun : public fixtures::ModelRunFixture {
   }
   void TearDown() override {
     if (OwnFunctions) expr::FreeZQFunctions();
+    ResultReplay = OldReplay;
     ModelRunFixture::TearDown();
     std::error_code ec;
     if (!std::getenv("ZQ_KEEP")) fs::remove_all(Dir, ec);
@@ -148,6 +152,7 @@ class PointSetsRun : public fixtures::ModelRunFixture {
   }
   fs::path Dir;
   bool OwnFunctions = false;
+  bool OldReplay = false;
 };
 
 const double K = 1e5, C = 400, M = 2;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Messages.h"
+#include "platform/Dialogs.h"
 #include "model/elements/SpaceCurve.h"
 #include "model/forces/ContactForce.h"
 #include "model/forces/ContactPoints.h"
@@ -194,6 +195,65 @@ TEST_F(PointSetsTest, SoilRutIsLeftForFreshSoilAfterTwoMetresAndRockFollowsTheLi
   // Rock: the element's linear law through the point.
   e.SetGroundContactType(gctRock);
   EXPECT_DOUBLE_EQ(NormalAt(e, -0.003, Vec3(0, 0, -0.1)), k * 0.003 + c * 0.1);
+}
+
+TEST_F(PointSetsTest, ANegativeSoilFrictionIsRaisedToZeroWithOneWarningPerElement) {
+  std::vector<std::string> shown;
+  platform::TMessageHandler old = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
+    shown.push_back(r.Text);
+    return platform::TMessageAnswer{platform::mrOk, false};
+  });
+  Make(model::ckPlanePoint, {Vec3::Zero()}, 0.3, 0.4);
+  TSimContPlanePoint e(cf.get());
+  e.RefreshExpressions(false);
+  TBekkerData soil;
+  soil.SetRealValues(4, 30);  // tan(30) = -6.4
+  e.BekkerData = &soil;
+  e.SetGroundContactType(gctSoil);
+  // Sliding along x: with a negative coefficient the friction would push
+  // the point on; at 0 it does nothing.
+  for (int i = 0; i < 3; ++i) NormalAt(e, -0.01, Vec3(0.5, 0, 0));
+  TSinglePointContact& p = *e.GetContactPoint(0);
+  EXPECT_GT(p.NormalForceValue, 0);
+  EXPECT_EQ(p.FrictionData.KFriction0, 0.0);
+  EXPECT_LE(p.FrictionForce[1], 0.0);
+  EXPECT_EQ(shown.size(), 1u);
+  // The next run warns again.
+  e.SetInitialState();
+  NormalAt(e, -0.01, Vec3(0.5, 0, 0));
+  EXPECT_EQ(shown.size(), 2u);
+  platform::SetMessageHandler(old);
+}
+
+TEST_F(PointSetsTest, CloseContactTakesItsPlaneFromBodyOnesPointsAndTheNumericPointStandsAlone) {
+  // The plane through the first point, its normal from the first three
+  // points (body-1 axes), turned into the base's axes at body 1's place.
+  auto& d = Make(model::ckPlanePoint, {Vec3(0, 0, -0.1), Vec3(1, 0, -0.1), Vec3(1, 1, -0.1)});
+  d.SetCloseContact(true);
+  d.SetAutoNormal(true);
+  TSimContPlanePoint e(cf.get());
+  e.RefreshExpressions(false);
+  ASSERT_TRUE(e.CloseContact());
+  const Mat3 R = Rot(0.3, Vec3(1, 0, 0));
+  Place(1, Vec3(0.5, 0.2, 1), R);
+  e.RecalcCloseContact();
+  EXPECT_NEAR((E(e.PlaneOrigin) - (Vec3(0.5, 0.2, 1) + R * Vec3(0, 0, -0.1))).norm(), 0, 1e-12);
+  EXPECT_NEAR((E(e.PlaneNormal) - R * Vec3(0, 0, -1)).norm(), 0, 1e-12);
+
+  // The stand-alone one-point contact: disabled until its user enables it.
+  TNumericContPlanePoint n;
+  EXPECT_EQ(n.PointCount(), 1);
+  EXPECT_FALSE(n.Enabled());
+  EXPECT_EQ(n.lKFriction(), 0.0);
+  n.SimBody1 = sb[1];
+  n.SimBody2 = sb[0];
+  n.SetIndices();
+  EXPECT_EQ(n.ibody1, 1);
+  EXPECT_EQ(n.ibody2, 0);
+  n.PlaneNormal = TVector3(0, 0, 1);
+  n.GetContactPoint(0)->ContactPoint = TVector3(0.0);
+  n.SetEnabled(true);
+  EXPECT_DOUBLE_EQ(NormalAt(n, -0.002), 1e6 * 0.002);
 }
 
 TEST_F(PointSetsTest, ResultRecordsRoundTripInDoublesAndSinglesWithZerosOutOfContact) {
