@@ -16,38 +16,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchContactBody.h"
+#include "bench/CountedAllocations.h"
 #include "bench/TerrainMesh.h"
 #include "graphics/NonRegularZSurface.h"
 #include "sim/contact/pointsets/SimContPlanePoint.h"
 #include "sim/contact/pointsets/SimPointSetSurfaces.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace zq;
 using namespace zq::sim;
@@ -56,21 +36,7 @@ using numerics::TVector3;
 
 namespace {
 
-// A body with a given state and load accumulators.
-class TBenchBody : public TSimCustomBody {
- public:
-  TVector3 R{0.0}, V{0.0}, W{0.0}, F{0.0}, M{0.0};
-  TMatrix3 A = TMatrix3(1.0);
-  TVector3 GetRi0Body() const override { return R; }
-  TMatrix3 GetAi0Body() const override { return A; }
-  TVector3 GetVi0Body() const override { return V; }
-  TVector3 GetOmi0Body() const override { return W; }
-  TVector3 GetAcc0Body() const override { return TVector3(0.0); }
-  TVector3 GetEps0Body() const override { return TVector3(0.0); }
-  void GetBodyVeloc(const TVector3& rho, TVector3& v, int, bool roGlobal) const override {
-    v = V.add(W.x(roGlobal ? rho : A.T_mul(rho)));
-  }
-};
+using bench::TBenchBody;
 
 // Body 1 sliding over the base with its points; Set the point set.
 template <class TSet>
@@ -78,11 +44,7 @@ struct TScene {
   TBenchBody Base, Body;
   TSet Set;
   TScene(int N, const std::vector<TVector3>& Points) : Set(nullptr) {
-    SimBodyLoads.AddLoad = [](TSimCustomBody& b, const TVector3& F, const TVector3& M, bool, bool) {
-      auto& bb = static_cast<TBenchBody&>(b);
-      bb.F = bb.F.add(F);
-      bb.M = bb.M.add(M);
-    };
+    bench::InstallBenchLoads();
     Body.V = TVector3(0.3, 0.1, -0.01);
     Body.W = TVector3(0.01, -0.02, 0.03);
     Set.SimBody1 = &Body, Set.ibody1 = 1, Set.SimBody2 = &Base, Set.ibody2 = 0;
@@ -113,9 +75,7 @@ void PlanePointSet(benchmark::State& state) {
   TScene<TSimContPlanePoint> scene(N, PlanePoints(N));
   long allocations = 0;
   for (auto _ : state) {
-    const long before = gAllocations.load(std::memory_order_relaxed);
-    scene.Set.Compute();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += AllocationsOf([&] { scene.Set.Compute(); });
     benchmark::DoNotOptimize(scene.Body.F);
   }
   if (scene.Set.frc1.abs() == 0) state.SkipWithError("no point in contact");
@@ -179,9 +139,9 @@ void TerrainPenetration(benchmark::State& state) {
   std::string m;
   long allocations = 0;
   for (auto _ : state) {
-    const long before = gAllocations.load(std::memory_order_relaxed);
-    for (const TVector3& p : P) benchmark::DoNotOptimize(D.GetPenetration(p, pen, n, true, m, 0));
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += AllocationsOf([&] {
+      for (const TVector3& p : P) benchmark::DoNotOptimize(D.GetPenetration(p, pen, n, true, m, 0));
+    });
   }
   state.counters["allocations"] = double(allocations) / double(state.iterations());
   state.counters["triangles"] = double(2.0 * side * side);
@@ -198,9 +158,7 @@ void ZPointsOnTerrain(benchmark::State& state) {
   scene.Set.goPolyhedron = terrain.get();
   long allocations = 0;
   for (auto _ : state) {
-    const long before = gAllocations.load(std::memory_order_relaxed);
-    scene.Set.Compute();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += AllocationsOf([&] { scene.Set.Compute(); });
     benchmark::DoNotOptimize(scene.Body.F);
   }
   if (scene.Set.frc1.abs() == 0) state.SkipWithError("no point in contact");
