@@ -274,6 +274,13 @@ TEST_F(PointSetsTest, ResultRecordsRoundTripInDoublesAndSinglesWithZerosOutOfCon
   e.SaveXVA(values, true);
   for (int i = 4; i < 8; ++i) EXPECT_EQ(values[i], 0.0);
   const double written[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  // The friction power adds up to work at the subsystem's step end.
+  ss->PointsPlaneList.Add(&e);
+  in.Power = TVector3(1, 2, 3);
+  tree.SetTime(0.5);
+  ss->StepEnd();
+  ss->PointsPlaneList.Extract(&e);
+  EXPECT_EQ(in.Work, TVector3(0.5, 1, 1.5));
   int count = 10;
   e.ReadXVA(written, count);
   EXPECT_EQ(count, 18);
