@@ -465,6 +465,21 @@ TEST_F(PointSetsTest, CylinderWallPointsAndAFailedAxisSearch) {
   e.Compute();
   EXPECT_NEAR(std::fabs(e.ContactAngle()), M_PI, 1e-12);
 
+  // A straight axis through the data's plane point (0.5, 0, 0), not through
+  // the origin: the first refresh already places it there.
+  auto& off = dynamic_cast<model::TContPointsCylinder&>(Make(model::ckPointsCylinder, {Vec3(0, -0.1, 0)}));
+  off.SetPlaneNormal(TVector3(0, 0, 1));
+  off.SetPlanePoint(1, "0.5");
+  off.SetRadius("0.1");
+  off.ExternalContact = false;
+  TSimContPointsCylinder shifted(cf.get());
+  shifted.RefreshExpressions(false);
+  Place(1, Vec3(0.5, -0.01, 0.3), Mat3::Identity());
+  loads.clear();
+  shifted.Compute();
+  EXPECT_NEAR(shifted.GetContactPoint(0)->NormalForceValue, k * 0.01, 1e-9);
+  EXPECT_NEAR(shifted.ContactAngle(), -M_PI / 2, 1e-12);
+
   // A curve axis without its curve: 1009 at the start of a run.
   const int saved = SimulationErrorCode;
   d.CylinderAxisType = model::catCurve;
