@@ -16,26 +16,9 @@
 #include <new>
 #include <vector>
 
+#include "bench/BenchContactBody.h"
+#include "bench/CountedAllocations.h"
 #include "sim/contact/basic/SimPlaneContacts.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace zq;
 using namespace zq::sim;
@@ -44,32 +27,14 @@ using numerics::TVector3;
 
 namespace {
 
-// A body with a given state and load accumulators.
-class TBenchBody : public TSimCustomBody {
- public:
-  TVector3 R{0.0}, V{0.0}, W{0.0}, F{0.0}, M{0.0};
-  TMatrix3 A = TMatrix3(1.0);
-  TVector3 GetRi0Body() const override { return R; }
-  TMatrix3 GetAi0Body() const override { return A; }
-  TVector3 GetVi0Body() const override { return V; }
-  TVector3 GetOmi0Body() const override { return W; }
-  TVector3 GetAcc0Body() const override { return TVector3(0.0); }
-  TVector3 GetEps0Body() const override { return TVector3(0.0); }
-  void GetBodyVeloc(const TVector3& rho, TVector3& v, int, bool roGlobal) const override {
-    v = V.add(W.x(roGlobal ? rho : A.T_mul(rho)));
-  }
-};
+using bench::TBenchBody;
 
 struct TScene {
   TBenchBody Base;
   std::vector<std::unique_ptr<TBenchBody>> Balls;
   std::vector<std::unique_ptr<TSimSpherePlaneContact>> Contacts;
   explicit TScene(int N) {
-    SimBodyLoads.AddLoad = [](TSimCustomBody& b, const TVector3& F, const TVector3& M, bool, bool) {
-      auto& bb = static_cast<TBenchBody&>(b);
-      bb.F = bb.F.add(F);
-      bb.M = bb.M.add(M);
-    };
+    bench::InstallBenchLoads();
     for (int i = 0; i < N; ++i) {
       auto b = std::make_unique<TBenchBody>();
       b->R = TVector3(0.01 * i, 0, 0.1 - 1e-4 * (1 + i % 7));
@@ -94,9 +59,9 @@ void BM_SpherePlaneContacts(benchmark::State& state) {
   TScene scene(N);
   long allocations = 0;
   for (auto _ : state) {
-    const long before = gAllocations.load(std::memory_order_relaxed);
-    for (auto& c : scene.Contacts) c->Compute();
-    allocations += gAllocations.load(std::memory_order_relaxed) - before;
+    allocations += AllocationsOf([&] {
+      for (auto& c : scene.Contacts) c->Compute();
+    });
     benchmark::DoNotOptimize(scene.Balls.front()->F);
   }
   state.counters["allocations"] = double(allocations) / double(state.iterations());

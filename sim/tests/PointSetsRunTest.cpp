@@ -124,6 +124,9 @@ class PointSetsRun : public fixtures::ModelRunFixture {
   void SetUp() override {
     ModelRunFixture::SetUp();
     graphics::InstallModelGraphicObjects();
+    // These are runs, not replays, whatever an earlier test left.
+    OldReplay = ResultReplay;
+    ResultReplay = false;
     OwnFunctions = !expr::BuiltinFunctionList;
     if (OwnFunctions) expr::InitZQFunctions();
     Dir = fs::temp_directory_path() / ("zq-pointsetrun-" + std::to_string(::getpid()));
@@ -131,9 +134,10 @@ class PointSetsRun : public fixtures::ModelRunFixture {
   }
   void TearDown() override {
     if (OwnFunctions) expr::FreeZQFunctions();
+    ResultReplay = OldReplay;
     ModelRunFixture::TearDown();
     std::error_code ec;
-    fs::remove_all(Dir, ec);
+    if (!std::getenv("ZQ_KEEP")) fs::remove_all(Dir, ec);
   }
   std::vector<TFrame> Run(const std::string& Name, const std::string& Text, double End, double Step, double RkStep,
                           int Points) {
@@ -148,6 +152,7 @@ class PointSetsRun : public fixtures::ModelRunFixture {
   }
   fs::path Dir;
   bool OwnFunctions = false;
+  bool OldReplay = false;
 };
 
 const double K = 1e5, C = 400, M = 2;
@@ -261,6 +266,69 @@ TEST_F(PointSetsRun, TheBoxOnAnInclinedZSurfaceMovesAsOnTheInclinedPlane) {
       if (reference[k].t < 0.05) continue;
       for (size_t p = 0; p < reference[k].Points.size(); ++p)
         EXPECT_NEAR((*run)[k].Points[p], reference[k].Points[p], 1e-6 * M * G) << k << " " << p;
+    }
+  }
+}
+
+// Eight points on a ring of radius r about the body's x axis, the first
+// at the bottom.
+std::vector<std::array<double, 3>> Ring(double r) {
+  std::vector<std::array<double, 3>> p;
+  for (int k = 0; k < 8; ++k) {
+    const double a = -std::numbers::pi / 2 + std::numbers::pi * k / 4;
+    p.push_back({0, r * std::cos(a), r * std::sin(a)});
+  }
+  return p;
+}
+
+TEST_F(PointSetsRun, ARingInACylinderKeepsItsRadiusAndSlidesAlongTheAxisAsOnAPlane) {
+  // A ring of radius 0.099 in a cylinder of radius 0.1 whose axis is the x
+  // axis, or a quarter of a circle of radius 1 about (0, 1, 0) in the
+  // horizontal plane that starts along x; gravity down, a push of 20 N
+  // along x for 0.2 s.
+  const double R = 0.1, r = 0.099, f = 0.3, tPush = 0.2;
+  const std::string curve =
+      "with curve; name=Bend;\n  npointsgo=200;\n  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; \n"
+      "  with curveexpression;\n    x=sin(p); y=1-cos(p); z=0; pmin=-0.5; pmax=1.5;\n";
+  const std::string straight = "    px=; py=; pz=; ex=1; ey=0; ez=0; minx=; maxx=; \n    radius=" + Num(R) +
+                               "; \n    external=false;\n    caxistype=pointvector;";
+  const std::string curved = "    px=; py=; pz=; ex=1; ey=0; ez=0; minx=; maxx=; \n    radius=" + Num(R) +
+                             "; curve=\"Bend\"; \n    external=false;\n    caxistype=curve;";
+  for (bool bent : {false, true}) {
+    SCOPED_TRACE(bent ? "curved axis" : "straight axis");
+    const double z0 = -(R - r) - M * G / K;
+    const auto F = Run(bent ? "bend" : "tube",
+                       BoxText(M, 0, z0, 0, -1, 20, tPush,
+                               ContactRecord("points_cylinder", f, 0.4, K, C, bent ? curved : straight, Ring(r)),
+                               bent ? curve : ""),
+                       1, 0.01, 1e-4, 8);
+    ASSERT_EQ(F.size(), 101u);
+    size_t k = 0;
+    while (F[k].t < tPush - 1e-9) ++k;
+    const double v0 = std::hypot(F[k].v[0], F[k].v[1]);
+    ASSERT_GT(v0, 0.5);
+    double path = 0, widest = 0;
+    for (size_t i = k + 1; i < F.size(); ++i) {
+      path += std::hypot(F[i].q[0] - F[i - 1].q[0], F[i].q[1] - F[i - 1].q[1]);
+      // Every point's distance from the axis (the ring does not turn).
+      for (const auto& p : Ring(r)) {
+        const double x = F[i].q[0] + p[0], y = F[i].q[1] + p[1], z = F[i].q[2] + p[2];
+        const double rho = bent ? 1 - std::hypot(x, y - 1) : y;
+        widest = std::max(widest, std::hypot(rho, z));
+      }
+      // In the straight tube the ring rides on its bottom point alone.
+      if (!bent) EXPECT_NEAR(NormalSum(F[i]), M * G, 1e-3 * M * G) << F[i].t;
+    }
+    // The walls keep the points within the radius, less their give.
+    EXPECT_LT(widest, R + 3 * M * G / K);
+    EXPECT_GT(widest, R);
+    EXPECT_NEAR(F.back().v[0], 0, 1e-6);
+    const double expected = v0 * v0 / (2 * f * G);
+    EXPECT_NEAR(path, expected, (bent ? 0.03 : 0.01) * expected);
+    if (!bent) {
+      // The straight axis: the ring rests on its bottom point throughout.
+      EXPECT_NEAR(F.back().q[2], z0, 1e-6);
+      EXPECT_NEAR(F.back().q[1], 0, 1e-9);
     }
   }
 }

@@ -53,7 +53,7 @@ model::TModelGraphicObject* TSimContZPoint::CurrentPolyhedronGO() const {
 }
 
 void TSimContZPoint::PrepareSurface() {
-  if (!fData || fData->FunctionDescription() != model::fdPolyGO) return;
+  if (fData ? fData->FunctionDescription() != model::fdPolyGO : !goPolyhedron) return;
   model::TModelGraphicObject* go = CurrentPolyhedronGO();
   if (go && go->NeedRecalcZSurfaces()) go->CalculateRegularZSurfaceData();
 }
@@ -105,7 +105,9 @@ bool TSimContZPoint::SurfaceHeight(double x, double y, double& z, double& zx, do
 bool TSimContZPoint::GetPointAndNormal(const TVector3& r1, TVector3& S, TVector3& O, TVector3& n) {
   const TMatrix3 A2 = BodyMatrix(2);
   TVector3 P = A2.mul(r1.sub(BodyOrigin(2)));
-  const int kind = fData ? fData->FunctionDescription() : model::fdExpression;
+  // Without input data the surface is the polyhedron set directly (the
+  // element made by another contact), else an expression.
+  const int kind = fData ? fData->FunctionDescription() : (goPolyhedron ? model::fdPolyGO : model::fdExpression);
   if (kind == model::fdExpression || kind == model::fdExternal) {
     double z = 0, zx = 0, zy = 0;
     if (!SurfaceHeight(P[1], P[2], z, zx, zy)) return false;
@@ -127,8 +129,7 @@ bool TSimContZPoint::GetPointAndNormal(const TVector3& r1, TVector3& S, TVector3
     P._[3] -= w;
     double p = 0;
     TVector3 m(0.0);
-    std::string material;
-    const bool touches = cells->GetPenetration(P, p, m, true, material, 0);
+    const bool touches = cells->GetPenetration(P, p, m, true, fMaterial, 0);
     P._[3] += w;
     S = P.sub(m.mul(p));
     O = ContactBodyPoint(SimBody2, ibody2, S);

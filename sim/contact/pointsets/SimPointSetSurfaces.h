@@ -15,6 +15,7 @@
 //                        that optional curves give along the arc length.
 
 #include <functional>
+#include <string>
 
 #include "sim/contact/pointsets/CylinderAxis.h"
 #include "sim/contact/pointsets/SimContPlanePoint.h"
@@ -85,6 +86,9 @@ class TSimContZPoint : public TSimContPlanePoint {
   TZFuncCalcObject fZFuncCalcObject;
   // The last values of the expression surface (kept when it fails).
   double fZ = 0, fZx = 0, fZy = 0;
+  // The contact material of the last polyhedral face touched (kept, so that
+  // its text is not allocated again at every point).
+  std::string fMaterial;
 };
 
 class TSimContPointsCylinder : public TSimContPlanePoint {

@@ -570,6 +570,9 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   // After an accepted step: every element's step-end event, then the time
   // functions read as velocities keep the step's value and time.
   void SingleStepEnd() override;
+  // At an output point: the step end of every applied force of the typed
+  // lists (the point sets add up their friction work).
+  void StepEnd() override;
   // Every joint, every body and the listed force elements record results.
   void ComputeResults() override;
   // Every applied force of the typed lists stores its results.

@@ -319,6 +319,12 @@ void TSimSubsystem::SimulationStarts(bool Start) {
   if (!Start) Refresh();
 }
 
+void TSimSubsystem::StepEnd() {
+  for (const numerics::TOOList* list : SimForceList)
+    for (int i = 0; i < list->Count(); ++i)
+      if (auto* f = dynamic_cast<TSimAppliedForce*>(list->Get(i))) f->StepEnd();
+}
+
 void TSimSubsystem::SingleStepEnd() {
   for (const numerics::TOOList* list : SimForceList)
     for (int i = 0; i < list->Count(); ++i)
