@@ -8,6 +8,8 @@
 #include <memory>
 #include <numbers>
 
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/forces/ContactForce.h"
 #include "model/forces/ContactZSurface.h"
 #include "sim/contact/basic/BasicContactClasses.h"
@@ -196,6 +198,106 @@ TEST_F(ZSurfaceContactsTest, TheFactoryCreatesTheZContactsWithTheirSurfaceNumber
   std::unique_ptr<TSimBasicElement> c(classes.Contact[model::ckZCircle](*cf, 5));
   ASSERT_TRUE(dynamic_cast<TSimZCircleContact*>(c.get()));
   EXPECT_EQ(dynamic_cast<TSimZCircleContact*>(c.get())->cindex, 5);
+}
+
+// ---------------------------------------------------------------- polyhedral
+
+struct PolyhedralZCircleTest : ZSurfaceContactsTest {
+  std::unique_ptr<TSimZCircleContact> w;
+
+  // The ground z = 0 of two triangles over [-2, 2] x [-2, 2] as graphic
+  // object 0 of the model, and a wheel about body 1's y axis on it.
+  void SetUp() override {
+    ZSurfaceContactsTest::SetUp();
+    graphics::InstallModelGraphicObjects();
+    auto* go = new graphics::TGraphicObject(&input);
+    input.GOList.Add(go);
+    auto* ge = new graphics::TGraphicElement(go);
+    ge->SetGrElementType(graphics::TGrElementKind::POLYGON);
+    auto& poly = std::get<graphics::IPolyRec>(ge->inpelem);
+    for (const char* p : {"-2,-2,0", "2,-2,0", "2,2,0", "-2,2,0"}) {
+      graphics::TPolyPoint q;
+      std::string t = p;
+      for (int k = 0; k < 3; ++k) {
+        const size_t c = t.find(',');
+        q.X[size_t(k)] = t.substr(0, c);
+        t = c == std::string::npos ? "" : t.substr(c + 1);
+      }
+      poly.PointList.push_back(q);
+    }
+    poly.FaceList.push_back({0, {1, 2, 3}});
+    poly.FaceList.push_back({0, {1, 3, 4}});
+    go->GEList.Add(ge);
+    go->Refresh();
+    auto& d = Make(model::ckZCircle, "", &base0, 0.1, 1e5, 0, 0.5, 0.5);
+    d.SetFunctionDescription(model::fdPolyGO);
+    d.SetPolyGOIndex(0);
+    dynamic_cast<model::TContZCircle&>(d).SetCircleNormal(TVector3(0, 1, 0));
+    w = std::make_unique<TSimZCircleContact>(cf.get());
+    w->RefreshExpressions(false);
+  }
+  void TearDown() override {
+    w.reset();
+    cf.reset();
+    ZSurfaceContactsTest::TearDown();
+  }
+};
+
+TEST_F(PolyhedralZCircleTest, PointsPersistWhileTheyMoveLessThanTwoDegreesAndAreReusedAfterwards) {
+  ASSERT_EQ(w->fContactPointType, cptMultipointContact);
+  ASSERT_TRUE(w->fContactPointList);
+  ASSERT_TRUE(w->OnSimulationStarts);
+  w->OnSimulationStarts();
+  ASSERT_NE(w->PolyhedralObject(), nullptr);
+  ASSERT_NE(w->PolyhedralObject()->ContNonRegularZSurfaceData(), nullptr);
+  TContactPointList& list = *w->fContactPointList;
+  // Sunk 1 mm: one point under the centre with the spring force.
+  Place(1, Vec3(0, 0, 0.099), Mat3::Identity());
+  loads.clear();
+  w->Compute();
+  ASSERT_EQ(list.Count(), 1);
+  TContactPoint* first = list.Get(0);
+  EXPECT_TRUE(first->Enabled());
+  EXPECT_NEAR(LoadOn(1).F.z(), 1e5 * 0.001, 1e-3);
+  EXPECT_NEAR(E(first->R0).z(), -0.001, 1e-6);
+  EXPECT_NEAR(w->Delta, -0.001, 1e-6);
+  // Turned by 1.5 degrees and moved: the same point object.
+  const double deg = std::numbers::pi / 180;
+  Place(1, Vec3(0.3, 0.1, 0.0985), Rot(1.5 * deg, Vec3(0, 1, 0)));
+  loads.clear();
+  w->Compute();
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Get(0), first);
+  EXPECT_TRUE(first->Enabled());
+  EXPECT_NEAR(LoadOn(1).F.z(), 1e5 * 0.0015, 1e-3);
+  // Lifted: the point is disabled (its friction state dropped) ...
+  first->FrictionData.fGrip = true;
+  Place(1, Vec3(0.3, 0.1, 0.2), Mat3::Identity());
+  loads.clear();
+  w->Compute();
+  EXPECT_FALSE(first->Enabled());
+  EXPECT_FALSE(first->FrictionData.fGrip);
+  EXPECT_EQ(LoadOn(1).F.norm(), 0.0);
+  // ... and taken again for the next contact, turned far from where it was.
+  Place(1, Vec3(-0.4, 0, 0.099), Rot(40 * deg, Vec3(0, 1, 0)));
+  loads.clear();
+  w->Compute();
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Get(0), first);
+  EXPECT_TRUE(first->Enabled());
+  // The point's vectors for the animation: normal and friction, negated for
+  // body 2.
+  TFixedVectorList vectors;
+  w->AddForcesAsVectorsForAnimation(vectors, 2, 0);
+  ASSERT_EQ(vectors.Count(), 2);
+  EXPECT_NEAR(vectors.Get(0)->Vector._[3], -1e5 * 0.001, 1e-3);
+  EXPECT_EQ(vectors.Get(0)->VectorType, vtForce);
+  // Caterpillar links on the ground come back lifted onto it.
+  std::vector<TVector3> out;
+  w->GetCaterpilarPenetration(TVector3(0, 0, -0.01), TMatrix3(1.0), {TVector3(0.1, 0, 0), TVector3(0, 0, 0.05)}, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NEAR(out[0]._[3], 0.01, 1e-9);
+  EXPECT_NEAR(out[1]._[3], 0.05, 1e-12);
 }
 
 // ---------------------------------------------------------------- contact points
