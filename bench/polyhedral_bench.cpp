@@ -55,6 +55,14 @@ struct TSphereMesh {
 
 void Build(benchmark::State& State) {
   TSphereMesh mesh(int(State.range(0)));
+  // One build ahead of the timing, so that the largest mesh (timed once)
+  // and the small ones (timed many times over the same topology pool)
+  // are measured alike, not the pool's first growth against its reuse.
+  {
+    TContactPolyhedron p(&mesh.E);
+    p.InitPosition();
+    p.InitGeometry();
+  }
   for (auto _ : State) {
     TContactPolyhedron p(&mesh.E);
     p.InitPosition();

@@ -20,3 +20,4 @@ $ for in their short form: text 515 is entry 30515.
 30542=abscissa
 30544=There is nothing to copy
 30045=Printing failed:
+30046=The distance between the intervals and their width must be greater than zero

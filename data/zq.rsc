@@ -661,6 +661,7 @@ $ Plotted variables.
 847=distance
 848=Butterworth high pass
 1816=The finish conditions %s cannot be read.
+1838=The nearest point of the curve cannot be found for the contact element %s.
 20047=Time
 2993=The first finish condition holds already: the run does not start.
 
@@ -904,6 +905,20 @@ $ Two-body and joint forms.
 1348=Parallel
 1350=Distance
 1351=Angle
+1352=Light wood
+1353=Wood
+1354=Dark wood
+1355=Copper
+1356=Bronze
+1357=Silver
+1358=Gold
+1359=Yellow
+1360=Steel blue grey
+1361=Rose copper
+1362=Brass
+1363=Magenta
+1364=Dusty rose
+1365=Dark green
 1455=Constant-velocity joint
 10158=Angle
 $ Force and torque variables, body force sets
@@ -944,7 +959,19 @@ $ Force and torque variables, body force sets
 2324=atm
 2337=l
 2342=MPa
+17=%s: %s
+70086=Sinkage exponent n
+70087=Cohesive modulus kc
+70088=Frictional modulus kphi
+70089=Cohesion c
+70090=Internal friction angle phi
+70091=Bekker soil parameters
+70092=Soil
 70095=Pressure
+70097=Shear deformation modulus K
+70098=Unloading stiffness k0
+70099=Unloading stiffness growth au
+70100=The soil friction coefficient c/p + tan(phi) of element %s is negative; it is taken as 0.
 183101=m
 183104=Pa
 183113=kg
@@ -1103,3 +1130,10 @@ $ Scalar force laws that cannot use their parameters.
 3401=The body %s cannot take part in the element-wise solver: it is left out of the model.
 3402=No element-wise class for
 3403=The Cholesky solution of the element-wise solver is not available: the run uses the conjugate gradients.
+$ The filter graph window: its list commands and the interval statistics.
+119=Filter
+120="Filtered "
+1001=No functionals loaded
+1002=Interval statistics
+1003=The functional %s gives no value on the interval [%g; %g].
+1004=The functional %s gave no value on %d of %d intervals.

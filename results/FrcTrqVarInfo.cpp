@@ -9,6 +9,7 @@
 #include "model/forces/SpecialForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
+#include "sim/contact/basic/ContactQuantities.h"
 #include "platform/rtl/Strings.h"
 #include "results/BdLstFrcSetVarInfo.h"
 #include "results/ForceLookups.h"
@@ -24,8 +25,8 @@ namespace zq::results {
 using numerics::TVector3;
 
 bool JointReactionsOn = true;
-TContactQuantityAndPoint GetContactQuantityAndPoint;
-std::function<int(model::TBasicElement* Element)> ContactPointCount;
+TContactQuantityAndPoint GetContactQuantityAndPoint = sim::GetContactQuantityAndPoint;
+std::function<int(model::TBasicElement* Element)> ContactPointCount = sim::ContactPointCount;
 std::function<bool(model::TBasicElement* Element, TAirSpringState& State)> GetAirSpringState;
 std::function<bool()> PressureIsGauge;
 

@@ -30,8 +30,8 @@ extern bool JointReactionsOn;
 // A quantity of a contact element and its point (quantity 0 contact force,
 // 1 normal, 2 friction, 3 penetration in x, 4 power or contact point, 5 work
 // or relative velocity); Point 0 the whole element, else that contact point.
-// Both outputs zero when the element has no simulation element. Empty until
-// the simulation contacts are built: the outputs stay zero.
+// Both outputs zero when the element has no simulation element. The
+// simulation's own queries unless replaced (tests put stand-ins here).
 using TContactQuantityAndPoint = std::function<void(model::TBasicElement* Element, int Quantity, int PointIndex,
                                                     numerics::TVector3& Vector, numerics::TVector3& Point)>;
 extern TContactQuantityAndPoint GetContactQuantityAndPoint;

@@ -74,6 +74,10 @@ void TFunctionalList::LoadFunctionalsFromDll(const std::string& aDLLName) {
   fHandles.push_back(module);
 }
 
+void TFunctionalList::RemoveFunctional(int Index) {
+  if (Index >= 0 && Index < Count()) fList.erase(fList.begin() + Index);
+}
+
 int TFunctionalList::RegisterFunctional(const std::string& aName, TFunctional Proc, const std::string& aDLLName) {
   const int found = FindByName(aName);
   if (found >= 0) {

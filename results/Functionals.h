@@ -46,6 +46,9 @@ class TFunctionalList {
   // The index of the new entry; -1 and message 66 (a warning in batch
   // runs) when the name is taken.
   int RegisterFunctional(const std::string& aName, TFunctional Proc, const std::string& aDLLName);
+  // Drops the entry (its library stays loaded); nothing for an index out of
+  // range.
+  void RemoveFunctional(int Index);
 
  private:
   struct TEntry {

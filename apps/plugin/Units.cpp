@@ -46,6 +46,7 @@
 #include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
+#include "sim/contact/parametric/HertzTables.h"
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
@@ -159,6 +160,8 @@ void StartupUnits() {
 
   // Simulation model: the single model object and its trees.
   Step("simulation model", [] { sim::InitMainObjectUnit(); });
+  // Contact forces: the Hertz coefficient tables of surface contact.
+  Step("Hertz tables", [] { sim::InitHertzSplineTables(); });
   // The user's simulator options and their folder lists, read from the registry.
   Step("simulator options", [] { sim::InitSimulatorOptionsUnit(); });
   // The routines of the kinematic functions and the step derivatives.
@@ -243,6 +246,7 @@ void ShutdownUnits() {
     results::FreeVariableInfoUnit();
   });
   Step("simulator options", [] { sim::FreeSimulatorOptionsUnit(); });
+  Step("Hertz tables", [] { sim::FreeHertzSplineTables(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
   Step("built-in functions", [] { expr::FreeZQFunctions(); });
   Step("continuum identifiers", [] { expr::DoneContinuumIdentifiers(); });

@@ -11,7 +11,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "graphs/variables/DragDropGraphs.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/variables/GraphSettingsOfForm.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/ModelGraphVars.h"
@@ -21,6 +22,7 @@
 #include "sim/core/model/SimulatorOptions.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/ui/StandardGraphWindow.h"
 
 namespace zq::apps {
 
@@ -37,7 +39,7 @@ bool WritePicture(graphs::TZQVarGraphs& Window, const std::string& File) {
 }  // namespace
 
 int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, const std::string& PictureFile, int Width,
-             int Height) {
+             int Height, const std::string& ParamsFile) {
   if (!DisplayOrOffscreen(PictureFile, "graph window")) return 1;
   const bool stored = Options.ModelDirs.empty() && !ListFile.empty();
   if (Options.ModelDirs.empty() && !stored) {
@@ -49,10 +51,15 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
     std::cerr << "zqrun: Cannot read the file " << ListFile << "\n";
     return 1;
   }
+  if (!ParamsFile.empty() && !std::filesystem::is_regular_file(ParamsFile, ec)) {
+    std::cerr << "zqrun: Cannot read the file " << ParamsFile << "\n";
+    return 1;
+  }
   ui::InitWindowingLayer();
   graphs::InstallResultWindowWalks();
   graphs::InstallGraphSettingsOfForm();
-  auto* window = new graphs::TZQDragDropGraphs(nullptr);
+  simshell::InstallGraphWindowShell();
+  auto* window = graphs::CreateFilterGraphWindow(nullptr, false);
   window->SetCaption(window->Caption() + " - " + (stored ? ListFile : Options.ModelDirs.front()));
   const int list = window->ContainerSize() + window->SplitterBasic->Width();
   window->SetClientSize(Width + list, Height + window->StatusBar->Height() + window->PanelSencetive->Height());
@@ -61,7 +68,7 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
   window->onOptionsChanged = [](TObject* Form) {
     if (sim::SimulatorOptions) sim::SimulatorOptions->GraphWindowOptionsAreChanged(Form);
   };
-  graphs::EnterGraphWindow(window);
+  if (!ParamsFile.empty()) window->ReadWindowParameters(ParamsFile);
   int code = 0;
   std::string error;
   if (stored) {

@@ -14,10 +14,12 @@ namespace zq::apps {
 // time 0 and at every output point; a ListFile ending in ".tgr" given
 // without a model shows its stored variables as static curves. With a
 // picture file the window's picture goes there at the end (offscreen when
-// there is no display); else the window stays until closed. 0, or 1 when
-// the model, list or picture cannot be had, no display is there to show the
-// window, or the run fails.
+// there is no display); else the window stays until closed. The window is
+// a filter window (the filter command of its list, the interval
+// statistics, its parameter files); a ParamsFile given is read into it
+// first. 0, or 1 when the model, list, parameter file or picture cannot be
+// had, no display is there to show the window, or the run fails.
 int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, const std::string& PictureFile, int Width,
-             int Height);
+             int Height, const std::string& ParamsFile = {});
 
 }  // namespace zq::apps

@@ -39,7 +39,10 @@
 // --graph[=LIST.var] runs the first model with a variable graph window of
 // the list's variables (without a list: every subsystem's coordinates) fed
 // live; --graph FILE.tgr shows stored variables. --shot=PNG writes the
-// window's picture at the end and closes.
+// window's picture at the end and closes. The window is a filter window:
+// Ctrl+F in its list filters the selected variables, its list offers the
+// interval statistics, its menu writes and reads parameter files, and
+// --graph-params=FILE.txt reads one into it at the start.
 //
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
@@ -80,7 +83,9 @@
 #include "results/VariableList.h"
 #include "cad/CadSketches.h"
 #include "graphics/ArrowElements.h"
+#include "graphs/filter/GraphRes.h"
 #include "graphics/GraphicObject.h"
+#include "sim/contact/parametric/HertzTables.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -109,7 +114,8 @@ const char* const ShowUsage =
     "  --graph[=LIST]   run the first model plotting the variables of the list file LIST (default:\n"
     "                   every subsystem's coordinates) live in a graph window; --graph FILE.tgr\n"
     "                   shows stored variables (--shot=PNG: write the window's picture and close;\n"
-    "                   --size=WxH: the plot's size)\n"
+    "                   --size=WxH: the plot's size; --graph-params=FILE.txt: read the window's\n"
+    "                   parameter file FILE.txt into it first)\n"
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n";
 
 // The editor of the finish conditions in a window of its own. 0, or 1
@@ -211,7 +217,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false, graph = false, inspect = false;
-  std::string picture, frames, viewPicture, recording, graphList, graphShot, varList, wizardModel, icf;
+  std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
@@ -261,6 +267,14 @@ int main(int argc, char** argv) {
       if (a.size() > 7) graphList = a.substr(8);
       continue;
     }
+    if (a.rfind("--graph-params=", 0) == 0) {
+      graphParams = a.substr(15);
+      if (graphParams.empty()) {
+        std::cerr << "zqrun: --graph-params needs a file name\n";
+        return 2;
+      }
+      continue;
+    }
     if (a.rfind("--shot=", 0) == 0) {
       graphShot = a.substr(7);
       continue;
@@ -302,6 +316,9 @@ int main(int argc, char** argv) {
   if (!ec) {
     const auto rsc = exe.parent_path().parent_path() / "libs" / "zq" / "zq.rsc";
     if (std::filesystem::exists(rsc, ec)) zq::base::LoadLocalisedStringsFile(rsc.string());
+    // The graph windows' own texts beside it.
+    const auto graphTexts = rsc.parent_path() / "GraphRes.rsc";
+    if (std::filesystem::exists(graphTexts, ec)) zq::graphs::LoadGraphResFile(graphTexts.string());
   }
   // Models read their pictures and CAD gear sketches into their own classes.
   zq::graphics::InstallModelGraphicObjects();
@@ -311,6 +328,8 @@ int main(int argc, char** argv) {
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();
+  // The Hertz coefficient tables of surface contact.
+  zq::sim::InitHertzSplineTables();
   zq::results::InitVariableListUnit();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();
@@ -322,7 +341,7 @@ int main(int argc, char** argv) {
   // Each run's settings from --icf, else the model's last.icf or <model name>.icf.
   zq::simshell::InstallConfigTextInRuns(icf);
   int code = 0;
-  if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height);
+  if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);

@@ -1,7 +1,10 @@
 #include "graphs/filter/FilterGrParamFrm.h"
 
 #include "base/LocalisedStrings.h"
+#include "base/Messages.h"
 #include "base/Startup.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/filter/GraphRes.h"
 #include "graphs/variables/ParamFormBuilders.h"
 #include "platform/rtl/StringList.h"
 #include "results/Functionals.h"
@@ -117,6 +120,9 @@ TFilterGrParamFrm::TFilterGrParamFrm(TComponent* Owner) : TGeneralGrParamFrm(Own
   gbStatisticalPlotRepresentation->Items().Add("Обоими способами");
   gbStatisticalPlotRepresentation->SetItemIndex(0);
 
+  btnLoadFromFile->OnClick = [this](TObject* s) { btnLoadFromFileClick(s); };
+  btnSaveToFile->OnClick = [this](TObject* s) { btnSaveToFileClick(s); };
+
   FormCreate(this);
 }
 
@@ -160,7 +166,30 @@ bool TFilterGrParamFrm::SelfCheck() {
   if ((type == Band_Stop || type == Band_Pass) && seHighFreq->Value() < seLowFreq->Value())
     PageControl->SetActivePage(tsFilter);
   const bool band = Controls().CheckBand(type);
-  return general && band;
+  if (!general || !band) return false;
+  // A step or width that is not positive gives no intervals to count.
+  for (TRxCalcEdit* e : {ceStatisticA, ceStatisticB}) {
+    if (e->Value() > 0) continue;
+    PageControl->SetActivePage(tsStatistics);
+    base::ShowProgramMessage(GraphResString(30046), base::mtError, {base::mbOK}, 0, true);
+    if (e->CanFocus()) e->SetFocus();
+    return false;
+  }
+  return true;
+}
+
+void TFilterGrParamFrm::btnLoadFromFileClick(TObject* Sender) {
+  TGeneralGrParamFrm::btnLoadFromFileClick(Sender);
+  auto* w = dynamic_cast<TZQFilterGraphs*>(OwnerWindow());
+  if (!w || !w->OpenTextFileDialog->Execute()) return;
+  w->ReadWindowParameters(w->OpenTextFileDialog->FileName);
+  w->InitParamForm(this);
+}
+
+void TFilterGrParamFrm::btnSaveToFileClick(TObject* Sender) {
+  TGeneralGrParamFrm::btnSaveToFileClick(Sender);
+  auto* w = dynamic_cast<TZQFilterGraphs*>(OwnerWindow());
+  if (w && w->SaveDialogText->Execute()) w->SaveWindowParameters(w->SaveDialogText->FileName);
 }
 
 void TFilterGrParamFrm::DefaultBtnClick(TObject*) {

@@ -25,7 +25,9 @@ class TFilterGrParamFrm : public TGeneralGrParamFrm {
   ui::TRadioGroup* gbStatisticalPlotRepresentation;
 
   void FormCreate(TObject* Sender) override;
-  // The general checks, then the band (which runs even when they failed).
+  // The general checks, then the band (which runs even when they failed),
+  // then, when both passed, the statistics' interval step and width, which
+  // must be positive.
   bool SelfCheck() override;
   // Enables what the chosen filter type uses; the file buttons show when
   // the dialog has an owner window.
@@ -33,8 +35,13 @@ class TFilterGrParamFrm : public TGeneralGrParamFrm {
   void rgFrequencyClick(TObject* Sender) { Controls().FrequencyKindClicked(); }
   // The filter page's settings become the program's default filter.
   void DefaultBtnClick(TObject* Sender);
+  // The general handler, then the owner filter window reads a parameter
+  // file chosen in its open dialog and fills the dialog again.
+  void btnLoadFromFileClick(TObject* Sender);
+  // The general handler, then the owner filter window writes its
+  // parameter file, chosen in its save dialog.
+  void btnSaveToFileClick(TObject* Sender);
 
- private:
   TFilterTypeControls Controls() const;
 };
 

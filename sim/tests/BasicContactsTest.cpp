@@ -604,11 +604,14 @@ TEST_F(BasicContactsTest, ContactQuantitiesOfSingleContactsAndPointSets) {
   EXPECT_LT((E(p) - Vec3(2, 4, 0)).norm(), 1e-12);
   GetContactQuantityAndPoint(&points, 0, 4, q, p);
   EXPECT_EQ(E(q).norm() + E(p).norm(), 0.0);
+  EXPECT_EQ(ContactPointCount(&points), 3);
   // An element without a simulation element.
   model::TContFrc lone(&input);
   lone.SetElementType(model::ckPlaneSphere);
   GetContactQuantityAndPoint(&lone, 0, 0, q, p);
   EXPECT_EQ(E(q).norm() + E(p).norm(), 0.0);
+  EXPECT_EQ(ContactPointCount(&lone), 0);
+  EXPECT_EQ(ContactPointCount(cf.get()), 0);
   // The elements go while their input elements exist.
   ss->SpherePlaneList.Clear();
   ss->PointsPlaneList.Clear();

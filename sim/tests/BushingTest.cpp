@@ -203,5 +203,64 @@ TEST_F(BushingTest, JacobianMatchesCentralDifferences) {
   EXPECT_LT(diff.topLeftCorner(3, 3).norm(), 1e-9);
 }
 
+// The frames' origins are written into the force's attachment points as
+// text; on the base of a placed sub-model frame 1 is carried into the
+// global axes by the sub-model's placement.
+TEST_F(BushingTest, FramesBecomeAttachmentPointsAndASubModelPlacementMovesTheBaseFrame) {
+  MakeBushing();
+  const Mat3 O1 = Rot(0.4, Vec3(1, 2, 3));
+  data->sPosition[1]->SetPosition(TVector3(0.2, -0.1, 0.3));
+  data->sPosition[1]->SetOrientation(M(O1));
+  data->sPosition[2]->SetPosition(TVector3(0.1, 0.5, -0.25));
+  auto e = Element();
+  const char* const texts[2][3] = {{"0.2", "-0.1", "0.3"}, {"0.1", "0.5", "-0.25"}};
+  for (int side = 1; side <= 2; ++side)
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(sf->GetAttachmentPoint(side, k), texts[side - 1][k - 1]) << side << k;
+  EXPECT_LT((E(e->LocalPoints[1]) - Vec3(0.2, -0.1, 0.3)).norm(), 1e-15);
+
+  const Mat3 B = Rot(M_PI / 2, Vec3(0, 0, 1));
+  const Vec3 b(1, 2, 3);
+  input.basePosition = V(b);
+  input.baseOrientation = M(B);
+  e->RefreshExpressions(false);
+  EXPECT_LT((E(e->LocalPoints[1]) - (b + B * Vec3(0.2, -0.1, 0.3))).norm(), 1e-12);
+  EXPECT_LT((E(e->A1P) - B * O1).norm(), 1e-12);
+  // Body 2's frame is its own and stays.
+  EXPECT_LT((E(e->LocalPoints[2]) - Vec3(0.1, 0.5, -0.25)).norm(), 1e-15);
+}
+
+// With automatic detection frame 2 is put where frame 1 lies as the bodies
+// stand: the bushing starts unloaded whatever frame 2 said.
+TEST_F(BushingTest, AutomaticDetectionPutsFrame2OnFrame1) {
+  MakeBushing();
+  sf->SetAutoDetection(true);
+  const Mat3 O1 = Rot(0.4, Vec3(1, 2, 3));
+  data->sPosition[1]->SetPosition(TVector3(0.2, -0.1, 0.3));
+  data->sPosition[1]->SetOrientation(M(O1));
+  data->sPosition[2]->SetPosition(TVector3(0.7, 0.7, 0.7));
+  auto e = Element();
+  const Mat3 R2 = Rot(-0.3, Vec3(1, 0, 1));
+  const Vec3 r2(0.5, -0.4, 0.1);
+  Place(2, r2, R2);
+  loads.clear();
+  e->Compute();
+  EXPECT_GT(loads[sb[2]].F.norm(), 1);
+  e->ComputeAutoDetection();
+  const Vec3 p2 = R2.transpose() * (Vec3(0.2, -0.1, 0.3) - r2);
+  EXPECT_LT((E(data->sPosition[2]->Position()) - p2).norm(), 1e-12);
+  EXPECT_LT((E(data->sPosition[2]->Orientation()) - R2.transpose() * O1).norm(), 1e-12);
+  EXPECT_LT((E(e->LocalPoints[2]) - p2).norm(), 1e-12);
+  loads.clear();
+  e->Compute();
+  EXPECT_LT(loads[sb[2]].F.norm(), 1e-9);
+  EXPECT_LT(loads[sb[2]].M.norm(), 1e-9);
+  // Without the flag nothing moves.
+  sf->SetAutoDetection(false);
+  data->sPosition[2]->SetPosition(TVector3(0.7, 0.7, 0.7));
+  auto f = Element();
+  f->ComputeAutoDetection();
+  EXPECT_LT((E(data->sPosition[2]->Position()) - Vec3(0.7, 0.7, 0.7)).norm(), 1e-15);
+}
+
 }  // namespace
 }  // namespace zq::sim::testing

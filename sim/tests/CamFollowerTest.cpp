@@ -119,6 +119,29 @@ TEST_F(CamFollowerTest, UnilateralAndBilateralLaws) {
   EXPECT_NEAR(cam->Force._[3], -0.001 * k, 1e-3);
 }
 
+// A cam keeping two results appends |N| and |Ffr| at each call; one
+// keeping none appends nothing.
+TEST_F(CamFollowerTest, ResultsHoldTheNormalAndFrictionForces) {
+  auto cam = Make(model::pistonPoint, 0, false, 0.3);
+  sf->SetNResults(2);
+  Pose(0, e + R - 0.001);
+  loads.clear();
+  cam->Compute();
+  cam->ComputeResults();
+  Pose(0.1, e + R - 0.002);
+  cam->Compute();
+  cam->ComputeResults();
+  ASSERT_EQ(sf->Results.size(), 2u);
+  ASSERT_EQ(sf->Results[0].size(), 2u);
+  ASSERT_EQ(sf->Results[1].size(), 2u);
+  EXPECT_FLOAT_EQ(sf->Results[0][1], float(E(cam->NormalForce).norm()));
+  EXPECT_FLOAT_EQ(sf->Results[1][1], float(E(cam->FrictionForce).norm()));
+  EXPECT_GT(sf->Results[0][1], 0.f);
+  sf->SetNResults(0);
+  cam->ComputeResults();
+  EXPECT_TRUE(sf->Results.empty() || sf->Results[0].empty());
+}
+
 TEST_F(CamFollowerTest, FollowerFrictionAndReappliedLoads) {
   // A roller never gets friction.
   auto roller = Make(model::pistonRoller, 0.02, true, 0.5);

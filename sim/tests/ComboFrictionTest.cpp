@@ -33,15 +33,15 @@ struct ComboFrictionTest : TForceBodiesFixture {
   // Body 2 rests on the base, pressed in by N/k against a linear normal law
   // of stiffness k; it slides along x (flat contact) with the frame on the
   // base.
-  std::unique_ptr<TSimComboFriction> Contact(bool Unilateral = true) {
+  std::unique_ptr<TSimComboFriction> Contact(bool Unilateral = true, bool Flat = true, bool Fictitious = false) {
     sf = std::make_unique<model::TSpecialFrc>(&input);
     sf->SetBody1(&base0);
     sf->SetBody2(b2);
     sf->SetElementType(model::sfrcComboFriction);
     data = dynamic_cast<model::TComboFriction*>(sf->SFrcData());
     EXPECT_NE(data, nullptr);
-    data->Flat = true;
-    data->FictitiousBody = false;
+    data->Flat = Flat;
+    data->FictitiousBody = Fictitious;
     data->Unilateral = Unilateral;
     data->Normal[1] = TVector3(0, 0, 2);  // normalised by the element
     data->Normal[2] = TVector3(1, 0, 0);
@@ -148,6 +148,32 @@ TEST_F(ComboFrictionTest, TheStoredLoadReachesTheBodiesAfterAParallelPass) {
   EXPECT_EQ(ForceOnBody2().norm(), 0);
   e->AddForceWithoutComputing();
   EXPECT_LT((ForceOnBody2() - serial).norm(), 1e-12);
+}
+
+// Every one of the four friction models (flat or spatial, with or without
+// the fictitious body) slides a block at constant speed against f N once
+// the stick spring has let go.
+TEST_F(ComboFrictionTest, EveryFrictionModelSlidesAgainstfN) {
+  struct TCase {
+    bool Flat, Fictitious;
+  };
+  for (const TCase c : {TCase{true, false}, TCase{false, false}, TCase{true, true}, TCase{false, true}}) {
+    SCOPED_TRACE(std::string(c.Flat ? "flat" : "spatial") + (c.Fictitious ? ", fictitious body" : ""));
+    auto e = Contact(true, c.Flat, c.Fictitious);
+    const double v = 0.5, h = 1e-3;
+    sb[2]->Vi0 = TVector3(v, 0, 0);
+    for (int i = 1; i <= 100; ++i) {
+      tree.TimePrevious = tree.Time();
+      tree.SetTime(i * h);
+      Place(2, Vec3(v * i * h, 0, -N / k), Mat3::Identity());
+      ClearTables();
+      e->Compute();
+      e->OnSingleStepEnd();
+    }
+    EXPECT_NEAR(ForceOnBody2().z(), N, 1e-9);
+    EXPECT_NEAR(ForceOnBody2().x(), -fk * N, 1e-6 * N);
+    EXPECT_NEAR(ForceOnBody2().y(), 0, 1e-9);
+  }
 }
 
 }  // namespace

@@ -72,6 +72,10 @@ class XvaFileTest : public zq::testing::BaseTest {
     std::filesystem::create_directories(Dir);
     ResultReplay = true;
   }
+  void TearDown() override {
+    ResultReplay = false;
+    BaseTest::TearDown();
+  }
   // A file of the header and the frames given, in the precision given.
   std::string Written(const std::string& Name, bool Double, const std::vector<std::vector<double>>& Frames) {
     const std::string path = Dir + "/" + Name;

@@ -197,6 +197,7 @@ class XvaRunTest : public zq::testing::BaseTest {
     XVADouble = false;
     XVAReactions = true;
     XVAFileName.clear();
+    ResultReplay = false;
     BaseTest::TearDown();
   }
   std::string Golden(const std::string& Name) { return std::string(ZQ_TEST_DATA_DIR) + "/xva/" + Name; }

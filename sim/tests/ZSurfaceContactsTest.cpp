@@ -101,29 +101,35 @@ TEST_F(ZSurfaceContactsTest, SphereOnASlopeIsPushedAlongTheSurfaceNormalOfTheFoo
 }
 
 TEST_F(ZSurfaceContactsTest, SurfaceSourcesAndTheirSlopes) {
-  // The expression's slopes by central differences (step 1e-6).
-  Make(model::ckZSphere, "p1*p1+3*p2", &base0, 0.1, 1, 0);
-  TSimZSphereContact s(cf.get());
+  // Each contact element goes before the next Make replaces its input
+  // element.
   double z, zx, zy;
-  s.GetZFunction(0.5, 2, z, zx, zy);
-  EXPECT_NEAR(z, 6.25, 1e-12);
-  EXPECT_NEAR(zx, 1.0, 1e-8);
-  EXPECT_NEAR(zy, 3.0, 1e-8);
-  // A polyhedral surface whose graphic object is missing: no height, no
-  // penetration.
-  auto& d = Make(model::ckZSphere, "", &base0, 0.1, 1, 0);
-  d.SetFunctionDescription(model::fdPolyGO);
-  TSimZSphereContact poly(cf.get());
-  poly.GetZFunction(0, 0, z, zx, zy);
-  EXPECT_EQ(z, -1e10);
-  double pen = 0;
-  TVector3 nrm(1.0);
-  std::string mat;
-  EXPECT_FALSE(poly.GetPenetration(TVector3(0.0), pen, nrm, false, mat, 0));
-  std::vector<TVector3> out;
-  poly.GetCaterpilarPenetration(TVector3(1, 2, 3), TMatrix3(1.0), {TVector3(0.5, 0, 0)}, out);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_NEAR(out[0]._[1], 0.5, 1e-15);
+  {
+    // The expression's slopes by central differences (step 1e-6).
+    Make(model::ckZSphere, "p1*p1+3*p2", &base0, 0.1, 1, 0);
+    TSimZSphereContact s(cf.get());
+    s.GetZFunction(0.5, 2, z, zx, zy);
+    EXPECT_NEAR(z, 6.25, 1e-12);
+    EXPECT_NEAR(zx, 1.0, 1e-8);
+    EXPECT_NEAR(zy, 3.0, 1e-8);
+  }
+  {
+    // A polyhedral surface whose graphic object is missing: no height, no
+    // penetration.
+    auto& d = Make(model::ckZSphere, "", &base0, 0.1, 1, 0);
+    d.SetFunctionDescription(model::fdPolyGO);
+    TSimZSphereContact poly(cf.get());
+    poly.GetZFunction(0, 0, z, zx, zy);
+    EXPECT_EQ(z, -1e10);
+    double pen = 0;
+    TVector3 nrm(1.0);
+    std::string mat;
+    EXPECT_FALSE(poly.GetPenetration(TVector3(0.0), pen, nrm, false, mat, 0));
+    std::vector<TVector3> out;
+    poly.GetCaterpilarPenetration(TVector3(1, 2, 3), TMatrix3(1.0), {TVector3(0.5, 0, 0)}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0]._[1], 0.5, 1e-15);
+  }
   // An external surface without a routine: the plane z = 0.
   auto& e = Make(model::ckZSphere, "", &base0, 0.1, 1, 0);
   e.SetFunctionDescription(model::fdExternal);

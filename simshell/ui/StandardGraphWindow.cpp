@@ -1,7 +1,9 @@
 #include "simshell/ui/StandardGraphWindow.h"
 
 #include "base/LocalisedStrings.h"
+#include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/variables/VarGraphs.h"
+#include "simshell/ui/SimulationDataModule.h"
 #include "simshell/StandardVarEvents.h"
 
 namespace zq::simshell {
@@ -36,29 +38,45 @@ class TVarGraphsServices : public IStandardVarWindow {
 
 graphs::TZQVarGraphs* WindowOf(TObject* Sender) { return dynamic_cast<graphs::TZQVarGraphs*>(Sender); }
 
+void ChangeAbscissa(graphs::TZQVarGraphs* Sender, const std::string& Name) {
+  if (!Sender) return;
+  TVarGraphsServices s(*Sender);
+  OnChangeAbscissa(s, Name);
+}
+
+void LoadTGR(TObject* Sender, const std::string& File) {
+  if (graphs::TZQVarGraphs* w = WindowOf(Sender)) {
+    TVarGraphsServices s(*w);
+    VarLoadTGRfile(s, File);
+  }
+}
+
+void LoadWPF(TObject* Sender, const std::string& File) {
+  if (graphs::TZQVarGraphs* w = WindowOf(Sender)) {
+    TVarGraphsServices s(*w);
+    VarLoadWPFfile(s, File);
+  }
+}
+
 }  // namespace
 
 void SetStandardGraphWindowEvents(graphs::TZQVarGraphs& Window) {
-  Window.OnChangeAbscissa = [](graphs::TZQVarGraphs* Sender, const std::string& Name) {
-    if (!Sender) return;
-    TVarGraphsServices s(*Sender);
-    OnChangeAbscissa(s, Name);
+  Window.OnChangeAbscissa = ChangeAbscissa;
+  Window.AddLoadFileHandler(base::LocalisedStrings(1809), base::LocalisedStrings(1810), LoadTGR);
+  Window.AddLoadFileHandler(base::LocalisedStrings(2019), base::LocalisedStrings(2020), LoadWPF);
+  Window.AddLoadFileHandler(base::LocalisedStrings(2021), base::LocalisedStrings(2022), LoadWPF);
+}
+
+void InstallGraphWindowShell() {
+  graphs::TGraphWindowShell& shell = graphs::GraphWindowShell();
+  shell.OnChangeAbscissa = ChangeAbscissa;
+  shell.VarLoadTGRfile = LoadTGR;
+  shell.VarLoadWPFfile = LoadWPF;
+  shell.OnAddWindow = RegisterSimulationWindow;
+  shell.OnDestroyWindow = UnregisterSimulationWindow;
+  shell.RenameWindow = [](TObject* Sender) {
+    if (dmSimulation) dmSimulation->RenameWindow(Sender);
   };
-  auto tgr = [](TObject* Sender, const std::string& File) {
-    if (graphs::TZQVarGraphs* w = WindowOf(Sender)) {
-      TVarGraphsServices s(*w);
-      VarLoadTGRfile(s, File);
-    }
-  };
-  auto wpf = [](TObject* Sender, const std::string& File) {
-    if (graphs::TZQVarGraphs* w = WindowOf(Sender)) {
-      TVarGraphsServices s(*w);
-      VarLoadWPFfile(s, File);
-    }
-  };
-  Window.AddLoadFileHandler(base::LocalisedStrings(1809), base::LocalisedStrings(1810), tgr);
-  Window.AddLoadFileHandler(base::LocalisedStrings(2019), base::LocalisedStrings(2020), wpf);
-  Window.AddLoadFileHandler(base::LocalisedStrings(2021), base::LocalisedStrings(2022), wpf);
 }
 
 }  // namespace zq::simshell

@@ -14,4 +14,9 @@ namespace zq::simshell {
 // 2020 and 2021, 2022) as its load handlers.
 void SetStandardGraphWindowEvents(graphs::TZQVarGraphs& Window);
 
+// The graph windows made by the graph-window creators
+// (graphs/filter/GraphWindowFactory.h) get these services, and enter and
+// leave the data module's window registry.
+void InstallGraphWindowShell();
+
 }  // namespace zq::simshell

@@ -75,7 +75,28 @@ TSimBasicContact* FindContact(numerics::TOOList TSimSubsystem::*List, Test&& Hol
   return nullptr;
 }
 
+// The simulation point set of a point-set contact element, when it has one.
+const IContactPointSet* PointSetOf(const model::TContFrc& Element) {
+  model::TZQCustomObject* O = Element.ElOwner();
+  if (O && O->MainOwner()) O = O->MainOwner();
+  TSimSubsystem* ss = O ? GetSimSubsystem(O->SimGlobalIndex()) : nullptr;
+  if (!ss) return nullptr;
+  for (int i = 0; i < ss->PointsPlaneList.Count(); ++i) {
+    auto* b = dynamic_cast<TSimBasicElement*>(ss->PointsPlaneList.Get(i));
+    auto* s = dynamic_cast<IContactPointSet*>(ss->PointsPlaneList.Get(i));
+    if (b && s && b->Parent == &Element) return s;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+int ContactPointCount(model::TBasicElement* Element) {
+  auto* e = dynamic_cast<model::TContFrc*>(Element);
+  if (!e || !IsPointSetKind(e->GetElementType())) return 0;
+  const IContactPointSet* s = PointSetOf(*e);
+  return s ? s->ContactPointCount() : 0;
+}
 
 void GetContactQuantityAndPoint(model::TBasicElement* Element, int Quantity, int PointIndex, TVector3& Q,
                                 TVector3& P) {
@@ -85,18 +106,7 @@ void GetContactQuantityAndPoint(model::TBasicElement* Element, int Quantity, int
   if (!e) return;
   const int kind = e->GetElementType();
   if (IsPointSetKind(kind)) {
-    model::TZQCustomObject* O = e->ElOwner();
-    if (O && O->MainOwner()) O = O->MainOwner();
-    TSimSubsystem* ss = O ? GetSimSubsystem(O->SimGlobalIndex()) : nullptr;
-    if (!ss) return;
-    for (int i = 0; i < ss->PointsPlaneList.Count(); ++i) {
-      auto* b = dynamic_cast<TSimBasicElement*>(ss->PointsPlaneList.Get(i));
-      auto* s = dynamic_cast<IContactPointSet*>(ss->PointsPlaneList.Get(i));
-      if (b && s && b->Parent == Element) {
-        PointSetQuantity(*s, kind, Quantity, PointIndex, Q, P);
-        return;
-      }
-    }
+    if (const IContactPointSet* s = PointSetOf(*e)) PointSetQuantity(*s, kind, Quantity, PointIndex, Q, P);
     return;
   }
   if (kind == model::ckPointCurve) {

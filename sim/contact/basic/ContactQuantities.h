@@ -44,6 +44,10 @@ class IContactPointSet {
 void GetContactQuantityAndPoint(model::TBasicElement* Element, int Quantity, int PointIndex,
                                 numerics::TVector3& Vector, numerics::TVector3& Point);
 
+// The number of points of a point-set contact element's simulation
+// element; 0 for other elements and without a simulation element.
+int ContactPointCount(model::TBasicElement* Element);
+
 // Puts the query behind the simulation's contact hook (element Index of a
 // subsystem's contacts).
 void InstallContactQueries();

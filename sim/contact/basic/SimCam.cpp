@@ -88,6 +88,13 @@ void TSimCam::RefreshExpressions(bool ForcesOnly) {
   SetInitialState();
 }
 
+void TSimCam::ComputeResults() {
+  if (!Parent || Parent->NResults() <= 0) return;
+  Parent->AddResults();
+  if (Parent->Results.size() >= 1 && !Parent->Results[0].empty()) Parent->Results[0].back() = float(NormalForce.abs());
+  if (Parent->Results.size() >= 2 && !Parent->Results[1].empty()) Parent->Results[1].back() = float(FrictionForce.abs());
+}
+
 void TSimCam::SetInitialState() {
   TPtSfFriction& d = FrictionData;
   d.fContact = d.fGrip = d.PrevGripState = d.PrevContactState = d.SafeMode = d.CurrentDiverge = false;

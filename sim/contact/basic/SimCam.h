@@ -34,6 +34,9 @@ class TSimCam : public TSimAppliedForce {
   // Puts the stored force on the bodies again at the stored points (nothing
   // for the element-parallel solver).
   void AddForceWithoutComputing() override;
+  // One result entry per call when the input element keeps results: the
+  // normal force's size, then the friction force's.
+  void ComputeResults() override;
 
   void SetInitialState();
   void RefreshContactState();

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/Format.h"
 #include "model/forces/ContactOther.h"
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Strings.h"
@@ -121,6 +125,12 @@ void TSimPointCurveContact::Compute() {
   TVector3 N(0.0), t(0.0);
   bool smooth = false;
   if (!fCurve->GetNearestPoint(a, N, t, smooth, fPInitial)) {
+    const std::string name = Parent ? Parent->Name() : std::string();
+    try {
+      base::LastSimulationErrorText = Format(base::LocalisedStrings(1838), {name});
+    } catch (const EConvertError&) {
+      base::LastSimulationErrorText = base::LocalisedStrings(1838) + " " + name;
+    }
     SimulationErrorCode = 1008;
     return none();
   }

@@ -34,7 +34,8 @@ void* AllocateTopologyObject(size_t Size) {
   std::vector<void*>& free = Heap().Free[c];
   if (free.empty()) {
     const size_t bytes = c * TTopologyHeap::Unit;
-    Heap().Blocks.push_back(std::make_unique<unsigned char[]>(bytes * TTopologyHeap::PerBlock));
+    // Fresh blocks are not cleared: every object is constructed in place.
+    Heap().Blocks.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes * TTopologyHeap::PerBlock));
     unsigned char* block = Heap().Blocks.back().get();
     for (size_t k = TTopologyHeap::PerBlock; k-- > 0;) free.push_back(block + k * bytes);
   }

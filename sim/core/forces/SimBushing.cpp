@@ -4,7 +4,10 @@
 
 #include "curves/Continuum.h"
 #include "curves/Interpolation.h"
+#include "model/elements/SymbolicPosition.h"
 #include "model/forces/SpecialForce.h"
+#include "model/object/ZQCustomObject.h"
+#include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/XvaFile.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -32,6 +35,19 @@ TMatrix3 Diagonal(double a, double b, double c) {
 }
 
 bool Finite(const TVector3& v) { return std::isfinite(v._[1]) && std::isfinite(v._[2]) && std::isfinite(v._[3]); }
+
+// The model object that owns the special force, when it is placed in its
+// parent: a base position other than zero or a base orientation other than
+// the identity.
+model::TZQCustomObject* PlacedOwner(model::TSpecialFrc* Force) {
+  model::TZQCustomObject* o = Force ? Force->ElOwner() : nullptr;
+  if (!o) return nullptr;
+  double off = 0;
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) off += std::fabs(o->baseOrientation._[i][j] - (i == j ? 1.0 : 0.0));
+  const TVector3& p = o->basePosition;
+  return p._[1] != 0 || p._[2] != 0 || p._[3] != 0 || off > 1e-12 ? o : nullptr;
+}
 
 }  // namespace
 
@@ -111,11 +127,64 @@ void TSimBushingFrc::RefreshExpressions(bool ForcesOnly) {
       A2P = BushingForce->sPosition[2]->Orientation();
       LocalPoints[2] = BushingForce->sPosition[2]->Position();
     }
+    // The frames' origins become the force's attachment points, as text.
+    if (Owner)
+      for (int side = 1; side <= 2; ++side)
+        for (int k = 1; k <= 3; ++k) Owner->SetAttachmentPoint(side, k, FloatToStrGeneral(LocalPoints[side]._[k], 15));
+    // A frame on the base of a placed sub-model lies in the sub-model's
+    // axes: carried into the global ones.
+    if (ibody1 == 0)
+      if (model::TZQCustomObject* o = PlacedOwner(Owner)) {
+        LocalPoints[1] = o->basePosition.add(o->baseOrientation.mul(LocalPoints[1]));
+        A1P = o->baseOrientation * A1P;
+      }
   }
   if (BushingType == model::btPoints && ModifiedSymbolic) LoadCurves();
   if (BushingType == model::btGeneral)
     for (auto& e : simGeneralForces)
       if (e) e->RefreshExpressions(ForcesOnly);
+}
+
+void TSimBushingFrc::ComputeAutoDetection() {
+  if (!Owner || !BushingForce || !Owner->AutoDetection() || !SimBody2) return;
+  model::TSymbolicPosition* f1 = BushingForce->sPosition[1].get();
+  model::TSymbolicPosition* f2 = BushingForce->sPosition[2].get();
+  if (!f1 || !f2) return;
+  BushingForce->RefreshNumeric();
+  f1->Refresh();
+  TVector3 p = f1->Position();
+  TMatrix3 O = f1->Orientation();
+  if (ibody1 == 0)
+    if (model::TZQCustomObject* o = PlacedOwner(Owner)) {
+      p = o->basePosition.add(o->baseOrientation.mul(p));
+      O = o->baseOrientation * O;
+    }
+  PlaceSecondFrame(p, O);
+}
+
+void TSimBushingFrc::ComputeAutoDetectionEx() {
+  if (!BushingForce || !SimBody2) return;
+  model::TSymbolicPosition* f1 = BushingForce->sPosition[1].get();
+  if (!f1) return;
+  PlaceSecondFrame(f1->Position(), f1->Orientation());
+}
+
+// Frame 2 put on frame 1 (position p, orientation O in body 1's axes) as
+// the bodies stand now.
+void TSimBushingFrc::PlaceSecondFrame(const TVector3& p, const TMatrix3& O) {
+  model::TSymbolicPosition* f2 = BushingForce->sPosition[2].get();
+  const TVector3 R1 = SimBody1 ? SimBody1->GetRi0Body() : TVector3(0.0);
+  const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
+  const TVector3 R2 = SimBody2->GetRi0Body();
+  const TMatrix3 A2 = SimBody2->GetAi0Body();
+  const TVector3 g = R1.add(A1.T_mul(p));
+  f2->SetPosition(A2.mul(g.sub(R2)));
+  f2->SetOrientation(A2 * A1.T_mul(O));
+  f2->Refresh();
+  A1P = O;
+  A2P = f2->Orientation();
+  LocalPoints[1] = p;
+  LocalPoints[2] = f2->Position();
 }
 
 void TSimBushingFrc::Compute() {

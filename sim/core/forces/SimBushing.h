@@ -35,6 +35,11 @@ class TSimBushingFrc : public TSimAppliedForce {
   void RefreshExpressions(bool ForcesOnly) override;
   void Init() override;
   void Compute() override;
+  // Frame 2 placed where frame 1 lies as the bodies stand, for a bushing
+  // with automatic detection; the Ex form (the planar rail bodies') takes
+  // frame 1 as it is, without refreshing it or the sub-model's placement.
+  void ComputeAutoDetection() override;
+  void ComputeAutoDetectionEx();
   // Puts the stored loads on the bodies after a parallel force pass.
   void AddForceWithoutComputing() override;
   // The FEM offset at close contact; nothing to do for rigid bodies.
@@ -62,6 +67,7 @@ class TSimBushingFrc : public TSimAppliedForce {
 
  private:
   void LoadCurves();
+  void PlaceSecondFrame(const numerics::TVector3& p, const numerics::TMatrix3& O);
 };
 
 }  // namespace zq::sim

@@ -25,6 +25,7 @@
 #include "sim/integration/integrators/ODESolver.h"
 #include "sim/core/forces/SimLinearForce.h"
 #include "sim/core/forces/SimSpring.h"
+#include "sim/core/subsystem/SimSubsystemFactory.h"
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimQuaternion.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
@@ -711,6 +712,13 @@ void TMainObject::ComputeCloseContact(int itree, bool Recalc) {
     back(s.ss->IntegrSet.pred_[2], s.pv);
   }
   RefreshPosition(false);
+  // Point sets in close contact take their plane from the start positions.
+  if (Recalc)
+    if (const auto& recalc = SimElementClasses().PointSetCloseContact)
+      ForEachSubsystem([&](TSimSubsystem& ss) {
+        for (TObject* o : ss.PointsPlaneList)
+          if (o) recalc(*o);
+      });
   SetMOPredictorMode(false);
   evaluate();
   if (FEMBushingOffset) {

@@ -22,6 +22,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 #include "sim/contact/basic/BasicContactClasses.h"
+#include "sim/contact/pointsets/PointSetClasses.h"
 #include "sim/core/forces/ForceElementClasses.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimCutGearing.h"
@@ -98,6 +99,8 @@ TSimElementClasses DefaultClasses() {
   t.DiffVariable = [](model::TZQVariable& v, int i) -> TSimBasicElement* { return new TSimDiff(&v, i); };
   // The contacts of sim/contact/basic.
   RegisterBasicContactClasses(t);
+  // The point-set contacts of sim/contact/pointsets.
+  RegisterPointSetClasses(t);
   // The classes still to come take their slot here, one line each, e.g.
   //   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { ... ForceIndex = i ... };
   return t;

@@ -85,6 +85,9 @@ struct TSimElementClasses {
   // none), for AddCutGearing/RemoveCutGearing of the subsystem.
   std::function<TSimCutJoint*(TObject& Element)> GearCutJoint;
   std::function<TSimCutJoint*(TObject& Element)> PointCurveConstraintJoint;
+  // Recomputes the plane of a point-set contact (an element of a
+  // PointsPlaneList) that is a close contact, at the current positions.
+  std::function<void(TObject& Element)> PointSetCloseContact;
   // The differential model variables, with their coordinate index.
   std::function<TSimBasicElement*(model::TZQVariable& Variable, int CoordIndex)> DiffVariable;
 };
