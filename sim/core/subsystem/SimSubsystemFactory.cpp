@@ -23,6 +23,7 @@
 #include "platform/rtl/Strings.h"
 #include "sim/contact/basic/BasicContactClasses.h"
 #include "sim/contact/pointsets/PointSetClasses.h"
+#include "sim/contact/pointsets/CircleCylinderClasses.h"
 #include "sim/core/forces/ForceElementClasses.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimCutGearing.h"
@@ -101,6 +102,7 @@ TSimElementClasses DefaultClasses() {
   RegisterBasicContactClasses(t);
   // The point-set contacts of sim/contact/pointsets.
   RegisterPointSetClasses(t);
+  RegisterCircleCylinderContactClass(t);
   // The classes still to come take their slot here, one line each, e.g.
   //   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { ... ForceIndex = i ... };
   return t;
