@@ -164,9 +164,11 @@ void TSimCircleCylinderContact::SetInitialState() {
     Fail(1009, "Cannot compute contact. Element " + (Parent ? Parent->Name() : std::string()));
     return;
   }
-  if (fCCFrictionMode != fmNone) FrictionFromCurves();
-  fOld = ffrs;
-  f0Old = ffr0;
+  if (fCCFrictionMode != fmNone && Axis.FrictionCurve) {
+    FrictionFromCurves();
+    fOld = ffrs;
+    f0Old = ffr0;
+  }
   hCylinderRadius = Axis.RadiusAt(hCylinderRadius);
 }
 
