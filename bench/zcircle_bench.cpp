@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -116,6 +117,10 @@ struct TScene {
     }
     Wheel.V = TVector3(1, 0, -0.01);
     Wheel.W = TVector3(0, 3.2, 0);
+    // The ground must push: checked once before timing.
+    Wheel.R = Places.front();
+    c.Compute();
+    if (!(Wheel.F.abs() > 0)) std::abort();
   }
 };
 
