@@ -1,8 +1,8 @@
 // A circle (radius 0.1) moving along a bent pipe (radius 0.15) whose axis
 // is a B-spline through N + 1 points of a wavy line, N from 100 to
 // 100 000: each evaluation follows the nearest axis point from the last
-// one (Newton from the previous parameter) and computes the contact. Its
-// cost stays about the same whatever the number of segments. Beside it,
+// one (Newton from the previous parameter) and computes the contact: the
+// cost per evaluation across the numbers of segments. Beside it,
 // the reference: the axis point and its derivatives at the parameter of
 // the nearest point (the curve's own evaluation, which both rest on).
 //
@@ -22,6 +22,7 @@
 #include "model/forces/ContactPlane.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/contact/pointsets/CircleCylinderContact.h"
+#include "bench/ContactBenchBody.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -30,21 +31,7 @@ using numerics::TVector3;
 
 namespace {
 
-// A body with a given state and load accumulators.
-class TBenchBody : public TSimCustomBody {
- public:
-  TVector3 R{0.0}, V{0.0}, W{0.0}, F{0.0}, M{0.0};
-  TMatrix3 A = TMatrix3(1.0);
-  TVector3 GetRi0Body() const override { return R; }
-  TMatrix3 GetAi0Body() const override { return A; }
-  TVector3 GetVi0Body() const override { return V; }
-  TVector3 GetOmi0Body() const override { return W; }
-  TVector3 GetAcc0Body() const override { return TVector3(0.0); }
-  TVector3 GetEps0Body() const override { return TVector3(0.0); }
-  void GetBodyVeloc(const TVector3& rho, TVector3& v, int, bool roGlobal) const override {
-    v = V.add(W.x(roGlobal ? rho : A.T_mul(rho)));
-  }
-};
+using TBenchBody = bench::TContactBenchBody;
 
 // The axis: x from 0 to 100, y = 2 sin(x / 5), z = 0.
 TVector3 AxisPoint(double x) { return TVector3(x, 2 * std::sin(x / 5), 0); }
@@ -58,11 +45,7 @@ struct TScene {
   std::vector<TVector3> Places;
 
   explicit TScene(int Segments) {
-    SimBodyLoads.AddLoad = [](TSimCustomBody& b, const TVector3& F, const TVector3& M, bool, bool) {
-      auto& bb = static_cast<TBenchBody&>(b);
-      bb.F = bb.F.add(F);
-      bb.M = bb.M.add(M);
-    };
+    bench::SumLoadsIntoBenchBodies();
     Curve = std::make_unique<model::TZQCurve>(&Model);
     Curve->SetCurveType(model::ct3DPoints);
     auto* data = dynamic_cast<model::TZQCurve3DPoints*>(Curve->CurveData.get());

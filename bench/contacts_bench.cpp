@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/contact/basic/SimPlaneContacts.h"
+#include "bench/ContactBenchBody.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -44,32 +45,14 @@ using numerics::TVector3;
 
 namespace {
 
-// A body with a given state and load accumulators.
-class TBenchBody : public TSimCustomBody {
- public:
-  TVector3 R{0.0}, V{0.0}, W{0.0}, F{0.0}, M{0.0};
-  TMatrix3 A = TMatrix3(1.0);
-  TVector3 GetRi0Body() const override { return R; }
-  TMatrix3 GetAi0Body() const override { return A; }
-  TVector3 GetVi0Body() const override { return V; }
-  TVector3 GetOmi0Body() const override { return W; }
-  TVector3 GetAcc0Body() const override { return TVector3(0.0); }
-  TVector3 GetEps0Body() const override { return TVector3(0.0); }
-  void GetBodyVeloc(const TVector3& rho, TVector3& v, int, bool roGlobal) const override {
-    v = V.add(W.x(roGlobal ? rho : A.T_mul(rho)));
-  }
-};
+using TBenchBody = bench::TContactBenchBody;
 
 struct TScene {
   TBenchBody Base;
   std::vector<std::unique_ptr<TBenchBody>> Balls;
   std::vector<std::unique_ptr<TSimSpherePlaneContact>> Contacts;
   explicit TScene(int N) {
-    SimBodyLoads.AddLoad = [](TSimCustomBody& b, const TVector3& F, const TVector3& M, bool, bool) {
-      auto& bb = static_cast<TBenchBody&>(b);
-      bb.F = bb.F.add(F);
-      bb.M = bb.M.add(M);
-    };
+    bench::SumLoadsIntoBenchBodies();
     for (int i = 0; i < N; ++i) {
       auto b = std::make_unique<TBenchBody>();
       b->R = TVector3(0.01 * i, 0, 0.1 - 1e-4 * (1 + i % 7));

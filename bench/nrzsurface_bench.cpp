@@ -16,6 +16,7 @@
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
 #include "graphics/NonRegularZSurface.h"
+#include "bench/WavyTerrain.h"
 
 using namespace zq;
 using namespace zq::graphics;
@@ -23,35 +24,10 @@ using numerics::TVector3;
 
 namespace {
 
-double Height(double x, double y) { return 0.3 * std::sin(x) * std::cos(0.7 * y) + 0.05 * x; }
-
 // A terrain of Side x Side cells over [0, 10]^2.
 std::unique_ptr<TGraphicObject> Terrain(int Side) {
   auto GO = std::make_unique<TGraphicObject>();
-  auto M = std::make_unique<DsplRec>();
-  const double step = 10.0 / Side;
-  for (int j = 0; j <= Side; ++j)
-    for (int i = 0; i <= Side; ++i) M->apnt.emplace_back(i * step, j * step, Height(i * step, j * step));
-  M->npnt = int(M->apnt.size());
-  auto id = [&](int i, int j) { return j * (Side + 1) + i + 1; };
-  for (int j = 0; j < Side; ++j)
-    for (int i = 0; i < Side; ++i)
-      for (const auto& f : {std::vector<int>{id(i, j), id(i + 1, j), id(i + 1, j + 1)},
-                            std::vector<int>{id(i, j), id(i + 1, j + 1), id(i, j + 1)}}) {
-        DpolyRec p;
-        p.seite = 1;
-        p.d_apntp.assign(f.begin(), f.end());
-        p.d_npntp = 3;
-        const TVector3 a = M->apnt[size_t(f[0] - 1)], b = M->apnt[size_t(f[1] - 1)], c = M->apnt[size_t(f[2] - 1)];
-        p.normvect = ((b - a) ^ (c - a)).Normalized();
-        p.geocentr = (a + b + c) / 3.0;
-        M->apoly.push_back(p);
-      }
-  M->npoly = int(M->apoly.size());
-  auto* E = new TGraphicElement();
-  E->fGrElementType = TGrElementKind::POLYGON;
-  E->datelem = std::move(M);
-  GO->GEList.Add(E);
+  bench::AddWavyTerrain(*GO, Side);
   return GO;
 }
 
@@ -107,7 +83,7 @@ void TreePenetration(benchmark::State& State) {
   auto GO = Terrain(int(State.range(0)));
   GO->CalculateRegularZSurfaceData();
   std::vector<TVector3> P = Points(1000);
-  for (TVector3& p : P) p[3] = Height(p[1], p[2]) - 0.01;
+  for (TVector3& p : P) p[3] = bench::TerrainHeight(p[1], p[2]) - 0.01;
   const TContNonRegularZSurfaceData& D = *GO->ContNonRegularZSurfaceData();
   double pen;
   TVector3 n;

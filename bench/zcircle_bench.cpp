@@ -1,9 +1,10 @@
 // A wheel (a circle of radius 0.3) pressed into a polyhedral Z-surface,
 // the multi-point evaluation of its contact points (key points, refined
 // minima, the points' forces) on wavy terrains of about 10 000, 100 000 and
-// 1 000 000 triangles, the wheel rolling along a path across the terrain.
-// The cell tree makes an evaluation cost about the same on every terrain. Beside it, the reference: the heights and slopes
-// under the wheel's 36 key points asked from the same tree.
+// 1 000 000 triangles, the wheel rolling along a path across the terrain:
+// the cost per evaluation across the sizes, beside the reference, the
+// heights and slopes under the wheel's 36 key points asked from the same
+// tree.
 //
 // Argument: cells per side of the terrain (two triangles each).
 
@@ -23,6 +24,8 @@
 #include "model/object/ZQMBSObject.h"
 #include "sim/contact/basic/SimZContacts.h"
 #include "sim/contact/pointsets/ZCircleContactPoints.h"
+#include "bench/ContactBenchBody.h"
+#include "bench/WavyTerrain.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -31,23 +34,7 @@ using numerics::TVector3;
 
 namespace {
 
-double Height(double x, double y) { return 0.3 * std::sin(x) * std::cos(0.7 * y) + 0.05 * x; }
-
-// A body with a given state and load accumulators.
-class TBenchBody : public TSimCustomBody {
- public:
-  TVector3 R{0.0}, V{0.0}, W{0.0}, F{0.0}, M{0.0};
-  TMatrix3 A = TMatrix3(1.0);
-  TVector3 GetRi0Body() const override { return R; }
-  TMatrix3 GetAi0Body() const override { return A; }
-  TVector3 GetVi0Body() const override { return V; }
-  TVector3 GetOmi0Body() const override { return W; }
-  TVector3 GetAcc0Body() const override { return TVector3(0.0); }
-  TVector3 GetEps0Body() const override { return TVector3(0.0); }
-  void GetBodyVeloc(const TVector3& rho, TVector3& v, int, bool roGlobal) const override {
-    v = V.add(W.x(roGlobal ? rho : A.T_mul(rho)));
-  }
-};
+using TBenchBody = bench::TContactBenchBody;
 
 // A terrain of Side x Side cells over [0, 10]^2 as graphic object 0 of a
 // model, and a wheel contact on it.
@@ -61,38 +48,10 @@ struct TScene {
 
   explicit TScene(int Side) {
     graphics::InstallModelGraphicObjects();
-    SimBodyLoads.AddLoad = [](TSimCustomBody& b, const TVector3& F, const TVector3& M, bool, bool) {
-      auto& bb = static_cast<TBenchBody&>(b);
-      bb.F = bb.F.add(F);
-      bb.M = bb.M.add(M);
-    };
+    bench::SumLoadsIntoBenchBodies();
     GO = new graphics::TGraphicObject(&Model);
     Model.GOList.Add(GO);
-    auto M = std::make_unique<graphics::DsplRec>();
-    const double step = 10.0 / Side;
-    for (int j = 0; j <= Side; ++j)
-      for (int i = 0; i <= Side; ++i) M->apnt.emplace_back(i * step, j * step, Height(i * step, j * step));
-    M->npnt = int(M->apnt.size());
-    auto id = [&](int i, int j) { return j * (Side + 1) + i + 1; };
-    for (int j = 0; j < Side; ++j)
-      for (int i = 0; i < Side; ++i)
-        for (const auto& f : {std::vector<int>{id(i, j), id(i + 1, j), id(i + 1, j + 1)},
-                              std::vector<int>{id(i, j), id(i + 1, j + 1), id(i, j + 1)}}) {
-          graphics::DpolyRec p;
-          p.seite = 1;
-          p.d_apntp.assign(f.begin(), f.end());
-          p.d_npntp = 3;
-          const TVector3 a = M->apnt[size_t(f[0] - 1)], b = M->apnt[size_t(f[1] - 1)],
-                         c = M->apnt[size_t(f[2] - 1)];
-          p.normvect = ((b - a) ^ (c - a)).Normalized();
-          p.geocentr = (a + b + c) / 3.0;
-          M->apoly.push_back(p);
-        }
-    M->npoly = int(M->apoly.size());
-    auto* E = new graphics::TGraphicElement();
-    E->fGrElementType = graphics::TGrElementKind::POLYGON;
-    E->datelem = std::move(M);
-    GO->GEList.Add(E);
+    bench::AddWavyTerrain(*GO, Side);
     GO->CalculateRegularZSurfaceData();
 
     Element = std::make_unique<model::TContFrc>(&Model);
@@ -113,7 +72,7 @@ struct TScene {
     // height under it.
     for (int k = 0; k < 10000; ++k) {
       const double x = 1 + 8e-4 * k, y = 1 + 6e-4 * k;
-      Places.emplace_back(x, y, Height(x, y) + 0.3 - 0.005);
+      Places.emplace_back(x, y, bench::TerrainHeight(x, y) + 0.3 - 0.005);
     }
     Wheel.V = TVector3(1, 0, -0.01);
     Wheel.W = TVector3(0, 3.2, 0);

@@ -11,12 +11,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/ContactRunFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 using namespace zq;
@@ -63,36 +61,10 @@ std::string PipeText(double r, double R, double x0, double z0) {
          "with end;\n";
 }
 
-class CircleCylinderRun : public fixtures::ModelRunFixture {
+class CircleCylinderRun : public fixtures::ContactRunFixture {
  protected:
-  void SetUp() override {
-    ModelRunFixture::SetUp();
-    Dir = fs::temp_directory_path() / ("zq-pipe-" + std::to_string(::getpid()));
-    InstallModelRunPasses();
-  }
-  void TearDown() override {
-    ModelRunFixture::TearDown();
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
-  fs::path Write(const std::string& Name, const std::string& Text) {
-    const fs::path d = Dir / Name;
-    fs::create_directories(d);
-    std::ofstream(d / "input.dat", std::ios::binary) << Text;
-    return d;
-  }
-  fs::path Dir;
+  CircleCylinderRun() : ContactRunFixture("zq-pipe") {}
 };
-
-// The mean period of x(t) between its first and last upward zero crossing.
-double Period(const std::vector<std::vector<double>>& F) {
-  std::vector<double> up;
-  for (size_t i = 1; i < F.size(); ++i)
-    if (F[i - 1][1] < 0 && F[i][1] >= 0)
-      up.push_back(F[i - 1][0] + (F[i][0] - F[i - 1][0]) * -F[i - 1][1] / (F[i][1] - F[i - 1][1]));
-  if (up.size() < 2) return 0;
-  return (up.back() - up.front()) / double(up.size() - 1);
-}
 
 TEST_F(CircleCylinderRun, DiscRollsInThePipeAtTheFrequencyOfACylinderInACylinder) {
   const double r = 0.1, R = 0.5, theta = 0.05;
@@ -103,7 +75,7 @@ TEST_F(CircleCylinderRun, DiscRollsInThePipeAtTheFrequencyOfACylinderInACylinder
   ASSERT_EQ(fixtures::RunDirectory(d, "park", 1e-7, 3.2 * period, 0.01, summary), 0) << summary << Shown();
   const auto F = fixtures::Frames(d / "pipe.xva", 3);
   ASSERT_GT(F.size(), 300u) << summary;
-  EXPECT_NEAR(Period(F) / period, 1.0, 0.01);
+  EXPECT_NEAR(fixtures::UpwardCrossingPeriod(F) / period, 1.0, 0.01);
   // It rolls: the disc turns by the arc the centre travels over its own
   // radius, (R - r) / r times the change of the swing angle.
   for (const auto& f : F) {

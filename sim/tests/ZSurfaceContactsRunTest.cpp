@@ -12,14 +12,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "graphics/GraphicObject.h"
-#include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/ContactRunFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 using namespace zq;
@@ -100,30 +98,21 @@ std::string Picture(const std::function<double(double, double)>& H, double x0, d
   return t + "  };\n";
 }
 
-class ZSurfaceContactsRun : public fixtures::ModelRunFixture {
+class ZSurfaceContactsRun : public fixtures::ContactRunFixture {
  protected:
+  ZSurfaceContactsRun() : ContactRunFixture("zq-zcontactrun") {}
   void SetUp() override {
-    ModelRunFixture::SetUp();
+    ContactRunFixture::SetUp();
     graphics::InstallModelGraphicObjects();
-    Dir = fs::temp_directory_path() / ("zq-zcontactrun-" + std::to_string(::getpid()));
-    InstallModelRunPasses();
-  }
-  void TearDown() override {
-    ModelRunFixture::TearDown();
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
   }
   std::vector<std::vector<double>> Run(const std::string& Name, const std::string& Text, const char* Method,
                                        double End, double Step) {
-    const fs::path d = Dir / Name;
-    fs::create_directories(d);
-    std::ofstream(d / "input.dat", std::ios::binary) << Text;
+    const fs::path d = Write(Name, Text);
     std::string summary;
     EXPECT_EQ(fixtures::RunDirectory(d, Method, 1e-7, End, Step, summary), 0) << summary << Shown();
     EXPECT_EQ(summary.find("error"), std::string::npos) << summary;
     return fixtures::Frames(d / (Name + ".xva"), 3);
   }
-  fs::path Dir;
 };
 
 // Least squares of x(t) = a + b t + c t^2 / 2 over the frames from T0: c.
@@ -148,15 +137,6 @@ double FittedAcceleration(const std::vector<std::vector<double>>& F, double T0) 
   return det(D) / det(S);
 }
 
-// The mean period of x(t) between its first and last upward zero crossing.
-double Period(const std::vector<std::vector<double>>& F) {
-  std::vector<double> up;
-  for (size_t i = 1; i < F.size(); ++i)
-    if (F[i - 1][1] < 0 && F[i][1] >= 0)
-      up.push_back(F[i - 1][0] + (F[i][0] - F[i - 1][0]) * -F[i - 1][1] / (F[i][1] - F[i - 1][1]));
-  if (up.size() < 2) return 0;
-  return (up.back() - up.front()) / double(up.size() - 1);
-}
 
 // The ramp z = -x tan(alpha) and a disc resting on it, its centre
 // lowered by the static deflection.
@@ -223,12 +203,13 @@ TEST_F(ZSurfaceContactsRun, BallRollsInASphericalBowlAtTheRollingPendulumFrequen
     SCOPED_TRACE(row.name);
     TRoller ball = BallInBowl(Rb);
     if (row.faces)
-      ball.Picture = Picture([&](double x, double y) { return Rb - std::sqrt(Rb * Rb - x * x - y * y); }, -0.3, 0.3, 60, -0.3, 0.3, 60);
+      ball.Picture = Picture([&](double x, double y) { return Rb - std::sqrt(Rb * Rb - x * x - y * y); }, -0.3, 0.3,
+                             60, -0.3, 0.3, 60);
     else
       ball.Surface = z;
     const auto F = Run(row.name, Text(ball), "park", 3.2 * period, 0.01);
     ASSERT_GT(F.size(), 300u);
-    EXPECT_NEAR(Period(F) / period, 1.0, row.tolerance);
+    EXPECT_NEAR(fixtures::UpwardCrossingPeriod(F) / period, 1.0, row.tolerance);
   }
 }
 

@@ -1,7 +1,5 @@
 #include "sim/contact/pointsets/CircleCylinderContact.h"
 
-#include "sim/contact/pointsets/CircleCylinderClasses.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +12,8 @@
 #include "numerics/Orientation.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Numbers.h"
+#include "sim/contact/basic/ContactVectors.h"
+#include "sim/contact/pointsets/CircleCylinderClasses.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystemFactory.h"
 
@@ -23,16 +23,6 @@ using numerics::TMatrix3;
 using numerics::TVector3;
 
 namespace {
-
-// The unit vector of v; zero for a zero (or not finite) length.
-TVector3 Unit(const TVector3& v) {
-  const double a = v.abs();
-  return a > 0 && std::isfinite(a) ? v.mul(1.0 / a) : TVector3(0.0);
-}
-
-bool Finite(const TVector3& v) { return std::isfinite(v._[1]) && std::isfinite(v._[2]) && std::isfinite(v._[3]); }
-
-double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
 
 // Text with one placeholder per argument; the arguments after the text
 // when it does not take them.
@@ -52,7 +42,7 @@ TSimCircleCylinderContact::TSimCircleCylinderContact(model::TBasicElement* APare
   if (CFrc) {
     Axis.CopyCurve(CFrc->AxisCurve);
     const TVector3 n = CFrc->CircleNormal();
-    CircleNormal = n.abs() > 0 && Finite(n) ? n.mul(1.0 / n.abs()) : TVector3(0, 0, 1);
+    CircleNormal = n.abs() > 0 && IsFiniteVector(n) ? n.mul(1.0 / n.abs()) : TVector3(0, 0, 1);
   }
   // A1Circle turns the circle's z axis into its normal (body-1 axes).
   numerics::RotationBetweenVectors(TVector3(0, 0, 1), CircleNormal, A1Circle);
@@ -145,10 +135,11 @@ void TSimCircleCylinderContact::RefreshExpressions(bool ForcesOnly) {
     TVector3 p(0.0), t(0.0);
     bool smooth = false;
     double P = 1e300;
-    if (c->GetNearestPoint(CircleBodyToCylinder(TVector3(0.0)), p, t, smooth, P) && Finite(p) && Finite(t)) {
+    if (c->GetNearestPoint(CircleBodyToCylinder(TVector3(0.0)), p, t, smooth, P) && IsFiniteVector(p) &&
+        IsFiniteVector(t)) {
       Axis.PNearest = std::isfinite(P) ? P : 0;
       Axis.cnPoint = p;
-      Axis.cnTangent = Unit(t);
+      Axis.cnTangent = SafeUnit(t);
     }
   }
 }
@@ -276,7 +267,8 @@ void TSimCircleCylinderContact::ComputePointCurve() {
   double df = 0;
   TVector3 p(0.0), t(0.0);
   double P = Axis.PNearest;
-  if (!curve || !curve->CalcNearestPointSmooth(P, df, a, p, t) || !Finite(p) || !Finite(t) || !std::isfinite(P)) {
+  if (!curve || !curve->CalcNearestPointSmooth(P, df, a, p, t) || !IsFiniteVector(p) || !IsFiniteVector(t) ||
+      !std::isfinite(P)) {
     const std::string name = ForceName();
     Fail(1011, Formatted(1838, {name}, name));
     Force = NormalForce = TVector3(0.0);
@@ -286,7 +278,7 @@ void TSimCircleCylinderContact::ComputePointCurve() {
   Axis.cnPoint = p;
   ForceComputed = true;
   // The tangent and the centre's offset from the axis, global.
-  const TVector3 tg = A20.T_mul(Unit(t));
+  const TVector3 tg = A20.T_mul(SafeUnit(t));
   Axis.cnTangent = tg;
   const TVector3 e = A20.T_mul(a.sub(p)).extract(tg);
   TVector3 w = BodyVeloc(1, CirclePoint).sub(BodyVeloc(2, p));
@@ -299,9 +291,9 @@ void TSimCircleCylinderContact::ComputePointCurve() {
     const double V = std::sqrt(EfficientVZ * EfficientVZ + EfficientOMZ * rr * EfficientOMZ * rr);
     if (V > 1e-4) {
       Force = Force.add(tg.mul(-N * ffrs * EfficientVZ / V));
-      n0 = Unit(NormalForce);
+      n0 = SafeUnit(NormalForce);
       FrictionForce = n0.x(tg).mul(-N * ffrs * EfficientOMZ * rr / V);
-      const TVector3 M = tg.mul(-FrictionForce.abs() * rr * Sign(EfficientOMZ));
+      const TVector3 M = tg.mul(-FrictionForce.abs() * rr * SignOf(EfficientOMZ));
       Moments[1] = A10.mul(M);
       Moments[2] = A20.mul(M).mul(-1.0);
     }
@@ -323,7 +315,8 @@ void TSimCircleCylinderContact::ComputePointCurve() {
     double GAlpha = 0, GAlpha2 = 0;
     bool keep = false;
     TreeWeights(GAlpha, GAlpha2, keep);
-    const TMatrix3 b1 = TMatrix3(1.0).sub(numerics::OuterProduct(tg, tg)).mul(GAlpha * ncDamping + GAlpha2 * ncStiffness);
+    const double w = GAlpha * ncDamping + GAlpha2 * ncStiffness;
+    const TMatrix3 b1 = TMatrix3(1.0).sub(numerics::OuterProduct(tg, tg)).mul(w);
     const TMatrix3 G = numerics::VectorTilda(GlobalPoints[1]);
     J11[1][1] = b1;
     J11[2][1] = G.mul(b1);
@@ -359,7 +352,7 @@ void TSimCircleCylinderContact::ComputeCircle() {
   }
   const TVector3 Q = CylinderToCircleOrientation(q);
   q = CircleToCylinderOrientation(Q);
-  const TVector3 d = Unit(CylinderToCircleOrientation(ct));
+  const TVector3 d = SafeUnit(CylinderToCircleOrientation(ct));
   double beta = std::atan2(Q._[2], Q._[1]);
   // Newton on the angle of the circle point farthest from the axis.
   bool finished = false;
@@ -408,7 +401,7 @@ void TSimCircleCylinderContact::ComputeCircle() {
     GlobalPoints[2] = BodyPoint(2, E);
     v21 = u1.sub(BodyVeloc(2, E));
   }
-  n0 = A10Circle.T_mul(A1Circle.mul(Unit(cp)));
+  n0 = A10Circle.T_mul(A1Circle.mul(SafeUnit(cp)));
   const double f = -ncStiffness * B - ncDamping * n0.mul(v21);
   if (f > 0 || !std::isfinite(f)) {
     NormalForce = FrictionForce = Force = TVector3(0.0);
