@@ -137,6 +137,25 @@ TEST_F(ZSurfaceContactsTest, SurfaceSourcesAndTheirSlopes) {
   none.GetZFunction(3, 4, z, zx, zy);
   EXPECT_EQ(z, 0.0);
   EXPECT_EQ(zx, 0.0);
+  // A routine that answers values that are not numbers: no surface there,
+  // and a sphere right at it gets no force and no value that is not a
+  // number.
+  none.fExternalZContact = [](int32_t, double, double, double* z, double* zx, double* zy) {
+    *z = std::nan("");
+    *zx = 0;
+    *zy = std::nan("");
+  };
+  none.GetZFunction(3, 4, z, zx, zy);
+  EXPECT_EQ(z, -1e10);
+  EXPECT_EQ(zy, 0.0);
+  none.RefreshExpressions(false);
+  none.ncStiffness = 1e5;
+  Place(1, Vec3(0, 0, 0.05), Mat3::Identity());
+  loads.clear();
+  none.Compute();
+  EXPECT_EQ(LoadOn(1).F.norm(), 0.0);
+  EXPECT_TRUE(std::isfinite(none.n0.abs()));
+  EXPECT_EQ(none.Delta, 0.0);
 }
 
 // ---------------------------------------------------------------- circle
