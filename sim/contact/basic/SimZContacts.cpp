@@ -23,6 +23,9 @@ namespace {
 constexpr double Pi = std::numbers::pi;
 // The height of a missing surface: nothing touches it.
 constexpr double NoSurfaceHeight = -1e10;
+// The penetration the surface answers for a point with no face within the
+// gap below it (1e10), with a margin.
+constexpr double NoFaceWithinGap = 1e9;
 
 // The angular distance of two angles, at most pi.
 double AngularDistance(double a, double b) {
@@ -423,6 +426,10 @@ void TSimZCircleContact::ComputeMultiPoint() {
     const TZCircleKeyPoint& b = fKeyPoints[(i + 1) % 36];
     if (!k.Active || !a.Active || !b.Active) continue;
     if (k.Penetration > a.Penetration || k.Penetration > b.Penetration) continue;
+    // A key point with no face within the gap below it is not a minimum,
+    // though it ties with neighbours of the same answer: features narrower
+    // than the key points' spacing are not searched for anyway.
+    if (k.Penetration >= NoFaceWithinGap) continue;
     fGoldenRatioMethod->Init(k.Phi - TenDegrees, k.Phi + TenDegrees, numerics::ogMinimum,
                              [this](double x) { return KeyPenetration(x); }, 8.726646259971648e-05);
     double phi = k.Phi, p = 0;
