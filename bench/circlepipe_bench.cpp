@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -81,21 +80,11 @@ struct TScene {
   }
 };
 
-TScene& SceneOf(int Segments) {
-  static std::map<int, std::unique_ptr<TScene>> scenes;
-  auto& s = scenes[Segments];
-  if (!s) s = std::make_unique<TScene>(Segments);
-  return *s;
-}
+TScene& SceneOf(int Segments) { return bench::CachedScene<TScene>(Segments); }
 
 void CircleInPipe(benchmark::State& state) {
   TScene& scene = SceneOf(int(state.range(0)));
-  size_t k = 0;
-  for (auto _ : state) {
-    scene.Ring.R = scene.Places[k++ % scene.Places.size()];
-    scene.Contact->Compute();
-    benchmark::DoNotOptimize(scene.Ring.F);
-  }
+  bench::ContactAlongPlaces(state, scene.Ring, scene.Places, *scene.Contact);
   state.counters["segments"] = double(state.range(0));
 }
 

@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -84,21 +83,11 @@ struct TScene {
 };
 
 // One scene per terrain size, built once for both measurements.
-TScene& SceneOf(int Side) {
-  static std::map<int, std::unique_ptr<TScene>> scenes;
-  auto& s = scenes[Side];
-  if (!s) s = std::make_unique<TScene>(Side);
-  return *s;
-}
+TScene& SceneOf(int Side) { return bench::CachedScene<TScene>(Side); }
 
 void WheelOnTerrain(benchmark::State& state) {
   TScene& scene = SceneOf(int(state.range(0)));
-  size_t k = 0;
-  for (auto _ : state) {
-    scene.Wheel.R = scene.Places[k++ % scene.Places.size()];
-    scene.Contact->Compute();
-    benchmark::DoNotOptimize(scene.Wheel.F);
-  }
+  bench::ContactAlongPlaces(state, scene.Wheel, scene.Places, *scene.Contact);
   state.counters["triangles"] = 2.0 * double(state.range(0)) * double(state.range(0));
   state.counters["points"] = double(scene.Contact->fContactPointList->GetNumberOfEnabledPoints());
 }
