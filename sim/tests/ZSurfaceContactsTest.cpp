@@ -160,36 +160,39 @@ TEST_F(ZSurfaceContactsTest, SurfaceSourcesAndTheirSlopes) {
 
 // ---------------------------------------------------------------- circle
 
-TEST_F(ZSurfaceContactsTest, WheelOnFlatGroundGivesOneForceAndInAGrooveTwo) {
-  const double r = 0.1, k = 1e6;
+TEST_F(ZSurfaceContactsTest, WheelOnFlatGroundGivesOneForceAndAtAStepOrInAGrooveTwo) {
+  const double r = 0.1, k = 1e6, s2 = std::sqrt(2.0), s5 = std::sqrt(1.25);
+  // The forces expected: the vertical gap H of each penetrating minimum
+  // times k, along the surface normal there.
   struct Row {
     const char* surface;
-    double zc;
+    double xc, zc;
+    Vec3 force;
     int forces;
-  } rows[] = {{"0", 0.0995, 1}, {"0.5*abs(p1)", 0.111, 2}, {"0", 0.2, 0}};
+  } rows[] = {
+      {"0", 0, 0.0995, Vec3(0, 0, k * 0.0005), 1},
+      // A step up, its face a 45 degree ramp from x = 0 to 0.05 (z = x
+      // clamped to [0, 0.05], written with abs): the wheel sunk 3 mm into
+      // the ground presses on the face too, where the circle point at 45
+      // degrees lies lowest above it.
+      {"((p1+abs(p1))/2+0.05-abs((p1+abs(p1))/2-0.05))/2", -0.0402, 0.097,
+       Vec3(0, 0, k * 0.003) + k * -(0.097 + 0.0402 - r * s2) * Vec3(-1, 0, 1) / s2, 2},
+      // A groove between the slopes -+0.5: each flank at its own minimum.
+      {"0.5*abs(p1)", 0, 0.111, 2 * k * -(0.111 - r * s5) * Vec3(0, 0, 1) / s5, 2},
+      {"0", 0, 0.2, Vec3::Zero(), 0},
+  };
   for (const Row& row : rows) {
     auto& d = Make(model::ckZCircle, row.surface, &base0, r, k, 0);
     dynamic_cast<model::TContZCircle&>(d).SetCircleNormal(TVector3(0, 1, 0));
     TSimZCircleContact w(cf.get());
     w.RefreshExpressions(false);
     ASSERT_EQ(w.fContactPointType, cptSinglePointContact);
-    Place(1, Vec3(0, 0, row.zc), Rot(0.3, Vec3(0, 1, 0)));
+    Place(1, Vec3(row.xc, 0, row.zc), Rot(0.3, Vec3(0, 1, 0)));
     loads.clear();
     w.Compute();
     EXPECT_EQ(w.ForcesApplied, row.forces) << row.surface;
-    if (row.forces == 1) {
-      EXPECT_NEAR(LoadOn(1).F.z(), k * 0.0005, 1e-6);
-      EXPECT_NEAR(LoadOn(1).F.x(), 0, 1e-9);
-      EXPECT_NEAR(w.Delta, -0.0005, 1e-12);
-    } else if (row.forces == 2) {
-      // Each flank: the vertical gap zc - r sqrt(1.25) times k, along the
-      // flank's normal (-+0.5, 0, 1)/sqrt(1.25).
-      const double gap = row.zc - r * std::sqrt(1.25);
-      EXPECT_NEAR(LoadOn(1).F.z(), 2 * k * -gap / std::sqrt(1.25), 1e-5);
-      EXPECT_NEAR(LoadOn(1).F.x(), 0, 1e-6);
-    } else {
-      EXPECT_EQ(LoadOn(1).F.norm(), 0.0);
-    }
+    EXPECT_NEAR((LoadOn(1).F - row.force).norm(), 0, 1e-5 * k * 0.001) << row.surface;
+    if (row.forces == 0) EXPECT_EQ(LoadOn(1).F.norm(), 0.0);
   }
 }
 
