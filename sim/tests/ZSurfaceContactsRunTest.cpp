@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -211,6 +213,71 @@ TEST_F(ZSurfaceContactsRun, BallRollsInASphericalBowlAtTheRollingPendulumFrequen
     ASSERT_GT(F.size(), 300u);
     EXPECT_NEAR(fixtures::UpwardCrossingPeriod(F) / period, 1.0, row.tolerance);
   }
+}
+
+// A wheel on a flat triangulated plate of a free ground body, both moving
+// in the x-z plane without gravity, pulled together by a spring between
+// the wheel's centre and a point of the ground below the plate: the wheel
+// rolls to and fro with friction and the ground recoils and turns. Nothing
+// outside acts on the pair: its linear and angular momentum stay (fixed
+// Runge-Kutta steps keep the linear one exactly and the angular one to
+// their truncation error). The ground takes the contact's moment as well
+// as its force.
+TEST_F(ZSurfaceContactsRun, WheelAndFreeGroundKeepTheirMomentum) {
+  const double mw = 1, r = 0.1, Iw = 0.005, mg = 5, Ig = 2;
+  const std::string carrier = "m=1e-13; ixx=1e-13; ixy=; ixz=; iyy=1e-13; iyz=; izz=1e-13; rcx=; rcy=; rcz=; \n";
+  auto chain = [&](const std::string& Body, double m, double I, double x0, double z0) {
+    const std::string cx = Body + "X", cz = Body + "Z";
+    return "with body1; name=\"" + cx + "\"; ppjoint=0; \n  " + carrier + "with body1; name=\"" + cz +
+           "\"; ppjoint=0; \n  " + carrier + "with body1; name=\"" + Body + "\"; ppjoint=0; \n  m=" + Num(m) +
+           "; ixx=" + Num(I) + "; ixy=; ixz=; iyy=" + Num(I) + "; iyz=; izz=" + Num(I) + "; rcx=; rcy=; rcz=; \n" +
+           "with joint1; name=\"" + Body + "SX\"; type=transl; bd1=\"Base0\"; bd2=\"" + cx +
+           "\"; \n  with jnt1dof; \n  e1x=1; e2x=1; \n  x0=" + Num(x0) + "; \n" + "with joint1; name=\"" + Body +
+           "SZ\"; type=transl; bd1=\"" + cx + "\"; bd2=\"" + cz + "\"; \n  with jnt1dof; \n  e1z=1; e2z=1; \n  x0=" +
+           Num(z0) + "; \n" + "with joint1; name=\"" + Body + "R\"; type=rotat; bd1=\"" + cz + "\"; bd2=\"" + Body +
+           "\"; \n  with jnt1dof; \n  e1y=1; e2y=1; \n  x0=0; \n";
+  };
+  const std::string text =
+      "with main; version=90 ;\n"
+      "  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; \n"
+      "  objectidentifier=ZQObject;\n" +
+      Picture([](double, double) { return 0.0; }, -2, 2, 8, -0.5, 0.5, 2) + chain("Ground", mg, Ig, 0, 0) +
+      chain("Wheel", mw, Iw, 0.2, r - 0.001) +
+      "with bfrc; name=\"S\"; bd1=\"Wheel\"; bd2=\"Ground\"; \n"
+      "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=-0.5; \n"
+      "with scalarforce; name=\"S\"; type=linear;\n"
+      "  f0=0; k=200; l0=0.5; d=0; q=0; w=0; a=0; \n"
+      "with cfrc; name=\"Contact\"; type=z_circle; bd1=\"Wheel\"; bd2=\"Ground\"; reverse=true; \n"
+      "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+      "    f=0.8; f0=0.8; cstiff=1e5; cdiss=100; kroll=0.01; kspin=; vstribeck=; delta=1; dissfactor=; vstar=1e-3; \n"
+      "  functiontype=polygo;   polygoindex=0; \n"
+      "    zsx=; zsy=; zsz=; zsr=" + Num(r) + "; \n    zcircle_ex=0; zcircle_ey=1; zcircle_ez=0; \n"
+      "with end;\n";
+  const fs::path d = Write("momentum", text);
+  std::string summary;
+  ASSERT_EQ(fixtures::RunDirectory(d, "rk", 1e-9, 1.0, 0.01, summary, 1e-5), 0) << summary << Shown();
+  const auto F = fixtures::Frames(d / "momentum.xva", 6);
+  ASSERT_GT(F.size(), 90u) << summary;
+  // Coordinates: ground x, z, angle, then the wheel's; velocities after.
+  double pScale = 0, lScale = 0;
+  std::vector<std::array<double, 3>> m;
+  for (const auto& f : F) {
+    const double xg = f[1], zg = f[2], xw = f[4], zw = f[5];
+    const double vxg = f[7], vzg = f[8], wg = f[9], vxw = f[10], vzw = f[11], ww = f[12];
+    const double px = mg * vxg + mw * vxw, pz = mg * vzg + mw * vzw;
+    const double L = mg * (zg * vxg - xg * vzg) + mw * (zw * vxw - xw * vzw) + Ig * wg + Iw * ww;
+    pScale = std::max({pScale, std::fabs(mw * vxw), std::fabs(mw * vzw)});
+    lScale = std::max({lScale, std::fabs(Iw * ww), std::fabs(mw * (zw * vxw - xw * vzw))});
+    m.push_back({px, pz, L});
+  }
+  ASSERT_GT(pScale, 0.01);
+  ASSERT_GT(lScale, 1e-3);
+  double worst[3] = {0, 0, 0};
+  for (const auto& e : m)
+    for (int i = 0; i < 3; ++i) worst[i] = std::max(worst[i], std::fabs(e[size_t(i)] - m.front()[size_t(i)]));
+  EXPECT_LT(worst[0], 1e-9 * pScale);
+  EXPECT_LT(worst[1], 1e-9 * pScale);
+  EXPECT_LT(worst[2], 1e-9 * lScale);
 }
 
 }  // namespace
