@@ -14,11 +14,10 @@ namespace zq::bench {
 
 inline double Height(double x, double y) { return 0.3 * std::sin(x) * std::cos(0.7 * y) + 0.05 * x; }
 
-// A terrain of Side x Side cells over [0, 10]^2.
-inline std::unique_ptr<graphics::TGraphicObject> Terrain(int Side) {
+// Adds the terrain's element, Side x Side cells over [0, 10]^2, to GO.
+inline void AddWavyTerrain(graphics::TGraphicObject& GO, int Side) {
   using namespace zq::graphics;
   using numerics::TVector3;
-  auto GO = std::make_unique<TGraphicObject>();
   auto M = std::make_unique<DsplRec>();
   const double step = 10.0 / Side;
   for (int j = 0; j <= Side; ++j)
@@ -42,8 +41,16 @@ inline std::unique_ptr<graphics::TGraphicObject> Terrain(int Side) {
   auto* E = new TGraphicElement();
   E->fGrElementType = TGrElementKind::POLYGON;
   E->datelem = std::move(M);
-  GO->GEList.Add(E);
+  GO.GEList.Add(E);
+}
+
+// A terrain of Side x Side cells over [0, 10]^2.
+inline std::unique_ptr<graphics::TGraphicObject> Terrain(int Side) {
+  auto GO = std::make_unique<graphics::TGraphicObject>();
+  AddWavyTerrain(*GO, Side);
   return GO;
 }
+
+inline double TerrainHeight(double x, double y) { return Height(x, y); }
 
 }  // namespace zq::bench

@@ -19,6 +19,7 @@
 #include "bench/BenchContactBody.h"
 #include "bench/CountedAllocations.h"
 #include "sim/contact/basic/SimPlaneContacts.h"
+#include "bench/ContactBenchBody.h"
 
 using namespace zq;
 using namespace zq::sim;

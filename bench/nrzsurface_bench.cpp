@@ -78,7 +78,7 @@ void TreePenetration(benchmark::State& State) {
   auto GO = Terrain(int(State.range(0)));
   GO->CalculateRegularZSurfaceData();
   std::vector<TVector3> P = Points(1000);
-  for (TVector3& p : P) p[3] = Height(p[1], p[2]) - 0.01;
+  for (TVector3& p : P) p[3] = bench::TerrainHeight(p[1], p[2]) - 0.01;
   const TContNonRegularZSurfaceData& D = *GO->ContNonRegularZSurfaceData();
   double pen;
   TVector3 n;

@@ -155,7 +155,19 @@ int TNurbsParam::FindSpan(double u, int From) const {
   const int last = std::max(std::min(int(K.size()) - 1 - Order, 2 * nPoints - 1), 0);
   int s = std::clamp(From, 0, last);
   if (u >= K[size_t(s + 1)] + SpanEps) {
-    while (s < last && u >= K[size_t(s + 1)] + SpanEps) ++s;
+    // The first span at or after s whose end lies beyond u (the knots never
+    // fall, so the test holds for a run of spans and then fails): found by
+    // halving, as a step-by-step walk would find it.
+    const auto beyond = [&](int j) { return !(u >= K[size_t(j + 1)] + SpanEps); };
+    int lo = s, hi = last;  // beyond(hi) or hi == last
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (beyond(mid))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    s = lo;
   } else {
     while (s > 0 && u < K[size_t(s)] + SpanEps) --s;
   }

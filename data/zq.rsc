@@ -120,6 +120,7 @@ $ Messages of simulation runs.
 1880=The mass matrix cannot be decomposed at the start of the simulation. Check the bodies without mass or inertia and the redundant constraints.
 2010=Simulation error 169: %s
 2162=The contact computation did not finish
+2032=The cylinder radius %s is not larger than the circle radius %s of the contact element %s.
 2280=Simulation error 580: %s
 2281=Simulation error 581: %s
 2287=Simulation error 583: %s

@@ -38,6 +38,25 @@ TEST(NurbsParam, OrderTwoIsThePolylineThroughItsPoints) {
   ExpectNear(ddr, TVector3(0.0), 0, "polyline curvature", 0.5);
 }
 
+// A polyline of 5000 points: every parameter, far from the span the search
+// starts at, at a knot and at both ends, lands on its own segment.
+TEST(NurbsParam, LongPolylineFindsTheSegmentOfAnyParameter) {
+  std::vector<TVector3> P;
+  for (int i = 0; i < 5000; ++i) P.emplace_back(i, std::sin(0.01 * i), 0.5 * std::cos(0.03 * i));
+  TNurbsParam c;
+  c.FromPointList(P, 2, false);
+  const int n = int(P.size()) - 1;
+  for (double t : {0.0, 1e-9, 0.25, 0.4999, 0.5, 0.77731, 1.0 - 1e-12, 1.0, 3.0 / 4999, 4998.0 / 4999}) {
+    const double u = n * t;
+    const int k = std::min(int(u), n - 1);
+    const TVector3 expected = Lerp(P[size_t(k)], P[size_t(k + 1)], u - k);
+    ExpectNear(c.GetPoint(t), expected, 1e-8, "long polyline", t);
+    TVector3 r, dr, ddr;
+    c.GetPointAndDeriv(t, true, false, r, dr, ddr);
+    ExpectNear(r, expected, 1e-8, "long polyline with derivative", t);
+  }
+}
+
 TEST(NurbsParam, ClampedCubicOfFourPointsIsTheBezierCurve) {
   TNurbsParam c;
   c.FromPointList(Quad, 4, false);

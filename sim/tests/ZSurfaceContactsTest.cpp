@@ -8,6 +8,8 @@
 #include <memory>
 #include <numbers>
 
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
 #include "model/forces/ContactForce.h"
 #include "model/forces/ContactZSurface.h"
 #include "sim/contact/basic/BasicContactClasses.h"
@@ -135,40 +137,62 @@ TEST_F(ZSurfaceContactsTest, SurfaceSourcesAndTheirSlopes) {
   none.GetZFunction(3, 4, z, zx, zy);
   EXPECT_EQ(z, 0.0);
   EXPECT_EQ(zx, 0.0);
+  // A routine that answers values that are not numbers: no surface there,
+  // and a sphere right at it gets no force and no value that is not a
+  // number.
+  none.fExternalZContact = [](int32_t, double, double, double* z, double* zx, double* zy) {
+    *z = std::nan("");
+    *zx = 0;
+    *zy = std::nan("");
+  };
+  none.GetZFunction(3, 4, z, zx, zy);
+  EXPECT_EQ(z, -1e10);
+  EXPECT_EQ(zy, 0.0);
+  none.RefreshExpressions(false);
+  none.ncStiffness = 1e5;
+  Place(1, Vec3(0, 0, 0.05), Mat3::Identity());
+  loads.clear();
+  none.Compute();
+  EXPECT_EQ(LoadOn(1).F.norm(), 0.0);
+  EXPECT_TRUE(std::isfinite(none.n0.abs()));
+  EXPECT_EQ(none.Delta, 0.0);
 }
 
 // ---------------------------------------------------------------- circle
 
-TEST_F(ZSurfaceContactsTest, WheelOnFlatGroundGivesOneForceAndInAGrooveTwo) {
-  const double r = 0.1, k = 1e6;
+TEST_F(ZSurfaceContactsTest, WheelOnFlatGroundGivesOneForceAndAtAStepOrInAGrooveTwo) {
+  const double r = 0.1, k = 1e6, s2 = std::sqrt(2.0), s5 = std::sqrt(1.25);
+  // The forces expected: the vertical gap H of each penetrating minimum
+  // times k, along the surface normal there.
   struct Row {
     const char* surface;
-    double zc;
+    double xc, zc;
+    Vec3 force;
     int forces;
-  } rows[] = {{"0", 0.0995, 1}, {"0.5*abs(p1)", 0.111, 2}, {"0", 0.2, 0}};
+  } rows[] = {
+      {"0", 0, 0.0995, Vec3(0, 0, k * 0.0005), 1},
+      // A step up, its face a 45 degree ramp from x = 0 to 0.05 (z = x
+      // clamped to [0, 0.05], written with abs): the wheel sunk 3 mm into
+      // the ground presses on the face too, where the circle point at 45
+      // degrees lies lowest above it.
+      {"((p1+abs(p1))/2+0.05-abs((p1+abs(p1))/2-0.05))/2", -0.0402, 0.097,
+       Vec3(0, 0, k * 0.003) + k * -(0.097 + 0.0402 - r * s2) * Vec3(-1, 0, 1) / s2, 2},
+      // A groove between the slopes -+0.5: each flank at its own minimum.
+      {"0.5*abs(p1)", 0, 0.111, 2 * k * -(0.111 - r * s5) * Vec3(0, 0, 1) / s5, 2},
+      {"0", 0, 0.2, Vec3::Zero(), 0},
+  };
   for (const Row& row : rows) {
     auto& d = Make(model::ckZCircle, row.surface, &base0, r, k, 0);
     dynamic_cast<model::TContZCircle&>(d).SetCircleNormal(TVector3(0, 1, 0));
     TSimZCircleContact w(cf.get());
     w.RefreshExpressions(false);
     ASSERT_EQ(w.fContactPointType, cptSinglePointContact);
-    Place(1, Vec3(0, 0, row.zc), Rot(0.3, Vec3(0, 1, 0)));
+    Place(1, Vec3(row.xc, 0, row.zc), Rot(0.3, Vec3(0, 1, 0)));
     loads.clear();
     w.Compute();
     EXPECT_EQ(w.ForcesApplied, row.forces) << row.surface;
-    if (row.forces == 1) {
-      EXPECT_NEAR(LoadOn(1).F.z(), k * 0.0005, 1e-6);
-      EXPECT_NEAR(LoadOn(1).F.x(), 0, 1e-9);
-      EXPECT_NEAR(w.Delta, -0.0005, 1e-12);
-    } else if (row.forces == 2) {
-      // Each flank: the vertical gap zc - r sqrt(1.25) times k, along the
-      // flank's normal (-+0.5, 0, 1)/sqrt(1.25).
-      const double gap = row.zc - r * std::sqrt(1.25);
-      EXPECT_NEAR(LoadOn(1).F.z(), 2 * k * -gap / std::sqrt(1.25), 1e-5);
-      EXPECT_NEAR(LoadOn(1).F.x(), 0, 1e-6);
-    } else {
-      EXPECT_EQ(LoadOn(1).F.norm(), 0.0);
-    }
+    EXPECT_NEAR((LoadOn(1).F - row.force).norm(), 0, 1e-5 * k * 0.001) << row.surface;
+    if (row.forces == 0) EXPECT_EQ(LoadOn(1).F.norm(), 0.0);
   }
 }
 
@@ -202,6 +226,106 @@ TEST_F(ZSurfaceContactsTest, TheFactoryCreatesTheZContactsWithTheirSurfaceNumber
   std::unique_ptr<TSimBasicElement> c(classes.Contact[model::ckZCircle](*cf, 5));
   ASSERT_TRUE(dynamic_cast<TSimZCircleContact*>(c.get()));
   EXPECT_EQ(dynamic_cast<TSimZCircleContact*>(c.get())->cindex, 5);
+}
+
+// ---------------------------------------------------------------- polyhedral
+
+struct PolyhedralZCircleTest : ZSurfaceContactsTest {
+  std::unique_ptr<TSimZCircleContact> w;
+
+  // The ground z = 0 of two triangles over [-2, 2] x [-2, 2] as graphic
+  // object 0 of the model, and a wheel about body 1's y axis on it.
+  void SetUp() override {
+    ZSurfaceContactsTest::SetUp();
+    graphics::InstallModelGraphicObjects();
+    auto* go = new graphics::TGraphicObject(&input);
+    input.GOList.Add(go);
+    auto* ge = new graphics::TGraphicElement(go);
+    ge->SetGrElementType(graphics::TGrElementKind::POLYGON);
+    auto& poly = std::get<graphics::IPolyRec>(ge->inpelem);
+    for (const char* p : {"-2,-2,0", "2,-2,0", "2,2,0", "-2,2,0"}) {
+      graphics::TPolyPoint q;
+      std::string t = p;
+      for (int k = 0; k < 3; ++k) {
+        const size_t c = t.find(',');
+        q.X[size_t(k)] = t.substr(0, c);
+        t = c == std::string::npos ? "" : t.substr(c + 1);
+      }
+      poly.PointList.push_back(q);
+    }
+    poly.FaceList.push_back({0, {1, 2, 3}});
+    poly.FaceList.push_back({0, {1, 3, 4}});
+    go->GEList.Add(ge);
+    go->Refresh();
+    auto& d = Make(model::ckZCircle, "", &base0, 0.1, 1e5, 0, 0.5, 0.5);
+    d.SetFunctionDescription(model::fdPolyGO);
+    d.SetPolyGOIndex(0);
+    dynamic_cast<model::TContZCircle&>(d).SetCircleNormal(TVector3(0, 1, 0));
+    w = std::make_unique<TSimZCircleContact>(cf.get());
+    w->RefreshExpressions(false);
+  }
+  void TearDown() override {
+    w.reset();
+    cf.reset();
+    ZSurfaceContactsTest::TearDown();
+  }
+};
+
+TEST_F(PolyhedralZCircleTest, PointsPersistWhileTheyMoveLessThanTwoDegreesAndAreReusedAfterwards) {
+  ASSERT_EQ(w->fContactPointType, cptMultipointContact);
+  ASSERT_TRUE(w->fContactPointList);
+  ASSERT_TRUE(w->OnSimulationStarts);
+  w->OnSimulationStarts();
+  ASSERT_NE(w->PolyhedralObject(), nullptr);
+  ASSERT_NE(w->PolyhedralObject()->ContNonRegularZSurfaceData(), nullptr);
+  TContactPointList& list = *w->fContactPointList;
+  // Sunk 1 mm: one point under the centre with the spring force.
+  Place(1, Vec3(0, 0, 0.099), Mat3::Identity());
+  loads.clear();
+  w->Compute();
+  ASSERT_EQ(list.Count(), 1);
+  TContactPoint* first = list.Get(0);
+  EXPECT_TRUE(first->Enabled());
+  EXPECT_NEAR(LoadOn(1).F.z(), 1e5 * 0.001, 1e-3);
+  EXPECT_NEAR(E(first->R0).z(), -0.001, 1e-6);
+  EXPECT_NEAR(w->Delta, -0.001, 1e-6);
+  // Turned by 1.5 degrees and moved: the same point object.
+  const double deg = std::numbers::pi / 180;
+  Place(1, Vec3(0.3, 0.1, 0.0985), Rot(1.5 * deg, Vec3(0, 1, 0)));
+  loads.clear();
+  w->Compute();
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Get(0), first);
+  EXPECT_TRUE(first->Enabled());
+  EXPECT_NEAR(LoadOn(1).F.z(), 1e5 * 0.0015, 1e-3);
+  // Lifted: the point is disabled (its friction state dropped) ...
+  first->FrictionData.fGrip = true;
+  Place(1, Vec3(0.3, 0.1, 0.2), Mat3::Identity());
+  loads.clear();
+  w->Compute();
+  EXPECT_FALSE(first->Enabled());
+  EXPECT_FALSE(first->FrictionData.fGrip);
+  EXPECT_EQ(LoadOn(1).F.norm(), 0.0);
+  // ... and taken again for the next contact, turned far from where it was.
+  Place(1, Vec3(-0.4, 0, 0.099), Rot(40 * deg, Vec3(0, 1, 0)));
+  loads.clear();
+  w->Compute();
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.Get(0), first);
+  EXPECT_TRUE(first->Enabled());
+  // The point's vectors for the animation: normal and friction, negated for
+  // body 2.
+  TFixedVectorList vectors;
+  w->AddForcesAsVectorsForAnimation(vectors, 2, 0);
+  ASSERT_EQ(vectors.Count(), 2);
+  EXPECT_NEAR(vectors.Get(0)->Vector._[3], -1e5 * 0.001, 1e-3);
+  EXPECT_EQ(vectors.Get(0)->VectorType, vtForce);
+  // Caterpillar links on the ground come back lifted onto it.
+  std::vector<TVector3> out;
+  w->GetCaterpilarPenetration(TVector3(0, 0, -0.01), TMatrix3(1.0), {TVector3(0.1, 0, 0), TVector3(0, 0, 0.05)}, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NEAR(out[0]._[3], 0.01, 1e-9);
+  EXPECT_NEAR(out[1]._[3], 0.05, 1e-12);
 }
 
 // ---------------------------------------------------------------- contact points

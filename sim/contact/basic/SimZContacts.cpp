@@ -6,6 +6,7 @@
 #include "graphics/GraphicObject.h"
 #include "graphics/NonRegularZSurface.h"
 #include "model/forces/ContactZSurface.h"
+#include "sim/contact/basic/ContactVectors.h"
 #include "sim/contact/pointsets/ZCircleContactPoints.h"
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -22,14 +23,9 @@ namespace {
 constexpr double Pi = std::numbers::pi;
 // The height of a missing surface: nothing touches it.
 constexpr double NoSurfaceHeight = -1e10;
-
-// The unit vector of v; zero for a zero (or not finite) length.
-TVector3 Unit(const TVector3& v) {
-  const double a = v.abs();
-  return a > 0 && std::isfinite(a) ? v.mul(1.0 / a) : TVector3(0.0);
-}
-
-bool Finite(const TVector3& v) { return std::isfinite(v._[1]) && std::isfinite(v._[2]) && std::isfinite(v._[3]); }
+// The penetration the surface answers for a point with no face within the
+// gap below it (1e10), with a margin.
+constexpr double NoFaceWithinGap = 1e9;
 
 // The angular distance of two angles, at most pi.
 double AngularDistance(double a, double b) {
@@ -132,7 +128,7 @@ void TSimZContact::GetCaterpilarPenetration(const TVector3& ar, const TMatrix3& 
     TVector3 n(0.0);
     std::string material;
     TVector3 c = p;
-    if (GetPenetration(p, d, n, false, material, 0) && d < 0 && Finite(n)) c = p.sub(n.mul(d));
+    if (GetPenetration(p, d, n, false, material, 0) && d < 0 && IsFiniteVector(n)) c = p.sub(n.mul(d));
     aContactPoint[i] = aA01.T_mul(c.sub(ar));
   }
 }
@@ -183,7 +179,7 @@ void TSimZSphereContact::Compute() {
     double Z = 0, zx = 0, zy = 0;
     GetZFunction(s._[1], s._[2], Z, zx, zy);
     s._[3] = Z;
-    m = Unit(TVector3(-zx, -zy, 1.0));
+    m = SafeUnit(TVector3(-zx, -zy, 1.0));
     const double e = m.mul(s.sub(c));
     const double x = c._[1] + m._[1] * e, y = c._[2] + m._[2] * e;
     const double change = std::fabs(x - s._[1]) + std::fabs(y - s._[2]);
@@ -195,11 +191,11 @@ void TSimZSphereContact::Compute() {
   xold = s._[1];
   yold = s._[2];
   // The centre on the surface has no direction of its own: the surface's.
-  TVector3 n = c.sub(s).abs() > 0 ? Unit(c.sub(s)) : m;
+  TVector3 n = c.sub(s).abs() > 0 ? SafeUnit(c.sub(s)) : m;
   if (n._[3] < 0) n = n.mul(-1.0);
   n0 = A20.T_mul(n);
   const double h = A20.T_mul(c.sub(s)).mul(n0);
-  if (!(h <= radius) || !Finite(n0)) return;
+  if (!(h <= radius) || !IsFiniteVector(n0)) return;
   Delta = radius - h;
   double f = (radius - h) * ncStiffness;
   if (ncDamping > 0 || ffr0 > 0) {
@@ -225,7 +221,7 @@ TSimZCircleContact::TSimZCircleContact(model::TBasicElement* AParent, int Surfac
       data && data->FunctionDescription() == model::fdPolyGO ? cptMultipointContact : cptSinglePointContact;
   if (TSimSubsystem* sub = GetSimSubsystem(isubs1); sub && isubs1 != 0) ConstantNormal = sub->TotalMass() * 9.81 / 6;
   CircleNormal = data ? data->CircleNormal() : TVector3(1, 0, 0);
-  if (CircleNormal.abs() > 0 && Finite(CircleNormal)) {
+  if (CircleNormal.abs() > 0 && IsFiniteVector(CircleNormal)) {
     NPoints = 30;
     aPoints.assign(size_t(NPoints), 0.0);
     pPoints.assign(size_t(NPoints), 0.0);
@@ -236,7 +232,7 @@ TSimZCircleContact::TSimZCircleContact(model::TBasicElement* AParent, int Surfac
         t._[k] = 0;
         break;
       }
-    Tau[1] = Unit(CircleNormal.x(t));
+    Tau[1] = SafeUnit(CircleNormal.x(t));
     Tau[2] = CircleNormal.x(Tau[1]);
   } else {
     CircleNormal = TVector3(0.0);
@@ -276,8 +272,8 @@ void TSimZCircleContact::InitKeyPoints() {
   int best = 0;
   for (int k = 1; k < 3; ++k)
     if (std::fabs(axes[k].mul(CircleNormal)) < std::fabs(axes[best].mul(CircleNormal))) best = k;
-  fXVector = Unit(axes[best].extract(CircleNormal));
-  fYVector = Unit(CircleNormal.x(fXVector));
+  fXVector = SafeUnit(axes[best].extract(CircleNormal));
+  fYVector = SafeUnit(CircleNormal.x(fXVector));
   for (int i = 0; i < 36; ++i) {
     TZCircleKeyPoint& k = fKeyPoints[i];
     k.Phi = i / 36.0 * 2 * Pi;
@@ -384,7 +380,7 @@ void TSimZCircleContact::ComputeSinglePoint() {
     if (!(H <= 0)) continue;
     Delta = H;
     double f = -H * ncStiffness;
-    n0 = Unit(A10.T_mul(n1));
+    n0 = SafeUnit(A10.T_mul(n1));
     const TVector3 p1 = RCircle(phi, false);
     const TVector3 s = SurfacePoint;
     if (ncDamping > 0 || ffr0 > 0) {
@@ -430,6 +426,10 @@ void TSimZCircleContact::ComputeMultiPoint() {
     const TZCircleKeyPoint& b = fKeyPoints[(i + 1) % 36];
     if (!k.Active || !a.Active || !b.Active) continue;
     if (k.Penetration > a.Penetration || k.Penetration > b.Penetration) continue;
+    // A key point with no face within the gap below it is not a minimum,
+    // though it ties with neighbours of the same answer: features narrower
+    // than the key points' spacing are not searched for anyway.
+    if (k.Penetration >= NoFaceWithinGap) continue;
     fGoldenRatioMethod->Init(k.Phi - TenDegrees, k.Phi + TenDegrees, numerics::ogMinimum,
                              [this](double x) { return KeyPenetration(x); }, 8.726646259971648e-05);
     double phi = k.Phi, p = 0;
@@ -464,13 +464,13 @@ void TSimZCircleContact::ComputeMultiPoint() {
     point->Ro2 = ToBody2(point->R0);
     point->Phi = phi;
     point->Z = p;
-    point->Tangents[1] = Unit(A10.T_mul(point->Ro1.sub(Roc).x(CircleNormal)));
+    point->Tangents[1] = SafeUnit(A10.T_mul(point->Ro1.sub(Roc).x(CircleNormal)));
     double d = 0;
     TVector3 n(0.0);
     std::string material;
     GetPenetration(point->Ro2, d, n, true, material, Radius);
     // The surface answers in body 2's axes; the point keeps it global.
-    point->fNormal = Unit(ibody2 < 1 ? n : A20.T_mul(n));
+    point->fNormal = SafeUnit(ibody2 < 1 ? n : A20.T_mul(n));
     point->SetContactMaterial2(material);
   }
   list.SetAllNotEngagedToNotEnabled();

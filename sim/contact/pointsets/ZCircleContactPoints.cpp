@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "model/forces/ContactZSurface.h"
+#include "sim/contact/basic/ContactVectors.h"
 #include "sim/contact/basic/SimZContacts.h"
 #include "sim/core/model/SimElements.h"
 
@@ -10,18 +11,6 @@ namespace zq::sim {
 
 using numerics::TMatrix3;
 using numerics::TVector3;
-
-namespace {
-
-// The unit vector of v; zero for a zero (or not finite) length.
-TVector3 Unit(const TVector3& v) {
-  const double a = v.abs();
-  return a > 0 && std::isfinite(a) ? v.mul(1.0 / a) : TVector3(0.0);
-}
-
-double Sign(double x) { return x > 0 ? 1.0 : (x < 0 ? -1.0 : 0.0); }
-
-}  // namespace
 
 TContactPoint::TContactPoint(TSimZCircleContact* aOwner) : fContactMaterial1("сталь"), fOwner(aOwner) {}
 
@@ -56,7 +45,7 @@ void TContactPoint::CalculateAndAddForces() {
   const bool circleNormal = data && data->NormalDirection() == model::ndCircle;
   TVector3 n = fNormal;
   if (o.fContactPointType != cptPolylineContact && circleNormal) {
-    n = Unit(A.T_mul(o.Roc.sub(Ro1)));
+    n = SafeUnit(A.T_mul(o.Roc.sub(Ro1)));
     if (n._[3] < 0.258) n = fNormal;
   }
   Tangents[2] = n.x(Tangents[1]);
@@ -136,10 +125,10 @@ void TContactPoint::CalculateAndAddForces() {
     const TVector3 wr = w.sub(n.mul(s));
     if (o.nkroll > 0) {
       const double c = wr.abs();
-      M = M.add(Unit(wr).mul(c > o.vStar ? o.nkroll * Nf : o.nkroll * Nf * c / o.vStar));
+      M = M.add(SafeUnit(wr).mul(c > o.vStar ? o.nkroll * Nf : o.nkroll * Nf * c / o.vStar));
     }
     if (o.nkspin > 0)
-      M = M.add(n.mul(std::fabs(s) > o.vStar ? o.nkspin * Nf * Sign(s) : o.nkspin * Nf * s / o.vStar));
+      M = M.add(n.mul(std::fabs(s) > o.vStar ? o.nkspin * Nf * SignOf(s) : o.nkspin * Nf * s / o.vStar));
   }
 
   if (flags.DoParallelForce) {

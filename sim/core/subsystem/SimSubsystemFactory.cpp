@@ -24,6 +24,7 @@
 #include "sim/contact/basic/BasicContactClasses.h"
 #include "sim/contact/pointsets/PointSetClasses.h"
 #include "sim/contact/parametric/ParametricContactClasses.h"
+#include "sim/contact/pointsets/CircleCylinderClasses.h"
 #include "sim/core/forces/ForceElementClasses.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimCutGearing.h"
@@ -104,6 +105,7 @@ TSimElementClasses DefaultClasses() {
   RegisterPointSetClasses(t);
   // The parametric-surface contact of sim/contact/parametric.
   RegisterParametricContactClasses(t);
+  RegisterCircleCylinderContactClass(t);
   // The classes still to come take their slot here, one line each, e.g.
   //   t.AppliedForce = [](model::TAFrc& e, int i) -> TSimBasicElement* { ... ForceIndex = i ... };
   return t;
