@@ -168,10 +168,11 @@ TEST_F(PParkRun, AJointWithoutAnElementClassIsRefused) {
 with egravity; gravityz=-1; 
 with body1; name="Link"; ppjoint=0; 
   m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; 
-with joint1; name="Free"; type=rotat; bd1="Base0"; bd2="Link"; 
-  with jnt1dof; 
-  e1y=1; e2x=1; 
-  x0=120; 
+with joint1; name="Free"; type=comm; bd1="Base0"; bd2="Link"; 
+  with et; type=rv; ex=0; ey=1; ez=0; coord0=10; 
+with scalarforce; name="NoName"; type=none;
+  with et; type=rv; ex=1; ey=0; ez=0; coord0=0; 
+with scalarforce; name="NoName"; type=none;
 with end;
 )";
   const fs::path dir = ModelDir("hinge", text, false);

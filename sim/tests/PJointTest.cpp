@@ -1,0 +1,360 @@
+// The joints of the element-wise solver: the kind table, the penalty
+// constants, the coupling products the conjugate gradients see, and runs of
+// jointed models under the element-wise Park step (method 9) against the
+// tree Park step (method 5) and closed forms.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/joints/Joint.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimJoint.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PBody.h"
+#include "sim/parallel/PJoint.h"
+#include "sim/parallel/PZQObject.h"
+#include "sim/parallel/ParallelSettings.h"
+#include "sim/tests/ModelRunFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+using numerics::TMatrix3;
+using numerics::TVector3;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double TwoPi = 2 * M_PI;
+
+const std::string Header = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+)";
+
+std::string Body(const std::string& Name, double m, double I, double rcx = 0) {
+  auto n = [](double v) { return std::to_string(v); };
+  return "with body1; name=\"" + Name + "\"; ppjoint=0; \n  m=" + n(m) + "; ixx=" + n(I) + "; ixy=; ixz=; iyy=" + n(I) +
+         "; iyz=; izz=" + n(I) + "; rcx=" + n(rcx) + "; rcy=; rcz=; \n";
+}
+
+// A rotational joint about y from body 1's point (px, 0, 0) at the angle
+// x0 (degrees).
+std::string Hinge(const std::string& Name, const std::string& B1, const std::string& B2, double px, double x0) {
+  return "with joint1; name=\"" + Name + "\"; type=rotat; bd1=\"" + B1 + "\"; bd2=\"" + B2 +
+         "\"; \n  with jnt1dof; \n    ro1x=" + std::to_string(px) +
+         "; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n  e1y=1; e2y=1; \n  x0=" + std::to_string(x0) + "; \n";
+}
+
+// A general joint from its chain of elementary transformations (each line a
+// "with et;" record, followed by its joint force record when it is variable).
+std::string General(const std::string& Name, const std::string& B1, const std::string& B2,
+                    const std::vector<std::string>& Ets) {
+  std::string s = "with joint1; name=\"" + Name + "\"; type=comm; bd1=\"" + B1 + "\"; bd2=\"" + B2 + "\"; \n";
+  for (const std::string& e : Ets) s += e;
+  return s;
+}
+std::string Et(const std::string& Kind, const std::string& Axis, double Coord = 0,
+               const std::string& Law = "type=none;") {
+  std::string s = "  with et; type=" + Kind + "; " + Axis + (Kind == "tc" ? std::string() : " coord0=" + std::to_string(Coord) + ";") + " \n";
+  if (Kind == "rv" || Kind == "tv") s += "with scalarforce; name=\"NoName\"; " + Law + "\n";
+  return s;
+}
+
+class PJoints : public fixtures::LibraryModelRunFixture {
+ protected:
+  PJoints() : LibraryModelRunFixture("zq-pjoint", "Model", {}) {}
+  void TearDown() override {
+    PPFrequency = 500;
+    PPDampingRatio = 0.5;
+    LibraryModelRunFixture::TearDown();
+  }
+  // Opens the model and builds its element model.
+  TPZQObject& Build(const std::string& Case, const std::string& Text) {
+    const fs::path dir = ModelDir(Case, Text, false);
+    EXPECT_TRUE(Open(dir)) << Shown();
+    MainObject->ModelPath = dir.string();
+    MainObject->CreateParallelModel();
+    return *MainObject->ParallelModel();
+  }
+  template <class T>
+  T* JointOf(TPZQObject& m, const std::string& Name) {
+    for (TPForce* f : m.PJointList)
+      if (auto* j = dynamic_cast<TPJoint*>(f); j && j->InpJoint && j->InpJoint->Name() == Name)
+        return dynamic_cast<T*>(j);
+    return nullptr;
+  }
+  std::string Reasons(const fs::path& Dir) {
+    std::ifstream in(Dir / "PPark.txt");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+};
+
+// The element class of every joint kind by the rules of the table; a ball
+// joint with three freedoms is spherical, a chain of two rotations with one
+// enabled is rotational.
+TEST_F(PJoints, EveryJointKindGetsItsElementClass) {
+  const std::string text =
+      Header + Body("A", 1, 0.1) + Body("B", 1, 0.1) + Body("C", 1, 0.1) + Body("D", 1, 0.1) + Body("E", 1, 0.1) +
+      General("Ball", "Base0", "A",
+              {Et("tc", "ex=1; ey=0; ez=0;"), Et("rv", "ex=1; ey=0; ez=0;"), Et("rv", "ex=0; ey=1; ez=0;"),
+               Et("rv", "ex=0; ey=0; ez=1;")}) +
+      Hinge("Hinge", "A", "B", 0.5, 10) +
+      "with joint1; name=\"Slide\"; type=transl; bd1=\"B\"; bd2=\"C\"; \n  with jnt1dof; \n  e1x=1; e2x=1; \n  x0=0.2; \n" +
+      General("Cyl", "C", "D", {Et("tv", "ex=0; ey=0; ez=1;", 0.1), Et("rv", "ex=0; ey=0; ez=1;", 20)}) +
+      General("CylRot", "D", "E", {Et("rv", "ex=1; ey=0; ez=0;", 5), Et("tv", "ex=1; ey=0; ez=0;", 0.3)}) +
+      "with end;\n";
+  TPZQObject& m = Build("kinds", text);
+  EXPECT_NE(JointOf<TPSphericalJoint>(m, "Ball"), nullptr);
+  EXPECT_EQ(typeid(*JointOf<TPJoint>(m, "Ball")), typeid(TPSphericalJoint));
+  EXPECT_NE(JointOf<TPRotationalJoint>(m, "Hinge"), nullptr);
+  EXPECT_NE(JointOf<TPTranslationalJoint>(m, "Slide"), nullptr);
+  auto* cyl = JointOf<TPCylindricJoint>(m, "Cyl");
+  auto* cylRot = JointOf<TPCylindricJoint>(m, "CylRot");
+  ASSERT_TRUE(cyl && cylRot);
+  EXPECT_TRUE(cyl->TranslationalFirst);
+  EXPECT_FALSE(cylRot->TranslationalFirst);
+  EXPECT_EQ(m.PJointList.size(), 5u);
+  EXPECT_EQ(m.PRotationalJointList, (std::vector<TPForce*>{JointOf<TPJoint>(m, "Hinge")}));
+  // Joints with coordinates are coordinate elements after the bodies.
+  size_t withCoordinates = 0;
+  for (TPElement* e : m.PCoorElemList) withCoordinates += dynamic_cast<TPJoint*>(e) ? 1 : 0;
+  EXPECT_EQ(withCoordinates, 4u);
+  EXPECT_EQ(JointOf<TPJoint>(m, "Ball")->CoordSize, 0);
+  EXPECT_EQ(JointOf<TPJoint>(m, "Hinge")->CoordSize, 1);
+  EXPECT_EQ(cyl->CoordSize, 2);
+  EXPECT_TRUE(MainObject->CanParallel(true)) << Reasons(MainObject->ModelPath);
+}
+
+// The penalty constants: (2 pi f)^2 m with the larger main-parent mass (1
+// for massless bodies) and the damping 2 beta sqrt(k m); the joint's own
+// point-point stiffness replaces them.
+TEST_F(PJoints, PenaltyConstantsFollowTheFrequencyTheDampingRatioAndTheLargerMass) {
+  struct TCase {
+    double m1, m2, f, beta;
+  } cases[] = {{2, 5, 500, 0.5}, {0, 0, 500, 0.5}, {3, 1, 200, 0.2}};
+  int k = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(k);
+    PPFrequency = c.f;
+    PPDampingRatio = c.beta;
+    const std::string text = Header + Body("A", c.m1, 0.1) + Body("B", c.m2, 0.2) + Hinge("H1", "Base0", "A", 0, 0) +
+                             Hinge("H2", "A", "B", 0.5, 0) + "with end;\n";
+    TPZQObject& m = Build("penalty" + std::to_string(k++), text);
+    auto* j = JointOf<TPRotationalJoint>(m, "H2");
+    ASSERT_NE(j, nullptr);
+    double mass = std::max(c.m1, c.m2);
+    if (mass == 0) mass = 1;
+    const double kL = std::pow(TwoPi * c.f, 2) * mass;
+    EXPECT_NEAR(j->cStiffL, kL, 1e-9 * kL);
+    EXPECT_NEAR(j->cDissL, c.beta * 2 * std::sqrt(kL * mass), 1e-9 * kL);
+    EXPECT_GT(j->cStiffA, 0);
+    if (c.m1 == 0 && c.m2 == 0) {
+      EXPECT_NEAR(j->cStiffL, 9.8696044e6, 1);
+      EXPECT_NEAR(j->cDissL, 3141.5927, 1e-3);
+    }
+    MainObject->FreeObject();
+  }
+  // Own stiffness.
+  const std::string text = Header + Body("A", 2, 0.1) + Hinge("H1", "Base0", "A", 0, 0) + "with end;\n";
+  TPZQObject& m = Build("own", text);
+  auto* j = JointOf<TPRotationalJoint>(m, "H1");
+  ASSERT_NE(j, nullptr);
+  j->SimJoint->ppStiffness = 123;
+  j->SimJoint->ppDamping = 4;
+  j->SimJoint->ppAStiffness = 56;
+  j->SimJoint->ppADamping = 7;
+  j->Init();
+  EXPECT_EQ(j->cStiffL, 123);
+  EXPECT_EQ(j->cDissL, 4);
+  EXPECT_EQ(j->cStiffA, 56);
+  EXPECT_EQ(j->cDissA, 7);
+}
+
+// For every joint kind, at a state off the joint's constraint, the coupling
+// product that the conjugate gradients use equals J11 times the other
+// body's vector, both ways.
+TEST_F(PJoints, TheCouplingProductOfEveryKindIsTheBlockTimesTheOtherVector) {
+  const std::string text =
+      Header + Body("A", 1, 0.1) + Body("B", 2, 0.2) + Body("C", 1.5, 0.1) + Body("D", 1, 0.3) + Body("E", 1, 0.1) +
+      General("Ball", "Base0", "A",
+              {Et("tc", "ex=1; ey=0; ez=0;"), Et("rv", "ex=1; ey=0; ez=0;"), Et("rv", "ex=0; ey=1; ez=0;"),
+               Et("rv", "ex=0; ey=0; ez=1;")}) +
+      Hinge("Hinge", "A", "B", 0.5, 10) +
+      General("Slide", "B", "C", {Et("tc", "ex=0.3; ey=0; ez=0;"), Et("tv", "ex=0.6; ey=0; ez=0.8;", 0.1, "type=expression;\n  expression=-100*x-2*v; ")}) +
+      General("Cyl", "C", "D", {Et("tv", "ex=0; ey=0; ez=1;", 0.1), Et("rv", "ex=0; ey=0; ez=1;", 20)}) +
+      Hinge("Hinge2", "D", "E", 0.2, 0) + "with end;\n";
+  TPZQObject& m = Build("coupling", text);
+  MainObject->SimulationStarts(true);
+  TTreeInfo* T = GetTreeInfo(1);
+  ASSERT_NE(T, nullptr);
+  T->Set_GAlpha(0.01);
+  T->Set_GAlpha2(0.0001);
+  // Move and turn the bodies a little off the joints.
+  int b = 0;
+  for (TPCustomInertElement* e : m.PBodyList) {
+    auto* p = dynamic_cast<TPBody*>(e);
+    ASSERT_NE(p, nullptr);
+    ++b;
+    p->PX = p->X;
+    p->PV = p->V;
+    p->PX[0] += 0.003 * b;
+    p->PX[2] -= 0.002 * b;
+    p->PX[4] += 0.01 * b;
+    p->PV[1] += 0.1 * b;
+    p->PV[5] -= 0.05;
+    p->PA.assign(p->PA.size(), 0.0);
+    p->ComputeKinematics();
+  }
+  ASSERT_EQ(m.PJointList.size(), 5u);
+  for (TPForce* f : m.PJointList) {
+    auto* j = dynamic_cast<TPJoint*>(f);
+    SCOPED_TRACE(j->PParentName());
+    j->ComputeForces();
+    ASSERT_TRUE(j->PBody1 || j->PBody2);
+    for (int side = 1; side <= 2; ++side) {
+      TPCustomBody* own = side == 1 ? j->PBody1 : j->PBody2;
+      TPCustomBody* other = side == 1 ? j->PBody2 : j->PBody1;
+      if (!own || !other) continue;
+      for (bool transpose : {false, true}) {
+        numerics::TDoubleArray& d = transpose ? other->LU_TR : other->LTD;
+        d.resize(6);
+        for (int i = 0; i < 6; ++i) d[size_t(i)] = std::sin(1.7 * (i + 1) + side + transpose);
+        double dir[6] = {0, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(j->MultByJacobian(*own, dir, transpose));
+        const TJacobiBlock& J = j->SimForce->J11;
+        const TVector3 D1(d[0], d[1], d[2]), D2(d[3], d[4], d[5]);
+        const TVector3 t = J[1][1].mul_v(D1, transpose).add(J[transpose ? 2 : 1][transpose ? 1 : 2].mul_v(D2, transpose));
+        const TVector3 r = J[transpose ? 1 : 2][transpose ? 2 : 1].mul_v(D1, transpose).add(J[2][2].mul_v(D2, transpose));
+        const double scale = J[1][1]._[1][1] + J[2][2].Trace();
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_NEAR(-dir[i], t[i + 1], 1e-12 * scale) << "row " << i << " side " << side;
+          EXPECT_NEAR(-dir[i + 3], r[i + 1], 1e-12 * scale) << "row " << i + 3 << " side " << side;
+        }
+      }
+    }
+  }
+  MainObject->SimulationStarts(false);
+}
+
+// A planar chain of five links of 0.2 m on rotational joints about y,
+// hanging from the base and released under gravity.
+std::string FiveLinkChain() {
+  std::string s = Header;
+  const char* names[] = {"L1", "L2", "L3", "L4", "L5"};
+  const double angles[] = {20, 5, -5, 5, 0};
+  const double masses[] = {1, 1, 1, 1, 1};
+  for (int i = 0; i < 5; ++i) s += Body(names[i], masses[i], 0.004 * masses[i], 0.1);
+  for (int i = 0; i < 5; ++i)
+    s += Hinge("J" + std::to_string(i + 1), i == 0 ? "Base0" : names[i - 1], names[i], i == 0 ? 0 : 0.2, angles[i]);
+  return s + "with end;\n";
+}
+
+// The largest gap between the two points of a joint and the largest
+// distance between the bodies' origins as the element-wise run has them
+// and as the chain's closed-form kinematics places them from the joint
+// coordinates written into the subsystem, over every step of a run.
+// Coordinate c (from 1) of a frame of n coordinates carried to the time t
+// near the frame's own time by its velocity and acceleration (the two runs
+// end their output steps at different times).
+double AtTime(const std::vector<double>& Frame, int n, int c, double t) {
+  const double dt = t - Frame[0];
+  return Frame[size_t(c)] + dt * Frame[size_t(n + c)] + dt * dt / 2 * Frame[size_t(2 * n + c)];
+}
+
+struct TChainWatch {
+  double Gap = 0, Placement = 0;
+  int Steps = 0;
+};
+
+TEST_F(PJoints, AFiveLinkChainSwingsAsUnderTheTreeParkStep) {
+  const fs::path dir = ModelDir("chain", FiveLinkChain(), false);
+  PPFrequency = 2000;
+  TChainWatch watch;
+  const auto stepEnd = RunModelPasses.StepEnd;
+  RunModelPasses.StepEnd = [&] {
+    stepEnd();
+    TPZQObject* m = MainObject->ParallelModel();
+    if (!m || SolverMode != ElementParallelSolverMode) return;
+    ++watch.Steps;
+    for (TPForce* f : m->PJointList) {
+      auto* j = dynamic_cast<TPJoint*>(f);
+      watch.Gap = std::max(watch.Gap, j->r2.sub(j->r1).abs());
+    }
+    TSimSubsystem* ss = GetSimSubsystem(1);
+    TVector3 p(0.0);
+    double phi = 0;
+    for (int i = 0; i < 5; ++i) {
+      phi += ss->xss[1][i + 1];
+      auto* b = dynamic_cast<TPBody*>(m->PBodyList[size_t(i)]);
+      watch.Placement = std::max(watch.Placement, b->SimBody->GetRi0Body().sub(p).abs());
+      p.is_self_add(TVector3(0.2 * std::cos(phi), 0, -0.2 * std::sin(phi)));
+    }
+  };
+  std::vector<std::vector<double>> runs[2];
+  const char* methods[2] = {"pp", "park"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(methods[k]);
+    std::string summary;
+    // The element-wise step controls its error on every body coordinate and
+    // needs the tighter tolerance for the same accuracy of the angles.
+    ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], k == 0 ? 1e-13 : 1e-12, 1.0, 0.01, summary), 0) << summary;
+    runs[k] = fixtures::Frames(dir / "Model.xva", 5);
+    ASSERT_GE(runs[k].size(), 100u) << summary;
+  }
+  EXPECT_GT(watch.Steps, 100);
+  EXPECT_LT(watch.Gap, 1e-5);
+  EXPECT_LT(watch.Placement, 1e-5);
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  double largest = 0;
+  for (size_t i = 0; i < runs[0].size(); ++i)
+    for (int c = 1; c <= 5; ++c) {
+      EXPECT_NEAR(runs[0][i][size_t(c)], AtTime(runs[1][i], 5, c, runs[0][i][0]), 1e-4)
+          << "joint " << c << " at " << runs[0][i][0];
+      largest = std::max(largest, std::fabs(runs[0][i][size_t(c)] - runs[0][0][size_t(c)]));
+    }
+  // The chain does move.
+  EXPECT_GT(largest, 0.3);
+}
+
+// The crank-slider sample (a loop closed by a cut joint) under both Park
+// steps: the crank angle and the slider agree.
+TEST_F(PJoints, TheCrankSliderSampleRunsAsUnderTheTreeParkStep) {
+  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "CrankSliderModel" / "input.dat");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const fs::path dir = ModelDir("crank", text, false);
+  PPFrequency = 2000;
+  std::vector<std::vector<double>> runs[2];
+  const char* methods[2] = {"pp", "park"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(methods[k]);
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], 1e-12, 1.0, 0.01, summary), 0) << summary;
+    const std::vector<double> f = fixtures::DoubleResults(dir / "Model.xva");
+    size_t stride = 0;
+    for (size_t s : {size_t(13), size_t(19)})
+      if (f.size() % s == 0 && f.size() >= 2 * s && std::fabs(f[s] - f[0] - 0.01) < 0.005) stride = s;
+    ASSERT_NE(stride, 0u) << f.size();
+    for (size_t i = 0; i + stride <= f.size(); i += stride) runs[k].emplace_back(f.begin() + long(i), f.begin() + long(i + 13));
+    ASSERT_GE(runs[k].size(), 100u) << summary;
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    const double t = runs[0][i][0];
+    EXPECT_NEAR(runs[0][i][1], AtTime(runs[1][i], 4, 1, t), 1e-4) << "crank at " << t;
+    EXPECT_NEAR(runs[0][i][2], AtTime(runs[1][i], 4, 2, t), 1e-4) << "rod at " << t;
+    EXPECT_NEAR(runs[0][i][3], AtTime(runs[1][i], 4, 3, t), 1e-4) << "slider at " << t;
+  }
+}
+
+}  // namespace
