@@ -1103,3 +1103,5 @@ $ Scalar force laws that cannot use their parameters.
 3401=The body %s cannot take part in the element-wise solver: it is left out of the model.
 3402=No element-wise class for
 3403=The Cholesky solution of the element-wise solver is not available: the run uses the conjugate gradients.
+3461=General joint of a kind that the element-wise solver cannot hold:
+3462=Cardan joint whose axes are parallel at the start:

@@ -10,6 +10,7 @@
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxSt.h"
+#include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimJoint.h"
@@ -679,11 +680,234 @@ bool TPCylindricJoint::MultByJacobian(TPCustomInertElement& Body, double* Direct
   return true;
 }
 
+// ------------------------------------------------------------ TPCardanJoint
+
+namespace {
+TVector3 Column(const TMatrix3& A, int j) { return TVector3(A._[1][j], A._[2][j], A._[3][j]); }
+}  // namespace
+
+TPCardanJoint::TPCardanJoint(TSimJoint* aSimJoint, TPZQObject* aOwner) : TPSphericalJoint(aSimJoint, aOwner, 2) {
+  for (int k = 0; k < 2 && SimJoint; ++k) JointForce[k + 1] = FindPJointForce(*SimJoint, CoordinateET(InpJoint, k));
+}
+
+void TPCardanJoint::Init() {
+  TPSphericalJoint::Init();
+  TMatrix3 F1(1.0), F2(1.0);
+  e1 = CoordinateDirection(InpJoint, 0, &F1);
+  e2 = CoordinateDirection(InpJoint, 1, &F2);
+  t11 = Column(F1, 1);
+  t12 = Column(F1, 2);
+  t21 = Column(F2, 1);
+  t22 = Column(F2, 2);
+  Orthogonal = std::fabs(e1.mul(e2)) < 1e-10;
+  tau1 = e2;
+  tau2 = e1;
+  if (!Orthogonal) {
+    tau1 = tau1.sub(e1.mul_r(tau1.mul(e1)));
+    tau2 = tau2.sub(e2.mul_r(tau2.mul(e2)));
+    Unit(tau1);
+    Unit(tau2);
+  }
+  gamma10 = std::atan2(t12.mul(tau1), t11.mul(tau1));
+  gamma20 = std::atan2(t22.mul(tau2), t21.mul(tau2));
+  sin_alpha0 = e1.x(e2).abs();
+  cos_alpha0 = e1.mul(e2);
+  if (SimBody1) {
+    const TMatrix3 A1 = SimBody1->GetAi0Body();
+    e20 = A1.T_mul(e2);
+    t210 = A1.T_mul(t21);
+    t220 = A1.T_mul(t22);
+  } else {
+    e10 = e1;
+    t110 = t11;
+    t120 = t12;
+    e20 = e2;
+    t210 = t21;
+    t220 = t22;
+  }
+  if (SimBody2) {
+    const TMatrix3 A2 = SimBody2->GetAi0Body();
+    e2 = A2.mul_v(e20);
+    t21 = A2.mul_v(t210);
+    t22 = A2.mul_v(t220);
+  } else {
+    e2 = e20;
+    t21 = t210;
+    t22 = t220;
+  }
+  JacobianFactor[1] = JacobianFactor[2] = 0;
+}
+
+void TPCardanJoint::Measure(const TVector3& p) {
+  if (SimBody1) {
+    e10 = A10.T_mul(e1);
+    t110 = A10.T_mul(t11);
+    t120 = A10.T_mul(t12);
+  }
+  if (SimBody2) {
+    e20 = A20.T_mul(e2);
+    t210 = A20.T_mul(t21);
+    t220 = A20.T_mul(t22);
+  }
+  n = e10.x(e20);
+  Unit(n);
+  tau1 = e20;
+  tau2 = e10;
+  if (Orthogonal) {
+    LocalV[1] = -p.mul(e10);
+    LocalV[2] = -p.mul(e20);
+  } else {
+    tau1 = tau1.sub(e10.mul_r(tau1.mul(e10)));
+    tau2 = tau2.sub(e20.mul_r(tau2.mul(e20)));
+    Unit(tau1);
+    Unit(tau2);
+    LocalV[1] = -p.mul(tau2) / e10.mul(tau2);
+    LocalV[2] = -p.mul(tau1) / e20.mul(tau1);
+  }
+  LocalX[1] = LocalX0[1] +
+              numerics::ArcTan2NearReference(t120.mul(tau1), t110.mul(tau1), LocalX[1] - LocalX0[1] + gamma10) - gamma10;
+  LocalX[2] = LocalX0[2] -
+              numerics::ArcTan2NearReference(t220.mul(tau2), t210.mul(tau2), LocalX0[2] - LocalX[2] + gamma20) + gamma20;
+}
+
+void TPCardanJoint::MeasureCoordinates() {
+  ComputeAtJointPoints();
+  Measure(om1.sub(om2));
+}
+
+void TPCardanJoint::ComputeForces() {
+  TPSphericalJoint::ComputeForces();
+  const TVector3 p = om1.sub(om2);
+  Measure(p);
+  const double c = e10.mul(e20);
+  // Holds the angle between the axes at its start value.
+  Moment2.is_self_add(n.mul_r((c - cos_alpha0) / sin_alpha0 * cStiffA + n.mul(p) * cDissA));
+  TMatrix3& J22 = SimForce->J11[2][2];
+  const double s2 = sin_alpha0 * sin_alpha0;
+  for (int i = 1; i <= 2; ++i) {
+    TSimJointFrc* f = JointForce[i];
+    if (!f || !f->Enabled()) continue;
+    f->x_ = LocalX[i];
+    f->v_ = LocalV[i];
+    f->Compute();
+    const bool stiff = f->Stiff();
+    if (stiff) JacobianFactor[i] = -GAlpha() * f->dValueV - GAlpha2() * f->dValuex;
+    const TVector3& a = i == 1 ? e10 : e20;
+    const TVector3& other = i == 1 ? e20 : e10;
+    if (Orthogonal) {
+      Moment2.is_self_add(a.mul_r(f->Value));
+      if (stiff) J22 = J22.add(Outer(a, a).mul_r(JacobianFactor[i]));
+    } else {
+      Moment2.is_self_add(a.sub(other.mul_r(cos_alpha0)).mul_r(f->Value / s2));
+      const TVector3& t = i == 1 ? tau2 : tau1;
+      if (stiff) J22 = J22.add(Outer(t, t).mul_r(JacobianFactor[i] / s2));
+    }
+  }
+  Moment1 = Moment2.mul_r(-1);
+  const double kA = GAlpha() * cDissA + GAlpha2() * cStiffA;
+  JacobianFactorA = kA;
+  J22 = J22.add(Outer(n, n).mul_r(kA));
+  ComputeJacobians();
+}
+
+bool TPCardanJoint::MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) {
+  TVector3 D1, D2;
+  if (!GetD(Body, D1, D2, Transpose)) return false;
+  const double kL = JacobianFactorL, kA = JacobianFactorA;
+  const TVector3 u = D1.add(D2.x(r1));
+  const TVector3 m = r1.x(u).mul_r(kL).add(n.mul_r(kA * n.mul(D2)));
+  for (int i = 0; i < 3; ++i) {
+    Direction[i] -= kL * u[i + 1];
+    Direction[i + 3] -= m[i + 1];
+  }
+  return true;
+}
+
+void TPCardanJoint::ComputeAccelerations() {
+  TPSphericalJoint::ComputeAccelerations();
+  TVector3 eps(0.0);
+  if (SimBody1 && SimBody2)
+    eps = SimBody2->GetEps0Body().sub(SimBody1->GetEps0Body()).sub(SimBody1->GetOmi0Body().x(SimBody2->GetOmi0Body()));
+  else if (SimBody2)
+    eps = SimBody2->GetEps0Body();
+  else if (SimBody1)
+    eps = SimBody1->GetEps0Body().mul_r(-1);
+  eps.is_self_sub(e10.x(e20).mul_r(LocalV[1] * LocalV[2]));
+  if (Orthogonal) {
+    Put(SubsystemEntry(4, 0), e10.mul(eps));
+    Put(SubsystemEntry(4, 1), e20.mul(eps));
+  } else {
+    Put(SubsystemEntry(4, 0), eps.mul(tau2) / e10.mul(tau2));
+    Put(SubsystemEntry(4, 1), eps.mul(tau1) / e20.mul(tau1));
+  }
+}
+
+void TPCardanJoint::SetInitialCoordinates() {
+  for (int i = 1; i <= 2; ++i) {
+    LocalX0[i] = LocalX[i] = Get(SubsystemEntry(0, i - 1));
+    LocalV[i] = Get(SubsystemEntry(1, i - 1));
+  }
+}
+
+void TPCardanJoint::StepEnd() {
+  MeasureCoordinates();
+  TPSphericalJoint::StepEnd();
+  for (int i = 1; i <= 2; ++i) {
+    Put(SubsystemEntry(0, i - 1), LocalX[i]);
+    Put(SubsystemEntry(1, i - 1), LocalV[i]);
+  }
+}
+
+// ------------------------------------------------------------ TPConVelJoint
+
+TPConVelJoint::TPConVelJoint(TSimJoint* aSimJoint, TPZQObject* aOwner)
+    : TPSphericalJoint(aSimJoint, aOwner), SimConVel(aSimJoint ? dynamic_cast<TSimConVel*>(aSimJoint->SimCutJoint) : nullptr) {}
+
+void TPConVelJoint::SimulationStarts() {
+  TPSphericalJoint::SimulationStarts();
+  if (!SimConVel) return;
+  ro1 = SimConVel->LocalPoints[1];
+  ro2 = SimConVel->LocalPoints[2];
+  SimForce->LocalPoints[1] = ro1;
+  SimForce->LocalPoints[2] = ro2;
+  SimConVel->SimulationStarts();
+}
+
+void TPConVelJoint::ComputeForces() {
+  TPSphericalJoint::ComputeForces();
+  TMatrix3& J22 = SimForce->J11[2][2];
+  if (SimConVel && SimConVel->NMaxConstraints >= 4 && SimConVel->LocalConstraints[1] && SimConVel->LocalConstraints[2]) {
+    SimConVel->ComputeConVelKinematics();
+    const TVector3 E = SimConVel->E;
+    const TVector3 T =
+        E.mul_r(SimConVel->LocalConstraints[1][4] * cStiffA + SimConVel->LocalConstraints[2][4] * cDissA);
+    Moment1.is_self_sub(T);
+    Moment2.is_self_add(T);
+    const double kA = GAlpha() * cDissA + GAlpha2() * cStiffA;
+    JacobianFactorA = kA;
+    J22 = J22.add(Outer(E, E).mul_r(kA));
+  }
+  ComputeJacobians();
+}
+
+bool TPConVelJoint::MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) {
+  TVector3 D1, D2;
+  if (!GetD(Body, D1, D2, Transpose)) return false;
+  const TJacobiBlock& J = SimForce->J11;
+  const TVector3 t = J[1][1].mul_v(D1).add(J[1][2].mul_v(D2));
+  const TVector3 r = J[2][1].mul_v(D1).add(J[2][2].mul_v(D2));
+  for (int i = 0; i < 3; ++i) {
+    Direction[i] -= t[i + 1];
+    Direction[i + 3] -= r[i + 1];
+  }
+  return true;
+}
+
 // ------------------------------------------------------------ kind table
 
 namespace {
 
-enum TPJointKind { kNone, kSpherical, kRotational, kTranslational, kCylindric };
+enum TPJointKind { kNone, kSpherical, kRotational, kTranslational, kCylindric, kCardan, kConVel };
 
 // The element kind of the input joint by the rules of the table, later
 // rules overriding earlier ones. A ball joint is spherical only with three
@@ -701,6 +925,8 @@ TPJointKind JointKind(model::TJoint& J, bool Model3D) {
   if (J.IsRotationalJoint() && ndof == 1) kind = kRotational;
   if (J.IsPrismaticJoint() && ndof == 1) kind = kTranslational;
   if (J.IsCylindricJoint() && ndof == 2) kind = kCylindric;
+  if (J.IsCardanJoint() && ndof == 2) kind = kCardan;
+  if (J.ElementType() == model::jtConVel) kind = kConVel;
   return kind;
 }
 
@@ -709,8 +935,16 @@ TPJointKind JointKind(model::TJoint& J, bool Model3D) {
 int PJointRefusal(TSimJoint& Joint, bool Model3D) {
   model::TJoint* J = Joint.jdata;
   if (!J) return 0;
-  if (JointKind(*J, Model3D) == kNone) return 3402;
-  return 0;
+  switch (JointKind(*J, Model3D)) {
+    case kNone: return 3402;
+    case kCardan: {
+      // The holding torque and the skew-axis formulas divide by the sine of
+      // the start angle between the axes.
+      const TVector3 e1 = CoordinateDirection(J, 0), e2 = CoordinateDirection(J, 1);
+      return e1.x(e2).abs() < 1e-10 ? 3462 : 0;
+    }
+    default: return 0;
+  }
 }
 
 TPForce* MakePJoint(TSimJoint& Joint, TPZQObject& Owner) {
@@ -723,6 +957,8 @@ TPForce* MakePJoint(TSimJoint& Joint, TPZQObject& Owner) {
     case kRotational: e = new TPRotationalJoint(&Joint, &Owner); break;
     case kTranslational: e = new TPTranslationalJoint(&Joint, &Owner); break;
     case kCylindric: e = new TPCylindricJoint(&Joint, &Owner); break;
+    case kCardan: e = new TPCardanJoint(&Joint, &Owner); break;
+    case kConVel: e = new TPConVelJoint(&Joint, &Owner); break;
     case kNone: break;
   }
   if (e) e->Init();

@@ -176,4 +176,44 @@ class TPCylindricJoint : public TPJoint {
   int Offset(int i) const { return (i == 1) == TranslationalFirst ? 0 : 1; }
 };
 
+class TPCardanJoint : public TPSphericalJoint {
+  ZQ_CLASS(TPCardanJoint, TPSphericalJoint)
+ public:
+  TPCardanJoint(TSimJoint* aSimJoint, TPZQObject* aOwner);
+  void Init() override;
+  void ComputeForces() override;
+  bool MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) override;
+  void ComputeAccelerations() override;
+  void SetInitialCoordinates() override;
+  void StepEnd() override;
+  void MeasureCoordinates() override;
+
+  double LocalX0[3]{}, LocalX[3]{}, LocalV[3]{};
+  numerics::TVector3 e1{0.0}, e2{0.0}, e10{0.0}, e20{0.0}, n{0.0};
+  double sin_alpha0 = 0, cos_alpha0 = 1, gamma10 = 0, gamma20 = 0;
+  TSimJointFrc* JointForce[3]{};
+  double JacobianFactor[3]{};
+  numerics::TVector3 t11{0.0}, t12{0.0}, t21{0.0}, t22{0.0};
+  numerics::TVector3 t110{0.0}, t120{0.0}, t210{0.0}, t220{0.0};
+  numerics::TVector3 tau1{0.0}, tau2{0.0};
+  bool Orthogonal = true;
+
+ private:
+  // The axes, frames and measuring directions from the bodies' current
+  // orientations, then the angles and their rates (p the first body's
+  // angular velocity less the second's).
+  void Measure(const numerics::TVector3& p);
+};
+
+class TPConVelJoint : public TPSphericalJoint {
+  ZQ_CLASS(TPConVelJoint, TPSphericalJoint)
+ public:
+  TPConVelJoint(TSimJoint* aSimJoint, TPZQObject* aOwner);
+  void SimulationStarts() override;
+  void ComputeForces() override;
+  bool MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) override;
+
+  TSimConVel* SimConVel = nullptr;
+};
+
 }  // namespace zq::sim

@@ -17,6 +17,7 @@
 #include "model/joints/Joint.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
+#include "sim/core/joints/SimCutPointPoint.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimJoint.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -355,6 +356,152 @@ TEST_F(PJoints, TheCrankSliderSampleRunsAsUnderTheTreeParkStep) {
     EXPECT_NEAR(runs[0][i][2], AtTime(runs[1][i], 4, 2, t), 1e-4) << "rod at " << t;
     EXPECT_NEAR(runs[0][i][3], AtTime(runs[1][i], 4, 3, t), 1e-4) << "slider at " << t;
   }
+}
+
+const std::string FreeHeader = R"(with main; version=90 ;
+  type=mbs;  autogravity=false;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+)";
+
+// A joint of one rotation about (ex, ey, ez) with a constant torque.
+std::string DrivenHinge(const std::string& Name, const std::string& B1, const std::string& B2, const std::string& Axis,
+                        double Torque) {
+  return General(Name, B1, B2,
+                 {Et("rv", Axis, 0, "type=expression;\n  expression=" + std::to_string(Torque) + "; ")});
+}
+
+// The steps of a method-9 run of the model in Dir: Watch sees the element
+// model after every step end.
+void RunWatched(const fs::path& Dir, double Tolerance, double EndTime, const std::function<void(TPZQObject&)>& Watch,
+                std::string& Summary) {
+  const auto stepEnd = RunModelPasses.StepEnd;
+  RunModelPasses.StepEnd = [&] {
+    stepEnd();
+    if (TPZQObject* m = MainObject->ParallelModel(); m && SolverMode == ElementParallelSolverMode) Watch(*m);
+  };
+  EXPECT_EQ(fixtures::RunDirectory(Dir, "pp", Tolerance, EndTime, 0.01, Summary), 0) << Summary;
+  RunModelPasses.StepEnd = stepEnd;
+}
+
+// A body spun about its axis by a constant torque turns through four
+// revolutions: the joint angle counts on beyond 2 pi, continuous, as the
+// closed form T t^2 / (2 J).
+TEST_F(PJoints, ARotationalJointCountsWholeTurns) {
+  const std::string text = FreeHeader + Body("S", 1, 0.1) + DrivenHinge("H", "Base0", "S", "ex=1; ey=0; ez=0;", 5) +
+                           "with end;\n";
+  const fs::path dir = ModelDir("turns", text, false);
+  std::string summary;
+  int steps = 0;
+  RunWatched(dir, 1e-9, 1.0, [&](TPZQObject&) { ++steps; }, summary);
+  const auto frames = fixtures::Frames(dir / "Model.xva", 1);
+  ASSERT_GE(frames.size(), 100u) << summary;
+  double previous = 0;
+  for (const auto& f : frames) {
+    EXPECT_NEAR(f[1], 25 * f[0] * f[0], 1e-4 * std::max(1.0, f[1])) << "at " << f[0];
+    EXPECT_NEAR(f[2], 50 * f[0], 1e-4 * std::max(1.0, f[2])) << "at " << f[0];
+    EXPECT_GE(f[1], previous);
+    previous = f[1];
+  }
+  EXPECT_GT(frames.back()[1], 3 * TwoPi);
+  EXPECT_GT(steps, 100);
+}
+
+// Two shafts on hinges to the base, 30 degrees apart, joined at the origin
+// by a Hooke's joint (or a constant-velocity joint), the first driven by a
+// constant torque.
+std::string Shafts(const std::string& Coupling) {
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  const std::string axis2 = "ex=" + std::to_string(c) + "; ey=0; ez=" + std::to_string(s) + ";";
+  return FreeHeader + Body("S1", 1, 0.1) + Body("S2", 1, 0.1) +
+         DrivenHinge("H1", "Base0", "S1", "ex=1; ey=0; ez=0;", 0.5) +
+         General("H2", "Base0", "S2", {Et("rv", axis2)}) + Coupling + "with end;\n";
+}
+
+// The output shaft of a Hooke's joint at 30 degrees turns at
+// cos b / (1 - sin^2 b cos^2 q) times the input speed, q the input angle
+// from the position where the input yoke lies in the shafts' plane (here the
+// yoke starts across it, along y).
+TEST_F(PJoints, AHookesJointTurnsTheOutputShaftByTheClosedForm) {
+  const double b = M_PI / 6;
+  const std::string cross = "ex=" + std::to_string(-std::sin(b)) + "; ey=0; ez=" + std::to_string(std::cos(b)) + ";";
+  const std::string text =
+      Shafts(General("U", "S1", "S2", {Et("rv", "ex=0; ey=1; ez=0;"), Et("rv", cross)}));
+  const fs::path dir = ModelDir("hooke", text, false);
+  ASSERT_TRUE(Open(dir)) << Shown();
+  MainObject->CreateParallelModel();
+  ASSERT_NE(JointOf<TPCardanJoint>(*MainObject->ParallelModel(), "U"), nullptr);
+  MainObject->FreeObject();
+  std::string summary;
+  int checked = 0;
+  double largestAngle = 0;
+  const TVector3 a2(std::cos(b), 0, std::sin(b));
+  RunWatched(dir, 1e-9, 2.0, [&](TPZQObject& m) {
+    auto* h1 = JointOf<TPRotationalJoint>(m, "H1");
+    auto* u = JointOf<TPCardanJoint>(m, "U");
+    ASSERT_TRUE(h1 && u);
+    const double w1 = h1->SimBody2->GetOmi0Body()[1];
+    auto* h2 = JointOf<TPRotationalJoint>(m, "H2");
+    const double w2 = h2->SimBody2->GetOmi0Body().mul(a2);
+    if (w1 < 0.1) return;
+    const double q = h1->LocalX + M_PI / 2;
+    const double expected = std::cos(b) / (1 - std::pow(std::sin(b) * std::cos(q), 2));
+    EXPECT_NEAR(w2 / w1, expected, 1e-4) << "at input angle " << h1->LocalX;
+    ++checked;
+    largestAngle = std::max(largestAngle, h1->LocalX);
+  }, summary);
+  EXPECT_GT(checked, 100) << summary;
+  EXPECT_GT(largestAngle, M_PI);
+}
+
+// A constant-velocity joint whose angular constraint holds (value and rate
+// zero) gives only the spherical joint's forces; twisted about its
+// constraint direction, it adds a torque against the twist.
+TEST_F(PJoints, AConstantVelocityJointAddsATorqueOnlyAgainstItsTwist) {
+  const double b = M_PI / 6;
+  const std::string text = Shafts(
+      "with joint1; name=\"CV\"; type=convel; bd1=\"S1\"; bd2=\"S2\"; \n  with convel;\n"
+      "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n  e1x=1; e1y=0; e1z=0; e2x=" +
+      std::to_string(std::cos(b)) + "; e2y=0; e2z=" + std::to_string(std::sin(b)) + "; \n");
+  TPZQObject& m = Build("cv", text);
+  auto* cv = JointOf<TPConVelJoint>(m, "CV");
+  ASSERT_NE(cv, nullptr);
+  ASSERT_NE(cv->SimConVel, nullptr);
+  m.SimulationStarts();
+  TTreeInfo* T = GetTreeInfo(1);
+  T->Set_GAlpha(0.01);
+  T->Set_GAlpha2(0.0001);
+  for (TPCustomInertElement* e : m.PBodyList) {
+    e->X2PX();
+    e->PA.assign(e->PA.size(), 0.0);
+    e->ComputeKinematics();
+  }
+  cv->ComputeForces();
+  EXPECT_NEAR(cv->SimConVel->LocalConstraints[1][4], 0, 1e-12);
+  EXPECT_LT(cv->Moment2.sub(cv->r2.x(cv->Force2)).abs(), 1e-9 * cv->cStiffA);
+  // Twist the second shaft about the constraint direction.
+  const TVector3 E = cv->SimConVel->E.Normalized();
+  auto* s2 = dynamic_cast<TPBody*>(cv->PBody2);
+  ASSERT_NE(s2, nullptr);
+  numerics::TDoubleArray q = s2->PX;
+  const TVector3 dphi = E.mul_r(1e-3);
+  s2->DX.assign(s2->DX.size(), 0.0);
+  for (int i = 0; i < 4; ++i) s2->PX[size_t(3 + i)] = q[size_t(3 + i)];
+  {
+    // Small rotation of the Euler parameters: q' = q + E(q)^T dphi / 2.
+    const double q0 = q[3], q1 = q[4], q2 = q[5], q3 = q[6];
+    const double x = dphi[1], y = dphi[2], z = dphi[3];
+    s2->PX[3] += 0.5 * (-q1 * x - q2 * y - q3 * z);
+    s2->PX[4] += 0.5 * (q0 * x + q3 * y - q2 * z);
+    s2->PX[5] += 0.5 * (-q3 * x + q0 * y + q1 * z);
+    s2->PX[6] += 0.5 * (q2 * x - q1 * y + q0 * z);
+  }
+  s2->ComputeKinematics();
+  cv->ComputeForces();
+  const TVector3 T2 = cv->Moment2.sub(cv->r2.x(cv->Force2));
+  EXPECT_GT(T2.abs(), 0);
+  EXPECT_NEAR(std::fabs(T2.Normalized().mul(E)), 1, 1e-4);
+  EXPECT_LT(T2.mul(dphi), 0);
+  EXPECT_NEAR(cv->Moment1.add(cv->Moment2).abs(), 0, 1e-9 * T2.abs());
 }
 
 }  // namespace

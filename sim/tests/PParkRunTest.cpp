@@ -159,8 +159,9 @@ TEST_F(PParkRun, ThePairBecomesTwoBodiesAndABipolarForce) {
   EXPECT_EQ(b->CoordStartIndex, 6);
 }
 
-// A model with a joint the element-wise model has no class for is refused
-// before the run, the joint named in "PPark.txt".
+// A model with a joint the element-wise model cannot represent (a Cardan
+// joint whose axes are parallel) is refused before the run, the joint named
+// in "PPark.txt".
 TEST_F(PParkRun, AJointWithoutAnElementClassIsRefused) {
   const std::string text = R"(with main; version=90 ;
   type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
@@ -171,7 +172,8 @@ with body1; name="Link"; ppjoint=0;
 with joint1; name="Free"; type=comm; bd1="Base0"; bd2="Link"; 
   with et; type=rv; ex=0; ey=1; ez=0; coord0=10; 
 with scalarforce; name="NoName"; type=none;
-  with et; type=rv; ex=1; ey=0; ez=0; coord0=0; 
+  with et; type=rc; ex=0; ey=0; ez=1; coord0=0; 
+  with et; type=rv; ex=0; ey=1; ez=0; coord0=0; 
 with scalarforce; name="NoName"; type=none;
 with end;
 )";
@@ -181,7 +183,7 @@ with end;
   EXPECT_FALSE(MainObject->CanParallel(true));
   std::ifstream in(dir / "PPark.txt");
   std::string reasons((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(reasons.find(base::LocalisedStrings(3402)), std::string::npos) << reasons;
+  EXPECT_NE(reasons.find(base::LocalisedStrings(3462)), std::string::npos) << reasons;
   EXPECT_NE(reasons.find("Free"), std::string::npos) << reasons;
 }
 
