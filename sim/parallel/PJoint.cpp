@@ -11,6 +11,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxSt.h"
 #include "sim/core/joints/SimCutPointPoint.h"
+#include "sim/core/joints/SimCutRod.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimJoint.h"
@@ -903,11 +904,183 @@ bool TPConVelJoint::MultByJacobian(TPCustomInertElement& Body, double* Direction
   return true;
 }
 
+// ------------------------------------------------------------ TPGeneralJoint
+
+TPSimCutGeneralized::TPSimCutGeneralized(model::TBasicElement* AParent) : TSimCutGeneralized(AParent) {
+  NumericOnly = true;
+  auto* J = dynamic_cast<model::TJoint*>(AParent);
+  // The relative transform of the input joint at its own coordinates (the
+  // predicted ones when asked), with the partial velocities of its
+  // coordinates.
+  InputJointKinematics = [J](bool Prediction, TInputJointKinematics& K) {
+    if (!J) return;
+    J->CalcRelativeKinematics(Prediction, false);
+    K.A12 = J->A12();
+    K.r12 = J->R12();
+    K.v12 = J->v12;
+    K.om12 = J->om12;
+    K.w12 = J->w12;
+    K.e12 = J->e12;
+    K.Angular.clear();
+    K.Translational.clear();
+    for (const auto& e : J->SLocalJointMatrix) {
+      K.Angular.push_back(e.r);
+      K.Translational.push_back(e.t);
+    }
+  };
+  if (J) {
+    InputBody1Base0 = J->Body1() == model::Base0Body;
+    InputBody2Base0 = J->Body2() == model::Base0Body;
+    direction = J->direction < 0 ? -1 : 1;
+  }
+}
+
+thread_local double TPGeneralJoint::SharedCoordinateVelocity = 0;
+
+TSimCutJoint* TPGeneralJoint::MakeCut(TSimJoint& Joint) {
+  model::TJoint* J = Joint.jdata;
+  if (!J) return nullptr;
+  const int kind = J->ElementType();
+  TSimCutJoint* c = nullptr;
+  if (kind >= 0 && kind <= 3)
+    c = new TPSimCutGeneralized(J);
+  else if (kind == model::jtRod)
+    c = new TSimCutRod(J);
+  if (!c) return nullptr;
+  c->CompliantOnly = true;
+  c->SetSimJoint(&Joint);
+  c->Init();
+  c->SetEnabled(true);
+  c->ForceComputed = true;
+  return c;
+}
+
+TPGeneralJoint::TPGeneralJoint(TSimJoint* aSimJoint, TPZQObject* aOwner, TSimCutJoint* aCut)
+    : TPJoint(aSimJoint, aOwner, aSimJoint && aSimJoint->jdata ? aSimJoint->jdata->NDOF() : 0, aCut, true),
+      CutSimJoint(aCut) {
+  if (Reversed() && aOwner) aOwner->GJReverseList.push_back(this);
+  if (model::TGeneralizedJoint* g = InpJoint ? InpJoint->GeneralizedData() : nullptr)
+    for (int k = 0; k < g->NDOF() && SimJoint; ++k)
+      if (TSimJointFrc* f = FindPJointForce(*SimJoint, g->GetETCoordinate(k))) JForceList.push_back(f);
+}
+
+TPGeneralJoint::~TPGeneralJoint() = default;
+
+bool TPGeneralJoint::Reversed() const { return InpJoint && InpJoint->direction == -1; }
+
+void TPGeneralJoint::Init() {
+  TPJoint::Init();
+  if (CutSimJoint) CutSimJoint->RefreshExpressions(false);
+}
+
+void TPGeneralJoint::SimulationStarts() {
+  TPJoint::SimulationStarts();
+  if (!CutSimJoint) return;
+  CutSimJoint->SetcFrequency(PPFrequency);
+  CutSimJoint->SetcBeta(PPDampingRatio);
+  for (int k = 0; k < CoordSize; ++k) {
+    if (size_t(k) < CutSimJoint->IndArray.size()) CutSimJoint->IndArray[size_t(k)] = 0;
+    const double sign = Reversed() ? -1 : 1;
+    X[size_t(k)] = sign * Get(SubsystemEntry(0, SubsystemOffset(k)));
+    V[size_t(k)] = sign * Get(SubsystemEntry(1, SubsystemOffset(k)));
+  }
+}
+
+void TPGeneralJoint::SetPredToGlobal() {
+  for (int k = 0; k < CoordSize; ++k) {
+    Put(SubsystemEntry(2, k), PX[size_t(k)]);
+    Put(SubsystemEntry(3, k), PV[size_t(k)]);
+  }
+}
+
+void TPGeneralJoint::DoPrediction(bool First) {
+  TPJoint::DoPrediction(First);
+  SetPredToGlobal();
+}
+
+double TPGeneralJoint::DoCorrection(bool Euler) {
+  CorrectJointCoordinates();
+  const double d = TPJoint::DoCorrection(Euler);
+  SetPredToGlobal();
+  return d;
+}
+
+void TPGeneralJoint::CorrectJointCoordinates() {
+  if (!CutSimJoint || !CutSimJoint->LocalConstraints[1]) return;
+  const double g2 = GAlpha2();
+  for (int k = 0; k < CoordSize; ++k) {
+    double d = -CutSimJoint->LocalConstraints[1][k + 1];
+    if (size_t(k) < CutSimJoint->ReactionGeometry.size()) {
+      const auto& G = CutSimJoint->ReactionGeometry[size_t(k)];
+      auto dot = [&](const TPCustomBody* b) {
+        double s = 0;
+        for (size_t i = 0; i < 6 && i < b->XVect.size(); ++i) s += G[i] * b->XVect[i];
+        return s;
+      };
+      if (PBody1) d += g2 * dot(PBody1);
+      if (PBody2) d -= g2 * dot(PBody2);
+    }
+    DX[size_t(k)] = d;
+  }
+}
+
+void TPGeneralJoint::ComputeForces() {
+  if (!CutSimJoint) return;
+  const int n = CoordSize;
+  for (TSimJointFrc* f : JForceList) {
+    if (Reversed()) {
+      // The joint force reads the coordinate the element keeps, mirrored;
+      // its rate is shared with the force law through this thread's own
+      // copy, so that joints computed on other threads do not overwrite it.
+      f->CoordFromGlobalArray = false;
+      const int k = n + (SimJoint ? SimJoint->sCoorIndex : 0) - f->CoordinateIndex;
+      if (k >= 0 && k < n) {
+        f->x_ = PX[size_t(k)];
+        f->v_ = PV[size_t(k)];
+        SharedCoordinateVelocity = f->v_;
+      }
+    } else {
+      f->CoordFromGlobalArray = true;
+    }
+    f->Compute();
+  }
+  CutSimJoint->CalcConstraints(true);
+  if (InpJoint && InpJoint->SingleJointForceList && InpJoint->SingleJointForceList->Count() > 0)
+    if (auto* g = dynamic_cast<TSimCutGeneralized*>(CutSimJoint.get())) g->ComputeJointForces(true);
+  if (CutSimJoint->SimBody1 && InpJoint) {
+    TVector3 p(0.0);
+    CutSimJoint->SimBody1->GetBodyPoint(InpJoint->JointPoint(), p, 0, false);
+    CutSimJoint->GlobalPoints[1] = p;
+  }
+  Force2 = CutSimJoint->Force;
+  Moment2 = CutSimJoint->Moments[2];
+  Force1 = Force2.mul_r(-1);
+  Moment1 = Moment2.mul_r(-1);
+  TPJoint::ComputeForces();
+}
+
+void TPGeneralJoint::StepEnd() {
+  TPJoint::StepEnd();
+  for (int k = 0; k < CoordSize; ++k) {
+    Put(SubsystemEntry(0, k), X[size_t(k)]);
+    Put(SubsystemEntry(1, k), V[size_t(k)]);
+    Put(SubsystemEntry(4, k), PA[size_t(k)]);
+  }
+}
+
+void TPGeneralJoint::CoordTransformBack() {
+  if (!Reversed()) return;
+  for (int k = 0; k < CoordSize; ++k) {
+    Put(SubsystemEntry(0, CoordSize - 1 - k), -X[size_t(k)]);
+    Put(SubsystemEntry(1, CoordSize - 1 - k), -V[size_t(k)]);
+  }
+}
+
 // ------------------------------------------------------------ kind table
 
 namespace {
 
-enum TPJointKind { kNone, kSpherical, kRotational, kTranslational, kCylindric, kCardan, kConVel };
+enum TPJointKind { kGeneral, kSpherical, kRotational, kTranslational, kCylindric, kCardan, kConVel };
 
 // The element kind of the input joint by the rules of the table, later
 // rules overriding earlier ones. A ball joint is spherical only with three
@@ -915,7 +1088,7 @@ enum TPJointKind { kNone, kSpherical, kRotational, kTranslational, kCylindric, k
 // that no coordinate is locked or freed that the joint does not say.
 TPJointKind JointKind(model::TJoint& J, bool Model3D) {
   const int ndof = J.NDOF();
-  TPJointKind kind = kNone;
+  TPJointKind kind = kGeneral;
   if (!Model3D) {
     if (J.IsRotationalJoint() && ndof == 1) kind = kRotational;
     if (J.IsPrismaticJoint() && ndof == 1) kind = kTranslational;
@@ -936,7 +1109,11 @@ int PJointRefusal(TSimJoint& Joint, bool Model3D) {
   model::TJoint* J = Joint.jdata;
   if (!J) return 0;
   switch (JointKind(*J, Model3D)) {
-    case kNone: return 3402;
+    case kGeneral: {
+      // Only the generalized kinds and the rod have a cut constraint.
+      const int k = J->ElementType();
+      return (k >= 0 && k <= 3) || k == model::jtRod ? 0 : 3461;
+    }
     case kCardan: {
       // The holding torque and the skew-axis formulas divide by the sine of
       // the start angle between the axes.
@@ -959,7 +1136,9 @@ TPForce* MakePJoint(TSimJoint& Joint, TPZQObject& Owner) {
     case kCylindric: e = new TPCylindricJoint(&Joint, &Owner); break;
     case kCardan: e = new TPCardanJoint(&Joint, &Owner); break;
     case kConVel: e = new TPConVelJoint(&Joint, &Owner); break;
-    case kNone: break;
+    case kGeneral:
+      if (TSimCutJoint* cut = TPGeneralJoint::MakeCut(Joint)) e = new TPGeneralJoint(&Joint, &Owner, cut);
+      break;
   }
   if (e) e->Init();
   return e;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "numerics/VecMat3D.h"
+#include "sim/core/joints/SimCutGeneralized.h"
 #include "sim/parallel/PForce.h"
 
 namespace zq::model {
@@ -214,6 +215,45 @@ class TPConVelJoint : public TPSphericalJoint {
   bool MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) override;
 
   TSimConVel* SimConVel = nullptr;
+};
+
+// The generalized cut constraint in its purely numeric form.
+class TPSimCutGeneralized : public TSimCutGeneralized {
+  ZQ_CLASS(TPSimCutGeneralized, TSimCutGeneralized)
+ public:
+  explicit TPSimCutGeneralized(model::TBasicElement* AParent);
+};
+
+class TPGeneralJoint : public TPJoint {
+  ZQ_CLASS(TPGeneralJoint, TPJoint)
+ public:
+  // aCut: the joint's cut constraint (MakeCut), owned from here on.
+  TPGeneralJoint(TSimJoint* aSimJoint, TPZQObject* aOwner, TSimCutJoint* aCut);
+  // The compliant cut constraint of the input joint: generalized for the
+  // kinds 0 to 3, a rod for kind 5; null for the other kinds.
+  static TSimCutJoint* MakeCut(TSimJoint& Joint);
+  ~TPGeneralJoint() override;
+  void Init() override;
+  void SimulationStarts() override;
+  void SimulationEnd() override {}
+  void DoPrediction(bool First) override;
+  double DoCorrection(bool Euler) override;
+  void ComputeForces() override;
+  void StepEnd() override;
+  void SetPredToGlobal();
+  void CoordTransformBack();
+  void CorrectJointCoordinates();
+
+  // The joint keeps its coordinates reversed and negated.
+  bool Reversed() const;
+  // The subsystem offset of element coordinate k.
+  int SubsystemOffset(int k) const { return Reversed() ? CoordSize - 1 - k : k; }
+
+  std::unique_ptr<TSimCutJoint> CutSimJoint;
+  std::vector<TSimJointFrc*> JForceList;
+  // The shared value that a reversed joint's joint force reads (the
+  // velocity of its coordinate), one copy per computing thread.
+  static thread_local double SharedCoordinateVelocity;
 };
 
 }  // namespace zq::sim

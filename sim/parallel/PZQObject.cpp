@@ -245,7 +245,8 @@ void TPZQObject::SetInitialCoordinates() {
 }
 
 void TPZQObject::CoordTransformBack() {
-  for (TPForce* e : GJReverseList) (void)e;
+  for (TPForce* e : GJReverseList)
+    if (auto* j = dynamic_cast<TPGeneralJoint*>(e)) j->CoordTransformBack();
 }
 
 void TPZQObject::StepEnd() {

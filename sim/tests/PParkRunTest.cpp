@@ -17,6 +17,7 @@
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PElement.h"
 #include "sim/parallel/PForce.h"
+#include "sim/parallel/PJoint.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/tests/ModelRunFixtures.h"
 
@@ -131,8 +132,8 @@ TEST_F(PParkRun, ASpringPairOscillatesAsTheClosedFormUnderBothParkSteps) {
 }
 
 // The element model of the pair: one rigid P-body per free body in body
-// order (the free joints get no element), the bipolar force linked to both
-// and in both bodies' force lists.
+// order, a general joint for each body's joint, the bipolar force linked to
+// both and in both bodies' force lists.
 TEST_F(PParkRun, ThePairBecomesTwoBodiesAndABipolarForce) {
   ASSERT_TRUE(Open(ModelDir("pairmodel", SpringPair, false))) << Shown();
   MainObject->CreateParallelModel();
@@ -144,15 +145,21 @@ TEST_F(PParkRun, ThePairBecomesTwoBodiesAndABipolarForce) {
   EXPECT_EQ(a->PParentName(), "A");
   EXPECT_EQ(b->PParentName(), "B");
   EXPECT_EQ(m.PFullBodyList, (std::vector<TPCustomBody*>{a, b}));
-  EXPECT_EQ(m.PCoorElemList, (std::vector<TPElement*>{a, b}));
-  EXPECT_TRUE(m.PJointList.empty());
-  ASSERT_EQ(m.PForceList.size(), 1u);
-  auto* f = dynamic_cast<TPBFrc*>(m.PForceList[0]);
+  // The bodies' joints give them the three translations: each becomes a
+  // general joint with three coordinates, made before the forces.
+  ASSERT_EQ(m.PJointList.size(), 2u);
+  auto* ja = dynamic_cast<TPGeneralJoint*>(m.PJointList[0]);
+  auto* jb = dynamic_cast<TPGeneralJoint*>(m.PJointList[1]);
+  ASSERT_TRUE(ja && jb);
+  EXPECT_EQ(ja->CoordSize, 3);
+  EXPECT_EQ(m.PCoorElemList, (std::vector<TPElement*>{a, b, ja, jb}));
+  ASSERT_EQ(m.PForceList.size(), 3u);
+  auto* f = dynamic_cast<TPBFrc*>(m.PForceList[2]);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->PBody1, a);
   EXPECT_EQ(f->PBody2, b);
-  EXPECT_EQ(a->ForceList, (std::vector<TPForce*>{f}));
-  EXPECT_EQ(b->ForceList, (std::vector<TPForce*>{f}));
+  EXPECT_EQ(a->ForceList, (std::vector<TPForce*>{ja, f}));
+  EXPECT_EQ(b->ForceList, (std::vector<TPForce*>{jb, f}));
   EXPECT_EQ(m.GetPBodyByTBody(b->SimBody->ParentBody), b);
   m.SetCoordStartIndex();
   EXPECT_EQ(a->CoordStartIndex, 0);
