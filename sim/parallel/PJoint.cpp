@@ -1112,7 +1112,11 @@ int PJointRefusal(TSimJoint& Joint, bool Model3D) {
     case kGeneral: {
       // Only the generalized kinds and the rod have a cut constraint.
       const int k = J->ElementType();
-      return (k >= 0 && k <= 3) || k == model::jtRod ? 0 : 3461;
+      if (!((k >= 0 && k <= 3) || k == model::jtRod)) return 3461;
+      // The compliant constraint of a reversed joint does not converge from
+      // the coordinates the element keeps: such a joint is refused rather
+      // than stopping the run at its first step.
+      return J->direction < 0 ? 3463 : 0;
     }
     case kCardan: {
       // The holding torque and the skew-axis formulas divide by the sine of

@@ -504,4 +504,88 @@ TEST_F(PJoints, AConstantVelocityJointAddsATorqueOnlyAgainstItsTwist) {
   EXPECT_NEAR(cv->Moment1.add(cv->Moment2).abs(), 0, 1e-9 * T2.abs());
 }
 
+// A joint the element-wise solver cannot represent is refused before the
+// run, with its reason and its name in "PPark.txt"; the model object is not
+// built with it.
+TEST_F(PJoints, JointsTheSolverCannotRepresentAreRefusedWithTheirReason) {
+  struct TCase {
+    std::string Name, Joint;
+    int Reason;
+  } cases[] = {
+      {"Parallel", General("Parallel", "Base0", "A",
+                           {Et("rv", "ex=0; ey=1; ez=0;"), Et("rc", "ex=0; ey=0; ez=1;"), Et("rv", "ex=0; ey=1; ez=0;")}),
+       3462},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string text = Header + Body("A", 1, 0.1) + c.Joint + "with end;\n";
+    TPZQObject& m = Build("refused" + c.Name, text);
+    TSimJoint* j = nullptr;
+    for (int k = 0; k < MainObject->JointCount(); ++k)
+      if (MainObject->GetSimJoint(k)->jdata->Name() == c.Name) j = MainObject->GetSimJoint(k);
+    ASSERT_NE(j, nullptr);
+    EXPECT_EQ(PJointRefusal(*j, true), c.Reason);
+    for (TPForce* f : m.PJointList) EXPECT_NE(dynamic_cast<TPJoint*>(f)->SimJoint, j);
+    EXPECT_FALSE(MainObject->CanParallel(true));
+    const std::string reasons = Reasons(MainObject->ModelPath);
+    EXPECT_NE(reasons.find(base::LocalisedStrings(c.Reason)), std::string::npos) << reasons;
+    EXPECT_NE(reasons.find(c.Name), std::string::npos) << reasons;
+    MainObject->FreeObject();
+  }
+  // A joint of a kind without a cut constraint (here fictitious, six
+  // freedoms, not a ball) has no general joint: refused, and no element.
+  model::TJoint fict(nullptr);
+  fict.SetElementType(model::jtFictitious);
+  TSimJoint sj;
+  sj.jdata = &fict;
+  EXPECT_EQ(PJointRefusal(sj, true), 3461);
+  TPZQObject empty(true);
+  EXPECT_EQ(MakePJoint(sj, empty), nullptr);
+  EXPECT_EQ(TPGeneralJoint::MakeCut(sj), nullptr);
+}
+
+// A joint whose first body is the moving one is reversed in the tree: its
+// general joint keeps the bodies in input order and its coordinates
+// reversed and negated, and puts the input joint's coordinates back into the
+// subsystem. Such a joint is refused before a run (its constraint does not
+// converge from the coordinates it keeps).
+TEST_F(PJoints, AReversedGeneralJointPutsTheInputCoordinatesBack) {
+  const std::string text = Header + Body("A", 2, 0.1) +
+                           General("Slide", "A", "Base0",
+                                   {Et("tv", "ex=1; ey=0; ez=0;", 0.5), Et("tv", "ex=0; ey=1; ez=0;", 0.2)}) +
+                           "with end;\n";
+  TPZQObject& m = Build("reversed", text);
+  TSimJoint* sj = MainObject->GetSimJoint(0);
+  ASSERT_NE(sj, nullptr);
+  ASSERT_EQ(sj->jdata->direction, -1);
+  EXPECT_EQ(PJointRefusal(*sj, true), 3463);
+  EXPECT_FALSE(MainObject->CanParallel(true));
+  EXPECT_NE(Reasons(MainObject->ModelPath).find("Slide"), std::string::npos);
+  TSimCutJoint* cut = TPGeneralJoint::MakeCut(*sj);
+  ASSERT_NE(cut, nullptr);
+  TPGeneralJoint j(sj, &m, cut);
+  EXPECT_TRUE(j.Reversed());
+  EXPECT_EQ(m.GJReverseList, (std::vector<TPForce*>{&j}));
+  EXPECT_EQ(j.CoordSize, 2);
+  EXPECT_EQ(j.SimBody1, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
+  EXPECT_EQ(j.SimBody2, nullptr);
+  j.SimulationStarts();
+  TSimSubsystem* ss = GetSimSubsystem(sj->jSubs);
+  const int i0 = sj->sCoorIndex + 1;
+  // Element coordinate k is the negated subsystem coordinate n - 1 - k.
+  EXPECT_DOUBLE_EQ(j.X[0], -ss->xss[1][i0 + 1]);
+  EXPECT_DOUBLE_EQ(j.X[1], -ss->xss[1][i0]);
+  j.X[0] = -0.3;
+  j.X[1] = -0.7;
+  j.V[0] = 2;
+  j.V[1] = -1;
+  m.GJReverseList = {&j};
+  m.CoordTransformBack();
+  EXPECT_DOUBLE_EQ(ss->xss[1][i0], 0.7);
+  EXPECT_DOUBLE_EQ(ss->xss[1][i0 + 1], 0.3);
+  EXPECT_DOUBLE_EQ(ss->xss[2][i0], 1);
+  EXPECT_DOUBLE_EQ(ss->xss[2][i0 + 1], -2);
+  m.GJReverseList.clear();
+}
+
 }  // namespace
