@@ -80,6 +80,47 @@ model::TET* CoordinateET(model::TJoint* J, int Index) {
   return g ? g->GetETCoordinate(Index) : nullptr;
 }
 
+// The axis e1 and its reference vectors t11, t12, fixed in the first body,
+// carried into the second body's axes at the start (e2, t21, t22). Without a
+// second body these are global and become the current global copies once;
+// without a first body the first body's vectors are global and do.
+void CarryAxisFrame(const TSimCustomBody* B1, const TSimCustomBody* B2, const TVector3& e1, const TVector3& t11,
+                    const TVector3& t12, TVector3& e2, TVector3& t21, TVector3& t22, TVector3& e10, TVector3& t110,
+                    TVector3& t120, TVector3& e20, TVector3& t210, TVector3& t220) {
+  const TMatrix3 A1 = B1 ? B1->GetAi0Body() : TMatrix3(1.0);
+  const TMatrix3 A2 = B2 ? B2->GetAi0Body() : TMatrix3(1.0);
+  if (B1 && B2) {
+    const TMatrix3 A21 = A2.mul(A1.T());
+    e2 = A21.mul_v(e1);
+    t21 = A21.mul_v(t11);
+    t22 = A21.mul_v(t12);
+  } else if (B1) {
+    e20 = e2 = A1.T_mul(e1);
+    t210 = t21 = A1.T_mul(t11);
+    t220 = t22 = A1.T_mul(t12);
+  } else {
+    e2 = A2.mul_v(e1);
+    t21 = A2.mul_v(t11);
+    t22 = A2.mul_v(t12);
+    e10 = e1;
+    t110 = t11;
+    t120 = t12;
+  }
+}
+
+// Direction[0..2] -= t, Direction[3..5] -= r.
+void SubtractFrom(double* Direction, const TVector3& t, const TVector3& r) {
+  for (int i = 0; i < 3; ++i) {
+    Direction[i] -= t[i + 1];
+    Direction[i + 3] -= r[i + 1];
+  }
+}
+
+// The full product of the block with the other body's vector.
+void SubtractBlockProduct(const TJacobiBlock& J, const TVector3& D1, const TVector3& D2, double* Direction) {
+  SubtractFrom(Direction, J[1][1].mul_v(D1).add(J[1][2].mul_v(D2)), J[2][1].mul_v(D1).add(J[2][2].mul_v(D2)));
+}
+
 }  // namespace
 
 TSimJointFrc* FindPJointForce(const TSimJoint& Joint, model::TET* Et) {
@@ -197,27 +238,23 @@ void TPJoint::SimulationStarts() {
 }
 
 void TPJoint::ComputeAtJointPoints() {
-  const int p1 = SimForce->IndexPoints[1], p2 = SimForce->IndexPoints[2];
-  if (SimBody1) {
-    SimBody1->GetBodyOrientation(ro1, A10, p1, false);
-    SimBody1->GetBodyPoint(ro1, r1, p1, false);
-    SimBody1->GetBodyVeloc(ro1, v1, p1, false);
-    SimBody1->GetBodyAngVel(ro1, om1, p1);
-  } else {
-    A10 = TMatrix3(1.0);
-    r1 = ro1;
-    v1 = om1 = TVector3(0.0);
-  }
-  if (SimBody2) {
-    SimBody2->GetBodyOrientation(ro2, A20, p2, false);
-    SimBody2->GetBodyPoint(ro2, r2, p2, false);
-    SimBody2->GetBodyVeloc(ro2, v2, p2, false);
-    SimBody2->GetBodyAngVel(ro2, om2, p2);
-  } else {
-    A20 = TMatrix3(1.0);
-    r2 = ro2;
-    v2 = om2 = TVector3(0.0);
-  }
+  // One side: the orientation, position, velocity and angular velocity of
+  // the body at its joint point; the ground's for a missing body.
+  auto side = [](const TSimCustomBody* B, const TVector3& ro, int Point, TMatrix3& A, TVector3& r, TVector3& v,
+                 TVector3& om) {
+    if (!B) {
+      A = TMatrix3(1.0);
+      r = ro;
+      v = om = TVector3(0.0);
+      return;
+    }
+    B->GetBodyOrientation(ro, A, Point, false);
+    B->GetBodyPoint(ro, r, Point, false);
+    B->GetBodyVeloc(ro, v, Point, false);
+    B->GetBodyAngVel(ro, om, Point);
+  };
+  side(SimBody1, ro1, SimForce->IndexPoints[1], A10, r1, v1, om1);
+  side(SimBody2, ro2, SimForce->IndexPoints[2], A20, r2, v2, om2);
   SimForce->GlobalPoints[1] = r1;
   SimForce->GlobalPoints[2] = r2;
 }
@@ -279,11 +316,7 @@ bool TPSphericalJoint::MultByJacobian(TPCustomInertElement& Body, double* Direct
   if (!GetD(Body, D1, D2, Transpose)) return false;
   const double k = JacobianFactorL;
   const TVector3 u = D1.add(D2.x(r1));
-  const TVector3 m = r1.x(u).mul_r(k);
-  for (int i = 0; i < 3; ++i) {
-    Direction[i] -= k * u[i + 1];
-    Direction[i + 3] -= m[i + 1];
-  }
+  SubtractFrom(Direction, u.mul_r(k), r1.x(u).mul_r(k));
   return true;
 }
 
@@ -352,25 +385,7 @@ double TP1DOFJoint::ApplyJointForce() {
 void TPRotationalJoint::Init() {
   TP1DOFJoint::Init();
   ReferenceVectors(e1, t11, t12);
-  const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
-  const TMatrix3 A2 = SimBody2 ? SimBody2->GetAi0Body() : TMatrix3(1.0);
-  if (SimBody1 && SimBody2) {
-    const TMatrix3 A21 = A2.mul(A1.T());
-    e2 = A21.mul_v(e1);
-    t21 = A21.mul_v(t11);
-    t22 = A21.mul_v(t12);
-  } else if (SimBody1) {
-    e20 = e2 = A1.T_mul(e1);
-    t210 = t21 = A1.T_mul(t11);
-    t220 = t22 = A1.T_mul(t12);
-  } else {
-    e2 = A2.mul_v(e1);
-    t21 = A2.mul_v(t11);
-    t22 = A2.mul_v(t12);
-    e10 = e1;
-    t110 = t11;
-    t120 = t12;
-  }
+  CarryAxisFrame(SimBody1, SimBody2, e1, t11, t12, e2, t21, t22, e10, t110, t120, e20, t210, t220);
   JacobianFactor = 0;
 }
 
@@ -417,10 +432,7 @@ bool TPRotationalJoint::MultByJacobian(TPCustomInertElement& Body, double* Direc
   const double kL = JacobianFactorL, kA = JacobianFactorA;
   const TVector3 u = D1.add(D2.x(r1));
   const TVector3 m = r1.x(u).mul_r(kL).add(D2.mul_r(kA)).sub(e10.mul_r((kA - JacobianFactor) * e10.mul(D2)));
-  for (int i = 0; i < 3; ++i) {
-    Direction[i] -= kL * u[i + 1];
-    Direction[i + 3] -= m[i + 1];
-  }
+  SubtractFrom(Direction, u.mul_r(kL), m);
   return true;
 }
 
@@ -518,11 +530,7 @@ bool TPTranslationalJoint::MultByJacobian(TPCustomInertElement& Body, double* Di
   const double kL = JacobianFactorL, kA = JacobianFactorA;
   const TVector3 u = D1.add(D2.x(r2));
   const TVector3 up = u.mul_r(kL).sub(e10.mul_r((kL - JacobianFactor) * e10.mul(u)));
-  const TVector3 m = r2.x(up).add(D2.mul_r(kA));
-  for (int i = 0; i < 3; ++i) {
-    Direction[i] -= up[i + 1];
-    Direction[i + 3] -= m[i + 1];
-  }
+  SubtractFrom(Direction, up, r2.x(up).add(D2.mul_r(kA)));
   return true;
 }
 
@@ -543,25 +551,7 @@ void TPCylindricJoint::Init() {
   TPJoint::Init();
   e1 = CoordinateDirection(InpJoint, 0);
   ReferenceVectors(e1, t11, t12);
-  const TMatrix3 A1 = SimBody1 ? SimBody1->GetAi0Body() : TMatrix3(1.0);
-  const TMatrix3 A2 = SimBody2 ? SimBody2->GetAi0Body() : TMatrix3(1.0);
-  if (SimBody1 && SimBody2) {
-    const TMatrix3 A21 = A2.mul(A1.T());
-    e2 = A21.mul_v(e1);
-    t21 = A21.mul_v(t11);
-    t22 = A21.mul_v(t12);
-  } else if (SimBody1) {
-    e20 = e2 = A1.T_mul(e1);
-    t210 = t21 = A1.T_mul(t11);
-    t220 = t22 = A1.T_mul(t12);
-  } else {
-    e2 = A2.mul_v(e1);
-    t21 = A2.mul_v(t11);
-    t22 = A2.mul_v(t12);
-    e10 = e1;
-    t110 = t11;
-    t120 = t12;
-  }
+  CarryAxisFrame(SimBody1, SimBody2, e1, t11, t12, e2, t21, t22, e10, t110, t120, e20, t210, t220);
   JacobianFactor[1] = JacobianFactor[2] = 0;
 }
 
@@ -671,13 +661,7 @@ void TPCylindricJoint::CalcJacobian() {
 bool TPCylindricJoint::MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) {
   TVector3 D1, D2;
   if (!GetD(Body, D1, D2, Transpose)) return false;
-  const TJacobiBlock& J = SimForce->J11;
-  const TVector3 t = J[1][1].mul_v(D1).add(J[1][2].mul_v(D2));
-  const TVector3 r = J[2][1].mul_v(D1).add(J[2][2].mul_v(D2));
-  for (int i = 0; i < 3; ++i) {
-    Direction[i] -= t[i + 1];
-    Direction[i + 3] -= r[i + 1];
-  }
+  SubtractBlockProduct(SimForce->J11, D1, D2, Direction);
   return true;
 }
 
@@ -816,11 +800,7 @@ bool TPCardanJoint::MultByJacobian(TPCustomInertElement& Body, double* Direction
   if (!GetD(Body, D1, D2, Transpose)) return false;
   const double kL = JacobianFactorL, kA = JacobianFactorA;
   const TVector3 u = D1.add(D2.x(r1));
-  const TVector3 m = r1.x(u).mul_r(kL).add(n.mul_r(kA * n.mul(D2)));
-  for (int i = 0; i < 3; ++i) {
-    Direction[i] -= kL * u[i + 1];
-    Direction[i + 3] -= m[i + 1];
-  }
+  SubtractFrom(Direction, u.mul_r(kL), r1.x(u).mul_r(kL).add(n.mul_r(kA * n.mul(D2))));
   return true;
 }
 
@@ -894,13 +874,7 @@ void TPConVelJoint::ComputeForces() {
 bool TPConVelJoint::MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) {
   TVector3 D1, D2;
   if (!GetD(Body, D1, D2, Transpose)) return false;
-  const TJacobiBlock& J = SimForce->J11;
-  const TVector3 t = J[1][1].mul_v(D1).add(J[1][2].mul_v(D2));
-  const TVector3 r = J[2][1].mul_v(D1).add(J[2][2].mul_v(D2));
-  for (int i = 0; i < 3; ++i) {
-    Direction[i] -= t[i + 1];
-    Direction[i + 3] -= r[i + 1];
-  }
+  SubtractBlockProduct(SimForce->J11, D1, D2, Direction);
   return true;
 }
 

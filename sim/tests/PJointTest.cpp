@@ -21,6 +21,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimJoint.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLawElements.h"
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PJoint.h"
 #include "sim/parallel/PZQObject.h"
@@ -586,6 +587,89 @@ TEST_F(PJoints, AReversedGeneralJointPutsTheInputCoordinatesBack) {
   EXPECT_DOUBLE_EQ(ss->xss[2][i0], 1);
   EXPECT_DOUBLE_EQ(ss->xss[2][i0 + 1], -2);
   m.GJReverseList.clear();
+}
+
+// A joint force acts along the joint's coordinate with its value and its
+// step-weighted stiffness; disabled, it adds neither force nor stiffness, on
+// every joint with coordinates (the translational joint too).
+TEST_F(PJoints, ADisabledJointForceAddsNeitherForceNorStiffness) {
+  const std::string law = "type=expression;\n  expression=-100*x-2*v; ";
+  const std::string text = Header + Body("A", 1, 0.1) + Body("B", 2, 0.2) +
+                           General("Turn", "Base0", "A", {Et("rv", "ex=0; ey=1; ez=0;", 10, law)}) +
+                           General("Push", "A", "B", {Et("tc", "ex=0.3; ey=0; ez=0;"), Et("tv", "ex=1; ey=0; ez=0;", 0.1, law)}) +
+                           "with end;\n";
+  TPZQObject& m = Build("disabled", text);
+  MainObject->SimulationStarts(true);
+  // The joint forces read the coordinates the joints give them in the
+  // element-parallel solver mode.
+  const int mode = SolverMode;
+  SolverMode = ElementParallelSolverMode;
+  TTreeInfo* T = GetTreeInfo(1);
+  const double g1 = 0.01, g2 = 0.0001;
+  T->Set_GAlpha(g1);
+  T->Set_GAlpha2(g2);
+  for (TPCustomInertElement* e : m.PBodyList) {
+    e->X2PX();
+    e->PA.assign(e->PA.size(), 0.0);
+    e->ComputeKinematics();
+  }
+  auto* turn = JointOf<TPRotationalJoint>(m, "Turn");
+  auto* push = JointOf<TPTranslationalJoint>(m, "Push");
+  ASSERT_TRUE(turn && push);
+  for (TP1DOFJoint* j : {static_cast<TP1DOFJoint*>(turn), static_cast<TP1DOFJoint*>(push)}) {
+    SCOPED_TRACE(j->PParentName());
+    ASSERT_NE(j->JointForce, nullptr);
+    const bool rotational = j == turn;
+    // The load along the coordinate: the force along the axis, or the
+    // torque about it beside the point spring's moment.
+    auto along = [&] {
+      return rotational ? j->Moment2.sub(j->r2.x(j->Force2)).mul(j->e10) : j->Force2.mul(j->e10);
+    };
+    // The stiffness along the coordinate in the block.
+    auto stiffness = [&] {
+      const TJacobiBlock& J = j->SimForce->J11;
+      if (rotational) return J[2][2].mul_v(j->e10).mul(j->e10);
+      return J[1][1].mul_v(j->e10).mul(j->e10);
+    };
+    j->JointForce->SetEnabled(true);
+    j->ComputeForces();
+    const double value = -100 * j->LocalX - 2 * j->LocalV;
+    EXPECT_NE(value, 0);
+    EXPECT_NEAR(along(), value, 1e-9);
+    EXPECT_NEAR(j->JacobianFactor, 2 * g1 + 100 * g2, 1e-9);
+    EXPECT_NEAR(stiffness(), 2 * g1 + 100 * g2, 1e-9);
+    j->JointForce->SetEnabled(false);
+    j->ComputeForces();
+    EXPECT_NEAR(along(), 0, 1e-9);
+    EXPECT_EQ(j->JacobianFactor, 0);
+    EXPECT_NEAR(stiffness(), 0, 1e-9);
+  }
+  SolverMode = mode;
+  MainObject->SimulationStarts(false);
+}
+
+// The reference vectors of an axis: e x z, and e x y for an axis within
+// about 6 degrees of z (|e x z| below 0.1).
+TEST_F(PJoints, AnAxisNearZTakesItsReferenceVectorsFromY) {
+  struct TCase {
+    double angle;  // of the axis from z, degrees, in the x-z plane
+    bool fromY;
+  } cases[] = {{0, true}, {5, true}, {5.7, true}, {5.8, false}, {30, false}, {90, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.angle);
+    const double a = c.angle * M_PI / 180;
+    const std::string axis = "ex=" + std::to_string(std::sin(a)) + "; ey=0; ez=" + std::to_string(std::cos(a)) + ";";
+    const std::string text = Header + Body("A", 1, 0.1) + General("H", "Base0", "A", {Et("rv", axis)}) + "with end;\n";
+    TPZQObject& m = Build("axis" + std::to_string(int(c.angle * 100)), text);
+    auto* j = JointOf<TPRotationalJoint>(m, "H");
+    ASSERT_NE(j, nullptr);
+    const TVector3 e(std::sin(a), 0, std::cos(a));
+    EXPECT_NEAR(j->e1.sub(e).abs(), 0, 1e-5);
+    const TVector3 t = e.x(c.fromY ? TVector3(0, 1, 0) : TVector3(0, 0, 1)).Normalized();
+    EXPECT_NEAR(j->t11.sub(t).abs(), 0, 1e-5);
+    EXPECT_NEAR(j->t12.sub(e.x(t)).abs(), 0, 1e-5);
+    MainObject->FreeObject();
+  }
 }
 
 }  // namespace

@@ -126,9 +126,16 @@ TEST_F(PParkRun, ASpringPairOscillatesAsTheClosedFormUnderBothParkSteps) {
       EXPECT_NEAR(f[4] + f[1], 2.1, 1e-7) << "at " << t;
     }
   }
+  // The two steps end their output intervals at slightly different times:
+  // the tree step's stretch is carried to the element-wise frame's time by
+  // its rate and acceleration.
   ASSERT_EQ(runs[0].size(), runs[1].size());
-  for (size_t i = 0; i < runs[0].size(); ++i)
-    EXPECT_NEAR(runs[0][i][4] - runs[0][i][1], runs[1][i][4] - runs[1][i][1], 10 * 1e-5 * 0.1);
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    const std::vector<double>& p = runs[1][i];
+    const double dt = runs[0][i][0] - p[0];
+    const double stretch = p[4] - p[1] + dt * (p[10] - p[7]) + dt * dt / 2 * (p[16] - p[13]);
+    EXPECT_NEAR(runs[0][i][4] - runs[0][i][1], stretch, 10 * 1e-5 * 0.1) << "at " << runs[0][i][0];
+  }
 }
 
 // The element model of the pair: one rigid P-body per free body in body
