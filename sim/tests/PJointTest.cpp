@@ -672,4 +672,33 @@ TEST_F(PJoints, AnAxisNearZTakesItsReferenceVectorsFromY) {
   }
 }
 
+// A body on a cylindrical joint along z falls under gravity and turns under
+// a constant torque about the axis: z0 - g t^2 / 2 and a0 + T t^2 / (2 J),
+// written into the subsystem in the input joint's order (translation or
+// rotation first).
+TEST_F(PJoints, ACylindricalJointSlidesAndTurnsInTheInputOrder) {
+  const std::string slide = Et("tv", "ex=0; ey=0; ez=1;", 0.4);
+  const std::string turn = Et("rv", "ex=0; ey=0; ez=1;", 30, "type=expression;\n  expression=0.2; ");
+  for (bool translationFirst : {true, false}) {
+    SCOPED_TRACE(translationFirst);
+    const std::string text = Header + Body("A", 2, 0.1) +
+                             General("Cyl", "Base0", "A", translationFirst ? std::vector<std::string>{slide, turn}
+                                                                          : std::vector<std::string>{turn, slide}) +
+                             "with end;\n";
+    const fs::path dir = ModelDir(translationFirst ? "cylTR" : "cylRT", text, false);
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(dir, "pp", 1e-9, 0.5, 0.01, summary), 0) << summary;
+    const auto frames = fixtures::Frames(dir / "Model.xva", 2);
+    ASSERT_GE(frames.size(), 40u) << summary;
+    const size_t z = translationFirst ? 1 : 2, a = translationFirst ? 2 : 1;
+    for (const auto& f : frames) {
+      const double t = f[0];
+      EXPECT_NEAR(f[z], 0.4 - 9.81 * t * t / 2, 1e-6) << "at " << t;
+      EXPECT_NEAR(f[a], 30 * M_PI / 180 + 0.2 * t * t / (2 * 0.1), 1e-6) << "at " << t;
+      EXPECT_NEAR(f[z + 2], -9.81 * t, 1e-6) << "at " << t;
+      EXPECT_NEAR(f[a + 2], 0.2 * t / 0.1, 1e-6) << "at " << t;
+    }
+  }
+}
+
 }  // namespace
