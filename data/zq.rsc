@@ -1105,4 +1105,4 @@ $ Scalar force laws that cannot use their parameters.
 3403=The Cholesky solution of the element-wise solver is not available: the run uses the conjugate gradients.
 3461=General joint of a kind that the element-wise solver cannot hold:
 3462=Cardan joint whose axes are parallel at the start:
-3463=Reversed general joint, which the element-wise solver cannot run yet:
+3463=Reversed joint of several coordinates, which the element-wise solver cannot run yet:

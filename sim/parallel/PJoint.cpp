@@ -270,6 +270,8 @@ void TPJoint::StepEnd() {
   SimJoint->jMoment = Moment1.sub(SimForce->GlobalPoints[1].x(Force1));
 }
 
+double TPJoint::CoordinateSign() const { return InpJoint && InpJoint->direction < 0 ? -1.0 : 1.0; }
+
 double* TPJoint::SubsystemEntry(int Array, int k) const {
   TSimSubsystem* ss = SimJoint ? GetSimSubsystem(SimJoint->jSubs) : nullptr;
   if (!ss) return nullptr;
@@ -338,8 +340,9 @@ void TP1DOFJoint::ComputeAtJointPoints() {
 }
 
 void TP1DOFJoint::SetInitialCoordinates() {
-  LocalX0 = LocalX = Get(SubsystemEntry(0, 0));
-  LocalV = Get(SubsystemEntry(1, 0));
+  const double s = CoordinateSign();
+  LocalX0 = LocalX = s * Get(SubsystemEntry(0, 0));
+  LocalV = s * Get(SubsystemEntry(1, 0));
   if (CoordSize > 0) {
     X[0] = LocalX;
     V[0] = LocalV;
@@ -348,8 +351,9 @@ void TP1DOFJoint::SetInitialCoordinates() {
 
 void TP1DOFJoint::SingleStepEnd() {
   TPSphericalJoint::SingleStepEnd();
-  Put(SubsystemEntry(2, 0), LocalX);
-  Put(SubsystemEntry(3, 0), LocalV);
+  const double s = CoordinateSign();
+  Put(SubsystemEntry(2, 0), s * LocalX);
+  Put(SubsystemEntry(3, 0), s * LocalV);
   if (CoordSize > 0) {
     X[0] = WX[0][0] = LocalX;
     V[0] = WV[0][0] = LocalV;
@@ -359,13 +363,14 @@ void TP1DOFJoint::SingleStepEnd() {
 void TP1DOFJoint::StepEnd() {
   MeasureCoordinates();
   TPSphericalJoint::StepEnd();
-  Put(SubsystemEntry(0, 0), LocalX);
-  Put(SubsystemEntry(1, 0), LocalV);
+  const double s = CoordinateSign();
+  Put(SubsystemEntry(0, 0), s * LocalX);
+  Put(SubsystemEntry(1, 0), s * LocalV);
 }
 
 void TP1DOFJoint::ComputeAccelerations() {
   TPSphericalJoint::ComputeAccelerations();
-  if (CoordSize > 0) Put(SubsystemEntry(4, 0), PA[0]);
+  if (CoordSize > 0) Put(SubsystemEntry(4, 0), CoordinateSign() * PA[0]);
 }
 
 double TP1DOFJoint::ApplyJointForce() {
@@ -373,11 +378,13 @@ double TP1DOFJoint::ApplyJointForce() {
     JacobianFactor = 0;
     return 0;
   }
-  JointForce->x_ = LocalX;
-  JointForce->v_ = LocalV;
+  // The force acts on the subsystem's coordinate.
+  const double s = CoordinateSign();
+  JointForce->x_ = s * LocalX;
+  JointForce->v_ = s * LocalV;
   JointForce->Compute();
   if (JointForce->Stiff()) JacobianFactor = -GAlpha() * JointForce->dValueV - GAlpha2() * JointForce->dValuex;
-  return JointForce->Value;
+  return s * JointForce->Value;
 }
 
 // ------------------------------------------------------------ TPRotationalJoint
@@ -457,8 +464,8 @@ void TPRotationalJoint::ComputePrediction() {
     w2 = SimBody2->GetOmi0Body();
   }
   MeasureAngle(w2.sub(w1));
-  Put(SubsystemEntry(2, 0), LocalX);
-  Put(SubsystemEntry(3, 0), LocalV);
+  Put(SubsystemEntry(2, 0), CoordinateSign() * LocalX);
+  Put(SubsystemEntry(3, 0), CoordinateSign() * LocalV);
 }
 
 // ------------------------------------------------------------ TPTranslationalJoint
@@ -1082,15 +1089,20 @@ TPJointKind JointKind(model::TJoint& J, bool Model3D) {
 int PJointRefusal(TSimJoint& Joint, bool Model3D) {
   model::TJoint* J = Joint.jdata;
   if (!J) return 0;
-  switch (JointKind(*J, Model3D)) {
+  const TPJointKind kind = JointKind(*J, Model3D);
+  // A reversed joint with several coordinates holds them in the reverse
+  // order of the subsystem, which only the one-coordinate joints follow; a
+  // reversed general joint's constraint does not converge from them. Such
+  // joints are refused rather than stopping the run at its first step.
+  if (J->direction < 0 && (kind == kCylindric || kind == kCardan || kind == kGeneral)) {
+    const int k = J->ElementType();
+    return kind == kGeneral && !((k >= 0 && k <= 3) || k == model::jtRod) ? 3461 : 3463;
+  }
+  switch (kind) {
     case kGeneral: {
       // Only the generalized kinds and the rod have a cut constraint.
       const int k = J->ElementType();
-      if (!((k >= 0 && k <= 3) || k == model::jtRod)) return 3461;
-      // The compliant constraint of a reversed joint does not converge from
-      // the coordinates the element keeps: such a joint is refused rather
-      // than stopping the run at its first step.
-      return J->direction < 0 ? 3463 : 0;
+      return (k >= 0 && k <= 3) || k == model::jtRod ? 0 : 3461;
     }
     case kCardan: {
       // The holding torque and the skew-axis formulas divide by the sine of

@@ -71,6 +71,9 @@ class TPJoint : public TPForce {
   // 0): 0 coordinates, 1 velocities, 2 predicted coordinates, 3 predicted
   // velocities, 4 accelerations. Null outside the subsystem's vectors.
   double* SubsystemEntry(int Array, int k) const;
+  // The subsystem counts a reversed joint's coordinate the other way from
+  // the bodies' motion the joint measures: -1 for a reversed joint, else 1.
+  double CoordinateSign() const;
 
   numerics::TVector3 ro1{0.0}, ro2{0.0};
   numerics::TMatrix3 A10 = numerics::TMatrix3(1.0), A20 = numerics::TMatrix3(1.0);

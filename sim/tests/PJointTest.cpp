@@ -516,6 +516,8 @@ TEST_F(PJoints, JointsTheSolverCannotRepresentAreRefusedWithTheirReason) {
       {"Parallel", General("Parallel", "Base0", "A",
                            {Et("rv", "ex=0; ey=1; ez=0;"), Et("rc", "ex=0; ey=0; ez=1;"), Et("rv", "ex=0; ey=1; ez=0;")}),
        3462},
+      {"RevCyl", General("RevCyl", "A", "Base0", {Et("tv", "ex=0; ey=0; ez=1;"), Et("rv", "ex=0; ey=0; ez=1;")}),
+       3463},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -699,6 +701,35 @@ TEST_F(PJoints, ACylindricalJointSlidesAndTurnsInTheInputOrder) {
       EXPECT_NEAR(f[a + 2], 0.2 * t / 0.1, 1e-6) << "at " << t;
     }
   }
+}
+
+// A hinge whose first body is the moving link is reversed in the tree: the
+// element swaps its bodies, counts the coordinate as the subsystem does and
+// swings as the tree step has it.
+TEST_F(PJoints, AReversedHingeSwapsItsBodiesAndSwingsAsUnderTheTreeParkStep) {
+  const std::string text = Header + Body("L1", 1, 0.004, 0.1) + Hinge("J1", "L1", "Base0", 0.05, 30) + "with end;\n";
+  TPZQObject& m = Build("reversedhinge", text);
+  auto* j = JointOf<TPRotationalJoint>(m, "J1");
+  ASSERT_NE(j, nullptr);
+  ASSERT_EQ(j->InpJoint->direction, -1);
+  EXPECT_EQ(j->SimBody1, nullptr);
+  EXPECT_EQ(j->SimBody2, dynamic_cast<TPBody*>(m.PBodyList[0])->SimBody);
+  EXPECT_EQ(j->CoordinateSign(), -1);
+  EXPECT_TRUE(MainObject->CanParallel(true));
+  const fs::path dir = MainObject->ModelPath;
+  MainObject->FreeObject();
+  std::vector<std::vector<double>> runs[2];
+  const char* methods[2] = {"pp", "park"};
+  for (int k = 0; k < 2; ++k) {
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(dir, methods[k], k == 0 ? 1e-12 : 1e-11, 0.5, 0.01, summary), 0) << summary;
+    runs[k] = fixtures::Frames(dir / "Model.xva", 1);
+    ASSERT_GE(runs[k].size(), 40u) << summary;
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (size_t i = 0; i < runs[0].size(); ++i)
+    EXPECT_NEAR(runs[0][i][1], AtTime(runs[1][i], 1, 1, runs[0][i][0]), 1e-4) << "at " << runs[0][i][0];
+  EXPECT_LT(runs[0].back()[1], -1);
 }
 
 }  // namespace
