@@ -18,6 +18,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/joints/SimCutPointPoint.h"
+#include "sim/core/joints/SimCutRod.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimJoint.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -27,6 +28,7 @@
 #include "sim/parallel/PZQObject.h"
 #include "sim/parallel/ParallelSettings.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/RodBobModel.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -730,6 +732,37 @@ TEST_F(PJoints, AReversedHingeSwapsItsBodiesAndSwingsAsUnderTheTreeParkStep) {
   for (size_t i = 0; i < runs[0].size(); ++i)
     EXPECT_NEAR(runs[0][i][1], AtTime(runs[1][i], 1, 1, runs[0][i][0]), 1e-4) << "at " << runs[0][i][0];
   EXPECT_LT(runs[0].back()[1], -1);
+}
+
+// A bob on a rod of length 1 to the base (a free body whose rod is its
+// general joint, with a rod cut constraint): at every step the bob stays on
+// the rod's sphere and keeps its energy, and it swings through the bottom
+// at the quarter period.
+TEST_F(PJoints, ABobOnARodSwingsOnItsSphere) {
+  const std::string text = fixtures::BobText("1");
+  TPZQObject& m = Build("rodmodel", text);
+  ASSERT_EQ(m.PJointList.size(), 1u);
+  auto* rod = dynamic_cast<TPGeneralJoint*>(m.PJointList[0]);
+  ASSERT_NE(rod, nullptr);
+  EXPECT_NE(dynamic_cast<TSimCutRod*>(rod->CutSimJoint.get()), nullptr);
+  const fs::path dir = MainObject->ModelPath;
+  MainObject->FreeObject();
+  double gap = 0, energy = 0, lowest = 0;
+  int steps = 0;
+  std::string summary;
+  const double e0 = 9.81 * -std::cos(fixtures::Theta0);
+  RunWatched(dir, 1e-9, 0.6, [&](TPZQObject& pm) {
+    const TSimCustomBody* b = dynamic_cast<TPBody*>(pm.PBodyList[0])->SimBody;
+    const TVector3 r = b->GetRi0Body(), v = b->GetVi0Body();
+    gap = std::max(gap, std::fabs(r.abs() - 1));
+    energy = std::max(energy, std::fabs(v.abs2() / 2 + 9.81 * r[3] - e0));
+    if (r[3] < lowest) lowest = r[3];
+    ++steps;
+  }, summary);
+  EXPECT_GT(steps, 50) << summary;
+  EXPECT_LT(gap, 1e-5);
+  EXPECT_LT(energy, 1e-4 * 9.81);
+  EXPECT_NEAR(lowest, -1, 1e-5);
 }
 
 }  // namespace
