@@ -187,7 +187,8 @@ TEST_F(PJoints, PenaltyConstantsFollowTheFrequencyTheDampingRatioAndTheLargerMas
 
 // For every joint kind, at a state off the joint's constraint, the coupling
 // product that the conjugate gradients use equals J11 times the other
-// body's vector, both ways.
+// body's vector, both ways (the Cardan joint here without joint forces,
+// whose terms are in its diagonal block only).
 TEST_F(PJoints, TheCouplingProductOfEveryKindIsTheBlockTimesTheOtherVector) {
   const std::string text =
       Header + Body("A", 1, 0.1) + Body("B", 2, 0.2) + Body("C", 1.5, 0.1) + Body("D", 1, 0.3) + Body("E", 1, 0.1) +
@@ -197,8 +198,13 @@ TEST_F(PJoints, TheCouplingProductOfEveryKindIsTheBlockTimesTheOtherVector) {
       Hinge("Hinge", "A", "B", 0.5, 10) +
       General("Slide", "B", "C", {Et("tc", "ex=0.3; ey=0; ez=0;"), Et("tv", "ex=0.6; ey=0; ez=0.8;", 0.1, "type=expression;\n  expression=-100*x-2*v; ")}) +
       General("Cyl", "C", "D", {Et("tv", "ex=0; ey=0; ez=1;", 0.1), Et("rv", "ex=0; ey=0; ez=1;", 20)}) +
-      Hinge("Hinge2", "D", "E", 0.2, 0) + "with end;\n";
+      Hinge("Hinge2", "D", "E", 0.2, 0) + Body("F", 1.2, 0.1) + Body("G", 0.8, 0.1) +
+      General("Cardan", "E", "F", {Et("tc", "ex=0.1; ey=0; ez=0;"), Et("rv", "ex=0; ey=1; ez=0;", 5), Et("rv", "ex=0; ey=0; ez=1;", -5)}) +
+      General("Planar", "F", "G", {Et("tc", "ex=0.2; ey=0; ez=0;"), Et("tv", "ex=1; ey=0; ez=0;", 0.1), Et("tv", "ex=0; ey=1; ez=0;", 0.05)}) +
+      "with end;\n";
   TPZQObject& m = Build("coupling", text);
+  ASSERT_NE(JointOf<TPCardanJoint>(m, "Cardan"), nullptr);
+  ASSERT_NE(JointOf<TPGeneralJoint>(m, "Planar"), nullptr);
   MainObject->SimulationStarts(true);
   TTreeInfo* T = GetTreeInfo(1);
   ASSERT_NE(T, nullptr);
@@ -220,7 +226,7 @@ TEST_F(PJoints, TheCouplingProductOfEveryKindIsTheBlockTimesTheOtherVector) {
     p->PA.assign(p->PA.size(), 0.0);
     p->ComputeKinematics();
   }
-  ASSERT_EQ(m.PJointList.size(), 5u);
+  ASSERT_EQ(m.PJointList.size(), 7u);
   for (TPForce* f : m.PJointList) {
     auto* j = dynamic_cast<TPJoint*>(f);
     SCOPED_TRACE(j->PParentName());
