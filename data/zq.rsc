@@ -1146,3 +1146,6 @@ $ The filter graph window: its list commands and the interval statistics.
 1003=The functional %s gives no value on the interval [%g; %g].
 1004=The functional %s gave no value on %d of %d intervals.
 10057=The fraction for rough search must be above 0: %s is refused and %s kept.
+3461=General joint of a kind that the element-wise solver cannot hold:
+3462=Cardan joint whose axes are parallel at the start:
+3463=Reversed joint of several coordinates, which the element-wise solver cannot run yet:

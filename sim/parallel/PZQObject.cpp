@@ -18,10 +18,11 @@
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PForce.h"
 #include "sim/parallel/PInertElement.h"
+#include "sim/parallel/PJoint.h"
 
 namespace zq::sim {
 
-TPJointMaker PJointMaker;
+TPJointMaker PJointMaker = MakePJoint;
 
 namespace {
 
@@ -109,6 +110,7 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
     m->Own(e);
     m->PJointList.push_back(e);
     m->PForceList.push_back(e);
+    if (dynamic_cast<TPRotationalJoint*>(e)) m->PRotationalJointList.push_back(e);
   }
   // Forces, list kind by list kind, every subsystem in turn.
   enum TKind { kBipolar, kTorque, kLinear, kContact, kJointForce };
@@ -233,11 +235,29 @@ void TPZQObject::SimulationStarts() {
   SetCoordStartIndex();
   for (TPForce* e : PForceList) e->SimulationStarts();
   for (TPElement* e : PDiffList) e->SimulationStarts();
+  SetInitialCoordinates();
   P2DContactListToComputeModified = P3DContactListToComputeModified = false;
+}
+
+void TPZQObject::SetInitialCoordinates() {
+  for (TPForce* e : PJointList)
+    if (auto* j = dynamic_cast<TPJoint*>(e)) j->SetInitialCoordinates();
+}
+
+void TPZQObject::CoordTransformBack() {
+  for (TPForce* e : GJReverseList)
+    if (auto* j = dynamic_cast<TPGeneralJoint*>(e)) j->CoordTransformBack();
 }
 
 void TPZQObject::StepEnd() {
   Calls.push_back("StepEnd");
+  // The simulation bodies still hold the state of the last iteration, before
+  // its correction: they take the accepted state, so that the joints measure
+  // their coordinates, and the results read the bodies, where the step ended.
+  for (TPCustomInertElement* e : PBodyList) {
+    e->X2PX();
+    e->ComputeKinematics();
+  }
   for (TPCustomInertElement* e : PBodyList) e->StepEnd();
   for (TPForce* e : PJointList) e->StepEnd();
   for (TPForce* e : PForceList) e->StepEnd();
@@ -248,6 +268,7 @@ void TPZQObject::StepEnd() {
       for (TSimJoint* j : ss->SimJointList)
         if (j) j->ComputeJointCoordinates(true, 1);
     }
+  CoordTransformBack();
 }
 
 void TPZQObject::SingleStepEnd() {

@@ -59,6 +59,11 @@ class TPZQObject : public TObject {
   void SimulationEnd();
   void ClearMatrix();
   void SetCoordStartIndex();
+  // The joints take their start coordinates from the simulation subsystems.
+  void SetInitialCoordinates();
+  // The reversed general joints write the input joint's coordinates into
+  // their subsystems.
+  void CoordTransformBack();
   int TotalCoordSize() const;
   TPCustomBody* GetPBodyByTBody(const model::TBody* aBody) const;
   bool DoCGM() const { return PSolutionMethod == psmCGM; }
@@ -126,6 +131,8 @@ class TPZQObject : public TObject {
   std::vector<TPElement*> PCoorElemList;
   std::vector<TPCustomBody*> PFullBodyList;
   std::vector<TPForce*> PJointList;
+  std::vector<TPForce*> PRotationalJointList;
+  std::vector<TPForce*> GJReverseList;
   std::vector<TPCustomBody*> PFixedBodyList;
   std::vector<TPForce*> PForceList;
   std::vector<TPForce*> PJointFrcList;

@@ -17,6 +17,7 @@
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PElement.h"
 #include "sim/parallel/PForce.h"
+#include "sim/parallel/PJoint.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/tests/ModelRunFixtures.h"
 
@@ -125,14 +126,21 @@ TEST_F(PParkRun, ASpringPairOscillatesAsTheClosedFormUnderBothParkSteps) {
       EXPECT_NEAR(f[4] + f[1], 2.1, 1e-7) << "at " << t;
     }
   }
+  // The two steps end their output intervals at slightly different times:
+  // the tree step's stretch is carried to the element-wise frame's time by
+  // its rate and acceleration.
   ASSERT_EQ(runs[0].size(), runs[1].size());
-  for (size_t i = 0; i < runs[0].size(); ++i)
-    EXPECT_NEAR(runs[0][i][4] - runs[0][i][1], runs[1][i][4] - runs[1][i][1], 10 * 1e-5 * 0.1);
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    const std::vector<double>& p = runs[1][i];
+    const double dt = runs[0][i][0] - p[0];
+    const double stretch = p[4] - p[1] + dt * (p[10] - p[7]) + dt * dt / 2 * (p[16] - p[13]);
+    EXPECT_NEAR(runs[0][i][4] - runs[0][i][1], stretch, 10 * 1e-5 * 0.1) << "at " << runs[0][i][0];
+  }
 }
 
 // The element model of the pair: one rigid P-body per free body in body
-// order (the free joints get no element), the bipolar force linked to both
-// and in both bodies' force lists.
+// order, a general joint for each body's joint, the bipolar force linked to
+// both and in both bodies' force lists.
 TEST_F(PParkRun, ThePairBecomesTwoBodiesAndABipolarForce) {
   ASSERT_TRUE(Open(ModelDir("pairmodel", SpringPair, false))) << Shown();
   MainObject->CreateParallelModel();
@@ -144,23 +152,30 @@ TEST_F(PParkRun, ThePairBecomesTwoBodiesAndABipolarForce) {
   EXPECT_EQ(a->PParentName(), "A");
   EXPECT_EQ(b->PParentName(), "B");
   EXPECT_EQ(m.PFullBodyList, (std::vector<TPCustomBody*>{a, b}));
-  EXPECT_EQ(m.PCoorElemList, (std::vector<TPElement*>{a, b}));
-  EXPECT_TRUE(m.PJointList.empty());
-  ASSERT_EQ(m.PForceList.size(), 1u);
-  auto* f = dynamic_cast<TPBFrc*>(m.PForceList[0]);
+  // The bodies' joints give them the three translations: each becomes a
+  // general joint with three coordinates, made before the forces.
+  ASSERT_EQ(m.PJointList.size(), 2u);
+  auto* ja = dynamic_cast<TPGeneralJoint*>(m.PJointList[0]);
+  auto* jb = dynamic_cast<TPGeneralJoint*>(m.PJointList[1]);
+  ASSERT_TRUE(ja && jb);
+  EXPECT_EQ(ja->CoordSize, 3);
+  EXPECT_EQ(m.PCoorElemList, (std::vector<TPElement*>{a, b, ja, jb}));
+  ASSERT_EQ(m.PForceList.size(), 3u);
+  auto* f = dynamic_cast<TPBFrc*>(m.PForceList[2]);
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->PBody1, a);
   EXPECT_EQ(f->PBody2, b);
-  EXPECT_EQ(a->ForceList, (std::vector<TPForce*>{f}));
-  EXPECT_EQ(b->ForceList, (std::vector<TPForce*>{f}));
+  EXPECT_EQ(a->ForceList, (std::vector<TPForce*>{ja, f}));
+  EXPECT_EQ(b->ForceList, (std::vector<TPForce*>{jb, f}));
   EXPECT_EQ(m.GetPBodyByTBody(b->SimBody->ParentBody), b);
   m.SetCoordStartIndex();
   EXPECT_EQ(a->CoordStartIndex, 0);
   EXPECT_EQ(b->CoordStartIndex, 6);
 }
 
-// A model with a joint the element-wise model has no class for is refused
-// before the run, the joint named in "PPark.txt".
+// A model with a joint the element-wise model cannot represent (a Cardan
+// joint whose axes are parallel) is refused before the run, the joint named
+// in "PPark.txt".
 TEST_F(PParkRun, AJointWithoutAnElementClassIsRefused) {
   const std::string text = R"(with main; version=90 ;
   type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
@@ -168,10 +183,12 @@ TEST_F(PParkRun, AJointWithoutAnElementClassIsRefused) {
 with egravity; gravityz=-1; 
 with body1; name="Link"; ppjoint=0; 
   m=2; ixx=0.2; ixy=; ixz=; iyy=0.2; iyz=; izz=0.01; rcx=; rcy=; rcz=-0.5; 
-with joint1; name="Free"; type=rotat; bd1="Base0"; bd2="Link"; 
-  with jnt1dof; 
-  e1y=1; e2x=1; 
-  x0=120; 
+with joint1; name="Free"; type=comm; bd1="Base0"; bd2="Link"; 
+  with et; type=rv; ex=0; ey=1; ez=0; coord0=10; 
+with scalarforce; name="NoName"; type=none;
+  with et; type=rc; ex=0; ey=0; ez=1; coord0=0; 
+  with et; type=rv; ex=0; ey=1; ez=0; coord0=0; 
+with scalarforce; name="NoName"; type=none;
 with end;
 )";
   const fs::path dir = ModelDir("hinge", text, false);
@@ -180,7 +197,7 @@ with end;
   EXPECT_FALSE(MainObject->CanParallel(true));
   std::ifstream in(dir / "PPark.txt");
   std::string reasons((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(reasons.find(base::LocalisedStrings(3402)), std::string::npos) << reasons;
+  EXPECT_NE(reasons.find(base::LocalisedStrings(3462)), std::string::npos) << reasons;
   EXPECT_NE(reasons.find("Free"), std::string::npos) << reasons;
 }
 

@@ -225,6 +225,10 @@ void TSimConVel::SimulationStarts() {
 }
 
 void TSimConVel::ComputeConVelKinematics() {
+  // A run computes its constraints once before the elements start: the
+  // reference vectors are fixed then, from the shafts' start positions,
+  // rather than left zero (which reads as aligned shafts and stops the run).
+  if (J1.abs2() == 0 && J2.abs2() == 0) SimulationStarts();
   const TMatrix3 A1 = Orientation(SimBody1), A2 = Orientation(SimBody2);
   J10 = A1.T_mul(J1);
   J20 = A2.T_mul(J2);

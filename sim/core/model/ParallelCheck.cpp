@@ -12,6 +12,7 @@
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
+#include "sim/parallel/PJoint.h"
 #include "sim/parallel/PZQObject.h"
 
 namespace zq::sim {
@@ -80,14 +81,15 @@ bool TMainObject::CanParallel(bool CreateFile) {
     if (!CreateFile) return false;
     problem(base::LocalisedStrings(1865) + " " + base::LocalisedStrings(263) + " " + J->Name());
   }
-  // A joint the element-wise model needs an element for, with no element
-  // class to make it.
+  // A joint the element-wise model needs an element for and cannot
+  // represent, with the reason.
   for (int k = 0; k < JointCount(); ++k) {
     TSimJoint* j = GetSimJoint(k);
     if (!j || !j->jdata || j->jdata->ElementType() == MateJointKind || !PJointNeedsElement(*j, !BallastPresent)) continue;
-    if (PJointMaker) continue;
+    const int reason = PJointMaker ? PJointRefusal(*j, !BallastPresent) : 3402;
+    if (reason == 0) continue;
     if (!CreateFile) return false;
-    problem(base::LocalisedStrings(3402) + " " + base::LocalisedStrings(263) + " " + j->jdata->Name());
+    problem(base::LocalisedStrings(reason) + " " + base::LocalisedStrings(263) + " " + j->jdata->Name());
   }
   for (int k = 0; k < BodyCount(); ++k) {
     const TSimCustomBody* b = GetSimBody(k);
