@@ -34,6 +34,7 @@ bool ForceIndexMode = false;
 bool LinearMatricesInProgress = false;
 
 void FreeLinearMatrices() {
+  if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearForceArray();
   auto release = [](numerics::MatrRPtr& M, int& Rows) {
     numerics::DisposeRealMatrix(M, Rows);
     Rows = 0;

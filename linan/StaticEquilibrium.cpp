@@ -10,6 +10,7 @@
 #include "base/Startup.h"
 #include "linan/FirstOrderMatrix.h"
 #include "linan/LASolverState.h"
+#include "linan/TreeCoordinates.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DoHolets.h"
 #include "numerics/Gauss.h"
@@ -46,39 +47,16 @@ constexpr int ConstraintPasses = 20;
 constexpr double SolveTolerance = 1e-8;
 constexpr double DivergenceLevel = 1e22;
 
-template <class F>
-void ForEachTreeSubsystem(TTreeInfo& t, F&& f) {
-  for (int s = 1; s <= t.NSubsTree; ++s)
-    if (TSimSubsystem* ss = t.Subsystem(s)) f(s, *ss);
-}
-
 void ForEachSubsystem(void (TSimSubsystem::*Operation)()) {
   for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
     if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) (ss->*Operation)();
 }
-
-// The equations count (coordinates with auxiliary variables) and the
-// length of the state vectors (with the cut joints' own coordinates).
-int NCoord(const TSimSubsystem& ss) { return ss.SizeCount(); }
-int NVel(const TSimSubsystem& ss) { return ss.VarCount(); }
 
 void Call(const std::function<void()>& f) {
   if (f) f();
 }
 
 bool FirstTreeOnly(int Tree) { return Tree == 1 && sim::MainObject && sim::GetTreeInfo(1); }
-
-// The actual component of compacted Euler-parameter slot k of subsystem ss
-// (the compaction of PrepareTreeQuaternions keeps the three independent
-// components in the set's first three slots); k itself elsewhere.
-int ActualCoordinate(TSimSubsystem& ss, int k) {
-  for (int j = 0; j < ss.QuaternionList.Count(); ++j)
-    if (auto* q = dynamic_cast<sim::TSimQuaternion*>(ss.QuaternionList.Get(j))) {
-      const int slot = k - q->iquater;
-      if (slot >= 1 && slot <= 3 && q->qundep[slot] > 0) return q->qundep[slot];
-    }
-  return k;
-}
 
 // The compacted dependent slot of every Euler-parameter set: never a
 // generalized coordinate.
@@ -90,35 +68,11 @@ void UnmarkDependentQuaternionSlots(TTreeInfo& t) {
   });
 }
 
-int ConstraintGroups(int Tree) {
-  int count = 0;
-  if (sim::TreeEquationServices.ComputeTreeConstraintNorms)
-    sim::TreeEquationServices.ComputeTreeConstraintNorms(count, Tree, false, false);
-  return count;
-}
-
-void FreeConstraintGroups(int Tree, int Count) {
-  if (sim::TreeEquationServices.FreeTreeConstraints) sim::TreeEquationServices.FreeTreeConstraints(Tree, Count);
-}
-
-// The constraint groups of the tree formed and eliminated (each dependent
-// coordinate with coefficient 1 in its own equation only); their number.
-int EliminatedConstraintGroups(TTreeInfo& t, int Tree) {
-  const int c = ConstraintGroups(Tree);
-  if (c > 0) sim::EliminateTreeConstraints(t, MatrRPtr(), c, 0, true);
-  return c;
-}
-
 int KeptEquations(const TTreeInfo& t, int Groups) {
   int n = 0;
   for (int g = 1; g <= Groups && g <= t.ConstraintBlockCount(); ++g) n += t.GijInfo[size_t(g - 1)].ncons;
   return n;
 }
-
-// The free coordinates (tree position, local coordinate) in tree order.
-struct TFreeCoordinate {
-  int s = 0, k = 0;
-};
 
 // The work of one call.
 class TEquilibriumCall {
@@ -179,7 +133,7 @@ class TEquilibriumCall {
       if (!SatisfyTreeConstraints(fTree)) return false;
     }
     ForEachSubsystem(&TSimSubsystem::RemoveCutGearing);
-    if (fDirect || !sim::ModelFlag1) {
+    if ((fDirect || !sim::ModelFlag1) && !sim::IntegrationRunning) {
       // A run's start sets the iteration counters, which this call counts on.
       const int niter = t.NIter;
       mo.SimulationStarts(true);
@@ -232,12 +186,7 @@ class TEquilibriumCall {
     fN = t.SizeGen;
     const int n = fN;
     AllocateJacobian(n);
-    fFree.assign(size_t(n), {});
-    int p = 0;
-    ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
-      for (int k = 1; k <= NCoord(ss) && ss.IndxG; ++k)
-        if (ss.IndxG[k] == 1 && p < n) fFree[size_t(p++)] = {s, k};
-    });
+    fFree = FreeCoordinates(t, n);
     if (ConstraintsPresent) {
       t.ComputeAuxiliary();
       FreeConstraintGroups(fTree, groups);
@@ -453,7 +402,9 @@ class TEquilibriumCall {
       if (fRestoreOnFailure) Call(EquilibriumServices().RecomputeAndRedraw);
     }
     sim::StoreStateSnapshot(2);
-    if (!sim::ModelFlag1 && !sim::ModelFlag3) mo.SimulationStarts(false);
+    // A run in progress (a stability check from user code) keeps its own
+    // simulation state.
+    if (!sim::ModelFlag1 && !sim::ModelFlag3 && !sim::IntegrationRunning) mo.SimulationStarts(false);
     mo.MOCutForcesCalculation = fSavedCutForces;
     sim::LAComputing = false;
     ForEachSubsystem(&TSimSubsystem::RemoveCutGearing);
@@ -484,6 +435,28 @@ class TEquilibriumCall {
 };
 
 }  // namespace
+
+namespace {
+int ConstraintGroups(int Tree) {
+  int count = 0;
+  if (sim::TreeEquationServices.ComputeTreeConstraintNorms)
+    sim::TreeEquationServices.ComputeTreeConstraintNorms(count, Tree, false, false);
+  return count;
+}
+
+}  // namespace
+
+void FreeConstraintGroups(int Tree, int Count) {
+  if (sim::TreeEquationServices.FreeTreeConstraints) sim::TreeEquationServices.FreeTreeConstraints(Tree, Count);
+}
+
+// The constraint groups of the tree formed and eliminated (each dependent
+// coordinate with coefficient 1 in its own equation only); their number.
+int EliminatedConstraintGroups(TTreeInfo& t, int Tree) {
+  const int c = ConstraintGroups(Tree);
+  if (c > 0) sim::EliminateTreeConstraints(t, MatrRPtr(), c, 0, true);
+  return c;
+}
 
 void ComputeStaticResidual(int Tree, TSubsystemVectors& Out, bool WithoutMass, int CoordIndex,
                            const std::vector<double>& Base) {
