@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/LocalisedStrings.h"
@@ -462,7 +463,38 @@ void SubProcess(base::TProcessIndicator* Progress, const char* Stage) {
 
 }  // namespace
 
-bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, MatrRPtr& Modes, bool NeedModes, int Count,
+namespace {
+// The work matrices of ComputeLinearMatrices (the factor of M and the
+// reduced stiffness), kept for the next call of the same order: fresh
+// pages cost more than the reduction itself.
+TSquareRows& WorkFactor() {
+  static TSquareRows m;
+  return m;
+}
+TSquareRows& WorkStiffness() {
+  static TSquareRows m;
+  return m;
+}
+// Rows of order n, all zero.
+TSquareRows& Zeroed(TSquareRows& M, int n) {
+  if (M.Size() != n)
+    M = TSquareRows(n);
+  else
+    for (int i = 1; i <= n; ++i) std::fill(&M[i][1], &M[i][1] + n, 0.0);
+  return M;
+}
+}  // namespace
+
+void FreeLinearWorkData() {
+  WorkFactor() = TSquareRows();
+  WorkStiffness() = TSquareRows();
+}
+
+TSquareRows::TSquareRows(int n) : fN(n), fValues(size_t(n) * size_t(n)), fRows(size_t(n)) {
+  for (int i = 0; i < n; ++i) fRows[size_t(i)] = VectRPtr(fValues.data() + size_t(i) * size_t(n));
+}
+
+bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, TSquareRows& Modes, bool NeedModes, int Count,
                            bool SkipEquilibrium, MatrRPtr Stiffness, base::TProcessIndicator* Progress) {
   TTreeInfo* tp = sim::GetTreeInfo(Tree);
   if (!tp || !sim::MainObject) return false;
@@ -477,8 +509,7 @@ bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, MatrRPtr&
   MatrRPtr stiffness = Stiffness ? Stiffness : BMatr;
   if (n < 1 || !MMatr || MMatrRows < n || !stiffness || (!Stiffness && BMatrRows < n)) return false;
 
-  MatrRPtr A = numerics::NewRealMatrix(n, n);
-  MatrRPtr K = numerics::NewRealMatrix(n, n);
+  MatrRPtr A = Zeroed(WorkFactor(), n).M(), K = Zeroed(WorkStiffness(), n).M();
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) {
       if (j <= i) A[i][j] = MMatr[i][j];
@@ -520,10 +551,11 @@ bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, MatrRPtr&
     }
     int m = Count < 0 ? n : std::min(Count, n);
     std::vector<double> values(static_cast<size_t>(n));
-    MatrRPtr modes = NeedModes ? numerics::NewRealMatrix(n, n) : MatrRPtr();
+    // The caller's rows of the same order are refilled.
+    TSquareRows modes = NeedModes ? std::move(Zeroed(Modes, n)) : TSquareRows();
     double maxFrequency = -1.0;
     int wanted = m;
-    numerics::QREigenSolve(n, VectRPtr(values.data()), K, modes, NeedModes && m > 0, &wanted, &maxFrequency,
+    numerics::QREigenSolve(n, VectRPtr(values.data()), K, modes.M(), NeedModes && m > 0, &wanted, &maxFrequency,
                            !sim::ModelFlag1, progress, nullptr);
     if (NeedModes) {
       if (progress) progress->SetPBPosition(0);
@@ -537,14 +569,11 @@ bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, MatrRPtr&
         }
         NormalizeByLargest(n, x);
       }
-      if (Modes) numerics::DisposeRealMatrix(Modes, n);
-      Modes = modes;
+      Modes = std::move(modes);
     }
     for (double& v : values) v = v >= 0 ? std::sqrt(v) : -std::sqrt(-v);
     Frequencies = std::move(values);
   }
-  numerics::DisposeRealMatrix(A, n);
-  numerics::DisposeRealMatrix(K, n);
   return result;
 }
 

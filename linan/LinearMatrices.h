@@ -47,6 +47,25 @@ bool ComputeSystemMatrices(std::unique_ptr<numerics::TMatrixProfiled>& M, std::u
 // is (position 0).
 int NormalizeByLargest(int Count, numerics::VectRPtr Values);
 
+// An n x n matrix in one block with 1-based row pointers (moving it keeps
+// the rows where they are).
+class TSquareRows {
+ public:
+  TSquareRows() = default;
+  explicit TSquareRows(int n);
+  TSquareRows(TSquareRows&&) = default;
+  TSquareRows& operator=(TSquareRows&&) = default;
+  int Size() const { return fN; }
+  numerics::MatrRPtr M() { return numerics::MatrRPtr(fRows.data()); }
+  numerics::VectRPtr operator[](int Row) const { return fRows[size_t(Row - 1)]; }
+  explicit operator bool() const { return fN > 0; }
+
+ private:
+  int fN = 0;
+  std::vector<double> fValues;
+  std::vector<numerics::VectRPtr> fRows;
+};
+
 // The undamped natural frequencies (rad/s, ascending; a negative eigenvalue
 // λ gives -√|λ|) of tree Tree about its static equilibrium, from
 // K·x = ω²·M·x reduced with the Cholesky factor of M. Frequencies gets the
@@ -56,9 +75,13 @@ int NormalizeByLargest(int Count, numerics::VectRPtr Values);
 // as n). SkipEquilibrium uses MMatr and Stiffness (BMatr when null, which
 // is then symmetrised in place) as they are. False, nothing given to the
 // caller, when the equilibrium or the decomposition of M fails.
-bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, numerics::MatrRPtr& Modes, bool NeedModes,
+bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, TSquareRows& Modes, bool NeedModes,
                            int Count, bool SkipEquilibrium, numerics::MatrRPtr Stiffness,
                            base::TProcessIndicator* Progress);
+
+// Frees the work matrices ComputeLinearMatrices keeps for its next call
+// (FreeLinearMatrices calls it).
+void FreeLinearWorkData();
 
 // Whether the current state of the model is stable: every root of the
 // first-order matrix at the static equilibrium has a negative real part;

@@ -72,7 +72,7 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
     if (found && Frequencies) {
       // The matrices at the equilibrium just found.
       std::vector<double> omega;
-      numerics::MatrRPtr modes;
+      linan::TSquareRows modes;
       if (linan::ComputeLinearMatrices(1, omega, modes, false, -1, false, numerics::MatrRPtr(), nullptr)) {
         for (size_t i = 0; i < omega.size(); ++i) {
           char line[64];

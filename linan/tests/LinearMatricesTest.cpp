@@ -140,7 +140,7 @@ class LinearMatrices : public CoordinateModel {
   // The frequencies of the open model (equilibrium computed).
   std::vector<double> Frequencies(bool* Ok = nullptr) {
     std::vector<double> w;
-    MatrRPtr modes;
+    TSquareRows modes;
     const bool ok = ComputeLinearMatrices(1, w, modes, false, -1, false, MatrRPtr(), nullptr);
     if (Ok) *Ok = ok;
     return w;
@@ -151,7 +151,7 @@ class LinearMatrices : public CoordinateModel {
 TEST_F(LinearMatrices, TheSpringChainSampleVibratesAtItsClosedFormFrequencies) {
   ASSERT_TRUE(OpenSample("SpringChainModel"));
   std::vector<double> w;
-  MatrRPtr modes;
+  TSquareRows modes;
   ASSERT_TRUE(ComputeLinearMatrices(1, w, modes, true, -1, false, MatrRPtr(), nullptr));
   ASSERT_EQ(w.size(), 2u);
   const double k = 100, m = 1;
@@ -163,7 +163,6 @@ TEST_F(LinearMatrices, TheSpringChainSampleVibratesAtItsClosedFormFrequencies) {
   EXPECT_NEAR(modes[1][2], 1, 1e-6);
   EXPECT_NEAR(std::fabs(modes[2][1] + modes[2][2]), 0, 1e-6);
   EXPECT_EQ(std::fmax(modes[2][1], modes[2][2]), 1);
-  numerics::DisposeRealMatrix(modes, 2);
 }
 
 TEST_F(LinearMatrices, AFortyMassChainGivesEveryFrequencyOfTheDiscreteString) {
@@ -337,7 +336,7 @@ TEST_F(LinearMatrices, ModeCountsAndTheStiffnessUsed) {
   };
   for (const TCase& c : {TCase{-1, n}, TCase{0, 0}, TCase{2, 2}, TCase{-7, n}, TCase{n + 3, n}}) {
     std::vector<double> w;
-    MatrRPtr modes;
+    TSquareRows modes;
     ASSERT_TRUE(ComputeLinearMatrices(1, w, modes, true, c.Count, true, MatrRPtr(), nullptr)) << c.Count;
     EXPECT_EQ(int(w.size()), n);
     ASSERT_TRUE(modes);
@@ -346,14 +345,13 @@ TEST_F(LinearMatrices, ModeCountsAndTheStiffnessUsed) {
       for (int i = 1; i <= n; ++i) largest = std::fmax(largest, std::fabs(modes[p][i]));
       EXPECT_EQ(largest, p <= c.Filled ? 1.0 : 0.0) << c.Count << " mode " << p;
     }
-    numerics::DisposeRealMatrix(modes, n);
   }
   // An unsymmetric BMatr: used as its symmetric part, and left so.
   BMatr[1][2] += 10;
   BMatr[2][1] -= 10;
   const double b12 = BMatr[1][2];
   std::vector<double> w;
-  MatrRPtr modes;
+  TSquareRows modes;
   ASSERT_TRUE(ComputeLinearMatrices(1, w, modes, false, -1, true, MatrRPtr(), nullptr));
   EXPECT_EQ(BMatr[1][2], BMatr[2][1]);
   EXPECT_NEAR(BMatr[1][2], b12 - 10, 1e-12);
@@ -378,7 +376,7 @@ TEST_F(LinearMatrices, AMassMatrixThatIsNotPositiveDefinite) {
   ASSERT_TRUE(SolveStaticEquilibrium(1, false, true, true, false, {}, false, false, nullptr));
   MMatr[2][2] = -1;
   std::vector<double> w;
-  MatrRPtr modes;
+  TSquareRows modes;
   Shown.clear();
   EXPECT_FALSE(ComputeLinearMatrices(1, w, modes, true, -1, true, MatrRPtr(), nullptr));
   EXPECT_TRUE(w.empty());
@@ -431,7 +429,7 @@ TEST_F(LinearMatrices, AProgressWindowOfItsOwnForLargeModels) {
   made = closed = freed = 0;
   ASSERT_TRUE(OpenText(ChainText(3, 1, 100)));
   std::vector<double> w;
-  MatrRPtr modes;
+  TSquareRows modes;
   ASSERT_TRUE(ComputeLinearMatrices(1, w, modes, false, -1, false, MatrRPtr(), &passed));
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(freed, 0);
