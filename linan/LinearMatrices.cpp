@@ -580,38 +580,76 @@ bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, TSquareRo
 namespace {
 
 // The state a run keeps between its steps, for a stability check made from
-// user code during the run.
+// user code during the run: every vector the equilibrium and the linear
+// matrices write (coordinates, velocities, predictor copies, corrections,
+// the acceleration predictor) and the evaluation modes of the model.
 class TRunState {
  public:
   TRunState() {
     for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
       if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) {
-        const int N = NVel(*ss);
         std::vector<double>& v = fSaved.emplace_back();
-        for (VectRPtr x : Vectors(*ss)) v.insert(v.end(), &x[1], &x[1] + N);
+        for (const TPart& p : Parts(*ss)) v.insert(v.end(), &p.x[1], &p.x[1] + p.n);
       }
+    fPredictorMode = sim::MainObject->GetMOPredictorMode();
+    fRightEquations = sim::MainObject->GetMONRightEquations();
+    if (TTreeInfo* t = sim::GetTreeInfo(1)) {
+      fTreeRightEquations = t->NRightEquations();
+      fSizeGen = t->SizeGen;
+      fNIter = t->NIter;
+      fAccelerations = t->AccelerationsComputed;
+      if (t->DataSource) fData = *t->DataSource;
+      // The markers of the coordinates as the run keeps them.
+      ForEachTreeSubsystem(*t, [&](int, TSimSubsystem& ss) {
+        for (int k = 1; k <= NCoord(ss) && ss.IndxG; ++k) fMarkers.push_back(ss.IndxG[k]);
+      });
+    }
   }
   void Restore() {
     size_t at = 0;
     for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
       if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) {
-        const int N = NVel(*ss);
         const std::vector<double>& v = fSaved[at++];
         size_t k = 0;
-        for (VectRPtr x : Vectors(*ss))
-          for (int j = 1; j <= N; ++j) x[j] = v[k++];
+        for (const TPart& p : Parts(*ss))
+          for (int j = 1; j <= p.n; ++j) p.x[j] = v[k++];
       }
+    sim::MainObject->SetMOPredictorMode(fPredictorMode);
+    sim::MainObject->SetMONRightEquations(fRightEquations);
+    if (TTreeInfo* t = sim::GetTreeInfo(1)) {
+      t->SetNRightEquations(fTreeRightEquations);
+      t->SizeGen = fSizeGen;
+      t->NIter = fNIter;
+      t->AccelerationsComputed = fAccelerations;
+      if (t->DataSource) *t->DataSource = fData;
+      size_t m = 0;
+      ForEachTreeSubsystem(*t, [&](int, TSimSubsystem& ss) {
+        for (int k = 1; k <= NCoord(ss) && ss.IndxG && m < fMarkers.size(); ++k) ss.IndxG[k] = fMarkers[m++];
+      });
+    }
   }
 
  private:
-  static std::vector<VectRPtr> Vectors(TSimSubsystem& ss) {
+  struct TPart {
+    VectRPtr x;
+    int n;
+  };
+  static std::vector<TPart> Parts(TSimSubsystem& ss) {
     sim::IntegrRec& in = ss.IntegrSet;
-    std::vector<VectRPtr> r;
-    for (VectRPtr x : {ss.xss[1], ss.xss[2], in.pred_[1], in.pred_[2], in.w_[3][1], in.w_[3][2]})
-      if (x) r.push_back(x);
+    const int nv = NVel(ss), nc = NCoord(ss);
+    std::vector<TPart> r;
+    for (const TPart& p : {TPart{ss.xss[1], nv}, TPart{ss.xss[2], nv}, TPart{in.pred_[1], nv}, TPart{in.pred_[2], nv},
+                           TPart{in.w_[3][1], nv}, TPart{in.w_[3][2], nv}, TPart{in.dx[1], nv}, TPart{in.dx[3], nc},
+                           TPart{in.accVec, nc}})
+      if (p.x && p.n > 0) r.push_back(p);
     return r;
   }
   std::vector<std::vector<double>> fSaved;
+  bool fPredictorMode = false;
+  int fRightEquations = 1, fTreeRightEquations = 1, fSizeGen = 0, fNIter = 0;
+  std::vector<int32_t> fMarkers;
+  bool fAccelerations = false;
+  sim::CommonDataRec fData;
 };
 
 }  // namespace

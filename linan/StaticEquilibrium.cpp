@@ -74,6 +74,30 @@ int KeptEquations(const TTreeInfo& t, int Groups) {
   return n;
 }
 
+// The coordinates and velocities of every subsystem, in the order of the
+// driver's snapshots.
+std::vector<double> CurrentState() {
+  std::vector<double> s;
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(i))
+      for (int v = 1; v <= 2; ++v)
+        for (int j = 1; j <= ss->VarCount() && ss->xss[v]; ++j) s.push_back(ss->xss[v][j]);
+  return s;
+}
+
+// State back into the coordinates, the velocities and their predictor
+// copies.
+void RestoreState(const std::vector<double>& State) {
+  size_t at = 0;
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(i))
+      for (int v = 1; v <= 2; ++v)
+        for (int j = 1; j <= ss->VarCount() && ss->xss[v] && at < State.size(); ++j) {
+          ss->xss[v][j] = State[at++];
+          if (ss->IntegrSet.pred_[v]) ss->IntegrSet.pred_[v][j] = ss->xss[v][j];
+        }
+}
+
 // The work of one call.
 class TEquilibriumCall {
  public:
@@ -114,7 +138,13 @@ class TEquilibriumCall {
     InterruptRequested = false;
     ForEachSubsystem(&TSimSubsystem::AddCutGearing);
     sim::UserCalcAllSubsystems(false, 230);
-    sim::StoreStateSnapshot(1);
+    // A run in progress (a stability check from user code) keeps its own
+    // snapshots: the state of entry is held here.
+    fInRun = sim::IntegrationRunning;
+    if (fInRun)
+      fEntry = CurrentState();
+    else
+      sim::StoreStateSnapshot(1);
     sim::SimulationErrorCode = 0;
     sim::LAComputing = true;
     mo.SetMOPredictorMode(false);
@@ -398,10 +428,13 @@ class TEquilibriumCall {
       return;
     }
     if (!fResult) {
-      sim::RestoreStateSnapshot(1, true);
+      if (fInRun)
+        RestoreState(fEntry);
+      else
+        sim::RestoreStateSnapshot(1, true);
       if (fRestoreOnFailure) Call(EquilibriumServices().RecomputeAndRedraw);
     }
-    sim::StoreStateSnapshot(2);
+    if (!fInRun) sim::StoreStateSnapshot(2);
     // A run in progress (a stability check from user code) keeps its own
     // simulation state.
     if (!sim::ModelFlag1 && !sim::ModelFlag3 && !sim::IntegrationRunning) mo.SimulationStarts(false);
@@ -427,6 +460,8 @@ class TEquilibriumCall {
   bool fStarted = false;
   bool fResult = false;
   bool fNegativePivot = false;
+  bool fInRun = false;
+  std::vector<double> fEntry;
   double fError = 0;
   int fN = 0;
   std::vector<TFreeCoordinate> fFree;
