@@ -45,19 +45,6 @@ void EnsureSquare(MatrRPtr& M, int& Rows, int n) {
   Rows = n;
 }
 
-// The unperturbed residual by global coordinate number (from 1): what the
-// subsystems a perturbation cannot reach keep.
-std::vector<double> ResidualByCoordinate(TTreeInfo& t, const TSubsystemVectors& V) {
-  std::vector<double> base(size_t(t.GSize) + 1, 0.0);
-  ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
-    if (size_t(s - 1) >= V.size()) return;
-    const std::vector<double>& v = V[size_t(s - 1)];
-    for (int j = 1; j <= int(v.size()) && ss.SizeShift + j <= t.GSize; ++j)
-      base[size_t(ss.SizeShift + j)] = v[size_t(j - 1)];
-  });
-  return base;
-}
-
 // The forward-difference columns of the stiffness or damping stage.
 class TLinearStage {
  public:
@@ -126,30 +113,11 @@ class TLinearStage {
     const int n = fN;
     EnsureSquare(BMatr, BMatrRows, n);
     t.SizeBMatr = n;
-    const double h = WorkCoordinateStep;
-    for (int p = 1; p <= n; ++p) {
-      Advance(p);
-      const TFreeCoordinate c = fFree[size_t(p - 1)];
-      TSimSubsystem* ss = c.k > 0 ? t.Subsystem(c.s) : nullptr;
-      if (!ss) {
-        for (int i = 1; i <= n; ++i) BMatr[i][p] = i == 1 ? 1 : 0;
-        continue;
-      }
-      ss->xss[1][ActualCoordinate(*ss, c.k)] += h;
-      sim::RecomputeDependentQuaternionComponents(fTree);
-      if (ConstraintsPresent && !SatisfyTreeConstraints(fTree)) return false;
-      ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-        for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
-      });
-      const int global = c.k + ss->SizeShift;
-      ComputeStaticResidual(fTree, fVp, true, global, fBase);
-      if (sim::SimulationErrorCode != 0) return false;
-      if (!Column(BMatr, p)) return false;
-      ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-        for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
-      });
-      if (ForceIndexMode) mo.ReStoreForceResults(global);
-    }
+    if (!CoordinateColumns(fTree, fFree, fR, fBase, BMatr, [this](int p) {
+          Advance(p);
+          return true;
+        }))
+      return false;
     ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
       for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.IntegrSet.w_[3][1][j];
     });
@@ -225,19 +193,12 @@ class TLinearStage {
     }
   }
 
-  // Column p of X from the residual just computed; the band rule of the
-  // locally acting forces.
+  // Column p of X from the residual just computed.
   bool Column(MatrRPtr X, int p) {
     int count = 0;
     ReduceResidualToGeneralized(fTree, fVp, fRp, count);
     if (count != fN) return false;
-    const bool banded =
-        ForceIndexMode && size_t(p) <= mo.UpperCoordArray.size() && size_t(p) <= mo.LowerCoordArray.size();
-    const int upper = banded ? mo.UpperCoordArray[size_t(p - 1)] : 1;
-    const int lower = banded ? mo.LowerCoordArray[size_t(p - 1)] : fN;
-    const double h = WorkCoordinateStep;
-    for (int i = 1; i <= fN; ++i)
-      X[i][p] = i >= upper && i <= lower ? (fRp[size_t(i - 1)] - fR[size_t(i - 1)]) / h : 0;
+    DifferenceColumn(X, p, fRp, fR, fN);
     return true;
   }
 

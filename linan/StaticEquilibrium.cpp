@@ -349,56 +349,15 @@ class TEquilibriumCall {
   // Column p of BMatr from the residual with free coordinate p moved by the
   // coordinate step; false ends the call.
   bool BuildJacobian() {
-    const int n = fN;
-    sim::TMainObject& mo = *sim::MainObject;
     if (sim::ModelFlag1) sim::LinearizationMode = 3;
     // The unperturbed residual by global coordinate number, for the
     // subsystems a perturbation cannot reach.
-    std::vector<double> base;
-    if (ForceIndexMode) {
-      base.assign(size_t(t.GSize) + 1, 0.0);
-      ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
-        const std::vector<double>& v = fV[size_t(s - 1)];
-        for (int j = 1; j <= int(v.size()) && ss.SizeShift + j <= t.GSize; ++j)
-          base[size_t(ss.SizeShift + j)] = v[size_t(j - 1)];
-      });
-    }
-    const double h = WorkCoordinateStep;
-    for (int p = 1; p <= n; ++p) {
+    const std::vector<double> base = ForceIndexMode ? ResidualByCoordinate(t, fV) : std::vector<double>();
+    return CoordinateColumns(fTree, fFree, fR, base, BMatr, [this](int p) {
       if (fProgress) fProgress->SetPBPosition(p);
       platform::ProcessMessages();
-      if (InterruptRequested) return false;
-      const TFreeCoordinate c = fFree[size_t(p - 1)];
-      TSimSubsystem* ss = t.Subsystem(c.s);
-      if (!ss) {
-        // A position without a free coordinate keeps a unit column.
-        for (int i = 1; i <= n; ++i) BMatr[i][p] = i == 1 ? 1 : 0;
-        continue;
-      }
-      ss->xss[1][ActualCoordinate(*ss, c.k)] += h;
-      sim::RecomputeDependentQuaternionComponents(fTree);
-      if (ConstraintsPresent && !SatisfyTreeConstraints(fTree)) return false;
-      ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-        for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
-      });
-      const int global = c.k + ss->SizeShift;
-      ComputeStaticResidual(fTree, fVp, true, global, base);
-      if (sim::SimulationErrorCode != 0) return false;
-      int count = 0;
-      ReduceResidualToGeneralized(fTree, fVp, fRp, count);
-      if (count != n) return false;
-      const bool banded = ForceIndexMode && size_t(p) <= mo.UpperCoordArray.size() &&
-                          size_t(p) <= mo.LowerCoordArray.size();
-      const int upper = banded ? mo.UpperCoordArray[size_t(p - 1)] : 1;
-      const int lower = banded ? mo.LowerCoordArray[size_t(p - 1)] : n;
-      for (int i = 1; i <= n; ++i)
-        BMatr[i][p] = i >= upper && i <= lower ? (fRp[size_t(i - 1)] - fR[size_t(i - 1)]) / h : 0;
-      ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-        for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
-      });
-      if (ForceIndexMode) mo.ReStoreForceResults(global);
-    }
-    return true;
+      return !InterruptRequested;
+    });
   }
 
   // The profile LU solve of the drill-string models, on a copy: BMatr keeps
@@ -465,8 +424,8 @@ class TEquilibriumCall {
   double fError = 0;
   int fN = 0;
   std::vector<TFreeCoordinate> fFree;
-  TSubsystemVectors fV, fVp;
-  std::vector<double> fR, fRp;
+  TSubsystemVectors fV;
+  std::vector<double> fR;
 };
 
 }  // namespace
@@ -491,6 +450,66 @@ int EliminatedConstraintGroups(TTreeInfo& t, int Tree) {
   const int c = ConstraintGroups(Tree);
   if (c > 0) sim::EliminateTreeConstraints(t, MatrRPtr(), c, 0, true);
   return c;
+}
+
+std::vector<double> ResidualByCoordinate(TTreeInfo& t, const TSubsystemVectors& V) {
+  std::vector<double> base(size_t(t.GSize) + 1, 0.0);
+  ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
+    if (size_t(s - 1) >= V.size()) return;
+    const std::vector<double>& v = V[size_t(s - 1)];
+    for (int j = 1; j <= int(v.size()) && ss.SizeShift + j <= t.GSize; ++j)
+      base[size_t(ss.SizeShift + j)] = v[size_t(j - 1)];
+  });
+  return base;
+}
+
+void DifferenceColumn(MatrRPtr X, int p, const std::vector<double>& Rp, const std::vector<double>& R, int n) {
+  const sim::TMainObject& mo = *sim::MainObject;
+  const bool banded =
+      ForceIndexMode && size_t(p) <= mo.UpperCoordArray.size() && size_t(p) <= mo.LowerCoordArray.size();
+  const int upper = banded ? mo.UpperCoordArray[size_t(p - 1)] : 1;
+  const int lower = banded ? mo.LowerCoordArray[size_t(p - 1)] : n;
+  const double h = WorkCoordinateStep;
+  for (int i = 1; i <= n; ++i)
+    X[i][p] = i >= upper && i <= lower ? (Rp[size_t(i - 1)] - R[size_t(i - 1)]) / h : 0;
+}
+
+bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const std::vector<double>& R,
+                       const std::vector<double>& Base, MatrRPtr X, const std::function<bool(int)>& BeforeColumn) {
+  TTreeInfo& t = *sim::GetTreeInfo(Tree);
+  sim::TMainObject& mo = *sim::MainObject;
+  const int n = int(Free.size());
+  const double h = WorkCoordinateStep;
+  TSubsystemVectors vp;
+  std::vector<double> rp;
+  for (int p = 1; p <= n; ++p) {
+    if (BeforeColumn && !BeforeColumn(p)) return false;
+    const TFreeCoordinate c = Free[size_t(p - 1)];
+    TSimSubsystem* ss = c.k > 0 ? t.Subsystem(c.s) : nullptr;
+    if (!ss) {
+      // A position without a free coordinate keeps a unit column.
+      for (int i = 1; i <= n; ++i) X[i][p] = i == 1 ? 1 : 0;
+      continue;
+    }
+    ss->xss[1][ActualCoordinate(*ss, c.k)] += h;
+    sim::RecomputeDependentQuaternionComponents(Tree);
+    if (ConstraintsPresent && !SatisfyTreeConstraints(Tree)) return false;
+    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+      for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
+    });
+    const int global = c.k + ss->SizeShift;
+    ComputeStaticResidual(Tree, vp, true, global, Base);
+    if (sim::SimulationErrorCode != 0) return false;
+    int count = 0;
+    ReduceResidualToGeneralized(Tree, vp, rp, count);
+    if (count != n) return false;
+    DifferenceColumn(X, p, rp, R, n);
+    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+      for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
+    });
+    if (ForceIndexMode) mo.ReStoreForceResults(global);
+  }
+  return true;
 }
 
 void ComputeStaticResidual(int Tree, TSubsystemVectors& Out, bool WithoutMass, int CoordIndex,

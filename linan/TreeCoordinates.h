@@ -3,7 +3,11 @@
 // of the tree they work on: the subsystems in tree order, their counts, the
 // Euler-parameter slots and the list of generalized coordinates.
 
+#include <functional>
 #include <vector>
+
+#include "linan/StaticEquilibrium.h"
+#include "numerics/DyxSt.h"
 
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimQuaternion.h"
@@ -57,5 +61,18 @@ inline std::vector<TFreeCoordinate> FreeCoordinates(sim::TTreeInfo& t, int n) {
 int EliminatedConstraintGroups(sim::TTreeInfo& t, int Tree);
 // Frees the Count constraint groups of tree Tree.
 void FreeConstraintGroups(int Tree, int Count);
+
+// The unperturbed residual V by global coordinate number (from 1): what
+// the subsystems a perturbation cannot reach keep.
+std::vector<double> ResidualByCoordinate(sim::TTreeInfo& t, const TSubsystemVectors& V);
+// Column p of X (n rows): (Rp - R) / WorkCoordinateStep, with the locally
+// acting forces (ForceIndexMode) only within the band of coordinate p.
+void DifferenceColumn(numerics::MatrRPtr X, int p, const std::vector<double>& Rp, const std::vector<double>& R, int n);
+// The stiffness columns of X at the residual R: generalized coordinate p of
+// Free moved by WorkCoordinateStep (constraints met again), the reduced
+// residual taken, the coordinates put back from w_[3]. BeforeColumn(p)
+// false stops; false when a column cannot be formed.
+bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const std::vector<double>& R,
+                       const std::vector<double>& Base, numerics::MatrRPtr X, const std::function<bool(int)>& BeforeColumn);
 
 }  // namespace zq::linan
