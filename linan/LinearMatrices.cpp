@@ -513,11 +513,17 @@ bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, TSquareRo
     int m = Count < 0 ? n : std::min(Count, n);
     std::vector<double> values(static_cast<size_t>(n));
     // The caller's rows of the same order are refilled.
+    const bool callersRows = Modes.Size() == n;
     TSquareRows modes = NeedModes ? std::move(Zeroed(Modes, n)) : TSquareRows();
     double maxFrequency = -1.0;
     int wanted = m;
-    numerics::QREigenSolve(n, VectRPtr(values.data()), K, modes.M(), NeedModes && m > 0, &wanted, &maxFrequency,
-                           !sim::ModelFlag1, progress, nullptr);
+    // Values that are no numbers end the QR iteration: a failure, nothing
+    // handed out (the caller's own rows given back).
+    if (!numerics::QREigenSolve(n, VectRPtr(values.data()), K, modes.M(), NeedModes && m > 0, &wanted, &maxFrequency,
+                                !sim::ModelFlag1, progress, nullptr)) {
+      if (callersRows) Modes = std::move(modes);
+      return false;
+    }
     if (NeedModes) {
       if (progress) progress->SetPBPosition(0);
       for (int p = 1; p <= m; ++p) {

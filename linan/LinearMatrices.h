@@ -7,6 +7,7 @@
 // the start of the module.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "numerics/DyxSt.h"
@@ -53,8 +54,16 @@ class TSquareRows {
  public:
   TSquareRows() = default;
   explicit TSquareRows(int n);
-  TSquareRows(TSquareRows&&) = default;
-  TSquareRows& operator=(TSquareRows&&) = default;
+  // A matrix moved from is empty.
+  TSquareRows(TSquareRows&& Other) noexcept { *this = std::move(Other); }
+  TSquareRows& operator=(TSquareRows&& Other) noexcept {
+    fN = std::exchange(Other.fN, 0);
+    fValues = std::move(Other.fValues);
+    fRows = std::move(Other.fRows);
+    Other.fValues.clear();
+    Other.fRows.clear();
+    return *this;
+  }
   int Size() const { return fN; }
   numerics::MatrRPtr M() { return numerics::MatrRPtr(fRows.data()); }
   numerics::VectRPtr operator[](int Row) const { return fRows[size_t(Row - 1)]; }

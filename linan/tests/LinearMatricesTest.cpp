@@ -382,6 +382,14 @@ TEST_F(LinearMatrices, AMassMatrixThatIsNotPositiveDefinite) {
   EXPECT_TRUE(w.empty());
   EXPECT_FALSE(modes);
   EXPECT_EQ(Count(base::LocalisedStrings(1880)), 1);
+
+  // A stiffness that is no number: the QR iteration fails, and so does the
+  // call, with nothing handed out.
+  MMatr[2][2] = 1;
+  BMatr[2][2] = std::nan("");
+  EXPECT_FALSE(ComputeLinearMatrices(1, w, modes, true, -1, true, MatrRPtr(), nullptr));
+  EXPECT_TRUE(w.empty());
+  EXPECT_FALSE(modes);
 }
 
 // A process window of its own above 100 coordinates when none is passed:
