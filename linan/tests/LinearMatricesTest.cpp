@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Messages.h"
 #include "base/ProcessIndicator.h"
 #include "base/Startup.h"
 #include "extlib/GetVarsProc.h"
@@ -382,6 +383,13 @@ TEST_F(LinearMatrices, AMassMatrixThatIsNotPositiveDefinite) {
   EXPECT_TRUE(w.empty());
   EXPECT_FALSE(modes);
   EXPECT_EQ(Count(base::LocalisedStrings(1880)), 1);
+  // Later in a run the text is 392.
+  const auto savedTime = base::SimulationTimeHook;
+  base::SimulationTimeHook = [] { return 0.5; };
+  EXPECT_FALSE(ComputeLinearMatrices(1, w, modes, true, -1, true, MatrRPtr(), nullptr));
+  base::SimulationTimeHook = savedTime;
+  EXPECT_EQ(Count(base::LocalisedStrings(392)), 1);
+  EXPECT_TRUE(w.empty());
 
   // A stiffness that is no number: the QR iteration fails, and so does the
   // call, with nothing handed out.
