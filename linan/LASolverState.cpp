@@ -1,5 +1,6 @@
 #include "linan/LASolverState.h"
 
+#include "linan/LinearMatrices.h"
 #include "sim/core/MainObject.h"
 
 namespace zq::linan {
@@ -34,6 +35,8 @@ bool ForceIndexMode = false;
 bool LinearMatricesInProgress = false;
 
 void FreeLinearMatrices() {
+  FreeLinearWorkData();
+  if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearForceArray();
   auto release = [](numerics::MatrRPtr& M, int& Rows) {
     numerics::DisposeRealMatrix(M, Rows);
     Rows = 0;

@@ -10,6 +10,7 @@
 #include "base/Startup.h"
 #include "linan/FirstOrderMatrix.h"
 #include "linan/LASolverState.h"
+#include "linan/TreeCoordinates.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DoHolets.h"
 #include "numerics/Gauss.h"
@@ -46,39 +47,16 @@ constexpr int ConstraintPasses = 20;
 constexpr double SolveTolerance = 1e-8;
 constexpr double DivergenceLevel = 1e22;
 
-template <class F>
-void ForEachTreeSubsystem(TTreeInfo& t, F&& f) {
-  for (int s = 1; s <= t.NSubsTree; ++s)
-    if (TSimSubsystem* ss = t.Subsystem(s)) f(s, *ss);
-}
-
 void ForEachSubsystem(void (TSimSubsystem::*Operation)()) {
   for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
     if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) (ss->*Operation)();
 }
-
-// The equations count (coordinates with auxiliary variables) and the
-// length of the state vectors (with the cut joints' own coordinates).
-int NCoord(const TSimSubsystem& ss) { return ss.SizeCount(); }
-int NVel(const TSimSubsystem& ss) { return ss.VarCount(); }
 
 void Call(const std::function<void()>& f) {
   if (f) f();
 }
 
 bool FirstTreeOnly(int Tree) { return Tree == 1 && sim::MainObject && sim::GetTreeInfo(1); }
-
-// The actual component of compacted Euler-parameter slot k of subsystem ss
-// (the compaction of PrepareTreeQuaternions keeps the three independent
-// components in the set's first three slots); k itself elsewhere.
-int ActualCoordinate(TSimSubsystem& ss, int k) {
-  for (int j = 0; j < ss.QuaternionList.Count(); ++j)
-    if (auto* q = dynamic_cast<sim::TSimQuaternion*>(ss.QuaternionList.Get(j))) {
-      const int slot = k - q->iquater;
-      if (slot >= 1 && slot <= 3 && q->qundep[slot] > 0) return q->qundep[slot];
-    }
-  return k;
-}
 
 // The compacted dependent slot of every Euler-parameter set: never a
 // generalized coordinate.
@@ -90,35 +68,35 @@ void UnmarkDependentQuaternionSlots(TTreeInfo& t) {
   });
 }
 
-int ConstraintGroups(int Tree) {
-  int count = 0;
-  if (sim::TreeEquationServices.ComputeTreeConstraintNorms)
-    sim::TreeEquationServices.ComputeTreeConstraintNorms(count, Tree, false, false);
-  return count;
-}
-
-void FreeConstraintGroups(int Tree, int Count) {
-  if (sim::TreeEquationServices.FreeTreeConstraints) sim::TreeEquationServices.FreeTreeConstraints(Tree, Count);
-}
-
-// The constraint groups of the tree formed and eliminated (each dependent
-// coordinate with coefficient 1 in its own equation only); their number.
-int EliminatedConstraintGroups(TTreeInfo& t, int Tree) {
-  const int c = ConstraintGroups(Tree);
-  if (c > 0) sim::EliminateTreeConstraints(t, MatrRPtr(), c, 0, true);
-  return c;
-}
-
 int KeptEquations(const TTreeInfo& t, int Groups) {
   int n = 0;
   for (int g = 1; g <= Groups && g <= t.ConstraintBlockCount(); ++g) n += t.GijInfo[size_t(g - 1)].ncons;
   return n;
 }
 
-// The free coordinates (tree position, local coordinate) in tree order.
-struct TFreeCoordinate {
-  int s = 0, k = 0;
-};
+// The coordinates and velocities of every subsystem, in the order of the
+// driver's snapshots.
+std::vector<double> CurrentState() {
+  std::vector<double> s;
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(i))
+      for (int v = 1; v <= 2; ++v)
+        for (int j = 1; j <= ss->VarCount() && ss->xss[v]; ++j) s.push_back(ss->xss[v][j]);
+  return s;
+}
+
+// State back into the coordinates, the velocities and their predictor
+// copies.
+void RestoreState(const std::vector<double>& State) {
+  size_t at = 0;
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(i))
+      for (int v = 1; v <= 2; ++v)
+        for (int j = 1; j <= ss->VarCount() && ss->xss[v] && at < State.size(); ++j) {
+          ss->xss[v][j] = State[at++];
+          if (ss->IntegrSet.pred_[v]) ss->IntegrSet.pred_[v][j] = ss->xss[v][j];
+        }
+}
 
 // The work of one call.
 class TEquilibriumCall {
@@ -160,7 +138,13 @@ class TEquilibriumCall {
     InterruptRequested = false;
     ForEachSubsystem(&TSimSubsystem::AddCutGearing);
     sim::UserCalcAllSubsystems(false, 230);
-    sim::StoreStateSnapshot(1);
+    // A run in progress (a stability check from user code) keeps its own
+    // snapshots: the state of entry is held here.
+    fInRun = sim::IntegrationRunning;
+    if (fInRun)
+      fEntry = CurrentState();
+    else
+      sim::StoreStateSnapshot(1);
     sim::SimulationErrorCode = 0;
     sim::LAComputing = true;
     mo.SetMOPredictorMode(false);
@@ -179,7 +163,7 @@ class TEquilibriumCall {
       if (!SatisfyTreeConstraints(fTree)) return false;
     }
     ForEachSubsystem(&TSimSubsystem::RemoveCutGearing);
-    if (fDirect || !sim::ModelFlag1) {
+    if ((fDirect || !sim::ModelFlag1) && !sim::IntegrationRunning) {
       // A run's start sets the iteration counters, which this call counts on.
       const int niter = t.NIter;
       mo.SimulationStarts(true);
@@ -232,12 +216,7 @@ class TEquilibriumCall {
     fN = t.SizeGen;
     const int n = fN;
     AllocateJacobian(n);
-    fFree.assign(size_t(n), {});
-    int p = 0;
-    ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
-      for (int k = 1; k <= NCoord(ss) && ss.IndxG; ++k)
-        if (ss.IndxG[k] == 1 && p < n) fFree[size_t(p++)] = {s, k};
-    });
+    fFree = FreeCoordinates(t, n);
     if (ConstraintsPresent) {
       t.ComputeAuxiliary();
       FreeConstraintGroups(fTree, groups);
@@ -370,56 +349,15 @@ class TEquilibriumCall {
   // Column p of BMatr from the residual with free coordinate p moved by the
   // coordinate step; false ends the call.
   bool BuildJacobian() {
-    const int n = fN;
-    sim::TMainObject& mo = *sim::MainObject;
     if (sim::ModelFlag1) sim::LinearizationMode = 3;
     // The unperturbed residual by global coordinate number, for the
     // subsystems a perturbation cannot reach.
-    std::vector<double> base;
-    if (ForceIndexMode) {
-      base.assign(size_t(t.GSize) + 1, 0.0);
-      ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
-        const std::vector<double>& v = fV[size_t(s - 1)];
-        for (int j = 1; j <= int(v.size()) && ss.SizeShift + j <= t.GSize; ++j)
-          base[size_t(ss.SizeShift + j)] = v[size_t(j - 1)];
-      });
-    }
-    const double h = WorkCoordinateStep;
-    for (int p = 1; p <= n; ++p) {
+    const std::vector<double> base = ForceIndexMode ? ResidualByCoordinate(t, fV) : std::vector<double>();
+    return CoordinateColumns(fTree, fFree, fR, base, BMatr, [this](int p) {
       if (fProgress) fProgress->SetPBPosition(p);
       platform::ProcessMessages();
-      if (InterruptRequested) return false;
-      const TFreeCoordinate c = fFree[size_t(p - 1)];
-      TSimSubsystem* ss = t.Subsystem(c.s);
-      if (!ss) {
-        // A position without a free coordinate keeps a unit column.
-        for (int i = 1; i <= n; ++i) BMatr[i][p] = i == 1 ? 1 : 0;
-        continue;
-      }
-      ss->xss[1][ActualCoordinate(*ss, c.k)] += h;
-      sim::RecomputeDependentQuaternionComponents(fTree);
-      if (ConstraintsPresent && !SatisfyTreeConstraints(fTree)) return false;
-      ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-        for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
-      });
-      const int global = c.k + ss->SizeShift;
-      ComputeStaticResidual(fTree, fVp, true, global, base);
-      if (sim::SimulationErrorCode != 0) return false;
-      int count = 0;
-      ReduceResidualToGeneralized(fTree, fVp, fRp, count);
-      if (count != n) return false;
-      const bool banded = ForceIndexMode && size_t(p) <= mo.UpperCoordArray.size() &&
-                          size_t(p) <= mo.LowerCoordArray.size();
-      const int upper = banded ? mo.UpperCoordArray[size_t(p - 1)] : 1;
-      const int lower = banded ? mo.LowerCoordArray[size_t(p - 1)] : n;
-      for (int i = 1; i <= n; ++i)
-        BMatr[i][p] = i >= upper && i <= lower ? (fRp[size_t(i - 1)] - fR[size_t(i - 1)]) / h : 0;
-      ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
-        for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
-      });
-      if (ForceIndexMode) mo.ReStoreForceResults(global);
-    }
-    return true;
+      return !InterruptRequested;
+    });
   }
 
   // The profile LU solve of the drill-string models, on a copy: BMatr keeps
@@ -449,11 +387,16 @@ class TEquilibriumCall {
       return;
     }
     if (!fResult) {
-      sim::RestoreStateSnapshot(1, true);
+      if (fInRun)
+        RestoreState(fEntry);
+      else
+        sim::RestoreStateSnapshot(1, true);
       if (fRestoreOnFailure) Call(EquilibriumServices().RecomputeAndRedraw);
     }
-    sim::StoreStateSnapshot(2);
-    if (!sim::ModelFlag1 && !sim::ModelFlag3) mo.SimulationStarts(false);
+    if (!fInRun) sim::StoreStateSnapshot(2);
+    // A run in progress (a stability check from user code) keeps its own
+    // simulation state.
+    if (!sim::ModelFlag1 && !sim::ModelFlag3 && !sim::IntegrationRunning) mo.SimulationStarts(false);
     mo.MOCutForcesCalculation = fSavedCutForces;
     sim::LAComputing = false;
     ForEachSubsystem(&TSimSubsystem::RemoveCutGearing);
@@ -476,14 +419,98 @@ class TEquilibriumCall {
   bool fStarted = false;
   bool fResult = false;
   bool fNegativePivot = false;
+  bool fInRun = false;
+  std::vector<double> fEntry;
   double fError = 0;
   int fN = 0;
   std::vector<TFreeCoordinate> fFree;
-  TSubsystemVectors fV, fVp;
-  std::vector<double> fR, fRp;
+  TSubsystemVectors fV;
+  std::vector<double> fR;
 };
 
 }  // namespace
+
+namespace {
+int ConstraintGroups(int Tree) {
+  int count = 0;
+  if (sim::TreeEquationServices.ComputeTreeConstraintNorms)
+    sim::TreeEquationServices.ComputeTreeConstraintNorms(count, Tree, false, false);
+  return count;
+}
+
+}  // namespace
+
+void FreeConstraintGroups(int Tree, int Count) {
+  if (sim::TreeEquationServices.FreeTreeConstraints) sim::TreeEquationServices.FreeTreeConstraints(Tree, Count);
+}
+
+// The constraint groups of the tree formed and eliminated (each dependent
+// coordinate with coefficient 1 in its own equation only); their number.
+int EliminatedConstraintGroups(TTreeInfo& t, int Tree) {
+  const int c = ConstraintGroups(Tree);
+  if (c > 0) sim::EliminateTreeConstraints(t, MatrRPtr(), c, 0, true);
+  return c;
+}
+
+std::vector<double> ResidualByCoordinate(TTreeInfo& t, const TSubsystemVectors& V) {
+  std::vector<double> base(size_t(t.GSize) + 1, 0.0);
+  ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) {
+    if (size_t(s - 1) >= V.size()) return;
+    const std::vector<double>& v = V[size_t(s - 1)];
+    for (int j = 1; j <= int(v.size()) && ss.SizeShift + j <= t.GSize; ++j)
+      base[size_t(ss.SizeShift + j)] = v[size_t(j - 1)];
+  });
+  return base;
+}
+
+void DifferenceColumn(MatrRPtr X, int p, const std::vector<double>& Rp, const std::vector<double>& R, int n) {
+  const sim::TMainObject& mo = *sim::MainObject;
+  const bool banded =
+      ForceIndexMode && size_t(p) <= mo.UpperCoordArray.size() && size_t(p) <= mo.LowerCoordArray.size();
+  const int upper = banded ? mo.UpperCoordArray[size_t(p - 1)] : 1;
+  const int lower = banded ? mo.LowerCoordArray[size_t(p - 1)] : n;
+  const double h = WorkCoordinateStep;
+  for (int i = 1; i <= n; ++i)
+    X[i][p] = i >= upper && i <= lower ? (Rp[size_t(i - 1)] - R[size_t(i - 1)]) / h : 0;
+}
+
+bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const std::vector<double>& R,
+                       const std::vector<double>& Base, MatrRPtr X, const std::function<bool(int)>& BeforeColumn) {
+  TTreeInfo& t = *sim::GetTreeInfo(Tree);
+  sim::TMainObject& mo = *sim::MainObject;
+  const int n = int(Free.size());
+  const double h = WorkCoordinateStep;
+  TSubsystemVectors vp;
+  std::vector<double> rp;
+  for (int p = 1; p <= n; ++p) {
+    if (BeforeColumn && !BeforeColumn(p)) return false;
+    const TFreeCoordinate c = Free[size_t(p - 1)];
+    TSimSubsystem* ss = c.k > 0 ? t.Subsystem(c.s) : nullptr;
+    if (!ss) {
+      // A position without a free coordinate keeps a unit column.
+      for (int i = 1; i <= n; ++i) X[i][p] = i == 1 ? 1 : 0;
+      continue;
+    }
+    ss->xss[1][ActualCoordinate(*ss, c.k)] += h;
+    sim::RecomputeDependentQuaternionComponents(Tree);
+    if (ConstraintsPresent && !SatisfyTreeConstraints(Tree)) return false;
+    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+      for (int j = 1; j <= NVel(s2); ++j) s2.IntegrSet.pred_[1][j] = s2.xss[1][j];
+    });
+    const int global = c.k + ss->SizeShift;
+    ComputeStaticResidual(Tree, vp, true, global, Base);
+    if (sim::SimulationErrorCode != 0) return false;
+    int count = 0;
+    ReduceResidualToGeneralized(Tree, vp, rp, count);
+    if (count != n) return false;
+    DifferenceColumn(X, p, rp, R, n);
+    ForEachTreeSubsystem(t, [](int, TSimSubsystem& s2) {
+      for (int j = 1; j <= NVel(s2); ++j) s2.xss[1][j] = s2.IntegrSet.w_[3][1][j];
+    });
+    if (ForceIndexMode) mo.ReStoreForceResults(global);
+  }
+  return true;
+}
 
 void ComputeStaticResidual(int Tree, TSubsystemVectors& Out, bool WithoutMass, int CoordIndex,
                            const std::vector<double>& Base) {

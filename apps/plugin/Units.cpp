@@ -32,6 +32,7 @@
 #include "graphics/ArrowElements.h"
 #include "graphs/filter/GraphRes.h"
 #include "graphics/GraphicObject.h"
+#include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "model/elements/DyxInp.h"
@@ -205,7 +206,10 @@ void StartupUnits() {
   Step("coordinate editor", [] { linan::InstallCoordinateEditorServices(); });
   // Linear analysis: every model read resets its options; the first-order
   // matrices take their equilibrium from its solver.
-  Step("linear analysis", [] { linan::InitLinearAnalysisUnit(); });
+  Step("linear analysis", [] {
+    linan::InitLinearAnalysisUnit();
+    linan::StartLinearMatricesModule();
+  });
   // The input program: its windows are the environment of host commands 2
   // and 3.
   Step("input program", [] { shell::InstallShell(); });

@@ -1,12 +1,17 @@
 #include "apps/zqrun/EquilibriumRun.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "linan/LASolverState.h"
+#include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StringList.h"
@@ -17,7 +22,7 @@
 
 namespace zq::apps {
 
-int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
+int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err, bool Frequencies) {
   // Nobody answers a question here: every message goes to the log.
   const bool oldBatch = base::BatchMode;
   base::BatchMode = true;
@@ -64,6 +69,22 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
     }
     Out << "\n";
     if (!found) exitCode = 1;
+    if (found && Frequencies) {
+      // The matrices at the equilibrium just found.
+      std::vector<double> omega;
+      linan::TSquareRows modes;
+      if (linan::ComputeLinearMatrices(1, omega, modes, false, -1, false, numerics::MatrRPtr(), nullptr)) {
+        for (size_t i = 0; i < omega.size(); ++i) {
+          char line[64];
+          std::snprintf(line, sizeof line, "%.6g", omega[i] / (2 * M_PI));
+          Out << "  frequency " << i + 1 << ": " << line << " Hz\n";
+        }
+      } else {
+        Out << "  frequencies: not computed\n";
+        exitCode = 1;
+      }
+      linan::FreeLinearMatrices();
+    }
     if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
   }
   base::OnMessageLogged = oldLogged;

@@ -13,7 +13,9 @@ namespace zq::apps {
 // run's), its static equilibrium sought unattended; the error of every
 // iteration, the result and the coordinates at the end are printed to Out,
 // the program's messages to Err. 0 when every equilibrium was found, 1
-// otherwise.
-int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err);
+// otherwise. With Frequencies the natural frequencies about the equilibrium
+// follow, in Hz, one a line ("  frequency 1: 1.59155 Hz"); a model whose
+// frequencies cannot be computed gives 1 too.
+int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ostream& Err, bool Frequencies = false);
 
 }  // namespace zq::apps

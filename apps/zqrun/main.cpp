@@ -47,7 +47,8 @@
 // --equilibrium finds the static equilibrium of every model instead of
 // running it: the error of every iteration, the result and the final
 // coordinates are printed; the exit code is 1 when an equilibrium is not
-// found (or a model cannot be opened).
+// found (or a model cannot be opened). --frequencies also forms the linear
+// matrices there and prints every natural frequency in Hz.
 //
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
@@ -92,6 +93,7 @@
 #include "graphs/filter/GraphRes.h"
 #include "graphics/GraphicObject.h"
 #include "sim/contact/parametric/HertzTables.h"
+#include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
 #include "sim/core/MainObject.h"
@@ -131,7 +133,8 @@ const char* const ShowUsage =
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
     "                   contact curves with line forces\n"
     "  --patch          point contacts also compute their approximate patch\n"
-    "  --parmodel=linear|hertz  the normal force law of point contacts (default: hertz)\n";
+    "  --parmodel=linear|hertz  the normal force law of point contacts (default: hertz)\n"
+    "  --frequencies    the static equilibrium of every model and its natural frequencies in Hz\n";
 
 // The editor of the finish conditions in a window of its own. 0, or 1
 // without a display.
@@ -236,6 +239,7 @@ int main(int argc, char** argv) {
   // patches and their normal force law (until the inspector sets them).
   int parContact = -1, parModel = -1;
   bool parPatch = false;
+  bool frequencies = false;
   std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
@@ -321,6 +325,10 @@ int main(int argc, char** argv) {
       parPatch = true;
       continue;
     }
+    if (a == "--frequencies") {
+      frequencies = true;
+      continue;
+    }
     if (a == "--inspect") {
       inspect = true;
       continue;
@@ -389,8 +397,9 @@ int main(int argc, char** argv) {
   zq::simshell::InstallConfigTextInRuns(icf);
   // Every model read starts with the default options of linear analysis.
   zq::linan::InitLinearAnalysisUnit();
+  zq::linan::StartLinearMatricesModule();
   int code = 0;
-  if (equilibrium) return zq::apps::RunEquilibria(options, std::cout, std::cerr);
+  if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);

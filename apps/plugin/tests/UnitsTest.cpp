@@ -312,15 +312,15 @@ TEST_F(LibraryUnits, ModelsReadPicturesOfTheOlderFormAndGearSketches) {
 
 TEST_F(LibraryUnits, TheCallbackTableIsFilledAtLoad) {
   // Every slot but those that stay empty and those of units not in the
-  // program yet (linear analysis: 57 and 58; functionals: 54 without
-  // functional libraries).
+  // program yet (functionals: 54 without functional libraries); the
+  // linear-analysis unit fills 57 and 58.
   std::vector<int> empty;
   for (int pos = 1; pos <= 85; ++pos) {
     const void* p = nullptr;
     std::memcpy(&p, reinterpret_cast<const char*>(&extlib::GetVarsProc) + (pos - 1) * 8, sizeof p);
     if (!p) empty.push_back(pos);
   }
-  std::vector<int> expected = {28, 54, 55, 57, 58, 73, 82, 83, 84, 85};
+  std::vector<int> expected = {28, 54, 55, 73, 82, 83, 84, 85};
   if (extlib::GetVarsProc.GetFunctional) expected.erase(expected.begin() + 1);
   EXPECT_EQ(empty, expected);
   EXPECT_NE(expr::UnknownSymbolHook, nullptr);

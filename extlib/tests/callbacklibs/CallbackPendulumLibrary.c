@@ -17,6 +17,11 @@
  * Built with BAD_INDICES, its force routine also asks for a body, a
  * subsystem, a coordinate and a joint that do not exist, at every call.
  *
+ * Built with DAMPED, the joint has a viscous damper LINK_C; built with
+ * CALL_STABILITY (which implies DAMPED), every output point also asks the
+ * table's stability check (slot 57) and the stable velocity (slot 58) and
+ * appends "t result max-real-part velocity" to "stability.txt".
+ *
  * Vectors are the addresses of their element 1 (x[0] is q). */
 #include <math.h>
 #include <stddef.h>
@@ -30,6 +35,10 @@
 #define LINK_D 0.5
 #define LINK_IO 0.7
 #define GRAVITY 9.81
+#ifdef CALL_STABILITY
+#define DAMPED
+#endif
+#define LINK_C 0.7
 #ifndef SPRING_K
 #define SPRING_K 30.0
 #endif
@@ -120,6 +129,9 @@ EXPORT void EqCalc(double*** a, double* x, double* v, double** B, double** frcj,
   const double* moment = subsystem_array(88, isubs);
   const double applied = moment ? moment[1] : 0;
   if (B && *B) (*B)[0] = LINK_M * GRAVITY * LINK_D * sin(x[0]) - applied;
+#ifdef DAMPED
+  if (B && *B) (*B)[0] += LINK_C * v[0];
+#endif
 }
 
 /* The torsion spring, as a moment on the link given in global axes. */
@@ -208,6 +220,33 @@ static void record(void) {
   fclose(out);
 }
 
+#ifdef CALL_STABILITY
+typedef uint8_t (*verify_stability_t)(double*);
+typedef double (*stable_velocity_t)(void);
+static void check_stability(void) {
+  subs_name_t folder_of = SLOT(subs_name_t, 77);
+  verify_stability_t verify = SLOT(verify_stability_t, 57);
+  stable_velocity_t velocity = SLOT(stable_velocity_t, 58);
+  uint16_t folder[1024];
+  char path[1100];
+  if (!folder_of || !verify || !velocity) return;
+  folder_of(1, folder);
+  size_t n = 0;
+  while (folder[n] && n < 1000) {
+    path[n] = (char)folder[n];
+    ++n;
+  }
+  memcpy(path + n, "stability.txt", 14);
+  double re = 0;
+  const int stable = verify(&re);
+  const double v = velocity();
+  FILE* out = fopen(path, "a");
+  if (!out) return;
+  fprintf(out, "%.17g %d %.17g %.17g\n", last_t, stable, re, v);
+  fclose(out);
+}
+#endif
+
 /* 30: the run starts; 50: an output point. */
 EXPORT void UserCalc(double* x, double* v, double* a, int isubs, int event, int* whatdo) {
   (void)x, (void)v, (void)a, (void)isubs, (void)whatdo;
@@ -223,4 +262,7 @@ EXPORT void UserCalc(double* x, double* v, double* a, int isubs, int event, int*
     if (message) message(text, 1);
   }
   if (event == 50) record();
+#ifdef CALL_STABILITY
+  if (event == 50) check_stability();
+#endif
 }

@@ -25,6 +25,7 @@ namespace zq::sim {
 using namespace numerics;
 
 bool ConstraintsSingular = false;
+bool MassMatrixSingular = false;
 
 namespace {
 
@@ -253,6 +254,7 @@ void TRangeSpaceSolve::Symmetric() {
   int status = 0;
   ProfileColumnEnds(fN, fTree.GMassHor, fTree.GMassVert);
   ProfileCholeskyDecompose(L, fN, status, fTree.GMassHor, fTree.GMassVert);
+  if (status != 0) MassMatrixSingular = true;
   if (status != 0 && !DecompositionFailed) {
     SimulationErrorCode = 58;
     DecompositionFailed = true;

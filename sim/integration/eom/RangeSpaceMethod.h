@@ -20,6 +20,9 @@ class TTreeInfo;
 // Set when a constraint row vanished or the unsymmetric constraint solve
 // failed; cleared at the start of every range-space solve.
 extern bool ConstraintsSingular;
+// Set when a mass matrix was found not positive definite in a solve;
+// cleared at the start of the linear-analysis module.
+extern bool MassMatrixSingular;
 
 void SolveTreeMotionRSM(int itree, double h);
 

@@ -1,0 +1,132 @@
+// The natural frequencies and modes of spring chains of N masses (each on a
+// slider along x between two walls) from the matrices already formed
+// (SkipEquilibrium): the Cholesky reduction of K with the mass matrix, the
+// symmetric QR solve with every mode and the back substitution of the modes,
+// against the QR solve alone on the reduced matrix (its copy made outside
+// the lap). The "ratio" counter is the cost of the whole call over the QR
+// solve: the reduction and the back substitution should add at most 30 %.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "PairTiming.h"
+#include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "graphics/GraphicObject.h"
+#include "linan/LASolverState.h"
+#include "linan/LinearMatrices.h"
+#include "linan/StaticEquilibrium.h"
+#include "numerics/DyxLin.h"
+#include "platform/rtl/StringList.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/ModelRun.h"
+
+using namespace zq;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// N masses of 1 kg on sliders along x, walls at 0 and N + 1, springs of
+// 1000 N/m and rest length 1 between neighbours: at rest at 1..N.
+std::string ChainText(int N) {
+  std::string s =
+      "with main; version=90 ;\n  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0;\n"
+      "  objectidentifier=ZQObject;\nwith egravity; gravityz=-1;\n";
+  for (int i = 1; i <= N; ++i)
+    s += "with body" + std::to_string(i) + "; name=\"B" + std::to_string(i) +
+         "\"; ppjoint=0;\n  m=1; ixx=0.01; ixy=; ixz=; iyy=0.01; iyz=; izz=0.01; rcx=; rcy=; rcz=;\n";
+  for (int i = 1; i <= N; ++i)
+    s += "with joint" + std::to_string(i) + "; name=\"J" + std::to_string(i) + "\"; type=transl; bd1=\"Base0\"; bd2=\"B" +
+         std::to_string(i) + "\";\n  with jnt1dof;\n  e1x=1; e2x=1;\n  x0=" + std::to_string(i) + ";\n";
+  for (int i = 1; i <= N + 1; ++i)
+    s += "with bfrc; name=\"S" + std::to_string(i) + "\"; bd1=\"" + (i == 1 ? std::string("Base0") : "B" + std::to_string(i - 1)) +
+         "\"; bd2=\"" + (i == N + 1 ? std::string("Base0") : "B" + std::to_string(i)) +
+         "\";\n    ro1x=; ro1y=; ro1z=; ro2x=" + (i == N + 1 ? std::to_string(N + 1) : std::string()) +
+         "; ro2y=; ro2z=;\nwith scalarforce; name=\"S" + std::to_string(i) +
+         "\"; type=linear;\n  f0=0; k=1000; l0=1; d=0; q=0; w=0; a=0;\n";
+  return s + "with end;\n";
+}
+
+void BM_FrequenciesAgainstQR(benchmark::State& state) {
+  const int N = int(state.range(0));
+  base::BatchMode = true;
+  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
+  std::error_code exe;
+  const fs::path self = fs::canonical("/proc/self/exe", exe);
+  for (fs::path p = self.parent_path(); !exe && !p.empty() && p != p.root_path(); p = p.parent_path())
+    if (fs::exists(p / "data" / "zq.rsc")) {
+      base::LoadLocalisedStringsFile((p / "data" / "zq.rsc").string());
+      break;
+    }
+  graphics::InstallModelGraphicObjects();
+  sim::InstallModelRunPasses();
+  linan::InitLinearAnalysisUnit();
+  linan::StartLinearMatricesModule();
+  // The solver's workers wait for work by spinning: on a shared machine they
+  // take the processor from what runs between two solves. One thread.
+  numerics::LAUseThreads = false;
+  const fs::path dir = fs::temp_directory_path() / ("zq-lm-bench-" + std::to_string(::getpid())) / "Chain";
+  fs::create_directories(dir);
+  std::ofstream(dir / "input.dat") << ChainText(N);
+  std::string error;
+  if (!sim::BatchRunHooks.OpenModel(dir.string(), error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  if (!linan::SolveStaticEquilibrium(1, false, true, true, false, {}, false, false, nullptr) ||
+      sim::GetTreeInfo(1)->SizeGen != N) {
+    state.SkipWithError("no matrices");
+    return;
+  }
+  // The reduced matrix L^-1 K L^-T of the diagonal mass matrix.
+  std::vector<double> reduced(size_t(N) * size_t(N));
+  for (int i = 1; i <= N; ++i)
+    for (int j = 1; j <= N; ++j)
+      reduced[size_t(i - 1) * size_t(N) + size_t(j - 1)] =
+          (linan::BMatr[i][j] + linan::BMatr[j][i]) / 2 / std::sqrt(linan::MMatr[i][i] * linan::MMatr[j][j]);
+  numerics::MatrRPtr work = numerics::NewRealMatrix(N, N);
+  numerics::MatrRPtr vectors = numerics::NewRealMatrix(N, N);
+  std::vector<double> values(static_cast<size_t>(N)), w;
+  linan::TSquareRows modes;
+  bench::TimePair(
+      state,
+      [&](bench::TLap& lap) {
+        lap.Start();
+        if (!linan::ComputeLinearMatrices(1, w, modes, true, -1, true, numerics::MatrRPtr(), nullptr))
+          state.SkipWithError("no frequencies");
+      },
+      [&](bench::TLap& lap) {
+        for (int i = 1; i <= N; ++i)
+          for (int j = 1; j <= N; ++j) {
+            work[i][j] = reduced[size_t(i - 1) * size_t(N) + size_t(j - 1)];
+            vectors[i][j] = 0;  // the inverse iteration starts from what the rows hold
+          }
+        int count = N;
+        double maxFrequency = -1;
+        lap.Start();
+        numerics::QREigenSolve(N, numerics::VectRPtr(values.data()), work, vectors, true, &count, &maxFrequency, true,
+                               nullptr, nullptr);
+      });
+  numerics::DisposeRealMatrix(work, N);
+  numerics::DisposeRealMatrix(vectors, N);
+  linan::FreeLinearMatrices();
+  sim::BatchRunHooks.FreeModel();
+  std::error_code ec;
+  fs::remove_all(dir.parent_path(), ec);
+}
+BENCHMARK(BM_FrequenciesAgainstQR)->Arg(200)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+
+}  // namespace
+
+BENCHMARK_MAIN();

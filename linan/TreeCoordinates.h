@@ -1,0 +1,78 @@
+#pragma once
+// What the equilibrium and the linear matrices share about the coordinates
+// of the tree they work on: the subsystems in tree order, their counts, the
+// Euler-parameter slots and the list of generalized coordinates.
+
+#include <functional>
+#include <vector>
+
+#include "linan/StaticEquilibrium.h"
+#include "numerics/DyxSt.h"
+
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimQuaternion.h"
+#include "sim/core/tree/TreeInfo.h"
+
+namespace zq::linan {
+
+template <class F>
+void ForEachTreeSubsystem(sim::TTreeInfo& t, F&& f) {
+  for (int s = 1; s <= t.NSubsTree; ++s)
+    if (sim::TSimSubsystem* ss = t.Subsystem(s)) f(s, *ss);
+}
+
+// The equations count (coordinates with auxiliary variables) and the
+// length of the state vectors (with the cut joints' own coordinates).
+inline int NCoord(const sim::TSimSubsystem& ss) { return ss.SizeCount(); }
+inline int NVel(const sim::TSimSubsystem& ss) { return ss.VarCount(); }
+
+// The actual component of compacted Euler-parameter slot k of subsystem ss
+// (the compaction of PrepareTreeQuaternions keeps the three independent
+// components in the set's first three slots); k itself elsewhere.
+inline int ActualCoordinate(sim::TSimSubsystem& ss, int k) {
+  for (int j = 0; j < ss.QuaternionList.Count(); ++j)
+    if (auto* q = dynamic_cast<sim::TSimQuaternion*>(ss.QuaternionList.Get(j))) {
+      const int slot = k - q->iquater;
+      if (slot >= 1 && slot <= 3 && q->qundep[slot] > 0) return q->qundep[slot];
+    }
+  return k;
+}
+
+// A generalized coordinate: tree position and local coordinate (both 0 for
+// a position the markers leave without a coordinate).
+struct TFreeCoordinate {
+  int s = 0, k = 0;
+};
+
+// The n generalized coordinates in tree order: every coordinate marked 1 in
+// its subsystem's IndxG.
+inline std::vector<TFreeCoordinate> FreeCoordinates(sim::TTreeInfo& t, int n) {
+  std::vector<TFreeCoordinate> list(size_t(n > 0 ? n : 0));
+  int p = 0;
+  ForEachTreeSubsystem(t, [&](int s, sim::TSimSubsystem& ss) {
+    for (int k = 1; k <= NCoord(ss) && ss.IndxG; ++k)
+      if (ss.IndxG[k] == 1 && p < n) list[size_t(p++)] = {s, k};
+  });
+  return list;
+}
+
+// The constraint groups of tree Tree formed and eliminated (each dependent
+// coordinate with coefficient 1 in its own equation only); their number.
+int EliminatedConstraintGroups(sim::TTreeInfo& t, int Tree);
+// Frees the Count constraint groups of tree Tree.
+void FreeConstraintGroups(int Tree, int Count);
+
+// The unperturbed residual V by global coordinate number (from 1): what
+// the subsystems a perturbation cannot reach keep.
+std::vector<double> ResidualByCoordinate(sim::TTreeInfo& t, const TSubsystemVectors& V);
+// Column p of X (n rows): (Rp - R) / WorkCoordinateStep, with the locally
+// acting forces (ForceIndexMode) only within the band of coordinate p.
+void DifferenceColumn(numerics::MatrRPtr X, int p, const std::vector<double>& Rp, const std::vector<double>& R, int n);
+// The stiffness columns of X at the residual R: generalized coordinate p of
+// Free moved by WorkCoordinateStep (constraints met again), the reduced
+// residual taken, the coordinates put back from w_[3]. BeforeColumn(p)
+// false stops; false when a column cannot be formed.
+bool CoordinateColumns(int Tree, const std::vector<TFreeCoordinate>& Free, const std::vector<double>& R,
+                       const std::vector<double>& Base, numerics::MatrRPtr X, const std::function<bool(int)>& BeforeColumn);
+
+}  // namespace zq::linan
