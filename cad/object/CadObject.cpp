@@ -278,7 +278,10 @@ void TZQCADObject::SaveAsCadLines(TStringList& Lines) {
   for (double v : VInitial) Lines.Add("  " + num(v) + ",");
   Lines.Add("  };");
   if (fonSaveInitial) fonSaveInitial(Lines);
-  for (int i = 0; i < WindowRecords.Count(); ++i) Lines.Add(WindowRecords[i]);
+  TStringList records;
+  records.Assign(WindowRecords);
+  if (fonSaveWindows) fonSaveWindows(records);
+  for (int i = 0; i < records.Count(); ++i) Lines.Add(records[i]);
 }
 
 bool TZQCADObject::SaveAsCad(const std::string& FileName) {

@@ -31,6 +31,7 @@ class TProgressBar;
 namespace zq::cad {
 
 class TZQCADObject;
+class TCadAnimationWindow;
 
 // The element kinds of the CAD pages.
 enum TCadPageKind : int { zkAssembly = 15, zkIntegration = 16, zkCadCoordinates = 17 };
@@ -131,6 +132,14 @@ class TCadWizardForm : public shell::TZQWizardForm {
   void HostMainWindow(const ui::TMainMenu& MainMenu, ui::TControlBar* Bars) override;
 
   TZQCADObject* CadObject() const { return fCadObject; }
+  // The wizard's view (null while the editor makes no view).
+  TCadAnimationWindow* CadView() const;
+  // Reads the model's "animwindow" records: the first into the view, each
+  // further one into a new animation window of the wizard.
+  void ReadAnimationWindowRecords();
+  // The model's window records with the animation windows' own records in
+  // place of the ones read (the model file's save asks for them).
+  void WriteAnimationWindowRecords(TStringList& Records);
 
   // ---- run control
   void btnStartClick(TObject* Sender);
@@ -153,9 +162,10 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // while it is empty: the records stay text).
   void DoAddGrWindows();
   void NewGraphWindowClick(TObject* Sender) {}
-  // A run's animation window on the simulation model, listed in the
-  // animation window list (the CAD animation window's stand-in).
-  void NewAnimationWindowClick(TObject* Sender);
+  // A further CAD animation window on the wizard's model, in the wizard's
+  // mode, listed in the animation window list; null without a model.
+  TCadAnimationWindow* NewAnimationWindow();
+  void NewAnimationWindowClick(TObject* Sender) { NewAnimationWindow(); }
   // The linear analysis window (made through CadLinearAnalysisFactory, or
   // brought to the front when open): while it is open no run starts and the
   // mode stays.
