@@ -8,6 +8,7 @@
 
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
+#include "base/Messages.h"
 #include "base/Startup.h"
 #include "cad/windows/CadVectorForm.h"
 #include "extlib/RelativeKinematics.h"
@@ -375,7 +376,14 @@ void TCadAnimationWindow::SaveAnimation() {
   fs::path base = fs::path(dir) / name;
   const std::string ext = base.extension().string();
   if (ext == ".avi" || ext == ".gif") base.replace_extension();
-  WriteAnimationFile(base.string(), BMPNameList, AnimationCopyStep * TimeAVIFactor, AnimType);
+  try {
+    WriteAnimationFile(base.string(), BMPNameList, AnimationCopyStep * TimeAVIFactor, AnimType);
+  } catch (const Exception& e) {
+    // The run's end goes on; the frames are gone, the user is told.
+    base::ShowProgramMessage(e.Message(), base::mtError, {base::mbOK}, 0, false);
+  } catch (const std::exception& e) {
+    base::ShowProgramMessage(e.what(), base::mtError, {base::mbOK}, 0, false);
+  }
 }
 
 void TCadAnimationWindow::itAnimationClick(TObject*) {

@@ -103,8 +103,10 @@ class TCadAnimationWindow : public views::TInpAnimationWindow, public views::TFr
   // folder.
   void CopyAFile();
   // Ends a recording: the trajectories are emptied; a video asks for its
-  // file ("*.avi") and is written there, a cancel deletes the frames; BMP
-  // frames stay in the model folder (no video is asked for).
+  // file ("*.avi") and is written there (an error of the writer is shown,
+  // the frames go all the same), a cancel deletes the frames and keeps the
+  // recording on for the next run; BMP frames stay in the model folder (no
+  // video is asked for).
   void SaveAnimation();
   // Writes List as BaseName + ".avi" or ".gif" at FrameTime seconds a
   // frame; the frames are deleted and the list emptied afterwards, also
