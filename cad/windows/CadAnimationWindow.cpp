@@ -514,6 +514,18 @@ void TCadAnimationWindow::miVectorListClick(TObject*) {
   CadVectorForm->BringToFront();
 }
 
+void TCadAnimationWindow::PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X,
+                                            int Y) {
+  if (fSimulationMode && Button == ui::mbLeft && CadVectorForm && CadVectorForm->FromImageMode()) {
+    TVector3 P(0.0), N(0.0);
+    TObject* picked = GetNearestObject(X, Y, P, N, fGrid, false);
+    SelectedPoint = P;
+    CadVectorForm->FromImagePointPicked(P, picked);
+    return;
+  }
+  views::TInpAnimationWindow::PaintBoxMouseDown(Sender, Button, Shift, X, Y);
+}
+
 // ---------------------------------------------------------------- the status readout
 
 void TCadAnimationWindow::PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y) {

@@ -129,6 +129,9 @@ class TCadAnimationWindow : public views::TInpAnimationWindow, public views::TFr
   void PopupMenuPopup(TObject* Sender);
   void miVectorListClick(TObject* Sender);
 
+  // A left click in from-image mode hands the pick to the vector form.
+  void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+
   // ---- the status readout (simulation mode; input mode is the view's)
   void PaintBoxMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
 
