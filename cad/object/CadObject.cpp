@@ -287,9 +287,10 @@ void TZQCADObject::SaveAsCadLines(TStringList& Lines) {
 bool TZQCADObject::SaveAsCad(const std::string& FileName) {
   TStringList lines;
   SaveAsCadLines(lines);
-  lines.LineBreak = "\r\n";
   try {
-    WriteFileBytes(FileName, lines.Text());
+    // In the model text's own encoding, which its reader expects (names
+    // outside ASCII come back as they were).
+    WriteFileBytes(FileName, base::ModelTextBytes(lines));
   } catch (...) {
     return false;
   }

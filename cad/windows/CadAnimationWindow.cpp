@@ -669,7 +669,10 @@ void TCadAnimationWindow::AfterReadElement(base::TReadWriteElement*& Element) {
     return;
   }
   simshell::SetStandardVarEvents(*v);
+  // A vector read hidden stays hidden.
+  const bool visible = v->Visible();
   CadVectorForm->AddVector(v, false);
+  v->SetVisible(visible);
 }
 
 void TCadAnimationWindow::Clear() {
