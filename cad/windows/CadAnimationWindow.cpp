@@ -594,6 +594,9 @@ void TCadAnimationWindow::SimulationMouseMove(ui::TShiftState Shift, int X, int 
     auto axes = [&](const TVector3& Global) { return shift ? body->Orientation.T_mul(Global) : Global; };
     if (ctrl && alt && time > 0) {
       TVector3 a(0.0);
+      // The bodies' accelerations of the state shown (a paused run has not
+      // computed them for it).
+      if (sim::MainObject) sim::MainObject->ComputeAccelerations();
       extlib::GetRelAcc(0, 0, index, subs, 0, 0, P, a);
       text += " a= " + Readout(axes(a), "; ");
     } else if (!ctrl) {

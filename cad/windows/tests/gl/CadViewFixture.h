@@ -94,15 +94,19 @@ class CadViewTest : public zq::testing::ShellTest {
   }
 
   // Simulation mode, a run to the end time with AtOutput(t) after each
-  // output point, stopped at the end.
-  void Run(const std::function<void(double t)>& AtOutput) {
+  // output point, stopped at the end; a pause or the end waits in OnWait
+  // (when given) before the run is stopped.
+  void Run(const std::function<void(double t)>& AtOutput, const std::function<void()>& OnWait = {}) {
     Wizard->SetObjectMode(shell::omSimulation);
     ASSERT_EQ(Wizard->ObjectMode(), shell::omSimulation);
     CadRunDriver().StepEnd = [this, AtOutput](bool Live) {
       OldStepEnd(Live);
       if (Live && AtOutput) AtOutput(sim::MainObject->GetMOTime());
     };
-    TCadWizardForm::WaitStep = [this] { Wizard->btnStopClick(nullptr); };
+    TCadWizardForm::WaitStep = [this, OnWait] {
+      if (OnWait) OnWait();
+      Wizard->btnStopClick(nullptr);
+    };
     Wizard->btnStartClick(nullptr);
     CadRunDriver().StepEnd = OldStepEnd;
   }
