@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unistd.h>
 
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
@@ -12,6 +13,7 @@
 #include "base/Startup.h"
 #include "cad/windows/CadVectorForm.h"
 #include "extlib/RelativeKinematics.h"
+#include "forms/ElemListFrm.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/forces/ForceElements.h"
@@ -19,6 +21,7 @@
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/Application.h"
 #include "platform/rtl/Format.h"
 #include "results/PointVectorVariables.h"
 #include "results/ui/ListForm.h"
@@ -92,6 +95,43 @@ std::vector<TCadAnimationWindow*>& CadAnimationWindows() {
 }
 
 model::TZQMBSObject* SimInputModel() { return sim::InputObject; }
+
+std::function<void(forms::TElemListFrm& List)> ObservedBodyListShown;
+
+namespace {
+
+void ShowObservedBodyList(simshell::TIntAminWindParForm& Dialog, const simshell::TIntAminWindParForm::TSelect& Select) {
+  model::TZQMBSObject* input = SimInputModel();
+  if (!input) return;
+  std::unique_ptr<TStringList> names = input->GetElementNameList(numerics::etBody, false, true, true);
+  if (!names) return;
+  bool gone = false;
+  auto* list = new forms::TElemListFrm(&Dialog);
+  list->OnListFormDestroy = [&gone](TObject*) { gone = true; };
+  list->OnSelectElement = [&Select](TObject* Sender, bool& ShouldClose) {
+    auto* tree = dynamic_cast<ui::TTreeView*>(Sender);
+    ui::TTreeNode* node = tree ? tree->Selected() : nullptr;
+    auto* element = node ? dynamic_cast<model::TBasicElement*>(static_cast<TObject*>(node->Data)) : nullptr;
+    if (!element) return;
+    Select(element, element == model::Base0Body);
+    ShouldClose = true;
+  };
+  list->SetElemList(names.get(), false);
+  list->SetComboOwner(Dialog.seObservedBody);
+  list->Show();
+  if (ObservedBodyListShown) ObservedBodyListShown(*list);
+  while (!gone) {
+    platform::ProcessMessages();
+    if (!gone) ::usleep(5000);
+  }
+  TStringList* raw = names.release();
+  forms::FreeElementTreeList(raw);
+}
+
+}  // namespace
+
+void InstallObservedBodyPicker() { simshell::TIntAminWindParForm::ShowElementList = ShowObservedBodyList; }
+void RemoveObservedBodyPicker() { simshell::TIntAminWindParForm::ShowElementList = nullptr; }
 
 // ---------------------------------------------------------------- creation
 

@@ -13,6 +13,7 @@
 // Its record in the model's data file is the "with animwindow;" record of
 // the animation windows followed by one "grwindowvar" record per vector.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class TZQMBSObject;
 }
 namespace zq::results {
 class TListForm;
+}
+namespace zq::forms {
+class TElemListFrm;
 }
 namespace zq::sim {
 class TSimBasicElement;
@@ -172,5 +176,13 @@ std::vector<TCadAnimationWindow*>& CadAnimationWindows();
 
 // The run's input model (null without a run).
 model::TZQMBSObject* SimInputModel();
+
+// The observed-body picker of the parameter dialog: the element drop-down
+// of the run's bodies below the dialog's edit ("Base0" first); the window
+// messages are processed until it is gone. Installed with the CAD windows.
+void InstallObservedBodyPicker();
+void RemoveObservedBodyPicker();
+// Called with the drop-down once it shows (tests choose from here).
+extern std::function<void(forms::TElemListFrm& List)> ObservedBodyListShown;
 
 }  // namespace zq::cad

@@ -1067,12 +1067,14 @@ void TCadWizardForm::EditMenuClick(TObject*) {
 void InstallCadWindows() {
   CreateZQCadService();
   InstallSimulationCoordinateWindow();
+  InstallObservedBodyPicker();
   shell::CadWizardFactory = [](shell::TMainForm& Main) -> shell::TZQWizardForm* { return new TCadWizardForm(&Main); };
 }
 
 void RemoveCadWindows() {
   shell::CadWizardFactory = nullptr;
   SimulationCoordinateWindowFactory() = nullptr;
+  RemoveObservedBodyPicker();
   FreeZQCadService();
 }
 

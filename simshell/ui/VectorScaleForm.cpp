@@ -61,7 +61,7 @@ TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
 
   auto* note = new ui::TLabel(this);
   note->SetParent(tsScale);
-  note->SetCaption("Масштабы векторов: единиц измерения на один характерный размер");
+  note->SetCaption("Масштаб: единиц измерения на один характерный размер (1х.р.)");
   note->SetBounds(8, 6, 356, 18);
   struct TRow {
     const char* Edit;

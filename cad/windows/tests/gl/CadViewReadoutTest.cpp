@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cad/windows/CadVectorForm.h"
+#include "forms/ElemListFrm.h"
 #include "model/bodies/Body.h"
 #include "platform/ui/Responder.h"
 #include "results/ui/ListForm.h"
@@ -193,7 +194,29 @@ TEST_F(CadViewReadout, TheParameterDialogChoosesTheObservedBody) {
           auto& d = dynamic_cast<simshell::TIntAminWindParForm&>(F);
           EXPECT_EQ(d.ElemIndex, -2);
           EXPECT_TRUE(d.seObservedBody->Visible());
-          d.ObservedBodySelected(Model->BodyList[0], false);
+          // The element drop-down of the run's bodies: the link chosen.
+          InstallObservedBodyPicker();
+          int shown = 0;
+          ObservedBodyListShown = [&](forms::TElemListFrm& List) {
+            ++shown;
+            ui::TTreeNode* link = nullptr;
+            std::function<void(ui::TTreeNode*)> find = [&](ui::TTreeNode* N) {
+              if (static_cast<TObject*>(N->Data) == Model->BodyList[0]) link = N;
+              for (int i = 0; i < N->Count(); ++i) find(N->Item(i));
+            };
+            for (int i = 0; i < List.TreeView1->Count(); ++i) find(List.TreeView1->Roots(i));
+            ASSERT_NE(link, nullptr);
+            List.TreeView1->SetSelected(link);
+            bool close = false;
+            List.OnSelectElement(List.TreeView1, close);
+            EXPECT_TRUE(close);
+            List.Close();
+          };
+          d.seObservedBodyButtonClick(nullptr);
+          ObservedBodyListShown = nullptr;
+          RemoveObservedBodyPicker();
+          EXPECT_EQ(shown, 1);
+          EXPECT_TRUE(d.CanDestroy);
           EXPECT_EQ(d.seObservedBody->Text(), Model->GetObjectFullName(false) + "Link");
           ui::testing::RenderToPng(d, "cad_parameter_dialog");
           d.SetModalResult(ui::mrOk);
