@@ -283,3 +283,50 @@ TEST_F(CadVectors, FromImageModeAddsTheKindsOfAPickedPointAndIgnoresOtherElement
 }
 
 }  // namespace
+
+namespace {
+
+// A window whose pick the test scripts.
+class TPickWindow : public TTestCadWindow {
+ public:
+  TObject* Answer = nullptr;
+  TObject* GetNearestObject(int, int, TVector3& P, TVector3& N, model::TGrid*, bool) override {
+    P = N = TVector3(0.0);
+    return Answer;
+  }
+};
+
+TEST_F(CadVectors, ReadoutsAndCursorsOfDrawnVectors) {
+  TPickWindow w;
+  w.SetSimulationMode(true);
+  TAnimationVector* v = w.CadVectorForm->AddVectorFromDrop(*Variable(results::vtForce), true);
+  v->SetCaption("F1");
+  v->Vector->Vector = TVector3(3, 0, 4);
+  sim::TFixedVector element;
+  element.Name = "spring";
+  element.Vector = TVector3(0, 1.5, 0);
+  element.Parent = v->Vector.get();
+  struct TCase {
+    TObject* Picked;
+    std::string Panel1, Panel0;
+    int Cursor;
+  };
+  const std::vector<TCase> cases = {
+      {v->Vector.get(), "vector: F1", "(3 : 0 : 4); m=5", 1001},
+      {&element, "vector: \"F1\" spring", "(0 : 1.5 : 0) m=1.5", 1001},
+      {v, "trajectory: F1", "", 1002},
+  };
+  for (const TCase& c : cases) {
+    w.Answer = nullptr;
+    w.PaintBoxMouseMove(w.PaintBox, {}, 1, 1);
+    w.StatusBar->SetPanelText(0, "");
+    w.Answer = c.Picked;
+    w.PaintBoxMouseMove(w.PaintBox, {}, 2, 2);
+    EXPECT_EQ(w.StatusBar->PanelText(1), c.Panel1);
+    EXPECT_EQ(w.StatusBar->PanelText(0), c.Panel0);
+    EXPECT_EQ(w.PaintBox->Cursor(), ui::TCursor(c.Cursor));
+    EXPECT_EQ(w.LastPicked(), c.Picked);
+  }
+}
+
+}  // namespace

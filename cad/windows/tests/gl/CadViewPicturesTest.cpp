@@ -48,6 +48,7 @@ TEST_F(CadViewPictures, TheViewInBothModesAndItsVectorForm) {
     if (saved || t < 0.75) return;
     saved = true;
     Save(Paint(), "cad_view_simulation");
+    ui::testing::RenderToPng(*Wizard, "cad_wizard_with_view");
     TCadVectorForm& form = *View->CadVectorForm;
     form.Show();
     form.PageControl->SetActivePageIndex(0);
