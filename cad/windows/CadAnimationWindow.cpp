@@ -205,8 +205,13 @@ TCadAnimationWindow::TCadAnimationWindow(ui::TComponent* Owner) : views::TInpAni
 TCadAnimationWindow::~TCadAnimationWindow() {
   auto& list = CadAnimationWindows();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  // The frames still listed go; BMP pictures were handed over at the end of
-  // their recording.
+  // The temporaries of a video still listed go; pictures in the model
+  // folder stay.
+  TStringList temporaries;
+  for (int i = 0; i < BMPNameList.Count(); ++i)
+    if (!FrameFolder().empty() && fs::path(BMPNameList[i]).parent_path() == fs::path(FrameFolder()))
+      temporaries.Add(BMPNameList[i]);
+  BMPNameList.Assign(temporaries);
   DiscardFrames();
 }
 

@@ -16,6 +16,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
 #include "cad/windows/CadAnimationWindow.h"
+#include "graphs/animation/AnimCopyFrm.h"
 #include "platform/ui/Responder.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 
@@ -172,6 +173,15 @@ TEST_F(CadRecording, TheEndOfARecordingByKind) {
 }
 
 TEST_F(CadRecording, ClosingTheWindowDeletesTheFramesOfAVideoOnly) {
+  {
+    // A picture recording still going keeps its pictures.
+    TClockWindow w;
+    Prepare(w, graphs::atBMP);
+    w.CopyEveryStep = true;
+    Run(w, 0.1, 2);
+    ASSERT_EQ(w.BMPNameList.Count(), 2);
+  }
+  EXPECT_EQ(Files(Dir / "model"), 2);
   std::string frame;
   {
     TClockWindow w;
@@ -229,6 +239,39 @@ TEST_F(CadRecording, AWriterErrorStillDeletesTheFramesAndClosesTheProgressWindow
   EXPECT_FALSE(fs::exists(first));
   EXPECT_EQ(Files(Dir / "temp"), 0);
   EXPECT_FALSE(w.AnimEnabled);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CadRecording, TheRecordingDialogStartsTheIntervalAtTheModelTime) {
+  TClockWindow w;
+  w.Time = 1.25;
+  w.FileMask.clear();
+  responder.OnModalForm([](ui::TCustomForm& F) {
+    auto& d = dynamic_cast<graphs::TAnimCopyFrm&>(F);
+    // An empty mask shows the model's name.
+    EXPECT_EQ(d.FileMask(), "Pendulum");
+    d.SetAnimType(graphs::atGIF);
+    d.SetAnimEnabled(true);
+    d.SetAnimationCopyStep(0.25);
+    d.SetTimeAVIFactor(2);
+    d.SetFileMask("swing");
+    d.SetModalResult(ui::mrOk);
+  });
+  w.itAnimationClick(nullptr);
+  EXPECT_EQ(w.StartAnimation, 1.25);
+  EXPECT_EQ(w.AnimType, graphs::atGIF);
+  EXPECT_TRUE(w.AnimEnabled);
+  EXPECT_EQ(w.AnimationCopyStep, 0.25);
+  EXPECT_EQ(w.TimeAVIFactor, 2);
+  EXPECT_EQ(w.FileMask, "swing");
+  // Cancelled: nothing changes.
+  w.Time = 3;
+  responder.OnModalForm([](ui::TCustomForm& F) { F.SetModalResult(ui::mrCancel); });
+  w.itAnimationClick(nullptr);
+  EXPECT_EQ(w.StartAnimation, 1.25);
 }
 
 }  // namespace
