@@ -32,7 +32,6 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/IntegrationDriver.h"
-#include "simshell/ui/IntAnimationWindow.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::cad {
@@ -177,6 +176,7 @@ TCadWizardForm::TCadWizardForm(ui::TComponent* Owner) : shell::TZQWizardForm(Own
 }
 
 TCadWizardForm::~TCadWizardForm() {
+  *fAlive = false;
   MarkDestroying();
   // The linear analysis window goes with the wizard: it tells nobody.
   if (LinForm) {
@@ -306,7 +306,9 @@ void TCadWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   if (TCadAnimationWindow* view = CadView()) view->SetZQSObject(fCadObject);
   if (fCadObject) {
     ReadAnimationWindowRecords();
-    fCadObject->fonSaveWindows = [this](TStringList& Records) { WriteAnimationWindowRecords(Records); };
+    fCadObject->fonSaveWindows = [this, alive = fAlive](TStringList& Records) {
+      if (*alive) WriteAnimationWindowRecords(Records);
+    };
   }
   AllAnimationWindow->Call("EndUpdate");
   if (Value) SetObjectName(Value->Name());

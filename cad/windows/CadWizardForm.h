@@ -14,6 +14,7 @@
 // continues.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,9 @@ class TCadWizardForm : public shell::TZQWizardForm {
   forms::TDataForm* ActivePage() const;
   void RefreshRunPages();
   TZQCADObject* fCadObject = nullptr;
+  // False once the wizard goes: the model's window-record hook may outlive
+  // it.
+  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
   bool fSimulationProcess = false;
   bool fWaitingLoop = false;
   // The integration has begun and not ended yet.
