@@ -168,6 +168,18 @@ TEST_F(CadViewReadout, ThePopupOfAPickedBodyAddsItsVectorsAndSetsItsDrawing) {
         View->itBodySetClick(View->miWire);
         EXPECT_TRUE(link->Wired);
         link->Wired = false;
+        // From-image mode: a left click on the bob adds its velocity.
+        View->SetMousePickMode(true);
+        View->FormPaint();
+        double ex, ey;
+        Pixel(Bob(), ex, ey);
+        TCadVectorForm& form = *View->CadVectorForm;
+        form.N3Click(form.N2);
+        ASSERT_TRUE(form.FromImageMode());
+        View->PaintBoxMouseDown(View->PaintBox, ui::mbLeft, {}, int(std::lround(ex)), int(std::lround(ey)));
+        EXPECT_FALSE(form.FromImageMode());
+        ASSERT_EQ(form.AVectorCount(), 5);
+        EXPECT_EQ(form.GetVector(4)->Color(), 0x008000u);
         // "Hide the body": its key goes to 0 as well.
         View->BodyVisibleKey.assign(1, 1);
         View->miBodyvisibleClick(View->miBodyvisible);
