@@ -687,6 +687,9 @@ $ The CAD wizard window: its tabs, its run commands and the windows it opens.
 1590=Linear analysis
 1591=Graph window
 1592=Animation window
+1593=Animation of vectors and trajectories
+1428=Add a vector for the body "%s"
+1956=The arrow radius is not larger than the vector radius.
 441=Model editor
 565=Kinemorph Lumen
 730=Model

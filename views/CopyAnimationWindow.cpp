@@ -30,21 +30,12 @@ std::string ResultsFolder;
 
 namespace {
 enum : int {
-  txtWriting = 25,           // the progress window's text, "%s" the type
-  txtFrameNotSaved = 861,    // a frame could not be saved: file, type; Yes goes on, No pauses
   txtSaveAnimation = 170180  // "Record animation..." of both menus
 };
 }  // namespace
 
 std::string RecordingsFolder() {
   return !ResultsFolder.empty() ? ResultsFolder : base::DataDirectory + "/Results";
-}
-
-void DeleteFrameFiles(const TStringList& List) {
-  for (int i = 0; i < List.Count(); ++i) {
-    std::error_code ec;
-    fs::remove(List[i], ec);
-  }
 }
 
 TCopyAnimationWindow::TCopyAnimationWindow(ui::TComponent* Owner) : TAnimationWindow(Owner) {
@@ -74,12 +65,7 @@ TCopyAnimationWindow::TCopyAnimationWindow(ui::TComponent* Owner) : TAnimationWi
   FileMask = base::ActiveModelName;
 }
 
-TCopyAnimationWindow::~TCopyAnimationWindow() {
-  if (!fFrameFolder.empty()) {
-    std::error_code ec;
-    fs::remove(fFrameFolder, ec);  // only when empty
-  }
-}
+TCopyAnimationWindow::~TCopyAnimationWindow() = default;
 
 double TCopyAnimationWindow::CurrentModelTime() const { return sim::MainObject ? sim::MainObject->GetMOTime() : 0; }
 
@@ -110,17 +96,9 @@ std::string TCopyAnimationWindow::FrameFileName(int Number) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     base = (dir / FileMask).string();
-  } else {
-    // The frames of a video wait in a folder of this window's own, made new
-    // in the temporary folder, so no other user's name can take them.
-    if (fFrameFolder.empty() || !fs::is_directory(fFrameFolder)) {
-      std::string tmpl = (fs::path(PathToTemp) / "zq-frames-XXXXXX").string();
-      if (!::mkdtemp(tmpl.data())) return {};
-      fFrameFolder = tmpl;
-    }
-    base = (fs::path(fFrameFolder) / "frame").string();
+    return base + std::to_string(Number) + ".bmp";
   }
-  return base + std::to_string(Number) + ".bmp";
+  return VideoFrameName(Number);
 }
 
 void TCopyAnimationWindow::SetRecordFolder(const std::string& Folder) {
@@ -144,26 +122,8 @@ void TCopyAnimationWindow::CopyAFile() {
       ++fRecordFailures;
     }
   }
-  if (!AnimEnabled) return;
-  const double t = CurrentModelTime();
-  if (!(t >= StartAnimation + AnimationCopyStep || CopyEveryStep)) return;
-  StartAnimation += AnimationCopyStep;
-  const std::string name = FrameFileName(BMPNameList.Count());
-  ui::TBitmap frame;
-  if (!name.empty() && CaptureView(frame) && frame.SaveToFile(name)) {
-    BMPNameList.Add(name);
-    return;
-  }
-  if (AnimType == atBMP) return;
-  AnimEnabled = false;
-  const int answer = base::ShowProgramMessage(
-      Format(base::LocalisedStrings(txtFrameNotSaved), {name, std::string(AnimType == atAVI ? "avi" : "gif")}),
-      base::mtError, {base::mbYes, base::mbNo});
-  if (answer == ui::mrNo) sim::PauseRequested = true;
-  // The frames are gone, and so are their names: the next recording starts
-  // from an empty list.
-  DeleteFrameFiles(BMPNameList);
-  BMPNameList.Clear();
+  if (!FrameDue(CurrentModelTime())) return;
+  StoreFrame(FrameFileName(BMPNameList.Count()), [this](ui::TBitmap& Frame) { return CaptureView(Frame); });
 }
 
 void TCopyAnimationWindow::ResetRecording() {
@@ -190,66 +150,20 @@ void TCopyAnimationWindow::SaveAnimation() {
 void TCopyAnimationWindow::SaveAnimationTo(const std::string& FileName) {
   if (AnimEnabled) {
     const TScopeExit reset([this] { ResetRecording(); });
-    WriteAnimationTo(FileName, BMPNameList, AnimationCopyStep * TimeAVIFactor, AnimType);
+    WriteRecordingTo(FileName, BMPNameList, AnimationCopyStep * TimeAVIFactor, AnimType);
   }
   ResetRecording();
 }
 
 void TCopyAnimationWindow::WriteAnimationFile(const std::string& BaseName, TStringList& List, double FrameTime,
                                               TAnimationType Type) {
-  WriteAnimationTo(Type == atAVI ? BaseName + ".avi" : Type == atGIF ? BaseName + ".gif" : BaseName, List, FrameTime,
+  WriteRecordingTo(Type == atAVI ? BaseName + ".avi" : Type == atGIF ? BaseName + ".gif" : BaseName, List, FrameTime,
                    Type);
 }
 
-void TCopyAnimationWindow::WriteAnimationTo(const std::string& FileName, TStringList& List, double FrameTime,
+void TCopyAnimationWindow::WriteRecordingTo(const std::string& FileName, TStringList& List, double FrameTime,
                                             TAnimationType Type) {
-  auto* progress = new base::TProcessForm(this);
-  ProgressWindow = progress;
-  const TScopeExit close([this, progress] {
-    ui::Screen().SetCursor(ui::crDefault);
-    progress->Close();
-    ProgressWindow = nullptr;
-    delete progress;
-  });
-  LastProgressText =
-      Format(base::LocalisedStrings(txtWriting), {std::string(Type == atAVI ? "AVI" : Type == atGIF ? "GIF" : "")});
-  progress->ProcessText->SetCaption(LastProgressText);
-  progress->ProgressBar->SetMax(std::max(1, List.Count()));
-  progress->Show();
-  ui::Application().ProcessMessages();
-  ui::Screen().SetCursor(ui::crHourGlass);
-  if (List.Count() == 0) return;
-  if (Type == atAVI) {
-    AviWriter1->FileNameList.Assign(List);
-    AviWriter1->HighQuality = HighQualityAVI;
-    std::error_code ec;
-    fs::remove(FileName, ec);
-    AviWriter1->FileName = FileName;
-    // At least a millisecond a frame: a shorter one would make the rate
-    // 1000/0.
-    AviWriter1->FrameTime = std::max(1, int(std::lround(FrameTime * 1000)));
-    AviWriter1->Write(progress->ProgressBar);
-  } else if (Type == atGIF) {
-    WriteGif(FileName, List);
-  }
-  ui::Application().ProcessMessages();
-  LastAnimationFile = FileName;
-  LastAnimationFrames = List.Count();
-  if (Type == atAVI || Type == atGIF) DeleteFrameFiles(List);
-  List.Clear();
-}
-
-void TCopyAnimationWindow::WriteGif(const std::string& FileName, const TStringList& List) {
-  ui::TProgressBar* bar = ProgressWindow ? ProgressWindow->ProgressBar : nullptr;
-  if (bar) bar->SetPosition(0);
-  video::TGifFileWriter gif(FileName);
-  for (int i = 0; i < List.Count(); ++i) {
-    ui::TBitmap b;
-    if (!b.LoadFromFile(List[i]) || b.Empty()) throw video::EVideoError("Invalid bitmap");
-    gif.AddFrame(RgbImageOf(b));
-    if (bar) bar->SetPosition(int(std::lround(double(bar->Max()) * (i + 1) / List.Count())));
-  }
-  gif.Finish();
+  WriteAnimationTo(this, *AviWriter1, FileName, List, FrameTime, Type, false);
 }
 
 }  // namespace zq::views

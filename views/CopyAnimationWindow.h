@@ -12,10 +12,7 @@
 #include "graphs/animation/AnimCopyFrm.h"
 #include "views/AnimationWindow.h"
 #include "views/AviWriter.h"
-
-namespace zq::base {
-class TProcessForm;
-}
+#include "views/FrameRecorder.h"
 
 namespace zq::views {
 
@@ -32,10 +29,7 @@ using graphs::atGIF;
 extern std::string ResultsFolder;
 std::string RecordingsFolder();
 
-// Deletes every file named in the list (the list stays as it is).
-void DeleteFrameFiles(const TStringList& List);
-
-class TCopyAnimationWindow : public TAnimationWindow {
+class TCopyAnimationWindow : public TAnimationWindow, public TFrameRecorder {
   ZQ_CLASS(TCopyAnimationWindow, TAnimationWindow)
  public:
   explicit TCopyAnimationWindow(ui::TComponent* Owner);
@@ -44,31 +38,9 @@ class TCopyAnimationWindow : public TAnimationWindow {
   ui::TMenuItem *itAnimation, *itSaveAnimation2, *miSplitter5;
   TAviWriter* AviWriter1;
 
-  // The frame files of the current recording, in order.
-  TStringList BMPNameList;
-  // The model time of the last recorded frame.
-  double StartAnimation = 0;
-  bool HighQualityAVI = true;
-  // Where the frames of a video wait (the simulator options' temporary
-  // folder, else the system's).
-  std::string PathToTemp;
-  // Record at every step whatever the interval.
-  bool CopyEveryStep = false;
-  int MainFormHandle = 0;
-  // Model time between frames, and the factor from model time to video time.
-  double AnimationCopyStep = 0.1;
-  double TimeAVIFactor = 1;
-  std::string FileMask;
-  TAnimationType AnimType = atAVI;
-  bool AnimEnabled = false;
   // When set, SaveAnimation writes the recording into this file (as given)
   // instead of the recordings folder.
   std::string AnimationFileName;
-  // The file and frame count of the last recording written (empty and 0
-  // until one is).
-  std::string LastAnimationFile;
-  int LastAnimationFrames = 0;
-
   // The model time that frames are due against (the simulation model's).
   virtual double CurrentModelTime() const;
 
@@ -87,7 +59,6 @@ class TCopyAnimationWindow : public TAnimationWindow {
   // FrameTime seconds a frame, deletes the frames of a video and empties the
   // list; the progress window is shown meanwhile and closed in every case.
   void WriteAnimationFile(const std::string& BaseName, TStringList& List, double FrameTime, TAnimationType Type);
-  void WriteGif(const std::string& FileName, const TStringList& List);
 
   // Every displayed frame also as a picture into a folder (the replay's
   // "--frames"): frame00000.png ... while a folder is set.
@@ -98,17 +69,11 @@ class TCopyAnimationWindow : public TAnimationWindow {
   int RecordFailures() const { return fRecordFailures; }
   std::function<void(const std::string& File)> OnFrameRecorded;
 
-  // The progress window while a recording is written (null otherwise), and
-  // the texts it showed (tests).
-  base::TProcessForm* ProgressWindow = nullptr;
-  std::string LastProgressText;
-
  private:
-  void WriteAnimationTo(const std::string& FileName, TStringList& List, double FrameTime, TAnimationType Type);
+  void WriteRecordingTo(const std::string& FileName, TStringList& List, double FrameTime, TAnimationType Type);
   // The file of frame Number, "" when no folder can take it.
   std::string FrameFileName(int Number);
   void ResetRecording();
-  std::string fFrameFolder;
   std::string fRecordFolder;
   int fFramesRecorded = 0;
   int fRecordFailures = 0;

@@ -117,10 +117,14 @@ void TInpAnimationWindow::SingleAWindDraw() {
       FinishDrawing();
     }
   } catch (const std::exception& e) {
-    ++FailedFrames;
-    if (!fFailureLogged) LogFrameFailure(e.what());
-    fFailureLogged = true;
+    NoteFrameFailure(e.what());
   }
+}
+
+void TInpAnimationWindow::NoteFrameFailure(const std::string& What) {
+  ++FailedFrames;
+  if (!fFailureLogged) LogFrameFailure(What);
+  fFailureLogged = true;
 }
 
 // ---------------------------------------------------------------------------

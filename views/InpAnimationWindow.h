@@ -217,6 +217,12 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // data object (Data: the special force's own, or one handed to it).
   void DrawContactData(model::TContFrc* Element);
   void DrawSpecialForceData(model::TSpecialFrc* Force, model::TBasicElement* Data);
+  // A rod joint's picture between its two bodies.
+  void DrawRodJoint(model::TJoint* Joint);
+  // A body's oriented points, and with Vectors its points and vectors.
+  void DrawBodyPoints(model::TBody* Body, bool Vectors);
+  // A frame that an exception ended: counted, and logged the first time.
+  void NoteFrameFailure(const std::string& What);
   // The curve and tube pictures of a contact, placed by its body 2.
   void DrawContactPictures(model::TContFrc* Element);
   // A chain drive's chain and sprocket circles.
@@ -251,12 +257,10 @@ class TInpAnimationWindow : public TIAnimationWindow {
   // The sub-model of a subsystem element: its scene at its base placement,
   // its model object, its after-draw event.
   void DrawSubModel(model::TSubsystem* Subsystem);
-  void DrawRodJoint(model::TJoint* Joint);
   void DrawJointIcon(model::TJoint* Joint, bool InElement);
   void DrawMeshVertices(graphics::TGraphicElement* GE, graphics::TGraphicObject* GO);
   void DrawElementIcon(int Icon, model::TBasicElement* Element, double Value);
   void DrawScene(model::TZQCustomObject* Obj, model::TBasicElement* Pick);
-  void DrawBodyPoints(model::TBody* Body, bool Vectors);
   void DrawIconPicture(graphics::TGraphicObject* GO, const TVector3& At, const TVector3& Axis, TObject* Pick);
   void DrawContactCurve(model::TContFrc* Element, model::TContPointCurve* Contact);
   void DrawCurveTube(model::TContFrc* Element, model::TZQCurve* Axis, double Radius, model::TZQCurve* Radii);

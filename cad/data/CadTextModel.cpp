@@ -72,6 +72,14 @@ bool TCadTextModel::ReadParameter(const std::string& Key, const std::string& Val
   return true;
 }
 
+bool TCadTextModel::NestedWindowRecord(const std::string& Keyword) const {
+  const std::string key = LowerCase(Trim(Keyword));
+  if (key == "end") return false;
+  for (int i = 0; i < ClassList->Count(); ++i)
+    if (LowerCase((*ClassList)[i].Keyword) == key) return false;
+  return true;
+}
+
 int TCadTextModel::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
   int cmd = model::TZQMBSObject::ReadClassParameters(Reader, S);
   while (!Reader.FlagEnd && Reader.Err_Code == 0 && cmd > 0 && cmd <= ClassList->Count()) {
@@ -85,7 +93,7 @@ int TCadTextModel::ReadClassParameters(base::TReadUtil& Reader, std::string& S) 
       for (;;) {
         const std::string statement = Trim(Reader.ReadNextStatement());
         if (Reader.FlagEnd && statement.empty()) break;
-        if (StartsStr("with ", statement)) {
+        if (StartsStr("with ", statement) && !NestedWindowRecord(statement.substr(5))) {
           Reader.line = statement + ";" + Reader.line;
           break;
         }

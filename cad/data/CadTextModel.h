@@ -71,6 +71,9 @@ class TCadTextModel : private TCadRecordClassesInstalled,
   bool AutoCalcInertia = false;
   // The animation and graph window records, as read.
   TStringList WindowRecords;
+  // A "with" record met inside a window record belongs to it (the window's
+  // vectors and their variables) unless it is a record of the model.
+  bool NestedWindowRecord(const std::string& Keyword) const;
 
  private:
   // Set while ReadCadText reads: the parts join the current assembly. Out

@@ -278,15 +278,19 @@ void TZQCADObject::SaveAsCadLines(TStringList& Lines) {
   for (double v : VInitial) Lines.Add("  " + num(v) + ",");
   Lines.Add("  };");
   if (fonSaveInitial) fonSaveInitial(Lines);
-  for (int i = 0; i < WindowRecords.Count(); ++i) Lines.Add(WindowRecords[i]);
+  TStringList records;
+  records.Assign(WindowRecords);
+  if (fonSaveWindows) fonSaveWindows(records);
+  for (int i = 0; i < records.Count(); ++i) Lines.Add(records[i]);
 }
 
 bool TZQCADObject::SaveAsCad(const std::string& FileName) {
   TStringList lines;
   SaveAsCadLines(lines);
-  lines.LineBreak = "\r\n";
   try {
-    WriteFileBytes(FileName, lines.Text());
+    // In the model text's own encoding, which its reader expects (names
+    // outside ASCII come back as they were).
+    WriteFileBytes(FileName, base::ModelTextBytes(lines));
   } catch (...) {
     return false;
   }

@@ -135,6 +135,9 @@ class TZQCADObject : public TCadTextModel, public model::ICadPartBodies {
   std::function<void(TStringList& Lines)> fonSaveInitial;
   std::function<void(double* Values, bool Coordinates)> fonReadInitial;
   std::function<void()> fonGoToIntegrator;
+  // Called with a copy of WindowRecords before they are written: the open
+  // windows put their own records in place of the ones read.
+  std::function<void(TStringList& Records)> fonSaveWindows;
 
   numerics::TMatrix3 cOrientation = numerics::TMatrix3(1.0);
   bool FromCad = false;

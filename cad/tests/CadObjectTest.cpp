@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/ReadWriteElement.h"
+#include "platform/rtl/Encoding.h"
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -472,8 +475,9 @@ TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
     EXPECT_EQ(withOwn[withOwn.Count() - 1], "$ own");
     EXPECT_EQ(withOwn[withOwn.Count() - 2], "  };");
 
+    // The file is in the model text's encoding: its names come back decoded.
     TZQCADObject back;
-    ASSERT_TRUE(back.ReadFromString(text)) << path;
+    ASSERT_TRUE(back.ReadFromString(DecodeText(text))) << path;
     ASSERT_EQ(back.BodyList.Count(), m.BodyList.Count());
     for (int i = 0; i < m.BodyList.Count(); ++i) {
       TBody* b = back.BodyList[i];
@@ -506,8 +510,7 @@ TEST_F(CadObject, CadModelFileReadsBackThroughTheStringReader) {
     // Written again, the file is the same.
     TStringList again;
     back.SaveAsCadLines(again);
-    again.LineBreak = "\r\n";
-    EXPECT_EQ(again.Text(), text) << path;
+    EXPECT_EQ(base::ModelTextBytes(again), text) << path;
   }
 }
 

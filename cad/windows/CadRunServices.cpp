@@ -7,6 +7,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
+#include "cad/windows/CadAnimationWindow.h"
 #include "graphics/GraphicObject.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/VarGraphs.h"
@@ -18,20 +19,18 @@
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
 #include "simshell/ShellRedraw.h"
-#include "simshell/ui/IntAnimationWindow.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::cad {
 
 namespace {
 
-// The recording animation windows of the CAD wizard: until the CAD
-// animation window has its own class, the run's animation windows it opens.
+// The recording windows of the CAD wizard: its view and the animation
+// windows it opened.
 template <class F>
 void ForEachCadAnimationWindow(F&& f) {
-  const std::vector<views::TAnimationWindow*> windows = views::AnimationWindowList();
-  for (views::TAnimationWindow* w : windows)
-    if (auto* cad = dynamic_cast<simshell::TIntAnimationWindow*>(w)) f(*cad);
+  const std::vector<TCadAnimationWindow*> windows = CadAnimationWindows();
+  for (TCadAnimationWindow* w : windows) f(*w);
 }
 
 std::unique_ptr<TZQCadService> Service;
@@ -102,13 +101,13 @@ void DllStepEnd(bool Live) {
   simshell::RepaintAnimationWindows();
   if (!Live) return;
   graphs::AddPointsToResultWindows(false);
-  ForEachCadAnimationWindow([](simshell::TIntAnimationWindow& w) { w.CopyAFile(); });
+  ForEachCadAnimationWindow([](TCadAnimationWindow& w) { w.CopyAFile(); });
 }
 
 int DllIntegrationEnd() {
   const int result = sim::IntegrationEnd(0, true);
   graphs::ClearResultWindows(false);
-  ForEachCadAnimationWindow([](simshell::TIntAnimationWindow& w) { w.SaveAnimation(); });
+  ForEachCadAnimationWindow([](TCadAnimationWindow& w) { w.SaveAnimation(); });
   GlobalBodyPointProc = InputGlobalBodyPoint;
   return result;
 }

@@ -12,10 +12,12 @@
 #include "base/Startup.h"
 #include "base/ui/IconsUnit.h"
 #include "cad/object/CadObject.h"
+#include "cad/windows/CadAnimationWindow.h"
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadRunServices.h"
 #include "forms/DataForm.h"
 #include "model/ui/IdentifierForm.h"
+#include "shell/editor/EditorView.h"
 #include "shell/editor/IdentifierDock.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
@@ -30,7 +32,6 @@
 #include "sim/core/RunSettings.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/IntegrationDriver.h"
-#include "simshell/ui/IntAnimationWindow.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::cad {
@@ -128,6 +129,16 @@ TCadWizardForm::TCadWizardForm(ui::TComponent* Owner) : shell::TZQWizardForm(Own
   // The size test: the width of the dock panels.
   auto* sizeTest = new TSizeTestForm(this);
   (void)sizeTest;
+  // The editor's view is the CAD animation window.
+  if (shell::EditorsMakeViews) {
+    if (views::TInpAnimationWindow* old = AllAnimationWindow->View) {
+      AllAnimationWindow->View = nullptr;
+      delete old;
+    }
+    shell::MakeEditorView(*this, [](shell::TWizardForm& E) -> views::TInpAnimationWindow* {
+      return new TCadAnimationWindow(&E);
+    });
+  }
   TabHotKeys = "OTGBJFLCASIPX";
   InputModeCount = TabCount();
   InitTabForms();
@@ -165,6 +176,7 @@ TCadWizardForm::TCadWizardForm(ui::TComponent* Owner) : shell::TZQWizardForm(Own
 }
 
 TCadWizardForm::~TCadWizardForm() {
+  *fAlive = false;
   MarkDestroying();
   // The linear analysis window goes with the wizard: it tells nobody.
   if (LinForm) {
@@ -274,6 +286,7 @@ void TCadWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
   AllAnimationWindow->Call("BeginUpdate");
   OldTab = OldIndex = 0;
   if (fCadObject && Value != fCadObject) SetWActiveTab(0);
+  if (fCadObject) fCadObject->fonSaveWindows = nullptr;
   fCadObject = dynamic_cast<TZQCADObject*>(Value);
   shell::TZQWizardForm::SetWizardProject(Value);
   GrWindowList.Clear();
@@ -289,6 +302,13 @@ void TCadWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
       if (StartsText("with ", line)) inGraph = StartsText("with graphwindow", line);
       if (inGraph) GrWindowList.Add(fCadObject->WindowRecords[i]);
     }
+  }
+  if (TCadAnimationWindow* view = CadView()) view->SetZQSObject(fCadObject);
+  if (fCadObject) {
+    ReadAnimationWindowRecords();
+    fCadObject->fonSaveWindows = [this, alive = fAlive](TStringList& Records) {
+      if (*alive) WriteAnimationWindowRecords(Records);
+    };
   }
   AllAnimationWindow->Call("EndUpdate");
   if (Value) SetObjectName(Value->Name());
@@ -513,6 +533,10 @@ void TCadWizardForm::SetObjectMode(shell::TObjectMode Value) {
       list->SetActiveData(OldIndex);
   }
   AllAnimationWindow->Call(Value == omSimulation ? "Mode simulation" : "Mode input");
+  for (TCadAnimationWindow* w : CadAnimationWindows()) {
+    w->SetSimulationMode(Value == omSimulation);
+    if (Value == omSimulation) w->RefreshBodyVisibleKey();
+  }
   AllAnimationWindow->Call("EndUpdate");
   AllAnimationWindow->Call("Repaint");
   RefreshElementTree();
@@ -863,12 +887,21 @@ void TCadWizardForm::TimerTimer(TObject*) {
   edCPUTime->SetCaption(text);
 }
 
-void TCadWizardForm::NewAnimationWindowClick(TObject*) {
-  auto* w = new simshell::TIntAnimationWindow(this);
-  w->SetFromInput(fObjectMode == omInput);
+TCadAnimationWindow* TCadWizardForm::CadView() const {
+  return AllAnimationWindow ? dynamic_cast<TCadAnimationWindow*>(AllAnimationWindow->View) : nullptr;
+}
+
+TCadAnimationWindow* TCadWizardForm::NewAnimationWindow() {
+  if (!fCadObject) return nullptr;
+  auto* w = new TCadAnimationWindow(this);
+  w->NeedObject = false;
   w->SetCaption(base::LocalisedStrings(1592));
   w->SetBounds(w->Left(), w->Top(), 450, 400);
+  w->SetOwnerForm(w);
+  w->SetZQSimpleObject(fCadObject);
   w->SetZQSObject(fCadObject);
+  w->SetSimulationMode(fObjectMode == omSimulation);
+  if (fObjectMode == omSimulation) w->RefreshBodyVisibleKey();
   // The window is listed; its going takes it out again.
   auto& list = views::AnimationWindowList();
   if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
@@ -879,6 +912,74 @@ void TCadWizardForm::NewAnimationWindowClick(TObject*) {
       if (auto* f = dynamic_cast<ui::TCustomForm*>(s)) shell::MainForm->dmInputForm->OnDestroyWindow(f);
   };
   w->Show();
+  return w;
+}
+
+namespace {
+
+// Whether a window record begins at line I ("with animwindow;").
+bool AnimationRecordAt(const TStringList& Records, int I) {
+  return StartsText("with animwindow", Trim(Records[I]));
+}
+// The end of the record beginning at I: the next line of a top-level
+// window record.
+int RecordEnd(const TStringList& Records, int I) {
+  int k = I + 1;
+  while (k < Records.Count()) {
+    const std::string line = Trim(Records[k]);
+    if (StartsText("with animwindow", line) || StartsText("with graphwindow", line)) break;
+    ++k;
+  }
+  return k;
+}
+
+}  // namespace
+
+void TCadWizardForm::ReadAnimationWindowRecords() {
+  if (!fCadObject) return;
+  const TStringList& records = fCadObject->WindowRecords;
+  bool first = true;
+  for (int i = 0; i < records.Count();) {
+    const int end = RecordEnd(records, i);
+    if (AnimationRecordAt(records, i)) {
+      TStringList text;
+      for (int k = i; k < end; ++k) text.Add(records[k]);
+      TCadAnimationWindow* w = first ? CadView() : NewAnimationWindow();
+      if (w) {
+        w->Clear();
+        auto reader = base::TReadUtil::CreateFromString(text.Text());
+        std::string s = Trim(reader->ReadNextStatement());
+        if (StartsText("with animwindow", s)) w->ReadDriver->ReadClassParameters(*reader, s);
+        w->RefreshScales();
+      }
+      first = false;
+    }
+    i = end;
+  }
+}
+
+void TCadWizardForm::WriteAnimationWindowRecords(TStringList& Records) {
+  // The first animation record is the view's, the others those of the
+  // wizard's further windows in their order; records no window took stay as
+  // they were read.
+  std::vector<TCadAnimationWindow*> windows;
+  if (TCadAnimationWindow* view = CadView()) windows.push_back(view);
+  for (TCadAnimationWindow* w : CadAnimationWindows())
+    if (w != CadView() && w->Owner() == this) windows.push_back(w);
+  TStringList out;
+  size_t next = 0;
+  for (int i = 0; i < Records.Count();) {
+    const int end = RecordEnd(Records, i);
+    if (AnimationRecordAt(Records, i) && next < windows.size()) {
+      windows[next++]->SaveParameters(out);
+    } else {
+      for (int k = i; k < end; ++k) out.Add(Records[k]);
+    }
+    i = end;
+  }
+  // Windows without a record of their own add theirs.
+  while (next < windows.size()) windows[next++]->SaveParameters(out);
+  Records.Assign(out);
 }
 
 TCadLinearAnalysisFactory& CadLinearAnalysisFactory() {
@@ -968,12 +1069,14 @@ void TCadWizardForm::EditMenuClick(TObject*) {
 void InstallCadWindows() {
   CreateZQCadService();
   InstallSimulationCoordinateWindow();
+  InstallObservedBodyPicker();
   shell::CadWizardFactory = [](shell::TMainForm& Main) -> shell::TZQWizardForm* { return new TCadWizardForm(&Main); };
 }
 
 void RemoveCadWindows() {
   shell::CadWizardFactory = nullptr;
   SimulationCoordinateWindowFactory() = nullptr;
+  RemoveObservedBodyPicker();
   FreeZQCadService();
 }
 

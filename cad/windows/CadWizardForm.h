@@ -14,6 +14,7 @@
 // continues.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class TProgressBar;
 namespace zq::cad {
 
 class TZQCADObject;
+class TCadAnimationWindow;
 
 // The element kinds of the CAD pages.
 enum TCadPageKind : int { zkAssembly = 15, zkIntegration = 16, zkCadCoordinates = 17 };
@@ -131,6 +133,14 @@ class TCadWizardForm : public shell::TZQWizardForm {
   void HostMainWindow(const ui::TMainMenu& MainMenu, ui::TControlBar* Bars) override;
 
   TZQCADObject* CadObject() const { return fCadObject; }
+  // The wizard's view (null while the editor makes no view).
+  TCadAnimationWindow* CadView() const;
+  // Reads the model's "animwindow" records: the first into the view, each
+  // further one into a new animation window of the wizard.
+  void ReadAnimationWindowRecords();
+  // The model's window records with the animation windows' own records in
+  // place of the ones read (the model file's save asks for them).
+  void WriteAnimationWindowRecords(TStringList& Records);
 
   // ---- run control
   void btnStartClick(TObject* Sender);
@@ -153,9 +163,10 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // while it is empty: the records stay text).
   void DoAddGrWindows();
   void NewGraphWindowClick(TObject* Sender) {}
-  // A run's animation window on the simulation model, listed in the
-  // animation window list (the CAD animation window's stand-in).
-  void NewAnimationWindowClick(TObject* Sender);
+  // A further CAD animation window on the wizard's model, in the wizard's
+  // mode, listed in the animation window list; null without a model.
+  TCadAnimationWindow* NewAnimationWindow();
+  void NewAnimationWindowClick(TObject* Sender) { NewAnimationWindow(); }
   // The linear analysis window (made through CadLinearAnalysisFactory, or
   // brought to the front when open): while it is open no run starts and the
   // mode stays.
@@ -230,6 +241,9 @@ class TCadWizardForm : public shell::TZQWizardForm {
   forms::TDataForm* ActivePage() const;
   void RefreshRunPages();
   TZQCADObject* fCadObject = nullptr;
+  // False once the wizard goes: the model's window-record hook may outlive
+  // it.
+  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
   bool fSimulationProcess = false;
   bool fWaitingLoop = false;
   // The integration has begun and not ended yet.

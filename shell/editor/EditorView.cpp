@@ -53,11 +53,12 @@ void TInputViewStandIn::BindModel(model::TZQCustomObject* Model) {
   if (View) View->SetZQSimpleObject(Model);
 }
 
-views::TInpAnimationWindow* MakeEditorView(TWizardForm& Editor) {
+views::TInpAnimationWindow* MakeEditorView(
+    TWizardForm& Editor, const std::function<views::TInpAnimationWindow*(TWizardForm& Editor)>& Make) {
   TInputViewStandIn* panel = Editor.AllAnimationWindow;
   if (!panel) return nullptr;
   if (panel->View) return panel->View;
-  auto* view = new views::TInpAnimationWindow(&Editor);
+  auto* view = Make ? Make(Editor) : new views::TInpAnimationWindow(&Editor);
   view->SetName("AllAnimationWindow");
   view->DragKind = ui::dkDrag;
   view->ManualDock(panel, ui::alClient);

@@ -61,69 +61,93 @@ bool BodyPlacement(int Body, int ISubs, TMatrix3& A, TVector3& R) {
 
 }  // namespace
 
+void DrawAnimationVector(views::TAnimationWindow& W, TAnimationVector& V, double ObjectSize, bool Pause, bool Draw) {
+  if (!(ObjectSize > 0)) ObjectSize = 1.0;
+  results::TVariableInfo* info = V.Info();
+  switch (V.vType()) {
+    case vtVector: {
+      if (!Draw) return;
+      results::Coordin value{0, 0, 0}, point{0, 0, 0};
+      results::SafeGetVectValue(info, value, point);
+      V.Vector->Vector = V3(value);
+      V.Vector->Position = V3(point);
+      if (V.Visible()) {
+        V.Vector->GO = ArrowOf(info ? info->GetVectorType() : results::vtNoType);
+        W.DrawVector(V.Vector.get(), nullptr, true);
+      }
+      return;
+    }
+    case vtTrajectory: {
+      if (!Pause) {
+        results::Coordin value{0, 0, 0}, point{0, 0, 0};
+        results::SafeGetVectValue(info, value, point);
+        V.AppendTrajectoryPoint(V3(value).mul_r(1 / ObjectSize));
+      }
+      if (!Draw || V.TrajectoryPointCount() <= 1 || !V.Visible()) return;
+      TMatrix3 A = TMatrix3::_1();
+      TVector3 R(0.0);
+      if (info && info->v_bdref > 0) BodyPlacement(info->v_bdref, info->v_isubsref, A, R);
+      // The points are kept in object sizes; the picture's vertices are
+      // taken in model units.
+      W.DrawGO(V.TrajectoryPicture(), A.mul_r(ObjectSize), R, false, false, &V, 1);
+      return;
+    }
+    case vtSetOfVectors: {
+      if (!Draw) return;
+      V.ListOfVectors = results::SafeGetSetOfVectorValue(info);
+      if (!V.ListOfVectors) return;
+      graphics::TAVector& drawn = *V.Vector;
+      for (int j = 0; j < V.ListOfVectors->Count(); ++j) {
+        sim::TFixedVector* e = V.ListOfVectors->Get(j);
+        drawn.Vector = e->Vector;
+        drawn.Position = e->Point;
+        e->Parent = &drawn;
+        e->GLHandle = drawn.GLHandle * 1000 - j - 1;
+        const results::TVectorType kind = KindOf(e->VectorType);
+        double scale = 0;
+        if (ScaleOfVectorType(W.VectorScales, kind, scale)) drawn.SetcScale(scale);
+        drawn.GO = ArrowOf(kind);
+        W.DrawVector(&drawn, e, true);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+TObject* AnimationVectorByGLHandle(const ui::TListView& List, int64_t Handle) {
+  if (Handle >= 0 || Handle < -1000000) return nullptr;
+  if (Handle >= -999) {
+    for (int i = 0; i < List.ItemCount(); ++i)
+      if (auto* v = static_cast<TAnimationVector*>(List.Items(i)->Data); v && v->Vector && v->Vector->GLHandle == Handle)
+        return v->Vector.get();
+    return nullptr;
+  }
+  if (Handle > -1000) return nullptr;
+  const int64_t owner = Handle / 1000;  // toward zero
+  for (int i = 0; i < List.ItemCount(); ++i) {
+    auto* v = static_cast<TAnimationVector*>(List.Items(i)->Data);
+    if (!v || !v->Vector || v->Vector->GLHandle != owner || !v->ListOfVectors) continue;
+    for (sim::TFixedVector* e : *v->ListOfVectors)
+      if (e->GLHandle == Handle) return e;
+  }
+  return nullptr;
+}
+
 void TIntTrajectoryWindow::AdditionalDraw() {
   TIntAnimationWindow::AdditionalDraw();
   const bool minimised = Minimised();
   if (!TrajectoryLayerActive || !TrajectoryLayerActive()) return;
   const bool pause = TrajectoryPauseRequested && TrajectoryPauseRequested();
-  double objectSize = ZQSObject() ? ZQSObject()->ObjectSize() : 1.0;
-  if (!(objectSize > 0)) objectSize = 1.0;
-
+  const double objectSize = ZQSObject() ? ZQSObject()->ObjectSize() : 1.0;
+  // While minimised the pass ends at the first entry, a trajectory there
+  // still taking its point.
   for (int i = 0; i < VectorCount(); ++i) {
     TAnimationVector* v = Vectors(i);
-    results::TVariableInfo* info = v->Info();
-    switch (v->vType()) {
-      case vtVector: {
-        if (minimised) return;
-        results::Coordin value{0, 0, 0}, point{0, 0, 0};
-        results::SafeGetVectValue(info, value, point);
-        v->Vector->Vector = V3(value);
-        v->Vector->Position = V3(point);
-        if (v->Visible()) {
-          v->Vector->GO = ArrowOf(info ? info->GetVectorType() : results::vtNoType);
-          DrawVector(v->Vector.get(), nullptr, true);
-        }
-        break;
-      }
-      case vtTrajectory: {
-        if (!pause) {
-          results::Coordin value{0, 0, 0}, point{0, 0, 0};
-          results::SafeGetVectValue(info, value, point);
-          v->AppendTrajectoryPoint(V3(value).mul_r(1 / objectSize));
-        }
-        if (minimised) return;
-        if (v->TrajectoryPointCount() > 1 && v->Visible()) {
-          TMatrix3 A = TMatrix3::_1();
-          TVector3 R(0.0);
-          if (info && info->v_bdref > 0) BodyPlacement(info->v_bdref, info->v_isubsref, A, R);
-          // The points are kept in object sizes; the picture's vertices are
-          // taken in model units.
-          DrawGO(v->TrajectoryPicture(), A.mul_r(objectSize), R, false, false, v, 1);
-        }
-        break;
-      }
-      case vtSetOfVectors: {
-        if (minimised) return;
-        v->ListOfVectors = results::SafeGetSetOfVectorValue(info);
-        if (!v->ListOfVectors) break;
-        graphics::TAVector& drawn = *v->Vector;
-        for (int j = 0; j < v->ListOfVectors->Count(); ++j) {
-          sim::TFixedVector* e = v->ListOfVectors->Get(j);
-          drawn.Vector = e->Vector;
-          drawn.Position = e->Point;
-          e->Parent = &drawn;
-          e->GLHandle = drawn.GLHandle * 1000 - j - 1;
-          const results::TVectorType kind = KindOf(e->VectorType);
-          double scale = 0;
-          if (ScaleOfVectorType(VectorScales, kind, scale)) drawn.SetcScale(scale);
-          drawn.GO = ArrowOf(kind);
-          DrawVector(&drawn, e, true);
-        }
-        break;
-      }
-      default:
-        break;
-    }
+    if (minimised && (v->vType() == vtVector || v->vType() == vtSetOfVectors)) return;
+    DrawAnimationVector(*this, *v, objectSize, pause, !minimised);
+    if (minimised && v->vType() == vtTrajectory) return;
   }
 }
 

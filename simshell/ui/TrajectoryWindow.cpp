@@ -347,23 +347,7 @@ void TIntTrajectoryWindow::DeleteSelected() {
 }
 
 TObject* TIntTrajectoryWindow::GetWindowObjectByGLHandle(int64_t Handle) {
-  if (Handle >= 0 || Handle < -1000000) return nullptr;
-  if (Handle >= -999) {
-    for (int i = 0; i < lvVectors->ItemCount(); ++i)
-      if (auto* v = static_cast<TAnimationVector*>(lvVectors->Items(i)->Data); v && v->Vector &&
-                                                                               v->Vector->GLHandle == Handle)
-        return v->Vector.get();
-    return nullptr;
-  }
-  if (Handle > -1000) return nullptr;
-  const int64_t owner = Handle / 1000;  // toward zero
-  for (int i = 0; i < lvVectors->ItemCount(); ++i) {
-    auto* v = static_cast<TAnimationVector*>(lvVectors->Items(i)->Data);
-    if (!v || !v->Vector || v->Vector->GLHandle != owner || !v->ListOfVectors) continue;
-    for (sim::TFixedVector* e : *v->ListOfVectors)
-      if (e->GLHandle == Handle) return e;
-  }
-  return nullptr;
+  return AnimationVectorByGLHandle(*lvVectors, Handle);
 }
 
 void TIntTrajectoryWindow::SetOwnerForm(ui::TCustomForm* Value) {
@@ -541,7 +525,7 @@ void TIntTrajectoryWindow::VectorsDragDrop(TObject* Sender, TObject* Source) {
 
 void TIntTrajectoryWindow::miScaleClick() {
   std::unique_ptr<TVectorScaleFrm> dialog(new TVectorScaleFrm(this));
-  dialog->SetVectorScales(&VectorScales);
+  dialog->SetpVectorScales(&VectorScales);
   if (dialog->ShowModal() == ui::mrOk) {
     SetVectorScales();
     Repaint();

@@ -26,6 +26,17 @@ namespace zq::simshell {
 // keep theirs.
 bool ScaleOfVectorType(const views::TVectorScales& Scales, results::TVectorType Type, double& Scale);
 
+// One animation vector's part of a frame of window W: a vector's value and
+// point read and, visible, drawn; a trajectory's new point (unless Pause;
+// kept in ObjectSize units) and, visible with two points or more, its path
+// in its reference body's frame; a vector set's elements, each scaled and
+// pictured by its kind. Without Draw only a trajectory takes its point.
+void DrawAnimationVector(views::TAnimationWindow& W, TAnimationVector& V, double ObjectSize, bool Pause, bool Draw);
+// The pick of a vector list (item data: the vectors): -999 .. -1 the drawn
+// vector of that pick name, -1000000 .. -1000 an element of a vector set
+// (its owner's pick name times 1000, less its number + 1); null otherwise.
+TObject* AnimationVectorByGLHandle(const ui::TListView& List, int64_t Handle);
+
 class TIntTrajectoryWindow : public TIntAnimationWindow {
   ZQ_CLASS(TIntTrajectoryWindow, TIntAnimationWindow)
  public:

@@ -1,19 +1,25 @@
 #include "simshell/ui/VectorScaleForm.h"
 
-#include "platform/rtl/Numbers.h"
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
 
 namespace zq::simshell {
 
 namespace {
 
-constexpr const char* Captions[10] = {"Скорость, м/с",          "Ускорение, м/с^2",   "Угол, рад",
-                                      "Угловая скорость, рад/с", "Угловое ускорение, рад/с^2", "Сила, Н",
-                                      "Момент, Н*м",            "Длина стрелки",      "Радиус стрелки",
-                                      "Радиус вектора"};
+enum : int { txtArrowNotWider = 1956 };
 
-std::array<double*, 10> Fields(views::TVectorScales& S) {
-  return {&S.ScaleV, &S.ScaleA, &S.ScaleAng, &S.ScaleOM, &S.ScaleE,
-          &S.ScaleF, &S.ScaleM, &S.ArrowLength, &S.ArrowRad, &S.VectorRad};
+// Field K (1 velocity ... 7 moment) of a scales record.
+double& ScaleField(views::TVectorScales& S, int K) {
+  switch (K) {
+    case 1: return S.ScaleV;
+    case 2: return S.ScaleA;
+    case 3: return S.ScaleAng;
+    case 4: return S.ScaleOM;
+    case 5: return S.ScaleE;
+    case 6: return S.ScaleF;
+    default: return S.ScaleM;
+  }
 }
 
 }  // namespace
@@ -30,41 +36,192 @@ ui::TButton* DialogButton(ui::TForm& Form, const char* Name, const char* Caption
   return b;
 }
 
+double TVectorScaleFrm::SliderFactor(int P) {
+  const double x = P / 5.0;
+  return P >= 0 ? x * x + 1 : 1 / (x * x + 1);
+}
+
+double TVectorScaleFrm::TrackBarFactor(int P) { return P >= 0 ? P / 5.0 + 1 : 1 / (1 - P / 5.0); }
+
 TVectorScaleFrm::TVectorScaleFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetName("VectorScaleFrm");
-  SetCaption("Масштаб векторов");
+  SetCaption("Настройка векторов");
   SetBorderStyle(ui::bsDialog);
+  SetFormStyle(ui::fsStayOnTop);
   Position = ui::poOwnerFormCenter;
-  SetClientSize(330, 10 * 28 + 56);
-  for (int i = 0; i < 10; ++i) {
-    auto* l = new ui::TLabel(this);
-    l->SetParent(this);
-    l->SetCaption(Captions[i]);
-    l->SetBounds(10, 14 + 28 * i, 200, 16);
-    Edits[size_t(i)] = new ui::TEdit(this);
-    Edits[size_t(i)]->SetName("edScale" + std::to_string(i + 1));
-    Edits[size_t(i)]->SetParent(this);
-    Edits[size_t(i)]->SetBounds(220, 10 + 28 * i, 100, 22);
+  SetClientSize(380, 372);
+  PageControl1 = new ui::TPageControl(this);
+  PageControl1->SetName("PageControl1");
+  PageControl1->SetParent(this);
+  PageControl1->SetBounds(4, 4, 372, 326);
+  tsScale = PageControl1->AddPage("Масштаб");
+  tsScale->SetName("tsScale");
+  tsShape = PageControl1->AddPage("Размер");
+  tsShape->SetName("tsShape");
+
+  auto* note = new ui::TLabel(this);
+  note->SetParent(tsScale);
+  note->SetCaption("Масштаб: единиц измерения на один характерный размер (1х.р.)");
+  note->SetBounds(8, 6, 356, 18);
+  struct TRow {
+    const char* Edit;
+    const char* Hint;
+    const char* Slider;
+  };
+  static constexpr TRow rows[7] = {{"edV", "Скорость м/с | 1х.р.", "sliderV"},
+                                   {"edA", "Ускорение м/с2 | 1х.р.", "RxSlider1"},
+                                   {"edAngle", "Угол поворота рад | 1х.р.", "RxSlider3"},
+                                   {"edOM", "Угловая скорость рад/с | 1х.р.", "RxSlider4"},
+                                   {"edE", "Угловое ускорение рад/с2 | 1х.р.", "RxSlider5"},
+                                   {"edF", "Сила Н | 1х.р.", "RxSlider2"},
+                                   {"edM", "Момент Нм | 1х.р.", "RxSlider6"}};
+  auto* kinematic = new ui::TGroupBox(this);
+  kinematic->SetParent(tsScale);
+  kinematic->SetCaption("Кинематические векторы");
+  kinematic->SetBounds(6, 28, 356, 180);
+  auto* forces = new ui::TGroupBox(this);
+  forces->SetParent(tsScale);
+  forces->SetCaption("Силы");
+  forces->SetBounds(6, 212, 356, 80);
+  for (int k = 1; k <= 7; ++k) {
+    const TRow& r = rows[k - 1];
+    ui::TWinControl* box = k <= 5 ? static_cast<ui::TWinControl*>(kinematic) : forces;
+    const int top = 20 + 31 * (k <= 5 ? k - 1 : k - 6);
+    auto* label = new ui::TLabel(this);
+    label->SetParent(box);
+    label->SetCaption(r.Hint);
+    label->SetBounds(8, top + 3, 150, 18);
+    auto* e = new ui::TRxCalcEdit(this);
+    e->SetName(r.Edit);
+    e->SetParent(box);
+    e->SetHint(r.Hint);
+    e->ShowHint = true;
+    e->DecimalPlaces = 10;
+    e->DisplayFormat = ",0.##########";
+    e->SetBounds(160, top, 100, 24);
+    e->OnExit = [this](TObject*) { edVExit(); };
+    e->OnKeyDown = [this, k](TObject*, uint16_t& Key, ui::TShiftState) { edVKeyDown(k, Key); };
+    auto* s = new ui::TTrackBar(this);
+    s->SetName(r.Slider);
+    s->SetParent(box);
+    s->SetMin(-50);
+    s->SetMax(50);
+    s->SetPosition(0);
+    s->SetBounds(264, top, 86, 24);
+    s->OnChange = [this, k](TObject*) { sliderVChanged(k); };
+    fEdits[size_t(k - 1)] = e;
+    fSliders[size_t(k - 1)] = s;
   }
-  btnOK = DialogButton(*this, "btnOK", "OK", ui::mrOk, 154, 10 * 28 + 20);
-  btnOK->OnClick = [this](TObject*) { btnOKClick(); };
-  btnCancel = DialogButton(*this, "btnCancel", "Отменить", ui::mrCancel, 240, 10 * 28 + 20);
+  edV = fEdits[0], edA = fEdits[1], edAngle = fEdits[2], edOM = fEdits[3], edE = fEdits[4], edF = fEdits[5],
+  edM = fEdits[6];
+  sliderV = fSliders[0], RxSlider1 = fSliders[1], RxSlider3 = fSliders[2], RxSlider4 = fSliders[3],
+  RxSlider5 = fSliders[4], RxSlider2 = fSliders[5], RxSlider6 = fSliders[6];
+
+  auto* shape = new ui::TGroupBox(this);
+  shape->SetParent(tsShape);
+  shape->SetCaption("Данные в долях характерного размера");
+  shape->SetBounds(6, 8, 356, 130);
+  auto spin = [this, shape](const char* Name, const char* Caption, int Top) {
+    auto* label = new ui::TLabel(this);
+    label->SetParent(shape);
+    label->SetCaption(Caption);
+    label->SetBounds(8, Top + 3, 200, 18);
+    auto* s = new ui::TRxSpinEdit(this);
+    s->SetName(Name);
+    s->SetParent(shape);
+    s->SetValueType(ui::vtFloat);
+    s->SetDecimal(4);
+    s->SetIncrement(0.005);
+    s->SetMinValue(0.0001);
+    s->SetMaxValue(1.0);
+    s->SetValue(0.01);
+    s->SetBounds(220, Top, 120, 24);
+    s->OnChange = [this](TObject*) { edVExit(); };
+    return s;
+  };
+  seVectorRad = spin("seVectorRad", "Радиус основания вектора", 24);
+  seArrowRad = spin("seArrowRad", "Радиус основания стрелки", 58);
+  seArrowLength = spin("seArrowLength", "Длина стрелки", 92);
+  TrackBarArrow = new ui::TTrackBar(this);
+  TrackBarArrow->SetName("TrackBarArrow");
+  TrackBarArrow->SetParent(tsShape);
+  TrackBarArrow->SetMin(-50);
+  TrackBarArrow->SetMax(50);
+  TrackBarArrow->SetPosition(0);
+  TrackBarArrow->SetBounds(12, 150, 344, 28);
+  TrackBarArrow->OnChange = [this](TObject*) { TrackBarArrowChange(); };
+
+  btnCancel = DialogButton(*this, "btnCancel", "Закрыть", ui::mrCancel, 292, 338);
+  btnAccept = DialogButton(*this, "btnAccept", "Применить", ui::mrNone, 206, 338);
+  btnAccept->Default = true;
+  btnAccept->OnClick = [this](TObject*) { btnAcceptClick(); };
+  PageControl1->SetActivePageIndex(0);
 }
 
-void TVectorScaleFrm::SetVectorScales(views::TVectorScales* Value) {
+void TVectorScaleFrm::SetpVectorScales(views::TVectorScales* Value) {
   fVectorScales = Value;
   if (!Value) return;
-  const auto f = Fields(*Value);
-  for (size_t i = 0; i < f.size(); ++i) Edits[i]->SetCaption(FloatToStr(*f[i]));
+  const bool binding = fBinding;
+  fBinding = true;
+  lVectorScales = *Value;
+  hVectorScales = *Value;
+  for (int k = 1; k <= 7; ++k) Edit(k)->SetValue(ScaleField(*Value, k));
+  seArrowLength->SetValue(Value->ArrowLength);
+  seArrowRad->SetValue(Value->ArrowRad);
+  seVectorRad->SetValue(Value->VectorRad);
+  fBinding = binding;
 }
 
-void TVectorScaleFrm::btnOKClick() {
+void TVectorScaleFrm::ChangeSettings() {
+  if (fBinding) return;
+  if (seArrowRad->Value() <= seVectorRad->Value())
+    base::ShowProgramMessage(base::LocalisedStrings(txtArrowNotWider), base::mtInformation, {base::mbOK}, 0, false);
+  for (int k = 1; k <= 7; ++k) ScaleField(lVectorScales, k) = Edit(k)->Value();
+  lVectorScales.ArrowLength = seArrowLength->Value();
+  lVectorScales.ArrowRad = seArrowRad->Value();
+  lVectorScales.VectorRad = seVectorRad->Value();
   if (!fVectorScales) return;
-  const auto f = Fields(*fVectorScales);
-  for (size_t i = 0; i < f.size(); ++i) {
-    const double v = StrToFloatDef(Edits[i]->Caption(), -1);
-    if (v > 0) *f[i] = v;
+  *fVectorScales = lVectorScales;
+  if (fonSetScales) fonSetScales(this);
+}
+
+void TVectorScaleFrm::btnAcceptClick() {
+  ChangeSettings();
+  if (fOnApplyScales)
+    fOnApplyScales(this);
+  else
+    SetModalResult(ui::mrOk);
+}
+
+void TVectorScaleFrm::edVKeyDown(int K, uint16_t& Key) {
+  if (Key != ui::VK_RETURN || K < 1 || K > 7) return;
+  ScaleField(hVectorScales, K) = Edit(K)->Value();
+  {
+    // The slider's own change would scale the new base by its old factor.
+    const bool binding = fBinding;
+    fBinding = true;
+    Slider(K)->SetPosition(0);
+    fBinding = binding;
   }
+  ChangeSettings();
+}
+
+void TVectorScaleFrm::sliderVChanged(int K) {
+  if (fBinding || K < 1 || K > 7) return;
+  Edit(K)->SetValue(ScaleField(hVectorScales, K) * SliderFactor(Slider(K)->Position()));
+  ChangeSettings();
+}
+
+void TVectorScaleFrm::TrackBarArrowChange() {
+  if (fBinding) return;
+  const double f = TrackBarFactor(TrackBarArrow->Position());
+  const bool binding = fBinding;
+  fBinding = true;
+  seArrowLength->SetValue(hVectorScales.ArrowLength * f);
+  seArrowRad->SetValue(hVectorScales.ArrowRad * f);
+  seVectorRad->SetValue(hVectorScales.VectorRad * f);
+  fBinding = binding;
+  ChangeSettings();
 }
 
 }  // namespace zq::simshell

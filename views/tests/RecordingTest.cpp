@@ -165,7 +165,8 @@ TEST_F(Recording, AGifOfTheFrames) {
   const fs::path gif = Dir / "results" / "Pendulum" / "anim.gif";
   ASSERT_TRUE(fs::exists(gif));
   EXPECT_EQ(w.LastProgressText, "Writing the GIF file...");
-  EXPECT_TRUE(fs::is_empty(Dir / "temp" / fs::directory_iterator(Dir / "temp")->path().filename()));
+  // The frames and their own folder are gone.
+  EXPECT_TRUE(fs::is_empty(Dir / "temp"));
   if (!Shell("command -v ffprobe").empty())
     EXPECT_EQ(Shell("ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 '" +
                     gif.string() + "'"),

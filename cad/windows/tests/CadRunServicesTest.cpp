@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "cad/windows/CadAnimationWindow.h"
 #include "cad/windows/CadRunServices.h"
 #include "cad/windows/CadWizardForm.h"
 #include "cad/windows/tests/CadWindowsTestSupport.h"
@@ -19,7 +20,6 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
-#include "simshell/ui/IntAnimationWindow.h"
 #include "views/AnimationWindow.h"
 #include "views/CopyAnimationWindow.h"
 
@@ -129,22 +129,27 @@ TEST_F(CadRunServices, StepEndFeedsTheResultWindowsOnlyLiveAndTheEndGivesBodyPoi
 }
 
 TEST_F(CadRunServices, LiveStepEndsRecordFramesOnlyInTheCadAnimationWindows) {
-  simshell::TIntAnimationWindow cadWindow(nullptr);
+  TCadAnimationWindow cadWindow(nullptr);
   views::TCopyAnimationWindow other(nullptr);
   auto& list = views::AnimationWindowList();
-  for (views::TAnimationWindow* w : {static_cast<views::TAnimationWindow*>(&cadWindow),
-                                     static_cast<views::TAnimationWindow*>(&other)})
-    if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
+  if (std::find(list.begin(), list.end(), &other) == list.end()) list.push_back(&other);
   const std::string folder = Home.Dir + "/frames";
   std::filesystem::create_directories(folder + "/cad");
   std::filesystem::create_directories(folder + "/other");
-  cadWindow.SetRecordFolder(folder + "/cad");
+  const std::string oldFolder = base::ActiveModelFolder;
+  base::ActiveModelFolder = folder + "/cad";
+  cadWindow.AnimType = graphs::atBMP;
+  cadWindow.FileMask = "frame";
+  cadWindow.AnimEnabled = cadWindow.CopyEveryStep = true;
   other.SetRecordFolder(folder + "/other");
   DllStepEnd(false);
-  EXPECT_EQ(cadWindow.FramesRecorded() + cadWindow.RecordFailures(), 0);
+  EXPECT_EQ(cadWindow.BMPNameList.Count(), 0);
   DllStepEnd(true);
-  EXPECT_EQ(cadWindow.FramesRecorded() + cadWindow.RecordFailures(), 1);
+  ASSERT_EQ(cadWindow.BMPNameList.Count(), 1);
+  EXPECT_EQ(cadWindow.BMPNameList[0], folder + "/cad/frame0.bmp");
+  EXPECT_TRUE(std::filesystem::exists(cadWindow.BMPNameList[0]));
   EXPECT_EQ(other.FramesRecorded() + other.RecordFailures(), 0);
+  base::ActiveModelFolder = oldFolder;
 }
 
 TEST_F(CadRunServices, TheServiceHandlersTakeWindowsOutOfTheirLists) {
@@ -152,7 +157,7 @@ TEST_F(CadRunServices, TheServiceHandlersTakeWindowsOutOfTheirLists) {
   auto& list = views::AnimationWindowList();
   const size_t before = list.size();
   {
-    simshell::TIntAnimationWindow w(nullptr);
+    views::TCopyAnimationWindow w(nullptr);
     if (std::find(list.begin(), list.end(), &w) == list.end()) list.push_back(&w);
     list.push_back(&w);
     ZQCadService()->onDestroyAWindow(&w);

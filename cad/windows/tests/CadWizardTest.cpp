@@ -13,6 +13,7 @@
 
 #include "base/ReadUtil.h"
 #include "cad/object/CadObject.h"
+#include "cad/windows/CadAnimationWindow.h"
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadRunServices.h"
 #include "cad/windows/CadWizardForm.h"
@@ -28,7 +29,6 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/integration/driver/IntegrationDriver.h"
-#include "simshell/ui/IntAnimationWindow.h"
 #include "views/AnimationWindow.h"
 
 using namespace zq;
@@ -471,21 +471,26 @@ TEST_F(CadWizard, InSimulationModeTheExplorerMenusServeTheBodiesOnly) {
   EXPECT_TRUE(items->Items(items->Count() - 1)->Enabled());
 }
 
-TEST_F(CadWizard, TheAnimationWindowButtonOpensAListedRunWindow) {
+TEST_F(CadWizard, TheAnimationWindowButtonOpensAListedCadWindowInTheWizardsMode) {
   auto& list = views::AnimationWindowList();
   const size_t before = list.size();
-  Wizard->NewAnimationWindowClick(nullptr);
-  ASSERT_EQ(list.size(), before + 1);
-  auto* w = dynamic_cast<simshell::TIntAnimationWindow*>(list.back());
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->Caption(), "Animation window");
-  EXPECT_EQ(w->ZQSObject(), Model.get());
-  EXPECT_TRUE(w->FromInput());
-  auto& registered = Main->dmInputForm->WindowList;
-  EXPECT_NE(std::find(registered.begin(), registered.end(), w), registered.end());
-  delete w;
-  EXPECT_EQ(list.size(), before);
-  EXPECT_EQ(std::find(registered.begin(), registered.end(), w), registered.end());
+  for (bool simulation : {false, true}) {
+    if (simulation) ToSimulation();
+    Wizard->NewAnimationWindowClick(nullptr);
+    ASSERT_EQ(list.size(), before + 1);
+    auto* w = dynamic_cast<TCadAnimationWindow*>(list.back());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), "Animation window");
+    EXPECT_EQ(w->ZQSObject(), Model.get());
+    EXPECT_EQ(w->SimulationMode(), simulation);
+    EXPECT_NE(std::find(CadAnimationWindows().begin(), CadAnimationWindows().end(), w), CadAnimationWindows().end());
+    auto& registered = Main->dmInputForm->WindowList;
+    EXPECT_NE(std::find(registered.begin(), registered.end(), w), registered.end());
+    delete w;
+    EXPECT_EQ(list.size(), before);
+    EXPECT_EQ(std::find(registered.begin(), registered.end(), w), registered.end());
+    EXPECT_EQ(std::find(CadAnimationWindows().begin(), CadAnimationWindows().end(), w), CadAnimationWindows().end());
+  }
 }
 
 TEST_F(CadWizard, TheClockWhileNoRunAndTheSaveButtonFollowingTheModel) {

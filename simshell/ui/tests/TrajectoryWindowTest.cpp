@@ -443,24 +443,22 @@ TEST_F(TrajectoryWindowTest, SetElementsTakeThePickNamesOfTheirVector) {
   EXPECT_EQ(s->Vector->cScale(), W->VectorScales.ScaleF);
 }
 
-TEST_F(TrajectoryWindowTest, TheScalesDialogWritesOnOK) {
+TEST_F(TrajectoryWindowTest, TheScalesDialogAppliesItsValues) {
   W->VectorScales.ScaleF = 100;
   Responder.OnModalForm([](ui::TCustomForm& F) {
     auto& f = dynamic_cast<TVectorScaleFrm&>(F);
-    EXPECT_EQ(f.Edits[5]->Caption(), "100");
+    EXPECT_EQ(f.edF->Value(), 100);
     ui::testing::RenderToPng(f, "vector_scales_dialog");
-    f.Edits[5]->SetCaption("250");
-    f.Edits[0]->SetCaption("none");
-    f.btnOK->Click();
+    f.edF->SetValue(250);
+    f.btnAccept->Click();
   });
   TAnimationVector* a = Add("A", results::vtForce);
   W->miScaleClick();
   EXPECT_EQ(W->VectorScales.ScaleF, 250);
   EXPECT_EQ(W->VectorScales.ScaleV, 1);
   EXPECT_EQ(a->Vector->cScale(), 250);
-  Responder.OnModalForm([](ui::TCustomForm& F) {
-    dynamic_cast<TVectorScaleFrm&>(F).Edits[5]->SetCaption("9");
-  });
+  // Closed without applying: nothing changes.
+  Responder.OnModalForm([](ui::TCustomForm& F) { dynamic_cast<TVectorScaleFrm&>(F).edF->SetValue(9); });
   W->miScaleClick();
   EXPECT_EQ(W->VectorScales.ScaleF, 250);
 }
