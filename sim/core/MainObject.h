@@ -588,6 +588,11 @@ struct TMainObjectHooks {
   // model), freed with the model.
   std::function<void()> ArticulatedBodiesInit;
   std::function<void()> ArticulatedBodiesFree;
+  // The polyhedral 3D contact: built for the opened model, started and
+  // stopped with a run (Start), closed before the model's subsystems go.
+  std::function<void()> Init3DContacts;
+  std::function<void(bool Start)> Contacts3DSimulationStarts;
+  std::function<void()> Close3DContacts;
 };
 extern TMainObjectHooks MainObjectHooks;
 
