@@ -86,6 +86,7 @@
 #include "graphs/filter/GraphRes.h"
 #include "graphics/GraphicObject.h"
 #include "sim/contact/parametric/HertzTables.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -330,6 +331,9 @@ int main(int argc, char** argv) {
   zq::sim::InstallModelRunPasses();
   // The Hertz coefficient tables of surface contact.
   zq::sim::InitHertzSplineTables();
+  // The polyhedral 3D contact engine and its steps in a run.
+  zq::sim::polyhedral::Init3DContactUnit();
+  zq::sim::polyhedral::Install3DContactInRuns();
   zq::results::InitVariableListUnit();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();

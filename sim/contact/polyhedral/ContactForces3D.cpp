@@ -7,6 +7,7 @@
 
 #include "model/bodies/Body.h"
 #include "model/object/ZQCustomObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 
 namespace zq::sim::polyhedral {
@@ -220,6 +221,12 @@ void TCustom3DContactForces::CreatePrimitiveSets(model::TZQCustomObject* aModel)
     auto* body = dynamic_cast<model::TBody*>(aModel->GetElement(i, numerics::etBody, true));
     if (!body || body->ContactGOIndex() < 0) continue;
     auto* sim = dynamic_cast<TSimRigidBody*>(body->SimulationElement);
+    // Bodies are not linked to their simulation bodies: the run's body
+    // made for this input body.
+    for (int s = 1; !sim && s <= SimSubsystemCount(); ++s)
+      if (TSimSubsystem* ss = GetSimSubsystem(s))
+        for (int b = 1; !sim && b < ss->ArrayOfBody.Count(); ++b)
+          if (auto* r = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.GetItem(b)); r && r->ParentBody == body) sim = r;
     if (!sim) continue;
     auto* set = new TCustomContactPrimitives(sim);
     set->GlobalIndex = fPrimitives.Add(set);
