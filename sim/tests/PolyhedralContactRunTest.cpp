@@ -94,6 +94,9 @@ struct TSample {
   // of the pair's point forces (normal and friction) on body a.
   std::map<std::string, double> Normal;
   int Registered = 0;
+  // The registered force objects, in order.
+  std::vector<TObject*> Forces;
+  int Created = 0, PoolRoom = 0, PrevRecords = 0, Records = 0, Copied = 0;
 };
 
 class PolyhedralContactRun : public fixtures::ModelRunFixture {
@@ -147,6 +150,12 @@ class PolyhedralContactRun : public fixtures::ModelRunFixture {
       if (!idle.insert(f).second || registered.count(f)) ++Faults;
     if (int(registered.size() + idle.size()) != CreatedPointForces() - Created0) ++Faults;
     s.Registered = int(registered.size());
+    s.Forces.assign(registered.begin(), registered.end());
+    s.Created = CreatedPointForces() - Created0;
+    s.PoolRoom = ContactPointPool->Room();
+    s.PrevRecords = Global3DContactForces->PrevStepRecordCount();
+    s.Records = Global3DContactForces->NearRecordCount();
+    for (int i = 0; i < s.Records; ++i) s.Copied += Global3DContactForces->NearRecord(i)->fCopied;
     Samples.push_back(s);
   }
 
@@ -197,6 +206,32 @@ TEST_F(PolyhedralContactRun, BoxDroppedOnAFloorComesToRestCarryingItsWeight) {
   EXPECT_EQ(Messages.size(), 0u) << Shown();
 }
 
+TEST_F(PolyhedralContactRun, ARestingContactKeepsItsForceObjectsAndARestartMakesThemAnew) {
+  for (bool optimise : {false, true}) {
+    Global3DContactForces->UseNearContactOptimization = optimise;
+    for (int run = 0; run < 2; ++run) {
+      Run(optimise ? "rest-optimised" : "rest", ModelText({{"Box", 2, 0, 0.1}}, 0, -1), 0.6, 1);
+      ASSERT_GT(Samples.size(), 1000u);
+      // A run starts without the records of the one before.
+      EXPECT_EQ(Samples.front().PrevRecords, 0);
+      EXPECT_GT(Samples.front().Registered, 0);
+      // At rest: the same force objects step after step, nothing made.
+      const TSample& a = At(0.4);
+      for (const TSample& s : Samples) {
+        if (s.t < 0.4) continue;
+        ASSERT_EQ(s.Forces, a.Forces) << s.t;
+        ASSERT_EQ(s.Created, a.Created) << s.t;
+        ASSERT_EQ(s.PoolRoom, a.PoolRoom) << s.t;
+        // Optimised, the pair's record is taken over whole.
+        if (optimise) ASSERT_EQ(s.Copied, s.Records) << s.t;
+      }
+      EXPECT_EQ(a.Records, 1);
+      if (!optimise) EXPECT_EQ(a.Copied, 0);
+    }
+  }
+  Global3DContactForces->UseNearContactOptimization = false;
+}
+
 TEST_F(PolyhedralContactRun, StackOfTwoCubesLoadsTheLowerContactWithBothWeights) {
   const double m1 = 2, m2 = 1;
   Run("stack", ModelText({{"Lower", m1, 0, 0.101}, {"Upper", m2, 0.03, 0.302}}, 0, -1), 1.0, 2);
@@ -236,6 +271,50 @@ TEST_F(PolyhedralContactRun, OnASlopeTheBoxSlidesBeyondItsStaticFrictionAndStick
       EXPECT_NEAR(acc, expected, 0.02 * expected);
     }
   }
+}
+
+TEST_F(PolyhedralContactRun, FarPhaseGivesTheScansPairsInItsOrder) {
+  // Many bodies close together, half of them clusters of nine small bars
+  // (so that pairs of sets go through the primitives' broad phase too).
+  std::string cluster = "with go;\n  name=\"Cluster\";\n  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; angle1=0; angle2=0; angle3=0; \n";
+  for (int i = 0; i < 9; ++i)
+    cluster += "  with ge; type=BAR;\n  p1x=" + Num(0.11 * (i % 3)) + "; p1y=" + Num(0.11 * (i / 3)) +
+               "; p1z=; p2x=; p2y=; p2z=; angle1=0; angle2=" + Num(10 * i) + "; angle3=0; \n  discret=0;  box=0.1,0.1,0.1;\n";
+  std::vector<TFreeBody> bodies;
+  std::string text = ModelText({}, 0, -1);
+  std::string free;
+  for (int i = 0; i < 40; ++i) {
+    const double x = 0.9 * std::sin(1.7 * i), y = 0.9 * std::cos(2.3 * i), z = 0.05 + 0.4 * std::fabs(std::sin(0.7 * i));
+    free += "with body" + std::to_string(i + 2) + "; name=\"B" + std::to_string(i) + "\"; ppjoint=0; \n  contgotype=0; contgoindex=" +
+            std::to_string(1 + i % 2) + ";\n  m=1; ixx=0.01; ixy=; ixz=; iyy=0.01; iyz=; izz=0.01; rcx=; rcy=; rcz=; \n";
+    free += "with joint" + std::to_string(i + 2) + "; name=\"J" + std::to_string(i) + "\"; type=6dof; bd1=\"Base0\"; bd2=\"B" +
+            std::to_string(i) + "\"; \n  with jnt6dof; \n  position=0;\n  x0=" + Num(x) + "; y0=" + Num(y) + "; z0=" + Num(z) +
+            "; angle10=" + Num(7 * i) + "; angle20=" + Num(3 * i) + "; angle30=0; \n";
+  }
+  text.insert(text.find("with body1;"), cluster);
+  text.insert(text.find("with end;"), free);
+  const fs::path d = Dir / "Crowd";
+  fs::create_directories(d);
+  std::ofstream(d / "input.dat", std::ios::binary) << text;
+  std::string error;
+  ASSERT_TRUE(OpenModelForRun(d.string(), nullptr, error)) << error << Shown();
+  T3DClippingForces& engine = *Global3DContactForces;
+  ASSERT_EQ(engine.Count(), 41);
+  engine.ReInit();
+  engine.DoFarContact();
+  std::vector<TFarContactHeapElement> fast;
+  for (int i = 0; i < engine.FarContactHeap().Length(); ++i) fast.push_back(*engine.FarContactHeap().GetItem(i));
+  engine.DoFarContactAllPairs();
+  ASSERT_EQ(int(fast.size()), engine.FarContactHeap().Length());
+  EXPECT_GT(fast.size(), 50u);
+  for (size_t i = 0; i < fast.size(); ++i) {
+    const TFarContactHeapElement* e = engine.FarContactHeap().GetItem(int(i));
+    ASSERT_EQ(fast[i].Primitive1, e->Primitive1) << i;
+    ASSERT_EQ(fast[i].Primitive2, e->Primitive2) << i;
+    EXPECT_EQ(fast[i].Rij, e->Rij);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(fast[i].Aij[r], e->Aij[r]);
+  }
+  MainObject->FreeObject();
 }
 
 }  // namespace
