@@ -638,7 +638,8 @@ T3DClippingHeapElement* T3DClippingForces::GetItemByPrimitives(const TNearList& 
 
 void T3DClippingForces::Compute() {
   if (Empty() || !Active) return;
-  if (!MainObject || !(MainObject->GetMOTime() > 0)) return;
+  const double t = ModelTime ? ModelTime() : MainObject ? MainObject->GetMOTime() : 0;
+  if (!(t > 0)) return;
   ClearNearList(fNearContactHeap);
   fFarContactHeapCur.SetLength(0);
   TCustom3DContactForces::Compute();

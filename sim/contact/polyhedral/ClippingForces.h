@@ -19,6 +19,8 @@
 // or idle in FreePointForces. Edges, vertices, contact points, point lists
 // and near records are pooled: a steady contact allocates nothing.
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "sim/contact/polyhedral/ContactForces3D.h"
@@ -204,6 +206,8 @@ class T3DClippingForces : public TCustom3DContactForces {
   bool UseNearContactOptimization = false;
   bool UseGPU = false;
   bool UseVertexOptimization = true;
+  // The model time the pass goes by; empty: the simulation model's.
+  std::function<double()> ModelTime;
 
   // ---- inspection
   int NearRecordCount() const { return int(fNearContactHeap.size()); }

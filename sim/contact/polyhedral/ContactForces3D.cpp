@@ -134,9 +134,9 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
     return;
   }
   // Spheres much larger than the typical one (a floor under many bodies)
-  // are tested against every other; the rest go into cells of the size of
-  // the largest of them, so that a sphere covers at most two cells along
-  // each axis and two spheres whose boxes meet share a cell.
+  // are tested against every other; the rest go into cells of twice the
+  // largest diameter among them, so that a sphere covers at most two cells
+  // along each axis and two spheres whose boxes meet share a cell.
   fSmall.clear();
   fLarge.clear();
   {
@@ -157,7 +157,7 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
     }
   }
   double cell = 0;
-  for (int i : fSmall) cell = std::max(cell, 2 * fRadii[size_t(i)]);
+  for (int i : fSmall) cell = std::max(cell, 4 * fRadii[size_t(i)]);
   if (!(cell > 0)) cell = 1;
   fCells.clear();
   for (int i : fSmall) {
