@@ -273,6 +273,52 @@ TEST_F(PolyhedralContactRun, OnASlopeTheBoxSlidesBeyondItsStaticFrictionAndStick
   }
 }
 
+TEST_F(PolyhedralContactRun, BoxOnAPolyhedralZSurfaceRestsOnItsCorners) {
+  // The ground: a body whose contact graphic object is a flat polygon
+  // grid, taken as a Z-surface.
+  std::string text = ModelText({{"Box", 2, 0, 0.1005}}, 0, -1);
+  text.replace(text.find("contgotype=0; contgoindex=0;"), 28, "contgotype=1; contgoindex=2;");
+  std::string v, f;
+  for (int j = 0; j <= 2; ++j)
+    for (int i = 0; i <= 4; ++i) v += "  " + Num(-2 + i) + ", " + Num(-1 + j) + ", 0;\n";
+  auto at = [](int i, int j) { return std::to_string(j * 5 + i + 1); };
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 4; ++i) {
+      f += "1, " + at(i, j) + ", " + at(i + 1, j) + ", " + at(i + 1, j + 1) + ";\n";
+      f += "1, " + at(i, j) + ", " + at(i + 1, j + 1) + ", " + at(i, j + 1) + ";\n";
+    }
+  text.insert(text.find("with body1;"),
+              "with go;\n  name=\"Ground\";\n  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; angle1=0; angle2=0; angle3=0; \n"
+              "  with ge; type=polygon;\n  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; angle1=0; angle2=0; angle3=0; \n"
+              "  Vertices = {\n" + v + "  };\n  Faces = {\n" + f + "  };\n");
+  std::vector<double> normal;
+  auto end = TreePassHooks.Contacts3DStepEnd;
+  TreePassHooks.Contacts3DStepEnd = [&normal, end] {
+    if (Global3DContactForces->ZSurfaceContactCount() == 1)
+      if (auto* z = dynamic_cast<TSimContPlanePoint*>(Global3DContactForces->ZSurfaceContact(0)))
+        normal.push_back(z->TotalNormal()[3]);
+    end();
+  };
+  const fs::path d = Dir / "zground";
+  fs::create_directories(d);
+  std::ofstream(d / "input.dat", std::ios::binary) << text;
+  std::string summary;
+  ASSERT_EQ(fixtures::RunDirectory(d, "rk", 1e-9, 1.0, 0.01, summary, 1e-4), 0) << summary << Shown();
+  // Frames: 6 coordinates, then the 8 corners of the box, 4 values each.
+  const std::vector<double> all = fixtures::DoubleResults(d / "zground.xva");
+  const size_t width = 1 + 3 * 6 + 4 * 8;
+  ASSERT_EQ(all.size() % width, 0u) << all.size();
+  ASSERT_GT(all.size() / width, 90u);
+  ASSERT_FALSE(normal.empty());
+  EXPECT_NEAR(normal.back(), 2 * G, 1e-6);
+  const double* last = &all[all.size() - width];
+  double sum = 0;
+  for (int k = 0; k < 8; ++k) sum += last[1 + 18 + 4 * k];
+  EXPECT_NEAR(sum, 2 * G, 1e-6);
+  EXPECT_NEAR(last[3], 0.1, 1e-3);
+  EXPECT_EQ(Faults, 0);
+}
+
 TEST_F(PolyhedralContactRun, FarPhaseGivesTheScansPairsInItsOrder) {
   // Many bodies close together, half of them clusters of nine small bars
   // (so that pairs of sets go through the primitives' broad phase too).

@@ -6,7 +6,13 @@
 #include <numbers>
 
 #include "model/bodies/Body.h"
+#include "graphics/GraphicObject.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/forces/ContactForce.h"
+#include "model/forces/ContactZSurface.h"
 #include "model/object/ZQCustomObject.h"
+#include "platform/rtl/Numbers.h"
+#include "sim/contact/pointsets/SimPointSetSurfaces.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 
@@ -194,6 +200,7 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
 TCustom3DContactForces::TCustom3DContactForces() { SetDefaultParameters(); }
 
 TCustom3DContactForces::~TCustom3DContactForces() {
+  FreeZSurfaceContacts();
   // The settings refer to the sets: they go first.
   fManualSettings.Clear();
   fPrimitives.Clear();
@@ -209,6 +216,7 @@ void TCustom3DContactForces::Init(model::TZQCustomObject* aModel) {
   SetDefaultParameters();
   CreatePrimitiveSets(aModel);
   CreateManualSettings();
+  CreateZSurfaceContacts();
 }
 
 void TCustom3DContactForces::CreatePrimitiveSets(model::TZQCustomObject* aModel) {
@@ -261,11 +269,100 @@ void TCustom3DContactForces::AddPrimitiveSet(TCustomContactPrimitives* aSet) {
 
 void TCustom3DContactForces::ReInit() {
   for (TCustomContactPrimitives* s : fPrimitives) s->ReInit();
+  RefreshZSurfaceContacts();
+}
+
+void TCustom3DContactForces::CreateZSurfaceContacts() {
+  FreeZSurfaceContacts();
+  for (TCustomContactPrimitives* z : fPrimitives) {
+    if (z->ContactType() != cpZSurface) continue;
+    for (TCustomContactPrimitives* g : fPrimitives)
+      if (g->ContactType() == cpGeneral) CreateZSurfaceContact(z, g);
+  }
+}
+
+void TCustom3DContactForces::CreateZSurfaceContact(TCustomContactPrimitives* aZSurface,
+                                                   TCustomContactPrimitives* aGeneral) {
+  model::TBody* ground = aZSurface->Body ? aZSurface->Body->ParentBody : nullptr;
+  model::TBody* body = aGeneral->Body ? aGeneral->Body->ParentBody : nullptr;
+  if (!fModel || !ground || !body) return;
+  auto* e = new model::TContFrc(fModel);
+  e->SetElementType(4);
+  e->SetBody1(body);
+  e->SetBody2(ground);
+  auto* data = dynamic_cast<model::TContZPoints*>(e->CFrcData());
+  if (!data) {
+    delete e;
+    return;
+  }
+  for (int i = 0; i < aGeneral->Count(); ++i) aGeneral->Primitives(i)->AddVerticesToBodyZSurfaceForce(e);
+  data->SetFunctionDescription(model::fdPolyGO);
+  data->SetPolyGOIndex(ground->ContactGOIndex());
+  fContFrcZSurfaceList.Add(e);
+  auto* sim = new TSimContZPoint(e, 0);
+  model::TIdentifierList* idents = fModel->IdentifierList.get();
+  for (int k = 0; k < sim->PointCount() && k < data->Points.Count(); ++k)
+    for (int c = 1; c <= 3; ++c)
+      sim->GetContactPoint(k)->ContactPoint[c] = model::GetExpressionValue(idents, data->Points[k]->GetPoint(c));
+  fSimContZPointList.push_back(sim);
+  if (T3DContactSettings* s = GetSettingsByPrimitives(aZSurface, aGeneral)) {
+    const graphics::TGraphicObject* go = aGeneral->GO();
+    data->SetContactMaterialForPoints(go && go->fUseContactMaterial ? go->fContactMaterial : std::string());
+    SetZSurfaceParameters(int(fSimContZPointList.size()) - 1, *s);
+  }
+  sim->SetInitialState();
+  if (TSimSubsystem* ss = GetSimSubsystem(1)) ss->PointsPlaneList.Add(sim);
+}
+
+void TCustom3DContactForces::SetZSurfaceParameters(int k, const T3DContactSettings& aSettings) {
+  auto* sim = dynamic_cast<TSimContZPoint*>(fSimContZPointList[size_t(k)]);
+  auto* e = dynamic_cast<model::TContFrc*>(fContFrcZSurfaceList.Get(k));
+  auto* data = e ? dynamic_cast<model::TContZPoints*>(e->CFrcData()) : nullptr;
+  if (!sim || !data) return;
+  if (aSettings.Active()) {
+    double stiffness = 0, damping = 0;
+    aSettings.GetContactStiffnessAndDamping(stiffness, damping);
+    const T3DContactParameters* p = aSettings.Parameters();
+    data->f = FloatToStr(p->F);
+    data->F0 = FloatToStr(p->F0);
+    data->cStiff = FloatToStr(stiffness);
+    data->cDiss = FloatToStr(damping);
+    sim->SetContactStiffness(stiffness);
+    sim->SetContactDiss(damping);
+    sim->SetlKFriction(p->F);
+    sim->SetlKFriction0(p->F0);
+    sim->RefreshExpressions(false);
+  }
+  sim->SetEnabled(aSettings.Active());
+}
+
+void TCustom3DContactForces::RefreshZSurfaceContacts() {
+  for (int k = 0; k < ZSurfaceContactCount(); ++k) {
+    auto* sim = dynamic_cast<TSimContZPoint*>(fSimContZPointList[size_t(k)]);
+    if (!sim) continue;
+    if (!Active) {
+      sim->SetEnabled(false);
+      continue;
+    }
+    auto* e = dynamic_cast<model::TContFrc*>(fContFrcZSurfaceList.Get(k));
+    if (T3DContactSettings* s = e ? GetSettingsByBodies(e->Body1(), e->Body2()) : nullptr) SetZSurfaceParameters(k, *s);
+  }
+}
+
+void TCustom3DContactForces::FreeZSurfaceContacts() {
+  // The simulation elements refer to their input elements: they go first.
+  for (TObject* o : fSimContZPointList) {
+    TSimSubsystem* ss = GetSimSubsystem(1);
+    if (ss && ss->PointsPlaneList.Extract(o)) delete o;
+  }
+  fSimContZPointList.clear();
+  fContFrcZSurfaceList.Clear();
 }
 
 void TCustom3DContactForces::DoCloseModel() {
   // The sets refer to the simulation bodies of the model being closed.
   DoSimulationStops();
+  FreeZSurfaceContacts();
   fFarContactHeap.SetLength(0);
   fManualSettings.Clear();
   fPrimitives.Clear();

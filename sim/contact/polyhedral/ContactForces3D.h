@@ -167,6 +167,8 @@ class TCustom3DContactForces : public TCustomContactObject {
   int Count() const { return fPrimitives.Count(); }
   bool Empty() const { return Count() < 2; }
   int SettingCount() const { return fManualSettings.Count(); }
+  int ZSurfaceContactCount() const { return int(fSimContZPointList.size()); }
+  TObject* ZSurfaceContact(int Index) const { return fSimContZPointList[size_t(Index)]; }
   TFarContactHeap& FarContactHeap() { return fFarContactHeap; }
   // Adds a set built elsewhere (tests, tools) and gives it its index and
   // settings with every earlier set.
@@ -181,6 +183,16 @@ class TCustom3DContactForces : public TCustomContactObject {
  protected:
   void CreatePrimitiveSets(model::TZQCustomObject* aModel);
   void CreateManualSettings();
+  // Every general set against every Z-surface set: a points-on-Z-surface
+  // contact over the general set's vertices.
+  void CreateZSurfaceContacts();
+  void CreateZSurfaceContact(TCustomContactPrimitives* aZSurface, TCustomContactPrimitives* aGeneral);
+  void RefreshZSurfaceContacts();
+  // The parameters of Z-surface contact k from its setting.
+  void SetZSurfaceParameters(int k, const T3DContactSettings& aSettings);
+  // The simulation elements leave subsystem 1 (and are freed), then their
+  // input elements.
+  void FreeZSurfaceContacts();
   // Appends a far record of p and q with the pose of their sets.
   void AddFarRecord(TCustomContactPrimitive* p, TCustomContactPrimitive* q);
   // The pose of q's set's body relative to p's.
@@ -191,6 +203,8 @@ class TCustom3DContactForces : public TCustomContactObject {
   TFarContactHeap fFarContactHeap{20};
   numerics::TOOListOf<T3DContactSettings> fManualSettings;
   model::TZQCustomObject* fModel = nullptr;
+  numerics::TOOList fContFrcZSurfaceList;
+  std::vector<TObject*> fSimContZPointList;  // registered in subsystem 1
 
  private:
   TBroadPhase fBroad;
