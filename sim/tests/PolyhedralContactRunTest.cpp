@@ -232,6 +232,21 @@ TEST_F(PolyhedralContactRun, ARestingContactKeepsItsForceObjectsAndARestartMakes
   Global3DContactForces->UseNearContactOptimization = false;
 }
 
+TEST_F(PolyhedralContactRun, ATumblingBoxNeverLosesOrSharesAForceObject) {
+  // Dropped turned about two axes: corners, edges and faces meet the floor
+  // in turn, segments grow, shrink and vanish.
+  std::string text = ModelText({{"Box", 2, 0, 0.35}}, 0, -1);
+  text.replace(text.find("angle10=0; angle20=0;"), 21, "angle10=35; angle20=25;");
+  Run("tumble", text, 0.5, 1);
+  ASSERT_GT(Samples.size(), 4000u);
+  int touching = 0;
+  for (const TSample& s : Samples) touching += s.Registered > 0;
+  EXPECT_GT(touching, 1000);
+  EXPECT_EQ(Faults, 0);
+  // Resting at last on a face.
+  EXPECT_NEAR(Samples.back().Normal.at("Box-Floor"), 2 * G, 1e-3);
+}
+
 TEST_F(PolyhedralContactRun, StackOfTwoCubesLoadsTheLowerContactWithBothWeights) {
   const double m1 = 2, m2 = 1;
   Run("stack", ModelText({{"Lower", m1, 0, 0.101}, {"Upper", m2, 0.03, 0.302}}, 0, -1), 1.0, 2);
