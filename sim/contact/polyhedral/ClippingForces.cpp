@@ -266,26 +266,30 @@ int TContactPointsList::GetNonNilCount() const {
   return int(std::count_if(fItems.begin(), fItems.end(), [](const T3DContactPoint* p) { return p != nullptr; }));
 }
 
-double TContactPointsList::Min_t() const {
-  double t = 1;
+namespace {
+
+// The parameter Better picks among the points that are not null; None
+// without any.
+template <class F>
+double ExtremeParameter(const std::vector<T3DContactPoint*>& Items, double None, F Better) {
+  double t = None;
   bool any = false;
-  for (const T3DContactPoint* p : fItems)
+  for (const T3DContactPoint* p : Items)
     if (p) {
-      t = any ? std::min(t, p->fT) : p->fT;
+      t = any ? Better(t, p->fT) : p->fT;
       any = true;
     }
   return t;
 }
 
+}  // namespace
+
+double TContactPointsList::Min_t() const {
+  return ExtremeParameter(fItems, 1, [](double a, double b) { return std::min(a, b); });
+}
+
 double TContactPointsList::Max_t() const {
-  double t = 0;
-  bool any = false;
-  for (const T3DContactPoint* p : fItems)
-    if (p) {
-      t = any ? std::max(t, p->fT) : p->fT;
-      any = true;
-    }
-  return t;
+  return ExtremeParameter(fItems, 0, [](double a, double b) { return std::max(a, b); });
 }
 
 // ---------------------------------------------------------------- TPointsOnEdges
