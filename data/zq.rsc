@@ -1131,6 +1131,8 @@ $ Polyhedral contact: the contact graphic objects of bodies.
 2871=The body %s has no graphic object %s for its contact; it gets no contact primitives.
 2872=The element %s of the graphic object %s has no vertices; it takes no part in the polyhedral contact.
 2873=The element %s of the graphic object %s refers to no graphic object of the model; nothing is added for it.
+2874=The spacing of 3D contact points must be a positive length; the spacing %s stays.
+2875=A clipped edge of the 3D contact takes at most %s contact points; the rest are left out.
 
 $ Scalar force laws that cannot use their parameters.
 841=The parameters of the elastic-plastic law %s cannot be used: the law gives no force.

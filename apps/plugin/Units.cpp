@@ -49,6 +49,7 @@
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
 #include "sim/contact/parametric/HertzTables.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/KinematicFunctions.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
@@ -164,6 +165,12 @@ void StartupUnits() {
   Step("simulation model", [] { sim::InitMainObjectUnit(); });
   // Contact forces: the Hertz coefficient tables of surface contact.
   Step("Hertz tables", [] { sim::InitHertzSplineTables(); });
+  // The polyhedral 3D contact engine, its idle forces and pools, and its
+  // steps in a run.
+  Step("3D contact", [] {
+    sim::polyhedral::Init3DContactUnit();
+    sim::polyhedral::Install3DContactInRuns();
+  });
   // The user's simulator options and their folder lists, read from the registry.
   Step("simulator options", [] { sim::InitSimulatorOptionsUnit(); });
   // The routines of the kinematic functions and the step derivatives.
@@ -254,6 +261,7 @@ void ShutdownUnits() {
     results::FreeVariableInfoUnit();
   });
   Step("simulator options", [] { sim::FreeSimulatorOptionsUnit(); });
+  Step("3D contact", [] { sim::polyhedral::Free3DContactUnit(); });
   Step("Hertz tables", [] { sim::FreeHertzSplineTables(); });
   Step("simulation model", [] { sim::FreeMainObjectUnit(); });
   Step("built-in functions", [] { expr::FreeZQFunctions(); });

@@ -97,6 +97,7 @@
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
 #include "sim/core/MainObject.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -380,6 +381,9 @@ int main(int argc, char** argv) {
   if (parContact >= 0) zq::sim::MainObject->fParContactType = zq::sim::TParContactType(parContact);
   if (parModel >= 0) zq::sim::DefaultParContactModelType = zq::sim::TParContactModelType(parModel);
   zq::sim::ApproxPointPatch = parPatch;
+  // The polyhedral 3D contact engine and its steps in a run.
+  zq::sim::polyhedral::Init3DContactUnit();
+  zq::sim::polyhedral::Install3DContactInRuns();
   zq::results::InitVariableListUnit();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();

@@ -615,6 +615,11 @@ struct TMainObjectHooks {
   // The options of static and linear analysis back to their defaults, after
   // every read of a model (the linear-analysis unit fills it).
   std::function<void()> ResetLAOptions;
+  // The polyhedral 3D contact: built for the opened model, started and
+  // stopped with a run (Start), closed before the model's subsystems go.
+  std::function<void()> Init3DContacts;
+  std::function<void(bool Start)> Contacts3DSimulationStarts;
+  std::function<void()> Close3DContacts;
 };
 extern TMainObjectHooks MainObjectHooks;
 

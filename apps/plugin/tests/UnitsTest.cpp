@@ -43,6 +43,9 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "views/AnimationWindow.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/tree/TreeInfo.h"
 
 using namespace zq;
 
@@ -242,6 +245,21 @@ TEST_F(LibraryUnits, TheElementFrameworkStartsAfterTheFunctionsAndStopsBeforeThe
   EXPECT_LT(stop, at(unload, "unit: expression calculator"));
   EXPECT_LT(stop, at(unload, "unit: built-in functions"));
   EXPECT_LT(at(unload, "unit: built-in functions"), at(unload, "unit: localised strings"));
+}
+
+TEST_F(LibraryUnits, TheThreeDContactEngineLivesFromLoadToUnloadWithItsRunSteps) {
+  using namespace sim::polyhedral;
+  ASSERT_NE(Global3DContactForces, nullptr);
+  EXPECT_NE(FreePointForces, nullptr);
+  EXPECT_NE(ContactPointPool, nullptr);
+  EXPECT_TRUE(Global3DContactForces->Empty());
+  EXPECT_TRUE(static_cast<bool>(sim::TreePassHooks.Contacts3D));
+  EXPECT_TRUE(static_cast<bool>(sim::MainObjectHooks.Init3DContacts));
+  apps::ShutdownUnits();
+  EXPECT_EQ(Global3DContactForces, nullptr);
+  EXPECT_EQ(ContactPointPool, nullptr);
+  apps::StartupUnits();
+  EXPECT_NE(Global3DContactForces, nullptr);
 }
 
 TEST_F(LibraryUnits, AnEditInTheJointFormsRepaintsTheAnimationWindows) {

@@ -63,6 +63,8 @@ class TCustomContactPrimitives : public TSurroundedObject {
   int Count() const { return fConvexPrimitives.Count(); }
   T3DContactSettings* GetManualSettings(int Index) const { return fManualSettings[size_t(Index)]; }
   T3DContactPrimitives ContactType() const { return fContactType; }
+  // For sets built without an input body (tools, benchmarks).
+  void SetContactType(T3DContactPrimitives Value) { fContactType = Value; }
   graphics::TGraphicObject* GO() const { return fGO; }
 
   TSimRigidBody* Body = nullptr;

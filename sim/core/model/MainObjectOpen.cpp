@@ -523,6 +523,7 @@ bool TMainObject::OpenObject(model::TZQMBSObject* InputModel, const std::string&
         MainObjectHooks.ComputeTreeEquations(false, t);
       else
         ComputeTreeEquations(false, t);
+    if (MainObjectHooks.Init3DContacts) MainObjectHooks.Init3DContacts();
     SetDefaultSolver();
     if (!InputObject->IsTireGen() && MainObjectHooks.PreparePointPointJoints) MainObjectHooks.PreparePointPointJoints();
     if (!InputModel && window.Exists()) {
@@ -634,6 +635,7 @@ void TMainObject::FreeObject() {
     }
   ResultWindows().CloseAll();
   if (MainObjectHooks.ClearRunControlLists) MainObjectHooks.ClearRunControlLists();
+  if (MainObjectHooks.Close3DContacts) MainObjectHooks.Close3DContacts();
   // The trees first: they refer to the subsystems' vectors.
   if (TreeList) TreeList->Clear();
   TreeCount = 0;

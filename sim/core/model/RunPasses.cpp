@@ -167,6 +167,7 @@ void TMainObject::SimulationStarts(bool Start) {
   });
   if (Start)
     for (int i = 1; TreeList && i <= TreeList->Count(); ++i) ComputeCloseContact(i, true);
+  if (MainObjectHooks.Contacts3DSimulationStarts) MainObjectHooks.Contacts3DSimulationStarts(Start);
   if (!Start) TimeArray.clear();
   if (Start) {
     // The exact Jacobian matrices are allocated by ComputeGlobalJacobians

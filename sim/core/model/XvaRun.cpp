@@ -54,8 +54,13 @@ void ForEachContact(F&& Visit) {
   for (int s = 1; s <= SimSubsystemCount(); ++s) {
     TSimSubsystem* ss = GetSimSubsystem(s);
     if (!ss || IsBallastSubsystem(*ss)) continue;
-    for (TObject* e : ss->PointsPlaneList)
+    for (TObject* e : ss->PointsPlaneList) {
+      // Elements without an input element (the point forces of the 3D
+      // contact) come and go from step to step; a frame's length must not
+      // change within a file, so they are not recorded.
+      if (auto* b = dynamic_cast<TSimBasicElement*>(e); b && !b->Parent) continue;
       if (auto* c = dynamic_cast<IXvaContactPoints*>(e)) Visit(*c);
+    }
   }
 }
 

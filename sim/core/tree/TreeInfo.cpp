@@ -119,6 +119,9 @@ void TTreeInfo::SingleStepEnd() {
   for (int s = 1; s <= NSubsTree; ++s)
     if (TSimSubsystem* ss = Subsystem(s)) ss->SingleStepEnd();
   for (TCustomFrictionForce* f : FrictionForceList) f->RefreshContactState();
+  // The 3D contacts are computed with the first tree: they end their step
+  // with it.
+  if (TreePassHooks.Contacts3DStepEnd && GetTreeInfo(1) == this) TreePassHooks.Contacts3DStepEnd();
 }
 
 void TTreeInfo::ReInit() {
@@ -268,6 +271,7 @@ void TTreeInfo::TreeComputeForces(int aItree, int aIndex) {
   }
   if (h.IdentifierControls) h.IdentifierControls();
   if (aItree == 1 && h.ExternalLibraries) h.ExternalLibraries();
+  if (aItree == 1 && h.Contacts3D) h.Contacts3D();
   if (h.ParallelForcesOnly && h.ParallelForcesOnly()) {
     if (h.ParallelForces) h.ParallelForces();
   } else {

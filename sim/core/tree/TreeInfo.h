@@ -59,6 +59,10 @@ struct TTreePassHooks {
   std::function<void()> IdentifierControls;
   // The external libraries of the model (first tree only).
   std::function<void()> ExternalLibraries;
+  // The polyhedral 3D contacts (first tree only, after the external
+  // libraries) and their end of an accepted step.
+  std::function<void()> Contacts3D;
+  std::function<void()> Contacts3DStepEnd;
   // The forces of every subsystem are computed by the element-parallel
   // solver instead; empty: never.
   std::function<bool()> ParallelForcesOnly;

@@ -1,0 +1,96 @@
+// N boxes of edge 0.2 resting apart on a floor box, N = 100, 1 000 and
+// 3 000 (the pair settings of every pair of sets make more too large for a
+// benchmark's memory): the far phase per evaluation with the grid broad
+// phase and with the all-pairs scan beside it, and one whole pass (far,
+// near, forces, step end) per touching pair.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "sim/contact/polyhedral/ClippingForces.h"
+
+using namespace zq;
+using namespace zq::sim::polyhedral;
+using numerics::TVector3;
+
+namespace {
+
+// A set of one box of sizes a x b x c centred at (x, y, z).
+TCustomContactPrimitives* BoxSet(double x, double y, double z, double a, double b, double c) {
+  auto* set = new TCustomContactPrimitives(nullptr);
+  set->SetContactType(cpGeneral);
+  set->BodyPosition->Shift = TVector3(x, y, z);
+  auto* box = new TContactPolyhedron();
+  std::vector<TVector3> pts;
+  for (int k = 0; k < 8; ++k) pts.emplace_back(k & 1 ? a / 2 : -a / 2, k & 2 ? b / 2 : -b / 2, k & 4 ? c / 2 : -c / 2);
+  box->BuildFromFaces(pts, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+  set->AddPrimitive(box);
+  box->Position.Parent = set->GOPosition.get();
+  box->BodyPosition = set->BodyPosition.get();
+  box->InitShells();
+  set->InitShells();
+  return set;
+}
+
+// The floor and a square grid of N boxes 0.5 apart, sunk 1 mm into it.
+struct TScene {
+  std::unique_ptr<T3DClippingForces> Engine = std::make_unique<T3DClippingForces>();
+  explicit TScene(int N) {
+    Engine->ModelTime = [] { return 1.0; };
+    const int side = int(std::ceil(std::sqrt(double(N))));
+    const double size = side * 0.5 + 1;
+    Engine->AddPrimitiveSet(BoxSet(size / 2 - 0.75, size / 2 - 0.75, -0.1, size, size, 0.2));
+    for (int i = 0; i < N; ++i) Engine->AddPrimitiveSet(BoxSet(0.5 * (i % side), 0.5 * (i / side), 0.099, 0.2, 0.2, 0.2));
+  }
+};
+
+struct TUnit {
+  TUnit() { Init3DContactUnit(); }
+};
+
+void FarPhase(benchmark::State& State) {
+  static TUnit unit;
+  TScene scene(int(State.range(0)));
+  for (auto _ : State) {
+    scene.Engine->DoFarContact();
+    benchmark::DoNotOptimize(scene.Engine->FarContactHeap().Length());
+  }
+  State.counters["pairs"] = scene.Engine->FarContactHeap().Length();
+}
+
+void FarPhaseAllPairs(benchmark::State& State) {
+  static TUnit unit;
+  TScene scene(int(State.range(0)));
+  for (auto _ : State) {
+    scene.Engine->DoFarContactAllPairs();
+    benchmark::DoNotOptimize(scene.Engine->FarContactHeap().Length());
+  }
+}
+
+// One evaluation and its step end; items: the touching pairs.
+void WholePass(benchmark::State& State) {
+  static TUnit unit;
+  const int n = int(State.range(0));
+  TScene scene(n);
+  for (int k = 0; k < 3; ++k) {
+    scene.Engine->Compute();
+    scene.Engine->DoSingleStepEnd();
+  }
+  for (auto _ : State) {
+    scene.Engine->Compute();
+    scene.Engine->DoSingleStepEnd();
+  }
+  State.SetItemsProcessed(State.iterations() * n);
+  State.counters["records"] = scene.Engine->PrevStepRecordCount();
+  scene.Engine->DoSimulationStops();
+}
+
+}  // namespace
+
+BENCHMARK(FarPhase)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FarPhaseAllPairs)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WholePass)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

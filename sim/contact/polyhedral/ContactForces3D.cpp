@@ -1,0 +1,511 @@
+#include "sim/contact/polyhedral/ContactForces3D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "model/bodies/Body.h"
+#include "graphics/GraphicObject.h"
+#include "model/elements/ExpressionValues.h"
+#include "model/forces/ContactForce.h"
+#include "model/forces/ContactZSurface.h"
+#include "model/object/ZQCustomObject.h"
+#include "platform/rtl/Numbers.h"
+#include "sim/contact/pointsets/SimPointSetSurfaces.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/SimBody.h"
+
+namespace zq::sim::polyhedral {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+// ---------------------------------------------------------------- parameters
+
+bool SameContactParameters(const T3DContactParameters& A, const T3DContactParameters& B) {
+  return A.Beta == B.Beta && A.F == B.F && A.F0 == B.F0 && A.k_Hz == B.k_Hz;
+}
+
+double EffectiveContactMass(bool General1, double M1, bool General2, double M2) {
+  if (General1 && General2) {
+    if (M1 != 0 && M2 != 0) return M2 <= M1 ? M2 : M1;
+    return M1 != 0 ? M1 : M2;
+  }
+  return General1 ? M1 : M2;
+}
+
+void ContactStiffnessAndDamping(const T3DContactParameters& P, double Mass, double& Stiffness, double& Damping) {
+  const double w = 2 * std::numbers::pi * P.k_Hz;
+  Stiffness = w * w * Mass;
+  Damping = 2 * P.Beta * std::sqrt(Stiffness * Mass);
+}
+
+// ---------------------------------------------------------------- T3DContactSettings
+
+T3DContactSettings::T3DContactSettings(TCustom3DContactForces* aEngine, TCustomContactPrimitives* aPrimitives1,
+                                       TCustomContactPrimitives* aPrimitives2)
+    : Primitives1(aPrimitives1), Primitives2(aPrimitives2), Engine(aEngine) {
+  if (aEngine) fLocalParameters = aEngine->Parameters;
+}
+
+bool T3DContactSettings::Active() const {
+  return !Engine || Engine->IncidenceMatrixMode == imAllToAll ? true : fLocalActive;
+}
+
+const T3DContactParameters* T3DContactSettings::Parameters() const {
+  if (!Engine) return &fLocalParameters;
+  if (Engine->IncidenceMatrixMode == imAllToAll || fUseDefaultValues) return &Engine->Parameters;
+  return &fLocalParameters;
+}
+
+double T3DContactSettings::GetEffectiveMass() const {
+  auto mass = [](const TCustomContactPrimitives* S) { return S && S->Body ? S->Body->FMass : 0.0; };
+  auto general = [](const TCustomContactPrimitives* S) { return S && S->ContactType() == cpGeneral; };
+  return EffectiveContactMass(general(Primitives1), mass(Primitives1), general(Primitives2), mass(Primitives2));
+}
+
+void T3DContactSettings::GetContactStiffnessAndDamping(double& Stiffness, double& Damping) const {
+  ContactStiffnessAndDamping(*Parameters(), GetEffectiveMass(), Stiffness, Damping);
+}
+
+void T3DContactSettings::Assign(const T3DContactSettings& aSettings) {
+  Primitives1 = aSettings.Primitives1;
+  Primitives2 = aSettings.Primitives2;
+  fLocalParameters = aSettings.fLocalParameters;
+  fLocalActive = aSettings.fLocalActive;
+  fUseDefaultValues = aSettings.fUseDefaultValues;
+}
+
+// ---------------------------------------------------------------- TFarContactHeap
+
+void TFarContactHeap::SetLength(int Value) {
+  Value = std::max(Value, 0);
+  if (size_t(Value) > fArray.size()) fArray.resize(size_t(Value));
+  fLength = Value;
+}
+
+TFarContactHeapElement* TFarContactHeap::Append() {
+  if (size_t(fLength) == fArray.size()) fArray.resize(std::max<size_t>(fArray.size() * 2, 20));
+  TFarContactHeapElement* e = &fArray[size_t(fLength++)];
+  *e = TFarContactHeapElement{};
+  return e;
+}
+
+TFarContactHeapElement* TFarContactHeap::FindByPrimitive(const TCustomContactPrimitive* A,
+                                                         const TCustomContactPrimitive* B) {
+  for (int i = 0; i < fLength; ++i) {
+    TFarContactHeapElement& e = fArray[size_t(i)];
+    if ((e.Primitive1 == A && e.Primitive2 == B) || (e.Primitive1 == B && e.Primitive2 == A)) return &e;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- TBroadPhase
+
+namespace {
+
+// The radius the broad phase works with: a little larger, so that rounding
+// in the shells' own tests never makes them meet where the boxes do not.
+double Widened(double R) { return std::isfinite(R) ? R * (1 + 1e-9) + 1e-12 : R; }
+
+bool BoxesOverlap(const TBroadSphere& A, double Ra, const TBroadSphere& B, double Rb) {
+  const double r = Ra + Rb;
+  for (int k = 1; k <= 3; ++k)
+    if (!(std::fabs(A.Center[k] - B.Center[k]) <= r)) return false;
+  return true;
+}
+
+uint64_t CellKey(int64_t x, int64_t y, int64_t z) {
+  // Different cells may share a key: that only adds candidates.
+  return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^ uint64_t(z) * 0x165667B19E3779F9ull;
+}
+
+}  // namespace
+
+void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result) {
+  Result.clear();
+  const int n = int(Spheres.size());
+  auto across = [SplitAt](int i, int j) { return SplitAt <= 0 || (i < SplitAt && j >= SplitAt); };
+  fRadii.resize(size_t(n));
+  for (int i = 0; i < n; ++i) fRadii[size_t(i)] = Widened(Spheres[size_t(i)].R);
+  auto test = [&](int i, int j) {
+    if (i > j) std::swap(i, j);
+    if (across(i, j) && BoxesOverlap(Spheres[size_t(i)], fRadii[size_t(i)], Spheres[size_t(j)], fRadii[size_t(j)]))
+      Result.emplace_back(i, j);
+  };
+  if (n <= 24) {
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) test(i, j);
+    return;
+  }
+  // Spheres much larger than the typical one (a floor under many bodies)
+  // are tested against every other; the rest go into cells of twice the
+  // largest diameter among them, so that a sphere covers at most two cells
+  // along each axis and two spheres whose boxes meet share a cell.
+  fSmall.clear();
+  fLarge.clear();
+  {
+    std::vector<double>& r = fRadii;
+    std::vector<int>& order = fSmall;  // borrowed for the median
+    order.resize(size_t(n));
+    for (int i = 0; i < n; ++i) order[size_t(i)] = i;
+    std::nth_element(order.begin(), order.begin() + n / 2, order.end(),
+                     [&r](int a, int b) { return r[size_t(a)] < r[size_t(b)]; });
+    const double median = r[size_t(order[size_t(n / 2)])];
+    order.clear();
+    const double limit = std::isfinite(median) ? 4 * std::max(median, 1e-300) : std::numeric_limits<double>::infinity();
+    for (int i = 0; i < n; ++i) {
+      const double ri = r[size_t(i)];
+      const TVector3& c = Spheres[size_t(i)].Center;
+      const bool finite = std::isfinite(ri) && std::isfinite(c[1]) && std::isfinite(c[2]) && std::isfinite(c[3]);
+      (finite && ri <= limit ? fSmall : fLarge).push_back(i);
+    }
+  }
+  double cell = 0;
+  for (int i : fSmall) cell = std::max(cell, 4 * fRadii[size_t(i)]);
+  if (!(cell > 0)) cell = 1;
+  fCells.clear();
+  for (int i : fSmall) {
+    const TVector3& c = Spheres[size_t(i)].Center;
+    const double r = fRadii[size_t(i)];
+    int64_t lo[4], hi[4];
+    for (int k = 1; k <= 3; ++k) {
+      lo[k] = int64_t(std::floor((c[k] - r) / cell));
+      hi[k] = int64_t(std::floor((c[k] + r) / cell));
+    }
+    for (int64_t x = lo[1]; x <= hi[1]; ++x)
+      for (int64_t y = lo[2]; y <= hi[2]; ++y)
+        for (int64_t z = lo[3]; z <= hi[3]; ++z) fCells.push_back({CellKey(x, y, z), i});
+  }
+  std::sort(fCells.begin(), fCells.end());
+  for (size_t a = 0; a < fCells.size();) {
+    size_t b = a + 1;
+    while (b < fCells.size() && fCells[b].Key == fCells[a].Key) ++b;
+    for (size_t u = a; u < b; ++u)
+      for (size_t v = u + 1; v < b; ++v)
+        if (fCells[u].Item != fCells[v].Item) test(fCells[u].Item, fCells[v].Item);
+    a = b;
+  }
+  for (size_t a = 0; a < fLarge.size(); ++a) {
+    for (int j : fSmall) test(fLarge[a], j);
+    for (size_t b = a + 1; b < fLarge.size(); ++b) test(fLarge[a], fLarge[b]);
+  }
+  std::sort(Result.begin(), Result.end());
+  Result.erase(std::unique(Result.begin(), Result.end()), Result.end());
+}
+
+// ---------------------------------------------------------------- TCustom3DContactForces
+
+TCustom3DContactForces::TCustom3DContactForces() { SetDefaultParameters(); }
+
+TCustom3DContactForces::~TCustom3DContactForces() {
+  FreeZSurfaceContacts();
+  // The settings refer to the sets: they go first.
+  fManualSettings.Clear();
+  fPrimitives.Clear();
+}
+
+void TCustom3DContactForces::SetDefaultParameters() {
+  Active = true;
+  Parameters = T3DContactParameters{};
+  IncidenceMatrixMode = imAllToAll;
+}
+
+void TCustom3DContactForces::Init(model::TZQCustomObject* aModel) {
+  SetDefaultParameters();
+  CreatePrimitiveSets(aModel);
+  CreateManualSettings();
+  CreateZSurfaceContacts();
+}
+
+void TCustom3DContactForces::CreatePrimitiveSets(model::TZQCustomObject* aModel) {
+  fManualSettings.Clear();
+  fPrimitives.Clear();
+  fModel = aModel;
+  if (!aModel) return;
+  const int n = aModel->ElementCount(numerics::etBody, true, true);
+  for (int i = 0; i < n; ++i) {
+    auto* body = dynamic_cast<model::TBody*>(aModel->GetElement(i, numerics::etBody, true));
+    if (!body || body->ContactGOIndex() < 0) continue;
+    auto* sim = dynamic_cast<TSimRigidBody*>(body->SimulationElement);
+    // Bodies are not linked to their simulation bodies: the run's body
+    // made for this input body.
+    for (int s = 1; !sim && s <= SimSubsystemCount(); ++s)
+      if (TSimSubsystem* ss = GetSimSubsystem(s))
+        for (int b = 1; !sim && b < ss->ArrayOfBody.Count(); ++b)
+          if (auto* r = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.GetItem(b)); r && r->ParentBody == body) sim = r;
+    if (!sim) continue;
+    auto* set = new TCustomContactPrimitives(sim);
+    set->GlobalIndex = fPrimitives.Add(set);
+  }
+}
+
+void TCustom3DContactForces::CreateManualSettings() {
+  fManualSettings.Clear();
+  const int n = Count();
+  for (int i = 0; i < n; ++i) fPrimitives[i]->fManualSettings.assign(size_t(n), nullptr);
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j) {
+      auto* s = new T3DContactSettings(this, fPrimitives[i], fPrimitives[j]);
+      fManualSettings.Add(s);
+      fPrimitives[i]->fManualSettings[size_t(j)] = s;
+      fPrimitives[j]->fManualSettings[size_t(i)] = s;
+    }
+}
+
+void TCustom3DContactForces::AddPrimitiveSet(TCustomContactPrimitives* aSet) {
+  const int n = Count();
+  aSet->GlobalIndex = fPrimitives.Add(aSet);
+  for (int i = 0; i < n; ++i) fPrimitives[i]->fManualSettings.resize(size_t(n + 1), nullptr);
+  aSet->fManualSettings.assign(size_t(n + 1), nullptr);
+  for (int i = 0; i < n; ++i) {
+    auto* s = new T3DContactSettings(this, fPrimitives[i], aSet);
+    fManualSettings.Add(s);
+    fPrimitives[i]->fManualSettings[size_t(n)] = s;
+    aSet->fManualSettings[size_t(i)] = s;
+  }
+}
+
+void TCustom3DContactForces::ReInit() {
+  for (TCustomContactPrimitives* s : fPrimitives) s->ReInit();
+  RefreshZSurfaceContacts();
+}
+
+void TCustom3DContactForces::CreateZSurfaceContacts() {
+  FreeZSurfaceContacts();
+  for (TCustomContactPrimitives* z : fPrimitives) {
+    if (z->ContactType() != cpZSurface) continue;
+    for (TCustomContactPrimitives* g : fPrimitives)
+      if (g->ContactType() == cpGeneral) CreateZSurfaceContact(z, g);
+  }
+}
+
+void TCustom3DContactForces::CreateZSurfaceContact(TCustomContactPrimitives* aZSurface,
+                                                   TCustomContactPrimitives* aGeneral) {
+  model::TBody* ground = aZSurface->Body ? aZSurface->Body->ParentBody : nullptr;
+  model::TBody* body = aGeneral->Body ? aGeneral->Body->ParentBody : nullptr;
+  if (!fModel || !ground || !body) return;
+  auto* e = new model::TContFrc(fModel);
+  e->SetElementType(4);
+  e->SetBody1(body);
+  e->SetBody2(ground);
+  auto* data = dynamic_cast<model::TContZPoints*>(e->CFrcData());
+  if (!data) {
+    delete e;
+    return;
+  }
+  for (int i = 0; i < aGeneral->Count(); ++i) aGeneral->Primitives(i)->AddVerticesToBodyZSurfaceForce(e);
+  data->SetFunctionDescription(model::fdPolyGO);
+  data->SetPolyGOIndex(ground->ContactGOIndex());
+  fContFrcZSurfaceList.Add(e);
+  auto* sim = new TSimContZPoint(e, 0);
+  model::TIdentifierList* idents = fModel->IdentifierList.get();
+  for (int k = 0; k < sim->PointCount() && k < data->Points.Count(); ++k)
+    for (int c = 1; c <= 3; ++c)
+      sim->GetContactPoint(k)->ContactPoint[c] = model::GetExpressionValue(idents, data->Points[k]->GetPoint(c));
+  fSimContZPointList.push_back(sim);
+  if (T3DContactSettings* s = GetSettingsByPrimitives(aZSurface, aGeneral)) {
+    const graphics::TGraphicObject* go = aGeneral->GO();
+    data->SetContactMaterialForPoints(go && go->fUseContactMaterial ? go->fContactMaterial : std::string());
+    SetZSurfaceParameters(int(fSimContZPointList.size()) - 1, *s);
+  }
+  sim->SetInitialState();
+  if (TSimSubsystem* ss = GetSimSubsystem(1)) ss->PointsPlaneList.Add(sim);
+}
+
+void TCustom3DContactForces::SetZSurfaceParameters(int k, const T3DContactSettings& aSettings) {
+  auto* sim = dynamic_cast<TSimContZPoint*>(fSimContZPointList[size_t(k)]);
+  auto* e = dynamic_cast<model::TContFrc*>(fContFrcZSurfaceList.Get(k));
+  auto* data = e ? dynamic_cast<model::TContZPoints*>(e->CFrcData()) : nullptr;
+  if (!sim || !data) return;
+  if (aSettings.Active()) {
+    double stiffness = 0, damping = 0;
+    aSettings.GetContactStiffnessAndDamping(stiffness, damping);
+    const T3DContactParameters* p = aSettings.Parameters();
+    data->f = FloatToStr(p->F);
+    data->F0 = FloatToStr(p->F0);
+    data->cStiff = FloatToStr(stiffness);
+    data->cDiss = FloatToStr(damping);
+    sim->SetContactStiffness(stiffness);
+    sim->SetContactDiss(damping);
+    sim->SetlKFriction(p->F);
+    sim->SetlKFriction0(p->F0);
+    sim->RefreshExpressions(false);
+  }
+  sim->SetEnabled(aSettings.Active());
+}
+
+void TCustom3DContactForces::RefreshZSurfaceContacts() {
+  for (int k = 0; k < ZSurfaceContactCount(); ++k) {
+    auto* sim = dynamic_cast<TSimContZPoint*>(fSimContZPointList[size_t(k)]);
+    if (!sim) continue;
+    if (!Active) {
+      sim->SetEnabled(false);
+      continue;
+    }
+    auto* e = dynamic_cast<model::TContFrc*>(fContFrcZSurfaceList.Get(k));
+    if (T3DContactSettings* s = e ? GetSettingsByBodies(e->Body1(), e->Body2()) : nullptr) SetZSurfaceParameters(k, *s);
+  }
+}
+
+void TCustom3DContactForces::FreeZSurfaceContacts() {
+  // The simulation elements refer to their input elements: they go first.
+  for (TObject* o : fSimContZPointList) {
+    TSimSubsystem* ss = GetSimSubsystem(1);
+    if (ss && ss->PointsPlaneList.Extract(o)) delete o;
+  }
+  fSimContZPointList.clear();
+  fContFrcZSurfaceList.Clear();
+}
+
+void TCustom3DContactForces::DoCloseModel() {
+  // The sets refer to the simulation bodies of the model being closed.
+  DoSimulationStops();
+  FreeZSurfaceContacts();
+  fFarContactHeap.SetLength(0);
+  fManualSettings.Clear();
+  fPrimitives.Clear();
+  fModel = nullptr;
+}
+
+T3DContactSettings* TCustom3DContactForces::GetSettingsByPrimitives(const TCustomContactPrimitives* A,
+                                                                    const TCustomContactPrimitives* B) const {
+  if (!A || !B || A == B) return nullptr;
+  const int j = B->GlobalIndex;
+  return j >= 0 && size_t(j) < A->fManualSettings.size() ? A->fManualSettings[size_t(j)] : nullptr;
+}
+
+T3DContactSettings* TCustom3DContactForces::GetSettingsByBodies(const model::TBody* A, const model::TBody* B) const {
+  auto input = [](const TCustomContactPrimitives* S) -> const model::TBody* {
+    return S && S->Body ? S->Body->ParentBody : nullptr;
+  };
+  for (T3DContactSettings* s : fManualSettings) {
+    const model::TBody* a = input(s->Primitives1);
+    const model::TBody* b = input(s->Primitives2);
+    if ((a == A && b == B) || (a == B && b == A)) return s;
+  }
+  return nullptr;
+}
+
+T3DContactSettings* TCustom3DContactForces::GetSettingsByPrimitiveIndices(int A, int B) const {
+  for (T3DContactSettings* s : fManualSettings) {
+    const int a = IndexOf(s->Primitives1), b = IndexOf(s->Primitives2);
+    if ((a == A && b == B) || (a == B && b == A)) return s;
+  }
+  return nullptr;
+}
+
+void TCustom3DContactForces::UpdatePrimitivesForFarContact() {
+  for (TCustomContactPrimitives* s : fPrimitives) s->UpdateNowForFarContact();
+}
+
+void TCustom3DContactForces::Compute() {
+  if (Empty() || !Active) return;
+  DoFarContact();
+  DoNearContact();
+  ApplyContactForces();
+}
+
+void TCustom3DContactForces::RelativePose(const TCustomContactPrimitive* p, const TCustomContactPrimitive* q,
+                                          TVector3& Rij, TMatrix3& Aij) {
+  const TBodyPosition* a = p->Owner ? p->Owner->BodyPosition.get() : nullptr;
+  const TBodyPosition* b = q->Owner ? q->Owner->BodyPosition.get() : nullptr;
+  const TVector3 sa = a ? a->Shift : TVector3(0.0), sb = b ? b->Shift : TVector3(0.0);
+  const TMatrix3 Aa = a ? a->Rotation : TMatrix3(1.0), Ab = b ? b->Rotation : TMatrix3(1.0);
+  Rij = sb - sa;
+  Aij = Ab.mul_T(Aa);
+}
+
+void TCustom3DContactForces::AddFarRecord(TCustomContactPrimitive* p, TCustomContactPrimitive* q) {
+  TFarContactHeapElement* e = fFarContactHeap.Append();
+  e->Primitive1 = p;
+  e->Primitive2 = q;
+  RelativePose(p, q, e->Rij, e->Aij);
+}
+
+void TCustom3DContactForces::DoFarContact() {
+  if (Count() < 2) return;
+  UpdatePrimitivesForFarContact();
+  fFarContactHeap.SetLength(0);
+  fSpheres.clear();
+  fSphereSets.clear();
+  for (int i = 0; i < Count(); ++i) {
+    TCustomContactPrimitives* s = fPrimitives[i];
+    // A set without primitives gives no far record.
+    if (s->ContactType() != cpGeneral || s->Count() == 0) continue;
+    const auto* sphere = s->Shells.Count() > 0 ? dynamic_cast<const TShellSphere*>(s->Shells[0]) : nullptr;
+    fSpheres.push_back(sphere ? TBroadSphere{sphere->Center0, sphere->R}
+                              : TBroadSphere{TVector3(0.0), std::numeric_limits<double>::infinity()});
+    fSphereSets.push_back(i);
+  }
+  fBroad.Pairs(fSpheres, 0, fSetPairs);
+  for (size_t k = 0; k < fSetPairs.size(); ++k) {
+    TCustomContactPrimitives* S1 = fPrimitives[fSphereSets[size_t(fSetPairs[k].first)]];
+    TCustomContactPrimitives* S2 = fPrimitives[fSphereSets[size_t(fSetPairs[k].second)]];
+    T3DContactSettings* s = GetSettingsByPrimitives(S1, S2);
+    if (s && s->Active() && S1->Shells.IsIntersectedBy(S2->Shells)) DoFarContactPair(S1, S2);
+  }
+}
+
+void TCustom3DContactForces::DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) {
+  const int n1 = S1->Count(), n2 = S2->Count();
+  if (n1 * n2 <= 64) {
+    for (int a = 0; a < n1; ++a)
+      for (int b = 0; b < n2; ++b) {
+        TCustomContactPrimitive* p = S1->Primitives(a);
+        TCustomContactPrimitive* q = S2->Primitives(b);
+        if (p->Shells.IsIntersectedBy(q->Shells)) AddFarRecord(p, q);
+      }
+    return;
+  }
+  // The primitives of both sets by their spheres; pairs across the two.
+  std::vector<TBroadSphere>& spheres = fPairSpheres;
+  spheres.clear();
+  auto add = [&spheres](TCustomContactPrimitive* p) {
+    const auto* s = p->Shells.Count() > 0 ? dynamic_cast<const TShellSphere*>(p->Shells[0]) : nullptr;
+    spheres.push_back(s ? TBroadSphere{s->Center0, s->R}
+                        : TBroadSphere{TVector3(0.0), std::numeric_limits<double>::infinity()});
+  };
+  for (int a = 0; a < n1; ++a) add(S1->Primitives(a));
+  for (int b = 0; b < n2; ++b) add(S2->Primitives(b));
+  fBroad.Pairs(spheres, n1, fPrimitivePairs);
+  for (const auto& [a, b] : fPrimitivePairs) {
+    TCustomContactPrimitive* p = S1->Primitives(a);
+    TCustomContactPrimitive* q = S2->Primitives(b - n1);
+    if (p->Shells.IsIntersectedBy(q->Shells)) AddFarRecord(p, q);
+  }
+}
+
+void TCustom3DContactForces::DoFarContactAllPairs() {
+  if (Count() < 2) return;
+  UpdatePrimitivesForFarContact();
+  fFarContactHeap.SetLength(0);
+  for (int i = 0; i < Count(); ++i)
+    for (int j = i + 1; j < Count(); ++j) {
+      TCustomContactPrimitives* S1 = fPrimitives[i];
+      TCustomContactPrimitives* S2 = fPrimitives[j];
+      if (S1->ContactType() != cpGeneral || S2->ContactType() != cpGeneral) continue;
+      T3DContactSettings* s = S1->fManualSettings[size_t(S2->GlobalIndex)];
+      if (!s || !s->Active() || !S1->Shells.IsIntersectedBy(S2->Shells)) continue;
+      for (int a = 0; a < S1->Count(); ++a)
+        for (int b = 0; b < S2->Count(); ++b) {
+          TCustomContactPrimitive* p = S1->Primitives(a);
+          TCustomContactPrimitive* q = S2->Primitives(b);
+          if (p->Shells.IsIntersectedBy(q->Shells)) AddFarRecord(p, q);
+        }
+    }
+}
+
+void TCustom3DContactForces::DoFirstTimeDisabling() {
+  UpdatePrimitivesForFarContact();
+  for (int i = 0; i < Count(); ++i)
+    for (int j = i + 1; j < Count(); ++j)
+      if (ArePrimitivesInContact(fPrimitives[i], fPrimitives[j]))
+        if (T3DContactSettings* s = GetSettingsByPrimitives(fPrimitives[i], fPrimitives[j])) {
+          s->fLocalActive = false;
+          IncidenceMatrixMode = imManualSettings;
+        }
+}
+
+}  // namespace zq::sim::polyhedral

@@ -1,0 +1,216 @@
+#pragma once
+// The polyhedral 3D contact engine's base: the primitive sets that take
+// part, the settings of every pair of sets with the global contact
+// parameters, the stiffness and damping a pair's parameters give, and the
+// far phase that collects the pairs of primitives whose bounding shells
+// meet, with their relative pose, in the far heap.
+//
+// The far phase finds its candidates with a uniform grid over the bounding
+// spheres (sets first, then the primitives of each pair of sets that
+// meet), runs the shell tests on them and emits the pairs in the order of
+// the all-pairs scan: pairs of sets in lexicographic order, within a pair
+// the primitives of the first set major and of the second minor. The scan
+// itself stays available (DoFarContactAllPairs) as the reference.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "numerics/VecMat3D.h"
+#include "sim/contact/polyhedral/PrimitiveSets.h"
+
+namespace zq::model {
+class TBody;
+class TZQCustomObject;
+}  // namespace zq::model
+
+namespace zq::sim::polyhedral {
+
+class TCustom3DContactForces;
+
+// The contact parameters of a pair (or the global ones).
+struct T3DContactParameters {
+  double Beta = 0.3;   // damping ratio
+  double F = 0.25;     // friction coefficient
+  double F0 = 0.3;     // friction coefficient at rest
+  double k_Hz = 100;   // contact frequency in Hz
+};
+
+// All four fields equal (exact comparison).
+bool SameContactParameters(const T3DContactParameters& A, const T3DContactParameters& B);
+
+enum TIncidenceMatrixMode : int { imAllToAll = 0, imManualSettings = 1 };
+
+// The mass a pair's contact acts on: of two general sets the smaller mass
+// (the other when one of them is 0); otherwise the general set's mass.
+double EffectiveContactMass(bool General1, double M1, bool General2, double M2);
+// k = (2 pi k_Hz)^2 m, c = 2 Beta sqrt(k m).
+void ContactStiffnessAndDamping(const T3DContactParameters& P, double Mass, double& Stiffness, double& Damping);
+
+// The settings of one unordered pair of sets.
+class T3DContactSettings : public TObject {
+  ZQ_CLASS(T3DContactSettings, TObject)
+ public:
+  T3DContactSettings(TCustom3DContactForces* aEngine, TCustomContactPrimitives* aPrimitives1,
+                     TCustomContactPrimitives* aPrimitives2);
+  // In contact: always with all pairs in contact, else the pair's own flag.
+  bool Active() const;
+  // The global parameters with all pairs in contact or when the pair uses
+  // them; else its own.
+  const T3DContactParameters* Parameters() const;
+  bool UseDefaultValues() const { return fUseDefaultValues; }
+  void SetUseDefaultValues(bool Value) { fUseDefaultValues = Value; }
+  double GetEffectiveMass() const;
+  void GetContactStiffnessAndDamping(double& Stiffness, double& Damping) const;
+  void Assign(const T3DContactSettings& aSettings);
+
+  bool fUseDefaultValues = true;
+  bool fLocalActive = true;
+  T3DContactParameters fLocalParameters;
+  TCustomContactPrimitives* Primitives1 = nullptr;  // not owned
+  TCustomContactPrimitives* Primitives2 = nullptr;  // not owned
+  TCustom3DContactForces* Engine = nullptr;         // not owned
+};
+
+// One far pair: the two primitives and the pose of the second set's body
+// relative to the first's (origin difference, A2 A1^T).
+struct TFarContactHeapElement {
+  TCustomContactPrimitive* Primitive1 = nullptr;
+  TCustomContactPrimitive* Primitive2 = nullptr;
+  numerics::TVector3 Rij{0.0};
+  numerics::TMatrix3 Aij = numerics::TMatrix3(0.0);
+};
+
+// The far pairs of a pass; its storage stays when it is emptied.
+class TFarContactHeap {
+ public:
+  explicit TFarContactHeap(int aCapacity = 20) { fArray.reserve(size_t(aCapacity)); }
+  int Length() const { return fLength; }
+  void SetLength(int Value);
+  TFarContactHeapElement* GetItem(int Index) { return &fArray[size_t(Index)]; }
+  TFarContactHeapElement* Last() { return fLength > 0 ? &fArray[size_t(fLength - 1)] : nullptr; }
+  // Appends a cleared record and returns it.
+  TFarContactHeapElement* Append();
+  // The first record of the two primitives in either order; null when none.
+  TFarContactHeapElement* FindByPrimitive(const TCustomContactPrimitive* A, const TCustomContactPrimitive* B);
+
+ private:
+  std::vector<TFarContactHeapElement> fArray;
+  int fLength = 0;
+};
+
+// One bounding sphere of the broad phase.
+struct TBroadSphere {
+  numerics::TVector3 Center{0.0};
+  double R = 0;
+};
+
+// The pairs (i, j), i < j, of spheres whose boxes overlap, in lexicographic
+// order: every pair of spheres that meet is among them. With SplitAt > 0
+// only pairs across the split (i < SplitAt <= j) are given. The work
+// vectors keep their storage from call to call.
+class TBroadPhase {
+ public:
+  void Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, std::vector<std::pair<int, int>>& Result);
+
+ private:
+  struct TCell {
+    uint64_t Key;
+    int Item;
+    bool operator<(const TCell& o) const { return Key < o.Key || (Key == o.Key && Item < o.Item); }
+  };
+  std::vector<TCell> fCells;
+  std::vector<int> fLarge, fSmall;
+  std::vector<double> fRadii;
+};
+
+class TCustom3DContactForces : public TCustomContactObject {
+  ZQ_CLASS(TCustom3DContactForces, TCustomContactObject)
+ public:
+  TCustom3DContactForces();
+  ~TCustom3DContactForces() override;
+
+  // ---- the pass
+  virtual void DoFarContact();
+  virtual void DoFarContactPair(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2);
+  // The same two loops over every pair of sets and of primitives, as the
+  // reference of the broad phase.
+  void DoFarContactAllPairs();
+  virtual void DoNearContact() = 0;
+  virtual void ApplyContactForces() = 0;
+  virtual bool NeedNearContactUpdate(TFarContactHeapElement* aElement) { return true; }
+  virtual void DoSimulationStops() {}
+  virtual void UpdatePrimitivesForFarContact();
+  virtual bool ArePrimitivesInContact(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) = 0;
+  // Far, near, forces when not empty and active.
+  virtual void Compute();
+  virtual void DoSingleStepEnd() = 0;
+
+  // ---- lifecycle
+  // Defaults back; the sets of every body with a contact graphic object of
+  // the model and the pair settings.
+  virtual void Init(model::TZQCustomObject* aModel);
+  // At a run's start: every set's geometry.
+  virtual void ReInit();
+  void DoCloseModel();
+  void DoFirstTimeDisabling();
+  void SetDefaultParameters();
+
+  // ---- queries
+  TCustomContactPrimitives* GetPrimitive(int Index) const { return fPrimitives.Get(Index); }
+  int IndexOf(const TCustomContactPrimitives* aSet) const { return fPrimitives.IndexOf(aSet); }
+  T3DContactSettings* GetSettings(int Index) const { return fManualSettings.Get(Index); }
+  T3DContactSettings* GetSettingsByPrimitives(const TCustomContactPrimitives* A,
+                                              const TCustomContactPrimitives* B) const;
+  T3DContactSettings* GetSettingsByBodies(const model::TBody* A, const model::TBody* B) const;
+  T3DContactSettings* GetSettingsByPrimitiveIndices(int A, int B) const;
+  int Count() const { return fPrimitives.Count(); }
+  bool Empty() const { return Count() < 2; }
+  int SettingCount() const { return fManualSettings.Count(); }
+  int ZSurfaceContactCount() const { return int(fSimContZPointList.size()); }
+  TObject* ZSurfaceContact(int Index) const { return fSimContZPointList[size_t(Index)]; }
+  TFarContactHeap& FarContactHeap() { return fFarContactHeap; }
+  // Adds a set built elsewhere (tests, tools) and gives it its index and
+  // settings with every earlier set.
+  void AddPrimitiveSet(TCustomContactPrimitives* aSet);
+
+  bool Active = true;
+  bool UseFirstFimeDisabling = false;
+  double TParameter = 0.5;
+  TIncidenceMatrixMode IncidenceMatrixMode = imAllToAll;
+  T3DContactParameters Parameters;
+
+ protected:
+  void CreatePrimitiveSets(model::TZQCustomObject* aModel);
+  void CreateManualSettings();
+  // Every general set against every Z-surface set: a points-on-Z-surface
+  // contact over the general set's vertices.
+  void CreateZSurfaceContacts();
+  void CreateZSurfaceContact(TCustomContactPrimitives* aZSurface, TCustomContactPrimitives* aGeneral);
+  void RefreshZSurfaceContacts();
+  // The parameters of Z-surface contact k from its setting.
+  void SetZSurfaceParameters(int k, const T3DContactSettings& aSettings);
+  // The simulation elements leave subsystem 1 (and are freed), then their
+  // input elements.
+  void FreeZSurfaceContacts();
+  // Appends a far record of p and q with the pose of their sets.
+  void AddFarRecord(TCustomContactPrimitive* p, TCustomContactPrimitive* q);
+  // The pose of q's set's body relative to p's.
+  static void RelativePose(const TCustomContactPrimitive* p, const TCustomContactPrimitive* q,
+                           numerics::TVector3& Rij, numerics::TMatrix3& Aij);
+
+  numerics::TOOListOf<TCustomContactPrimitives> fPrimitives;
+  TFarContactHeap fFarContactHeap{20};
+  numerics::TOOListOf<T3DContactSettings> fManualSettings;
+  model::TZQCustomObject* fModel = nullptr;
+  numerics::TOOList fContFrcZSurfaceList;
+  std::vector<TObject*> fSimContZPointList;  // registered in subsystem 1
+
+ private:
+  TBroadPhase fBroad;
+  std::vector<TBroadSphere> fSpheres, fPairSpheres;
+  std::vector<int> fSphereSets;
+  std::vector<std::pair<int, int>> fSetPairs, fPrimitivePairs;
+};
+
+}  // namespace zq::sim::polyhedral
