@@ -1143,3 +1143,13 @@ $ The filter graph window: its list commands and the interval statistics.
 1002=Interval statistics
 1003=The functional %s gives no value on the interval [%g; %g].
 1004=The functional %s gave no value on %d of %d intervals.
+618=The data of the current body type will be lost. Change the type?
+684=The body %s has no picture. Create a picture for it?
+685=No element of the picture of the body %s has a density. Set the material of the picture?
+689=Create a picture
+690=Go to the picture
+725=Given
+1599=Added masses
+2014=This coordinate type is not available for the parallel Park method
+30021=The body already has a point at this place. Remove the coinciding points?
+30090=An entry of the added-mass matrix may hold at most 255 characters
