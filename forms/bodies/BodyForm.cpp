@@ -10,6 +10,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "expr/IdentifierNames.h"
+#include "forms/bodies/PointSetForms.h"
 #include "forms/bodies/RigidBodyForm.h"
 #include "forms/graphics/GrEForm.h"
 #include "forms/joints/FormControls.h"
@@ -284,6 +285,14 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   PageControl1->SetActivePageIndex(0);
   DataClass = TBody::StaticClass();
   StdName = "Body";
+  OrientedPointsForm = new TOrientedPointsForm(this);
+  OrientedPointsForm->OwnerForm = this;
+  OrientedPointsForm->PanelData->SetParent(PanelForOPoints);
+  OrientedPointsForm->PanelData->SetAlign(ui::alClient);
+  VectorsForm = new TVectorsForm(this);
+  VectorsForm->OwnerForm = this;
+  VectorsForm->PanelData->SetParent(tsVectors);
+  VectorsForm->PanelData->SetAlign(ui::alClient);
   cbPPJointType->Items().Add(base::LocalisedStrings(1307));
   for (int i = 1; i < 13; ++i) cbPPJointType->Items().Add(PPJointTypes[i]);
 }
@@ -352,6 +361,12 @@ void TBodyForm::SetCurrentData(model::TBasicElement* Value) {
         rb->SetDataOwner(body->ElOwner());
         rb->ReplaceCurrentData(body->BodyData());
       }
+      for (TPointSetForm* f : {static_cast<TPointSetForm*>(OrientedPointsForm), static_cast<TPointSetForm*>(VectorsForm)}) {
+        f->SetWizardForm(fWizardForm);
+        f->SetDataOwner(body->ElOwner());
+      }
+      OrientedPointsForm->ReplaceData(&body->OrientedPoints);
+      VectorsForm->ReplaceData(&body->Vectors);
       ShowContact();
     }
   } catch (...) {
@@ -516,6 +531,15 @@ void TBodyForm::RefreshPointGrid() {
     PanelNoPoints->SetVisible(true);
   }
   RefreshProcess = false;
+}
+
+void TBodyForm::RefreshPointSets() {
+  TBody* body = Body();
+  if (!body) return;
+  if (OrientedPointsForm->tcDataList->Tabs().Count() != body->OrientedPoints.Count())
+    OrientedPointsForm->ReplaceData(&body->OrientedPoints);
+  if (VectorsForm->tcDataList->Tabs().Count() != body->Vectors.Count()) VectorsForm->ReplaceData(&body->Vectors);
+  RefreshPointGrid();
 }
 
 void TBodyForm::ConstStringGridSelectCell(TObject* Sender, int Col, int Row, bool& CanSelect) {

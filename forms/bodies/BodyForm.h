@@ -27,6 +27,8 @@ class TJoint;
 namespace zq::forms {
 
 class TRigidBodyForm;
+class TOrientedPointsForm;
+class TVectorsForm;
 
 // The rotation sequence the position page shows the orientation in (index
 // of TMatrix3::GetAngles), shared by every body form.
@@ -64,6 +66,9 @@ class TBodyForm : public TDataListForm {
   void cbAngleTypesClick(TObject* Sender);
   void rgInternalDOFClick(TObject* Sender);
   void RefreshPointGrid();
+  // Re-reads the oriented points and vectors forms when their lists changed
+  // under them, then the point table.
+  void RefreshPointSets();
   void tbtnAddPointClick(TObject* Sender);
   void tbtnCopyPointClick(TObject* Sender);
   void tbtnDeletePointClick(TObject* Sender);
@@ -81,6 +86,8 @@ class TBodyForm : public TDataListForm {
   // Shows a pop-up menu; the default pops it up at the cursor.
   std::function<void(ui::TPopupMenu* Menu)> OnPopupMenu;
 
+  TOrientedPointsForm* OrientedPointsForm = nullptr;
+  TVectorsForm* VectorsForm = nullptr;
   std::vector<std::pair<std::string, model::TJoint*>> bJointList;
   int OldType = -1;
   bool RefreshProcess = false;
