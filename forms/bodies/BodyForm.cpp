@@ -10,6 +10,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "expr/IdentifierNames.h"
+#include "forms/bodies/BodyControls.h"
 #include "forms/bodies/PointSetForms.h"
 #include "forms/bodies/RigidBodyForm.h"
 #include "forms/graphics/GrEForm.h"
@@ -175,18 +176,8 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   cbAngleTypes->SetBounds(72, 95, 160, 21);
   cbAngleTypes->OnChange = [this](TObject* s) { Guarded([&] { cbAngleTypesClick(s); }); };
   base::TZqRXSpinEdit** angles[3] = {&seAngle1, &seAngle2, &seAngle3};
-  for (int i = 0; i < 3; ++i) {
-    auto* s = Make<base::TZqRXSpinEdit>(this, tsPosition, "seAngle" + std::to_string(i + 1));
-    s->Tag = i + 1;
-    s->SetValueType(ui::vtFloat);
-    s->SetDecimal(8);
-    s->SetIncrement(10);
-    s->SetMinValue(-1e9);
-    s->SetMaxValue(1e9);
-    s->SetBounds(32, 124 + 28 * i, 200, 22);
-    WireSpinEdit(s, true);
-    *angles[i] = s;
-  }
+  for (int i = 0; i < 3; ++i)
+    *angles[i] = controls::MakeAngleSpin(this, tsPosition, "seAngle" + std::to_string(i + 1), i + 1, 32, 124 + 28 * i);
 
   // ---- points
   auto* pointBar = Make<ui::TPanel>(this, tsPoints, "PanelPointButtons");
@@ -300,7 +291,8 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
 TBodyForm::~TBodyForm() {
   MarkDestroying();
   fDestroying = true;
-  if (auto* m = dynamic_cast<model::TZQMBSObject*>(fDataOwner ? fDataOwner : WizardProject()))
+  // The bodies live on only while the editor still holds its model.
+  if (auto* m = dynamic_cast<model::TZQMBSObject*>(WizardProject()))
     for (int i = 0; i < m->BodyList.Count(); ++i) m->BodyList[i]->OnImageDelete = nullptr;
   if (CurrentForm) {
     CurrentForm->SetDestroying(true);
@@ -410,6 +402,9 @@ void TBodyForm::SetBodyType(int Index) {
   TBody* body = Body();
   if (!NewDataInit && Index == 0 && body) body->SetBodyType(model::bdGeneral);
   if (Index != OldType && CurrentForm) {
+    // The sub-form's handler leaves the bodies with it.
+    if (auto* m = dynamic_cast<model::TZQMBSObject*>(body ? body->ElOwner() : nullptr))
+      for (int i = 0; i < m->BodyList.Count(); ++i) m->BodyList[i]->OnImageDelete = nullptr;
     CurrentForm->SetDestroying(true);
     delete CurrentForm;
     CurrentForm = nullptr;

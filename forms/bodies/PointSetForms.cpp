@@ -7,6 +7,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "expr/IdentifierNames.h"
+#include "forms/bodies/BodyControls.h"
 #include "forms/bodies/BodyForm.h"
 #include "forms/joints/FormControls.h"
 #include "model/bodies/Body.h"
@@ -78,6 +79,16 @@ TPointSetForm::TPointSetForm(ui::TComponent* Owner) : TDataListForm(Owner) {
 
 model::TBody* TPointSetForm::OwnerBody() const {
   return OwnerForm ? dynamic_cast<model::TBody*>(OwnerForm->cData()) : nullptr;
+}
+
+void TPointSetForm::edConstExprExit(TObject* Sender) {
+  TDataForm::edConstExprExit(Sender);
+  auto* e = dynamic_cast<base::TZqEdit*>(Sender);
+  auto* p = dynamic_cast<model::TZQ3DPoint*>(fData);
+  if (!e || !p || expr::IdentifierCheckResult.Code != 0 || e->Text() == OldTextData) return;
+  p->SetPoint(e->Tag, e->Text());
+  SetModifiedControl(e);
+  SetDataModification(true);
 }
 
 void TPointSetForm::PickButtonClick(TObject* Sender) {
@@ -159,16 +170,7 @@ TOrientedPointsForm::TOrientedPointsForm(ui::TComponent* Owner) : TPointSetForm(
     c->OnChange = [this](TObject* s) { Guarded([&] { cbRotChange(s); }); };
     WireComboBox(c);
     *combos[i] = c;
-    auto* s = Make<base::TZqRXSpinEdit>(this, gbOrientation, "seAngle" + std::to_string(i + 1));
-    s->Tag = i + 1;
-    s->SetValueType(ui::vtFloat);
-    s->SetDecimal(8);
-    s->SetIncrement(10);
-    s->SetMinValue(-1e9);
-    s->SetMaxValue(1e9);
-    s->SetBounds(64, 20 + 27 * i, 200, 22);
-    WireSpinEdit(s, true);
-    *spins[i] = s;
+    *spins[i] = controls::MakeAngleSpin(this, gbOrientation, "seAngle" + std::to_string(i + 1), i + 1, 64, 20 + 27 * i);
   }
   PanelData->OnResize = [this](TObject* s) { PanelDataResize(s); };
 }
@@ -204,16 +206,6 @@ void TOrientedPointsForm::SetCurrentData(model::TBasicElement* Value) {
   if (!p->Parent())
     if (model::TBody* body = OwnerBody()) p->SetParent(body);
   NewDataInit = was;
-}
-
-void TOrientedPointsForm::edConstExprExit(TObject* Sender) {
-  TDataForm::edConstExprExit(Sender);
-  auto* e = dynamic_cast<base::TZqEdit*>(Sender);
-  model::TZQ3dOrientedPoint* p = Point();
-  if (!e || !p || expr::IdentifierCheckResult.Code != 0 || e->Text() == OldTextData) return;
-  p->SetPoint(e->Tag, e->Text());
-  SetModifiedControl(e);
-  SetDataModification(true);
 }
 
 void TOrientedPointsForm::cbRotChange(TObject* Sender) {
@@ -333,16 +325,6 @@ void TVectorsForm::ShowAgain() {
   model::TBasicElement* e = fData;
   fData = nullptr;
   ReplaceCurrentData(e);
-}
-
-void TVectorsForm::edConstExprExit(TObject* Sender) {
-  TDataForm::edConstExprExit(Sender);
-  auto* e = dynamic_cast<base::TZqEdit*>(Sender);
-  model::TZQ3dVector* v = Vector();
-  if (!e || !v || expr::IdentifierCheckResult.Code != 0 || e->Text() == OldTextData) return;
-  v->SetPoint(e->Tag, e->Text());
-  SetModifiedControl(e);
-  SetDataModification(true);
 }
 
 void TVectorsForm::edNumericExprExit(TObject* Sender) {

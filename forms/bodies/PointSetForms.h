@@ -42,6 +42,8 @@ class TPointSetForm : public TDataListForm {
   model::TBody* OwnerBody() const;
   // Answers of the 3D view: a frame, or nothing when the user cancelled.
   void OnGetPickedSC(const numerics::TVector3* Origin, const numerics::TMatrix3* Orientation);
+  // A coordinate edit of the element's point (tags 1 to 3).
+  void edConstExprExit(TObject* Sender) override;
 
   std::vector<ui::TSpeedButton*> moButtons;
 
@@ -63,7 +65,6 @@ class TOrientedPointsForm : public TPointSetForm {
   model::TZQ3dOrientedPoint* Point() const;
 
   void SetCurrentData(model::TBasicElement* Value) override;
-  void edConstExprExit(TObject* Sender) override;
   void SpinEditChanged(TObject* Sender) override;
   void cbRotChange(TObject* Sender);
   void PanelDataResize(TObject* Sender) override;
@@ -91,7 +92,6 @@ class TVectorsForm : public TPointSetForm {
   model::TZQ3dVector* Vector() const;
 
   void SetCurrentData(model::TBasicElement* Value) override;
-  void edConstExprExit(TObject* Sender) override;
   void edNumericExprExit(TObject* Sender) override;
   void cbVector1Change(TObject* Sender);
   // Enter in a component edit: the direction becomes a unit vector.

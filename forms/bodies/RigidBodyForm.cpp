@@ -106,9 +106,8 @@ TRigidBodyForm::TRigidBodyForm(ui::TComponent* Owner) : TDataForm(Owner) {
   Panel3Resize(Panel3);
 }
 
-TRigidBodyForm::~TRigidBodyForm() {
-  if (model::TBody* b = Body()) b->OnImageDelete = nullptr;
-}
+// The body form takes the handler back from the bodies while they live.
+TRigidBodyForm::~TRigidBodyForm() = default;
 
 model::TRigidBodyData* TRigidBodyForm::Data() const { return dynamic_cast<model::TRigidBodyData*>(fData); }
 
