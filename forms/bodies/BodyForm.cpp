@@ -270,7 +270,6 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
 
   // FormCreate
   TabsVisible = false;
-  tcDataList->SetVisible(false);
   tsPosition->SetTabVisible(false);
   tsParts->SetTabVisible(false);
   PageControl1->SetActivePageIndex(0);
