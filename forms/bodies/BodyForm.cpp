@@ -288,11 +288,16 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
 }
 
 TBodyForm::~TBodyForm() {
+  // The editor marks a page it deletes while it lives on; a page destroyed
+  // with its editor (or without one) reaches no editor and no model.
+  const bool editorLives = fDestroying && fWizardForm;
   MarkDestroying();
   fDestroying = true;
-  // The bodies live on only while the editor still holds its model.
-  if (auto* m = dynamic_cast<model::TZQMBSObject*>(WizardProject()))
-    for (int i = 0; i < m->BodyList.Count(); ++i) m->BodyList[i]->OnImageDelete = nullptr;
+  if (editorLives) {
+    if (auto* m = dynamic_cast<model::TZQMBSObject*>(WizardProject()))
+      for (int i = 0; i < m->BodyList.Count(); ++i) m->BodyList[i]->OnImageDelete = nullptr;
+    if (fWizardForm->OnSelectPointInstaller() == this) fWizardForm->SetOnSelectPoint({}, this);
+  }
   if (CurrentForm) {
     CurrentForm->SetDestroying(true);
     delete CurrentForm;
@@ -331,6 +336,7 @@ void TBodyForm::SetCurrentData(model::TBasicElement* Value) {
           if (auto* b = dynamic_cast<TBody*>(e)) m->StartBodyDeleting(b, true);
         };
       RefreshPointGrid();
+      if (fWizardForm) fWizardForm->SetOnSelectPoint([this](TObject* p) { Guarded([&] { OnSelectPoint(p); }); }, this);
       const int kind = int(body->BodyType());
       if (kind >= 1 && kind <= 4) {
         cbBodyType->SetItemIndex(0);
@@ -618,6 +624,50 @@ void TBodyForm::tbtnDeletePointClick(TObject*) {
   body->Points.Delete(row - 1);
   RefreshPointGrid();
   SetDataModification(true);
+}
+
+void TBodyForm::OnGetPickedPoint(const numerics::TVector3* Position) {
+  TBody* body = Body();
+  if (!Position || !body) return;
+  if (body->PointExists(*Position)) {
+    const int answer = base::ShowProgramMessage(base::LocalisedStrings(30021), base::mtConfirmation,
+                                                {base::mbYes, base::mbNo, base::mbCancel}, 0, false);
+    if (answer == ui::mrCancel || answer == ui::mrNone) return;
+    if (answer == ui::mrYes) {
+      body->RemoveEqualPoints(*Position);
+      RefreshPointSets();
+    }
+  }
+  GetPointFromImage(new model::TVisualPoint(*Position, body));
+}
+
+void TBodyForm::GetPointFromImage(model::TVisualPoint* Point) {
+  std::unique_ptr<model::TVisualPoint> owned(Point);
+  TBody* body = Body();
+  if (!body || !Point || Point->Owner != body || (fWizardForm && fWizardForm->GetDrawFull())) return;
+  PageControl1->SetActivePage(tsPoints);
+  model::TZQ3DPoint* p = NewPoint(body);
+  for (int k = 1; k <= 3; ++k) p->SetPoint(k, FloatToStr(Point->pPosition[k]));
+  RefreshPointGrid();
+  StringGrid->SetRow(body->Points.Count());
+  SetDataModification(true);
+}
+
+void TBodyForm::OnSelectPoint(TObject* Picked) {
+  TBody* body = Body();
+  auto* point = dynamic_cast<model::TZQ3DPoint*>(Picked);
+  if (!body || !point) return;
+  if (int i = body->Points.IndexOf(point); i >= 0) {
+    PageControl1->SetActivePage(tsPoints);
+    StringGrid->SetRow(i + 1);
+    StringGrid->SetCol(0);
+  } else if (int o = body->OrientedPoints.IndexOf(point); o >= 0) {
+    PageControl1->SetActivePage(TabSheet3);
+    OrientedPointsForm->SetActiveData(o);
+  } else if (int v = body->Vectors.IndexOf(point); v >= 0) {
+    PageControl1->SetActivePage(tsVectors);
+    VectorsForm->SetActiveData(v);
+  }
 }
 
 // ---------------------------------------------------------------- linked elements

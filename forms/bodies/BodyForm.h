@@ -18,10 +18,12 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/RxCtrls.h"
+#include "numerics/VecMat3D.h"
 
 namespace zq::model {
 class TBody;
 class TJoint;
+class TVisualPoint;
 }  // namespace zq::model
 
 namespace zq::forms {
@@ -66,6 +68,13 @@ class TBodyForm : public TDataListForm {
   void cbAngleTypesClick(TObject* Sender);
   void rgInternalDOFClick(TObject* Sender);
   void RefreshPointGrid();
+  // The view's answer to a point pick (null: cancelled): a new point of
+  // the body there, message 30021 first when the body has one at the place.
+  void OnGetPickedPoint(const numerics::TVector3* Position);
+  // Appends a point at the visual point of this body, which it frees.
+  void GetPointFromImage(model::TVisualPoint* Point);
+  // The view's pick: a point, oriented point or vector of the body is shown.
+  void OnSelectPoint(TObject* Picked);
   // Re-reads the oriented points and vectors forms when their lists changed
   // under them, then the point table.
   void RefreshPointSets();

@@ -182,3 +182,60 @@ TEST(FrameTurns, TheCardanLockBoundaryIsAtPointEightSixSix) {
 
 }  // namespace
 }  // namespace zq::testing
+
+namespace zq::testing {
+namespace {
+
+// An editor whose view draws the shown body alone.
+class TBodyViewEditor : public TRecordingEditor {
+ public:
+  using TRecordingEditor::TRecordingEditor;
+  bool GetDrawFull() const override { return false; }
+};
+
+class BodyPointPickTest : public GraphicFormsTest {
+ protected:
+  void SetUp() override {
+    GraphicFormsTest::SetUp();
+    delete Editor;
+    Editor = new TBodyViewEditor(&Model);
+    Form = new forms::TBodyForm(Editor);
+    Form->ReplaceData(&Model.BodyList);
+    Form->SetActiveData(Model.BodyList.IndexOf(A));
+  }
+  void TearDown() override {
+    delete Form;
+    GraphicFormsTest::TearDown();
+  }
+  forms::TBodyForm* Form = nullptr;
+};
+
+TEST_F(BodyPointPickTest, APickedPointBecomesAPointOfTheBodyAndAPickShowsIt) {
+  EXPECT_EQ(Editor->OnSelectPointInstaller(), nullptr) << "the recording editor keeps no handler";
+  const TVector3 at(0.25, -0.5, 1);
+  Form->OnGetPickedPoint(nullptr);
+  EXPECT_EQ(A->Points.Count(), 0) << "a cancelled pick changes nothing";
+  Form->OnGetPickedPoint(&at);
+  ASSERT_EQ(A->Points.Count(), 1);
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(A->Points[0]->Value()[k], at[k], 1e-15);
+  EXPECT_EQ(Form->PageControl1->ActivePage(), Form->tsPoints);
+  EXPECT_EQ(Form->StringGrid->Row(), 1);
+  // The same place again: 30021; No keeps both.
+  Messages.Answers.push_back({platform::mrNo, false});
+  Form->OnGetPickedPoint(&at);
+  ASSERT_EQ(MessagesShown(), 1);
+  EXPECT_EQ(A->Points.Count(), 2);
+  // A visual point of another body is not taken.
+  Form->GetPointFromImage(new model::TVisualPoint(at, B));
+  EXPECT_EQ(A->Points.Count(), 2);
+  // A pick of the body's oriented point shows it on its page.
+  Form->PageControl1->SetActivePage(Form->TabSheet1);
+  Form->OnSelectPoint(A->OrientedPoints[0]);
+  EXPECT_EQ(Form->PageControl1->ActivePage(), Form->TabSheet3);
+  Form->OnSelectPoint(A->Points[1]);
+  EXPECT_EQ(Form->PageControl1->ActivePage(), Form->tsPoints);
+  EXPECT_EQ(Form->StringGrid->Row(), 2);
+}
+
+}  // namespace
+}  // namespace zq::testing
