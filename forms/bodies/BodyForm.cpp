@@ -36,7 +36,6 @@ using model::TJoint;
 namespace {
 
 constexpr int GraphicObjectsGroup = 2;
-constexpr int BodiesGroup = 3;
 constexpr int JointsGroup = 4;
 
 // The own joint's degree of freedom Index (0..5).
