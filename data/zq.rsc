@@ -1154,3 +1154,13 @@ $ The filter graph window: its list commands and the interval statistics.
 3461=General joint of a kind that the element-wise solver cannot hold:
 3462=Cardan joint whose axes are parallel at the start:
 3463=Reversed joint of several coordinates, which the element-wise solver cannot run yet:
+618=The data of the current body type will be lost. Change the type?
+684=The body %s has no picture. Create a picture for it?
+685=No element of the picture of the body %s has a density. Set the material of the picture?
+689=Create a picture
+690=Go to the picture
+725=Given
+1599=Added masses
+2014=This coordinate type is not available for the parallel Park method
+30021=The body already has a point at this place. Remove the coinciding points?
+30090=An entry of the added-mass matrix may hold at most 255 characters

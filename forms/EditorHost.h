@@ -24,6 +24,8 @@ class TBasicElement;
 
 namespace zq::forms {
 
+class TDataForm;
+
 class IEditorHost {
  public:
   virtual ~IEditorHost() = default;
@@ -72,6 +74,8 @@ class IEditorHost {
   // Refreshes the icon of element Index of the active group (Child -1: the
   // element's own); true when a node was refreshed.
   virtual bool TreeModifyIcon(int /*Index*/, int /*Child*/) { return false; }
+  // The editor form of a group's page, null while the page has none.
+  virtual TDataForm* GroupForm(int /*Group*/) const { return nullptr; }
   // What the 3D view draws.
   virtual void SetDrawnObject(TObject* /*Object*/) {}
   // The main window refreshes its copy, paste and save-as buttons.

@@ -315,6 +315,9 @@ void TBody::CreateBodyJoint() {
   fBodyJoint->JointOfBody = true;
   fBodyJoint->SetBody2(this);
   fBodyJoint->UserWeight = 10000;
+  // Its turns are the Cardan angles 1-2-3, the angles its placement keys
+  // and SetOrientation give.
+  if (auto* six = dynamic_cast<T6DofJoint*>(fBodyJoint->JointData())) six->SetAnglesTypeIndex(1);
 }
 
 namespace {

@@ -80,6 +80,9 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void TreeRemoveNode(int Group, int Index) override;
   void TreeSetNodeName(int Group, int Index, const std::string& Name) override;
   void TreeSelectNode(int Group, int Index) override;
+  forms::TDataForm* GroupForm(int Group) const override {
+    return Group >= 0 && size_t(Group) < DataFormSet.size() ? DataFormSet[size_t(Group)] : nullptr;
+  }
   void TreeRefreshIcons() override { RefreshElementTree(); }
   bool TreeModifyIcon(int Index, int Child) override;
   // The 3D view's pick handler: the view (the stand-in records it) calls

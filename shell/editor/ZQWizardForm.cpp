@@ -5,6 +5,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
+#include "forms/bodies/BodyForm.h"
 #include "forms/graphics/GOForm.h"
 #include "forms/joints/JointForm.h"
 #include "model/elements/BiLinkElement.h"
@@ -46,6 +47,7 @@ forms::TDataFormFactory BuiltInEditorForm(int Kind) {
   switch (Kind) {
     case zkObject: return CreateMBSObjParamForm;
     case zkGraphicObjects: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TGOForm(Owner); };
+    case zkBodies: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TBodyForm(Owner); };
     case zkJoints: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TJointForm(Owner); };
     case zkProtocol: return CreateProtocolForm;
     default: return {};

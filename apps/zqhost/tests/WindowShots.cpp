@@ -18,7 +18,10 @@
 // Then the editor closes. With $ZQ_SHOT_GO_KIND (a kind's caption) the
 // editor's graphic objects group is pressed with the right button, its
 // menu adds an object with an element of that kind, the page is pictured
-// and the group's nodes are printed before the editor closes.
+// and the group's nodes are printed before the editor closes. With
+// $ZQ_SHOT_BODY and $ZQ_SHOT_MASS the body of that name is double-clicked
+// in the editor's tree, the body page is pictured and the mass typed into
+// its mass edit, which is then left; the editor closes.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -243,6 +246,47 @@ void RunJointScript(QWidget* Editor, const QString& Joint, const QString& Body) 
         QTimer::singleShot(100, [w] {
           if (w) w->close();
         });
+      });
+    });
+  });
+}
+
+std::string Env(const char* Name);
+
+// The body page: the body's node chosen, the mass typed and left.
+void RunBodyScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(100, [w] {
+    if (!w) return;
+    const QString name = QString::fromUtf8(Env("ZQ_SHOT_BODY").c_str());
+    const bool chosen = DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), name);
+    std::printf("zqshots: body \"%s\" %s\n", name.toUtf8().constData(), chosen ? "chosen" : "not found");
+    std::fflush(stdout);
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      QWidget* mass = w->findChild<QWidget*>("edMass");
+      auto* edit = mass ? (qobject_cast<QLineEdit*>(mass) ? qobject_cast<QLineEdit*>(mass) : mass->findChild<QLineEdit*>())
+                        : nullptr;
+      std::printf("zqshots: body page pictured in %s, mass \"%s\"\n", Picture(w).c_str(),
+                  edit ? edit->text().toUtf8().constData() : "(none)");
+      std::fflush(stdout);
+      if (edit) {
+        w->activateWindow();
+        edit->setFocus();
+        QApplication::processEvents();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(Env("ZQ_SHOT_MASS").c_str()));
+        // Leaving the edit stores the text.
+        if (auto* other = w->findChild<QWidget*>("edIx")) {
+          auto* next = qobject_cast<QLineEdit*>(other) ? qobject_cast<QLineEdit*>(other) : other->findChild<QLineEdit*>();
+          if (next) next->setFocus();
+        }
+        QApplication::processEvents();
+        std::printf("zqshots: mass is now \"%s\"\n", edit->text().toUtf8().constData());
+        std::fflush(stdout);
+      }
+      QTimer::singleShot(100, [w] {
+        if (w) w->close();
       });
     });
   });
@@ -491,6 +535,10 @@ void Sweep() {
     }
     if (!Env("ZQ_SHOT_GO_KIND").empty() && w->windowTitle().startsWith("Model editor")) {
       RunGraphicObjectScript(w);
+      continue;
+    }
+    if (!Env("ZQ_SHOT_BODY").empty() && w->windowTitle().startsWith("Model editor")) {
+      RunBodyScript(w);
       continue;
     }
     if (!joint.isEmpty() && w->windowTitle().startsWith("Model editor")) {

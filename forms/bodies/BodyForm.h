@@ -1,0 +1,155 @@
+#pragma once
+// The body form: the bodies of a multibody model as tabs, each with its
+// kind and inertia (the embedded rigid body sub-form), the elements linked
+// to it, the freedom of its own joint, its position and orientation, its
+// points, oriented points and vectors, and its contact manifold. The
+// multibody editor shows it for its bodies group.
+//
+// A body added or copied here always gets its own joint (six degrees of
+// freedom from the base body, named after the body).
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/ui/ZQComps.h"
+#include "forms/DataForm.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/RxCtrls.h"
+#include "numerics/VecMat3D.h"
+
+namespace zq::model {
+class TBody;
+class TJoint;
+class TVisualPoint;
+}  // namespace zq::model
+
+namespace zq::forms {
+
+class TRigidBodyForm;
+class TOrientedPointsForm;
+class TVectorsForm;
+
+// The rotation sequence the position page shows the orientation in (index
+// of TMatrix3::GetAngles), shared by every body form.
+int& BodyAngleSequence();
+
+// The tree group of an element type (joints 4, bipolar forces 5, linear
+// forces 7, contact forces 8, applied forces 9, special forces 10, graphic
+// objects 2; -1 otherwise).
+int BodyFormGroupOfType(int ElementType);
+
+class TBodyForm : public TDataListForm {
+  ZQ_CLASS(TBodyForm, TDataListForm)
+ public:
+  explicit TBodyForm(ui::TComponent* Owner);
+  ~TBodyForm() override;
+
+  model::TBody* Body() const;
+  TRigidBodyForm* BodyDataForm() const;
+
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void edNumericExprExit(TObject* Sender) override;
+  void edConstExprExit(TObject* Sender) override;
+  void SpinEditChanged(TObject* Sender) override;
+  void ApplyConstStringGridData() override;
+  void ConstStringGridSelectCell(TObject* Sender, int Col, int Row, bool& CanSelect) override;
+  void btnAddClick(TObject* Sender) override;
+  void btnCopyClick(TObject* Sender) override;
+  void AddElementStart() override;
+  void SetElementTypeByIndex(int Index) override;
+  void edNameExit(TObject* Sender) override;
+
+  // Index 0 is the rigid body (the only kind with a sub-form); -1 none.
+  void SetBodyType(int Index);
+  void cbPPJointTypeClick(TObject* Sender);
+  void cbAngleTypesClick(TObject* Sender);
+  void rgInternalDOFClick(TObject* Sender);
+  void RefreshPointGrid();
+  // The view's answer to a point pick (null: cancelled): a new point of
+  // the body there, message 30021 first when the body has one at the place.
+  void OnGetPickedPoint(const numerics::TVector3* Position);
+  // Appends a point at the visual point of this body, which it frees.
+  void GetPointFromImage(model::TVisualPoint* Point);
+  // The view's pick: a point, oriented point or vector of the body is shown.
+  void OnSelectPoint(TObject* Picked);
+  // Re-reads the oriented points and vectors forms when their lists changed
+  // under them, then the point table.
+  void RefreshPointSets();
+  void tbtnAddPointClick(TObject* Sender);
+  void tbtnCopyPointClick(TObject* Sender);
+  void tbtnDeletePointClick(TObject* Sender);
+  // Captions of the joints that touch the body, each with its joint.
+  void FillJointList();
+  void FillElementMenu(int ElementType, ui::TMenuItem* Menu);
+  void btnAdjustedJointClick(TObject* Sender);
+  void miGOTOClick(TObject* Sender);
+  void miGOClick(TObject* Sender);
+  // A new six-degree-of-freedom joint from the base body to this body.
+  void AddJoint(TObject* Sender);
+  void comboGOContactChange(TObject* Sender);
+  void rgTypeClick(TObject* Sender);
+
+  // Shows a pop-up menu; the default pops it up at the cursor.
+  std::function<void(ui::TPopupMenu* Menu)> OnPopupMenu;
+
+  TOrientedPointsForm* OrientedPointsForm = nullptr;
+  TVectorsForm* VectorsForm = nullptr;
+  std::vector<std::pair<std::string, model::TJoint*>> bJointList;
+  int OldType = -1;
+  bool RefreshProcess = false;
+  bool ShouldAddJoint = false;
+
+  ui::TSpeedButton* tbtnAddBodyAndJoint;
+  ui::TPageControl* PageControl1;
+  ui::TTabSheet* TabSheet1;
+  ui::TTabSheet* tsPosition;
+  ui::TTabSheet* tsPoints;
+  ui::TTabSheet* TabSheet3;
+  ui::TTabSheet* tsParts;
+  ui::TTabSheet* tsVectors;
+  ui::TTabSheet* ts3DContact;
+  ui::TPanel* Panel1;
+  ui::TLabel* lbAdjustedJoint;
+  ui::TSpeedButton* btnAdjustedJoint;
+  ui::TComboBox* cbBodyType;
+  ui::TComboBox* cbPPJointType;
+  ui::TRadioGroup* rgInternalDOF;
+  ui::TPanel* PanelForBodyData;
+  base::TZqEdit* edTranslX;
+  base::TZqEdit* edTranslY;
+  base::TZqEdit* edTranslZ;
+  ui::TComboBox* cbAngleTypes;
+  base::TZqRXSpinEdit* seAngle1;
+  base::TZqRXSpinEdit* seAngle2;
+  base::TZqRXSpinEdit* seAngle3;
+  ui::TPanel* PanelNoPoints;
+  base::TZQStringGrid* StringGrid;
+  ui::TSpeedButton* tbtnAddPoint;
+  ui::TSpeedButton* tbtnCopyPoint;
+  ui::TSpeedButton* tbtnDeletePoint;
+  ui::TPanel* PanelForOPoints;
+  ui::TComboBox* comboGOContact;
+  ui::TRadioGroup* rgType;
+  ui::TButton* btnGotoContactManifold;
+  ui::TPopupMenu* AdjestedJointPopUp;
+  ui::TMenuItem* miCreateJoint;
+  ui::TMenuItem* miGO;
+  ui::TMenuItem* miJoints;
+  ui::TMenuItem* miBFrc;
+  ui::TMenuItem* miSFrc;
+  ui::TMenuItem* miAFrc;
+  ui::TMenuItem* miCFrc;
+  ui::TMenuItem* miLFrc;
+  ui::TMenuItem* miContactManifold;
+
+ private:
+  void ShowPosition();
+  void ShowContact();
+  void Popup(ui::TPopupMenu* Menu);
+  std::array<base::TZqRXSpinEdit*, 3> Angles() const { return {seAngle1, seAngle2, seAngle3}; }
+};
+
+}  // namespace zq::forms
