@@ -1,9 +1,9 @@
-// The sub-forms of the graphic element kinds that this folder holds; the
-// forms of the other kinds (polygon, parametric and Z-surfaces, profiled
-// bodies, imported meshes) take their places where they are built.
+// The sub-forms of the graphic element kinds; a kind without one shows an
+// empty parameter page.
 
 #include "forms/graphics/GORefForms.h"
 #include "forms/graphics/GrEForm.h"
+#include "forms/graphics/ParametricForms.h"
 #include "forms/graphics/PrimitiveForms.h"
 #include "graphics/GraphicElement.h"
 
@@ -31,6 +31,8 @@ TGEFormFactories& GEFormFactories() {
     t[TGrElementKind::LINK] = FormOf<TGeLinkForm>();
     t[TGrElementKind::PLATE] = FormOf<TGEPlateForm>();
     t[TGrElementKind::GO] = FormOf<TGeGoForm>();
+    t[TGrElementKind::PARAMETRICAL] = FormOf<TParGEForm>();
+    t[TGrElementKind::ZPARAMETRICAL] = FormOf<TZGoParForm>();
     return t;
   }();
   return table;

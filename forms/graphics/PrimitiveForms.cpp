@@ -491,5 +491,7 @@ template class TPrimitiveForm<IEllRec>;
 template class TPrimitiveForm<ISprRec>;
 template class TPrimitiveForm<ICylRec>;
 template class TPrimitiveForm<ISpr3DRec>;
+template class TPrimitiveForm<IParRec>;
+template class TPrimitiveForm<IZParRec>;
 
 }  // namespace zq::forms
