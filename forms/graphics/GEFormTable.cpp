@@ -4,6 +4,7 @@
 #include "forms/graphics/GORefForms.h"
 #include "forms/graphics/GrEForm.h"
 #include "forms/graphics/ParametricForms.h"
+#include "forms/graphics/PolyForm.h"
 #include "forms/graphics/PrimitiveForms.h"
 #include "graphics/GraphicElement.h"
 
@@ -31,6 +32,7 @@ TGEFormFactories& GEFormFactories() {
     t[TGrElementKind::LINK] = FormOf<TGeLinkForm>();
     t[TGrElementKind::PLATE] = FormOf<TGEPlateForm>();
     t[TGrElementKind::GO] = FormOf<TGeGoForm>();
+    t[TGrElementKind::POLYGON] = FormOf<TPolyForm>();
     t[TGrElementKind::PARAMETRICAL] = FormOf<TParGEForm>();
     t[TGrElementKind::ZPARAMETRICAL] = FormOf<TZGoParForm>();
     return t;

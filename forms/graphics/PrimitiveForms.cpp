@@ -493,5 +493,6 @@ template class TPrimitiveForm<ICylRec>;
 template class TPrimitiveForm<ISpr3DRec>;
 template class TPrimitiveForm<IParRec>;
 template class TPrimitiveForm<IZParRec>;
+template class TPrimitiveForm<IPolyRec>;
 
 }  // namespace zq::forms
