@@ -5,6 +5,7 @@
 #include "forms/graphics/GrEForm.h"
 #include "forms/graphics/ParametricForms.h"
 #include "forms/graphics/PolyForm.h"
+#include "forms/graphics/ProfileForm.h"
 #include "forms/graphics/PrimitiveForms.h"
 #include "graphics/GraphicElement.h"
 
@@ -33,6 +34,7 @@ TGEFormFactories& GEFormFactories() {
     t[TGrElementKind::PLATE] = FormOf<TGEPlateForm>();
     t[TGrElementKind::GO] = FormOf<TGeGoForm>();
     t[TGrElementKind::POLYGON] = FormOf<TPolyForm>();
+    t[TGrElementKind::PROFILED] = FormOf<TProfileForm>();
     t[TGrElementKind::PARAMETRICAL] = FormOf<TParGEForm>();
     t[TGrElementKind::ZPARAMETRICAL] = FormOf<TZGoParForm>();
     return t;

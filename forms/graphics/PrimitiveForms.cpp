@@ -494,5 +494,6 @@ template class TPrimitiveForm<ISpr3DRec>;
 template class TPrimitiveForm<IParRec>;
 template class TPrimitiveForm<IZParRec>;
 template class TPrimitiveForm<IPolyRec>;
+template class TPrimitiveForm<IprfRec>;
 
 }  // namespace zq::forms
