@@ -1,6 +1,7 @@
 // The sub-forms of the graphic element kinds; a kind without one shows an
 // empty parameter page.
 
+#include "forms/graphics/ASCForm.h"
 #include "forms/graphics/GORefForms.h"
 #include "forms/graphics/GrEForm.h"
 #include "forms/graphics/ParametricForms.h"
@@ -35,6 +36,7 @@ TGEFormFactories& GEFormFactories() {
     t[TGrElementKind::GO] = FormOf<TGeGoForm>();
     t[TGrElementKind::POLYGON] = FormOf<TPolyForm>();
     t[TGrElementKind::PROFILED] = FormOf<TProfileForm>();
+    t[TGrElementKind::ASC] = FormOf<TASCForm>();
     t[TGrElementKind::PARAMETRICAL] = FormOf<TParGEForm>();
     t[TGrElementKind::ZPARAMETRICAL] = FormOf<TZGoParForm>();
     return t;

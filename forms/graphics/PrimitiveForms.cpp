@@ -495,5 +495,6 @@ template class TPrimitiveForm<IParRec>;
 template class TPrimitiveForm<IZParRec>;
 template class TPrimitiveForm<IPolyRec>;
 template class TPrimitiveForm<IprfRec>;
+template class TPrimitiveForm<IASCRec>;
 
 }  // namespace zq::forms
