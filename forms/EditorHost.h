@@ -49,6 +49,9 @@ class IEditorHost {
   // Whether the window has a 3D view, and its repaint.
   virtual bool HasView() const { return false; }
   virtual void RepaintView() {}
+  // The view marks the vertices of the meshes it draws.
+  virtual bool VerticesVisible() const { return false; }
+  virtual void SetVerticesVisible(bool /*Value*/) {}
   // The identifier window shows current values.
   virtual void DoRefreshIdentForm() {}
   // The inspector scrolls to the selected element's data.

@@ -1,9 +1,12 @@
-// The sub-forms of the graphic element kinds that this folder holds; the
-// forms of the other kinds (polygon, parametric and Z-surfaces, profiled
-// bodies, imported meshes) take their places where they are built.
+// The sub-forms of the graphic element kinds; a kind without one shows an
+// empty parameter page.
 
+#include "forms/graphics/ASCForm.h"
 #include "forms/graphics/GORefForms.h"
 #include "forms/graphics/GrEForm.h"
+#include "forms/graphics/ParametricForms.h"
+#include "forms/graphics/PolyForm.h"
+#include "forms/graphics/ProfileForm.h"
 #include "forms/graphics/PrimitiveForms.h"
 #include "graphics/GraphicElement.h"
 
@@ -31,6 +34,11 @@ TGEFormFactories& GEFormFactories() {
     t[TGrElementKind::LINK] = FormOf<TGeLinkForm>();
     t[TGrElementKind::PLATE] = FormOf<TGEPlateForm>();
     t[TGrElementKind::GO] = FormOf<TGeGoForm>();
+    t[TGrElementKind::POLYGON] = FormOf<TPolyForm>();
+    t[TGrElementKind::PROFILED] = FormOf<TProfileForm>();
+    t[TGrElementKind::ASC] = FormOf<TASCForm>();
+    t[TGrElementKind::PARAMETRICAL] = FormOf<TParGEForm>();
+    t[TGrElementKind::ZPARAMETRICAL] = FormOf<TZGoParForm>();
     return t;
   }();
   return table;

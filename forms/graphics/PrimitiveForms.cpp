@@ -491,5 +491,10 @@ template class TPrimitiveForm<IEllRec>;
 template class TPrimitiveForm<ISprRec>;
 template class TPrimitiveForm<ICylRec>;
 template class TPrimitiveForm<ISpr3DRec>;
+template class TPrimitiveForm<IParRec>;
+template class TPrimitiveForm<IZParRec>;
+template class TPrimitiveForm<IPolyRec>;
+template class TPrimitiveForm<IprfRec>;
+template class TPrimitiveForm<IASCRec>;
 
 }  // namespace zq::forms

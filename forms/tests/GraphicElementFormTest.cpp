@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <variant>
 
+#include "forms/graphics/ASCForm.h"
 #include "forms/graphics/GORefForms.h"
 #include "forms/graphics/PositionForm.h"
 #include "forms/graphics/PrimitiveForms.h"
@@ -213,7 +214,7 @@ TEST_F(GraphicElementFormTest, AnASCElementShowsASCWithoutAComboItem) {
   EXPECT_EQ(gre->KindText(), "ASC");
   EXPECT_EQ(Tabs(gre), (std::vector<std::string>{"ASC"}));
   EXPECT_EQ(gre->GetChildType(0), 18);
-  EXPECT_EQ(gre->CurrentForm, nullptr) << "the mesh sub-form is not built here";
+  EXPECT_NE(dynamic_cast<forms::TASCForm*>(gre->CurrentForm), nullptr) << "the mesh sub-form";
 }
 
 TEST_F(GraphicElementFormTest, MaterialItemsFollowTheDensityAndItemZeroKeepsIt) {

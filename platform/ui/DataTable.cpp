@@ -1,0 +1,107 @@
+// The table fed by a data source.
+
+#include "platform/ui/DataTable.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace zq::ui {
+
+class TDataTable::TModel : public QAbstractTableModel {
+ public:
+  explicit TModel(TDataTable* Owner) : fOwner(Owner) {}
+  int rowCount(const QModelIndex& Parent) const override { return Parent.isValid() ? 0 : fOwner->fRows; }
+  int columnCount(const QModelIndex& Parent) const override {
+    return Parent.isValid() ? 0 : int(fOwner->fColumns.size());
+  }
+  QVariant data(const QModelIndex& Index, int Role) const override {
+    if (Role != Qt::DisplayRole || !Index.isValid() || !fOwner->CellText) return {};
+    ++fOwner->CellRequests;
+    return QString::fromStdString(fOwner->CellText(Index.column(), Index.row()));
+  }
+  QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override {
+    if (Role != Qt::DisplayRole || Orientation != Qt::Horizontal || Section < 0 ||
+        Section >= int(fOwner->fColumns.size()))
+      return {};
+    return QString::fromStdString(fOwner->fColumns[size_t(Section)]);
+  }
+  Qt::ItemFlags flags(const QModelIndex& Index) const override {
+    return Index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  }
+  void Reset(const std::function<void()>& Change) {
+    beginResetModel();
+    Change();
+    endResetModel();
+  }
+
+ private:
+  TDataTable* fOwner;
+};
+
+TDataTable::TDataTable(TComponent* Owner) : TWinControl(Owner, new QTableView) {
+  QTableView* v = View();
+  fModel = new TModel(this);
+  v->setModel(fModel);
+  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->setSelectionBehavior(QAbstractItemView::SelectItems);
+  v->setSelectionMode(QAbstractItemView::SingleSelection);
+  v->setWordWrap(false);
+  v->verticalHeader()->setVisible(false);
+  v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  v->verticalHeader()->setDefaultSectionSize(20);
+  v->horizontalHeader()->setStretchLastSection(true);
+  v->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  SetBounds(0, 0, 250, 150);
+}
+
+TDataTable::~TDataTable() {
+  MarkDestroying();
+  if (QTableView* v = View()) v->setModel(nullptr);
+  delete fModel;
+}
+
+QTableView* TDataTable::View() const { return static_cast<QTableView*>(Widget()); }
+
+void TDataTable::SetColumns(const std::vector<std::string>& Captions) {
+  fModel->Reset([&] { fColumns = Captions; });
+}
+
+void TDataTable::SetShowHeader(bool Value) { View()->horizontalHeader()->setVisible(Value); }
+
+void TDataTable::SetRowCount(int Value) {
+  fModel->Reset([&] { fRows = Value < 0 ? 0 : Value; });
+}
+
+void TDataTable::Refresh() {
+  if (fRows > 0 && !fColumns.empty())
+    emit fModel->dataChanged(fModel->index(0, 0), fModel->index(fRows - 1, int(fColumns.size()) - 1));
+}
+
+std::string TDataTable::Cells(int Col, int Row) const {
+  if (!CellText || Col < 0 || Row < 0 || Col >= ColCount() || Row >= fRows) return {};
+  return CellText(Col, Row);
+}
+
+int TDataTable::Row() const {
+  const QModelIndex i = View()->currentIndex();
+  return i.isValid() ? i.row() : -1;
+}
+
+int TDataTable::Col() const {
+  const QModelIndex i = View()->currentIndex();
+  return i.isValid() ? i.column() : -1;
+}
+
+void TDataTable::SetCurrent(int Col, int Row) {
+  const QModelIndex i = fModel->index(Row, Col);
+  if (!i.isValid()) return;
+  View()->setCurrentIndex(i);
+  View()->scrollTo(i);
+}
+
+void TDataTable::SetColWidths(int Index, int Value) { View()->setColumnWidth(Index, Value); }
+
+int TDataTable::ColWidths(int Index) const { return View()->columnWidth(Index); }
+
+}  // namespace zq::ui

@@ -1,0 +1,54 @@
+#pragma once
+// A read-only table fed by a data source: the table asks for the texts of
+// the cells it shows as they come into view, so a table of millions of rows
+// costs no more to open than one of a few. The rows have one height.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+
+class QTableView;
+
+namespace zq::ui {
+
+class TDataTable : public TWinControl {
+  ZQ_CLASS(TDataTable, TWinControl)
+ public:
+  explicit TDataTable(TComponent* Owner);
+  ~TDataTable() override;
+
+  // The column headers; the header row is shown only with ShowHeader.
+  void SetColumns(const std::vector<std::string>& Captions);
+  int ColCount() const { return int(fColumns.size()); }
+  void SetShowHeader(bool Value);
+  // The number of rows; the texts come from CellText (Col, Row from 0).
+  int RowCount() const { return fRows; }
+  void SetRowCount(int Value);
+  std::function<std::string(int Col, int Row)> CellText;
+  // The texts changed: the table asks for the visible cells again.
+  void Refresh();
+  // The texts of a cell as the table shows it.
+  std::string Cells(int Col, int Row) const;
+  // The current cell (-1 without one).
+  int Row() const;
+  int Col() const;
+  // Makes the cell current and scrolls it into view.
+  void SetCurrent(int Col, int Row);
+  void SetColWidths(int Index, int Value);
+  int ColWidths(int Index) const;
+  // The number of cell texts asked for since the last reset (to watch that
+  // only the cells in view are made).
+  long CellRequests = 0;
+
+  QTableView* View() const;
+
+ private:
+  class TModel;
+  TModel* fModel = nullptr;
+  std::vector<std::string> fColumns;
+  int fRows = 0;
+};
+
+}  // namespace zq::ui
