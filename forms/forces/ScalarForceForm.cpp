@@ -247,6 +247,17 @@ bool TScalarForceForm::GetFromString(const std::string& Text) {
   return ok;
 }
 
+void TScalarForceForm::SetTorqueType(bool Value) {
+  if (Value == TorqueType) return;
+  TorqueType = Value;
+  if (!CurrentForm) return;
+  TDataForm* old = CurrentForm;
+  CurrentForm = nullptr;
+  old->SetDestroying(true);
+  delete old;
+  fForceType = 0;
+}
+
 void TScalarForceForm::DropType() {
   if (cbForceType->Focused() || !cbForceType->CanFocus()) return;
   cbForceType->SetFocus();
@@ -265,7 +276,7 @@ namespace {
 const bool Installed = [] {
   ScalarForceFormClass() = {[](ui::TComponent* Owner) -> TDataForm* { return new TScalarForceForm(Owner); },
                             [](TDataForm* Form, bool Torque) {
-                              if (auto* f = dynamic_cast<TScalarForceForm*>(Form)) f->TorqueType = Torque;
+                              if (auto* f = dynamic_cast<TScalarForceForm*>(Form)) f->SetTorqueType(Torque);
                             }};
   return true;
 }();

@@ -63,6 +63,9 @@ class TScalarForceForm : public TDataForm {
   void ShowLawForm(int Index);
   void BindLawForm();
   void cbForceTypeChange(TObject* Sender);
+  // Sets TorqueType; a change closes the open law form, so that the next
+  // binding builds it with the captions of the new kind.
+  void SetTorqueType(bool Value);
   // Drops the law list down (Ctrl+Alt+T of the editor window).
   void DropType();
 

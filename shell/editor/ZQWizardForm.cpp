@@ -5,6 +5,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
+#include "forms/forces/BFrcForm.h"
 #include "forms/graphics/GOForm.h"
 #include "forms/joints/JointForm.h"
 #include "model/elements/BiLinkElement.h"
@@ -47,6 +48,8 @@ forms::TDataFormFactory BuiltInEditorForm(int Kind) {
     case zkObject: return CreateMBSObjParamForm;
     case zkGraphicObjects: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TGOForm(Owner); };
     case zkJoints: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TJointForm(Owner); };
+    case zkBipolarForces:
+      return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TBFrcForm(Owner); };
     case zkProtocol: return CreateProtocolForm;
     default: return {};
   }
