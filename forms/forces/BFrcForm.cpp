@@ -29,10 +29,9 @@ TBFrcForm::TBFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etB
   ScalarForceForm->PanelData->SetParent(PanelForData);
   ScalarForceForm->PanelData->SetAlign(ui::alClient);
   ScalarForceForm->OwnerForm = this;
-  // Only the body row shows: the law is chosen in the embedded form.
+  // The law is chosen in the embedded form, not in the type row.
   lbElementType->SetVisible(false);
   cbElementTypeEx->SetVisible(false);
-  PanelForBodies->SetHeight(lbElementType->Top() + 1);
 }
 
 TBFrcForm::~TBFrcForm() {
