@@ -1,13 +1,14 @@
 #include "forms/forces/BFrcForm.h"
 
 #include "base/LocalisedStrings.h"
+#include "forms/graphics/PositionForm.h"
 #include "forms/joints/FormControls.h"
 #include "model/forces/ForceElements.h"
 #include "platform/rtl/Numbers.h"
 
 namespace zq::forms {
 
-TBFrcForm::TBFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etBFrc) {
+TBFrcForm::TBFrcForm(ui::TComponent* Owner, numerics::TElementType Type) : TbiBdbiPtForm(Owner, Type) {
   SetName("BFrcForm");
   CanRefBody = false;
   StdName = "bFrc";
@@ -83,6 +84,77 @@ void TBFrcForm::SetElementTypeByIndex(int Type) { ScalarForceForm->SetElementTyp
 void TBFrcForm::DropType() {
   if (DataIndex() < 0) return;
   ScalarForceForm->DropType();
+}
+
+// ---------------------------------------------------------------- scalar torque
+
+TsTrqForm::TsTrqForm(ui::TComponent* Owner) : TBFrcForm(Owner, numerics::etSTrq) {
+  SetName("sTrqForm");
+  StdName = "sTrq";
+  DataClass = model::TSTrq::StaticClass();
+  PanelForPoints->SetVisible(false);
+  PanelForPoints->SetAlign(ui::alNone);
+  PageControl = controls::Make<ui::TPageControl>(this, tcDataList, "PageControl");
+  PageControl->SetAlign(ui::alClient);
+  PageControl->HelpContext = 4064;
+  PageControl->SetVisible(false);
+  auto page = [this](ui::TPageControl* Pages, const std::string& Name, const std::string& Caption) {
+    auto* sheet = new ui::TTabSheet(this);
+    sheet->SetName(Name);
+    sheet->SetPageControl(Pages);
+    sheet->SetCaption(Caption);
+    return sheet;
+  };
+  tsPosition = page(PageControl, "tsPosition", "Положение");
+  pcPosition = controls::Make<ui::TPageControl>(this, tsPosition, "pcPosition");
+  pcPosition->SetAlign(ui::alClient);
+  tsBody1 = page(pcPosition, "tsBody1", "Тело 1");
+  tsBody2 = page(pcPosition, "tsBody2", "Тело 2");
+  tsData = page(PageControl, "tsData", "Описание");
+  PanelForData->SetParent(tsData);
+  PanelForData->SetAlign(ui::alClient);
+  TPositionForm* forms[2];
+  for (int i = 0; i < 2; ++i) {
+    forms[i] = new TPositionForm(this);
+    forms[i]->OwnerForm = this;
+    forms[i]->btnFromImage->SetVisible(true);
+    forms[i]->PanelData->SetParent(i == 0 ? tsBody1 : tsBody2);
+    forms[i]->PanelData->SetAlign(ui::alClient);
+    forms[i]->onRefresh = [this] { SetDataModification(true); };
+  }
+  PositionForm0 = forms[0];
+  PositionForm1 = forms[1];
+  PageControl->SetActivePage(tsPosition);
+  pcPosition->SetActivePage(tsBody1);
+  PanelForGO->SetVisible(false);
+  CanRefBody = false;
+  ScalarForceForm->SetTorqueType(true);
+}
+
+void TsTrqForm::SetCurrentData(model::TBasicElement* Value) {
+  TBFrcForm::SetCurrentData(Value);
+  PanelForGO->SetVisible(false);
+  PanelForPoints->SetVisible(false);
+  Panel1->SetVisible(false);
+  auto* torque = dynamic_cast<model::TSTrq*>(fData);
+  for (TPositionForm* f : {PositionForm0, PositionForm1}) {
+    f->SetWizardForm(WizardForm());
+    f->SetDataOwner(DataOwner());
+  }
+  if (torque) {
+    PositionForm0->SetPosition(torque->Position[1]);
+    PositionForm1->SetPosition(torque->Position[2]);
+    PageControl->SetVisible(true);
+  } else {
+    PageControl->SetVisible(false);
+  }
+}
+
+void TsTrqForm::SetLocalListFocus() { PageControl->SetActivePage(tsData); }
+
+void TsTrqForm::cbElementTypeChange(TObject* Sender) {
+  TBFrcForm::cbElementTypeChange(Sender);
+  PageControl->SetActivePage(tsData);
 }
 
 }  // namespace zq::forms

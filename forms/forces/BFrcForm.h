@@ -11,7 +11,7 @@ namespace zq::forms {
 class TBFrcForm : public TbiBdbiPtForm {
   ZQ_CLASS(TBFrcForm, TbiBdbiPtForm)
  public:
-  explicit TBFrcForm(ui::TComponent* Owner);
+  explicit TBFrcForm(ui::TComponent* Owner, numerics::TElementType Type = numerics::etBFrc);
   ~TBFrcForm() override;
 
   void SetCurrentData(model::TBasicElement* Value) override;
@@ -32,6 +32,29 @@ class TBFrcForm : public TbiBdbiPtForm {
 
  protected:
   bool LocalChange = false;
+};
+
+class TPositionForm;
+
+// The list form of the scalar torques: the bipolar force form with the two
+// axis frames (one position form per body, on pages of their own) in place
+// of the attachment points, and the law captioned as a torque.
+class TsTrqForm : public TBFrcForm {
+  ZQ_CLASS(TsTrqForm, TBFrcForm)
+ public:
+  explicit TsTrqForm(ui::TComponent* Owner);
+  void SetCurrentData(model::TBasicElement* Value) override;
+  void SetLocalListFocus() override;
+  void cbElementTypeChange(TObject* Sender) override;
+
+  ui::TPageControl* PageControl;
+  ui::TTabSheet* tsPosition;
+  ui::TPageControl* pcPosition;
+  ui::TTabSheet* tsBody1;
+  ui::TTabSheet* tsBody2;
+  ui::TTabSheet* tsData;
+  TPositionForm* PositionForm0;
+  TPositionForm* PositionForm1;
 };
 
 }  // namespace zq::forms

@@ -2,6 +2,7 @@
 // switch marking the element's icon, and the form in the model editor.
 
 #include "forms/forces/BFrcForm.h"
+#include "forms/graphics/PositionForm.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "model/forces/ForceElements.h"
 #include "model/forces/ForceLaws.h"
@@ -93,6 +94,33 @@ TEST_F(BFrcFormTest, ALawSwitchMarksTheIconAndTheSameElementKeepsThePanels) {
   EXPECT_NE(dynamic_cast<forms::TBFrcImpactForm*>(form->ScalarForceForm->CurrentForm), nullptr);
   ASSERT_FALSE(Icons->Icons.empty());
   EXPECT_EQ(Icons->Icons.back(), std::make_pair(0, -1));
+  delete form;
+}
+
+TEST_F(BFrcFormTest, AScalarTorqueShowsItsAxisFramesAndATorqueLaw) {
+  auto* torque = new model::TSTrq(&Model);
+  torque->SetName("sTrq1");
+  torque->SetBody1(A);
+  torque->SetBody2(B);
+  torque->BipolarForce->SetForceType(model::sftLinear);
+  Model.STrqList.Add(torque);
+  auto* form = new forms::TsTrqForm(Editor);
+  form->SetBounds(0, 0, 400, 640);
+  form->OnPopupMenu = [](ui::TPopupMenu*) {};
+  form->ReplaceData(&Model.STrqList);
+  ASSERT_EQ(form->cData(), torque);
+  EXPECT_TRUE(form->PageControl->Visible());
+  EXPECT_FALSE(form->PanelForPoints->Visible());
+  EXPECT_FALSE(form->PanelForGO->Visible());
+  EXPECT_EQ(form->PositionForm0->Position(), torque->Position[1]);
+  EXPECT_EQ(form->PositionForm1->Position(), torque->Position[2]);
+  auto* lin = dynamic_cast<forms::TBFrcLinForm*>(form->ScalarForceForm->CurrentForm);
+  ASSERT_NE(lin, nullptr);
+  EXPECT_EQ(lin->Formula[0]->Caption(), "T=");
+  EXPECT_EQ(lin->Formula[1]->Caption(), "T0");
+  form->SetLocalListFocus();
+  EXPECT_EQ(form->PageControl->ActivePage(), form->tsData);
+  EXPECT_EQ(form->PanelForData->Parent(), form->tsData);
   delete form;
 }
 

@@ -50,6 +50,8 @@ forms::TDataFormFactory BuiltInEditorForm(int Kind) {
     case zkJoints: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TJointForm(Owner); };
     case zkBipolarForces:
       return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TBFrcForm(Owner); };
+    case zkScalarTorques:
+      return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TsTrqForm(Owner); };
     case zkProtocol: return CreateProtocolForm;
     default: return {};
   }

@@ -118,12 +118,15 @@ TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
     EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(5)->Name(), "miSave");
     EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
     // Every group's page; kinds without their editor form stay empty, the
-    // graphic objects, the joints, the bipolar forces and the protocol have
-    // theirs.
+    // graphic objects, the joints, the bipolar forces, the scalar torques
+    // and the protocol have theirs.
     for (int g = 0; g < root->Count(); ++g) {
       w->ObjectView->SetSelected(w->GroupNode(g));
       EXPECT_EQ(w->WActiveTab(),
-                g == zkGraphicObjects || g == zkJoints || g == zkBipolarForces || g == zkProtocol ? g : 0);
+                g == zkGraphicObjects || g == zkJoints || g == zkBipolarForces || g == zkScalarTorques ||
+                        g == zkProtocol
+                    ? g
+                    : 0);
       ui::testing::RenderToPng(*w, "editor_group_" + std::to_string(g));
     }
     w->ObjectView->SetSelected(w->GroupNode(3)->Item(0));
