@@ -75,6 +75,7 @@ TScalarForceForm::TScalarForceForm(ui::TComponent* Owner) : TDataForm(Owner) {
 
 TScalarForceForm::~TScalarForceForm() {
   fDestroying = true;
+  CloseLawForm();
   BFrcForms.clear();
 }
 
@@ -150,10 +151,7 @@ void TScalarForceForm::ShowLawForm(int Index) {
     auto* ownerList = dynamic_cast<TDataListForm*>(OwnerForm);
     if (ownerList && CurrentForm->Is<TDataListForm>() && ownerList->WizardForm())
       ownerList->WizardForm()->TreeSetChildren(ownerList->IdentData, ownerList->DataIndex(), nullptr);
-    TDataForm* old = CurrentForm;
-    CurrentForm = nullptr;
-    old->SetDestroying(true);
-    delete old;
+    CloseLawForm();
   }
   fForceType = Index;
   if (fForce && Index >= 0 && fForce->ForceType() != RealType(Index)) {
@@ -251,11 +249,16 @@ void TScalarForceForm::SetTorqueType(bool Value) {
   if (Value == TorqueType) return;
   TorqueType = Value;
   if (!CurrentForm) return;
+  CloseLawForm();
+  fForceType = 0;
+}
+
+void TScalarForceForm::CloseLawForm() {
   TDataForm* old = CurrentForm;
   CurrentForm = nullptr;
+  if (!old) return;
   old->SetDestroying(true);
   delete old;
-  fForceType = 0;
 }
 
 void TScalarForceForm::DropType() {

@@ -84,6 +84,8 @@ class TScalarForceForm : public TDataForm {
  private:
   void FillCombo();
   void SelectPosition(int Position);
+  // Frees the open law form (none afterwards).
+  void CloseLawForm();
   int fForceType = 0;
   model::TScalarForce* fForce = nullptr;
 };

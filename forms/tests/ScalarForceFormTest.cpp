@@ -8,6 +8,7 @@
 #include "forms/tests/FormsTestSupport.h"
 #include "model/forces/ElastPlastLaws.h"
 #include "model/forces/ForceLaws.h"
+#include "model/forces/PointLaws.h"
 #include "model/forces/ScalarForce.h"
 
 namespace zq::testing {
@@ -275,6 +276,29 @@ TEST_F(ScalarForceFormTest, ImpactAndRatchetShowTheStopAsPositionZero) {
     delete Form;
     Form = nullptr;
   }
+}
+
+TEST_F(ScalarForceFormTest, TheRecordOfATableLawIsReadBackOnlyWhenItReadsWhole) {
+  Holder->SetForceType(model::sftPoints);
+  MakeForm();
+  Bind(Holder.get());
+  auto* f = dynamic_cast<forms::TBFrcRecordForm*>(Form->CurrentForm);
+  ASSERT_NE(f, nullptr);
+  const std::string before = Holder->SaveAsString();
+  f->mmRecord->SetCaption("argument=x; nonsense=1;");
+  f->mmRecord->OnExit(f->mmRecord);
+  EXPECT_EQ(Holder->SaveAsString(), before);
+  EXPECT_TRUE(Editor->Steps.empty());
+  EXPECT_EQ(f->mmRecord->Caption(), forms::LawRecordText(Holder->Force())) << "the refused text is replaced";
+  // A record that reads whole replaces the law's fields.
+  std::string edited = forms::LawRecordText(Holder->Force());
+  const size_t at = edited.find("origin_x=0;");
+  ASSERT_NE(at, std::string::npos) << edited;
+  edited.replace(at, 11, "origin_x=0.25;");
+  f->mmRecord->SetCaption(edited);
+  f->mmRecord->OnExit(f->mmRecord);
+  EXPECT_EQ(static_cast<model::TBFrcPoints*>(Holder->Force())->OriginXValue, "0.25");
+  EXPECT_EQ(Editor->Steps.size(), 1u);
 }
 
 }  // namespace
