@@ -278,6 +278,18 @@ TEST_F(ScalarForceFormTest, ImpactAndRatchetShowTheStopAsPositionZero) {
   }
 }
 
+TEST_F(ScalarForceFormTest, EveryLawFormIsPictured) {
+  MakeForm();
+  for (int t = 1; t < model::ScalarForceTypeCount; ++t) {
+    TScalarForce holder(&Model);
+    holder.SetForceType(TScalarForceType(t));
+    Bind(&holder);
+    ASSERT_NE(Form->CurrentForm, nullptr) << t;
+    ui::testing::RenderToPng(*Form, "law_form_" + TScalarForce::TypeForSave(t));
+    Form->SetCurrentData(nullptr);
+  }
+}
+
 TEST_F(ScalarForceFormTest, TheRecordOfATableLawIsReadBackOnlyWhenItReadsWhole) {
   Holder->SetForceType(model::sftPoints);
   MakeForm();
