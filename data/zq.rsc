@@ -1194,3 +1194,24 @@ $ Parametric surfaces, polygons, profiled bodies: hints, preset identifiers and 
 746="Axis segments: "
 747="Profile curves: "
 683=Numbers that are no vertex numbers of the table were removed from the polygon.
+$ Scalar force laws: captions of the law kinds and of the law forms.
+1311=Linear
+1312=Friction
+1313=Elastic friction
+1314=Spring and friction
+1315=Elastic-plastic
+1582=Elastic-plastic, nonlinear
+1316=Points
+1317=Symbolic points
+1318=Expression
+1319=External function
+1320=Family of lines
+1321=Hysteresis
+1322=Leaf spring
+1458=Impact
+1611=Ratchet
+1371=Library
+1323=Force list
+1546=Scalar force
+2059=Friction torque (T):
+1793=Library parameters

@@ -5,6 +5,7 @@
 #include "forms/joints/ETForms.h"
 #include "forms/joints/TimeForm.h"
 #include "forms/tests/JointFormsTestSupport.h"
+#include "forms/forces/ScalarForceForm.h"
 #include "model/forces/ScalarForce.h"
 
 namespace zq::testing {
@@ -127,11 +128,15 @@ TEST_F(ETFormsTest, TheForceFormShowsTheLawAsTorqueOrForce) {
   ASSERT_NE(rv->ScalarForceForm, nullptr);
   EXPECT_EQ(rv->ScalarForceForm->cData(), rvEt->TvRv()->jointForce);
   EXPECT_EQ(rv->ScalarForceForm->PanelData->Parent(), rv->PanelForForce);
-  auto* law = dynamic_cast<ui::TLabel*>(rv->ScalarForceForm->FindComponent("lbLaw"));
+  auto* chooser = dynamic_cast<forms::TScalarForceForm*>(rv->ScalarForceForm);
+  ASSERT_NE(chooser, nullptr);
+  auto* law = dynamic_cast<forms::TBFrcLinForm*>(chooser->CurrentForm);
   ASSERT_NE(law, nullptr);
-  EXPECT_EQ(law->Caption(), "T: " + rvEt->TvRv()->jointForce->StrForceType());
+  EXPECT_EQ(law->Formula[0]->Caption(), "T=");
   form->SetActiveData(1);
-  EXPECT_EQ(law->Caption().substr(0, 3), "F: ");
+  auto* tvChooser = dynamic_cast<forms::TScalarForceForm*>(EditorOf<forms::TTvRvForm>(form)->ScalarForceForm);
+  ASSERT_NE(tvChooser, nullptr);
+  EXPECT_FALSE(tvChooser->TorqueType);
   EXPECT_FALSE(rv->chkFixation->Visible());
   EXPECT_FALSE(rv->Panel1->Visible());
 }

@@ -6,6 +6,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
 #include "forms/bodies/BodyForm.h"
+#include "forms/forces/BFrcForm.h"
 #include "forms/graphics/GOForm.h"
 #include "forms/joints/JointForm.h"
 #include "model/elements/BiLinkElement.h"
@@ -49,6 +50,10 @@ forms::TDataFormFactory BuiltInEditorForm(int Kind) {
     case zkGraphicObjects: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TGOForm(Owner); };
     case zkBodies: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TBodyForm(Owner); };
     case zkJoints: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TJointForm(Owner); };
+    case zkBipolarForces:
+      return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TBFrcForm(Owner); };
+    case zkScalarTorques:
+      return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TsTrqForm(Owner); };
     case zkProtocol: return CreateProtocolForm;
     default: return {};
   }

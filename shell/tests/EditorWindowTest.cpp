@@ -33,6 +33,9 @@
 #include "shell/main/MainForm.h"
 #include "forms/DataForm.h"
 #include "forms/joints/CadGenJointForm.h"
+#include "forms/forces/BFrcForm.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/ForceLaws.h"
 #include "forms/joints/JointForm.h"
 #include "model/joints/GeneralizedJoint.h"
 
@@ -57,15 +60,15 @@ class EditorWindow : public zq::testing::ShellTest {
     platform::SetFileDialogHandler(OldDialogs);
     ShellTest::TearDown();
   }
-  std::unique_ptr<model::TZQMBSObject> ReadSample() {
+  std::unique_ptr<model::TZQMBSObject> ReadSample(const std::string& Name = "PendulumModel") {
     auto m = std::make_unique<model::TZQMBSObject>();
     // A copy: saves must never reach the sources.
-    const fs::path file = fs::path(Home.Dir) / "PendulumModel" / "input.zqd";
+    const fs::path file = fs::path(Home.Dir) / Name / "input.zqd";
     fs::create_directories(file.parent_path());
-    fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/PendulumModel/input.dat", file,
+    fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples" / Name / "input.dat", file,
                   fs::copy_options::overwrite_existing);
     EXPECT_TRUE(m->ReadFromFile(file.string()));
-    m->SetName("PendulumModel");
+    m->SetName(Name);
     m->SetModified(false);
     return m;
   }
@@ -115,11 +118,15 @@ TEST_F(EditorWindow, TheCadEntryShowsTheModelTreeWithTheMainMenuAndToolBars) {
     EXPECT_EQ(w->MainMenu->Items()->Items(0)->Items(5)->Name(), "miSave");
     EXPECT_EQ(main.ControlBarMain->Parent(), w->PanelForToolBars);
     // Every group's page; kinds without their editor form stay empty, the
-    // graphic objects, the bodies, the joints and the protocol have theirs.
+    // graphic objects, the bodies, the joints, the bipolar forces, the scalar
+    // torques and the protocol have theirs.
     for (int g = 0; g < root->Count(); ++g) {
       w->ObjectView->SetSelected(w->GroupNode(g));
       EXPECT_EQ(w->WActiveTab(),
-                g == zkGraphicObjects || g == zkBodies || g == zkJoints || g == zkProtocol ? g : 0);
+                g == zkGraphicObjects || g == zkBodies || g == zkJoints || g == zkBipolarForces ||
+                        g == zkScalarTorques || g == zkProtocol
+                    ? g
+                    : 0);
       ui::testing::RenderToPng(*w, "editor_group_" + std::to_string(g));
     }
     w->ObjectView->SetSelected(w->GroupNode(3)->Item(0));
@@ -356,6 +363,42 @@ TEST_F(EditorWindow, AJointChosenInTheTreeIsEditedInTheJointFormAndSaved) {
   EXPECT_EQ(back.JointList[0]->Body2()->Name(), "Bob");
 }
 
+
+TEST_F(EditorWindow, ASpringStiffnessSetInTheBipolarForceFormIsSaved) {
+  TMainForm main(nullptr);
+  OldModal = ui::SetModalFormHandler([&](ui::TCustomForm& Form) {
+    auto* w = dynamic_cast<TZQWizardForm*>(&Form);
+    ASSERT_NE(w, nullptr);
+    auto* m = dynamic_cast<model::TZQMBSObject*>(w->WizardProject());
+    w->ObjectView->SetSelected(w->GroupNode(zkBipolarForces)->Item(0));
+    auto* page = dynamic_cast<forms::TBFrcForm*>(w->DataFormSet[zkBipolarForces]);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->cData(), m->BFrcList[0]);
+    auto* law = dynamic_cast<forms::TBFrcLinForm*>(page->ScalarForceForm->CurrentForm);
+    ASSERT_NE(law, nullptr);
+    EXPECT_EQ(law->Edit("edC")->Text(), "k");
+    law->edExprEnter(law->Edit("edC"));
+    law->Edit("edC")->SetText("2*k");
+    law->Edit("edC")->OnExit(law->Edit("edC"));
+    EXPECT_TRUE(m->Modified());
+    // Ctrl+Alt+T drops the law list down.
+    uint16_t key = 'T';
+    w->FormKeyDown(key, {ui::ssCtrl, ui::ssAlt});
+    EXPECT_EQ(key, 0);
+    ui::testing::RenderToPng(*w, "editor_bfrc_page");
+    Messages.Requests.clear();
+    Messages.Answers.assign(1, {platform::mrYes, false});
+    Form.Close();
+  });
+  auto m = ReadSample("CrankSliderSpringModel");
+  main.OpenFromCad(m.release());
+  model::TZQMBSObject back;
+  ASSERT_TRUE(back.ReadFromFile((fs::path(Home.Dir) / "CrankSliderSpringModel" / "input.zqd").string()));
+  ASSERT_EQ(back.BFrcList.Count(), 1);
+  auto* linear = dynamic_cast<model::TBFrcLinear*>(back.BFrcList[0]->BFrcData());
+  ASSERT_NE(linear, nullptr);
+  EXPECT_EQ(linear->cStiff, "2*k");
+}
 
 TEST_F(EditorWindow, APivotAngleSetInTheJointFormIsSaved) {
   TMainForm main(nullptr);

@@ -1,0 +1,128 @@
+// The bipolar force form: the embedded law chooser, the length row, the law
+// switch marking the element's icon, and the form in the model editor.
+
+#include "forms/forces/BFrcForm.h"
+#include "forms/graphics/PositionForm.h"
+#include "forms/tests/FormsTestSupport.h"
+#include "model/forces/ForceElements.h"
+#include "model/forces/ForceLaws.h"
+
+namespace zq::testing {
+namespace {
+
+using forms::TBFrcForm;
+
+// Records the icons the form marks.
+class TIconEditor : public TRecordingEditor {
+ public:
+  using TRecordingEditor::TRecordingEditor;
+  bool TreeModifyIcon(int Index, int Child) override {
+    Icons.push_back({Index, Child});
+    return true;
+  }
+  std::vector<std::pair<int, int>> Icons;
+};
+
+class BFrcFormTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    delete Editor;
+    Editor = Icons = new TIconEditor(&Model);
+    Force = new model::TBFrc(&Model);
+    Force->SetName("bFrc1");
+    Force->SetBody1(A);
+    Force->SetBody2(B);
+    Force->SetAttachmentPoint(2, 1, "3");
+    Force->SetAttachmentPoint(2, 2, "4");
+    Force->BipolarForce->SetForceType(model::sftLinear);
+    Model.BFrcList.Add(Force);
+  }
+  TBFrcForm* MakeForm() {
+    auto* form = new TBFrcForm(Editor);
+    form->SetBounds(0, 0, 400, 640);
+    form->OnPopupMenu = [](ui::TPopupMenu*) {};
+    form->ReplaceData(&Model.BFrcList);
+    return form;
+  }
+  model::TBFrc* Force = nullptr;
+  TIconEditor* Icons = nullptr;
+};
+
+TEST_F(BFrcFormTest, TheLawOfTheShownForceIsEditedInTheEmbeddedChooser) {
+  TBFrcForm* form = MakeForm();
+  ASSERT_EQ(form->cData(), Force);
+  EXPECT_EQ(form->ScalarForceForm->cData(), Force->BipolarForce);
+  EXPECT_EQ(form->ScalarForceForm->OwnerForm, form);
+  EXPECT_EQ(form->ScalarForceForm->PanelData->Parent(), form->PanelForData);
+  EXPECT_EQ(form->ScalarForceForm->cbForceType->ItemIndex(), int(model::sftLinear));
+  EXPECT_FALSE(form->cbElementTypeEx->Visible());
+  auto* lin = dynamic_cast<forms::TBFrcLinForm*>(form->ScalarForceForm->CurrentForm);
+  ASSERT_NE(lin, nullptr);
+  // A stiffness typed into the law form reaches the element's record.
+  lin->edExprEnter(lin->Edit("edC"));
+  lin->Edit("edC")->SetText("1500");
+  lin->Edit("edC")->OnExit(lin->Edit("edC"));
+  EXPECT_EQ(static_cast<model::TBFrcLinear*>(Force->BFrcData())->cStiff, "1500");
+  ASSERT_EQ(Editor->Steps.size(), 1u);
+  EXPECT_EQ(Editor->Steps[0].Kind, model::meElement);
+  EXPECT_NE(Editor->Steps[0].Record.find("with bfrc"), std::string::npos) << "the step holds the element";
+  delete form;
+}
+
+TEST_F(BFrcFormTest, TheLengthRowShowsTheDistanceOrText728) {
+  Force->SetBody2(nullptr);
+  TBFrcForm* form = MakeForm();
+  EXPECT_TRUE(form->lbLength->Visible());
+  EXPECT_EQ(form->lbLength->Caption(), "no length");
+  // Every modification refreshes the length.
+  Force->SetBody2(B);
+  form->SetDataModification(true);
+  EXPECT_EQ(form->lbLength->Caption(), "5");
+  delete form;
+}
+
+TEST_F(BFrcFormTest, ALawSwitchMarksTheIconAndTheSameElementKeepsThePanels) {
+  TBFrcForm* form = MakeForm();
+  const int goTop = form->PanelForGO->Top();
+  const int header = form->PanelHeader->Height();
+  form->SetCurrentData(Force);
+  EXPECT_EQ(form->PanelForGO->Top(), goTop);
+  EXPECT_EQ(form->PanelHeader->Height(), header);
+  form->SetElementTypeByIndex(model::sftImpact);
+  EXPECT_EQ(Force->BipolarForce->ForceType(), model::sftImpact);
+  EXPECT_NE(dynamic_cast<forms::TBFrcImpactForm*>(form->ScalarForceForm->CurrentForm), nullptr);
+  ASSERT_FALSE(Icons->Icons.empty());
+  EXPECT_EQ(Icons->Icons.back(), std::make_pair(0, -1));
+  delete form;
+}
+
+TEST_F(BFrcFormTest, AScalarTorqueShowsItsAxisFramesAndATorqueLaw) {
+  auto* torque = new model::TSTrq(&Model);
+  torque->SetName("sTrq1");
+  torque->SetBody1(A);
+  torque->SetBody2(B);
+  torque->BipolarForce->SetForceType(model::sftLinear);
+  Model.STrqList.Add(torque);
+  auto* form = new forms::TsTrqForm(Editor);
+  form->SetBounds(0, 0, 400, 640);
+  form->OnPopupMenu = [](ui::TPopupMenu*) {};
+  form->ReplaceData(&Model.STrqList);
+  ASSERT_EQ(form->cData(), torque);
+  EXPECT_TRUE(form->PageControl->Visible());
+  EXPECT_FALSE(form->PanelForPoints->Visible());
+  EXPECT_FALSE(form->PanelForGO->Visible());
+  EXPECT_EQ(form->PositionForm0->Position(), torque->Position[1]);
+  EXPECT_EQ(form->PositionForm1->Position(), torque->Position[2]);
+  auto* lin = dynamic_cast<forms::TBFrcLinForm*>(form->ScalarForceForm->CurrentForm);
+  ASSERT_NE(lin, nullptr);
+  EXPECT_EQ(lin->Formula[0]->Caption(), "T=");
+  EXPECT_EQ(lin->Formula[1]->Caption(), "T0");
+  form->SetLocalListFocus();
+  EXPECT_EQ(form->PageControl->ActivePage(), form->tsData);
+  EXPECT_EQ(form->PanelForData->Parent(), form->tsData);
+  delete form;
+}
+
+}  // namespace
+}  // namespace zq::testing
