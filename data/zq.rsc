@@ -1145,3 +1145,5 @@ $ The filter graph window: its list commands and the interval statistics.
 1003=The functional %s gives no value on the interval [%g; %g].
 1004=The functional %s gave no value on %d of %d intervals.
 10057=The fraction for rough search must be above 0: %s is refused and %s kept.
+1598=Adding a component
+30018=The file %s holds no element that can be dragged into the model

@@ -16,6 +16,7 @@
 // "path" and "hint" are also read without quotes. A component's picture is
 // the bitmap "<trimmed name>.bmp" in the folder of its model file.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@
 #include "platform/ui/Graphics.h"
 
 namespace zq::shell {
+
+// The model kinds that have component libraries.
+enum : uint8_t { zqotMBS = 0, zqotES = 1, zqotFEM = 2 };
 
 // The folder below the working folder where component model files usually
 // lie; paths under it are stored relative to it.
