@@ -76,6 +76,9 @@ void TMainForm::BuildComponentBar() {
       ui::AddMenuItem(puComponents->Items(), "miVisualComponentAdd", "Визуальное добавление", "",
                       [this](TObject*) { miVisualComponentAddClick(); });
   ZQComponents->SetPopupMenu(puComponents);
+  miCompList = ui::AddMenuItem(miTools, "miCompList", "Список компонент", "", [this](TObject*) { btnCompListClick(); });
+  miCompWizard =
+      ui::AddMenuItem(miTools, "miCompWizard", "Мастер компонент", "", [this](TObject*) { miCompWizardClick(); });
   SetComponentAddMode(1);
   ZQComponents->SetEnabled(false);
   ZQComponents->SetVisible(false);
@@ -229,6 +232,16 @@ void TMainForm::btnCompListClick() {
       ComponentFromList(c, n->Text(), n->Parent()->Index(), n->Index());
   };
   CompListForm->Show();
+}
+
+void TMainForm::miCompWizardClick() {
+  if (ComponentWizard) {
+    ComponentWizard->BringToFront();
+    return;
+  }
+  ComponentWizard = new TComponentWizard(this);
+  ComponentWizard->OnFreed = [this] { ComponentWizard = nullptr; };
+  ComponentWizard->Show();
 }
 
 void TMainForm::StartComponentDrag() {

@@ -223,6 +223,7 @@ TMainForm::~TMainForm() {
   }
   ComponentLibraryHooks = {};
   if (CompListForm) CompListForm->OnFreed = nullptr;
+  if (ComponentWizard) ComponentWizard->OnFreed = nullptr;
   DragCancel();
   SaveSettings();
   SaveToolBars();

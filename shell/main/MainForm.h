@@ -19,6 +19,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
 #include "shell/files/CompListForm.h"
+#include "shell/files/ComponentWizard.h"
 #include "shell/files/ZQComponents.h"
 #include "shell/main/ModelFiles.h"
 
@@ -214,6 +215,10 @@ class TMainForm : public ui::TForm, public TMainModels {
   // Opens the component list window once (nothing while it is open).
   void btnCompListClick();
   TCompListForm* CompListForm = nullptr;
+  // Brings the component wizard forward, else opens it.
+  void miCompWizardClick();
+  TComponentWizard* ComponentWizard = nullptr;
+  ui::TMenuItem *miCompList, *miCompWizard;
 
   ui::TMainMenu* MainMenu;
   // File, Open model folder: the open-model dialog, then the chosen model
