@@ -12,15 +12,6 @@ namespace zq::shell {
 
 namespace {
 
-std::string TextWithName(int N, const std::string& Name) {
-  const std::string text = base::LocalisedStrings(N);
-  try {
-    return Format(text, {Name});
-  } catch (const EConvertError&) {
-    return text + " " + Name;
-  }
-}
-
 template <class T>
 T* NewControl(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, int Left, int Top, int Width,
               int Height) {

@@ -1,8 +1,10 @@
 #include "shell/files/ZQComponents.h"
 
+#include "base/LocalisedStrings.h"
 #include "base/ReadUtil.h"
 #include "base/Startup.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
 namespace zq::shell {
@@ -14,6 +16,15 @@ std::string UnderWorkingFolder(const std::string& Sub) {
 }
 
 }  // namespace
+
+std::string TextWithName(int N, const std::string& Name) {
+  const std::string text = base::LocalisedStrings(N);
+  try {
+    return Format(text, {Name});
+  } catch (const EConvertError&) {
+    return text + " " + Name;
+  }
+}
 
 std::string ComponentModelFolder() { return UnderWorkingFolder("components/RUDA"); }
 

@@ -37,6 +37,9 @@ std::string ComponentModelFolder();  // "<working folder>/components/RUDA"
 // without letter case when IgnoreCase); any other path is kept as it is.
 std::string CutFolderPrefix(const std::string& Path, const std::string& Folder, bool IgnoreCase);
 
+// Text N of the string file with Name in place of its "%s".
+std::string TextWithName(int N, const std::string& Name);
+
 // True when the trimmed name can be the base name of a picture file in the
 // component's folder: not empty, no path separator, not "." or "..".
 bool IsSafePictureName(const std::string& Name);

@@ -23,15 +23,6 @@ namespace zq::shell {
 
 namespace {
 
-std::string TextWithName(int N, const std::string& Name) {
-  const std::string text = base::LocalisedStrings(N);
-  try {
-    return Format(text, {Name});
-  } catch (const EConvertError&) {
-    return text + " " + Name;
-  }
-}
-
 TZQWizardForm* ActiveEditor(const TMainForm& Main) {
   return Main.ActiveProject() ? dynamic_cast<TZQWizardForm*>(Main.ActiveProject()->GetWizardForm()) : nullptr;
 }

@@ -15,7 +15,7 @@
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/ElementClipboard.h"
 #include "shell/main/MainForm.h"
-#include "shell/tests/ShellTestSupport.h"
+#include "shell/tests/ComponentTestSupport.h"
 
 namespace zq::testing {
 namespace {
@@ -23,14 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zq::shell;
 
-class ComponentBarTest : public ShellTest {
+class ComponentBarTest : public ComponentFolderTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    W = Home.Dir + "/work";
-    base::DataDirectory = W;
-    Ruda = fs::path(W) / "components" / "RUDA";
-    fs::create_directories(Ruda);
+    ComponentFolderTest::SetUp();
     // A body component and a whole-model component, made as the copy
     // commands make them.
     model::TZQMBSObject scratch;
@@ -55,7 +51,7 @@ class ComponentBarTest : public ShellTest {
   }
   void TearDown() override {
     model::ComponentLibraryLists[0] = OldLibs;
-    ShellTest::TearDown();
+    ComponentFolderTest::TearDown();
   }
   static void Write(const fs::path& File, const std::string& Text) { std::ofstream(File, std::ios::binary) << Text; }
   // The main window with the test's library as the multibody libraries.
@@ -73,8 +69,6 @@ class ComponentBarTest : public ShellTest {
     for (ui::TSpeedButton* b : Main.cButtons) n += b->Visible();
     return n;
   }
-  std::string W;
-  fs::path Ruda;
   TStringList Libs;
   TStringList* OldLibs = nullptr;
 };

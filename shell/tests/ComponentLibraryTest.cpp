@@ -10,7 +10,7 @@
 
 #include "base/Startup.h"
 #include "shell/files/ZQComponents.h"
-#include "shell/tests/ShellTestSupport.h"
+#include "shell/tests/ComponentTestSupport.h"
 
 namespace zq::testing {
 namespace {
@@ -20,27 +20,13 @@ using shell::TComponents;
 using shell::TZQComponent;
 using shell::TZQComponentList;
 
-std::string ReadBytes(const std::string& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void Touch(const fs::path& File, const std::string& Text = "with body; name=\"b\";\n") {
   fs::create_directories(File.parent_path());
   std::ofstream(File, std::ios::binary) << Text;
 }
 
-class ComponentLibraryTest : public ShellTest {
+class ComponentLibraryTest : public ComponentFolderTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    W = Home.Dir + "/work";
-    base::DataDirectory = W;
-    Ruda = fs::path(W) / "components" / "RUDA";
-    fs::create_directories(Ruda);
-  }
   TZQComponent* AddComponent(TZQComponentList& L, const std::string& Name, const std::string& Path,
                              const std::string& Hint) {
     auto* c = new TZQComponent(nullptr);
@@ -50,8 +36,6 @@ class ComponentLibraryTest : public ShellTest {
     L.ComponentList.Add(c);
     return c;
   }
-  std::string W;
-  fs::path Ruda;
 };
 
 // A library put together as the wizard does it is written exactly as the

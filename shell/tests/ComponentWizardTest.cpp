@@ -13,7 +13,7 @@
 #include "platform/ui/Responder.h"
 #include "shell/files/ComponentWizard.h"
 #include "shell/main/MainForm.h"
-#include "shell/tests/ShellTestSupport.h"
+#include "shell/tests/ComponentTestSupport.h"
 
 namespace zq::testing {
 namespace {
@@ -21,25 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zq::shell;
 
-class ComponentWizardTest : public ShellTest {
+class ComponentWizardTest : public ComponentFolderTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    W = Home.Dir + "/work";
-    base::DataDirectory = W;
-    Ruda = fs::path(W) / "components" / "RUDA";
+    ComponentFolderTest::SetUp();
     fs::create_directories(Ruda / "sub");
     std::ofstream(Ruda / "sub" / "gear.zqd") << "with body; name=\"g\";\n";
     std::ofstream(Ruda / "notes.txt") << "just words\n";
   }
-  static std::string ReadBytes(const std::string& File) {
-    std::ifstream in(File, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string W;
-  fs::path Ruda;
 };
 
 TEST_F(ComponentWizardTest, TabsComponentsAndSaving) {
