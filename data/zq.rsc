@@ -1215,3 +1215,5 @@ $ Scalar force laws: captions of the law kinds and of the law forms.
 1546=Scalar force
 2059=Friction torque (T):
 1793=Library parameters
+1598=Adding a component
+30018=The file %s holds no element that can be dragged into the model

@@ -1,4 +1,5 @@
 #include "shell/main/MainForm.h"
+#include "shell/files/InpOptionsForm.h"
 
 #include "model/ui/IdentifierForm.h"
 #include "shell/editor/IdentifierDock.h"
@@ -180,6 +181,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   BuildModelCheckCommands();
   BuildToolAndHelpCommands();
   BuildElementCommands();
+  BuildComponentBar();
   dmInputForm = new TdmInputForm(this);
   dmInputForm->SetName("dmInputForm");
   dmInputForm->Main = this;
@@ -195,6 +197,7 @@ TMainForm::TMainForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   }
   if (!base::ApplyDefaultSettings()) Terminated = true;
   LoadSettings();
+  for (int k = 0; k < int(Components.size()); ++k) ReadLibraries(k);
   HelpFile = base::LibraryDirectory + "/help/ZQ_help.chm";
   RebuildRecentMenu();
   PathName = base::LibraryDirectory;
@@ -218,6 +221,10 @@ TMainForm::~TMainForm() {
     delete WindowListForm;
     WindowListForm = nullptr;
   }
+  ComponentLibraryHooks = {};
+  if (CompListForm) CompListForm->OnFreed = nullptr;
+  if (ComponentWizard) ComponentWizard->OnFreed = nullptr;
+  DragCancel();
   SaveSettings();
   SaveToolBars();
   {
@@ -404,6 +411,7 @@ void TMainForm::ActiveProjectChanged() {
     WindowListForm->SetActiveForm(dynamic_cast<ui::TCustomForm*>(ActiveProject()->GetWizardForm()));
   SetEquationsType();
   RefreshCloseSubsystemWindow();
+  SetzqotCurrent(ActiveMBSProject() ? zqotMBS : 255);
 }
 
 void TMainForm::MainModelDataModified(bool Value) {

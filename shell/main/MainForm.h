@@ -4,7 +4,10 @@
 // windows, the CAD entry and the exception dialog. In the CAD host it is
 // never shown: the model editor takes a copy of its menu and its tool bars.
 
+#include <array>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +18,9 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
+#include "shell/files/CompListForm.h"
+#include "shell/files/ComponentWizard.h"
+#include "shell/files/ZQComponents.h"
 #include "shell/main/ModelFiles.h"
 
 namespace zq::base {
@@ -29,6 +35,7 @@ class TOpenForm;
 extern TOpenForm* OpenForm;
 using base::TWindowListForm;
 class TZQWizardForm;
+class TComponentDragInfoForm;
 
 // The registry of open windows.
 class TdmInputForm : public ui::TDataModule {
@@ -164,6 +171,55 @@ class TMainForm : public ui::TForm, public TMainModels {
   // enabled editor, and closes it when a main model becomes active.
   void RefreshCloseSubsystemWindow();
 
+  // ---- component bar and adding components (ComponentBar.cpp)
+  // The merged libraries of each model kind (zqotMBS, zqotES, zqotFEM).
+  std::array<std::unique_ptr<TComponents>, 3> Components;
+  // The kind whose libraries the bar shows; 255: none.
+  uint8_t zqotCurrent() const { return fzqotCurrent; }
+  void SetzqotCurrent(uint8_t Kind);
+  // Rebuilds the libraries of Kind from its list of library files: each file
+  // read, cleaned of components without a model file and of empty lists,
+  // appended.
+  void ReadLibraries(int Kind);
+  // Fills the tab bar with the lists of Kind (hidden without any).
+  void SetVCControl(int Kind);
+  // Makes the missing buttons once, hides the surplus and shows the
+  // components of tab TabIndex.
+  void ShowComponentButtons(int TabIndex);
+  void btnFirstClick(ui::TSpeedButton* Button);
+  // Adds the component at once (mode 0) or starts dragging it into the
+  // view (mode 1); subsystems and graphic objects are always added at once.
+  void AddComponent(const std::string& FileName, const std::string& Hint, int TabIndex, int Index, bool AutoPos);
+  int ComponentAddMode() const { return fComponentAddMode; }
+  void SetComponentAddMode(int Value);
+  void miVisualComponentAddClick();
+  void DragCancel();
+  void btnCancelDragClick(TObject* Sender);
+  void StartComponentDrag();
+  // Appends Path to the subsystem libraries unless listed (letter case
+  // ignored).
+  void AddSubsPath(const std::string& Path);
+  // The driveline unit of the item Tag from "<working folder>/caterpillar/
+  // driveline"; message 40021 when its file is missing.
+  void miTVDrivelineClick(int Tag);
+  void CorrectDriveline();
+  ui::TTabControl* ZQComponents;
+  ui::TPanel *PanelForButtons, *PanelForDragCancel;
+  ui::TSpeedButton *btnFirst, *btnCancelDrag;
+  std::vector<ui::TSpeedButton*> cButtons;
+  ui::TPopupMenu* puComponents;
+  ui::TMenuItem* miVisualComponentAdd;
+  TComponentDragInfoForm* ComponentDragInfoForm = nullptr;
+  // A double click in the component list window's tree adds the component.
+  void ComponentFromList(TZQComponent* Component, const std::string& Text, int ListIndex, int Index);
+  // Opens the component list window once (nothing while it is open).
+  void btnCompListClick();
+  TCompListForm* CompListForm = nullptr;
+  // Brings the component wizard forward, else opens it.
+  void miCompWizardClick();
+  TComponentWizard* ComponentWizard = nullptr;
+  ui::TMenuItem *miCompList, *miCompWizard;
+
   ui::TMainMenu* MainMenu;
   // File, Open model folder: the open-model dialog, then the chosen model
   // folder opens (after the save question).
@@ -223,6 +279,9 @@ class TMainForm : public ui::TForm, public TMainModels {
   // The windows of the combo box's items, item by item.
   std::vector<ui::TCustomForm*> fWindowItems;
   TZQWizardForm* fCadWizard = nullptr;
+  void BuildComponentBar();
+  uint8_t fzqotCurrent = 255;
+  int fComponentAddMode = 1;
   bool fExceptionInProgress = false;
   std::function<void(const std::exception&)> fOldExceptionHandler;
 };
