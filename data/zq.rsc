@@ -1145,3 +1145,11 @@ $ The filter graph window: its list commands and the interval statistics.
 1003=The functional %s gives no value on the interval [%g; %g].
 1004=The functional %s gave no value on %d of %d intervals.
 10057=The fraction for rough search must be above 0: %s is refused and %s kept.
+$ The identifier service window and the identifier control editor.
+806=Read into the subsystem %s
+984=Only a numerical identifier can be controlled.
+1753=Variable
+1754=Points of the curve
+746=Points:
+2136=driven by an identifier control
+20400=(not set)
