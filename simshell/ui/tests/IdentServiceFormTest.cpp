@@ -12,6 +12,7 @@
 #include "model/elements/Identifiers.h"
 #include "model/ui/NewSymbols.h"
 #include "platform/ui/Responder.h"
+#include "results/VariableInfo.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
@@ -37,6 +38,7 @@ class IdentServiceTest : public zq::simshell::testing::ShellModel {
     Model->IdentifierList->AddIdentifier("len", 0.5, true, model::posLast, "length");
     Model->IdentifierList->AddIdentifier("mass", 2, true, model::posLast, "mass");
     sim::LastParFile.clear();
+    results::InitVariableInfoUnit();
     TIdentServiceForm::PopupAtMouse = [this](ui::TPopupMenu* M) { Popped = M; };
     TIdentControlPage::PopupAtMouse = [this](ui::TPopupMenu* M) { Popped = M; };
   }
@@ -242,8 +244,11 @@ TEST_F(IdentServiceTest, ControlFilesRoundTripReplacingAndAppending) {
   timed->SetIdentifier(Model->IdentifierList->FindByName("mass"));
   timed->Comments = "against time";
   timed->Enabled = false;
-  timed->Curve->Add(new curves::TLine(0.0, 2.0));
-  timed->Curve->Add(new curves::TLine(2.0, 3.0));
+  auto variable = std::make_unique<results::TVariableInfo>(nullptr);
+  variable->v_ident = "t2";
+  variable->v_comment = "a variable";
+  timed->OrdinateVariable = std::move(variable);
+  timed->SetOrdinateType(1);
   list.Add(timed);
   page->FillList();
   ASSERT_EQ(page->lvIdentControl->ItemCount(), 2);
@@ -277,6 +282,11 @@ TEST_F(IdentServiceTest, ControlFilesRoundTripReplacingAndAppending) {
   ASSERT_EQ(list.Count(), 4);
   EXPECT_EQ(list[2]->Comments, "by points");
   EXPECT_EQ(list[3]->Comments, "against time");
+  EXPECT_EQ(list[3]->OrdinateType(), 1);
+  EXPECT_EQ(list[3]->AbscissaType, 0);
+  ASSERT_NE(list[3]->OrdinateVariable, nullptr);
+  EXPECT_EQ(list[3]->OrdinateVariable->v_ident, "t2");
+  EXPECT_EQ(list[2]->Curve->Count(), 2);
   EXPECT_EQ(page->lvIdentControl->ItemCount(), 4);
 
   // A cancelled dialog of a replacing load keeps the list.
