@@ -378,6 +378,15 @@ TEST_F(IdentServiceTest, TheControlEditorWorksOnCopiesUntilAccepted) {
   EXPECT_EQ(form->lbOrdinateData->Caption(), base::LocalisedStrings(1753));
   EXPECT_EQ(form->ceOrdinateData->Text(), base::LocalisedStrings(20400));
   t::RenderToPng(*form, "IdentControlFormVariable");
+  // Dropped variables: only of result kind 0, only onto a variable group.
+  results::TVariableInfo plain(nullptr), other(nullptr);
+  plain.v_ident = "q1";
+  other.v_restype = 1;
+  EXPECT_FALSE(form->DropVariable(&other, true));
+  EXPECT_FALSE(form->DropVariable(&plain, false));  // the abscissa stands on time
+  EXPECT_TRUE(form->DropVariable(&plain, true));
+  EXPECT_EQ(form->ceOrdinateData->Text(), "q1");
+  EXPECT_TRUE(form->miShowOrdinate->Enabled());
   form->rgOrdinateType->SetItemIndex(0);
   form->rgOrdinateTypeClick();
   EXPECT_TRUE(form->rgAbscissaType->Enabled());
@@ -399,4 +408,7 @@ TEST_F(IdentServiceTest, TheControlEditorWorksOnCopiesUntilAccepted) {
   EXPECT_EQ(control.Comments, "new");
   EXPECT_EQ(control.Curve->Count(), 2);
   EXPECT_EQ(control.Identifier(), Model->IdentifierList->FindByName("mass"));
+  ASSERT_NE(control.OrdinateVariable, nullptr);  // dropped, so taken
+  EXPECT_EQ(control.OrdinateVariable->v_ident, "q1");
+  EXPECT_EQ(control.OrdinateType(), 0);
 }
