@@ -1217,3 +1217,11 @@ $ Scalar force laws: captions of the law kinds and of the law forms.
 1793=Library parameters
 1598=Adding a component
 30018=The file %s holds no element that can be dragged into the model
+$ The identifier service window and the identifier control editor.
+806=Read into the subsystem %s
+984=Only a numerical identifier can be controlled.
+1753=Variable
+1754=Points of the curve
+746=Points:
+2136=driven by an identifier control
+20400=(not set)

@@ -470,6 +470,10 @@ class TMainObject : public TObject {
   struct TInspectorState {
     const TObject* Model = nullptr;
     int IntegratorPage = 0, ToolsPage = 0, IdentDataPage = 0;
+    // The identifier window of the identifier page: the model object it
+    // showed, its tab and its cell (no row: -1).
+    const TObject* IdentSelectedSub = nullptr;
+    int IdentTab = 0, IdentRow = -1, IdentCol = 0;
   } InspectorState;
   bool AutoRefresh = true;
   bool IsTrain3D = false;

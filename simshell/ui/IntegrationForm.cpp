@@ -17,6 +17,8 @@
 #include "simshell/RunStart.h"
 #include "simshell/ShellRedraw.h"
 #include "simshell/ui/DisableFrcListForm.h"
+#include "simshell/ui/IdentControlPage.h"
+#include "simshell/ui/IdentServiceForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
@@ -118,6 +120,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   };
   tsSolver = page("tsSolver", "Интегратор");
   tsInitials = page("tsInitials", "Начальные условия");
+  tsIdentifiers = page("tsIdentifiers", "Идентификаторы");
   tsAutoVars = page("tsAutoVars", "Переменные объекта");
   tsFiles = page("tsFiles", "XVA");
   tsInformation = page("tsInformation", "Информация");
@@ -202,6 +205,24 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     for (ui::TButton* b : {btnIntegration, btnUserIntegration, btnExitIntegration}) b->SetEnabled(true);
   };
 
+  // The identifier page: the service window's panel and the controls.
+  pcIdentData = Make<ui::TPageControl>(this, tsIdentifiers, "pcIdentData");
+  pcIdentData->SetAlign(ui::alClient);
+  tsIdentList = pcIdentData->AddPage("Список идентификаторов");
+  tsIdentList->SetName("tsIdentList");
+  tsIdentControl = pcIdentData->AddPage("Управление идентификаторами");
+  tsIdentControl->SetName("tsIdentControl");
+  auto* loaded = dynamic_cast<model::TZQCustomObject*>(sim::SimulationModelObject);
+  if (loaded && loaded->ElementCount(numerics::etIdentifier, true, true) == 0) tsIdentifiers->SetTabVisible(false);
+  if (tsIdentifiers->TabVisible()) {
+    IdentServiceForm = new TIdentServiceForm(this);
+    IdentServiceForm->PanelBack->SetParent(tsIdentList);
+  }
+  IdentControlPage = new TIdentControlPage(this, this);
+  IdentControlPage->SetParent(tsIdentControl);
+  IdentControlPage->SetAlign(ui::alClient);
+  pcIdentData->OnChange = [this](TObject*) { IdentControlPage->ApplyControls(); };
+
   InfoMemo = Make<ui::TMemo>(this, tsInformation, "InfoMemo");
   InfoMemo->SetAlign(ui::alClient);
   InfoMemo->SetReadOnly(true);
@@ -226,10 +247,15 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     if (state.Model && state.Model == sim::SimulationModelObject) {
       if (state.IntegratorPage >= 0 && state.IntegratorPage < pcIntegrator->PageCount())
         pcIntegrator->SetActivePageIndex(state.IntegratorPage);
+      if (state.IdentDataPage >= 0 && state.IdentDataPage < pcIdentData->PageCount())
+        pcIdentData->SetActivePageIndex(state.IdentDataPage);
       RestoreCoordinateEditor(*AutoCoordForm);
     } else {
       state.Model = sim::SimulationModelObject;
+      state.IdentSelectedSub = nullptr;
+      state.IdentRow = -1;
       pcIntegrator->SetActivePageIndex(0);
+      pcIdentData->SetActivePageIndex(0);
     }
   }
   pcIntegrator->OnChange = [this](TObject* s) { pcIntegratorChange(s); };
@@ -292,10 +318,16 @@ void TIntegrationForm::RefreshCFG() {
   edXVA->SetEnabled(sim::SaveXVA);
   chkInformDisabled->SetChecked(InformDisabledForces);
   fFilling = false;
+  if (IdentControlPage) IdentControlPage->FillList();
+}
+
+void TIntegrationForm::RefreshIdentifiers() {
+  if (IdentServiceForm) IdentServiceForm->IdentifierForm->FillOutPage(IdentServiceForm->IdentifierForm->TabIndex());
 }
 
 void TIntegrationForm::FullRefresh() {
   RefreshCFG();
+  RefreshIdentifiers();
   if (AutoCoordForm) {
     AutoCoordForm->RefreshCoordinates();
     model::TZQMBSObject* object = AutoCoordForm->ZQObject();
@@ -444,7 +476,11 @@ void TIntegrationForm::DoClose(ui::TCloseAction& Action) {
                              AutoCoordForm->StringGrid1->Row(), AutoCoordForm->StringGrid1->Col()};
     AutoCoordForm->ReturnPanel();
   }
-  if (sim::MainObject) sim::MainObject->InspectorState.IntegratorPage = pcIntegrator->ActivePageIndex();
+  if (sim::MainObject) {
+    sim::MainObject->InspectorState.IntegratorPage = pcIntegrator->ActivePageIndex();
+    sim::MainObject->InspectorState.IdentDataPage = pcIdentData->ActivePageIndex();
+  }
+  if (IdentServiceForm) IdentServiceForm->SaveState();
   if (IntegrationForm == this) IntegrationForm = nullptr;
   if (dmSimulation) dmSimulation->OnDestroyWindow(this);
   sim::InspectorPlacement.Left = Left();

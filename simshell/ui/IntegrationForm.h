@@ -22,6 +22,9 @@ class TAutoCoordForm;
 
 namespace zq::simshell {
 
+class TIdentServiceForm;
+class TIdentControlPage;
+
 // The window message of the run commands and its parameters.
 inline constexpr int WM_USER = 1024;
 inline constexpr int cmdIntegrate = 0, cmdLeave = 3, cmdForceTest = 5, cmdForceTestDone = 6;
@@ -40,6 +43,16 @@ class TIntegrationForm : public ui::TForm {
   ui::TTabSheet* tsCoordinates;
   linan::TAutoCoordForm* AutoCoordForm;
   ui::TTabSheet* tsAutoVars;
+  // "Идентификаторы": the identifier list (the service window's panel) and
+  // the identifier controls; hidden for a model without identifiers.
+  ui::TTabSheet* tsIdentifiers = nullptr;
+  ui::TPageControl* pcIdentData = nullptr;
+  ui::TTabSheet* tsIdentList = nullptr;
+  ui::TTabSheet* tsIdentControl = nullptr;
+  TIdentServiceForm* IdentServiceForm = nullptr;
+  TIdentControlPage* IdentControlPage = nullptr;
+  // The identifier window refills the page of its tab.
+  void RefreshIdentifiers();
   ui::TTabSheet* tsFiles;
   ui::TTabSheet* tsInformation;
 
