@@ -32,7 +32,7 @@ TColor TGradientLimit::FillColor(TColor BackColor) const {
   return ui::RGBColor(mix(b >> 16, c >> 16), mix(b >> 8, c >> 8), mix(b, c));
 }
 
-void TGradientLimit::DrawEx(ui::TCanvas& C, const TLimitPlot& P) const {
+void TGradientLimit::DrawEx(ui::TCanvas& C, const TGradientPlot& P) const {
   const double dX = P.XMax - P.XMin, dY = P.YMax - P.YMin;
   if (P.W <= 0 || P.H <= 0 || dX == 0 || dY == 0) return;
   const double v = ArgumentValue;

@@ -21,7 +21,7 @@ enum TLimitDependency { ldpLessThan = 0, ldpMoreThan = 1 };
 // The plot area a limit draws into: its size and offsets in pixels, the axis
 // ranges, the window's background and whether the argument is the abscissa
 // (special view) or the ordinate.
-struct TLimitPlot {
+struct TGradientPlot {
   int W = 0, H = 0, OfsLeft = 0, OfsTop = 0;
   double XMin = 0, XMax = 1, YMin = 0, YMax = 1;
   TColor BackColor = ui::clWhite;
@@ -38,7 +38,7 @@ class TGradientLimit {
   void Assign(const TGradientLimit* aSource);
   // The boundaries in Color and, with FillRegion, the fill of the chosen
   // side in the mixed colour.
-  void DrawEx(ui::TCanvas& DestCanvas, const TLimitPlot& Plot) const;
+  void DrawEx(ui::TCanvas& DestCanvas, const TGradientPlot& Plot) const;
   // Appends the nine lines of the record, each indented by SpaceCount
   // times two blanks.
   void Save(TStringList& Lines, int SpaceCount) const;

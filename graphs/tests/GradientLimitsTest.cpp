@@ -75,8 +75,8 @@ TEST(GradientLimits, AssignReusesItemsAndVisibility) {
 
 namespace {
 // A 100 × 60 plot at (10, 5) of a 120 × 80 white picture, ordinates −3..3.
-TLimitPlot Plot() {
-  TLimitPlot p;
+TGradientPlot Plot() {
+  TGradientPlot p;
   p.W = 100;
   p.H = 60;
   p.OfsLeft = 10;
@@ -133,7 +133,7 @@ TEST(GradientLimits, ValueLimitsFillOneSideOrNothing) {
   for (int y = 0; y < 80; ++y) EXPECT_EQ(c.Canvas().Pixel(50, y), clWhite) << y;
 
   // In the special view the argument is the abscissa: columns 0..c.
-  TLimitPlot p = Plot();
+  TGradientPlot p = Plot();
   p.SpecialView = true;
   l->Dependency = ldpLessThan;
   l->ArgumentValue = 2;  // column 20
