@@ -6,7 +6,6 @@
 namespace zq::graphs {
 
 namespace {
-int RoundEven(double z) { return int(std::nearbyint(z)); }
 
 // The pixel of a point in axis units.
 ui::TPoint ToPixel(const TGradientPlot& P, double a, double o) {

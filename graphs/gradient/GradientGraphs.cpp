@@ -8,7 +8,6 @@
 namespace zq::graphs {
 
 namespace {
-int RoundEven(double z) { return int(std::nearbyint(z)); }
 
 template <class T>
 void Erase(std::vector<T*>& List, T* Item) {

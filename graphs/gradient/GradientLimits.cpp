@@ -7,10 +7,6 @@
 
 namespace zq::graphs {
 
-namespace {
-int RoundEven(double z) { return int(std::nearbyint(z)); }
-}  // namespace
-
 void TGradientLimit::Assign(const TGradientLimit* aSource) {
   if (!aSource || aSource == this) return;
   Visible = aSource->Visible;

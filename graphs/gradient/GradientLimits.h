@@ -4,6 +4,7 @@
 // translucent fill of the side below or above it, and their record
 // "with graphwindowarea;".
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@
 namespace zq::graphs {
 
 using ui::TColor;
+
+// z rounded to the nearest integer, halves to the even neighbour (how the
+// gradient drawings turn axis units into pixels).
+inline int RoundEven(double z) { return int(std::nearbyint(z)); }
 
 enum TLimitArgumentType { latValue = 0, latAbsValue = 1 };
 enum TLimitDependency { ldpLessThan = 0, ldpMoreThan = 1 };
