@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "graphs/filter/FilterGraphs.h"
+#include "graphs/gradient/GradientGraphs.h"
 #include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/variables/GraphSettingsOfForm.h"
 #include "graphs/variables/GraphWindowLists.h"
@@ -39,7 +40,7 @@ bool WritePicture(graphs::TZQVarGraphs& Window, const std::string& File) {
 }  // namespace
 
 int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, const std::string& PictureFile, int Width,
-             int Height, const std::string& ParamsFile) {
+             int Height, const std::string& ParamsFile, bool Gradient) {
   if (!DisplayOrOffscreen(PictureFile, "graph window")) return 1;
   const bool stored = Options.ModelDirs.empty() && !ListFile.empty();
   if (Options.ModelDirs.empty() && !stored) {
@@ -59,7 +60,8 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
   graphs::InstallResultWindowWalks();
   graphs::InstallGraphSettingsOfForm();
   simshell::InstallGraphWindowShell();
-  auto* window = graphs::CreateFilterGraphWindow(nullptr, false);
+  graphs::TZQFilterGraphs* window =
+      Gradient ? graphs::NewGradientWindow(nullptr, false) : graphs::CreateFilterGraphWindow(nullptr, false);
   window->SetCaption(window->Caption() + " - " + (stored ? ListFile : Options.ModelDirs.front()));
   const int list = window->ContainerSize() + window->SplitterBasic->Width();
   window->SetClientSize(Width + list, Height + window->StatusBar->Height() + window->PanelSencetive->Height());

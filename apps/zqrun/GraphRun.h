@@ -17,9 +17,10 @@ namespace zq::apps {
 // there is no display); else the window stays until closed. The window is
 // a filter window (the filter command of its list, the interval
 // statistics, its parameter files); a ParamsFile given is read into it
-// first. 0, or 1 when the model, list, parameter file or picture cannot be
+// first; with Gradient the window is a gradient window (coloured areas,
+// figures and limit regions besides). 0, or 1 when the model, list, parameter file or picture cannot be
 // had, no display is there to show the window, or the run fails.
 int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, const std::string& PictureFile, int Width,
-             int Height, const std::string& ParamsFile = {});
+             int Height, const std::string& ParamsFile = {}, bool Gradient = false);
 
 }  // namespace zq::apps

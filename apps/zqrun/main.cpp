@@ -127,7 +127,7 @@ const char* const ShowUsage =
     "                   every subsystem's coordinates) live in a graph window; --graph FILE.tgr\n"
     "                   shows stored variables (--shot=PNG: write the window's picture and close;\n"
     "                   --size=WxH: the plot's size; --graph-params=FILE.txt: read the window's\n"
-    "                   parameter file FILE.txt into it first)\n"
+    "                   parameter file FILE.txt into it first; --gradient: a gradient window)\n"
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
@@ -235,7 +235,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 
 int main(int argc, char** argv) {
   std::vector<std::string> args;
-  bool show = false, replay = false, view = false, graph = false, inspect = false, equilibrium = false;
+  bool show = false, replay = false, view = false, graph = false, gradient = false, inspect = false, equilibrium = false;
   // How parametric-surface contacts are computed, their approximate
   // patches and their normal force law (until the inspector sets them).
   int parContact = -1, parModel = -1;
@@ -289,6 +289,10 @@ int main(int argc, char** argv) {
     if (a == "--graph" || a.rfind("--graph=", 0) == 0) {
       graph = true;
       if (a.size() > 7) graphList = a.substr(8);
+      continue;
+    }
+    if (a == "--gradient") {
+      gradient = true;
       continue;
     }
     if (a.rfind("--graph-params=", 0) == 0) {
@@ -404,7 +408,7 @@ int main(int argc, char** argv) {
   zq::linan::StartLinearMatricesModule();
   int code = 0;
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
-  if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams);
+  if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);

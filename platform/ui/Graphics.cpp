@@ -1,6 +1,7 @@
 #include "platform/ui/Graphics.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <strings.h>
 #include <cstring>
+#include <vector>
 
 namespace zq::ui {
 
@@ -134,6 +136,10 @@ QFont TFont::ToQFont(const QFont& Base) const {
 
 // ---- TCanvas ---------------------------------------------------------------
 
+namespace {
+QBrush ToQBrush(const TBrush& B);
+}
+
 TCanvas::TCanvas(QImage* Image) : fImage(Image) {}
 TCanvas::TCanvas(QPainter* Painter, QWidget* Widget) : fWidget(Widget), fExternal(Painter) {}
 TCanvas::TCanvas(QWidget* Widget) : fWidget(Widget) {}
@@ -174,11 +180,39 @@ void TCanvas::Prepare(QPainter& p, bool Fill, bool Outline) {
   } else {
     p.setPen(Qt::NoPen);
   }
-  if (Fill && Brush.Style == bsSolid)
-    p.setBrush(QColor::fromRgba(ColorToArgb(Brush.Color)));
+  if (Fill)
+    p.setBrush(ToQBrush(Brush));
   else
     p.setBrush(Qt::NoBrush);
 }
+
+bool BrushCoversPixel(TBrushStyle Style, int X, int Y) {
+  auto m8 = [](int v) { return (v % 8 + 8) % 8 == 0; };
+  switch (Style) {
+    case bsSolid: return true;
+    case bsHorizontal: return m8(Y);
+    case bsVertical: return m8(X);
+    case bsFDiagonal: return m8(X - Y);
+    case bsBDiagonal: return m8(X + Y);
+    case bsCross: return m8(X) || m8(Y);
+    case bsDiagCross: return m8(X - Y) || m8(X + Y);
+    default: return false;
+  }
+}
+
+namespace {
+// The brush as Qt draws it: a hatch is an 8 × 8 tile whose unset pixels are
+// transparent, tiled from the surface's origin.
+QBrush ToQBrush(const TBrush& B) {
+  const QColor colour = QColor::fromRgba(ColorToArgb(B.Color));
+  if (B.Style == bsSolid) return QBrush(colour);
+  if (B.Style == bsClear || B.Style < bsSolid || B.Style > bsDiagCross) return QBrush(Qt::NoBrush);
+  QImage tile(8, 8, QImage::Format_ARGB32);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) tile.setPixel(x, y, BrushCoversPixel(B.Style, x, y) ? colour.rgba() : 0u);
+  return QBrush(tile);
+}
+}  // namespace
 
 void TCanvas::MoveTo(int X, int Y) { fPenPos = {X, Y}; }
 
@@ -290,7 +324,90 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
 
 void TCanvas::FillRect(const TRect& R) {
   if (Brush.Style == bsClear) return;
-  P().fillRect(R.Left, R.Top, R.Width(), R.Height(), QColor::fromRgba(ColorToArgb(Brush.Color)));
+  if (Brush.Style == bsSolid)
+    P().fillRect(R.Left, R.Top, R.Width(), R.Height(), QColor::fromRgba(ColorToArgb(Brush.Color)));
+  else
+    P().fillRect(R.Left, R.Top, R.Width(), R.Height(), ToQBrush(Brush));
+}
+
+void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle) {
+  if (!fImage || fExternal || fImage->isNull() || Brush.Style == bsClear) return;
+  Flush();
+  QImage& img = *fImage;
+  if (img.format() != QImage::Format_RGB32 && img.format() != QImage::Format_ARGB32)
+    img = img.convertToFormat(QImage::Format_RGB32);
+  const int w = img.width(), h = img.height();
+  if (X < 0 || Y < 0 || X >= w || Y >= h) return;
+  const uint32_t target = ColorToArgb(Color) & 0xFFFFFFu;
+  const bool surface = FillStyle == fsSurface;
+  const qsizetype stride = img.bytesPerLine() / 4;
+  uint32_t* bits = reinterpret_cast<uint32_t*>(img.bits());
+  std::vector<uint8_t> done(size_t(w) * size_t(h), 0);
+  auto inside = [&](int x, int y) {
+    return !done[size_t(y) * w + x] && (((bits[y * stride + x] & 0xFFFFFFu) == target) == surface);
+  };
+  if (!inside(X, Y)) return;
+
+  // Span fill: a segment [l, r] of row y, reached from row y − dy, looks at
+  // row y + dy, and back at row y − dy only where it leaks past its parent.
+  struct Seg {
+    int y, l, r, dy;
+  };
+  std::vector<Seg> stack;
+  struct Span {
+    int y, l, r;
+  };
+  std::vector<Span> spans;
+  auto push = [&](int y, int l, int r, int dy) {
+    if (y + dy >= 0 && y + dy < h) stack.push_back({y, l, r, dy});
+  };
+  auto mark = [&](int y, int l, int r) {
+    if (l > r) return;
+    std::memset(&done[size_t(y) * w + l], 1, size_t(r - l + 1));
+    spans.push_back({y, l, r});
+  };
+  push(Y, X, X, 1);
+  push(Y + 1, X, X, -1);
+  while (!stack.empty()) {
+    const Seg s = stack.back();
+    stack.pop_back();
+    const int y = s.y + s.dy, x1 = s.l, x2 = s.r, dy = s.dy;
+    int x = x1;
+    while (x >= 0 && inside(x, y)) --x;
+    mark(y, x + 1, x1);
+    // A run that reaches x1 from the left continues to the right of it; else
+    // the next run starts further inside the parent's range.
+    bool run = x < x1;
+    int l = x + 1;
+    if (run) {
+      if (l < x1) push(y, l, x1 - 1, -dy);
+      x = x1 + 1;
+    }
+    while (true) {
+      if (run) {
+        const int start = x;
+        while (x < w && inside(x, y)) ++x;
+        mark(y, start, x - 1);
+        push(y, l, x - 1, dy);
+        if (x > x2 + 1) push(y, x2 + 1, x - 1, -dy);
+      }
+      for (++x; x <= x2 && !inside(x, y); ++x) {}
+      l = x;
+      if (x > x2) break;
+      run = true;
+    }
+  }
+
+  const uint32_t colour = ColorToArgb(Brush.Color);
+  for (const Span& sp : spans) {
+    uint32_t* row = bits + sp.y * stride;
+    if (Brush.Style == bsSolid) {
+      std::fill(row + sp.l, row + sp.r + 1, colour);
+    } else {
+      for (int x = sp.l; x <= sp.r; ++x)
+        if (BrushCoversPixel(Brush.Style, x, sp.y)) row[x] = colour;
+    }
+  }
 }
 
 void TCanvas::FrameRect(const TRect& R) {

@@ -103,7 +103,18 @@ class TFont {
 };
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
-enum TBrushStyle { bsSolid, bsClear };
+// Brush styles: solid, none, and the six hatches. A hatch sets the pixels of
+// its 8 × 8 pattern, which is fixed to the surface (pixel (x, y) is set by
+// horizontal when y mod 8 = 0, vertical when x mod 8 = 0, forward diagonal
+// when (x − y) mod 8 = 0, backward diagonal when (x + y) mod 8 = 0, cross
+// and diagonal cross by either of their two), and leaves the others as they
+// are.
+enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+// Whether a brush of Style sets pixel (X, Y).
+bool BrushCoversPixel(TBrushStyle Style, int X, int Y);
+// What a flood fill spreads over: every pixel that is not of the given
+// colour (up to a border), or every pixel of it (a surface).
+enum TFillStyle { fsBorder, fsSurface };
 // How the pen's colour meets the pixels: put, or exclusive-or with them
 // (drawing the same line twice restores the picture).
 enum TPenMode { pmCopy, pmXor };
@@ -154,6 +165,11 @@ class TCanvas {
   void Ellipse(int X1, int Y1, int X2, int Y2);
   void Polygon(const std::vector<TPoint>& Points);
   void Polyline(const std::vector<TPoint>& Points);
+  // Fills with the brush the pixels 4-connected to (X, Y) that are not of
+  // Color (fsBorder) or that are of it (fsSurface), within the surface.
+  // Image canvases only; a seed outside the surface or not of the fill's
+  // kind fills nothing.
+  void FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle);
   void TextOut(int X, int Y, const std::string& Text);
   void TextRect(const TRect& R, int X, int Y, const std::string& Text);
   int TextWidth(const std::string& Text) const;
