@@ -1191,7 +1191,7 @@ $ Parametric surfaces, polygons, profiled bodies: hints, preset identifiers and 
 625=Tube radius of the torus
 586=Length:
 587=Scale X:
-746="Axis segments: "
+746=Number of nodes:
 747="Profile curves: "
 683=Numbers that are no vertex numbers of the table were removed from the polygon.
 $ Scalar force laws: captions of the law kinds and of the law forms.
@@ -1222,6 +1222,5 @@ $ The identifier service window and the identifier control editor.
 984=Only a numerical identifier can be controlled.
 1753=Variable
 1754=Points of the curve
-746=Points:
 2136=driven by an identifier control
 20400=(not set)

@@ -237,7 +237,7 @@ void TProfileForm::RefreshControls() {
   lbAxisScaleX->SetCaption(base::LocalisedStrings(line ? kLengthText : kScaleXText));
   if (axis == atUser) {
     const int n = r->AxisPlot ? r->AxisPlot->Count() : 0;
-    ceAxisEdit->SetText(n > 0 ? base::LocalisedStrings(kAxisSegmentsText) + std::to_string(n)
+    ceAxisEdit->SetText(n > 0 ? base::LocalisedStrings(kAxisSegmentsText) + " " + std::to_string(n)
                               : base::LocalisedStrings(kNotSetText));
   } else if (axis == atParametric) {
     ceAxisEdit->SetText(base::LocalisedStrings(
