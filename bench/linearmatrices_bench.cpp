@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/SourceStrings.h"
 #include "PairTiming.h"
 #include "base/LocalisedStrings.h"
 #include "base/Startup.h"
@@ -62,13 +63,7 @@ void BM_FrequenciesAgainstQR(benchmark::State& state) {
   const int N = int(state.range(0));
   base::BatchMode = true;
   if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
-  std::error_code exe;
-  const fs::path self = fs::canonical("/proc/self/exe", exe);
-  for (fs::path p = self.parent_path(); !exe && !p.empty() && p != p.root_path(); p = p.parent_path())
-    if (fs::exists(p / "data" / "zq.rsc")) {
-      base::LoadLocalisedStringsFile((p / "data" / "zq.rsc").string());
-      break;
-    }
+  bench::LoadSourceTreeStrings();
   graphics::InstallModelGraphicObjects();
   sim::InstallModelRunPasses();
   linan::InitLinearAnalysisUnit();

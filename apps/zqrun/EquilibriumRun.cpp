@@ -33,10 +33,7 @@ int RunEquilibria(const sim::TBatchOptions& Options, std::ostream& Out, std::ost
   for (const std::string& dirArg : Options.ModelDirs) {
     const std::filesystem::path dir = std::filesystem::path(dirArg).lexically_normal();
     std::error_code ec;
-    std::filesystem::path named = std::filesystem::absolute(dir, ec).lexically_normal();
-    if (ec) named = dir;
-    std::string name = named.filename().string();
-    if (name.empty()) name = named.parent_path().filename().string();
+    const std::string name = sim::ModelNameOfDirectory(dir);
     Out << "model " << dirArg << "\n";
     std::string error;
     if (!std::filesystem::exists(dir / "input.dat", ec))

@@ -189,6 +189,15 @@ class TProgressLine {
 
 }  // namespace
 
+std::string ModelNameOfDirectory(const std::filesystem::path& Dir) {
+  std::error_code ec;
+  std::filesystem::path named = std::filesystem::absolute(Dir, ec).lexically_normal();
+  if (ec) named = Dir;
+  std::string name = named.filename().string();
+  if (name.empty()) name = named.parent_path().filename().string();
+  return name;
+}
+
 int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::ostream& Err) {
   const bool oldBatch = base::BatchMode;
   if (Options.Batch) base::BatchMode = true;
@@ -198,13 +207,8 @@ int RunModelDirectories(const TBatchOptions& Options, std::ostream& Out, std::os
   int exitCode = 0;
   for (const std::string& dirArg : Options.ModelDirs) {
     const std::filesystem::path dir = std::filesystem::path(dirArg).lexically_normal();
-    // The model is named after its folder, also when the folder is given as
-    // "." or "..".
     std::error_code ec;
-    std::filesystem::path named = std::filesystem::absolute(dir, ec).lexically_normal();
-    if (ec) named = dir;
-    std::string name = named.filename().string();
-    if (name.empty()) name = named.parent_path().filename().string();
+    const std::string name = ModelNameOfDirectory(dir);
     Out << "model " << dirArg << "\n";
     std::string error;
     if (!std::filesystem::is_directory(dir, ec) || !std::filesystem::exists(dir / "input.dat", ec)) {

@@ -16,6 +16,7 @@
 // services of the simulation model, reached through BatchRunHooks; while
 // OpenModel is empty every model is reported as one that cannot be opened.
 
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -91,6 +92,10 @@ bool ParseBatchArguments(const std::vector<std::string>& Args, TBatchOptions& Op
 
 // The command line's usage text, with the defaults of the options.
 std::string BatchUsage();
+
+// The model's name from its folder as given, also for "." or "..": the
+// last part of the folder's absolute path.
+std::string ModelNameOfDirectory(const std::filesystem::path& Dir);
 
 // Runs every model directory; the summaries go to Out, errors to Err.
 // Before each run the settings it uses are printed, each with where it came
