@@ -1,11 +1,9 @@
 // The static equilibrium's Jacobian over vertical spring chains of N masses
-// (each on its own slide, springs between neighbours): one call at the
-// equilibrium (one iteration: the residual, N perturbed residuals, the
-// solve) against N residual evaluations with their reduction to the
-// generalized coordinates, the work the Jacobian cannot do without. The
-// call also holds the dense Newton solve (order N cubed), which dominates
-// from a few hundred masses on: the "ratio" counter stays near 1.1 to 1.3
-// while the residuals dominate (N = 50, 200).
+// (each on its own slide, springs between neighbours): its N columns at the
+// equilibrium (each a perturbed coordinate, the constraints met again, the
+// reduced residual, the coordinates put back) against N residual
+// evaluations with their reduction to the generalized coordinates, the work
+// the Jacobian cannot do without.
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +23,10 @@
 #include "graphics/GraphicObject.h"
 #include "linan/LASolverState.h"
 #include "linan/StaticEquilibrium.h"
+#include "linan/TreeCoordinates.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
 
@@ -86,12 +86,28 @@ void BM_EquilibriumJacobian(benchmark::State& state) {
   }
   linan::TSubsystemVectors v;
   std::vector<double> r;
+  // The equilibrium once: it leaves the markers of the free coordinates and
+  // the copies the columns restore the coordinates from.
+  if (!linan::SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr)) {
+    state.SkipWithError("no equilibrium");
+    return;
+  }
+  sim::TTreeInfo& tree = *sim::GetTreeInfo(1);
+  const int n = tree.SizeGen;
+  const std::vector<linan::TFreeCoordinate> free = linan::FreeCoordinates(tree, n);
+  std::vector<double> r0;
+  {
+    int count = 0;
+    linan::ComputeStaticResidual(1, v, true, -1, {});
+    linan::ReduceResidualToGeneralized(1, v, r0, count);
+  }
+  numerics::MatrRPtr jacobian = numerics::NewRealMatrix(n, n);
   bench::TimePair(
       state,
       [&](bench::TLap& lap) {
         lap.Start();
-        if (!linan::SolveStaticEquilibrium(1, false, false, false, false, {}, false, false, nullptr))
-          state.SkipWithError("no equilibrium");
+        if (!linan::CoordinateColumns(1, free, r0, {}, jacobian, [](int) { return true; }))
+          state.SkipWithError("no Jacobian");
       },
       [&](bench::TLap& lap) {
         linan::ConstraintsPresent = false;
@@ -102,6 +118,7 @@ void BM_EquilibriumJacobian(benchmark::State& state) {
           linan::ReduceResidualToGeneralized(1, v, r, count);
         }
       });
+  numerics::DisposeRealMatrix(jacobian, n);
   linan::FreeLinearMatrices();
   sim::BatchRunHooks.FreeModel();
   std::error_code ec;
