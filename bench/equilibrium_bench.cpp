@@ -8,11 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/SourceStrings.h"
@@ -34,7 +31,6 @@ using namespace zq;
 
 namespace {
 
-namespace fs = std::filesystem;
 
 std::string Num(double v) {
   char b[64];
@@ -71,17 +67,10 @@ std::string ChainText(int N) {
 
 void BM_EquilibriumJacobian(benchmark::State& state) {
   const int N = int(state.range(0));
-  base::BatchMode = true;
-  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
-  bench::LoadSourceTreeStrings();
-  graphics::InstallModelGraphicObjects();
-  sim::InstallModelRunPasses();
-  const fs::path dir = fs::temp_directory_path() / ("zq-eq-bench-" + std::to_string(::getpid())) / "Chain";
-  fs::create_directories(dir);
-  std::ofstream(dir / "input.dat") << ChainText(N);
-  std::string error;
-  if (!sim::BatchRunHooks.OpenModel(dir.string(), error)) {
-    state.SkipWithError(error.c_str());
+  bench::PrepareUnattendedRuns();
+  bench::TBenchModel model("zq-eq-bench", ChainText(N));
+  if (!model.Opened) {
+    state.SkipWithError(model.Error.c_str());
     return;
   }
   linan::TSubsystemVectors v;
@@ -120,9 +109,6 @@ void BM_EquilibriumJacobian(benchmark::State& state) {
       });
   numerics::DisposeRealMatrix(jacobian, n);
   linan::FreeLinearMatrices();
-  sim::BatchRunHooks.FreeModel();
-  std::error_code ec;
-  fs::remove_all(dir.parent_path(), ec);
 }
 BENCHMARK(BM_EquilibriumJacobian)->Arg(50)->Arg(200)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond);
 

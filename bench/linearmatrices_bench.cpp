@@ -10,11 +10,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/SourceStrings.h"
@@ -36,7 +33,6 @@ using namespace zq;
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // N masses of 1 kg on sliders along x, walls at 0 and N + 1, springs of
 // 1000 N/m and rest length 1 between neighbours: at rest at 1..N.
@@ -61,22 +57,15 @@ std::string ChainText(int N) {
 
 void BM_FrequenciesAgainstQR(benchmark::State& state) {
   const int N = int(state.range(0));
-  base::BatchMode = true;
-  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
-  bench::LoadSourceTreeStrings();
-  graphics::InstallModelGraphicObjects();
-  sim::InstallModelRunPasses();
+  bench::PrepareUnattendedRuns();
   linan::InitLinearAnalysisUnit();
   linan::StartLinearMatricesModule();
   // The solver's workers wait for work by spinning: on a shared machine they
   // take the processor from what runs between two solves. One thread.
   numerics::LAUseThreads = false;
-  const fs::path dir = fs::temp_directory_path() / ("zq-lm-bench-" + std::to_string(::getpid())) / "Chain";
-  fs::create_directories(dir);
-  std::ofstream(dir / "input.dat") << ChainText(N);
-  std::string error;
-  if (!sim::BatchRunHooks.OpenModel(dir.string(), error)) {
-    state.SkipWithError(error.c_str());
+  bench::TBenchModel model("zq-lm-bench", ChainText(N));
+  if (!model.Opened) {
+    state.SkipWithError(model.Error.c_str());
     return;
   }
   if (!linan::SolveStaticEquilibrium(1, false, true, true, false, {}, false, false, nullptr) ||
@@ -116,9 +105,6 @@ void BM_FrequenciesAgainstQR(benchmark::State& state) {
   numerics::DisposeRealMatrix(work, N);
   numerics::DisposeRealMatrix(vectors, N);
   linan::FreeLinearMatrices();
-  sim::BatchRunHooks.FreeModel();
-  std::error_code ec;
-  fs::remove_all(dir.parent_path(), ec);
 }
 BENCHMARK(BM_FrequenciesAgainstQR)->Arg(200)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
