@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/PairTiming.h"
+#include "bench/TerrainMesh.h"
 #include "graphics/GraphicElement.h"
 #include "graphics/tests/FaceOrientationReference.h"
 
@@ -27,9 +28,8 @@ namespace {
 std::unique_ptr<DsplRec> Terrain(int Side) {
   auto M = std::make_unique<DsplRec>();
   const double step = 10.0 / Side;
-  auto height = [](double x, double y) { return 0.3 * std::sin(x) * std::cos(0.7 * y) + 0.05 * x; };
   for (int j = 0; j <= Side; ++j)
-    for (int i = 0; i <= Side; ++i) M->apnt.emplace_back(i * step, j * step, height(i * step, j * step));
+    for (int i = 0; i <= Side; ++i) M->apnt.emplace_back(i * step, j * step, bench::Height(i * step, j * step));
   M->npnt = int(M->apnt.size());
   std::mt19937 rng(3);
   auto id = [&](int i, int j) { return j * (Side + 1) + i + 1; };
