@@ -23,7 +23,7 @@
 #include "model/forces/SpecialForce.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/StringList.h"
-#include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/ContactRunFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 using namespace zq;
@@ -35,20 +35,17 @@ namespace {
 
 constexpr double R = 0.1, E = 0.03, K = 1e7, Mf = 1, W = 2 * std::numbers::pi;
 
-class CamRun : public fixtures::ModelRunFixture {
+class CamRun : public fixtures::ContactRunFixture {
  protected:
+  CamRun() : ContactRunFixture("zq-camrun") {}
   void SetUp() override {
-    ModelRunFixture::SetUp();
-    InstallModelRunPasses();
-    Dir = fs::temp_directory_path() / ("zq-camrun-" + std::to_string(::getpid()));
+    ContactRunFixture::SetUp();
     cam.SetName("Cam");
     follower.SetName("Follower");
   }
   void TearDown() override {
     force.reset();
-    ModelRunFixture::TearDown();
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
+    ContactRunFixture::TearDown();
   }
   // The cam's record as the editor saves it: the circle in the cam plane
   // (y, z) about (0, e) as a polygon, a flat follower.
@@ -109,15 +106,12 @@ with end;
 )";
   }
   std::vector<std::vector<double>> Run(const std::string& Name, double P) {
-    const fs::path d = Dir / Name;
-    fs::create_directories(d);
-    std::ofstream(d / "input.dat", std::ios::binary) << Text(P);
+    const fs::path d = Write(Name, Text(P));
     std::string summary;
     EXPECT_EQ(fixtures::RunDirectory(d, "park", 1e-7, 1.0, 0.005, summary), 0) << summary << Shown();
     return fixtures::Frames(d / (Name + ".xva"), 1);
   }
 
-  fs::path Dir;
   model::TZQMBSObject input;
   model::TBody cam, follower;
   std::unique_ptr<model::TSpecialFrc> force;

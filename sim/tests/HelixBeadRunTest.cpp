@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/ContactRunFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 using namespace zq;
@@ -60,25 +60,13 @@ with end;
 )";
 }
 
-class HelixBeadRun : public fixtures::ModelRunFixture {
+class HelixBeadRun : public fixtures::ContactRunFixture {
  protected:
-  void SetUp() override {
-    ModelRunFixture::SetUp();
-    Dir = fs::temp_directory_path() / ("zq-helix-" + std::to_string(::getpid()));
-    InstallModelRunPasses();
-  }
-  void TearDown() override {
-    ModelRunFixture::TearDown();
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
-  fs::path Dir;
+  HelixBeadRun() : ContactRunFixture("zq-helix") {}
 };
 
 TEST_F(HelixBeadRun, TheBeadSlidesDownTheWireAtGSinBeta) {
-  const fs::path d = Dir / "Helix";
-  fs::create_directories(d);
-  std::ofstream(d / "input.dat", std::ios::binary) << HelixText();
+  const fs::path d = Write("Helix", HelixText());
   std::string summary;
   ASSERT_EQ(fixtures::RunDirectory(d, "park", 1e-9, 1.0, 0.01, summary), 0) << summary << Shown();
   const auto F = fixtures::Frames(d / "Helix.xva", 3);

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/ContactRunFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 using namespace zq;
@@ -64,19 +64,9 @@ with end;
 )";
 }
 
-class RollingBallRun : public fixtures::ModelRunFixture {
+class RollingBallRun : public fixtures::ContactRunFixture {
  protected:
-  void SetUp() override {
-    ModelRunFixture::SetUp();
-    Dir = fs::temp_directory_path() / ("zq-rolling-" + std::to_string(::getpid()));
-    InstallModelRunPasses();
-  }
-  void TearDown() override {
-    ModelRunFixture::TearDown();
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
-  fs::path Dir;
+  RollingBallRun() : ContactRunFixture("zq-rolling") {}
 };
 
 TEST_F(RollingBallRun, RollingSlidingAndFrictionlessAccelerations) {
@@ -92,9 +82,7 @@ TEST_F(RollingBallRun, RollingSlidingAndFrictionlessAccelerations) {
               {"sliding", 0.05, G * (s - 0.05 * c), false}};
   for (const TRow& r : rows) {
     SCOPED_TRACE(r.Name);
-    const fs::path d = Dir / r.Name;
-    fs::create_directories(d);
-    std::ofstream(d / "input.dat", std::ios::binary) << SlopeText(alpha, r.f);
+    const fs::path d = Write(r.Name, SlopeText(alpha, r.f));
     std::string summary;
     ASSERT_EQ(fixtures::RunDirectory(d, "park", 1e-8, 1.0, 0.01, summary), 0) << summary << Shown();
     const auto F = fixtures::Frames(d / (std::string(r.Name) + ".xva"), 3);

@@ -18,7 +18,7 @@
 #include "model/forces/ForceLaws.h"
 #include "model/forces/SpecialForce.h"
 #include "model/object/ZQMBSObject.h"
-#include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/ContactRunFixtures.h"
 
 using namespace zq;
 using namespace zq::sim;
@@ -65,27 +65,19 @@ std::string SpecialForceText(model::TSpecialFrc& f) {
   return s;
 }
 
-class SpecialForceRun : public fixtures::ModelRunFixture {
+class SpecialForceRun : public fixtures::ContactRunFixture {
  protected:
+  SpecialForceRun() : ContactRunFixture("zq-sfrc") {}
   void SetUp() override {
-    ModelRunFixture::SetUp();
-    InstallModelRunPasses();
-    Dir = fs::temp_directory_path() / ("zq-sfrc-" + std::to_string(::getpid()));
+    ContactRunFixture::SetUp();
     for (const char* n : {"Block", "Wheel"}) {
       bodies.emplace_back(std::make_unique<model::TBody>());
       bodies.back()->SetName(n);
     }
   }
-  void TearDown() override {
-    ModelRunFixture::TearDown();
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
   std::vector<std::vector<double>> Run(const std::string& Name, const std::string& Text, int Coordinates,
                                        double End, double Step = 0.01, double Tolerance = 1e-8) {
-    const fs::path d = Dir / Name;
-    fs::create_directories(d);
-    std::ofstream(d / "input.dat", std::ios::binary) << Text;
+    const fs::path d = Write(Name, Text);
     std::string summary;
     EXPECT_EQ(fixtures::RunDirectory(d, "park", Tolerance, End, Step, summary), 0) << summary << Shown() << Text;
     auto frames = fixtures::Frames(d / (Name + ".xva"), Coordinates);
@@ -103,7 +95,6 @@ class SpecialForceRun : public fixtures::ModelRunFixture {
     return f;
   }
 
-  fs::path Dir;
   model::TZQMBSObject input;
   std::vector<std::unique_ptr<model::TBody>> bodies;
   std::vector<std::unique_ptr<model::TSpecialFrc>> forces;
