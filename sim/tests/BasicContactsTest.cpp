@@ -77,7 +77,7 @@ TEST_F(BasicContactsTest, StribeckLawAndRegularisedCoulombFriction) {
   EXPECT_NEAR(e->StribeckFunction(0.5), 0.2 + 0.3 * std::exp(-1.0) + 0.05, 1e-15);
   EXPECT_NEAR(e->StribeckFunction(1.0), 0.2 + 0.3 * std::exp(-4.0) + 0.1, 1e-15);
   // Material parameters replace the two coefficients.
-  TMaterialContactParameters mp{0.1, 0.6};
+  TMaterialContactParameters mp{.f0 = 0.6, .f = 0.1};
   EXPECT_DOUBLE_EQ(e->StribeckFunction(0, &mp), 0.6);
   EXPECT_DOUBLE_EQ(TSimBasicContact::GetKDissFactor(0.35 / 2), std::pow(0.5, 5));
   EXPECT_DOUBLE_EQ(TSimBasicContact::GetKDissFactor(0.5), 1.0);

@@ -19,6 +19,7 @@
 
 #include "numerics/VecMat3D.h"
 #include "sim/core/model/SimElements.h"
+#include "sim/forcelaws/FrictionModels.h"
 
 namespace zq::model {
 class TBasicContact;
@@ -57,12 +58,6 @@ numerics::TVector3 ContactBodyOmega(const TSimCustomBody* B, int Index);
 // The tree weights of velocity and position derivatives of the element's
 // tree and whether it keeps its decomposition (zeros without a tree).
 void ContactTreeWeights(const TSimBiLinkElement& E, double& GAlpha, double& GAlpha2, bool& KeepDecomposition);
-
-// The friction parameters of a pair of materials.
-struct TMaterialContactParameters {
-  double f = 0;   // sliding coefficient
-  double f0 = 0;  // coefficient at rest
-};
 
 class TSimBasicContact : public TSimAppliedForce {
   ZQ_CLASS(TSimBasicContact, TSimAppliedForce)
