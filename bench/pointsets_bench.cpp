@@ -10,7 +10,8 @@
 // ZPointsOnTerrain/Side: one evaluation of 1000 points against a
 // polyhedral terrain of 2·Side² triangles (10 000 to 1 000 000), one walk of
 // the terrain's cell tree per point; the time per point ("per point") stays
-// within a factor of about 2 across the sizes. Beside it the reference
+// within a factor of about 2 across the sizes, and nothing is allocated.
+// Beside it the reference
 // TerrainPenetration/Side, the bare cell-tree query of the same points:
 // the element's cost is the query's and a constant per point.
 
@@ -144,6 +145,7 @@ void TerrainPenetration(benchmark::State& state) {
     });
   }
   state.counters["allocations"] = double(allocations) / double(state.iterations());
+  if (allocations != 0) state.SkipWithError("a query allocated");
   state.counters["triangles"] = double(2.0 * side * side);
   state.counters["per point"] = benchmark::Counter(double(state.iterations()) * double(P.size()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -166,9 +168,9 @@ void ZPointsOnTerrain(benchmark::State& state) {
   state.counters["per point"] =
       benchmark::Counter(double(state.iterations()) * double(P.size()),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  // The element adds none of its own: the count is the cell-tree query's
-  // (TerrainPenetration shows the same).
+  // Neither the element nor the cell-tree query allocates per evaluation.
   state.counters["allocations"] = double(allocations) / double(state.iterations());
+  if (allocations != 0) state.SkipWithError("an evaluation allocated");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/LocalisedStrings.h"
+#include "base/SmallArray.h"
 #include "expr/ExpressionText.h"
 #include "graphics/GraphicObject.h"
 #include "graphics/RecordText.h"
@@ -36,7 +37,8 @@ const TVector3* DsplRec::EntryVertex(int32_t Entry) const {
 namespace {
 
 // The face's entries that name a vertex, in order (at most d_npntp of them).
-int FaceVertices(const DsplRec& Mesh, const DpolyRec& Face, std::vector<const TVector3*>& Out) {
+using TFaceVertices = TSmallArray<const TVector3*, 8>;
+int FaceVertices(const DsplRec& Mesh, const DpolyRec& Face, TFaceVertices& Out) {
   Out.clear();
   const int n = std::clamp(Face.d_npntp, 0, int(Face.d_apntp.size()));
   for (int k = 0; k < n; ++k)
@@ -51,7 +53,7 @@ TVector3 TGraphicElement::GetNormalToFace(int aPolyIndex) const {
   if (!datelem) return Zero;
   const DpolyRec* Face = datelem->Face(aPolyIndex);
   if (!Face) return Zero;
-  std::vector<const TVector3*> V;
+  TFaceVertices V;
   const int n = FaceVertices(*datelem, *Face, V);
   if (n <= 2) return Zero;
   for (int i = 0; i < n; ++i) {
@@ -69,9 +71,9 @@ TVector3 TGraphicElement::GetNormalToFace(int aPolyIndex) const {
 bool PointInFaceProjection(double x, double y, const DsplRec& Mesh, int FaceIndex, double Scale) {
   const DpolyRec* Face = Mesh.Face(FaceIndex);
   if (!Face) return false;
-  std::vector<const TVector3*> V;
+  TFaceVertices V;
   const int n = FaceVertices(Mesh, *Face, V);
-  std::vector<double> X(n), Y(n);
+  TSmallArray<double, 8> X{size_t(n)}, Y{size_t(n)};
   for (int k = 0; k < n; ++k) {
     X[k] = (*V[k])[1] * Scale;
     Y[k] = (*V[k])[2] * Scale;

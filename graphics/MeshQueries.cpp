@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "base/SmallArray.h"
 #include "curves/CurveKinds.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
@@ -23,11 +24,12 @@ double MaxSurfacePenetration = 0.08;
 
 namespace {
 
-// The vertices of a face's valid entries, in order.
-std::vector<TVector3> Corners(const DsplRec& M, const DpolyRec& F) {
-  std::vector<TVector3> r;
+// The vertices of a face's valid entries, in order (in place for faces of
+// up to 8 corners: point queries call this per face and per point).
+using TCorners = TSmallArray<TVector3, 8>;
+TCorners Corners(const DsplRec& M, const DpolyRec& F) {
+  TCorners r;
   const int n = std::clamp(F.d_npntp, 0, int(F.d_apntp.size()));
-  r.reserve(size_t(n));
   for (int k = 0; k < n; ++k)
     if (const TVector3* v = M.EntryVertex(F.d_apntp[size_t(k)])) r.push_back(*v);
   return r;
@@ -39,7 +41,7 @@ std::vector<TVector3> Corners(const DsplRec& M, const DpolyRec& F) {
 // pairs over consecutive vertices, a negative count walking back.
 std::vector<std::pair<TVector3, TVector3>> Edges(const DsplRec& M, const DpolyRec& F) {
   std::vector<std::pair<TVector3, TVector3>> r;
-  auto loop = [&r](const std::vector<TVector3>& V) {
+  auto loop = [&r](const auto& V) {
     const size_t n = V.size();
     if (n <= 2) return;
     for (size_t k = 0; k < n; ++k) r.emplace_back(V[k], V[(k + 1) % n]);
@@ -101,7 +103,7 @@ TVector3 TGraphicElement::GetNormalToFace2(int aPolyIndex) const {
 bool TGraphicElement::FaceIsPlanar(int aIndex) const {
   const DpolyRec* F = datelem ? datelem->Face(aIndex) : nullptr;
   if (!F) return false;
-  const std::vector<TVector3> V = Corners(*datelem, *F);
+  const TCorners V = Corners(*datelem, *F);
   const size_t n = V.size();
   if (n <= 2) return false;
   const TVector3 N = GetNormalToFace(aIndex);
@@ -155,7 +157,7 @@ bool TGraphicElement::FacesAreNeighbour(int aFace1, int aFace2, TVector3& aV1, T
   const DpolyRec* F1 = datelem ? datelem->Face(aFace1) : nullptr;
   const DpolyRec* F2 = datelem ? datelem->Face(aFace2) : nullptr;
   if (!F1 || !F2) return false;
-  const std::vector<TVector3> A = Corners(*datelem, *F1), B = Corners(*datelem, *F2);
+  const TCorners A = Corners(*datelem, *F1), B = Corners(*datelem, *F2);
   const size_t n = A.size(), m = B.size();
   for (size_t j = 0; j < n; ++j)
     for (size_t k = 0; k < m; ++k)
@@ -183,7 +185,7 @@ bool TGraphicElement::IsConvex() const {
   for (int f = 1; f <= m.FaceCount(); ++f) {
     const TVector3 N = GetNormalToFace(f);
     if (!(N.abs() > 1e-10)) continue;
-    const std::vector<TVector3> V = Corners(m, m.apoly[size_t(f - 1)]);
+    const TCorners V = Corners(m, m.apoly[size_t(f - 1)]);
     if (V.empty()) continue;
     const TVector3 O = V[0];
     double ref = 0;
@@ -243,7 +245,7 @@ bool TGraphicElement::IsPolyInRectangle(double aXMin, double aXMax, double aYMin
   const DpolyRec* F = datelem ? datelem->Face(aPolyIndex) : nullptr;
   if (!F || F->degenerate) return false;
   if (!(EffectiveNormal(*F, NegNormal)[3] > -0.1)) return false;
-  const std::vector<TVector3> V = Corners(*datelem, *F);
+  const TCorners V = Corners(*datelem, *F);
   const size_t n = V.size();
   if (std::fabs(F->normvect[3]) > 0.001) {
     const double cx[4] = {aXMin, aXMax, aXMax, aXMin}, cy[4] = {aYMin, aYMin, aYMax, aYMax};
@@ -295,11 +297,11 @@ bool TGraphicElement::PointProjectionInFace(const TVector3& aPoint, int aPolyInd
   const DpolyRec* F = datelem ? datelem->Face(aPolyIndex) : nullptr;
   if (!F) return false;
   aNormal = EffectiveNormal(*F, NegNormal);
-  const std::vector<TVector3> V = Corners(*datelem, *F);
+  const TCorners V = Corners(*datelem, *F);
   const int n = int(V.size());
   if (n < 3) return false;
   int i = 0;
-  TVector3 A, B, C;
+  TVector3 A(0.0), B(0.0), C(0.0);
   for (i = 0; i < n - 1; ++i) {
     B = V[size_t((i + 1) % n)];
     A = V[size_t(i)] - B;
@@ -345,7 +347,7 @@ bool TGraphicElement::GetZByFace(const TVector3& aPoint, int aPolyIndex, double&
   if (!F || F->d_npntp <= 2 || F->degenerate) return false;
   const double s = ObjectScale();
   if (!PointInFaceProjection(aPoint[1], aPoint[2], *datelem, aPolyIndex, s)) return false;
-  const std::vector<TVector3> V = Corners(*datelem, *F);
+  const TCorners V = Corners(*datelem, *F);
   if (V.size() < 3) return false;
   const TVector3 P1 = V[0] * s, P2 = V[1] * s, P3 = V[2] * s;
   const TVector3 N = (P2 - P1) ^ (P3 - P1);
@@ -366,7 +368,7 @@ bool TGraphicElement::FaceIntersectedWithLine(const TVector3& aA, const TVector3
                                               TVector3& aXPoint) const {
   const DpolyRec* F = datelem ? datelem->Face(aFaceIndex) : nullptr;
   if (!F || F->d_npntp != 3) return false;
-  const std::vector<TVector3> V = Corners(*datelem, *F);
+  const TCorners V = Corners(*datelem, *F);
   if (V.size() != 3) return false;
   const TVector3 d = aB - aA;
   const double dn = d * F->normvect;
