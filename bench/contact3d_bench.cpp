@@ -1,8 +1,9 @@
 // N boxes of edge 0.2 resting apart on a floor box, N = 100, 1 000 and
-// 3 000 (the pair settings of every pair of sets make more too large for a
-// benchmark's memory): the far phase per evaluation with the grid broad
-// phase and with the all-pairs scan beside it, and one whole pass (far,
-// near, forces, step end) per touching pair.
+// 10 000: the far phase per evaluation with the grid broad phase (near
+// linear: at most 12x per decade) and with the all-pairs scan beside it (to
+// 3 000 boxes: it grows 100x per decade), and one whole pass (far, near,
+// forces, step end) per touching pair. The counter "settings" is the number
+// of pair settings made: only the pairs that came near each other.
 
 #include <benchmark/benchmark.h>
 
@@ -59,6 +60,7 @@ void FarPhase(benchmark::State& State) {
     benchmark::DoNotOptimize(scene.Engine->FarContactHeap().Length());
   }
   State.counters["pairs"] = scene.Engine->FarContactHeap().Length();
+  State.counters["settings"] = scene.Engine->MadeSettingCount();
 }
 
 void FarPhaseAllPairs(benchmark::State& State) {
@@ -90,7 +92,7 @@ void WholePass(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(FarPhase)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FarPhase)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FarPhaseAllPairs)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(WholePass)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WholePass)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -58,8 +58,7 @@ TContactPolyhedron* AsPolyhedron(TCustomContactPrimitive* p) { return dynamic_ca
 T3DContactSettings* PairSettings(const TCustomContactPrimitive* P, const TCustomContactPrimitive* Q) {
   const TCustomContactPrimitives* a = P ? P->Owner : nullptr;
   const TCustomContactPrimitives* b = Q ? Q->Owner : nullptr;
-  if (!a || !b || a == b || b->GlobalIndex < 0 || size_t(b->GlobalIndex) >= a->fManualSettings.size()) return nullptr;
-  return a->fManualSettings[size_t(b->GlobalIndex)];
+  return a && a->Engine ? a->Engine->GetSettingsByPrimitives(a, b) : nullptr;
 }
 
 void RegisterForce(TNumericContPlanePoint* f) {
@@ -760,8 +759,10 @@ void T3DClippingForces::DoSimulationStops() {
 
 bool T3DClippingForces::ArePrimitivesInContact(TCustomContactPrimitives* S1, TCustomContactPrimitives* S2) {
   if (!S1 || !S2 || S1->ContactType() != cpGeneral || S2->ContactType() != cpGeneral) return false;
+  // The shells first: a pair's settings are made only when asked for.
+  if (!S1->Shells.IsIntersectedBy(S2->Shells)) return false;
   T3DContactSettings* s = GetSettingsByPrimitives(S1, S2);
-  if (!s || !s->Active() || !S1->Shells.IsIntersectedBy(S2->Shells)) return false;
+  if (!s || !s->Active()) return false;
   S1->UpdateNowForNearContact();
   S2->UpdateNowForNearContact();
   bool found = false;

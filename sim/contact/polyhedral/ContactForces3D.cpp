@@ -202,7 +202,7 @@ TCustom3DContactForces::TCustom3DContactForces() { SetDefaultParameters(); }
 TCustom3DContactForces::~TCustom3DContactForces() {
   FreeZSurfaceContacts();
   // The settings refer to the sets: they go first.
-  fManualSettings.Clear();
+  CreateManualSettings();
   fPrimitives.Clear();
 }
 
@@ -220,7 +220,7 @@ void TCustom3DContactForces::Init(model::TZQCustomObject* aModel) {
 }
 
 void TCustom3DContactForces::CreatePrimitiveSets(model::TZQCustomObject* aModel) {
-  fManualSettings.Clear();
+  CreateManualSettings();
   fPrimitives.Clear();
   fModel = aModel;
   if (!aModel) return;
@@ -238,33 +238,18 @@ void TCustom3DContactForces::CreatePrimitiveSets(model::TZQCustomObject* aModel)
     if (!sim) continue;
     auto* set = new TCustomContactPrimitives(sim);
     set->GlobalIndex = fPrimitives.Add(set);
+    set->Engine = this;
   }
 }
 
 void TCustom3DContactForces::CreateManualSettings() {
+  fSettingsOfPair.clear();
   fManualSettings.Clear();
-  const int n = Count();
-  for (int i = 0; i < n; ++i) fPrimitives[i]->fManualSettings.assign(size_t(n), nullptr);
-  for (int i = 0; i < n; ++i)
-    for (int j = i + 1; j < n; ++j) {
-      auto* s = new T3DContactSettings(this, fPrimitives[i], fPrimitives[j]);
-      fManualSettings.Add(s);
-      fPrimitives[i]->fManualSettings[size_t(j)] = s;
-      fPrimitives[j]->fManualSettings[size_t(i)] = s;
-    }
 }
 
 void TCustom3DContactForces::AddPrimitiveSet(TCustomContactPrimitives* aSet) {
-  const int n = Count();
   aSet->GlobalIndex = fPrimitives.Add(aSet);
-  for (int i = 0; i < n; ++i) fPrimitives[i]->fManualSettings.resize(size_t(n + 1), nullptr);
-  aSet->fManualSettings.assign(size_t(n + 1), nullptr);
-  for (int i = 0; i < n; ++i) {
-    auto* s = new T3DContactSettings(this, fPrimitives[i], aSet);
-    fManualSettings.Add(s);
-    fPrimitives[i]->fManualSettings[size_t(n)] = s;
-    aSet->fManualSettings[size_t(i)] = s;
-  }
+  aSet->Engine = this;
 }
 
 void TCustom3DContactForces::ReInit() {
@@ -364,34 +349,53 @@ void TCustom3DContactForces::DoCloseModel() {
   DoSimulationStops();
   FreeZSurfaceContacts();
   fFarContactHeap.SetLength(0);
-  fManualSettings.Clear();
+  CreateManualSettings();
   fPrimitives.Clear();
   fModel = nullptr;
+}
+
+T3DContactSettings* TCustom3DContactForces::GetSettingsByPrimitiveIndices(int A, int B) const {
+  if (A == B || A < 0 || B < 0 || A >= Count() || B >= Count()) return nullptr;
+  if (A > B) std::swap(A, B);
+  const uint64_t key = uint64_t(uint32_t(A)) << 32 | uint32_t(B);
+  auto found = fSettingsOfPair.find(key);
+  if (found != fSettingsOfPair.end()) return found->second;
+  auto* s = new T3DContactSettings(const_cast<TCustom3DContactForces*>(this), fPrimitives[A], fPrimitives[B]);
+  fManualSettings.Add(s);
+  fSettingsOfPair.emplace(key, s);
+  return s;
+}
+
+T3DContactSettings* TCustom3DContactForces::GetSettings(int Index) const {
+  const int n = Count();
+  if (Index < 0) return nullptr;
+  for (int i = 0; i + 1 < n; ++i) {
+    if (Index < n - 1 - i) return GetSettingsByPrimitiveIndices(i, i + 1 + Index);
+    Index -= n - 1 - i;
+  }
+  return nullptr;
 }
 
 T3DContactSettings* TCustom3DContactForces::GetSettingsByPrimitives(const TCustomContactPrimitives* A,
                                                                     const TCustomContactPrimitives* B) const {
   if (!A || !B || A == B) return nullptr;
-  const int j = B->GlobalIndex;
-  return j >= 0 && size_t(j) < A->fManualSettings.size() ? A->fManualSettings[size_t(j)] : nullptr;
+  // Sets of this engine only.
+  if (A->GlobalIndex < 0 || A->GlobalIndex >= Count() || fPrimitives[A->GlobalIndex] != A) return nullptr;
+  if (B->GlobalIndex < 0 || B->GlobalIndex >= Count() || fPrimitives[B->GlobalIndex] != B) return nullptr;
+  return GetSettingsByPrimitiveIndices(A->GlobalIndex, B->GlobalIndex);
 }
 
 T3DContactSettings* TCustom3DContactForces::GetSettingsByBodies(const model::TBody* A, const model::TBody* B) const {
   auto input = [](const TCustomContactPrimitives* S) -> const model::TBody* {
     return S && S->Body ? S->Body->ParentBody : nullptr;
   };
-  for (T3DContactSettings* s : fManualSettings) {
-    const model::TBody* a = input(s->Primitives1);
-    const model::TBody* b = input(s->Primitives2);
-    if ((a == A && b == B) || (a == B && b == A)) return s;
-  }
-  return nullptr;
-}
-
-T3DContactSettings* TCustom3DContactForces::GetSettingsByPrimitiveIndices(int A, int B) const {
-  for (T3DContactSettings* s : fManualSettings) {
-    const int a = IndexOf(s->Primitives1), b = IndexOf(s->Primitives2);
-    if ((a == A && b == B) || (a == B && b == A)) return s;
+  // The first pair (i, j), i < j, of the sets of the two bodies.
+  for (int i = 0; i < Count(); ++i) {
+    const model::TBody* a = input(fPrimitives[i]);
+    if (a != A && a != B) continue;
+    const model::TBody* other = a == A ? B : A;
+    for (int j = i + 1; j < Count(); ++j)
+      if (input(fPrimitives[j]) == other) return GetSettingsByPrimitiveIndices(i, j);
   }
   return nullptr;
 }
@@ -434,7 +438,7 @@ void TCustom3DContactForces::DoFarContact() {
     TCustomContactPrimitives* s = fPrimitives[i];
     // A set without primitives gives no far record.
     if (s->ContactType() != cpGeneral || s->Count() == 0) continue;
-    const auto* sphere = s->Shells.Count() > 0 ? dynamic_cast<const TShellSphere*>(s->Shells[0]) : nullptr;
+    const auto* sphere = s->Shells.Count() > 0 ? AsSphere(s->Shells[0]) : nullptr;
     fSpheres.push_back(sphere ? TBroadSphere{sphere->Center0, sphere->R}
                               : TBroadSphere{TVector3(0.0), std::numeric_limits<double>::infinity()});
     fSphereSets.push_back(i);
@@ -443,8 +447,10 @@ void TCustom3DContactForces::DoFarContact() {
   for (size_t k = 0; k < fSetPairs.size(); ++k) {
     TCustomContactPrimitives* S1 = fPrimitives[fSphereSets[size_t(fSetPairs[k].first)]];
     TCustomContactPrimitives* S2 = fPrimitives[fSphereSets[size_t(fSetPairs[k].second)]];
+    // The shells first: a pair's settings are made only when asked for.
+    if (!S1->Shells.IsIntersectedBy(S2->Shells)) continue;
     T3DContactSettings* s = GetSettingsByPrimitives(S1, S2);
-    if (s && s->Active() && S1->Shells.IsIntersectedBy(S2->Shells)) DoFarContactPair(S1, S2);
+    if (s && s->Active()) DoFarContactPair(S1, S2);
   }
 }
 
@@ -463,7 +469,7 @@ void TCustom3DContactForces::DoFarContactPair(TCustomContactPrimitives* S1, TCus
   std::vector<TBroadSphere>& spheres = fPairSpheres;
   spheres.clear();
   auto add = [&spheres](TCustomContactPrimitive* p) {
-    const auto* s = p->Shells.Count() > 0 ? dynamic_cast<const TShellSphere*>(p->Shells[0]) : nullptr;
+    const auto* s = p->Shells.Count() > 0 ? AsSphere(p->Shells[0]) : nullptr;
     spheres.push_back(s ? TBroadSphere{s->Center0, s->R}
                         : TBroadSphere{TVector3(0.0), std::numeric_limits<double>::infinity()});
   };
@@ -486,8 +492,10 @@ void TCustom3DContactForces::DoFarContactAllPairs() {
       TCustomContactPrimitives* S1 = fPrimitives[i];
       TCustomContactPrimitives* S2 = fPrimitives[j];
       if (S1->ContactType() != cpGeneral || S2->ContactType() != cpGeneral) continue;
-      T3DContactSettings* s = S1->fManualSettings[size_t(S2->GlobalIndex)];
-      if (!s || !s->Active() || !S1->Shells.IsIntersectedBy(S2->Shells)) continue;
+      // The shells first: a pair's settings are made only when asked for.
+      if (!S1->Shells.IsIntersectedBy(S2->Shells)) continue;
+      T3DContactSettings* s = GetSettingsByPrimitives(S1, S2);
+      if (!s || !s->Active()) continue;
       for (int a = 0; a < S1->Count(); ++a)
         for (int b = 0; b < S2->Count(); ++b) {
           TCustomContactPrimitive* p = S1->Primitives(a);

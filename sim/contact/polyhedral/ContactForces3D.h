@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "numerics/VecMat3D.h"
@@ -159,14 +160,23 @@ class TCustom3DContactForces : public TCustomContactObject {
   // ---- queries
   TCustomContactPrimitives* GetPrimitive(int Index) const { return fPrimitives.Get(Index); }
   int IndexOf(const TCustomContactPrimitives* aSet) const { return fPrimitives.IndexOf(aSet); }
-  T3DContactSettings* GetSettings(int Index) const { return fManualSettings.Get(Index); }
+  // Every pair of sets has its settings. A pair's settings object is made
+  // the first time it is asked for (with the defaults: active, the global
+  // parameters) and kept until the sets go, so that a model of thousands
+  // of bodies holds settings only for the pairs that came near each other
+  // or were set by hand.
+  // Pair Index in the order (0, 1), (0, 2), ..., (1, 2), ...; null outside.
+  T3DContactSettings* GetSettings(int Index) const;
   T3DContactSettings* GetSettingsByPrimitives(const TCustomContactPrimitives* A,
                                               const TCustomContactPrimitives* B) const;
   T3DContactSettings* GetSettingsByBodies(const model::TBody* A, const model::TBody* B) const;
   T3DContactSettings* GetSettingsByPrimitiveIndices(int A, int B) const;
   int Count() const { return fPrimitives.Count(); }
   bool Empty() const { return Count() < 2; }
-  int SettingCount() const { return fManualSettings.Count(); }
+  // The pairs of sets: n (n - 1) / 2.
+  int64_t SettingCount() const { return int64_t(Count()) * (Count() - 1) / 2; }
+  // The settings objects made so far.
+  int MadeSettingCount() const { return fManualSettings.Count(); }
   int ZSurfaceContactCount() const { return int(fSimContZPointList.size()); }
   TObject* ZSurfaceContact(int Index) const { return fSimContZPointList[size_t(Index)]; }
   TFarContactHeap& FarContactHeap() { return fFarContactHeap; }
@@ -182,6 +192,7 @@ class TCustom3DContactForces : public TCustomContactObject {
 
  protected:
   void CreatePrimitiveSets(model::TZQCustomObject* aModel);
+  // Drops every pair's settings (they are made again when asked for).
   void CreateManualSettings();
   // Every general set against every Z-surface set: a points-on-Z-surface
   // contact over the general set's vertices.
@@ -201,7 +212,9 @@ class TCustom3DContactForces : public TCustomContactObject {
 
   numerics::TOOListOf<TCustomContactPrimitives> fPrimitives;
   TFarContactHeap fFarContactHeap{20};
-  numerics::TOOListOf<T3DContactSettings> fManualSettings;
+  // The settings made so far, in the order made, and by pair of indices.
+  mutable numerics::TOOListOf<T3DContactSettings> fManualSettings;
+  mutable std::unordered_map<uint64_t, T3DContactSettings*> fSettingsOfPair;
   model::TZQCustomObject* fModel = nullptr;
   numerics::TOOList fContFrcZSurfaceList;
   std::vector<TObject*> fSimContZPointList;  // registered in subsystem 1

@@ -32,7 +32,7 @@ TShellSphere::TShellSphere(TShellList* aOwner) : TShellCustom(aOwner) { fShellTy
 void TShellSphere::UpdateFromBodyPosition(const TBodyPosition* aPosition) { Center0 = ToCS0(aPosition, CenterBodyCS); }
 
 bool TShellSphere::IsIntersectedBy(TShellCustom& aShell) {
-  auto* other = dynamic_cast<TShellSphere*>(&aShell);
+  const TShellSphere* other = AsSphere(&aShell);
   if (!other) return true;  // shells of other kinds cannot part the pair
   return (Center0 - other->Center0).abs() < R + other->R;
 }
@@ -54,7 +54,7 @@ void TShellBox::UpdateFromBodyPosition(const TBodyPosition* aPosition) {
 }
 
 bool TShellBox::IsIntersectedBy(TShellCustom& aShell) {
-  auto* other = dynamic_cast<TShellBox*>(&aShell);
+  TShellBox* other = AsBox(&aShell);
   if (!other) return true;
   UpdateData(fOwner ? fOwner->BodyPosition() : nullptr);
   other->UpdateData(other->fOwner ? other->fOwner->BodyPosition() : nullptr);

@@ -101,6 +101,15 @@ class TShellBox : public TShellCustom {
                         const std::vector<numerics::TVector3>& Points);
 };
 
+// The shell as a sphere or a box by its kind; null for another kind (the
+// far phase asks this for every set on every pass).
+inline const TShellSphere* AsSphere(const TShellCustom* s) {
+  return s && s->ShellType() == csSphere ? static_cast<const TShellSphere*>(s) : nullptr;
+}
+inline TShellBox* AsBox(TShellCustom* s) {
+  return s && s->ShellType() == csBox ? static_cast<TShellBox*>(s) : nullptr;
+}
+
 // The sum over the polyhedron's vertices of (v - c)(v - c)^T, v in the
 // body frame.
 numerics::TMatrix3 GetCovariationMatrix(const TContactPolyhedron& aPolyhedron, const numerics::TVector3& c);

@@ -23,6 +23,7 @@ namespace zq::sim::polyhedral {
 
 // The pair settings of the contact forces object (made there).
 class T3DContactSettings;
+class TCustom3DContactForces;
 
 enum T3DContactPrimitives : int { cpUnknown = 0, cpGeneral = 1, cpZSurface = 2 };
 
@@ -61,7 +62,6 @@ class TCustomContactPrimitives : public TSurroundedObject {
   TCustomContactPrimitive* Primitives(int Index) const { return fConvexPrimitives.Get(Index); }
   TCustomContactPrimitive* GetPrimitive(int Index) const { return Primitives(Index); }
   int Count() const { return fConvexPrimitives.Count(); }
-  T3DContactSettings* GetManualSettings(int Index) const { return fManualSettings[size_t(Index)]; }
   T3DContactPrimitives ContactType() const { return fContactType; }
   // For sets built without an input body (tools, benchmarks).
   void SetContactType(T3DContactPrimitives Value) { fContactType = Value; }
@@ -71,8 +71,8 @@ class TCustomContactPrimitives : public TSurroundedObject {
   std::unique_ptr<TBodyPosition> BodyPosition;
   std::unique_ptr<TShiftRotateShift> GOPosition;
   int GlobalIndex = -1;
-  // The settings of this set with the set of each index (not owned).
-  std::vector<T3DContactSettings*> fManualSettings;
+  // The engine that holds this set and the settings of its pairs (not owned).
+  TCustom3DContactForces* Engine = nullptr;
 
  private:
   // The model that owns the input body, and its graphic object at Index
