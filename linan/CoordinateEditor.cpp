@@ -14,6 +14,7 @@
 #include "model/joints/FictJoint.h"
 #include "model/joints/GeneralizedJoint.h"
 #include "model/joints/Joint.h"
+#include "model/joints/JointCoordinateTypes.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -207,33 +208,8 @@ void TCoordinateEditor::SetZQProblem(model::TZQMBSObject* Value) {
 
 void TCoordinateEditor::FillJointCoordinateTypes(model::TJoint* Joint, size_t Start) {
   size_t at = Start;
-  auto next = [&](int Type) {
+  for (int Type : model::JointCoordinateTypes(Joint))
     if (at < fRows.size()) fRows[at++].Type = Type;
-  };
-  if (model::TGeneralizedJoint* g = Joint->IsGeneralizedFamily() ? Joint->GeneralizedData() : nullptr) {
-    const int n = g->ETList.Count();
-    const bool reverse = Joint->direction < 0;
-    for (int k = 0; k < n; ++k) {
-      model::TET* et = g->ETList[reverse ? n - 1 - k : k];
-      if (!et || !et->Enabled()) continue;
-      if (et->ETType() == model::etTV) next(ctTranslation);
-      if (et->ETType() == model::etRV) next(ctRotation);
-    }
-    return;
-  }
-  if (auto* f = dynamic_cast<model::TFictJoint*>(Joint->JointData()); f && !f->CutJoint()) {
-    auto translations = [&] {
-      for (bool on : f->TranslationsEnabled)
-        if (on) next(ctTranslation);
-    };
-    if (Joint->direction >= 0) {
-      translations();
-      for (int q = ctQ0; q <= ctQ3; ++q) next(q);
-    } else {
-      for (int q = ctQ3; q >= ctQ0; --q) next(q);
-      translations();
-    }
-  }
 }
 
 void TCoordinateEditor::FillRows(model::TZQMBSObject* Value) {
@@ -268,15 +244,7 @@ void TCoordinateEditor::FillRows(model::TZQMBSObject* Value) {
     const std::string name = Value->GetElementFullName(joint, false);
     for (int j = 1; j <= n; ++j) {
       TCoordinateRow& row = fRows[first + size_t(j - 1)];
-      std::string c = name + " ";
-      if (row.Type == ctTranslation)
-        c += IntToStr(j) + "c";
-      else if (row.Type == ctRotation)
-        c += IntToStr(j) + "a";
-      else
-        c += "q" + IntToStr(row.Type - 2);
-      if (joint->CutJoint()) c += "(cut)";
-      row.Comment = c;
+      row.Comment = model::JointCoordinateLabel(name, j, row.Type, joint->CutJoint());
       if (own) filled[first + size_t(j - 1)] = true;
     }
   }

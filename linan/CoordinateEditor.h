@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "model/joints/JointCoordinateTypes.h"
+
 namespace zq::model {
 class TZQMBSObject;
 class TJoint;
@@ -28,8 +30,14 @@ class TJoint;
 
 namespace zq::linan {
 
-// Coordinate types of a row.
-enum TCoordinateType : int { ctTranslation = 0, ctRotation = 1, ctQ0 = 2, ctQ1 = 3, ctQ2 = 4, ctQ3 = 5 };
+// Coordinate types of a row (the joints' own).
+using model::TCoordinateType;
+using model::ctTranslation;
+using model::ctRotation;
+using model::ctQ0;
+using model::ctQ1;
+using model::ctQ2;
+using model::ctQ3;
 
 // Columns of the table.
 inline constexpr int colIndex = 0, colFix = 1, colStep = 2, colValue = 3, colVelocity = 4, colComment = 5;
