@@ -83,6 +83,9 @@ TCadCoordinateWindowFactory& SimulationCoordinateWindowFactory();
 // Fills SimulationCoordinateWindowFactory with the simulation's coordinate
 // editor (linan/ui); InstallCadWindows runs it.
 void InstallSimulationCoordinateWindow();
+// Fills InputCoordinateWindowFactory with the input model's coordinate
+// editor (InpAutoCoordForm); InstallCadWindows runs it.
+void InstallInputCoordinateWindow();
 
 class TCadCoordForm : public forms::TDataForm {
   ZQ_CLASS(TCadCoordForm, forms::TDataForm)

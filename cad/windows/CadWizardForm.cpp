@@ -1069,6 +1069,7 @@ void TCadWizardForm::EditMenuClick(TObject*) {
 void InstallCadWindows() {
   CreateZQCadService();
   InstallSimulationCoordinateWindow();
+  InstallInputCoordinateWindow();
   InstallObservedBodyPicker();
   shell::CadWizardFactory = [](shell::TMainForm& Main) -> shell::TZQWizardForm* { return new TCadWizardForm(&Main); };
 }
@@ -1076,6 +1077,7 @@ void InstallCadWindows() {
 void RemoveCadWindows() {
   shell::CadWizardFactory = nullptr;
   SimulationCoordinateWindowFactory() = nullptr;
+  InputCoordinateWindowFactory() = nullptr;
   RemoveObservedBodyPicker();
   FreeZQCadService();
 }

@@ -81,6 +81,9 @@ class TStringGrid : public TWinControl {
   void MouseToCell(int X, int Y, int& ACol, int& ARow) const;
   // The canvas that measures with the grid's font.
   TCanvas& Canvas();
+  // While OnDrawCell runs: the canvas the cell is painted on (null
+  // otherwise).
+  TCanvas* DrawCanvas() const { return fDrawCanvas; }
 
   TSelectCellEvent OnSelectCell;
   TSetEditEvent OnSetEditText;
@@ -107,6 +110,7 @@ class TStringGrid : public TWinControl {
   friend class TGridSelectionModel;
   friend class TGridDelegate;
   std::unique_ptr<TCanvas> fCanvas;
+  TCanvas* fDrawCanvas = nullptr;
   std::vector<std::vector<TObject*>> fObjects;
 };
 
