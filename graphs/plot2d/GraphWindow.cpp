@@ -1,5 +1,7 @@
 #include "graphs/plot2d/GraphWindow.h"
 
+#include <QWidget>
+
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -155,6 +157,8 @@ TGraphWindow::TGraphWindow(TComponent* Owner) : TForm(Owner) {
   PaintBox->SetName("PaintBox");
   PaintBox->SetParent(ZQPanel1);
   PaintBox->SetAlign(alClient);
+  // The status shows the pointer's place without a button held.
+  PaintBox->Widget()->setMouseTracking(true);
   PaintBox->OnPaint = [this](TObject*) {
     if (Deleted) return;
     if (ScreenBitMap.Width() != DrawWidth() || ScreenBitMap.Height() != DrawHeight()) {

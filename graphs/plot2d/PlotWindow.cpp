@@ -553,7 +553,8 @@ void TPlotWindow::DeselectAll() {
 }
 
 void TPlotWindow::ListView1SelectItem(TListItem* Item, bool Selected) {
-  if (!Item || !Item->Data) return;
+  // Not while the editor is filled before it is shown.
+  if (!Visible() || !Item || !Item->Data) return;
   auto* cont = static_cast<TContinuum*>(Item->Data);
   if (Continuums->IndexOf(cont) < 0) return;
   if (Selected) {

@@ -44,9 +44,12 @@ std::string FolderOf(const std::string& Path) {
   return std::filesystem::path(Path).parent_path().string();
 }
 
-// The first line of Text from byte Offset on that is not blank.
+// The line of Text in which byte Offset lies, or, when it is blank, the
+// next line that is not.
 std::string NextNonEmptyLine(const std::string& Text, size_t Offset) {
   size_t p = std::min(Offset, Text.size());
+  const size_t lineStart = p == 0 ? std::string::npos : Text.find_last_of("\r\n", p - 1);
+  p = lineStart == std::string::npos ? 0 : lineStart + 1;
   while (p < Text.size()) {
     size_t e = Text.find_first_of("\r\n", p);
     if (e == std::string::npos) e = Text.size();
