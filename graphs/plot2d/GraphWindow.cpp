@@ -10,6 +10,7 @@
 #include "base/Messages.h"
 #include "base/ui/CanvasUtils.h"
 #include "graphs/plot2d/PlotClipping.h"
+#include "graphs/plot2d/PlotControls.h"
 #include "platform/rtl/FloatFormat.h"
 
 namespace zq::graphs {
@@ -52,18 +53,11 @@ TGrWinParamFrm::TGrWinParamFrm(TComponent* Owner) : TForm(Owner) {
   Grid->SetName("Grid");
   Grid->SetParent(this);
   Grid->SetBounds(12, 90, 200, 20);
-  ApplyBtn = new TButton(this);
-  ApplyBtn->SetName("ApplyBtn");
-  ApplyBtn->SetParent(this);
-  ApplyBtn->SetBounds(124, 116, 80, 26);
+  // Apply closes the dialog only when the limits pass the check.
+  ApplyBtn = DialogButton(this, this, "ApplyBtn", "", Bounds(124, 116, 80, 26), mrNone);
   ApplyBtn->SetDefault(true);
   ApplyBtn->OnClick = [this](TObject* s) { ApplyBtnClick(s); };
-  CancelBtn = new TButton(this);
-  CancelBtn->SetName("CancelBtn");
-  CancelBtn->SetParent(this);
-  CancelBtn->SetBounds(212, 116, 80, 26);
-  CancelBtn->Cancel = true;
-  CancelBtn->ModalResult = mrCancel;
+  CancelBtn = DialogButton(this, this, "CancelBtn", "", Bounds(212, 116, 80, 26), mrCancel);
   // The captions come from the string file.
   SetCaption(base::LocalisedStrings(766));
   Grid->SetCaption(base::LocalisedStrings(758));
@@ -93,19 +87,6 @@ void TGrWinParamFrm::ApplyBtnClick(TObject*) {
 
 // ---- the window ------------------------------------------------------------------
 
-namespace {
-TSpeedButton* NavButton(TGraphWindow* W, TWinControl* Parent, const char* Name, const char* Hint, int Left) {
-  auto* b = new TSpeedButton(W);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(Left, 1, 24, 24);
-  b->SetHint(Hint);
-  b->ShowHint = true;
-  b->SetFlat(true);
-  return b;
-}
-}  // namespace
-
 TGraphWindow::TGraphWindow(TComponent* Owner) : TForm(Owner) {
   SetName("GraphWindow");
   SetClientSize(500, 300);
@@ -125,19 +106,19 @@ TGraphWindow::TGraphWindow(TComponent* Owner) : TForm(Owner) {
   PanelTools->SetHeight(26);
   PanelTools->SetBevelOuter(bvNone);
   PanelTools->SetVisible(false);
-  VScaleSpeedButton = NavButton(this, PanelTools, "VScaleSpeedButton", "Y scaling", 0);
-  HScaleSpeedButton = NavButton(this, PanelTools, "HScaleSpeedButton", "X scaling", 24);
-  LeftMoveSpeedButton = NavButton(this, PanelTools, "LeftMoveSpeedButton", "Shift left side", 48);
-  OptionsSpeedButton = NavButton(this, PanelTools, "OptionsSpeedButton", "Axes", 72);
-  HMoveSpeedButton = NavButton(this, PanelTools, "HMoveSpeedButton", "Left / right", 96);
-  VMoveSpeedButton = NavButton(this, PanelTools, "VMoveSpeedButton", "Up / down", 120);
-  HVScaleSpeedButton = NavButton(this, PanelTools, "HVScaleSpeedButton", "X and Y scaling", 144);
+  VScaleSpeedButton = ToolSpeedButton(this, PanelTools, "VScaleSpeedButton", "Y scaling", 0);
+  HScaleSpeedButton = ToolSpeedButton(this, PanelTools, "HScaleSpeedButton", "X scaling", 24);
+  LeftMoveSpeedButton = ToolSpeedButton(this, PanelTools, "LeftMoveSpeedButton", "Shift left side", 48);
+  OptionsSpeedButton = ToolSpeedButton(this, PanelTools, "OptionsSpeedButton", "Axes", 72);
+  HMoveSpeedButton = ToolSpeedButton(this, PanelTools, "HMoveSpeedButton", "Left / right", 96);
+  VMoveSpeedButton = ToolSpeedButton(this, PanelTools, "VMoveSpeedButton", "Up / down", 120);
+  HVScaleSpeedButton = ToolSpeedButton(this, PanelTools, "HVScaleSpeedButton", "X and Y scaling", 144);
   CopySpeedButton =
-      NavButton(this, PanelTools, "CopySpeedButton", "Копировать как картинку в буфер обмена", 168);
-  Mode2SpeedButton = NavButton(this, PanelTools, "Mode2SpeedButton", "Frame mode", 192);
+      ToolSpeedButton(this, PanelTools, "CopySpeedButton", "Копировать как картинку в буфер обмена", 168);
+  Mode2SpeedButton = ToolSpeedButton(this, PanelTools, "Mode2SpeedButton", "Frame mode", 192);
   Mode2SpeedButton->GroupIndex = 33;
   Mode2SpeedButton->AllowAllUp = true;
-  ShowAllSpeedButton = NavButton(this, PanelTools, "ShowAllSpeedButton", "Default view", 216);
+  ShowAllSpeedButton = ToolSpeedButton(this, PanelTools, "ShowAllSpeedButton", "Default view", 216);
   for (TSpeedButton* b : {VScaleSpeedButton, HScaleSpeedButton, HVScaleSpeedButton, HMoveSpeedButton,
                           VMoveSpeedButton, LeftMoveSpeedButton}) {
     b->OnMouseDown = [this, b](TObject*, TMouseButton Btn, TShiftState, int, int) { NavigationMouseDown(b, Btn); };
@@ -501,6 +482,24 @@ int LabelExponent(double a, double b) {
   return int(std::nearbyint(std::log10(m)));
 }
 
+// The span S brought to 0.1 .. 10 (or to 1 .. 10 from below Lower) and the
+// power of ten k taken out of it.
+double NormalisedSpan(double S, double Lower, int& k) {
+  k = 0;
+  if (S >= 10) {
+    while (S >= 10) {
+      S /= 10;
+      ++k;
+    }
+  } else if (S < Lower) {
+    while (S < 1) {
+      S *= 10;
+      --k;
+    }
+  }
+  return S;
+}
+
 // At most this many ticks per axis, so that a region whose limits lose
 // their steps to rounding still ends.
 constexpr int MaxTicks = 100000;
@@ -565,19 +564,8 @@ void TGraphWindow::DrawHorizontalTicks(int Ay, double Sx) {
   TCanvas& c = MemCanvas();
   const int E = LabelExponent(fminx, fmaxx);
   const double scale = std::pow(10.0, -E);
-  double S = Sx;
   int k = 0;
-  if (S >= 10) {
-    while (S >= 10) {
-      S /= 10;
-      ++k;
-    }
-  } else if (S < 0.1) {
-    while (S < 1) {
-      S *= 10;
-      --k;
-    }
-  }
+  const double S = NormalisedSpan(Sx, 0.1, k);
   const int C = std::max(1, int(std::nearbyint(S * 10)));
   const int D = npix_x / C;
   int m = D >= 41 ? 1 : D >= 21 ? 2 : D >= 9 ? 5 : D >= 5 ? 10 : D >= 3 ? 20 : C - 1;
@@ -628,19 +616,8 @@ void TGraphWindow::DrawVerticalTicks(int Ax, double Sy) {
   TCanvas& c = MemCanvas();
   const int E = LabelExponent(fminy, fmaxy);
   const double scale = std::pow(10.0, -E);
-  double S = Sy;
   int k = 0;
-  if (S >= 10) {
-    while (S >= 10) {
-      S /= 10;
-      ++k;
-    }
-  } else if (S < 0.3) {
-    while (S < 1) {
-      S *= 10;
-      --k;
-    }
-  }
+  const double S = NormalisedSpan(Sy, 0.3, k);
   const int C = std::max(1, int(std::nearbyint(S * 10)));
   const int D = npix_y / C;
   int m = D >= 31 ? 1 : D >= 16 ? 2 : D >= 7 ? 5 : D >= 4 ? 10 : D >= 2 ? 20 : C;

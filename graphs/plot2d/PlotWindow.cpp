@@ -9,6 +9,7 @@
 #include "base/LocalisedStrings.h"
 #include "curves/CurveKinds.h"
 #include "graphs/plot2d/PlotClipping.h"
+#include "graphs/plot2d/PlotControls.h"
 
 namespace zq::graphs {
 
@@ -20,18 +21,6 @@ using curves::TCustomContinuum;
 
 namespace {
 int gEditorCounter = 0;
-
-TSpeedButton* ToolButton(TPlotWindow* W, TWinControl* Parent, const char* Name, const char* Hint, int Left,
-                         int Width = 24) {
-  auto* b = new TSpeedButton(W);
-  b->SetName(Name);
-  b->SetParent(Parent);
-  b->SetBounds(Left, 1, Width, 24);
-  b->SetHint(Hint);
-  b->ShowHint = true;
-  b->SetFlat(true);
-  return b;
-}
 
 TMenuItem* Item(TMenuItem* Parent, const char* Name, const std::string& Caption, TNotifyEvent Click = {}) {
   return AddMenuItem(Parent, Name, Caption, "", std::move(Click));
@@ -59,18 +48,18 @@ TPlotWindow::TPlotWindow(TComponent* Owner) : TGraphWindow(Owner) {
   PanelTools->SetVisible(true);
   PanelTools->SetHeight(26);
   ShowAllSpeedButton->OnClick = [this](TObject* s) { ResetScaleSpeedButtonClick(s); };
-  btnDelete = ToolButton(this, PanelTools, "btnDelete", "Удалить выделенные объекты", 244);
+  btnDelete = ToolSpeedButton(this, PanelTools, "btnDelete", "Удалить выделенные объекты", 244);
   btnDelete->OnClick = [this](TObject* s) { btnDeleteClick(s); };
-  btnParRead = ToolButton(this, PanelTools, "btnParRead", "Прочитать из файла", 268);
+  btnParRead = ToolSpeedButton(this, PanelTools, "btnParRead", "Прочитать из файла", 268);
   btnParRead->OnClick = [this](TObject* s) { Open1Click(s); };
-  btnParSave = ToolButton(this, PanelTools, "btnParSave", "Записать в файл", 292);
+  btnParSave = ToolSpeedButton(this, PanelTools, "btnParSave", "Записать в файл", 292);
   btnParSave->OnClick = [this](TObject* s) { Save1Click(s); };
-  sbFunctionOnly = ToolButton(this, PanelTools, "sbFunctionOnly", "Редактирование графика функции", 320);
+  sbFunctionOnly = ToolSpeedButton(this, PanelTools, "sbFunctionOnly", "Редактирование графика функции", 320);
   sbFunctionOnly->SetCaption("F");
   sbFunctionOnly->GroupIndex = 23;
   sbFunctionOnly->AllowAllUp = true;
   sbFunctionOnly->OnClick = [this](TObject* s) { sbFunctionOnlyClick(s); };
-  sbEqualScales = ToolButton(this, PanelTools, "sbEqualScales", "Выровнять масштабы по осям X и Y", 344);
+  sbEqualScales = ToolSpeedButton(this, PanelTools, "sbEqualScales", "Выровнять масштабы по осям X и Y", 344);
   sbEqualScales->GroupIndex = 23;
   sbEqualScales->AllowAllUp = true;
   sbEqualScales->OnClick = [this](TObject* s) { sbEqualScalesClick(s); };
@@ -87,16 +76,16 @@ TPlotWindow::TPlotWindow(TComponent* Owner) : TGraphWindow(Owner) {
   DerivPanel->SetParent(PanelTools);
   DerivPanel->SetBounds(496, 0, 100, 26);
   DerivPanel->SetBevelOuter(bvNone);
-  btnDeriv1 = ToolButton(this, DerivPanel, "btnDeriv1", "Первая производная", 0);
+  btnDeriv1 = ToolSpeedButton(this, DerivPanel, "btnDeriv1", "Первая производная", 0);
   btnDeriv1->SetCaption("y'");
   btnDeriv1->Tag = 1;
-  btnDeriv2 = ToolButton(this, DerivPanel, "btnDeriv2", "Вторая производная", 24);
+  btnDeriv2 = ToolSpeedButton(this, DerivPanel, "btnDeriv2", "Вторая производная", 24);
   btnDeriv2->SetCaption("y''");
   btnDeriv2->Tag = 2;
-  btnCurvature = ToolButton(this, DerivPanel, "btnCurvature", "Кривизна", 48);
+  btnCurvature = ToolSpeedButton(this, DerivPanel, "btnCurvature", "Кривизна", 48);
   btnCurvature->SetCaption("k");
   btnCurvature->Tag = 3;
-  btnCurvature2 = ToolButton(this, DerivPanel, "btnCurvature2", "Осредненная кривизна", 72);
+  btnCurvature2 = ToolSpeedButton(this, DerivPanel, "btnCurvature2", "Осредненная кривизна", 72);
   btnCurvature2->SetCaption("k~");
   btnCurvature2->Tag = 4;
   for (TSpeedButton* b : {btnDeriv1, btnDeriv2, btnCurvature, btnCurvature2})

@@ -2,6 +2,7 @@
 
 #include "curves/Curve.h"
 #include "graphs/plot2d/PlotContinua.h"
+#include "graphs/plot2d/PlotControls.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
 
@@ -39,12 +40,7 @@ TPltPntInspector::TPltPntInspector(TComponent* Owner) : TForm(Owner) {
   lParameter->SetParent(PanelTop);
   lParameter->SetBounds(4, 28, 70, 18);
   lParameter->SetCaption("Параметр");
-  seParameter = new TRxSpinEdit(this);
-  seParameter->SetName("seParameter");
-  seParameter->SetParent(PanelTop);
-  seParameter->SetBounds(76, 26, 110, 22);
-  seParameter->SetValueType(vtFloat);
-  seParameter->SetDecimal(6);
+  seParameter = RealSpinEdit(this, PanelTop, "seParameter", Bounds(76, 26, 110, 22));
   seParameter->OnChange = [this](TObject*) {
     if (fFilling || !FContinuum) return;
     FContinuum->SetParameter(seParameter->Value());
@@ -169,15 +165,7 @@ TPointProp::TPointProp(TComponent* Owner) : TForm(Owner) {
     l->SetCaption(Text);
     return l;
   };
-  auto spin = [this](const char* Name, int T) {
-    auto* e = new TRxSpinEdit(this);
-    e->SetName(Name);
-    e->SetParent(this);
-    e->SetBounds(40, T, 170, 22);
-    e->SetValueType(vtFloat);
-    e->SetDecimal(6);
-    return e;
-  };
+  auto spin = [this](const char* Name, int T) { return RealSpinEdit(this, this, Name, Bounds(40, T, 170, 22)); };
   Label1 = label("X", 8);
   seCoordX = spin("seCoordX", 8);
   Label2 = label("Y", 36);
@@ -187,20 +175,8 @@ TPointProp::TPointProp(TComponent* Owner) : TForm(Owner) {
   cbSmooth->SetParent(this);
   cbSmooth->SetBounds(40, 64, 150, 20);
   cbSmooth->SetCaption("Гладкость");
-  Button1 = new TButton(this);
-  Button1->SetName("Button1");
-  Button1->SetParent(this);
-  Button1->SetBounds(20, 94, 90, 26);
-  Button1->SetCaption("Принять");
-  Button1->ModalResult = mrOk;
-  Button1->SetDefault(true);
-  Button2 = new TButton(this);
-  Button2->SetName("Button2");
-  Button2->SetParent(this);
-  Button2->SetBounds(118, 94, 90, 26);
-  Button2->SetCaption("Отменить");
-  Button2->ModalResult = mrCancel;
-  Button2->Cancel = true;
+  Button1 = DialogButton(this, this, "Button1", "Принять", Bounds(20, 94, 90, 26), mrOk);
+  Button2 = DialogButton(this, this, "Button2", "Отменить", Bounds(118, 94, 90, 26), mrCancel);
 }
 
 TCurveProperties::TCurveProperties(TComponent* Owner) : TForm(Owner) {
@@ -213,26 +189,9 @@ TCurveProperties::TCurveProperties(TComponent* Owner) : TForm(Owner) {
   Label1->SetParent(this);
   Label1->SetBounds(8, 11, 70, 18);
   Label1->SetCaption("Параметр");
-  ParamSpinEdit = new TRxSpinEdit(this);
-  ParamSpinEdit->SetName("ParamSpinEdit");
-  ParamSpinEdit->SetParent(this);
-  ParamSpinEdit->SetBounds(80, 8, 130, 22);
-  ParamSpinEdit->SetValueType(vtFloat);
-  ParamSpinEdit->SetDecimal(6);
-  Button1 = new TButton(this);
-  Button1->SetName("Button1");
-  Button1->SetParent(this);
-  Button1->SetBounds(20, 44, 90, 26);
-  Button1->SetCaption("OK");
-  Button1->ModalResult = mrOk;
-  Button1->SetDefault(true);
-  Button2 = new TButton(this);
-  Button2->SetName("Button2");
-  Button2->SetParent(this);
-  Button2->SetBounds(118, 44, 90, 26);
-  Button2->SetCaption("Отменить");
-  Button2->ModalResult = mrCancel;
-  Button2->Cancel = true;
+  ParamSpinEdit = RealSpinEdit(this, this, "ParamSpinEdit", Bounds(80, 8, 130, 22));
+  Button1 = DialogButton(this, this, "Button1", "OK", Bounds(20, 44, 90, 26), mrOk);
+  Button2 = DialogButton(this, this, "Button2", "Отменить", Bounds(118, 44, 90, 26), mrCancel);
 }
 
 }  // namespace zq::graphs
