@@ -258,6 +258,25 @@ TEST_F(GraphWindow2D, NarrowAreaZeroSpansAndHeldButtons) {
   for (const auto& p : h->PaintedTexts) EXPECT_TRUE(p.Text == "*10" || p.Text == "1") << p.Text;
 }
 
+TEST_F(GraphWindow2D, HeldButtonsLeaveOutTicksNearTheTop) {
+  // The horizontal axis 10 pixels below the top: y = 0 in -10 .. 0.5.
+  auto w = Window2D();
+  w->net = false;
+  w->SetRange(0, 11, -10, 0.5, false);
+  w->FormPaint(nullptr);
+  const int Ay = 10 + int(std::nearbyint(190 * 0.5 / 10.5 + 0.5));
+  ASSERT_LT(Ay, 10 + 22);
+  const int c = 40 + int(std::nearbyint(4 * 354 / 11.0));
+  EXPECT_TRUE(IsBlue(*w, c, Ay - 1));
+  w->AxeMove = true;
+  w->FormPaint(nullptr);
+  EXPECT_FALSE(IsBlue(*w, c, Ay - 1));
+  // The vertical ticks of the rows below the top's 18 pixels stay.
+  const int r = 10 + int(std::nearbyint(190 * (0.5 + 4) / 10.5));
+  EXPECT_TRUE(IsBlue(*w, 41, r));
+  EXPECT_TRUE(IsBlue(*w, 44, r));
+}
+
 TEST_F(GraphWindow2D, PressAndHoldNavigation) {
   auto w = Window2D();
   // The middle button only repaints.

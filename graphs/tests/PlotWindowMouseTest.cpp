@@ -82,6 +82,19 @@ TEST_F(PlotEditorMouse, DoubleClicksInFreeModeStartAndExtendACurve) {
   EXPECT_NEAR(W->Continuums->GetItem(0)->GetItem(0)->X(), Plane(Pixel(*W, 0.5, 1)).first, 1e-9);
 }
 
+TEST_F(PlotEditorMouse, ADoubleClickWithoutASegmentTypeAddsNothing) {
+  TContinuum* c = AddCurve(*W, {{0, 0}, {1, 1, curves::ctCircle}, {2, 0}});
+  c->GetItem(1)->SetSelected(true);
+  c->GetItem(2)->SetSelected(true);
+  W->FormPaint(nullptr);
+  ASSERT_EQ(W->CurveTypeComboBox->ItemIndex(), -1);
+  W->LastXdown = Pixel(*W, 4, 2).X;
+  W->LastYdown = Pixel(*W, 4, 2).Y;
+  W->PaintBoxDblClick(nullptr);
+  EXPECT_EQ(W->Continuums->Count(), 1);
+  EXPECT_EQ(c->Count(), 3);
+}
+
 TEST_F(PlotEditorMouse, AFarDoubleClickAsksForANewCurve) {
   DoubleClick(Pixel(*W, 0, 0));
   TScriptedResponder r;

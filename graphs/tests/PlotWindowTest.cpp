@@ -557,6 +557,45 @@ TEST_F(PlotEditorTest, ChamferDevelopmentAndKeyPoints) {
   w->miClearKeyPoints->Click();
   EXPECT_EQ(p->Marked, -1);
   EXPECT_EQ(w->ListViewKeyPoints->ItemCount(), 0);
+  // Refreshing drops the points that left the first curve and renames the
+  // others; deleting the selected one unmarks it.
+  TCurve* q = w->Continuums->GetItem(0)->GetItem(2);
+  w->LastPoint = p;
+  w->miKeyPoint->Click();
+  w->LastPoint = q;
+  w->miKeyPoint->Click();
+  p->MoveTo(30, 5);
+  w->Continuums->GetItem(0)->Delete(2);
+  w->N10->Click();
+  ASSERT_EQ(w->ListViewKeyPoints->ItemCount(), 1);
+  EXPECT_EQ(w->ListViewKeyPoints->Items(0)->Caption(), "30  5");
+  w->ListViewKeyPoints->Items(0)->SetSelected(true);
+  w->puKeyPointsPopup(nullptr);
+  EXPECT_TRUE(w->miSelectedKeyPoint->Enabled());
+  w->miSelectedKeyPoint->Click();
+  EXPECT_EQ(p->Marked, -1);
+  EXPECT_EQ(w->ListViewKeyPoints->ItemCount(), 0);
+  EXPECT_FALSE(w->puKeyPoints->Items()->Enabled());
+}
+
+TEST_F(PlotEditorTest, TheInspectorFollowsItsContinuum) {
+  auto w = Editor();
+  TContinuum* c = AddCurve(*w, {{0, 0}, {1, 1}, {2, 0}});
+  ASSERT_EQ(w->PltPntInspector->Continuum(), c);
+  EXPECT_EQ(c->Inspector(), w->PltPntInspector);
+  c->GetItem(2)->MoveTo(2.5, -1);
+  EXPECT_EQ(w->PltPntInspector->sgPoints->Cells(1, 3), "2.5");
+  EXPECT_EQ(w->PltPntInspector->sgPoints->Cells(2, 3), "-1");
+  c->SetClosed(true);
+  EXPECT_TRUE(w->PltPntInspector->cbClosed->Checked());
+  c->SetParameter(0.75);
+  EXPECT_EQ(w->PltPntInspector->seParameter->Value(), 0.75);
+  // A coordinate typed into the grid moves the node.
+  w->PltPntInspector->sgPoints->SetEditText(2, 2, "4");
+  EXPECT_EQ(c->GetItem(1)->Y(), 4);
+  // Deleting the continuum empties the inspector.
+  w->Continuums->Delete(0);
+  EXPECT_EQ(w->PltPntInspector->Continuum(), nullptr);
 }
 
 TEST_F(PlotEditorTest, PictureOfTheEditorWithInspectorAndSelectionBar) {
