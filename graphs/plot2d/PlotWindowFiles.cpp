@@ -370,7 +370,11 @@ void TPlotWindow::btnDeriv1Click(TObject* Sender) {
   v->SetCaption(base::LocalisedStrings(tag == 1 ? 743 : tag == 2 ? 744 : 745));
   DerivWindow->AddGraphVar(v, true);
   DerivWindow->Refresh();
-  DerivWindow->SetAlign(alTop);
+  if (DerivWindow->Align() != alTop) {
+    // The list keeps the height it had beside the plot: a strip of its own.
+    DerivWindow->SetAlign(alTop);
+    DerivWindow->SetContainerSize(80);
+  }
   DerivWindow->SetFullView(false);
   DerivWindow->Show();
 }

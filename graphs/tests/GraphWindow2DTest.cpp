@@ -14,6 +14,7 @@
 #include "graphs/plot2d/GraphWindow.h"
 #include "graphs/plot2d/PlotClipping.h"
 #include "graphs/tests/ClipReference.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/MouseInput.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -372,6 +373,19 @@ TEST_F(GraphWindow2D, TargetPointZoomFrameAndStatus) {
   EXPECT_EQ(w->maxy(), y2);
   EXPECT_NEAR(x1, 64 * 11 / 354.0, 0.02);
   EXPECT_NEAR(y2, 1 - 48 * 2 / 190.0, 0.02);
+}
+
+TEST_F(GraphWindow2D, CopyPutsThePictureOnTheClipboard) {
+  auto w = Window2D();
+  Clipboard().SetAsText("none");
+  w->CopySpeedButtonClick(nullptr);
+  TBitmap copied;
+  ASSERT_TRUE(Clipboard().GetBitmap(copied));
+  EXPECT_EQ(copied.Width(), w->DrawWidth());
+  EXPECT_EQ(copied.Height(), w->DrawHeight());
+  // The frame's blue corner and the white background, as painted.
+  EXPECT_EQ(copied.Canvas().Pixel(40, 100), clBlue);
+  EXPECT_EQ(copied.Canvas().Pixel(200, 60), clWhite);
 }
 
 TEST_F(GraphWindow2D, UpdateNestingAndTheParameterDialog) {
