@@ -142,8 +142,10 @@ TGraphWindow::TGraphWindow(TComponent* Owner) : TForm(Owner) {
   PaintBox->Widget()->setMouseTracking(true);
   PaintBox->OnPaint = [this](TObject*) {
     if (Deleted) return;
-    if (ScreenBitMap.Width() != DrawWidth() || ScreenBitMap.Height() != DrawHeight()) {
+    // A picture not drawn since the last resize is drawn first.
+    if (fScreenStale || ScreenBitMap.Width() != DrawWidth() || ScreenBitMap.Height() != DrawHeight()) {
       SizeBitmaps();
+      fScreenStale = false;
       FormPaint(nullptr);
     }
     PaintBox->Canvas().Draw(0, 0, ScreenBitMap);
@@ -277,6 +279,7 @@ void TGraphWindow::EndUpdate() {
 
 void TGraphWindow::FormResize(TObject*) {
   SizeBitmaps();
+  fScreenStale = true;
   SetRange(fminx, fmaxx, fminy, fmaxy, true);
 }
 
@@ -287,6 +290,7 @@ void TGraphWindow::CopySpeedButtonClick(TObject*) {
 void TGraphWindow::ShowAllSpeedButtonClick(TObject*) { SetFullView(); }
 
 void TGraphWindow::CopyToScreen() {
+  fScreenStale = false;
   MemBitMap.Canvas().Flush();
   ScreenBitMap.Canvas().Pen.Mode = pmCopy;
   ScreenBitMap.Canvas().CopyRect(Rect(0, 0, MemBitMap.Width(), MemBitMap.Height()), MemBitMap.Canvas(),

@@ -183,6 +183,8 @@ class TGraphWindow : public ui::TForm {
   ui::TRect fFrameRect;
   bool fUpdate = false;
   int fUpdateCount = 0;
+  // The paint box's picture waits for a paint since the last resize.
+  bool fScreenStale = true;
   ui::TSpeedButton* fHeldButton = nullptr;
   ui::TMouseButton fHeldMouse = ui::mbLeft;
 

@@ -375,6 +375,19 @@ TEST_F(GraphWindow2D, TargetPointZoomFrameAndStatus) {
   EXPECT_NEAR(y2, 1 - 48 * 2 / 190.0, 0.02);
 }
 
+TEST_F(GraphWindow2D, AResizedWindowIsDrawnAtItsNextPaint) {
+  auto w = Window2D();
+  t::ShowAndActivate(*w);
+  w->SetClientSize(500, 300);
+  w->FormResize(nullptr);
+  ASSERT_EQ(w->ScreenBitMap.Width(), w->DrawWidth());
+  EXPECT_NE(w->ScreenBitMap.Canvas().Pixel(w->DrawWidth() - 5, 100), clBlue);
+  ASSERT_FALSE(t::RenderToPng(*w, "graph_window_2d_resized").empty());
+  // The frame's right edge at the new width.
+  EXPECT_EQ(w->ScreenBitMap.Canvas().Pixel(w->DrawWidth() - 5, 100), clBlue);
+  EXPECT_EQ(w->npix_x, w->DrawWidth() - 45);
+}
+
 TEST_F(GraphWindow2D, CopyPutsThePictureOnTheClipboard) {
   auto w = Window2D();
   Clipboard().SetAsText("none");
