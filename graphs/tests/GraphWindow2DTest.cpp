@@ -4,10 +4,12 @@
 // frame and the parameter dialog.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/LocalisedStrings.h"
@@ -328,12 +330,19 @@ TEST_F(GraphWindow2D, HeldButtonsStepUntilTheMouseIsReleased) {
   t::ShowAndActivate(*w);
   t::MousePress(*w->VScaleSpeedButton, mbLeft, {ssLeft}, 5, 5);
   EXPECT_EQ(w->HeldButton(), w->VScaleSpeedButton);
-  EXPECT_NEAR(w->maxy(), 1 / 1.05, 1e-12);
+  // The press steps at once (and the timer may have stepped since).
+  const double pressed = w->maxy();
+  EXPECT_LE(pressed, 1 / 1.05 + 1e-12);
   w->HoldTimer->Tick();
-  EXPECT_NEAR(w->maxy(), 1 / 1.05 / 1.05, 1e-12);
+  EXPECT_LT(w->maxy(), pressed);
   t::MouseRelease(*w->VScaleSpeedButton, mbLeft, {}, 5, 5);
   EXPECT_EQ(w->HeldButton(), nullptr);
   EXPECT_FALSE(w->AxeMove);
+  // After the release nothing steps any more.
+  const double released = w->maxy();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  t::Settle();
+  EXPECT_EQ(w->maxy(), released);
 }
 
 TEST_F(GraphWindow2D, TargetPointZoomFrameAndStatus) {
