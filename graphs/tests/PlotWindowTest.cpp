@@ -476,6 +476,34 @@ TEST_F(PlotEditorTest, EditOfAContinuumAndOfAList) {
   EXPECT_EQ(l.GetItem(0)->GetItem(1)->X(), 9);
 }
 
+namespace {
+// An editor of a descendant class whose paste inserts a fixed curve.
+class TFixedPasteEditor : public TPlotWindow {
+ public:
+  TFixedPasteEditor() : TPlotWindow(nullptr) {}
+  void btnInsertClick(TObject*) override { AddCurve(*this, {{5, 5}, {6, 6}}); }
+};
+}  // namespace
+
+TEST_F(PlotEditorTest, EditOpensAnEditorOfTheGivenClass) {
+  TContinuumListView l;
+  auto* m = new TContinuum();
+  l.Add(m);
+  m->Add(new curves::TLine(0, 0));
+  m->Add(new curves::TLine(1, 1));
+  TScriptedResponder r;
+  r.OnModalForm([](TCustomForm& f) {
+    auto* w = dynamic_cast<TFixedPasteEditor*>(&f);
+    ASSERT_NE(w, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    w->btnInsertClick(nullptr);
+    w->btnAccept->Click();
+  });
+  EXPECT_TRUE(l.Edit([] { return new TFixedPasteEditor(); }));
+  ASSERT_EQ(l.Count(), 2);
+  EXPECT_EQ(l.GetItem(1)->GetItem(0)->X(), 5);
+}
+
 TEST_F(PlotEditorTest, SectionPropertiesOfARectangleAndACircle) {
   const double b = 3, h = 2, R = 1.5;
   auto w = Editor();
