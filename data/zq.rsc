@@ -1224,3 +1224,26 @@ $ The identifier service window and the identifier control editor.
 1754=Points of the curve
 2136=driven by an identifier control
 20400=(not set)
+$ The point-curve editor and its two-dimensional graph window.
+739=The ends of the curve meet. Close the curve?
+740=Delete the selected segments?
+741=The function is replaced by the curves of the clipboard. Go on?
+742=The clipboard holds no text.
+743=First derivative
+744=Second derivative
+745=Curvature
+750=Curve
+751=Curve editor
+752=Save the curves %s
+753=Open a curve file
+754=The curve file %s cannot be read at the line: %s
+755=The clipboard holds no curves.
+756=The curves %s have changed. Save them?
+757=Convert (%s) to
+758=Grid
+759=Visible region
+760=The lower limit must be less than the upper limit.
+764=Cancel
+765=Apply
+766=Axes
+850=The point lies far from the ends of the curves. Start a new curve?

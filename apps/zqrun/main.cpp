@@ -50,6 +50,10 @@
 // found (or a model cannot be opened). --frequencies also forms the linear
 // matrices there and prints every natural frequency in Hz.
 //
+// --curve=FILE (or --curve FILE) opens the point-curve editor on the curve
+// file FILE; its Accept button writes the curves back, Cancel leaves the file
+// as it was. With --shot=PNG the editor's picture is written and it closes.
+//
 // --edit-fin=FILE opens the editor of the finish conditions of FILE (a
 // ".fin" file, read when it exists; its tool bar opens and saves files)
 // without running anything; the program ends when the window closes.
@@ -70,6 +74,7 @@
 #include "platform/ui/Forms.h"
 #include "results/ui/FinishConditionForm.h"
 #include "views/AnimationWindow.h"
+#include "apps/zqrun/CurveEditor.h"
 #include "apps/zqrun/EquilibriumRun.h"
 #include "apps/zqrun/GraphRun.h"
 #include "apps/zqrun/VarWindows.h"
@@ -129,6 +134,8 @@ const char* const ShowUsage =
     "                   --size=WxH: the plot's size; --graph-params=FILE.txt: read the window's\n"
     "                   parameter file FILE.txt into it first; --gradient: a gradient window)\n"
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
+    "  --curve=FILE     open the point-curve editor on the curve file FILE (.crv, .ppt); Accept\n"
+    "                   writes the curves back (--shot=PNG: write the editor's picture and close)\n"
     "  --equilibrium    find the static equilibrium of every model instead of running it (the\n"
     "                   error of every iteration and the final coordinates are printed)\n"
     "  --parcontact=point|curve  parametric-surface contacts as point contacts (default) or\n"
@@ -241,7 +248,8 @@ int main(int argc, char** argv) {
   int parContact = -1, parModel = -1;
   bool parPatch = false;
   bool frequencies = false;
-  std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf;
+  std::string picture, frames, viewPicture, recording, graphList, graphShot, graphParams, varList, wizardModel, icf,
+      curveFile;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
   for (int i = 1; i < argc; ++i) {
@@ -257,6 +265,14 @@ int main(int argc, char** argv) {
       icf = a.substr(6);
       if (icf.empty()) {
         std::cerr << "zqrun: --icf needs a file name\n";
+        return 2;
+      }
+      continue;
+    }
+    if (a == "--curve" || a.rfind("--curve=", 0) == 0) {
+      curveFile = a.size() > 8 ? a.substr(8) : (i + 1 < argc ? std::string(argv[++i]) : std::string());
+      if (curveFile.empty()) {
+        std::cerr << "zqrun: --curve needs a file name\n";
         return 2;
       }
       continue;
@@ -355,7 +371,8 @@ int main(int argc, char** argv) {
   }
   zq::sim::TBatchOptions options;
   std::string error;
-  if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty()) {
+  if (!zq::sim::ParseBatchArguments(args, options, error) && varList.empty() && wizardModel.empty() &&
+      curveFile.empty()) {
     std::cerr << "zqrun: " << error << "\n" << zq::sim::BatchUsage() << ShowUsage;
     return 2;
   }
@@ -409,6 +426,7 @@ int main(int argc, char** argv) {
   int code = 0;
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
   if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient);
+  if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
