@@ -256,3 +256,81 @@ TEST_F(ConstraintClosure, DraggingTheCouplerKeepsTheLoopClosed) {
   EXPECT_LT((coupler->Position + coupler->Orientation * coupler->DragStartPoint() - target).abs(), (p - target).abs());
   EXPECT_NEAR(fb.Freudenstein(crank->GetCoordinate(0), rocker->GetCoordinate(0)), 0, 1e-9);
 }
+
+// Each kind's rows are the derivatives of its residuals: on random
+// configurations, every column of G equals the central difference of the
+// residual vector B in that coordinate.
+TEST_F(ConstraintClosure, EachKindsRowsAreTheDerivativesOfItsResiduals) {
+  const TFourBar fb;
+  // The four-bar's bodies and ground joints with another closing joint.
+  auto withClosure = [&](const std::string& Closure) {
+    std::string t = fb.Text(40 * kDeg, 10);
+    const size_t from = t.find("with joint4;");
+    return t.substr(0, from) + Closure + "with end;\n";
+  };
+  // The same with the coupler pin about y and the rocker pivot about x: the
+  // loop leaves the plane and every rotation row counts.
+  auto spatial = [&] {
+    std::string t = fb.Text(40 * kDeg, 10);
+    for (const auto& [joint, axes] : {std::pair<std::string, std::string>{"CouplerPin", "e1y=1; e2y=1;"},
+                                      std::pair<std::string, std::string>{"RockerPivot", "e1x=1; e2x=1;"}}) {
+      const size_t at = t.find("e1z=1; e2z=1;", t.find("name=\"" + joint + "\""));
+      t.replace(at, std::string("e1z=1; e2z=1;").size(), axes);
+    }
+    return t;
+  };
+  const struct {
+    const char* Name;
+    std::string Text;
+  } models[] = {
+      {"Generalized", fb.Text(40 * kDeg, 10)},
+      {"SpatialGeneralized", spatial()},
+      {"Rod", withClosure("with joint4; name=\"Link\"; type=rod; bd1=\"Coupler\"; bd2=\"Rocker\"; cut=true;\n"
+                          "  with rod; length=0.5;\n    ro1x=3; ro2x=2.5;\n")},
+      {"FictitiousCut", withClosure("with joint4; name=\"Pin\"; type=fict; bd1=\"Coupler\"; bd2=\"Rocker\"; cut=true;\n"
+                                    "  with fict; fixed=xyz;\n    ro1x=3; ro2x=2.5;\n")},
+      {"ConstantVelocity",
+       withClosure("with joint4; name=\"Shaft\"; type=convel; bd1=\"Coupler\"; bd2=\"Rocker\"; cut=true;\n"
+                   "  with convel; ro1x=3; ro2x=2.5; e1z=1; e2z=1;\n")},
+  };
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> angle(-M_PI, M_PI);
+  for (const auto& m : models) {
+    SCOPED_TRACE(m.Name);
+    TZQMBSObject model;
+    ASSERT_TRUE(OpenText(model, m.Name, m.Text));
+    model.PrepareForConstraintComputations();
+    const int32_t rows = model.fNConstraints, cols = int32_t(model.iXArray.size());
+    ASSERT_GT(rows, 0);
+    ASSERT_GT(cols, 0);
+    auto residuals = [&] {
+      model.InpComputeLocalKinematics();
+      model.ComputeConstraintMatrices();
+      std::vector<double> b(static_cast<size_t>(rows));
+      for (int32_t r = 1; r <= rows; ++r) b[size_t(r - 1)] = model.BVector[r];
+      return b;
+    };
+    for (int round = 0; round < 5; ++round) {
+      for (double& x : model.iXArray) x = angle(rng);
+      residuals();
+      std::vector<std::vector<double>> G(static_cast<size_t>(rows), std::vector<double>(static_cast<size_t>(cols)));
+      for (int32_t r = 1; r <= rows; ++r)
+        for (int32_t c = 1; c <= cols; ++c) G[size_t(r - 1)][size_t(c - 1)] = model.GMatrix[r][c];
+      const double h = 1e-6;
+      for (int32_t c = 0; c < cols; ++c) {
+        const double keep = model.iXArray[size_t(c)];
+        model.iXArray[size_t(c)] = keep + h;
+        const std::vector<double> plus = residuals();
+        model.iXArray[size_t(c)] = keep - h;
+        const std::vector<double> minus = residuals();
+        model.iXArray[size_t(c)] = keep;
+        for (int32_t r = 0; r < rows; ++r) {
+          const double fd = (plus[size_t(r)] - minus[size_t(r)]) / (2 * h);
+          EXPECT_NEAR(G[size_t(r)][size_t(c)], fd, 1e-6 * std::max(1.0, std::fabs(fd)))
+              << "round " << round << " row " << r + 1 << " column " << c + 1;
+        }
+      }
+    }
+    model.ReleaseConstraintComputations(false);
+  }
+}
