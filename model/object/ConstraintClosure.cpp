@@ -328,8 +328,8 @@ void TZQMBSObject::AddConstraints(TJoint* Joint, MatrRPtr A, VectRPtr B, int32_t
   const TVector3& x1 = bPositions[size_t(k1)];
   const TVector3& x2 = bPositions[size_t(k2)];
   std::vector<TChainColumn> chain;
-  // Body 1's chain adds, body 2's subtracts: Value(row, column, side) gives
-  // the row entries of one chain column.
+  // Body 1's chain adds, body 2's subtracts: Value(column) gives the row
+  // entries of one chain column.
   auto chains = [&](const TVector3& P1, const TVector3& P2, int32_t nRows, auto&& Value) {
     for (int side = 1; side <= 2; ++side) {
       TBody* b = side == 1 ? b1 : b2;
@@ -338,7 +338,7 @@ void TZQMBSObject::AddConstraints(TJoint* Joint, MatrRPtr A, VectRPtr B, int32_t
       GatherChain(b, side == 1 ? P1 : P2, chain);
       const double sign = side == 1 ? 1.0 : -1.0;
       for (const TChainColumn& cc : chain)
-        for (int32_t r = 1; r <= nRows; ++r) addA(r, cc.Column, sign * Value(r, cc, side));
+        for (int32_t r = 1; r <= nRows; ++r) addA(r, cc.Column, sign * Value(r, cc));
     }
   };
   int32_t written = counted;
@@ -352,20 +352,12 @@ void TZQMBSObject::AddConstraints(TJoint* Joint, MatrRPtr A, VectRPtr B, int32_t
       setB(i, d[i]);
       setB(i + 3, rot[i - 1]);
     }
-    // The rotation rows are the derivative of the skew part of E, not only
-    // near closure: a turn w of body 1's chain (a chain column's Ang)
-    // changes it by (tr E I - E) w / 2, a turn of body 2's chain by
-    // -(tr E I - E^T) w / 2; at closure (E = I) both are w.
-    const double tr = E[1][1] + E[2][2] + E[3][3];
-    const TMatrix3 M1 = (TMatrix3(1.0) * tr - E) * 0.5, M2 = (TMatrix3(1.0) * tr - E.T()) * 0.5;
-    chains(P1, x2, 6, [&](int32_t r, const TChainColumn& cc, int side) {
-      return r <= 3 ? cc.Lin[r] : ((side == 1 ? M1 : M2) * cc.Ang)[r - 3];
-    });
+    chains(P1, x2, 6, [](int32_t r, const TChainColumn& cc) { return r <= 3 ? cc.Lin[r] : cc.Ang[r - 3]; });
     // The cut joint's own coordinates.
     const int32_t nd = std::min<int32_t>(std::max(Joint->NDOF(), 0), int32_t(Joint->SLocalJointMatrix.size()));
     for (int32_t i = 0; i < nd; ++i) {
       const TVector3 lin = A1 * Joint->SLocalJointMatrix[size_t(i)].t;
-      const TVector3 ang = M1 * (A1 * Joint->SLocalJointMatrix[size_t(i)].r);
+      const TVector3 ang = A1 * Joint->SLocalJointMatrix[size_t(i)].r;
       for (int r = 1; r <= 3; ++r) {
         addA(r, Joint->inpCoorIndex + i, lin[r]);
         addA(r + 3, Joint->inpCoorIndex + i, ang[r]);
@@ -383,13 +375,13 @@ void TZQMBSObject::AddConstraints(TJoint* Joint, MatrRPtr A, VectRPtr B, int32_t
       setB(1, len - L);
       // The unit direction: the row is the derivative of the distance.
       const TVector3 u = len > 0 ? d * (1.0 / len) : TVector3(0.0);
-      chains(P1, P2, 1, [&](int32_t, const TChainColumn& cc, int) { return cc.Lin * u; });
+      chains(P1, P2, 1, [&](int32_t, const TChainColumn& cc) { return cc.Lin * u; });
     }
   } else if (kind == jtConVel || (kind == jtFictitious && Joint->CutJoint())) {
     const TVector3 P1 = x1 + A1 * Joint->GetPoints(1), P2 = x2 + A2 * Joint->GetPoints(2);
     const TVector3 d = P1 - P2;
     for (int i = 1; i <= 3; ++i) setB(i, d[i]);
-    chains(P1, P2, 3, [](int32_t r, const TChainColumn& cc, int) { return cc.Lin[r]; });
+    chains(P1, P2, 3, [](int32_t r, const TChainColumn& cc) { return cc.Lin[r]; });
     written = std::min(written, 3);
   } else if (kind == jtFictitious) {
     // The unit length of the Euler parameters (after the free translations).
