@@ -17,6 +17,7 @@
 #include "model/elements/DyxInp.h"
 #include "model/forces/SpecialForce.h"
 #include "model/joints/FictJoint.h"
+#include "model/joints/MateJoint.h"
 #include "model/joints/RodJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/object/BodyDragSearch.h"
@@ -310,6 +311,9 @@ void TZQMBSObject::GatherChain(TBody* Body, const TVector3& P, std::vector<TChai
 
 void TZQMBSObject::AddConstraints(TJoint* Joint, MatrRPtr A, VectRPtr B, int32_t& cCount) {
   if (!Joint || !fCWork) return;
+  // A mate puts the side of the higher entity kind first.
+  if (auto* mate = Joint->GetElementType() == jtMate ? dynamic_cast<TMateJoint*>(Joint->JointData()) : nullptr)
+    mate->CorrectInverse();
   const int32_t counted = CountedRows(Joint);
   const int32_t first = cCount;  // rows first+1 .. first+counted
   const int32_t limit = std::min(first + counted, fNConstraints);
@@ -383,6 +387,11 @@ void TZQMBSObject::AddConstraints(TJoint* Joint, MatrRPtr A, VectRPtr B, int32_t
     for (int i = 1; i <= 3; ++i) setB(i, d[i]);
     chains(P1, P2, 3, [](int32_t r, const TChainColumn& cc) { return cc.Lin[r]; });
     written = std::min(written, 3);
+  } else if (kind == jtMate) {
+    if (auto* mate = dynamic_cast<TMateJoint*>(Joint->JointData()); mate && mate->GetFinalMateType() != 7)
+      written = AddMateRows(*mate, Joint, first, limit, A, B);
+    else
+      written = 0;
   } else if (kind == jtFictitious) {
     // The unit length of the Euler parameters (after the free translations).
     auto* f = dynamic_cast<TFictJoint*>(Joint->JointData());
@@ -404,6 +413,120 @@ void TZQMBSObject::AddConstraints(TJoint* Joint, MatrRPtr A, VectRPtr B, int32_t
   cCount += std::max(std::min(written, limit - first), 0);
 }
 
+int32_t TZQMBSObject::AddMateRows(TMateJoint& Mate, TJoint* Joint, int32_t First, int32_t Limit, MatrRPtr A,
+                                   VectRPtr B) {
+  TBody* b1 = Joint->Body1();
+  TBody* b2 = Joint->Body2();
+  const int32_t k1 = BodySlot(b1), k2 = BodySlot(b2);
+  const TMatrix3& A1 = bOrientations[size_t(k1)];
+  const TMatrix3& A2 = bOrientations[size_t(k2)];
+  const TVector3 P1 = bPositions[size_t(k1)] + A1 * Joint->GetPoints(1);
+  const TVector3 P2 = bPositions[size_t(k2)] + A2 * Joint->GetPoints(2);
+  const TVector3 d = P1 - P2;
+  const TVector3 m1 = A1 * Mate.JointVectors[0], m2 = A2 * Mate.JointVectors[1];
+  TVector3 t1(0.0), t2(0.0);
+  Mate.JointVectors[0].GetTwoOrthoVectors(t1, t2);
+  const TVector3 t1g = A1 * t1, t2g = A1 * t2;
+  const double D = Mate.NumericMateData;
+  const int32_t mt = Mate.GetFinalMateType(), mp = Mate.GetManifoldPair();
+  // Body 1's chain at P1 for two points, else at P2; body 2's at P2.
+  std::vector<TChainColumn> chain1, chain2;
+  if (k1 > 0) GatherChain(b1, mp == mpPointPoint ? P1 : P2, chain1);
+  if (k2 > 0) GatherChain(b2, P2, chain2);
+  int32_t row = 0;
+  // One row: its residual and its entry per chain column (body 1's chain
+  // adds, body 2's subtracts).
+  auto add = [&](double Residual, auto&& Entry) {
+    ++row;
+    if (First + row > Limit) return;
+    B[First + row] = Residual;
+    for (const TChainColumn& cc : chain1)
+      if (cc.Column >= 0 && cc.Column < fNCoordinates) A[First + row][cc.Column + 1] += Entry(cc);
+    for (const TChainColumn& cc : chain2)
+      if (cc.Column >= 0 && cc.Column < fNCoordinates) A[First + row][cc.Column + 1] -= Entry(cc);
+  };
+  auto turnOf = [&](const TVector3& v) { return [&, v](const TChainColumn& cc) { return m2.x(cc.Ang) * v; }; };
+  auto along = [](const TVector3& v) { return [v](const TChainColumn& cc) { return cc.Lin * v; }; };
+  if (mp == mpPointAxis || mp == mpAxisAxis) {
+    if (mt == mtAngle) {
+      // The angle between the two axes (the cosine in D).
+      add(m1 * m2 - D, turnOf(m1));
+    } else {
+      if (mt == mtDistance) {
+        const TVector3 c = d - m1 * (m1 * d);
+        const double l = c.abs();
+        add(l - D, along(l > 0 ? c * (1.0 / l) : TVector3(0.0)));
+      }
+      if (mp == mpAxisAxis || mt == mtPerpendicular) {
+        add(m2 * t1g, turnOf(t1g));
+        add(m2 * t2g, turnOf(t2g));
+      }
+      if (mt == mtCoincident) {
+        add(d * t1g, along(t1g));
+        add(d * t2g, along(t2g));
+      }
+    }
+  } else if (mp == mpPointPlane || mp == mpAxisPlane || mp == mpPlanePlane) {
+    if (mp == mpAxisPlane || mt == mtAngle) add(mt == mtAngle ? m1 * m2 - D : m1 * m2, turnOf(m1));
+    if (mp == mpPlanePlane && mt != mtAngle) {
+      add(m2 * t1g, turnOf(t1g));
+      add(m2 * t2g, turnOf(t2g));
+    }
+    if (mt == mtCoincident || mt == mtDistance) add(d * m1 + D, along(m1));
+  } else if (mp == mpPointPoint) {
+    if (mt == mtDistance) {
+      const double l = d.abs();
+      add(l - D, along(l > 0 ? d * (1.0 / l) : TVector3(0.0)));
+    } else {
+      for (int i = 1; i <= 3; ++i) add(d[i], [i](const TChainColumn& cc) { return cc.Lin[i]; });
+    }
+  }
+  return row;
+}
+
+void TZQMBSObject::AddGearRow(TSpecialFrc& Force, TGearingFRC& Gear, int32_t Row, MatrRPtr A, VectRPtr B) {
+  if (Row < 1 || Row > fNConstraints) return;
+  TBody* b1 = Force.Body1();
+  TBody* b2 = Force.Body2();
+  const int32_t k1 = BodySlot(b1), k2 = BodySlot(b2);
+  const TMatrix3& A1 = bOrientations[size_t(k1)];
+  const TMatrix3& A2 = bOrientations[size_t(k2)];
+  const TVector3 g1 = A1 * Force.GetPoints(1), g2 = A2 * Force.GetPoints(2);
+  const TVector3 P1 = bPositions[size_t(k1)] + g1, P2 = bPositions[size_t(k2)] + g2;
+  const double L = (P2 - P1).abs();
+  if (!(L > 0)) return;
+  const TVector3 u = (P2 - P1) * (1.0 / L);
+  TVector3 a1 = (A1 * Gear.Vectors[1]).Normalized(), a2 = (A2 * Gear.Vectors[2]).Normalized();
+  if (a1 * u > 0.001) a1 = a1 * -1.0;
+  if (a2 * u < -0.001) a2 = a2 * -1.0;
+  if (!Gear.ConeGearing && a1 * a2 < 0) a2 = a2 * -1.0;
+  const TVector3 w = u.x(a1).Normalized();
+  const double ratio = Gear.nGearRatio;
+  auto asinClamped = [](double x) { return std::asin(std::clamp(x, -1.0, 1.0)); };
+  B[Row] = asinClamped(w * (A1 * Gear.ro1c)) - ratio * asinClamped(w * (A2 * Gear.ro2c));
+  const double s = u.x(a1).abs();
+  if (!(s > 0)) return;
+  const bool outer = Gear.ExternalGearing || Gear.ConeGearing;
+  const TVector3 c1 = a1.x(w);
+  const TVector3 c2 = a2.x(w) * (outer ? -1.0 : 1.0);
+  const TVector3 q = (c1 - c2 * ratio) * (1.0 / s);
+  const TVector3 t = a1.x(q);
+  const TVector3 X = (t * (1.0 / L) - u * (u * t / L)) * -1.0;
+  const TVector3 Y1 = g1.x(X) - a1.x(u.x(q)) - a1;
+  const TVector3 Y2 = X.x(g2) + a2 * (outer ? -ratio : ratio);
+  std::vector<TChainColumn> chain;
+  for (int side = 1; side <= 2; ++side) {
+    const int32_t k = side == 1 ? k1 : k2;
+    if (k == 0) continue;
+    // Each chain at its body's origin.
+    GatherChain(side == 1 ? b1 : b2, bPositions[size_t(k)], chain);
+    const TVector3 lin = side == 1 ? X : X * -1.0;
+    const TVector3& ang = side == 1 ? Y1 : Y2;
+    for (const TChainColumn& cc : chain)
+      if (cc.Column >= 0 && cc.Column < fNCoordinates) A[Row][cc.Column + 1] += cc.Lin * lin + cc.Ang * ang;
+  }
+}
+
 void TZQMBSObject::ComputeConstraintMatrices() {
   if (!fCWork || fNConstraints < 1) return;
   fCWork->G.Zero();
@@ -415,8 +538,15 @@ void TZQMBSObject::ComputeConstraintMatrices() {
     j->Residual = 0;
     AddConstraints(j, GMatrix, BVector, c);
   }
-  // Gear rows are counted after the joints and stay zero until the gear
-  // data computes them.
+  // Then a row per complete gear pair; chain gears keep their counted rows
+  // zero (dependent in the elimination).
+  for (TObject* o : Walk(numerics::etSFrc, true)) {
+    auto* f = dynamic_cast<TSpecialFrc*>(o);
+    auto* gear = f && f->SFrcType() == sfrcGearing ? dynamic_cast<TGearingFRC*>(f->SFrcData()) : nullptr;
+    if (!gear || !gear->Complete()) continue;
+    ++c;
+    AddGearRow(*f, *gear, c, GMatrix, BVector);
+  }
 }
 
 namespace {

@@ -34,6 +34,9 @@
 namespace zq::model {
 
 class TSubsystem;
+class TMateJoint;
+class TSpecialFrc;
+class TGearingFRC;
 struct TModelLookups;
 
 // A picker name list: lines ending in "#" are leaves, lines ending in "$"
@@ -227,6 +230,12 @@ class TZQMBSObject : public TZQCustomObject {
   // The rows of one joint after row cCount (never past the rows counted
   // for it); cCount advances by the rows written.
   void AddConstraints(TJoint* Joint, numerics::MatrRPtr A, numerics::VectRPtr B, int32_t& cCount);
+  // The rows of a mate after row First (never past Limit); the number of
+  // rows it has.
+  int32_t AddMateRows(TMateJoint& Mate, TJoint* Joint, int32_t First, int32_t Limit, numerics::MatrRPtr A,
+                      numerics::VectRPtr B);
+  // The row of a complete gear pair.
+  void AddGearRow(TSpecialFrc& Force, TGearingFRC& Gear, int32_t Row, numerics::MatrRPtr A, numerics::VectRPtr B);
   void ComputeConstraintMatrices();
   // Newton steps on the loop conditions; true when they hold within
   // ConstrErrTol. A failure writes nothing back.
