@@ -983,8 +983,9 @@ void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherF
         raw.reserve(size_t(reader.Lines->Count()));
         for (int i = 0; i < reader.Lines->Count(); ++i) raw.emplace_back(reader.Lines->View(i));
       }
-      // The windows of the file take the place of the open ones.
-      if (!base::BatchMode) {
+      // The windows of the file take the place of the open ones; a reading
+      // of the run settings alone leaves the windows.
+      if (!base::BatchMode && (Parts & (icfAll | icfWindowLayout))) {
         KeptWindowRecords() = {};
         if (IcfWindows) IcfWindows->CloseWindows();
       }

@@ -619,6 +619,10 @@ TEST_F(ConfigTextTest, WindowRecordsWithoutTheirWindowsAreKept) {
   base::BatchMode = false;
   ASSERT_EQ(KeptWindowRecords().Graph.size(), 1u);
   EXPECT_EQ(KeptWindowRecords().Graph[0], kept);
+  // A reading of the run settings alone keeps them too.
+  ReadText("icf\r\n" + gradient + "with end;\r\n", icfRunSettings);
+  ASSERT_EQ(KeptWindowRecords().Graph.size(), 1u);
+  EXPECT_EQ(KeptWindowRecords().Graph[0], kept);
 }
 
 namespace {

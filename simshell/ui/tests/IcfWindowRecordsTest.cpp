@@ -125,6 +125,7 @@ TEST_F(IcfWindowRecordsTest, AWindowReadIntoAFreshShellWritesTheSameRecord) {
   w->SetBounds(40, 30, 1200, 700);
   w->SetCameraBodyIndex(2);
   w->SetCameraSubsIndex(1);
+  w->SetCaption("before reading");
   ASSERT_GE(w->BodyVisibleKey.size(), 3u);
   w->BodyVisibleKey[1] = 0;
   w->BodyWiredKey[2] = 0;
@@ -164,7 +165,7 @@ TEST_F(IcfWindowRecordsTest, AWindowReadIntoAFreshShellWritesTheSameRecord) {
   const auto list = Windows();
   ASSERT_EQ(list.size(), 1u);
   TIntTrajectoryWindow* r = list[0];
-  EXPECT_NE(r, w);
+  EXPECT_NE(r->Caption(), "before reading");  // a new window
   EXPECT_TRUE(r->Visible());
   EXPECT_EQ(r->VectorCount(), 2);
   EXPECT_EQ(r->CameraBodyIndex(), 2);
