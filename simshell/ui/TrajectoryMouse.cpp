@@ -316,24 +316,33 @@ void TIntTrajectoryWindow::AssignBodyGraphicObject(TObject* Sender) {
     if (model::TIdentifier* id = owner->IdentifierList->FindByName("go" + body->Name())) id->SetValue(item->Tag);
 }
 
-void TIntTrajectoryWindow::itMakeUnvisibleClick() {
-  auto* body = dynamic_cast<model::TBody*>(SelectedElement);
-  model::TZQMBSObject* model = ZQSObject();
-  if (!body || !model) return;
+namespace {
+// The selected body of W and its entry in Key; null when the selection is
+// no body of the window's model or lies beyond the key.
+model::TBody* SelectedBodyEntry(TIntTrajectoryWindow& W, const std::vector<int>& Key, size_t& Index) {
+  auto* body = dynamic_cast<model::TBody*>(W.SelectedElement);
+  model::TZQMBSObject* model = W.ZQSObject();
+  if (!body || !model) return nullptr;
   const int i = model->IndexOfElement(numerics::etBody, body, true);
-  if (i < 0 || size_t(i) >= BodyVisibleKey.size()) return;
-  BodyVisibleKey[size_t(i)] = 0;
+  if (i < 0 || size_t(i) >= Key.size()) return nullptr;
+  Index = size_t(i);
+  return body;
+}
+}  // namespace
+
+void TIntTrajectoryWindow::itMakeUnvisibleClick() {
+  size_t i = 0;
+  if (!SelectedBodyEntry(*this, BodyVisibleKey, i)) return;
+  BodyVisibleKey[i] = 0;
   Repaint();
 }
 
 void TIntTrajectoryWindow::itMakeWireClick() {
-  auto* body = dynamic_cast<model::TBody*>(SelectedElement);
-  model::TZQMBSObject* model = ZQSObject();
-  if (!body || !model) return;
-  const int i = model->IndexOfElement(numerics::etBody, body, true);
-  if (i < 0 || size_t(i) >= BodyWiredKey.size()) return;
+  size_t i = 0;
+  model::TBody* body = SelectedBodyEntry(*this, BodyWiredKey, i);
+  if (!body) return;
   const int key = IsDrawnWired(body) ? 1 : 0;
-  BodyWiredKey[size_t(i)] = key;
+  BodyWiredKey[i] = key;
   body->Wired = key == 0;
   Repaint();
 }

@@ -69,13 +69,6 @@ std::string Record(const std::string& Text, const std::string& Header) {
   return Text.substr(b, e - b);
 }
 
-class TMiniWindow : public TIntTrajectoryWindow {
- public:
-  TMiniWindow() : TIntTrajectoryWindow(nullptr) {}
-  bool Mini = false;
-  bool Minimised() const override { return Mini; }
-};
-
 class IcfWindowRecordsTest : public simshell::testing::ShellModel {
  protected:
   void SetUp() override {
@@ -178,7 +171,7 @@ TEST_F(IcfWindowRecordsTest, AWindowReadIntoAFreshShellWritesTheSameRecord) {
 }
 
 TEST_F(IcfWindowRecordsTest, WhichWindowsAreWrittenAndWhere) {
-  TMiniWindow mini;
+  simshell::testing::TTestTrajectoryWindow mini;
   mini.SetZQSObject(Model);
   mini.CanClose = false;
   mini.SetBounds(12, -50, 300, 200);
