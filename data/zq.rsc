@@ -870,6 +870,12 @@ $ Recording of animation windows.
 40260=Variables
 10021=Curve
 116=Hide body
+114=Information about %s
+117=Draw solid
+118=Draw wired
+849=Assign a graphic object to %s
+858=All forces on %s
+859=All forces on %s
 203=Global point
 204=Local point
 631=Point

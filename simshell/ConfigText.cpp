@@ -43,7 +43,13 @@ namespace zq::simshell {
 using base::TReadUtil;
 
 IIcfContacts* IcfContacts = nullptr;
+IIcfWindows* IcfWindows = nullptr;
 std::string IcfConfigurationFolder;
+
+TKeptWindowRecords& KeptWindowRecords() {
+  static TKeptWindowRecords records;
+  return records;
+}
 
 T3DContactSettings* T3DContactOptions::GetSettingsByPrimitiveIndices(int i, int j) {
   for (T3DContactSettings& s : Settings)
@@ -61,7 +67,11 @@ struct TKeywords {
   int End = Keyword("end"), Integr = Keyword("integr"), Solvers = Keyword("solvers"),
       CJointData = Keyword("cjointdata"), Forces = Keyword("forces"), PointCurve = Keyword("point_curve"),
       Contact3D = Keyword("contact3d"), ContactPair = Keyword("contactpair"), GoAssignment = Keyword("go_assignment"),
-      IdentControl = Keyword("identcontrol"), Bushing = Keyword("bushing"), Environment = Keyword("environment");
+      IdentControl = Keyword("identcontrol"), Bushing = Keyword("bushing"), Environment = Keyword("environment"),
+      CtrlPanel = Keyword("ctrlpanel"), HistogramWindow = Keyword("histogramwindow"),
+      GraphWindow = Keyword("graphwindow"), GradientWindow = Keyword("gradientwindow"),
+      AnimWindow = Keyword("animwindow"), SprocketAWindow = Keyword("sprocketawindow"),
+      BallastWindow = Keyword("ballastwindow");
 };
 const TKeywords& Kw() {
   static const TKeywords k;
@@ -84,6 +94,14 @@ bool WindowLayoutSection(int k) {
                      "ogrecontactanimwindow", "dscontactforcewindow", "dscontactanglewindow", "gradientwindow"});
 }
 
+// The sections the reading loop knows; every other header met inside a
+// window record belongs to that record.
+bool TopLevelSection(int k) {
+  return RunSettingsSection(k) || WindowLayoutSection(k) ||
+         InGroup(k, {"end", "identcontrol", "bushing", "environment", "ast", "pneumatics", "pneumatic_system",
+                     "ancf_p"});
+}
+
 // ---------------------------------------------------------------- values
 
 std::string TrimLower(const std::string& s) { return LowerCase(Trim(s)); }
@@ -98,6 +116,10 @@ std::string Scientific(double v, int Decimals) {
 std::string Sci23(double v) { return Scientific(v, 14); }
 std::string Real(double v) { return FloatToStr(v); }
 std::string ShortReal(double v) { return FloatToStrF(v, ffGeneral, 6, 2); }
+std::string Fixed8(double v) {
+  std::string s = FloatToStrFixed(v, 4);
+  return s.size() < 8 ? std::string(8 - s.size(), ' ') + s : s;
+}
 std::string Bool(bool v) { return v ? "true" : "false"; }
 
 // A real of a statement; a value that is no finite number counts as a bad
@@ -360,6 +382,11 @@ void WriteContact3D(TStringList& L) {
   }
 }
 
+void WriteKeptRecords(TStringList& L, const std::vector<std::vector<std::string>>& Records) {
+  for (const std::vector<std::string>& record : Records)
+    for (const std::string& line : record) Add(L, line);
+}
+
 // ---------------------------------------------------------------- run-settings readers
 
 void EndOfIntegr() {
@@ -573,6 +600,47 @@ int ReadWithoutEffect(TReadUtil& R, std::string& S) {
   return header;
 }
 
+// ---------------------------------------------------------------- kept window records
+
+// The lines of the text being read, untrimmed, aligned with the reader's
+// line numbers; null outside ReadIcfFile.
+const std::vector<std::string>* RawLines = nullptr;
+
+bool BeginsWithHeader(const std::string& Line) { return StartsStr("with ", TrimLeft(Line)); }
+
+// A graph, gradient or histogram record, kept as its lines: from its header
+// to the first header of a section the reading loop knows. Its lines are
+// the text's own when the record starts and ends on lines of their own,
+// else its statements one a line.
+int ReadKeptRecord(TReadUtil& R, std::string& S, std::vector<std::vector<std::string>>& Into) {
+  const int first = R.index;
+  std::vector<std::string> statements{S + ";"};
+  int last = first;
+  int header = 0;
+  for (;;) {
+    header = base::ReadSectionHeader(R, S);
+    if (R.FlagEnd) break;
+    if (header != 0 && TopLevelSection(header)) break;
+    // A statement, a nested record's header, or a header no section has.
+    R.Err_Code = 0;
+    statements.push_back((IsHeader(S) ? "  " : "    ") + S + ";");
+    last = R.index;
+  }
+  std::vector<std::string> lines;
+  const int count = RawLines ? int(RawLines->size()) : 0;
+  const bool atEnd = header == Kw().End && !(R.index < count && BeginsWithHeader((*RawLines)[size_t(R.index)]));
+  const int stop = atEnd ? count : R.index;
+  if (RawLines && first < count && BeginsWithHeader((*RawLines)[size_t(first)]) && stop > last && stop <= count)
+    lines.assign(RawLines->begin() + first, RawLines->begin() + stop);
+  else
+    lines = std::move(statements);
+  // Blank lines after the record belong to the text around it (the place
+  // of the pneumatic systems before "with end").
+  while (lines.size() > 1 && Trim(lines.back()).empty()) lines.pop_back();
+  Into.push_back(std::move(lines));
+  return header;
+}
+
 // ---------------------------------------------------------------- the reading loop
 
 void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
@@ -611,8 +679,16 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
       header = ReadGoAssignment(R, S);
     } else if (header == k.IdentControl) {
       header = ReadIdentControl(R, S);
-    } else if (header == k.Bushing || header == k.Environment) {
+    } else if (header == k.Bushing || header == k.Environment || header == k.CtrlPanel) {
       header = ReadWithoutEffect(R, S);
+    } else if (header == k.HistogramWindow) {
+      header = ReadKeptRecord(R, S, KeptWindowRecords().Histogram);
+    } else if (header == k.GraphWindow || header == k.GradientWindow) {
+      header = ReadKeptRecord(R, S, KeptWindowRecords().Graph);
+    } else if (header == k.AnimWindow || header == k.SprocketAWindow) {
+      header = IcfWindows ? IcfWindows->ReadAnimationWindow(R, S) : DropWindowRecord(R, S, {"grwindowvar", "grvar"});
+    } else if (header == k.BallastWindow) {
+      header = IcfWindows ? IcfWindows->ReadBallastWindow(R, S) : DropWindowRecord(R, S, {});
     } else {
       // Windows and the parts not built yet.
       header = base::SkipToSectionHeader(R, S);
@@ -621,6 +697,24 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
 }
 
 }  // namespace
+
+std::string IcfReal23(double Value) { return Sci23(Value); }
+std::string IcfShortReal(double Value) { return ShortReal(Value); }
+std::string IcfFixed(double Value) { return Fixed8(Value); }
+
+bool IcfNextStatement(TReadUtil& R, std::string& S, int& Header, std::string& Key, std::string& Value) {
+  return NextStatement(R, S, Header, Key, Value);
+}
+
+int DropWindowRecord(TReadUtil& R, std::string& S, std::initializer_list<const char*> Nested) {
+  int header = 0;
+  std::string key, value;
+  for (;;) {
+    while (NextStatement(R, S, header, key, value)) {
+    }
+    if (R.FlagEnd || header == 0 || !InGroup(header, Nested)) return header;
+  }
+}
 
 // ---------------------------------------------------------------- run-settings sections
 
@@ -808,12 +902,18 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
     WriteIdentControls(L);
     WriteCutJoints(L);
   }
-  if (window) WriteGoAssignment(L);
+  if (window) {
+    WriteKeptRecords(L, KeptWindowRecords().Histogram);
+    WriteGoAssignment(L);
+    WriteKeptRecords(L, KeptWindowRecords().Graph);
+    if (IcfWindows) IcfWindows->WriteAnimationWindows(L);
+  }
   if (run) {
     WriteForces(L);
     WritePointCurves(L);
-    WriteContact3D(L);
   }
+  if (window && IcfWindows) IcfWindows->WriteBallastWindow(L);
+  if (run) WriteContact3D(L);
   // The pneumatic systems' text: empty while there are none.
   Add(L, "");
   Add(L, "with end;");
@@ -871,6 +971,7 @@ void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherF
       TReadUtil reader(file);
       if (sim::SimulatorOptions) sim::SimulatorOptions->SetV_kmph_Property(sim::SimulatorOptions->V_kmph_Default);
       CurrentStiffnessJoint = nullptr;
+      std::vector<std::string> raw;
       if (reader.Lines->Count() > 0) {
         // The first line ("icf") is dropped whatever it holds.
         reader.RemoveFirstLine();
@@ -879,15 +980,29 @@ void ReadIcfFile(const std::string& FileName, bool AskFileName, bool AllowOtherF
           sim::MainObject->SetAllEnabled(1, nullptr);
           sim::MainObject->IdentControlList.Clear();
         }
+        raw.reserve(size_t(reader.Lines->Count()));
+        for (int i = 0; i < reader.Lines->Count(); ++i) raw.emplace_back(reader.Lines->View(i));
+      }
+      // The windows of the file take the place of the open ones; a reading
+      // of the run settings alone leaves the windows.
+      if (!base::BatchMode && (Parts & (icfAll | icfWindowLayout))) {
+        KeptWindowRecords() = {};
+        if (IcfWindows) IcfWindows->CloseWindows();
+      }
+      if (!raw.empty()) {
+        RawLines = &raw;
         ReadSections(reader, Parts);
       }
+      RawLines = nullptr;
     } catch (const std::exception&) {
+      RawLines = nullptr;
       base::ShowProgramMessage(Format(base::LocalisedStrings(19), {file}), base::mtError, {base::mbOK}, 0, false);
     }
     CurrentStiffnessJoint = nullptr;
   }
   results::CurrentFinishConditions().LoadFromFile(base::ChangeFileExtInPath(file, "fin"));
   RepaintAnimationWindows();
+  if (IcfWindows) IcfWindows->EndWindowRestore();
   if (sim::MainObject) sim::MainObject->UpdatePPStiffness();
 }
 

@@ -16,10 +16,17 @@
 //   with end;
 //
 // The finish conditions of the run go into the file of the same name with
-// the extension "fin" beside it. The window records (graph, histogram,
-// animation and ballast windows) are skipped when read and not written yet;
-// the sections of parts not built yet ("ast", "ancf_p", "pneumatics",
-// "pneumatic_system") are skipped likewise and write nothing.
+// the extension "fin" beside it. The window records:
+//   with histogramwindow;  (before go_assignment)
+//   with graphwindow; / with gradientwindow;  (after it)
+//   with animwindow;       (after the graph windows)
+//   with ballastwindow;    (after point_curve)
+// The animation and ballast windows are the shell's (IcfWindows). Graph,
+// gradient and histogram records are kept as their lines, nested records
+// included, and written back at their places, so that a configuration
+// loses none of them. "ctrlpanel" is read and ignored. The sections of parts
+// not built yet ("ast", "ancf_p", "pneumatics", "pneumatic_system") are
+// skipped and write nothing.
 //
 // The settings live where they are used (the integration driver, the run
 // settings, the simulation model, the element-parallel solver, the linear
@@ -33,6 +40,11 @@
 #include <string>
 #include <vector>
 
+#include <initializer_list>
+
+namespace zq {
+class TStringList;
+}
 namespace zq::base {
 class TReadUtil;
 }
@@ -103,6 +115,55 @@ class IIcfContacts {
   virtual bool Contact3DEmpty() const = 0;
 };
 extern IIcfContacts* IcfContacts;
+
+// ---- the windows of the shell
+
+// The animation and ballast windows of the simulation shell as the
+// configuration text sees them. Null IcfWindows: no windows (the records
+// are read and dropped, none is written).
+class IIcfWindows {
+ public:
+  virtual ~IIcfWindows() = default;
+  // Before a reading (not in batch mode): every animation window closes.
+  virtual void CloseWindows() = 0;
+  // A "with animwindow;" record per trajectory window.
+  virtual void WriteAnimationWindows(TStringList& Lines) = 0;
+  // "with ballastwindow;" when the ballast window exists.
+  virtual void WriteBallastWindow(TStringList& Lines) = 0;
+  // Readers of "animwindow" / "sprocketawindow" and "ballastwindow", in the
+  // section readers' calling form.
+  virtual int ReadAnimationWindow(base::TReadUtil& Reader, std::string& S) = 0;
+  virtual int ReadBallastWindow(base::TReadUtil& Reader, std::string& S) = 0;
+  // After a reading: the windows read stay hidden until then.
+  virtual void EndWindowRestore() = 0;
+};
+extern IIcfWindows* IcfWindows;
+
+// Graph, gradient and histogram records read while their windows cannot be
+// made: each record's lines, nested records included, in file order.
+struct TKeptWindowRecords {
+  std::vector<std::vector<std::string>> Histogram, Graph;
+};
+// Replaced by every reading of a configuration (outside batch mode).
+TKeptWindowRecords& KeptWindowRecords();
+
+// Value forms of the text: the scientific real of width 23 (15 significant
+// digits), the short real (general, 6 significant digits), the fixed real
+// (width 8, four decimals, right-aligned).
+std::string IcfReal23(double Value);
+std::string IcfShortReal(double Value);
+std::string IcfFixed(double Value);
+
+// The next statement of a section: true with Key and Value for a
+// key=value statement; false at a header (its keyword number in Header, 0
+// for one the text does not know) or when the reading ended (a statement
+// without "=").
+bool IcfNextStatement(base::TReadUtil& Reader, std::string& S, int& Header, std::string& Key, std::string& Value);
+
+// A record whose statements and nested records are read and dropped; the
+// nested records are the ones whose keywords are listed. Returns the header
+// that ends it.
+int DropWindowRecord(base::TReadUtil& Reader, std::string& S, std::initializer_list<const char*> Nested);
 
 // ---- the file
 

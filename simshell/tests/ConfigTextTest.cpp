@@ -131,6 +131,7 @@ class ConfigTextTest : public ::testing::Test {
   void TearDown() override {
     Close();
     IcfContacts = nullptr;
+    KeptWindowRecords() = {};
     results::FreeFinishConditions();
     fs::remove_all(Root);
   }
@@ -558,6 +559,70 @@ TEST_F(ConfigTextTest, PartsSelectionAndWindowRecords) {
   ReadText(text, icfRunSettings);
   EXPECT_EQ(sim::Tout, 4);
   EXPECT_FALSE(Force("Spring")->Enabled());
+}
+
+// Graph, gradient and histogram records read while their windows cannot be
+// made are written back as they stand, at their places: histograms before
+// "go_assignment", graphs after it. Animation and ballast records without
+// the shell's windows, and "ctrlpanel", are read and dropped.
+TEST_F(ConfigTextTest, WindowRecordsWithoutTheirWindowsAreKept) {
+  const std::string histogram =
+      "with histogramwindow; \r\n  left=100; top=50; \r\n  width=300; height=200; \r\n  miny=0; \r\n"
+      "  maxy=10; \r\n  showextreme=true;  net=false; \r\n"
+      "  with grwindowvar;\r\n   color=FF0000;\r\n   brush=1;\r\n"
+      "    with grvar;\r\n    name=x;\r\n    type=time;\r\n";
+  const std::string graph =
+      "with graphwindow; \r\n  caption=\"a; b\"; \r\n  minx=100; \r\n  maxx=200; \r\n"
+      "$ a comment line stays\r\n  align=3; dpsize=120; \r\n"
+      "  with grwindowvar;\r\n  color=0000FF;\r\n  marker=2;\r\n"
+      "    with grvar;\r\n    name=t;\r\n    type=time;\r\n";
+  const std::string gradient =
+      "with gradientwindow2; \r\n  left=7; \r\n  with graphwindowarea;\r\n  visible=1; color=00FF00;\r\n";
+  const std::string text = "icf\r\n$ comment\r\n" + histogram + graph +
+                           "with animwindow;\r\n  left=1;\r\n  with grwindowvar;\r\n  color=FF;\r\n"
+                           "with ballastwindow;\r\n  left=5;\r\n"
+                           "with ctrlpanel;\r\n  cpfilename=\"panel\";\r\n  cpleft=1;\r\n" +
+                           gradient + "with integr;\r\n  tout = 3;\r\nwith end;\r\n";
+  TMessages messages;
+  ReadText(text);
+  EXPECT_TRUE(messages.Texts.empty());
+  EXPECT_EQ(sim::Tout, 3);
+  const std::string written = IcfText((ModelDir / "b.icf").string(), icfAll);
+  const size_t h = written.find(histogram), go = written.find("with go_assignment;\r\n"),
+               g = written.find(graph + gradient);
+  ASSERT_NE(h, std::string::npos) << written;
+  ASSERT_NE(g, std::string::npos) << written;
+  EXPECT_LT(h, go);
+  EXPECT_LT(go, g);
+  EXPECT_EQ(written.find("with animwindow;"), std::string::npos);
+  EXPECT_EQ(written.find("ballastwindow"), std::string::npos);
+  EXPECT_EQ(written.find("ctrlpanel"), std::string::npos);
+  // Read again and written again: the same text.
+  ReadText(written);
+  EXPECT_EQ(IcfText((ModelDir / "b.icf").string(), icfAll), written);
+
+  // A record at the end of a text without "with end" keeps its last lines;
+  // one whose end shares a line with the next header keeps its statements.
+  ReadText("icf\r\nwith graphwindow;\r\n  left=3;\r\n  top=4;");
+  ASSERT_EQ(KeptWindowRecords().Graph.size(), 1u);
+  EXPECT_EQ(KeptWindowRecords().Graph[0], (std::vector<std::string>{"with graphwindow;", "  left=3;", "  top=4;"}));
+  ReadText("icf\r\nwith graphwindow;\r\n  left=3; with integr;\r\n  tout = 5;\r\nwith end;\r\n");
+  ASSERT_EQ(KeptWindowRecords().Graph.size(), 1u);
+  const std::vector<std::string>& kept = KeptWindowRecords().Graph[0];
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(Trim(kept[1]), "left=3;");
+  EXPECT_EQ(sim::Tout, 5);
+
+  // In batch mode no window record is read and the kept ones stay.
+  base::BatchMode = true;
+  ReadText("icf\r\n" + gradient + "with end;\r\n");
+  base::BatchMode = false;
+  ASSERT_EQ(KeptWindowRecords().Graph.size(), 1u);
+  EXPECT_EQ(KeptWindowRecords().Graph[0], kept);
+  // A reading of the run settings alone keeps them too.
+  ReadText("icf\r\n" + gradient + "with end;\r\n", icfRunSettings);
+  ASSERT_EQ(KeptWindowRecords().Graph.size(), 1u);
+  EXPECT_EQ(KeptWindowRecords().Graph[0], kept);
 }
 
 namespace {

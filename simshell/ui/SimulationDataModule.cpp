@@ -10,6 +10,7 @@
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "simshell/IdentChanges.h"
 #include "simshell/StandardVarEvents.h"
+#include "simshell/ui/IcfWindowRecords.h"
 #include "simshell/ui/IdentifierFrame.h"
 #include "simshell/ui/SimulationForm.h"
 #include "views/AnimationWindow.h"
@@ -37,6 +38,8 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   TimerClusterClient->SetInterval(1000);
   TimerClusterClient->OnTimer = [this](TObject* s) { TimerClusterClientTimer(s); };
   dmSimulation = this;
+  // The configuration text writes and restores the shell's windows.
+  InstallIcfWindows();
   // Plotted variables made from now on get the module's standard events.
   InstallStandardVarEvents();
   // Identifier windows hand their changes to the module; the choices of

@@ -9,6 +9,7 @@
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/XVAReplay.h"
 #include "platform/ui/FormMessages.h"
+#include "simshell/ui/BodyInfoForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationDataModule.h"
@@ -119,6 +120,7 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   ui::SetFormMessageHandler(*this, [this](int Code, intptr_t Param) {
     if (Code == WM_USER) RunCommand(int(Param));
   });
+  BodyInformation = [this](TObject* Body) { ShowBodyInfo(this, Body); };
   SimulationForm = this;
   sim::SimWindows.Simulation = this;
   sim::SimWindows.Results = this;

@@ -38,8 +38,8 @@ class TAnimationResultWindows : public sim::IResultWindows {
   // windows to BodyInformation.
   void PrepareWindowsForRun(bool Active, bool Clear) override;
 
-  // Shows the information of a body picked in an animation window (none
-  // until the body information window is there).
+  // Shows the information of a body picked in an animation window: the
+  // simulation window's shows the body information window (ShowBodyInfo).
   ui::TNotifyEvent BodyInformation;
   // Picking is bound while the model time is 0 or a pause is requested.
   bool PickingAllowedNow() const;

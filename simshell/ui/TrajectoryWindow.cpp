@@ -109,7 +109,7 @@ TIntTrajectoryWindow::TIntTrajectoryWindow(ui::TComponent* Owner) : TIntAnimatio
   ui::TMenuItem* root = PopupMenu->Items();
   PopupMenu->OnPopup = [this](TObject*) { PopupMenuTrajectoryPopup(); };
   HelpContext = 5038;
-  miCK = item(root, "miCK", "Следить камерой за", 1, {});
+  miCK = item(root, "miCK", "Следить камерой за", 1, [this](TObject*) { miCKClick(); });
   miScale = item(root, "miScale", "Масштаб векторов", 0, [this](TObject*) { miScaleClick(); });
   miDelete = item(root, "miDelete", "Удалить вектор(ы)", 0, [this](TObject*) { miDeleteClick(); });
   miDelete->SetShortCut(ui::TextToShortCut("Del"));
@@ -124,7 +124,7 @@ TIntTrajectoryWindow::TIntTrajectoryWindow(ui::TComponent* Owner) : TIntAnimatio
   miClear = item(root, "miClear", "Очистить список векторов", 0, [this](TObject*) { miClearClick(); });
   miClear->SetShortCut(ui::TextToShortCut("Ctrl+Del"));
   miSetGO = item(root, "miSetGO", "Назначить ГО", 0, {});
-  miInfo = item(root, "miInfo", "Информация о", 0, {});
+  miInfo = item(root, "miInfo", "Информация о", 0, [this](TObject*) { miInfoClick(); });
   miAdd = item(root, "miAdd", "Добавить", 0, {});
   auto add = [this](TObject* s) {
     auto* body = dynamic_cast<model::TBody*>(SelectedElement);
@@ -142,7 +142,13 @@ TIntTrajectoryWindow::TIntTrajectoryWindow(ui::TComponent* Owner) : TIntAnimatio
   miAngleAcceleration = item(miAdd, "miAngleAcceleration", "Угловое ускорение", 5, add);
   miAddAll = item(miAdd, "miAddAll", "Все линейные", 6, add);
   N13 = item(miAdd, "N13", "Все угловые", 7, add);
-  miAllFrcForBody = item(root, "miAllFrcForBody", "Все силы для", 0, add);
+  miAllFrcForBody = item(root, "miAllFrcForBody", "Все силы для", 0, [this](TObject*) { miAllFrcForBodyClick(); });
+  itMakeUnvisible->OnClick = [this](TObject*) { itMakeUnvisibleClick(); };
+  itMakeWire->OnClick = [this](TObject*) { itMakeWireClick(); };
+  PaintBox->OnMouseMove = [this](TObject* s, ui::TShiftState sh, int x, int y) { TrajectoryMouseMove(s, sh, x, y); };
+  PaintBox->OnDblClick = [this](TObject*) { PaintBoxDblClick(); };
+  // Panel 0 the readout of the point under the mouse, panel 1 what it is.
+  if (StatusBar->PanelCount() < 2) StatusBar->SetPanelCount(2, 320);
   auto contact = [this](TObject* s) { mi3DContactClick(s); };
   mi3DContact = item(root, "mi3DContact", "3D контакт", 0, {});
   mi3DContactShowSpheresBody = item(mi3DContact, "mi3DContactShowSpheresBody", "Показывать сферы для тел", 1, contact);
@@ -491,6 +497,7 @@ void TIntTrajectoryWindow::PopupMenuTrajectoryPopup() {
       auto* go = dynamic_cast<model::TBasicElement*>(owner->GOList.GetItem(i));
       ui::TMenuItem* m = miSetGO->AddItem(go ? go->Name() : std::string());
       m->Tag = i;
+      m->OnClick = [this](TObject* Sender) { AssignBodyGraphicObject(Sender); };
       miGOs.push_back(m);
     }
   }

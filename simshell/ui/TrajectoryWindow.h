@@ -87,6 +87,42 @@ class TIntTrajectoryWindow : public TIntAnimationWindow {
   // -999 .. -1: the drawn vector of that pick name; -1000000 .. -1000: the
   // element of a vector set; nil otherwise.
   TObject* GetWindowObjectByGLHandle(int64_t Handle) override;
+
+  // ---- the mouse (TrajectoryMouse.cpp)
+  // The base picking with the window's own grid; while the camera follows
+  // a body, a picked body's point is moved by that body's translation
+  // (p + A^T c, A the picked body's orientation, c the followed origin).
+  using TIntAnimationWindow::GetNearestObject;
+  TObject* GetNearestObject(int X, int Y, TVector3& P, TVector3& N, model::TGrid* Grid, bool NeedNormal) override;
+  // The base window's picking (tests replace it).
+  virtual TObject* BasePick(int X, int Y, TVector3& P, TVector3& N, model::TGrid* Grid, bool NeedNormal);
+  // A press: the selection is cleared; a camera turn, a ballast particle's
+  // selection, or (right button) the context menu for the picked body.
+  void PaintBoxMouseDown(TObject* Sender, ui::TMouseButton Button, ui::TShiftState Shift, int X, int Y) override;
+  // A move: the camera's moves, or (model time 0 or a pause) the status
+  // bar's readouts and the cursor of what lies under the mouse.
+  void TrajectoryMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
+  // A double click with OnSelectElement set: a body's information, or the
+  // settings of an animation vector.
+  void PaintBoxDblClick();
+  // The status bar's texts for an object under the mouse: its description
+  // (panel 1) and the readout of point P (panel 0).
+  std::string HoverDescription(TObject* Object) const;
+  std::string HoverReadout(TObject* Object, const TVector3& P, ui::TShiftState Shift) const;
+  // The cursor for the object under the mouse (null: by the keys held).
+  int HoverCursor(TObject* Object, ui::TShiftState Shift) const;
+  // Opens the context menu at the mouse (tests replace it).
+  virtual void PopupAtCursor();
+  // The readouts are computed (the model time is 0 or a pause is asked
+  // for).
+  virtual bool ReadoutsAllowed() const;
+  // ---- the context menu's body commands
+  void miCKClick();
+  void miInfoClick();
+  void miAllFrcForBodyClick();
+  void AssignBodyGraphicObject(TObject* Sender);
+  void itMakeUnvisibleClick();
+  void itMakeWireClick();
   void SetOwnerForm(ui::TCustomForm* Value) override;
   void AddClassVariable(base::TReadWriteElement*& Element) override;
 
@@ -125,6 +161,8 @@ class TIntTrajectoryWindow : public TIntAnimationWindow {
   void miZSurfaceClick(TObject* Sender);
 
   // ---- state
+  // Where the last press was (the double click picks there).
+  int LastPressX = 0, LastPressY = 0;
   TObject* SelectedElement = nullptr;
   TVector3 SelectedPoint{0.0};
   std::vector<ui::TMenuItem*> miGOs;
@@ -151,5 +189,8 @@ class TIntTrajectoryWindow : public TIntAnimationWindow {
 // Tests may replace them.
 extern std::function<bool()> TrajectoryLayerActive;
 extern std::function<bool()> TrajectoryPauseRequested;
+// The object the status bars of the trajectory windows describe (null at
+// start).
+extern TObject* LastHoveredElement;
 
 }  // namespace zq::simshell

@@ -15,6 +15,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/ModelRun.h"
+#include "simshell/ui/TrajectoryWindow.h"
 
 namespace zq::simshell::testing {
 
@@ -35,6 +36,14 @@ inline std::string CrankSliderWithPictures() {
   for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + picked.size() + key.size())) s.insert(at, picked);
   return s;
 }
+
+// A trajectory window whose minimised state the test sets.
+class TTestTrajectoryWindow : public TIntTrajectoryWindow {
+ public:
+  TTestTrajectoryWindow() : TIntTrajectoryWindow(nullptr) {}
+  bool Mini = false;
+  bool Minimised() const override { return Mini; }
+};
 
 class ShellModel : public ::testing::Test {
  protected:

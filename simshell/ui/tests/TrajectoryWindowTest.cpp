@@ -34,13 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A window whose minimised state the test sets.
-class TTestTrajectoryWindow : public TIntTrajectoryWindow {
- public:
-  TTestTrajectoryWindow() : TIntTrajectoryWindow(nullptr) {}
-  bool Mini = false;
-  bool Minimised() const override { return Mini; }
-};
+using simshell::testing::TTestTrajectoryWindow;
 
 class TrajectoryWindowTest : public simshell::testing::ShellModel {
  protected:

@@ -1,0 +1,318 @@
+#include "simshell/ui/IcfWindowRecords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "base/ErrorMessages.h"
+#include "base/ReadUtil.h"
+#include "base/TextUtils.h"
+#include "base/Startup.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/rtl/StringList.h"
+#include "results/SymbolVarInfo.h"
+#include "results/VariableInfo.h"
+#include "sim/core/MainObject.h"
+#include "simshell/StandardVarEvents.h"
+#include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/TrajectoryWindow.h"
+
+namespace zq::simshell {
+
+using base::TReadUtil;
+
+namespace {
+
+double ScaleX() { return base::ScreenScaleX > 0 ? base::ScreenScaleX : 1; }
+double ScaleY() { return base::ScreenScaleY > 0 ? base::ScreenScaleY : 1; }
+std::string Int(long v) { return std::to_string(v); }
+std::string Unscaled(int Pixels, double Scale) { return Int(std::lround(Pixels / Scale)); }
+int Scaled(int32_t Units, double Scale) { return int(std::lround(Units * Scale)); }
+
+// A set error code of the reader: reported with its statement, then
+// cleared.
+void ReportError(TReadUtil& R, const std::string& Statement) {
+  if (R.Err_Code == 0 || R.FlagEnd) return;
+  const int32_t code = R.Err_Code;
+  R.Err_Code = 0;
+  base::ShowErrorByCode(code, Statement, 1);
+}
+
+// The indices whose key entry is 0, each followed by a blank.
+std::string ZeroEntries(const std::vector<int>& Key) {
+  std::string s;
+  for (size_t i = 0; i < Key.size(); ++i)
+    if (Key[i] == 0) s += Int(long(i)) + " ";
+  return s;
+}
+
+void SetZeroEntries(const std::string& Value, std::vector<int>& Key) {
+  numerics::TIntArray indices;
+  base::ParseIntegerList(Value, indices, ' ');
+  for (int32_t i : indices)
+    if (i >= 0 && size_t(i) < Key.size()) Key[size_t(i)] = 0;
+}
+
+bool IsListAlign(ui::TAlign A) { return A == ui::alTop || A == ui::alBottom || A == ui::alLeft || A == ui::alRight; }
+
+// One animation vector ("grwindowvar") of window W: added with variable
+// information, freed without. Returns the header that ends it.
+int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
+  auto v = std::make_unique<TAnimationVector>(nullptr);
+  SetStandardVarEvents(*v);
+  int header = 0;
+  std::string key, value;
+  while (IcfNextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    if (key == "color") {
+      v->SetColor(uint32_t(base::ReadHexValue(value, err)));
+    } else if (key == "maxtrgpointcount") {
+      v->SetMaxTrgPointCount(base::ReadIntegerValue(value, err));
+    } else if (key == "waydraw") {
+      if (v->Vector && value == "originpoint") v->Vector->WayDraw = 0;
+      if (v->Vector && value == "endpoint") v->Vector->WayDraw = 1;
+    } else if (key == "visible") {
+      v->SetVisible(value == "true");
+    } else {
+      err = base::rcBadStatement;
+    }
+    if (err) R.Err_Code = err;
+    ReportError(R, S);
+  }
+  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar")) {
+    std::unique_ptr<results::TVariableInfo> info = results::ReadVariableAfterHeader(false, R, 1);
+    const results::TVarWhatDo what = info->CompatibleWithCurrentObject(false);
+    if (what == results::vwdRemove) info.reset();
+    else if (what == results::vwdIgnore) info->Ignored = true;
+    if (info) v->SetData(std::move(info));
+    // The header that ended the variable's record is read again.
+    header = R.FlagEnd ? 0 : base::ReadSectionHeader(R, S);
+  }
+  if (v->Info()) W.AddVector(v.release(), false);
+  return header;
+}
+
+// One statement of an animation window's record. Width and Height are
+// remembered for the end of the statements.
+void ReadAnimationStatement(TIntTrajectoryWindow& W, const std::string& Key, const std::string& Value,
+                            int32_t& Err, int& Width, int& Height) {
+  const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
+  const auto real = [&] {
+    const double v = base::ReadRealValue(Value, Err);
+    return std::isfinite(v) ? v : (Err = base::rcBadValue, 0.0);
+  };
+  views::TObjectView* view = W.GLView;
+  if (Key == "graphicstype") {
+    const int32_t v = integer();
+    // A value outside the kinds of pictures is refused.
+    if (v < views::gtWireFrame || v > views::gtShaded) Err = base::rcBadValue;
+    else W.SetGraphicsType(views::TGraphicsType(v));
+  } else if (Key == "left") {
+    W.SetLeft(Scaled(integer(), ScaleX()));
+  } else if (Key == "top") {
+    W.SetTop(Scaled(integer(), ScaleY()));
+  } else if (Key == "width") {
+    Width = Scaled(integer(), ScaleX());
+  } else if (Key == "height") {
+    Height = Scaled(integer(), ScaleY());
+  } else if (Key == "scale" || Key == "xc" || Key == "yc" || Key == "glgraphics" || Key == "contact3dspherebody" ||
+             Key == "contact3dspherege" || Key == "contact3dobbge") {
+    // accepted and ignored
+  } else if (Key == "align") {
+    W.SetListAlign(ui::TAlign(integer()));
+  } else if (Key == "dpsize") {
+    W.SetContainerSize(Scaled(integer(), ScaleX()));
+  } else if (Key == "vectorsvisible") {
+    W.SetVectorsVisible(base::ReadBooleanValue(Value, Err));
+  } else if (Key == "scalev") {
+    W.VectorScales.ScaleV = real();
+  } else if (Key == "scalea") {
+    W.VectorScales.ScaleA = real();
+  } else if (Key == "scaleang") {
+    W.VectorScales.ScaleAng = real();
+  } else if (Key == "scaleom") {
+    W.VectorScales.ScaleOM = real();
+  } else if (Key == "scalee") {
+    W.VectorScales.ScaleE = real();
+  } else if (Key == "scalef") {
+    W.VectorScales.ScaleF = real();
+  } else if (Key == "scalem") {
+    W.VectorScales.ScaleM = real();
+  } else if (Key == "arrowl") {
+    W.VectorScales.ArrowLength = real();
+  } else if (Key == "arrowr") {
+    W.VectorScales.ArrowRad = real();
+  } else if (Key == "vectorr") {
+    W.VectorScales.VectorRad = real();
+  } else if (Key.size() == 3 && Key[0] == 'a' && Key[1] >= '1' && Key[1] <= '3' && Key[2] >= '1' && Key[2] <= '3') {
+    W.AViewR[Key[1] - '0'][Key[2] - '0'] = real();
+  } else if (Key == "tpx" || Key == "tpy" || Key == "tpz") {
+    const double v = real();
+    if (view) view->TargetPnt[Key[2] - 'x' + 1] = v;
+  } else if (Key == "drawcontactlimits") {
+    W.DrawContactLimits = Value == "true";
+    W.miDrawContactLimits->SetChecked(W.DrawContactLimits);
+  } else if (Key == "perspective" || Key == "persvective") {
+    if (view) view->SetProjectionType(views::ptOrtho);
+  } else if (Key == "clipleft") {
+    const double v = std::fabs(real());
+    if (view) view->clipLeft = v;
+  } else if (Key == "axesvisible") {
+    W.SetAxesVisible(Value != "false");
+  } else if (Key == "camerabody") {
+    W.SetCameraBodyIndex(integer());
+  } else if (Key == "camerasubs") {
+    W.SetCameraSubsIndex(integer());
+  } else if (Key == "bgcolor") {
+    const int32_t v = integer();
+    if (view) view->SetBackgroundColor(views::TColor(v));
+  } else if (Key == "viewfield") {
+    const double v = real();
+    if (view) view->SetViewField(v);
+  } else if (Key == "rotation_style") {
+    static const char* const styles[] = {"x", "y", "z", "s"};
+    for (int i = 0; i < 4; ++i)
+      if (Value == styles[i]) W.SetMouseRotationStyle(views::TMouseRotationStyle(i));
+  } else if (Key == "smoothing") {
+    W.SetSmoothing(Value == "true");
+  } else if (Key == "unvisbodies") {
+    SetZeroEntries(Value, W.BodyVisibleKey);
+  } else if (Key == "wiredbodies") {
+    SetZeroEntries(Value, W.BodyWiredKey);
+  } else if (Key == "gridtype") {
+    const int32_t v = integer();
+    // No grid, or the grid of one of the three planes.
+    if (v < 0 || v > 3) Err = base::rcBadValue;
+    else W.SetGridType(v);
+  } else {
+    Err = base::rcBadStatement;
+  }
+}
+
+TIcfShellWindows ShellWindows;
+
+}  // namespace
+
+void TIcfShellWindows::CloseWindows() {
+  Restored.clear();
+  // A copy: a window leaves the list when it is freed.
+  const std::vector<views::TAnimationWindow*> windows = views::AnimationWindowList();
+  for (views::TAnimationWindow* w : windows)
+    if (dynamic_cast<TIntAnimationWindow*>(w)) delete w;
+}
+
+void TIcfShellWindows::WriteAnimationWindow(TIntTrajectoryWindow& W, TStringList& L) {
+  const double sx = ScaleX(), sy = ScaleY();
+  L.Add("with animwindow;");
+  L.Add("  graphicstype=" + Int(W.GraphicsType()) + "; ");
+  // A minimised window above the screen's top edge comes back at the top.
+  const std::string top = W.Minimised() && W.Top() < 0 ? "0" : Unscaled(W.Top(), sy);
+  L.Add("  left=" + Unscaled(W.Left(), sx) + "; top=" + top + "; ");
+  L.Add("  width=" + Unscaled(W.OuterWidth(), sx) + "; height=" + Unscaled(W.OuterHeight(), sy) + "; ");
+  views::TObjectView* view = W.GLView;
+  L.Add("  bgcolor=" + Int(view ? long(view->BackgroundColor()) : long(W.BgColor())) + ";");
+  L.Add("  viewfield=" + FloatToStr(view ? view->ViewField() : 0.0) + ";");
+  static const char* const styles[] = {"x", "y", "z", "s"};
+  L.Add("  rotation_style=" + std::string(styles[std::clamp(int(W.fMouseRotationStyle), 0, 3)]) + ";");
+  // The display options run on one line, up to the body lists.
+  std::string line;
+  if (!W.AxesVisible()) line += "  axesvisible=false; ";
+  line += "  camerasubs=" + Int(W.CameraSubsIndex()) + ";";
+  line += "  camerabody=" + Int(W.CameraBodyIndex()) + ";";
+  if (!W.GetSmoothing()) line += "  smoothing=false;";
+  line += "  gridtype=" + Int(W.GridType()) + ";";
+  if (const std::string hidden = ZeroEntries(W.BodyVisibleKey); !hidden.empty()) {
+    L.Add(line + "  unvisbodies=" + hidden + ";");
+    line.clear();
+  }
+  if (const std::string wired = ZeroEntries(W.BodyWiredKey); !wired.empty()) {
+    L.Add(line + "  wiredbodies=" + wired + ";");
+    line.clear();
+  }
+  const views::TVectorScales& s = W.VectorScales;
+  L.Add(line + "  scalev=" + IcfShortReal(s.ScaleV) + "; " + "  scalea=" + IcfShortReal(s.ScaleA) + "; " +
+        "  scaleang=" + IcfShortReal(s.ScaleAng) + "; ");
+  L.Add("  scaleom=" + IcfShortReal(s.ScaleOM) + "; " + "  scalee=" + IcfShortReal(s.ScaleE) + "; " + "  scalef=" +
+        IcfShortReal(s.ScaleF) + "; " + "  scalem=" + IcfShortReal(s.ScaleM) + "; ");
+  L.Add("  arrowl=" + IcfShortReal(s.ArrowLength) + "; " + "  arrowr=" + IcfShortReal(s.ArrowRad) + "; " +
+        "  vectorr=" + IcfShortReal(s.VectorRad) + "; ");
+  for (int r = 1; r <= 3; ++r) {
+    const std::string row = Int(r);
+    L.Add("  a" + row + "1=" + IcfFixed(W.AViewR[r][1]) + "; a" + row + "2=" + IcfFixed(W.AViewR[r][2]) + "; a" +
+          row + "3=" + IcfFixed(W.AViewR[r][3]) + "; ");
+  }
+  if (view && view->ProjectionType() == views::ptOrtho)
+    L.Add("  perspective=ortho; clipleft=" + FloatToStr(view->clipLeft) + ";");
+  const TVector3 t = view ? view->TargetPnt : TVector3(0.0);
+  L.Add("  tpx=" + IcfReal23(t[1]) + "; " + "tpy=" + IcfReal23(t[2]) + "; " + "tpz=" + IcfReal23(t[3]) + "; ");
+  if (!W.DrawContactLimits) L.Add("  drawcontactlimits=false;");
+  std::string align = "  align=" + Int(int(W.ListAlign())) + "; ";
+  if (IsListAlign(W.ListAlign())) align += "dpsize=" + Unscaled(W.GetContainerSize(), sx) + "; ";
+  L.Add(align);
+  if (W.VectorsVisible()) L.Add("  vectorsvisible=true;");
+  for (TAnimationVector* v : W.VectorList) v->Save(L, 4);
+}
+
+void TIcfShellWindows::WriteAnimationWindows(TStringList& L) {
+  for (views::TAnimationWindow* w : views::AnimationWindowList())
+    if (auto* t = dynamic_cast<TIntTrajectoryWindow*>(w)) WriteAnimationWindow(*t, L);
+}
+
+// The ballast layer has no window of its own yet: nothing to write.
+void TIcfShellWindows::WriteBallastWindow(TStringList&) {}
+
+int TIcfShellWindows::ReadAnimationWindow(TReadUtil& R, std::string& S) {
+  TIntTrajectoryWindow* w = CreateTrajectoryWindow(nullptr, true);
+  // No model open: the record is read and dropped.
+  if (!w) return DropWindowRecord(R, S, {"grwindowvar", "grvar"});
+  w->Hide();
+  Restored.push_back(w);
+  int width = w->OuterWidth(), height = w->OuterHeight();
+  w->BeginUpDate();
+  int header = 0;
+  std::string key, value;
+  while (IcfNextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    ReadAnimationStatement(*w, key, value, err, width, height);
+    if (err) R.Err_Code = err;
+    ReportError(R, S);
+  }
+  // A statement without "=" ended the reading: the window stays hidden at
+  // its update level until the reading ends.
+  if (R.FlagEnd) return header;
+  w->SetOwnerForm(w);
+  w->Show();
+  w->Hide();
+  // The window system's answers to the showing come first.
+  ui::Application().ProcessMessages();
+  w->SetBounds(w->Left(), w->Top(), width, height);
+  w->FormResize();
+  ui::Application().ProcessMessages();
+  const int vectorHeader = base::SectionKeywordIndex("grwindowvar");
+  while (header == vectorHeader && !R.FlagEnd) header = ReadAnimationVector(*w, R, S);
+  w->SetVectorScales();
+  ui::Application().ProcessMessages();
+  ui::Application().ProcessMessages();
+  w->EndUpDate();
+  w->FormPaint();
+  if (model::TZQMBSObject* m = w->ZQSObject()) m->InitTextures();
+  return header;
+}
+
+int TIcfShellWindows::ReadBallastWindow(TReadUtil& R, std::string& S) {
+  // The ballast layer has no window yet: the record is read and dropped,
+  // with or without a ballast.
+  return DropWindowRecord(R, S, {});
+}
+
+void TIcfShellWindows::EndWindowRestore() {
+  const std::vector<views::TAnimationWindow*>& open = views::AnimationWindowList();
+  for (TIntTrajectoryWindow* w : Restored)
+    if (std::find(open.begin(), open.end(), w) != open.end()) w->Show();
+  Restored.clear();
+}
+
+void InstallIcfWindows() { IcfWindows = &ShellWindows; }
+
+}  // namespace zq::simshell

@@ -1,0 +1,55 @@
+#pragma once
+// The shell's windows in the configuration text: a "with animwindow;" record
+// per trajectory window (camera, projection, display options, hidden and
+// wired bodies, vector scales, the list of animation vectors as nested
+// "grwindowvar" records), the ballast window's record, and their readers.
+//
+//   with animwindow;
+//     graphicstype=3;
+//     left=10; top=20;
+//     width=400; height=300;
+//     bgcolor=16777215;
+//     viewfield=30;
+//     rotation_style=z;
+//     camerasubs=1;  camerabody=2;  gridtype=1;  unvisbodies=0 3 ;
+//     scalev=... (the vector scales, the view matrix with four decimals,
+//     the projection and target point, the list's placement)
+//     with grwindowvar; ... with grvar; ...
+//
+// A window read stays hidden until the reading ends (EndWindowRestore). A
+// bad number applies 0 and is reported with its code and statement, an
+// unknown key with code 3; reading goes on. A "graphicstype" or "gridtype"
+// outside its kinds is reported with code 1 and changes nothing.
+
+#include <string>
+#include <vector>
+
+#include "simshell/ConfigText.h"
+
+namespace zq::base {
+class TReadUtil;
+}
+
+namespace zq::simshell {
+
+class TIntTrajectoryWindow;
+
+class TIcfShellWindows : public IIcfWindows {
+ public:
+  void CloseWindows() override;
+  void WriteAnimationWindows(TStringList& Lines) override;
+  void WriteBallastWindow(TStringList& Lines) override;
+  int ReadAnimationWindow(base::TReadUtil& Reader, std::string& S) override;
+  int ReadBallastWindow(base::TReadUtil& Reader, std::string& S) override;
+  void EndWindowRestore() override;
+
+  // The record of one window.
+  static void WriteAnimationWindow(TIntTrajectoryWindow& W, TStringList& Lines);
+  // The windows read and not yet shown.
+  std::vector<TIntTrajectoryWindow*> Restored;
+};
+
+// Makes the shell's windows the configuration text's (IcfWindows).
+void InstallIcfWindows();
+
+}  // namespace zq::simshell

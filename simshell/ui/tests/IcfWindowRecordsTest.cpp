@@ -1,0 +1,304 @@
+// The shell's windows in the configuration text, over the crank-slider run:
+// a trajectory window's record written by WriteIcfFile reads back into a
+// fresh shell and writes the same bytes; the record's edge cases and bad
+// input in tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/ErrorMessages.h"
+#include "base/LocalisedStrings.h"
+#include "base/Startup.h"
+#include "graphics/ArrowElements.h"
+#include "model/bodies/Body.h"
+#include "platform/Dialogs.h"
+#include "platform/rtl/Format.h"
+#include "results/FinishConditions.h"
+#include "results/PointVectorVariables.h"
+#include "results/VariableInfo.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/ConfigText.h"
+#include "simshell/ui/IcfWindowRecords.h"
+#include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/TrajectoryWindow.h"
+#include "simshell/ui/tests/ShellWindowsFixture.h"
+
+using namespace zq;
+using namespace zq::simshell;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TMessages {
+  std::vector<std::string> Texts;
+  platform::TMessageHandler Old;
+  TMessages() {
+    Old = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
+      // The offscreen platform has no OpenGL: the view says so once.
+      if (r.Text.find("OpenGL") == std::string::npos) Texts.push_back(r.Text);
+      return platform::TMessageAnswer{platform::mrOk};
+    });
+  }
+  ~TMessages() { platform::SetMessageHandler(Old); }
+};
+
+// What ShowErrorByCode tells for Code and the statement.
+std::string CodeMessage(int Code, const std::string& Statement) {
+  return Format(base::LocalisedStrings(base::ErrorCodeTextNumber(Code)), {Statement});
+}
+
+// The lines of the text's records that begin with Header, up to the next
+// top-level record.
+std::string Record(const std::string& Text, const std::string& Header) {
+  const size_t b = Text.find(Header);
+  if (b == std::string::npos) return {};
+  size_t e = b + Header.size();
+  for (;;) {
+    e = Text.find("\r\nwith ", e);
+    if (e == std::string::npos) return Text.substr(b);
+    e += 2;
+    if (Text.compare(e, 16, "with grwindowvar") != 0 && Text.compare(e, 10, "with grvar") != 0) break;
+  }
+  return Text.substr(b, e - b);
+}
+
+class IcfWindowRecordsTest : public simshell::testing::ShellModel {
+ protected:
+  void SetUp() override {
+    ShellModel::SetUp();
+    graphics::InitArrowObjects();
+    results::InitVariableInfoUnit();
+    base::ScreenScaleX = base::ScreenScaleY = 1;
+    base::BatchMode = false;
+    InstallIcfWindows();
+    sim::ModelFolder = Dir.string();
+    sim::ModelName = "CrankSlider";
+  }
+  void TearDown() override {
+    IcfWindows->CloseWindows();
+    IcfWindows = nullptr;
+    base::BatchMode = false;
+    results::FreeFinishConditions();
+    ShellModel::TearDown();
+  }
+  std::vector<TIntTrajectoryWindow*> Windows() const {
+    std::vector<TIntTrajectoryWindow*> list;
+    for (views::TAnimationWindow* w : views::AnimationWindowList())
+      if (auto* t = dynamic_cast<TIntTrajectoryWindow*>(w)) list.push_back(t);
+    return list;
+  }
+  // Reads a configuration text of records.
+  void ReadRecords(const std::string& Records) {
+    const fs::path p = Dir / "read.icf";
+    std::ofstream(p, std::ios::binary) << "icf\r\n" << Records << "with end;\r\n";
+    ReadIcfFile(p.string(), false, false, icfAll);
+  }
+  TIntTrajectoryWindow* ReadOne(const std::string& Records) {
+    ReadRecords(Records);
+    const auto list = Windows();
+    return list.size() == 1 ? list[0] : nullptr;
+  }
+  TMessages Quiet;
+  model::TBody* Crank() const { return dynamic_cast<model::TBody*>(Model->GetElement(0, numerics::etBody, true)); }
+};
+
+TEST_F(IcfWindowRecordsTest, AWindowReadIntoAFreshShellWritesTheSameRecord) {
+  TMessages messages;
+  TIntTrajectoryWindow* w = CreateTrajectoryWindow(nullptr, true);
+  ASSERT_NE(w, nullptr);
+  // Shown, as a person sees it: a window is at least as wide as its tool bar.
+  w->Show();
+  w->SetBounds(40, 30, 1200, 700);
+  w->SetCameraBodyIndex(2);
+  w->SetCameraSubsIndex(1);
+  w->SetCaption("before reading");
+  ASSERT_GE(w->BodyVisibleKey.size(), 3u);
+  w->BodyVisibleKey[1] = 0;
+  w->BodyWiredKey[2] = 0;
+  w->GLView->SetProjectionType(views::ptOrtho);
+  w->GLView->clipLeft = 2.5;
+  // A turn of 30 degrees about z.
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  w->AViewR = TMatrix3::_1();
+  w->AViewR[1][1] = c, w->AViewR[1][2] = -s, w->AViewR[2][1] = s, w->AViewR[2][2] = c;
+  w->SetListAlign(ui::alTop);
+  w->SetContainerSize(80);
+  for (auto kind : {results::pvTrajectory, results::pvVelocity}) {
+    auto made = results::CreatePointVectorVariables(Crank(), {0.1, 0, 0}, kind);
+    ASSERT_EQ(made.size(), 1u);
+    // As the shell's variables are: checked against the open model.
+    made[0]->Info()->CompatibleWithCurrentObject(false);
+    w->AddVariable(*made[0]);
+  }
+  const fs::path file = Dir / "layout.icf";
+  WriteIcfFile(file.string(), icfAll);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream written;
+  written << in.rdbuf();
+  const std::string first = Record(written.str(), "with animwindow;");
+  ASSERT_FALSE(first.empty());
+  // The statements as the layout of the record gives them.
+  for (const char* line : {"  camerasubs=1;  camerabody=2;  gridtype=1;  unvisbodies=1 ;\r\n",
+                           "  wiredbodies=2 ;\r\n", "  a11=  0.8660; a12= -0.5000; a13=  0.0000; \r\n",
+                           "  a21=  0.5000; a22=  0.8660; a23=  0.0000; \r\n",
+                           "  perspective=ortho; clipleft=2.5;\r\n", "  align=1; dpsize=80; \r\n",
+                           "  left=40; top=30; \r\n"})
+    EXPECT_NE(first.find(line), std::string::npos) << line << first;
+
+  // A fresh shell: the window closes, the file's one opens hidden and is
+  // shown at the end.
+  ReadIcfFile(file.string(), false, false, icfAll);
+  const auto list = Windows();
+  ASSERT_EQ(list.size(), 1u);
+  TIntTrajectoryWindow* r = list[0];
+  EXPECT_NE(r->Caption(), "before reading");  // a new window
+  EXPECT_TRUE(r->Visible());
+  EXPECT_EQ(r->VectorCount(), 2);
+  EXPECT_EQ(r->CameraBodyIndex(), 2);
+  EXPECT_EQ(r->GLView->ProjectionType(), views::ptOrtho);
+  EXPECT_EQ(r->GLView->clipLeft, 2.5);
+  EXPECT_EQ(r->BodyVisibleKey[1], 0);
+  EXPECT_EQ(r->BodyWiredKey[2], 0);
+  EXPECT_DOUBLE_EQ(r->AViewR[1][1], 0.866);  // four decimals
+  EXPECT_EQ(Record(IcfText(file.string(), icfAll), "with animwindow;"), first);
+}
+
+TEST_F(IcfWindowRecordsTest, WhichWindowsAreWrittenAndWhere) {
+  simshell::testing::TTestTrajectoryWindow mini;
+  mini.SetZQSObject(Model);
+  mini.CanClose = false;
+  mini.SetBounds(12, -50, 300, 200);
+  TStringList lines;
+  // Not minimised: the top as it is; minimised above the screen: 0.
+  TIcfShellWindows::WriteAnimationWindow(mini, lines);
+  EXPECT_EQ(lines[2], "  left=12; top=-50; ");
+  mini.Mini = true;
+  lines.Clear();
+  TIcfShellWindows::WriteAnimationWindow(mini, lines);
+  EXPECT_EQ(lines[2], "  left=12; top=0; ");
+  // A perspective view writes no projection.
+  for (int i = 0; i < lines.Count(); ++i) EXPECT_EQ(lines[i].find("perspective"), std::string::npos) << lines[i];
+  // A non-trajectory animation window is not written; the trajectory
+  // window's record stands after the graph records, before "forces".
+  TIntAnimationWindow plain(nullptr);
+  plain.CanClose = false;
+  plain.SetZQSObject(Model);
+  const std::string text = IcfText((Dir / "x.icf").string(), icfAll);
+  size_t count = 0;
+  for (size_t at = text.find("with animwindow;"); at != std::string::npos; at = text.find("with animwindow;", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u);
+  EXPECT_LT(text.find("with go_assignment;"), text.find("with animwindow;"));
+}
+
+TEST_F(IcfWindowRecordsTest, ReadingEdgeCases) {
+  struct TCase {
+    const char* Name;
+    std::string Records;
+    std::function<void(TIntTrajectoryWindow&)> Check;
+  } cases[] = {
+      {"sprocket window like an animation window",
+       "with sprocketawindow;\r\n  camerabody=3;\r\n  perspective=ortho; clipleft=-1.5;\r\n",
+       [](TIntTrajectoryWindow& w) {
+         EXPECT_EQ(w.CameraBodyIndex(), 3);
+         EXPECT_EQ(w.GLView->ProjectionType(), views::ptOrtho);
+         EXPECT_EQ(w.GLView->clipLeft, 1.5);
+       }},
+      {"indices beyond the bodies and negative ones set nothing",
+       "with animwindow;\r\n  unvisbodies=1 99 -1 ;\r\n  wiredbodies=-2 0 ;\r\n",
+       [](TIntTrajectoryWindow& w) {
+         for (size_t i = 0; i < w.BodyVisibleKey.size(); ++i) EXPECT_EQ(w.BodyVisibleKey[i], i == 1 ? 0 : 1) << i;
+         for (size_t i = 0; i < w.BodyWiredKey.size(); ++i) EXPECT_EQ(w.BodyWiredKey[i], i == 0 ? 0 : 1) << i;
+       }},
+      {"a vector without variable information is freed",
+       "with animwindow;\r\n  gridtype=2;\r\n    with grwindowvar;\r\n    color=FF;\r\n",
+       [](TIntTrajectoryWindow& w) {
+         EXPECT_EQ(w.VectorCount(), 0);
+         EXPECT_EQ(w.GridType(), 2);
+       }},
+      {"rotation styles by letter, other words keep it",
+       "with animwindow;\r\n  rotation_style=s;\r\n  rotation_style=q;\r\n",
+       [](TIntTrajectoryWindow& w) { EXPECT_EQ(w.fMouseRotationStyle, views::mrsSphere); }},
+      {"list alignment 5 is kept and dpsize sets nothing",
+       "with animwindow;\r\n  align=5; dpsize=333;\r\n",
+       [](TIntTrajectoryWindow& w) {
+         EXPECT_EQ(int(w.ListAlign()), 5);
+         EXPECT_NE(w.GetContainerSize(), 333);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMessages messages;
+    TIntTrajectoryWindow* w = ReadOne(c.Records);
+    ASSERT_NE(w, nullptr);
+    c.Check(*w);
+    EXPECT_TRUE(messages.Texts.empty());
+  }
+}
+
+TEST_F(IcfWindowRecordsTest, BadInputIsReportedAndReadingGoesOn) {
+  struct TCase {
+    const char* Statement;
+    int Code;  // 0: no message
+    std::function<void(TIntTrajectoryWindow&)> Check;
+  } cases[] = {
+      {"foo=1", 3, [](TIntTrajectoryWindow& w) { EXPECT_EQ(w.CameraBodyIndex(), 4); }},
+      {"camerabody=x", 1, [](TIntTrajectoryWindow& w) { EXPECT_EQ(w.CameraBodyIndex(), 0); }},
+      {"graphicstype=7", 1, [](TIntTrajectoryWindow& w) { EXPECT_EQ(w.GraphicsType(), views::gtShaded); }},
+      {"graphicstype=-1", 1, [](TIntTrajectoryWindow& w) { EXPECT_EQ(w.GraphicsType(), views::gtShaded); }},
+      {"graphicstype=1", 0, [](TIntTrajectoryWindow& w) { EXPECT_EQ(w.GraphicsType(), views::gtHiddenLineRemoved); }},
+      {"gridtype=9", 1, [](TIntTrajectoryWindow& w) { EXPECT_EQ(w.GridType(), 1); }},
+      {"gridtype=0", 0, [](TIntTrajectoryWindow& w) { EXPECT_EQ(w.GridType(), 0); }},
+      {"scalev=abc", 1, [](TIntTrajectoryWindow& w) { EXPECT_EQ(w.VectorScales.ScaleV, 0); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Statement);
+    TMessages messages;
+    // The statement, then one that must still be read.
+    const bool camera = std::string(c.Statement).rfind("camerabody", 0) == 0;
+    TIntTrajectoryWindow* w = ReadOne(std::string("with animwindow;\r\n  graphicstype=3;\r\n  ") + c.Statement +
+                                      ";\r\n" + (camera ? "" : "  camerabody=4;\r\n"));
+    ASSERT_NE(w, nullptr);
+    c.Check(*w);
+    if (!camera) EXPECT_EQ(w->CameraBodyIndex(), 4);
+    if (c.Code == 0) {
+      EXPECT_TRUE(messages.Texts.empty());
+    } else {
+      ASSERT_EQ(messages.Texts.size(), 1u);
+      EXPECT_EQ(messages.Texts[0], CodeMessage(c.Code, c.Statement));
+    }
+  }
+}
+
+TEST_F(IcfWindowRecordsTest, WithoutAModelOrInBatchModeNoWindowIsRead) {
+  // Batch mode: the open window stays, none is read.
+  TIntTrajectoryWindow* open = CreateTrajectoryWindow(nullptr, true);
+  ASSERT_NE(open, nullptr);
+  base::BatchMode = true;
+  ReadRecords("with animwindow;\r\n  camerabody=3;\r\n");
+  ASSERT_EQ(Windows().size(), 1u);
+  EXPECT_EQ(Windows()[0], open);
+  base::BatchMode = false;
+  // No model: the record, its vectors included, is read and dropped; the
+  // next section is read.
+  IcfWindows->CloseWindows();
+  sim::BatchRunHooks.FreeModel();
+  ASSERT_EQ(sim::SimulationModelObject, nullptr);
+  TMessages messages;
+  ReadRecords("with animwindow;\r\n  camerabody=3;\r\n    with grwindowvar;\r\n    color=FF;\r\n"
+              "      with grvar;\r\n      type=time;\r\nwith integr;\r\n  tout = 7;\r\n");
+  EXPECT_TRUE(Windows().empty());
+  EXPECT_EQ(sim::Tout, 7);
+  EXPECT_TRUE(messages.Texts.empty());
+  // The fixture's tear-down opens nothing more.
+  ASSERT_TRUE(sim::BatchRunHooks.OpenModel(Dir.string(), *std::make_unique<std::string>()));
+}
+
+}  // namespace
