@@ -538,7 +538,6 @@ void TZSurfaceGroup::Refresh() {
     rgFunctionType->SetItemIndex(expression ? 0 : name ? 1 : 2);
   });
   if (polygon) RefreshEnabled();
-  if (OnRefreshed) OnRefreshed();
 }
 
 void TZSurfaceGroup::RefreshEnabled() {
@@ -563,7 +562,10 @@ void TZSurfaceGroup::rgFunctionTypeClick() {
       base::ShowProgramMessage(expr::LocalisedText(2095, FloatToStrGeneral(m->ObjectSize(), 6)), base::mtWarning,
                                {base::mbOK}, 0, false);
   fForm->Modified(rgFunctionType);
-  Refresh();
+  if (RefreshAll)
+    RefreshAll();
+  else
+    Refresh();
 }
 
 void TZSurfaceGroup::FunctionExit() {
@@ -614,7 +616,7 @@ void TZSurfaceGroup::btnPolyhedronZSurfaceRefreshClick() {
 TZContactForm::TZContactForm(ui::TComponent* Owner) : TContBasicForm(Owner) {
   SetName("ZContactForm");
   ZGroup = std::make_unique<TZSurfaceGroup>(this, TabSheet2, true);
-  ZGroup->OnRefreshed = [this] {};
+  ZGroup->RefreshAll = [this] { RefreshFunctionType(); };
 }
 
 TZContactForm::~TZContactForm() = default;

@@ -158,8 +158,9 @@ class TZSurfaceGroup {
   ui::TLabel* lbArgument;
   ui::TComboBox* cbPolyhedron;
   ui::TSpeedButton* btnPolyhedronZSurfaceRefresh;
-  // Run after Refresh (the circle form shows its normal choice).
-  std::function<void()> OnRefreshed;
+  // How a new description kind is shown: the form's refresh (the circle
+  // form adds its normal choice); Refresh when unset.
+  std::function<void()> RefreshAll;
 
  private:
   model::TBasicElement* Data() const;
