@@ -374,8 +374,14 @@ TCFrcForm::TCFrcForm(ui::TComponent* Owner) : TTwoBodyForm(Owner, numerics::etCF
   StdName = "CFrc";
   DataClass = model::TContFrc::StaticClass();
   cbElementTypeEx->DropDownCount = 11;
+  PanelForType = MakeTopPanel(this, PanelHeader, "PanelForType", PanelForBodies->Top(), 28);
+  lbElementType->SetParent(PanelForType);
+  lbElementType->SetBounds(6, 7, 40, 13);
+  cbElementTypeEx->SetParent(PanelForType);
+  cbElementTypeEx->SetTop(3);
   lbElementType->SetVisible(true);
   cbElementTypeEx->SetVisible(true);
+  ArrangeHeader();
   cbElementGO->SetVisible(false);
   lbElementGO->SetVisible(false);
   PanelForGO->SetVisible(false);
@@ -405,14 +411,22 @@ void TCFrcForm::ForwardBodyChange(int Index) {
   if (CurrentForm && ParametricBodyChange) ParametricBodyChange(CurrentForm, Index);
 }
 
+void TCFrcForm::ArrangeHeader() {
+  PanelForType->SetTop(PanelForBodies->Top());
+  PanelForBodies->SetTop(PanelForType->Top() + PanelForType->Height());
+  FitToTopControls(PanelHeader);
+}
+
 void TCFrcForm::SetCurrentData(model::TBasicElement* Value) {
   TTwoBodyForm::SetCurrentData(Value);
   cbElementGO->SetVisible(false);
   lbElementGO->SetVisible(false);
   PanelForGO->SetVisible(false);
   const bool has = Contact() != nullptr;
+  PanelForType->SetVisible(has);
   lbElementType->SetVisible(has);
   cbElementTypeEx->SetVisible(has);
+  ArrangeHeader();
 }
 
 void TCFrcForm::SetDataModification(bool Value) { TTwoBodyForm::SetDataModification(Value); }

@@ -178,6 +178,9 @@ class TCFrcForm : public TTwoBodyForm {
   model::TContFrc* Contact() const;
   TContBasicForm* KindForm() const { return dynamic_cast<TContBasicForm*>(CurrentForm); }
 
+  // The row of the type combo, above the bodies.
+  ui::TPanel* PanelForType;
+
   // The form of each kind (place 10 stays empty).
   std::array<TDataFormFactory, 11> CFrcForms;
   // The form of parametric contacts (kind 11) and how it hears of a body
@@ -187,6 +190,8 @@ class TCFrcForm : public TTwoBodyForm {
 
  private:
   void CloseKindForm();
+  // The type row above the body row, the header fitted to them.
+  void ArrangeHeader();
   // Body notifications reach the parametric contact form.
   void ForwardBodyChange(int Index);
 };

@@ -107,6 +107,7 @@ TcPlaneSphereForm::TcPlaneSphereForm(ui::TComponent* Owner) : TContPlaneForm(Own
   GBSphere = MakeGroup(TabSheet2, "GBSphere", "Сфера (первое тело)", 104);
   // The sphere's group goes above the plane.
   GBSphere->SetTop(0);
+  gbPlane->SetTop(GBSphere->Top() + GBSphere->Height() + 1);
   lbCenter = MakeLabel(GBSphere, "lbCenter", "Центр:", 8, 18);
   btnFromImage2 = MakePickButton(this, GBSphere, "btnFromImage2", 1, "Определить по графическому образу", 100, 14);
   btnFromImage2->OnClick = [this](TObject* s) { Guarded([&] { btnFromImage1Click(s); }); };
@@ -654,6 +655,7 @@ TZContactSphereForm::TZContactSphereForm(ui::TComponent* Owner) : TZContactForm(
   SetName("ZContactSphereForm");
   GBSphere = MakeGroup(TabSheet2, "GBSphere", "", 96);
   GBSphere->SetTop(0);
+  ZGroup->gbZContact->SetTop(GBSphere->Top() + GBSphere->Height() + 1);
   MakeLabel(GBSphere, "lbCenter", "Центр:", 8, 18);
   MakeLabel(GBSphere, "lbRadius", "Радиус:", 8, 66);
   btnFromImage1 =
