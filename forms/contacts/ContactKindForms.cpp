@@ -8,6 +8,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "expr/IdentifierNames.h"
+#include "forms/contacts/ParametricContactForms.h"
 #include "expr/Interpreter.h"
 #include "model/bodies/Body.h"
 #include "model/elements/SpaceCurve.h"
@@ -74,6 +75,12 @@ void RegisterContactKindForms(TCFrcForm& Form) {
   Form.CFrcForms[model::ckPointCurve] = FormOf<TCFrcPointCurveForm>();
   Form.CFrcForms[model::ckCylinderCircle] = FormOf<TcCylinderCircleForm>();
   Form.CFrcForms[model::ckPointsCylinder] = FormOf<TcFrcPointsCylinderForm>();
+  // Kind 11 has no place in the combo; its form is shown for elements that
+  // have the kind.
+  Form.ParametricForm = FormOf<TParContForm>();
+  Form.ParametricBodyChange = [](TDataForm* Embedded, int Body) {
+    if (auto* p = dynamic_cast<TParContForm*>(Embedded)) p->BodyChanched(Body);
+  };
 }
 
 // ---------------------------------------------------------------- model curves
