@@ -875,8 +875,9 @@ void TcPlanePointForm::ApplyConstStringGridData() {
 }
 
 void TcPlanePointForm::ConstStringGridExit(TObject* Sender) {
-  TContPlaneForm::ConstStringGridExit(Sender);
-  ApplyConstStringGridData();
+  // A cell the check refused keeps the focus and is not written into its
+  // point; the other cells are.
+  if (ConstStringGridVerifyCell(Sender)) ApplyConstStringGridData();
   if (IEditorHost* view = aWindow()) view->RepaintView();
 }
 

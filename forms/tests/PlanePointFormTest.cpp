@@ -210,6 +210,24 @@ TEST_F(PlanePointFormTest, CtrlGrayPlusAddsAnEmptyRowAndGrayMinusDeletesIt) {
   EXPECT_EQ(Steps(), 2u);
 }
 
+TEST_F(PlanePointFormTest, ARefusedCellIsNotWrittenIntoItsPoint) {
+  TcPlanePointForm* kind = MakePointsForm();
+  AddRow(kind, "1", "2", "3");
+  const size_t steps = Steps();
+  kind->StringGrid->SetCells(1, 0, "2 +* ");
+  kind->ConstStringGridSetEditText(kind->StringGrid, 1, 0, "2 +* ");
+  kind->ConstStringGridExit(kind->StringGrid);
+  EXPECT_EQ(Data->Points[0]->GetPoint(2), "2");
+  EXPECT_EQ(Steps(), steps);
+  EXPECT_GE(MessagesShown(), 1);
+  // A sound cell is written on leaving.
+  kind->StringGrid->SetCells(1, 0, "2.5");
+  kind->ConstStringGridSetEditText(kind->StringGrid, 1, 0, "2.5");
+  kind->ConstStringGridExit(kind->StringGrid);
+  EXPECT_EQ(Data->Points[0]->GetPoint(2), "2.5");
+  EXPECT_EQ(Steps(), steps + 1);
+}
+
 TEST_F(PlanePointFormTest, SurfacePointsAreTakenOnlyOnTheFirstBody) {
   TcPlanePointForm* kind = MakePointsForm();
   kind->tbtnFromImage2->Click();
