@@ -15,6 +15,7 @@
 #include "expr/IdentifierNames.h"
 #include "expr/Interpreter.h"
 #include "forms/TwoBodyControls.h"
+#include "forms/joints/FormControls.h"
 #include "model/bodies/Body.h"
 #include "model/forces/ContactForce.h"
 #include "model/forces/ContactPlane.h"
@@ -29,6 +30,8 @@
 
 namespace zq::forms {
 
+using controls::Make;
+
 TClosedCurveEditor& ClosedCurveEditor() {
   static TClosedCurveEditor editor;
   return editor;
@@ -40,14 +43,6 @@ TPointFileChooser& PointFileChooser() {
 }
 
 namespace {
-
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
 
 ui::TPanel* MakePanel(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name, ui::TAlign Align,
                       int Height) {
@@ -359,15 +354,6 @@ bool TContBasicForm::PickedDirection(TObject* Picked, numerics::TVector3& Direct
 
 // ---------------------------------------------------------------- the element form
 
-namespace {
-
-template <class T>
-TDataFormFactory FormOf() {
-  return [](ui::TComponent* Owner) -> TDataForm* { return new T(Owner); };
-}
-
-}  // namespace
-
 TCFrcForm::TCFrcForm(ui::TComponent* Owner) : TTwoBodyForm(Owner, numerics::etCFrc) {
   SetName("CFrcForm");
   SetCaption("CFrcForm");
@@ -387,7 +373,6 @@ TCFrcForm::TCFrcForm(ui::TComponent* Owner) : TTwoBodyForm(Owner, numerics::etCF
   PanelForGO->SetVisible(false);
   OnBody1Changed = [this](TObject*) { ForwardBodyChange(1); };
   OnBody2Changed = [this](TObject*) { ForwardBodyChange(2); };
-  CFrcForms[model::ckPlanePoint] = FormOf<TcPlanePointForm>();
   RegisterContactKindForms(*this);
 }
 
@@ -568,11 +553,13 @@ void TContPlaneForm::BodyChanged(model::TBasicElement*) {
   gbPlane->SetCaption(expr::LocalisedText(675, BodyName(2)));
 }
 
-void TContPlaneForm::btnFromImage1Click(TObject* Sender) {
-  auto* c = dynamic_cast<ui::TComponent*>(Sender);
+int TContBasicForm::ToggledMode(TObject* Button) const {
+  auto* c = dynamic_cast<ui::TComponent*>(Button);
   const int mode = c ? int(c->Tag) : 0;
-  SetFromImageMode(mode == fFromImageMode ? -1 : mode);
+  return mode == fFromImageMode ? -1 : mode;
 }
+
+void TContPlaneForm::btnFromImage1Click(TObject* Sender) { SetFromImageMode(ToggledMode(Sender)); }
 
 void TContPlaneForm::SetFromImageMode(int Mode) {
   SwitchPicking(Mode, btnFromImage1, nullptr, [this](TObject* Picked) { SelectPointFromImage(Picked); });

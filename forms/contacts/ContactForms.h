@@ -147,6 +147,9 @@ class TContBasicForm : public TDataForm {
   static bool PickedDirection(TObject* Picked, numerics::TVector3& Direction);
   // Releases the view's handlers this form installed.
   void ReleaseViewHandlers();
+  // The picking mode a press on a picking button gives: the button's tag,
+  // or -1 when that mode is the active one.
+  int ToggledMode(TObject* Button) const;
 
  public:
   int FromImageMode() const { return fFromImageMode; }
@@ -157,7 +160,7 @@ class TContBasicForm : public TDataForm {
 
 // The element form of contact force elements.
 class TCFrcForm;
-// Puts the forms of the kinds beside points-plane into the element form.
+// Puts the form of each contact kind into the element form.
 void RegisterContactKindForms(TCFrcForm& Form);
 
 class TCFrcForm : public TTwoBodyForm {

@@ -8,6 +8,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "expr/IdentifierNames.h"
+#include "forms/joints/FormControls.h"
 #include "forms/contacts/ParametricContactForms.h"
 #include "expr/Interpreter.h"
 #include "model/bodies/Body.h"
@@ -25,17 +26,11 @@
 
 namespace zq::forms {
 
+using controls::Make;
+
 using numerics::TVector3;
 
 namespace {
-
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
 
 template <class T>
 TDataFormFactory FormOf() {
@@ -54,6 +49,35 @@ ui::TSpeedButton* MakePickButton(TContBasicForm* Form, ui::TWinControl* Parent, 
   return b;
 }
 
+// The centre and radius edits of a sphere of the first body (a plane or a
+// Z-surface sphere; both data classes keep them alike).
+struct TSphereEdits {
+  base::TZqEdit* X;
+  base::TZqEdit* Y;
+  base::TZqEdit* Z;
+  base::TZqEdit* R;
+};
+
+template <class S>
+void ShowSphere(TContBasicForm& Form, const S& Sphere, const TSphereEdits& E) {
+  Form.ShowExpression(E.X, Sphere.GetCenterPoint(1));
+  Form.ShowExpression(E.Y, Sphere.GetCenterPoint(2));
+  Form.ShowExpression(E.Z, Sphere.GetCenterPoint(3));
+  Form.ShowExpression(E.R, Sphere.Radius());
+}
+
+// Stores the edit left when it is one of the sphere's (true).
+template <class S>
+bool StoreSphere(S& Sphere, base::TZqEdit* Edit, const TSphereEdits& E) {
+  if (Edit == E.X || Edit == E.Y || Edit == E.Z)
+    Sphere.SetCenterPoint(Edit == E.X ? 1 : Edit == E.Y ? 2 : 3, Edit->Text());
+  else if (Edit == E.R)
+    Sphere.SetRadius(Edit->Text());
+  else
+    return false;
+  return true;
+}
+
 // Sets a check box, a combo or a radio group without its handler acting.
 template <class F>
 void Quietly(TDataForm* Form, F Do) {
@@ -66,6 +90,7 @@ void Quietly(TDataForm* Form, F Do) {
 }  // namespace
 
 void RegisterContactKindForms(TCFrcForm& Form) {
+  Form.CFrcForms[model::ckPlanePoint] = FormOf<TcPlanePointForm>();
   Form.CFrcForms[model::ckPlaneSphere] = FormOf<TcPlaneSphereForm>();
   Form.CFrcForms[model::ckPlaneCircle] = FormOf<TcPlaneCircleForm>();
   Form.CFrcForms[model::ckSphereSphere] = FormOf<TContSphereSphereForm>();
@@ -137,10 +162,7 @@ void TcPlaneSphereForm::SetCurrentData(model::TBasicElement* Value) {
   TContPlaneForm::SetCurrentData(Value);
   auto* s = dynamic_cast<model::TContPlaneSphere*>(fData);
   if (!s) return;
-  ShowExpression(EdSX, s->GetCenterPoint(1));
-  ShowExpression(EdSY, s->GetCenterPoint(2));
-  ShowExpression(EdSZ, s->GetCenterPoint(3));
-  ShowExpression(edSR, s->Radius());
+  ShowSphere(*this, *s, {EdSX, EdSY, EdSZ, edSR});
   StopPickingQuietly(btnFromImage1, btnFromImage2);
 }
 
@@ -148,14 +170,7 @@ void TcPlaneSphereForm::edConstExprExit(TObject* Sender) {
   TContPlaneForm::edConstExprExit(Sender);
   base::TZqEdit* e = AcceptedExit(Sender);
   auto* s = dynamic_cast<model::TContPlaneSphere*>(fData);
-  if (!e || !s) return;
-  if (e == EdSX || e == EdSY || e == EdSZ)
-    s->SetCenterPoint(int(e->Tag) - 13, e->Text());
-  else if (e == edSR)
-    s->SetRadius(e->Text());
-  else
-    return;
-  Modified(e);
+  if (e && s && StoreSphere(*s, e, {EdSX, EdSY, EdSZ, edSR})) Modified(e);
 }
 
 void TcPlaneSphereForm::BodyChanged(model::TBasicElement* Sender) {
@@ -433,11 +448,7 @@ void TContSphereSphereForm::edConstExprExit(TObject* Sender) {
   Modified(e);
 }
 
-void TContSphereSphereForm::btnFromImage1Click(TObject* Sender) {
-  auto* c = dynamic_cast<ui::TComponent*>(Sender);
-  const int mode = c ? int(c->Tag) : 0;
-  SetFromImageMode(mode == fFromImageMode ? -1 : mode);
-}
+void TContSphereSphereForm::btnFromImage1Click(TObject* Sender) { SetFromImageMode(ToggledMode(Sender)); }
 
 void TContSphereSphereForm::SetFromImageMode(int Mode) {
   SwitchPicking(Mode, btnFromImage1, btnFromImage2, [this](TObject* Picked) { SelectPointFromImage(Picked); });
@@ -686,10 +697,7 @@ void TZContactSphereForm::SetCurrentData(model::TBasicElement* Value) {
   TZContactForm::SetCurrentData(Value);
   auto* s = dynamic_cast<model::TContZSphere*>(fData);
   if (!s) return;
-  ShowExpression(EdSX, s->GetCenterPoint(1));
-  ShowExpression(EdSY, s->GetCenterPoint(2));
-  ShowExpression(EdSZ, s->GetCenterPoint(3));
-  ShowExpression(edSR, s->Radius());
+  ShowSphere(*this, *s, {EdSX, EdSY, EdSZ, edSR});
   BodyChanged(nullptr);
   StopPickingQuietly(btnFromImage1, nullptr);
 }
@@ -698,14 +706,7 @@ void TZContactSphereForm::edConstExprExit(TObject* Sender) {
   TZContactForm::edConstExprExit(Sender);
   base::TZqEdit* e = AcceptedExit(Sender);
   auto* s = dynamic_cast<model::TContZSphere*>(fData);
-  if (!e || !s) return;
-  if (e == EdSX || e == EdSY || e == EdSZ)
-    s->SetCenterPoint(int(e->Tag) - 13, e->Text());
-  else if (e == edSR)
-    s->SetRadius(e->Text());
-  else
-    return;
-  Modified(e);
+  if (e && s && StoreSphere(*s, e, {EdSX, EdSY, EdSZ, edSR})) Modified(e);
 }
 
 void TZContactSphereForm::BodyChanged(model::TBasicElement* Sender) {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "expr/IdentifierNames.h"
+#include "forms/joints/FormControls.h"
 #include "forms/graphics/PositionForm.h"
 #include "graphics/ContactSurface.h"
 #include "graphics/GraphicElement.h"
@@ -16,15 +17,9 @@
 
 namespace zq::forms {
 
-namespace {
+using controls::Make;
 
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name) {
-  auto* c = new T(Owner);
-  c->SetName(Name);
-  c->SetParent(Parent);
-  return c;
-}
+namespace {
 
 graphics::IParRec* ParRec(graphics::TGraphicElement* GE) {
   return GE ? std::get_if<graphics::IParRec>(&GE->inpelem) : nullptr;
