@@ -611,6 +611,17 @@ void TZSurfaceGroup::cbPolyhedronChange() {
   fForm->Modified(cbPolyhedron);
 }
 
+void TZSurfaceGroup::ExitOf(TObject* Sender) {
+  if (Sender == edFunction) FunctionExit();
+  if (Sender == edFunctionName) FunctionNameExit();
+}
+
+bool TZSurfaceGroup::KeyDownOf(TObject* Sender, uint16_t& Key) {
+  if (Sender != cbPolyhedron || Key != ui::VK_DELETE) return false;
+  cbPolyhedronKeyDown(Key);
+  return true;
+}
+
 void TZSurfaceGroup::cbPolyhedronKeyDown(uint16_t& Key) {
   if (Key != ui::VK_DELETE) return;
   cbPolyhedron->SetItemIndex(0);
@@ -649,20 +660,16 @@ void TZContactForm::RefreshFunctionType() { ZGroup->Refresh(); }
 
 void TZContactForm::edParGOExprExit(TObject* Sender) {
   TContBasicForm::edParGOExprExit(Sender);
-  if (Sender == ZGroup->edFunction) ZGroup->FunctionExit();
+  ZGroup->ExitOf(Sender);
 }
 
 void TZContactForm::edFunctionNameExit(TObject* Sender) {
   TContBasicForm::edFunctionNameExit(Sender);
-  if (Sender == ZGroup->edFunctionName) ZGroup->FunctionNameExit();
+  ZGroup->ExitOf(Sender);
 }
 
 void TZContactForm::ComboBoxKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {
-  if (Sender == ZGroup->cbPolyhedron && Key == ui::VK_DELETE) {
-    ZGroup->cbPolyhedronKeyDown(Key);
-    return;
-  }
-  TContBasicForm::ComboBoxKeyDown(Sender, Key, Shift);
+  if (!ZGroup->KeyDownOf(Sender, Key)) TContBasicForm::ComboBoxKeyDown(Sender, Key, Shift);
 }
 
 void TZContactForm::BodyChanged(model::TBasicElement*) {
@@ -825,20 +832,16 @@ void TcZPointForm::SetCurrentData(model::TBasicElement* Value) {
 
 void TcZPointForm::edParGOExprExit(TObject* Sender) {
   TcPlanePointForm::edParGOExprExit(Sender);
-  if (Sender == ZGroup->edFunction) ZGroup->FunctionExit();
+  ZGroup->ExitOf(Sender);
 }
 
 void TcZPointForm::edFunctionNameExit(TObject* Sender) {
   TcPlanePointForm::edFunctionNameExit(Sender);
-  if (Sender == ZGroup->edFunctionName) ZGroup->FunctionNameExit();
+  ZGroup->ExitOf(Sender);
 }
 
 void TcZPointForm::ComboBoxKeyDown(TObject* Sender, uint16_t& Key, ui::TShiftState Shift) {
-  if (Sender == ZGroup->cbPolyhedron && Key == ui::VK_DELETE) {
-    ZGroup->cbPolyhedronKeyDown(Key);
-    return;
-  }
-  TcPlanePointForm::ComboBoxKeyDown(Sender, Key, Shift);
+  if (!ZGroup->KeyDownOf(Sender, Key)) TcPlanePointForm::ComboBoxKeyDown(Sender, Key, Shift);
 }
 
 // ---------------------------------------------------------------- a point, a point against a curve

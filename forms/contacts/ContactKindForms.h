@@ -147,6 +147,11 @@ class TZSurfaceGroup {
   void FunctionNameExit();
   void cbPolyhedronChange();
   void cbPolyhedronKeyDown(uint16_t& Key);
+  // The form's exit handlers pass every exit on: the group's own edits are
+  // stored (after the form's checks).
+  void ExitOf(TObject* Sender);
+  // The Delete key in the closed object list: true when handled.
+  bool KeyDownOf(TObject* Sender, uint16_t& Key);
   void btnPolyhedronZSurfaceRefreshClick();
 
   ui::TGroupBox* gbZContact;
