@@ -224,6 +224,19 @@ TEST_F(ContactKindFormsTest, TheZSurfaceDescriptionKinds) {
   EXPECT_EQ(Messages.Requests[0].Text, "The model size is 0.001; a polygonal Z-surface is prepared at size 1.");
 }
 
+TEST_F(ContactKindFormsTest, ThePointsFormChoosesTheObjectWithoutAWarning) {
+  Model.SetObjectSize(0.001);
+  auto* points = Show<TcZPointForm>(model::ckZPoints);
+  auto* data = static_cast<model::TContZPoints*>(Element->CFrcData());
+  EXPECT_FALSE(points->gbPlane->Visible());
+  EXPECT_FALSE(points->chkCloseContact->Visible());
+  EXPECT_EQ(points->ZGroup->rgFunctionType->Caption(), "Тип описания Z поверхности");
+  points->ZGroup->rgFunctionType->Buttons(2)->Click();
+  EXPECT_EQ(data->FunctionDescription(), model::fdPolyGO);
+  EXPECT_EQ(MessagesShown(), 0);
+  EXPECT_EQ(Steps(), 1u);
+}
+
 TEST_F(ContactKindFormsTest, TheDeleteKeyInTheObjectListChoosesNoObject) {
   auto* z = Show<TZContactCircleForm>(model::ckZCircle);
   TZSurfaceGroup& g = *z->ZGroup;
