@@ -377,9 +377,12 @@ TCFrcForm::TCFrcForm(ui::TComponent* Owner) : TTwoBodyForm(Owner, numerics::etCF
 }
 
 TCFrcForm::~TCFrcForm() {
+  // The kind form goes first, while this form is not yet marked as going:
+  // it takes its pick handlers from the view unless the editor itself is
+  // going away.
+  CloseKindForm();
   MarkDestroying();
   fDestroying = true;
-  CloseKindForm();
 }
 
 model::TContFrc* TCFrcForm::Contact() const { return dynamic_cast<model::TContFrc*>(fData); }

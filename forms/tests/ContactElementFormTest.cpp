@@ -268,6 +268,26 @@ TEST_F(ContactFormsTest, APickedPointSetsThePlanePointAndAVectorAlsoTheNormal) {
   delete form;
 }
 
+TEST_F(ContactFormsTest, AFormClosedWhilePickingLeavesNoHandlerInTheView) {
+  TCFrcForm* form = nullptr;
+  auto* kind = KindForm<forms::TcPlanePointForm>(model::ckPlanePoint, form);
+  ASSERT_NE(kind, nullptr);
+  kind->tbtnFromImage2->Click();
+  ASSERT_TRUE(View->Pick);
+  ASSERT_TRUE(View->GetPoint);
+  delete form;
+  EXPECT_FALSE(View->Pick);
+  EXPECT_FALSE(View->GetPoint);
+  // A kind change closes the picking form as well.
+  kind = KindForm<forms::TcPlanePointForm>(model::ckPlanePoint, form);
+  kind->btnFromImage1->Click();
+  ASSERT_TRUE(View->Pick);
+  Answer(platform::mrYes);
+  form->cbElementTypeEx->SelectByUser(model::ckSphereSphere);
+  EXPECT_FALSE(View->Pick);
+  delete form;
+}
+
 TEST_F(ContactFormsTest, PictureOfTheContactElementForm) {
   TCFrcForm* form = nullptr;
   KindForm<TContPlaneForm>(model::ckPlanePoint, form);
