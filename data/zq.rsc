@@ -1253,3 +1253,24 @@ $ The point-curve editor and its two-dimensional graph window.
 765=Apply
 766=Axes
 850=The point lies far from the ends of the curves. Start a new curve?
+
+$ Contact element forms: the contact kinds, the captions that name the body
+$ of a geometry, and the points-on-circle dialog.
+1326=Points - plane
+1327=Sphere - plane
+1328=Circle - plane
+1329=Sphere - sphere
+1330=Points - Z-surface
+1331=Sphere - Z-surface
+1332=Circle - Z-surface
+1520=Point - curve
+1607=Circle - cylinder
+1796=Points - cylinder
+675=Plane (%s)
+676=Z-surface (%s)
+677=Points (%s):
+678=Sphere (%s)
+679=Circle (%s)
+1739=Cylinder (%s)
+2095=The model size is %s; a polygonal Z-surface is prepared at size 1.
+686=The field "%s" needs a number (the number of points from 1 to 100000).

@@ -17,6 +17,7 @@ class TControl;
 }
 
 namespace zq::model {
+class TVisualPoint;
 class TZQCustomObject;
 class TZQMBSObject;
 class TBasicElement;
@@ -90,6 +91,11 @@ class IEditorHost {
   // handler clears it.
   virtual void SetOnSelectPoint(std::function<void(TObject* Picked)> /*Handler*/, const void* /*Installer*/) {}
   virtual const void* OnSelectPointInstaller() const { return nullptr; }
+  // The handler the view calls with a point picked on a surface (the
+  // handler owns the point); Installer as for SetOnSelectPoint.
+  virtual void SetOnGetPoint(std::function<void(model::TVisualPoint* Point)> /*Handler*/,
+                             const void* /*Installer*/) {}
+  virtual const void* OnGetPointInstaller() const { return nullptr; }
   // The view draws the whole model (else the element shown), and the
   // command that switches between the two.
   virtual bool GetDrawFull() const { return true; }

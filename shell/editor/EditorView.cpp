@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "model/bodies/Body.h"
 #include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
@@ -46,6 +47,10 @@ void TInputViewStandIn::Call(const std::string& What) {
     v->SetOnSelectPoint([editor](TObject* Picked) { editor->PickInView(Picked); });
   } else if (What == "OnSelectPoint cleared") {
     v->SetOnSelectPoint(nullptr);
+  } else if (What == "OnGetPoint set" && editor) {
+    v->OnGetPoint = [editor](model::TVisualPoint* Point) { editor->PickSurfaceInView(Point); };
+  } else if (What == "OnGetPoint cleared") {
+    v->OnGetPoint = nullptr;
   }
 }
 

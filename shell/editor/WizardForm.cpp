@@ -6,6 +6,7 @@
 #include "forms/TwoBodyForm.h"
 #include "base/LocalisedStrings.h"
 #include "platform/rtl/Strings.h"
+#include "model/bodies/Body.h"
 #include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
@@ -362,6 +363,22 @@ void TWizardForm::SetOnSelectPoint(std::function<void(TObject*)> Handler, const 
   fOnSelectPoint = std::move(Handler);
   fSelectPointInstaller = fOnSelectPoint ? Installer : nullptr;
   AllAnimationWindow->Call(fOnSelectPoint ? "OnSelectPoint set" : "OnSelectPoint cleared");
+}
+
+void TWizardForm::SetOnGetPoint(std::function<void(model::TVisualPoint*)> Handler, const void* Installer) {
+  fOnGetPoint = std::move(Handler);
+  fGetPointInstaller = fOnGetPoint ? Installer : nullptr;
+  AllAnimationWindow->Call(fOnGetPoint ? "OnGetPoint set" : "OnGetPoint cleared");
+}
+
+bool TWizardForm::PickSurfaceInView(model::TVisualPoint* Point) {
+  if (!fOnGetPoint) {
+    delete Point;
+    return false;
+  }
+  auto handler = fOnGetPoint;
+  handler(Point);
+  return true;
 }
 
 void TWizardForm::DoDrawFullClick() {

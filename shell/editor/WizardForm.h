@@ -94,6 +94,11 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // A pick in the 3D view: the installed handler gets the object; false
   // when none is installed.
   bool PickInView(TObject* Picked);
+  // The handler of points picked on a surface of the view (the handler owns
+  // the point), and such a pick: false (the point freed) without a handler.
+  void SetOnGetPoint(std::function<void(model::TVisualPoint* Point)> Handler, const void* Installer) override;
+  const void* OnGetPointInstaller() const override { return fGetPointInstaller; }
+  bool PickSurfaceInView(model::TVisualPoint* Point);
 
   // ---- element operations of the tree
   // The Delete key in the tree: without a multiple selection the active
@@ -349,6 +354,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   std::string fTitle;
   std::function<void(TObject* Picked)> fOnSelectPoint;
   const void* fSelectPointInstaller = nullptr;
+  std::function<void(model::TVisualPoint* Point)> fOnGetPoint;
+  const void* fGetPointInstaller = nullptr;
   bool fDrawFull = true;
 };
 

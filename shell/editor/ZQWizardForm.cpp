@@ -6,6 +6,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
 #include "forms/bodies/BodyForm.h"
+#include "forms/contacts/ContactForms.h"
 #include "forms/forces/BFrcForm.h"
 #include "forms/graphics/GOForm.h"
 #include "forms/joints/JointForm.h"
@@ -54,6 +55,8 @@ forms::TDataFormFactory BuiltInEditorForm(int Kind) {
       return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TBFrcForm(Owner); };
     case zkScalarTorques:
       return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TsTrqForm(Owner); };
+    case zkContactForces:
+      return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TCFrcForm(Owner); };
     case zkProtocol: return CreateProtocolForm;
     default: return {};
   }

@@ -21,7 +21,11 @@
 // and the group's nodes are printed before the editor closes. With
 // $ZQ_SHOT_BODY and $ZQ_SHOT_MASS the body of that name is double-clicked
 // in the editor's tree, the body page is pictured and the mass typed into
-// its mass edit, which is then left; the editor closes.
+// its mass edit, which is then left; the editor closes. With
+// $ZQ_SHOT_CONTACT (an element's name) and $ZQ_SHOT_POINTS (points "x y z"
+// parted by ';') the contact element of that name is double-clicked in the
+// tree, its geometry page opened, one row added per point and its cells
+// typed, the page pictured; the editor closes.
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -364,6 +368,64 @@ QString CellText(QTableWidget* Grid, int Row, int Col) {
   return item ? item->text() : QString();
 }
 
+// The contact element's points typed into its points table.
+void RunContactScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(100, [w] {
+    if (!w) return;
+    const QString name = QString::fromUtf8(Env("ZQ_SHOT_CONTACT").c_str());
+    const bool chosen = DoubleClickItem(w->findChild<QTreeWidget*>("ObjectView"), name);
+    std::printf("zqshots: contact \"%s\" %s\n", name.toUtf8().constData(), chosen ? "chosen" : "not found");
+    std::fflush(stdout);
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      w->activateWindow();
+      for (QTabWidget* tabs : w->findChildren<QTabWidget*>("PageControl1"))
+        for (int i = 0; tabs->isVisible() && i < tabs->count(); ++i)
+          if (tabs->tabText(i) == QString::fromUtf8("Геометрия")) tabs->setCurrentIndex(i);
+      QApplication::processEvents();
+      QAbstractButton* add = nullptr;
+      for (QAbstractButton* b : w->findChildren<QAbstractButton*>("tbtnAdd"))
+        if (b->isVisible()) add = b;
+      const QStringList points = QString::fromUtf8(Env("ZQ_SHOT_POINTS").c_str()).split(';', Qt::SkipEmptyParts);
+      for (const QString& point : points) {
+        if (!add) break;
+        add->click();
+        QApplication::processEvents();
+        QTableWidget* grid = nullptr;
+        for (QTableWidget* g : w->findChildren<QTableWidget*>("StringGrid"))
+          if (g->isVisible()) grid = g;
+        if (!grid) break;
+        const QStringList xyz = point.split(' ', Qt::SkipEmptyParts);
+        const int row = grid->rowCount() - 1;
+        for (int c = 0; c < 3 && c < xyz.size(); ++c) {
+          grid->setFocus();
+          grid->setCurrentCell(row, c);
+          QApplication::processEvents();
+          grid->edit(grid->model()->index(row, c));
+          QApplication::processEvents();
+          auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+          if (!editor) continue;
+          editor->selectAll();
+          QTest::keyClicks(editor, xyz[c]);
+          QTest::keyClick(editor, Qt::Key_Return);
+          QApplication::processEvents();
+        }
+        std::printf("zqshots: row %d \"%s\" \"%s\" \"%s\"\n", row + 1, CellText(grid, row, 0).toUtf8().constData(),
+                    CellText(grid, row, 1).toUtf8().constData(), CellText(grid, row, 2).toUtf8().constData());
+      }
+      // Leaving the table writes what is left in it.
+      if (auto* tree = w->findChild<QTreeWidget*>("ObjectView")) tree->setFocus();
+      QApplication::processEvents();
+      std::printf("zqshots: contact page pictured in %s\n", Picture(w).c_str());
+      std::fflush(stdout);
+      QTimer::singleShot(100, [w] {
+        if (w) w->close();
+      });
+    });
+  });
+}
+
 // The inspector's "leave" ends the simulation; then the editor closes.
 QPointer<QWidget> gInspector;
 void CloseEditor() {
@@ -535,6 +597,10 @@ void Sweep() {
     }
     if (!Env("ZQ_SHOT_GO_KIND").empty() && w->windowTitle().startsWith("Model editor")) {
       RunGraphicObjectScript(w);
+      continue;
+    }
+    if (!Env("ZQ_SHOT_CONTACT").empty() && w->windowTitle().startsWith("Model editor")) {
+      RunContactScript(w);
       continue;
     }
     if (!Env("ZQ_SHOT_BODY").empty() && w->windowTitle().startsWith("Model editor")) {
