@@ -1224,3 +1224,10 @@ $ The identifier service window and the identifier control editor.
 1754=Points of the curve
 2136=driven by an identifier control
 20400=(not set)
+182=The chosen file is the template workbook itself: the values would be written into it.
+183=The template workbook has no chart.
+206=The table is empty: nothing is exported.
+875=There are more %s than %d. Cut off the rest or thin out?
+876=series
+877=points in a series
+1794=The file cannot be saved: %s. Try again?

@@ -1,0 +1,41 @@
+#pragma once
+// The zip packages of the office files: a writer that collects named parts
+// and stores them (the first one uncompressed when asked, as the OpenDocument
+// "mimetype" must be), a reader of the parts of an existing package, and the
+// few XML helpers the parts are written with.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zq::graphs::office {
+
+class TZipPackage {
+ public:
+  // Adds (or replaces) a part; Stored keeps it uncompressed.
+  void Add(const std::string& Name, std::string Data, bool Stored = false);
+  bool Has(const std::string& Name) const;
+  const std::string* Part(const std::string& Name) const;
+  std::vector<std::string> Names() const;
+  // Writes the package (replacing the file); false with Error set when the
+  // file cannot be written.
+  bool Save(const std::string& FileName, std::string* Error = nullptr) const;
+  // Reads every part of a package; nothing when the file is no readable zip.
+  static std::optional<TZipPackage> Load(const std::string& FileName);
+
+ private:
+  struct TPart {
+    std::string Name, Data;
+    bool Stored = false;
+  };
+  std::vector<TPart> fParts;
+};
+
+// Text with &, <, >, " and ' written as entities (element text and
+// attribute values).
+std::string XmlEscape(const std::string& Text);
+// The shortest text that reads back as the same double.
+std::string XmlNumber(double Value);
+
+}  // namespace zq::graphs::office

@@ -1,0 +1,208 @@
+// The spreadsheet export of curves: the values table, the scatter chart with
+// its references, names, titles and anchor, the OpenDocument table, and the
+// template exports with their limits. The files are read back by openpyxl
+// and odfpy.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/tests/BaseTestSupport.h"
+#include "graphs/office/OfficeExport.h"
+#include "graphs/office/OfficeZip.h"
+#include "graphs/tests/OfficeTestSupport.h"
+
+using namespace zq;
+using namespace zq::graphs;
+using namespace zq::graphs::officetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Pixels at 96 per inch of a length in points, and EMU (9525 a pixel).
+int Px(double Points) { return int(std::lround(Points * 4.0 / 3.0)); }
+constexpr int Emu = 9525;
+// Default column width and row height of a new sheet in pixels.
+constexpr int ColPx = 64, RowPx = 20;
+
+TZQChartData Series(const std::string& TX, const std::string& TY, const std::string& Name, TSingleArray X,
+                    TSingleArray Y) {
+  TZQChartData d;
+  d.TitleX = TX;
+  d.TitleY = TY;
+  d.SeriesName = Name;
+  d.x = std::move(X);
+  d.y = std::move(Y);
+  return d;
+}
+
+TZQChartArray TwoSeries() {
+  return {Series("t", "a", "first", {0, 0.5f, 1}, {1.25f, 2.5f, -3}),
+          Series("s", "b", "second", {10, 20, 30}, {7, 8, 9})};
+}
+
+class OfficeExportTest : public zq::testing::BaseTest {
+ protected:
+  std::string File(const std::string& Name) { return Home.Dir + "/" + Name; }
+  sim::TXLSOptions Options;
+};
+
+TEST_F(OfficeExportTest, TableOnlyWritesHeadingsAndTwoColumnsPerSeries) {
+  ZQ_REQUIRE_READER("xlsx");
+  const std::string f = File("table.xlsx");
+  ASSERT_TRUE(WriteChartArrayToFile(f, TwoSeries(), "T", "X", "Y", Options, 0, 0, true));
+  const QJsonObject sheet = Inspect("xlsx", f)["sheets"].toArray()[0].toObject();
+  const QJsonArray cells = sheet["cells"].toArray();
+  ASSERT_EQ(cells.size(), 4);
+  const char* heads[] = {"t", "a", "s", "b"};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(S(cells[0].toArray()[c]), heads[c]);
+    EXPECT_TRUE(sheet["bold"].toArray()[0].toArray()[c].toBool());
+    EXPECT_EQ(S(sheet["align"].toArray()[0].toArray()[c]), "right");
+    const std::string v = S(sheet["valign"].toArray()[0].toArray()[c]);
+    EXPECT_TRUE(v.empty() || v == "bottom") << v;  // bottom is the sheet's default
+    EXPECT_FALSE(sheet["bold"].toArray()[1].toArray()[c].toBool());
+  }
+  const double values[3][4] = {{0, 1.25, 10, 7}, {0.5, 2.5, 20, 8}, {1, -3, 30, 9}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(cells[r + 1].toArray()[c].toDouble(), values[r][c]) << r << "," << c;
+  EXPECT_TRUE(sheet["charts"].toArray().isEmpty());
+}
+
+TEST_F(OfficeExportTest, ChartIsASmoothScatterWithoutMarkersOverTheColumns) {
+  ZQ_REQUIRE_READER("xlsx");
+  const std::string f = File("chart.xlsx");
+  Options.xlsTitle = true;
+  ASSERT_TRUE(WriteChartArrayToFile(f, TwoSeries(), "Run 1", "time", "value", Options, 0, 0, false));
+  const QJsonObject sheet = Inspect("xlsx", f)["sheets"].toArray()[0].toObject();
+  const QJsonArray charts = sheet["charts"].toArray();
+  ASSERT_EQ(charts.size(), 1);
+  const QJsonObject c = charts[0].toObject();
+  EXPECT_EQ(S(c["tagname"]), "scatterChart");
+  EXPECT_EQ(S(c["scatterStyle"]), "smoothMarker");
+  const QJsonArray s = c["series"].toArray();
+  ASSERT_EQ(s.size(), 2);
+  const std::string sheetName = S(sheet["name"]);
+  EXPECT_EQ(S(s[0].toObject()["name"]), "first");
+  EXPECT_EQ(S(s[0].toObject()["x"]), sheetName + "!$A$2:$A$4");
+  EXPECT_EQ(S(s[0].toObject()["y"]), sheetName + "!$B$2:$B$4");
+  EXPECT_EQ(S(s[1].toObject()["name"]), "second");
+  EXPECT_EQ(S(s[1].toObject()["x"]), sheetName + "!$C$2:$C$4");
+  EXPECT_EQ(S(s[1].toObject()["y"]), sheetName + "!$D$2:$D$4");
+  for (const auto& v : s) {
+    EXPECT_EQ(S(v.toObject()["marker"]), "none");
+    EXPECT_TRUE(v.toObject()["smooth"].toBool());
+  }
+  EXPECT_TRUE(c["legend"].toBool());
+  EXPECT_EQ(S(c["title"]), "Run 1");
+  EXPECT_EQ(S(c["xtitle"]), "time");
+  EXPECT_EQ(S(c["ytitle"]), "value");
+  // At (250, 50) points, 600 by 300 points, on a sheet of default cells.
+  const int left = Px(250), top = Px(50), right = left + Px(600), bottom = top + Px(300);
+  const QJsonArray from = c["from"].toArray(), to = c["to"].toArray();
+  EXPECT_EQ(from[0].toInt(), left / ColPx);
+  EXPECT_EQ(from[1].toInt(), left % ColPx * Emu);
+  EXPECT_EQ(from[2].toInt(), top / RowPx);
+  EXPECT_EQ(from[3].toInt(), top % RowPx * Emu);
+  EXPECT_EQ(to[0].toInt(), right / ColPx);
+  EXPECT_EQ(to[1].toInt(), right % ColPx * Emu);
+  EXPECT_EQ(to[2].toInt(), bottom / RowPx);
+  EXPECT_EQ(to[3].toInt(), bottom % RowPx * Emu);
+}
+
+TEST_F(OfficeExportTest, LegendTitlesAndPlacementFollowTheOptions) {
+  ZQ_REQUIRE_READER("xlsx");
+  struct TCase {
+    bool Legend, Title;
+    std::string TitleX;
+    int Left, Top;
+    bool XTitle, YTitle;
+  };
+  const TCase cases[] = {
+      {false, false, "t", 0, 0, false, false},  // no legend: no axis titles either
+      {true, false, "", 10, 0, false, true},    // an empty first TitleX: no category title; placed at (10, 0)
+      {true, true, "t", 0, 20, true, true},
+  };
+  int n = 0;
+  for (const TCase& k : cases) {
+    const std::string f = File("opt" + std::to_string(n++) + ".xlsx");
+    Options.xlsLegend = k.Legend;
+    Options.xlsTitle = k.Title;
+    TZQChartArray charts = TwoSeries();
+    charts[0].TitleX = k.TitleX;
+    ASSERT_TRUE(WriteChartArrayToFile(f, charts, "Title", "X", "Y", Options, k.Left, k.Top, false));
+    const QJsonObject c = Inspect("xlsx", f)["sheets"].toArray()[0].toObject()["charts"].toArray()[0].toObject();
+    EXPECT_EQ(c["legend"].toBool(), k.Legend) << f;
+    EXPECT_EQ(c["title"].isString(), k.Title) << f;
+    EXPECT_EQ(c["xtitle"].isString(), k.XTitle) << f;
+    EXPECT_EQ(c["ytitle"].isString(), k.YTitle) << f;
+    const int left = Px(k.Left || k.Top ? k.Left : 250), top = Px(k.Left || k.Top ? k.Top : 50);
+    const QJsonArray from = c["from"].toArray();
+    EXPECT_EQ(from[0].toInt() * ColPx + from[1].toInt() / Emu, left) << f;
+    EXPECT_EQ(from[2].toInt() * RowPx + from[3].toInt() / Emu, top) << f;
+  }
+}
+
+TEST_F(OfficeExportTest, NoSeriesGivesAnEmptyChart) {
+  ZQ_REQUIRE_READER("xlsx");
+  const std::string f = File("empty.xlsx");
+  ASSERT_TRUE(WriteChartArrayToFile(f, {}, "T", "X", "Y", Options, 0, 0, false));
+  const QJsonObject c = Inspect("xlsx", f)["sheets"].toArray()[0].toObject()["charts"].toArray()[0].toObject();
+  EXPECT_TRUE(c["series"].toArray().isEmpty());
+  EXPECT_FALSE(c["xtitle"].isString());
+}
+
+TEST_F(OfficeExportTest, OdsTableHoldsTheSameCells) {
+  ZQ_REQUIRE_READER("ods");
+  const std::string f = File("table.ods");
+  TZQChartArray charts = TwoSeries();
+  charts[1].x.push_back(40);  // a longer second series: the first one's cells stay empty
+  charts[1].y.push_back(10);
+  ASSERT_TRUE(WriteChartArrayToFile(f, charts, "T", "X", "Y", Options, 0, 0, true));
+  const QJsonObject t = Inspect("ods", f)["tables"].toArray()[0].toObject();
+  const QJsonArray cells = t["cells"].toArray();
+  ASSERT_EQ(cells.size(), 5);
+  const char* heads[] = {"t", "a", "s", "b"};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(S(cells[0].toArray()[c]), heads[c]);
+    EXPECT_TRUE(t["bold"].toArray()[0].toArray()[c].toBool());
+  }
+  const double values[3][4] = {{0, 1.25, 10, 7}, {0.5, 2.5, 20, 8}, {1, -3, 30, 9}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(cells[r + 1].toArray()[c].toDouble(), values[r][c]);
+  const QJsonArray last = cells[4].toArray();
+  EXPECT_TRUE(last[0].isNull());
+  EXPECT_TRUE(last[1].isNull());
+  EXPECT_EQ(last[2].toDouble(), 40);
+  EXPECT_EQ(last[3].toDouble(), 10);
+}
+
+TEST_F(OfficeExportTest, UnwritableFileGivesTheFileError) {
+  const std::string f = File("no/such/folder/x.xlsx");
+  EXPECT_FALSE(WriteChartArrayToFile(f, TwoSeries(), "T", "X", "Y", Options, 0, 0, false));
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Type, base::mtError);
+  EXPECT_NE(Messages.Requests[0].Text.find(f), std::string::npos);
+}
+
+TEST_F(OfficeExportTest, TemplateRowsCutOrThinOut) {
+  // 100000 points thinned: step 100000 div 31990 + 1 = 4, 25000 rows; cut:
+  // the points 0 to 31990. 31991 points are written whole.
+  EXPECT_EQ(TemplateRows(100000, true).Step, 4);
+  EXPECT_EQ(TemplateRows(100000, true).Count, 25000);
+  EXPECT_EQ(TemplateRows(100000, false).Step, 1);
+  EXPECT_EQ(TemplateRows(100000, false).Count, 31991);
+  EXPECT_EQ(TemplateRows(31991, true).Count, 31991);
+  EXPECT_EQ(TemplateRows(31991, true).Step, 1);
+  EXPECT_EQ(TemplateRows(1, true).Count, 1);
+  EXPECT_EQ(TemplateRows(0, false).Count, 0);
+}
+
+TEST_F(OfficeExportTest, BothOfficeClassesCountAsRegistered) {
+  EXPECT_TRUE(IsClassRegistered(ExcelApplicationClassID));
+  EXPECT_TRUE(IsClassRegistered(WordApplicationClassID));
+  EXPECT_FALSE(IsClassRegistered("{00000000-0000-0000-0000-000000000000}"));
+}
+
+}  // namespace
