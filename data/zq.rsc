@@ -1231,3 +1231,4 @@ $ The identifier service window and the identifier control editor.
 876=series
 877=points in a series
 1794=The file cannot be saved: %s. Try again?
+1795=The variable %s has fewer values than the first one's abscissae: nothing is saved.
