@@ -41,11 +41,6 @@ bool EndsWithNoCase(const std::string& s, const std::string& Tail) {
   return true;
 }
 
-void ReportWriteError(const std::string& FileName) {
-  base::ShowProgramMessage(FormatText(LocalText(398, "Cannot write the file %s."), FileName), base::mtError,
-                           {base::mbOK});
-}
-
 // The heading format: bold, right-aligned, at the bottom, no wrapping.
 lxw_format* HeadingFormat(lxw_workbook* WB) {
   lxw_format* f = workbook_add_format(WB);
@@ -152,22 +147,6 @@ bool RemoveChartSeries(const std::string& FileName) {
   return z->Save(FileName);
 }
 
-std::string ModelFolder() {
-  std::string d = base::GetModelDirectory();
-  return d.empty() ? fs::current_path().string() : d;
-}
-
-// The file of an export: the save dialog in the model's folder.
-bool AskExportFile(std::string& FileName, bool TableOnly) {
-  std::string dir = ModelFolder(), name = "export.xlsx";
-  const std::string filter = TableOnly ? "Excel workbooks (*.xlsx)|*.xlsx|OpenDocument spreadsheets (*.ods)|*.ods"
-                                       : "Excel workbooks (*.xlsx)|*.xlsx";
-  if (!base::SelectFileToSave(dir, name, "*.xlsx", 0, filter) || name.empty()) return false;
-  FileName = (fs::path(dir) / name).string();
-  if (!TableOnly && !EndsWithNoCase(FileName, ".xlsx")) FileName += ".xlsx";
-  return true;
-}
-
 class THourGlass {
  public:
   THourGlass() : fOld(ui::Screen().Cursor()) { ui::Screen().SetCursor(ui::crHourGlass); }
@@ -177,9 +156,13 @@ class THourGlass {
   ui::TCursor fOld;
 };
 
-void OpenWritten(const std::string& FileName) {
-  if (base::IsUnattendedRun() || !OpenOfficeDocument) return;
-  OpenOfficeDocument(FileName);
+// The file of a spreadsheet export.
+bool AskExportFile(std::string& FileName, bool TableOnly) {
+  const std::string filter = TableOnly ? "Excel workbooks (*.xlsx)|*.xlsx|OpenDocument spreadsheets (*.ods)|*.ods"
+                                       : "Excel workbooks (*.xlsx)|*.xlsx";
+  if (!office::AskOfficeFile(FileName, "export.xlsx", "*.xlsx", filter)) return false;
+  if (!TableOnly && !EndsWithNoCase(FileName, ".xlsx")) FileName += ".xlsx";
+  return true;
 }
 
 }  // namespace
@@ -187,6 +170,29 @@ void OpenWritten(const std::string& FileName) {
 std::function<void(const std::string&)> OpenOfficeDocument = [](const std::string& FileName) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(FileName)));
 };
+
+namespace office {
+
+bool AskOfficeFile(std::string& FileName, const std::string& DefaultName, const std::string& Mask,
+                   const std::string& Filter) {
+  std::string dir = base::GetModelDirectory(), name = DefaultName;
+  if (dir.empty()) dir = fs::current_path().string();
+  if (!base::SelectFileToSave(dir, name, Mask, 0, Filter) || name.empty()) return false;
+  FileName = (fs::path(dir) / name).string();
+  return true;
+}
+
+void ReportWriteError(const std::string& FileName) {
+  base::ShowProgramMessage(FormatText(LocalText(398, "Cannot write the file %s."), FileName), base::mtError,
+                           {base::mbOK});
+}
+
+void OpenWrittenDocument(const std::string& FileName) {
+  if (base::IsUnattendedRun() || !OpenOfficeDocument) return;
+  OpenOfficeDocument(FileName);
+}
+
+}  // namespace office
 
 TTemplateRows TemplateRows(int N, bool ThinOut) {
   int last = N - 1, step = 1;
@@ -206,14 +212,14 @@ bool WriteChartArrayToFile(const std::string& FileName, const TZQChartArray& Cha
                            const sim::TXLSOptions& Options, int Left, int Top, bool TableOnly) {
   if (EndsWithNoCase(FileName, ".ods")) {
     if (!WriteOdsTable(FileName, Charts)) {
-      ReportWriteError(FileName);
+      office::ReportWriteError(FileName);
       return false;
     }
     return true;
   }
   lxw_workbook* wb = workbook_new(FileName.c_str());
   if (!wb) {
-    ReportWriteError(FileName);
+    office::ReportWriteError(FileName);
     return false;
   }
   lxw_worksheet* ws = workbook_add_worksheet(wb, SheetName);
@@ -254,7 +260,7 @@ bool WriteChartArrayToFile(const std::string& FileName, const TZQChartArray& Cha
     worksheet_insert_chart_opt(ws, 0, 0, chart, &o);
   }
   if (workbook_close(wb) != LXW_NO_ERROR || (emptyChart && !RemoveChartSeries(FileName))) {
-    ReportWriteError(FileName);
+    office::ReportWriteError(FileName);
     return false;
   }
   return true;
@@ -273,7 +279,7 @@ void ExportChartArrayToExcel(const TZQChartArray& Charts, const std::string& Tit
     else
       ok = WriteChartArrayToFile(file, Charts, Title, XAxisTitle, YAxisTitle, Options, Left, Top, TableOnly);
   }
-  if (ok) OpenWritten(file);
+  if (ok) office::OpenWrittenDocument(file);
 }
 
 void ExportHistogramToExcel(const TZQChartArray& Charts, const std::string& Title, const std::string&,
@@ -285,7 +291,7 @@ void ExportHistogramToExcel(const TZQChartArray& Charts, const std::string& Titl
     THourGlass hourglass;
     ok = WriteHistogramToTemplateFile(file, Charts, Title, Options);
   }
-  if (ok) OpenWritten(file);
+  if (ok) office::OpenWrittenDocument(file);
 }
 
 bool IsClassRegistered(const std::string& ClassID) {

@@ -38,4 +38,13 @@ std::string XmlEscape(const std::string& Text);
 // The shortest text that reads back as the same double.
 std::string XmlNumber(double Value);
 
+// The steps every office export shares: the save dialog in the model's
+// folder (false when cancelled), the file error with the file's path, and
+// opening the written file with the desktop's application (not in
+// unattended runs).
+bool AskOfficeFile(std::string& FileName, const std::string& DefaultName, const std::string& Mask,
+                   const std::string& Filter);
+void ReportWriteError(const std::string& FileName);
+void OpenWrittenDocument(const std::string& FileName);
+
 }  // namespace zq::graphs::office

@@ -22,6 +22,7 @@ inline const char* ReaderModule(const std::string& Kind) {
   if (Kind == "xlsx") return "openpyxl";
   if (Kind == "ods") return "odf";
   if (Kind == "docx") return "docx";
+  if (Kind == "docxchart") return "openpyxl";
   return "ezdxf";
 }
 

@@ -112,6 +112,35 @@ def docx(path):
     return {"paragraphs": paras, "tables": tables, "parts": [str(p) for p in parts]}
 
 
+def docxchart(path):
+    import io
+    import zipfile
+    import xml.etree.ElementTree as ET
+    import openpyxl
+    ns = {"c": "http://schemas.openxmlformats.org/drawingml/2006/chart",
+          "a": "http://schemas.openxmlformats.org/drawingml/2006/main"}
+    z = zipfile.ZipFile(path)
+    root = ET.fromstring(z.read("word/charts/chart1.xml"))
+    sc = root.find(".//c:plotArea/c:scatterChart", ns)
+    series = []
+    for s in sc.findall("c:ser", ns):
+        def cache(tag):
+            return [float(v.text) for v in s.findall("c:%s/c:numRef/c:numCache/c:pt/c:v" % tag, ns)]
+        series.append({"name": s.findtext("c:tx/c:strRef/c:strCache/c:pt/c:v", namespaces=ns),
+                       "marker": s.find("c:marker/c:symbol", ns).get("val"),
+                       "x": cache("xVal"), "y": cache("yVal"),
+                       "xref": s.findtext("c:xVal/c:numRef/c:f", namespaces=ns),
+                       "yref": s.findtext("c:yVal/c:numRef/c:f", namespaces=ns)})
+    fill = root.find(".//c:plotArea/c:spPr/a:solidFill/a:srgbClr", ns)
+    embedded = [n for n in z.namelist() if n.startswith("word/embeddings/")]
+    sheet = []
+    if embedded:
+        wb = openpyxl.load_workbook(io.BytesIO(z.read(embedded[0])))
+        sheet = [[c.value for c in row] for row in wb.active.iter_rows()]
+    return {"scatterStyle": sc.find("c:scatterStyle", ns).get("val"), "series": series,
+            "plotFill": fill.get("val") if fill is not None else None, "sheet": sheet}
+
+
 def dxf(path):
     import ezdxf
     doc = ezdxf.readfile(path)
@@ -134,4 +163,4 @@ def dxf(path):
 
 if __name__ == "__main__":
     kind, path = sys.argv[1], sys.argv[2]
-    print(json.dumps({"xlsx": xlsx, "ods": ods, "docx": docx, "dxf": dxf}[kind](path)))
+    print(json.dumps({"xlsx": xlsx, "ods": ods, "docx": docx, "docxchart": docxchart, "dxf": dxf}[kind](path)))
