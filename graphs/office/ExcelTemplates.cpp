@@ -101,7 +101,7 @@ std::optional<TTemplateChart> ReadTemplateChart(const std::string& Template) {
     }
   }
   if (best < 0) {
-    base::ShowProgramMessage(LocalText(183, "The template has no chart."), base::mtError, {base::mbOK});
+    base::ShowProgramMessage(LocalText(183, "The template workbook has no chart."), base::mtError, {base::mbOK});
     return std::nullopt;
   }
   return TTemplateChart{*pkg->Part(name)};
@@ -275,13 +275,12 @@ bool WriteTemplateExport(const std::string& FileName, TZQChartArray Charts, cons
   if (!chart) return false;
   TChartEditor ed(chart->Xml);
   if (!ed.Ok()) {
-    base::ShowProgramMessage(LocalText(183, "The template has no chart."), base::mtError, {base::mbOK});
+    base::ShowProgramMessage(LocalText(183, "The template workbook has no chart."), base::mtError, {base::mbOK});
     return false;
   }
 
   const auto fail = [&] {
-    base::ShowProgramMessage(FormatText(LocalText(398, "Cannot write the file %s."), FileName), base::mtError,
-                             {base::mbOK});
+    office::ReportWriteError(FileName);
     return false;
   };
   lxw_workbook* wb = workbook_new(FileName.c_str());

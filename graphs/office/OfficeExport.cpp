@@ -156,6 +156,13 @@ class THourGlass {
   ui::TCursor fOld;
 };
 
+// The shipped templates into the working folder when they are missing there.
+void ProvideTemplates() {
+  if (base::LibraryDirectory.empty()) return;
+  EnsureExcelTemplates(base::LibraryDirectory,
+                       base::DataDirectory.empty() ? base::DefaultDataDirectory() : base::DataDirectory);
+}
+
 // The file of a spreadsheet export.
 bool AskExportFile(std::string& FileName, bool TableOnly) {
   const std::string filter = TableOnly ? "Excel workbooks (*.xlsx)|*.xlsx|OpenDocument spreadsheets (*.ods)|*.ods"
@@ -274,10 +281,12 @@ void ExportChartArrayToExcel(const TZQChartArray& Charts, const std::string& Tit
   bool ok;
   {
     THourGlass hourglass;
-    if (!TableOnly && !Options.xlsTemplateFile.empty())
+    if (!TableOnly && !Options.xlsTemplateFile.empty()) {
+      ProvideTemplates();
       ok = WriteChartArrayToTemplateFile(file, Charts, Title, Options);
-    else
+    } else {
       ok = WriteChartArrayToFile(file, Charts, Title, XAxisTitle, YAxisTitle, Options, Left, Top, TableOnly);
+    }
   }
   if (ok) office::OpenWrittenDocument(file);
 }
@@ -289,6 +298,7 @@ void ExportHistogramToExcel(const TZQChartArray& Charts, const std::string& Titl
   bool ok;
   {
     THourGlass hourglass;
+    ProvideTemplates();
     ok = WriteHistogramToTemplateFile(file, Charts, Title, Options);
   }
   if (ok) office::OpenWrittenDocument(file);

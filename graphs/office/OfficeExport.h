@@ -94,9 +94,9 @@ constexpr const char* WordApplicationClassID = "{000209FF-0000-0000-C000-0000000
 // they exist, else one of this unit).
 sim::TXLSOptions& GetXLSOptions();
 
-// The folder of the shipped templates copied into the working folder's
-// "templates" when they are missing there (the source is the program's data
-// folder); true when both exist afterwards.
+// The shipped templates (DataFolder/templates) copied into
+// WorkingFolder/templates when they are missing there (DataFolder is the
+// program's library folder); true when both exist afterwards.
 bool EnsureExcelTemplates(const std::string& DataFolder, const std::string& WorkingFolder);
 
 }  // namespace zq::graphs

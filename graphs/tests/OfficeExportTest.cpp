@@ -12,6 +12,7 @@
 #include "graphs/office/OfficeExport.h"
 #include "graphs/office/OfficeZip.h"
 #include "graphs/tests/OfficeTestSupport.h"
+#include "platform/FileDialogs.h"
 
 using namespace zq;
 using namespace zq::graphs;
@@ -206,3 +207,208 @@ TEST_F(OfficeExportTest, BothOfficeClassesCountAsRegistered) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- templates
+
+class ExcelTemplateTest : public OfficeExportTest {
+ protected:
+  void SetUp() override {
+    OfficeExportTest::SetUp();
+    fOldQuestion = ExcelLimitQuestion;
+    ExcelLimitQuestion = [this](const std::string& Q, bool CanThinOut) {
+      Questions.push_back({Q, CanThinOut});
+      if (Answers.empty()) return 0;
+      const int a = Answers.front();
+      Answers.erase(Answers.begin());
+      return a;
+    };
+    const std::string shipped = std::string(ZQ_SOURCE_DIR) + "/data";
+    ASSERT_TRUE(EnsureExcelTemplates(shipped, Home.Dir));
+    Options.xlsTemplateFile = Home.Dir + "/templates/template1.xlsx";
+    Options.xlsHistTemplateFile = Home.Dir + "/templates/histogram1.xlsx";
+  }
+  void TearDown() override {
+    ExcelLimitQuestion = fOldQuestion;
+    OfficeExportTest::TearDown();
+  }
+  QJsonObject Sheet(const std::string& F) { return Inspect("xlsx", F)["sheets"].toArray()[0].toObject(); }
+  QJsonObject Chart(const std::string& F) { return Sheet(F)["charts"].toArray()[0].toObject(); }
+
+  std::vector<std::pair<std::string, bool>> Questions;
+  std::vector<int> Answers;  // 0 cancel, 1 cut, 2 thin out
+
+ private:
+  std::function<int(const std::string&, bool)> fOldQuestion;
+};
+
+TEST_F(ExcelTemplateTest, TemplateChartTakesTheNewSeriesAtC5) {
+  ZQ_REQUIRE_READER("xlsx");
+  for (bool del : {true, false}) {
+    Options.xlsDeleteSeries = del;
+    const std::string f = File(del ? "deleted.xlsx" : "kept.xlsx");
+    ASSERT_TRUE(WriteChartArrayToTemplateFile(f, TwoSeries(), "T", Options));
+    const QJsonObject sheet = Sheet(f);
+    EXPECT_EQ(S(sheet["cells"].toArray()[0].toArray()[2]), "s");
+    const QJsonObject c = sheet["charts"].toArray()[0].toObject();
+    EXPECT_EQ(S(c["tagname"]), "scatterChart");
+    const QJsonArray from = c["from"].toArray();
+    EXPECT_EQ(from[0].toInt(), 2);  // column C
+    EXPECT_EQ(from[2].toInt(), 4);  // row 5
+    const QJsonArray s = c["series"].toArray();
+    ASSERT_EQ(s.size(), del ? 2 : 3) << f;
+    const int first = del ? 0 : 1;
+    if (!del) EXPECT_EQ(S(s[0].toObject()["name"]), "sample");  // the template's own stays first
+    const std::string sheetName = S(sheet["name"]);
+    EXPECT_EQ(S(s[first].toObject()["name"]), "first");
+    EXPECT_EQ(S(s[first].toObject()["x"]), sheetName + "!$A$2:$A$4");
+    EXPECT_EQ(S(s[first].toObject()["y"]), sheetName + "!$B$2:$B$4");
+    EXPECT_EQ(S(s[first + 1].toObject()["x"]), sheetName + "!$C$2:$C$4");
+    EXPECT_EQ(S(s[first + 1].toObject()["y"]), sheetName + "!$D$2:$D$4");
+    EXPECT_FALSE(c["title"].isString());
+  }
+  EXPECT_TRUE(Questions.empty());
+}
+
+TEST_F(ExcelTemplateTest, OnePointSeriesKeepsItsColumnsWithoutAChartSeries) {
+  ZQ_REQUIRE_READER("xlsx");
+  TZQChartArray charts = TwoSeries();
+  charts[1].x = {5};
+  charts[1].y = {6};
+  Options.xlsTitle = true;
+  ASSERT_TRUE(WriteChartArrayToTemplateFile(File("one.xlsx"), charts, "Title", Options));
+  const QJsonObject sheet = Sheet(File("one.xlsx"));
+  EXPECT_EQ(sheet["cells"].toArray()[1].toArray()[2].toDouble(), 5);
+  const QJsonObject c = sheet["charts"].toArray()[0].toObject();
+  EXPECT_EQ(c["series"].toArray().size(), 1);
+  EXPECT_EQ(S(c["title"]), "Title");
+}
+
+TEST_F(ExcelTemplateTest, MoreThan128SeriesAreCutAfterTheQuestion) {
+  ZQ_REQUIRE_READER("xlsx");
+  TZQChartArray charts;
+  for (int i = 0; i < 129; ++i) charts.push_back(Series("x", "y", "s" + std::to_string(i), {0, 1}, {1, float(i)}));
+  Answers = {0};
+  EXPECT_FALSE(WriteChartArrayToTemplateFile(File("cancel.xlsx"), charts, "T", Options));
+  EXPECT_FALSE(fs::exists(File("cancel.xlsx")));
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_FALSE(Questions[0].second);  // thinning out is not offered
+  EXPECT_NE(Questions[0].first.find("128"), std::string::npos);
+  Answers = {1};
+  ASSERT_TRUE(WriteChartArrayToTemplateFile(File("cut.xlsx"), charts, "T", Options));
+  const QJsonArray s = Chart(File("cut.xlsx"))["series"].toArray();
+  ASSERT_EQ(s.size(), 128);
+  EXPECT_EQ(S(s[127].toObject()["name"]), "s127");
+}
+
+TEST_F(ExcelTemplateTest, LongSeriesAreThinnedOutOrCut) {
+  ZQ_REQUIRE_READER("xlsx");
+  TSingleArray x(100000), y(100000);
+  for (int k = 0; k < 100000; ++k) {
+    x[size_t(k)] = float(k);
+    y[size_t(k)] = float(k % 7);
+  }
+  const TZQChartArray charts = {Series("t", "v", "long", x, y)};
+  Answers = {2};
+  ASSERT_TRUE(WriteChartArrayToTemplateFile(File("thin.xlsx"), charts, "T", Options));
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_TRUE(Questions[0].second);
+  EXPECT_NE(Questions[0].first.find("32000"), std::string::npos);
+  QJsonObject sheet = Sheet(File("thin.xlsx"));
+  QJsonArray cells = sheet["cells"].toArray();
+  ASSERT_EQ(cells.size(), 25001);  // heading + points 0, 4, ..., 99996
+  EXPECT_EQ(cells[2].toArray()[0].toDouble(), 4);
+  EXPECT_EQ(cells[25000].toArray()[0].toDouble(), 99996);
+  EXPECT_EQ(cells[25000].toArray()[1].toDouble(), 99996 % 7);
+  const std::string sheetName = S(sheet["name"]);
+  EXPECT_EQ(S(sheet["charts"].toArray()[0].toObject()["series"].toArray()[0].toObject()["x"]),
+            sheetName + "!$A$2:$A$25001");
+
+  Answers = {1};
+  ASSERT_TRUE(WriteChartArrayToTemplateFile(File("cut.xlsx"), charts, "T", Options));
+  cells = Sheet(File("cut.xlsx"))["cells"].toArray();
+  ASSERT_EQ(cells.size(), 31992);  // heading + points 0 to 31990
+  EXPECT_EQ(cells[31991].toArray()[0].toDouble(), 31990);
+}
+
+TEST_F(ExcelTemplateTest, UnusableTemplatesAreReported) {
+  // A template that cannot be read: the file error with its path.
+  Options.xlsTemplateFile = File("missing.xlsx");
+  EXPECT_FALSE(WriteChartArrayToTemplateFile(File("a.xlsx"), TwoSeries(), "T", Options));
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_NE(Messages.Requests[0].Text.find(File("missing.xlsx")), std::string::npos);
+  EXPECT_FALSE(fs::exists(File("a.xlsx")));
+  // One without a chart: 183.
+  Messages.Requests.clear();
+  ASSERT_TRUE(WriteChartArrayToFile(File("plain.xlsx"), TwoSeries(), "T", "X", "Y", Options, 0, 0, true));
+  Options.xlsTemplateFile = File("plain.xlsx");
+  EXPECT_FALSE(WriteChartArrayToTemplateFile(File("b.xlsx"), TwoSeries(), "T", Options));
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Text, "The template workbook has no chart.");
+  EXPECT_FALSE(fs::exists(File("b.xlsx")));
+}
+
+TEST_F(ExcelTemplateTest, WritingIntoTheTemplateAsksFirst) {
+  const std::string t = Options.xlsTemplateFile;
+  const auto before = fs::file_size(t);
+  Messages.Answers.push_back({platform::mrNo, false});
+  EXPECT_FALSE(WriteChartArrayToTemplateFile(t, TwoSeries(), "T", Options));
+  ASSERT_EQ(Messages.Requests.size(), 1u);
+  EXPECT_EQ(Messages.Requests[0].Type, base::mtWarning);
+  EXPECT_EQ(fs::file_size(t), before);
+  Messages.Answers.push_back({platform::mrYes, false});
+  EXPECT_TRUE(WriteChartArrayToTemplateFile(t, TwoSeries(), "T", Options));
+}
+
+TEST_F(ExcelTemplateTest, HistogramGivesAColumnPerSeries) {
+  ZQ_REQUIRE_READER("xlsx");
+  TZQChartArray bars = {Series("", "left", "L", {0}, {3}), Series("", "right", "R", {0}, {5})};
+  for (bool del : {true, false}) {
+    Options.xlsDeleteSeries = del;
+    const std::string f = File(del ? "h1.xlsx" : "h2.xlsx");
+    ASSERT_TRUE(WriteHistogramToTemplateFile(f, bars, "T", Options));
+    const QJsonObject sheet = Sheet(f);
+    const QJsonArray cells = sheet["cells"].toArray();
+    ASSERT_EQ(cells.size(), 2);
+    EXPECT_EQ(S(cells[0].toArray()[0]), "left");
+    EXPECT_EQ(S(cells[0].toArray()[1]), "right");
+    EXPECT_TRUE(sheet["bold"].toArray()[0].toArray()[1].toBool());
+    EXPECT_EQ(cells[1].toArray()[0].toDouble(), 3);
+    EXPECT_EQ(cells[1].toArray()[1].toDouble(), 5);
+    const QJsonObject c = sheet["charts"].toArray()[0].toObject();
+    EXPECT_EQ(S(c["tagname"]), "barChart");
+    const QJsonArray s = c["series"].toArray();
+    ASSERT_EQ(s.size(), del ? 2 : 5);  // the template's three bars stay first when kept
+    const std::string sheetName = S(sheet["name"]);
+    EXPECT_EQ(S(s[s.size() - 2].toObject()["y"]), sheetName + "!$A$2:$A$2");
+    EXPECT_EQ(S(s[s.size() - 1].toObject()["y"]), sheetName + "!$B$2:$B$2");
+    EXPECT_EQ(S(s[s.size() - 1].toObject()["name"]), "R");
+  }
+}
+
+TEST_F(OfficeExportTest, EntryPointAsksForTheFileAndOpensItUnlessUnattended) {
+  std::vector<platform::TFileDialogRequest> asked;
+  const auto old = platform::SetFileDialogHandler([&](const platform::TFileDialogRequest& R) {
+    asked.push_back(R);
+    platform::TFileDialogAnswer a;
+    a.Accepted = true;
+    a.FileName = File(asked.size() == 1 ? "entry.ods" : "entry2.xlsx");
+    return a;
+  });
+  std::vector<std::string> opened;
+  const auto oldOpen = OpenOfficeDocument;
+  OpenOfficeDocument = [&](const std::string& F) { opened.push_back(F); };
+  ExportChartArrayToExcel(TwoSeries(), "T", "X", "Y", Options, 0, 0, true);
+  base::RunMode = 1;
+  Options.xlsTemplateFile.clear();
+  ExportChartArrayToExcel(TwoSeries(), "T", "X", "Y", Options, 0, 0, false);
+  base::RunMode = 0;
+  platform::SetFileDialogHandler(old);
+  OpenOfficeDocument = oldOpen;
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].Mode, platform::TFileDialogMode::Save);
+  EXPECT_NE(asked[0].Filter.find("*.ods"), std::string::npos);  // tables may be OpenDocument
+  EXPECT_EQ(asked[1].Filter.find("*.ods"), std::string::npos);
+  EXPECT_TRUE(fs::exists(File("entry.ods")));
+  EXPECT_TRUE(fs::exists(File("entry2.xlsx")));
+  EXPECT_EQ(opened, std::vector<std::string>{File("entry.ods")});
+}
