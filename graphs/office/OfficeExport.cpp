@@ -58,15 +58,18 @@ void WriteHeadings(lxw_worksheet* WS, lxw_format* F, const TZQChartArray& Charts
   }
 }
 
-// Two columns per series from row 1 (0-based), Rows rows from the points
-// 0, Step, 2 Step ...
-void WriteSeriesValues(lxw_worksheet* WS, size_t i, const TZQChartData& S, int Rows, int Step) {
-  const lxw_col_t cx = lxw_col_t(2 * i), cy = lxw_col_t(2 * i + 1);
-  for (int k = 0; k < Rows; ++k) {
-    const size_t p = size_t(k) * size_t(Step);
-    worksheet_write_number(WS, lxw_row_t(k + 1), cx, double(S.x[p]), nullptr);
-    if (p < S.y.size()) worksheet_write_number(WS, lxw_row_t(k + 1), cy, double(S.y[p]), nullptr);
-  }
+// The values block: two columns per series from row 1 (0-based), written
+// row by row as the workbook's constant-memory mode asks.
+void WriteValues(lxw_worksheet* WS, const TZQChartArray& Charts) {
+  size_t rows = 0;
+  for (const TZQChartData& s : Charts) rows = std::max(rows, s.x.size());
+  for (size_t k = 0; k < rows; ++k)
+    for (size_t i = 0; i < Charts.size(); ++i) {
+      const TZQChartData& s = Charts[i];
+      if (k >= s.x.size()) continue;
+      worksheet_write_number(WS, lxw_row_t(k + 1), lxw_col_t(2 * i), double(s.x[k]), nullptr);
+      if (k < s.y.size()) worksheet_write_number(WS, lxw_row_t(k + 1), lxw_col_t(2 * i + 1), double(s.y[k]), nullptr);
+    }
 }
 
 // The OpenDocument spreadsheet of the values table.
@@ -224,14 +227,19 @@ bool WriteChartArrayToFile(const std::string& FileName, const TZQChartArray& Cha
     }
     return true;
   }
-  lxw_workbook* wb = workbook_new(FileName.c_str());
+  // Constant memory: the rows go to a temporary file as they are written,
+  // and the chart keeps no copy of the values (it reads them from the
+  // sheet when the workbook is opened).
+  lxw_workbook_options wo{};
+  wo.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(FileName.c_str(), &wo);
   if (!wb) {
     office::ReportWriteError(FileName);
     return false;
   }
   lxw_worksheet* ws = workbook_add_worksheet(wb, SheetName);
   WriteHeadings(ws, HeadingFormat(wb), Charts);
-  for (size_t i = 0; i < Charts.size(); ++i) WriteSeriesValues(ws, i, Charts[i], int(Charts[i].x.size()), 1);
+  WriteValues(ws, Charts);
   const bool emptyChart = !TableOnly && Charts.empty();
   if (!TableOnly) {
     lxw_chart* chart = workbook_add_chart(wb, LXW_CHART_SCATTER_SMOOTH);
