@@ -26,12 +26,6 @@ namespace {
 const char* const SheetName = "Sheet1";
 const QString ChartNs = "http://schemas.openxmlformats.org/drawingml/2006/chart";
 
-std::string ColumnLetters(int Column) {  // 0-based
-  std::string s;
-  for (int c = Column + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), char('A' + (c - 1) % 26));
-  return s;
-}
-
 // Sheet!$C$r1:$C$r2 (rows 1-based), the sheet name quoted when it needs it.
 std::string RangeRef(const std::string& Sheet, int Column, int Row1, int Row2) {
   const bool plain = std::regex_match(Sheet, std::regex("[A-Za-z_][A-Za-z0-9_.]*"));
@@ -41,7 +35,7 @@ std::string RangeRef(const std::string& Sheet, int Column, int Row1, int Row2) {
     for (char c : Sheet) q += c == '\'' ? std::string("''") : std::string(1, c);
     q = "'" + q + "'";
   }
-  const std::string col = "$" + ColumnLetters(Column) + "$";
+  const std::string col = "$" + office::ColumnLetters(size_t(Column)) + "$";
   return q + "!" + col + std::to_string(Row1) + ":" + col + std::to_string(Row2);
 }
 
@@ -286,10 +280,7 @@ bool WriteTemplateExport(const std::string& FileName, TZQChartArray Charts, cons
   lxw_workbook* wb = workbook_new(FileName.c_str());
   if (!wb) return fail();
   lxw_worksheet* ws = workbook_add_worksheet(wb, SheetName);
-  lxw_format* head = workbook_add_format(wb);
-  format_set_bold(head);
-  format_set_align(head, LXW_ALIGN_RIGHT);
-  format_set_align(head, LXW_ALIGN_VERTICAL_BOTTOM);
+  lxw_format* head = office::HeadingFormat(wb);
   std::vector<TTemplateRows> rows;
   for (size_t i = 0; i < Charts.size(); ++i) {
     const TZQChartData& s = Charts[i];

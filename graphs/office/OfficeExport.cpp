@@ -41,15 +41,6 @@ bool EndsWithNoCase(const std::string& s, const std::string& Tail) {
   return true;
 }
 
-// The heading format: bold, right-aligned, at the bottom, no wrapping.
-lxw_format* HeadingFormat(lxw_workbook* WB) {
-  lxw_format* f = workbook_add_format(WB);
-  format_set_bold(f);
-  format_set_align(f, LXW_ALIGN_RIGHT);
-  format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
-  return f;
-}
-
 // The two heading cells of series i in row 0.
 void WriteHeadings(lxw_worksheet* WS, lxw_format* F, const TZQChartArray& Charts) {
   for (size_t i = 0; i < Charts.size(); ++i) {
@@ -238,7 +229,7 @@ bool WriteChartArrayToFile(const std::string& FileName, const TZQChartArray& Cha
     return false;
   }
   lxw_worksheet* ws = workbook_add_worksheet(wb, SheetName);
-  WriteHeadings(ws, HeadingFormat(wb), Charts);
+  WriteHeadings(ws, office::HeadingFormat(wb), Charts);
   WriteValues(ws, Charts);
   const bool emptyChart = !TableOnly && Charts.empty();
   if (!TableOnly) {

@@ -1,5 +1,6 @@
 #include "graphs/office/OfficeZip.h"
 
+#include <xlsxwriter.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -106,6 +107,20 @@ std::string XmlEscape(const std::string& Text) {
           r += c;
     }
   return r;
+}
+
+std::string ColumnLetters(size_t Column) {
+  std::string s;
+  for (size_t c = Column + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), char('A' + (c - 1) % 26));
+  return s;
+}
+
+lxw_format* HeadingFormat(lxw_workbook* Workbook) {
+  lxw_format* f = workbook_add_format(Workbook);
+  format_set_bold(f);
+  format_set_align(f, LXW_ALIGN_RIGHT);
+  format_set_align(f, LXW_ALIGN_VERTICAL_BOTTOM);
+  return f;
 }
 
 std::string XmlNumber(double Value) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+struct lxw_workbook;
+struct lxw_format;
+
 namespace zq::graphs::office {
 
 class TZipPackage {
@@ -37,6 +40,12 @@ class TZipPackage {
 std::string XmlEscape(const std::string& Text);
 // The shortest text that reads back as the same double.
 std::string XmlNumber(double Value);
+
+// The letters of a 0-based spreadsheet column (0 "A", 26 "AA").
+std::string ColumnLetters(size_t Column);
+// The heading format of the exported tables: bold, right-aligned, at the
+// bottom, no wrapping.
+lxw_format* HeadingFormat(lxw_workbook* Workbook);
 
 // The steps every office export shares: the save dialog in the model's
 // folder (false when cancelled), the file error with the file's path, and

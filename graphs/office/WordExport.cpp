@@ -138,12 +138,6 @@ std::optional<std::string> DataSheetWorkbook(const TZQChartArray& Charts) {
   return s.str();
 }
 
-std::string ColumnLetters(size_t Column) {  // 0-based
-  std::string s;
-  for (size_t c = Column + 1; c > 0; c = (c - 1) / 26) s.insert(s.begin(), char('A' + (c - 1) % 26));
-  return s;
-}
-
 // A numeric reference with its cached values.
 std::string NumRef(const std::string& Tag, const std::string& Ref, const TSingleArray& Values, size_t Count) {
   std::string r = "<c:" + Tag + "><c:numRef><c:f>" + Ref + "</c:f><c:numCache><c:formatCode>General</c:formatCode>"
@@ -165,7 +159,7 @@ std::string ChartXml(const TZQChartArray& Charts) {
   for (size_t i = 0; i < Charts.size(); ++i) {
     const TZQChartData& s = Charts[i];
     const size_t n = s.x.size(), row = i + 2;
-    const std::string last = ColumnLetters(std::max<size_t>(n, 1));
+    const std::string last = office::ColumnLetters(std::max<size_t>(n, 1));
     c += "<c:ser><c:idx val=\"" + std::to_string(i) + "\"/><c:order val=\"" + std::to_string(i) + "\"/>" +
          "<c:tx><c:strRef><c:f>Sheet1!$A$" + std::to_string(row) + "</c:f><c:strCache><c:ptCount val=\"1\"/>"
          "<c:pt idx=\"0\"><c:v>" + XmlEscape(s.SeriesName) + "</c:v></c:pt></c:strCache></c:strRef></c:tx>" +
