@@ -344,4 +344,18 @@ TEST_F(GraphVarSaversTest, DxfSaverDrawsEachVariableOnItsCaptionsLayer) {
   EXPECT_EQ(e[1].toObject()["color"].toInt(), 7);  // black
 }
 
+TEST_F(GraphVarSaversTest, DxfWriterCollectionsAsComponentText) {
+  const fs::path old = fs::current_path();
+  fs::current_path(Home.Dir);
+  TDfxWriter w = DefaultWriter();
+  w.AddPolylines({Poly("A", 0x0000FF, 1, {1, 3}, {2, -4})});
+  w.SaveAsDxf(File("comp.dxf"));
+  const bool ok = w.SaveAsComponent();
+  fs::current_path(old);
+  ASSERT_TRUE(ok);
+  const std::string t = ReadBytes(File("comp.dxf.cmp"));
+  for (const char* part : {"PolyLineList = <", "'1.0000'", "'-4.0000'", "Layer = 'A'", "LayerName = 'A'", "Color = '1'"})
+    EXPECT_NE(t.find(part), std::string::npos) << part;
+}
+
 }  // namespace

@@ -422,15 +422,15 @@ TEST_F(ExcelTemplateTest, OfficeSuiteConvertsEveryWrittenFile) {
     if (std::system((std::string("command -v ") + p + " >/dev/null 2>&1").c_str()) == 0) suite = p;
   if (suite.empty()) GTEST_SKIP() << "no office suite installed";
   ASSERT_TRUE(WriteChartArrayToFile(File("s.xlsx"), TwoSeries(), "T", "X", "Y", Options, 0, 0, false));
-  ASSERT_TRUE(WriteChartArrayToFile(File("s.ods"), TwoSeries(), "T", "X", "Y", Options, 0, 0, true));
+  ASSERT_TRUE(WriteChartArrayToFile(File("o.ods"), TwoSeries(), "T", "X", "Y", Options, 0, 0, true));
   ASSERT_TRUE(WriteChartArrayToTemplateFile(File("t.xlsx"), TwoSeries(), "T", Options));
   ASSERT_TRUE(WriteHistogramToTemplateFile(File("h.xlsx"), TwoSeries(), "T", Options));
   ASSERT_TRUE(WriteTableToDocx(File("w.docx"), {{"a", "b"}, {"1", "2"}}, "T"));
   ASSERT_TRUE(WriteChartArrayToDocx(File("c.docx"), TwoSeries()));
-  for (const char* f : {"s.xlsx", "s.ods", "t.xlsx", "h.xlsx", "w.docx", "c.docx"}) {
-    const std::string cmd = suite + " -env:UserInstallation=file://" + Home.Dir + "/lo --headless --convert-to pdf --outdir '" +
-                            Home.Dir + "/pdf' '" + File(f) + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << f;
-    EXPECT_TRUE(fs::exists(Home.Dir + "/pdf/" + fs::path(f).stem().string() + ".pdf")) << f;
-  }
+  const char* files[] = {"s.xlsx", "o.ods", "t.xlsx", "h.xlsx", "w.docx", "c.docx"};
+  std::string cmd = suite + " -env:UserInstallation=file://" + Home.Dir + "/lo --headless --convert-to pdf --outdir '" +
+                    Home.Dir + "/pdf'";
+  for (const char* f : files) cmd += " '" + File(f) + "'";
+  EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
+  for (const char* f : files) EXPECT_TRUE(fs::exists(Home.Dir + "/pdf/" + fs::path(f).stem().string() + ".pdf")) << f;
 }
