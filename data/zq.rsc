@@ -1232,3 +1232,4 @@ $ The identifier service window and the identifier control editor.
 877=points in a series
 1794=The file cannot be saved: %s. Try again?
 1795=The variable %s has fewer values than the first one's abscissae: nothing is saved.
+1796=The table does not fit into a worksheet (1048576 rows, 16384 columns): nothing is exported.

@@ -218,6 +218,16 @@ bool WriteChartArrayToFile(const std::string& FileName, const TZQChartArray& Cha
     }
     return true;
   }
+  // A worksheet holds 1048576 rows and 16384 columns: a table beyond them
+  // is refused rather than written in part.
+  size_t rows = 0;
+  for (const TZQChartData& c : Charts) rows = std::max(rows, c.x.size());
+  if (rows + 1 > WorksheetMaxRows || 2 * Charts.size() > WorksheetMaxColumns) {
+    base::ShowProgramMessage(LocalText(1796, "The table does not fit into a worksheet (1048576 rows, 16384 columns): "
+                                             "nothing is exported."),
+                             base::mtError, {base::mbOK});
+    return false;
+  }
   // Constant memory: the rows go to a temporary file as they are written,
   // and the chart keeps no copy of the values (it reads them from the
   // sheet when the workbook is opened).

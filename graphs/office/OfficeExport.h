@@ -41,6 +41,9 @@ struct TZQChartData {
 };
 using TZQChartArray = std::vector<TZQChartData>;
 
+// The size of a worksheet.
+constexpr size_t WorksheetMaxRows = 1048576, WorksheetMaxColumns = 16384;
+
 // The limits of the template exports.
 constexpr int ExcelTemplateMaxSeries = 128;
 constexpr int ExcelTemplateMaxPoints = 31990;
@@ -65,7 +68,8 @@ extern std::function<void(const std::string& FileName)> OpenOfficeDocument;
 // The values table of every series (and the chart unless TableOnly) as a new
 // workbook. The chart object lies at (Left, Top) points, or at (250, 50)
 // when both are 0, and is 600 by 300 points. A FileName ending in ".ods"
-// writes the table alone as an OpenDocument spreadsheet.
+// writes the table alone as an OpenDocument spreadsheet. A table larger than
+// a worksheet is refused with a message.
 bool WriteChartArrayToFile(const std::string& FileName, const TZQChartArray& Charts, const std::string& Title,
                            const std::string& XAxisTitle, const std::string& YAxisTitle,
                            const sim::TXLSOptions& Options, int Left, int Top, bool TableOnly);

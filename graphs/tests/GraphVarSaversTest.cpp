@@ -98,6 +98,20 @@ TEST_F(GraphVarSaversTest, TextBlocksForTwoColumnsOrDifferentAbscissae) {
   EXPECT_EQ(ReadBytes(File("bare.txt")), "0.00 5.00\r\n1.00 6.00\r\n");
 }
 
+TEST_F(GraphVarSaversTest, FileModeVariablesGiveTheValuesOfTheirFile) {
+  // Its stored points are not the values: the file's (0, 1) and (7, 8)
+  // join the second variable's table.
+  auto f = Var("name2", "comment2", {5, 6, 7}, {0, 0, 0});
+  f->fOnFileMode = [](TObject*) { return true; };
+  f->fOnGetValues = [](TObject*, TSingleArray& X, TSingleArray& Y) {
+    X = {0, 1};
+    Y = {7, 8};
+  };
+  auto a = Var("name1", "comment1", {0, 1}, {5, 6});
+  SaveText({a.get(), f.get()}, File("file.txt"));
+  EXPECT_EQ(ReadBytes(File("file.txt")), Fixture("text_common.txt"));
+}
+
 TEST_F(GraphVarSaversTest, TextFileThatCannotBeWrittenRaises) {
   auto a = Var("a", "", {0}, {1});
   EXPECT_THROW(SaveText({a.get()}, File("missing/folder/x.txt")), EInOutError);

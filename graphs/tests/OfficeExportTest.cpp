@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "base/tests/BaseTestSupport.h"
+#include "graphs/office/ExelLimitForm.h"
 #include "graphs/office/OfficeExport.h"
 #include "graphs/office/OfficeZip.h"
 #include "graphs/office/WordExport.h"
@@ -433,4 +434,37 @@ TEST_F(ExcelTemplateTest, OfficeSuiteConvertsEveryWrittenFile) {
   for (const char* f : files) cmd += " '" + File(f) + "'";
   EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
   for (const char* f : files) EXPECT_TRUE(fs::exists(Home.Dir + "/pdf/" + fs::path(f).stem().string() + ".pdf")) << f;
+}
+
+TEST_F(OfficeExportTest, TablesBeyondAWorksheetAreRefused) {
+  // 1048576 points need 1048577 rows with the headings; 8193 series need
+  // 16386 columns.
+  TZQChartArray tall = {Series("t", "v", "s", TSingleArray(1048576), TSingleArray(1048576))};
+  TZQChartArray wide(8193, Series("t", "v", "s", {0}, {0}));
+  for (const TZQChartArray* c : {&tall, &wide}) {
+    Messages.Requests.clear();
+    EXPECT_FALSE(WriteChartArrayToFile(File("big.xlsx"), *c, "T", "X", "Y", Options, 0, 0, true));
+    EXPECT_FALSE(fs::exists(File("big.xlsx")));
+    ASSERT_EQ(Messages.Requests.size(), 1u);
+    EXPECT_EQ(Messages.Requests[0].Type, base::mtError);
+  }
+  // The largest table that fits is written.
+  tall[0].x.pop_back();
+  tall[0].y.pop_back();
+  wide.pop_back();
+  EXPECT_TRUE(WriteChartArrayToFile(File("wide.xlsx"), wide, "T", "X", "Y", Options, 0, 0, true));
+}
+
+TEST_F(OfficeExportTest, LimitFormOffersCutThinOutAndCancel) {
+  TExelLimitForm f(nullptr);
+  EXPECT_EQ(f.Caption(), "Запрос");
+  EXPECT_EQ(f.ClientWidth(), 297);
+  EXPECT_EQ(f.ClientHeight(), 89);
+  EXPECT_EQ(f.btnCut->Caption(), "Отсечь");
+  EXPECT_EQ(f.btnCut->ModalResult, platform::mrYes);
+  EXPECT_EQ(f.btnThinOut->Caption(), "Проредить");
+  EXPECT_EQ(f.btnThinOut->ModalResult, platform::mrOk);
+  EXPECT_TRUE(f.btnThinOut->Default);
+  EXPECT_EQ(f.Button3->Caption(), "Отмена");
+  EXPECT_EQ(f.Button3->ModalResult, platform::mrCancel);
 }
