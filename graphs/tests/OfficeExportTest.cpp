@@ -434,6 +434,21 @@ TEST_F(ExcelTemplateTest, OfficeSuiteConvertsEveryWrittenFile) {
   for (const char* f : files) cmd += " '" + File(f) + "'";
   EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0);
   for (const char* f : files) EXPECT_TRUE(fs::exists(Home.Dir + "/pdf/" + fs::path(f).stem().string() + ".pdf")) << f;
+  // The suite reads the template charts with their rebuilt series.
+  const std::string toOds = suite + " -env:UserInstallation=file://" + Home.Dir + "/lo --headless --convert-to ods --outdir '" +
+                            Home.Dir + "/ods' '" + File("t.xlsx") + "' '" + File("h.xlsx") + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(toOds.c_str()), 0);
+  const QJsonObject t = Inspect("odschart", Home.Dir + "/ods/t.ods")["charts"].toArray()[0].toObject();
+  EXPECT_EQ(S(t["class"]), "chart:scatter");
+  const QJsonArray ts = t["series"].toArray();
+  ASSERT_EQ(ts.size(), 2);
+  EXPECT_EQ(S(ts[0]), "Sheet1.B2:Sheet1.B4");
+  EXPECT_EQ(S(ts[1]), "Sheet1.D2:Sheet1.D4");
+  const QJsonObject h = Inspect("odschart", Home.Dir + "/ods/h.ods")["charts"].toArray()[0].toObject();
+  EXPECT_EQ(S(h["class"]), "chart:bar");
+  const QJsonArray hs = h["series"].toArray();
+  ASSERT_EQ(hs.size(), 2);
+  EXPECT_EQ(S(hs[0]), "Sheet1.A2:Sheet1.A4");
 }
 
 TEST_F(OfficeExportTest, TablesBeyondAWorksheetAreRefused) {

@@ -23,6 +23,7 @@ inline const char* ReaderModule(const std::string& Kind) {
   if (Kind == "ods") return "odf";
   if (Kind == "docx") return "docx";
   if (Kind == "docxchart") return "openpyxl";
+  if (Kind == "odschart") return "xml";
   return "ezdxf";
 }
 

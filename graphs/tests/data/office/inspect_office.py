@@ -141,6 +141,26 @@ def docxchart(path):
             "plotFill": fill.get("val") if fill is not None else None, "sheet": sheet}
 
 
+def odschart(path):
+    """The chart objects of an OpenDocument file: class and series ranges."""
+    import zipfile
+    import xml.etree.ElementTree as ET
+    chart = "urn:oasis:names:tc:opendocument:xmlns:chart:1.0"
+    z = zipfile.ZipFile(path)
+    charts = []
+    for n in sorted(z.namelist()):
+        if not n.endswith("/content.xml"):
+            continue
+        root = ET.fromstring(z.read(n))
+        c = root.find(".//{%s}chart" % chart)
+        if c is None:
+            continue
+        charts.append({"class": c.get("{%s}class" % chart),
+                       "series": [s.get("{%s}values-cell-range-address" % chart)
+                                  for s in root.iter("{%s}series" % chart)]})
+    return {"charts": charts}
+
+
 def dxf(path):
     import ezdxf
     doc = ezdxf.readfile(path)
@@ -163,4 +183,5 @@ def dxf(path):
 
 if __name__ == "__main__":
     kind, path = sys.argv[1], sys.argv[2]
-    print(json.dumps({"xlsx": xlsx, "ods": ods, "docx": docx, "docxchart": docxchart, "dxf": dxf}[kind](path)))
+    print(json.dumps({"xlsx": xlsx, "ods": ods, "docx": docx, "docxchart": docxchart, "odschart": odschart,
+                      "dxf": dxf}[kind](path)))
