@@ -39,9 +39,9 @@ std::string RangeRef(const std::string& Sheet, int Column, int Row1, int Row2) {
   return q + "!" + col + std::to_string(Row1) + ":" + col + std::to_string(Row2);
 }
 
-// The limit questions (C.1, C.2); false when the user cancels. Charts may
-// lose its series after the 128th; ThinOut tells the choice for long
-// series.
+// The limit questions, series first, then points; false when the user
+// cancels. Charts may lose its series after the 128th; ThinOut tells the
+// choice for long series.
 bool AskLimits(TZQChartArray& Charts, bool& ThinOut) {
   const auto question = [](int What, const char* Fallback, int Limit) {
     return zq::Format(LocalText(875, "There are more %s than %d. Cut the rest or thin out?"),
