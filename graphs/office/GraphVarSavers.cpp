@@ -65,12 +65,7 @@ void SaveVarsToTextFile(const std::string& FileName, const std::vector<TCustomVa
   std::vector<TPoints> pts;
   for (TCustomVariable* v : Vars) {
     TPoints p;
-    if (v->GetFileMode())
-      v->GetValues(p.X, p.Y);
-    else {
-      p.X = v->XValues;
-      p.Y = v->YValues;
-    }
+    v->GetValues(p.X, p.Y);  // the file's values in file mode, else the stored points
     pts.push_back(std::move(p));
   }
   bool common = true;

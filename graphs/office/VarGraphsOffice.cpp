@@ -33,12 +33,7 @@ TZQChartArray ChartArrayOfVars(const std::vector<TCustomGraphVar*>& Vars, const 
       d.SeriesName = comment;
     else
       d.SeriesName = name;
-    if (v->GetFileMode())
-      v->GetValues(d.x, d.y);
-    else {
-      d.x = v->XValues;
-      d.y = v->YValues;
-    }
+    v->GetValues(d.x, d.y);  // the file's values in file mode, else the stored points
     charts.push_back(std::move(d));
   }
   return charts;
