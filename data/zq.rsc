@@ -1274,3 +1274,13 @@ $ of a geometry, and the points-on-circle dialog.
 1739=Cylinder (%s)
 2095=The model size is %s; a polygonal Z-surface is prepared at size 1.
 686=The field "%s" needs a number (the number of points from 1 to 100000).
+
+182=The chosen file is the template workbook itself: the values would be written into it.
+183=The template workbook has no chart.
+206=The table is empty: nothing is exported.
+875=There are more %s than %d. Cut off the rest or thin out?
+876=series
+877=points in a series
+1794=The file cannot be saved: %s. Try again?
+1795=The variable %s has fewer values than the first one's abscissae: nothing is saved.
+1797=The table does not fit into a worksheet (1048576 rows, 16384 columns): nothing is exported.

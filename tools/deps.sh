@@ -44,7 +44,19 @@ packages=(
   python3-numpy
   python3-scipy
   libxml2-utils
+  libxlsxwriter-dev
+  libzip-dev
+  python3-openpyxl
+  python3-docx
+  python3-odf
+  python3-ezdxf
 )
+
+# Optional: an office suite whose headless mode the office-export tests use
+# to convert the written files (ZQ_OFFICE_SUITE=1 ./tools/deps.sh).
+if [ "${ZQ_OFFICE_SUITE:-0}" = 1 ]; then
+  packages+=(libreoffice-calc-nogui libreoffice-writer-nogui)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

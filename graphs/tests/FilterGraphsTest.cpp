@@ -2,6 +2,7 @@
 // interval statistics, the parameter dialog's filter and statistics pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -185,6 +186,13 @@ TEST_F(GraphWindowFactoryTest, DuplicatesCopyTheFilterButNotTheStatistics) {
 
 // ---- the window's creation -------------------------------------------------------------------
 
+// The commands a plain variable window's list brings.
+int ListCommandCount() {
+  TZQVarGraphs plain(nullptr);
+  ui::TPopupMenu* m = plain.ListViewVars->PopupMenu();
+  return m ? m->Items()->Count() : 0;
+}
+
 TEST_F(TFilterWindowTest, CommandsOfTheListWithoutAFunctional) {
   TZQFilterGraphs w(nullptr);
   ASSERT_NE(w.PopupMenuList, nullptr);
@@ -195,7 +203,9 @@ TEST_F(TFilterWindowTest, CommandsOfTheListWithoutAFunctional) {
   // No functional: no statistics item, and the command does nothing.
   EXPECT_EQ(w.msiStatistic, nullptr);
   EXPECT_EQ(w.StatisticsFuntionalIndex, -1);
-  EXPECT_EQ(w.PopupMenuList->Items()->Count(), 1);
+  // The filter item follows the list's own commands (at most seven of them).
+  EXPECT_EQ(w.PopupMenuList->Items()->Count(), ListCommandCount() + 1);
+  EXPECT_EQ(w.PopupMenuList->Items()->IndexOf(w.msiFilter), std::min(7, ListCommandCount()));
   TCustomGraphVar* v = AddSignal(w, "s", 0, 0.5, 11);
   v->SetSelected(true);
   w.DoStatistic();
@@ -219,7 +229,7 @@ TEST_F(TFilterWindowTest, TheStatisticsItemFollowsTheFunctionals) {
     TZQFilterGraphs w(nullptr);
     ASSERT_NE(w.msiStatistic, nullptr);
     EXPECT_EQ(w.msiStatistic->Caption(), base::LocalisedStrings(1002));
-    EXPECT_EQ(w.PopupMenuList->Items()->IndexOf(w.msiStatistic), 1);
+    EXPECT_EQ(w.PopupMenuList->Items()->IndexOf(w.msiStatistic), std::min(7, ListCommandCount()) + 1);
     EXPECT_EQ(w.StatisticsFuntionalIndex, 1);
   }
   // Without "MaxAbs" the first functional.

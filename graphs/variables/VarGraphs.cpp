@@ -6,6 +6,7 @@
 
 #include "graphs/base/GraphImages.h"
 #include "graphs/base/GraphUtils.h"
+#include "graphs/office/VarGraphsOffice.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zq::graphs {
@@ -87,6 +88,7 @@ TZQVarGraphs::TZQVarGraphs(TComponent* Owner) : TZQCurvesGraphs(Owner) {
   fLegend = std::make_unique<TZQGraphLegend>(this);
   fOnGetSelectedCurveWidth = [this](int& aWidth) { aWidth = fSelectedWidth; };
   CreateCommands();
+  InstallOfficeCommands(*this);
 }
 
 TZQVarGraphs::~TZQVarGraphs() {

@@ -79,8 +79,8 @@ TEST_F(SimulatorOptionsTest, EmptyRegistryGivesTheDefaultsAndSavingWritesEveryVa
   EXPECT_EQ(o.LastMVCPathes, Work + "/My projects");
   EXPECT_EQ(o.LastApproxPathes, Work + "/My projects");
   EXPECT_EQ(o.DefaultTemporaryFilesPath, TempDirectory());
-  EXPECT_EQ(o.XLSOptions->xlsTemplateFile, Work + "/templates/template1.xls");
-  EXPECT_EQ(o.XLSOptions->xlsHistTemplateFile, Work + "/templates/histogram1.xls");
+  EXPECT_EQ(o.XLSOptions->xlsTemplateFile, Work + "/templates/template1.xlsx");
+  EXPECT_EQ(o.XLSOptions->xlsHistTemplateFile, Work + "/templates/histogram1.xlsx");
   EXPECT_TRUE(o.AutoSaveDesktop && o.AutoSaveZQD && o.DropDownGraph && o.gwGrid && o.esAddComments);
   EXPECT_FALSE(o.AutoOpenLastObject || o.AutoSaveWD || o.ZDown || o.gwGridStyleSolid || o.TwoColumns());
   EXPECT_EQ(o.gwBackColor, 0xFFFFFF);

@@ -179,8 +179,8 @@ const std::pair<const char*, bool TWear::*> WearSwitches[] = {
 // ------------------------------------------------------------ TXLSOptions
 
 TXLSOptions::TXLSOptions()
-    : xlsTemplateFile(InWorkingFolder("templates/template1.xls")),
-      xlsHistTemplateFile(InWorkingFolder("templates/histogram1.xls")) {}
+    : xlsTemplateFile(InWorkingFolder("templates/template1.xlsx")),
+      xlsHistTemplateFile(InWorkingFolder("templates/histogram1.xlsx")) {}
 
 void TXLSOptions::Assign(const TXLSOptions& Source) {
   xlsTitle = Source.xlsTitle;

@@ -41,8 +41,8 @@ class TXLSOptions : public TObject {
   bool xlsName = true;
   bool xlsComment = false;
   bool xlsDeleteSeries = true;
-  std::string xlsTemplateFile;      // <working directory>/templates/template1.xls
-  std::string xlsHistTemplateFile;  // <working directory>/templates/histogram1.xls
+  std::string xlsTemplateFile;      // <working directory>/templates/template1.xlsx
+  std::string xlsHistTemplateFile;  // <working directory>/templates/histogram1.xlsx
 };
 
 // The current spreadsheet export options (not owned; the options object

@@ -1,0 +1,127 @@
+#include "graphs/office/VarGraphsOffice.h"
+
+#include <filesystem>
+
+#include "base/FileDialogs.h"
+#include "base/Messages.h"
+#include "graphs/office/GraphVarSavers.h"
+#include "graphs/office/WordExport.h"
+#include "graphs/variables/VarGraphs.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/Menus.h"
+#include "sim/core/model/SimulatorOptions.h"
+
+namespace zq::graphs {
+
+namespace fs = std::filesystem;
+using namespace ui;
+
+TZQChartArray ChartArrayOfVars(const std::vector<TCustomGraphVar*>& Vars, const sim::TXLSOptions& Options) {
+  TZQChartArray charts;
+  for (TCustomGraphVar* v : Vars) {
+    TZQChartData d;
+    d.Color = v->Color();
+    d.GraphLabel = v->Caption();
+    d.IsInLegend = true;
+    const std::string abscissa = v->GetAbscissaName();
+    d.TitleX = abscissa.empty() ? "t" : abscissa;
+    d.TitleY = v->GetName();
+    const std::string name = v->GetName(), comment = v->GetComment();
+    if (Options.xlsName && Options.xlsComment)
+      d.SeriesName = comment.empty() ? name : name + " - " + comment;
+    else if (Options.xlsComment)
+      d.SeriesName = comment;
+    else
+      d.SeriesName = name;
+    v->GetValues(d.x, d.y);  // the file's values in file mode, else the stored points
+    charts.push_back(std::move(d));
+  }
+  return charts;
+}
+
+std::vector<TCustomGraphVar*> OfficeCommandVars(TZQVarGraphs& Window) {
+  std::vector<TCustomGraphVar*> sel, all;
+  for (int i = 0; i < Window.ListViewVars->ItemCount(); ++i) {
+    TListItem* item = Window.ListViewVars->Items(i);
+    auto* v = static_cast<TCustomGraphVar*>(item->Data);
+    if (!v) continue;
+    all.push_back(v);
+    if (item->Selected()) sel.push_back(v);
+  }
+  return sel.empty() ? all : sel;
+}
+
+void SaveGraphVarsByFilter(TZQVarGraphs& Window, int FilterIndex, const std::vector<TCustomGraphVar*>& Vars,
+                           const std::string& FileName) {
+  const std::vector<results::TCustomVariable*> vars(Vars.begin(), Vars.end());
+  try {
+    switch (FilterIndex) {
+      case 1:
+        SaveVarsToTextFile(FileName, vars, Window.CommentPrefix, Window.ExportFormat, Window.ffPrecision,
+                           Window.ffDigits, 0, false);
+        break;
+      case 2: SaveFirstVarValuesBinary(FileName, vars); break;
+      case 3: SaveGraphVarsToSgr(FileName, std::vector<TObject*>(Vars.begin(), Vars.end()), &Window); break;
+      case 4: SaveVarsToDxf(FileName, vars); break;
+      default: break;
+    }
+  } catch (const std::exception& E) {
+    base::ShowProgramMessage(E.what(), base::mtError, {base::mbOK}, 0, false);
+  }
+}
+
+namespace {
+
+void ExportVars(TZQVarGraphs& W, bool TableOnly) {
+  const TZQChartArray charts = ChartArrayOfVars(OfficeCommandVars(W), GetXLSOptions());
+  if (charts.empty()) return;
+  ExportChartArrayToExcel(charts, W.GraphCaption(), charts[0].TitleX, charts[0].TitleY, GetXLSOptions(), 0, 0,
+                          TableOnly);
+}
+
+void SaveVars(TZQVarGraphs& W) {
+  const std::vector<TCustomGraphVar*> vars = OfficeCommandVars(W);
+  if (vars.empty()) return;
+  std::string dir = base::GetModelDirectory(), name = "variables.txt";
+  if (dir.empty()) dir = fs::current_path().string();
+  const std::string filter =
+      "Текстовые файлы (*.txt)|*.txt|Файлы неровностей (*.way)|*.way|Файл рассчитанных переменных (*.tgr)|*.tgr|"
+      "Drawing eXchange Format (*.dxf)|*.dxf";
+  if (!base::SelectFileToSave(dir, name, "*.txt", 0, filter) || name.empty()) return;
+  const std::string file = (fs::path(dir) / name).string();
+  const std::string ext = LowerCase(fs::path(file).extension().string());
+  const int index = ext == ".way" ? 2 : ext == ".tgr" || ext == ".sgr" ? 3 : ext == ".dxf" ? 4 : 1;
+  SaveGraphVarsByFilter(W, index, vars, file);
+}
+
+}  // namespace
+
+void InstallOfficeCommands(TZQVarGraphs& Window) {
+  auto* menu = new TPopupMenu(&Window);
+  menu->SetName("PopupMenuOffice");
+  TMenuItem* r = menu->Items();
+  TZQVarGraphs* w = &Window;
+  TMenuItem* excel = r->AddItem("Копировать как диаграмму в активную книгу MS Excel",
+                                [w](TObject*) { ExportVars(*w, false); });
+  excel->SetName("miCopyAsExcelDiagram");
+  excel->SetShortCut(TextToShortCut("Ctrl+E"));
+  TMenuItem* word = r->AddItem("Копировать в документ MS Word как диаграмму MS Chart", [w](TObject*) {
+    const TZQChartArray charts = ChartArrayOfVars(OfficeCommandVars(*w), GetXLSOptions());
+    if (!charts.empty()) ExportChartArrayToWord(charts, w->GraphCaption(), charts[0].TitleX, charts[0].TitleY);
+  });
+  word->SetName("miCopyAsChartDiagram");
+  TMenuItem* table = r->AddItem("Копировать как таблицу в активную книгу MS Excel",
+                                [w](TObject*) { ExportVars(*w, true); });
+  table->SetName("miTableToExcel");
+  table->SetShortCut(TextToShortCut("Ctrl+T"));
+  // The office items show where the office classes count as registered.
+  const bool office = IsClassRegistered(ExcelApplicationClassID);
+  excel->SetVisible(office);
+  table->SetVisible(office);
+  word->SetVisible(IsClassRegistered(WordApplicationClassID));
+  TMenuItem* save = r->AddItem("Сохранить в файл...", [w](TObject*) { SaveVars(*w); });
+  save->SetName("miSaveToFile");
+  Window.ListViewVars->SetPopupMenu(menu);
+}
+
+}  // namespace zq::graphs

@@ -1,0 +1,125 @@
+// The office and file commands of a variable graph window's list: the
+// series the variables give, the menu items reached through the list's
+// popup, and the saver the file type picks.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/tests/BaseTestSupport.h"
+#include "graphs/office/VarGraphsOffice.h"
+#include "graphs/tests/OfficeTestSupport.h"
+#include "graphs/variables/VarGraphs.h"
+#include "platform/FileDialogs.h"
+#include "platform/ui/Menus.h"
+
+using namespace zq;
+using namespace zq::graphs;
+using namespace zq::graphs::officetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class VarGraphsOfficeTest : public zq::testing::BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    W = std::make_unique<TZQVarGraphs>(nullptr);
+    A = W->CreateGraphVar({0, 1, 2}, {1, 2, 3}, "A", ui::clRed, false, false, 0);
+    B = W->CreateGraphVar({0, 1, 2}, {4, 5, 6}, "B", ui::clBlue, false, false, 0);
+    A->SetName("a");
+    A->SetComment("first");
+    B->SetName("b");
+    fOldDialog = platform::SetFileDialogHandler([this](const platform::TFileDialogRequest& R) {
+      Asked.push_back(R);
+      platform::TFileDialogAnswer a;
+      a.Accepted = !Chosen.empty();
+      a.FileName = Chosen;
+      return a;
+    });
+    fOldOpen = OpenOfficeDocument;
+    OpenOfficeDocument = [](const std::string&) {};
+  }
+  void TearDown() override {
+    platform::SetFileDialogHandler(fOldDialog);
+    OpenOfficeDocument = fOldOpen;
+    W.reset();
+    BaseTest::TearDown();
+  }
+  ui::TMenuItem* Item(const std::string& Name) {
+    ui::TPopupMenu* m = W->ListViewVars->PopupMenu();
+    if (!m) return nullptr;
+    for (int i = 0; i < m->Items()->Count(); ++i)
+      if (m->Items()->Items(i)->Name() == Name) return m->Items()->Items(i);
+    return nullptr;
+  }
+  void Click(const std::string& Name, const std::string& File) {
+    Chosen = File;
+    ui::TMenuItem* i = Item(Name);
+    ASSERT_TRUE(i) << Name;
+    ASSERT_TRUE(i->Visible()) << Name;
+    i->OnClick(i);
+  }
+
+  std::unique_ptr<TZQVarGraphs> W;
+  TCustomGraphVar *A = nullptr, *B = nullptr;
+  std::vector<platform::TFileDialogRequest> Asked;
+  std::string Chosen;
+
+ private:
+  platform::TFileDialogHandler fOldDialog;
+  std::function<void(const std::string&)> fOldOpen;
+};
+
+TEST_F(VarGraphsOfficeTest, SeriesNamesFollowTheOptions) {
+  sim::TXLSOptions o;
+  struct TCase {
+    bool Name, Comment;
+    const char *First, *Second;
+  } cases[] = {{true, false, "a", "b"}, {false, true, "first", ""}, {true, true, "a - first", "b"}};
+  for (const TCase& c : cases) {
+    o.xlsName = c.Name;
+    o.xlsComment = c.Comment;
+    const TZQChartArray s = ChartArrayOfVars({A, B}, o);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].SeriesName, c.First);
+    EXPECT_EQ(s[1].SeriesName, c.Second);
+    EXPECT_EQ(s[0].TitleY, "a");
+    EXPECT_EQ(s[1].y, (TSingleArray{4, 5, 6}));
+  }
+}
+
+TEST_F(VarGraphsOfficeTest, ListCommandsWriteTheSelectedOrAllVariables) {
+  ZQ_REQUIRE_READER("xlsx");
+  GetXLSOptions().xlsTemplateFile.clear();
+  Click("miTableToExcel", Home.Dir + "/all.xlsx");
+  QJsonArray cells = Inspect("xlsx", Home.Dir + "/all.xlsx")["sheets"].toArray()[0].toObject()["cells"].toArray();
+  ASSERT_EQ(cells[0].toArray().size(), 4);  // both variables, two columns each
+  EXPECT_EQ(cells[1].toArray()[3].toDouble(), 4);
+
+  W->ListViewVars->Items(1)->SetSelected(true);
+  Click("miCopyAsExcelDiagram", Home.Dir + "/b.xlsx");
+  const QJsonObject sheet = Inspect("xlsx", Home.Dir + "/b.xlsx")["sheets"].toArray()[0].toObject();
+  EXPECT_EQ(sheet["cells"].toArray()[0].toArray().size(), 2);
+  EXPECT_EQ(S(sheet["charts"].toArray()[0].toObject()["series"].toArray()[0].toObject()["name"]), "b");
+
+  Click("miCopyAsChartDiagram", Home.Dir + "/b.docx");
+  EXPECT_TRUE(fs::exists(Home.Dir + "/b.docx"));
+}
+
+TEST_F(VarGraphsOfficeTest, SaveCommandPicksTheSaverByTheFileType) {
+  for (const char* ext : {".txt", ".way", ".tgr", ".dxf"}) {
+    const std::string f = Home.Dir + "/vars" + ext;
+    Click("miSaveToFile", f);
+    EXPECT_TRUE(fs::exists(f)) << f;
+  }
+  EXPECT_TRUE(fs::exists(Home.Dir + "/vars.sgr"));
+  EXPECT_EQ(fs::file_size(Home.Dir + "/vars.way"), 12u);  // the first variable's three values
+  std::ifstream t(Home.Dir + "/vars.txt");
+  std::string first;
+  std::getline(t, first);
+  EXPECT_EQ(first.rfind("%", 0), 0u);
+}
+
+}  // namespace
