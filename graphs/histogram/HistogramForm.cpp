@@ -35,6 +35,27 @@ THistogramExcelExport& HistogramExcelExport() {
 
 // ---- creation and destruction -------------------------------------------------------
 
+namespace {
+// Play (a triangle), pause (two bars) and stop (a square), 24 x 24.
+TImageList* PlayerImages(TComponent* Owner) {
+  auto* list = new TImageList(Owner, 24, 24);
+  for (int i = 0; i < 3; ++i) {
+    TBitmap b(24, 24);
+    TCanvas& c = b.Canvas();
+    c.Brush = TBrush{clFuchsia, bsSolid};
+    c.FillRect({0, 0, 24, 24});
+    c.Pen = TPen{clBlack, 1, psSolid, pmCopy};
+    c.Brush.Color = clBlack;
+    if (i == 0) c.Polygon({{7, 5}, {18, 12}, {7, 19}});
+    if (i == 1) c.Rectangle(6, 5, 10, 19), c.Rectangle(14, 5, 18, 19);
+    if (i == 2) c.Rectangle(6, 6, 18, 18);
+    c.Flush();
+    list->AddMasked(b, clFuchsia);
+  }
+  return list;
+}
+}  // namespace
+
 THistogramForm::THistogramForm(TComponent* Owner) : TForm(Owner) {
   KeyPreview = true;
   SetCaption("Гистограммы");
@@ -149,11 +170,11 @@ void THistogramForm::BuildControls() {
   cbHist->AddBar(tbStandard);
 
   tbPlayerButtons = new TToolBar(this);
-  tbPlayerButtons->SetImages(dmGraph().ilIconsGraphWindowColorless);
+  tbPlayerButtons->SetImages(PlayerImages(this));
   tbPlayerButtons->SetButtonSize(31, 30);
-  tbPlay = tbPlayerButtons->AddToolButton("tbPlay", "Воспрозвести", tbsButton, 17);
-  tbPause = tbPlayerButtons->AddToolButton("tbPause", "Приостановить", tbsButton, 18);
-  tbStop = tbPlayerButtons->AddToolButton("tbStop", "Остановить", tbsButton, 19);
+  tbPlay = tbPlayerButtons->AddToolButton("tbPlay", "Воспрозвести", tbsButton, 0);
+  tbPause = tbPlayerButtons->AddToolButton("tbPause", "Приостановить", tbsButton, 1);
+  tbStop = tbPlayerButtons->AddToolButton("tbStop", "Остановить", tbsButton, 2);
   lTime = new TLabel(this);
   lTime->SetCaption("    t = 0.0000 s");
   lTime->SetHint("Текущее время, мс");
@@ -179,8 +200,13 @@ void THistogramForm::BuildControls() {
   ToolBar2->AddControl(sePause);
   ToolBar2->AddControl(l2);
   cbHist->AddBar(ToolBar2);
+  // The picture and player bars side by side, the track bar's bar below.
+  tbStandard->SetBounds(0, 0, tbStandard->Width(), tbStandard->Height());
+  tbPlayerButtons->SetBounds(tbStandard->Width() + 4, 0, tbPlayerButtons->Width(), tbPlayerButtons->Height());
+  ToolBar2->SetBounds(0, std::max(tbStandard->Height(), tbPlayerButtons->Height()) + 2, ToolBar2->Width(),
+                      ToolBar2->Height());
   cbHist->AdjustHeight();
-  PanelTools->SetHeight(cbHist->Height());
+  PanelTools->SetHeight(ToolBar2->Top() + ToolBar2->Height() + 2);
 
   PanelParent = new TPanel(this);
   PanelParent->SetParent(this);
