@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <QSlider>
+
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
@@ -56,6 +58,7 @@ void THistogramForm::EnablePlayer() {
   const int max = fVars.empty() ? 0 : std::max(0, fVars[0]->PointCount() - 1);
   tbPlayer->SetMax(max);
   tbPlayer->Frequency = std::max(1, max);
+  tbPlayer->Slider()->setTickInterval(tbPlayer->Frequency);  // ticks at the two ends
 }
 
 void THistogramForm::DisablePlayer() {

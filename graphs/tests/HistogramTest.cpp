@@ -18,6 +18,8 @@
 #include "base/ui/DragUtil.h"
 #include "graphs/base/GraphUtils.h"
 #include "graphs/filter/GraphRes.h"
+#include "graphs/filter/GraphWindowFactory.h"
+#include "graphs/variables/GraphWindowLists.h"
 #include "graphs/histogram/HistogramForm.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Responder.h"
@@ -866,4 +868,36 @@ TEST(HistogramControls, ListCommands) {
   w->SetPanelLocked(true);
   EXPECT_TRUE(w->tbLocked->Down());
   EXPECT_TRUE(w->PanelTools->Visible());
+}
+
+TEST(HistogramControls, FactoryEntersTheRunList) {
+  GraphWindowShell() = TGraphWindowShell{};
+  int added = 0, gone = 0, renamed = 0;
+  GraphWindowShell().OnAddWindow = [&](TObject*) { ++added; };
+  GraphWindowShell().OnDestroyWindow = [&](TObject*) { ++gone; };
+  GraphWindowShell().RenameWindow = [&](TObject*) { ++renamed; };
+  THistogramForm* w = CreateHistogramWindow(nullptr);
+  EXPECT_EQ(added, 1);
+  ASSERT_EQ(HistogramWindowList().size(), 1u);
+  EXPECT_EQ(HistogramWindowList()[0], static_cast<IHistogramRunWindow*>(w));
+  // A run clears the window and feeds it at every stored step.
+  auto* v = new THistogramVar();
+  double t = 0;
+  v->fOnAddXY = [&](TObject*, double& X, double& Y) {
+    X = t;
+    Y = 2 * t;
+  };
+  w->AddHistogramVar(v, false);
+  v->AddXY(9, 9);
+  ClearResultWindows(false);
+  EXPECT_EQ(v->PointCount(), 0);
+  for (t = 1; t <= 3; t += 1) AddPointsToResultWindows(false);
+  EXPECT_EQ(v->YValues, (TSingleArray{2, 4, 6}));
+  EXPECT_EQ(v->MaxValue(), 6);
+  w->SetGraphCaption("x");
+  EXPECT_EQ(renamed, 1);
+  delete w;
+  EXPECT_EQ(gone, 1);
+  EXPECT_TRUE(HistogramWindowList().empty());
+  GraphWindowShell() = TGraphWindowShell{};
 }
