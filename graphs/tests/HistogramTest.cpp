@@ -3,10 +3,12 @@
 // table and the Excel series, drag and drop and the selection by mouse.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QImage>
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 #include <fstream>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/ui/DragUtil.h"
 #include "graphs/base/GraphUtils.h"
+#include "graphs/animation/AnimationWriter.h"
 #include "graphs/filter/GraphRes.h"
 #include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/variables/GraphWindowLists.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
 
 using namespace zq;
@@ -900,4 +904,52 @@ TEST(HistogramControls, FactoryEntersTheRunList) {
   EXPECT_EQ(gone, 1);
   EXPECT_TRUE(HistogramWindowList().empty());
   GraphWindowShell() = TGraphWindowShell{};
+}
+
+TEST(HistogramOutput, AnimationFramesHaveEvenSizes) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zq_histogram_frames";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto w = Window(401, 301);
+  w->AddHistogramVar(Var("a", "", {{0, 0.5}}), false);
+  w->AnimationWriter->SetDirectoryForSaving(dir.string());
+  w->AnimationWriter->Settings.AnimType = atBMP;
+  w->AnimationWriter->Settings.AnimEnabled = true;
+  sim::ModelTime = 0;
+  w->RaiseAddPoints();  // one frame is due at time 0
+  w->SaveAnimation();
+  int frames = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() != ".bmp") continue;
+    TBitmap b;
+    ASSERT_TRUE(b.LoadFromFile(e.path().string()));
+    EXPECT_EQ(b.Width(), 400);
+    EXPECT_EQ(b.Height(), 300);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(HistogramControls, FloatingToolPanel) {
+  auto w = Window();
+  w->Show();
+  ui::testing::Settle();
+  w->SetPanelLocked(false);
+  w->PanelTools->SetVisible(false);
+  w->PanelSencetiveMouseMove();  // slides in from above the top edge
+  const int h = w->PanelTools->Height();
+  EXPECT_TRUE(w->PanelTools->Visible());
+  EXPECT_EQ(w->PanelTools->Top(), 5 * (h / 5) - h);
+  EXPECT_TRUE(w->TimerPullUp->Enabled());
+  // The pointer more than 3 px away: the next tick hides the panel.
+  const TPoint o = w->PanelTools->ClientToScreen({0, 0});
+  QCursor::setPos(o.X + 10, o.Y + 10);
+  w->TimerPullUp->Tick();
+  EXPECT_TRUE(w->PanelTools->Visible());
+  QCursor::setPos(o.X + 10, o.Y + h + 4);
+  w->TimerPullUp->Tick();
+  EXPECT_FALSE(w->PanelTools->Visible());
+  EXPECT_FALSE(w->TimerPullUp->Enabled());
+  w->Hide();
 }
