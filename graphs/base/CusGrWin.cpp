@@ -12,6 +12,7 @@
 #include "base/Startup.h"
 #include "graphs/animation/AnimationWriter.h"
 #include "graphs/base/GraphImages.h"
+#include "graphs/base/ToolPanel.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/CommonDialogs.h"
 
@@ -1118,10 +1119,7 @@ void TZQCustomGraphs::TimerPullUpTimer(TObject*) {
     return;
   }
   if (fPanelLocked) return;
-  const QPoint c = QCursor::pos();
-  const TPoint origin = PanelTools->ClientToScreen({0, 0});
-  const TRect r{origin.X - 3, origin.Y - 3, origin.X + PanelTools->Width() + 3, origin.Y + PanelTools->Height() + 3};
-  if (c.x() < r.Left || c.x() > r.Right || c.y() < r.Top || c.y() > r.Bottom) {
+  if (PointerOutside(*PanelTools, 3)) {
     PanelTools->SetVisible(false);
     TimerPullUp->SetEnabled(false);
     Redraw();
@@ -1130,17 +1128,7 @@ void TZQCustomGraphs::TimerPullUpTimer(TObject*) {
 
 void TZQCustomGraphs::SetPanelLocked(bool Value) {
   fPanelLocked = Value;
-  if (Value) {
-    TimerPullUp->SetEnabled(false);
-    PanelTools->SetAlign(alTop);
-    PanelTools->SetVisible(true);
-    tbLocked->SetImageIndex(1);
-  } else {
-    TimerPullUp->SetEnabled(true);
-    PanelTools->SetAlign(alNone);
-    tbLocked->SetImageIndex(0);
-  }
-  tbLocked->SetDown(Value);
+  SetToolPanelLocked(*PanelTools, *TimerPullUp, *tbLocked, Value);
 }
 
 void TZQCustomGraphs::tbLockedClick(TObject*) { SetPanelLocked(!fPanelLocked); }

@@ -17,6 +17,7 @@
 #include "graphs/animation/AnimationWriter.h"
 #include "graphs/base/GraphImages.h"
 #include "graphs/base/GraphUtils.h"
+#include "graphs/base/ToolPanel.h"
 #include "graphs/filter/GraphRes.h"
 #include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/histogram/HistParamForms.h"
@@ -520,17 +521,7 @@ void THistogramForm::SetGraphCaption(const std::string& V) {
 
 void THistogramForm::SetPanelLocked(bool V) {
   fPanelLocked = V;
-  if (V) {
-    TimerPullUp->SetEnabled(false);
-    PanelTools->SetAlign(alTop);
-    PanelTools->SetVisible(true);
-    tbLocked->SetImageIndex(1);
-  } else {
-    TimerPullUp->SetEnabled(true);
-    PanelTools->SetAlign(alNone);
-    tbLocked->SetImageIndex(0);
-  }
-  tbLocked->SetDown(V);
+  SetToolPanelLocked(*PanelTools, *TimerPullUp, *tbLocked, V);
   if (miLockPanelTools) miLockPanelTools->SetChecked(V);
 }
 
@@ -740,10 +731,7 @@ void THistogramForm::TimerPullUpTimer() {
     return;
   }
   if (fPanelLocked) return;
-  const QPoint c = QCursor::pos();
-  const TPoint o = PanelTools->ClientToScreen({0, 0});
-  if (c.x() < o.X - 3 || c.x() > o.X + PanelTools->Width() + 3 || c.y() < o.Y - 3 ||
-      c.y() > o.Y + PanelTools->Height() + 3) {
+  if (PointerOutside(*PanelTools, 3)) {
     PanelTools->SetVisible(false);
     TimerPullUp->SetEnabled(false);
     PaintBox->Repaint();

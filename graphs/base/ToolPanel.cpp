@@ -1,0 +1,22 @@
+#include "graphs/base/ToolPanel.h"
+
+#include <QCursor>
+
+namespace zq::graphs {
+
+void SetToolPanelLocked(ui::TPanel& Panel, ui::TTimer& PullUp, ui::TToolButton& LockButton, bool Locked) {
+  PullUp.SetEnabled(!Locked);
+  Panel.SetAlign(Locked ? ui::alTop : ui::alNone);
+  if (Locked) Panel.SetVisible(true);
+  LockButton.SetImageIndex(Locked ? 1 : 0);
+  LockButton.SetDown(Locked);
+}
+
+bool PointerOutside(const ui::TControl& Control, int Margin) {
+  const QPoint c = QCursor::pos();
+  const ui::TPoint o = Control.ClientToScreen({0, 0});
+  return c.x() < o.X - Margin || c.x() > o.X + Control.Width() + Margin || c.y() < o.Y - Margin ||
+         c.y() > o.Y + Control.Height() + Margin;
+}
+
+}  // namespace zq::graphs
