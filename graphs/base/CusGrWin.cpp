@@ -1114,16 +1114,7 @@ void TZQCustomGraphs::TimerSlideTimer(TObject*) {
 }
 
 void TZQCustomGraphs::TimerPullUpTimer(TObject*) {
-  if (!PanelTools->Visible()) {
-    TimerPullUp->SetEnabled(false);
-    return;
-  }
-  if (fPanelLocked) return;
-  if (PointerOutside(*PanelTools, 3)) {
-    PanelTools->SetVisible(false);
-    TimerPullUp->SetEnabled(false);
-    Redraw();
-  }
+  if (PullUpToolPanel(*PanelTools, *TimerPullUp, fPanelLocked)) Redraw();
 }
 
 void TZQCustomGraphs::SetPanelLocked(bool Value) {

@@ -12,6 +12,17 @@ void SetToolPanelLocked(ui::TPanel& Panel, ui::TTimer& PullUp, ui::TToolButton& 
   LockButton.SetDown(Locked);
 }
 
+bool PullUpToolPanel(ui::TPanel& Panel, ui::TTimer& PullUp, bool Locked) {
+  if (!Panel.Visible()) {
+    PullUp.SetEnabled(false);
+    return false;
+  }
+  if (Locked || !PointerOutside(Panel, 3)) return false;
+  Panel.SetVisible(false);
+  PullUp.SetEnabled(false);
+  return true;
+}
+
 bool PointerOutside(const ui::TControl& Control, int Margin) {
   const QPoint c = QCursor::pos();
   const ui::TPoint o = Control.ClientToScreen({0, 0});

@@ -13,6 +13,10 @@ namespace zq::graphs {
 // panel is released from its alignment, the button shows image 0. The
 // button is down exactly when Locked.
 void SetToolPanelLocked(ui::TPanel& Panel, ui::TTimer& PullUp, ui::TToolButton& LockButton, bool Locked);
+// A tick of the pull-up timer: a hidden panel stops the timer; a floating
+// panel that the pointer has left by more than 3 pixels is hidden and the
+// timer stopped. True when the panel was hidden now.
+bool PullUpToolPanel(ui::TPanel& Panel, ui::TTimer& PullUp, bool Locked);
 // Whether the screen's pointer lies outside the control enlarged by Margin
 // pixels on each side.
 bool PointerOutside(const ui::TControl& Control, int Margin);

@@ -726,16 +726,7 @@ void THistogramForm::PanelSencetiveMouseMove() {
 }
 
 void THistogramForm::TimerPullUpTimer() {
-  if (!PanelTools->Visible()) {
-    TimerPullUp->SetEnabled(false);
-    return;
-  }
-  if (fPanelLocked) return;
-  if (PointerOutside(*PanelTools, 3)) {
-    PanelTools->SetVisible(false);
-    TimerPullUp->SetEnabled(false);
-    PaintBox->Repaint();
-  }
+  if (PullUpToolPanel(*PanelTools, *TimerPullUp, fPanelLocked)) PaintBox->Repaint();
 }
 
 // ---- the factory -------------------------------------------------------------------
