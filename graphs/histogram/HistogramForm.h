@@ -43,10 +43,11 @@ struct THistRectRec {
 };
 using THistRectArray = std::vector<THistRectRec>;
 
-// One series of the chart that the Excel copy sends (one point each).
+// One series of the chart that the Excel copy sends (one point each); the
+// fields are those the office export reads of its series records.
 struct THistogramChartSeries {
-  std::vector<double> X, Y;
-  std::string SeriesName, TitleX, TitleY;
+  std::string TitleX, TitleY, SeriesName;
+  results::TSingleArray x, y;
 };
 // The Excel chart of a histogram window through the histogram template:
 // series, the window's caption, two empty texts and the export options.

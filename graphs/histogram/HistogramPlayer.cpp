@@ -232,8 +232,8 @@ void THistogramForm::CopyAsExcelDiagram() {
     if (!v->Selected()) continue;
     if (v->PointCount() == 0) return;
     THistogramChartSeries s;
-    s.X = {0};
-    s.Y = {v->YValues.back()};
+    s.x = {0};
+    s.y = {v->YValues.back()};
     const bool name = o && o->xlsName, comment = o && o->xlsComment;
     if (name)
       s.SeriesName = v->GetName() + (comment ? " - " + v->GetComment() : std::string());

@@ -719,9 +719,9 @@ TEST(HistogramOutput, ExcelSeries) {
     EXPECT_EQ(sent[0].SeriesName, c.SeriesName);
     EXPECT_EQ(sent[0].TitleY, c.TitleY);
     EXPECT_EQ(sent[0].TitleX, "Variable");
-    EXPECT_EQ(sent[0].X, std::vector<double>{0});
-    EXPECT_EQ(sent[0].Y, std::vector<double>{2});  // the newest value
-    EXPECT_EQ(sent[1].Y, std::vector<double>{4});
+    EXPECT_EQ(sent[0].x, results::TSingleArray{0});
+    EXPECT_EQ(sent[0].y, results::TSingleArray{2});  // the newest value
+    EXPECT_EQ(sent[1].y, results::TSingleArray{4});
   }
   // A selected variable without values: nothing is sent.
   w->Vars(1)->SetSelected(true);
@@ -896,7 +896,7 @@ TEST(HistogramControls, FactoryEntersTheRunList) {
   ClearResultWindows(false);
   EXPECT_EQ(v->PointCount(), 0);
   for (t = 1; t <= 3; t += 1) AddPointsToResultWindows(false);
-  EXPECT_EQ(v->YValues, (TSingleArray{2, 4, 6}));
+  EXPECT_EQ(v->YValues, (results::TSingleArray{2, 4, 6}));
   EXPECT_EQ(v->MaxValue(), 6);
   w->SetGraphCaption("x");
   EXPECT_EQ(renamed, 1);
