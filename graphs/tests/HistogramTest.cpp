@@ -953,3 +953,29 @@ TEST(HistogramControls, FloatingToolPanel) {
   EXPECT_FALSE(w->TimerPullUp->Enabled());
   w->Hide();
 }
+
+TEST(HistogramOutput, SnapshotFile) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zq_histogram_snapshot";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto w = Window(321, 211);
+  w->AddHistogramVar(Var("a", "", {{0, 0.5}}), false);
+  {
+    TScriptedResponder r;
+    r.CancelFile();
+    w->SaveSnapshot();  // cancelled: nothing is written
+    ASSERT_EQ(r.FileRequests.size(), 1u);
+    EXPECT_EQ(r.FileRequests[0].FileName, "zq_histogram_snapshot");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  {
+    TScriptedResponder r;
+    r.AnswerFile((dir / "shot.bmp").string());
+    w->SaveSnapshot();
+  }
+  TBitmap b;
+  ASSERT_TRUE(b.LoadFromFile((dir / "shot.bmp").string()));
+  EXPECT_EQ(b.Width(), 321);
+  EXPECT_EQ(b.Height(), 211);
+  std::filesystem::remove_all(dir);
+}
