@@ -979,3 +979,25 @@ TEST(HistogramOutput, SnapshotFile) {
   EXPECT_EQ(b.Height(), 211);
   std::filesystem::remove_all(dir);
 }
+
+TEST(HistogramControls, ListKeysEditAndDelete) {
+  auto w = Window();
+  for (int i = 0; i < 3; ++i) w->AddHistogramVar(Var("v" + std::to_string(i), "", {{0, 1}}), false);
+  w->lvVariables->Items(1)->SetSelected(true);
+  {
+    // Enter edits the selected variable (its dialog comes up).
+    TScriptedResponder r;
+    r.AnswerModal(mrCancel);
+    w->lvVariables->SendKeyDown(VK_RETURN);
+    EXPECT_EQ(r.ModalCaptions.size(), 1u);
+  }
+  w->lvVariables->SendKeyDown(VK_DELETE);
+  ASSERT_EQ(w->Count(), 2);
+  EXPECT_EQ(w->Vars(0)->GetName(), "v0");
+  EXPECT_EQ(w->Vars(1)->GetName(), "v2");
+  // A key of the player reaches the form first, from the list as well.
+  w->EnablePlayer();
+  w->lvVariables->SendKeyDown('P');
+  EXPECT_EQ(w->PlayerState(), psStop);  // one point: played through at once
+  EXPECT_EQ(w->lTime->Caption(), "    t=" + FloatToStrF(0, ffFixed, 8, 4) + " " + Unit());
+}
