@@ -201,13 +201,7 @@ void TZQCustomGraphs::BuildControls() {
   Font().SetName("Tahoma");
   Font().SetSize(8);
 
-  StatusBar = new TStatusBar(this);
-  StatusBar->SetParent(this);
-  StatusBar->SetAlign(alBottom);
-  StatusBar->SetHeight(19);
-  StatusBar->SetPanelCount(5, 50);
-  StatusBar->SetPanelWidth(0, 70);
-  StatusBar->SetPanelWidth(1, 70);
+  StatusBar = NewGraphStatusBar(this);
 
   PanelParent = new TPanel(this);
   PanelParent->SetParent(this);

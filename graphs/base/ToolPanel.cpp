@@ -4,6 +4,17 @@
 
 namespace zq::graphs {
 
+ui::TStatusBar* NewGraphStatusBar(ui::TWinControl* Window) {
+  auto* bar = new ui::TStatusBar(Window);
+  bar->SetParent(Window);
+  bar->SetAlign(ui::alBottom);
+  bar->SetHeight(19);
+  bar->SetPanelCount(5, 50);
+  bar->SetPanelWidth(0, 70);
+  bar->SetPanelWidth(1, 70);
+  return bar;
+}
+
 void SetToolPanelLocked(ui::TPanel& Panel, ui::TTimer& PullUp, ui::TToolButton& LockButton, bool Locked) {
   PullUp.SetEnabled(!Locked);
   Panel.SetAlign(Locked ? ui::alTop : ui::alNone);

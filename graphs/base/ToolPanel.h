@@ -3,10 +3,15 @@
 // floating over it, called by the pointer and hidden again by a timer once
 // the pointer has left it.
 
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
 
 namespace zq::graphs {
+
+// The status bar along the bottom of a graph window (owned by it): five
+// panels of 70, 70, 50, 50 and 50 pixels.
+ui::TStatusBar* NewGraphStatusBar(ui::TWinControl* Window);
 
 // Docked (Locked): the pull-up timer stops, the panel is aligned to the top
 // and shown, the lock button shows image 1. Floating: the timer runs, the

@@ -21,6 +21,7 @@
 #include "graphs/filter/GraphRes.h"
 #include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/histogram/HistParamForms.h"
+#include "graphs/variables/VariableDrag.h"
 #include "platform/Application.h"
 #include "platform/ui/Cursors.h"
 #include "sim/core/model/SimulatorOptions.h"
@@ -142,13 +143,7 @@ THistogramForm::~THistogramForm() {
 
 void THistogramForm::BuildControls() {
   SetClientSize(600, 360);
-  StatusBar = new TStatusBar(this);
-  StatusBar->SetParent(this);
-  StatusBar->SetAlign(alBottom);
-  StatusBar->SetHeight(19);
-  StatusBar->SetPanelCount(5, 50);
-  StatusBar->SetPanelWidth(0, 70);
-  StatusBar->SetPanelWidth(1, 70);
+  StatusBar = NewGraphStatusBar(this);
 
   PanelTools = new TPanel(this);
   PanelTools->SetParent(this);
@@ -664,19 +659,14 @@ void THistogramForm::PaintBoxMouseDown(TShiftState Shift, int X, int Y) {
 // ---- drag and drop -----------------------------------------------------------------
 
 namespace {
-results::TCustomVariable* ItemVariable(void* Item) {
-  return dynamic_cast<results::TCustomVariable*>(static_cast<TObject*>(Item));
-}
+// Graph variables of the run only: neither file mode nor static ones.
 bool Droppable(const results::TCustomVariable* V) {
-  return V && (V->GetAvailDropTargets() & results::DropSet({results::dtGRAPHIC_WINDOW})) != 0 && !V->GetFileMode() &&
-         !V->Static();
+  return AllowedInGraphWindows(V) && !V->GetFileMode() && !V->Static();
 }
 }  // namespace
 
 base::TZQCustomDragObject* THistogramForm::Carrier(TObject* Sender, TObject* Source) const {
-  auto* carrier = dynamic_cast<base::TZQCustomDragObject*>(Source);
-  if (!carrier || static_cast<TObject*>(carrier->Sender) == Sender) return nullptr;
-  return carrier;
+  return VariableCarrier(Sender, Source);
 }
 
 void THistogramForm::ObjectDragOver(TObject* Sender, TObject* Source, int, int, bool& Accept) {
@@ -684,7 +674,7 @@ void THistogramForm::ObjectDragOver(TObject* Sender, TObject* Source, int, int, 
   base::TZQCustomDragObject* carrier = Carrier(Sender, Source);
   if (!carrier) return;
   for (void* item : carrier->Items) {
-    results::TCustomVariable* v = ItemVariable(item);
+    results::TCustomVariable* v = CarriedVariable(item);
     if (Droppable(v) && IndexOf(dynamic_cast<THistogramVar*>(v)) < 0) {
       Accept = true;
       return;
@@ -699,7 +689,7 @@ void THistogramForm::ObjectDragDrop(TObject* Sender, TObject* Source, int, int) 
   Application().ProcessMessages();
   BeginUpdate();
   for (void* item : std::vector<void*>(carrier->Items)) {
-    results::TCustomVariable* v = ItemVariable(item);
+    results::TCustomVariable* v = CarriedVariable(item);
     if (!Droppable(v)) continue;
     if (carrier->OnDragDrop) carrier->OnDragDrop(carrier, this);
     AddVariableFromDrop(v);
