@@ -1115,6 +1115,7 @@ $ Animation vectors and the trajectory window of a run.
 867=z
 1809=Variable files (*.tgr)
 1810=*.tgr
+1811=s
 2019=Track files (*.wpf)
 2020=*.wpf
 2021=Road files (*.wpf)

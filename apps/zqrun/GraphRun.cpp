@@ -13,6 +13,7 @@
 
 #include "graphs/filter/FilterGraphs.h"
 #include "graphs/gradient/GradientGraphs.h"
+#include "graphs/histogram/HistogramForm.h"
 #include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/variables/GraphSettingsOfForm.h"
 #include "graphs/variables/GraphWindowLists.h"
@@ -29,6 +30,24 @@ namespace zq::apps {
 
 namespace {
 
+// A histogram window of the graph window's variables, each a copy fed from
+// the same source; it leaves the histogram-window list when it is freed.
+graphs::THistogramForm* HistogramOf(graphs::TZQVarGraphs& Window, int Width, int Height,
+                                    graphs::THistogramForm*& Alive) {
+  graphs::THistogramForm* h = graphs::CreateHistogramWindow(nullptr);
+  const auto destroyed = h->OnDestroyWindow;
+  h->OnDestroyWindow = [&Alive, destroyed](TObject* Sender) {
+    if (destroyed) destroyed(Sender);
+    Alive = nullptr;
+  };
+  h->SetGraphCaption(Window.Caption());
+  h->SetClientSize(Width + h->lvVariables->Width() + h->Splitter1->Width(),
+                   Height + h->StatusBar->Height() + h->PanelTools->Height() + h->PanelSencetive->Height());
+  for (int i = 0; i < Window.Count(); ++i) h->AddVariableFromDrop(Window.Vars(i));
+  Alive = h;
+  return h;
+}
+
 bool WritePicture(graphs::TZQVarGraphs& Window, const std::string& File) {
   Window.RefreshGraphs();
   ui::Application().ProcessMessages();
@@ -40,7 +59,7 @@ bool WritePicture(graphs::TZQVarGraphs& Window, const std::string& File) {
 }  // namespace
 
 int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, const std::string& PictureFile, int Width,
-             int Height, const std::string& ParamsFile, bool Gradient) {
+             int Height, const std::string& ParamsFile, bool Gradient, bool Histogram) {
   if (!DisplayOrOffscreen(PictureFile, "graph window")) return 1;
   const bool stored = Options.ModelDirs.empty() && !ListFile.empty();
   if (Options.ModelDirs.empty() && !stored) {
@@ -73,6 +92,7 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
   if (!ParamsFile.empty()) window->ReadWindowParameters(ParamsFile);
   int code = 0;
   std::string error;
+  graphs::THistogramForm* histogram = nullptr;
   if (stored) {
     if (!graphs::AddVariablesFromFile(*window, ListFile, error)) {
       std::cerr << "zqrun: " << error << "\n";
@@ -80,6 +100,11 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
     }
     window->Show();
     window->SetFullView(false);
+    if (Histogram) {
+      HistogramOf(*window, Width, Height, histogram)->EnablePlayer();
+      histogram->Show();
+      histogram->SetFullView();
+    }
   } else {
     // The variables are made once the model is open, at the start of its
     // run; the window is fed at time 0 and at every output point, after the
@@ -97,6 +122,7 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
       else if (!graphs::AddVariablesFromFile(*window, ListFile, error))
         code = 1;
       window->Show();
+      if (Histogram) HistogramOf(*window, Width, Height, histogram)->Show();
     };
     f.StoreStepResults = [oldStore] {
       if (oldStore) oldStore();
@@ -111,18 +137,37 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
     // A recording the person started during the run ends with it.
     window->SaveAnimation();
     if (!error.empty()) std::cerr << "zqrun: " << error << "\n";
-    // The model is gone: nothing feeds the window any more.
+    // The model is gone: nothing feeds the windows any more.
     graphs::GraphWindowList().clear();
+    graphs::HistogramWindowList().clear();
+    if (histogram) {
+      histogram->EnablePlayer();
+      histogram->SetFullView();
+    }
   }
   if (!PictureFile.empty()) {
     window->Show();
     ui::Application().ProcessMessages();
     if (!WritePicture(*window, PictureFile)) code = 1;
+    if (histogram) {
+      // The histogram's picture beside the graph's: <name>_histogram.png.
+      std::filesystem::path file(PictureFile);
+      file.replace_filename(file.stem().string() + "_histogram.png");
+      histogram->Show();
+      histogram->Refresh();
+      ui::Application().ProcessMessages();
+      if (!histogram->Widget()->grab().save(QString::fromStdString(file.string()), "PNG")) {
+        std::cerr << "zqrun: the picture " << file.string() << " cannot be written\n";
+        code = 1;
+      }
+      delete histogram;
+    }
     window->CanClose = false;
     delete window;
   } else {
     window->ShowModal();  // closing frees the window
     ui::Application().ProcessMessages();
+    delete histogram;  // still open after the graph window closed
   }
   return code;
 }

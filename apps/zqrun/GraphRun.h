@@ -18,9 +18,11 @@ namespace zq::apps {
 // a filter window (the filter command of its list, the interval
 // statistics, its parameter files); a ParamsFile given is read into it
 // first; with Gradient the window is a gradient window (coloured areas,
-// figures and limit regions besides). 0, or 1 when the model, list, parameter file or picture cannot be
+// figures and limit regions besides); with Histogram a histogram window of
+// the same variables opens as well, fed at the same points (its picture
+// goes beside the graph's picture as <name>_histogram.png). 0, or 1 when the model, list, parameter file or picture cannot be
 // had, no display is there to show the window, or the run fails.
 int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, const std::string& PictureFile, int Width,
-             int Height, const std::string& ParamsFile = {}, bool Gradient = false);
+             int Height, const std::string& ParamsFile = {}, bool Gradient = false, bool Histogram = false);
 
 }  // namespace zq::apps

@@ -132,7 +132,8 @@ const char* const ShowUsage =
     "                   every subsystem's coordinates) live in a graph window; --graph FILE.tgr\n"
     "                   shows stored variables (--shot=PNG: write the window's picture and close;\n"
     "                   --size=WxH: the plot's size; --graph-params=FILE.txt: read the window's\n"
-    "                   parameter file FILE.txt into it first; --gradient: a gradient window)\n"
+    "                   parameter file FILE.txt into it first; --gradient: a gradient window;\n"
+    "                   --histogram: a histogram window of the same variables as well)\n"
     "  --edit-fin=FILE  open the editor of the finish conditions of FILE (nothing runs)\n"
     "  --curve=FILE     open the point-curve editor on the curve file FILE (.crv, .ppt); Accept\n"
     "                   writes the curves back (--shot=PNG: write the editor's picture and close)\n"
@@ -243,6 +244,7 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false, graph = false, gradient = false, inspect = false, equilibrium = false;
+  bool histogram = false;
   // How parametric-surface contacts are computed, their approximate
   // patches and their normal force law (until the inspector sets them).
   int parContact = -1, parModel = -1;
@@ -309,6 +311,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--gradient") {
       gradient = true;
+      continue;
+    }
+    if (a == "--histogram") {
+      histogram = true;
       continue;
     }
     if (a.rfind("--graph-params=", 0) == 0) {
@@ -425,7 +431,7 @@ int main(int argc, char** argv) {
   zq::linan::StartLinearMatricesModule();
   int code = 0;
   if (equilibrium || frequencies) return zq::apps::RunEquilibria(options, std::cout, std::cerr, frequencies);
-  if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient);
+  if (graph) return zq::apps::GraphRun(options, graphList, graphShot, width, height, graphParams, gradient, histogram);
   if (!curveFile.empty()) return zq::apps::EditCurveFile(curveFile, graphShot);
   if (!varList.empty()) return zq::apps::ShowVariableListFile(varList);
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);

@@ -12,6 +12,7 @@
 #include "base/Startup.h"
 #include "graphs/animation/AnimationWriter.h"
 #include "graphs/base/GraphImages.h"
+#include "graphs/base/ToolPanel.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/CommonDialogs.h"
 
@@ -200,13 +201,7 @@ void TZQCustomGraphs::BuildControls() {
   Font().SetName("Tahoma");
   Font().SetSize(8);
 
-  StatusBar = new TStatusBar(this);
-  StatusBar->SetParent(this);
-  StatusBar->SetAlign(alBottom);
-  StatusBar->SetHeight(19);
-  StatusBar->SetPanelCount(5, 50);
-  StatusBar->SetPanelWidth(0, 70);
-  StatusBar->SetPanelWidth(1, 70);
+  StatusBar = NewGraphStatusBar(this);
 
   PanelParent = new TPanel(this);
   PanelParent->SetParent(this);
@@ -1113,34 +1108,12 @@ void TZQCustomGraphs::TimerSlideTimer(TObject*) {
 }
 
 void TZQCustomGraphs::TimerPullUpTimer(TObject*) {
-  if (!PanelTools->Visible()) {
-    TimerPullUp->SetEnabled(false);
-    return;
-  }
-  if (fPanelLocked) return;
-  const QPoint c = QCursor::pos();
-  const TPoint origin = PanelTools->ClientToScreen({0, 0});
-  const TRect r{origin.X - 3, origin.Y - 3, origin.X + PanelTools->Width() + 3, origin.Y + PanelTools->Height() + 3};
-  if (c.x() < r.Left || c.x() > r.Right || c.y() < r.Top || c.y() > r.Bottom) {
-    PanelTools->SetVisible(false);
-    TimerPullUp->SetEnabled(false);
-    Redraw();
-  }
+  if (PullUpToolPanel(*PanelTools, *TimerPullUp, fPanelLocked)) Redraw();
 }
 
 void TZQCustomGraphs::SetPanelLocked(bool Value) {
   fPanelLocked = Value;
-  if (Value) {
-    TimerPullUp->SetEnabled(false);
-    PanelTools->SetAlign(alTop);
-    PanelTools->SetVisible(true);
-    tbLocked->SetImageIndex(1);
-  } else {
-    TimerPullUp->SetEnabled(true);
-    PanelTools->SetAlign(alNone);
-    tbLocked->SetImageIndex(0);
-  }
-  tbLocked->SetDown(Value);
+  SetToolPanelLocked(*PanelTools, *TimerPullUp, *tbLocked, Value);
 }
 
 void TZQCustomGraphs::tbLockedClick(TObject*) { SetPanelLocked(!fPanelLocked); }

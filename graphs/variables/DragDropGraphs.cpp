@@ -1,5 +1,7 @@
 #include "graphs/variables/DragDropGraphs.h"
 
+#include "graphs/variables/VariableDrag.h"
+
 #include <cmath>
 
 #include "base/ui/DragUtil.h"
@@ -12,12 +14,6 @@ using namespace ui;
 using results::TCustomVariable;
 
 namespace {
-
-bool AllowedInGraphWindows(const TCustomVariable* V) {
-  return V && (V->GetAvailDropTargets() & results::DropSet({results::dtGRAPHIC_WINDOW})) != 0;
-}
-
-TCustomVariable* ItemVariable(void* Item) { return dynamic_cast<TCustomVariable*>(static_cast<TObject*>(Item)); }
 
 // The default histogram mode of the variable's descriptor, when it has one.
 void TakeDefaultHistogramMode(TCustomGraphVar* GraphVar, const TCustomVariable* Source) {
@@ -39,10 +35,7 @@ TZQDragDropGraphs::~TZQDragDropGraphs() {
 }
 
 base::TZQCustomDragObject* TZQDragDropGraphs::Carrier(TObject* Sender, TObject* Source) const {
-  if (Static) return nullptr;
-  auto* carrier = dynamic_cast<base::TZQCustomDragObject*>(Source);
-  if (!carrier || static_cast<TObject*>(carrier->Sender) == Sender) return nullptr;
-  return carrier;
+  return Static ? nullptr : VariableCarrier(Sender, Source);
 }
 
 void TZQDragDropGraphs::ObjectDragOver(TObject* Sender, TObject* Source, int, int, bool& Accept) {
@@ -50,7 +43,7 @@ void TZQDragDropGraphs::ObjectDragOver(TObject* Sender, TObject* Source, int, in
   base::TZQCustomDragObject* carrier = Carrier(Sender, Source);
   if (!carrier) return;
   for (void* item : carrier->Items) {
-    TCustomVariable* v = ItemVariable(item);
+    TCustomVariable* v = CarriedVariable(item);
     if (!AllowedInGraphWindows(v)) continue;
     const auto* gv = dynamic_cast<const TCustomGraphVar*>(v);
     if (!gv || IndexOf(gv) < 0) {
@@ -69,7 +62,7 @@ void TZQDragDropGraphs::ObjectDragDrop(TObject* Sender, TObject* Source, int, in
   bool added = false;
   // The items are taken from a copy: the drop handler may change the list.
   for (void* item : std::vector<void*>(carrier->Items)) {
-    TCustomVariable* v = ItemVariable(item);
+    TCustomVariable* v = CarriedVariable(item);
     if (!AllowedInGraphWindows(v)) continue;
     if (carrier->OnDragDrop) carrier->OnDragDrop(carrier, this);
     AddVariableFromDrop(v, false);

@@ -393,7 +393,26 @@ void TSpeedButton::Click() {
   TControl::Click();
 }
 
-TCheckBox::TCheckBox(TComponent* Owner) : TButtonControl(Owner, new QCheckBox) {
+namespace {
+// A check box whose click goes unchecked -> grayed -> checked -> unchecked
+// when the grayed state is allowed, and otherwise between checked and
+// unchecked only (a grayed box set by code becomes checked).
+class TCheckBoxWidget : public QCheckBox {
+ public:
+  bool AllowGrayed = false;
+
+ protected:
+  void nextCheckState() override {
+    switch (checkState()) {
+      case Qt::Unchecked: setCheckState(AllowGrayed ? Qt::PartiallyChecked : Qt::Checked); break;
+      case Qt::PartiallyChecked: setCheckState(Qt::Checked); break;
+      default: setCheckState(Qt::Unchecked); break;
+    }
+  }
+};
+}  // namespace
+
+TCheckBox::TCheckBox(TComponent* Owner) : TButtonControl(Owner, new TCheckBoxWidget) {
   QObject::connect(static_cast<QCheckBox*>(Widget()), &QCheckBox::clicked, [this] { TControl::Click(); });
   SetBounds(0, 0, 97, 17);
 }
@@ -418,8 +437,12 @@ void TCheckBox::SetState(TCheckBoxState Value) {
   TControl::Click();
 }
 
-bool TCheckBox::AllowGrayed() const { return static_cast<QCheckBox*>(Widget())->isTristate(); }
-void TCheckBox::SetAllowGrayed(bool Value) { static_cast<QCheckBox*>(Widget())->setTristate(Value); }
+bool TCheckBox::AllowGrayed() const { return static_cast<TCheckBoxWidget*>(Widget())->AllowGrayed; }
+void TCheckBox::SetAllowGrayed(bool Value) {
+  static_cast<TCheckBoxWidget*>(Widget())->AllowGrayed = Value;
+  // A grayed box stays grayed until it is clicked or set.
+  if (Value || State() != cbGrayed) static_cast<QCheckBox*>(Widget())->setTristate(Value);
+}
 
 void TCheckBox::Click() {
   if (!Enabled()) return;

@@ -194,6 +194,9 @@ class TCheckBox : public TButtonControl {
   // Changing the state by code fires OnClick, as the platform's check box
   // does.
   void SetChecked(bool Value);
+  // The third, undetermined state (cbGrayed) may always be set by code; a
+  // click reaches it (unchecked -> grayed -> checked -> unchecked) only while
+  // AllowGrayed, otherwise a click toggles between checked and unchecked.
   TCheckBoxState State() const;
   void SetState(TCheckBoxState Value);
   bool AllowGrayed() const;
