@@ -22,6 +22,7 @@
 #include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/histogram/HistParamForms.h"
 #include "graphs/variables/VariableDrag.h"
+#include "graphs/office/OfficeExport.h"
 #include "platform/Application.h"
 #include "platform/ui/Cursors.h"
 #include "sim/core/model/SimulatorOptions.h"
@@ -31,7 +32,22 @@ namespace zq::graphs {
 using namespace ui;
 
 THistogramExcelExport& HistogramExcelExport() {
-  static THistogramExcelExport hook;
+  // The office export's histogram template chart.
+  static THistogramExcelExport hook = [](const std::vector<THistogramChartSeries>& Series, const std::string& Caption,
+                                         const std::string& Text1, const std::string& Text2,
+                                         sim::TXLSOptions* Options) {
+    TZQChartArray charts;
+    for (const THistogramChartSeries& s : Series) {
+      TZQChartData d;
+      d.TitleX = s.TitleX;
+      d.TitleY = s.TitleY;
+      d.SeriesName = s.SeriesName;
+      d.x = s.x;
+      d.y = s.y;
+      charts.push_back(std::move(d));
+    }
+    ExportHistogramToExcel(charts, Caption, Text1, Text2, Options ? *Options : sim::TXLSOptions{});
+  };
   return hook;
 }
 

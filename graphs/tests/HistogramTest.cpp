@@ -689,6 +689,7 @@ TEST(HistogramOutput, ExcelSeries) {
   SetGraphResLines(TStringList{"30515=Variable"});
   std::vector<THistogramChartSeries> sent;
   int calls = 0;
+  const THistogramExcelExport office = HistogramExcelExport();
   HistogramExcelExport() = [&](const std::vector<THistogramChartSeries>& s, const std::string& caption,
                                const std::string&, const std::string&, sim::TXLSOptions*) {
     sent = s;
@@ -728,7 +729,7 @@ TEST(HistogramOutput, ExcelSeries) {
   const int before = calls;
   w->CopyAsExcelDiagram();
   EXPECT_EQ(calls, before);
-  HistogramExcelExport() = nullptr;
+  HistogramExcelExport() = office;
   FreeGraphResStrings();
 }
 
