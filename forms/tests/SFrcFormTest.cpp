@@ -1,0 +1,487 @@
+// The special force form and the forms of its kinds: the kind list and its
+// confirmation, the embedded form per kind, the gear axes, the spring's
+// placement, stiffnesses and graph, and the air spring's models.
+
+#include <cmath>
+#include <filesystem>
+
+#include "curves/Curve.h"
+#include "forms/forces/SFrcForm.h"
+#include "forms/forces/SFrcTypeForms.h"
+#include "forms/joints/JointFormServices.h"
+#include "forms/tests/FormsTestSupport.h"
+#include "model/elements/ParameterLists.h"
+#include "model/forces/AirSpring.h"
+#include "model/forces/SpecialForce.h"
+#include "model/forces/SpringForce.h"
+#include "platform/rtl/Numbers.h"
+
+namespace zq::testing {
+namespace {
+
+using forms::TsFrcForm;
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+// A rotation by Degrees about axis 1, 2 or 3, written out (columns: the
+// turned axes in the unturned ones).
+TMatrix3 Turn(int Axis, double Degrees) {
+  const double a = Degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+  TMatrix3 m(1.0);
+  const int i = Axis % 3 + 1, j = (Axis + 1) % 3 + 1;
+  m[i][i] = c;
+  m[i][j] = -s;
+  m[j][i] = s;
+  m[j][j] = c;
+  return m;
+}
+
+class SFrcFormTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    FormsTest::SetUp();
+    Force = new model::TSpecialFrc(&Model);
+    Force->SetName("sFrc1");
+    Force->SetBody1(A);
+    Force->SetBody2(B);
+    Model.SFrcList.Add(Force);
+  }
+  TsFrcForm* MakeForm() {
+    auto* form = new TsFrcForm(Editor);
+    form->SetBounds(0, 0, 420, 700);
+    form->OnPopupMenu = [](ui::TPopupMenu*) {};
+    form->ReplaceData(&Model.SFrcList);
+    return form;
+  }
+  // The user picks list position Index.
+  static void Choose(TsFrcForm* Form, int Index) {
+    Form->cbElementTypeEx->SetItemIndex(Index);
+    Form->cbElementTypeEx->OnChange(Form->cbElementTypeEx);
+  }
+  static void Type(base::TZqEdit* Edit, const std::string& Text) {
+    Edit->OnEnter(Edit);
+    Edit->SetText(Text);
+    Edit->OnExit(Edit);
+  }
+  static bool HasExternal(TsFrcForm* Form) {
+    Form->BuildBodyLists();
+    return Form->BodyNameList2 && Form->BodyNameList2->IndexOf("External#") >= 0;
+  }
+  void AnswerYes() { Messages.Answers.push_back({platform::mrYes, false}); }
+  void AnswerNo() { Messages.Answers.push_back({platform::mrNo, false}); }
+  int Asked720() const {
+    int n = 0;
+    for (const auto& r : Messages.Requests) n += r.Text == base::LocalisedStrings(720);
+    return n;
+  }
+
+  model::TSpecialFrc* Force = nullptr;
+};
+
+TEST_F(SFrcFormTest, ANewForceTakesItsFirstKindWithoutAQuestion) {
+  TsFrcForm* form = MakeForm();
+  EXPECT_EQ(form->LSfrcType(), model::sfrcNone);
+  EXPECT_EQ(forms::ComboShownText(form->cbElementTypeEx), base::LocalisedStrings(723));
+  EXPECT_FALSE(form->ceBody1->Enabled());
+  EXPECT_FALSE(form->ceBody2->Enabled());
+  EXPECT_EQ(form->CurrentForm, nullptr);
+  Choose(form, 0);
+  EXPECT_EQ(Asked720(), 0);
+  EXPECT_EQ(Force->SFrcType(), model::sfrcGearing);
+  auto* gear = dynamic_cast<forms::TGearForm*>(form->CurrentForm);
+  ASSERT_NE(gear, nullptr);
+  EXPECT_EQ(gear->cData(), Force->SFrcData());
+  EXPECT_EQ(gear->OwnerForm, form);
+  EXPECT_EQ(gear->PanelData->Parent(), form->PanelForData);
+  EXPECT_TRUE(form->ceBody1->Enabled());
+  // The gear's body labels name the bodies, without a colon.
+  EXPECT_EQ(gear->lbBody1->Caption(), Model.GetBodyName(A));
+  // The same kind again asks nothing and keeps the form.
+  Choose(form, 0);
+  EXPECT_EQ(Asked720(), 0);
+  EXPECT_EQ(form->CurrentForm, gear);
+  delete form;
+}
+
+TEST_F(SFrcFormTest, AGearPairBecomesASpringOnlyAfterQuestion720) {
+  Force->SetElementType(model::sfrcGearing);
+  TsFrcForm* form = MakeForm();
+  ASSERT_NE(dynamic_cast<forms::TGearForm*>(form->CurrentForm), nullptr);
+  EXPECT_FALSE(HasExternal(form)) << "a gear pair meshes with no External body";
+  EXPECT_FALSE(form->PanelForGO->Visible());
+
+  AnswerNo();
+  Choose(form, 4);
+  EXPECT_EQ(Asked720(), 1);
+  EXPECT_EQ(Force->SFrcType(), model::sfrcGearing);
+  EXPECT_EQ(form->cbElementTypeEx->ItemIndex(), 0);
+  EXPECT_TRUE(Editor->Steps.empty());
+
+  AnswerYes();
+  Choose(form, 4);
+  EXPECT_EQ(Asked720(), 2);
+  EXPECT_EQ(Force->SFrcType(), model::sfrcSpring);
+  auto* spring = dynamic_cast<forms::TSpringForm*>(form->CurrentForm);
+  ASSERT_NE(spring, nullptr);
+  EXPECT_EQ(spring->cData(), Force->SFrcData());
+  EXPECT_EQ(spring->edHeight->Text(), "1");
+  EXPECT_EQ(spring->edE->Text(), "2e+11");
+  EXPECT_EQ(spring->edMu->Text(), "0.3");
+  EXPECT_EQ(spring->edR->Text(), "0.15");
+  EXPECT_EQ(spring->edD->Text(), "0.05");
+  EXPECT_EQ(spring->edN->Text(), "10");
+  EXPECT_EQ(spring->RadioGroup1->ItemIndex(), 4);
+  EXPECT_TRUE(form->PanelForGO->Visible());
+  EXPECT_TRUE(form->cbElementGO->Enabled());
+  EXPECT_TRUE(HasExternal(form));
+  ASSERT_EQ(Editor->Steps.size(), 1u);
+  EXPECT_NE(Editor->Steps[0].Record.find("type=gear"), std::string::npos) << "the step keeps the gear pair";
+  delete form;
+}
+
+TEST_F(SFrcFormTest, TheKindDecidesPointsAutoDetectionAndGraphicObject) {
+  struct TCase {
+    model::TSpecialForceType Type;
+    bool Points, AutoDetection, GO;
+  };
+  const TCase cases[] = {{model::sfrcGearing, true, false, false},   {model::sfrcChainGear, true, false, false},
+                         {model::sfrcComboFriction, true, true, true}, {model::sfrcSpring, true, false, true},
+                         {model::sfrcRack, true, false, false},      {model::sfrcBushing, false, true, false},
+                         {model::sfrcAirSpring, true, false, true}};
+  for (const TCase& c : cases) {
+    Force->SetElementType(c.Type);
+    TsFrcForm* form = MakeForm();
+    SCOPED_TRACE(int(c.Type));
+    EXPECT_EQ(form->PanelForPoints->Visible(), c.Points);
+    EXPECT_EQ(Force->CanAutoDetection(), c.AutoDetection);
+    EXPECT_EQ(form->PanelForGO->Visible(), c.GO);
+    EXPECT_EQ(form->cbElementTypeEx->ItemIndex(), int(c.Type) - 1);
+    EXPECT_EQ(HasExternal(form), c.Type != model::sfrcGearing);
+    delete form;
+  }
+}
+
+TEST_F(SFrcFormTest, SetBody2PositionWritesTwelveDigitTexts) {
+  Force->SetElementType(model::sfrcSpring);
+  TsFrcForm* form = MakeForm();
+  form->SetBody2Position(TVector3(0.1, 0, 2.5));
+  EXPECT_EQ(form->edX2->Text(), "0.1");
+  EXPECT_EQ(form->edY2->Text(), "0");
+  EXPECT_EQ(form->edZ2->Text(), "2.5");
+  EXPECT_EQ(Force->GetAttachmentPoint(2, 1), "0.1");
+  EXPECT_EQ(Force->GetAttachmentPoint(2, 3), "2.5");
+  EXPECT_FALSE(Editor->Steps.empty());
+  form->SetBody2Position(TVector3(1.0 / 3, -2.0 / 3, 0));
+  EXPECT_EQ(form->edX2->Text(), "0.333333333333");
+  EXPECT_EQ(form->edY2->Text(), "-0.666666666667");
+  delete form;
+}
+
+// ---------------------------------------------------------------- gear forms
+
+class GearFormTest : public SFrcFormTest {
+ protected:
+  forms::TGearForm* Gear(TsFrcForm* Form) { return dynamic_cast<forms::TGearForm*>(Form->CurrentForm); }
+  model::TGearingFRC* Data() const { return dynamic_cast<model::TGearingFRC*>(Force->SFrcData()); }
+};
+
+TEST_F(GearFormTest, AnAxisChosenFromTheListSetsTheVector) {
+  Force->SetElementType(model::sfrcGearing);
+  TsFrcForm* form = MakeForm();
+  forms::TGearForm* gear = Gear(form);
+  ASSERT_NE(gear, nullptr);
+  EXPECT_EQ(gear->cbVector1->ItemIndex(), 1);
+  gear->cbVector2->SetItemIndex(2);
+  gear->cbVector2->OnChange(gear->cbVector2);
+  EXPECT_EQ(Data()->Vectors[2][1], 0);
+  EXPECT_EQ(Data()->Vectors[2][2], 1);
+  EXPECT_EQ(Data()->Vectors[2][3], 0);
+  EXPECT_EQ(gear->edEX2->Text(), "0");
+  EXPECT_EQ(gear->edEY2->Text(), "1");
+  EXPECT_EQ(gear->edEZ2->Text(), "0");
+  EXPECT_EQ(Editor->Steps.size(), 1u);
+  delete form;
+}
+
+TEST_F(GearFormTest, TypedAxesAreClassifiedAtTheNextBinding) {
+  Force->SetElementType(model::sfrcGearing);
+  TsFrcForm* form = MakeForm();
+  forms::TGearForm* gear = Gear(form);
+  struct TCase {
+    const char *x, *y, *z;
+    int Entry;
+  };
+  const TCase cases[] = {{"0.6", "0.8", "0", 0}, {"0", "0", "1", 3}, {"0", "0", "-2", 3}, {"0", "0", "0", 0}};
+  for (const TCase& c : cases) {
+    Type(gear->edEX1, c.x);
+    Type(gear->edEY1, c.y);
+    Type(gear->edEZ1, c.z);
+    gear->ReplaceCurrentData(Data());
+    EXPECT_EQ(gear->cbVector1->ItemIndex(), c.Entry) << c.x << " " << c.y << " " << c.z;
+  }
+  EXPECT_EQ(Data()->Vectors[1][3], 0);
+  // Retyping the same value marks nothing.
+  const size_t steps = Editor->Steps.size();
+  Type(gear->edEX1, "0.0");
+  EXPECT_EQ(Editor->Steps.size(), steps);
+  // A comma is no decimal separator: refused, the component stays.
+  Type(gear->edEY1, "0,5");
+  EXPECT_NE(expr::IdentifierCheckResult.Code, 0);
+  EXPECT_EQ(Data()->Vectors[1][2], 0);
+  EXPECT_EQ(Editor->Steps.size(), steps);
+  delete form;
+}
+
+TEST_F(GearFormTest, LeavingOneValueWritesAllTexts) {
+  Force->SetElementType(model::sfrcGearing);
+  TsFrcForm* form = MakeForm();
+  forms::TGearForm* gear = Gear(form);
+  Data()->GearRatio = "2";  // changed behind the form: the edit still shows "1"
+  Type(gear->Edit("edCStiff"), "5e6");
+  EXPECT_EQ(Data()->cStiffness, "5e6");
+  EXPECT_EQ(Data()->GearRatio, "1") << "every edit is written back";
+  EXPECT_EQ(Data()->nGearRatio, 1);
+  EXPECT_EQ(Data()->Clearance, "0");
+  EXPECT_EQ(Data()->GearAngle, "22.767");
+  EXPECT_EQ(Data()->FrictionAngle, "3");
+  // A refused text writes nothing.
+  Type(gear->Edit("edCDiss"), "2*(");
+  EXPECT_EQ(Data()->cDamping, "1.0e4");
+  delete form;
+}
+
+TEST_F(GearFormTest, APickedFrameGivesItsThirdAxisAndAnythingElseNothing) {
+  Force->SetElementType(model::sfrcGearing);
+  TsFrcForm* form = MakeForm();
+  model::TZQ3dOrientedPoint frame;
+  frame.SetAxis(1, 1);
+  frame.SetAngle(1, 90);
+  frame.CalcOrientation();
+  ASSERT_TRUE(form->onSelectPointEx);
+  form->onSelectPointEx(&frame, 1);
+  EXPECT_NEAR(Data()->Vectors[1][1], 0, 1e-15);
+  EXPECT_NEAR(Data()->Vectors[1][2], -1, 1e-15);
+  EXPECT_NEAR(Data()->Vectors[1][3], 0, 1e-15);
+  model::TZQ3DPoint plain;
+  form->onSelectPointEx(&plain, 2);
+  EXPECT_EQ(Data()->Vectors[2][1], 1);
+  model::TZQ3dVector vector;
+  vector.Vector = TVector3(0, 0, 3);
+  form->onSelectPointEx(&vector, 3);
+  EXPECT_EQ(Data()->Vectors[2][3], 0) << "only modes 1 and 2 take a vector";
+  form->onSelectPointEx(&vector, 2);
+  EXPECT_EQ(Data()->Vectors[2][3], 3);
+  delete form;
+}
+
+TEST_F(GearFormTest, ChainGearAndRackShowTheirOwnFields) {
+  Force->SetElementType(model::sfrcChainGear);
+  TsFrcForm* form = MakeForm();
+  auto* chain = dynamic_cast<forms::TChainGearForm*>(form->CurrentForm);
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(chain->Label("LabeledI")->Caption(), "R1");
+  EXPECT_EQ(chain->Label("LabeledClearence")->Caption(), "R2");
+  EXPECT_EQ(chain->Edit("edI")->Text(), "0.2");
+  EXPECT_EQ(chain->Edit("edClearence")->Text(), "0.1");
+  EXPECT_FALSE(chain->Edit("edGearAngle")->Visible());
+  EXPECT_FALSE(chain->Edit("edFrictionAngle")->Visible());
+  EXPECT_TRUE(chain->chkVisible->Checked());
+  chain->chkVisible->SetChecked(false);
+  EXPECT_FALSE(dynamic_cast<model::TChainGearFrc*>(Force->SFrcData())->Visible);
+  delete form;
+
+  Force->SetElementType(model::sfrcRack);
+  form = MakeForm();
+  auto* rack = dynamic_cast<forms::TsfrcRackForm*>(form->CurrentForm);
+  ASSERT_NE(rack, nullptr);
+  auto* data = dynamic_cast<model::TRackPinionForce*>(Force->SFrcData());
+  EXPECT_EQ(rack->Edit("edPinionRadius")->Text(), "0.1");
+  EXPECT_FALSE(rack->Edit("edSectorAlpha1")->Visible());
+  data->SectorAngle2 = "9";
+  Type(rack->Edit("edCStiff"), "2e6");
+  EXPECT_EQ(data->cStiffness, "2e6");
+  EXPECT_EQ(data->SectorAngle2, "0") << "all eight texts are written back";
+  EXPECT_EQ(rack->lbBody1->Caption(), "Тело1:");
+  delete form;
+}
+
+// ---------------------------------------------------------------- spring
+
+class SpringFormTest : public SFrcFormTest {
+ protected:
+  void SetUp() override {
+    SFrcFormTest::SetUp();
+    Force->SetAttachmentPoint(1, 1, "0.2");
+    Force->SetAttachmentPoint(1, 2, "0.1");
+    Force->SetAttachmentPoint(1, 3, "0.3");
+    Force->SetElementType(model::sfrcSpring);
+  }
+  forms::TSpringForm* Spring(TsFrcForm* Form) { return dynamic_cast<forms::TSpringForm*>(Form->CurrentForm); }
+  model::TSpringFrc* Data() const { return dynamic_cast<model::TSpringFrc*>(Force->SFrcData()); }
+  static TVector3 Texts(const model::TSpecialFrc* F) {
+    return TVector3(StrToFloat(F->GetAttachmentPoint(2, 1)), StrToFloat(F->GetAttachmentPoint(2, 2)),
+                    StrToFloat(F->GetAttachmentPoint(2, 3)));
+  }
+};
+
+TEST_F(SpringFormTest, ComputeForTheSecondBodyTakesThePointIntoBody2) {
+  A->Position = TVector3(0.4, -0.3, 0.2);
+  A->Orientation = Turn(3, 30) * Turn(1, 20);
+  B->Position = TVector3(0.5, 0.2, 1.1);
+  B->Orientation = Turn(2, -35) * Turn(3, 50);
+  TsFrcForm* form = MakeForm();
+  forms::TSpringForm* spring = Spring(form);
+  ASSERT_NE(spring, nullptr);
+  // Point B1: point 1 moved by the height along +z of body 1.
+  const TVector3 q(0.2, 0.1, 1.3);
+  const TMatrix3 A1 = Turn(3, 30) * Turn(1, 20), A2 = Turn(2, -35) * Turn(3, 50);
+  TVector3 p(0.4, -0.3, 0.2);
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 1; k <= 3; ++k) p[i] += A1[i][k] * q[k];
+  TVector3 expected(0.0);
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 1; k <= 3; ++k) expected[i] += A2[k][i] * (p[k] - TVector3(0.5, 0.2, 1.1)[k]);
+  // The same through the bodies' own transforms.
+  const TVector3 viaBodies = B->PointToSC1(A->PointToSC0(q));
+  spring->btnCompute2Body->Click();
+  const TVector3 got = Texts(Force);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(got[i], expected[i], 1e-12) << i;
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(got[i], viaBodies[i], 1e-12) << i;
+  EXPECT_FALSE(Editor->Steps.empty());
+
+  // With the External body as body 2 the point stays as it is.
+  Force->SetBody2(&External);
+  form->ReplaceData(&Model.SFrcList);
+  Spring(form)->btnCompute2Body->Click();
+  const TVector3 same = Texts(Force);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(same[i], q[i], 1e-12) << i;
+  delete form;
+}
+
+TEST_F(SpringFormTest, TheStiffnessGraphHas51PointsOverTheStroke) {
+  forms::RecordedStaticPlots().clear();
+  TsFrcForm* form = MakeForm();
+  forms::TSpringForm* spring = Spring(form);
+  spring->btnVisualize->Click();
+  ASSERT_EQ(forms::RecordedStaticPlots().size(), 1u);
+  const forms::TStaticPlot plot = forms::RecordedStaticPlots().back();
+  ASSERT_EQ(plot.Curves.size(), 2u);
+  EXPECT_EQ(plot.Curves[0].Caption, "Cs");
+  EXPECT_EQ(plot.Curves[1].Caption, "CPhi");
+  model::TSpringFrc* data = Data();
+  const double H0 = data->sHeight0;
+  EXPECT_GT(H0, 0);
+  for (const forms::TPlotCurve& c : plot.Curves) {
+    ASSERT_EQ(c.X.size(), 51u);
+    EXPECT_FLOAT_EQ(c.X.front(), float(-H0 / 2));
+    EXPECT_FLOAT_EQ(c.X.back(), float(H0 / 2));
+    for (size_t j = 0; j < 51; ++j) {
+      const double x = -H0 / 2 + double(j) * H0 / 50;
+      data->ComputeByEquivalentBeam(H0 - x);
+      EXPECT_EQ(c.Y[j], double(float(&c == &plot.Curves[0] ? data->SCs : data->SCPhi))) << j;
+    }
+  }
+  delete form;
+}
+
+TEST_F(SpringFormTest, ABeamSpringShowsComputedStiffnessesAndAMeasuredOneItsTexts) {
+  TsFrcForm* form = MakeForm();
+  forms::TSpringForm* spring = Spring(form);
+  model::TSpringFrc* data = Data();
+  EXPECT_EQ(spring->rgSpringType->ItemIndex(), 0);
+  EXPECT_TRUE(spring->PanelForBar->Visible());
+  EXPECT_FALSE(spring->edCX->Enabled());
+  // Axial stiffness of the coil, G d^4 / (8 D^3 n) with G = E / (2 (1 + mu)).
+  const double G = 2e11 / 2.6, D = 0.3;
+  const double cl = G * std::pow(0.05, 4) / (8 * D * D * D * 10);
+  EXPECT_EQ(spring->edCZ->Text(), FloatToStrGeneral(cl, 5));
+  EXPECT_EQ(spring->edCX->Text(), FloatToStrGeneral(data->SCs, 5));
+
+  spring->rgSpringType->SetItemIndex(1);
+  spring->rgSpringType->OnClick(spring->rgSpringType);
+  EXPECT_EQ(data->SpringType(), model::smtExperiment);
+  EXPECT_FALSE(spring->PanelForBar->Visible());
+  EXPECT_TRUE(spring->edCX->Enabled());
+  // The stiffness texts are shown (the beam's last values, which the spring
+  // kept as its texts).
+  EXPECT_EQ(spring->edCX->Text(), data->Cs);
+  EXPECT_EQ(spring->edCZ->Text(), data->Cl);
+  Type(spring->edCX, "1200");
+  EXPECT_EQ(data->Cs, "1200");
+
+  // A curve of three points: the edit shows it and ignores typing.
+  forms::KindCurveEditor() = [](forms::TDataForm*, const forms::TKindCurveRequest& R, curves::TCustomContinuum& C) {
+    EXPECT_TRUE(R.FunctionOnly);
+    for (int i = 0; i < 3; ++i) C.Add(new curves::TCurve(i, i * i));
+    return true;
+  };
+  spring->edCZ->ButtonClick();
+  forms::KindCurveEditor() = nullptr;
+  EXPECT_EQ(spring->edCZ->Text(), "Curve of 3 points");
+  const std::string clText = data->Cl;
+  Type(spring->edCZ, "77");
+  EXPECT_EQ(data->Cl, clText);
+  EXPECT_EQ(data->StiffnessCurves[0]->Count(), 3);
+  delete form;
+}
+
+TEST_F(SpringFormTest, TheDirectionMarksAChangeOnlyWhenItChanges) {
+  TsFrcForm* form = MakeForm();
+  forms::TSpringForm* spring = Spring(form);
+  spring->RadioGroup1->SetItemIndex(3);
+  spring->RadioGroup1->OnClick(spring->RadioGroup1);
+  EXPECT_EQ(Data()->ElementAxis(), 3);
+  const size_t steps = Editor->Steps.size();
+  EXPECT_GE(steps, 1u);
+  spring->RadioGroup1->OnClick(spring->RadioGroup1);
+  EXPECT_EQ(Editor->Steps.size(), steps);
+  // An angle typed without Enter or the spin buttons is not taken.
+  spring->seAngle[0]->SetValue(30);
+  spring->seAngle[0]->ButtonUsed = false;
+  spring->seAngle[0]->OnChange(spring->seAngle[0]);
+  EXPECT_EQ(Data()->GetAngle(2, 1), 0);
+  spring->seAngle[0]->ButtonUsed = true;
+  spring->seAngle[0]->OnChange(spring->seAngle[0]);
+  EXPECT_EQ(Data()->GetAngle(2, 1), 30);
+  delete form;
+}
+
+TEST_F(SpringFormTest, AnAirSpringSwitchesItsModelAndParameters) {
+  Force->SetElementType(model::sfrcAirSpring);
+  TsFrcForm* form = MakeForm();
+  auto* air = dynamic_cast<forms::TAirSpringForm*>(form->CurrentForm);
+  ASSERT_NE(air, nullptr);
+  EXPECT_FALSE(air->gbOrientation->Visible());
+  EXPECT_FALSE(air->rgPipeModel->Visible());
+  EXPECT_EQ(air->ParamListForm->sgParameters->RowCount(), 4 + 1);
+  struct TCase {
+    int Model;
+    int Count;
+    bool Pipe;
+  };
+  for (const TCase& c : {TCase{3, 15, true}, TCase{1, 11, false}, TCase{2, 12, false}, TCase{0, 4, false}}) {
+    air->rgAirSpringModel->SetItemIndex(c.Model);
+    air->rgAirSpringModel->OnClick(air->rgAirSpringModel);
+    auto* data = dynamic_cast<model::TAirSpringFrc*>(Force->SFrcData());
+    EXPECT_EQ(int(data->AirSpringModel()), c.Model);
+    EXPECT_EQ(air->rgPipeModel->Visible(), c.Pipe);
+    EXPECT_EQ(air->ParamListForm->sgParameters->RowCount(), c.Count + 1) << c.Model;
+    EXPECT_EQ(air->ParamListForm->sgParameters->Cells(1, 1), data->AirSpringData->ParameterList->GetParameter(0));
+  }
+  delete form;
+}
+
+TEST_F(SFrcFormTest, PicturesOfTheKindForms) {
+  for (int type = model::sfrcGearing; type <= model::sfrcAirSpring; ++type) {
+    Force->SetElementType(type);
+    TsFrcForm* form = MakeForm();
+    form->Show();
+    const std::string path = ui::testing::RenderToPng(*form, "forms_special_force_" + std::to_string(type));
+    ASSERT_FALSE(path.empty());
+    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    delete form;
+  }
+}
+
+}  // namespace
+}  // namespace zq::testing
