@@ -33,11 +33,11 @@ TsFrcForm::TsFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etS
   DataClass = TSpecialFrc::StaticClass();
   sFrcForms[0] = Factory<TGearForm>();
   sFrcForms[1] = Factory<TChainGearForm>();
-  // sFrcForms[2] = Factory<TComboFrictionForm>();
-  // sFrcForms[3] = Factory<TCamForm>();
+  sFrcForms[2] = Factory<TComboFrictionForm>();
+  sFrcForms[3] = Factory<TCamForm>();
   sFrcForms[4] = Factory<TSpringForm>();
   sFrcForms[5] = Factory<TsfrcRackForm>();
-  // sFrcForms[6] = Factory<TBushingForm>();
+  sFrcForms[6] = Factory<TBushingForm>();
   sFrcForms[7] = Factory<TAirSpringForm>();
   CanRefBody = false;
   ceBody1->SetEnabled(false);
@@ -208,7 +208,9 @@ void TsFrcForm::SetBodyNames() {
     SetDataModification(true);
     spring->gbSecondPoint->SetCaption(expr::LocalisedText(794, name(e->Body1(), 726)));
     spring->gbOrientation->SetCaption(expr::LocalisedText(795, name(e->Body2(), 727)));
-  } /*CAM*/
+  } else if (auto* cam = dynamic_cast<TCamForm*>(CurrentForm)) {
+    cam->SetCam();
+  }
 }
 
 bool TsFrcForm::ShowKindBodyNames() {

@@ -8,6 +8,8 @@
 #include "curves/Curve.h"
 #include "forms/forces/SFrcForm.h"
 #include "forms/forces/SFrcTypeForms.h"
+#include "forms/forces/ScalarForceForm.h"
+#include "forms/graphics/PositionForm.h"
 #include "forms/joints/JointFormServices.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "model/elements/ParameterLists.h"
@@ -468,6 +470,316 @@ TEST_F(SpringFormTest, AnAirSpringSwitchesItsModelAndParameters) {
     EXPECT_EQ(air->ParamListForm->sgParameters->RowCount(), c.Count + 1) << c.Model;
     EXPECT_EQ(air->ParamListForm->sgParameters->Cells(1, 1), data->AirSpringData->ParameterList->GetParameter(0));
   }
+  delete form;
+}
+
+// ---------------------------------------------------------------- combined friction
+
+class FrictionFormTest : public SFrcFormTest {
+ protected:
+  void SetUp() override {
+    SFrcFormTest::SetUp();
+    Force->SetAttachmentPoint(2, 3, "2.5");
+    Force->SetElementType(model::sfrcComboFriction);
+  }
+  forms::TComboFrictionForm* Friction(TsFrcForm* Form) {
+    return dynamic_cast<forms::TComboFrictionForm*>(Form->CurrentForm);
+  }
+  model::TComboFriction* Data() const { return dynamic_cast<model::TComboFriction*>(Force->SFrcData()); }
+};
+
+TEST_F(FrictionFormTest, TheOptionsDecideWhatShows) {
+  TsFrcForm* form = MakeForm();
+  forms::TComboFrictionForm* f = Friction(form);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->cbVector1->ItemIndex(), 3);
+  EXPECT_FALSE(f->gbFrictionAxis->Visible());
+  EXPECT_TRUE(f->gbClearanceY->Visible());
+  EXPECT_FALSE(f->tsClearance->TabVisible());
+  EXPECT_TRUE(f->chkContactPointSecondBody->Checked());
+  EXPECT_FALSE(f->chkClearance->Enabled());
+  EXPECT_EQ(f->ScalarForceForm->cData(), Data()->ScalarForce);
+  EXPECT_EQ(f->ScalarForceForm->OwnerForm, form);
+
+  f->chk3D->SetChecked(false);  // planar
+  EXPECT_TRUE(Data()->Flat);
+  EXPECT_TRUE(f->gbFrictionAxis->Visible());
+  EXPECT_FALSE(f->gbClearanceY->Visible());
+  EXPECT_FALSE(f->chkClearance->Enabled());
+  f->chkFictBody->SetChecked(true);
+  EXPECT_TRUE(f->chkClearance->Enabled());
+  f->chkClearance->SetChecked(true);
+  EXPECT_TRUE(Data()->ClearancePresented);
+  EXPECT_TRUE(f->tsClearance->TabVisible());
+
+  // Without the fictitious body the clearance goes.
+  f->chkFictBody->SetChecked(false);
+  EXPECT_FALSE(f->chkClearance->Enabled());
+  EXPECT_FALSE(Data()->ClearancePresented);
+  EXPECT_FALSE(f->tsClearance->TabVisible());
+
+  f->chkFictBody->SetChecked(true);
+  f->chkClearance->SetChecked(true);
+  ASSERT_TRUE(f->tsClearance->TabVisible());
+  f->chk3D->SetChecked(true);
+  EXPECT_FALSE(Data()->Flat);
+  EXPECT_FALSE(Data()->ClearancePresented);
+  EXPECT_FALSE(f->tsClearance->TabVisible());
+  delete form;
+}
+
+TEST_F(FrictionFormTest, TheStickingTextsHideForAFictitiousBodyOnBody2) {
+  TsFrcForm* form = MakeForm();
+  forms::TComboFrictionForm* f = Friction(form);
+  f->chkFictBody->SetChecked(true);
+  EXPECT_TRUE(f->gbLateralSpring->Visible());
+  EXPECT_EQ(f->rgClearanceType->ItemIndex(), 0);
+  EXPECT_FALSE(f->edC->Visible());
+  EXPECT_FALSE(f->LabeledD->Visible());
+  f->rgClearanceType->SetItemIndex(1);
+  f->rgClearanceType->OnClick(f->rgClearanceType);
+  EXPECT_TRUE(Data()->ClearanceForFictBody);
+  EXPECT_TRUE(f->edC->Visible());
+  EXPECT_TRUE(f->edD->Visible());
+  delete form;
+}
+
+TEST_F(FrictionFormTest, AOneSidedForceFillsAnEmptyLengthFromTheBodies) {
+  Data()->SetLMax("");
+  TsFrcForm* form = MakeForm();
+  forms::TComboFrictionForm* f = Friction(form);
+  EXPECT_EQ(f->lbLength->Caption(), "2.5");
+  EXPECT_FALSE(f->PanelForLMax->Visible());
+  f->chkUnilateral->SetChecked(true);
+  EXPECT_TRUE(f->PanelForLMax->Visible());
+  EXPECT_EQ(Data()->LMax(), "2.5");
+  EXPECT_EQ(f->edLMax->Text(), "2.5");
+  Type(f->edF, "0.4");
+  EXPECT_EQ(Data()->f, "0.4");
+  Type(f->edLMax, "3");
+  EXPECT_EQ(Data()->nLMax, 3);
+  delete form;
+  // Without a second body there is no length.
+  Force->SetBody2(nullptr);
+  form = MakeForm();
+  EXPECT_EQ(Friction(form)->lbLength->Caption(), base::LocalisedStrings(728));
+  delete form;
+}
+
+// ---------------------------------------------------------------- cam
+
+class CamFormTest : public SFrcFormTest {
+ protected:
+  void SetUp() override {
+    SFrcFormTest::SetUp();
+    Force->SetElementType(model::sfrcCam);
+  }
+  void TearDown() override {
+    model::CamPictureServices = {};
+    forms::KindCurveEditor() = nullptr;
+    forms::NormalPicking() = {};
+    SFrcFormTest::TearDown();
+  }
+  forms::TCamForm* Cam(TsFrcForm* Form) { return dynamic_cast<forms::TCamForm*>(Form->CurrentForm); }
+  model::TCamForce* Data() const { return dynamic_cast<model::TCamForce*>(Force->SFrcData()); }
+};
+
+TEST_F(CamFormTest, ThePistonKindDecidesNormalRollerAndFriction) {
+  TsFrcForm* form = MakeForm();
+  forms::TCamForm* cam = Cam(form);
+  ASSERT_NE(cam, nullptr);
+  EXPECT_EQ(cam->cbElementType->ItemIndex(), 2);
+  EXPECT_TRUE(cam->PanelForNormal->Visible());
+  EXPECT_EQ(cam->edV[3]->Text(), "0");
+  EXPECT_EQ(cam->edV[5]->Text(), "1");
+  EXPECT_FALSE(cam->PanelForRoller->Visible());
+  EXPECT_TRUE(cam->edF->Enabled());
+  cam->cbElementType->SetItemIndex(0);
+  cam->cbElementType->OnChange(cam->cbElementType);
+  EXPECT_EQ(Data()->PistonType(), model::pistonRoller);
+  EXPECT_TRUE(cam->PanelForRoller->Visible());
+  EXPECT_EQ(cam->edRRoller->Text(), "0.05");
+  EXPECT_FALSE(cam->PanelForNormal->Visible());
+  EXPECT_FALSE(cam->edF->Enabled());
+  EXPECT_FALSE(cam->edF0->Enabled());
+  EXPECT_EQ(Editor->Steps.size(), 1u);
+  delete form;
+}
+
+TEST_F(CamFormTest, APickForBody2ChoosesThePistonKind) {
+  TsFrcForm* form = MakeForm();
+  model::TZQ3DPoint plain;
+  form->onSelectPointEx(&plain, 2);
+  EXPECT_EQ(Data()->PistonType(), model::pistonPoint);
+  EXPECT_EQ(Cam(form)->cbElementType->ItemIndex(), 1);
+  model::TZQ3dOrientedPoint frame;  // third axis z, across the cam normal x
+  form->onSelectPointEx(&frame, 2);
+  EXPECT_EQ(Data()->PistonType(), model::pistonPlane);
+  frame.SetAxis(1, 2);
+  frame.SetAngle(1, 90);
+  frame.CalcOrientation();  // third axis along x: along the cam normal
+  form->onSelectPointEx(&frame, 2);
+  EXPECT_EQ(Data()->PistonType(), model::pistonRoller);
+  // Something that is no point changes nothing.
+  model::TBody body;
+  form->onSelectPointEx(&body, 2);
+  EXPECT_EQ(Data()->PistonType(), model::pistonRoller);
+  delete form;
+}
+
+TEST_F(CamFormTest, TheProfileCurveAndItsCancel) {
+  TsFrcForm* form = MakeForm();
+  forms::TCamForm* cam = Cam(form);
+  EXPECT_EQ(cam->ComboEdit1->Text(), base::LocalisedStrings(722));
+  bool ok = true;
+  forms::KindCurveEditor() = [&ok](forms::TDataForm*, const forms::TKindCurveRequest& R, curves::TCustomContinuum& C) {
+    EXPECT_FALSE(R.FunctionOnly);
+    EXPECT_TRUE(R.EqualScaling);
+    for (int i = 0; i < 12; ++i) C.Add(new curves::TCurve(std::cos(i * 0.5), std::sin(i * 0.5)));
+    return ok;
+  };
+  cam->ComboEdit1->ButtonClick();
+  EXPECT_EQ(cam->ComboEdit1->Text(), "Curve of 12 points");
+  EXPECT_EQ(Data()->CamProfile->Count(), 12);
+  ok = false;
+  const size_t steps = Editor->Steps.size();
+  cam->ComboEdit1->ButtonClick();
+  EXPECT_EQ(Data()->CamProfile->Count(), 12);
+  EXPECT_EQ(Editor->Steps.size(), steps);
+  delete form;
+}
+
+TEST_F(CamFormTest, APictureWithoutProfileAsks733OnceAndClearsTheReference) {
+  model::TBasicElement profile(&Model);
+  std::vector<model::TBasicElement*> elements = {&profile};
+  static std::vector<model::TBasicElement*>* shown = nullptr;
+  shown = &elements;
+  model::CamPictureServices.ProfileElements = [](model::TZQCustomObject*, int32_t) { return *shown; };
+  const auto oldCount = model::OwnerGraphicObjectCount;
+  model::OwnerGraphicObjectCount = [](model::TZQCustomObject*) { return 1; };
+  A->SetGOIndex(0);
+  model::OwnerGraphicObjectCount = oldCount;
+  ASSERT_EQ(A->GOIndex(), 0);
+  TsFrcForm* form = MakeForm();
+  EXPECT_EQ(Data()->CamProfileRef, &profile);
+  EXPECT_EQ(Cam(form)->cbCamProfile->Items().Count(), 1);
+  EXPECT_EQ(Cam(form)->cbCamProfile->Items()[0], "Profile1");
+  const size_t before = Messages.Requests.size();
+  elements.clear();
+  Cam(form)->SetCam();
+  ASSERT_EQ(Messages.Requests.size(), before + 1);
+  EXPECT_EQ(Messages.Requests.back().Text, expr::LocalisedText(733, Model.GetBodyName(A)));
+  EXPECT_EQ(Data()->CamProfileRef, nullptr);
+  delete form;
+}
+
+TEST_F(CamFormTest, APickedNormalOfHalfALengthIsIgnored) {
+  forms::TNormalPickHandler handler;
+  forms::NormalPicking().Set = [&handler](forms::TNormalPickHandler H) { handler = std::move(H); };
+  forms::NormalPicking().IsSet = [&handler] { return bool(handler); };
+  TsFrcForm* form = MakeForm();
+  forms::TCamForm* cam = Cam(form);
+  cam->btnCancelDrag->Click();
+  ASSERT_TRUE(handler);
+  EXPECT_TRUE(cam->btnCancelDrag->Down());
+  handler(TVector3(0.3, 0.4, 0), TVector3(1, 2, 3), A);  // length 0.5
+  EXPECT_EQ(Data()->Normal[2][3], 1);
+  EXPECT_EQ(Force->Body2(), B);
+  EXPECT_TRUE(Editor->Steps.empty());
+  handler(TVector3(0, 0.6, 0.8), TVector3(1, 2, 3.5), A);
+  EXPECT_EQ(Data()->Normal[2][2], 0.6);
+  EXPECT_EQ(Force->Body2(), A);
+  EXPECT_EQ(Force->GetAttachmentPoint(2, 3), "3.5");
+  EXPECT_EQ(Editor->Steps.size(), 1u);
+  delete form;
+  EXPECT_FALSE(handler) << "closing the form clears the handler";
+}
+
+// ---------------------------------------------------------------- bushing
+
+class BushingFormTest : public SFrcFormTest {
+ protected:
+  void SetUp() override {
+    SFrcFormTest::SetUp();
+    Force->SetElementType(model::sfrcBushing);
+  }
+  forms::TBushingForm* Bushing(TsFrcForm* Form) { return dynamic_cast<forms::TBushingForm*>(Form->CurrentForm); }
+  model::TBushingForce* Data() const { return dynamic_cast<model::TBushingForce*>(Force->SFrcData()); }
+};
+
+TEST_F(BushingFormTest, TheKindDecidesTheTableAndTheLaws) {
+  TsFrcForm* form = MakeForm();
+  forms::TBushingForm* b = Bushing(form);
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(form->PanelForPoints->Visible());
+  EXPECT_EQ(b->StringGrid->RowCount(), 24);
+  EXPECT_FALSE(b->PanelForCurves->Visible());
+  struct TCase {
+    int Kind, Rows;
+    bool Curves, General;
+  };
+  for (const TCase& c : {TCase{1, 18, true, false}, TCase{0, 24, false, false}, TCase{2, 1, false, true}}) {
+    const size_t steps = Editor->Steps.size();
+    b->cbBushingType->SetItemIndex(c.Kind);
+    b->cbBushingType->OnChange(b->cbBushingType);
+    EXPECT_EQ(int(Data()->BushingType()), c.Kind);
+    EXPECT_EQ(Editor->Steps.size(), steps + 1);
+    EXPECT_EQ(b->PanelForCurves->Visible(), c.Curves);
+    EXPECT_EQ(b->PanelForOldBushing->Visible(), !c.General);
+    EXPECT_EQ(b->PanelForGeneralBushing->Visible(), c.General);
+    if (!c.General) {
+      EXPECT_EQ(b->StringGrid->RowCount(), c.Rows);
+      std::string name;
+      Data()->GetDataName(0, name);
+      EXPECT_EQ(b->StringGrid->Cells(0, 0), name);
+    }
+  }
+  // The same kind again changes nothing.
+  const size_t steps = Editor->Steps.size();
+  b->cbBushingType->OnChange(b->cbBushingType);
+  EXPECT_EQ(Editor->Steps.size(), steps);
+  EXPECT_EQ(b->tsForces->Tabs().Count(), 6);
+  b->tsForces->SetTabIndex(4);
+  b->tsForces->OnChange(b->tsForces);
+  EXPECT_EQ(b->ScalarForceForm->cData(), Data()->GeneralForces[4]);
+  EXPECT_TRUE(b->ScalarForceForm->TorqueType);
+  delete form;
+}
+
+TEST_F(BushingFormTest, TheTableAppliesOnlyChangedTexts) {
+  TsFrcForm* form = MakeForm();
+  forms::TBushingForm* b = Bushing(form);
+  std::string first;
+  Data()->GetData(0, first);
+  b->StringGrid->SetCells(1, 0, " " + first + " ");
+  b->ApplyConstStringGridData();
+  EXPECT_TRUE(Editor->Steps.empty());
+  b->StringGrid->SetCells(1, 1, "123");
+  b->StringGrid->SetCells(1, 2, "456");
+  b->ApplyConstStringGridData();
+  std::string second;
+  Data()->GetData(1, second);
+  EXPECT_EQ(second, "123");
+  EXPECT_EQ(Editor->Steps.size(), 1u);
+  bool can = true;
+  b->ConstStringGridSelectCell(b->StringGrid, 0, 1, can);
+  EXPECT_FALSE(can);
+  delete form;
+}
+
+TEST_F(BushingFormTest, APickOnTheBody2PageMakesItsBodyTheSecond) {
+  TsFrcForm* form = MakeForm();
+  forms::TBushingForm* b = Bushing(form);
+  model::TBody* c = Model.AddBody("C");
+  model::TZQ3DPoint point(&Model);
+  point.SetParent(c);
+  b->pcPositions->SetActivePage(b->tsBody2);
+  b->PositionForm1->OnSelectionEx(&point);
+  EXPECT_EQ(Force->Body2(), c);
+  EXPECT_EQ(form->ceBody2->Text(), Model.GetElementFullName(c, false));
+  b->pcPositions->SetActivePage(b->tsBody1);
+  b->PositionForm0->OnSelectionEx(&point);
+  EXPECT_EQ(Force->Body1(), c);
   delete form;
 }
 

@@ -1,0 +1,393 @@
+// The combined friction form: the element and friction axes, the options
+// that decide which pages and groups show, the friction and clearance texts,
+// and the axial force law in an embedded scalar force form.
+
+#include "base/LocalisedStrings.h"
+#include "expr/IdentifierNames.h"
+#include "forms/TwoPointForm.h"
+#include "forms/forces/SFrcTypeForms.h"
+#include "forms/forces/ScalarForceForm.h"
+#include "forms/joints/FormControls.h"
+#include "model/bodies/Body.h"
+#include "model/forces/SpecialForce.h"
+#include "platform/rtl/Numbers.h"
+
+namespace zq::forms {
+
+using numerics::TVector3;
+
+namespace {
+
+const char* const AxisItems[4] = {"Пользователь", "ось X : (1,0,0)", "ось Y : (0,1,0)", "ось Z : (0,0,1)"};
+
+ui::TTabSheet* MakeSheet(ui::TComponent* Owner, ui::TPageControl* Pages, const std::string& Name,
+                         const std::string& Caption) {
+  auto* sheet = new ui::TTabSheet(Owner);
+  sheet->SetName(Name);
+  sheet->SetPageControl(Pages);
+  sheet->SetCaption(Caption);
+  return sheet;
+}
+
+base::TZqEdit* LabeledEdit(TDataForm* Form, ui::TWinControl* Parent, const char* Name, const char* Caption,
+                           const char* Hint, int Tag, int Top, ui::TLabel** Label = nullptr) {
+  auto* l = controls::MakeLabel(Form, Parent, std::string("Labeled") + (Name + 2), Caption, 8, Top + 3, 150);
+  if (Label) *Label = l;
+  auto* e = controls::Make<base::TZqEdit>(Form, Parent, Name);
+  e->SetHint(Hint);
+  e->ShowHint = true;
+  e->Tag = Tag;
+  e->HelpContext = 4083;
+  e->SetBounds(160, Top, 180, 21);
+  Form->WireExprEdit(e, base::etAdvancedConst);
+  return e;
+}
+
+ui::TCheckBox* Check(TDataForm* Form, ui::TWinControl* Parent, const char* Name, const char* Caption, const char* Hint,
+                     int Top, std::function<void()> OnClick) {
+  auto* c = controls::MakeCaptioned<ui::TCheckBox>(Form, Parent, Name, Caption, Hint, 8, Top, 300, 20);
+  c->HelpContext = 4083;
+  c->OnClick = [OnClick](TObject*) { OnClick(); };
+  return c;
+}
+
+}  // namespace
+
+TComboFrictionForm::TComboFrictionForm(ui::TComponent* Owner) : TDataForm(Owner) {
+  SetName("ComboFrictionForm");
+  SetBounds(0, 0, 380, 460);
+  DataClass = model::TComboFriction::StaticClass();
+  PageControl1 = controls::Make<ui::TPageControl>(this, PanelData, "PageControl1");
+  PageControl1->SetAlign(ui::alClient);
+  tsOptions = MakeSheet(this, PageControl1, "tsOptions", "Настройки");
+  tsAxialForce = MakeSheet(this, PageControl1, "tsAxialForce", "Осевая сила");
+  tsClearance = MakeSheet(this, PageControl1, "tsClearance", "Зазор");
+  TabSheet4 = MakeSheet(this, PageControl1, "TabSheet4", "Трение");
+
+  // ---- options
+  gbElementAxis = controls::Make<ui::TGroupBox>(this, tsOptions, "gbElementAxis");
+  gbElementAxis->SetCaption("Ось элемента:");
+  gbElementAxis->SetBounds(4, 2, 350, 70);
+  gbFrictionAxis = controls::Make<ui::TGroupBox>(this, tsOptions, "gbFrictionAxis");
+  gbFrictionAxis->SetCaption("Ось трения:");
+  gbFrictionAxis->SetBounds(4, 74, 350, 70);
+  const char* names[6] = {"edEX1", "edEY1", "edEZ1", "edX3", "edY3", "edZ3"};
+  for (int v = 0; v < 2; ++v) {
+    ui::TGroupBox* box = v == 0 ? gbElementAxis : gbFrictionAxis;
+    auto* c = controls::Make<ui::TComboBox>(this, box, v == 0 ? "cbVector1" : "cbVector3");
+    c->SetStyle(ui::csDropDownList);
+    for (const char* item : AxisItems) c->Items().Add(item);
+    c->Tag = v + 1;
+    c->SetBounds(120, 16, 220, 21);
+    c->HelpContext = 4083;
+    c->OnChange = [this](TObject* s) { Guarded([&] { cbVector1Change(s); }); };
+    WireComboBox(c);
+    (v == 0 ? cbVector1 : cbVector3) = c;
+    for (int i = 0; i < 3; ++i) {
+      auto* e = controls::Make<base::TZqEdit>(this, box, names[v * 3 + i]);
+      e->Tag = v * 3 + i + 1;
+      e->SetBounds(8 + 112 * i, 42, 108, 21);
+      WireExprEdit(e, base::etNumeric);
+      edV[v * 3 + i] = e;
+    }
+  }
+  cbVector1->SetHint(base::LocalisedStrings(696));
+  cbVector1->ShowHint = true;
+  const char* fictHint =
+      "Вводится тело массы 0 с тремя степенями \r\nсвободы (последовательное соединение трения\r\nс линейным "
+      "упруго-диссипативным элементом)";
+  chkClearance = Check(this, tsOptions, "chkClearance", "Зазор", "Ограничение в поперечном направлении", 148,
+                       [this] { Guarded([&] { chkClearanceClick(chkClearance); }); });
+  chk3D = Check(this, tsOptions, "chk3D", "3D", fictHint, 170, [this] { Guarded([&] { chk3DClick(chk3D); }); });
+  chkFictBody = Check(this, tsOptions, "chkFictBody", "Фиктивное тело", fictHint, 192,
+                      [this] { Guarded([&] { chkFictBodyClick(chkFictBody); }); });
+  chkUnilateral = Check(this, tsOptions, "chkUnilateral", "Односторонняя осевая сила", "При N<0 полагается N=0", 214,
+                        [this] { Guarded([&] { chkUnilateralClick(chkUnilateral); }); });
+  chkContactPointSecondBody = Check(
+      this, tsOptions, "chkContactPointSecondBody", "Точка принадлежит второму телу",
+      "Контактная точка может принадлежать \r\nлибо первому, либо второму телу. Тогда\r\nдругому телу принадлежит "
+      "контактная плоскость",
+      236, [this] { Guarded([&] { chkContactPointSecondBodyClick(chkContactPointSecondBody); }); });
+  gbLateralSpring = controls::Make<ui::TGroupBox>(this, tsOptions, "gbLateralSpring");
+  gbLateralSpring->SetCaption("Поперечн. жесткость и демпфирование");
+  gbLateralSpring->SetBounds(4, 260, 350, 70);
+  edLateralStiff = LabeledEdit(this, gbLateralSpring, "edLateralStiff", "Коэф. жесткости (c):",
+                               "Коэффициент жесткости поперечной связи", 9, 16);
+  edLateralDiss = LabeledEdit(this, gbLateralSpring, "edLateralDiss", "Коэф. диссипации (d):",
+                              "Коэффициент диссипации в поперечной связи", 10, 42);
+  PanelForLMax = controls::Make<ui::TPanel>(this, tsOptions, "PanelForLMax");
+  PanelForLMax->SetCaption("");
+  PanelForLMax->SetBevelOuter(ui::bvNone);
+  PanelForLMax->SetBounds(0, 332, 360, 26);
+  edLMax = LabeledEdit(this, PanelForLMax, "edLMax", "Длина (Lmax):",
+                       "Максимальная длина элемента \r\n(используется только для ГО)", 11, 2);
+  controls::MakeLabel(this, tsOptions, "lbL", "Длина", 8, 364, 60);
+  lbLength = controls::MakeLabel(this, tsOptions, "lbLength", "", 160, 364, 180);
+  lbLength->SetHint("Длина элемента при текущем положении тел");
+  lbLength->ShowHint = true;
+
+  // ---- axial force
+  PanelForBFrc = controls::Make<ui::TPanel>(this, tsAxialForce, "PanelForBFrc");
+  PanelForBFrc->SetCaption("");
+  PanelForBFrc->SetBevelOuter(ui::bvNone);
+  PanelForBFrc->SetAlign(ui::alClient);
+  ScalarForceForm = new TScalarForceForm(this);
+  ScalarForceForm->PanelData->SetParent(PanelForBFrc);
+  ScalarForceForm->PanelData->SetAlign(ui::alClient);
+
+  // ---- clearance
+  GroupBox3 = controls::Make<ui::TGroupBox>(this, tsClearance, "GroupBox3");
+  GroupBox3->SetCaption("Зазор вдоль оси");
+  GroupBox3->SetBounds(4, 2, 350, 70);
+  edClearMinX = LabeledEdit(this, GroupBox3, "edClearMinX", "Мин:", "Миниальное значение координаты", 5, 16);
+  edClearMaxX = LabeledEdit(this, GroupBox3, "edClearMaxX", "Макс:", "Максимальное значение координаты", 6, 42);
+  gbClearanceY = controls::Make<ui::TGroupBox>(this, tsClearance, "gbClearanceY");
+  gbClearanceY->SetCaption("Зазор перпендикулярно оси");
+  gbClearanceY->SetBounds(4, 76, 350, 70);
+  edClearMinY = LabeledEdit(this, gbClearanceY, "edClearMinY", "Мин:", "Миниальное значение координаты", 7, 16);
+  edClearMaxY = LabeledEdit(this, gbClearanceY, "edClearMaxY", "Макс:", "Максимальное значение координаты", 8, 42);
+  rgClearanceType = controls::Make<ui::TRadioGroup>(this, tsClearance, "rgClearanceType");
+  rgClearanceType->SetCaption("Тип зазора");
+  for (const char* s : {"Тело2 - Фиктивное тело", "Фиктивное тело - Тело1"}) rgClearanceType->Items().Add(s);
+  rgClearanceType->SetBounds(4, 150, 350, 60);
+  rgClearanceType->OnClick = [this](TObject* s) { Guarded([&] { rgClearanceTypeClick(s); }); };
+
+  // ---- friction
+  auto* group = controls::Make<ui::TGroupBox>(this, TabSheet4, "GroupBox1");
+  group->SetCaption("Параметры трения");
+  group->SetBounds(4, 2, 350, 124);
+  edF = LabeledEdit(this, group, "edF", "Коэф. трения (f):",
+                    "Коэффициент трения f в режиме скольжения:\r\nсила трения F=fN", 1, 16);
+  edF0 = LabeledEdit(this, group, "edF0", "Коэф. трения (f0):",
+                     "Коэффициент трения f0 в режиме сцепления:\r\nсила трения F<=f0*N", 2, 42);
+  edC = LabeledEdit(this, group, "edC", "Коэф. жесткости (c):", "Коэффициент жесткости в режиме сцепления.", 3, 68,
+                    &LabeledC);
+  edD = LabeledEdit(this, group, "edD", "Коэф. диссипации (d):", "Коэффициент диссипации в режиме сцепления", 4, 94,
+                    &LabeledD);
+  PageControl1->SetActivePage(tsOptions);
+}
+
+TComboFrictionForm::~TComboFrictionForm() {
+  MarkDestroying();
+  fDestroying = true;
+  if (ScalarForceForm) {
+    ScalarForceForm->SetDestroying(true);
+    delete ScalarForceForm;
+    ScalarForceForm = nullptr;
+  }
+}
+
+model::TComboFriction* TComboFrictionForm::Friction() const { return dynamic_cast<model::TComboFriction*>(fData); }
+
+void TComboFrictionForm::SetCurrentData(model::TBasicElement* Value) {
+  TDataForm::SetCurrentData(Value);
+  model::TComboFriction* f = Friction();
+  ScalarForceForm->SetWizardForm(WizardForm());
+  ScalarForceForm->SetDataOwner(DataOwner());
+  if (!f) {
+    ScalarForceForm->ReplaceCurrentData(nullptr);
+    return;
+  }
+  if (auto* owner = dynamic_cast<TbiBdbiPtForm*>(OwnerForm))
+    owner->onSelectPointEx = [this](TObject* Picked, int Mode) { SelectPointEx(Picked, Mode); };
+  DataInitialization = true;
+  for (int v = 0; v < 2; ++v)
+    for (int i = 0; i < 3; ++i) edV[v * 3 + i]->SetText(FloatToStrGeneral(f->Normal[v + 1][i + 1], 12));
+  auto show = [this](base::TZqEdit* e, const std::string& Text) {
+    e->SetText(Text);
+    SetCExprHint(e);
+  };
+  show(edF, f->f);
+  show(edF0, f->F0);
+  show(edC, f->cStiffness);
+  show(edD, f->cDamping);
+  chkUnilateral->SetChecked(f->Unilateral);
+  chkFictBody->SetChecked(f->FictitiousBody);
+  chkClearance->SetChecked(f->ClearancePresented);
+  chkContactPointSecondBody->SetChecked(f->ContactPointSecondBody);
+  chk3D->SetChecked(!f->Flat);
+  show(edClearMinX, f->ClearanceXMin);
+  show(edClearMaxX, f->ClearanceXMax);
+  show(edClearMinY, f->ClearanceYMin);
+  show(edClearMaxY, f->ClearanceYMax);
+  show(edLateralStiff, f->ClearanceStiff);
+  show(edLateralDiss, f->ClearanceDiss);
+  rgClearanceType->SetItemIndex(f->ClearanceForFictBody ? 1 : 0);
+  show(edLMax, f->LMax());
+  cbVector1->SetItemIndex(AxisEntry(f->Normal[1]));
+  cbVector3->SetItemIndex(AxisEntry(f->Normal[2]));
+  ScalarForceForm->OwnerForm = OwnerForm;
+  ScalarForceForm->ReplaceCurrentData(f->ScalarForce);
+  DataInitialization = false;
+  ShowOptions();
+  ShowLength();
+}
+
+void TComboFrictionForm::ShowLength() {
+  model::TComboFriction* f = Friction();
+  const double length = f ? f->CurrentLength() : -1;
+  lbLength->SetCaption(length >= 0 ? FloatToStrGeneral(length, 6) : base::LocalisedStrings(728));
+}
+
+void TComboFrictionForm::ShowOptions() {
+  model::TComboFriction* f = Friction();
+  if (!f) return;
+  tsClearance->SetTabVisible(f->ClearancePresented && f->Flat);
+  gbLateralSpring->SetVisible(f->FictitiousBody);
+  const bool sticking = !(f->FictitiousBody && !f->ClearanceForFictBody);
+  for (ui::TControl* c : {static_cast<ui::TControl*>(edC), static_cast<ui::TControl*>(edD),
+                          static_cast<ui::TControl*>(LabeledC), static_cast<ui::TControl*>(LabeledD)})
+    c->SetVisible(sticking);
+  gbClearanceY->SetVisible(!f->Flat);
+  gbFrictionAxis->SetVisible(f->Flat);
+  chkClearance->SetEnabled(f->Flat && f->FictitiousBody);
+  // Setting the box counts as a click on it: a clearance the options no
+  // longer allow is cleared.
+  chkClearance->SetChecked(f->CanClearance() && f->ClearancePresented);
+  tsClearance->SetTabVisible(f->ClearancePresented && f->Flat);
+  PanelForLMax->SetVisible(f->Unilateral);
+}
+
+void TComboFrictionForm::SetDataModification(bool Value) {
+  TDataForm::SetDataModification(Value);
+  ShowLength();
+  model::TComboFriction* f = Friction();
+  if (f && f->Unilateral && f->LMax().empty()) {
+    const double length = f->CurrentLength();
+    if (length >= 0) {
+      f->SetLMax(FloatToStrGeneral(std::abs(length), 6));
+      edLMax->SetText(f->LMax());
+    }
+  }
+}
+
+void TComboFrictionForm::SetLocalListFocus() {
+  TDataForm::SetLocalListFocus();
+  PageControl1->SetActivePage(tsAxialForce);
+}
+
+void TComboFrictionForm::edConstExprExit(TObject* Sender) {
+  TDataForm::edConstExprExit(Sender);
+  auto* e = dynamic_cast<base::TZqEdit*>(Sender);
+  model::TComboFriction* f = Friction();
+  if (!e || !f || e->Tag < 1 || e->Tag > 11) return;
+  if (expr::IdentifierCheckResult.Code != 0 || e->Text() == OldTextData) return;
+  const std::string t = e->Text();
+  switch (e->Tag) {
+    case 1: f->f = t; break;
+    case 2: f->F0 = t; break;
+    case 3: f->cStiffness = t; break;
+    case 4: f->cDamping = t; break;
+    case 5: f->ClearanceXMin = t; break;
+    case 6: f->ClearanceXMax = t; break;
+    case 7: f->ClearanceYMin = t; break;
+    case 8: f->ClearanceYMax = t; break;
+    case 9: f->ClearanceStiff = t; break;
+    case 10: f->ClearanceDiss = t; break;
+    case 11: f->SetLMax(t); break;
+    default: return;
+  }
+  SetModifiedControl(e);
+  SetDataModification(true);
+}
+
+void TComboFrictionForm::edNumericExprExit(TObject* Sender) {
+  TDataForm::edNumericExprExit(Sender);
+  auto* e = dynamic_cast<base::TZqEdit*>(Sender);
+  model::TComboFriction* f = Friction();
+  if (!e || !f || expr::IdentifierCheckResult.Code != 0 || e->Text() == OldTextData) return;
+  if (e->Tag < 1 || e->Tag > 6) return;
+  double value = 0;
+  if (!TryTextToFloat(e->Text(), value)) return;
+  TVector3& v = f->Normal[int(e->Tag - 1) / 3 + 1];
+  const int c = int(e->Tag - 1) % 3 + 1;
+  if (v[c] == value) return;
+  v[c] = value;
+  SetModifiedControl(e);
+  SetDataModification(true);
+}
+
+void TComboFrictionForm::cbVector1Change(TObject* Sender) {
+  auto* c = dynamic_cast<ui::TComboBox*>(Sender);
+  model::TComboFriction* f = Friction();
+  if (!c || !f || NewDataInit) return;
+  const int entry = c->ItemIndex();
+  if (entry < 1 || entry > 3) return;
+  f->Normal[int(c->Tag)] = TVector3(entry == 1 ? 1 : 0, entry == 2 ? 1 : 0, entry == 3 ? 1 : 0);
+  ReplaceCurrentData(f);
+  SetModifiedControl(c);
+  SetDataModification(true);
+}
+
+void TComboFrictionForm::chkUnilateralClick(TObject*) {
+  model::TComboFriction* f = Friction();
+  if (!f || DataInitialization) return;
+  if (chkUnilateral->Checked() != f->Unilateral) {
+    f->Unilateral = chkUnilateral->Checked();
+    SetModifiedControl(chkUnilateral);
+    SetDataModification(true);
+  }
+  ShowOptions();
+}
+
+void TComboFrictionForm::chkFictBodyClick(TObject*) {
+  model::TComboFriction* f = Friction();
+  if (!f || DataInitialization) return;
+  if (chkFictBody->Checked() != f->FictitiousBody) {
+    f->FictitiousBody = chkFictBody->Checked();
+    SetModifiedControl(chkFictBody);
+    SetDataModification(true);
+  }
+  ShowOptions();
+}
+
+void TComboFrictionForm::chkClearanceClick(TObject*) {
+  model::TComboFriction* f = Friction();
+  if (!f || DataInitialization) return;
+  if (chkClearance->Checked() != f->ClearancePresented) {
+    f->ClearancePresented = chkClearance->Checked();
+    SetModifiedControl(chkClearance);
+    SetDataModification(true);
+  }
+  ShowOptions();
+}
+
+void TComboFrictionForm::chk3DClick(TObject*) {
+  model::TComboFriction* f = Friction();
+  if (!f || DataInitialization) return;
+  if (!chk3D->Checked() != f->Flat) {
+    f->Flat = !chk3D->Checked();
+    if (!f->Flat) f->ClearancePresented = false;
+    SetModifiedControl(chk3D);
+    SetDataModification(true);
+  }
+  ShowOptions();
+}
+
+void TComboFrictionForm::chkContactPointSecondBodyClick(TObject*) {
+  model::TComboFriction* f = Friction();
+  if (!f || DataInitialization || chkContactPointSecondBody->Checked() == f->ContactPointSecondBody) return;
+  f->ContactPointSecondBody = chkContactPointSecondBody->Checked();
+  SetModifiedControl(chkContactPointSecondBody);
+  SetDataModification(true);
+}
+
+void TComboFrictionForm::rgClearanceTypeClick(TObject*) {
+  model::TComboFriction* f = Friction();
+  if (!f || (rgClearanceType->ItemIndex() == 1) == f->ClearanceForFictBody) return;
+  f->ClearanceForFictBody = rgClearanceType->ItemIndex() == 1;
+  SetModifiedControl(rgClearanceType);
+  SetDataModification(true);
+  ShowOptions();
+}
+
+void TComboFrictionForm::SelectPointEx(TObject* Picked, int Mode) {
+  model::TComboFriction* f = Friction();
+  if (!f || (Mode != 1 && Mode != 2)) return;
+  if (auto* vector = dynamic_cast<model::TZQ3dVector*>(Picked))
+    f->Normal[Mode] = vector->Vector;
+  else if (auto* frame = dynamic_cast<model::TZQ3dOrientedPoint*>(Picked))
+    f->Normal[Mode] = frame->VectorEx();
+}
+
+}  // namespace zq::forms
