@@ -137,6 +137,8 @@ void TConnectionForm::ShowEntry(int Index, const std::string& Comment) {
 }
 
 void TConnectionForm::SetCurrentData(model::TBasicElement* Value) {
+  // The page of an editor shows the editor's model.
+  if (!Value && fWizardForm) Value = fWizardForm->EditedModel();
   TDataForm::SetCurrentData(Value);
   fChecking = true;
   ExtElementList->Items().Clear();
@@ -294,9 +296,10 @@ void TConnectionForm::ExtElementListClickCheck(TObject*) {
       continue;
     }
     if (model::TConnection* c = ConnectionOf(e)) {
-      // The removed connection lives on in its undo step.
-      m->ConnList.Extract(c);
+      // The removed connection lives on in its undo step, which takes its
+      // place in the list first.
       if (fWizardForm) fWizardForm->AddModifyEvent(model::meDelete, c, nullptr);
+      m->ConnList.Extract(c);
       m->SetModified(true);
     }
     e->SetExtConnectionPoint(nullptr);

@@ -6,7 +6,10 @@
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
 #include "forms/bodies/BodyForm.h"
+#include "forms/ConnectionForm.h"
 #include "forms/forces/BFrcForm.h"
+#include "forms/forces/LFrcForm.h"
+#include "forms/forces/SFrcForm.h"
 #include "forms/graphics/GOForm.h"
 #include "forms/joints/JointForm.h"
 #include "model/elements/BiLinkElement.h"
@@ -55,6 +58,10 @@ forms::TDataFormFactory BuiltInEditorForm(int Kind) {
     case zkScalarTorques:
       return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TsTrqForm(Owner); };
     case zkProtocol: return CreateProtocolForm;
+    case zkLinearForces: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TLFrcForm(Owner); };
+    case zkSpecialForces: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TsFrcForm(Owner); };
+    case zkConnections:
+      return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TConnectionForm(Owner); };
     default: return {};
   }
 }
