@@ -5,6 +5,7 @@
 #include "base/LocalisedStrings.h"
 #include "expr/Interpreter.h"
 #include "forms/TwoBodyForm.h"
+#include "forms/forces/KindFormControls.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "forms/forces/ScalarForceForm.h"
 #include "forms/graphics/PositionForm.h"
@@ -20,21 +21,8 @@ namespace {
 
 const char* const ComponentNames[6] = {"CX", "CY", "CZ", "CAX", "CAY", "CAZ"};
 
-ui::TTabSheet* BushingSheet(ui::TComponent* Owner, ui::TPageControl* Pages, const std::string& Name,
-                            const std::string& Caption) {
-  auto* sheet = new ui::TTabSheet(Owner);
-  sheet->SetName(Name);
-  sheet->SetPageControl(Pages);
-  sheet->SetCaption(Caption);
-  return sheet;
-}
-
-ui::TPanel* PlainPanel(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* p = controls::Make<ui::TPanel>(Owner, Parent, Name);
-  p->SetCaption("");
-  p->SetBevelOuter(ui::bvNone);
-  return p;
-}
+using kind::MakePlainPanel;
+using kind::MakeSheet;
 
 }  // namespace
 
@@ -49,14 +37,14 @@ TBushingForm::TBushingForm(ui::TComponent* Owner) : TDataForm(Owner) {
       PositionForm1->SetImageMode(false);
     }
   };
-  tsPosition = BushingSheet(this, PageControl1, "tsPosition", "Положение");
-  tsData = BushingSheet(this, PageControl1, "tsData", "Описание");
+  tsPosition = MakeSheet(this, PageControl1, "tsPosition", "Положение");
+  tsData = MakeSheet(this, PageControl1, "tsData", "Описание");
   pcPositions = controls::Make<ui::TPageControl>(this, tsPosition, "pcPositions");
   pcPositions->SetAlign(ui::alClient);
-  tsBody1 = BushingSheet(this, pcPositions, "tsBody1", "Тело 1");
-  tsBody2 = BushingSheet(this, pcPositions, "tsBody2", "Тело 2");
+  tsBody1 = MakeSheet(this, pcPositions, "tsBody1", "Тело 1");
+  tsBody2 = MakeSheet(this, pcPositions, "tsBody2", "Тело 2");
 
-  auto* panel1 = PlainPanel(this, tsData, "Panel1");
+  auto* panel1 = MakePlainPanel(this, tsData, "Panel1");
   panel1->SetAlign(ui::alTop);
   panel1->SetHeight(28);
   controls::MakeLabel(this, panel1, "Label1", "Тип:", 8, 5, 40);
@@ -73,9 +61,9 @@ TBushingForm::TBushingForm(ui::TComponent* Owner) : TDataForm(Owner) {
     cbBushingType->SetWidth(std::max(20, panel1->ClientWidth() - cbBushingType->Left() - 3));
   };
 
-  PanelForOldBushing = PlainPanel(this, tsData, "PanelForOldBushing");
+  PanelForOldBushing = MakePlainPanel(this, tsData, "PanelForOldBushing");
   PanelForOldBushing->SetAlign(ui::alClient);
-  PanelForCurves = PlainPanel(this, PanelForOldBushing, "PanelForCurves");
+  PanelForCurves = MakePlainPanel(this, PanelForOldBushing, "PanelForCurves");
   PanelForCurves->SetAlign(ui::alBottom);
   PanelForCurves->SetHeight(6 * 24 + 4);
   for (int k = 0; k < 6; ++k) {
@@ -102,7 +90,7 @@ TBushingForm::TBushingForm(ui::TComponent* Owner) : TDataForm(Owner) {
   StringGridExpressionType = base::etAdvancedConst;
   WireConstStringGrid(StringGrid);
 
-  PanelForGeneralBushing = PlainPanel(this, tsData, "PanelForGeneralBushing");
+  PanelForGeneralBushing = MakePlainPanel(this, tsData, "PanelForGeneralBushing");
   PanelForGeneralBushing->SetAlign(ui::alClient);
   tsForces = controls::Make<base::TZQTabControl>(this, PanelForGeneralBushing, "tsForces");
   tsForces->SetAlign(ui::alClient);

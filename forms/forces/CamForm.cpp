@@ -9,6 +9,7 @@
 #include "forms/TwoPointForm.h"
 #include "forms/bodies/BodyControls.h"
 #include "forms/forces/SFrcForm.h"
+#include "forms/forces/KindFormControls.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "forms/joints/FormControls.h"
 #include "model/bodies/Body.h"
@@ -22,30 +23,9 @@ using numerics::TVector3;
 
 namespace {
 
-const char* const AxisItems[4] = {"Пользователь", "ось X : (1,0,0)", "ось Y : (0,1,0)", "ось Z : (0,0,1)"};
-
-ui::TTabSheet* CamSheet(ui::TComponent* Owner, ui::TPageControl* Pages, const std::string& Name,
-                        const std::string& Caption) {
-  auto* sheet = new ui::TTabSheet(Owner);
-  sheet->SetName(Name);
-  sheet->SetPageControl(Pages);
-  sheet->SetCaption(Caption);
-  return sheet;
-}
-
 base::TZqEdit* CamEdit(TDataForm* Form, ui::TWinControl* Parent, const char* Name, const char* Caption, const char* Hint,
                        int Tag, int Top) {
-  controls::MakeLabel(Form, Parent, std::string("Labeled") + (Name + 2), Caption, 8, Top + 3, 140);
-  auto* e = controls::Make<base::TZqEdit>(Form, Parent, Name);
-  if (*Hint) {
-    e->SetHint(Hint);
-    e->ShowHint = true;
-  }
-  e->Tag = Tag;
-  e->HelpContext = 2162;
-  e->SetBounds(150, Top, 190, 21);
-  Form->WireExprEdit(e, base::etAdvancedConst);
-  return e;
+  return kind::MakeLabeledEdit(Form, Parent, {Name, Caption, Hint, Tag, Top}, 150, 2162);
 }
 
 }  // namespace
@@ -56,13 +36,11 @@ TCamForm::TCamForm(ui::TComponent* Owner) : TDataForm(Owner) {
   PageControl1 = controls::Make<ui::TPageControl>(this, PanelData, "PageControl1");
   PageControl1->SetAlign(ui::alClient);
   PageControl1->OnChange = [this](TObject* s) { Guarded([&] { PageControl1Change(s); }); };
-  TabSheet1 = CamSheet(this, PageControl1, "TabSheet1", "Кулачок");
-  tsPiston = CamSheet(this, PageControl1, "tsPiston", "Поршень");
+  TabSheet1 = kind::MakeSheet(this, PageControl1, "TabSheet1", "Кулачок");
+  tsPiston = kind::MakeSheet(this, PageControl1, "tsPiston", "Поршень");
 
   // ---- cam
-  PanelForBodyGo = controls::Make<ui::TPanel>(this, TabSheet1, "PanelForBodyGo");
-  PanelForBodyGo->SetCaption("");
-  PanelForBodyGo->SetBevelOuter(ui::bvNone);
+  PanelForBodyGo = kind::MakePlainPanel(this, TabSheet1, "PanelForBodyGo");
   PanelForBodyGo->SetBounds(0, 0, 360, 28);
   controls::MakeLabel(this, PanelForBodyGo, "lbCamProfile", "Профиль:", 8, 5, 100);
   cbCamProfile = controls::Make<ui::TComboBox>(this, PanelForBodyGo, "cbCamProfile");
@@ -70,23 +48,17 @@ TCamForm::TCamForm(ui::TComponent* Owner) : TDataForm(Owner) {
   cbCamProfile->SetBounds(110, 2, 230, 21);
   cbCamProfile->OnChange = [this](TObject* s) { Guarded([&] { cbCamProfileChange(s); }); };
   controls::MakeLabel(this, TabSheet1, "lbNormal1", "Нормаль:", 8, 35, 100);
-  cbVector1 = controls::Make<ui::TComboBox>(this, TabSheet1, "cbVector1");
-  PanelForNormal = controls::Make<ui::TPanel>(this, tsPiston, "PanelForNormal");
-  PanelForNormal->SetCaption("");
-  PanelForNormal->SetBevelOuter(ui::bvNone);
+  cbVector1 = kind::MakeAxisCombo(this, TabSheet1, "cbVector1", 1);
+  PanelForNormal = kind::MakePlainPanel(this, tsPiston, "PanelForNormal");
   PanelForNormal->SetBounds(0, 150, 360, 56);
   PanelForNormal->SetVisible(false);
   controls::MakeLabel(this, PanelForNormal, "lbNormal", "Нормаль:", 8, 5, 100);
-  cbVector2 = controls::Make<ui::TComboBox>(this, PanelForNormal, "cbVector2");
+  cbVector2 = kind::MakeAxisCombo(this, PanelForNormal, "cbVector2", 2);
   const char* names[6] = {"edEX1", "edEY1", "edEZ1", "edEX2", "edEY2", "edEZ2"};
   for (int v = 0; v < 2; ++v) {
     ui::TComboBox* c = v == 0 ? cbVector1 : cbVector2;
-    c->SetStyle(ui::csDropDownList);
-    for (const char* item : AxisItems) c->Items().Add(item);
-    c->Tag = v + 1;
     c->SetBounds(110, v == 0 ? 32 : 2, 200, 21);
     c->OnChange = [this](TObject* s) { Guarded([&] { cbVector1Change(s); }); };
-    WireComboBox(c);
     for (int i = 0; i < 3; ++i) {
       auto* e = controls::Make<base::TZqEdit>(this, v == 0 ? static_cast<ui::TWinControl*>(TabSheet1) : PanelForNormal,
                                                names[v * 3 + i]);
@@ -128,9 +100,7 @@ TCamForm::TCamForm(ui::TComponent* Owner) : TDataForm(Owner) {
   cbElementType->SetBounds(110, 2, 230, 21);
   cbElementType->OnChange = [this](TObject* s) { Guarded([&] { cbElementTypeChange(s); }); };
   WireComboBox(cbElementType);
-  auto* params = controls::Make<ui::TPanel>(this, tsPiston, "PanelForContParams");
-  params->SetCaption("");
-  params->SetBevelOuter(ui::bvNone);
+  auto* params = kind::MakePlainPanel(this, tsPiston, "PanelForContParams");
   params->SetBounds(0, 30, 360, 110);
   edF = CamEdit(this, params, "edF", "Коэф.трения (f):",
                 "Коэффициент трения f в режиме скольжения:\r\nсила трения F=fN", 1, 2);
@@ -140,9 +110,7 @@ TCamForm::TCamForm(ui::TComponent* Owner) : TDataForm(Owner) {
                 "Условный коэффициент жесткости в контакте\r\nИспользуется для расчета нормальной реакции N", 3, 54);
   edD = CamEdit(this, params, "edD", "Коэф. демпфир. (d):",
                 "Условный коэффициент демпфирования в контакте.\r\nИспользуется для расчета нормальной реакции N", 4, 80);
-  PanelForRoller = controls::Make<ui::TPanel>(this, tsPiston, "PanelForRoller");
-  PanelForRoller->SetCaption("");
-  PanelForRoller->SetBevelOuter(ui::bvNone);
+  PanelForRoller = kind::MakePlainPanel(this, tsPiston, "PanelForRoller");
   PanelForRoller->SetBounds(0, 210, 360, 28);
   PanelForRoller->SetVisible(false);
   edRRoller = CamEdit(this, PanelForRoller, "edRRoller", "Радиус ролика:", "", 5, 2);
@@ -277,12 +245,7 @@ void TCamForm::edNumericExprExit(TObject* Sender) {
   model::TCamForce* cam = Cam();
   if (!e || !cam || expr::IdentifierCheckResult.Code != 0 || e->Text() == OldTextData) return;
   if (e->Tag < 1 || e->Tag > 6) return;
-  double value = 0;
-  if (!TryTextToFloat(e->Text(), value)) return;
-  TVector3& v = cam->Normal[int(e->Tag - 1) / 3 + 1];
-  const int c = int(e->Tag - 1) % 3 + 1;
-  if (v[c] == value) return;
-  v[c] = value;
+  if (!kind::SetAxisComponent(cam->Normal[int(e->Tag - 1) / 3 + 1], int(e->Tag - 1) % 3 + 1, e->Text())) return;
   SetModifiedControl(e);
   SetDataModification(true);
 }
@@ -291,9 +254,7 @@ void TCamForm::cbVector1Change(TObject* Sender) {
   auto* c = dynamic_cast<ui::TComboBox*>(Sender);
   model::TCamForce* cam = Cam();
   if (!c || !cam || NewDataInit) return;
-  const int entry = c->ItemIndex();
-  if (entry >= 1 && entry <= 3)
-    cam->Normal[int(c->Tag)] = TVector3(entry == 1 ? 1 : 0, entry == 2 ? 1 : 0, entry == 3 ? 1 : 0);
+  kind::AxisOfEntry(c->ItemIndex(), cam->Normal[int(c->Tag)]);
   ReplaceCurrentData(cam);
   if (c->Tag == 1) cam->SetCamAngle(cam->CamAngle());
   SetModifiedControl(c);
@@ -391,15 +352,10 @@ void TCamForm::NormalPicked(const TVector3& Normal, const TVector3& Point, model
 void TCamForm::SelectPointEx(TObject* Picked, int Mode) {
   model::TCamForce* cam = Cam();
   if (!cam || (Mode != 1 && Mode != 2)) return;
-  auto* vector = dynamic_cast<model::TZQ3dVector*>(Picked);
-  auto* frame = dynamic_cast<model::TZQ3dOrientedPoint*>(Picked);
-  if (vector)
-    cam->Normal[Mode] = vector->Vector;
-  else if (frame)
-    cam->Normal[Mode] = frame->VectorEx();
+  const bool axis = kind::AxisFromPick(Picked, cam->Normal[Mode]);
   if (Mode != 2) return;
   model::TPistonType type;
-  if (vector || frame)
+  if (axis)
     type = std::abs(cam->Normal[1].mul(cam->Normal[2])) < 0.1 ? model::pistonPlane : model::pistonRoller;
   else if (Picked && dynamic_cast<model::TZQ3DPoint*>(Picked))
     type = model::pistonPoint;

@@ -5,6 +5,7 @@
 #include "base/LocalisedStrings.h"
 #include "expr/IdentifierNames.h"
 #include "forms/TwoPointForm.h"
+#include "forms/forces/KindFormControls.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "forms/forces/ScalarForceForm.h"
 #include "forms/joints/FormControls.h"
@@ -18,29 +19,11 @@ using numerics::TVector3;
 
 namespace {
 
-const char* const AxisItems[4] = {"Пользователь", "ось X : (1,0,0)", "ось Y : (0,1,0)", "ось Z : (0,0,1)"};
-
-ui::TTabSheet* MakeSheet(ui::TComponent* Owner, ui::TPageControl* Pages, const std::string& Name,
-                         const std::string& Caption) {
-  auto* sheet = new ui::TTabSheet(Owner);
-  sheet->SetName(Name);
-  sheet->SetPageControl(Pages);
-  sheet->SetCaption(Caption);
-  return sheet;
-}
+using kind::MakeSheet;
 
 base::TZqEdit* LabeledEdit(TDataForm* Form, ui::TWinControl* Parent, const char* Name, const char* Caption,
                            const char* Hint, int Tag, int Top, ui::TLabel** Label = nullptr) {
-  auto* l = controls::MakeLabel(Form, Parent, std::string("Labeled") + (Name + 2), Caption, 8, Top + 3, 150);
-  if (Label) *Label = l;
-  auto* e = controls::Make<base::TZqEdit>(Form, Parent, Name);
-  e->SetHint(Hint);
-  e->ShowHint = true;
-  e->Tag = Tag;
-  e->HelpContext = 4083;
-  e->SetBounds(160, Top, 180, 21);
-  Form->WireExprEdit(e, base::etAdvancedConst);
-  return e;
+  return kind::MakeLabeledEdit(Form, Parent, {Name, Caption, Hint, Tag, Top}, 160, 4083, Label);
 }
 
 ui::TCheckBox* Check(TDataForm* Form, ui::TWinControl* Parent, const char* Name, const char* Caption, const char* Hint,
@@ -74,14 +57,10 @@ TComboFrictionForm::TComboFrictionForm(ui::TComponent* Owner) : TDataForm(Owner)
   const char* names[6] = {"edEX1", "edEY1", "edEZ1", "edX3", "edY3", "edZ3"};
   for (int v = 0; v < 2; ++v) {
     ui::TGroupBox* box = v == 0 ? gbElementAxis : gbFrictionAxis;
-    auto* c = controls::Make<ui::TComboBox>(this, box, v == 0 ? "cbVector1" : "cbVector3");
-    c->SetStyle(ui::csDropDownList);
-    for (const char* item : AxisItems) c->Items().Add(item);
-    c->Tag = v + 1;
+    auto* c = kind::MakeAxisCombo(this, box, v == 0 ? "cbVector1" : "cbVector3", v + 1);
     c->SetBounds(120, 16, 220, 21);
     c->HelpContext = 4083;
     c->OnChange = [this](TObject* s) { Guarded([&] { cbVector1Change(s); }); };
-    WireComboBox(c);
     (v == 0 ? cbVector1 : cbVector3) = c;
     for (int i = 0; i < 3; ++i) {
       auto* e = controls::Make<base::TZqEdit>(this, box, names[v * 3 + i]);
@@ -115,9 +94,7 @@ TComboFrictionForm::TComboFrictionForm(ui::TComponent* Owner) : TDataForm(Owner)
                                "Коэффициент жесткости поперечной связи", 9, 16);
   edLateralDiss = LabeledEdit(this, gbLateralSpring, "edLateralDiss", "Коэф. диссипации (d):",
                               "Коэффициент диссипации в поперечной связи", 10, 42);
-  PanelForLMax = controls::Make<ui::TPanel>(this, tsOptions, "PanelForLMax");
-  PanelForLMax->SetCaption("");
-  PanelForLMax->SetBevelOuter(ui::bvNone);
+  PanelForLMax = kind::MakePlainPanel(this, tsOptions, "PanelForLMax");
   PanelForLMax->SetBounds(0, 332, 360, 26);
   edLMax = LabeledEdit(this, PanelForLMax, "edLMax", "Длина (Lmax):",
                        "Максимальная длина элемента \r\n(используется только для ГО)", 11, 2);
@@ -127,9 +104,7 @@ TComboFrictionForm::TComboFrictionForm(ui::TComponent* Owner) : TDataForm(Owner)
   lbLength->ShowHint = true;
 
   // ---- axial force
-  PanelForBFrc = controls::Make<ui::TPanel>(this, tsAxialForce, "PanelForBFrc");
-  PanelForBFrc->SetCaption("");
-  PanelForBFrc->SetBevelOuter(ui::bvNone);
+  PanelForBFrc = kind::MakePlainPanel(this, tsAxialForce, "PanelForBFrc");
   PanelForBFrc->SetAlign(ui::alClient);
   ScalarForceForm = new TScalarForceForm(this);
   ScalarForceForm->PanelData->SetParent(PanelForBFrc);
@@ -297,12 +272,7 @@ void TComboFrictionForm::edNumericExprExit(TObject* Sender) {
   model::TComboFriction* f = Friction();
   if (!e || !f || expr::IdentifierCheckResult.Code != 0 || e->Text() == OldTextData) return;
   if (e->Tag < 1 || e->Tag > 6) return;
-  double value = 0;
-  if (!TryTextToFloat(e->Text(), value)) return;
-  TVector3& v = f->Normal[int(e->Tag - 1) / 3 + 1];
-  const int c = int(e->Tag - 1) % 3 + 1;
-  if (v[c] == value) return;
-  v[c] = value;
+  if (!kind::SetAxisComponent(f->Normal[int(e->Tag - 1) / 3 + 1], int(e->Tag - 1) % 3 + 1, e->Text())) return;
   SetModifiedControl(e);
   SetDataModification(true);
 }
@@ -311,9 +281,7 @@ void TComboFrictionForm::cbVector1Change(TObject* Sender) {
   auto* c = dynamic_cast<ui::TComboBox*>(Sender);
   model::TComboFriction* f = Friction();
   if (!c || !f || NewDataInit) return;
-  const int entry = c->ItemIndex();
-  if (entry < 1 || entry > 3) return;
-  f->Normal[int(c->Tag)] = TVector3(entry == 1 ? 1 : 0, entry == 2 ? 1 : 0, entry == 3 ? 1 : 0);
+  if (!kind::AxisOfEntry(c->ItemIndex(), f->Normal[int(c->Tag)])) return;
   ReplaceCurrentData(f);
   SetModifiedControl(c);
   SetDataModification(true);
@@ -384,10 +352,7 @@ void TComboFrictionForm::rgClearanceTypeClick(TObject*) {
 void TComboFrictionForm::SelectPointEx(TObject* Picked, int Mode) {
   model::TComboFriction* f = Friction();
   if (!f || (Mode != 1 && Mode != 2)) return;
-  if (auto* vector = dynamic_cast<model::TZQ3dVector*>(Picked))
-    f->Normal[Mode] = vector->Vector;
-  else if (auto* frame = dynamic_cast<model::TZQ3dOrientedPoint*>(Picked))
-    f->Normal[Mode] = frame->VectorEx();
+  kind::AxisFromPick(Picked, f->Normal[Mode]);
 }
 
 }  // namespace zq::forms

@@ -6,6 +6,7 @@
 #include "expr/IdentifierNames.h"
 #include "forms/TwoPointForm.h"
 #include "forms/forces/SFrcForm.h"
+#include "forms/forces/KindFormControls.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "forms/joints/FormControls.h"
 #include "model/bodies/Body.h"
@@ -20,12 +21,6 @@ int AxisEntry(const TVector3& v) {
   const int k = v.is_0xyz();
   return k >= 1 ? k : 0;
 }
-
-namespace {
-
-const char* const AxisItems[4] = {"Пользователь", "ось X : (1,0,0)", "ось Y : (0,1,0)", "ось Z : (0,0,1)"};
-
-}  // namespace
 
 // ---------------------------------------------------------------- gear pair
 
@@ -60,13 +55,9 @@ TGearForm::TGearForm(ui::TComponent* Owner, const char* FormName, bool Rack) : T
   const char* names[6] = {"edEX1", "edEY1", "edEZ1", "edEX2", "edEY2", "edEZ2"};
   for (int v = 0; v < 2; ++v) {
     const int top = 16 + v * (44 + shift / 2);
-    auto* c = controls::Make<ui::TComboBox>(this, GroupBox2, v == 0 ? "cbVector1" : "cbVector2");
-    c->SetStyle(ui::csDropDownList);
-    for (const char* item : AxisItems) c->Items().Add(item);
-    c->Tag = v + 1;
+    auto* c = kind::MakeAxisCombo(this, GroupBox2, v == 0 ? "cbVector1" : "cbVector2", v + 1);
     c->SetBounds(140, top, 200, 21);
     c->OnChange = [this](TObject* s) { Guarded([&] { cbVector1Change(s); }); };
-    WireComboBox(c);
     *lists[v] = c;
     for (int i = 0; i < 3; ++i) {
       auto* e = controls::Make<base::TZqEdit>(this, GroupBox2, names[v * 3 + i]);
@@ -85,13 +76,9 @@ TGearForm::TGearForm(ui::TComponent* Owner, const char* FormName, bool Rack) : T
 }
 
 base::TZqEdit* TGearForm::AddValueEdit(const char* Name, const char* Caption, const char* Hint, int Top) {
-  const std::string label = std::string("Labeled") + (Name + 2);
-  ValueLabels.push_back(controls::MakeLabel(this, Panel1, label, Caption, 8, Top + 3, 140));
-  auto* e = controls::Make<base::TZqEdit>(this, Panel1, Name);
-  e->SetHint(Hint);
-  e->ShowHint = true;
-  e->SetBounds(150, Top, 190, 21);
-  WireExprEdit(e, base::etAdvancedConst);
+  ui::TLabel* label = nullptr;
+  base::TZqEdit* e = kind::MakeLabeledEdit(this, Panel1, {Name, Caption, Hint, 0, Top}, 150, 2161, &label);
+  ValueLabels.push_back(label);
   ValueEdits.push_back(e);
   return e;
 }
@@ -166,12 +153,8 @@ void TGearForm::edNumericExprExit(TObject* Sender) {
   auto* edit = dynamic_cast<base::TZqEdit*>(Sender);
   if (!edit || expr::IdentifierCheckResult.Code != 0) return;
   if (!fData || edit->Text() == OldTextData || edit->Tag < 1 || edit->Tag > 6) return;
-  double value = 0;
-  if (!TryTextToFloat(edit->Text(), value)) return;
   TVector3* v = Vectors(int(edit->Tag - 1) / 3 + 1);
-  const int c = int(edit->Tag - 1) % 3 + 1;
-  if (!v || (*v)[c] == value) return;
-  (*v)[c] = value;
+  if (!v || !kind::SetAxisComponent(*v, int(edit->Tag - 1) % 3 + 1, edit->Text())) return;
   SetModifiedControl(edit);
   SetDataModification(true);
 }
@@ -181,8 +164,7 @@ void TGearForm::cbVector1Change(TObject* Sender) {
   if (!c || NewDataInit || !fData) return;
   TVector3* v = Vectors(int(c->Tag));
   const int entry = c->ItemIndex();
-  if (!v || entry < 1 || entry > 3) return;
-  *v = TVector3(entry == 1 ? 1 : 0, entry == 2 ? 1 : 0, entry == 3 ? 1 : 0);
+  if (!v || !kind::AxisOfEntry(entry, *v)) return;
   ReplaceCurrentData(fData);
   c->SetItemIndex(entry);
   SetModifiedControl(c);
@@ -199,12 +181,7 @@ void TGearForm::chkExtGearingClick(TObject*) {
 
 void TGearForm::SelectPointEx(TObject* Picked, int Mode) {
   if (Mode != 1 && Mode != 2) return;
-  TVector3* v = Vectors(Mode);
-  if (!v) return;
-  if (auto* vector = dynamic_cast<model::TZQ3dVector*>(Picked))
-    *v = vector->Vector;
-  else if (auto* frame = dynamic_cast<model::TZQ3dOrientedPoint*>(Picked))
-    *v = frame->VectorEx();
+  if (TVector3* v = Vectors(Mode)) kind::AxisFromPick(Picked, *v);
 }
 
 void TGearForm::Panel1Resize(TObject*) {

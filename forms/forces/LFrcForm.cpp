@@ -8,6 +8,7 @@
 #include "expr/IdentifierNames.h"
 #include "forms/TwoBodyControls.h"
 #include "forms/bodies/BodyControls.h"
+#include "forms/forces/KindFormControls.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "forms/joints/FormControls.h"
 #include "model/bodies/Body.h"
@@ -139,13 +140,7 @@ void TMatrixForm::FormResize(TObject*) {
 
 namespace {
 
-ui::TTabSheet* Page(ui::TComponent* Owner, ui::TPageControl* Pages, const std::string& Name, const std::string& Caption) {
-  auto* sheet = new ui::TTabSheet(Owner);
-  sheet->SetName(Name);
-  sheet->SetPageControl(Pages);
-  sheet->SetCaption(Caption);
-  return sheet;
-}
+using kind::MakePlainPanel;
 
 ui::TSpeedButton* PickButton(TLFrcForm* Form, ui::TWinControl* Parent, const char* Name, const char* Hint, int Tag,
                              int Top) {
@@ -192,15 +187,15 @@ TLFrcForm::TLFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etL
   PageControl1 = controls::Make<ui::TPageControl>(this, PanelForData, "PageControl1");
   PageControl1->SetAlign(ui::alClient);
   PageControl1->OnChange = [this](TObject* s) { Guarded([&] { PageChange(s); }); };
-  TabSheet3 = Page(this, PageControl1, "TabSheet3", "Положение");
+  TabSheet3 = kind::MakeSheet(this, PageControl1, "TabSheet3", "Положение");
   TabSheet3->HelpContext = 163;
-  TabSheet2 = Page(this, PageControl1, "TabSheet2", "Параметры");
+  TabSheet2 = kind::MakeSheet(this, PageControl1, "TabSheet2", "Параметры");
   TabSheet2->HelpContext = 161;
   PageControl2 = controls::Make<ui::TPageControl>(this, TabSheet3, "PageControl2");
   PageControl2->SetAlign(ui::alClient);
   PageControl2->OnChange = [this](TObject* s) { Guarded([&] { PageChange(s); }); };
-  TabSheet4 = Page(this, PageControl2, "TabSheet4", "Body1");
-  TabSheet5 = Page(this, PageControl2, "TabSheet5", "Body2");
+  TabSheet4 = kind::MakeSheet(this, PageControl2, "TabSheet4", "Body1");
+  TabSheet5 = kind::MakeSheet(this, PageControl2, "TabSheet5", "Body2");
 
   // ---- frame A and the free end B1
   Label6 = controls::MakeLabel(this, TabSheet4, "Label6", "Система координат в т. A (СКА)", 28, 2, 300);
@@ -225,9 +220,7 @@ TLFrcForm::TLFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etL
     cbRot[i] = c;
     seAngle[i] = controls::MakeAngleSpin(this, parent, "seAngle" + suffix, i + 1, 84, top);
   }
-  PanelForPoint21 = controls::Make<ui::TPanel>(this, TabSheet4, "PanelForPoint21");
-  PanelForPoint21->SetCaption("");
-  PanelForPoint21->SetBevelOuter(ui::bvNone);
+  PanelForPoint21 = MakePlainPanel(this, TabSheet4, "PanelForPoint21");
   PanelForPoint21->SetBounds(0, 132, 360, 46);
   lbB1 = controls::MakeLabel(this, PanelForPoint21, "lbB1", "Точка В1 - конец элемента:", 28, 0, 300);
   btnB1 = PickButton(this, PanelForPoint21, "btnB1", "Визуальный выбор точки B1", 2, 18);
@@ -240,9 +233,7 @@ TLFrcForm::TLFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etL
 
   // ---- frame B2
   Label7 = controls::MakeLabel(this, TabSheet5, "Label7", "Система координат в т. B2 (СКB2)", 28, 2, 300);
-  PanelPoint21 = controls::Make<ui::TPanel>(this, TabSheet5, "PanelPoint21");
-  PanelPoint21->SetCaption("");
-  PanelPoint21->SetBevelOuter(ui::bvNone);
+  PanelPoint21 = MakePlainPanel(this, TabSheet5, "PanelPoint21");
   PanelPoint21->SetBounds(0, 104, 360, 28);
   btnSCB2 = PickButton(this, PanelPoint21, "btnSCB2", "Визуальный выбор точки B2 и СКB2", 1, 2);
   const char* namesB2[3] = {"edX_2", "edY_2", "edZ_2"};
@@ -251,9 +242,7 @@ TLFrcForm::TLFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etL
   edX_2 = b2[0];
   edY_2 = b2[1];
   edZ_2 = b2[2];
-  PanelForOrientation = controls::Make<ui::TPanel>(this, TabSheet5, "PanelForOrientation");
-  PanelForOrientation->SetCaption("");
-  PanelForOrientation->SetBevelOuter(ui::bvNone);
+  PanelForOrientation = MakePlainPanel(this, TabSheet5, "PanelForOrientation");
   PanelForOrientation->SetBounds(0, 136, 360, 56);
   btnCompute2Body = controls::MakeCaptioned<ui::TButton>(
       this, PanelForOrientation, "btnCompute2Body", "Рассчитать для второго тела",
@@ -302,9 +291,7 @@ TLFrcForm::TLFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etL
   };
   lbMatrix = controls::MakeLabel(this, TabSheet2, "lbMatrix", "M:", 8, 99, 110);
   ceMatrix = matrixEdit(TabSheet2, "ceMatrix", "Матрица жесткости пружины", 1, 96);
-  PanelForBilinear = controls::Make<ui::TPanel>(this, TabSheet2, "PanelForBilinear");
-  PanelForBilinear->SetCaption("");
-  PanelForBilinear->SetBevelOuter(ui::bvNone);
+  PanelForBilinear = MakePlainPanel(this, TabSheet2, "PanelForBilinear");
   PanelForBilinear->SetBounds(0, 120, 360, 52);
   PanelForBilinear->SetVisible(false);
   controls::MakeLabel(this, PanelForBilinear, "lbMatrix2", "Матрица 2:", 8, 3, 110);
@@ -315,9 +302,7 @@ TLFrcForm::TLFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etL
   edHeightDifference->SetHint("Разница высот высокой  низкой \r\nпружин в свободном состоянии");
   edHeightDifference->SetBounds(120, 26, 230, 21);
   WireExprEdit(edHeightDifference, base::etAdvancedConst);
-  PanelForDissMatrix = controls::Make<ui::TPanel>(this, TabSheet2, "PanelForDissMatrix");
-  PanelForDissMatrix->SetCaption("");
-  PanelForDissMatrix->SetBevelOuter(ui::bvNone);
+  PanelForDissMatrix = MakePlainPanel(this, TabSheet2, "PanelForDissMatrix");
   PanelForDissMatrix->SetBounds(0, 176, 360, 26);
   lbDissMatrix = controls::MakeLabel(this, PanelForDissMatrix, "lbDissMatrix", "M:", 8, 3, 110);
   ceDissMatrix = matrixEdit(PanelForDissMatrix, "ceDissMatrix", "Матрица диссипации элемента", 3, 0);

@@ -8,6 +8,7 @@
 #include "expr/Interpreter.h"
 #include "forms/TwoPointForm.h"
 #include "forms/forces/SFrcForm.h"
+#include "forms/forces/KindFormControls.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "forms/joints/FormControls.h"
 #include "forms/joints/JointFormServices.h"
@@ -44,29 +45,11 @@ TVector3 PointInSecondBody(const model::TBody* Body1, const model::TBody* Body2,
 namespace {
 
 base::TZqEdit* MakeValueEdit(TDataForm* Form, ui::TWinControl* Parent, const char* Name, const char* Caption,
-                             const char* Hint, int Tag, int Top, std::vector<ui::TLabel*>* Labels = nullptr) {
-  auto* l = controls::MakeLabel(Form, Parent, std::string("Labeled") + (Name + 2), Caption, 8, Top + 3, 150);
-  if (Labels) Labels->push_back(l);
-  auto* e = controls::Make<base::TZqEdit>(Form, Parent, Name);
-  if (Hint && *Hint) {
-    e->SetHint(Hint);
-    e->ShowHint = true;
-  }
-  e->Tag = Tag;
-  e->HelpContext = 2163;
-  e->SetBounds(160, Top, 180, 21);
-  Form->WireExprEdit(e, base::etAdvancedConst);
-  return e;
+                             const char* Hint, int Tag, int Top) {
+  return kind::MakeLabeledEdit(Form, Parent, {Name, Caption, Hint, Tag, Top}, 160, 2163);
 }
 
-ui::TTabSheet* MakePage(ui::TComponent* Owner, ui::TPageControl* Pages, const std::string& Name,
-                        const std::string& Caption) {
-  auto* sheet = new ui::TTabSheet(Owner);
-  sheet->SetName(Name);
-  sheet->SetPageControl(Pages);
-  sheet->SetCaption(Caption);
-  return sheet;
-}
+using kind::MakeSheet;
 
 }  // namespace
 
@@ -133,8 +116,8 @@ TSpringForm::TSpringForm(ui::TComponent* Owner) : TDataForm(Owner) {
   HelpContext = 10;
   PageControl1 = controls::Make<ui::TPageControl>(this, PanelData, "PageControl1");
   PageControl1->SetAlign(ui::alClient);
-  TabSheet1 = MakePage(this, PageControl1, "TabSheet1", "Прикрепление");
-  TabSheet2 = MakePage(this, PageControl1, "TabSheet2", "Параметры");
+  TabSheet1 = MakeSheet(this, PageControl1, "TabSheet1", "Прикрепление");
+  TabSheet2 = MakeSheet(this, PageControl1, "TabSheet2", "Параметры");
 
   // ---- attachment
   edHeight = MakeValueEdit(this, TabSheet1, "edHeight", "Длина:", "Длина (высота) пружина", 20, 6);
@@ -195,9 +178,7 @@ TSpringForm::TSpringForm(ui::TComponent* Owner) : TDataForm(Owner) {
   edCa = MakeValueEdit(this, TabSheet2, "edCa", "Жесткость круч. (Ca):", "Жесткость на кручение", 19, 144);
   for (base::TZqEdit* e : {edCX, edCZ, edCPhi, edCa})
     e->OnButtonClick = [this](TObject* s) { Guarded([&] { edCXButtonClick(s); }); };
-  PanelForBar = controls::Make<ui::TPanel>(this, TabSheet2, "PanelForBar");
-  PanelForBar->SetCaption("");
-  PanelForBar->SetBevelOuter(ui::bvNone);
+  PanelForBar = kind::MakePlainPanel(this, TabSheet2, "PanelForBar");
   PanelForBar->SetBounds(0, 170, 360, 136);
   edE = MakeValueEdit(this, PanelForBar, "edE", "Модуль упругости:", "", 10, 2);
   edD = MakeValueEdit(this, PanelForBar, "edD", "Диаметр прутка:", "", 14, 28);
@@ -465,7 +446,7 @@ TAirSpringForm::TAirSpringForm(ui::TComponent* Owner) : TSpringForm(Owner) {
   SetName("AirSpringForm");
   gbOrientation->SetVisible(false);
   TabSheet2->SetTabVisible(false);
-  tsAirParSpring = MakePage(this, PageControl1, "tsAirParSpring", "Параметры");
+  tsAirParSpring = MakeSheet(this, PageControl1, "tsAirParSpring", "Параметры");
   rgAirSpringModel = controls::Make<ui::TRadioGroup>(this, tsAirParSpring, "rgAirSpringModel");
   rgAirSpringModel->SetCaption("Модель");
   for (const char* a : {"Табличная", "Нишимуры", "Берга", "Газодинамическая"}) rgAirSpringModel->Items().Add(a);
