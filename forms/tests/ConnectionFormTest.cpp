@@ -240,6 +240,25 @@ TEST_F(ConnectionFormTest, CoordinatesThatAreNoConstantsAsk870) {
   EXPECT_EQ(p->GetPoint(2), "sin(t)") << "the point keeps its texts";
 }
 
+TEST_F(ConnectionFormTest, AnElementConnectedElsewhereWithoutAnEntryIsNotListed) {
+  // Pendulum 2 keeps a connection point of its own, but the model holds no
+  // connection for it.
+  auto* c = dynamic_cast<model::TConnection*>(Model->ConnList[1]);
+  ASSERT_NE(c, nullptr);
+  model::TBiLinkElement* pivot = c->Element();
+  Model->ConnList.Extract(c);
+  std::unique_ptr<model::TConnection> kept(c);
+  model::TZQ3DPoint own(Model.get());
+  own.SetParent(Beam());
+  pivot->SetExtConnectionPoint(&own);
+  ASSERT_TRUE(pivot->Connected());
+  Form->SetCurrentData(nullptr);
+  Form->SetCurrentData(Model.get());
+  ASSERT_EQ(Form->ExtList.size(), 1u);
+  EXPECT_EQ(Form->ExtElementList->Items()[0].rfind("Pendulum1.Pivot", 0), 0u);
+  pivot->SetExtConnectionPoint(nullptr);
+}
+
 TEST_F(ConnectionFormTest, TheHintShowsTheEntryUnderTheMouse) {
   const ui::TRect r = Form->ExtElementList->ItemRect(1);
   Form->ExtElementListMouseMove(Form->ExtElementList, {}, r.Left + 2, r.Top + 2);

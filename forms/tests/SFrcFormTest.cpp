@@ -276,6 +276,33 @@ TEST_F(GearFormTest, APickedFrameGivesItsThirdAxisAndAnythingElseNothing) {
   delete form;
 }
 
+TEST_F(GearFormTest, AFramePickedForBody1GivesTheAxisAndThePoint) {
+  Force->SetElementType(model::sfrcGearing);
+  TsFrcForm* form = MakeForm();
+  auto* frame = new model::TZQ3dOrientedPoint(&Model);
+  frame->SetParent(A);
+  frame->SetPoint(1, "0.4");
+  frame->SetPoint(2, "0");
+  frame->SetPoint(3, "0.1");
+  frame->SetAxis(1, 2);
+  frame->SetAngle(1, -90);
+  frame->CalcOrientation();  // third axis along -x
+  form->SetFromImageMode(0);
+  form->SelectPoint(frame);
+  EXPECT_NEAR(Data()->Vectors[1][1], -1, 1e-15);
+  EXPECT_NEAR(Data()->Vectors[1][3], 0, 1e-15);
+  EXPECT_EQ(Force->GetAttachmentPoint(1, 1), "0.4");
+  EXPECT_EQ(Force->GetAttachmentPoint(1, 3), "0.1");
+  EXPECT_EQ(Force->Body1(), A);
+  // The edits show the new axis after the owner's binding.
+  EXPECT_EQ(Gear(form)->edEX1->Text(), "-1");
+  // cos(90 degrees) is not exactly 0: the axis is no coordinate axis.
+  EXPECT_EQ(Gear(form)->cbVector1->ItemIndex(), 0);
+  EXPECT_FALSE(Editor->Steps.empty());
+  delete form;
+  delete frame;
+}
+
 TEST_F(GearFormTest, ChainGearAndRackShowTheirOwnFields) {
   Force->SetElementType(model::sfrcChainGear);
   TsFrcForm* form = MakeForm();
