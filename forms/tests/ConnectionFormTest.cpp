@@ -177,6 +177,16 @@ TEST_F(ConnectionFormTest, RemovedConnectionsAndOnePointForAllAreSavedAsTwoRecor
   }
 }
 
+TEST_F(ConnectionFormTest, AssigningToAllLeavesAConnectedElementAlone) {
+  ClickCheck(0, false);
+  Form->itAssignPointClick(Form->miAssignToAll);
+  Choose(BeamPoint(0));
+  ASSERT_EQ(Model->ConnList.Count(), 2);
+  EXPECT_EQ(Form->ExtList[0]->ExtConnectionPoint()->GetPoint(1), "-halfspan");
+  EXPECT_EQ(Form->ExtList[1]->ExtConnectionPoint()->GetPoint(1), "halfspan") << "the connected one stays";
+  EXPECT_EQ(Form->ConnectionOf(Form->ExtList[1]), Model->ConnList[0]) << "the kept connection is the same element";
+}
+
 TEST_F(ConnectionFormTest, APickedPointGoesToTheSelectedEntryOnly) {
   ClickCheck(0, false);
   // No entry selected: the pick is ignored.
