@@ -40,6 +40,13 @@ TCamForm::TCamForm(ui::TComponent* Owner) : TDataForm(Owner) {
   tsPiston = kind::MakeSheet(this, PageControl1, "tsPiston", "Поршень");
 
   // ---- cam
+  rgCamProfileType = controls::Make<ui::TRadioGroup>(this, TabSheet1, "rgCamProfileType");
+  rgCamProfileType->SetCaption("Выбор профиля");
+  for (const char* s : {"По графическому образу тела", "Задан отдельно"}) rgCamProfileType->Items().Add(s);
+  rgCamProfileType->SetBounds(4, 170, 350, 60);
+  rgCamProfileType->OnClick = [this](TObject* s) { Guarded([&] { rgCamProfileTypeClick(s); }); };
+  PanelForUserProfile = kind::MakePlainPanel(this, TabSheet1, "PanelForUserProfile");
+  PanelForUserProfile->SetBounds(0, 230, 360, 4);
   PanelForBodyGo = kind::MakePlainPanel(this, TabSheet1, "PanelForBodyGo");
   PanelForBodyGo->SetBounds(0, 0, 360, 28);
   controls::MakeLabel(this, PanelForBodyGo, "lbCamProfile", "Профиль:", 8, 5, 100);
@@ -110,6 +117,12 @@ TCamForm::TCamForm(ui::TComponent* Owner) : TDataForm(Owner) {
                 "Условный коэффициент жесткости в контакте\r\nИспользуется для расчета нормальной реакции N", 3, 54);
   edD = CamEdit(this, params, "edD", "Коэф. демпфир. (d):",
                 "Условный коэффициент демпфирования в контакте.\r\nИспользуется для расчета нормальной реакции N", 4, 80);
+  rgContactType = controls::Make<ui::TRadioGroup>(this, tsPiston, "rgContactType");
+  rgContactType->SetCaption("Тип контакта");
+  rgContactType->SetColumns(2);
+  for (const char* s : {"Скольжение", "Качение"}) rgContactType->Items().Add(s);
+  rgContactType->SetBounds(4, 240, 350, 44);
+  rgContactType->OnClick = [this](TObject* s) { Guarded([&] { rgContactTypeClick(s); }); };
   PanelForRoller = kind::MakePlainPanel(this, tsPiston, "PanelForRoller");
   PanelForRoller->SetBounds(0, 210, 360, 28);
   PanelForRoller->SetVisible(false);
@@ -148,7 +161,9 @@ void TCamForm::SetCurrentData(model::TBasicElement* Value) {
     owner->onSelectPointEx = [this](TObject* Picked, int Mode) { SelectPointEx(Picked, Mode); };
   const bool was = NewDataInit;
   NewDataInit = true;
+  rgCamProfileType->SetVisible(false);
   PanelForBodyGo->SetVisible(false);
+  rgContactType->SetVisible(false);
   auto show = [this](base::TZqEdit* e, const std::string& Text) {
     e->SetText(Text);
     SetCExprHint(e);
@@ -167,6 +182,8 @@ void TCamForm::SetCurrentData(model::TBasicElement* Value) {
   SetlPistonType(int(cam->PistonType()));
   chkUnilateral->SetChecked(cam->Unilateral);
   if (model::TZQMBSObject* m = MBSOwner()) seAngle->SetIncrement(m->AngleIncrement);
+  rgCamProfileType->SetItemIndex(cam->CamProfileFromBodyGo ? 0 : 1);
+  rgContactType->SetItemIndex(cam->RollingType ? 1 : 0);
   btnCancelDrag->SetDown(false);
   ClearNormalPicking();
   cam->SetCamAngle(cam->CamAngle());
@@ -312,6 +329,28 @@ void TCamForm::cbCamProfileChange(TObject*) {
   if (!cam || NewDataInit || i == cam->ProfileIndex()) return;
   cam->SetProfileIndex(i);
   SetModifiedControl(cbCamProfile);
+  SetDataModification(true);
+}
+
+void TCamForm::rgCamProfileTypeClick(TObject*) {
+  model::TCamForce* cam = Cam();
+  if (!cam || NewDataInit || rgCamProfileType->ItemIndex() < 0) return;
+  const bool fromPicture = rgCamProfileType->ItemIndex() == 0;
+  const bool changed = fromPicture != cam->CamProfileFromBodyGo;
+  cam->CamProfileFromBodyGo = fromPicture;
+  PanelForUserProfile->SetVisible(!fromPicture);
+  PanelForBodyGo->SetVisible(fromPicture);
+  SetCam();
+  if (!changed) return;
+  SetModifiedControl(rgCamProfileType);
+  SetDataModification(true);
+}
+
+void TCamForm::rgContactTypeClick(TObject*) {
+  model::TCamForce* cam = Cam();
+  if (!cam || NewDataInit || (rgContactType->ItemIndex() == 1) == cam->RollingType) return;
+  cam->RollingType = rgContactType->ItemIndex() == 1;
+  SetModifiedControl(rgContactType);
   SetDataModification(true);
 }
 

@@ -332,6 +332,8 @@ class TCamForm : public TDataForm {
   void cbElementTypeChange(TObject* Sender);
   void chkUnilateralClick(TObject* Sender);
   void cbCamProfileChange(TObject* Sender);
+  void rgCamProfileTypeClick(TObject* Sender);
+  void rgContactTypeClick(TObject* Sender);
   void ComboEdit1ButtonClick(TObject* Sender);
   void btnCancelDragClick(TObject* Sender);
   void PageControl1Change(TObject* Sender);
@@ -344,8 +346,11 @@ class TCamForm : public TDataForm {
   ui::TPageControl* PageControl1;
   ui::TTabSheet* TabSheet1;
   ui::TTabSheet* tsPiston;
+  ui::TRadioGroup* rgCamProfileType;
   ui::TPanel* PanelForBodyGo;
+  ui::TPanel* PanelForUserProfile;
   ui::TComboBox* cbCamProfile;
+  ui::TRadioGroup* rgContactType;
   ui::TComboBox* cbVector1;
   ui::TComboBox* cbVector2;
   base::TZqEdit* edV[6];

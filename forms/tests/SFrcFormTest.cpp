@@ -633,6 +633,24 @@ TEST_F(CamFormTest, ThePistonKindDecidesNormalRollerAndFriction) {
   delete form;
 }
 
+TEST_F(CamFormTest, TheHiddenProfileSourceAndContactKindFollowTheData) {
+  TsFrcForm* form = MakeForm();
+  forms::TCamForm* cam = Cam(form);
+  EXPECT_FALSE(cam->rgCamProfileType->Visible());
+  EXPECT_FALSE(cam->rgContactType->Visible());
+  EXPECT_EQ(cam->rgCamProfileType->ItemIndex(), 0);
+  EXPECT_EQ(cam->rgContactType->ItemIndex(), 0);
+  cam->rgContactType->SetItemIndex(1);
+  cam->rgContactType->OnClick(cam->rgContactType);
+  EXPECT_TRUE(Data()->RollingType);
+  cam->rgCamProfileType->SetItemIndex(1);
+  cam->rgCamProfileType->OnClick(cam->rgCamProfileType);
+  EXPECT_FALSE(Data()->CamProfileFromBodyGo);
+  EXPECT_EQ(Data()->CamProfileRef, nullptr);
+  EXPECT_EQ(Editor->Steps.size(), 2u);
+  delete form;
+}
+
 TEST_F(CamFormTest, APickForBody2ChoosesThePistonKind) {
   TsFrcForm* form = MakeForm();
   model::TZQ3DPoint plain;
