@@ -204,8 +204,10 @@ void TsFrcForm::SetBodyNames() {
   };
   if (ShowKindBodyNames()) {
   } else if (auto* spring = dynamic_cast<TSpringForm*>(CurrentForm)) {
+    // The spring follows the element's bodies; the change that brought the
+    // new bodies has recorded its own undo step already.
     e->Refresh();
-    SetDataModification(true);
+    SetDataModifiedWithoutStep();
     spring->gbSecondPoint->SetCaption(expr::LocalisedText(794, name(e->Body1(), 726)));
     spring->gbOrientation->SetCaption(expr::LocalisedText(795, name(e->Body2(), 727)));
   } else if (auto* cam = dynamic_cast<TCamForm*>(CurrentForm)) {

@@ -454,6 +454,20 @@ TEST_F(SpringFormTest, ABeamSpringShowsComputedStiffnessesAndAMeasuredOneItsText
   delete form;
 }
 
+TEST_F(SpringFormTest, ABodyChangeIsOneUndoStep) {
+  TsFrcForm* form = MakeForm();
+  model::TBody* c = Model.AddBody("C");
+  auto* item = new ui::TMenuItem(form);
+  item->Tag = Model.BodyList.IndexOf(c);
+  form->Body2ItemClick(item);
+  EXPECT_EQ(Force->Body2(), c);
+  EXPECT_EQ(Data()->Body2(), c) << "the spring takes the new body";
+  ASSERT_EQ(Editor->Steps.size(), 1u);
+  EXPECT_NE(Editor->Steps[0].Record.find("bd2=\"B\""), std::string::npos) << Editor->Steps[0].Record;
+  EXPECT_EQ(Spring(form)->gbOrientation->Caption(), expr::LocalisedText(795, "C"));
+  delete form;
+}
+
 TEST_F(SpringFormTest, TheDirectionMarksAChangeOnlyWhenItChanges) {
   TsFrcForm* form = MakeForm();
   forms::TSpringForm* spring = Spring(form);
