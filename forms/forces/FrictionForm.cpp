@@ -51,9 +51,11 @@ TComboFrictionForm::TComboFrictionForm(ui::TComponent* Owner) : TDataForm(Owner)
   gbElementAxis = controls::Make<ui::TGroupBox>(this, tsOptions, "gbElementAxis");
   gbElementAxis->SetCaption("Ось элемента:");
   gbElementAxis->SetBounds(4, 2, 350, 70);
+  gbElementAxis->SetAlign(ui::alTop);
   gbFrictionAxis = controls::Make<ui::TGroupBox>(this, tsOptions, "gbFrictionAxis");
   gbFrictionAxis->SetCaption("Ось трения:");
   gbFrictionAxis->SetBounds(4, 74, 350, 70);
+  gbFrictionAxis->SetAlign(ui::alTop);
   const char* names[6] = {"edEX1", "edEY1", "edEZ1", "edX3", "edY3", "edZ3"};
   for (int v = 0; v < 2; ++v) {
     ui::TGroupBox* box = v == 0 ? gbElementAxis : gbFrictionAxis;
@@ -75,31 +77,41 @@ TComboFrictionForm::TComboFrictionForm(ui::TComponent* Owner) : TDataForm(Owner)
   const char* fictHint =
       "Вводится тело массы 0 с тремя степенями \r\nсвободы (последовательное соединение трения\r\nс линейным "
       "упруго-диссипативным элементом)";
-  chkClearance = Check(this, tsOptions, "chkClearance", "Зазор", "Ограничение в поперечном направлении", 148,
+  // The options and groups follow one another from the top: a hidden one
+  // leaves no gap.
+  auto* checks = kind::MakePlainPanel(this, tsOptions, "PanelForOptions");
+  checks->SetBounds(0, 146, 360, 112);
+  checks->SetAlign(ui::alTop);
+  chkClearance = Check(this, checks, "chkClearance", "Зазор", "Ограничение в поперечном направлении", 2,
                        [this] { Guarded([&] { chkClearanceClick(chkClearance); }); });
-  chk3D = Check(this, tsOptions, "chk3D", "3D", fictHint, 170, [this] { Guarded([&] { chk3DClick(chk3D); }); });
-  chkFictBody = Check(this, tsOptions, "chkFictBody", "Фиктивное тело", fictHint, 192,
+  chk3D = Check(this, checks, "chk3D", "3D", fictHint, 24, [this] { Guarded([&] { chk3DClick(chk3D); }); });
+  chkFictBody = Check(this, checks, "chkFictBody", "Фиктивное тело", fictHint, 46,
                       [this] { Guarded([&] { chkFictBodyClick(chkFictBody); }); });
-  chkUnilateral = Check(this, tsOptions, "chkUnilateral", "Односторонняя осевая сила", "При N<0 полагается N=0", 214,
+  chkUnilateral = Check(this, checks, "chkUnilateral", "Односторонняя осевая сила", "При N<0 полагается N=0", 68,
                         [this] { Guarded([&] { chkUnilateralClick(chkUnilateral); }); });
   chkContactPointSecondBody = Check(
-      this, tsOptions, "chkContactPointSecondBody", "Точка принадлежит второму телу",
+      this, checks, "chkContactPointSecondBody", "Точка принадлежит второму телу",
       "Контактная точка может принадлежать \r\nлибо первому, либо второму телу. Тогда\r\nдругому телу принадлежит "
       "контактная плоскость",
-      236, [this] { Guarded([&] { chkContactPointSecondBodyClick(chkContactPointSecondBody); }); });
+      90, [this] { Guarded([&] { chkContactPointSecondBodyClick(chkContactPointSecondBody); }); });
   gbLateralSpring = controls::Make<ui::TGroupBox>(this, tsOptions, "gbLateralSpring");
   gbLateralSpring->SetCaption("Поперечн. жесткость и демпфирование");
   gbLateralSpring->SetBounds(4, 260, 350, 70);
+  gbLateralSpring->SetAlign(ui::alTop);
   edLateralStiff = LabeledEdit(this, gbLateralSpring, "edLateralStiff", "Коэф. жесткости (c):",
                                "Коэффициент жесткости поперечной связи", 9, 16);
   edLateralDiss = LabeledEdit(this, gbLateralSpring, "edLateralDiss", "Коэф. диссипации (d):",
                               "Коэффициент диссипации в поперечной связи", 10, 42);
   PanelForLMax = kind::MakePlainPanel(this, tsOptions, "PanelForLMax");
   PanelForLMax->SetBounds(0, 332, 360, 26);
+  PanelForLMax->SetAlign(ui::alTop);
   edLMax = LabeledEdit(this, PanelForLMax, "edLMax", "Длина (Lmax):",
                        "Максимальная длина элемента \r\n(используется только для ГО)", 11, 2);
-  controls::MakeLabel(this, tsOptions, "lbL", "Длина", 8, 364, 60);
-  lbLength = controls::MakeLabel(this, tsOptions, "lbLength", "", 160, 364, 180);
+  auto* lengthRow = kind::MakePlainPanel(this, tsOptions, "PanelForLength");
+  lengthRow->SetBounds(0, 360, 360, 22);
+  lengthRow->SetAlign(ui::alTop);
+  controls::MakeLabel(this, lengthRow, "lbL", "Длина", 8, 3, 60);
+  lbLength = controls::MakeLabel(this, lengthRow, "lbLength", "", 160, 3, 180);
   lbLength->SetHint("Длина элемента при текущем положении тел");
   lbLength->ShowHint = true;
 

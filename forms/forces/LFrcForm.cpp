@@ -9,6 +9,7 @@
 #include "forms/TwoBodyControls.h"
 #include "forms/bodies/BodyControls.h"
 #include "forms/forces/KindFormControls.h"
+#include "forms/forces/SFrcForm.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "forms/joints/FormControls.h"
 #include "model/bodies/Body.h"
@@ -180,6 +181,7 @@ TLFrcForm::TLFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etL
   cbElementGO->SetHint("Графический образ элемента");
   lbElementType->SetVisible(true);
   cbElementTypeEx->SetVisible(true);
+  MakeTypeRow(this);
   PanelForAutodetection->SetVisible(false);
   PanelForPoints->SetVisible(false);
   PanelForPoints->SetAlign(ui::alNone);

@@ -6,6 +6,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "expr/Interpreter.h"
+#include "forms/TwoBodyControls.h"
 #include "forms/forces/SFrcTypeForms.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/SpecialForce.h"
@@ -25,6 +26,14 @@ TDataFormFactory Factory() {
 }
 
 }  // namespace
+
+void MakeTypeRow(TTwoBodyForm* Form) {
+  // The type list gets a row of its own above the body labels.
+  Form->PanelForBodies->SetHeight(Form->PanelForBodies->Height() + 24);
+  Form->PanelForLabel->SetTop(Form->PanelForLabel->Top() + 24);
+  for (ui::TComboEdit* e : {Form->ceBody1, Form->ceBody2}) e->SetTop(e->Top() + 24);
+  FitToTopControls(Form->PanelHeader);
+}
 
 TsFrcForm::TsFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etSFrc) {
   SetName("sFrcForm");
@@ -48,6 +57,7 @@ TsFrcForm::TsFrcForm(ui::TComponent* Owner) : TbiBdbiPtForm(Owner, numerics::etS
   gbAttachmentPoints->SetCaption("Характерные точки");
   lbElementType->SetVisible(true);
   cbElementTypeEx->SetVisible(true);
+  MakeTypeRow(this);
 }
 
 TsFrcForm::~TsFrcForm() {
@@ -147,6 +157,8 @@ void TsFrcForm::cbElementTypeChange(TObject*) {
   const bool go = type == model::sfrcComboFriction || type == model::sfrcSpring || type == model::sfrcAirSpring;
   PanelForGO->SetVisible(go);
   cbElementGO->SetEnabled(go);
+  if (go) PanelForGO->SetTop(PanelForBodies->Top() + PanelForBodies->Height() + 1);
+  FitToTopControls(PanelHeader);
   RefreshFromImageButtons();
   tcDataList->SetVisible(true);
 }

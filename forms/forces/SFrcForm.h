@@ -20,6 +20,10 @@ class TSpecialFrc;
 
 namespace zq::forms {
 
+// Gives the type list of a two-body form a row of its own above the body
+// labels.
+void MakeTypeRow(TTwoBodyForm* Form);
+
 class TsFrcForm : public TbiBdbiPtForm {
   ZQ_CLASS(TsFrcForm, TbiBdbiPtForm)
  public:
