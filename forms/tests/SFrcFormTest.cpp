@@ -489,6 +489,20 @@ TEST_F(SpringFormTest, TheDirectionMarksAChangeOnlyWhenItChanges) {
   delete form;
 }
 
+TEST_F(SpringFormTest, AFramePickedForBody2TurnsTheSpringsFrameOnIt) {
+  TsFrcForm* form = MakeForm();
+  model::TZQ3dOrientedPoint frame;
+  frame.SetAxis(1, 1);
+  frame.SetAngle(1, 30);
+  frame.CalcOrientation();
+  form->onSelectPointEx(&frame, 1);
+  EXPECT_EQ(Data()->Orientation[2][2][2], 1) << "a pick for body 1 leaves the frame on body 2";
+  form->onSelectPointEx(&frame, 2);
+  EXPECT_NEAR(Data()->Orientation[2][2][2], std::cos(M_PI / 6), 1e-12);
+  EXPECT_NEAR(Data()->Orientation[2][3][2], std::sin(M_PI / 6), 1e-12);
+  delete form;
+}
+
 TEST_F(SpringFormTest, AnAirSpringSwitchesItsModelAndParameters) {
   Force->SetElementType(model::sfrcAirSpring);
   TsFrcForm* form = MakeForm();
