@@ -856,6 +856,32 @@ TEST_F(BushingFormTest, APickOnTheBody2PageMakesItsBodyTheSecond) {
   delete form;
 }
 
+TEST_F(SpringFormTest, TheAirSpringGridAppliesChangedParametersOnce) {
+  Force->SetElementType(model::sfrcAirSpring);
+  TsFrcForm* form = MakeForm();
+  auto* air = dynamic_cast<forms::TAirSpringForm*>(form->CurrentForm);
+  ASSERT_NE(air, nullptr);
+  forms::TParamListForm* grid = air->ParamListForm;
+  model::TParameterList* list = grid->ParamData();
+  ASSERT_NE(list, nullptr);
+  int told = 0;
+  grid->onModified = [&told](TObject*) { ++told; };
+  const std::string first = list->GetParameter(0);
+  grid->sgParameters->SetCells(1, 1, first + " ");
+  grid->ApplyConstStringGridData();
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(list->GetParameter(0), first);
+  EXPECT_TRUE(Editor->Steps.empty());
+  grid->sgParameters->SetCells(1, 1, "2.5");
+  grid->sgParameters->SetCells(1, 2, "0.75");
+  grid->ApplyConstStringGridData();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(list->GetParameter(0), "2.5");
+  EXPECT_EQ(list->GetParameter(1), "0.75");
+  EXPECT_EQ(Editor->Steps.size(), 1u);
+  delete form;
+}
+
 TEST_F(SFrcFormTest, PicturesOfTheKindForms) {
   for (int type = model::sfrcGearing; type <= model::sfrcAirSpring; ++type) {
     Force->SetElementType(type);
