@@ -100,6 +100,14 @@ class IEditorHost {
   // command that switches between the two.
   virtual bool GetDrawFull() const { return true; }
   virtual void DoDrawFullClick() {}
+  // The view's connection mode (points of connections are drawn and
+  // picked), and the handler the view calls when it switches between the
+  // whole model and the element shown (empty: none).
+  virtual void SetConnectionMode(bool /*Value*/) {}
+  virtual void SetOnDrawModeChanged(std::function<void()> /*Handler*/) {}
+  // The identifier list of the edited model changed: the identifier window
+  // shows it anew.
+  virtual void RefreshIdentifierList() {}
 };
 
 }  // namespace zq::forms

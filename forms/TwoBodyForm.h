@@ -77,8 +77,8 @@ class TTwoBodyForm : public TDataListForm {
   void Panel2Resize(TObject* Sender);
   void DeleteLists();
   // The body lists from the model's bodies (Base0 first; "External" second
-  // in the list of body 2).
-  void BuildBodyLists();
+  // in the list of body 2). Built anew at each opening of a body tree.
+  virtual void BuildBodyLists();
 
   int ElementType() const { return fElementType; }
   model::TBiLinkElement* Element() const;

@@ -821,8 +821,13 @@ void TZQMBSObject::ExtractUndoElement(TBasicElement* Element) {
     OnDestroyGO(i);
     return;
   }
-  if (numerics::TOOList* list = UndoListOf(*this, Element); list && list->IndexOf(Element) >= 0)
+  if (numerics::TOOList* list = UndoListOf(*this, Element); list && list->IndexOf(Element) >= 0) {
     list->Extract(Element);
+    // A connection taken out leaves its element unconnected.
+    if (auto* c = dynamic_cast<TConnection*>(Element); c && c->Element() && c->Point() &&
+                                                       c->Element()->ExtConnectionPoint() == c->Point())
+      c->Element()->SetExtConnectionPoint(nullptr);
+  }
 }
 
 void TZQMBSObject::ReplaceUndoElement(TBasicElement* Current, TBasicElement* Kept) {
@@ -848,6 +853,8 @@ void TZQMBSObject::InsertUndoElement(TBasicElement* Element, int32_t Index) {
     list->Add(Element);
   else
     list->Insert(Index, Element);
+  // A connection put back hands its point to its element again.
+  if (auto* c = dynamic_cast<TConnection*>(Element); c && c->Element()) c->SetElement(c->Element());
 }
 
 TBasicElement* TZQMBSObject::UndoElementByHandle(int32_t Handle) {

@@ -384,6 +384,14 @@ bool TWizardForm::PickSurfaceInView(model::TVisualPoint* Point) {
 void TWizardForm::DoDrawFullClick() {
   fDrawFull = !fDrawFull;
   AllAnimationWindow->Call(fDrawFull ? "DrawFull" : "DrawElement");
+  // The handler may replace itself: it runs from a copy.
+  if (auto handler = fOnDrawModeChanged) handler();
+}
+
+void TWizardForm::SetConnectionMode(bool Value) {
+  if (Value == fConnectionMode) return;
+  fConnectionMode = Value;
+  AllAnimationWindow->Call(Value ? "ConnectionMode on" : "ConnectionMode off");
 }
 
 bool TWizardForm::PickInView(TObject* Picked) {

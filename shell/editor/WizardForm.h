@@ -91,6 +91,11 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   const void* OnSelectPointInstaller() const override { return fSelectPointInstaller; }
   bool GetDrawFull() const override { return fDrawFull; }
   void DoDrawFullClick() override;
+  // The view's connection mode; the handler told of every switch of the
+  // drawing mode.
+  void SetConnectionMode(bool Value) override;
+  bool ConnectionMode() const { return fConnectionMode; }
+  void SetOnDrawModeChanged(std::function<void()> Handler) override { fOnDrawModeChanged = std::move(Handler); }
   // A pick in the 3D view: the installed handler gets the object; false
   // when none is installed.
   bool PickInView(TObject* Picked);
@@ -357,6 +362,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   std::function<void(model::TVisualPoint* Point)> fOnGetPoint;
   const void* fGetPointInstaller = nullptr;
   bool fDrawFull = true;
+  bool fConnectionMode = false;
+  std::function<void()> fOnDrawModeChanged;
 };
 
 }  // namespace zq::shell

@@ -6,8 +6,11 @@
 #include "base/LocalisedStrings.h"
 #include "base/ui/IconsUnit.h"
 #include "forms/bodies/BodyForm.h"
+#include "forms/ConnectionForm.h"
 #include "forms/contacts/ContactForms.h"
 #include "forms/forces/BFrcForm.h"
+#include "forms/forces/LFrcForm.h"
+#include "forms/forces/SFrcForm.h"
 #include "forms/graphics/GOForm.h"
 #include "forms/joints/JointForm.h"
 #include "model/elements/BiLinkElement.h"
@@ -58,6 +61,10 @@ forms::TDataFormFactory BuiltInEditorForm(int Kind) {
     case zkContactForces:
       return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TCFrcForm(Owner); };
     case zkProtocol: return CreateProtocolForm;
+    case zkLinearForces: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TLFrcForm(Owner); };
+    case zkSpecialForces: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TsFrcForm(Owner); };
+    case zkConnections:
+      return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TConnectionForm(Owner); };
     default: return {};
   }
 }

@@ -15,6 +15,7 @@
 #include "model/forces/ForceElements.h"
 #include "model/forces/SpecialForce.h"
 #include "model/joints/Joint.h"
+#include "forms/ConnectionForm.h"
 #include "model/object/Connections.h"
 #include "model/object/ModelGraphicObject.h"
 #include "model/object/ZQMBSObject.h"
@@ -133,6 +134,9 @@ bool TZQWizardForm::MakeUnDo(bool UnDo, int StepCount) {
     else
       RefreshListPage(fWActiveTab);
   }
+  // The connection page shows the connections as they are now.
+  if (auto* connections = dynamic_cast<forms::TConnectionForm*>(GroupForm(fWActiveTab)))
+    connections->RefreshConnections();
   m->SetModified(true);
   return false;
 }
