@@ -202,6 +202,7 @@ void TZQMBSObject::PrepareForConstraintComputations() {
   bOrientations.assign(size_t(nb) + 1, TMatrix3(1.0));
   w.Slot.clear();
   for (int32_t i = 0; i < nb; ++i) w.Slot.emplace(static_cast<TBody*>(bodies[i]), i + 1);
+  InitGearing();
   // The tree walk from the base body.
   w.Walk.clear();
   w.ParentJoint.assign(size_t(nb) + 1, nullptr);
@@ -423,7 +424,9 @@ int32_t TZQMBSObject::AddMateRows(TMateJoint& Mate, TJoint* Joint, int32_t First
   const TVector3 P1 = bPositions[size_t(k1)] + A1 * Joint->GetPoints(1);
   const TVector3 P2 = bPositions[size_t(k2)] + A2 * Joint->GetPoints(2);
   const TVector3 d = P1 - P2;
-  const TVector3 m1 = A1 * Mate.JointVectors[0], m2 = A2 * Mate.JointVectors[1];
+  // The entity directions as unit vectors, whatever length they were typed
+  // with.
+  const TVector3 m1 = A1 * Mate.JointVectors[0].Normalized(), m2 = A2 * Mate.JointVectors[1].Normalized();
   TVector3 t1(0.0), t2(0.0);
   Mate.JointVectors[0].GetTwoOrthoVectors(t1, t2);
   const TVector3 t1g = A1 * t1, t2g = A1 * t2;

@@ -295,12 +295,15 @@ void TZQMBSObject::SetStandardCFrcLAState() {
 }
 
 void TZQMBSObject::InitGearing() {
-  // The gear geometry is computed by the gearing data when it is complete;
-  // nothing to do while no special force carries gearing data.
+  // Each complete gear pair computes its geometry (pitch radii, contact
+  // directions) from the bodies' present poses.
   for (TObject* o : Walk(numerics::etSFrc, true)) {
     auto* f = static_cast<TSpecialFrc*>(o);
     if (f->GetElementType() != SpecialKindOf(numerics::etGearing)) continue;
-    if (auto* data = dynamic_cast<TBasicElement*>(SpecialData(f)); data && data->Complete()) data->RefreshNumeric();
+    auto* data = dynamic_cast<TBasicElement*>(SpecialData(f));
+    if (!data || !data->Complete()) continue;
+    data->RefreshNumeric();
+    if (auto* gear = dynamic_cast<TGearingFRC*>(data)) gear->InitGeometry();
   }
 }
 

@@ -283,33 +283,71 @@ TEST_F(ConstraintClosure, EachKindsRowsAreTheDerivativesOfItsResiduals) {
     }
     return t;
   };
-  const struct {
-    const char* Name;
+  // A mate closing the spatial four-bar: side 1 on the coupler, side 2 on
+  // the rocker, directions off every axis.
+  auto mate = [&](const std::string& Type, const std::string& Kind1, const std::string& Kind2,
+                  const std::string& Param) {
+    std::string t = spatial();
+    const size_t from = t.find("with joint4;");
+    return t.substr(0, from) + "with joint4; name=\"Mate\"; type=matejoint; bd1=\"Coupler\"; bd2=\"Rocker\"; cut=true;\n" +
+           "  with matejoint; matetype=" + Type + "; manifold1=" + Kind1 + "; manifold2=" + Kind2 + ";" +
+           (Param.empty() ? "" : " mateparam=" + Param + ";") +
+           "\n  ro1x=3; ro1y=0.2; ro2x=2.5; ro2z=-0.1; e1x=0.3; e1y=0.5; e1z=0.8; e2x=-0.6; e2y=0.2; e2z=0.7;\n" +
+           "with end;\n";
+  };
+  struct TCase {
+    std::string Name;
     std::string Text;
     bool Closed;  // checked on closed configurations (crank stepped at random)
     int Rows;     // the rows checked
-  } models[] = {
-      {"Generalized", fb.Text(40 * kDeg, 10), false, 3},
-      {"SpatialGeneralized", spatial(), false, 3},
-      {"GeneralizedClosed", fb.Text(40 * kDeg, 10), true, 6},
+    bool Mate;    // the rows counted are exactly Rows
+  };
+  std::vector<TCase> models = {
+      {"Generalized", fb.Text(40 * kDeg, 10), false, 3, false},
+      {"SpatialGeneralized", spatial(), false, 3, false},
+      {"GeneralizedClosed", fb.Text(40 * kDeg, 10), true, 6, false},
       {"Rod", withClosure("with joint4; name=\"Link\"; type=rod; bd1=\"Coupler\"; bd2=\"Rocker\"; cut=true;\n"
                           "  with rod; length=0.5;\n    ro1x=3; ro2x=2.5;\n"),
-       false, 1},
+       false, 1, false},
       {"FictitiousCut",
        withClosure("with joint4; name=\"Pin\"; type=fict; bd1=\"Coupler\"; bd2=\"Rocker\"; cut=true;\n"
                    "  with fict; fixed=xyz;\n    ro1x=3; ro2x=2.5;\n"),
-       false, 3},
+       false, 3, false},
       {"ConstantVelocity",
        withClosure("with joint4; name=\"Shaft\"; type=convel; bd1=\"Coupler\"; bd2=\"Rocker\"; cut=true;\n"
                    "  with convel; ro1x=3; ro2x=2.5; e1z=1; e2z=1;\n"),
-       false, 3},
+       false, 3, false},
   };
+  // Every entity pair with the mate types it takes, and its row count.
+  const struct {
+    const char* Kind1;
+    const char* Kind2;
+    const char* Type;
+    const char* Param;
+    int Rows;
+  } mates[] = {
+      {"line", "line", "coincident", "", 4},   {"line", "line", "distance", "0.3", 3},
+      {"line", "line", "parallel", "", 2},     {"line", "line", "angle", "30", 1},
+      {"line", "point", "coincident", "", 2},  {"line", "point", "distance", "0.3", 1},
+      {"plane", "point", "coincident", "", 1}, {"plane", "point", "distance", "0.3", 1},
+      {"line", "plane", "coincident", "", 2},  {"line", "plane", "parallel", "", 1},
+      {"line", "plane", "distance", "0.3", 2}, {"line", "plane", "angle", "30", 1},
+      {"plane", "plane", "coincident", "", 3}, {"plane", "plane", "parallel", "", 2},
+      {"plane", "plane", "distance", "0.3", 3}, {"plane", "plane", "angle", "30", 1},
+      {"point", "point", "coincident", "", 3}, {"point", "point", "distance", "0.3", 1},
+  };
+  for (const auto& c : mates)
+    models.push_back({std::string("Mate ") + c.Kind1 + " " + c.Kind2 + " " + c.Type, mate(c.Type, c.Kind1, c.Kind2, c.Param),
+                      false, c.Rows, true});
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> angle(-M_PI, M_PI);
   for (const auto& m : models) {
     SCOPED_TRACE(m.Name);
     TZQMBSObject model;
-    ASSERT_TRUE(OpenText(model, m.Name, m.Text));
+    std::string folder = m.Name;
+    for (char& ch : folder)
+      if (ch == ' ') ch = '_';
+    ASSERT_TRUE(OpenText(model, folder, m.Text));
     TJoint* crank = Joint(model, "CrankPivot");
     ASSERT_TRUE(crank);
     for (int round = 0; round < 5; ++round) {
@@ -323,7 +361,10 @@ TEST_F(ConstraintClosure, EachKindsRowsAreTheDerivativesOfItsResiduals) {
       }
       model.PrepareForConstraintComputations();
       const int32_t rows = model.fNConstraints, cols = int32_t(model.iXArray.size());
-      ASSERT_GE(rows, m.Rows);
+      if (m.Mate)
+        ASSERT_EQ(rows, m.Rows);
+      else
+        ASSERT_GE(rows, m.Rows);
       auto residuals = [&] {
         model.InpComputeLocalKinematics();
         model.ComputeConstraintMatrices();
@@ -355,5 +396,40 @@ TEST_F(ConstraintClosure, EachKindsRowsAreTheDerivativesOfItsResiduals) {
       }
       model.ReleaseConstraintComputations(false);
     }
+  }
+}
+
+// A gear pair closes as pitch circles rolling on each other: a pinion and a
+// wheel on pivots d apart, the gear ratio r1 / r2 of the record (r1 + r2 =
+// d); the pinion turned by a and held turns the wheel by -a r1 / r2.
+TEST_F(ConstraintClosure, AGearPairTurnsTheWheelByTheRatioOfThePitchCircles) {
+  const double ratio = 2.0;
+  std::ostringstream s;
+  s << "with main; version=90 ;\n  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0;\n"
+    << "with body1; name=\"Pinion\"; ppjoint=0;\n  m=1; ixx=0.01; iyy=0.01; izz=0.01;\n"
+    << "with body2; name=\"Wheel\"; ppjoint=0;\n  m=1; ixx=0.01; iyy=0.01; izz=0.01;\n"
+    << "with joint1; name=\"PinionPivot\"; type=rotat; bd1=\"Base0\"; bd2=\"Pinion\";\n  with jnt1dof;\n"
+    << "    ro1x=0; ro2x=0;\n  e1z=1; e2z=1;\n  x0=0;\n"
+    << "with joint2; name=\"WheelPivot\"; type=rotat; bd1=\"Base0\"; bd2=\"Wheel\";\n  with jnt1dof;\n"
+    << "    ro1x=0.3; ro2x=0;\n  e1z=1; e2z=1;\n  x0=0;\n"
+    << "with sfrc1; name=\"Pair\"; type=gear; bd1=\"Pinion\"; bd2=\"Wheel\"; \n"
+    << "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+    << "    e1x=0; e1y=0; e1z=1; e2x=0; e2y=0; e2z=1; \n"
+    << "    gearratio=" << ratio << "; clearance=0; cstiff=1.0e6; cdiss=1.0e4; gearangle=20; frictionangle=3; \n"
+    << "with end;\n";
+  TZQMBSObject model;
+  ASSERT_TRUE(OpenText(model, "Gears", s.str()));
+  TJoint* pinion = Joint(model, "PinionPivot");
+  TJoint* wheel = Joint(model, "WheelPivot");
+  ASSERT_TRUE(pinion && wheel);
+  EXPECT_EQ(model.GetNConstraints(), 1);
+  Fix(model, pinion);
+  for (double deg : {10.0, 20.0, -15.0}) {
+    SCOPED_TRACE(deg);
+    pinion->SetCoordinate(0, deg * kDeg);
+    ASSERT_TRUE(model.ComputeConstraints(true));
+    EXPECT_EQ(model.ObjectNDOF, 1);
+    EXPECT_NEAR(pinion->GetCoordinate(0), deg * kDeg, 1e-12);
+    EXPECT_NEAR(wheel->GetCoordinate(0), -deg * kDeg * ratio, 1e-9);
   }
 }
