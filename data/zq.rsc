@@ -1224,3 +1224,13 @@ $ The identifier service window and the identifier control editor.
 1754=Points of the curve
 2136=driven by an identifier control
 20400=(not set)
+
+$ The inspector's force switches, result files and initial constraints.
+842=The force acts (click to switch it on or off)
+843=The force is stiff (click to make it stiff or non-stiff)
+402=Delete every result file of the list?
+403=Delete the result file %s?
+429=The result file %s is older than the model. Replay it all the same?
+430=Cannot set the date of the file %s.
+431=Cannot delete the file %s.
+18=The lower limit of the interval is above the upper one.

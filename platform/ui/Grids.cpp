@@ -80,7 +80,9 @@ class TGridDelegate : public QStyledItemDelegate {
       if (option.state & QStyle::State_HasFocus) state.Include(gdFocused);
       if (index.row() < fGrid->FixedRows() || index.column() < fGrid->FixedCols()) state.Include(gdFixed);
       QRect r = option.rect;
+      fGrid->fDrawCanvas = &canvas;
       fGrid->OnDrawCell(fGrid, index.column(), index.row(), {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, state);
+      fGrid->fDrawCanvas = nullptr;
     }
   }
   bool eventFilter(QObject* object, QEvent* event) override {
@@ -329,6 +331,7 @@ void TStringGrid::MouseToCell(int X, int Y, int& ACol, int& ARow) const {
 }
 
 TCanvas& TStringGrid::Canvas() {
+  if (fDrawCanvas) return *fDrawCanvas;
   if (!fCanvas) fCanvas = std::make_unique<TCanvas>(Table());
   return *fCanvas;
 }

@@ -79,7 +79,8 @@ class TStringGrid : public TWinControl {
 
   TRect CellRect(int ACol, int ARow) const;
   void MouseToCell(int X, int Y, int& ACol, int& ARow) const;
-  // The canvas that measures with the grid's font.
+  // The canvas that measures with the grid's font; while OnDrawCell runs,
+  // the canvas that paints the cells (rectangles in its coordinates).
   TCanvas& Canvas();
 
   TSelectCellEvent OnSelectCell;
@@ -107,6 +108,7 @@ class TStringGrid : public TWinControl {
   friend class TGridSelectionModel;
   friend class TGridDelegate;
   std::unique_ptr<TCanvas> fCanvas;
+  TCanvas* fDrawCanvas = nullptr;
   std::vector<std::vector<TObject*>> fObjects;
 };
 

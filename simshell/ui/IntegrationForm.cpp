@@ -17,6 +17,7 @@
 #include "simshell/RunStart.h"
 #include "simshell/ShellRedraw.h"
 #include "simshell/ui/DisableFrcListForm.h"
+#include "simshell/ui/ForceToolsPage.h"
 #include "simshell/ui/IdentControlPage.h"
 #include "simshell/ui/IdentServiceForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
@@ -124,6 +125,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tsAutoVars = page("tsAutoVars", "Переменные объекта");
   tsFiles = page("tsFiles", "XVA");
   tsInformation = page("tsInformation", "Информация");
+  tsPrepare = page("tsPrepare", "Инструменты");
 
   // The solver settings panel.
   PanelData = Make<ui::TPanel>(this, tsSolver, "PanelData");
@@ -168,9 +170,16 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   edXVAForRun = Make<ui::TEdit>(this, tsFiles, "edXVAForRun");
   edXVAForRun->SetBounds(8, 88, 300, 22);
   edXVAForRun->SetReadOnly(true);
-  chkInformDisabled = Make<ui::TCheckBox>(this, tsFiles, "chkInformDisabled");
-  chkInformDisabled->SetCaption("Показывать выключенные силы");
-  chkInformDisabled->SetBounds(8, 116, 300, 20);
+  // The force test and the force switches.
+  ForceToolsPage = new TForceToolsPage(this);
+  ForceToolsPage->SetParent(tsPrepare);
+  ForceToolsPage->SetAlign(ui::alClient);
+  ForceToolsPage->OnRunTest = [this](TObject* s) { ActionStartIntegrationExecute(s); };
+  chkInformDisabled = Make<ui::TCheckBox>(this, ForceToolsPage->PanelInform, "chkInformDisabled");
+  chkInformDisabled->SetCaption("Информировать о выключенных силах ");
+  chkInformDisabled->SetHint("Перед началом моделирования будет показан список выключенных сил");
+  chkInformDisabled->ShowHint = true;
+  chkInformDisabled->SetBounds(4, 3, 400, 20);
   chkXVA->OnClick = [this](TObject*) {
     if (fFilling) return;
     sim::SaveXVA = chkXVA->Checked();
@@ -236,6 +245,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   edXVAForRun->SetCaption(XVAName);
   edXVA->SetEnabled(sim::SaveXVA);
   chkInformDisabled->SetChecked(InformDisabledForces);
+  ForceToolsPage->FillForceLists(tsPrepare);
   WriteSolverPanel();
   SetBounds(sim::InspectorPlacement.Left, sim::InspectorPlacement.Top, 489, 549 + 34);
   fFilling = false;
@@ -247,6 +257,8 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     if (state.Model && state.Model == sim::SimulationModelObject) {
       if (state.IntegratorPage >= 0 && state.IntegratorPage < pcIntegrator->PageCount())
         pcIntegrator->SetActivePageIndex(state.IntegratorPage);
+      if (state.ToolsPage >= 0 && state.ToolsPage < ForceToolsPage->pcTools->PageCount())
+        ForceToolsPage->pcTools->SetActivePageIndex(state.ToolsPage);
       if (state.IdentDataPage >= 0 && state.IdentDataPage < pcIdentData->PageCount())
         pcIdentData->SetActivePageIndex(state.IdentDataPage);
       RestoreCoordinateEditor(*AutoCoordForm);
@@ -263,13 +275,17 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   // WM_USER 6: a force test has ended (its results go to the force pages);
   // other commands are ignored.
   ui::SetFormMessageHandler(*this, [this](int Code, intptr_t Param) {
-    if (Code == WM_USER && Param == cmdForceTestDone && OnForceTestDone) OnForceTestDone(this);
+    if (Code != WM_USER || Param != cmdForceTestDone) return;
+    ForceToolsPage->ShowForceTestResults();
+    if (OnForceTestDone) OnForceTestDone(this);
   });
   Panel1Resize();
 }
 
 TIntegrationForm::~TIntegrationForm() {
   if (IntegrationForm == this) IntegrationForm = nullptr;
+  // Freed without closing (its owner going): the registry forgets it.
+  UnregisterSimulationWindow(this);
   if (AutoCoordForm) AutoCoordForm->ReturnPanel();
 }
 
@@ -378,6 +394,8 @@ void TIntegrationForm::pcIntegratorChange(TObject*) {
   ui::TTabSheet* page = pcIntegrator->ActivePage();
   if (page == tsInformation) FillInformation();
   if (page == tsSolver) WriteSolverPanel();
+  if (page == tsPrepare) ForceToolsPage->FillForceLists(tsPrepare);
+  ForceToolsPage->tsForcesResize();
 }
 
 bool TIntegrationForm::DoKeyDown(uint16_t& Key, ui::TShiftState Shift) {
@@ -479,6 +497,7 @@ void TIntegrationForm::DoClose(ui::TCloseAction& Action) {
   if (sim::MainObject) {
     sim::MainObject->InspectorState.IntegratorPage = pcIntegrator->ActivePageIndex();
     sim::MainObject->InspectorState.IdentDataPage = pcIdentData->ActivePageIndex();
+    sim::MainObject->InspectorState.ToolsPage = ForceToolsPage->pcTools->ActivePageIndex();
   }
   if (IdentServiceForm) IdentServiceForm->SaveState();
   if (IntegrationForm == this) IntegrationForm = nullptr;

@@ -24,6 +24,7 @@ namespace zq::simshell {
 
 class TIdentServiceForm;
 class TIdentControlPage;
+class TForceToolsPage;
 
 // The window message of the run commands and its parameters.
 inline constexpr int WM_USER = 1024;
@@ -55,6 +56,10 @@ class TIntegrationForm : public ui::TForm {
   void RefreshIdentifiers();
   ui::TTabSheet* tsFiles;
   ui::TTabSheet* tsInformation;
+  // "Инструменты": the force test and the force switches; shown while the
+  // model has listed forces.
+  ui::TTabSheet* tsPrepare = nullptr;
+  TForceToolsPage* ForceToolsPage = nullptr;
 
   // -- the solver settings panel
   ui::TPanel* PanelData;

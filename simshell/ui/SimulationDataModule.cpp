@@ -10,6 +10,7 @@
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "simshell/IdentChanges.h"
 #include "simshell/StandardVarEvents.h"
+#include "simshell/ui/ForceToolsPage.h"
 #include "simshell/ui/IdentifierFrame.h"
 #include "simshell/ui/SimulationForm.h"
 #include "views/AnimationWindow.h"
@@ -31,6 +32,7 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   SetName("dmSimulation");
   ImageList = new ui::TImageList(this, 16, 16);
   ImageList->SetName("ImageList");
+  AddForceGridImages(*ImageList);
   TimerClusterClient = new ui::TTimer(this);
   TimerClusterClient->SetName("TimerClusterClient");
   TimerClusterClient->SetEnabled(false);

@@ -1,0 +1,335 @@
+// The inspector's force pages over the crank-slider with a spring: the test
+// list and its force test, the grid's switches with their namesakes, the
+// popup menu's rules and the run that follows a switched-off spring.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "base/LocalisedStrings.h"
+#include "graphics/GraphicObject.h"
+#include "model/object/ZQMBSObject.h"
+#include "platform/rtl/Strings.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "simshell/ConfigText.h"
+#include "simshell/IdentChanges.h"
+#include "simshell/RunStart.h"
+#include "simshell/ui/ForceToolsPage.h"
+#include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/SimulationForm.h"
+
+using namespace zq;
+using namespace zq::simshell;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SampleText(const char* Sample) {
+  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / Sample / "input.dat");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The spring model's text without its spring.
+std::string WithoutSpring(std::string s) {
+  const size_t from = s.find("with bfrc;"), to = s.find("with end;");
+  return s.erase(from, to - from);
+}
+
+class CrankSliderSpring : public ::testing::Test {
+ protected:
+  void Open(const std::string& Text, const char* Name = "CrankSliderSpringModel") {
+    graphics::InstallModelGraphicObjects();
+    sim::InstallModelRunPasses();
+    Dir = fs::temp_directory_path() / ("zq-forcepages-" + std::to_string(::getpid())) / Name;
+    fs::create_directories(Dir);
+    std::ofstream(Dir / "input.dat") << Text;
+    std::string error;
+    ASSERT_TRUE(sim::BatchRunHooks.OpenModel(Dir.string(), error)) << error;
+    sim::ModelFolder = Dir.string();
+    sim::MainObject->ModelPath = Dir.string();
+    sim::IntegrationMethod = 5;
+    sim::ErrorTolerance = 1e-6;
+    sim::OutputStep = 0.01;
+    sim::Tout = 0.2;
+    sim::UseJacobians = false;
+    sim::SaveXVA = false;
+    sim::UseAutoVars = false;
+    InformDisabledForces = false;
+    Model = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
+  }
+  void SetUp() override {
+    OldFolder = sim::ModelFolder;
+    if (!dmSimulation) new TdmSimulation(nullptr);
+    Open(SampleText("CrankSliderSpringModel"));
+  }
+  void Close() {
+    delete Form;
+    Form = nullptr;
+    if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+  }
+  void TearDown() override {
+    TIntegrationForm::PostCommand = nullptr;
+    IdentChangeServices().ChooseItems = Choose;
+    Close();
+    fs::remove_all(Dir.parent_path());
+    sim::ModelFolder = OldFolder;
+    InformDisabledForces = true;
+  }
+  std::string OldFolder;
+  TIntegrationForm& Inspector() {
+    if (!Form) Form = new TIntegrationForm(nullptr);
+    return *Form;
+  }
+  TForceToolsPage& Page() { return *Inspector().ForceToolsPage; }
+  // The coordinates and velocities after a run of 0.2 s.
+  // The coordinates and velocities at the last output point of a run of
+  // 0.2 s (the run puts the initial state back at its end).
+  std::vector<double> RunState() {
+    std::vector<double> state;
+    const auto saved = sim::IntegrationFunctions;
+    sim::IntegrationFunctions.SetCurrSimParams = [&] {
+      state.clear();
+      sim::TSimSubsystem* ss = sim::GetSimSubsystem(1);
+      for (int r = 1; r <= 2; ++r)
+        for (int k = 1; k <= ss->SizeCount(); ++k) state.push_back(ss->xss[r][k]);
+    };
+    EXPECT_EQ(sim::IntegrateModel(0), 0);
+    sim::IntegrationFunctions = saved;
+    EXPECT_FALSE(state.empty());
+    return state;
+  }
+  fs::path Dir;
+  model::TZQMBSObject* Model = nullptr;
+  TIntegrationForm* Form = nullptr;
+  decltype(IdentChangeServices().ChooseItems) Choose = IdentChangeServices().ChooseItems;
+};
+
+}  // namespace
+
+TEST_F(CrankSliderSpring, TheListsHoldAHeadingAndTheSpring) {
+  TForceToolsPage& p = Page();
+  ASSERT_EQ(p.ForceList->Count(), 1);
+  // Forces are named by their full names in the model.
+  const std::string spring = Model->Name() + ".Spring";
+  EXPECT_EQ((*p.ForceList)[0], spring);
+  ASSERT_EQ(p.lvForceTest->ItemCount(), 2);
+  EXPECT_EQ(p.lvForceTest->Items(0)->Caption(), base::LocalisedStrings(260) + ": " + AnsiUpperCase(Model->Name()));
+  EXPECT_EQ(p.lvForceTest->Items(1)->Caption(), spring);
+  ASSERT_EQ(p.lvForceTest->ColumnCount(), 4);
+  EXPECT_EQ(p.lvForceTest->Columns(1).Caption, "Fx");
+  EXPECT_EQ(p.lvForceTest->Columns(3).Width, 80);
+  EXPECT_EQ(p.sgForceOptions->RowCount(), 2);
+  EXPECT_EQ(p.sgForceOptions->Cells(0, 0), base::LocalisedStrings(475));
+  EXPECT_EQ(p.sgForceOptions->Cells(0, 1), spring);
+  EXPECT_TRUE(Inspector().tsPrepare->TabVisible());
+  EXPECT_TRUE(p.tsTest->TabVisible());
+  EXPECT_TRUE(p.tsForces->TabVisible());
+  EXPECT_EQ(Inspector().tsPrepare->Caption(), "Инструменты");
+  // The warning switch sits on the forces page and writes its setting.
+  EXPECT_EQ(Inspector().chkInformDisabled->Parent(), p.PanelInform);
+  Inspector().chkInformDisabled->SetChecked(true);
+  EXPECT_TRUE(InformDisabledForces);
+}
+
+TEST_F(CrankSliderSpring, AModelWithoutForcesHidesTheTools) {
+  Close();
+  Open(WithoutSpring(SampleText("CrankSliderSpringModel")), "CrankSliderBare");
+  EXPECT_EQ(Page().ForceList->Count(), 0);
+  EXPECT_EQ(Page().lvForceTest->ItemCount(), 1);  // the heading stays
+  EXPECT_FALSE(Inspector().tsPrepare->TabVisible());
+  EXPECT_FALSE(Page().tsTest->TabVisible());
+  EXPECT_FALSE(Page().tsForces->TabVisible());
+}
+
+// The force test posts 5 to the simulation window, which computes the forces
+// and answers 6: the spring's row shows its force on the slider. The slider
+// stands at x0 = 0.300740075854 from the guide's origin, the spring (k = 100,
+// rest length 0.3) pulls it back along -x with k (x0 - s0) = 0.0740075854.
+TEST_F(CrankSliderSpring, TheForceTestFillsTheSpringsRow) {
+  TIntegrationForm::PostCommand = nullptr;
+  auto* sf = new TSimulationForm(nullptr);
+  TIntegrationForm* f = ShowIntegrationForm(sf);
+  ASSERT_NE(f, nullptr);
+  f->ForceToolsPage->btnRunTest->Click();
+  ui::testing::Settle();
+  ui::TListItem* row = f->ForceToolsPage->lvForceTest->Items(1);
+  ASSERT_EQ(row->SubItems().Count(), 3);
+  EXPECT_EQ(row->SubItems()[0], "-0.07401");
+  EXPECT_EQ(row->SubItems()[1], "0");
+  EXPECT_EQ(row->SubItems()[2], "0");
+  EXPECT_EQ(f->ForceToolsPage->lvForceTest->Items(0)->SubItems().Count(), 0);
+  // A second test replaces the values instead of adding more.
+  f->ForceToolsPage->ShowForceTestResults();
+  EXPECT_EQ(row->SubItems().Count(), 3);
+  // The copy to the clipboard: the captions, then the rows.
+  f->ForceToolsPage->miCopyTestToClipboardClick();
+  const std::string text = ui::Clipboard().AsText();
+  EXPECT_NE(text.find("Сила  Fx  Fy  Fz  "), std::string::npos) << text;
+  EXPECT_NE(text.find(".Spring   -0.07401   0   0"), std::string::npos) << text;
+  EXPECT_FALSE(f->ForceToolsPage->miCopyTestToWord->Visible());
+  delete sf;
+}
+
+// Switched off in the grid, the spring exerts nothing in the next run: the
+// run ends where a run of the model without the spring ends. The
+// configuration text keeps the switch.
+TEST_F(CrankSliderSpring, ASpringSwitchedOffInTheGridLeavesTheRunAsWithoutIt) {
+  TForceToolsPage& p = Page();
+  sim::TSimForce* spring = p.Force(0);
+  ASSERT_NE(spring, nullptr);
+  ASSERT_TRUE(spring->Enabled());
+  p.ToggleCell(1, 1);
+  EXPECT_FALSE(spring->Enabled());
+  EXPECT_TRUE(spring->Stiff());
+  const std::string icf = IcfText((Dir / "last.icf").string(), icfAll);
+  EXPECT_NE(icf.find("with forces;"), std::string::npos);
+  EXPECT_NE(icf.find("unenable=" + Model->Name() + ".Spring;"), std::string::npos) << icf;
+  const std::vector<double> switchedOff = RunState();
+  Close();
+  Open(WithoutSpring(SampleText("CrankSliderSpringModel")), "CrankSliderBare");
+  const std::vector<double> without = RunState();
+  ASSERT_EQ(switchedOff.size(), without.size());
+  for (size_t i = 0; i < without.size(); ++i) EXPECT_NEAR(switchedOff[i], without[i], 1e-12) << i;
+  // And the spring on makes a difference (the run is not trivially equal).
+  Close();
+  Open(SampleText("CrankSliderSpringModel"));
+  const std::vector<double> with = RunState();
+  double most = 0;
+  for (size_t i = 0; i < with.size(); ++i) most = std::max(most, std::fabs(with[i] - without[i]));
+  EXPECT_GT(most, 1e-6);
+}
+
+// Clicks and Enter: only columns 1 and 2 of data rows act; the headings and
+// the names do nothing.
+TEST_F(CrankSliderSpring, OnlyTheSwitchCellsToggle) {
+  TForceToolsPage& p = Page();
+  sim::TSimForce* spring = p.Force(0);
+  struct TCase {
+    int Col, Row;
+    bool Enabled, Stiff;
+  } cases[] = {{0, 1, true, true}, {1, 0, true, true}, {2, 0, true, true}, {2, 1, true, false},
+               {2, 1, true, true}, {1, 1, false, true}, {1, 1, true, true}};
+  for (const TCase& c : cases) {
+    p.ToggleCell(c.Col, c.Row);
+    EXPECT_EQ(spring->Enabled(), c.Enabled) << c.Col << "," << c.Row;
+    EXPECT_EQ(spring->Stiff(), c.Stiff) << c.Col << "," << c.Row;
+  }
+  // Enter acts as a click on the current cell.
+  ui::testing::ShowAndActivate(Inspector());
+  Inspector().pcIntegrator->SelectByUser(Inspector().tsPrepare->PageIndex());
+  p.pcTools->SetActivePageIndex(p.tsForces->PageIndex());
+  ui::testing::Settle();
+  p.sgForceOptions->FocusCell(2, 1);
+  ASSERT_EQ(p.sgForceOptions->Col(), 2);
+  uint16_t key = ui::VK_RETURN;
+  p.sgForceOptionsKeyDown(key);
+  EXPECT_FALSE(spring->Stiff());
+  // Another key does nothing (the heading row cannot be current: the
+  // table above covers it).
+  key = ui::VK_SPACE;
+  p.sgForceOptionsKeyDown(key);
+  EXPECT_FALSE(spring->Stiff());
+  // A right click does nothing; a left click on the cell's middle toggles.
+  const ui::TRect r = p.sgForceOptions->CellRect(2, 1);
+  p.sgForceOptionsMouseDown(ui::mbRight, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  EXPECT_FALSE(spring->Stiff());
+  p.sgForceOptionsMouseDown(ui::mbLeft, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  EXPECT_TRUE(spring->Stiff());
+}
+
+TEST_F(CrankSliderSpring, HintsNameTheCell) {
+  TForceToolsPage& p = Page();
+  struct TCase {
+    int Col, Row;
+    std::string Hint;
+  } cases[] = {{0, 1, Model->Name() + ".Spring"}, {1, 1, base::LocalisedStrings(842)}, {2, 0, base::LocalisedStrings(843)},
+               {0, 0, base::LocalisedStrings(475)}};
+  for (const TCase& c : cases) {
+    p.ShowCellHint(c.Col, c.Row);
+    EXPECT_EQ(p.sgForceOptions->Hint(), c.Hint);
+    EXPECT_EQ(p.GridCoordOldCol, c.Col);
+    EXPECT_EQ(p.GridCoordOldRow, c.Row);
+  }
+}
+
+// The popup's items by the counts of enabled and stiff forces, and what
+// each does.
+TEST_F(CrankSliderSpring, ThePopupFollowsTheSwitches) {
+  TForceToolsPage& p = Page();
+  sim::TSimForce* spring = p.Force(0);
+  auto enabledItems = [&] {
+    p.puFrcOptionsPopup();
+    return std::vector<bool>{p.miAllOn->Enabled(),    p.miAllOff->Enabled(),  p.miAllStiff->Enabled(),
+                             p.miAllUnStiff->Enabled(), p.miOffList->Enabled(), p.miUnStiffList->Enabled()};
+  };
+  EXPECT_EQ(enabledItems(), (std::vector<bool>{false, true, false, true, false, false}));
+  p.miAllOff->Click();
+  EXPECT_FALSE(spring->Enabled());
+  p.miAllUnStiff->Click();
+  EXPECT_FALSE(spring->Stiff());
+  EXPECT_EQ(enabledItems(), (std::vector<bool>{true, false, true, false, true, true}));
+  // The list of disabled forces: unticked at first; what is ticked is
+  // switched on. A cancelled list changes nothing.
+  std::vector<std::string> shown;
+  std::vector<bool> firstTicks;
+  bool accept = false;
+  IdentChangeServices().ChooseItems = [&](const std::string& Caption, const std::vector<std::string>& Items,
+                                          std::vector<bool>& Ticks) {
+    EXPECT_EQ(Caption, base::LocalisedStrings(844));
+    shown = Items;
+    firstTicks = Ticks;
+    Ticks.assign(Ticks.size(), true);
+    return accept;
+  };
+  p.miOffList->Click();
+  EXPECT_EQ(shown, std::vector<std::string>{Model->Name() + ".Spring"});
+  EXPECT_EQ(firstTicks, std::vector<bool>{false});
+  EXPECT_FALSE(spring->Enabled());
+  accept = true;
+  p.miOffList->Click();
+  EXPECT_TRUE(spring->Enabled());
+  p.miUnStiffList->Click();
+  EXPECT_TRUE(spring->Stiff());
+  p.miAllStiff->Click();
+  p.miAllOn->Click();
+  EXPECT_EQ(enabledItems(), (std::vector<bool>{false, true, false, true, false, false}));
+}
+
+// A force whose second body is missing shows as disabled (the getter, not
+// the stored flag).
+TEST_F(CrankSliderSpring, AForceWithoutItsSecondBodyShowsDisabled) {
+  TForceToolsPage& p = Page();
+  sim::TSimForce* spring = p.Force(0);
+  sim::TSimCustomBody* body = spring->SimBody2;
+  spring->SimBody2 = nullptr;
+  p.puFrcOptionsPopup();
+  EXPECT_TRUE(p.miAllOn->Enabled());
+  EXPECT_FALSE(p.miAllOff->Enabled());
+  spring->SimBody2 = body;
+}
+
+TEST_F(CrankSliderSpring, PicturesOfTheForcePages) {
+  TIntegrationForm& f = Inspector();
+  ui::testing::ShowAndActivate(f);
+  f.pcIntegrator->SelectByUser(f.tsPrepare->PageIndex());
+  Page().pcTools->SetActivePageIndex(Page().tsForces->PageIndex());
+  Page().ToggleCell(2, 1);
+  EXPECT_FALSE(ui::testing::RenderToPng(f, "inspector_force_grid").empty());
+  Page().pcTools->SetActivePageIndex(Page().tsTest->PageIndex());
+  Page().ShowForceTestResults();
+  EXPECT_FALSE(ui::testing::RenderToPng(f, "inspector_force_test").empty());
+}
