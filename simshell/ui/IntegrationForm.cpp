@@ -18,6 +18,7 @@
 #include "simshell/ShellRedraw.h"
 #include "simshell/ui/DisableFrcListForm.h"
 #include "simshell/ui/ForceToolsPage.h"
+#include "simshell/ui/InitialConstraintsPage.h"
 #include "simshell/ui/IdentControlPage.h"
 #include "simshell/ui/IdentServiceForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
@@ -201,6 +202,11 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   pcCoordinates->SetAlign(ui::alClient);
   tsCoordinates = pcCoordinates->AddPage("Координаты");
   tsCoordinates->SetName("tsCoordinates");
+  tsIntialConstraints = pcCoordinates->AddPage("Связи на начальные условия");
+  tsIntialConstraints->SetName("tsIntialConstraints");
+  InitialConstraintsPage = new TInitialConstraintsPage(this);
+  InitialConstraintsPage->SetParent(tsIntialConstraints);
+  InitialConstraintsPage->SetAlign(ui::alClient);
   linan::AnimationWindowsModeHook = [](bool On) { SetAnimationWindowsMode(On ? amShowCut : amGeneral); };
   AutoCoordForm = new linan::TAutoCoordForm(this);
   AutoCoordForm->PanelParent->SetParent(tsCoordinates);

@@ -25,6 +25,7 @@ namespace zq::simshell {
 class TIdentServiceForm;
 class TIdentControlPage;
 class TForceToolsPage;
+class TInitialConstraintsPage;
 
 // The window message of the run commands and its parameters.
 inline constexpr int WM_USER = 1024;
@@ -42,6 +43,9 @@ class TIntegrationForm : public ui::TForm {
   ui::TTabSheet* tsInitials;
   ui::TPageControl* pcCoordinates;
   ui::TTabSheet* tsCoordinates;
+  // "Связи на начальные условия": the initial constraints of the run.
+  ui::TTabSheet* tsIntialConstraints = nullptr;
+  TInitialConstraintsPage* InitialConstraintsPage = nullptr;
   linan::TAutoCoordForm* AutoCoordForm;
   ui::TTabSheet* tsAutoVars;
   // "Идентификаторы": the identifier list (the service window's panel) and
