@@ -19,6 +19,8 @@
 #include "simshell/ui/DisableFrcListForm.h"
 #include "simshell/ui/ForceToolsPage.h"
 #include "simshell/ui/InitialConstraintsPage.h"
+#include "simshell/ui/IdentifierFrame.h"
+#include "simshell/ui/XVAFilesPage.h"
 #include "simshell/ui/IdentControlPage.h"
 #include "simshell/ui/IdentServiceForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
@@ -160,17 +162,19 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   cbUseAutoVars->SetBounds(8, 8, 400, 20);
   cbUseAutoVars->OnClick = [this](TObject*) { sim::UseAutoVars = cbUseAutoVars->Checked(); };
 
-  chkXVA = Make<ui::TCheckBox>(this, tsFiles, "chkXVA");
-  chkXVA->SetCaption("Запись результатов");
-  chkXVA->SetBounds(8, 8, 300, 20);
-  edXVA = Make<ui::TEdit>(this, tsFiles, "edXVA");
-  edXVA->SetBounds(8, 34, 300, 22);
-  chkDoubleXVA = Make<ui::TCheckBox>(this, tsFiles, "chkDoubleXVA");
-  chkDoubleXVA->SetCaption("Двойная точность");
-  chkDoubleXVA->SetBounds(8, 62, 300, 20);
-  edXVAForRun = Make<ui::TEdit>(this, tsFiles, "edXVAForRun");
-  edXVAForRun->SetBounds(8, 88, 300, 22);
-  edXVAForRun->SetReadOnly(true);
+  // The result files.
+  XVAFilesPage = new TXVAFilesPage(this);
+  XVAFilesPage->SetParent(tsFiles);
+  XVAFilesPage->SetAlign(ui::alClient);
+  XVAFilesPage->Window = this;
+  XVAFilesPage->OnIdentifiersRead = [this](TObject*) {
+    if (IdentServiceForm && IdentServiceForm->IdentifierForm && IdentifierFrameServices.IdentifiersChanged)
+      IdentifierFrameServices.IdentifiersChanged(IdentServiceForm->IdentifierForm);
+  };
+  chkXVA = XVAFilesPage->chkXVA;
+  edXVA = XVAFilesPage->edXVA;
+  chkDoubleXVA = XVAFilesPage->chkDoubleXVA;
+  edXVAForRun = XVAFilesPage->edXVAForRun;
   // The force test and the force switches.
   ForceToolsPage = new TForceToolsPage(this);
   ForceToolsPage->SetParent(tsPrepare);
@@ -181,17 +185,6 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   chkInformDisabled->SetHint("Перед началом моделирования будет показан список выключенных сил");
   chkInformDisabled->ShowHint = true;
   chkInformDisabled->SetBounds(4, 3, 400, 20);
-  chkXVA->OnClick = [this](TObject*) {
-    if (fFilling) return;
-    sim::SaveXVA = chkXVA->Checked();
-    edXVA->SetEnabled(sim::SaveXVA);
-  };
-  edXVA->OnChange = [this](TObject*) {
-    if (!fFilling) sim::XVAName = edXVA->Caption();
-  };
-  chkDoubleXVA->OnClick = [this](TObject*) {
-    if (!fFilling) sim::DoubleXVA = chkDoubleXVA->Checked();
-  };
   chkInformDisabled->OnClick = [this](TObject*) {
     if (!fFilling) InformDisabledForces = chkInformDisabled->Checked();
   };
@@ -245,11 +238,8 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   // Creation: the settings, the window list, the result file, the place.
   cbUseAutoVars->SetChecked(sim::UseAutoVars);
   if (dmSimulation) dmSimulation->OnAddWindow(this);
-  chkXVA->SetChecked(sim::SaveXVA);
-  chkDoubleXVA->SetChecked(sim::DoubleXVA);
-  edXVA->SetCaption(sim::XVAName);
+  XVAFilesPage->ReadSettings();
   edXVAForRun->SetCaption(XVAName);
-  edXVA->SetEnabled(sim::SaveXVA);
   chkInformDisabled->SetChecked(InformDisabledForces);
   ForceToolsPage->FillForceLists(tsPrepare);
   WriteSolverPanel();
@@ -336,8 +326,7 @@ void TIntegrationForm::RefreshSolverSettings() { WriteSolverPanel(); }
 void TIntegrationForm::RefreshCFG() {
   fFilling = true;
   WriteSolverPanel();
-  chkXVA->SetChecked(sim::SaveXVA);
-  edXVA->SetEnabled(sim::SaveXVA);
+  XVAFilesPage->ReadSettings();
   chkInformDisabled->SetChecked(InformDisabledForces);
   fFilling = false;
   if (IdentControlPage) IdentControlPage->FillList();
@@ -370,6 +359,7 @@ void TIntegrationForm::EndFullRefresh() {
 
 void TIntegrationForm::ShowForm() {
   FullRefresh();
+  if (sim::SaveXVA) XVAFilesPage->FillList();
   Show();
   if (dmSimulation) dmSimulation->OnAddWindow(this);
   BringToFront();

@@ -26,6 +26,7 @@ class TIdentServiceForm;
 class TIdentControlPage;
 class TForceToolsPage;
 class TInitialConstraintsPage;
+class TXVAFilesPage;
 
 // The window message of the run commands and its parameters.
 inline constexpr int WM_USER = 1024;
@@ -58,7 +59,9 @@ class TIntegrationForm : public ui::TForm {
   TIdentControlPage* IdentControlPage = nullptr;
   // The identifier window refills the page of its tab.
   void RefreshIdentifiers();
+  // "XVA": the result files (the check boxes and edits below are its).
   ui::TTabSheet* tsFiles;
+  TXVAFilesPage* XVAFilesPage = nullptr;
   ui::TTabSheet* tsInformation;
   // "Инструменты": the force test and the force switches; shown while the
   // model has listed forces.

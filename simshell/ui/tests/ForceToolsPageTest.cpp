@@ -29,6 +29,7 @@
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/tests/SpringModelFixture.h"
 
 using namespace zq;
 using namespace zq::simshell;
@@ -36,91 +37,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SampleText(const char* Sample) {
-  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / Sample / "input.dat");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The spring model's text without its spring.
-std::string WithoutSpring(std::string s) {
-  const size_t from = s.find("with bfrc;"), to = s.find("with end;");
-  return s.erase(from, to - from);
-}
-
-class CrankSliderSpring : public ::testing::Test {
+class ForcePages : public zq::simshell::testing::CrankSliderSpring {
  protected:
-  void Open(const std::string& Text, const char* Name = "CrankSliderSpringModel") {
-    graphics::InstallModelGraphicObjects();
-    sim::InstallModelRunPasses();
-    Dir = fs::temp_directory_path() / ("zq-forcepages-" + std::to_string(::getpid())) / Name;
-    fs::create_directories(Dir);
-    std::ofstream(Dir / "input.dat") << Text;
-    std::string error;
-    ASSERT_TRUE(sim::BatchRunHooks.OpenModel(Dir.string(), error)) << error;
-    sim::ModelFolder = Dir.string();
-    sim::MainObject->ModelPath = Dir.string();
-    sim::IntegrationMethod = 5;
-    sim::ErrorTolerance = 1e-6;
-    sim::OutputStep = 0.01;
-    sim::Tout = 0.2;
-    sim::UseJacobians = false;
-    sim::SaveXVA = false;
-    sim::UseAutoVars = false;
-    InformDisabledForces = false;
-    Model = dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject);
-  }
-  void SetUp() override {
-    OldFolder = sim::ModelFolder;
-    if (!dmSimulation) new TdmSimulation(nullptr);
-    Open(SampleText("CrankSliderSpringModel"));
-  }
-  void Close() {
-    delete Form;
-    Form = nullptr;
-    if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
-  }
-  void TearDown() override {
-    TIntegrationForm::PostCommand = nullptr;
-    IdentChangeServices().ChooseItems = Choose;
-    Close();
-    fs::remove_all(Dir.parent_path());
-    sim::ModelFolder = OldFolder;
-    InformDisabledForces = true;
-  }
-  std::string OldFolder;
-  TIntegrationForm& Inspector() {
-    if (!Form) Form = new TIntegrationForm(nullptr);
-    return *Form;
-  }
   TForceToolsPage& Page() { return *Inspector().ForceToolsPage; }
-  // The coordinates and velocities after a run of 0.2 s.
-  // The coordinates and velocities at the last output point of a run of
-  // 0.2 s (the run puts the initial state back at its end).
-  std::vector<double> RunState() {
-    std::vector<double> state;
-    const auto saved = sim::IntegrationFunctions;
-    sim::IntegrationFunctions.SetCurrSimParams = [&] {
-      state.clear();
-      sim::TSimSubsystem* ss = sim::GetSimSubsystem(1);
-      for (int r = 1; r <= 2; ++r)
-        for (int k = 1; k <= ss->SizeCount(); ++k) state.push_back(ss->xss[r][k]);
-    };
-    EXPECT_EQ(sim::IntegrateModel(0), 0);
-    sim::IntegrationFunctions = saved;
-    EXPECT_FALSE(state.empty());
-    return state;
-  }
-  fs::path Dir;
-  model::TZQMBSObject* Model = nullptr;
-  TIntegrationForm* Form = nullptr;
-  decltype(IdentChangeServices().ChooseItems) Choose = IdentChangeServices().ChooseItems;
 };
 
 }  // namespace
 
-TEST_F(CrankSliderSpring, TheListsHoldAHeadingAndTheSpring) {
+using zq::simshell::testing::SampleText;
+using zq::simshell::testing::WithoutSpring;
+
+TEST_F(ForcePages, TheListsHoldAHeadingAndTheSpring) {
   TForceToolsPage& p = Page();
   ASSERT_EQ(p.ForceList->Count(), 1);
   // Forces are named by their full names in the model.
@@ -145,7 +72,7 @@ TEST_F(CrankSliderSpring, TheListsHoldAHeadingAndTheSpring) {
   EXPECT_TRUE(InformDisabledForces);
 }
 
-TEST_F(CrankSliderSpring, AModelWithoutForcesHidesTheTools) {
+TEST_F(ForcePages, AModelWithoutForcesHidesTheTools) {
   Close();
   Open(WithoutSpring(SampleText("CrankSliderSpringModel")), "CrankSliderBare");
   EXPECT_EQ(Page().ForceList->Count(), 0);
@@ -159,7 +86,7 @@ TEST_F(CrankSliderSpring, AModelWithoutForcesHidesTheTools) {
 // and answers 6: the spring's row shows its force on the slider. The slider
 // stands at x0 = 0.300740075854 from the guide's origin, the spring (k = 100,
 // rest length 0.3) pulls it back along -x with k (x0 - s0) = 0.0740075854.
-TEST_F(CrankSliderSpring, TheForceTestFillsTheSpringsRow) {
+TEST_F(ForcePages, TheForceTestFillsTheSpringsRow) {
   TIntegrationForm::PostCommand = nullptr;
   auto* sf = new TSimulationForm(nullptr);
   TIntegrationForm* f = ShowIntegrationForm(sf);
@@ -187,7 +114,7 @@ TEST_F(CrankSliderSpring, TheForceTestFillsTheSpringsRow) {
 // Switched off in the grid, the spring exerts nothing in the next run: the
 // run ends where a run of the model without the spring ends. The
 // configuration text keeps the switch.
-TEST_F(CrankSliderSpring, ASpringSwitchedOffInTheGridLeavesTheRunAsWithoutIt) {
+TEST_F(ForcePages, ASpringSwitchedOffInTheGridLeavesTheRunAsWithoutIt) {
   TForceToolsPage& p = Page();
   sim::TSimForce* spring = p.Force(0);
   ASSERT_NE(spring, nullptr);
@@ -215,7 +142,7 @@ TEST_F(CrankSliderSpring, ASpringSwitchedOffInTheGridLeavesTheRunAsWithoutIt) {
 
 // Clicks and Enter: only columns 1 and 2 of data rows act; the headings and
 // the names do nothing.
-TEST_F(CrankSliderSpring, OnlyTheSwitchCellsToggle) {
+TEST_F(ForcePages, OnlyTheSwitchCellsToggle) {
   TForceToolsPage& p = Page();
   sim::TSimForce* spring = p.Force(0);
   struct TCase {
@@ -251,7 +178,7 @@ TEST_F(CrankSliderSpring, OnlyTheSwitchCellsToggle) {
   EXPECT_TRUE(spring->Stiff());
 }
 
-TEST_F(CrankSliderSpring, HintsNameTheCell) {
+TEST_F(ForcePages, HintsNameTheCell) {
   TForceToolsPage& p = Page();
   struct TCase {
     int Col, Row;
@@ -268,7 +195,7 @@ TEST_F(CrankSliderSpring, HintsNameTheCell) {
 
 // The popup's items by the counts of enabled and stiff forces, and what
 // each does.
-TEST_F(CrankSliderSpring, ThePopupFollowsTheSwitches) {
+TEST_F(ForcePages, ThePopupFollowsTheSwitches) {
   TForceToolsPage& p = Page();
   sim::TSimForce* spring = p.Force(0);
   auto enabledItems = [&] {
@@ -311,7 +238,7 @@ TEST_F(CrankSliderSpring, ThePopupFollowsTheSwitches) {
 
 // A force whose second body is missing shows as disabled (the getter, not
 // the stored flag).
-TEST_F(CrankSliderSpring, AForceWithoutItsSecondBodyShowsDisabled) {
+TEST_F(ForcePages, AForceWithoutItsSecondBodyShowsDisabled) {
   TForceToolsPage& p = Page();
   sim::TSimForce* spring = p.Force(0);
   sim::TSimCustomBody* body = spring->SimBody2;
@@ -322,7 +249,7 @@ TEST_F(CrankSliderSpring, AForceWithoutItsSecondBodyShowsDisabled) {
   spring->SimBody2 = body;
 }
 
-TEST_F(CrankSliderSpring, PicturesOfTheForcePages) {
+TEST_F(ForcePages, PicturesOfTheForcePages) {
   TIntegrationForm& f = Inspector();
   ui::testing::ShowAndActivate(f);
   f.pcIntegrator->SelectByUser(f.tsPrepare->PageIndex());
