@@ -11,6 +11,7 @@
 #include "simshell/IdentChanges.h"
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/ForceToolsPage.h"
+#include "simshell/ui/VarListToolForms.h"
 #include "simshell/ui/IdentifierFrame.h"
 #include "simshell/ui/SimulationForm.h"
 #include "views/AnimationWindow.h"
@@ -41,6 +42,8 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   dmSimulation = this;
   // Plotted variables made from now on get the module's standard events.
   InstallStandardVarEvents();
+  // The variable-list windows get the group-parameter panel.
+  InstallVarListToolWindows();
   // Identifier windows hand their changes to the module; the choices of
   // identifiers and elements are made in the check-list window.
   IdentifierFrameServices.IdentifiersChanged = [](TObject* Sender) {
