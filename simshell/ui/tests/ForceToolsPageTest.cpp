@@ -260,3 +260,80 @@ TEST_F(ForcePages, PicturesOfTheForcePages) {
   Page().ShowForceTestResults();
   EXPECT_FALSE(ui::testing::RenderToPng(f, "inspector_force_test").empty());
 }
+
+// The spring model holding a copy of itself as an included sub-model: two
+// springs of the same name. Toggling one asks which namesakes follow (all
+// ticked at first); cancelling changes only the clicked one.
+TEST_F(ForcePages, NamesakesFollowWhenChosen) {
+  Close();
+  std::string outer = SampleText("CrankSliderSpringModel");
+  std::string inner = outer.substr(outer.find('\n') + 1);
+  inner.replace(inner.find("objectidentifier=ZQObject"), 25, "objectidentifier=copy");
+  outer.erase(outer.rfind("with end;"));
+  outer += "  with subs1; name=\"Copy\"; type=mbsincluded; \n"
+           "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+           "    ident=copy; \n"
+           "  with main;\n" +
+           inner + "with end;\n";
+  Open(outer, "CrankSliderTwice");
+  TForceToolsPage& p = Page();
+  ASSERT_EQ(p.ForceList->Count(), 2);
+  sim::TSimForce* first = p.Force(0);
+  sim::TSimForce* second = p.Force(1);
+  std::vector<std::vector<std::string>> asked;
+  bool accept = false;
+  IdentChangeServices().ChooseItems = [&](const std::string& Caption, const std::vector<std::string>& Items,
+                                          std::vector<bool>& Ticks) {
+    EXPECT_EQ(Caption, base::LocalisedStrings(844));
+    EXPECT_EQ(Ticks, std::vector<bool>(Items.size(), true));
+    asked.push_back(Items);
+    return accept;
+  };
+  p.ToggleCell(1, 1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].size(), 1u);
+  EXPECT_FALSE(first->Enabled());
+  EXPECT_TRUE(second->Enabled());
+  accept = true;
+  p.ToggleCell(2, 2);
+  EXPECT_FALSE(second->Stiff());
+  EXPECT_FALSE(first->Stiff());
+  p.ToggleCell(1, 1);
+  EXPECT_TRUE(first->Enabled());
+  EXPECT_TRUE(second->Enabled());
+}
+
+// A model without forces holding the spring model as an external
+// sub-model: the first subsystem keeps its heading row, the spring's row
+// follows the second heading and the force test lands on it.
+TEST_F(ForcePages, ASubsystemWithoutForcesKeepsItsHeading) {
+  Close();
+  std::string outer = SampleText("CrankSliderModel");
+  outer.erase(outer.rfind("with end;"));
+  outer += "  with subs1; name=\"Copy\"; type=mbsexternal; \n"
+           "    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n"
+           "    ident=copy; \n"
+           "    parent=Copy; \n"
+           "with end;\n";
+  const fs::path dir = fs::temp_directory_path() / ("zq-inspector-pages-" + std::to_string(::getpid())) / "Holder";
+  fs::create_directories(dir / "Copy");
+  std::string inner = SampleText("CrankSliderSpringModel");
+  inner.replace(inner.find("objectidentifier=ZQObject"), 25, "objectidentifier=copy");
+  std::ofstream(dir / "Copy" / "input.dat") << inner;
+  Open(outer, "Holder");
+  ASSERT_EQ(sim::SimSubsystemCount(), 2);
+  TForceToolsPage& p = Page();
+  ASSERT_EQ(p.ForceList->Count(), 1);
+  ASSERT_EQ(p.lvForceTest->ItemCount(), 3);
+  EXPECT_EQ(p.lvForceTest->Items(0)->Caption().rfind(base::LocalisedStrings(260) + ": ", 0), 0u);
+  EXPECT_EQ(p.lvForceTest->Items(1)->Caption().rfind(base::LocalisedStrings(269) + ": ", 0), 0u);
+  EXPECT_EQ(p.lvForceTest->Items(2)->Caption(), (*p.ForceList)[0]);
+  p.Force(0)->Force = numerics::TVector3(1.5, -2.25, 1e-5);
+  p.ShowForceTestResults();
+  EXPECT_EQ(p.lvForceTest->Items(1)->SubItems().Count(), 0);
+  ASSERT_EQ(p.lvForceTest->Items(2)->SubItems().Count(), 3);
+  EXPECT_EQ(p.lvForceTest->Items(2)->SubItems()[0], "1.5");
+  EXPECT_EQ(p.lvForceTest->Items(2)->SubItems()[1], "-2.25");
+  // General format, 4 significant digits, an exponent of at least 4 digits.
+  EXPECT_EQ(p.lvForceTest->Items(2)->SubItems()[2], "1E-0005");
+}
