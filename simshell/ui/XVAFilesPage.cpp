@@ -158,7 +158,11 @@ TXVAFilesPage::TXVAFilesPage(TComponent* Owner) : TPanel(Owner) {
   ListView1 = new TListView(this);
   ListView1->SetName("ListView1");
   ListView1->SetParent(gbXVARun);
-  ListView1->SetAlign(alClient);
+  // The list fills the group below its caption and above the panel.
+  gbXVARun->OnResize = [this](TObject*) {
+    ListView1->SetBounds(2, 18, gbXVARun->Width() - 4, gbXVARun->Height() - 18 - Panel2->Height() - 2);
+    Panel2Resize();
+  };
   ListView1->SetViewStyle(vsReport);
   ListView1->AddColumn("Имя файла", 300);
   ListView1->ReadOnly = true;
@@ -355,9 +359,14 @@ void TXVAFilesPage::miXVAClick(TMenuItem* Item) {
           confirm(Format(base::LocalisedStrings(403), {(fs::path(ModelFolder()) / selected->Caption()).string()})))
         DeleteRow(selected->Index());
       break;
-    case 3:
-      if (selected && IsOld(selected->Caption())) RefreshDate(selected->Index());
+    case 3: {
+      // Only a file strictly older than the model.
+      fs::file_time_type file, model;
+      if (selected && FileTime(fs::path(ModelFolder()) / selected->Caption(), file) &&
+          FileTime(fs::path(ModelFolder()) / "input.dat", model) && file < model)
+        RefreshDate(selected->Index());
       break;
+    }
     default: break;
   }
 }

@@ -179,6 +179,14 @@ TEST_F(ResultFiles, RefreshingTheDateKeepsTheContent) {
   Select(0);
   Page().N4->Click();
   EXPECT_EQ(fs::last_write_time(Dir / "new.xva"), newTime);
+  // As old as the model: listed as old, but not older, so left alone.
+  File("same.xva", 0);
+  Page().FillList();
+  ASSERT_EQ(Rows()[2], "same.xva:1");
+  Select(2);
+  Page().N4->Click();
+  EXPECT_EQ(fs::last_write_time(Dir / "same.xva"), Model0);
+  EXPECT_EQ(Rows()[2], "same.xva:1");
   Select(1);
   Page().N4->Click();
   EXPECT_EQ(Rows()[1], "old.xva:0");
