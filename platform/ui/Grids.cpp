@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -120,6 +122,9 @@ TStringGrid::TStringGrid(TComponent* Owner) : TWinControl(Owner, new QTableWidge
                        });
                      }
                    });
+  WatchWidget(t->viewport());
+  // Moves without a button pressed reach OnMouseMove too (hints by cell).
+  t->viewport()->setMouseTracking(true);
   fByCode = true;
   t->setColumnCount(5);
   t->setRowCount(5);
@@ -328,6 +333,73 @@ void TStringGrid::MouseToCell(int X, int Y, int& ACol, int& ARow) const {
   QModelIndex i = Table()->indexAt(p);
   ACol = i.isValid() ? i.column() : -1;
   ARow = i.isValid() ? i.row() : -1;
+}
+
+void TStringGrid::AcceptCellDrops(bool Value) {
+  AcceptDrops(Value);
+  Table()->viewport()->setAcceptDrops(Value);
+}
+
+bool TStringGrid::WidgetEvent(QObject* Watched, QEvent* Event) {
+  QWidget* viewport = Table()->viewport();
+  if (Watched != viewport) return TWinControl::WidgetEvent(Watched, Event);
+  const QPoint offset = viewport->mapTo(Table(), QPoint(0, 0));
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* me = static_cast<QMouseEvent*>(Event);
+      const TMouseButton b =
+          me->button() == Qt::RightButton ? mbRight : me->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
+      const TShiftState st = ShiftFromQt(me->modifiers(), me->buttons() | me->button());
+      const QPoint p = me->position().toPoint() + offset;
+      if (Event->type() == QEvent::MouseButtonPress) {
+        if (OnMouseDown) OnMouseDown(this, b, st, p.x(), p.y());
+      } else if (OnMouseUp) {
+        OnMouseUp(this, b, st, p.x(), p.y());
+      }
+      break;
+    }
+    case QEvent::MouseButtonDblClick:
+      if (OnDblClick) OnDblClick(this);
+      break;
+    case QEvent::MouseMove:
+      if (OnMouseMove) {
+        auto* me = static_cast<QMouseEvent*>(Event);
+        const QPoint p = me->position().toPoint() + offset;
+        OnMouseMove(this, ShiftFromQt(me->modifiers(), me->buttons()), p.x(), p.y());
+      }
+      break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      if (!OnDragOver) break;
+      auto* de = static_cast<QDragMoveEvent*>(Event);
+      TDragObject* obj = CurrentDragObject(de->mimeData());
+      bool accept = false;
+      if (obj) {
+        const QPoint p = de->position().toPoint() + offset;
+        accept = true;
+        OnDragOver(this, obj, p.x(), p.y(), accept);
+      }
+      if (accept)
+        de->acceptProposedAction();
+      else
+        de->ignore();
+      return true;
+    }
+    case QEvent::Drop: {
+      if (!OnDragDrop) break;
+      auto* de = static_cast<QDropEvent*>(Event);
+      if (TDragObject* obj = CurrentDragObject(de->mimeData())) {
+        const QPoint p = de->position().toPoint() + offset;
+        OnDragDrop(this, obj, p.x(), p.y());
+        de->acceptProposedAction();
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  return false;
 }
 
 TCanvas& TStringGrid::Canvas() {

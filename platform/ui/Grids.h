@@ -87,6 +87,12 @@ class TStringGrid : public TWinControl {
   TSetEditEvent OnSetEditText;
   TDrawCellEvent OnDrawCell;
 
+  // Drops on the cells reach OnDragOver / OnDragDrop.
+  void AcceptCellDrops(bool Value);
+  // The mouse, double clicks and drops over the cells reach the grid's
+  // handlers, in the grid's coordinates.
+  bool WidgetEvent(QObject* Watched, QEvent* Event) override;
+
   // Whether the cell may be selected (default: OnSelectCell).
   virtual bool SelectCell(int ACol, int ARow);
   // The in-place editor's text changed (default: stores it, OnSetEditText).

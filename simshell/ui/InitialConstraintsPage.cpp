@@ -70,6 +70,7 @@ TInitialConstraintsPage::TInitialConstraintsPage(TComponent* Owner) : TPanel(Own
   sgConstraints->HelpContext = 5052;
   sgConstraints->SetCells(0, 0, base::LocalisedStrings(406) + "/" + base::LocalisedStrings(407));
   sgConstraints->SetCells(1, 0, base::LocalisedStrings(335));
+  sgConstraints->AcceptCellDrops(true);
   sgConstraints->OnDragOver = [this](TObject*, TObject* Source, int X, int Y, bool& Accept) {
     sgConstraintsDragOver(Source, X, Y, Accept);
   };
