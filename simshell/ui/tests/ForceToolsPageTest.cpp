@@ -3,6 +3,10 @@
 // popup menu's rules and the run that follows a switched-off spring.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTableWidget>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +180,15 @@ TEST_F(ForcePages, OnlyTheSwitchCellsToggle) {
   EXPECT_FALSE(spring->Stiff());
   p.sgForceOptionsMouseDown(ui::mbLeft, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   EXPECT_TRUE(spring->Stiff());
+  // The mouse itself, pressed over the cell of the enabled column.
+  QWidget* viewport = p.sgForceOptions->Table()->viewport();
+  const ui::TRect cell = p.sgForceOptions->CellRect(1, 1);
+  const QPoint at =
+      viewport->mapFrom(p.sgForceOptions->Table(), QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
+  QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(viewport, &press);
+  EXPECT_FALSE(spring->Enabled());
 }
 
 TEST_F(ForcePages, HintsNameTheCell) {
