@@ -29,6 +29,8 @@
 #include "simshell/ConfigText.h"
 #include "simshell/IdentChanges.h"
 #include "simshell/RunStart.h"
+#include "sim/core/forces/SimExternalForces.h"
+#include "sim/core/joints/SimCutGearing.h"
 #include "simshell/ui/ForceToolsPage.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationDataModule.h"
@@ -349,4 +351,37 @@ TEST_F(ForcePages, ASubsystemWithoutForcesKeepsItsHeading) {
   EXPECT_EQ(p.lvForceTest->Items(2)->SubItems()[1], "-2.25");
   // General format, 4 significant digits, an exponent of at least 4 digits.
   EXPECT_EQ(p.lvForceTest->Items(2)->SubItems()[2], "1E-0005");
+}
+
+// Gear pairs of cut joints and external joint forces never enter the
+// lists; the other simulation forces do.
+TEST_F(ForcePages, GearPairsAndExternalJointForcesAreLeftOut) {
+  sim::TSimCutGearing gear;
+  sim::TSimCutRack rack;
+  sim::TSimExternalJointFrc jointForce;
+  sim::TSimExternalGeneralFrc general;
+  TStringList notAForce;
+  struct TCase {
+    const TObject* Element;
+    bool Listed;
+  } cases[] = {{&gear, false}, {&jointForce, false}, {&rack, true}, {&general, true}, {&notAForce, false}};
+  for (const TCase& c : cases) EXPECT_EQ(IsListedForce(c.Element), c.Listed) << c.Element->ClassName();
+
+  // In the subsystem's force lists they take no row.
+  sim::TSimSubsystem* ss = sim::GetSimSubsystem(1);
+  numerics::TOOList* list = nullptr;
+  for (numerics::TOOList* l : ss->SimForceList)
+    if (l && !list) list = l;
+  ASSERT_NE(list, nullptr);
+  auto* extraGear = new sim::TSimCutGearing;
+  auto* extraJoint = new sim::TSimExternalJointFrc;
+  list->Add(extraGear);
+  list->Add(extraJoint);
+  Page().FillForceLists(Inspector().tsPrepare);
+  EXPECT_EQ(Page().ForceList->Count(), 1);
+  EXPECT_EQ(Page().lvForceTest->ItemCount(), 2);
+  EXPECT_EQ(Page().sgForceOptions->RowCount(), 2);
+  list->Delete(list->IndexOf(extraJoint));
+  list->Delete(list->IndexOf(extraGear));
+  Page().FillForceLists(Inspector().tsPrepare);
 }
