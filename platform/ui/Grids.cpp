@@ -4,8 +4,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -344,62 +342,8 @@ bool TStringGrid::WidgetEvent(QObject* Watched, QEvent* Event) {
   QWidget* viewport = Table()->viewport();
   if (Watched != viewport) return TWinControl::WidgetEvent(Watched, Event);
   const QPoint offset = viewport->mapTo(Table(), QPoint(0, 0));
-  switch (Event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease: {
-      auto* me = static_cast<QMouseEvent*>(Event);
-      const TMouseButton b =
-          me->button() == Qt::RightButton ? mbRight : me->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
-      const TShiftState st = ShiftFromQt(me->modifiers(), me->buttons() | me->button());
-      const QPoint p = me->position().toPoint() + offset;
-      if (Event->type() == QEvent::MouseButtonPress) {
-        if (OnMouseDown) OnMouseDown(this, b, st, p.x(), p.y());
-      } else if (OnMouseUp) {
-        OnMouseUp(this, b, st, p.x(), p.y());
-      }
-      break;
-    }
-    case QEvent::MouseButtonDblClick:
-      if (OnDblClick) OnDblClick(this);
-      break;
-    case QEvent::MouseMove:
-      if (OnMouseMove) {
-        auto* me = static_cast<QMouseEvent*>(Event);
-        const QPoint p = me->position().toPoint() + offset;
-        OnMouseMove(this, ShiftFromQt(me->modifiers(), me->buttons()), p.x(), p.y());
-      }
-      break;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      if (!OnDragOver) break;
-      auto* de = static_cast<QDragMoveEvent*>(Event);
-      TDragObject* obj = CurrentDragObject(de->mimeData());
-      bool accept = false;
-      if (obj) {
-        const QPoint p = de->position().toPoint() + offset;
-        accept = true;
-        OnDragOver(this, obj, p.x(), p.y(), accept);
-      }
-      if (accept)
-        de->acceptProposedAction();
-      else
-        de->ignore();
-      return true;
-    }
-    case QEvent::Drop: {
-      if (!OnDragDrop) break;
-      auto* de = static_cast<QDropEvent*>(Event);
-      if (TDragObject* obj = CurrentDragObject(de->mimeData())) {
-        const QPoint p = de->position().toPoint() + offset;
-        OnDragDrop(this, obj, p.x(), p.y());
-        de->acceptProposedAction();
-      }
-      return true;
-    }
-    default:
-      break;
-  }
-  return false;
+  bool consumed = false;
+  return PointerEvent(*this, Event, offset.x(), offset.y(), consumed) && consumed;
 }
 
 TCanvas& TStringGrid::Canvas() {
