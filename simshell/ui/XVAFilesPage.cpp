@@ -1,5 +1,6 @@
 #include "simshell/ui/XVAFilesPage.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -252,7 +253,9 @@ void TXVAFilesPage::btnStartXVAClick() {
     if (base::ShowProgramMessage(Format(base::LocalisedStrings(429), {f}), base::mtConfirmation,
                                  {base::mbYes, base::mbNo}, 0, false) != platform::mrYes)
       return;
-  // 2.
+  // 2. The window out of the way while the replay shows the model.
+  const bool shown = Window && Window->Visible();
+  if (shown) Window->Widget()->showMinimized();
   if (Window) Window->SetEnabled(false);
   // 3. The state of the model.
   const std::string tmpXv = (folder / "tmp.xv").string(), tmpXvp = (folder / "tmp.xvp").string();
@@ -288,6 +291,7 @@ void TXVAFilesPage::btnStartXVAClick() {
   }
   // 8.
   if (Window) Window->SetEnabled(true);
+  if (shown) Window->Widget()->showNormal();
   if (sim::MainObject) sim::MainObject->SetMOTime(0);
 }
 

@@ -4,6 +4,8 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -233,9 +235,13 @@ TEST_F(ResultFiles, TheReplayLeavesTheModelAsItWas) {
 
   std::vector<double> during;
   int records = 0;
+  bool enabledDuring = true, minimisedDuring = false;
+  ui::testing::ShowAndActivate(Inspector());
   OnXVAReplayRecord = [&] {
     during.push_back(Ident("s0"));
     ++records;
+    enabledDuring = Inspector().Enabled();
+    minimisedDuring = Inspector().Widget()->isMinimized();
   };
   Page().FillList();
   ASSERT_EQ(Page().ListView1->ItemCount(), 1);
@@ -255,6 +261,10 @@ TEST_F(ResultFiles, TheReplayLeavesTheModelAsItWas) {
   EXPECT_FALSE(fs::exists(Dir / "tmp.xv"));
   EXPECT_FALSE(fs::exists(Dir / "tmp.xvp"));
   EXPECT_TRUE(Inspector().Enabled());
+  // Meanwhile the inspector was minimised and disabled.
+  EXPECT_FALSE(enabledDuring);
+  EXPECT_TRUE(minimisedDuring);
+  EXPECT_FALSE(Inspector().Widget()->isMinimized());
 
   fs::remove(Dir / "run.xvp");
   during.clear();
