@@ -10,6 +10,7 @@
 #include "platform/ui/FormMessages.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/RunPasses.h"
+#include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/eom/TreeEquations.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -78,6 +79,8 @@ void TSimulationForm::RunCommand(int Command) {
 
 int TSimulationForm::RunIntegration() {
   if (sim::IntegrationRunning || !sim::MainObject || !sim::MainObject->ReadyForComputations) return 1;
+  // The result file of the run gets its frames as an unattended run's does.
+  if (!sim::RunModelPasses.SaveObjectXVA) sim::RunModelPasses.SaveObjectXVA = sim::BatchRunHooks.SaveObjectXVA;
   sim::TIntegrationFunctions saved = sim::IntegrationFunctions;
   sim::IntegrationFunctions.SetCurrSimParams = [this] {
     StatusBar->SetPanelText(0, "t = " + FloatToStrF(sim::CurrSimParams.ModelTime, ffGeneral, 8, 4));

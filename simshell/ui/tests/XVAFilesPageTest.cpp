@@ -19,6 +19,7 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "results/ModelState.h"
 #include "simshell/XVAReplay.h"
+#include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/XVAFilesPage.h"
 #include "simshell/ui/tests/SpringModelFixture.h"
 
@@ -298,4 +299,26 @@ TEST_F(ResultFiles, PictureOfThePage) {
   ui::testing::ShowAndActivate(f);
   f.pcIntegrator->SelectByUser(f.tsFiles->PageIndex());
   EXPECT_FALSE(ui::testing::RenderToPng(f, "inspector_result_files").empty());
+}
+
+// A run of the simulation window with the recording on writes a result file
+// that the page replays record by record.
+TEST_F(ResultFiles, ARunOfTheSimulationWindowReplays) {
+  sim::SaveXVA = true;
+  sim::XVAName = "window";
+  auto* sf = new TSimulationForm(nullptr);
+  EXPECT_EQ(sf->RunIntegration(), 0);
+  delete sf;
+  sim::SaveXVA = false;
+  ASSERT_TRUE(fs::exists(Dir / "window.xva"));
+  int records = 0;
+  OnXVAReplayRecord = [&] { ++records; };
+  Page().FillList();
+  ASSERT_EQ(Page().ListView1->ItemCount(), 1);
+  Select(0);
+  Page().btnStartXVAClick();
+  // 0.2 s at 0.01: the frames after time 0.
+  EXPECT_GE(records, 20);
+  ASSERT_EQ(Responder.Messages.size(), 1u);
+  EXPECT_EQ(Responder.Messages[0].Text, base::LocalisedStrings(199));
 }
