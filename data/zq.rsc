@@ -1310,3 +1310,13 @@ $ of a geometry, and the points-on-circle dialog.
 1794=The file cannot be saved: %s. Try again?
 1795=The variable %s has fewer values than the first one's abscissae: nothing is saved.
 1797=The table does not fit into a worksheet (1048576 rows, 16384 columns): nothing is exported.
+
+$ The inspector's force switches, result files and initial constraints.
+842=The force acts (click to switch it on or off)
+843=The force is stiff (click to make it stiff or non-stiff)
+402=Delete every result file of the list?
+403=Delete the result file %s?
+429=The result file %s is older than the model. Replay it all the same?
+430=Cannot set the date of the file %s.
+431=Cannot delete the file %s.
+18=The lower limit of the interval is above the upper one.

@@ -83,6 +83,7 @@
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/ReplayWindows.h"
+#include "simshell/ui/VarListToolForms.h"
 
 #include "base/LocalisedStrings.h"
 #include "extlib/CallbackTable.h"
@@ -414,6 +415,8 @@ int main(int argc, char** argv) {
   zq::results::InitVariableListUnit();
   // Plotted variables get the simulation shell's standard events.
   zq::simshell::InstallStandardVarEvents();
+  // The variable-list windows get the group-parameter panel.
+  zq::simshell::InstallVarListToolWindows();
   // User libraries call the program back through the callback table.
   zq::extlib::InitCallbackTable();
   zq::results::InitFunctionalsUnit();

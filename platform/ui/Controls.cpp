@@ -479,34 +479,70 @@ void TControl::Resized() {
   if (OnResize) OnResize(this);
 }
 
-bool TControl::WidgetEvent(QObject* Watched, QEvent* Event) {
-  if (Watched != Widget()) return false;
+bool PointerEvent(TControl& C, QEvent* Event, int DX, int DY, bool& Consumed) {
+  Consumed = false;
   switch (Event->type()) {
-    case QEvent::Resize:
-      Resized();
-      break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease: {
       auto* me = static_cast<QMouseEvent*>(Event);
       TMouseButton b = me->button() == Qt::RightButton ? mbRight : me->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
       TShiftState s = ShiftFromQt(me->modifiers(), me->buttons() | me->button());
-      QPoint pos = me->position().toPoint();
+      QPoint pos = me->position().toPoint() + QPoint(DX, DY);
       if (Event->type() == QEvent::MouseButtonPress) {
-        if (OnMouseDown) OnMouseDown(this, b, s, pos.x(), pos.y());
-      } else if (OnMouseUp) {
-        OnMouseUp(this, b, s, pos.x(), pos.y());
+        if (C.OnMouseDown) C.OnMouseDown(&C, b, s, pos.x(), pos.y());
+      } else if (C.OnMouseUp) {
+        C.OnMouseUp(&C, b, s, pos.x(), pos.y());
       }
-      break;
+      return true;
     }
     case QEvent::MouseButtonDblClick:
-      if (OnDblClick) OnDblClick(this);
-      break;
+      if (C.OnDblClick) C.OnDblClick(&C);
+      return true;
     case QEvent::MouseMove:
-      if (OnMouseMove) {
+      if (C.OnMouseMove) {
         auto* me = static_cast<QMouseEvent*>(Event);
-        QPoint pos = me->position().toPoint();
-        OnMouseMove(this, ShiftFromQt(me->modifiers(), me->buttons()), pos.x(), pos.y());
+        QPoint pos = me->position().toPoint() + QPoint(DX, DY);
+        C.OnMouseMove(&C, ShiftFromQt(me->modifiers(), me->buttons()), pos.x(), pos.y());
       }
+      return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* de = static_cast<QDragMoveEvent*>(Event);
+      TDragObject* obj = CurrentDragObject(de->mimeData());
+      bool accept = false;
+      if (obj && C.OnDragOver) {
+        QPoint p = de->position().toPoint() + QPoint(DX, DY);
+        accept = true;
+        C.OnDragOver(&C, obj, p.x(), p.y(), accept);
+      }
+      if (accept)
+        de->acceptProposedAction();
+      else
+        de->ignore();
+      Consumed = true;
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* de = static_cast<QDropEvent*>(Event);
+      TDragObject* obj = CurrentDragObject(de->mimeData());
+      if (obj && C.OnDragDrop) {
+        QPoint p = de->position().toPoint() + QPoint(DX, DY);
+        C.OnDragDrop(&C, obj, p.x(), p.y());
+        de->acceptProposedAction();
+      }
+      Consumed = true;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TControl::WidgetEvent(QObject* Watched, QEvent* Event) {
+  if (Watched != Widget()) return false;
+  switch (Event->type()) {
+    case QEvent::Resize:
+      Resized();
       break;
     case QEvent::Wheel:
       if (OnMouseWheel) {
@@ -524,34 +560,11 @@ bool TControl::WidgetEvent(QObject* Watched, QEvent* Event) {
         return true;
       }
       break;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* de = static_cast<QDragMoveEvent*>(Event);
-      TDragObject* obj = CurrentDragObject(de->mimeData());
-      bool accept = false;
-      if (obj && OnDragOver) {
-        QPoint p = de->position().toPoint();
-        accept = true;
-        OnDragOver(this, obj, p.x(), p.y(), accept);
-      }
-      if (accept)
-        de->acceptProposedAction();
-      else
-        de->ignore();
-      return true;
-    }
-    case QEvent::Drop: {
-      auto* de = static_cast<QDropEvent*>(Event);
-      TDragObject* obj = CurrentDragObject(de->mimeData());
-      if (obj && OnDragDrop) {
-        QPoint p = de->position().toPoint();
-        OnDragDrop(this, obj, p.x(), p.y());
-        de->acceptProposedAction();
-      }
-      return true;
-    }
-    default:
+    default: {
+      bool consumed = false;
+      if (PointerEvent(*this, Event, 0, 0, consumed)) return consumed;
       break;
+    }
   }
   return false;
 }

@@ -120,6 +120,9 @@ TStringGrid::TStringGrid(TComponent* Owner) : TWinControl(Owner, new QTableWidge
                        });
                      }
                    });
+  WatchWidget(t->viewport());
+  // Moves without a button pressed reach OnMouseMove too (hints by cell).
+  t->viewport()->setMouseTracking(true);
   fByCode = true;
   t->setColumnCount(5);
   t->setRowCount(5);
@@ -330,7 +333,21 @@ void TStringGrid::MouseToCell(int X, int Y, int& ACol, int& ARow) const {
   ARow = i.isValid() ? i.row() : -1;
 }
 
+void TStringGrid::AcceptCellDrops(bool Value) {
+  AcceptDrops(Value);
+  Table()->viewport()->setAcceptDrops(Value);
+}
+
+bool TStringGrid::WidgetEvent(QObject* Watched, QEvent* Event) {
+  QWidget* viewport = Table()->viewport();
+  if (Watched != viewport) return TWinControl::WidgetEvent(Watched, Event);
+  const QPoint offset = viewport->mapTo(Table(), QPoint(0, 0));
+  bool consumed = false;
+  return PointerEvent(*this, Event, offset.x(), offset.y(), consumed) && consumed;
+}
+
 TCanvas& TStringGrid::Canvas() {
+  if (fDrawCanvas) return *fDrawCanvas;
   if (!fCanvas) fCanvas = std::make_unique<TCanvas>(Table());
   return *fCanvas;
 }

@@ -79,7 +79,8 @@ class TStringGrid : public TWinControl {
 
   TRect CellRect(int ACol, int ARow) const;
   void MouseToCell(int X, int Y, int& ACol, int& ARow) const;
-  // The canvas that measures with the grid's font.
+  // The canvas that measures with the grid's font; while OnDrawCell runs,
+  // the canvas that paints the cells (rectangles in its coordinates).
   TCanvas& Canvas();
   // While OnDrawCell runs: the canvas the cell is painted on (null
   // otherwise).
@@ -88,6 +89,12 @@ class TStringGrid : public TWinControl {
   TSelectCellEvent OnSelectCell;
   TSetEditEvent OnSetEditText;
   TDrawCellEvent OnDrawCell;
+
+  // Drops on the cells reach OnDragOver / OnDragDrop.
+  void AcceptCellDrops(bool Value);
+  // The mouse, double clicks and drops over the cells reach the grid's
+  // handlers, in the grid's coordinates.
+  bool WidgetEvent(QObject* Watched, QEvent* Event) override;
 
   // Whether the cell may be selected (default: OnSelectCell).
   virtual bool SelectCell(int ACol, int ARow);

@@ -9,6 +9,7 @@
 #include "platform/ui/Controls.h"
 
 class QMimeData;
+class QEvent;
 
 namespace zq::ui {
 
@@ -22,6 +23,11 @@ int QtKeyFromVirtual(uint16_t Key);
 QCursor QtCursor(TCursor C);
 // The drag object of a drag that the program started, or null.
 TDragObject* CurrentDragObject(const QMimeData* Data);
+// The mouse, double clicks and drags of a widget whose origin lies at
+// (DX, DY) in C, handed to C's handlers in C's coordinates. False for any
+// other event; Consumed tells whether the widget must not see the event
+// (drags and drops).
+bool PointerEvent(TControl& C, QEvent* Event, int DX, int DY, bool& Consumed);
 // Installs the Qt message, file and modal-form handlers.
 void InstallDialogHandlers();
 

@@ -113,69 +113,133 @@ TStringList VarListDataText(const std::vector<TVarListTextVariable>& Variables, 
 
 TFormVarListFilter::TFormVarListFilter(TComponent* Owner) : TForm(Owner) {
   SetName("FormVarListFilter");
-  SetCaption("Настройка интервала");
+  SetCaption("Настройки интервала");
   SetBorderStyle(bsDialog);
   Position = poScreenCenter;
-  SetClientSize(260, 130);
-  cbFilter = new TCheckBox(this);
-  cbFilter->SetName("cbFilter");
-  cbFilter->SetParent(this);
-  cbFilter->SetCaption("Использовать интервал");
-  cbFilter->SetBounds(8, 8, 240, 17);
-  cbFilter->OnClick = [this](TObject*) { cbFilterClick(); };
-  const auto label = [this](const char* Name, const char* Caption, int L, int T) {
+  SetClientSize(300, 120);
+  gbFilter = new TGroupBox(this);
+  gbFilter->SetName("gbFilter");
+  gbFilter->SetParent(this);
+  gbFilter->SetBounds(8, 4, 284, 76);
+  const auto label = [this](const char* Name, const char* Caption) {
     auto* l = new TLabel(this);
     l->SetName(Name);
-    l->SetParent(this);
+    l->SetParent(gbFilter);
     l->SetCaption(Caption);
-    l->SetBounds(L, T, 60, 16);
+    l->SetBounds(0, 22, 8, 16);
     return l;
   };
-  l1 = label("l1", "Абсцисса:", 8, 34);
-  l2 = label("l2", "от", 8, 60);
-  l3 = label("l3", "до", 130, 60);
-  const auto edit = [this](const char* Name, int L) {
-    auto* e = new TEdit(this);
+  l1 = label("l1", "[");
+  l2 = label("l2", ";");
+  l3 = label("l3", "]");
+  l1->SetLeft(4);
+  const auto edit = [this](const char* Name, int Decimals, const char* Format) {
+    auto* e = new TRxCalcEdit(this);
     e->SetName(Name);
-    e->SetParent(this);
-    e->SetBounds(L, 56, 90, 21);
+    e->SetParent(gbFilter);
+    e->DecimalPlaces = Decimals;
+    e->DisplayFormat = Format;
+    e->SetBounds(12, 18, 120, 21);
+    e->OnExit = [this](TObject* s) { ceFilter_MinExit(s); };
+    e->OnChange = [this](TObject*) { ceFilter_MinChange(); };
+    e->OnKeyDown = [this](TObject* s, uint16_t& k, TShiftState) { ceFilter_MinKeyDown(s, k); };
     return e;
   };
-  ceFilter_Min = edit("ceFilter_Min", 30);
-  ceFilter_Max = edit("ceFilter_Max", 152);
-  btnOK = new TButton(this);
-  btnOK->SetName("btnOK");
-  btnOK->SetParent(this);
-  btnOK->SetCaption("OK");
-  btnOK->ModalResult = mrOk;
-  btnOK->SetBounds(80, 96, 80, 25);
-  btnCancel = new TButton(this);
-  btnCancel->SetName("btnCancel");
-  btnCancel->SetParent(this);
-  btnCancel->SetCaption("Отменить");
-  btnCancel->ModalResult = mrCancel;
-  btnCancel->SetBounds(168, 96, 80, 25);
+  ceFilter_Min = edit("ceFilter_Min", 10, ",0.#########");
+  ceFilter_Max = edit("ceFilter_Max", 7, ",0.#######");
+  cbFilter = new TCheckBox(this);
+  cbFilter->SetName("cbFilter");
+  cbFilter->SetParent(gbFilter);
+  cbFilter->SetCaption("Установить");
+  cbFilter->SetBounds(12, 48, 120, 17);
+  cbFilter->OnClick = [this](TObject*) { cbFilterClick(); };
+  cbFilter->OnExit = [this](TObject* s) { ceFilter_MinExit(s); };
+  btnApplyEx = new TButton(this);
+  btnApplyEx->SetName("btnApplyEx");
+  btnApplyEx->SetParent(gbFilter);
+  btnApplyEx->SetCaption("Применить");
+  btnApplyEx->SetBounds(190, 44, 86, 24);
+  btnApplyEx->SetVisible(false);
+  btnApplyEx->OnClick = [this](TObject*) { btnApplyExClick(); };
+  BtnOK = new TButton(this);
+  BtnOK->SetName("BtnOK");
+  BtnOK->SetParent(this);
+  BtnOK->SetCaption("Применить");
+  BtnOK->SetDefault(true);
+  BtnOK->SetBounds(120, 88, 84, 25);
+  BtnOK->OnClick = [this](TObject*) { BtnOKClick(); };
+  BtnCancel = new TButton(this);
+  BtnCancel->SetName("BtnCancel");
+  BtnCancel->SetParent(this);
+  BtnCancel->SetCaption("Отменить");
+  BtnCancel->Cancel = true;
+  BtnCancel->ModalResult = mrCancel;
+  BtnCancel->SetBounds(208, 88, 84, 25);
+  gbFilter->OnResize = [this](TObject*) { gbResize(); };
+  gbResize();
+}
+
+void TFormVarListFilter::BtnOKClick() {
+  if (SelfCheck()) SetModalResult(mrOk);
+}
+
+bool TFormVarListFilter::SelfCheck() {
+  if (Filter_Min() > Filter_Max()) {
+    if (ceFilter_Min->Visible() && ceFilter_Min->Enabled()) ceFilter_Min->SetFocus();
+    base::ShowProgramMessage(base::LocalisedStrings(18), base::mtError, {base::mbOK}, 0, false);
+    return false;
+  }
+  return true;
 }
 
 void TFormVarListFilter::cbFilterClick() {
   const bool on = cbFilter->Checked();
   for (TControl* c : std::initializer_list<TControl*>{ceFilter_Min, ceFilter_Max, l1, l2, l3}) c->SetEnabled(on);
+  if (!InputMode) btnApplyEx->SetVisible(true);
+}
+
+void TFormVarListFilter::ceFilter_MinExit(TObject* Sender) {
+  if (!onGetData) return;
+  onGetData(Sender);
+  if (cbFilter->Checked() && !InputMode) btnApplyEx->SetVisible(true);
+}
+
+void TFormVarListFilter::ceFilter_MinChange() {
+  if (cbFilter->Checked() && !InputMode) btnApplyEx->SetVisible(true);
+}
+
+void TFormVarListFilter::ceFilter_MinKeyDown(TObject* Sender, uint16_t& Key) {
+  if (Key == VK_RETURN) ceFilter_MinExit(Sender);
+}
+
+void TFormVarListFilter::btnApplyExClick() {
+  btnApplyEx->SetVisible(false);
+  if (OnIntervalDataApply) OnIntervalDataApply(nullptr);
+}
+
+void TFormVarListFilter::gbResize() {
+  const int h = (gbFilter->Width() - 2 * ceFilter_Min->Left()) / 2;
+  ceFilter_Min->SetWidth(h - 5);
+  ceFilter_Max->SetWidth(h - 5);
+  ceFilter_Max->SetLeft(h + ceFilter_Min->Left());
+  l3->SetLeft(h + ceFilter_Max->Left());
+  l2->SetLeft(ceFilter_Max->Left() - 5);
 }
 
 namespace {
 
-bool LeastIntervalDialog(TVariableList& List) {
+// The list's interval in the dialog; after OK the three are stored back
+// (the limits as singles).
+bool IntervalDialog(TVariableList& List) {
   TFormVarListFilter f(nullptr);
-  f.cbFilter->SetChecked(List.UseFilter);
-  f.ceFilter_Min->SetCaption(FloatToStrF(List.Filter_Min, ffGeneral, 7, 0));
-  f.ceFilter_Max->SetCaption(FloatToStrF(List.Filter_Max, ffGeneral, 7, 0));
+  f.SetUseFilter(List.UseFilter);
+  f.SetFilter_Min(List.Filter_Min);
+  f.SetFilter_Max(List.Filter_Max);
   f.cbFilterClick();
   if (f.ShowModal() != mrOk) return false;
-  const double lo = StrToFloatDef(f.ceFilter_Min->Caption(), List.Filter_Min);
-  const double hi = StrToFloatDef(f.ceFilter_Max->Caption(), List.Filter_Max);
-  List.Filter_Min = float(lo);
-  List.Filter_Max = float(hi);
-  List.SetUseFilter(f.cbFilter->Checked());
+  List.Filter_Min = float(f.Filter_Min());
+  List.Filter_Max = float(f.Filter_Max());
+  List.SetUseFilter(f.UseFilter());
   return true;
 }
 
@@ -299,6 +363,7 @@ TVarListForm::TVarListForm(TComponent* Owner) : TForm(Owner) {
   PanelForGroupParams->SetAlign(alTop);
   PanelForGroupParams->SetHeight(60);
   PanelForGroupParams->SetVisible(false);
+  if (VarListWindowHooks().GroupParamPanel) GroupParams = VarListWindowHooks().GroupParamPanel(*this);
 
   ListView = new base::TZQListView(this);
   ListView->SetName("ListView");
@@ -491,6 +556,7 @@ void TVarListForm::ActivatePage(int PageIndex) {
   if (TVarPageInfo* p = CurrentPage())
     for (auto& v : p->VarsList) AddItem(v.get());
   ListView->EndUpdate();
+  if (GroupParams) GroupParams->SetPage(CurrentPage());
   Tell(VarListPageShown);
 }
 
@@ -1021,7 +1087,7 @@ void TVarListForm::miIntervalOptionClick() {
   if (VarListWindowHooks().IntervalDialog)
     VarListWindowHooks().IntervalDialog(*fVariableList);
   else
-    LeastIntervalDialog(*fVariableList);
+    IntervalDialog(*fVariableList);
 }
 
 void TVarListForm::GroupParamsAssign(int Tag) {

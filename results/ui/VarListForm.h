@@ -53,14 +53,25 @@ TStringList VarListDataText(const std::vector<TVarListTextVariable>& Variables, 
 
 class TVarListForm;
 
+// The group-parameter panel of a list window (the shell's): it shows and
+// edits the settings of the page it is given.
+class IGroupParamPanel {
+ public:
+  virtual ~IGroupParamPanel() = default;
+  virtual void SetPage(TVarPageInfo* Page) = 0;
+};
+
 // What the simulation shell and the graph windows fill: the interval
-// dialog of a list (true when its OK changed the list; a least dialog of
-// ours until the shell's), a new graph window showing variables against an
+// dialog of a list (true when its OK changed the list; empty: our own
+// TFormVarListFilter), the group-parameter panel of a new list window (made
+// with the window as owner, its panel placed into the window's
+// PanelForGroupParams; empty: none), a new graph window showing variables against an
 // abscissa name (nothing until the graph windows give one), the export of
 // copies of variables to a file by the save dialog's filter (1 text, 2
 // binary, 3 result description, 4 DXF).
 struct TVarListWindowHooks {
   std::function<bool(TVariableList& List)> IntervalDialog;
+  std::function<IGroupParamPanel*(TVarListForm& Window)> GroupParamPanel;
   std::function<void(const std::vector<TCustomVariable*>& Variables, const std::string& AbscissaName)>
       ShowInGraphWindow;
   std::function<void(const std::vector<TCustomVariable*>& Variables, int FilterIndex, const std::string& FileName)>
@@ -71,20 +82,50 @@ struct TVarListWindowHooks {
 };
 TVarListWindowHooks& VarListWindowHooks();
 
-// The least interval dialog (until the shell's own).
+// The dialog of a list's abscissa interval "Настройки интервала": the
+// limits [min; max] and whether they are set. Used modally by the list
+// window (InputMode on); in the other mode the extra apply button appears
+// after a change and hands the interval over without closing.
 class TFormVarListFilter : public ui::TForm {
   ZQ_CLASS(TFormVarListFilter, ui::TForm)
  public:
   explicit TFormVarListFilter(ui::TComponent* Owner);
+
+  double Filter_Min() const { return ceFilter_Min->Value(); }
+  double Filter_Max() const { return ceFilter_Max->Value(); }
+  void SetFilter_Min(double Value) { ceFilter_Min->SetValue(Value); }
+  void SetFilter_Max(double Value) { ceFilter_Max->SetValue(Value); }
+  bool UseFilter() const { return cbFilter->Checked(); }
+  void SetUseFilter(bool Value) { cbFilter->SetChecked(Value); }
+  bool ShowApplyButton() const { return btnApplyEx->Visible(); }
+  void SetShowApplyButton(bool Value) { btnApplyEx->SetVisible(Value); }
+
+  // OK closes the dialog only when SelfCheck passes.
+  void BtnOKClick();
+  // False (the minimum focused, message 18) when the minimum is above the
+  // maximum.
+  bool SelfCheck();
   void cbFilterClick();
-  ui::TCheckBox* cbFilter;
+  void ceFilter_MinExit(TObject* Sender);
+  void ceFilter_MinChange();
+  void ceFilter_MinKeyDown(TObject* Sender, uint16_t& Key);
+  void btnApplyExClick();
+  void gbResize();
+
+  ui::TNotifyEvent onGetData;
+  ui::TNotifyEvent OnIntervalDataApply;
+  bool InputMode = true;
+
+  ui::TGroupBox* gbFilter;
   ui::TLabel* l1;
   ui::TLabel* l2;
   ui::TLabel* l3;
-  ui::TEdit* ceFilter_Min;
-  ui::TEdit* ceFilter_Max;
-  ui::TButton* btnOK;
-  ui::TButton* btnCancel;
+  ui::TRxCalcEdit* ceFilter_Min;
+  ui::TRxCalcEdit* ceFilter_Max;
+  ui::TCheckBox* cbFilter;
+  ui::TButton* btnApplyEx;
+  ui::TButton* BtnOK;
+  ui::TButton* BtnCancel;
 };
 
 class TVarListForm : public ui::TForm {
@@ -179,6 +220,9 @@ class TVarListForm : public ui::TForm {
   ui::TTabControl* TabControl;
   base::TZQListView* ListView;
   ui::TPanel* PanelForGroupParams;
+  // The shell's panel in PanelForGroupParams (owned by the window); null
+  // without one.
+  IGroupParamPanel* GroupParams = nullptr;
   ui::TPanel* PanelAbscissa;
   ui::TGroupBox* gbAbscissa;
   ui::TComboEdit* ceAbscissa;

@@ -17,6 +17,10 @@
 #include "simshell/RunStart.h"
 #include "simshell/ShellRedraw.h"
 #include "simshell/ui/DisableFrcListForm.h"
+#include "simshell/ui/ForceToolsPage.h"
+#include "simshell/ui/InitialConstraintsPage.h"
+#include "simshell/ui/IdentifierFrame.h"
+#include "simshell/ui/XVAFilesPage.h"
 #include "simshell/ui/IdentControlPage.h"
 #include "simshell/ui/IdentServiceForm.h"
 #include "simshell/ui/IntAnimationWindow.h"
@@ -124,6 +128,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tsAutoVars = page("tsAutoVars", "Переменные объекта");
   tsFiles = page("tsFiles", "XVA");
   tsInformation = page("tsInformation", "Информация");
+  tsPrepare = page("tsPrepare", "Инструменты");
 
   // The solver settings panel.
   PanelData = Make<ui::TPanel>(this, tsSolver, "PanelData");
@@ -157,31 +162,29 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   cbUseAutoVars->SetBounds(8, 8, 400, 20);
   cbUseAutoVars->OnClick = [this](TObject*) { sim::UseAutoVars = cbUseAutoVars->Checked(); };
 
-  chkXVA = Make<ui::TCheckBox>(this, tsFiles, "chkXVA");
-  chkXVA->SetCaption("Запись результатов");
-  chkXVA->SetBounds(8, 8, 300, 20);
-  edXVA = Make<ui::TEdit>(this, tsFiles, "edXVA");
-  edXVA->SetBounds(8, 34, 300, 22);
-  chkDoubleXVA = Make<ui::TCheckBox>(this, tsFiles, "chkDoubleXVA");
-  chkDoubleXVA->SetCaption("Двойная точность");
-  chkDoubleXVA->SetBounds(8, 62, 300, 20);
-  edXVAForRun = Make<ui::TEdit>(this, tsFiles, "edXVAForRun");
-  edXVAForRun->SetBounds(8, 88, 300, 22);
-  edXVAForRun->SetReadOnly(true);
-  chkInformDisabled = Make<ui::TCheckBox>(this, tsFiles, "chkInformDisabled");
-  chkInformDisabled->SetCaption("Показывать выключенные силы");
-  chkInformDisabled->SetBounds(8, 116, 300, 20);
-  chkXVA->OnClick = [this](TObject*) {
-    if (fFilling) return;
-    sim::SaveXVA = chkXVA->Checked();
-    edXVA->SetEnabled(sim::SaveXVA);
+  // The result files.
+  XVAFilesPage = new TXVAFilesPage(this);
+  XVAFilesPage->SetParent(tsFiles);
+  XVAFilesPage->SetAlign(ui::alClient);
+  XVAFilesPage->Window = this;
+  XVAFilesPage->OnIdentifiersRead = [this](TObject*) {
+    if (IdentServiceForm && IdentServiceForm->IdentifierForm && IdentifierFrameServices.IdentifiersChanged)
+      IdentifierFrameServices.IdentifiersChanged(IdentServiceForm->IdentifierForm);
   };
-  edXVA->OnChange = [this](TObject*) {
-    if (!fFilling) sim::XVAName = edXVA->Caption();
-  };
-  chkDoubleXVA->OnClick = [this](TObject*) {
-    if (!fFilling) sim::DoubleXVA = chkDoubleXVA->Checked();
-  };
+  chkXVA = XVAFilesPage->chkXVA;
+  edXVA = XVAFilesPage->edXVA;
+  chkDoubleXVA = XVAFilesPage->chkDoubleXVA;
+  edXVAForRun = XVAFilesPage->edXVAForRun;
+  // The force test and the force switches.
+  ForceToolsPage = new TForceToolsPage(this);
+  ForceToolsPage->SetParent(tsPrepare);
+  ForceToolsPage->SetAlign(ui::alClient);
+  ForceToolsPage->OnRunTest = [this](TObject* s) { ActionStartIntegrationExecute(s); };
+  chkInformDisabled = Make<ui::TCheckBox>(this, ForceToolsPage->PanelInform, "chkInformDisabled");
+  chkInformDisabled->SetCaption("Информировать о выключенных силах ");
+  chkInformDisabled->SetHint("Перед началом моделирования будет показан список выключенных сил");
+  chkInformDisabled->ShowHint = true;
+  chkInformDisabled->SetBounds(4, 3, 400, 20);
   chkInformDisabled->OnClick = [this](TObject*) {
     if (!fFilling) InformDisabledForces = chkInformDisabled->Checked();
   };
@@ -192,6 +195,11 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   pcCoordinates->SetAlign(ui::alClient);
   tsCoordinates = pcCoordinates->AddPage("Координаты");
   tsCoordinates->SetName("tsCoordinates");
+  tsIntialConstraints = pcCoordinates->AddPage("Связи на начальные условия");
+  tsIntialConstraints->SetName("tsIntialConstraints");
+  InitialConstraintsPage = new TInitialConstraintsPage(this);
+  InitialConstraintsPage->SetParent(tsIntialConstraints);
+  InitialConstraintsPage->SetAlign(ui::alClient);
   linan::AnimationWindowsModeHook = [](bool On) { SetAnimationWindowsMode(On ? amShowCut : amGeneral); };
   AutoCoordForm = new linan::TAutoCoordForm(this);
   AutoCoordForm->PanelParent->SetParent(tsCoordinates);
@@ -230,12 +238,10 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   // Creation: the settings, the window list, the result file, the place.
   cbUseAutoVars->SetChecked(sim::UseAutoVars);
   if (dmSimulation) dmSimulation->OnAddWindow(this);
-  chkXVA->SetChecked(sim::SaveXVA);
-  chkDoubleXVA->SetChecked(sim::DoubleXVA);
-  edXVA->SetCaption(sim::XVAName);
+  XVAFilesPage->ReadSettings();
   edXVAForRun->SetCaption(XVAName);
-  edXVA->SetEnabled(sim::SaveXVA);
   chkInformDisabled->SetChecked(InformDisabledForces);
+  ForceToolsPage->FillForceLists(tsPrepare);
   WriteSolverPanel();
   SetBounds(sim::InspectorPlacement.Left, sim::InspectorPlacement.Top, 489, 549 + 34);
   fFilling = false;
@@ -247,6 +253,8 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     if (state.Model && state.Model == sim::SimulationModelObject) {
       if (state.IntegratorPage >= 0 && state.IntegratorPage < pcIntegrator->PageCount())
         pcIntegrator->SetActivePageIndex(state.IntegratorPage);
+      if (state.ToolsPage >= 0 && state.ToolsPage < ForceToolsPage->pcTools->PageCount())
+        ForceToolsPage->pcTools->SetActivePageIndex(state.ToolsPage);
       if (state.IdentDataPage >= 0 && state.IdentDataPage < pcIdentData->PageCount())
         pcIdentData->SetActivePageIndex(state.IdentDataPage);
       RestoreCoordinateEditor(*AutoCoordForm);
@@ -263,13 +271,17 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   // WM_USER 6: a force test has ended (its results go to the force pages);
   // other commands are ignored.
   ui::SetFormMessageHandler(*this, [this](int Code, intptr_t Param) {
-    if (Code == WM_USER && Param == cmdForceTestDone && OnForceTestDone) OnForceTestDone(this);
+    if (Code != WM_USER || Param != cmdForceTestDone) return;
+    ForceToolsPage->ShowForceTestResults();
+    if (OnForceTestDone) OnForceTestDone(this);
   });
   Panel1Resize();
 }
 
 TIntegrationForm::~TIntegrationForm() {
   if (IntegrationForm == this) IntegrationForm = nullptr;
+  // Freed without closing (its owner going): the registry forgets it.
+  UnregisterSimulationWindow(this);
   if (AutoCoordForm) AutoCoordForm->ReturnPanel();
 }
 
@@ -314,8 +326,7 @@ void TIntegrationForm::RefreshSolverSettings() { WriteSolverPanel(); }
 void TIntegrationForm::RefreshCFG() {
   fFilling = true;
   WriteSolverPanel();
-  chkXVA->SetChecked(sim::SaveXVA);
-  edXVA->SetEnabled(sim::SaveXVA);
+  XVAFilesPage->ReadSettings();
   chkInformDisabled->SetChecked(InformDisabledForces);
   fFilling = false;
   if (IdentControlPage) IdentControlPage->FillList();
@@ -348,6 +359,7 @@ void TIntegrationForm::EndFullRefresh() {
 
 void TIntegrationForm::ShowForm() {
   FullRefresh();
+  if (sim::SaveXVA) XVAFilesPage->FillList();
   Show();
   if (dmSimulation) dmSimulation->OnAddWindow(this);
   BringToFront();
@@ -378,6 +390,8 @@ void TIntegrationForm::pcIntegratorChange(TObject*) {
   ui::TTabSheet* page = pcIntegrator->ActivePage();
   if (page == tsInformation) FillInformation();
   if (page == tsSolver) WriteSolverPanel();
+  if (page == tsPrepare) ForceToolsPage->FillForceLists(tsPrepare);
+  ForceToolsPage->tsForcesResize();
 }
 
 bool TIntegrationForm::DoKeyDown(uint16_t& Key, ui::TShiftState Shift) {
@@ -479,6 +493,7 @@ void TIntegrationForm::DoClose(ui::TCloseAction& Action) {
   if (sim::MainObject) {
     sim::MainObject->InspectorState.IntegratorPage = pcIntegrator->ActivePageIndex();
     sim::MainObject->InspectorState.IdentDataPage = pcIdentData->ActivePageIndex();
+    sim::MainObject->InspectorState.ToolsPage = ForceToolsPage->pcTools->ActivePageIndex();
   }
   if (IdentServiceForm) IdentServiceForm->SaveState();
   if (IntegrationForm == this) IntegrationForm = nullptr;

@@ -24,6 +24,9 @@ namespace zq::simshell {
 
 class TIdentServiceForm;
 class TIdentControlPage;
+class TForceToolsPage;
+class TInitialConstraintsPage;
+class TXVAFilesPage;
 
 // The window message of the run commands and its parameters.
 inline constexpr int WM_USER = 1024;
@@ -41,6 +44,9 @@ class TIntegrationForm : public ui::TForm {
   ui::TTabSheet* tsInitials;
   ui::TPageControl* pcCoordinates;
   ui::TTabSheet* tsCoordinates;
+  // "Связи на начальные условия": the initial constraints of the run.
+  ui::TTabSheet* tsIntialConstraints = nullptr;
+  TInitialConstraintsPage* InitialConstraintsPage = nullptr;
   linan::TAutoCoordForm* AutoCoordForm;
   ui::TTabSheet* tsAutoVars;
   // "Идентификаторы": the identifier list (the service window's panel) and
@@ -53,8 +59,14 @@ class TIntegrationForm : public ui::TForm {
   TIdentControlPage* IdentControlPage = nullptr;
   // The identifier window refills the page of its tab.
   void RefreshIdentifiers();
+  // "XVA": the result files (the check boxes and edits below are its).
   ui::TTabSheet* tsFiles;
+  TXVAFilesPage* XVAFilesPage = nullptr;
   ui::TTabSheet* tsInformation;
+  // "Инструменты": the force test and the force switches; shown while the
+  // model has listed forces.
+  ui::TTabSheet* tsPrepare = nullptr;
+  TForceToolsPage* ForceToolsPage = nullptr;
 
   // -- the solver settings panel
   ui::TPanel* PanelData;

@@ -11,6 +11,8 @@
 #include "simshell/IdentChanges.h"
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/IcfWindowRecords.h"
+#include "simshell/ui/ForceToolsPage.h"
+#include "simshell/ui/VarListToolForms.h"
 #include "simshell/ui/IdentifierFrame.h"
 #include "simshell/ui/SimulationForm.h"
 #include "views/AnimationWindow.h"
@@ -32,6 +34,7 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   SetName("dmSimulation");
   ImageList = new ui::TImageList(this, 16, 16);
   ImageList->SetName("ImageList");
+  AddForceGridImages(*ImageList);
   TimerClusterClient = new ui::TTimer(this);
   TimerClusterClient->SetName("TimerClusterClient");
   TimerClusterClient->SetEnabled(false);
@@ -42,6 +45,8 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   InstallIcfWindows();
   // Plotted variables made from now on get the module's standard events.
   InstallStandardVarEvents();
+  // The variable-list windows get the group-parameter panel.
+  InstallVarListToolWindows();
   // Identifier windows hand their changes to the module; the choices of
   // identifiers and elements are made in the check-list window.
   IdentifierFrameServices.IdentifiersChanged = [](TObject* Sender) {

@@ -2,6 +2,7 @@
 // with its progress in the status bar, the force test and leaving.
 
 #include <exception>
+#include <vector>
 
 #include "base/Messages.h"
 #include "platform/Application.h"
@@ -9,13 +10,63 @@
 #include "platform/ui/FormMessages.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/RunPasses.h"
+#include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/eom/TreeEquations.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
 
 namespace zq::simshell {
 
 std::function<void()> TSimulationForm::ReturnToEditor;
+
+namespace {
+
+// One force pass of every tree at the current state (the kinematics first):
+// the force elements keep what they computed. The predicted state the pass
+// reads is the current one for its time and is put back afterwards.
+void ComputeForcesAtTheState() {
+  struct TSaved {
+    sim::TSimSubsystem* ss;
+    std::vector<double> x, v;
+  };
+  std::vector<TSaved> saved;
+  for (int s = 1; s <= sim::SimSubsystemCount(); ++s) {
+    sim::TSimSubsystem* ss = sim::GetSimSubsystem(s);
+    numerics::VectRPtr px = ss ? ss->IntegrSet.pred_[1] : numerics::VectRPtr();
+    numerics::VectRPtr pv = ss ? ss->IntegrSet.pred_[2] : numerics::VectRPtr();
+    if (!px || !pv || !ss->xss[1] || !ss->xss[2]) continue;
+    TSaved k{ss, {}, {}};
+    for (int j = 1; j <= ss->VarCount(); ++j) {
+      k.x.push_back(px[j]);
+      k.v.push_back(pv[j]);
+      px[j] = ss->xss[1][j];
+      pv[j] = ss->xss[2][j];
+    }
+    saved.push_back(std::move(k));
+  }
+  for (int i = 1; i <= sim::TreeCount; ++i) {
+    sim::TTreeInfo* tree = sim::GetTreeInfo(i);
+    if (!tree || !tree->DataSource) continue;
+    tree->ClearForceArray();
+    tree->DataSource->MassMatrixCalculation = 0;
+    tree->DataSource->ForcesCalculation = 0;
+    tree->DataSource->KinemCalculation = 1;
+    sim::ComputeTreeEquations(true, i);
+    tree->TreeComputeForces(i, -1);
+    tree->DataSource->KinemCalculation = 0;
+    tree->PredictorMode = false;
+  }
+  for (const TSaved& k : saved)
+    for (int j = 1; j <= int(k.x.size()); ++j) {
+      k.ss->IntegrSet.pred_[1][j] = k.x[size_t(j - 1)];
+      k.ss->IntegrSet.pred_[2][j] = k.v[size_t(j - 1)];
+    }
+}
+
+}  // namespace
 
 void TSimulationForm::RunCommand(int Command) {
   switch (Command) {
@@ -28,6 +79,8 @@ void TSimulationForm::RunCommand(int Command) {
 
 int TSimulationForm::RunIntegration() {
   if (sim::IntegrationRunning || !sim::MainObject || !sim::MainObject->ReadyForComputations) return 1;
+  // The result file of the run gets its frames as an unattended run's does.
+  if (!sim::RunModelPasses.SaveObjectXVA) sim::RunModelPasses.SaveObjectXVA = sim::BatchRunHooks.SaveObjectXVA;
   sim::TIntegrationFunctions saved = sim::IntegrationFunctions;
   sim::IntegrationFunctions.SetCurrSimParams = [this] {
     StatusBar->SetPanelText(0, "t = " + FloatToStrF(sim::CurrSimParams.ModelTime, ffGeneral, 8, 4));
@@ -54,6 +107,9 @@ int TSimulationForm::RunIntegration() {
 }
 
 void TSimulationForm::RunForceTest() {
+  // The force elements compute their forces with the accelerations at the
+  // current state; the joint and body loads follow.
+  if (sim::MainObject && sim::MainObject->ReadyForComputations) ComputeForcesAtTheState();
   if (sim::RunModelPasses.ComputeAllForces) sim::RunModelPasses.ComputeAllForces();
   if (IntegrationForm) ui::PostFormMessage(IntegrationForm, WM_USER, cmdForceTestDone);
 }
