@@ -59,6 +59,12 @@ inline std::vector<TFreeCoordinate> FreeCoordinates(sim::TTreeInfo& t, int n) {
 // The constraint groups of tree Tree formed and eliminated (each dependent
 // coordinate with coefficient 1 in its own equation only); their number.
 int EliminatedConstraintGroups(sim::TTreeInfo& t, int Tree);
+// Marks the generalized coordinates of tree Tree in the subsystems' IndxG
+// (the constraints eliminated anew when ConstraintsPresent, every
+// Euler-parameter set's dependent slot left out) and sets its SizeGen, which
+// it answers. Groups: the constraint groups still formed, for the caller's
+// ComputeAuxiliary and FreeConstraintGroups.
+int MarkGeneralizedCoordinates(int Tree, int& Groups);
 // Frees the Count constraint groups of tree Tree.
 void FreeConstraintGroups(int Tree, int Count);
 
