@@ -740,6 +740,21 @@ bool TLASolver::NewtonEquilibrium(bool AnimateIterResult) {
   return result;
 }
 
+namespace {
+// The damping of the equilibrium run for one subsystem: alpha M v added to
+// its right-hand side B (M the lower triangle the tree holds).
+void AddDissipation(double Alpha, TSimSubsystem& ss, MatrRPtr M, VectRPtr B) {
+  if (!M || !B) return;
+  const int m = NCoord(ss) - ss.NAuxVar();
+  const VectRPtr v = ss.IntegrSet.pred_[2];
+  for (int j = 1; j <= m; ++j) {
+    double s = 0;
+    for (int k = 1; k <= m; ++k) s += (k <= j ? M[j][k] : M[k][j]) * v[k];
+    B[j] += Alpha * s;
+  }
+}
+}  // namespace
+
 bool TLASolver::IntegrationEquilibrium() {
   sim::TMainObject& mo = *sim::MainObject;
   if (Progress) Progress->SetProcessText(base::LocalisedStrings(10223));
@@ -752,10 +767,36 @@ bool TLASolver::IntegrationEquilibrium() {
   const uint8_t mode = sim::LinearizationMode;
   if (sim::ModelFlag2) sim::LinearizationMode = 0;
   TLASolver* savedActive = std::exchange(ActiveLASolver, this);
+  // For the run: the step ends come here through the run's stop request,
+  // and the equation assembly adds the damping.
+  auto& hk = sim::TreeEvaluationHooks;
+  const auto savedEquations = hk.SubsEqCalc;
+  const auto savedStop = sim::RunModelPasses.LinearAnalysisStopRequested;
+  sim::RunModelPasses.LinearAnalysisStopRequested = [] {
+    if (!ActiveLASolver || !sim::EquilibriumByIntegration) return false;
+    ActiveLASolver->StepEnd();
+    return ActiveLASolver->ShouldTerminate;
+  };
+  hk.SubsEqCalc = [savedEquations](MatrRPtr M, VectRPtr X, VectRPtr V, VectRPtr B, int Subsystem) {
+    if (savedEquations) savedEquations(M, X, V, B, Subsystem);
+    if (sim::LinearizationMode == 3 && ActiveLASolver && !LAWindowEquilibrium)
+      if (TSimSubsystem* ss = sim::GetSimSubsystem(Subsystem))
+        AddDissipation(ActiveLASolver->LAParameterData->AlphaDiss(), *ss, M, B);
+  };
   sim::EquilibriumByIntegration = true;
   mo.SimulationStarts(true);
-  sim::IntegrateModel(0);
+  try {
+    sim::IntegrateModel(0);
+  } catch (...) {
+    hk.SubsEqCalc = savedEquations;
+    sim::RunModelPasses.LinearAnalysisStopRequested = savedStop;
+    sim::EquilibriumByIntegration = false;
+    ActiveLASolver = savedActive;
+    throw;
+  }
   mo.SimulationStarts(false);
+  hk.SubsEqCalc = savedEquations;
+  sim::RunModelPasses.LinearAnalysisStopRequested = savedStop;
   sim::EquilibriumByIntegration = false;
   ActiveLASolver = savedActive;
   sim::LinearizationMode = mode;
@@ -768,7 +809,7 @@ bool TLASolver::IntegrationEquilibrium() {
   } else {
     sim::RestoreStateSnapshot(2, false);
     if (EquilibriumServices().RecomputeAndRedraw) EquilibriumServices().RecomputeAndRedraw();
-    base::ShowSimulationError(363, "", 1);
+    base::ShowProgramMessage(base::LocalisedStrings(363), base::mtError, {base::mbOK});
   }
   mo.SetZeroVelocities();
   ComputeConstraintMatrices(true);
@@ -794,21 +835,6 @@ void TLASolver::StepEndAt(double Time, double KineticEnergy) {
   if (Time > LAParameterData->MaxTime()) ShouldTerminate = true;
 }
 
-namespace {
-// The damping of the equilibrium run for one subsystem: alpha M v added to
-// its right-hand side B (M the lower triangle the tree holds).
-void AddDissipation(double Alpha, TSimSubsystem& ss, MatrRPtr M, VectRPtr B) {
-  if (!M || !B) return;
-  const int m = NCoord(ss) - ss.NAuxVar();
-  const VectRPtr v = ss.IntegrSet.pred_[2];
-  for (int j = 1; j <= m; ++j) {
-    double s = 0;
-    for (int k = 1; k <= m; ++k) s += (k <= j ? M[j][k] : M[k][j]) * v[k];
-    B[j] += Alpha * s;
-  }
-}
-}  // namespace
-
 void TLASolver::AddDissForces() {
   TTreeInfo* t = FirstTree();
   if (!t) return;
@@ -816,26 +842,6 @@ void TLASolver::AddDissForces() {
   ForEachTreeSubsystem(*t, [&](int s, TSimSubsystem& ss) {
     AddDissipation(alpha, ss, t->SMassMatrix[size_t(s - 1)], t->SBVect[size_t(s - 1)][2]);
   });
-}
-
-void InstallLASolverHooks() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  // The run asks at every output point: the solver's step end answers.
-  sim::RunModelPasses.LinearAnalysisStopRequested = [] {
-    if (!ActiveLASolver || !sim::EquilibriumByIntegration) return false;
-    ActiveLASolver->StepEnd();
-    return ActiveLASolver->ShouldTerminate;
-  };
-  auto& hk = sim::TreeEvaluationHooks;
-  auto inner = hk.SubsEqCalc;
-  hk.SubsEqCalc = [inner](MatrRPtr M, VectRPtr X, VectRPtr V, VectRPtr B, int Subsystem) {
-    if (inner) inner(M, X, V, B, Subsystem);
-    if (sim::LinearizationMode == 3 && ActiveLASolver && !LAWindowEquilibrium && sim::EquilibriumByIntegration)
-      if (TSimSubsystem* ss = sim::GetSimSubsystem(Subsystem))
-        AddDissipation(ActiveLASolver->LAParameterData->AlphaDiss(), *ss, M, B);
-  };
 }
 
 }  // namespace zq::linan

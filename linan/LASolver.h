@@ -200,7 +200,4 @@ extern bool LAWindowEquilibrium;
 // Every force of the model out of its linear-analysis sticking state.
 void SetDefaultLAFrictionState();
 
-// The solver's hooks in the integration run (stop request, damping forces).
-void InstallLASolverHooks();
-
 }  // namespace zq::linan

@@ -20,6 +20,7 @@
 #include "sim/core/model/SimElements.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/forcelaws/ScalarLaws.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/eom/TreeEquationHelpers.h"
 
 namespace zq::linan::testing {
@@ -298,6 +299,41 @@ TEST_F(LASolver, TheKineticEnergyWindowOfTheEquilibriumRun) {
     EXPECT_EQ(stopped, c.StopAt);
     EXPECT_EQ(Solver->EquilibriumComputed, c.Equilibrium);
   }
+}
+
+// The equilibrium by a damped run: the crank-slider comes to rest at the
+// potential's minimum; a MinTime beyond MaxTime never declares equilibrium
+// and puts the state of entry back.
+TEST_F(LASolver, TheDampedRunFindsTheEquilibrium) {
+  ASSERT_TRUE(OpenText(CrankSliderText(100, 80)));
+  EquilibriumType = 1;
+  Solver->hMethUse = sim::IntegrationMethod;
+  Solver->LAParameterData->SetRealValues(4, 1e-12);
+  Solver->LAParameterData->SetRealValues(8, 5);
+  int ends = 0;
+  Solver->OnLASolverStepEnd = [&](TObject*) { ++ends; };
+  const int method = sim::IntegrationMethod;
+  ASSERT_TRUE(Solver->ComputeEquilibrium(false));
+  EXPECT_GT(ends, 0);
+  EXPECT_NEAR(Q(1), PotentialMinimum(100, 0, M_PI), 1e-5);
+  EXPECT_LT(Solver->TBegin, Solver->LAParameterData->MaxTime());
+  EXPECT_EQ(sim::IntegrationMethod, method);
+  EXPECT_FALSE(sim::EquilibriumByIntegration);
+  EXPECT_EQ(ActiveLASolver, nullptr);
+  EXPECT_EQ(Count(base::LocalisedStrings(363)), 0);
+
+  ASSERT_TRUE(OpenText(CrankSliderText(100, 80)));
+  EquilibriumType = 1;
+  Solver->hMethUse = sim::IntegrationMethod;
+  Solver->LAParameterData->SetRealValues(6, 5);
+  Solver->LAParameterData->SetRealValues(7, 3);
+  sim::GetSimSubsystem(1)->xss[2][1] = 0.25;
+  const std::vector<double> entry = State();
+  EXPECT_FALSE(Solver->ComputeEquilibrium(false));
+  EXPECT_EQ(Count(base::LocalisedStrings(363)), 1);
+  const std::vector<double> after = State();
+  ASSERT_EQ(after.size(), entry.size());
+  for (size_t i = 0; i < entry.size(); ++i) EXPECT_NEAR(after[i], entry[i], 1e-12) << i;
 }
 
 // The damping of the run adds alpha M v to every right-hand side.
