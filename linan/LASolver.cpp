@@ -44,8 +44,6 @@ bool LAWindowEquilibrium = false;
 
 namespace {
 
-constexpr double ConstraintTolerance = 1e-7;
-constexpr int ConstraintPasses = 20;
 constexpr double SolveTolerance = 1e-8;
 // A correction above this multiple of the previous one is divergence.
 constexpr double DivergenceFactor = 100;
@@ -394,20 +392,7 @@ bool TLASolver::PrepareLAComputation() {
   ForEachSubsystem([](TSimSubsystem& ss) { ss.RemoveCutGearing(); });
   if (DirectMatrixEvaluation || !sim::ModelFlag1) mo.SimulationStarts(true);
   t.Xss2Pred(true);
-  ForEachTreeSubsystem(t, [](int, TSimSubsystem& ss) {
-    ss.Refresh();
-    sim::IntegrRec& in = ss.IntegrSet;
-    for (int j = 1; j <= NCoord(ss); ++j) in.dx[3][j] = 0;
-    if (!sim::ModelFlag5 && ZeroVelocities)
-      for (int j = 1; j <= NVel(ss); ++j) ss.xss[2][j] = 0;
-    for (int j = 1; j <= NVel(ss); ++j) in.pred_[2][j] = ss.xss[2][j];
-  });
-  ConstraintsPresent = t.ANIntern > 0 || t.ANExtern > 0;
-  if (t.DataSource) t.DataSource->KinemCalculation = 1;
-  sim::ComputeTreeEquations(false, 1);
-  sim::LAInitialForcePass = true;
-  ForEachSubsystem([](TSimSubsystem& ss) { ss.ComputeForces(1, -1); });
-  sim::LAInitialForcePass = false;
+  StartTreeForLinearAnalysis(t);
   ForceIndexMode = (sim::ModelFlag1 || sim::ModelFlag2 || sim::ModelFlag3) && !sim::ModelFlag3;
   return true;
 }
@@ -422,29 +407,7 @@ void TLASolver::FinishLAComputation() {
   ForEachSubsystem([](TSimSubsystem& ss) { ss.RemoveCutGearing(); });
 }
 
-bool TLASolver::SatisfyConstraints() {
-  TTreeInfo* tp = FirstTree();
-  if (!tp) return false;
-  TTreeInfo& t = *tp;
-  sim::MainObject->SetMOPredictorMode(false);
-  double norm = 1.0;
-  for (int k = 0; k <= ConstraintPasses && norm > ConstraintTolerance; ++k) {
-    ForEachTreeSubsystem(t, [](int, TSimSubsystem& ss) { ss.Refresh(); });
-    if (t.DataSource) {
-      t.DataSource->KinemCalculation = 1;
-      t.DataSource->ForcesCalculation = 0;
-    }
-    sim::PrepareTreeQuaternions(1, false);
-    sim::ComputeTreeEquations(false, 1);
-    sim::CorrectTreeConstraints(1, true);
-    if (sim::SimulationErrorCode != 0) break;
-    norm = std::fabs(t.GetConstraintNorm(1));
-  }
-  if (t.DataSource) t.DataSource->KinemCalculation = 0;
-  if (t.GetConstraintNorm(1) < ConstraintTolerance && sim::SimulationErrorCode == 0) return true;
-  base::ShowSimulationError(202, "", 1);
-  return false;
-}
+bool TLASolver::SatisfyConstraints() { return SatisfyTreeConstraints(1); }
 
 // ---- generalized coordinates
 

@@ -170,21 +170,7 @@ class TEquilibriumCall {
       t.NIter = niter;
     }
     t.ClearCoordIndices(0);
-    ForEachTreeSubsystem(t, [](int, TSimSubsystem& ss) {
-      ss.Refresh();
-      sim::IntegrRec& in = ss.IntegrSet;
-      for (int j = 1; j <= NCoord(ss); ++j) in.dx[3][j] = 0;
-      if (!sim::ModelFlag5 && ZeroVelocities)
-        for (int j = 1; j <= NVel(ss); ++j) ss.xss[2][j] = 0;
-      for (int j = 1; j <= NVel(ss); ++j) in.pred_[2][j] = ss.xss[2][j];
-    });
-    ConstraintsPresent = t.ANIntern > 0 || t.ANExtern > 0;
-    if (t.DataSource) t.DataSource->KinemCalculation = 1;
-    sim::ComputeTreeEquations(false, 1);
-    sim::LAInitialForcePass = true;
-    for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
-      if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) ss->ComputeForces(1, -1);
-    sim::LAInitialForcePass = false;
+    StartTreeForLinearAnalysis(t);
     ForceIndexMode = sim::ModelFlag1 || sim::ModelFlag2 || sim::ModelFlag3;
     return true;
   }
@@ -431,6 +417,24 @@ int EliminatedConstraintGroups(TTreeInfo& t, int Tree) {
   const int c = ConstraintGroups(Tree);
   if (c > 0) sim::EliminateTreeConstraints(t, MatrRPtr(), c, 0, true);
   return c;
+}
+
+void StartTreeForLinearAnalysis(TTreeInfo& t) {
+  ForEachTreeSubsystem(t, [](int, TSimSubsystem& ss) {
+    ss.Refresh();
+    sim::IntegrRec& in = ss.IntegrSet;
+    for (int j = 1; j <= NCoord(ss); ++j) in.dx[3][j] = 0;
+    if (!sim::ModelFlag5 && ZeroVelocities)
+      for (int j = 1; j <= NVel(ss); ++j) ss.xss[2][j] = 0;
+    for (int j = 1; j <= NVel(ss); ++j) in.pred_[2][j] = ss.xss[2][j];
+  });
+  ConstraintsPresent = t.ANIntern > 0 || t.ANExtern > 0;
+  if (t.DataSource) t.DataSource->KinemCalculation = 1;
+  sim::ComputeTreeEquations(false, 1);
+  sim::LAInitialForcePass = true;
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) ss->ComputeForces(1, -1);
+  sim::LAInitialForcePass = false;
 }
 
 int MarkGeneralizedCoordinates(int Tree, int& Groups) {
