@@ -172,7 +172,10 @@ TLASolver::TLASolver(TObject* Owner) : TReadWriteElement(Owner) {
     fModelSized = true;
     BVect.resize(size_t(sim::SimSubsystemCount()));
     for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
-      if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) BVect[size_t(i - 1)].assign(size_t(NCoord(*ss)), 0.0);
+      if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) {
+        BVect[size_t(i - 1)].assign(size_t(NCoord(*ss)), 0.0);
+        ss->SLASolver = this;
+      }
   }
   LAParameterData = std::make_unique<TLAParameterData>(this);
   DataExt = "la";
@@ -183,6 +186,10 @@ TLASolver::TLASolver(TObject* Owner) : TReadWriteElement(Owner) {
 
 TLASolver::~TLASolver() {
   FreeGeneralizedArrays();
+  if (sim::MainObject)
+    ForEachSubsystem([this](TSimSubsystem& ss) {
+      if (ss.SLASolver == this) ss.SLASolver = nullptr;
+    });
   if (ActiveLASolver == this) ActiveLASolver = nullptr;
 }
 

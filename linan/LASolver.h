@@ -19,6 +19,7 @@
 #include "model/data/DataSets.h"
 #include "numerics/DyxSt.h"
 #include "numerics/OOList.h"
+#include "sim/core/subsystem/LASolverLink.h"
 
 namespace zq::base {
 class TProcessIndicator;
@@ -101,14 +102,16 @@ enum TLAAlign : int { laalTop = 1, laalBottom = 2, laalLeft = 3, laalRight = 4 }
 // Forces by name with their simulation elements, as the windows list them.
 using TNamedForces = std::vector<std::pair<std::string, sim::TSimForce*>>;
 
-class TLASolver : public base::TReadWriteElement {
+class TLASolver : public base::TReadWriteElement, public sim::TLASolverLink {
   ZQ_RW_CLASS(TLASolver, base::TReadWriteElement)
  public:
-  // Sized from the simulation model's subsystems: a solver made before the
-  // model has built them refuses to compute.
+  // Sized from the simulation model's subsystems, to which it attaches
+  // itself (SLASolver): a solver made before the model has built them
+  // refuses to compute.
   explicit TLASolver(TObject* Owner);
-  // Clears ActiveLASolver when it is this solver.
+  // Detaches itself; clears ActiveLASolver when it is this solver.
   ~TLASolver() override;
+  int PerturbedCoordinateIndex() const override { return GlobalCoordinateIndex; }
 
   // ---- record (extension "la")
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;

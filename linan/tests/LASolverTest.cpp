@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -188,6 +189,11 @@ TEST_F(LASolver, ASolverMadeBeforeTheModelRefusesToCompute) {
   ActiveLASolver = early.get();
   early.reset();
   EXPECT_EQ(ActiveLASolver, nullptr);
+  // A solver made with the model attaches itself to its subsystems, and
+  // detaches when it goes.
+  EXPECT_EQ(sim::GetSimSubsystem(1)->SLASolver, static_cast<sim::TLASolverLink*>(Solver.get()));
+  Solver.reset();
+  EXPECT_EQ(sim::GetSimSubsystem(1)->SLASolver, nullptr);
 }
 
 // ------------------------------------------------------------- finite differences
@@ -195,8 +201,16 @@ TEST_F(LASolver, ASolverMadeBeforeTheModelRefusesToCompute) {
 TEST_F(LASolver, TheFiniteDifferenceStiffnessOfTheSpringChainIsK) {
   ASSERT_TRUE(OpenSample("SpringChainModel"));
   Solver = std::make_unique<TLASolver>(nullptr);
+  // The subsystem sees the coordinate being perturbed at each force pass.
+  auto seen = std::make_shared<std::set<int>>();
+  auto inner = SavedForces;
+  sim::TreePassHooks.SubsystemForces = [inner, seen](sim::TSimSubsystem& ss, int itree, int index) {
+    if (ss.SLASolver) seen->insert(ss.SLASolver->PerturbedCoordinateIndex());
+    if (inner) inner(ss, itree, index);
+  };
   std::vector<std::vector<double>> C;
   ASSERT_TRUE(Stiffness(C));
+  EXPECT_EQ(*seen, (std::set<int>{-1, 1, 2}));
   const double k = 100;
   const double K[2][2] = {{2 * k, -k}, {-k, 2 * k}};
   ASSERT_EQ(C.size(), 2u);
