@@ -619,11 +619,6 @@ bool TLASolver::NewtonEquilibrium(bool AnimateIterResult) {
     Progress = progress;
     if (!satisfied) break;
     t.Xss2Pred(false);
-    if (!open) {
-      // The finite differences end the bracket at every pass.
-      if (!PrepareLAComputation()) break;
-      open = true;
-    }
     mo.SetMONRightEquations(1);
     ComputeRightHandSide(&B0, true, -1, {});
     if (sim::SimulationErrorCode != 0) {
@@ -642,6 +637,7 @@ bool TLASolver::NewtonEquilibrium(bool AnimateIterResult) {
     }
     mo.DoLAEvent(sim::laeStore);
     if (sim::ModelFlag1) sim::LinearizationMode = 3;
+    // The columns end the bracket of the computation.
     const bool columns = ComputeMartixByFiniteDifferences(LocalCMatrix(), true);
     open = false;
     if (!columns || InterruptRequested) break;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/LocalisedStrings.h"
+#include "base/ProcessIndicator.h"
 #include "base/Startup.h"
 #include "linan/LASolver.h"
 #include "linan/LASolverState.h"
@@ -174,6 +175,30 @@ TEST_F(LASolver, EdgeCasesOfTheNewtonIteration) {
     base::BatchMode = false;
     ResetLAOptions();
   }
+}
+
+// The progress texts of the iteration: the count, and from the second
+// iteration on the error of the one before.
+class TTextProgress : public base::TProcessIndicator {
+ public:
+  void SetProcessText(const std::string& Text) override {
+    base::TProcessIndicator::SetProcessText(Text);
+    Texts.push_back(Text);
+  }
+  std::vector<std::string> Texts;
+};
+
+TEST_F(LASolver, TheIterationsProgressTexts) {
+  // The blocks stand at 1.2 and 1.9; their equilibrium is 1 and 2, so the
+  // first (exact) step corrects by 0.2 at the most.
+  ASSERT_TRUE(OpenText(SampleText("SpringChainModel")));
+  TTextProgress progress;
+  Solver->Progress = &progress;
+  ASSERT_TRUE(Solver->ComputeEquilibrium(false));
+  const std::string it = base::LocalisedStrings(1976);
+  EXPECT_EQ(progress.Texts, (std::vector<std::string>{it + "0", it + "1", it + "2 (Error=0.2)"}));
+  EXPECT_EQ(progress.SubProcess(), base::LocalisedStrings(1974));
+  EXPECT_NEAR(Q(1), 1, 1e-9);
 }
 
 // A solver made before the model has its subsystems refuses to compute.
