@@ -71,6 +71,7 @@ class LASolver : public CoordinateModel {
     Solver.reset();
     if (!Open("Model", Text)) return false;
     Solver = std::make_unique<TLASolver>(nullptr);
+    Iterations = 0;
     Solver->OnSingleIterationDone = [this](TObject*) { ++Iterations; };
     return true;
   }
@@ -199,6 +200,20 @@ TEST_F(LASolver, TheIterationsProgressTexts) {
   EXPECT_EQ(progress.Texts, (std::vector<std::string>{it + "0", it + "1", it + "2 (Error=0.2)"}));
   EXPECT_EQ(progress.SubProcess(), base::LocalisedStrings(1974));
   EXPECT_NEAR(Q(1), 1, 1e-9);
+}
+
+// The Newton step by profile LU or by Gauss-Jordan: the same equilibrium of
+// the chain, the blocks at 1 and 2 between walls 3 apart.
+TEST_F(LASolver, BothNewtonSolvesReachTheChainsEquilibrium) {
+  for (bool lu : {false, true}) {
+    SCOPED_TRACE(lu);
+    ASSERT_TRUE(OpenText(SampleText("SpringChainModel")));
+    UseLUDecomposition = lu;
+    ASSERT_TRUE(Solver->ComputeEquilibrium(false));
+    EXPECT_NEAR(Q(1), 1, 1e-9);
+    EXPECT_NEAR(sim::GetSimSubsystem(1)->xss[1][2], 2, 1e-9);
+    EXPECT_EQ(Iterations, 2);
+  }
 }
 
 // A solver made before the model has its subsystems refuses to compute.
