@@ -14,6 +14,16 @@ double WorkCoordinateStep = 1e-9;
 double WorkAccuracy = 1e-8;
 int WorkNIter = 20;
 int WorkEVDOFApprox = 500;
+int EquilibriumType = 0;
+bool LAContactRWLocking = true;
+bool LARollRWLocking = false;
+bool ApproximateDampingRatio = false;
+bool UsePPLinearization = false;
+bool SkipEquilibriumAnimation = false;
+double EVApproximateMaxFrequency = 100.0;
+bool UseLUDecomposition = false;
+bool SkipDampingMatrix = false;
+bool UseGlobalCoordIndex = true;
 
 void ResetLAOptions() {
   ZeroVelocities = true;

@@ -35,6 +35,31 @@ extern int WorkNIter;
 // Size of the approximate eigenvalue problem; ResetLAOptions keeps it.
 extern int WorkEVDOFApprox;
 
+// How the linear-analysis solver seeks its equilibrium
+// ("equilibrium_type"): 0 Newton iterations, 1 a damped integration run.
+extern int EquilibriumType;
+// Wheel-rail contacts are locked and wheelset rotations held during linear
+// analysis ("locking_rw_contact", "locking_ws_rotation"; read, never
+// written).
+extern bool LAContactRWLocking, LARollRWLocking;
+// Modal damping ratios are approximated ("approximate_dr").
+extern bool ApproximateDampingRatio;
+// Matrices and loads come from the element-parallel model.
+extern bool UsePPLinearization;
+// No animation while an equilibrium is sought
+// ("skip_equilibrium_animation").
+extern bool SkipEquilibriumAnimation;
+// Highest frequency of approximate eigenvalue models, Hz
+// ("ev_approximate_max_frequency").
+extern double EVApproximateMaxFrequency;
+// The Newton step by a profile LU solve ("use_lu_decomposition").
+extern bool UseLUDecomposition;
+// First-order system matrices without their damping block.
+extern bool SkipDampingMatrix;
+// The perturbed coordinate's global number is handed to the elements
+// (GlobalCoordinateIndex of the solver).
+extern bool UseGlobalCoordIndex;
+
 // The options as every model read into the simulation model starts with
 // them (WorkEVDOFApprox unchanged).
 void ResetLAOptions();

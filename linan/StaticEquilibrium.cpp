@@ -170,21 +170,7 @@ class TEquilibriumCall {
       t.NIter = niter;
     }
     t.ClearCoordIndices(0);
-    ForEachTreeSubsystem(t, [](int, TSimSubsystem& ss) {
-      ss.Refresh();
-      sim::IntegrRec& in = ss.IntegrSet;
-      for (int j = 1; j <= NCoord(ss); ++j) in.dx[3][j] = 0;
-      if (!sim::ModelFlag5 && ZeroVelocities)
-        for (int j = 1; j <= NVel(ss); ++j) ss.xss[2][j] = 0;
-      for (int j = 1; j <= NVel(ss); ++j) in.pred_[2][j] = ss.xss[2][j];
-    });
-    ConstraintsPresent = t.ANIntern > 0 || t.ANExtern > 0;
-    if (t.DataSource) t.DataSource->KinemCalculation = 1;
-    sim::ComputeTreeEquations(false, 1);
-    sim::LAInitialForcePass = true;
-    for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
-      if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) ss->ComputeForces(1, -1);
-    sim::LAInitialForcePass = false;
+    StartTreeForLinearAnalysis(t);
     ForceIndexMode = sim::ModelFlag1 || sim::ModelFlag2 || sim::ModelFlag3;
     return true;
   }
@@ -192,27 +178,8 @@ class TEquilibriumCall {
   // One Newton iteration: 0 goes on, 1 ends the call.
   int Iterate() {
     sim::TMainObject& mo = *sim::MainObject;
-    mo.SetMONRightEquations(1);
-    t.SizeGen = t.GSize;
-    sim::PrepareTreeQuaternions(fTree, false);
-    // The generalized coordinates: every coordinate that no constraint
-    // equation makes dependent.
     int groups = 0;
-    if (ConstraintsPresent) {
-      t.ClearCoordIndices(0);
-      groups = EliminatedConstraintGroups(t, fTree);
-      t.ClearCoordIndices(1);
-      for (int g = 1; g <= groups && g <= t.ConstraintBlockCount(); ++g) {
-        const sim::GijInfRec& info = t.GijInfo[size_t(g - 1)];
-        t.SizeGen -= info.ncons;
-        for (int j = 0; j < info.ncons && j < int(info.index.size()); ++j)
-          if (TSimSubsystem* ss = t.Subsystem(info.index[size_t(j)].x); ss && ss->IndxG)
-            ss->IndxG[info.index[size_t(j)].y] = 0;
-      }
-    } else {
-      t.ClearCoordIndices(1);
-    }
-    UnmarkDependentQuaternionSlots(t);
+    MarkGeneralizedCoordinates(fTree, groups);
     fN = t.SizeGen;
     const int n = fN;
     AllocateJacobian(n);
@@ -450,6 +417,50 @@ int EliminatedConstraintGroups(TTreeInfo& t, int Tree) {
   const int c = ConstraintGroups(Tree);
   if (c > 0) sim::EliminateTreeConstraints(t, MatrRPtr(), c, 0, true);
   return c;
+}
+
+void StartTreeForLinearAnalysis(TTreeInfo& t) {
+  ForEachTreeSubsystem(t, [](int, TSimSubsystem& ss) {
+    ss.Refresh();
+    sim::IntegrRec& in = ss.IntegrSet;
+    for (int j = 1; j <= NCoord(ss); ++j) in.dx[3][j] = 0;
+    if (!sim::ModelFlag5 && ZeroVelocities)
+      for (int j = 1; j <= NVel(ss); ++j) ss.xss[2][j] = 0;
+    for (int j = 1; j <= NVel(ss); ++j) in.pred_[2][j] = ss.xss[2][j];
+  });
+  ConstraintsPresent = t.ANIntern > 0 || t.ANExtern > 0;
+  if (t.DataSource) t.DataSource->KinemCalculation = 1;
+  sim::ComputeTreeEquations(false, 1);
+  sim::LAInitialForcePass = true;
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
+    if (TSimSubsystem* ss = sim::GetSimSubsystem(i)) ss->ComputeForces(1, -1);
+  sim::LAInitialForcePass = false;
+}
+
+int MarkGeneralizedCoordinates(int Tree, int& Groups) {
+  TTreeInfo& t = *sim::GetTreeInfo(Tree);
+  sim::MainObject->SetMONRightEquations(1);
+  t.SizeGen = t.GSize;
+  sim::PrepareTreeQuaternions(Tree, false);
+  // The generalized coordinates: every coordinate that no constraint
+  // equation makes dependent.
+  Groups = 0;
+  if (ConstraintsPresent) {
+    t.ClearCoordIndices(0);
+    Groups = EliminatedConstraintGroups(t, Tree);
+    t.ClearCoordIndices(1);
+    for (int g = 1; g <= Groups && g <= t.ConstraintBlockCount(); ++g) {
+      const sim::GijInfRec& info = t.GijInfo[size_t(g - 1)];
+      t.SizeGen -= info.ncons;
+      for (int j = 0; j < info.ncons && j < int(info.index.size()); ++j)
+        if (TSimSubsystem* ss = t.Subsystem(info.index[size_t(j)].x); ss && ss->IndxG)
+          ss->IndxG[info.index[size_t(j)].y] = 0;
+    }
+  } else {
+    t.ClearCoordIndices(1);
+  }
+  UnmarkDependentQuaternionSlots(t);
+  return t.SizeGen;
 }
 
 std::vector<double> ResidualByCoordinate(TTreeInfo& t, const TSubsystemVectors& V) {

@@ -59,6 +59,18 @@ inline std::vector<TFreeCoordinate> FreeCoordinates(sim::TTreeInfo& t, int n) {
 // The constraint groups of tree Tree formed and eliminated (each dependent
 // coordinate with coefficient 1 in its own equation only); their number.
 int EliminatedConstraintGroups(sim::TTreeInfo& t, int Tree);
+// The start of a linear-analysis computation on tree t (the first): every
+// subsystem refreshed, its step corrections cleared, its velocities zeroed
+// (ZeroVelocities, not for ModelFlag5) and copied to the predictors;
+// ConstraintsPresent set; the tree evaluated and every force computed once
+// in the initial force pass.
+void StartTreeForLinearAnalysis(sim::TTreeInfo& t);
+// Marks the generalized coordinates of tree Tree in the subsystems' IndxG
+// (the constraints eliminated anew when ConstraintsPresent, every
+// Euler-parameter set's dependent slot left out) and sets its SizeGen, which
+// it answers. Groups: the constraint groups still formed, for the caller's
+// ComputeAuxiliary and FreeConstraintGroups.
+int MarkGeneralizedCoordinates(int Tree, int& Groups);
 // Frees the Count constraint groups of tree Tree.
 void FreeConstraintGroups(int Tree, int Count);
 

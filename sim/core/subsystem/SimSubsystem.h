@@ -25,6 +25,7 @@
 #include "platform/DynLib.h"
 #include "sim/core/model/SimBasicElement.h"
 #include "sim/core/subsystem/EquationsLibrary.h"
+#include "sim/core/subsystem/LASolverLink.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/core/tree/SimJoint.h"
 
@@ -302,6 +303,9 @@ class TSimGeneralSubsystem : public TCustomSimSubsystem {
   void WayJoints(int b, std::vector<TWayStep>& Joints) const;
   numerics::TOOList IdentMacros;
   std::vector<double> CoordForceArray;
+  // The linear-analysis solver attached to the subsystem (not owned), null
+  // when none.
+  TLASolverLink* SLASolver = nullptr;
   // Per sensor of the owner (in its list order): the sensor's point and the
   // number of the simulation body of its body (RefreshExpressions). A
   // sensor without a body keeps its entries.
