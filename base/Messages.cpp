@@ -138,7 +138,7 @@ int SimulationErrorTextNumber(int Code, double ModelTime) {
     case 54: return 372;
     case 55: return 373;
     case 56: return 379;
-    case 57: return 401;
+    case 57: return 60057;
     case 59: return 393;
     case 60: return 394;
     case 61: return 395;

@@ -108,7 +108,7 @@ $ Messages of simulation runs.
 398=Cannot write the file %s.
 399=Simulation error 20: the step cannot be repeated.
 400=Simulation error 53: the model has no degrees of freedom.
-401=Simulation error 57: at time %s a coordinate, a velocity or an acceleration is no longer a finite number. The results end with the last finite state.
+60057=Simulation error 57: at time %s a coordinate, a velocity or an acceleration is no longer a finite number. The results end with the last finite state.
 415=Simulation error 22: the equations library cannot be loaded.
 462=Cannot save the file %s.
 812=Simulation error 1005: %s
@@ -1314,6 +1314,7 @@ $ of a geometry, and the points-on-circle dialog.
 $ The inspector's force switches, result files and initial constraints.
 842=The force acts (click to switch it on or off)
 843=The force is stiff (click to make it stiff or non-stiff)
+401=Delete every result file older than the model?
 402=Delete every result file of the list?
 403=Delete the result file %s?
 429=The result file %s is older than the model. Replay it all the same?
