@@ -4,6 +4,8 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/ui/ControlUtils.h"
+#include "graphs/office/OfficeExport.h"
+#include "graphs/office/WordExport.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/FloatFormat.h"
@@ -115,10 +117,12 @@ TForceToolsPage::TForceToolsPage(TComponent* Owner)
   lvForceTest->ReadOnly = true;
   puTest = new TPopupMenu(this);
   puTest->SetName("puTest");
-  miCopyTestToWord = puTest->Items()->AddItem("Скопировать в документ Word");
+  // The list as a table of a Word document (a .docx file opened with the
+  // desktop's application).
+  miCopyTestToWord = puTest->Items()->AddItem("Скопировать в документ Word",
+                                              [this](TObject*) { graphs::ExportListViewToWord(*lvForceTest); });
   miCopyTestToWord->SetName("miCopyTestToWord");
-  // The Word copy waits for the office export.
-  miCopyTestToWord->SetVisible(false);
+  miCopyTestToWord->SetVisible(graphs::IsClassRegistered(graphs::WordApplicationClassID));
   miCopyTestToClipboard =
       puTest->Items()->AddItem("Скипировать в буфер обмена", [this](TObject*) { miCopyTestToClipboardClick(); });
   miCopyTestToClipboard->SetName("miCopyTestToClipboard");

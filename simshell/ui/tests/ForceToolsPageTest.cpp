@@ -15,7 +15,9 @@
 
 #include "base/LocalisedStrings.h"
 #include "graphics/GraphicObject.h"
+#include "graphs/office/OfficeExport.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/FileDialogs.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -113,7 +115,30 @@ TEST_F(ForcePages, TheForceTestFillsTheSpringsRow) {
   const std::string text = ui::Clipboard().AsText();
   EXPECT_NE(text.find("Сила  Fx  Fy  Fz  "), std::string::npos) << text;
   EXPECT_NE(text.find(".Spring   -0.07401   0   0"), std::string::npos) << text;
-  EXPECT_FALSE(f->ForceToolsPage->miCopyTestToWord->Visible());
+  // The copy to Word: the list as a table of a .docx document, opened
+  // afterwards.
+  ASSERT_TRUE(f->ForceToolsPage->miCopyTestToWord->Visible());
+  const std::string docx = (std::filesystem::temp_directory_path() /
+                            ("zq_forcetest_" + std::to_string(::getpid()) + ".docx")).string();
+  const auto oldDialog = platform::SetFileDialogHandler([&](const platform::TFileDialogRequest&) {
+    platform::TFileDialogAnswer r;
+    r.Accepted = true;
+    r.FileName = docx;
+    return r;
+  });
+  std::string opened;
+  const auto oldOpen = graphs::OpenOfficeDocument;
+  graphs::OpenOfficeDocument = [&](const std::string& F) { opened = F; };
+  f->ForceToolsPage->miCopyTestToWord->Click();
+  platform::SetFileDialogHandler(oldDialog);
+  graphs::OpenOfficeDocument = oldOpen;
+  EXPECT_EQ(opened, docx);
+  std::ifstream in(docx, std::ios::binary);
+  std::string head(2, '\0');
+  in.read(head.data(), 2);
+  EXPECT_EQ(head, "PK") << "a .docx is a zip package";
+  in.close();
+  std::filesystem::remove(docx);
   delete sf;
 }
 
