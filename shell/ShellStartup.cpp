@@ -16,6 +16,7 @@
 #include "shell/editor/EditorView.h"
 #include "shell/main/MainForm.h"
 #include "shell/main/SimulationMode.h"
+#include "shell/tools/CurveEditors.h"
 #include "shell/tools/ShellTools.h"
 
 namespace zq::shell {
@@ -53,11 +54,13 @@ void InstallShell() {
   cad::HostCommandHooks.OpenFromCad = OpenModelFromHost;
   InstallSimulationMode();
   InstallShellTools();
+  InstallCurveEditors();
   EditorsMakeViews = true;
 }
 
 void RemoveShell() {
   RemoveSimulationMode();
+  RemoveCurveEditors();
   EditorsMakeViews = false;
   cad::HostCommandHooks.OpenFromCad = nullptr;
   expr::FunctionServices.CurrentModelObject = nullptr;
