@@ -8,81 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "base/LocalisedStrings.h"
 #include "model/joints/Joint.h"
-#include "model/object/ZQMBSObject.h"
-#include "model/tests/FourBarModel.h"
-#include "model/tests/GlobalBodiesFixture.h"
-#include "model/tests/ModelFileHelpers.h"
+#include "model/tests/FourBarFixture.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Numbers.h"
 
 using namespace zq;
 using namespace zq::cad;
 using modeltests::kDeg;
-using modeltests::TFourBar;
-namespace fs = std::filesystem;
 
 namespace {
 
-class InpCoordinateEditor : public ::testing::Test, protected TGlobalBodies {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
-    std::random_device rd;
-    Root = fs::temp_directory_path() / ("zq_inpcoord_" + std::to_string(rd()));
-    fs::create_directories(Root);
-    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
-      Shown.push_back(r.Text);
-      platform::TMessageAnswer a;
-      a.ModalResult = r.Buttons.Contains(platform::mbYes) ? Answer : platform::mrOk;
-      return a;
-    });
-  }
-  void TearDown() override {
-    platform::SetMessageHandler(OldHandler);
-    std::error_code ec;
-    fs::remove_all(Root, ec);
-  }
-  // The four-bar at crank angle Theta2 (its coupler joint 10 degrees off),
-  // with Extra records before the end.
-  bool Open(double Theta2, const std::string& Extra = {}) {
-    std::string text = FourBar.Text(Theta2, 10);
-    text.insert(text.rfind("with end;"), Extra);
-    model::filetests::Put(Root / "FourBar" / "input.dat", model::filetests::Crlf(text));
-    if (!Model.ReadFromFile((Root / "FourBar").string())) return false;
-    Model.CalcSystemPosition(false, nullptr);
-    Shown.clear();  // the question before reading into the model
-    return true;
-  }
-  model::TJoint* Joint(const std::string& Name) {
-    for (int32_t i = 0; i < Model.JointList.Count(); ++i)
-      if (Model.JointList[i]->Name() == Name) return Model.JointList[i];
-    return nullptr;
-  }
-  // Freudenstein's equation on the model's crank and rocker angles.
-  double Loop() {
-    return FourBar.Freudenstein(Joint("CrankPivot")->GetCoordinate(0), Joint("RockerPivot")->GetCoordinate(0));
-  }
-  std::string Text(int N) { return base::LocalisedStrings(N); }
-  std::string AllShown() const {
-    std::string s;
-    for (const std::string& t : Shown) s += t + "\n";
-    return s;
-  }
-
-  const TFourBar FourBar;
-  model::TZQMBSObject Model;
-  fs::path Root;
-  platform::TMessageHandler OldHandler;
-  std::vector<std::string> Shown;
-  platform::TModalResult Answer = platform::mrYes;
-};
+using InpCoordinateEditor = modeltests::TFourBarFixture;
 
 // A floating body on a fictitious joint with y held: x and z, then q0..q3.
 const char* kFloating =

@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#include <QEvent>
-#include <QMouseEvent>
-#include <QTableWidget>
-
 #include "base/LocalisedStrings.h"
 #include "cad/windows/CadAnimationWindow.h"
 #include "cad/windows/CadPages.h"
@@ -26,21 +22,6 @@ namespace {
 constexpr int ColumnHints[] = {126, 127, 128, 97};
 
 using forms::controls::Make;
-
-// The tool buttons' pictures: up, compute, down, loops, zero.
-void DrawButtons(ui::TImageList& List) {
-  const char* signs[] = {"+", "=", "-", "O", "0"};
-  for (const char* s : signs) {
-    ui::TBitmap b(20, 20);
-    ui::TCanvas& c = b.Canvas();
-    c.Brush.Color = ui::clSilver;
-    c.FillRect({0, 0, 20, 20});
-    c.Font.SetColor(ui::clNavy);
-    c.Font.SetStyle({ui::fsBold});
-    c.TextOut(6, 2, s);
-    List.Add(b);
-  }
-}
 
 // The marks, 16 x 16 on white (drawn transparent): 0 a double arrow (the
 // row is stepped), 1 a padlock block (fixed), 2 a crossed box (not
@@ -79,27 +60,6 @@ void DrawMarks(ui::TImageList& List) {
   }
 }
 
-// The grid's cells take the mouse in the table's viewport: presses and
-// moves reach the window's handlers in the grid's coordinates.
-class TGridMouse : public QObject {
- public:
-  explicit TGridMouse(TInpAutoCoordForm* Form) : QObject(Form->StringGrid1->Table()), fForm(Form) {}
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() != QEvent::MouseButtonPress && Event->type() != QEvent::MouseMove) return false;
-    QTableWidget* table = fForm->StringGrid1->Table();
-    auto* me = static_cast<QMouseEvent*>(Event);
-    const QPoint p = static_cast<QWidget*>(Watched)->mapTo(table, me->position().toPoint());
-    if (Event->type() == QEvent::MouseMove)
-      fForm->StringGrid1MouseMove(p.x(), p.y());
-    else if (me->button() == Qt::LeftButton || me->button() == Qt::RightButton)
-      fForm->StringGrid1MouseDown(me->button() == Qt::RightButton ? ui::mbRight : ui::mbLeft, p.x(), p.y());
-    return false;
-  }
-
- private:
-  TInpAutoCoordForm* fForm;
-};
-
 }  // namespace
 
 TInpAutoCoordForm::TInpAutoCoordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
@@ -108,7 +68,8 @@ TInpAutoCoordForm::TInpAutoCoordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetClientSize(360, 420);
 
   ButtonImages = new ui::TImageList(this, 20, 20);
-  DrawButtons(*ButtonImages);
+  // up, compute, down, loops, zero
+  ui::AddSignPictures(*ButtonImages, {"+", "=", "-", "O", "0"});
   MarkImages = new ui::TImageList(this, 16, 16);
   DrawMarks(*MarkImages);
 
@@ -183,7 +144,10 @@ TInpAutoCoordForm::TInpAutoCoordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   const int widths[] = {40, 21, 19, 111, 149};
   for (int c = 0; c < InpCoordColumnCount; ++c) StringGrid1->SetColWidths(c, widths[c]);
   StringGrid1->ShowHint = true;
-  StringGrid1->Table()->viewport()->installEventFilter(new TGridMouse(this));
+  StringGrid1->OnMouseDown = [this](TObject*, ui::TMouseButton Button, ui::TShiftState, int X, int Y) {
+    if (Button == ui::mbLeft || Button == ui::mbRight) StringGrid1MouseDown(Button, X, Y);
+  };
+  StringGrid1->OnMouseMove = [this](TObject*, ui::TShiftState, int X, int Y) { StringGrid1MouseMove(X, Y); };
   StringGrid1->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) { StringGrid1KeyDown(Key); };
   StringGrid1->OnSelectCell = [this](TObject*, int ACol, int ARow, bool& CanSelect) {
     CanSelect = StringGrid1SelectCell(ACol, ARow);

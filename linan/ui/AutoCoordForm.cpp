@@ -75,21 +75,6 @@ const char* const MarkDependent = "\u25CB";
 
 using forms::controls::Make;
 
-// Simple pictures of the tool buttons, one a letter or sign.
-void DrawButtons(ui::TImageList& List) {
-  const char* signs[] = {"R", "S", "=", "+", "-", "0", "V", "E"};
-  for (const char* s : signs) {
-    ui::TBitmap b(20, 20);
-    ui::TCanvas& c = b.Canvas();
-    c.Brush.Color = ui::clSilver;
-    c.FillRect({0, 0, 20, 20});
-    c.Font.SetColor(ui::clNavy);
-    c.Font.SetStyle({ui::fsBold});
-    c.TextOut(6, 2, s);
-    List.Add(b);
-  }
-}
-
 // The grid's cells take the mouse in the table's viewport: its presses and
 // moves reach the window's handlers in the grid's coordinates.
 class TGridMouse : public QObject {
@@ -120,7 +105,7 @@ TAutoCoordForm::TAutoCoordForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetClientSize(760, 420);
 
   ButtonImages = new ui::TImageList(this, 20, 20);
-  DrawButtons(*ButtonImages);
+  ui::AddSignPictures(*ButtonImages, {"R", "S", "=", "+", "-", "0", "V", "E"});
 
   PanelParent = Make<ui::TPanel>(this, this, "PanelParent");
   PanelParent->SetAlign(ui::alClient);

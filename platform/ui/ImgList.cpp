@@ -88,4 +88,18 @@ QIcon TImageList::Icon(int Index) const {
   return QIcon(QPixmap::fromImage(fImages[size_t(Index)]));
 }
 
+void AddSignPictures(TImageList& List, std::initializer_list<const char*> Signs) {
+  const int w = List.Width(), h = List.Height();
+  for (const char* s : Signs) {
+    TBitmap b(w, h);
+    TCanvas& c = b.Canvas();
+    c.Brush.Color = clSilver;
+    c.FillRect({0, 0, w, h});
+    c.Font.SetColor(clNavy);
+    c.Font.SetStyle({fsBold});
+    c.TextOut(6, 2, s);
+    List.Add(b);
+  }
+}
+
 }  // namespace zq::ui

@@ -2,6 +2,7 @@
 // Image lists: pictures of one size, drawn by index on buttons, menus, tabs
 // and list items.
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -49,5 +50,9 @@ class TImageList : public TComponent {
   int fWidth = 16, fHeight = 16;
   std::vector<QImage> fImages;
 };
+
+// Appends to List one tool-button picture per sign: the sign (a letter or
+// a symbol) in bold navy on silver, at the list's size.
+void AddSignPictures(TImageList& List, std::initializer_list<const char*> Signs);
 
 }  // namespace zq::ui

@@ -8,55 +8,33 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <random>
 #include <string>
-#include <vector>
 
 #include "base/LocalisedStrings.h"
 #include "cad/windows/CadPages.h"
 #include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
-#include "model/tests/FourBarModel.h"
-#include "model/tests/GlobalBodiesFixture.h"
-#include "model/tests/ModelFileHelpers.h"
-#include "platform/Dialogs.h"
+#include "model/tests/FourBarFixture.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/ui/testing/UiTesting.h"
 
 using namespace zq;
 using namespace zq::cad;
 using modeltests::kDeg;
-using modeltests::TFourBar;
-namespace fs = std::filesystem;
 
 namespace {
 
-class InpAutoCoordWindow : public ::testing::Test, protected TGlobalBodies {
+class InpAutoCoordWindow : public modeltests::TFourBarFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
-    std::random_device rd;
-    Root = fs::temp_directory_path() / ("zq_inpcoordwin_" + std::to_string(rd()));
-    fs::create_directories(Root);
-    OldHandler = platform::SetMessageHandler([this](const platform::TMessageRequest& r) {
-      Shown.push_back(r.Text);
-      platform::TMessageAnswer a;
-      a.ModalResult = r.Buttons.Contains(platform::mbYes) ? platform::mrYes : platform::mrOk;
-      return a;
-    });
-    model::filetests::Put(Root / "FourBar" / "input.dat", model::filetests::Crlf(FourBar.Text(40 * kDeg, 10)));
-    ASSERT_TRUE(Model.ReadFromFile((Root / "FourBar").string()));
-    Model.CalcSystemPosition(false, nullptr);
-    Shown.clear();
+    TFourBarFixture::SetUp();
+    ASSERT_TRUE(Open(40 * kDeg));
   }
   void TearDown() override {
     delete Form;
     Form = nullptr;
     TInpAutoCoordForm::PopupAt = OldPopup;
-    platform::SetMessageHandler(OldHandler);
-    std::error_code ec;
-    fs::remove_all(Root, ec);
+    TFourBarFixture::TearDown();
   }
   TInpAutoCoordForm& Make() {
     Form = new TInpAutoCoordForm(nullptr);
@@ -69,18 +47,7 @@ class InpAutoCoordWindow : public ::testing::Test, protected TGlobalBodies {
     const ui::TRect r = Form->StringGrid1->CellRect(Col, Row);
     Form->StringGrid1MouseDown(Button, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
   }
-  double Angle(const char* Joint) {
-    for (int32_t i = 0; i < Model.JointList.Count(); ++i)
-      if (Model.JointList[i]->Name() == Joint) return Model.JointList[i]->GetCoordinate(0);
-    return NAN;
-  }
-  double Loop() { return FourBar.Freudenstein(Angle("CrankPivot"), Angle("RockerPivot")); }
 
-  const TFourBar FourBar;
-  model::TZQMBSObject Model;
-  fs::path Root;
-  platform::TMessageHandler OldHandler;
-  std::vector<std::string> Shown;
   TInpAutoCoordForm* Form = nullptr;
   std::function<void(ui::TPopupMenu*, int, int)> OldPopup = TInpAutoCoordForm::PopupAt;
 };
