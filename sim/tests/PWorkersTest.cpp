@@ -444,6 +444,7 @@ struct TRunSettings {
   bool KeepDecomposition = false;
   int KeepDecompositionCount = 100;
   bool VariableStep = true;
+  int MaxIterations = 1;  // Newton iterations of a Park step
 };
 
 // The state of every coordinate element after the last step, and what the
@@ -485,6 +486,7 @@ class PWorkerRuns : public fixtures::LibraryModelRunFixture {
       t->KeepDecompositionCount = s.KeepDecompositionCount;
     }
     SolverSettings.parkvarstep = s.VariableStep;
+    SolverSettings.parkmaxiter = s.MaxIterations;
     IntegrationMethod = 9;
     ErrorTolerance = s.Tolerance;
     Tout = s.EndTime;
@@ -575,6 +577,105 @@ TEST_F(PWorkerRuns, AFiftyLinkChainEndsBitForBitAsOnOneWorker) {
         EXPECT_TRUE(r.State == one.State) << "the final states differ";
       }
   }
+}
+
+std::string CrankSlider() {
+  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "CrankSliderModel" / "input.dat");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The positions and velocities of the bodies (the first 3 coordinates and
+// velocities of each) in a final state of the crank-slider.
+double LargestDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  double d = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+  return d;
+}
+
+// The Cholesky solution and the conjugate gradients solve the same
+// systems: with a tight relative tolerance of the gradients the runs agree
+// to 1e-9 in the coordinates. With the default one a step takes the
+// gradients' solution as it comes (its one correction is below the
+// tolerance), so only a tight run tolerance brings the two close.
+TEST_F(PWorkerRuns, CholeskyAndConjugateGradientsGiveTheSameCrankSliderRun) {
+  OpenModel(ModelDir("crank", CrankSlider(), false));
+  struct TCase {
+    double ErrorCgm, Tolerance, Coordinates, Rates;
+  };
+  for (const TCase& c : {TCase{1e-12, 1e-6, 1e-9, 1e-8}, TCase{0.1, 1e-10, 1e-4, 1e-2}}) {
+    SCOPED_TRACE(c.ErrorCgm);
+    TRunSettings s;
+    s.Tolerance = c.Tolerance;
+    s.EndTime = 0.5;
+    s.Method = psmCholesky;
+    const TRunResult chol = Run(s);
+    ASSERT_EQ(chol.Error, 0) << Shown();
+    EXPECT_EQ(chol.CGIterations, 0);
+    s.Method = psmCGM;
+    s.ErrorCgm = c.ErrorCgm;
+    const TRunResult cgm = Run(s);
+    ASSERT_EQ(cgm.Error, 0);
+    EXPECT_GT(cgm.CGIterations, 0);
+    ASSERT_EQ(cgm.State.size(), chol.State.size());
+    // Every element's coordinates; its velocities and accelerations
+    // relative to their size.
+    const TPZQObject& m = *MainObject->ParallelModel();
+    size_t at = 0;
+    for (TPElement* e : m.PCoorElemList) {
+      const size_t n = size_t(e->CoordSize);
+      for (size_t i = 0; i < 3 * n; ++i) {
+        const double a = chol.State[at + i], b = cgm.State[at + i];
+        EXPECT_NEAR(a, b, i < n ? c.Coordinates : c.Rates * std::max(1.0, std::fabs(a))) << e->PParentName() << " " << i;
+      }
+      at += 3 * n;
+    }
+  }
+}
+
+// A kept factorisation: renewed at the first step, every
+// KeepDecompositionCount steps after, and at every change of the step.
+TEST_F(PWorkerRuns, AKeptFactorisationIsRenewedOnItsCountAndAtEveryChangeOfTheStep) {
+  OpenModel(ModelDir("crankkept", CrankSlider(), false));
+  struct TCall {
+    double Step;
+    long long Factorisations;
+  };
+  std::vector<TCall> calls;
+  const auto step = RunModelPasses.ParallelParkStep;
+  RunModelPasses.ParallelParkStep = [&] {
+    TPZQObject& m = *MainObject->ParallelModel();
+    const long long f0 = m.FactorisationCount;
+    step();
+    calls.push_back({m.pTreeInfo->ParkStep, m.FactorisationCount - f0});
+  };
+  TRunSettings s;
+  s.Method = psmCholesky;
+  s.KeepDecomposition = true;
+  s.KeepDecompositionCount = 5;
+  s.EndTime = 0.3;
+  // Fixed step: the first call, then every fifth.
+  s.VariableStep = false;
+  s.Tolerance = 1e-4;
+  TRunResult r = Run(s);
+  ASSERT_EQ(r.Error, 0) << Shown();
+  ASSERT_GT(calls.size(), 20u);
+  for (size_t i = 0; i < calls.size(); ++i)
+    EXPECT_EQ(calls[i].Factorisations, i == 0 || (i + 1) % 5 == 0 ? 1 : 0) << "call " << i + 1;
+  // Variable step: each call whose step differs from the call before
+  // factorises afresh.
+  calls.clear();
+  s.VariableStep = true;
+  s.Tolerance = 1e-8;
+  r = Run(s);
+  ASSERT_EQ(r.Error, 0) << Shown();
+  int changes = 0;
+  for (size_t i = 1; i < calls.size(); ++i)
+    if (calls[i].Step != calls[i - 1].Step) {
+      ++changes;
+      EXPECT_GE(calls[i].Factorisations, 1) << "call " << i + 1;
+    }
+  EXPECT_GT(changes, 0);
+  RunModelPasses.ParallelParkStep = step;
 }
 
 }  // namespace
