@@ -19,6 +19,7 @@
 
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -676,6 +677,59 @@ TEST_F(PWorkerRuns, AKeptFactorisationIsRenewedOnItsCountAndAtEveryChangeOfTheSt
     }
   EXPECT_GT(changes, 0);
   RunModelPasses.ParallelParkStep = step;
+}
+
+}  // namespace
+
+namespace {
+
+class TTestSimForce : public TSimAppliedForce {
+  ZQ_CLASS(TTestSimForce, TSimAppliedForce)
+ public:
+  using TSimAppliedForce::TSimAppliedForce;
+  void Compute() override {}
+};
+
+// The coupling block of the global system holds only the increments the
+// two bodies have, each read from J11 as the body reads its own block: a
+// rigid body's six, a planar body's y, z and rotation about x, a
+// one-dimensional body's x.
+TEST(PGlobalSystem, TheCouplingBlockReadsJ11ForTheIncrementsOfBothBodies) {
+  TGlobalsGuard guard;
+  PSolutionMethod = psmCholesky;
+  // (block, component) of each increment of a body of 6, 3 and 1.
+  auto reading = [](int k, int r) -> std::pair<int, int> {
+    if (k == 6) return {r / 3 + 1, r % 3 + 1};
+    if (k == 3) return r == 0 ? std::pair{1, 2} : r == 1 ? std::pair{1, 3} : std::pair{2, 1};
+    return {1, 1};
+  };
+  for (auto [k1, k2] : {std::pair{6, 6}, {6, 3}, {3, 6}, {6, 1}, {1, 3}, {3, 3}}) {
+    SCOPED_TRACE(std::to_string(k1) + " " + std::to_string(k2));
+    TStubModel s({k1, k2});
+    TTestSimForce sim;
+    sim.SetEnabled(true);
+    for (int a = 1; a <= 2; ++a)
+      for (int b = 1; b <= 2; ++b)
+        for (int c = 1; c <= 3; ++c)
+          for (int d = 1; d <= 3; ++d) sim.J11[a][b]._[c][d] = 1000 * a + 100 * b + 10 * c + d;
+    TPForce f(&sim, &s.Model);
+    f.PBody1 = s.Bodies[0].get();
+    f.PBody2 = s.Bodies[1].get();
+    s.Model.PForceList.push_back(&f);
+    s.Model.CreateSystemMatrix();
+    f.SimulationStarts();
+    ASSERT_EQ(f.LJF12.size(), size_t(k2));
+    f.ComputeForces();
+    for (int i = 0; i < k2; ++i) {
+      ASSERT_EQ(f.LJF12[size_t(i)].size(), size_t(k1));
+      for (int j = 0; j < k1; ++j) {
+        const auto [bi, ci] = reading(k2, i);
+        const auto [bj, cj] = reading(k1, j);
+        EXPECT_EQ(f.LJF12[size_t(i)][size_t(j)], 1000 * bi + 100 * bj + 10 * ci + cj) << i << " " << j;
+      }
+    }
+    FreeSystemMatrix();
+  }
 }
 
 }  // namespace
