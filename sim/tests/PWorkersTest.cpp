@@ -580,6 +580,57 @@ TEST_F(PWorkerRuns, AFiftyLinkChainEndsBitForBitAsOnOneWorker) {
   }
 }
 
+// Three links of length 0.2 on hinges about y, hanging from the base.
+std::string ThreeLinks() {
+  std::string s = ChainHeader;
+  for (int k = 1; k <= 3; ++k)
+    s += "with body1; name=\"L" + std::to_string(k) +
+         "\"; ppjoint=0; \n  m=1; ixx=0.004; ixy=; ixz=; iyy=0.004; iyz=; izz=0.004; rcx=0.1; rcy=; rcz=; \n";
+  for (int k = 1; k <= 3; ++k)
+    s += "with joint1; name=\"J" + std::to_string(k) + "\"; type=rotat; bd1=\"" +
+         (k == 1 ? std::string("Base0") : "L" + std::to_string(k - 1)) + "\"; bd2=\"L" + std::to_string(k) +
+         "\"; \n  with jnt1dof; \n    ro1x=" + (k == 1 ? "0" : "0.2") +
+         "; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n  e1y=1; e2y=1; \n  x0=" + (k == 1 ? "20" : "0") + "; \n";
+  return s + "with end;\n";
+}
+
+// Every number field of a report line (ten characters: a number with four
+// decimals padded with blanks) as "<number>  ", the rest as it stands.
+std::string WithoutTimings(const std::string& Line) {
+  static const std::regex number(R"(-?[0-9]+\.[0-9]{4} *)");
+  std::string out;
+  size_t at = 0;
+  while (at + 10 <= Line.size() && std::regex_match(Line.substr(at, 10), number)) {
+    out += "<number>  ";
+    at += 10;
+  }
+  return out + Line.substr(at);
+}
+
+// The CPU report of a run that measured its elements: its lines, labels and
+// padding, with every timing as a placeholder. A run that does not measure
+// writes none.
+TEST_F(PWorkerRuns, TheCPUReportOfAThreeLinkRunHasItsLinesAndPadding) {
+  OpenModel(ModelDir("threelinks", ThreeLinks(), false));
+  TRunSettings s;
+  s.Threads = true;
+  s.Workers = 2;
+  s.Measure = true;
+  const TRunResult r = Run(s);
+  ASSERT_EQ(r.Error, 0) << Shown();
+  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "sim" / "tests" / "data" / "cpu" / "ThreeLinkReport.txt");
+  std::vector<std::string> expected;
+  for (std::string line; std::getline(in, line);) expected.push_back(line);
+  ASSERT_EQ(r.Report.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(WithoutTimings(r.Report[i]), expected[i]) << "line " << i + 1;
+  // The workers measured something: the kinematics of the bodies.
+  const TPZQObject& m = *MainObject->ParallelModel();
+  EXPECT_GT(m.GetCPUExpenses(2), 0);
+  EXPECT_GT(m.GetCPUExpenses(20), m.GetCPUExpenses(2));
+  s.Measure = false;
+  EXPECT_TRUE(Run(s).Report.empty());
+}
+
 std::string CrankSlider() {
   std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "CrankSliderModel" / "input.dat");
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
