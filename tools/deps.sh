@@ -44,6 +44,8 @@ packages=(
   python3-numpy
   python3-scipy
   libxml2-utils
+  # GCC's ThreadSanitizer runtime (tools/sanitize.sh thread)
+  libtsan2
 )
 
 missing=()

@@ -23,15 +23,19 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
 // One round of a spin wait: a pause for the first rounds, then the
-// processor is handed on (the machine may have fewer processors than
-// spinning threads).
+// processor is handed on, and after a long wait the thread sleeps a little
+// between looks (the machine may have fewer free processors than spinning
+// threads, and a spinner must not keep the thread it waits for off them).
 void SpinRound(int& Rounds) {
-  if (++Rounds < 64) {
+  ++Rounds;
+  if (Rounds < 64) {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #endif
-  } else {
+  } else if (Rounds < 2048) {
     std::this_thread::yield();
+  } else {
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/ChainModels.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/model/SimElements.h"
@@ -276,7 +277,9 @@ TEST(PWorkers, AStageRunsEveryElementOnceOnItsWorker) {
       s.Model.RunStage(pssQuit);
       for (auto& t : s.Model.Threads) EXPECT_EQ(t->SolverStage(), pssWait);
       // One worker runs inline: no thread was started.
-      if (workers == 1) EXPECT_FALSE(s.Model.Threads[0]->Started());
+      if (workers == 1) {
+        EXPECT_FALSE(s.Model.Threads[0]->Started());
+      }
       EXPECT_FALSE(s.Model.OptimalThreading);
       s.Model.SetUseThreads(false);
       EXPECT_TRUE(s.Model.Threads.empty());
@@ -412,25 +415,6 @@ const std::string ChainHeader = R"(with main; version=90 ;
 with egravity; gravityz=-1; 
 )";
 
-// N links of length 0.1 and mass 0.1 on spherical joints, hanging from the
-// base, the whole chain released straight at 30 degrees off the vertical.
-std::string SphericalChain(int N) {
-  std::string s = ChainHeader;
-  for (int k = 1; k <= N; ++k)
-    s += "with body1; name=\"L" + std::to_string(k) +
-         "\"; ppjoint=0; \n  m=0.1; ixx=0.0001; ixy=; ixz=; iyy=0.0001; iyz=; izz=0.00001; rcx=; rcy=; rcz=-0.05; \n";
-  for (int k = 1; k <= N; ++k) {
-    s += "with joint1; name=\"J" + std::to_string(k) + "\"; type=comm; bd1=\"" +
-         (k == 1 ? std::string("Base0") : "L" + std::to_string(k - 1)) + "\"; bd2=\"L" + std::to_string(k) + "\"; \n";
-    s += std::string("  with et; type=tc; ex=0; ey=0; ez=") + (k == 1 ? "0" : "-0.1") + "; \n";
-    s += "  with et; type=rv; ex=1; ey=0; ez=0; coord0=" + std::string(k == 1 ? "30" : "0") +
-         "; \nwith scalarforce; name=\"NoName\"; type=none;\n";
-    s += "  with et; type=rv; ex=0; ey=1; ez=0; coord0=0; \nwith scalarforce; name=\"NoName\"; type=none;\n";
-    s += "  with et; type=rv; ex=0; ey=0; ez=1; coord0=0; \nwith scalarforce; name=\"NoName\"; type=none;\n";
-  }
-  return s + "with end;\n";
-}
-
 // The settings of one run of the element-wise solver.
 struct TRunSettings {
   TPSolutionMethod Method = psmCGM;
@@ -529,7 +513,7 @@ class PWorkerRuns : public fixtures::LibraryModelRunFixture {
 // one-worker run to the bit, whatever the number of workers, their wait
 // mode, the solution method and the dealing.
 TEST_F(PWorkerRuns, AFiftyLinkChainEndsBitForBitAsOnOneWorker) {
-  OpenModel(ModelDir("chain50", SphericalChain(50), false));
+  OpenModel(ModelDir("chain50", bench::SphericalChainModelText(50, 30), false));
   for (TPSolutionMethod method : {psmCGM, psmCholesky}) {
     SCOPED_TRACE(method == psmCGM ? "cgm" : "cholesky");
     TRunSettings base;
@@ -634,14 +618,6 @@ TEST_F(PWorkerRuns, TheCPUReportOfAThreeLinkRunHasItsLinesAndPadding) {
 std::string CrankSlider() {
   std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "CrankSliderModel" / "input.dat");
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The positions and velocities of the bodies (the first 3 coordinates and
-// velocities of each) in a final state of the crank-slider.
-double LargestDifference(const std::vector<double>& a, const std::vector<double>& b) {
-  double d = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
-  return d;
 }
 
 // The Cholesky solution and the conjugate gradients solve the same
