@@ -30,14 +30,10 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-#include "base/LocalisedStrings.h"
-#include "base/Messages.h"
-#include "base/Startup.h"
 #include "bench/ChainModels.h"
-#include "platform/Dialogs.h"
+#include "bench/SourceStrings.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -53,25 +49,6 @@ using namespace zq::sim;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const std::filesystem::path& Root() {
-  static const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("zq-parallel-" + std::to_string(::getpid()));
-  return root;
-}
-
-void PrepareUnit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc");
-  platform::SetMessageHandler([](const platform::TMessageRequest&) {
-    return platform::TMessageAnswer{platform::mrOk, false};
-  });
-  base::BatchMode = true;
-  if (!base::MessageLog) base::MessageLog = std::make_unique<TStringList>();
-  InstallModelRunPasses();
-}
 
 struct TStepFigures {
   double MsPerStep = 0;
@@ -90,13 +67,10 @@ class TChainRun {
     }
     return *current;
   }
-  ~TChainRun() {
-    if (fOpen && BatchRunHooks.FreeModel) BatchRunHooks.FreeModel();
-  }
   // Steps + 1 Park steps (the first, the start phase, not timed).
   TStepFigures Run(int Workers, TPSolutionMethod Method, int Steps) {
     TStepFigures f;
-    if (!fOpen) return f;
+    if (!fModel.Opened) return f;
     PSolutionMethod = Method;
     PUseThreads = true;
     sim::NThreads = Workers;
@@ -134,21 +108,12 @@ class TChainRun {
     RunModelPasses.ParallelParkStep = step;
     return f;
   }
-  bool Open() const { return fOpen; }
+  bool Open() const { return fModel.Opened; }
 
  private:
-  explicit TChainRun(int N) : fN(N) {
-    PrepareUnit();
-    const std::filesystem::path dir = Root() / ("Chain" + std::to_string(N)) / "Model";
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "input.dat") << bench::SphericalChainModelText(N, 30);
-    std::string error;
-    fOpen = BatchRunHooks.OpenModel && BatchRunHooks.OpenModel(dir.string(), error);
-    ModelFolder = dir.string();
-    ModelName = XVAName = "Model";
-  }
+  explicit TChainRun(int N) : fN(N), fModel((bench::PrepareUnattendedRuns(), "zq-parallel"), bench::SphericalChainModelText(N, 30)) {}
   int fN = 0;
-  bool fOpen = false;
+  bench::TBenchModel fModel;
 };
 
 // One-worker milliseconds per step by chain and method, for the targets.
@@ -242,7 +207,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   CheckTargets();
-  std::error_code ec;
-  std::filesystem::remove_all(Root(), ec);
   return 0;
 }

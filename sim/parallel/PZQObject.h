@@ -3,7 +3,8 @@
 // joint and force of the run as a P-element, kept in lists by kind, with
 // the numbering of the global system, the pools of contact elements, the
 // run lifecycle and the element-wise Park step with its solution of the
-// global system. Every pass here is a loop on the calling thread.
+// global system. A pass is a loop on the calling thread or, with workers,
+// a stage on them.
 
 #include <cstdint>
 #include <functional>
