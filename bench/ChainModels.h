@@ -83,4 +83,28 @@ inline std::filesystem::path WriteChainPeerModel(const TChain& c, double h, doub
   return main;
 }
 
+// The model text of N links of length 0.1 and mass 0.1 on spherical joints
+// (a constant translation to the joint point and three rotations), hanging
+// from the base under gravity along -z, the whole chain released straight
+// at Degrees off the vertical.
+inline std::string SphericalChainModelText(int N, double Degrees) {
+  std::string s =
+      "with main; version=90 ;\n  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \n"
+      "  objectidentifier=ZQObject;\nwith egravity; gravityz=-1; \n";
+  for (int k = 1; k <= N; ++k)
+    s += "with body1; name=\"L" + std::to_string(k) +
+         "\"; ppjoint=0; \n  m=0.1; ixx=0.0001; ixy=; ixz=; iyy=0.0001; iyz=; izz=0.00001; rcx=; rcy=; rcz=-0.05; \n";
+  const std::string none = "with scalarforce; name=\"NoName\"; type=none;\n";
+  for (int k = 1; k <= N; ++k) {
+    s += "with joint1; name=\"J" + std::to_string(k) + "\"; type=comm; bd1=\"" +
+         (k == 1 ? std::string("Base0") : "L" + std::to_string(k - 1)) + "\"; bd2=\"L" + std::to_string(k) + "\"; \n";
+    s += std::string("  with et; type=tc; ex=0; ey=0; ez=") + (k == 1 ? "0" : "-0.1") + "; \n";
+    s += "  with et; type=rv; ex=1; ey=0; ez=0; coord0=" + (k == 1 ? std::to_string(Degrees) : std::string("0")) +
+         "; \n" + none;
+    s += "  with et; type=rv; ex=0; ey=1; ez=0; coord0=0; \n" + none;
+    s += "  with et; type=rv; ex=0; ey=0; ez=1; coord0=0; \n" + none;
+  }
+  return s + "with end;\n";
+}
+
 }  // namespace zq::bench

@@ -7,6 +7,15 @@
 
 #include "base/ProcessIndicator.h"
 
+// The kernels are built for two processor levels and chosen at load time;
+// under ThreadSanitizer the chooser would run before the sanitizer's own
+// start, so that build keeps one plain version.
+#ifdef __SANITIZE_THREAD__
+#define ZQ_PROFILE_CLONES
+#else
+#define ZQ_PROFILE_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+
 namespace zq::numerics {
 
 namespace {
@@ -28,7 +37,7 @@ inline TLanes LoadLanes(const double* p) {
 // fixed, so every caller on one machine gets the same rounding. Processors
 // with wide registers get their own copy of the routine.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
+ZQ_PROFILE_CLONES
 #endif
 double ProfileDot(const double* a, const double* b, int Count) {
   TLanes s0 = {0, 0, 0, 0}, s1 = {0, 0, 0, 0};
@@ -123,7 +132,7 @@ inline double EndSum(const TLanes& s0, const TLanes& s1, double t) {
 // time; every entry gets ProfileDot's sums in ProfileDot's order, so the
 // result is the sequential routine's to the bit.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
+ZQ_PROFILE_CLONES
 #endif
 void PanelRow(double* x, const double* const* y, int Before) {
   const int head = Before & ~7;

@@ -50,6 +50,8 @@ packages=(
   python3-docx
   python3-odf
   python3-ezdxf
+  # GCC's ThreadSanitizer runtime (tools/sanitize.sh thread)
+  libtsan2
 )
 
 # Optional: an office suite whose headless mode the office-export tests use

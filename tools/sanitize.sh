@@ -1,18 +1,41 @@
 #!/usr/bin/env bash
-# Builds the expression tests with AddressSanitizer and UndefinedBehaviorSanitizer
-# in their own tree (./build-sanitize, or ZQ_SANITIZE_DIR) and runs the tests
-# whose inputs push the calculator, the interpreter and the checks to their
-# limits: deep nesting, long chains and large exponents. Under the sanitizers
-# every stack frame is larger, so a limit that is safe in the ordinary build
-# but not here shows up as a crash.
+# Runs tests under the sanitizers, each kind in a tree of its own.
+#
+# Address and undefined behaviour (the default): builds the expression tests
+# in ./build-sanitize (or ZQ_SANITIZE_DIR) and runs the tests whose inputs
+# push the calculator, the interpreter and the checks to their limits: deep
+# nesting, long chains and large exponents. Under the sanitizers every stack
+# frame is larger, so a limit that is safe in the ordinary build but not here
+# shows up as a crash.
 #
 #   tools/sanitize.sh                 the limit tests
 #   tools/sanitize.sh '*'             every expression test
 #
-# The first argument is a GoogleTest filter. ZQ_JOBS sets the build's
-# parallelism (default: all cores).
+# Threads: builds the simulation tests with ThreadSanitizer (ZQ_SANITIZE=thread)
+# in ./build-tsan (or ZQ_TSAN_DIR) and runs the tests of the element-wise
+# solver's workers: any report of a data race fails the run.
+#
+#   tools/sanitize.sh thread          the workers' tests
+#   tools/sanitize.sh thread FILTER   the simulation tests FILTER selects
+#
+# The first argument (after "thread") is a GoogleTest filter. ZQ_JOBS sets
+# the build's parallelism (default: all cores).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+if [ "${1:-}" = "thread" ]; then
+  build="${ZQ_TSAN_DIR:-$here/build-tsan}"
+  filter="${2:-PWorkers*:PWorkerRuns*:PGlobalSystem*:PCPUAccounting*}"
+  export ZQ_BUILD_DIR="$build"
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_BENCH=OFF \
+      -DZQ_SANITIZE=thread >/dev/null
+  fi
+  "$here/tools/build.sh" --target sim_tests
+  # A race ends the run with a failure; the reports name both accesses.
+  export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+  cd "$build/sim"
+  exec ./sim_tests --gtest_filter="$filter"
+fi
 build="${ZQ_SANITIZE_DIR:-$here/build-sanitize}"
 filter="${1:-Calculator.FormulasBeyondTheLimits*:Interpreter.Nesting*:ExpressionText.Powers*:IdentifierCheck.Powers*:RandomExpressions.*:Robustness.*}"
 flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"

@@ -1,5 +1,7 @@
 #include "sim/parallel/PForce.h"
 
+#include <algorithm>
+
 #include "model/elements/BasicElement.h"
 #include "sim/core/model/SimAFrc.h"
 #include "sim/core/model/SimElements.h"
@@ -13,10 +15,13 @@ using numerics::TMatrix3;
 using numerics::TVector3;
 
 void PlanarPart(const TJacobiBlock& J, TPlanarBlock& P) {
-  const TMatrix3 &A = J[1][1], &B = J[1][2], &C = J[2][1], &D = J[2][2];
-  P[0][0] = A._[2][2], P[0][1] = A._[2][3], P[0][2] = B._[2][1];
-  P[1][0] = A._[3][2], P[1][1] = A._[3][3], P[1][2] = B._[3][1];
-  P[2][0] = C._[1][2], P[2][1] = C._[1][3], P[2][2] = D._[1][1];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      int bi = 0, ci = 0, bj = 0, cj = 0;
+      J11Increment(3, i, bi, ci);
+      J11Increment(3, j, bj, cj);
+      P[i][j] = J[bi][bj]._[ci][cj];
+    }
 }
 
 TPForce::TPForce(TSimBasicElement* SimElement, TPZQObject* aOwner) : TPElement(aOwner, 0, 0) {
@@ -66,11 +71,41 @@ void TPForce::ComputeForces() {
 void TPForce::ComputeJacobians() {
   if (!SimForce || !SimForce->Stiff() || !SimForce->ForceComputed || (Owner && Owner->KeepDecomposition)) return;
   if (Owner && Owner->ParallelForcesOnly()) return;
-  if (!PBody1 || !PBody2 || PSolutionMethod != psmCholesky || LJF12.size() < 6) return;
-  for (int i = 0; i < 6; ++i) {
+  if (!PBody1 || !PBody2 || PSolutionMethod != psmCholesky || LJF12.empty() || !JacobianFirstBody ||
+      !JacobianSecondBody)
+    return;
+  // Only the increments the two bodies have, each read from J11 as the
+  // body's own block reads it: a rigid body's six, a planar body's y, z and
+  // rotation about x, a one-dimensional body's x.
+  const int rows = std::min(int(LJF12.size()), JacobianSecondBody->KinemSize);
+  for (int i = 0; i < rows; ++i) {
     std::vector<double>& row = LJF12[size_t(i)];
-    for (int j = 0; j < 6 && size_t(j) < row.size(); ++j)
-      row[size_t(j)] = SimForce->J11[i / 3 + 1][j / 3 + 1]._[i % 3 + 1][j % 3 + 1];
+    const int cols = std::min(int(row.size()), JacobianFirstBody->KinemSize);
+    int bi = 0, ci = 0;
+    if (!J11Increment(JacobianSecondBody->KinemSize, i, bi, ci)) continue;
+    for (int j = 0; j < cols; ++j) {
+      int bj = 0, cj = 0;
+      row[size_t(j)] = J11Increment(JacobianFirstBody->KinemSize, j, bj, cj) ? SimForce->J11[bi][bj]._[ci][cj] : 0.0;
+    }
+  }
+}
+
+bool J11Increment(int KinemSize, int Increment, int& Block, int& Component) {
+  static constexpr int Planar[3][2] = {{1, 2}, {1, 3}, {2, 1}};
+  switch (KinemSize) {
+    case 6:
+      Block = Increment / 3 + 1;
+      Component = Increment % 3 + 1;
+      return true;
+    case 3:
+      Block = Planar[Increment][0];
+      Component = Planar[Increment][1];
+      return true;
+    case 1:
+      Block = Component = 1;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -25,6 +25,11 @@ class TPCustomInertElement;
 // (y, z, rotation about x), row-major.
 using TPlanarBlock = double[3][3];
 void PlanarPart(const TJacobiBlock& J, TPlanarBlock& P);
+// The entry of a 6 x 6 block (block row or column 1..2, component 1..3)
+// that increment Increment (from 0) of a body with KinemSize increments
+// reads: all six of a rigid body, y, z and the rotation about x of a planar
+// body, x of a one-dimensional body. False for other sizes.
+bool J11Increment(int KinemSize, int Increment, int& Block, int& Component);
 
 class TPForce : public TPElement {
   ZQ_CLASS(TPForce, TPElement)

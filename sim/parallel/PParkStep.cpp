@@ -28,18 +28,33 @@ void TPZQObject::SetTime(double t) {
     pTreeInfo->SetTime(t);
 }
 
+void TPZQObject::BodyPass(TPSolverStage Stage, void (TPCustomInertElement::*Op)()) {
+  if (fUseThreads) {
+    RunStage(Stage);
+    return;
+  }
+  for (TPCustomInertElement* e : PBodyList) (e->*Op)();
+}
+
 void TPZQObject::IterationPasses(bool First, bool& CGOk) {
   TTreeInfo& T = *pTreeInfo;
   CGOk = true;
   const bool forcesOnly = ParallelForcesOnly();
   if (MainObject) MainObject->StartNewStep();
+  KeepDecomposition = KeepDecompositionNow();
   T.NumberFunctionEvaluation += 1;
+  FirstSubStep = First;
   if (!forcesOnly) DoStartStepSymbolic();
-  if (T.NIter == 0)
-    for (TPElement* e : PCoorElemList) e->DoPrediction(First);
-  if (ShouldExtraPrediciton)
-    for (TPCustomInertElement* e : PBodyList) e->ComputeKinematicsFirst();
-  for (TPCustomInertElement* e : PBodyList) e->ComputeKinematics();
+  if (fUseThreads) {
+    if (ShouldExtraPrediciton) RunStage(pssDoPrediction);
+    RunStage(pssKinematics);
+  } else {
+    if (T.NIter == 0)
+      for (TPElement* e : PCoorElemList) e->DoPrediction(First);
+    if (ShouldExtraPrediciton)
+      for (TPCustomInertElement* e : PBodyList) e->ComputeKinematicsFirst();
+    for (TPCustomInertElement* e : PBodyList) e->ComputeKinematics();
+  }
   if (MainObject) MainObject->ComputeIdentControl(true);
   for (int s = 1; s <= SimSubsystemCount(); ++s)
     if (TSimSubsystem* ss = GetSimSubsystem(s)) {
@@ -47,18 +62,38 @@ void TPZQObject::IterationPasses(bool First, bool& CGOk) {
       ss->ComputeSecond();
     }
   T.NIter += 1;
-  for (TPForce* f : PForceList) f->ComputeForces();
-  for (TPForce* f : P3DContactListToCompute) f->ComputeForces();
-  for (TPForce* f : P2DContactListToCompute) f->ComputeForces();
+  if (fUseThreads) {
+    RefreshContacts();
+    RunStage(pssComputeForces);
+  } else {
+    for (TPForce* f : PForceList) f->ComputeForces();
+    for (TPForce* f : P3DContactListToCompute) f->ComputeForces();
+    for (TPForce* f : P2DContactListToCompute) f->ComputeForces();
+  }
   VerifySymmetry();
   if (!forcesOnly) DoStartGetForcesSymbolic();
-  for (TPCustomInertElement* e : PBodyList) e->AddForces();
+  if (fUseThreads) {
+    RunStage(pssAddForces);
+    for (TPCustomInertElement* e : PBodyList)
+      if (!e->MAdded) e->AddForces();
+  } else {
+    for (TPCustomInertElement* e : PBodyList) e->AddForces();
+  }
   if (ReportElementErrors(std::vector<TPElement*>(PBodyList.begin(), PBodyList.end()))) return;
-  if (DoCGM()) CGOk = ComputeCG();
+  if (PSolutionMethod == psmCholesky)
+    DoCholesky();
+  else if (DoCGM())
+    CGOk = ComputeCG();
 }
 
 double TPZQObject::CorrectionPass(bool Euler) {
   double err = 0;
+  if (fUseThreads) {
+    EulerCorrection = Euler;
+    RunStage(pssDoCorrection);
+    for (auto& t : Threads) err = std::max(err, t->lR);
+    return err;
+  }
   for (TPElement* e : PCoorElemList) err = std::max(err, e->DoCorrection(Euler));
   return err;
 }
@@ -225,7 +260,10 @@ bool TPZQObject::ParkPhase() {
       StepIncr = true;
     }
   }
-  for (TPElement* e : PCoorElemList) e->FinalizePark(StepIncr);
+  if (fUseThreads)
+    RunStage(pssDOParkStepFinish);
+  else
+    for (TPElement* e : PCoorElemList) e->FinalizePark(StepIncr);
   ++AcceptedStepCount;
   SetTime(t0 + T.ParkStep);
   T.ParkStepPrev = T.ParkStep;
@@ -233,43 +271,64 @@ bool TPZQObject::ParkPhase() {
 }
 
 bool TPZQObject::ComputeCG() {
+  // The conjugate gradients' stages are short: the workers spin through
+  // them unless their events are asked for.
+  const bool eventsOff = fUseThreads && UseWaitHandler && !CGMUseEventHandler;
+  if (eventsOff) {
+    UseWaitHandler = false;
+    SetWorkersWaiting(false);
+  }
   CGIteration = 0;
   bool result = true;
-  for (TPCustomInertElement* e : PBodyList) e->ComputeStartDirectionCG();
-  double rr0 = 0;
-  for (;;) {
-    for (TPCustomInertElement* e : PBodyList) e->ComputeDirectionCG();
-    for (TPCustomInertElement* e : PBodyList) e->ComputeIterationHeadCG();
-    double rr = 0, dr = 0, dc = 0;
-    for (TPCustomInertElement* e : PBodyList) {
-      rr += e->R_R;
-      dr += e->D_R;
-      dc += e->D_C;
+  // Every sum is formed here, in list order, so that the result does not
+  // depend on how the elements are dealt to the workers.
+  try {
+    BodyPass(pssStartCGM, &TPCustomInertElement::ComputeStartDirectionCG);
+    double rr0 = 0;
+    for (;;) {
+      BodyPass(pssCGMComputeDirection, &TPCustomInertElement::ComputeDirectionCG);
+      BodyPass(pssCGMHead, &TPCustomInertElement::ComputeIterationHeadCG);
+      double rr = 0, dr = 0, dc = 0;
+      for (TPCustomInertElement* e : PBodyList) {
+        rr += e->R_R;
+        dr += e->D_R;
+        dc += e->D_C;
+      }
+      if (CGIteration == 0) {
+        if (std::fabs(rr) < CGStartTolerance) break;
+        rr0 = rr;
+      }
+      // A direction without curvature would spread a NaN into every element.
+      if (dc == 0 || !std::isfinite(dc)) {
+        result = false;
+        break;
+      }
+      CGAlpha = -dr / dc;
+      BodyPass(pssCGMTail, &TPCustomInertElement::ComputeIterationTailCG);
+      double rr1 = 0;
+      for (TPCustomInertElement* e : PBodyList) rr1 += e->R_R1;
+      if (rr == 0) break;
+      CGBeta = rr1 / rr;
+      CGIteration += 1;
+      CGIterationCount += 1;
+      if (CGIteration > 200) {
+        result = false;
+        break;
+      }
+      if (rr1 / rr0 < ErrorCGM) break;
     }
-    if (CGIteration == 0) {
-      if (std::fabs(rr) < CGStartTolerance) break;
-      rr0 = rr;
+    BodyPass(pssCGMFinish, &TPCustomInertElement::ComputeIterationFinishCG);
+  } catch (...) {
+    if (eventsOff) {
+      UseWaitHandler = true;
+      SetWorkersWaiting(true);
     }
-    // A direction without curvature would spread a NaN into every element.
-    if (dc == 0 || !std::isfinite(dc)) {
-      result = false;
-      break;
-    }
-    CGAlpha = -dr / dc;
-    for (TPCustomInertElement* e : PBodyList) e->ComputeIterationTailCG();
-    double rr1 = 0;
-    for (TPCustomInertElement* e : PBodyList) rr1 += e->R_R1;
-    if (rr == 0) break;
-    CGBeta = rr1 / rr;
-    CGIteration += 1;
-    CGIterationCount += 1;
-    if (CGIteration > 200) {
-      result = false;
-      break;
-    }
-    if (rr1 / rr0 < ErrorCGM) break;
+    throw;
   }
-  for (TPCustomInertElement* e : PBodyList) e->ComputeIterationFinishCG();
+  if (eventsOff) {
+    UseWaitHandler = true;
+    SetWorkersWaiting(true);
+  }
   return result;
 }
 
@@ -277,6 +336,12 @@ void TPZQObject::DoComputeParallelForces() {
   Calls.push_back("DoComputeParallelForces");
   for (int s = 1; s <= SimSubsystemCount(); ++s)
     if (TSimSubsystem* ss = GetSimSubsystem(s)) ss->ComputeGravity();
+  if (fUseThreads) {
+    RefreshContacts();
+    RunStage(pssComputeForces);
+    RunStage(pssAddForces);
+    return;
+  }
   for (TPForce* f : PForceList)
     if (!f->IsJoint()) f->ComputeForces();
   for (TPForce* f : P3DContactListToCompute) f->ComputeForces();

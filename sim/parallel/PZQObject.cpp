@@ -59,7 +59,7 @@ bool PJointNeedsElement(TSimJoint& Joint, bool Model3D) {
 
 TPZQObject::TPZQObject(bool aModel3D) : Model3D(aModel3D) {}
 
-TPZQObject::~TPZQObject() = default;
+TPZQObject::~TPZQObject() { StopWorkers(); }
 
 std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
   auto m = std::make_unique<TPZQObject>(aModel3D);
@@ -222,20 +222,21 @@ void TPZQObject::SimulationStarts() {
   CGIterationCount = 0;
   pDecompositionCount = 0;
   hPSolutionMethod = PSolutionMethod;
-  CholeskyNoticeGiven = false;
   ShouldExtraPrediciton = MainObject && MainObject->IsMaglev;
   if (ParallelForcesOnly() && PSolutionMethod == psmCholesky) PSolutionMethod = psmCGM;
-  if (PSolutionMethod == psmCholesky) {
-    // The global profile system does not exist yet: the run solves with the
-    // conjugate gradients, and says so once.
-    PSolutionMethod = psmCGM;
-    base::ShowProgramMessage(base::LocalisedStrings(3403), base::mtWarning, {base::mbOK}, 0, false);
-  }
+  if (pTreeInfo) pTreeInfo->KeepDecomposition = false;
+  KeepDecomposition = false;
   for (TPCustomInertElement* e : PBodyList) e->SimulationStarts();
-  SetCoordStartIndex();
+  if (PSolutionMethod != psmCholesky) SetCoordStartIndex();
   for (TPForce* e : PForceList) e->SimulationStarts();
   for (TPElement* e : PDiffList) e->SimulationStarts();
+  if (PSolutionMethod == psmCholesky) {
+    // The couplings are made once the equations are numbered.
+    CreateSystemMatrix();
+    for (TPForce* e : PForceList) e->SimulationStarts();
+  }
   SetInitialCoordinates();
+  stCount = 0;
   P2DContactListToComputeModified = P3DContactListToComputeModified = false;
 }
 
@@ -284,14 +285,21 @@ void TPZQObject::SingleStepEnd() {
 void TPZQObject::SimulationEnd() {
   Calls.push_back("SimulationEnd");
   PSolutionMethod = hPSolutionMethod;
+  if (ComputeCPUExpenses) {
+    const std::vector<std::string> report = CPUReport();
+    if (PPProtocolHook) PPProtocolHook(report);
+  }
+  StopWorkers();
+  fUseThreads = false;
   for (TPForce* e : PForceList) e->SimulationEnd();
   for (TPCustomInertElement* e : PBodyList) e->SimulationEnd();
   for (TPForce* e : PJointFrcList) RemoveFrom(PForceList, e);
+  FreeSystemMatrix();
   while (!P3DContactListToCompute.empty()) Extract3DContact(P3DContactListToCompute.back());
   while (!P2DContactListToCompute.empty()) Extract2DContact(P2DContactListToCompute.back());
 }
 
-void TPZQObject::ClearMatrix() { Calls.push_back("ClearMatrix"); }
+void TPZQObject::ClearMatrix() { sim::ClearMatrix(PSystemMatrix); }
 
 TPForce* TPZQObject::Get2DContact() {
   if (!P2DContactList.empty()) {

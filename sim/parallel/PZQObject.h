@@ -3,7 +3,8 @@
 // joint and force of the run as a P-element, kept in lists by kind, with
 // the numbering of the global system, the pools of contact elements, the
 // run lifecycle and the element-wise Park step with its solution of the
-// global system. Every pass here is a loop on the calling thread.
+// global system. A pass is a loop on the calling thread or, with workers,
+// a stage on them.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/Object.h"
+#include "sim/parallel/PThreads.h"
 #include "sim/parallel/ParallelSettings.h"
 
 namespace zq::model {
@@ -57,7 +59,18 @@ class TPZQObject : public TObject {
   void StepEnd();
   void SingleStepEnd();
   void SimulationEnd();
+  // Zeroes the global system unless it is absent.
   void ClearMatrix();
+  // Numbers the equations element by element and, for the Cholesky
+  // method, builds the global system in profile form over them.
+  void CreateSystemMatrix();
+  // Solves the assembled global system (factorising it first unless the
+  // factorisation is kept) and hands every element its part of the
+  // solution; a failed factorisation sets the run's error code 58.
+  void DoCholesky();
+  // The elements reuse the factorisation: the tree keeps it, the method is
+  // Cholesky and no linear analysis is running.
+  bool KeepDecompositionNow() const;
   void SetCoordStartIndex();
   // The joints take their start coordinates from the simulation subsystems.
   void SetInitialCoordinates();
@@ -82,6 +95,7 @@ class TPZQObject : public TObject {
   // Symbolic subsystems (their elements come with the symbolic solver).
   bool BodyInSymbolicSubsystem(const TSimCustomBody*) const { return false; }
   bool JointInSymbolicSubsystem(const TSimJoint*) const { return false; }
+  bool JointForceInSymbolicSubsystem(const TPForce*) const { return false; }
   void DoStartStepSymbolic() {}
   void DoStartGetForcesSymbolic() {}
 
@@ -97,6 +111,40 @@ class TPZQObject : public TObject {
   // was passed or a direction gave no curvature.
   bool ComputeCG();
   bool ParallelForcesOnly() const;
+
+  // ---- workers
+  bool UseThreads() const;
+  // Value true: makes NThreads workers (dealing the lists to them in turn,
+  // or by the measured costs when the balanced assignment is chosen); false
+  // ends them. The passes run as stages on them while it is set.
+  void SetUseThreads(bool Value);
+  // Runs one stage on every worker, worker 0's share on the calling thread,
+  // and returns when every worker is back at pssWait; a failure of a
+  // worker's stage is raised here after the others finished.
+  void RunStage(TPSolverStage Stage);
+  // Workers 1.. sleep on their events (true) or spin (false) between stages.
+  void SetWorkersWaiting(bool Waiting);
+  // Deals the active contacts to the workers again when a contact list
+  // changed.
+  void RefreshContacts();
+  std::vector<std::unique_ptr<TCombiThread>> Threads;
+  long long stCount = 0;
+  bool OptimalThreading = false;
+
+  // ---- CPU accounting (milliseconds summed over the run; categories
+  // 1..11 as the stages record them, 20 the whole step, 21 the conjugate
+  // gradients)
+  double GetCPUExpenses(int aWhat) const;
+  int GetPElementCount(int aWhat) const;
+  // The elements of a category (empty for others).
+  std::vector<TPElement*> GetPElementList(int aWhat) const;
+  double GetThreadCPU(int Index1, int Index2) const;
+  double GetThreadCPUTotal(int Index1, int Index2) const;
+  // Deals the elements of category aWhat to the workers by their measured
+  // costs, greatest first, each to the least loaded worker.
+  void SetOptimalThreading(int aWhat);
+  // The CPU report of the run: per element and per step.
+  std::vector<std::string> CPUReport() const;
 
   bool Model3D = true;
   // The passes the run control made, in order (the run tests read it).
@@ -122,9 +170,8 @@ class TPZQObject : public TObject {
   long long CGIterationCount = 0;
   double LACoordinateStep = 1e-9;
   bool LAZeroVelocities = false;
-  // The Cholesky method runs as the conjugate gradients until the global
-  // system exists; said once in the run's log.
-  bool CholeskyNoticeGiven = false;
+  // Factorisations of the global system since the model was made.
+  long long FactorisationCount = 0;
 
   // Owning lists hold their elements in Owned; the others only point.
   std::vector<TPCustomInertElement*> PBodyList;
@@ -163,7 +210,14 @@ class TPZQObject : public TObject {
   // interpolated; false (error 18 set) when the half step is below the
   // smallest step.
   bool RejectPark(bool ClearErrorSteps);
+  void StopWorkers();
+  // At the end of SetUseThreads(true): the balanced assignment when costs
+  // of an earlier run are there and it is asked for.
+  void ChooseBalancedAssignment();
+  // A pass over PBodyList as a stage, or a loop on this thread.
+  void BodyPass(TPSolverStage Stage, void (TPCustomInertElement::*Op)());
   std::vector<std::unique_ptr<TObject>> fOwned;
+  bool fUseThreads = false;
 };
 
 }  // namespace zq::sim

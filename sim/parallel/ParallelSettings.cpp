@@ -14,6 +14,8 @@ bool UseThreadOptimization = false;
 bool CGMUseEventHandler = false;
 bool PUseThreads = false;
 bool UseWaitHandler = false;
+bool FirstSubStep = false;
+bool EulerCorrection = false;
 double ParkSubStep = 0;
 TPSolutionMethodNumber ParallelSolutionMethod;
 

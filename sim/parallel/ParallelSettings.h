@@ -5,6 +5,10 @@
 // model object, its workers, the elements and the joints read them.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "numerics/DyxSt.h"
 
@@ -26,6 +30,31 @@ extern uint8_t PPStiffnessType;
 // an element, counted from 0, is row and column e + 1). Null without one.
 extern numerics::MatrRPtr PSystemMatrix;
 extern numerics::VectRPtr PSystemRHS;
+// The profile of the global system: for row i the first stored column, for
+// column j the last row that stores it, and for each equation the first
+// equation of its element's block (all 1-based, MSize entries each).
+extern numerics::VectIPtr PSystemHorProfile;
+extern numerics::VectIPtr PSystemVertProfile;
+extern numerics::VectIPtr PSystemBlockStart;
+// The order of the global system and the doubles its rows hold.
+extern int MSize;
+extern int TotalMSize;
+
+// A row-pointer array over one block of TotalMSize doubles, the rows laid
+// out one after the other as PSystemHorProfile gives them (entry (i, j) of
+// row i for h(i) <= j <= i). It owns its block.
+struct TSystemMatrixStore {
+  std::vector<double> Block;
+  std::vector<numerics::VectRPtr> Rows;
+  numerics::MatrRPtr Matrix() { return Rows.empty() ? numerics::MatrRPtr() : numerics::MatrRPtr(Rows.data()); }
+};
+// A new matrix of the layout of PSystemHorProfile, zeroed.
+std::unique_ptr<TSystemMatrixStore> GetMemSystemMatrix();
+// Zeroes the TotalMSize doubles of A (a matrix of the global layout); a null
+// A is left alone.
+void ClearMatrix(numerics::MatrRPtr A);
+// Frees the global system and its profile; nothing without one.
+void FreeSystemMatrix();
 // Frequency (Hz) and damping ratio of the joints' point-point stiffness.
 extern double PPFrequency;
 extern double PPDampingRatio;
@@ -37,6 +66,19 @@ extern bool CGMUseEventHandler;
 // Worker threads, and waiting for them on events rather than spinning.
 extern bool PUseThreads;
 extern bool UseWaitHandler;
+// The arguments of the prediction and correction stages, written by the
+// Park step before it dispatches them.
+extern bool FirstSubStep;
+extern bool EulerCorrection;
+
+// Receives the CPU report of a run that measured its elements (the solver
+// page of the simulation inspector shows it); empty: the report is dropped.
+extern std::function<void(const std::vector<std::string>& Lines)> PPProtocolHook;
+// The text of x in fixed notation with four decimals and at most eight
+// significant digits (scientific beyond that), padded with blanks on the
+// right to Width characters; and any text padded the same way.
+std::string FormatCPUValue(double x, int Width);
+std::string PadRight(const std::string& Text, int Width);
 
 // The step of the Euler start's sub-steps, set by the Park step of the
 // element-wise model (the Park step divided by the number of sub-steps).

@@ -515,6 +515,7 @@ int IntegrationBegin(int Kind) {
       // 15.
       if (Flag(RunModelPasses.UseExactJM) && RunModelPasses.ComputeGlobalJacobians)
         RunModelPasses.ComputeGlobalJacobians(true);
+      if (RunModelPasses.StartParallelWorkers) RunModelPasses.StartParallelWorkers(NThreads);
     }
   } catch (const base::EZQExceptionWithMessage&) {
     result = 1;

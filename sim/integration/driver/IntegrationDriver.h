@@ -106,6 +106,9 @@ struct TRunModelPasses {
   std::function<bool()> LinearAnalysisStopRequested;
   // The element-parallel Park step (method 9); empty: method 9 is refused.
   std::function<void()> ParallelParkStep;
+  // Before the first step: the element-wise model takes the run's thread
+  // count and switches its workers on or off.
+  std::function<void(int Threads)> StartParallelWorkers;
   // The time of the input model's last change of windows moved or sized.
   std::function<double()> FormMoveTime;
 };

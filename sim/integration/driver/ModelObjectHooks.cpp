@@ -132,6 +132,13 @@ void InstallModelObjectHooks() {
   RunModelPasses.ParallelParkStep = [] {
     if (MainObject && MainObject->ParallelModel()) MainObject->ParallelModel()->DoParkStep();
   };
+  RunModelPasses.StartParallelWorkers = [](int Threads) {
+    TPZQObject* m = MainObject ? MainObject->ParallelModel() : nullptr;
+    if (!m) return;
+    m->NThreads = std::max(1, Threads);
+    if (MainObject->ParallelForcesOnly()) PUseThreads = true;
+    m->SetUseThreads(PUseThreads);
+  };
   RunModelPasses.ComputeIdentControl = [](bool AfterKinematics) {
     if (MainObject) MainObject->ComputeIdentControl(AfterKinematics);
   };

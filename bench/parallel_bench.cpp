@@ -1,0 +1,211 @@
+// The element-wise solver on its workers: chains of N bodies on spherical
+// joints (bench/ChainModels.h) released 30 degrees off the vertical, run
+// with a fixed step and one Newton iteration per step:
+//
+//   BM_ParallelStep/N/workers/method
+//                       milliseconds per Park step (the start phase left
+//                       out) under the conjugate gradients (method 1) or
+//                       the Cholesky solution (2), on 1, 2, 4 and 8
+//                       workers; beside it, in the same run, the chain on
+//                       one worker: "speedup" is its time over this one's;
+//                       "cg_iterations" per step;
+//   BM_EmptyStage/events
+//                       one round trip of a stage without work on 8
+//                       workers, spinning (0) or sleeping on events (1).
+//
+// At the end the program prints the processor count and checks the
+// targets: the 10 000-body chain under the conjugate gradients at least 3
+// times faster on 8 workers than on 1 (only with 8 or more processors), and
+// a step of the 10 000-body chain on one worker at most 12 times one of the
+// 1 000-body chain, for both methods.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/ChainModels.h"
+#include "bench/SourceStrings.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/integration/driver/ModelRun.h"
+#include "sim/parallel/PZQObject.h"
+#include "sim/parallel/ParallelSettings.h"
+
+using namespace zq;
+using namespace zq::sim;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TStepFigures {
+  double MsPerStep = 0;
+  double CGPerStep = 0;
+  bool Ok = false;
+};
+
+// The chain of N bodies, opened while it is the current one.
+class TChainRun {
+ public:
+  static TChainRun& Of(int N) {
+    static std::unique_ptr<TChainRun> current;
+    if (!current || current->fN != N) {
+      current.reset();
+      current.reset(new TChainRun(N));
+    }
+    return *current;
+  }
+  // Steps + 1 Park steps (the first, the start phase, not timed).
+  TStepFigures Run(int Workers, TPSolutionMethod Method, int Steps) {
+    TStepFigures f;
+    if (!fModel.Opened) return f;
+    PSolutionMethod = Method;
+    PUseThreads = true;
+    sim::NThreads = Workers;
+    UseWaitHandler = false;
+    IntegrationMethod = 9;
+    ErrorTolerance = 1e-2;
+    SolverSettings.parkvarstep = false;
+    SolverSettings.parkmaxiter = 1;
+    const double h = SolverSettings.parkmaxstep;
+    OutputStep = h;
+    Tout = h * (Steps + 3);
+    SaveXVA = false;
+    int calls = 0;
+    Clock::time_point start;
+    long long cg0 = 0;
+    const auto step = RunModelPasses.ParallelParkStep;
+    RunModelPasses.ParallelParkStep = [&] {
+      step();
+      TPZQObject* m = MainObject->ParallelModel();
+      if (++calls == 1) {
+        start = Clock::now();
+        cg0 = m ? m->CGIterationCount : 0;
+      } else if (calls == Steps + 1) {
+        f.MsPerStep = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / Steps;
+        f.CGPerStep = m ? double(m->CGIterationCount - cg0) / Steps : 0;
+        f.Ok = true;
+      }
+    };
+    try {
+      const TRunOutcome out = RunSimulation(0);
+      f.Ok = f.Ok && out.ErrorCode == 0 && out.BeginResult == 0;
+    } catch (const std::exception&) {
+      f.Ok = false;
+    }
+    RunModelPasses.ParallelParkStep = step;
+    return f;
+  }
+  bool Open() const { return fModel.Opened; }
+
+ private:
+  explicit TChainRun(int N) : fN(N), fModel((bench::PrepareUnattendedRuns(), "zq-parallel"), bench::SphericalChainModelText(N, 30)) {}
+  int fN = 0;
+  bench::TBenchModel fModel;
+};
+
+// One-worker milliseconds per step by chain and method, for the targets.
+std::map<std::pair<int, int>, double>& OneWorker() {
+  static std::map<std::pair<int, int>, double> m;
+  return m;
+}
+std::map<std::pair<int, int>, double>& EightWorkers() {
+  static std::map<std::pair<int, int>, double> m;
+  return m;
+}
+
+void BM_ParallelStep(benchmark::State& state) {
+  const int N = int(state.range(0)), workers = int(state.range(1));
+  const auto method = TPSolutionMethod(state.range(2));
+  const int steps = N >= 10000 ? 3 : 10;
+  TChainRun& chain = TChainRun::Of(N);
+  if (!chain.Open()) {
+    state.SkipWithError("the chain model did not open");
+    return;
+  }
+  std::vector<double> ratios;
+  TStepFigures last, single;
+  for (auto _ : state) {
+    single = chain.Run(1, method, steps);
+    last = workers == 1 ? single : chain.Run(workers, method, steps);
+    if (!last.Ok || !single.Ok) {
+      state.SkipWithError("the run failed");
+      return;
+    }
+    state.SetIterationTime(last.MsPerStep / 1000);
+    ratios.push_back(single.MsPerStep / last.MsPerStep);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["ms_per_step"] = last.MsPerStep;
+  state.counters["one_worker_ms"] = single.MsPerStep;
+  state.counters["speedup"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+  state.counters["cg_iterations"] = last.CGPerStep;
+  if (workers == 1) OneWorker()[{N, int(method)}] = single.MsPerStep;
+  if (workers == 8) EightWorkers()[{N, int(method)}] = last.MsPerStep;
+}
+BENCHMARK(BM_ParallelStep)
+    ->ArgsProduct({{1000}, {1, 2, 4, 8}, {1, 2}})
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParallelStep)
+    ->ArgsProduct({{10000}, {1, 2, 4, 8}, {1, 2}})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_EmptyStage(benchmark::State& state) {
+  const bool saved = UseWaitHandler;
+  UseWaitHandler = state.range(0) != 0;
+  TPZQObject model(true);
+  model.NThreads = 8;
+  model.SetUseThreads(true);
+  for (auto _ : state) model.RunStage(pssQuit);
+  model.SetUseThreads(false);
+  UseWaitHandler = saved;
+}
+BENCHMARK(BM_EmptyStage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void CheckTargets() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  std::printf("processors: %u\n", processors);
+  auto get = [](const std::map<std::pair<int, int>, double>& m, int N, int method) {
+    const auto it = m.find({N, method});
+    return it == m.end() ? 0.0 : it->second;
+  };
+  const double one = get(OneWorker(), 10000, 1), eight = get(EightWorkers(), 10000, 1);
+  if (processors < 8) {
+    std::printf("speed-up check skipped: fewer than 8 processors\n");
+  } else if (one > 0 && eight > 0) {
+    std::printf("10000 bodies, conjugate gradients, 8 workers: %.2fx faster than 1 (target 3): %s\n", one / eight,
+                one / eight >= 3 ? "met" : "MISSED");
+  }
+  for (int method : {1, 2}) {
+    const double small = get(OneWorker(), 1000, method), large = get(OneWorker(), 10000, method);
+    if (small > 0 && large > 0)
+      std::printf("%s, one worker: a step of 10000 bodies costs %.2f steps of 1000 (target at most 12): %s\n",
+                  method == 1 ? "conjugate gradients" : "Cholesky", large / small, large / small <= 12 ? "met" : "MISSED");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  CheckTargets();
+  return 0;
+}

@@ -1,0 +1,332 @@
+#include "sim/parallel/PThreads.h"
+
+#include <algorithm>
+
+#include "sim/core/MainObject.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PForce.h"
+#include "sim/parallel/PInertElement.h"
+#include "sim/parallel/PJoint.h"
+#include "sim/parallel/PZQObject.h"
+#include "sim/parallel/ParallelSettings.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace zq::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// One round of a spin wait: a pause for the first rounds, then the
+// processor is handed on, and after a long wait the thread sleeps a little
+// between looks (the machine may have fewer free processors than spinning
+// threads, and a spinner must not keep the thread it waits for off them).
+void SpinRound(int& Rounds) {
+  ++Rounds;
+  if (Rounds < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+  } else if (Rounds < 2048) {
+    std::this_thread::yield();
+  } else {
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+}
+
+}  // namespace
+
+TCombiThread::TCombiThread(TPZQObject& aOwner, bool Events) : Owner(&aOwner) {
+  fEvents.store(Events, std::memory_order_relaxed);
+}
+
+TCombiThread::~TCombiThread() {
+  SetShouldTerminate(true);
+  if (fThread.joinable()) fThread.join();
+}
+
+void TCombiThread::SetSolverStage(TPSolverStage Value) {
+  if (fSolverStage.load(std::memory_order_relaxed) == Value) return;
+  if (!fEvents.load(std::memory_order_relaxed)) {
+    fSolverStage.store(Value, std::memory_order_release);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fSolverStage.store(Value, std::memory_order_release);
+    fWaitStageEvent = Value == pssWait;
+    fDoNotWaitAnyMoreEvent = Value != pssWait;
+  }
+  fChanged.notify_all();
+}
+
+void TCombiThread::SetWorkerWaitMode(bool Waiting) {
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fEvents.store(Waiting, std::memory_order_release);
+    fWaitStageEvent = Waiting;
+    fDoNotWaitAnyMoreEvent = !Waiting;
+  }
+  fChanged.notify_all();
+}
+
+void TCombiThread::SetShouldTerminate(bool Value) {
+  {
+    std::lock_guard<std::mutex> lock(fMutex);
+    fShouldTerminate.store(Value, std::memory_order_release);
+    if (Value) fDoNotWaitAnyMoreEvent = true;
+  }
+  fChanged.notify_all();
+}
+
+void TCombiThread::Start() {
+  if (!fThread.joinable()) fThread = std::thread([this] { Execute(); });
+}
+
+void TCombiThread::Execute() {
+  int rounds = 0;
+  for (;;) {
+    const TPSolverStage stage = SolverStage();
+    if (stage != pssWait) {
+      Index = 0;
+      try {
+        RunWork(stage);
+      } catch (...) {
+        // Kept for the calling thread, which raises it after the stage; the
+        // worker goes back to waiting like any other.
+        if (!fFailure) fFailure = std::current_exception();
+      }
+      SetSolverStage(pssWait);
+      rounds = 0;
+    }
+    if (fEvents.load(std::memory_order_acquire)) {
+      if (ShouldTerminate()) break;
+      std::unique_lock<std::mutex> lock(fMutex);
+      fChanged.wait(lock, [this] { return fDoNotWaitAnyMoreEvent; });
+    }
+    if (ShouldTerminate()) break;
+    if (stage == pssWait) SpinRound(rounds);
+  }
+  if (ThreadIndex > 0) Index = 0;
+}
+
+void TCombiThread::WaitIdle() {
+  if (fEvents.load(std::memory_order_relaxed)) {
+    std::unique_lock<std::mutex> lock(fMutex);
+    fChanged.wait(lock, [this] { return fWaitStageEvent || SolverStage() == pssWait; });
+    return;
+  }
+  int rounds = 0;
+  while (SolverStage() != pssWait) SpinRound(rounds);
+}
+
+std::exception_ptr TCombiThread::TakeFailure() {
+  std::exception_ptr e = fFailure;
+  fFailure = nullptr;
+  return e;
+}
+
+void TCombiThread::StartElementTimer() { fTimerStart = Clock::now(); }
+
+double TCombiThread::ElementTimerElapsed() {
+  TTreeInfo* tree = Owner ? Owner->pTreeInfo : nullptr;
+  if (!tree || tree->NumberFunctionEvaluation < 3) return 0;
+  return std::chrono::duration<double, std::micro>(Clock::now() - fTimerStart).count();
+}
+
+void TCombiThread::RunWork(TPSolverStage Stage) {
+  TPZQObject& m = *Owner;
+  const Clock::time_point t0 = Clock::now();
+  const bool timed = ComputeCPUExpenses;
+  // Each element of List in order, its time added to its cost of Category
+  // when the accounting is on.
+  auto each = [&](const auto& List, int Category, auto&& Work) {
+    for (auto* e : List) {
+      if (!timed) {
+        Work(e);
+        continue;
+      }
+      StartElementTimer();
+      Work(e);
+      e->CPUCost[size_t(Category - 1)] += ElementTimerElapsed();
+    }
+  };
+  // The balanced path of list number c over All: true when it ran.
+  auto balanced = [&](int c, const auto& All, auto&& Work) {
+    if (!m.OptimalThreading || CountToCompute[size_t(c)] < 1) return false;
+    const std::vector<int>& ind = IndToCompute[size_t(c)];
+    for (int i = 0; i < CountToCompute[size_t(c)]; ++i) Work(All[size_t(ind[size_t(i)])]);
+    return true;
+  };
+  auto record = [&](int Kind) {
+    const double ms = MsSince(t0);
+    ThreadCPUCost[size_t(Kind)] = ms;
+    ThreadCPUCostTotal[size_t(Kind)] += ms;
+    return ms;
+  };
+  const int nIter = m.pTreeInfo ? m.pTreeInfo->NIter : 0;
+  switch (Stage) {
+    case pssDoCorrection:
+      lR = 0;
+      for (TPElement* e : CoordElems) {
+        const double r = e->DoCorrection(EulerCorrection);
+        if (r > lR) lR = r;
+      }
+      record(9);
+      break;
+    case pssDoPrediction:
+      if (nIter == 0) each(CoordElems, 1, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
+      for (TPCustomInertElement* e : CoordInert) e->ComputeKinematicsFirst();
+      record(0);
+      break;
+    case pssKinematics: {
+      if (!m.ShouldExtraPrediciton && nIter == 0) {
+        each(CoordElems, 1, [](TPElement* e) { e->DoPrediction(FirstSubStep); });
+        const double ms = MsSince(t0);
+        ThreadCPUCost[0] = ms;
+        ThreadCPUCostTotal[0] += ms;
+      }
+      auto kinematics = [](TPCustomInertElement* e) { e->ComputeKinematics(); };
+      if (!balanced(1, m.PBodyList, kinematics)) each(CoordInert, 2, kinematics);
+      const double ms = MsSince(t0);
+      itComputeKinematics = ms;
+      ThreadCPUCost[1] = ms;
+      if (m.pTreeInfo && m.pTreeInfo->NumberFunctionEvaluation > 1) ThreadCPUCostTotal[1] += ms;
+      break;
+    }
+    case pssComputeForces: {
+      auto forces = [](TPForce* f) { f->ComputeForces(); };
+      if (!balanced(2, m.PForceList, forces)) each(Forces, 3, forces);
+      for (TPForce* f : hPContactListToCompute) f->ComputeForces();
+      itComputeForces = record(2);
+      break;
+    }
+    case pssAddForces: {
+      auto add = [](TPCustomInertElement* e) { e->AddForces(); };
+      if (!balanced(3, m.PBodyList, add)) each(Bodies, 4, add);
+      itAddForces = record(3);
+      break;
+    }
+    case pssStartCGM: {
+      auto start = [](TPCustomInertElement* e) { e->ComputeStartDirectionCG(); };
+      if (!balanced(4, m.PBodyList, start)) each(Bodies, 5, start);
+      record(4);
+      break;
+    }
+    case pssCGMComputeDirection:
+      each(Bodies, 6, [](TPCustomInertElement* e) { e->ComputeDirectionCG(); });
+      record(5);
+      break;
+    case pssCGMHead: {
+      auto head = [](TPCustomInertElement* e) { e->ComputeIterationHeadCG(); };
+      if (!balanced(6, m.PBodyList, head)) each(Bodies, 7, head);
+      itCGMHead = record(6);
+      break;
+    }
+    case pssCGMTail:
+      each(Bodies, 8, [](TPCustomInertElement* e) { e->ComputeIterationTailCG(); });
+      record(7);
+      break;
+    case pssCGMFinish:
+      each(Bodies, 9, [](TPCustomInertElement* e) { e->ComputeIterationFinishCG(); });
+      record(8);
+      break;
+    case pssDOParkStepFinish: {
+      const bool incr = m.StepIncr;
+      each(CoordElems, 11, [incr](TPElement* e) { e->FinalizePark(incr); });
+      record(10);
+      break;
+    }
+    case pssSymbolicKinematics:
+      for (TPCustomInertElement* e : Bodies) e->ComputeSymbolicKinematics();
+      itComputeSymbolicKinematics = MsSince(t0);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the model object's side
+
+bool TPZQObject::UseThreads() const { return fUseThreads; }
+
+void TPZQObject::StopWorkers() {
+  for (auto& t : Threads) {
+    t->SetShouldTerminate(true);
+    t.reset();
+  }
+  Threads.clear();
+}
+
+void TPZQObject::SetUseThreads(bool Value) {
+  StopWorkers();
+  fUseThreads = Value;
+  OptimalThreading = false;
+  if (!Value) return;
+  const int n = std::max(1, NThreads);
+  for (int k = 0; k < n; ++k) {
+    Threads.push_back(std::make_unique<TCombiThread>(*this, UseWaitHandler));
+    Threads.back()->ThreadIndex = k;
+  }
+  for (size_t i = 0; i < PBodyList.size(); ++i) Threads[i % size_t(n)]->Bodies.push_back(PBodyList[i]);
+  for (size_t i = 0; i < PCoorElemList.size(); ++i) {
+    TCombiThread& t = *Threads[i % size_t(n)];
+    t.CoordElems.push_back(PCoorElemList[i]);
+    if (auto* e = dynamic_cast<TPCustomInertElement*>(PCoorElemList[i])) t.CoordInert.push_back(e);
+  }
+  const bool forcesOnly = ParallelForcesOnly();
+  size_t turn = 0;
+  for (TPForce* f : PForceList) {
+    if (forcesOnly && f->IsJoint()) continue;
+    Threads[turn++ % size_t(n)]->Forces.push_back(f);
+  }
+  if (forcesOnly) turn = 0;
+  for (TPForce* f : PJointFrcList)
+    if (forcesOnly || JointForceInSymbolicSubsystem(f)) Threads[turn++ % size_t(n)]->Forces.push_back(f);
+  // Worker 0 runs only inline, one stage at a time.
+  Threads[0]->SetShouldTerminate(true);
+  P2DContactListToComputeModified = P3DContactListToComputeModified = true;
+  RefreshContacts();
+  ChooseBalancedAssignment();
+}
+
+void TPZQObject::RefreshContacts() {
+  if (!P2DContactListToComputeModified && !P3DContactListToComputeModified) return;
+  if (fUseThreads && !Threads.empty()) {
+    for (auto& t : Threads) t->hPContactListToCompute.clear();
+    size_t k = 0;
+    for (TPForce* c : P3DContactListToCompute) Threads[k++ % Threads.size()]->hPContactListToCompute.push_back(c);
+    for (TPForce* c : P2DContactListToCompute) Threads[k++ % Threads.size()]->hPContactListToCompute.push_back(c);
+  }
+  P2DContactListToComputeModified = P3DContactListToComputeModified = false;
+}
+
+void TPZQObject::RunStage(TPSolverStage Stage) {
+  ++stCount;
+  const size_t n = Threads.size();
+  if (n == 0) return;
+  for (size_t k = 0; k < n; ++k) {
+    Threads[k]->ThreadIndex = int(k);
+    Threads[k]->SetSolverStage(Stage);
+    if (k > 0) Threads[k]->Start();
+  }
+  Threads[0]->Execute();
+  for (size_t k = 1; k < n; ++k) Threads[k]->WaitIdle();
+  // A failure of any worker ends the stage on the calling thread: the first
+  // by worker number, the others dropped.
+  std::exception_ptr first;
+  for (auto& t : Threads)
+    if (std::exception_ptr e = t->TakeFailure(); e && !first) first = e;
+  if (first) std::rethrow_exception(first);
+}
+
+void TPZQObject::SetWorkersWaiting(bool Waiting) {
+  for (size_t k = 1; k < Threads.size(); ++k) Threads[k]->SetWorkerWaitMode(Waiting);
+}
+
+}  // namespace zq::sim

@@ -1,0 +1,139 @@
+#pragma once
+// The workers of the element-wise solver. Every pass of a Park step is a
+// stage: the calling thread writes the stage into every worker, runs worker
+// 0's share itself and waits until every other worker has gone back to
+// pssWait. Each worker owns a fixed share of the element lists (or, with the
+// cost-balanced assignment, index lists into the whole lists), so every
+// element is touched by exactly one worker per stage.
+//
+// The stage byte is the hand-over between the two threads: written with
+// release, read with acquire. Between stages a worker either spins on it or
+// sleeps on its events (a mutex with a condition variable), as the wait
+// mode says.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace zq::sim {
+
+class TPZQObject;
+class TPElement;
+class TPForce;
+class TPCustomInertElement;
+
+enum TPSolverStage : uint8_t {
+  pssWait = 0,
+  pssIntervalStart = 1,
+  pssDoIntervalHead = 2,
+  pssDoIntervalFinish = 3,
+  pssDoStepHead = 4,
+  pssDoIntervalEnd = 5,
+  pssDoCorrection = 6,
+  pssDoPrediction = 7,
+  pssKinematics = 8,
+  pssComputeForces = 9,
+  pssAddForces = 10,
+  pssStartCGM = 11,
+  pssDoEulerStepStart = 12,
+  pssDoEulerStepEnd = 13,
+  pssDOEulerStepFinish = 14,
+  pssDoParkStepEnd = 15,
+  pssDOParkStepFinish = 16,
+  pssComputeLU_TR = 17,
+  pssCGMComputeDirectionNonsymmetric = 18,
+  pssCGMComputeDirection = 19,
+  pssCGMHead = 20,
+  pssCGMTail = 21,
+  pssCGMFinish = 22,
+  pssTimeFinished = 23,
+  pssSymbolicKinematics = 24,
+  pssQuit = 25,
+  pssRailProfileComputation = 26,
+  pssFormGlobalEquations = 27
+};
+
+// Kinds of worker time (ThreadCPUCost) and the element categories of the
+// CPU accounting (CPUCost[category - 1]).
+constexpr int WorkerKindCount = 11;
+constexpr int BalancedListCount = 10;
+
+class TCombiThread {
+ public:
+  // A worker of aOwner, not started; Events: it sleeps on its events
+  // between stages instead of spinning.
+  TCombiThread(TPZQObject& aOwner, bool Events);
+  // Ends the worker and waits for its thread.
+  ~TCombiThread();
+  TCombiThread(const TCombiThread&) = delete;
+  TCombiThread& operator=(const TCombiThread&) = delete;
+
+  TPSolverStage SolverStage() const { return TPSolverStage(fSolverStage.load(std::memory_order_acquire)); }
+  // Stores the stage; with events, pssWait signals the idle event and
+  // resets the work event, any other stage the reverse.
+  void SetSolverStage(TPSolverStage Value);
+  // Waiting true: the worker sleeps on its events between stages (idle
+  // signalled, work reset); false: it spins (idle reset, work signalled).
+  void SetWorkerWaitMode(bool Waiting);
+  bool ShouldTerminate() const { return fShouldTerminate.load(std::memory_order_acquire); }
+  void SetShouldTerminate(bool Value);
+  // Starts the worker's thread (once).
+  void Start();
+  bool Started() const { return fThread.joinable(); }
+  // The worker loop: runs every stage it is given, until told to end. Worker
+  // 0, which is told to end from the start, runs exactly one stage.
+  void Execute();
+  // The calling thread waits until the worker is back at pssWait.
+  void WaitIdle();
+  // The first failure of the worker's stages since the last call, taken.
+  std::exception_ptr TakeFailure();
+
+  void ClearCountToCompute() { CountToCompute.fill(0); }
+  void StartElementTimer();
+  // Microseconds since StartElementTimer; 0 during the first two function
+  // evaluations of a run.
+  double ElementTimerElapsed();
+
+  TPZQObject* Owner = nullptr;
+  int ThreadIndex = 0;
+  // The worker's shares of the model object's lists; CoordInert the
+  // inertial elements among CoordElems.
+  std::vector<TPCustomInertElement*> Bodies;
+  std::vector<TPElement*> CoordElems;
+  std::vector<TPCustomInertElement*> CoordInert;
+  std::vector<TPForce*> Forces;
+  std::vector<TPForce*> hPContactListToCompute;
+  // The cost-balanced assignment: positions in the model object's lists by
+  // list number (category - 1); CountToCompute 0 means not balanced.
+  std::array<std::vector<int>, BalancedListCount> IndToCompute;
+  std::array<int, BalancedListCount> CountToCompute{};
+  // Largest correction of the worker's elements in the last correction
+  // stage.
+  double lR = 0;
+  int Index = 0;
+  double itComputeForces = 0, itComputeKinematics = 0, itComputeSymbolicKinematics = 0, itAddForces = 0,
+         itCGMHead = 0;
+  std::array<double, WorkerKindCount> ThreadCPUCost{};
+  std::array<double, WorkerKindCount> ThreadCPUCostTotal{};
+
+ private:
+  void RunWork(TPSolverStage Stage);
+  std::atomic<uint8_t> fSolverStage{pssWait};
+  std::atomic<bool> fShouldTerminate{false};
+  std::atomic<bool> fEvents{false};
+  std::mutex fMutex;
+  std::condition_variable fChanged;
+  bool fWaitStageEvent = false;         // signalled while idle
+  bool fDoNotWaitAnyMoreEvent = false;  // signalled while there is work
+  std::exception_ptr fFailure;
+  std::chrono::steady_clock::time_point fTimerStart;
+  std::thread fThread;
+};
+
+}  // namespace zq::sim

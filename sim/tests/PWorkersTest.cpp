@@ -1,0 +1,762 @@
+// The global system of the element-wise solver (profile layout, Cholesky
+// solution, kept factorisation), its workers (stages, wait modes, failures
+// on a worker) and its CPU accounting: runs on any number of workers give
+// the one-worker run to the bit.
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/ChainModels.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/parallel/PForce.h"
+#include "sim/parallel/PInertElement.h"
+#include "sim/parallel/PThreads.h"
+#include "sim/parallel/PZQObject.h"
+#include "sim/parallel/ParallelSettings.h"
+#include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/PElementFixtures.h"
+
+using namespace zq;
+using namespace zq::sim;
+using namespace zq::sim::ptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A body of n equations that does nothing but what the test asks: it
+// records the thread of its kinematics, and throws there when told to.
+class TStubBody : public TPCustomBody {
+ public:
+  TStubBody(TPZQObject* o, int n) : TPCustomBody(nullptr, o, n, n) {}
+  void StepEnd() override {}
+  void ComputeKinematics() override {
+    Thread = std::this_thread::get_id();
+    ++Kinematics;
+    if (Throw) throw std::runtime_error(Throw);
+  }
+  void AddForces() override { MAdded = true; }
+  std::thread::id Thread;
+  int Kinematics = 0;
+  const char* Throw = nullptr;
+};
+
+// A coupling between two stub bodies, without a simulation force.
+class TStubForce : public TPForce {
+ public:
+  TStubForce(TPZQObject* o, TPCustomBody& a, TPCustomBody& b) : TPForce(nullptr, o) {
+    PBody1 = &a;
+    PBody2 = &b;
+    Stiff = true;
+  }
+};
+
+// The module state of the global system and the worker settings, restored.
+struct TGlobalsGuard {
+  TPSolutionMethod Method = PSolutionMethod;
+  bool Threads = PUseThreads, Wait = UseWaitHandler, Optimize = UseThreadOptimization, Cpu = ComputeCPUExpenses;
+  int Count = sim::NThreads;
+  double Cgm = ErrorCGM;
+  ~TGlobalsGuard() {
+    FreeSystemMatrix();
+    PSolutionMethod = Method;
+    PUseThreads = Threads;
+    UseWaitHandler = Wait;
+    UseThreadOptimization = Optimize;
+    ComputeCPUExpenses = Cpu;
+    sim::NThreads = Count;
+    ErrorCGM = Cgm;
+    PPProtocolHook = nullptr;
+  }
+};
+
+// A model object of stub bodies of the given sizes.
+struct TStubModel {
+  TPZQObject Model{true};
+  std::vector<std::unique_ptr<TStubBody>> Bodies;
+  std::vector<std::unique_ptr<TStubForce>> Forces;
+  TTreeInfo Tree;
+  explicit TStubModel(const std::vector<int>& Sizes) {
+    Model.pTreeInfo = &Tree;
+    for (int n : Sizes) {
+      Bodies.push_back(std::make_unique<TStubBody>(&Model, n));
+      Model.PBodyList.push_back(Bodies.back().get());
+      Model.PCoorElemList.push_back(Bodies.back().get());
+    }
+  }
+  void Couple(int a, int b) {
+    Forces.push_back(std::make_unique<TStubForce>(&Model, *Bodies[size_t(a)], *Bodies[size_t(b)]));
+    Model.PForceList.push_back(Forces.back().get());
+  }
+};
+
+// ---- the global system
+
+TEST(PGlobalSystem, TheProfileFollowsTheElementsAndTheirStiffCouplings) {
+  TGlobalsGuard guard;
+  PSolutionMethod = psmCholesky;
+  struct TCase {
+    const char* Name;
+    std::vector<int> Sizes;
+    std::vector<std::pair<int, int>> Couplings;  // element numbers from 0
+    std::vector<int> Hor;                        // h(i), i = 1..MSize
+    int Total;
+  };
+  const TCase cases[] = {
+      // No coupling: each row starts at its element's first equation, and
+      // the total is the sum of k (k + 1) / 2.
+      {"uncoupled", {6, 3, 1}, {}, {1, 1, 1, 1, 1, 1, 7, 7, 7, 10}, 21 + 6 + 1},
+      // Two bodies of six coupled by one force: rows 7..12 start at 1.
+      {"pair", {6, 6}, {{0, 1}}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 21 + (7 + 8 + 9 + 10 + 11 + 12)},
+      // The second body first in the force: the same profile.
+      {"reversed", {6, 6}, {{1, 0}}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 78},
+      // The lowest coupled element decides: rows of element 2 start at
+      // element 0, those of element 1 stay.
+      {"lowest", {2, 2, 2}, {{1, 2}, {0, 2}}, {1, 1, 3, 3, 1, 1}, 3 + 3 + (5 + 6)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStubModel s(c.Sizes);
+    for (auto [a, b] : c.Couplings) s.Couple(a, b);
+    s.Model.CreateSystemMatrix();
+    ASSERT_EQ(MSize, int(c.Hor.size()));
+    EXPECT_EQ(TotalMSize, c.Total);
+    for (int i = 1; i <= MSize; ++i) EXPECT_EQ(PSystemHorProfile[i], c.Hor[size_t(i - 1)]) << i;
+    // The block starts and the column ends as the rows give them.
+    int first = 0;
+    for (auto& b : s.Bodies) {
+      for (int u = 1; u <= b->KinemSize; ++u) EXPECT_EQ(PSystemBlockStart[first + u], first + 1);
+      EXPECT_EQ(b->CoordStartIndex, first);
+      first += b->KinemSize;
+    }
+    for (int j = 1; j <= MSize; ++j) {
+      int last = 0;
+      for (int i = 1; i <= MSize; ++i)
+        if (c.Hor[size_t(i - 1)] <= j && j <= i) last = i;
+      EXPECT_EQ(PSystemVertProfile[j], last) << j;
+    }
+    // Every stored entry is addressable and zero, and the rows do not
+    // overlap: writing row i's entries leaves the others' alone.
+    for (int i = 1; i <= MSize; ++i)
+      for (int j = PSystemHorProfile[i]; j <= i; ++j) {
+        EXPECT_EQ(PSystemMatrix[i][j], 0.0);
+        PSystemMatrix[i][j] = 1000.0 * i + j;
+      }
+    for (int i = 1; i <= MSize; ++i)
+      for (int j = PSystemHorProfile[i]; j <= i; ++j) EXPECT_EQ(PSystemMatrix[i][j], 1000.0 * i + j);
+    s.Model.ClearMatrix();
+    for (int i = 1; i <= MSize; ++i)
+      for (int j = PSystemHorProfile[i]; j <= i; ++j) EXPECT_EQ(PSystemMatrix[i][j], 0.0);
+    FreeSystemMatrix();
+    EXPECT_FALSE(PSystemMatrix);
+  }
+  // Fully coupled: every column reaches the last row.
+  TStubModel full({3, 2, 4});
+  full.Couple(0, 1);
+  full.Couple(2, 0);
+  full.Model.CreateSystemMatrix();
+  for (int j = 1; j <= MSize; ++j) EXPECT_EQ(PSystemVertProfile[j], MSize) << j;
+  FreeSystemMatrix();
+  // Freeing without a system does nothing.
+  FreeSystemMatrix();
+  EXPECT_FALSE(PSystemMatrix);
+  // The conjugate gradients only number the equations.
+  PSolutionMethod = psmCGM;
+  TStubModel cgm({6, 6});
+  cgm.Couple(0, 1);
+  cgm.Model.CreateSystemMatrix();
+  EXPECT_EQ(MSize, 12);
+  EXPECT_EQ(cgm.Bodies[1]->CoordStartIndex, 6);
+  EXPECT_EQ(PSystemBlockStart[7], 7);
+  EXPECT_FALSE(PSystemMatrix);
+}
+
+// The solution of an assembled system reaches every element; a kept
+// factorisation solves the next right-hand side without factorising; a
+// matrix that is not positive definite sets error 58.
+TEST(PGlobalSystem, CholeskySolvesKeepsItsFactorsAndReportsAFailure) {
+  TGlobalsGuard guard;
+  PSolutionMethod = psmCholesky;
+  TStubModel s({3, 2, 4});
+  s.Couple(0, 2);
+  s.Model.CreateSystemMatrix();
+  const int n = MSize;
+  // A positive definite matrix within the profile (element 1 is coupled to
+  // nobody: its rows stay in its block).
+  Eigen::MatrixXd K = Eigen::MatrixXd::Zero(n, n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = PSystemHorProfile[i]; j <= i; ++j) K(i - 1, j - 1) = K(j - 1, i - 1) = std::sin(0.7 * i * j + 0.3);
+  K += 2 * n * Eigen::MatrixXd::Identity(n, n);
+  auto assemble = [&](const Eigen::VectorXd& b) {
+    for (int i = 1; i <= n; ++i) {
+      PSystemRHS[i] = b(i - 1);
+      for (int j = PSystemHorProfile[i]; j <= i; ++j) PSystemMatrix[i][j] = K(i - 1, j - 1);
+    }
+  };
+  auto solution = [&] {
+    Eigen::VectorXd x(n);
+    int at = 0;
+    for (auto& b : s.Bodies)
+      for (int u = 0; u < b->KinemSize; ++u) x(at++) = b->XVect[size_t(u)];
+    return x;
+  };
+  s.Tree.SetCanKeepDecomposition(true);
+  s.Tree.KeepDecomposition = false;
+  SimulationErrorCode = 0;
+  const Eigen::VectorXd b1 = Eigen::VectorXd::LinSpaced(n, -1, 2);
+  assemble(b1);
+  s.Model.DoCholesky();
+  EXPECT_EQ(SimulationErrorCode, 0);
+  EXPECT_LT((solution() - K.llt().solve(b1)).norm(), 1e-12 * b1.norm());
+  EXPECT_EQ(s.Model.FactorisationCount, 1);
+  EXPECT_TRUE(s.Tree.KeepDecomposition);
+  EXPECT_TRUE(s.Model.KeepDecompositionNow());
+  // A new right-hand side on the kept factors.
+  const Eigen::VectorXd b2 = Eigen::VectorXd::LinSpaced(n, 3, -0.5);
+  for (int i = 1; i <= n; ++i) PSystemRHS[i] = b2(i - 1);
+  s.Model.DoCholesky();
+  EXPECT_EQ(s.Model.FactorisationCount, 1);
+  EXPECT_LT((solution() - K.llt().solve(b2)).norm(), 1e-12 * b2.norm());
+  // Without the tree's permission the factors are not kept.
+  s.Tree.SetCanKeepDecomposition(false);
+  s.Tree.KeepDecomposition = false;
+  assemble(b1);
+  s.Model.DoCholesky();
+  EXPECT_EQ(s.Model.FactorisationCount, 2);
+  EXPECT_FALSE(s.Tree.KeepDecomposition);
+  // A negative pivot.
+  K(4, 4) = -50;
+  assemble(b1);
+  s.Model.DoCholesky();
+  EXPECT_EQ(SimulationErrorCode, 58);
+  SimulationErrorCode = 0;
+}
+
+// ---- workers
+
+TEST(PWorkers, AStageRunsEveryElementOnceOnItsWorker) {
+  TGlobalsGuard guard;
+  for (bool events : {false, true})
+    for (int workers : {1, 2, 3, 5}) {
+      SCOPED_TRACE(std::to_string(workers) + (events ? " events" : " spin"));
+      UseWaitHandler = events;
+      TStubModel s({1, 2, 3, 1, 2, 3, 1});
+      s.Model.NThreads = workers;
+      s.Model.SetUseThreads(true);
+      ASSERT_EQ(s.Model.Threads.size(), size_t(workers));
+      // Dealt in turn.
+      for (size_t i = 0; i < s.Bodies.size(); ++i) {
+        const auto& mine = s.Model.Threads[i % size_t(workers)]->Bodies;
+        EXPECT_NE(std::find(mine.begin(), mine.end(), s.Bodies[i].get()), mine.end()) << i;
+      }
+      for (int round = 1; round <= 3; ++round) {
+        s.Model.RunStage(pssKinematics);
+        for (size_t i = 0; i < s.Bodies.size(); ++i) {
+          EXPECT_EQ(s.Bodies[i]->Kinematics, round);
+          // Worker 0's share runs on the calling thread, the others not.
+          EXPECT_EQ(s.Bodies[i]->Thread == std::this_thread::get_id(), i % size_t(workers) == 0) << i;
+        }
+        for (auto& t : s.Model.Threads) EXPECT_EQ(t->SolverStage(), pssWait);
+      }
+      // A stage without work comes back at once.
+      s.Model.RunStage(pssQuit);
+      for (auto& t : s.Model.Threads) EXPECT_EQ(t->SolverStage(), pssWait);
+      // One worker runs inline: no thread was started.
+      if (workers == 1) {
+        EXPECT_FALSE(s.Model.Threads[0]->Started());
+      }
+      EXPECT_FALSE(s.Model.OptimalThreading);
+      s.Model.SetUseThreads(false);
+      EXPECT_TRUE(s.Model.Threads.empty());
+    }
+}
+
+// A worker whose stage throws goes back to waiting; the calling thread
+// raises the failure after every worker finished the stage, and the next
+// stage runs on all of them.
+TEST(PWorkers, AThrowingStageIsRaisedOnTheCallingThreadAndTheWorkersGoOn) {
+  TGlobalsGuard guard;
+  for (bool events : {false, true})
+    for (int thrower : {0, 2}) {
+      SCOPED_TRACE(std::to_string(thrower) + (events ? " events" : " spin"));
+      UseWaitHandler = events;
+      TStubModel s({1, 1, 1, 1, 1, 1});
+      s.Model.NThreads = 3;
+      s.Model.SetUseThreads(true);
+      s.Bodies[size_t(thrower)]->Throw = "kinematics failed";
+      try {
+        s.Model.RunStage(pssKinematics);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "kinematics failed");
+      }
+      // The thrower's worker stopped at it (its later element, 3 workers on
+      // it, did not run); the other workers finished.
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(s.Bodies[size_t(i)]->Kinematics, i == thrower + 3 ? 0 : 1) << i;
+      for (auto& t : s.Model.Threads) EXPECT_EQ(t->SolverStage(), pssWait);
+      s.Bodies[size_t(thrower)]->Throw = nullptr;
+      s.Model.RunStage(pssKinematics);
+      // The workers switch between spinning and their events between stages.
+      s.Model.SetWorkersWaiting(!events);
+      s.Model.RunStage(pssKinematics);
+      s.Model.SetWorkersWaiting(events);
+      s.Model.RunStage(pssKinematics);
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(s.Bodies[size_t(i)]->Kinematics, i == thrower + 3 ? 3 : 4) << i;
+    }
+}
+
+// ---- CPU accounting
+
+TEST(PCPUAccounting, TheBalancedAssignmentGivesTheLongestToTheLeastLoaded) {
+  TGlobalsGuard guard;
+  struct TCase {
+    const char* Name;
+    std::vector<double> Costs;  // of the bodies, category 2 (kinematics)
+    int Workers;
+    std::vector<std::vector<int>> Expected;  // positions per worker; empty: not balanced
+  };
+  const TCase cases[] = {
+      {"9 7 5 4 3", {9, 7, 5, 4, 3}, 2, {{0, 3}, {1, 2, 4}}},
+      {"unsorted", {4, 9, 3, 7, 5}, 2, {{1, 0}, {3, 4, 2}}},
+      // Equal loads go to the lowest worker.
+      {"equal", {2, 2, 2, 2, 2, 2, 2}, 3, {{0, 3, 6}, {1, 4}, {2, 5}}},
+      // No more elements than workers: nothing balanced.
+      {"few", {5, 1, 3}, 3, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TStubModel s(std::vector<int>(c.Costs.size(), 1));
+    for (size_t i = 0; i < c.Costs.size(); ++i) s.Bodies[i]->CPUCost[1] = c.Costs[i];
+    s.Model.NThreads = c.Workers;
+    s.Model.SetUseThreads(true);
+    s.Model.SetOptimalThreading(2);
+    for (int k = 0; k < c.Workers; ++k) {
+      const TCombiThread& t = *s.Model.Threads[size_t(k)];
+      if (c.Expected.empty()) {
+        EXPECT_EQ(t.CountToCompute[1], 0);
+        continue;
+      }
+      const std::vector<int>& e = c.Expected[size_t(k)];
+      ASSERT_EQ(t.CountToCompute[1], int(e.size())) << k;
+      EXPECT_EQ(std::vector<int>(t.IndToCompute[1].begin(), t.IndToCompute[1].begin() + long(e.size())), e) << k;
+    }
+  }
+  // The loads of the first case: 9 + 4 and 7 + 5 + 3.
+  // The sums: 20 is every category but 10, 21 the conjugate gradients.
+  TStubModel s({1, 1});
+  s.Couple(0, 1);
+  for (int c = 0; c < 11; ++c) {
+    s.Bodies[0]->CPUCost[size_t(c)] = 1000.0 * (c + 1);
+    s.Bodies[1]->CPUCost[size_t(c)] = 500.0 * (c + 1);
+  }
+  s.Forces[0]->CPUCost[2] = 7000;
+  EXPECT_DOUBLE_EQ(s.Model.GetCPUExpenses(3), 7.0);
+  EXPECT_DOUBLE_EQ(s.Model.GetCPUExpenses(2), 3.0);
+  EXPECT_DOUBLE_EQ(s.Model.GetCPUExpenses(21), 1.5 * (5 + 6 + 7 + 8 + 9));
+  EXPECT_DOUBLE_EQ(s.Model.GetCPUExpenses(20), 1.5 * (1 + 2 + 4 + 5 + 6 + 7 + 8 + 9 + 11) + 7.0);
+  EXPECT_EQ(s.Model.GetCPUExpenses(12), 0.0);
+  EXPECT_EQ(s.Model.GetPElementCount(3), 1);
+  EXPECT_EQ(s.Model.GetPElementCount(2), 2);
+  EXPECT_EQ(s.Model.GetPElementCount(10), 0);
+  EXPECT_TRUE(s.Model.GetPElementList(12).empty());
+  // Without workers the worker queries read 0.
+  EXPECT_EQ(s.Model.GetThreadCPU(0, 1), 0.0);
+}
+
+// The report of a model without forces: the force heading is followed at
+// once by the two empty lines.
+TEST(PCPUAccounting, AReportWithoutForcesHasAnEmptyForceSection) {
+  TStubModel s({6});
+  s.Tree.NumberFunctionEvaluation = 4;
+  s.Bodies[0]->CPUCost[1] = 8;  // kinematics: 2 microseconds a step
+  const std::vector<std::string> r = s.Model.CPUReport();
+  ASSERT_EQ(r.size(), 10u);
+  EXPECT_EQ(r[0], "CPU expenses for elements (microseconds)");
+  EXPECT_EQ(r[3], "");
+  EXPECT_EQ(r[4], "Force computation (microseconds)");
+  EXPECT_EQ(r[5], "");
+  EXPECT_EQ(r[6], "");
+  EXPECT_EQ(r[7], "Total CPU expenses per step (ms)");
+  EXPECT_EQ(r[2].substr(0, 20), "0.0000    2.0000    ");
+  EXPECT_EQ(r[9].size(), 120u);
+}
+
+TEST(PCPUAccounting, NumbersAreFixedWithFourDecimalsAndPadded) {
+  struct TCase {
+    double x;
+    const char* Text;
+  } cases[] = {{0, "0.0000    "}, {1.5, "1.5000    "}, {123.456789, "123.4568  "}, {12345.678912, "12345.6790"},
+               {-2.25, "-2.2500   "}, {0.00004, "0.0000    "}};
+  for (const TCase& c : cases) EXPECT_EQ(FormatCPUValue(c.x, 10), c.Text) << c.x;
+  EXPECT_EQ(PadRight("-Kinem-", 10), "-Kinem-   ");
+  EXPECT_EQ(PadRight("a longer label", 10), "a longer label");
+}
+
+// ---- whole runs
+
+const std::string ChainHeader = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityz=-1; 
+)";
+
+// The settings of one run of the element-wise solver.
+struct TRunSettings {
+  TPSolutionMethod Method = psmCGM;
+  int Workers = 1;
+  bool Threads = false;
+  bool Events = false;
+  bool Measure = false;   // ComputeCPUExpenses
+  bool Balance = false;   // UseThreadOptimization
+  double ErrorCgm = 0.1;
+  double Tolerance = 1e-6;
+  double EndTime = 0.2;
+  bool KeepDecomposition = false;
+  int KeepDecompositionCount = 100;
+  bool VariableStep = true;
+  int MaxIterations = 1;  // Newton iterations of a Park step
+};
+
+// The state of every coordinate element after the last step, and what the
+// run counted.
+struct TRunResult {
+  std::vector<double> State;
+  std::vector<std::vector<double>> Frames;  // the state at each step end
+  long long Accepted = 0, Rejected = 0, CGIterations = 0, Factorisations = 0;
+  int Error = 0;
+  bool Balanced = false;
+  std::vector<std::string> Report;
+};
+
+class PWorkerRuns : public fixtures::LibraryModelRunFixture {
+ protected:
+  PWorkerRuns() : LibraryModelRunFixture("zq-pworkers", "Model", {}) {}
+  void TearDown() override {
+    if (MainObject && Opened) BatchRunHooks.FreeModel();
+    LibraryModelRunFixture::TearDown();
+  }
+  void OpenModel(const fs::path& Dir) {
+    std::string error;
+    ASSERT_TRUE(BatchRunHooks.OpenModel(Dir.string(), error)) << error << Shown();
+    Opened = true;
+  }
+  // A method-9 run of the open model; the model object stays for the next.
+  TRunResult Run(const TRunSettings& s) {
+    TRunResult r;
+    PSolutionMethod = s.Method;
+    PUseThreads = s.Threads;
+    sim::NThreads = s.Workers;
+    UseWaitHandler = s.Events;
+    ComputeCPUExpenses = s.Measure;
+    UseThreadOptimization = s.Balance;
+    ErrorCGM = s.ErrorCgm;
+    MainObject->PPOpimizationSections.assign(8, true);
+    if (TTreeInfo* t = GetTreeInfo(1)) {
+      t->SetCanKeepDecomposition(s.KeepDecomposition);
+      t->KeepDecompositionCount = s.KeepDecompositionCount;
+    }
+    SolverSettings.parkvarstep = s.VariableStep;
+    SolverSettings.parkmaxiter = s.MaxIterations;
+    IntegrationMethod = 9;
+    ErrorTolerance = s.Tolerance;
+    Tout = s.EndTime;
+    OutputStep = 0.01;
+    SaveXVA = false;
+    PPProtocolHook = [&r](const std::vector<std::string>& Lines) { r.Report = Lines; };
+    const auto stepEnd = RunModelPasses.StepEnd;
+    RunModelPasses.StepEnd = [&] {
+      stepEnd();
+      TPZQObject* m = MainObject->ParallelModel();
+      if (!m || SolverMode != ElementParallelSolverMode) return;
+      std::vector<double> state;
+      for (TPElement* e : m->PCoorElemList) {
+        state.insert(state.end(), e->X.begin(), e->X.end());
+        state.insert(state.end(), e->V.begin(), e->V.end());
+        state.insert(state.end(), e->A.begin(), e->A.end());
+      }
+      r.Frames.push_back(state);
+      r.Balanced = r.Balanced || m->OptimalThreading;
+    };
+    const TRunOutcome out = RunSimulation(0);
+    RunModelPasses.StepEnd = stepEnd;
+    PPProtocolHook = nullptr;
+    r.Error = out.ErrorCode;
+    r.Accepted = out.Accepted;
+    r.Rejected = out.Rejected;
+    if (TPZQObject* m = MainObject->ParallelModel()) {
+      r.CGIterations = m->CGIterationCount;
+      r.Factorisations = m->FactorisationCount;
+    }
+    if (!r.Frames.empty()) r.State = r.Frames.back();
+    return r;
+  }
+  TGlobalsGuard Globals;
+  bool Opened = false;
+};
+
+// Every element's state after a 50-link chain's 0.2 s is that of the
+// one-worker run to the bit, whatever the number of workers, their wait
+// mode, the solution method and the dealing.
+TEST_F(PWorkerRuns, AFiftyLinkChainEndsBitForBitAsOnOneWorker) {
+  OpenModel(ModelDir("chain50", bench::SphericalChainModelText(50, 30), false));
+  for (TPSolutionMethod method : {psmCGM, psmCholesky}) {
+    SCOPED_TRACE(method == psmCGM ? "cgm" : "cholesky");
+    TRunSettings base;
+    base.Method = method;
+    const TRunResult one = Run(base);
+    ASSERT_EQ(one.Error, 0) << Shown();
+    ASSERT_GT(one.Accepted, 50);
+    ASSERT_FALSE(one.State.empty());
+    // The chain does swing: the first link's angle has changed.
+    EXPECT_NE(one.Frames.front(), one.State);
+    for (bool events : {false, true})
+      for (int workers : {1, 2, 3, 4, 8}) {
+        SCOPED_TRACE(std::to_string(workers) + (events ? " events" : " spin"));
+        TRunSettings s = base;
+        s.Threads = true;
+        s.Workers = workers;
+        s.Events = events;
+        const TRunResult r = Run(s);
+        EXPECT_EQ(r.Error, 0);
+        EXPECT_EQ(r.Accepted, one.Accepted);
+        EXPECT_EQ(r.Rejected, one.Rejected);
+        EXPECT_EQ(r.CGIterations, one.CGIterations);
+        ASSERT_EQ(r.State.size(), one.State.size());
+        EXPECT_TRUE(r.State == one.State) << "the final states differ";
+        EXPECT_FALSE(r.Balanced);
+      }
+    // Costs measured on 3 workers, then the balanced dealing.
+    TRunSettings measure = base;
+    measure.Threads = true;
+    measure.Workers = 3;
+    measure.Measure = true;
+    const TRunResult m = Run(measure);
+    EXPECT_TRUE(m.State == one.State);
+    EXPECT_FALSE(m.Report.empty());
+    for (bool events : {false, true})
+      for (int workers : {2, 3, 4, 8}) {
+        SCOPED_TRACE("balanced " + std::to_string(workers) + (events ? " events" : " spin"));
+        TRunSettings s = base;
+        s.Threads = true;
+        s.Workers = workers;
+        s.Events = events;
+        s.Balance = true;
+        const TRunResult r = Run(s);
+        EXPECT_TRUE(r.Balanced);
+        EXPECT_EQ(r.Accepted, one.Accepted);
+        EXPECT_TRUE(r.State == one.State) << "the final states differ";
+      }
+  }
+}
+
+// Three links of length 0.2 on hinges about y, hanging from the base.
+std::string ThreeLinks() {
+  std::string s = ChainHeader;
+  for (int k = 1; k <= 3; ++k)
+    s += "with body1; name=\"L" + std::to_string(k) +
+         "\"; ppjoint=0; \n  m=1; ixx=0.004; ixy=; ixz=; iyy=0.004; iyz=; izz=0.004; rcx=0.1; rcy=; rcz=; \n";
+  for (int k = 1; k <= 3; ++k)
+    s += "with joint1; name=\"J" + std::to_string(k) + "\"; type=rotat; bd1=\"" +
+         (k == 1 ? std::string("Base0") : "L" + std::to_string(k - 1)) + "\"; bd2=\"L" + std::to_string(k) +
+         "\"; \n  with jnt1dof; \n    ro1x=" + (k == 1 ? "0" : "0.2") +
+         "; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n  e1y=1; e2y=1; \n  x0=" + (k == 1 ? "20" : "0") + "; \n";
+  return s + "with end;\n";
+}
+
+// Every number field of a report line (ten characters: a number with four
+// decimals padded with blanks) as "<number>  ", the rest as it stands.
+std::string WithoutTimings(const std::string& Line) {
+  static const std::regex number(R"(-?[0-9]+\.[0-9]{4} *)");
+  std::string out;
+  size_t at = 0;
+  while (at + 10 <= Line.size() && std::regex_match(Line.substr(at, 10), number)) {
+    out += "<number>  ";
+    at += 10;
+  }
+  return out + Line.substr(at);
+}
+
+// The CPU report of a run that measured its elements: its lines, labels and
+// padding, with every timing as a placeholder. A run that does not measure
+// writes none.
+TEST_F(PWorkerRuns, TheCPUReportOfAThreeLinkRunHasItsLinesAndPadding) {
+  OpenModel(ModelDir("threelinks", ThreeLinks(), false));
+  TRunSettings s;
+  s.Threads = true;
+  s.Workers = 2;
+  s.Measure = true;
+  const TRunResult r = Run(s);
+  ASSERT_EQ(r.Error, 0) << Shown();
+  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "sim" / "tests" / "data" / "cpu" / "ThreeLinkReport.txt");
+  std::vector<std::string> expected;
+  for (std::string line; std::getline(in, line);) expected.push_back(line);
+  ASSERT_EQ(r.Report.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(WithoutTimings(r.Report[i]), expected[i]) << "line " << i + 1;
+  // The workers measured something: the kinematics of the bodies.
+  const TPZQObject& m = *MainObject->ParallelModel();
+  EXPECT_GT(m.GetCPUExpenses(2), 0);
+  EXPECT_GT(m.GetCPUExpenses(20), m.GetCPUExpenses(2));
+  s.Measure = false;
+  EXPECT_TRUE(Run(s).Report.empty());
+}
+
+std::string CrankSlider() {
+  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "CrankSliderModel" / "input.dat");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The Cholesky solution and the conjugate gradients solve the same
+// systems: with a tight relative tolerance of the gradients the runs agree
+// to 1e-9 in the coordinates. With the default one a step takes the
+// gradients' solution as it comes (its one correction is below the
+// tolerance), so only a tight run tolerance brings the two close.
+TEST_F(PWorkerRuns, CholeskyAndConjugateGradientsGiveTheSameCrankSliderRun) {
+  OpenModel(ModelDir("crank", CrankSlider(), false));
+  struct TCase {
+    double ErrorCgm, Tolerance, Coordinates, Rates;
+  };
+  for (const TCase& c : {TCase{1e-12, 1e-6, 1e-9, 1e-8}, TCase{0.1, 1e-10, 1e-4, 1e-2}}) {
+    SCOPED_TRACE(c.ErrorCgm);
+    TRunSettings s;
+    s.Tolerance = c.Tolerance;
+    s.EndTime = 0.5;
+    s.Method = psmCholesky;
+    const TRunResult chol = Run(s);
+    ASSERT_EQ(chol.Error, 0) << Shown();
+    EXPECT_EQ(chol.CGIterations, 0);
+    s.Method = psmCGM;
+    s.ErrorCgm = c.ErrorCgm;
+    const TRunResult cgm = Run(s);
+    ASSERT_EQ(cgm.Error, 0);
+    EXPECT_GT(cgm.CGIterations, 0);
+    ASSERT_EQ(cgm.State.size(), chol.State.size());
+    // Every element's coordinates; its velocities and accelerations
+    // relative to their size.
+    const TPZQObject& m = *MainObject->ParallelModel();
+    size_t at = 0;
+    for (TPElement* e : m.PCoorElemList) {
+      const size_t n = size_t(e->CoordSize);
+      for (size_t i = 0; i < 3 * n; ++i) {
+        const double a = chol.State[at + i], b = cgm.State[at + i];
+        EXPECT_NEAR(a, b, i < n ? c.Coordinates : c.Rates * std::max(1.0, std::fabs(a))) << e->PParentName() << " " << i;
+      }
+      at += 3 * n;
+    }
+  }
+}
+
+// A kept factorisation: renewed at the first step, every
+// KeepDecompositionCount steps after, and at every change of the step.
+TEST_F(PWorkerRuns, AKeptFactorisationIsRenewedOnItsCountAndAtEveryChangeOfTheStep) {
+  OpenModel(ModelDir("crankkept", CrankSlider(), false));
+  struct TCall {
+    double Step;
+    long long Factorisations;
+  };
+  std::vector<TCall> calls;
+  const auto step = RunModelPasses.ParallelParkStep;
+  RunModelPasses.ParallelParkStep = [&] {
+    TPZQObject& m = *MainObject->ParallelModel();
+    const long long f0 = m.FactorisationCount;
+    step();
+    calls.push_back({m.pTreeInfo->ParkStep, m.FactorisationCount - f0});
+  };
+  TRunSettings s;
+  s.Method = psmCholesky;
+  s.KeepDecomposition = true;
+  s.KeepDecompositionCount = 5;
+  s.EndTime = 0.3;
+  // Fixed step: the first call, then every fifth.
+  s.VariableStep = false;
+  s.Tolerance = 1e-4;
+  TRunResult r = Run(s);
+  ASSERT_EQ(r.Error, 0) << Shown();
+  ASSERT_GT(calls.size(), 20u);
+  for (size_t i = 0; i < calls.size(); ++i)
+    EXPECT_EQ(calls[i].Factorisations, i == 0 || (i + 1) % 5 == 0 ? 1 : 0) << "call " << i + 1;
+  // Variable step: each call whose step differs from the call before
+  // factorises afresh.
+  calls.clear();
+  s.VariableStep = true;
+  s.Tolerance = 1e-8;
+  r = Run(s);
+  ASSERT_EQ(r.Error, 0) << Shown();
+  int changes = 0;
+  for (size_t i = 1; i < calls.size(); ++i)
+    if (calls[i].Step != calls[i - 1].Step) {
+      ++changes;
+      EXPECT_GE(calls[i].Factorisations, 1) << "call " << i + 1;
+    }
+  EXPECT_GT(changes, 0);
+  RunModelPasses.ParallelParkStep = step;
+}
+
+}  // namespace
+
+namespace {
+
+class TTestSimForce : public TSimAppliedForce {
+  ZQ_CLASS(TTestSimForce, TSimAppliedForce)
+ public:
+  using TSimAppliedForce::TSimAppliedForce;
+  void Compute() override {}
+};
+
+// The coupling block of the global system holds only the increments the
+// two bodies have, each read from J11 as the body reads its own block: a
+// rigid body's six, a planar body's y, z and rotation about x, a
+// one-dimensional body's x.
+TEST(PGlobalSystem, TheCouplingBlockReadsJ11ForTheIncrementsOfBothBodies) {
+  TGlobalsGuard guard;
+  PSolutionMethod = psmCholesky;
+  // (block, component) of each increment of a body of 6, 3 and 1.
+  auto reading = [](int k, int r) -> std::pair<int, int> {
+    if (k == 6) return {r / 3 + 1, r % 3 + 1};
+    if (k == 3) return r == 0 ? std::pair{1, 2} : r == 1 ? std::pair{1, 3} : std::pair{2, 1};
+    return {1, 1};
+  };
+  for (auto [k1, k2] : {std::pair{6, 6}, {6, 3}, {3, 6}, {6, 1}, {1, 3}, {3, 3}}) {
+    SCOPED_TRACE(std::to_string(k1) + " " + std::to_string(k2));
+    TStubModel s({k1, k2});
+    TTestSimForce sim;
+    sim.SetEnabled(true);
+    for (int a = 1; a <= 2; ++a)
+      for (int b = 1; b <= 2; ++b)
+        for (int c = 1; c <= 3; ++c)
+          for (int d = 1; d <= 3; ++d) sim.J11[a][b]._[c][d] = 1000 * a + 100 * b + 10 * c + d;
+    TPForce f(&sim, &s.Model);
+    f.PBody1 = s.Bodies[0].get();
+    f.PBody2 = s.Bodies[1].get();
+    s.Model.PForceList.push_back(&f);
+    s.Model.CreateSystemMatrix();
+    f.SimulationStarts();
+    ASSERT_EQ(f.LJF12.size(), size_t(k2));
+    f.ComputeForces();
+    for (int i = 0; i < k2; ++i) {
+      ASSERT_EQ(f.LJF12[size_t(i)].size(), size_t(k1));
+      for (int j = 0; j < k1; ++j) {
+        const auto [bi, ci] = reading(k2, i);
+        const auto [bj, cj] = reading(k1, j);
+        EXPECT_EQ(f.LJF12[size_t(i)][size_t(j)], 1000 * bi + 100 * bj + 10 * ci + cj) << i << " " << j;
+      }
+    }
+    FreeSystemMatrix();
+  }
+}
+
+}  // namespace
