@@ -487,6 +487,7 @@ $ Force laws of point tables, limits and user libraries; applied forces.
 999=The abscissas of the branch %s do not rise.
 1372=The force library is not loaded.
 1389=The model has no variable of that name.
+1390=Residual
 1446=A point number is out of range in the branch
 1451=The force file cannot be read.
 1452=The force file has another number of columns than the components given plus the time.
