@@ -985,6 +985,8 @@ $ Force and torque variables, body force sets
 486=coordinate %d of subsystem %d
 487=velocity %d of subsystem %d
 488=acceleration %d of subsystem %d
+774=Data correct: %s
+775=The identifier %s is taken by another subsystem: a number was appended.
 776=Mass
 809=linear deformation
 810=angular deformation
