@@ -898,6 +898,10 @@ $ Two-body and joint forms.
 711=Cut joint
 712=Cut joint, left out of the tree
 723=No type
+789=Included model
+790=External model
+813=Ballast
+4001=ANCF body
 724=No picture
 726=No first body:
 727=No second body:
