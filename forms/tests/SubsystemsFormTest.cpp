@@ -5,11 +5,14 @@
 // double click of the explorer.
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "forms/subsystems/SingleSSForm.h"
 #include "forms/subsystems/SubsystemsForm.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "model/bodies/Body.h"
+#include "platform/rtl/Format.h"
 
 namespace zq::testing {
 namespace {
@@ -47,12 +50,40 @@ class SubsystemsFormTest : public BaseTest, protected TGlobalBodies {
     Form->ReplaceData(&Model->SubsList);
   }
   void TearDown() override {
+    model::SubsystemLibraryPaths = OldLibrary;
     delete Form;
     delete Editor;
     Model.reset();
     BaseTest::TearDown();
   }
   model::TSubsystem* Element(int i) { return Model->SubsList[i]; }
+  // Replaces the model by the directory Name holding Text.
+  void Reopen(const std::string& Name, const std::string& Text) {
+    delete Form;
+    Form = nullptr;
+    delete Editor;
+    Editor = nullptr;
+    Model.reset();
+    Folder = fs::path(Home.Dir) / Name;
+    fs::create_directories(Folder);
+    std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
+    Model = std::make_unique<model::TZQMBSObject>();
+    Model->SetName(Name);
+    // Reading the external sub-model asks before it fills the new sub-model.
+    Messages.Answers.push_back({platform::mrYes, false});
+    const bool read = Model->ReadFromFile(Folder.string());
+    std::string shown;
+    for (const auto& r : Messages.Requests) shown += r.Text + "\n";
+    ASSERT_TRUE(read) << shown;
+    Model->CalcSystemPosition(false, nullptr);
+    Editor = new TViewLogEditor(Model.get());
+    Form = new TSubsystemsForm(Editor);
+    Form->SetWizardForm(Editor);
+    Form->SetBounds(0, 0, 360, 480);
+    Form->ReplaceData(&Model->SubsList);
+  }
+  fs::path Folder;
+  std::vector<std::string> OldLibrary = model::SubsystemLibraryPaths;
 
   std::unique_ptr<model::TZQMBSObject> Model;
   TViewLogEditor* Editor = nullptr;
@@ -134,6 +165,84 @@ TEST_F(SubsystemsFormTest, ADoubleClickOpensTheSubModelInItsOwnEditor) {
   Form->OVDblClick();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], Element(0)->SubSystem());
+}
+
+// A model taking the directory "Hook" of a library folder (a copy of the
+// crank-slider sample) as an external sub-model.
+const char* const ExternalModelText =
+    "with main; version=90 ;\r\n"
+    "  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \r\n"
+    "  objectidentifier=ZQObject;\r\n"
+    "with subs1; name=\"Ext\"; type=mbsexternal; \r\n"
+    "  ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \r\n"
+    "  ident=ext; \r\n"
+    "  parent=Hook; \r\n"
+    "with end;\r\n";
+
+void PutHook(const fs::path& Library) {
+  model::SubsystemLibraryPaths.push_back(Library.string());
+  fs::create_directories(Library / "Hook");
+  fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/CrankSliderModel/input.dat", Library / "Hook" / "input.dat");
+}
+
+TEST_F(SubsystemsFormTest, ConvertingAnExternalSubModelMakesItIncludedAndSavesItSo) {
+  PutHook(fs::path(Home.Dir) / "Library");
+  Reopen("Outer", ExternalModelText);
+  ASSERT_EQ(Model->SubsList.Count(), 1);
+  ASSERT_EQ(Element(0)->SubsType(), model::ssMBSExternal);
+  TSingleSSForm* f = Form->SubsForm();
+  ASSERT_NE(f, nullptr);
+  f->SetSSExternal(true);
+  auto* sub = dynamic_cast<model::TMBSSubsystem*>(Element(0)->SubSystem());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(f->lbDataOK->Visible());
+  EXPECT_EQ(f->lbDataOK->Caption(),
+            Format(base::LocalisedStrings(774), {base::LocalisedStrings(sub->DataOK ? 109 : 110)}));
+  EXPECT_TRUE(f->edParentName->Visible());
+  EXPECT_EQ(f->edParentName->Text(), sub->GetParentPath() + "\\Hook");
+  EXPECT_EQ(f->edParentName->Hint(), f->edParentName->Text());
+  EXPECT_TRUE(f->btnConvert->Visible());
+  EXPECT_FALSE(f->Panel1->Visible()) << "an external sub-model is not opened in an editor of its own";
+  ui::testing::ShowAndActivate(*Form);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "SingleSSForm_external").empty());
+
+  f->btnConvertClick(f->btnConvert);
+  EXPECT_EQ(Element(0)->SubsType(), model::ssMBSIncluded);
+  EXPECT_EQ(Element(0)->SubSystem(), sub) << "the sub-model stays";
+  EXPECT_FALSE(f->edParentName->Visible());
+  EXPECT_FALSE(f->lbParentName->Visible());
+  EXPECT_FALSE(f->SSExternal());
+  EXPECT_TRUE(Model->Modified());
+
+  ASSERT_TRUE(Model->SaveToFile(""));
+  std::ifstream in(Folder / "input.dat", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("type=mbsincluded"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("parent="), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("Wristpin"), std::string::npos) << "the sub-model's own records are written";
+  model::TZQMBSObject back;
+  back.SetName("Outer");
+  const size_t asked = Messages.Requests.size();
+  const bool read = back.ReadFromFile(Folder.string());
+  std::string shown;
+  for (size_t i = asked; i < Messages.Requests.size(); ++i) shown += Messages.Requests[i].Text + "\n";
+  ASSERT_TRUE(read) << shown;
+  ASSERT_EQ(back.SubsList.Count(), 1);
+  EXPECT_EQ(back.SubsList[0]->SubsType(), model::ssMBSIncluded);
+}
+
+TEST_F(SubsystemsFormTest, AProtectedExternalSubModelShowsItsParentButNoConvertButton) {
+  PutHook(fs::path(Home.Dir) / "Library");
+  Reopen("Outer", ExternalModelText);
+  auto* sub = dynamic_cast<model::TZQMBSObject*>(Element(0)->SubSystem());
+  ASSERT_NE(sub, nullptr);
+  sub->fIsProtected = true;
+  Form->RefreshSubs();
+  TSingleSSForm* f = Form->SubsForm();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->edParentName->Visible());
+  EXPECT_FALSE(f->btnConvert->Visible());
 }
 
 }  // namespace
