@@ -6,6 +6,7 @@
 #include "forms/EditorHost.h"
 #include "forms/joints/FormControls.h"
 #include "forms/subsystems/SingleSSForm.h"
+#include "forms/subsystems/SubsCustomForms.h"
 #include "model/object/ZQMBSObject.h"
 
 namespace zq::forms {
@@ -23,9 +24,9 @@ const std::vector<TSubsFormFactory>& SubsystemFormTable() {
       TSubsFormFactory(),
       [](ui::TComponent* Owner) { return new TSingleSSForm(Owner); },
       [](ui::TComponent* Owner) { return new TSingleSSForm(Owner); },
-      // The flexible-body and ballast kinds have no form yet.
+      // The flexible-body kind has no form yet.
       TSubsFormFactory(),
-      TSubsFormFactory(),
+      [](ui::TComponent* Owner) -> TSingleSSForm* { return new TBallastSSForm(Owner); },
   };
   return table;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "forms/subsystems/SingleSSForm.h"
+#include "forms/subsystems/SubsCustomForms.h"
 #include "forms/subsystems/SubsystemsForm.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "model/bodies/Body.h"
@@ -243,6 +244,31 @@ TEST_F(SubsystemsFormTest, AProtectedExternalSubModelShowsItsParentButNoConvertB
   ASSERT_NE(f, nullptr);
   EXPECT_TRUE(f->edParentName->Visible());
   EXPECT_FALSE(f->btnConvert->Visible());
+}
+
+TEST_F(SubsystemsFormTest, ABallastLayerGetsItsOwnFormAndDimension) {
+  auto* ballast = new model::TBallast();
+  ballast->SetName("Layer");
+  model::TSubsystem* s = Model->AddSubsystem("Layer", ballast, model::ssBallast);
+  s->OwnsSubSystem = true;
+  Form->ReplaceData(&Model->SubsList);
+  Form->SetActiveData(2);
+  ASSERT_EQ(Form->cData(), s);
+  EXPECT_EQ(Form->ElementType(), int(model::ssBallast));
+  auto* f = dynamic_cast<forms::TBallastSSForm*>(Form->SubsForm());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->cData(), ballast);
+  EXPECT_FALSE(f->btnOpenInWizard->Enabled());
+  EXPECT_FALSE(f->chkSceneImage->Visible());
+  EXPECT_EQ(f->rgDimension->ItemIndex(), 0) << "two dimensions by default";
+  f->rgDimension->SetItemIndex(1);
+  f->rgDimensionClick(f->rgDimension);
+  EXPECT_EQ(ballast->Dimension, 3);
+  // Back to an included sub-model: the kind's form is made anew.
+  Form->SetActiveData(0);
+  EXPECT_EQ(Form->ElementType(), int(model::ssMBSIncluded));
+  EXPECT_EQ(dynamic_cast<forms::TBallastSSForm*>(Form->SubsForm()), nullptr);
+  ASSERT_NE(Form->SubsForm(), nullptr);
 }
 
 }  // namespace
