@@ -13,21 +13,12 @@
 namespace zq::forms {
 
 using controls::Make;
+using controls::MakeTopGroup;
 using controls::MakeLabel;
 
 namespace {
 
 enum : int { txtDataOK = 774, txtIdentifierTaken = 775, txtYes = 109, txtNo = 110 };
-
-ui::TGroupBox* MakeGroup(TDataForm* Form, ui::TWinControl* Parent, const std::string& Name,
-                         const std::string& Caption, int Height) {
-  auto* g = Make<ui::TGroupBox>(Form, Parent, Name);
-  g->SetCaption(Caption);
-  g->SetAlign(ui::alTop);
-  g->SetTop(10000);
-  g->SetHeight(Height);
-  return g;
-}
 
 base::TZqEdit* MakeShiftEdit(TDataForm* Form, ui::TWinControl* Parent, const std::string& Name, int Tag, int Top,
                              const std::string& Hint) {
@@ -111,9 +102,9 @@ TSingleSSForm::TSingleSSForm(ui::TComponent* Owner) : TDataForm(Owner) {
   lbSubsystem->SetVisible(false);
 
   // ---- position page
-  gbShift = MakeGroup(this, tsPosition, "gbShift", "Сдвиг", 96);
-  gbRotation = MakeGroup(this, tsPosition, "gbRotation", "Поворот", 96);
-  gbTranslation2 = MakeGroup(this, tsPosition, "gbTranslation2", "Сдвиг после поворота", 96);
+  gbShift = MakeTopGroup(this, tsPosition, "gbShift", "Сдвиг", 96);
+  gbRotation = MakeTopGroup(this, tsPosition, "gbRotation", "Поворот", 96);
+  gbTranslation2 = MakeTopGroup(this, tsPosition, "gbTranslation2", "Сдвиг после поворота", 96);
   const char* letters[3] = {"x:", "y:", "z:"};
   const char* axisNames[3] = {"X", "Y", "Z"};
   base::TZqEdit** first[3] = {&edTranslX, &edTranslY, &edTranslZ};
