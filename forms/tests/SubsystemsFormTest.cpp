@@ -246,6 +246,19 @@ TEST_F(SubsystemsFormTest, AProtectedExternalSubModelShowsItsParentButNoConvertB
   EXPECT_FALSE(f->btnConvert->Visible());
 }
 
+TEST_F(SubsystemsFormTest, AKindWithoutAFormEmbedsNothingAndADoubleClickDoesNothing) {
+  Model->AddSubsystem("Bare", nullptr, model::ssNoType);
+  Form->ReplaceData(&Model->SubsList);
+  Form->SetActiveData(2);
+  EXPECT_EQ(Form->ElementType(), int(model::ssNoType));
+  EXPECT_EQ(Form->cbSSType->ItemIndex(), 0);
+  EXPECT_EQ(Form->SubsForm(), nullptr);
+  EXPECT_EQ(Form->CurrentForm, nullptr);
+  Form->OVDblClick();
+  Form->RefreshSubs();
+  EXPECT_EQ(Form->CurrentForm, nullptr);
+}
+
 TEST_F(SubsystemsFormTest, ABallastLayerGetsItsOwnFormAndDimension) {
   auto* ballast = new model::TBallast();
   ballast->SetName("Layer");
