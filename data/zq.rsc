@@ -487,6 +487,7 @@ $ Force laws of point tables, limits and user libraries; applied forces.
 999=The abscissas of the branch %s do not rise.
 1372=The force library is not loaded.
 1389=The model has no variable of that name.
+1390=Residual
 1446=A point number is out of range in the branch
 1451=The force file cannot be read.
 1452=The force file has another number of columns than the components given plus the time.
@@ -897,6 +898,10 @@ $ Two-body and joint forms.
 711=Cut joint
 712=Cut joint, left out of the tree
 723=No type
+789=Included model
+790=External model
+813=Ballast
+4001=ANCF body
 724=No picture
 726=No first body:
 727=No second body:
@@ -984,6 +989,8 @@ $ Force and torque variables, body force sets
 486=coordinate %d of subsystem %d
 487=velocity %d of subsystem %d
 488=acceleration %d of subsystem %d
+774=Data correct: %s
+775=The identifier %s is taken by another subsystem: a number was appended.
 776=Mass
 809=linear deformation
 810=angular deformation

@@ -108,6 +108,12 @@ class IEditorHost {
   // The identifier list of the edited model changed: the identifier window
   // shows it anew.
   virtual void RefreshIdentifierList() {}
+  // The 3D view's update level: repaints wait until it is back at zero.
+  virtual void BeginViewUpdate() {}
+  virtual void EndViewUpdate() {}
+  // The subsystem list changed: the editor reloads the sub-models'
+  // identifiers.
+  virtual void ChangeSubsList() {}
 };
 
 }  // namespace zq::forms

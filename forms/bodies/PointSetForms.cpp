@@ -17,6 +17,7 @@
 namespace zq::forms {
 
 using controls::Make;
+using controls::MakeTopGroup;
 using controls::MakeLabel;
 using numerics::TMatrix3;
 using numerics::TVector3;
@@ -26,16 +27,6 @@ namespace {
 constexpr double RadToDeg = 180 / M_PI;
 
 std::string Num(double V) { return FloatToStr(V); }
-
-ui::TGroupBox* MakeGroup(TDataForm* Form, ui::TWinControl* Parent, const std::string& Name,
-                         const std::string& Caption, int Height) {
-  auto* g = Make<ui::TGroupBox>(Form, Parent, Name);
-  g->SetCaption(Caption);
-  g->SetAlign(ui::alTop);
-  g->SetTop(10000);
-  g->SetHeight(Height);
-  return g;
-}
 
 // Three expression edits in a row, tags 1 to 3.
 void MakeCoordinateEdits(TDataForm* Form, ui::TWinControl* Parent, const char* const Names[3],
@@ -155,10 +146,10 @@ TOrientedPointsForm::TOrientedPointsForm(ui::TComponent* Owner) : TPointSetForm(
     b->OnClick = [this](TObject* s) { Guarded([&] { PickButtonClick(s); }); };
     moButtons.push_back(b);
   }
-  gbCoordinates = MakeGroup(this, PanelForData, "gbCoordinates", "Координаты", 50);
+  gbCoordinates = MakeTopGroup(this, PanelForData, "gbCoordinates", "Координаты", 50);
   const char* coordinateNames[3] = {"edPX1", "edPY1", "edPZ1"};
   MakeCoordinateEdits(this, gbCoordinates, coordinateNames, {&edPX1, &edPY1, &edPZ1}, base::etAdvancedConst);
-  gbOrientation = MakeGroup(this, PanelForData, "gbOrientation", "Ориентация", 104);
+  gbOrientation = MakeTopGroup(this, PanelForData, "gbOrientation", "Ориентация", 104);
   ui::TComboBox** combos[3] = {&cbRot1, &cbRot2, &cbRot3};
   base::TZqRXSpinEdit** spins[3] = {&seAngle1, &seAngle2, &seAngle3};
   for (int i = 0; i < 3; ++i) {
@@ -258,10 +249,10 @@ TVectorsForm::TVectorsForm(ui::TComponent* Owner) : TPointSetForm(Owner) {
     b->OnClick = [this](TObject* s) { Guarded([&] { PickButtonClick(s); }); };
     moButtons.push_back(b);
   }
-  gbPoint = MakeGroup(this, PanelForData, "gbPoint", "Точка", 50);
+  gbPoint = MakeTopGroup(this, PanelForData, "gbPoint", "Точка", 50);
   const char* pointNames[3] = {"edX1", "edY1", "edZ1"};
   MakeCoordinateEdits(this, gbPoint, pointNames, {&edX1, &edY1, &edZ1}, base::etAdvancedConst);
-  gbVector = MakeGroup(this, PanelForData, "gbVector", "Вектор", 80);
+  gbVector = MakeTopGroup(this, PanelForData, "gbVector", "Вектор", 80);
   cbVector1 = Make<ui::TComboBox>(this, gbVector, "cbVector1");
   cbVector1->SetStyle(ui::csDropDownList);
   for (const char* t : {"Пользователь", "ось X : (1,0,0)", "ось Y : (0,1,0)", "ось Z : (0,0,1)"})

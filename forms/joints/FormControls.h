@@ -38,4 +38,16 @@ inline ui::TLabel* MakeLabel(ui::TComponent* Owner, ui::TWinControl* Parent, con
   return l;
 }
 
+// A group box with its caption stacked at the bottom of its parent's
+// top-aligned controls, Height high.
+inline ui::TGroupBox* MakeTopGroup(ui::TComponent* Owner, ui::TWinControl* Parent, const std::string& Name,
+                                   const std::string& Caption, int Height) {
+  auto* g = Make<ui::TGroupBox>(Owner, Parent, Name);
+  g->SetCaption(Caption);
+  g->SetAlign(ui::alTop);
+  g->SetTop(10000);
+  g->SetHeight(Height);
+  return g;
+}
+
 }  // namespace zq::forms::controls

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "forms/JointResidulaForm.h"
 #include "model/bodies/Body.h"
 #include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
@@ -158,6 +159,12 @@ void InstallEditorViewHost(TMainModels* Models) {
   }
   TheHost() = std::make_unique<TEditorViewHost>(Models);
   views::SetInpViewHost(TheHost().get());
+  // The input view's button that closes the cut joints: the model's own
+  // solution, and the residuals window when the loops stay open.
+  views::InpViewModelServices.ComputeConstraints = [](model::TZQMBSObject* Model, bool Verify) {
+    return Model && Model->ComputeConstraints(Verify);
+  };
+  views::InpViewModelServices.ShowResidualWindow = forms::ShowJointResiduals;
 }
 
 }  // namespace zq::shell

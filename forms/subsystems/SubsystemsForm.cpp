@@ -1,0 +1,157 @@
+// The subsystem list form.
+
+#include "forms/subsystems/SubsystemsForm.h"
+
+#include "base/LocalisedStrings.h"
+#include "forms/EditorHost.h"
+#include "forms/joints/FormControls.h"
+#include "forms/subsystems/SingleSSForm.h"
+#include "forms/subsystems/SubsCustomForms.h"
+#include "model/object/ZQMBSObject.h"
+
+namespace zq::forms {
+
+using controls::Make;
+using controls::MakeLabel;
+
+namespace {
+// The kinds' captions, in the order of TSubsystemType.
+constexpr int KindTexts[5] = {723, 789, 790, 4001, 813};
+}  // namespace
+
+const std::vector<TSubsFormFactory>& SubsystemFormTable() {
+  static const std::vector<TSubsFormFactory> table = {
+      TSubsFormFactory(),
+      [](ui::TComponent* Owner) { return new TSingleSSForm(Owner); },
+      [](ui::TComponent* Owner) { return new TSingleSSForm(Owner); },
+      // The flexible-body kind has no form yet.
+      TSubsFormFactory(),
+      [](ui::TComponent* Owner) -> TSingleSSForm* { return new TBallastSSForm(Owner); },
+  };
+  return table;
+}
+
+TSubsystemsForm::TSubsystemsForm(ui::TComponent* Owner) : TDataListForm(Owner) {
+  SetName("SubsystemsForm");
+  SetCaption("SubsystemsForm");
+  Label1 = MakeLabel(this, PanelForName, "Label1", "Тип:", 4, 34, 30);
+  Label1->SetVisible(false);
+  cbSSType = Make<ui::TComboBox>(this, PanelForName, "cbSSType");
+  cbSSType->SetStyle(ui::csDropDownList);
+  cbSSType->DropDownCount = 20;
+  cbSSType->SetBounds(40, 30, 200, 21);
+  for (int text : KindTexts) cbSSType->Items().Add(base::LocalisedStrings(text));
+  cbSSType->OnChange = [this](TObject* s) { Guarded([&] { cbSSTypeChange(s); }); };
+  WireComboBox(cbSSType);
+
+  // FormCreate
+  boolElementTypeSetting = false;
+  DataClass = model::TSubsystem::StaticClass();
+  StdName = "SubS";
+  fElementType = 255;
+  OnStartDeleting = [this](model::TBasicElement* Element, bool) { StartDeleting(Element); };
+}
+
+TSubsystemsForm::~TSubsystemsForm() {
+  MarkDestroying();
+  fDestroying = true;
+  CloseSubsForm();
+}
+
+model::TSubsystem* TSubsystemsForm::CurrentSubsystem() const { return dynamic_cast<model::TSubsystem*>(fData); }
+
+TSingleSSForm* TSubsystemsForm::SubsForm() const { return dynamic_cast<TSingleSSForm*>(CurrentForm); }
+
+void TSubsystemsForm::CloseSubsForm() {
+  TDataForm* old = CurrentForm;
+  CurrentForm = nullptr;
+  fElementType = 255;
+  if (!old) return;
+  old->SetDestroying(true);
+  delete old;
+}
+
+void TSubsystemsForm::SetCurrentData(model::TBasicElement* Value) {
+  TDataListForm::SetCurrentData(Value);
+  model::TSubsystem* s = CurrentSubsystem();
+  if (!s) return;
+  const int kind = s->GetSubsTypeIndex();
+  cbSSType->SetItemIndex(kind >= 0 && kind < cbSSType->Items().Count() ? kind : -1);
+  if (kind != fElementType || !CurrentForm) {
+    CloseSubsForm();
+    fElementType = kind;
+    const auto& table = SubsystemFormTable();
+    if (kind >= 0 && kind < int(table.size()) && table[size_t(kind)]) {
+      TSingleSSForm* form = table[size_t(kind)](this);
+      form->OwnerForm = this;
+      form->SetDataOwner(DataOwner());
+      form->SetWizardForm(WizardForm());
+      form->PanelData->SetParent(PanelForData);
+      form->PanelData->SetAlign(ui::alClient);
+      CurrentForm = form;
+    }
+  }
+  if (CurrentForm) {
+    CurrentForm->ReplaceCurrentData(s->SubSystem());
+    CurrentForm->SetDataHide(false);
+  }
+}
+
+void TSubsystemsForm::RefreshSubs() {
+  model::TSubsystem* s = CurrentSubsystem();
+  if (s && CurrentForm && fElementType == s->GetSubsTypeIndex()) CurrentForm->ReplaceCurrentData(s->SubSystem());
+}
+
+void TSubsystemsForm::OVDblClick() {
+  if (fElementType < 0 || fElementType > 4) return;
+  if (TSingleSSForm* form = SubsForm()) form->btnSeparateOpenClick(this);
+}
+
+void TSubsystemsForm::SetElementTypeByIndex(int Index) {
+  TDataListForm::SetElementTypeByIndex(Index);
+  cbSSType->SetItemIndex(Index);
+  cbSSTypeChange(cbSSType);
+}
+
+void TSubsystemsForm::StartDeleting(model::TBasicElement* Element) {
+  auto* s = dynamic_cast<model::TSubsystem*>(Element);
+  auto* owner = dynamic_cast<model::TZQMBSObject*>(DataOwner());
+  if (!s || !owner) return;
+  owner->StartSubsystemDeleting(s, false);
+  if (DataList() && DataList()->Count() == 1)
+    if (IEditorHost* view = aWindow()) view->SetDrawnObject(nullptr);
+}
+
+void TSubsystemsForm::btnDeleteClick(TObject* Sender) {
+  TDataListForm::btnDeleteClick(Sender);
+  if (!DataList() || DataList()->Count() == 0) CloseSubsForm();
+  if (IEditorHost* editor = WizardForm()) editor->ChangeSubsList();
+}
+
+void TSubsystemsForm::btnCopyClick(TObject* Sender) {
+  IEditorHost* editor = WizardForm();
+  const bool view = editor && editor->HasView();
+  if (view) editor->BeginViewUpdate();
+  try {
+    TDataListForm::btnCopyClick(Sender);
+    if (model::TZQMBSObject* m = editor ? editor->ActiveModel() : nullptr) {
+      m->OnBodyListChanged();
+      // A top-level model's refresh recomputes its placement and positions
+      // itself: once is enough.
+      m->Refresh(true);
+      if (m->ElOwner()) {
+        m->CalcSSPosition();
+        m->CalcSystemPosition(false, nullptr);
+      }
+    }
+  } catch (...) {
+    if (view) editor->EndViewUpdate();
+    throw;
+  }
+  if (view) editor->EndViewUpdate();
+  if (editor) editor->ChangeSubsList();
+  if (model::TSubsystem* s = CurrentSubsystem())
+    if (s->SubSystem()) s->SubSystem()->Refresh(true);
+}
+
+}  // namespace zq::forms

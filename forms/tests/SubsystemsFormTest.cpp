@@ -1,0 +1,288 @@
+// The subsystem list form on the shipped pair of pendulums: the kind's form
+// embedded and bound to the element's sub-model, a placement change as one
+// undo step of the element, deletion down to an empty list, the copy inside
+// one update of the 3D view with the placement recomputed once, and the
+// double click of the explorer.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "forms/subsystems/SingleSSForm.h"
+#include "forms/subsystems/SubsCustomForms.h"
+#include "forms/subsystems/SubsystemsForm.h"
+#include "forms/tests/FormsTestSupport.h"
+#include "model/bodies/Body.h"
+#include "platform/rtl/Format.h"
+
+namespace zq::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using forms::TSingleSSForm;
+using forms::TSubsystemsForm;
+
+// An editor that logs the view's updates and the subsystem-list reloads.
+class TViewLogEditor : public TRecordingEditor {
+ public:
+  using TRecordingEditor::TRecordingEditor;
+  void BeginViewUpdate() override { Log.push_back("begin"); }
+  void EndViewUpdate() override { Log.push_back("end"); }
+  void ChangeSubsList() override { Log.push_back("subs"); }
+  std::vector<std::string> Log;
+};
+
+class SubsystemsFormTest : public BaseTest, protected TGlobalBodies {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    LoadShippedStrings();
+    const fs::path folder = fs::path(Home.Dir) / "PendulumPairModel";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/PendulumPairModel/input.dat", folder / "input.dat");
+    Model = std::make_unique<model::TZQMBSObject>();
+    Model->SetName("PendulumPairModel");
+    ASSERT_TRUE(Model->ReadFromFile(folder.string()));
+    Model->CalcSystemPosition(false, nullptr);
+    Editor = new TViewLogEditor(Model.get());
+    Form = new TSubsystemsForm(Editor);
+    Form->SetWizardForm(Editor);
+    Form->SetBounds(0, 0, 360, 480);
+    Form->ReplaceData(&Model->SubsList);
+  }
+  void TearDown() override {
+    model::SubsystemLibraryPaths = OldLibrary;
+    delete Form;
+    delete Editor;
+    Model.reset();
+    BaseTest::TearDown();
+  }
+  model::TSubsystem* Element(int i) { return Model->SubsList[i]; }
+  // Replaces the model by the directory Name holding Text.
+  void Reopen(const std::string& Name, const std::string& Text) {
+    delete Form;
+    Form = nullptr;
+    delete Editor;
+    Editor = nullptr;
+    Model.reset();
+    Folder = fs::path(Home.Dir) / Name;
+    fs::create_directories(Folder);
+    std::ofstream(Folder / "input.dat", std::ios::binary) << Text;
+    Model = std::make_unique<model::TZQMBSObject>();
+    Model->SetName(Name);
+    // Reading the external sub-model asks before it fills the new sub-model.
+    Messages.Answers.push_back({platform::mrYes, false});
+    const bool read = Model->ReadFromFile(Folder.string());
+    std::string shown;
+    for (const auto& r : Messages.Requests) shown += r.Text + "\n";
+    ASSERT_TRUE(read) << shown;
+    Model->CalcSystemPosition(false, nullptr);
+    Editor = new TViewLogEditor(Model.get());
+    Form = new TSubsystemsForm(Editor);
+    Form->SetWizardForm(Editor);
+    Form->SetBounds(0, 0, 360, 480);
+    Form->ReplaceData(&Model->SubsList);
+  }
+  fs::path Folder;
+  std::vector<std::string> OldLibrary = model::SubsystemLibraryPaths;
+
+  std::unique_ptr<model::TZQMBSObject> Model;
+  TViewLogEditor* Editor = nullptr;
+  TSubsystemsForm* Form = nullptr;
+};
+
+TEST_F(SubsystemsFormTest, ShowingAnElementEmbedsItsKindsFormBoundToTheSubModel) {
+  ASSERT_EQ(Form->cData(), Element(0));
+  EXPECT_EQ(Form->ElementType(), int(model::ssMBSIncluded));
+  EXPECT_EQ(Form->cbSSType->ItemIndex(), 1);
+  EXPECT_EQ(Form->cbSSType->Items()[1], base::LocalisedStrings(789));
+  TSingleSSForm* first = Form->SubsForm();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->OwnerForm, Form);
+  EXPECT_EQ(first->cData(), Element(0)->SubSystem());
+  EXPECT_EQ(first->edSSIdent->Text(), "pendulum1");
+  // The same kind keeps the form and binds the other sub-model.
+  Form->SetActiveData(1);
+  EXPECT_EQ(Form->SubsForm(), first);
+  EXPECT_EQ(first->cData(), Element(1)->SubSystem());
+  EXPECT_EQ(first->edSSIdent->Text(), "pendulum2");
+  // RefreshSubs binds the current sub-model again.
+  Element(1)->SubSystem()->ssPosition[0] = "0.25";
+  Form->RefreshSubs();
+  EXPECT_EQ(first->edTranslX->Text(), "0.25");
+  ui::testing::ShowAndActivate(*Form);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "SubsystemsForm").empty());
+}
+
+TEST_F(SubsystemsFormTest, APlacementChangeIsOneUndoStepOfTheElementWithTheOldPlacement) {
+  TSingleSSForm* f = Form->SubsForm();
+  ASSERT_NE(f, nullptr);
+  const std::string before = Element(0)->SaveAsString();
+  ui::testing::ShowAndActivate(*Form);
+  f->PageControl->SetActivePageIndex(1);
+  ui::testing::FocusControl(*f->edTranslX);
+  f->edTranslX->SelectAll();
+  ui::testing::TypeText(*f->edTranslX, "0.5");
+  f->edTranslX->OnExit(f->edTranslX);
+  EXPECT_EQ(Element(0)->SubSystem()->ssPosition[0], "0.5");
+  ASSERT_EQ(Editor->Steps.size(), 1u);
+  EXPECT_EQ(Editor->Steps[0].Kind, model::meElement);
+  EXPECT_EQ(Editor->Steps[0].Record.find("ro1x=0.5"), std::string::npos) << "the step holds the old placement";
+  EXPECT_NE(Element(0)->SaveAsString(), before);
+}
+
+TEST_F(SubsystemsFormTest, DeletingTheLastSubsystemClosesTheEmbeddedForm) {
+  ASSERT_NE(Form->SubsForm(), nullptr);
+  Form->btnDeleteClick(nullptr);
+  EXPECT_EQ(Model->SubsList.Count(), 1);
+  EXPECT_NE(Form->SubsForm(), nullptr);
+  EXPECT_EQ(Form->SubsForm()->cData(), Model->SubsList[0]->SubSystem());
+  Form->btnDeleteClick(nullptr);
+  EXPECT_EQ(Model->SubsList.Count(), 0);
+  EXPECT_EQ(Form->SubsForm(), nullptr);
+  EXPECT_EQ(Form->ElementType(), 255);
+  EXPECT_EQ(Editor->Log, (std::vector<std::string>{"subs", "subs"}));
+  // A double click with no kind shown does nothing.
+  Form->OVDblClick();
+}
+
+TEST_F(SubsystemsFormTest, ACopyRecomputesThePlacementOnceInsideOneViewUpdate) {
+  int placements = 0;
+  Model->fOnCalcSSPosition = [&](model::TZQMBSObject* o) { placements += o == Model.get() ? 1 : 0; };
+  // The list form copies only elements marked copyable.
+  Element(0)->CanCopy = true;
+  Form->btnCopyClick(Form->tbtnCopy);
+  EXPECT_EQ(Model->SubsList.Count(), 3);
+  EXPECT_EQ(placements, 1);
+  EXPECT_EQ(Editor->Log, (std::vector<std::string>{"begin", "end", "subs"}));
+  EXPECT_EQ(Form->cData(), Element(2));
+  ASSERT_NE(Form->SubsForm(), nullptr);
+  EXPECT_EQ(Form->SubsForm()->cData(), Element(2)->SubSystem());
+}
+
+TEST_F(SubsystemsFormTest, ADoubleClickOpensTheSubModelInItsOwnEditor) {
+  std::vector<model::TZQMBSObject*> opened;
+  Form->SubsForm()->OnShowSubsystem = [&](model::TZQMBSObject* m) { opened.push_back(m); };
+  Form->OVDblClick();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], Element(0)->SubSystem());
+}
+
+// A model taking the directory "Hook" of a library folder (a copy of the
+// crank-slider sample) as an external sub-model.
+const char* const ExternalModelText =
+    "with main; version=90 ;\r\n"
+    "  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \r\n"
+    "  objectidentifier=ZQObject;\r\n"
+    "with subs1; name=\"Ext\"; type=mbsexternal; \r\n"
+    "  ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \r\n"
+    "  ident=ext; \r\n"
+    "  parent=Hook; \r\n"
+    "with end;\r\n";
+
+void PutHook(const fs::path& Library) {
+  model::SubsystemLibraryPaths.push_back(Library.string());
+  fs::create_directories(Library / "Hook");
+  fs::copy_file(fs::path(ZQ_SOURCE_DIR) / "data/samples/CrankSliderModel/input.dat", Library / "Hook" / "input.dat");
+}
+
+TEST_F(SubsystemsFormTest, ConvertingAnExternalSubModelMakesItIncludedAndSavesItSo) {
+  PutHook(fs::path(Home.Dir) / "Library");
+  Reopen("Outer", ExternalModelText);
+  ASSERT_EQ(Model->SubsList.Count(), 1);
+  ASSERT_EQ(Element(0)->SubsType(), model::ssMBSExternal);
+  TSingleSSForm* f = Form->SubsForm();
+  ASSERT_NE(f, nullptr);
+  f->SetSSExternal(true);
+  auto* sub = dynamic_cast<model::TMBSSubsystem*>(Element(0)->SubSystem());
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(f->lbDataOK->Visible());
+  EXPECT_EQ(f->lbDataOK->Caption(),
+            Format(base::LocalisedStrings(774), {base::LocalisedStrings(sub->DataOK ? 109 : 110)}));
+  EXPECT_TRUE(f->edParentName->Visible());
+  EXPECT_EQ(f->edParentName->Text(), sub->GetParentPath() + "\\Hook");
+  EXPECT_EQ(f->edParentName->Hint(), f->edParentName->Text());
+  EXPECT_TRUE(f->btnConvert->Visible());
+  EXPECT_FALSE(f->Panel1->Visible()) << "an external sub-model is not opened in an editor of its own";
+  ui::testing::ShowAndActivate(*Form);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "SingleSSForm_external").empty());
+
+  f->btnConvertClick(f->btnConvert);
+  EXPECT_EQ(Element(0)->SubsType(), model::ssMBSIncluded);
+  EXPECT_EQ(Element(0)->SubSystem(), sub) << "the sub-model stays";
+  EXPECT_FALSE(f->edParentName->Visible());
+  EXPECT_FALSE(f->lbParentName->Visible());
+  EXPECT_FALSE(f->SSExternal());
+  EXPECT_TRUE(Model->Modified());
+
+  ASSERT_TRUE(Model->SaveToFile(""));
+  std::ifstream in(Folder / "input.dat", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("type=mbsincluded"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("parent="), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("Wristpin"), std::string::npos) << "the sub-model's own records are written";
+  model::TZQMBSObject back;
+  back.SetName("Outer");
+  const size_t asked = Messages.Requests.size();
+  const bool read = back.ReadFromFile(Folder.string());
+  std::string shown;
+  for (size_t i = asked; i < Messages.Requests.size(); ++i) shown += Messages.Requests[i].Text + "\n";
+  ASSERT_TRUE(read) << shown;
+  ASSERT_EQ(back.SubsList.Count(), 1);
+  EXPECT_EQ(back.SubsList[0]->SubsType(), model::ssMBSIncluded);
+}
+
+TEST_F(SubsystemsFormTest, AProtectedExternalSubModelShowsItsParentButNoConvertButton) {
+  PutHook(fs::path(Home.Dir) / "Library");
+  Reopen("Outer", ExternalModelText);
+  auto* sub = dynamic_cast<model::TZQMBSObject*>(Element(0)->SubSystem());
+  ASSERT_NE(sub, nullptr);
+  sub->fIsProtected = true;
+  Form->RefreshSubs();
+  TSingleSSForm* f = Form->SubsForm();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->edParentName->Visible());
+  EXPECT_FALSE(f->btnConvert->Visible());
+}
+
+TEST_F(SubsystemsFormTest, AKindWithoutAFormEmbedsNothingAndADoubleClickDoesNothing) {
+  Model->AddSubsystem("Bare", nullptr, model::ssNoType);
+  Form->ReplaceData(&Model->SubsList);
+  Form->SetActiveData(2);
+  EXPECT_EQ(Form->ElementType(), int(model::ssNoType));
+  EXPECT_EQ(Form->cbSSType->ItemIndex(), 0);
+  EXPECT_EQ(Form->SubsForm(), nullptr);
+  EXPECT_EQ(Form->CurrentForm, nullptr);
+  Form->OVDblClick();
+  Form->RefreshSubs();
+  EXPECT_EQ(Form->CurrentForm, nullptr);
+}
+
+TEST_F(SubsystemsFormTest, ABallastLayerGetsItsOwnFormAndDimension) {
+  auto* ballast = new model::TBallast();
+  ballast->SetName("Layer");
+  model::TSubsystem* s = Model->AddSubsystem("Layer", ballast, model::ssBallast);
+  s->OwnsSubSystem = true;
+  Form->ReplaceData(&Model->SubsList);
+  Form->SetActiveData(2);
+  ASSERT_EQ(Form->cData(), s);
+  EXPECT_EQ(Form->ElementType(), int(model::ssBallast));
+  auto* f = dynamic_cast<forms::TBallastSSForm*>(Form->SubsForm());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->cData(), ballast);
+  EXPECT_FALSE(f->btnOpenInWizard->Enabled());
+  EXPECT_FALSE(f->chkSceneImage->Visible());
+  EXPECT_EQ(f->rgDimension->ItemIndex(), 0) << "two dimensions by default";
+  f->rgDimension->SetItemIndex(1);
+  f->rgDimensionClick(f->rgDimension);
+  EXPECT_EQ(ballast->Dimension, 3);
+  // Back to an included sub-model: the kind's form is made anew.
+  Form->SetActiveData(0);
+  EXPECT_EQ(Form->ElementType(), int(model::ssMBSIncluded));
+  EXPECT_EQ(dynamic_cast<forms::TBallastSSForm*>(Form->SubsForm()), nullptr);
+  ASSERT_NE(Form->SubsForm(), nullptr);
+}
+
+}  // namespace
+}  // namespace zq::testing
