@@ -212,9 +212,14 @@ void ShowCadCoordinates(QWidget* Editor) {
     QTimer::singleShot(300, [w] {
       if (!w) return;
       std::printf("zqshots: CAD coordinates page pictured in %s\n", Picture(w).c_str());
-      if (auto* grid = w->findChild<QTableWidget*>("Grid"))
+      // The input model's coordinate editor (values in column 3), or the
+      // page's plain table (values in column 1).
+      QTableWidget* grid = w->findChild<QTableWidget*>("StringGrid1");
+      const int column = grid ? 3 : 1;
+      if (!grid) grid = w->findChild<QTableWidget*>("Grid");
+      if (grid)
         for (int r = 1; r < grid->rowCount(); ++r)
-          if (QTableWidgetItem* item = grid->item(r, 1))
+          if (QTableWidgetItem* item = grid->item(r, column))
             std::printf("zqshots: initial coordinate %d = %s\n", r, item->text().toUtf8().constData());
       std::fflush(stdout);
       QTimer::singleShot(100, [w] {
