@@ -25,6 +25,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/PolyhedralBoxes.h"
 #include "sim/tests/TestNumbers.h"
 
 using namespace zq;
@@ -101,31 +102,15 @@ TEST(Polyhedral3DSettings, ModesDecideActivityAndParameters) {
   EXPECT_FALSE(SameContactParameters(s13->fLocalParameters, T3DContactParameters{}));
 }
 
-// A set of one cube of edge a centred at (x, y, z).
-TCustomContactPrimitives* CubeSet(double x, double y, double z, double a) {
-  auto* set = new TCustomContactPrimitives(nullptr);
-  set->SetContactType(cpGeneral);
-  set->BodyPosition->Shift = TVector3(x, y, z);
-  auto* box = new TContactPolyhedron();
-  std::vector<TVector3> pts;
-  for (int k = 0; k < 8; ++k) pts.emplace_back(k & 1 ? a / 2 : -a / 2, k & 2 ? a / 2 : -a / 2, k & 4 ? a / 2 : -a / 2);
-  box->BuildFromFaces(pts, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
-  set->AddPrimitive(box);
-  box->Position.Parent = set->GOPosition.get();
-  box->BodyPosition = set->BodyPosition.get();
-  box->InitShells();
-  set->InitShells();
-  return set;
-}
-
 // Settings exist for every pair but are made only for the pairs asked for:
 // 200 cubes apart on one large cube give 200 far pairs and 200 settings,
 // not 20 100; a pair switched off by hand keeps its settings and stays out.
 TEST(Polyhedral3DSettings, MadeOnlyForThePairsAskedFor) {
   InitContactPools();
   T3DClippingForces engine;
-  engine.AddPrimitiveSet(CubeSet(5, 5, -5, 10));
-  for (int i = 0; i < 200; ++i) engine.AddPrimitiveSet(CubeSet(0.5 * (i % 20) + 0.25, 0.5 * (i / 20) + 0.25, 0.099, 0.2));
+  engine.AddPrimitiveSet(BoxSet(5, 5, -5, 10, 10, 10));
+  for (int i = 0; i < 200; ++i)
+    engine.AddPrimitiveSet(BoxSet(0.5 * (i % 20) + 0.25, 0.5 * (i / 20) + 0.25, 0.099, 0.2, 0.2, 0.2));
   EXPECT_EQ(engine.SettingCount(), 201 * 200 / 2);
   EXPECT_EQ(engine.MadeSettingCount(), 0);
   engine.DoFarContact();
