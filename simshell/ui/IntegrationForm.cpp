@@ -14,6 +14,7 @@
 #include "sim/core/model/RunPasses.h"
 #include "sim/core/model/SimWindows.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "sim/parallel/ParallelSettings.h"
 #include "simshell/RunStart.h"
 #include "simshell/ShellRedraw.h"
 #include "simshell/ui/DisableFrcListForm.h"
@@ -246,6 +247,10 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   SetBounds(sim::InspectorPlacement.Left, sim::InspectorPlacement.Top, 489, 549 + 34);
   fFilling = false;
   IntegrationForm = this;
+  // The element-wise solver's CPU report of a run lands on the solver page.
+  sim::PPProtocolHook = [](const std::vector<std::string>& Lines) {
+    if (IntegrationForm) IntegrationForm->SetPPProtocol(Lines);
+  };
   platform::ProcessMessages();
   // The pages of the last inspector on this model, or the first ones.
   if (sim::MainObject) {
