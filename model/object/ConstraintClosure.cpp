@@ -614,6 +614,8 @@ bool TZQMBSObject::CalcNearestPosition(const TVector3& Point) {
   iXCopyArray = iXArray;
   double e = 1.0, s = 0.0;
   std::vector<TChainColumn> chain, chain2;
+  // The work matrices keep their storage from pass to pass.
+  TDenseMatrix H, T, R;
   auto dragPoint = [&] { return bPositions[size_t(kb)] + bOrientations[size_t(kb)] * DragStartPoint; };
   for (int pass = 0; pass < 20 && kb > 0;) {
     InpComputeLocalKinematics();
@@ -625,7 +627,6 @@ bool TZQMBSObject::CalcNearestPosition(const TVector3& Point) {
     // r = -J^T err, the Hessian of |err|^2/2 by differences of J^T err.
     std::vector<double> r(static_cast<size_t>(n), 0.0);
     for (int i = 0; i < n; ++i) r[size_t(i)] = -(chain[size_t(i)].Lin * err);
-    TDenseMatrix H;
     H.Resize(n, n);
     for (int j = 0; j < n; ++j) {
       double& x = iXArray[size_t(chain[size_t(j)].Column)];
@@ -667,7 +668,6 @@ bool TZQMBSObject::CalcNearestPosition(const TVector3& Point) {
       const int nf = int(F.size());
       std::unordered_map<int32_t, int32_t> place;
       for (int m = 0; m < nf; ++m) place[F[size_t(m)]] = m;
-      TDenseMatrix T;
       T.Resize(n, nf);
       std::vector<double> sv(size_t(n), 0.0);
       for (int j = 0; j < n; ++j) {
@@ -682,7 +682,6 @@ bool TZQMBSObject::CalcNearestPosition(const TVector3& Point) {
       }
       for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) r[size_t(i)] += H.Rows[size_t(i)][j + 1] * sv[size_t(j)];
-      TDenseMatrix R;
       R.Resize(n, nf);
       for (int i = 0; i < n; ++i)
         for (int m = 0; m < nf; ++m) {
