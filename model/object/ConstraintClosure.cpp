@@ -271,6 +271,11 @@ void TZQMBSObject::InpComputeLocalKinematics() {
   if (!fCWork) return;
   for (TObject* o : FullJointList())
     if (auto* j = dynamic_cast<TJoint*>(o)) j->CalcRelativeKinematics(false, false);
+  PlaceBodiesByWalk();
+}
+
+void TZQMBSObject::PlaceBodiesByWalk() {
+  if (!fCWork) return;
   for (const TConstraintWork::TStep& s : fCWork->Walk) {
     if (s.Child <= 0 || size_t(s.Child) >= bPositions.size()) continue;
     const TVector3& r = s.Joint->r12;
@@ -304,7 +309,7 @@ void TZQMBSObject::GatherChain(TBody* Body, const TVector3& P, std::vector<TChai
       if (col < 0 || col >= fNCoordinates) continue;
       const TVector3 ang = Ap * J->SLocalJointMatrix[size_t(i)].r;
       const TVector3 lin = Ap * J->SLocalJointMatrix[size_t(i)].t - arm.x(ang);
-      Chain.push_back({col, lin, ang});
+      Chain.push_back({col, lin, ang, J});
     }
     c = p;
   }
@@ -632,13 +637,23 @@ bool TZQMBSObject::CalcNearestPosition(const TVector3& Point) {
       double& x = iXArray[size_t(chain[size_t(j)].Column)];
       const double keep = x;
       x = keep + kHessianStep;
-      InpComputeLocalKinematics();
+      // Only the perturbed joint's relative kinematics changes; the bodies
+      // follow along the walk. (The poses of the pass are computed in full
+      // before and after the columns.)
+      TJoint* J = chain[size_t(j)].Joint;
+      if (J) {
+        J->CalcRelativeKinematics(false, false);
+        PlaceBodiesByWalk();
+      } else {
+        InpComputeLocalKinematics();
+      }
       const TVector3 p2 = dragPoint();
       const TVector3 err2 = p2 - DragDestPoint;
       GatherChain(DragBody, p2, chain2);
       for (int i = 0; i < n && size_t(i) < chain2.size(); ++i)
         H.Rows[size_t(i)][j + 1] = (chain2[size_t(i)].Lin * err2 + r[size_t(i)]) / kHessianStep;
       x = keep;
+      if (J) J->CalcRelativeKinematics(false, false);
     }
     InpComputeLocalKinematics();
     std::vector<int32_t> colRow(size_t(n), 0), fix(size_t(n), 0);

@@ -648,7 +648,11 @@ class TZQMBSObject : public TZQCustomObject {
   struct TChainColumn {
     int32_t Column;
     numerics::TVector3 Lin, Ang;
+    TJoint* Joint = nullptr;  // the joint whose coordinate the column is
   };
+  // The body poses from the joints' present relative kinematics, along the
+  // tree walk (the second half of InpComputeLocalKinematics).
+  void PlaceBodiesByWalk();
   int32_t BodySlot(const TBody* Body) const;
   void GatherChain(TBody* Body, const numerics::TVector3& P, std::vector<TChainColumn>& Chain);
 };
