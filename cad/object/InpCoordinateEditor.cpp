@@ -176,7 +176,7 @@ void TInpCoordinateEditor::ComputePosition(int Event) {
     M.PrepareForConstraintComputations();
     if (Event == cpStepUp || Event == cpTakeGrid || Event == cpStepDown)
       TakeGridValues(Event == cpStepUp ? 1 : Event == cpStepDown ? -1 : 0);
-    if (M.GetNConstraints() < 1 || !fConstraintsMode) {
+    if (M.fNConstraints < 1 || !fConstraintsMode) {
       M.InpComputeLocalKinematics();
       M.ReleaseConstraintComputations(true);
     } else {

@@ -69,6 +69,8 @@ struct TZQMBSObject::TConstraintWork {
   std::unordered_map<const TBody*, int32_t> Slot;
   // The joints counted for rows, in full-object order, with their counts.
   std::vector<std::pair<TJoint*, int32_t>> RowJoints;
+  // The complete gear pairs, a row each after the joints' rows.
+  std::vector<std::pair<TSpecialFrc*, TGearingFRC*>> Gears;
   // The tree walk: joint, parent slot, child slot, in walk order.
   struct TStep {
     TJoint* Joint;
@@ -203,6 +205,12 @@ void TZQMBSObject::PrepareForConstraintComputations() {
   w.Slot.clear();
   for (int32_t i = 0; i < nb; ++i) w.Slot.emplace(static_cast<TBody*>(bodies[i]), i + 1);
   InitGearing();
+  w.Gears.clear();
+  for (TObject* o : Walk(numerics::etSFrc, true)) {
+    auto* f = dynamic_cast<TSpecialFrc*>(o);
+    auto* gear = f && f->SFrcType() == sfrcGearing ? dynamic_cast<TGearingFRC*>(f->SFrcData()) : nullptr;
+    if (gear && gear->Complete()) w.Gears.emplace_back(f, gear);
+  }
   // The tree walk from the base body.
   w.Walk.clear();
   w.ParentJoint.assign(size_t(nb) + 1, nullptr);
@@ -548,13 +556,7 @@ void TZQMBSObject::ComputeConstraintMatrices() {
   }
   // Then a row per complete gear pair; chain gears keep their counted rows
   // zero (dependent in the elimination).
-  for (TObject* o : Walk(numerics::etSFrc, true)) {
-    auto* f = dynamic_cast<TSpecialFrc*>(o);
-    auto* gear = f && f->SFrcType() == sfrcGearing ? dynamic_cast<TGearingFRC*>(f->SFrcData()) : nullptr;
-    if (!gear || !gear->Complete()) continue;
-    ++c;
-    AddGearRow(*f, *gear, c, GMatrix, BVector);
-  }
+  for (auto& [f, gear] : fCWork->Gears) AddGearRow(*f, *gear, ++c, GMatrix, BVector);
 }
 
 namespace {
