@@ -17,6 +17,11 @@ using controls::MakeLabel;
 namespace {
 // The kinds' captions, in the order of TSubsystemType.
 constexpr int KindTexts[5] = {723, 789, 790, 4001, 813};
+
+// The included and the external sub-model share one form: a kind change
+// between them (the external one converted) keeps the form, which may be the
+// one whose button asked for the change.
+int FormFamily(int Kind) { return Kind == 2 ? 1 : Kind; }
 }  // namespace
 
 const std::vector<TSubsFormFactory>& SubsystemFormTable() {
@@ -77,9 +82,8 @@ void TSubsystemsForm::SetCurrentData(model::TBasicElement* Value) {
   if (!s) return;
   const int kind = s->GetSubsTypeIndex();
   cbSSType->SetItemIndex(kind >= 0 && kind < cbSSType->Items().Count() ? kind : -1);
-  if (kind != fElementType || !CurrentForm) {
+  if (!CurrentForm || FormFamily(kind) != FormFamily(fElementType)) {
     CloseSubsForm();
-    fElementType = kind;
     const auto& table = SubsystemFormTable();
     if (kind >= 0 && kind < int(table.size()) && table[size_t(kind)]) {
       TSingleSSForm* form = table[size_t(kind)](this);
@@ -91,6 +95,7 @@ void TSubsystemsForm::SetCurrentData(model::TBasicElement* Value) {
       CurrentForm = form;
     }
   }
+  fElementType = kind;
   if (CurrentForm) {
     CurrentForm->ReplaceCurrentData(s->SubSystem());
     CurrentForm->SetDataHide(false);

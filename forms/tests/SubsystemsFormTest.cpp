@@ -208,6 +208,8 @@ TEST_F(SubsystemsFormTest, ConvertingAnExternalSubModelMakesItIncludedAndSavesIt
   EXPECT_FALSE(ui::testing::RenderToPng(*Form, "SingleSSForm_external").empty());
 
   f->btnConvertClick(f->btnConvert);
+  // The button's own form stays: it is still running its click handler.
+  ASSERT_EQ(Form->SubsForm(), f);
   EXPECT_EQ(Element(0)->SubsType(), model::ssMBSIncluded);
   EXPECT_EQ(Element(0)->SubSystem(), sub) << "the sub-model stays";
   EXPECT_FALSE(f->edParentName->Visible());
