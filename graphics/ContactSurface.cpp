@@ -450,6 +450,8 @@ TSingleParSf::TSingleParSf(TObject* Owner) : model::TBasicElement(Owner) {
   lGE->SetGrElementType(TGrElementKind::PARAMETRICAL);
   ClassList = std::make_unique<base::TClassList>();
   ClassList->Add("ge", TGraphicElement::StaticClass());
+  // The surface list of a contact copies surfaces (ElAssign copies all).
+  CanCopy = true;
 }
 
 TSingleParSf::~TSingleParSf() = default;

@@ -321,13 +321,15 @@ void TParContMapMainForm::RefreshContactBody() {
 
 // ---------------------------------------------------------------- the surfaces of a body
 
-TParContSFForm::TParContSFForm(ui::TComponent* Owner) : TDataForm(Owner) {
+TParContSFForm::TParContSFForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   SetName("ParContSFForm");
   SetBounds(0, 0, 350, 460);
-  tcMapList = Make<ui::TTabControl>(this, PanelData, "tcMapList");
-  tcMapList->SetAlign(ui::alClient);
-  tcMapList->OnChange = [this](TObject* s) { Guarded([&] { tcMapListChange(s); }); };
-  pcMap = Make<ui::TPageControl>(this, tcMapList, "pcMap");
+  DataClass = graphics::TSingleParSf::StaticClass();
+  StdName = "SF";
+  tcMapList = tcDataList;
+  gbComments->SetEnabled(false);
+  gbComments->SetVisible(false);
+  pcMap = Make<ui::TPageControl>(this, PanelForData, "pcMap");
   pcMap->SetAlign(ui::alClient);
   auto page = [this](const std::string& Name, const std::string& Caption) {
     auto* sheet = new ui::TTabSheet(this);
@@ -362,26 +364,30 @@ void TParContSFForm::SetSfIndex(int Value) {
   ParContMapMainForm->SFIndex = Value;
 }
 
-void TParContSFForm::ReplaceSurfaces(std::vector<std::unique_ptr<model::TBasicElement>>* List) {
-  fList = List;
-  tcMapList->Tabs().Clear();
-  const int n = List ? int(List->size()) : 0;
-  for (int i = 0; i < n; ++i) {
-    const std::string name = (*List)[size_t(i)]->Name();
-    tcMapList->Tabs().Add(name.empty() ? "SF" + IntToStr(i + 1) : name);
-  }
-  if (n > 0) tcMapList->SetTabIndex(0);
-  ReplaceCurrentData(n > 0 ? (*List)[0].get() : nullptr);
+void TParContSFForm::ReplaceData(numerics::TOOList* NewDataList) {
+  // A surface's record keeps no name: read surfaces carry the default one.
+  static const std::string unnamed = model::TBasicElement(nullptr).Name();
+  if (NewDataList)
+    for (int i = 0; i < NewDataList->Count(); ++i)
+      if (auto* e = dynamic_cast<model::TBasicElement*>(NewDataList->Get(i));
+          e && (e->Name().empty() || e->Name() == unnamed))
+        e->SetName(StdName + IntToStr(i + 1));
+  TDataListForm::ReplaceData(NewDataList);
 }
 
-void TParContSFForm::tcMapListChange(TObject*) {
-  const int i = tcMapList->TabIndex();
-  if (!fList || i < 0 || i >= int(fList->size())) return;
-  ReplaceCurrentData((*fList)[size_t(i)].get());
+void TParContSFForm::InitData(model::TBasicElement* lData) {
+  TDataListForm::InitData(lData);
+  auto* s = dynamic_cast<graphics::TSingleParSf*>(lData);
+  if (!s) return;
+  s->SFIndex = fSfIndex;
+  if (model::TContFrc* element = ContParametric ? ContParametric->Parent() : nullptr) {
+    if (model::SetContactSurfaceParent) model::SetContactSurfaceParent(s, element);
+  }
+  s->GetSphereArray();
 }
 
 void TParContSFForm::SetCurrentData(model::TBasicElement* Value) {
-  TDataForm::SetCurrentData(Value);
+  TDataListForm::SetCurrentData(Value);
   SingleParSf = dynamic_cast<graphics::TSingleParSf*>(Value);
   graphics::TGraphicElement* ge = SingleParSf ? SingleParSf->GE() : nullptr;
   PositionForm->SetPosition(ge ? ge->ElementPosition.get() : nullptr);
@@ -421,8 +427,10 @@ TParContForm::TParContForm(ui::TComponent* Owner) : TDataForm(Owner) {
 void TParContForm::SetCurrentData(model::TBasicElement* Value) {
   TDataForm::SetCurrentData(Value);
   ContParametric = dynamic_cast<model::TContParametric*>(Value);
-  ParContSF1Form->ReplaceSurfaces(ContParametric ? &ContParametric->SF1List : nullptr);
-  ParContSF2Form->ReplaceSurfaces(ContParametric ? &ContParametric->SF2List : nullptr);
+  ParContSF1Form->ContParametric = ContParametric;
+  ParContSF2Form->ContParametric = ContParametric;
+  ParContSF1Form->ReplaceData(ContParametric ? &ContParametric->SF1List : nullptr);
+  ParContSF2Form->ReplaceData(ContParametric ? &ContParametric->SF2List : nullptr);
 }
 
 void TParContForm::BodyChanched(int Index) {

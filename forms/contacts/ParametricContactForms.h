@@ -95,20 +95,25 @@ class TParContMapPlusForm : public TParContMapForm {
   explicit TParContMapPlusForm(ui::TComponent* Owner) : TParContMapForm(Owner) { SetName("ParContMapPlusForm"); }
 };
 
-// The surfaces of one body: a tab per surface, and the chosen one on the
-// pages "Положение" and "Поверхность".
-class TParContSFForm : public TDataForm {
-  ZQ_CLASS(TParContSFForm, TDataForm)
+// The surfaces of one body: a tab per surface, with adding, copying,
+// deleting and naming of the list form, and the chosen one on the pages
+// "Положение" and "Поверхность".
+class TParContSFForm : public TDataListForm {
+  ZQ_CLASS(TParContSFForm, TDataListForm)
  public:
   explicit TParContSFForm(ui::TComponent* Owner);
   void SetCurrentData(model::TBasicElement* Value) override;
-  // Shows a list of surfaces (null: none), its first surface chosen.
-  void ReplaceSurfaces(std::vector<std::unique_ptr<model::TBasicElement>>* List);
-  void tcMapListChange(TObject* Sender);
+  // A new or copied surface belongs to this body's list and to the contact
+  // element of the list.
+  void InitData(model::TBasicElement* lData) override;
+  // Shows a list of surfaces (null: none); unnamed surfaces are named by
+  // their place ("SF1", "SF2" ...).
+  void ReplaceData(numerics::TOOList* NewDataList) override;
   int SfIndex() const { return fSfIndex; }
   void SetSfIndex(int Value);
   void BodyChanged();
 
+  // The list's tab control (the list form's own).
   ui::TTabControl* tcMapList;
   ui::TPageControl* pcMap;
   ui::TTabSheet* tsPosition;
@@ -118,9 +123,10 @@ class TParContSFForm : public TDataForm {
   TPositionForm* PositionForm;
   TParContMapMainForm* ParContMapMainForm;
   TParContMapPlusForm* ParContMapPlusForm;
+  // The contact data whose list is shown (set by the contact's form).
+  model::TContParametric* ContParametric = nullptr;
 
  private:
-  std::vector<std::unique_ptr<model::TBasicElement>>* fList = nullptr;
   int fSfIndex = 1;
 };
 

@@ -78,10 +78,10 @@ TEST_F(ParametricContactFormsTest, EachBodyHasItsPageAndASurfaceWithItsOwnElemen
   TParContForm* pc = ShowParametric();
   ASSERT_NE(pc, nullptr) << "kind 11 shows the parametric contact form";
   auto* data = static_cast<model::TContParametric*>(Element->CFrcData());
-  ASSERT_EQ(data->SF1List.size(), 1u);
+  ASSERT_EQ(data->SF1List.Count(), 1);
   EXPECT_EQ(pc->tsSF1->Caption(), "Поверхность 1");
   TParContMapMainForm* map = pc->ParContSF1Form->ParContMapMainForm;
-  auto* surface = static_cast<graphics::TSingleParSf*>(data->SF1List[0].get());
+  auto* surface = static_cast<graphics::TSingleParSf*>(data->SF1List[0]);
   EXPECT_EQ(map->SingleParSf, surface);
   EXPECT_EQ(map->GE, surface->GE());
   EXPECT_EQ(map->SFIndex, 1);
@@ -167,6 +167,78 @@ TEST_F(ParametricContactFormsTest, CountsStepWithTheButtonsAndNormalsRedrawOnly)
   map->chkReverseNormal->SetChecked(true);
   EXPECT_TRUE(surface->ReverseNormal);
   EXPECT_EQ(Steps(), 3u);
+}
+
+TEST_F(ParametricContactFormsTest, SurfacesAreAddedCopiedRenamedAndDeletedInTheirBodysList) {
+  TParContForm* pc = ShowParametric();
+  ASSERT_NE(pc, nullptr);
+  auto* data = static_cast<model::TContParametric*>(Element->CFrcData());
+  TParContSFForm* sf = pc->ParContSF1Form;
+  TParContMapMainForm* map = sf->ParContMapMainForm;
+  auto surface = [&](int i) { return static_cast<graphics::TSingleParSf*>(data->SF1List[i]); };
+  ASSERT_EQ(sf->tcMapList->Tabs().Count(), 1);
+  EXPECT_EQ(sf->tcMapList->Tabs()[0], "SF1");
+  Type(map, map->edX, "2*p1");
+  const size_t typed = Steps();
+
+  // Added: a surface of body 1 with its own element, held by the element.
+  sf->btnAddClick(sf->tbtnAdd);
+  ASSERT_EQ(data->SF1List.Count(), 2);
+  EXPECT_EQ(data->SF2List.Count(), 1) << "the other body's list is left alone";
+  EXPECT_EQ(surface(1)->SFIndex, 1);
+  EXPECT_EQ(surface(1)->Parent(), Element);
+  EXPECT_EQ(surface(1)->Name(), "SF2");
+  EXPECT_EQ(sf->tcMapList->Tabs()[1], "SF2");
+  EXPECT_EQ(map->SingleParSf, surface(1)) << "the new surface is shown";
+  EXPECT_NE(surface(1)->GE(), surface(0)->GE());
+  EXPECT_EQ(Steps(), typed + 1);
+
+  // Copied: the first surface's equations in an element of the copy's own.
+  sf->SetActiveData(0);
+  EXPECT_EQ(map->SingleParSf, surface(0));
+  sf->btnCopyClick(sf->tbtnCopy);
+  ASSERT_EQ(data->SF1List.Count(), 3);
+  EXPECT_EQ(surface(2)->SFIndex, 1);
+  EXPECT_EQ(surface(2)->Parent(), Element);
+  EXPECT_EQ(Rec(surface(2)->GE()).r[0], "2*p1");
+  EXPECT_NE(surface(2)->GE(), surface(0)->GE());
+  EXPECT_EQ(Steps(), typed + 2);
+
+  // Renamed: the tab follows; a name taken by another surface is refused.
+  sf->SetActiveData(0);
+  sf->edName->SetText("Wheel");
+  sf->edNameExit(sf->edName);
+  EXPECT_EQ(surface(0)->Name(), "Wheel");
+  EXPECT_EQ(sf->tcMapList->Tabs()[0], "Wheel");
+  sf->SetActiveData(1);
+  sf->edName->SetText("wheel");
+  sf->edNameExit(sf->edName);
+  EXPECT_EQ(surface(1)->Name(), "SF2");
+  EXPECT_EQ(sf->tcMapList->Tabs()[1], "SF2");
+
+  // Deleted after the question; No keeps it.
+  Answer(platform::mrNo);
+  sf->btnDeleteClick(sf->tbtnDelete);
+  EXPECT_EQ(data->SF1List.Count(), 3);
+  Answer(platform::mrYes);
+  sf->btnDeleteClick(sf->tbtnDelete);
+  ASSERT_EQ(data->SF1List.Count(), 2);
+  EXPECT_EQ(surface(0)->Name(), "Wheel");
+  EXPECT_EQ(map->SingleParSf, surface(1)) << "the neighbour is shown";
+  EXPECT_EQ(sf->tcMapList->Tabs().Count(), 2);
+
+  // The element's record holds both surfaces of body 1 and the one of body 2.
+  const std::string record = ElementRecord();
+  const size_t second = record.find("sf_index=2;");
+  ASSERT_NE(second, std::string::npos) << record;
+  auto count = [&](size_t From, size_t To) {
+    int n = 0;
+    for (size_t at = record.find("with parsf;", From); at < To; at = record.find("with parsf;", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(0, second), 2) << record;
+  EXPECT_EQ(count(second, std::string::npos), 1) << record;
+  EXPECT_NE(record.find("2*p1"), std::string::npos) << record;
 }
 
 }  // namespace

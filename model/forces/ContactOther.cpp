@@ -277,33 +277,33 @@ void TContPointCylinder::ElAssign(TBasicElement* Source, bool KeepHandle) {
 
 TContParametric::TContParametric(TObject* Owner) : TBasicContact(Owner) {
   if (ParametricSurfaceServices.Create) {
-    SF1List.emplace_back(ParametricSurfaceServices.Create(ElOwner(), 1));
-    SF2List.emplace_back(ParametricSurfaceServices.Create(ElOwner(), 2));
+    SF1List.Add(ParametricSurfaceServices.Create(ElOwner(), 1));
+    SF2List.Add(ParametricSurfaceServices.Create(ElOwner(), 2));
   }
 }
 
 TContParametric::~TContParametric() {
-  SF1List.clear();
-  SF2List.clear();
+  SF1List.Clear();
+  SF2List.Clear();
 }
 
-std::vector<std::unique_ptr<TBasicElement>>* TContParametric::ListOf(int Number) {
+numerics::TOOListOf<TBasicElement>* TContParametric::ListOf(int Number) {
   return Number == 1 ? &SF1List : Number == 2 ? &SF2List : nullptr;
 }
 
-const std::vector<std::unique_ptr<TBasicElement>>* TContParametric::ListOf(int Number) const {
+const numerics::TOOListOf<TBasicElement>* TContParametric::ListOf(int Number) const {
   return Number == 1 ? &SF1List : Number == 2 ? &SF2List : nullptr;
 }
 
 int TContParametric::GetSFCount(int List) const {
   const auto* l = ListOf(List + 1);
-  return l ? int(l->size()) : 0;
+  return l ? l->Count() : 0;
 }
 
 TBasicElement* TContParametric::GetSF(int List, int Index) const {
   const auto* l = ListOf(List + 1);
-  if (!l || Index < 0 || Index >= int(l->size())) return nullptr;
-  return (*l)[size_t(Index)].get();
+  if (!l || Index < 0 || Index >= l->Count()) return nullptr;
+  return l->Get(Index);
 }
 
 bool TContParametric::GetCanRef(int Body) const {
@@ -331,15 +331,15 @@ TBasicElement* TContParametric::GetGEByIndex(int Body, int Index) const {
 }
 
 void TContParametric::ClearSurfaces() {
-  SF1List.clear();
-  SF2List.clear();
+  SF1List.Clear();
+  SF2List.Clear();
 }
 
 void TContParametric::SetParent(TContFrc* Value) {
   TBasicContact::SetParent(Value);
   if (!SetContactSurfaceParent || !Value) return;
   for (auto* l : {&SF1List, &SF2List})
-    for (auto& s : *l) SetContactSurfaceParent(s.get(), Value);
+    for (TBasicElement* s : *l) SetContactSurfaceParent(s, Value);
 }
 
 void TContParametric::AddClassVariable(base::TReadWriteElement*& Element) {
@@ -351,13 +351,12 @@ void TContParametric::AddClassVariable(base::TReadWriteElement*& Element) {
     return;
   }
   ParametricSurfaceServices.SetIndex(surface, SfReadIndex);
-  list->emplace_back(surface);
+  list->Add(surface);
 }
 
 bool TContParametric::KeepsSurface(const TBasicElement* Surface) const {
   for (const auto* l : {&SF1List, &SF2List})
-    for (const auto& s : *l)
-      if (s.get() == Surface) return true;
+    if (l->IndexOf(const_cast<TBasicElement*>(Surface)) >= 0) return true;
   return false;
 }
 
@@ -365,7 +364,7 @@ void TContParametric::RefreshNumeric() {
   TBasicContact::RefreshNumeric();
   if (!ParametricSurfaceServices.RefreshSpheres) return;
   for (auto* l : {&SF1List, &SF2List})
-    for (auto& s : *l) ParametricSurfaceServices.RefreshSpheres(s.get());
+    for (TBasicElement* s : *l) ParametricSurfaceServices.RefreshSpheres(s);
 }
 
 bool TContParametric::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
@@ -379,7 +378,7 @@ void TContParametric::Save(TStringList& Lines) {
   TBasicContact::Save(Lines);
   for (int n = 1; n <= 2; ++n) {
     Lines.Add("  sf_index=" + IntToStr(n) + ";");
-    for (auto& s : *ListOf(n)) {
+    for (TBasicElement* s : *ListOf(n)) {
       Lines.Add("  with parsf;");
       s->Save(Lines);
     }
@@ -394,13 +393,13 @@ void TContParametric::ElAssign(TBasicElement* Source, bool KeepHandle) {
   for (int n = 1; n <= 2; ++n) {
     auto& mine = *ListOf(n);
     const auto& theirs = *src->ListOf(n);
-    while (mine.size() < theirs.size() && ParametricSurfaceServices.Create) {
-      mine.emplace_back(ParametricSurfaceServices.Create(ElOwner(), n));
-      if (SetContactSurfaceParent && Parent()) SetContactSurfaceParent(mine.back().get(), Parent());
+    while (mine.Count() < theirs.Count() && ParametricSurfaceServices.Create) {
+      mine.Add(ParametricSurfaceServices.Create(ElOwner(), n));
+      if (SetContactSurfaceParent && Parent()) SetContactSurfaceParent(mine.Last(), Parent());
     }
     // Surfaces beyond the source's would be saved with the copy.
-    if (mine.size() > theirs.size()) mine.resize(theirs.size());
-    for (size_t i = 0; i < theirs.size() && i < mine.size(); ++i) mine[i]->ElAssign(theirs[i].get(), false);
+    while (mine.Count() > theirs.Count()) mine.Delete(mine.Count() - 1);
+    for (int i = 0; i < theirs.Count() && i < mine.Count(); ++i) mine[i]->ElAssign(theirs[i], false);
   }
   RefreshNumeric();
 }

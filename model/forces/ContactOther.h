@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "model/forces/ContactForce.h"
+#include "numerics/OOList.h"
 #include "numerics/VecMat3D.h"
 #include "platform/rtl/OneBased.h"
 
@@ -199,11 +200,11 @@ class TContParametric : public TBasicContact {
 
   TPContactType fPContactType = pcSimple;
   int32_t SfReadIndex = 0;
-  std::vector<std::unique_ptr<TBasicElement>> SF1List, SF2List;
-
- private:
-  std::vector<std::unique_ptr<TBasicElement>>* ListOf(int Number);
-  const std::vector<std::unique_ptr<TBasicElement>>* ListOf(int Number) const;
+  // Owning lists: the list forms add, copy and delete surfaces in them.
+  numerics::TOOListOf<TBasicElement> SF1List, SF2List;
+  // List 1 or 2, null for another number.
+  numerics::TOOListOf<TBasicElement>* ListOf(int Number);
+  const numerics::TOOListOf<TBasicElement>* ListOf(int Number) const;
 };
 
 }  // namespace zq::model
