@@ -170,6 +170,7 @@ TEST(Polyhedral3DBroadPhase, FindsEveryMeetingPairInTheScansOrder) {
           kept.push_back(p);
       EXPECT_EQ(kept, expected) << "round " << round << " split " << split;
       EXPECT_TRUE(std::is_sorted(pairs.begin(), pairs.end()));
+      EXPECT_EQ(std::adjacent_find(pairs.begin(), pairs.end()), pairs.end()) << "no pair twice";
     }
   }
 }

@@ -178,21 +178,50 @@ void TBroadPhase::Pairs(const std::vector<TBroadSphere>& Spheres, int SplitAt, s
       for (int64_t y = lo[2]; y <= hi[2]; ++y)
         for (int64_t z = lo[3]; z <= hi[3]; ++z) fCells.push_back({CellKey(x, y, z), i});
   }
-  std::sort(fCells.begin(), fCells.end());
-  for (size_t a = 0; a < fCells.size();) {
-    size_t b = a + 1;
-    while (b < fCells.size() && fCells[b].Key == fCells[a].Key) ++b;
-    for (size_t u = a; u < b; ++u)
-      for (size_t v = u + 1; v < b; ++v)
-        if (fCells[u].Item != fCells[v].Item) test(fCells[u].Item, fCells[v].Item);
-    a = b;
+  // The cells grouped by the top bits of their keys (a counting sort, linear
+  // in the cells): spheres that share a cell share a group. Groups that
+  // hold other cells too only add candidates, which the box test drops.
+  const size_t m = fCells.size();
+  size_t tableSize = 2;
+  int bits = 1;
+  while (tableSize < 2 * m) {
+    tableSize <<= 1;
+    ++bits;
+  }
+  const int shift = 64 - bits;
+  fGroupStart.assign(tableSize + 1, 0);
+  for (const TCell& c : fCells) ++fGroupStart[size_t(c.Key >> shift) + 1];
+  for (size_t b = 0; b < tableSize; ++b) fGroupStart[b + 1] += fGroupStart[b];
+  fGrouped.resize(m);
+  fGroupFill.assign(fGroupStart.begin(), fGroupStart.end() - 1);
+  for (const TCell& c : fCells) fGrouped[size_t(fGroupFill[size_t(c.Key >> shift)]++)] = c;
+  for (size_t b = 0; b < tableSize; ++b) {
+    const int from = fGroupStart[b], to = fGroupStart[b + 1];
+    for (int u = from; u < to; ++u)
+      for (int v = u + 1; v < to; ++v) {
+        const TCell& cu = fGrouped[size_t(u)];
+        const TCell& cv = fGrouped[size_t(v)];
+        if (cu.Key == cv.Key && cu.Item != cv.Item) test(cu.Item, cv.Item);
+      }
   }
   for (size_t a = 0; a < fLarge.size(); ++a) {
     for (int j : fSmall) test(fLarge[a], j);
     for (size_t b = a + 1; b < fLarge.size(); ++b) test(fLarge[a], fLarge[b]);
   }
-  std::sort(Result.begin(), Result.end());
-  Result.erase(std::unique(Result.begin(), Result.end()), Result.end());
+  // Lexicographic order without duplicates: the pairs by their first index
+  // (a counting sort), each first index's few partners sorted in place.
+  fGroupStart.assign(size_t(n) + 1, 0);
+  for (const auto& pr : Result) ++fGroupStart[size_t(pr.first) + 1];
+  for (int i = 0; i < n; ++i) fGroupStart[size_t(i) + 1] += fGroupStart[size_t(i)];
+  fGroupFill.assign(fGroupStart.begin(), fGroupStart.end() - 1);
+  fOrdered.resize(Result.size());
+  for (const auto& pr : Result) fOrdered[size_t(fGroupFill[size_t(pr.first)]++)] = pr;
+  for (int i = 0; i < n; ++i) {
+    auto from = fOrdered.begin() + fGroupStart[size_t(i)], to = fOrdered.begin() + fGroupStart[size_t(i) + 1];
+    if (to - from > 1) std::sort(from, to);
+  }
+  fOrdered.erase(std::unique(fOrdered.begin(), fOrdered.end()), fOrdered.end());
+  Result.swap(fOrdered);
 }
 
 // ---------------------------------------------------------------- TCustom3DContactForces

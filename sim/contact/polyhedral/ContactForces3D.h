@@ -120,9 +120,10 @@ class TBroadPhase {
     int Item;
     bool operator<(const TCell& o) const { return Key < o.Key || (Key == o.Key && Item < o.Item); }
   };
-  std::vector<TCell> fCells;
-  std::vector<int> fLarge, fSmall;
+  std::vector<TCell> fCells, fGrouped;
+  std::vector<int> fLarge, fSmall, fGroupStart, fGroupFill;
   std::vector<double> fRadii;
+  std::vector<std::pair<int, int>> fOrdered;
 };
 
 class TCustom3DContactForces : public TCustomContactObject {
