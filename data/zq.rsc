@@ -897,6 +897,7 @@ $ Two-body and joint forms.
 695=Take the point of %s
 711=Cut joint
 712=Cut joint, left out of the tree
+713=not connected
 723=No type
 789=Included model
 790=External model

@@ -114,6 +114,8 @@ class IEditorHost {
   // The subsystem list changed: the editor reloads the sub-models'
   // identifiers.
   virtual void ChangeSubsList() {}
+  // Opens a sub-model in an editor window of its own.
+  virtual void ShowSubsystem(model::TZQMBSObject* /*SubModel*/) {}
 };
 
 }  // namespace zq::forms

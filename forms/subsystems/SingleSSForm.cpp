@@ -304,7 +304,11 @@ void TSingleSSForm::btnSeparateOpenClick(TObject*) {
   if (OwnerForm)
     if (auto* s = dynamic_cast<model::TSubsystem*>(OwnerForm->cData()))
       m = dynamic_cast<model::TZQMBSObject*>(s->SubSystem());
-  if (m && OnShowSubsystem) OnShowSubsystem(m);
+  if (!m) return;
+  if (OnShowSubsystem)
+    OnShowSubsystem(m);
+  else if (IEditorHost* editor = WizardForm())
+    editor->ShowSubsystem(m);
 }
 
 void TSingleSSForm::btnConvertClick(TObject*) {
@@ -322,7 +326,10 @@ void TSingleSSForm::btnConvertClick(TObject*) {
     owner->CalcSystemPosition(false, nullptr);
     owner->SetModified(true);
   }
-  if (OnRepaintView) OnRepaintView();
+  if (OnRepaintView)
+    OnRepaintView();
+  else if (IEditorHost* editor = WizardForm())
+    editor->RepaintView();
   if (auto* list = dynamic_cast<TDataListForm*>(OwnerForm)) list->SetDataIconModified(true);
   SetSSExternal(false);
 }

@@ -46,10 +46,11 @@ class TSingleSSForm : public TDataForm {
   void btnConvertClick(TObject* Sender);
   void btnSeparateOpenClick(TObject* Sender);
 
-  // Opens a sub-model in an editor window of its own (the main window's
-  // service; nothing when unset).
+  // Opens a sub-model in an editor window of its own (unset: the editor's
+  // service).
   std::function<void(model::TZQMBSObject* Model)> OnShowSubsystem;
-  // The input 3D view repaints after a conversion (nothing when unset).
+  // The input 3D view repaints after a conversion (unset: the editor's
+  // view).
   std::function<void()> OnRepaintView;
 
   ui::TPageControl* PageControl = nullptr;

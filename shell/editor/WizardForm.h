@@ -76,6 +76,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   bool IsQuitProcess() const override { return QuitProcess; }
   bool HasView() const override { return AllAnimationWindow != nullptr; }
   void RepaintView() override;
+  // The main window opens the sub-model's editor.
+  void ShowSubsystem(model::TZQMBSObject* SubModel) override;
   void TreeAddNode(int Group, const std::string& Name) override;
   void TreeRemoveNode(int Group, int Index) override;
   void TreeSetNodeName(int Group, int Index, const std::string& Name) override;

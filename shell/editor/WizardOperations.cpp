@@ -34,6 +34,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/editor/EditorCursor.h"
 #include "shell/editor/WizardForm.h"
+#include "shell/main/ModelFiles.h"
 #include "forms/ElemListFrm.h"
 
 namespace zq::shell {
@@ -100,6 +101,10 @@ void TWizardForm::AddModifyEvent(model::TModifyEvent Kind, model::TBasicElement*
 }
 
 void TWizardForm::RepaintView() { AllAnimationWindow->Call("Repaint"); }
+
+void TWizardForm::ShowSubsystem(model::TZQMBSObject* SubModel) {
+  if (Models && SubModel) Models->ShowSubsystem(SubModel);
+}
 
 // ---------------------------------------------------------------- tree operations of the forms
 

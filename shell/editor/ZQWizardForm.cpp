@@ -7,12 +7,14 @@
 #include "base/ui/IconsUnit.h"
 #include "forms/bodies/BodyForm.h"
 #include "forms/ConnectionForm.h"
+#include "forms/CoordForm.h"
 #include "forms/contacts/ContactForms.h"
 #include "forms/forces/BFrcForm.h"
 #include "forms/forces/LFrcForm.h"
 #include "forms/forces/SFrcForm.h"
 #include "forms/graphics/GOForm.h"
 #include "forms/joints/JointForm.h"
+#include "forms/subsystems/SubsystemsForm.h"
 #include "model/elements/BiLinkElement.h"
 #include "model/elements/ElementCatalogues.h"
 #include "model/joints/MateJoint.h"
@@ -65,6 +67,9 @@ forms::TDataFormFactory BuiltInEditorForm(int Kind) {
     case zkSpecialForces: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TsFrcForm(Owner); };
     case zkConnections:
       return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TConnectionForm(Owner); };
+    case zkSubsystems:
+      return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TSubsystemsForm(Owner); };
+    case zkCoordinates: return [](ui::TComponent* Owner) -> forms::TDataForm* { return new forms::TCoordForm(Owner); };
     default: return {};
   }
 }

@@ -3,6 +3,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
+#include "forms/CoordForm.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Format.h"
@@ -18,6 +19,13 @@ std::function<void(TZQWizardForm&, TObjectMode)> TZQWizardForm::ObjectModeHook;
 void TZQWizardForm::SetWActiveTab(int Value) {
   if (!Created || Value == fWActiveTab) return;
   TWizardForm::SetWActiveTab(Value);
+  if (fWActiveTab >= 0 && getTabToIndex(fWActiveTab) == zkCoordinates) {
+    if (auto* form = dynamic_cast<forms::TCoordForm*>(DataFormSet[size_t(fWActiveTab)])) {
+      form->ZQObject = fWizardProject;
+      form->SetList();
+    }
+    return;
+  }
   if (fWActiveTab < 0 || getTabToIndex(fWActiveTab) != zkProtocol) return;
   auto* model = dynamic_cast<model::TZQMBSObject*>(fWizardProject);
   model::TZQMBSObject* active = Models ? Models->ActiveMBSProject() : nullptr;

@@ -160,7 +160,7 @@ class TMainForm : public ui::TForm, public TMainModels {
   void btnToInputModeClick(TObject* Sender);
   // Opens the model of a subsystem in an editor window of its own: a copy
   // at the origin, the owner's editor disabled until it closes.
-  void ShowSubsystem(model::TZQMBSObject* Subsystem);
+  void ShowSubsystem(model::TZQMBSObject* Subsystem) override;
   // The close-subsystem window's answer: the subsystem's editor closes,
   // writing its model back (accepted) or not.
   void CloseSubsystemAnswer(TObject* Sender);

@@ -70,6 +70,10 @@ class TMainModels {
   TMainModels(const TMainModels&) = delete;
   TMainModels& operator=(const TMainModels&) = delete;
 
+  // Opens the model of a subsystem in an editor window of its own (the
+  // window side does it; nothing here).
+  virtual void ShowSubsystem(model::TZQMBSObject* /*Subsystem*/) {}
+
   // ---- active model
   model::TZQCustomObject* ActiveProject() const { return fActiveProject; }
   model::TZQMBSObject* ActiveMBSProject() const;
