@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "modules/ancf/ANCFEigenSolver.h"
 #include "modules/ancf/tests/ANCFTestSupport.h"
 #include "platform/rtl/Files.h"
 
@@ -517,6 +518,142 @@ TEST_F(ANCFTemplate, SimplySupportedPlateFrequencyConverges) {
     lastErr = err;
   }
   EXPECT_LT(lastErr, 0.01);
+}
+
+}  // namespace
+
+namespace {
+
+// Restores the eigen solver a test replaced.
+struct TSolverGuard {
+  ~TSolverGuard() { SetElementEigenSolver(nullptr); }
+};
+
+TEST_F(ANCFTemplate, InitFailsWhenTheNaturalFormsCannotBeMade) {
+  // The three ways the forms go wrong: the solver fails, a form has no
+  // generalized mass, the forms are dependent. Each fails Init with its
+  // text and leaves no NaN behind.
+  struct TCase {
+    const char* what;
+    int text;
+    void (*spoil)(int n, std::vector<double>& Lambda, std::vector<double>& Modes);
+    bool solverFails;
+  };
+  const TCase cases[] = {
+      {"solver fails", 92413, nullptr, true},
+      {"zero form", 92414,
+       [](int n, std::vector<double>&, std::vector<double>& Modes) {
+         for (int c = 0; c < n; ++c) Modes[size_t(9 * n + c)] = 0;
+       },
+       false},
+      {"dependent forms", 92415,
+       [](int n, std::vector<double>&, std::vector<double>& Modes) {
+         for (int c = 0; c < n; ++c) Modes[size_t(9 * n + c)] = Modes[size_t(8 * n + c)];
+       },
+       false},
+  };
+  TSolverGuard guard;
+  for (const TCase& c : cases) {
+    SetElementEigenSolver([&c](int n, const std::vector<double>& K, const std::vector<double>& M,
+                               std::vector<double>& Lambda, std::vector<double>& Modes) {
+      if (c.solverFails) return false;
+      const bool ok = SolveDenseGeneralizedEigen(n, K, M, Lambda, Modes);
+      if (ok) c.spoil(n, Lambda, Modes);
+      return ok;
+    });
+    messages.Shown.clear();
+    owner.Fict = 5;
+    TANCFRectangleTemplate T(&owner);
+    SetPlate(T, 1, 0.5, 0.2, mat);
+    bool ok = true;
+    EXPECT_NO_THROW(ok = T.Init()) << c.what;
+    EXPECT_FALSE(ok) << c.what;
+    ASSERT_EQ(messages.Shown.size(), 1u) << c.what;
+    EXPECT_EQ(messages.Shown[0].Type, platform::mtError);
+    EXPECT_NE(T.LastError.find(base::LocalisedStrings(c.text)), std::string::npos) << c.what;
+    for (const TBlockMatrix6x6* B : {&T.Bqq, &T.MassMatrixLocalFa, &T.JKMatrix, &T.JBMatrix, &T.JMMatrix})
+      EXPECT_TRUE(AllFinite(*B)) << c.what;
+    for (double w : T.cbOmega) EXPECT_EQ(w, 0.0);
+  }
+  // The default solver is back.
+  SetElementEigenSolver(nullptr);
+  TANCFRectangleTemplate T(&owner);
+  SetPlate(T, 1, 0.5, 0.2, mat);
+  EXPECT_TRUE(T.Init());
+}
+
+TEST_F(ANCFTemplate, FictFreqZeroAddsNoStiffnessButStillTheRotationMass) {
+  // On a rectangle the membrane mass is the bilinear consistent mass, so
+  // r^T M r of the in-plane rotation form is known; Init doubles it after
+  // the natural forms, and FictFreq 0 leaves the membrane stiffness alone.
+  owner.Fict = 0;
+  TANCFRectangleTemplate T(&owner);
+  const double a = 1.1, b = 0.7;
+  SetPlate(T, a, b, 0, mat);
+  ASSERT_TRUE(T.Init());
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int p = 1; p <= 2; ++p)
+        for (int q = 1; q <= 2; ++q)
+          EXPECT_EQ(T.Kqq[size_t(i)][size_t(j)].m11._[p][q], T.Kuv(2 * i + p, 2 * j + q));
+  // r_k = (-y_k, x_k): with M = rho*h*a*b/36*(4, 2, 1, 2) per direction,
+  // r^T M r is the polar moment of the plate, m*(a^2 + b^2)/12 (the
+  // bilinear forms hold the linear rotation field exactly).
+  const double m = T.Mass;
+  double ref = 0;
+  const double pattern[4][4] = {{4, 2, 1, 2}, {2, 4, 2, 1}, {1, 2, 4, 2}, {2, 1, 2, 4}};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const TVector3 &ri = T.RoiNodes[size_t(i)], &rj = T.RoiNodes[size_t(j)];
+      ref += m / 36 * pattern[i][j] * (ri._[2] * rj._[2] + ri._[1] * rj._[1]);
+    }
+  double got = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const TVector3 ri(-T.RoiNodes[size_t(i)]._[2], T.RoiNodes[size_t(i)]._[1], 0);
+      const TVector3 rj(-T.RoiNodes[size_t(j)]._[2], T.RoiNodes[size_t(j)]._[1], 0);
+      got += ri * (T.Mqq[size_t(i)][size_t(j)].m11 * rj);
+    }
+  EXPECT_NEAR(got, 2 * ref, 1e-12 * ref);
+  EXPECT_NEAR(ref, m * (a * a + b * b) / 12, 1e-12 * ref);
+  // Without drilling rotations the drilling membrane is left as Create made it.
+  for (int r = 1; r <= 12; ++r)
+    for (int c = 1; c <= 12; ++c) {
+      EXPECT_EQ(T.Kuv12x12(r, c), 0.0);
+      EXPECT_EQ(T.Muv12x12(r, c), 0.0);
+    }
+}
+
+TEST_F(ANCFTemplate, OwnerSwitchesReachTheTemplate) {
+  TANCFRectangleTemplate T(&owner);
+  struct TCase {
+    bool beam, drilling, profiled, varProps, useProfile;
+  };
+  for (const TCase& c : {TCase{false, false, false, true, false}, TCase{true, true, true, true, true},
+                         TCase{false, true, true, false, false}}) {
+    owner.Beam = c.beam;
+    owner.Drilling = c.drilling;
+    owner.Profiled = c.profiled;
+    owner.VarProps = c.varProps;
+    EXPECT_EQ(T.BeamForms(), c.beam);
+    EXPECT_EQ(T.HasDrillingDOF(), c.drilling);
+    EXPECT_EQ(T.UseProfileData(), c.useProfile);
+  }
+  // Storage after Create: four nodes, weights 1/4, thicknesses 0 outside.
+  EXPECT_EQ(T.NNodes(), 4);
+  EXPECT_EQ(T.QSize(), 24);
+  EXPECT_EQ(T.Alpha, (TDoubleArray{0.25, 0.25, 0.25, 0.25}));
+  EXPECT_EQ(T.Beta, T.Alpha);
+  EXPECT_EQ(T.cbOmega.size(), 18u);
+  EXPECT_EQ(T.L_i.size(), 24u);
+  EXPECT_EQ(T.cbD0TIndex[0].size(), 25u);
+  T.SetTh(5, 1);
+  T.SetTh(0, 1);
+  EXPECT_EQ(T.GetTh(5), 0.0);
+  EXPECT_EQ(T.GetTh(0), 0.0);
+  T.SetTh(2, 0.02);
+  EXPECT_EQ(T.GetTh(2), 0.02);
+  EXPECT_EQ(T.Epsilon, 0.0);
 }
 
 }  // namespace
