@@ -1,6 +1,7 @@
 #include "modules/ancf/ANCFRectangleTemplate.h"
 
 #include <cmath>
+#include <exception>
 
 #include "base/LocalisedStrings.h"
 
@@ -199,6 +200,16 @@ TVector3 TANCFRectangleTemplate::DrillingForm(int k, double X, double Y) const {
 }
 
 bool TANCFRectangleTemplate::Init() {
+  // Init reports every failure by its result: nothing escapes it.
+  try {
+    return InitMatrices();
+  } catch (const std::exception& e) {
+    ClearDerivedMatrices();
+    return Fail(e.what());
+  }
+}
+
+bool TANCFRectangleTemplate::InitMatrices() {
   LastError.clear();
   bool Valid = A > 0 && B > 0 && E1 > 0 && std::isfinite(A) && std::isfinite(B) && std::isfinite(E1) &&
                std::isfinite(Epsilon);

@@ -76,6 +76,8 @@ class TANCFRectangleTemplate : public TANCFShellTemplate {
   // The drilling membrane: a four-node quadrilateral with Allman-type
   // drilling rotations, 5 x 5 Gauss points.
   void ComputeDrillingMembrane();
+  // The work of Init, which turns what it raises into a failure.
+  bool InitMatrices();
   // J(y) of the rectangle-to-trapezoid map.
   double Taper(double y) const { return 1 + Epsilon * y / B; }
 };
