@@ -214,7 +214,8 @@ TDense FrameMap(const TANCFElementTemplate& T) {
 }
 
 TEST_F(ANCFTemplate, FloatingFrameMatricesArePtKP) {
-  for (double eps : {0.0, 0.3}) {
+  owner.Fict = 5;
+  for (double eps : {0.0, 0.3, -0.4}) {
     TANCFRectangleTemplate T(&owner);
     SetPlate(T, 1.0, 0.7, eps, mat);
     ASSERT_TRUE(T.Init());
@@ -235,10 +236,18 @@ TEST_F(ANCFTemplate, FloatingFrameMatricesArePtKP) {
     const TDense gotM = Dense(T.JMMatrix);
     for (int i = 1; i <= refM.n; ++i)
       for (int j = 1; j <= refM.n; ++j) ASSERT_NEAR(gotM(i, j), refM(i, j), 1e-12 * refM.MaxAbs());
-    // The floating-frame mass matrix is symmetric.
-    const TDense F = Dense(T.MassMatrixLocalFa);
+    // The floating-frame mass matrix is symmetric, and since the element's
+    // forms hold the rigid motions exactly and its inertia integrals come
+    // from the same forms, it is the consistent mass matrix again (but for
+    // the drilling rotations, whose mass and inertia are fictitious).
+    const TDense F = Dense(T.MassMatrixLocalFa), M = Dense(T.Mqq);
     for (int i = 1; i <= F.n; ++i)
       for (int j = 1; j < i; ++j) ASSERT_NEAR(F(i, j), F(j, i), 1e-12 * F.MaxAbs());
+    for (int i = 1; i <= F.n; ++i)
+      for (int j = 1; j <= F.n; ++j) {
+        if (i % 6 == 0 || j % 6 == 0) continue;
+        ASSERT_NEAR(F(i, j), M(i, j), 1e-12 * M.MaxAbs()) << i << " " << j << " eps " << eps;
+      }
   }
 }
 
