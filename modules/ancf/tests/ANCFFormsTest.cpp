@@ -48,7 +48,8 @@ TEST(ANCFHermite, InterpolatesValuesAndSlopesAndSumsToOne) {
 TEST(ANCFBlockAccess, ElementsLandInTheirBlocksAndParts) {
   TBlockMatrix6x6 M;
   numerics::SetBlockMatrix6x6Size(M, 3);
-  // (8, 17): block [1][2], rows part 1 (m11 row 2) ... column part 4 -> m12.
+  // (8, 17): block [1][2] (0-based), local row 2 (a translation) and local
+  // column 5 (a rotation): m12, element [2][2].
   SetBlockMatrixElement(M, 8, 17, 2.5);
   EXPECT_EQ(M[1][2].m12._[2][2], 2.5);
   SetBlockMatrixElement(M, 6, 1, -1);
