@@ -364,6 +364,8 @@ TEST_F(ANCFTemplate, SaveMatricesToFileWritesTheFixture) {
   SetBlockMatrixElement(T.Mqq, 1, 1, 7);
   T.SaveMatricesToFile(dir);
   EXPECT_EQ(ReadFileBytes(dir + "Mqq.txt").substr(0, 2), "7 ");
+  // A folder that cannot be made raises the input/output error.
+  EXPECT_THROW(T.SaveMatricesToFile(dir + "Mqq.txt/inner"), EInOutError);
 }
 
 TEST_F(ANCFTemplate, OneNodeTemplateHasOnlyRigidForms) {
