@@ -1329,3 +1329,8 @@ $ The inspector's force switches, result files and initial constraints.
 430=Cannot set the date of the file %s.
 431=Cannot delete the file %s.
 18=The lower limit of the interval is above the upper one.
+92411=The flexible body %s: its element template cannot be used: %s
+92412=the width, the height, every node thickness and the modulus E1 must be above 0.
+92413=the natural forms cannot be computed (the mass matrix must be positive definite).
+92414=an elastic natural form has no positive generalized mass.
+92415=the matrix of the natural forms is singular.
