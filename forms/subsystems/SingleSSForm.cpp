@@ -6,7 +6,10 @@
 #include "base/Messages.h"
 #include "expr/IdentifierNames.h"
 #include "forms/joints/FormControls.h"
+#include "forms/ElemListFrm.h"
+#include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
+#include "model/ui/IdentifierForm.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Format.h"
 
@@ -18,7 +21,7 @@ using controls::MakeLabel;
 
 namespace {
 
-enum : int { txtDataOK = 774, txtIdentifierTaken = 775, txtYes = 109, txtNo = 110 };
+enum : int { txtDataOK = 774, txtIdentifierTaken = 775, txtYes = 109, txtNo = 110, txtSubsystem = 428 };
 
 base::TZqEdit* MakeShiftEdit(TDataForm* Form, ui::TWinControl* Parent, const std::string& Name, int Tag, int Top,
                              const std::string& Hint) {
@@ -146,12 +149,40 @@ TSingleSSForm::TSingleSSForm(ui::TComponent* Owner) : TDataForm(Owner) {
 
   // ---- identifier page
   PanelSubsList = MakePanel(this, tsIdentifiers, "PanelSubsList", ui::alTop, 28);
-  ceSubsystem = Make<ui::TEdit>(this, PanelSubsList, "ceSubsystem");
+  ceSubsystem = Make<ui::TComboEdit>(this, PanelSubsList, "ceSubsystem");
   ceSubsystem->SetReadOnly(true);
   ceSubsystem->SetBounds(4, 3, 280, 21);
+  ceSubsystem->ShowHint = true;
+  ceSubsystem->OnButtonClick = [this](TObject* s) { Guarded([&] { ceSubsystemButtonClick(s); }); };
+  ceSubsystem->OnClick = [this](TObject* s) { Guarded([&] { ceSubsystemButtonClick(s); }); };
+  IdentifierForm = new model::TIdentifierForm(this);
+  IdentifierForm->SetMode(model::imIntegrator);
+  IdentifierForm->ParentPanel->SetParent(tsIdentifiers);
+  IdentifierForm->ParentPanel->SetAlign(ui::alClient);
+  IdentifierForm->miReadFromSubs->SetVisible(false);
+  IdentifierForm->IDENTMESSAGE->SetVisible(false);
+  IdentifierForm->onChangeEx = [this](TObject* s) { Guarded([&] { IdentifiersChanged(s); }); };
+  IdentifierForm->OnEquate = [this](const std::string& n, double v, model::TIdentifier* i) {
+    bool r = false;
+    Guarded([&] { r = IdentEquate(n, v, i); });
+    return r;
+  };
+  IdentifierForm->OnEquateSelected = [this](const std::string& n, double v, model::TIdentifier* i) {
+    bool r = false;
+    Guarded([&] { r = IdentEquateSelected(n, v, i); });
+    return r;
+  };
 
   // FormCreate
   PageControl->SetActivePageIndex(0);
+}
+
+TSingleSSForm::~TSingleSSForm() {
+  delete ElemListForm;
+  ElemListForm = nullptr;
+  // The window lets go of the list it shows before the models go.
+  if (IdentifierForm) IdentifierForm->SetIdentifierList(nullptr);
+  FreeElementTreeList(SubsNameList);
 }
 
 model::TZQMBSObject* TSingleSSForm::SubModel() const { return dynamic_cast<model::TZQMBSObject*>(fData); }
@@ -190,7 +221,11 @@ void TSingleSSForm::SetCurrentData(model::TBasicElement* Value) {
   if (m->ObjectIdentifier().empty()) m->SetObjectIdentifier("Subs1");
   edSSIdent->SetText(m->ObjectIdentifier());
   VerifyData();
+  FreeElementTreeList(SubsNameList);
+  SubsNameList = m->GetSubsNameList(true).release();
   PanelSubsList->SetVisible(m->SubsList.Count() > 0);
+  FIdentSelectedSub = m;
+  IdentifierForm->SetIdentifierList(m->IdentifierList.get());
   ceSubsystem->SetText(m->Name());
   NewDataInit = wasInit;
 }
@@ -332,6 +367,76 @@ void TSingleSSForm::btnConvertClick(TObject*) {
     editor->RepaintView();
   if (auto* list = dynamic_cast<TDataListForm*>(OwnerForm)) list->SetDataIconModified(true);
   SetSSExternal(false);
+}
+
+// ---------------------------------------------------------------- identifier page
+
+void TSingleSSForm::SetSSExternal(bool Value) {
+  fSSExternal = Value;
+  if (IdentifierForm) IdentifierForm->SetMode(Value ? model::imReadOnly : model::imIntegrator);
+}
+
+void TSingleSSForm::SetIdentSelectedSub(model::TZQCustomObject* Value) {
+  FIdentSelectedSub = Value;
+  if (!Value) return;
+  std::string name = Value->Name();
+  if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(Value)) name = mbs->GetObjectFullName(false);
+  ceSubsystem->SetText(name);
+  ceSubsystem->SetHint(base::LocalisedStrings(txtSubsystem) + ": " + name);
+  IdentifierForm->SetIdentifierList(Value->IdentifierList.get());
+}
+
+void TSingleSSForm::ceSubsystemButtonClick(TObject*) {
+  if (!SubsNameList) return;
+  delete ElemListForm;
+  ElemListForm = new TElemListFrm(this);
+  ElemListForm->SetElemList(SubsNameList, false);
+  ElemListForm->SetComboOwner(ceSubsystem);
+  const ui::TPoint at = ceSubsystem->ClientToScreen({-2, -2});
+  ElemListForm->SetPosition(at.X, at.Y + ceSubsystem->Height());
+  if (ElemListForm->Width() < ceSubsystem->Width()) ElemListForm->SetWidth(ceSubsystem->Width());
+  ElemListForm->SetSelected(FIdentSelectedSub);
+  ElemListForm->OnSelectElement = [this](TObject* s, bool& close) { Guarded([&] { SubsystemChosen(s, close); }); };
+  ElemListForm->OnListFormDestroy = [this](TObject*) { ElemListForm = nullptr; };
+  ElemListForm->Show();
+}
+
+void TSingleSSForm::SubsystemChosen(TObject* Sender, bool& ShouldClose) {
+  auto* tree = dynamic_cast<ui::TTreeView*>(Sender);
+  ui::TTreeNode* node = tree ? tree->Selected() : nullptr;
+  auto* chosen = node ? dynamic_cast<model::TZQMBSObject*>(static_cast<TObject*>(node->Data)) : nullptr;
+  if (!chosen) return;
+  SetIdentSelectedSub(chosen);
+  ShouldClose = true;
+}
+
+void TSingleSSForm::IdentifiersChanged(TObject*) {
+  model::TZQMBSObject* m = SubModel();
+  if (!m) return;
+  m->Refresh(true);
+  if (auto* owner = dynamic_cast<model::TZQMBSObject*>(m->ElOwner())) owner->Refresh(true);
+  SetDataModification(true);
+}
+
+bool TSingleSSForm::IdentEquate(const std::string& Name, double Value, model::TIdentifier*) {
+  model::TZQMBSObject* m = SubModel();
+  if (!m || !m->IdentifierList || !m->IdentifierList->FindByName(Name)) return false;
+  m->SetIdentValue(Name, Value, false);
+  if (IEditorHost* editor = WizardForm()) editor->RefreshIdentifierList();
+  if (auto* owner = dynamic_cast<model::TZQMBSObject*>(m->ElOwner())) owner->Refresh(true);
+  SetDataModification(true);
+  return false;
+}
+
+bool TSingleSSForm::IdentEquateSelected(const std::string& Name, double Value, model::TIdentifier* Ident) {
+  model::TZQMBSObject* m = SubModel();
+  auto* owner = m ? dynamic_cast<model::TZQMBSObject*>(m->ElOwner()) : nullptr;
+  if (!owner || !model::SetSimilarIdentifiersValue(owner, Name, Value, Ident, false)) return false;
+  owner->Refresh(true);
+  SetDataModification(true);
+  if (m->IdentifierList && m->IdentifierList->FindByName(Name))
+    if (IEditorHost* editor = WizardForm()) editor->RefreshIdentifierList();
+  return false;
 }
 
 }  // namespace zq::forms

@@ -14,19 +14,27 @@
 
 #include "base/ui/ZQComps.h"
 #include "forms/DataForm.h"
+#include "platform/rtl/StringList.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/RxCtrls.h"
 
 namespace zq::model {
+class TIdentifier;
+class TIdentifierForm;
 class TSubsystem;
+class TZQCustomObject;
 class TZQMBSObject;
 }  // namespace zq::model
 
 namespace zq::forms {
 
+class TElemListFrm;
+
 class TSingleSSForm : public TDataForm {
   ZQ_CLASS(TSingleSSForm, TDataForm)
  public:
   explicit TSingleSSForm(ui::TComponent* Owner);
+  ~TSingleSSForm() override;
 
   void SetCurrentData(model::TBasicElement* Value) override;
   // The state of an external sub-model: its data check, its parent folder
@@ -36,7 +44,22 @@ class TSingleSSForm : public TDataForm {
   model::TSubsystem* SubsElement() const;
 
   bool SSExternal() const { return fSSExternal; }
-  void SetSSExternal(bool Value) { fSSExternal = Value; }
+  // An external sub-model's identifiers are shown read-only.
+  void SetSSExternal(bool Value);
+
+  // ---- identifier page
+  // The sub-model (or one of its sub-models) whose identifiers are shown.
+  model::TZQCustomObject* IdentSelectedSub() const { return FIdentSelectedSub; }
+  void SetIdentSelectedSub(model::TZQCustomObject* Value);
+  // The picker of the sub-model's sub-models under ceSubsystem.
+  void ceSubsystemButtonClick(TObject* Sender);
+  // The identifier window changed something: the models refresh.
+  virtual void IdentifiersChanged(TObject* Sender);
+  // The identifier window sets an identifier's value (false: nothing more
+  // for the window to do).
+  bool IdentEquate(const std::string& Name, double Value, model::TIdentifier* Ident);
+  // ... and the values of same-named identifiers in chosen sub-models.
+  bool IdentEquateSelected(const std::string& Name, double Value, model::TIdentifier* Ident);
 
   void edConstExprExit(TObject* Sender) override;
   void edFunctionNameExit(TObject* Sender) override;
@@ -84,7 +107,12 @@ class TSingleSSForm : public TDataForm {
   base::TZqRXSpinEdit* seAngle2 = nullptr;
   base::TZqRXSpinEdit* seAngle3 = nullptr;
   ui::TPanel* PanelSubsList = nullptr;
-  ui::TEdit* ceSubsystem = nullptr;
+  ui::TComboEdit* ceSubsystem = nullptr;
+  model::TIdentifierForm* IdentifierForm = nullptr;
+  TElemListFrm* ElemListForm = nullptr;
+  // The element tree list of the sub-model's sub-models (owned with its
+  // nested lists).
+  TStringList* SubsNameList = nullptr;
   ui::TPanel* Panel1 = nullptr;
   ui::TButton* btnOpenInWizard = nullptr;
 
@@ -95,7 +123,10 @@ class TSingleSSForm : public TDataForm {
   base::TZqEdit* ShiftEdit(int Tag) const;
 
  private:
+  // The picker chose a tree node.
+  void SubsystemChosen(TObject* Sender, bool& ShouldClose);
   bool fSSExternal = false;
+  model::TZQCustomObject* FIdentSelectedSub = nullptr;
 };
 
 }  // namespace zq::forms

@@ -12,7 +12,10 @@
 #include "forms/subsystems/SubsCustomForms.h"
 #include "forms/subsystems/SubsystemsForm.h"
 #include "forms/tests/FormsTestSupport.h"
+#include "forms/ElemListFrm.h"
 #include "model/bodies/Body.h"
+#include "model/elements/Identifiers.h"
+#include "model/ui/IdentifierForm.h"
 #include "platform/rtl/Format.h"
 
 namespace zq::testing {
@@ -194,6 +197,7 @@ TEST_F(SubsystemsFormTest, ConvertingAnExternalSubModelMakesItIncludedAndSavesIt
   TSingleSSForm* f = Form->SubsForm();
   ASSERT_NE(f, nullptr);
   f->SetSSExternal(true);
+  EXPECT_EQ(f->IdentifierForm->Mode(), model::imReadOnly) << "an external sub-model's identifiers are read only";
   auto* sub = dynamic_cast<model::TMBSSubsystem*>(Element(0)->SubSystem());
   ASSERT_NE(sub, nullptr);
   EXPECT_TRUE(f->lbDataOK->Visible());
@@ -215,6 +219,7 @@ TEST_F(SubsystemsFormTest, ConvertingAnExternalSubModelMakesItIncludedAndSavesIt
   EXPECT_FALSE(f->edParentName->Visible());
   EXPECT_FALSE(f->lbParentName->Visible());
   EXPECT_FALSE(f->SSExternal());
+  EXPECT_EQ(f->IdentifierForm->Mode(), model::imIntegrator);
   EXPECT_TRUE(Model->Modified());
 
   ASSERT_TRUE(Model->SaveToFile(""));
@@ -284,6 +289,83 @@ TEST_F(SubsystemsFormTest, ABallastLayerGetsItsOwnFormAndDimension) {
   EXPECT_EQ(Form->ElementType(), int(model::ssMBSIncluded));
   EXPECT_EQ(dynamic_cast<forms::TBallastSSForm*>(Form->SubsForm()), nullptr);
   ASSERT_NE(Form->SubsForm(), nullptr);
+}
+
+// An included sub-model "Arm" holding an included sub-model "Hand"; each has
+// an identifier "len" of its own.
+const char* const NestedModelText =
+    "with main; version=90 ;\r\n"
+    "  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \r\n"
+    "  objectidentifier=ZQObject;\r\n"
+    "with subs1; name=\"Arm\"; type=mbsincluded; \r\n"
+    "  ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \r\n"
+    "  ident=arm; \r\n"
+    "with main;\r\n"
+    "  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \r\n"
+    "  objectidentifier=arm;\r\n"
+    "with const;\r\n"
+    "  cnst=(len# 1# \"arm length\");\r\n"
+    "with subs1; name=\"Hand\"; type=mbsincluded; \r\n"
+    "  ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \r\n"
+    "  ident=hand; \r\n"
+    "with main;\r\n"
+    "  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; \r\n"
+    "  objectidentifier=hand;\r\n"
+    "with const;\r\n"
+    "  cnst=(len# 3# \"hand length\");\r\n"
+    "with end;\r\n"
+    "with end;\r\n"
+    "with end;\r\n";
+
+TEST_F(SubsystemsFormTest, TheIdentifierPageShowsAChosenSubModelsIdentifiersAndSetsValues) {
+  Reopen("Nested", NestedModelText);
+  ASSERT_EQ(Model->SubsList.Count(), 1);
+  auto* arm = dynamic_cast<model::TZQMBSObject*>(Element(0)->SubSystem());
+  ASSERT_NE(arm, nullptr);
+  ASSERT_EQ(arm->SubsList.Count(), 1) << "Hand inside Arm";
+  auto* hand = dynamic_cast<model::TZQMBSObject*>(arm->SubsList[0]->SubSystem());
+  ASSERT_NE(hand, nullptr);
+  TSingleSSForm* f = Form->SubsForm();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->IdentifierForm->Mode(), model::imIntegrator);
+  EXPECT_EQ(f->IdentifierForm->IdentifierList(), arm->IdentifierList.get());
+  EXPECT_EQ(f->IdentSelectedSub(), arm);
+  EXPECT_TRUE(f->PanelSubsList->Visible()) << "Arm has a sub-model of its own";
+  EXPECT_EQ(f->ceSubsystem->Text(), arm->Name());
+  f->PageControl->SetActivePage(f->tsIdentifiers);
+  ui::testing::ShowAndActivate(*Form);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "SingleSSForm_identifiers").empty());
+
+  // The picker lists Arm and Hand; choosing Hand shows Hand's identifiers.
+  f->ceSubsystemButtonClick(f->ceSubsystem);
+  ASSERT_NE(f->ElemListForm, nullptr);
+  ui::TTreeView* tree = f->ElemListForm->TreeView1;
+  ui::TTreeNode* handNode = nullptr;
+  std::function<void(ui::TTreeNode*)> find = [&](ui::TTreeNode* n) {
+    if (n->Data == static_cast<TObject*>(hand)) handNode = n;
+    for (int i = 0; i < n->Count(); ++i) find(n->Item(i));
+  };
+  for (int i = 0; i < tree->Count(); ++i) find(tree->Roots(i));
+  ASSERT_NE(handNode, nullptr);
+  tree->SetSelected(handNode);
+  bool close = false;
+  f->ElemListForm->OnSelectElement(tree, close);
+  EXPECT_TRUE(close);
+  EXPECT_EQ(f->IdentSelectedSub(), hand);
+  EXPECT_EQ(f->IdentifierForm->IdentifierList(), hand->IdentifierList.get());
+  std::string full = hand->GetObjectFullName(false);
+  EXPECT_EQ(f->ceSubsystem->Text(), full);
+  EXPECT_EQ(f->ceSubsystem->Hint(), base::LocalisedStrings(428) + ": " + full);
+
+  // Setting a value: the bound sub-model's own identifier of that name.
+  const size_t steps = Editor->Steps.size();
+  EXPECT_FALSE(f->IdentEquate("len", 2.5, nullptr));
+  EXPECT_DOUBLE_EQ(arm->IdentifierList->FindByName("len")->Value(), 2.5);
+  EXPECT_DOUBLE_EQ(hand->IdentifierList->FindByName("len")->Value(), 3) << "Hand's keeps its own";
+  EXPECT_EQ(Editor->Steps.size(), steps + 1);
+  // A name the sub-model does not have changes nothing.
+  EXPECT_FALSE(f->IdentEquate("nothere", 7, nullptr));
+  EXPECT_EQ(Editor->Steps.size(), steps + 1);
 }
 
 }  // namespace
