@@ -1328,3 +1328,10 @@ $ The inspector's force switches, result files and initial constraints.
 430=Cannot set the date of the file %s.
 431=Cannot delete the file %s.
 18=The lower limit of the interval is above the upper one.
+$ The CAD graph window's variable wizard.
+534=Variable graph
+554=acceleration
+555=angular acceleration
+40139=Component
+1437=Reference frame
+1438=Type

@@ -13,6 +13,8 @@
 #include "base/ui/IconsUnit.h"
 #include "cad/object/CadObject.h"
 #include "cad/windows/CadAnimationWindow.h"
+#include "cad/windows/CadGraphWindows.h"
+#include "graphs/variables/GraphWindowLists.h"
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadRunServices.h"
 #include "forms/DataForm.h"
@@ -296,10 +298,13 @@ void TCadWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
     if (fCadObject->cTSimulation > 0) SetRunEndTime(fCadObject->cTSimulation);
     if (fCadObject->cTInterval > 0) sim::OutputStep = fCadObject->cTInterval;
     if (fCadObject->cIntError > 0) sim::ErrorTolerance = fCadObject->cIntError;
+    // A record runs to the next window record's head: its nested records
+    // (the variables of a graph window) belong to it.
     bool inGraph = false;
     for (int i = 0; i < fCadObject->WindowRecords.Count(); ++i) {
       const std::string line = Trim(fCadObject->WindowRecords[i]);
-      if (StartsText("with ", line)) inGraph = StartsText("with graphwindow", line);
+      if (StartsText("with animwindow", line) || StartsText("with graphwindow", line))
+        inGraph = StartsText("with graphwindow", line);
       if (inGraph) GrWindowList.Add(fCadObject->WindowRecords[i]);
     }
   }
@@ -605,8 +610,9 @@ void TCadWizardForm::KeepReachedState() {
 }
 
 void TCadWizardForm::LeaveSimulationMode() {
-  // The graph windows' records stay as text until such windows open from
-  // them (then the open windows write them anew).
+  // The graph windows write their records and go with the simulation model
+  // their variables read; the next simulation mode opens them again.
+  KeepGraphWindowRecords();
   if (fCadObject && fCadObject->GetNConstraints() > 0) AllAnimationWindow->Call("CloseLoops enabled");
   SetWActiveTab(0);
   GlobalBodyPointProc = InputGlobalBodyPoint;
@@ -662,6 +668,27 @@ int TReadGrWindows::ReadClassParameters(base::TReadUtil& Reader, std::string& S)
     OnGraphWindow(Reader);
   }
   return r;
+}
+
+std::vector<TZQCadGraphs*> TCadWizardForm::GraphWindows() const {
+  std::vector<TZQCadGraphs*> windows;
+  for (graphs::TZQVarGraphs* w : graphs::GraphWindowList())
+    if (auto* c = dynamic_cast<TZQCadGraphs*>(w); c && c->Owner() == this) windows.push_back(c);
+  return windows;
+}
+
+void TCadWizardForm::NewGraphWindowClick(TObject*) {
+  TZQCadGraphs* w = NewCadGraphWindow(*this);
+  if (Visible()) w->Show();
+}
+
+void TCadWizardForm::KeepGraphWindowRecords() {
+  const std::vector<TZQCadGraphs*> windows = GraphWindows();
+  // Without the graph windows' reader the records stay the text they were.
+  if (!CadGraphWindowReader() && windows.empty()) return;
+  GrWindowList.Clear();
+  for (TZQCadGraphs* w : windows) w->Save(GrWindowList);
+  for (TZQCadGraphs* w : windows) delete w;
 }
 
 void TCadWizardForm::DoAddGrWindows() {
@@ -979,6 +1006,25 @@ void TCadWizardForm::WriteAnimationWindowRecords(TStringList& Records) {
   }
   // Windows without a record of their own add theirs.
   while (next < windows.size()) windows[next++]->SaveParameters(out);
+  // The graph windows' records: those of the open windows in simulation
+  // mode, else the kept text (when there is a reader to open them again).
+  const std::vector<TZQCadGraphs*> graphWindows = GraphWindows();
+  if (CadGraphWindowReader() || !graphWindows.empty()) {
+    TStringList kept;
+    bool inGraph = false;
+    for (int i = 0; i < out.Count(); ++i) {
+      const std::string line = Trim(out[i]);
+      if (StartsText("with animwindow", line) || StartsText("with graphwindow", line))
+        inGraph = StartsText("with graphwindow", line);
+      if (!inGraph) kept.Add(out[i]);
+    }
+    if (fObjectMode == omSimulation) {
+      for (TZQCadGraphs* w : graphWindows) w->Save(kept);
+    } else {
+      kept.AddStrings(GrWindowList);
+    }
+    out.Assign(kept);
+  }
   Records.Assign(out);
 }
 
@@ -1071,6 +1117,7 @@ void InstallCadWindows() {
   InstallSimulationCoordinateWindow();
   InstallInputCoordinateWindow();
   InstallObservedBodyPicker();
+  InstallCadGraphWindowReader();
   shell::CadWizardFactory = [](shell::TMainForm& Main) -> shell::TZQWizardForm* { return new TCadWizardForm(&Main); };
 }
 
@@ -1079,6 +1126,7 @@ void RemoveCadWindows() {
   SimulationCoordinateWindowFactory() = nullptr;
   InputCoordinateWindowFactory() = nullptr;
   RemoveObservedBodyPicker();
+  CadGraphWindowReader() = nullptr;
   FreeZQCadService();
 }
 
