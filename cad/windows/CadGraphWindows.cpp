@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "platform/rtl/Format.h"
 #include "base/ReadUtil.h"
 #include "cad/windows/CadAnimationWindow.h"
 #include "cad/windows/CadWizardForm.h"
@@ -517,6 +519,17 @@ void InstallCadGraphWindowReader() {
     TZQCadGraphs* w = NewCadGraphWindow(Wizard);
     std::string s;
     w->ReadDriver->ReadClassParameters(Reader, s);
+    // A variable the simulation model lacks (an element of that name or
+    // index is gone) is told and left out; the window stays.
+    for (int i = w->Count() - 1; i >= 0; --i) {
+      graphs::TCustomGraphVar* v = w->Vars(i);
+      results::TVariableInfo* info = v->Info();
+      bool needSetName = false;
+      if (!info || info->CheckCompatibilityWithCurrentObject(needSetName, true)) continue;
+      base::ShowProgramMessage(Format(LocalisedStrings(1887), {info->v_ident, info->v_comment}), base::mtWarning,
+                               {base::mbOK}, 0, false);
+      delete v;
+    }
     if (Wizard.Visible()) w->Show();
   };
 }

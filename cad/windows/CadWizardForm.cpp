@@ -17,6 +17,7 @@
 #include "graphs/variables/GraphWindowLists.h"
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadRunServices.h"
+#include "cad/windows/ElemPlotForm.h"
 #include "forms/DataForm.h"
 #include "model/ui/IdentifierForm.h"
 #include "shell/editor/EditorView.h"
@@ -244,6 +245,11 @@ void TCadWizardForm::InitTabForms() {
           return new TCadIntegrationForm(O);
         };
         break;
+      case 3: case 4: case 5: case 7: case 8: case 9: case 10:
+        // In simulation mode the element pages show the element's results.
+        if (fObjectMode == omSimulation)
+          FormReferenceList[size_t(tab)] = [](ui::TComponent* O) -> forms::TDataForm* { return new TElemPlotForm(O); };
+        break;
       default: break;
     }
   }
@@ -274,9 +280,8 @@ void TCadWizardForm::SetWActiveTab(int Value) {
       }
       break;
     case 3: case 4: case 5: case 7: case 8: case 9: case 10:
-      // The element plots of simulation mode are not built yet: the editor
-      // forms show, disabled.
-      if (fObjectMode == omSimulation) page->PanelData->SetEnabled(false);
+      // An editor form left from input mode is not for editing now.
+      if (fObjectMode == omSimulation && !dynamic_cast<TElemPlotForm*>(page)) page->PanelData->SetEnabled(false);
       break;
     default: break;
   }
@@ -720,7 +725,10 @@ void TCadWizardForm::SetProgress(int Value) {
 void TCadWizardForm::RefreshRunPages() {
   if (ActiveKind() == zkCadCoordinates)
     if (auto* c = dynamic_cast<TCadCoordForm*>(ActivePage())) c->RefreshCoordinates();
+  if (TElemPlotForm* plots = ActivePlotForm()) plots->Refresh();
 }
+
+TElemPlotForm* TCadWizardForm::ActivePlotForm() const { return dynamic_cast<TElemPlotForm*>(ActivePage()); }
 
 void TCadWizardForm::btnStartClick(TObject*) {
   if (fObjectMode != omSimulation) return;
@@ -863,6 +871,7 @@ void TCadWizardForm::StopRun() {
     d.IntegrationEnd();
   }
   d.StepEnd(false);
+  if (TElemPlotForm* plots = ActivePlotForm()) plots->Clear();
   Enable(tbtnLinearAnalysis, true);
   Enable(miLAnalysis, true);
   EnableIdentifierPanel(true);
@@ -1085,9 +1094,13 @@ void TCadWizardForm::LinearAnalysisEvent(int Kind) {
     case 1:
       if (model::TIdentifierForm* ident = shell::EditorIdentifierWindow(*this)) ident->RefreshValues();
       break;
+    case 2:
+      if (TElemPlotForm* plots = ActivePlotForm()) plots->Refresh();
+      break;
     case 3:
     case 4:
       if (shell::MainForm) shell::MainForm->ControlBarMain->SetEnabled(Kind == 4);
+      if (TElemPlotForm* plots = ActivePlotForm(); plots && Kind == 4) plots->Clear();
       break;
     default: break;
   }

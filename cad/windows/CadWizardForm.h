@@ -34,6 +34,7 @@ namespace zq::cad {
 class TZQCADObject;
 class TCadAnimationWindow;
 class TZQCadGraphs;
+class TElemPlotForm;
 
 // The element kinds of the CAD pages.
 enum TCadPageKind : int { zkAssembly = 15, zkIntegration = 16, zkCadCoordinates = 17 };
@@ -247,6 +248,8 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // The node lies in the bodies' group.
   bool IsBodiesNode(ui::TTreeNode* Node) const;
   forms::TDataForm* ActivePage() const;
+  // The active page when it is an element page of simulation mode.
+  TElemPlotForm* ActivePlotForm() const;
   void RefreshRunPages();
   TZQCADObject* fCadObject = nullptr;
   // False once the wizard goes: the model's window-record hook may outlive
