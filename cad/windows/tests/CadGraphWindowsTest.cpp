@@ -15,6 +15,11 @@
 
 #include "base/LocalisedStrings.h"
 #include "cad/windows/CadGraphWindows.h"
+#include "cad/windows/ElemPlotForm.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Grids.h"
+#include "graphs/curves/CurvesGraphs.h"
+#include "graphs/variables/DragDropGraphs.h"
 #include "graphics/GraphicObject.h"
 #include "graphs/variables/GraphVar.h"
 #include "model/bodies/Body.h"
@@ -288,4 +293,104 @@ TEST_F(CadGraphWindows, PictureOfTheWindowWithItsWizard) {
   Choose(2, 0, 0, 0, 0, 0);
   Window->lbVarTypeDblClick(Window->lbVarType);
   EXPECT_FALSE(ui::testing::RenderToPng(*Window, "cad_graph_window").empty());
+}
+
+namespace {
+
+// An element page on a body of the fixture model whose results the test
+// writes, with the simulation's time array set to Times.
+class ElementPage : public zq::testing::ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    if (!sim::MainObject) sim::InitMainObjectUnit();
+    OldTimes = sim::MainObject->TimeArray;
+    Body = Model.AddBody("B");
+    Page = std::make_unique<TElemPlotForm>(nullptr);
+    Page->SetBounds(0, 0, 500, 400);
+  }
+  void TearDown() override {
+    Page.reset();
+    sim::MainObject->TimeArray = OldTimes;
+    ShellTest::TearDown();
+  }
+  // Every result row r holds r + 0.5 at each time, then the newest value
+  // r + 0.25.
+  void Fill(const std::vector<float>& Times) {
+    std::unique_ptr<TStringList> groups(Body->ResultVariableList());
+    int rows = 0;
+    for (int g = 0; g < groups->Count(); ++g) {
+      rows += static_cast<TStringList*>(groups->Objects(g))->Count();
+      delete groups->Objects(g);
+    }
+    Body->SetNResults(rows);
+    for (int r = 0; r < rows; ++r) {
+      Body->Results[size_t(r)].assign(Times.size(), float(r) + 0.5f);
+      if (!Times.empty()) Body->Results[size_t(r)].back() = float(r) + 0.25f;
+    }
+    sim::MainObject->TimeArray = Times;
+  }
+  model::TZQMBSObject Model;
+  model::TBody* Body = nullptr;
+  std::vector<float> OldTimes;
+  std::unique_ptr<TElemPlotForm> Page;
+};
+
+}  // namespace
+
+TEST_F(ElementPage, AnElementWithoutResultsShowsEmptyTabs) {
+  Body->SetNResults(0);
+  Page->SetCurrentData(Body);
+  EXPECT_EQ(Page->tcPlots->Tabs().Count(), 0);
+  EXPECT_EQ(Page->GrWindow->Count(), 0);
+  EXPECT_EQ(Page->sgResults->RowCount(), 2);
+  EXPECT_EQ(Page->sgResults->Cells(0, 0), "Variable");
+  EXPECT_EQ(Page->sgResults->Cells(1, 0), "Values");
+  Page->Refresh();
+  EXPECT_EQ(Page->GrWindow->Count(), 0);
+}
+
+TEST_F(ElementPage, GroupsBecomeTabsAndRowsWithTheNewestValue) {
+  Fill({0.0f, 0.1f, 0.2f});
+  Page->SetCurrentData(Body);
+  // Five groups of the body: 9 + 6 + 6 + 6 + 6 rows.
+  ASSERT_EQ(Page->tcPlots->Tabs().Count(), 5);
+  EXPECT_EQ(Page->sgResults->RowCount(), 34);
+  EXPECT_EQ(Page->GetVarsOfset(0), 0);
+  EXPECT_EQ(Page->GetVarsOfset(2), 15);
+  EXPECT_EQ(Page->GetVarsOfset(5), 33);
+  EXPECT_EQ(Page->sgResults->Cells(1, 1), "0.25");
+  EXPECT_EQ(Page->sgResults->Cells(1, 16), "15.2");  // 15.25 to three digits
+  // Tab 0's nine curves, each with every point so far.
+  ASSERT_EQ(Page->GrWindow->Count(), 9);
+  EXPECT_EQ(Page->GrWindow->Vars(8)->Curve()->YArrayPtr()->size(), 3u);
+  // Another tab: its curves from the stored points, the group's rows.
+  Page->tcPlots->SetTabIndex(2);
+  Page->tcPlotsChange(Page->tcPlots);
+  ASSERT_EQ(Page->GrWindow->Count(), 6);
+  EXPECT_EQ(Page->GrWindow->Vars(1)->Curve()->YArrayPtr()->back(), 16.25f);
+  // A new output step: one point per curve from its own row.
+  sim::MainObject->TimeArray.push_back(0.3f);
+  for (size_t r = 0; r < Body->Results.size(); ++r) Body->Results[r].push_back(float(r) + 0.75f);
+  Page->Refresh();
+  EXPECT_EQ(Page->GrWindow->Vars(1)->Curve()->YArrayPtr()->size(), 4u);
+  EXPECT_EQ(Page->GrWindow->Vars(1)->Curve()->XArrayPtr()->back(), 0.3f);
+  EXPECT_EQ(Page->GrWindow->Vars(5)->Curve()->YArrayPtr()->back(), 20.75f);
+  // The end of the run empties them.
+  Page->Clear();
+  EXPECT_EQ(Page->GrWindow->Vars(1)->Curve()->YArrayPtr()->size(), 0u);
+}
+
+TEST_F(ElementPage, WithOneTimeTheValuesStayEmpty) {
+  Fill({0.0f});
+  Page->SetCurrentData(Body);
+  EXPECT_FALSE(Page->sgResults->Cells(0, 1).empty());
+  EXPECT_EQ(Page->sgResults->Cells(1, 1), "");
+  Page->PageControl->SelectByUser(1);
+  Page->Refresh();
+  EXPECT_EQ(Page->sgResults->Cells(1, 1), "");
+  sim::MainObject->TimeArray.push_back(0.1f);
+  for (auto& r : Body->Results) r.push_back(2.5f);
+  Page->Refresh();
+  EXPECT_EQ(Page->sgResults->Cells(1, 1), "2.5");
 }
