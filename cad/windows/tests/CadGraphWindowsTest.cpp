@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +245,10 @@ TEST_F(CadGraphWindows, ADoubleClickAddsACurveAndNothingWithoutElements) {
   EXPECT_EQ(Window->Count(), 1);
   ASSERT_NE(v->Info(), nullptr);
   EXPECT_EQ(v->Info()->ElementClass(), results::TCoordVarInfo::StaticClass());
+  // A person's double click on an item of any list.
+  QListWidget* frames = Window->lbVarComponent->List();
+  emit frames->itemDoubleClicked(frames->item(0));
+  EXPECT_EQ(Window->Count(), 2);
   // A model without applied forces: the group's double click makes nothing.
   Model->AFrcList.Clear();
   TZQCadGraphs other(nullptr);
