@@ -237,6 +237,20 @@ TEST_F(CadGraphRun, TwoWindowsSurviveLeavingAndEnteringSimulationModeWithTheirVa
   for (int i = 0; i < saved.Count(); ++i)
     if (saved[i].rfind("with graphwindow;", 0) == 0) ++inFile;
   EXPECT_EQ(inFile, 2);
+  // Read back from the model file, the next simulation mode opens both.
+  const std::filesystem::path copy = std::filesystem::path(Home.Dir) / "Copy" / "input.zqd";
+  std::filesystem::create_directories(copy.parent_path());
+  ASSERT_TRUE(Model->SaveAsCad(copy.string()));
+  std::unique_ptr<TZQCADObject> read = cadtest::ReadCadModelFile(Home.Dir, "Copy");
+  ASSERT_NE(read, nullptr);
+  // (The model text's reader keeps the records one statement a line.)
+  Wizard->SetWizardProject(read.get());
+  Wizard->SetObjectMode(shell::omSimulation);
+  ASSERT_EQ(Wizard->GraphWindows().size(), 2u);
+  EXPECT_EQ(Wizard->GraphWindows()[1]->Count(), 2);
+  Wizard->SetObjectMode(shell::omInput);
+  EXPECT_EQ(Wizard->GrWindowList.Text(), text);
+  Wizard->SetWizardProject(Model.get());
 }
 
 TEST_F(CadGraphRun, ARecordNamingAnUnknownElementKeepsTheWindowWithoutThatVariable) {
