@@ -160,16 +160,22 @@ QWidget* Named(const char* Name) {
   return nullptr;
 }
 
+// The run waits at its end time: full progress, Run reads "Continue".
+bool CadRunAtItsEnd() {
+  auto* gauge = qobject_cast<QProgressBar*>(Named("Gauge"));
+  auto* start = qobject_cast<QAbstractButton*>(Named("tbtnRun"));
+  return gauge && start && gauge->value() == 100 && start->text() == "Continue" && start->isEnabled();
+}
+
 // Waits for the run to reach its end, tells it and presses the stop button.
 void WatchCadRun(QPointer<QWidget> W) {
   QTimer::singleShot(100, [W] {
     if (!W) return;
-    auto* gauge = qobject_cast<QProgressBar*>(Named("Gauge"));
-    auto* start = qobject_cast<QAbstractButton*>(Named("tbtnRun"));
-    if (!gauge || !start || gauge->value() != 100 || start->text() != "Continue" || !start->isEnabled()) {
+    if (!CadRunAtItsEnd()) {
       WatchCadRun(W);
       return;
     }
+    auto* gauge = qobject_cast<QProgressBar*>(Named("Gauge"));
     const std::string path = Picture(W);
     std::printf("zqshots: run at its end time %s, progress %d, pictured in %s\n",
                 EditText(Named("edSimulationTime")).toUtf8().constData(), gauge->value(), path.c_str());
@@ -211,9 +217,7 @@ QListWidget* WizardList(QWidget* Window, const char* Name) { return Window->find
 void WatchCadGraphRun(QPointer<QWidget> W, QPointer<QWidget> Graph) {
   QTimer::singleShot(100, [W, Graph] {
     if (!W) return;
-    auto* gauge = qobject_cast<QProgressBar*>(Named("Gauge"));
-    auto* start = qobject_cast<QAbstractButton*>(Named("tbtnRun"));
-    if (!gauge || !start || gauge->value() != 100 || start->text() != "Continue" || !start->isEnabled()) {
+    if (!CadRunAtItsEnd()) {
       WatchCadGraphRun(W, Graph);
       return;
     }
