@@ -1334,3 +1334,10 @@ $ The inspector's force switches, result files and initial constraints.
 92413=the natural forms cannot be computed (the mass matrix must be positive definite).
 92414=an elastic natural form has no positive generalized mass.
 92415=the matrix of the natural forms is singular.
+$ The CAD graph window's variable wizard.
+534=Variable graph
+554=acceleration
+555=angular acceleration
+40139=Component
+1437=Reference frame
+1438=Type

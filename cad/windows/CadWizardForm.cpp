@@ -13,8 +13,11 @@
 #include "base/ui/IconsUnit.h"
 #include "cad/object/CadObject.h"
 #include "cad/windows/CadAnimationWindow.h"
+#include "cad/windows/CadGraphWindows.h"
+#include "graphs/variables/GraphWindowLists.h"
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadRunServices.h"
+#include "cad/windows/ElemPlotForm.h"
 #include "forms/DataForm.h"
 #include "model/ui/IdentifierForm.h"
 #include "shell/editor/EditorView.h"
@@ -242,6 +245,11 @@ void TCadWizardForm::InitTabForms() {
           return new TCadIntegrationForm(O);
         };
         break;
+      case 3: case 4: case 5: case 7: case 8: case 9: case 10:
+        // In simulation mode the element pages show the element's results.
+        if (fObjectMode == omSimulation)
+          FormReferenceList[size_t(tab)] = [](ui::TComponent* O) -> forms::TDataForm* { return new TElemPlotForm(O); };
+        break;
       default: break;
     }
   }
@@ -272,9 +280,8 @@ void TCadWizardForm::SetWActiveTab(int Value) {
       }
       break;
     case 3: case 4: case 5: case 7: case 8: case 9: case 10:
-      // The element plots of simulation mode are not built yet: the editor
-      // forms show, disabled.
-      if (fObjectMode == omSimulation) page->PanelData->SetEnabled(false);
+      // An editor form left from input mode is not for editing now.
+      if (fObjectMode == omSimulation && !dynamic_cast<TElemPlotForm*>(page)) page->PanelData->SetEnabled(false);
       break;
     default: break;
   }
@@ -296,10 +303,13 @@ void TCadWizardForm::SetWizardProject(model::TZQCustomObject* Value) {
     if (fCadObject->cTSimulation > 0) SetRunEndTime(fCadObject->cTSimulation);
     if (fCadObject->cTInterval > 0) sim::OutputStep = fCadObject->cTInterval;
     if (fCadObject->cIntError > 0) sim::ErrorTolerance = fCadObject->cIntError;
+    // A record runs to the next window record's head: its nested records
+    // (the variables of a graph window) belong to it.
     bool inGraph = false;
     for (int i = 0; i < fCadObject->WindowRecords.Count(); ++i) {
       const std::string line = Trim(fCadObject->WindowRecords[i]);
-      if (StartsText("with ", line)) inGraph = StartsText("with graphwindow", line);
+      if (StartsText("with animwindow", line) || StartsText("with graphwindow", line))
+        inGraph = StartsText("with graphwindow", line);
       if (inGraph) GrWindowList.Add(fCadObject->WindowRecords[i]);
     }
   }
@@ -605,8 +615,9 @@ void TCadWizardForm::KeepReachedState() {
 }
 
 void TCadWizardForm::LeaveSimulationMode() {
-  // The graph windows' records stay as text until such windows open from
-  // them (then the open windows write them anew).
+  // The graph windows write their records and go with the simulation model
+  // their variables read; the next simulation mode opens them again.
+  KeepGraphWindowRecords();
   if (fCadObject && fCadObject->GetNConstraints() > 0) AllAnimationWindow->Call("CloseLoops enabled");
   SetWActiveTab(0);
   GlobalBodyPointProc = InputGlobalBodyPoint;
@@ -664,6 +675,27 @@ int TReadGrWindows::ReadClassParameters(base::TReadUtil& Reader, std::string& S)
   return r;
 }
 
+std::vector<TZQCadGraphs*> TCadWizardForm::GraphWindows() const {
+  std::vector<TZQCadGraphs*> windows;
+  for (graphs::TZQVarGraphs* w : graphs::GraphWindowList())
+    if (auto* c = dynamic_cast<TZQCadGraphs*>(w); c && c->Owner() == this) windows.push_back(c);
+  return windows;
+}
+
+void TCadWizardForm::NewGraphWindowClick(TObject*) {
+  TZQCadGraphs* w = NewCadGraphWindow(*this);
+  if (Visible()) w->Show();
+}
+
+void TCadWizardForm::KeepGraphWindowRecords() {
+  const std::vector<TZQCadGraphs*> windows = GraphWindows();
+  // Without the graph windows' reader the records stay the text they were.
+  if (!CadGraphWindowReader() && windows.empty()) return;
+  GrWindowList.Clear();
+  for (TZQCadGraphs* w : windows) w->Save(GrWindowList);
+  for (TZQCadGraphs* w : windows) delete w;
+}
+
 void TCadWizardForm::DoAddGrWindows() {
   if (!CadGraphWindowReader()) return;
   auto reader = base::TReadUtil::CreateFromString(GrWindowList.Text());
@@ -693,7 +725,10 @@ void TCadWizardForm::SetProgress(int Value) {
 void TCadWizardForm::RefreshRunPages() {
   if (ActiveKind() == zkCadCoordinates)
     if (auto* c = dynamic_cast<TCadCoordForm*>(ActivePage())) c->RefreshCoordinates();
+  if (TElemPlotForm* plots = ActivePlotForm()) plots->Refresh();
 }
+
+TElemPlotForm* TCadWizardForm::ActivePlotForm() const { return dynamic_cast<TElemPlotForm*>(ActivePage()); }
 
 void TCadWizardForm::btnStartClick(TObject*) {
   if (fObjectMode != omSimulation) return;
@@ -836,6 +871,7 @@ void TCadWizardForm::StopRun() {
     d.IntegrationEnd();
   }
   d.StepEnd(false);
+  if (TElemPlotForm* plots = ActivePlotForm()) plots->Clear();
   Enable(tbtnLinearAnalysis, true);
   Enable(miLAnalysis, true);
   EnableIdentifierPanel(true);
@@ -979,6 +1015,25 @@ void TCadWizardForm::WriteAnimationWindowRecords(TStringList& Records) {
   }
   // Windows without a record of their own add theirs.
   while (next < windows.size()) windows[next++]->SaveParameters(out);
+  // The graph windows' records: those of the open windows in simulation
+  // mode, else the kept text (when there is a reader to open them again).
+  const std::vector<TZQCadGraphs*> graphWindows = GraphWindows();
+  if (CadGraphWindowReader() || !graphWindows.empty()) {
+    TStringList kept;
+    bool inGraph = false;
+    for (int i = 0; i < out.Count(); ++i) {
+      const std::string line = Trim(out[i]);
+      if (StartsText("with animwindow", line) || StartsText("with graphwindow", line))
+        inGraph = StartsText("with graphwindow", line);
+      if (!inGraph) kept.Add(out[i]);
+    }
+    if (fObjectMode == omSimulation) {
+      for (TZQCadGraphs* w : graphWindows) w->Save(kept);
+    } else {
+      kept.AddStrings(GrWindowList);
+    }
+    out.Assign(kept);
+  }
   Records.Assign(out);
 }
 
@@ -1039,9 +1094,13 @@ void TCadWizardForm::LinearAnalysisEvent(int Kind) {
     case 1:
       if (model::TIdentifierForm* ident = shell::EditorIdentifierWindow(*this)) ident->RefreshValues();
       break;
+    case 2:
+      if (TElemPlotForm* plots = ActivePlotForm()) plots->Refresh();
+      break;
     case 3:
     case 4:
       if (shell::MainForm) shell::MainForm->ControlBarMain->SetEnabled(Kind == 4);
+      if (TElemPlotForm* plots = ActivePlotForm(); plots && Kind == 4) plots->Clear();
       break;
     default: break;
   }
@@ -1071,6 +1130,7 @@ void InstallCadWindows() {
   InstallSimulationCoordinateWindow();
   InstallInputCoordinateWindow();
   InstallObservedBodyPicker();
+  InstallCadGraphWindowReader();
   shell::CadWizardFactory = [](shell::TMainForm& Main) -> shell::TZQWizardForm* { return new TCadWizardForm(&Main); };
 }
 
@@ -1079,6 +1139,7 @@ void RemoveCadWindows() {
   SimulationCoordinateWindowFactory() = nullptr;
   InputCoordinateWindowFactory() = nullptr;
   RemoveObservedBodyPicker();
+  CadGraphWindowReader() = nullptr;
   FreeZQCadService();
 }
 

@@ -33,6 +33,8 @@ namespace zq::cad {
 
 class TZQCADObject;
 class TCadAnimationWindow;
+class TZQCadGraphs;
+class TElemPlotForm;
 
 // The element kinds of the CAD pages.
 enum TCadPageKind : int { zkAssembly = 15, zkIntegration = 16, zkCadCoordinates = 17 };
@@ -162,7 +164,14 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // Graph windows from GrWindowList through CadGraphWindowReader (nothing
   // while it is empty: the records stay text).
   void DoAddGrWindows();
-  void NewGraphWindowClick(TObject* Sender) {}
+  // A CAD graph window owned by the wizard (CadGraphWindows.h), shown
+  // when the wizard is.
+  void NewGraphWindowClick(TObject* Sender);
+  // The open CAD graph windows write their records into GrWindowList.
+  void KeepGraphWindowRecords();
+  // The open CAD graph windows of this wizard, in the graph-window list's
+  // order.
+  std::vector<TZQCadGraphs*> GraphWindows() const;
   // A further CAD animation window on the wizard's model, in the wizard's
   // mode, listed in the animation window list; null without a model.
   TCadAnimationWindow* NewAnimationWindow();
@@ -239,6 +248,8 @@ class TCadWizardForm : public shell::TZQWizardForm {
   // The node lies in the bodies' group.
   bool IsBodiesNode(ui::TTreeNode* Node) const;
   forms::TDataForm* ActivePage() const;
+  // The active page when it is an element page of simulation mode.
+  TElemPlotForm* ActivePlotForm() const;
   void RefreshRunPages();
   TZQCADObject* fCadObject = nullptr;
   // False once the wizard goes: the model's window-record hook may outlive

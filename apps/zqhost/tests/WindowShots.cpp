@@ -41,6 +41,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
@@ -159,16 +160,22 @@ QWidget* Named(const char* Name) {
   return nullptr;
 }
 
+// The run waits at its end time: full progress, Run reads "Continue".
+bool CadRunAtItsEnd() {
+  auto* gauge = qobject_cast<QProgressBar*>(Named("Gauge"));
+  auto* start = qobject_cast<QAbstractButton*>(Named("tbtnRun"));
+  return gauge && start && gauge->value() == 100 && start->text() == "Continue" && start->isEnabled();
+}
+
 // Waits for the run to reach its end, tells it and presses the stop button.
 void WatchCadRun(QPointer<QWidget> W) {
   QTimer::singleShot(100, [W] {
     if (!W) return;
-    auto* gauge = qobject_cast<QProgressBar*>(Named("Gauge"));
-    auto* start = qobject_cast<QAbstractButton*>(Named("tbtnRun"));
-    if (!gauge || !start || gauge->value() != 100 || start->text() != "Continue" || !start->isEnabled()) {
+    if (!CadRunAtItsEnd()) {
       WatchCadRun(W);
       return;
     }
+    auto* gauge = qobject_cast<QProgressBar*>(Named("Gauge"));
     const std::string path = Picture(W);
     std::printf("zqshots: run at its end time %s, progress %d, pictured in %s\n",
                 EditText(Named("edSimulationTime")).toUtf8().constData(), gauge->value(), path.c_str());
@@ -193,6 +200,91 @@ void RunCadScript(QWidget* Editor) {
     PressKeys(w, "Ctrl+I");
     PressKeys(w, "Ctrl+S");
     std::printf("zqshots: saved\n");
+    std::fflush(stdout);
+    QTimer::singleShot(100, [w] {
+      if (w) w->close();
+    });
+  });
+}
+
+// With $ZQ_SHOT_CAD_GRAPH=1: Ctrl+M, the main window's graph-window button,
+// in the new graph window's wizard the group "Координаты" and a double click
+// on its first joint; Ctrl+R runs; at the end time the window is pictured
+// with its curve, the pendulum's rod is double-clicked in the tree and its
+// element page pictured on both tabs; then stop, Ctrl+I and the close.
+QListWidget* WizardList(QWidget* Window, const char* Name) { return Window->findChild<QListWidget*>(Name); }
+
+void WatchCadGraphRun(QPointer<QWidget> W, QPointer<QWidget> Graph) {
+  QTimer::singleShot(100, [W, Graph] {
+    if (!W) return;
+    if (!CadRunAtItsEnd()) {
+      WatchCadGraphRun(W, Graph);
+      return;
+    }
+    std::printf("zqshots: run at its end time %s\n", EditText(Named("edSimulationTime")).toUtf8().constData());
+    if (Graph) std::printf("zqshots: graph window after the run pictured in %s\n", Picture(Graph).c_str());
+    const QString body = QString::fromUtf8("Стержень");
+    // The body of that name (a graphic object may share it).
+    auto* tree = W->findChild<QTreeWidget*>("ObjectView");
+    QTreeWidgetItem* bodies = tree ? FindItem(tree, "Bodies") : nullptr;
+    QTreeWidgetItem* item = bodies ? FindItem(bodies, body) : nullptr;
+    const bool chosen = item != nullptr;
+    if (item) {
+      tree->setCurrentItem(item);
+      emit tree->itemDoubleClicked(item, 0);
+    }
+    std::printf("zqshots: body \"%s\" %s\n", body.toUtf8().constData(), chosen ? "chosen" : "not found");
+    std::fflush(stdout);
+    QTimer::singleShot(300, [W] {
+      if (!W) return;
+      auto* pages = W->findChild<QTabWidget*>("PageControl");
+      std::printf("zqshots: element page %s, pictured in %s\n", pages && pages->isVisible() ? "shown" : "missing",
+                  Picture(W).c_str());
+      if (pages) pages->setCurrentIndex(1);
+      QApplication::processEvents();
+      std::printf("zqshots: current values pictured in %s\n", Picture(W).c_str());
+      std::fflush(stdout);
+      if (auto* stop = qobject_cast<QAbstractButton*>(Named("tbtnStop"))) stop->click();
+    });
+  });
+}
+
+void RunCadGraphScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(200, [w] {
+    if (!w) return;
+    PressKeys(w, "Ctrl+M");
+    auto* button = qobject_cast<QAbstractButton*>(Named("tbtnGrWindow"));
+    std::printf("zqshots: graph-window button %s\n", button && button->isEnabled() ? "pressed" : "missing");
+    if (button) button->click();
+    QApplication::processEvents();
+    QPointer<QWidget> graph;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "ZQCadGraphs" && top->isVisible()) graph = top;
+    std::printf("zqshots: graph window %s \"%s\"\n", graph ? "open" : "missing",
+                graph ? graph->windowTitle().toUtf8().constData() : "");
+    if (graph) {
+      QListWidget* groups = WizardList(graph, "lbVarType");
+      QListWidget* elements = WizardList(graph, "lbVarElement");
+      if (groups && groups->count() > 2) {
+        groups->setCurrentRow(2);
+        emit groups->itemClicked(groups->item(2));
+      }
+      if (elements && elements->count() > 0) {
+        std::printf("zqshots: group \"%s\", element \"%s\"\n", groups->currentItem()->text().toUtf8().constData(),
+                    elements->item(0)->text().toUtf8().constData());
+        emit elements->itemDoubleClicked(elements->item(0));
+      }
+      std::printf("zqshots: graph window with its wizard pictured in %s\n", Picture(graph).c_str());
+      std::fflush(stdout);
+    }
+    WatchCadGraphRun(w, graph);
+    // The person comes back to the wizard to run.
+    w->activateWindow();
+    QApplication::processEvents();
+    PressKeys(w, "Ctrl+R");
+    std::printf("zqshots: run stopped\n");
+    PressKeys(w, "Ctrl+I");
     std::fflush(stdout);
     QTimer::singleShot(100, [w] {
       if (w) w->close();
@@ -618,6 +710,10 @@ void Sweep() {
     }
     if (std::getenv("ZQ_SHOT_CAD_RUN") && w->windowTitle().startsWith("Model editor")) {
       RunCadScript(w);
+      continue;
+    }
+    if (std::getenv("ZQ_SHOT_CAD_GRAPH") && w->windowTitle().startsWith("Model editor")) {
+      RunCadGraphScript(w);
       continue;
     }
     if (std::getenv("ZQ_SHOT_CAD_COORDINATES") && w->windowTitle().startsWith("Model editor")) {

@@ -17,6 +17,7 @@
 #include "cad/windows/CadPages.h"
 #include "cad/windows/CadRunServices.h"
 #include "cad/windows/CadWizardForm.h"
+#include "cad/windows/ElemPlotForm.h"
 #include "cad/windows/tests/CadWindowsTestSupport.h"
 #include "graphics/GraphicObject.h"
 #include "platform/hostapi/HostModel.h"
@@ -402,10 +403,10 @@ TEST_F(CadWizard, PicturesOfTheWizardInBothModesAndOfItsPages) {
   ASSERT_NE(coordinates, nullptr);
   EXPECT_EQ(coordinates->Mode(), 1);
   EXPECT_FALSE(ui::testing::RenderToPng(*Wizard, "cad_wizard_simulation_coordinates").empty());
-  // Element pages show disabled in simulation mode.
+  // Element pages show the element's results in simulation mode.
   Wizard->SetWActiveTab(4);
-  ASSERT_NE(Wizard->DataFormSet[4], nullptr);
-  EXPECT_FALSE(Wizard->DataFormSet[4]->PanelData->Enabled());
+  ASSERT_NE(dynamic_cast<TElemPlotForm*>(Wizard->DataFormSet[4]), nullptr);
+  EXPECT_TRUE(Wizard->DataFormSet[4]->PanelData->Enabled());
   TSizeTestForm sizeTest(nullptr);
   EXPECT_FALSE(ui::testing::RenderToPng(sizeTest, "cad_size_test").empty());
 }
