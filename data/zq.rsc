@@ -244,7 +244,9 @@ $ Curve segment kinds
 533=Spline (first kind)
 
 $ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
+1972=Linearization of the equations of motion
 1974=Static equilibrium: the Jacobian matrix
+1975=Linearization: the derivatives by the coordinates
 1976=Iteration
 1977=Reduction to tridiagonal form
 1978=QR iterations of the Hessenberg matrix
@@ -1328,3 +1330,5 @@ $ The inspector's force switches, result files and initial constraints.
 430=Cannot set the date of the file %s.
 431=Cannot delete the file %s.
 18=The lower limit of the interval is above the upper one.
+1973=Projection on the modes
+12640=The matrices of the element-wise solver are not available for this model: switch the element-wise linearisation off.

@@ -496,6 +496,23 @@ void TLASolver::ReduceToGeneralized(const TSubsystemVectors& V, std::vector<doub
   if (Count == t.SizeGen && int(out.size()) == Count) R = out;
 }
 
+bool TLASolver::ComputeBaseVector() {
+  ComputeRightHandSide(&B0, true, -1, {});
+  if (sim::SimulationErrorCode != 0) return false;
+  sim::TMainObject& mo = *sim::MainObject;
+  TTreeInfo& t = *FirstTree();
+  fBaseByCoordinate.clear();
+  if (ForceIndexMode) {
+    TSubsystemVectors byPosition(size_t(t.NSubsTree));
+    ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) { byPosition[size_t(s - 1)] = BVect[size_t(ss.ssIndex - 1)]; });
+    fBaseByCoordinate = ResidualByCoordinate(t, byPosition);
+    mo.GetForcesForIndex();
+    mo.StoreForceResults();
+  }
+  mo.DoLAEvent(sim::laeStore);
+  return true;
+}
+
 bool TLASolver::ComputeMartixByFiniteDifferences(MatrRPtr AMatr, bool Coordinate) {
   TTreeInfo& t = *FirstTree();
   sim::TMainObject& mo = *sim::MainObject;
@@ -620,22 +637,12 @@ bool TLASolver::NewtonEquilibrium(bool AnimateIterResult) {
     if (!satisfied) break;
     t.Xss2Pred(false);
     mo.SetMONRightEquations(1);
-    ComputeRightHandSide(&B0, true, -1, {});
-    if (sim::SimulationErrorCode != 0) {
+    if (!ComputeBaseVector()) {
       sim::RestoreStateSnapshot(2, true);
       if (EquilibriumServices().RecomputeAndRedraw) EquilibriumServices().RecomputeAndRedraw();
       sim::SimulationErrorCode = 0;
       break;
     }
-    fBaseByCoordinate.clear();
-    if (ForceIndexMode) {
-      TSubsystemVectors byPosition(size_t(t.NSubsTree));
-      ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) { byPosition[size_t(s - 1)] = BVect[size_t(ss.ssIndex - 1)]; });
-      fBaseByCoordinate = ResidualByCoordinate(t, byPosition);
-      mo.GetForcesForIndex();
-      mo.StoreForceResults();
-    }
-    mo.DoLAEvent(sim::laeStore);
     if (sim::ModelFlag1) sim::LinearizationMode = 3;
     // The columns end the bracket of the computation.
     const bool columns = ComputeMartixByFiniteDifferences(LocalCMatrix(), true);
