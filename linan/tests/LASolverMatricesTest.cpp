@@ -298,6 +298,58 @@ TEST_F(LASolverMatrices, FrequenciesOfTheSamplesAsTheModuleComputesThem) {
   }
 }
 
+// Without given matrices the stiffness is formed by finite differences at
+// the current state, and the computation leaves the mode 0.
+TEST_F(LASolverMatrices, FrequenciesWithTheStiffnessFormedHere) {
+  ASSERT_TRUE(OpenText(SampleText("SpringChainModel")));
+  ASSERT_TRUE(Matrices());
+  TProfiled K = Profiled({{0, 0}, {0, 0}}, false);
+  std::vector<double> root;
+  TSquareRows modes;
+  int count = -1;
+  double maxFrequency = -1;
+  sim::LinearizationMode = 3;
+  ASSERT_TRUE(Solver->GetFrequencies(M.get(), nullptr, K.get(), false, root, modes, true, nullptr, count, maxFrequency,
+                                     false, nullptr));
+  EXPECT_EQ(sim::LinearizationMode, 0);
+  ASSERT_EQ(root.size(), 2u);
+  EXPECT_NEAR(root[0], 10, 1e-6);
+  EXPECT_NEAR(root[1], std::sqrt(300.0), 1e-6);
+  EXPECT_NEAR(Entry(*K, 1, 2), -100, 1e-4);
+  // The modes: in phase, then against each other.
+  EXPECT_NEAR(modes[1][2], 1, 1e-6);
+  EXPECT_NEAR(modes[2][2] * modes[2][1], -1, 1e-6);
+}
+
+// S = [0 I; -M^-1 C -M^-1 D]; without the damping block when it is skipped;
+// a mass matrix that is not positive definite gives code 4.
+TEST_F(LASolverMatrices, TheFirstOrderMatrixOfGivenMatrices) {
+  TLASolver solver(nullptr);
+  const TDense m = {{2, 0}, {0, 4}}, k = {{6, -2}, {-2, 8}}, d = {{1, 0.5}, {0.5, 2}};
+  for (bool skip : {false, true}) {
+    SkipDampingMatrix = skip;
+    TProfiled Mp = Profiled(m, true), Kp = Profiled(k, false), Dp = Profiled(d, false), S;
+    ASSERT_TRUE(solver.GetLASystemMatrix(Mp.get(), Dp.get(), Kp.get(), S));
+    ASSERT_EQ(S->Size, 4);
+    for (int i = 1; i <= 2; ++i)
+      for (int j = 1; j <= 2; ++j) {
+        EXPECT_EQ(Entry(*S, i, j), 0);
+        EXPECT_EQ(Entry(*S, i, 2 + j), i == j ? 1 : 0);
+        EXPECT_NEAR(Entry(*S, 2 + i, j), -k[size_t(i - 1)][size_t(j - 1)] / m[size_t(i - 1)][size_t(i - 1)], 1e-14);
+        EXPECT_NEAR(Entry(*S, 2 + i, 2 + j), skip ? 0 : -d[size_t(i - 1)][size_t(j - 1)] / m[size_t(i - 1)][size_t(i - 1)],
+                    1e-14);
+      }
+    TProfiled MC;
+    ASSERT_TRUE(solver.GetLASystemMatrixMC(Mp.get(), Kp.get(), MC));
+    EXPECT_NEAR(Entry(*MC, 2, 1), -2.0 / 4, 1e-14);
+  }
+  SkipDampingMatrix = false;
+  TProfiled bad = Profiled({{1, 0}, {0, -1}}, true), Kp = Profiled(k, false), S;
+  Shown.clear();
+  EXPECT_FALSE(solver.GetLASystemMatrix(bad.get(), nullptr, Kp.get(), S));
+  EXPECT_EQ(Count(base::LocalisedStrings(1880)), 1);
+}
+
 // Proportional damping D = beta K: modal ratios 100 beta w / 2; a mode
 // past critical damping gives exactly 100.
 TEST_F(LASolverMatrices, DampingRatiosOfProportionalDamping) {
@@ -497,6 +549,18 @@ TEST_F(ModalProjection, TheTenLowestModesGiveTheTenLowestPairs) {
   SkipDampingMatrix = false;
 }
 
+TEST_F(ModalProjection, AFrequencyBelowTheFirstKeepsTwoModes) {
+  TProfiled S;
+  ASSERT_TRUE(solver.GetLAApproximateSystemMatrix(Mp.get(), Dp.get(), Kp.get(), Kc.get(), S, W(1) / 4, 0, 1));
+  ASSERT_EQ(S->Size, 4);
+  const TRoots roots = Eigenvalues(*S);
+  // The two lowest undamped frequencies, with the modal damping beta w^2.
+  for (int j = 1; j <= 2; ++j) {
+    const std::complex<double> expected(-Beta * W(j) * W(j) / 2, W(j) * std::sqrt(1 - Beta * Beta * W(j) * W(j) / 4));
+    EXPECT_LT(RootsDistance({expected}, roots), 1e-9) << j;
+  }
+}
+
 TEST_F(ModalProjection, TheLanczosPathGivesTheQRPaths) {
   if (!LanczosLibrariesPresent()) GTEST_SKIP() << "ARPACK, BLAS or MUMPS not installed";
   const double freqMax = (W(10) + W(11)) / 2 / (2 * M_PI);
@@ -572,6 +636,38 @@ class TTestExcitation : public TExcitationLoad {
   numerics::TVector3 At{0.0}, Direction{0.0}, Inert1{0.0}, Inert2{0.0};
   double A = 1, P = 0;
 };
+
+// The sine and cosine loads of each kind from the unit load of the first
+// block along x: (1, 0) over the chain's two coordinates.
+TEST_F(LASolverMatrices, TheHarmonicLoadsOfEachKind) {
+  ASSERT_TRUE(OpenText(SampleText("SpringChainModel")));
+  ASSERT_TRUE(Matrices());
+  const double A = 2.5, P = 30, c = std::cos(P * M_PI / 180), s = std::sin(P * M_PI / 180);
+  struct TCase {
+    TExcitationType Type;
+    std::vector<double> S, C;
+  };
+  // The unbalance turns from +x (first vector) to -x (second).
+  const TCase cases[] = {{exctForce, {A * c, 0}, {A * s, 0}},
+                         {exctKinematic, {0, 0}, {1, 0}},
+                         {exctInertia, {(-c - s) * A, 0}, {(c - s) * A, 0}}};
+  for (const TCase& k : cases) {
+    TTestExcitation e;
+    e.Type = k.Type;
+    e.Body = sim::GetSimSubsystem(1)->ArrayOfBody.GetItem(1);
+    e.Direction = numerics::TVector3(3, 0, 0);
+    e.Inert1 = numerics::TVector3(1, 0, 0);
+    e.Inert2 = numerics::TVector3(-1, 0, 0);
+    e.A = A;
+    e.P = P;
+    Solver->GetKinematicExcitation(e);
+    ASSERT_EQ(e.GEVectorS.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(e.GEVectorS[i], k.S[i], 1e-12) << k.Type << i;
+      EXPECT_NEAR(e.GEVectorC[i], k.C[i], 1e-12) << k.Type << i;
+    }
+  }
+}
 
 // R . dq equals F . dr for the point's displacement dr of a move dq of the
 // generalized coordinate, the loop kept closed (virtual work).
