@@ -1332,3 +1332,9 @@ $ The inspector's force switches, result files and initial constraints.
 18=The lower limit of the interval is above the upper one.
 1973=Projection on the modes
 12640=The matrices of the element-wise solver are not available for this model: switch the element-wise linearisation off.
+1970=Forced vibrations
+1971=Responses to the excitations
+1999=No excitation frequency is given.
+2001=No variable is chosen for the vibration responses.
+2002=No excitation is enabled.
+12641=The vibration responses at %s Hz cannot be computed: the system is singular there. These frequencies are skipped.

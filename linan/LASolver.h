@@ -121,19 +121,19 @@ enum TExcitationType : int { exctForce = 0, exctKinematic = 1, exctInertia = 2 }
 class TExcitationLoad {
  public:
   virtual ~TExcitationLoad() = default;
-  virtual TExcitationType ExcitationType() const = 0;
+  virtual TExcitationType GetExcitationType() const = 0;
   // A force (true) or a moment (false).
   virtual bool GetIsForce() const = 0;
-  virtual sim::TSimCustomBody* SimBody() const = 0;
+  virtual sim::TSimCustomBody* GetSimBody() const = 0;
   // The point of application in body axes.
-  virtual numerics::TVector3 Point() const = 0;
+  virtual numerics::TVector3 GetPoint() const = 0;
   // The direction of the force or moment (body axes).
-  virtual numerics::TVector3 EVector() const = 0;
+  virtual numerics::TVector3 GetEVector() const = 0;
   // The two rotating directions of an unbalance (global axes).
   virtual numerics::TVector3 GetEInert(int Index) const = 0;
-  virtual double Amplitude() const = 0;
+  virtual double GetAmplitude() const = 0;
   // Degrees.
-  virtual double Phase() const = 0;
+  virtual double GetPhase() const = 0;
   std::vector<double> GEVectorS, GEVectorC;
 };
 

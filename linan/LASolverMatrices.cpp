@@ -477,7 +477,7 @@ bool TLASolver::GetFrequencies(TMatrixProfiled* MassMatrix, TMatrixProfiled* Dam
 bool TLASolver::ComputeExcitationLoad(const TExcitationLoad& Excitation, const numerics::TVector3& Vector,
                                       std::vector<double>& R) {
   if (UsePPLinearization) return RefuseElementWisePath();
-  sim::TSimCustomBody* body = Excitation.SimBody();
+  sim::TSimCustomBody* body = Excitation.GetSimBody();
   if (!ModelMatches() || !body) return false;
   const numerics::TVector3 d = body->GetAi0Body().T_mul(Vector.Normalized());
   for (std::vector<double>& row : BVect) std::fill(row.begin(), row.end(), 0.0);
@@ -486,7 +486,7 @@ bool TLASolver::ComputeExcitationLoad(const TExcitationLoad& Excitation, const n
   if (ss && size_t(s - 1) < BVect.size()) {
     std::vector<double>& row = BVect[size_t(s - 1)];
     numerics::TVector3 r(0.0);
-    body->GetBodyPoint(Excitation.Point(), r, -1, false);
+    body->GetBodyPoint(Excitation.GetPoint(), r, -1, false);
     const numerics::TVector3 moment = r.x(d);
     for (int a : body->CoordArray) {
       if (a < 1 || size_t(a) > ss->SJointMatrix.size() || size_t(a) > row.size()) continue;
@@ -500,15 +500,15 @@ bool TLASolver::ComputeExcitationLoad(const TExcitationLoad& Excitation, const n
 }
 
 void TLASolver::GetKinematicExcitation(TExcitationLoad& E) {
-  const double phi = E.Phase() * 0.017453292519943295, A = E.Amplitude();
+  const double phi = E.GetPhase() * 0.017453292519943295, A = E.GetAmplitude();
   const double c = std::cos(phi), s = std::sin(phi);
   const size_t n = size_t(fGeneralizedSize);
   E.GEVectorS.assign(n, 0.0);
   E.GEVectorC.assign(n, 0.0);
-  switch (E.ExcitationType()) {
+  switch (E.GetExcitationType()) {
     case exctForce: {
       std::vector<double> load(n, 0.0);
-      ComputeExcitationLoad(E, E.EVector(), load);
+      ComputeExcitationLoad(E, E.GetEVector(), load);
       for (size_t i = 0; i < n && i < load.size(); ++i) {
         E.GEVectorS[i] = load[i] * c * A;
         E.GEVectorC[i] = load[i] * s * A;
@@ -516,7 +516,7 @@ void TLASolver::GetKinematicExcitation(TExcitationLoad& E) {
       break;
     }
     case exctKinematic:
-      ComputeExcitationLoad(E, E.EVector(), E.GEVectorC);
+      ComputeExcitationLoad(E, E.GetEVector(), E.GEVectorC);
       break;
     case exctInertia: {
       std::vector<double> ls(n, 0.0), lc(n, 0.0);

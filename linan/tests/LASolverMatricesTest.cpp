@@ -622,14 +622,14 @@ TEST_F(LASolverMatrices, TheElementWisePathIsRefused) {
 // A stand-in excitation: a force or moment at a point of a body.
 class TTestExcitation : public TExcitationLoad {
  public:
-  TExcitationType ExcitationType() const override { return Type; }
+  TExcitationType GetExcitationType() const override { return Type; }
   bool GetIsForce() const override { return IsForce; }
-  sim::TSimCustomBody* SimBody() const override { return Body; }
-  numerics::TVector3 Point() const override { return At; }
-  numerics::TVector3 EVector() const override { return Direction; }
+  sim::TSimCustomBody* GetSimBody() const override { return Body; }
+  numerics::TVector3 GetPoint() const override { return At; }
+  numerics::TVector3 GetEVector() const override { return Direction; }
   numerics::TVector3 GetEInert(int Index) const override { return Index == 1 ? Inert1 : Inert2; }
-  double Amplitude() const override { return A; }
-  double Phase() const override { return P; }
+  double GetAmplitude() const override { return A; }
+  double GetPhase() const override { return P; }
   TExcitationType Type = exctForce;
   bool IsForce = true;
   sim::TSimCustomBody* Body = nullptr;
