@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "linan/TreeCoordinates.h"
 #include "numerics/DoHolets.h"
 #include "numerics/LinMatr.h"
+#include "numerics/RowMatrices.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
 #include "results/VariableList.h"
@@ -48,9 +50,29 @@ void ErrorBox(int Text) { base::ShowProgramMessage(base::LocalisedStrings(Text),
 // The complex matrix of one analysis over the union of the profiles of C,
 // D and M, and the two work vectors of its solves.
 struct TVibrationSolver::TComplexSystem {
-  explicit TComplexSystem(int n) : Re(n), Im(n), RowStart(size_t(n), 1), ColStart(size_t(n), 1) {}
-  TSquareRows Re, Im;
-  std::vector<int32_t> RowStart, ColStart;
+  explicit TComplexSystem(int n) : RowStart(size_t(n), 1), ColStart(size_t(n), 1), RowEnd(size_t(n), n) {}
+  // Row i holds columns RowStart[i]..RowEnd[i] (displaced rows); entries
+  // there outside the profile are never written and stay zero.
+  void Allocate() {
+    const size_t n = RowStart.size();
+    size_t total = 0;
+    for (size_t i = 0; i < n; ++i) total += size_t(RowEnd[i] - RowStart[i] + 1);
+    ReBlock.assign(total, 0.0);
+    ImBlock.assign(total, 0.0);
+    ReRows.assign(n, VectRPtr());
+    ImRows.assign(n, VectRPtr());
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+      ReRows[i] = numerics::DisplacedRow(ReBlock.data() + at, RowStart[i]);
+      ImRows[i] = numerics::DisplacedRow(ImBlock.data() + at, RowStart[i]);
+      at += size_t(RowEnd[i] - RowStart[i] + 1);
+    }
+  }
+  MatrRPtr Re() { return MatrRPtr(ReRows.data()); }
+  MatrRPtr Im() { return MatrRPtr(ImRows.data()); }
+  std::vector<int32_t> RowStart, ColStart, RowEnd;
+  std::vector<double> ReBlock, ImBlock;
+  std::vector<VectRPtr> ReRows, ImRows;
   std::vector<double> R, I;
 };
 
@@ -334,21 +356,38 @@ bool TVibrationSolver::GetSingleExcitation(double Frequency, double Sc, double S
         row = std::min(row, D->IndHorL[i]);
         col = std::min(col, D->IndVertU[i]);
       }
-      fSystem->RowStart[size_t(i - 1)] = std::max(1, row);
-      fSystem->ColStart[size_t(i - 1)] = std::max(1, col);
+      fSystem->RowStart[size_t(i - 1)] = std::clamp(row, 1, i);
+      fSystem->ColStart[size_t(i - 1)] = std::clamp(col, 1, i);
     }
+    // The last column of each row that a column's profile reaches: the
+    // largest j whose column starts at or above row i.
+    std::vector<int> reach(size_t(n) + 1, 0);
+    for (int j = 1; j <= n; ++j) {
+      int& r = reach[size_t(fSystem->ColStart[size_t(j - 1)])];
+      r = std::max(r, j);
+    }
+    for (int i = 1, last = 0; i <= n; ++i) {
+      last = std::max(last, reach[size_t(i)]);
+      fSystem->RowEnd[size_t(i - 1)] = std::max(last, i);
+    }
+    fSystem->Allocate();
   }
   TComplexSystem& s = *fSystem;
   const double w2 = Frequency * Frequency;
   const bool damping = D && D->Size == n;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) {
-      s.Re[i][j] = C->Matrix[i][j] - w2 * M->Matrix[i][j];
-      s.Im[i][j] = damping ? D->Matrix[i][j] * Frequency : 0.0;
-    }
-  const VectIPtr rows(s.RowStart.data()), cols(s.ColStart.data());
+  auto set = [&](int i, int j) {
+    s.Re()[i][j] = C->Matrix[i][j] - w2 * M->Matrix[i][j];
+    s.Im()[i][j] = damping ? D->Matrix[i][j] * Frequency : 0.0;
+  };
+  // The system over its profile only: a banded model stays cheap.
+  for (int i = 1; i <= n; ++i) {
+    for (int j = s.RowStart[size_t(i - 1)]; j <= i; ++j) set(i, j);
+    for (int j = i + 1; j <= s.RowEnd[size_t(i - 1)]; ++j)
+      if (s.ColStart[size_t(j - 1)] <= i) set(i, j);
+  }
+  const VectIPtr rows(s.RowStart.data()), cols(s.ColStart.data()), ends(s.RowEnd.data());
   int status = 0;
-  numerics::ComplexProfileDecompose(s.Re.M(), s.Im.M(), n, status, rows, cols, false, false);
+  numerics::ComplexProfileDecompose(s.Re(), s.Im(), n, status, rows, cols, false, false);
   auto fail = [&] {
     GC.assign(size_t(fResponseSize > 0 ? fResponseSize : n), NaN);
     GS.assign(GC.size(), NaN);
@@ -363,8 +402,7 @@ bool TVibrationSolver::GetSingleExcitation(double Frequency, double Sc, double S
     br[1] = VectRPtr(R.data());
     bi[1] = VectRPtr(I.data());
     int st = 0;
-    numerics::ComplexProfileSolve(s.Re.M(), s.Im.M(), br, bi, n, 1, st, rows, cols, VectIPtr(), false, false, false,
-                                  false);
+    numerics::ComplexProfileSolve(s.Re(), s.Im(), br, bi, n, 1, st, rows, cols, ends, false, false, false, false);
   };
   GC.resize(size_t(n), 0.0);
   GS.resize(size_t(n), 0.0);
