@@ -5,6 +5,7 @@
 
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
+#include "linan/LASolver.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/FloatFormat.h"

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "base/ReadWriteElement.h"
-#include "linan/LASolver.h"
+#include "linan/ExcitationLoad.h"
 #include "numerics/VecMat3D.h"
 
 namespace zq::linan {
+
+class TLASolver;
 
 enum TExcitationFunctionType : int { exftHarmonic = 0, exftFile = 1 };
 enum TExcPhaseType : int { eptConstant = 0, eptSweepHarmonic = 1 };

@@ -11,7 +11,9 @@
 #include "base/Startup.h"
 #include "base/TextUtils.h"
 #include "base/WriteUtil.h"
+#include "linan/ExcitationForce.h"
 #include "linan/LASolverState.h"
+#include "linan/VibrationSolver.h"
 #include "linan/TreeCoordinates.h"
 #include "model/data/DataItems.h"
 #include "numerics/DoHolets.h"
@@ -138,33 +140,6 @@ void TLAParameterData::UpdateParameters() {
   WorkEVDOFApprox = LAEVDOFApprox();
 }
 
-// ---------------------------------------------------------------- excitations kept
-
-TExcitationRecord::TExcitationRecord(TObject* Owner) : TReadWriteElement(Owner) {}
-
-bool TExcitationRecord::ReadParameter(const std::string& Key, const std::string& Value, int32_t&) {
-  Statements.emplace_back(Key, Value);
-  return true;
-}
-
-void TExcitationRecord::Save(TStringList& Lines) {
-  for (const auto& [key, value] : Statements) Lines.Add("    " + key + "=" + value + ";");
-}
-
-bool TVibrationRecord::ReadParameter(const std::string& Key, const std::string& Value) {
-  if (Key != "flist") return false;
-  FList = Value;
-  return true;
-}
-
-void TVibrationRecord::Save(TStringList& Lines) const {
-  if (FList) Lines.Add("  flist=" + *FList + ";");
-  for (const auto& e : Excitations) {
-    Lines.Add("with excitation;");
-    e->Save(Lines);
-  }
-}
-
 // ---------------------------------------------------------------- solver
 
 TLASolver::TLASolver(TObject* Owner) : TReadWriteElement(Owner) {
@@ -180,7 +155,8 @@ TLASolver::TLASolver(TObject* Owner) : TReadWriteElement(Owner) {
   LAParameterData = std::make_unique<TLAParameterData>(this);
   DataExt = "la";
   ClassList = std::make_unique<base::TClassList>();
-  ClassList->Add("excitation", TExcitationRecord::StaticClass());
+  ClassList->Add("excitation", TExcitationForce::StaticClass());
+  VibrationSolver = std::make_unique<TVibrationSolver>();
   QREVParameters.QRNumberEigenVectors = LAParameterData->QRNumberEigenVectors();
 }
 
@@ -205,14 +181,14 @@ bool TLASolver::ModelMatches() const {
 // ---- record
 
 void TLASolver::AddClassVariable(base::TReadWriteElement*& Element) {
-  if (auto* e = dynamic_cast<TExcitationRecord*>(Element))
-    VibrationSolver.Excitations.emplace_back(e);
+  if (auto* e = dynamic_cast<TExcitationForce*>(Element))
+    VibrationSolver->ForceList.emplace_back(e);
   else
     Element = nullptr;
 }
 
 int TLASolver::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
-  VibrationSolver.Excitations.clear();
+  if (!VibrationSolver->AppendByRead) VibrationSolver->ForceList.clear();
   return TReadWriteElement::ReadClassParameters(Reader, S);
 }
 
@@ -298,7 +274,7 @@ bool TLASolver::ReadParameter(const std::string& Key, const std::string& Value, 
                               "la_zqd_useaddedmass", "locking_tire_rotation", "cfrc_disabled"})
     if (Key == ignored) return true;
   if (LAParameterData->ReadParameter(Key, Value, Err)) return true;
-  if (VibrationSolver.ReadParameter(Key, Value)) return true;
+  if (VibrationSolver->ReadParameter(Key, Value)) return true;
   auto names = [&] { return base::SplitToStringList(Value, '#'); };
   if (Key == "cfrc_sticking") {
     auto list = names();
@@ -355,8 +331,8 @@ void TLASolver::Save(TStringList& Lines) {
   Lines.Add("");
   base::WriteIntegerParameter(Lines, QREVParameters.QRNumberEigenVectors, "qr_number_eigenvectors");
   LAParameterData->Save(Lines);
-  VibrationSolver.Save(Lines);
-  if (!VibrationSolver.Excitations.empty()) Lines.Add("  with localend;");
+  VibrationSolver->Save(Lines);
+  if (!VibrationSolver->ForceList.empty()) Lines.Add("  with localend;");
   if (FrictionList && !FrictionList->empty()) {
     Lines.Add("cfrc_sticking = {");
     for (const auto& [name, force] : *FrictionList)

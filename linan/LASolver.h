@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/ReadWriteElement.h"
+#include "linan/ExcitationLoad.h"
 #include "linan/StaticEquilibrium.h"
 #include "model/data/DataSets.h"
 #include "numerics/DyxLin.h"
@@ -75,26 +76,6 @@ class TLAParameterData : public model::TCustomDataSet {
   int PositiveCount(int Index);
 };
 
-// An excitation record kept as its statements until the forced-vibration
-// solver reads them itself: written back as it was read.
-class TExcitationRecord : public base::TReadWriteElement {
-  ZQ_RW_CLASS(TExcitationRecord, base::TReadWriteElement)
- public:
-  explicit TExcitationRecord(TObject* Owner);
-  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
-  void Save(TStringList& Lines) override;
-  std::vector<std::pair<std::string, std::string>> Statements;
-};
-
-// What the forced-vibration solver keeps in the solver's record: its
-// frequency list and its excitations.
-struct TVibrationRecord {
-  std::optional<std::string> FList;
-  std::vector<std::unique_ptr<TExcitationRecord>> Excitations;
-  bool ReadParameter(const std::string& Key, const std::string& Value);
-  void Save(TStringList& Lines) const;
-};
-
 enum TSolverEVProblem : int { sevpQR = 0, sevpLanczosh = 1 };
 
 struct TQREVParameters {
@@ -111,31 +92,7 @@ using TNamedForces = std::vector<std::pair<std::string, sim::TSimForce*>>;
 
 class TLASolver;
 class TSquareRows;
-
-// What a harmonic excitation is to the solver's load operations: where it
-// acts (a point of a body, in body axes), how (a force or a moment, or a
-// prescribed motion or an unbalance), its amplitude and phase, and the
-// vectors its loads are left in (the sine and the cosine parts, over the
-// generalized coordinates).
-enum TExcitationType : int { exctForce = 0, exctKinematic = 1, exctInertia = 2 };
-class TExcitationLoad {
- public:
-  virtual ~TExcitationLoad() = default;
-  virtual TExcitationType GetExcitationType() const = 0;
-  // A force (true) or a moment (false).
-  virtual bool GetIsForce() const = 0;
-  virtual sim::TSimCustomBody* GetSimBody() const = 0;
-  // The point of application in body axes.
-  virtual numerics::TVector3 GetPoint() const = 0;
-  // The direction of the force or moment (body axes).
-  virtual numerics::TVector3 GetEVector() const = 0;
-  // The two rotating directions of an unbalance (global axes).
-  virtual numerics::TVector3 GetEInert(int Index) const = 0;
-  virtual double GetAmplitude() const = 0;
-  // Degrees.
-  virtual double GetPhase() const = 0;
-  std::vector<double> GEVectorS, GEVectorC;
-};
+class TVibrationSolver;
 
 // Called with the eigenvalues (not yet their roots) and mode shapes before
 // they are handed out; it may change roots, shapes and damping ratios.
@@ -275,7 +232,9 @@ class TLASolver : public base::TReadWriteElement, public sim::TLASolverLink {
   int tbAlign = laalTop;
   int hMethUse = 0;
   double Errors = 0;
-  TVibrationRecord VibrationSolver;
+  // The forced-vibration solver with the record's frequencies and
+  // excitations.
+  std::unique_ptr<TVibrationSolver> VibrationSolver;
   TSolverEVProblem SolverEVProblem = sevpQR;
   TQREVParameters QREVParameters;
   int GlobalCoordinateIndex = -1;

@@ -80,6 +80,19 @@ TVibrationSolver::TVibrationSolver() { ForceList.push_back(std::make_unique<TExc
 
 TVibrationSolver::~TVibrationSolver() { CloseResultFile(); }
 
+// ---------------------------------------------------------------- record
+
+bool TVibrationSolver::ReadParameter(const std::string& Key, const std::string& Value) {
+  if (Key != "flist") return false;
+  FrequencyList = Value;
+  return true;
+}
+
+void TVibrationSolver::Save(TStringList& Lines) const {
+  Lines.Add("  flist=" + FrequencyList + ";");
+  for (const auto& e : ForceList) e->Save(Lines);
+}
+
 // ---------------------------------------------------------------- checks
 
 bool TVibrationSolver::ParseFrequencies() {

@@ -17,6 +17,7 @@
 
 #include "linan/ExcitationForce.h"
 #include "numerics/DyxOArr.h"
+#include "platform/rtl/StringList.h"
 
 namespace zq::base {
 class TProcessIndicator;
@@ -40,6 +41,12 @@ class TVibrationSolver {
   ~TVibrationSolver();
   TVibrationSolver(const TVibrationSolver&) = delete;
   TVibrationSolver& operator=(const TVibrationSolver&) = delete;
+
+  // ---- record: "flist" and the excitations
+  bool ReadParameter(const std::string& Key, const std::string& Value);
+  void Save(TStringList& Lines) const;
+  // A read keeps the present excitations (otherwise it replaces them).
+  bool AppendByRead = false;
 
   // ---- checks: 1999 no frequency, 2001 no variable value, 2002 no enabled
   // excitation (an error box each); true when all is there.
