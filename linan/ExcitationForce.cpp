@@ -9,6 +9,7 @@
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Numbers.h"
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/SimBody.h"
@@ -243,6 +244,37 @@ void TExcitationForce::ComputeExcitationVector(TLASolver& Solver) {
   GEVectorC.resize(size_t(fVectorSize), 0.0);
   GEVectorS.resize(size_t(fVectorSize), 0.0);
   if (sim::MainObject) sim::MainObject->SetMOTime(0);
+}
+
+// ---------------------------------------------------------------- arrow
+
+void TExcitationForce::ComputeAV(double Phi) {
+  const double phi = Phase * DegToRad;
+  TVector3 v(0.0);
+  if (fExcitationType == exctForce) {
+    const double a = ExcitationAmplitude() * std::sin(Phi + phi);
+    const int axis = Axis(EVector);
+    v = axis == 3 ? EVector.mul_r(a) : TVector3(axis == 0 ? a : 0, axis == 1 ? a : 0, axis == 2 ? a : 0);
+    Arrow.Tag = IsForce() ? 0 : 1;
+  } else if (fExcitationType == exctInertia) {
+    v = GetEInert(1).mul_r(std::cos(Phi + phi)).add(GetEInert(2).mul_r(std::sin(Phi + phi)))
+            .mul_r(ExcitationAmplitude() * Frequency * Frequency);
+  }
+  if (OnGetDirection) {
+    Arrow.Vector = v;
+    OnGetDirection(*this);
+  } else {
+    Arrow.Vector = fSimBody ? fSimBody->GetAi0Body().mul(v) : v;
+  }
+  if (fSimBody) fSimBody->GetBodyPoint(Point, Arrow.Position, IndexPoint, false);
+}
+
+std::string TExcitationForce::AnimationCaption() const {
+  static const char* const kinds[] = {"Силовое возмущение: ", "Кинематическое возмущение: ", "Инерционное возмущение: "};
+  static const char* const components[] = {"FX", "FY", "FZ", "F", "TX", "TY", "TZ", "T"};
+  const TForceComponent c = ForceComponent();
+  return std::string(kinds[fExcitationType]) + (c >= fcFX && c <= fcT ? components[c] : "") +
+         "; A=" + FloatToStr(Amplitude) + "; P=" + FloatToStr(Phase);
 }
 
 // ---------------------------------------------------------------- record

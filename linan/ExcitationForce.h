@@ -6,6 +6,7 @@
 // solved. Saved as a "with excitation;" record of the linear-analysis
 // record. Values over time may also come from a table file.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,23 @@ class TExcitationForce : public base::TReadWriteElement, public TExcitationLoad 
   double MaxVibrCoor() const;
   // The generalized load vectors from the active solver; the model time 0.
   virtual void ComputeExcitationVector(TLASolver& Solver);
+
+  // ---- the arrow the animation windows draw for the excitation
+  struct TArrow {
+    std::string Caption;
+    numerics::TVector3 Vector{0.0};    // body axes, or as OnGetDirection set it
+    numerics::TVector3 Position{0.0};  // global position of the point
+    int Tag = 0;                       // 0 a force, 1 a torque
+  };
+  TArrow Arrow;
+  // Sets the drawn direction itself (Arrow.Vector holds the global vector
+  // when it is called).
+  std::function<void(TExcitationForce&)> OnGetDirection;
+  // The arrow at cycle phase Phi: the load of a force or unbalance, nothing
+  // for a prescribed motion.
+  void ComputeAV(double Phi);
+  // "Силовое возмущение: FX; A=10; P=0" and the like.
+  std::string AnimationCaption() const;
 
   // ---- what the solver's load operations read
   TExcitationType GetExcitationType() const override { return fExcitationType; }

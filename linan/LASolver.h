@@ -209,6 +209,14 @@ class TLASolver : public base::TReadWriteElement, public sim::TLASolverLink {
   // Minus the tree's right-hand sides, reduced.
   void GetforceExcitation(std::vector<double>& Force);
 
+  // ---- vibration animation: the captions of the enabled excitations
+  // arrows; every arrow's vector cleared at the end.
+  void StartAnimateVibrations();
+  void FinishAnimateVibrations();
+  bool VibrationAnimation() const { return fVibrationAnimation; }
+  void SetVibrationAnimation(bool Value) { fVibrationAnimation = Value; }
+  bool AnimationPhase = false;
+
   const std::vector<double>& ForceVector() const { return B0; }
   numerics::MatrRPtr LocalCMatrix() { return numerics::MatrRPtr(fCRows.data()); }
 
@@ -261,6 +269,7 @@ class TLASolver : public base::TReadWriteElement, public sim::TLASolverLink {
   bool GetStiffnessForFrequencies(numerics::TMatrixProfiled& Stiffness);
 
   int fGeneralizedSize = 0;
+  bool fVibrationAnimation = false;
   std::vector<double> fC;
   std::vector<numerics::VectRPtr> fCRows;
   std::vector<double> fBaseByCoordinate;

@@ -14,10 +14,12 @@
 #include "base/Messages.h"
 #include "base/ProcessIndicator.h"
 #include "linan/ArpackEigen.h"
+#include "linan/ExcitationForce.h"
 #include "linan/LASolver.h"
 #include "linan/LASolverState.h"
 #include "linan/LinearMatrices.h"
 #include "linan/TreeCoordinates.h"
+#include "linan/VibrationSolver.h"
 #include "numerics/DoHolets.h"
 #include "numerics/DyxLin.h"
 #include "numerics/LinMatr.h"
@@ -546,6 +548,17 @@ void TLASolver::GetforceExcitation(std::vector<double>& Force) {
   });
   int count = 0;
   ReduceToGeneralized(BVect, Force, count);
+}
+
+// ---------------------------------------------------------------- animation
+
+void TLASolver::StartAnimateVibrations() {
+  for (const auto& e : VibrationSolver->ForceList)
+    if (e->Enabled()) e->Arrow.Caption = e->AnimationCaption();
+}
+
+void TLASolver::FinishAnimateVibrations() {
+  for (const auto& e : VibrationSolver->ForceList) e->Arrow.Vector = numerics::TVector3(0.0);
 }
 
 }  // namespace zq::linan

@@ -152,6 +152,56 @@ TEST(ExcitationForce, RecordsRoundTrip) {
   EXPECT_TRUE(c.IsForce());
 }
 
+TEST(ExcitationForce, AnimationCaptionsAndArrows) {
+  struct TCase {
+    TExcitationType Type;
+    TForceComponent Component;
+    double A, P;
+    const char* Caption;
+  };
+  const TCase cases[] = {
+      {exctForce, fcFX, 10, 0, "Силовое возмущение: FX; A=10; P=0"},
+      {exctForce, fcTZ, 2.5, -45, "Силовое возмущение: TZ; A=2.5; P=-45"},
+      {exctKinematic, fcFY, 3, 90, "Кинематическое возмущение: FY; A=3; P=90"},
+      {exctInertia, fcFZ, 0.25, 12.5, "Инерционное возмущение: FZ; A=0.25; P=12.5"},
+  };
+  TLASolver solver(nullptr);
+  solver.VibrationSolver->ForceList.clear();
+  for (const TCase& c : cases) {
+    auto e = std::make_unique<TExcitationForce>(nullptr);
+    e->SetForceComponent(c.Component);
+    e->SetExcitationType(c.Type);
+    e->Amplitude = c.A;
+    e->Phase = c.P;
+    solver.VibrationSolver->ForceList.push_back(std::move(e));
+  }
+  solver.VibrationSolver->ForceList[1]->SetEnabled(false);
+  solver.StartAnimateVibrations();
+  for (size_t i = 0; i < 4; ++i)
+    EXPECT_EQ(solver.VibrationSolver->ForceList[i]->Arrow.Caption, i == 1 ? "" : cases[i].Caption) << i;
+
+  // The arrows at a cycle phase (no body: global axes).
+  auto& list = solver.VibrationSolver->ForceList;
+  list[0]->Amplitude = 2;
+  list[0]->Phase = 30;
+  list[0]->ComputeAV(M_PI / 3);
+  EXPECT_NEAR(list[0]->Arrow.Vector[1], 2000, 1e-9);
+  EXPECT_EQ(list[0]->Arrow.Tag, 0);
+  list[1]->ComputeAV(0);
+  EXPECT_EQ(list[1]->Arrow.Tag, 1);
+  list[2]->ComputeAV(1);
+  EXPECT_EQ(list[2]->Arrow.Vector[1], 0);
+  EXPECT_EQ(list[2]->Arrow.Vector[2], 0);
+  list[3]->Phase = 0;
+  list[3]->Frequency = 3;
+  list[3]->ComputeAV(0);  // along the first vector across z: x
+  EXPECT_NEAR(list[3]->Arrow.Vector[1], 0.25 * 9, 1e-12);
+  EXPECT_NEAR(list[3]->Arrow.Vector[2], 0, 1e-12);
+  // The end clears every arrow, enabled or not.
+  solver.FinishAnimateVibrations();
+  for (const auto& e : list) EXPECT_EQ(e->Arrow.Vector.abs(), 0);
+}
+
 // ------------------------------------------------------------- the solver alone
 
 TEST(VibrationSolver, FrequenciesAndGroups) {
