@@ -44,6 +44,16 @@ model::TZQMBSObject* ModelObject() { return dynamic_cast<model::TZQMBSObject*>(s
 
 }  // namespace
 
+bool ReadRealKeeping(const std::string& Value, double& Target, int32_t& Err) {
+  int32_t e = 0;
+  const double v = base::ReadRealValue(Value, e);
+  if (e != 0)
+    Err = e;
+  else
+    Target = v;
+  return true;
+}
+
 std::string ForceComponentName(TForceComponent Component) {
   return Component >= fcFX && Component <= fcT ? ComponentNames[Component] : "";
 }
@@ -303,15 +313,7 @@ void TExcitationForce::Save(TStringList& Lines) {
 }
 
 bool TExcitationForce::ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) {
-  auto number = [&](double& Target) {
-    int32_t e = 0;
-    const double v = base::ReadRealValue(Value, e);
-    if (e != 0)
-      Err = e;
-    else
-      Target = v;
-    return true;
-  };
+  auto number = [&](double& Target) { return ReadRealKeeping(Value, Target, Err); };
   if (Key == "name") {
     fName = base::UnquoteValue(Value);
     return true;

@@ -3,6 +3,8 @@
 // operations: where it acts, how, its amplitude and phase, and the vectors
 // its loads are left in.
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "numerics/VecMat3D.h"
@@ -39,5 +41,9 @@ class TExcitationLoad {
   virtual double GetPhase() const = 0;
   std::vector<double> GEVectorS, GEVectorC;
 };
+
+// A number of a record into Target; a text that is no number sets Err and
+// keeps Target. Always true (the key is taken).
+bool ReadRealKeeping(const std::string& Value, double& Target, int32_t& Err);
 
 }  // namespace zq::linan

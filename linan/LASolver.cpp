@@ -230,16 +230,7 @@ bool TLASolver::ReadParameter(const std::string& Key, const std::string& Value, 
       flag("use_lu_decomposition", UseLUDecomposition) ||
       flag("qr_calculate_all_eigen_vectors", QREVParameters.boolCalculateAllEigenVectors))
     return true;
-  auto real = [&](const char* k, double& Target) {
-    if (Key != k) return false;
-    int32_t e = 0;
-    const double v = base::ReadRealValue(Value, e);
-    if (e != 0)
-      Err = e;
-    else
-      Target = v;
-    return true;
-  };
+  auto real = [&](const char* k, double& Target) { return Key == k && ReadRealKeeping(Value, Target, Err); };
   if (real("ev_approximate_max_frequency", EVApproximateMaxFrequency) ||
       real("qr_maximal_ferquency", QREVParameters.QRMaximalFrequency))
     return true;
