@@ -1338,3 +1338,4 @@ $ The inspector's force switches, result files and initial constraints.
 2001=No variable is chosen for the vibration responses.
 2002=No excitation is enabled.
 12641=The vibration responses at %s Hz cannot be computed: the system is singular there. These frequencies are skipped.
+1998=Responses of the variables

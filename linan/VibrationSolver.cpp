@@ -11,6 +11,7 @@
 #include "base/Messages.h"
 #include "base/ProcessIndicator.h"
 #include "base/TextUtils.h"
+#include "curves/Interpolation.h"
 #include "linan/LASolver.h"
 #include "linan/LASolverState.h"
 #include "linan/LinearMatrices.h"
@@ -459,6 +460,130 @@ bool TVibrationSolver::GetSingleExcitation(double Frequency, double Sc, double S
     ExpandOverConstraints(GS);
   }
   return true;
+}
+
+// ---------------------------------------------------------------- variables
+
+void TVibrationSolver::ApplyVibrationState(double Phi, double Scale, double Freq) {
+  sim::RestoreStateSnapshot(3, false);
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
+    TSimSubsystem* ss = sim::GetSimSubsystem(i);
+    if (!ss) continue;
+    for (int b = 1; b <= NCoord(*ss); ++b) {
+      const int c = b + ss->SizeShift;
+      ss->xss[1][b] += Scale * GetVibraionCoordinate(c, Phi);
+      ss->xss[2][b] = Scale * GetVibraionVelocity(c, Phi, Freq);
+      ss->IntegrSet.dx[3][b] = Scale * GetVibraionAcceleration(c, Phi, Freq);
+      ss->IntegrSet.pred_[1][b] = ss->xss[1][b];
+      ss->IntegrSet.pred_[2][b] = ss->xss[2][b];
+    }
+    ss->Refresh();
+  }
+  if (TTreeInfo* t = sim::GetTreeInfo(1)) {
+    t->AccelerationsComputed = false;
+    t->ComputeAccelerations();
+    t->TreeComputeForces(1, -1);
+  }
+}
+
+void TVibrationSolver::ComputeVariables(base::TProcessIndicator* ProcessF) {
+  ResponseRecords.clear();
+  if (!VariableList || !sim::MainObject) return;
+  const int n = VariableList->GetVariableValueCount();
+  if (n <= 0) return;
+  // The variables are evaluated as the analysis computed its forces; what
+  // that changes comes back on every path.
+  struct TRestore {
+    uint8_t Mode = sim::LinearizationMode;
+    int Method = sim::IntegrationMethod;
+    ~TRestore() {
+      if (sim::MainObject) sim::MainObject->SimulationStarts(false);
+      sim::IntegrationMethod = Method;
+      sim::LinearizationMode = Mode;
+    }
+  } restore;
+  if (sim::IntegrationMethod == sim::ElementParallelSolverMode) sim::IntegrationMethod = 5;
+  sim::LinearizationMode = 5;
+  sim::MainObject->SimulationStarts(true);
+  if (ProcessF) {
+    ProcessF->SetSubProcess(base::LocalisedStrings(1998));
+    ProcessF->SetPBPosition(0);
+  }
+  VariableList->Mode = results::vlAuto;
+  VariableList->RewriteFiles(false);
+  std::vector<float> V0(size_t(n), 0.f), P0(size_t(n), 0.f), R(size_t(n) + 1, 0.f);
+  for (const auto& e : ForceList)
+    if (e->ExcitationType() == exctKinematic) e->Fc = e->Fs = 0;
+  VariableList->Compute(V0.data());
+  sim::StoreStateSnapshot(3);
+  double s = 0.01;
+  if (sim::ModelFlag3) {
+    double g = 0;
+    for (const auto& e : ForceList) g = std::max(g, e->MaxVibrCoor());
+    s = g > 0 ? 0.01 / g : 0;
+  }
+  GeometryScaleFactor = s;
+  constexpr int Samples = 29;
+  // The curves of one frequency (made anew for each: an interpolation keeps
+  // the stencil of its last points).
+  std::vector<curves::TVibrationInterpolation> shapes;
+  auto newShapes = [&] {
+    shapes = std::vector<curves::TVibrationInterpolation>(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      shapes[size_t(i)].SetCount(Samples);
+      shapes[size_t(i)].EquilibriumValue = V0[size_t(i)];
+      shapes[size_t(i)].SetOrder(4);
+      shapes[size_t(i)].ScaleFactor = s;
+      shapes[size_t(i)].Presented = true;
+    }
+  };
+  const int N = excFrequencyCount();
+  for (int k = 0; k < N; ++k) {
+    ReadexcResult(k);
+    for (const auto& e : ForceList)
+      if (e->ExcitationType() == exctKinematic && size_t(k) < e->KinFc.size()) {
+        e->Fc = e->KinFc[size_t(k)] * s;
+        e->Fs = e->KinFs[size_t(k)] * s;
+      }
+    // A frequency the analysis skipped has no record.
+    if (std::find(fSkipped.begin(), fSkipped.end(), excFrequencyArray[size_t(k)]) != fSkipped.end()) continue;
+    R[0] = float(excFrequencyArray[size_t(k)]);
+    // Without a scale to sample with (no response at all) the values are 0.
+    std::fill(R.begin() + 1, R.end(), 0.f);
+    if (s > 0) {
+      newShapes();
+      for (int p = 1; p <= Samples; ++p) {
+        const double phi = (p - 1) * TwoPi / (Samples - 1);
+        for (const auto& e : ForceList)
+          if (e->ExcitationType() == exctKinematic) e->LocalPhi = phi;
+        ApplyVibrationState(phi, s, excFrequencyArray[size_t(k)]);
+        VariableList->ComputeDifference(R.data() + 1, V0.data(), 1 / s);
+        for (int i = 0; i < n; ++i) {
+          shapes[size_t(i)].XArray[size_t(p - 1)] = phi;
+          shapes[size_t(i)].YArray[size_t(p - 1)] = R[size_t(i) + 1];
+        }
+      }
+      for (int i = 0; i < n; ++i) {
+        curves::TVibrationInterpolation& f = shapes[size_t(i)];
+        if (vaType == vatAmplitude) {
+          R[size_t(i) + 1] = float(f.ComputeMaxMin() ? f.MaxAbs() : f.YArray[0]);
+        } else if (f.ComputeRoots()) {
+          const double phase = f.Phase() * 57.29577951308232;
+          if (k == 0) P0[size_t(i)] = float(phase);
+          R[size_t(i) + 1] = float(phase - P0[size_t(i)]);
+        } else {
+          R[size_t(i) + 1] = 0;
+        }
+      }
+    }
+    VariableList->SaveValues(R.data());
+    ResponseRecords.push_back(R);
+    if (ProcessF) ProcessF->SetPBPosition(int(std::lround(double(k) / N * 100)));
+  }
+  VariableList->CloseFiles();
+  GeometryScaleFactor = 1;
+  ApplyVibrationState(0, 0, 0);
+  sim::RestoreStateSnapshot(3, false);
 }
 
 void TVibrationSolver::ExpandOverConstraints(std::vector<double>& V) {

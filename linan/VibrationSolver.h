@@ -92,6 +92,21 @@ class TVibrationSolver {
   TExcitationForce* ExcitationByFrequency(int Index1, int Index2) const;
   TExcitationForce* ExcitationForce(int Index) const { return ForceList[size_t(Index)].get(); }
 
+  // ---- responses of the plotted variables: per frequency, the amplitude
+  // (vatAmplitude) or the phase in degrees against the first frequency
+  // (vatPhase) of every value of VariableList, from 29 samples along one
+  // cycle of the model put at equilibrium + 0.01 x the vibration. Written
+  // to the list's result file and kept in ResponseRecords (entry 0 the
+  // frequency, Hz). The model is back at its equilibrium afterwards, and
+  // the linearisation mode, method and run state as they were.
+  void ComputeVariables(base::TProcessIndicator* ProcessF);
+  // The model at equilibrium + Scale x the vibration at cycle phase Phi of
+  // the base frequency Freq (Hz), its accelerations and forces computed.
+  void ApplyVibrationState(double Phi, double Scale, double Freq);
+  enum TVAType : int { vatAmplitude = 0, vatPhase = 1 };
+  TVAType vaType = vatAmplitude;
+  std::vector<std::vector<float>> ResponseRecords;
+
   // ---- the response at cycle phase Phi (rad of the base frequency Freq,
   // Hz); Index from 1.
   double GetVibraionCoordinate(int Index, double Phi) const;

@@ -20,6 +20,8 @@
 #include "linan/tests/LinearModelSupport.h"
 #include "numerics/LinMatr.h"
 #include "platform/rtl/Format.h"
+#include "results/VariableInfo.h"
+#include "results/VariableList.h"
 #include "sim/core/MainObject.h"
 #include "sim/forcelaws/ScalarLaws.h"
 
@@ -467,6 +469,57 @@ TEST_F(ForcedVibration, TheCrankSlidersResponseKeepsTheConstraint) {
       EXPECT_LE(std::fabs(gz), 1e-5 * scale) << j;
     }
   }
+}
+
+// The responses of plotted variables: the amplitudes of the two masses'
+// coordinates at every frequency, and their phases against the first; the
+// model back at its equilibrium with the modes as they were.
+TEST_F(ForcedVibration, TheResponsesOfPlottedVariables) {
+  ASSERT_TRUE(Prepare(WithConstant(SampleText("SpringChainModel"), "c", 2)));
+  results::TVariableList list;
+  list.SetFileName((Dir / "responses.dat").string());
+  results::TVarPageInfo& page = *list.Pages.front();
+  for (int i = 1; i <= 2; ++i) {
+    auto v = std::make_unique<results::TVariableInfo>(nullptr);
+    v->v_type = 5;
+    v->fOnGetRealValue = [i] { return sim::GetSimSubsystem(1)->xss[1][i]; };
+    page.AddVariable(std::move(v));
+  }
+  ASSERT_EQ(list.GetVariableValueCount(), 2);
+  Vibration->VariableList = &list;
+  Vibration->FrequencyList = "0.5,2.5[3]";
+  ASSERT_TRUE(Vibration->Verify());
+  ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
+  const std::vector<double> entry = State();
+  sim::LinearizationMode = 0;
+  Vibration->ComputeVariables(nullptr);
+  EXPECT_EQ(State(), entry);
+  EXPECT_EQ(sim::LinearizationMode, 0);
+  EXPECT_EQ(Vibration->GeometryScaleFactor, 1);
+  ASSERT_EQ(Vibration->ResponseRecords.size(), 3u);
+  std::vector<std::vector<double>> phases;
+  for (int k = 0; k < 3; ++k) {
+    Vibration->ReadexcResult(k);
+    const std::vector<float>& r = Vibration->ResponseRecords[size_t(k)];
+    EXPECT_FLOAT_EQ(r[0], float(Vibration->excFrequency(k)));
+    std::vector<double> p;
+    for (int i = 0; i < 2; ++i) {
+      const double c = First().ExcVectorC[size_t(i)], s = First().ExcVectorS[size_t(i)];
+      EXPECT_NEAR(r[size_t(i) + 1], std::hypot(c, s), 1e-4 * std::hypot(c, s)) << k << i;
+      // c cos + s sin rises through zero where the phase is -atan2(c, s).
+      p.push_back(-std::atan2(c, s) * 180 / M_PI);
+    }
+    phases.push_back(p);
+  }
+  Vibration->vaType = TVibrationSolver::vatPhase;
+  Vibration->ComputeVariables(nullptr);
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < 2; ++i) {
+      double expected = phases[size_t(k)][size_t(i)] - phases[0][size_t(i)];
+      double got = Vibration->ResponseRecords[size_t(k)][size_t(i) + 1];
+      const double turn = std::remainder(got - expected, 360.0);
+      EXPECT_NEAR(turn, 0, 0.05) << k << i;
+    }
 }
 
 TEST_F(ForcedVibration, BadInput) {
