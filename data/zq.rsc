@@ -1339,3 +1339,4 @@ $ The inspector's force switches, result files and initial constraints.
 2002=No excitation is enabled.
 12641=The vibration responses at %s Hz cannot be computed: the system is singular there. These frequencies are skipped.
 1998=Responses of the variables
+2003=Excitation force

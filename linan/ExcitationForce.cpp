@@ -246,6 +246,10 @@ double TExcitationForce::MaxVibrCoor() const {
   return m;
 }
 
+double TExcitationForce::GetKinForceValue() const {
+  return (Fc * std::cos(LocalPhi) + Fs * std::sin(LocalPhi)) / 1000;
+}
+
 void TExcitationForce::ComputeExcitationVector(TLASolver& Solver) {
   if (!fEnabled) return;
   GEVectorC.assign(size_t(fVectorSize), 0.0);

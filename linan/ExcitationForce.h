@@ -88,6 +88,9 @@ class TExcitationForce : public base::TReadWriteElement, public TExcitationLoad 
   // The table at time t, linear between its points, 0 outside it.
   double CurrentFileValueAt(double t);
   double MaxVibrCoor() const;
+  // The force (kN) that produces a prescribed motion at the cycle phase
+  // LocalPhi.
+  double GetKinForceValue() const;
   // The generalized load vectors from the active solver; the model time 0.
   virtual void ComputeExcitationVector(TLASolver& Solver);
 

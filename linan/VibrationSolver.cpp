@@ -21,6 +21,7 @@
 #include "numerics/RowMatrices.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"
+#include "results/VariableInfo.h"
 #include "results/VariableList.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/TreeInfo.h"
@@ -484,6 +485,22 @@ void TVibrationSolver::ApplyVibrationState(double Phi, double Scale, double Freq
     t->ComputeAccelerations();
     t->TreeComputeForces(1, -1);
   }
+}
+
+void TVibrationSolver::AddForceForKinematics() {
+  if (!VariableList || VariableList->Pages.empty() || ForceList.size() != 1 ||
+      ForceList[0]->ExcitationType() != exctKinematic)
+    return;
+  for (int i = 0; i < VariableList->TotalVarCount(); ++i)
+    if (const results::TVariableInfo* v = VariableList->GetVariableInfo(i); v && v->v_type == ExcitationForceVariable)
+      return;
+  auto v = std::make_unique<results::TVariableInfo>(nullptr);
+  v->v_type = ExcitationForceVariable;
+  v->v_ident = "F(excitation)";
+  v->v_comment = base::LocalisedStrings(2003) + ", " + base::LocalisedStrings(983);
+  const TExcitationForce* e = ForceList[0].get();
+  v->fOnGetRealValue = [e] { return e->GetKinForceValue(); };
+  VariableList->Pages.front()->AddVariable(std::move(v));
 }
 
 void TVibrationSolver::ComputeVariables(base::TProcessIndicator* ProcessF) {

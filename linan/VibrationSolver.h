@@ -103,6 +103,12 @@ class TVibrationSolver {
   // The model at equilibrium + Scale x the vibration at cycle phase Phi of
   // the base frequency Freq (Hz), its accelerations and forces computed.
   void ApplyVibrationState(double Phi, double Scale, double Freq);
+  // With a single excitation, a prescribed motion: the plotted variable of
+  // the force that produces it ("F(excitation)", kind 1001) on the list's
+  // first page, unless the list has it. The variable reads that excitation:
+  // it must not outlive it.
+  void AddForceForKinematics();
+  static constexpr int ExcitationForceVariable = 1001;
   enum TVAType : int { vatAmplitude = 0, vatPhase = 1 };
   TVAType vaType = vatAmplitude;
   std::vector<std::vector<float>> ResponseRecords;

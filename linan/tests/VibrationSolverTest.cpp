@@ -522,6 +522,36 @@ TEST_F(ForcedVibration, TheResponsesOfPlottedVariables) {
     }
 }
 
+// A single prescribed motion plots the force that produces it: its
+// amplitude record is that force in kN; other lists get nothing.
+TEST_F(ForcedVibration, TheForceOfAPrescribedMotion) {
+  ASSERT_TRUE(Prepare(SampleText("SpringChainModel")));
+  results::TVariableList list;
+  list.SetFileName((Dir / "force.dat").string());
+  Vibration->VariableList = &list;
+  // A force excitation, then two excitations: nothing.
+  Vibration->AddForceForKinematics();
+  EXPECT_EQ(list.TotalVarCount(), 0);
+  First().SetExcitationType(exctKinematic);
+  First().Amplitude = 2;
+  Vibration->ForceList.push_back(std::make_unique<TExcitationForce>(nullptr));
+  Vibration->AddForceForKinematics();
+  EXPECT_EQ(list.TotalVarCount(), 0);
+  Vibration->ForceList.pop_back();
+  Vibration->AddForceForKinematics();
+  Vibration->AddForceForKinematics();  // already there
+  ASSERT_EQ(list.TotalVarCount(), 1);
+  EXPECT_EQ(list.GetVariableInfo(0)->v_ident, "F(excitation)");
+  Vibration->FrequencyList = "0.5,1.5[3]";
+  ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
+  Vibration->ComputeVariables(nullptr);
+  ASSERT_EQ(Vibration->ResponseRecords.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    const double force = std::hypot(First().KinFc[size_t(k)], First().KinFs[size_t(k)]) / 1000;
+    EXPECT_NEAR(Vibration->ResponseRecords[size_t(k)][1], force, 1e-4 * force) << k;
+  }
+}
+
 TEST_F(ForcedVibration, BadInput) {
   ASSERT_TRUE(Prepare(SampleText("SpringChainModel")));
   struct TCase {
