@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,7 +24,9 @@
 #include "results/VariableInfo.h"
 #include "results/VariableList.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
 #include "sim/forcelaws/ScalarLaws.h"
+#include "sim/integration/integrators/TreeSteps.h"
 
 extern "C" void zgesv_(const int* n, const int* nrhs, std::complex<double>* a, const int* lda, int* ipiv,
                        std::complex<double>* b, const int* ldb, int* info);
@@ -550,6 +553,56 @@ TEST_F(ForcedVibration, TheForceOfAPrescribedMotion) {
     const double force = std::hypot(First().KinFc[size_t(k)], First().KinFs[size_t(k)]) / 1000;
     EXPECT_NEAR(Vibration->ResponseRecords[size_t(k)][1], force, 1e-4 * force) << k;
   }
+}
+
+// The accelerations a run starts with at the current state.
+std::vector<double> StartAccelerations() {
+  const bool starting = sim::SimulationStarting;
+  sim::ComputeInitialAccelerations();
+  sim::SimulationStarting = starting;
+  sim::SimulationErrorCode = 0;
+  std::vector<double> a;
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i) {
+    sim::TSimSubsystem& ss = *sim::GetSimSubsystem(i);
+    for (int j = 1; j <= ss.SizeCount(); ++j) a.push_back(ss.IntegrSet.dx[3][j]);
+  }
+  return a;
+}
+
+// After an analysis and the variables' responses the model computes as it
+// did before: the linearisation mode 0, the element-parallel method kept,
+// the accelerations of a state bit for bit.
+TEST_F(ForcedVibration, ARunAfterTheAnalysisIsARunWithoutIt) {
+  ASSERT_TRUE(Prepare(WithConstant(SampleText("SpringChainModel"), "c", 2)));
+  sim::TSimSubsystem& ss = *sim::GetSimSubsystem(1);
+  ss.xss[1][1] += 0.05;
+  ss.xss[2][2] = 0.3;
+  const std::vector<double> state = State();
+  const std::vector<double> before = StartAccelerations();
+  results::TVariableList list;
+  list.SetFileName((Dir / "run.dat").string());
+  auto v = std::make_unique<results::TVariableInfo>(nullptr);
+  v->v_type = 5;
+  v->fOnGetRealValue = [] { return sim::GetSimSubsystem(1)->xss[1][2]; };
+  list.Pages.front()->AddVariable(std::move(v));
+  Vibration->VariableList = &list;
+  Vibration->FrequencyList = "1,2";
+  const int method = sim::IntegrationMethod;
+  sim::IntegrationMethod = sim::ElementParallelSolverMode;
+  ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
+  EXPECT_EQ(sim::LinearizationMode, 0);
+  EXPECT_EQ(sim::IntegrationMethod, sim::ElementParallelSolverMode);
+  Vibration->ComputeVariables(nullptr);
+  EXPECT_EQ(sim::LinearizationMode, 0);
+  EXPECT_EQ(sim::IntegrationMethod, sim::ElementParallelSolverMode);
+  sim::IntegrationMethod = method;
+  // The same state again.
+  size_t at = 0;
+  for (int v2 = 1; v2 <= 2; ++v2)
+    for (int j = 1; j <= ss.VarCount(); ++j) ss.xss[v2][j] = state[at++];
+  const std::vector<double> after = StartAccelerations();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(double)), 0);
 }
 
 TEST_F(ForcedVibration, BadInput) {
