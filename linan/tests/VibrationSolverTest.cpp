@@ -605,6 +605,30 @@ TEST_F(ForcedVibration, ARunAfterTheAnalysisIsARunWithoutIt) {
   EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(double)), 0);
 }
 
+// A new excitation sits on the model's first body; without a name of its
+// own it is saved under its default name, which reads back whole; a body
+// name the model lacks keeps the body.
+TEST_F(ForcedVibration, TheDefaultNameAndTheBody) {
+  ASSERT_TRUE(Prepare(SampleText("SpringChainModel")));
+  TExcitationForce e(nullptr);
+  ASSERT_EQ(e.SimBody(), sim::MainObject->GetSimBody(0));
+  e.Point = TVector3(0.5, 0, -0.25);
+  const std::string name = e.GetName();
+  EXPECT_EQ(name, "Block1, Point = (0.500; 0.000; -0.250); Amplitude = 10");
+  const std::string record = e.SaveAsString();
+  EXPECT_NE(record.find("    name=\"" + name + "\";"), std::string::npos) << record;
+  EXPECT_NE(record.find("    body="), std::string::npos) << record;
+  TExcitationForce back(nullptr);
+  back.SetSimBody(sim::MainObject->GetSimBody(1));
+  ASSERT_TRUE(back.ReadFromString(record.substr(record.find('\n') + 1)));
+  EXPECT_EQ(back.GetName(), name);
+  EXPECT_EQ(back.SimBody(), e.SimBody());
+  EXPECT_EQ(back.SaveAsString(), record);
+  int32_t err = 0;
+  EXPECT_TRUE(back.ReadParameter("body", "NoSuchBody", err));
+  EXPECT_EQ(back.SimBody(), e.SimBody());
+}
+
 TEST_F(ForcedVibration, BadInput) {
   ASSERT_TRUE(Prepare(SampleText("SpringChainModel")));
   struct TCase {
