@@ -5,6 +5,7 @@
 
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
+#include "linan/ExcitationApplForce.h"
 #include "linan/LASolver.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
@@ -60,7 +61,31 @@ std::string ForceComponentName(TForceComponent Component) {
 
 TExcitationForce::TExcitationForce(TObject* Owner) : TReadWriteElement(Owner) {
   IgnoreUnknownParameters = true;
-  if (sim::MainObject) fSimBody = sim::MainObject->GetSimBody(0);
+  if (!sim::ModelFlag3) {
+    ApplForce = std::make_unique<TExcitationApplForce>();
+    ApplForce->SetEForce(this);
+  }
+  SetSimBody(sim::MainObject ? sim::MainObject->GetSimBody(0) : nullptr);
+}
+
+TExcitationForce::~TExcitationForce() = default;
+
+void TExcitationForce::SetSimBody(sim::TSimCustomBody* Value) {
+  fSimBody = Value;
+  if (ApplForce && Value) {
+    ApplForce->SimBody2 = Value;
+    ApplForce->ibody2 = Value->bodyIndex;
+    ApplForce->isubs2 = Value->subsIndex;
+  }
+}
+
+void TExcitationForce::SetEnabled(bool Value) {
+  fEnabled = Value;
+  if (ApplForce) ApplForce->SetEnabled(Value);
+}
+
+void TExcitationForce::Refresh() {
+  if (ApplForce) ApplForce->SimulationStart();
 }
 
 // ---------------------------------------------------------------- properties
@@ -278,7 +303,7 @@ void TExcitationForce::ComputeAV(double Phi) {
     Arrow.Vector = v;
     OnGetDirection(*this);
   } else {
-    Arrow.Vector = fSimBody ? fSimBody->GetAi0Body().mul(v) : v;
+    Arrow.Vector = fSimBody ? fSimBody->GetAi0Body().T_mul(v) : v;
   }
   if (fSimBody) fSimBody->GetBodyPoint(Point, Arrow.Position, IndexPoint, false);
 }
@@ -373,7 +398,7 @@ bool TExcitationForce::ReadParameter(const std::string& Key, const std::string& 
             sim::TSimCustomBody* b = sim::MainObject->GetSimBody(i);
             if (!b) break;
             if (InputBody(b) == body) {
-              fSimBody = b;
+              SetSimBody(b);
               break;
             }
           }

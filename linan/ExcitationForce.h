@@ -7,6 +7,7 @@
 // record. Values over time may also come from a table file.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 namespace zq::linan {
 
 class TLASolver;
+class TExcitationApplForce;
 
 enum TExcitationFunctionType : int { exftHarmonic = 0, exftFile = 1 };
 enum TExcPhaseType : int { eptConstant = 0, eptSweepHarmonic = 1 };
@@ -31,6 +33,7 @@ class TExcitationForce : public base::TReadWriteElement, public TExcitationLoad 
   // Amplitude 10, order 1, phase 0, the force along x at the origin of the
   // model's first simulation body, harmonic, enabled.
   explicit TExcitationForce(TObject* Owner);
+  ~TExcitationForce() override;
 
   // ---- record
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
@@ -51,12 +54,14 @@ class TExcitationForce : public base::TReadWriteElement, public TExcitationLoad 
   bool IsForce() const { return fForceComponent >= fcFX && fForceComponent <= fcF; }
   bool IsMoment() const { return fForceComponent >= fcTX && fForceComponent <= fcT; }
   sim::TSimCustomBody* SimBody() const { return fSimBody; }
-  void SetSimBody(sim::TSimCustomBody* Value) { fSimBody = Value; }
+  // Also the body the applied force acts on.
+  void SetSimBody(sim::TSimCustomBody* Value);
   int VectorSize() const { return fVectorSize; }
   // The four vectors anew, zero-filled, when the size changes.
   void SetVectorSize(int Value);
   bool Enabled() const { return fEnabled; }
-  void SetEnabled(bool Value) { fEnabled = Value; }
+  // Passed on to the applied force.
+  void SetEnabled(bool Value);
   TExcitationFunctionType FunctionType() const { return fFunctionType; }
   void SetFunctionType(TExcitationFunctionType Value) { fFunctionType = Value; }
   const std::string& Filename() const { return fFilename; }
@@ -94,10 +99,15 @@ class TExcitationForce : public base::TReadWriteElement, public TExcitationLoad 
   // The generalized load vectors from the active solver; the model time 0.
   virtual void ComputeExcitationVector(TLASolver& Solver);
 
+  // The applied force that puts the excitation on its body in a run (none
+  // for a model of ModelFlag3's kind); Refresh starts it.
+  std::unique_ptr<TExcitationApplForce> ApplForce;
+  void Refresh();
+
   // ---- the arrow the animation windows draw for the excitation
   struct TArrow {
     std::string Caption;
-    numerics::TVector3 Vector{0.0};    // body axes, or as OnGetDirection set it
+    numerics::TVector3 Vector{0.0};    // A^T x the value, or as OnGetDirection set it
     numerics::TVector3 Position{0.0};  // global position of the point
     int Tag = 0;                       // 0 a force, 1 a torque
   };

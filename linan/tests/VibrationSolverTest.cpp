@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/LocalisedStrings.h"
+#include "linan/ExcitationApplForce.h"
 #include "linan/ExcitationForce.h"
 #include "linan/LASolver.h"
 #include "linan/LASolverState.h"
@@ -24,6 +25,7 @@
 #include "results/VariableInfo.h"
 #include "results/VariableList.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/model/SimElements.h"
 #include "sim/core/RunSettings.h"
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/integration/integrators/TreeSteps.h"
@@ -627,6 +629,52 @@ TEST_F(ForcedVibration, TheDefaultNameAndTheBody) {
   int32_t err = 0;
   EXPECT_TRUE(back.ReadParameter("body", "NoSuchBody", err));
   EXPECT_EQ(back.SimBody(), e.SimBody());
+}
+
+// The applied force of an excitation in a run: the value as a force in
+// global axes, or as a torque on the body; nothing without a body; not put
+// on the bodies under the element-parallel method.
+TEST_F(ForcedVibration, TheAppliedForce) {
+  ASSERT_TRUE(Prepare(SampleText("SpringChainModel")));
+  std::vector<std::pair<TVector3, TVector3>> loads;
+  const auto saved = sim::SimBodyLoads.AddLoad;
+  sim::SimBodyLoads.AddLoad = [&](sim::TSimCustomBody&, const TVector3& F, const TVector3& M, bool, bool) {
+    loads.emplace_back(F, M);
+  };
+  TExcitationForce e(nullptr);
+  ASSERT_TRUE(e.ApplForce);
+  e.Amplitude = 2;
+  e.Phase = 90;
+  e.Refresh();
+  sim::MainObject->SetMOTime(0);
+  TExcitationApplForce& f = *e.ApplForce;
+  f.Compute();
+  EXPECT_NEAR(f.Force[1], 2000, 1e-9);
+  EXPECT_EQ(f.Moments[2].abs(), 0);
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_NEAR(loads[0].first[1], 2000, 1e-9);
+  // A torque about z: no force, the value on body 2, nothing on body 1.
+  e.SetForceComponent(fcTZ);
+  f.Compute();
+  EXPECT_EQ(f.Force.abs(), 0);
+  EXPECT_NEAR(f.Moments[2][3], 2000, 1e-9);
+  EXPECT_EQ(f.Moments[1].abs(), 0);
+  EXPECT_EQ(loads.size(), 2u);
+  // The element-parallel method computes it, the bodies do not get it.
+  const int method = sim::IntegrationMethod;
+  sim::IntegrationMethod = sim::ElementParallelSolverMode;
+  e.SetForceComponent(fcFY);
+  f.Compute();
+  sim::IntegrationMethod = method;
+  EXPECT_NEAR(f.Force[2], 2000, 1e-9);
+  EXPECT_EQ(loads.size(), 2u);
+  // Without a body nothing changes.
+  f.SimBody2 = nullptr;
+  e.SetForceComponent(fcFZ);
+  f.Compute();
+  EXPECT_NEAR(f.Force[2], 2000, 1e-9);
+  EXPECT_EQ(loads.size(), 2u);
+  sim::SimBodyLoads.AddLoad = saved;
 }
 
 TEST_F(ForcedVibration, BadInput) {
