@@ -27,6 +27,8 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/RunSettings.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/integration/integrators/TreeSteps.h"
 
@@ -675,6 +677,47 @@ TEST_F(ForcedVibration, TheAppliedForce) {
   EXPECT_NEAR(f.Force[2], 2000, 1e-9);
   EXPECT_EQ(loads.size(), 2u);
   sim::SimBodyLoads.AddLoad = saved;
+}
+
+// A run under the applied force settles at the amplitude the analysis
+// gives for that frequency (0.5 %).
+TEST_F(ForcedVibration, ARunUnderTheAppliedForceReachesTheAmplitude) {
+  const double m = 2, k = 500, c = 10, f = 2;
+  ASSERT_TRUE(Prepare(ChainText(1, m, k, c)));
+  First().Amplitude = 0.01;  // 10 N
+  Vibration->FrequencyList = "2";
+  ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
+  Vibration->ReadexcResult(0);
+  const double amplitude = std::hypot(First().ExcVectorC[0], First().ExcVectorS[0]);
+  ASSERT_NEAR(amplitude, 10 / std::hypot(2 * k - m * std::pow(2 * M_PI * f, 2), 2 * c * 2 * M_PI * f), 1e-9);
+  // The run: the force of the excitation with the subsystem's own, the
+  // coordinate sampled at every output point of the last second.
+  First().Frequency = 2 * M_PI * f;
+  First().Refresh();
+  const auto savedForces = sim::TreePassHooks.SubsystemForces;
+  const auto savedStop = sim::RunModelPasses.LinearAnalysisStopRequested;
+  const double savedEnd = sim::Tout, savedStep = sim::OutputStep;
+  TExcitationApplForce* force = First().ApplForce.get();
+  sim::TreePassHooks.SubsystemForces = [&](sim::TSimSubsystem& ss, int itree, int index) {
+    if (savedForces) savedForces(ss, itree, index);
+    if (ss.ssIndex == 1) force->Compute();
+  };
+  double lo = 1e300, hi = -1e300;
+  sim::RunModelPasses.LinearAnalysisStopRequested = [&] {
+    if (sim::GetTreeInfo(1)->Time() > 5) {
+      lo = std::min(lo, sim::GetSimSubsystem(1)->xss[1][1]);
+      hi = std::max(hi, sim::GetSimSubsystem(1)->xss[1][1]);
+    }
+    return false;
+  };
+  sim::Tout = 6;
+  sim::OutputStep = 0.001;
+  sim::IntegrateModel(0);
+  sim::TreePassHooks.SubsystemForces = savedForces;
+  sim::RunModelPasses.LinearAnalysisStopRequested = savedStop;
+  sim::Tout = savedEnd;
+  sim::OutputStep = savedStep;
+  EXPECT_NEAR((hi - lo) / 2, amplitude, 0.005 * amplitude);
 }
 
 TEST_F(ForcedVibration, BadInput) {
