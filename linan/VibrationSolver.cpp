@@ -204,6 +204,20 @@ void TVibrationSolver::GetVibrationPositionVector(std::vector<double>& V, double
   for (size_t i = 0; i < V.size(); ++i) V[i] = GetVibraionCoordinate(int(i) + 1, Phi);
 }
 
+void TVibrationSolver::GetVibrationVelocityVector(std::vector<double>& V, double Phi, double Freq) const {
+  for (size_t i = 0; i < V.size(); ++i) V[i] = GetVibraionVelocity(int(i) + 1, Phi, Freq);
+}
+
+void TVibrationSolver::GetVibrationAccelerationVector(std::vector<double>& V, double Phi, double Freq) const {
+  for (size_t i = 0; i < V.size(); ++i) V[i] = GetVibraionAcceleration(int(i) + 1, Phi, Freq);
+}
+
+std::unique_ptr<TStringList> TVibrationSolver::FrequencyStringList(double aScale) const {
+  numerics::TDoubleArray scaled = excFrequencyArray;
+  for (double& f : scaled) f *= aScale;
+  return base::SplitToStringList(base::JoinReals(scaled, ' '), ' ');
+}
+
 void TVibrationSolver::SetAnimationFrequency(int hIndex) {
   if (hIndex < 0 || hIndex >= excFrequencyCount()) return;
   for (const auto& e : ForceList) e->Frequency = excFrequencyArray[size_t(hIndex)] * TwoPi;

@@ -86,6 +86,9 @@ class TVibrationSolver {
   double MinExcFrequency() const { return excFrequencyArray.empty() ? 0 : excFrequencyArray.front(); }
   double MaxExcFrequency() const { return excFrequencyArray.empty() ? 0 : excFrequencyArray.back(); }
   int GetNearestFrequencyIndex(double aFreq) const;
+  // One item per frequency, times aScale, in the program's general number
+  // format.
+  std::unique_ptr<TStringList> FrequencyStringList(double aScale) const;
   int MultipleFrequenciesCount() const { return int(MultipleFrequencies.size()); }
   int excEnabledCount() const;
   int excForMultipleFrequencyCount(int Index) const;
@@ -119,6 +122,8 @@ class TVibrationSolver {
   double GetVibraionVelocity(int Index, double Phi, double Freq) const;
   double GetVibraionAcceleration(int Index, double Phi, double Freq) const;
   void GetVibrationPositionVector(std::vector<double>& V, double Phi) const;
+  void GetVibrationVelocityVector(std::vector<double>& V, double Phi, double Freq) const;
+  void GetVibrationAccelerationVector(std::vector<double>& V, double Phi, double Freq) const;
   void SetAnimationFrequency(int hIndex);
 
   std::string FrequencyList = "0,10[11]";

@@ -235,6 +235,10 @@ TEST(VibrationSolver, FrequenciesAndGroups) {
     EXPECT_EQ(v.MultipleFrequenciesCount(), second == 2 ? 2 : 1);
     EXPECT_EQ(v.excForMultipleFrequencyCount(0), second == 2 ? 1 : 2);
   }
+  const auto texts = v.FrequencyStringList(2);
+  ASSERT_EQ(texts->Count(), 3);
+  EXPECT_EQ((*texts)[1], "2");
+  EXPECT_EQ((*texts)[2], "4");
   // An animation index outside the list changes nothing.
   v.ForceList[0]->Frequency = 7;
   v.SetAnimationFrequency(3);
@@ -266,6 +270,18 @@ TEST(VibrationSolver, OneCoordinate) {
     EXPECT_NEAR(gc[0], c.GC, 1e-15);
     EXPECT_NEAR(gs[0], c.GS, 1e-15);
   }
+  // The response at a cycle phase: position, velocity, acceleration.
+  v.ForceList[0]->SetVectorSize(1);
+  v.ForceList[0]->ExcVectorC = {2};
+  v.ForceList[0]->ExcVectorS = {1};
+  std::vector<double> x(1), xv(1), xa(1);
+  const double phi = 0.3, w = 2 * M_PI * 1.5;
+  v.GetVibrationPositionVector(x, phi);
+  v.GetVibrationVelocityVector(xv, phi, 1.5);
+  v.GetVibrationAccelerationVector(xa, phi, 1.5);
+  EXPECT_NEAR(x[0], 2 * std::cos(phi) + std::sin(phi), 1e-14);
+  EXPECT_NEAR(xv[0], (-2 * std::sin(phi) + std::cos(phi)) * w, 1e-12);
+  EXPECT_NEAR(xa[0], -x[0] * w * w, 1e-10);
   // A prescribed motion of no amplitude: no force, no response.
   std::vector<double> gc{1}, gs{0};
   double fc = 9, fs = 9;
