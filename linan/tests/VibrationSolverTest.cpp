@@ -152,6 +152,26 @@ TEST(ExcitationForce, RecordsRoundTrip) {
   EXPECT_FALSE(b.Enabled());
   EXPECT_EQ(b.SaveAsString(), first);
 
+  // Every kind, harmonic and from a file, each component.
+  for (TExcitationType type : {exctForce, exctKinematic, exctInertia})
+    for (TExcitationFunctionType function : {exftHarmonic, exftFile})
+      for (TForceComponent component : {fcFY, fcF, fcTX, fcT}) {
+        TExcitationForce x(nullptr);
+        x.SetName("E");
+        x.SetForceComponent(component);
+        if (component == fcF || component == fcT) x.EVector = TVector3(0.6, -0.8, 1e-3);
+        x.SetExcitationType(type);
+        x.SetFunctionType(function);
+        x.Phase = 1.0 / 3;
+        x.Amplitude = 7e-12;
+        const std::string text = x.SaveAsString();
+        TExcitationForce y(nullptr);
+        ASSERT_TRUE(y.ReadFromString(body(text)));
+        EXPECT_EQ(y.SaveAsString(), text) << type << function << component;
+        EXPECT_EQ(y.ExcitationType(), type);
+        EXPECT_EQ(y.ForceComponent(), x.ForceComponent());
+      }
+
   TExcitationForce c(nullptr);
   c.SetForceComponent(fcFZ);
   int32_t err = 0;
