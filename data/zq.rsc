@@ -244,7 +244,9 @@ $ Curve segment kinds
 533=Spline (first kind)
 
 $ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
+1972=Linearization of the equations of motion
 1974=Static equilibrium: the Jacobian matrix
+1975=Linearization: the derivatives by the coordinates
 1976=Iteration
 1977=Reduction to tridiagonal form
 1978=QR iterations of the Hessenberg matrix
@@ -1341,3 +1343,13 @@ $ The CAD graph window's variable wizard.
 40139=Component
 1437=Reference frame
 1438=Type
+1973=Projection on the modes
+12640=The matrices of the element-wise solver are not available for this model: switch the element-wise linearisation off.
+1970=Forced vibrations
+1971=Responses to the excitations
+1999=No excitation frequency is given.
+2001=No variable is chosen for the vibration responses.
+2002=No excitation is enabled.
+12641=The vibration responses at %s Hz cannot be computed: the system is singular there. These frequencies are skipped.
+1998=Responses of the variables
+2003=Excitation force

@@ -11,7 +11,9 @@
 #include "base/Startup.h"
 #include "base/TextUtils.h"
 #include "base/WriteUtil.h"
+#include "linan/ExcitationForce.h"
 #include "linan/LASolverState.h"
+#include "linan/VibrationSolver.h"
 #include "linan/TreeCoordinates.h"
 #include "model/data/DataItems.h"
 #include "numerics/DoHolets.h"
@@ -138,33 +140,6 @@ void TLAParameterData::UpdateParameters() {
   WorkEVDOFApprox = LAEVDOFApprox();
 }
 
-// ---------------------------------------------------------------- excitations kept
-
-TExcitationRecord::TExcitationRecord(TObject* Owner) : TReadWriteElement(Owner) {}
-
-bool TExcitationRecord::ReadParameter(const std::string& Key, const std::string& Value, int32_t&) {
-  Statements.emplace_back(Key, Value);
-  return true;
-}
-
-void TExcitationRecord::Save(TStringList& Lines) {
-  for (const auto& [key, value] : Statements) Lines.Add("    " + key + "=" + value + ";");
-}
-
-bool TVibrationRecord::ReadParameter(const std::string& Key, const std::string& Value) {
-  if (Key != "flist") return false;
-  FList = Value;
-  return true;
-}
-
-void TVibrationRecord::Save(TStringList& Lines) const {
-  if (FList) Lines.Add("  flist=" + *FList + ";");
-  for (const auto& e : Excitations) {
-    Lines.Add("with excitation;");
-    e->Save(Lines);
-  }
-}
-
 // ---------------------------------------------------------------- solver
 
 TLASolver::TLASolver(TObject* Owner) : TReadWriteElement(Owner) {
@@ -180,7 +155,8 @@ TLASolver::TLASolver(TObject* Owner) : TReadWriteElement(Owner) {
   LAParameterData = std::make_unique<TLAParameterData>(this);
   DataExt = "la";
   ClassList = std::make_unique<base::TClassList>();
-  ClassList->Add("excitation", TExcitationRecord::StaticClass());
+  ClassList->Add("excitation", TExcitationForce::StaticClass());
+  VibrationSolver = std::make_unique<TVibrationSolver>();
   QREVParameters.QRNumberEigenVectors = LAParameterData->QRNumberEigenVectors();
 }
 
@@ -205,14 +181,14 @@ bool TLASolver::ModelMatches() const {
 // ---- record
 
 void TLASolver::AddClassVariable(base::TReadWriteElement*& Element) {
-  if (auto* e = dynamic_cast<TExcitationRecord*>(Element))
-    VibrationSolver.Excitations.emplace_back(e);
+  if (auto* e = dynamic_cast<TExcitationForce*>(Element))
+    VibrationSolver->ForceList.emplace_back(e);
   else
     Element = nullptr;
 }
 
 int TLASolver::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
-  VibrationSolver.Excitations.clear();
+  if (!VibrationSolver->AppendByRead) VibrationSolver->ForceList.clear();
   return TReadWriteElement::ReadClassParameters(Reader, S);
 }
 
@@ -254,16 +230,7 @@ bool TLASolver::ReadParameter(const std::string& Key, const std::string& Value, 
       flag("use_lu_decomposition", UseLUDecomposition) ||
       flag("qr_calculate_all_eigen_vectors", QREVParameters.boolCalculateAllEigenVectors))
     return true;
-  auto real = [&](const char* k, double& Target) {
-    if (Key != k) return false;
-    int32_t e = 0;
-    const double v = base::ReadRealValue(Value, e);
-    if (e != 0)
-      Err = e;
-    else
-      Target = v;
-    return true;
-  };
+  auto real = [&](const char* k, double& Target) { return Key == k && ReadRealKeeping(Value, Target, Err); };
   if (real("ev_approximate_max_frequency", EVApproximateMaxFrequency) ||
       real("qr_maximal_ferquency", QREVParameters.QRMaximalFrequency))
     return true;
@@ -298,7 +265,7 @@ bool TLASolver::ReadParameter(const std::string& Key, const std::string& Value, 
                               "la_zqd_useaddedmass", "locking_tire_rotation", "cfrc_disabled"})
     if (Key == ignored) return true;
   if (LAParameterData->ReadParameter(Key, Value, Err)) return true;
-  if (VibrationSolver.ReadParameter(Key, Value)) return true;
+  if (VibrationSolver->ReadParameter(Key, Value)) return true;
   auto names = [&] { return base::SplitToStringList(Value, '#'); };
   if (Key == "cfrc_sticking") {
     auto list = names();
@@ -355,8 +322,8 @@ void TLASolver::Save(TStringList& Lines) {
   Lines.Add("");
   base::WriteIntegerParameter(Lines, QREVParameters.QRNumberEigenVectors, "qr_number_eigenvectors");
   LAParameterData->Save(Lines);
-  VibrationSolver.Save(Lines);
-  if (!VibrationSolver.Excitations.empty()) Lines.Add("  with localend;");
+  VibrationSolver->Save(Lines);
+  if (!VibrationSolver->ForceList.empty()) Lines.Add("  with localend;");
   if (FrictionList && !FrictionList->empty()) {
     Lines.Add("cfrc_sticking = {");
     for (const auto& [name, force] : *FrictionList)
@@ -496,6 +463,23 @@ void TLASolver::ReduceToGeneralized(const TSubsystemVectors& V, std::vector<doub
   if (Count == t.SizeGen && int(out.size()) == Count) R = out;
 }
 
+bool TLASolver::ComputeBaseVector() {
+  ComputeRightHandSide(&B0, true, -1, {});
+  if (sim::SimulationErrorCode != 0) return false;
+  sim::TMainObject& mo = *sim::MainObject;
+  TTreeInfo& t = *FirstTree();
+  fBaseByCoordinate.clear();
+  if (ForceIndexMode) {
+    TSubsystemVectors byPosition(size_t(t.NSubsTree));
+    ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) { byPosition[size_t(s - 1)] = BVect[size_t(ss.ssIndex - 1)]; });
+    fBaseByCoordinate = ResidualByCoordinate(t, byPosition);
+    mo.GetForcesForIndex();
+    mo.StoreForceResults();
+  }
+  mo.DoLAEvent(sim::laeStore);
+  return true;
+}
+
 bool TLASolver::ComputeMartixByFiniteDifferences(MatrRPtr AMatr, bool Coordinate) {
   TTreeInfo& t = *FirstTree();
   sim::TMainObject& mo = *sim::MainObject;
@@ -620,22 +604,12 @@ bool TLASolver::NewtonEquilibrium(bool AnimateIterResult) {
     if (!satisfied) break;
     t.Xss2Pred(false);
     mo.SetMONRightEquations(1);
-    ComputeRightHandSide(&B0, true, -1, {});
-    if (sim::SimulationErrorCode != 0) {
+    if (!ComputeBaseVector()) {
       sim::RestoreStateSnapshot(2, true);
       if (EquilibriumServices().RecomputeAndRedraw) EquilibriumServices().RecomputeAndRedraw();
       sim::SimulationErrorCode = 0;
       break;
     }
-    fBaseByCoordinate.clear();
-    if (ForceIndexMode) {
-      TSubsystemVectors byPosition(size_t(t.NSubsTree));
-      ForEachTreeSubsystem(t, [&](int s, TSimSubsystem& ss) { byPosition[size_t(s - 1)] = BVect[size_t(ss.ssIndex - 1)]; });
-      fBaseByCoordinate = ResidualByCoordinate(t, byPosition);
-      mo.GetForcesForIndex();
-      mo.StoreForceResults();
-    }
-    mo.DoLAEvent(sim::laeStore);
     if (sim::ModelFlag1) sim::LinearizationMode = 3;
     // The columns end the bracket of the computation.
     const bool columns = ComputeMartixByFiniteDifferences(LocalCMatrix(), true);

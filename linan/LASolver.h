@@ -8,6 +8,7 @@
 // and leaves the coordinates, velocities and LinearizationMode as it found
 // them unless it ends at an equilibrium.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +16,13 @@
 #include <vector>
 
 #include "base/ReadWriteElement.h"
+#include "linan/ExcitationLoad.h"
 #include "linan/StaticEquilibrium.h"
 #include "model/data/DataSets.h"
+#include "numerics/DyxLin.h"
 #include "numerics/DyxSt.h"
 #include "numerics/OOList.h"
+#include "numerics/VecMat3D.h"
 #include "sim/core/subsystem/LASolverLink.h"
 
 namespace zq::base {
@@ -26,6 +30,10 @@ class TProcessIndicator;
 }
 namespace zq::sim {
 class TSimForce;
+class TSimCustomBody;
+}
+namespace zq::numerics {
+class TMatrixProfiled;
 }
 
 namespace zq::linan {
@@ -68,26 +76,6 @@ class TLAParameterData : public model::TCustomDataSet {
   int PositiveCount(int Index);
 };
 
-// An excitation record kept as its statements until the forced-vibration
-// solver reads them itself: written back as it was read.
-class TExcitationRecord : public base::TReadWriteElement {
-  ZQ_RW_CLASS(TExcitationRecord, base::TReadWriteElement)
- public:
-  explicit TExcitationRecord(TObject* Owner);
-  bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
-  void Save(TStringList& Lines) override;
-  std::vector<std::pair<std::string, std::string>> Statements;
-};
-
-// What the forced-vibration solver keeps in the solver's record: its
-// frequency list and its excitations.
-struct TVibrationRecord {
-  std::optional<std::string> FList;
-  std::vector<std::unique_ptr<TExcitationRecord>> Excitations;
-  bool ReadParameter(const std::string& Key, const std::string& Value);
-  void Save(TStringList& Lines) const;
-};
-
 enum TSolverEVProblem : int { sevpQR = 0, sevpLanczosh = 1 };
 
 struct TQREVParameters {
@@ -101,6 +89,17 @@ enum TLAAlign : int { laalTop = 1, laalBottom = 2, laalLeft = 3, laalRight = 4 }
 
 // Forces by name with their simulation elements, as the windows list them.
 using TNamedForces = std::vector<std::pair<std::string, sim::TSimForce*>>;
+
+class TLASolver;
+class TSquareRows;
+class TVibrationSolver;
+
+// Called with the eigenvalues (not yet their roots) and mode shapes before
+// they are handed out; it may change roots, shapes and damping ratios.
+using TCorrectFrequencyProc =
+    std::function<void(TLASolver* Solver, int NDOF, numerics::MatrRPtr M, numerics::MatrRPtr C,
+                       numerics::MatrRPtr EVectors, std::vector<double>& Root, base::TProcessIndicator* Progress,
+                       std::vector<double>* DampingRatio)>;
 
 class TLASolver : public base::TReadWriteElement, public sim::TLASolverLink {
   ZQ_RW_CLASS(TLASolver, base::TReadWriteElement)
@@ -154,6 +153,70 @@ class TLASolver : public base::TReadWriteElement, public sim::TLASolverLink {
   // force pass error, an interrupt).
   bool ComputeMartixByFiniteDifferences(numerics::MatrRPtr AMatr, bool Coordinate);
 
+  // ---- linearised matrices (n x n over the generalized coordinates)
+  // The lower triangle of the generalized mass matrix at the current state
+  // (LinearizationMode 5 evaluated as 2). Refused on the element-parallel
+  // path.
+  bool ComputeMassMatrix(numerics::MatrRPtr MMatrix);
+  // The lower triangle of D^T M D from the subsystems' mass matrices the last
+  // right-hand side with mass formed.
+  void ComputeGeneralizedMassMatrix(numerics::MatrRPtr MMatrix);
+  // M (lower triangle), D and C at the current velocities (mode 2) and Cc at
+  // zero velocities (mode 1), each when given and asked for. Leaves
+  // LinearizationMode 0, the velocities and the integration method as they
+  // were. False, with the coordinates and velocities of entry, when the
+  // constraints cannot be met at the start; false when a column fails.
+  bool ComputeAllMatrices(numerics::MatrRPtr M, numerics::MatrRPtr D, numerics::MatrRPtr C, numerics::MatrRPtr Cc,
+                          bool DCalc, bool CCalc, bool CcCalc);
+  // The same into profiled matrices, a missing one made (M symmetric).
+  bool ComputeSelectedMatricies(std::unique_ptr<numerics::TMatrixProfiled>& M,
+                                std::unique_ptr<numerics::TMatrixProfiled>& D,
+                                std::unique_ptr<numerics::TMatrixProfiled>& C,
+                                std::unique_ptr<numerics::TMatrixProfiled>& Cc, bool DCalc, bool CCalc, bool CcCalc);
+  // S = [0 I; -M^-1 C -M^-1 D] (2n; no damping block with SkipDampingMatrix
+  // or without D), made or resized; M is factorised when it is not yet.
+  // False (code 4) when M is not positive definite.
+  bool GetLASystemMatrix(numerics::TMatrixProfiled* M, numerics::TMatrixProfiled* D, numerics::TMatrixProfiled* C,
+                         std::unique_ptr<numerics::TMatrixProfiled>& LASystemMatrix);
+  // S = M^-1 C (n x n).
+  bool GetLASystemMatrixMC(numerics::TMatrixProfiled* M, numerics::TMatrixProfiled* C,
+                           std::unique_ptr<numerics::TMatrixProfiled>& LASystemMatrix);
+  // The system matrix projected on the a lowest undamped modes of (M, Cc):
+  // a from FreqMax (Hz) through CountModesBelowFrequency, or NumFrequencies
+  // modes by the Lanczos method when 0 < NumFrequencies < n (all n modes
+  // when NumFrequencies >= n).
+  bool GetLAApproximateSystemMatrix(numerics::TMatrixProfiled* M, numerics::TMatrixProfiled* D,
+                                    numerics::TMatrixProfiled* C, numerics::TMatrixProfiled* Cc,
+                                    std::unique_ptr<numerics::TMatrixProfiled>& LASystemMatrix, double FreqMax,
+                                    int NumFrequencies, int NumThreads);
+
+  // ---- eigenfrequencies (Root in rad/s, ascending; a negative eigenvalue
+  // gives a negative root). nEVectors: in, the shapes wanted (< 0 all);
+  // out, the shapes computed. EVectors (n rows) made when empty. Leaves
+  // LinearizationMode 0, or with MatrComputed the mode of entry.
+  bool GetFrequencies(numerics::TMatrixProfiled* MassMatrix, numerics::TMatrixProfiled* DampingMatrix,
+                      numerics::TMatrixProfiled* StiffnessMatrix, bool MatrComputed, std::vector<double>& Root,
+                      TSquareRows& EVectors, bool CalcVectors, numerics::TQRTransformPtr QRTPtr, int& nEVectors,
+                      double& aMaximalFrequency, bool NeedShowMessage, std::vector<int>* hComputedModes);
+
+  // ---- excitation loads (vectors over the generalized coordinates)
+  // The generalized load of a unit force (or moment) along Vector at the
+  // excitation's point: R = D^T (J^T d), the virtual work of the load.
+  bool ComputeExcitationLoad(const TExcitationLoad& Excitation, const numerics::TVector3& Vector,
+                             std::vector<double>& R);
+  // The sine and cosine load vectors of the excitation.
+  void GetKinematicExcitation(TExcitationLoad& Excitation);
+  // Minus the tree's right-hand sides, reduced.
+  void GetforceExcitation(std::vector<double>& Force);
+
+  // ---- vibration animation: the captions of the enabled excitations
+  // arrows; every arrow's vector cleared at the end.
+  void StartAnimateVibrations();
+  void FinishAnimateVibrations();
+  bool VibrationAnimation() const { return fVibrationAnimation; }
+  void SetVibrationAnimation(bool Value) { fVibrationAnimation = Value; }
+  bool AnimationPhase = false;
+
   const std::vector<double>& ForceVector() const { return B0; }
   numerics::MatrRPtr LocalCMatrix() { return numerics::MatrRPtr(fCRows.data()); }
 
@@ -177,22 +240,47 @@ class TLASolver : public base::TReadWriteElement, public sim::TLASolverLink {
   int tbAlign = laalTop;
   int hMethUse = 0;
   double Errors = 0;
-  TVibrationRecord VibrationSolver;
+  // The forced-vibration solver with the record's frequencies and
+  // excitations.
+  std::unique_ptr<TVibrationSolver> VibrationSolver;
   TSolverEVProblem SolverEVProblem = sevpQR;
   TQREVParameters QREVParameters;
   int GlobalCoordinateIndex = -1;
+  TCorrectFrequencyProc onCorrectFrequencyProc;
+  // Approximate modal damping ratios in percent (GetFrequencies).
+  std::vector<double> DampingRatio;
 
  private:
+  // The base right-hand side of the finite differences into B0, with what
+  // the locally acting forces keep of it; false on a force-pass error.
+  bool ComputeBaseVector();
+  struct TMatrixRows {
+    numerics::MatrRPtr M, D, C, Cc;
+  };
+  // ComputeAllMatrices into the rows Rows gives for the generalized count
+  // found.
+  bool ComputeMatricesInto(const std::function<TMatrixRows(int n)>& Rows, bool DCalc, bool CCalc, bool CcCalc);
+  // Ends a computation whose preparation failed: the model's flags and the
+  // integration method back, LinearizationMode 0.
+  void AbandonLAComputation();
   bool NewtonEquilibrium(bool AnimateIterResult);
   bool IntegrationEquilibrium();
   bool ModelMatches() const;
+  bool GetStiffnessForFrequencies(numerics::TMatrixProfiled& Stiffness);
 
   int fGeneralizedSize = 0;
+  bool fVibrationAnimation = false;
   std::vector<double> fC;
   std::vector<numerics::VectRPtr> fCRows;
   std::vector<double> fBaseByCoordinate;
   bool fModelSized = false;
 };
+
+// The number of modes a projection keeps for the roots (rad/s, ascending)
+// and the highest frequency FreqMax (Hz): up to the last root not above
+// it, at least two while some root lies above, never more than the roots
+// (nor fewer than one).
+int CountModesBelowFrequency(const std::vector<double>& Roots, double FreqMax);
 
 // The solver the equilibrium run reports to and takes its damping from.
 extern TLASolver* ActiveLASolver;

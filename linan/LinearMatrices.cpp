@@ -408,6 +408,8 @@ class TCurrentProgress {
   std::unique_ptr<base::TProcessIndicator> fOwn;
 };
 
+}  // namespace
+
 void SymmetrizeRows(MatrRPtr K, int n) {
   for (int p = 1; p <= n; ++p)
     for (int i = 1; i <= p; ++i) {
@@ -416,13 +418,35 @@ void SymmetrizeRows(MatrRPtr K, int n) {
     }
 }
 
-void SubProcess(base::TProcessIndicator* Progress, const char* Stage) {
+void ReductionStage(base::TProcessIndicator* Progress, const char* Stage) {
   if (!Progress) return;
   Progress->SetSubProcess(base::LocalisedStrings(1972) + Stage);
   Progress->SetPBPosition(0);
 }
 
-}  // namespace
+void ReduceByMassFactor(MatrRPtr K, MatrRPtr L, VectIPtr First, int n, base::TProcessIndicator* Progress) {
+  // K := (L⁻¹·K)ᵀ row by row, then L⁻¹ over the columns: L⁻¹·K·L⁻ᵀ.
+  ReductionStage(Progress, " (2 - 3)");
+  for (int p = 1; p <= n; ++p) {
+    if (Progress) Progress->SetPBPosition(p);
+    VectRPtr row = K[p];
+    for (int i = 1; i <= n; ++i) {
+      double s = row[i];
+      for (int j = First[i]; j < i; ++j) s -= L[i][j] * row[j];
+      row[i] = s / L[i][i];
+    }
+  }
+  ReductionStage(Progress, " (3 - 3)");
+  for (int p = 1; p <= n; ++p) {
+    if (Progress) Progress->SetPBPosition(p);
+    for (int i = 1; i <= p; ++i) {
+      double s = K[i][p];
+      for (int j = First[i]; j < i; ++j) s -= L[i][j] * K[j][p];
+      K[i][p] = s / L[i][i];
+      K[p][i] = K[i][p];
+    }
+  }
+}
 
 namespace {
 // The work matrices of ComputeLinearMatrices (the factor of M and the
@@ -480,7 +504,7 @@ bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, TSquareRo
   VectIPtr First(first.data()), Last(last.data());
   numerics::RowProfileStarts(A, n, First);
   numerics::ProfileColumnEnds(n, First, Last);
-  SubProcess(progress, " (1 - 3)");
+  ReductionStage(progress, " (1 - 3)");
   int status = 0;
   numerics::ProfileCholeskyDecompose(A, n, status, First, Last, progress);
   bool result = status == 0;
@@ -489,27 +513,7 @@ bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, TSquareRo
   } else {
     SymmetrizeRows(K, n);
     if (!Stiffness) SymmetrizeRows(BMatr, n);
-    // K := (L⁻¹·K)ᵀ row by row, then L⁻¹ over the columns: L⁻¹·K·L⁻ᵀ.
-    SubProcess(progress, " (2 - 3)");
-    for (int p = 1; p <= n; ++p) {
-      if (progress) progress->SetPBPosition(p);
-      VectRPtr row = K[p];
-      for (int i = 1; i <= n; ++i) {
-        double s = row[i];
-        for (int j = First[i]; j < i; ++j) s -= A[i][j] * row[j];
-        row[i] = s / A[i][i];
-      }
-    }
-    SubProcess(progress, " (3 - 3)");
-    for (int p = 1; p <= n; ++p) {
-      if (progress) progress->SetPBPosition(p);
-      for (int i = 1; i <= p; ++i) {
-        double s = K[i][p];
-        for (int j = First[i]; j < i; ++j) s -= A[i][j] * K[j][p];
-        K[i][p] = s / A[i][i];
-        K[p][i] = K[i][p];
-      }
-    }
+    ReduceByMassFactor(K, A, First, n, progress);
     int m = Count < 0 ? n : std::min(Count, n);
     std::vector<double> values(static_cast<size_t>(n));
     // The caller's rows of the same order are refilled.

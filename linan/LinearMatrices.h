@@ -88,6 +88,17 @@ bool ComputeLinearMatrices(int Tree, std::vector<double>& Frequencies, TSquareRo
                            int Count, bool SkipEquilibrium, numerics::MatrRPtr Stiffness,
                            base::TProcessIndicator* Progress);
 
+// K := (K + Kᵀ)/2 over full rows.
+void SymmetrizeRows(numerics::MatrRPtr K, int n);
+// Sets the sub-process caption of the reduction stage (text 1972 and Stage)
+// and the bar to 0.
+void ReductionStage(base::TProcessIndicator* Progress, const char* Stage);
+// The symmetric K (full rows) := L⁻¹·K·Lᵀ⁻¹, L the profile Cholesky factor
+// of the mass matrix (rows from First[i]): stages 2 and 3 of the reduction,
+// the bar by row and by column.
+void ReduceByMassFactor(numerics::MatrRPtr K, numerics::MatrRPtr L, numerics::VectIPtr First, int n,
+                        base::TProcessIndicator* Progress);
+
 // Frees the work matrices ComputeLinearMatrices keeps for its next call
 // (FreeLinearMatrices calls it).
 void FreeLinearWorkData();

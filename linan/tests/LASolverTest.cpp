@@ -16,6 +16,7 @@
 #include "base/Startup.h"
 #include "linan/LASolver.h"
 #include "linan/LASolverState.h"
+#include "linan/VibrationSolver.h"
 #include "linan/tests/CrankSliderSupport.h"
 #include "numerics/DyxLin.h"
 #include "sim/core/MainObject.h"
@@ -520,7 +521,13 @@ TEST_F(LASolver, ReadRulesOfTheRecord) {
        }},
       {"fix_wheelsets=true; locking_carbody=1; locking_tire_equilibrium=x; la_zqd_rpm=3; la_zqd_useaddedmass=true; "
        "locking_tire_rotation=false; cfrc_disabled={a#b};",
-       [](TLASolver& s) { EXPECT_EQ(s.SaveAsString(), TLASolver(nullptr).SaveAsString()); }},
+       [](TLASolver& s) {
+         // A read replaces the new solver's default excitation by the
+         // record's (none here).
+         TLASolver read(nullptr);
+         read.ReadFromString("tmax=100;");
+         EXPECT_EQ(s.SaveAsString(), read.SaveAsString());
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -599,8 +606,10 @@ TEST_F(LASolver, StickingAndDisabledForcesSwitchTheNamedForces) {
   EXPECT_EQ(Solver->LAParameterData->MaxTime(), 50);
 }
 
-// Excitation records and the frequency list come back untouched.
-TEST_F(LASolver, ExcitationRecordsSurviveUntouched) {
+// The frequency list and the excitation records are the vibration
+// solver's: read into its excitations, written in its own form, which
+// reads back to the same text; a new read replaces the excitations.
+TEST_F(LASolver, TheVibrationSolversFrequenciesAndExcitations) {
   const std::string record = GoldenRecord();
   const std::string excitations =
       "  flist={1# 2.5# 10};\r\n"
@@ -610,19 +619,35 @@ TEST_F(LASolver, ExcitationRecordsSurviveUntouched) {
       "with excitation;\r\n"
       "    name=\"Unbalance\";\r\n"
       "    phase=90;\r\n"
+      "    exctype=inertia;\r\n"
       "  with localend;\r\n";
-  const size_t at = record.find("disabled_forces");
+  const size_t at = record.find("  flist=");
   ASSERT_NE(at, std::string::npos);
-  const std::string text = record.substr(0, at) + excitations + record.substr(at);
+  const size_t next = record.find("disabled_forces", at);
+  const std::string text = record.substr(0, at) + excitations + record.substr(next);
   const int count = numerics::LAThreadCount;
   const bool threads = numerics::LAUseThreads;
   TLASolver s(nullptr);
   ASSERT_TRUE(s.ReadFromString(text));
-  EXPECT_EQ(s.VibrationSolver.Excitations.size(), 2u);
-  EXPECT_EQ(s.SaveAsString(), text);
-  // A new read replaces the excitations.
-  ASSERT_TRUE(s.ReadFromString(text));
-  EXPECT_EQ(s.VibrationSolver.Excitations.size(), 2u);
+  TVibrationSolver& v = *s.VibrationSolver;
+  EXPECT_EQ(v.FrequencyList, "{1# 2.5# 10}");
+  ASSERT_EQ(v.ForceList.size(), 2u);
+  EXPECT_EQ(v.ForceList[0]->GetName(), "Shaker");
+  EXPECT_EQ(v.ForceList[0]->Amplitude, 1.5);
+  EXPECT_EQ(v.ForceList[1]->ExcitationType(), exctInertia);
+  EXPECT_EQ(v.ForceList[1]->Phase, 90);
+  const std::string saved = s.SaveAsString();
+  EXPECT_NE(saved.find("  with excitation;\r\n    name=Shaker;\r\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("  with localend;\r\ndisabled_forces"), std::string::npos) << saved;
+  TLASolver again(nullptr);
+  ASSERT_TRUE(again.ReadFromString(saved));
+  EXPECT_EQ(again.SaveAsString(), saved);
+  ASSERT_TRUE(again.ReadFromString(saved));
+  EXPECT_EQ(again.VibrationSolver->ForceList.size(), 2u);
+  // Without excitation records there are none, and no closing line.
+  ASSERT_TRUE(again.ReadFromString(record));
+  EXPECT_TRUE(again.VibrationSolver->ForceList.empty());
+  EXPECT_EQ(again.SaveAsString(), record);
   numerics::LAThreadCount = count;
   numerics::LAUseThreads = threads;
 }
