@@ -1328,3 +1328,9 @@ $ The inspector's force switches, result files and initial constraints.
 430=Cannot set the date of the file %s.
 431=Cannot delete the file %s.
 18=The lower limit of the interval is above the upper one.
+$ The linear-analysis window: its equilibrium run and its pages.
+84=Stop the calculation?
+93=Computing the equilibrium
+94=The equilibrium position has been found.
+95=Calculation finished
+121=This calculation cannot be done for the model.
