@@ -1334,3 +1334,12 @@ $ The linear-analysis window: its equilibrium run and its pages.
 94=The equilibrium position has been found.
 95=Calculation finished
 121=This calculation cannot be done for the model.
+$ The static and linear analysis window: its frequency tab and tables.
+124=Natural frequencies
+125=Eigenvalues
+2004=Frequency, Hz
+3004=The Lanczos method computes fewer frequencies than the model has coordinates; the QR algorithm is used.
+3018=Method
+3019=Lanczos algorithm
+3020=QR algorithm
+3022=Number of frequencies

@@ -1,0 +1,546 @@
+#include "linan/ui/FreqRootForm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "base/FileDialogs.h"
+#include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "base/ui/ControlUtils.h"
+#include "forms/joints/FormControls.h"
+#include "linan/ArpackEigen.h"
+#include "linan/FirstOrderMatrix.h"
+#include "linan/LASolverState.h"
+#include "linan/LinearMatrices.h"
+#include "linan/QREigen.h"
+#include "linan/ui/AutoCoordForm.h"
+#include "model/object/ZQMBSObject.h"
+#include "numerics/DyxLin.h"
+#include "numerics/MatrCalc.h"
+#include "numerics/LinMatr.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Numbers.h"
+#include "platform/ui/CommonDialogs.h"
+#include "sim/core/LinearAnalysisFlags.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
+#include "simshell/IdentChanges.h"
+#include "simshell/ShellRedraw.h"
+
+namespace zq::linan {
+
+namespace {
+
+using forms::controls::Make;
+using forms::controls::MakeCaptioned;
+using forms::controls::MakeLabel;
+
+enum : int { txtLanczosCount = 3004, txtFrequencyHeader = 2004, txtMethod = 3018, txtLanczos = 3019, txtQR = 3020,
+             txtModeCount = 3022, txtFrequencyTitle = 124, txtEigenvalueTitle = 125 };
+constexpr int ParkMethod = 5;
+
+std::string Str(int N) { return base::LocalisedStrings(N); }
+std::string General6(double v) { return FloatToStrF(v, ffGeneral, 6, 0); }
+
+}  // namespace
+
+void EigenvalueCells(double Re, double Im, int ResultType, std::string& Cell1, std::string& Cell2) {
+  if (ResultType == 1) {
+    Cell1 = General6(Re);
+    Cell2 = General6(Im);
+    return;
+  }
+  if (Re == 0 && Im == 0) {
+    Cell1 = Cell2 = "0";
+  } else if (Im != 0) {
+    Cell1 = General6(Im / (2 * M_PI));
+    Cell2 = FloatToStrF(-100 * Re / std::sqrt(Re * Re + Im * Im), ffFixed, 7, 3);
+  } else {
+    Cell1 = "0";
+    Cell2 = General6(Re);
+  }
+}
+
+int ApproximateFrequencyCount(const std::vector<double>& Frequencies, double MaxFrequency, int n) {
+  int m = n;
+  if (!Frequencies.empty())
+    for (size_t i = 0; i < Frequencies.size(); ++i)
+      if (Frequencies[i] > 2 * M_PI * MaxFrequency) {
+        m = std::max(int(i), 2);
+        break;
+      }
+  return std::min(m, n);
+}
+
+std::vector<std::string> GridToTextLines(const ui::TStringGrid& Grid) {
+  std::vector<size_t> widths(size_t(std::max(Grid.ColCount(), 0)), 0);
+  auto cell = [&](int c, int r) {
+    std::string s = Grid.Cells(c, r);
+    return s.empty() && (c > 0 || r > 0) ? std::string("-") : s;
+  };
+  auto length = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+    return n;
+  };
+  for (int c = 0; c < Grid.ColCount(); ++c)
+    for (int r = 0; r < Grid.RowCount(); ++r) widths[size_t(c)] = std::max(widths[size_t(c)], length(cell(c, r)));
+  std::vector<std::string> lines;
+  for (int r = 0; r < Grid.RowCount(); ++r) {
+    std::string line;
+    for (int c = 0; c < Grid.ColCount(); ++c) {
+      const std::string s = cell(c, r);
+      line += s + std::string(widths[size_t(c)] + 2 - length(s), ' ');
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// ---------------------------------------------------------------- creation
+
+TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
+  SetName("FreqRootForm");
+  SetCaption("Статический и линейный анализ");
+  SetClientSize(640, 520);
+
+  ToolBar = Make<ui::TToolBar>(this, this, "ToolBar");
+  ToolBar->SetAlign(ui::alTop);
+  ToolBar->SetButtonSize(31, 30);
+  tbtnCompute = ToolBar->AddToolButton("tbtnCompute", "Выполнить расчет", ui::tbsButton, 23);
+  tbtnAnimate = ToolBar->AddToolButton("tbtnAnimate", "Запустить/остановить анимацию", ui::tbsButton, 38);
+  tbtnRemoveResults = ToolBar->AddToolButton("tbtnRemoveResults", "Очистить результаты расчета", ui::tbsButton, 15);
+  tbtnSaveResults =
+      ToolBar->AddToolButton("tbtnSaveResults", "Сохранить результаты в текстовый файл", ui::tbsButton, 1);
+  ToolButton1 = ToolBar->AddToolButton("ToolButton1", "Закрыть окно", ui::tbsButton, 24);
+  tbtnCompute->SetCaption("=");
+  tbtnAnimate->SetCaption(">");
+  tbtnRemoveResults->SetCaption("x");
+  tbtnSaveResults->SetCaption("S");
+  ToolButton1->SetCaption("Q");
+  tbtnCompute->OnClick = [this](TObject*) { btnComputeClick(); };
+  tbtnRemoveResults->OnClick = [this](TObject*) { btnRemoveResultsClick(); };
+  tbtnSaveResults->OnClick = [this](TObject*) { tbtnSaveResultsClick(); };
+  ToolButton1->OnClick = [this](TObject*) { Close(); };
+  tbtnAnimate->SetEnabled(false);
+  tbtnRemoveResults->SetEnabled(false);
+  tbtnSaveResults->SetEnabled(false);
+
+  pcMain = Make<ui::TPageControl>(this, this, "pcMain");
+  pcMain->SetAlign(ui::alClient);
+  auto page = [this](const std::string& Name, const std::string& Caption) {
+    ui::TTabSheet* t = pcMain->AddPage(Caption);
+    t->SetName(Name);
+    return t;
+  };
+  tsEquilibrium = page("tsEquilibrium", "Равновесие");
+  tsFrequencies = page("tsFrequencies", "Частоты/Корни");
+  tsTireReduction = page("tsTireReduction", "Шина: конденсация");
+  tsRootLocus = page("tsRootLocus", "Корневой годограф");
+  tsVibrations = page("tsVibrations", "Линейные вибрации");
+  tsIdentifiers = page("tsIdentifiers", "Идентификаторы");
+  tsInitials = page("tsInitials", "Начальные условия");
+  tsOptions = page("tsOptions", "Настройки");
+  tsTireReduction->SetTabVisible(false);
+
+  // The frequencies tab: natural frequencies left, eigenvalues right.
+  PanelNaturalFrequencies = Make<ui::TPanel>(this, tsFrequencies, "PanelNaturalFrequencies");
+  PanelNaturalFrequencies->SetAlign(ui::alLeft);
+  PanelNaturalFrequencies->SetWidth(300);
+  PanelNaturalFrequencies->SetBevelOuter(ui::bvNone);
+  PanelEV = Make<ui::TPanel>(this, tsFrequencies, "PanelEV");
+  PanelEV->SetAlign(ui::alClient);
+  PanelEV->SetBevelOuter(ui::bvNone);
+  chkFrequencies = MakeCaptioned<ui::TCheckBox>(this, PanelNaturalFrequencies, "chkFrequencies", "Частоты и формы",
+                                                "", 4, 4, 280, 20);
+  chkFrequencies->SetChecked(true);
+  rgFreqMethod = Make<ui::TRadioGroup>(this, PanelNaturalFrequencies, "rgFreqMethod");
+  rgFreqMethod->SetBounds(4, 28, 290, 48);
+  rgFreqMethod->SetCaption(Str(txtMethod));
+  rgFreqMethod->SetColumns(2);
+  rgFreqMethod->Items().Add(Str(txtLanczos));
+  rgFreqMethod->Items().Add(Str(txtQR));
+  LabelNumModes = MakeLabel(this, PanelNaturalFrequencies, "LabelNumModes", Str(txtModeCount) + ":", 4, 84, 160);
+  ZqRXNumModes = Make<ui::TRxSpinEdit>(this, PanelNaturalFrequencies, "ZqRXNumModes");
+  ZqRXNumModes->SetBounds(170, 80, 100, 22);
+  ZqRXNumModes->SetMinValue(1);
+  ZqRXNumModes->SetMaxValue(10000);
+  ZqRXNumModes->SetValue(3);
+  sgFrequencies = Make<ui::TStringGrid>(this, PanelNaturalFrequencies, "sgFrequencies");
+  sgFrequencies->SetBounds(4, 108, 290, 300);
+  sgFrequencies->SetColCount(2);
+  sgFrequencies->Hide();
+  chkEV = MakeCaptioned<ui::TCheckBox>(this, PanelEV, "chkEV", "Собственные значения", "", 4, 4, 280, 20);
+  cbEVDataType = Make<ui::TComboBox>(this, PanelEV, "cbEVDataType");
+  cbEVDataType->SetStyle(ui::csDropDownList);
+  cbEVDataType->SetHint("Тип представления собственных значений");
+  cbEVDataType->SetBounds(4, 28, 220, 22);
+  cbEVDataType->Items().Add("Частота/Доля демпфирования");
+  cbEVDataType->Items().Add("Re/Im");
+  cbEVDataType->SetItemIndex(0);
+  cbEVDataType->OnChange = [this](TObject*) { rgDataTypeClick(); };
+  chkEVOrderType = Make<ui::TComboBox>(this, PanelEV, "chkEVOrderType");
+  chkEVOrderType->SetStyle(ui::csDropDownList);
+  chkEVOrderType->SetHint("Тип сортировки собственных значений");
+  chkEVOrderType->SetBounds(4, 54, 220, 22);
+  chkEVOrderType->Items().Add("Сортировать по модулю");
+  chkEVOrderType->Items().Add("Сортировать по частоте");
+  chkEVOrderType->SetItemIndex(1);
+  chkEVOrderType->OnChange = [this](TObject*) { chkEVOrderTypeChange(); };
+  PanelMaxFreq = Make<ui::TPanel>(this, PanelEV, "PanelMaxFreq");
+  PanelMaxFreq->SetBounds(4, 80, 300, 26);
+  PanelMaxFreq->SetBevelOuter(ui::bvNone);
+  edMaxFrequency = Make<ui::TEdit>(this, PanelMaxFreq, "edMaxFrequency");
+  edMaxFrequency->SetBounds(0, 2, 80, 22);
+  lbM = MakeLabel(this, PanelMaxFreq, "lbM", "", 90, 4, 100);
+  lbM->Hide();
+  PanelMaxFreq->Hide();
+  sgEV = Make<ui::TStringGrid>(this, PanelEV, "sgEV");
+  sgEV->SetBounds(4, 108, 320, 300);
+  sgEV->SetColCount(3);
+  sgEV->Hide();
+  sgFrequencies->OnMouseDown = [this](TObject*, ui::TMouseButton, ui::TShiftState, int, int) {
+    SetActiveElementindex(0);
+  };
+  sgEV->OnMouseDown = [this](TObject*, ui::TMouseButton, ui::TShiftState, int, int) { SetActiveElementindex(2); };
+  rgFreqMethod->OnClick = [this](TObject*) { rgFreqMethodClick(); };
+
+  // FormCreate.
+  AutoEquilibrium = true;
+  ZeroVelocities = true;
+  hMethUse = sim::IntegrationMethod;
+  sim::IntegrationMethod = ParkMethod;
+  fCalculationProcess = false;
+  NeedClose = false;
+  if (sim::MainObject) sim::MainObject->GetForceList(fForceList, false);
+  for (auto& [name, force] : fForceList) {
+    fEnabledForces.push_back(force && force->Enabled());
+    if (force) force->SetEnabled(true);
+  }
+  edMaxFrequency->SetText(FloatToStrF(100, ffFixed, 4, 1));
+  const sim::TTreeInfo* tree = sim::GetTreeInfo(1);
+  const int n = tree ? tree->GSize : 0;
+  numerics::LAUseThreads = n > 1200;
+  UseLUDecomposition = n > 1000;
+  MatrixFilesBinary = n > 100;
+
+  LASolver = std::make_unique<TLASolver>(nullptr);
+  LASolver->ForceList = fForceList;
+  ActiveLASolver = LASolver.get();
+  LASolver->aMethUse = hMethUse;
+  const std::string last = ModelDirectory() + "last.la";
+  if (!ModelDirectory().empty() && FileExists(last)) LASolver->ReadFromFile(last);
+  LASolver->LAParameterData->UpdateParameters();
+  hParallelForces = sim::ParallelForces;
+  sim::ParallelForces = false;
+  sim::LAWindowOpen = true;
+
+  // The initial conditions: the coordinate editor.
+  AutoCoordForm = new TAutoCoordForm(this);
+  AutoCoordForm->SetZQObject(simshell::CurrentSimulationModel());
+  AutoCoordForm->PanelParent->SetParent(tsInitials);
+
+  model::TZQMBSObject* m = simshell::CurrentSimulationModel();
+  if (!m || m->ElementCount(numerics::etIdentifier, true, true) == 0) {
+    tsRootLocus->SetTabVisible(false);
+    tsIdentifiers->SetTabVisible(false);
+  }
+  pcMain->SetActivePage(tsFrequencies);
+
+  // The method: QR up to 1000 coordinates, Lanczos above, QR whenever the
+  // Lanczos libraries do not load.
+  const int lanczos = LASolver->LAParameterData->LanczosNumFrequency();
+  ZqRXNumModes->SetMaxValue(std::max(n, 1));
+  ZqRXNumModes->SetValue(lanczos < n ? lanczos : std::max(n - 1, 1));
+  rgFreqMethod->SetItemIndex(n <= 1000 ? 1 : 0);
+  if (LASolver->SolverEVProblem == sevpLanczosh && n > 1) rgFreqMethod->SetItemIndex(0);
+  if (!LanczosLibrariesPresent()) {
+    rgFreqMethod->SetItemIndex(1);
+    rgFreqMethod->SetEnabled(false);
+  }
+}
+
+TFreqRootForm::~TFreqRootForm() {
+  if (onDestroyEx) {
+    ui::TNotifyEvent e = std::move(onDestroyEx);
+    e(this);
+  }
+  sim::IntegrationMethod = hMethUse;
+  sim::ParallelForces = hParallelForces;
+  sim::LinearizationMode = 0;
+  if (ActiveLASolver == LASolver.get()) ActiveLASolver = nullptr;
+  LASolver.reset();
+}
+
+std::string TFreqRootForm::ModelDirectory() const {
+  model::TZQMBSObject* m = simshell::CurrentSimulationModel();
+  return m && !m->DataPath().empty() ? ExtractFilePath(m->DataPath()) : std::string();
+}
+
+// ---------------------------------------------------------------- state
+
+void TFreqRootForm::SetActiveElementindex(int Value) {
+  if (Value == fActiveElementindex) return;
+  fActiveElementindex = Value;
+  chkFrequencies->Font().SetStyle(Value == 0 ? ui::TFontStyles{ui::fsBold, ui::fsUnderline} : ui::TFontStyles{});
+  chkEV->Font().SetStyle(Value == 2 ? ui::TFontStyles{ui::fsBold, ui::fsUnderline} : ui::TFontStyles{});
+}
+
+void TFreqRootForm::SetNDOF(int Value) {
+  if (Value != fNDOF) NaturalFrequencies.clear();
+  fNDOF = Value;
+}
+
+void TFreqRootForm::SetEVOrderType(int Value) {
+  fEVOrderType = Value;
+  if (Has(latEV)) {
+    SortEVList(Value == 1 ? oevFrequency : oevModule, EVList);
+    FillResultTables();
+  }
+}
+
+double TFreqRootForm::ApproxMaxFrequency() {
+  double v = 0;
+  if (!TryTextToFloat(edMaxFrequency->Text(), v)) {
+    edMaxFrequency->SetText("100");
+    v = 100;
+  }
+  return std::max(v, 1.0);
+}
+
+int TFreqRootForm::ApproxFrequencyCount() {
+  return ApproximateFrequencyCount(NaturalFrequencies, ApproxMaxFrequency(), fNDOF);
+}
+
+// ---------------------------------------------------------------- computing
+
+void TFreqRootForm::btnComputeClick() {
+  tbtnCompute->SetEnabled(false);
+  if (sim::MainObject) sim::MainObject->StoreVelocity();
+  bool ok = false;
+  try {
+    if (pcMain->ActivePage() == tsFrequencies) {
+      ComputeFrequencies();
+      tbtnRemoveResults->SetEnabled(fLASet != 0);
+      tbtnSaveResults->SetEnabled(fLASet != 0);
+    }
+    ok = true;
+  } catch (...) {
+    // The velocities and the solver's method come back on every path.
+    tbtnCompute->SetEnabled(true);
+    if (sim::MainObject) sim::MainObject->ReStoreVelocity();
+    sim::IntegrationMethod = ParkMethod;
+    sim::LinearizationMode = 0;
+    fCalculationProcess = false;
+    throw;
+  }
+  tbtnCompute->SetEnabled(true);
+  if (ok && sim::MainObject) sim::MainObject->ReStoreVelocity();
+  if (NeedClose) Close();
+}
+
+bool TFreqRootForm::ComputeFrequencies() {
+  const bool wantFrequencies = !Has(latFrequenciesAndModes) && chkFrequencies->Checked();
+  const bool wantEV = !Has(latEV) && chkEV->Checked();
+  if (!wantFrequencies && !wantEV) return false;
+  fCalculationProcess = true;
+  struct TEnd {
+    TFreqRootForm& f;
+    ~TEnd() {
+      f.fCalculationProcess = false;
+      sim::LinearizationMode = 0;
+    }
+  } end{*this};
+  if (wantFrequencies) {
+    std::vector<double> frequencies;
+    const int n = sim::GetTreeInfo(1) ? sim::GetTreeInfo(1)->GSize : 0;
+    int k = ZqRXNumModes->AsInteger();
+    bool qr = rgFreqMethod->ItemIndex() == 1 || k >= n;
+    if (rgFreqMethod->ItemIndex() == 0 && k >= n)
+      base::ShowProgramMessage(Str(txtLanczosCount), base::mtCustom, {base::mbOK}, 0, false);
+    if (qr) {
+      TSquareRows modes;
+      if (!ComputeLinearMatrices(1, frequencies, modes, false, -1, false, nullptr, nullptr)) return false;
+    } else {
+      std::unique_ptr<numerics::TMatrixProfiled> M, D, C;
+      if (!ComputeSystemMatrices(M, D, C, true, false, true, nullptr)) return false;
+      std::vector<std::vector<double>> modes;
+      if (!ArpackEigenFrequencies(M.get(), C.get(), n, k, frequencies, modes, true, true, 0)) return false;
+      rgFreqMethod->SetEnabled(false);
+    }
+    SetNDOF(qr ? int(frequencies.size()) : n);
+    NaturalFrequencies = std::move(frequencies);
+    fLASet |= 1u << latFrequenciesAndModes;
+    lbM->SetCaption("m=" + std::to_string(ApproxFrequencyCount()));
+    lbM->Show();
+    chkFrequencies->SetEnabled(false);
+    if (fActiveElementindex == -1) SetActiveElementindex(0);
+  }
+  if (chkEV->Checked() && !Has(latEV)) {
+    if (!ComputeEigenvalues()) {
+      FillResultTables();
+      return false;
+    }
+    fLASet |= 1u << latEV;
+    chkEV->SetEnabled(false);
+    if (fActiveElementindex == -1) SetActiveElementindex(2);
+  }
+  FillResultTables();
+  tbtnAnimate->SetEnabled(false);
+  return true;
+}
+
+bool TFreqRootForm::ComputeEigenvalues() {
+  numerics::PMCMatrix A = nullptr;
+  sim::LinearizationMode = 2;
+  if (!BuildFirstOrderMatrix(1, A, nullptr)) {
+    if (A) numerics::DeleteMatrix(A);
+    return false;
+  }
+  int rows = 0, cols = 0;
+  numerics::GetDimensions(A, rows, cols);
+  TSquareRows h(rows), vectors(rows);
+  const numerics::MatrRPtr a = numerics::MatrixRowTable(A);
+  for (int i = 1; i <= rows; ++i)
+    for (int j = 1; j <= rows; ++j) h[i][j] = a[i][j];
+  numerics::DeleteMatrix(A);
+  std::vector<double> re(size_t(rows) + 1), im(size_t(rows) + 1);
+  Vect2RPtr roots{numerics::VectRPtr(re.data()), numerics::VectRPtr(im.data())};
+  TQRTransformArray transforms;
+  if (!QREigenvalues(rows, h.M(), roots, &transforms, nullptr)) return false;
+  EVList.FillFromRoots(rows, roots, vectors.M(), fEVOrderType == 1 ? oevFrequency : oevModule);
+  return true;
+}
+
+// ---------------------------------------------------------------- tables
+
+void TFreqRootForm::FillResultTables() {
+  if (Has(latFrequenciesAndModes)) {
+    const int k = int(NaturalFrequencies.size());
+    sgFrequencies->SetColCount(2);
+    sgFrequencies->SetRowCount(k + 1);
+    sgFrequencies->SetCells(0, 0, "");
+    sgFrequencies->SetCells(1, 0, Str(txtFrequencyHeader));
+    for (int i = 1; i <= k; ++i) {
+      sgFrequencies->SetCells(0, i, std::to_string(i));
+      sgFrequencies->SetCells(1, i, General6(NaturalFrequencies[size_t(i - 1)] / (2 * M_PI)));
+    }
+    base::AutoSizeGridColumns(*sgFrequencies);
+    sgFrequencies->Show();
+  } else {
+    sgFrequencies->Hide();
+  }
+  if (Has(latEV))
+    FillEigenvalueGrid(EVList);
+  else
+    sgEV->Hide();
+}
+
+void TFreqRootForm::FillEigenvalueGrid(TEVDataList& List) {
+  if (List.Count() == 0) {
+    sgEV->Hide();
+    return;
+  }
+  sgEV->SetColCount(3);
+  sgEV->SetRowCount(List.Count() + 1);
+  sgEV->SetCells(0, 0, "");
+  sgEV->SetCells(1, 0, fEVResultType == 1 ? "Re" : Str(txtFrequencyHeader));
+  sgEV->SetCells(2, 0, fEVResultType == 1 ? "Im" : "Beta(%)/r");
+  for (int i = 1; i <= List.Count(); ++i) {
+    std::string c1, c2;
+    EigenvalueCells(List.Items(i - 1)->ReLocal, List.Items(i - 1)->ImLocal, fEVResultType, c1, c2);
+    sgEV->SetCells(0, i, std::to_string(i));
+    sgEV->SetCells(1, i, c1);
+    sgEV->SetCells(2, i, c2);
+  }
+  base::AutoSizeGridColumns(*sgEV);
+  sgEV->Show();
+}
+
+void TFreqRootForm::rgDataTypeClick() {
+  fEVResultType = cbEVDataType->ItemIndex();
+  FillResultTables();
+}
+
+void TFreqRootForm::chkEVOrderTypeChange() {
+  if (chkEVOrderType->ItemIndex() != fEVOrderType) SetEVOrderType(chkEVOrderType->ItemIndex());
+}
+
+void TFreqRootForm::rgFreqMethodClick() {
+  const sim::TTreeInfo* tree = sim::GetTreeInfo(1);
+  if (rgFreqMethod->ItemIndex() == 1) {
+    LASolver->SolverEVProblem = sevpQR;
+    if (tree) ZqRXNumModes->SetValue(tree->GSize);
+  } else {
+    LASolver->SolverEVProblem = sevpLanczosh;
+    ZqRXNumModes->SetValue(LASolver->LAParameterData->LanczosNumFrequency());
+  }
+}
+
+void TFreqRootForm::CopyListToClipboard() {
+  const ui::TStringGrid* g = fActiveElementindex == 2 ? sgEV : sgFrequencies;
+  std::string text;
+  for (const std::string& line : GridToTextLines(*g)) text += line + "\n\r";
+  ui::Clipboard().SetAsText(text);
+}
+
+bool TFreqRootForm::SaveResults(const std::string& Path) {
+  if (pcMain->ActivePage() != tsFrequencies || fLASet == 0) return false;
+  const bool ev = fActiveElementindex == 2;
+  std::ofstream out(Path, std::ios::binary);
+  if (!out) return false;
+  out << Str(ev ? txtEigenvalueTitle : txtFrequencyTitle) << "\r\n";
+  for (const std::string& line : GridToTextLines(ev ? *sgEV : *sgFrequencies)) out << line << "\r\n";
+  return bool(out);
+}
+
+void TFreqRootForm::tbtnSaveResultsClick() {
+  std::string dir = ModelDirectory(), name;
+  if (base::ShowFileDialog(dir, name, "*.txt", 0, 0)) SaveResults(dir + "/" + name);
+}
+
+void TFreqRootForm::btnRemoveResultsClick() {
+  if (pcMain->ActivePage() == tsFrequencies) ClearAllResults();
+}
+
+void TFreqRootForm::ClearAllResults() {
+  EVList.Clear();
+  NaturalFrequencies.clear();
+  fLASet = 0;
+  lbM->Hide();
+  sgFrequencies->Hide();
+  sgEV->Hide();
+  tbtnAnimate->SetEnabled(false);
+  tbtnSaveResults->SetEnabled(false);
+  tbtnRemoveResults->SetEnabled(false);
+  chkFrequencies->SetEnabled(true);
+  chkEV->SetEnabled(true);
+  if (LanczosLibrariesPresent()) rgFreqMethod->SetEnabled(true);
+  SetActiveElementindex(-1);
+}
+
+// ---------------------------------------------------------------- closing
+
+void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
+  ui::TForm::DoClose(Action);
+  if (fCalculationProcess) {
+    NeedClose = true;
+    Action = ui::caNone;
+    return;
+  }
+  Action = ui::caFree;
+  if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
+  if (!ModelDirectory().empty()) LASolver->SaveToFile(ModelDirectory() + "last.la");
+  for (size_t i = 0; i < fForceList.size() && i < fEnabledForces.size(); ++i)
+    if (fForceList[i].second) fForceList[i].second->SetEnabled(fEnabledForces[i]);
+  sim::LAWindowOpen = false;
+  numerics::LAUseThreads = false;
+  simshell::RecomputeAndRedraw();
+}
+
+}  // namespace zq::linan

@@ -1,0 +1,135 @@
+#pragma once
+// The static and linear analysis window "Статический и линейный анализ"
+// over the model loaded in the simulation model. It owns one
+// linear-analysis solver (TLASolver) for its whole life, kept in the
+// model's "last.la" between openings, enables every force element while it
+// is open (their states come back when it closes) and switches the solver
+// settings it needs.
+//
+// Its tab "Частоты/Корни" computes the natural frequencies of the undamped
+// linearised model (QR, or the Lanczos method when its libraries load) and
+// the eigenvalues of the damped first-order system, and shows them in two
+// tables that are copied or saved as text. The tabs of the equilibrium,
+// root locus, forced vibrations and identifiers are still empty; the
+// initial conditions hold the coordinate editor; the tire tab stays hidden.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linan/EigenRecords.h"
+#include "linan/LASolver.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/RxCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBars.h"
+
+namespace zq::linan {
+
+class TAutoCoordForm;
+
+enum TLAType : int { latFrequenciesAndModes = 0, latEV = 1, latTireReduction = 2 };
+
+// The cells of an eigenvalue row: frequency (Hz) and damping ratio (%), or
+// the real root ("0" and Re) of a non-oscillating one (ResultType 0); Re
+// and Im (ResultType 1).
+void EigenvalueCells(double Re, double Im, int ResultType, std::string& Cell1, std::string& Cell2);
+// The number of frequencies of the reduced problem: the index before the
+// first frequency (rad/s) above 2π·MaxFrequency (Hz), at least 2, at most
+// n; n without frequencies.
+int ApproximateFrequencyCount(const std::vector<double>& Frequencies, double MaxFrequency, int n);
+// The grid as text lines: each cell padded to its column's longest text
+// plus 2, empty cells but the top-left shown as "-".
+std::vector<std::string> GridToTextLines(const ui::TStringGrid& Grid);
+
+class TFreqRootForm : public ui::TForm {
+  ZQ_CLASS(TFreqRootForm, ui::TForm)
+ public:
+  // FormCreate (the simulation model must be open).
+  explicit TFreqRootForm(ui::TComponent* Owner);
+  // FormDestroy.
+  ~TFreqRootForm() override;
+
+  // The folder of the loaded model, with its trailing '/'.
+  std::string ModelDirectory() const;
+
+  // ---- state
+  bool CalculationProcess() const { return fCalculationProcess; }
+  bool NeedClose = false;
+  int NDOF() const { return fNDOF; }
+  bool Has(TLAType t) const { return (fLASet >> t) & 1u; }
+  int ActiveElementindex() const { return fActiveElementindex; }
+  void SetActiveElementindex(int Value);
+  int EVResultType() const { return fEVResultType; }
+  int EVOrderType() const { return fEVOrderType; }
+  void SetEVOrderType(int Value);
+  // The number in edMaxFrequency (Hz): "100" replaces a text that is no
+  // number, and values below 1 count as 1.
+  double ApproxMaxFrequency();
+  int ApproxFrequencyCount();
+  // Matrix files are written binary (more than 100 coordinates).
+  bool MatrixFilesBinary = false;
+  ui::TNotifyEvent onDestroyEx;
+
+  // ---- results
+  std::vector<double> NaturalFrequencies;  // rad/s, ascending
+  TEVDataList EVList;
+  std::unique_ptr<TLASolver> LASolver;
+
+  // ---- handlers
+  void btnComputeClick();
+  void btnRemoveResultsClick();
+  void tbtnSaveResultsClick();
+  void ClearAllResults();
+  bool ComputeFrequencies();
+  void FillResultTables();
+  void rgFreqMethodClick();
+  void rgDataTypeClick();
+  void chkEVOrderTypeChange();
+  void CopyListToClipboard();
+  // Saves the active grid's lines under its title into Path ("" asks).
+  bool SaveResults(const std::string& Path);
+
+  // ---- controls
+  ui::TToolBar* ToolBar;
+  ui::TToolButton *tbtnCompute, *tbtnAnimate, *tbtnRemoveResults, *tbtnSaveResults, *ToolButton1;
+  ui::TPageControl* pcMain;
+  ui::TTabSheet *tsEquilibrium, *tsFrequencies, *tsTireReduction, *tsRootLocus, *tsVibrations, *tsIdentifiers,
+      *tsInitials, *tsOptions;
+  ui::TPanel *PanelNaturalFrequencies, *PanelEV, *PanelMaxFreq;
+  ui::TCheckBox* chkFrequencies;
+  ui::TCheckBox* chkEV;
+  ui::TRadioGroup* rgFreqMethod;
+  ui::TLabel* LabelNumModes;
+  ui::TRxSpinEdit* ZqRXNumModes;
+  ui::TStringGrid* sgFrequencies;
+  ui::TComboBox* cbEVDataType;
+  ui::TComboBox* chkEVOrderType;
+  ui::TEdit* edMaxFrequency;
+  ui::TLabel* lbM;
+  ui::TStringGrid* sgEV;
+  TAutoCoordForm* AutoCoordForm = nullptr;
+
+ protected:
+  void DoClose(ui::TCloseAction& Action) override;
+
+ private:
+  bool ComputeEigenvalues();
+  void FillEigenvalueGrid(TEVDataList& List);
+  void SetNDOF(int Value);
+
+  bool fCalculationProcess = false;
+  unsigned fLASet = 0;
+  int fNDOF = 0;
+  int fActiveElementindex = -1;
+  int fEVResultType = 0;
+  int fEVOrderType = 1;
+  int hMethUse = 0;
+  bool hParallelForces = false;
+  TNamedForces fForceList;
+  std::vector<bool> fEnabledForces;
+};
+
+}  // namespace zq::linan

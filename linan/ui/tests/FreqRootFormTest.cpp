@@ -1,0 +1,337 @@
+// The static and linear analysis window: natural frequencies of spring
+// chains against their closed forms (QR, and Lanczos when its libraries
+// load), damped eigenvalues against the roots of det(M s^2 + D s + K) from
+// GSL's polynomial solver, the table cells, the reduced problem's count,
+// the solver's record kept in "last.la", the force states, and an
+// exception inside a computation.
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_poly.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "linan/ArpackEigen.h"
+#include "linan/LASolverState.h"
+#include "linan/LinearMatrices.h"
+#include "linan/StaticEquilibrium.h"
+#include "linan/tests/CoordinateEditorSupport.h"
+#include "linan/tests/CrankSliderSupport.h"
+#include "linan/ui/AutoCoordForm.h"
+#include "platform/rtl/FloatFormat.h"
+#include "linan/ui/FreqRootForm.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/forcelaws/ScalarLaws.h"
+#include "sim/core/tree/TreeInfo.h"
+
+using namespace zq;
+using namespace zq::linan;
+using zq::linan::testing::CoordinateModel;
+using zq::linan::testing::Num;
+using zq::linan::testing::SampleText;
+
+namespace {
+
+// N equal blocks m on sliders along x between walls at 0 and N + 1, tied by
+// N + 1 equal springs k (rest length 1) with damping c.
+std::string Chain(int N, double m, double k, double c) {
+  std::string s =
+      "with main; version=90 ;\n  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0;\n"
+      "  objectidentifier=ZQObject;\nwith egravity; gravityz=-1;\n";
+  auto block = [](int i) { return "Block" + std::to_string(i); };
+  for (int i = 1; i <= N; ++i)
+    s += "with body" + std::to_string(i) + "; name=\"" + block(i) + "\"; ppjoint=0;\n  m=" + Num(m) +
+         "; ixx=0.01; ixy=; ixz=; iyy=0.01; iyz=; izz=0.01; rcx=; rcy=; rcz=;\n";
+  for (int i = 1; i <= N; ++i)
+    s += "with joint" + std::to_string(i) + "; name=\"S" + std::to_string(i) + "\"; type=transl; bd1=\"Base0\"; bd2=\"" +
+         block(i) + "\";\n  with jnt1dof;\n  e1x=1; e2x=1;\n  x0=" + Num(i + 0.01 * (i % 3)) + ";\n";
+  for (int i = 0; i <= N; ++i) {
+    const std::string from = i == 0 ? "Base0" : block(i), to = i == N ? "Base0" : block(i + 1);
+    const std::string ro2 = i == N ? Num(N + 1) : "";
+    s += "with bfrc; name=\"K" + std::to_string(i) + "\"; bd1=\"" + from + "\"; bd2=\"" + to +
+         "\";\n    ro1x=; ro1y=; ro1z=; ro2x=" + ro2 + "; ro2y=; ro2z=;\nwith scalarforce; name=\"K" +
+         std::to_string(i) + "\"; type=linear;\n  f0=0; k=" + Num(k) + "; l0=1; d=" + Num(c) + "; q=0; w=0; a=0;\n";
+  }
+  return s + "with end;\n";
+}
+
+std::string WithConstant(std::string Text, const std::string& Name, double Value) {
+  const std::string key = "cnst=(" + Name + "# ";
+  const size_t at = Text.find(key);
+  const size_t end = Text.find('#', at + key.size());
+  Text.replace(at + key.size(), end - at - key.size(), Num(Value));
+  return Text;
+}
+
+std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class FreqRootWindow : public CoordinateModel {
+ protected:
+  void SetUp() override {
+    CoordinateModel::SetUp();
+    // The equilibrium's linear-matrix stage and the first-order matrices'
+    // equilibrium, as the start-up installs them.
+    InitLinearAnalysisUnit();
+    StartLinearMatricesModule();
+    ResetLAOptions();
+    sim::IntegrationMethod = 0;
+    sim::ParallelForces = false;
+  }
+  void TearDown() override {
+    delete Form;
+    Form = nullptr;
+    ui::testing::Settle();
+    sim::LinearizationMode = 0;
+    sim::IntegrationMethod = 0;
+    FreeLinearMatrices();
+    ResetLAOptions();
+    EquilibriumServices() = {};
+    CoordinateModel::TearDown();
+  }
+  TFreqRootForm& Make() {
+    Form = new TFreqRootForm(nullptr);
+    Form->onDestroyEx = [this](TObject*) { Form = nullptr; };
+    return *Form;
+  }
+  // The frequencies (rad/s) the window computes by the method (1 QR, 0
+  // Lanczos) with Count asked for.
+  std::vector<double> Frequencies(int Method, int Count) {
+    TFreqRootForm& f = *Form;
+    f.rgFreqMethod->SetItemIndex(Method);
+    f.ZqRXNumModes->SetValue(Count);
+    f.btnComputeClick();
+    return f.NaturalFrequencies;
+  }
+  TFreqRootForm* Form = nullptr;
+};
+
+}  // namespace
+
+// The two blocks vibrate at sqrt(k/m) and sqrt(3k/m); the table shows them
+// in Hz; Lanczos gives the lowest.
+TEST_F(FreqRootWindow, TheSpringChainsNaturalFrequencies) {
+  const double m = 2, k = 300;
+  ASSERT_TRUE(Open("SpringChainModel", WithConstant(WithConstant(SampleText("SpringChainModel"), "m", m), "k", k)));
+  TFreqRootForm& f = Make();
+  EXPECT_EQ(f.pcMain->ActivePage(), f.tsFrequencies);
+  EXPECT_FALSE(f.tsTireReduction->TabVisible());
+  EXPECT_TRUE(f.tsRootLocus->TabVisible());
+  EXPECT_EQ(f.rgFreqMethod->ItemIndex(), 1) << "QR up to 1000 coordinates";
+  const std::vector<double> w = Frequencies(1, 2);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_NEAR(w[0], std::sqrt(k / m), 1e-6 * std::sqrt(k / m));
+  EXPECT_NEAR(w[1], std::sqrt(3 * k / m), 1e-6 * std::sqrt(3 * k / m));
+  ASSERT_TRUE(f.sgFrequencies->Visible());
+  EXPECT_EQ(f.sgFrequencies->RowCount(), 3);
+  EXPECT_EQ(f.sgFrequencies->Cells(1, 0), "Frequency, Hz");
+  EXPECT_EQ(f.sgFrequencies->Cells(1, 1), FloatToStrF(std::sqrt(k / m) / (2 * M_PI), ffGeneral, 6, 0));
+  EXPECT_EQ(f.ActiveElementindex(), 0);
+  EXPECT_TRUE(f.tbtnSaveResults->Enabled());
+  EXPECT_EQ(sim::IntegrationMethod, 5);
+  EXPECT_EQ(sim::LinearizationMode, 0);
+
+  // Saved as text under its title.
+  const std::string path = (Dir / "frequencies.txt").string();
+  ASSERT_TRUE(f.SaveResults(path));
+  const std::string saved = FileBytes(path);
+  EXPECT_EQ(saved.rfind("Natural frequencies\r\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("1  " + f.sgFrequencies->Cells(1, 1)), std::string::npos) << saved;
+
+  f.btnRemoveResultsClick();
+  EXPECT_FALSE(f.sgFrequencies->Visible());
+  EXPECT_TRUE(f.NaturalFrequencies.empty());
+  EXPECT_FALSE(f.Has(latFrequenciesAndModes));
+
+  if (!LanczosLibrariesPresent()) GTEST_SKIP() << "no ARPACK";
+  // Asking for as many as there are coordinates falls back to QR (3004).
+  Shown.clear();
+  EXPECT_EQ(Frequencies(0, 2).size(), 2u);
+  EXPECT_EQ(Count(base::LocalisedStrings(3004)), 1);
+  f.btnRemoveResultsClick();
+  const std::vector<double> lowest = Frequencies(0, 1);
+  ASSERT_EQ(lowest.size(), 1u);
+  EXPECT_NEAR(lowest[0], std::sqrt(k / m), 1e-6 * std::sqrt(k / m));
+}
+
+// Forty blocks between two walls: 2 sqrt(k/m) sin(j pi / 82), every one by
+// QR, the lowest five by Lanczos.
+TEST_F(FreqRootWindow, AFortyBlockChainByQRAndLanczos) {
+  const int n = 40;
+  const double m = 1.5, k = 1000;
+  ASSERT_TRUE(Open("Chain40", Chain(n, m, k, 0)));
+  TFreqRootForm& f = Make();
+  const std::vector<double> w = Frequencies(1, n);
+  ASSERT_EQ(int(w.size()), n);
+  for (int j = 1; j <= n; ++j) {
+    const double expected = 2 * std::sqrt(k / m) * std::sin(j * M_PI / (2 * (n + 1)));
+    EXPECT_NEAR(w[size_t(j - 1)], expected, 1e-6 * expected) << j;
+  }
+  if (!LanczosLibrariesPresent()) GTEST_SKIP() << "no ARPACK";
+  f.btnRemoveResultsClick();
+  const std::vector<double> lowest = Frequencies(0, 5);
+  ASSERT_EQ(lowest.size(), 5u);
+  for (int j = 1; j <= 5; ++j) {
+    const double expected = 2 * std::sqrt(k / m) * std::sin(j * M_PI / (2 * (n + 1)));
+    EXPECT_NEAR(lowest[size_t(j - 1)], expected, 1e-6 * expected) << j;
+  }
+}
+
+// The damped chain's eigenvalues are the roots of det(M s^2 + D s + K):
+// (m s^2 + c s + k)(m s^2 + 3c s + 3k), solved by GSL.
+TEST_F(FreqRootWindow, DampedEigenvaluesAreTheRootsOfTheCharacteristicPolynomial) {
+  const double m = 1, k = 100, c = 0.8;
+  ASSERT_TRUE(Open("SpringChainModel",
+                   WithConstant(WithConstant(WithConstant(SampleText("SpringChainModel"), "m", m), "k", k), "c", c)));
+  TFreqRootForm& f = Make();
+  f.chkFrequencies->SetChecked(false);
+  f.chkEV->SetChecked(true);
+  f.btnComputeClick();
+  ASSERT_TRUE(f.Has(latEV));
+  // One record for each pair of conjugate roots.
+  ASSERT_EQ(f.EVList.Count(), 2);
+  // (m s^2 + c s + k)(m s^2 + 3 c s + 3 k), lowest power first.
+  const double a[3] = {k, c, m}, b[3] = {3 * k, 3 * c, m};
+  double p[5] = {};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) p[i + j] += a[i] * b[j];
+  double z[8];
+  gsl_poly_complex_workspace* ws = gsl_poly_complex_workspace_alloc(5);
+  ASSERT_EQ(gsl_poly_complex_solve(p, 5, ws, z), GSL_SUCCESS);
+  gsl_poly_complex_workspace_free(ws);
+  std::vector<std::complex<double>> expected, got;
+  for (int i = 0; i < 4; ++i)
+    if (z[2 * i + 1] > 0) expected.emplace_back(z[2 * i], z[2 * i + 1]);
+  for (int i = 0; i < 2; ++i) got.emplace_back(f.EVList.Items(i)->ReLocal, std::fabs(f.EVList.Items(i)->ImLocal));
+  auto order = [](std::complex<double> x, std::complex<double> y) { return x.imag() < y.imag(); };
+  std::sort(expected.begin(), expected.end(), order);
+  std::sort(got.begin(), got.end(), order);
+  ASSERT_EQ(expected.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(got[size_t(i)].real(), expected[size_t(i)].real(), 1e-6 * std::abs(expected[size_t(i)])) << i;
+    EXPECT_NEAR(got[size_t(i)].imag(), expected[size_t(i)].imag(), 1e-6 * std::abs(expected[size_t(i)])) << i;
+  }
+  ASSERT_TRUE(f.sgEV->Visible());
+  EXPECT_EQ(f.sgEV->RowCount(), 3);
+  EXPECT_EQ(f.ActiveElementindex(), 2);
+  // Re/Im view.
+  f.cbEVDataType->SetItemIndex(1);
+  f.rgDataTypeClick();
+  EXPECT_EQ(f.sgEV->Cells(1, 0), "Re");
+  EXPECT_EQ(f.sgEV->Cells(2, 0), "Im");
+}
+
+// The table cells of eigenvalues, and the count of the reduced problem.
+TEST(FreqRootTables, CellsAndTheReducedCount) {
+  struct TCase {
+    double Re, Im;
+    int Type;
+    std::string c1, c2;
+  };
+  const TCase cases[] = {
+      {-2, 10, 0, "1.59155", "19.612"}, {-3, 0, 0, "0", "-3"}, {0, 0, 0, "0", "0"}, {-2, 10, 1, "-2", "10"}};
+  for (const TCase& c : cases) {
+    std::string a, b;
+    EigenvalueCells(c.Re, c.Im, c.Type, a, b);
+    EXPECT_EQ(a, c.c1);
+    EXPECT_EQ(b, c.c2);
+  }
+  const std::vector<double> w = {2 * M_PI * 1, 2 * M_PI * 5, 2 * M_PI * 12, 2 * M_PI * 40};
+  EXPECT_EQ(ApproximateFrequencyCount(w, 10, 4), 2);
+  EXPECT_EQ(ApproximateFrequencyCount(w, 50, 4), 4);
+  EXPECT_EQ(ApproximateFrequencyCount(w, 0.5, 4), 2) << "a first frequency above the limit";
+  EXPECT_EQ(ApproximateFrequencyCount({}, 10, 6), 6);
+}
+
+// The maximal frequency: a text that is no number becomes "100"; 0.2 counts
+// as 1 Hz.
+TEST_F(FreqRootWindow, TheMaximalFrequencyOfTheReducedProblem) {
+  ASSERT_TRUE(OpenSample("SpringChainModel"));
+  TFreqRootForm& f = Make();
+  EXPECT_EQ(f.edMaxFrequency->Text(), "100.0");
+  f.edMaxFrequency->SetText("abc");
+  EXPECT_EQ(f.ApproxMaxFrequency(), 100);
+  EXPECT_EQ(f.edMaxFrequency->Text(), "100");
+  f.edMaxFrequency->SetText("0.2");
+  EXPECT_EQ(f.ApproxMaxFrequency(), 1);
+}
+
+// The solver's record is written to "last.la" on closing and read at the
+// next opening, which writes the same bytes; every force is enabled while
+// the window is open and gets its state back.
+TEST_F(FreqRootWindow, TheRecordAndTheForceStatesSurviveTheWindow) {
+  ASSERT_TRUE(OpenSample("SpringChainModel"));
+  std::vector<std::pair<std::string, sim::TSimForce*>> forces;
+  sim::MainObject->GetForceList(forces, false);
+  ASSERT_FALSE(forces.empty());
+  forces[0].second->SetEnabled(false);
+  sim::IntegrationMethod = 1;
+  sim::ParallelForces = true;
+  TFreqRootForm& f = Make();
+  EXPECT_TRUE(forces[0].second->Enabled());
+  EXPECT_FALSE(sim::ParallelForces);
+  f.LASolver->LAParameterData->SetLanczosNumFrequency(7);
+  f.Close();
+  ui::testing::Settle();
+  EXPECT_EQ(Form, nullptr);
+  EXPECT_FALSE(forces[0].second->Enabled());
+  EXPECT_EQ(sim::IntegrationMethod, 1);
+  EXPECT_TRUE(sim::ParallelForces);
+  const std::filesystem::path last = Dir / "last.la";
+  ASSERT_TRUE(std::filesystem::exists(last));
+  const std::string first = FileBytes(last);
+
+  TFreqRootForm& g = Make();
+  EXPECT_EQ(g.LASolver->LAParameterData->LanczosNumFrequency(), 7);
+  g.Close();
+  ui::testing::Settle();
+  EXPECT_EQ(FileBytes(last), first);
+}
+
+// An exception inside a computation leaves the velocities and the solver's
+// method as they were, and the compute button enabled.
+TEST_F(FreqRootWindow, AnExceptionInsideAComputationRestoresTheState) {
+  ASSERT_TRUE(OpenSample("SpringChainModel"));
+  TFreqRootForm& f = Make();
+  sim::GetSimSubsystem(1)->xss[2][1] = 0.25;
+  const auto saved = sim::TreePassHooks.SubsystemForces;
+  sim::TreePassHooks.SubsystemForces = [](sim::TSimSubsystem&, int, int) {
+    throw std::runtime_error("scripted failure");
+  };
+  EXPECT_THROW(f.btnComputeClick(), std::runtime_error);
+  sim::TreePassHooks.SubsystemForces = saved;
+  EXPECT_EQ(sim::GetSimSubsystem(1)->xss[2][1], 0.25);
+  EXPECT_EQ(sim::IntegrationMethod, 5);
+  EXPECT_EQ(sim::LinearizationMode, 0);
+  EXPECT_TRUE(f.tbtnCompute->Enabled());
+  EXPECT_FALSE(f.CalculationProcess());
+}
+
+// A model without identifiers has neither the root-locus nor the
+// identifiers tab; pictures of the frequencies tab.
+TEST_F(FreqRootWindow, TabsOfAModelWithoutIdentifiers) {
+  ASSERT_TRUE(OpenSample("PendulumModel"));
+  TFreqRootForm& f = Make();
+  ui::testing::ShowAndActivate(f);
+  EXPECT_FALSE(f.tsRootLocus->TabVisible());
+  EXPECT_FALSE(f.tsIdentifiers->TabVisible());
+  EXPECT_EQ(f.AutoCoordForm->PanelParent->Parent(), f.tsInitials);
+  f.chkEV->SetChecked(true);
+  f.btnComputeClick();
+  EXPECT_TRUE(f.Has(latFrequenciesAndModes));
+  EXPECT_TRUE(f.Has(latEV));
+  EXPECT_FALSE(ui::testing::RenderToPng(f, "freqroot_frequencies").empty());
+}
