@@ -40,7 +40,7 @@ using forms::controls::Make;
 using forms::controls::MakeCaptioned;
 using forms::controls::MakeLabel;
 
-enum : int { txtLanczosCount = 3004, txtFrequencyHeader = 2004, txtMethod = 3018, txtLanczos = 3019, txtQR = 3020,
+enum : int { txtMassNotDecomposed = 392, txtLanczosCount = 3004, txtFrequencyHeader = 2004, txtMethod = 3018, txtLanczos = 3019, txtQR = 3020,
              txtModeCount = 3022, txtFrequencyTitle = 124, txtEigenvalueTitle = 125 };
 constexpr int ParkMethod = 5;
 
@@ -159,6 +159,14 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   chkFrequencies = MakeCaptioned<ui::TCheckBox>(this, PanelNaturalFrequencies, "chkFrequencies", "Частоты и формы",
                                                 "", 4, 4, 280, 20);
   chkFrequencies->SetChecked(true);
+  chkSaveMatrFreq = MakeCaptioned<ui::TCheckBox>(this, PanelNaturalFrequencies, "chkSaveMatrFreq",
+                                                 "Сохранить матрицы в файл",
+                                                 "Сохранение в файл матрицы масс M и симметризованной и матрицы жесткости Kn",
+                                                 4, 410, 280, 20);
+  chkSaveMatrFreq->Hide();
+  chkSaveMatrEv = MakeCaptioned<ui::TCheckBox>(this, PanelEV, "chkSaveMatrEv", "Сохранить матрицы в файл", "", 4,
+                                               410, 280, 20);
+  chkSaveMatrEv->Hide();
   rgFreqMethod = Make<ui::TRadioGroup>(this, PanelNaturalFrequencies, "rgFreqMethod");
   rgFreqMethod->SetBounds(4, 28, 290, 48);
   rgFreqMethod->SetCaption(Str(txtMethod));
@@ -227,7 +235,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   const int n = tree ? tree->GSize : 0;
   numerics::LAUseThreads = n > 1200;
   UseLUDecomposition = n > 1000;
-  MatrixFilesBinary = n > 100;
+  MatrixFiles.Type = n > 100 ? 1 : 0;
 
   LASolver = std::make_unique<TLASolver>(nullptr);
   LASolver->ForceList = fForceList;
@@ -356,21 +364,26 @@ bool TFreqRootForm::ComputeFrequencies() {
       sim::LinearizationMode = 0;
     }
   } end{*this};
+  if (!PrepareLinearSystem()) return false;
   if (wantFrequencies) {
     std::vector<double> frequencies;
-    const int n = sim::GetTreeInfo(1) ? sim::GetTreeInfo(1)->GSize : 0;
+    const int n = M->Size;
     int k = ZqRXNumModes->AsInteger();
-    bool qr = rgFreqMethod->ItemIndex() == 1 || k >= n;
+    const bool qr = rgFreqMethod->ItemIndex() == 1 || k >= n;
     if (rgFreqMethod->ItemIndex() == 0 && k >= n)
       base::ShowProgramMessage(Str(txtLanczosCount), base::mtCustom, {base::mbOK}, 0, false);
     if (qr) {
+      // The symmetrised stiffness as full rows, over the mass matrix of the
+      // equilibrium found.
+      numerics::MatrRPtr stiffness = nullptr;
+      Cc->CopyToMatrix(stiffness);
       TSquareRows modes;
-      if (!ComputeLinearMatrices(1, frequencies, modes, false, -1, false, nullptr, nullptr)) return false;
+      const bool ok = ComputeLinearMatrices(1, frequencies, modes, false, -1, true, stiffness, nullptr);
+      numerics::DisposeRealMatrix(stiffness, n);
+      if (!ok) return false;
     } else {
-      std::unique_ptr<numerics::TMatrixProfiled> M, D, C;
-      if (!ComputeSystemMatrices(M, D, C, true, false, true, nullptr)) return false;
       std::vector<std::vector<double>> modes;
-      if (!ArpackEigenFrequencies(M.get(), C.get(), n, k, frequencies, modes, true, true, 0)) return false;
+      if (!ArpackEigenFrequencies(M.get(), Cc.get(), n, k, frequencies, modes, true, true, 0)) return false;
       rgFreqMethod->SetEnabled(false);
     }
     SetNDOF(qr ? int(frequencies.size()) : n);
@@ -392,6 +405,58 @@ bool TFreqRootForm::ComputeFrequencies() {
   }
   FillResultTables();
   tbtnAnimate->SetEnabled(false);
+  return true;
+}
+
+bool TFreqRootForm::PrepareLinearSystem() {
+  if (M && Cc) return true;
+  M.reset();
+  D.reset();
+  C.reset();
+  Cc.reset();
+  std::unique_ptr<numerics::TMatrixProfiled> m, d, c;
+  if (!ComputeSystemMatrices(m, d, c, true, true, true, nullptr) || !m || !d || !c) return false;
+  const int n = m->Size;
+  // The symmetrised stiffness: the mean of each off-diagonal pair.
+  numerics::MatrRPtr dense = nullptr;
+  c->CopyToMatrix(dense);
+  auto cc = std::make_unique<numerics::TMatrixProfiled>(n, dense, true, 0, false, 1);
+  numerics::DisposeRealMatrix(dense, n);
+  m->CreateProfiles();
+  m->FillSymmetric();
+  // The matrix files: "M", "C", "K", then "Kn".
+  const TMatrixFileSettings& fs = MatrixFiles;
+  auto save = [&](numerics::TMatrixProfiled& x, const std::string& Letter, double Zero) {
+    const std::string name = ModelDirectory() + Letter + fs.Mask;
+    if (fs.Type == 1) {
+      x.SaveToBinaryFile(name + ".lam");
+    } else if (fs.Type == 0) {
+      if (fs.BlockSaving)
+        x.SaveBlockToTextFile(name + ".txt", fs.Row1, fs.Row2, fs.Col1, fs.Col2, Zero, ffGeneral, fs.Precision,
+                              fs.Digits, fs.Length);
+      else
+        x.SaveToTextFile(name + ".txt", Zero, ffGeneral, fs.Precision, fs.Digits, fs.Length);
+    }
+  };
+  const bool freqFiles = chkSaveMatrFreq->Checked(), evFiles = chkSaveMatrEv->Checked();
+  if (freqFiles || evFiles) save(*m, "M", fs.MassZero);
+  if (evFiles) {
+    save(*d, "C", fs.DampingZero);
+    save(*c, "K", fs.StiffnessZero);
+  }
+  if (freqFiles) save(*cc, "Kn", fs.StiffnessZero);
+  if (m->DoDecomposition(true, nullptr) != 0) {
+    base::ShowProgramMessage(base::LocalisedStrings(txtMassNotDecomposed), base::mtError, {base::mbOK}, 0, false);
+    return false;
+  }
+  d->CreateProfiles();
+  c->CreateProfiles();
+  cc->CreateProfiles();
+  M = std::move(m);
+  D = std::move(d);
+  C = std::move(c);
+  Cc = std::move(cc);
+  SetNDOF(n);
   return true;
 }
 
@@ -509,6 +574,10 @@ void TFreqRootForm::btnRemoveResultsClick() {
 }
 
 void TFreqRootForm::ClearAllResults() {
+  M.reset();
+  D.reset();
+  C.reset();
+  Cc.reset();
   EVList.Clear();
   NaturalFrequencies.clear();
   fLASet = 0;

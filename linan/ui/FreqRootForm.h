@@ -14,6 +14,8 @@
 // initial conditions hold the coordinate editor; the tire tab stays hidden.
 
 #include <memory>
+
+#include "numerics/LinMatr.h"
 #include <string>
 #include <vector>
 
@@ -69,11 +71,26 @@ class TFreqRootForm : public ui::TForm {
   // number, and values below 1 count as 1.
   double ApproxMaxFrequency();
   int ApproxFrequencyCount();
-  // Matrix files are written binary (more than 100 coordinates).
-  bool MatrixFilesBinary = false;
+  // The matrix files of PrepareLinearSystem: type 0 text (".txt"), 1
+  // binary (".lam", every row n raw doubles; chosen above 100 coordinates),
+  // the mask put into every name, the text form's precision, digits and
+  // field length, the zero thresholds of mass, damping and stiffness, and
+  // the block of rows and columns written when BlockSaving is on.
+  struct TMatrixFileSettings {
+    int Type = 0;
+    std::string Mask;
+    int Precision = 15, Digits = 4, Length = 24;
+    double MassZero = 0, DampingZero = 0, StiffnessZero = 0;
+    bool BlockSaving = false;
+    int Row1 = 1, Row2 = 6, Col1 = 1, Col2 = 6;
+  } MatrixFiles;
   ui::TNotifyEvent onDestroyEx;
 
   // ---- results
+  // The linearised matrices at the equilibrium: mass (its Cholesky factor
+  // kept), damping, stiffness and symmetrised stiffness; null until
+  // PrepareLinearSystem made them.
+  std::unique_ptr<numerics::TMatrixProfiled> M, D, C, Cc;
   std::vector<double> NaturalFrequencies;  // rad/s, ascending
   TEVDataList EVList;
   std::unique_ptr<TLASolver> LASolver;
@@ -84,6 +101,10 @@ class TFreqRootForm : public ui::TForm {
   void tbtnSaveResultsClick();
   void ClearAllResults();
   bool ComputeFrequencies();
+  // The equilibrium and the matrices, once until the results are cleared;
+  // the files asked for by chkSaveMatrFreq and chkSaveMatrEv; M factorised
+  // (392 when it cannot be). True when the matrices are ready.
+  bool PrepareLinearSystem();
   void FillResultTables();
   void rgFreqMethodClick();
   void rgDataTypeClick();
@@ -100,6 +121,8 @@ class TFreqRootForm : public ui::TForm {
       *tsInitials, *tsOptions;
   ui::TPanel *PanelNaturalFrequencies, *PanelEV, *PanelMaxFreq;
   ui::TCheckBox* chkFrequencies;
+  ui::TCheckBox* chkSaveMatrFreq;
+  ui::TCheckBox* chkSaveMatrEv;
   ui::TCheckBox* chkEV;
   ui::TRadioGroup* rgFreqMethod;
   ui::TLabel* LabelNumModes;

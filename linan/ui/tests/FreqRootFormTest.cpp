@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -232,6 +233,78 @@ TEST_F(FreqRootWindow, DampedEigenvaluesAreTheRootsOfTheCharacteristicPolynomial
   f.rgDataTypeClick();
   EXPECT_EQ(f.sgEV->Cells(1, 0), "Re");
   EXPECT_EQ(f.sgEV->Cells(2, 0), "Im");
+}
+
+// The double pendulum about its hanging position: the roots of
+// det(K - w^2 M) from the links' masses, centres and inertias (upper angle
+// and the lower link's absolute angle; the joint's relative angle gives the
+// same frequencies).
+TEST_F(FreqRootWindow, TheDoublePendulumsFrequenciesFromItsLinks) {
+  ASSERT_TRUE(OpenSample("DoublePendulumModel"));
+  const double g = 9.81, m1 = 1, m2 = 1.5, l1 = 1, l2 = 0.8, c1 = l1 / 2, c2 = l2 / 2;
+  const double I1 = m1 * l1 * l1 / 12, I2 = m2 * l2 * l2 / 12;
+  const double M11 = I1 + m1 * c1 * c1 + m2 * l1 * l1, M12 = m2 * l1 * c2, M22 = I2 + m2 * c2 * c2;
+  const double K11 = g * (m1 * c1 + m2 * l1), K22 = g * m2 * c2;
+  // det(M) w^4 - (M11 K22 + M22 K11) w^2 + K11 K22 = 0.
+  const double a = M11 * M22 - M12 * M12, b = -(M11 * K22 + M22 * K11), c = K11 * K22;
+  const double root = std::sqrt(b * b - 4 * a * c);
+  const double expected[2] = {std::sqrt((-b - root) / (2 * a)), std::sqrt((-b + root) / (2 * a))};
+  TFreqRootForm& f = Make();
+  const std::vector<double> w = Frequencies(1, 2);
+  ASSERT_EQ(w.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(w[i], expected[i], 1e-6 * expected[i]) << i;
+  if (!LanczosLibrariesPresent()) GTEST_SKIP() << "no ARPACK";
+  f.btnRemoveResultsClick();
+  const std::vector<double> lowest = Frequencies(0, 1);
+  ASSERT_EQ(lowest.size(), 1u);
+  EXPECT_NEAR(lowest[0], expected[0], 1e-6 * expected[0]);
+}
+
+// The matrix files: the mask "_1" in every name, ".txt" for text, ".lam"
+// for n raw doubles a row; the mass matrix of the chain is m I.
+TEST_F(FreqRootWindow, TheMatrixFiles) {
+  const double m = 2.5;
+  ASSERT_TRUE(Open("SpringChainModel", WithConstant(SampleText("SpringChainModel"), "m", m)));
+  TFreqRootForm& f = Make();
+  f.MatrixFiles.Mask = "_1";
+  f.chkSaveMatrFreq->SetChecked(true);
+  f.chkSaveMatrEv->SetChecked(true);
+  f.btnComputeClick();
+  for (const char* name : {"M_1.txt", "C_1.txt", "K_1.txt", "Kn_1.txt"})
+    EXPECT_TRUE(std::filesystem::exists(Dir / name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(Dir / "M_1.lam"));
+
+  f.btnRemoveResultsClick();
+  f.MatrixFiles.Type = 1;
+  f.chkSaveMatrEv->SetChecked(false);
+  f.btnComputeClick();
+  const std::string bytes = FileBytes(Dir / "M_1.lam");
+  ASSERT_EQ(bytes.size(), 4 * sizeof(double));
+  double v[4];
+  std::memcpy(v, bytes.data(), sizeof v);
+  EXPECT_NEAR(v[0], m, 1e-12);
+  EXPECT_EQ(v[1], 0);
+  EXPECT_EQ(v[2], 0);
+  EXPECT_NEAR(v[3], m, 1e-12);
+  EXPECT_TRUE(std::filesystem::exists(Dir / "Kn_1.lam"));
+  EXPECT_FALSE(std::filesystem::exists(Dir / "K_1.lam"));
+  // The matrices stay for the next computation.
+  ASSERT_TRUE(f.M);
+  numerics::TMatrixProfiled* kept = f.M.get();
+  f.chkEV->SetChecked(true);
+  f.btnComputeClick();
+  EXPECT_EQ(f.M.get(), kept);
+}
+
+// A mass matrix that is not positive definite: message 392, no tables.
+TEST_F(FreqRootWindow, ASingularMassMatrixIsReported) {
+  ASSERT_TRUE(Open("SpringChainModel", WithConstant(SampleText("SpringChainModel"), "m", 0)));
+  TFreqRootForm& f = Make();
+  f.btnComputeClick();
+  EXPECT_GE(Count(base::LocalisedStrings(392)), 1);
+  EXPECT_FALSE(f.Has(latFrequenciesAndModes));
+  EXPECT_FALSE(f.sgFrequencies->Visible());
+  EXPECT_FALSE(f.M);
 }
 
 // The table cells of eigenvalues, and the count of the reduced problem.
