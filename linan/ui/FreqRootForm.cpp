@@ -15,6 +15,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/QREigen.h"
 #include "linan/ui/AutoCoordForm.h"
+#include "linan/ui/LinFormPanels.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxLin.h"
 #include "numerics/MatrCalc.h"
@@ -134,9 +135,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   pcMain = Make<ui::TPageControl>(this, this, "pcMain");
   pcMain->SetAlign(ui::alClient);
   auto page = [this](const std::string& Name, const std::string& Caption) {
-    ui::TTabSheet* t = pcMain->AddPage(Caption);
-    t->SetName(Name);
-    return t;
+    return AddNamedPage(pcMain, Name, Caption);
   };
   tsEquilibrium = page("tsEquilibrium", "Равновесие");
   tsFrequencies = page("tsFrequencies", "Частоты/Корни");

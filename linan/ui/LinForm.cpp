@@ -83,9 +83,7 @@ TLinForm::TLinForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   PageControl = Make<ui::TPageControl>(this, this, "PageControl");
   PageControl->SetAlign(ui::alClient);
   auto page = [this](const std::string& Name, const std::string& Caption) {
-    ui::TTabSheet* t = PageControl->AddPage(Caption);
-    t->SetName(Name);
-    return t;
+    return AddNamedPage(PageControl, Name, Caption);
   };
   tsSteadyCalc = page("tsSteadyCalc", "Равновесие");
   tsFrequencies = page("tsFrequencies", "Частоты");

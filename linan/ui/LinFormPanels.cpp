@@ -11,6 +11,12 @@ using forms::controls::Make;
 using forms::controls::MakeCaptioned;
 using forms::controls::MakeLabel;
 
+ui::TTabSheet* AddNamedPage(ui::TPageControl* Pages, const std::string& Name, const std::string& Caption) {
+  ui::TTabSheet* t = Pages->AddPage(Caption);
+  t->SetName(Name);
+  return t;
+}
+
 // ---------------------------------------------------------------- limits
 
 TParLimitsFrm::TParLimitsFrm(ui::TComponent* Owner) : ui::TForm(Owner) {

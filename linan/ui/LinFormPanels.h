@@ -24,6 +24,9 @@ namespace zq::linan {
 
 using TIntProcedure = std::function<void(int Value)>;
 
+// A new page of the page control with its name and caption.
+ui::TTabSheet* AddNamedPage(ui::TPageControl* Pages, const std::string& Name, const std::string& Caption);
+
 // The parameter-limit panel: the identifier to vary (the list of the
 // simulation model's numeric identifiers, the first entry none), the left
 // and right limits, the point count, "chkStore" and the variable list.
