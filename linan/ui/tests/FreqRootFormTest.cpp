@@ -27,6 +27,7 @@
 #include "linan/ui/AutoCoordForm.h"
 #include "platform/rtl/FloatFormat.h"
 #include "linan/ui/FreqRootForm.h"
+#include "numerics/DyxLin.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -305,6 +306,32 @@ TEST_F(FreqRootWindow, ASingularMassMatrixIsReported) {
   EXPECT_FALSE(f.Has(latFrequenciesAndModes));
   EXPECT_FALSE(f.sgFrequencies->Visible());
   EXPECT_FALSE(f.M);
+}
+
+// The first tree's size chooses the method (QR up to 1000 coordinates,
+// Lanczos above when it loads), the LU solve above 1000, the workers above
+// 1200 and binary matrix files above 100.
+TEST_F(FreqRootWindow, TheModelsSizeChoosesMethodsAndFiles) {
+  struct TCase {
+    int n;
+    bool Lanczos, LU, Threads, Binary;
+  };
+  const TCase cases[] = {{100, false, false, false, false}, {101, false, false, false, true},
+                         {1000, false, false, false, true}, {1001, true, true, false, true},
+                         {1201, true, true, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.n);
+    ASSERT_TRUE(Open("Chain", Chain(c.n, 1, 100, 0)));
+    TFreqRootForm& f = Make();
+    EXPECT_EQ(f.rgFreqMethod->ItemIndex(), c.Lanczos && LanczosLibrariesPresent() ? 0 : 1);
+    EXPECT_EQ(UseLUDecomposition, c.LU);
+    EXPECT_EQ(numerics::LAUseThreads, c.Threads);
+    EXPECT_EQ(f.MatrixFiles.Type, c.Binary ? 1 : 0);
+    delete Form;
+    Form = nullptr;
+  }
+  numerics::LAUseThreads = false;
+  UseLUDecomposition = false;
 }
 
 // The table cells of eigenvalues, and the count of the reduced problem.
