@@ -1061,7 +1061,7 @@ $ Computed variables: cell comments and the checks of typed and dropped operands
 634=The compiler of %s was not found. Choose it in the options?
 638=Folder to search for models
 639=Remove the selected folders from the list?
-682=The undo length must be an integer.
+682=The text is not a valid number.
 729=This computer
 731=%s was not found in the folder %s.
 874=Do not open

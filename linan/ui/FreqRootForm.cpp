@@ -15,6 +15,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/QREigen.h"
 #include "linan/ui/AutoCoordForm.h"
+#include "linan/ui/LAOptionsForm.h"
 #include "linan/ui/LinFormPanels.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxLin.h"
@@ -234,7 +235,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   const int n = tree ? tree->GSize : 0;
   numerics::LAUseThreads = n > 1200;
   UseLUDecomposition = n > 1000;
-  MatrixFiles.Type = n > 100 ? 1 : 0;
+  MatrixFileSettings.Type = n > 100 ? 1 : 0;
 
   LASolver = std::make_unique<TLASolver>(nullptr);
   LASolver->ForceList = fForceList;
@@ -251,6 +252,15 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   AutoCoordForm = new TAutoCoordForm(this);
   AutoCoordForm->SetZQObject(simshell::CurrentSimulationModel());
   AutoCoordForm->PanelParent->SetParent(tsInitials);
+
+  // The options, hosted on "Настройки".
+  LAOptionsForm = new TLAOptionsForm(this);
+  LAOptionsForm->SetLAParametric(false);
+  LAOptionsForm->PageControl->SetParent(tsOptions);
+  LAOptionsForm->SetLASolver(LASolver.get());
+  LAOptionsForm->SetForceList(fForceList);
+  LASolver->FrictionList = TNamedForces{};
+  if (sim::MainObject) sim::MainObject->GetForceList(*LASolver->FrictionList, true);
 
   model::TZQMBSObject* m = simshell::CurrentSimulationModel();
   if (!m || m->ElementCount(numerics::etIdentifier, true, true) == 0) {
@@ -424,7 +434,7 @@ bool TFreqRootForm::PrepareLinearSystem() {
   m->CreateProfiles();
   m->FillSymmetric();
   // The matrix files: "M", "C", "K", then "Kn".
-  const TMatrixFileSettings& fs = MatrixFiles;
+  const TMatrixFileSettings& fs = MatrixFileSettings;
   auto save = [&](numerics::TMatrixProfiled& x, const std::string& Letter, double Zero) {
     const std::string name = ModelDirectory() + Letter + fs.Mask;
     if (fs.Type == 1) {
@@ -603,6 +613,7 @@ void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
   }
   Action = ui::caFree;
   if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
+  LAOptionsForm->PageControl->SetParent(LAOptionsForm);
   if (!ModelDirectory().empty()) LASolver->SaveToFile(ModelDirectory() + "last.la");
   for (size_t i = 0; i < fForceList.size() && i < fEnabledForces.size(); ++i)
     if (fForceList[i].second) fForceList[i].second->SetEnabled(fEnabledForces[i]);

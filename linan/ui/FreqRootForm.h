@@ -31,6 +31,7 @@
 namespace zq::linan {
 
 class TAutoCoordForm;
+class TLAOptionsForm;
 
 enum TLAType : int { latFrequenciesAndModes = 0, latEV = 1, latTireReduction = 2 };
 
@@ -71,19 +72,6 @@ class TFreqRootForm : public ui::TForm {
   // number, and values below 1 count as 1.
   double ApproxMaxFrequency();
   int ApproxFrequencyCount();
-  // The matrix files of PrepareLinearSystem: type 0 text (".txt"), 1
-  // binary (".lam", every row n raw doubles; chosen above 100 coordinates),
-  // the mask put into every name, the text form's precision, digits and
-  // field length, the zero thresholds of mass, damping and stiffness, and
-  // the block of rows and columns written when BlockSaving is on.
-  struct TMatrixFileSettings {
-    int Type = 0;
-    std::string Mask;
-    int Precision = 15, Digits = 4, Length = 24;
-    double MassZero = 0, DampingZero = 0, StiffnessZero = 0;
-    bool BlockSaving = false;
-    int Row1 = 1, Row2 = 6, Col1 = 1, Col2 = 6;
-  } MatrixFiles;
   ui::TNotifyEvent onDestroyEx;
 
   // ---- results
@@ -134,6 +122,7 @@ class TFreqRootForm : public ui::TForm {
   ui::TLabel* lbM;
   ui::TStringGrid* sgEV;
   TAutoCoordForm* AutoCoordForm = nullptr;
+  TLAOptionsForm* LAOptionsForm = nullptr;
 
  protected:
   void DoClose(ui::TCloseAction& Action) override;

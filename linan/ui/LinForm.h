@@ -18,6 +18,7 @@
 #include <string>
 
 #include "linan/StaticEquilibrium.h"
+#include "linan/ui/LAOptionsForm.h"
 #include "linan/ui/LinFormPanels.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"

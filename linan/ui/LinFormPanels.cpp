@@ -127,16 +127,6 @@ void TRootForm::SetNeedClose(bool Value) {
   if (OnSetNeedClose) OnSetNeedClose(Value ? 1 : 0);
 }
 
-// ---------------------------------------------------------------- options
-
-TLAOptionsForm::TLAOptionsForm(ui::TComponent* Owner) : ui::TForm(Owner) {
-  SetName("LAOptionsForm");
-  SetCaption("Настройки");
-  PageControl = Make<ui::TPageControl>(this, this, "PageControl");
-  PageControl->SetAlign(ui::alClient);
-  PageControl->AddPage("Равновесие");
-}
-
 // ---------------------------------------------------------------- end
 
 TEndForm::TEndForm(ui::TComponent* Owner) : ui::TForm(Owner) {

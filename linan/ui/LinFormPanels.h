@@ -106,19 +106,6 @@ class TRootForm : public ui::TForm {
   bool fNeedClose = false;
 };
 
-// The options window: its page control (one empty page).
-class TLAOptionsForm : public ui::TForm {
-  ZQ_CLASS(TLAOptionsForm, ui::TForm)
- public:
-  explicit TLAOptionsForm(ui::TComponent* Owner);
-  bool LAParametric() const { return fLAParametric; }
-  void SetLAParametric(bool Value) { fLAParametric = Value; }
-  ui::TPageControl* PageControl;
-
- private:
-  bool fLAParametric = false;
-};
-
 // The end-of-calculation notice "Конец расчета": a text and an OK button,
 // after which ONCloseEx is called.
 class TEndForm : public ui::TForm {

@@ -27,6 +27,7 @@
 #include "linan/ui/AutoCoordForm.h"
 #include "platform/rtl/FloatFormat.h"
 #include "linan/ui/FreqRootForm.h"
+#include "linan/ui/LAOptionsForm.h"
 #include "numerics/DyxLin.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
@@ -102,6 +103,7 @@ class FreqRootWindow : public CoordinateModel {
     FreeLinearMatrices();
     ResetLAOptions();
     EquilibriumServices() = {};
+    MatrixFileSettings = {};
     CoordinateModel::TearDown();
   }
   TFreqRootForm& Make() {
@@ -267,7 +269,7 @@ TEST_F(FreqRootWindow, TheMatrixFiles) {
   const double m = 2.5;
   ASSERT_TRUE(Open("SpringChainModel", WithConstant(SampleText("SpringChainModel"), "m", m)));
   TFreqRootForm& f = Make();
-  f.MatrixFiles.Mask = "_1";
+  MatrixFileSettings.Mask = "_1";
   f.chkSaveMatrFreq->SetChecked(true);
   f.chkSaveMatrEv->SetChecked(true);
   f.btnComputeClick();
@@ -276,7 +278,7 @@ TEST_F(FreqRootWindow, TheMatrixFiles) {
   EXPECT_FALSE(std::filesystem::exists(Dir / "M_1.lam"));
 
   f.btnRemoveResultsClick();
-  f.MatrixFiles.Type = 1;
+  MatrixFileSettings.Type = 1;
   f.chkSaveMatrEv->SetChecked(false);
   f.btnComputeClick();
   const std::string bytes = FileBytes(Dir / "M_1.lam");
@@ -326,7 +328,7 @@ TEST_F(FreqRootWindow, TheModelsSizeChoosesMethodsAndFiles) {
     EXPECT_EQ(f.rgFreqMethod->ItemIndex(), c.Lanczos && LanczosLibrariesPresent() ? 0 : 1);
     EXPECT_EQ(UseLUDecomposition, c.LU);
     EXPECT_EQ(numerics::LAUseThreads, c.Threads);
-    EXPECT_EQ(f.MatrixFiles.Type, c.Binary ? 1 : 0);
+    EXPECT_EQ(MatrixFileSettings.Type, c.Binary ? 1 : 0);
     delete Form;
     Form = nullptr;
   }
