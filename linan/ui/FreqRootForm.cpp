@@ -268,6 +268,8 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     tsIdentifiers->SetTabVisible(false);
   }
   pcMain->SetActivePage(tsFrequencies);
+  pcMain->OnChanging = [this](TObject*, bool& Allow) { pcMainChanging(Allow); };
+  pcMain->OnChange = [this](TObject*) { pcMainChange(); };
 
   // The method: QR up to 1000 coordinates, Lanczos above, QR whenever the
   // Lanczos libraries do not load.
@@ -332,6 +334,40 @@ double TFreqRootForm::ApproxMaxFrequency() {
 
 int TFreqRootForm::ApproxFrequencyCount() {
   return ApproximateFrequencyCount(NaturalFrequencies, ApproxMaxFrequency(), fNDOF);
+}
+
+// ---------------------------------------------------------------- tabs
+
+void TFreqRootForm::pcMainChanging(bool& AllowChange) {
+  AllowChange = true;
+  if (pcMain->ActivePage() == tsOptions && LASolver) LASolver->LAParameterData->UpdateParameters();
+}
+
+void TFreqRootForm::pcMainChange() {
+  ui::TTabSheet* p = pcMain->ActivePage();
+  if (p == tsFrequencies) {
+    tbtnSaveResults->SetEnabled(fLASet != 0);
+    tbtnRemoveResults->SetEnabled(fLASet != 0);
+    tbtnCompute->SetEnabled(true);
+  } else {
+    tbtnSaveResults->SetEnabled(false);
+  }
+  if (p == tsEquilibrium || p == tsRootLocus || p == tsVibrations) {
+    // Their computations are not there yet.
+    tbtnCompute->SetEnabled(false);
+    tbtnRemoveResults->SetEnabled(false);
+  }
+  if (p == tsOptions && LAOptionsForm) LAOptionsForm->InitOptions();
+  if (p == tsIdentifiers || p == tsOptions || p == tsInitials) {
+    tbtnCompute->SetEnabled(false);
+    tbtnAnimate->SetEnabled(false);
+    tbtnRemoveResults->SetEnabled(false);
+  }
+  if (p == tsInitials) {
+    if (AnimationWindowsModeHook) AnimationWindowsModeHook(true);
+    if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
+    if (AutoCoordForm) AutoCoordForm->RefreshCoordinates();
+  }
 }
 
 // ---------------------------------------------------------------- computing

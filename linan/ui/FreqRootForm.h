@@ -85,6 +85,10 @@ class TFreqRootForm : public ui::TForm {
 
   // ---- handlers
   void btnComputeClick();
+  // Leaving a tab: the options tab applies the solver's parameters.
+  void pcMainChanging(bool& AllowChange);
+  // Entering a tab: what may be computed, saved and cleared there.
+  void pcMainChange();
   void btnRemoveResultsClick();
   void tbtnSaveResultsClick();
   void ClearAllResults();

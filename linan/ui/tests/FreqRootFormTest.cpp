@@ -336,6 +336,44 @@ TEST_F(FreqRootWindow, TheModelsSizeChoosesMethodsAndFiles) {
   UseLUDecomposition = false;
 }
 
+// The identifiers, options and initial-conditions tabs disable computing;
+// back on the frequencies tab it is enabled again.
+TEST_F(FreqRootWindow, TabsEnableComputing) {
+  ASSERT_TRUE(OpenSample("SpringChainModel"));
+  TFreqRootForm& f = Make();
+  for (ui::TTabSheet* t : {f.tsIdentifiers, f.tsOptions, f.tsInitials}) {
+    f.pcMain->SelectByUser(t->PageIndex());
+    ASSERT_EQ(f.pcMain->ActivePage(), t);
+    EXPECT_FALSE(f.tbtnCompute->Enabled()) << t->Caption();
+    f.pcMain->SelectByUser(f.tsFrequencies->PageIndex());
+    EXPECT_TRUE(f.tbtnCompute->Enabled());
+  }
+}
+
+// A close while the frequencies are computed waits for the computation,
+// then the window closes.
+TEST_F(FreqRootWindow, ACloseDuringAComputationWaits) {
+  ASSERT_TRUE(OpenSample("SpringChainModel"));
+  TFreqRootForm& f = Make();
+  const auto saved = sim::TreePassHooks.SubsystemForces;
+  bool asked = false;
+  sim::TreePassHooks.SubsystemForces = [&](sim::TSimSubsystem& ss, int itree, int index) {
+    if (!asked && f.CalculationProcess()) {
+      asked = true;
+      f.Close();
+      EXPECT_TRUE(f.NeedClose);
+    }
+    if (saved) saved(ss, itree, index);
+  };
+  f.btnComputeClick();
+  sim::TreePassHooks.SubsystemForces = saved;
+  EXPECT_TRUE(asked);
+  ASSERT_NE(Form, nullptr);
+  EXPECT_TRUE(f.Has(latFrequenciesAndModes)) << "the computation ran to its end";
+  ui::testing::Settle();
+  EXPECT_EQ(Form, nullptr);
+}
+
 // The table cells of eigenvalues, and the count of the reduced problem.
 TEST(FreqRootTables, CellsAndTheReducedCount) {
   struct TCase {
