@@ -200,8 +200,18 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   chkEVOrderType->Items().Add("Сортировать по частоте");
   chkEVOrderType->SetItemIndex(1);
   chkEVOrderType->OnChange = [this](TObject*) { chkEVOrderTypeChange(); };
+  rgEVType = Make<ui::TRadioGroup>(this, PanelEV, "rgEVType");
+  rgEVType->SetCaption("Тип расчета");
+  rgEVType->SetColumns(2);
+  rgEVType->Items().Add("Полный");
+  rgEVType->Items().Add("Приближенный");
+  rgEVType->SetItemIndex(0);
+  rgEVType->SetBounds(230, 24, 220, 44);
+  rgEVType->OnClick = [this](TObject*) { rgEVTypeClick(); };
+  chkSkipDampingMatrix = MakeCaptioned<ui::TCheckBox>(this, PanelEV, "chkSkipDampingMatrix",
+                                                      "Не учитывать матрицу диссипации", "", 230, 70, 240, 20);
   PanelMaxFreq = Make<ui::TPanel>(this, PanelEV, "PanelMaxFreq");
-  PanelMaxFreq->SetBounds(4, 80, 300, 26);
+  PanelMaxFreq->SetBounds(4, 80, 220, 26);
   PanelMaxFreq->SetBevelOuter(ui::bvNone);
   edMaxFrequency = Make<ui::TEdit>(this, PanelMaxFreq, "edMaxFrequency");
   edMaxFrequency->SetBounds(0, 2, 80, 22);
@@ -319,6 +329,7 @@ void TFreqRootForm::SetEVOrderType(int Value) {
   fEVOrderType = Value;
   if (Has(latEV)) {
     SortEVList(Value == 1 ? oevFrequency : oevModule, EVList);
+    SortEVList(Value == 1 ? oevFrequency : oevModule, ApproxEVList);
     FillResultTables();
   }
 }
@@ -398,8 +409,12 @@ void TFreqRootForm::btnComputeClick() {
 }
 
 bool TFreqRootForm::ComputeFrequencies() {
+  // The reduced problem needs the frequencies; a changed maximal frequency
+  // recomputes only its eigenvalues.
+  if (chkEV->Checked() && ApproximateEVProblem && !Has(latFrequenciesAndModes)) chkFrequencies->SetChecked(true);
   const bool wantFrequencies = !Has(latFrequenciesAndModes) && chkFrequencies->Checked();
-  const bool wantEV = !Has(latEV) && chkEV->Checked();
+  const bool wantEV = chkEV->Checked() && (!Has(latEV) || (ApproximateEVProblem && ApproxEVSize > 0 &&
+                                                           2 * ApproxFrequencyCount() != ApproxEVSize));
   if (!wantFrequencies && !wantEV) return false;
   fCalculationProcess = true;
   struct TEnd {
@@ -439,8 +454,9 @@ bool TFreqRootForm::ComputeFrequencies() {
     chkFrequencies->SetEnabled(false);
     if (fActiveElementindex == -1) SetActiveElementindex(0);
   }
-  if (chkEV->Checked() && !Has(latEV)) {
-    if (!ComputeEigenvalues()) {
+  const bool reducedChanged = ApproximateEVProblem && ApproxEVSize > 0 && 2 * ApproxFrequencyCount() != ApproxEVSize;
+  if (chkEV->Checked() && (!Has(latEV) || reducedChanged)) {
+    if (!(ApproximateEVProblem ? ComputeApproximateEigenvalues() : ComputeEigenvalues())) {
       FillResultTables();
       return false;
     }
@@ -527,6 +543,70 @@ bool TFreqRootForm::ComputeEigenvalues() {
   return true;
 }
 
+bool TFreqRootForm::ComputeApproximateEigenvalues() {
+  ApproxEVList.Clear();
+  ApproxEVSize = -1;
+  const int n = M ? M->Size : 0;
+  const int m = ApproxFrequencyCount();
+  if (n == 0 || m <= 0 || NaturalFrequencies.empty()) return false;
+  // The m lowest modes of the undamped problem about the equilibrium found.
+  numerics::MatrRPtr stiffness = nullptr, mass = nullptr, damping = nullptr;
+  Cc->CopyToMatrix(stiffness);
+  std::vector<double> w;
+  TSquareRows modes;
+  const bool ok = ComputeLinearMatrices(1, w, modes, true, m, true, stiffness, nullptr);
+  numerics::DisposeRealMatrix(stiffness, n);
+  if (!ok || int(w.size()) < m) return false;
+  M->CopyToMatrix(mass);
+  D->CopyToMatrix(damping);
+  const bool withDamping = !chkSkipDampingMatrix->Checked();
+  const int size = 2 * m;
+  TSquareRows A(size), vectors(size);
+  for (int i = 1; i <= size; ++i)
+    for (int j = 1; j <= size; ++j) A[i][j] = 0;
+  for (int i = 1; i <= m; ++i) {
+    const numerics::VectRPtr phi = modes[i];
+    double mu = 0;
+    std::vector<double> v(size_t(n) + 1, 0.0);
+    for (int r = 1; r <= n; ++r)
+      for (int c = 1; c <= n; ++c) {
+        mu += phi[r] * mass[r][c] * phi[c];
+        v[size_t(c)] += damping[r][c] * phi[r];  // Dᵀφ
+      }
+    A[i][m + i] = 1;
+    const double omega = w[size_t(i - 1)];
+    A[m + i][i] = -omega * omega * (omega < 0 ? -1 : 1);
+    if (withDamping && mu != 0)
+      for (int j = 1; j <= m; ++j) {
+        double d = 0;
+        for (int c = 1; c <= n; ++c) d += v[size_t(c)] * modes[j][c];
+        A[m + i][m + j] = -d / mu;
+      }
+  }
+  numerics::DisposeRealMatrix(mass, n);
+  numerics::DisposeRealMatrix(damping, n);
+  std::vector<double> re(size_t(size) + 1), im(size_t(size) + 1);
+  Vect2RPtr roots{numerics::VectRPtr(re.data()), numerics::VectRPtr(im.data())};
+  TQRTransformArray transforms;
+  if (!QREigenvalues(size, A.M(), roots, &transforms, nullptr)) return false;
+  ApproxEVList.FillFromRoots(size, roots, vectors.M(), fEVOrderType == 1 ? oevFrequency : oevModule);
+  ApproxEVSize = size;
+  return true;
+}
+
+void TFreqRootForm::rgEVTypeClick() {
+  const bool reduced = rgEVType->ItemIndex() == 1;
+  if (reduced == ApproximateEVProblem) return;
+  ApproximateEVProblem = reduced;
+  PanelMaxFreq->SetVisible(reduced);
+  if (CurrentELList().Count() == 0)
+    fLASet &= ~(1u << latEV);
+  else
+    fLASet |= 1u << latEV;
+  if (!Has(latEV)) chkEV->SetEnabled(true);
+  FillResultTables();
+}
+
 // ---------------------------------------------------------------- tables
 
 void TFreqRootForm::FillResultTables() {
@@ -546,7 +626,7 @@ void TFreqRootForm::FillResultTables() {
     sgFrequencies->Hide();
   }
   if (Has(latEV))
-    FillEigenvalueGrid(EVList);
+    FillEigenvalueGrid(CurrentELList());
   else
     sgEV->Hide();
 }
@@ -624,6 +704,8 @@ void TFreqRootForm::ClearAllResults() {
   C.reset();
   Cc.reset();
   EVList.Clear();
+  ApproxEVList.Clear();
+  ApproxEVSize = -1;
   NaturalFrequencies.clear();
   fLASet = 0;
   lbM->Hide();

@@ -81,6 +81,12 @@ class TFreqRootForm : public ui::TForm {
   std::unique_ptr<numerics::TMatrixProfiled> M, D, C, Cc;
   std::vector<double> NaturalFrequencies;  // rad/s, ascending
   TEVDataList EVList;
+  // The reduced problem of order 2m over the m lowest modes (-1: none).
+  TEVDataList ApproxEVList;
+  int ApproxEVSize = -1;
+  bool ApproximateEVProblem = false;
+  // The eigenvalue list of the problem chosen.
+  TEVDataList& CurrentELList() { return ApproximateEVProblem ? ApproxEVList : EVList; }
   std::unique_ptr<TLASolver> LASolver;
 
   // ---- handlers
@@ -99,6 +105,7 @@ class TFreqRootForm : public ui::TForm {
   bool PrepareLinearSystem();
   void FillResultTables();
   void rgFreqMethodClick();
+  void rgEVTypeClick();
   void rgDataTypeClick();
   void chkEVOrderTypeChange();
   void CopyListToClipboard();
@@ -125,6 +132,8 @@ class TFreqRootForm : public ui::TForm {
   ui::TEdit* edMaxFrequency;
   ui::TLabel* lbM;
   ui::TStringGrid* sgEV;
+  ui::TRadioGroup* rgEVType;
+  ui::TCheckBox* chkSkipDampingMatrix;
   TAutoCoordForm* AutoCoordForm = nullptr;
   TLAOptionsForm* LAOptionsForm = nullptr;
 
@@ -133,6 +142,10 @@ class TFreqRootForm : public ui::TForm {
 
  private:
   bool ComputeEigenvalues();
+  // The eigenvalues of the first-order system over the m lowest natural
+  // modes φ (μᵢ = φᵢᵀMφᵢ): A[i, m+i] = 1, A[m+i, i] = -ωᵢ² sign ωᵢ and, unless
+  // chkSkipDampingMatrix, A[m+i, m+j] = -(φᵢᵀDφⱼ)/μᵢ.
+  bool ComputeApproximateEigenvalues();
   void FillEigenvalueGrid(TEVDataList& List);
   void SetNDOF(int Value);
 

@@ -374,6 +374,53 @@ TEST_F(FreqRootWindow, ACloseDuringAComputationWaits) {
   EXPECT_EQ(Form, nullptr);
 }
 
+// With every mode kept the reduced problem has the full problem's roots,
+// whatever the damping; without its damping block only the undamped
+// frequencies remain. A lower maximal frequency recomputes the reduced
+// eigenvalues alone.
+TEST_F(FreqRootWindow, TheReducedProblemOverEveryModeIsTheFullOne) {
+  ASSERT_TRUE(Open("Chain", Chain(3, 1.5, 200, 0.7)));
+  TFreqRootForm& f = Make();
+  f.chkEV->SetChecked(true);
+  f.btnComputeClick();
+  ASSERT_EQ(f.EVList.Count(), 3);
+  std::vector<std::pair<double, double>> full;
+  for (int i = 0; i < 3; ++i) full.emplace_back(f.EVList.Items(i)->ReLocal, std::fabs(f.EVList.Items(i)->ImLocal));
+  std::sort(full.begin(), full.end(), [](auto a, auto b) { return a.second < b.second; });
+
+  f.rgEVType->SetItemIndex(1);
+  f.rgEVTypeClick();
+  EXPECT_TRUE(f.PanelMaxFreq->Visible());
+  EXPECT_FALSE(f.Has(latEV));
+  f.edMaxFrequency->SetText("1000");
+  f.btnComputeClick();
+  ASSERT_EQ(f.ApproxEVSize, 6);
+  ASSERT_EQ(f.ApproxEVList.Count(), 3);
+  std::vector<std::pair<double, double>> reduced;
+  for (int i = 0; i < 3; ++i)
+    reduced.emplace_back(f.ApproxEVList.Items(i)->ReLocal, std::fabs(f.ApproxEVList.Items(i)->ImLocal));
+  std::sort(reduced.begin(), reduced.end(), [](auto a, auto b) { return a.second < b.second; });
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(reduced[size_t(i)].first, full[size_t(i)].first, 1e-6 * full[size_t(i)].second) << i;
+    EXPECT_NEAR(reduced[size_t(i)].second, full[size_t(i)].second, 1e-6 * full[size_t(i)].second) << i;
+  }
+  EXPECT_EQ(f.sgEV->RowCount(), 4);
+
+  // Two modes below 2.5 Hz (the chain's are 1.41, 2.60 and 3.40 Hz); the
+  // frequencies stay.
+  const std::vector<double> before = f.NaturalFrequencies;
+  f.edMaxFrequency->SetText("2.5");
+  f.chkSkipDampingMatrix->SetChecked(true);
+  f.btnComputeClick();
+  EXPECT_EQ(f.ApproxEVSize, 4);
+  EXPECT_EQ(f.NaturalFrequencies, before);
+  ASSERT_EQ(f.ApproxEVList.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(f.ApproxEVList.Items(i)->ReLocal, 0) << i;
+    EXPECT_NEAR(std::fabs(f.ApproxEVList.Items(i)->ImLocal), before[size_t(i)], 1e-9 * before[size_t(i)]) << i;
+  }
+}
+
 // The table cells of eigenvalues, and the count of the reduced problem.
 TEST(FreqRootTables, CellsAndTheReducedCount) {
   struct TCase {
