@@ -29,6 +29,7 @@
 #include "linan/ui/FreqRootForm.h"
 #include "linan/ui/LAOptionsForm.h"
 #include "numerics/DyxLin.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -154,6 +155,13 @@ TEST_F(FreqRootWindow, TheSpringChainsNaturalFrequencies) {
   const std::string saved = FileBytes(path);
   EXPECT_EQ(saved.rfind("Natural frequencies\r\n", 0), 0u) << saved;
   EXPECT_NE(saved.find("1  " + f.sgFrequencies->Cells(1, 1)), std::string::npos) << saved;
+
+  // The list on the clipboard: each line ends in LF then CR.
+  f.CopyListToClipboard();
+  const std::string copied = ui::Clipboard().AsText();
+  EXPECT_NE(copied.find("1  " + f.sgFrequencies->Cells(1, 1)), std::string::npos) << copied;
+  EXPECT_NE(copied.find("\n\r"), std::string::npos);
+  EXPECT_EQ(copied.find("\r\n"), std::string::npos);
 
   f.btnRemoveResultsClick();
   EXPECT_FALSE(f.sgFrequencies->Visible());
