@@ -609,9 +609,18 @@ void TFreqRootForm::rgEVTypeClick() {
 
 // ---------------------------------------------------------------- tables
 
+int TFreqRootForm::FrequencyCount() const {
+  return fNDOF - (sim::MainObject ? sim::MainObject->TotalAuxVarCount() : 0);
+}
+
 void TFreqRootForm::FillResultTables() {
   if (Has(latFrequenciesAndModes)) {
-    const int k = int(NaturalFrequencies.size());
+    // Lanczos gives as many as asked; QR every one but the auxiliary
+    // variables'.
+    const int n = M ? M->Size : fNDOF;
+    int k = ZqRXNumModes->AsInteger();
+    if (rgFreqMethod->ItemIndex() == 1 || k >= n) k = FrequencyCount();
+    k = std::clamp(k, 0, int(NaturalFrequencies.size()));
     sgFrequencies->SetColCount(2);
     sgFrequencies->SetRowCount(k + 1);
     sgFrequencies->SetCells(0, 0, "");

@@ -72,6 +72,8 @@ class TFreqRootForm : public ui::TForm {
   // number, and values below 1 count as 1.
   double ApproxMaxFrequency();
   int ApproxFrequencyCount();
+  // The rows of the frequency table: NDOF less the auxiliary variables.
+  int FrequencyCount() const;
   ui::TNotifyEvent onDestroyEx;
 
   // ---- results

@@ -141,7 +141,7 @@ TEST_F(FreqRootWindow, TheSpringChainsNaturalFrequencies) {
   EXPECT_NEAR(w[0], std::sqrt(k / m), 1e-6 * std::sqrt(k / m));
   EXPECT_NEAR(w[1], std::sqrt(3 * k / m), 1e-6 * std::sqrt(3 * k / m));
   ASSERT_TRUE(f.sgFrequencies->Visible());
-  EXPECT_EQ(f.sgFrequencies->RowCount(), 3);
+  EXPECT_EQ(f.sgFrequencies->RowCount(), 3) << "QR: every frequency, whatever the spin edit shows";
   EXPECT_EQ(f.sgFrequencies->Cells(1, 0), "Frequency, Hz");
   EXPECT_EQ(f.sgFrequencies->Cells(1, 1), FloatToStrF(std::sqrt(k / m) / (2 * M_PI), ffGeneral, 6, 0));
   EXPECT_EQ(f.ActiveElementindex(), 0);
@@ -244,6 +244,13 @@ TEST_F(FreqRootWindow, DampedEigenvaluesAreTheRootsOfTheCharacteristicPolynomial
   f.rgDataTypeClick();
   EXPECT_EQ(f.sgEV->Cells(1, 0), "Re");
   EXPECT_EQ(f.sgEV->Cells(2, 0), "Im");
+  // Sorted by modulus or by frequency: the same two records.
+  const double firstIm = std::fabs(f.EVList.Items(0)->ImLocal);
+  f.chkEVOrderType->SetItemIndex(0);
+  f.chkEVOrderTypeChange();
+  EXPECT_EQ(f.EVOrderType(), 0);
+  EXPECT_EQ(f.EVList.Count(), 2);
+  EXPECT_EQ(std::fabs(f.EVList.Items(0)->ImLocal), firstIm) << "the lower root has the smaller modulus too";
 }
 
 // The double pendulum about its hanging position: the roots of
