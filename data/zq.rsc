@@ -1343,3 +1343,4 @@ $ The static and linear analysis window: its frequency tab and tables.
 3019=Lanczos algorithm
 3020=QR algorithm
 3022=Number of frequencies
+2275=The equilibrium is being computed. Stop the calculation?

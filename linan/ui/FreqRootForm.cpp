@@ -24,6 +24,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Numbers.h"
+#include "platform/Dialogs.h"
 #include "platform/ui/CommonDialogs.h"
 #include "sim/core/LinearAnalysisFlags.h"
 #include "sim/core/MainObject.h"
@@ -42,7 +43,9 @@ using forms::controls::Make;
 using forms::controls::MakeCaptioned;
 using forms::controls::MakeLabel;
 
-enum : int { txtMassNotDecomposed = 392, txtLanczosCount = 3004, txtFrequencyHeader = 2004, txtMethod = 3018, txtLanczos = 3019, txtQR = 3020,
+// The run error of a stop the user asked for.
+constexpr int UserStopCode = 1000;
+enum : int { txtStopEquilibrium = 2275, txtMassNotDecomposed = 392, txtLanczosCount = 3004, txtFrequencyHeader = 2004, txtMethod = 3018, txtLanczos = 3019, txtQR = 3020,
              txtModeCount = 3022, txtFrequencyTitle = 124, txtEigenvalueTitle = 125 };
 constexpr int ParkMethod = 5;
 
@@ -476,7 +479,16 @@ bool TFreqRootForm::PrepareLinearSystem() {
   C.reset();
   Cc.reset();
   std::unique_ptr<numerics::TMatrixProfiled> m, d, c;
-  if (!ComputeSystemMatrices(m, d, c, true, true, true, nullptr) || !m || !d || !c) return false;
+  fEquilibriumRunning = true;
+  bool ok = false;
+  try {
+    ok = ComputeSystemMatrices(m, d, c, true, true, true, nullptr);
+  } catch (...) {
+    fEquilibriumRunning = false;
+    throw;
+  }
+  fEquilibriumRunning = false;
+  if (!ok || !m || !d || !c) return false;
   const int n = m->Size;
   // The symmetrised stiffness: the mean of each off-diagonal pair.
   numerics::MatrRPtr dense = nullptr;
@@ -733,6 +745,14 @@ void TFreqRootForm::ClearAllResults() {
 
 void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
   ui::TForm::DoClose(Action);
+  if (fEquilibriumRunning) {
+    // Any answer but No asks the iteration to stop; the window stays.
+    if (base::ShowProgramMessage(Str(txtStopEquilibrium), base::mtConfirmation, {base::mbYes, base::mbNo}, 0,
+                                 false) != platform::mrNo)
+      sim::SimulationErrorCode = UserStopCode;
+    Action = ui::caNone;
+    return;
+  }
   if (fCalculationProcess) {
     NeedClose = true;
     Action = ui::caNone;

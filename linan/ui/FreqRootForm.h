@@ -152,6 +152,8 @@ class TFreqRootForm : public ui::TForm {
   void SetNDOF(int Value);
 
   bool fCalculationProcess = false;
+  // The equilibrium iteration of PrepareLinearSystem runs.
+  bool fEquilibriumRunning = false;
   unsigned fLASet = 0;
   int fNDOF = 0;
   int fActiveElementindex = -1;

@@ -365,15 +365,16 @@ TEST_F(FreqRootWindow, TabsEnableComputing) {
   }
 }
 
-// A close while the frequencies are computed waits for the computation,
-// then the window closes.
+// A close while the eigenvalues are computed (after the frequencies) waits
+// for the computation, then the window closes.
 TEST_F(FreqRootWindow, ACloseDuringAComputationWaits) {
   ASSERT_TRUE(OpenSample("SpringChainModel"));
   TFreqRootForm& f = Make();
+  f.chkEV->SetChecked(true);
   const auto saved = sim::TreePassHooks.SubsystemForces;
   bool asked = false;
   sim::TreePassHooks.SubsystemForces = [&](sim::TSimSubsystem& ss, int itree, int index) {
-    if (!asked && f.CalculationProcess()) {
+    if (!asked && f.CalculationProcess() && f.Has(latFrequenciesAndModes)) {
       asked = true;
       f.Close();
       EXPECT_TRUE(f.NeedClose);
@@ -384,7 +385,7 @@ TEST_F(FreqRootWindow, ACloseDuringAComputationWaits) {
   sim::TreePassHooks.SubsystemForces = saved;
   EXPECT_TRUE(asked);
   ASSERT_NE(Form, nullptr);
-  EXPECT_TRUE(f.Has(latFrequenciesAndModes)) << "the computation ran to its end";
+  EXPECT_TRUE(f.Has(latEV)) << "the computation ran to its end";
   ui::testing::Settle();
   EXPECT_EQ(Form, nullptr);
 }
@@ -433,6 +434,39 @@ TEST_F(FreqRootWindow, TheReducedProblemOverEveryModeIsTheFullOne) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(f.ApproxEVList.Items(i)->ReLocal, 0) << i;
     EXPECT_NEAR(std::fabs(f.ApproxEVList.Items(i)->ImLocal), before[size_t(i)], 1e-9 * before[size_t(i)]) << i;
+  }
+}
+
+// A close while the equilibrium is iterated asks 2275: Yes asks the run to
+// stop (error 1000), No goes on; the window stays open either way.
+TEST_F(FreqRootWindow, ACloseDuringTheEquilibriumAsks) {
+  for (int answer : {platform::mrYes, platform::mrNo}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(OpenSample("SpringChainModel"));
+    TFreqRootForm& f = Make();
+    const auto saved = sim::TreePassHooks.SubsystemForces;
+    bool asked = false;
+    int code = -1;
+    sim::TreePassHooks.SubsystemForces = [&](sim::TSimSubsystem& ss, int itree, int index) {
+      if (!asked) {
+        asked = true;
+        Answers = {answer};
+        f.Close();
+        code = sim::SimulationErrorCode;
+        sim::SimulationErrorCode = 0;
+      }
+      if (saved) saved(ss, itree, index);
+    };
+    f.btnComputeClick();
+    sim::TreePassHooks.SubsystemForces = saved;
+    EXPECT_EQ(Count(base::LocalisedStrings(2275)), 1);
+    EXPECT_EQ(code, answer == platform::mrYes ? 1000 : 0);
+    ui::testing::Settle();
+    EXPECT_NE(Form, nullptr);
+    EXPECT_FALSE(f.NeedClose);
+    delete Form;
+    Form = nullptr;
+    Shown.clear();
   }
 }
 
