@@ -17,6 +17,8 @@
 #include "linan/ui/AutoCoordForm.h"
 #include "linan/ui/LAOptionsForm.h"
 #include "linan/ui/LinFormPanels.h"
+#include "linan/ui/ModeCompletion.h"
+#include "numerics/DoHolets.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxLin.h"
 #include "numerics/MatrCalc.h"
@@ -561,15 +563,60 @@ bool TFreqRootForm::ComputeApproximateEigenvalues() {
   const int n = M ? M->Size : 0;
   const int m = ApproxFrequencyCount();
   if (n == 0 || m <= 0 || NaturalFrequencies.empty()) return false;
-  // The m lowest modes of the undamped problem about the equilibrium found.
+  // The m lowest modes of the undamped problem about the equilibrium found:
+  // K̃ = L⁻¹·Cc·L⁻ᵀ with M = L·Lᵀ, its QR eigenvalues with the rotations
+  // kept, and the modes completed from them, by workers when they are on.
   numerics::MatrRPtr stiffness = nullptr, mass = nullptr, damping = nullptr;
-  Cc->CopyToMatrix(stiffness);
-  std::vector<double> w;
-  TSquareRows modes;
-  const bool ok = ComputeLinearMatrices(1, w, modes, true, m, true, stiffness, nullptr);
-  numerics::DisposeRealMatrix(stiffness, n);
-  if (!ok || int(w.size()) < m) return false;
   M->CopyToMatrix(mass);
+  Cc->CopyToMatrix(stiffness);
+  TSquareRows L(n), modes(n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      L[i][j] = j <= i ? mass[i][j] : 0;
+      modes[i][j] = 0;
+    }
+  std::vector<int32_t> first(static_cast<size_t>(n)), last(static_cast<size_t>(n));
+  const numerics::VectIPtr First(first.data()), Last(last.data());
+  numerics::RowProfileStarts(L.M(), n, First);
+  numerics::ProfileColumnEnds(n, First, Last);
+  int status = 0;
+  numerics::ProfileCholeskyDecompose(L.M(), n, status, First, Last, nullptr);
+  if (status != 0) {
+    numerics::DisposeRealMatrix(mass, n);
+    numerics::DisposeRealMatrix(stiffness, n);
+    return false;
+  }
+  for (int p = 1; p <= n; ++p) {
+    const numerics::VectRPtr row = stiffness[p];
+    for (int i = 1; i <= n; ++i) {
+      double v = row[i];
+      for (int j = First[i]; j < i; ++j) v -= L[i][j] * row[j];
+      row[i] = v / L[i][i];
+    }
+  }
+  for (int p = 1; p <= n; ++p)
+    for (int i = 1; i <= p; ++i) {
+      double v = stiffness[i][p];
+      for (int j = First[i]; j < i; ++j) v -= L[i][j] * stiffness[j][p];
+      stiffness[i][p] = v / L[i][i];
+      stiffness[p][i] = stiffness[i][p];
+    }
+  std::vector<double> values(static_cast<size_t>(n));
+  numerics::TQRTransformArray rotations;
+  int wanted = m;
+  double maxFrequency = -1;
+  const bool solved = numerics::QREigenSolve(n, numerics::VectRPtr(values.data()), stiffness, modes.M(), true, &wanted,
+                                             &maxFrequency, false, nullptr, &rotations);
+  numerics::DisposeRealMatrix(stiffness, n);
+  if (!solved || wanted < m) {
+    numerics::DisposeRealMatrix(mass, n);
+    return false;
+  }
+  numerics::TIntArray computed(size_t(m), 0);
+  CompleteModes(n, modes.M(), L.M(), Last, &rotations, computed, m,
+                numerics::LAUseThreads ? numerics::LAThreadCount : 0, nullptr);
+  std::vector<double> w(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i) w[size_t(i)] = values[size_t(i)] >= 0 ? std::sqrt(values[size_t(i)]) : -std::sqrt(-values[size_t(i)]);
   D->CopyToMatrix(damping);
   const bool withDamping = !chkSkipDampingMatrix->Checked();
   const int size = 2 * m;

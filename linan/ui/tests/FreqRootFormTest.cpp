@@ -470,6 +470,40 @@ TEST_F(FreqRootWindow, ACloseDuringTheEquilibriumAsks) {
   }
 }
 
+// The reduced problem with its modes completed by two workers has the
+// roots of one worker, bit for bit.
+TEST_F(FreqRootWindow, TheReducedProblemByTwoWorkers) {
+  const int oldProcessors = numerics::ProcessorCount, oldThreads = numerics::LAThreadCount;
+  numerics::ProcessorCount = 8;
+  std::vector<std::vector<double>> runs;
+  for (bool threads : {false, true}) {
+    ASSERT_TRUE(Open("Chain", Chain(12, 1, 300, 0.5)));
+    TFreqRootForm& f = Make();
+    numerics::LAUseThreads = threads;
+    numerics::LAThreadCount = 2;
+    f.chkEV->SetChecked(true);
+    f.rgEVType->SetItemIndex(1);
+    f.rgEVTypeClick();
+    f.edMaxFrequency->SetText("1000");
+    f.btnComputeClick();
+    ASSERT_EQ(f.ApproxEVSize, 24);
+    std::vector<double>& r = runs.emplace_back();
+    for (int i = 0; i < f.ApproxEVList.Count(); ++i) {
+      r.push_back(f.ApproxEVList.Items(i)->ReLocal);
+      r.push_back(f.ApproxEVList.Items(i)->ImLocal);
+    }
+    if (threads) EXPECT_EQ(numerics::LAThreads().size(), 2u);
+    delete Form;
+    Form = nullptr;
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  EXPECT_EQ(std::memcmp(runs[0].data(), runs[1].data(), runs[0].size() * sizeof(double)), 0);
+  numerics::LAUseThreads = false;
+  numerics::ProcessorCount = oldProcessors;
+  numerics::CreateLAThreads(1);
+  numerics::LAThreadCount = oldThreads;
+}
+
 // The table cells of eigenvalues, and the count of the reduced problem.
 TEST(FreqRootTables, CellsAndTheReducedCount) {
   struct TCase {
