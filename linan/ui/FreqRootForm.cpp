@@ -28,6 +28,7 @@
 #include "platform/rtl/Numbers.h"
 #include "platform/Dialogs.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/FormMessages.h"
 #include "sim/core/LinearAnalysisFlags.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -45,6 +46,9 @@ using forms::controls::Make;
 using forms::controls::MakeCaptioned;
 using forms::controls::MakeLabel;
 
+// WM_USER and its parameter telling the simulation window that this window
+// has closed.
+constexpr int WindowUserMessage = 1024, ClosedLinearAnalysisParam = 3;
 // The run error of a stop the user asked for.
 constexpr int UserStopCode = 1000;
 enum : int { txtStopEquilibrium = 2275, txtMassNotDecomposed = 392, txtLanczosCount = 3004, txtFrequencyHeader = 2004, txtMethod = 3018, txtLanczos = 3019, txtQR = 3020,
@@ -807,6 +811,7 @@ void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
   }
   Action = ui::caFree;
   if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
+  if (SimulationWindow) ui::PostFormMessage(SimulationWindow, WindowUserMessage, ClosedLinearAnalysisParam);
   LAOptionsForm->PageControl->SetParent(LAOptionsForm);
   if (!ModelDirectory().empty()) LASolver->SaveToFile(ModelDirectory() + "last.la");
   for (size_t i = 0; i < fForceList.size() && i < fEnabledForces.size(); ++i)

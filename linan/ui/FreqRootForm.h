@@ -75,6 +75,9 @@ class TFreqRootForm : public ui::TForm {
   // The rows of the frequency table: NDOF less the auxiliary variables.
   int FrequencyCount() const;
   ui::TNotifyEvent onDestroyEx;
+  // The simulation window that opened this one: closing posts it WM_USER
+  // (1024) with the parameter 3, on which it returns to the editor.
+  ui::TCustomForm* SimulationWindow = nullptr;
 
   // ---- results
   // The linearised matrices at the equilibrium: mass (its Cholesky factor

@@ -30,6 +30,7 @@
 #include "linan/ui/LAOptionsForm.h"
 #include "numerics/DyxLin.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/FormMessages.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -122,6 +123,7 @@ class FreqRootWindow : public CoordinateModel {
     return f.NaturalFrequencies;
   }
   TFreqRootForm* Form = nullptr;
+  std::vector<std::pair<int, intptr_t>> Posted;
 };
 
 }  // namespace
@@ -550,7 +552,10 @@ TEST_F(FreqRootWindow, TheRecordAndTheForceStatesSurviveTheWindow) {
   forces[0].second->SetEnabled(false);
   sim::IntegrationMethod = 1;
   sim::ParallelForces = true;
+  ui::TForm simulation(nullptr);
+  ui::SetFormMessageHandler(simulation, [this](int Code, intptr_t Param) { Posted.emplace_back(Code, Param); });
   TFreqRootForm& f = Make();
+  f.SimulationWindow = &simulation;
   EXPECT_TRUE(forces[0].second->Enabled());
   EXPECT_FALSE(sim::ParallelForces);
   f.LASolver->LAParameterData->SetLanczosNumFrequency(7);
@@ -563,6 +568,7 @@ TEST_F(FreqRootWindow, TheRecordAndTheForceStatesSurviveTheWindow) {
   const std::filesystem::path last = Dir / "last.la";
   ASSERT_TRUE(std::filesystem::exists(last));
   const std::string first = FileBytes(last);
+  EXPECT_EQ(Posted, (std::vector<std::pair<int, intptr_t>>{{1024, 3}})) << "the simulation window hears of the close";
 
   TFreqRootForm& g = Make();
   EXPECT_EQ(g.LASolver->LAParameterData->LanczosNumFrequency(), 7);
