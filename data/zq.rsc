@@ -1064,7 +1064,7 @@ $ Computed variables: cell comments and the checks of typed and dropped operands
 634=The compiler of %s was not found. Choose it in the options?
 638=Folder to search for models
 639=Remove the selected folders from the list?
-682=The undo length must be an integer.
+682=The text is not a valid number.
 729=This computer
 731=%s was not found in the folder %s.
 874=Do not open
@@ -1353,3 +1353,19 @@ $ The CAD graph window's variable wizard.
 12641=The vibration responses at %s Hz cannot be computed: the system is singular there. These frequencies are skipped.
 1998=Responses of the variables
 2003=Excitation force
+$ The linear-analysis window: its equilibrium run and its pages.
+84=Stop the calculation?
+93=Computing the equilibrium
+94=The equilibrium position has been found.
+95=Calculation finished
+121=This calculation cannot be done for the model.
+$ The static and linear analysis window: its frequency tab and tables.
+124=Natural frequencies
+125=Eigenvalues
+2004=Frequency, Hz
+3004=The Lanczos method computes fewer frequencies than the model has coordinates; the QR algorithm is used.
+3018=Method
+3019=Lanczos algorithm
+3020=QR algorithm
+3022=Number of frequencies
+2275=The equilibrium is being computed. Stop the calculation?

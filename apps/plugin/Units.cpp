@@ -35,6 +35,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "linan/ui/AutoCoordForm.h"
+#include "linan/ui/LinForm.h"
 #include "model/elements/DyxInp.h"
 #include "model/forces/ExternalInterface.h"
 #include "model/object/ZQMBSObject.h"
@@ -45,6 +46,8 @@
 #include "results/FinishConditions.h"
 #include "results/VariableList.h"
 #include "simshell/ConfigText.h"
+#include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/TrajectoryWindow.h"
 #include "model/ui/IdenEditForm.h"
 #include "results/ui/VarCorrect.h"
 #include "base/ErrorMessages.h"
@@ -108,6 +111,57 @@ int RunModelDirectoryUnattended(const std::string& ModelDir, const std::vector<s
   const int code = sim::RunModelDirectories(options, std::cout, std::cerr);
   std::cout.flush();
   return code;
+}
+
+// The linear-analysis window as the CAD wizard sees it: the window is the
+// wizard's; its going tells the wizard and ends this link.
+class TLinearAnalysisLink : public cad::ICadLinearAnalysisWindow {
+ public:
+  explicit TLinearAnalysisLink(cad::TCadWizardForm& Wizard) : fForm(new linan::TLinForm(&Wizard)) {
+    fForm->onDestroyEx = [this](TObject*) {
+      fForm = nullptr;
+      if (OnClosed) OnClosed();
+      delete this;
+    };
+    fForm->onPageControlChange = [this](TObject*) {
+      if (OnPageChange) OnPageChange();
+    };
+    fForm->OnComputeEvent = [this](int Kind) {
+      if (OnComputeEvent) OnComputeEvent(Kind);
+    };
+  }
+  ui::TCustomForm* Form() override { return fForm; }
+  bool ShowsSteadyOrOptionsPage() const override { return fForm && fForm->ShowsSteadyOrOptionsPage(); }
+
+ private:
+  linan::TLinForm* fForm;
+};
+
+template <class F>
+void ForEachTrajectoryWindow(F&& f) {
+  for (views::TAnimationWindow* w : views::AnimationWindowList())
+    if (auto* t = dynamic_cast<simshell::TIntTrajectoryWindow*>(w)) f(*t);
+}
+
+// The CAD wizard's linear-analysis commands open the linear-analysis
+// window; a parametric equilibrium run clears the trajectory windows and
+// gives them their picking back at its end.
+void InstallLinearAnalysisWindow() {
+  cad::CadLinearAnalysisFactory() = [](cad::TCadWizardForm& Wizard) -> cad::ICadLinearAnalysisWindow* {
+    return new TLinearAnalysisLink(Wizard);
+  };
+  linan::LinFormHooks().ClearTrajectoryWindows = [] {
+    ForEachTrajectoryWindow([](simshell::TIntTrajectoryWindow& t) {
+      t.ClearVars();
+      t.SetOnSelectElement(nullptr);
+    });
+  };
+  linan::LinFormHooks().RestoreTrajectorySelection = [] {
+    simshell::TSimulationForm* s = simshell::SimulationForm;
+    ForEachTrajectoryWindow([s](simshell::TIntTrajectoryWindow& t) {
+      t.SetOnSelectElement(s && s->PickingAllowedNow() ? s->BodyInformation : nullptr);
+    });
+  };
 }
 
 }  // namespace
@@ -223,6 +277,8 @@ void StartupUnits() {
   // The CAD wizard is the editor of the models the host's commands open;
   // the run services' object lives from here to the unload.
   Step("CAD windows", [] { cad::InstallCadWindows(); });
+  // The wizard's "Linear analysis" (Ctrl+L) opens the linear-analysis window.
+  Step("linear-analysis window", [] { InstallLinearAnalysisWindow(); });
   // Host command 2 in a batch run runs the model it saved as zqrun does.
   // Without windows there is no environment: command 2 then works as in a
   // batch run.
@@ -238,6 +294,10 @@ void ShutdownUnits() {
   Step("graphic elements", [] { graphics::FreeArrowObjects(); });
   // The user force libraries the program loaded are released.
   Step("user force libraries", [] { model::FreeExternalLibraryList(); });
+  Step("linear-analysis window", [] {
+    cad::CadLinearAnalysisFactory() = nullptr;
+    linan::LinFormHooks() = {};
+  });
   Step("CAD windows", [] { cad::RemoveCadWindows(); });
   Step("input program", [] { shell::RemoveShell(); });
   // The host commands' state goes with the library: the folder and file

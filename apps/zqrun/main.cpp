@@ -76,6 +76,7 @@
 #include "views/AnimationWindow.h"
 #include "apps/zqrun/CurveEditor.h"
 #include "apps/zqrun/EquilibriumRun.h"
+#include "apps/zqrun/LinearWindows.h"
 #include "apps/zqrun/GraphRun.h"
 #include "apps/zqrun/VarWindows.h"
 #include "apps/zqrun/ViewModel.h"
@@ -144,7 +145,11 @@ const char* const ShowUsage =
     "                   contact curves with line forces\n"
     "  --patch          point contacts also compute their approximate patch\n"
     "  --parmodel=linear|hertz  the normal force law of point contacts (default: hertz)\n"
-    "  --frequencies    the static equilibrium of every model and its natural frequencies in Hz\n";
+    "  --frequencies    the static equilibrium of every model and its natural frequencies in Hz\n"
+    "  --linear[=PNG]   open the first model in the static and linear analysis window (=PNG:\n"
+    "                   compute its frequencies and eigenvalues, write the window's picture, close)\n"
+    "  --linform[=PNG]  open the first model in the linear-analysis window of equilibria (=PNG:\n"
+    "                   compute the equilibrium, write the window's picture, close)\n";
 
 // The editor of the finish conditions in a window of its own. 0, or 1
 // without a display.
@@ -245,6 +250,9 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   bool show = false, replay = false, view = false, graph = false, gradient = false, inspect = false, equilibrium = false;
+  // --linear (0) or --linform (1), and its picture.
+  int linearForm = -1;
+  std::string linearPicture;
   bool histogram = false;
   // How parametric-surface contacts are computed, their approximate
   // patches and their normal force law (until the inspector sets them).
@@ -357,6 +365,12 @@ int main(int argc, char** argv) {
       frequencies = true;
       continue;
     }
+    if (a == "--linear" || a.rfind("--linear=", 0) == 0 || a == "--linform" || a.rfind("--linform=", 0) == 0) {
+      linearForm = a.rfind("--linform", 0) == 0 ? 1 : 0;
+      const size_t eq = a.find('=');
+      linearPicture = eq == std::string::npos ? std::string() : a.substr(eq + 1);
+      continue;
+    }
     if (a == "--inspect") {
       inspect = true;
       continue;
@@ -440,6 +454,10 @@ int main(int argc, char** argv) {
   if (!wizardModel.empty()) return zq::apps::ShowVariableWizardOnModel(wizardModel);
   if (view) return options.ModelDirs.empty() ? 2 : zq::apps::ViewModel(options.ModelDirs.front(), viewPicture, width, height);
   if (inspect) return options.ModelDirs.empty() ? 2 : InspectModel(options.ModelDirs.front());
+  if (linearForm >= 0)
+    return options.ModelDirs.empty() ? 2
+                                     : zq::apps::ShowLinearAnalysisWindow(options.ModelDirs.front(), linearForm,
+                                                                          linearPicture);
   if (!replay) code = zq::sim::RunModelDirectories(options, std::cout, std::cerr);
   if ((show || replay) && !options.ModelDirs.empty()) code = std::max(code, PlayRun(options.ModelDirs.front(), picture, frames, width, height, recording, recordingType));
   return code;

@@ -15,7 +15,8 @@
 // "fix" the fixation cell of row 1 and the stepping cell of row 2 are
 // clicked, the page is pictured and the fixation is saved through the
 // coordinate editor's popup, its file dialog answered with $ZQ_SHOT_FIX.
-// Then the editor closes. With $ZQ_SHOT_GO_KIND (a kind's caption) the
+// Then the editor closes. With $ZQ_SHOT_LINEAR=1 the linear-analysis
+// window computes the equilibrium (RunLinearScript). With $ZQ_SHOT_GO_KIND (a kind's caption) the
 // editor's graphic objects group is pressed with the right button, its
 // menu adds an object with an element of that kind, the page is pictured
 // and the group's nodes are printed before the editor closes. With
@@ -316,6 +317,39 @@ void ShowCadCoordinates(QWidget* Editor) {
       std::fflush(stdout);
       QTimer::singleShot(100, [w] {
         if (w) w->close();
+      });
+    });
+  });
+}
+
+// With $ZQ_SHOT_LINEAR=1 the wizard enters the simulation (Ctrl+M), opens
+// the linear-analysis window (Ctrl+L) and presses its "Выполнить расчет";
+// the error label and the window are told, then both windows close.
+void RunLinearScript(QWidget* Editor) {
+  QPointer<QWidget> w = Editor;
+  QTimer::singleShot(300, [w] {
+    if (!w) return;
+    w->activateWindow();
+    PressKeys(w, "Ctrl+M");
+    QTimer::singleShot(300, [w] {
+      if (!w) return;
+      PressKeys(w, "Ctrl+L");
+      QTimer::singleShot(300, [w] {
+        QWidget* form = Named("LinForm");
+        auto* start = qobject_cast<QAbstractButton*>(Named("btnSteadyStart"));
+        std::printf("zqshots: linear-analysis window %s\n", form && form->isVisible() ? "open" : "missing");
+        std::fflush(stdout);
+        if (start) start->click();
+        auto* error = qobject_cast<QLabel*>(Named("lbError"));
+        std::printf("zqshots: equilibrium error label \"%s\"\n", error ? error->text().toUtf8().constData() : "(none)");
+        if (form) std::printf("zqshots: linear-analysis window pictured in %s\n", Picture(form).c_str());
+        std::fflush(stdout);
+        if (auto* close = qobject_cast<QAbstractButton*>(Named("btnClose"))) close->click();
+        QTimer::singleShot(300, [w] {
+          std::printf("zqshots: linear-analysis window %s\n", Named("LinForm") ? "still there" : "closed");
+          std::fflush(stdout);
+          if (w) w->close();
+        });
       });
     });
   });
@@ -706,6 +740,10 @@ void Sweep() {
     }
     if (!joint.isEmpty() && w->windowTitle().startsWith("Model editor")) {
       RunJointScript(w, joint, body);
+      continue;
+    }
+    if (std::getenv("ZQ_SHOT_LINEAR") && w->windowTitle().startsWith("Model editor")) {
+      RunLinearScript(w);
       continue;
     }
     if (std::getenv("ZQ_SHOT_CAD_RUN") && w->windowTitle().startsWith("Model editor")) {

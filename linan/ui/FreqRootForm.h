@@ -1,0 +1,171 @@
+#pragma once
+// The static and linear analysis window "Статический и линейный анализ"
+// over the model loaded in the simulation model. It owns one
+// linear-analysis solver (TLASolver) for its whole life, kept in the
+// model's "last.la" between openings, enables every force element while it
+// is open (their states come back when it closes) and switches the solver
+// settings it needs.
+//
+// Its tab "Частоты/Корни" computes the natural frequencies of the undamped
+// linearised model (QR, or the Lanczos method when its libraries load) and
+// the eigenvalues of the damped first-order system, and shows them in two
+// tables that are copied or saved as text. The tabs of the equilibrium,
+// root locus, forced vibrations and identifiers are still empty; the
+// initial conditions hold the coordinate editor; the tire tab stays hidden.
+
+#include <memory>
+
+#include "numerics/LinMatr.h"
+#include <string>
+#include <vector>
+
+#include "linan/EigenRecords.h"
+#include "linan/LASolver.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/RxCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/ui/ToolBars.h"
+
+namespace zq::linan {
+
+class TAutoCoordForm;
+class TLAOptionsForm;
+
+enum TLAType : int { latFrequenciesAndModes = 0, latEV = 1, latTireReduction = 2 };
+
+// The cells of an eigenvalue row: frequency (Hz) and damping ratio (%), or
+// the real root ("0" and Re) of a non-oscillating one (ResultType 0); Re
+// and Im (ResultType 1).
+void EigenvalueCells(double Re, double Im, int ResultType, std::string& Cell1, std::string& Cell2);
+// The number of frequencies of the reduced problem: the index before the
+// first frequency (rad/s) above 2π·MaxFrequency (Hz), at least 2, at most
+// n; n without frequencies.
+int ApproximateFrequencyCount(const std::vector<double>& Frequencies, double MaxFrequency, int n);
+// The grid as text lines: each cell padded to its column's longest text
+// plus 2, empty cells but the top-left shown as "-".
+std::vector<std::string> GridToTextLines(const ui::TStringGrid& Grid);
+
+class TFreqRootForm : public ui::TForm {
+  ZQ_CLASS(TFreqRootForm, ui::TForm)
+ public:
+  // FormCreate (the simulation model must be open).
+  explicit TFreqRootForm(ui::TComponent* Owner);
+  // FormDestroy.
+  ~TFreqRootForm() override;
+
+  // The folder of the loaded model, with its trailing '/'.
+  std::string ModelDirectory() const;
+
+  // ---- state
+  bool CalculationProcess() const { return fCalculationProcess; }
+  bool NeedClose = false;
+  int NDOF() const { return fNDOF; }
+  bool Has(TLAType t) const { return (fLASet >> t) & 1u; }
+  int ActiveElementindex() const { return fActiveElementindex; }
+  void SetActiveElementindex(int Value);
+  int EVResultType() const { return fEVResultType; }
+  int EVOrderType() const { return fEVOrderType; }
+  void SetEVOrderType(int Value);
+  // The number in edMaxFrequency (Hz): "100" replaces a text that is no
+  // number, and values below 1 count as 1.
+  double ApproxMaxFrequency();
+  int ApproxFrequencyCount();
+  // The rows of the frequency table: NDOF less the auxiliary variables.
+  int FrequencyCount() const;
+  ui::TNotifyEvent onDestroyEx;
+  // The simulation window that opened this one: closing posts it WM_USER
+  // (1024) with the parameter 3, on which it returns to the editor.
+  ui::TCustomForm* SimulationWindow = nullptr;
+
+  // ---- results
+  // The linearised matrices at the equilibrium: mass (its Cholesky factor
+  // kept), damping, stiffness and symmetrised stiffness; null until
+  // PrepareLinearSystem made them.
+  std::unique_ptr<numerics::TMatrixProfiled> M, D, C, Cc;
+  std::vector<double> NaturalFrequencies;  // rad/s, ascending
+  TEVDataList EVList;
+  // The reduced problem of order 2m over the m lowest modes (-1: none).
+  TEVDataList ApproxEVList;
+  int ApproxEVSize = -1;
+  bool ApproximateEVProblem = false;
+  // The eigenvalue list of the problem chosen.
+  TEVDataList& CurrentELList() { return ApproximateEVProblem ? ApproxEVList : EVList; }
+  std::unique_ptr<TLASolver> LASolver;
+
+  // ---- handlers
+  void btnComputeClick();
+  // Leaving a tab: the options tab applies the solver's parameters.
+  void pcMainChanging(bool& AllowChange);
+  // Entering a tab: what may be computed, saved and cleared there.
+  void pcMainChange();
+  void btnRemoveResultsClick();
+  void tbtnSaveResultsClick();
+  void ClearAllResults();
+  bool ComputeFrequencies();
+  // The equilibrium and the matrices, once until the results are cleared;
+  // the files asked for by chkSaveMatrFreq and chkSaveMatrEv; M factorised
+  // (392 when it cannot be). True when the matrices are ready.
+  bool PrepareLinearSystem();
+  void FillResultTables();
+  void rgFreqMethodClick();
+  void rgEVTypeClick();
+  void rgDataTypeClick();
+  void chkEVOrderTypeChange();
+  void CopyListToClipboard();
+  // Saves the active grid's lines under its title into Path ("" asks).
+  bool SaveResults(const std::string& Path);
+
+  // ---- controls
+  ui::TToolBar* ToolBar;
+  ui::TToolButton *tbtnCompute, *tbtnAnimate, *tbtnRemoveResults, *tbtnSaveResults, *ToolButton1;
+  ui::TPageControl* pcMain;
+  ui::TTabSheet *tsEquilibrium, *tsFrequencies, *tsTireReduction, *tsRootLocus, *tsVibrations, *tsIdentifiers,
+      *tsInitials, *tsOptions;
+  ui::TPanel *PanelNaturalFrequencies, *PanelEV, *PanelMaxFreq;
+  ui::TCheckBox* chkFrequencies;
+  ui::TCheckBox* chkSaveMatrFreq;
+  ui::TCheckBox* chkSaveMatrEv;
+  ui::TCheckBox* chkEV;
+  ui::TRadioGroup* rgFreqMethod;
+  ui::TLabel* LabelNumModes;
+  ui::TRxSpinEdit* ZqRXNumModes;
+  ui::TStringGrid* sgFrequencies;
+  ui::TComboBox* cbEVDataType;
+  ui::TComboBox* chkEVOrderType;
+  ui::TEdit* edMaxFrequency;
+  ui::TLabel* lbM;
+  ui::TStringGrid* sgEV;
+  ui::TRadioGroup* rgEVType;
+  ui::TCheckBox* chkSkipDampingMatrix;
+  TAutoCoordForm* AutoCoordForm = nullptr;
+  TLAOptionsForm* LAOptionsForm = nullptr;
+
+ protected:
+  void DoClose(ui::TCloseAction& Action) override;
+
+ private:
+  bool ComputeEigenvalues();
+  // The eigenvalues of the first-order system over the m lowest natural
+  // modes φ (μᵢ = φᵢᵀMφᵢ): A[i, m+i] = 1, A[m+i, i] = -ωᵢ² sign ωᵢ and, unless
+  // chkSkipDampingMatrix, A[m+i, m+j] = -(φᵢᵀDφⱼ)/μᵢ.
+  bool ComputeApproximateEigenvalues();
+  void FillEigenvalueGrid(TEVDataList& List);
+  void SetNDOF(int Value);
+
+  bool fCalculationProcess = false;
+  // The equilibrium iteration of PrepareLinearSystem runs.
+  bool fEquilibriumRunning = false;
+  unsigned fLASet = 0;
+  int fNDOF = 0;
+  int fActiveElementindex = -1;
+  int fEVResultType = 0;
+  int fEVOrderType = 1;
+  int hMethUse = 0;
+  bool hParallelForces = false;
+  TNamedForces fForceList;
+  std::vector<bool> fEnabledForces;
+};
+
+}  // namespace zq::linan

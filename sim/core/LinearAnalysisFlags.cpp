@@ -1,0 +1,10 @@
+#include "sim/core/LinearAnalysisFlags.h"
+
+namespace zq::sim {
+
+double LAParameterValue = 0;
+bool CutForcesRequested = false;
+bool IdentifierChanging = false;
+bool LAWindowOpen = false;
+
+}  // namespace zq::sim
