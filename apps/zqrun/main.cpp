@@ -102,6 +102,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
+#include "modules/ancf/ANCFBody.h"
 #include "sim/core/MainObject.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -400,6 +401,8 @@ int main(int argc, char** argv) {
   // Normals, forces and other drawn vectors take their arrow pictures.
   zq::graphics::InitArrowObjects();
   zq::cad::InstallCadRecordClasses();
+  // "ancfbody" sub-models read into the ANCF body class.
+  zq::modules::ancf::InitANCFBodyUnit();
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();

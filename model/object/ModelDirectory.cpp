@@ -419,9 +419,9 @@ void TZQMBSObject::Save(TStringList& Lines) {
   line += FObjectType == otRailVehicle ? "railvehicle; " : "mbs; ";
   if (RWTestRig()) line += " test_rig=true; ";
   if (AutoGravity) line += " autogravity=true; ";
-  if (EquationSymbolic) {
+  if (GetEquationSymbolic()) {
     line += " generation = ";
-    switch (fEquationGenerationMethod) {
+    switch (GetEquationGenerationMethod()) {
       case 1: line += "articulated; "; break;
       case 2: line += "composite; "; break;
       default: line += "direct; "; break;
@@ -567,7 +567,7 @@ void TZQCustomObject::WriteDataFile(const std::string& Path, const TStringList& 
   base::TFileGroupWrite group(ExtractFileDir(Path));
   group.Add(ExtractFileName(Path), base::ModelTextBytes(Lines));
   AddSideFiles(group);
-  group.Remove(base::EquationsProjectName + ".dll");
+  group.Remove(EquationsLibraryName());
   group.Commit();
 }
 
@@ -623,7 +623,7 @@ bool TZQMBSObject::SimpleSave(const std::string& Filename) {
                              base::TMsgDlgButtons{base::mbOK}, 0, false);
     return false;
   }
-  DeleteFile(ExtractFilePath(Filename) + base::EquationsProjectName + ".dll");
+  DeleteFile(ExtractFilePath(Filename) + EquationsLibraryName());
   return true;
 }
 
