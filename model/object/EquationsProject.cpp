@@ -1,9 +1,7 @@
-// The equations choices of a model object, the names of its generated
-// equations project, control file and library, and whether they are there.
+#include "model/object/EquationsProject.h"
 
 #include "base/Startup.h"
 #include "model/elements/InputOptions.h"
-#include "model/object/ZQMBSObject.h"
 #include "platform/DynLib.h"
 #include "platform/rtl/Files.h"
 
@@ -11,67 +9,71 @@ namespace zq::model {
 
 namespace {
 
-bool SeparateSubsystemFails(TZQMBSObject& M, bool (TZQMBSObject::*Check)()) {
+bool SeparateSubsystemFails(TZQMBSObject& M, bool (*Check)(TZQMBSObject&)) {
   for (TSubsystem* s : M.SubsList) {
     if (!IsSeparateSubsystemType(s->SubsType())) continue;
     auto* sub = dynamic_cast<TMBSSubsystem*>(s->SubSystem());
-    if (sub && sub != &M && !(sub->*Check)()) return true;
+    if (sub && sub != &M && !Check(*sub)) return true;
   }
   return false;
 }
+
+std::string ModelDirectory(TZQMBSObject& M) { return M.Path() + PathDelim + M.Name(); }
 
 }  // namespace
 
 std::string EquationsLibraryName() { return base::EquationsProjectName + platform::SharedLibrarySuffix; }
 
-bool TZQMBSObject::GetEquationSymbolic() {
-  if (AddedMassPresented() && !IsRailVehicle()) EquationSymbolic = true;
-  return EquationSymbolic;
+bool GetEquationSymbolic(TZQMBSObject& M) {
+  if (M.AddedMassPresented() && !M.IsRailVehicle()) M.EquationSymbolic = true;
+  return M.EquationSymbolic;
 }
 
-int32_t TZQMBSObject::GetEquationGenerationMethod() {
-  if (AddedMassPresented()) fEquationGenerationMethod = 0;
-  return fEquationGenerationMethod;
+int32_t GetEquationGenerationMethod(TZQMBSObject& M) {
+  if (M.AddedMassPresented()) M.fEquationGenerationMethod = 0;
+  return M.fEquationGenerationMethod;
 }
 
-bool TZQMBSObject::GetEquationsOK() { return GetEquationSymbolic() ? fEquationsOK : true; }
+bool GetEquationsOK(TZQMBSObject& M) { return GetEquationSymbolic(M) ? M.fEquationsOK : true; }
 
-bool TZQMBSObject::GetEquationsComplete() {
-  if (!GetEquationsOK()) return false;
-  return !SeparateSubsystemFails(*this, &TZQMBSObject::GetEquationsComplete);
+bool GetEquationsComplete(TZQMBSObject& M) {
+  if (!GetEquationsOK(M)) return false;
+  return !SeparateSubsystemFails(M, GetEquationsComplete);
 }
 
-std::string TZQMBSObject::EquationsLibraryFileName() {
-  if (auto* sub = dynamic_cast<TMBSSubsystem*>(this))
+std::string EquationsLibraryFileName(TZQMBSObject& M) {
+  if (auto* sub = dynamic_cast<TMBSSubsystem*>(&M))
     return sub->GetParentPath() + PathDelim + sub->ParentName + PathDelim + EquationsLibraryName();
-  return Path() + PathDelim + Name() + PathDelim + EquationsLibraryName();
+  return ModelDirectory(M) + PathDelim + EquationsLibraryName();
 }
 
-bool TZQMBSObject::GetDllComplete() {
-  if (GetEquationSymbolic() && !FileExists(EquationsLibraryFileName())) return false;
-  return !SeparateSubsystemFails(*this, &TZQMBSObject::GetDllComplete);
+bool EquationsDllComplete(TZQMBSObject& M) {
+  if (dynamic_cast<TBallast*>(&M)) return true;
+  if (GetEquationSymbolic(M) && !FileExists(EquationsLibraryFileName(M))) return false;
+  return !SeparateSubsystemFails(M, EquationsDllComplete);
 }
 
-std::string TZQMBSObject::EquationProjectFileName() {
-  const std::string dir = Path() + PathDelim + Name();
+std::string EquationProjectFileName(TZQMBSObject& M) {
+  const std::string dir = ModelDirectory(M);
   const std::string name = base::EquationsProjectName;
-  if (EquationLanguage == 0) return dir + PathDelim + "Pascal" + PathDelim + name + ".dpr";
-  if (EquationLanguage == 1) {
+  if (M.EquationLanguage == 0) return dir + PathDelim + "Pascal" + PathDelim + name + ".dpr";
+  if (M.EquationLanguage == 1) {
     const bool microsoft = InputOptions && InputOptions->OpenCinCKind == ccMicrosoftC;
     return dir + PathDelim + "C" + PathDelim + name + (microsoft ? ".dsw" : ".bcp");
   }
   return dir;
 }
 
-std::string TZQMBSObject::ControlFileName() {
-  const std::string dir = Path() + PathDelim + Name();
-  if (EquationLanguage == 0) return dir + PathDelim + "Pascal" + PathDelim + "cl" + GetMainObjectIdentifier() + ".pas";
-  if (EquationLanguage == 1) return dir + PathDelim + "C" + PathDelim + "cl" + GetMainObjectIdentifier() + ".hpp";
+std::string ControlFileName(TZQMBSObject& M) {
+  const std::string dir = ModelDirectory(M);
+  if (M.EquationLanguage == 0)
+    return dir + PathDelim + "Pascal" + PathDelim + "cl" + M.GetMainObjectIdentifier() + ".pas";
+  if (M.EquationLanguage == 1) return dir + PathDelim + "C" + PathDelim + "cl" + M.GetMainObjectIdentifier() + ".hpp";
   return dir;
 }
 
-bool TZQMBSObject::ControlFilePresented() {
-  return GetEquationSymbolic() && FileExists(EquationProjectFileName()) && FileExists(ControlFileName());
+bool ControlFilePresented(TZQMBSObject& M) {
+  return GetEquationSymbolic(M) && FileExists(EquationProjectFileName(M)) && FileExists(ControlFileName(M));
 }
 
 }  // namespace zq::model

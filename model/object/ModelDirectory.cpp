@@ -20,6 +20,7 @@
 #include "expr/ParameterReaders.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/InputOptions.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -419,9 +420,9 @@ void TZQMBSObject::Save(TStringList& Lines) {
   line += FObjectType == otRailVehicle ? "railvehicle; " : "mbs; ";
   if (RWTestRig()) line += " test_rig=true; ";
   if (AutoGravity) line += " autogravity=true; ";
-  if (GetEquationSymbolic()) {
+  if (GetEquationSymbolic(*this)) {
     line += " generation = ";
-    switch (GetEquationGenerationMethod()) {
+    switch (GetEquationGenerationMethod(*this)) {
       case 1: line += "articulated; "; break;
       case 2: line += "composite; "; break;
       default: line += "direct; "; break;

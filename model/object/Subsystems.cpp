@@ -26,6 +26,7 @@
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 
@@ -220,17 +221,14 @@ void TSubsystem::ElAssignBase(TSubsystem* Source, bool KeepHandle) {
   if (fSubsType == ssANCFBody && fSubSystem && Source->fSubSystem) fSubSystem->ElAssign(Source->fSubSystem, false);
 }
 
-void TSubsystem::Scan(TOnScanZQElem ScanProc, void* Info) {
-  TBasicElement::Scan(ScanProc, Info);
-  if (fSubsType == ssANCFBody && fSubSystem) fSubSystem->Scan(ScanProc, Info);
-}
-
 int32_t TSubsystem::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
   auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem);
   if (!m) return 0;
   int32_t n = 0;
   for (std::string& text : m->ssPosition) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
   m->CalcSSPosition();
+  // An ANCF body's parameters are expressions of the owner's identifiers.
+  if (fSubsType == ssANCFBody) n += m->ReplaceIdentifier(OldSymbol, NewSymbol);
   return n;
 }
 

@@ -112,10 +112,7 @@ class TZQMBSObject : public TZQCustomObject {
 
   // ---- operations of the directory, tree, position and equations
   // services; here they answer as for a model without them.
-  // With symbolic equations: the equations library exists (a top-level
-  // model's in its directory, a sub-model's in its parent folder); then every
-  // separate sub-model's library too (EquationsProject.cpp).
-  virtual bool GetDllComplete();
+  virtual bool GetDllComplete() { return false; }
   // The model text, lines joined by CR LF.
   virtual std::string SaveToString();
   virtual TBody* GetSingleBodyToTree() { return nullptr; }
@@ -145,31 +142,6 @@ class TZQMBSObject : public TZQCustomObject {
   // Hands the blocks of ascdata.ge to the imported meshes in the file's order
   // (the CAD object reads them its own way).
   virtual void LoadGEofASCTypeFromBinaryFile(TStream& Stream) { LoadASCDataFromStream(Stream); }
-
-  // ---- equations projects (EquationsProject.cpp)
-  // Added masses force symbolic equations (not for a rail vehicle) and the
-  // direct method; the forced values are stored.
-  bool GetEquationSymbolic();
-  void SetEquationSymbolic(bool Value) { EquationSymbolic = Value; }
-  int32_t GetEquationGenerationMethod();
-  void SetEquationGenerationMethod(int32_t Value) { fEquationGenerationMethod = Value; }
-  // fEquationsOK with symbolic equations, else true.
-  bool GetEquationsOK();
-  // GetEquationsOK, and every separate sub-model's equations complete.
-  bool GetEquationsComplete();
-  // The model directory followed by "/Pascal/ZqTask64.dpr" (language 0),
-  // "/C/ZqTask64.bcp" or ".dsw" (language 1, by the C compiler option), or
-  // the directory itself for no language.
-  std::string EquationProjectFileName();
-  // "/Pascal/cl<identifier>.pas" or "/C/cl<identifier>.hpp" after the model
-  // directory, or the directory itself.
-  std::string ControlFileName();
-  // Symbolic equations with both the project and the control file present.
-  bool ControlFilePresented();
-  // The equations library the simulation binds for this model: in the model
-  // directory, or for a sub-model in its parent folder.
-  std::string EquationsLibraryFileName();
-  // ---- end equations projects
 
   // ---- model directory (ModelDirectory.cpp)
   bool ReadFromFile(const std::string& Source) override;
@@ -789,8 +761,6 @@ class TSubsystem : public TBasicElement {
   void ElAssignBase(TSubsystem* Source, bool KeepHandle);
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
   void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
-  // The element's scan, and an ANCF body's parameters.
-  void Scan(TOnScanZQElem ScanProc, void* Info) override;
   // "type" creates the sub-model; other keys go to it.
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;
   // The "with subs" record: header, placement line, "ident", then "parent"
@@ -810,10 +780,6 @@ class TSubsystem : public TBasicElement {
   bool CanHaveElements = true;
 };
 
-// The file name of a model's equations library: the project name with the
-// platform's library suffix ("ZqTask64.so"), the file the simulation binds.
-std::string EquationsLibraryName();
-
 // The model object that holds an element (its owner), null when none.
 TZQMBSObject* ElementModelObject(const TObject* Element);
 
@@ -824,11 +790,6 @@ TZQMBSObject* ElementModelObject(const TObject* Element);
 // such a record fails with the reader's code 1000 (nested element not
 // created) rather than dropping the record and what follows it.
 extern const base::TReadWriteElementClass* CadGearRecordClass;
-
-// The class of the flexible ANCF body sub-model ("type=ancfbody"): set by the
-// ANCF module's start-up (plug-in and zqrun); null until then, and such a
-// record is refused.
-extern const base::TReadWriteElementClass* ANCFBodyClass;
 inline constexpr int CadGearRecordMarker = 300;
 
 // Start-up: the built-in expression functions find elements, their indices

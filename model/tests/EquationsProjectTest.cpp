@@ -15,6 +15,7 @@
 #include "model/bodies/Body.h"
 #include "model/elements/InputOptions.h"
 #include "model/object/CompilerDetection.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Registry.h"
 
@@ -71,43 +72,43 @@ TEST_F(EquationsFiles, TheFileNamesFollowLanguageAndCompilerKind) {
   for (const TRow& r : rows) {
     Model.EquationLanguage = r.Language;
     InputOptions->OpenCinCKind = r.Kind;
-    EXPECT_EQ(Model.EquationProjectFileName(), r.Project) << r.Language << " " << r.Kind;
-    EXPECT_EQ(Model.ControlFileName(), r.Control) << r.Language << " " << r.Kind;
+    EXPECT_EQ(EquationProjectFileName(Model), r.Project) << r.Language << " " << r.Kind;
+    EXPECT_EQ(ControlFileName(Model), r.Control) << r.Language << " " << r.Kind;
   }
-  EXPECT_EQ(Model.EquationsLibraryFileName(), dir + "/ZqTask64.so");
+  EXPECT_EQ(EquationsLibraryFileName(Model), dir + "/ZqTask64.so");
 }
 
 TEST_F(EquationsFiles, TheControlFileCountsOnlyWithSymbolicEquationsAndBothFiles) {
   Model.EquationLanguage = -1;
-  Model.SetEquationSymbolic(true);
-  EXPECT_FALSE(Model.ControlFilePresented());
+  Model.EquationSymbolic = true;
+  EXPECT_FALSE(ControlFilePresented(Model));
   Model.EquationLanguage = 0;
-  Put(Model.EquationProjectFileName());
-  EXPECT_FALSE(Model.ControlFilePresented());
-  Put(Model.ControlFileName());
-  EXPECT_TRUE(Model.ControlFilePresented());
-  Model.SetEquationSymbolic(false);
-  EXPECT_FALSE(Model.ControlFilePresented());
+  Put(EquationProjectFileName(Model));
+  EXPECT_FALSE(ControlFilePresented(Model));
+  Put(ControlFileName(Model));
+  EXPECT_TRUE(ControlFilePresented(Model));
+  Model.EquationSymbolic = false;
+  EXPECT_FALSE(ControlFilePresented(Model));
 }
 
 TEST_F(EquationsFiles, NumericEquationsAreAlwaysCompleteAndSymbolicOnesNeedTheBoundLibrary) {
-  Model.SetEquationSymbolic(false);
+  Model.EquationSymbolic = false;
   Model.fEquationsOK = false;
-  EXPECT_TRUE(Model.GetEquationsOK());
-  EXPECT_TRUE(Model.GetEquationsComplete());
-  EXPECT_TRUE(Model.GetDllComplete());
+  EXPECT_TRUE(GetEquationsOK(Model));
+  EXPECT_TRUE(GetEquationsComplete(Model));
+  EXPECT_TRUE(EquationsDllComplete(Model));
 
-  Model.SetEquationSymbolic(true);
-  EXPECT_FALSE(Model.GetEquationsOK());
-  EXPECT_FALSE(Model.GetEquationsComplete());
+  Model.EquationSymbolic = true;
+  EXPECT_FALSE(GetEquationsOK(Model));
+  EXPECT_FALSE(GetEquationsComplete(Model));
   Model.fEquationsOK = true;
-  EXPECT_TRUE(Model.GetEquationsComplete());
-  EXPECT_FALSE(Model.GetDllComplete());
+  EXPECT_TRUE(GetEquationsComplete(Model));
+  EXPECT_FALSE(EquationsDllComplete(Model));
   // A library for another platform is not the one the simulation binds.
   Put(Root / "m" / "ZqTask64.dll");
-  EXPECT_FALSE(Model.GetDllComplete());
+  EXPECT_FALSE(EquationsDllComplete(Model));
   Put(Root / "m" / "ZqTask64.so");
-  EXPECT_TRUE(Model.GetDllComplete());
+  EXPECT_TRUE(EquationsDllComplete(Model));
 
   // An external sub-model with symbolic equations and no library in its
   // folder makes its owner incomplete; numeric or with its library, not.
@@ -116,28 +117,28 @@ TEST_F(EquationsFiles, NumericEquationsAreAlwaysCompleteAndSymbolicOnesNeedTheBo
   sub->SetPath(Root.string());
   sub->ParentPath = Root.string();
   sub->ParentName = "Part";
-  sub->SetEquationSymbolic(true);
+  sub->EquationSymbolic = true;
   sub->fEquationsOK = true;
   fs::create_directories(Root / "Part");
-  EXPECT_EQ(sub->EquationsLibraryFileName(), (Root / "Part" / "ZqTask64.so").string());
-  EXPECT_FALSE(Model.GetDllComplete());
+  EXPECT_EQ(EquationsLibraryFileName(*sub), (Root / "Part" / "ZqTask64.so").string());
+  EXPECT_FALSE(EquationsDllComplete(Model));
   Put(Root / "Part" / "ZqTask64.so");
-  EXPECT_TRUE(Model.GetDllComplete());
+  EXPECT_TRUE(EquationsDllComplete(Model));
   sub->fEquationsOK = false;
-  EXPECT_FALSE(Model.GetEquationsComplete());
+  EXPECT_FALSE(GetEquationsComplete(Model));
 }
 
 TEST_F(EquationsFiles, AddedMassesForceSymbolicDirectEquations) {
   TBody* b = Model.AddBody("b");
   b->BodyData()->SetAddedMass(1, 1, "3");
-  Model.SetEquationSymbolic(false);
-  Model.SetEquationGenerationMethod(2);
-  EXPECT_TRUE(Model.GetEquationSymbolic());
-  EXPECT_EQ(Model.GetEquationGenerationMethod(), 0);
+  Model.EquationSymbolic = false;
+  Model.fEquationGenerationMethod = 2;
+  EXPECT_TRUE(GetEquationSymbolic(Model));
+  EXPECT_EQ(GetEquationGenerationMethod(Model), 0);
   // The forced values are kept.
   EXPECT_TRUE(Model.EquationSymbolic);
   EXPECT_EQ(Model.fEquationGenerationMethod, 0);
-  Model.SetEquationSymbolic(false);
+  Model.EquationSymbolic = false;
   EXPECT_NE(Model.SaveToString().find(" generation = direct; "), std::string::npos);
 }
 

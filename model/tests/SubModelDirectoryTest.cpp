@@ -23,6 +23,7 @@
 #include "model/forces/SpecialForce.h"
 #include "model/forces/SpringForce.h"
 #include "model/object/Connections.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/ModelFileHelpers.h"
 #include "platform/Dialogs.h"

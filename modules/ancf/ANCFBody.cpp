@@ -93,6 +93,10 @@ void TANCFBody::Refresh(bool AndSubsystems) {
 
 void TANCFBody::Scan(model::TOnScanZQElem ScanProc, void* Info) { fANCFBodyParam->Scan(ScanProc, Info); }
 
+int32_t TANCFBody::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
+  return fANCFBodyParam->ReplaceIdentifier(OldSymbol, NewSymbol);
+}
+
 void TANCFBody::SetElOwner(model::TZQCustomObject* Value) {
   model::TMBSSubsystem::SetElOwner(Value);
   if (fANCFBodyParam) fANCFBodyParam->SetElOwner(Value);

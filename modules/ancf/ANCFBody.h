@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/ANCFBodyParam.h"
 
@@ -44,6 +45,8 @@ class TANCFBody : public model::TMBSSubsystem {
   void Save(TStringList& Lines) override;
   void Refresh(bool AndSubsystems) override;
   void Scan(model::TOnScanZQElem ScanProc, void* Info) override;
+  // The renames in the parameter expressions.
+  int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
   void SetElOwner(model::TZQCustomObject* Value) override;
   void ElAssign(model::TBasicElement* Source, bool KeepHandle) override;
   // Checks nothing.

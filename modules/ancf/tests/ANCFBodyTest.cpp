@@ -15,6 +15,7 @@
 #include "graphics/GraphicElement.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "modules/ancf/ANCFBody.h"
 #include "platform/rtl/Numbers.h"
@@ -314,6 +315,15 @@ TEST_F(ANCFBodyTest, AssigningAnElementCopiesKindAndParameters) {
   EXPECT_EQ(Body(t)->ANCFBodyParam()->ParameterList->GetParameter(0), "0.3");
   EXPECT_EQ(Body(t)->BodyList.Count(), 1);
   EXPECT_EQ(Body(t)->GOList.Count(), 1);
+}
+
+TEST_F(ANCFBodyTest, RenamesOfIdentifiersReachTheParameters) {
+  model::TSubsystem* s = NewElement("a");
+  ASSERT_EQ(Read(s, " type=ancfbody; ancftype=plate;\n  appa=2*w;\n  appb=w+ww;\n  with localend;\n"), 0);
+  EXPECT_EQ(s->ReplaceIdentifier("w", "width"), 2);
+  model::TParameterList& list = *Body(s)->ANCFBodyParam()->ParameterList;
+  EXPECT_EQ(list.GetParameter(TANCFPlateParam::appA), "2*width");
+  EXPECT_EQ(list.GetParameter(TANCFPlateParam::appB), "width+ww");
 }
 
 // ---------------------------------------------------------------- pictures
