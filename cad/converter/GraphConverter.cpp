@@ -74,6 +74,23 @@ TIVertex& VertexAt(TIGO& G, uint32_t i) {
   return G.VertexList[i];
 }
 
+// The reader of a list of per-vertex records of RecordSize bytes (vertex
+// i of the current object, reused or appended, takes record i); a list
+// that does not fit its chunk is skipped whole.
+TChunk::TBody VertexRecords(uint32_t RecordSize, void (*Take)(TIVertex& V, const uint8_t* Record)) {
+  return [RecordSize, Take](TGraphConverter& C, const uint8_t* Data, uint32_t Body, uint32_t End, uint32_t& Pos) {
+    uint32_t n = 0;
+    if (!ListFits(Data, Body, End, RecordSize, n)) {
+      Pos = End;
+      return;
+    }
+    Pos = Body + 2;
+    TIGO* g = C.CurrentObject();
+    for (uint32_t i = 0; i < n; ++i, Pos += RecordSize)
+      if (g) Take(VertexAt(*g, i), Data + Pos);
+  };
+}
+
 std::array<double, 3>* Colour(TGraphConverter& C) {
   TIMaterial* m = C.CurrentMaterial();
   if (!m) return nullptr;
@@ -179,20 +196,9 @@ TGraphConverter::TGraphConverter() {
     C.IGOList.push_back(std::make_unique<TIGO>(ReadName(Data, End, Pos)));
   });
   ChunkList.emplace_back("TChunk_TriMesh", 0x4100, HeaderOnly);
-  ChunkList.emplace_back("TChunk_VertList", 0x4110, [](TGraphConverter& C, D Data, uint32_t Body, uint32_t End, uint32_t& Pos) {
-    uint32_t n = 0;
-    if (!ListFits(Data, Body, End, 12, n)) {
-      Pos = End;
-      return;
-    }
-    Pos = Body + 2;
-    TIGO* g = C.CurrentObject();
-    for (uint32_t i = 0; i < n; ++i, Pos += 12)
-      if (g) {
-        TIVertex& v = VertexAt(*g, i);
-        for (int k = 0; k < 3; ++k) v.FV[size_t(k)] = F32(Data + Pos + 4 * k);
-      }
-  });
+  ChunkList.emplace_back("TChunk_VertList", 0x4110, VertexRecords(12, [](TIVertex& V, D P) {
+                           for (int k = 0; k < 3; ++k) V.FV[size_t(k)] = F32(P + 4 * k);
+                         }));
   ChunkList.emplace_back("TChunk_FaceList", 0x4120, [](TGraphConverter& C, D Data, uint32_t Body, uint32_t End, uint32_t& Pos) {
     uint32_t n = 0;
     if (!ListFits(Data, Body, End, 8, n)) {
@@ -251,21 +257,10 @@ TGraphConverter::TGraphConverter() {
   ChunkList.emplace_back("TChunk_MatAmbC", 0xA010, colourKind(0));
   ChunkList.emplace_back("TChunk_MatDiffC", 0xA020, colourKind(1));
   ChunkList.emplace_back("TChunk_MatSpecC", 0xA030, colourKind(2));
-  ChunkList.emplace_back("TChunk_MapList", 0x4140, [](TGraphConverter& C, D Data, uint32_t Body, uint32_t End, uint32_t& Pos) {
-    uint32_t n = 0;
-    if (!ListFits(Data, Body, End, 8, n)) {
-      Pos = End;
-      return;
-    }
-    Pos = Body + 2;
-    TIGO* g = C.CurrentObject();
-    for (uint32_t i = 0; i < n; ++i, Pos += 8)
-      if (g) {
-        TIVertex& v = VertexAt(*g, i);
-        v.FFU = F32(Data + Pos);
-        v.FFV = F32(Data + Pos + 4);
-      }
-  });
+  ChunkList.emplace_back("TChunk_MapList", 0x4140, VertexRecords(8, [](TIVertex& V, D P) {
+                           V.FFU = F32(P);
+                           V.FFV = F32(P + 4);
+                         }));
   ChunkList.emplace_back("TChunk_RGBB", 0x0011, [](TGraphConverter& C, D Data, uint32_t Body, uint32_t End, uint32_t& Pos) {
     if (!Fits(Body, 3, End)) {
       Pos = End;
