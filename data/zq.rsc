@@ -710,6 +710,7 @@ $ The CAD wizard window: its tabs, its run commands and the windows it opens.
 579=Model check protocol
 $ The model protocol and its page
 564=There are no errors or warnings.
+563=The file %s exists. Replace it?
 570=composite
 571=articulated bodies
 572=The equations library of the model is complete
@@ -905,6 +906,7 @@ $ Two-body and joint forms.
 790=External model
 813=Ballast
 4001=ANCF body
+4002=Thickness
 724=No picture
 726=No first body:
 727=No second body:
@@ -936,6 +938,7 @@ $ Two-body and joint forms.
 728=no length
 870=These coordinates are not constants of the model: %s. Take their present values?
 873=The point belongs to another model: its present coordinates are taken as numbers.
+878=3D Studio files (*.3ds;*.asc)|*.3ds;*.asc|3DS files (*.3ds)|*.3ds|ASC files (*.asc)|*.asc|All files (*.*)|*.*
 902=Reference body %d of the automatic detection
 938=In the tree
 939=Go to the body %s

@@ -52,6 +52,10 @@ packages=(
   python3-ezdxf
   # GCC's ThreadSanitizer runtime (tools/sanitize.sh thread)
   libtsan2
+  # 3DS sample files and their reader, the peer of the graphic converter's
+  # tests (they skip without them)
+  assimp-testmodels
+  assimp-utils
 )
 
 # Optional: an office suite whose headless mode the office-export tests use

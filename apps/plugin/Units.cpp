@@ -54,6 +54,7 @@
 #include "sim/contact/parametric/HertzTables.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/KinematicFunctions.h"
+#include "modules/ancf/ANCFBody.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimulatorOptions.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -247,6 +248,8 @@ void StartupUnits() {
   Step("joint forms", [] { forms::RepaintAllAnimationWindowsHook = [] { views::RedrawAnimationWindows(); }; });
   // CAD data: models read their gear sketch records.
   Step("CAD records", [] { cad::InstallCadRecordClasses(); });
+  // ANCF bodies: "ancfbody" sub-models are read into their class.
+  Step("ANCF bodies", [] { modules::ancf::InitANCFBodyUnit(); });
   // Plotted variables: the descriptor classes by their type words; the
   // initial constraints read their records into the descriptor.
   Step("plotted variables", [] {

@@ -103,6 +103,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "sim/contact/parametric/PCForce.h"
+#include "modules/ancf/ANCFBody.h"
 #include "sim/core/MainObject.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -414,6 +415,8 @@ int main(int argc, char** argv) {
   // Normals, forces and other drawn vectors take their arrow pictures.
   zq::graphics::InitArrowObjects();
   zq::cad::InstallCadRecordClasses();
+  // "ancfbody" sub-models read into the ANCF body class.
+  zq::modules::ancf::InitANCFBodyUnit();
   zq::results::InitVariableInfoUnit();
   zq::results::InstallFinishConditionsInRuns();
   zq::sim::InstallModelRunPasses();

@@ -1,4 +1,6 @@
 #include "cad/windows/CadWizardForm.h"
+#include "cad/windows/GraphConverterForm.h"
+#include "shell/main/ToolCommands.h"
 
 #include <unistd.h>
 
@@ -1132,10 +1134,12 @@ void InstallCadWindows() {
   InstallObservedBodyPicker();
   InstallCadGraphWindowReader();
   shell::CadWizardFactory = [](shell::TMainForm& Main) -> shell::TZQWizardForm* { return new TCadWizardForm(&Main); };
+  InstallGraphConverterWindow();
 }
 
 void RemoveCadWindows() {
   shell::CadWizardFactory = nullptr;
+  shell::ToolWindowFactories().GraphicConverter = nullptr;
   SimulationCoordinateWindowFactory() = nullptr;
   InputCoordinateWindowFactory() = nullptr;
   RemoveObservedBodyPicker();

@@ -74,6 +74,7 @@ void InitDyxInp(base::TReadErrorProc Handler) {
   }
   Tell("compiler counts");
   CompilerCounts = {DelphiVersionCount(), CppBuilderVersionCount(), VisualCVersionCount()};
+  CppBuilderInstallCount = CountCppBuilderInstallations();
   Tell("read errors");
   base::ReadErrorHook = std::move(Handler);
   Tell("component libraries");

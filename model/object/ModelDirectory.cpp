@@ -20,6 +20,7 @@
 #include "expr/ParameterReaders.h"
 #include "model/elements/DyxInp.h"
 #include "model/elements/InputOptions.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -419,9 +420,9 @@ void TZQMBSObject::Save(TStringList& Lines) {
   line += FObjectType == otRailVehicle ? "railvehicle; " : "mbs; ";
   if (RWTestRig()) line += " test_rig=true; ";
   if (AutoGravity) line += " autogravity=true; ";
-  if (EquationSymbolic) {
+  if (GetEquationSymbolic(*this)) {
     line += " generation = ";
-    switch (fEquationGenerationMethod) {
+    switch (GetEquationGenerationMethod(*this)) {
       case 1: line += "articulated; "; break;
       case 2: line += "composite; "; break;
       default: line += "direct; "; break;
@@ -567,7 +568,7 @@ void TZQCustomObject::WriteDataFile(const std::string& Path, const TStringList& 
   base::TFileGroupWrite group(ExtractFileDir(Path));
   group.Add(ExtractFileName(Path), base::ModelTextBytes(Lines));
   AddSideFiles(group);
-  group.Remove(base::EquationsProjectName + ".dll");
+  group.Remove(EquationsLibraryName());
   group.Commit();
 }
 
@@ -623,7 +624,7 @@ bool TZQMBSObject::SimpleSave(const std::string& Filename) {
                              base::TMsgDlgButtons{base::mbOK}, 0, false);
     return false;
   }
-  DeleteFile(ExtractFilePath(Filename) + base::EquationsProjectName + ".dll");
+  DeleteFile(ExtractFilePath(Filename) + EquationsLibraryName());
   return true;
 }
 

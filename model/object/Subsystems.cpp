@@ -26,6 +26,7 @@
 #include "base/ReadUtil.h"
 #include "base/WriteUtil.h"
 #include "expr/ExpressionText.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Strings.h"
 
@@ -34,6 +35,7 @@ namespace zq::model {
 std::function<bool(TMBSSubsystem&, const std::string&, const std::string&)> ReadExternalModel;
 std::vector<std::string> SubsystemLibraryPaths;
 std::string SampleSubsystemsFolder;
+const base::TReadWriteElementClass* ANCFBodyClass = nullptr;
 
 namespace {
 
@@ -105,7 +107,8 @@ const base::TReadWriteElementClass* TSubsystem::GetSubsClass() const {
     case ssMBSIncluded:
     case ssMBSExternal: return TMBSSubsystem::StaticClass();
     case ssBallast: return TBallast::StaticClass();
-    default: return nullptr;  // the ANCF body class plugs in here
+    case ssANCFBody: return ANCFBodyClass;
+    default: return nullptr;
   }
 }
 
@@ -214,6 +217,8 @@ void TSubsystem::ElAssignBase(TSubsystem* Source, bool KeepHandle) {
       m->CalcSystemPosition(false, nullptr);
     }
   }
+  // An ANCF body is its kind and parameters: they are copied too.
+  if (fSubsType == ssANCFBody && fSubSystem && Source->fSubSystem) fSubSystem->ElAssign(Source->fSubSystem, false);
 }
 
 int32_t TSubsystem::ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) {
@@ -222,6 +227,8 @@ int32_t TSubsystem::ReplaceIdentifier(const std::string& OldSymbol, const std::s
   int32_t n = 0;
   for (std::string& text : m->ssPosition) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
   m->CalcSSPosition();
+  // An ANCF body's parameters are expressions of the owner's identifiers.
+  if (fSubsType == ssANCFBody) n += m->ReplaceIdentifier(OldSymbol, NewSymbol);
   return n;
 }
 
@@ -243,8 +250,10 @@ bool TSubsystem::ReadParameter(const std::string& Key, const std::string& Value,
     SetSubsType(ssMBSExternal);
   else if (word == "ballast")
     SetSubsType(ssBallast);
-  else if (word == "ancfbody")
-    return false;  // no flexible body class in this program: the record cannot be read
+  else if (word == "ancfbody") {
+    if (!ANCFBodyClass) return false;  // the ANCF module has not started: the record cannot be read
+    SetSubsType(ssANCFBody);
+  }
   if (fSubSystem) fSubSystem->SetName(Name());
   return true;
 }
@@ -278,7 +287,9 @@ int TSubsystem::ReadClassParameters(base::TReadUtil& Reader, std::string& S) {
   // record of the embedded model, pushed back for it.
   int cmd = TBasicElement::ReadClassParameters(Reader, S);
   if (Reader.Err_Code != 0) return cmd;
-  if (fSubSystem && fSubsType != ssMBSExternal) {
+  // An ANCF body's keys belong to the element's own record (up to its
+  // "with localend;"): it embeds no model text.
+  if (fSubSystem && fSubsType != ssMBSExternal && fSubsType != ssANCFBody) {
     if (auto* m = dynamic_cast<TZQMBSObject*>(fSubSystem)) {
       std::string pending;
       m->ReadClassParameters(Reader, pending);
@@ -456,7 +467,7 @@ bool TMBSSubsystem::SaveToParent() {
   }
   // The compiled equations of that directory are out of date.
   std::error_code ec;
-  std::filesystem::remove(dir + PathDelim + base::EquationsProjectName + ".dll", ec);
+  std::filesystem::remove(dir + PathDelim + EquationsLibraryName(), ec);
   SetModified(false);
   return true;
 }

@@ -362,10 +362,10 @@ TEST_F(ModelDirectory, SaveDeletesTheEquationsLibraryAndClearsModified) {
   const fs::path dir = CopyGolden("Pendulum");
   TZQMBSObject model;
   ASSERT_TRUE(model.ReadFromFile(dir.string()));
-  Put(dir / "ZqTask64.dll", "library");
+  Put(dir / "ZqTask64.so", "library");
   model.SetModified(true);
   ASSERT_TRUE(model.SaveToFile(""));
-  EXPECT_FALSE(fs::exists(dir / "ZqTask64.dll"));
+  EXPECT_FALSE(fs::exists(dir / "ZqTask64.so"));
   EXPECT_FALSE(model.Modified());
   // No temporary file is left beside the model text.
   int files = 0;
@@ -446,10 +446,10 @@ TEST_F(ModelDirectory, SimpleSaveWritesOneFileAndNoSideFile) {
   TZQMBSObject model;
   ASSERT_TRUE(model.ReadFromFile(dir.string()));
   model.SetModified(true);
-  Put(Root / "out" / "ZqTask64.dll", "lib");
+  Put(Root / "out" / "ZqTask64.so", "lib");
   ASSERT_TRUE(model.SimpleSave((Root / "out" / "model.zqd").string()));
   EXPECT_EQ(Bytes(Root / "out" / "model.zqd"), Bytes(dir / "input.dat"));
-  EXPECT_FALSE(fs::exists(Root / "out" / "ZqTask64.dll"));
+  EXPECT_FALSE(fs::exists(Root / "out" / "ZqTask64.so"));
   EXPECT_TRUE(model.Modified());
   int files = 0;
   for (const auto& e : fs::directory_iterator(Root / "out")) files += 1 + 0 * int(e.is_regular_file());
@@ -805,7 +805,7 @@ class TFailingRecord : public TBasicElement {
 TEST_F(ModelDirectory, SaveCutOffHalfWayLeavesEveryFileWhole) {
   const fs::path dir = CopyGolden("Pendulum");
   Put(dir / "ascdata.ge", "old meshes");
-  Put(dir / "ZqTask64.dll", "library");
+  Put(dir / "ZqTask64.so", "library");
   const std::string before = Bytes(dir / "input.dat");
   TZQMBSObject model;
   ASSERT_TRUE(model.ReadFromFile(dir.string()));
@@ -814,7 +814,7 @@ TEST_F(ModelDirectory, SaveCutOffHalfWayLeavesEveryFileWhole) {
   EXPECT_FALSE(model.SaveToFile(""));
   EXPECT_EQ(Bytes(dir / "input.dat"), before);
   EXPECT_EQ(Bytes(dir / "ascdata.ge"), "old meshes");
-  EXPECT_EQ(Bytes(dir / "ZqTask64.dll"), "library");
+  EXPECT_EQ(Bytes(dir / "ZqTask64.so"), "library");
   EXPECT_TRUE(model.Modified());
   // What was written before the failure went beside the model text.
   EXPECT_TRUE(fs::exists(dir / "input.err"));

@@ -163,7 +163,7 @@ class ModelSaveFaults : public ::testing::Test {
     fs::create_directories(dir);
     fs::copy_file(fs::path(GoldenFolder) / "Pendulum" / "input.dat", dir / "input.dat");
     Put(dir / "ascdata.ge", OldMeshes);
-    Put(dir / "ZqTask64.dll", "library");
+    Put(dir / "ZqTask64.so", "library");
     return dir;
   }
   // The change that is saved: a picture with a mesh and another size.
@@ -183,7 +183,7 @@ class ModelSaveFaults : public ::testing::Test {
     TFiles f;
     f.Text = Bytes(Dir / "input.dat");
     f.Meshes = Bytes(Dir / "ascdata.ge");
-    f.Library = fs::exists(Dir / "ZqTask64.dll");
+    f.Library = fs::exists(Dir / "ZqTask64.so");
     f.HasHistory = fs::exists(Dir / "History" / "input1.dat");
     if (f.HasHistory) f.History = Bytes(Dir / "History" / "input1.dat");
     return f;

@@ -23,6 +23,7 @@
 #include "model/forces/SpecialForce.h"
 #include "model/forces/SpringForce.h"
 #include "model/object/Connections.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/ModelFileHelpers.h"
 #include "platform/Dialogs.h"
@@ -451,15 +452,15 @@ TEST_F(ExternalSubModels, SaveToParentReplacesTheFileWholeAndDropsThatDirectorys
   PutHook(Root / "Lib1", "Lib1");
   ASSERT_EQ(ReadParent("Hook"), 0);
   const fs::path dir = Root / "Lib1" / "Hook";
-  Put(dir / (base::EquationsProjectName + ".dll"), "stale");
+  Put(dir / EquationsLibraryName(), "stale");
   // Another model's equations under the active model's name stay.
   base::ActiveModelName = "Top";
-  Put(Root / "Lib1" / "Top" / (base::EquationsProjectName + ".dll"), "other");
+  Put(Root / "Lib1" / "Top" / EquationsLibraryName(), "other");
   Sub()->BodyList[0]->SetName("renamed");
   ASSERT_TRUE(Sub()->SaveToParent());
   EXPECT_NE(Bytes(dir / "input.dat").find("name=\"renamed\""), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir / (base::EquationsProjectName + ".dll")));
-  EXPECT_TRUE(fs::exists(Root / "Lib1" / "Top" / (base::EquationsProjectName + ".dll")));
+  EXPECT_FALSE(fs::exists(dir / EquationsLibraryName()));
+  EXPECT_TRUE(fs::exists(Root / "Lib1" / "Top" / EquationsLibraryName()));
   EXPECT_FALSE(Sub()->Modified());
 
   // A directory that cannot be written: error, and the old file stays whole.

@@ -157,7 +157,8 @@ TEST_F(Subsystems, AnUnknownKindKeepsNoTypeAndRefusesTheLaterKeys) {
   EXPECT_EQ(Read(s, " type=spaceship; ro1x=1; "), 3);
   EXPECT_EQ(s->SubsType(), ssNoType);
   EXPECT_EQ(s->SubSystem(), nullptr);
-  // Flexible bodies are not part of the program: their record is refused.
+  // Until the ANCF module has started, flexible bodies have no class: their
+  // record is refused.
   TSubsystem* f = NewElement("f");
   EXPECT_NE(Read(f, " type=ancfbody; "), 0);
   EXPECT_EQ(f->SubSystem(), nullptr);

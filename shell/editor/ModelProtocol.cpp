@@ -1,6 +1,7 @@
 #include "shell/editor/ModelProtocol.h"
 
 #include "base/LocalisedStrings.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Encoding.h"
 
@@ -82,7 +83,7 @@ void AddObjectProtocol(TStringList& List, model::TZQMBSObject& Model, int NError
   static const int methods[3] = {601, 571, 570};
   const int method = Model.fEquationGenerationMethod;
   if (method >= 0 && method <= 2) AddProtocolLine(List, Text(595), Text(methods[method]));
-  AddProtocolLine(List, Text(596), Model.GetDllComplete() ? "OK" : "NONE");
+  AddProtocolLine(List, Text(596), model::EquationsDllComplete(Model) ? "OK" : "NONE");
   AddProtocolParagraph(List);
 }
 
@@ -90,7 +91,7 @@ std::string ModelProtocolRtf(model::TZQMBSObject& Model, int NErrors, int NWarni
   TStringList lines;
   AddProtocolHeader(lines);
   AddProtocolTitle(lines, Text(588));
-  AddProtocolTitle(lines, Text(Model.GetDllComplete() ? 572 : 573));
+  AddProtocolTitle(lines, Text(model::EquationsDllComplete(Model) ? 572 : 573));
   AddObjectProtocol(lines, Model, NErrors, NWarnings);
   lines.Add("}");
   lines.LineBreak = "\r\n";

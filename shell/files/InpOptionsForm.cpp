@@ -46,17 +46,27 @@ std::function<TAnimationOptionValues()> GetAnimationOptionValues = [] { return O
 std::function<void(const TAnimationOptionValues&)> SetAnimationOptionValues =
     [](const TAnimationOptionValues& V) { OwnAnimationValues() = V; };
 TComponentLibraryHooks ComponentLibraryHooks;
+namespace {
+std::vector<std::string> VersionList(void (*Get)(TStringList&)) {
+  TStringList list;
+  Get(list);
+  std::vector<std::string> v;
+  for (int i = 0; i < list.Count(); ++i) v.push_back(list[i]);
+  return v;
+}
+}  // namespace
+
 TCompilerInstalls CompilerInstalls{
     [] { return model::IsBdsInstalled(); },
     [] { return model::IsCppBuilderInstalled(); },
-    [] { return model::VisualCVersionCount() > 0; },
-    [] { return std::vector<std::string>{}; },
-    [] { return std::vector<std::string>{}; },
-    [] { return std::vector<std::string>{}; },
-    [] { return std::vector<std::string>{}; },
-    [](const std::string&) { return false; },
-    [](const std::string&) { return false; },
-    [](const std::string&) { return false; },
+    [] { return model::IsVisualCppInstalled(); },
+    [] { return VersionList(model::GetBdsVersions); },
+    [] { return VersionList(model::GetBorlandBdsVersions); },
+    [] { return VersionList(model::GetCppBuilderVersions); },
+    [] { return VersionList(model::GetVisualCppVersions); },
+    [](const std::string& V) { return model::IsBorlandBdsVersionInstalled(V); },
+    [](const std::string& V) { return model::IsCppBuilderVersionInstalled(V); },
+    [](const std::string& V) { return model::IsVisualCppVersionInstalled(V); },
 };
 TInpOptionsForm* InpOptionsForm = nullptr;
 

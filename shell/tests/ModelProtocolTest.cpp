@@ -150,7 +150,8 @@ TEST_F(ModelProtocol, AModelNamedWithBracesInACyrillicFolderReadsBackWithUnrtf) 
   EXPECT_TRUE(has(Text(594), "NONE"));
   EXPECT_TRUE(has(Text(593), Text(599) + "2; " + Text(600) + "1"));
   EXPECT_TRUE(has(Text(595), Text(571)));
-  EXPECT_TRUE(has(Text(596), "NONE"));
+  // Numeric equations need no library: it counts as there.
+  EXPECT_TRUE(has(Text(596), "OK"));
   // The direct method reads as text 601.
   m.fEquationGenerationMethod = 0;
   const std::vector<std::string> direct = ReadWithUnrtf(ModelProtocolRtf(m, 0, 0), Home.Dir);

@@ -33,6 +33,7 @@
 #include "model/elements/VectorPictures.h"
 #include "model/forces/ContactPlane.h"
 #include "model/elements/DyxInp.h"
+#include "model/object/EquationsProject.h"
 #include "model/elements/InputOptions.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxLin.h"
@@ -187,6 +188,9 @@ TEST_F(LibraryUnits, ElementFrameworkBodiesAndTheOptionsOfTheModelEditor) {
   ASSERT_NE(model::AllBodiesBody, nullptr);
   EXPECT_EQ(model::AllBodiesBody->Name(), "All bodies");
   ASSERT_NE(model::FirstComponentLibraryList(), nullptr);
+  // Sub-models of the kind "ancfbody" are made as ANCF bodies.
+  ASSERT_NE(model::ANCFBodyClass, nullptr);
+  EXPECT_STREQ(model::ANCFBodyClass->Name, "TANCFBody");
 
   // Unloading after the model editor ran stores its options.
   base::ProgramMode = 1;
