@@ -907,6 +907,12 @@ $ Two-body and joint forms.
 813=Ballast
 4001=ANCF body
 4002=Thickness
+4029=Plate
+4030=Triangular plate
+4031=Cone
+4032=Torus
+4033=Shell of revolution
+4034=Tire
 724=No picture
 726=No first body:
 727=No second body:

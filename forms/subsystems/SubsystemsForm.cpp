@@ -5,6 +5,7 @@
 #include "base/LocalisedStrings.h"
 #include "forms/EditorHost.h"
 #include "forms/joints/FormControls.h"
+#include "forms/subsystems/ANCFSSForm.h"
 #include "forms/subsystems/SingleSSForm.h"
 #include "forms/subsystems/SubsCustomForms.h"
 #include "model/object/ZQMBSObject.h"
@@ -29,8 +30,7 @@ const std::vector<TSubsFormFactory>& SubsystemFormTable() {
       TSubsFormFactory(),
       [](ui::TComponent* Owner) { return new TSingleSSForm(Owner); },
       [](ui::TComponent* Owner) { return new TSingleSSForm(Owner); },
-      // The flexible-body kind has no form yet.
-      TSubsFormFactory(),
+      [](ui::TComponent* Owner) -> TSingleSSForm* { return new TANCFSSForm(Owner); },
       [](ui::TComponent* Owner) -> TSingleSSForm* { return new TBallastSSForm(Owner); },
   };
   return table;

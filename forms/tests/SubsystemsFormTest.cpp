@@ -13,6 +13,10 @@
 #include "forms/subsystems/SubsystemsForm.h"
 #include "forms/tests/FormsTestSupport.h"
 #include "forms/ElemListFrm.h"
+#include "forms/forces/SFrcTypeForms.h"
+#include "forms/subsystems/ANCFSSForm.h"
+#include "model/object/ModelGraphicObject.h"
+#include "modules/ancf/ANCFBody.h"
 #include "model/bodies/Body.h"
 #include "model/elements/Identifiers.h"
 #include "model/ui/IdentifierForm.h"
@@ -366,6 +370,77 @@ TEST_F(SubsystemsFormTest, TheIdentifierPageShowsAChosenSubModelsIdentifiersAndS
   // A name the sub-model does not have changes nothing.
   EXPECT_FALSE(f->IdentEquate("nothere", 7, nullptr));
   EXPECT_EQ(Editor->Steps.size(), steps + 1);
+}
+
+TEST_F(SubsystemsFormTest, AnANCFBodyShowsItsKindParametersProfileAndRim) {
+  namespace ancf = modules::ancf;
+  auto* body = new ancf::TANCFBody();
+  body->SetName("Flex");
+  body->SetANCFBodyType(ancf::ancfSR);
+  model::TSubsystem* s = Model->AddSubsystem("Flex", body, model::ssANCFBody);
+  s->OwnsSubSystem = true;
+  auto* rim = new model::TModelGraphicObject(Model.get());
+  rim->SetName("Rim");
+  Model->GOList.Add(rim);
+  Form->ReplaceData(&Model->SubsList);
+  Form->SetActiveData(2);
+  ASSERT_EQ(Form->cData(), s);
+  auto* f = dynamic_cast<forms::TANCFSSForm*>(Form->SubsForm());
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->ANCFBody, body);
+  EXPECT_FALSE(f->PanelIdent->Visible());
+  EXPECT_FALSE(f->Panel1->Visible()) << "no open button";
+  ASSERT_EQ(f->cbBodyType->Items().Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f->cbBodyType->Items()[i], base::LocalisedStrings(4029 + i));
+  EXPECT_EQ(f->cbBodyType->ItemIndex(), int(ancf::ancfSR));
+  EXPECT_EQ(f->ParamListForm->ParamData(), body->ANCFBodyParam()->ParameterList.get());
+  EXPECT_TRUE(f->PanelForProfile->Visible());
+  EXPECT_FALSE(f->PanelGOTireRim->Visible());
+  auto* shell = dynamic_cast<ancf::TANCFSRParam*>(body->ANCFBodyParam());
+  ASSERT_NE(shell, nullptr);
+  ASSERT_GT(shell->Profile().Count(), 0) << "a shell of revolution starts with a profile";
+  EXPECT_EQ(f->ceProfile->Text(), expr::LocalisedText(667, std::to_string(shell->Profile().Count())));
+
+  // The profile from the curve editor: an emptied curve shows 722.
+  const auto oldEditor = forms::KindCurveEditor();
+  forms::TKindCurveRequest asked;
+  forms::KindCurveEditor() = [&](forms::TDataForm*, const forms::TKindCurveRequest& r, curves::TCustomContinuum& c) {
+    asked = r;
+    c.Clear();
+    return true;
+  };
+  const size_t steps = Editor->Steps.size();
+  f->ceProfileButtonClick(f->ceProfile);
+  forms::KindCurveEditor() = oldEditor;
+  EXPECT_TRUE(asked.FunctionOnly);
+  EXPECT_NE(asked.Caption.find(base::LocalisedStrings(2433)), std::string::npos);
+  EXPECT_EQ(shell->Profile().Count(), 0);
+  EXPECT_EQ(f->ceProfile->Text(), base::LocalisedStrings(722));
+  EXPECT_EQ(Editor->Steps.size(), steps + 1);
+
+  // Another kind: fresh parameters of that kind; a tire shows its rim.
+  f->cbBodyType->SelectByUser(int(ancf::ancfTire));
+  EXPECT_EQ(body->ANCFBodyType(), ancf::ancfTire);
+  auto* tire = dynamic_cast<ancf::TANCFTireParam*>(body->ANCFBodyParam());
+  ASSERT_NE(tire, nullptr);
+  EXPECT_EQ(f->ParamListForm->ParamData(), tire->ParameterList.get());
+  EXPECT_EQ(Editor->Steps.size(), steps + 2);
+  EXPECT_TRUE(f->PanelGOTireRim->Visible());
+  EXPECT_TRUE(f->PanelForProfile->Visible());
+  ASSERT_EQ(f->comboGO->Items().Count(), 1 + Model->GOList.Count());
+  EXPECT_EQ(f->comboGO->Items()[0], base::LocalisedStrings(110));
+  EXPECT_EQ(f->comboGO->ItemIndex(), 0) << "no rim";
+  const int rimPlace = Model->GOList.IndexOf(rim) + 1;
+  EXPECT_EQ(f->comboGO->Items()[rimPlace], "Rim");
+  f->comboGO->SelectByUser(rimPlace);
+  EXPECT_EQ(tire->GOIndex, rimPlace - 1);
+  EXPECT_EQ(Editor->Steps.size(), steps + 3);
+  // A plate has neither profile nor rim.
+  f->cbBodyType->SelectByUser(int(ancf::ancfPlate));
+  EXPECT_FALSE(f->PanelForProfile->Visible());
+  EXPECT_FALSE(f->PanelGOTireRim->Visible());
+  ui::testing::ShowAndActivate(*Form);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "ANCFSSForm_plate").empty());
 }
 
 }  // namespace
