@@ -244,7 +244,9 @@ $ Curve segment kinds
 533=Spline (first kind)
 
 $ Solvers: the eigen solver's progress, the sparse direct solver, matrix files.
+1972=Linearization of the equations of motion
 1974=Static equilibrium: the Jacobian matrix
+1975=Linearization: the derivatives by the coordinates
 1976=Iteration
 1977=Reduction to tridiagonal form
 1978=QR iterations of the Hessenberg matrix
@@ -1182,6 +1184,7 @@ $ Scalar force laws that cannot use their parameters.
 3401=The body %s cannot take part in the element-wise solver: it is left out of the model.
 3402=No element-wise class for
 3403=The Cholesky solution of the element-wise solver is not available: the run uses the conjugate gradients.
+3404=The contact %s has a plane normal of zero length: it is left out of the element-wise solver.
 $ The filter graph window: its list commands and the interval statistics.
 119=Filter
 120="Filtered "
