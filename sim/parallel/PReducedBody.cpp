@@ -89,6 +89,16 @@ bool TakesJacobian(const TPForce& F, const TPElement& e) {
 
 }  // namespace
 
+void SetRigidInertiaLoads(TSimRigidBody& b) {
+  TVector3 ac;
+  b.GetBodyAccel(b.rc, ac, false);
+  b.IForce = ac.mul_r(-b.FMass);
+  const TMatrix3 A = b.GetAi0Body();
+  const TVector3 e = A.mul_v(b.GetEps0Body()), w = A.mul_v(b.GetOmi0Body());
+  const TMatrix3& J = b.FInertiaTensor;
+  b.IMoment = A.T_mul(J.mul_v(e).add(w.x(J.mul_v(w)))).mul_r(-1);
+}
+
 TSimJoint* SimJointOf(const model::TBasicElement* Joint) {
   if (!Joint || !MainObject) return nullptr;
   for (int j = 0; j < MainObject->JointCount(); ++j)
@@ -429,15 +439,7 @@ void TPFixedBody::ComputeAccelerations() {
     b.Eps0 = eps;
     b.Acc0 = ParentSBody->GetAcc0Body().add(om.x(om.x(r120))).add(eps.x(r120));
     b.Ei0Presented = b.Wi0Presented = true;
-    // The inertia loads of the body as of a free rigid body moving so: the
-    // force of its mass centre's acceleration, the moment of its rotation.
-    TVector3 ac;
-    b.GetBodyAccel(b.rc, ac, false);
-    b.IForce = ac.mul_r(-b.FMass);
-    const TMatrix3 A = b.GetAi0Body();
-    const TVector3 e = A.mul_v(eps), w = A.mul_v(om);
-    const TMatrix3& J = b.FInertiaTensor;
-    b.IMoment = A.T_mul(J.mul_v(e).add(w.x(J.mul_v(w)))).mul_r(-1);
+    SetRigidInertiaLoads(b);
   }
   for (TPCustomBody* f : FixedBodyList) f->ComputeAccelerations();
 }

@@ -16,6 +16,10 @@ namespace zq::sim {
 class TSimBushingFrc;
 class TSimJoint;
 
+// The inertia loads of a rigid body from its state and accelerations: the
+// force of its mass centre's acceleration and the moment of its rotation.
+void SetRigidInertiaLoads(TSimRigidBody& b);
+
 // The simulation joint of an input joint (null when the run has none).
 TSimJoint* SimJointOf(const model::TBasicElement* Joint);
 
