@@ -1,7 +1,9 @@
-// The branch elements of a subsystem with an equations library: the
-// branches found from the subsystem's base, the joint order, the block and
-// right-hand side from the library's GetParallel, the accepted state handed
-// back to the subsystem after every step, and a failed time function.
+// The elements that keep a subsystem's vectors: the branch elements of a
+// subsystem with an equations library (the branches found from the
+// subsystem's base, the joint order, the block and right-hand side from the
+// library's GetParallel, the accepted state handed back to the subsystem
+// after every step, a failed time function), the first-order equations, and
+// the joint coordinate of a one-dimensional body.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "sim/core/subsystem/SimulationServices.h"
 #include "sim/core/tree/SimJoint.h"
 #include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PReducedBody.h"
 #include "sim/parallel/PSymbolic.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/tests/PElementFixtures.h"
@@ -52,7 +55,8 @@ void TimeFunctions(numerics::VectRPtr, numerics::VectRPtr, int32_t* status) { *s
 // One subsystem of three one-coordinate joints: base - 1 - 2 and base - 3,
 // with the library entries of the test.
 struct TBranchModel {
-  TBranchModel() {
+  // Aux: the subsystem's first-order variables, behind the coordinates.
+  explicit TBranchModel(int Aux = 0) {
     Log = {};
     InitMainObjectUnit();
     SimSubsystems = {nullptr};
@@ -71,6 +75,7 @@ struct TBranchModel {
       j->jSubs = 1;
     }
     ss->CreateBodies(rbtRigidBody);
+    if (Aux > 0) ss->SetNAuxVariables(Aux);
     ss->SubsInitialAllocMem();
     ss->SetNumericEquations(false);
     ss->ssAllProc.GetParallel = BranchEquations;
@@ -182,6 +187,76 @@ TEST(PSymbolicSubsystem, AFailedTimeFunctionFailsTheRun) {
     m.Model.DoStartStepSymbolic();
     EXPECT_EQ(SimulationErrorCode, status == -2 ? 1000 : 0);
     SimulationErrorCode = 0;
+  }
+}
+
+// The first-order variables are the last entries of the subsystem's
+// vectors: their values start as the element's velocities, the Newton
+// correction makes the rates take the right-hand sides, and the accepted
+// values go back to the subsystem.
+TEST(PDiffEquations, TheVariablesAreTheLastEntriesOfTheSubsystem) {
+  TBranchModel m(2);
+  TSimSubsystem& s = *m.Subs;
+  ASSERT_EQ(s.SizeCount(), 5);
+  m.Tree.Set_GAlpha(0.1);
+  m.Tree.Set_GAlpha2(0.01);
+  TPDiffEquations d(&s, &m.Model);
+  ASSERT_EQ(d.CoordSize, 2);
+  EXPECT_EQ(d.StartIndex, 4);
+  s.xss[2][4] = 5;
+  s.xss[2][5] = 6;
+  d.SimulationStarts();
+  EXPECT_EQ(d.X, (numerics::TDoubleArray{0, 0}));
+  EXPECT_EQ(d.V, (numerics::TDoubleArray{5, 6}));
+  // Without laws or variables the rates are zero: the correction takes the
+  // predicted rates back to zero.
+  d.X2PX();
+  d.PA = {1, -2};
+  d.ComputeEquations();
+  EXPECT_EQ(d.B, (numerics::TDoubleArray{0, 0}));
+  EXPECT_NEAR(d.DX[0], -0.01, 1e-15);
+  d.DoCorrection(false);
+  EXPECT_NEAR(d.PA[0], 0, 1e-15);
+  EXPECT_NEAR(d.PA[1], 0, 1e-15);
+  EXPECT_EQ(s.IntegrSet.pred_[2][5], d.PV[1]);
+  d.X = {0.5, 0.25};
+  d.V = {7, 8};
+  d.SingleStepEnd();
+  EXPECT_EQ(s.xss[1][4], 0.5);
+  EXPECT_EQ(s.xss[2][5], 8);
+}
+
+// The joint coordinate of a body sliding along x is always the second
+// body's value minus the first's.
+TEST(P1DBody, TheJointCoordinateIsTheSecondBodyMinusTheFirst) {
+  struct TCase {
+    const char* Name;
+    bool Adjusted, Reverse;
+    double x, v, a;
+  } cases[] = {{"on the ground", false, false, 1.5 - 0.5, 2, 3},
+               {"on another body", true, false, 1.5 - 4, 2 - 5, 3 - 6},
+               {"first body of its joint", true, true, 4 - 1.5, 5 - 2, 6 - 3}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBranchModel m;
+    TSimRigidBody& sb = *static_cast<TSimRigidBody*>(m.Subs->ArrayOfBody.Get(1));
+    sb.Ri0Body0 = numerics::TVector3(0.5, 0, 0);
+    TP1DBody body(&sb, &m.Model), other(static_cast<TSimRigidBody*>(m.Subs->ArrayOfBody.Get(2)), &m.Model);
+    other.X = {4};
+    other.V = {5};
+    other.PA = {6};
+    body.X = {1.5};
+    body.V = {2};
+    body.PA = {3};
+    body.isubs = 1;
+    body.CoordIndex = 2;
+    body.AdjustedPBody = c.Adjusted ? &other : nullptr;
+    body.ReverseJoint = c.Reverse;
+    body.StepEnd();
+    EXPECT_DOUBLE_EQ(m.Subs->xss[1][2], c.x);
+    EXPECT_DOUBLE_EQ(m.Subs->xss[2][2], c.v);
+    EXPECT_DOUBLE_EQ(m.Subs->IntegrSet.dx[3][2], c.a);
+    EXPECT_DOUBLE_EQ(sb.Acc0[1], 3);
   }
 }
 
