@@ -267,4 +267,30 @@ TEST_F(PLinearAnalysis, PositionsAreStoredInListOrderAndRestored) {
   EXPECT_EQ(Model->PBodyList[1]->X[0], 5.0);
 }
 
+// A mode places the bodies at its phase, scaled, from the accepted state;
+// a vibration state moves them and computes the forces there.
+TEST_F(PLinearAnalysis, ModesPlaceTheBodiesAndVibrationStatesLoadThem) {
+  Model->SimulationStarts();
+  Model->SetCoordStartIndex();
+  auto* B = dynamic_cast<TPBody*>(Model->PBodyList[1]);
+  ASSERT_NE(B, nullptr);
+  std::vector<double> mode(12, 0.0), im(12, 0.0);
+  mode[6] = 1;  // B along x
+  im[7] = 2;    // B along y, a quarter period later
+  Model->ComputePositionForAnimation(mode.data(), nullptr, M_PI / 2, 0.1);
+  EXPECT_NEAR(B->SimBody->Ri0[1], 2.1, 1e-12);
+  Model->ComputePositionForAnimation(mode.data(), im.data(), M_PI / 2, 0.1);
+  EXPECT_NEAR(B->SimBody->Ri0[1], 2, 1e-12);
+  EXPECT_NEAR(B->SimBody->Ri0[2], 0.2, 1e-12);
+  // B moved 0.1 along x stretches the second spring: 5 back on B.
+  std::vector<double> dx(12, 0.0);
+  dx[6] = 0.1;
+  Model->ComputeForVibration(dx.data(), nullptr, nullptr);
+  EXPECT_NEAR(B->X[0], 2.1, 1e-12);
+  auto* S2 = dynamic_cast<TPBFrc*>(Model->PForceList.back());
+  ASSERT_NE(S2, nullptr);
+  EXPECT_NEAR(S2->Force2[1], -5, 1e-9);
+  Model->SimulationEnd();
+}
+
 }  // namespace
