@@ -42,12 +42,21 @@ void Ground(TP2DPointPlaneContact& c) {
   c.cx = c.cy = 0;
 }
 
+// A model object whose tree weighs damping by 0.01 and stiffness by 1e-4:
+// the contact's block factor is 0.01 cDiss + 1e-4 cStiff.
+struct TWeightedOwner {
+  TTreeInfo Tree;
+  TPZQObject Owner{true};
+  TWeightedOwner() {
+    Tree.Set_GAlpha(0.01);
+    Tree.Set_GAlpha2(1e-4);
+    Owner.pTreeInfo = &Tree;
+  }
+};
+
 TEST(P2DPointPlaneContact, ForcesAndBlocksOfTheEdgeCases) {
-  TTreeInfo tree;
-  tree.Set_GAlpha(0.01);
-  tree.Set_GAlpha2(1e-4);
-  TPZQObject owner(true);
-  owner.pTreeInfo = &tree;
+  TWeightedOwner weighted;
+  TPZQObject& owner = weighted.Owner;
   const double k = 0.01 * 10 + 1e-4 * 1e4;
   struct TCase {
     const char* Name;
@@ -118,11 +127,8 @@ TEST(P2DPointPlaneContact, ForcesAndBlocksOfTheEdgeCases) {
 // Sliding, the friction is the sliding force against the motion and the
 // block acts along the normal only.
 TEST(P2DPointPlaneContact, SlidingGivesTheKineticForceAndTheNormalBlock) {
-  TTreeInfo tree;
-  tree.Set_GAlpha(0.01);
-  tree.Set_GAlpha2(1e-4);
-  TPZQObject owner(true);
-  owner.pTreeInfo = &tree;
+  TWeightedOwner weighted;
+  TPZQObject& owner = weighted.Owner;
   TSimRigidBody b1;
   TBodyState s;
   s.r = Vector3d(0, 0.5, -1e-3);
