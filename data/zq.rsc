@@ -1194,6 +1194,7 @@ $ Scalar force laws that cannot use their parameters.
 3401=The body %s cannot take part in the element-wise solver: it is left out of the model.
 3402=No element-wise class for
 3403=The Cholesky solution of the element-wise solver is not available: the run uses the conjugate gradients.
+3404=The contact %s has a plane normal of zero length: it is left out of the element-wise solver.
 $ The filter graph window: its list commands and the interval statistics.
 119=Filter
 120="Filtered "

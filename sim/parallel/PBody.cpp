@@ -9,6 +9,7 @@
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/parallel/PForce.h"
+#include "sim/parallel/PReducedBody.h"
 
 namespace zq::sim {
 
@@ -293,13 +294,7 @@ void TPBody::StepEnd() {
   b.Acc0 = Part3(PA, 0);
   ComputeAngularAcceleration();
   b.Ei0Presented = b.Wi0Presented = true;
-  TVector3 ac;
-  b.GetBodyAccel(b.rc, ac, false);
-  b.IForce = ac.mul_r(-b.FMass);
-  const TMatrix3 A = b.GetAi0Body();
-  const TVector3 e = A.mul_v(b.GetEps0Body()), w = A.mul_v(b.GetOmi0Body());
-  const TMatrix3& J = b.FInertiaTensor;
-  b.IMoment = A.T_mul(J.mul_v(e).add(w.x(J.mul_v(w)))).mul_r(-1);
+  SetRigidInertiaLoads(b);
   for (TPCustomBody* f : FixedBodyList) f->ComputeAccelerations();
 }
 

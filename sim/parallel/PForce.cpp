@@ -169,7 +169,10 @@ bool TPForce::Get1DD(const TPCustomInertElement& Body, double& D) const {
 
 bool TPForce::MultByJacobian(TPCustomInertElement& Body, double* Direction, bool Transpose) {
   if (!Stiff || !SimForceEnabled() || !SimForce->Stiff() || !SimForce->ForceComputed) return false;
-  const TJacobiBlock& J = SimForce->J11;
+  return MultByBlock(SimForce->J11, Body, Direction, Transpose);
+}
+
+bool TPForce::MultByBlock(const TJacobiBlock& J, TPCustomInertElement& Body, double* Direction, bool Transpose) {
   switch (Body.KinemSize) {
     case 6: {
       TVector3 D1, D2;

@@ -83,6 +83,9 @@ class TPForce : public TPElement {
   TSimCustomBody* SimBody2 = nullptr;
   TPCustomBody* PBody1 = nullptr;
   TPCustomBody* PBody2 = nullptr;
+  // The symbolic subsystems (branches) that hold the two bodies, or null.
+  TPCustomInertElement* PSubs1 = nullptr;
+  TPCustomInertElement* PSubs2 = nullptr;
   // The two bodies by their first equation, smaller first.
   TPCustomBody* JacobianFirstBody = nullptr;
   TPCustomBody* JacobianSecondBody = nullptr;
@@ -94,6 +97,9 @@ class TPForce : public TPElement {
   std::vector<std::vector<double>> LJF12;
 
  protected:
+  // Subtracts the coupling of block J with the other body's vector from
+  // Direction, read as the body's size reads a 6 x 6 block.
+  bool MultByBlock(const TJacobiBlock& J, TPCustomInertElement& Body, double* Direction, bool Transpose);
   // Force1, Moment1 := -Force2, -Moment2 when the first body takes loads.
   void NegateForBody1();
   bool SimForceEnabled() const;

@@ -84,6 +84,7 @@ void TPZQObject::IterationPasses(bool First, bool& CGOk) {
     DoCholesky();
   else if (DoCGM())
     CGOk = ComputeCG();
+  ComputeDiffEquations();
 }
 
 double TPZQObject::CorrectionPass(bool Euler) {

@@ -19,6 +19,13 @@
 #include "sim/parallel/PForce.h"
 #include "sim/parallel/PInertElement.h"
 #include "sim/parallel/PJoint.h"
+#include "sim/parallel/PPointPlaneContact.h"
+#include "sim/parallel/PReducedBody.h"
+#include "sim/parallel/PSymbolic.h"
+#include "sim/core/subsystem/SimulationServices.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/contact/pointsets/SimContPlanePoint.h"
 
 namespace zq::sim {
 
@@ -31,6 +38,11 @@ std::string WithArgument(int Number, const std::string& Argument) {
   std::string text = base::LocalisedStrings(Number);
   const size_t at = text.find("%s");
   return at == std::string::npos ? text + " " + Argument : text.replace(at, 2, Argument);
+}
+
+// A planar contact without a plane normal is left out, with a warning.
+void RefuseContact(const TPForce& Contact) {
+  base::ShowProgramMessage(WithArgument(3404, Contact.PParentName()), base::mtWarning, {base::mbOK}, 0, false);
 }
 
 template <class L, class E>
@@ -66,6 +78,21 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
   m->Calls.push_back(aModel3D ? "Create 3D" : "Create");
   m->pTreeInfo = GetTreeInfo(1);
   if (!MainObject) return m;
+  if (aModel3D)
+    for (int s = 1; s <= SimSubsystemCount(); ++s) {
+      TSimSubsystem* ss = GetSimSubsystem(s);
+      if (!ss) continue;
+      if (ss->SymbolicParallel() && !m->ParallelForcesOnly()) m->CreateSymbolicSubsystems(s);
+      if (ss->NAuxVariables() > 0) {
+        auto* d = m->Own(new TPDiffEquations(ss, m.get()));
+        m->PDiffList.push_back(d);
+        m->PCoorElemList.push_back(d);
+      }
+    }
+  for (TPCustomInertElement* e : m->PSymbolicSubsystem) {
+    m->PBodyList.push_back(e);
+    m->PCoorElemList.push_back(e);
+  }
   // Bodies, each inside its own guard: a body whose element cannot be made
   // is left out, with a warning naming it.
   for (int b = 0; b < MainObject->BodyCount(); ++b) {
@@ -75,11 +102,22 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
     try {
       if (input && input->BodyType() != model::bdGeneral && input->BodyType() != model::bdRWRight) continue;
       if (m->BodyInSymbolicSubsystem(sb)) continue;
-      if (input && input->IsFixedTo())
-        throw Exception("fixed bodies have no element yet");
-      TPBody* e = nullptr;
+      if (input && input->IsFixedTo()) {
+        TSimRigidBody* parent = nullptr;
+        for (int k = 0; k < MainObject->BodyCount() && !parent; ++k)
+          if (auto* p = dynamic_cast<TSimRigidBody*>(MainObject->GetSimBody(k)); p && p->ParentBody == input->IsFixedTo())
+            parent = p;
+        auto* f = m->Own(new TPFixedBody(sb, parent, m.get()));
+        f->iBody = b;
+        m->PFixedBodyList.push_back(f);
+        m->PFullBodyList.push_back(f);
+        continue;
+      }
+      TPCustomBody* e = nullptr;
       if (!aModel3D) {
-        throw Exception("planar bodies have no element yet");
+        e = new TP2DBody(sb, m.get());
+      } else if (MainObject->BodyIsRWTrackBody(sb)) {
+        e = new TP2DRailBody(sb, m.get());
       } else if (input && input->BodyType() == model::bdRWRight) {
         auto* c = new TP6CoordBody(sb, m.get());
         c->SetAngleOrientationType(4);
@@ -113,7 +151,7 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
     if (dynamic_cast<TPRotationalJoint*>(e)) m->PRotationalJointList.push_back(e);
   }
   // Forces, list kind by list kind, every subsystem in turn.
-  enum TKind { kBipolar, kTorque, kLinear, kContact, kJointForce };
+  enum TKind { kBipolar, kTorque, kLinear, kContact, kJointForce, kPointsPlane };
   struct TListKind {
     numerics::TOOList TSimSubsystem::*List;
     TKind Kind;
@@ -124,7 +162,7 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
       {&TSimSubsystem::LinearFrcList, kLinear, true},   {&TSimSubsystem::BushingList, kLinear, true},
       {&TSimSubsystem::SimAFrcList, kLinear, true},     {&TSimSubsystem::SpringList, kLinear, true},
       {&TSimSubsystem::AirSpringList, kLinear, false},  {&TSimSubsystem::GearingList, kLinear, true},
-      {&TSimSubsystem::CamList, kLinear, false},        {&TSimSubsystem::SpherePlaneList, kContact, false},
+      {&TSimSubsystem::PointsPlaneList, kPointsPlane, false}, {&TSimSubsystem::CamList, kLinear, false},        {&TSimSubsystem::SpherePlaneList, kContact, false},
       {&TSimSubsystem::PointCurveList, kContact, false}, {&TSimSubsystem::JointFrcList, kJointForce, false},
   };
   for (const TListKind& k : Kinds) {
@@ -155,6 +193,9 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
           case kContact:
             e = new TPContFrc(el, m.get());
             break;
+          case kPointsPlane:
+            if (auto* pp = dynamic_cast<TSimContPlanePoint*>(el)) e = new TP3DPointPlaneContact(pp, m.get());
+            break;
           case kJointForce:
             if (auto* jf = dynamic_cast<TSimJointFrc*>(el)) {
               e = m->Own(new TPJointFrc(jf, m.get()));
@@ -168,23 +209,58 @@ std::unique_ptr<TPZQObject> TPZQObject::Create(bool aModel3D) {
       }
     }
   }
+  // A planar model: one contact for every point of the points-plane
+  // contacts of the first subsystem.
+  if (!aModel3D)
+    if (TSimSubsystem* ss = GetSimSubsystem(1))
+      for (int i = 0; i < ss->PointsPlaneList.Count(); ++i) {
+        auto* pp = dynamic_cast<TSimContPlanePoint*>(ss->PointsPlaneList.Get(i));
+        if (!pp) continue;
+        for (int k = 0; k < pp->PointCount(); ++k) {
+          auto* c = m->Own(new TP2DPointPlaneContact(m.get()));
+          if (c->InitFrom3DContact(pp, k))
+            m->PForceList.push_back(c);
+          else
+            RefuseContact(*c);
+        }
+      }
+  // The fixed bodies ride on the first body of the model that carries
+  // their parent's simulation body.
+  for (TPCustomBody* fb : m->PFixedBodyList) {
+    auto* f = static_cast<TPFixedBody*>(fb);
+    for (TPCustomBody* p : m->PFullBodyList)
+      if (p->SimBody && p->SimBody == f->ParentSBody) {
+        p->FixedBodyList.push_back(f);
+        f->ParentPBody = p;
+        break;
+      }
+  }
   m->Link();
   m->Refresh();
   return m;
 }
 
 void TPZQObject::Link() {
+  for (TPCustomInertElement* e : PSymbolicSubsystem) static_cast<TPSymbolicSubsystem*>(e)->CreateForceList(PForceList);
   for (TPForce* e : PForceList) {
     if (e->CoordSize > 0) PCoorElemList.push_back(e);
+    // A force on a fixed body acts on the body that carries it; a force
+    // between a body and a body fixed to it is internal and acts on none.
     for (TPCustomBody* p : PFullBodyList) {
       TSimCustomBody* sb = p->SimBody;
       if (!sb || (sb != e->SimBody1 && sb != e->SimBody2)) continue;
+      TPCustomBody* carrier = p->MainParent();
       if (sb == e->SimBody1)
-        e->PBody1 = p;
+        e->PBody1 = carrier;
       else
-        e->PBody2 = p;
-      if (TPCustomBody* parent = p->MainParent()) parent->ForceList.push_back(e);
+        e->PBody2 = carrier;
     }
+    if (e->PBody1 && e->PBody1 == e->PBody2) {
+      e->PBody1 = e->PBody2 = nullptr;
+      continue;
+    }
+    for (TPCustomBody* b : {e->PBody1, e->PBody2})
+      if (b) b->ForceList.push_back(e);
   }
 }
 
@@ -277,6 +353,9 @@ void TPZQObject::SingleStepEnd() {
   if (!ParallelForcesOnly()) {
     for (TPForce* e : PForceList) e->SingleStepEnd();
     for (TPElement* e : PDiffList) e->SingleStepEnd();
+    // The branches hand their accepted state to their subsystems, so that
+    // results, variables and windows read where the step ended.
+    for (TPCustomInertElement* e : PSymbolicSubsystem) e->SingleStepEnd();
   }
   for (TPForce* e : P3DContactListToCompute) e->SingleStepEnd();
   for (TPForce* e : P2DContactListToCompute) e->SingleStepEnd();
@@ -324,6 +403,11 @@ void LinkContact(TPForce* c, bool Add) {
 
 void TPZQObject::Add2DContact(TPForce* Contact) {
   if (!Contact) return;
+  if (auto* c = dynamic_cast<TP2DPointPlaneContact*>(Contact); c && !c->Valid()) {
+    RefuseContact(*c);
+    P2DContactList.push_back(Contact);
+    return;
+  }
   P2DContactListToCompute.push_back(Contact);
   LinkContact(Contact, true);
   P2DContactListToComputeModified = true;
@@ -353,6 +437,103 @@ void TPZQObject::Extract3DContact(TPForce* Contact) {
   P3DContactListCollection.push_back(Contact);
   P3DContactListToComputeModified = true;
   LinkContact(Contact, false);
+}
+
+// ------------------------------------------------------------ symbolic subsystems
+
+void TPZQObject::CreateSymbolicSubsystems(int isubs) {
+  TSimSubsystem* ss = GetSimSubsystem(isubs);
+  if (!ss) return;
+  TSimJointList& joints = ss->SimJointList;
+  int self = 0;
+  for (int j = 0; j < joints.Count(); ++j) {
+    TSimJoint* root = joints.Get(j);
+    if (!root || root->sJointCut || root->jBody1 != 0) continue;
+    auto* e = Own(new TPSymbolicSubsystem(this));
+    e->SubsIndex = isubs;
+    e->SimSubsystem = ss;
+    e->SelfIndex = ++self;
+    e->AddJoint(j);
+    e->LocalJoints.push_back(root);
+    PSymbolicSubsystem.push_back(e);
+    // Depth first from the joint's second body.
+    std::vector<int> stack{root->jBody2};
+    while (!stack.empty()) {
+      const int body = stack.back();
+      stack.pop_back();
+      if (auto* b = dynamic_cast<TSimRigidBody*>(ss->ArrayOfBody.GetItem(body))) e->LocalBodies.push_back(b);
+      std::vector<int> below;
+      for (int k = 0; k < joints.Count(); ++k) {
+        TSimJoint* J = joints.Get(k);
+        if (!J || J->sJointCut || J->jBody1 != body || body == 0) continue;
+        e->AddJoint(k);
+        e->LocalJoints.push_back(J);
+        below.push_back(J->jBody2);
+      }
+      stack.insert(stack.end(), below.rbegin(), below.rend());
+    }
+  }
+}
+
+bool TPZQObject::BodyInSymbolicSubsystem(const TSimCustomBody* aBody) const {
+  for (TPCustomInertElement* e : PSymbolicSubsystem) {
+    const auto& l = static_cast<TPSymbolicSubsystem*>(e)->LocalBodies;
+    if (std::find(l.begin(), l.end(), aBody) != l.end()) return true;
+  }
+  return false;
+}
+
+bool TPZQObject::JointInSymbolicSubsystem(const TSimJoint* aJoint) const {
+  for (TPCustomInertElement* e : PSymbolicSubsystem) {
+    const auto& l = static_cast<TPSymbolicSubsystem*>(e)->LocalJoints;
+    if (std::find(l.begin(), l.end(), aJoint) != l.end()) return true;
+  }
+  return false;
+}
+
+bool TPZQObject::JointForceInSymbolicSubsystem(const TPForce* aForce) const {
+  const auto* jf = aForce ? dynamic_cast<const TPJointFrc*>(aForce) : nullptr;
+  const TSimJointFrc* f = jf ? jf->JointForce : nullptr;
+  if (!f) return false;
+  for (TPCustomInertElement* e : PSymbolicSubsystem) {
+    auto* s = static_cast<TPSymbolicSubsystem*>(e);
+    if ((f->isubs1 == 0 || s->SubsIndex == f->isubs1) && s->CoordinateIn(f->CoordinateIndex)) return true;
+  }
+  return false;
+}
+
+void TPZQObject::DoStartStepSymbolic() {
+  if (PSymbolicSubsystem.empty()) return;
+  for (int i = 1; i <= SimSubsystemCount(); ++i) {
+    TSimSubsystem* ss = GetSimSubsystem(i);
+    if (!ss || !ss->SymbolicParallel()) continue;
+    ss->ClearForceArray();
+    ClearBodyForceTables(i);
+    ss->Refresh();
+    numerics::VectRPtr acc = ss->IntegrSet.accVec;
+    if (acc) std::fill_n(&acc[1], size_t(std::max(ss->SizeCount(), 0)), 0.0);
+    if (MainObject)
+      if (CommonDataRec* d = MainObject->MODataSource()) d->APredVector = acc;
+    const AllProcRec& lib = ss->ssAllProc;
+    SubsParCalc(Time(), i, SubsIdentifiers(i));
+    if (lib.GetTimeFunctionsP) {
+      int32_t status = i;
+      lib.GetTimeFunctionsP(ss->IntegrSet.pred_[1], ss->IntegrSet.pred_[2], &status);
+      if (status == -2) SimulationErrorCode = 1000;
+    }
+  }
+}
+
+void TPZQObject::DoStartGetForcesSymbolic() {
+  if (PSymbolicSubsystem.empty()) return;
+  for (int i = 1; i <= SimSubsystemCount(); ++i) {
+    TSimSubsystem* ss = GetSimSubsystem(i);
+    if (ss && ss->SymbolicParallel() && ss->ssAllProc.GetJointForcesP) ss->ssAllProc.GetJointForcesP(i);
+  }
+}
+
+void TPZQObject::ComputeDiffEquations() {
+  for (TPElement* e : PDiffList) static_cast<TPDiffEquations*>(e)->ComputeEquations();
 }
 
 void TPZQObject::SetSymmetric(bool Value) {

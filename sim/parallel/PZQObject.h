@@ -12,12 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "numerics/VecMat3D.h"
 #include "platform/rtl/Object.h"
 #include "sim/parallel/PThreads.h"
 #include "sim/parallel/ParallelSettings.h"
 
 namespace zq::model {
 class TBody;
+}
+namespace zq::base {
+class TProcessIndicator;
+}
+namespace zq::numerics {
+class TMatrixProfiled;
 }
 
 namespace zq::sim {
@@ -29,6 +36,7 @@ class TPElement;
 class TPForce;
 class TPCustomInertElement;
 class TPCustomBody;
+class TSimRigidBody;
 
 class TPZQObject;
 // The kind table of the joint elements: the element for a simulation joint
@@ -92,12 +100,23 @@ class TPZQObject : public TObject {
   // contacts set it; without them a pool only reuses what was added).
   std::function<TPForce*()> New3DContact, New2DContact;
 
-  // Symbolic subsystems (their elements come with the symbolic solver).
-  bool BodyInSymbolicSubsystem(const TSimCustomBody*) const { return false; }
-  bool JointInSymbolicSubsystem(const TSimJoint*) const { return false; }
-  bool JointForceInSymbolicSubsystem(const TPForce*) const { return false; }
-  void DoStartStepSymbolic() {}
-  void DoStartGetForcesSymbolic() {}
+  // Symbolic subsystems: one element per branch of a subsystem whose
+  // equations library answers GetParallel (every joint from the base, not a
+  // cut joint, with everything below it).
+  void CreateSymbolicSubsystems(int isubs);
+  bool BodyInSymbolicSubsystem(const TSimCustomBody* aBody) const;
+  bool JointInSymbolicSubsystem(const TSimJoint* aJoint) const;
+  bool JointForceInSymbolicSubsystem(const TPForce* aForce) const;
+  // At the start of every iteration: the libraries' force tables cleared,
+  // their parameters and time functions at the iterate (a failed time
+  // function sets the run's error 1000).
+  void DoStartStepSymbolic();
+  // After the force pass: the libraries' joint forces.
+  void DoStartGetForcesSymbolic();
+  // The right-hand sides of the first-order equations (before the
+  // correction of an iteration).
+  void ComputeDiffEquations();
+  std::vector<TPCustomInertElement*> PSymbolicSubsystem;
 
   // One step of Park's method over the elements, or the Euler start that
   // covers two steps; on return the model has advanced or the run's error
@@ -111,6 +130,60 @@ class TPZQObject : public TObject {
   // was passed or a direction gave no curvature.
   bool ComputeCG();
   bool ParallelForcesOnly() const;
+
+  // ---- linear analysis. Every service runs on the calling thread; the
+  // vectors are indexed by equation from 0 (equation e of an element is
+  // entry CoordStartIndex + e). A service that fails restores the solution
+  // method, the Jacobian switch, LinearizationMode, the tree's weights and
+  // flags and the model's coordinates before it passes the exception on.
+
+  // The block-diagonal mass matrix into M, a matrix of the global system's
+  // order and profile (1-based rows; row i holds the columns of its
+  // element's block up to i).
+  void GetMassMatrix(numerics::MatrRPtr M);
+  // The mass matrix into M (symmetric) and, as asked, the derivatives of the
+  // residual by the velocities into D and by the coordinates into C, and by
+  // the coordinates in LinearizationMode 1 into Cc; a null matrix is made
+  // (order MSize). Progress (may be null) shows the columns. True.
+  bool LinearizeEquations(std::unique_ptr<numerics::TMatrixProfiled>& M, std::unique_ptr<numerics::TMatrixProfiled>& D,
+                          std::unique_ptr<numerics::TMatrixProfiled>& C, std::unique_ptr<numerics::TMatrixProfiled>& Cc,
+                          base::TProcessIndicator* Progress, bool DCalc, bool CCalc, bool CcCalc);
+  // A pseudo-run about the accepted state: the run starts, the velocities
+  // are zeroed when LAZeroVelocities asks for it, the state is stored and
+  // the bodies take it as their iterate.
+  void PrepareForLinearAnalysis();
+  void FinishAnalysis();
+  void X2PXAll();
+  void DoStoreX();
+  void ReStoreX();
+  // The coordinates of the inertial elements, in list order, CoordSize each
+  // (A grows as needed); restoring from a short A changes nothing.
+  void StorePositions(std::vector<double>& A) const;
+  void ReStorePositions(const std::vector<double>& A);
+  // The state displaced by vX, vV, vA (each may be null), its forces and
+  // the end of a step.
+  void ComputeForVibration(const double* vX, const double* vV, const double* vA);
+  // The bodies placed at the mode (ReEV, ImEV) of phase phi scaled by
+  // Factor.
+  void ComputePositionForAnimation(const double* ReEV, const double* ImEV, double phi, double Factor);
+  // The generalised force of a unit force (or torque) along e at the
+  // excitation's point of its simulation body into Q; an excitation is any
+  // record with Point, IndexPoint, fSimBody and IsForce. Only a rigid
+  // P-body's six entries are written.
+  template <class TExcitation>
+  void GetExcitationVector(TExcitation& Excitation, const numerics::TVector3& e, double* Q) {
+    Excitation.IndexPoint = -1;
+    ExcitationVector(Excitation.fSimBody, Excitation.Point, Excitation.IndexPoint, Excitation.IsForce, e, Q);
+  }
+  void ExcitationVector(TSimCustomBody* Body, const numerics::TVector3& Point, int IndexPoint, bool IsForce,
+                        const numerics::TVector3& e, double* Q);
+  // The residual of the current state (the global right-hand side after a
+  // kinematics, force and load pass) into r (MSize entries).
+  void ComputeLinearizationResidual(std::vector<double>& r);
+  // Target[j][i] = -(r1[j] - r0[j]) / LACoordinateStep for every equation i,
+  // r1 the residual with coordinate (Coordinate) or velocity i perturbed.
+  void LinearizeColumns(numerics::MatrRPtr Target, bool Coordinate, const std::vector<double>& r0,
+                        base::TProcessIndicator* Progress);
 
   // ---- workers
   bool UseThreads() const;

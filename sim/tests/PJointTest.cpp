@@ -25,6 +25,7 @@
 #include "sim/forcelaws/ScalarLawElements.h"
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PJoint.h"
+#include "sim/parallel/PReducedBody.h"
 #include "sim/parallel/PZQObject.h"
 #include "sim/parallel/ParallelSettings.h"
 #include "sim/tests/ModelRunFixtures.h"
@@ -769,6 +770,64 @@ TEST_F(PJoints, ABobOnARodSwingsOnItsSphere) {
   EXPECT_LT(gap, 1e-5);
   EXPECT_LT(energy, 1e-4 * 9.81);
   EXPECT_NEAR(lowest, -1, 1e-5);
+}
+
+}  // namespace
+
+namespace {
+
+// A planar double pendulum in the y-z plane: two links of 0.3 m with their
+// centres at the middle, on hinges about x, released at 30 and -10 degrees.
+std::string PlanarDoublePendulum() {
+  std::string s = Header;
+  for (const char* name : {"A", "B"})
+    s += "with body1; name=\"" + std::string(name) +
+         "\"; ppjoint=0; \n  m=1.5; ixx=0.02; ixy=; ixz=; iyy=0.02; iyz=; izz=0.001; rcx=; rcy=0.15; rcz=; \n";
+  auto hinge = [](const std::string& n, const std::string& b1, const std::string& b2, double py, double x0) {
+    return "with joint1; name=\"" + n + "\"; type=rotat; bd1=\"" + b1 + "\"; bd2=\"" + b2 +
+           "\"; \n  with jnt1dof; \n    ro1x=; ro1y=" + std::to_string(py) +
+           "; ro1z=; ro2x=; ro2y=; ro2z=; \n  e1x=1; e2x=1; \n  x0=" + std::to_string(x0) + "; \n";
+  };
+  s += hinge("JA", "Base0", "A", 0, 30) + hinge("JB", "A", "B", 0.3, -10);
+  return s + "with end;\n";
+}
+
+// The same pendulum made of planar bodies (the element model of a planar
+// model) swings as the one made of rigid bodies: the two runs differ only by
+// their steps, which the tight tolerance keeps below 1e-6 over 0.3 s.
+TEST_F(PJoints, APlanarDoublePendulumOfPlanarBodiesSwingsAsOfRigidBodies) {
+  const fs::path dir = ModelDir("planar", PlanarDoublePendulum(), false);
+  PPFrequency = 2000;
+  std::vector<std::vector<double>> runs[2];
+  int planarBodies = 0;
+  const auto open = BatchRunHooks.OpenModel;
+  const auto stepEnd = RunModelPasses.StepEnd;
+  RunModelPasses.StepEnd = [&] {
+    stepEnd();
+    if (TPZQObject* m = MainObject->ParallelModel())
+      for (TPCustomInertElement* e : m->PBodyList) planarBodies += dynamic_cast<TP2DBody*>(e) != nullptr;
+  };
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "rigid bodies" : "planar bodies");
+    BatchRunHooks.OpenModel = [&, k](const std::string& d, std::string& e) {
+      const bool ok = open(d, e);
+      if (ok) MainObject->BallastPresent = k == 1;
+      return ok;
+    };
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(dir, "pp", 1e-15, 0.3, 0.01, summary), 0) << summary;
+    runs[k] = fixtures::Frames(dir / "Model.xva", 2);
+    ASSERT_GE(runs[k].size(), 30u) << summary;
+  }
+  EXPECT_GT(planarBodies, 0);
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  double moved = 0;
+  for (size_t i = 0; i < runs[0].size(); ++i)
+    for (int c = 1; c <= 2; ++c) {
+      EXPECT_NEAR(runs[1][i][size_t(c)], AtTime(runs[0][i], 2, c, runs[1][i][0]), 1e-6) << c << " at " << runs[1][i][0];
+      moved = std::max(moved, std::fabs(runs[0][i][size_t(c)] - runs[0][0][size_t(c)]));
+    }
+  EXPECT_GT(moved, 0.2);
 }
 
 }  // namespace

@@ -202,3 +202,56 @@ with end;
 }
 
 }  // namespace
+
+namespace {
+
+// A falling ball with a tip fixed 0.2 to its side (a joint of constant
+// transformations).
+const char* const BallWithTip = R"(with main; version=90 ;
+  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
+  objectidentifier=ZQObject;
+with egravity; gravityx=-1; 
+with body1; name="Ball"; ppjoint=0; 
+  m=2; ixx=0.1; ixy=; ixz=; iyy=0.2; iyz=; izz=0.3; rcx=; rcy=; rcz=; 
+with body1; name="Tip"; ppjoint=0; 
+  m=0.5; ixx=0.01; ixy=; ixz=; iyy=0.01; iyz=; izz=0.01; rcx=; rcy=; rcz=0.05; 
+with joint1; name="Free"; type=6dof; bd1="Base0"; bd2="Ball"; 
+  with jnt6dof; 
+  position=0;
+  x0=0; 
+  y0=0; 
+  z0=0; 
+with joint1; name="Fix"; type=comm; bd1="Ball"; bd2="Tip"; 
+  with et; type=tc; ex=0; ey=0.2; ez=0; 
+with end;
+)";
+
+// The body fixed to the falling ball falls with it, and its inertia force is
+// its mass times g upwards at every step, not growing from step to step.
+TEST_F(PParkRun, ABodyFixedToAFallingBodyReportsItsInertiaForce) {
+  const fs::path dir = ModelDir("tip", BallWithTip, false);
+  int steps = 0;
+  double worst = 0;
+  const auto stepEnd = RunModelPasses.StepEnd;
+  RunModelPasses.StepEnd = [&] {
+    stepEnd();
+    TPZQObject* m = MainObject->ParallelModel();
+    if (!m || SolverMode != ElementParallelSolverMode || m->PFixedBodyList.empty()) return;
+    // The start of the run has no accelerations yet.
+    if (MainObject->GetMOTime() <= 0) return;
+    TSimRigidBody* tip = m->PFixedBodyList[0]->SimBody;
+    ++steps;
+    worst = std::max(worst, tip->IForce.sub(numerics::TVector3(0.5 * g, 0, 0)).abs());
+    worst = std::max(worst, tip->Acc0.sub(numerics::TVector3(-g, 0, 0)).abs());
+  };
+  std::string summary;
+  ASSERT_EQ(fixtures::RunDirectory(dir, "pp", 1e-8, 0.5, 0.05, summary), 0) << summary;
+  EXPECT_GT(steps, 5);
+  EXPECT_LT(worst, 1e-6);
+  const auto frames = fixtures::Frames(dir / "Model.xva", 3);
+  ASSERT_FALSE(frames.empty());
+  const double t = frames.back()[0];
+  EXPECT_NEAR(frames.back()[1], -g * t * t / 2, 1e-6);
+}
+
+}  // namespace
