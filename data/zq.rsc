@@ -1328,3 +1328,8 @@ $ The inspector's force switches, result files and initial constraints.
 430=Cannot set the date of the file %s.
 431=Cannot delete the file %s.
 18=The lower limit of the interval is above the upper one.
+2071=The identifier values of the model text and of the last values do not differ.
+2072=Identifier values that differ from the model text (checked ones take the last value):
+2073=Last identifier values
+2357=The configuration is being loaded...
+2358=The last configuration could not be saved: %s.
