@@ -1333,3 +1333,7 @@ $ The inspector's force switches, result files and initial constraints.
 2073=Last identifier values
 2357=The configuration is being loaded...
 2358=The last configuration could not be saved: %s.
+1370=The Runge-Kutta method cannot integrate a model with Euler-parameter coordinates.
+366=Change the integration method?
+983=kN
+55=Hz
