@@ -1337,3 +1337,6 @@ $ The inspector's force switches, result files and initial constraints.
 366=Change the integration method?
 983=kN
 55=Hz
+424=ZQ - simulation
+425=ZQ - simulation - %s
+359=(none)

@@ -77,8 +77,10 @@ bool TConfigurationSteps::BatchMode() { return base::BatchMode; }
 bool TConfigurationSteps::ModelLoaded() { return sim::MainObject && sim::SimSubsystemCount() > 0; }
 
 int TConfigurationSteps::ReadPar(const std::string& FileName) {
+  // A missing file answers 40 and nothing else happens; a damaged one is
+  // reported.
   const int code = results::ReadParFile(FileName, nullptr, nullptr, nullptr);
-  if (code != 0) base::ShowSimulationError(code, FileName, 1);
+  if (code != 0 && code != 40) base::ShowSimulationError(code, FileName, 1);
   return code;
 }
 bool TConfigurationSteps::HasExternalLibraries() { return bool(sim::FullCfgReaders.ExternalLibraries); }
