@@ -23,6 +23,9 @@
 namespace zq::base {
 class TWindowListForm;
 }
+namespace zq::results {
+class TVarListForm;
+}
 
 namespace zq::simshell {
 
@@ -131,6 +134,10 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   void CloseSimulationModel();
   void AddRecentModel(const std::string& ModelDirectory);
 };
+
+// A new variable-list window on a result file (FromFile), or on an empty
+// list; it enters the data module's window list. Null when none was opened.
+results::TVarListForm* ShowResultFileWindow(bool FromFile, const std::string& FileName);
 
 // The configuration steps of the window layer (dialogs, inspector,
 // animation windows) while On, else the model's own.

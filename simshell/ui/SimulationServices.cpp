@@ -15,6 +15,8 @@
 #include "model/ui/NewSymbols.h"
 #include "platform/Application.h"
 #include "platform/rtl/Format.h"
+#include "results/VariableList.h"
+#include "results/ui/VarListForm.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/XVAReplay.h"
@@ -47,6 +49,8 @@ class TWindowConfigurationSteps : public TConfigurationSteps {
       delete w;
     }
   }
+  // A result file in a new variable-list window of the shell.
+  void OpenResultFile(const std::string& FileName) override { ShowResultFileWindow(true, FileName); }
   int AskIdentifierSource() override { return simshell::AskIdentifierSource(SimulationForm); }
   bool ConfirmDifferences(const std::vector<TParDifference>& List, std::vector<bool>& Checked) override {
     model::TIdentNotFoundForm form(SimulationForm);
@@ -205,6 +209,20 @@ void TSimulationForm::CloseSimulationModel() {
     }
   }
   sim::ModelName.clear();
+}
+
+results::TVarListForm* ShowResultFileWindow(bool FromFile, const std::string& FileName) {
+  auto list = std::make_unique<results::TVariableList>();
+  results::TVarListForm* w = FromFile ? results::ShowTgr(std::move(list), FileName)
+                                      : results::ShowVariableList(std::move(list));
+  if (w && dmSimulation) {
+    dmSimulation->OnAddWindow(w);
+    w->OnDestroyWindow = [old = w->OnDestroyWindow](TObject* Sender) {
+      if (old) old(Sender);
+      if (dmSimulation) dmSimulation->OnDestroyWindow(Sender);
+    };
+  }
+  return w;
 }
 
 bool CanAnimateGraphs() { return sim::PauseRequested || !sim::IntegrationRunning; }

@@ -4,6 +4,7 @@
 // the model with its last set, also when the save fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -11,10 +12,13 @@
 #include "base/LocalisedStrings.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/config/ConfigurationSets.h"
+#include "results/ui/VarListForm.h"
 #include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/tests/ShellWindowsFixture.h"
 
@@ -168,6 +172,24 @@ TEST_F(SimulationServices, ClosingSavesTheLastSetClosesTheInspectorAndFreesTheMo
     EXPECT_EQ(Form->RecentModels.front(), Dir.string());
     InstallWindowConfigurationSteps(true);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimulationServices, AResultWindowJoinsTheWindowListAndLeavesIt) {
+  auto module = std::make_unique<TdmSimulation>(nullptr);
+  results::TVarListForm* w = ShowResultFileWindow(false, {});
+  ASSERT_NE(w, nullptr);
+  const auto listed = [&] {
+    const std::vector<ui::TCustomForm*> forms = module->WindowForms();
+    return std::find(forms.begin(), forms.end(), static_cast<ui::TCustomForm*>(w)) != forms.end();
+  };
+  EXPECT_TRUE(listed());
+  w->Close();
+  EXPECT_FALSE(listed());
+  ui::testing::Settle();
 }
 
 }  // namespace
