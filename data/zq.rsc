@@ -1340,3 +1340,4 @@ $ The inspector's force switches, result files and initial constraints.
 424=ZQ - simulation
 425=ZQ - simulation - %s
 359=(none)
+426=No simulation model is open.

@@ -25,6 +25,11 @@ class TWindowListForm;
 }
 namespace zq::results {
 class TVarListForm;
+class TNewVarWizFrm;
+}
+namespace zq::graphs {
+class TZQFilterGraphs;
+class TZQGradientGraphs;
 }
 
 namespace zq::simshell {
@@ -138,6 +143,17 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
 // A new variable-list window on a result file (FromFile), or on an empty
 // list; it enters the data module's window list. Null when none was opened.
 results::TVarListForm* ShowResultFileWindow(bool FromFile, const std::string& FileName);
+
+// A filter or gradient graph window set up as the shell's graph windows
+// are (size from the owner's client area: 40 % wide, 30 % high); without an
+// owner the simulation window owns it.
+graphs::TZQFilterGraphs* CreateFilterGraphWindow(ui::TComponent* Owner, bool AsChild);
+graphs::TZQGradientGraphs* CreateGradientGraphWindow(ui::TComponent* Owner, bool AsChild);
+
+// The single variable wizard, made (and entered into the window list) when
+// missing and brought to the front; without an open model message 426 and
+// null.
+results::TNewVarWizFrm* ShowVariableWizard();
 
 // The configuration steps of the window layer (dialogs, inspector,
 // animation windows) while On, else the model's own.

@@ -17,6 +17,9 @@
 #include "platform/rtl/Format.h"
 #include "results/VariableList.h"
 #include "results/ui/VarListForm.h"
+#include "results/ui/VarWizard.h"
+#include "graphs/filter/GraphWindowFactory.h"
+#include "graphs/gradient/GradientGraphs.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/XVAReplay.h"
@@ -222,6 +225,26 @@ results::TVarListForm* ShowResultFileWindow(bool FromFile, const std::string& Fi
       if (dmSimulation) dmSimulation->OnDestroyWindow(Sender);
     };
   }
+  return w;
+}
+
+graphs::TZQFilterGraphs* CreateFilterGraphWindow(ui::TComponent* Owner, bool AsChild) {
+  return graphs::CreateFilterGraphWindow(Owner ? Owner : SimulationForm, AsChild);
+}
+
+graphs::TZQGradientGraphs* CreateGradientGraphWindow(ui::TComponent* Owner, bool AsChild) {
+  return graphs::NewGradientWindow(Owner ? Owner : SimulationForm, AsChild);
+}
+
+results::TNewVarWizFrm* ShowVariableWizard() {
+  if (!sim::SimulationModelObject || ConfigurationSteps().ModelName().empty()) {
+    base::ShowProgramMessage(base::LocalisedStrings(426), base::mtError, {base::mbOK}, 0, false);
+    return nullptr;
+  }
+  const bool made = !results::NewVarWizFrm;
+  results::TNewVarWizFrm* w = results::ShowVariableWizard(nullptr);
+  if (made && dmSimulation) dmSimulation->OnAddWindow(w);
+  w->BringToFront();
   return w;
 }
 

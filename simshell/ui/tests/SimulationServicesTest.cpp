@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -16,7 +17,10 @@
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/config/ConfigurationSets.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/gradient/GradientGraphs.h"
 #include "results/ui/VarListForm.h"
+#include "results/ui/VarWizard.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
@@ -190,6 +194,44 @@ TEST_F(SimulationServices, AResultWindowJoinsTheWindowListAndLeavesIt) {
   w->Close();
   EXPECT_FALSE(listed());
   ui::testing::Settle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimulationServices, BothGraphWindowsAreSetUpFromTheSimulationWindow) {
+  // Without an owner the simulation window owns the window; both kinds are
+  // sized by the same set-up from its client area.
+  Form->SetClientSize(800, 600);
+  graphs::TZQFilterGraphs* f = CreateFilterGraphWindow(nullptr, true);
+  graphs::TZQGradientGraphs* g = CreateGradientGraphWindow(nullptr, true);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(f->Owner(), Form);
+  EXPECT_EQ(g->Owner(), Form);
+  EXPECT_EQ(g->Width(), f->Width());
+  EXPECT_EQ(g->Height(), f->Height());
+  EXPECT_LT(f->Width(), Form->ClientWidth() / 2);
+  EXPECT_LT(f->Height(), Form->ClientHeight() / 3);
+  delete f;
+  delete g;
+}
+
+TEST_F(SimulationServices, TheVariableWizardNeedsAModel) {
+  results::TNewVarWizFrm* w = ShowVariableWizard();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(ShowVariableWizard(), w);  // one wizard
+  delete w;
+  sim::ModelName.clear();
+  const std::string folder = sim::ModelFolder;
+  TObject* model = sim::SimulationModelObject;
+  sim::SimulationModelObject = nullptr;
+  EXPECT_EQ(ShowVariableWizard(), nullptr);
+  ASSERT_FALSE(Responder.Messages.empty());
+  EXPECT_EQ(Responder.Messages.back().Text, base::LocalisedStrings(426));
+  sim::SimulationModelObject = model;
+  sim::ModelFolder = folder;
 }
 
 }  // namespace
