@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +20,11 @@
 #include "simshell/config/ConfigurationSets.h"
 #include "graphs/filter/FilterGraphs.h"
 #include "graphs/gradient/GradientGraphs.h"
+#include "model/elements/Identifiers.h"
+#include "model/ui/NewSymbols.h"
 #include "results/ui/VarListForm.h"
 #include "results/ui/VarWizard.h"
+#include "simshell/ui/IdentServiceForm.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationDataModule.h"
 #include "simshell/ui/SimulationForm.h"
@@ -232,6 +236,83 @@ TEST_F(SimulationServices, TheVariableWizardNeedsAModel) {
   EXPECT_EQ(Responder.Messages.back().Text, base::LocalisedStrings(426));
   sim::SimulationModelObject = model;
   sim::ModelFolder = folder;
+}
+
+}  // namespace
+
+namespace {
+
+// The identifier check through its two dialogs, on a model with the
+// identifier k = 100 whose text is newer than its "last.par" (k = 250).
+class IdentifierCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    graphics::InstallModelGraphicObjects();
+    sim::InstallModelRunPasses();
+    Root = fs::temp_directory_path() / ("zq-identcheck-" + std::to_string(::getpid()));
+    fs::remove_all(Root);
+    fs::create_directories(Root);
+    fs::copy(fs::path(ZQ_SOURCE_DIR) / "simshell" / "tests" / "data" / "CrankSliderSpring", Root / "M");
+    std::ofstream(Root / "M" / "last.par") << "par\nk = 250\n";
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(Root / "M" / "last.par", now - std::chrono::hours(1));
+    fs::last_write_time(Root / "M" / "input.dat", now);
+    std::string error;
+    ASSERT_TRUE(sim::BatchRunHooks.OpenModel((Root / "M").string(), error)) << error;
+    sim::ModelFolder = (Root / "M").string();
+    sim::ModelName = "M";
+    Form = new TSimulationForm(nullptr);
+  }
+  void TearDown() override {
+    delete Form;
+    if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+    sim::ModelName.clear();
+    fs::remove_all(Root);
+  }
+  double K() {
+    auto* id =
+        dynamic_cast<model::TIdentifier*>(sim::InputObject->GetElementByFullName(numerics::etIdentifier, "k"));
+    return id ? id->Value() : -1;
+  }
+  fs::path Root;
+  TSimulationForm* Form = nullptr;
+  ui::TScriptedResponder Responder;
+};
+
+TEST_F(IdentifierCheck, TheThreeAnswersAndTheComparisonDialog) {
+  struct TCase {
+    int Answer;
+    int Compare;  // the comparison dialog's result (0: not shown)
+    double K;
+  } cases[] = {{0, 0, 100}, {1, 0, 250}, {2, ui::mrOk, 250}, {2, ui::mrCancel, 100}};
+  for (const TCase& c : cases) {
+    std::string lines;
+    Responder.OnModalForm([&](ui::TCustomForm& f) {
+      auto* style = dynamic_cast<TIdentStyleForm*>(&f);
+      ASSERT_NE(style, nullptr);
+      EXPECT_EQ(style->RadioGroup1->ItemIndex(), 1);  // the last values preselected
+      style->RadioGroup1->SetItemIndex(c.Answer);
+    });
+    if (c.Compare)
+      Responder.OnModalForm([&](ui::TCustomForm& f) {
+        auto* list = dynamic_cast<model::TIdentNotFoundForm*>(&f);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(f.Caption(), base::LocalisedStrings(2073));
+        ASSERT_EQ(list->chkbNewValues->Items().Count(), 1);
+        lines = list->chkbNewValues->Items()[0];
+        f.SetModalResult(c.Compare);
+      });
+    TConfigurationRequests r;
+    RestoreLastConfiguration(r, ConfigurationSteps());
+    EXPECT_DOUBLE_EQ(K(), c.K) << c.Answer << " " << c.Compare;
+    if (c.Compare) {
+      EXPECT_NE(lines.find("k=250 (input.dat=100"), std::string::npos) << lines;
+    }
+    // Back to the model text's value for the next case.
+    dynamic_cast<model::TIdentifier*>(sim::InputObject->GetElementByFullName(numerics::etIdentifier, "k"))
+        ->SetExpression("100");
+  }
+  EXPECT_EQ(Responder.UnansweredForms, 0);
 }
 
 }  // namespace
