@@ -1,4 +1,6 @@
 #include "simshell/ui/IntegrationForm.h"
+
+#include "simshell/ui/FormControls.h"
 #include "simshell/ui/NonLinSolverForm.h"
 
 #include <filesystem>
@@ -58,14 +60,6 @@ void RestoreCoordinateEditor(linan::TAutoCoordForm& Form) {
   Form.SetdxValue(s.dx);
   Form.SetdaValue(s.da);
   if (s.Row >= 0 && s.Row < Form.StringGrid1->RowCount()) Form.StringGrid1->FocusCell(s.Col, s.Row);
-}
-
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetParent(Parent);
-  c->SetName(Name);
-  return c;
 }
 
 }  // namespace

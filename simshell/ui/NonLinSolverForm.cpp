@@ -1,5 +1,7 @@
 #include "simshell/ui/NonLinSolverForm.h"
 
+#include "simshell/ui/FormControls.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -27,14 +29,6 @@
 namespace zq::simshell {
 
 namespace {
-
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetParent(Parent);
-  c->SetName(Name);
-  return c;
-}
 
 ui::TEdit* Edit(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, const char* Caption, int Top,
                 int Tag = 0) {
