@@ -1379,3 +1379,16 @@ $ The static and linear analysis window: its frequency tab and tables.
 3020=QR algorithm
 3022=Number of frequencies
 2275=The equilibrium is being computed. Stop the calculation?
+2071=The identifier values of the model text and of the last values do not differ.
+2072=Identifier values that differ from the model text (checked ones take the last value):
+2073=Last identifier values
+2357=The configuration is being loaded...
+2358=The last configuration could not be saved: %s.
+1370=The Runge-Kutta method cannot integrate a model with Euler-parameter coordinates.
+366=Change the integration method?
+983=kN
+55=Hz
+424=ZQ - simulation
+425=ZQ - simulation - %s
+359=(none)
+426=No simulation model is open.

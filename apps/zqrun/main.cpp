@@ -81,6 +81,7 @@
 #include "apps/zqrun/VarWindows.h"
 #include "apps/zqrun/ViewModel.h"
 #include "simshell/ConfigText.h"
+#include "simshell/config/ConfigurationSets.h"
 #include "simshell/StandardVarEvents.h"
 #include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/ReplayWindows.h"
@@ -107,6 +108,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/integration/driver/BatchRun.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/driver/ModelRun.h"
 
 namespace {
@@ -115,6 +117,11 @@ const char* const ShowUsage =
     "  --icf=FILE       the run settings of every run from the configuration text FILE (default:\n"
     "                   last.icf of the model directory, else <model name>.icf there, else the\n"
     "                   defaults above); --method, --tol, --end and --step given here win\n"
+    "  --set=NAME       load the configuration set NAME of the model directory (NAME.par, .sim,\n"
+    "                   .fin, .xv, .icf) in place of its last set before every run\n"
+    "  --par=FILE       the identifier values from FILE (in the model directory) in place of last.par\n"
+    "  --xv=FILE        the initial conditions from FILE (in the model directory) in place of last.xv\n"
+    "  --results=FILE   with --set: a result file opened after the set is loaded (may repeat)\n"
     "  --show[=FILE]    after the runs, play the first model's run in the animation window\n"
     "                   (=FILE: write its first frame to the PNG file FILE and close)\n"
     "  --inspect        open the first model in the simulation window with its inspector\n"
@@ -246,6 +253,36 @@ int PlayRun(const std::string& ModelDir, const std::string& PictureFile, const s
   return code;
 }
 
+// The configuration steps of zqrun: result files are named, not opened.
+class TRunConfigurationSteps : public zq::simshell::TConfigurationSteps {
+ public:
+  void OpenResultFile(const std::string& FileName) override { std::cout << "  result file: " << FileName << "\n"; }
+};
+
+// With any start-up request every run restores them (the named set, or the
+// last set with the files given) after the run settings were read; the
+// command line's --icf and --fin are requests too.
+void UseStartUpRequests(const zq::simshell::TConfigurationRequests& Requests, const std::string& Icf,
+                        const std::string& Fin) {
+  if (Requests.ConfigurationSetName.empty() && Requests.ParFileName.empty() && Requests.XvFileName.empty()) return;
+  static TRunConfigurationSteps steps;
+  auto settings = zq::sim::BatchRunHooks.UseConfiguration;
+  zq::sim::BatchRunHooks.UseConfiguration = [settings, Requests, Icf, Fin](const std::string& ModelDir,
+                                                                          const std::string& ModelName) {
+    zq::sim::ModelFolder = ModelDir;
+    zq::sim::ModelName = ModelName;
+    zq::simshell::TConfigurationRequests r = Requests;
+    r.IcfFileName = Icf;
+    r.FinFileName = Fin;
+    zq::simshell::RestoreLastConfiguration(r, steps);
+    // A named set's run settings are those its own text gave.
+    const std::string set = ModelDir + "/" + Requests.ConfigurationSetName + ".icf";
+    if (!Requests.ConfigurationSetName.empty() && std::filesystem::exists(set)) return set;
+    std::string used = settings ? settings(ModelDir, ModelName) : std::string();
+    return used;
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,6 +301,8 @@ int main(int argc, char** argv) {
       curveFile;
   zq::views::TAnimationType recordingType = zq::views::atAVI;
   int width = 640, height = 480;
+  // Start-up requests of the configuration sets (--set, --par, --xv, --results).
+  zq::simshell::TConfigurationRequests startUp;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--edit-fin=", 0) == 0) {
@@ -280,6 +319,24 @@ int main(int argc, char** argv) {
         return 2;
       }
       continue;
+    }
+    {
+      bool taken = false;
+      for (auto [option, target] : {std::pair{"--set=", &startUp.ConfigurationSetName},
+                                    std::pair{"--par=", &startUp.ParFileName}, std::pair{"--xv=", &startUp.XvFileName}})
+        if (a.rfind(option, 0) == 0) {
+          *target = a.substr(std::string(option).size());
+          if (target->empty()) {
+            std::cerr << "zqrun: " << option << " needs a name\n";
+            return 2;
+          }
+          taken = true;
+        }
+      if (a.rfind("--results=", 0) == 0 && a.size() > 10) {
+        startUp.ResultFiles.push_back(a.substr(10));
+        taken = true;
+      }
+      if (taken) continue;
     }
     if (a == "--curve" || a.rfind("--curve=", 0) == 0) {
       curveFile = a.size() > 8 ? a.substr(8) : (i + 1 < argc ? std::string(argv[++i]) : std::string());
@@ -446,6 +503,7 @@ int main(int argc, char** argv) {
   zq::results::InstallModelStateInRuns();
   // Each run's settings from --icf, else the model's last.icf or <model name>.icf.
   zq::simshell::InstallConfigTextInRuns(icf);
+  UseStartUpRequests(startUp, icf, options.FinFile);
   // Every model read starts with the default options of linear analysis.
   zq::linan::InitLinearAnalysisUnit();
   zq::linan::StartLinearMatricesModule();

@@ -53,6 +53,9 @@ bool EnterSimulation(TZQWizardForm& Editor) {
   SimulatedEditor = &Editor;
   auto* form = new simshell::TSimulationForm(nullptr);
   form->Show();
+  // The setup the model had when it was last closed.
+  form->LoadLastConfiguration();
+  form->RefreshSimulationWindowMenus(true);
   simshell::CreateTrajectoryWindow(form, false);
   simshell::ShowIntegrationForm(form);
   return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -15,7 +16,9 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "platform/ui/Responder.h"
 #include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/NonLinSolverForm.h"
 #include "simshell/ui/SimulationForm.h"
 #include "views/AnimationWindow.h"
 
@@ -87,4 +90,66 @@ TEST_F(SimulationMode, CtrlMOpensTheSimulationAndF9RunsThePendulum) {
   EXPECT_EQ(editor->ObjectMode(), omInput);
   EXPECT_EQ(sim::SimulationModelObject, nullptr);
   EXPECT_EQ(views::AnimationWindowList().size(), 0u);
+}
+
+// The solver page as a person reaches it: Ctrl+M, the inspector's tab
+// "Интегратор", BDF chosen (and confirmed), F9; leaving saves the last set,
+// and the next Ctrl+M on the model shows BDF again.
+TEST_F(SimulationMode, TheChosenMethodComesBackWithTheLastSet) {
+  model::TZQMBSObject* m = zq::testing::OpenPendulumSample(*Main, Home.Dir);
+  ASSERT_NE(m, nullptr);
+  m->SetName("PendulumModel");
+  m->SetPath(Home.Dir);
+  m->SetModified(false);
+  auto* editor = dynamic_cast<TZQWizardForm*>(TMainModels::EditorOf(m));
+  ASSERT_NE(editor, nullptr);
+  ui::TScriptedResponder responder;
+  sim::IntegrationMethod = 5;
+
+  Main->miModeling->Click();
+  ASSERT_NE(simshell::IntegrationForm, nullptr);
+  simshell::TIntegrationForm& inspector = *simshell::IntegrationForm;
+  inspector.pcIntegrator->SetActivePage(inspector.tsSolver);
+  simshell::TNonLinSolverForm& page = *inspector.NonLinSolverForm;
+  EXPECT_EQ(page.rgSolver->ItemIndex(), 2);
+  responder.AnswerMessage(ui::mrYes);
+  ui::testing::ShowAndActivate(inspector);
+  ui::testing::MouseClick(*page.rgSolver->Buttons(0));
+  ui::testing::Settle();
+  EXPECT_EQ(sim::IntegrationMethod, 0);
+  sim::Tout = 0.05;
+  sim::OutputStep = 0.01;
+  ui::testing::PressKey(*inspector.btnIntegration, ui::VK_F1 + 8);
+  ui::testing::Settle();
+  EXPECT_EQ(sim::SimulationErrorCode, 0);
+  inspector.pcIntegrator->SetActivePage(inspector.tsInformation);
+  inspector.FillInformation();
+  bool saysBDF = false;
+  for (int i = 0; i < inspector.InfoMemo->Lines().Count(); ++i)
+    saysBDF = saysBDF || inspector.InfoMemo->Lines()[i].find("BDF") != std::string::npos;
+  EXPECT_TRUE(saysBDF);
+
+  // Two sets beside the last one: the File menu lists them.
+  const fs::path dir = fs::path(Home.Dir) / "PendulumModel";
+  for (const char* f : {"fast.icf", "fast.par", "slow.icf", "slow.par", "half.icf"}) std::ofstream(dir / f) << "x";
+  simshell::SimulationForm->FillConfigurationMenu();
+  ui::TMenuItem* sets = simshell::SimulationForm->miReadConfiguration;
+  ASSERT_EQ(sets->Count(), 3);
+  EXPECT_EQ(sets->Items(1)->Hint, "fast");
+  EXPECT_EQ(sets->Items(2)->Hint, "slow");
+  ui::testing::RenderToPng(*simshell::SimulationForm, "simulation_window_file_menu");
+
+  inspector.btnExitIntegration->Click();
+  ui::testing::Settle();
+  EXPECT_EQ(simshell::SimulationForm, nullptr);
+  EXPECT_TRUE(fs::exists(dir / "last.icf"));
+  EXPECT_TRUE(fs::exists(dir / "last.par"));
+
+  sim::IntegrationMethod = 5;
+  Main->miModeling->Click();
+  ASSERT_NE(simshell::IntegrationForm, nullptr);
+  EXPECT_EQ(sim::IntegrationMethod, 0);
+  EXPECT_EQ(simshell::IntegrationForm->NonLinSolverForm->rgSolver->ItemIndex(), 0);
+  EXPECT_TRUE(simshell::SimulationForm->Requests.DesktopRestored);
+  EXPECT_TRUE(simshell::SimulationForm->miCloseModel->Enabled());
 }

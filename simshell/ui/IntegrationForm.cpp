@@ -1,5 +1,8 @@
 #include "simshell/ui/IntegrationForm.h"
 
+#include "simshell/ui/FormControls.h"
+#include "simshell/ui/NonLinSolverForm.h"
+
 #include <filesystem>
 
 #include "base/LocalisedStrings.h"
@@ -38,12 +41,6 @@ std::function<void(ui::TComponent*, const std::string&)> TIntegrationForm::OpenT
 
 namespace {
 
-// The methods the solver panel offers, in the order of its list.
-constexpr int MethodCodes[] = {0, 1, 2, 5, 8, 9};
-constexpr const char* MethodNames[] = {"BDF", "ABM", "Runge-Kutta", "Park", "Gear 2", "Park Parallel"};
-
-std::string General(double v) { return FloatToStrF(v, ffGeneral, 8, 8); }
-
 // What the coordinate editor of the last inspector showed: its object, its
 // steps and its cell. The object is taken again only while a subsystem of
 // the open model stands for it.
@@ -63,25 +60,6 @@ void RestoreCoordinateEditor(linan::TAutoCoordForm& Form) {
   Form.SetdxValue(s.dx);
   Form.SetdaValue(s.da);
   if (s.Row >= 0 && s.Row < Form.StringGrid1->RowCount()) Form.StringGrid1->FocusCell(s.Col, s.Row);
-}
-
-template <class T>
-T* Make(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name) {
-  auto* c = new T(Owner);
-  c->SetParent(Parent);
-  c->SetName(Name);
-  return c;
-}
-
-ui::TEdit* LabelledEdit(ui::TComponent* Owner, ui::TWinControl* Parent, const char* Name, const std::string& Caption,
-                        int Top) {
-  auto* l = new ui::TLabel(Owner);
-  l->SetParent(Parent);
-  l->SetCaption(Caption);
-  l->SetBounds(8, Top + 3, 150, 18);
-  auto* e = Make<ui::TEdit>(Owner, Parent, Name);
-  e->SetBounds(160, Top, 140, 22);
-  return e;
 }
 
 }  // namespace
@@ -131,32 +109,17 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tsInformation = page("tsInformation", "Информация");
   tsPrepare = page("tsPrepare", "Инструменты");
 
-  // The solver settings panel.
-  PanelData = Make<ui::TPanel>(this, tsSolver, "PanelData");
-  PanelData->SetAlign(ui::alClient);
-  auto* lm = new ui::TLabel(this);
-  lm->SetParent(PanelData);
-  lm->SetCaption("Метод");
-  lm->SetBounds(8, 11, 130, 18);
-  cbMethod = Make<ui::TComboBox>(this, PanelData, "cbMethod");
-  cbMethod->SetStyle(ui::csDropDownList);
-  for (const char* n : MethodNames) cbMethod->Items().Add(n);
-  cbMethod->SetBounds(160, 8, 140, 22);
-  edTolerance = LabelledEdit(this, PanelData, "edTolerance", "Точность", 36);
-  edEndTime = LabelledEdit(this, PanelData, "edEndTime", "Время интегрирования", 64);
-  edOutputStep = LabelledEdit(this, PanelData, "edOutputStep", "Шаг вывода", 92);
-  edStep = LabelledEdit(this, PanelData, "edStep", "Шаг", 120);
-  ceFinishConditionVar0 = LabelledEdit(this, PanelData, "ceFinishConditionVar0", "Условие окончания", 148);
-  ceFinishConditionOperation0 = Make<ui::TEdit>(this, PanelData, "ceFinishConditionOperation0");
-  ceFinishConditionOperation0->SetBounds(304, 148, 40, 22);
-  ceFinishConditionValue0 = Make<ui::TEdit>(this, PanelData, "ceFinishConditionValue0");
-  ceFinishConditionValue0->SetBounds(348, 148, 100, 22);
-  PPCpuMemo = Make<ui::TMemo>(this, PanelData, "PPCpuMemo");
-  PPCpuMemo->SetBounds(8, 180, 420, 120);
+  // The solver settings page: its panel on the tab "Интегратор".
+  NonLinSolverForm = new TNonLinSolverForm(this);
+  NonLinSolverForm->PanelData->SetParent(tsSolver);
+  NonLinSolverForm->SetPauseMode(false);
+  NonLinSolverForm->OnDataChanged = [this](TObject*) {
+    if (pcIntegrator->ActivePage() == tsInformation) FillInformation();
+  };
+  // The element-wise solver's processor-time report, on the page's "Протокол CPU".
+  PPCpuMemo = Make<ui::TMemo>(this, NonLinSolverForm->tsPPCpu, "PPCpuMemo");
+  PPCpuMemo->SetBounds(8, 64, 420, 200);
   PPCpuMemo->SetReadOnly(true);
-  cbMethod->OnChange = [this](TObject*) { ReadSolverPanel(); };
-  for (ui::TEdit* e : {edTolerance, edEndTime, edOutputStep, edStep})
-    e->OnChange = [this](TObject*) { ReadSolverPanel(); };
 
   cbUseAutoVars = Make<ui::TCheckBox>(this, tsAutoVars, "cbUseAutoVars");
   cbUseAutoVars->SetCaption("Автоматическое сохранение переменных");
@@ -298,32 +261,7 @@ void TIntegrationForm::Panel1Resize() {
 }
 
 void TIntegrationForm::WriteSolverPanel() {
-  const bool old = fFilling;
-  fFilling = true;
-  int index = -1;
-  for (int i = 0; i < int(std::size(MethodCodes)); ++i)
-    if (MethodCodes[i] == sim::IntegrationMethod) index = i;
-  cbMethod->SetItemIndex(index);
-  edTolerance->SetCaption(General(sim::ErrorTolerance));
-  edEndTime->SetCaption(General(sim::Tout));
-  edOutputStep->SetCaption(General(sim::OutputStep));
-  edStep->SetCaption(General(sim::ConstantStep));
-  fFilling = old;
-}
-
-void TIntegrationForm::ReadSolverPanel() {
-  if (fFilling) return;
-  const int i = cbMethod->ItemIndex();
-  if (i >= 0 && i < int(std::size(MethodCodes))) sim::IntegrationMethod = MethodCodes[i];
-  // A text that is not a positive number keeps the setting.
-  auto take = [](ui::TEdit* e, double& Setting) {
-    double v = 0;
-    if (TryTextToFloat(e->Caption(), v) && v > 0) Setting = v;
-  };
-  take(edTolerance, sim::ErrorTolerance);
-  take(edEndTime, sim::Tout);
-  take(edOutputStep, sim::OutputStep);
-  take(edStep, sim::ConstantStep);
+  if (sim::MainObject && sim::MainObject->ReadyForComputations) NonLinSolverForm->Init();
 }
 
 void TIntegrationForm::RefreshSolverSettings() { WriteSolverPanel(); }
@@ -378,13 +316,18 @@ void TIntegrationForm::HideForm() {
 }
 
 void TIntegrationForm::SetPPProtocol(const std::vector<std::string>& Lines) {
+  NonLinSolverForm->tsPP->SetTabVisible(true);
+  NonLinSolverForm->tsPPCpu->SetTabVisible(true);
   PPCpuMemo->Lines().Clear();
   for (const std::string& s : Lines) PPCpuMemo->Lines().Add(s);
 }
 
 void TIntegrationForm::FillInformation() {
-  const std::string finish = ceFinishConditionVar0->Caption() + " " + ceFinishConditionOperation0->Caption() + " " +
-                             ceFinishConditionValue0->Caption();
+  const TNonLinSolverForm& f = *NonLinSolverForm;
+  const int op = f.ceFinishConditionOperation0->ItemIndex();
+  const std::string finish = f.ceFinishConditionVar0->Caption() + " " +
+                             (op >= 0 ? f.ceFinishConditionOperation0->Items()[op] : std::string()) + " " +
+                             f.ceFinishConditionValue0->Caption();
   const std::string list = sim::VariableListWindow().Exists() ? sim::VariableListWindow().ListFileName() : "";
   InfoMemo->Lines().Clear();
   for (const std::string& s : InspectorInformation(finish, list)) InfoMemo->Lines().Add(s);

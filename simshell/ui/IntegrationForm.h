@@ -2,7 +2,7 @@
 // The simulation inspector "Инспектор моделирования объекта": the window of
 // the simulation program in which a run is set up and started. It lives at
 // most once (IntegrationForm), owned by the simulation window. This is its
-// least form: the solver settings panel, the object's variables, the result
+// least form: the solver settings page (TNonLinSolverForm), the object's variables, the result
 // file, the information page, and the three commands of its bottom panel
 // (start, user message, leave). The start checks the model, asks what
 // would be lost and posts the run command to the simulation window.
@@ -27,6 +27,7 @@ class TIdentControlPage;
 class TForceToolsPage;
 class TInitialConstraintsPage;
 class TXVAFilesPage;
+class TNonLinSolverForm;
 
 // The window message of the run commands and its parameters.
 inline constexpr int WM_USER = 1024;
@@ -68,16 +69,8 @@ class TIntegrationForm : public ui::TForm {
   ui::TTabSheet* tsPrepare = nullptr;
   TForceToolsPage* ForceToolsPage = nullptr;
 
-  // -- the solver settings panel
-  ui::TPanel* PanelData;
-  ui::TComboBox* cbMethod;
-  ui::TEdit* edTolerance;
-  ui::TEdit* edEndTime;
-  ui::TEdit* edOutputStep;
-  ui::TEdit* edStep;
-  ui::TEdit* ceFinishConditionVar0;
-  ui::TEdit* ceFinishConditionOperation0;
-  ui::TEdit* ceFinishConditionValue0;
+  // -- the solver settings page (its PanelData sits on tsSolver)
+  TNonLinSolverForm* NonLinSolverForm = nullptr;
   ui::TMemo* PPCpuMemo;
 
   ui::TCheckBox* cbUseAutoVars;
@@ -137,7 +130,6 @@ class TIntegrationForm : public ui::TForm {
   void DoClose(ui::TCloseAction& Action) override;
 
  private:
-  void ReadSolverPanel();
   void WriteSolverPanel();
   bool fFilling = false;
 };

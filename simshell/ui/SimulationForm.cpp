@@ -7,6 +7,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/ConfigText.h"
 #include "simshell/XVAReplay.h"
 #include "platform/ui/FormMessages.h"
 #include "simshell/ui/BodyInfoForm.h"
@@ -116,19 +117,51 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   miNewAnimationWindow->SetCaption("Новое анимационное окно");
   miNewAnimationWindow->OnClick = [](TObject*) { CreateTrajectoryWindow(nullptr, false); };
   miWindows->Add(miNewAnimationWindow);
+  // The file menu: configuration sets, saving the configuration, closing
+  // the model, the recent models; the control desks.
+  miFile = new ui::TMenuItem(this);
+  miFile->SetName("miFile");
+  miFile->SetCaption("Файл");
+  MainMenu->Items()->Insert(0, miFile);
+  const auto item = [this](ui::TMenuItem* Parent, const char* Name, const char* Caption) {
+    auto* m = new ui::TMenuItem(this);
+    m->SetName(Name);
+    m->SetCaption(Caption);
+    Parent->Add(m);
+    return m;
+  };
+  miReadConfiguration = item(miFile, "miReadConfiguration", "Загрузить конфигурацию");
+  miReadDesktop = item(miReadConfiguration, "miReadDesktop", "Из файла...");
+  miReadDesktop->OnClick = [](TObject*) { ReadIcfFile({}, true, false, icfAll); };
+  miSaveConfiguration = item(miFile, "miSaveConfiguration", "Сохранить конфигурацию...");
+  miSaveConfiguration->OnClick = [](TObject*) {
+    std::string file;
+    SaveIcfConfiguration(true, file, icfAll);
+  };
+  miCloseModel = item(miFile, "miCloseModel", "Закрыть модель");
+  miCloseModel->OnClick = [this](TObject*) { LeaveSimulation(); };
+  miReopen = item(miFile, "miReopen", "Открыть снова");
+  miActiveControlDesk = item(miFile, "miActiveControlDesk", "Пульт управления");
   SetMenu(MainMenu);
   ui::SetFormMessageHandler(*this, [this](int Code, intptr_t Param) {
     if (Code == WM_USER) RunCommand(int(Param));
   });
   BodyInformation = [this](TObject* Body) { ShowBodyInfo(this, Body); };
   SimulationForm = this;
+  InstallWindowConfigurationSteps(true);
   sim::SimWindows.Simulation = this;
   sim::SimWindows.Results = this;
   if (dmSimulation) dmSimulation->ReInitComboWindowList();
 }
 
 TSimulationForm::~TSimulationForm() {
-  if (SimulationForm == this) SimulationForm = nullptr;
+  // The menu bar goes with the window before the menu items: the items
+  // leaving the menu must not rebuild a bar that is gone.
+  MainMenu->AttachTo(nullptr);
+  if (SimulationForm == this) {
+    SimulationForm = nullptr;
+    InstallWindowConfigurationSteps(false);
+  }
   if (sim::SimWindows.Simulation == this) sim::SimWindows.Simulation = nullptr;
   if (sim::SimWindows.Results == this) sim::SimWindows.Results = nullptr;
 }

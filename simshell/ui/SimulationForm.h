@@ -10,15 +10,26 @@
 // layer has no multiple-document frames yet).
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "sim/core/model/SimWindows.h"
+#include "simshell/config/ConfigurationSets.h"
 
 namespace zq::base {
 class TWindowListForm;
+}
+namespace zq::results {
+class TVarListForm;
+class TNewVarWizFrm;
+}
+namespace zq::graphs {
+class TZQFilterGraphs;
+class TZQGradientGraphs;
 }
 
 namespace zq::simshell {
@@ -92,8 +103,64 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
 
   // ---- the simulation window of the model
   bool Exists() const override { return true; }
-  void Enable(bool Value) override { SetEnabled(Value); }
+  void Enable(bool Value) override { EnableSimulationWindow(Value); }
+  void RefreshMenus(bool ModelOpen) override { RefreshSimulationWindowMenus(ModelOpen); }
+  void RefreshPanel() override { RefreshSimulationWindowPanel(); }
+  void CloseModel() override { CloseSimulationModel(); }
+  void LoadLastConfiguration() override;
+  void RebuildConfigurationMenu() override { FillControlDeskMenu(); }
+
+  // ---- services (SimulationServices.cpp)
+  // While 1 or more, enabling, the menus and the panel change nothing.
+  int BusyCount = 0;
+  // The file menu: the configuration sets (first item fixed: the
+  // desktop's own file dialog), saving the configuration, closing the model,
+  // the recent models; the control desks.
+  ui::TMenuItem *miFile, *miReadConfiguration, *miReadDesktop, *miSaveConfiguration, *miCloseModel, *miReopen,
+      *miActiveControlDesk;
+  // The start-up requests and what the last load did.
+  TConfigurationRequests Requests;
+  // The recent models, newest first, at most RecentCapacity.
+  std::vector<std::string> RecentModels;
+  int RecentCapacity = 10;
+  // The chosen control desk (empty: none).
+  std::string ActiveControlDesk;
+
+  void EnableSimulationWindow(bool Enabled);
+  void RefreshSimulationWindowMenus(bool Loaded);
+  void RefreshSimulationWindowPanel();
+  void FillConfigurationMenu();
+  void ConfigurationMenuItemClick(ui::TMenuItem* Item);
+  void LoadConfigurationSet(const std::string& Name, bool PreferLastDesktop);
+  void FillControlDeskMenu();
+  void ControlDeskMenuItemClick(ui::TMenuItem* Item);
+  // Saves the last set, frees the model (the inspector closes first) and
+  // clears the model name; nothing escapes.
+  void CloseSimulationModel();
+  void AddRecentModel(const std::string& ModelDirectory);
 };
+
+// A new variable-list window on a result file (FromFile), or on an empty
+// list; it enters the data module's window list. Null when none was opened.
+results::TVarListForm* ShowResultFileWindow(bool FromFile, const std::string& FileName);
+
+// A filter or gradient graph window set up as the shell's graph windows
+// are (size from the owner's client area: 40 % wide, 30 % high); without an
+// owner the simulation window owns it.
+graphs::TZQFilterGraphs* CreateFilterGraphWindow(ui::TComponent* Owner, bool AsChild);
+graphs::TZQGradientGraphs* CreateGradientGraphWindow(ui::TComponent* Owner, bool AsChild);
+
+// The single variable wizard, made (and entered into the window list) when
+// missing and brought to the front; without an open model message 426 and
+// null.
+results::TNewVarWizFrm* ShowVariableWizard();
+
+// The configuration steps of the window layer (dialogs, inspector,
+// animation windows) while On, else the model's own.
+void InstallWindowConfigurationSteps(bool On);
+
+// Graph windows may replay their curves: the run is paused or none runs.
+bool CanAnimateGraphs();
 
 // The simulation window; nil while there is none.
 extern TSimulationForm* SimulationForm;

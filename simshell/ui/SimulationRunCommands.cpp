@@ -115,12 +115,9 @@ void TSimulationForm::RunForceTest() {
 }
 
 void TSimulationForm::LeaveSimulation() {
-  if (IntegrationForm) {
-    TIntegrationForm* f = IntegrationForm;
-    f->Close();
-  }
+  // The last set is saved and the inspector closed before the model goes.
+  CloseSimulationModel();
   CloseAll();
-  if (sim::MainObject) sim::MainObject->FreeObject();
   Hide();
   Release();
   if (ReturnToEditor) ReturnToEditor();

@@ -39,6 +39,7 @@ using numerics::TMatrix3;
 using numerics::TVector3;
 
 TFullCfgWriters FullCfgWriters;
+TFullCfgReaders FullCfgReaders;
 int CalculationKind = 0;
 double AnalysisAbscissa = 0;
 bool RunPaused = false;

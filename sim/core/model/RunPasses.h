@@ -66,6 +66,14 @@ struct TFullCfgWriters {
 };
 extern TFullCfgWriters FullCfgWriters;
 
+// The readers of the set's files that belong to the external-library list
+// and the ballast layer; empty while neither exists (the file is skipped).
+struct TFullCfgReaders {
+  std::function<void(const std::string&)> ExternalLibraries;  // ".sim"
+  std::function<void(const std::string&)> Ballast;            // ".blt"
+};
+extern TFullCfgReaders FullCfgReaders;
+
 // Run-control values the passes read: 0 time integration, 1 and 2
 // frequency tasks, 3 static or linear analysis.
 extern int CalculationKind;

@@ -106,7 +106,8 @@ TEST_F(Pendulum, TheInformationPageListsTheModelAndTheSettings) {
       "Centre of mass           (" + cx + ", 0.000, 0.250)",
       "Moments of inertia       (0.1, 0.2, 0.2)",
       std::string(25, ' '),
-      "Finish condition           ",
+      // The page shows the first finish condition, by default time above 10.
+      "Finish condition         Time > 10",
       "Integration method       PARK",
       "Tolerance                0.001",
       "Output step              0.01",

@@ -1,0 +1,318 @@
+// The simulation window's services on the crank-slider: the menus for the
+// open and the closed model and while busy, the configuration-set menu
+// (names with '&' too), the control desks, the recent models, and closing
+// the model with its last set, also when the save fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "base/LocalisedStrings.h"
+#include "platform/rtl/Format.h"
+#include "platform/ui/Responder.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "sim/core/MainObject.h"
+#include "sim/integration/driver/IntegrationDriver.h"
+#include "simshell/config/ConfigurationSets.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/gradient/GradientGraphs.h"
+#include "model/elements/Identifiers.h"
+#include "model/ui/NewSymbols.h"
+#include "results/ui/VarListForm.h"
+#include "results/ui/VarWizard.h"
+#include "simshell/ui/IdentServiceForm.h"
+#include "simshell/ui/IntegrationForm.h"
+#include "simshell/ui/SimulationDataModule.h"
+#include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/tests/ShellWindowsFixture.h"
+
+using namespace zq;
+using namespace zq::simshell;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SimulationServices : public simshell::testing::ShellModel {
+ protected:
+  void SetUp() override {
+    simshell::testing::ShellModel::SetUp();
+    sim::ModelFolder = Dir.string();
+    sim::ModelName = "CrankSlider";
+    Form = new TSimulationForm(nullptr);
+  }
+  void TearDown() override {
+    delete Form;
+    simshell::testing::ShellModel::TearDown();
+    sim::ModelName.clear();
+    fs::remove_all(Dir.parent_path());
+  }
+  TSimulationForm* Form = nullptr;
+  ui::TScriptedResponder Responder;
+};
+
+// Records the load of a set and can fail the save.
+class TSteps : public TConfigurationSteps {
+ public:
+  std::vector<std::string> Loaded;
+  bool FailSave = false;
+  int Warnings = 0;
+  int ReadPar(const std::string& F) override {
+    Loaded.push_back(fs::path(F).filename().string());
+    return 0;
+  }
+  void ReadIcf(const std::string& F) override { Loaded.push_back(fs::path(F).filename().string()); }
+  void SaveIcf(const std::string& F) override {
+    if (FailSave) throw std::runtime_error("no space");
+    TConfigurationSteps::SaveIcf(F);
+  }
+  void ShowSaveFailure(const std::string& F, const std::string& R) override {
+    ++Warnings;
+    EXPECT_EQ(fs::path(F).filename(), "last.icf");
+    EXPECT_EQ(R, "no space");
+  }
+};
+
+TEST_F(SimulationServices, TheMenusFollowTheModelUnlessBusy) {
+  for (const char* f : {"a.icf", "a.par", "b.icf", "R&D.icf", "R&D.par"}) std::ofstream(Dir / f) << "x";
+  struct TCase {
+    bool Loaded;
+    int Busy;
+    bool Enabled;
+    int SetItems;
+  } cases[] = {{true, 0, true, 3}, {false, 0, false, 3}, {true, 1, false, 3}};
+  for (const TCase& c : cases) {
+    Form->miCloseModel->SetEnabled(!c.Loaded);
+    Form->BusyCount = c.Busy;
+    Form->RefreshSimulationWindowMenus(c.Loaded);
+    const bool expected = c.Busy >= 1 ? !c.Loaded : c.Loaded;
+    EXPECT_EQ(Form->miCloseModel->Enabled(), expected) << c.Loaded << c.Busy;
+    EXPECT_EQ(Form->miReadConfiguration->Enabled(), c.Busy >= 1 ? Form->miReadConfiguration->Enabled() : c.Loaded);
+  }
+  Form->BusyCount = 0;
+  Form->RefreshSimulationWindowMenus(true);
+  EXPECT_EQ(Form->Caption(), Format(base::LocalisedStrings(425), {Dir.string()}));
+  ASSERT_EQ(Form->miReadConfiguration->Count(), 3);  // the fixed item, "R&D", "a"
+  EXPECT_EQ(Form->miReadConfiguration->Items(0), Form->miReadDesktop);
+  EXPECT_EQ(Form->miReadConfiguration->Items(1)->Hint, "R&D");
+  EXPECT_EQ(Form->miReadConfiguration->Items(2)->Hint, "a");
+  // Refilling leaves no item behind.
+  Form->FillConfigurationMenu();
+  EXPECT_EQ(Form->miReadConfiguration->Count(), 3);
+  Form->RefreshSimulationWindowMenus(false);
+  EXPECT_EQ(Form->Caption(), base::LocalisedStrings(424));
+}
+
+TEST_F(SimulationServices, ASetWithAnAmpersandInItsNameLoadsByThatName) {
+  for (const char* f : {"R&D.icf", "R&D.par"}) std::ofstream(Dir / f) << "x";
+  TSteps steps;
+  SetConfigurationSteps(&steps);
+  Form->FillConfigurationMenu();
+  ui::TMenuItem* item = Form->miReadConfiguration->Items(1);
+  item->SetCaption("R&&D");  // what a menu may show
+  item->Click();
+  EXPECT_EQ(steps.Loaded, (std::vector<std::string>{"R&D.par", "R&D.icf"}));
+  InstallWindowConfigurationSteps(true);
+}
+
+TEST_F(SimulationServices, EnablingWaitsWhileBusy) {
+  Form->BusyCount = 1;
+  Form->EnableSimulationWindow(false);
+  EXPECT_TRUE(Form->Enabled());
+  Form->BusyCount = 0;
+  Form->EnableSimulationWindow(false);
+  EXPECT_FALSE(Form->Enabled());
+  Form->EnableSimulationWindow(true);
+}
+
+TEST_F(SimulationServices, ControlDesksAndRecentModels) {
+  Form->FillControlDeskMenu();
+  EXPECT_EQ(Form->miActiveControlDesk->Count(), 0);
+  for (const char* f : {"b.cp", "a.cp", "c.txt"}) std::ofstream(Dir / f) << "x";
+  Form->FillControlDeskMenu();
+  ASSERT_EQ(Form->miActiveControlDesk->Count(), 3);
+  EXPECT_EQ(Form->miActiveControlDesk->Items(0)->Caption(), base::LocalisedStrings(359));
+  EXPECT_TRUE(Form->miActiveControlDesk->Items(0)->Checked());
+  EXPECT_EQ(Form->miActiveControlDesk->Items(1)->Caption(), "a.cp");
+  Form->miActiveControlDesk->Items(2)->Click();
+  EXPECT_EQ(Form->ActiveControlDesk, (Dir / "b.cp").string());
+  EXPECT_FALSE(Form->miActiveControlDesk->Items(0)->Checked());
+  Form->miActiveControlDesk->Items(0)->Click();
+  EXPECT_EQ(Form->ActiveControlDesk, "");
+
+  Form->RecentCapacity = 3;
+  for (const char* m : {"/m/1", "/m/2", "/m/3", "/m/4"}) Form->AddRecentModel(m);
+  EXPECT_EQ(Form->RecentModels, (std::vector<std::string>{"/m/4", "/m/3", "/m/2"}));
+  Form->AddRecentModel("/m/2");
+  EXPECT_EQ(Form->RecentModels, (std::vector<std::string>{"/m/2", "/m/4", "/m/3"}));
+  EXPECT_EQ(Form->miReopen->Count(), 3);
+}
+
+TEST_F(SimulationServices, ClosingSavesTheLastSetClosesTheInspectorAndFreesTheModel) {
+  struct TCase {
+    bool Fail;
+    int Warnings;
+  } cases[] = {{false, 0}, {true, 1}};
+  for (const TCase& c : cases) {
+    if (!sim::MainObject->ReadyForComputations) {
+      std::string error;
+      ASSERT_TRUE(sim::BatchRunHooks.OpenModel(Dir.string(), error)) << error;
+      sim::ModelFolder = Dir.string();
+      sim::ModelName = "CrankSlider";
+    }
+    fs::remove(Dir / "last.icf");
+    TSteps steps;
+    steps.FailSave = c.Fail;
+    SetConfigurationSteps(&steps);
+    ShowIntegrationForm(Form);
+    ASSERT_NE(IntegrationForm, nullptr);
+    Form->CloseSimulationModel();
+    EXPECT_EQ(IntegrationForm, nullptr) << c.Fail;
+    EXPECT_FALSE(sim::MainObject->ReadyForComputations) << c.Fail;
+    EXPECT_EQ(fs::exists(Dir / "last.icf"), !c.Fail);
+    EXPECT_TRUE(fs::exists(Dir / "last.par"));  // the other files are still written
+    EXPECT_EQ(steps.Warnings, c.Warnings);
+    EXPECT_EQ(sim::ModelFolder, Dir.string());  // the folder is back after a failure too
+    EXPECT_EQ(sim::ModelName, "");
+    EXPECT_EQ(Form->RecentModels.front(), Dir.string());
+    InstallWindowConfigurationSteps(true);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimulationServices, AResultWindowJoinsTheWindowListAndLeavesIt) {
+  auto module = std::make_unique<TdmSimulation>(nullptr);
+  results::TVarListForm* w = ShowResultFileWindow(false, {});
+  ASSERT_NE(w, nullptr);
+  const auto listed = [&] {
+    const std::vector<ui::TCustomForm*> forms = module->WindowForms();
+    return std::find(forms.begin(), forms.end(), static_cast<ui::TCustomForm*>(w)) != forms.end();
+  };
+  EXPECT_TRUE(listed());
+  w->Close();
+  EXPECT_FALSE(listed());
+  ui::testing::Settle();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimulationServices, BothGraphWindowsAreSetUpFromTheSimulationWindow) {
+  // Without an owner the simulation window owns the window; both kinds are
+  // sized by the same set-up from its client area.
+  Form->SetClientSize(800, 600);
+  graphs::TZQFilterGraphs* f = CreateFilterGraphWindow(nullptr, true);
+  graphs::TZQGradientGraphs* g = CreateGradientGraphWindow(nullptr, true);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(f->Owner(), Form);
+  EXPECT_EQ(g->Owner(), Form);
+  EXPECT_EQ(g->Width(), f->Width());
+  EXPECT_EQ(g->Height(), f->Height());
+  EXPECT_LT(f->Width(), Form->ClientWidth() / 2);
+  EXPECT_LT(f->Height(), Form->ClientHeight() / 3);
+  delete f;
+  delete g;
+}
+
+TEST_F(SimulationServices, TheVariableWizardNeedsAModel) {
+  results::TNewVarWizFrm* w = ShowVariableWizard();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(ShowVariableWizard(), w);  // one wizard
+  delete w;
+  sim::ModelName.clear();
+  const std::string folder = sim::ModelFolder;
+  TObject* model = sim::SimulationModelObject;
+  sim::SimulationModelObject = nullptr;
+  EXPECT_EQ(ShowVariableWizard(), nullptr);
+  ASSERT_FALSE(Responder.Messages.empty());
+  EXPECT_EQ(Responder.Messages.back().Text, base::LocalisedStrings(426));
+  sim::SimulationModelObject = model;
+  sim::ModelFolder = folder;
+}
+
+}  // namespace
+
+namespace {
+
+// The identifier check through its two dialogs, on a model with the
+// identifier k = 100 whose text is newer than its "last.par" (k = 250).
+class IdentifierCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    graphics::InstallModelGraphicObjects();
+    sim::InstallModelRunPasses();
+    Root = fs::temp_directory_path() / ("zq-identcheck-" + std::to_string(::getpid()));
+    fs::remove_all(Root);
+    fs::create_directories(Root);
+    fs::copy(fs::path(ZQ_SOURCE_DIR) / "simshell" / "tests" / "data" / "CrankSliderSpring", Root / "M");
+    std::ofstream(Root / "M" / "last.par") << "par\nk = 250\n";
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(Root / "M" / "last.par", now - std::chrono::hours(1));
+    fs::last_write_time(Root / "M" / "input.dat", now);
+    std::string error;
+    ASSERT_TRUE(sim::BatchRunHooks.OpenModel((Root / "M").string(), error)) << error;
+    sim::ModelFolder = (Root / "M").string();
+    sim::ModelName = "M";
+    Form = new TSimulationForm(nullptr);
+  }
+  void TearDown() override {
+    delete Form;
+    if (sim::BatchRunHooks.FreeModel) sim::BatchRunHooks.FreeModel();
+    sim::ModelName.clear();
+    fs::remove_all(Root);
+  }
+  double K() {
+    auto* id =
+        dynamic_cast<model::TIdentifier*>(sim::InputObject->GetElementByFullName(numerics::etIdentifier, "k"));
+    return id ? id->Value() : -1;
+  }
+  fs::path Root;
+  TSimulationForm* Form = nullptr;
+  ui::TScriptedResponder Responder;
+};
+
+TEST_F(IdentifierCheck, TheThreeAnswersAndTheComparisonDialog) {
+  struct TCase {
+    int Answer;
+    int Compare;  // the comparison dialog's result (0: not shown)
+    double K;
+  } cases[] = {{0, 0, 100}, {1, 0, 250}, {2, ui::mrOk, 250}, {2, ui::mrCancel, 100}};
+  for (const TCase& c : cases) {
+    std::string lines;
+    Responder.OnModalForm([&](ui::TCustomForm& f) {
+      auto* style = dynamic_cast<TIdentStyleForm*>(&f);
+      ASSERT_NE(style, nullptr);
+      EXPECT_EQ(style->RadioGroup1->ItemIndex(), 1);  // the last values preselected
+      style->RadioGroup1->SetItemIndex(c.Answer);
+    });
+    if (c.Compare)
+      Responder.OnModalForm([&](ui::TCustomForm& f) {
+        auto* list = dynamic_cast<model::TIdentNotFoundForm*>(&f);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(f.Caption(), base::LocalisedStrings(2073));
+        ASSERT_EQ(list->chkbNewValues->Items().Count(), 1);
+        lines = list->chkbNewValues->Items()[0];
+        f.SetModalResult(c.Compare);
+      });
+    TConfigurationRequests r;
+    RestoreLastConfiguration(r, ConfigurationSteps());
+    EXPECT_DOUBLE_EQ(K(), c.K) << c.Answer << " " << c.Compare;
+    if (c.Compare) {
+      EXPECT_NE(lines.find("k=250 (input.dat=100"), std::string::npos) << lines;
+    }
+    // Back to the model text's value for the next case.
+    dynamic_cast<model::TIdentifier*>(sim::InputObject->GetElementByFullName(numerics::etIdentifier, "k"))
+        ->SetExpression("100");
+  }
+  EXPECT_EQ(Responder.UnansweredForms, 0);
+}
+
+}  // namespace
