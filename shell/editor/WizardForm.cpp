@@ -85,6 +85,7 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
   ElementMenu->OnPopup = [this](TObject*) { miRename->SetEnabled(ElementOfNode(ObjectView->Selected()) != nullptr); };
   ObjectView->SetPopupMenu(ElementMenu);
   ObjectView->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState Shift) { ObjectViewKeyDown(Key, Shift); };
+  ObjectView->OnDblClick = [this](TObject*) { OVDblClick(); };
   OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState Shift) { FormKeyDown(Key, Shift); };
   OnKeyUp = [this](TObject*, uint16_t& Key, ui::TShiftState Shift) { FormKeyUp(Key, Shift); };
   OnCloseQuery = [this](TObject*, bool& CanClose) { CanClose = FormCloseQuery(); };

@@ -113,6 +113,8 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // 1137 is answered Yes, the selected elements of the first selected
   // node's group go in one undo step, the largest index first.
   void ObjectViewKeyDown(uint16_t& Key, ui::TShiftState Shift);
+  // A double click in the tree (nothing here).
+  virtual void OVDblClick() {}
   // The explorer's delete (the Delete key without shift) and copy commands.
   void ExplorerDeleteNode();
   void ExplorerCopyNode();

@@ -158,6 +158,9 @@ class TZQWizardForm : public TWizardForm {
   // ---- model check, modes and subsystem windows (ZQWizardModes.cpp)
   // Switching to the protocol page checks the model and shows its protocol.
   void SetWActiveTab(int Value) override;
+  // A double click on a subsystem of the tree opens its sub-model in an
+  // editor of its own.
+  void OVDblClick() override;
   // A sensor or local frame is shown on the object page's sensors sheet, a
   // model variable in its variables table; then as by the base window.
   void ShowActiveElement(model::TBasicElement* Element) override;

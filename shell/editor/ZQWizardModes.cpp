@@ -4,6 +4,7 @@
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "forms/CoordForm.h"
+#include "forms/subsystems/SubsystemsForm.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Dialogs.h"
 #include "platform/rtl/Format.h"
@@ -36,6 +37,12 @@ void TZQWizardForm::SetWActiveTab(int Value) {
   model->Verify(&Errors, model->Name(), model);
   if (auto* form = dynamic_cast<TProtocolForm*>(DataFormSet[size_t(fWActiveTab)]))
     BuildModelProtocol(*model, *form, &Errors);
+}
+
+void TZQWizardForm::OVDblClick() {
+  ui::TTreeNode* node = ObjectView->Selected();
+  if (!node || node->Level() != 2 || fWActiveTab < 0 || getTabToIndex(fWActiveTab) != zkSubsystems) return;
+  if (auto* form = dynamic_cast<forms::TSubsystemsForm*>(DataFormSet[size_t(fWActiveTab)])) form->OVDblClick();
 }
 
 void TZQWizardForm::ShowActiveElement(model::TBasicElement* Element) {

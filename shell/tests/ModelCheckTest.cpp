@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/LocalisedStrings.h"
+#include "forms/subsystems/SubsystemsForm.h"
 #include "model/bodies/Body.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
@@ -227,6 +228,32 @@ TEST_F(SubsystemWindows, ASubsystemOpensAsACopyAtTheOriginWithItsOwnerDisabled) 
   EXPECT_EQ(CloseSubsystemForm, nullptr);
   EXPECT_TRUE(Parent->Modified());
   EXPECT_EQ(model::OpenObjectList.Count(), 1);
+}
+
+TEST_F(SubsystemWindows, ADoubleClickOnTheSubsystemInTheTreeOpensItsEditor) {
+  ParentEditor->RefreshElementTree();
+  const int tab = ParentEditor->getIndexToTab(zkSubsystems);
+  ASSERT_GE(tab, 0);
+  ui::TTreeNode* group = ParentEditor->GroupNode(zkSubsystems);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->Count(), 1);
+  // On the group node nothing opens.
+  ParentEditor->ObjectView->SetSelected(group);
+  ParentEditor->OVDblClick();
+  EXPECT_EQ(Main->ActiveMBSProject(), Parent);
+  ParentEditor->ObjectView->SetSelected(group->Item(0));
+  EXPECT_EQ(ParentEditor->WActiveTab(), tab);
+  ASSERT_NE(dynamic_cast<forms::TSubsystemsForm*>(ParentEditor->GroupForm(tab)), nullptr);
+  ASSERT_NE(ParentEditor->ObjectView->OnDblClick, nullptr);
+  ParentEditor->ObjectView->OnDblClick(ParentEditor->ObjectView);
+  model::TZQMBSObject* copy = Main->ActiveMBSProject();
+  ASSERT_NE(copy, Parent);
+  EXPECT_EQ(copy->Name(), "Bogie");
+  EXPECT_FALSE(ParentEditor->Enabled());
+  ASSERT_NE(CloseSubsystemForm, nullptr);
+  CloseSubsystemForm->Button2->Click();
+  ui::testing::Settle();
+  EXPECT_TRUE(ParentEditor->Enabled());
 }
 
 TEST_F(SubsystemWindows, DiscardingLeavesTheSubsystemAndAPlainCloseAsks654) {

@@ -622,8 +622,7 @@ void TNonLinSolverForm::ExitErrTolerance() {
 void TNonLinSolverForm::ExitErrorCGM() {
   double x = 0;
   if (!TryTextToFloat(Trim(edErrorCGM->Caption()), x)) {
-    base::ShowProgramMessage(Format(base::LocalisedStrings(189), {edErrorCGM->Caption()}), base::mtError,
-                             {base::mbOK}, 0, false);
+    base::ShowProgramMessage(base::LocalisedStrings(682), base::mtError, {base::mbOK}, 0, false);
     if (edErrorCGM->CanFocus()) edErrorCGM->SetFocus();
   } else {
     x = std::min(std::fabs(x), 0.5);
