@@ -3,6 +3,7 @@
 #include "forms/subsystems/SubsystemsForm.h"
 
 #include "base/LocalisedStrings.h"
+#include "base/ui/IconsUnit.h"
 #include "forms/EditorHost.h"
 #include "forms/joints/FormControls.h"
 #include "forms/subsystems/ANCFSSForm.h"
@@ -16,8 +17,9 @@ using controls::Make;
 using controls::MakeLabel;
 
 namespace {
-// The kinds' captions, in the order of TSubsystemType.
+// The kinds' captions and images, in the order of TSubsystemType.
 constexpr int KindTexts[5] = {723, 789, 790, 4001, 813};
+constexpr int KindImages[5] = {0, 104, 105, 213, 147};
 
 // The included and the external sub-model share one form: a kind change
 // between them (the external one converted) keeps the form, which may be the
@@ -41,11 +43,12 @@ TSubsystemsForm::TSubsystemsForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   SetCaption("SubsystemsForm");
   Label1 = MakeLabel(this, PanelForName, "Label1", "Тип:", 4, 34, 30);
   Label1->SetVisible(false);
-  cbSSType = Make<ui::TComboBox>(this, PanelForName, "cbSSType");
+  cbSSType = Make<base::TZQComboBoxEx>(this, PanelForName, "cbSSType");
+  if (base::IconsDataModule) cbSSType->SetImages(base::IconsDataModule->InputMainMenuList);
   cbSSType->SetStyle(ui::csDropDownList);
   cbSSType->DropDownCount = 20;
   cbSSType->SetBounds(40, 30, 200, 21);
-  for (int text : KindTexts) cbSSType->Items().Add(base::LocalisedStrings(text));
+  for (int i = 0; i < 5; ++i) cbSSType->AddItem(base::LocalisedStrings(KindTexts[i]), KindImages[i]);
   cbSSType->OnChange = [this](TObject* s) { Guarded([&] { cbSSTypeChange(s); }); };
   WireComboBox(cbSSType);
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/ui/ZQComps.h"
 #include "forms/DataForm.h"
 
 namespace zq::model {
@@ -51,7 +52,7 @@ class TSubsystemsForm : public TDataListForm {
   int ElementType() const { return fElementType; }
 
   ui::TLabel* Label1 = nullptr;
-  ui::TComboBox* cbSSType = nullptr;
+  base::TZQComboBoxEx* cbSSType = nullptr;
 
  private:
   void StartDeleting(model::TBasicElement* Element);

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "forms/CoordForm.h"
 #include "forms/tests/FormsTestSupport.h"
@@ -18,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using forms::TCoordForm;
-
-std::string Shipped(const std::string& Sample) {
-  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data/samples" / Sample / "input.dat", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The texts of Node's children.
 std::vector<std::string> Children(const ui::TTreeNode* Node) {
@@ -71,7 +63,7 @@ class CoordFormTest : public BaseTest, protected TGlobalBodies {
 };
 
 TEST_F(CoordFormTest, CoordinatesFollowTheJointSequenceWithCutJointsLast) {
-  std::string text = Shipped("CrankSliderModel");
+  std::string text = ShippedSampleText("CrankSliderModel");
   // A loose cut joint without laws may be left out of the tree.
   text.replace(text.rfind("with end;"), 9,
                "with joint5; name=\"Loose\"; type=6dof; bd1=\"Base0\"; bd2=\"Slider\"; cut=true; \r\nwith end;");
@@ -115,7 +107,7 @@ TEST_F(CoordFormTest, AnExternalSubModelIsANestedGroupNumberedTwo) {
   const fs::path library = fs::path(Home.Dir) / "Library";
   model::SubsystemLibraryPaths.push_back(library.string());
   fs::create_directories(library / "Hook");
-  std::ofstream(library / "Hook" / "input.dat", std::ios::binary) << Shipped("CrankSliderModel");
+  std::ofstream(library / "Hook" / "input.dat", std::ios::binary) << ShippedSampleText("CrankSliderModel");
   Open("Outer", ExternalModelText);
   ASSERT_EQ(Model->SubsList.Count(), 1);
   auto* sub = dynamic_cast<model::TZQMBSObject*>(Model->SubsList[0]->SubSystem());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +24,12 @@
 #include "platform/ui/testing/UiTesting.h"
 
 namespace zq::testing {
+
+// The model text of a shipped sample model folder (data/samples/Name).
+inline std::string ShippedSampleText(const std::string& Name) {
+  std::ifstream in(std::string(ZQ_SOURCE_DIR) + "/data/samples/" + Name + "/input.dat", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // One recorded undo step: its kind, the element's record text at the time
 // of the call, and the control named.

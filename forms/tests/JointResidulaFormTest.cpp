@@ -18,13 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using forms::TJointResidulaForm;
 
-std::string SampleText(const std::string& Name) {
-  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data/samples" / Name / "input.dat", std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class JointResidulaFormTest : public BaseTest, protected TGlobalBodies {
  protected:
   void SetUp() override {
@@ -79,7 +72,7 @@ class JointResidulaFormTest : public BaseTest, protected TGlobalBodies {
 // with the crank held at 30 degrees the pin is 0.4 off that line, beyond
 // the rod's reach, so the cut joint at the wrist pin cannot close.
 TEST_F(JointResidulaFormTest, ALoopThatCannotCloseListsItsCutJointWithTheResidual) {
-  std::string text = SampleText("CrankSliderModel");
+  std::string text = ShippedSampleText("CrankSliderModel");
   const size_t at = text.find("ro1x=0.1;");
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 9, "ro1x=0.8;");
@@ -120,7 +113,7 @@ TEST_F(JointResidulaFormTest, ALoopThatCannotCloseListsItsCutJointWithTheResidua
 }
 
 TEST_F(JointResidulaFormTest, OnlyTheModelsOwnJointsCanBeChosenAndTheHeaderDoesNothing) {
-  Open("PendulumPairModel", SampleText("PendulumPairModel"));
+  Open("PendulumPairModel", ShippedSampleText("PendulumPairModel"));
   // One joint of the model itself and one of the first sub-model are made
   // fictitious, which needs a constraint.
   model::TJoint* mount = Joint(*Model, "Mount");
@@ -170,7 +163,7 @@ TEST_F(JointResidulaFormTest, OnlyTheModelsOwnJointsCanBeChosenAndTheHeaderDoesN
 }
 
 TEST_F(JointResidulaFormTest, PictureOfTheWindow) {
-  Open("PendulumPairModel", SampleText("PendulumPairModel"));
+  Open("PendulumPairModel", ShippedSampleText("PendulumPairModel"));
   Joint(*Model, "Mount")->SetElementType(model::jtFictitious);
   Joint(*Model, "Mount")->Residual = 1.2345678e-5;
   Show();
