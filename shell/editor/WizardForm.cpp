@@ -94,10 +94,16 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
 
 TWizardForm::~TWizardForm() {
   MarkDestroying();
-  // Pages that left their tab go with the window like the shown ones: they
-  // reach no editor.
+  // The pages go first, while the window is whole and marked as going, so
+  // that they reach no editor. Freed among the window's components, they
+  // would go after its controls (the view among them) and without an owner,
+  // and take for alive the editor whose view they tell to stop picking.
   for (forms::TDataForm* page : fLeftPages) page->SetWizardForm(nullptr);
   FreeLeftPages();
+  for (forms::TDataForm*& page : DataFormSet) {
+    delete page;
+    page = nullptr;
+  }
   if (fWizardProject) {
     fWizardProject->OnModified = nullptr;
     if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnShowActiveElement = nullptr;
