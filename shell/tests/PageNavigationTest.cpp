@@ -3,8 +3,6 @@
 // clicked while that control's handler is still running.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "forms/TwoBodyForm.h"
 #include "forms/bodies/BodyForm.h"
 #include "forms/bodies/RigidBodyForm.h"
@@ -27,14 +25,11 @@ using namespace zq::shell;
 
 namespace {
 
-class PageNavigation : public zq::testing::ShellTest {
+class PageNavigation : public zq::testing::EditorTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    Main = std::make_unique<TMainForm>(nullptr);
-    Model = Main->NewSimple();
-    W = dynamic_cast<TZQWizardForm*>(model::WizardFormList.Get(0));
-    ASSERT_NE(W, nullptr);
+    EditorTest::SetUp();
+    if (HasFatalFailure()) return;
     // A picture, a body that shows it and a joint from the ground to the body.
     auto* go = new model::TModelGraphicObject(Model);
     go->SetName("Picture");
@@ -47,12 +42,6 @@ class PageNavigation : public zq::testing::ShellTest {
     Pivot->SetGOIndex(0);
     Model->SetModified(false);
     W->ReplaceAllData();
-  }
-  void TearDown() override {
-    if (Model) Model->SetModified(false);
-    if (Main) Main->CloseAllModels();
-    Main.reset();
-    ShellTest::TearDown();
   }
   ui::TTreeNode* Node(int Group, int Index) const { return W->GroupNode(Group)->Item(Index); }
   // The pages' pop-up menus are not shown: the test clicks their items.
@@ -75,9 +64,6 @@ class PageNavigation : public zq::testing::ShellTest {
     EXPECT_NE(W->DataFormSet[zkGraphicObjects], nullptr);
   }
 
-  std::unique_ptr<TMainForm> Main;
-  model::TZQMBSObject* Model = nullptr;
-  TZQWizardForm* W = nullptr;
   model::TBody* Link = nullptr;
   model::TJoint* Pivot = nullptr;
 };
