@@ -95,6 +95,16 @@ TWizardForm::TWizardForm(ui::TComponent* Owner, const std::vector<std::string>& 
 
 TWizardForm::~TWizardForm() {
   MarkDestroying();
+  // The pages go first, while the window is whole and marked as going, so
+  // that they reach no editor. Freed among the window's components, they
+  // would go after its controls (the view among them) and without an owner,
+  // and take for alive the editor whose view they tell to stop picking.
+  for (forms::TDataForm* page : fLeftPages) page->SetWizardForm(nullptr);
+  FreeLeftPages();
+  for (forms::TDataForm*& page : DataFormSet) {
+    delete page;
+    page = nullptr;
+  }
   if (fWizardProject) {
     fWizardProject->OnModified = nullptr;
     if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(fWizardProject)) mbs->OnShowActiveElement = nullptr;
@@ -223,10 +233,22 @@ void TWizardForm::SetWActiveTab(int Value) {
   if (Value < 0 || Value >= TabCount()) Value = 0;
   if (Value == fWActiveTab) return;
   const int old = fWActiveTab;
+  // Pages that left on a page's request are done with their handlers once
+  // anything else chooses a page.
+  if (!fPageNavigation) FreeLeftPages();
   if (old >= 0 && old < TabCount() && DataFormSet[size_t(old)] && DataFormSet[size_t(old)]->CanClose) {
-    DataFormSet[size_t(old)]->SetDestroying(true);
-    delete DataFormSet[size_t(old)];
+    forms::TDataForm* page = DataFormSet[size_t(old)];
     DataFormSet[size_t(old)] = nullptr;
+    page->SetDestroying(true);
+    if (fPageNavigation) {
+      // The page's own button or menu item asked for the new page and its
+      // handler goes on after this returns: the page leaves the window now
+      // and is freed when the request is over (see TreeSelectNode).
+      page->PanelData->SetParent(page);
+      fLeftPages.push_back(page);
+    } else {
+      delete page;
+    }
   }
   fWActiveTab = FormReferenceList[size_t(Value)] ? Value : 0;
   forms::TDataForm* form = DataFormSet[size_t(fWActiveTab)];
@@ -522,15 +544,26 @@ void TWizardForm::FormClose(ui::TCloseAction& Action) {
   Action = ui::caHide;
   QuitProcess = true;
   if (!Models || Models->QuitProcess) return;
+  DeletePages();
+  model::TZQCustomObject* m = fWizardProject;
+  SetWizardProject(nullptr);
+  Models->CloseProject(m, false, true);
+}
+
+void TWizardForm::FreeLeftPages() {
+  std::vector<forms::TDataForm*> pages;
+  pages.swap(fLeftPages);
+  for (forms::TDataForm* page : pages) delete page;
+}
+
+void TWizardForm::DeletePages() {
   for (forms::TDataForm*& f : DataFormSet) {
     if (!f) continue;
     f->SetDestroying(true);
     delete f;
     f = nullptr;
   }
-  model::TZQCustomObject* m = fWizardProject;
-  SetWizardProject(nullptr);
-  Models->CloseProject(m, false, true);
+  FreeLeftPages();
 }
 
 }  // namespace zq::shell

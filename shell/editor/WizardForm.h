@@ -321,11 +321,18 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   // The wheel's turns over the 3D view (5 up, 6 down), for the view.
   std::function<void(int WindEvent)> OnViewWheel;
   std::vector<forms::TDataForm*> DataFormSet;
+  // Frees every page, those still shown and those that left their tab.
+  void DeletePages();
 
  protected:
   void ObjectViewChange(ui::TTreeNode* Node);
   void ShowNodeChoice(ui::TTreeNode* Node);
   bool fChoosingNode = false;
+  // A page asked for another page (TreeSelectNode): the page it leaves may
+  // still be running the handler that asked, so it is freed afterwards.
+  bool fPageNavigation = false;
+  std::vector<forms::TDataForm*> fLeftPages;
+  void FreeLeftPages();
   // A node's text edited in place: a text that another node of the group
   // carries already (trimmed, any case) is refused with error 206 and S goes
   // back to the old text; otherwise the element takes the name.

@@ -7,6 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <QTimer>
+#include <QWidget>
+
 #include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/ReadUtil.h"
@@ -133,7 +136,22 @@ void TWizardForm::TreeSelectNode(int Group, int Index) {
   if (!group) return;
   ui::TTreeNode* n = Index >= 0 && Index < group->Count() ? group->Item(Index) : group;
   // Choosing the node again would toggle it in a multiple selection.
-  if (ObjectView->Selected() != n) ObjectView->SetSelected(n);
+  if (ObjectView->Selected() == n) return;
+  const bool was = fPageNavigation;
+  fPageNavigation = true;
+  try {
+    ObjectView->SetSelected(n);
+  } catch (...) {
+    fPageNavigation = was;
+    throw;
+  }
+  fPageNavigation = was;
+  // The page that asked is freed after its handler, back in the event loop;
+  // not in one that a new page runs while it is set up on a later request.
+  if (!was && !fLeftPages.empty())
+    QTimer::singleShot(0, Widget(), [this] {
+      if (!fPageNavigation) FreeLeftPages();
+    });
 }
 
 bool TWizardForm::TreeModifyIcon(int Index, int Child) {

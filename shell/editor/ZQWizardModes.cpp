@@ -126,12 +126,7 @@ bool TZQWizardForm::CloseSubsystemEditor() {
     }
   }
   if (auto* owner = dynamic_cast<ui::TControl*>(TMainModels::EditorOf(ParentObject))) owner->SetEnabled(true);
-  for (forms::TDataForm*& f : DataFormSet) {
-    if (!f) continue;
-    f->SetDestroying(true);
-    delete f;
-    f = nullptr;
-  }
+  DeletePages();
   SetWizardProject(nullptr);
   if (Models) Models->CloseProject(m, false, !wroteBack);
   return true;

@@ -7,9 +7,11 @@
 #include "model/bodies/Body.h"
 #include "platform/Registry.h"
 #include "model/object/ZQMBSObject.h"
+#include "shell/editor/ZQWizardForm.h"
 #include "shell/main/MainForm.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace zq::testing {
@@ -33,6 +35,28 @@ class ShellTest : public BaseTest {
   }
   model::TBody Base0;
   model::TBody* OldBase = nullptr;
+};
+
+// A main window with a new model open in its editor W; the model is closed
+// unsaved afterwards.
+class EditorTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    Main = std::make_unique<shell::TMainForm>(nullptr);
+    Model = Main->NewSimple();
+    W = dynamic_cast<shell::TZQWizardForm*>(model::WizardFormList.Get(0));
+    ASSERT_NE(W, nullptr);
+  }
+  void TearDown() override {
+    if (Model) Model->SetModified(false);
+    if (Main) Main->CloseAllModels();
+    Main.reset();
+    ShellTest::TearDown();
+  }
+  std::unique_ptr<shell::TMainForm> Main;
+  model::TZQMBSObject* Model = nullptr;
+  shell::TZQWizardForm* W = nullptr;
 };
 
 // The pendulum sample read into a new model of Main from a copy at

@@ -257,26 +257,14 @@ TEST_F(ToolWindows, TheDragInfoWindowListsEachHintOnceInARowAndEscapeCancels) {
 
 // ---------------------------------------------------------------- docking in the editor
 
-class Docking : public zq::testing::ShellTest {
+class Docking : public zq::testing::EditorTest {
  protected:
   void SetUp() override {
-    ShellTest::SetUp();
-    Main = std::make_unique<TMainForm>(nullptr);
-    Model = Main->NewSimple();
-    W = dynamic_cast<TZQWizardForm*>(model::WizardFormList.Get(0));
-    ASSERT_NE(W, nullptr);
+    EditorTest::SetUp();
+    if (HasFatalFailure()) return;
     W->SetBounds(0, 0, 900, 640);
     ui::testing::ShowAndActivate(*W);
   }
-  void TearDown() override {
-    if (Model) Model->SetModified(false);
-    if (Main) Main->CloseAllModels();
-    Main.reset();
-    ShellTest::TearDown();
-  }
-  std::unique_ptr<TMainForm> Main;
-  model::TZQMBSObject* Model = nullptr;
-  TZQWizardForm* W = nullptr;
 };
 
 TEST_F(Docking, TheToolWindowsDockOnceAndTheTreeIsTheExplorers) {

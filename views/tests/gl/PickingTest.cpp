@@ -166,7 +166,9 @@ TEST_P(Picking, OfTwoBoxesInLineTheNearerWins) {
   int X, Y;
   Mouse(TVector3(1.5, 0, 0), X, Y);
   for (bool frontFirst : {true, false}) {
-    w->Scene = [&] {
+    // The scene outlives the loop (the picks below draw it): the order is
+    // kept by value.
+    w->Scene = [&, frontFirst] {
       DrawBody(frontFirst ? front : back);
       DrawBody(frontFirst ? back : front);
     };
