@@ -58,6 +58,8 @@ static QKeySequence ToQt(TShortCut sc) {
 struct TMenuItem::TImpl {
   std::unique_ptr<QAction> Action;
   std::unique_ptr<QMenu> Menu;
+  // Expires with the item: a click handler may free the item it runs for.
+  std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
 };
 
 TMenuItem::TMenuItem(TComponent* Owner) : TComponent(Owner), fImpl(std::make_unique<TImpl>()) {
@@ -194,10 +196,13 @@ TMenuItem* TMenuItem::AddItem(const std::string& Caption, TNotifyEvent Handler) 
 void TMenuItem::Click() {
   if (!(fAction ? fAction->Enabled() : fEnabled)) return;
   if (AutoCheck) SetChecked(!fChecked);
+  const std::weak_ptr<bool> alive = fImpl->Alive;
   if (fAction)
     fAction->Execute();
   else if (OnClick)
     OnClick(this);
+  // The handler freed the item (a page that went away with its menu).
+  if (alive.expired()) return;
   UpdateQt();
 }
 

@@ -130,6 +130,29 @@ TEST(Menus, CopiesRunTheSourceItems) {
   EXPECT_EQ(saves, 1);
 }
 
+TEST(Menus, AnItemMayFreeItsOwnMenuInItsClick) {
+  // A page's "go to" item frees the page, and the page its menu: the click
+  // must not touch the item afterwards (the sanitizer builds catch it).
+  TForm form(nullptr);
+  auto* popup = new TPopupMenu(&form);
+  int clicks = 0;
+  TMenuItem* go = popup->Items()->AddItem("Go", [&](TObject*) {
+    ++clicks;
+    delete popup;
+    popup = nullptr;
+  });
+  go->AutoCheck = true;
+  go->Click();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(popup, nullptr);
+  // The form and its other menus go on working.
+  TMainMenu menu(&form);
+  int saves = 0;
+  TMenuItem* save = menu.Items()->AddItem("Save", [&](TObject*) { ++saves; });
+  save->Click();
+  EXPECT_EQ(saves, 1);
+}
+
 TEST(ToolBars, ButtonsLineUpAndTheControlBarHoldsTheLowestBar) {
   TForm form(nullptr);
   auto* bar = new TControlBar(&form);
