@@ -314,7 +314,7 @@ std::vector<graphs::TZQFilterGraphs*> GraphWindows() {
   return list;
 }
 
-// A graph window with a time variable and the crank's coordinate, limits
+// A graph window with two variables of the crank's coordinate, limits
 // wholly above a new window's range, and a gradient window with one limit.
 const std::string GraphRecord =
     "with graphwindow; \r\n"
@@ -328,7 +328,7 @@ const std::string GraphRecord =
     "  autostepx=true;  hidey_v=true;  manualstepx=0.25;\r\n"
     "  usefilter=true;\r\n  filter_min=0.25;\r\n  filter_max=0.75;\r\n"
     "  with grwindowvar;\r\n    color=0000FF;\r\n    marker=2;\r\n"
-    "    with grvar;\r\n    name=t;\r\n    type=time;\r\n"
+    "    with grvar;\r\n    name=p;\r\n    subs=1; ielem=1;\r\n    type=coor;\r\n    loctype=coor;\r\n"
     "  with grwindowvar;\r\n    color=00FF00;\r\n"
     "    with grvar;\r\n    name=q;\r\n    subs=1; ielem=1;\r\n    type=coor;\r\n    loctype=coor;\r\n";
 const std::string GradientRecord =
