@@ -62,6 +62,18 @@ void SetZeroEntries(const std::string& Value, std::vector<int>& Key) {
 
 bool IsListAlign(ui::TAlign A) { return A == ui::alTop || A == ui::alBottom || A == ui::alLeft || A == ui::alRight; }
 
+// A variable's "grvar" record: its information, null when the open model
+// cannot give it (marked ignored when it is to be kept unchecked). Header
+// gets the header that ended the record, read again.
+std::unique_ptr<results::TVariableInfo> ReadVariableRecord(TReadUtil& R, std::string& S, int& Header) {
+  std::unique_ptr<results::TVariableInfo> info = results::ReadVariableAfterHeader(false, R, 1);
+  const results::TVarWhatDo what = info->CompatibleWithCurrentObject(false);
+  if (what == results::vwdRemove) info.reset();
+  else if (what == results::vwdIgnore) info->Ignored = true;
+  Header = R.FlagEnd ? 0 : base::ReadSectionHeader(R, S);
+  return info;
+}
+
 // One animation vector ("grwindowvar") of window W: added with variable
 // information, freed without. Returns the header that ends it.
 int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
@@ -86,15 +98,8 @@ int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
     if (err) R.Err_Code = err;
     ReportError(R, S);
   }
-  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar")) {
-    std::unique_ptr<results::TVariableInfo> info = results::ReadVariableAfterHeader(false, R, 1);
-    const results::TVarWhatDo what = info->CompatibleWithCurrentObject(false);
-    if (what == results::vwdRemove) info.reset();
-    else if (what == results::vwdIgnore) info->Ignored = true;
-    if (info) v->SetData(std::move(info));
-    // The header that ended the variable's record is read again.
-    header = R.FlagEnd ? 0 : base::ReadSectionHeader(R, S);
-  }
+  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar"))
+    if (std::unique_ptr<results::TVariableInfo> info = ReadVariableRecord(R, S, header)) v->SetData(std::move(info));
   if (v->Info()) W.AddVector(v.release(), false);
   return header;
 }
@@ -303,16 +308,11 @@ int ReadGraphVariable(graphs::TZQFilterGraphs& W, TReadUtil& R, std::string& S) 
     ReportError(R, S);
   }
   if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar")) {
-    std::unique_ptr<results::TVariableInfo> info = results::ReadVariableAfterHeader(false, R, 1);
-    const results::TVarWhatDo what = info->CompatibleWithCurrentObject(false);
-    if (what == results::vwdRemove) info.reset();
-    else if (what == results::vwdIgnore) info->Ignored = true;
-    if (info) {
+    if (std::unique_ptr<results::TVariableInfo> info = ReadVariableRecord(R, S, header)) {
       const bool plot2D = info->GetIs2DPlot();
       v->SetData(std::move(info));
       if (plot2D) v->AddXArrayYArray();
     }
-    header = R.FlagEnd ? 0 : base::ReadSectionHeader(R, S);
   }
   if (v->Data()) W.AddGraphVar(v.release(), false);
   return header;

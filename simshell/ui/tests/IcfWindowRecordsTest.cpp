@@ -415,7 +415,7 @@ TEST_F(IcfWindowRecordsTest, GraphRecordEdgeCases) {
   // maximum is refused; a window without "abscissa" ends at index 0.
   ReadRecords("with graphwindow; \r\n  minx=1e6; \r\n  maxy=1e6; \r\n"
               "with graphwindow; \r\n  markx=[s]; \r\n  legendx=\"t\";\r\n  markx= [s];\r\n");
-  const auto list = GraphWindows();
+  auto list = GraphWindows();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_LT(list[0]->XAxis->Min(), list[0]->XAxis->Max());
   EXPECT_NE(list[0]->XAxis->Min(), 1e6);
@@ -424,8 +424,20 @@ TEST_F(IcfWindowRecordsTest, GraphRecordEdgeCases) {
   // "markx" appends to the legend read before it.
   EXPECT_EQ(list[1]->LegendX(), "t[s]");
   EXPECT_TRUE(messages.Texts.empty());
-  // A static window, one not to be saved and a window of another class are
-  // not written.
+  // A caption holding '"' is written quoted, its '"' as '\'', and reads
+  // back whole.
+  list[0]->SetCaption("say \"hi\" now");
+  TStringList lines;
+  TIcfShellWindows::WriteGraphWindow(*list[0], lines);
+  ASSERT_GT(lines.Count(), 1);
+  EXPECT_EQ(lines[1], "  caption=\"say 'hi' now\"; ");
+  ReadRecords("with graphwindow; \r\n" + lines[1] + "\r\n");
+  ASSERT_EQ(GraphWindows().size(), 1u);
+  EXPECT_EQ(GraphWindows()[0]->Caption(), "say 'hi' now");
+  // A static window and one not to be saved are not written.
+  ReadRecords("with graphwindow; \r\n  left=1; \r\nwith graphwindow; \r\n  left=2; \r\n");
+  list = GraphWindows();
+  ASSERT_EQ(list.size(), 2u);
   list[0]->Static = true;
   list[1]->NotToSaveCfg = true;
   EXPECT_EQ(IcfText((Dir / "e.icf").string(), icfAll).find("graphwindow"), std::string::npos);
