@@ -118,8 +118,8 @@ extern IIcfContacts* IcfContacts;
 
 // ---- the windows of the shell
 
-// The animation and ballast windows of the simulation shell as the
-// configuration text sees them. Null IcfWindows: no windows (the records
+// The animation, ballast, graph and gradient windows of the simulation
+// shell as the configuration text sees them. Null IcfWindows: no windows (the records
 // are read and dropped, none is written).
 class IIcfWindows {
  public:
