@@ -684,7 +684,9 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
     } else if (header == k.HistogramWindow) {
       header = ReadKeptRecord(R, S, KeptWindowRecords().Histogram);
     } else if (header == k.GraphWindow || header == k.GradientWindow) {
-      header = ReadKeptRecord(R, S, KeptWindowRecords().Graph);
+      const int next = IcfWindows ? IcfWindows->ReadGraphWindow(R, S, header == k.GradientWindow) : -1;
+      // A window that cannot be made: its record is kept as text.
+      header = next >= 0 ? next : ReadKeptRecord(R, S, KeptWindowRecords().Graph);
     } else if (header == k.AnimWindow || header == k.SprocketAWindow) {
       header = IcfWindows ? IcfWindows->ReadAnimationWindow(R, S) : DropWindowRecord(R, S, {"grwindowvar", "grvar"});
     } else if (header == k.BallastWindow) {
@@ -906,6 +908,7 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
     WriteKeptRecords(L, KeptWindowRecords().Histogram);
     WriteGoAssignment(L);
     WriteKeptRecords(L, KeptWindowRecords().Graph);
+    if (IcfWindows) IcfWindows->WriteGraphWindows(L);
     if (IcfWindows) IcfWindows->WriteAnimationWindows(L);
   }
   if (run) {

@@ -21,10 +21,10 @@
 //   with graphwindow; / with gradientwindow;  (after it)
 //   with animwindow;       (after the graph windows)
 //   with ballastwindow;    (after point_curve)
-// The animation and ballast windows are the shell's (IcfWindows). Graph,
-// gradient and histogram records are kept as their lines, nested records
-// included, and written back at their places, so that a configuration
-// loses none of them. "ctrlpanel" is read and ignored. The sections of parts
+// The animation, ballast, graph and gradient windows are the shell's
+// (IcfWindows). Histogram records, and graph records whose window cannot be
+// made, are kept as their lines, nested records included, and written back
+// at their places, so that a configuration loses none of them. "ctrlpanel" is read and ignored. The sections of parts
 // not built yet ("ast", "ancf_p", "pneumatics", "pneumatic_system") are
 // skipped and write nothing.
 //
@@ -118,8 +118,8 @@ extern IIcfContacts* IcfContacts;
 
 // ---- the windows of the shell
 
-// The animation and ballast windows of the simulation shell as the
-// configuration text sees them. Null IcfWindows: no windows (the records
+// The animation, ballast, graph and gradient windows of the simulation
+// shell as the configuration text sees them. Null IcfWindows: no windows (the records
 // are read and dropped, none is written).
 class IIcfWindows {
  public:
@@ -136,6 +136,12 @@ class IIcfWindows {
   virtual int ReadBallastWindow(base::TReadUtil& Reader, std::string& S) = 0;
   // After a reading: the windows read stay hidden until then.
   virtual void EndWindowRestore() = 0;
+  // A "with graphwindow;" or "with gradientwindow;" record per graph window.
+  virtual void WriteGraphWindows(TStringList&) {}
+  // Reader of "graphwindow" (Gradient false) and "gradientwindow": -1,
+  // with nothing read, when no window can be made (the record is then
+  // kept as text).
+  virtual int ReadGraphWindow(base::TReadUtil&, std::string&, bool /*Gradient*/) { return -1; }
 };
 extern IIcfWindows* IcfWindows;
 

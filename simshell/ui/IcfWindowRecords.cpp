@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 #include "base/ErrorMessages.h"
 #include "base/ReadUtil.h"
 #include "base/TextUtils.h"
 #include "base/Startup.h"
+#include "graphs/filter/FilterGraphs.h"
+#include "graphs/gradient/GradientGraphs.h"
+#include "graphs/variables/GraphVar.h"
+#include "graphs/variables/GraphWindowLists.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Strings.h"
 #include "results/SymbolVarInfo.h"
 #include "results/VariableInfo.h"
 #include "sim/core/MainObject.h"
@@ -56,6 +62,18 @@ void SetZeroEntries(const std::string& Value, std::vector<int>& Key) {
 
 bool IsListAlign(ui::TAlign A) { return A == ui::alTop || A == ui::alBottom || A == ui::alLeft || A == ui::alRight; }
 
+// A variable's "grvar" record: its information, null when the open model
+// cannot give it (marked ignored when it is to be kept unchecked). Header
+// gets the header that ended the record, read again.
+std::unique_ptr<results::TVariableInfo> ReadVariableRecord(TReadUtil& R, std::string& S, int& Header) {
+  std::unique_ptr<results::TVariableInfo> info = results::ReadVariableAfterHeader(false, R, 1);
+  const results::TVarWhatDo what = info->CompatibleWithCurrentObject(false);
+  if (what == results::vwdRemove) info.reset();
+  else if (what == results::vwdIgnore) info->Ignored = true;
+  Header = R.FlagEnd ? 0 : base::ReadSectionHeader(R, S);
+  return info;
+}
+
 // One animation vector ("grwindowvar") of window W: added with variable
 // information, freed without. Returns the header that ends it.
 int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
@@ -80,15 +98,8 @@ int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
     if (err) R.Err_Code = err;
     ReportError(R, S);
   }
-  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar")) {
-    std::unique_ptr<results::TVariableInfo> info = results::ReadVariableAfterHeader(false, R, 1);
-    const results::TVarWhatDo what = info->CompatibleWithCurrentObject(false);
-    if (what == results::vwdRemove) info.reset();
-    else if (what == results::vwdIgnore) info->Ignored = true;
-    if (info) v->SetData(std::move(info));
-    // The header that ended the variable's record is read again.
-    header = R.FlagEnd ? 0 : base::ReadSectionHeader(R, S);
-  }
+  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar"))
+    if (std::unique_ptr<results::TVariableInfo> info = ReadVariableRecord(R, S, header)) v->SetData(std::move(info));
   if (v->Info()) W.AddVector(v.release(), false);
   return header;
 }
@@ -190,12 +201,184 @@ void ReadAnimationStatement(TIntTrajectoryWindow& W, const std::string& Key, con
   }
 }
 
+// ---- graph and gradient windows
+
+// A caption of the record: '"' written as '\'', the whole in double quotes
+// when it holds ';' or '"', so that the reader takes it whole.
+std::string CaptionText(const std::string& Caption) {
+  const std::string text = StringReplaceAll(Caption, "\"", "'");
+  return Caption.find_first_of(";\"") == std::string::npos ? text : "\"" + text + "\"";
+}
+std::string QuotedText(const std::string& S) { return "\"" + StringReplaceAll(S, "\"", "'") + "\""; }
+std::string Bool(bool B) { return B ? "true" : "false"; }
+
+// The axis limits of a record, applied together at its end.
+struct TAxisLimits {
+  bool HasMin = false, HasMax = false;
+  double Min = 0, Max = 0;
+  void Apply(graphs::TGraphAxis& Axis) const {
+    if (HasMin && HasMax && Min < Max) Axis.SetRanges(Min, Max, true);
+    // One end alone, or a range the other way round: each end as the axis
+    // accepts it.
+    else {
+      if (HasMin) Axis.SetMin(Min);
+      if (HasMax) Axis.SetMax(Max);
+    }
+  }
+};
+
+struct TGraphRecordState {
+  TAxisLimits X, Y;
+  bool HasCaption = false;
+  std::string Caption;
+  int Abscissa = 0;
+};
+
+// One statement of a graph window's record; false for a key it does not
+// know.
+bool ReadGraphStatement(graphs::TZQFilterGraphs& W, TGraphRecordState& St, const std::string& Key,
+                        const std::string& Value, int32_t& Err) {
+  const bool isTrue = Value == "true";
+  const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
+  const auto real = [&] {
+    const double v = base::ReadRealValue(Value, Err);
+    return std::isfinite(v) ? v : (Err = base::rcBadValue, 0.0);
+  };
+  if (Key == "caption") {
+    St.HasCaption = true;
+    St.Caption = base::UnquoteValue(Value);
+  } else if (Key == "minx" || Key == "maxx" || Key == "miny" || Key == "maxy") {
+    TAxisLimits& a = Key[3] == 'x' ? St.X : St.Y;
+    const double v = real();
+    if (Key[1] == 'i') a.HasMin = true, a.Min = v;
+    else a.HasMax = true, a.Max = v;
+  } else if (Key == "align") {
+    const int32_t v = integer();
+    // A value outside the placements is refused.
+    if (Err == 0 && (v < ui::alNone || v > ui::alClient)) Err = base::rcBadValue;
+    else if (Err == 0) W.SetAlign(ui::TAlign(v));
+  } else if (Key == "dpsize") {
+    W.SetContainerSize(int(std::lround(real() * ScaleX())));
+  } else if (Key == "filter20hz") {
+    W.Filter20Hz = isTrue;
+  } else if (Key == "hidex_v") {
+    W.HideXValues = isTrue;
+  } else if (Key == "hidey_v") {
+    W.HideYValues = isTrue;
+  } else if (Key == "axislegendonplot") {
+    W.SetAxisLegendOnPlot(isTrue);
+  } else if (Key == "markselectedvars") {
+    W.MarkSelectedVars = isTrue;
+  } else if (Key == "showordinate") {
+    W.SetShowOrdinateValue(isTrue);
+  } else if (Key == "fixedhintformat") {
+    W.HintExportFloatFormat = ffFixed;
+  } else if (Key == "hinteffprecision") {
+    W.HintEffPrecision = integer();
+  } else if (Key == "hinteffdigits") {
+    W.HintEffDigits = integer();
+  } else if (Key == "usefilter") {
+    W.SetUseFilter(isTrue);
+  } else if (Key == "filter_min") {
+    W.SetFilter_Min(float(real()));
+  } else if (Key == "filter_max") {
+    W.SetFilter_Max(float(real()));
+  } else if (Key == "abscissa") {
+    St.Abscissa = integer();
+    W.SetAbscissaIndex(St.Abscissa);
+  } else {
+    // The window's own statements; "filtertype" and "passtype" outside
+    // their kinds set error 1 and change nothing.
+    return W.ReadWindowParameter(Key, Value, Err);
+  }
+  return true;
+}
+
+// One graph variable ("grwindowvar") of window W: added with variable
+// information, freed without. Returns the header that ends it.
+int ReadGraphVariable(graphs::TZQFilterGraphs& W, TReadUtil& R, std::string& S) {
+  auto v = std::make_unique<graphs::TCustomGraphVar>(nullptr);
+  SetStandardVarEvents(*v);
+  int header = 0;
+  std::string key, value;
+  while (IcfNextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    if (key != "plotdisplaymode" && !v->ReadParameter(key, value, err)) err = base::rcBadStatement;
+    if (err) R.Err_Code = err;
+    ReportError(R, S);
+  }
+  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar")) {
+    if (std::unique_ptr<results::TVariableInfo> info = ReadVariableRecord(R, S, header)) {
+      const bool plot2D = info->GetIs2DPlot();
+      v->SetData(std::move(info));
+      if (plot2D) v->AddXArrayYArray();
+    }
+  }
+  if (v->Data()) W.AddGraphVar(v.release(), false);
+  return header;
+}
+
+// One limit ("graphwindowarea") of a gradient window; Limits null: read and
+// dropped. Returns the header that ends it.
+int ReadGradientLimit(graphs::TGradientLimits* Limits, TReadUtil& R, std::string& S) {
+  graphs::TGradientLimit* l = Limits ? Limits->NewLimit() : nullptr;
+  graphs::TGradientLimit dropped(nullptr);
+  graphs::TGradientLimit& L = l ? *l : dropped;
+  int header = 0;
+  std::string key, value;
+  while (IcfNextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    const auto integer = [&] { return base::ReadIntegerValue(value, err); };
+    // An ordinal of 0..1; any other number is refused.
+    const auto kind = [&](auto Apply) {
+      const int32_t v = integer();
+      if (err == 0 && (v < 0 || v > 1)) err = base::rcBadValue;
+      else if (err == 0) Apply(v);
+    };
+    if (key == "visible") {
+      L.Visible = integer() != 0;
+    } else if (key == "color") {
+      L.Color = ui::TColor(base::ReadHexValue(value, err));
+    } else if (key == "transparency") {
+      L.SetTransparency(integer());
+    } else if (key == "arg_type") {
+      kind([&](int v) { L.ArgumentType = graphs::TLimitArgumentType(v); });
+    } else if (key == "dependency") {
+      kind([&](int v) { L.Dependency = graphs::TLimitDependency(v); });
+    } else if (key == "arg_value") {
+      const double v = base::ReadRealValue(value, err);
+      L.ArgumentValue = std::isfinite(v) ? v : (err = base::rcBadValue, 0.0);
+    } else if (key == "draw_bound") {
+      L.DrawBoundary = integer() != 0;
+    } else if (key == "draw_area") {
+      L.FillRegion = integer() != 0;
+    } else {
+      err = base::rcBadStatement;
+    }
+    if (err) R.Err_Code = err;
+    ReportError(R, S);
+  }
+  return header;
+}
+
+// The graph windows of the record kinds: exactly filter or gradient
+// windows.
+bool IsRecordWindow(graphs::TZQVarGraphs* W) {
+  return W && (typeid(*W) == typeid(graphs::TZQFilterGraphs) || typeid(*W) == typeid(graphs::TZQGradientGraphs));
+}
+
 TIcfShellWindows ShellWindows;
 
 }  // namespace
 
 void TIcfShellWindows::CloseWindows() {
   Restored.clear();
+  RestoredGraphs.clear();
+  // The graph windows the records stand for; a window leaves the list when
+  // it is freed.
+  const std::vector<graphs::TZQVarGraphs*> graphWindows = graphs::GraphWindowList();
+  for (graphs::TZQVarGraphs* w : graphWindows)
+    if (IsRecordWindow(w)) delete w;
   // A copy: a window leaves the list when it is freed.
   const std::vector<views::TAnimationWindow*> windows = views::AnimationWindowList();
   for (views::TAnimationWindow* w : windows)
@@ -306,11 +489,112 @@ int TIcfShellWindows::ReadBallastWindow(TReadUtil& R, std::string& S) {
   return DropWindowRecord(R, S, {});
 }
 
+void TIcfShellWindows::WriteGraphWindow(graphs::TZQFilterGraphs& W, TStringList& L) {
+  const double sx = ScaleX(), sy = ScaleY();
+  auto* gradient = dynamic_cast<graphs::TZQGradientGraphs*>(&W);
+  L.Add(gradient ? "with gradientwindow; " : "with graphwindow; ");
+  L.Add("  caption=" + CaptionText(W.Caption()) + "; ");
+  L.Add("  left=" + Unscaled(W.Left(), sx) + "; top=" + Unscaled(W.Top(), sy) + "; ");
+  L.Add("  width=" + Unscaled(W.Width() + W.NonClientWidth(), sx) +
+        "; height=" + Unscaled(W.Height() + W.NonClientHeight(), sy) + "; ");
+  L.Add("  minx=" + IcfReal23(W.XAxis->Min()) + "; ");
+  L.Add("  maxx=" + IcfReal23(W.XAxis->Max()) + "; ");
+  L.Add("  miny=" + IcfReal23(W.YAxis->Min()) + "; ");
+  L.Add("  maxy=" + IcfReal23(W.YAxis->Max()) + "; ");
+  L.Add("  filtertype=" + Int(int(W.FilterType)) + "; ");
+  L.Add("  passtype=" + Int(int(W.PassType)) + "; ");
+  L.Add("  filterorder=" + Int(W.FilterOrder) + "; ");
+  L.Add("  lowfreq=" + IcfReal23(W.LowFreq) + "; ");
+  L.Add("  highfreq=" + IcfReal23(W.HighFreq) + "; ");
+  if (!W.GraphCaption().empty()) L.Add("  graphcaption=" + QuotedText(W.GraphCaption()) + "; ");
+  L.Add(std::string("  fixedvisibleregion=") + (W.FixedVisibleRegion() ? "true;" : "false;"));
+  std::string align = "  align=" + Int(int(W.Align())) + "; ";
+  if (IsListAlign(W.Align())) align += "dpsize=" + Unscaled(W.ContainerSize(), sx) + "; ";
+  L.Add(align);
+  L.Add("  abscissa=" + Int(W.AbscissaIndex()) + ";");
+  if (!W.NetVisible) L.Add(" net=false; ");
+  if (!W.LegendX().empty()) L.Add("  legendx=" + QuotedText(W.LegendX()) + ";");
+  if (const std::string y = W.DimMarkOrdinate(); !y.empty()) L.Add("  legendy=" + QuotedText(y) + ";");
+  L.Add("  legendsize=" + Int(W.LegendFontSize()) + ";");
+  L.Add("  axislegendonplot=" + Bool(W.AxisLegendOnPlot()) + ";  addlines=" + Bool(W.AdditionalGrid) +
+        ";  showscales=" + Bool(W.ScaleFactors) + ";");
+  std::string stepX = "  autostepx=" + Bool(W.AutoStepX) + ";";
+  if (W.HideXValues) stepX += "  hidex_v=true;";
+  if (W.HideYValues) stepX += "  hidey_v=true;";
+  L.Add(stepX + "  manualstepx=" + FloatToStr(W.ManualStepX) + ";");
+  L.Add("  autostepy=" + Bool(W.AutoStepY) + ";  manualstepy=" + FloatToStr(W.ManualStepY) + ";");
+  L.Add("  autoscalex=" + Bool(W.AutoScaleX) + ";  manualscalex=" + Int(long(W.ManualScaleX)) + ";");
+  L.Add("  autoscaley=" + Bool(W.AutoScaleY) + ";  manualscaley=" + Int(long(W.ManualScaleY)) + ";");
+  L.Add("  backcolor=" + Int(long(W.BackColor())) + ";  fontcolor=" + Int(long(W.FontColor())) +
+        ";  fontsize=" + Int(W.FontSize()) + ";");
+  L.Add("  gridstylesolid=" + Bool(W.GridStyleSolid()) + ";");
+  L.Add("  ofsleft=" + Int(W.OfsLeft()) + ";");
+  L.Add("  ofstop=" + Int(W.OfsTop()) + ";");
+  L.Add("  ofsright=" + Int(W.OfsRight()) + ";");
+  L.Add("  ofsbottom=" + Int(W.OfsBottom()) + ";");
+  L.Add("  graphswidth=" + Int(W.GraphsWidth()) + ";");
+  L.Add("  selectedwidth=" + Int(W.SelectedWidth()) + ";");
+  L.Add("  markselectedvars=" + Bool(W.MarkSelectedVars) + ";");
+  L.Add("  showordinate=" + Bool(W.ShowOrdinateValue()) + ";");
+  if (W.HintExportFloatFormat == ffFixed) L.Add("  fixedhintformat=true;");
+  L.Add("  hinteffprecision=" + Int(W.HintEffPrecision) + ";");
+  L.Add("  hinteffdigits=" + Int(W.HintEffDigits) + ";");
+  L.Add("  usefilter=" + Bool(W.UseFilter) + ";");
+  L.Add("  filter_min=" + FloatToStr(W.Filter_Min) + ";");
+  L.Add("  filter_max=" + FloatToStr(W.Filter_Max) + ";");
+  for (int i = 0; i < W.Count(); ++i) W.Vars(i)->Save(L, 1);
+  if (gradient && gradient->Limits)
+    for (int i = 0; i < gradient->Limits->Count(); ++i) gradient->Limits->GetItem(i)->Save(L, 1);
+}
+
+void TIcfShellWindows::WriteGraphWindows(TStringList& L) {
+  for (graphs::TZQVarGraphs* w : graphs::GraphWindowList())
+    if (auto* f = dynamic_cast<graphs::TZQFilterGraphs*>(w); f && IsRecordWindow(w) && !f->Static && !f->NotToSaveCfg)
+      WriteGraphWindow(*f, L);
+}
+
+int TIcfShellWindows::ReadGraphWindow(TReadUtil& R, std::string& S, bool Gradient) {
+  graphs::TZQFilterGraphs* w = Gradient ? static_cast<graphs::TZQFilterGraphs*>(CreateGradientGraphWindow(nullptr, true))
+                                        : CreateFilterGraphWindow(nullptr, true);
+  if (!w) return -1;
+  w->Hide();
+  RestoredGraphs.push_back(w);
+  auto* gradient = dynamic_cast<graphs::TZQGradientGraphs*>(w);
+  TGraphRecordState state;
+  const int varHeader = base::SectionKeywordIndex("grwindowvar"),
+            limitHeader = base::SectionKeywordIndex("graphwindowarea");
+  int header = 0;
+  std::string key, value;
+  while (IcfNextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    if (!ReadGraphStatement(*w, state, key, value, err)) err = base::rcBadStatement;
+    if (err) R.Err_Code = err;
+    ReportError(R, S);
+  }
+  while (!R.FlagEnd && (header == varHeader || header == limitHeader)) {
+    if (header == varHeader) header = ReadGraphVariable(*w, R, S);
+    else header = ReadGradientLimit(gradient ? gradient->Limits.get() : nullptr, R, S);
+  }
+  // The limits read are applied together: a saved range wholly beyond the
+  // new window's one comes back whole.
+  state.X.Apply(*w->XAxis);
+  state.Y.Apply(*w->YAxis);
+  w->SetAbscissaIndex(state.Abscissa);
+  // Variables added name the window: the caption read comes last.
+  if (state.HasCaption) w->SetCaption(state.Caption);
+  w->Refresh();
+  return header;
+}
+
 void TIcfShellWindows::EndWindowRestore() {
   const std::vector<views::TAnimationWindow*>& open = views::AnimationWindowList();
   for (TIntTrajectoryWindow* w : Restored)
     if (std::find(open.begin(), open.end(), w) != open.end()) w->Show();
   Restored.clear();
+  const std::vector<graphs::TZQVarGraphs*>& graphsOpen = graphs::GraphWindowList();
+  for (graphs::TZQFilterGraphs* w : RestoredGraphs)
+    if (std::find(graphsOpen.begin(), graphsOpen.end(), w) != graphsOpen.end()) w->Show();
+  RestoredGraphs.clear();
 }
 
 void InstallIcfWindows() { IcfWindows = &ShellWindows; }

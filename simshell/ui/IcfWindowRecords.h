@@ -20,6 +20,15 @@
 // bad number applies 0 and is reported with its code and statement, an
 // unknown key with code 3; reading goes on. A "graphicstype" or "gridtype"
 // outside its kinds is reported with code 1 and changes nothing.
+//
+// A graph or gradient window has its "with graphwindow;" or "with
+// gradientwindow;" record: caption, place and size, axis limits, filter,
+// legends and display settings, then a "with grwindowvar;" record per
+// variable and, for a gradient window, a "with graphwindowarea;" record per
+// limit. A caption holding ';' or '"' is written in double quotes (a '"' as
+// '\''). The axis limits read are applied together at the end of the
+// record; "align", "filtertype", "passtype", "arg_type" and "dependency"
+// outside their kinds are reported with code 1 and change nothing.
 
 #include <string>
 #include <vector>
@@ -28,6 +37,10 @@
 
 namespace zq::base {
 class TReadUtil;
+}
+
+namespace zq::graphs {
+class TZQFilterGraphs;
 }
 
 namespace zq::simshell {
@@ -42,11 +55,16 @@ class TIcfShellWindows : public IIcfWindows {
   int ReadAnimationWindow(base::TReadUtil& Reader, std::string& S) override;
   int ReadBallastWindow(base::TReadUtil& Reader, std::string& S) override;
   void EndWindowRestore() override;
+  void WriteGraphWindows(TStringList& Lines) override;
+  int ReadGraphWindow(base::TReadUtil& Reader, std::string& S, bool Gradient) override;
 
   // The record of one window.
   static void WriteAnimationWindow(TIntTrajectoryWindow& W, TStringList& Lines);
+  // The record of one graph or gradient window.
+  static void WriteGraphWindow(graphs::TZQFilterGraphs& W, TStringList& Lines);
   // The windows read and not yet shown.
   std::vector<TIntTrajectoryWindow*> Restored;
+  std::vector<graphs::TZQFilterGraphs*> RestoredGraphs;
 };
 
 // Makes the shell's windows the configuration text's (IcfWindows).

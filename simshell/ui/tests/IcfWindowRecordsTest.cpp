@@ -29,6 +29,9 @@
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/TrajectoryWindow.h"
 #include "simshell/ui/tests/ShellWindowsFixture.h"
+#include "graphs/gradient/GradientGraphs.h"
+#include "graphs/variables/GraphVar.h"
+#include "graphs/variables/GraphWindowLists.h"
 
 using namespace zq;
 using namespace zq::simshell;
@@ -299,6 +302,205 @@ TEST_F(IcfWindowRecordsTest, WithoutAModelOrInBatchModeNoWindowIsRead) {
   EXPECT_TRUE(messages.Texts.empty());
   // The fixture's tear-down opens nothing more.
   ASSERT_TRUE(sim::BatchRunHooks.OpenModel(Dir.string(), *std::make_unique<std::string>()));
+}
+
+// ---- graph and gradient windows
+
+// The graph windows of the shell, in their list's order.
+std::vector<graphs::TZQFilterGraphs*> GraphWindows() {
+  std::vector<graphs::TZQFilterGraphs*> list;
+  for (graphs::TZQVarGraphs* w : graphs::GraphWindowList())
+    if (auto* f = dynamic_cast<graphs::TZQFilterGraphs*>(w)) list.push_back(f);
+  return list;
+}
+
+// A graph window with two variables of the crank's coordinate, limits
+// wholly above a new window's range, and a gradient window with one limit.
+const std::string GraphRecord =
+    "with graphwindow; \r\n"
+    "  caption=\"Crank; angle\"; \r\n"
+    "  left=10; top=20; \r\n"
+    "  minx=100; \r\n  maxx=200; \r\n  miny=-3; \r\n  maxy=-2; \r\n"
+    "  filtertype=1; \r\n  passtype=0; \r\n  filterorder=4; \r\n"
+    "  lowfreq=0.5; \r\n  highfreq=25; \r\n"
+    "  graphcaption=\"bob\"; \r\n  fixedvisibleregion=true;\r\n"
+    "  abscissa=0;\r\n  legendx=\"t, s\";\r\n  legendsize=9;\r\n"
+    "  autostepx=true;  hidey_v=true;  manualstepx=0.25;\r\n"
+    "  usefilter=true;\r\n  filter_min=0.25;\r\n  filter_max=0.75;\r\n"
+    "  with grwindowvar;\r\n    color=0000FF;\r\n    marker=2;\r\n"
+    "    with grvar;\r\n    name=p;\r\n    subs=1; ielem=1;\r\n    type=coor;\r\n    loctype=coor;\r\n"
+    "  with grwindowvar;\r\n    color=00FF00;\r\n"
+    "    with grvar;\r\n    name=q;\r\n    subs=1; ielem=1;\r\n    type=coor;\r\n    loctype=coor;\r\n";
+const std::string GradientRecord =
+    "with gradientwindow; \r\n  caption=plain; \r\n"
+    "  with graphwindowarea;\r\n  visible=1;\r\n  color=00FF00;\r\n  transparency=40;\r\n  arg_type=0;\r\n"
+    "  dependency=0;\r\n  arg_value=1.5;\r\n  draw_bound=1;\r\n  draw_area=0;\r\n";
+
+TEST_F(IcfWindowRecordsTest, GraphAndGradientWindowsAreReadAndWrittenBack) {
+  TMessages messages;
+  ReadRecords(GraphRecord + GradientRecord);
+  EXPECT_TRUE(messages.Texts.empty()) << messages.Texts[0];
+  const auto list = GraphWindows();
+  ASSERT_EQ(list.size(), 2u);
+  graphs::TZQFilterGraphs& g = *list[0];
+  EXPECT_EQ(typeid(g), typeid(graphs::TZQFilterGraphs));
+  EXPECT_TRUE(g.Visible());
+  // The caption whole, ';' included.
+  EXPECT_EQ(g.Caption(), "Crank; angle");
+  // Both ends of a range above the new window's one, and a range below.
+  EXPECT_EQ(g.XAxis->Min(), 100);
+  EXPECT_EQ(g.XAxis->Max(), 200);
+  EXPECT_EQ(g.YAxis->Min(), -3);
+  EXPECT_EQ(g.YAxis->Max(), -2);
+  EXPECT_EQ(g.FilterType, sim::TFilterType(1));
+  EXPECT_EQ(g.PassType, sim::TPassType(0));
+  EXPECT_EQ(g.FilterOrder, 4);
+  EXPECT_EQ(g.LowFreq, 0.5);
+  EXPECT_EQ(g.HighFreq, 25);
+  EXPECT_EQ(g.GraphCaption(), "bob");
+  EXPECT_TRUE(g.FixedVisibleRegion());
+  EXPECT_EQ(g.LegendX(), "t, s");
+  EXPECT_EQ(g.LegendFontSize(), 9);
+  EXPECT_TRUE(g.HideYValues);
+  EXPECT_FALSE(g.HideXValues);
+  EXPECT_EQ(g.ManualStepX, 0.25);
+  EXPECT_TRUE(g.UseFilter);
+  EXPECT_EQ(g.Filter_Max, 0.75f);
+  ASSERT_EQ(g.Count(), 2);
+  EXPECT_EQ(uint32_t(g.Vars(0)->Color()), 0x0000FFu);
+  EXPECT_EQ(g.Vars(0)->MarkerIndex(), 2);
+  EXPECT_EQ(uint32_t(g.Vars(1)->Color()), 0x00FF00u);
+  EXPECT_EQ(g.Vars(1)->GetName(), "q");
+  auto* gradient = dynamic_cast<graphs::TZQGradientGraphs*>(list[1]);
+  ASSERT_NE(gradient, nullptr);
+  EXPECT_EQ(gradient->Caption(), "plain");
+  ASSERT_EQ(gradient->Limits->Count(), 1);
+  const graphs::TGradientLimit& l = *gradient->Limits->GetItem(0);
+  EXPECT_EQ(uint32_t(l.Color), 0x00FF00u);
+  EXPECT_EQ(l.Transparency(), 40);
+  EXPECT_EQ(l.ArgumentType, graphs::latValue);
+  EXPECT_EQ(l.Dependency, graphs::ldpLessThan);
+  EXPECT_EQ(l.ArgumentValue, 1.5);
+  EXPECT_TRUE(l.DrawBoundary);
+  EXPECT_FALSE(l.FillRegion);
+
+  // Written back: the lines whose form is fixed, at their places.
+  const std::string text = IcfText((Dir / "g.icf").string(), icfAll);
+  const std::string graph = Record(text, "with graphwindow; ");
+  for (const char* line :
+       {"with graphwindow; \r\n  caption=\"Crank; angle\"; \r\n  left=10; top=20; \r\n", "  filtertype=1; \r\n",
+        "  passtype=0; \r\n  filterorder=4; \r\n", "  graphcaption=\"bob\"; \r\n  fixedvisibleregion=true;\r\n",
+        "  abscissa=0;\r\n  legendx=\"t, s\";\r\n  legendsize=9;\r\n",
+        "  autostepx=true;  hidey_v=true;  manualstepx=0.25;\r\n", "  usefilter=true;\r\n  filter_min=0.25;\r\n"
+        "  filter_max=0.75;\r\n  with grwindowvar;\r\n    color=0000FF;\r\n    marker=2;\r\n"})
+    EXPECT_NE(graph.find(line), std::string::npos) << line << graph;
+  EXPECT_NE(graph.find(" 1.00000000000000E+0002"), std::string::npos) << graph;
+  EXPECT_NE(text.find("with gradientwindow; \r\n  caption=plain; \r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(GradientRecord.substr(GradientRecord.find("  with graphwindowarea;"))), std::string::npos)
+      << text;
+  EXPECT_LT(text.find("with go_assignment;"), text.find("with graphwindow; "));
+  EXPECT_LT(text.find("with gradientwindow; "), text.find("with forces;"));
+
+  // Read into a fresh shell: the same text.
+  const fs::path file = Dir / "g.icf";
+  std::ofstream(file, std::ios::binary) << text;
+  ReadIcfFile(file.string(), false, false, icfAll);
+  ASSERT_EQ(GraphWindows().size(), 2u);
+  EXPECT_EQ(IcfText(file.string(), icfAll), text);
+}
+
+TEST_F(IcfWindowRecordsTest, GraphRecordEdgeCases) {
+  TMessages messages;
+  // One end alone is taken as the axis accepts it: a minimum above the
+  // maximum is refused; a window without "abscissa" ends at index 0.
+  ReadRecords("with graphwindow; \r\n  minx=1e6; \r\n  maxy=1e6; \r\n"
+              "with graphwindow; \r\n  markx=[s]; \r\n  legendx=\"t\";\r\n  markx= [s];\r\n");
+  auto list = GraphWindows();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_LT(list[0]->XAxis->Min(), list[0]->XAxis->Max());
+  EXPECT_NE(list[0]->XAxis->Min(), 1e6);
+  EXPECT_EQ(list[0]->YAxis->Max(), 1e6);
+  EXPECT_EQ(list[0]->AbscissaIndex(), 0);
+  // "markx" appends to the legend read before it.
+  EXPECT_EQ(list[1]->LegendX(), "t[s]");
+  EXPECT_TRUE(messages.Texts.empty());
+  // A caption holding '"' is written quoted, its '"' as '\'', and reads
+  // back whole.
+  list[0]->SetCaption("say \"hi\" now");
+  TStringList lines;
+  TIcfShellWindows::WriteGraphWindow(*list[0], lines);
+  ASSERT_GT(lines.Count(), 1);
+  EXPECT_EQ(lines[1], "  caption=\"say 'hi' now\"; ");
+  ReadRecords("with graphwindow; \r\n" + lines[1] + "\r\n");
+  ASSERT_EQ(GraphWindows().size(), 1u);
+  EXPECT_EQ(GraphWindows()[0]->Caption(), "say 'hi' now");
+  // A static window and one not to be saved are not written.
+  ReadRecords("with graphwindow; \r\n  left=1; \r\nwith graphwindow; \r\n  left=2; \r\n");
+  list = GraphWindows();
+  ASSERT_EQ(list.size(), 2u);
+  list[0]->Static = true;
+  list[1]->NotToSaveCfg = true;
+  EXPECT_EQ(IcfText((Dir / "e.icf").string(), icfAll).find("graphwindow"), std::string::npos);
+}
+
+TEST_F(IcfWindowRecordsTest, BadGraphValuesAreReportedAndTheFieldKept) {
+  struct TCase {
+    const char* Header;
+    const char* Statement;
+    int Code;
+    std::function<void(graphs::TZQFilterGraphs&)> Check;
+  } cases[] = {
+      {"graphwindow", "align=9", 1, [](graphs::TZQFilterGraphs& w) { EXPECT_EQ(w.Align(), ui::alRight); }},
+      {"graphwindow", "align=-1", 1, [](graphs::TZQFilterGraphs& w) { EXPECT_EQ(w.Align(), ui::alRight); }},
+      {"graphwindow", "filtertype=99", 1,
+       [](graphs::TZQFilterGraphs& w) { EXPECT_EQ(w.FilterType, sim::TFilterType(1)); }},
+      {"graphwindow", "passtype=2", 1, [](graphs::TZQFilterGraphs& w) { EXPECT_EQ(w.PassType, sim::TPassType(0)); }},
+      {"graphwindow", "foo=1", 3, [](graphs::TZQFilterGraphs&) {}},
+      {"graphwindow", "minx=abc", 1, [](graphs::TZQFilterGraphs&) {}},
+  };
+  const std::string before = "  align=4; \r\n  filtertype=1; \r\n  passtype=0; \r\n  ";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Statement);
+    TMessages messages;
+    // The statement, then one that must still be read.
+    ReadRecords(std::string("with ") + c.Header + "; \r\n" + before + c.Statement + ";\r\n  legendsize=11;\r\n");
+    const auto list = GraphWindows();
+    ASSERT_EQ(list.size(), 1u);
+    c.Check(*list[0]);
+    EXPECT_EQ(list[0]->LegendFontSize(), 11);
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_EQ(messages.Texts[0], CodeMessage(c.Code, c.Statement));
+  }
+  struct TLimitCase {
+    const char* Statement;
+    int Code;
+    std::function<void(const graphs::TGradientLimit&)> Check;
+  } limitCases[] = {
+      {"arg_type=2", 1, [](const graphs::TGradientLimit& l) { EXPECT_EQ(l.ArgumentType, graphs::latValue); }},
+      {"arg_type=-1", 1, [](const graphs::TGradientLimit& l) { EXPECT_EQ(l.ArgumentType, graphs::latValue); }},
+      {"dependency=5", 1, [](const graphs::TGradientLimit& l) { EXPECT_EQ(l.Dependency, graphs::ldpLessThan); }},
+      {"dependency=1", 0, [](const graphs::TGradientLimit& l) { EXPECT_EQ(l.Dependency, graphs::ldpMoreThan); }},
+      {"shade=1", 3, [](const graphs::TGradientLimit&) {}},
+  };
+  for (const TLimitCase& c : limitCases) {
+    SCOPED_TRACE(c.Statement);
+    TMessages messages;
+    ReadRecords(std::string("with gradientwindow; \r\n  with graphwindowarea;\r\n  arg_type=0;\r\n  dependency=0;\r\n  ") +
+                c.Statement + ";\r\n  arg_value=2;\r\n");
+    const auto list = GraphWindows();
+    ASSERT_EQ(list.size(), 1u);
+    auto* gradient = dynamic_cast<graphs::TZQGradientGraphs*>(list[0]);
+    ASSERT_NE(gradient, nullptr);
+    ASSERT_EQ(gradient->Limits->Count(), 1);
+    c.Check(*gradient->Limits->GetItem(0));
+    EXPECT_EQ(gradient->Limits->GetItem(0)->ArgumentValue, 2);
+    if (c.Code == 0) {
+      EXPECT_TRUE(messages.Texts.empty());
+    } else {
+      ASSERT_EQ(messages.Texts.size(), 1u);
+      EXPECT_EQ(messages.Texts[0], CodeMessage(c.Code, c.Statement));
+    }
+  }
 }
 
 }  // namespace
