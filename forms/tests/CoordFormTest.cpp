@@ -84,6 +84,9 @@ TEST_F(CoordFormTest, CoordinatesFollowTheJointSequenceWithCutJointsLast) {
             (std::vector<std::string>{"1: Crankshaft", "2: Crankpin", "3: Guide", "4: Wristpin " + cut,
                                       "Loose : " + base::LocalisedStrings(712)}));
   EXPECT_EQ(Group(0)->Count(), 0) << "no subsystems";
+  for (int i = 0; i < 11; ++i) Group(i)->SetExpanded(true);
+  ui::testing::ShowAndActivate(*Form);
+  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "CoordForm_crank_slider").empty());
 }
 
 // A model taking the directory "Hook" of a library folder (the crank-slider
