@@ -22,6 +22,7 @@
 #include "linan/LASolverState.h"
 #include "platform/Dialogs.h"
 #include "results/VariableInfo.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/integration/driver/BatchRun.h"
@@ -43,14 +44,13 @@ class TContacts : public simshell::IIcfContacts {
   int FindPointCurve(const std::string& Name) const override { return Name == "Cam" ? 0 : -1; }
   void SetPointCurvePInitial(int, double p) override { P = std::fmin(std::fmax(p, 0.0), 1.0); }
   void SetPointCurveConstraintType(int, int t) override { Type = t; }
-  simshell::T3DContactOptions* Contact3D() override { return &Options; }
-  bool Contact3DEmpty() const override { return false; }
   double P = 0.5;
   int Type = 0;
-  simshell::T3DContactOptions Options;
 };
 
 TContacts Contacts;
+// The 3D contact of the runs: three primitive sets, pairs set by hand.
+sim::polyhedral::T3DClippingForces* Engine = nullptr;
 fs::path Dir;
 
 void Fail(const char* What) {
@@ -76,13 +76,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!sim::BatchRunHooks.OpenModel((Dir / "CrankSliderSpring").string(), error)) abort();
   // The model goes before the program-wide lists it refers to.
   std::atexit([] {
+    sim::polyhedral::Global3DContactForces = nullptr;
+    delete Engine;
     sim::BatchRunHooks.FreeModel();
     std::error_code ec;
     fs::remove_all(Dir, ec);
   });
   sim::ProcessorCount = 4;
-  Contacts.Options.IncidenceMatrixMode = simshell::imManualSettings;
-  Contacts.Options.Settings = {{0, 1, true, true, {}}, {1, 2, true, true, {}}};
+  sim::polyhedral::InitContactPools();
+  Engine = new sim::polyhedral::T3DClippingForces();
+  for (int i = 0; i < 3; ++i) Engine->AddPrimitiveSet(new sim::polyhedral::TCustomContactPrimitives(nullptr));
+  Engine->IncidenceMatrixMode = sim::polyhedral::imManualSettings;
+  sim::polyhedral::Global3DContactForces = Engine;
   simshell::IcfContacts = &Contacts;
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "platform/rtl/Strings.h"
 #include "results/FinishConditions.h"
 #include "results/VariableInfo.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -49,12 +50,6 @@ std::string IcfConfigurationFolder;
 TKeptWindowRecords& KeptWindowRecords() {
   static TKeptWindowRecords records;
   return records;
-}
-
-T3DContactSettings* T3DContactOptions::GetSettingsByPrimitiveIndices(int i, int j) {
-  for (T3DContactSettings& s : Settings)
-    if ((s.Primitives1 == i && s.Primitives2 == j) || (s.Primitives1 == j && s.Primitives2 == i)) return &s;
-  return nullptr;
 }
 
 namespace {
@@ -346,15 +341,33 @@ void WritePointCurves(TStringList& L) {
   }
 }
 
+// The pair settings that differ from the defaults (switched off or with
+// their own parameters), by their two set indices, the lower first, in the
+// order of the pairs (0, 1), (0, 2), ..., (1, 2), ...
+std::vector<std::pair<std::pair<int, int>, const sim::polyhedral::T3DContactSettings*>> ChangedContactPairs(
+    const sim::polyhedral::TCustom3DContactForces& c) {
+  std::vector<std::pair<std::pair<int, int>, const sim::polyhedral::T3DContactSettings*>> pairs;
+  for (int k = 0; k < c.MadeSettingCount(); ++k) {
+    const sim::polyhedral::T3DContactSettings* s = c.MadeSetting(k);
+    if (s->fLocalActive && s->fUseDefaultValues) continue;
+    int i = c.IndexOf(s->Primitives1), j = c.IndexOf(s->Primitives2);
+    if (i < 0 || j < 0) continue;
+    if (i > j) std::swap(i, j);
+    pairs.push_back({{i, j}, s});
+  }
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return pairs;
+}
+
 void WriteContact3D(TStringList& L) {
-  T3DContactOptions* c = IcfContacts ? IcfContacts->Contact3D() : nullptr;
-  if (!c || IcfContacts->Contact3DEmpty()) return;
+  const sim::polyhedral::T3DClippingForces* c = sim::polyhedral::Global3DContactForces;
+  if (!c || c->Empty()) return;
   Add(L, "with contact3d;");
   if (!c->Active) Add(L, "  active=false;");
   Add(L, "  beta=" + Sci23(c->Parameters.Beta) + "; " + "  f=" + Sci23(c->Parameters.F) + "; ");
   Add(L, "  f0=" + Sci23(c->Parameters.F0) + "; " + "  k=" + Sci23(c->Parameters.k_Hz) + "; ");
-  Add(L, "  dl=" + Sci23(c->DeltaLength) + "; ");
-  Add(L, c->IncidenceMatrixMode == imAllToAll ? "  mode=alltoall;" : "  mode=manual;");
+  Add(L, "  dl=" + Sci23(c->DeltaLength()) + "; ");
+  Add(L, c->IncidenceMatrixMode == sim::polyhedral::imAllToAll ? "  mode=alltoall;" : "  mode=manual;");
   if (c->UseNearContactOptimization) {
     Add(L, "  useoptimization=true;");
     Add(L, "  optlinearconstant=" + Sci23(c->NearContactOptLinearConstant) + "; " + "  optangularconstant=" +
@@ -363,21 +376,21 @@ void WriteContact3D(TStringList& L) {
     Add(L, "  useoptimization=false;");
   }
   Add(L, c->UseGPU ? "  usegpu=true;" : "  usegpu=false;");
-  if (c->UseDisabling) {
+  if (c->UseFirstFimeDisabling) {
     Add(L, "  usedisabling=true;");
     Add(L, "  tparameter=" + Sci23(c->TParameter) + "; ");
   } else {
     Add(L, "  usedisabling=false;");
   }
-  if (c->IncidenceMatrixMode != imManualSettings) return;
-  for (const T3DContactSettings& s : c->Settings) {
-    if (s.LocalActive && s.UseDefaultValues) continue;
+  if (c->IncidenceMatrixMode != sim::polyhedral::imManualSettings) return;
+  for (const auto& [indices, s] : ChangedContactPairs(*c)) {
     Add(L, "  with contactpair;");
-    Add(L, "    cp1index=" + IntToStr(s.Primitives1) + "; " + "    cp2index=" + IntToStr(s.Primitives2) + "; ");
-    if (!s.LocalActive) Add(L, "    incontact=false;");
-    if (!s.UseDefaultValues) {
-      Add(L, "    beta=" + Sci23(s.LocalParameters.Beta) + "; " + "    f=" + Sci23(s.LocalParameters.F) + "; ");
-      Add(L, "    f0=" + Sci23(s.LocalParameters.F0) + "; " + "    k=" + Sci23(s.LocalParameters.k_Hz) + "; ");
+    Add(L, "    cp1index=" + IntToStr(indices.first) + "; " + "    cp2index=" + IntToStr(indices.second) + "; ");
+    if (!s->fLocalActive) Add(L, "    incontact=false;");
+    if (!s->fUseDefaultValues) {
+      const sim::polyhedral::T3DContactParameters& p = s->fLocalParameters;
+      Add(L, "    beta=" + Sci23(p.Beta) + "; " + "    f=" + Sci23(p.F) + "; ");
+      Add(L, "    f0=" + Sci23(p.F0) + "; " + "    k=" + Sci23(p.k_Hz) + "; ");
     }
   }
 }
@@ -481,10 +494,18 @@ int ReadPointCurve(TReadUtil& R, std::string& S) {
   return header;
 }
 
-// One "contactpair" record. A record whose indices name no pair setting is
+// A real of a statement into Target; a bad one is reported (through
+// Err) and leaves Target as it was.
+void ReadRealInto(const std::string& Text, double& Target, int32_t& Err) {
+  const double v = ReadReal(Text, Err);
+  if (!Err) Target = v;
+}
+
+// One "contactpair" record. A record whose indices name no pair of sets is
 // passed over (message 347 with its statement) and the reading goes on.
-int ReadContactPair(TReadUtil& R, std::string& S, T3DContactOptions* c) {
-  T3DContactSettings* current = nullptr;
+// Looking a pair up makes its settings object.
+int ReadContactPair(TReadUtil& R, std::string& S, sim::polyhedral::T3DClippingForces& c) {
+  sim::polyhedral::T3DContactSettings* current = nullptr;
   int cp1 = 0;
   bool skipping = false;
   int header = 0;
@@ -494,25 +515,28 @@ int ReadContactPair(TReadUtil& R, std::string& S, T3DContactOptions* c) {
     int32_t err = 0;
     if (key == "cp1index") {
       cp1 = base::ReadIntegerValue(value, err);
+      // A bad first index names no pair: the record is passed over.
+      if (err) skipping = true;
     } else if (key == "cp2index") {
       const int cp2 = base::ReadIntegerValue(value, err);
-      current = c && !err ? c->GetSettingsByPrimitiveIndices(cp1, cp2) : nullptr;
+      current = !err ? c.GetSettingsByPrimitiveIndices(cp1, cp2) : nullptr;
       if (!current) {
         skipping = true;
         err = base::rcBadValue;
       }
     } else if (current) {
+      sim::polyhedral::T3DContactParameters& p = current->fLocalParameters;
       if (key == "incontact") {
-        current->LocalActive = value != "false";
+        current->fLocalActive = value != "false";
       } else if (key == "beta") {
-        current->LocalParameters.Beta = ReadReal(value, err);
-        current->UseDefaultValues = false;
+        ReadRealInto(value, p.Beta, err);
+        current->fUseDefaultValues = false;
       } else if (key == "f") {
-        current->LocalParameters.F = ReadReal(value, err);
+        ReadRealInto(value, p.F, err);
       } else if (key == "f0") {
-        current->LocalParameters.F0 = ReadReal(value, err);
+        ReadRealInto(value, p.F0, err);
       } else if (key == "k") {
-        current->LocalParameters.k_Hz = ReadReal(value, err);
+        ReadRealInto(value, p.k_Hz, err);
       } else {
         err = base::rcBadStatement;
       }
@@ -524,25 +548,42 @@ int ReadContactPair(TReadUtil& R, std::string& S, T3DContactOptions* c) {
 }
 
 int ReadContact3D(TReadUtil& R, std::string& S) {
-  T3DContactOptions* c = IcfContacts->Contact3D();
+  sim::polyhedral::T3DClippingForces& c = *sim::polyhedral::Global3DContactForces;
   int header = 0;
   std::string key, value;
   while (NextStatement(R, S, header, key, value)) {
     int32_t err = 0;
-    if (key == "active") c->Active = value != "false";
-    else if (key == "beta") c->Parameters.Beta = ReadReal(value, err);
-    else if (key == "f") c->Parameters.F = ReadReal(value, err);
-    else if (key == "f0") c->Parameters.F0 = ReadReal(value, err);
-    else if (key == "k") c->Parameters.k_Hz = ReadReal(value, err);
-    else if (key == "dl") c->DeltaLength = ReadReal(value, err);
-    else if (key == "mode") c->IncidenceMatrixMode = value == "alltoall" ? imAllToAll : imManualSettings;
-    else if (key == "useoptimization") c->UseNearContactOptimization = value == "true";
-    else if (key == "usegpu") c->UseGPU = value == "true";
-    else if (key == "usedisabling") c->UseDisabling = value == "true";
-    else if (key == "optlinearconstant") c->NearContactOptLinearConstant = ReadReal(value, err);
-    else if (key == "optangularconstant") c->NearContactOptAngularConstant = ReadReal(value, err);
-    else if (key == "tparameter") c->TParameter = ReadReal(value, err);
-    else err = base::rcBadStatement;
+    if (key == "active") {
+      c.Active = value != "false";
+    } else if (key == "beta") {
+      ReadRealInto(value, c.Parameters.Beta, err);
+    } else if (key == "f") {
+      ReadRealInto(value, c.Parameters.F, err);
+    } else if (key == "f0") {
+      ReadRealInto(value, c.Parameters.F0, err);
+    } else if (key == "k") {
+      ReadRealInto(value, c.Parameters.k_Hz, err);
+    } else if (key == "dl") {
+      // A length of 0 or less is refused by the engine (with its warning).
+      const double v = ReadReal(value, err);
+      if (!err) c.SetDeltaLength(v);
+    } else if (key == "mode") {
+      c.IncidenceMatrixMode = value == "alltoall" ? sim::polyhedral::imAllToAll : sim::polyhedral::imManualSettings;
+    } else if (key == "useoptimization") {
+      c.UseNearContactOptimization = value == "true";
+    } else if (key == "usegpu") {
+      c.UseGPU = value == "true";
+    } else if (key == "usedisabling") {
+      c.UseFirstFimeDisabling = value == "true";
+    } else if (key == "optlinearconstant") {
+      ReadRealInto(value, c.NearContactOptLinearConstant, err);
+    } else if (key == "optangularconstant") {
+      ReadRealInto(value, c.NearContactOptAngularConstant, err);
+    } else if (key == "tparameter") {
+      ReadRealInto(value, c.TParameter, err);
+    } else {
+      err = base::rcBadStatement;
+    }
     if (err) R.Err_Code = err;
     ReportReadError(R);
   }
@@ -673,7 +714,7 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
       header = ReadForces(R, S);
     } else if (header == k.PointCurve && IcfContacts) {
       header = ReadPointCurve(R, S);
-    } else if (header == k.Contact3D && IcfContacts && IcfContacts->Contact3D()) {
+    } else if (header == k.Contact3D && sim::polyhedral::Global3DContactForces) {
       header = ReadContact3D(R, S);
     } else if (header == k.GoAssignment) {
       header = ReadGoAssignment(R, S);

@@ -32,7 +32,11 @@
 // settings, the simulation model, the element-parallel solver, the linear
 // analysis, the simulator options); the text reads and writes them in
 // place. The model-state sections act on the open simulation model
-// (MainObject, InputObject); contacts are reached through IcfContacts.
+// (MainObject, InputObject); the point-curve contacts are reached through
+// IcfContacts, the 3D contact is the engine of the run
+// (Global3DContactForces): "contact3d" is written only when it has two
+// primitive sets or more, and reading it makes pair settings only for the
+// pairs it names.
 //
 // Writing replaces the file as a whole (through a temporary file): a write
 // that fails leaves the file as it was.
@@ -57,38 +61,6 @@ using TIcfPartSelection = int;
 
 // ---- contacts of the simulation model
 
-// Contact parameters of the 3D contact (as a whole or of one pair).
-struct T3DContactParameters {
-  double Beta = 0, F = 0, F0 = 0, k_Hz = 0;
-};
-
-// The setting of one pair of primitive sets of the 3D contact.
-struct T3DContactSettings {
-  int Primitives1 = 0, Primitives2 = 0;  // indices of the two primitive sets
-  bool UseDefaultValues = true;
-  bool LocalActive = true;
-  T3DContactParameters LocalParameters;
-};
-
-enum TIncidenceMatrixMode : int { imAllToAll = 0, imManualSettings = 1 };
-
-// The options of the 3D contact that the configuration text keeps.
-struct T3DContactOptions {
-  bool Active = true;
-  T3DContactParameters Parameters;
-  double DeltaLength = 0;
-  int IncidenceMatrixMode = imAllToAll;
-  bool UseNearContactOptimization = false;
-  double NearContactOptLinearConstant = 0, NearContactOptAngularConstant = 0;
-  bool UseGPU = false;
-  bool UseDisabling = false;
-  double TParameter = 0;
-  std::vector<T3DContactSettings> Settings;
-  // The pair setting of two primitive-set indices in either order; null
-  // when there is none.
-  T3DContactSettings* GetSettingsByPrimitiveIndices(int i, int j);
-};
-
 // Constraint kinds of a point-curve contact.
 enum TCurveConstraintType : int { cctNo = 0, cctPoint = 1, cctCurve = 2 };
 
@@ -109,10 +81,6 @@ class IIcfContacts {
   // Keeps p within the curve's parameter range.
   virtual void SetPointCurvePInitial(int i, double p) = 0;
   virtual void SetPointCurveConstraintType(int i, int Type) = 0;
-  // The 3D contact; null when the model has none.
-  virtual T3DContactOptions* Contact3D() = 0;
-  // Fewer than two primitive sets take part.
-  virtual bool Contact3DEmpty() const = 0;
 };
 extern IIcfContacts* IcfContacts;
 

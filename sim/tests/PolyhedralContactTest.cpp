@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/LocalisedStrings.h"
 #include "expr/ZQFunctions.h"
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
@@ -127,6 +128,33 @@ TEST(Polyhedral3DSettings, MadeOnlyForThePairsAskedFor) {
   engine.DoFarContactAllPairs();
   EXPECT_EQ(engine.FarContactHeap().Length(), 199);
   EXPECT_EQ(engine.MadeSettingCount(), 200);
+}
+
+// The settings window's row of a pair: "yes" and four dashes for a pair on
+// the global parameters; "(none)" and k_Hz, Beta, F0, F of the parameters
+// the pair runs with otherwise; the check mark is the pair's own activity.
+TEST(Polyhedral3DSettings, ListItemTextsOfAPair) {
+  base::LoadLocalisedStringsFile((std::filesystem::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
+  InitContactPools();
+  T3DClippingForces engine;
+  for (int i = 0; i < 3; ++i) engine.AddPrimitiveSet(new TCustomContactPrimitives(nullptr));
+  engine.IncidenceMatrixMode = imManualSettings;
+  T3DContactSettings* plain = engine.GetSettingsByPrimitiveIndices(0, 1);
+  T3DContactSettings* own = engine.GetSettingsByPrimitiveIndices(2, 1);
+  own->fUseDefaultValues = false;
+  own->fLocalParameters = {0.5, 0.125, 0.4, 50};  // Beta, F, F0, k_Hz
+  own->fLocalActive = false;
+
+  T3DContactSettings::TListItemTexts a = plain->InitListItem();
+  EXPECT_EQ(a.SubItems, (std::vector<std::string>{"yes", "-", "-", "-", "-"}));
+  EXPECT_TRUE(a.Checked);
+  T3DContactSettings::TListItemTexts b = own->InitListItem();
+  EXPECT_EQ(b.SubItems, (std::vector<std::string>{"(none)", "50", "0.5", "0.4", "0.125"}));
+  EXPECT_FALSE(b.Checked);
+  // With all pairs in contact the row shows the global parameters it runs with.
+  engine.IncidenceMatrixMode = imAllToAll;
+  engine.Parameters = {0.75, 0.2, 0.35, 1.5e6};
+  EXPECT_EQ(own->InitListItem().SubItems, (std::vector<std::string>{"(none)", "1500000", "0.75", "0.35", "0.2"}));
 }
 
 // ---------------------------------------------------------------- broad phase

@@ -35,6 +35,7 @@
 #include "platform/rtl/Strings.h"
 #include "results/FinishConditions.h"
 #include "results/VariableInfo.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/joints/SimConstraint.h"
@@ -627,9 +628,8 @@ TEST_F(ConfigTextTest, WindowRecordsWithoutTheirWindowsAreKept) {
 
 namespace {
 
-// The contacts of a model as the contact part will give them: two
-// point-curve contacts (the second without a simulation element) and a 3D
-// contact with three primitive sets.
+// The point-curve contacts of a model as the contact part will give them:
+// two contacts, the second without a simulation element.
 class TContactsDouble : public IIcfContacts {
  public:
   struct TPointCurve {
@@ -639,8 +639,6 @@ class TContactsDouble : public IIcfContacts {
     bool Simulated = true;
   };
   std::vector<TPointCurve> PointCurves{{"Model.CamA", 0.25, cctPoint, true}, {"Model.CamB", 0.5, cctNo, false}};
-  T3DContactOptions Options;
-  bool Has3D = true, Empty = false;
 
   int PointCurveCount() const override { return int(PointCurves.size()); }
   std::string PointCurveName(int i) const override { return PointCurves[size_t(i)].Name; }
@@ -654,34 +652,74 @@ class TContactsDouble : public IIcfContacts {
   // The curve's parameter range is 0..1.
   void SetPointCurvePInitial(int i, double p) override { PointCurves[size_t(i)].P = std::clamp(p, 0.0, 1.0); }
   void SetPointCurveConstraintType(int i, int t) override { PointCurves[size_t(i)].Type = t; }
-  T3DContactOptions* Contact3D() override { return Has3D ? &Options : nullptr; }
-  bool Contact3DEmpty() const override { return Empty; }
 };
+
+// The 3D contact engine of the run while it lives: Sets primitive sets
+// without geometry, pair settings made only when asked for.
+struct TEngine3D {
+  sim::polyhedral::T3DClippingForces Engine;
+  explicit TEngine3D(int Sets) {
+    sim::polyhedral::InitContactPools();
+    for (int i = 0; i < Sets; ++i) Engine.AddPrimitiveSet(new sim::polyhedral::TCustomContactPrimitives(nullptr));
+    sim::polyhedral::Global3DContactForces = &Engine;
+  }
+  ~TEngine3D() { sim::polyhedral::Global3DContactForces = nullptr; }
+  TEngine3D(const TEngine3D&) = delete;
+  TEngine3D& operator=(const TEngine3D&) = delete;
+};
+
+// The "contact3d" section from its first line to the end of the text.
+std::string Contact3DPart(const std::string& Text) {
+  const size_t at = Text.find("with contact3d;");
+  return at == std::string::npos ? std::string() : Text.substr(at);
+}
 
 }  // namespace
 
-TEST_F(ConfigTextTest, ContactsThroughTheirInterface) {
+TEST_F(ConfigTextTest, PointCurvesThroughTheirInterface) {
   TContactsDouble contacts;
   IcfContacts = &contacts;
-  T3DContactOptions& o = contacts.Options;
-  o.Active = false;
-  o.Parameters = {0.5, 1000, 2, 30};
-  o.DeltaLength = 0.001;
-  o.IncidenceMatrixMode = imManualSettings;
-  o.UseNearContactOptimization = true;
-  o.NearContactOptLinearConstant = 0.25;
-  o.NearContactOptAngularConstant = 0.125;
-  o.UseDisabling = true;
-  o.TParameter = 3;
-  T3DContactSettings plain{0, 1, true, true, {}}, off{0, 2, true, true, {}}, own{1, 2, true, true, {}};
-  off.LocalActive = false;
-  own.UseDefaultValues = false;
-  own.LocalParameters = {0.25, 500, 1, 20};
-  o.Settings = {plain, off, own};
   const std::string text = IcfText((ModelDir / "c.icf").string(), icfAll);
   const std::string expected =
       "with point_curve; name=\"Model.CamA\"; p=0.25; constraint=point;\r\n"
       "with point_curve; name=\"Model.CamB\"; p=0.5; constraint=no;\r\n"
+      "\r\n"
+      "with end;\r\n";
+  ASSERT_GE(text.size(), expected.size());
+  EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+  // Read back into contacts at their defaults: the same text.
+  TContactsDouble fresh;
+  fresh.PointCurves[0].P = 0;
+  fresh.PointCurves[0].Type = cctNo;
+  IcfContacts = &fresh;
+  ReadText(text);
+  EXPECT_EQ(IcfText((ModelDir / "c.icf").string(), icfAll), text);
+
+  // Reading rules: a contact without a simulation element and unknown
+  // words change nothing; p is kept within the curve.
+  TContactsDouble c2;
+  IcfContacts = &c2;
+  ReadText(
+      "icf\r\n"
+      "with point_curve; name=\"Model.CamB\"; p=0.75; constraint=curve;\r\n"
+      "with point_curve; name=\"Model.CamA\"; p=7; constraint=line;\r\n"
+      "with end;\r\n");
+  EXPECT_EQ(c2.PointCurves[1].P, 0.5);
+  EXPECT_EQ(c2.PointCurves[1].Type, cctNo);
+  EXPECT_EQ(c2.PointCurves[0].P, 1);
+  EXPECT_EQ(c2.PointCurves[0].Type, cctPoint);
+
+  // No contacts at all: no point-curve lines.
+  IcfContacts = nullptr;
+  EXPECT_EQ(IcfText("x.icf", icfAll).find("point_curve"), std::string::npos);
+}
+
+// The section of a 3D contact in manual mode with two pairs that differ
+// from the defaults, (0, 2) switched off and (1, 2) on its own parameters,
+// reads into an engine at its defaults and writes back byte for byte; the
+// reading makes settings only for the pairs it names.
+TEST_F(ConfigTextTest, Contact3DRoundTripThroughTheEngine) {
+  const std::string section =
       "with contact3d;\r\n"
       "  active=false;\r\n"
       "  beta= 5.00000000000000E-0001;   f= 1.00000000000000E+0003; \r\n"
@@ -702,68 +740,167 @@ TEST_F(ConfigTextTest, ContactsThroughTheirInterface) {
       "    f0= 1.00000000000000E+0000;     k= 2.00000000000000E+0001; \r\n"
       "\r\n"
       "with end;\r\n";
-  ASSERT_GE(text.size(), expected.size());
-  EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
-  // Read back into contacts at their defaults: the same text.
-  TContactsDouble fresh;
-  fresh.Options.Settings = {T3DContactSettings{0, 1, true, true, {}}, T3DContactSettings{0, 2, true, true, {}}, T3DContactSettings{1, 2, true, true, {}}};
-  fresh.PointCurves[0].P = 0;
-  fresh.PointCurves[0].Type = cctNo;
-  IcfContacts = &fresh;
-  ReadText(text);
-  EXPECT_EQ(IcfText((ModelDir / "c.icf").string(), icfAll), text);
+  TEngine3D e(4);
+  sim::polyhedral::T3DClippingForces& c = e.Engine;
+  ReadText("icf\r\n" + section);
+  EXPECT_FALSE(c.Active);
+  EXPECT_EQ(c.Parameters.Beta, 0.5);
+  EXPECT_EQ(c.Parameters.F, 1000);
+  EXPECT_EQ(c.Parameters.F0, 2);
+  EXPECT_EQ(c.Parameters.k_Hz, 30);
+  EXPECT_EQ(c.DeltaLength(), 0.001);
+  EXPECT_EQ(c.IncidenceMatrixMode, sim::polyhedral::imManualSettings);
+  EXPECT_TRUE(c.UseNearContactOptimization);
+  EXPECT_EQ(c.NearContactOptLinearConstant, 0.25);
+  EXPECT_EQ(c.NearContactOptAngularConstant, 0.125);
+  EXPECT_FALSE(c.UseGPU);
+  EXPECT_TRUE(c.UseFirstFimeDisabling);
+  EXPECT_EQ(c.TParameter, 3);
+  EXPECT_EQ(c.MadeSettingCount(), 2);
+  const sim::polyhedral::T3DContactSettings* off = c.GetSettingsByPrimitiveIndices(2, 0);
+  EXPECT_FALSE(off->Active());
+  EXPECT_TRUE(off->UseDefaultValues());
+  EXPECT_EQ(off->Parameters(), &c.Parameters);
+  const sim::polyhedral::T3DContactSettings* own = c.GetSettingsByPrimitiveIndices(1, 2);
+  EXPECT_TRUE(own->Active());
+  EXPECT_FALSE(own->UseDefaultValues());
+  EXPECT_EQ(own->Parameters()->Beta, 0.25);
+  EXPECT_EQ(own->Parameters()->F, 500);
+  EXPECT_EQ(own->Parameters()->F0, 1);
+  EXPECT_EQ(own->Parameters()->k_Hz, 20);
+  // A pair not named is made with the defaults and writes nothing.
+  EXPECT_TRUE(c.GetSettingsByPrimitiveIndices(0, 3)->Active());
+  EXPECT_EQ(Contact3DPart(IcfText((ModelDir / "c.icf").string(), icfAll)), section);
 
-  // Reading rules: a contact without a simulation element and unknown
-  // words change nothing; p is kept within the curve; "active" is any word
-  // but "false"; pairs are found in either order; a pair that names no
-  // setting is passed over with message 347 and the file read on.
-  TContactsDouble c2;
-  c2.Options.Settings = {T3DContactSettings{0, 1, true, true, {}}, T3DContactSettings{0, 2, true, true, {}}};
-  IcfContacts = &c2;
-  TMessages messages;
-  ReadText(
-      "icf\r\n"
-      "with point_curve; name=\"Model.CamB\"; p=0.75; constraint=curve;\r\n"
-      "with point_curve; name=\"Model.CamA\"; p=7; constraint=line;\r\n"
-      "with contact3d;\r\n  active=no;\r\n  mode=pairs;\r\n  usegpu=TRUE;\r\n"
-      "  with contactpair;\r\n    cp1index=2; cp2index=0;\r\n    incontact=no; beta=4;\r\n"
-      "  with contactpair;\r\n    cp1index=1; cp2index=2;\r\n    beta=9;\r\n"
-      "  with contactpair;\r\n    cp1index=1; cp2index=0;\r\n    incontact=false; f=6;\r\n"
-      "with forces;\r\n  unenable=CrankSliderSpring.Damper;\r\nwith end;\r\n");
-  EXPECT_EQ(c2.PointCurves[1].P, 0.5);
-  EXPECT_EQ(c2.PointCurves[1].Type, cctNo);
-  EXPECT_EQ(c2.PointCurves[0].P, 1);
-  EXPECT_EQ(c2.PointCurves[0].Type, cctPoint);
-  EXPECT_TRUE(c2.Options.Active);
-  EXPECT_EQ(c2.Options.IncidenceMatrixMode, imManualSettings);
-  EXPECT_FALSE(c2.Options.UseGPU);
-  const T3DContactSettings& s02 = c2.Options.Settings[1];
-  EXPECT_TRUE(s02.LocalActive);
-  EXPECT_EQ(s02.LocalParameters.Beta, 4);
-  EXPECT_FALSE(s02.UseDefaultValues);
-  const T3DContactSettings& s01 = c2.Options.Settings[0];
-  EXPECT_FALSE(s01.LocalActive);
-  EXPECT_EQ(s01.LocalParameters.F, 6);
-  EXPECT_TRUE(s01.UseDefaultValues);
-  ASSERT_EQ(messages.Texts.size(), 1u);
-  EXPECT_NE(messages.Texts[0].find("cp2index=2"), std::string::npos);
-  // The sections after the pair that names no setting were read.
-  EXPECT_FALSE(Force("Damper")->Enabled());
+  // Pairs made in another order (the higher index first) are written in
+  // the order of the pairs, the lower index first.
+  TEngine3D e2(4);
+  e2.Engine.IncidenceMatrixMode = sim::polyhedral::imManualSettings;
+  e2.Engine.GetSettingsByPrimitiveIndices(3, 1)->fLocalActive = false;
+  e2.Engine.GetSettingsByPrimitiveIndices(2, 0)->fLocalActive = false;
+  const std::string two = Contact3DPart(IcfText((ModelDir / "c.icf").string(), icfAll));
+  const size_t p02 = two.find("cp1index=0;     cp2index=2;"), p13 = two.find("cp1index=1;     cp2index=3;");
+  ASSERT_NE(p02, std::string::npos);
+  ASSERT_NE(p13, std::string::npos);
+  EXPECT_LT(p02, p13);
+  // With all pairs in contact no pair is written.
+  e2.Engine.IncidenceMatrixMode = sim::polyhedral::imAllToAll;
+  EXPECT_EQ(Contact3DPart(IcfText((ModelDir / "c.icf").string(), icfAll)).find("contactpair"), std::string::npos);
+}
 
-  // An unknown key of "contact3d" is reported; reading goes on.
-  messages.Texts.clear();
-  ReadText("icf\r\nwith contact3d;\r\n  color=red;\r\n  dl=0.5;\r\nwith end;\r\n");
-  EXPECT_EQ(c2.Options.DeltaLength, 0.5);
-  EXPECT_EQ(messages.Texts.size(), 1u);
+// Without a "contact3d" section the engine keeps its defaults: all pairs in
+// contact, k_Hz 100, beta 0.3, F 0.25, F0 0.3, and it writes them; an
+// engine of fewer than two sets, or none, writes no section.
+TEST_F(ConfigTextTest, Contact3DDefaultsAndEmptyEngine) {
+  TEngine3D e(3);
+  ReadText("icf\r\nwith end;\r\n");
+  sim::polyhedral::T3DClippingForces& c = e.Engine;
+  EXPECT_TRUE(c.Active);
+  EXPECT_EQ(c.IncidenceMatrixMode, sim::polyhedral::imAllToAll);
+  EXPECT_EQ(c.Parameters.k_Hz, 100);
+  EXPECT_EQ(c.Parameters.Beta, 0.3);
+  EXPECT_EQ(c.Parameters.F, 0.25);
+  EXPECT_EQ(c.Parameters.F0, 0.3);
+  EXPECT_EQ(c.MadeSettingCount(), 0);
+  EXPECT_EQ(Contact3DPart(IcfText("x.icf", icfAll)),
+            "with contact3d;\r\n"
+            "  beta= 3.00000000000000E-0001;   f= 2.50000000000000E-0001; \r\n"
+            "  f0= 3.00000000000000E-0001;   k= 1.00000000000000E+0002; \r\n"
+            "  dl= 5.00000000000000E-0002; \r\n"
+            "  mode=alltoall;\r\n"
+            "  useoptimization=false;\r\n"
+            "  usegpu=false;\r\n"
+            "  usedisabling=false;\r\n"
+            "\r\n"
+            "with end;\r\n");
 
-  // No 3D contact, or one of fewer than two primitive sets: no section;
-  // no contacts at all: neither kind.
-  c2.Empty = true;
+  TEngine3D one(1);
   EXPECT_EQ(IcfText("x.icf", icfAll).find("contact3d"), std::string::npos);
-  IcfContacts = nullptr;
-  const std::string none = IcfText("x.icf", icfAll);
-  EXPECT_EQ(none.find("contact3d"), std::string::npos);
-  EXPECT_EQ(none.find("point_curve"), std::string::npos);
+  sim::polyhedral::Global3DContactForces = nullptr;
+  EXPECT_EQ(IcfText("x.icf", icfAll).find("contact3d"), std::string::npos);
+  // Without an engine the section is passed over, pairs included, and the
+  // sections after it are read.
+  TMessages messages;
+  ReadText("icf\r\nwith contact3d;\r\n  beta=0.5;\r\n  with contactpair;\r\n    cp1index=0; cp2index=1;\r\n"
+           "with forces;\r\n  unenable=CrankSliderSpring.Damper;\r\nwith end;\r\n");
+  EXPECT_TRUE(messages.Texts.empty());
+  EXPECT_FALSE(Force("Damper")->Enabled());
+}
+
+// Bad statements of "contact3d": each is reported once with its statement
+// (text 347), keeps the value it would have changed, and the rest of the
+// file is read.
+TEST_F(ConfigTextTest, Contact3DBadValues) {
+  struct TCase {
+    const char* Statements;  // of the section, after "with contact3d;"
+    const char* Reported;    // a part of the one message, empty for none
+    std::function<void(const sim::polyhedral::T3DClippingForces&)> Check;
+  };
+  using E = const sim::polyhedral::T3DClippingForces&;
+  const TCase cases[] = {
+      {"  beta=abc;\r\n", "beta=abc", [](E c) { EXPECT_EQ(c.Parameters.Beta, 0.3); }},
+      {"  k=1e999;\r\n", "k=1e999", [](E c) { EXPECT_EQ(c.Parameters.k_Hz, 100); }},
+      {"  f0=0.5x;\r\n", "f0=0.5x", [](E c) { EXPECT_EQ(c.Parameters.F0, 0.3); }},
+      {"  tparameter=nan;\r\n", "tparameter=nan", [](E c) { EXPECT_EQ(c.TParameter, 0.5); }},
+      {"  optlinearconstant=x;\r\n", "optlinearconstant=x",
+       [](E c) { EXPECT_EQ(c.NearContactOptLinearConstant, 5e-4); }},
+      {"  color=red;\r\n  k=50;\r\n", "color=red", [](E c) { EXPECT_EQ(c.Parameters.k_Hz, 50); }},
+      // Words: "active" is any word but "false", a mode other than
+      // "alltoall" is manual, flags only "true".
+      {"  active=no;\r\n  mode=pairs;\r\n  usegpu=TRUE;\r\n", "", [](E c) {
+         EXPECT_TRUE(c.Active);
+         EXPECT_EQ(c.IncidenceMatrixMode, sim::polyhedral::imManualSettings);
+         EXPECT_FALSE(c.UseGPU);
+       }},
+      // A pair whose indices name no pair of sets (same set, outside, not
+      // a number) is passed over; the next pair is read.
+      {"  with contactpair;\r\n    cp1index=1; cp2index=1;\r\n    incontact=false;\r\n"
+       "  with contactpair;\r\n    cp1index=0; cp2index=1;\r\n    incontact=false;\r\n",
+       "cp2index=1", [](E c) {
+         EXPECT_EQ(c.MadeSettingCount(), 1);
+         EXPECT_FALSE(c.GetSettingsByPrimitiveIndices(1, 0)->fLocalActive);
+       }},
+      {"  with contactpair;\r\n    cp1index=0; cp2index=9;\r\n    beta=4;\r\n", "cp2index=9",
+       [](E c) { EXPECT_EQ(c.MadeSettingCount(), 0); }},
+      {"  with contactpair;\r\n    cp1index=z; cp2index=1;\r\n", "cp1index=z",
+       [](E c) { EXPECT_EQ(c.MadeSettingCount(), 0); }},
+      // A bad number of a pair keeps the pair's value; its "beta" gives it
+      // its own parameters.
+      {"  with contactpair;\r\n    cp1index=2; cp2index=0;\r\n    beta=0.5;\r\n    k=fast;\r\n", "k=fast",
+       [](E c) {
+         const sim::polyhedral::T3DContactSettings* s = c.GetSettingsByPrimitiveIndices(0, 2);
+         EXPECT_FALSE(s->fUseDefaultValues);
+         EXPECT_EQ(s->fLocalParameters.Beta, 0.5);
+         EXPECT_EQ(s->fLocalParameters.k_Hz, 100);
+       }},
+  };
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.Statements);
+    Close();
+    Open();
+    TEngine3D e(3);
+    TMessages messages;
+    ReadText(std::string("icf\r\nwith contact3d;\r\n") + t.Statements +
+             "with forces;\r\n  unenable=CrankSliderSpring.Damper;\r\nwith end;\r\n");
+    if (*t.Reported) {
+      ASSERT_EQ(messages.Texts.size(), 1u);
+      EXPECT_NE(messages.Texts[0].find(t.Reported), std::string::npos) << messages.Texts[0];
+    } else {
+      EXPECT_TRUE(messages.Texts.empty());
+    }
+    t.Check(e.Engine);
+    EXPECT_FALSE(Force("Damper")->Enabled());
+  }
+}
+
+// A length of 0 or less between the points of a clipped segment is refused
+// with the engine's warning; the length stays.
+TEST_F(ConfigTextTest, Contact3DRefusesANonPositiveSpacing) {
+  TEngine3D e(2);
+  TMessages messages;
+  ReadText("icf\r\nwith contact3d;\r\n  dl=0.02;\r\n  dl=0;\r\n  dl=-1;\r\nwith end;\r\n");
+  EXPECT_EQ(e.Engine.DeltaLength(), 0.02);
+  EXPECT_EQ(messages.Texts.size(), 1u);
 }
 
 TEST_F(ConfigTextTest, ForcesCutJointsAndGraphicObjects) {

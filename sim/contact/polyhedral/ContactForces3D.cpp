@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "base/LocalisedStrings.h"
 #include "model/bodies/Body.h"
 #include "graphics/GraphicObject.h"
 #include "model/elements/ExpressionValues.h"
@@ -75,6 +76,19 @@ void T3DContactSettings::Assign(const T3DContactSettings& aSettings) {
   fLocalParameters = aSettings.fLocalParameters;
   fLocalActive = aSettings.fLocalActive;
   fUseDefaultValues = aSettings.fUseDefaultValues;
+}
+
+T3DContactSettings::TListItemTexts T3DContactSettings::InitListItem() const {
+  TListItemTexts item;
+  if (fUseDefaultValues) {
+    item.SubItems = {base::LocalisedStrings(109), "-", "-", "-", "-"};
+  } else {
+    const T3DContactParameters& p = *Parameters();
+    item.SubItems = {base::LocalisedStrings(110), FloatToStr(p.k_Hz), FloatToStr(p.Beta), FloatToStr(p.F0),
+                     FloatToStr(p.F)};
+  }
+  item.Checked = fLocalActive;
+  return item;
 }
 
 // ---------------------------------------------------------------- TFarContactHeap

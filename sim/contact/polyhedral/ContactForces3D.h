@@ -64,6 +64,15 @@ class T3DContactSettings : public TObject {
   double GetEffectiveMass() const;
   void GetContactStiffnessAndDamping(double& Stiffness, double& Damping) const;
   void Assign(const T3DContactSettings& aSettings);
+  // The texts of the pair's row in the settings window: the sub-items
+  // (text 109 and "-" four times when the pair uses the global parameters,
+  // else text 110 and k_Hz, Beta, F0, F) and the row's check mark (the
+  // pair's own activity).
+  struct TListItemTexts {
+    std::vector<std::string> SubItems;
+    bool Checked = true;
+  };
+  TListItemTexts InitListItem() const;
 
   bool fUseDefaultValues = true;
   bool fLocalActive = true;
@@ -178,6 +187,8 @@ class TCustom3DContactForces : public TCustomContactObject {
   int64_t SettingCount() const { return int64_t(Count()) * (Count() - 1) / 2; }
   // The settings objects made so far.
   int MadeSettingCount() const { return fManualSettings.Count(); }
+  // Settings object Index of those made so far, in the order made.
+  T3DContactSettings* MadeSetting(int Index) const { return fManualSettings[Index]; }
   int ZSurfaceContactCount() const { return int(fSimContZPointList.size()); }
   TObject* ZSurfaceContact(int Index) const { return fSimContZPointList[size_t(Index)]; }
   TFarContactHeap& FarContactHeap() { return fFarContactHeap; }
