@@ -75,7 +75,9 @@ constexpr double X10 = 0.1, X20 = -0.05;
 // library, with the element-wise model over its two branches and a tree of
 // its own; the step settings are restored after.
 struct TTwoBranchRun {
-  explicit TTwoBranchRun(int Workers, int RendezvousCalls = 0, int TimeStatus = 0) {
+  explicit TTwoBranchRun(int Workers, int RendezvousCalls = 0, int TimeStatus = 0,
+                         TPSolutionMethod SolutionMethod = psmBlockDiagonal)
+      : Method(SolutionMethod) {
     TTwoBranchLibrary& lib = TTwoBranchLibrary::Get();
     lib.Reset(RendezvousCalls, TimeStatus);
     InitMainObjectUnit();
@@ -173,7 +175,7 @@ struct TTwoBranchRun {
   TSolverSettings SavedSettings = SolverSettings;
   double SavedTolerance = ErrorTolerance, SavedOutput = OutputStep;
   long long SavedAccepted = AcceptedStepCount, SavedRejected = RejectedStepCount;
-  ptest::TMethodGuard Method{psmBlockDiagonal};
+  ptest::TMethodGuard Method;
   std::unique_ptr<TSimSubsystem> Subs;
   TTreeInfo Tree;
   TPZQObject Model{true};
@@ -217,9 +219,9 @@ TEST_F(PSymbolicRun, EachBranchAsksTheLibraryForItsOwnBlock) {
 // x_i(t) = x_i0 cos(w_i t) with w_i = sqrt(k_i / m_i) (5 and 4): the
 // subsystem holds the branch coordinates after every step, their velocities
 // -x_i0 w_i sin(w_i t), and the measured periods and amplitudes are those
-// of the closed form. Park's method at steps of 1 ms (w h <= 0.005) keeps the
-// phase within 1e-4 of a period over two periods and damps the amplitude by
-// far less than 1e-3.
+// of the closed form. Park's method at steps of at most 1 ms (w h <= 0.005,
+// local tolerance 1e-8) keeps the phase within 1e-4 of a period over two
+// periods and damps the amplitude by far less than 1e-3.
 TEST_F(PSymbolicRun, EachSliderFollowsItsHarmonicClosedForm) {
   const double w1 = std::sqrt(TWO_BRANCH_K1 / TWO_BRANCH_M1), w2 = std::sqrt(TWO_BRANCH_K2 / TWO_BRANCH_M2);
   ASSERT_DOUBLE_EQ(w1, 5);
@@ -283,18 +285,26 @@ TEST_F(PSymbolicRun, TheBranchStateIsInTheSubsystemAfterEveryStep) {
 }
 
 // Two and three workers: the library runs the branches on two threads, two
-// branch calls at once, and every frame is the one-worker frame to the bit.
+// branch calls at once, and every frame is the one-worker frame to the bit,
+// whichever solution of the global system the run takes.
 TEST_F(PSymbolicRun, SeveralWorkersRunTheBranchesAtOnceAndEndBitForBitAsOne) {
+  for (TPSolutionMethod method : {psmBlockDiagonal, psmCGM, psmCholesky}) {
+  SCOPED_TRACE(int(method));
   std::vector<TTwoBranchRun::TFrame> one;
   {
-    TTwoBranchRun r(0);
+    TTwoBranchRun r(0, 0, 0, method);
     one = r.Run(0.5);
     ASSERT_GT(one.size(), 400u);
     EXPECT_EQ(r.Record().most_at_once, 1);
+    // Every solution of the global system moves the sliders as the closed
+    // form does (the Cholesky method needs the branches' rows in it).
+    const TTwoBranchRun::TFrame& f = one.back();
+    EXPECT_NEAR(f.x1, X10 * std::cos(5 * f.t), 2 * std::numbers::pi * 1e-4 * X10);
+    EXPECT_NEAR(f.x2, X20 * std::cos(4 * f.t), 2 * std::numbers::pi * 1e-4 * std::fabs(X20));
   }
   for (int workers : {1, 2, 3}) {
     SCOPED_TRACE(workers);
-    TTwoBranchRun r(workers, workers > 1 ? 3 : 0);
+    TTwoBranchRun r(workers, workers > 1 ? 3 : 0, 0, method);
     const auto frames = r.Run(0.5);
     const TwoBranchRecordData& rec = r.Record();
     EXPECT_EQ(rec.bad_calls, 0);
@@ -312,6 +322,7 @@ TEST_F(PSymbolicRun, SeveralWorkersRunTheBranchesAtOnceAndEndBitForBitAsOne) {
       own = own || std::find(std::begin(rec.threads[1]), std::end(rec.threads[1]), rec.threads[2][k]) ==
                        std::end(rec.threads[1]);
     EXPECT_TRUE(own);
+  }
   }
 }
 
