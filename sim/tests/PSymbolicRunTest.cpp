@@ -115,8 +115,6 @@ struct TTwoBranchRun {
       Model.PBodyList.push_back(e);
       Model.PCoorElemList.push_back(e);
     }
-    SimulationErrorCode = 0;
-    AcceptedStepCount = RejectedStepCount = 0;
     ErrorTolerance = 1e-8;
     OutputStep = 0.01;
     SolverSettings.parkvarstep = true;
@@ -135,12 +133,6 @@ struct TTwoBranchRun {
     Model.SetUseThreads(false);
     FreeMainObjectUnit();
     SimSubsystems = {nullptr};
-    SolverSettings = SavedSettings;
-    ErrorTolerance = SavedTolerance;
-    OutputStep = SavedOutput;
-    AcceptedStepCount = SavedAccepted;
-    RejectedStepCount = SavedRejected;
-    SimulationErrorCode = 0;
   }
 
   // One accepted step and its ends, as the run driver makes them.
@@ -172,9 +164,7 @@ struct TTwoBranchRun {
     return frames;
   }
 
-  TSolverSettings SavedSettings = SolverSettings;
-  double SavedTolerance = ErrorTolerance, SavedOutput = OutputStep;
-  long long SavedAccepted = AcceptedStepCount, SavedRejected = RejectedStepCount;
+  ptest::TStepSettingsGuard Settings;
   ptest::TMethodGuard Method;
   std::unique_ptr<TSimSubsystem> Subs;
   TTreeInfo Tree;
