@@ -132,4 +132,10 @@ class TPCustomBody : public TPCustomInertElement {
   numerics::TVector3 PBodyRc{0.0};  // composite centre from the reference point, body axes
 };
 
+// The block of an element of n equations (row-major n x n) and its
+// right-hand side b into the element's own block and solution, or, with the
+// Cholesky method, into its rows of the global system with the couplings of
+// its forces to the bodies numbered before it.
+void AssembleBlock(TPCustomInertElement& e, const double* Block, const double* b);
+
 }  // namespace zq::sim

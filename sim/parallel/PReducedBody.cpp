@@ -42,10 +42,23 @@ void Put(double* Entry, double Value) {
   if (Entry) *Entry = Value;
 }
 
-// The block of an element of n equations (row-major n x n) and its
-// right-hand side b into the element's own block and solution, or, with the
-// Cholesky method, into its rows of the global system with the couplings of
-// its forces to the bodies numbered before it.
+
+// The loads of F on the body whose simulation body is Body.
+const TVector3& ForceOn(const TPForce& F, const TSimCustomBody* Body) { return Body == F.SimBody1 ? F.Force1 : F.Force2; }
+const TVector3& MomentOn(const TPForce& F, const TSimCustomBody* Body) {
+  return Body == F.SimBody1 ? F.Moment1 : F.Moment2;
+}
+
+// The stiffness of F enters the block: stiff, the run's Jacobians on and no
+// linearisation or kept factorisation (the force itself knows whether it has
+// a block to give).
+bool TakesJacobian(const TPForce& F, const TPElement& e) {
+  if (!F.Stiff || !UseJacobians) return false;
+  return !(e.Owner && (e.Owner->Linearization || e.Owner->KeepDecomposition));
+}
+
+}  // namespace
+
 void AssembleBlock(TPCustomInertElement& e, const double* Block, const double* b) {
   const int n = e.KinemSize;
   const bool keep = e.Owner && e.Owner->KeepDecomposition, linear = e.Owner && e.Owner->Linearization;
@@ -72,22 +85,6 @@ void AssembleBlock(TPCustomInertElement& e, const double* Block, const double* b
   }
   if (!linear) e.DoDecomposition();
 }
-
-// The loads of F on the body whose simulation body is Body.
-const TVector3& ForceOn(const TPForce& F, const TSimCustomBody* Body) { return Body == F.SimBody1 ? F.Force1 : F.Force2; }
-const TVector3& MomentOn(const TPForce& F, const TSimCustomBody* Body) {
-  return Body == F.SimBody1 ? F.Moment1 : F.Moment2;
-}
-
-// The stiffness of F enters the block: stiff, the run's Jacobians on and no
-// linearisation or kept factorisation (the force itself knows whether it has
-// a block to give).
-bool TakesJacobian(const TPForce& F, const TPElement& e) {
-  if (!F.Stiff || !UseJacobians) return false;
-  return !(e.Owner && (e.Owner->Linearization || e.Owner->KeepDecomposition));
-}
-
-}  // namespace
 
 void SetRigidInertiaLoads(TSimRigidBody& b) {
   TVector3 ac;

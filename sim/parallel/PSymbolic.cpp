@@ -153,12 +153,17 @@ void TPSymbolicSubsystem::AddForces() {
     for (int j = 0; j < n; ++j) b += (j <= i ? AMatrAt(i, j) : AMatrAt(j, i)) * PA[size_t(j)];
     BVect[size_t(i)] = -b * g2;
   }
-  // The symmetric block is factorised from its lower triangle.
+  // The symmetric block from its lower triangle, factorised here or, with
+  // the Cholesky method, written into the branch's rows of the global system.
+  std::vector<double> block(size_t(n) * size_t(n));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) block[size_t(i * n + j)] = j <= i ? AMatrAt(i, j) : AMatrAt(j, i);
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) AMatrAt(i, j) = AMatrAt(j, i);
   numerics::RowProfileStarts(AMatr(), n, numerics::VectIPtr(HorProfile.data() + 1));
   numerics::ProfileColumnEnds(n, numerics::VectIPtr(HorProfile.data() + 1), numerics::VectIPtr(VertProfile.data() + 1));
-  DoDecomposition();
+  const std::vector<double> rhs(BVect.begin(), BVect.begin() + n);
+  AssembleBlock(*this, block.data(), rhs.data());
 }
 
 double TPSymbolicSubsystem::DoCorrection(bool Euler) {

@@ -8,6 +8,8 @@
 #include <Eigen/Geometry>
 #include <memory>
 
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/parallel/PBody.h"
 #include "sim/parallel/PForce.h"
@@ -61,6 +63,26 @@ inline std::unique_ptr<TPBody> MakeBody(int type, TSimRigidBody& sb, TPZQObject&
   p->SetAngleOrientationType(type);
   return p;
 }
+
+// The step settings, tolerances and step counters of a scripted run,
+// restored when it ends; the run's error code is cleared at both ends.
+struct TStepSettingsGuard {
+  TSolverSettings SavedSettings = SolverSettings;
+  double SavedTolerance = ErrorTolerance, SavedOutput = OutputStep;
+  long long SavedAccepted = AcceptedStepCount, SavedRejected = RejectedStepCount;
+  TStepSettingsGuard() {
+    SimulationErrorCode = 0;
+    AcceptedStepCount = RejectedStepCount = 0;
+  }
+  ~TStepSettingsGuard() {
+    SolverSettings = SavedSettings;
+    ErrorTolerance = SavedTolerance;
+    OutputStep = SavedOutput;
+    AcceptedStepCount = SavedAccepted;
+    RejectedStepCount = SavedRejected;
+    SimulationErrorCode = 0;
+  }
+};
 
 struct TMethodGuard {
   TPSolutionMethod saved = PSolutionMethod;

@@ -40,26 +40,14 @@ class TScripted : public TPElement {
 
 // The settings, counters and tree of one scripted step, restored after.
 struct TStepRig {
-  TSolverSettings SavedSettings = SolverSettings;
-  double SavedTolerance = ErrorTolerance, SavedOutput = OutputStep;
-  long long SavedAccepted = AcceptedStepCount, SavedRejected = RejectedStepCount;
+  TStepSettingsGuard Settings;
   TMethodGuard Method{psmBlockDiagonal};
   TTreeInfo Tree;
   TPZQObject Model{true};
   TStepRig() {
     Model.pTreeInfo = &Tree;
-    SimulationErrorCode = 0;
-    AcceptedStepCount = RejectedStepCount = 0;
     ErrorTolerance = 1e-6;
     OutputStep = 0.01;
-  }
-  ~TStepRig() {
-    SolverSettings = SavedSettings;
-    ErrorTolerance = SavedTolerance;
-    OutputStep = SavedOutput;
-    AcceptedStepCount = SavedAccepted;
-    RejectedStepCount = SavedRejected;
-    SimulationErrorCode = 0;
   }
 };
 

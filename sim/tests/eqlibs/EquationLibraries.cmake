@@ -60,3 +60,12 @@ set_target_properties(zq_eqlib_records PROPERTIES
   PREFIX "" OUTPUT_NAME ZqTask64 SUFFIX ".so" C_VISIBILITY_PRESET hidden
   LIBRARY_OUTPUT_DIRECTORY "${eqlib_dir}/records")
 add_dependencies(sim_tests zq_eqlib_records)
+
+# The element-wise equations of a subsystem of two branches, as
+# twobranch/ZqTask64.so.
+add_library(zq_eqlib_twobranch MODULE tests/eqlibs/TwoBranchLibrary.c)
+target_link_libraries(zq_eqlib_twobranch PRIVATE Threads::Threads)
+set_target_properties(zq_eqlib_twobranch PROPERTIES
+  PREFIX "" OUTPUT_NAME ZqTask64 SUFFIX ".so" C_VISIBILITY_PRESET hidden
+  LIBRARY_OUTPUT_DIRECTORY "${eqlib_dir}/twobranch")
+add_dependencies(sim_tests zq_eqlib_twobranch)
