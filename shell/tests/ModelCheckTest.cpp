@@ -237,18 +237,23 @@ TEST_F(SubsystemWindows, ADoubleClickOnTheSubsystemInTheTreeOpensItsEditor) {
   ui::TTreeNode* group = ParentEditor->GroupNode(zkSubsystems);
   ASSERT_NE(group, nullptr);
   ASSERT_EQ(group->Count(), 1);
-  // On the group node nothing opens.
-  ParentEditor->ObjectView->SetSelected(group);
+  // On the model's own node nothing opens.
+  model::TZQMBSObject* before = Main->ActiveMBSProject();
+  ParentEditor->ObjectView->SetSelected(ParentEditor->RootNode());
   ParentEditor->OVDblClick();
-  EXPECT_EQ(Main->ActiveMBSProject(), Parent);
+  EXPECT_EQ(Main->ActiveMBSProject(), before);
+  EXPECT_TRUE(ParentEditor->Enabled());
   ParentEditor->ObjectView->SetSelected(group->Item(0));
   EXPECT_EQ(ParentEditor->WActiveTab(), tab);
   ASSERT_NE(dynamic_cast<forms::TSubsystemsForm*>(ParentEditor->GroupForm(tab)), nullptr);
   ASSERT_NE(ParentEditor->ObjectView->OnDblClick, nullptr);
   ParentEditor->ObjectView->OnDblClick(ParentEditor->ObjectView);
   model::TZQMBSObject* copy = Main->ActiveMBSProject();
+  ASSERT_NE(copy, nullptr);
   ASSERT_NE(copy, Parent);
-  EXPECT_EQ(copy->Name(), "Bogie");
+  ASSERT_NE(copy, before);
+  ASSERT_EQ(copy->BodyList.Count(), 1) << "the sub-model's copy";
+  EXPECT_EQ(copy->BodyList[0]->Name(), "Frame");
   EXPECT_FALSE(ParentEditor->Enabled());
   ASSERT_NE(CloseSubsystemForm, nullptr);
   CloseSubsystemForm->Button2->Click();
