@@ -88,6 +88,8 @@
 #include "simshell/ui/VarListToolForms.h"
 
 #include "base/LocalisedStrings.h"
+#include "base/Messages.h"
+#include "platform/rtl/Format.h"
 #include "extlib/CallbackTable.h"
 #include "base/Startup.h"
 #include "platform/rtl/Strings.h"
@@ -274,6 +276,21 @@ void UseStartUpRequests(const zq::simshell::TConfigurationRequests& Requests, co
     zq::simshell::TConfigurationRequests r = Requests;
     r.IcfFileName = Icf;
     r.FinFileName = Fin;
+    // The loaders pass over missing files (a model without a last set has
+    // none); a file or set named on the command line is reported, as a
+    // missing --icf file is, and the run goes on without it.
+    const auto missing = [&ModelDir](const std::string& Name) {
+      const std::filesystem::path p(Name);
+      return !std::filesystem::exists(p.is_absolute() ? p : std::filesystem::path(ModelDir) / p);
+    };
+    const auto report = [](const std::string& Name) {
+      zq::base::ShowProgramMessage(zq::Format(zq::base::LocalisedStrings(19), {Name}), zq::base::mtError,
+                                   {zq::base::mbOK}, 0, false);
+    };
+    const std::string named = Requests.ConfigurationSetName;
+    if (!named.empty() && missing(named + ".icf") && missing(named + ".par")) report(named + ".icf");
+    for (const std::string* f : {&Requests.ParFileName, &Requests.XvFileName})
+      if (named.empty() && !f->empty() && missing(*f)) report(*f);
     zq::simshell::RestoreLastConfiguration(r, steps);
     // A named set's run settings are those its own text gave.
     const std::string set = ModelDir + "/" + Requests.ConfigurationSetName + ".icf";
