@@ -248,7 +248,13 @@ bool TMenu::IsHiddenShortCut(uint16_t Key, TShiftState Shift) {
 }
 
 void TMainMenu::AttachTo(QMenuBar* Bar) {
+  // The root item's action lives as long as the menu: it carries the watch
+  // on the bar, which its window may free first (another menu set, the
+  // window gone); the menu then lets the bar go.
+  QObject* watcher = fItems->QtAction();
+  if (fBar) QObject::disconnect(fBar, nullptr, watcher, nullptr);
   fBar = Bar;
+  if (fBar) QObject::connect(fBar, &QObject::destroyed, watcher, [this] { fBar = nullptr; });
   Rebuild();
 }
 

@@ -155,9 +155,6 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
 }
 
 TSimulationForm::~TSimulationForm() {
-  // The menu bar goes with the window before the menu items: the items
-  // leaving the menu must not rebuild a bar that is gone.
-  MainMenu->AttachTo(nullptr);
   if (SimulationForm == this) {
     SimulationForm = nullptr;
     InstallWindowConfigurationSteps(false);

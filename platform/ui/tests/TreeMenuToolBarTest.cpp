@@ -138,8 +138,10 @@ TEST(Menus, AnItemMayFreeItsOwnMenuInItsClick) {
   int clicks = 0;
   TMenuItem* go = popup->Items()->AddItem("Go", [&](TObject*) {
     ++clicks;
-    delete popup;
+    // The handler itself goes with the item: nothing of it is used after.
+    TPopupMenu* going = popup;
     popup = nullptr;
+    delete going;
   });
   go->AutoCheck = true;
   go->Click();
@@ -151,6 +153,25 @@ TEST(Menus, AnItemMayFreeItsOwnMenuInItsClick) {
   TMenuItem* save = menu.Items()->AddItem("Save", [&](TObject*) { ++saves; });
   save->Click();
   EXPECT_EQ(saves, 1);
+}
+
+TEST(Menus, AMenuWhoseBarWasFreedByItsWindowLetsItGo) {
+  // A second main menu frees the first one's bar; the first menu's later
+  // changes (items added, items leaving as the window goes) must not reach
+  // the freed bar (the sanitizer builds catch it).
+  TForm form(nullptr);
+  auto* first = new TMainMenu(&form);
+  first->Items()->AddItem("File");
+  form.SetMenu(first);
+  auto* second = new TMainMenu(&form);
+  second->Items()->AddItem("Edit");
+  form.SetMenu(second);
+  TMenuItem* late = first->Items()->AddItem("View");
+  EXPECT_EQ(first->Items()->Count(), 2);
+  delete late;
+  EXPECT_EQ(first->Items()->Count(), 1);
+  second->Items()->AddItem("Help");
+  EXPECT_EQ(second->Items()->Count(), 2);
 }
 
 TEST(ToolBars, ButtonsLineUpAndTheControlBarHoldsTheLowestBar) {
