@@ -236,6 +236,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   };
   sgEV->OnMouseDown = [this](TObject*, ui::TMouseButton, ui::TShiftState, int, int) { SetActiveElementindex(2); };
   rgFreqMethod->OnClick = [this](TObject*) { rgFreqMethodClick(); };
+  CreateAnimationControls();
 
   // FormCreate.
   AutoEquilibrium = true;
@@ -330,7 +331,11 @@ void TFreqRootForm::SetActiveElementindex(int Value) {
 }
 
 void TFreqRootForm::SetNDOF(int Value) {
-  if (Value != fNDOF) NaturalFrequencies.clear();
+  if (Value != fNDOF) {
+    NaturalFrequencies.clear();
+    NaturalModes = {};
+    ComputedModes.clear();
+  }
   fNDOF = Value;
 }
 
@@ -364,11 +369,13 @@ void TFreqRootForm::pcMainChanging(bool& AllowChange) {
 }
 
 void TFreqRootForm::pcMainChange() {
+  SetAnimationPhase(false);
   ui::TTabSheet* p = pcMain->ActivePage();
   if (p == tsFrequencies) {
     tbtnSaveResults->SetEnabled(fLASet != 0);
     tbtnRemoveResults->SetEnabled(fLASet != 0);
     tbtnCompute->SetEnabled(true);
+    tbtnAnimate->SetEnabled(fLASet != 0 && CanAnimateModes);
   } else {
     tbtnSaveResults->SetEnabled(false);
   }
@@ -376,6 +383,7 @@ void TFreqRootForm::pcMainChange() {
     // Their computations are not there yet.
     tbtnCompute->SetEnabled(false);
     tbtnRemoveResults->SetEnabled(false);
+    tbtnAnimate->SetEnabled(p == tsVibrations && CanAnimateVibrations);
   }
   if (p == tsOptions && LAOptionsForm) LAOptionsForm->InitOptions();
   if (p == tsIdentifiers || p == tsOptions || p == tsInitials) {
@@ -388,6 +396,7 @@ void TFreqRootForm::pcMainChange() {
     if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
     if (AutoCoordForm) AutoCoordForm->RefreshCoordinates();
   }
+  TopPanel->SetVisible(tbtnAnimate->Enabled());
 }
 
 // ---------------------------------------------------------------- computing
@@ -395,6 +404,7 @@ void TFreqRootForm::pcMainChange() {
 void TFreqRootForm::btnComputeClick() {
   tbtnCompute->SetEnabled(false);
   if (sim::MainObject) sim::MainObject->StoreVelocity();
+  SetAnimationPhase(false);
   bool ok = false;
   try {
     if (pcMain->ActivePage() == tsFrequencies) {
@@ -447,15 +457,27 @@ bool TFreqRootForm::ComputeFrequencies() {
       numerics::MatrRPtr stiffness = nullptr;
       Cc->CopyToMatrix(stiffness);
       TSquareRows modes;
-      const bool ok = ComputeLinearMatrices(1, frequencies, modes, false, -1, true, stiffness, nullptr);
+      const bool ok = ComputeLinearMatrices(1, frequencies, modes, true, -1, true, stiffness, nullptr);
       numerics::DisposeRealMatrix(stiffness, n);
       if (!ok) return false;
+      SetNDOF(int(frequencies.size()));
+      NaturalModes = std::move(modes);
+      ComputedModes.assign(size_t(NaturalModes.Size()), 1);
     } else {
       std::vector<std::vector<double>> modes;
       if (!ArpackEigenFrequencies(M.get(), Cc.get(), n, k, frequencies, modes, true, true, 0)) return false;
       rgFreqMethod->SetEnabled(false);
+      SetNDOF(n);
+      // The Lanczos vectors are complete; the modes above them are absent.
+      NaturalModes = TSquareRows(n);
+      ComputedModes.assign(size_t(n), 0);
+      for (int i = 1; i <= n; ++i) {
+        const std::vector<double>* mode = size_t(i) <= modes.size() ? &modes[size_t(i - 1)] : nullptr;
+        for (int j = 1; j <= n; ++j)
+          NaturalModes[i][j] = mode && size_t(j) <= mode->size() ? (*mode)[size_t(j - 1)] : 0.0;
+        if (mode && int(mode->size()) >= n) ComputedModes[size_t(i - 1)] = 1;
+      }
     }
-    SetNDOF(qr ? int(frequencies.size()) : n);
     NaturalFrequencies = std::move(frequencies);
     fLASet |= 1u << latFrequenciesAndModes;
     lbM->SetCaption("m=" + std::to_string(ApproxFrequencyCount()));
@@ -474,7 +496,9 @@ bool TFreqRootForm::ComputeFrequencies() {
     if (fActiveElementindex == -1) SetActiveElementindex(2);
   }
   FillResultTables();
-  tbtnAnimate->SetEnabled(false);
+  CanAnimateModes = fLASet != 0;
+  tbtnAnimate->SetEnabled(CanAnimateModes);
+  TopPanel->SetVisible(CanAnimateModes);
   return true;
 }
 
@@ -540,24 +564,29 @@ bool TFreqRootForm::PrepareLinearSystem() {
 }
 
 bool TFreqRootForm::ComputeEigenvalues() {
-  numerics::PMCMatrix A = nullptr;
   sim::LinearizationMode = 2;
-  if (!BuildFirstOrderMatrix(1, A, nullptr)) {
-    if (A) numerics::DeleteMatrix(A);
-    return false;
-  }
-  int rows = 0, cols = 0;
-  numerics::GetDimensions(A, rows, cols);
+  // The first-order matrix of the matrices kept at the equilibrium found:
+  // the equilibrium is not sought again.
+  std::unique_ptr<numerics::TMatrixProfiled> system;
+  if (!M || !C || !LASolver->GetLASystemMatrix(M.get(), D.get(), C.get(), system) || !system) return false;
+  const int rows = system->Size;
   TSquareRows h(rows), vectors(rows);
-  const numerics::MatrRPtr a = numerics::MatrixRowTable(A);
+  numerics::MatrRPtr a = nullptr;
+  system->CopyToMatrix(a);
   for (int i = 1; i <= rows; ++i)
     for (int j = 1; j <= rows; ++j) h[i][j] = a[i][j];
-  numerics::DeleteMatrix(A);
+  numerics::DisposeRealMatrix(a, rows);
+  system.reset();
   std::vector<double> re(size_t(rows) + 1), im(size_t(rows) + 1);
   Vect2RPtr roots{numerics::VectRPtr(re.data()), numerics::VectRPtr(im.data())};
   TQRTransformArray transforms;
   if (!QREigenvalues(rows, h.M(), roots, &transforms, nullptr)) return false;
   EVList.FillFromRoots(rows, roots, vectors.M(), fEVOrderType == 1 ? oevFrequency : oevModule);
+  // Kept for the eigenvectors the animation asks for: the records point
+  // into the storage rows (moving keeps the rows where they are).
+  cSystemMatrix = std::move(h);
+  EVMatrix = std::move(vectors);
+  QRTransform = std::move(transforms);
   return true;
 }
 
@@ -654,12 +683,17 @@ bool TFreqRootForm::ComputeApproximateEigenvalues() {
   if (!QREigenvalues(size, A.M(), roots, &transforms, nullptr)) return false;
   ApproxEVList.FillFromRoots(size, roots, vectors.M(), fEVOrderType == 1 ? oevFrequency : oevModule);
   ApproxEVSize = size;
+  cApproxSystemMatrix = std::move(A);
+  ApproxEVMatrix = std::move(vectors);
+  ApproxQRTransform = std::move(transforms);
+  ApproxModes = std::move(modes);
   return true;
 }
 
 void TFreqRootForm::rgEVTypeClick() {
   const bool reduced = rgEVType->ItemIndex() == 1;
   if (reduced == ApproximateEVProblem) return;
+  SetAnimationPhase(false);
   ApproximateEVProblem = reduced;
   PanelMaxFreq->SetVisible(reduced);
   if (CurrentELList().Count() == 0)
@@ -771,6 +805,19 @@ void TFreqRootForm::btnRemoveResultsClick() {
 }
 
 void TFreqRootForm::ClearAllResults() {
+  SetAnimationPhase(false);
+  CanAnimateModes = false;
+  CanAnimateVibrations = false;
+  NaturalModes = {};
+  ComputedModes.clear();
+  cSystemMatrix = {};
+  EVMatrix = {};
+  QRTransform.clear();
+  cApproxSystemMatrix = {};
+  ApproxEVMatrix = {};
+  ApproxQRTransform.clear();
+  ApproxModes = {};
+  TopPanel->Hide();
   M.reset();
   D.reset();
   C.reset();
@@ -804,7 +851,7 @@ void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
     Action = ui::caNone;
     return;
   }
-  if (fCalculationProcess) {
+  if (fCalculationProcess || InternalAnimation) {
     NeedClose = true;
     Action = ui::caNone;
     return;

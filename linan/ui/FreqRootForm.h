@@ -13,6 +13,7 @@
 // root locus, forced vibrations and identifiers are still empty; the
 // initial conditions hold the coordinate editor; the tire tab stays hidden.
 
+#include <functional>
 #include <memory>
 
 #include "numerics/LinMatr.h"
@@ -21,12 +22,19 @@
 
 #include "linan/EigenRecords.h"
 #include "linan/LASolver.h"
+#include "linan/LinearMatrices.h"
+#include "linan/QREigen.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/RxCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
+#include "platform/ui/TrackBar.h"
+
+namespace zq::sim {
+class TPZQObject;
+}
 
 namespace zq::linan {
 
@@ -141,6 +149,79 @@ class TFreqRootForm : public ui::TForm {
   ui::TCheckBox* chkSkipDampingMatrix;
   TAutoCoordForm* AutoCoordForm = nullptr;
   TLAOptionsForm* LAOptionsForm = nullptr;
+
+  // ---- mode and vibration animation (frequencies and vibrations tabs)
+  enum TAnimationType : int { atNaturalModes = 0, atEigemodeApprox = 1, atEigenmode = 2, atVibration = 3,
+                              atTireModes = 4 };
+  // An animation runs; setting it shows on tbtnAnimate and tbtnRemoveResults
+  // and in the solver's flag.
+  bool AnimationPhase() const { return fAnimationPhase; }
+  void SetAnimationPhase(bool Value);
+  // The toolbar button and the double click of a result grid (Sender).
+  void btnAnimateClick(TObject* Sender);
+  // A click on sgFrequencies or sgEV: the grid becomes the active one and a
+  // running animation restarts with its selected row.
+  void sgFrequenciesClick(TObject* Sender);
+  void TimerAnimationTimer();
+  void TimerReAnimationTimer();
+  // Animates result Index (1-based row, or excitation frequency number) of
+  // Kind until it is stopped.
+  void AnimateMode(int Kind, int Index);
+  // The reduced eigenvector (qRe, qIm: m values from 1, qIm may be null)
+  // over the m modes Modes[1..m] (n values each) into xRe, xIm (n values
+  // from 1), divided as complex numbers by the component of largest modulus
+  // (the first of equal ones), which becomes 1 + 0i. A vector that expands
+  // to zero stays zero.
+  static void ExpandApproximateMode(numerics::MatrRPtr Modes, int m, int n, numerics::VectRPtr qRe,
+                                    numerics::VectRPtr qIm, numerics::VectRPtr xRe, numerics::VectRPtr xIm);
+  // The loop: the model moves about its equilibrium by the pattern (Re,
+  // Im) or GetCoordByIndex until the animation ends; it is back at the
+  // equilibrium afterwards on every path.
+  void AnimateVector(int Kind, numerics::VectRPtr Re, numerics::VectRPtr Im);
+  // The equilibrium plus A times the pattern at phase Phi.
+  void SetAnimationPosition(double Phi, double A);
+  bool ShouldReAnimate = false;
+  int animType = atNaturalModes;
+  int animIndex = 0;
+  bool InternalAnimation = false;
+  double AnimFactor = 1.0;
+  bool CanAnimateModes = false;
+  bool CanAnimateVibrations = false;
+  // A source of vibration displacements (index from 1, phase).
+  std::function<double(int Index, double Phase)> GetCoordByIndex;
+  // The mode shapes of NaturalFrequencies (row i: mode i, scaled to a
+  // largest component of 1) and which of them are there (1) or not (0).
+  TSquareRows NaturalModes;
+  std::vector<int> ComputedModes;
+  // The eigenproblems kept for their eigenvectors: the Hessenberg rows the
+  // QR iteration left, its rotations and the eigenvector storage the
+  // records point into; the reduced problem's modes.
+  TSquareRows cSystemMatrix, EVMatrix, cApproxSystemMatrix, ApproxEVMatrix, ApproxModes;
+  TQRTransformArray QRTransform, ApproxQRTransform;
+  ui::TPanel* TopPanel;
+  ui::TGroupBox* gbAnimation;
+  ui::TTrackBar *AmplitudeTrack, *SpeedTrack;
+  ui::TTimer *TimerAnimation, *TimerReAnimation;
+  // What the loop waits between frames (ms) and whether no animation
+  // window is open; replaceable in tests.
+  static std::function<void(int Milliseconds)> AnimationPause;
+  static std::function<bool()> NoAnimate;
+
+ private:
+  void CreateAnimationControls();
+  bool fAnimationPhase = false;
+  bool fEscapePressed = false;
+  std::vector<double> fPositionBuffer;
+  numerics::VectRPtr fAnimRe{}, fAnimIm{};
+  int fAnimKind = 0;
+  // The element-parallel object moved instead of the coordinates (null:
+  // the coordinates), and the equilibrium coordinates of a constrained
+  // tree, by subsystem.
+  sim::TPZQObject* fPP = nullptr;
+  std::vector<std::vector<double>> fEquilibriumX;
+  // ---- end of mode and vibration animation
+
+ public:
 
  protected:
   void DoClose(ui::TCloseAction& Action) override;

@@ -28,6 +28,7 @@
 #include "platform/rtl/FloatFormat.h"
 #include "linan/ui/FreqRootForm.h"
 #include "linan/ui/LAOptionsForm.h"
+#include "linan/ui/tests/FreqRootSupport.h"
 #include "numerics/DyxLin.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/FormMessages.h"
@@ -43,6 +44,8 @@ using namespace zq::linan;
 using zq::linan::testing::CoordinateModel;
 using zq::linan::testing::Num;
 using zq::linan::testing::SampleText;
+using zq::linan::testing::FreqRootWindow;
+using zq::linan::testing::WithConstant;
 
 namespace {
 
@@ -69,62 +72,12 @@ std::string Chain(int N, double m, double k, double c) {
   return s + "with end;\n";
 }
 
-std::string WithConstant(std::string Text, const std::string& Name, double Value) {
-  const std::string key = "cnst=(" + Name + "# ";
-  const size_t at = Text.find(key);
-  const size_t end = Text.find('#', at + key.size());
-  Text.replace(at + key.size(), end - at - key.size(), Num(Value));
-  return Text;
-}
-
 std::string FileBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
-
-class FreqRootWindow : public CoordinateModel {
- protected:
-  void SetUp() override {
-    CoordinateModel::SetUp();
-    // The equilibrium's linear-matrix stage and the first-order matrices'
-    // equilibrium, as the start-up installs them.
-    InitLinearAnalysisUnit();
-    StartLinearMatricesModule();
-    ResetLAOptions();
-    sim::IntegrationMethod = 0;
-    sim::ParallelForces = false;
-  }
-  void TearDown() override {
-    delete Form;
-    Form = nullptr;
-    ui::testing::Settle();
-    sim::LinearizationMode = 0;
-    sim::IntegrationMethod = 0;
-    FreeLinearMatrices();
-    ResetLAOptions();
-    EquilibriumServices() = {};
-    MatrixFileSettings = {};
-    CoordinateModel::TearDown();
-  }
-  TFreqRootForm& Make() {
-    Form = new TFreqRootForm(nullptr);
-    Form->onDestroyEx = [this](TObject*) { Form = nullptr; };
-    return *Form;
-  }
-  // The frequencies (rad/s) the window computes by the method (1 QR, 0
-  // Lanczos) with Count asked for.
-  std::vector<double> Frequencies(int Method, int Count) {
-    TFreqRootForm& f = *Form;
-    f.rgFreqMethod->SetItemIndex(Method);
-    f.ZqRXNumModes->SetValue(Count);
-    f.btnComputeClick();
-    return f.NaturalFrequencies;
-  }
-  TFreqRootForm* Form = nullptr;
-  std::vector<std::pair<int, intptr_t>> Posted;
-};
 
 }  // namespace
 
@@ -367,24 +320,28 @@ TEST_F(FreqRootWindow, TabsEnableComputing) {
   }
 }
 
-// A close while the eigenvalues are computed (after the frequencies) waits
-// for the computation, then the window closes.
+// A close while the frequencies are computed (after the equilibrium: from
+// the message that the Lanczos count falls back to QR) waits for the
+// computation, eigenvalues included, then the window closes.
 TEST_F(FreqRootWindow, ACloseDuringAComputationWaits) {
   ASSERT_TRUE(OpenSample("SpringChainModel"));
   TFreqRootForm& f = Make();
   f.chkEV->SetChecked(true);
-  const auto saved = sim::TreePassHooks.SubsystemForces;
+  f.rgFreqMethod->SetItemIndex(0);
+  f.ZqRXNumModes->SetValue(2);
   bool asked = false;
-  sim::TreePassHooks.SubsystemForces = [&](sim::TSimSubsystem& ss, int itree, int index) {
-    if (!asked && f.CalculationProcess() && f.Has(latFrequenciesAndModes)) {
+  const std::string fallback = base::LocalisedStrings(3004);
+  platform::TMessageHandler outer;
+  outer = platform::SetMessageHandler([&](const platform::TMessageRequest& r) {
+    if (!asked && r.Text == fallback && f.CalculationProcess()) {
       asked = true;
       f.Close();
       EXPECT_TRUE(f.NeedClose);
     }
-    if (saved) saved(ss, itree, index);
-  };
+    return outer(r);
+  });
   f.btnComputeClick();
-  sim::TreePassHooks.SubsystemForces = saved;
+  platform::SetMessageHandler(outer);
   EXPECT_TRUE(asked);
   ASSERT_NE(Form, nullptr);
   EXPECT_TRUE(f.Has(latEV)) << "the computation ran to its end";
