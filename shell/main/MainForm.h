@@ -156,6 +156,9 @@ class TMainForm : public ui::TForm, public TMainModels {
   // simulation; one that fails stays in input with error 210 and its
   // protocol page in front.
   void btnSimulationClick(TObject* Sender);
+  // "Режим линейного анализа": the simulation as Ctrl+M opens it, and the
+  // static and linear analysis window over it.
+  void btnLinearAnalysisClick(TObject* Sender);
   // F2: the active model's editor goes back to input.
   void btnToInputModeClick(TObject* Sender);
   // Opens the model of a subsystem in an editor window of its own: a copy

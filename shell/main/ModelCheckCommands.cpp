@@ -1,5 +1,5 @@
 // The main window's model check (F7), the modelling switch (Ctrl+M, back to
-// input with F2), subsystems in editor windows of their own with the
+// input with F2), the linear-analysis button, subsystems in editor windows of their own with the
 // close-subsystem window, and the equations commands.
 
 #include "base/ErrorMessages.h"
@@ -9,6 +9,8 @@
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/CloseSubsystemForm.h"
 #include "shell/main/MainForm.h"
+#include "shell/main/SimulationMode.h"
+#include "simshell/ui/SimulationForm.h"
 
 namespace zq::shell {
 
@@ -24,6 +26,7 @@ void TMainForm::BuildModelCheckCommands() {
   miCheckData->OnClick = [this](TObject* s) { miDataVerifyClick(s); };
   tbtnVerify->OnClick = [this](TObject* s) { miDataVerifyClick(s); };
   miModeling->OnClick = [this](TObject* s) { btnSimulationClick(s); };
+  tbtnLinearAnalysis->OnClick = [this](TObject* s) { btnLinearAnalysisClick(s); };
   miToInput->OnClick = [this](TObject* s) { btnToInputModeClick(s); };
   tbtnToInputMode->OnClick = [this](TObject* s) { btnToInputModeClick(s); };
   TMBSObjParamForm::EquationsTypeChanged = [this] {
@@ -49,6 +52,11 @@ void TMainForm::btnSimulationClick(TObject*) {
   }
   base::ShowErrorByCode(210, m->Name(), 1);
   if (editor) editor->SetWActiveTab(editor->getIndexToTab(zkProtocol));
+}
+
+void TMainForm::btnLinearAnalysisClick(TObject* Sender) {
+  btnSimulationClick(Sender);
+  if (simshell::SimulationForm) OpenLinearAnalysisWindow();
 }
 
 void TMainForm::btnToInputModeClick(TObject*) {

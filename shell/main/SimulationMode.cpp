@@ -5,6 +5,7 @@
 
 #include "base/Messages.h"
 #include "graphics/GraphicObject.h"
+#include "linan/ui/FreqRootForm.h"
 #include "model/object/ZQMBSObject.h"
 #include "shell/editor/ZQWizardForm.h"
 #include "shell/main/MainForm.h"
@@ -23,6 +24,7 @@ namespace {
 // The editor whose model is being simulated, while it is.
 TZQWizardForm* SimulatedEditor = nullptr;
 bool Switching = false;
+linan::TFreqRootForm* LinearAnalysis = nullptr;
 
 void BackToInput() {
   TZQWizardForm* editor = SimulatedEditor;
@@ -67,6 +69,22 @@ void LeaveSimulationMode() {
   else
     BackToInput();
 }
+
+linan::TFreqRootForm* OpenLinearAnalysisWindow() {
+  if (LinearAnalysis) {
+    LinearAnalysis->BringToFront();
+    return LinearAnalysis;
+  }
+  if (!simshell::SimulationForm || !sim::MainObject) return nullptr;
+  auto* form = new linan::TFreqRootForm(nullptr);
+  form->SimulationWindow = simshell::SimulationForm;
+  form->onDestroyEx = [](TObject*) { LinearAnalysis = nullptr; };
+  LinearAnalysis = form;
+  form->Show();
+  return form;
+}
+
+linan::TFreqRootForm* LinearAnalysisWindow() { return LinearAnalysis; }
 
 void InstallSimulationMode() {
   simshell::TSimulationForm::ReturnToEditor = BackToInput;

@@ -6,6 +6,10 @@
 // the simulation model, closes these windows and puts the editor back in
 // input mode.
 
+namespace zq::linan {
+class TFreqRootForm;
+}
+
 namespace zq::shell {
 
 class TZQWizardForm;
@@ -19,5 +23,11 @@ void RemoveSimulationMode();
 bool EnterSimulation(TZQWizardForm& Editor);
 // Leaves the open simulation, if any.
 void LeaveSimulationMode();
+// The static and linear analysis window over the open simulation (the one
+// already open brought to the front); null without a simulation. Closing
+// it tells the simulation window, which then leaves the simulation.
+linan::TFreqRootForm* OpenLinearAnalysisWindow();
+// That window while it is open, else null.
+linan::TFreqRootForm* LinearAnalysisWindow();
 
 }  // namespace zq::shell

@@ -1,12 +1,17 @@
 // The modelling switch of the editor as a person uses it: Ctrl+M opens the
 // simulation window with the inspector and an animation window on the
 // editor's model, F9 in the inspector runs it to its end time, "Выйти"
-// frees the simulation and brings the editor back to input.
+// frees the simulation and brings the editor back to input; the
+// linear-analysis button opens the analysis window over the simulation.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
+#include "linan/LinearMatrices.h"
+#include "linan/StaticEquilibrium.h"
+#include "linan/ui/FreqRootForm.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "shell/editor/ZQWizardForm.h"
@@ -152,4 +157,45 @@ TEST_F(SimulationMode, TheChosenMethodComesBackWithTheLastSet) {
   EXPECT_EQ(simshell::IntegrationForm->NonLinSolverForm->rgSolver->ItemIndex(), 0);
   EXPECT_TRUE(simshell::SimulationForm->Requests.DesktopRestored);
   EXPECT_TRUE(simshell::SimulationForm->miCloseModel->Enabled());
+}
+
+// "Режим линейного анализа" in the main window opens the simulation as
+// Ctrl+M does and the static and linear analysis window over it; the
+// pendulum's frequency is √(m·g·c/I) (mass 2, centre 0.5 from the pivot,
+// 0.7 about the axis); closing the window leaves the simulation and brings
+// the editor back to input.
+TEST_F(SimulationMode, TheLinearAnalysisButtonOpensTheAnalysisOverTheSimulation) {
+  model::TZQMBSObject* m = zq::testing::OpenPendulumSample(*Main, Home.Dir);
+  ASSERT_NE(m, nullptr);
+  m->SetName("PendulumModel");
+  m->SetPath(Home.Dir);
+  m->SetModified(false);
+  auto* editor = dynamic_cast<TZQWizardForm*>(TMainModels::EditorOf(m));
+  ASSERT_NE(editor, nullptr);
+  // The linear-analysis unit as the start-up of the library starts it.
+  linan::InitLinearAnalysisUnit();
+  linan::StartLinearMatricesModule();
+
+  Main->tbtnLinearAnalysis->Click();
+  EXPECT_EQ(editor->ObjectMode(), omSimulation);
+  ASSERT_NE(simshell::SimulationForm, nullptr);
+  linan::TFreqRootForm* window = LinearAnalysisWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Visible());
+  EXPECT_EQ(window->SimulationWindow, simshell::SimulationForm);
+  // A second click brings the same window forward.
+  Main->tbtnLinearAnalysis->Click();
+  EXPECT_EQ(LinearAnalysisWindow(), window);
+
+  window->btnComputeClick();
+  ASSERT_EQ(window->NaturalFrequencies.size(), 1u);
+  const double expected = std::sqrt(2 * 9.81 * 0.5 / 0.7);
+  EXPECT_NEAR(std::fabs(window->NaturalFrequencies[0]), expected, 1e-6 * expected);
+
+  window->Close();
+  ui::testing::Settle();
+  EXPECT_EQ(LinearAnalysisWindow(), nullptr);
+  EXPECT_EQ(simshell::SimulationForm, nullptr);
+  EXPECT_EQ(editor->ObjectMode(), omInput);
+  EXPECT_EQ(sim::SimulationModelObject, nullptr);
 }
