@@ -349,6 +349,47 @@ TEST_F(FreqRootAnimation, EigenmodesOfTheReducedAndTheFullProblem) {
   }
 }
 
+// The crank-slider held by its spring is a closed loop: its tree has a
+// constraint block. Every frame moves it along the loop's tangent at the
+// equilibrium, so that the slider and the crank move in the ratio
+// ds/dθ = -r sin θ - r² sin θ cos θ / √(l² - r² sin² θ) of the closed-form
+// kinematics at the angle of least potential, as sin φ; at the end it is
+// back at the equilibrium bit for bit.
+TEST_F(FreqRootAnimation, AClosedLoopMovesAlongTheTangentOfItsConstraints) {
+  const double k = 100, r = 0.1, l = 0.3;
+  ASSERT_TRUE(Open("CrankSlider", zq::linan::testing::CrankSliderText(k, 80)));
+  TFreqRootForm& f = Make();
+  f.btnComputeClick();
+  ASSERT_TRUE(f.Has(latFrequenciesAndModes));
+  ASSERT_GT(sim::GetTreeInfo(1)->NTreeConstraintBlocks(true), 0);
+  Window = new views::TAnimationWindow(nullptr);
+  sim::TSimSubsystem& ss = *sim::GetSimSubsystem(1);
+  const double theta = zq::linan::testing::PotentialMinimum(k, 0, M_PI);
+  ASSERT_NEAR(ss.xss[1][1], theta, 1e-8);
+  const double slope = -r * std::sin(theta) - r * r * std::sin(theta) * std::cos(theta) /
+                                                   std::sqrt(l * l - r * r * std::sin(theta) * std::sin(theta));
+  const double crank0 = ss.xss[1][1], slider0 = ss.xss[1][3];
+  const std::vector<double> state = State();
+  std::vector<std::pair<double, double>> moves;
+  f.sgFrequencies->SetRow(1);
+  f.SetActiveElementindex(0);
+  OnFrame = [&](int Frame) {
+    moves.emplace_back(ss.xss[1][1] - crank0, ss.xss[1][3] - slider0);
+    if (Frame == 8) f.btnAnimateClick(f.tbtnAnimate);
+  };
+  f.btnAnimateClick(f.tbtnAnimate);
+  ASSERT_EQ(moves.size(), 9u);
+  for (int i = 1; i < 8; ++i) {
+    ASSERT_GT(std::fabs(moves[size_t(i)].first), 1e-3) << i;
+    EXPECT_NEAR(moves[size_t(i)].second / moves[size_t(i)].first, slope, 1e-4 * std::fabs(slope)) << i;
+  }
+  // Sinusoidal in the frames, the largest a quarter period in.
+  for (int i = 0; i < 8; ++i)
+    EXPECT_NEAR(moves[size_t(i)].first / moves[5].first, std::sin(i * 0.1 * M_PI), 1e-5) << i;
+  EXPECT_GT(std::max(std::fabs(moves[5].first), std::fabs(moves[5].second)), 0.5 * Amplitude());
+  EXPECT_EQ(State(), state);
+}
+
 // x = Φ·q divided by its component of largest modulus (the first of equal
 // ones); a reduced vector that expands to zero stays zero instead of being
 // divided by zero.
