@@ -60,6 +60,13 @@ void AnimationStepEnd() {
     sim::MainObject->AnimStepEnd();
 }
 
+// The hourglass while it lives, the cursor before it afterwards.
+struct THourglass {
+  platform::TCursor Old = platform::ScreenCursor();
+  THourglass() { platform::SetScreenCursor(platform::crHourGlass); }
+  ~THourglass() { platform::SetScreenCursor(Old); }
+};
+
 void ComputeFirstTree() {
   if (sim::TTreeInfo* t = sim::GetTreeInfo(1); t && t->DataSource) t->DataSource->KinemCalculation = 1;
   sim::ComputeTreeEquations(false, 1);
@@ -219,12 +226,7 @@ void TFreqRootForm::AnimateMode(int Kind, int Index) {
       if (m < 1 || n < 1 || ApproxModes.Size() < n) return;
       std::vector<double> re(size_t(n), 0.0), im(size_t(n), 0.0);
       {
-        const platform::TCursor cursor = platform::ScreenCursor();
-        platform::SetScreenCursor(platform::crHourGlass);
-        struct TCursorBack {
-          platform::TCursor c;
-          ~TCursorBack() { platform::SetScreenCursor(c); }
-        } back{cursor};
+        THourglass hourglass;
         if (!record->EVComputed) {
           TEVData* main = record->MainRoot ? record->MainRoot : record;
           ComputeEigenvector(cApproxSystemMatrix.M(), ApproxEVSize, main, &ApproxQRTransform);
@@ -240,11 +242,9 @@ void TFreqRootForm::AnimateMode(int Kind, int Index) {
       TEVData* record = EVList.Items(Index - 1);
       if (!record->EVReLocal) return;
       if (!record->EVComputed) {
-        const platform::TCursor cursor = platform::ScreenCursor();
-        platform::SetScreenCursor(platform::crHourGlass);
+        THourglass hourglass;
         TEVData* main = record->MainRoot ? record->MainRoot : record;
         ComputeEigenvector(cSystemMatrix.M(), cSystemMatrix.Size(), main, &QRTransform);
-        platform::SetScreenCursor(cursor);
       }
       AnimateVector(atEigenmode, record->EVReLocal, record->EVImLocal);
       return;

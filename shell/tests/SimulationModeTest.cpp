@@ -50,20 +50,26 @@ class SimulationMode : public zq::testing::ShellTest {
     RemoveSimulationMode();
     ShellTest::TearDown();
   }
+  // The pendulum sample in its editor, named and placed as the model opened
+  // from its folder is (Pendulum); null when it does not open.
+  TZQWizardForm* PendulumEditor() {
+    Pendulum = zq::testing::OpenPendulumSample(*Main, Home.Dir);
+    if (!Pendulum) return nullptr;
+    Pendulum->SetName("PendulumModel");
+    Pendulum->SetPath(Home.Dir);
+    Pendulum->SetModified(false);
+    return dynamic_cast<TZQWizardForm*>(TMainModels::EditorOf(Pendulum));
+  }
   std::unique_ptr<TMainForm> Main;
+  model::TZQMBSObject* Pendulum = nullptr;
 };
 
 }  // namespace
 
 TEST_F(SimulationMode, CtrlMOpensTheSimulationAndF9RunsThePendulum) {
-  model::TZQMBSObject* m = zq::testing::OpenPendulumSample(*Main, Home.Dir);
-  ASSERT_NE(m, nullptr);
-  // Named and placed as the model opened from its folder is.
-  m->SetName("PendulumModel");
-  m->SetPath(Home.Dir);
-  m->SetModified(false);
-  auto* editor = dynamic_cast<TZQWizardForm*>(TMainModels::EditorOf(m));
+  TZQWizardForm* editor = PendulumEditor();
   ASSERT_NE(editor, nullptr);
+  model::TZQMBSObject* m = Pendulum;
 
   Main->miModeling->Click();
   EXPECT_EQ(editor->ObjectMode(), omSimulation);
@@ -101,12 +107,7 @@ TEST_F(SimulationMode, CtrlMOpensTheSimulationAndF9RunsThePendulum) {
 // "Интегратор", BDF chosen (and confirmed), F9; leaving saves the last set,
 // and the next Ctrl+M on the model shows BDF again.
 TEST_F(SimulationMode, TheChosenMethodComesBackWithTheLastSet) {
-  model::TZQMBSObject* m = zq::testing::OpenPendulumSample(*Main, Home.Dir);
-  ASSERT_NE(m, nullptr);
-  m->SetName("PendulumModel");
-  m->SetPath(Home.Dir);
-  m->SetModified(false);
-  auto* editor = dynamic_cast<TZQWizardForm*>(TMainModels::EditorOf(m));
+  TZQWizardForm* editor = PendulumEditor();
   ASSERT_NE(editor, nullptr);
   ui::TScriptedResponder responder;
   sim::IntegrationMethod = 5;
@@ -165,12 +166,7 @@ TEST_F(SimulationMode, TheChosenMethodComesBackWithTheLastSet) {
 // 0.7 about the axis); closing the window leaves the simulation and brings
 // the editor back to input.
 TEST_F(SimulationMode, TheLinearAnalysisButtonOpensTheAnalysisOverTheSimulation) {
-  model::TZQMBSObject* m = zq::testing::OpenPendulumSample(*Main, Home.Dir);
-  ASSERT_NE(m, nullptr);
-  m->SetName("PendulumModel");
-  m->SetPath(Home.Dir);
-  m->SetModified(false);
-  auto* editor = dynamic_cast<TZQWizardForm*>(TMainModels::EditorOf(m));
+  TZQWizardForm* editor = PendulumEditor();
   ASSERT_NE(editor, nullptr);
   // The linear-analysis unit as the start-up of the library starts it.
   linan::InitLinearAnalysisUnit();

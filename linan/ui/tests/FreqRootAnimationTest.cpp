@@ -15,7 +15,9 @@
 #include <functional>
 #include <vector>
 
+#include "linan/ExcitationForce.h"
 #include "linan/FirstOrderMatrix.h"
+#include "linan/VibrationSolver.h"
 #include "linan/ui/tests/FreqRootSupport.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "simshell/ShellRedraw.h"
@@ -82,6 +84,14 @@ class FreqRootAnimation : public FreqRootWindow {
   void Animate(TFreqRootForm& f, int Row, int Stop) {
     f.sgFrequencies->SetRow(Row);
     f.SetActiveElementindex(0);
+    StopAt(f, Stop);
+    f.btnAnimateClick(f.tbtnAnimate);
+  }
+  // The same for the eigenvalue row Row.
+  void AnimateEigenvalue(TFreqRootForm& f, int Row, int Stop) {
+    Frames.clear();
+    f.sgEV->SetRow(Row);
+    f.SetActiveElementindex(2);
     StopAt(f, Stop);
     f.btnAnimateClick(f.tbtnAnimate);
   }
@@ -308,11 +318,7 @@ TEST_F(FreqRootAnimation, EigenmodesOfTheReducedAndTheFullProblem) {
   ASSERT_EQ(f.EVList.Count(), 2);
   for (int row = 1; row <= 2; ++row) {
     SCOPED_TRACE(::testing::Message() << "full, row " << row);
-    Frames.clear();
-    f.sgEV->SetRow(row);
-    f.SetActiveElementindex(2);
-    StopAt(f, 8);
-    f.btnAnimateClick(f.tbtnAnimate);
+    AnimateEigenvalue(f, row, 8);
     ASSERT_EQ(Frames.size(), 9u);
     double largest = 0;
     for (int k = 1; k <= 8; ++k) {
@@ -333,11 +339,7 @@ TEST_F(FreqRootAnimation, EigenmodesOfTheReducedAndTheFullProblem) {
   ASSERT_EQ(f.sgEV->RowCount(), 3);
   for (int row = 1; row <= 2; ++row) {
     SCOPED_TRACE(::testing::Message() << "reduced, row " << row);
-    Frames.clear();
-    f.sgEV->SetRow(row);
-    f.SetActiveElementindex(2);
-    StopAt(f, 8);
-    f.btnAnimateClick(f.tbtnAnimate);
+    AnimateEigenvalue(f, row, 8);
     ASSERT_EQ(Frames.size(), 9u);
     for (int k = 1; k <= 8; ++k) {
       const std::vector<double> d = Displacement(k);
@@ -388,6 +390,40 @@ TEST_F(FreqRootAnimation, AClosedLoopMovesAlongTheTangentOfItsConstraints) {
     EXPECT_NEAR(moves[size_t(i)].first / moves[5].first, std::sin(i * 0.1 * M_PI), 1e-5) << i;
   EXPECT_GT(std::max(std::fabs(moves[5].first), std::fabs(moves[5].second)), 0.5 * Amplitude());
   EXPECT_EQ(State(), state);
+}
+
+// The forced vibration at one excitation frequency: the first block moved
+// with amplitude a (mm), the second follows with a·k/(2k - m·ω²). The frames
+// show AnimFactor times the response, whatever the amplitude track says:
+// at φ = 0 and φ = π/2 its cosine and sine parts, whose length is the
+// amplitude.
+TEST_F(FreqRootAnimation, TheForcedVibrationScaledByItsFactor) {
+  const double m = 1, k = 100, a = 3, factor = 2.5;
+  TFreqRootForm& f = Computed(false);
+  TVibrationSolver& v = *f.LASolver->VibrationSolver;
+  v.M = f.M.get();
+  v.D = f.D.get();
+  v.C = f.C.get();
+  v.ForceList[0]->SetExcitationType(exctKinematic);
+  v.ForceList[0]->Amplitude = a;
+  v.FrequencyList = "1,2";
+  ASSERT_TRUE(v.DoVibrationAnalysis(nullptr));
+  f.CanAnimateVibrations = true;
+  f.AnimFactor = factor;
+  f.AmplitudeTrack->SetPosition(-100);
+  StopAt(f, 8);
+  f.AnimateMode(TFreqRootForm::atVibration, 2);
+  EXPECT_FALSE(f.AnimationPhase());
+  EXPECT_FALSE(f.GetCoordByIndex);
+  EXPECT_FALSE(f.LASolver->VibrationAnimation());
+  // Eight frames, the equilibrium, and the repaint once the excitations
+  // have ended their animation.
+  ASSERT_EQ(Frames.size(), 10u);
+  const double w = 2 * M_PI * 2;
+  const double expected[2] = {a / 1000, std::fabs(a / 1000 * k / (2 * k - m * w * w))};
+  for (size_t i = 0; i < 2; ++i)
+    EXPECT_NEAR(std::hypot(Displacement(1)[i], Displacement(6)[i]), factor * expected[i], 1e-9) << i;
+  EXPECT_EQ(Frames.back(), Equilibrium);
 }
 
 // x = Φ·q divided by its component of largest modulus (the first of equal
