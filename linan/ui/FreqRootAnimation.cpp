@@ -327,9 +327,16 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
   fAnimKind = Kind;
   fAnimRe = Re || Kind != atVibration ? numerics::VectRPtr(re.data()) : numerics::VectRPtr();
   fAnimIm = Im ? numerics::VectRPtr(im.data()) : numerics::VectRPtr();
+  // On every path, an exception's too, the loop's state goes and the model
+  // is put back at the equilibrium.
   struct TAlways {
     TFreqRootForm& f;
+    bool Stored = false, Finished = false;
     ~TAlways() {
+      if (Stored && !Finished) {
+        sim::RestoreStateSnapshot(EquilibriumSnapshot, false);
+        if (f.fPP) f.fPP->ReStoreX();
+      }
       f.InternalAnimation = false;
       if (f.LASolver) f.LASolver->SetVibrationAnimation(false);
       f.fPositionBuffer = {};
@@ -340,6 +347,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
   } always{*this};
 
   sim::StoreStateSnapshot(EquilibriumSnapshot);
+  always.Stored = true;
   if (LASolver) LASolver->SetVibrationAnimation(Kind == atVibration);
   tree->PredictorMode = false;
   // The element-parallel path needs its object; without one the model's
@@ -395,7 +403,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
     ForEachCopyWindow([](views::TCopyAnimationWindow& w) { w.CopyEveryStep = true; });
     if (LASolver && LASolver->VibrationAnimation() && vs)
       for (const std::unique_ptr<TExcitationForce>& e : vs->ForceList)
-        if (e) e->ComputeAV(phi);
+        if (e && e->Enabled()) e->ComputeAV(phi);
     AnimationStepEnd();
     simshell::RepaintAnimationWindows();
     if (AnimationPause) AnimationPause(pause);
@@ -407,6 +415,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
   }
   ForEachCopyWindow([](views::TCopyAnimationWindow& w) { w.SaveAnimation(); });
   SetAnimationPosition(0, 0);
+  always.Finished = true;
   if (LASolver) LASolver->SetVibrationAnimation(false);
   AnimationStepEnd();
   simshell::RepaintAnimationWindows();

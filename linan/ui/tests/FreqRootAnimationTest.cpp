@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "linan/ExcitationForce.h"
@@ -262,6 +263,25 @@ TEST_F(FreqRootAnimation, EscapeEndsAtTheEquilibrium) {
   EXPECT_EQ(State(), state);
   EXPECT_FALSE(f.AnimationPhase());
   EXPECT_FALSE(f.InternalAnimation);
+}
+
+// An exception thrown while a frame is drawn leaves the model at the
+// equilibrium too, and the animation ended.
+TEST_F(FreqRootAnimation, AnExceptionInAFrameEndsAtTheEquilibrium) {
+  TFreqRootForm& f = Computed(false);
+  const std::vector<double> state = State();
+  f.sgFrequencies->SetRow(1);
+  f.SetActiveElementindex(0);
+  OnFrame = [](int Frame) {
+    if (Frame == 4) throw std::runtime_error("drawing failed");
+  };
+  EXPECT_THROW(f.btnAnimateClick(f.tbtnAnimate), std::runtime_error);
+  ASSERT_EQ(Frames.size(), 4u);
+  EXPECT_NE(Frames[3], Equilibrium);
+  EXPECT_EQ(State(), state);
+  EXPECT_FALSE(f.AnimationPhase());
+  EXPECT_FALSE(f.InternalAnimation);
+  EXPECT_FALSE(f.LASolver->VibrationAnimation());
 }
 
 // A close asked for during the animation waits for the loop, which ends at
