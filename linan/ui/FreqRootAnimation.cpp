@@ -118,6 +118,11 @@ void TFreqRootForm::CreateAnimationControls() {
   sgEV->Tag = 2;
   for (ui::TStringGrid* g : {sgFrequencies, sgEV}) {
     g->OnClick = [this](TObject* Sender) { sgFrequenciesClick(Sender); };
+    // A click with the mouse: the row under it is selected by the time the
+    // button comes up.
+    g->OnMouseUp = [this](TObject* Sender, ui::TMouseButton Button, ui::TShiftState, int, int) {
+      if (Button == ui::mbLeft) sgFrequenciesClick(Sender);
+    };
     g->OnDblClick = [this](TObject* Sender) { btnAnimateClick(Sender); };
   }
   // Esc ends a running animation wherever the focus is.

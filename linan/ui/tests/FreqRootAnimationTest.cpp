@@ -193,11 +193,13 @@ TEST_F(FreqRootAnimation, NoAmplitudeFreezesTheModel) {
   for (const std::vector<double>& q : Frames) EXPECT_EQ(q, Equilibrium);
 }
 
-// Another row chosen during the animation (a click, or a double click,
-// which acts as a click while animating) ends the loop; the next tick of
-// the animation timer starts the new mode: the blocks against each other.
+// Another row chosen during the animation (a mouse click on it, or a
+// double click, which acts as a click while animating) ends the loop; the
+// next tick of the animation timer starts the new mode: the blocks against
+// each other.
 TEST_F(FreqRootAnimation, AnotherRowRestartsWithinATimerTick) {
   TFreqRootForm& f = Computed(false);
+  ui::testing::ShowAndActivate(f);
   for (bool doubleClick : {false, true}) {
     SCOPED_TRACE(doubleClick ? "double click" : "click");
     Frames.clear();
@@ -205,11 +207,14 @@ TEST_F(FreqRootAnimation, AnotherRowRestartsWithinATimerTick) {
     f.SetActiveElementindex(0);
     OnFrame = [&](int Frame) {
       if (Frame != 4) return;
-      f.sgFrequencies->SetRow(2);
-      if (doubleClick)
+      if (doubleClick) {
+        f.sgFrequencies->SetRow(2);
         f.btnAnimateClick(f.sgFrequencies);
-      else
-        f.sgFrequenciesClick(f.sgFrequencies);
+      } else {
+        const ui::TRect cell = f.sgFrequencies->CellRect(1, 2);
+        ui::testing::MouseClick(*f.sgFrequencies, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+        EXPECT_EQ(f.sgFrequencies->Row(), 2);
+      }
     };
     f.btnAnimateClick(f.tbtnAnimate);
     EXPECT_FALSE(f.AnimationPhase());
