@@ -309,7 +309,9 @@ void TFreqRootForm::ExpandApproximateMode(numerics::MatrRPtr Modes, int m, int n
 
 void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::VectRPtr Im) {
   sim::TTreeInfo* tree = sim::GetTreeInfo(1);
-  if (!sim::MainObject || !tree) return;
+  sim::TMainObject* const model = sim::MainObject.get();
+  TObject* const input = sim::SimulationModelObject;
+  if (!model || !tree) return;
   // The pattern is copied: a computation or a clearing started from the
   // loop's message processing frees the results it came from.
   std::vector<int> counts;
@@ -378,6 +380,15 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
       break;
     }
     platform::ProcessMessages();
+    if (sim::MainObject.get() != model || sim::SimulationModelObject != input || sim::GetTreeInfo(1) != tree) {
+      // The simulation model was freed meanwhile: there is nothing left to
+      // move back.
+      always.Stored = false;
+      fPP = nullptr;
+      SetAnimationPhase(false);
+      InternalAnimation = false;
+      return;
+    }
     if (!fAnimationPhase) {
       InternalAnimation = false;
       break;

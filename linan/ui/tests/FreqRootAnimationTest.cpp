@@ -21,6 +21,7 @@
 #include "linan/VibrationSolver.h"
 #include "linan/ui/tests/FreqRootSupport.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/integration/driver/BatchRun.h"
 #include "simshell/ShellRedraw.h"
 #include "views/AnimationWindow.h"
 
@@ -287,6 +288,22 @@ TEST_F(FreqRootAnimation, AnExceptionInAFrameEndsAtTheEquilibrium) {
   EXPECT_FALSE(f.AnimationPhase());
   EXPECT_FALSE(f.InternalAnimation);
   EXPECT_FALSE(f.LASolver->VibrationAnimation());
+}
+
+// The simulation model freed while the animation runs (its window left
+// meanwhile) ends the loop without touching the model again.
+TEST_F(FreqRootAnimation, AModelFreedMeanwhileEndsTheAnimation) {
+  TFreqRootForm& f = Computed(false);
+  f.sgFrequencies->SetRow(1);
+  f.SetActiveElementindex(0);
+  OnFrame = [](int Frame) {
+    if (Frame == 3) sim::BatchRunHooks.FreeModel();
+  };
+  f.btnAnimateClick(f.tbtnAnimate);
+  EXPECT_EQ(sim::GetTreeInfo(1), nullptr);
+  EXPECT_EQ(Frames.size(), 3u);
+  EXPECT_FALSE(f.AnimationPhase());
+  EXPECT_FALSE(f.InternalAnimation);
 }
 
 // A close asked for during the animation waits for the loop, which ends at
