@@ -309,12 +309,11 @@ void TFreqRootForm::ExpandApproximateMode(numerics::MatrRPtr Modes, int m, int n
 
 void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::VectRPtr Im) {
   sim::TTreeInfo* tree = sim::GetTreeInfo(1);
-  sim::TMainObject* const model = sim::MainObject.get();
+  sim::TMainObject* const mainObject = sim::MainObject.get();
   TObject* const input = sim::SimulationModelObject;
-  if (!model || !tree) return;
+  if (!mainObject || !tree) return;
   // The pattern is copied: a computation or a clearing started from the
   // loop's message processing frees the results it came from.
-  std::vector<int> counts;
   int n = 0;
   ForEachTreeSubsystem(*tree, [&](int, sim::TSimSubsystem& ss) {
     for (int k = 1; k <= NCoord(ss) && ss.IndxG; ++k) n += ss.IndxG[k] == 1;
@@ -359,7 +358,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
   tree->PredictorMode = false;
   // The element-parallel path needs its object; without one the model's
   // own coordinates are moved.
-  fPP = UsePPLinearization ? sim::MainObject->ParallelModel() : nullptr;
+  fPP = UsePPLinearization ? mainObject->ParallelModel() : nullptr;
   const bool constrained = !fPP && tree->NTreeConstraintBlocks(true) > 0;
   if (fPP) {
     fPP->DoStoreX();
@@ -380,7 +379,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
       break;
     }
     platform::ProcessMessages();
-    if (sim::MainObject.get() != model || sim::SimulationModelObject != input || sim::GetTreeInfo(1) != tree) {
+    if (sim::MainObject.get() != mainObject || sim::SimulationModelObject != input || sim::GetTreeInfo(1) != tree) {
       // The simulation model was freed meanwhile: there is nothing left to
       // move back.
       always.Stored = false;
