@@ -9,8 +9,7 @@
 // Its tab "Частоты/Корни" computes the natural frequencies of the undamped
 // linearised model (QR, or the Lanczos method when its libraries load) and
 // the eigenvalues of the damped first-order system, and shows them in two
-// tables that are copied or saved as text; a mode or eigenmode chosen in
-// them is animated in the animation windows. The tabs of the equilibrium,
+// tables that are copied or saved as text. The tabs of the equilibrium,
 // root locus, forced vibrations and identifiers are still empty; the
 // initial conditions hold the coordinate editor; the tire tab stays hidden.
 
