@@ -1369,6 +1369,10 @@ $ The linear-analysis window: its equilibrium run and its pages.
 94=The equilibrium position has been found.
 95=Calculation finished
 121=This calculation cannot be done for the model.
+$ The frequency and mode-shape window.
+122=Show
+123=Stop
+798=The model has no independent coordinates: there is nothing to compute.
 $ The static and linear analysis window: its frequency tab and tables.
 124=Natural frequencies
 125=Eigenvalues

@@ -322,11 +322,14 @@ bool TFrequencyFrm::ComputeFrequencies() {
   sim::LinearizationMode = FrequencyRun;
   std::vector<double> omega;
   TSquareRows modes;
-  const bool ok = ComputeLinearMatrices(1, omega, modes, true, -1, false, numerics::MatrRPtr(), nullptr);
   sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  // The equilibrium counts the independent coordinates anew; a count left
+  // unset tells a failure before that from a model without any.
+  const int countBefore = t ? t->SizeGen : 0;
+  if (t) t->SizeGen = -1;
+  const bool ok = ComputeLinearMatrices(1, omega, modes, true, -1, false, numerics::MatrRPtr(), nullptr);
+  if (t && t->SizeGen == -1) t->SizeGen = countBefore;
   const int n = t ? t->SizeGen : 0;
-  // The tree's count of independent coordinates (kept up to date by every
-  // constraint correction): none, nothing to compute.
   if (!ok && t && n == 0) {
     base::ShowProgramMessage(Str(txtNoIndependentCoordinates), base::mtInformation, {base::mbOK}, 0, false);
     return false;

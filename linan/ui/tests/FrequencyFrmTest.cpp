@@ -452,7 +452,8 @@ TEST_F(FrequencyWindow, SwitchingTheOptionDuringAnAnimation) {
 }
 
 // A computation that fails (a zero mass): the option goes back, text 121
-// comes with the calculate button and the host is asked for its first page.
+// (not 798: there are coordinates) comes with the calculate button and the
+// host is asked for its first page.
 TEST_F(FrequencyWindow, AFailedComputationKeepsTheMode) {
   ASSERT_TRUE(Open("SpringChainModel", Chain(0.8, 0)));
   ui::TForm host(nullptr);
@@ -468,6 +469,7 @@ TEST_F(FrequencyWindow, AFailedComputationKeepsTheMode) {
   Shown.clear();
   f.btnCalculateModesClick();
   EXPECT_EQ(Count(base::LocalisedStrings(121)), 1);
+  EXPECT_EQ(Count(base::LocalisedStrings(798)), 0) << "the model has independent coordinates";
   ui::testing::Settle();
   EXPECT_EQ(posted, (std::vector<std::pair<int, intptr_t>>{{LinFormUserMessage, ShowEquilibriumPageParam}}));
   EXPECT_TRUE(f.StartButton->Enabled());
