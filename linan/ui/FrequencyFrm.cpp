@@ -670,7 +670,7 @@ void TFrequencyFrm::FormResize() {
 }
 
 void TFrequencyFrm::Panel2Resize() {
-  const int w = (Panel2->Width() - 30) / 2 - 2;
+  const int w = std::max((Panel2->Width() - 30) / 2 - 2, 0);
   FreqGrid->SetColWidths(0, 30);
   FreqGrid->SetColWidths(1, w);
   FreqGrid->SetColWidths(2, w);

@@ -548,3 +548,40 @@ TEST(EndNotice, OKClosesItAndThenCallsItsHandler) {
   ui::testing::Settle();
   EXPECT_FALSE(f.Visible());
 }
+
+// A matrix with the roots 2, -1 ± 2i and -5 whose eigenvectors have as
+// position half (the first two components) e1 for 2, a multiple of e2 for
+// the pair and zero for -5:
+// the roots in decreasing real part, the pair's two rows scaled together to
+// a position part of norm 1, the real root 2 alone, and the vector of -5
+// left as it is (its position part is zero).
+TEST(SortedEigenProblem, OrderScalingAndAZeroPositionPart) {
+  numerics::PMCMatrix a = nullptr;
+  numerics::CreateMatrix(a, 4, 4);
+  const double values[4][4] = {{2, 0, 0, 0}, {0, -1, 2, 0}, {0, -2, -1, 0}, {0, 0, 0, -5}};
+  const numerics::MatrRPtr m = numerics::MatrixRowTable(a);
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) m[i][j] = values[i - 1][j - 1];
+  std::vector<double> re, im;
+  TSquareRows v;
+  ASSERT_TRUE(SolveSortedEigenProblem(a, re, im, v, nullptr));
+  const double expectedRe[] = {2, -1, -1, -5}, expectedIm[] = {0, 2, -2, 0};
+  for (int r = 1; r <= 4; ++r) {
+    EXPECT_NEAR(re[size_t(r)], expectedRe[r - 1], 1e-12) << r;
+    EXPECT_NEAR(im[size_t(r)], expectedIm[r - 1], 1e-12) << r;
+  }
+  EXPECT_NEAR(std::fabs(v[1][1]), 1, 1e-12);
+  EXPECT_NEAR(v[1][2], 0, 1e-12);
+  EXPECT_NEAR(v[2][2] * v[2][2] + v[3][2] * v[3][2], 1, 1e-12);
+  EXPECT_NEAR(v[2][1], 0, 1e-12);
+  // (x_r + i x_i) is an eigenvector of -1 + 2i.
+  const Cplx lambda(-1, 2);
+  for (int i = 1; i <= 4; ++i) {
+    Cplx s = -lambda * Cplx(v[2][i], v[3][i]);
+    for (int j = 1; j <= 4; ++j) s += values[i - 1][j - 1] * Cplx(v[2][j], v[3][j]);
+    EXPECT_LT(std::abs(s), 1e-10) << i;
+  }
+  EXPECT_NEAR(std::fabs(v[4][4]), 1, 1e-12);
+  EXPECT_TRUE(std::isfinite(v[4][1]) && std::isfinite(v[4][2]));
+  numerics::DeleteMatrix(a);
+}
