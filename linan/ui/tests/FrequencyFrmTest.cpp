@@ -482,45 +482,52 @@ TEST_F(FrequencyWindow, AFailedComputationKeepsTheMode) {
 
 // Hosted: the frequency page computes the chain's frequencies; a close of
 // the linear-analysis window during a mode animation waits for the loop's
-// end and then closes it.
+// end and then closes it, also when the animation was asked to stop just
+// before (the loop still runs until it notices).
 TEST_F(FrequencyWindow, TheHostsCloseWaitsForTheAnimation) {
-  ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
-  Host = new TLinForm(nullptr);
-  bool destroyed = false;
-  Host->onDestroyEx = [&](TObject*) {
-    destroyed = true;
-    Host = nullptr;
-  };
-  TLinForm& h = *Host;
-  ui::testing::ShowAndActivate(h);
-  TFrequencyFrm& f = *h.FrequencyFrm;
-  EXPECT_EQ(f.PanelForData->Parent(), h.tsFrequencies);
-  h.PageControl->SelectByUser(1);
-  EXPECT_EQ(h.PageControl->ActivePage(), h.tsFrequencies);
-  EXPECT_EQ(Count(base::LocalisedStrings(121)), 0);
-  ASSERT_EQ(f.msize, 2);
-  EXPECT_NEAR(f.ReEVal[1], 10, 1e-6);
-  EXPECT_TRUE(f.FreqGrid->Visible());
-  EXPECT_TRUE(f.StartButton->Enabled());
-  EXPECT_FALSE(h.CalculationProcess());
-  EXPECT_FALSE(ui::testing::RenderToPng(h, "frequency_window_frequencies").empty());
-  f.rgOption->Buttons(1)->Click();
-  EXPECT_FALSE(ui::testing::RenderToPng(h, "frequency_window_roots").empty());
+  for (bool stopFirst : {false, true}) {
+    SCOPED_TRACE(stopFirst);
+    ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
+    Host = new TLinForm(nullptr);
+    bool destroyed = false;
+    Host->onDestroyEx = [&](TObject*) {
+      destroyed = true;
+      Host = nullptr;
+    };
+    TLinForm& h = *Host;
+    ui::testing::ShowAndActivate(h);
+    TFrequencyFrm& f = *h.FrequencyFrm;
+    EXPECT_EQ(f.PanelForData->Parent(), h.tsFrequencies);
+    h.PageControl->SelectByUser(1);
+    EXPECT_EQ(h.PageControl->ActivePage(), h.tsFrequencies);
+    EXPECT_EQ(Count(base::LocalisedStrings(121)), 0);
+    ASSERT_EQ(f.msize, 2);
+    EXPECT_NEAR(f.ReEVal[1], 10, 1e-6);
+    EXPECT_TRUE(f.FreqGrid->Visible());
+    EXPECT_TRUE(f.StartButton->Enabled());
+    EXPECT_FALSE(h.CalculationProcess());
+    if (!stopFirst) {
+      EXPECT_FALSE(ui::testing::RenderToPng(h, "frequency_window_frequencies").empty());
+      f.rgOption->Buttons(1)->Click();
+      EXPECT_FALSE(ui::testing::RenderToPng(h, "frequency_window_roots").empty());
+    }
 
-  const std::vector<double> before = State();
-  f.FreqGrid->SetRow(1);
-  bool refused = false;
-  const auto drawn = Animate(f, 20, [&](int Frame) {
-    if (Frame != 3) return;
-    h.Close();
+    const std::vector<double> before = State();
+    f.FreqGrid->SetRow(1);
+    bool refused = false;
+    const auto drawn = Animate(f, 20, [&](int Frame) {
+      if (Frame != 3) return;
+      if (stopFirst) f.StartButton->Click();
+      h.Close();
+      ui::testing::Settle();
+      refused = !destroyed && f.NeedClose && h.NeedClose();
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(drawn.size(), 3u);
     ui::testing::Settle();
-    refused = !destroyed && f.NeedClose && h.NeedClose();
-  });
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(drawn.size(), 3u);
-  ui::testing::Settle();
-  EXPECT_TRUE(destroyed);
-  EXPECT_EQ(State(), before);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(State(), before);
+  }
 }
 
 // The end notice: text 95, OK hides it and then calls ONCloseEx.
