@@ -451,6 +451,32 @@ TEST_F(FrequencyWindow, SwitchingTheOptionDuringAnAnimation) {
   EXPECT_EQ(f.FreqGrid->RowCount(), 5);
 }
 
+// The hole buttons stop a running animation; after a stop they return at
+// once (the loop ends only when the handler has returned).
+TEST_F(FrequencyWindow, TheHoleButtonsStopTheAnimation) {
+  ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
+  TFrequencyFrm& f = Make();
+  ASSERT_TRUE(f.DoCalculation());
+  for (bool stopFirst : {false, true}) {
+    SCOPED_TRACE(stopFirst);
+    f.FreqGrid->SetRow(1);
+    bool returned = false;
+    const auto drawn = Animate(f, 10, [&](int Frame) {
+      if (Frame != 2) return;
+      if (stopFirst) {
+        f.StartButton->Click();
+        f.btnRelativeFEMDrillingHoleClick();
+      } else {
+        f.btnRelativeHoleClick();
+      }
+      returned = true;
+    });
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(drawn.size(), 2u);
+    EXPECT_TRUE(f.AnimStopped);
+  }
+}
+
 // A computation that fails (a zero mass): the option goes back, text 121
 // (not 798: there are coordinates) comes with the calculate button and the
 // host is asked for its first page.
