@@ -477,6 +477,36 @@ TEST_F(FrequencyWindow, TheHoleButtonsStopTheAnimation) {
   }
 }
 
+// Enter in the list starts the animation of the selected row; a close of
+// the window during it stops the loop and is refused, a close afterwards
+// frees the window.
+TEST_F(FrequencyWindow, EnterStartsAndACloseWaitsForTheLoop) {
+  ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
+  TFrequencyFrm& f = Make();
+  ASSERT_TRUE(f.DoCalculation());
+  f.FreqGrid->SetRow(2);
+  int frames = 0;
+  bool stillThere = false;
+  TFrequencyFrm::KeyWaiting = [&] {
+    if (++frames == 3) {
+      f.Close();
+      ui::testing::Settle();
+      stillThere = !f.AnimPhase && !f.AnimStopped;
+    }
+    return frames > 20;
+  };
+  uint16_t key = ui::VK_RETURN;
+  f.FreqGridKeyDown(key);
+  EXPECT_EQ(f.FreqNr, 2);
+  EXPECT_TRUE(stillThere);
+  EXPECT_EQ(frames, 3);
+  EXPECT_TRUE(f.AnimStopped);
+  EXPECT_EQ(f.msize, 2) << "the results stay while the loop runs";
+  f.Close();
+  Form = nullptr;
+  ui::testing::Settle();
+}
+
 // A computation that fails (a zero mass): the option goes back, text 121
 // (not 798: there are coordinates) comes with the calculate button and the
 // host is asked for its first page.
