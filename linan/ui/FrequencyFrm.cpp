@@ -564,8 +564,14 @@ void TFrequencyFrm::StartButtonClick() {
   if (AnimPhase) {
     StartButton->SetCaption(Str(txtStopModes));
     SelectFreqNr();
+    struct TEnd {
+      TFrequencyFrm& f;
+      ~TEnd() {
+        f.AnimPhase = false;
+        f.StartButton->SetCaption(Str(txtShowModes));
+      }
+    } end{*this};
     Animate();
-    AnimPhase = false;
   }
   StartButton->SetCaption(Str(txtShowModes));
   // A stop inside the loop leaves the rest to the loop's end.
@@ -603,6 +609,16 @@ void TFrequencyFrm::ShowFrame(double Phi) {
     std::vector<double>& b = backup.emplace_back(size_t(NVel(ss)) + 1, 0.0);
     for (int j = 1; j <= NVel(ss); ++j) b[size_t(j)] = ss.xss[1][j];
   });
+  // The positions come back after the frame, also after an exception.
+  struct TRestore {
+    sim::TTreeInfo& t;
+    const std::vector<std::vector<double>>& b;
+    ~TRestore() {
+      ForEachTreeSubsystem(t, [this](int s, sim::TSimSubsystem& ss) {
+        for (int j = 1; j <= NVel(ss); ++j) ss.xss[1][j] = b[size_t(s - 1)][size_t(j)];
+      });
+    }
+  } restore{*t, backup};
   const numerics::VectRPtr vm = ReEVec[m], va = ReEVec[a];
   int c = 0;
   ForEachTreeSubsystem(*t, [&](int s, sim::TSimSubsystem& ss) {
@@ -631,11 +647,6 @@ void TFrequencyFrm::ShowFrame(double Phi) {
   ForEachCopyWindow([](views::TCopyAnimationWindow& w) {
     w.CopyAFile();
     w.CopyEveryStep = false;
-  });
-
-  ForEachTreeSubsystem(*t, [&](int s, sim::TSimSubsystem& ss) {
-    const std::vector<double>& b = backup[size_t(s - 1)];
-    for (int j = 1; j <= NVel(ss); ++j) ss.xss[1][j] = b[size_t(j)];
   });
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "base/LocalisedStrings.h"
 #include "linan/LASolverState.h"
@@ -505,6 +506,27 @@ TEST_F(FrequencyWindow, EnterStartsAndACloseWaitsForTheLoop) {
   f.Close();
   Form = nullptr;
   ui::testing::Settle();
+}
+
+// An exception while a frame is drawn ends the animation with the model's
+// positions of before and the window ready to start again.
+TEST_F(FrequencyWindow, AnExceptionInAFrameLeavesThePositions) {
+  ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
+  TFrequencyFrm& f = Make();
+  ASSERT_TRUE(f.DoCalculation());
+  f.FreqGrid->SetRow(1);
+  const std::vector<double> before = State();
+  int frames = 0;
+  TFrequencyFrm::KeyWaiting = [] { return false; };
+  simshell::AnimationWindowsRepaintHook = [&](void*) {
+    if (++frames == 2) throw std::runtime_error("drawing failed");
+  };
+  EXPECT_THROW(f.StartButton->Click(), std::runtime_error);
+  simshell::AnimationWindowsRepaintHook = nullptr;
+  EXPECT_EQ(State(), before);
+  EXPECT_FALSE(f.AnimPhase);
+  EXPECT_TRUE(f.AnimStopped);
+  EXPECT_EQ(f.StartButton->Caption(), base::LocalisedStrings(122));
 }
 
 // A computation that fails (a zero mass): the option goes back, text 121
