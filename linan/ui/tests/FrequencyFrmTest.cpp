@@ -3,8 +3,9 @@
 // sqrt(k/m) and sqrt(3k/m), the roots of (m s^2 + c s + k)(m s^2 + 3c s + 3k)
 // in decreasing real part with their eigenvectors checked against the
 // first-order matrix of the chain, the damping-ratio order, the list saved
-// and copied, the mode animation frame by frame, the option switch and the
-// host's close during an animation, and the end notice.
+// and copied, the mode animation frame by frame, the option switch, the
+// linear-analysis window's close during an animation or a root-locus run,
+// and the end notice.
 
 #include <gtest/gtest.h>
 
@@ -606,6 +607,35 @@ TEST_F(FrequencyWindow, TheHostsCloseWaitsForTheAnimation) {
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(State(), before);
   }
+}
+
+// The root-locus window's run, as it reports its start and end to the
+// linear-analysis window: a close meanwhile is deferred (both windows hold
+// NeedClose) and the window closes once the run has ended.
+TEST_F(FrequencyWindow, TheHostDefersACloseDuringARootLocusRun) {
+  ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
+  Host = new TLinForm(nullptr);
+  bool destroyed = false;
+  Host->onDestroyEx = [&](TObject*) {
+    destroyed = true;
+    Host = nullptr;
+  };
+  TLinForm& h = *Host;
+  ui::testing::ShowAndActivate(h);
+  ASSERT_NE(h.RootForm, nullptr) << "the chain has identifiers";
+  EXPECT_TRUE(h.tsRootLocus->TabVisible());
+  h.RootForm->OnStartCompute(h.RootForm);
+  EXPECT_TRUE(h.CalculationProcess());
+  h.Close();
+  ui::testing::Settle();
+  EXPECT_FALSE(destroyed);
+  EXPECT_TRUE(h.NeedClose());
+  EXPECT_TRUE(h.RootForm->NeedClose());
+  h.RootForm->OnEndCompute(h.RootForm);
+  EXPECT_FALSE(h.CalculationProcess());
+  h.Close();
+  ui::testing::Settle();
+  EXPECT_TRUE(destroyed);
 }
 
 // The end notice: text 95, OK hides it and then calls ONCloseEx.
