@@ -285,6 +285,8 @@ void TFrequencyFrm::FreeResults() {
   ImEVal.clear();
   ReEVec = TSquareRows();
   ImEVec = TSquareRows();
+  msize = 0;
+  RootIndices.clear();
 }
 
 void TFrequencyFrm::DoClose(ui::TCloseAction& Action) {
@@ -325,10 +327,21 @@ bool TFrequencyFrm::ComputeFrequencies() {
   sim::TTreeInfo* t = sim::GetTreeInfo(1);
   // The equilibrium counts the independent coordinates anew; a count left
   // unset tells a failure before that from a model without any.
-  const int countBefore = t ? t->SizeGen : 0;
-  if (t) t->SizeGen = -1;
-  const bool ok = ComputeLinearMatrices(1, omega, modes, true, -1, false, numerics::MatrRPtr(), nullptr);
-  if (t && t->SizeGen == -1) t->SizeGen = countBefore;
+  struct TCount {
+    sim::TTreeInfo* t;
+    int Before;
+    TCount(sim::TTreeInfo* Tree) : t(Tree), Before(Tree ? Tree->SizeGen : 0) {
+      if (t) t->SizeGen = -1;
+    }
+    ~TCount() {
+      if (t && t->SizeGen == -1) t->SizeGen = Before;
+    }
+  };
+  bool ok = false;
+  {
+    TCount count(t);
+    ok = ComputeLinearMatrices(1, omega, modes, true, -1, false, numerics::MatrRPtr(), nullptr);
+  }
   const int n = t ? t->SizeGen : 0;
   if (!ok && t && n == 0) {
     base::ShowProgramMessage(Str(txtNoIndependentCoordinates), base::mtInformation, {base::mbOK}, 0, false);
