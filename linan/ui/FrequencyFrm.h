@@ -35,7 +35,7 @@ namespace zq::linan {
 enum TWhatDo : int { wdNothing, wdOptionClick };
 
 // The roots of A (order n) by the QR algorithm and their eigenvectors: Re and
-// Im become n values (1-based), V n rows (row r the eigenvector of root r; a
+// Im become n values (entries 1..n, entry 0 unused), V n rows (row r the eigenvector of root r; a
 // complex pair, positive imaginary part first, holds its real part in row r
 // and its imaginary part in row r + 1). False when the reduction fails or
 // the linear-analysis window's Interrupt was pressed, or when an
@@ -99,7 +99,8 @@ class TFrequencyFrm : public ui::TForm {
   bool fDampingRatio = false;
   TWhatDo WhatDo = wdNothing;
   numerics::PMCMatrix SystemMatrix = nullptr;
-  // 1-based; in frequency mode ReEVal holds the circular frequencies.
+  // Entries 1..msize (entry 0 unused); in frequency mode ReEVal holds the
+  // circular frequencies (negative for an unstable mode).
   std::vector<double> ReEVal, ImEVal;
   // Row r the mode shape of row r (a complex pair: real part, imaginary
   // part).
