@@ -125,6 +125,18 @@ class FrequencyWindow : public CoordinateModel {
     Form = new TFrequencyFrm(nullptr);
     return *Form;
   }
+  // The linear-analysis window on the model, shown; HostDestroyed tells
+  // when it is gone.
+  TLinForm& MakeHost() {
+    Host = new TLinForm(nullptr);
+    HostDestroyed = false;
+    Host->onDestroyEx = [this](TObject*) {
+      HostDestroyed = true;
+      Host = nullptr;
+    };
+    ui::testing::ShowAndActivate(*Host);
+    return *Host;
+  }
   // The window in roots mode, computed.
   TFrequencyFrm& Roots() {
     TFrequencyFrm& f = Make();
@@ -171,6 +183,7 @@ class FrequencyWindow : public CoordinateModel {
 
   TFrequencyFrm* Form = nullptr;
   TLinForm* Host = nullptr;
+  bool HostDestroyed = false;
   std::function<bool()> SavedKeys;
 };
 
@@ -567,14 +580,8 @@ TEST_F(FrequencyWindow, TheHostsCloseWaitsForTheAnimation) {
   for (bool stopFirst : {false, true}) {
     SCOPED_TRACE(stopFirst);
     ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
-    Host = new TLinForm(nullptr);
-    bool destroyed = false;
-    Host->onDestroyEx = [&](TObject*) {
-      destroyed = true;
-      Host = nullptr;
-    };
-    TLinForm& h = *Host;
-    ui::testing::ShowAndActivate(h);
+    TLinForm& h = MakeHost();
+    const bool& destroyed = HostDestroyed;
     TFrequencyFrm& f = *h.FrequencyFrm;
     EXPECT_EQ(f.PanelForData->Parent(), h.tsFrequencies);
     h.PageControl->SelectByUser(1);
@@ -614,14 +621,8 @@ TEST_F(FrequencyWindow, TheHostsCloseWaitsForTheAnimation) {
 // NeedClose) and the window closes once the run has ended.
 TEST_F(FrequencyWindow, TheHostDefersACloseDuringARootLocusRun) {
   ASSERT_TRUE(Open("SpringChainModel", Chain(0)));
-  Host = new TLinForm(nullptr);
-  bool destroyed = false;
-  Host->onDestroyEx = [&](TObject*) {
-    destroyed = true;
-    Host = nullptr;
-  };
-  TLinForm& h = *Host;
-  ui::testing::ShowAndActivate(h);
+  TLinForm& h = MakeHost();
+  const bool& destroyed = HostDestroyed;
   ASSERT_NE(h.RootForm, nullptr) << "the chain has identifiers";
   EXPECT_TRUE(h.tsRootLocus->TabVisible());
   h.RootForm->OnStartCompute(h.RootForm);
