@@ -28,6 +28,10 @@ const char* const ComponentNames[8] = {"fcfx", "fcfy", "fcfz", "fcf", "fctx", "f
 // Fifteen significant digits, '.' as the decimal separator.
 std::string Real15(double v) { return FloatToStrF(v, ffGeneral, 15, 0); }
 
+// A text value as a statement takes it: quoted when it holds ';', where the
+// reader ends a statement.
+std::string TextValue(const std::string& s) { return s.find(';') != std::string::npos ? "\"" + s + "\"" : s; }
+
 // The axis of a direction: 0 x, 1 y, 2 z, 3 none (a zero vector is x).
 int Axis(const TVector3& e) {
   if (std::fabs(e[2]) + std::fabs(e[3]) < AxisTolerance) return 0;
@@ -320,9 +324,7 @@ std::string TExcitationForce::AnimationCaption() const {
 
 void TExcitationForce::Save(TStringList& Lines) {
   Lines.Add("  with excitation;");
-  // A name holding ';' is quoted: the reader ends a statement there.
-  if (const std::string name = GetName(); !name.empty())
-    Lines.Add("    name=" + (name.find(';') != std::string::npos ? "\"" + name + "\"" : name) + ";");
+  if (const std::string name = GetName(); !name.empty()) Lines.Add("    name=" + TextValue(name) + ";");
   Lines.Add("    fcomponent=" + ForceComponentName(ForceComponent()) + ";");
   if (model::TBody* body = InputBody(fSimBody))
     if (model::TZQMBSObject* mo = ModelObject()) Lines.Add("    body=" + mo->GetBodyFullName(body) + ";");
@@ -335,7 +337,7 @@ void TExcitationForce::Save(TStringList& Lines) {
   // A file function keeps its table whatever the model's kind.
   if (fFunctionType == exftFile || sim::ModelFlag3) {
     Lines.Add(std::string("    excfunction=") + (fFunctionType == exftFile ? "file" : "harmonic") + ";");
-    Lines.Add("    filename=" + fFilename + ";");
+    Lines.Add("    filename=" + TextValue(fFilename) + ";");
     Lines.Add("    file_scalefactor=" + Real15(File_ScaleFactor) + ";");
   }
   if (!fEnabled) Lines.Add("    enabled=false;");
@@ -374,7 +376,7 @@ bool TExcitationForce::ReadParameter(const std::string& Key, const std::string& 
     return true;
   }
   if (Key == "filename") {
-    SetFilename(Value);
+    SetFilename(base::UnquoteValue(Value));
     return true;
   }
   if (Key == "file_scalefactor") return number(File_ScaleFactor);
