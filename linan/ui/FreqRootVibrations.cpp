@@ -168,6 +168,8 @@ bool TFreqRootForm::ComputeVibrations() {
   bool ok = false;
   if (PrepareLinearSystem()) {
     ExcitationFrcFrame->edFrequenciesExit();
+    // The loads are reduced to the generalized coordinates of the matrices.
+    LASolver->SetGeneralizedSize(M->Size);
     v->M = M.get();
     v->D = D.get();
     v->C = C.get();
