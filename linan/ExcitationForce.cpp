@@ -40,11 +40,6 @@ int Axis(const TVector3& e) {
   return 3;
 }
 
-model::TBody* InputBody(const sim::TSimCustomBody* b) {
-  const auto* rigid = dynamic_cast<const sim::TSimRigidBody*>(b);
-  return rigid ? rigid->ParentBody : nullptr;
-}
-
 model::TZQMBSObject* ModelObject() { return dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject); }
 
 }  // namespace
@@ -57,6 +52,20 @@ bool ReadRealKeeping(const std::string& Value, double& Target, int32_t& Err) {
   else
     Target = v;
   return true;
+}
+
+model::TBody* InputBodyOf(const sim::TSimCustomBody* Body) {
+  const auto* rigid = dynamic_cast<const sim::TSimRigidBody*>(Body);
+  return rigid ? rigid->ParentBody : nullptr;
+}
+
+sim::TSimCustomBody* SimBodyOf(const model::TBody* Body) {
+  for (int i = 0; Body && sim::MainObject; ++i) {
+    sim::TSimCustomBody* b = sim::MainObject->GetSimBody(i);
+    if (!b) break;
+    if (InputBodyOf(b) == Body) return b;
+  }
+  return nullptr;
 }
 
 std::string ForceComponentName(TForceComponent Component) {
@@ -142,7 +151,7 @@ void TExcitationForce::SetFilename(const std::string& Value) {
 
 std::string TExcitationForce::GetName() const {
   if (!fName.empty()) return fName;
-  const model::TBody* body = InputBody(fSimBody);
+  const model::TBody* body = InputBodyOf(fSimBody);
   if (!body) return "";
   auto fixed = [](double v) { return FloatToStrF(v, ffFixed, 7, 3); };
   return body->Name() + ", Point = (" + fixed(Point[1]) + "; " + fixed(Point[2]) + "; " + fixed(Point[3]) +
@@ -326,7 +335,7 @@ void TExcitationForce::Save(TStringList& Lines) {
   Lines.Add("  with excitation;");
   if (const std::string name = GetName(); !name.empty()) Lines.Add("    name=" + TextValue(name) + ";");
   Lines.Add("    fcomponent=" + ForceComponentName(ForceComponent()) + ";");
-  if (model::TBody* body = InputBody(fSimBody))
+  if (model::TBody* body = InputBodyOf(fSimBody))
     if (model::TZQMBSObject* mo = ModelObject()) Lines.Add("    body=" + mo->GetBodyFullName(body) + ";");
   const std::pair<const char*, double> values[] = {
       {"x", Point[1]},     {"y", Point[2]},         {"z", Point[3]},          {"ex", EVector[1]}, {"ey", EVector[2]},
@@ -394,16 +403,7 @@ bool TExcitationForce::ReadParameter(const std::string& Key, const std::string& 
   if (Key == "phase") return number(Phase);
   if (Key == "body") {
     if (model::TZQMBSObject* mo = ModelObject())
-      if (model::TBody* body = mo->GetBodyByName(Value))
-        if (sim::MainObject)
-          for (int i = 0;; ++i) {
-            sim::TSimCustomBody* b = sim::MainObject->GetSimBody(i);
-            if (!b) break;
-            if (InputBody(b) == body) {
-              SetSimBody(b);
-              break;
-            }
-          }
+      if (sim::TSimCustomBody* b = SimBodyOf(mo->GetBodyByName(Value))) SetSimBody(b);
     return true;
   }
   return false;

@@ -40,21 +40,6 @@ const char* const ComponentItems[8] = {"fcFX", "fcFY", "fcFZ", "fcF", "fcTX", "f
 
 std::string Str(int N) { return base::LocalisedStrings(N); }
 
-model::TBody* InputBody(const sim::TSimCustomBody* b) {
-  const auto* rigid = dynamic_cast<const sim::TSimRigidBody*>(b);
-  return rigid ? rigid->ParentBody : nullptr;
-}
-
-// The simulation body of an input body of the model.
-sim::TSimCustomBody* SimBodyOf(const model::TBody* Body) {
-  for (int i = 0; Body && sim::MainObject; ++i) {
-    sim::TSimCustomBody* b = sim::MainObject->GetSimBody(i);
-    if (!b) break;
-    if (InputBody(b) == Body) return b;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 void HarmonicPreview(double FrequencyFactor, double Amplitude, double Phase, std::vector<float>& T,
@@ -419,13 +404,13 @@ void TExcitationFrcFrame::FillParams(TExcitationForce& e) {
 void TExcitationFrcFrame::SetForce(int Index, TExcitationForce* Value) {
   if (!Value) return;
   TExcitationForce& e = *Value;
+  InitProcess = true;
   chkEnabled->SetChecked(e.Enabled());
   FillForceTypes(e.ExcitationType() == exctInertia);
-  InitProcess = true;
   const TForceComponent c = e.ForceComponent();
   cbForceType->SetItemIndex(c);
   if (Index >= 0 && Index < tcForces->Tabs().Count()) tcForces->Tabs().Put(Index, ComponentItems[c]);
-  model::TBody* body = InputBody(e.SimBody());
+  model::TBody* body = InputBodyOf(e.SimBody());
   model::TZQMBSObject* m = simshell::CurrentSimulationModel();
   const std::string bodyName = body && m ? m->GetBodyFullName(body) : Str(txtNoBody);
   seObservedBody->SetText(bodyName);
@@ -612,7 +597,7 @@ void TExcitationFrcFrame::seObservedBodyButtonClick() {
   delete ElemListForm;
   ElemListForm = new forms::TElemListFrm(this);
   ElemListForm->SetElemList(m->GetElementNameList(numerics::etBody, false, true, true).release(), true);
-  ElemListForm->SetSelected(InputBody(CurrentForce()->SimBody()));
+  ElemListForm->SetSelected(InputBodyOf(CurrentForce()->SimBody()));
   ElemListForm->SetComboOwner(seObservedBody);
   ElemListForm->OnSelectElement = [this](TObject* Sender, bool& ShouldClose) {
     auto* tree = dynamic_cast<ui::TTreeView*>(Sender);

@@ -82,8 +82,13 @@ class VibrationTab : public CoordinateModel {
         break;
       }
     }
-    e.SetForceComponent(fcFZ);
-    e.Amplitude = Amplitude;
+    TExcitationFrcFrame& frame = *Form->ExcitationFrcFrame;
+    frame.tcForcesChange();
+    frame.cbForceType->SetItemIndex(fcFZ);
+    frame.cbForceTypeChange();
+    frame.sgParamsSetNumericData(0, 1, Amplitude);
+    ASSERT_EQ(e.ForceComponent(), fcFZ);
+    ASSERT_EQ(e.Amplitude, Amplitude);
   }
   void Compute(const std::string& Frequencies) {
     Form->ExcitationFrcFrame->edFrequencies->SetText(Frequencies);
