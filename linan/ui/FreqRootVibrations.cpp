@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "base/ProcessIndicator.h"
 #include "forms/joints/FormControls.h"
 #include "linan/LASolverState.h"
 #include "linan/VibrationSolver.h"
@@ -156,14 +157,21 @@ bool TFreqRootForm::ComputeVibrations() {
   v->AddForceForKinematics();
   if (!v->Verify()) return false;
   fCalculationProcess = true;
+  // The progress of the computation, closed on every path.
+  std::unique_ptr<base::TProcessIndicator> progress = base::CreateProcessIndicator();
   struct TEnd {
     TFreqRootForm& f;
+    base::TProcessIndicator* Progress;
     ~TEnd() {
+      f.LASolver->Progress = nullptr;
+      if (Progress) Progress->Close();
       f.fCalculationProcess = false;
       sim::LinearizationMode = 0;
       f.TopPanel->SetVisible(f.fVibrationAMode == vamResults);
     }
-  } end{*this};
+  } end{*this, progress.get()};
+  if (progress) progress->Show();
+  LASolver->Progress = progress.get();
   TopPanel->Show();
   bool ok = false;
   if (PrepareLinearSystem()) {
@@ -173,8 +181,8 @@ bool TFreqRootForm::ComputeVibrations() {
     v->M = M.get();
     v->D = D.get();
     v->C = C.get();
-    if (v->DoVibrationAnalysis(nullptr)) {
-      v->ComputeVariables(nullptr);
+    if (v->DoVibrationAnalysis(progress.get())) {
+      v->ComputeVariables(progress.get());
       VibrationComputed = true;
       SetVibrationAMode(vamResults);
       CanAnimateVibrations = true;
