@@ -252,10 +252,11 @@ TExcitationFrcFrame::TExcitationFrcFrame(ui::TComponent* Owner) : ui::TPanel(Own
   cbFile_Units->SetBounds(72, 0, 76, 22);
   for (const char* u : {"X", "Y", "Z", "Составная"}) cbFile_Units->Items().Add(u);
   pFile_UnitIndex->Hide();
-  gbFunctionPlot = Make<ui::TGroupBox>(this, pParameters_File, "gbFunctionPlot");
+  // The preview below the parameters of either function.
+  gbFunctionPlot = Make<ui::TGroupBox>(this, tcForces, "gbFunctionPlot");
   gbFunctionPlot->SetCaption("Time function plot");
-  gbFunctionPlot->SetBounds(0, 56, 360, 200);
-  gbFunctionPlot->SetAlign(ui::alClient);
+  gbFunctionPlot->SetAlign(ui::alBottom);
+  gbFunctionPlot->SetHeight(130);
 
   // The preview plot: the graph area of a window of our own.
   fFunctionPlot = new graphs::TZQVarGraphs(this);
@@ -426,7 +427,8 @@ void TExcitationFrcFrame::SetForce(int Index, TExcitationForce* Value) {
   pParameters_File->SetVisible(!harmonic);
   feFileName->SetText(e.Filename());
   edFile_ScaleFactor->SetValue(e.File_ScaleFactor);
-  if (!harmonic && fDisplayPlot) PlotTimeFunction(&e);
+  // The preview follows the excitation shown, whichever its function.
+  if (fDisplayPlot) PlotTimeFunction(&e);
   InitProcess = false;
 }
 

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "base/LocalisedStrings.h"
+#include "forms/ElemListFrm.h"
 #include "graphs/variables/GraphVar.h"
 #include "linan/VibrationSolver.h"
 #include "linan/tests/CoordinateEditorSupport.h"
 #include "linan/ui/ExcitationFrcFrame.h"
+#include "platform/FileDialogs.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/testing/UiTesting.h"
 
@@ -258,4 +261,98 @@ TEST_F(ExcitationFrame, TheListOfTheModelFolder) {
   Frame->fFunctionVar->GetValues(x, y);
   EXPECT_EQ(x, (std::vector<float>{0, 1}));
   EXPECT_EQ(y, (std::vector<float>{2, 6}));
+}
+
+namespace {
+
+ui::TTreeNode* NodeNamed(ui::TTreeNode* Node, const std::string& Text) {
+  if (!Node) return nullptr;
+  if (Node->Text() == Text) return Node;
+  for (int i = 0; i < Node->Count(); ++i)
+    if (ui::TTreeNode* n = NodeNamed(Node->Item(i), Text)) return n;
+  return nullptr;
+}
+
+}  // namespace
+
+// The body from the picker, the name, the enabled state; in the non-linear
+// mode the function type: a table file and its factor shown in the plot.
+TEST_F(ExcitationFrame, BodyNameStateAndTheTableFunction) {
+  TExcitationForce& e = *Solver.ForceList[0];
+  e.SetSimBody(nullptr);
+  Frame->tcForcesChange();
+  EXPECT_EQ(Frame->seObservedBody->Text(), base::LocalisedStrings(162));
+  Frame->seObservedBodyButtonClick();
+  ASSERT_NE(Frame->ElemListForm, nullptr);
+  ui::TTreeNode* node = nullptr;
+  for (int i = 0; !node && i < Frame->ElemListForm->TreeView1->Count(); ++i)
+    node = NodeNamed(Frame->ElemListForm->TreeView1->Roots(i), "Block");
+  ASSERT_NE(node, nullptr);
+  Frame->ElemListForm->TreeView1->SetSelected(node);
+  bool close = false;
+  Frame->ElemListForm->OnSelectElement(Frame->ElemListForm->TreeView1, close);
+  EXPECT_TRUE(close);
+  ASSERT_NE(e.SimBody(), nullptr);
+  EXPECT_EQ(InputBodyOf(e.SimBody())->Name(), "Block");
+  EXPECT_EQ(Frame->seObservedBody->Text(), "Block");
+
+  Frame->edForceName->SetText("Shaker");
+  Frame->edForceNameExit();
+  EXPECT_EQ(e.GetName(), "Shaker");
+  Frame->chkEnabled->SetChecked(false);
+  EXPECT_FALSE(e.Enabled());
+
+  EXPECT_TRUE(Frame->rbKinematic->Visible());
+  EXPECT_TRUE(Frame->PanelFrequencies->Visible());
+  Frame->SetFormMode(exfmNonlinear);
+  EXPECT_FALSE(Frame->rbKinematic->Visible());
+  EXPECT_FALSE(Frame->PanelFrequencies->Visible());
+  EXPECT_TRUE(Frame->rgFunctionType->Visible());
+  std::ofstream(Dir / "steps.txt") << "0 0\n0.5 1\n1 4\n";
+  Frame->rgFunctionType->SetItemIndex(1);
+  Frame->rgFunctionTypeClick();
+  EXPECT_EQ(e.FunctionType(), exftFile);
+  EXPECT_FALSE(Frame->sgParams->Visible());
+  EXPECT_TRUE(Frame->pParameters_File->Visible());
+  EXPECT_EQ(Points(), 0) << "no table yet";
+  Frame->feFileName->SetText((Dir / "steps.txt").string());
+  EXPECT_EQ(e.Filename(), (Dir / "steps.txt").string());
+  EXPECT_EQ(e.File_XValues.size(), 3u);
+  Frame->edFile_ScaleFactor->SetValue(0.5);
+  EXPECT_EQ(e.File_ScaleFactor, 0.5);
+  std::vector<float> x, y;
+  Frame->fFunctionVar->GetValues(x, y);
+  EXPECT_EQ(y, (std::vector<float>{0, 0.5f, 2}));
+  // An unbalance is harmonic.
+  Frame->rbInertial->Click();
+  EXPECT_EQ(e.FunctionType(), exftHarmonic);
+  EXPECT_TRUE(Frame->sgParams->Visible());
+  EXPECT_EQ(Points(), 64);
+}
+
+// The tool buttons' files through the dialogs: saved, then opened into
+// the tabs.
+TEST_F(ExcitationFrame, SavedAndOpenedThroughTheDialogs) {
+  const std::string path = (Dir / "shakers.exc").string();
+  std::vector<platform::TFileDialogMode> modes;
+  platform::TFileDialogHandler old = platform::SetFileDialogHandler([&](const platform::TFileDialogRequest& r) {
+    modes.push_back(r.Mode);
+    platform::TFileDialogAnswer a;
+    a.Accepted = true;
+    a.FileName = path;
+    return a;
+  });
+  Frame->tbtnAddForce->Click();
+  Solver.ForceList[1]->Amplitude = 7;
+  Frame->tbtnSave->Click();
+  ASSERT_TRUE(std::filesystem::exists(path));
+  Solver.ForceList.resize(1);
+  Frame->RefreshForceList();
+  Frame->tbtnOpen->Click();
+  platform::SetFileDialogHandler(old);
+  EXPECT_EQ(modes, (std::vector<platform::TFileDialogMode>{platform::TFileDialogMode::Save,
+                                                             platform::TFileDialogMode::Open}));
+  ASSERT_EQ(Solver.ForceList.size(), 2u);
+  EXPECT_EQ(Solver.ForceList[1]->Amplitude, 7);
+  EXPECT_EQ(Frame->tcForces->Tabs().Count(), 2);
 }

@@ -23,6 +23,7 @@
 #include "platform/ui/testing/UiTesting.h"
 #include "results/VariableInfo.h"
 #include "results/VariableList.h"
+#include "results/ui/VarListForm.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/tree/SimBody.h"
@@ -68,6 +69,7 @@ class VibrationTab : public CoordinateModel {
   void AddCoordinateVariable() {
     auto v = std::make_unique<results::TVariableInfo>(nullptr);
     v->v_type = 5;
+    v->v_ident = "Block z";
     v->fOnGetRealValue = [] { return sim::GetSimSubsystem(1)->xss[1][1]; };
     Form->LinearVariableList->Pages.front()->AddVariable(std::move(v));
   }
@@ -89,6 +91,7 @@ class VibrationTab : public CoordinateModel {
     frame.sgParamsSetNumericData(0, 1, Amplitude);
     ASSERT_EQ(e.ForceComponent(), fcFZ);
     ASSERT_EQ(e.Amplitude, Amplitude);
+    frame.tcForcesChange();
   }
   void Compute(const std::string& Frequencies) {
     Form->ExcitationFrcFrame->edFrequencies->SetText(Frequencies);
@@ -152,6 +155,8 @@ TEST_F(VibrationTab, TheOscillatorsResponses) {
     ASSERT_EQ(v.ResponseRecords.size(), 50u);
     EXPECT_NEAR(v.ResponseRecords[size_t(j)][1], amplitude, 1e-3 * amplitude) << f;
   }
+  Form->SetClientSize(900, 720);
+  Form->LinearVarListForm->Init();
   ui::testing::ShowAndActivate(*Form);
   EXPECT_FALSE(ui::testing::RenderToPng(*Form, "freqroot_vibrations").empty());
 }
