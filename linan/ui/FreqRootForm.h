@@ -173,8 +173,9 @@ class TFreqRootForm : public ui::TForm {
   // the model again; Tag 1 keeps them.
   void miClearVibrationsClick(int Tag);
   void edForAnimFactorChange();
-  // The animation's restart with the excitation frequency Item (from 0)
-  // when an animation runs; the animation fills it.
+  // Told the chosen excitation frequency Item (from 0) unless TimerReAnimation
+  // holds restarts back; the animation fills it and, when it runs, restarts
+  // with that frequency (animation type 3, index Item + 1).
   std::function<void(int Item)> ReAnimateVibration;
   bool VibrationComputed = false;
   bool CanAnimateVibrations = false;

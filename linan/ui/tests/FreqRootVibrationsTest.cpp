@@ -251,3 +251,31 @@ TEST_F(VibrationTab, TheAnalysisTypeAndAFailedCheck) {
   EXPECT_TRUE(Form->tbtnCompute->Enabled());
   EXPECT_FALSE(Form->CalculationProcess());
 }
+
+// A response computation that fails leaves the tab preparing, the bottom
+// panel hidden; a close asked for during the computation waits for its
+// end.
+TEST_F(VibrationTab, AFailedComputationAndACloseDuringIt) {
+  AddCoordinateVariable();
+  ForceOnTheBlock(0.1);
+  UsePPLinearization = true;
+  Compute("1,2");
+  UsePPLinearization = false;
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_EQ(Shown.back().Text, base::LocalisedStrings(12640));
+  EXPECT_EQ(Form->VibrationAMode(), vamPrepare);
+  EXPECT_FALSE(Form->VibrationComputed);
+  EXPECT_FALSE(Form->TopPanel->Visible());
+  EXPECT_FALSE(Form->CalculationProcess());
+  EXPECT_TRUE(Form->tbtnCompute->Enabled());
+
+  bool stayed = false;
+  Form->VibrationSolver()->OnEndAnalysis = [this, &stayed](TVibrationSolver*) {
+    Form->Close();
+    stayed = Form != nullptr && Form->NeedClose;
+  };
+  Compute("1,2");
+  EXPECT_TRUE(stayed);
+  ui::testing::Settle();
+  EXPECT_EQ(Form, nullptr) << "closed when the computation ended";
+}
