@@ -163,6 +163,8 @@ bool TFreqRootForm::ComputeVibrations() {
     TFreqRootForm& f;
     base::TProcessIndicator* Progress;
     ~TEnd() {
+      // The matrices stay the window's: the solver keeps no pointer to them.
+      if (TVibrationSolver* v = f.VibrationSolver()) v->M = v->C = v->D = nullptr;
       f.LASolver->Progress = nullptr;
       if (Progress) Progress->Close();
       f.fCalculationProcess = false;
@@ -296,7 +298,6 @@ void TFreqRootForm::miClearVibrationsClick(int Tag) {
     C.reset();
     D.reset();
     Cc.reset();
-    if (TVibrationSolver* v = VibrationSolver()) v->M = v->C = v->D = nullptr;
   }
   TopPanel->Hide();
 }

@@ -140,6 +140,7 @@ TEST_F(VibrationTab, TheOscillatorsResponses) {
 
   TVibrationSolver& v = *Form->VibrationSolver();
   ASSERT_EQ(v.excFrequencyCount(), 50);
+  EXPECT_EQ(v.M, nullptr) << "the window's matrices are not left to the solver";
   const TExcitationForce& e = *v.ForceList[0];
   const double F = 0.5 * 1000;
   for (int j = 0; j < 50; ++j) {
