@@ -114,8 +114,9 @@ class TVibrationSolver {
   void ApplyVibrationState(double Phi, double Scale, double Freq);
   // With a single excitation, a prescribed motion: the plotted variable of
   // the force that produces it ("F(excitation)", kind 1001) on the list's
-  // first page, unless the list has it. The variable reads that excitation:
-  // it must not outlive it.
+  // first page, unless the list has it. The variable reads the first
+  // prescribed motion of the list as it is then (0 without one): it must not
+  // outlive the solver.
   void AddForceForKinematics();
   static constexpr int ExcitationForceVariable = 1001;
   enum TVAType : int { vatAmplitude = 0, vatPhase = 1 };

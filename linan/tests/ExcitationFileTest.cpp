@@ -15,6 +15,7 @@
 #include "linan/ExcitationForce.h"
 #include "linan/VibrationSolver.h"
 #include "linan/tests/CoordinateEditorSupport.h"
+#include "results/VariableList.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/tree/SimBody.h"
 
@@ -152,6 +153,37 @@ TEST_F(ExcitationFile, TypesAppendingAndBadKeys) {
   std::ofstream(bad) << "  flist=1;\r\n  speed=3;\r\n";
   v.AppendByRead = false;
   EXPECT_FALSE(v.ReadFromFile(bad.string()));
+}
+
+}  // namespace
+}  // namespace zq::linan::testing
+
+namespace zq::linan::testing {
+namespace {
+
+// The plotted force of a prescribed motion reads the list as it is: the
+// excitation it was made for replaced, it gives the force of the new one.
+TEST(KinematicForceVariable, FollowsTheExcitationList) {
+  TVibrationSolver v;
+  results::TVariableList list;
+  v.VariableList = &list;
+  v.ForceList[0]->SetExcitationType(exctKinematic);
+  v.ForceList[0]->Fc = 5;
+  v.AddForceForKinematics();
+  ASSERT_EQ(list.GetVariableValueCount(), 1);
+  float value = 0;
+  list.Compute(&value);
+  EXPECT_FLOAT_EQ(value, 0.005f);
+  // The one excitation deleted and another one read in its place.
+  v.ForceList.clear();
+  v.ForceList.push_back(std::make_unique<TExcitationForce>(nullptr));
+  v.ForceList.push_back(std::make_unique<TExcitationForce>(nullptr));
+  list.Compute(&value);
+  EXPECT_EQ(value, 0) << "no prescribed motion";
+  v.ForceList[1]->SetExcitationType(exctKinematic);
+  v.ForceList[1]->Fc = 7;
+  list.Compute(&value);
+  EXPECT_FLOAT_EQ(value, 0.007f);
 }
 
 }  // namespace
