@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/ProcessIndicator.h"
+#include "base/ui/ProcessForms.h"
 #include "forms/joints/FormControls.h"
 #include "linan/LASolverState.h"
 #include "linan/VibrationSolver.h"
@@ -159,20 +160,29 @@ bool TFreqRootForm::ComputeVibrations() {
   fCalculationProcess = true;
   // The progress of the computation, closed on every path.
   std::unique_ptr<base::TProcessIndicator> progress = base::CreateProcessIndicator();
+  // Its window's panel stands in the bottom panel while it runs.
+  base::TProcessForm* window = base::ProcessWindowOf(progress.get());
   struct TEnd {
     TFreqRootForm& f;
     base::TProcessIndicator* Progress;
+    base::TProcessForm* Window;
     ~TEnd() {
       // The matrices stay the window's: the solver keeps no pointer to them.
       if (TVibrationSolver* v = f.VibrationSolver()) v->M = v->C = v->D = nullptr;
       f.LASolver->Progress = nullptr;
+      if (Window) Window->PanelForComponents->SetParent(Window);
       if (Progress) Progress->Close();
       f.fCalculationProcess = false;
       sim::LinearizationMode = 0;
       f.TopPanel->SetVisible(f.fVibrationAMode == vamResults);
     }
-  } end{*this, progress.get()};
-  if (progress) progress->Show();
+  } end{*this, progress.get(), window};
+  if (window) {
+    window->PanelForComponents->SetParent(TopPanel);
+    window->PanelForComponents->BringToFront();
+  } else if (progress) {
+    progress->Show();
+  }
   LASolver->Progress = progress.get();
   TopPanel->Show();
   bool ok = false;

@@ -124,7 +124,17 @@ TEST_F(VibrationTab, TheOscillatorsResponses) {
   EXPECT_TRUE(Form->rgVAType->Visible()) << "one excitation";
   AddCoordinateVariable();
   ForceOnTheBlock(0.5);
+  // The progress stands in the bottom panel while the responses are computed.
+  auto progressShown = [this] {
+    for (int i = 0; i < Form->TopPanel->ControlCount(); ++i)
+      if (Form->TopPanel->Controls(i)->Name() == "PanelForComponents") return true;
+    return false;
+  };
+  bool shownDuring = false;
+  Form->VibrationSolver()->OnEndAnalysis = [&](TVibrationSolver*) { shownDuring = progressShown(); };
   Compute("0.1,5[50]");
+  EXPECT_TRUE(shownDuring);
+  EXPECT_FALSE(progressShown());
   ASSERT_EQ(Form->VibrationAMode(), vamResults);
   EXPECT_TRUE(Form->VibrationComputed);
   EXPECT_TRUE(Form->CanAnimateVibrations);
