@@ -257,12 +257,13 @@ void TFreqRootForm::TrackBarFrequencyChange() {
   const double lo = v->MinExcFrequency(), hi = v->MaxExcFrequency();
   const double f = lo + (hi - lo) * TrackBarFrequency->Position() / 100;
   const int nearest = v->GetNearestFrequencyIndex(f);
-  if (nearest == cbExcFrequency->ItemIndex()) return;
-  fTrackBarByCode = true;
-  cbExcFrequency->SetItemIndex(nearest);
-  fTrackBarByCode = false;
+  if (nearest != cbExcFrequency->ItemIndex()) {
+    fTrackBarByCode = true;
+    cbExcFrequency->SetItemIndex(nearest);
+    fTrackBarByCode = false;
+  }
   // While the bar is dragged the animation restarts at most every half
-  // second.
+  // second; the bar then stands at the frequency chosen.
   if (TimerReAnimation->Enabled()) {
     platform::ProcessMessages();
     return;

@@ -189,6 +189,7 @@ TEST_F(VibrationTab, TheTrackBarsMapping) {
   EXPECT_EQ(restarts, std::vector<int>{1});
   Form->TrackBarFrequency->SetPosition(90);
   EXPECT_EQ(Form->cbExcFrequency->ItemIndex(), 2);
+  EXPECT_EQ(Form->TrackBarFrequency->Position(), 100) << "at 5 Hz";
   EXPECT_EQ(restarts, (std::vector<int>{1, 2}));
   EXPECT_TRUE(Form->TimerReAnimation->Enabled());
   // While the timer runs the bar changes the item but restarts nothing.
