@@ -1363,6 +1363,14 @@ $ The CAD graph window's variable wizard.
 12641=The vibration responses at %s Hz cannot be computed: the system is singular there. These frequencies are skipped.
 1998=Responses of the variables
 2003=Excitation force
+88=Count: %s
+162=<not set>
+1940=Force amplitude, kN
+1941=Displacement amplitude, mm (deg)
+1942=Unbalance, kg m
+1943=Frequency factor
+1945=Excitation frequencies, Hz: values "a,b,c", n values from a to b "a,b[n]", from a to b by a step "a,b(step)"; groups separated by '#'
+1997=Phase, deg
 $ The linear-analysis window: its equilibrium run and its pages.
 84=Stop the calculation?
 93=Computing the equilibrium

@@ -18,6 +18,7 @@
 #include "linan/ui/LAOptionsForm.h"
 #include "linan/ui/LinFormPanels.h"
 #include "linan/ui/ModeCompletion.h"
+#include "results/VariableList.h"
 #include "numerics/DoHolets.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxLin.h"
@@ -281,6 +282,8 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   LASolver->FrictionList = TNamedForces{};
   if (sim::MainObject) sim::MainObject->GetForceList(*LASolver->FrictionList, true);
 
+  CreateVibrationTab();
+
   model::TZQMBSObject* m = simshell::CurrentSimulationModel();
   if (!m || m->ElementCount(numerics::etIdentifier, true, true) == 0) {
     tsRootLocus->SetTabVisible(false);
@@ -312,6 +315,8 @@ TFreqRootForm::~TFreqRootForm() {
   sim::ParallelForces = hParallelForces;
   sim::LinearizationMode = 0;
   if (ActiveLASolver == LASolver.get()) ActiveLASolver = nullptr;
+  // The list's variables may read the solver's excitations: they go first.
+  if (LinearVariableList) LinearVariableList->Clear();
   LASolver.reset();
 }
 
@@ -372,7 +377,13 @@ void TFreqRootForm::pcMainChange() {
   } else {
     tbtnSaveResults->SetEnabled(false);
   }
-  if (p == tsEquilibrium || p == tsRootLocus || p == tsVibrations) {
+  if (p == tsVibrations) {
+    SetVibrationAMode(fVibrationAMode);
+    tbtnRemoveResults->SetEnabled(fVibrationAMode == vamResults);
+    tbtnAnimate->SetEnabled(CanAnimateVibrations);
+  }
+  if (PanelForAnimFactor) PanelForAnimFactor->SetVisible(p == tsVibrations);
+  if (p == tsEquilibrium || p == tsRootLocus) {
     // Their computations are not there yet.
     tbtnCompute->SetEnabled(false);
     tbtnRemoveResults->SetEnabled(false);
@@ -383,6 +394,7 @@ void TFreqRootForm::pcMainChange() {
     tbtnAnimate->SetEnabled(false);
     tbtnRemoveResults->SetEnabled(false);
   }
+  if (TopPanel) TopPanel->SetVisible(tbtnAnimate->Enabled());
   if (p == tsInitials) {
     if (AnimationWindowsModeHook) AnimationWindowsModeHook(true);
     if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
@@ -401,6 +413,9 @@ void TFreqRootForm::btnComputeClick() {
       ComputeFrequencies();
       tbtnRemoveResults->SetEnabled(fLASet != 0);
       tbtnSaveResults->SetEnabled(fLASet != 0);
+    } else if (pcMain->ActivePage() == tsVibrations) {
+      ComputeVibrations();
+      tbtnRemoveResults->SetEnabled(fVibrationAMode == vamResults);
     }
     ok = true;
   } catch (...) {
@@ -768,6 +783,10 @@ void TFreqRootForm::tbtnSaveResultsClick() {
 
 void TFreqRootForm::btnRemoveResultsClick() {
   if (pcMain->ActivePage() == tsFrequencies) ClearAllResults();
+  if (pcMain->ActivePage() == tsVibrations) {
+    const ui::TPoint at = tbtnRemoveResults->ClientToScreen({0, tbtnRemoveResults->Height()});
+    TAutoCoordForm::PopupAt(puVibrationClear, at.X, at.Y);
+  }
 }
 
 void TFreqRootForm::ClearAllResults() {
@@ -790,6 +809,8 @@ void TFreqRootForm::ClearAllResults() {
   chkEV->SetEnabled(true);
   if (LanczosLibrariesPresent()) rgFreqMethod->SetEnabled(true);
   SetActiveElementindex(-1);
+  VibrationComputed = false;
+  SetVibrationAMode(vamPrepare);
 }
 
 // ---------------------------------------------------------------- closing

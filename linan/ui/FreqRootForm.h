@@ -9,9 +9,10 @@
 // Its tab "Частоты/Корни" computes the natural frequencies of the undamped
 // linearised model (QR, or the Lanczos method when its libraries load) and
 // the eigenvalues of the damped first-order system, and shows them in two
-// tables that are copied or saved as text. The tabs of the equilibrium,
-// root locus, forced vibrations and identifiers are still empty; the
-// initial conditions hold the coordinate editor; the tire tab stays hidden.
+// tables that are copied or saved as text. Its tab "Линейные вибрации"
+// computes the responses to harmonic excitations. The tabs of the
+// equilibrium, root locus and identifiers are still empty; the initial
+// conditions hold the coordinate editor; the tire tab stays hidden.
 
 #include <memory>
 
@@ -21,6 +22,9 @@
 
 #include "linan/EigenRecords.h"
 #include "linan/LASolver.h"
+#include "linan/ui/ExcitationFrcFrame.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/TrackBar.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
@@ -28,10 +32,16 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
 
+namespace zq::results {
+class TVarListForm;
+class TVariableList;
+}  // namespace zq::results
+
 namespace zq::linan {
 
 class TAutoCoordForm;
 class TLAOptionsForm;
+class TVibrationSolver;
 
 enum TLAType : int { latFrequenciesAndModes = 0, latEV = 1, latTireReduction = 2 };
 
@@ -142,6 +152,51 @@ class TFreqRootForm : public ui::TForm {
   TAutoCoordForm* AutoCoordForm = nullptr;
   TLAOptionsForm* LAOptionsForm = nullptr;
 
+  // ---- the forced-vibration tab "Линейные вибрации" (FreqRootVibrations.cpp)
+  // The tab's controls, the excitation frame bound to the solver's
+  // vibration solver and the linear variable list.
+  void CreateVibrationTab();
+  TVibrationSolver* VibrationSolver() const;
+  // The responses to the excitations over the frequency list: the data
+  // checked (nothing computed when they fail), the linearised matrices
+  // (kept until cleared with the equations), the responses and the
+  // variables of the linear list. True on success (mode vamResults).
+  bool ComputeVibrations();
+  TVibrationAMode VibrationAMode() const { return fVibrationAMode; }
+  void SetVibrationAMode(TVibrationAMode Value);
+  void edPrepareModeClick() { SetVibrationAMode(vamPrepare); }
+  void cbExcFrequencyClick();
+  void TrackBarFrequencyChange();
+  void RefreshVibrAnalysisType();
+  void rgVATypeClick();
+  // Tag 0 also frees the matrices, so that the next computation linearises
+  // the model again; Tag 1 keeps them.
+  void miClearVibrationsClick(int Tag);
+  void edForAnimFactorChange();
+  // Told the chosen excitation frequency Item (from 0) unless TimerReAnimation
+  // holds restarts back; the animation fills it and, when it runs, restarts
+  // with that frequency (animation type 3, index Item + 1).
+  std::function<void(int Item)> ReAnimateVibration;
+  bool VibrationComputed = false;
+  bool CanAnimateVibrations = false;
+  double AnimFactor = 1;
+  TExcitationFrcFrame* ExcitationFrcFrame = nullptr;
+  results::TVarListForm* LinearVarListForm = nullptr;
+  results::TVariableList* LinearVariableList = nullptr;
+  ui::TPanel* TopPanel = nullptr;
+  ui::TTimer* TimerReAnimation = nullptr;
+  ui::TPanel *PanelForExcitation, *PanelForAutoVarListExc, *PanelForAnimFactor, *PanelExcitationToAnimate;
+  ui::TSplitter* SplitterVibrations;
+  ui::TRadioGroup* rgVAType;
+  ui::TCheckBox* chkUseChen;
+  ui::TEdit* edForAnimFactor;
+  ui::TLabel* lAnimateForFrequency;
+  ui::TComboBox* cbExcFrequency;
+  ui::TTrackBar* TrackBarFrequency;
+  ui::TPopupMenu* puVibrationClear;
+  ui::TMenuItem *miClearVibrations, *N2;
+  // ---- end of the forced-vibration tab
+
  protected:
   void DoClose(ui::TCloseAction& Action) override;
 
@@ -166,6 +221,9 @@ class TFreqRootForm : public ui::TForm {
   bool hParallelForces = false;
   TNamedForces fForceList;
   std::vector<bool> fEnabledForces;
+  // The forced-vibration tab's state.
+  TVibrationAMode fVibrationAMode = vamPrepare;
+  bool fTrackBarByCode = false;
 };
 
 }  // namespace zq::linan
