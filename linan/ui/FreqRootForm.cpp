@@ -280,6 +280,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   LAOptionsForm->SetForceList(fForceList);
   LASolver->FrictionList = TNamedForces{};
   if (sim::MainObject) sim::MainObject->GetForceList(*LASolver->FrictionList, true);
+  CreateEquilibriumTab();
 
   model::TZQMBSObject* m = simshell::CurrentSimulationModel();
   if (!m || m->ElementCount(numerics::etIdentifier, true, true) == 0) {
@@ -372,7 +373,8 @@ void TFreqRootForm::pcMainChange() {
   } else {
     tbtnSaveResults->SetEnabled(false);
   }
-  if (p == tsEquilibrium || p == tsRootLocus || p == tsVibrations) {
+  if (p == tsEquilibrium) EnterEquilibriumTab();
+  if (p == tsRootLocus || p == tsVibrations) {
     // Their computations are not there yet.
     tbtnCompute->SetEnabled(false);
     tbtnRemoveResults->SetEnabled(false);
@@ -388,6 +390,10 @@ void TFreqRootForm::pcMainChange() {
     if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
     if (AutoCoordForm) AutoCoordForm->RefreshCoordinates();
   }
+  if (sim::StaticAnalysis) {
+    sim::StaticAnalysis = false;
+    simshell::RecomputeAndRedraw();
+  }
 }
 
 // ---------------------------------------------------------------- computing
@@ -401,6 +407,11 @@ void TFreqRootForm::btnComputeClick() {
       ComputeFrequencies();
       tbtnRemoveResults->SetEnabled(fLASet != 0);
       tbtnSaveResults->SetEnabled(fLASet != 0);
+    } else if (pcMain->ActivePage() == tsEquilibrium) {
+      SetSteadyAMode(samPrepare);
+      ComputeEquilibriumProcess();
+      BringToFront();
+      tbtnRemoveResults->SetEnabled(fSteadyAMode == samResults);
     }
     ok = true;
   } catch (...) {
@@ -768,6 +779,10 @@ void TFreqRootForm::tbtnSaveResultsClick() {
 
 void TFreqRootForm::btnRemoveResultsClick() {
   if (pcMain->ActivePage() == tsFrequencies) ClearAllResults();
+  if (pcMain->ActivePage() == tsEquilibrium) {
+    SetSteadyAMode(samPrepare);
+    tbtnRemoveResults->SetEnabled(false);
+  }
 }
 
 void TFreqRootForm::ClearAllResults() {
@@ -817,6 +832,7 @@ void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
   for (size_t i = 0; i < fForceList.size() && i < fEnabledForces.size(); ++i)
     if (fForceList[i].second) fForceList[i].second->SetEnabled(fEnabledForces[i]);
   sim::LAWindowOpen = false;
+  sim::StaticAnalysis = false;
   numerics::LAUseThreads = false;
   simshell::RecomputeAndRedraw();
 }

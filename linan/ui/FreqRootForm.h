@@ -13,6 +13,7 @@
 // root locus, forced vibrations and identifiers are still empty; the
 // initial conditions hold the coordinate editor; the tire tab stays hidden.
 
+#include <functional>
 #include <memory>
 
 #include "numerics/LinMatr.h"
@@ -21,6 +22,7 @@
 
 #include "linan/EigenRecords.h"
 #include "linan/LASolver.h"
+#include "linan/StaticEquilibrium.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
@@ -28,9 +30,18 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
 
+namespace zq::model {
+class TIdentifier;
+}
+namespace zq::results {
+class TVarListForm;
+class TVariableList;
+}  // namespace zq::results
+
 namespace zq::linan {
 
 class TAutoCoordForm;
+class TParLimitsFrm;
 class TLAOptionsForm;
 
 enum TLAType : int { latFrequenciesAndModes = 0, latEV = 1, latTireReduction = 2 };
@@ -141,6 +152,38 @@ class TFreqRootForm : public ui::TForm {
   ui::TCheckBox* chkSkipDampingMatrix;
   TAutoCoordForm* AutoCoordForm = nullptr;
   TLAOptionsForm* LAOptionsForm = nullptr;
+
+  // ---- the equilibrium tab "Равновесие" (FreqRootEquilibrium.cpp)
+  enum TSteadyAMode : int { samPrepare = 0, samResults = 1 };
+  // The equilibrium of tree 1 the process computes (FirstCall: the one
+  // before the points), replaceable in tests; SolveStaticEquilibrium.
+  using TEquilibriumSolver = std::function<bool(bool FirstCall, const TErrorLabel& ErrorLabel)>;
+  static TEquilibriumSolver EquilibriumSolver;
+  // A key press waits (asked after every point of a sweep).
+  static std::function<bool()> EquilibriumKeyWaiting;
+  // The static equilibrium once, or at every point of the parameter range
+  // of ParLimitsFrm, the steady variables written against the parameter.
+  void ComputeEquilibriumProcess();
+  TSteadyAMode SteadyAMode() const { return fSteadyAMode; }
+  void SetSteadyAMode(TSteadyAMode Value);
+  results::TVariableList* SteadyVariableList() const;
+  // Told the parameter's value before each equilibrium of the new linear
+  // analysis.
+  std::function<void(model::TIdentifier* Identifier, double Value)> OnSetIdentifierValue;
+  TParLimitsFrm* ParLimitsFrm = nullptr;
+  ui::TPanel *PanelForEquilibParam = nullptr, *PanelForAutovarListEq = nullptr;
+  ui::TGroupBox* gbSteadyProcess = nullptr;
+  ui::TLabel *lbSteadyProcess = nullptr, *lbParamValue = nullptr, *lbError = nullptr;
+  ui::TProgressBar* pbSteadyProcess = nullptr;
+  ui::TEdit* edParamValue = nullptr;
+  ui::TCheckBox* chkSkipEqilibriumAnimation = nullptr;
+  results::TVarListForm* SteadyVarListForm = nullptr;
+
+ private:
+  void CreateEquilibriumTab();
+  void EnterEquilibriumTab();
+  TSteadyAMode fSteadyAMode = samPrepare;
+  // ---- end of the equilibrium tab
 
  protected:
   void DoClose(ui::TCloseAction& Action) override;
