@@ -52,7 +52,8 @@ constexpr int ProcessMethod = 0;
 // the state before its first point in a row of its own as well.
 constexpr int EntrySnapshot = 1, ProcessEntrySnapshot = 7;
 
-bool DefaultEquilibriumSolver(bool FirstCall, const TErrorLabel& ErrorLabel) {
+bool DefaultEquilibriumSolver(TFreqRootForm& Form, bool FirstCall, const TErrorLabel& ErrorLabel) {
+  if (NewLinearAnalysis && !FirstCall) return Form.LASolver->ComputeEquilibrium(!SkipEquilibriumAnimation);
   return SolveStaticEquilibrium(1, FirstCall, false, false, false, ErrorLabel, FirstCall, true, nullptr);
 }
 
@@ -299,23 +300,16 @@ void TFreqRootForm::ComputeEquilibriumProcess() {
   } end{*this, methodOld, sweep, newLA, ident, identExpression, identValue, steady, filesOpen};
 
   // 6.
-  if (!newLA && !EquilibriumSolver(true, label)) return;
+  if (!newLA && !EquilibriumSolver(*this, true, label)) return;
 
+  // The equilibrium at parameter value p; a failure puts back the state of
+  // entry.
   auto equilibrium = [&](double p) {
-    if (newLA) {
-      if (OnSetIdentifierValue) OnSetIdentifierValue(ident, p);
-      if (!LASolver->ComputeEquilibrium(!SkipEquilibriumAnimation)) {
-        sim::RestoreStateSnapshot(ProcessEntrySnapshot, false);
-        simshell::RecomputeAndRedraw();
-        return false;
-      }
-      return true;
-    }
-    if (!EquilibriumSolver(false, label)) {
-      sim::RestoreStateSnapshot(ProcessEntrySnapshot, false);
-      return false;
-    }
-    return true;
+    if (newLA && OnSetIdentifierValue) OnSetIdentifierValue(ident, p);
+    if (EquilibriumSolver(*this, false, label)) return true;
+    sim::RestoreStateSnapshot(ProcessEntrySnapshot, false);
+    if (newLA) simshell::RecomputeAndRedraw();
+    return false;
   };
 
   if (sweep) {
@@ -365,14 +359,7 @@ void TFreqRootForm::ComputeEquilibriumProcess() {
     return;
   }
   // 8.
-  if (newLA) {
-    if (OnSetIdentifierValue) OnSetIdentifierValue(ident, left);
-    if (!LASolver->ComputeEquilibrium(!SkipEquilibriumAnimation)) {
-      sim::RestoreStateSnapshot(ProcessEntrySnapshot, false);
-      simshell::RecomputeAndRedraw();
-      return;
-    }
-  }
+  if (newLA && !equilibrium(left)) return;
   PrepareResultComputation();
   base::ShowProgramMessage(base::LocalisedStrings(txtEquilibriumFound), base::mtInformation, {base::mbOK}, 0, false);
 }

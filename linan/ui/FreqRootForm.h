@@ -155,9 +155,12 @@ class TFreqRootForm : public ui::TForm {
 
   // ---- the equilibrium tab "Равновесие" (FreqRootEquilibrium.cpp)
   enum TSteadyAMode : int { samPrepare = 0, samResults = 1 };
-  // The equilibrium of tree 1 the process computes (FirstCall: the one
-  // before the points), replaceable in tests; SolveStaticEquilibrium.
-  using TEquilibriumSolver = std::function<bool(bool FirstCall, const TErrorLabel& ErrorLabel)>;
+  // The equilibrium of tree 1 the process computes, replaceable in tests:
+  // FirstCall, the one before the points, by SolveStaticEquilibrium; the
+  // others by the window's solver with the new linear analysis on, else by
+  // SolveStaticEquilibrium as a later call.
+  using TEquilibriumSolver =
+      std::function<bool(TFreqRootForm& Form, bool FirstCall, const TErrorLabel& ErrorLabel)>;
   static TEquilibriumSolver EquilibriumSolver;
   // A key press waits (asked after every point of a sweep).
   static std::function<bool()> EquilibriumKeyWaiting;
