@@ -271,6 +271,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   AutoCoordForm = new TAutoCoordForm(this);
   AutoCoordForm->SetZQObject(simshell::CurrentSimulationModel());
   AutoCoordForm->PanelParent->SetParent(tsInitials);
+  CreateInitialsTab();
 
   // The options, hosted on "Настройки".
   LAOptionsForm = new TLAOptionsForm(this);

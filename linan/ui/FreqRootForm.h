@@ -41,6 +41,7 @@ class TVariableList;
 namespace zq::linan {
 
 class TAutoCoordForm;
+class TInitialConstraintsPage;
 class TParLimitsFrm;
 class TLAOptionsForm;
 
@@ -187,6 +188,22 @@ class TFreqRootForm : public ui::TForm {
   void EnterEquilibriumTab();
   TSteadyAMode fSteadyAMode = samPrepare;
   // ---- end of the equilibrium tab
+
+ public:
+  // ---- the initial conditions tab "Начальные условия" (FreqRootInitials.cpp)
+  // Its pages: the coordinate editor and the initial constraints.
+  ui::TPageControl* pcInitials = nullptr;
+  ui::TTabSheet *tsCoordinates = nullptr, *tsIntialConstraints = nullptr;
+  TInitialConstraintsPage* InitialConstraintsPage = nullptr;
+  // The grid of the initial constraints (hidden while there are none) and
+  // its toolbar.
+  ui::TStringGrid* sgConstraints() const;
+  void RefreshConstraintsGrid();
+  void SizeConstraintColumns();
+
+ private:
+  void CreateInitialsTab();
+  // ---- end of the initial conditions tab
 
  protected:
   void DoClose(ui::TCloseAction& Action) override;
