@@ -1395,3 +1395,4 @@ $ The static and linear analysis window: its frequency tab and tables.
 112=Choose the identifier for the computation
 880=Value of the parameter of the process
 884=Parameter
+1400=Kinetic energy

@@ -20,6 +20,7 @@
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Numbers.h"
 #include "results/VariableList.h"
 #include "results/ui/VarListForm.h"
@@ -42,7 +43,7 @@ using forms::controls::Make;
 using forms::controls::MakeCaptioned;
 using forms::controls::MakeLabel;
 
-enum : int { txtStopQuestion = 84, txtEquilibriumProcess = 93, txtEquilibriumFound = 94 };
+enum : int { txtStopQuestion = 84, txtEquilibriumProcess = 93, txtEquilibriumFound = 94, txtKineticEnergy = 1400 };
 // The run kind of a static equilibrium and the solution method of the
 // process.
 constexpr uint8_t EquilibriumMode = 3;
@@ -129,6 +130,16 @@ void TFreqRootForm::CreateEquilibriumTab() {
   lbParamValue->Hide();
   edParamValue->Hide();
   pbSteadyProcess->Hide();
+  // The solver's equilibrium: the error of every iteration, the kinetic
+  // energy of every step of the integration.
+  LASolver->OnSingleIterationDone = [this](TObject* Sender) {
+    if (auto* s = dynamic_cast<TLASolver*>(Sender)) lbError->SetCaption("Error = " + FloatToStrF(s->Errors, ffGeneral, 6, 0));
+    platform::ProcessMessages();
+  };
+  LASolver->OnLASolverStepEnd = [this](TObject*) {
+    const double energy = sim::MainObject ? sim::MainObject->KineticEnergy() : 0;
+    lbError->SetCaption(base::LocalisedStrings(txtKineticEnergy) + " = " + FloatToStrF(energy, ffGeneral, 6, 0));
+  };
   chkSkipEqilibriumAnimation = MakeCaptioned<ui::TCheckBox>(
       this, PanelForEquilibParam, "chkSkipEqilibriumAnimation", "Отключить анимацию при расчете равновесия", "", 4,
       0, 320, 20);

@@ -22,6 +22,7 @@
 #include "linan/ui/ParLimitsFrm.h"
 #include "forms/ElemListFrm.h"
 #include "model/elements/Identifiers.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "results/CustomVariable.h"
 #include "results/VariableInfo.h"
@@ -202,6 +203,8 @@ TEST_F(EquilibriumTab, ASweepOfTheStiffness) {
     }
     EXPECT_EQ(f.pbSteadyProcess->Position(), 100);
     EXPECT_EQ(Count(base::LocalisedStrings(94)), 0);
+    // The label shows the last error of the Newton iterations.
+    EXPECT_EQ(f.lbError->Caption().rfind(newLA ? "Error = " : "e=", 0), 0u) << f.lbError->Caption();
     if (store) {
       EXPECT_EQ(K()->Value(), 150);
       EXPECT_NEAR(Height(), RestHeight(150), 1e-9);
@@ -459,4 +462,38 @@ TEST_F(EquilibriumTab, PicturesOfTheTab) {
     }
   };
   f.btnComputeClick();
+}
+
+// The identifier button waits until the drop-down is gone: the user clicks
+// the node of m, the drop-down closes and m is the parameter.
+TEST_F(EquilibriumTab, TheIdentifierDropDownWaitsForTheChoice) {
+  TFreqRootForm& f = Make();
+  ui::testing::ShowAndActivate(f);
+  TParLimitsFrm& p = *f.ParLimitsFrm;
+  model::TIdentifier* mass = Model->IdentifierList->FindByName("m");
+  bool shown = false;
+  ui::TTimer timer(nullptr);
+  timer.SetInterval(1);
+  timer.OnTimer = [&](TObject*) {
+    timer.SetEnabled(false);
+    shown = p.IdentList && p.IdentList->Visible();
+    if (!p.IdentList) return;
+    std::vector<ui::TTreeNode*> open;
+    for (int i = 0; i < p.IdentList->TreeView1->Count(); ++i) open.push_back(p.IdentList->TreeView1->Roots(i));
+    while (!open.empty()) {
+      ui::TTreeNode* n = open.back();
+      open.pop_back();
+      if (n->Data == mass) p.IdentList->TreeView1->SetSelected(n);
+      for (int i = 0; i < n->Count(); ++i) open.push_back(n->Item(i));
+    }
+    p.IdentList->TreeView1Click();
+  };
+  timer.SetEnabled(true);
+  p.ceIdentifier->ButtonClick();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(p.IdentList, nullptr);
+  EXPECT_EQ(p.cIdentifier(), mass);
+  EXPECT_EQ(p.ceIdentifier->Text(), "m");
+  EXPECT_EQ(p.ceLeftLimit->Text(), "1");
+  EXPECT_EQ(p.ceIdentifier->Hint(), base::LocalisedStrings(112) + "\n\rm (1)");
 }

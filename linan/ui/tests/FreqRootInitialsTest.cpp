@@ -118,8 +118,8 @@ TEST_F(InitialsTab, ThePagesAndTheRows) {
   EXPECT_FALSE(f.sgConstraints()->Visible());
 }
 
-// Variables dragged over the grid: refused over the header row and where
-// their kind does not fit the column; a fitting one dropped on a row
+// Variables dragged over the grid: refused over the header row, below the
+// rows and where their kind does not fit the column; a fitting one dropped on a row
 // becomes that constraint's destination or source.
 TEST_F(InitialsTab, DroppedVariables) {
   TFreqRootForm& f = *Form;
@@ -146,6 +146,13 @@ TEST_F(InitialsTab, DroppedVariables) {
     bool accept = true;
     g.OnDragOver(&g, &v.Drag, x, y, accept);
     EXPECT_EQ(accept, c.Accepted);
+  }
+  // The empty area below the rows.
+  {
+    TDragged v("x", 0, 0, 0);
+    bool accept = true;
+    g.OnDragOver(&g, &v.Drag, 10, g.ClientHeight() - 5, accept);
+    EXPECT_FALSE(accept);
   }
   TDragged dest("Slider.z", 0, 0, 0), source("Spring.F", 4, 2, 0);
   int x = 0, y = 0;
