@@ -78,11 +78,11 @@ TParLimitsFrm::TParLimitsFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   gbParameter->SetCaption("Зависимость от параметра");
   gbParameter->SetAlign(ui::alClient);
   PanelIdentifier = Make<ui::TPanel>(this, gbParameter, "PanelIdentifier");
-  PanelIdentifier->SetBounds(4, 18, 250, 28);
+  PanelIdentifier->SetBounds(4, 18, 280, 28);
   PanelIdentifier->SetBevelOuter(ui::bvNone);
-  lbIdentifier = MakeLabel(this, PanelIdentifier, "lbIdentifier", "Идентификатор", 2, 6, 100);
+  lbIdentifier = MakeLabel(this, PanelIdentifier, "lbIdentifier", "Идентификатор", 2, 6, 120);
   ceIdentifier = Make<ui::TComboEdit>(this, PanelIdentifier, "ceIdentifier");
-  ceIdentifier->SetBounds(104, 2, 140, 22);
+  ceIdentifier->SetBounds(126, 2, 140, 22);
   ceIdentifier->SetReadOnly(true);
   ceIdentifier->OnButtonClick = [this](TObject*) { ceIdentifierButtonClick(); };
   ceIdentifier->OnClick = [this](TObject*) { ceIdentifierButtonClick(); };
@@ -90,21 +90,21 @@ TParLimitsFrm::TParLimitsFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
 
   gbStartFinalValues = Make<ui::TGroupBox>(this, gbParameter, "gbStartFinalValues");
   gbStartFinalValues->SetCaption("Границы");
-  gbStartFinalValues->SetBounds(4, 48, 250, 90);
+  gbStartFinalValues->SetBounds(4, 48, 280, 90);
   auto limitEdit = [this](const std::string& Name, const std::string& Hint, int Top) {
-    auto* e = MakeCaptioned<ui::TRxCalcEdit>(this, gbStartFinalValues, Name, "", Hint, 104, Top, 140, 22);
+    auto* e = MakeCaptioned<ui::TRxCalcEdit>(this, gbStartFinalValues, Name, "", Hint, 126, Top, 140, 22);
     e->DecimalPlaces = 10;
     e->OnExit = [this](TObject*) { GetProcessDataExit(); };
     e->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) { ParamsKeyDown(Key); };
     return e;
   };
-  lbStartValue = MakeLabel(this, gbStartFinalValues, "lbStartValue", "Начальное значение", 4, 20, 98);
+  lbStartValue = MakeLabel(this, gbStartFinalValues, "lbStartValue", "Начальное значение", 4, 20, 120);
   ceLeftLimit = limitEdit("ceLeftLimit", "Начальное значение идентификатора при расчете", 16);
-  lbFinalValue = MakeLabel(this, gbStartFinalValues, "lbFinalValue", "Конечное значение", 4, 44, 98);
+  lbFinalValue = MakeLabel(this, gbStartFinalValues, "lbFinalValue", "Конечное значение", 4, 44, 120);
   ceRightLimit = limitEdit("ceRightLimit", "Конечное значение идентификатора при расчете", 40);
-  lbDiscretization = MakeLabel(this, gbStartFinalValues, "lbDiscretization", "Дискретизация", 4, 68, 98);
+  lbDiscretization = MakeLabel(this, gbStartFinalValues, "lbDiscretization", "Дискретизация", 4, 68, 120);
   senPoints = Make<ui::TRxSpinEdit>(this, gbStartFinalValues, "senPoints");
-  senPoints->SetBounds(104, 64, 140, 22);
+  senPoints->SetBounds(126, 64, 140, 22);
   senPoints->SetHint("Число точек расчета зависимости равновесия от выбранного параметра");
   senPoints->ShowHint = true;
   senPoints->SetMinValue(0);

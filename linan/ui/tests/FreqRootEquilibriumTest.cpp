@@ -16,7 +16,7 @@
 #include "linan/LASolverState.h"
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
-#include "linan/tests/CoordinateEditorSupport.h"
+#include "linan/ui/tests/FreqRootSupport.h"
 #include "linan/ui/FreqRootForm.h"
 #include "linan/ui/LAOptionsForm.h"
 #include "linan/ui/ParLimitsFrm.h"
@@ -35,7 +35,7 @@
 
 using namespace zq;
 using namespace zq::linan;
-using zq::linan::testing::CoordinateModel;
+using zq::linan::testing::FreqRootModel;
 
 namespace {
 
@@ -59,41 +59,22 @@ struct TCall {
   int Progress;
 };
 
-class EquilibriumTab : public CoordinateModel {
+class EquilibriumTab : public FreqRootModel {
  protected:
+  EquilibriumTab() : FreqRootModel("OscillatorModel") {}
   void SetUp() override {
-    CoordinateModel::SetUp();
-    InitLinearAnalysisUnit();
-    StartLinearMatricesModule();
-    ResetLAOptions();
-    sim::IntegrationMethod = 0;
-    sim::ParallelForces = false;
     NewLinearAnalysis = true;
-    ASSERT_TRUE(OpenSample("OscillatorModel"));
+    FreqRootModel::SetUp();
   }
   void TearDown() override {
-    delete Form;
-    Form = nullptr;
-    ui::testing::Settle();
+    FreqRootModel::TearDown();
     TFreqRootForm::EquilibriumSolver = SavedSolver;
     TFreqRootForm::EquilibriumKeyWaiting = SavedKeys;
-    sim::LinearizationMode = 0;
-    sim::IntegrationMethod = 0;
     sim::StaticAnalysis = false;
     NewLinearAnalysis = true;
-    FreeLinearMatrices();
-    ResetLAOptions();
-    EquilibriumServices() = {};
-    CoordinateModel::TearDown();
   }
   TFreqRootForm& Make() {
-    Form = new TFreqRootForm(nullptr);
-    Form->onDestroyEx = [this](TObject*) {
-      Form = nullptr;
-      Destroyed = true;
-    };
-    Form->pcMain->SetActivePage(Form->tsEquilibrium);
-    Form->pcMainChange();
+    FreqRootModel::Make(&TFreqRootForm::tsEquilibrium);
     // Every equilibrium the process asks for is recorded after it is found.
     TFreqRootForm::EquilibriumSolver = [this](TFreqRootForm& Window, bool First, const TErrorLabel& Label) {
       const int progress = Window.pbSteadyProcess->Position();
@@ -133,8 +114,6 @@ class EquilibriumTab : public CoordinateModel {
     return k;
   }
 
-  TFreqRootForm* Form = nullptr;
-  bool Destroyed = false;
   std::vector<TCall> Calls;
   // Run before equilibrium number Index (0 the first) is sought.
   std::function<void(int Index, bool First)> Before;

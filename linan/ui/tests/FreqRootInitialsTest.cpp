@@ -10,7 +10,7 @@
 #include "linan/LASolverState.h"
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
-#include "linan/tests/CoordinateEditorSupport.h"
+#include "linan/ui/tests/FreqRootSupport.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "linan/ui/FreqRootForm.h"
 #include "linan/ui/InitialConstraintsPage.h"
@@ -24,54 +24,25 @@
 
 using namespace zq;
 using namespace zq::linan;
-using zq::linan::testing::CoordinateModel;
+using zq::linan::testing::FreqRootModel;
+using zq::linan::testing::TDraggedVariable;
 
 namespace {
 
-// A plotted variable of the given kinds, dragged alone.
-struct TDragged {
-  TDragged(const std::string& Name, int Type, int LocType, int ResType) {
-    auto info = std::make_unique<results::TVariableInfo>(nullptr);
-    info->v_ident = Name;
-    info->v_type = Type;
-    info->v_loctype = LocType;
-    info->v_restype = ResType;
-    Variable = std::make_unique<results::TCustomVariable>(std::move(info));
-    Drag.Items.push_back(Variable.get());
-  }
-  std::unique_ptr<results::TCustomVariable> Variable;
-  base::TZQCustomDragObject Drag;
-};
-
-class InitialsTab : public CoordinateModel {
+class InitialsTab : public FreqRootModel {
  protected:
+  InitialsTab() : FreqRootModel("OscillatorModel") {}
   void SetUp() override {
     results::InitVariableInfoUnit();
-    CoordinateModel::SetUp();
-    InitLinearAnalysisUnit();
-    StartLinearMatricesModule();
-    ResetLAOptions();
-    sim::IntegrationMethod = 0;
-    sim::ParallelForces = false;
-    ASSERT_TRUE(OpenSample("OscillatorModel"));
+    FreqRootModel::SetUp();
     sim::MainObject->InitialConstraints.Clear();
-    Form = new TFreqRootForm(nullptr);
-    Form->onDestroyEx = [this](TObject*) { Form = nullptr; };
+    Make(&TFreqRootForm::tsInitials);
     Form->SetBounds(0, 0, 700, 520);
-    Form->pcMain->SetActivePage(Form->tsInitials);
-    Form->pcMainChange();
     Form->pcInitials->SetActivePage(Form->tsIntialConstraints);
   }
   void TearDown() override {
-    delete Form;
-    ui::testing::Settle();
     if (sim::MainObject) sim::MainObject->InitialConstraints.Clear();
-    sim::LinearizationMode = 0;
-    sim::IntegrationMethod = 0;
-    FreeLinearMatrices();
-    ResetLAOptions();
-    EquilibriumServices() = {};
-    CoordinateModel::TearDown();
+    FreqRootModel::TearDown();
   }
   std::vector<std::string> Row(int r) const {
     return {Form->sgConstraints()->Cells(0, r), Form->sgConstraints()->Cells(1, r)};
@@ -87,7 +58,6 @@ class InitialsTab : public CoordinateModel {
       }
     return false;
   }
-  TFreqRootForm* Form = nullptr;
 };
 
 }  // namespace
@@ -140,7 +110,7 @@ TEST_F(InitialsTab, DroppedVariables) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.Type << " " << c.LocType << " " << c.ResType << " at " << c.Col << ","
                                       << c.Row);
-    TDragged v("x", c.Type, c.LocType, c.ResType);
+    TDraggedVariable v("x", c.Type, c.LocType, c.ResType);
     int x = 0, y = 0;
     ASSERT_TRUE(PointOf(c.Col, c.Row, x, y));
     bool accept = true;
@@ -149,12 +119,12 @@ TEST_F(InitialsTab, DroppedVariables) {
   }
   // The empty area below the rows.
   {
-    TDragged v("x", 0, 0, 0);
+    TDraggedVariable v("x", 0, 0, 0);
     bool accept = true;
     g.OnDragOver(&g, &v.Drag, 10, g.ClientHeight() - 5, accept);
     EXPECT_FALSE(accept);
   }
-  TDragged dest("Slider.z", 0, 0, 0), source("Spring.F", 4, 2, 0);
+  TDraggedVariable dest("Slider.z", 0, 0, 0), source("Spring.F", 4, 2, 0);
   int x = 0, y = 0;
   ASSERT_TRUE(PointOf(0, 1, x, y));
   g.OnDragDrop(&g, &dest.Drag, x, y);
