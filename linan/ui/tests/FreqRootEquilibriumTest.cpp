@@ -32,6 +32,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/forcelaws/ScalarLaws.h"
+#include "simshell/ShellRedraw.h"
 
 using namespace zq;
 using namespace zq::linan;
@@ -404,7 +405,8 @@ TEST_F(EquilibriumTab, TheParameterLimitsPanel) {
 }
 
 // Same-named identifiers: only the checked ones whose value differs take
-// the parameter's value; an unchecked one keeps its own.
+// the parameter's value; an unchecked one keeps its own, and the change is
+// reported even when nothing changed.
 TEST_F(EquilibriumTab, EquatingTheSameNamedIdentifiers) {
   TFreqRootForm& f = Make();
   TParLimitsFrm& p = *f.ParLimitsFrm;
@@ -423,6 +425,17 @@ TEST_F(EquilibriumTab, EquatingTheSameNamedIdentifiers) {
   p.EquateSelectedIdent();
   EXPECT_EQ(a.Value(), 250);
   EXPECT_EQ(b.Value(), 2);
+  // Nothing checked: no value changes, the identifiers are reported all
+  // the same (the model is recomputed and drawn).
+  int repaints = 0;
+  simshell::AnimationWindowsRepaintHook = [&](void*) { ++repaints; };
+  p.SetSimilarIdentChecked(0, false);
+  K()->SetValue(300);
+  p.EquateSelectedIdent();
+  simshell::AnimationWindowsRepaintHook = nullptr;
+  EXPECT_EQ(a.Value(), 250);
+  EXPECT_EQ(b.Value(), 2);
+  EXPECT_GE(repaints, 1);
   p.ListForm->SetList(nullptr);
   K()->SetExpression("100");
 }
