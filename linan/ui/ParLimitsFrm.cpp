@@ -130,7 +130,7 @@ TParLimitsFrm::TParLimitsFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   ceIdentifier->SetText("");
   ceIdentifier->SetHint(Str(txtChooseIdentifier));
   ceIdentifier->ShowHint = true;
-  if (model::TZQMBSObject* m = simshell::CurrentSimulationModel()) IdentNameList = m->GetIdentNameList(true, false).release();
+  if (model::TZQMBSObject* m = simshell::CurrentSimulationModel()) IdentNameList = m->GetIdentNameList(true, false);
   PanelForEqualIdents->Hide();
   RxSplitter1->Hide();
 
@@ -158,7 +158,7 @@ TParLimitsFrm::~TParLimitsFrm() {
     IdentList->OnListFormDestroy = nullptr;
     IdentList->OnSelectElement = nullptr;
   }
-  forms::FreeElementTreeList(IdentNameList);
+  IdentNameList.reset();
 }
 
 // ---------------------------------------------------------------- properties
@@ -211,7 +211,7 @@ void TParLimitsFrm::SetcIdentifier(model::TIdentifier* Value) {
 
 bool TParLimitsFrm::SetcIdentifierName(const std::string& Name) {
   std::string path;
-  model::TIdentifier* id = FindInTreeList(IdentNameList, Name, path);
+  model::TIdentifier* id = FindInTreeList(IdentNameList.get(), Name, path);
   if (id) {
     ChooseIdentifier(id, path);
     return true;
@@ -270,7 +270,7 @@ void TParLimitsFrm::EquateSelectedIdent() {
 void TParLimitsFrm::OpenIdentList() {
   if (IdentList) return;
   IdentList = new forms::TElemListFrm(this);
-  IdentList->SetElemList(IdentNameList, false);
+  IdentList->SetElemList(IdentNameList.get(), false);
   IdentList->SetComboOwner(ceIdentifier);
   IdentList->OnSelectElement = [this](TObject* Sender, bool& Accept) { IdentListSelect(Sender, Accept); };
   IdentList->OnListFormDestroy = [this](TObject*) { IdentList = nullptr; };

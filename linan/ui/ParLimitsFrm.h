@@ -97,8 +97,9 @@ class TParLimitsFrm : public ui::TForm {
 
   // ---- data
   forms::TElemListFrm* IdentList = nullptr;
-  // The model's numeric identifiers as an element tree list (owned).
-  TStringList* IdentNameList = nullptr;
+  // The model's numeric identifiers as an element tree list (the list
+  // owns its branches).
+  std::unique_ptr<TStringList> IdentNameList;
   // The parameter variable; CustomVariable owns VariableInfo.
   results::TVariableInfo* VariableInfo = nullptr;
   std::unique_ptr<results::TCustomVariable> CustomVariable;

@@ -489,3 +489,37 @@ TEST_F(EquilibriumTab, TheIdentifierDropDownWaitsForTheChoice) {
   EXPECT_EQ(p.ceLeftLimit->Text(), "1");
   EXPECT_EQ(p.ceIdentifier->Hint(), base::LocalisedStrings(112) + "\n\rm (1)");
 }
+
+// A sub-model with a k of its own: the panel lists it checked, it follows
+// the parameter at every point and, at the end, the parameter's value of
+// entry; unchecked, it keeps its own.
+TEST_F(EquilibriumTab, ASubModelsIdentifierOfTheSameName) {
+  auto* sub = new model::TMBSSubsystem(Model);
+  Model->AddSubsystem("s1", sub)->OwnsSubSystem = true;
+  model::TIdentifier* subK = sub->IdentifierList->AddIdentifier("k", 50, true, model::posLast, "");
+  sub->IdentifierList->RefreshNumeric();
+  TFreqRootForm& f = Make();
+  TParLimitsFrm& p = *f.ParLimitsFrm;
+  for (bool checked : {true, false}) {
+    SCOPED_TRACE(checked);
+    subK->SetValue(50);
+    Range(50, 150, 3, false);
+    EXPECT_TRUE(p.PanelForEqualIdents->Visible());
+    ASSERT_EQ(p.SimilarIdentCount(), 1);
+    EXPECT_EQ(p.SimilarIdent(0), subK);
+    EXPECT_EQ(p.ListForm->List()->Strings(0), "s1.k (50)");
+    EXPECT_TRUE(p.SimilarIdentChecked(0));
+    p.SetSimilarIdentChecked(0, checked);
+    std::vector<double> followed;
+    Before = [&](int, bool First) {
+      if (!First) followed.push_back(subK->Value());
+    };
+    f.btnComputeClick();
+    Before = nullptr;
+    EXPECT_EQ(PointKs(), (std::vector<double>{50, 100, 150}));
+    const std::vector<double> expected = checked ? std::vector<double>{50, 100, 150} : std::vector<double>{50, 50, 50};
+    EXPECT_EQ(followed, expected);
+    EXPECT_EQ(subK->Value(), checked ? 100 : 50);
+    Calls.clear();
+  }
+}
