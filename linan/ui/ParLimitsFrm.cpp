@@ -16,6 +16,7 @@
 #include "results/CustomVariable.h"
 #include "results/VariableInfo.h"
 #include "results/ui/ListForm.h"
+#include "sim/core/LinearAnalysisFlags.h"
 #include "simshell/IdentChanges.h"
 #include "simshell/StandardVarEvents.h"
 
@@ -138,6 +139,8 @@ TParLimitsFrm::TParLimitsFrm(ui::TComponent* Owner) : ui::TForm(Owner) {
   info->v_type = SteadyParamKind;
   info->v_ident = SteadyParamName;
   info->v_comment = Str(txtParameterComment);
+  // Its value: the parameter of the point being computed.
+  info->fOnGetRealValue = [] { return sim::LAParameterValue; };
   VariableInfo = info.get();
   CustomVariable = std::make_unique<results::TCustomVariable>(std::move(info));
   CustomVariable->SetName(SteadyParamName);

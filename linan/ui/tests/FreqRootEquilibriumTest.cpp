@@ -96,13 +96,11 @@ class EquilibriumTab : public FreqRootModel {
     p.GetProcessDataExit();
     p.chkStore->SetChecked(Store);
   }
-  // The parameter variable of the panel, watched by the steady list.
+  // A copy of the panel's parameter variable, watched by the steady list.
   void WatchParameter() {
     results::TVariableList& list = *Form->SteadyVariableList();
     auto info = std::make_unique<results::TVariableInfo>(nullptr);
-    info->v_type = SteadyParamKind;
-    info->v_ident = SteadyParamName;
-    info->v_isubs = 1;
+    info->Assign(Form->ParLimitsFrm->VariableInfo, 0);
     list.Pages.front()->AddVariable(std::move(info));
   }
   // The description of the steady list's results.
