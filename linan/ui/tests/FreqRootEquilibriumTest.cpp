@@ -19,6 +19,8 @@
 #include "linan/ui/tests/FreqRootSupport.h"
 #include "linan/ui/FreqRootForm.h"
 #include "linan/ui/LAOptionsForm.h"
+#include "linan/ui/LinForm.h"
+#include "platform/Application.h"
 #include "linan/ui/ParLimitsFrm.h"
 #include "forms/ElemListFrm.h"
 #include "model/elements/Identifiers.h"
@@ -170,7 +172,16 @@ TEST_F(EquilibriumTab, ASweepOfTheStiffness) {
     EXPECT_TRUE(f.ParLimitsFrm->chkStore->Enabled());
     const std::vector<double> before = State();
     const std::string expression = K()->Expression();
+    // The trajectory windows lose their points and their selection handler
+    // for the sweep, and get the handler back at its end.
+    int cleared = 0, restored = 0;
+    LinFormHooks().ClearTrajectoryWindows = [&] { ++cleared; };
+    LinFormHooks().RestoreTrajectorySelection = [&] { ++restored; };
     f.btnComputeClick();
+    LinFormHooks() = {};
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(platform::ScreenCursor(), platform::crDefault);
     const size_t first = newLA ? 0 : 1;
     ASSERT_EQ(Calls.size(), 5 + first);
     EXPECT_EQ(Calls[0].First, !newLA);
