@@ -1404,3 +1404,7 @@ $ The static and linear analysis window: its frequency tab and tables.
 425=ZQ - simulation - %s
 359=(none)
 426=No simulation model is open.
+112=Choose the identifier for the computation
+880=Value of the parameter of the process
+884=Parameter
+1400=Kinetic energy

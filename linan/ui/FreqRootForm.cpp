@@ -272,6 +272,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   AutoCoordForm = new TAutoCoordForm(this);
   AutoCoordForm->SetZQObject(simshell::CurrentSimulationModel());
   AutoCoordForm->PanelParent->SetParent(tsInitials);
+  CreateInitialsTab();
 
   // The options, hosted on "Настройки".
   LAOptionsForm = new TLAOptionsForm(this);
@@ -281,6 +282,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   LAOptionsForm->SetForceList(fForceList);
   LASolver->FrictionList = TNamedForces{};
   if (sim::MainObject) sim::MainObject->GetForceList(*LASolver->FrictionList, true);
+  CreateEquilibriumTab();
 
   CreateVibrationTab();
 
@@ -383,8 +385,9 @@ void TFreqRootForm::pcMainChange() {
     tbtnAnimate->SetEnabled(CanAnimateVibrations);
   }
   if (PanelForAnimFactor) PanelForAnimFactor->SetVisible(p == tsVibrations);
-  if (p == tsEquilibrium || p == tsRootLocus) {
-    // Their computations are not there yet.
+  if (p == tsEquilibrium) EnterEquilibriumTab();
+  if (p == tsRootLocus) {
+    // Its computation is not there yet.
     tbtnCompute->SetEnabled(false);
     tbtnRemoveResults->SetEnabled(false);
   }
@@ -399,6 +402,10 @@ void TFreqRootForm::pcMainChange() {
     if (AnimationWindowsModeHook) AnimationWindowsModeHook(true);
     if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
     if (AutoCoordForm) AutoCoordForm->RefreshCoordinates();
+  }
+  if (sim::StaticAnalysis) {
+    sim::StaticAnalysis = false;
+    simshell::RecomputeAndRedraw();
   }
 }
 
@@ -416,6 +423,11 @@ void TFreqRootForm::btnComputeClick() {
     } else if (pcMain->ActivePage() == tsVibrations) {
       ComputeVibrations();
       tbtnRemoveResults->SetEnabled(fVibrationAMode == vamResults);
+    } else if (pcMain->ActivePage() == tsEquilibrium) {
+      SetSteadyAMode(samPrepare);
+      ComputeEquilibriumProcess();
+      BringToFront();
+      tbtnRemoveResults->SetEnabled(fSteadyAMode == samResults);
     }
     ok = true;
   } catch (...) {
@@ -787,6 +799,10 @@ void TFreqRootForm::btnRemoveResultsClick() {
     const ui::TPoint at = tbtnRemoveResults->ClientToScreen({0, tbtnRemoveResults->Height()});
     TAutoCoordForm::PopupAt(puVibrationClear, at.X, at.Y);
   }
+  if (pcMain->ActivePage() == tsEquilibrium) {
+    SetSteadyAMode(samPrepare);
+    tbtnRemoveResults->SetEnabled(false);
+  }
 }
 
 void TFreqRootForm::ClearAllResults() {
@@ -838,6 +854,7 @@ void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
   for (size_t i = 0; i < fForceList.size() && i < fEnabledForces.size(); ++i)
     if (fForceList[i].second) fForceList[i].second->SetEnabled(fEnabledForces[i]);
   sim::LAWindowOpen = false;
+  sim::StaticAnalysis = false;
   numerics::LAUseThreads = false;
   simshell::RecomputeAndRedraw();
 }

@@ -9,11 +9,13 @@
 // Its tab "Частоты/Корни" computes the natural frequencies of the undamped
 // linearised model (QR, or the Lanczos method when its libraries load) and
 // the eigenvalues of the damped first-order system, and shows them in two
-// tables that are copied or saved as text. Its tab "Линейные вибрации"
-// computes the responses to harmonic excitations. The tabs of the
-// equilibrium, root locus and identifiers are still empty; the initial
-// conditions hold the coordinate editor; the tire tab stays hidden.
+// tables that are copied or saved as text. Its tab "Равновесие" computes the
+// static equilibrium once or over a parameter range, "Линейные вибрации" the
+// responses to harmonic excitations, and "Начальные условия" holds the
+// coordinate editor and the initial constraints. The tabs of the root locus
+// and identifiers are still empty; the tire tab stays hidden.
 
+#include <functional>
 #include <memory>
 
 #include "numerics/LinMatr.h"
@@ -25,6 +27,7 @@
 #include "linan/ui/ExcitationFrcFrame.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/TrackBar.h"
+#include "linan/StaticEquilibrium.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
@@ -32,6 +35,9 @@
 #include "platform/ui/StdCtrls.h"
 #include "platform/ui/ToolBars.h"
 
+namespace zq::model {
+class TIdentifier;
+}
 namespace zq::results {
 class TVarListForm;
 class TVariableList;
@@ -40,6 +46,8 @@ class TVariableList;
 namespace zq::linan {
 
 class TAutoCoordForm;
+class TInitialConstraintsPage;
+class TParLimitsFrm;
 class TLAOptionsForm;
 class TVibrationSolver;
 
@@ -196,6 +204,56 @@ class TFreqRootForm : public ui::TForm {
   ui::TPopupMenu* puVibrationClear;
   ui::TMenuItem *miClearVibrations, *N2;
   // ---- end of the forced-vibration tab
+  // ---- the equilibrium tab "Равновесие" (FreqRootEquilibrium.cpp)
+  enum TSteadyAMode : int { samPrepare = 0, samResults = 1 };
+  // The equilibrium of tree 1 the process computes, replaceable in tests:
+  // FirstCall, the one before the points, by SolveStaticEquilibrium; the
+  // others by the window's solver with the new linear analysis on, else by
+  // SolveStaticEquilibrium as a later call.
+  using TEquilibriumSolver =
+      std::function<bool(TFreqRootForm& Form, bool FirstCall, const TErrorLabel& ErrorLabel)>;
+  static TEquilibriumSolver EquilibriumSolver;
+  // A key press waits (asked after every point of a sweep).
+  static std::function<bool()> EquilibriumKeyWaiting;
+  // The static equilibrium once, or at every point of the parameter range
+  // of ParLimitsFrm, the steady variables written against the parameter.
+  void ComputeEquilibriumProcess();
+  TSteadyAMode SteadyAMode() const { return fSteadyAMode; }
+  void SetSteadyAMode(TSteadyAMode Value);
+  results::TVariableList* SteadyVariableList() const;
+  // Told the parameter's value before each equilibrium of the new linear
+  // analysis.
+  std::function<void(model::TIdentifier* Identifier, double Value)> OnSetIdentifierValue;
+  TParLimitsFrm* ParLimitsFrm = nullptr;
+  ui::TPanel *PanelForEquilibParam = nullptr, *PanelForAutovarListEq = nullptr;
+  ui::TGroupBox* gbSteadyProcess = nullptr;
+  ui::TLabel *lbSteadyProcess = nullptr, *lbParamValue = nullptr, *lbError = nullptr;
+  ui::TProgressBar* pbSteadyProcess = nullptr;
+  ui::TEdit* edParamValue = nullptr;
+  ui::TCheckBox* chkSkipEqilibriumAnimation = nullptr;
+  results::TVarListForm* SteadyVarListForm = nullptr;
+
+ private:
+  void CreateEquilibriumTab();
+  void EnterEquilibriumTab();
+  TSteadyAMode fSteadyAMode = samPrepare;
+  // ---- end of the equilibrium tab
+
+ public:
+  // ---- the initial conditions tab "Начальные условия" (FreqRootInitials.cpp)
+  // Its pages: the coordinate editor and the initial constraints.
+  ui::TPageControl* pcInitials = nullptr;
+  ui::TTabSheet *tsCoordinates = nullptr, *tsIntialConstraints = nullptr;
+  TInitialConstraintsPage* InitialConstraintsPage = nullptr;
+  // The grid of the initial constraints (hidden while there are none) and
+  // its toolbar.
+  ui::TStringGrid* sgConstraints() const;
+  void RefreshConstraintsGrid();
+  void SizeConstraintColumns();
+
+ private:
+  void CreateInitialsTab();
+  // ---- end of the initial conditions tab
 
  protected:
   void DoClose(ui::TCloseAction& Action) override;

@@ -604,7 +604,7 @@ TEST_F(FreqRootWindow, TabsOfAModelWithoutIdentifiers) {
   ui::testing::ShowAndActivate(f);
   EXPECT_FALSE(f.tsRootLocus->TabVisible());
   EXPECT_FALSE(f.tsIdentifiers->TabVisible());
-  EXPECT_EQ(f.AutoCoordForm->PanelParent->Parent(), f.tsInitials);
+  EXPECT_EQ(f.AutoCoordForm->PanelParent->Parent(), f.tsCoordinates);
   f.chkEV->SetChecked(true);
   f.btnComputeClick();
   EXPECT_TRUE(f.Has(latFrequenciesAndModes));
