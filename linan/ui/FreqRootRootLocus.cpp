@@ -22,8 +22,9 @@ namespace zq::linan {
 
 namespace {
 using forms::controls::Make;
-// The snapshot row that keeps the model's state around a run.
-constexpr int RootLocusSnapshot = 2;
+// The snapshot row that keeps the model's state around a run: one of its
+// own, since the equilibrium of every point stores its start in row 2.
+constexpr int RootLocusSnapshot = 7;
 constexpr int txtCannotCompute = 121;
 }  // namespace
 

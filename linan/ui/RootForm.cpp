@@ -149,6 +149,7 @@ TRootForm::TRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   seManualStep = Make<ui::TRxSpinEdit>(this, rgRootAnimation, "seManualStep");
   seManualStep->SetBounds(146, 48, 60, 22);
   seManualStep->SetMinValue(1);
+  seManualStep->SetMaxValue(100000);
   seManualStep->SetValue(1);
   seManualStep->SetHint("Число точек, через которое перемещается маркер при \r\nпошаговом перемещении курсора");
   Label10 = MakeLabel(this, rgRootAnimation, "Label10", "значений", 210, 52, 70);
@@ -664,16 +665,17 @@ void TRootForm::RootSweep(model::TIdentifier* Identifier, double Start, int Coun
       }
     }
     if (ok) {
-      re.assign(size_t(EVsize) + 1, 0.0);
-      im.assign(size_t(EVsize) + 1, 0.0);
+      // One-based views over the two vectors.
+      re.assign(size_t(EVsize), 0.0);
+      im.assign(size_t(EVsize), 0.0);
       Vect2RPtr roots{numerics::VectRPtr(re.data()), numerics::VectRPtr(im.data())};
       ok = QREigenvalues(EVsize, rows, roots, nullptr, nullptr);
       if (ok && !fApproximateEVProblem && sim::MainObject && sim::MainObject->TotalAuxVarCount() > 0) {
         SortEigenvalues(oevModule, roots, EVsize);
         const int zero = std::min(sim::MainObject->TotalZeroEVAuxVarCount(), EVsize);
         for (int k = 1; k <= zero; ++k) {
-          re[size_t(k)] = 0;
-          im[size_t(k)] = -1;
+          roots[0][k] = 0;
+          roots[1][k] = -1;
         }
       }
     }
@@ -692,8 +694,8 @@ void TRootForm::RootSweep(model::TIdentifier* Identifier, double Start, int Coun
       if (fLASolver) fLASolver->Progress = nullptr;
       return;  // the identifier keeps the start value
     }
-    ReValues[size_t(i - 1)].assign(re.begin() + 1, re.end());
-    ImValues[size_t(i - 1)].assign(im.begin() + 1, im.end());
+    ReValues[size_t(i - 1)] = re;
+    ImValues[size_t(i - 1)] = im;
     ReVal[size_t(i - 1)] = ReValues[size_t(i - 1)];
     ImVal[size_t(i - 1)] = ImValues[size_t(i - 1)];
     const int percent = int(std::lround(i * 100.0 / Count));
@@ -733,10 +735,8 @@ void TRootForm::FillRootTable() {
     const std::vector<double>& r = ReValues[size_t(j - 1)];
     const std::vector<double>& i = ImValues[size_t(j - 1)];
     const int count = int(r.size());
-    re.assign(size_t(count) + 1, 0.0);
-    im.assign(size_t(count) + 1, 0.0);
-    std::copy(r.begin(), r.end(), re.begin() + 1);
-    std::copy(i.begin(), i.end(), im.begin() + 1);
+    re = r;
+    im = i;
     Vect2RPtr roots{numerics::VectRPtr(re.data()), numerics::VectRPtr(im.data())};
     TEVDataList list;
     list.FillFromRoots(count, roots, numerics::MatrRPtr(), order);
