@@ -90,13 +90,13 @@ TRootForm::TRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   RootProgressBar->SetMaxValue(100);
 
   PanelForParam = Make<ui::TPanel>(this, PanelForControls, "PanelForParam");
+  PanelForParam->SetBounds(0, 0, 440, 240);
   PanelForParam->SetAlign(ui::alTop);
-  PanelForParam->SetHeight(240);
   PanelForParam->SetBevelOuter(ui::bvNone);
 
   PanelLanczos = Make<ui::TPanel>(this, PanelForControls, "PanelLanczos");
+  PanelLanczos->SetBounds(0, 240, 440, 128);
   PanelLanczos->SetAlign(ui::alTop);
-  PanelLanczos->SetHeight(150);
   PanelLanczos->SetBevelOuter(ui::bvNone);
   rgRootType = MakeRadioGroup(this, PanelLanczos, "rgRootType", "Тип расчета", {"Частоты", "Корни"}, 4, 2, 200, 44);
   rgRootType->SetColumns(2);
@@ -104,15 +104,15 @@ TRootForm::TRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   rgEVType = MakeRadioGroup(this, PanelLanczos, "rgEVType", "Тип расчета корней", {"Полный", "Приближенный"}, 210,
                             2, 220, 44);
   rgEVType->SetColumns(2);
-  rgFreqMethod = MakeRadioGroup(this, PanelLanczos, "rgFreqMethod", Str(txtMethod), {}, 4, 50, 200, 44);
+  rgFreqMethod = MakeRadioGroup(this, PanelLanczos, "rgFreqMethod", Str(txtMethod), {}, 4, 50, 280, 44);
   rgFreqMethod->Items().Add(Str(txtLanczos));
   rgFreqMethod->Items().Add(Str(txtQR));
   rgFreqMethod->SetColumns(2);
   rgFreqMethod->SetItemIndex(1);
   PanelNumFreq = Make<ui::TPanel>(this, PanelLanczos, "PanelNumFreq");
-  PanelNumFreq->SetBounds(210, 50, 220, 44);
+  PanelNumFreq->SetBounds(290, 50, 150, 44);
   PanelNumFreq->SetBevelOuter(ui::bvNone);
-  LabelNumFrequencies = MakeLabel(this, PanelNumFreq, "LabelNumFrequencies", Str(txtLanczosCount), 2, 4, 210);
+  LabelNumFrequencies = MakeLabel(this, PanelNumFreq, "LabelNumFrequencies", Str(txtLanczosCount), 2, 4, 146);
   ZqRXNumFrequencies = Make<ui::TRxSpinEdit>(this, PanelNumFreq, "ZqRXNumFrequencies");
   ZqRXNumFrequencies->SetBounds(2, 20, 100, 22);
   ZqRXNumFrequencies->SetMinValue(1);
@@ -127,8 +127,8 @@ TRootForm::TRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   edMaxFrequency->OnExit = [this](TObject*) { edMaxFrequencyExit(); };
 
   PanelFreq = Make<ui::TPanel>(this, PanelForControls, "PanelFreq");
+  PanelFreq->SetBounds(0, 370, 440, 48);
   PanelFreq->SetAlign(ui::alTop);
-  PanelFreq->SetHeight(48);
   PanelFreq->SetBevelOuter(ui::bvNone);
   lbListOfFreq = MakeLabel(this, PanelFreq, "lbListOfFreq", "Список частот", 4, 2, 300);
   edListOfFreq = Make<ui::TEdit>(this, PanelFreq, "edListOfFreq");
@@ -139,8 +139,8 @@ TRootForm::TRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
 
   rgRootAnimation = Make<ui::TGroupBox>(this, PanelForControls, "rgRootAnimation");
   rgRootAnimation->SetCaption("Анимация корневого годографа");
+  rgRootAnimation->SetBounds(0, 420, 440, 80);
   rgRootAnimation->SetAlign(ui::alTop);
-  rgRootAnimation->SetHeight(80);
   btnAuto = MakeCaptioned<ui::TButton>(this, rgRootAnimation, "btnAuto", Str(txtAuto),
                                        "Старт процесса анимации корневого годографа", 8, 20, 90, 24);
   btnStepWise = MakeCaptioned<ui::TButton>(this, rgRootAnimation, "btnStepWise", "Пошагово",
@@ -161,10 +161,10 @@ TRootForm::TRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   TrackBar->SetHint("Темп перемещения маркера по корневому годографу");
 
   rgDrawType = MakeRadioGroup(this, PanelForControls, "rgDrawType", "Отображение...",
-                              {"В предыдущем окне с удалением", "В предыдущем окне без удаления", "В новом окне"}, 4,
-                              0, 300, 80);
+                              {"В предыдущем окне с удалением", "В предыдущем окне без удаления", "В новом окне"}, 0,
+                              500, 440, 80);
   rgDrawType->SetAlign(ui::alTop);
-  btnRootRun = MakeCaptioned<ui::TButton>(this, PanelForControls, "btnRootRun", "Выполнить расчет", "", 4, 0, 140,
+  btnRootRun = MakeCaptioned<ui::TButton>(this, PanelForControls, "btnRootRun", "Выполнить расчет", "", 0, 580, 140,
                                           26);
   btnRootRun->SetAlign(ui::alTop);
 

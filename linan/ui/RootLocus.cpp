@@ -143,6 +143,7 @@ graphs::TZQDragDropGraphs* TRootForm::NewGraphWindow(const std::string& Caption)
   w->SetCaption(Caption);
   w->SetPanelLocked(!(sim::SimulatorOptions && sim::SimulatorOptions->DropDownGraph));
   w->SetAlign(ui::alTop);
+  w->SetContainerSize(110);
   if (RootLocusWindowHooks().AddWindow) RootLocusWindowHooks().AddWindow(w);
   w->Show();
   GrWindowKept = false;

@@ -190,6 +190,8 @@ TEST_F(RootView, TheRootTableInBothViews) {
   EXPECT_TRUE(Form->tbtnDrawPlot->Enabled());
   EXPECT_FALSE(r.PanelForParam->Enabled());
   EXPECT_FALSE(r.rgRootType->Enabled());
+  Form->SetClientSize(900, 720);
+  ui::testing::Settle();
   EXPECT_FALSE(ui::testing::RenderToPng(*Form, "rootlocus_tab").empty());
   // Clearing unlocks the range.
   Form->btnRemoveResultsClick();
