@@ -555,6 +555,12 @@ void TRootForm::FrequencySweep(model::TIdentifier* Identifier, double Start, int
     sim::LinearizationMode = 0;
   }
   sim::LinearizationMode = 0;
+  if (ParentForm && ParentForm->sgRL) {
+    if (fFrequencyRowsDown)
+      ParentForm->sgRL->SetRowCount(pCount + 1);
+    else
+      ParentForm->sgRL->SetColCount(pCount + 1);
+  }
   Identifier->SetValue(saved);
   if (OnSetIdentifierValue) OnSetIdentifierValue(Identifier, saved);
   if (ParLimitsFrm) ParLimitsFrm->EquateSelectedIdent();
@@ -574,21 +580,15 @@ void TRootForm::FillFrequencyTableRow(int Point, double Value) {
       g.SetCells(Along, Across, Text);
   };
   if (Point == 1) {
-    if (fFrequencyRowsDown) {
-      g.SetColCount(n + 1);
-      g.SetRowCount(2);
-    } else {
-      g.SetRowCount(n + 1);
-      g.SetColCount(2);
-    }
+    // Sized for every point at once (resizing restyles every cell); a
+    // sweep that ends early trims it.
+    const int along = int(Frequencies.size()) + 1;
+    g.SetColCount(fFrequencyRowsDown ? n + 1 : along);
+    g.SetRowCount(fFrequencyRowsDown ? along : n + 1);
     cell(0, 0, "");
     for (int k = 1; k <= n; ++k) cell(0, k, std::to_string(k));
-  } else if (fFrequencyRowsDown) {
-    g.SetRowCount(Point + 1);
-  } else {
-    g.SetColCount(Point + 1);
-    g.SetColWidths(Point, g.ColWidths(1));
   }
+  if (!fFrequencyRowsDown) g.SetColWidths(Point, g.ColWidths(std::min(1, g.ColCount() - 1)));
   cell(Point, 0, General6(Value));
   for (int k = 1; k <= n; ++k) cell(Point, k, General6(row[size_t(k - 1)] / (2 * M_PI)));
 }
@@ -729,49 +729,37 @@ void TRootForm::FillRootTable() {
   int points = 0;
   while (points < int(ReValues.size()) && !ReValues[size_t(points)].empty()) ++points;
   const bool rowsDown = ParametersDownRows(n, points);
+  // Each point's list first, so that the grid is sized once (resizing
+  // restyles every cell).
+  std::vector<std::vector<std::pair<double, double>>> lists(static_cast<size_t>(points));
+  size_t longest = 0;
   std::vector<double> re, im;
-  int longest = 0;
-  for (int j = 1; j <= points; ++j) {
-    const std::vector<double>& r = ReValues[size_t(j - 1)];
-    const std::vector<double>& i = ImValues[size_t(j - 1)];
-    const int count = int(r.size());
-    re = r;
-    im = i;
+  for (int j = 0; j < points; ++j) {
+    re = ReValues[size_t(j)];
+    im = ImValues[size_t(j)];
     Vect2RPtr roots{numerics::VectRPtr(re.data()), numerics::VectRPtr(im.data())};
     TEVDataList list;
-    list.FillFromRoots(count, roots, numerics::MatrRPtr(), order);
-    const int items = list.Count();
-    auto cell = [&](int Point, int Number, const std::string& Text) {
-      if (rowsDown)
-        g.SetCells(Number, Point, Text);
-      else
-        g.SetCells(Point, Number, Text);
-    };
-    if (j == 1) {
-      longest = items;
-      if (rowsDown) {
-        g.SetColCount(items + 1);
-        g.SetRowCount(2);
-      } else {
-        g.SetRowCount(items + 1);
-        g.SetColCount(2);
-      }
-    } else if (items > longest) {
-      longest = items;
-      if (rowsDown)
-        g.SetColCount(items + 1);
-      else
-        g.SetRowCount(items + 1);
-    }
+    list.FillFromRoots(int(re.size()), roots, numerics::MatrRPtr(), order);
+    for (int k = 0; k < list.Count(); ++k) lists[size_t(j)].push_back({list.Items(k)->ReLocal, list.Items(k)->ImLocal});
+    longest = std::max(longest, lists[size_t(j)].size());
+  }
+  const int across = int(longest) + 1, along = points + 1;
+  g.SetColCount(rowsDown ? across : along);
+  g.SetRowCount(rowsDown ? along : across);
+  auto cell = [&](int Point, int Number, const std::string& Text) {
     if (rowsDown)
-      g.SetRowCount(j + 1);
+      g.SetCells(Number, Point, Text);
     else
-      g.SetColCount(j + 1);
-    cell(0, 0, "");
-    for (int k = 1; k <= longest; ++k) cell(0, k, std::to_string(k));
+      g.SetCells(Point, Number, Text);
+  };
+  cell(0, 0, "");
+  for (int k = 1; k < across; ++k) cell(0, k, std::to_string(k));
+  for (int j = 1; j <= points; ++j) {
+    const auto& items = lists[size_t(j - 1)];
     cell(j, 0, General6(PValues[size_t(j - 1)]));
-    for (int k = 1; k <= items; ++k)
-      cell(j, k, RootTableCell(list.Items(k - 1)->ReLocal, list.Items(k - 1)->ImLocal, view));
+    for (int k = 1; k < across; ++k)
+      cell(j, k, size_t(k) <= items.size() ? RootTableCell(items[size_t(k - 1)].first, items[size_t(k - 1)].second, view)
+                                           : std::string());
   }
   if (points > 0 && !fComputed) SetComputed(true);
   base::AutoSizeGridColumns(g);

@@ -71,6 +71,12 @@ class TRootForm : public ui::TForm {
   void DrawRootLocus();
   // (Re)fills the host's root table from the last root sweep.
   void FillRootTable();
+  // The matrices M, D, C and Cc of one point on the new solver path at the
+  // parameter's current value: the equilibrium (or the constraint
+  // matrices), the matrices (made at the first point of a sweep, refilled
+  // later), M decomposed (392 when it cannot be); false when the point
+  // fails.
+  bool PointMatrices();
 
   // ---- properties
   bool NeedClose() const { return fNeedClose; }
@@ -176,9 +182,6 @@ class TRootForm : public ui::TForm {
   ui::TEdit* edMaxFrequency;
 
  private:
-  // The matrices of one point on the new solver path (created at the first
-  // use of a sweep, refilled later); false when the point fails.
-  bool PointMatrices();
   void FrequencySweep(model::TIdentifier* Identifier, double Start, int Count);
   void RootSweep(model::TIdentifier* Identifier, double Start, int Count);
   // The point's frequencies into the host's table (Point 1-based).
