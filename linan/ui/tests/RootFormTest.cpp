@@ -12,9 +12,11 @@
 #include <complex>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/LocalisedStrings.h"
+#include "linan/ArpackEigen.h"
 #include "linan/LASolver.h"
 #include "linan/LASolverState.h"
 #include "linan/LinearMatrices.h"
@@ -158,6 +160,8 @@ TEST_F(RootView, OscillatorRootsOverTheDamping) {
       EXPECT_EQ(State(), state);
       EXPECT_EQ(IdentifierValue("c"), c0);
       EXPECT_EQ(sim::LinearizationMode, 0);
+      // The old path's equilibrium names the number of frequencies.
+      if (!newPath) EXPECT_EQ(r.lbListOfFreq->Caption(), Format(Str(88), {std::string("1")}));
       EXPECT_FALSE(Form->CalculationProcess());
       delete Form;
       Form = nullptr;
@@ -213,6 +217,108 @@ TEST_F(RootView, OnePointWithoutAnIdentifier) {
   EXPECT_NEAR(roots[0].first, -1, 1e-7);
   EXPECT_NEAR(roots[0].second, std::sqrt(99.0), 1e-7);
   EXPECT_EQ(r.dp, 0);
+}
+
+// The chain with dampers c on its three springs: D = (c/k)·K, so each mode
+// has λ² + (c/k)·ω²·λ + ω² = 0 with ω² = k/m and 3k/m; the full system and
+// the reduced one over the modes below 100 Hz (both) give these roots.
+TEST_F(RootView, DampedChainRootsFullAndReduced) {
+  const double k = 100, m = 1;
+  for (const bool reduced : {false, true}) {
+    SCOPED_TRACE(reduced ? "reduced" : "full");
+    ASSERT_TRUE(OpenSample("SpringChainModel"));
+    TRootForm& r = Range("c", 1, 3, 3, true);
+    WorkCoordinateStep = 1e-6;
+    r.rgEVType->SetItemIndex(reduced ? 1 : 0);
+    r.rgEVTypeClick();
+    EXPECT_EQ(r.ApproximateEVProblem(), reduced);
+    r.rgFreqMethod->SetItemIndex(1);
+    r.edMaxFrequency->SetText("100");
+    Form->btnComputeClick();
+    ASSERT_TRUE(r.Computed());
+    ASSERT_EQ(r.pCount, 3);
+    EXPECT_EQ(r.EVsize, 4);
+    for (int j = 0; j < 3; ++j) {
+      const double c = 1.0 + j;
+      std::vector<std::pair<double, double>> roots;
+      for (size_t i = 0; i < r.ReVal[size_t(j)].size(); ++i)
+        if (r.ImVal[size_t(j)][i] > 0) roots.push_back({r.ReVal[size_t(j)][i], r.ImVal[size_t(j)][i]});
+      std::sort(roots.begin(), roots.end(), [](auto& a, auto& b) { return a.second < b.second; });
+      ASSERT_EQ(roots.size(), 2u);
+      for (size_t mode = 0; mode < 2; ++mode) {
+        const double w2 = (mode == 0 ? 1 : 3) * k / m, w = std::sqrt(w2);
+        const double re = -c * w2 / (2 * k), im = std::sqrt(w2 - re * re);
+        EXPECT_NEAR(roots[mode].first, re, 1e-6 * w) << c << " " << mode;
+        EXPECT_NEAR(roots[mode].second, im, 1e-6 * w) << c << " " << mode;
+      }
+    }
+    delete Form;
+    Form = nullptr;
+  }
+}
+
+// What the controls show: the tab takes the range's panel and locks its
+// store box; the choosers follow the calculation type; the reduced problem
+// is offered above LAEVDOFApprox coordinates only; an unreadable maximal
+// frequency becomes 100.
+TEST_F(RootView, TheVisibilityRules) {
+  ASSERT_TRUE(OpenSample("SpringChainModel"));
+  TFreqRootForm& f = Make();
+  TRootForm& r = *f.RootForm;
+  const int lanczos = f.LASolver->LAParameterData->LanczosNumFrequency();
+  EXPECT_EQ(r.ZqRXNumFrequencies->Value(), lanczos < 2 ? lanczos : 1);
+  EXPECT_FALSE(r.btnRootRun->Visible());
+  EXPECT_FALSE(r.RootProgressBar->Visible());
+  EXPECT_FALSE(f.tbtnDrawPlot->Visible());
+  f.pcMain->SetActivePage(f.tsRootLocus);
+  f.pcMainChange();
+  EXPECT_EQ(f.ParLimitsFrm->PanelForData->Parent(), r.PanelForParam);
+  EXPECT_FALSE(f.ParLimitsFrm->chkStore->Enabled());
+  EXPECT_TRUE(f.tbtnDrawPlot->Visible());
+  EXPECT_TRUE(f.tbtnCompute->Enabled());
+  bool allow = true;
+  f.pcMainChanging(allow);
+  f.pcMain->SetActivePage(f.tsFrequencies);
+  f.pcMainChange();
+  EXPECT_TRUE(f.ParLimitsFrm->chkStore->Enabled());
+  EXPECT_FALSE(f.tbtnDrawPlot->Visible());
+
+  struct TRow {
+    const char* Case;
+    bool Roots;
+    int Approx;  // LAEVDOFApprox
+    int EVType;
+    bool EVTypeVisible, MethodEnabled, MaxFrequencyVisible;
+  };
+  const std::vector<TRow> rows = {
+      {"frequencies", false, 1, 0, false, true, false},
+      {"roots, full, reduction offered", true, 1, 0, true, false, false},
+      {"roots, reduced by QR", true, 1, 1, true, true, true},
+      {"roots, reduction not offered", true, 500, 1, false, false, false},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Case);
+    r.rgRootType->SetItemIndex(row.Roots ? 1 : 0);
+    r.rgRootTypeClick();
+    EXPECT_EQ(r.rgRootAnimation->Visible(), row.Roots);
+    EXPECT_EQ(r.PanelFreq->Visible(), !row.Roots);
+    EXPECT_EQ(f.cbRLViewType->Visible(), row.Roots);
+    EXPECT_EQ(f.cbRLOrderType->Visible(), row.Roots);
+    r.rgFreqMethod->SetItemIndex(1);
+    r.rgEVType->SetItemIndex(row.EVType);
+    r.InitVisibleElements(row.Approx);
+    EXPECT_EQ(r.rgEVType->Visible(), row.EVTypeVisible);
+    if (!row.EVTypeVisible) EXPECT_EQ(r.rgEVType->ItemIndex(), 0);
+    EXPECT_EQ(r.rgFreqMethod->Enabled(), row.MethodEnabled && LanczosLibrariesPresent());
+    EXPECT_EQ(r.PanelMaxFreq->Visible(), row.MaxFrequencyVisible);
+    EXPECT_FALSE(r.PanelNumFreq->Visible()) << "QR asks no count";
+  }
+  for (const auto& [text, value, shown] : std::vector<std::tuple<std::string, double, std::string>>{
+           {"abc", 100, "100"}, {"0.5", 1, "0.5"}, {"250", 250, "250"}}) {
+    r.edMaxFrequency->SetText(text);
+    EXPECT_EQ(r.MaxFrequency(), value) << text;
+    EXPECT_EQ(r.edMaxFrequency->Text(), shown) << text;
+  }
 }
 
 // ---------------------------------------------------------------- the chain's frequencies
