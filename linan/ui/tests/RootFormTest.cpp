@@ -358,6 +358,29 @@ TEST_F(RootView, SpringChainFrequenciesOverTheStiffness) {
   }
 }
 
+// By the Lanczos method with one frequency asked for, the table holds the
+// lowest, sqrt(k/m), at every point.
+TEST_F(RootView, LanczosFrequencySweep) {
+  if (!LanczosLibrariesPresent()) GTEST_SKIP() << "ARPACK, BLAS or MUMPS is not installed";
+  ASSERT_TRUE(OpenSample("SpringChainModel"));
+  TRootForm& r = Range("k", 100, 300, 3, false);
+  r.rgFreqMethod->SetItemIndex(0);
+  r.rgFreqMethodClick();
+  EXPECT_TRUE(r.PanelNumFreq->Visible());
+  r.ZqRXNumFrequencies->SetValue(1);
+  Form->btnComputeClick();
+  ASSERT_TRUE(r.Computed());
+  EXPECT_EQ(r.msize, 1);
+  for (int j = 0; j < 3; ++j) {
+    const double w = std::sqrt(100.0 * (j + 1));
+    ASSERT_EQ(r.Frequencies[size_t(j)].size(), 1u);
+    EXPECT_NEAR(r.Frequencies[size_t(j)][0], w, 1e-6 * w);
+  }
+  // 2·1 < 3 points: the parameters run down the rows.
+  EXPECT_EQ(Form->sgRL->RowCount(), 4);
+  EXPECT_EQ(Form->sgRL->ColCount(), 2);
+}
+
 // Frequencies take at least two points; the number of Lanczos frequencies
 // accepts at most GSize - 1 on Enter.
 TEST_F(RootView, FrequenciesTakeTwoPointsAndTheLanczosCountIsClamped) {
