@@ -27,6 +27,7 @@
 #include "linan/ui/ParLimitsFrm.h"
 #include "linan/ui/RootForm.h"
 #include "linan/ui/RootLocus.h"
+#include "linan/ui/tests/FreqRootWindowFixture.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Format.h"
@@ -54,33 +55,15 @@ double Cell(const ui::TStringGrid& g, int Col, int Row) {
   return v;
 }
 
-class RootView : public CoordinateModel {
+class RootView : public zq::linan::testing::FreqRootWindowFixture {
  protected:
   void SetUp() override {
-    CoordinateModel::SetUp();
-    InitLinearAnalysisUnit();
-    StartLinearMatricesModule();
-    ResetLAOptions();
-    sim::IntegrationMethod = 0;
-    sim::ParallelForces = false;
+    FreqRootWindowFixture::SetUp();
     NewLinearAnalysis = true;
   }
   void TearDown() override {
-    delete Form;
-    Form = nullptr;
-    ui::testing::Settle();
+    FreqRootWindowFixture::TearDown();
     NewLinearAnalysis = true;
-    sim::LinearizationMode = 0;
-    sim::IntegrationMethod = 0;
-    FreeLinearMatrices();
-    ResetLAOptions();
-    EquilibriumServices() = {};
-    CoordinateModel::TearDown();
-  }
-  TFreqRootForm& Make() {
-    Form = new TFreqRootForm(nullptr);
-    Form->onDestroyEx = [this](TObject*) { Form = nullptr; };
-    return *Form;
   }
   // The window on the root-locus tab with the range set.
   TRootForm& Range(const std::string& Identifier, double Start, double Final, int Points, bool Roots) {
@@ -109,7 +92,6 @@ class RootView : public CoordinateModel {
     Model->IdentifierList->GetValueByName(Name, v);
     return v;
   }
-  TFreqRootForm* Form = nullptr;
 };
 
 // ---------------------------------------------------------------- the oscillator's roots
