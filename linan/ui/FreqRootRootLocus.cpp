@@ -36,20 +36,20 @@ void TFreqRootForm::SetUpRootLocusTab() {
   auto* right = Make<ui::TPanel>(this, tsRootLocus, "PanelRLTable");
   right->SetAlign(ui::alClient);
   right->SetBevelOuter(ui::bvNone);
-  cbRLViewType = Make<ui::TComboBox>(this, right, "cbRLViewType");
-  cbRLViewType->SetStyle(ui::csDropDownList);
-  cbRLViewType->SetHint("Тип представления собственных значений");
-  cbRLViewType->SetBounds(4, 4, 220, 22);
-  cbRLViewType->Items().Add("Частота/Доля демпфирования");
-  cbRLViewType->Items().Add("Re/Im");
-  cbRLViewType->SetItemIndex(0);
-  cbRLOrderType = Make<ui::TComboBox>(this, right, "cbRLOrderType");
-  cbRLOrderType->SetStyle(ui::csDropDownList);
-  cbRLOrderType->SetHint("Тип сортировки собственных значений");
-  cbRLOrderType->SetBounds(4, 30, 220, 22);
-  cbRLOrderType->Items().Add("Сортировать по модулю");
-  cbRLOrderType->Items().Add("Сортировать по частоте");
-  cbRLOrderType->SetItemIndex(1);
+  auto chooser = [&](const char* Name, const char* Hint, int Top, std::initializer_list<const char*> Items,
+                     int Index) {
+    auto* c = Make<ui::TComboBox>(this, right, Name);
+    c->SetStyle(ui::csDropDownList);
+    c->SetHint(Hint);
+    c->SetBounds(4, Top, 220, 22);
+    for (const char* i : Items) c->Items().Add(i);
+    c->SetItemIndex(Index);
+    return c;
+  };
+  cbRLViewType = chooser("cbRLViewType", "Тип представления собственных значений", 4,
+                         {"Частота/Доля демпфирования", "Re/Im"}, 0);
+  cbRLOrderType = chooser("cbRLOrderType", "Тип сортировки собственных значений", 30,
+                          {"Сортировать по модулю", "Сортировать по частоте"}, 1);
   sgRL = Make<ui::TStringGrid>(this, right, "sgRL");
   sgRL->Tag = 2;
   sgRL->SetBounds(4, 58, 400, 400);
