@@ -360,6 +360,7 @@ bool TRootForm::FBetaType() const {
 bool TRootForm::Init(int) {
   bool result = false;
   if (NewLinearAnalysis) {
+    // The solver object's path needs the host's solver.
     if (!fLASolver) return false;
     if (AutoEquilibrium) {
       result = fLASolver->ComputeEquilibrium(false);

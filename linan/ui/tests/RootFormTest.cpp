@@ -686,6 +686,14 @@ TEST_F(RootView, TheMarker) {
   }
   EXPECT_EQ(r.iFreq, 17);
 
+  // The pause factor runs against the track bar.
+  r.TrackBar->SetPosition(r.TrackBar->Max());
+  r.TrackBarChange();
+  EXPECT_EQ(r.AnimationRate, 1);
+  r.TrackBar->SetPosition(r.TrackBar->Min());
+  r.TrackBarChange();
+  EXPECT_EQ(r.AnimationRate, r.TrackBar->Max() - r.TrackBar->Min() + 1);
+
   int polls = 0;
   r.KeyPressWaiting = [&] { return ++polls > 7; };
   r.AnimationRate = 0;
