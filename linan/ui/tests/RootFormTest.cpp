@@ -620,6 +620,17 @@ TEST_F(RootView, TheRootLocusDrawing) {
   int windows = 0;
   for (int i = 0; i < r.ComponentCount(); ++i) windows += dynamic_cast<graphs::TZQDragDropGraphs*>(r.Components(i)) != nullptr;
   EXPECT_EQ(windows, 2);
+
+  // The choice of rgDrawType only decides whether the next run forgets the
+  // window.
+  for (const auto& [item, kept] : std::vector<std::pair<int, bool>>{{0, true}, {1, true}, {2, false}}) {
+    Form->tbtnDrawPlotClick();
+    r.rgDrawType->SetItemIndex(item);
+    r.rgDrawTypeClick();
+    EXPECT_EQ(r.DrawType, TDrawType(item));
+    Form->btnComputeClick();
+    EXPECT_EQ(r.GrWindow != nullptr, kept) << item;
+  }
 }
 
 // Frequency curves: one per number of the list, repeats once, at the points
