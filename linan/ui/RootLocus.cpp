@@ -162,7 +162,10 @@ graphs::TCustomGraphVar* TRootForm::AddCurve(graphs::TZQDragDropGraphs& Window, 
 void TRootForm::DrawRootLocus() {
   std::vector<int> numbers;
   if (!non_conserv) {
-    const int code = ReadFrequencyNumbers(edListOfFreq->Text(), msize, numbers);
+    // The numbers the last sweep kept (a later preparation may change
+    // msize before the next sweep).
+    const int kept = Frequencies.empty() ? 0 : int(Frequencies[0].size());
+    const int code = ReadFrequencyNumbers(edListOfFreq->Text(), std::min(msize, kept), numbers);
     if (code == 82) {
       base::ShowProgramMessage(Format(RStr(txtTooManyFrequencies), {std::to_string(MaxFrequencyNumbers)}),
                                base::mtError, {base::mbOK}, 0, false);

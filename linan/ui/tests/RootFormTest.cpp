@@ -361,6 +361,15 @@ TEST_F(RootView, LanczosFrequencySweep) {
   // 2·1 < 3 points: the parameters run down the rows.
   EXPECT_EQ(Form->sgRL->RowCount(), 4);
   EXPECT_EQ(Form->sgRL->ColCount(), 2);
+  // A preparation after the sweep counts both frequencies again; the
+  // drawing keeps to the one computed.
+  ASSERT_TRUE(r.Init(1));
+  EXPECT_EQ(r.msize, 2);
+  r.edListOfFreq->SetText("2");
+  Shown.clear();
+  r.DrawRootLocus();
+  EXPECT_EQ(Count(Str(81)), 1);
+  EXPECT_EQ(r.GrWindow, nullptr);
 }
 
 // Frequencies take at least two points; the number of Lanczos frequencies
