@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -174,6 +175,16 @@ TEST_F(RootView, TheRootTableInBothViews) {
   EXPECT_EQ(g.Cells(1, 7), "-6±8i");
   EXPECT_TRUE(Form->tbtnSaveResults->Enabled());
   EXPECT_TRUE(Form->tbtnDrawPlot->Enabled());
+  // Saved: the title, then a line a row.
+  const std::string saved = (Dir / "roots.txt").string();
+  ASSERT_TRUE(Form->SaveResults(saved));
+  std::ifstream in(saved, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[0], Str(89) + "\r");
+  EXPECT_EQ(lines[3].substr(0, 2), "2 ");
+  EXPECT_NE(lines[3].find("-1±9.9499i"), std::string::npos);
   EXPECT_FALSE(r.PanelForParam->Enabled());
   EXPECT_FALSE(r.rgRootType->Enabled());
   Form->SetClientSize(900, 720);
