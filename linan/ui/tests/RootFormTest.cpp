@@ -317,12 +317,13 @@ TEST_F(RootView, TheVisibilityRules) {
 // ---------------------------------------------------------------- the chain's frequencies
 
 // Two blocks m = 1 between three springs k: sqrt(k/m) and sqrt(3k/m) at
-// every k; with 2·2 < 6 points the parameters run down the rows, with 3
-// points across the columns.
+// every k, on both solver paths; with 2·2 < 6 points the parameters run
+// down the rows, with 3 points across the columns.
 TEST_F(RootView, SpringChainFrequenciesOverTheStiffness) {
-  for (const int points : {6, 3}) {
-    SCOPED_TRACE(points);
+  for (const auto& [points, newPath] : std::vector<std::pair<int, bool>>{{6, true}, {3, true}, {6, false}}) {
+    SCOPED_TRACE(std::to_string(points) + (newPath ? " points, new path" : " points, old path"));
     ASSERT_TRUE(OpenSample("SpringChainModel"));
+    NewLinearAnalysis = newPath;
     TRootForm& r = Range("k", 100, 600, points, false);
     const double k0 = IdentifierValue("k");
     const std::vector<double> state = State();
