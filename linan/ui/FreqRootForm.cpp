@@ -53,7 +53,7 @@ constexpr int WindowUserMessage = 1024, ClosedLinearAnalysisParam = 3;
 // The run error of a stop the user asked for.
 constexpr int UserStopCode = 1000;
 enum : int { txtStopEquilibrium = 2275, txtMassNotDecomposed = 392, txtLanczosCount = 3004, txtFrequencyHeader = 2004, txtMethod = 3018, txtLanczos = 3019, txtQR = 3020,
-             txtModeCount = 3022, txtFrequencyTitle = 124, txtEigenvalueTitle = 125 };
+             txtModeCount = 3022, txtFrequencyTitle = 124, txtEigenvalueTitle = 125, txtRootLocusTitle = 89 };
 constexpr int ParkMethod = 5;
 
 std::string Str(int N) { return base::LocalisedStrings(N); }
@@ -290,6 +290,8 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   if (!m || m->ElementCount(numerics::etIdentifier, true, true) == 0) {
     tsRootLocus->SetTabVisible(false);
     tsIdentifiers->SetTabVisible(false);
+  } else {
+    SetUpRootLocusTab();
   }
   pcMain->SetActivePage(tsFrequencies);
   pcMain->OnChanging = [this](TObject*, bool& Allow) { pcMainChanging(Allow); };
@@ -368,6 +370,7 @@ int TFreqRootForm::ApproxFrequencyCount() {
 void TFreqRootForm::pcMainChanging(bool& AllowChange) {
   AllowChange = true;
   if (pcMain->ActivePage() == tsOptions && LASolver) LASolver->LAParameterData->UpdateParameters();
+  if (pcMain->ActivePage() == tsRootLocus) RootLocusTabLeft();
 }
 
 void TFreqRootForm::pcMainChange() {
@@ -387,9 +390,12 @@ void TFreqRootForm::pcMainChange() {
   if (PanelForAnimFactor) PanelForAnimFactor->SetVisible(p == tsVibrations);
   if (p == tsEquilibrium) EnterEquilibriumTab();
   if (p == tsRootLocus) {
-    // Its computation is not there yet.
-    tbtnCompute->SetEnabled(false);
-    tbtnRemoveResults->SetEnabled(false);
+    if (RootForm) {
+      RootLocusTabEntered();
+    } else {
+      tbtnCompute->SetEnabled(false);
+      tbtnRemoveResults->SetEnabled(false);
+    }
   }
   if (p == tsOptions && LAOptionsForm) LAOptionsForm->InitOptions();
   if (p == tsIdentifiers || p == tsOptions || p == tsInitials) {
@@ -428,6 +434,8 @@ void TFreqRootForm::btnComputeClick() {
       ComputeEquilibriumProcess();
       BringToFront();
       tbtnRemoveResults->SetEnabled(fSteadyAMode == samResults);
+    } else if (pcMain->ActivePage() == tsRootLocus) {
+      ComputeRootLocus();
     }
     ok = true;
   } catch (...) {
@@ -779,6 +787,13 @@ void TFreqRootForm::CopyListToClipboard() {
 }
 
 bool TFreqRootForm::SaveResults(const std::string& Path) {
+  if (pcMain->ActivePage() == tsRootLocus && RootForm && RootForm->Computed()) {
+    std::ofstream out(Path, std::ios::binary);
+    if (!out) return false;
+    out << Str(txtRootLocusTitle) << "\r\n";
+    for (const std::string& line : GridToTextLines(*sgRL)) out << line << "\r\n";
+    return bool(out);
+  }
   if (pcMain->ActivePage() != tsFrequencies || fLASet == 0) return false;
   const bool ev = fActiveElementindex == 2;
   std::ofstream out(Path, std::ios::binary);
@@ -803,6 +818,7 @@ void TFreqRootForm::btnRemoveResultsClick() {
     SetSteadyAMode(samPrepare);
     tbtnRemoveResults->SetEnabled(false);
   }
+  if (pcMain->ActivePage() == tsRootLocus) ClearRootLocusResults();
 }
 
 void TFreqRootForm::ClearAllResults() {
@@ -843,6 +859,7 @@ void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
   }
   if (fCalculationProcess) {
     NeedClose = true;
+    if (RootForm) RootForm->SetNeedClose(true);
     Action = ui::caNone;
     return;
   }

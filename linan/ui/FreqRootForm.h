@@ -49,6 +49,7 @@ class TAutoCoordForm;
 class TInitialConstraintsPage;
 class TParLimitsFrm;
 class TLAOptionsForm;
+class TRootForm;
 class TVibrationSolver;
 
 enum TLAType : int { latFrequenciesAndModes = 0, latEV = 1, latTireReduction = 2 };
@@ -254,6 +255,32 @@ class TFreqRootForm : public ui::TForm {
  private:
   void CreateInitialsTab();
   // ---- end of the initial conditions tab
+
+ public:
+  // ---- tab "Корневой годограф" (FreqRootRootLocus.cpp)
+  // The root view, nil for a model without identifiers; its table sgRL
+  // (Tag 2) with the view and order choosers; the parameter-limits form
+  // (ParLimitsFrm, made here unless another tab made it).
+  TRootForm* RootForm = nullptr;
+  ui::TPanel* PanelForRootLocus = nullptr;
+  ui::TStringGrid* sgRL = nullptr;
+  ui::TComboBox* cbRLViewType = nullptr;
+  ui::TComboBox* cbRLOrderType = nullptr;
+  ui::TToolButton* tbtnDrawPlot = nullptr;
+  void SetUpRootLocusTab();
+  // The compute button on the tab: Init, snapshot 2 around the run, the
+  // model recomputed and redrawn; false when the view refused (121).
+  bool ComputeRootLocus();
+  void RootLocusComputeStart();
+  void RootLocusComputeEnd();
+  bool RootFormSetNeedClose(int Code);
+  void RootLocusTabEntered();
+  void RootLocusTabLeft();
+  void cbRLViewTypeChange();
+  void cbRLOrderTypeChange();
+  void tbtnDrawPlotClick();
+  void ClearRootLocusResults();
+  // ---- end of tab "Корневой годограф"
 
  protected:
   void DoClose(ui::TCloseAction& Action) override;

@@ -24,6 +24,7 @@
 #include "linan/StaticEquilibrium.h"
 #include "linan/tests/CoordinateEditorSupport.h"
 #include "linan/tests/CrankSliderSupport.h"
+#include "linan/ui/tests/FreqRootWindowFixture.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "platform/rtl/FloatFormat.h"
 #include "linan/ui/FreqRootForm.h"
@@ -84,35 +85,8 @@ std::string FileBytes(const std::filesystem::path& p) {
   return s.str();
 }
 
-class FreqRootWindow : public CoordinateModel {
+class FreqRootWindow : public zq::linan::testing::FreqRootWindowFixture {
  protected:
-  void SetUp() override {
-    CoordinateModel::SetUp();
-    // The equilibrium's linear-matrix stage and the first-order matrices'
-    // equilibrium, as the start-up installs them.
-    InitLinearAnalysisUnit();
-    StartLinearMatricesModule();
-    ResetLAOptions();
-    sim::IntegrationMethod = 0;
-    sim::ParallelForces = false;
-  }
-  void TearDown() override {
-    delete Form;
-    Form = nullptr;
-    ui::testing::Settle();
-    sim::LinearizationMode = 0;
-    sim::IntegrationMethod = 0;
-    FreeLinearMatrices();
-    ResetLAOptions();
-    EquilibriumServices() = {};
-    MatrixFileSettings = {};
-    CoordinateModel::TearDown();
-  }
-  TFreqRootForm& Make() {
-    Form = new TFreqRootForm(nullptr);
-    Form->onDestroyEx = [this](TObject*) { Form = nullptr; };
-    return *Form;
-  }
   // The frequencies (rad/s) the window computes by the method (1 QR, 0
   // Lanczos) with Count asked for.
   std::vector<double> Frequencies(int Method, int Count) {
@@ -122,7 +96,6 @@ class FreqRootWindow : public CoordinateModel {
     f.btnComputeClick();
     return f.NaturalFrequencies;
   }
-  TFreqRootForm* Form = nullptr;
   std::vector<std::pair<int, intptr_t>> Posted;
 };
 
