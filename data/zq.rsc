@@ -1363,12 +1363,36 @@ $ The CAD graph window's variable wizard.
 12641=The vibration responses at %s Hz cannot be computed: the system is singular there. These frequencies are skipped.
 1998=Responses of the variables
 2003=Excitation force
+162=<not set>
+1940=Force amplitude, kN
+1941=Displacement amplitude, mm (deg)
+1942=Unbalance, kg m
+1943=Frequency factor
+1945=Excitation frequencies, Hz: values "a,b,c", n values from a to b "a,b[n]", from a to b by a step "a,b(step)"; groups separated by '#'
+1997=Phase, deg
 $ The linear-analysis window: its equilibrium run and its pages.
+81=The list of frequency numbers cannot be read or names a frequency the model does not have.
+82=The list may hold at most %s frequency numbers.
+83=The start and final values of the parameter must differ.
+85=Natural frequencies against %s
+86=Frequency
+87=Choose the identifier to vary.
+88=Frequencies (%s)
+89=Root locus
+90=Parameter = %s
+91=Stop
+92=Auto
+942=Frequency, Hz
+3001=Number of frequencies
 84=Stop the calculation?
 93=Computing the equilibrium
 94=The equilibrium position has been found.
 95=Calculation finished
 121=This calculation cannot be done for the model.
+$ The frequency and mode-shape window.
+122=Show
+123=Stop
+798=The model has no independent coordinates: there is nothing to compute.
 $ The static and linear analysis window: its frequency tab and tables.
 124=Natural frequencies
 125=Eigenvalues
@@ -1392,3 +1416,7 @@ $ The static and linear analysis window: its frequency tab and tables.
 425=ZQ - simulation - %s
 359=(none)
 426=No simulation model is open.
+112=Choose the identifier for the computation
+880=Value of the parameter of the process
+884=Parameter
+1400=Kinetic energy

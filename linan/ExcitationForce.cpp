@@ -28,17 +28,16 @@ const char* const ComponentNames[8] = {"fcfx", "fcfy", "fcfz", "fcf", "fctx", "f
 // Fifteen significant digits, '.' as the decimal separator.
 std::string Real15(double v) { return FloatToStrF(v, ffGeneral, 15, 0); }
 
+// A text value as a statement takes it: quoted when it holds ';', where the
+// reader ends a statement.
+std::string TextValue(const std::string& s) { return s.find(';') != std::string::npos ? "\"" + s + "\"" : s; }
+
 // The axis of a direction: 0 x, 1 y, 2 z, 3 none (a zero vector is x).
 int Axis(const TVector3& e) {
   if (std::fabs(e[2]) + std::fabs(e[3]) < AxisTolerance) return 0;
   if (std::fabs(e[1]) + std::fabs(e[3]) < AxisTolerance) return 1;
   if (std::fabs(e[1]) + std::fabs(e[2]) < AxisTolerance) return 2;
   return 3;
-}
-
-model::TBody* InputBody(const sim::TSimCustomBody* b) {
-  const auto* rigid = dynamic_cast<const sim::TSimRigidBody*>(b);
-  return rigid ? rigid->ParentBody : nullptr;
 }
 
 model::TZQMBSObject* ModelObject() { return dynamic_cast<model::TZQMBSObject*>(sim::SimulationModelObject); }
@@ -53,6 +52,20 @@ bool ReadRealKeeping(const std::string& Value, double& Target, int32_t& Err) {
   else
     Target = v;
   return true;
+}
+
+model::TBody* InputBodyOf(const sim::TSimCustomBody* Body) {
+  const auto* rigid = dynamic_cast<const sim::TSimRigidBody*>(Body);
+  return rigid ? rigid->ParentBody : nullptr;
+}
+
+sim::TSimCustomBody* SimBodyOf(const model::TBody* Body) {
+  for (int i = 0; Body && sim::MainObject; ++i) {
+    sim::TSimCustomBody* b = sim::MainObject->GetSimBody(i);
+    if (!b) break;
+    if (InputBodyOf(b) == Body) return b;
+  }
+  return nullptr;
 }
 
 std::string ForceComponentName(TForceComponent Component) {
@@ -138,7 +151,7 @@ void TExcitationForce::SetFilename(const std::string& Value) {
 
 std::string TExcitationForce::GetName() const {
   if (!fName.empty()) return fName;
-  const model::TBody* body = InputBody(fSimBody);
+  const model::TBody* body = InputBodyOf(fSimBody);
   if (!body) return "";
   auto fixed = [](double v) { return FloatToStrF(v, ffFixed, 7, 3); };
   return body->Name() + ", Point = (" + fixed(Point[1]) + "; " + fixed(Point[2]) + "; " + fixed(Point[3]) +
@@ -320,11 +333,9 @@ std::string TExcitationForce::AnimationCaption() const {
 
 void TExcitationForce::Save(TStringList& Lines) {
   Lines.Add("  with excitation;");
-  // A name holding ';' is quoted: the reader ends a statement there.
-  if (const std::string name = GetName(); !name.empty())
-    Lines.Add("    name=" + (name.find(';') != std::string::npos ? "\"" + name + "\"" : name) + ";");
+  if (const std::string name = GetName(); !name.empty()) Lines.Add("    name=" + TextValue(name) + ";");
   Lines.Add("    fcomponent=" + ForceComponentName(ForceComponent()) + ";");
-  if (model::TBody* body = InputBody(fSimBody))
+  if (model::TBody* body = InputBodyOf(fSimBody))
     if (model::TZQMBSObject* mo = ModelObject()) Lines.Add("    body=" + mo->GetBodyFullName(body) + ";");
   const std::pair<const char*, double> values[] = {
       {"x", Point[1]},     {"y", Point[2]},         {"z", Point[3]},          {"ex", EVector[1]}, {"ey", EVector[2]},
@@ -335,7 +346,7 @@ void TExcitationForce::Save(TStringList& Lines) {
   // A file function keeps its table whatever the model's kind.
   if (fFunctionType == exftFile || sim::ModelFlag3) {
     Lines.Add(std::string("    excfunction=") + (fFunctionType == exftFile ? "file" : "harmonic") + ";");
-    Lines.Add("    filename=" + fFilename + ";");
+    Lines.Add("    filename=" + TextValue(fFilename) + ";");
     Lines.Add("    file_scalefactor=" + Real15(File_ScaleFactor) + ";");
   }
   if (!fEnabled) Lines.Add("    enabled=false;");
@@ -374,7 +385,7 @@ bool TExcitationForce::ReadParameter(const std::string& Key, const std::string& 
     return true;
   }
   if (Key == "filename") {
-    SetFilename(Value);
+    SetFilename(base::UnquoteValue(Value));
     return true;
   }
   if (Key == "file_scalefactor") return number(File_ScaleFactor);
@@ -392,16 +403,7 @@ bool TExcitationForce::ReadParameter(const std::string& Key, const std::string& 
   if (Key == "phase") return number(Phase);
   if (Key == "body") {
     if (model::TZQMBSObject* mo = ModelObject())
-      if (model::TBody* body = mo->GetBodyByName(Value))
-        if (sim::MainObject)
-          for (int i = 0;; ++i) {
-            sim::TSimCustomBody* b = sim::MainObject->GetSimBody(i);
-            if (!b) break;
-            if (InputBody(b) == body) {
-              SetSimBody(b);
-              break;
-            }
-          }
+      if (sim::TSimCustomBody* b = SimBodyOf(mo->GetBodyByName(Value))) SetSimBody(b);
     return true;
   }
   return false;

@@ -15,6 +15,10 @@
 #include "linan/ExcitationLoad.h"
 #include "numerics/VecMat3D.h"
 
+namespace zq::model {
+class TBody;
+}
+
 namespace zq::linan {
 
 class TLASolver;
@@ -26,6 +30,10 @@ enum TForceComponent : int { fcFX = 0, fcFY = 1, fcFZ = 2, fcF = 3, fcTX = 4, fc
 
 // The member name of a component in lower case ("fcfx"); "" for none.
 std::string ForceComponentName(TForceComponent Component);
+// The input body of a simulation body (nil for none or a body of another
+// kind), and the simulation body of an input body of the loaded model.
+model::TBody* InputBodyOf(const sim::TSimCustomBody* Body);
+sim::TSimCustomBody* SimBodyOf(const model::TBody* Body);
 
 class TExcitationForce : public base::TReadWriteElement, public TExcitationLoad {
   ZQ_RW_CLASS(TExcitationForce, base::TReadWriteElement)

@@ -512,8 +512,13 @@ void TVibrationSolver::AddForceForKinematics() {
   v->v_type = ExcitationForceVariable;
   v->v_ident = "F(excitation)";
   v->v_comment = base::LocalisedStrings(2003) + ", " + base::LocalisedStrings(983);
-  const TExcitationForce* e = ForceList[0].get();
-  v->fOnGetRealValue = [e] { return e->GetKinForceValue(); };
+  // The excitation is looked up at each value: the list may have changed
+  // (excitations deleted, a file read) since the variable was made.
+  v->fOnGetRealValue = [this] {
+    for (const auto& e : ForceList)
+      if (e->ExcitationType() == exctKinematic) return e->GetKinForceValue();
+    return 0.0;
+  };
   VariableList->Pages.front()->AddVariable(std::move(v));
 }
 

@@ -47,6 +47,12 @@ class TVibrationSolver {
   void Save(TStringList& Lines) const;
   // A read keeps the present excitations (otherwise it replaces them).
   bool AppendByRead = false;
+  // The excitation file (".exc"): the frequency list, then a "with
+  // excitation;" record per excitation, as a model text. A missing file
+  // reads as an empty text (the list is emptied unless AppendByRead); true
+  // when the read ended without error. Any other top-level key is an error.
+  bool SaveToFile(const std::string& Path);
+  bool ReadFromFile(const std::string& Path);
 
   // ---- checks: 1999 no frequency, 2001 no variable value, 2002 no enabled
   // excitation (an error box each); true when all is there.
@@ -108,8 +114,9 @@ class TVibrationSolver {
   void ApplyVibrationState(double Phi, double Scale, double Freq);
   // With a single excitation, a prescribed motion: the plotted variable of
   // the force that produces it ("F(excitation)", kind 1001) on the list's
-  // first page, unless the list has it. The variable reads that excitation:
-  // it must not outlive it.
+  // first page, unless the list has it. The variable reads the first
+  // prescribed motion of the list as it is then (0 without one): it must not
+  // outlive the solver.
   void AddForceForKinematics();
   static constexpr int ExcitationForceVariable = 1001;
   enum TVAType : int { vatAmplitude = 0, vatPhase = 1 };

@@ -1,30 +1,31 @@
 #pragma once
-// The linear-analysis window's end-of-calculation notice.
+// The small modeless notice "Конец расчета" the linear-analysis window shows
+// when a computation over a range of parameter values has finished: a
+// centred text and an OK button. OK closes it (it stays alive: its owner
+// frees it) and then calls ONCloseEx.
 
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
-#include "platform/ui/RxCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zq::linan {
 
-// The end-of-calculation notice "Конец расчета": a text and an OK button,
-// after which ONCloseEx is called.
 class TEndForm : public ui::TForm {
   ZQ_CLASS(TEndForm, ui::TForm)
  public:
   explicit TEndForm(ui::TComponent* Owner);
-  std::string Text() const { return lbText->Caption(); }
-  void SetText(const std::string& Value) { lbText->SetCaption(Value); }
-  void btnOKClick();
-
-  ui::TLabel* lbText;
-  ui::TButton* btnOK;
+  // The notice's text (the label's caption).
+  void SetText(const std::string& Value) { Label1->SetCaption(Value); }
+  std::string Text() const { return Label1->Caption(); }
+  // Called with the form after its OK button closed it.
   ui::TNotifyEvent ONCloseEx;
+
+  void Button1Click();
+
+  ui::TPanel* Panel1;
+  ui::TLabel* Label1;
+  ui::TButton* Button1;
 };
 
 }  // namespace zq::linan

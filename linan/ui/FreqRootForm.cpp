@@ -18,6 +18,7 @@
 #include "linan/ui/LAOptionsForm.h"
 #include "linan/ui/LinFormPanels.h"
 #include "linan/ui/ModeCompletion.h"
+#include "results/VariableList.h"
 #include "numerics/DoHolets.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxLin.h"
@@ -52,7 +53,7 @@ constexpr int WindowUserMessage = 1024, ClosedLinearAnalysisParam = 3;
 // The run error of a stop the user asked for.
 constexpr int UserStopCode = 1000;
 enum : int { txtStopEquilibrium = 2275, txtMassNotDecomposed = 392, txtLanczosCount = 3004, txtFrequencyHeader = 2004, txtMethod = 3018, txtLanczos = 3019, txtQR = 3020,
-             txtModeCount = 3022, txtFrequencyTitle = 124, txtEigenvalueTitle = 125 };
+             txtModeCount = 3022, txtFrequencyTitle = 124, txtEigenvalueTitle = 125, txtRootLocusTitle = 89 };
 constexpr int ParkMethod = 5;
 
 std::string Str(int N) { return base::LocalisedStrings(N); }
@@ -272,6 +273,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   AutoCoordForm = new TAutoCoordForm(this);
   AutoCoordForm->SetZQObject(simshell::CurrentSimulationModel());
   AutoCoordForm->PanelParent->SetParent(tsInitials);
+  CreateInitialsTab();
 
   // The options, hosted on "Настройки".
   LAOptionsForm = new TLAOptionsForm(this);
@@ -281,11 +283,16 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   LAOptionsForm->SetForceList(fForceList);
   LASolver->FrictionList = TNamedForces{};
   if (sim::MainObject) sim::MainObject->GetForceList(*LASolver->FrictionList, true);
+  CreateEquilibriumTab();
+
+  CreateVibrationTab();
 
   model::TZQMBSObject* m = simshell::CurrentSimulationModel();
   if (!m || m->ElementCount(numerics::etIdentifier, true, true) == 0) {
     tsRootLocus->SetTabVisible(false);
     tsIdentifiers->SetTabVisible(false);
+  } else {
+    SetUpRootLocusTab();
   }
   pcMain->SetActivePage(tsFrequencies);
   pcMain->OnChanging = [this](TObject*, bool& Allow) { pcMainChanging(Allow); };
@@ -313,6 +320,8 @@ TFreqRootForm::~TFreqRootForm() {
   sim::ParallelForces = hParallelForces;
   sim::LinearizationMode = 0;
   if (ActiveLASolver == LASolver.get()) ActiveLASolver = nullptr;
+  // The list's variables may read the solver's excitations: they go first.
+  if (LinearVariableList) LinearVariableList->Clear();
   LASolver.reset();
 }
 
@@ -366,6 +375,7 @@ int TFreqRootForm::ApproxFrequencyCount() {
 void TFreqRootForm::pcMainChanging(bool& AllowChange) {
   AllowChange = true;
   if (pcMain->ActivePage() == tsOptions && LASolver) LASolver->LAParameterData->UpdateParameters();
+  if (pcMain->ActivePage() == tsRootLocus) RootLocusTabLeft();
 }
 
 void TFreqRootForm::pcMainChange() {
@@ -379,11 +389,22 @@ void TFreqRootForm::pcMainChange() {
   } else {
     tbtnSaveResults->SetEnabled(false);
   }
-  if (p == tsEquilibrium || p == tsRootLocus || p == tsVibrations) {
-    // Their computations are not there yet.
-    tbtnCompute->SetEnabled(false);
-    tbtnRemoveResults->SetEnabled(false);
-    tbtnAnimate->SetEnabled(p == tsVibrations && CanAnimateVibrations);
+  if (p == tsVibrations) {
+    SetVibrationAMode(fVibrationAMode);
+    tbtnRemoveResults->SetEnabled(fVibrationAMode == vamResults);
+    tbtnAnimate->SetEnabled(CanAnimateVibrations);
+  }
+  if (PanelForAnimFactor) PanelForAnimFactor->SetVisible(p == tsVibrations);
+  AmplitudeTrack->SetVisible(p != tsVibrations);
+  if (p == tsEquilibrium) EnterEquilibriumTab();
+  if (p == tsRootLocus) {
+    tbtnAnimate->SetEnabled(false);
+    if (RootForm) {
+      RootLocusTabEntered();
+    } else {
+      tbtnCompute->SetEnabled(false);
+      tbtnRemoveResults->SetEnabled(false);
+    }
   }
   if (p == tsOptions && LAOptionsForm) LAOptionsForm->InitOptions();
   if (p == tsIdentifiers || p == tsOptions || p == tsInitials) {
@@ -391,12 +412,16 @@ void TFreqRootForm::pcMainChange() {
     tbtnAnimate->SetEnabled(false);
     tbtnRemoveResults->SetEnabled(false);
   }
+  if (TopPanel) TopPanel->SetVisible(tbtnAnimate->Enabled());
   if (p == tsInitials) {
     if (AnimationWindowsModeHook) AnimationWindowsModeHook(true);
     if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
     if (AutoCoordForm) AutoCoordForm->RefreshCoordinates();
   }
-  TopPanel->SetVisible(tbtnAnimate->Enabled());
+  if (sim::StaticAnalysis) {
+    sim::StaticAnalysis = false;
+    simshell::RecomputeAndRedraw();
+  }
 }
 
 // ---------------------------------------------------------------- computing
@@ -411,6 +436,16 @@ void TFreqRootForm::btnComputeClick() {
       ComputeFrequencies();
       tbtnRemoveResults->SetEnabled(fLASet != 0);
       tbtnSaveResults->SetEnabled(fLASet != 0);
+    } else if (pcMain->ActivePage() == tsVibrations) {
+      ComputeVibrations();
+      tbtnRemoveResults->SetEnabled(fVibrationAMode == vamResults);
+    } else if (pcMain->ActivePage() == tsEquilibrium) {
+      SetSteadyAMode(samPrepare);
+      ComputeEquilibriumProcess();
+      BringToFront();
+      tbtnRemoveResults->SetEnabled(fSteadyAMode == samResults);
+    } else if (pcMain->ActivePage() == tsRootLocus) {
+      ComputeRootLocus();
     }
     ok = true;
   } catch (...) {
@@ -786,6 +821,13 @@ void TFreqRootForm::CopyListToClipboard() {
 }
 
 bool TFreqRootForm::SaveResults(const std::string& Path) {
+  if (pcMain->ActivePage() == tsRootLocus && RootForm && RootForm->Computed()) {
+    std::ofstream out(Path, std::ios::binary);
+    if (!out) return false;
+    out << Str(txtRootLocusTitle) << "\r\n";
+    for (const std::string& line : GridToTextLines(*sgRL)) out << line << "\r\n";
+    return bool(out);
+  }
   if (pcMain->ActivePage() != tsFrequencies || fLASet == 0) return false;
   const bool ev = fActiveElementindex == 2;
   std::ofstream out(Path, std::ios::binary);
@@ -802,6 +844,15 @@ void TFreqRootForm::tbtnSaveResultsClick() {
 
 void TFreqRootForm::btnRemoveResultsClick() {
   if (pcMain->ActivePage() == tsFrequencies) ClearAllResults();
+  if (pcMain->ActivePage() == tsVibrations) {
+    const ui::TPoint at = tbtnRemoveResults->ClientToScreen({0, tbtnRemoveResults->Height()});
+    TAutoCoordForm::PopupAt(puVibrationClear, at.X, at.Y);
+  }
+  if (pcMain->ActivePage() == tsEquilibrium) {
+    SetSteadyAMode(samPrepare);
+    tbtnRemoveResults->SetEnabled(false);
+  }
+  if (pcMain->ActivePage() == tsRootLocus) ClearRootLocusResults();
 }
 
 void TFreqRootForm::ClearAllResults() {
@@ -837,6 +888,8 @@ void TFreqRootForm::ClearAllResults() {
   chkEV->SetEnabled(true);
   if (LanczosLibrariesPresent()) rgFreqMethod->SetEnabled(true);
   SetActiveElementindex(-1);
+  VibrationComputed = false;
+  SetVibrationAMode(vamPrepare);
 }
 
 // ---------------------------------------------------------------- closing
@@ -853,6 +906,7 @@ void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
   }
   if (fCalculationProcess || InternalAnimation) {
     NeedClose = true;
+    if (RootForm) RootForm->SetNeedClose(true);
     Action = ui::caNone;
     return;
   }
@@ -864,6 +918,7 @@ void TFreqRootForm::DoClose(ui::TCloseAction& Action) {
   for (size_t i = 0; i < fForceList.size() && i < fEnabledForces.size(); ++i)
     if (fForceList[i].second) fForceList[i].second->SetEnabled(fEnabledForces[i]);
   sim::LAWindowOpen = false;
+  sim::StaticAnalysis = false;
   numerics::LAUseThreads = false;
   simshell::RecomputeAndRedraw();
 }

@@ -9,9 +9,11 @@
 // Its tab "Частоты/Корни" computes the natural frequencies of the undamped
 // linearised model (QR, or the Lanczos method when its libraries load) and
 // the eigenvalues of the damped first-order system, and shows them in two
-// tables that are copied or saved as text. The tabs of the equilibrium,
-// root locus, forced vibrations and identifiers are still empty; the
-// initial conditions hold the coordinate editor; the tire tab stays hidden.
+// tables that are copied or saved as text. Its tab "Равновесие" computes the
+// static equilibrium once or over a parameter range, "Линейные вибрации" the
+// responses to harmonic excitations, and "Начальные условия" holds the
+// coordinate editor and the initial constraints. The tabs of the root locus
+// and identifiers are still empty; the tire tab stays hidden.
 
 #include <functional>
 #include <memory>
@@ -24,6 +26,10 @@
 #include "linan/LASolver.h"
 #include "linan/LinearMatrices.h"
 #include "linan/QREigen.h"
+#include "linan/ui/ExcitationFrcFrame.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/TrackBar.h"
+#include "linan/StaticEquilibrium.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
@@ -36,10 +42,22 @@ namespace zq::sim {
 class TPZQObject;
 }
 
+namespace zq::model {
+class TIdentifier;
+}
+namespace zq::results {
+class TVarListForm;
+class TVariableList;
+}  // namespace zq::results
+
 namespace zq::linan {
 
 class TAutoCoordForm;
+class TInitialConstraintsPage;
+class TParLimitsFrm;
 class TLAOptionsForm;
+class TRootForm;
+class TVibrationSolver;
 
 enum TLAType : int { latFrequenciesAndModes = 0, latEV = 1, latTireReduction = 2 };
 
@@ -150,6 +168,127 @@ class TFreqRootForm : public ui::TForm {
   TAutoCoordForm* AutoCoordForm = nullptr;
   TLAOptionsForm* LAOptionsForm = nullptr;
 
+  // ---- the forced-vibration tab "Линейные вибрации" (FreqRootVibrations.cpp)
+  // The tab's controls, the excitation frame bound to the solver's
+  // vibration solver and the linear variable list.
+  void CreateVibrationTab();
+  TVibrationSolver* VibrationSolver() const;
+  // The responses to the excitations over the frequency list: the data
+  // checked (nothing computed when they fail), the linearised matrices
+  // (kept until cleared with the equations), the responses and the
+  // variables of the linear list. True on success (mode vamResults).
+  bool ComputeVibrations();
+  TVibrationAMode VibrationAMode() const { return fVibrationAMode; }
+  void SetVibrationAMode(TVibrationAMode Value);
+  void edPrepareModeClick() { SetVibrationAMode(vamPrepare); }
+  void cbExcFrequencyClick();
+  void TrackBarFrequencyChange();
+  void RefreshVibrAnalysisType();
+  void rgVATypeClick();
+  // Tag 0 also frees the matrices, so that the next computation linearises
+  // the model again; Tag 1 keeps them.
+  void miClearVibrationsClick(int Tag);
+  void edForAnimFactorChange();
+  // Told the chosen excitation frequency Item (from 0) unless TimerReAnimation
+  // holds restarts back; the animation fills it and, when it runs, restarts
+  // with that frequency (animation type 3, index Item + 1).
+  std::function<void(int Item)> ReAnimateVibration;
+  bool VibrationComputed = false;
+  bool CanAnimateVibrations = false;
+  double AnimFactor = 1;
+  TExcitationFrcFrame* ExcitationFrcFrame = nullptr;
+  results::TVarListForm* LinearVarListForm = nullptr;
+  results::TVariableList* LinearVariableList = nullptr;
+  ui::TPanel* TopPanel = nullptr;
+  ui::TTimer* TimerReAnimation = nullptr;
+  ui::TPanel *PanelForExcitation, *PanelForAutoVarListExc, *PanelForAnimFactor, *PanelExcitationToAnimate;
+  ui::TSplitter* SplitterVibrations;
+  ui::TRadioGroup* rgVAType;
+  ui::TCheckBox* chkUseChen;
+  ui::TEdit* edForAnimFactor;
+  ui::TLabel* lAnimateForFrequency;
+  ui::TComboBox* cbExcFrequency;
+  ui::TTrackBar* TrackBarFrequency;
+  ui::TPopupMenu* puVibrationClear;
+  ui::TMenuItem *miClearVibrations, *N2;
+  // ---- end of the forced-vibration tab
+  // ---- the equilibrium tab "Равновесие" (FreqRootEquilibrium.cpp)
+  enum TSteadyAMode : int { samPrepare = 0, samResults = 1 };
+  // The equilibrium of tree 1 the process computes, replaceable in tests:
+  // FirstCall, the one before the points, by SolveStaticEquilibrium; the
+  // others by the window's solver with the new linear analysis on, else by
+  // SolveStaticEquilibrium as a later call.
+  using TEquilibriumSolver =
+      std::function<bool(TFreqRootForm& Form, bool FirstCall, const TErrorLabel& ErrorLabel)>;
+  static TEquilibriumSolver EquilibriumSolver;
+  // A key press waits (asked after every point of a sweep).
+  static std::function<bool()> EquilibriumKeyWaiting;
+  // The static equilibrium once, or at every point of the parameter range
+  // of ParLimitsFrm, the steady variables written against the parameter.
+  void ComputeEquilibriumProcess();
+  TSteadyAMode SteadyAMode() const { return fSteadyAMode; }
+  void SetSteadyAMode(TSteadyAMode Value);
+  results::TVariableList* SteadyVariableList() const;
+  // Told the parameter's value before each equilibrium of the new linear
+  // analysis.
+  std::function<void(model::TIdentifier* Identifier, double Value)> OnSetIdentifierValue;
+  TParLimitsFrm* ParLimitsFrm = nullptr;
+  ui::TPanel *PanelForEquilibParam = nullptr, *PanelForAutovarListEq = nullptr;
+  ui::TGroupBox* gbSteadyProcess = nullptr;
+  ui::TLabel *lbSteadyProcess = nullptr, *lbParamValue = nullptr, *lbError = nullptr;
+  ui::TProgressBar* pbSteadyProcess = nullptr;
+  ui::TEdit* edParamValue = nullptr;
+  ui::TCheckBox* chkSkipEqilibriumAnimation = nullptr;
+  results::TVarListForm* SteadyVarListForm = nullptr;
+
+ private:
+  void CreateEquilibriumTab();
+  void EnterEquilibriumTab();
+  TSteadyAMode fSteadyAMode = samPrepare;
+  // ---- end of the equilibrium tab
+
+ public:
+  // ---- the initial conditions tab "Начальные условия" (FreqRootInitials.cpp)
+  // Its pages: the coordinate editor and the initial constraints.
+  ui::TPageControl* pcInitials = nullptr;
+  ui::TTabSheet *tsCoordinates = nullptr, *tsIntialConstraints = nullptr;
+  TInitialConstraintsPage* InitialConstraintsPage = nullptr;
+  // The grid of the initial constraints (hidden while there are none) and
+  // its toolbar.
+  ui::TStringGrid* sgConstraints() const;
+  void RefreshConstraintsGrid();
+  void SizeConstraintColumns();
+
+ private:
+  void CreateInitialsTab();
+  // ---- end of the initial conditions tab
+
+ public:
+  // ---- tab "Корневой годограф" (FreqRootRootLocus.cpp)
+  // The root view, nil for a model without identifiers; its table sgRL
+  // (Tag 2) with the view and order choosers; the parameter-limits form
+  // (ParLimitsFrm, made here unless another tab made it).
+  TRootForm* RootForm = nullptr;
+  ui::TPanel* PanelForRootLocus = nullptr;
+  ui::TStringGrid* sgRL = nullptr;
+  ui::TComboBox* cbRLViewType = nullptr;
+  ui::TComboBox* cbRLOrderType = nullptr;
+  ui::TToolButton* tbtnDrawPlot = nullptr;
+  void SetUpRootLocusTab();
+  // The compute button on the tab: Init, snapshot 2 around the run, the
+  // model recomputed and redrawn; false when the view refused (121).
+  bool ComputeRootLocus();
+  void RootLocusComputeStart();
+  void RootLocusComputeEnd();
+  bool RootFormSetNeedClose(int Code);
+  void RootLocusTabEntered();
+  void RootLocusTabLeft();
+  void cbRLViewTypeChange();
+  void cbRLOrderTypeChange();
+  void tbtnDrawPlotClick();
+  void ClearRootLocusResults();
+  // ---- end of tab "Корневой годограф"
+
   // ---- mode and vibration animation (frequencies and vibrations tabs)
   enum TAnimationType : int { atNaturalModes = 0, atEigemodeApprox = 1, atEigenmode = 2, atVibration = 3,
                               atTireModes = 4 };
@@ -184,9 +323,7 @@ class TFreqRootForm : public ui::TForm {
   int animType = atNaturalModes;
   int animIndex = 0;
   bool InternalAnimation = false;
-  double AnimFactor = 1.0;
   bool CanAnimateModes = false;
-  bool CanAnimateVibrations = false;
   // A source of vibration displacements (index from 1, phase).
   std::function<double(int Index, double Phase)> GetCoordByIndex;
   // The mode shapes of NaturalFrequencies (row i: mode i, scaled to a
@@ -198,10 +335,11 @@ class TFreqRootForm : public ui::TForm {
   // records point into; the reduced problem's modes.
   TSquareRows cSystemMatrix, EVMatrix, cApproxSystemMatrix, ApproxEVMatrix, ApproxModes;
   TQRTransformArray QRTransform, ApproxQRTransform;
-  ui::TPanel* TopPanel;
+  // In TopPanel (made by whichever tab comes first) beside the vibration
+  // tab's panels; TimerReAnimation is the vibration tab's.
   ui::TGroupBox* gbAnimation;
   ui::TTrackBar *AmplitudeTrack, *SpeedTrack;
-  ui::TTimer *TimerAnimation, *TimerReAnimation;
+  ui::TTimer* TimerAnimation;
   // What the loop waits between frames (ms) and whether no animation
   // window is open; replaceable in tests.
   static std::function<void(int Milliseconds)> AnimationPause;
@@ -220,8 +358,6 @@ class TFreqRootForm : public ui::TForm {
   sim::TPZQObject* fPP = nullptr;
   std::vector<std::vector<double>> fEquilibriumX;
   // ---- end of mode and vibration animation
-
- public:
 
  protected:
   void DoClose(ui::TCloseAction& Action) override;
@@ -247,6 +383,9 @@ class TFreqRootForm : public ui::TForm {
   bool hParallelForces = false;
   TNamedForces fForceList;
   std::vector<bool> fEnabledForces;
+  // The forced-vibration tab's state.
+  TVibrationAMode fVibrationAMode = vamPrepare;
+  bool fTrackBarByCode = false;
 };
 
 }  // namespace zq::linan

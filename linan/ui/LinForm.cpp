@@ -263,13 +263,13 @@ void TLinForm::PageControlChanging(bool& AllowChange) { AllowChange = !fCalculat
 void TLinForm::PageControlChange() {
   ui::TTabSheet* p = PageControl->ActivePage();
   if (onPageControlChange) onPageControlChange(p);
-  if (FrequencyFrm->AnimPhase) FrequencyFrm->StartButtonClick();
+  if (FrequencyFrm && FrequencyFrm->AnimPhase) FrequencyFrm->StartButtonClick();
   ParLimitsFrm->lvVars->SetVisible(p == tsSteadyCalc);
   auto cannot = [this] {
     base::ShowProgramMessage(base::LocalisedStrings(txtCannotCompute), base::mtCustom, {base::mbOK}, 0, false);
     PageControl->SetActivePage(tsSteadyCalc);
   };
-  if (p == tsFrequencies) {
+  if (p == tsFrequencies && FrequencyFrm) {
     FrequencyFrm->btnRelativeHole->SetEnabled(false);
     FrequencyFrm->StartButton->SetEnabled(false);
     FrequencyFrm->rgOption->SetEnabled(false);
@@ -517,15 +517,19 @@ void TLinForm::OnEndFormClose() {
 
 void TLinForm::DoClose(ui::TCloseAction& Action) {
   ui::TForm::DoClose(Action);
-  if (fCalculationProcess || FrequencyFrm->AnimPhase) {
+  // A mode animation that was asked to stop still runs until its loop
+  // notices: the close waits for it as for a running one.
+  if (fCalculationProcess || (FrequencyFrm && FrequencyFrm->Animating())) {
     SetNeedClose(true);
-    FrequencyFrm->NeedClose = true;
+    if (FrequencyFrm) FrequencyFrm->NeedClose = true;
     Action = ui::caNone;
   } else {
     sim::UseJacobians = fJacobianOld;
     Action = ui::caFree;
     fClosed = true;
-    FrequencyFrm->Close();
+    // The frequency window frees itself; the pointer goes with it.
+    if (FrequencyFrm) FrequencyFrm->Close();
+    FrequencyFrm = nullptr;
     FreeLinearMatrices();
     if (sim::TTreeInfo* t = sim::GetTreeInfo(1)) t->ClearCoordIndices(0);
     LAOptionsForm->PageControl->SetParent(LAOptionsForm);

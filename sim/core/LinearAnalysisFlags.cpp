@@ -6,5 +6,6 @@ double LAParameterValue = 0;
 bool CutForcesRequested = false;
 bool IdentifierChanging = false;
 bool LAWindowOpen = false;
+bool StaticAnalysis = false;
 
 }  // namespace zq::sim

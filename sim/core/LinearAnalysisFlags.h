@@ -14,5 +14,8 @@ extern bool CutForcesRequested;
 extern bool IdentifierChanging;
 // A linear-analysis window is open.
 extern bool LAWindowOpen;
+// The model shows the state a static analysis left (an equilibrium process
+// that kept its last point); cleared when that state is given up.
+extern bool StaticAnalysis;
 
 }  // namespace zq::sim

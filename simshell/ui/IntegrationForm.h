@@ -18,6 +18,7 @@
 
 namespace zq::linan {
 class TAutoCoordForm;
+class TInitialConstraintsPage;
 }
 
 namespace zq::simshell {
@@ -25,7 +26,7 @@ namespace zq::simshell {
 class TIdentServiceForm;
 class TIdentControlPage;
 class TForceToolsPage;
-class TInitialConstraintsPage;
+using linan::TInitialConstraintsPage;
 class TXVAFilesPage;
 class TNonLinSolverForm;
 

@@ -24,11 +24,11 @@
 #include "linan/StaticEquilibrium.h"
 #include "linan/tests/CoordinateEditorSupport.h"
 #include "linan/tests/CrankSliderSupport.h"
+#include "linan/ui/tests/FreqRootWindowFixture.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "platform/rtl/FloatFormat.h"
 #include "linan/ui/FreqRootForm.h"
 #include "linan/ui/LAOptionsForm.h"
-#include "linan/ui/tests/FreqRootSupport.h"
 #include "numerics/DyxLin.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/FormMessages.h"
@@ -44,7 +44,6 @@ using namespace zq::linan;
 using zq::linan::testing::CoordinateModel;
 using zq::linan::testing::Num;
 using zq::linan::testing::SampleText;
-using zq::linan::testing::FreqRootWindow;
 using zq::linan::testing::WithConstant;
 
 namespace {
@@ -78,6 +77,20 @@ std::string FileBytes(const std::filesystem::path& p) {
   s << in.rdbuf();
   return s.str();
 }
+
+class FreqRootWindow : public zq::linan::testing::FreqRootWindowFixture {
+ protected:
+  // The frequencies (rad/s) the window computes by the method (1 QR, 0
+  // Lanczos) with Count asked for.
+  std::vector<double> Frequencies(int Method, int Count) {
+    TFreqRootForm& f = *Form;
+    f.rgFreqMethod->SetItemIndex(Method);
+    f.ZqRXNumModes->SetValue(Count);
+    f.btnComputeClick();
+    return f.NaturalFrequencies;
+  }
+  std::vector<std::pair<int, intptr_t>> Posted;
+};
 
 }  // namespace
 
@@ -561,7 +574,7 @@ TEST_F(FreqRootWindow, TabsOfAModelWithoutIdentifiers) {
   ui::testing::ShowAndActivate(f);
   EXPECT_FALSE(f.tsRootLocus->TabVisible());
   EXPECT_FALSE(f.tsIdentifiers->TabVisible());
-  EXPECT_EQ(f.AutoCoordForm->PanelParent->Parent(), f.tsInitials);
+  EXPECT_EQ(f.AutoCoordForm->PanelParent->Parent(), f.tsCoordinates);
   f.chkEV->SetChecked(true);
   f.btnComputeClick();
   EXPECT_TRUE(f.Has(latFrequenciesAndModes));

@@ -275,7 +275,7 @@ TEST_F(LinWindow, ARangeOfTheStiffnessFollowsThePotentialsMinimum) {
     EXPECT_EQ(f.EndForm->FormStyle(), ui::fsStayOnTop);
     EXPECT_EQ(f.EndForm->Text(), base::LocalisedStrings(95));
     EXPECT_FALSE(f.PageControl->Enabled());
-    f.EndForm->btnOK->Click();
+    f.EndForm->Button1->Click();
     EXPECT_EQ(Codes().back(), 4);
     EXPECT_TRUE(f.PageControl->Enabled());
     delete Form;
@@ -368,7 +368,7 @@ TEST_F(LinWindow, AnInterruptEndsThePointAndTheWindowStaysUsable) {
   EXPECT_FALSE(f.CalculationProcess());
   EXPECT_TRUE(f.btnClose->Enabled());
   EXPECT_FALSE(f.btnInterrupt->Enabled());
-  f.EndForm->btnOK->Click();
+  f.EndForm->Button1->Click();
   // Usable: a single point runs again.
   Events.clear();
   TLinForm::Solver = SavedSolver;
@@ -394,7 +394,7 @@ TEST_F(LinWindow, PageChangesAreRefusedWhileCalculating) {
   });
   f.btnSteadyStart->Click();
   EXPECT_EQ(changes, 0);
-  f.EndForm->btnOK->Click();
+  f.EndForm->Button1->Click();
 
   f.PageControl->SelectByUser(1);
   EXPECT_TRUE(Shows(121));

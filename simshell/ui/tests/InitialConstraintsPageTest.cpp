@@ -16,6 +16,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/model/InitialConstraints.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "linan/ui/tests/DraggedVariable.h"
 #include "simshell/ui/InitialConstraintsPage.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/tests/ShellWindowsFixture.h"
@@ -26,20 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A plotted variable of the given kind, dragged alone.
-struct TDraggedVariable {
-  TDraggedVariable(const std::string& Name, int Type, int LocType, int ResType) {
-    auto info = std::make_unique<results::TVariableInfo>(nullptr);
-    info->v_ident = Name;
-    info->v_type = Type;
-    info->v_loctype = LocType;
-    info->v_restype = ResType;
-    Variable = std::make_unique<results::TCustomVariable>(std::move(info));
-    Drag.Items.push_back(Variable.get());
-  }
-  std::unique_ptr<results::TCustomVariable> Variable;
-  base::TZQCustomDragObject Drag;
-};
+using linan::testing::TDraggedVariable;
 
 class ConstraintsPage : public simshell::testing::ShellModel {
  protected:

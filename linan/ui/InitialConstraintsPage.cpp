@@ -1,4 +1,4 @@
-#include "simshell/ui/InitialConstraintsPage.h"
+#include "linan/ui/InitialConstraintsPage.h"
 
 #include <filesystem>
 
@@ -11,7 +11,7 @@
 #include "sim/core/model/InitialConstraints.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 
-namespace zq::simshell {
+namespace zq::linan {
 
 using namespace ui;
 
@@ -187,4 +187,4 @@ void TInitialConstraintsPage::tsIntialConstraintsResize() {
   sgConstraints->SetColWidths(1, w);
 }
 
-}  // namespace zq::simshell
+}  // namespace zq::linan

@@ -1,0 +1,52 @@
+#pragma once
+// A model folder opened into the simulation model with the linear-analysis
+// services installed as the start-up installs them, and the static and
+// linear analysis window made on it (freed after the test, or forgotten
+// when it frees itself).
+
+#include "linan/LASolverState.h"
+#include "linan/LinearMatrices.h"
+#include "linan/StaticEquilibrium.h"
+#include "linan/tests/CoordinateEditorSupport.h"
+#include "linan/ui/FreqRootForm.h"
+#include "linan/ui/LAOptionsForm.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "sim/core/joints/SimConstraint.h"
+#include "sim/core/model/SimElements.h"
+#include "sim/forcelaws/ScalarLaws.h"
+
+namespace zq::linan::testing {
+
+class FreqRootWindowFixture : public CoordinateModel {
+ protected:
+  void SetUp() override {
+    CoordinateModel::SetUp();
+    // The equilibrium's linear-matrix stage and the first-order matrices'
+    // equilibrium.
+    InitLinearAnalysisUnit();
+    StartLinearMatricesModule();
+    ResetLAOptions();
+    sim::IntegrationMethod = 0;
+    sim::ParallelForces = false;
+  }
+  void TearDown() override {
+    delete Form;
+    Form = nullptr;
+    ui::testing::Settle();
+    sim::LinearizationMode = 0;
+    sim::IntegrationMethod = 0;
+    FreeLinearMatrices();
+    ResetLAOptions();
+    EquilibriumServices() = {};
+    MatrixFileSettings = {};
+    CoordinateModel::TearDown();
+  }
+  TFreqRootForm& Make() {
+    Form = new TFreqRootForm(nullptr);
+    Form->onDestroyEx = [this](TObject*) { Form = nullptr; };
+    return *Form;
+  }
+  TFreqRootForm* Form = nullptr;
+};
+
+}  // namespace zq::linan::testing
