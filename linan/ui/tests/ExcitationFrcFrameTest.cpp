@@ -213,7 +213,7 @@ TEST_F(ExcitationFrame, TheFrequencyList) {
   Frame->edFrequencies->SetText("1,2,5");
   Frame->btnResultViewerClick();
   ASSERT_EQ(Shown.size(), 2u);
-  EXPECT_NE(Shown[1].Text.find("3:\n\r1 2 5"), std::string::npos) << Shown[1].Text;
+  EXPECT_NE(Shown[1].Text.find("(3):\n\r1 2 5"), std::string::npos) << Shown[1].Text;
 }
 
 // Results lock the list and the frequencies; preparation unlocks them.
