@@ -80,11 +80,14 @@ std::function<void(int)> TFreqRootForm::AnimationPause = [](int Milliseconds) {
 std::function<bool()> TFreqRootForm::NoAnimate = [] { return views::AnimationWindowList().empty(); };
 
 void TFreqRootForm::CreateAnimationControls() {
-  TopPanel = Make<ui::TPanel>(this, this, "TopPanel");
-  TopPanel->SetAlign(ui::alBottom);
-  TopPanel->SetHeight(76);
-  TopPanel->SetBevelOuter(ui::bvNone);
-  TopPanel->Hide();
+  if (!TopPanel) {
+    TopPanel = Make<ui::TPanel>(this, this, "TopPanel");
+    TopPanel->SetAlign(ui::alBottom);
+    TopPanel->SetHeight(76);
+    TopPanel->SetBevelOuter(ui::bvNone);
+    TopPanel->SetCaption("");
+    TopPanel->Hide();
+  }
   gbAnimation = Make<ui::TGroupBox>(this, TopPanel, "gbAnimation");
   gbAnimation->SetCaption("Анимация форм");
   gbAnimation->SetAlign(ui::alLeft);
@@ -104,13 +107,24 @@ void TFreqRootForm::CreateAnimationControls() {
   SpeedTrack = track("SpeedTrack", 42);
 
   TimerAnimation = new ui::TTimer(this);
+  TimerAnimation->SetName("TimerAnimation");
   TimerAnimation->SetInterval(100);
   TimerAnimation->OnTimer = [this](TObject*) { TimerAnimationTimer(); };
   TimerAnimation->SetEnabled(true);
-  TimerReAnimation = new ui::TTimer(this);
-  TimerReAnimation->SetInterval(500);
-  TimerReAnimation->SetEnabled(false);
-  TimerReAnimation->OnTimer = [this](TObject*) { TimerReAnimationTimer(); };
+  if (!TimerReAnimation) {
+    TimerReAnimation = new ui::TTimer(this);
+    TimerReAnimation->SetName("TimerReAnimation");
+    TimerReAnimation->SetInterval(500);
+    TimerReAnimation->SetEnabled(false);
+    TimerReAnimation->OnTimer = [this](TObject*) { TimerReAnimationTimer(); };
+  }
+  // Another excitation frequency chosen while the vibration is animated.
+  ReAnimateVibration = [this](int Item) {
+    if (!fAnimationPhase) return;
+    animType = atVibration;
+    animIndex = Item + 1;
+    ShouldReAnimate = true;
+  };
 
   tbtnAnimate->SetImageIndex(ImageAnimate);
   tbtnAnimate->OnClick = [this](TObject* Sender) { btnAnimateClick(Sender); };
@@ -174,9 +188,7 @@ void TFreqRootForm::btnAnimateClick(TObject* Sender) {
     }
     AnimateMode(kind, row);
   } else if (pcMain->ActivePage() == tsVibrations) {
-    // The excitation frequency chosen on the vibrations tab.
-    auto* choice = dynamic_cast<ui::TComboBox*>(FindComponent("cbExcFrequency"));
-    AnimateMode(atVibration, choice ? choice->ItemIndex() + 1 : 0);
+    AnimateMode(atVibration, cbExcFrequency ? cbExcFrequency->ItemIndex() + 1 : 0);
   } else {
     SetAnimationPhase(false);
   }
@@ -255,7 +267,7 @@ void TFreqRootForm::AnimateMode(int Kind, int Index) {
       return;
     }
     case atVibration: {
-      TVibrationSolver* vs = LASolver ? LASolver->VibrationSolver.get() : nullptr;
+      TVibrationSolver* vs = VibrationSolver();
       if (!vs || Index > vs->excFrequencyCount()) return;
       vs->ReadexcResult(Index - 1);
       vs->SetAnimationFrequency(Index - 1);
@@ -326,7 +338,7 @@ void TFreqRootForm::AnimateVector(int Kind, numerics::VectRPtr Re, numerics::Vec
     im.assign(size_t(n), 0.0);
     for (int i = 1; i <= given; ++i) im[size_t(i - 1)] = Im[i];
   }
-  TVibrationSolver* vs = LASolver ? LASolver->VibrationSolver.get() : nullptr;
+  TVibrationSolver* vs = VibrationSolver();
 
   InternalAnimation = true;
   fEscapePressed = false;
@@ -444,7 +456,7 @@ void TFreqRootForm::SetAnimationPosition(double Phi, double A) {
   if (fPP) {
     fPP->ReStoreX();
     if (A == 0) return;
-    TVibrationSolver* vs = LASolver ? LASolver->VibrationSolver.get() : nullptr;
+    TVibrationSolver* vs = VibrationSolver();
     if (fAnimKind == atVibration) {
       if (!vs) return;
       if (fPositionBuffer.empty()) fPositionBuffer.assign(size_t(std::max(vs->MatrixSize(), 0)), 0.0);

@@ -19,7 +19,7 @@
 #include "linan/ExcitationForce.h"
 #include "linan/FirstOrderMatrix.h"
 #include "linan/VibrationSolver.h"
-#include "linan/ui/tests/FreqRootSupport.h"
+#include "linan/ui/tests/FreqRootWindowFixture.h"
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/integration/driver/BatchRun.h"
 #include "simshell/ShellRedraw.h"
@@ -27,7 +27,7 @@
 
 using namespace zq;
 using namespace zq::linan;
-using zq::linan::testing::FreqRootWindow;
+using zq::linan::testing::FreqRootWindowFixture;
 using zq::linan::testing::SampleText;
 using zq::linan::testing::WithConstant;
 
@@ -44,10 +44,10 @@ std::vector<double> Generalized() {
   return q;
 }
 
-class FreqRootAnimation : public FreqRootWindow {
+class FreqRootAnimation : public FreqRootWindowFixture {
  protected:
   void SetUp() override {
-    FreqRootWindow::SetUp();
+    FreqRootWindowFixture::SetUp();
     OldPause = TFreqRootForm::AnimationPause;
     OldNoAnimate = TFreqRootForm::NoAnimate;
     // The frames do not wait; the pauses asked for are recorded.
@@ -64,7 +64,7 @@ class FreqRootAnimation : public FreqRootWindow {
     delete Window;
     Window = nullptr;
     UsePPLinearization = false;
-    FreqRootWindow::TearDown();
+    FreqRootWindowFixture::TearDown();
   }
   // The spring chain with its frequencies (and eigenvalues when asked)
   // computed, an animation window open, the frequency row Row chosen.

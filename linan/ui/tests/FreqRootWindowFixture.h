@@ -4,10 +4,13 @@
 // linear analysis window made on it (freed after the test, or forgotten
 // when it frees itself).
 
+#include <string>
+
 #include "linan/LASolverState.h"
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "linan/tests/CoordinateEditorSupport.h"
+#include "linan/tests/CrankSliderSupport.h"
 #include "linan/ui/FreqRootForm.h"
 #include "linan/ui/LAOptionsForm.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -16,6 +19,15 @@
 #include "sim/forcelaws/ScalarLaws.h"
 
 namespace zq::linan::testing {
+
+// The model text with the constant Name set to Value.
+inline std::string WithConstant(std::string Text, const std::string& Name, double Value) {
+  const std::string key = "cnst=(" + Name + "# ";
+  const size_t at = Text.find(key);
+  const size_t end = Text.find('#', at + key.size());
+  Text.replace(at + key.size(), end - at - key.size(), Num(Value));
+  return Text;
+}
 
 class FreqRootWindowFixture : public CoordinateModel {
  protected:
