@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/forcelaws/ScalarLaws.h"
+#include "simshell/ShellRedraw.h"
+#include "views/AnimationWindow.h"
 
 using namespace zq;
 using namespace zq::linan;
@@ -290,4 +293,58 @@ TEST_F(VibrationTab, AFailedComputationAndACloseDuringIt) {
   EXPECT_TRUE(stayed);
   ui::testing::Settle();
   EXPECT_EQ(Form, nullptr) << "closed when the computation ended";
+}
+
+// The animation of the forced vibration: the toolbar button animates the
+// excitation frequency chosen in the list (1 Hz); choosing 5 Hz while it
+// runs ends the loop and the next tick of the animation timer animates
+// 5 Hz. Each frame moves the block by the response, so that its cosine and
+// sine parts (φ = 0 and φ = π/2) have the length F/√((k - mω²)² + (cω)²),
+// F = 0.1 kN, m = 1, k = 100, c = 2.
+TEST_F(VibrationTab, TheAnimationFollowsTheChosenExcitationFrequency) {
+  AddCoordinateVariable();
+  ForceOnTheBlock(0.1);
+  Compute("1,2,5");
+  ASSERT_EQ(Form->VibrationAMode(), vamResults);
+  ASSERT_TRUE(Form->tbtnAnimate->Enabled());
+  auto* window = new views::TAnimationWindow(nullptr);
+  const auto oldPause = TFreqRootForm::AnimationPause;
+  TFreqRootForm::AnimationPause = [](int) {};
+  const double rest = Coordinate();
+  std::vector<double> frames;
+  std::function<void(int)> onFrame;
+  simshell::AnimationWindowsRepaintHook = [&](void*) {
+    frames.push_back(Coordinate() - rest);
+    if (onFrame) onFrame(int(frames.size()));
+  };
+  TFreqRootForm& f = *Form;
+  onFrame = [&f](int Frame) {
+    if (Frame != 3) return;
+    f.cbExcFrequency->SetItemIndex(2);
+    f.cbExcFrequencyClick();
+  };
+  f.btnAnimateClick(f.tbtnAnimate);
+  EXPECT_TRUE(f.ShouldReAnimate);
+  EXPECT_EQ(f.animType, TFreqRootForm::atVibration);
+  EXPECT_EQ(f.animIndex, 3);
+  const auto amplitude = [](double Hz) {
+    const double w = 2 * M_PI * Hz;
+    return 100 / std::hypot(100 - w * w, 2 * w);
+  };
+  ASSERT_EQ(frames.size(), 5u) << "three frames, the equilibrium, the repaint at the end";
+  EXPECT_EQ(frames[3], 0);
+
+  frames.clear();
+  onFrame = [&f](int Frame) {
+    if (Frame == 8) f.btnAnimateClick(f.tbtnAnimate);
+  };
+  f.TimerAnimation->Tick();
+  ASSERT_EQ(frames.size(), 10u);
+  EXPECT_NEAR(std::hypot(frames[0], frames[5]), amplitude(5), 1e-9 * amplitude(5));
+  EXPECT_EQ(frames[8], 0);
+  EXPECT_EQ(Coordinate(), rest);
+
+  simshell::AnimationWindowsRepaintHook = nullptr;
+  TFreqRootForm::AnimationPause = oldPause;
+  delete window;
 }
