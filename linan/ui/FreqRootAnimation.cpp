@@ -17,6 +17,7 @@
 #include "linan/VibrationSolver.h"
 #include "linan/ExcitationForce.h"
 #include "linan/ui/FreqRootForm.h"
+#include "linan/ui/AnimationSteps.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/ui/StdCtrls.h"
@@ -46,19 +47,6 @@ constexpr int ImageAnimate = 38, ImageStop = 39;
 // The coordinates of a tree with constraint blocks are moved by this
 // fraction of the amplitude, corrected onto the constraints and scaled up.
 constexpr double ConstrainedFraction = 1e-5;
-
-template <class F>
-void ForEachCopyWindow(F&& f) {
-  for (views::TAnimationWindow* w : views::AnimationWindowList())
-    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) f(*c);
-}
-
-void AnimationStepEnd() {
-  if (sim::RunModelPasses.AnimStepEnd)
-    sim::RunModelPasses.AnimStepEnd();
-  else if (sim::MainObject)
-    sim::MainObject->AnimStepEnd();
-}
 
 // The hourglass while it lives, the cursor before it afterwards.
 struct THourglass {

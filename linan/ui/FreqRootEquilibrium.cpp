@@ -16,6 +16,7 @@
 #include "linan/ui/LAOptionsForm.h"
 #include "linan/ui/LinForm.h"
 #include "linan/ui/ParLimitsFrm.h"
+#include "linan/ui/AnimationSteps.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
@@ -56,12 +57,6 @@ constexpr int EntrySnapshot = 1, ProcessEntrySnapshot = 7;
 bool DefaultEquilibriumSolver(TFreqRootForm& Form, bool FirstCall, const TErrorLabel& ErrorLabel) {
   if (NewLinearAnalysis && !FirstCall) return Form.LASolver->ComputeEquilibrium(!SkipEquilibriumAnimation);
   return SolveStaticEquilibrium(1, FirstCall, false, false, false, ErrorLabel, FirstCall, true, nullptr);
-}
-
-template <class F>
-void ForEachCopyWindow(F&& f) {
-  for (views::TAnimationWindow* w : views::AnimationWindowList())
-    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) f(*c);
 }
 
 // The first tree as at the start of an integration, so that the forces and

@@ -16,6 +16,7 @@
 #include "linan/QREigen.h"
 #include "linan/TreeCoordinates.h"
 #include "linan/ui/LinForm.h"
+#include "linan/ui/AnimationSteps.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/Application.h"
 #include "platform/rtl/Files.h"
@@ -65,19 +66,6 @@ constexpr double SmallDisplacement = 1e-5;
 std::string Str(int Number) { return base::LocalisedStrings(Number); }
 std::string General6(double v) { return FloatToStrF(v, ffGeneral, 6, 0); }
 std::string General8(double v) { return FloatToStrF(v, ffGeneral, 8, 3); }
-
-template <class F>
-void ForEachCopyWindow(F&& f) {
-  for (views::TAnimationWindow* w : views::AnimationWindowList())
-    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) f(*c);
-}
-
-void AnimStepEnd() {
-  if (sim::RunModelPasses.AnimStepEnd)
-    sim::RunModelPasses.AnimStepEnd();
-  else if (sim::MainObject)
-    sim::MainObject->AnimStepEnd();
-}
 
 void RecomputeTree(sim::TTreeInfo& t, int Tree) {
   if (t.DataSource) t.DataSource->KinemCalculation = 1;
@@ -655,7 +643,7 @@ void TFrequencyFrm::ShowFrame(double Phi) {
   ForEachTreeSubsystem(*t, [](int, sim::TSimSubsystem& ss) { ss.Refresh(); });
 
   ForEachCopyWindow([](views::TCopyAnimationWindow& w) { w.CopyEveryStep = true; });
-  AnimStepEnd();
+  AnimationStepEnd();
   simshell::RepaintAnimationWindows();
   ForEachCopyWindow([](views::TCopyAnimationWindow& w) {
     w.CopyAFile();
@@ -681,7 +669,7 @@ void TFrequencyFrm::Animate() {
     if (sim::TTreeInfo* t = sim::GetTreeInfo(i)) RecomputeTree(*t, i);
   if (sim::TTreeInfo* t = sim::GetTreeInfo(1))
     ForEachTreeSubsystem(*t, [](int, sim::TSimSubsystem& ss) { ss.Refresh(); });
-  AnimStepEnd();
+  AnimationStepEnd();
   simshell::RepaintAnimationWindows();
 }
 

@@ -10,6 +10,7 @@
 #include "linan/LASolverState.h"
 #include "linan/TreeCoordinates.h"
 #include "linan/ui/AutoCoordForm.h"
+#include "linan/ui/AnimationSteps.h"
 #include "model/elements/Identifiers.h"
 #include "model/object/ZQMBSObject.h"
 #include "numerics/DyxSt.h"
@@ -49,12 +50,6 @@ bool DefaultSolver(int Tree, bool AnimateIterations, const TErrorLabel& ErrorLab
                    bool Animate) {
   return SolveStaticEquilibrium(Tree, AnimateIterations, false, false, false, ErrorLabel, RestoreOnFailure, Animate,
                                 nullptr);
-}
-
-template <class F>
-void ForEachCopyWindow(F&& f) {
-  for (views::TAnimationWindow* w : views::AnimationWindowList())
-    if (auto* c = dynamic_cast<views::TCopyAnimationWindow*>(w)) f(*c);
 }
 
 void SaveAnimations() { ForEachCopyWindow([](views::TCopyAnimationWindow& c) { c.SaveAnimation(); }); }

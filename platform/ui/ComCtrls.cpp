@@ -151,6 +151,10 @@ void TTabControl::SetMultiLine(bool Value) {
 }
 
 TTabControl::TTabControl(TComponent* Owner) : TWinControl(Owner, new QWidget) {
+  // The bar's construction already sends events that WidgetEvent compares
+  // with the bar.
+  fBar = nullptr;
+  fArea = nullptr;
   fBar = new QTabBar(Widget());
   fBar->setExpanding(false);
   fArea = new QWidget(Widget());
