@@ -195,3 +195,27 @@ TEST_F(IdentifiersTab, LeavingAfterASizeChangeDropsTheResults) {
   }
   EXPECT_EQ(f.LASolver->GeneralizedSize(), n);
 }
+
+// A stiffness typed in the tab reaches the simulated model: the natural
+// frequency computed afterwards is √(k/m) of the new k (m = 1), and the
+// model is marked modified.
+TEST_F(IdentifiersTab, ATypedValueReachesTheSimulation) {
+  TFreqRootForm& f = *Form;
+  ui::testing::ShowAndActivate(f);
+  ui::TStringGrid& grid = *Frame().IdentifierForm->StringGrid;
+  int row = -1, other = -1;
+  for (int r = 1; r < grid.RowCount(); ++r) (grid.Cells(0, r) == "k" ? row : other) = r;
+  ASSERT_GT(row, 0);
+  ASSERT_GT(other, 0);
+  Model->SetModified(false);
+  ASSERT_TRUE(grid.FocusCell(1, row));
+  grid.SetEditText(1, row, "400");
+  ASSERT_TRUE(grid.FocusCell(1, other));
+  EXPECT_EQ(Model->IdentifierList->FindByName("k")->Value(), 400);
+  EXPECT_TRUE(Model->Modified());
+
+  f.pcMain->SelectByUser(f.tsFrequencies->PageIndex());
+  f.btnComputeClick();
+  ASSERT_FALSE(f.NaturalFrequencies.empty());
+  EXPECT_NEAR(f.NaturalFrequencies[0], 20.0, 20.0 * 1e-6);
+}
