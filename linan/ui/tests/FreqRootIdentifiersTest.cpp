@@ -219,3 +219,16 @@ TEST_F(IdentifiersTab, ATypedValueReachesTheSimulation) {
   ASSERT_FALSE(f.NaturalFrequencies.empty());
   EXPECT_NEAR(f.NaturalFrequencies[0], 20.0, 20.0 * 1e-6);
 }
+
+// A value changed while another tab is shown (as a parameter sweep that
+// keeps its last point changes it) is shown when the tab comes back.
+TEST_F(IdentifiersTab, EnteringTheTabShowsTheCurrentValues) {
+  TFreqRootForm& f = *Form;
+  f.pcMain->SelectByUser(f.tsEquilibrium->PageIndex());
+  ASSERT_EQ(f.pcMain->ActivePage(), f.tsEquilibrium);
+  Model->SetIdentValue("k", 300, true);
+  EXPECT_EQ(Shown().at("k"), "100") << "nothing refills a hidden tab";
+  f.pcMain->SelectByUser(f.tsIdentifiers->PageIndex());
+  ASSERT_EQ(f.pcMain->ActivePage(), f.tsIdentifiers);
+  EXPECT_EQ(Shown().at("k"), "300");
+}
