@@ -226,6 +226,7 @@ $ File kinds, file dialogs and expression messages
 2433=Report files
 2445=Air spring tables
 2446=Height-control valves
+2465=The size of the model has changed: the results of the computation are cleared.
 10010=Wellpath files
 10176=Road profiles
 20250=Table files

@@ -274,6 +274,7 @@ TFreqRootForm::TFreqRootForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   AutoCoordForm->SetZQObject(simshell::CurrentSimulationModel());
   AutoCoordForm->PanelParent->SetParent(tsInitials);
   CreateInitialsTab();
+  CreateIdentifiersTab();
 
   // The options, hosted on "Настройки".
   LAOptionsForm = new TLAOptionsForm(this);
@@ -374,6 +375,7 @@ int TFreqRootForm::ApproxFrequencyCount() {
 
 void TFreqRootForm::pcMainChanging(bool& AllowChange) {
   AllowChange = true;
+  if (pcMain->ActivePage() == tsIdentifiers) LeaveIdentifiersTab();
   if (pcMain->ActivePage() == tsOptions && LASolver) LASolver->LAParameterData->UpdateParameters();
   if (pcMain->ActivePage() == tsRootLocus) RootLocusTabLeft();
 }
@@ -407,6 +409,7 @@ void TFreqRootForm::pcMainChange() {
     }
   }
   if (p == tsOptions && LAOptionsForm) LAOptionsForm->InitOptions();
+  if (p == tsIdentifiers) EnterIdentifiersTab();
   if (p == tsIdentifiers || p == tsOptions || p == tsInitials) {
     tbtnCompute->SetEnabled(false);
     tbtnAnimate->SetEnabled(false);

@@ -12,8 +12,9 @@
 // tables that are copied or saved as text. Its tab "Равновесие" computes the
 // static equilibrium once or over a parameter range, "Линейные вибрации" the
 // responses to harmonic excitations, and "Начальные условия" holds the
-// coordinate editor and the initial constraints. The tabs of the root locus
-// and identifiers are still empty; the tire tab stays hidden.
+// coordinate editor and the initial constraints, "Идентификаторы" the
+// identifier frame of the simulated model. The tab of the root locus is
+// still empty; the tire tab stays hidden.
 
 #include <functional>
 #include <memory>
@@ -53,6 +54,7 @@ class TVariableList;
 namespace zq::linan {
 
 class TAutoCoordForm;
+class TIdentifierFrame;
 class TInitialConstraintsPage;
 class TParLimitsFrm;
 class TLAOptionsForm;
@@ -358,6 +360,22 @@ class TFreqRootForm : public ui::TForm {
   sim::TPZQObject* fPP = nullptr;
   std::vector<std::vector<double>> fEquilibriumX;
   // ---- end of mode and vibration animation
+
+ public:
+  // ---- the identifiers tab "Идентификаторы" (FreqRootIdentifiers.cpp)
+  // The identifier frame of the simulated model (the tab is hidden while
+  // the model has no identifiers).
+  ui::TPanel* PanelForIdents = nullptr;
+  TIdentifierFrame* IdentifierFrame = nullptr;
+
+ private:
+  void CreateIdentifiersTab();
+  // Shown, the frame refills its values.
+  void EnterIdentifiersTab();
+  // Left after the identifiers changed the size of the model: message 2465
+  // and every result dropped.
+  void LeaveIdentifiersTab();
+  // ---- end of the identifiers tab
 
  protected:
   void DoClose(ui::TCloseAction& Action) override;

@@ -1,92 +1,13 @@
 #pragma once
-// The identifier frame of the simulation windows: the name of the shown
-// model with a drop-down of the simulated model's subsystems, two buttons
-// that load and save the identifier values of a parameter file (".par"),
-// and an identifier list window in its integrator mode shown inside the
-// frame.
-//
-// The frame reaches the running simulation through IdentifierFrameServices:
-// the simulated model, the shell's handlers of changed and equated
-// identifiers, the parameter-file reader and writer and the subsystem
-// drop-down. Empty entries fall back to the simulated model's own
-// identifier list (its parameter lines) and to no drop-down.
+// The identifier frame of the simulation windows is shared with the static
+// and linear analysis window, below this layer.
 
-#include <functional>
-#include <memory>
-#include <string>
-
-#include "model/ui/IdentifierForm.h"
-#include "platform/ui/RxCtrls.h"
-#include "platform/ui/StdCtrls.h"
-#include "platform/ui/ToolBars.h"
-
-namespace zq::model {
-class TZQCustomObject;
-}
+#include "linan/ui/IdentifierFrame.h"
 
 namespace zq::simshell {
 
-class TIdentifierFrame;
-
-struct TIdentifierFrameServices {
-  // The model being simulated (null: none).
-  std::function<model::TZQCustomObject*()> SimulationModelObject;
-  // The identifier list shown first: that of simulation subsystem 1's model
-  // (empty: the simulated model's own list).
-  std::function<model::TIdentifierList*()> FirstSubsystemIdentifiers;
-  // The shell takes in changed identifiers (the list as Sender).
-  ui::TNotifyEvent IdentifiersChanged;
-  model::TIdentModificationEvent EquateIdentifiers;
-  model::TIdentModificationEvent EquateSelectedIdent;
-  // The parameter file: read into the simulated model and its subsystems,
-  // or written from them; false after an error (reported by them).
-  std::function<bool(const std::string& FileName)> ReadParFile;
-  std::function<bool(const std::string& FileName)> SaveParFile;
-  // The folder and the name of the simulated model (empty: the model's
-  // path and name).
-  std::function<std::string()> ModelFolder;
-  std::function<std::string()> ModelName;
-  // Opens the subsystem drop-down for the frame (owned by the frame): it
-  // calls Frame.SubsystemChosen for a picked entry and
-  // Frame.SubsystemListClosed when it goes. Empty: no drop-down.
-  std::function<ui::TControl*(TIdentifierFrame& Frame)> OpenSubsystemList;
-};
-extern TIdentifierFrameServices IdentifierFrameServices;
-
-class TIdentifierFrame : public ui::TPanel {
-  ZQ_CLASS(TIdentifierFrame, ui::TPanel)
- public:
-  explicit TIdentifierFrame(ui::TComponent* AOwner);
-  ~TIdentifierFrame() override;
-
-  void RefreshValues();
-  void SetonChangeEx(ui::TNotifyEvent Value);
-
-  // Opens the drop-down and waits until it is gone (or the frame is).
-  void ceSubsystemButtonClick();
-  // A picked entry: a multibody model shows its identifiers and closes the
-  // drop-down (Done); anything else changes nothing.
-  void SubsystemChosen(TObject* Data, bool& Done);
-  void SubsystemListClosed() { IdentList = nullptr; }
-  void btnParReadClick();
-  void btnParSaveClick();
-
-  ui::TPanel* PanelIdenTolls;
-  ui::TComboEdit* ceSubsystem;
-  ui::TToolBar* ToolBarIdentifiers;
-  ui::TSpeedButton* btnParRead;
-  ui::TSpeedButton* btnParSave;
-  model::TIdentifierForm* IdentifierForm;
-  ui::TControl* IdentList = nullptr;
-  std::unique_ptr<TStringList> SubsNameList;
-
- private:
-  void ShowModelName(model::TZQCustomObject* Model);
-  std::string ParFolder() const;
-  std::string ParName() const;
-  // False once the frame is being destroyed: a loop that waits for the
-  // drop-down holds a copy and stops without touching the frame.
-  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
-};
+using linan::IdentifierFrameServices;
+using linan::TIdentifierFrame;
+using linan::TIdentifierFrameServices;
 
 }  // namespace zq::simshell

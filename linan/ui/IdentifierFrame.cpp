@@ -1,15 +1,19 @@
-#include "simshell/ui/IdentifierFrame.h"
+#include "linan/ui/IdentifierFrame.h"
 
 #include "base/FileDialogs.h"
 #include "base/LocalisedStrings.h"
+#include "forms/ElemListFrm.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/ui/WindowTexts.h"
 #include "platform/Application.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Stream.h"
 #include "platform/rtl/Strings.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "simshell/IdentChanges.h"
 
-namespace zq::simshell {
+namespace zq::linan {
 
 using namespace ui;
 
@@ -18,19 +22,18 @@ TIdentifierFrameServices IdentifierFrameServices;
 namespace {
 
 model::TZQCustomObject* SimulatedModel() {
-  return IdentifierFrameServices.SimulationModelObject ? IdentifierFrameServices.SimulationModelObject() : nullptr;
+  return IdentifierFrameServices.SimulationModelObject ? IdentifierFrameServices.SimulationModelObject()
+                                                       : simshell::CurrentSimulationModel();
 }
 
-// A name tree's lines ending in "$" carry nested lists owned with it.
-void FreeNameTree(TStringList* List) {
-  if (!List) return;
-  for (int i = 0; i < List->Count(); ++i)
-    if (EndsStr("$", (*List)[i])) {
-      auto* nested = dynamic_cast<TStringList*>(List->Objects(i));
-      FreeNameTree(nested);
-      delete nested;
-      List->SetObject(i, nullptr);
-    }
+// The identifiers of simulation subsystem 1's input model, else the
+// simulated model's own.
+model::TIdentifierList* FirstIdentifiers(model::TZQCustomObject* Model) {
+  if (IdentifierFrameServices.FirstSubsystemIdentifiers) return IdentifierFrameServices.FirstSubsystemIdentifiers();
+  if (!IdentifierFrameServices.SimulationModelObject)
+    if (sim::TSimSubsystem* first = sim::GetSimSubsystem(1); first && first->Owner)
+      return first->Owner->IdentifierList.get();
+  return Model ? Model->IdentifierList.get() : nullptr;
 }
 
 // The parameter lines of the simulated model's own identifiers: what the
@@ -101,29 +104,40 @@ TIdentifierFrame::TIdentifierFrame(TComponent* AOwner) : TPanel(AOwner) {
   ceSubsystem->SetReadOnly(true);
   ceSubsystem->OnButtonClick = [this](TObject*) { ceSubsystemButtonClick(); };
   ceSubsystem->OnClick = [this](TObject*) { ceSubsystemButtonClick(); };
+  ceSubsystem->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) {
+    const bool enter = Key == VK_RETURN;
+    Key = 0;
+    if (enter) ceSubsystemButtonClick();
+  };
 
   model::TZQCustomObject* m = SimulatedModel();
   ShowModelName(m);
+  fShownObject = m;
   if (auto* mbs = dynamic_cast<model::TZQMBSObject*>(m)) SubsNameList = mbs->GetSubsNameList(true);
   IdentList = nullptr;
 
   IdentifierForm = new model::TIdentifierForm(this);
   IdentifierForm->SetMode(model::imIntegrator);
+  // Without a shell of its own the changes go the simulation's one path.
   IdentifierForm->onChange = IdentifierFrameServices.IdentifiersChanged;
+  if (!IdentifierForm->onChange) IdentifierForm->onChange = [](TObject*) { simshell::IdentifiersChanged(); };
   IdentifierForm->ParentPanel->SetParent(this);
   IdentifierForm->ParentPanel->SetAlign(alClient);
-  model::TIdentifierList* first = IdentifierFrameServices.FirstSubsystemIdentifiers
-                                      ? IdentifierFrameServices.FirstSubsystemIdentifiers()
-                                      : (m ? m->IdentifierList.get() : nullptr);
-  IdentifierForm->SetIdentifierList(first);
+  IdentifierForm->SetIdentifierList(FirstIdentifiers(m));
   IdentifierForm->OnEquate = IdentifierFrameServices.EquateIdentifiers;
+  if (!IdentifierForm->OnEquate)
+    IdentifierForm->OnEquate = [](const std::string& Name, double Value, model::TIdentifier*) {
+      return simshell::EquateIdentifiers(Name, Value);
+    };
   IdentifierForm->OnEquateSelected = IdentifierFrameServices.EquateSelectedIdent;
+  if (!IdentifierForm->OnEquateSelected) IdentifierForm->OnEquateSelected = simshell::EquateSelectedIdent;
 }
 
 TIdentifierFrame::~TIdentifierFrame() {
   *fAlive = false;
   MarkDestroying();
-  FreeNameTree(SubsNameList.get());
+  TStringList* names = SubsNameList.release();
+  forms::FreeElementTreeList(names);
 }
 
 void TIdentifierFrame::ShowModelName(model::TZQCustomObject* Model) {
@@ -141,8 +155,9 @@ void TIdentifierFrame::RefreshValues() { IdentifierForm->RefreshValues(); }
 void TIdentifierFrame::SetonChangeEx(TNotifyEvent Value) { IdentifierForm->onChangeEx = std::move(Value); }
 
 void TIdentifierFrame::ceSubsystemButtonClick() {
-  if (IdentList || !IdentifierFrameServices.OpenSubsystemList) return;
-  IdentList = IdentifierFrameServices.OpenSubsystemList(*this);
+  if (IdentList) return;
+  IdentList = IdentifierFrameServices.OpenSubsystemList ? IdentifierFrameServices.OpenSubsystemList(*this)
+                                                        : OpenElementList();
   if (!IdentList) return;
   // Waits until the drop-down is gone. The frame may go with its host while
   // the messages are processed: the loop then ends and touches nothing of
@@ -154,9 +169,27 @@ void TIdentifierFrame::ceSubsystemButtonClick() {
 void TIdentifierFrame::SubsystemChosen(TObject* Data, bool& Done) {
   auto* mbs = dynamic_cast<model::TZQMBSObject*>(Data);
   if (!mbs) return;
+  Done = true;
+  if (mbs == fShownObject) return;
+  fShownObject = mbs;
   ShowModelName(mbs);
   IdentifierForm->SetIdentifierList(mbs->IdentifierList.get());
-  Done = true;
+}
+
+ui::TControl* TIdentifierFrame::OpenElementList() {
+  if (!SubsNameList) return nullptr;
+  auto* list = new forms::TElemListFrm(this);
+  list->SetElemList(SubsNameList.get(), false);
+  list->SetSelected(fShownObject);
+  list->SetComboOwner(ceSubsystem);
+  list->OnSelectElement = [this](TObject* Sender, bool& Done) {
+    auto* tree = dynamic_cast<TTreeView*>(Sender);
+    TTreeNode* node = tree ? tree->Selected() : nullptr;
+    if (node) SubsystemChosen(static_cast<TObject*>(node->Data), Done);
+  };
+  list->OnListFormDestroy = [this](TObject*) { SubsystemListClosed(); };
+  list->Show();
+  return list;
 }
 
 std::string TIdentifierFrame::ParFolder() const {
@@ -193,4 +226,4 @@ void TIdentifierFrame::btnParSaveClick() {
     SaveOwnParFile(file);
 }
 
-}  // namespace zq::simshell
+}  // namespace zq::linan
