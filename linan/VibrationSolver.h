@@ -109,8 +109,10 @@ class TVibrationSolver {
   // With a single excitation, a prescribed motion: the plotted variable of
   // the force that produces it ("F(excitation)", kind 1001) on the list's
   // first page, unless the list has it. The variable reads that excitation:
-  // it must not outlive it.
+  // it must not outlive it. The list's window is refreshed then.
   void AddForceForKinematics();
+  // Refreshes the window that shows VariableList (set by that window).
+  std::function<void()> OnRefreshVariableWindow;
   static constexpr int ExcitationForceVariable = 1001;
   enum TVAType : int { vatAmplitude = 0, vatPhase = 1 };
   TVAType vaType = vatAmplitude;
@@ -139,6 +141,11 @@ class TVibrationSolver {
   std::function<void(TVibrationSolver*)> OnEndAnalysis, OnStartAnalysis;
   bool ComputedForPP = false;
   double GeometryScaleFactor = 1;
+  // The complex system of the last frequency solved numbered its
+  // coordinates in reverse (a tracked-vehicle model, ModelFlag2, without the
+  // profiled storage of ModelFlag1): its profile follows the reversed
+  // order, the response is given in the model's own.
+  bool ReversedNumbering() const { return fReversed; }
 
  private:
   void OpenResultFile();
@@ -155,6 +162,7 @@ class TVibrationSolver {
   std::string fResultFileName;
   std::FILE* fFile = nullptr;
   std::vector<double> fSkipped;
+  bool fReversed = false;
   // The complex system, its profiles and work vectors for one analysis.
   struct TComplexSystem;
   std::unique_ptr<TComplexSystem> fSystem;
