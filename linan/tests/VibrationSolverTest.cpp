@@ -388,22 +388,21 @@ TEST_F(ForcedVibration, TheOscillatorsAmplitudeAndPhase) {
   }
 }
 
-// The chain's responses are (K - w^2 M + i w D)^-1 of the load from zgesv.
-TEST_F(ForcedVibration, TheChainAgainstZgesv) {
-  ASSERT_TRUE(Prepare(WithConstant(SampleText("SpringChainModel"), "c", 2)));
-  First().Phase = 40;
-  Vibration->FrequencyList = "0.5,3[6]";
-  ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
-  const int n = 2;
-  const std::vector<double> gc = First().GEVectorC, gs = First().GEVectorS;
-  for (int j = 0; j < 6; ++j) {
-    Vibration->ReadexcResult(j);
-    const double w = 2 * M_PI * Vibration->excFrequency(j);
+// The responses of the first excitation at every frequency of the analysis
+// are (K - w^2 M + i w D)^-1 of its load, from zgesv (1e-10).
+void ExpectResponsesOfZgesv(TVibrationSolver& V, const TMatrixProfiled& M, const TMatrixProfiled& D,
+                            const TMatrixProfiled& C) {
+  const int n = M.Size;
+  TExcitationForce& e = *V.ForceList[0];
+  const std::vector<double> gc = e.GEVectorC, gs = e.GEVectorS;
+  for (int j = 0; j < V.excFrequencyCount(); ++j) {
+    V.ReadexcResult(j);
+    const double w = 2 * M_PI * V.excFrequency(j);
     std::vector<std::complex<double>> a(static_cast<size_t>(n * n)), b(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r) {
       b[size_t(r)] = {gc[size_t(r)], -gs[size_t(r)]};
       for (int q = 0; q < n; ++q)
-        a[size_t(q * n + r)] = {C->Matrix[r + 1][q + 1] - w * w * M->Matrix[r + 1][q + 1], w * D->Matrix[r + 1][q + 1]};
+        a[size_t(q * n + r)] = {C.Matrix[r + 1][q + 1] - w * w * M.Matrix[r + 1][q + 1], w * D.Matrix[r + 1][q + 1]};
     }
     int nrhs = 1, info = 0;
     std::vector<int> ipiv(static_cast<size_t>(n));
@@ -411,49 +410,46 @@ TEST_F(ForcedVibration, TheChainAgainstZgesv) {
     ASSERT_EQ(info, 0);
     for (int r = 0; r < n; ++r) {
       const double scale = std::abs(b[size_t(r)]);
-      EXPECT_NEAR(First().ExcVectorC[size_t(r)], b[size_t(r)].real(), 1e-10 * scale) << j << r;
-      EXPECT_NEAR(First().ExcVectorS[size_t(r)], -b[size_t(r)].imag(), 1e-10 * scale) << j << r;
+      EXPECT_NEAR(e.ExcVectorC[size_t(r)], b[size_t(r)].real(), 1e-10 * scale) << j << r;
+      EXPECT_NEAR(e.ExcVectorS[size_t(r)], -b[size_t(r)].imag(), 1e-10 * scale) << j << r;
     }
   }
 }
 
+TEST_F(ForcedVibration, TheChainAgainstZgesv) {
+  ASSERT_TRUE(Prepare(WithConstant(SampleText("SpringChainModel"), "c", 2)));
+  First().Phase = 40;
+  Vibration->FrequencyList = "0.5,3[6]";
+  ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
+  ASSERT_EQ(Vibration->excFrequencyCount(), 6);
+  ExpectResponsesOfZgesv(*Vibration, *M, *D, *C);
+}
+
 // A tracked-vehicle model solves its dense system in reversed numbering,
 // unless the profiled storage of the first model kind is on; the responses
-// of a damped three-mass chain are those of zgesv in every case.
+// of a damped three-mass chain are those of zgesv in every case. The last
+// mass is heavier, so that the chain read backwards is another chain.
 TEST_F(ForcedVibration, ReversedNumberingGivesTheSameResponses) {
-  ASSERT_TRUE(Prepare(ChainText(3, 1.5, 200, 4)));
+  std::string text = ChainText(3, 1.5, 200, 4);
+  const std::string last = "name=\"B3\"; ppjoint=0;\n  m=";
+  const size_t at = text.find(last);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + last.size(), text.find(';', at + last.size()) - at - last.size(), "4");
+  ASSERT_TRUE(Prepare(text));
+  ASSERT_NEAR(M->Matrix[3][3], 4, 1e-6);
   First().Phase = 25;
   Vibration->FrequencyList = "0.7,4[4]";
-  const int n = 3;
   struct TCase {
     bool Flag1, Flag2, Reversed;
   };
   for (const TCase& c : {TCase{false, false, false}, TCase{false, true, true}, TCase{true, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.Flag1) + std::to_string(c.Flag2));
     sim::ModelFlag1 = c.Flag1;
     sim::ModelFlag2 = c.Flag2;
     ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
     EXPECT_EQ(Vibration->ReversedNumbering(), c.Reversed);
-    const std::vector<double> gc = First().GEVectorC, gs = First().GEVectorS;
-    for (int j = 0; j < 4; ++j) {
-      Vibration->ReadexcResult(j);
-      const double w = 2 * M_PI * Vibration->excFrequency(j);
-      std::vector<std::complex<double>> a(static_cast<size_t>(n * n)), b(static_cast<size_t>(n));
-      for (int r = 0; r < n; ++r) {
-        b[size_t(r)] = {gc[size_t(r)], -gs[size_t(r)]};
-        for (int q = 0; q < n; ++q)
-          a[size_t(q * n + r)] = {C->Matrix[r + 1][q + 1] - w * w * M->Matrix[r + 1][q + 1],
-                                  w * D->Matrix[r + 1][q + 1]};
-      }
-      int nrhs = 1, info = 0;
-      std::vector<int> ipiv(static_cast<size_t>(n));
-      zgesv_(&n, &nrhs, a.data(), &n, ipiv.data(), b.data(), &n, &info);
-      ASSERT_EQ(info, 0);
-      for (int r = 0; r < n; ++r) {
-        const double scale = std::abs(b[size_t(r)]);
-        EXPECT_NEAR(First().ExcVectorC[size_t(r)], b[size_t(r)].real(), 1e-10 * scale) << c.Flag2 << j << r;
-        EXPECT_NEAR(First().ExcVectorS[size_t(r)], -b[size_t(r)].imag(), 1e-10 * scale) << c.Flag2 << j << r;
-      }
-    }
+    ASSERT_EQ(M->Size, 3);
+    ExpectResponsesOfZgesv(*Vibration, *M, *D, *C);
   }
   sim::ModelFlag1 = sim::ModelFlag2 = false;
 }
