@@ -109,10 +109,8 @@ class TVibrationSolver {
   // With a single excitation, a prescribed motion: the plotted variable of
   // the force that produces it ("F(excitation)", kind 1001) on the list's
   // first page, unless the list has it. The variable reads that excitation:
-  // it must not outlive it. The list's window is refreshed then.
+  // it must not outlive it.
   void AddForceForKinematics();
-  // Refreshes the window that shows VariableList (set by that window).
-  std::function<void()> OnRefreshVariableWindow;
   static constexpr int ExcitationForceVariable = 1001;
   enum TVAType : int { vatAmplitude = 0, vatPhase = 1 };
   TVAType vaType = vatAmplitude;
@@ -139,6 +137,9 @@ class TVibrationSolver {
   std::function<void(double Frequency, numerics::TMatrixProfiled* M, numerics::TMatrixProfiled* D)>
       OnSetExcitationFrequency;
   std::function<void(TVibrationSolver*)> OnEndAnalysis, OnStartAnalysis;
+  // Refreshes the window that shows VariableList (set by that window);
+  // called when AddForceForKinematics adds its variable.
+  std::function<void()> OnRefreshVariableWindow;
   bool ComputedForPP = false;
   double GeometryScaleFactor = 1;
   // The complex system of the last frequency solved numbered its
