@@ -85,11 +85,7 @@ TExcitationForce::~TExcitationForce() = default;
 
 void TExcitationForce::SetSimBody(sim::TSimCustomBody* Value) {
   fSimBody = Value;
-  if (ApplForce && Value) {
-    ApplForce->SimBody2 = Value;
-    ApplForce->ibody2 = Value->bodyIndex;
-    ApplForce->isubs2 = Value->subsIndex;
-  }
+  if (ApplForce && Value) ApplForce->SetBody(Value);
 }
 
 void TExcitationForce::SetEnabled(bool Value) {

@@ -70,6 +70,15 @@ struct TVibrationSolver::TComplexSystem {
       at += size_t(RowEnd[i] - RowStart[i] + 1);
     }
   }
+  // The model's coordinate of the system's i-th (the reversal is its own
+  // inverse), and a pair of vectors from the one numbering to the other.
+  int Outer(int i) const { return Reversed ? int(RowStart.size()) - i + 1 : i; }
+  void Renumber(std::vector<double>& A, std::vector<double>& B) const {
+    if (!Reversed) return;
+    std::reverse(A.begin(), A.begin() + std::min(A.size(), RowStart.size()));
+    std::reverse(B.begin(), B.begin() + std::min(B.size(), RowStart.size()));
+  }
+  bool Reversed = false;
   MatrRPtr Re() { return MatrRPtr(ReRows.data()); }
   MatrRPtr Im() { return MatrRPtr(ImRows.data()); }
   std::vector<int32_t> RowStart, ColStart, RowEnd;
@@ -377,16 +386,40 @@ bool TVibrationSolver::GetSingleExcitation(double Frequency, double Sc, double S
                                            std::vector<double>& GC, std::vector<double>& GS, double& Fc, double& Fs) {
   const int n = fMatrixSize;
   if (!M || !C || n < 1 || M->Size != n || C->Size != n) return false;
+  const bool damping = D && D->Size == n;
   if (!fSystem) {
     fSystem = std::make_unique<TComplexSystem>(n);
-    for (int i = 1; i <= n; ++i) {
-      int row = std::min(C->IndHorL[i], M->IndHorL[i]), col = std::min(C->IndVertU[i], M->IndVertU[i]);
-      if (D && D->Size == n) {
-        row = std::min(row, D->IndHorL[i]);
-        col = std::min(col, D->IndVertU[i]);
+    // A tracked-vehicle model numbers the coordinates of the dense system
+    // in reverse; the profiled storage of the first model kind keeps them.
+    fReversed = sim::ModelFlag2 && !sim::ModelFlag1;
+    fSystem->Reversed = fReversed;
+    if (!fReversed) {
+      for (int i = 1; i <= n; ++i) {
+        int row = std::min(C->IndHorL[i], M->IndHorL[i]), col = std::min(C->IndVertU[i], M->IndVertU[i]);
+        if (damping) {
+          row = std::min(row, D->IndHorL[i]);
+          col = std::min(col, D->IndVertU[i]);
+        }
+        fSystem->RowStart[size_t(i - 1)] = std::clamp(row, 1, i);
+        fSystem->ColStart[size_t(i - 1)] = std::clamp(col, 1, i);
       }
-      fSystem->RowStart[size_t(i - 1)] = std::clamp(row, 1, i);
-      fSystem->ColStart[size_t(i - 1)] = std::clamp(col, 1, i);
+    } else {
+      // Every entry of the three profiles at its place in the reversed
+      // numbering: row i's entries left of the diagonal become column
+      // entries above it, and the other way round.
+      for (int i = 1; i <= n; ++i) fSystem->RowStart[size_t(i - 1)] = fSystem->ColStart[size_t(i - 1)] = i;
+      auto mark = [&](int i, int j) {
+        const int a = n - i + 1, b = n - j + 1;
+        int32_t& start = b <= a ? fSystem->RowStart[size_t(a - 1)] : fSystem->ColStart[size_t(b - 1)];
+        start = std::min(start, std::min(a, b));
+      };
+      for (const numerics::TMatrixProfiled* X : {C, M, damping ? D : nullptr}) {
+        if (!X) continue;
+        for (int i = 1; i <= n; ++i) {
+          for (int j = std::clamp(X->IndHorL[i], 1, i); j <= i; ++j) mark(i, j);
+          for (int k = std::clamp(X->IndVertU[i], 1, i); k <= i; ++k) mark(k, i);
+        }
+      }
     }
     // The last column of each row that a column's profile reaches: the
     // largest j whose column starts at or above row i.
@@ -403,10 +436,11 @@ bool TVibrationSolver::GetSingleExcitation(double Frequency, double Sc, double S
   }
   TComplexSystem& s = *fSystem;
   const double w2 = Frequency * Frequency;
-  const bool damping = D && D->Size == n;
+  // Entry (i, j) of the system in its own numbering from the model's.
   auto set = [&](int i, int j) {
-    s.Re()[i][j] = C->Matrix[i][j] - w2 * M->Matrix[i][j];
-    s.Im()[i][j] = damping ? D->Matrix[i][j] * Frequency : 0.0;
+    const int a = s.Outer(i), b = s.Outer(j);
+    s.Re()[i][j] = C->Matrix[a][b] - w2 * M->Matrix[a][b];
+    s.Im()[i][j] = damping ? D->Matrix[a][b] * Frequency : 0.0;
   };
   // The system over its profile only: a banded model stays cheap.
   for (int i = 1; i <= n; ++i) {
@@ -427,11 +461,13 @@ bool TVibrationSolver::GetSingleExcitation(double Frequency, double Sc, double S
   // R + iI := X with ((C - w^2 M) + i w D) X = R - iI.
   auto solve = [&](std::vector<double>& R, std::vector<double>& I) {
     for (double& x : I) x = -x;
+    s.Renumber(R, I);
     numerics::Vec3RPtr br{}, bi{};
     br[1] = VectRPtr(R.data());
     bi[1] = VectRPtr(I.data());
     int st = 0;
     numerics::ComplexProfileSolve(s.Re(), s.Im(), br, bi, n, 1, st, rows, cols, ends, false, false, false, false);
+    s.Renumber(R, I);
   };
   GC.resize(size_t(n), 0.0);
   GS.resize(size_t(n), 0.0);
@@ -520,6 +556,7 @@ void TVibrationSolver::AddForceForKinematics() {
     return 0.0;
   };
   VariableList->Pages.front()->AddVariable(std::move(v));
+  if (OnRefreshVariableWindow) OnRefreshVariableWindow();
 }
 
 void TVibrationSolver::ComputeVariables(base::TProcessIndicator* ProcessF) {

@@ -144,8 +144,16 @@ class TVibrationSolver {
   std::function<void(double Frequency, numerics::TMatrixProfiled* M, numerics::TMatrixProfiled* D)>
       OnSetExcitationFrequency;
   std::function<void(TVibrationSolver*)> OnEndAnalysis, OnStartAnalysis;
+  // Refreshes the window that shows VariableList (set by that window);
+  // called when AddForceForKinematics adds its variable.
+  std::function<void()> OnRefreshVariableWindow;
   bool ComputedForPP = false;
   double GeometryScaleFactor = 1;
+  // The complex system of the last frequency solved numbered its
+  // coordinates in reverse (a tracked-vehicle model, ModelFlag2, without the
+  // profiled storage of ModelFlag1): its profile follows the reversed
+  // order, the response is given in the model's own.
+  bool ReversedNumbering() const { return fReversed; }
 
  private:
   void OpenResultFile();
@@ -162,6 +170,7 @@ class TVibrationSolver {
   std::string fResultFileName;
   std::FILE* fFile = nullptr;
   std::vector<double> fSkipped;
+  bool fReversed = false;
   // The complex system, its profiles and work vectors for one analysis.
   struct TComplexSystem;
   std::unique_ptr<TComplexSystem> fSystem;

@@ -20,6 +20,9 @@
 #include "linan/LASolverState.h"
 #include "linan/VibrationSolver.h"
 #include "linan/tests/LinearModelSupport.h"
+#include "model/bodies/Body.h"
+#include "model/elements/BiLinkElement.h"
+#include "model/elements/DyxInp.h"
 #include "numerics/LinMatr.h"
 #include "platform/rtl/Format.h"
 #include "results/VariableInfo.h"
@@ -27,6 +30,7 @@
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/RunSettings.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/TreeInfo.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/forcelaws/ScalarLaws.h"
@@ -384,22 +388,21 @@ TEST_F(ForcedVibration, TheOscillatorsAmplitudeAndPhase) {
   }
 }
 
-// The chain's responses are (K - w^2 M + i w D)^-1 of the load from zgesv.
-TEST_F(ForcedVibration, TheChainAgainstZgesv) {
-  ASSERT_TRUE(Prepare(WithConstant(SampleText("SpringChainModel"), "c", 2)));
-  First().Phase = 40;
-  Vibration->FrequencyList = "0.5,3[6]";
-  ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
-  const int n = 2;
-  const std::vector<double> gc = First().GEVectorC, gs = First().GEVectorS;
-  for (int j = 0; j < 6; ++j) {
-    Vibration->ReadexcResult(j);
-    const double w = 2 * M_PI * Vibration->excFrequency(j);
+// The responses of the first excitation at every frequency of the analysis
+// are (K - w^2 M + i w D)^-1 of its load, from zgesv (1e-10).
+void ExpectResponsesOfZgesv(TVibrationSolver& V, const TMatrixProfiled& M, const TMatrixProfiled& D,
+                            const TMatrixProfiled& C) {
+  const int n = M.Size;
+  TExcitationForce& e = *V.ForceList[0];
+  const std::vector<double> gc = e.GEVectorC, gs = e.GEVectorS;
+  for (int j = 0; j < V.excFrequencyCount(); ++j) {
+    V.ReadexcResult(j);
+    const double w = 2 * M_PI * V.excFrequency(j);
     std::vector<std::complex<double>> a(static_cast<size_t>(n * n)), b(static_cast<size_t>(n));
     for (int r = 0; r < n; ++r) {
       b[size_t(r)] = {gc[size_t(r)], -gs[size_t(r)]};
       for (int q = 0; q < n; ++q)
-        a[size_t(q * n + r)] = {C->Matrix[r + 1][q + 1] - w * w * M->Matrix[r + 1][q + 1], w * D->Matrix[r + 1][q + 1]};
+        a[size_t(q * n + r)] = {C.Matrix[r + 1][q + 1] - w * w * M.Matrix[r + 1][q + 1], w * D.Matrix[r + 1][q + 1]};
     }
     int nrhs = 1, info = 0;
     std::vector<int> ipiv(static_cast<size_t>(n));
@@ -407,10 +410,48 @@ TEST_F(ForcedVibration, TheChainAgainstZgesv) {
     ASSERT_EQ(info, 0);
     for (int r = 0; r < n; ++r) {
       const double scale = std::abs(b[size_t(r)]);
-      EXPECT_NEAR(First().ExcVectorC[size_t(r)], b[size_t(r)].real(), 1e-10 * scale) << j << r;
-      EXPECT_NEAR(First().ExcVectorS[size_t(r)], -b[size_t(r)].imag(), 1e-10 * scale) << j << r;
+      EXPECT_NEAR(e.ExcVectorC[size_t(r)], b[size_t(r)].real(), 1e-10 * scale) << j << r;
+      EXPECT_NEAR(e.ExcVectorS[size_t(r)], -b[size_t(r)].imag(), 1e-10 * scale) << j << r;
     }
   }
+}
+
+TEST_F(ForcedVibration, TheChainAgainstZgesv) {
+  ASSERT_TRUE(Prepare(WithConstant(SampleText("SpringChainModel"), "c", 2)));
+  First().Phase = 40;
+  Vibration->FrequencyList = "0.5,3[6]";
+  ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
+  ASSERT_EQ(Vibration->excFrequencyCount(), 6);
+  ExpectResponsesOfZgesv(*Vibration, *M, *D, *C);
+}
+
+// A tracked-vehicle model solves its dense system in reversed numbering,
+// unless the profiled storage of the first model kind is on; the responses
+// of a damped three-mass chain are those of zgesv in every case. The last
+// mass is heavier, so that the chain read backwards is another chain.
+TEST_F(ForcedVibration, ReversedNumberingGivesTheSameResponses) {
+  std::string text = ChainText(3, 1.5, 200, 4);
+  const std::string last = "name=\"B3\"; ppjoint=0;\n  m=";
+  const size_t at = text.find(last);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + last.size(), text.find(';', at + last.size()) - at - last.size(), "4");
+  ASSERT_TRUE(Prepare(text));
+  ASSERT_NEAR(M->Matrix[3][3], 4, 1e-6);
+  First().Phase = 25;
+  Vibration->FrequencyList = "0.7,4[4]";
+  struct TCase {
+    bool Flag1, Flag2, Reversed;
+  };
+  for (const TCase& c : {TCase{false, false, false}, TCase{false, true, true}, TCase{true, true, false}}) {
+    SCOPED_TRACE(std::to_string(c.Flag1) + std::to_string(c.Flag2));
+    sim::ModelFlag1 = c.Flag1;
+    sim::ModelFlag2 = c.Flag2;
+    ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
+    EXPECT_EQ(Vibration->ReversedNumbering(), c.Reversed);
+    ASSERT_EQ(M->Size, 3);
+    ExpectResponsesOfZgesv(*Vibration, *M, *D, *C);
+  }
+  sim::ModelFlag1 = sim::ModelFlag2 = false;
 }
 
 // Undamped, the first mass moved with amplitude a moves the second with
@@ -572,6 +613,9 @@ TEST_F(ForcedVibration, TheForceOfAPrescribedMotion) {
   results::TVariableList list;
   list.SetFileName((Dir / "force.dat").string());
   Vibration->VariableList = &list;
+  // The list's window is refreshed when the variable is added, only then.
+  int refreshed = 0;
+  Vibration->OnRefreshVariableWindow = [&] { ++refreshed; };
   // A force excitation, then two excitations: nothing.
   Vibration->AddForceForKinematics();
   EXPECT_EQ(list.TotalVarCount(), 0);
@@ -584,6 +628,7 @@ TEST_F(ForcedVibration, TheForceOfAPrescribedMotion) {
   Vibration->AddForceForKinematics();
   Vibration->AddForceForKinematics();  // already there
   ASSERT_EQ(list.TotalVarCount(), 1);
+  EXPECT_EQ(refreshed, 1);
   EXPECT_EQ(list.GetVariableInfo(0)->v_ident, "F(excitation)");
   Vibration->FrequencyList = "0.5,1.5[3]";
   ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
@@ -670,8 +715,9 @@ TEST_F(ForcedVibration, TheDefaultNameAndTheBody) {
 }
 
 // The applied force of an excitation in a run: the value as a force in
-// global axes, or as a torque on the body; nothing without a body; not put
-// on the bodies under the element-parallel method.
+// global axes, or as a torque on the body; nothing without a body, while a
+// linear analysis computes or when disabled; not put on the bodies under
+// the element-parallel method.
 TEST_F(ForcedVibration, TheAppliedForce) {
   ASSERT_TRUE(Prepare(SampleText("SpringChainModel")));
   std::vector<std::pair<TVector3, TVector3>> loads;
@@ -706,54 +752,103 @@ TEST_F(ForcedVibration, TheAppliedForce) {
   sim::IntegrationMethod = method;
   EXPECT_NEAR(f.Force[2], 2000, 1e-9);
   EXPECT_EQ(loads.size(), 2u);
+  // While a linear analysis computes (equilibrium, matrices, responses)
+  // nothing changes and the bodies get nothing.
+  for (const uint8_t mode : {uint8_t(1), uint8_t(3), uint8_t(5)}) {
+    sim::LinearizationMode = mode;
+    e.SetForceComponent(fcFX);
+    f.Compute();
+    f.AddForceWithoutComputing();
+    EXPECT_NEAR(f.Force[2], 2000, 1e-9) << int(mode);
+    EXPECT_EQ(loads.size(), 2u) << int(mode);
+  }
+  sim::LinearizationMode = 0;
   // Without a body nothing changes.
   f.SimBody2 = nullptr;
   e.SetForceComponent(fcFZ);
   f.Compute();
   EXPECT_NEAR(f.Force[2], 2000, 1e-9);
   EXPECT_EQ(loads.size(), 2u);
+  // Disabled, the force drops its loads and puts nothing on the bodies.
+  f.SimBody2 = e.SimBody();
+  e.SetEnabled(false);
+  EXPECT_EQ(f.Force.abs(), 0);
+  f.Compute();
+  EXPECT_EQ(loads.size(), 2u);
   sim::SimBodyLoads.AddLoad = saved;
 }
 
-// A run under the applied force settles at the amplitude the analysis
-// gives for that frequency (0.5 %).
-TEST_F(ForcedVibration, ARunUnderTheAppliedForceReachesTheAmplitude) {
-  const double m = 2, k = 500, c = 10, f = 2;
-  ASSERT_TRUE(Prepare(ChainText(1, m, k, c)));
-  First().Amplitude = 0.01;  // 10 N
-  Vibration->FrequencyList = "2";
+// The excitation's force joins the run from its own input element, from
+// "External" to its body, in the excitation list of that body's subsystem;
+// a run then settles at the steady amplitude of the one-mass oscillator,
+// F / sqrt((k - m w^2)^2 + (c w)^2) (0.5 %), which the analysis gives too.
+// Disabled, the run stays at rest; a freed excitation leaves the list.
+TEST_F(ForcedVibration, ARunUnderTheExcitationsForceReachesTheSteadyAmplitude) {
+  const double m = 1, k = 100, c = 5, f = 1.2, F = 10;
+  ASSERT_TRUE(Prepare(WithConstant(SampleText("OscillatorModel"), "c", c)));
+  TExcitationForce& e = First();
+  e.SetForceComponent(fcFZ);
+  e.Amplitude = F / 1000;
+  sim::TSimSubsystem& ss = *sim::GetSimSubsystem(1);
+  ASSERT_TRUE(e.ApplForce);
+  TExcitationApplForce& force = *e.ApplForce;
+  EXPECT_EQ(force.RunList(), &ss.ExcitationFrcList);
+  EXPECT_GE(ss.ExcitationFrcList.IndexOf(&force), 0);
+  const int listed = ss.ExcitationFrcList.Count();
+  ASSERT_TRUE(force.InputElement());
+  EXPECT_EQ(force.InputElement()->Body1(), model::ExternalBody);
+  ASSERT_TRUE(sim::MainObject->GetSimBody(0));
+  EXPECT_EQ(force.InputElement()->Body2(),
+            dynamic_cast<sim::TSimRigidBody*>(sim::MainObject->GetSimBody(0))->ParentBody);
+  EXPECT_EQ(force.SimBody2, sim::MainObject->GetSimBody(0));
+  // It is not one of the model's named forces, which the analysis windows
+  // switch on and off.
+  std::vector<std::pair<std::string, sim::TSimForce*>> named;
+  sim::MainObject->GetForceList(named, false);
+  for (const auto& [name, f] : named) EXPECT_NE(f, &force) << name;
+
+  const double w = 2 * M_PI * f, steady = F / std::hypot(k - m * w * w, c * w);
+  Vibration->FrequencyList = "1.2";
   ASSERT_TRUE(Vibration->DoVibrationAnalysis(nullptr));
   Vibration->ReadexcResult(0);
-  const double amplitude = std::hypot(First().ExcVectorC[0], First().ExcVectorS[0]);
-  ASSERT_NEAR(amplitude, 10 / std::hypot(2 * k - m * std::pow(2 * M_PI * f, 2), 2 * c * 2 * M_PI * f), 1e-9);
-  // The run: the force of the excitation with the subsystem's own, the
-  // coordinate sampled at every output point of the last second.
-  First().Frequency = 2 * M_PI * f;
-  First().Refresh();
-  const auto savedForces = sim::TreePassHooks.SubsystemForces;
+  EXPECT_NEAR(std::hypot(e.ExcVectorC[0], e.ExcVectorS[0]), steady, 1e-6 * steady);
+
+  // A run of 7 s: the slider's coordinate sampled at every output point of
+  // the last 2 s, after the start has died away (exp(-c t / 2m)).
+  e.Frequency = w;
+  e.Refresh();
   const auto savedStop = sim::RunModelPasses.LinearAnalysisStopRequested;
   const double savedEnd = sim::Tout, savedStep = sim::OutputStep;
-  TExcitationApplForce* force = First().ApplForce.get();
-  sim::TreePassHooks.SubsystemForces = [&](sim::TSimSubsystem& ss, int itree, int index) {
-    if (savedForces) savedForces(ss, itree, index);
-    if (ss.ssIndex == 1) force->Compute();
+  auto run = [&] {
+    double lo = 1e300, hi = -1e300;
+    sim::RunModelPasses.LinearAnalysisStopRequested = [&] {
+      if (sim::GetTreeInfo(1)->Time() > 5) {
+        lo = std::min(lo, sim::GetSimSubsystem(1)->xss[1][1]);
+        hi = std::max(hi, sim::GetSimSubsystem(1)->xss[1][1]);
+      }
+      return false;
+    };
+    sim::Tout = 7;
+    sim::OutputStep = 0.001;
+    sim::IntegrateModel(0);
+    return (hi - lo) / 2;
   };
-  double lo = 1e300, hi = -1e300;
-  sim::RunModelPasses.LinearAnalysisStopRequested = [&] {
-    if (sim::GetTreeInfo(1)->Time() > 5) {
-      lo = std::min(lo, sim::GetSimSubsystem(1)->xss[1][1]);
-      hi = std::max(hi, sim::GetSimSubsystem(1)->xss[1][1]);
-    }
-    return false;
-  };
-  sim::Tout = 6;
-  sim::OutputStep = 0.001;
-  sim::IntegrateModel(0);
-  sim::TreePassHooks.SubsystemForces = savedForces;
+  EXPECT_NEAR(run(), steady, 0.005 * steady);
+  e.SetEnabled(false);
+  sim::MainObject->SetAllEnabled(0, nullptr);
+  EXPECT_FALSE(force.Enabled());
+  EXPECT_LT(run(), 1e-3 * steady);
   sim::RunModelPasses.LinearAnalysisStopRequested = savedStop;
   sim::Tout = savedEnd;
   sim::OutputStep = savedStep;
-  EXPECT_NEAR((hi - lo) / 2, amplitude, 0.005 * amplitude);
+
+  // A second excitation on the same body joins the list and leaves it with
+  // itself.
+  {
+    TExcitationForce second(nullptr);
+    EXPECT_EQ(ss.ExcitationFrcList.Count(), listed + 1);
+  }
+  EXPECT_EQ(ss.ExcitationFrcList.Count(), listed);
 }
 
 TEST_F(ForcedVibration, BadInput) {

@@ -9,7 +9,8 @@ namespace zq::model {
 
 namespace {
 
-bool SeparateSubsystemFails(TZQMBSObject& M, bool (*Check)(TZQMBSObject&)) {
+template <class TCheck>
+bool SeparateSubsystemFails(TZQMBSObject& M, TCheck Check) {
   for (TSubsystem* s : M.SubsList) {
     if (!IsSeparateSubsystemType(s->SubsType())) continue;
     auto* sub = dynamic_cast<TMBSSubsystem*>(s->SubSystem());
@@ -38,7 +39,7 @@ bool GetEquationsOK(TZQMBSObject& M) { return GetEquationSymbolic(M) ? M.fEquati
 
 bool GetEquationsComplete(TZQMBSObject& M) {
   if (!GetEquationsOK(M)) return false;
-  return !SeparateSubsystemFails(M, GetEquationsComplete);
+  return !SeparateSubsystemFails(M, [](TZQMBSObject& Sub) { return GetEquationsComplete(Sub); });
 }
 
 std::string EquationsLibraryFileName(TZQMBSObject& M) {
@@ -50,8 +51,11 @@ std::string EquationsLibraryFileName(TZQMBSObject& M) {
 bool EquationsDllComplete(TZQMBSObject& M) {
   if (dynamic_cast<TBallast*>(&M)) return true;
   if (GetEquationSymbolic(M) && !FileExists(EquationsLibraryFileName(M))) return false;
-  return !SeparateSubsystemFails(M, EquationsDllComplete);
+  // Each sub-model answers for itself: a ballast layer needs no library.
+  return !SeparateSubsystemFails(M, [](TZQMBSObject& Sub) { return Sub.GetDllComplete(); });
 }
+
+bool TZQMBSObject::GetDllComplete() { return EquationsDllComplete(*this); }
 
 std::string EquationProjectFileName(TZQMBSObject& M) {
   const std::string dir = ModelDirectory(M);

@@ -227,9 +227,14 @@ int32_t TSubsystem::ReplaceIdentifier(const std::string& OldSymbol, const std::s
   int32_t n = 0;
   for (std::string& text : m->ssPosition) n += expr::ReplaceIdentifier(OldSymbol, NewSymbol, text);
   m->CalcSSPosition();
-  // An ANCF body's parameters are expressions of the owner's identifiers.
-  if (fSubsType == ssANCFBody) n += m->ReplaceIdentifier(OldSymbol, NewSymbol);
   return n;
+}
+
+void TSubsystem::Scan(TOnScanZQElem ScanProc, void* Info) {
+  TBasicElement::Scan(ScanProc, Info);
+  // An ANCF body's parameters are expressions of the owner's identifiers;
+  // other sub-models keep their own identifiers.
+  if (fSubsType == ssANCFBody && fSubSystem) fSubSystem->Scan(ScanProc, Info);
 }
 
 void TSubsystem::Verify(TStringList& Lists, const std::string& elName, TObject*) {

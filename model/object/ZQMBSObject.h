@@ -110,9 +110,11 @@ class TZQMBSObject : public TZQCustomObject {
   void AddClassVariable(base::TReadWriteElement*& Element) override;
   bool GetCanDragBody() const { return FObjectType != otRailVehicle; }
 
-  // ---- operations of the directory, tree, position and equations
-  // services; here they answer as for a model without them.
-  virtual bool GetDllComplete() { return false; }
+  // With symbolic equations, the equations library the simulation binds
+  // exists, and so does every separate sub-model's (EquationsDllComplete).
+  virtual bool GetDllComplete();
+  // ---- operations of the directory, tree, position and services; here
+  // they answer as for a model without them.
   // The model text, lines joined by CR LF.
   virtual std::string SaveToString();
   virtual TBody* GetSingleBodyToTree() { return nullptr; }
@@ -760,6 +762,9 @@ class TSubsystem : public TBasicElement {
   // Kind, name, placement and handle, not the sub-model's contents.
   void ElAssignBase(TSubsystem* Source, bool KeepHandle);
   int32_t ReplaceIdentifier(const std::string& OldSymbol, const std::string& NewSymbol) override;
+  // The element itself; an ANCF body's sub-model is scanned too, so that
+  // identifier renames reach its parameter set.
+  void Scan(TOnScanZQElem ScanProc, void* Info) override;
   void Verify(TStringList& Lists, const std::string& elName, TObject* Element) override;
   // "type" creates the sub-model; other keys go to it.
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t& Err) override;

@@ -128,6 +128,46 @@ TEST_F(EquationsFiles, NumericEquationsAreAlwaysCompleteAndSymbolicOnesNeedTheBo
   EXPECT_FALSE(GetEquationsComplete(Model));
 }
 
+// A sub-model whose library check answers as its test sets it.
+class TCheckedSubModel : public TMBSSubsystem {
+ public:
+  explicit TCheckedSubModel(TObject* Owner) : TMBSSubsystem(Owner) {}
+  bool GetDllComplete() override { return Complete; }
+  bool Complete = true;
+};
+
+// The model object's own answer is the library check: numeric equations
+// need no library, symbolic ones the bound library, and each separate
+// sub-model answers for itself (a ballast layer needs none).
+TEST_F(EquationsFiles, TheModelObjectAnswersWhetherItsLibraryIsComplete) {
+  TZQMBSObject& object = Model;
+  auto* ballast = new TBallast(&Model);
+  Model.AddSubsystem("layer", ballast, ssBallast)->OwnsSubSystem = true;
+  ballast->EquationSymbolic = true;
+  ballast->ParentName = "Layer";
+  auto* checked = new TCheckedSubModel(&Model);
+  Model.AddSubsystem("part", checked, ssMBSExternal)->OwnsSubSystem = true;
+  struct TRow {
+    bool Symbolic, Library, SubModelComplete, Expected;
+  };
+  const TRow rows[] = {
+      {false, false, true, true},  {true, false, true, false}, {true, true, true, true},
+      {true, true, false, false}, {false, false, false, false},
+  };
+  for (const TRow& r : rows) {
+    Model.EquationSymbolic = r.Symbolic;
+    fs::remove(Root / "m" / "ZqTask64.so");
+    if (r.Library) Put(Root / "m" / "ZqTask64.so");
+    checked->Complete = r.SubModelComplete;
+    EXPECT_EQ(object.GetDllComplete(), r.Expected) << r.Symbolic << r.Library << r.SubModelComplete;
+    EXPECT_EQ(EquationsDllComplete(Model), r.Expected);
+  }
+  // The ballast layer has symbolic equations and no library, and counts as
+  // complete.
+  EXPECT_TRUE(ballast->GetDllComplete());
+  EXPECT_FALSE(fs::exists(Root / "Layer" / "ZqTask64.so"));
+}
+
 TEST_F(EquationsFiles, AddedMassesForceSymbolicDirectEquations) {
   TBody* b = Model.AddBody("b");
   b->BodyData()->SetAddedMass(1, 1, "3");

@@ -13,8 +13,10 @@
 #include "base/ReadUtil.h"
 #include "model/bodies/Body.h"
 #include "model/elements/DyxInp.h"
+#include "model/object/EquationsProject.h"
 #include "model/object/ZQMBSObject.h"
 #include "model/tests/ListText.h"
+#include "model/tests/ScannedModelFixture.h"
 
 using namespace zq;
 using namespace zq::model;
@@ -193,6 +195,68 @@ TEST_F(Subsystems, PlacementIdentifiersAreReplacedAndTheSubModelMoves) {
   EXPECT_EQ(s->ReplaceIdentifier("len", "8"), 0);
   // The placement was recomputed from the texts.
   EXPECT_EQ(sub->basePosition, numerics::TVector3(1, 2, 7));
+}
+
+// A flexible body's sub-model: its shape parameters are one expression
+// element, which its scan visits (as the ANCF module's body does).
+class TFlexibleSubModel : public TMBSSubsystem {
+  ZQ_RW_CLASS(TFlexibleSubModel, TMBSSubsystem)
+ public:
+  explicit TFlexibleSubModel(TObject* Owner = nullptr) : TMBSSubsystem(Owner), Param(nullptr) {}
+  void Scan(TOnScanZQElem ScanProc, void* Info) override { Param.Scan(ScanProc, Info); }
+  zq::model::testing::TExprElement Param;
+};
+
+// Renaming an identifier reaches a flexible body's parameters through the
+// scan of its subsystem element, once; other sub-models keep their own
+// identifiers, and the element's own replacement counts only its
+// placement.
+TEST_F(Subsystems, AScanReachesTheParametersOfAFlexibleBodyOnly) {
+  const base::TReadWriteElementClass* oldClass = ANCFBodyClass;
+  ANCFBodyClass = TFlexibleSubModel::StaticClass();
+  TSubsystem* flexible = NewElement("plate");
+  flexible->SetSubsType(ssANCFBody);
+  auto* body = dynamic_cast<TFlexibleSubModel*>(flexible->SubSystem());
+  ASSERT_NE(body, nullptr);
+  body->Param.Expression = "2*len+len";
+  flexible->SetSubsPosition(1, 1, "len");
+  TSubsystem* included = NewElement("inc");
+  included->SetSubsType(ssMBSIncluded);
+  auto* other = new TFlexibleSubModel(&Model);
+  other->Param.Expression = "len";
+  TSubsystem* external = NewElement("ext");
+  external->SetSubSystem(other);
+  external->fSubsType = ssMBSExternal;
+  external->OwnsSubSystem = true;
+
+  struct TCase {
+    TBasicElement* Scanned;
+    std::string Old, New;
+    int32_t Count;
+    std::string Parameters, Placement;
+  };
+  const TCase cases[] = {
+      // The element: its placement and the body's two uses.
+      {flexible, "len", "width", 3, "2*width+width", "width"},
+      // The same through the model's scan: once each, nothing counted twice.
+      {&Model, "WIDTH", "w", 3, "2*w+w", "w"},
+      // An identifier that is not used.
+      {&Model, "depth", "d", 0, "2*w+w", "w"},
+  };
+  for (const TCase& c : cases) {
+    std::string protocol;
+    EXPECT_EQ(c.Scanned->ReplaceIdentifiers(c.Old, c.New, protocol), c.Count) << c.Old;
+    EXPECT_EQ(body->Param.Expression, c.Parameters) << c.Old;
+    EXPECT_EQ(flexible->GetSubsPosition(1, 1), c.Placement) << c.Old;
+  }
+  // The separate sub-model's own expression is not the owner's.
+  EXPECT_EQ(other->Param.Expression, "len");
+  std::string protocol;
+  EXPECT_EQ(external->ReplaceIdentifiers("len", "x", protocol), 0);
+  // The element alone renames its placement only.
+  EXPECT_EQ(flexible->ReplaceIdentifier("w", "v"), 1);
+  EXPECT_EQ(body->Param.Expression, "2*w+w");
+  ANCFBodyClass = oldClass;
 }
 
 TEST_F(Subsystems, ExternalSubModelsFromTheSameFolderAreListedOnce) {

@@ -188,12 +188,16 @@ TEST_F(SimSubsystemFactory, EveryKindLandsInItsListInOrder) {
 
   TSimSubsystem& ss = NewSubsystem();
   ss.Init();
-  ASSERT_EQ(ss.SimForceList.size(), 18u);
+  // The model's elements fill the first 18 lists; the last, the
+  // excitations' forces, only the linear analysis fills.
+  ASSERT_EQ(ss.SimForceList.size(), 19u);
   int total = 0;
   for (int l = 0; l < 18; ++l) {
     EXPECT_EQ(Parents(l), expected[l]) << "list " << l;
     total += int(expected[l].size());
   }
+  EXPECT_EQ(ss.SimForceList[18], &ss.ExcitationFrcList);
+  EXPECT_EQ(ss.ExcitationFrcList.Count(), 0);
   EXPECT_EQ(ss.ForceCount(), total);
   // Applied forces are numbered by their place among the applied forces.
   EXPECT_EQ(static_cast<TProbe*>(ss.SimAFrcList.Get(0))->Number, 1);
@@ -741,6 +745,12 @@ TEST_F(SimSubsystemFactory, AutoDetectionReachesEveryElementOfTheTypedLists) {
   ss.ConverterList.Add(new TObject());
   ss.ComputeAutoDetection();
   EXPECT_EQ(calls, std::vector<int>(ss.SimForceList.size(), 1));
+  // A list that does not own its elements leaves them to the test.
+  for (numerics::TOOList* list : ss.SimForceList)
+    if (!list->ObjectOriented) {
+      for (TObject* o : *list) delete o;
+      list->Clear();
+    }
 }
 
 // A class without AddForceWithoutComputing is reported once per run: the

@@ -579,7 +579,7 @@ TEST(SimSubsystem, ForceListsInPassOrderAndRunEvents) {
       &ss.GearingList,  &ss.SpringList,      &ss.AirSpringList, &ss.SpherePlaneList, &ss.PointCurveList,
       &ss.CommonFricList, &ss.PointsPlaneList, &ss.PCList,      &ss.ComboFrictList,  &ss.LinearFrcList,
       &ss.CamList,      &ss.SimAFrcList,     &ss.BipolarFrcList, &ss.ScalarTqrList,  &ss.JointFrcList,
-      &ss.ExtFrcList,   &ss.BushingList,     &ss.ConverterList};
+      &ss.ExtFrcList,   &ss.BushingList,     &ss.ConverterList, &ss.ExcitationFrcList};
   ASSERT_EQ(ss.SimForceList.size(), order.size());
   for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(ss.SimForceList[k], order[k]) << k;
   EXPECT_EQ(ss.ForceCount(), 0);

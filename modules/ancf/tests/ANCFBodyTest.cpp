@@ -320,10 +320,15 @@ TEST_F(ANCFBodyTest, AssigningAnElementCopiesKindAndParameters) {
 TEST_F(ANCFBodyTest, RenamesOfIdentifiersReachTheParameters) {
   model::TSubsystem* s = NewElement("a");
   ASSERT_EQ(Read(s, " type=ancfbody; ancftype=plate;\n  appa=2*w;\n  appb=w+ww;\n  with localend;\n"), 0);
-  EXPECT_EQ(s->ReplaceIdentifier("w", "width"), 2);
+  // The element's scan visits the parameters: a rename of the element, or
+  // of the whole model, reaches them.
+  std::string protocol;
+  EXPECT_EQ(s->ReplaceIdentifiers("w", "width", protocol), 2);
   model::TParameterList& list = *Body(s)->ANCFBodyParam()->ParameterList;
   EXPECT_EQ(list.GetParameter(TANCFPlateParam::appA), "2*width");
   EXPECT_EQ(list.GetParameter(TANCFPlateParam::appB), "width+ww");
+  EXPECT_EQ(Model.ReplaceIdentifiers("ww", "v", protocol), 1);
+  EXPECT_EQ(list.GetParameter(TANCFPlateParam::appB), "width+v");
 }
 
 // ---------------------------------------------------------------- pictures

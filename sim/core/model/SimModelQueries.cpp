@@ -55,12 +55,15 @@ std::string TrimLower(const std::string& s) {
   return r;
 }
 
-// Every force element (TSimForce) of every subsystem's force lists.
+// Every force element (TSimForce) of the model's elements in every
+// subsystem's force lists.
 template <class F>
 void ForEachForce(F f) {
   ForEachSubsystem([&](TSimSubsystem& ss) {
     for (numerics::TOOList* list : ss.SimForceList)
-      if (list)
+      // The forces of the model's elements: an excitation's force is
+      // switched and named by its excitation.
+      if (list && list != &ss.ExcitationFrcList)
         for (TObject* o : *list)
           if (auto* e = dynamic_cast<TSimForce*>(o)) f(*e);
   });

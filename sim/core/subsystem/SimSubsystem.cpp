@@ -438,7 +438,8 @@ TSimSubsystem::TSimSubsystem(model::TBasicElement* AParent) : TSimGeneralSubsyst
   SimForceList = {&GearingList,   &SpringList,     &AirSpringList, &SpherePlaneList, &PointCurveList,
                   &CommonFricList, &PointsPlaneList, &PCList,        &ComboFrictList,  &LinearFrcList,
                   &CamList,       &SimAFrcList,    &BipolarFrcList, &ScalarTqrList,  &JointFrcList,
-                  &ExtFrcList,    &BushingList,    &ConverterList};
+                  &ExtFrcList,    &BushingList,    &ConverterList, &ExcitationFrcList};
+  ExcitationFrcList.ObjectOriented = false;
   // A model handed over by the CAD link has no equations library.
   if (ExternalTask) fNumericEquations = true;
   // The generation method of the owner's equations; a model with added

@@ -394,6 +394,10 @@ class TSimSubsystem : public TSimGeneralSubsystem {
   numerics::TOOList GearingList, SpringList, AirSpringList, SpherePlaneList, PointCurveList, CommonFricList,
       PointsPlaneList, PCList, ComboFrictList, LinearFrcList, CamList, SimAFrcList, BipolarFrcList, ScalarTqrList,
       ExtFrcList, BushingList, ConverterList;
+  // The applied forces of the linear analysis's excitations on the
+  // subsystem's bodies, last in every force pass. Not owned: each
+  // excitation owns its force and takes it out again.
+  numerics::TOOList ExcitationFrcList;
   numerics::TOOList BearingList, QuaternionList;
   std::vector<TObject*> TimeCurvesAsVelList;  // not owned
   std::vector<TObject*> SimVarList;           // the input model's variables, not owned
