@@ -155,6 +155,10 @@ bool TFreqRootForm::ComputeVibrations() {
   TVibrationSolver* v = VibrationSolver();
   if (!v) return false;
   v->VariableList = LinearVariableList;
+  // A variable added for a prescribed motion shows in the list at once.
+  v->OnRefreshVariableWindow = [this] {
+    if (LinearVarListForm) LinearVarListForm->Init();
+  };
   v->AddForceForKinematics();
   if (!v->Verify()) return false;
   fCalculationProcess = true;
