@@ -161,7 +161,14 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner {
   virtual TMatrix3 GetA0Base() const { return A0Frame; }
   virtual void SetDefaultFramePosition();
   virtual double GetTotalMass() const;
+  // Hooks of the concrete bodies and the worker threads; nothing here.
+  virtual void DoNodeHook() {}
   virtual int GetNodalDOF() const { return 6; }
+  virtual void AfterCreateBodies(bool Value) { (void)Value; }
+  virtual void PrepareThreadKinematics(bool Value) { (void)Value; }
+  virtual void FinishThreadForces() {}
+  virtual void FinishThreadMassMatrix() {}
+  virtual void AddContactForce() {}
   virtual void ComputeKinematics(bool Predict);
   virtual void ComputeGO() = 0;
   // Numbers the templates and initialises each.

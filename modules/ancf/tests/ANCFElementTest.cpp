@@ -347,6 +347,56 @@ TEST(ANCFElement, FrameForcesReachTheNodesAsTheirResultant) {
     }
 }
 
+TEST(ANCFElement, TheIterationMatrixTurnsTheTemplatesIntoNodeCoordinates) {
+  TRunValues run;
+  TOneElementBody b;
+  b.T->ComputeSystemMatrixLocal(false);
+  const TMatrix3 R = AxisRotation(TVector3(1, -1, 2), 0.7);
+  b.Place(TVector3(0.3, 0, 0), R);
+  b.E->AbsoluteToCB(true);
+  struct TCase {
+    int Method;
+    const char* Name;
+  };
+  for (const TCase& c : {TCase{9, "moments at the nodes"}, TCase{0, "angle coordinates"}}) {
+    SCOPED_TRACE(c.Name);
+    sim::IntegrationMethod = c.Method;
+    b.E->ComputeSystemMatrix0();
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const numerics::TMatrix6x6& P = b.T->SystemMatrixLocal[size_t(i)][size_t(j)];
+        const numerics::TMatrix6x6& M = b.E->M0[size_t(i)][size_t(j)];
+        // Rotation blocks map angle rates: B of node i on the left, of node
+        // j on the right (B = R^T-turned axes; moments: the identity).
+        const TMatrix3 Bi = c.Method == 9 ? TMatrix3(1.0) : b.Body.Nodes[size_t(i)].B;
+        const TMatrix3 Bj = c.Method == 9 ? TMatrix3(1.0) : b.Body.Nodes[size_t(j)].B;
+        EXPECT_LT(MaxAbsDiff(M.m11, R * P.m11 * R.T()), 1e-9) << i << j;
+        EXPECT_LT(MaxAbsDiff(M.m12, R * P.m12 * R.T() * Bj.T()), 1e-9) << i << j;
+        EXPECT_LT(MaxAbsDiff(M.m21, Bi * R * P.m21 * R.T()), 1e-9) << i << j;
+        EXPECT_LT(MaxAbsDiff(M.m22, Bi * R * P.m22 * R.T() * Bj.T()), 1e-9) << i << j;
+      }
+  }
+}
+
+TEST(ANCFElement, ShellPointsFollowTheFrameAndTheNodalDisplacements) {
+  TRunValues run;
+  TOneElementBody b(1.0, 0.8, 0.0);
+  const TMatrix3 R = AxisRotation(TVector3(0, 0, 1), 0.4);
+  b.Place(TVector3(1, 2, 3), R);
+  b.E->AbsoluteToCB(true);
+  // Undeformed: the point of the mid-plane, turned and moved with the frame.
+  for (const TVector3& p : {TVector3(0.1, -0.2, 0), TVector3(-0.5, 0.4, 0), TVector3(0.0)})
+    EXPECT_LT(MaxAbsDiff(b.E->GetPoint0(p._[1], p._[2]), TVector3(1, 2, 3) + R * p), 1e-12);
+  // A relative deflection w of node 1 shows at node 1 and nowhere at the
+  // other nodes.
+  b.E->Q[0].t = TVector3(0.002, -0.001, 0.01);
+  for (int i = 0; i < 4; ++i) {
+    const TVector3& r = b.T->RoiNodes[size_t(i)];
+    const TVector3 u = b.E->GetU(r._[1], r._[2]);
+    EXPECT_LT(MaxAbsDiff(u, i == 0 ? b.E->Q[0].t : TVector3(0.0)), 1e-12) << i;
+  }
+}
+
 TEST(ANCFElement, TwoThreadsFailingAtOnceSetTheCodeOnce) {
   TRunValues run;
   // A tolerance of 0 cannot be met: both frame iterations give up after

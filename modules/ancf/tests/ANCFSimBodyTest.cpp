@@ -15,6 +15,8 @@
 #include "platform/rtl/Strings.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/RunFailure.h"
+#include "sim/core/subsystem/LASolverLink.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 
 using namespace zq;
 using namespace zq::modules::ancf;
@@ -261,6 +263,101 @@ TEST(ANCFSimBody, MassDataAndStatistics) {
   EXPECT_EQ(u[114], b.E->nCountX);
   EXPECT_EQ(u[115], b.E->nCountV);
   sim::DllConnection.UVarsPtr = nullptr;
+}
+
+// A subsystem with coordinate and velocity vectors of its own and a
+// linear-analysis solver that perturbs one coordinate.
+struct TTestSubsystem : sim::TSimSubsystem {
+  struct TLink : sim::TLASolverLink {
+    int Index = -1;
+    int PerturbedCoordinateIndex() const override { return Index; }
+  } Link;
+  TDoubleArray X, V;
+  explicit TTestSubsystem(int n) : X(size_t(n), 0.0), V(size_t(n), 0.0) {
+    ShiftSizes(n);
+    xss[1] = numerics::VectRPtr(X.data());
+    xss[2] = numerics::VectRPtr(V.data());
+    SLASolver = &Link;
+  }
+  // The vectors are the test's: the subsystem must not free them.
+  ~TTestSubsystem() override {
+    xss[1] = numerics::VectRPtr();
+    xss[2] = numerics::VectRPtr();
+    SLASolver = nullptr;
+  }
+};
+
+TEST(ANCFSimBody, ARunStartsFromAndEndsInTheRelativeState) {
+  TCleanRun run;
+  TOneElementBody b;
+  TTestSubsystem ss(24);
+  b.Host.Subsystem = &ss;
+  b.Place(TVector3(1, 0, 0), AxisRotation(TVector3(0, 1, 0), 0.3));
+  b.Body.AbsoluteToRelative(false);
+  // The start puts the state into the subsystem's vectors and draws.
+  b.Body.SimulationStarts(true);
+  EXPECT_EQ(b.Body.Drawn, 1);
+  for (int k = 0; k < 24; ++k) EXPECT_NEAR(ss.X[size_t(k)], b.Body.bX[size_t(k)], 1e-15) << k;
+  EXPECT_EQ(b.Body.Nodes[0].Elements->size(), 1u);
+  // The integrator moves node 2 up by 0.1; the end takes it back into the
+  // relative state.
+  ss.X[14] += 0.1;
+  b.Body.SimulationStarts(false);
+  EXPECT_NEAR(b.Body.Nodes[2].Position._[3], b.Body.bX[14], 1e-15);
+  // The node orientations did not change, so neither did the frame's; its
+  // origin rose by 0.025: node 2 stands out by 0.075 along global z, the
+  // others by -0.025.
+  const TMatrix3 A = AxisRotation(TVector3(0, 1, 0), 0.3);
+  EXPECT_LT(MaxAbsDiff(b.Body.A0Frame, A), 1e-14);
+  for (int i = 0; i < 4; ++i) {
+    const TVector3 q(b.Body.QRel[size_t(6 * i)], b.Body.QRel[size_t(6 * i + 1)], b.Body.QRel[size_t(6 * i + 2)]);
+    EXPECT_LT(MaxAbsDiff(q, A.T_mul(TVector3(0, 0, i == 2 ? 0.075 : -0.025))), 1e-14) << i;
+  }
+}
+
+TEST(ANCFSimBody, ALinearAnalysisRecomputesOnlyThePerturbedNode) {
+  TCleanRun run;
+  TOneElementBody b;
+  TTestSubsystem ss(24);
+  ss.SizeShift = 10;
+  b.Host.Subsystem = &ss;
+  b.Host.OptimalLA = true;
+  b.Place(TVector3(0.0), TMatrix3(1.0));
+  b.Body.Nodes[0].X[0] += 0.01;
+  b.Body.Nodes[1].X[0] += 0.01;
+  const TVector3 p0 = b.Body.Nodes[0].Position;
+  // Coordinate 7 of the body (its tree number 17) is node 1's x.
+  ss.Link.Index = 17;
+  b.Body.ComputeKinematics(false);
+  EXPECT_EQ(b.Body.Nodes[0].Position, p0);
+  EXPECT_EQ(b.Body.Nodes[1].Position._[1], b.Body.Nodes[1].X[0]);
+  // A coordinate of no node recomputes nothing; none perturbed, everything.
+  b.Body.Nodes[1].X[0] += 0.01;
+  ss.Link.Index = 10 + 25;
+  b.Body.ComputeKinematics(false);
+  EXPECT_NE(b.Body.Nodes[1].Position._[1], b.Body.Nodes[1].X[0]);
+  ss.Link.Index = -1;
+  b.Body.ComputeKinematics(false);
+  EXPECT_EQ(b.Body.Nodes[0].Position._[1], b.Body.Nodes[0].X[0]);
+  EXPECT_EQ(b.Body.Nodes[1].Position._[1], b.Body.Nodes[1].X[0]);
+}
+
+TEST(ANCFSimBody, DefaultNodePositionsFollowTheBodyFrame) {
+  TCleanRun run;
+  TOneElementBody b;
+  b.Host.MustSetDeault = true;
+  const TMatrix3 A = AxisRotation(TVector3(1, 0, 0), 0.5);
+  b.Body.A0Frame = A;
+  b.Body.R0Frame = TVector3(0, 0, 2);
+  b.Body.SetDefaultNodePositions();
+  EXPECT_FALSE(b.Host.MustSetDeault);
+  for (const TANCFNode& n : b.Body.Nodes) {
+    EXPECT_LT(MaxAbsDiff(n.Position, TVector3(0, 0, 2) + A * n.LocalPosition), 1e-14);
+    EXPECT_LT(MaxAbsDiff(n.Orientation, A), 1e-14);
+  }
+  // The flat element's normal is the frame's third axis.
+  EXPECT_LT(MaxAbsDiff(b.E->ePressureBase, TVector3(0, 0, 1)), 1e-14);
+  EXPECT_LT(MaxAbsDiff(b.E->A0f, A), 1e-14);
 }
 
 TEST(ANCFSimBody, RecordLinesAndPicture) {
