@@ -132,6 +132,27 @@ void TCustomANCFElement::FormsToNodes(const TDoubleArray& U, TVector6Array& Out)
     for (int c = 1; c <= 6; ++c) Out[size_t(i)][c] = hRight[size_t(6 * i + c)];
 }
 
+double TCustomANCFElement::StoreResidual(int i, const TVector3& t, const TVector3& r) {
+  for (int a = 1; a <= 3; ++a) {
+    hRight[size_t(6 * i + a)] = t._[a];
+    hRight[size_t(6 * i + 3 + a)] = r._[a];
+  }
+  return t.abs() + r.abs();
+}
+
+void TCustomANCFElement::ModalForcesToNodes(TVector6Array& Nodal) const {
+  const TANCFElementTemplate& T = *fETemplate;
+  for (int c = 1; c <= QSize; ++c) {
+    const auto& idx = T.cbD0TInverseIndexRows[size_t(c - 1)];
+    double s = 0;
+    for (int k = 1; k <= idx[0]; ++k) {
+      const int j = idx[size_t(k)];
+      s += T.cbD0TInverse(c, j) * hRight[size_t(j)];
+    }
+    Nodal[size_t((c - 1) / 6)][(c - 1) % 6 + 1] = s;
+  }
+}
+
 void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
   if (sim::CurrentRunError() != 0) return;
   const TANCFElementTemplate& T = *fETemplate;
@@ -156,11 +177,7 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
       TMatrix3 Mi;
       Mi.is_rot3(1, Q[size_t(i)].r);
       const TVector3 rr = numerics::TildaToVector(Mi * A0ifNodes[size_t(i)].T_mul(A0f));
-      for (int a = 1; a <= 3; ++a) {
-        hRight[size_t(6 * i + a)] = rt._[a];
-        hRight[size_t(6 * i + 3 + a)] = rr._[a];
-      }
-      s += rt.abs() + rr.abs();
+      s += StoreResidual(i, rt, rr);
     }
     ++k;
     if (k > MaxFrameIterations) FrameIterationFailed();
@@ -187,11 +204,7 @@ void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
         const TVector3 rho = T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
         const TVector3 rv = A0f.T_mul(Vf + Omf.x(A0f * rho) - nd.Velocity) + vQ[size_t(i)].t;
         const TVector3 rw = A0f.T_mul(Omf - nd.AngularVelocity) + vQ[size_t(i)].r;
-        for (int a = 1; a <= 3; ++a) {
-          hRight[size_t(6 * i + a)] = rv._[a];
-          hRight[size_t(6 * i + 3 + a)] = rw._[a];
-        }
-        s += rv.abs() + rw.abs();
+        s += StoreResidual(i, rv, rw);
       }
       ++k;
       if (k > MaxFrameIterations) FrameIterationFailed();
@@ -272,15 +285,7 @@ void TCustomANCFElement::ComputeInternalForces() {
       hRight[size_t(c)] += w * w * cbU[size_t(c)] + (2 * zeta * w + beta * w * w) * cbvU[size_t(c)];
     }
     // 7. Nodal forces.
-    for (int c = 1; c <= n; ++c) {
-      const auto& idx = T.cbD0TInverseIndexRows[size_t(c - 1)];
-      double s = 0;
-      for (int k = 1; k <= idx[0]; ++k) {
-        const int j = idx[size_t(k)];
-        s += T.cbD0TInverse(c, j) * hRight[size_t(j)];
-      }
-      QNodes[size_t((c - 1) / 6)][(c - 1) % 6 + 1] = s;
-    }
+    ModalForcesToNodes(QNodes);
     // 8. Relative accelerations.
     for (int i = 0; i < fNNodes; ++i) {
       const TANCFNode& nd = *ENodes[size_t(i)];
@@ -372,21 +377,12 @@ void TCustomANCFElement::RestoreLAState() {
 }
 
 void TCustomANCFElement::FrameForceToNodes(const TVector6& F, TVector6Array& Nodal) {
-  const TANCFElementTemplate& T = *fETemplate;
   std::fill(hRight.begin(), hRight.end(), 0.0);
   for (int a = 1; a <= 3; ++a) {
     hRight[size_t(a)] = F.t._[a];
     hRight[size_t(3 + a)] = F.r._[a];
   }
-  for (int c = 1; c <= QSize; ++c) {
-    const auto& idx = T.cbD0TInverseIndexRows[size_t(c - 1)];
-    double s = 0;
-    for (int k = 1; k <= idx[0]; ++k) {
-      const int j = idx[size_t(k)];
-      s += T.cbD0TInverse(c, j) * hRight[size_t(j)];
-    }
-    Nodal[size_t((c - 1) / 6)][(c - 1) % 6 + 1] = s;
-  }
+  ModalForcesToNodes(Nodal);
 }
 
 void TCustomANCFElement::GetInertiaLoadMatrices(TDoubleArray& P, TDoubleArray& R) {

@@ -127,6 +127,10 @@ class TCustomANCFElement {
   void ModalResidual(TDoubleArray& z) const;
   // Relative coordinates (per node) from modal coordinates U (entries 7..n).
   void FormsToNodes(const TDoubleArray& U, TVector6Array& Out);
+  // The residual of node i into hRight; its size |t| + |r|.
+  double StoreResidual(int i, const TVector3& t, const TVector3& r);
+  // Generalised forces of the forms in hRight(1..n) as nodal forces.
+  void ModalForcesToNodes(TVector6Array& Nodal) const;
 
   int fNNodes = 0;
   // The modal decomposition of a residual (1-based, n entries).
