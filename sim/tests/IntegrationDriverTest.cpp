@@ -251,6 +251,17 @@ TEST_F(DriverTest, AnErrorRaisedOnTwoThreadsAtOnceEndsTheRunWithOneMessage) {
   EXPECT_EQ(RunSimulation(0).ErrorCode, 1000);
   EXPECT_TRUE(AnyMessageContains(Messages, base::LocalisedStrings(base::SimulationErrorTextNumber(1000, 0))));
   EXPECT_EQ(std::count(Messages.begin(), Messages.end(), expected), 0);
+  // A text raised before a run (its code since cleared) is not the run's.
+  Messages.clear();
+  TreeSteps = 0;
+  RaiseRunError(1000, Text);
+  SimulationErrorCode = 0;
+  OnTreeStep = [&] {
+    if (TreeSteps == 2) SimulationErrorCode = 1000;
+  };
+  TPendulumTree W(0.3);
+  EXPECT_EQ(RunSimulation(0).ErrorCode, 1000);
+  EXPECT_EQ(std::count(Messages.begin(), Messages.end(), expected), 0);
   base::FreeLocalisedStrings();
 }
 

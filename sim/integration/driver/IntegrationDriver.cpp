@@ -398,6 +398,8 @@ int IntegrationBegin(int Kind) {
   DiagnosticValues.assign(DiagnosticValueCount, 0.0);
   if (IntegrationFunctions.PrepareForIntegration) IntegrationFunctions.PrepareForIntegration(Kind);
   SimulationErrorCode = 0;
+  // A text raised with an error before this run is not this run's.
+  (void)TakeRunErrorText();
   ClearNonFiniteValue();
   CurrSimParams.PauseTime = 0;
   DecompositionFailed = false;
