@@ -360,6 +360,24 @@ TEST(ANCFSimBody, DefaultNodePositionsFollowTheBodyFrame) {
   EXPECT_LT(MaxAbsDiff(b.E->A0f, A), 1e-14);
 }
 
+TEST(ANCFSimBody, WithoutNodesOrElementsTheMeansAndStatisticsAreSkipped) {
+  TCleanRun run;
+  TThreeNodes b;
+  b.Body.R0Frame = TVector3(1, 2, 3);
+  b.Body.A0Frame = AxisRotation(TVector3(0, 0, 1), 0.5);
+  b.Body.KinematicsToFrameCoordinates();
+  EXPECT_EQ(b.Body.R0Frame, TVector3(1, 2, 3));
+  EXPECT_EQ(b.Body.XFrame[0], 1);
+  EXPECT_NEAR(b.Body.XFrame[3], 0.5, 1e-15);  // sequence 3-1-2: the z turn first
+  sim::TMainObject::TUserVariables vars;
+  sim::DllConnection.UVarsPtr = &vars;
+  vars.Values[112] = -7;
+  b.Body.SetNBodyNodes(2);
+  b.Body.ComputeKinematics(false);
+  EXPECT_EQ(vars.Values[112], -7);
+  sim::DllConnection.UVarsPtr = nullptr;
+}
+
 TEST(ANCFSimBody, RecordLinesAndPicture) {
   TMessages texts;
   model::TZQMBSObject model(nullptr);
