@@ -233,10 +233,10 @@ class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner {
 
  protected:
   // The node of a point index, after resolving -1 from the local position
-  // (written back when Store); null for a negative index.
+  // into IndexPoint; null for a negative index.
   const TANCFNode* PointNode(const TVector3& rho, int& IndexPoint) const;
-  // The subsystem's coordinate and velocity vectors (1-based), null when
-  // there is none.
+  // The first entry of the subsystem's coordinate and velocity vectors,
+  // null when there is none.
   double* SubsystemX() const;
   double* SubsystemV() const;
 
