@@ -17,7 +17,8 @@ class TBenchBody : public sim::TSimCustomBody {
   numerics::TVector3 GetOmi0Body() const override { return W; }
   numerics::TVector3 GetAcc0Body() const override { return numerics::TVector3(0.0); }
   numerics::TVector3 GetEps0Body() const override { return numerics::TVector3(0.0); }
-  void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int, bool roGlobal) const override {
+  using TSimCustomBody::GetBodyVeloc;
+  void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int&, bool roGlobal) const override {
     v = V.add(W.x(roGlobal ? rho : A.T_mul(rho)));
   }
 };

@@ -914,6 +914,7 @@ $ Two-body and joint forms.
 4032=Torus
 4033=Shell of revolution
 4034=Tire
+4035=Node %d, %s
 724=No picture
 726=No first body:
 727=No second body:
@@ -1347,6 +1348,7 @@ $ The inspector's force switches, result files and initial constraints.
 92413=the natural forms cannot be computed (the mass matrix must be positive definite).
 92414=an elastic natural form has no positive generalized mass.
 92415=the matrix of the natural forms is singular.
+92416=Comptutation of floating frame fails! Process interrupted!
 $ The CAD graph window's variable wizard.
 534=Variable graph
 554=acceleration

@@ -18,8 +18,10 @@
 #include <sys/resource.h>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "base/LocalisedStrings.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "platform/Dialogs.h"
@@ -30,6 +32,7 @@
 #include "model/joints/OneDofJoint.h"
 #include "model/object/ZQMBSObject.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
 #include "sim/core/RunSettings.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -211,6 +214,55 @@ TEST_F(DriverTest, PauseHook) {
     EXPECT_EQ(out.OutputPoints, goOn ? 3 : 0);
     EXPECT_FALSE(PauseRequested);
   }
+}
+
+TEST_F(DriverTest, AnErrorRaisedOnTwoThreadsAtOnceEndsTheRunWithOneMessage) {
+  // Element work on worker threads raises the run's error with a text of
+  // its own: two threads failing at once set the code once, and the run's
+  // end shows that text once, in place of the code's own.
+  ASSERT_TRUE(base::LoadLocalisedStringsFile(std::string(ZQ_SOURCE_DIR) + "/data/zq.rsc"));
+  const int Text = 92416;
+  const std::string expected = base::LocalisedStrings(Text);
+  TPendulumTree T(0.3);
+  int won = 0;
+  OnTreeStep = [&] {
+    if (TreeSteps != 2) return;
+    bool a = false, b = false;
+    std::thread t1([&] { a = RaiseRunError(1000, Text); });
+    std::thread t2([&] { b = RaiseRunError(1000, Text); });
+    t1.join();
+    t2.join();
+    won = int(a) + int(b);
+  };
+  const TRunOutcome out = RunSimulation(0);
+  EXPECT_EQ(won, 1);
+  EXPECT_EQ(out.ErrorCode, 1000);
+  EXPECT_EQ(std::count(Messages.begin(), Messages.end(), expected), 1);
+  EXPECT_FALSE(AnyMessageContains(Messages, base::LocalisedStrings(base::SimulationErrorTextNumber(1000, 0))));
+  EXPECT_EQ(SimulationErrorCode, 0);
+  EXPECT_EQ(TakeRunErrorText(), 0);
+  // A code raised without a text of its own keeps the code's message.
+  Messages.clear();
+  TreeSteps = 0;
+  TPendulumTree U(0.3);
+  OnTreeStep = [&] {
+    if (TreeSteps == 2) RaiseRunError(1000);
+  };
+  EXPECT_EQ(RunSimulation(0).ErrorCode, 1000);
+  EXPECT_TRUE(AnyMessageContains(Messages, base::LocalisedStrings(base::SimulationErrorTextNumber(1000, 0))));
+  EXPECT_EQ(std::count(Messages.begin(), Messages.end(), expected), 0);
+  // A text raised before a run (its code since cleared) is not the run's.
+  Messages.clear();
+  TreeSteps = 0;
+  RaiseRunError(1000, Text);
+  SimulationErrorCode = 0;
+  OnTreeStep = [&] {
+    if (TreeSteps == 2) SimulationErrorCode = 1000;
+  };
+  TPendulumTree W(0.3);
+  EXPECT_EQ(RunSimulation(0).ErrorCode, 1000);
+  EXPECT_EQ(std::count(Messages.begin(), Messages.end(), expected), 0);
+  base::FreeLocalisedStrings();
 }
 
 TEST_F(DriverTest, MethodsWithoutAStepAreRefused) {

@@ -262,7 +262,8 @@ class TMovingBody : public TSimCustomBody {
   TVector3 GetOmi0Body() const override { return TVector3(0.0); }
   TVector3 GetAcc0Body() const override { return TVector3(0.0); }
   TVector3 GetEps0Body() const override { return TVector3(0.0); }
-  void GetBodyVeloc(const TVector3&, TVector3& v, int, bool) const override { v = V; }
+  using TSimCustomBody::GetBodyVeloc;
+  void GetBodyVeloc(const TVector3&, TVector3& v, int&, bool) const override { v = V; }
 };
 
 }  // namespace

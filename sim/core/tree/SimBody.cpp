@@ -59,7 +59,7 @@ double Dot6(const model::TJoint::TJointMatrixEntry& S, const numerics::TVector6&
 
 }  // namespace
 
-void TSimRigidBody::GetBodyVeloc(const TVector3& rho, TVector3& v, int, bool roGlobal) const {
+void TSimRigidBody::GetBodyVeloc(const TVector3& rho, TVector3& v, int&, bool roGlobal) const {
   const TVector3 r = roGlobal ? rho : GetAi0Body().T_mul(rho);
   v = GetVi0Body().add(GetOmi0Body().x(r));
 }
@@ -199,7 +199,7 @@ void TSimRigidBody::AddGravity() const {
   AddWeight(first ? first->IGravitation : TVector3(0.0), bodyIndex, subsIndex);
 }
 
-void TSimCustomBody::GetBodyPoint(const TVector3& rho, TVector3& r, int, bool roGlobal) const {
+void TSimCustomBody::GetBodyPoint(const TVector3& rho, TVector3& r, int&, bool roGlobal) const {
   r = GetRi0Body().add(roGlobal ? rho : GetAi0Body().T_mul(rho));
 }
 
@@ -209,7 +209,7 @@ void TSimCustomBody::GetBodyAccel(const TVector3& rho, TVector3& a, bool roGloba
   a = GetAcc0Body().add(GetEps0Body().x(r)).add(om.x(om.x(r)));
 }
 
-void TSimCustomBody::GetBodyAngVel(const TVector3&, TVector3& Value, int) const { Value = GetOmi0Body(); }
+void TSimCustomBody::GetBodyAngVel(const TVector3&, TVector3& Value, int&) const { Value = GetOmi0Body(); }
 
 void TSimCustomBody::GetBodyAngAcc(const TVector3&, TVector3& Value) const { Value = GetEps0Body(); }
 

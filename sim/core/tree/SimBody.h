@@ -39,21 +39,40 @@ class TSimCustomBody : public TSimBasicElement {
   // acceleration.
   virtual numerics::TVector3 GetAcc0Body() const = 0;
   virtual numerics::TVector3 GetEps0Body() const = 0;
+  // The point queries take the caller's index of the point by reference:
+  // bodies that address their points by index (flexible bodies: -1 a point
+  // still to find, written back once found; 0 and above a node) keep it
+  // there, rigid bodies ignore it. A constant or temporary index goes
+  // through the forwarding overloads below and is not written back.
+  //
   // v = the body's velocity + omega x (A^T rho) for a point rho in body axes
   // (roGlobal false), or for a point given in global axes relative to the
-  // body's origin (roGlobal true). The third argument is not read.
-  virtual void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int Unused, bool roGlobal) const = 0;
+  // body's origin (roGlobal true).
+  virtual void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int& IndexPoint,
+                            bool roGlobal) const = 0;
+  void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, const int& IndexPoint, bool roGlobal) const {
+    int i = IndexPoint;
+    GetBodyVeloc(rho, v, i, roGlobal);
+  }
   // The body's mass.
   virtual double Mass() const { return 0; }
   // The global position and acceleration of a point rho in body axes
   // (roGlobal false) or given in global axes relative to the body's origin
-  // (roGlobal true). The index is not read.
-  virtual void GetBodyPoint(const numerics::TVector3& rho, numerics::TVector3& r, int Unused, bool roGlobal) const;
+  // (roGlobal true).
+  virtual void GetBodyPoint(const numerics::TVector3& rho, numerics::TVector3& r, int& IndexPoint, bool roGlobal) const;
+  void GetBodyPoint(const numerics::TVector3& rho, numerics::TVector3& r, const int& IndexPoint, bool roGlobal) const {
+    int i = IndexPoint;
+    GetBodyPoint(rho, r, i, roGlobal);
+  }
   virtual void GetBodyAccel(const numerics::TVector3& rho, numerics::TVector3& a, bool roGlobal) const;
   // The angular velocity and acceleration of the body at point rho (a rigid
   // body: its own, global axes); its orientation there (the handler's when
   // OnGetBodyOrientation is set, else the orientation matrix).
-  virtual void GetBodyAngVel(const numerics::TVector3& rho, numerics::TVector3& Value, int index) const;
+  virtual void GetBodyAngVel(const numerics::TVector3& rho, numerics::TVector3& Value, int& IndexPoint) const;
+  void GetBodyAngVel(const numerics::TVector3& rho, numerics::TVector3& Value, const int& IndexPoint) const {
+    int i = IndexPoint;
+    GetBodyAngVel(rho, Value, i);
+  }
   virtual void GetBodyAngAcc(const numerics::TVector3& rho, numerics::TVector3& Value) const;
   virtual void GetBodyOrientation(const numerics::TVector3& rho, numerics::TMatrix3& Value, int index,
                                   bool ForConstraints) const;
@@ -216,7 +235,8 @@ class TSimRigidBody : public TSimCustomBody {
   // pass: IGravitation of subsystem 1 times mass times 9.81 in global axes,
   // with its moment about the origin when the centre is offset.
   void AddGravity() const;
-  void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int Unused, bool roGlobal) const override;
+  using TSimCustomBody::GetBodyVeloc;
+  void GetBodyVeloc(const numerics::TVector3& rho, numerics::TVector3& v, int& IndexPoint, bool roGlobal) const override;
   double Mass() const override { return FMass; }
   // The current value of inertia parameter Index (0 mass, 1 to 3 Ixx, Iyy,
   // Izz, 4 to 6 Ixy, Ixz, Iyz, 7 to 9 the centre of mass); 0 outside.

@@ -12,6 +12,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
 #include "sim/core/RunSettings.h"
 #include "sim/core/joints/SimConstraint.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -397,6 +398,8 @@ int IntegrationBegin(int Kind) {
   DiagnosticValues.assign(DiagnosticValueCount, 0.0);
   if (IntegrationFunctions.PrepareForIntegration) IntegrationFunctions.PrepareForIntegration(Kind);
   SimulationErrorCode = 0;
+  // A text raised with an error before this run is not this run's.
+  (void)TakeRunErrorText();
   ClearNonFiniteValue();
   CurrSimParams.PauseTime = 0;
   DecompositionFailed = false;
@@ -727,10 +730,17 @@ int IntegrationEnd(int Kind, bool WriteResults) {
   SetPredictorModeOfAll(false);
   // 4. The error is reported once; an unattended run logs it and ends the
   // run all the same.
+  // An error raised with a text of its own (RaiseRunError, from element
+  // work that may run on worker threads) shows that text in place of the
+  // code's.
+  const int raisedText = TakeRunErrorText();
   if (SimulationErrorCode != 0) {
     try {
       const bool nonFinite = SimulationErrorCode == NonFiniteValueError;
-      base::ShowSimulationError(SimulationErrorCode, nonFinite ? FloatToStrGeneral(NonFiniteValueTime, 10) : "", 1);
+      if (raisedText > 0)
+        base::ShowProgramMessage(base::LocalisedStrings(raisedText), base::mtError, {base::mbOK}, 0, true);
+      else
+        base::ShowSimulationError(SimulationErrorCode, nonFinite ? FloatToStrGeneral(NonFiniteValueTime, 10) : "", 1);
     } catch (const base::EZQExceptionWithMessage&) {
     }
     (void)PauseHook('\0', Kind);

@@ -1,0 +1,442 @@
+#include "modules/ancf/ANCFElement.h"
+
+#include <cmath>
+
+#include "modules/ancf/ANCFNode.h"
+#include "modules/ancf/ANCFSimBody.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/forcelaws/ScalarLaws.h"
+
+namespace zq::modules::ancf {
+
+namespace {
+
+constexpr int MaxFrameIterations = 100;
+constexpr double LinearAnalysisTolerance = 1e-12;
+
+bool LinearAnalysisRuns() { return sim::LinearizationMode != 0; }
+
+// The element-parallel solver expresses nodal rotational forces as moments.
+bool MomentsAtNodes() { return sim::IntegrationMethod == 9; }
+
+double FirstTreeTime() {
+  const sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  return t ? t->Time() : 0.0;
+}
+
+TVector3 Gravitation() {
+  const sim::TSimSubsystem* s = sim::GetSimSubsystem(1);
+  return s ? s->IGravitation : TVector3(0.0);
+}
+
+// The rotation matrix of the Euler parameters (q0, q).
+TMatrix3 EulerRotation(double q0, const TVector3& q) {
+  TMatrix3 M;
+  M.InitFromQuaternion(q0, q._[1], q._[2], q._[3]);
+  return M;
+}
+
+TVector3 Unit(int a) {
+  TVector3 e;
+  e.is_unit(a);
+  return e;
+}
+
+// Raises the run's error once; the run control shows the text when the run
+// ends.
+void FrameIterationFailed() { sim::RaiseRunError(FloatingFrameErrorCode, TextFloatingFrameFails); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TCustomANCFElement
+// ---------------------------------------------------------------------------
+
+TCustomANCFElement::TCustomANCFElement(TCustomANCFBody* aOwner) : Owner(aOwner) {
+  iFloatingNode = 0;
+  SetEnabled(true);
+}
+
+void TCustomANCFElement::SetNNodes(int N) {
+  if (N < 0) N = 0;
+  fNNodes = N;
+  QSize = 6 * N;
+  numerics::SetBlockMatrix6x6Size(M0, N);
+  AifNodes.assign(size_t(N), TMatrix3(1.0));
+  A0ifNodes.assign(size_t(N), TMatrix3(1.0));
+  ENodes.assign(size_t(N), nullptr);
+  B_f.assign(size_t(N), TMatrix3(0.0));
+  for (TVector6Array* a : {&Q, &cbW, &vQ, &QNodes, &StoredQNodes}) a->assign(size_t(N), TVector6(0.0));
+  for (TDoubleArray* v : {&hRight, &cbU, &cbvU, &fZ}) v->assign(size_t(QSize + 1), 0.0);
+}
+
+void TCustomANCFElement::SetEnabled(bool Value) {
+  fEnabled = Value;
+  if (!Value)
+    for (TVector6& q : QNodes) q = TVector6(0.0);
+}
+
+double TCustomANCFElement::Tolerance() const {
+  if (LinearAnalysisRuns()) return LinearAnalysisTolerance;
+  return Owner ? Owner->SimANCFParameters()->InternalError : LinearAnalysisTolerance;
+}
+
+void TCustomANCFElement::GetFloatingFrame() {
+  Rf = Vf = Omf = TVector3(0.0);
+  for (int i = 0; i < fNNodes; ++i) A0ifNodes[size_t(i)] = ENodes[size_t(i)]->Orientation * AifNodes[size_t(i)];
+  const TMatrix3& A0 = A0ifNodes[size_t(iFloatingNode)];
+  TVector3 p(0.0);
+  for (int i = 0; i < fNNodes; ++i) {
+    const TANCFNode& n = *ENodes[size_t(i)];
+    const double a = fETemplate->Alpha[size_t(i)], b = fETemplate->Beta[size_t(i)];
+    Rf += n.Position * a;
+    Vf += n.Velocity * a;
+    Omf += n.AngularVelocity * b;
+    if (i != iFloatingNode) {
+      double q0, q1, q2, q3;
+      A0.T_mul(A0ifNodes[size_t(i)]).GetQuaternion(q0, q1, q2, q3);
+      p += TVector3(q1, q2, q3) * b;
+    }
+  }
+  A0f = A0 * EulerRotation(std::sqrt(std::max(0.0, 1 - p.mul(p))), p);
+}
+
+void TCustomANCFElement::ModalResidual(TDoubleArray& z) const {
+  const TANCFElementTemplate& T = *fETemplate;
+  for (int c = 1; c <= QSize; ++c) {
+    const auto& idx = T.cbD0TInverseIndex[size_t(c - 1)];
+    double s = 0;
+    for (int k = 1; k <= idx[0]; ++k) {
+      const int j = idx[size_t(k)];
+      s += T.cbD0TInverse(j, c) * hRight[size_t(j)];
+    }
+    z[size_t(c)] = s;
+  }
+}
+
+void TCustomANCFElement::FormsToNodes(const TDoubleArray& U, TVector6Array& Out) {
+  const TANCFElementTemplate& T = *fETemplate;
+  for (int c = 1; c <= QSize; ++c) {
+    const auto& idx = T.cbD0TIndex[size_t(c - 1)];
+    double s = 0;
+    for (int k = 1; k <= idx[0]; ++k) {
+      const int j = idx[size_t(k)];
+      if (j > 6) s += T.cbDOT(j, c) * U[size_t(j)];
+    }
+    hRight[size_t(c)] = s;
+  }
+  for (int i = 0; i < fNNodes; ++i)
+    for (int c = 1; c <= 6; ++c) Out[size_t(i)][c] = hRight[size_t(6 * i + c)];
+}
+
+double TCustomANCFElement::StoreResidual(int i, const TVector3& t, const TVector3& r) {
+  for (int a = 1; a <= 3; ++a) {
+    hRight[size_t(6 * i + a)] = t._[a];
+    hRight[size_t(6 * i + 3 + a)] = r._[a];
+  }
+  return t.abs() + r.abs();
+}
+
+void TCustomANCFElement::ModalForcesToNodes(TVector6Array& Nodal) const {
+  const TANCFElementTemplate& T = *fETemplate;
+  for (int c = 1; c <= QSize; ++c) {
+    const auto& idx = T.cbD0TInverseIndexRows[size_t(c - 1)];
+    double s = 0;
+    for (int k = 1; k <= idx[0]; ++k) {
+      const int j = idx[size_t(k)];
+      s += T.cbD0TInverse(c, j) * hRight[size_t(j)];
+    }
+    Nodal[size_t((c - 1) / 6)][(c - 1) % 6 + 1] = s;
+  }
+}
+
+void TCustomANCFElement::AbsoluteToCB(bool ReInit) {
+  if (sim::CurrentRunError() != 0) return;
+  const TANCFElementTemplate& T = *fETemplate;
+  const int n = QSize;
+  const double tol = Tolerance();
+  for (int i = 0; i < fNNodes; ++i) A0ifNodes[size_t(i)] = ENodes[size_t(i)]->Orientation * AifNodes[size_t(i)];
+  if (ReInit) {
+    GetFloatingFrame();
+    std::fill(cbU.begin(), cbU.end(), 0.0);
+    std::fill(cbvU.begin(), cbvU.end(), 0.0);
+    for (int i = 0; i < fNNodes; ++i) Q[size_t(i)] = vQ[size_t(i)] = TVector6(0.0);
+  }
+  TDoubleArray& z = fZ;
+  // Position iteration.
+  int k = 0;
+  double s = 0;
+  do {
+    s = 0;
+    for (int i = 0; i < fNNodes; ++i) {
+      const TANCFNode& nd = *ENodes[size_t(i)];
+      const TVector3 rt = A0f.T_mul(Rf - nd.Position) + T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
+      TMatrix3 Mi;
+      Mi.is_rot3(1, Q[size_t(i)].r);
+      const TVector3 rr = numerics::TildaToVector(Mi * A0ifNodes[size_t(i)].T_mul(A0f));
+      s += StoreResidual(i, rt, rr);
+    }
+    ++k;
+    if (k > MaxFrameIterations) FrameIterationFailed();
+    if ((s < tol || k > MaxFrameIterations || !fEnabled) && k > 1) {
+      nCountX = k - 1;
+      break;
+    }
+    ModalResidual(z);
+    const TVector3 dR(-z[1], -z[2], -z[3]), dTheta(-z[4], -z[5], -z[6]);
+    for (int c = 7; c <= n; ++c) cbU[size_t(c)] -= z[size_t(c)];
+    Rf += A0f * dR;
+    TMatrix3 Rot;
+    Rot.is_rot(dTheta);
+    A0f = A0f * Rot;
+    FormsToNodes(cbU, Q);
+  } while (s >= tol);
+  // Velocity iteration (not while a linear analysis runs).
+  if (!LinearAnalysisRuns()) {
+    k = 0;
+    do {
+      s = 0;
+      for (int i = 0; i < fNNodes; ++i) {
+        const TANCFNode& nd = *ENodes[size_t(i)];
+        const TVector3 rho = T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
+        const TVector3 rv = A0f.T_mul(Vf + Omf.x(A0f * rho) - nd.Velocity) + vQ[size_t(i)].t;
+        const TVector3 rw = A0f.T_mul(Omf - nd.AngularVelocity) + vQ[size_t(i)].r;
+        s += StoreResidual(i, rv, rw);
+      }
+      ++k;
+      if (k > MaxFrameIterations) FrameIterationFailed();
+      if ((s < 10 * tol || k > MaxFrameIterations || !fEnabled) && k > 1) {
+        nCountV = k - 1;
+        break;
+      }
+      ModalResidual(z);
+      Vf += A0f * TVector3(-z[1], -z[2], -z[3]);
+      Omf += A0f * TVector3(-z[4], -z[5], -z[6]);
+      for (int c = 7; c <= n; ++c) cbvU[size_t(c)] -= z[size_t(c)];
+      FormsToNodes(cbvU, vQ);
+    } while (s >= tol);
+  }
+  // Quadratic velocity terms.
+  Omf1 = A0f.T_mul(Omf);
+  for (int i = 0; i < fNNodes; ++i) {
+    const TVector3 rho = T.RoiNodes[size_t(i)] + Q[size_t(i)].t;
+    const TVector3& w = vQ[size_t(i)].r;
+    TVector6& W = cbW[size_t(i)];
+    W.t = Omf1.x(Omf1.x(rho)) + Omf1.x(vQ[size_t(i)].t) * 2;
+    W.r = Omf1.x(w);
+    W.r._[1] += w._[2] * w._[3];
+    W.r._[2] -= w._[1] * w._[3];
+    W.r._[3] += w._[1] * w._[2];
+  }
+}
+
+void TCustomANCFElement::ComputeInternalForces() {
+  if (!fEnabled) return;
+  const TANCFElementTemplate& T = *fETemplate;
+  const int n = QSize;
+  if (T.cbStyle) {
+    // 1.
+    AbsoluteToCB(FirstTreeTime() == 0 && !LinearAnalysisRuns());
+    // 2. The external frame force, with the sign of the generalised forces.
+    TVector3 Fe(0.0);
+    if (Owner && Owner->UseGravity) Fe = A0f.T_mul(Gravitation() * (-9.81 * T.Mass));
+    // 3. Pressure.
+    const double p = Owner ? Owner->SimANCFParameters()->Pressure : 0.0;
+    if (p != 0) {
+      PressureForceValue = T.Area * p;
+      const TPressureModelType model = Owner->PressureModelType();
+      if (model == pmtFloatingFrame)
+        PressureForce.t = TVector3(0, 0, -PressureForceValue);
+      else if (model == pmtBase)
+        PressureForce.t = A0f.T_mul(Owner->GetA0Base() * (ePressureBase * -PressureForceValue));
+      if (model == pmtFloatingFrame || model == pmtBase) {
+        Fe += PressureForce.t;
+        PressureForce.r = T.roc.x(PressureForce.t);
+        PressureForce.t = A0f * PressureForce.t;
+        PressureForce.r = A0f * PressureForce.r;
+      }
+    }
+    // 4. The frame's generalised force.
+    const TVector3 F = Omf1.x(Omf1.x(T.roc * T.Mass)) + Fe;
+    const TVector3 M = Omf1.x(T.ITensor * Omf1) + T.roc.x(Fe);
+    std::fill(hRight.begin(), hRight.end(), 0.0);
+    for (int a = 1; a <= 3; ++a) {
+      hRight[size_t(a)] = F._[a];
+      hRight[size_t(3 + a)] = M._[a];
+    }
+    // 5. Centrifugal terms of the elastic forms.
+    for (int c = 1; c <= n; ++c) {
+      const double b = Omf1.mul(T.L_i[size_t(c - 1)] * Omf1);
+      if (b == 0) continue;
+      const auto& idx = T.cbD0TIndex[size_t(c - 1)];
+      for (int k = 1; k <= idx[0]; ++k) {
+        const int j = idx[size_t(k)];
+        if (j > 6) hRight[size_t(j)] += b * T.cbDOT(j, c);
+      }
+    }
+    // 6. Elastic and damping forces.
+    const double zeta = Owner ? Owner->SimANCFParameters()->DissRatio : 0.0;
+    const double beta = Owner ? Owner->SimANCFParameters()->BDiss : 0.0;
+    for (int c = 7; c <= n; ++c) {
+      const double w = T.cbOmega[size_t(c - 7)];
+      hRight[size_t(c)] += w * w * cbU[size_t(c)] + (2 * zeta * w + beta * w * w) * cbvU[size_t(c)];
+    }
+    // 7. Nodal forces.
+    ModalForcesToNodes(QNodes);
+    // 8. Relative accelerations.
+    for (int i = 0; i < fNNodes; ++i) {
+      const TANCFNode& nd = *ENodes[size_t(i)];
+      TVector6& W = cbW[size_t(i)];
+      W.t = A0f.T_mul(nd.Acceleration) - W.t;
+      W.r = A0f.T_mul(nd.AngularAcceleration) - W.r;
+    }
+    // 9. Inertia of the relative motion.
+    for (int i = 0; i < fNNodes; ++i)
+      for (int j = 0; j < fNNodes; ++j)
+        QNodes[size_t(i)].add(T.MassMatrixLocalFa[size_t(i)][size_t(j)].MultByVector6(cbW[size_t(j)]));
+  }
+  // 10.
+  const bool moments = MomentsAtNodes();
+  if (!moments)
+    for (int i = 0; i < fNNodes; ++i) B_f[size_t(i)] = ENodes[size_t(i)]->B * A0f;
+  // 11.
+  for (int i = 0; i < fNNodes; ++i) {
+    const TANCFNode& nd = *ENodes[size_t(i)];
+    TVector6& q = QNodes[size_t(i)];
+    if (nd.RigidBody) q.r += A0f.T_mul(nd.RotatedLocalPosition).x(q.t);
+    q.t = A0f * q.t;
+    q.r = moments ? A0f * q.r : B_f[size_t(i)] * q.r;
+  }
+}
+
+void TCustomANCFElement::ComputeSystemMatrix0() {
+  if (!fEnabled) return;
+  const TMatrix3 Tm = A0f.T();
+  const bool moments = MomentsAtNodes();
+  if (!moments)
+    for (int i = 0; i < fNNodes; ++i) B_f[size_t(i)] = ENodes[size_t(i)]->B * A0f;
+  for (int i = 0; i < fNNodes; ++i)
+    for (int j = 0; j <= i; ++j) {
+      numerics::TMatrix6x6 P = fETemplate->SystemMatrixLocal[size_t(i)][size_t(j)];
+      const TANCFNode& ni = *ENodes[size_t(i)];
+      const TANCFNode& nj = *ENodes[size_t(j)];
+      if (ni.RigidBody) P.MultByTilda(Tm * ni.RotatedLocalPosition, true);
+      if (nj.RigidBody) P.MultByTilda(Tm * nj.RotatedLocalPosition, false);
+      const numerics::TMatrix6x6 R =
+          moments ? P.Transform(Tm, Tm, A0f) : P.Transform(Tm, B_f[size_t(j)].T(), B_f[size_t(i)]);
+      M0[size_t(i)][size_t(j)] = R;
+      if (j != i) M0[size_t(j)][size_t(i)].EqualsT(&R);
+    }
+}
+
+double TCustomANCFElement::KE() {
+  const TANCFElementTemplate& T = *fETemplate;
+  Omf1 = A0f.T_mul(Omf);
+  const TVector3 v = A0f.T_mul(Vf);
+  const double m = T.Mass;
+  TVector3 P1(0.0), P2(0.0);
+  double qq = 0;
+  for (int i = 0; i < fNNodes; ++i) {
+    const TVector6& vi = vQ[size_t(i)];
+    P1 += T.Mrq_r[size_t(i)] * vi.t + T.Mrq_p[size_t(i)] * vi.r;
+    P2 += T.Mpq_r[size_t(i)] * vi.t + T.Mpq_p[size_t(i)] * vi.r;
+    for (int j = 0; j < fNNodes; ++j) {
+      const TVector6 mv = T.Mqq[size_t(i)][size_t(j)].MultByVector6(vQ[size_t(j)]);
+      qq += vi.t.mul(mv.t) + vi.r.mul(mv.r);
+    }
+  }
+  return 0.5 * (m * Vf.mul(Vf) + Omf1.mul(T.ITensor * Omf1) - 2 * m * v.mul(T.roc.x(Omf1)) + 2 * v.mul(P1) +
+                2 * Omf1.mul(P2) + qq);
+}
+
+void TCustomANCFElement::GetFlexibleCoordinates(bool AndVelocities) {
+  const TANCFElementTemplate& T = *fETemplate;
+  for (int i = 0; i < fNNodes; ++i) {
+    const TANCFNode& nd = *ENodes[size_t(i)];
+    Q[size_t(i)].t = A0f.T_mul(nd.Position - (Rf + A0f * T.RoiNodes[size_t(i)]));
+    A0f.T_mul(A0ifNodes[size_t(i)]).SmallAngles(Q[size_t(i)].r);
+    if (AndVelocities) {
+      vQ[size_t(i)].t = A0f.T_mul(nd.Velocity - Vf - Omf.x(A0f * T.RoiNodes[size_t(i)]));
+      vQ[size_t(i)].r = A0f.T_mul(nd.AngularVelocity - Omf);
+    }
+  }
+}
+
+void TCustomANCFElement::StoreLAState() {
+  StoredQNodes = QNodes;
+  PressureForceStored = PressureForce;
+}
+
+void TCustomANCFElement::RestoreLAState() {
+  AbsoluteToCB(false);
+  QNodes = StoredQNodes;
+  PressureForce = PressureForceStored;
+}
+
+void TCustomANCFElement::FrameForceToNodes(const TVector6& F, TVector6Array& Nodal) {
+  std::fill(hRight.begin(), hRight.end(), 0.0);
+  for (int a = 1; a <= 3; ++a) {
+    hRight[size_t(a)] = F.t._[a];
+    hRight[size_t(3 + a)] = F.r._[a];
+  }
+  ModalForcesToNodes(Nodal);
+}
+
+void TCustomANCFElement::GetInertiaLoadMatrices(TDoubleArray& P, TDoubleArray& R) {
+  const TANCFElementTemplate& T = *fETemplate;
+  P.assign(size_t(9 * fNNodes), 0.0);
+  R.assign(size_t(9 * fNNodes), 0.0);
+  TVector6Array Nodal(size_t(fNNodes), TVector6(0.0));
+  for (int a = 1; a <= 3; ++a) {
+    TVector6 F;
+    F.t = Unit(a) * T.Mass;
+    F.r = T.roc.x(F.t);
+    FrameForceToNodes(F, Nodal);
+    for (int j = 0; j < fNNodes; ++j)
+      for (int k = 1; k <= 3; ++k) {
+        const size_t at = size_t(9 * j + 3 * (k - 1) + (a - 1));
+        P[at] = Nodal[size_t(j)].t._[k];
+        R[at] = Nodal[size_t(j)].r._[k];
+      }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// TRectangleANCFElement
+// ---------------------------------------------------------------------------
+
+TRectangleANCFElement::TRectangleANCFElement(TCustomANCFBody* aOwner) : TCustomANCFElement(aOwner) { SetNNodes(4); }
+
+void TRectangleANCFElement::SetETemplate(TANCFElementTemplate* Value) {
+  TCustomANCFElement::SetETemplate(Value);
+  RectangleTemplate = dynamic_cast<TANCFRectangleTemplate*>(Value);
+}
+
+TVector3 TRectangleANCFElement::GetU(double x, double y) const {
+  TVector3 u(0.0);
+  if (!RectangleTemplate) return u;
+  numerics::TVector3OpenArray hD(24, TVector3(0.0));
+  RectangleTemplate->GetFormsEx(x, y, hD, fctF);
+  numerics::TVector3OpenArray D = hD;
+  for (int k = 1; k <= 4; ++k) RectangleTemplate->CorrectAForm(D, hD, k);
+  for (int i = 0; i < 4; ++i) {
+    const TVector6& q = Q[size_t(i)];
+    const size_t b = size_t(6 * i);
+    u._[1] += D[b]._[1] * q.t._[1] + D[b + 5]._[1] * q.r._[3];
+    u._[2] += D[b + 1]._[2] * q.t._[2] + D[b + 5]._[2] * q.r._[3];
+    u._[3] += D[b + 2]._[3] * q.t._[3] + D[b + 3]._[3] * q.r._[1] + D[b + 4]._[3] * q.r._[2];
+  }
+  return u;
+}
+
+TVector3 TRectangleANCFElement::GetPoint0(double x, double y) const {
+  if (!RectangleTemplate) return Rf;
+  const double e = RectangleTemplate->Epsilon, b = RectangleTemplate->B;
+  const TVector3 u = GetU(x / (e * y / b + 1), y);
+  return Rf + A0f * (TVector3(x, y, 0) + u);
+}
+
+}  // namespace zq::modules::ancf

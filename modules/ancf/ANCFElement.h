@@ -1,0 +1,154 @@
+#pragma once
+// The finite shell elements of a flexible ANCF body. An element owns no
+// coordinates: it references the body's nodes, whose absolute positions,
+// orientations and velocities are the body's coordinates. It follows its
+// nodes with a floating frame (origin Rf, orientation A0f, velocity Vf,
+// angular velocity Omf) and describes the rest of their motion by relative
+// nodal coordinates (per node a translation and three small rotation angles
+// in frame components), which are a combination of the template's natural
+// forms: six rigid forms and n - 6 elastic ones (modal coordinates cbU).
+//
+// From that it produces, once per force evaluation, the generalised nodal
+// forces QNodes (elastic, damping, rotating-frame inertia, gravity, pressure)
+// and, once per system-matrix evaluation, its block of the body's iteration
+// matrix M0.
+//
+// Element coordinates: six a node (three translations, then three
+// rotations), node by node; n = QSize = 6*NNodes. The work vectors hRight,
+// cbU and cbvU are 1-based (entry 0 unused).
+//
+// Threads: AbsoluteToCB, ComputeInternalForces and ComputeSystemMatrix0 of
+// different elements may run at once on worker threads. Each touches only
+// its own fields, reads its nodes and template, and writes nothing shared
+// but the run's error code, raised once (RaiseRunError) when the frame
+// iteration fails; no message is shown from here.
+
+#include <vector>
+
+#include "modules/ancf/ANCFElementTemplate.h"
+#include "modules/ancf/ANCFRectangleTemplate.h"
+#include "numerics/VecMat6.h"
+
+namespace zq::modules::ancf {
+
+using numerics::TVector6Array;
+
+class TCustomANCFBody;
+struct TANCFNode;
+
+// The text shown when the run ends because a floating frame did not
+// converge.
+constexpr int TextFloatingFrameFails = 92416;
+// The run's error code of that failure.
+constexpr int FloatingFrameErrorCode = 1000;
+
+class TCustomANCFElement {
+ public:
+  explicit TCustomANCFElement(TCustomANCFBody* aOwner);
+  virtual ~TCustomANCFElement() = default;
+  TCustomANCFElement(const TCustomANCFElement&) = delete;
+  TCustomANCFElement& operator=(const TCustomANCFElement&) = delete;
+
+  int QSize = 0;
+  TCustomANCFBody* Owner = nullptr;
+  // The nodes in element order (filled by the body's mesh builder).
+  std::vector<TANCFNode*> ENodes;
+  // Per node: relative coordinates (t translation, r small angles of the
+  // sequence 1-2-3, frame components), their rates, the nodal forces, the
+  // quadratic velocity terms then relative accelerations, the stored forces.
+  TVector6Array Q, vQ, QNodes, cbW, StoredQNodes;
+  int iFloatingNode = 0;
+  // The iteration matrix in global node coordinates, NNodes x NNodes blocks.
+  TBlockMatrix6x6 M0;
+  // Per node: the node's axis matrix B times A0f.
+  TMatrix3OpenArray B_f;
+  TDoubleArray hRight, cbU, cbvU;
+  int ElementIndex = 0;
+  // Iterations of the last position and velocity iteration of AbsoluteToCB.
+  int nCountX = 0, nCountV = 0;
+  TVector6 PressureForceStored{0.0};
+  TMatrix3 A0f = TMatrix3(1.0);
+  TVector3 Rf{0.0}, Omf{0.0}, Vf{0.0}, Omf1{0.0};
+  // The element normal in the body frame's axes (pressure model pmtBase).
+  TVector3 ePressureBase{0.0};
+  // Pressure force (t) and its moment about the frame origin (r), global.
+  TVector6 PressureForce{0.0};
+  double PressureForceValue = 0;
+  // Per node: its reference orientation relative to the node axes, and the
+  // node orientation times it.
+  TMatrix3OpenArray AifNodes, A0ifNodes;
+  TVector3 LocalCenter{0.0}, LocalNormal{0.0};
+
+  int NNodes() const { return fNNodes; }
+  // Sizes every per-node array for N nodes (AifNodes identity) and the
+  // three work vectors (zeros).
+  virtual void SetNNodes(int N);
+  TANCFElementTemplate* ETemplate() const { return fETemplate; }
+  virtual void SetETemplate(TANCFElementTemplate* Value) { fETemplate = Value; }
+  bool Enabled() const { return fEnabled; }
+  // A disabled element produces no forces: its QNodes become zero.
+  virtual void SetEnabled(bool Value);
+
+  // Displacement of the shell point (x, y) in frame components, and its
+  // global position.
+  virtual TVector3 GetU(double x, double y) const = 0;
+  virtual TVector3 GetPoint0(double x, double y) const = 0;
+  virtual void Init() {}
+  // The starting frame: the nodes' mean motion with the mean relative
+  // rotation.
+  virtual void GetFloatingFrame();
+  virtual void ComputeInternalForces();
+  virtual void SimulationStart() { PressureForce = TVector6(0.0); }
+  virtual void SimulationEnd() {}
+  // Frame and modal coordinates from the nodes; with ReInit from the
+  // starting frame, otherwise from the previous one.
+  virtual void AbsoluteToCB(bool ReInit);
+
+  void ComputeSystemMatrix0();
+  double KE();
+  double KineticEnergy() { return KE(); }
+  // The relative coordinates without the modal iteration.
+  void GetFlexibleCoordinates(bool AndVelocities);
+  void StoreLAState();
+  void RestoreLAState();
+  // A generalised force on the frame coordinates (t force, r moment, frame
+  // components) distributed to the nodes (Nodal sized by the caller).
+  void FrameForceToNodes(const TVector6& F, TVector6Array& Nodal);
+  // Per node the 3x3 matrices (row-major, 9 per node) that map a unit
+  // acceleration of the element along the frame axes to the node's forces
+  // (P) and moments (R).
+  void GetInertiaLoadMatrices(TDoubleArray& P, TDoubleArray& R);
+
+ protected:
+  // The tolerance of the frame iteration: 1e-12 during a linear analysis,
+  // else the body parameter's InternalError.
+  double Tolerance() const;
+  // hRight(1..n) as the modal decomposition z of the residual.
+  void ModalResidual(TDoubleArray& z) const;
+  // Relative coordinates (per node) from modal coordinates U (entries 7..n).
+  void FormsToNodes(const TDoubleArray& U, TVector6Array& Out);
+  // The residual of node i into hRight; its size |t| + |r|.
+  double StoreResidual(int i, const TVector3& t, const TVector3& r);
+  // Generalised forces of the forms in hRight(1..n) as nodal forces.
+  void ModalForcesToNodes(TVector6Array& Nodal) const;
+
+  int fNNodes = 0;
+  // The modal decomposition of a residual (1-based, n entries).
+  TDoubleArray fZ;
+  TANCFElementTemplate* fETemplate = nullptr;
+  bool fEnabled = true;
+};
+
+// The four-node rectangular or trapezoidal shell element.
+class TRectangleANCFElement : public TCustomANCFElement {
+ public:
+  explicit TRectangleANCFElement(TCustomANCFBody* aOwner);
+  void SetETemplate(TANCFElementTemplate* Value) override;
+  TVector3 GetU(double x, double y) const override;
+  TVector3 GetPoint0(double x, double y) const override;
+  void Init() override { TCustomANCFElement::Init(); }
+
+  TANCFRectangleTemplate* RectangleTemplate = nullptr;
+};
+
+}  // namespace zq::modules::ancf

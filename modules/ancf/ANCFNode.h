@@ -1,0 +1,71 @@
+#pragma once
+// The node of a flexible ANCF body. A free node has six coordinates in the
+// body's arrays: its absolute position x, y, z and three rotation angles
+// a1, a2, a3 of its own sequence (orientation R_I1(a1)*R_I2(a2)*R_I3(a3));
+// a node attached to a rigid body has none and follows that body.
+
+#include <functional>
+#include <vector>
+
+#include "numerics/DyxOArr.h"
+#include "numerics/VecMat3D.h"
+
+namespace zq::sim {
+class TSimRigidBody;
+}
+
+namespace zq::modules::ancf {
+
+using numerics::TMatrix3;
+using numerics::TVector3;
+
+class TCustomANCFElement;
+
+struct TANCFNode {
+  // Rotation sequence of the angle coordinates (1 = 1-2-3, 2 = 1-3-2,
+  // 3 = 3-2-1, 4 = 3-1-2, 5 = 2-1-3, 6 = 2-3-1).
+  int AnglesType = 5;
+  // The rotation axes: e_I1; R_I1(a1)*e_I2; Orientation*e_I3; Axis1 x Axis2.
+  TVector3 Axis1{0.0}, Axis2{0.0}, Axis3{0.0}, Axis12{0.0};
+  // Angular velocity of the first two rotations.
+  TVector3 Omega12{0.0};
+  int I1 = 2, I2 = 1, I3 = 3;
+  // Rows Axis1, Axis2, Axis3: omega = B^T*(a1', a2', a3').
+  TMatrix3 B = TMatrix3(1.0);
+  // The owning subsystem's mass matrix, set at the start of a run.
+  void* MassMatrix = nullptr;
+  bool Active = true;
+  // Called at the end of the node's kinematics when set.
+  std::function<void(TANCFNode* Sender)> OnAdditionalKinematics;
+  // The elements that hold the node and its position in each one's ENodes.
+  std::vector<TCustomANCFElement*>* Elements = nullptr;
+  numerics::TIntArray* IndexInElement = nullptr;
+  int Index = 0;
+  // 0-based offset of the six coordinates in the body's arrays; -1 for an
+  // attached node.
+  int CoordIndex = -1;
+  // The node's six entries in the body's coordinates, velocities and
+  // accelerations (null for an attached node).
+  double* X = nullptr;
+  double* V = nullptr;
+  double* A = nullptr;
+  TVector3 Position{0.0}, Velocity{0.0}, AngularVelocity{0.0}, Acceleration{0.0}, AngularAcceleration{0.0};
+  // Position in the body frame (reference geometry), and Orientation times it.
+  TVector3 LocalPosition{0.0}, RotatedLocalPosition{0.0};
+  // Node axes in global components (columns).
+  TMatrix3 Orientation = TMatrix3(1.0);
+  sim::TSimRigidBody* RigidBody = nullptr;
+  TVector3 Force{0.0}, Torque{0.0};
+
+  // A sequence outside 1..6 becomes 5 (2-1-3).
+  void SetAnglesType(int Value);
+  // False for a free node disables every element of the node.
+  void SetActive(bool Value);
+  // Position, orientation, velocities and accelerations from the node's
+  // coordinates (free node) or from its rigid body (attached node).
+  void ComputeKinematics();
+  // The angle rates of the angular velocity w (the inverse of B^T).
+  void GetAngleRates(const TVector3& w, double& da1, double& da2, double& da3) const;
+};
+
+}  // namespace zq::modules::ancf

@@ -1,0 +1,595 @@
+#include "modules/ancf/ANCFSimBody.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/LocalisedStrings.h"
+#include "graphics/GraphicElement.h"
+#include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+#include "modules/ancf/ANCFBody.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Strings.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/subsystem/EquationsLibrary.h"
+#include "sim/core/subsystem/LASolverLink.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+
+namespace zq::modules::ancf {
+
+namespace {
+
+constexpr int TextCoordComment = 4035;
+constexpr double NodeSearchTolerance = 1e-8;
+// The statistics of the frame iterations in the user-variable block:
+// sum, mean and maximum of the position and velocity iteration counts.
+constexpr int StatSumX = 110, StatSumV = 111, StatMeanX = 112, StatMeanV = 113, StatMaxX = 114, StatMaxV = 115;
+
+const char* const CoordNames[6] = {"X", "Y", "Z", "aX", "aY", "aZ"};
+
+// The vector part of the Euler parameters of rotation R.
+TVector3 EulerVector(const TMatrix3& R) {
+  double q0, q1, q2, q3;
+  R.GetQuaternion(q0, q1, q2, q3);
+  return TVector3(q1, q2, q3);
+}
+
+TMatrix3 EulerRotation(const TVector3& p) {
+  TMatrix3 M;
+  M.InitFromQuaternion(std::sqrt(std::max(0.0, 1 - p.mul(p))), p._[1], p._[2], p._[3]);
+  return M;
+}
+
+TVector3 Column(const TMatrix3& M, int j) { return TVector3(M._[1][j], M._[2][j], M._[3][j]); }
+
+double* UserVariables() {
+  auto* u = static_cast<sim::TMainObject::TUserVariables*>(sim::DllConnection.UVarsPtr);
+  return u ? u->Values : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Creation
+// ---------------------------------------------------------------------------
+
+TCustomANCFBody::TCustomANCFBody(TANCFBodyHost* aOwner) : Owner(aOwner) {
+  TANCFBody* inp = aOwner ? aOwner->InpANCFBody : nullptr;
+  // 1.
+  if (inp) {
+    R0Frame = inp->basePosition;
+    A0Frame = inp->baseOrientation;
+  }
+  V0Frame = OmFrame = TVector3(0.0);
+  // 2.
+  XFrame.assign(6, 0.0);
+  VFrame.assign(6, 0.0);
+  iFrameNode = 0;
+  FrameAngleType = 4;
+  // 3.
+  if (inp) {
+    GO = new graphics::TGraphicObject(inp->ElOwner());
+    GO->SetName(inp->Name());
+    inp->GOList.Add(GO);
+  }
+  dColor = 12632256;
+  sColor = 8421504;
+  fNBodyNodes = fNElements = 0;
+  // 4. The rigid-body part takes the input element's first body.
+  if (inp && inp->BodyList.Count() > 0) {
+    ParentBody = inp->BodyList.Get(0);
+    Parent = ParentBody;
+  }
+  // 5.
+  fEdgeCondition.fill(ecFree);
+  fPressureModelType = pmtFloatingFrame;
+  fSimANCFParam = std::make_unique<TCustomANCFParam>();
+  UseGravity = true;
+}
+
+TCustomANCFBody::~TCustomANCFBody() {
+  Elements.clear();
+  TemplateList.clear();
+}
+
+std::string TCustomANCFBody::Name() const {
+  TANCFBody* inp = MBSOwner();
+  return inp ? inp->Name() : std::string();
+}
+
+TANCFBody* TCustomANCFBody::MBSOwner() const { return Owner ? Owner->InpANCFBody : nullptr; }
+
+bool TCustomANCFBody::IsProfiledShell() const {
+  TANCFBody* inp = MBSOwner();
+  return inp && (inp->ANCFBodyType() == ancfSR || inp->ANCFBodyType() == ancfTire);
+}
+
+double TCustomANCFBody::GAlpha() const {
+  const sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  return t ? t->_GAlpha() : 0.0;
+}
+
+double TCustomANCFBody::GAlpha2() const {
+  const sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  return t ? t->_GAlpha2() : 0.0;
+}
+
+// ---------------------------------------------------------------------------
+// Nodes, elements, coordinates
+// ---------------------------------------------------------------------------
+
+int TCustomANCFBody::GetVarCount() const { return fNBodyNodes > 0 ? 6 * fNBodyNodes : 6; }
+
+void TCustomANCFBody::SetNBodyNodes(int N) {
+  if (N < 0) N = 0;
+  // 1.
+  fNBodyNodes = N;
+  Nodes.assign(size_t(N), TANCFNode{});
+  ElementsForNodes.assign(size_t(N), {});
+  NodeIndexInElement.assign(size_t(N), {});
+  const size_t n = size_t(GetVarCount());
+  for (TDoubleArray* a : {&bX, &bV, &bA, &QRel, &VQRel}) a->assign(n, 0.0);
+  // 2.
+  AssignNodeRigidBodies();
+  CoorNodes.clear();
+  // 3.
+  int c = 0;
+  for (int i = 0; i < N; ++i) {
+    TANCFNode& nd = Nodes[size_t(i)];
+    nd.SetActive(true);
+    if (nd.RigidBody) {
+      nd.CoordIndex = -1;
+      nd.X = nd.V = nd.A = nullptr;
+    } else {
+      nd.X = bX.data() + c;
+      nd.V = bV.data() + c;
+      nd.A = bA.data() + c;
+      nd.CoordIndex = c;
+      c += 6;
+    }
+    nd.SetAnglesType(4);
+    nd.Orientation = TMatrix3(1.0);
+    nd.Index = i;
+    nd.Elements = &ElementsForNodes[size_t(i)];
+    nd.IndexInElement = &NodeIndexInElement[size_t(i)];
+    CoorNodes.push_back(&nd);
+  }
+}
+
+void TCustomANCFBody::AssignNodeCoordinatePointers() {
+  const size_t n = size_t(GetVarCount());
+  for (TDoubleArray* a : {&bX, &bV, &bA, &QRel, &VQRel}) a->resize(n, 0.0);
+  for (TANCFNode& nd : Nodes) {
+    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0) continue;
+    nd.X = bX.data() + nd.CoordIndex;
+    nd.V = bV.data() + nd.CoordIndex;
+    nd.A = bA.data() + nd.CoordIndex;
+  }
+}
+
+void TCustomANCFBody::SetNElements(int N) {
+  if (N < 0) N = 0;
+  fNElements = N;
+  for (int i = 0; i < N; ++i) {
+    if (!ElementRef) break;
+    std::unique_ptr<TCustomANCFElement> e = ElementRef(this);
+    e->ElementIndex = int(Elements.size());
+    Elements.push_back(std::move(e));
+  }
+}
+
+void TCustomANCFBody::ClearElements() {
+  Elements.clear();
+  TemplateList.clear();
+}
+
+TCustomANCFElement* TCustomANCFBody::GetElement(int Index) const {
+  return Index >= 0 && Index < int(Elements.size()) ? Elements[size_t(Index)].get() : nullptr;
+}
+
+TANCFNode* TCustomANCFBody::GetBodyNode(int Index) {
+  return Index >= 0 && Index < fNBodyNodes ? &Nodes[size_t(Index)] : nullptr;
+}
+
+TANCFNode* TCustomANCFBody::NodeByCoord(int AIndex) {
+  if (AIndex <= 0 || (AIndex - 1) / 6 >= int(CoorNodes.size())) return nullptr;
+  return CoorNodes[size_t((AIndex - 1) / 6)];
+}
+
+std::vector<TCustomANCFElement*>* TCustomANCFBody::ElementsByCoord(int AIndex) {
+  const int shift = Owner && Owner->Subsystem ? Owner->Subsystem->SizeShift : 0;
+  TANCFNode* nd = NodeByCoord(AIndex - shift);
+  return nd ? nd->Elements : nullptr;
+}
+
+void TCustomANCFBody::InitNodeTopology() {
+  for (auto& l : ElementsForNodes) l.clear();
+  for (auto& a : NodeIndexInElement) a.clear();
+  for (const auto& e : Elements)
+    for (TANCFNode* nd : e->ENodes)
+      if (nd && nd->Index >= 0 && nd->Index < fNBodyNodes) ElementsForNodes[size_t(nd->Index)].push_back(e.get());
+  for (int i = 0; i < fNBodyNodes; ++i) {
+    TANCFNode& nd = Nodes[size_t(i)];
+    auto& list = ElementsForNodes[size_t(i)];
+    auto& where = NodeIndexInElement[size_t(i)];
+    nd.Elements = &list;
+    nd.IndexInElement = &where;
+    where.assign(list.size(), 0);
+    for (size_t k = 0; k < list.size(); ++k) {
+      const auto& en = list[k]->ENodes;
+      where[k] = int(std::find(en.begin(), en.end(), &nd) - en.begin());
+    }
+  }
+}
+
+void TCustomANCFBody::SetcbElementStyle(bool Value) {
+  fcbElementStyle = Value;
+  for (auto& t : TemplateList) t->cbStyle = Value;
+}
+
+TEdgeCondition TCustomANCFBody::GetEdgeCondition(int Index) const {
+  return Index >= 1 && Index <= 4 ? fEdgeCondition[size_t(Index - 1)] : ecFree;
+}
+
+void TCustomANCFBody::SetEdgeCondition(int Index, TEdgeCondition Value) {
+  if (Index < 1 || Index > 4 || fEdgeCondition[size_t(Index - 1)] == Value) return;
+  fEdgeCondition[size_t(Index - 1)] = Value;
+  RefreshFixation();
+}
+
+double TCustomANCFBody::GetTotalMass() const {
+  double m = 0;
+  for (const auto& e : Elements)
+    if (e->ETemplate()) m += e->ETemplate()->Mass;
+  return m;
+}
+
+void TCustomANCFBody::Init() {
+  for (size_t i = 0; i < TemplateList.size(); ++i) {
+    TemplateList[i]->NumFile = int(i);
+    TemplateList[i]->Init();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Kinematics and frames
+// ---------------------------------------------------------------------------
+
+void TCustomANCFBody::ComputeKinematics(bool Predict) {
+  (void)Predict;
+  sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  // 1. Only the perturbed node during a linear analysis.
+  if (Owner && Owner->OptimalLA && ss && ss->SLASolver) {
+    const int k = ss->SLASolver->PerturbedCoordinateIndex();
+    if (k >= 0) {
+      if (TANCFNode* nd = NodeByCoord(k - ss->SizeShift)) {
+        nd->ComputeKinematics();
+        if (nd->Elements)
+          for (TCustomANCFElement* e : *nd->Elements) e->ComputeInternalForces();
+      }
+      return;
+    }
+  }
+  // 2.
+  for (TANCFNode& nd : Nodes) nd.ComputeKinematics();
+  for (auto& e : Elements) e->ComputeInternalForces();
+  // 3. The iteration statistics (skipped without elements).
+  double* u = UserVariables();
+  if (!u || Elements.empty()) return;
+  for (int k = StatSumX; k <= StatMaxV; ++k) u[k] = 0;
+  for (const auto& e : Elements) {
+    u[StatSumX] += e->nCountX;
+    u[StatSumV] += e->nCountV;
+    u[StatMaxX] = std::max(u[StatMaxX], double(e->nCountX));
+    u[StatMaxV] = std::max(u[StatMaxV], double(e->nCountV));
+  }
+  u[StatMeanX] = u[StatSumX] / double(Elements.size());
+  u[StatMeanV] = u[StatSumV] / double(Elements.size());
+}
+
+void TCustomANCFBody::FrameCoordinatesToKinematics() {
+  R0Frame = TVector3(XFrame[0], XFrame[1], XFrame[2]);
+  V0Frame = TVector3(VFrame[0], VFrame[1], VFrame[2]);
+  OmFrame = TVector3(VFrame[3], VFrame[4], VFrame[5]);
+}
+
+void TCustomANCFBody::KinematicsToFrameCoordinates() {
+  // Without nodes the frame keeps its place.
+  if (fNBodyNodes > 0) {
+    const double f = 1.0 / fNBodyNodes;
+    R0Frame = V0Frame = OmFrame = TVector3(0.0);
+    for (const TANCFNode& nd : Nodes) {
+      R0Frame += nd.Position * f;
+      V0Frame += nd.Velocity * f;
+      OmFrame += nd.AngularVelocity * f;
+    }
+    const TMatrix3& A0 = Nodes[size_t(iFrameNode)].Orientation;
+    TVector3 p(0.0);
+    for (int i = 0; i < fNBodyNodes; ++i)
+      if (i != iFrameNode) p += EulerVector(A0.T_mul(Nodes[size_t(i)].Orientation)) * f;
+    A0Frame = A0 * EulerRotation(p);
+  }
+  const TVector3 a = A0Frame.GetAnglesVector(FrameAngleType);
+  for (int k = 0; k < 3; ++k) {
+    XFrame[size_t(k)] = R0Frame._[k + 1];
+    XFrame[size_t(k + 3)] = a._[k + 1];
+    VFrame[size_t(k)] = V0Frame._[k + 1];
+    VFrame[size_t(k + 3)] = OmFrame._[k + 1];
+  }
+}
+
+double* TCustomANCFBody::SubsystemX() const {
+  sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  return ss && ss->xss[1] ? &ss->xss[1][1] : nullptr;
+}
+
+double* TCustomANCFBody::SubsystemV() const {
+  sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+  return ss && ss->xss[2] ? &ss->xss[2][1] : nullptr;
+}
+
+void TCustomANCFBody::AbsoluteToRelative(bool SendArray) {
+  // 1.
+  if (SendArray) {
+    sim::TSimSubsystem* ss = Owner ? Owner->Subsystem : nullptr;
+    const double* x = SubsystemX();
+    const double* v = SubsystemV();
+    if (ss && x && v) {
+      const size_t n = std::min(bX.size(), size_t(std::max(ss->VarCount(), 0)));
+      std::copy(x, x + n, bX.begin());
+      std::copy(v, v + n, bV.begin());
+    }
+    ComputeKinematics(false);
+  }
+  // 2.
+  KinematicsToFrameCoordinates();
+  // 3.
+  for (const TANCFNode& nd : Nodes) {
+    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0) continue;
+    const size_t c = size_t(nd.CoordIndex);
+    const TVector3 p = A0Frame.T_mul(nd.Position - (R0Frame + A0Frame * nd.LocalPosition));
+    const TVector3 a = A0Frame.T_mul(nd.Orientation).GetAnglesVector(1);
+    const TVector3 v = A0Frame.T_mul(nd.Velocity - (V0Frame + OmFrame.x(nd.Position - R0Frame)));
+    const TVector3 w = nd.AngularVelocity - OmFrame;
+    for (int k = 0; k < 3; ++k) {
+      QRel[c + size_t(k)] = p._[k + 1];
+      QRel[c + size_t(k + 3)] = a._[k + 1];
+      VQRel[c + size_t(k)] = v._[k + 1];
+      VQRel[c + size_t(k + 3)] = w._[k + 1];
+    }
+  }
+}
+
+void TCustomANCFBody::RelativeToAbsolute() {
+  // 1.
+  FrameCoordinatesToKinematics();
+  // 2.
+  for (TANCFNode& nd : Nodes) {
+    if (nd.RigidBody || !nd.Active || nd.CoordIndex < 0 || !nd.X) {
+      nd.ComputeKinematics();
+      continue;
+    }
+    const size_t c = size_t(nd.CoordIndex);
+    const TVector3 q(QRel[c], QRel[c + 1], QRel[c + 2]), a(QRel[c + 3], QRel[c + 4], QRel[c + 5]);
+    const TVector3 vq(VQRel[c], VQRel[c + 1], VQRel[c + 2]), wq(VQRel[c + 3], VQRel[c + 4], VQRel[c + 5]);
+    nd.Position = R0Frame + A0Frame * (nd.LocalPosition + q);
+    TMatrix3 R;
+    R.is_rot3(1, a);
+    nd.Orientation = A0Frame * R;
+    const TVector3 angles = nd.Orientation.GetAnglesVector(nd.AnglesType);
+    for (int k = 0; k < 3; ++k) {
+      nd.X[k] = nd.Position._[k + 1];
+      nd.X[k + 3] = angles._[k + 1];
+    }
+    nd.ComputeKinematics();
+    nd.Velocity = V0Frame + OmFrame.x(nd.Position - R0Frame) + A0Frame * vq;
+    nd.AngularVelocity = OmFrame + wq;
+    const TVector3 rates = (1.0 / nd.B.T()) * nd.AngularVelocity;
+    for (int k = 0; k < 3; ++k) {
+      nd.V[k] = nd.Velocity._[k + 1];
+      nd.V[k + 3] = rates._[k + 1];
+    }
+  }
+  // 3.
+  double* x = SubsystemX();
+  double* v = SubsystemV();
+  if (!x || !v) return;
+  std::copy(bX.begin(), bX.end(), x);
+  std::copy(bV.begin(), bV.end(), v);
+  ComputeGO();
+}
+
+void TCustomANCFBody::SetDefaultFramePosition() {
+  TANCFBody* inp = MBSOwner();
+  if (!inp) return;
+  R0Frame = inp->basePosition;
+  A0Frame = inp->baseOrientation;
+}
+
+void TCustomANCFBody::SetDefaultNodePositions() {
+  // 1.
+  SetDefaultFramePosition();
+  // 2.
+  for (TANCFNode& nd : Nodes) {
+    nd.Position = R0Frame + A0Frame * nd.LocalPosition;
+    nd.Orientation = A0Frame;
+    nd.Velocity = V0Frame + OmFrame.x(A0Frame * nd.LocalPosition);
+    nd.AngularVelocity = OmFrame;
+  }
+  // 3.
+  AbsoluteToRelative(false);
+  if (fcbElementStyle)
+    for (auto& e : Elements) e->GetFloatingFrame();
+  RelativeToAbsolute();
+  // 4.
+  for (auto& e : Elements) e->ePressureBase = A0Frame.T_mul(Column(e->A0f, 3));
+  // 5.
+  if (Owner) Owner->MustSetDeault = false;
+}
+
+void TCustomANCFBody::RefreshExpressions(bool ForcesOnly) {
+  (void)ForcesOnly;
+  Init();
+  if (Owner && Owner->MustSetDeault) {
+    SetDefaultNodePositions();
+    if (ANCFBodyGE) ANCFBodyGE->SetModified(true);
+    ComputeGO();
+    if (ANCFBodyGE) ANCFBodyGE->SetModified(false);
+  }
+  AbsoluteToRelative(false);
+  FMass = 0;
+  FInertiaTensor = TMatrix3(0.0);
+  for (const auto& e : Elements) {
+    const TANCFElementTemplate* t = e->ETemplate();
+    if (!t) continue;
+    FMass += t->Mass;
+    TMatrix3 Rt;
+    Rt.is_tilda(e->Rf);
+    FInertiaTensor += e->A0f * t->ITensor * e->A0f.T() - t->Mass * (Rt * Rt);
+  }
+}
+
+void TCustomANCFBody::SimulationStarts(bool Start) {
+  if (Start) {
+    RelativeToAbsolute();
+    InitNodeTopology();
+    for (auto& e : Elements) e->SimulationStart();
+    for (TANCFNode& nd : Nodes) nd.MassMatrix = Owner ? Owner->MassMatrix : nullptr;
+  } else {
+    AbsoluteToRelative(true);
+    for (auto& e : Elements) e->SimulationEnd();
+  }
+}
+
+void TCustomANCFBody::ComputeFCoordinatesOnly() {
+  const sim::TTreeInfo* t = sim::GetTreeInfo(1);
+  const bool atStart = (t ? t->Time() : 0.0) == 0;
+  for (auto& e : Elements) {
+    if (fcbElementStyle) {
+      e->AbsoluteToCB(atStart);
+    } else {
+      e->GetFloatingFrame();
+      e->GetFlexibleCoordinates(false);
+    }
+  }
+}
+
+void TCustomANCFBody::CBTest() {
+  for (auto& e : Elements) e->AbsoluteToCB(true);
+}
+
+// ---------------------------------------------------------------------------
+// Point queries
+// ---------------------------------------------------------------------------
+
+int TCustomANCFBody::NodeIndexByPoint(const TVector3& P) const {
+  for (int i = 0; i < fNBodyNodes; ++i)
+    if ((Nodes[size_t(i)].LocalPosition - P).abs() < NodeSearchTolerance) return i;
+  return -2;
+}
+
+const TANCFNode* TCustomANCFBody::PointNode(const TVector3& rho, int& IndexPoint) const {
+  if (IndexPoint == -1) IndexPoint = NodeIndexByPoint(rho);
+  return IndexPoint >= 0 && IndexPoint < fNBodyNodes ? &Nodes[size_t(IndexPoint)] : nullptr;
+}
+
+void TCustomANCFBody::GetBodyPoint(const TVector3& rho, TVector3& r, int& IndexPoint, bool) const {
+  const TANCFNode* nd = PointNode(rho, IndexPoint);
+  r = nd ? nd->Position : TVector3(0.0);
+}
+
+void TCustomANCFBody::GetBodyVeloc(const TVector3& rho, TVector3& v, int& IndexPoint, bool) const {
+  const TANCFNode* nd = PointNode(rho, IndexPoint);
+  v = nd ? nd->Velocity : TVector3(0.0);
+}
+
+void TCustomANCFBody::GetBodyAngVel(const TVector3& rho, TVector3& Value, int& IndexPoint) const {
+  const TANCFNode* nd = PointNode(rho, IndexPoint);
+  Value = nd ? nd->AngularVelocity : TVector3(0.0);
+}
+
+void TCustomANCFBody::GetBodyOrientation(const TVector3& rho, TMatrix3& Value, int index, bool) const {
+  const TANCFNode* nd = PointNode(rho, index);
+  Value = nd ? nd->Orientation.T() : TMatrix3(1.0);
+}
+
+void TCustomANCFBody::GetBodyAccel(const TVector3&, TVector3& a, bool) const { a = TVector3(0.0); }
+
+void TCustomANCFBody::GetBodyAngAcc(const TVector3&, TVector3& Value) const { Value = TVector3(0.0); }
+
+void TCustomANCFBody::GetSStar_i(numerics::TVector6& Result, int k, int Node) const {
+  Result = numerics::TVector6(0.0);
+  if (k >= 1 && k <= 3) {
+    Result.t._[k] = 1;
+  } else if (k >= 4 && k <= 6 && Node >= 0 && Node < fNBodyNodes) {
+    const TANCFNode& nd = Nodes[size_t(Node)];
+    const TVector3 r(nd.B._[k - 3][1], nd.B._[k - 3][2], nd.B._[k - 3][3]);
+    Result = numerics::TVector6(nd.Position.x(r), r);
+  }
+}
+
+double TCustomANCFBody::KineticEnergy() {
+  double t = 0;
+  for (auto& e : Elements) t += e->KineticEnergy();
+  return t;
+}
+
+// ---------------------------------------------------------------------------
+// Texts and drawing
+// ---------------------------------------------------------------------------
+
+void TCustomANCFBody::GetCoordComments(TStringList& List) const {
+  const std::string text = base::LocalisedStrings(TextCoordComment);
+  for (const TANCFNode& nd : Nodes) {
+    if (nd.RigidBody || nd.CoordIndex < 0) continue;
+    for (const char* name : CoordNames) List.Add(Format(text, {nd.Index + 1, name}));
+  }
+}
+
+void TCustomANCFBody::Save(TStringList& Lines) const {
+  Lines.Add("with ancf_p;");
+  TANCFBody* inp = MBSOwner();
+  const std::string name = inp ? LowerCase(Trim(inp->FullName())) : std::string();
+  Lines.Add("  name=\"" + name + "\";");
+  fSimANCFParam->Save(Lines);
+}
+
+void TCustomANCFBody::CreateGE() {
+  if (!GO) return;
+  GO->GEList.Clear();
+  ANCFBodyGE = new graphics::TGraphicElement(GO->ElOwner());
+  GO->GEList.Add(ANCFBodyGE);
+  ANCFBodyGE->SetGrElementType(13);
+  ANCFBodyGE->Material.Diffuse = graphics::ColorToGLColor(dColor);
+  ANCFBodyGE->Material.Specular = graphics::ColorToGLColor(sColor);
+}
+
+void TCustomANCFBody::CreateGEAndComputeGO() {
+  CreateGE();
+  ComputeGO();
+}
+
+// ---------------------------------------------------------------------------
+// TCustomANCFShell
+// ---------------------------------------------------------------------------
+
+TCustomANCFShell::TCustomANCFShell(TANCFBodyHost* aOwner) : TCustomANCFBody(aOwner) {
+  fCanChangeFEShape = true;
+  SetElementShape(sesTrapezoid);
+}
+
+void TCustomANCFShell::SetElementShape(TShellElementShape Value) {
+  if (!fCanChangeFEShape) return;
+  fElementShape = Value;
+  ElementType = TemplateType = int(Value);
+  if (Value == sesTrapezoid) {
+    ElementRef = [](TCustomANCFBody* b) { return std::make_unique<TRectangleANCFElement>(b); };
+    TemplateRef = [](IANCFTemplateOwner* o) { return std::make_unique<TANCFRectangleTemplate>(o); };
+  } else {
+    ElementRef = nullptr;
+    TemplateRef = nullptr;
+  }
+}
+
+}  // namespace zq::modules::ancf

@@ -1,0 +1,268 @@
+#pragma once
+// The flexible ANCF body of a running simulation: a mesh of shell elements
+// (ANCFElement.h) over nodes (ANCFNode.h). It is a simulation body, so that
+// joints, forces and contacts act on it like on any body, but its
+// coordinates are its nodes': six per free node (position x, y, z and the
+// three angles of the node's sequence), node by node; attached nodes have
+// none. Besides them it keeps a body frame (R0Frame, A0Frame, V0Frame,
+// OmFrame), the nodes' mean motion, and the nodes' motion relative to it
+// (QRel, VQRel), which is what the body keeps between runs.
+//
+// Points of the body are addressed by node index: the point queries take
+// the caller's index by reference, find the node of a local position when it
+// is -1 (NodeIndexByPoint: -2 when no node lies there) and write it back; a
+// negative index answers zero vectors (the identity orientation).
+//
+// The body reaches the simulation subsystem that owns it through
+// TANCFBodyHost; a body made without one (tests) works on its own arrays.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "modules/ancf/ANCFElement.h"
+#include "modules/ancf/ANCFElementTemplate.h"
+#include "modules/ancf/ANCFNode.h"
+#include "platform/rtl/StringList.h"
+#include "sim/core/tree/SimBody.h"
+
+namespace zq::graphics {
+class TGraphicObject;
+class TGraphicElement;
+}  // namespace zq::graphics
+
+namespace zq::sim {
+class TSimSubsystem;
+}
+
+namespace zq::modules::ancf {
+
+class TANCFBody;
+
+enum TPressureModelType : uint8_t { pmtFloatingFrame = 0, pmtBase = 1, pmtNode = 2 };
+enum TEdgeCondition : uint8_t { ecFree = 0, ecFixed = 1, ecSimplySupported = 2 };
+enum TMaterialType : uint8_t { mtIsotropic = 0, mtOrthotropic = 1 };
+enum TShellElementShape : uint8_t { sesTrapezoid = 0, sesTriangle = 1 };
+
+// The parameters of a flexible body as plain values (their parameter sets
+// come with the body data forms). Defaults: no damping by stiffness, a
+// modal damping ratio of 0.03, no pressure, a frame tolerance of 1e-10, a
+// fictitious drilling frequency of 2500 Hz.
+class TCustomANCFParam {
+ public:
+  virtual ~TCustomANCFParam() = default;
+  TMaterialType MaterialType = mtIsotropic;
+  bool UseDrillingDOF = false, PlateBeamForms = false, IsVarPropertiesAlongPrf = false;
+  double Pressure = 0;
+  double DissRatio = 0.03;
+  double BDiss = 0;
+  double InternalError = 1e-10;
+  double FictFreq = 2500;
+  double EModulus = 2.1e11, EModulus2 = 2.1e11, PoissonRatio = 0.27, PoissonRatio2 = 0.27;
+  double SModulus12 = 2.1e11 * 0.5 / 1.27, SModulus1z = 2.1e11 * 0.5 / 1.27, Density = 7800;
+  int FEGODiscr = 1;
+  TShellElementShape ElementShape = sesTrapezoid;
+  // Appends the parameters' own record lines (none for the plain values).
+  virtual void Save(TStringList& Lines) { (void)Lines; }
+};
+
+// What a flexible body uses of the simulation subsystem that owns it.
+struct TANCFBodyHost {
+  // The input element (its base placement, bodies, graphic objects, name);
+  // null when none.
+  TANCFBody* InpANCFBody = nullptr;
+  // The simulation subsystem: its coordinate and velocity vectors, their
+  // count, SizeShift and the attached linear-analysis solver; null when
+  // none.
+  sim::TSimSubsystem* Subsystem = nullptr;
+  // During a linear analysis only the perturbed node and its elements are
+  // recomputed.
+  bool OptimalLA = false;
+  // The body is to take its default node positions at the next refresh.
+  bool MustSetDeault = false;
+  // The subsystem's mass matrix handed to the nodes at the start of a run.
+  void* MassMatrix = nullptr;
+};
+
+class TCustomANCFBody : public sim::TSimRigidBody, public IANCFTemplateOwner {
+ public:
+  using TElementFactory = std::function<std::unique_ptr<TCustomANCFElement>(TCustomANCFBody*)>;
+  using TTemplateFactory = std::function<std::unique_ptr<TANCFElementTemplate>(IANCFTemplateOwner*)>;
+
+  // The constructor of a flexible body (CreateANCF).
+  explicit TCustomANCFBody(TANCFBodyHost* aOwner);
+  ~TCustomANCFBody() override;
+
+  TANCFBodyHost* Owner = nullptr;
+  std::vector<std::unique_ptr<TCustomANCFElement>> Elements;
+  std::vector<TANCFNode> Nodes;
+  // All nodes in node order (the coordinate order while no node is
+  // attached).
+  std::vector<TANCFNode*> CoorNodes;
+  TElementFactory ElementRef;
+  TTemplateFactory TemplateRef;
+  std::vector<std::vector<TCustomANCFElement*>> ElementsForNodes;
+  std::vector<numerics::TIntArray> NodeIndexInElement;
+  std::vector<std::unique_ptr<TANCFElementTemplate>> TemplateList;
+  uint32_t dColor = 12632256, sColor = 8421504;
+  bool GeometryModified = false;
+  int iFrameNode = 0;
+  TDoubleArray bX, bV, bA;
+  // Frame position and angles (sequence FrameAngleType); frame velocity and
+  // angular velocity.
+  TDoubleArray XFrame, VFrame;
+  // Per free node: position and angles (sequence 1-2-3) relative to the
+  // body frame, and their rates (angular part in global components).
+  TDoubleArray QRel, VQRel;
+  int FrameAngleType = 4;
+  TMatrix3 A0Frame = TMatrix3(1.0);
+  TVector3 OmFrame{0.0}, R0Frame{0.0}, V0Frame{0.0};
+  graphics::TGraphicObject* GO = nullptr;
+  graphics::TGraphicElement* ANCFBodyGE = nullptr;
+  bool UseGravity = true;
+
+  int NBodyNodes() const { return fNBodyNodes; }
+  void SetNBodyNodes(int N);
+  int NElements() const { return fNElements; }
+  void SetNElements(int N);
+  int VarCount() const { return GetVarCount(); }
+  bool cbElementStyle() const { return fcbElementStyle; }
+  void SetcbElementStyle(bool Value);
+  int GetNGOStep() const { return fSimANCFParam->FEGODiscr; }
+  TPressureModelType PressureModelType() const { return fPressureModelType; }
+  void SetPressureModelType(TPressureModelType Value) { fPressureModelType = Value; }
+  TCustomANCFParam* SimANCFParameters() const { return fSimANCFParam.get(); }
+  // The input element's name (empty without one).
+  std::string Name() const;
+  // The model object that owns the subsystem (the input element).
+  TANCFBody* MBSOwner() const;
+  TEdgeCondition GetEdgeCondition(int Index) const;
+  // A changed condition is stored and the fixation refreshed.
+  void SetEdgeCondition(int Index, TEdgeCondition Value);
+
+  // ---- the body's own virtual operations
+  virtual int GetVarCount() const;
+  virtual void CreateGE();
+  virtual void AssignNodeRigidBodies() {}
+  virtual void FrameCoordinatesToKinematics();
+  virtual void SetJointCoordIndex() {}
+  virtual void KinematicsToFrameCoordinates();
+  virtual bool GetEdgeConditionEnabled(int Index) const {
+    (void)Index;
+    return true;
+  }
+  virtual std::string GetEdgeName(int Index) const {
+    (void)Index;
+    return std::string();
+  }
+  virtual TMatrix3 GetA0Base() const { return A0Frame; }
+  virtual void SetDefaultFramePosition();
+  virtual double GetTotalMass() const;
+  // Hooks of the concrete bodies and the worker threads; nothing here.
+  virtual void DoNodeHook() {}
+  virtual int GetNodalDOF() const { return 6; }
+  virtual void AfterCreateBodies(bool Value) { (void)Value; }
+  virtual void PrepareThreadKinematics(bool Value) { (void)Value; }
+  virtual void FinishThreadForces() {}
+  virtual void FinishThreadMassMatrix() {}
+  virtual void AddContactForce() {}
+  virtual void ComputeKinematics(bool Predict);
+  virtual void ComputeGO() = 0;
+  // Numbers the templates and initialises each.
+  void Init() override;
+  virtual void SimulationStarts(bool Start);
+  virtual void AbsoluteToRelative(bool SendArray);
+  virtual void RelativeToAbsolute();
+  void RefreshExpressions(bool ForcesOnly) override;
+  virtual void RefreshFixation() {}
+  virtual void SingleStepEnd() {}
+  virtual void GetCoordComments(TStringList& List) const;
+  virtual void FirstInit() {}
+  virtual void Save(TStringList& Lines) const;
+  virtual void RefreshInitial() { AbsoluteToRelative(true); }
+  // The node of coordinate AIndex (1-based); null outside.
+  virtual TANCFNode* NodeByCoord(int AIndex);
+  virtual bool OnCoordinateChanged() { return false; }
+
+  // ---- body operations used by the subsystem and the force elements
+  TCustomANCFElement* GetElement(int Index) const;
+  // Null outside 0..NBodyNodes - 1.
+  TANCFNode* GetBodyNode(int Index);
+  // The elements of the node of tree coordinate AIndex, or null.
+  std::vector<TCustomANCFElement*>* ElementsByCoord(int AIndex);
+  void InitNodeTopology();
+  void SetDefaultNodePositions();
+  void ComputeFCoordinatesOnly();
+  void CBTest();
+  void CreateGEAndComputeGO();
+  void AssignNodeCoordinatePointers();
+  void ClearElements();
+  // The first node within 1e-8 of the local position P; -2 when none.
+  int NodeIndexByPoint(const TVector3& P) const;
+
+  // ---- the simulation body's queries, by node index
+  using sim::TSimCustomBody::GetBodyAngVel;
+  using sim::TSimCustomBody::GetBodyPoint;
+  using sim::TSimRigidBody::GetBodyVeloc;
+  void GetBodyPoint(const TVector3& rho, TVector3& r, int& IndexPoint, bool roGlobal) const override;
+  void GetBodyVeloc(const TVector3& rho, TVector3& v, int& IndexPoint, bool roGlobal) const override;
+  void GetBodyAngVel(const TVector3& rho, TVector3& Value, int& IndexPoint) const override;
+  void GetBodyOrientation(const TVector3& rho, TMatrix3& Value, int index, bool ForConstraints) const override;
+  void GetBodyAccel(const TVector3& rho, TVector3& a, bool roGlobal) const override;
+  void GetBodyAngAcc(const TVector3& rho, TVector3& Value) const override;
+  // The velocity screw of coordinate k (1..6) of node Node.
+  void GetSStar_i(numerics::TVector6& Result, int k, int Node) const;
+  using sim::TSimRigidBody::GetSStar_i;
+  // The sum of the elements' kinetic energies.
+  double KineticEnergy();
+
+  // ---- what the templates read of their body
+  std::string BodyName() const override { return Name(); }
+  bool PlateBeamForms() const override { return fSimANCFParam->PlateBeamForms; }
+  bool UseDrillingDOF() const override { return fSimANCFParam->UseDrillingDOF; }
+  bool IsVarPropertiesAlongPrf() const override { return fSimANCFParam->IsVarPropertiesAlongPrf; }
+  bool IsProfiledShell() const override;
+  double FictFreq() const override { return fSimANCFParam->FictFreq; }
+  double BDiss() const override { return fSimANCFParam->BDiss; }
+  double DissRatio() const override { return fSimANCFParam->DissRatio; }
+  double GAlpha() const override;
+  double GAlpha2() const override;
+
+ protected:
+  // The node of a point index, after resolving -1 from the local position
+  // into IndexPoint; null for a negative index.
+  const TANCFNode* PointNode(const TVector3& rho, int& IndexPoint) const;
+  // The first entry of the subsystem's coordinate and velocity vectors,
+  // null when there is none.
+  double* SubsystemX() const;
+  double* SubsystemV() const;
+
+  int fNBodyNodes = 0, fNElements = 0;
+  bool fcbElementStyle = false;
+  TPressureModelType fPressureModelType = pmtFloatingFrame;
+  std::unique_ptr<TCustomANCFParam> fSimANCFParam;
+  std::array<TEdgeCondition, 4> fEdgeCondition{ecFree, ecFree, ecFree, ecFree};
+};
+
+// The shell bodies: rectangular (trapezoid) or triangular elements.
+class TCustomANCFShell : public TCustomANCFBody {
+ public:
+  explicit TCustomANCFShell(TANCFBodyHost* aOwner);
+  int ElementType = 0, TemplateType = 0;
+  bool CanChangeFEShape() const { return fCanChangeFEShape; }
+  void SetCanChangeFEShape(bool Value) { fCanChangeFEShape = Value; }
+  TShellElementShape ElementShape() const { return fElementShape; }
+  // Acts only while the shape may change: stores it and sets the element
+  // and template classes (the triangle's classes are not built yet: its
+  // references stay empty).
+  void SetElementShape(TShellElementShape Value);
+
+ protected:
+  bool fCanChangeFEShape = true;
+  TShellElementShape fElementShape = sesTrapezoid;
+};
+
+}  // namespace zq::modules::ancf

@@ -1,0 +1,426 @@
+// The floating frame and the forces of the rectangular shell element.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "modules/ancf/ANCFElement.h"
+#include "modules/ancf/tests/ANCFSimTestSupport.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunFailure.h"
+#include "sim/forcelaws/ScalarLaws.h"
+
+using namespace zq;
+using namespace zq::modules::ancf;
+using namespace zq::modules::ancf::testing;
+
+namespace {
+
+// Clears the run-wide values the element reads.
+struct TRunValues {
+  TRunValues() { Reset(); }
+  ~TRunValues() { Reset(); }
+  static void Reset() {
+    sim::SimulationErrorCode = 0;
+    (void)sim::TakeRunErrorText();
+    sim::LinearizationMode = 0;
+    sim::IntegrationMethod = 0;
+  }
+};
+
+// The elastic energy 1/2 sum w^2 u^2 of the modal coordinates.
+double ElasticEnergy(const TCustomANCFElement& E, const TANCFElementTemplate& T) {
+  double s = 0;
+  for (int c = 7; c <= E.QSize; ++c) {
+    const double w = T.cbOmega[size_t(c - 7)];
+    s += 0.5 * w * w * E.cbU[size_t(c)] * E.cbU[size_t(c)];
+  }
+  return s;
+}
+
+double MaxElastic(const TCustomANCFElement& E) {
+  double m = 0;
+  for (int c = 7; c <= E.QSize; ++c) m = std::max(m, std::fabs(E.cbU[size_t(c)]));
+  return m;
+}
+
+double MaxNodal(const TVector6Array& Q) {
+  double m = 0;
+  for (const TVector6& q : Q)
+    for (int k = 1; k <= 6; ++k) m = std::max(m, std::fabs(q[k]));
+  return m;
+}
+
+// A rubber-like plate (E 1e6 Pa, density 1000 kg/m^3, 1 cm thick).
+const TMaterial SoftPlate{1e6, 0.45, 1000, 0.01};
+
+TEST(ANCFElement, RigidMotionLeavesNoModalCoordinatesAndNoElasticForces) {
+  TRunValues run;
+  struct TCase {
+    TVector3 Axis;
+    double Degrees;
+    TVector3 Shift;
+  };
+  const TCase cases[] = {{TVector3(1, 0, 0), 0, TVector3(0.0)},        {TVector3(1, 0, 0), 30, TVector3(1, 2, 3)},
+                         {TVector3(0, 1, 0), 90, TVector3(-2, 0, 1)},  {TVector3(0, 0, 1), 135, TVector3(0, 5, 0)},
+                         {TVector3(1, 1, 1), 170, TVector3(3, -1, 2)}, {TVector3(-0.3, 0.8, 0.5), 170, TVector3(0.0)},
+                         {TVector3(0.2, -1, 0.1), 120, TVector3(7, 7, -7)}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "axis " << c.Axis._[1] << " " << c.Axis._[2] << " " << c.Axis._[3]
+                                      << " angle " << c.Degrees);
+    // A soft plate with a low drilling frequency: the elastic forces are
+    // w^2 times modal coordinates that are zero up to rounding, so their
+    // size follows the highest w^2.
+    TOneElementBody b(1.0, 0.8, 0.2, 4, SoftPlate);
+    b.Body.SimANCFParameters()->FictFreq = 10;
+    b.Body.Init();
+    const TMatrix3 R = AxisRotation(c.Axis, c.Degrees * M_PI / 180);
+    b.Place(c.Shift, R);
+    b.E->ComputeInternalForces();
+    EXPECT_LT(MaxElastic(*b.E), 1e-10);
+    EXPECT_LT(MaxNodal(b.E->QNodes), 1e-10);
+    // The frame sits at the moved reference: the nodes' centre and R.
+    EXPECT_LT(MaxAbsDiff(b.E->Rf, c.Shift), 1e-12);
+    EXPECT_LT(MaxAbsDiff(b.E->A0f, R), 1e-12);
+    EXPECT_EQ(sim::SimulationErrorCode, 0);
+  }
+}
+
+TEST(ANCFElement, TheIterationFollowsARigidMotionFromThePreviousFrame) {
+  TRunValues run;
+  TOneElementBody b;
+  b.Place(TVector3(0.0), TMatrix3(1.0));
+  b.E->AbsoluteToCB(true);
+  // Each step starts from the frame of the step before.
+  for (int step = 1; step <= 12; ++step) {
+    const TMatrix3 R = AxisRotation(TVector3(0.3, -0.5, 1), 0.25 * step);
+    const TVector3 T(0.1 * step, -0.05 * step, 0.02 * step);
+    b.Place(T, R);
+    b.E->nCountX = 0;
+    b.E->AbsoluteToCB(false);
+    EXPECT_GE(b.E->nCountX, 1) << step;
+    EXPECT_LT(MaxAbsDiff(b.E->A0f, R), 1e-12) << step;
+    EXPECT_LT(MaxAbsDiff(b.E->Rf, T), 1e-12) << step;
+    EXPECT_LT(MaxElastic(*b.E), 1e-12) << step;
+  }
+}
+
+TEST(ANCFElement, ElasticForcesAreTheGradientOfTheElasticEnergy) {
+  TRunValues run;
+  for (int seq : {1, 4, 6}) {
+    SCOPED_TRACE(seq);
+    TOneElementBody b(1.0, 0.8, 0.2, seq);
+    // A deformed element with relative rotations far below 1e-3, turned and
+    // moved as a whole.
+    const TVector3 d[4] = {TVector3(1e-6, -2e-6, 3e-6), TVector3(-2e-6, 1e-6, -1e-6), TVector3(0, 2e-6, 2e-6),
+                           TVector3(1e-6, 0, -3e-6)};
+    const TVector3 dr[4] = {TVector3(2e-6, -1e-6, 1e-6), TVector3(0, 3e-6, -2e-6), TVector3(-1e-6, 0, 2e-6),
+                            TVector3(1e-6, 1e-6, 0)};
+    const TMatrix3 R = AxisRotation(TVector3(1, 2, -1), 0.6);
+    b.Place(TVector3(0.5, -0.2, 1), R, d, dr);
+    b.E->ComputeInternalForces();
+    const TVector6Array forces = b.E->QNodes;
+    double scale = MaxNodal(forces);
+    ASSERT_GT(scale, 0);
+    const double h = 1e-9;
+    for (int i = 0; i < 4; ++i)
+      for (int k = 0; k < 6; ++k) {
+        TANCFNode& n = b.Body.Nodes[size_t(i)];
+        const double x0 = n.X[k];
+        auto energy = [&](double x) {
+          n.X[k] = x;
+          b.Kinematics();
+          b.E->AbsoluteToCB(true);
+          return ElasticEnergy(*b.E, *b.T);
+        };
+        const double g = (energy(x0 + h) - energy(x0 - h)) / (2 * h);
+        n.X[k] = x0;
+        EXPECT_NEAR(forces[size_t(i)][k + 1], g, 1e-5 * scale) << "node " << i << " coordinate " << k + 1;
+      }
+  }
+}
+
+TEST(ANCFElement, KineticEnergyOfARigidMotion) {
+  TRunValues run;
+  // A rectangle (taper 0) has its centre of mass at the frame origin.
+  TOneElementBody b(1.2, 0.7, 0.0);
+  ASSERT_LT(b.T->roc.abs(), 1e-14);
+  const TMatrix3 R = AxisRotation(TVector3(0.4, -1, 0.3), 1.1);
+  const TVector3 R0(1, -2, 0.5), v(0.3, -0.7, 1.1), w(0.9, 0.4, -1.3);
+  b.Place(R0, R);
+  b.SetRigidVelocities(R0, v, w);
+  b.E->AbsoluteToCB(true);
+  const TVector3 wf = R.T() * w;
+  const double expected = 0.5 * b.T->Mass * v.mul(v) + 0.5 * wf.mul(b.T->ITensor * wf);
+  EXPECT_NEAR(b.E->KE(), expected, 1e-10 * expected);
+  EXPECT_NEAR(b.Body.KineticEnergy(), expected, 1e-10 * expected);
+  EXPECT_LT(MaxAbsDiff(b.E->Vf, v), 1e-12);
+  EXPECT_LT(MaxAbsDiff(b.E->Omf, w), 1e-12);
+}
+
+TEST(ANCFElement, StoredForcesComeBackBitForBit) {
+  TRunValues run;
+  TOneElementBody b;
+  b.Body.SimANCFParameters()->Pressure = 2000;
+  const TVector3 d[4] = {TVector3(1e-4, 0, 2e-4), TVector3(0.0), TVector3(0, -1e-4, 0), TVector3(0, 0, 3e-4)};
+  b.Place(TVector3(0.2, 0.1, 0), AxisRotation(TVector3(0, 1, 1), 0.3), d);
+  b.E->ComputeInternalForces();
+  b.E->StoreLAState();
+  const TVector6Array stored = b.E->QNodes;
+  const TVector6 pressure = b.E->PressureForce;
+  b.Body.Nodes[2].X[2] += 1e-3;
+  b.Kinematics();
+  b.E->ComputeInternalForces();
+  ASSERT_NE(MaxNodal(b.E->QNodes), MaxNodal(stored));
+  b.E->RestoreLAState();
+  for (int i = 0; i < 4; ++i)
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(b.E->QNodes[size_t(i)][k], stored[size_t(i)][k]);
+  EXPECT_EQ(b.E->PressureForce.t, pressure.t);
+  EXPECT_EQ(b.E->PressureForce.r, pressure.r);
+}
+
+TEST(ANCFElement, FrameCasesOfTheIteration) {
+  struct TCase {
+    std::string Name;
+    std::function<void(TOneElementBody&)> Check;
+  };
+  const TVector3 d[4] = {TVector3(1e-4, 0, 2e-4), TVector3(0.0), TVector3(0, -1e-4, 0), TVector3(0, 0, 3e-4)};
+  const TCase cases[] = {
+      {"a first pass within the tolerance keeps the count",
+       [](TOneElementBody& b) {
+         b.Place(TVector3(0.0), TMatrix3(1.0));
+         b.E->nCountX = 77;
+         b.E->nCountV = 55;
+         b.E->AbsoluteToCB(true);
+         EXPECT_EQ(b.E->nCountX, 77);
+         EXPECT_EQ(b.E->nCountV, 55);
+       }},
+      {"ReInit rebuilds the frame whatever came before",
+       [](TOneElementBody& b) {
+         b.Place(TVector3(1, 1, 1), TMatrix3(1.0));
+         b.E->Rf = TVector3(50.0);
+         b.E->A0f = AxisRotation(TVector3(0, 0, 1), 2.5);
+         b.E->cbU[9] = 0.3;
+         b.E->AbsoluteToCB(true);
+         EXPECT_LT(MaxAbsDiff(b.E->Rf, TVector3(1, 1, 1)), 1e-12);
+         EXPECT_LT(MaxAbsDiff(b.E->A0f, TMatrix3(1.0)), 1e-12);
+         EXPECT_LT(MaxElastic(*b.E), 1e-12);
+       }},
+      {"without ReInit the previous frame is the start",
+       [](TOneElementBody& b) {
+         b.Place(TVector3(1, 1, 1), TMatrix3(1.0));
+         b.E->AbsoluteToCB(true);
+         b.E->nCountX = 0;
+         b.Place(TVector3(1, 1, 1.001), TMatrix3(1.0));
+         b.E->AbsoluteToCB(false);
+         EXPECT_GE(b.E->nCountX, 1);
+         EXPECT_LT(MaxAbsDiff(b.E->Rf, TVector3(1, 1, 1.001)), 1e-12);
+       }},
+      {"a linear analysis iterates to 1e-12 and leaves the velocities",
+       [&d](TOneElementBody& b) {
+         b.Body.SimANCFParameters()->InternalError = 1e-2;
+         b.Place(TVector3(0.0), TMatrix3(1.0));
+         b.E->AbsoluteToCB(true);
+         b.Place(TVector3(0.0), TMatrix3(1.0), d);
+         TOneElementBody ref;
+         ref.Place(TVector3(0.0), TMatrix3(1.0), d);
+         ref.E->AbsoluteToCB(true);
+         sim::LinearizationMode = 2;
+         b.E->Vf = TVector3(4.0);
+         b.E->Omf = TVector3(-3.0);
+         b.E->cbvU[8] = 0.25;
+         b.E->AbsoluteToCB(false);
+         sim::LinearizationMode = 0;
+         for (int c = 7; c <= b.E->QSize; ++c) EXPECT_NEAR(b.E->cbU[size_t(c)], ref.E->cbU[size_t(c)], 1e-12);
+         EXPECT_EQ(b.E->Vf, TVector3(4.0));
+         EXPECT_EQ(b.E->Omf, TVector3(-3.0));
+         EXPECT_EQ(b.E->cbvU[8], 0.25);
+       }},
+      {"pressure 0 leaves the pressure force",
+       [](TOneElementBody& b) {
+         b.Place(TVector3(0.0), TMatrix3(1.0));
+         b.E->PressureForce = TVector6(TVector3(1, 2, 3), TVector3(4, 5, 6));
+         b.E->PressureForceValue = 9;
+         b.E->ComputeInternalForces();
+         EXPECT_EQ(b.E->PressureForce.t, TVector3(1, 2, 3));
+         EXPECT_EQ(b.E->PressureForce.r, TVector3(4, 5, 6));
+         EXPECT_EQ(b.E->PressureForceValue, 9);
+       }},
+      {"the node pressure model adds nothing in the element",
+       [](TOneElementBody& b) {
+         b.Body.SimANCFParameters()->Pressure = 1000;
+         b.Body.SetPressureModelType(pmtNode);
+         b.Place(TVector3(0.0), TMatrix3(1.0));
+         b.E->ComputeInternalForces();
+         EXPECT_EQ(b.E->PressureForce.t, TVector3(0.0));
+         EXPECT_LT(MaxNodal(b.E->QNodes), 1e-9);
+         EXPECT_NEAR(b.E->PressureForceValue, 1000 * b.T->Area, 1e-9);
+       }},
+      {"the frame pressure model loads the nodes with -p*Area along the normal",
+       [](TOneElementBody& b) {
+         b.Body.SimANCFParameters()->Pressure = 1000;
+         const TMatrix3 R = AxisRotation(TVector3(1, 0, 0), 0.5);
+         b.Place(TVector3(0.0), R);
+         b.E->ComputeInternalForces();
+         // The normal of the turned plate is R's third column.
+         const TVector3 n(R._[1][3], R._[2][3], R._[3][3]);
+         EXPECT_LT(MaxAbsDiff(b.E->PressureForce.t, n * (-1000 * b.T->Area)), 1e-9);
+         TVector3 sum(0.0);
+         for (const TVector6& q : b.E->QNodes) sum += q.t;
+         EXPECT_LT(MaxAbsDiff(sum, n * (-1000 * b.T->Area)), 1e-8);
+       }},
+      {"a node on a rigid body moves the moment by v x force",
+       [](TOneElementBody& b) {
+         b.Body.UseGravity = false;
+         b.Body.SimANCFParameters()->Pressure = 1000;
+         sim::IntegrationMethod = 9;
+         b.Place(TVector3(0.0), TMatrix3(1.0));
+         b.E->ComputeInternalForces();
+         const TVector6Array free = b.E->QNodes;
+         sim::TSimRigidBody rb;
+         rb.Ri0 = b.Body.Nodes[1].Position - TVector3(0.1, 0.2, 0.3);
+         rb.Ai0 = TMatrix3(1.0);
+         rb.Vi0 = rb.Omi0 = rb.Acc0 = rb.Eps0 = TVector3(0.0);
+         rb.Ai0Presented = rb.Ri0Presented = rb.Omi0Presented = rb.Vi0Presented = rb.Wi0Presented =
+             rb.Ei0Presented = true;
+         TANCFNode& n = b.Body.Nodes[1];
+         n.RigidBody = &rb;
+         n.LocalPosition = TVector3(0.1, 0.2, 0.3);
+         n.ComputeKinematics();
+         b.E->ComputeInternalForces();
+         sim::IntegrationMethod = 0;
+         EXPECT_LT(MaxAbsDiff(b.E->QNodes[1].t, free[1].t), 1e-12);
+         EXPECT_LT(MaxAbsDiff(b.E->QNodes[1].r, free[1].r + TVector3(0.1, 0.2, 0.3).x(free[1].t)), 1e-12);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRunValues run;
+    TOneElementBody b;
+    c.Check(b);
+  }
+}
+
+TEST(ANCFElement, ADisabledElementHasNoForces) {
+  TRunValues run;
+  TOneElementBody b;
+  b.Body.SimANCFParameters()->Pressure = 1000;
+  b.Place(TVector3(0.0), TMatrix3(1.0));
+  b.E->ComputeInternalForces();
+  ASSERT_GT(MaxNodal(b.E->QNodes), 0);
+  b.Body.Nodes[0].SetActive(false);
+  EXPECT_FALSE(b.E->Enabled());
+  EXPECT_EQ(MaxNodal(b.E->QNodes), 0);
+  b.E->ComputeInternalForces();
+  EXPECT_EQ(MaxNodal(b.E->QNodes), 0);
+}
+
+TEST(ANCFElement, FrameForcesReachTheNodesAsTheirResultant) {
+  TRunValues run;
+  TOneElementBody b;
+  b.Place(TVector3(0.0), TMatrix3(1.0));
+  b.E->AbsoluteToCB(true);
+  // A frame force and moment distributed to the nodes keep their resultant
+  // about the frame origin.
+  const TVector6 F(TVector3(1, -2, 3), TVector3(0.5, 0.25, -1));
+  TVector6Array nodal(4, TVector6(0.0));
+  b.E->FrameForceToNodes(F, nodal);
+  TVector3 f(0.0), m(0.0);
+  for (int i = 0; i < 4; ++i) {
+    f += nodal[size_t(i)].t;
+    m += nodal[size_t(i)].r + b.T->RoiNodes[size_t(i)].x(nodal[size_t(i)].t);
+  }
+  EXPECT_LT(MaxAbsDiff(f, F.t), 1e-12);
+  EXPECT_LT(MaxAbsDiff(m, F.r), 1e-12);
+  // The inertia loads of a unit acceleration along axis a sum to Mass*e_a.
+  TDoubleArray P, R;
+  b.E->GetInertiaLoadMatrices(P, R);
+  ASSERT_EQ(P.size(), 36u);
+  for (int a = 0; a < 3; ++a)
+    for (int k = 0; k < 3; ++k) {
+      double s = 0;
+      for (int j = 0; j < 4; ++j) s += P[size_t(9 * j + 3 * k + a)];
+      EXPECT_NEAR(s, a == k ? b.T->Mass : 0.0, 1e-12 * b.T->Mass);
+    }
+}
+
+TEST(ANCFElement, TheIterationMatrixTurnsTheTemplatesIntoNodeCoordinates) {
+  TRunValues run;
+  TOneElementBody b;
+  b.T->ComputeSystemMatrixLocal(false);
+  const TMatrix3 R = AxisRotation(TVector3(1, -1, 2), 0.7);
+  b.Place(TVector3(0.3, 0, 0), R);
+  b.E->AbsoluteToCB(true);
+  struct TCase {
+    int Method;
+    const char* Name;
+  };
+  for (const TCase& c : {TCase{9, "moments at the nodes"}, TCase{0, "angle coordinates"}}) {
+    SCOPED_TRACE(c.Name);
+    sim::IntegrationMethod = c.Method;
+    b.E->ComputeSystemMatrix0();
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        const numerics::TMatrix6x6& P = b.T->SystemMatrixLocal[size_t(i)][size_t(j)];
+        const numerics::TMatrix6x6& M = b.E->M0[size_t(i)][size_t(j)];
+        // Rotation blocks map angle rates: B of node i on the left, of node
+        // j on the right (B = R^T-turned axes; moments: the identity).
+        const TMatrix3 Bi = c.Method == 9 ? TMatrix3(1.0) : b.Body.Nodes[size_t(i)].B;
+        const TMatrix3 Bj = c.Method == 9 ? TMatrix3(1.0) : b.Body.Nodes[size_t(j)].B;
+        EXPECT_LT(MaxAbsDiff(M.m11, R * P.m11 * R.T()), 1e-9) << i << j;
+        EXPECT_LT(MaxAbsDiff(M.m12, R * P.m12 * R.T() * Bj.T()), 1e-9) << i << j;
+        EXPECT_LT(MaxAbsDiff(M.m21, Bi * R * P.m21 * R.T()), 1e-9) << i << j;
+        EXPECT_LT(MaxAbsDiff(M.m22, Bi * R * P.m22 * R.T() * Bj.T()), 1e-9) << i << j;
+      }
+  }
+}
+
+TEST(ANCFElement, ShellPointsFollowTheFrameAndTheNodalDisplacements) {
+  TRunValues run;
+  TOneElementBody b(1.0, 0.8, 0.0);
+  const TMatrix3 R = AxisRotation(TVector3(0, 0, 1), 0.4);
+  b.Place(TVector3(1, 2, 3), R);
+  b.E->AbsoluteToCB(true);
+  // Undeformed: the point of the mid-plane, turned and moved with the frame.
+  for (const TVector3& p : {TVector3(0.1, -0.2, 0), TVector3(-0.5, 0.4, 0), TVector3(0.0)})
+    EXPECT_LT(MaxAbsDiff(b.E->GetPoint0(p._[1], p._[2]), TVector3(1, 2, 3) + R * p), 1e-12);
+  // A relative deflection w of node 1 shows at node 1 and nowhere at the
+  // other nodes.
+  b.E->Q[0].t = TVector3(0.002, -0.001, 0.01);
+  for (int i = 0; i < 4; ++i) {
+    const TVector3& r = b.T->RoiNodes[size_t(i)];
+    const TVector3 u = b.E->GetU(r._[1], r._[2]);
+    EXPECT_LT(MaxAbsDiff(u, i == 0 ? b.E->Q[0].t : TVector3(0.0)), 1e-12) << i;
+  }
+}
+
+TEST(ANCFElement, TwoThreadsFailingAtOnceSetTheCodeOnce) {
+  TRunValues run;
+  // A tolerance of 0 cannot be met: both frame iterations give up after
+  // 100 passes.
+  TOneElementBody a, b;
+  for (TOneElementBody* x : {&a, &b}) {
+    x->Body.SimANCFParameters()->InternalError = 0;
+    const TVector3 d[4] = {TVector3(1e-3, 0, 0), TVector3(0.0), TVector3(0.0), TVector3(0.0)};
+    x->Place(TVector3(0.0), TMatrix3(1.0), d);
+  }
+  TMessages shown;
+  std::thread t1([&] { a.E->AbsoluteToCB(true); });
+  std::thread t2([&] { b.E->AbsoluteToCB(true); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(sim::SimulationErrorCode, FloatingFrameErrorCode);
+  // No message from the elements; the run control takes the text once.
+  EXPECT_TRUE(shown.Shown.empty());
+  EXPECT_EQ(sim::TakeRunErrorText(), TextFloatingFrameFails);
+  EXPECT_EQ(sim::TakeRunErrorText(), 0);
+  // While the code stays set, the iteration returns at once.
+  a.E->nCountX = -4;
+  a.E->AbsoluteToCB(true);
+  EXPECT_EQ(a.E->nCountX, -4);
+}
+
+}  // namespace
