@@ -56,11 +56,8 @@ void TAnimationResultWindows::FinishRecordedAnimations() {
 }
 
 void TAnimationResultWindows::PrepareWindowsForRun(bool Active, bool Clear) {
-  for (views::TAnimationWindow* w : AnimationWindows()) {
-    if (auto* a = dynamic_cast<TIntAnimationWindow*>(w)) a->SetOnSelectElement(Active ? BodyInformation : nullptr);
-    // A new run or replay starts its trajectories afresh.
-    if (auto* t = dynamic_cast<TIntTrajectoryWindow*>(w); t && Clear) t->ClearVars();
-  }
+  // A new run or replay starts its curves and trajectories afresh.
+  SelectInTrajectoryWindows(Active, BodyInformation, Clear);
 }
 
 bool TAnimationResultWindows::PickingAllowedNow() const {
