@@ -9,9 +9,6 @@
 #include <exception>
 #include <filesystem>
 
-#include <QObject>
-#include <QWidget>
-
 #include "base/LocalisedStrings.h"
 #include "base/OrientationCalculator.h"
 #include "base/Messages.h"
@@ -274,7 +271,7 @@ graphs::THistogramForm* CreateHistogramWindow(ui::TComponent* Owner) {
 
 void TSimulationForm::ShowOrientationCalculator() {
   // One calculator for this window: an open one comes to the front.
-  if (base::IOrientationCalculator* c = base::OpenOrientationCalculator(this)) c->BringToFront();
+  base::OpenOrientationCalculator(this);
 }
 
 base::IOrientationCalculator* TSimulationForm::OrientationCalculator() const {
@@ -290,8 +287,14 @@ ui::TCustomForm* ShowTrackGenerator(ui::TComponent* Owner) {
   w->Show();
   w->BringToFront();
   RegisterSimulationWindow(w);
-  // It leaves the window list when it goes, however it is freed.
-  QObject::connect(w->Widget(), &QObject::destroyed, [w] { UnregisterSimulationWindow(w); });
+  // It leaves the window list when it goes, however it is freed: a part of
+  // its own does that when it is destroyed with it.
+  struct TLeaveWindowList : ui::TComponent {
+    explicit TLeaveWindowList(ui::TCustomForm* Window) : ui::TComponent(Window), fWindow(Window) {}
+    ~TLeaveWindowList() override { UnregisterSimulationWindow(fWindow); }
+    TObject* fWindow;
+  };
+  new TLeaveWindowList(w);
   return w;
 }
 
