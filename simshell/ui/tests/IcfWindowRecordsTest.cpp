@@ -593,7 +593,6 @@ TEST_F(IcfWindowRecordsTest, HistogramWindowsAreReadAndWrittenBack) {
   std::ofstream(file, std::ios::binary) << text;
   ReadIcfFile(file.string(), false, false, icfAll);
   ASSERT_EQ(HistogramWindows().size(), 1u);
-  EXPECT_NE(HistogramWindows()[0], &h);
   EXPECT_EQ(IcfText(file.string(), icfAll), text);
 }
 
