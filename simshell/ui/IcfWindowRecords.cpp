@@ -76,15 +76,36 @@ std::unique_ptr<results::TVariableInfo> ReadVariableRecord(TReadUtil& R, std::st
   return info;
 }
 
+// The statements of a record up to the next header, which it returns: each
+// goes to Statement, which answers false for a key it does not know (code
+// 3); a code set is reported with its statement and cleared.
+template <class F>
+int ReadRecordStatements(TReadUtil& R, std::string& S, F&& Statement) {
+  int header = 0;
+  std::string key, value;
+  while (IcfNextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    if (!Statement(key, value, err)) err = base::rcBadStatement;
+    if (err) R.Err_Code = err;
+    ReportError(R, S);
+  }
+  return header;
+}
+
+// The "grvar" record that may follow a variable's statements (Header the
+// header that ended them; it gets the one after the record): its
+// information, null without.
+std::unique_ptr<results::TVariableInfo> ReadNestedVariable(TReadUtil& R, std::string& S, int& Header) {
+  if (R.FlagEnd || Header != base::SectionKeywordIndex("grvar")) return nullptr;
+  return ReadVariableRecord(R, S, Header);
+}
+
 // One animation vector ("grwindowvar") of window W: added with variable
 // information, freed without. Returns the header that ends it.
 int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
   auto v = std::make_unique<TAnimationVector>(nullptr);
   SetStandardVarEvents(*v);
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
     if (key == "color") {
       v->SetColor(uint32_t(base::ReadHexValue(value, err)));
     } else if (key == "maxtrgpointcount") {
@@ -95,13 +116,11 @@ int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
     } else if (key == "visible") {
       v->SetVisible(value == "true");
     } else {
-      err = base::rcBadStatement;
+      return false;
     }
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
-  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar"))
-    if (std::unique_ptr<results::TVariableInfo> info = ReadVariableRecord(R, S, header)) v->SetData(std::move(info));
+    return true;
+  });
+  if (std::unique_ptr<results::TVariableInfo> info = ReadNestedVariable(R, S, header)) v->SetData(std::move(info));
   if (v->Info()) W.AddVector(v.release(), false);
   return header;
 }
@@ -301,20 +320,13 @@ bool ReadGraphStatement(graphs::TZQFilterGraphs& W, TGraphRecordState& St, const
 int ReadGraphVariable(graphs::TZQFilterGraphs& W, TReadUtil& R, std::string& S) {
   auto v = std::make_unique<graphs::TCustomGraphVar>(nullptr);
   SetStandardVarEvents(*v);
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
-    if (key != "plotdisplaymode" && !v->ReadParameter(key, value, err)) err = base::rcBadStatement;
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
-  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar")) {
-    if (std::unique_ptr<results::TVariableInfo> info = ReadVariableRecord(R, S, header)) {
-      const bool plot2D = info->GetIs2DPlot();
-      v->SetData(std::move(info));
-      if (plot2D) v->AddXArrayYArray();
-    }
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
+    return key == "plotdisplaymode" || v->ReadParameter(key, value, err);
+  });
+  if (std::unique_ptr<results::TVariableInfo> info = ReadNestedVariable(R, S, header)) {
+    const bool plot2D = info->GetIs2DPlot();
+    v->SetData(std::move(info));
+    if (plot2D) v->AddXArrayYArray();
   }
   if (v->Data()) W.AddGraphVar(v.release(), false);
   return header;
@@ -326,10 +338,7 @@ int ReadGradientLimit(graphs::TGradientLimits* Limits, TReadUtil& R, std::string
   graphs::TGradientLimit* l = Limits ? Limits->NewLimit() : nullptr;
   graphs::TGradientLimit dropped(nullptr);
   graphs::TGradientLimit& L = l ? *l : dropped;
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
+  return ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
     const auto integer = [&] { return base::ReadIntegerValue(value, err); };
     // An ordinal of 0..1; any other number is refused.
     const auto kind = [&](auto Apply) {
@@ -355,12 +364,10 @@ int ReadGradientLimit(graphs::TGradientLimits* Limits, TReadUtil& R, std::string
     } else if (key == "draw_area") {
       L.FillRegion = integer() != 0;
     } else {
-      err = base::rcBadStatement;
+      return false;
     }
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
-  return header;
+    return true;
+  });
 }
 
 // ---- histogram windows
@@ -448,18 +455,13 @@ bool ReadHistogramStatement(graphs::THistogramForm& W, TAxisLimits& Y, const std
 int ReadHistogramVariable(graphs::THistogramForm& W, TReadUtil& R, std::string& S) {
   auto v = std::make_unique<graphs::THistogramVar>(nullptr);
   SetStandardVarEvents(*v);
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
     if (key == "color") v->SetColor(ui::TColor(base::ReadHexValue(value, err)));
     else if (key == "brush") v->SetBrushStyleIndex(base::ReadIntegerValue(value, err));
-    else err = base::rcBadStatement;
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
-  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar"))
-    if (std::unique_ptr<results::TVariableInfo> info = ReadVariableRecord(R, S, header)) v->SetData(std::move(info));
+    else return false;
+    return true;
+  });
+  if (std::unique_ptr<results::TVariableInfo> info = ReadNestedVariable(R, S, header)) v->SetData(std::move(info));
   if (v->Data()) W.AddHistogramVar(v.release(), false);
   return header;
 }
@@ -560,14 +562,11 @@ int TIcfShellWindows::ReadAnimationWindow(TReadUtil& R, std::string& S) {
   Restored.push_back(w);
   int width = w->OuterWidth(), height = w->OuterHeight();
   w->BeginUpDate();
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
+  // An unknown key sets its code itself.
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
     ReadAnimationStatement(*w, key, value, err, width, height);
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
+    return true;
+  });
   // A statement without "=" ended the reading: the window stays hidden at
   // its update level until the reading ends.
   if (R.FlagEnd) return header;
@@ -670,14 +669,9 @@ int TIcfShellWindows::ReadGraphWindow(TReadUtil& R, std::string& S, bool Gradien
   TGraphRecordState state;
   const int varHeader = base::SectionKeywordIndex("grwindowvar"),
             limitHeader = base::SectionKeywordIndex("graphwindowarea");
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
-    if (!ReadGraphStatement(*w, state, key, value, err)) err = base::rcBadStatement;
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
+    return ReadGraphStatement(*w, state, key, value, err);
+  });
   while (!R.FlagEnd && (header == varHeader || header == limitHeader)) {
     if (header == varHeader) header = ReadGraphVariable(*w, R, S);
     else header = ReadGradientLimit(gradient ? gradient->Limits.get() : nullptr, R, S);
@@ -736,14 +730,9 @@ int TIcfShellWindows::ReadHistogramWindow(TReadUtil& R, std::string& S) {
   w->lvVariables->BeginUpdate();
   TAxisLimits y;
   const int varHeader = base::SectionKeywordIndex("grwindowvar");
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
-    if (!ReadHistogramStatement(*w, y, key, value, err)) err = base::rcBadStatement;
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
+    return ReadHistogramStatement(*w, y, key, value, err);
+  });
   while (!R.FlagEnd && header == varHeader) header = ReadHistogramVariable(*w, R, S);
   // The limits read are applied together, as for graph windows.
   ApplyHistogramLimits(y, *w->YAxis);
