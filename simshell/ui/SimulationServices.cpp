@@ -269,6 +269,25 @@ graphs::THistogramForm* CreateHistogramWindow(ui::TComponent* Owner) {
 
 // ---------------------------------------------------------------- tool windows
 
+namespace {
+
+// A part of a window that takes it out of the data module's window list
+// when it is destroyed with it.
+struct TLeaveWindowList : ui::TComponent {
+  explicit TLeaveWindowList(ui::TCustomForm* Window) : ui::TComponent(Window), fWindow(Window) {}
+  ~TLeaveWindowList() override { UnregisterSimulationWindow(fWindow); }
+  TObject* fWindow;
+};
+
+// The window enters the data module's window list and leaves it when it is
+// freed, however that happens.
+void ListUntilFreed(ui::TCustomForm* Window) {
+  RegisterSimulationWindow(Window);
+  new TLeaveWindowList(Window);
+}
+
+}  // namespace
+
 void TSimulationForm::ShowOrientationCalculator() {
   // One calculator for this window: an open one comes to the front.
   base::OpenOrientationCalculator(this);
@@ -286,15 +305,7 @@ ui::TCustomForm* ShowTrackGenerator(ui::TComponent* Owner) {
   if (!w) return nullptr;
   w->Show();
   w->BringToFront();
-  RegisterSimulationWindow(w);
-  // It leaves the window list when it goes, however it is freed: a part of
-  // its own does that when it is destroyed with it.
-  struct TLeaveWindowList : ui::TComponent {
-    explicit TLeaveWindowList(ui::TCustomForm* Window) : ui::TComponent(Window), fWindow(Window) {}
-    ~TLeaveWindowList() override { UnregisterSimulationWindow(fWindow); }
-    TObject* fWindow;
-  };
-  new TLeaveWindowList(w);
+  ListUntilFreed(w);
   return w;
 }
 
@@ -334,7 +345,8 @@ results::TNewVarWizFrm* ShowVariableWizard() {
   }
   const bool made = !results::NewVarWizFrm;
   results::TNewVarWizFrm* w = results::ShowVariableWizard(nullptr);
-  if (made && dmSimulation) dmSimulation->OnAddWindow(w);
+  // Listed while it lives: the list must not keep a wizard freed.
+  if (made) ListUntilFreed(w);
   w->BringToFront();
   return w;
 }

@@ -22,6 +22,8 @@
 #include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/VarGraphs.h"
 #include "platform/ui/Responder.h"
+#include "results/CoordVarInfo.h"
+#include "results/ui/VarWizard.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimWindows.h"
@@ -166,6 +168,34 @@ TEST_F(WindowServices, ADuplicateIsMadeByTheShell) {
   EXPECT_TRUE(Listed(copy));
   delete copy;
   delete w;
+}
+
+// A graph window made while a model is open shows its variables in the
+// variable wizard; closing the model closes the wizard and the graph
+// window, and both leave the window list.
+TEST_F(WindowServices, AGraphVariableIsShownInTheWizardUntilTheModelCloses) {
+  graphs::TZQFilterGraphs* w = CreateFilterGraphWindow(nullptr, true);
+  ASSERT_TRUE(w->OnVariableShow);
+  auto* v = new graphs::TCustomGraphVar;
+  auto info = std::make_unique<results::TCoordVarInfo>(nullptr);
+  info->v_isubs = 1;
+  info->v_nr = 1;
+  info->v_loctype = 1;
+  info->v_ident = "rate";
+  info->v_comment = "of the crank";
+  v->SetData(std::move(info));
+  w->AddGraphVar(v, true);
+  w->OnVariableShow(v);
+  ASSERT_NE(results::NewVarWizFrm, nullptr);
+  EXPECT_EQ(results::NewVarWizFrm->edName->Caption(), "rate");
+  EXPECT_EQ(results::NewVarWizFrm->edComment->Caption(), "of the crank");
+  EXPECT_TRUE(Listed(results::NewVarWizFrm));
+  Form->CloseSimulationModel();
+  EXPECT_EQ(results::NewVarWizFrm, nullptr);
+  ui::testing::Settle();
+  EXPECT_TRUE(graphs::GraphWindowList().empty());
+  EXPECT_TRUE(Module->WindowList()->empty());
+  EXPECT_EQ(Form->cbWindowList->Items().Count(), 0);
 }
 
 // An orientation calculator double: counts its openings and brings to the
