@@ -114,6 +114,11 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   miNewAnimationWindow->SetCaption("Новое анимационное окно");
   miNewAnimationWindow->OnClick = [](TObject*) { CreateTrajectoryWindow(nullptr, false); };
   miWindows->Add(miNewAnimationWindow);
+  miOrientationCalculator = new ui::TMenuItem(this);
+  miOrientationCalculator->SetName("miOrientationCalculator");
+  miOrientationCalculator->SetCaption("Калькулятор 3D ориентации");
+  miOrientationCalculator->OnClick = [this](TObject*) { ShowOrientationCalculator(); };
+  miWindows->Add(miOrientationCalculator);
   // The file menu: configuration sets, saving the configuration, closing
   // the model, the recent models; the control desks.
   miFile = new ui::TMenuItem(this);

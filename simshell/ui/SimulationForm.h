@@ -76,9 +76,10 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   // Opens the window-list form.
   ui::TButton* btnWindowList;
   ui::TStatusBar* StatusBar;
-  // The window menu: a new animation window of the run.
+  // The window menu: a new animation window of the run, the orientation
+  // calculator.
   ui::TMainMenu* MainMenu;
-  ui::TMenuItem *miWindows, *miNewAnimationWindow;
+  ui::TMenuItem *miWindows, *miNewAnimationWindow, *miOrientationCalculator;
   // The window-list form over the data module's registry while it is open
   // (ShowWindowList opens it).
   base::TWindowListForm* WindowListForm = nullptr;

@@ -222,7 +222,8 @@ TEST_F(WindowServices, TheOrientationCalculatorIsOpenedOnceAndClosedWithTheModel
     c->Fronts = &fronts;
     return c;
   });
-  Form->ShowOrientationCalculator();
+  // The window menu's command, then the service again.
+  Form->miOrientationCalculator->Click();
   base::IOrientationCalculator* first = Form->OrientationCalculator();
   ASSERT_NE(first, nullptr);
   Form->ShowOrientationCalculator();
