@@ -38,6 +38,13 @@ std::string Int(long v) { return std::to_string(v); }
 std::string Unscaled(int Pixels, double Scale) { return Int(std::lround(Pixels / Scale)); }
 int Scaled(int32_t Units, double Scale) { return int(std::lround(Units * Scale)); }
 
+// A real value; one that does not convert, or is not finite, is 0 with
+// its error code.
+double FiniteReal(const std::string& Value, int32_t& Err) {
+  const double v = base::ReadRealValue(Value, Err);
+  return std::isfinite(v) ? v : (Err = base::rcBadValue, 0.0);
+}
+
 // A set error code of the reader: reported with its statement, then
 // cleared.
 void ReportError(TReadUtil& R, const std::string& Statement) {
@@ -130,10 +137,7 @@ int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
 void ReadAnimationStatement(TIntTrajectoryWindow& W, const std::string& Key, const std::string& Value,
                             int32_t& Err, int& Width, int& Height) {
   const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
-  const auto real = [&] {
-    const double v = base::ReadRealValue(Value, Err);
-    return std::isfinite(v) ? v : (Err = base::rcBadValue, 0.0);
-  };
+  const auto real = [&] { return FiniteReal(Value, Err); };
   views::TObjectView* view = W.GLView;
   if (Key == "graphicstype") {
     const int32_t v = integer();
@@ -261,10 +265,7 @@ bool ReadGraphStatement(graphs::TZQFilterGraphs& W, TGraphRecordState& St, const
                         const std::string& Value, int32_t& Err) {
   const bool isTrue = Value == "true";
   const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
-  const auto real = [&] {
-    const double v = base::ReadRealValue(Value, Err);
-    return std::isfinite(v) ? v : (Err = base::rcBadValue, 0.0);
-  };
+  const auto real = [&] { return FiniteReal(Value, Err); };
   if (Key == "caption") {
     St.HasCaption = true;
     St.Caption = base::UnquoteValue(Value);
@@ -388,10 +389,7 @@ bool ReadHistogramStatement(graphs::THistogramForm& W, TAxisLimits& Y, const std
                             const std::string& Value, int32_t& Err) {
   const bool isTrue = Value == "true";
   const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
-  const auto real = [&] {
-    const double v = base::ReadRealValue(Value, Err);
-    return std::isfinite(v) ? v : (Err = base::rcBadValue, 0.0);
-  };
+  const auto real = [&] { return FiniteReal(Value, Err); };
   if (Key == "state" || Key == "autoleftfield" || Key == "manualleftfield" || Key == "autobottomfield" ||
       Key == "manualbottomfield") {
     // accepted and ignored
