@@ -723,7 +723,9 @@ void ReadSections(TReadUtil& R, TIcfPartSelection Parts) {
     } else if (header == k.Bushing || header == k.Environment || header == k.CtrlPanel) {
       header = ReadWithoutEffect(R, S);
     } else if (header == k.HistogramWindow) {
-      header = ReadKeptRecord(R, S, KeptWindowRecords().Histogram);
+      const int next = IcfWindows ? IcfWindows->ReadHistogramWindow(R, S) : -1;
+      // A window that cannot be made: its record is kept as text.
+      header = next >= 0 ? next : ReadKeptRecord(R, S, KeptWindowRecords().Histogram);
     } else if (header == k.GraphWindow || header == k.GradientWindow) {
       const int next = IcfWindows ? IcfWindows->ReadGraphWindow(R, S, header == k.GradientWindow) : -1;
       // A window that cannot be made: its record is kept as text.
@@ -947,6 +949,7 @@ std::string IcfText(const std::string& FileName, TIcfPartSelection Parts) {
   }
   if (window) {
     WriteKeptRecords(L, KeptWindowRecords().Histogram);
+    if (IcfWindows) IcfWindows->WriteHistogramWindows(L);
     WriteGoAssignment(L);
     WriteKeptRecords(L, KeptWindowRecords().Graph);
     if (IcfWindows) IcfWindows->WriteGraphWindows(L);

@@ -21,9 +21,9 @@
 //   with graphwindow; / with gradientwindow;  (after it)
 //   with animwindow;       (after the graph windows)
 //   with ballastwindow;    (after point_curve)
-// The animation, ballast, graph and gradient windows are the shell's
-// (IcfWindows). Histogram records, and graph records whose window cannot be
-// made, are kept as their lines, nested records included, and written back
+// The animation, ballast, graph, gradient and histogram windows are the
+// shell's (IcfWindows). Graph and histogram records whose window cannot be
+// made are kept as their lines, nested records included, and written back
 // at their places, so that a configuration loses none of them. "ctrlpanel" is read and ignored. The sections of parts
 // not built yet ("ast", "ancf_p", "pneumatics", "pneumatic_system") are
 // skipped and write nothing.
@@ -86,8 +86,8 @@ extern IIcfContacts* IcfContacts;
 
 // ---- the windows of the shell
 
-// The animation, ballast, graph and gradient windows of the simulation
-// shell as the configuration text sees them. Null IcfWindows: no windows (the records
+// The animation, ballast, graph, gradient and histogram windows of the
+// simulation shell as the configuration text sees them. Null IcfWindows: no windows (the records
 // are read and dropped, none is written).
 class IIcfWindows {
  public:
@@ -110,6 +110,10 @@ class IIcfWindows {
   // with nothing read, when no window can be made (the record is then
   // kept as text).
   virtual int ReadGraphWindow(base::TReadUtil&, std::string&, bool /*Gradient*/) { return -1; }
+  // A "with histogramwindow;" record per histogram window, and its reader
+  // (-1, with nothing read, when no window can be made).
+  virtual void WriteHistogramWindows(TStringList&) {}
+  virtual int ReadHistogramWindow(base::TReadUtil&, std::string&) { return -1; }
 };
 extern IIcfWindows* IcfWindows;
 

@@ -170,10 +170,10 @@ void TZQFilterGraphs::AssignGr(TObject* aSource, bool AWithPlots, bool aAsStatic
 
 TZQFilterGraphs* TZQFilterGraphs::Duplicate(bool WithPlots) {
   TZQFilterGraphs* w = nullptr;
-  const auto& main = GraphWindowShell().SimulationMainWindow;
-  if (TComponent* owner = main ? main() : nullptr)
-    w = CreateFilterGraphWindow(owner, true);
-  else
+  const TGraphWindowShell& shell = GraphWindowShell();
+  if (TComponent* owner = shell.SimulationMainWindow ? shell.SimulationMainWindow() : nullptr)
+    w = shell.NewFilterWindow ? shell.NewFilterWindow(owner) : CreateFilterGraphWindow(owner, true);
+  if (!w)
     w = new TZQFilterGraphs(this);
   w->AssignGr(this, WithPlots, false);
   w->Show();

@@ -62,11 +62,39 @@ TLoadFileHandler ForwardLoad(TLoadFileHandler TGraphWindowShell::*Hook) {
   };
 }
 
+// The hooks of GraphWindowShell() as they are at each event.
+TGraphWindowShell ForwardingHandlers() {
+  TGraphWindowShell h;
+  h.GraphWindowClose = Forward(&TGraphWindowShell::GraphWindowClose);
+  h.OnDestroyWindow = Forward(&TGraphWindowShell::OnDestroyWindow);
+  h.RenameWindow = Forward(&TGraphWindowShell::RenameWindow);
+  h.OnChangeAbscissa = [](TZQVarGraphs* Sender, const std::string& Name) {
+    if (const TChangeAbscissa& c = GraphWindowShell().OnChangeAbscissa) c(Sender, Name);
+  };
+  h.VarLoadTGRfile = ForwardLoad(&TGraphWindowShell::VarLoadTGRfile);
+  h.VarLoadWPFfile = ForwardLoad(&TGraphWindowShell::VarLoadWPFfile);
+  h.FormEnterSizeMove = Forward(&TGraphWindowShell::FormEnterSizeMove);
+  h.FormExitSizeMove = Forward(&TGraphWindowShell::FormExitSizeMove);
+  h.ShowVariableInWizard = Forward(&TGraphWindowShell::ShowVariableInWizard);
+  h.CanAnimateGraphs = [] {
+    const TFuncBoolean& c = GraphWindowShell().CanAnimateGraphs;
+    return c ? c() : true;
+  };
+  return h;
+}
+
 }  // namespace
 
 void SetupGraphWindow(TComponent* Owner, TZQVarGraphs* Window, bool AsChild) {
+  TGraphWindowShell h = ForwardingHandlers();
+  const TGraphWindowShell& shell = GraphWindowShell();
+  h.ModelLoaded = shell.ModelLoaded;
+  h.OnAddWindow = shell.OnAddWindow;
+  SetupGraphWindow(Owner, Window, AsChild, h);
+}
+
+void SetupGraphWindow(TComponent* Owner, TZQVarGraphs* Window, bool AsChild, const TGraphWindowShell& Handlers) {
   if (!Window) return;
-  TGraphWindowShell& shell = GraphWindowShell();
   Window->Position = poDefaultPosOnly;
   if (auto* owner = dynamic_cast<TControl*>(Owner)) {
     Window->SetHeight(int(std::lround(0.3 * owner->ClientHeight())));
@@ -74,33 +102,25 @@ void SetupGraphWindow(TComponent* Owner, TZQVarGraphs* Window, bool AsChild) {
   }
   if (AsChild) Window->SetFormStyle(fsMDIChild);
 
-  Window->OnCloseEx = Forward(&TGraphWindowShell::GraphWindowClose);
-  if (auto* dd = dynamic_cast<TZQDragDropGraphs*>(Window)) dd->OnDestroyWindow = Forward(&TGraphWindowShell::OnDestroyWindow);
-  Window->onCaptionChanged = Forward(&TGraphWindowShell::RenameWindow);
-  Window->OnChangeAbscissa = [](TZQVarGraphs* Sender, const std::string& Name) {
-    if (const TChangeAbscissa& h = GraphWindowShell().OnChangeAbscissa) h(Sender, Name);
-  };
+  Window->OnCloseEx = Handlers.GraphWindowClose;
+  if (auto* dd = dynamic_cast<TZQDragDropGraphs*>(Window)) dd->OnDestroyWindow = Handlers.OnDestroyWindow;
+  Window->onCaptionChanged = Handlers.RenameWindow;
+  Window->OnChangeAbscissa = Handlers.OnChangeAbscissa;
 
   ApplyOptionsLook(*Window);
 
-  Window->AddLoadFileHandler(base::LocalisedStrings(1809), base::LocalisedStrings(1810),
-                             ForwardLoad(&TGraphWindowShell::VarLoadTGRfile));
-  Window->AddLoadFileHandler(base::LocalisedStrings(2019), base::LocalisedStrings(2020),
-                             ForwardLoad(&TGraphWindowShell::VarLoadWPFfile));
-  Window->AddLoadFileHandler(base::LocalisedStrings(2021), base::LocalisedStrings(2022),
-                             ForwardLoad(&TGraphWindowShell::VarLoadWPFfile));
+  Window->AddLoadFileHandler(base::LocalisedStrings(1809), base::LocalisedStrings(1810), Handlers.VarLoadTGRfile);
+  Window->AddLoadFileHandler(base::LocalisedStrings(2019), base::LocalisedStrings(2020), Handlers.VarLoadWPFfile);
+  Window->AddLoadFileHandler(base::LocalisedStrings(2021), base::LocalisedStrings(2022), Handlers.VarLoadWPFfile);
 
-  Window->onEnterSizeMove = Forward(&TGraphWindowShell::FormEnterSizeMove);
-  Window->onExitSizeMove = Forward(&TGraphWindowShell::FormExitSizeMove);
-  if (shell.ModelLoaded && shell.ModelLoaded()) Window->OnVariableShow = Forward(&TGraphWindowShell::ShowVariableInWizard);
+  Window->onEnterSizeMove = Handlers.FormEnterSizeMove;
+  Window->onExitSizeMove = Handlers.FormExitSizeMove;
+  if (Handlers.ModelLoaded && Handlers.ModelLoaded()) Window->OnVariableShow = Handlers.ShowVariableInWizard;
   if (!base::ActiveModelName.empty()) Window->SetDefaultDir(base::ActiveModelFolder + "/" + base::ActiveModelName);
 
   EnterGraphWindow(Window);
-  if (shell.OnAddWindow) shell.OnAddWindow(Window);
-  Window->CanAnimate = [] {
-    const TFuncBoolean& h = GraphWindowShell().CanAnimateGraphs;
-    return h ? h() : true;
-  };
+  if (Handlers.OnAddWindow) Handlers.OnAddWindow(Window);
+  Window->CanAnimate = Handlers.CanAnimateGraphs ? Handlers.CanAnimateGraphs : TFuncBoolean([] { return true; });
 }
 
 }  // namespace zq::graphs

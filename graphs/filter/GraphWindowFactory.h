@@ -38,6 +38,11 @@ struct TGraphWindowShell {
   // The simulation main window, the owner of the windows the shell makes;
   // null when there is none.
   std::function<ui::TComponent*()> SimulationMainWindow;
+  // The close with options of a histogram window.
+  TNotifyEvent HistogramWindowClose;
+  // The shell's own creator of filter windows (owned by Owner, set up with
+  // the shell's handlers): the duplicates of a filter window go through it.
+  std::function<TZQFilterGraphs*(ui::TComponent* Owner)> NewFilterWindow;
 };
 TGraphWindowShell& GraphWindowShell();
 
@@ -52,5 +57,9 @@ TZQFilterGraphs* CreateFilterGraphWindow(ui::TComponent* Owner, bool AsChild);
 // the shell's window list. The windowing layer has no multiple-document
 // frames: AsChild changes nothing.
 void SetupGraphWindow(ui::TComponent* Owner, TZQVarGraphs* Window, bool AsChild);
+// The same set-up with Handlers bound as they are (the shell's creators
+// give their own handlers); the form above calls the hooks of
+// GraphWindowShell() as they are at each event.
+void SetupGraphWindow(ui::TComponent* Owner, TZQVarGraphs* Window, bool AsChild, const TGraphWindowShell& Handlers);
 
 }  // namespace zq::graphs

@@ -737,20 +737,21 @@ void THistogramForm::TimerPullUpTimer() {
 
 // ---- the factory -------------------------------------------------------------------
 
-THistogramForm* CreateHistogramWindow(TComponent* Owner) {
+THistogramForm* CreateHistogramWindow(TComponent* Owner) { return CreateHistogramWindow(Owner, GraphWindowShell()); }
+
+THistogramForm* CreateHistogramWindow(TComponent* Owner, const TGraphWindowShell& Handlers) {
   auto* w = new THistogramForm(Owner);
-  TGraphWindowShell& shell = GraphWindowShell();
-  w->OnCloseEx = shell.GraphWindowClose;
-  w->onCaptionChanged = shell.RenameWindow;
-  w->OnDestroyWindow = [](TObject* Sender) {
+  w->OnCloseEx = Handlers.HistogramWindowClose;
+  w->onCaptionChanged = Handlers.RenameWindow;
+  w->OnDestroyWindow = [destroyed = Handlers.OnDestroyWindow](TObject* Sender) {
     auto& list = HistogramWindowList();
     auto* h = dynamic_cast<THistogramForm*>(Sender);
     list.erase(std::remove(list.begin(), list.end(), static_cast<IHistogramRunWindow*>(h)), list.end());
-    if (GraphWindowShell().OnDestroyWindow) GraphWindowShell().OnDestroyWindow(Sender);
+    if (destroyed) destroyed(Sender);
   };
   w->xlsOptions = sim::XLSOptions;
   HistogramWindowList().push_back(w);
-  if (shell.OnAddWindow) shell.OnAddWindow(w);
+  if (Handlers.OnAddWindow) Handlers.OnAddWindow(w);
   return w;
 }
 

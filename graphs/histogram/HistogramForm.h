@@ -288,9 +288,14 @@ class THistogramForm : public ui::TForm, public IHistogramRunWindow {
   int fPlayNext = 0;
 };
 
+struct TGraphWindowShell;
+
 // A histogram window owned by Owner: the shell's handlers (close, destroy,
 // caption, the shell's window list), the simulator's Excel options, and
 // the entry into the histogram-window list, which it leaves when destroyed.
 THistogramForm* CreateHistogramWindow(ui::TComponent* Owner);
+// The same with Handlers bound as they are at the call (the histogram's
+// close is Handlers.HistogramWindowClose).
+THistogramForm* CreateHistogramWindow(ui::TComponent* Owner, const TGraphWindowShell& Handlers);
 
 }  // namespace zq::graphs

@@ -11,6 +11,8 @@
 #include "base/Startup.h"
 #include "graphs/filter/FilterGraphs.h"
 #include "graphs/gradient/GradientGraphs.h"
+#include "graphs/histogram/HistogramForm.h"
+#include "graphs/histogram/HistogramVar.h"
 #include "graphs/variables/GraphVar.h"
 #include "graphs/variables/GraphWindowLists.h"
 #include "model/object/ZQMBSObject.h"
@@ -35,6 +37,13 @@ double ScaleY() { return base::ScreenScaleY > 0 ? base::ScreenScaleY : 1; }
 std::string Int(long v) { return std::to_string(v); }
 std::string Unscaled(int Pixels, double Scale) { return Int(std::lround(Pixels / Scale)); }
 int Scaled(int32_t Units, double Scale) { return int(std::lround(Units * Scale)); }
+
+// A real value; one that does not convert, or is not finite, is 0 with
+// its error code.
+double FiniteReal(const std::string& Value, int32_t& Err) {
+  const double v = base::ReadRealValue(Value, Err);
+  return std::isfinite(v) ? v : (Err = base::rcBadValue, 0.0);
+}
 
 // A set error code of the reader: reported with its statement, then
 // cleared.
@@ -74,15 +83,36 @@ std::unique_ptr<results::TVariableInfo> ReadVariableRecord(TReadUtil& R, std::st
   return info;
 }
 
+// The statements of a record up to the next header, which it returns: each
+// goes to Statement, which answers false for a key it does not know (code
+// 3); a code set is reported with its statement and cleared.
+template <class F>
+int ReadRecordStatements(TReadUtil& R, std::string& S, F&& Statement) {
+  int header = 0;
+  std::string key, value;
+  while (IcfNextStatement(R, S, header, key, value)) {
+    int32_t err = 0;
+    if (!Statement(key, value, err)) err = base::rcBadStatement;
+    if (err) R.Err_Code = err;
+    ReportError(R, S);
+  }
+  return header;
+}
+
+// The "grvar" record that may follow a variable's statements (Header the
+// header that ended them; it gets the one after the record): its
+// information, null without.
+std::unique_ptr<results::TVariableInfo> ReadNestedVariable(TReadUtil& R, std::string& S, int& Header) {
+  if (R.FlagEnd || Header != base::SectionKeywordIndex("grvar")) return nullptr;
+  return ReadVariableRecord(R, S, Header);
+}
+
 // One animation vector ("grwindowvar") of window W: added with variable
 // information, freed without. Returns the header that ends it.
 int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
   auto v = std::make_unique<TAnimationVector>(nullptr);
   SetStandardVarEvents(*v);
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
     if (key == "color") {
       v->SetColor(uint32_t(base::ReadHexValue(value, err)));
     } else if (key == "maxtrgpointcount") {
@@ -93,13 +123,11 @@ int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
     } else if (key == "visible") {
       v->SetVisible(value == "true");
     } else {
-      err = base::rcBadStatement;
+      return false;
     }
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
-  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar"))
-    if (std::unique_ptr<results::TVariableInfo> info = ReadVariableRecord(R, S, header)) v->SetData(std::move(info));
+    return true;
+  });
+  if (std::unique_ptr<results::TVariableInfo> info = ReadNestedVariable(R, S, header)) v->SetData(std::move(info));
   if (v->Info()) W.AddVector(v.release(), false);
   return header;
 }
@@ -109,10 +137,7 @@ int ReadAnimationVector(TIntTrajectoryWindow& W, TReadUtil& R, std::string& S) {
 void ReadAnimationStatement(TIntTrajectoryWindow& W, const std::string& Key, const std::string& Value,
                             int32_t& Err, int& Width, int& Height) {
   const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
-  const auto real = [&] {
-    const double v = base::ReadRealValue(Value, Err);
-    return std::isfinite(v) ? v : (Err = base::rcBadValue, 0.0);
-  };
+  const auto real = [&] { return FiniteReal(Value, Err); };
   views::TObjectView* view = W.GLView;
   if (Key == "graphicstype") {
     const int32_t v = integer();
@@ -240,10 +265,7 @@ bool ReadGraphStatement(graphs::TZQFilterGraphs& W, TGraphRecordState& St, const
                         const std::string& Value, int32_t& Err) {
   const bool isTrue = Value == "true";
   const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
-  const auto real = [&] {
-    const double v = base::ReadRealValue(Value, Err);
-    return std::isfinite(v) ? v : (Err = base::rcBadValue, 0.0);
-  };
+  const auto real = [&] { return FiniteReal(Value, Err); };
   if (Key == "caption") {
     St.HasCaption = true;
     St.Caption = base::UnquoteValue(Value);
@@ -299,20 +321,13 @@ bool ReadGraphStatement(graphs::TZQFilterGraphs& W, TGraphRecordState& St, const
 int ReadGraphVariable(graphs::TZQFilterGraphs& W, TReadUtil& R, std::string& S) {
   auto v = std::make_unique<graphs::TCustomGraphVar>(nullptr);
   SetStandardVarEvents(*v);
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
-    if (key != "plotdisplaymode" && !v->ReadParameter(key, value, err)) err = base::rcBadStatement;
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
-  if (!R.FlagEnd && header == base::SectionKeywordIndex("grvar")) {
-    if (std::unique_ptr<results::TVariableInfo> info = ReadVariableRecord(R, S, header)) {
-      const bool plot2D = info->GetIs2DPlot();
-      v->SetData(std::move(info));
-      if (plot2D) v->AddXArrayYArray();
-    }
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
+    return key == "plotdisplaymode" || v->ReadParameter(key, value, err);
+  });
+  if (std::unique_ptr<results::TVariableInfo> info = ReadNestedVariable(R, S, header)) {
+    const bool plot2D = info->GetIs2DPlot();
+    v->SetData(std::move(info));
+    if (plot2D) v->AddXArrayYArray();
   }
   if (v->Data()) W.AddGraphVar(v.release(), false);
   return header;
@@ -324,10 +339,7 @@ int ReadGradientLimit(graphs::TGradientLimits* Limits, TReadUtil& R, std::string
   graphs::TGradientLimit* l = Limits ? Limits->NewLimit() : nullptr;
   graphs::TGradientLimit dropped(nullptr);
   graphs::TGradientLimit& L = l ? *l : dropped;
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
+  return ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
     const auto integer = [&] { return base::ReadIntegerValue(value, err); };
     // An ordinal of 0..1; any other number is refused.
     const auto kind = [&](auto Apply) {
@@ -353,11 +365,102 @@ int ReadGradientLimit(graphs::TGradientLimits* Limits, TReadUtil& R, std::string
     } else if (key == "draw_area") {
       L.FillRegion = integer() != 0;
     } else {
-      err = base::rcBadStatement;
+      return false;
     }
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
+    return true;
+  });
+}
+
+// ---- histogram windows
+
+// The ordinate limits of a histogram record, applied together at its end.
+void ApplyHistogramLimits(const TAxisLimits& Y, graphs::THistogramAxis& Axis) {
+  if (Y.HasMin && Y.HasMax && Y.Min < Y.Max) {
+    Axis.SetRanges(Y.Min, Y.Max);
+  } else {
+    if (Y.HasMin) Axis.SetMin(Y.Min);
+    if (Y.HasMax) Axis.SetMax(Y.Max);
   }
+}
+
+// One statement of a histogram window's record; false for a key it does
+// not know. A bad number applies the conversion's value (0).
+bool ReadHistogramStatement(graphs::THistogramForm& W, TAxisLimits& Y, const std::string& Key,
+                            const std::string& Value, int32_t& Err) {
+  const bool isTrue = Value == "true";
+  const auto integer = [&] { return base::ReadIntegerValue(Value, Err); };
+  const auto real = [&] { return FiniteReal(Value, Err); };
+  if (Key == "state" || Key == "autoleftfield" || Key == "manualleftfield" || Key == "autobottomfield" ||
+      Key == "manualbottomfield") {
+    // accepted and ignored
+  } else if (Key == "left") {
+    W.SetLeft(Scaled(integer(), ScaleX()));
+  } else if (Key == "top") {
+    W.SetTop(Scaled(integer(), ScaleY()));
+  } else if (Key == "width") {
+    W.SetWidth(Scaled(integer(), ScaleX()));
+  } else if (Key == "height") {
+    W.SetHeight(Scaled(integer(), ScaleY()));
+  } else if (Key == "miny") {
+    Y.HasMin = true, Y.Min = real();
+  } else if (Key == "maxy") {
+    Y.HasMax = true, Y.Max = real();
+  } else if (Key == "net") {
+    const bool v = base::ReadBooleanValue(Value, Err);
+    if (Err == 0) W.NetVisible = v;
+  } else if (Key == "graphcaption") {
+    W.SetGraphCaption(base::UnquoteValue(Value));
+  } else if (Key == "addlines") {
+    W.AdditionalGrid = isTrue;
+  } else if (Key == "showscales") {
+    W.ScaleFactors = isTrue;
+  } else if (Key == "autostepy") {
+    W.AutoStepY = isTrue;
+  } else if (Key == "autoscaley") {
+    W.AutoScaleY = isTrue;
+  } else if (Key == "manualstepy") {
+    W.ManualStepY = real();
+  } else if (Key == "manualscaley") {
+    W.ManualScaleY = integer();
+  } else if (Key == "marky") {
+    W.SetDimMarkOrdinate(base::UnquoteValue(Value));
+  } else if (Key == "backcolor") {
+    W.SetBackColor(ui::TColor(integer()));
+  } else if (Key == "fontcolor") {
+    W.SetFontColor(ui::TColor(integer()));
+  } else if (Key == "fontsize") {
+    W.SetFontSize(integer());
+  } else if (Key == "ofsleft") {
+    W.SetOfsLeft(integer());
+  } else if (Key == "ofstop") {
+    W.SetOfsTop(integer());
+  } else if (Key == "ofsright") {
+    W.SetOfsRight(integer());
+  } else if (Key == "ofsbottom") {
+    W.SetOfsBottom(integer());
+  } else if (Key == "showextreme") {
+    W.SetExtremeChecked(isTrue);
+  } else if (Key == "gridstylesolid") {
+    W.SetGridStyleSolid(isTrue);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// One histogram variable ("grwindowvar") of window W: added with variable
+// information, freed without. Returns the header that ends it.
+int ReadHistogramVariable(graphs::THistogramForm& W, TReadUtil& R, std::string& S) {
+  auto v = std::make_unique<graphs::THistogramVar>(nullptr);
+  SetStandardVarEvents(*v);
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
+    if (key == "color") v->SetColor(ui::TColor(base::ReadHexValue(value, err)));
+    else if (key == "brush") v->SetBrushStyleIndex(base::ReadIntegerValue(value, err));
+    else return false;
+    return true;
+  });
+  if (std::unique_ptr<results::TVariableInfo> info = ReadNestedVariable(R, S, header)) v->SetData(std::move(info));
+  if (v->Data()) W.AddHistogramVar(v.release(), false);
   return header;
 }
 
@@ -379,6 +482,10 @@ void TIcfShellWindows::CloseWindows() {
   const std::vector<graphs::TZQVarGraphs*> graphWindows = graphs::GraphWindowList();
   for (graphs::TZQVarGraphs* w : graphWindows)
     if (IsRecordWindow(w)) delete w;
+  RestoredHistograms.clear();
+  const std::vector<graphs::IHistogramRunWindow*> histograms = graphs::HistogramWindowList();
+  for (graphs::IHistogramRunWindow* w : histograms)
+    if (auto* h = dynamic_cast<graphs::THistogramForm*>(w)) delete h;
   // A copy: a window leaves the list when it is freed.
   const std::vector<views::TAnimationWindow*> windows = views::AnimationWindowList();
   for (views::TAnimationWindow* w : windows)
@@ -453,14 +560,11 @@ int TIcfShellWindows::ReadAnimationWindow(TReadUtil& R, std::string& S) {
   Restored.push_back(w);
   int width = w->OuterWidth(), height = w->OuterHeight();
   w->BeginUpDate();
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
+  // An unknown key sets its code itself.
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
     ReadAnimationStatement(*w, key, value, err, width, height);
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
+    return true;
+  });
   // A statement without "=" ended the reading: the window stays hidden at
   // its update level until the reading ends.
   if (R.FlagEnd) return header;
@@ -563,14 +667,9 @@ int TIcfShellWindows::ReadGraphWindow(TReadUtil& R, std::string& S, bool Gradien
   TGraphRecordState state;
   const int varHeader = base::SectionKeywordIndex("grwindowvar"),
             limitHeader = base::SectionKeywordIndex("graphwindowarea");
-  int header = 0;
-  std::string key, value;
-  while (IcfNextStatement(R, S, header, key, value)) {
-    int32_t err = 0;
-    if (!ReadGraphStatement(*w, state, key, value, err)) err = base::rcBadStatement;
-    if (err) R.Err_Code = err;
-    ReportError(R, S);
-  }
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
+    return ReadGraphStatement(*w, state, key, value, err);
+  });
   while (!R.FlagEnd && (header == varHeader || header == limitHeader)) {
     if (header == varHeader) header = ReadGraphVariable(*w, R, S);
     else header = ReadGradientLimit(gradient ? gradient->Limits.get() : nullptr, R, S);
@@ -586,6 +685,63 @@ int TIcfShellWindows::ReadGraphWindow(TReadUtil& R, std::string& S, bool Gradien
   return header;
 }
 
+void TIcfShellWindows::WriteHistogramWindow(graphs::THistogramForm& W, TStringList& L) {
+  const double sx = ScaleX(), sy = ScaleY();
+  L.Add("with histogramwindow; ");
+  L.Add("  left=" + Unscaled(W.Left(), sx) + "; top=" + Unscaled(W.Top(), sy) + "; ");
+  L.Add("  width=" + Unscaled(W.Width() + W.NonClientWidth(), sx) +
+        "; height=" + Unscaled(W.Height() + W.NonClientHeight(), sy) + "; ");
+  L.Add("  miny=" + IcfReal23(W.YAxis->Min()) + "; ");
+  L.Add("  maxy=" + IcfReal23(W.YAxis->Max()) + "; ");
+  // The extremes' line goes on with the graph caption.
+  std::string line = "  showextreme=" + Bool(W.ExtremeChecked()) + ";";
+  if (!W.GraphCaption().empty()) line += "  graphcaption=" + QuotedText(W.GraphCaption()) + "; ";
+  L.Add(line);
+  if (!W.NetVisible) L.Add(" net=false; ");
+  // The ordinate's mark goes on with the grid lines; quoted like a caption
+  // when it holds ';' or '"'.
+  line.clear();
+  if (!W.DimMarkOrdinate().empty()) line = "  marky=" + CaptionText(W.DimMarkOrdinate()) + ";";
+  L.Add(line + "  addlines=" + Bool(W.AdditionalGrid) + ";  showscales=" + Bool(W.ScaleFactors) + ";");
+  L.Add("  autostepy=" + Bool(W.AutoStepY) + ";  manualstepy=" + FloatToStr(W.ManualStepY) + ";");
+  L.Add("  autoscaley=" + Bool(W.AutoScaleY) + ";  manualscaley=" + Int(W.ManualScaleY) + ";");
+  L.Add("  backcolor=" + Int(long(W.BackColor())) + ";  fontcolor=" + Int(long(W.FontColor())) +
+        ";  fontsize=" + Int(W.FontSize()) + ";");
+  L.Add("  gridstylesolid=" + Bool(W.GridStyleSolid()) + ";");
+  L.Add("  ofsleft=" + Int(W.OfsLeft()) + ";");
+  L.Add("  ofstop=" + Int(W.OfsTop()) + ";");
+  L.Add("  ofsright=" + Int(W.OfsRight()) + ";");
+  L.Add("  ofsbottom=" + Int(W.OfsBottom()) + ";");
+  for (int i = 0; i < W.Count(); ++i) W.Vars(i)->Save(L, 2);
+}
+
+void TIcfShellWindows::WriteHistogramWindows(TStringList& L) {
+  for (graphs::IHistogramRunWindow* w : graphs::HistogramWindowList())
+    if (auto* h = dynamic_cast<graphs::THistogramForm*>(w)) WriteHistogramWindow(*h, L);
+}
+
+int TIcfShellWindows::ReadHistogramWindow(TReadUtil& R, std::string& S) {
+  graphs::THistogramForm* w = CreateHistogramWindow(nullptr);
+  if (!w) return -1;
+  w->Hide();
+  RestoredHistograms.push_back(w);
+  w->lvVariables->BeginUpdate();
+  TAxisLimits y;
+  const int varHeader = base::SectionKeywordIndex("grwindowvar");
+  int header = ReadRecordStatements(R, S, [&](const std::string& key, const std::string& value, int32_t& err) {
+    return ReadHistogramStatement(*w, y, key, value, err);
+  });
+  while (!R.FlagEnd && header == varHeader) header = ReadHistogramVariable(*w, R, S);
+  // The limits read are applied together, as for graph windows.
+  ApplyHistogramLimits(y, *w->YAxis);
+  w->Refresh();
+  w->lvVariables->Checkboxes = false;
+  w->lvVariables->Checkboxes = true;
+  w->Refresh();
+  w->lvVariables->EndUpdate();
+  return header;
+}
+
 void TIcfShellWindows::EndWindowRestore() {
   const std::vector<views::TAnimationWindow*>& open = views::AnimationWindowList();
   for (TIntTrajectoryWindow* w : Restored)
@@ -595,6 +751,12 @@ void TIcfShellWindows::EndWindowRestore() {
   for (graphs::TZQFilterGraphs* w : RestoredGraphs)
     if (std::find(graphsOpen.begin(), graphsOpen.end(), w) != graphsOpen.end()) w->Show();
   RestoredGraphs.clear();
+  const std::vector<graphs::IHistogramRunWindow*>& histogramsOpen = graphs::HistogramWindowList();
+  for (graphs::THistogramForm* w : RestoredHistograms)
+    if (std::find(histogramsOpen.begin(), histogramsOpen.end(), static_cast<graphs::IHistogramRunWindow*>(w)) !=
+        histogramsOpen.end())
+      w->Show();
+  RestoredHistograms.clear();
 }
 
 void InstallIcfWindows() { IcfWindows = &ShellWindows; }

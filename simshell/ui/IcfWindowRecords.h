@@ -29,6 +29,12 @@
 // '\''). The axis limits read are applied together at the end of the
 // record; "align", "filtertype", "passtype", "arg_type" and "dependency"
 // outside their kinds are reported with code 1 and change nothing.
+//
+// A histogram window has its "with histogramwindow;" record: place and
+// size, the ordinate's limits (applied together at the end), the
+// extremes, caption, grid, scale and colour settings and margins, then a
+// "with grwindowvar;" record per variable ("color", "brush" and its
+// "with grvar;" record). The ordinate's mark is quoted like a caption.
 
 #include <string>
 #include <vector>
@@ -41,6 +47,7 @@ class TReadUtil;
 
 namespace zq::graphs {
 class TZQFilterGraphs;
+class THistogramForm;
 }
 
 namespace zq::simshell {
@@ -57,14 +64,19 @@ class TIcfShellWindows : public IIcfWindows {
   void EndWindowRestore() override;
   void WriteGraphWindows(TStringList& Lines) override;
   int ReadGraphWindow(base::TReadUtil& Reader, std::string& S, bool Gradient) override;
+  void WriteHistogramWindows(TStringList& Lines) override;
+  int ReadHistogramWindow(base::TReadUtil& Reader, std::string& S) override;
 
   // The record of one window.
   static void WriteAnimationWindow(TIntTrajectoryWindow& W, TStringList& Lines);
   // The record of one graph or gradient window.
   static void WriteGraphWindow(graphs::TZQFilterGraphs& W, TStringList& Lines);
+  // The record of one histogram window.
+  static void WriteHistogramWindow(graphs::THistogramForm& W, TStringList& Lines);
   // The windows read and not yet shown.
   std::vector<TIntTrajectoryWindow*> Restored;
   std::vector<graphs::TZQFilterGraphs*> RestoredGraphs;
+  std::vector<graphs::THistogramForm*> RestoredHistograms;
 };
 
 // Makes the shell's windows the configuration text's (IcfWindows).

@@ -15,6 +15,7 @@
 #include "simshell/ui/VarListToolForms.h"
 #include "simshell/ui/IdentifierFrame.h"
 #include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/StandardGraphWindow.h"
 #include "views/AnimationWindow.h"
 
 namespace zq::simshell {
@@ -43,6 +44,9 @@ TdmSimulation::TdmSimulation(ui::TComponent* Owner)
   dmSimulation = this;
   // The configuration text writes and restores the shell's windows.
   InstallIcfWindows();
+  // The graph and histogram windows get the module's handlers, also those
+  // the graph windows make themselves (duplicates).
+  InstallGraphWindowShell();
   // Plotted variables made from now on get the module's standard events.
   InstallStandardVarEvents();
   // The variable-list windows get the group-parameter panel.

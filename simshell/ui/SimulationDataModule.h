@@ -19,6 +19,9 @@
 namespace zq::results {
 class TCustomVariable;
 }
+namespace zq::graphs {
+class TZQVarGraphs;
+}
 namespace zq::model {
 class TBasicElement;
 class TIdentifier;
@@ -69,6 +72,18 @@ class TdmSimulation : public ui::TDataModule {
   void ActivateWindow(TObject* Sender);
   void ReInitComboWindowList();
   void RefreshCaptionComboWindowList();
+  // The handlers of the graph and histogram windows the shell makes
+  // (StandardGraphWindow.cpp); they need no module, so they serve windows
+  // made without one too. A closed window leaves the graph-window or the
+  // histogram-window list.
+  static void GraphWindowClose(TObject* Sender);
+  static void HistogramWindowClose(TObject* Sender);
+  // The abscissa of the window's variables was renamed.
+  static void OnChangeAbscissa(graphs::TZQVarGraphs* Sender, const std::string& Name);
+  // The load commands: a variable file (".tgr" with its ".sgr") and the
+  // curve files.
+  static void VarLoadTGRfile(TObject* Sender, const std::string& FileName);
+  static void VarLoadWPFfile(TObject* Sender, const std::string& FileName);
   // Some registered window is an animation window.
   bool AWindowPresented() const;
   // The registered windows whose class name is exactly Name, in registry

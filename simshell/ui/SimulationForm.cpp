@@ -56,11 +56,8 @@ void TAnimationResultWindows::FinishRecordedAnimations() {
 }
 
 void TAnimationResultWindows::PrepareWindowsForRun(bool Active, bool Clear) {
-  for (views::TAnimationWindow* w : AnimationWindows()) {
-    if (auto* a = dynamic_cast<TIntAnimationWindow*>(w)) a->SetOnSelectElement(Active ? BodyInformation : nullptr);
-    // A new run or replay starts its trajectories afresh.
-    if (auto* t = dynamic_cast<TIntTrajectoryWindow*>(w); t && Clear) t->ClearVars();
-  }
+  // A new run or replay starts its curves and trajectories afresh.
+  SelectInTrajectoryWindows(Active, BodyInformation, Clear);
 }
 
 bool TAnimationResultWindows::PickingAllowedNow() const {
@@ -117,6 +114,11 @@ TSimulationForm::TSimulationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   miNewAnimationWindow->SetCaption("Новое анимационное окно");
   miNewAnimationWindow->OnClick = [](TObject*) { CreateTrajectoryWindow(nullptr, false); };
   miWindows->Add(miNewAnimationWindow);
+  miOrientationCalculator = new ui::TMenuItem(this);
+  miOrientationCalculator->SetName("miOrientationCalculator");
+  miOrientationCalculator->SetCaption("Калькулятор 3D ориентации");
+  miOrientationCalculator->OnClick = [this](TObject*) { ShowOrientationCalculator(); };
+  miWindows->Add(miOrientationCalculator);
   // The file menu: configuration sets, saving the configuration, closing
   // the model, the recent models; the control desks.
   miFile = new ui::TMenuItem(this);

@@ -30,6 +30,11 @@ class TNewVarWizFrm;
 namespace zq::graphs {
 class TZQFilterGraphs;
 class TZQGradientGraphs;
+class TZQVarGraphs;
+class THistogramForm;
+}
+namespace zq::base {
+class IOrientationCalculator;
 }
 
 namespace zq::simshell {
@@ -71,9 +76,10 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   // Opens the window-list form.
   ui::TButton* btnWindowList;
   ui::TStatusBar* StatusBar;
-  // The window menu: a new animation window of the run.
+  // The window menu: a new animation window of the run, the orientation
+  // calculator.
   ui::TMainMenu* MainMenu;
-  ui::TMenuItem *miWindows, *miNewAnimationWindow;
+  ui::TMenuItem *miWindows, *miNewAnimationWindow, *miOrientationCalculator;
   // The window-list form over the data module's registry while it is open
   // (ShowWindowList opens it).
   base::TWindowListForm* WindowListForm = nullptr;
@@ -138,17 +144,51 @@ class TSimulationForm : public ui::TForm, public sim::ISimulationWindow, public 
   // clears the model name; nothing escapes.
   void CloseSimulationModel();
   void AddRecentModel(const std::string& ModelDirectory);
+  // Opens the orientation calculator of this window once (an open one
+  // comes to the front); it is forgotten when it closes.
+  void ShowOrientationCalculator();
+  // The open calculator of this window, or null.
+  base::IOrientationCalculator* OrientationCalculator() const;
 };
 
 // A new variable-list window on a result file (FromFile), or on an empty
 // list; it enters the data module's window list. Null when none was opened.
 results::TVarListForm* ShowResultFileWindow(bool FromFile, const std::string& FileName);
 
-// A filter or gradient graph window set up as the shell's graph windows
-// are (size from the owner's client area: 40 % wide, 30 % high); without an
+// Sets up a graph window of the shell: size from the owner's client area
+// (40 % wide, 30 % high), the simulator options' look, and the data
+// module's handlers (close, destroy, rename, abscissa, the load commands),
+// bound to the window itself; it enters the graph-window list and the
+// data module's window list.
+void SetupGraphWindow(ui::TComponent* Owner, graphs::TZQVarGraphs* Window, bool AsChild);
+// A filter or gradient graph window set up by SetupGraphWindow; without an
 // owner the simulation window owns it.
 graphs::TZQFilterGraphs* CreateFilterGraphWindow(ui::TComponent* Owner, bool AsChild);
 graphs::TZQGradientGraphs* CreateGradientGraphWindow(ui::TComponent* Owner, bool AsChild);
+// A histogram window with the data module's close, rename and destroy
+// handlers, in the histogram-window list and the data module's window list.
+graphs::THistogramForm* CreateHistogramWindow(ui::TComponent* Owner);
+
+// The track-irregularity window (no vehicle kind), made by the unit that
+// holds it; empty while there is none.
+extern std::function<ui::TCustomForm*(ui::TComponent* Owner)> TrackGeneratorWindow;
+// Opens a track-irregularity window owned by Owner (the simulation window
+// when null), brings it to the front and enters it into the data module's
+// window list, which it leaves when it is freed. Null without the window.
+ui::TCustomForm* ShowTrackGenerator(ui::TComponent* Owner);
+
+// The selection handler of the trajectory windows: the body information.
+void ShowElementInfo(ui::TComponent* OwnerForm, TObject* Element);
+// Select false: no trajectory window has a selection handler. Select true:
+// with Clear, the graph and histogram windows' curves and the trajectory
+// windows' variables are emptied first; then every trajectory window's
+// selection shows ShowElementInfo with OwnerForm.
+void SetTrajectoryWindowsSelection(ui::TComponent* OwnerForm, bool Select, bool Clear);
+// The same with any handler.
+void SelectInTrajectoryWindows(bool Select, const ui::TNotifyEvent& Handler, bool Clear);
+
+// A variable description (or a plotted variable's) in the variable wizard.
+void ShowVariableInWizard(TObject* Variable);
 
 // The single variable wizard, made (and entered into the window list) when
 // missing and brought to the front; without an open model message 426 and

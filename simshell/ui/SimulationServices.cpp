@@ -1,6 +1,7 @@
 // The services of the simulation window: enabling it and its menus for the
 // open or closed model, the configuration-set and control-desk menus,
-// closing the model with its last set, the recent models; and the
+// closing the model with its last set, the recent models; the graph,
+// histogram and tool windows it makes and wires; and the
 // configuration steps of the window layer (the inspector's bracket, the
 // identifier dialogs, the animation windows).
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 
 #include "base/LocalisedStrings.h"
+#include "base/OrientationCalculator.h"
 #include "base/Messages.h"
 #include "base/Startup.h"
 #include "base/WaitForm.h"
@@ -20,6 +22,14 @@
 #include "results/ui/VarWizard.h"
 #include "graphs/filter/GraphWindowFactory.h"
 #include "graphs/gradient/GradientGraphs.h"
+#include "graphs/histogram/HistogramForm.h"
+#include "graphs/variables/GraphWindowLists.h"
+#include "results/CustomVariable.h"
+#include "results/VariableInfo.h"
+#include "simshell/ui/BodyInfoForm.h"
+#include "simshell/ui/IntAnimationWindow.h"
+#include "simshell/ui/StandardGraphWindow.h"
+#include "simshell/ui/TrajectoryWindow.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
 #include "simshell/XVAReplay.h"
@@ -201,6 +211,11 @@ void TSimulationForm::CloseSimulationModel() {
     } catch (...) {
       // The model is closed whatever the save met.
     }
+    try {
+      if (base::IOrientationCalculator* c = OrientationCalculator()) c->Close();
+      if (results::NewVarWizFrm) results::NewVarWizFrm->Close();
+    } catch (...) {
+    }
     // The inspector closes while the model it saves its state from exists.
     try {
       if (IntegrationForm) IntegrationForm->Close();
@@ -228,12 +243,99 @@ results::TVarListForm* ShowResultFileWindow(bool FromFile, const std::string& Fi
   return w;
 }
 
+// ---------------------------------------------------------------- graph windows
+
+void SetupGraphWindow(ui::TComponent* Owner, graphs::TZQVarGraphs* Window, bool AsChild) {
+  graphs::SetupGraphWindow(Owner, Window, AsChild, ShellGraphHandlers());
+}
+
 graphs::TZQFilterGraphs* CreateFilterGraphWindow(ui::TComponent* Owner, bool AsChild) {
-  return graphs::CreateFilterGraphWindow(Owner ? Owner : SimulationForm, AsChild);
+  ui::TComponent* owner = Owner ? Owner : SimulationForm;
+  auto* w = new graphs::TZQFilterGraphs(owner);
+  simshell::SetupGraphWindow(owner, w, AsChild);
+  return w;
 }
 
 graphs::TZQGradientGraphs* CreateGradientGraphWindow(ui::TComponent* Owner, bool AsChild) {
-  return graphs::NewGradientWindow(Owner ? Owner : SimulationForm, AsChild);
+  ui::TComponent* owner = Owner ? Owner : SimulationForm;
+  auto* w = new graphs::TZQGradientGraphs(owner);
+  simshell::SetupGraphWindow(owner, w, AsChild);
+  return w;
+}
+
+graphs::THistogramForm* CreateHistogramWindow(ui::TComponent* Owner) {
+  return graphs::CreateHistogramWindow(Owner ? Owner : SimulationForm, ShellGraphHandlers());
+}
+
+// ---------------------------------------------------------------- tool windows
+
+namespace {
+
+// A part of a window that takes it out of the data module's window list
+// when it is destroyed with it.
+struct TLeaveWindowList : ui::TComponent {
+  explicit TLeaveWindowList(ui::TCustomForm* Window) : ui::TComponent(Window), fWindow(Window) {}
+  ~TLeaveWindowList() override { UnregisterSimulationWindow(fWindow); }
+  TObject* fWindow;
+};
+
+// The window enters the data module's window list and leaves it when it is
+// freed, however that happens.
+void ListUntilFreed(ui::TCustomForm* Window) {
+  RegisterSimulationWindow(Window);
+  new TLeaveWindowList(Window);
+}
+
+}  // namespace
+
+void TSimulationForm::ShowOrientationCalculator() {
+  // One calculator for this window: an open one comes to the front.
+  base::OpenOrientationCalculator(this);
+}
+
+base::IOrientationCalculator* TSimulationForm::OrientationCalculator() const {
+  return base::OrientationCalculatorOf(this);
+}
+
+std::function<ui::TCustomForm*(ui::TComponent* Owner)> TrackGeneratorWindow;
+
+ui::TCustomForm* ShowTrackGenerator(ui::TComponent* Owner) {
+  if (!TrackGeneratorWindow) return nullptr;
+  ui::TCustomForm* w = TrackGeneratorWindow(Owner ? Owner : SimulationForm);
+  if (!w) return nullptr;
+  w->Show();
+  w->BringToFront();
+  ListUntilFreed(w);
+  return w;
+}
+
+void ShowElementInfo(ui::TComponent* OwnerForm, TObject* Element) { ShowBodyInfo(OwnerForm, Element); }
+
+void SetTrajectoryWindowsSelection(ui::TComponent* OwnerForm, bool Select, bool Clear) {
+  ui::TNotifyEvent select;
+  if (Select) select = [OwnerForm](TObject* Element) { ShowElementInfo(OwnerForm, Element); };
+  SelectInTrajectoryWindows(Select, select, Clear);
+}
+
+void SelectInTrajectoryWindows(bool Select, const ui::TNotifyEvent& Handler, bool Clear) {
+  // A copy: windows may leave the list while they are served.
+  const std::vector<views::TAnimationWindow*> windows = views::AnimationWindowList();
+  if (Select && Clear) graphs::ClearResultWindows(false);
+  for (views::TAnimationWindow* w : windows) {
+    auto* a = dynamic_cast<TIntAnimationWindow*>(w);
+    if (!a) continue;
+    if (Select && Clear)
+      if (auto* t = dynamic_cast<TIntTrajectoryWindow*>(w)) t->ClearVars();
+    a->SetOnSelectElement(Select ? Handler : ui::TNotifyEvent());
+  }
+}
+
+void ShowVariableInWizard(TObject* Variable) {
+  results::TVariableInfo* info = dynamic_cast<results::TVariableInfo*>(Variable);
+  if (!info)
+    if (auto* v = dynamic_cast<results::TCustomVariable*>(Variable)) info = v->Info();
+  if (!info) return;
+  if (results::TNewVarWizFrm* w = ShowVariableWizard()) w->SetVariable(info);
 }
 
 results::TNewVarWizFrm* ShowVariableWizard() {
@@ -243,7 +345,8 @@ results::TNewVarWizFrm* ShowVariableWizard() {
   }
   const bool made = !results::NewVarWizFrm;
   results::TNewVarWizFrm* w = results::ShowVariableWizard(nullptr);
-  if (made && dmSimulation) dmSimulation->OnAddWindow(w);
+  // Listed while it lives: the list must not keep a wizard freed.
+  if (made) ListUntilFreed(w);
   w->BringToFront();
   return w;
 }

@@ -1,7 +1,11 @@
 #include "simshell/ui/StandardGraphWindow.h"
 
+#include <algorithm>
+
 #include "base/LocalisedStrings.h"
 #include "graphs/filter/GraphWindowFactory.h"
+#include "graphs/histogram/HistogramForm.h"
+#include "graphs/variables/GraphWindowLists.h"
 #include "graphs/variables/VarGraphs.h"
 #include "sim/core/MainObject.h"
 #include "sim/integration/driver/IntegrationDriver.h"
@@ -41,54 +45,77 @@ class TVarGraphsServices : public IStandardVarWindow {
 
 graphs::TZQVarGraphs* WindowOf(TObject* Sender) { return dynamic_cast<graphs::TZQVarGraphs*>(Sender); }
 
-void ChangeAbscissa(graphs::TZQVarGraphs* Sender, const std::string& Name) {
-  if (!Sender) return;
-  TVarGraphsServices s(*Sender);
-  OnChangeAbscissa(s, Name);
-}
-
-void LoadTGR(TObject* Sender, const std::string& File) {
-  if (graphs::TZQVarGraphs* w = WindowOf(Sender)) {
-    TVarGraphsServices s(*w);
-    VarLoadTGRfile(s, File);
-  }
-}
-
-void LoadWPF(TObject* Sender, const std::string& File) {
-  if (graphs::TZQVarGraphs* w = WindowOf(Sender)) {
-    TVarGraphsServices s(*w);
-    VarLoadWPFfile(s, File);
-  }
-}
-
 }  // namespace
 
+void TdmSimulation::GraphWindowClose(TObject* Sender) {
+  auto& list = graphs::GraphWindowList();
+  list.erase(std::remove(list.begin(), list.end(), WindowOf(Sender)), list.end());
+}
+
+void TdmSimulation::HistogramWindowClose(TObject* Sender) {
+  auto& list = graphs::HistogramWindowList();
+  auto* h = static_cast<graphs::IHistogramRunWindow*>(dynamic_cast<graphs::THistogramForm*>(Sender));
+  list.erase(std::remove(list.begin(), list.end(), h), list.end());
+}
+
+void TdmSimulation::OnChangeAbscissa(graphs::TZQVarGraphs* Sender, const std::string& Name) {
+  if (!Sender) return;
+  TVarGraphsServices s(*Sender);
+  simshell::OnChangeAbscissa(s, Name);
+}
+
+void TdmSimulation::VarLoadTGRfile(TObject* Sender, const std::string& File) {
+  if (graphs::TZQVarGraphs* w = WindowOf(Sender)) {
+    TVarGraphsServices s(*w);
+    simshell::VarLoadTGRfile(s, File);
+  }
+}
+
+void TdmSimulation::VarLoadWPFfile(TObject* Sender, const std::string& File) {
+  if (graphs::TZQVarGraphs* w = WindowOf(Sender)) {
+    TVarGraphsServices s(*w);
+    simshell::VarLoadWPFfile(s, File);
+  }
+}
+
 void SetStandardGraphWindowEvents(graphs::TZQVarGraphs& Window) {
-  Window.OnChangeAbscissa = ChangeAbscissa;
-  Window.AddLoadFileHandler(base::LocalisedStrings(1809), base::LocalisedStrings(1810), LoadTGR);
-  Window.AddLoadFileHandler(base::LocalisedStrings(2019), base::LocalisedStrings(2020), LoadWPF);
-  Window.AddLoadFileHandler(base::LocalisedStrings(2021), base::LocalisedStrings(2022), LoadWPF);
+  Window.OnChangeAbscissa = TdmSimulation::OnChangeAbscissa;
+  Window.AddLoadFileHandler(base::LocalisedStrings(1809), base::LocalisedStrings(1810), TdmSimulation::VarLoadTGRfile);
+  Window.AddLoadFileHandler(base::LocalisedStrings(2019), base::LocalisedStrings(2020), TdmSimulation::VarLoadWPFfile);
+  Window.AddLoadFileHandler(base::LocalisedStrings(2021), base::LocalisedStrings(2022), TdmSimulation::VarLoadWPFfile);
+}
+
+graphs::TGraphWindowShell ShellGraphHandlers() {
+  graphs::TGraphWindowShell h;
+  h.GraphWindowClose = TdmSimulation::GraphWindowClose;
+  h.HistogramWindowClose = TdmSimulation::HistogramWindowClose;
+  h.OnChangeAbscissa = TdmSimulation::OnChangeAbscissa;
+  h.VarLoadTGRfile = TdmSimulation::VarLoadTGRfile;
+  h.VarLoadWPFfile = TdmSimulation::VarLoadWPFfile;
+  h.OnAddWindow = RegisterSimulationWindow;
+  h.OnDestroyWindow = UnregisterSimulationWindow;
+  h.RenameWindow = [](TObject* Sender) {
+    if (dmSimulation) dmSimulation->RenameWindow(Sender);
+  };
+  h.SimulationMainWindow = []() -> ui::TComponent* { return SimulationForm; };
+  h.FormEnterSizeMove = [](TObject*) {
+    if (sim::MainObject) sim::MainObject->FormEnterSizeMove();
+  };
+  h.FormExitSizeMove = [](TObject*) {
+    if (sim::MainObject) sim::MainObject->FormExitSizeMove();
+  };
+  h.ModelLoaded = [] { return sim::SimulationModelObject != nullptr; };
+  h.ShowVariableInWizard = [](TObject* Variable) { ShowVariableInWizard(Variable); };
+  h.CanAnimateGraphs = CanAnimateGraphs;
+  return h;
 }
 
 void InstallGraphWindowShell() {
-  graphs::TGraphWindowShell& shell = graphs::GraphWindowShell();
-  shell.OnChangeAbscissa = ChangeAbscissa;
-  shell.VarLoadTGRfile = LoadTGR;
-  shell.VarLoadWPFfile = LoadWPF;
-  shell.OnAddWindow = RegisterSimulationWindow;
-  shell.OnDestroyWindow = UnregisterSimulationWindow;
-  shell.RenameWindow = [](TObject* Sender) {
-    if (dmSimulation) dmSimulation->RenameWindow(Sender);
+  graphs::TGraphWindowShell h = ShellGraphHandlers();
+  h.NewFilterWindow = [](ui::TComponent* Owner) -> graphs::TZQFilterGraphs* {
+    return CreateFilterGraphWindow(Owner, true);
   };
-  shell.SimulationMainWindow = []() -> ui::TComponent* { return SimulationForm; };
-  shell.FormEnterSizeMove = [](TObject*) {
-    if (sim::MainObject) sim::MainObject->FormEnterSizeMove();
-  };
-  shell.FormExitSizeMove = [](TObject*) {
-    if (sim::MainObject) sim::MainObject->FormExitSizeMove();
-  };
-  // Curves are replayed while no run goes on or while it waits.
-  shell.CanAnimateGraphs = [] { return !sim::IntegrationRunning || sim::PauseRequested; };
+  graphs::GraphWindowShell() = std::move(h);
 }
 
 }  // namespace zq::simshell

@@ -33,6 +33,7 @@
 #include "sim/forcelaws/FrictionModels.h"
 #include "sim/forcelaws/ScalarLaws.h"
 #include "sim/forcelaws/SubsLibraryCalls.h"
+#include "sim/integration/driver/IntegrationDriver.h"
 #include "sim/integration/eom/TreeEquations.h"
 
 namespace zq::sim {
@@ -73,7 +74,16 @@ TSimSubsystemClass SimSubsystemClasses[5] = {
 
 namespace {
 
-ISimulationWindow NullSimulationWindow;
+// Without a simulation window, closing the model frees it and forgets its
+// name, as the window's own close does after its save.
+class TNullSimulationWindow : public ISimulationWindow {
+ public:
+  void CloseModel() override {
+    if (MainObject) MainObject->FreeObject();
+    ModelName.clear();
+  }
+};
+TNullSimulationWindow NullSimulationWindow;
 IResultWindows NullResultWindows;
 IWaitWindow NullWaitWindow;
 IBallastWindow NullBallastWindow;

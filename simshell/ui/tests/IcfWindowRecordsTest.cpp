@@ -30,6 +30,8 @@
 #include "simshell/ui/TrajectoryWindow.h"
 #include "simshell/ui/tests/ShellWindowsFixture.h"
 #include "graphs/gradient/GradientGraphs.h"
+#include "graphs/histogram/HistogramForm.h"
+#include "graphs/histogram/HistogramVar.h"
 #include "graphs/variables/GraphVar.h"
 #include "graphs/variables/GraphWindowLists.h"
 
@@ -501,6 +503,151 @@ TEST_F(IcfWindowRecordsTest, BadGraphValuesAreReportedAndTheFieldKept) {
       EXPECT_EQ(messages.Texts[0], CodeMessage(c.Code, c.Statement));
     }
   }
+}
+
+// ---- histogram windows
+
+// The histogram windows of the shell, in their list's order.
+std::vector<graphs::THistogramForm*> HistogramWindows() {
+  std::vector<graphs::THistogramForm*> list;
+  for (graphs::IHistogramRunWindow* w : graphs::HistogramWindowList())
+    if (auto* h = dynamic_cast<graphs::THistogramForm*>(w)) list.push_back(h);
+  return list;
+}
+
+// A histogram window in the writer's order with every setting away from a
+// new window's: an ordinate range wholly above the new window's one, a
+// mark holding ';', two variables, the second without variable
+// information.
+const std::string HistogramRecord =
+    "with histogramwindow; \r\n"
+    "  left=30; top=40; \r\n"
+    "  width=500; height=300; \r\n"
+    "  miny= 2.00000000000000E+0001; \r\n"
+    "  maxy= 3.00000000000000E+0001; \r\n"
+    "  showextreme=false;  graphcaption=\"bars\"; \r\n"
+    " net=false; \r\n"
+    "  marky=\"N; m\";  addlines=false;  showscales=false;\r\n"
+    "  autostepy=false;  manualstepy=0.5;\r\n"
+    "  autoscaley=false;  manualscaley=2;\r\n"
+    "  backcolor=255;  fontcolor=0;  fontsize=9;\r\n"
+    "  gridstylesolid=true;\r\n"
+    "  ofsleft=31;\r\n"
+    "  ofstop=16;\r\n"
+    "  ofsright=17;\r\n"
+    "  ofsbottom=18;\r\n"
+    "    with grwindowvar;\r\n      color=0000FF;\r\n      brush=3;\r\n"
+    "      with grvar;\r\n      name=p;\r\n      subs=1; ielem=1;\r\n      type=coor;\r\n      loctype=coor;\r\n"
+    "    with grwindowvar;\r\n      color=00FF00;\r\n";
+
+TEST_F(IcfWindowRecordsTest, HistogramWindowsAreReadAndWrittenBack) {
+  TMessages messages;
+  // Ignored keys of older files are accepted without a word.
+  ReadRecords(HistogramRecord.substr(0, HistogramRecord.find("  ofsbottom")) +
+              "  state=1;\r\n  autoleftfield=true;  manualbottomfield=3;\r\n" +
+              HistogramRecord.substr(HistogramRecord.find("  ofsbottom")));
+  EXPECT_TRUE(messages.Texts.empty()) << messages.Texts[0];
+  auto list = HistogramWindows();
+  ASSERT_EQ(list.size(), 1u);
+  graphs::THistogramForm& h = *list[0];
+  EXPECT_TRUE(h.Visible());
+  EXPECT_EQ(h.Left(), 30);
+  EXPECT_EQ(h.Top(), 40);
+  EXPECT_EQ(h.Width() + h.NonClientWidth(), 500);
+  EXPECT_EQ(h.Height() + h.NonClientHeight(), 300);
+  // Both ends of a range above the new window's one.
+  EXPECT_EQ(h.YAxis->Min(), 20);
+  EXPECT_EQ(h.YAxis->Max(), 30);
+  EXPECT_FALSE(h.ExtremeChecked());
+  EXPECT_EQ(h.GraphCaption(), "bars");
+  EXPECT_FALSE(h.NetVisible);
+  EXPECT_EQ(h.DimMarkOrdinate(), "N; m");
+  EXPECT_FALSE(h.AdditionalGrid);
+  EXPECT_FALSE(h.ScaleFactors);
+  EXPECT_FALSE(h.AutoStepY);
+  EXPECT_EQ(h.ManualStepY, 0.5);
+  EXPECT_FALSE(h.AutoScaleY);
+  EXPECT_EQ(h.ManualScaleY, 2);
+  EXPECT_EQ(uint32_t(h.BackColor()), 255u);
+  EXPECT_EQ(uint32_t(h.FontColor()), 0u);
+  EXPECT_EQ(h.FontSize(), 9);
+  EXPECT_TRUE(h.GridStyleSolid());
+  EXPECT_EQ(h.OfsLeft(), 31);
+  EXPECT_EQ(h.OfsTop(), 16);
+  EXPECT_EQ(h.OfsRight(), 17);
+  EXPECT_EQ(h.OfsBottom(), 18);
+  // The variable without information is freed.
+  ASSERT_EQ(h.Count(), 1);
+  EXPECT_EQ(uint32_t(h.Vars(0)->Color()), 0x0000FFu);
+  EXPECT_EQ(h.Vars(0)->BrushStyleIndex(), 3);
+  EXPECT_EQ(h.Vars(0)->GetName(), "p");
+
+  // Written back in the record's key order, before "go_assignment".
+  const fs::path file = Dir / "h.icf";
+  const std::string text = IcfText(file.string(), icfAll);
+  const std::string first = HistogramRecord.substr(0, HistogramRecord.find("      with grvar;"));
+  EXPECT_NE(text.find(first), std::string::npos) << text;
+  EXPECT_LT(text.find("with histogramwindow; "), text.find("with go_assignment;"));
+  EXPECT_EQ(text.find("color=00FF00"), std::string::npos);
+  // Read into a fresh shell: the same text.
+  std::ofstream(file, std::ios::binary) << text;
+  ReadIcfFile(file.string(), false, false, icfAll);
+  ASSERT_EQ(HistogramWindows().size(), 1u);
+  EXPECT_EQ(IcfText(file.string(), icfAll), text);
+}
+
+TEST_F(IcfWindowRecordsTest, HistogramRecordEdgeCasesAndBadInput) {
+  struct TCase {
+    const char* Statement;
+    int Code;  // 0: no message
+    std::function<void(graphs::THistogramForm&)> Check;
+  } cases[] = {
+      {"foo=1", 3, [](graphs::THistogramForm& h) { EXPECT_EQ(h.OfsLeft(), 31); }},
+      // A bad number applies what the conversion gave.
+      {"ofsleft=x", 1, [](graphs::THistogramForm& h) { EXPECT_EQ(h.OfsLeft(), 0); }},
+      {"net=maybe", 1, [](graphs::THistogramForm& h) { EXPECT_TRUE(h.NetVisible); }},
+      // One end alone as the axis accepts it: a minimum above the maximum
+      // is refused.
+      {"miny=5", 0, [](graphs::THistogramForm& h) { EXPECT_LT(h.YAxis->Min(), h.YAxis->Max()); }},
+      {"maxy=5", 0, [](graphs::THistogramForm& h) { EXPECT_EQ(h.YAxis->Max(), 5); }},
+      // A mark written bare reads as it stands.
+      {"marky=[N]", 0, [](graphs::THistogramForm& h) { EXPECT_EQ(h.DimMarkOrdinate(), "[N]"); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Statement);
+    TMessages messages;
+    // The statement, then one that must still be read.
+    ReadRecords(std::string("with histogramwindow; \r\n  ofsleft=31;\r\n  ") + c.Statement +
+                ";\r\n  ofsbottom=21;\r\n");
+    const auto list = HistogramWindows();
+    ASSERT_EQ(list.size(), 1u);
+    c.Check(*list[0]);
+    EXPECT_EQ(list[0]->OfsBottom(), 21);
+    if (c.Code == 0) {
+      EXPECT_TRUE(messages.Texts.empty());
+    } else {
+      ASSERT_EQ(messages.Texts.size(), 1u);
+      EXPECT_EQ(messages.Texts[0], CodeMessage(c.Code, c.Statement));
+    }
+  }
+  // A variable's unknown key is reported; the variable is still read.
+  TMessages messages;
+  ReadRecords("with histogramwindow; \r\n    with grwindowvar;\r\n      hatch=1;\r\n      brush=2;\r\n"
+              "      with grvar;\r\n      name=p;\r\n      subs=1; ielem=1;\r\n      type=coor;\r\n"
+              "      loctype=coor;\r\nwith integr;\r\n  tout = 9;\r\n");
+  ASSERT_EQ(HistogramWindows().size(), 1u);
+  ASSERT_EQ(HistogramWindows()[0]->Count(), 1);
+  EXPECT_EQ(HistogramWindows()[0]->Vars(0)->BrushStyleIndex(), 2);
+  EXPECT_EQ(sim::Tout, 9);
+  ASSERT_EQ(messages.Texts.size(), 1u);
+  EXPECT_EQ(messages.Texts[0], CodeMessage(3, "hatch=1"));
+  // In batch mode the open window stays and none is read.
+  graphs::THistogramForm* open = HistogramWindows()[0];
+  base::BatchMode = true;
+  ReadRecords(HistogramRecord);
+  ASSERT_EQ(HistogramWindows().size(), 1u);
+  EXPECT_EQ(HistogramWindows()[0], open);
+  base::BatchMode = false;
 }
 
 }  // namespace

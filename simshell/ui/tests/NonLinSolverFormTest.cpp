@@ -342,4 +342,32 @@ TEST_F(SolverPage, TheInspectorsSolverTabIsThisPage) {
   delete f;
 }
 
+// The two pages shown only for the element-parallel method: the bodies'
+// coordinate types and the settings of the point-point joints (the
+// pendulum's revolute joint is one once the model may run in parallel).
+TEST_F(SolverPage, PicturesOfTheParallelPages) {
+  sim::TMainObjectHooks old = sim::MainObjectHooks;
+  sim::MainObjectHooks.CanParallel = [](bool) { return true; };
+  sim::MainObject->CreatePPJointList();
+  ASSERT_FALSE(sim::MainObject->PPJointList.empty());
+  sim::IntegrationMethod = 9;
+  TIntegrationForm* f = new TIntegrationForm(nullptr);
+  TNonLinSolverForm& p = *f->NonLinSolverForm;
+  p.Init();
+  f->pcIntegrator->SetActivePage(f->tsSolver);
+  ui::testing::ShowAndActivate(*f);
+  EXPECT_TRUE(p.tsBodies->TabVisible());
+  EXPECT_TRUE(p.tsPP->TabVisible());
+  // One row per body under the header; one row per joint in the grid.
+  EXPECT_GE(p.sgBodies->RowCount(), 2);
+  EXPECT_EQ(p.sgPPStiffness->RowCount(), int(sim::MainObject->PPJointList.size()) + 1);
+  p.pcSolver->SetActivePage(p.tsBodies);
+  EXPECT_FALSE(ui::testing::RenderToPng(*f, "solver_page_bodies").empty());
+  p.pcSolver->SetActivePage(p.tsPP);
+  EXPECT_FALSE(ui::testing::RenderToPng(*f, "solver_page_pp").empty());
+  delete f;
+  sim::MainObject->PPJointList.clear();
+  sim::MainObjectHooks = old;
+}
+
 }  // namespace

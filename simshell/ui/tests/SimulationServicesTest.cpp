@@ -10,6 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
+
+#include <QAction>
+#include <QMenu>
+#include <QPixmap>
+#include <QString>
 
 #include "base/LocalisedStrings.h"
 #include "platform/rtl/Format.h"
@@ -104,6 +110,24 @@ TEST_F(SimulationServices, TheMenusFollowTheModelUnlessBusy) {
   EXPECT_EQ(Form->miReadConfiguration->Count(), 3);
   Form->RefreshSimulationWindowMenus(false);
   EXPECT_EQ(Form->Caption(), base::LocalisedStrings(424));
+}
+
+// The File menu and its configuration sets as a person sees them.
+TEST_F(SimulationServices, PicturesOfTheFileMenuWithTwoSets) {
+  for (const char* f : {"Start.icf", "Start.par", "Braking.icf", "Braking.par"}) std::ofstream(Dir / f) << "x";
+  Form->RefreshSimulationWindowMenus(true);
+  ASSERT_EQ(Form->miReadConfiguration->Count(), 3);
+  EXPECT_EQ(Form->miReadConfiguration->Items(1)->Caption(), "Braking");
+  EXPECT_EQ(Form->miReadConfiguration->Items(2)->Caption(), "Start");
+  ui::testing::ShowAndActivate(*Form);
+  const std::pair<ui::TMenuItem*, const char*> menus[] = {{Form->miFile, "simulation_file_menu"},
+                                                         {Form->miReadConfiguration, "simulation_file_menu_sets"}};
+  for (const auto& [item, name] : menus) {
+    QMenu* m = item->QtAction()->menu<QMenu*>();
+    ASSERT_NE(m, nullptr) << name;
+    m->adjustSize();
+    EXPECT_TRUE(m->grab().save(QString::fromStdString(ui::testing::ShotsDirectory() + "/" + name + ".png"))) << name;
+  }
 }
 
 TEST_F(SimulationServices, ASetWithAnAmpersandInItsNameLoadsByThatName) {
