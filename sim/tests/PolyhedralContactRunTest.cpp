@@ -52,38 +52,16 @@ struct TSample {
   int Created = 0, PoolRoom = 0, PrevRecords = 0, Records = 0, Copied = 0;
 };
 
-class PolyhedralContactRun : public fixtures::ModelRunFixture {
+class PolyhedralContactRun : public zq::sim::polyhedral::testing::TPolyhedralRunFixture {
  protected:
-  void SetUp() override {
-    ModelRunFixture::SetUp();
-    graphics::InstallModelGraphicObjects();
-    OwnFunctions = !expr::BuiltinFunctionList;
-    if (OwnFunctions) expr::InitZQFunctions();
-    Dir = fs::temp_directory_path() / ("zq-polyhedral-run-" + std::to_string(::getpid()));
-    InstallModelRunPasses();
-    Init3DContactUnit();
-    Install3DContactInRuns();
-    Created0 = CreatedPointForces();
-    auto end = TreePassHooks.Contacts3DStepEnd;
-    TreePassHooks.Contacts3DStepEnd = [this, end] {
-      Sample();
-      end();
-    };
-  }
-  void TearDown() override {
-    Free3DContactUnit();
-    if (OwnFunctions) expr::FreeZQFunctions();
-    ModelRunFixture::TearDown();
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
+  PolyhedralContactRun() : TPolyhedralRunFixture("zq-polyhedral-run") {}
 
   static std::string NameOf(const TSimCustomBody* b) {
     const auto* r = dynamic_cast<const TSimRigidBody*>(b);
     return r && r->ParentBody ? r->ParentBody->Name() : std::string("?");
   }
 
-  void Sample() {
+  void Sample() override {
     TSample s;
     Sets = Global3DContactForces->Count();
     s.t = MainObject->GetMOTime();
@@ -133,9 +111,7 @@ class PolyhedralContactRun : public fixtures::ModelRunFixture {
     return Samples.back();
   }
 
-  fs::path Dir;
-  bool OwnFunctions = false;
-  int Created0 = 0, Faults = 0, Sets = -1;
+  int Faults = 0, Sets = -1;
   std::vector<TSample> Samples;
 };
 

@@ -1,10 +1,19 @@
 #pragma once
-// The model texts of the polyhedral contact's run tests: a floor box fixed
-// to the base and free cubes above it, with the engine's defaults.
+// The polyhedral contact's run tests: the model texts (a floor box fixed to
+// the base and free cubes above it, with the engine's defaults) and the
+// fixture that runs them with the engine installed, calling Sample at the
+// end of every accepted step.
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "expr/ZQFunctions.h"
+#include "graphics/GraphicObject.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/tests/ModelRunFixtures.h"
 #include "sim/tests/TestNumbers.h"
 
 namespace zq::sim::polyhedral::testing {
@@ -60,5 +69,40 @@ with scalarforce; name="NoName"; type=none;
          Num(tPush) + ", " + Num(Push) + ", " + Num(Push) + ", 0); fy=; fz=; tx=; ty=; tz=; \n";
   return s + "with end;\n";
 }
+
+class TPolyhedralRunFixture : public fixtures::ModelRunFixture {
+ protected:
+  explicit TPolyhedralRunFixture(std::string aPrefix) : Prefix(std::move(aPrefix)) {}
+  void SetUp() override {
+    ModelRunFixture::SetUp();
+    graphics::InstallModelGraphicObjects();
+    OwnFunctions = !expr::BuiltinFunctionList;
+    if (OwnFunctions) expr::InitZQFunctions();
+    Dir = std::filesystem::temp_directory_path() / (Prefix + "-" + std::to_string(::getpid()));
+    InstallModelRunPasses();
+    Init3DContactUnit();
+    Install3DContactInRuns();
+    Created0 = CreatedPointForces();
+    auto end = TreePassHooks.Contacts3DStepEnd;
+    TreePassHooks.Contacts3DStepEnd = [this, end] {
+      Sample();
+      end();
+    };
+  }
+  void TearDown() override {
+    Free3DContactUnit();
+    if (OwnFunctions) expr::FreeZQFunctions();
+    ModelRunFixture::TearDown();
+    std::error_code ec;
+    std::filesystem::remove_all(Dir, ec);
+  }
+  virtual void Sample() = 0;
+
+  std::string Prefix;
+  std::filesystem::path Dir;
+  bool OwnFunctions = false;
+  // The point forces made before the test.
+  int Created0 = 0;
+};
 
 }  // namespace zq::sim::polyhedral::testing

@@ -119,35 +119,16 @@ struct TStep {
   double ContactTime = -1;
 };
 
-class PolyhedralParallelRun : public fixtures::ModelRunFixture {
+class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRunFixture {
  protected:
+  PolyhedralParallelRun() : TPolyhedralRunFixture("zq-polyhedral-parallel") {}
   void SetUp() override {
-    ModelRunFixture::SetUp();
-    graphics::InstallModelGraphicObjects();
-    OwnFunctions = !expr::BuiltinFunctionList;
-    if (OwnFunctions) expr::InitZQFunctions();
-    Dir = fs::temp_directory_path() / ("zq-polyhedral-parallel-" + std::to_string(::getpid()));
-    InstallModelRunPasses();
-    Init3DContactUnit();
-    Install3DContactInRuns();
-    Created0 = CreatedPointForces();
-    auto end = TreePassHooks.Contacts3DStepEnd;
-    TreePassHooks.Contacts3DStepEnd = [this, end] {
-      Sample();
-      end();
-    };
+    TPolyhedralRunFixture::SetUp();
     auto starts = MainObjectHooks.Contacts3DSimulationStarts;
     MainObjectHooks.Contacts3DSimulationStarts = [this, starts](bool Start) {
       starts(Start);
       if (!Start) AtEnd();
     };
-  }
-  void TearDown() override {
-    Free3DContactUnit();
-    if (OwnFunctions) expr::FreeZQFunctions();
-    ModelRunFixture::TearDown();
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
   }
 
   // The vertical force of a point force on the box: the box is body 1 of
@@ -159,7 +140,7 @@ class PolyhedralParallelRun : public fixtures::ModelRunFixture {
     return boxFirst ? z : -z;
   }
 
-  void Sample() {
+  void Sample() override {
     TStep s;
     s.t = MainObject->GetMOTime();
     if (TTreeInfo* t = GetTreeInfo(1)) s.ContactTime = t->it3DContactForcesComputeStep;
@@ -225,9 +206,8 @@ class PolyhedralParallelRun : public fixtures::ModelRunFixture {
     EXPECT_EQ(Faults, 0) << Name << " " << Method;
   }
 
-  fs::path Dir;
-  bool OwnFunctions = false, Parallel = false, Ended = false;
-  int Created0 = 0, Faults = 0, Peak = 0;
+  bool Parallel = false, Ended = false;
+  int Faults = 0, Peak = 0;
   std::vector<TStep> Steps;
   TPZQObject* Model = nullptr;
   std::set<TPForce*> Elements;
