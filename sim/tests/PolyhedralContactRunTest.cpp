@@ -243,24 +243,30 @@ TEST_F(PolyhedralContactRun, BoxOnAPolyhedralZSurfaceRestsOnItsCorners) {
         normal.push_back(z->TotalNormal()[3]);
     end();
   };
-  const fs::path d = Dir / "zground";
-  fs::create_directories(d);
-  std::ofstream(d / "input.dat", std::ios::binary) << text;
-  std::string summary;
-  ASSERT_EQ(fixtures::RunDirectory(d, "rk", 1e-9, 1.0, 0.01, summary, 1e-4), 0) << summary << Shown();
-  // Frames: 6 coordinates, then the 8 corners of the box, 4 values each.
-  const std::vector<double> all = fixtures::DoubleResults(d / "zground.xva");
-  const size_t width = 1 + 3 * 6 + 4 * 8;
-  ASSERT_EQ(all.size() % width, 0u) << all.size();
-  ASSERT_GT(all.size() / width, 90u);
-  ASSERT_FALSE(normal.empty());
-  EXPECT_NEAR(normal.back(), 2 * G, 1e-6);
-  const double* last = &all[all.size() - width];
-  double sum = 0;
-  for (int k = 0; k < 8; ++k) sum += last[1 + 18 + 4 * k];
-  EXPECT_NEAR(sum, 2 * G, 1e-6);
-  EXPECT_NEAR(last[3], 0.1, 1e-3);
-  EXPECT_EQ(Faults, 0);
+  // The same under the tree solver and the element-wise one, whose model
+  // takes the contact over from subsystem 1.
+  for (const char* method : {"rk", "pp"}) {
+    SCOPED_TRACE(method);
+    normal.clear();
+    const fs::path d = Dir / (std::string("zground-") + method);
+    fs::create_directories(d);
+    std::ofstream(d / "input.dat", std::ios::binary) << text;
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(d, method, 1e-9, 1.0, 0.01, summary, 1e-4), 0) << summary << Shown();
+    // Frames: 6 coordinates, then the 8 corners of the box, 4 values each.
+    const std::vector<double> all = fixtures::DoubleResults(d / (d.filename().string() + ".xva"));
+    const size_t width = 1 + 3 * 6 + 4 * 8;
+    ASSERT_EQ(all.size() % width, 0u) << all.size();
+    ASSERT_GT(all.size() / width, 90u);
+    ASSERT_FALSE(normal.empty());
+    EXPECT_NEAR(normal.back(), 2 * G, 1e-6);
+    const double* last = &all[all.size() - width];
+    double sum = 0;
+    for (int k = 0; k < 8; ++k) sum += last[1 + 18 + 4 * k];
+    EXPECT_NEAR(sum, 2 * G, 1e-6);
+    EXPECT_NEAR(last[3], 0.1, 1e-3);
+    EXPECT_EQ(Faults, 0);
+  }
 }
 
 TEST_F(PolyhedralContactRun, FarPhaseGivesTheScansPairsInItsOrder) {
