@@ -200,6 +200,8 @@ class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRu
     std::ofstream(d / "input.dat", std::ios::binary) << Text;
     std::string summary;
     Steps.clear();
+    Elements.clear();
+    Peak = 0;
     Parallel = std::string(Method) == "pp";
     EXPECT_EQ(fixtures::RunDirectory(d, Method, 1e-6, End, 0.01, summary, 1e-4), 0) << summary << Shown();
     EXPECT_TRUE(Ended);
