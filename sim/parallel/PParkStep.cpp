@@ -3,6 +3,7 @@
 // of the tree step; and the conjugate gradients over the inertial elements.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "base/LocalisedStrings.h"
@@ -26,6 +27,17 @@ void TPZQObject::SetTime(double t) {
     MainObject->SetMOTime(t);
   else if (pTreeInfo)
     pTreeInfo->SetTime(t);
+}
+
+void TPZQObject::Compute3DContacts(bool Timed) {
+  // The 3D contacts (computed with the first tree) hand their point forces
+  // to this model before the force pass.
+  if (!TreePassHooks.Contacts3D || (pTreeInfo && GetTreeInfo(1) != pTreeInfo)) return;
+  const auto start = std::chrono::steady_clock::now();
+  TreePassHooks.Contacts3D();
+  if (Timed && pTreeInfo)
+    pTreeInfo->it3DContactForcesComputeStep =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void TPZQObject::BodyPass(TPSolverStage Stage, void (TPCustomInertElement::*Op)()) {
@@ -62,6 +74,7 @@ void TPZQObject::IterationPasses(bool First, bool& CGOk) {
       ss->ComputeSecond();
     }
   T.NIter += 1;
+  Compute3DContacts(true);
   if (fUseThreads) {
     RefreshContacts();
     RunStage(pssComputeForces);
@@ -149,6 +162,7 @@ bool TPZQObject::StartPhase() {
       IterationPasses(i == 1, cg);
       if (SimulationErrorCode != 0) return false;
       const double err = CorrectionPass(true);
+      Compute3DContacts(false);
       const double Kprev = ErrorOld;
       if (err <= tol && (T.NIter < 2 || err * 0.25 <= Kprev)) {
         ErrorOld = err;

@@ -15,17 +15,18 @@ namespace {
 
 class TSimPointPlaneContact : public IPointPlaneContact {
  public:
-  explicit TSimPointPlaneContact(TSimContPlanePoint& c) : fC(c) {}
-  void Compute() override { fC.Compute(); }
-  bool ForceComputed() const override { return fC.ForceComputed; }
-  TVector3 Force(int Side) const override { return Side == 1 ? fC.frc1 : fC.frc2; }
-  TVector3 Torque(int Side) const override { return Side == 1 ? fC.trq1 : fC.trq2; }
-  TJacobiBlock& J11() override { return fC.J11; }
-  void StepEnd() override { fC.StepEnd(); }
-  void SingleStepEnd() override { fC.RefreshContactState(); }
+  explicit TSimPointPlaneContact(TSimContPlanePoint& c) : fC(&c) {}
+  void Compute() override { fC->Compute(); }
+  bool ForceComputed() const override { return fC->ForceComputed; }
+  TVector3 Force(int Side) const override { return Side == 1 ? fC->frc1 : fC->frc2; }
+  TVector3 Torque(int Side) const override { return Side == 1 ? fC->trq1 : fC->trq2; }
+  TJacobiBlock& J11() override { return fC->J11; }
+  void StepEnd() override { fC->StepEnd(); }
+  void SingleStepEnd() override { fC->RefreshContactState(); }
+  void Retarget(TSimContPlanePoint& c) { fC = &c; }
 
  private:
-  TSimContPlanePoint& fC;
+  TSimContPlanePoint* fC;
 };
 
 }  // namespace
@@ -46,6 +47,27 @@ TP3DPointPlaneContact::TP3DPointPlaneContact(std::unique_ptr<IPointPlaneContact>
     : TPForce(nullptr, aOwner), Contact(std::move(aContact)) {
   SimBody1 = Body1;
   SimBody2 = Body2;
+}
+
+void TP3DPointPlaneContact::Attach(TSimContPlanePoint* SimElement) {
+  SimCFrc = SimElement;
+  SimForce = SimElement;
+  SimBody1 = SimElement ? SimElement->SimBody1 : nullptr;
+  SimBody2 = SimElement ? SimElement->SimBody2 : nullptr;
+  PBody1 = PBody2 = nullptr;
+  ClearForces();
+  // A detached element keeps its interface object aside, for the next
+  // contact it is given.
+  if (dynamic_cast<TSimPointPlaneContact*>(Contact.get())) fSpare = std::move(Contact);
+  Contact.reset();
+  if (!SimElement) return;
+  Stiff = SimElement->Stiff();
+  if (auto* own = dynamic_cast<TSimPointPlaneContact*>(fSpare.get())) {
+    own->Retarget(*SimElement);
+    Contact = std::move(fSpare);
+  } else {
+    Contact = PointPlaneContactOf(*SimElement);
+  }
 }
 
 void TP3DPointPlaneContact::ComputeForces() {

@@ -49,6 +49,11 @@ class TP3DPointPlaneContact : public TPForce {
   TP3DPointPlaneContact(std::unique_ptr<IPointPlaneContact> aContact, TSimCustomBody* Body1, TSimCustomBody* Body2,
                         TPZQObject* aOwner);
 
+  // Wraps SimElement from now on (its loads, bodies and stiffness), or
+  // nothing for null; an element taken from a pool keeps its interface
+  // object, so that reusing it allocates nothing.
+  void Attach(TSimContPlanePoint* SimElement);
+
   void ComputeForces() override;
   // The block with its coupling terms made symmetric, when the contact
   // computed loads.
@@ -59,6 +64,9 @@ class TP3DPointPlaneContact : public TPForce {
 
   TSimContPlanePoint* SimCFrc = nullptr;
   std::unique_ptr<IPointPlaneContact> Contact;
+
+ private:
+  std::unique_ptr<IPointPlaneContact> fSpare;
 };
 
 class TP2DPointPlaneContact : public TPForce {

@@ -244,24 +244,31 @@ void TPZQObject::Link() {
   for (TPCustomInertElement* e : PSymbolicSubsystem) static_cast<TPSymbolicSubsystem*>(e)->CreateForceList(PForceList);
   for (TPForce* e : PForceList) {
     if (e->CoordSize > 0) PCoorElemList.push_back(e);
-    // A force on a fixed body acts on the body that carries it; a force
-    // between a body and a body fixed to it is internal and acts on none.
-    for (TPCustomBody* p : PFullBodyList) {
-      TSimCustomBody* sb = p->SimBody;
-      if (!sb || (sb != e->SimBody1 && sb != e->SimBody2)) continue;
-      TPCustomBody* carrier = p->MainParent();
-      if (sb == e->SimBody1)
-        e->PBody1 = carrier;
-      else
-        e->PBody2 = carrier;
-    }
-    if (e->PBody1 && e->PBody1 == e->PBody2) {
-      e->PBody1 = e->PBody2 = nullptr;
-      continue;
-    }
-    for (TPCustomBody* b : {e->PBody1, e->PBody2})
-      if (b) b->ForceList.push_back(e);
+    if (LinkBodies(*e))
+      for (TPCustomBody* b : {e->PBody1, e->PBody2})
+        if (b) b->ForceList.push_back(e);
   }
+}
+
+TPCustomBody* TPZQObject::CarrierOf(const TSimCustomBody* aBody) const {
+  if (!aBody) return nullptr;
+  for (TPCustomBody* p : PFullBodyList)
+    if (p->SimBody == aBody) return p->MainParent();
+  return nullptr;
+}
+
+bool TPZQObject::LinkBodies(TPForce& e) const {
+  // A force on a fixed body acts on the body that carries it; a force
+  // between a body and a body fixed to it is internal and acts on none.
+  if (TPCustomBody* p = CarrierOf(e.SimBody1)) e.PBody1 = p;
+  // A force whose two bodies are one simulation body acts on the first.
+  if (e.SimBody2 != e.SimBody1)
+    if (TPCustomBody* p = CarrierOf(e.SimBody2)) e.PBody2 = p;
+  if (e.PBody1 && e.PBody1 == e.PBody2) {
+    e.PBody1 = e.PBody2 = nullptr;
+    return false;
+  }
+  return true;
 }
 
 void TPZQObject::Refresh() {
@@ -420,16 +427,22 @@ void TPZQObject::Extract2DContact(TPForce* Contact) {
   P2DContactList.push_back(Contact);
 }
 
-void TPZQObject::Add3DContact(TPForce* Contact) {
-  if (!Contact) return;
-  if (std::find(P3DContactListCollection.begin(), P3DContactListCollection.end(), Contact) ==
-          P3DContactListCollection.end() &&
-      std::none_of(fOwned.begin(), fOwned.end(), [&](const std::unique_ptr<TObject>& o) { return o.get() == Contact; }))
-    Own(Contact);
-  RemoveFrom(P3DContactListCollection, Contact);
-  P3DContactListToCompute.push_back(Contact);
-  LinkContact(Contact, true);
+TPForce* TPZQObject::Add3DContact(TSimContPlanePoint* SimContact) {
+  if (!SimContact) return nullptr;
+  TP3DPointPlaneContact* c = nullptr;
+  if (!P3DContactListCollection.empty()) {
+    c = static_cast<TP3DPointPlaneContact*>(P3DContactListCollection.back());
+    P3DContactListCollection.pop_back();
+  } else {
+    c = Own(new TP3DPointPlaneContact(nullptr, this));
+  }
+  c->Attach(SimContact);
+  SimContact->PElement = static_cast<TPForce*>(c);
+  P3DContactListToCompute.push_back(c);
+  LinkBodies(*c);
+  LinkContact(c, true);
   P3DContactListToComputeModified = true;
+  return c;
 }
 
 void TPZQObject::Extract3DContact(TPForce* Contact) {
@@ -437,6 +450,11 @@ void TPZQObject::Extract3DContact(TPForce* Contact) {
   P3DContactListCollection.push_back(Contact);
   P3DContactListToComputeModified = true;
   LinkContact(Contact, false);
+  // The pooled element keeps nothing of the contact it wrapped.
+  if (auto* c = dynamic_cast<TP3DPointPlaneContact*>(Contact)) {
+    if (c->SimCFrc && c->SimCFrc->PElement == static_cast<void*>(Contact)) c->SimCFrc->PElement = nullptr;
+    c->Attach(nullptr);
+  }
 }
 
 // ------------------------------------------------------------ symbolic subsystems

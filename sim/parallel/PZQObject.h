@@ -37,6 +37,7 @@ class TPForce;
 class TPCustomInertElement;
 class TPCustomBody;
 class TSimRigidBody;
+class TSimContPlanePoint;
 
 class TPZQObject;
 // The kind table of the joint elements: the element for a simulation joint
@@ -94,11 +95,20 @@ class TPZQObject : public TObject {
   TPForce* Get2DContact();
   void Add2DContact(TPForce* Contact);
   void Extract2DContact(TPForce* Contact);
-  void Add3DContact(TPForce* Contact);
+  // The spatial element of a points-plane contact that joins the run
+  // while it goes (the polyhedral contact's point forces): the element
+  // last given back, or a new one, wraps SimContact (stored in its
+  // PElement) and acts on the P-bodies of its two bodies until
+  // Extract3DContact gives it back. Null for a null contact.
+  TPForce* Add3DContact(TSimContPlanePoint* SimContact);
+  // Nothing for an element that is not being computed.
   void Extract3DContact(TPForce* Contact);
-  // Makes a new spatial contact element when the pool is empty (the point
-  // contacts set it; without them a pool only reuses what was added).
-  std::function<TPForce*()> New3DContact, New2DContact;
+  // Makes a new planar contact element when the pool is empty.
+  std::function<TPForce*()> New2DContact;
+  // The P-body that takes the loads of simulation body aBody: the body's
+  // own element, or the one that carries it when it is fixed to another;
+  // null for a body without element (the ground).
+  TPCustomBody* CarrierOf(const TSimCustomBody* aBody) const;
 
   // Symbolic subsystems: one element per branch of a subsystem whose
   // equations library answers GetParallel (every joint from the base, not a
@@ -269,6 +279,9 @@ class TPZQObject : public TObject {
     return e;
   }
   void Link();
+  // Sets the P-bodies of a force from its simulation bodies; false (both
+  // cleared) when they are one body.
+  bool LinkBodies(TPForce& e) const;
   // The passes of one Newton iteration and the parts of the step.
   double Time() const;
   void SetTime(double t);
@@ -276,6 +289,8 @@ class TPZQObject : public TObject {
   // code is set or (CGOk false) the conjugate gradients failed.
   void IterationPasses(bool First, bool& CGOk);
   double CorrectionPass(bool Euler);
+  // The 3D contacts of the model, timed into the tree when Timed.
+  void Compute3DContacts(bool Timed);
   // The start phase and the Park step: true when the step restarts.
   bool StartPhase();
   bool ParkPhase();

@@ -172,9 +172,17 @@ TEST_F(ParametricContactRun, HeavySphereOscillatesWithTheHertzContactFrequency) 
 TEST_F(ParametricContactRun, LinearLawSettlesAtWeightOverItsStiffness) {
   DefaultParContactModelType = pcmtLinear;
   const double R = 0.1, m = 1;
+  // The timing statistics of an earlier run do not survive the start.
+  ASSERT_NE(MainObject, nullptr);
+  MainObject->RunTimings[2] = 7;
   const auto F = Run("linear", SlideText(m, R, Sphere(R), Plane(0.3, 0.3)), 0.25, 1e-3, 5e-5);
   ASSERT_FALSE(F.empty());
   EXPECT_NEAR((R - F.back()[1]) / (m * G / 1e6), 1, 1e-3);
+  // The last contact computation, with the sphere resting on the plane,
+  // took its time in milliseconds.
+  EXPECT_EQ(MainObject->RunTimings[2], 0);
+  EXPECT_GT(MainObject->RunTimings[1], 0);
+  EXPECT_LT(MainObject->RunTimings[1], 1000);
 }
 
 TEST_F(ParametricContactRun, CylinderOnContactCurvesSinksToItsLineStiffness) {

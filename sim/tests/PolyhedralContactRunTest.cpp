@@ -25,6 +25,7 @@
 #include "sim/core/subsystem/SimSubsystem.h"
 #include "sim/core/tree/SimBody.h"
 #include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/PolyhedralModels.h"
 #include "sim/tests/TestNumbers.h"
 
 using namespace zq;
@@ -32,60 +33,12 @@ using namespace zq::sim;
 using namespace zq::sim::polyhedral;
 namespace fs = std::filesystem;
 using zq::sim::testing::Num;
+using zq::sim::polyhedral::testing::ModelText;
+using zq::sim::polyhedral::testing::TFreeBody;
 
 namespace {
 
 constexpr double G = 9.81;
-
-std::string BarObject(const std::string& Name, double a, double b, double c, double z) {
-  return "with go;\n  name=\"" + Name +
-         "\";\n  p1x=; p1y=; p1z=; p2x=; p2y=; p2z=; angle1=0; angle2=0; angle3=0; \n"
-         "  with ge; type=BAR;\n  p1x=; p1y=; p1z=" +
-         Num(z) + "; p2x=; p2y=; p2z=; angle1=0; angle2=0; angle3=0; \n  discret=0;  box=" + Num(a) + "," + Num(b) +
-         "," + Num(c) + ";\n";
-}
-
-struct TFreeBody {
-  std::string Name;
-  double m, x0, z0;
-};
-
-// A floor body fixed to the base (graphic object 0: a 4 x 4 x 0.2 bar with
-// its top at z = 0) and free cubes of edge 0.2 (graphic object 1, centred
-// on the body origin); gravity (gx, 0, gz) g; a push fx on the first cube
-// until tPush.
-std::string ModelText(const std::vector<TFreeBody>& Bodies, double gx, double gz, double Push = 0, double tPush = 0) {
-  std::string s = R"(with main; version=90 ;
-  type=mbs;  autogravity=true;  symbolic = false; size=1; scene=0; 
-  objectidentifier=ZQObject;
-with egravity; gravityx=)" + Num(gx) + "; gravityz=" + Num(gz) + "; \n" +
-                  BarObject("FloorShape", 4, 4, 0.2, -0.2) + BarObject("CubeShape", 0.2, 0.2, 0.2, -0.1) +
-                  R"(with body1; name="Floor"; ppjoint=0; 
-  contgotype=0; contgoindex=0;
-  m=10; ixx=1; ixy=; ixz=; iyy=1; iyz=; izz=1; rcx=; rcy=; rcz=; 
-)";
-  for (size_t i = 0; i < Bodies.size(); ++i)
-    s += "with body" + std::to_string(i + 2) + "; name=\"" + Bodies[i].Name +
-         "\"; ppjoint=0; \n  contgotype=0; contgoindex=1;\n  m=" + Num(Bodies[i].m) +
-         "; ixx=0.01; ixy=; ixz=; iyy=0.01; iyz=; izz=0.01; rcx=; rcy=; rcz=; \n";
-  s += R"(with joint1; name="Fix"; type=comm; bd1="Base0"; bd2="Floor"; 
-  with et; type=rt; ex=0; ey=0; ez=1; coord0=0; 
-  functiontype=expression;
-  function=0;
-    with hidden_etv;
-with scalarforce; name="NoName"; type=none;
-)";
-  for (size_t i = 0; i < Bodies.size(); ++i)
-    s += "with joint" + std::to_string(i + 2) + "; name=\"Free" + std::to_string(i) +
-         "\"; type=6dof; bd1=\"Base0\"; bd2=\"" + Bodies[i].Name + "\"; \n  with jnt6dof; \n  position=0;\n  x0=" +
-         Num(Bodies[i].x0) + "; \n  y0=0; \n  z0=" + Num(Bodies[i].z0) +
-         "; \n  angle10=0; angle20=0; angle30=0; \n";
-  if (Push != 0)
-    s += "with afrc1; name=\"Push\"; bd1=\"Base0\"; bd2=\"" + Bodies[0].Name +
-         "\"; bdref=\"Base0\"; \n    ro1x=; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n  afrctype=expression;\n  fx=if(t-" +
-         Num(tPush) + ", " + Num(Push) + ", " + Num(Push) + ", 0); fy=; fz=; tx=; ty=; tz=; \n";
-  return s + "with end;\n";
-}
 
 // What the test sees at the end of an accepted step.
 struct TSample {
@@ -99,38 +52,16 @@ struct TSample {
   int Created = 0, PoolRoom = 0, PrevRecords = 0, Records = 0, Copied = 0;
 };
 
-class PolyhedralContactRun : public fixtures::ModelRunFixture {
+class PolyhedralContactRun : public zq::sim::polyhedral::testing::TPolyhedralRunFixture {
  protected:
-  void SetUp() override {
-    ModelRunFixture::SetUp();
-    graphics::InstallModelGraphicObjects();
-    OwnFunctions = !expr::BuiltinFunctionList;
-    if (OwnFunctions) expr::InitZQFunctions();
-    Dir = fs::temp_directory_path() / ("zq-polyhedral-run-" + std::to_string(::getpid()));
-    InstallModelRunPasses();
-    Init3DContactUnit();
-    Install3DContactInRuns();
-    Created0 = CreatedPointForces();
-    auto end = TreePassHooks.Contacts3DStepEnd;
-    TreePassHooks.Contacts3DStepEnd = [this, end] {
-      Sample();
-      end();
-    };
-  }
-  void TearDown() override {
-    Free3DContactUnit();
-    if (OwnFunctions) expr::FreeZQFunctions();
-    ModelRunFixture::TearDown();
-    std::error_code ec;
-    fs::remove_all(Dir, ec);
-  }
+  PolyhedralContactRun() : TPolyhedralRunFixture("zq-polyhedral-run") {}
 
   static std::string NameOf(const TSimCustomBody* b) {
     const auto* r = dynamic_cast<const TSimRigidBody*>(b);
     return r && r->ParentBody ? r->ParentBody->Name() : std::string("?");
   }
 
-  void Sample() {
+  void Sample() override {
     TSample s;
     Sets = Global3DContactForces->Count();
     s.t = MainObject->GetMOTime();
@@ -180,9 +111,7 @@ class PolyhedralContactRun : public fixtures::ModelRunFixture {
     return Samples.back();
   }
 
-  fs::path Dir;
-  bool OwnFunctions = false;
-  int Created0 = 0, Faults = 0, Sets = -1;
+  int Faults = 0, Sets = -1;
   std::vector<TSample> Samples;
 };
 
@@ -314,24 +243,30 @@ TEST_F(PolyhedralContactRun, BoxOnAPolyhedralZSurfaceRestsOnItsCorners) {
         normal.push_back(z->TotalNormal()[3]);
     end();
   };
-  const fs::path d = Dir / "zground";
-  fs::create_directories(d);
-  std::ofstream(d / "input.dat", std::ios::binary) << text;
-  std::string summary;
-  ASSERT_EQ(fixtures::RunDirectory(d, "rk", 1e-9, 1.0, 0.01, summary, 1e-4), 0) << summary << Shown();
-  // Frames: 6 coordinates, then the 8 corners of the box, 4 values each.
-  const std::vector<double> all = fixtures::DoubleResults(d / "zground.xva");
-  const size_t width = 1 + 3 * 6 + 4 * 8;
-  ASSERT_EQ(all.size() % width, 0u) << all.size();
-  ASSERT_GT(all.size() / width, 90u);
-  ASSERT_FALSE(normal.empty());
-  EXPECT_NEAR(normal.back(), 2 * G, 1e-6);
-  const double* last = &all[all.size() - width];
-  double sum = 0;
-  for (int k = 0; k < 8; ++k) sum += last[1 + 18 + 4 * k];
-  EXPECT_NEAR(sum, 2 * G, 1e-6);
-  EXPECT_NEAR(last[3], 0.1, 1e-3);
-  EXPECT_EQ(Faults, 0);
+  // The same under the tree solver and the element-wise one, whose model
+  // takes the contact over from subsystem 1.
+  for (const char* method : {"rk", "pp"}) {
+    SCOPED_TRACE(method);
+    normal.clear();
+    const fs::path d = Dir / (std::string("zground-") + method);
+    fs::create_directories(d);
+    std::ofstream(d / "input.dat", std::ios::binary) << text;
+    std::string summary;
+    ASSERT_EQ(fixtures::RunDirectory(d, method, 1e-9, 1.0, 0.01, summary, 1e-4), 0) << summary << Shown();
+    // Frames: 6 coordinates, then the 8 corners of the box, 4 values each.
+    const std::vector<double> all = fixtures::DoubleResults(d / (d.filename().string() + ".xva"));
+    const size_t width = 1 + 3 * 6 + 4 * 8;
+    ASSERT_EQ(all.size() % width, 0u) << all.size();
+    ASSERT_GT(all.size() / width, 90u);
+    ASSERT_FALSE(normal.empty());
+    EXPECT_NEAR(normal.back(), 2 * G, 1e-6);
+    const double* last = &all[all.size() - width];
+    double sum = 0;
+    for (int k = 0; k < 8; ++k) sum += last[1 + 18 + 4 * k];
+    EXPECT_NEAR(sum, 2 * G, 1e-6);
+    EXPECT_NEAR(last[3], 0.1, 1e-3);
+    EXPECT_EQ(Faults, 0);
+  }
 }
 
 TEST_F(PolyhedralContactRun, FarPhaseGivesTheScansPairsInItsOrder) {

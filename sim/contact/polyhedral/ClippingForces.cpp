@@ -61,14 +61,6 @@ T3DContactSettings* PairSettings(const TCustomContactPrimitive* P, const TCustom
   return a && a->Engine ? a->Engine->GetSettingsByPrimitives(a, b) : nullptr;
 }
 
-void RegisterForce(TNumericContPlanePoint* f) {
-  if (TSimSubsystem* ss = GetSimSubsystem(1)) ss->PointsPlaneList.Add(f);
-}
-
-void UnregisterForce(TNumericContPlanePoint* f) {
-  if (TSimSubsystem* ss = GetSimSubsystem(1)) ss->PointsPlaneList.Extract(f);
-}
-
 TNumericContPlanePoint* TakeForce() {
   if (FreePointForces && !FreePointForces->empty()) {
     TNumericContPlanePoint* f = FreePointForces->back();
@@ -134,7 +126,7 @@ void T3DContactPoint::Init(TCustomContactPrimitive* P, TCustomContactPrimitive* 
     f->RefreshExpressions(false);
   }
   fSimContPlanePoint = f;
-  RegisterForce(f);
+  RegisterPointContact(f);
 }
 
 void T3DContactPoint::Assign(const T3DContactPoint& m) {
@@ -166,7 +158,7 @@ void T3DContactPoint::ExtractForce() {
   if (!fForceOwner || !fSimContPlanePoint) return;
   TNumericContPlanePoint* f = fSimContPlanePoint;
   fSimContPlanePoint = nullptr;
-  UnregisterForce(f);
+  UnregisterPointContact(f);
   f->SetEnabled(false);
   if (FreePointForces)
     FreePointForces->push_back(f);

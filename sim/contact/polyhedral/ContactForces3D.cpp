@@ -14,13 +14,42 @@
 #include "model/object/ZQCustomObject.h"
 #include "platform/rtl/Numbers.h"
 #include "sim/contact/pointsets/SimPointSetSurfaces.h"
+#include "sim/core/MainObject.h"
 #include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/parallel/PZQObject.h"
 #include "sim/core/tree/SimBody.h"
 
 namespace zq::sim::polyhedral {
 
 using numerics::TMatrix3;
 using numerics::TVector3;
+
+// ---------------------------------------------------------------- registration
+
+void RegisterPointContact(TSimContPlanePoint* Contact) {
+  if (!Contact) return;
+  if (MainObject && MainObject->DoParallelForce())
+    if (TPZQObject* p = MainObject->ParallelModel()) {
+      p->Add3DContact(Contact);
+      return;
+    }
+  if (TSimSubsystem* ss = GetSimSubsystem(1)) ss->PointsPlaneList.Add(Contact);
+}
+
+bool UnregisterPointContact(TSimContPlanePoint* Contact) {
+  if (!Contact) return false;
+  bool found = false;
+  if (Contact->PElement) {
+    // Registered with the solver's model: its element goes back to the pool
+    // (the model may have taken it back already at the end of the run).
+    if (TPZQObject* p = MainObject ? MainObject->ParallelModel() : nullptr)
+      p->Extract3DContact(static_cast<TPForce*>(Contact->PElement));
+    Contact->PElement = nullptr;
+    found = true;
+  }
+  if (TSimSubsystem* ss = GetSimSubsystem(1)) found = ss->PointsPlaneList.Extract(Contact) || found;
+  return found;
+}
 
 // ---------------------------------------------------------------- parameters
 
@@ -339,7 +368,7 @@ void TCustom3DContactForces::CreateZSurfaceContact(TCustomContactPrimitives* aZS
     SetZSurfaceParameters(int(fSimContZPointList.size()) - 1, *s);
   }
   sim->SetInitialState();
-  if (TSimSubsystem* ss = GetSimSubsystem(1)) ss->PointsPlaneList.Add(sim);
+  RegisterPointContact(sim);
 }
 
 void TCustom3DContactForces::SetZSurfaceParameters(int k, const T3DContactSettings& aSettings) {
@@ -379,10 +408,8 @@ void TCustom3DContactForces::RefreshZSurfaceContacts() {
 
 void TCustom3DContactForces::FreeZSurfaceContacts() {
   // The simulation elements refer to their input elements: they go first.
-  for (TObject* o : fSimContZPointList) {
-    TSimSubsystem* ss = GetSimSubsystem(1);
-    if (ss && ss->PointsPlaneList.Extract(o)) delete o;
-  }
+  for (TObject* o : fSimContZPointList)
+    if (UnregisterPointContact(dynamic_cast<TSimContPlanePoint*>(o))) delete o;
   fSimContZPointList.clear();
   fContFrcZSurfaceList.Clear();
 }

@@ -25,6 +25,10 @@ class TBody;
 class TZQCustomObject;
 }  // namespace zq::model
 
+namespace zq::sim {
+class TSimContPlanePoint;
+}
+
 namespace zq::sim::polyhedral {
 
 class TCustom3DContactForces;
@@ -47,6 +51,16 @@ enum TIncidenceMatrixMode : int { imAllToAll = 0, imManualSettings = 1 };
 double EffectiveContactMass(bool General1, double M1, bool General2, double M2);
 // k = (2 pi k_Hz)^2 m, c = 2 Beta sqrt(k m).
 void ContactStiffnessAndDamping(const T3DContactParameters& P, double Mass, double& Stiffness, double& Damping);
+
+// The engine's contacts in a run: registered with the element-wise solver's
+// model when the run computes its forces in parallel and that model exists,
+// else in the points-plane list of subsystem 1 (from which the solver's
+// model, when it is made later, takes them like every other points-plane
+// contact).
+void RegisterPointContact(TSimContPlanePoint* Contact);
+// Takes the contact out of where it was registered, without freeing it;
+// false when it was registered nowhere.
+bool UnregisterPointContact(TSimContPlanePoint* Contact);
 
 // The settings of one unordered pair of sets.
 class T3DContactSettings : public TObject {
@@ -213,7 +227,7 @@ class TCustom3DContactForces : public TCustomContactObject {
   void RefreshZSurfaceContacts();
   // The parameters of Z-surface contact k from its setting.
   void SetZSurfaceParameters(int k, const T3DContactSettings& aSettings);
-  // The simulation elements leave subsystem 1 (and are freed), then their
+  // The simulation elements leave the run (and are freed), then their
   // input elements.
   void FreeZSurfaceContacts();
   // Appends a far record of p and q with the pose of their sets.
@@ -229,7 +243,7 @@ class TCustom3DContactForces : public TCustomContactObject {
   mutable std::unordered_map<uint64_t, T3DContactSettings*> fSettingsOfPair;
   model::TZQCustomObject* fModel = nullptr;
   numerics::TOOList fContFrcZSurfaceList;
-  std::vector<TObject*> fSimContZPointList;  // registered in subsystem 1
+  std::vector<TObject*> fSimContZPointList;  // registered with the run
 
  private:
   TBroadPhase fBroad;

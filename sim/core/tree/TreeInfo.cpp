@@ -1,6 +1,7 @@
 #include "sim/core/tree/TreeInfo.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "numerics/RowMatrices.h"
 #include "sim/core/MainObject.h"
@@ -271,7 +272,13 @@ void TTreeInfo::TreeComputeForces(int aItree, int aIndex) {
   }
   if (h.IdentifierControls) h.IdentifierControls();
   if (aItree == 1 && h.ExternalLibraries) h.ExternalLibraries();
-  if (aItree == 1 && h.Contacts3D) h.Contacts3D();
+  if (aItree == 1 && h.Contacts3D) {
+    const auto start = std::chrono::steady_clock::now();
+    h.Contacts3D();
+    if (!MainObject || !MainObject->SimpleEvolutionProcess)
+      it3DContactForcesComputeStep =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
   if (h.ParallelForcesOnly && h.ParallelForcesOnly()) {
     if (h.ParallelForces) h.ParallelForces();
   } else {

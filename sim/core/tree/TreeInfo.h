@@ -339,6 +339,8 @@ class TTreeInfo : public TObject {
   int KeepDecompositionCount = 100;
   bool MustMMClear = true;
   double itTEquationSolver = 0;
+  // The time of the last computation of the 3D contacts (ms).
+  double it3DContactForcesComputeStep = 0;
   int NumberFunctionEvaluation = 0;
   // The sparse solver holds a factorisation of this tree's matrix of the
   // given order, made for a kept decomposition.

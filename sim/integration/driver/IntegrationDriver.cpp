@@ -396,6 +396,8 @@ int IntegrationBegin(int Kind) {
   int result = 0;
   BreakIntegration = false;
   DiagnosticValues.assign(DiagnosticValueCount, 0.0);
+  // The run's timing statistics start from zero.
+  if (MainObject) MainObject->RunTimings.fill(0);
   if (IntegrationFunctions.PrepareForIntegration) IntegrationFunctions.PrepareForIntegration(Kind);
   SimulationErrorCode = 0;
   // A text raised with an error before this run is not this run's.

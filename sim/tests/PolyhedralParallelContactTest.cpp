@@ -1,0 +1,267 @@
+// The polyhedral contact's point forces under the element-wise solver: the
+// run's element model takes every new point force as a spatial contact
+// element and gives the element back to its pool when the point separates;
+// a box at rest on a floor box carries its weight as under the tree solver;
+// the first tree keeps the time of the contact computation.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "expr/ZQFunctions.h"
+#include "graphics/GraphicObject.h"
+#include "model/bodies/Body.h"
+#include "sim/contact/pointsets/SimContPlanePoint.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
+#include "sim/core/MainObject.h"
+#include "sim/core/RunSettings.h"
+#include "sim/core/subsystem/SimSubsystem.h"
+#include "sim/core/tree/TreeInfo.h"
+#include "sim/parallel/PPointPlaneContact.h"
+#include "sim/parallel/PZQObject.h"
+#include "sim/tests/ModelRunFixtures.h"
+#include "sim/tests/PElementFixtures.h"
+#include "sim/tests/PolyhedralModels.h"
+
+using namespace zq;
+using namespace zq::sim;
+using namespace zq::sim::polyhedral;
+using zq::sim::polyhedral::testing::ModelText;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double G = 9.81;
+
+int Occurrences(const std::vector<TPForce*>& List, const TPForce* e) {
+  return int(std::count(List.begin(), List.end(), e));
+}
+
+TEST(PolyhedralParallelPool, AnExtractedElementReturnsToThePoolAndServesTheNextPoint) {
+  TSimRigidBody b1, b2;
+  TPZQObject owner(true);
+  auto p1 = ptest::MakeBody(0, b1, owner);
+  auto p2 = ptest::MakeBody(0, b2, owner);
+  owner.PFullBodyList = {p1.get(), p2.get()};
+  TNumericContPlanePoint f1, f2, f3;
+  f1.SimBody1 = &b1;
+  f1.SimBody2 = &b2;
+  // A point of body 2 against the ground.
+  f2.SimBody1 = &b2;
+  f3.SimBody1 = &b1;
+  f3.SimBody2 = &b2;
+
+  TPForce* e1 = owner.Add3DContact(&f1);
+  ASSERT_NE(e1, nullptr);
+  EXPECT_EQ(f1.PElement, static_cast<void*>(e1));
+  EXPECT_EQ(owner.P3DContactListToCompute, std::vector<TPForce*>{e1});
+  EXPECT_TRUE(owner.P3DContactListCollection.empty());
+  EXPECT_TRUE(owner.P3DContactListToComputeModified);
+  EXPECT_EQ(static_cast<TP3DPointPlaneContact*>(e1)->SimCFrc, &f1);
+  EXPECT_EQ(e1->SimBody1, &b1);
+  EXPECT_EQ(e1->PBody1, p1.get());
+  EXPECT_EQ(e1->PBody2, p2.get());
+  EXPECT_EQ(Occurrences(p1->ForceList, e1), 1);
+  EXPECT_EQ(Occurrences(p2->ForceList, e1), 1);
+
+  // The point separates: its element goes back to the pool and leaves its
+  // bodies; a second extraction changes nothing.
+  for (int k = 0; k < 2; ++k) {
+    owner.P3DContactListToComputeModified = false;
+    owner.Extract3DContact(e1);
+    EXPECT_TRUE(owner.P3DContactListToCompute.empty());
+    EXPECT_EQ(owner.P3DContactListCollection, std::vector<TPForce*>{e1});
+    EXPECT_EQ(f1.PElement, nullptr);
+    EXPECT_EQ(Occurrences(p1->ForceList, e1), 0);
+    EXPECT_EQ(Occurrences(p2->ForceList, e1), 0);
+    EXPECT_EQ(owner.P3DContactListToComputeModified, k == 0);
+  }
+
+  // The next point takes the same element, with its own bodies.
+  TPForce* e2 = owner.Add3DContact(&f2);
+  EXPECT_EQ(e2, e1);
+  EXPECT_TRUE(owner.P3DContactListCollection.empty());
+  EXPECT_EQ(static_cast<TP3DPointPlaneContact*>(e2)->SimCFrc, &f2);
+  EXPECT_EQ(f2.PElement, static_cast<void*>(e2));
+  EXPECT_EQ(e2->PBody1, p2.get());
+  EXPECT_EQ(e2->PBody2, nullptr);
+  EXPECT_EQ(Occurrences(p1->ForceList, e2), 0);
+  EXPECT_EQ(Occurrences(p2->ForceList, e2), 1);
+
+  // With the pool empty a further point gets a new element; the end of the
+  // run takes every element back, each once.
+  TPForce* e3 = owner.Add3DContact(&f3);
+  EXPECT_NE(e3, e1);
+  owner.SimulationEnd();
+  EXPECT_TRUE(owner.P3DContactListToCompute.empty());
+  std::vector<TPForce*> pool = owner.P3DContactListCollection;
+  std::sort(pool.begin(), pool.end());
+  std::vector<TPForce*> made{e1, e3};
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(pool, made);
+  EXPECT_TRUE(p1->ForceList.empty());
+  EXPECT_TRUE(p2->ForceList.empty());
+  EXPECT_EQ(owner.Add3DContact(nullptr), nullptr);
+}
+
+// What a step end of a run sees of the engine's point forces.
+struct TStep {
+  double t = 0;
+  double Normal = 0;  // vertical force of the box's point forces on the box
+  int Registered = 0;
+  double ContactTime = -1;
+};
+
+class PolyhedralParallelRun : public zq::sim::polyhedral::testing::TPolyhedralRunFixture {
+ protected:
+  PolyhedralParallelRun() : TPolyhedralRunFixture("zq-polyhedral-parallel") {}
+  void SetUp() override {
+    TPolyhedralRunFixture::SetUp();
+    auto starts = MainObjectHooks.Contacts3DSimulationStarts;
+    MainObjectHooks.Contacts3DSimulationStarts = [this, starts](bool Start) {
+      starts(Start);
+      if (!Start) AtEnd();
+    };
+  }
+
+  // The vertical force of a point force on the box: the box is body 1 of
+  // the forces that point from it, body 2 of the others.
+  static double OnBox(const TNumericContPlanePoint& f) {
+    const auto* r = dynamic_cast<const TSimRigidBody*>(f.SimBody1);
+    const bool boxFirst = r && r->ParentBody && r->ParentBody->Name() == "Box";
+    const double z = f.GetContactPoint(0)->Force1[3];
+    return boxFirst ? z : -z;
+  }
+
+  void Sample() override {
+    TStep s;
+    s.t = MainObject->GetMOTime();
+    if (TTreeInfo* t = GetTreeInfo(1)) s.ContactTime = t->it3DContactForcesComputeStep;
+    std::set<TNumericContPlanePoint*> registered, idle;
+    auto count = [&](TNumericContPlanePoint* f) {
+      if (!registered.insert(f).second) ++Faults;
+      if (f->Enabled()) s.Normal += OnBox(*f);
+    };
+    if (TSimSubsystem* ss = GetSimSubsystem(1))
+      for (TObject* o : ss->PointsPlaneList)
+        if (auto* f = dynamic_cast<TNumericContPlanePoint*>(o)) {
+          // Under the element-wise solver the model holds them all.
+          if (Parallel) ++Faults;
+          count(f);
+        }
+    if (TPZQObject* m = MainObject->ParallelModel()) {
+      Model = m;
+      std::set<TPForce*> listed;
+      for (TPForce* e : m->P3DContactListToCompute) {
+        if (!listed.insert(e).second) ++Faults;
+        auto* c = dynamic_cast<TP3DPointPlaneContact*>(e);
+        auto* f = c ? dynamic_cast<TNumericContPlanePoint*>(c->SimCFrc) : nullptr;
+        if (!f || f->PElement != static_cast<void*>(e)) {
+          ++Faults;
+          continue;
+        }
+        count(f);
+      }
+      for (TPForce* e : m->P3DContactListCollection)
+        if (!listed.insert(e).second) ++Faults;
+      Peak = std::max(Peak, int(m->P3DContactListToCompute.size()));
+      Elements.insert(listed.begin(), listed.end());
+    }
+    for (TNumericContPlanePoint* f : *FreePointForces)
+      if (!idle.insert(f).second || registered.count(f)) ++Faults;
+    if (int(registered.size() + idle.size()) != CreatedPointForces() - Created0) ++Faults;
+    s.Registered = int(registered.size());
+    Steps.push_back(s);
+  }
+
+  // At the end of the run: no point force left registered, none lost.
+  void AtEnd() {
+    Ended = true;
+    if (TPZQObject* m = MainObject->ParallelModel()) {
+      if (!m->P3DContactListToCompute.empty()) ++Faults;
+      std::vector<TPForce*> pool = m->P3DContactListCollection;
+      std::sort(pool.begin(), pool.end());
+      if (std::adjacent_find(pool.begin(), pool.end()) != pool.end()) ++Faults;
+      PoolAtEnd = pool;
+    }
+    if (int(FreePointForces->size()) != CreatedPointForces() - Created0) ++Faults;
+  }
+
+  void Run(const std::string& Name, const std::string& Text, const char* Method, double End) {
+    const fs::path d = Dir / Name;
+    fs::create_directories(d);
+    std::ofstream(d / "input.dat", std::ios::binary) << Text;
+    std::string summary;
+    Steps.clear();
+    Elements.clear();
+    Peak = 0;
+    Parallel = std::string(Method) == "pp";
+    EXPECT_EQ(fixtures::RunDirectory(d, Method, 1e-6, End, 0.01, summary, 1e-4), 0) << summary << Shown();
+    EXPECT_TRUE(Ended);
+    EXPECT_EQ(Faults, 0) << Name << " " << Method;
+  }
+
+  bool Parallel = false, Ended = false;
+  int Faults = 0, Peak = 0;
+  std::vector<TStep> Steps;
+  TPZQObject* Model = nullptr;
+  std::set<TPForce*> Elements;
+  std::vector<TPForce*> PoolAtEnd;
+};
+
+TEST_F(PolyhedralParallelRun, ABoxOnAFloorCarriesItsWeightUnderBothSolvers) {
+  const double m = 2;
+  for (const char* method : {"rk", "pp"}) {
+    SCOPED_TRACE(method);
+    Run(std::string("rest-") + method, ModelText({{"Box", m, 0, 0.1}}, 0, -1), method, 0.6);
+    ASSERT_GT(Steps.size(), 10u);
+    const TStep& last = Steps.back();
+    EXPECT_GT(last.Registered, 0);
+    EXPECT_NEAR(last.Normal, m * G, 1e-6);
+  }
+  ASSERT_NE(Model, nullptr);
+  // Every element the model made is back in its pool, each once; the model
+  // made no more than were in use at once.
+  std::vector<TPForce*> made(Elements.begin(), Elements.end());
+  EXPECT_GT(Peak, 0);
+  EXPECT_EQ(PoolAtEnd, made);
+  EXPECT_EQ(int(made.size()), Peak);
+  // The contact computation was timed, in milliseconds.
+  double longest = 0;
+  for (const TStep& s : Steps) {
+    EXPECT_GE(s.ContactTime, 0) << s.t;
+    longest = std::max(longest, s.ContactTime);
+  }
+  EXPECT_GT(longest, 0);
+  EXPECT_LT(longest, 1000);
+}
+
+TEST_F(PolyhedralParallelRun, ATumblingBoxNeitherLosesNorSharesAForceOrAnElement) {
+  // Dropped turned about two axes: corners, edges and faces meet the floor
+  // in turn; points come and go, their elements are reused.
+  std::string text = ModelText({{"Box", 2, 0, 0.35}}, 0, -1);
+  text.replace(text.find("angle10=0; angle20=0;"), 21, "angle10=35; angle20=25;");
+  Run("tumble", text, "pp", 0.5);
+  ASSERT_GT(Steps.size(), 100u);
+  int touching = 0, changes = 0;
+  for (size_t i = 0; i < Steps.size(); ++i) {
+    touching += Steps[i].Registered > 0;
+    changes += i > 0 && Steps[i].Registered != Steps[i - 1].Registered;
+  }
+  EXPECT_GT(touching, 10);
+  EXPECT_GT(changes, 2);
+  std::vector<TPForce*> made(Elements.begin(), Elements.end());
+  EXPECT_GT(Peak, 0);
+  EXPECT_EQ(PoolAtEnd, made);
+  EXPECT_EQ(int(made.size()), Peak);
+  EXPECT_NEAR(Steps.back().Normal, 2 * G, 1e-3);
+}
+
+}  // namespace
