@@ -464,7 +464,9 @@ TEST_F(FreqRootWindow, TheReducedProblemByTwoWorkers) {
       r.push_back(f.ApproxEVList.Items(i)->ReLocal);
       r.push_back(f.ApproxEVList.Items(i)->ImLocal);
     }
-    if (threads) EXPECT_EQ(numerics::LAThreads().size(), 2u);
+    if (threads) {
+      EXPECT_EQ(numerics::LAThreads().size(), 2u);
+    }
     delete Form;
     Form = nullptr;
   }

@@ -12,6 +12,7 @@
 #include "linan/LinearMatrices.h"
 #include "linan/StaticEquilibrium.h"
 #include "linan/tests/CoordinateEditorSupport.h"
+#include "linan/ui/tests/FreqRootWindowFixture.h"
 #include "linan/ui/FreqRootForm.h"
 #include "linan/ui/tests/DraggedVariable.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -28,22 +29,14 @@ class FreqRootModel : public CoordinateModel {
   explicit FreqRootModel(std::string Sample) : fSample(std::move(Sample)) {}
   void SetUp() override {
     CoordinateModel::SetUp();
-    InitLinearAnalysisUnit();
-    StartLinearMatricesModule();
-    ResetLAOptions();
-    sim::IntegrationMethod = 0;
-    sim::ParallelForces = false;
+    StartLinearWindowTest();
     ASSERT_TRUE(OpenSample(fSample));
   }
   void TearDown() override {
     delete Form;
     Form = nullptr;
     ui::testing::Settle();
-    sim::LinearizationMode = 0;
-    sim::IntegrationMethod = 0;
-    FreeLinearMatrices();
-    ResetLAOptions();
-    EquilibriumServices() = {};
+    EndLinearWindowTest();
     CoordinateModel::TearDown();
   }
   // The window on the page Page.

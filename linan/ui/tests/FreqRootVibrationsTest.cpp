@@ -19,6 +19,7 @@
 #include "linan/StaticEquilibrium.h"
 #include "linan/VibrationSolver.h"
 #include "linan/tests/CoordinateEditorSupport.h"
+#include "linan/ui/tests/FreqRootWindowFixture.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "linan/ui/FreqRootForm.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -35,6 +36,8 @@
 using namespace zq;
 using namespace zq::linan;
 using zq::linan::testing::CoordinateModel;
+using zq::linan::testing::EndLinearWindowTest;
+using zq::linan::testing::StartLinearWindowTest;
 
 namespace {
 
@@ -45,11 +48,7 @@ class VibrationTab : public CoordinateModel {
  protected:
   void SetUp() override {
     CoordinateModel::SetUp();
-    InitLinearAnalysisUnit();
-    StartLinearMatricesModule();
-    ResetLAOptions();
-    sim::IntegrationMethod = 0;
-    sim::ParallelForces = false;
+    StartLinearWindowTest();
     ASSERT_TRUE(OpenSample("OscillatorModel"));
     Form = new TFreqRootForm(nullptr);
     Form->onDestroyEx = [this](TObject*) { Form = nullptr; };
@@ -61,11 +60,7 @@ class VibrationTab : public CoordinateModel {
     Form = nullptr;
     ui::testing::Settle();
     TAutoCoordForm::PopupAt = OldPopup;
-    sim::LinearizationMode = 0;
-    sim::IntegrationMethod = 0;
-    FreeLinearMatrices();
-    ResetLAOptions();
-    EquilibriumServices() = {};
+    EndLinearWindowTest();
     CoordinateModel::TearDown();
   }
   // The block's coordinate on the slider, plotted.

@@ -20,6 +20,27 @@
 
 namespace zq::linan::testing {
 
+// The linear-analysis unit started as the program starts it, with its
+// settings at their defaults, for a test of the linear-analysis windows.
+inline void StartLinearWindowTest() {
+  // The equilibrium's linear-matrix stage and the first-order matrices'
+  // equilibrium.
+  InitLinearAnalysisUnit();
+  StartLinearMatricesModule();
+  ResetLAOptions();
+  sim::IntegrationMethod = 0;
+  sim::ParallelForces = false;
+}
+
+// What such a test changed put back.
+inline void EndLinearWindowTest() {
+  sim::LinearizationMode = 0;
+  sim::IntegrationMethod = 0;
+  FreeLinearMatrices();
+  ResetLAOptions();
+  EquilibriumServices() = {};
+}
+
 // The model text with the constant Name set to Value.
 inline std::string WithConstant(std::string Text, const std::string& Name, double Value) {
   const std::string key = "cnst=(" + Name + "# ";
@@ -33,23 +54,13 @@ class FreqRootWindowFixture : public CoordinateModel {
  protected:
   void SetUp() override {
     CoordinateModel::SetUp();
-    // The equilibrium's linear-matrix stage and the first-order matrices'
-    // equilibrium.
-    InitLinearAnalysisUnit();
-    StartLinearMatricesModule();
-    ResetLAOptions();
-    sim::IntegrationMethod = 0;
-    sim::ParallelForces = false;
+    StartLinearWindowTest();
   }
   void TearDown() override {
     delete Form;
     Form = nullptr;
     ui::testing::Settle();
-    sim::LinearizationMode = 0;
-    sim::IntegrationMethod = 0;
-    FreeLinearMatrices();
-    ResetLAOptions();
-    EquilibriumServices() = {};
+    EndLinearWindowTest();
     MatrixFileSettings = {};
     CoordinateModel::TearDown();
   }

@@ -23,6 +23,7 @@
 #include "linan/StaticEquilibrium.h"
 #include "linan/TreeCoordinates.h"
 #include "linan/tests/CoordinateEditorSupport.h"
+#include "linan/ui/tests/FreqRootWindowFixture.h"
 #include "linan/ui/FrequencyFrm.h"
 #include "linan/ui/LinForm.h"
 #include "platform/FileDialogs.h"
@@ -40,6 +41,8 @@
 using namespace zq;
 using namespace zq::linan;
 using zq::linan::testing::CoordinateModel;
+using zq::linan::testing::EndLinearWindowTest;
+using zq::linan::testing::StartLinearWindowTest;
 using zq::linan::testing::SampleText;
 
 namespace {
@@ -94,11 +97,7 @@ class FrequencyWindow : public CoordinateModel {
  protected:
   void SetUp() override {
     CoordinateModel::SetUp();
-    InitLinearAnalysisUnit();
-    StartLinearMatricesModule();
-    ResetLAOptions();
-    sim::IntegrationMethod = 0;
-    sim::ParallelForces = false;
+    StartLinearWindowTest();
     SavedKeys = TFrequencyFrm::KeyWaiting;
   }
   void TearDown() override {
@@ -113,12 +112,8 @@ class FrequencyWindow : public CoordinateModel {
     TFrequencyFrm::KeyWaiting = SavedKeys;
     simshell::AnimationWindowsRepaintHook = nullptr;
     platform::SetFileDialogHandler({});
-    sim::LinearizationMode = 0;
-    sim::IntegrationMethod = 0;
     sim::UseJacobians = false;
-    FreeLinearMatrices();
-    ResetLAOptions();
-    EquilibriumServices() = {};
+    EndLinearWindowTest();
     CoordinateModel::TearDown();
   }
   TFrequencyFrm& Make() {

@@ -144,7 +144,9 @@ TEST_F(RootView, OscillatorRootsOverTheDamping) {
       EXPECT_EQ(IdentifierValue("c"), c0);
       EXPECT_EQ(sim::LinearizationMode, 0);
       // The old path's equilibrium names the number of frequencies.
-      if (!newPath) EXPECT_EQ(r.lbListOfFreq->Caption(), Format(Str(88), {std::string("1")}));
+      if (!newPath) {
+        EXPECT_EQ(r.lbListOfFreq->Caption(), Format(Str(88), {std::string("1")}));
+      }
       EXPECT_FALSE(Form->CalculationProcess());
       delete Form;
       Form = nullptr;
@@ -301,7 +303,9 @@ TEST_F(RootView, TheVisibilityRules) {
     r.rgEVType->SetItemIndex(row.EVType);
     r.InitVisibleElements(row.Approx);
     EXPECT_EQ(r.rgEVType->Visible(), row.EVTypeVisible);
-    if (!row.EVTypeVisible) EXPECT_EQ(r.rgEVType->ItemIndex(), 0);
+    if (!row.EVTypeVisible) {
+      EXPECT_EQ(r.rgEVType->ItemIndex(), 0);
+    }
     EXPECT_EQ(r.rgFreqMethod->Enabled(), row.MethodEnabled && LanczosLibrariesPresent());
     EXPECT_EQ(r.PanelMaxFreq->Visible(), row.MaxFrequencyVisible);
     EXPECT_FALSE(r.PanelNumFreq->Visible()) << "QR asks no count";
@@ -546,8 +550,12 @@ TEST(RootLocusDrawing, TheFrequencyList) {
   for (const TRow& r : rows) {
     std::vector<int> n;
     EXPECT_EQ(ReadFrequencyNumbers(r.Text, r.Max, n), r.Code) << r.Text;
-    if (r.Code == 0 && !r.Numbers.empty()) EXPECT_EQ(n, r.Numbers) << r.Text;
-    if (r.Code == 0 && r.Numbers.empty()) EXPECT_EQ(n.size(), 125u) << r.Text;
+    if (r.Code == 0 && !r.Numbers.empty()) {
+      EXPECT_EQ(n, r.Numbers) << r.Text;
+    }
+    if (r.Code == 0 && r.Numbers.empty()) {
+      EXPECT_EQ(n.size(), 125u) << r.Text;
+    }
   }
 }
 
