@@ -13,6 +13,7 @@ namespace {
 class TExcitationFile : public base::TReadWriteElement {
  public:
   explicit TExcitationFile(TVibrationSolver& Solver) : base::TReadWriteElement(nullptr), fSolver(Solver) {
+    fKeptCount = Solver.ForceList.size();
     ClassList = std::make_unique<base::TClassList>();
     ClassList->Add("excitation", TExcitationForce::StaticClass());
   }
@@ -23,8 +24,20 @@ class TExcitationFile : public base::TReadWriteElement {
       Element = nullptr;
   }
   int ReadClassParameters(base::TReadUtil& Reader, std::string& S) override {
-    if (!fSolver.AppendByRead) fSolver.ForceList.clear();
+    // The excitations the read replaces stay aside until it succeeds.
+    if (!fSolver.AppendByRead && !fReplaced) {
+      fKept = std::move(fSolver.ForceList);
+      fSolver.ForceList.clear();
+      fKeptCount = 0;
+      fReplaced = true;
+    }
     return base::TReadWriteElement::ReadClassParameters(Reader, S);
+  }
+  // After a failed read: the excitations read are dropped and those there
+  // before come back.
+  void PutBack() {
+    fSolver.ForceList.resize(fKeptCount);
+    if (fReplaced) fSolver.ForceList = std::move(fKept);
   }
   bool ReadParameter(const std::string& Key, const std::string& Value, int32_t&) override {
     return fSolver.ReadParameter(Key, Value);
@@ -33,6 +46,9 @@ class TExcitationFile : public base::TReadWriteElement {
 
  private:
   TVibrationSolver& fSolver;
+  std::vector<std::unique_ptr<TExcitationForce>> fKept;
+  size_t fKeptCount = 0;
+  bool fReplaced = false;
 };
 
 }  // namespace
@@ -43,8 +59,15 @@ bool TVibrationSolver::SaveToFile(const std::string& Path) {
 }
 
 bool TVibrationSolver::ReadFromFile(const std::string& Path) {
+  // A failed read leaves the excitations and the frequency list as they were.
+  const std::string frequencies = FrequencyList;
+  const numerics::TDoubleArray parsed = excFrequencyArray;
   TExcitationFile file(*this);
-  return file.ReadFromFile(Path);
+  if (file.ReadFromFile(Path)) return true;
+  file.PutBack();
+  FrequencyList = frequencies;
+  excFrequencyArray = parsed;
+  return false;
 }
 
 }  // namespace zq::linan

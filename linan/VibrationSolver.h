@@ -50,7 +50,8 @@ class TVibrationSolver {
   // The excitation file (".exc"): the frequency list, then a "with
   // excitation;" record per excitation, as a model text. A missing file
   // reads as an empty text (the list is emptied unless AppendByRead); true
-  // when the read ended without error. Any other top-level key is an error.
+  // when the read ended without error. Any other top-level key is an error;
+  // a failed read leaves the excitations and the frequency list as they were.
   bool SaveToFile(const std::string& Path);
   bool ReadFromFile(const std::string& Path);
 

@@ -153,6 +153,14 @@ TEST_F(ExcitationFile, TypesAppendingAndBadKeys) {
   std::ofstream(bad) << "  flist=1;\r\n  speed=3;\r\n";
   v.AppendByRead = false;
   EXPECT_FALSE(v.ReadFromFile(bad.string()));
+  // Nothing is lost by a read that fails, replacing or appending.
+  EXPECT_EQ(v.ForceList.size(), 4u);
+  EXPECT_EQ(v.ForceList[0]->ForceComponent(), fcTY);
+  EXPECT_EQ(v.FrequencyList, "1,2,5");
+  v.AppendByRead = true;
+  EXPECT_FALSE(v.ReadFromFile(bad.string()));
+  EXPECT_EQ(v.ForceList.size(), 4u);
+  EXPECT_EQ(v.FrequencyList, "1,2,5");
 }
 
 }  // namespace
