@@ -253,6 +253,60 @@ struct TArpackRun {
   }
 };
 
+extern "C" {
+void dgbtrf_(const int* m, const int* n, const int* kl, const int* ku, double* ab, const int* ldab, int* ipiv,
+             int* info);
+void dgbtrs_(const char* trans, const int* n, const int* kl, const int* ku, const int* nrhs, const double* ab,
+             const int* ldab, const int* ipiv, double* b, const int* ldb, int* info, size_t);
+}
+
+// K - sigma M in LAPACK's band storage for the LU factorisation with
+// partial pivoting (kl = ku = the half-bandwidth kd, 2 kd + kd + 1 rows).
+struct TShiftedBand {
+  int n = 0, kd = 0, ldab = 0;
+  std::vector<double> ab;
+  std::vector<int> ipiv;
+
+  // Whether the band is narrow enough to pay: its storage at most 16 values
+  // per stored entry of the pair (both triangles counted).
+  bool Fits(int N, int nz, const std::vector<int32_t>& Rows, const std::vector<int32_t>& Cols) {
+    n = N;
+    kd = 0;
+    for (int k = 0; k < nz; ++k) kd = std::max(kd, Cols[size_t(k)] - Rows[size_t(k)]);
+    ldab = 3 * kd + 1;
+    return double(ldab) * double(n) <= 16.0 * 2.0 * double(std::max(nz, 1));
+  }
+
+  bool Factorise(int N, int nz, const std::vector<int32_t>& Rows, const std::vector<int32_t>& Cols,
+                 const std::vector<double>& Values) {
+    n = N;
+    try {
+      ab.assign(size_t(ldab) * size_t(n), 0.0);
+      ipiv.assign(size_t(n), 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    // A(i, j) sits in row kl + ku + i - j (0-based) of column j.
+    auto put = [&](int i, int j, double v) { ab[size_t(j) * size_t(ldab) + size_t(2 * kd + i - j)] = v; };
+    for (int k = 0; k < nz; ++k) {
+      const int i = Rows[size_t(k)] - 1, j = Cols[size_t(k)] - 1;
+      put(i, j, Values[size_t(k)]);
+      if (i != j) put(j, i, Values[size_t(k)]);
+    }
+    int info = 0;
+    dgbtrf_(&n, &n, &kd, &kd, ab.data(), &ldab, ipiv.data(), &info);
+    return info == 0;
+  }
+
+  bool Solve(double* Rhs) const {
+    const char trans = 'N';
+    const int nrhs = 1;
+    int info = 0;
+    dgbtrs_(&trans, &n, &kd, &kd, &nrhs, ab.data(), &ldab, ipiv.data(), Rhs, &n, &info, 1);
+    return info == 0;
+  }
+};
+
 bool ValidTriples(int n, int nz, const std::vector<int32_t>& Rows, const std::vector<int32_t>& Cols,
                   const std::vector<double>& StiffnessValues, const std::vector<double>& MassValues) {
   if (nz < 0 || size_t(nz) > Rows.size() || size_t(nz) > Cols.size() || size_t(nz) > StiffnessValues.size() ||
@@ -335,9 +389,27 @@ bool ArpackDriver(int n, int nz, const std::vector<int32_t>& Rows, const std::ve
   };
   if (!mumps(numerics::mjLoad, {})) return run.Release();
   for (int k = 0; k < nz; ++k) StiffnessValues[size_t(k)] -= Sigma * MassValues[size_t(k)];
-  run.Slau.Symmetry = 2;
-  if (!mumps(numerics::mjGather, {}) || !mumps(numerics::mjAnalyse, {}) || !mumps(numerics::mjFactorise, {}))
-    return run.Release();
+  // A narrow band (the chains of tree models) is factorised by LAPACK's
+  // banded LU with partial pivoting: its solves cost a fraction of the
+  // sparse solver's fixed cost per solve. Other profiles go to MUMPS.
+  TShiftedBand band;
+  const bool banded = band.Fits(n, nz, Rows, Cols);
+  if (banded) {
+    if (!band.Factorise(n, nz, Rows, Cols, StiffnessValues)) {
+      Message(base::LocalisedStrings(3012));
+      return run.Release();
+    }
+  } else {
+    run.Slau.Symmetry = 2;
+    if (!mumps(numerics::mjGather, {}) || !mumps(numerics::mjAnalyse, {}) || !mumps(numerics::mjFactorise, {}))
+      return run.Release();
+  }
+  auto solve = [&](double* Rhs) {
+    if (!banded) return mumps(numerics::mjSolve, numerics::VectRPtr(Rhs));
+    if (band.Solve(Rhs)) return true;
+    Message(base::LocalisedStrings(3012));
+    return false;
+  };
 
   double* workd = run.workd.data();
   auto at = [&](int Pointer) { return run.ipntr[size_t(Pointer - 1)]; };  // 1-based into workd
@@ -348,11 +420,11 @@ bool ArpackDriver(int n, int nz, const std::vector<int32_t>& Rows, const std::ve
     switch (ido) {
       case -1:
         CoordinateMulVector(n, nz, Rows.data(), Cols.data(), MassValues.data(), workd, at(1) - 1, at(2) - 1);
-        if (!mumps(numerics::mjSolve, numerics::VectRPtr(workd + at(2) - 1))) return run.Release();
+        if (!solve(workd + at(2) - 1)) return run.Release();
         break;
       case 1:
         dcopy(&nn, workd + at(3) - 1, &one, workd + at(2) - 1, &one);
-        if (!mumps(numerics::mjSolve, numerics::VectRPtr(workd + at(2) - 1))) return run.Release();
+        if (!solve(workd + at(2) - 1)) return run.Release();
         break;
       case 2:
         CoordinateMulVector(n, nz, Rows.data(), Cols.data(), MassValues.data(), workd, at(1) - 1, at(2) - 1);

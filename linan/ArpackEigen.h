@@ -2,8 +2,10 @@
 // The lowest eigenfrequencies and mode shapes of the undamped linearised
 // system K x = lambda M x by the implicitly restarted Lanczos iteration of
 // ARPACK in shift-invert mode. The shifted matrix K - sigma M is factorised
-// once by MUMPS as a general symmetric matrix (it is indefinite whenever the
-// stiffness has eigenvalues below sigma), every Lanczos step solves with it.
+// once, every Lanczos step solves with it: by LAPACK's banded LU with partial
+// pivoting when the pair's band is narrow (the chains of tree models), else
+// by MUMPS as a general symmetric matrix (it is indefinite whenever the
+// stiffness has eigenvalues below sigma).
 //
 // ARPACK (dsaupd_, dseupd_) and BLAS (dcopy_) are loaded on every call from
 // the files named by ArpackLibraryPath and BlasLibraryPath and unloaded

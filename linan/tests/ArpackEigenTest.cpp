@@ -39,16 +39,23 @@ double Dot(const std::vector<double>& a, const std::vector<double>& b) {
 }  // namespace
 
 // The lowest frequencies and modes of random banded pairs with negative
-// eigenvalues against LAPACK's dense generalised solver.
+// eigenvalues against LAPACK's dense generalised solver. An "arrow" pair
+// couples the last coordinate to every other one: its band is the whole
+// matrix, so the shifted matrix goes to the sparse solver rather than the
+// banded one.
 TEST_F(Lanczos, AgreesWithDenseGeneralisedSolver) {
   struct Case {
     int n, band, nev;
     double shift;
     unsigned seed;
-  } cases[] = {{50, 2, 6, 2.0, 1}, {120, 4, 10, 5.0, 2}, {300, 6, 12, 9.0, 3}, {500, 3, 20, 4.0, 4}};
+    bool arrow;
+  } cases[] = {{50, 2, 6, 2.0, 1, false},  {120, 4, 10, 5.0, 2, false}, {300, 6, 12, 9.0, 3, false},
+               {500, 3, 20, 4.0, 4, false}, {60, 2, 6, 2.0, 5, true},    {300, 3, 12, 5.0, 6, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("n = " + std::to_string(c.n));
+    SCOPED_TRACE("n = " + std::to_string(c.n) + (c.arrow ? ", arrow" : ""));
     TRandomPair p(c.n, c.band, c.shift, c.seed);
+    if (c.arrow)
+      for (int i = 1; i < c.n - c.band; ++i) p.K.Set(i, c.n, 0.05 * std::sin(double(i)));
     const TReference ref = Dsygv(p.K, p.M);
     ASSERT_EQ(ref.Lambda.size(), size_t(c.n));
     ASSERT_LT(ref.Lambda[0], 0) << "the pair should have negative eigenvalues";
