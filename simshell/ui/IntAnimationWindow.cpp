@@ -12,9 +12,17 @@
 #include "graphics/GraphicObject.h"
 #include "model/bodies/Body.h"
 #include "model/elements/BiLinkElement.h"
+#include "model/elements/SpaceCurve.h"
+#include "model/forces/ContactForce.h"
+#include "model/forces/ContactOther.h"
+#include "model/forces/ContactPlane.h"
+#include "model/forces/ContactPoints.h"
 #include "model/forces/SpecialForce.h"
+#include "model/joints/Joint.h"
 #include "model/object/ZQMBSObject.h"
 #include "results/ui/ListForm.h"
+#include "sim/contact/basic/SimPointCurveContact.h"
+#include "sim/contact/pointsets/SimContPlanePoint.h"
 #include "sim/core/MainObject.h"
 #include "sim/core/model/SimElements.h"
 #include "sim/core/subsystem/SimSubsystem.h"
@@ -311,21 +319,145 @@ void TIntAnimationWindow::SingleAWindDraw() {
 }
 
 void TIntAnimationWindow::DrawModelExtras(model::TZQMBSObject& M) {
+  // The scene of the open model.
   if (&M == FZQSObject && M.SceneID() >= 0)
     if (auto* scene = dynamic_cast<graphics::TGraphicObject*>(M.GOList.GetItem(M.SceneID())))
       DrawBodyPicture(scene, TMatrix3::_1(), TVector3(0.0), nullptr);
+  // Rod joints with a picture, drawn through their joint data.
+  for (int i = 0; i < M.JointList.Count(); ++i) {
+    model::TJoint* joint = M.JointList[i];
+    model::TJointData* data = joint->JointData();
+    if (joint->ElementType() != model::jtRod || joint->GOIndex() < 0 || !data) continue;
+    data->SetBody1(joint->Body1());
+    data->SetBody2(joint->Body2());
+    data->SetGOIndex(joint->GOIndex());
+    DrawExtraElement(data);
+  }
   for (int i = 0; i < M.BFrcList.Count(); ++i)
     if (ElementDrawEnabled(M.BFrcList[i])) DrawExtraElement(M.BFrcList[i]);
   for (int i = 0; i < M.LFrcList.Count(); ++i)
     if (ElementDrawEnabled(M.LFrcList[i])) DrawExtraElement(M.LFrcList[i]);
+  for (int i = 0; i < M.CFrcList.Count(); ++i) DrawContactExtras(M.CFrcList[i]);
   for (int i = 0; i < M.SFrcList.Count(); ++i) {
     model::TSpecialFrc* f = M.SFrcList[i];
     const auto kind = f->SFrcType();
     if ((kind == model::sfrcComboFriction || kind == model::sfrcSpring || kind == model::sfrcAirSpring) &&
         ElementDrawEnabled(f))
       DrawExtraElement(f);
+    else if (kind == model::sfrcChainGear)
+      DrawChainExtras(f);
+  }
+  // The points of the point-curve contacts, once a frame (not again for
+  // each sub-model).
+  if (&M == FZQSObject && AnimationMode == amShowCut) DrawCutPoints();
+  for (int i = 0; i < M.SubsList.Count(); ++i) {
+    auto* sub = dynamic_cast<model::TMBSSubsystem*>(M.SubsList[i]->SubSystem());
+    if (!sub) continue;
+    if (sub->SceneVisible && sub->SceneID() >= 0)
+      if (auto* scene = dynamic_cast<graphics::TGraphicObject*>(sub->GOList.GetItem(sub->SceneID())))
+        DrawBodyPicture(scene, sub->baseOrientation, sub->basePosition, nullptr);
+    DrawModelExtras(*sub);
   }
 }
+
+void TIntAnimationWindow::DrawContactExtras(model::TContFrc* Element) {
+  model::TBasicElement* data = Element ? Element->CFrcData() : nullptr;
+  model::TBody* b2 = Element ? Element->Body2() : nullptr;
+  if (!data) return;
+  if (auto* pc = dynamic_cast<model::TContPointCurve*>(data)) {
+    model::TZQCurve* curve = pc->Curve;
+    if (!pc->Visible || !b2 || !curve) return;
+    if (!curve->CurveGO()) curve->CreateGO(true);
+    if (auto* go = dynamic_cast<graphics::TGraphicObject*>(curve->CurveGO()))
+      DrawBodyPicture(go, b2->Orientation, b2->Position, model::Base0Body);
+    if (curve->Closed()) return;
+    if (curve->LockedLeft) DrawExtraPoint(b2->PointToSC0(curve->StartPoint()), ui::clRed, true);
+    if (curve->LockedRight) DrawExtraPoint(b2->PointToSC0(curve->EndPoint()), ui::clRed, true);
+    return;
+  }
+  if (auto* cc = dynamic_cast<model::TContCylinderCircle*>(data)) {
+    model::TZQCurve* axis = cc->AxisCurve;
+    if (!cc->Visible || !b2 || !axis) return;
+    if (!axis->CylinderGO()) axis->CreateCylinderGO(cc->nCylinderRadius, true, nullptr);
+    if (auto* go = dynamic_cast<graphics::TGraphicObject*>(axis->CylinderGO()))
+      DrawBodyPicture(go, b2->Orientation, b2->Position, model::Base0Body);
+    return;
+  }
+  auto* plane = dynamic_cast<model::TContPlanePoint*>(data);
+  if (!plane || !DrawContactLimits || plane->UnlimitedPlane()) return;
+  // The centre of the limits: the plane point of the running contact for a
+  // close contact, else the place of the plane's normal arrow.
+  TVector3 centre(0.0);
+  if (plane->CloseContact()) {
+    if (auto* sc = dynamic_cast<sim::TSimContPlanePoint*>(Element->SimulationElement)) {
+      if (sim::MainObject && sim::MainObject->GetMOTime() == 0) sc->RecalcCloseContact();
+      centre = b2 ? b2->PointToSC0(sc->PlaneOrigin) : sc->PlaneOrigin;
+    }
+  } else if (graphics::TAVector* normal = plane->AnimatedNormal()) {
+    centre = normal->Position;
+  }
+  const TMatrix3 A = (b2 ? b2->Orientation : TMatrix3::_1()).mul(plane->AMatrix());
+  switch (plane->CurveType) {
+    case 0:
+    case 1:
+      DrawExtraContinuum(plane->CurveType == 0 ? &plane->Rectangle : &plane->PlaneFigure,
+                         centre.sub(CameraTranslation), A);
+      break;
+    case 2: {
+      graphics::TAVector* normal = plane->AnimatedNormal();
+      TVector3 n = normal ? normal->Vector : TVector3(0, 0, 1);
+      if (n.abs() > 0) n = n.mul_r(1 / n.abs());
+      DrawExtraCircle(plane->CenterPoint, n, plane->Radius, plane->ElOwner(), ui::clWhite, nullptr, true, 2);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TIntAnimationWindow::DrawChainExtras(model::TSpecialFrc* Force) {
+  auto* chain = dynamic_cast<model::TChainGearFrc*>(Force->SFrcData());
+  if (!chain || !chain->Visible) return;
+  if (sim::MainObject && sim::MainObject->GetMOTime() == 0) chain->RefreshNumeric();
+  DrawExtraChain(chain);
+  for (int k = 1; k <= 2; ++k) {
+    model::TBody* body = k == 1 ? Force->Body1() : Force->Body2();
+    if (chain->Radii[k] == 0 || !body) continue;
+    DrawExtraCircle(chain->GetCHcenter(k), body->Orientation.mul_v(chain->Vectors[k]), std::fabs(chain->Radii[k]),
+                    chain->ElOwner(), ui::clRed, Force, false, 2);
+  }
+}
+
+void TIntAnimationWindow::DrawCutPoints() {
+  sim::TMainObject* mo = sim::MainObject.get();
+  if (!mo) return;
+  for (int i = 1; i <= mo->PointCurveContactCount(); ++i) {
+    auto* c = dynamic_cast<sim::TSimPointCurveContact*>(mo->GetPointCurveContact(i));
+    auto* element = c ? dynamic_cast<model::TBiLinkElement*>(c->Parent) : nullptr;
+    if (!element || !c->CFrc || !element->Body1()) continue;
+    DrawExtraPoint(element->Body1()->PointToSC0(c->CFrc->nPoint).sub(CameraTranslation), ui::clYellow, true);
+    if (c->Curve() && element->Body2())
+      DrawExtraPoint(element->Body2()->PointToSC0(c->Curve()->GetCurvePoint(c->PInitial())).sub(CameraTranslation),
+                     ui::clYellow, true);
+  }
+}
+
+void TIntAnimationWindow::DrawExtraPoint(const TVector3& At, ui::TColor Color, bool DepthTest) {
+  TVector3 r = At;
+  DrawSinglePoint(r, nullptr, -1, DepthTest, Color);
+}
+
+void TIntAnimationWindow::DrawExtraContinuum(curves::TCustomContinuum* Curve, const TVector3& At, const TMatrix3& A) {
+  DrawContinuum(Curve, At, A, 200, ui::clRed, false);
+}
+
+void TIntAnimationWindow::DrawExtraCircle(const TVector3& At, const TVector3& Normal, double Radius,
+                                          model::TBasicElement* Owner, ui::TColor Color, TObject* Element,
+                                          bool DepthTest, int Width) {
+  DrawCircle(At, Normal, Radius, Owner, DepthTest, Element, Color, Width);
+}
+
+void TIntAnimationWindow::DrawExtraChain(model::TChainGearFrc* Chain) { DrawChain(Chain); }
 
 void SetAnimationWindowsMode(TAnimationModes Mode) {
   for (views::TAnimationWindow* w : views::AnimationWindowList())

@@ -15,8 +15,14 @@
 
 #include "views/CopyAnimationWindow.h"
 
+namespace zq::curves {
+class TCustomContinuum;
+}
 namespace zq::model {
 class TBody;
+class TChainGearFrc;
+class TContFrc;
+class TSpecialFrc;
 class TZQMBSObject;
 class TZQCustomObject;
 }  // namespace zq::model
@@ -98,6 +104,13 @@ class TIntAnimationWindow : public views::TCopyAnimationWindow {
                                model::TBasicElement* Body);
   // A two-body element's picture.
   virtual void DrawExtraElement(model::TBiLinkElement* Element);
+  // A marker point (global axes, camera translation taken off), no element.
+  virtual void DrawExtraPoint(const TVector3& At, ui::TColor Color, bool DepthTest);
+  // A plane contact's limits: 200 segments in red.
+  virtual void DrawExtraContinuum(curves::TCustomContinuum* Curve, const TVector3& At, const TMatrix3& A);
+  virtual void DrawExtraCircle(const TVector3& At, const TVector3& Normal, double Radius, model::TBasicElement* Owner,
+                               ui::TColor Color, TObject* Element, bool DepthTest, int Width);
+  virtual void DrawExtraChain(model::TChainGearFrc* Chain);
   // The window is minimised.
   virtual bool Minimised() const;
 
@@ -106,6 +119,13 @@ class TIntAnimationWindow : public views::TCopyAnimationWindow {
 
  private:
   void DrawInputModel();
+  // Point-curve and cylinder-circle curves, and the limits of a limited
+  // point-set plane.
+  void DrawContactExtras(model::TContFrc* Element);
+  // A chain drive's strands and sprocket circles.
+  void DrawChainExtras(model::TSpecialFrc* Force);
+  // The contact and curve points of the point-curve contacts (amShowCut).
+  void DrawCutPoints();
   void DrawSimulationBodies();
   int BodyCount() const;
   model::TBody* BodyAt(int Index) const;
