@@ -388,6 +388,10 @@ TEST(GradientGraphs, PicturesOfTheWindow) {
       {gorCenterline, "gradient_window_centerline"}};
   for (auto [orientation, name] : shots) {
     auto w = Showcase(orientation);
+    w->SetClientSize(620, 400);
+    w->XAxis->SetDrawLabels(true);
+    w->YAxis->SetDrawLabels(true);
+    w->SetFullView(false);
     w->Show();
     EXPECT_FALSE(ui::testing::RenderToPng(*w, name).empty()) << name;
   }
