@@ -253,6 +253,15 @@ TEST(GradientGraphs, ContourPlotMode) {
     EXPECT_EQ(w->DimMarkOrdinate(), "Plain");
     for (int i = 0; i < w->Count(); ++i) EXPECT_EQ(w->Vars(i)->Visible(), !(i >= k && i <= k + 3)) << i;
   }
+  // Fewer curves than the four contours: those there are switched, and the
+  // window's update ends (it draws again).
+  auto w = Gradient(0, 10, 0, 1);
+  Curve(*w, {0, 10}, {1, 1});
+  Curve(*w, {0, 10}, {2, 2});
+  w->SetBHAContourPlot(true);
+  EXPECT_FALSE(w->Vars(0)->Visible());
+  EXPECT_TRUE(w->Vars(1)->Visible());
+  EXPECT_EQ(w->UpdateCount(), 0);
 }
 
 // An arrow is eight points in axis units with its tip at (a, o), in the
