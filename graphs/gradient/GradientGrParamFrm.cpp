@@ -61,16 +61,16 @@ TGradientGrParamFrm::TGradientGrParamFrm(TComponent* Owner)
   tbLimits->SetAlign(alTop);
   tbLimits->SetHeight(30);
   if (base::IconsDataModule) tbLimits->SetImages(base::IconsDataModule->ilGeneralColorless);
-  tbAddLimit = tbLimits->AddToolButton("tbAddLimit", "", tbsButton, 7);
+  tbAddLimit = tbLimits->AddToolButton("tbAddLimit", "Добавить", tbsButton, 7);
   tbAddLimit->OnClick = [this](TObject* s) { tbAddLimitClick(s); };
-  tbDuplicateLimit = tbLimits->AddToolButton("tbDuplicateLimit", "", tbsButton, 9);
+  tbDuplicateLimit = tbLimits->AddToolButton("tbDuplicateLimit", "Копировать", tbsButton, 9);
   tbDuplicateLimit->OnClick = [this](TObject* s) { tbDuplicateLimitClick(s); };
-  tbDeleteLimit = tbLimits->AddToolButton("tbDeleteLimit", "", tbsButton, 10);
+  tbDeleteLimit = tbLimits->AddToolButton("tbDeleteLimit", "Удалить", tbsButton, 10);
   tbDeleteLimit->OnClick = [this](TObject* s) { tbDeleteLimitClick(s); };
   tbLimits->AddToolButton("ToolButton6", "", tbsSeparator);
-  tbHideDisplayAll = tbLimits->AddToolButton("tbHideDisplayAll", "", tbsButton, 34);
+  tbHideDisplayAll = tbLimits->AddToolButton("tbHideDisplayAll", "Скрыть/показать все", tbsButton, 34);
   tbHideDisplayAll->OnClick = [this](TObject* s) { tbHideDisplayAllClick(s); };
-  tbClearAll = tbLimits->AddToolButton("tbClearAll", "", tbsButton, 15);
+  tbClearAll = tbLimits->AddToolButton("tbClearAll", "Удалить все", tbsButton, 15);
   tbClearAll->OnClick = [this](TObject* s) { tbClearAllClick(s); };
 
   tcLimits = new TTabControl(tsLimits);

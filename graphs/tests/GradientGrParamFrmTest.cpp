@@ -7,6 +7,7 @@
 
 #include "base/LocalisedStrings.h"
 #include "base/tests/BaseTestSupport.h"
+#include "base/ui/IconsUnit.h"
 #include "graphs/filter/GraphRes.h"
 #include "graphs/gradient/GradientGrParamFrm.h"
 #include "graphs/gradient/GradientGraphs.h"
@@ -185,11 +186,16 @@ TEST_F(GradientGrParamFrmTest, CaptionsFromTheStringFile) {
 }
 
 TEST_F(GradientGrParamFrmTest, PictureOfTheLimitsTab) {
-  Form->tbAddLimit->Click();
-  Form->tbAddLimit->Click();
-  Form->Show();
-  Form->PageControl->SetActivePage(Form->tsLimits);
-  EXPECT_FALSE(ui::testing::RenderToPng(*Form, "param_gradient_limits").empty());
+  // With the program's icons, as the dialog shows them.
+  base::TIconsDataModule icons(nullptr);
+  base::IconsDataModule = &icons;
+  TGradientGrParamFrm f(nullptr);
+  base::IconsDataModule = nullptr;
+  f.tbAddLimit->Click();
+  f.tbAddLimit->Click();
+  f.Show();
+  f.PageControl->SetActivePage(f.tsLimits);
+  EXPECT_FALSE(ui::testing::RenderToPng(f, "param_gradient_limits").empty());
 }
 
 }  // namespace
