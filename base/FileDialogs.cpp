@@ -110,14 +110,14 @@ static std::string JoinPath(const std::string& Dir, const std::string& Name) {
 }
 
 bool ShowFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, int Mode, int FilterKind,
-                    const std::string& Title, const std::string& Filter) {
+                    const std::string& Title, const std::string& Filter, int FilterIndex) {
   const std::string ext = Mask.size() >= 2 ? LowerCase(Mask.substr(2)) : std::string();
   platform::TFileDialogRequest r;
   r.Mode = Mode == 0 ? platform::TFileDialogMode::Save : platform::TFileDialogMode::Open;
   r.FileMustExist = Mode != 0;
   r.PathMustExist = Mode == 0;
   r.Filter = Filter.empty() ? GetFileFilter(ext, FilterKind) : Filter;
-  r.FilterIndex = 1;
+  r.FilterIndex = FilterIndex;
   r.InitialDir = Dir;
   std::string proposed = FileName;
   if (Mode != 0 && proposed.empty() && !Mask.empty()) proposed = FindFirstMatchingFile(JoinPath(Dir, ""), Mask);
@@ -135,8 +135,8 @@ bool ShowFileDialog(std::string& Dir, std::string& FileName, const std::string& 
 }
 
 bool SelectFileToSave(std::string& Dir, std::string& FileName, const std::string& Mask, int FilterKind,
-                      const std::string& Filter) {
-  if (!ShowFileDialog(Dir, FileName, Mask, 0, FilterKind, {}, Filter)) return false;
+                      const std::string& Filter, int FilterIndex) {
+  if (!ShowFileDialog(Dir, FileName, Mask, 0, FilterKind, {}, Filter, FilterIndex)) return false;
   const std::string path = JoinPath(Dir, FileName);
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {

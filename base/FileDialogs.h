@@ -30,14 +30,15 @@ std::string GetFileFilter(const std::string& Ext, int FilterKind);
 // Shows the open (Mode != 0) or save (Mode 0) dialog in Dir proposing
 // FileName, for files of Mask ("*.ext"). On a choice Dir becomes the chosen
 // folder (no trailing '/') and FileName the chosen name; cancelling empties
-// FileName. True when a name was chosen.
+// FileName. True when a name was chosen. FilterIndex (1-based) is the
+// entry of Filter the dialog shows first.
 bool ShowFileDialog(std::string& Dir, std::string& FileName, const std::string& Mask, int Mode, int FilterKind,
-                    const std::string& Title = {}, const std::string& Filter = {});
+                    const std::string& Title = {}, const std::string& Filter = {}, int FilterIndex = 1);
 
 // Asks for a file to write: true when Dir/FileName may be written (an
 // existing file only after the user agreed to overwrite it).
 bool SelectFileToSave(std::string& Dir, std::string& FileName, const std::string& Mask, int FilterKind,
-                      const std::string& Filter = {});
+                      const std::string& Filter = {}, int FilterIndex = 1);
 
 // Asks for a file to read: true when Dir/FileName exists, can be read,
 // lies in Dir unless AllowOtherFolders, and begins with Signature (bytes,

@@ -82,6 +82,12 @@ int GraphRun(const sim::TBatchOptions& Options, const std::string& ListFile, con
   graphs::TZQFilterGraphs* window =
       Gradient ? graphs::NewGradientWindow(nullptr, false) : graphs::CreateFilterGraphWindow(nullptr, false);
   window->SetCaption(window->Caption() + " - " + (stored ? ListFile : Options.ModelDirs.front()));
+  // The gradient window offers its switch between Cartesian and polar
+  // coordinates and its colour-scheme button here.
+  if (auto* gradient = dynamic_cast<graphs::TZQGradientGraphs*>(window)) {
+    gradient->SetPolarCSEvailable(true);
+    gradient->btnColorScheme->SetVisible(true);
+  }
   const int list = window->ContainerSize() + window->SplitterBasic->Width();
   window->SetClientSize(Width + list, Height + window->StatusBar->Height() + window->PanelSencetive->Height());
   window->DisplayLegend = true;

@@ -9,7 +9,8 @@ void TZQListView::DoStartDrag(ui::TDragObject*& DragObject) {
   fLastDragObject = std::make_unique<TZQCustomDragObject>();
   for (int i = 0; i < ItemCount(); ++i) {
     ui::TListItem* it = Items(i);
-    if (it->Selected() && it->Data) fLastDragObject->Items.push_back(it->Data);
+    if (!it->Selected() || !it->Data) continue;
+    if (void* carried = DragItemData ? DragItemData(it) : it->Data) fLastDragObject->Items.push_back(carried);
   }
   if (fLastDragObject->Items.empty()) {
     fLastDragObject.reset();

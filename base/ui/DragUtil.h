@@ -31,6 +31,9 @@ class TZQListView : public ui::TListView {
   // data; none when no such item is selected.
   void DoStartDrag(ui::TDragObject*& DragObject) override;
   TZQCustomDragObject* LastDragObject() const { return fLastDragObject.get(); }
+  // What a drag carries for a selected item (nil: the item is left out);
+  // unset, the item's data.
+  std::function<void*(ui::TListItem* Item)> DragItemData;
 
  private:
   std::unique_ptr<TZQCustomDragObject> fLastDragObject;

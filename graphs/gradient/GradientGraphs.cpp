@@ -1,9 +1,16 @@
 #include "graphs/gradient/GradientGraphs.h"
 
+#include <QImage>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
+#include "base/LocalisedStrings.h"
 #include "graphs/filter/GraphWindowFactory.h"
+#include "graphs/gradient/GradientGrParamFrm.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/ui/Menus.h"
+#include "results/VariableInfo.h"
 
 namespace zq::graphs {
 
@@ -39,6 +46,28 @@ TZQGradientGraphs::TZQGradientGraphs(TComponent* Owner)
       GeneralColorScheme(std::make_unique<TColorScheme>()),
       Limits(std::make_unique<TGradientLimits>(this)) {
   SetDrillingMode(true);
+  tbBHAContourPlot = tbPanel->AddToolButton("tbBHAContourPlot", "BHA countor plot", ui::tbsCheck, 12);
+  tbBHAContourPlot->SetCaption("BHA countor plot");
+  tbBHAContourPlot->SetVisible(false);
+  tbBHAContourPlot->OnClick = [this](TObject* s) { tbBHAContourPlotClick(s); };
+  tb3DView = tbPanel->AddToolButton("tb3DView", "", ui::tbsButton, 14);
+  tb3DView->SetCaption("tb3DView");
+  tb3DView->SetVisible(false);
+  tb3DView->OnClick = [this](TObject* s) { tb3DViewClick(s); };
+  btnCSMode = tbPanel->AddToolButton("btnCSMode", "", ui::tbsButton, 15);
+  btnCSMode->OnClick = [this](TObject* s) { btnCSModeClick(s); };
+  tbDisplayMode = tbPanel->AddToolButton("tbDisplayMode", "", ui::tbsCheck, 17);
+  tbDisplayMode->SetDown(true);
+  tbDisplayMode->SetVisible(false);
+  tbDisplayMode->OnClick = [this](TObject* s) { tbDisplayModeClick(s); };
+  btnDuplicateWithPlots->OnClick = [this](TObject* s) { btnDuplicateWithPlotsClick(s); };
+  SetPolarCSEvailable(false);
+  ParamFormType = [](TComponent* O) -> TGeneralGrParamFrm* { return new TGradientGrParamFrm(O); };
+  // The texts of the string file, when it has them.
+  for (auto [item, text] : {std::pair{miSaveToCSVFile, 2412}, {miSaveParameters, 2400}, {miReadParameters, 2401}}) {
+    const std::string t = base::LocalisedStrings(text);
+    if (item && !t.empty()) item->SetCaption(t);
+  }
 }
 
 TZQGradientGraphs::~TZQGradientGraphs() {
@@ -293,6 +322,186 @@ void TZQGradientGraphs::DrawCSFigures(TCanvas* DestCanvas) {
   const TGradientPlot p = PlotGeometry();
   for (TConstantSizeFigure* f : fCSFigures)
     if (f->Visible()) f->DrawEx(*DestCanvas, p);
+}
+
+// ---- tool buttons and coordinates ------------------------------------------------
+
+void TZQGradientGraphs::tbBHAContourPlotClick(TObject*) {
+  SetBHAContourPlot(!fBHAContourPlot);
+  tbBHAContourPlot->SetDown(fBHAContourPlot);
+}
+
+void TZQGradientGraphs::tb3DViewClick(TObject*) {
+  if (Display3DMode) Display3DMode();
+}
+
+void TZQGradientGraphs::tbDisplayModeClick(TObject*) {
+  if (OnDisplayModeChanged) OnDisplayModeChanged(this);
+}
+
+void TZQGradientGraphs::btnCSModeClick(TObject*) {
+  SetCoordinateSystemType(CoordinateSystemType() == cstDecart ? cstPolar : cstDecart);
+  Refresh();
+}
+
+TZQGradientGraphs* TZQGradientGraphs::btnDuplicateWithPlotsClick(TObject*) {
+  auto* w = new TZQGradientGraphs(this);
+  w->AssignGr(this, true, false);
+  w->Show();
+  return w;
+}
+
+void TZQGradientGraphs::SetPolarCSEvailable(bool Value) {
+  if (btnCSMode) btnCSMode->SetVisible(Value);
+}
+
+void TZQGradientGraphs::SetCoordinateSystemType(TCoordinateSystemType Value) {
+  TZQFilterGraphs::SetCoordinateSystemType(Value);
+  if (btnCSMode) btnCSMode->SetImageIndex(Value == cstDecart ? 15 : 14);
+  SetSquare(Value == cstPolar);
+}
+
+// ---- the contour plot -------------------------------------------------------------
+
+void TZQGradientGraphs::SetBHADrawEnabled(bool Value) {
+  fBHADrawEnabled = Value;
+  tbBHAContourPlot->SetVisible(Value);
+  tbBHAContourPlot->SetDown(fBHAContourPlot);
+}
+
+void TZQGradientGraphs::SetBHAContourPlot(bool Value) {
+  if (Value == fBHAContourPlot) return;
+  fBHAContourPlot = Value;
+  BeginUpdate();
+  for (TGradientVar* v : fGradientVars) v->SetVisible(Value);
+  if (Count() > 0) {
+    // After a marker curve of size 7 the curves start one further on.
+    const int k = Vars(0)->MarkerSize() == 7 ? 2 : 1;
+    if (k - 1 < Count()) Vars(k - 1)->SetVisible(!Value);
+    if (Count() > 1) {
+      // A window with fewer curves than the layout names skips the missing
+      // ones (an error here would leave the update open).
+      for (int i = k; i <= k + 3 && i < Count(); ++i) Vars(i)->SetVisible(Value);
+      for (int i = k + 4; i < Count(); ++i) Vars(i)->SetVisible(!Value);
+    }
+  }
+  const float xMin = float(XAxis->GetMin()), xMax = float(XAxis->GetMax());
+  SetFullView(false);
+  XAxis->SetRanges(xMin, xMax, true);
+  EndUpDate();
+  if (tbBHAContourPlot) tbBHAContourPlot->SetDown(Value);
+}
+
+std::string TZQGradientGraphs::GetDimMarkOrdinate() const {
+  return fBHAContourPlot ? BHACountorLegendY : TZQFilterGraphs::GetDimMarkOrdinate();
+}
+
+void TZQGradientGraphs::SetStatusBar(int X, int Y) {
+  if (!fBHAContourPlot) {
+    TZQFilterGraphs::SetStatusBar(X, Y);
+    return;
+  }
+  const bool inside = OfsLeft() <= X && X <= PaintBox->Width() - OfsRight() && OfsTop() <= Y &&
+                      Y <= PaintBox->Height() - OfsBottom();
+  std::string p0, p1;
+  if (Count() > 0 && Vars(0)->Curve() && inside) {
+    double x = 0, y = 0, value = 0;
+    CoordFromClientToReal(X, Y, x, y);
+    Vars(0)->Curve()->CalcYByX(x, value);
+    p0 = FloatToStrF(x, ffGeneral, 15, 0);
+    p1 = GetDimMarkOrdinate() + " = " + FloatToStrF(value, ffGeneral, 7, 3);
+    StatusBar->SetPanelText(0, p0);
+    StatusBar->SetPanelText(1, p1);
+    if (OnStatusBarEvent) OnStatusBarEvent(p0 + " " + LegendX(), p1 + " " + TZQCustomGraphs::GetDimMarkOrdinate());
+    return;
+  }
+  StatusBar->SetPanelText(0, "");
+  StatusBar->SetPanelText(1, "");
+  if (OnStatusBarEvent) OnStatusBarEvent("", "");
+}
+
+// ---- variables ----------------------------------------------------------------------
+
+void TZQGradientGraphs::AddArrowVar(float a, float o, float w, float h, TColor aColor, bool aFillWithColor) {
+  if (w <= 0 || h <= 0 || aFillWithColor) return;
+  auto* v = new TCustomGraphVar;
+  v->SetColor(aColor);
+  const float x[] = {a, a - 0.5f * w, a - 0.2f * w, a - 0.2f * w, a + 0.2f * w, a + 0.2f * w, a + 0.5f * w, a};
+  const float y[] = {o, o - h / 3, o - h / 3, o - h, o - h, o - h / 3, o - h / 3, o};
+  for (int i = 0; i < 8; ++i) {
+    v->XValues.push_back(x[i]);
+    v->YValues.push_back(y[i]);
+  }
+  // The arrow keeps the colour it was given (a default colour would
+  // replace it).
+  AddGraphVar(v, false);
+}
+
+void TZQGradientGraphs::AddVariableFromDrop(results::TCustomVariable* V) {
+  if (!V) return;
+  if (V->GetFileMode()) {
+    for (int i = 0; i < V->GetCount(); ++i) {
+      auto* gv = new TCustomGraphVar;
+      gv->Assign(*V, i);
+      AddGraphVar(gv, true);
+    }
+    return;
+  }
+  auto* gv = new TCustomGraphVar;
+  gv->Assign(*V, 100);
+  if (V->fOnHistogramMode) gv->SetHistogramMode(V->fOnHistogramMode(V->Data()));
+  if (gv->GetPlotVarCount() > 0 && gv->GetAutoUpdateArray()) gv->AddXArrayYArray();
+  AddGraphVar(gv, true);
+  if (V->fOnGetHasLinParType && V->fOnGetHasLinParType(V->Data())) SetAbscissa(gv->Curve());
+}
+
+void TZQGradientGraphs::AddPlotFromDrop(TCustomGraphVar* StaticPlot) {
+  if (!StaticPlot) return;
+  auto* gv = new TCustomGraphVar;
+  gv->Assign(*StaticPlot, -1);
+  AddGraphVar(gv, true);
+}
+
+void TZQGradientGraphs::GetFullView(double& minX, double& maxX, double& minY, double& maxY, bool& SetX, bool& SetY) {
+  TZQFilterGraphs::GetFullView(minX, maxX, minY, maxY, SetX, SetY);
+  for (TFillFigure* f : fFillFigures) f->GetFullView(minX, maxX, minY, maxY, SetX, SetY);
+}
+
+std::unique_ptr<TBitmap> TZQGradientGraphs::GetPicture(int aPictureWidth, int aPictureHeight, int aPlotWidth,
+                                                       ui::TPixelFormat aPixelFormat, bool aWithVarsFrm) {
+  auto copy = std::make_unique<TZQGradientGraphs>(nullptr);
+  copy->AssignGr(this, true, true);
+  copy->BeginUpdate();
+  copy->fUsePlotsWidthSettings = true;
+  if (aPlotWidth > 0)
+    for (int i = 0; i < copy->Count(); ++i)
+      if (copy->Vars(i)->LineStyle() == ui::psSolid) copy->Vars(i)->SetWidth(aPlotWidth);
+  if (OnGetCommonLenegedToPictures && copy->DimMarkOrdinate().empty())
+    copy->SetDimMarkOrdinate(OnGetCommonLenegedToPictures());
+  copy->EndUpDate();
+  copy->SetBorderStyle(ui::bsNone);
+  const int h = aPictureHeight + (aWithVarsFrm ? 0 : copy->ClientHeight() - copy->PaintBox->Height());
+  const int w = aPictureWidth + (aWithVarsFrm ? 0 : copy->ClientWidth() - copy->PaintBox->Width());
+  copy->SetClientSize(w, h);
+  copy->Refresh();
+  copy->SetFullView(false);
+  if (!aWithVarsFrm) return copy->GetBitmap(aPixelFormat);
+  auto picture = std::make_unique<TBitmap>(1, 1);
+  picture->Image() = copy->Widget()->grab().toImage().convertToFormat(picture->Image().format());
+  return picture;
+}
+
+// ---- the parameter dialog ------------------------------------------------------------
+
+void TZQGradientGraphs::InitParamForm(TGeneralGrParamFrm* AForm) {
+  TZQFilterGraphs::InitParamForm(AForm);
+  if (auto* f = dynamic_cast<TGradientGrParamFrm*>(AForm)) f->InitLimits(*Limits);
+}
+
+void TZQGradientGraphs::ReadParamForm(TGeneralGrParamFrm* AForm, bool& NeedEndUpdate, bool& NeedFullView) {
+  TZQFilterGraphs::ReadParamForm(AForm, NeedEndUpdate, NeedFullView);
+  auto* f = dynamic_cast<TGradientGrParamFrm*>(AForm);
+  if (f && f->ModalResult() == ui::mrOk) Limits->Assign(*f->Limits);
 }
 
 TZQGradientGraphs* NewGradientWindow(ui::TComponent* Owner, bool aMDIChild) {

@@ -4,7 +4,9 @@
 // constant-size figures and limit regions, in the layer order of the base
 // drawing pass.
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphs/filter/FilterGraphs.h"
@@ -20,10 +22,71 @@ class TZQGradientGraphs : public TZQFilterGraphs,
                           public IGradientLimitsOwner {
   ZQ_CLASS(TZQGradientGraphs, TZQFilterGraphs)
  public:
+  // Drilling mode, the gradient dialog as parameter dialog, the four tool
+  // buttons (the polar switch hidden until offered).
   explicit TZQGradientGraphs(TComponent* Owner);
   // Destroys its variables (sub-variables before their parents), figures,
   // scheme and limits.
   ~TZQGradientGraphs() override;
+
+  // ---- tool buttons
+  ui::TToolButton *tbBHAContourPlot = nullptr, *tb3DView = nullptr, *btnCSMode = nullptr, *tbDisplayMode = nullptr;
+  void tbBHAContourPlotClick(TObject* Sender);
+  void tb3DViewClick(TObject* Sender);
+  void tbDisplayModeClick(TObject* Sender);
+  // Cartesian and polar coordinates in turn.
+  void btnCSModeClick(TObject* Sender);
+  // A new gradient window owned by this one with its settings, areas,
+  // figures and variables; shown.
+  TZQGradientGraphs* btnDuplicateWithPlotsClick(TObject* Sender);
+  // Shows or hides the polar switch.
+  void SetPolarCSEvailable(bool Value);
+  // The curve window's setter, then the switch's picture and equal scales
+  // for polar coordinates.
+  void SetCoordinateSystemType(TCoordinateSystemType Value) override;
+
+  // ---- the contour plot of a bottom-hole assembly
+  bool BHAContourPlot() const { return fBHAContourPlot; }
+  // Areas shown in the mode; the first curve (the second after a marker
+  // curve of size 7) hidden and the four contour curves after it shown, the
+  // rest the opposite; the abscissa range kept while the ordinate adapts.
+  void SetBHAContourPlot(bool Value);
+  bool BHADrawEnabled() const { return fBHADrawEnabled; }
+  void SetBHADrawEnabled(bool Value);
+  // BHACountorLegendY in the contour-plot mode.
+  std::string GetDimMarkOrdinate() const override;
+  // In the contour-plot mode: the abscissa and the first curve's value at
+  // it.
+  void SetStatusBar(int X, int Y) override;
+  std::string BHACountorDimMarkOrdinate, BHACountorLegendY;
+  std::function<void()> Display3DMode;
+  std::function<std::string()> OnGetCommonLenegedToPictures;
+  TNotifyEvent OnDisplayModeChanged;
+
+  // ---- variables
+  // An arrow outline in axis units with its tip at (aAbsValue, aOrdValue),
+  // drawn in aColor; nothing for a size that is not positive or a filled
+  // arrow.
+  void AddArrowVar(float aAbsValue, float aOrdValue, float aAbsSize, float aOrdSize, TColor aColor,
+                   bool aFillWithColor);
+  // One graph variable per result file in file mode, else one (index 100)
+  // with the variable's histogram mode; the linear-analysis parameter
+  // becomes the abscissa.
+  void AddVariableFromDrop(results::TCustomVariable* CustomVariable);
+  using TZQDragDropGraphs::AddVariableFromDrop;
+  // A copy of the plot (index -1) with a default colour.
+  void AddPlotFromDrop(TCustomGraphVar* StaticPlot);
+  // The curves' extent widened by the fill figures'.
+  void GetFullView(double& minX, double& maxX, double& minY, double& maxY, bool& SetX, bool& SetY) override;
+  // The picture an off-screen copy of the window draws with a plot of the
+  // given size (the whole window's image with aWithVarsFrm); solid curves
+  // aPlotWidth wide when it is positive.
+  std::unique_ptr<TBitmap> GetPicture(int aPictureWidth, int aPictureHeight, int aPlotWidth,
+                                      ui::TPixelFormat aPixelFormat, bool aWithVarsFrm);
+
+  // ---- the parameter dialog: the filter window's, then the limits
+  void InitParamForm(TGeneralGrParamFrm* AForm) override;
+  void ReadParamForm(TGeneralGrParamFrm* AForm, bool& NeedEndUpdate, bool& NeedFullView) override;
 
   // nil is ignored; the window becomes the owner.
   void AddGradVar(TGradientVar* aGradVar);
@@ -78,6 +141,7 @@ class TZQGradientGraphs : public TZQFilterGraphs,
   std::vector<TConstantSizeFigure*> fCSFigures;
   std::vector<TFillFigure*> fFillFigures;
   bool fGradientDestroying = false;
+  bool fBHADrawEnabled = false, fBHAContourPlot = false;
 };
 
 // A gradient window owned by Owner, set up as the shell's graph windows are.

@@ -72,26 +72,74 @@ void SaveGraphVarsByFilter(TZQVarGraphs& Window, int FilterIndex, const std::vec
 
 namespace {
 
+results::TListedVariable Listed(TCustomGraphVar& V) {
+  results::TListedVariable l;
+  l.Name = V.GetName();
+  l.Comment = V.GetComment();
+  l.Caption = V.Caption();
+  l.AbscissaName = V.GetAbscissaName();
+  l.CSVAbscissaString = V.CSVAbscissaString;
+  l.CSVOrdinateString = V.CSVOrdinateString;
+  l.Selected = V.Selected();
+  l.Visible = V.Visible();
+  l.FileMode = V.GetFileMode();
+  l.CanSaveToCSV = V.CanSaveToCSV && !V.DoNotExport;
+  V.GetValues(l.X, l.Y);
+  for (int i = 0; i < V.SubVarCount(); ++i) l.SubVars.push_back(Listed(*V.GetSubVar(i)));
+  return l;
+}
+
+}  // namespace
+
+std::vector<results::TListedVariable> ListedVars(TZQVarGraphs& Window) {
+  std::vector<results::TListedVariable> list;
+  for (int i = 0; i < Window.Count(); ++i) list.push_back(Listed(*Window.Vars(i)));
+  return list;
+}
+
+void SaveGraphVarsAsCSV(TZQVarGraphs& Window, const std::string& FileName) {
+  results::TValuesFormat f;
+  f.CommentPrefix = Window.CommentPrefix.empty() ? "%" : Window.CommentPrefix;
+  f.LegendX = Window.LegendX();
+  f.DimMarkOrdinate = Window.DimMarkOrdinate();
+  f.ExportFormat = Window.ExportFormat;
+  f.Precision = Window.ffPrecision;
+  f.Digits = Window.ffDigits;
+  try {
+    results::SaveVariablesValuesAsCSVText(ListedVars(Window), f, FileName, ",");
+  } catch (const std::exception& E) {
+    base::ShowProgramMessage(E.what(), base::mtError, {base::mbOK}, 0, false);
+  }
+}
+
+void SaveListVarsToFile(TZQVarGraphs& W, int FilterIndex) {
+  const std::vector<TCustomGraphVar*> vars = OfficeCommandVars(W);
+  if (vars.empty()) return;
+  static const char* const masks[] = {"*.txt", "*.way", "*.tgr", "*.csv", "*.dxf"};
+  const int index = FilterIndex >= 1 && FilterIndex <= 5 ? FilterIndex : 1;
+  std::string dir = base::GetModelDirectory(), name = std::string("variables") + (masks[index - 1] + 1);
+  if (dir.empty()) dir = fs::current_path().string();
+  const std::string filter =
+      "Текстовые файлы (*.txt)|*.txt|Файлы неровностей (*.way)|*.way|Файл рассчитанных переменных (*.tgr)|*.tgr|"
+      "Comma-separated values (*.csv)|*.csv|Drawing eXchange Format (*.dxf)|*.dxf";
+  if (!base::SelectFileToSave(dir, name, masks[index - 1], 0, filter, index) || name.empty()) return;
+  const std::string file = (fs::path(dir) / name).string();
+  const std::string ext = LowerCase(fs::path(file).extension().string());
+  if (ext == ".csv") {
+    SaveGraphVarsAsCSV(W, file);
+    return;
+  }
+  const int saver = ext == ".way" ? 2 : ext == ".tgr" || ext == ".sgr" ? 3 : ext == ".dxf" ? 4 : 1;
+  SaveGraphVarsByFilter(W, saver, vars, file);
+}
+
+namespace {
+
 void ExportVars(TZQVarGraphs& W, bool TableOnly) {
   const TZQChartArray charts = ChartArrayOfVars(OfficeCommandVars(W), GetXLSOptions());
   if (charts.empty()) return;
   ExportChartArrayToExcel(charts, W.GraphCaption(), charts[0].TitleX, charts[0].TitleY, GetXLSOptions(), 0, 0,
                           TableOnly);
-}
-
-void SaveVars(TZQVarGraphs& W) {
-  const std::vector<TCustomGraphVar*> vars = OfficeCommandVars(W);
-  if (vars.empty()) return;
-  std::string dir = base::GetModelDirectory(), name = "variables.txt";
-  if (dir.empty()) dir = fs::current_path().string();
-  const std::string filter =
-      "Текстовые файлы (*.txt)|*.txt|Файлы неровностей (*.way)|*.way|Файл рассчитанных переменных (*.tgr)|*.tgr|"
-      "Drawing eXchange Format (*.dxf)|*.dxf";
-  if (!base::SelectFileToSave(dir, name, "*.txt", 0, filter) || name.empty()) return;
-  const std::string file = (fs::path(dir) / name).string();
-  const std::string ext = LowerCase(fs::path(file).extension().string());
-  const int index = ext == ".way" ? 2 : ext == ".tgr" || ext == ".sgr" ? 3 : ext == ".dxf" ? 4 : 1;
-  SaveGraphVarsByFilter(W, index, vars, file);
 }
 
 }  // namespace
@@ -119,7 +167,7 @@ void InstallOfficeCommands(TZQVarGraphs& Window) {
   excel->SetVisible(office);
   table->SetVisible(office);
   word->SetVisible(IsClassRegistered(WordApplicationClassID));
-  TMenuItem* save = r->AddItem("Сохранить в файл...", [w](TObject*) { SaveVars(*w); });
+  TMenuItem* save = r->AddItem("Сохранить в файл...", [w](TObject*) { SaveListVarsToFile(*w, 1); });
   save->SetName("miSaveToFile");
   Window.ListViewVars->SetPopupMenu(menu);
 }

@@ -2,12 +2,14 @@
 // The office and file commands of a variable graph window's list of
 // variables: copy the selected curves (all when none is selected) as an
 // Excel diagram, as an Excel table, into a Word document as a chart, and
-// save them to a file whose type picks the saver (.txt, .way, .tgr, .dxf).
+// save them to a file whose type picks the saver (.txt, .way, .tgr, .csv,
+// .dxf).
 
 #include <string>
 #include <vector>
 
 #include "graphs/office/OfficeExport.h"
+#include "results/ValuesExport.h"
 
 namespace zq::graphs {
 
@@ -23,6 +25,17 @@ std::vector<TCustomGraphVar*> OfficeCommandVars(TZQVarGraphs& Window);
 // 4 DXF.
 void SaveGraphVarsByFilter(TZQVarGraphs& Window, int FilterIndex, const std::vector<TCustomGraphVar*>& Vars,
                            const std::string& FileName);
+// The window's variables as the CSV writer takes them: each with its
+// selection, visibility, values and sub-variables.
+std::vector<results::TListedVariable> ListedVars(TZQVarGraphs& Window);
+// Writes the window's selected variables that allow CSV export (the visible
+// ones when none is selected) to a CSV file with "," between the fields, in
+// the window's number format and with its axis texts as column titles.
+void SaveGraphVarsAsCSV(TZQVarGraphs& Window, const std::string& FileName);
+// The save command of the list: the dialog shows the file type FilterIndex
+// first (1 text, 2 raw values, 3 .tgr, 4 CSV, 5 DXF); the chosen file's type
+// picks the saver.
+void SaveListVarsToFile(TZQVarGraphs& Window, int FilterIndex);
 // Adds the commands as the popup menu of the window's list.
 void InstallOfficeCommands(TZQVarGraphs& Window);
 

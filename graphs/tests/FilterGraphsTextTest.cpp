@@ -317,11 +317,22 @@ TEST_F(FilterGraphsTextTest, FileCommandsOfTheWindowAndTheDialog) {
   EXPECT_EQ(d->FilterOrder, 4);
   EXPECT_EQ(form.seOrder->Value(), 4);
   EXPECT_EQ(form.seFontSize->Value(), 13);
-  // Its save button writes the window's file.
+  // Its save button writes the window's file, which the load button of
+  // another window's dialog reads back.
   const std::string saved = Dir + "/dialog.txt";
+  d->LowFreq = 1.5;
   responder.AnswerFile(saved);
   form.btnSaveToFile->Click();
   EXPECT_TRUE(std::filesystem::exists(saved));
+  auto e = NewWindow();
+  TFilterGrParamFrm other(e.get());
+  e->InitParamForm(&other);
+  responder.AnswerFile(saved);
+  other.btnLoadFromFile->Click();
+  EXPECT_EQ(e->LowFreq, 1.5);
+  EXPECT_EQ(e->FilterOrder, 4);
+  EXPECT_EQ(e->FontSize(), 13);
+  EXPECT_EQ(other.seLowFreq->Value(), 1.5);
   // Cancelled dialogs change nothing.
   responder.CancelFile();
   form.btnLoadFromFile->Click();

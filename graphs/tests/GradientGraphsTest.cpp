@@ -7,6 +7,8 @@
 
 #include "graphs/gradient/GradientGraphs.h"
 #include "graphs/tests/TestWindow.h"
+#include "platform/rtl/FloatFormat.h"
+#include "platform/ui/testing/UiTesting.h"
 
 using namespace zq;
 using namespace zq::graphs;
@@ -156,4 +158,250 @@ TEST(GradientGraphs, NewGradientWindowIsSetUp) {
   EXPECT_TRUE(w->UseGeneralColorScheme);
   EXPECT_EQ(w->GeneralColorScheme->Count(), 0);
   delete w;
+}
+
+namespace {
+
+TCustomGraphVar* Curve(TZQGradientGraphs& w, const std::vector<float>& X, const std::vector<float>& Y,
+                       int MarkerSize = 9) {
+  auto* v = new TCustomGraphVar;
+  v->SetStatic(true);
+  v->XValues = X;
+  v->YValues = Y;
+  v->SetMarkerSize(MarkerSize);
+  w.AddGraphVar(v, true);
+  return v;
+}
+
+}  // namespace
+
+// The polar switch, hidden until offered, turns the coordinates and the
+// equal scales; the host's buttons call their callbacks.
+TEST(GradientGraphs, ToolButtons) {
+  auto w = Gradient(0, 10, 0, 10);
+  EXPECT_FALSE(w->btnCSMode->Visible());
+  EXPECT_FALSE(w->tbBHAContourPlot->Visible());
+  EXPECT_FALSE(w->tb3DView->Visible());
+  EXPECT_TRUE(w->tbDisplayMode->Down());
+  w->SetPolarCSEvailable(true);
+  EXPECT_TRUE(w->btnCSMode->Visible());
+  struct TRow {
+    TCoordinateSystemType Type;
+    int Image;
+    bool Square;
+  } rows[] = {{cstPolar, 14, true}, {cstDecart, 15, false}};
+  for (const TRow& r : rows) {
+    w->btnCSMode->Click();
+    EXPECT_EQ(w->CoordinateSystemType(), r.Type);
+    EXPECT_EQ(w->btnCSMode->ImageIndex(), r.Image);
+    EXPECT_EQ(w->Square(), r.Square);
+  }
+  int views = 0;
+  TObject* changed = nullptr;
+  w->tb3DView->Click();  // nothing bound: nothing happens
+  w->Display3DMode = [&] { ++views; };
+  w->OnDisplayModeChanged = [&](TObject* s) { changed = s; };
+  w->tb3DView->Click();
+  w->tbDisplayMode->Click();
+  EXPECT_EQ(views, 1);
+  EXPECT_EQ(changed, w.get());
+  w->SetBHADrawEnabled(true);
+  EXPECT_TRUE(w->tbBHAContourPlot->Visible());
+}
+
+// The contour-plot mode: the areas follow it; after a first curve of
+// marker size 7 the layout starts one further on; the abscissa range stays
+// while the ordinate is fitted; the ordinate label and status bar change.
+TEST(GradientGraphs, ContourPlotMode) {
+  for (int marker : {9, 7}) {
+    SCOPED_TRACE(marker);
+    auto w = Gradient(2, 3, 0, 1);
+    auto* area = new TGradientVar(nullptr);
+    w->AddGradVar(area);
+    area->SetVisible(false);
+    const int k = marker == 7 ? 2 : 1;
+    Curve(*w, {0, 10}, {2e-5f, 2e-5f}, marker);
+    for (int i = 1; i < k + 6; ++i) Curve(*w, {0, 10}, {float(i), float(i) + 40});
+    w->BHACountorLegendY = "Contour";
+    w->SetDimMarkOrdinate("Plain");
+    w->tbBHAContourPlot->Click();
+    EXPECT_TRUE(w->BHAContourPlot());
+    EXPECT_TRUE(w->tbBHAContourPlot->Down());
+    EXPECT_TRUE(area->Visible());
+    for (int i = 0; i < w->Count(); ++i) {
+      const bool want = i >= k && i <= k + 3;
+      EXPECT_EQ(w->Vars(i)->Visible(), want || (i < k - 1)) << i;
+    }
+    EXPECT_DOUBLE_EQ(w->XAxis->Min(), 2);
+    EXPECT_DOUBLE_EQ(w->XAxis->Max(), 3);
+    EXPECT_GT(w->YAxis->Max(), 40);
+    EXPECT_EQ(w->DimMarkOrdinate(), "Contour");
+
+    // The status bar shows the first curve's value at the pointer.
+    std::string x, y;
+    w->OnStatusBarEvent = [&](const std::string& a, const std::string& b) { x = a, y = b; };
+    w->SetStatusBar(L + 10, T + 10);
+    EXPECT_EQ(w->StatusBar->PanelText(1), "Contour = 2E-005");
+    EXPECT_EQ(y, "Contour = 2E-005 Plain");
+    EXPECT_EQ(x, w->StatusBar->PanelText(0) + " ");
+    w->SetStatusBar(L - 5, T + 10);
+    EXPECT_EQ(w->StatusBar->PanelText(1), "");
+    EXPECT_EQ(y, "");
+
+    w->tbBHAContourPlot->Click();
+    EXPECT_FALSE(area->Visible());
+    EXPECT_EQ(w->DimMarkOrdinate(), "Plain");
+    for (int i = 0; i < w->Count(); ++i) EXPECT_EQ(w->Vars(i)->Visible(), !(i >= k && i <= k + 3)) << i;
+  }
+  // Fewer curves than the four contours: those there are switched, and the
+  // window's update ends (it draws again).
+  auto w = Gradient(0, 10, 0, 1);
+  Curve(*w, {0, 10}, {1, 1});
+  Curve(*w, {0, 10}, {2, 2});
+  w->SetBHAContourPlot(true);
+  EXPECT_FALSE(w->Vars(0)->Visible());
+  EXPECT_TRUE(w->Vars(1)->Visible());
+  EXPECT_EQ(w->UpdateCount(), 0);
+}
+
+// An arrow is eight points in axis units with its tip at (a, o), in the
+// colour it was given; a filled arrow or one without size adds nothing.
+TEST(GradientGraphs, ArrowsAndDroppedPlots) {
+  auto w = Gradient(0, 10, 0, 10);
+  w->AddArrowVar(5, 6, 2, 3, clBlue, false);
+  ASSERT_EQ(w->Count(), 1);
+  TCustomGraphVar* a = w->Vars(0);
+  EXPECT_EQ(a->Color(), clBlue);
+  EXPECT_EQ(a->XValues, (TSingleArray{5, 4, 4.6f, 4.6f, 5.4f, 5.4f, 6, 5}));
+  EXPECT_EQ(a->YValues, (TSingleArray{6, 5, 5, 3, 3, 5, 5, 6}));
+  for (auto [wd, h, filled] : {std::tuple{0.f, 3.f, false}, {2.f, -1.f, false}, {2.f, 3.f, true}})
+    w->AddArrowVar(5, 6, wd, h, clBlue, filled);
+  EXPECT_EQ(w->Count(), 1);
+
+  TCustomGraphVar plot;
+  plot.XValues = {0, 1};
+  plot.YValues = {3, 4};
+  w->AddPlotFromDrop(&plot);
+  ASSERT_EQ(w->Count(), 2);
+  EXPECT_NE(w->Vars(1), &plot);
+  EXPECT_EQ(w->Vars(1)->YValues, (TSingleArray{3, 4}));
+  EXPECT_NE(w->Vars(1)->Color(), clBlue);
+}
+
+// A dropped variable: one graph variable per result file in file mode,
+// else one with the variable's histogram mode; the linear-analysis
+// parameter becomes the abscissa.
+TEST(GradientGraphs, AddVariableFromDrop) {
+  auto w = Gradient(0, 10, 0, 10);
+  results::TCustomVariable v;
+  v.XValues = {0, 1};
+  v.YValues = {1, 2};
+  std::vector<int> indices;
+  v.fOnAssign = [&](TObject*, int Index) {
+    indices.push_back(Index);
+    return std::unique_ptr<TObject>();
+  };
+  v.fOnFileMode = [](TObject*) { return true; };
+  v.fOnGetCount = [](TObject*) { return 3; };
+  w->AddVariableFromDrop(&v);
+  EXPECT_EQ(w->Count(), 3);
+  EXPECT_EQ(indices, (std::vector<int>{0, 1, 2}));
+
+  indices.clear();
+  v.fOnFileMode = nullptr;
+  v.fOnHistogramMode = [](TObject*) { return true; };
+  v.fOnGetHasLinParType = [](TObject*) { return true; };
+  w->AddVariableFromDrop(&v);
+  ASSERT_EQ(w->Count(), 4);
+  EXPECT_EQ(indices, (std::vector<int>{100}));
+  EXPECT_TRUE(w->Vars(3)->HistogramMode());
+  EXPECT_EQ(w->Abscissa(), w->Vars(3)->Curve());
+}
+
+// The full view takes in the bars.
+TEST(GradientGraphs, FullViewWidenedByBars) {
+  auto w = Gradient(0, 10, 0, 10);
+  Curve(*w, {0, 1}, {0, 1});
+  auto* bar = static_cast<TFillBar*>(w->NewFillFigure(fftBar));
+  bar->Init(-1, 5, 3, -2, clBlack, clGreen, 1, bsSolid);
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  bool setX = false, setY = false;
+  w->GetFullView(minX, maxX, minY, maxY, setX, setY);
+  EXPECT_TRUE(setX && setY);
+  EXPECT_EQ(minX, -1);
+  EXPECT_EQ(maxX, 3);
+  EXPECT_EQ(minY, -2);
+  EXPECT_EQ(maxY, 5);
+}
+
+namespace {
+
+// A window with an area in each orientation's kind of content: a vertical
+// ramp, a limit, a bar, a pipe, arrows and a curve.
+std::unique_ptr<TZQGradientGraphs> Showcase(TGradientOrientation Orientation) {
+  auto w = Gradient(0, 10, 0, 10);
+  TGradientVar* v = Ramp(*w);
+  v->Orientation = Orientation;
+  v->BrushSize = 4;
+  if (Orientation == gorCenterline) v->ColorScheme->SetColoring({-1, 1}, {0, 10});
+  v->SetArrays({0, 10}, {8, 6}, {0, 10}, {2, 3}, {}, {});
+  TGradientLimit* l = w->Limits->NewLimit();
+  l->ArgumentType = latValue;
+  l->Dependency = ldpMoreThan;
+  l->ArgumentValue = 9;
+  auto* bar = static_cast<TFillBar*>(w->NewFillFigure(fftBar));
+  bar->Init(1, 1.5f, 3, 0.5f, clBlack, clAqua, 1, bsSolid);
+  auto* pipe = static_cast<TFillPipe*>(w->NewFillFigure(fftPipe));
+  pipe->Init(7, 1.2f, 1, 0.6f, clNavy, clFuchsia, 1, bsSolid);
+  pipe->DrawBeforeMarkingEx = false;
+  auto* arrow = new TArrow(nullptr);
+  arrow->InitArrow(5, 9.5f, 16, 40, clRed);
+  w->AddCSFigure(arrow);
+  auto* marker = new TCSCircle(nullptr);
+  marker->InitCircle(2, 8, 9, clLime);
+  w->AddCSFigure(marker);
+  w->AddArrowVar(8.5f, 9, 1, 1.5f, clPurple, false);
+  Curve(*w, {0, 5, 10}, {5, 4, 5.5f});
+  return w;
+}
+
+}  // namespace
+
+// GetPicture draws an off-screen copy (areas, figures, limits and curves
+// carried over) at the requested plot size: the plot equals the window's
+// own drawing at that size.
+TEST(GradientGraphs, GetPictureEqualsTheWindowsPlot) {
+  auto w = Showcase(gorVertical);
+  // (A copy takes the smallest ordinate margin from the margin's setter;
+  // the window's are set the same way.)
+  w->SetYPercentFreeSpace(w->YPercentFreeSpace());
+  w->SetFullView(false);
+  auto own = std::make_unique<TBitmap>(PW, PH);
+  w->DrawGraphs(&own->Canvas(), PH, PW, true);
+  const std::unique_ptr<TBitmap> pic = w->GetPicture(PW, PH, 0, pf32bit, false);
+  ASSERT_EQ(pic->Width(), PW);
+  ASSERT_EQ(pic->Height(), PH);
+  EXPECT_TRUE(pic->Image() == own->Image());
+  const std::unique_ptr<TBitmap> other = w->GetPicture(200, 120, 3, pf32bit, false);
+  EXPECT_EQ(other->Width(), 200);
+  EXPECT_EQ(other->Height(), 120);
+  // The whole window's image is larger than its plot.
+  const std::unique_ptr<TBitmap> form = w->GetPicture(PW, PH, 0, pf32bit, true);
+  EXPECT_GE(form->Height(), PH);
+}
+
+TEST(GradientGraphs, PicturesOfTheWindow) {
+  const std::pair<TGradientOrientation, const char*> shots[] = {
+      {gorVertical, "gradient_window_vertical"},
+      {gorHorizontal, "gradient_window_horizontal"},
+      {gorCenterline, "gradient_window_centerline"}};
+  for (auto [orientation, name] : shots) {
+    auto w = Showcase(orientation);
+    w->SetClientSize(620, 400);
+    w->XAxis->SetDrawLabels(true);
+    w->YAxis->SetDrawLabels(true);
+    w->SetFullView(false);
+    w->Show();
+    EXPECT_FALSE(ui::testing::RenderToPng(*w, name).empty()) << name;
+  }
 }

@@ -804,22 +804,44 @@ TEST_F(CopyTest, TheWindowsOwnSettingsAreApplied) {
   EXPECT_EQ(Window->GraphsWidth(), 4);
 }
 
+// Drilling mode: the English string file gives the window's English hints
+// and menu texts and shows the CSV item; the Russian one keeps its Russian
+// texts and the hidden item (the base window's title is English in either).
+// Both set legend font 8 and the individual widths.
 TEST_F(CopyTest, DrillingModeTexts) {
-  // The shipped string file is the English one.
-  LoadShippedStrings();
-  ASSERT_FALSE(base::IsRussianInterface());
-  TZQVarGraphs w(nullptr);
-  w.SetDrillingMode(true);
-  EXPECT_EQ(w.Caption(), "Plots");
-  EXPECT_EQ(w.miParameters->Caption(), "Options");
-  EXPECT_EQ(w.miShowInterval->Caption(), "Show according the ruler pointers");
-  EXPECT_EQ(w.tbParameters->Hint(), "Options");
-  EXPECT_EQ(w.btnDuplicateWithPlots->Hint(), "Show in separate window");
-  EXPECT_EQ(w.LegendFontSize(), 8);
-  EXPECT_TRUE(w.fUsePlotsWidthSettings);
-  EXPECT_FALSE(w.btnDuplicate->Visible());
-  w.SetDrillingMode(false);
-  EXPECT_TRUE(w.btnDuplicate->Visible());
+  struct TRow {
+    bool English;
+    const char *Caption, *Parameters, *Interval, *Hint, *Duplicate;
+  } rows[] = {
+      {true, "Plots", "Options", "Show according the ruler pointers", "Options", "Show in separate window"},
+      {false, "Plots", "Параметры", "Показать по указателям линейки", "Параметры", "Показать в отдельном окне"},
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.English ? "English" : "Russian");
+    base::FreeLocalisedStrings();
+    const std::string file = Home.Dir + "/strings.rsc";
+    {
+      std::ofstream f(file);
+      f << (r.English ? "1=Distance\n" : "1=Путь\n");
+    }
+    ASSERT_TRUE(base::LoadLocalisedStringsFile(file));
+    ASSERT_EQ(base::IsRussianInterface(), !r.English);
+    TZQVarGraphs w(nullptr);
+    w.SetCaption("Окно");
+    w.tbParameters->SetHint("Параметры");
+    w.SetDrillingMode(true);
+    EXPECT_EQ(w.Caption(), r.Caption);
+    EXPECT_EQ(w.miParameters->Caption(), r.Parameters);
+    EXPECT_EQ(w.miShowInterval->Caption(), r.Interval);
+    EXPECT_EQ(w.tbParameters->Hint(), r.Hint);
+    EXPECT_EQ(w.btnDuplicateWithPlots->Hint(), r.Duplicate);
+    EXPECT_EQ(w.miSaveToCSVFile->Visible(), r.English);
+    EXPECT_EQ(w.LegendFontSize(), 8);
+    EXPECT_TRUE(w.fUsePlotsWidthSettings);
+    EXPECT_FALSE(w.btnDuplicate->Visible());
+    w.SetDrillingMode(false);
+    EXPECT_TRUE(w.btnDuplicate->Visible());
+  }
 }
 
 }  // namespace

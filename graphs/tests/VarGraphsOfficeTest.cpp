@@ -122,4 +122,45 @@ TEST_F(VarGraphsOfficeTest, SaveCommandPicksTheSaverByTheFileType) {
   EXPECT_EQ(first.rfind("%", 0), 0u);
 }
 
+// The window's CSV command goes through the list's save command with the
+// dialog showing CSV first: the visible variables (every row when the list
+// is a window of its own), "," between the fields, the window's number
+// format; the selections come back.
+TEST_F(VarGraphsOfficeTest, CSVCommandWritesTheVisibleOrEveryVariable) {
+  TCustomGraphVar* C = W->CreateGraphVar({0, 1, 2}, {7, 8, 9.5f}, "C", ui::clGreen, false, false, 0);
+  C->SetVisible(false);
+  B->SetSelected(true);
+  W->ExportFormat = ffFixed;
+  W->ffPrecision = 7;
+  W->ffDigits = 2;
+  const auto bytes = [](const std::string& File) {
+    std::ifstream f(File, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  struct TRow {
+    bool Separately;
+    std::string Want;
+  } rows[] = {
+      {false, "X A, B,\r\n0.00,1.00,4.00\r\n1.00,2.00,5.00\r\n2.00,3.00,6.00\r\n"},
+      {true, "X A, B, C,\r\n0.00,1.00,4.00,7.00\r\n1.00,2.00,5.00,8.00\r\n2.00,3.00,6.00,9.50\r\n"},
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.Separately);
+    W->ListShownSeparately = r.Separately;
+    Chosen = Home.Dir + (r.Separately ? "/all.csv" : "/visible.csv");
+    W->miSaveToCSVFileClick(nullptr);
+    ASSERT_FALSE(Asked.empty());
+    EXPECT_EQ(Asked.back().FilterIndex, 4);
+    EXPECT_EQ(Asked.back().DefaultExt, "csv");
+    EXPECT_EQ(bytes(Chosen), r.Want);
+    EXPECT_FALSE(A->Selected());
+    EXPECT_TRUE(B->Selected());
+    EXPECT_FALSE(C->Selected());
+    EXPECT_EQ(W->UpdateCount(), 0);
+  }
+  // The list's own command offers the text file first.
+  Click("miSaveToFile", Home.Dir + "/plain.txt");
+  EXPECT_EQ(Asked.back().FilterIndex, 1);
+}
+
 }  // namespace

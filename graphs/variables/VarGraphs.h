@@ -193,6 +193,10 @@ class TZQVarGraphs : public TZQCurvesGraphs, public IGraphVarWindow {
   void ILeftRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void IRightRangeMouseMove(TObject* Sender, ui::TShiftState Shift, int X, int Y);
   void SetShowOrdinateValue(bool Value) override;
+  // The values to a CSV file through the list's save command (its dialog
+  // showing CSV first): every row of the list when it is shown as a window
+  // of its own, else the visible variables; the selections come back.
+  void miSaveToCSVFileClick(TObject* Sender);
   // The curve window's settings, then the eight of TZQVarGraphSettings.
   void ApplyGraphSettings(TZQCustomGraphSettings* aSettings) override;
   // A copy of the source window's settings and view, with its variables

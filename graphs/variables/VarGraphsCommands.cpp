@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphs/base/GraphImages.h"
+#include "graphs/office/VarGraphsOffice.h"
 #include "graphs/variables/VarGraphs.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/ui/Menus.h"
@@ -47,8 +48,8 @@ void TZQVarGraphs::CreateCommands() {
   miLockPanelTools = r->AddItem("Закрепить панель инструментов",
                                 [this](TObject*) { SetPanelLocked(!PanelLocked()); });
   miShowLiner = r->AddItem("Показать линейку", [this](TObject* s) { miShowLinerClick(s); });
-  // Without an embedded variable list there is nothing to write.
-  miSaveToCSVFile = r->AddItem("Сохранить в CSV файл");
+  // Shown in drilling mode with the English texts.
+  miSaveToCSVFile = r->AddItem("Сохранить в файл *.csv ...", [this](TObject* s) { miSaveToCSVFileClick(s); });
   miSaveToCSVFile->SetVisible(false);
   miShowOrdinateValue = r->AddItem("Показывать значение ординаты",
                                    [this](TObject*) { SetShowOrdinateValue(!ShowOrdinateValue()); });
@@ -84,6 +85,18 @@ void TZQVarGraphs::PopupMenuPopup(TObject*) {
   // Qt's PDF printer is always there: printing is offered on every machine.
   miPrintGraphs->SetEnabled(true);
   miShowInterval->SetEnabled(UseFilter);
+}
+
+void TZQVarGraphs::miSaveToCSVFileClick(TObject*) {
+  BeginUpdate();
+  // Every row of the list when it is a window of its own, else the visible
+  // variables; their selections come back afterwards.
+  std::vector<bool> selected;
+  for (TCustomGraphVar* v : fVars) selected.push_back(v->Selected());
+  for (TCustomGraphVar* v : fVars) v->SetSelected(ListShownSeparately ? ItemOf(v) != nullptr : v->Visible());
+  SaveListVarsToFile(*this, 4);
+  for (size_t i = 0; i < fVars.size() && i < selected.size(); ++i) fVars[i]->SetSelected(selected[i]);
+  EndUpDate();
 }
 
 void TZQVarGraphs::SetShowOrdinateValue(bool Value) {

@@ -110,6 +110,7 @@ void TZQVarGraphs::SetDrillingMode(bool Value) {
       miLockPanelTools->SetCaption("Fix tool panel");
       miShowLiner->SetCaption("Show ruler");
       miShowOrdinateValue->SetCaption("Show ordinate value");
+      miSaveToCSVFile->SetVisible(true);
     }
   }
   SetLegendFontSize(8);

@@ -330,6 +330,73 @@ void TCanvas::FillRect(const TRect& R) {
     P().fillRect(R.Left, R.Top, R.Width(), R.Height(), ToQBrush(Brush));
 }
 
+namespace {
+
+// The pixels of a flood fill: a pixel is taken when it has the target
+// colour (surface fill) or any other colour (border fill) and is not yet
+// taken. A taken pixel is marked in its alpha byte (0), so no second
+// picture of marks is needed; pictures without alpha hold 255 there, and one
+// that keeps its own alpha has it put aside while the fill runs.
+struct TFillPixels {
+  // Four pixels, and four lanes of 0 or -1.
+  using TPix4 = uint32_t __attribute__((vector_size(16)));
+  using TMask4 = int32_t __attribute__((vector_size(16)));
+
+  uint32_t* Bits;
+  qsizetype Stride;
+  int W;
+  uint32_t Target;  // red, green and blue
+  bool Surface;
+
+  bool Takes(uint32_t p) const { return (p >> 24) != 0 && ((p & 0x00FFFFFFu) == Target) == Surface; }
+  uint32_t* Row(int y) const { return Bits + y * Stride; }
+  static void Mark(uint32_t& p) { p &= 0x00FFFFFFu; }
+  static TPix4 Load(const uint32_t* p) {
+    TPix4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void StoreMarked(uint32_t* p, TPix4 v) {
+    v &= 0x00FFFFFFu;
+    std::memcpy(p, &v, sizeof v);
+  }
+  // The lanes whose pixels are taken.
+  TMask4 Taken(TPix4 v) const {
+    const TMask4 alive = (v & 0xFF000000u) != 0u;
+    const TMask4 match = (v & 0x00FFFFFFu) == Target;
+    return alive & (Surface ? match : ~match);
+  }
+  // All eight pixels from p on are taken.
+  bool AllTaken(const uint32_t* p) const {
+    const TMask4 m = Taken(Load(p)) & Taken(Load(p + 4));
+    uint64_t q[2];
+    std::memcpy(q, &m, sizeof q);
+    return (q[0] & q[1]) == ~uint64_t(0);
+  }
+  // Takes the run of pixels from x rightwards (marking them) and gives the
+  // first x not taken, W at most. Blocks of eight pixels are tested and
+  // marked at once.
+  int TakeRight(uint32_t* row, int x) const {
+    for (; x + 8 <= W && AllTaken(row + x); x += 8) {
+      StoreMarked(row + x, Load(row + x));
+      StoreMarked(row + x + 4, Load(row + x + 4));
+    }
+    for (; x < W && Takes(row[x]); ++x) Mark(row[x]);
+    return x;
+  }
+  // The same leftwards: the last x not taken, -1 at least.
+  int TakeLeft(uint32_t* row, int x) const {
+    for (; x - 7 >= 0 && AllTaken(row + x - 7); x -= 8) {
+      StoreMarked(row + x - 7, Load(row + x - 7));
+      StoreMarked(row + x - 3, Load(row + x - 3));
+    }
+    for (; x >= 0 && Takes(row[x]); --x) Mark(row[x]);
+    return x;
+  }
+};
+
+}  // namespace
+
 void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle) {
   if (!fImage || fExternal || fImage->isNull() || Brush.Style == bsClear) return;
   Flush();
@@ -338,43 +405,53 @@ void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle) {
     img = img.convertToFormat(QImage::Format_RGB32);
   const int w = img.width(), h = img.height();
   if (X < 0 || Y < 0 || X >= w || Y >= h) return;
-  const uint32_t target = ColorToArgb(Color) & 0xFFFFFFu;
-  const bool surface = FillStyle == fsSurface;
   const qsizetype stride = img.bytesPerLine() / 4;
   uint32_t* bits = reinterpret_cast<uint32_t*>(img.bits());
-  std::vector<uint8_t> done(size_t(w) * size_t(h), 0);
-  auto inside = [&](int x, int y) {
-    return !done[size_t(y) * w + x] && (((bits[y * stride + x] & 0xFFFFFFu) == target) == surface);
+  // The alpha bytes are the marks while the fill runs: a picture that keeps
+  // its own alpha has it put aside and given back afterwards.
+  std::vector<uint8_t> alpha;
+  const auto eachPixel = [&](auto F) {
+    for (int y = 0; y < h; ++y) {
+      uint32_t* row = bits + y * stride;
+      for (int x = 0; x < w; ++x) F(row[x], size_t(y) * size_t(w) + size_t(x));
+    }
   };
-  if (!inside(X, Y)) return;
+  if (img.format() == QImage::Format_ARGB32) {
+    alpha.resize(size_t(w) * size_t(h));
+    eachPixel([&](uint32_t& p, size_t i) {
+      alpha[i] = uint8_t(p >> 24);
+      p |= 0xFF000000u;
+    });
+  }
+  const TFillPixels px{bits, stride, w, ColorToArgb(Color) & 0xFFFFFFu, FillStyle == fsSurface};
 
   // Span fill: a segment [l, r] of row y, reached from row y − dy, looks at
   // row y + dy, and back at row y − dy only where it leaks past its parent.
   struct Seg {
     int y, l, r, dy;
   };
-  std::vector<Seg> stack;
   struct Span {
     int y, l, r;
   };
+  std::vector<Seg> stack;
   std::vector<Span> spans;
   auto push = [&](int y, int l, int r, int dy) {
     if (y + dy >= 0 && y + dy < h) stack.push_back({y, l, r, dy});
   };
-  auto mark = [&](int y, int l, int r) {
-    if (l > r) return;
-    std::memset(&done[size_t(y) * w + l], 1, size_t(r - l + 1));
-    spans.push_back({y, l, r});
+  auto span = [&](int y, int l, int r) {
+    if (l <= r) spans.push_back({y, l, r});
   };
-  push(Y, X, X, 1);
-  push(Y + 1, X, X, -1);
+  if (px.Takes(px.Row(Y)[X])) {
+    push(Y, X, X, 1);
+    push(Y + 1, X, X, -1);
+  }
   while (!stack.empty()) {
     const Seg s = stack.back();
     stack.pop_back();
     const int y = s.y + s.dy, x1 = s.l, x2 = s.r, dy = s.dy;
-    int x = x1;
-    while (x >= 0 && inside(x, y)) --x;
-    mark(y, x + 1, x1);
+    uint32_t* row = px.Row(y);
+    int x = px.TakeLeft(row, x1);
+    span(y, x + 1, x1);
     // A run that reaches x1 from the left continues to the right of it; else
     // the next run starts further inside the parent's range.
     bool run = x < x1;
@@ -386,12 +463,12 @@ void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle) {
     while (true) {
       if (run) {
         const int start = x;
-        while (x < w && inside(x, y)) ++x;
-        mark(y, start, x - 1);
+        x = px.TakeRight(row, x);
+        span(y, start, x - 1);
         push(y, l, x - 1, dy);
         if (x > x2 + 1) push(y, x2 + 1, x - 1, -dy);
       }
-      for (++x; x <= x2 && !inside(x, y); ++x) {}
+      for (++x; x <= x2 && !px.Takes(row[x]); ++x) {}
       l = x;
       if (x > x2) break;
       run = true;
@@ -399,13 +476,19 @@ void TCanvas::FloodFill(int X, int Y, TColor Color, TFillStyle FillStyle) {
   }
 
   const uint32_t colour = ColorToArgb(Brush.Color);
+  if (!alpha.empty())
+    eachPixel([&](uint32_t& p, size_t i) { p = (p & 0x00FFFFFFu) | (uint32_t(alpha[i]) << 24); });
   for (const Span& sp : spans) {
-    uint32_t* row = bits + sp.y * stride;
+    uint32_t* row = px.Row(sp.y);
     if (Brush.Style == bsSolid) {
       std::fill(row + sp.l, row + sp.r + 1, colour);
     } else {
-      for (int x = sp.l; x <= sp.r; ++x)
-        if (BrushCoversPixel(Brush.Style, x, sp.y)) row[x] = colour;
+      for (int x = sp.l; x <= sp.r; ++x) {
+        if (BrushCoversPixel(Brush.Style, x, sp.y))
+          row[x] = colour;
+        else if (alpha.empty())
+          row[x] |= 0xFF000000u;
+      }
     }
   }
 }

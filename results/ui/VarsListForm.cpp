@@ -11,6 +11,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/FormMessages.h"
+#include "results/CustomVariable.h"
 #include "results/ValuesExport.h"
 #include "results/ui/PlayVarForm.h"
 
@@ -76,6 +77,11 @@ TVarsListForm::TVarsListForm(TComponent* Owner, IVarGraphWindow* Window) : TForm
   ListViewVars->SetParent(PanelMain);
   ListViewVars->SetAlign(alClient);
   ListViewVars->AddColumn("Переменные", 400);
+  // A drag carries the rows' variables, not the rows.
+  ListViewVars->DragItemData = [](TListItem* Item) -> void* {
+    TCustomVariable* v = static_cast<IGraphVar*>(Item->Data)->Variable();
+    return v ? static_cast<TObject*>(v) : nullptr;
+  };
   ListViewVars->Checkboxes = true;
   ListViewVars->SetMultiSelect(true);
   ListViewVars->OnDblClick = [this](TObject*) { ListViewVarsDblClick(); };

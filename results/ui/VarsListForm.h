@@ -32,6 +32,8 @@ namespace zq::results {
 
 constexpr int PlayerTimeChosen = 103;
 
+class TCustomVariable;
+
 // A graph variable of a graph window, as the list form uses it.
 class IGraphVar {
  public:
@@ -73,6 +75,10 @@ class IGraphVar {
   virtual void AssignDisplaySettings(IGraphVar& Source) = 0;
   // Its descriptor.
   virtual TVariableInfo* Data() = 0;
+  // The variable a drag from the list carries for this row (windows that
+  // take dropped variables take TCustomVariable objects); nil: the row is
+  // not dragged.
+  virtual TCustomVariable* Variable() { return nullptr; }
 };
 
 // The graph window of variables, as its list form uses it; it is also the

@@ -352,7 +352,11 @@ int ReadGradientLimit(graphs::TGradientLimits* Limits, TReadUtil& R, std::string
     } else if (key == "color") {
       L.Color = ui::TColor(base::ReadHexValue(value, err));
     } else if (key == "transparency") {
-      L.SetTransparency(integer());
+      // A share of the background in percent; one outside 0..100 is
+      // reported and clamped.
+      const int32_t v = integer();
+      if (err == 0 && (v < 0 || v > 100)) err = base::rcBadValue;
+      L.SetTransparency(v);
     } else if (key == "arg_type") {
       kind([&](int v) { L.ArgumentType = graphs::TLimitArgumentType(v); });
     } else if (key == "dependency") {

@@ -1,6 +1,7 @@
 // Flood fills of image canvases and the hatched brushes.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <deque>
 #include <random>
 #include <string>
@@ -91,13 +92,16 @@ TEST(FloodFill, DoesNotPassDiagonalGaps) {
 
 TEST(FloodFill, MatchesABreadthFirstReferenceOnRandomMazes) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 40; ++round) {
-    const int w = 5 + int(rng() % 40), h = 5 + int(rng() % 30);
+  // Dense small mazes, then wide sparse ones whose long runs are taken in
+  // blocks of pixels.
+  for (int round = 0; round < 70; ++round) {
+    const bool wide = round >= 40;
+    const int w = wide ? 40 + int(rng() % 120) : 5 + int(rng() % 40), h = 5 + int(rng() % 30);
     const bool surface = round % 2 == 1;
     TBitmap b = Filled(w, h, clWhite);
     TCanvas& c = b.Canvas();
     std::vector<std::vector<bool>> inside(h, std::vector<bool>(w));
-    const unsigned density = 30 + rng() % 30;
+    const unsigned density = wide ? 1 + rng() % 12 : 30 + rng() % 30;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const bool wall = rng() % 100 < density;
@@ -115,6 +119,37 @@ TEST(FloodFill, MatchesABreadthFirstReferenceOnRandomMazes) {
         const TColor before = (surface ? inside[y][x] : !inside[y][x]) ? clGray : clWhite;
         ASSERT_EQ(c.Pixel(x, y), want[y][x] ? c.Brush.Color : before)
             << "round " << round << " at " << x << "," << y << " seed " << sx << "," << sy;
+        // A picture without alpha keeps 255 there everywhere.
+        ASSERT_EQ(qAlpha(b.Image().pixel(x, y)), 255) << "round " << round << " at " << x << "," << y;
+      }
+  }
+}
+
+// A picture with its own alpha keeps it outside the fill, and where a
+// hatched brush leaves a pixel of the filled region as it was.
+TEST(FloodFill, APictureWithAlphaKeepsItOutsideTheFill) {
+  for (TBrushStyle style : {bsSolid, bsCross}) {
+    TBitmap b = Filled(20, 12, clWhite);
+    TCanvas& c = b.Canvas();
+    c.Pen.Color = clBlack;
+    c.Brush.Style = bsClear;
+    c.Rectangle(0, 0, 10, 12);
+    c.Flush();
+    b.Image() = b.Image().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 20; ++x)
+        b.Image().setPixel(x, y, (b.Image().pixel(x, y) & 0x00FFFFFFu) | (uint32_t(100 + x) << 24));
+    c.Brush.Style = style;
+    c.Brush.Color = clBlue;
+    c.FloodFill(4, 4, clBlack, fsBorder);
+    EXPECT_EQ(b.Image().format(), QImage::Format_ARGB32);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const QRgb p = b.Image().pixel(x, y);
+        const bool inside = x >= 1 && x <= 8 && y >= 1 && y <= 10;
+        const bool covered = inside && (style == bsSolid || x % 8 == 0 || y % 8 == 0);
+        EXPECT_EQ(qAlpha(p), covered ? 255 : 100 + x) << x << "," << y;
+        EXPECT_EQ(p & 0x00FFFFFFu, covered ? 0x0000FFu : inside ? 0xFFFFFFu : (p & 0x00FFFFFFu)) << x << "," << y;
       }
   }
 }

@@ -12,6 +12,8 @@
 #include "platform/ui/FormMessages.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/testing/UiTesting.h"
+#include "base/ui/DragUtil.h"
+#include "results/CustomVariable.h"
 #include "results/ui/PlayVarForm.h"
 #include "results/ui/VarsListForm.h"
 
@@ -53,8 +55,10 @@ class TDoubleVar : public IGraphVar {
   bool Modify() override { return ModifyAnswer; }
   void AssignDisplaySettings(IGraphVar& Source) override { SettingsFrom = &Source; }
   TVariableInfo* Data() override { return nullptr; }
+  TCustomVariable* Variable() override { return Carried; }
 
   std::string fCaption;
+  TCustomVariable* Carried = nullptr;
   bool fSelected = false, fVisible = true, NoExport = false, IsDynamic = true, Histogram = false, AllValues = false,
        AutoUpdate = false, ModifyAnswer = true;
   int PlotVars = 0, Applied = 0;
@@ -238,6 +242,34 @@ TEST(VarsListFormTest, SelectAllOfAThousandRowsRepaintsOnce) {
   EXPECT_EQ(w.Repaints, 0);
   EXPECT_EQ(w.Level, 0);
   EXPECT_FALSE(w.Form->Timer1->Enabled());
+}
+
+// A drag from the list carries the selected rows' variables as the objects
+// that windows taking dropped variables read (TObject pointers to
+// TCustomVariable); rows without a variable stay behind, and a selection of
+// only such rows starts no drag.
+TEST(VarsListFormTest, ADragCarriesTheRowsVariables) {
+  TDoubleWindow w;
+  TCustomVariable a, c;
+  w.Add("a")->Carried = &a;
+  w.Add("b");
+  w.Add("c")->Carried = &c;
+  w.Add("d")->Carried = &c;
+  TVarsListForm& f = *w.Form;
+  for (int i : {0, 1, 2}) f.ListViewVars->Items(i)->SetSelected(true);
+  TDragObject* d = nullptr;
+  f.ListViewVars->DoStartDrag(d);
+  auto* carrier = dynamic_cast<base::TZQCustomDragObject*>(d);
+  ASSERT_NE(carrier, nullptr);
+  EXPECT_EQ(carrier->Sender, f.ListViewVars);
+  ASSERT_EQ(carrier->Items.size(), 2u);
+  EXPECT_EQ(dynamic_cast<TCustomVariable*>(static_cast<TObject*>(carrier->Items[0])), &a);
+  EXPECT_EQ(dynamic_cast<TCustomVariable*>(static_cast<TObject*>(carrier->Items[1])), &c);
+
+  for (int i : {0, 2}) f.ListViewVars->Items(i)->SetSelected(false);
+  d = nullptr;
+  f.ListViewVars->DoStartDrag(d);
+  EXPECT_EQ(d, nullptr);
 }
 
 TEST(VarsListFormTest, CheckMarksAndSelectionHelpers) {

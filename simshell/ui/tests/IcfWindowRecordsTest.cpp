@@ -483,6 +483,9 @@ TEST_F(IcfWindowRecordsTest, BadGraphValuesAreReportedAndTheFieldKept) {
       {"dependency=5", 1, [](const graphs::TGradientLimit& l) { EXPECT_EQ(l.Dependency, graphs::ldpLessThan); }},
       {"dependency=1", 0, [](const graphs::TGradientLimit& l) { EXPECT_EQ(l.Dependency, graphs::ldpMoreThan); }},
       {"shade=1", 3, [](const graphs::TGradientLimit&) {}},
+      {"transparency=150", 1, [](const graphs::TGradientLimit& l) { EXPECT_EQ(l.Transparency(), 100); }},
+      {"transparency=-5", 1, [](const graphs::TGradientLimit& l) { EXPECT_EQ(l.Transparency(), 0); }},
+      {"transparency=100", 0, [](const graphs::TGradientLimit& l) { EXPECT_EQ(l.Transparency(), 100); }},
   };
   for (const TLimitCase& c : limitCases) {
     SCOPED_TRACE(c.Statement);
