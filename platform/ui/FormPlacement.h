@@ -1,6 +1,6 @@
 #pragma once
 // The placement of a window kept in the registry between sessions: its
-// left, top, width and height as integers in the current user's key
+// left, top and client width and height as integers in the current user's key
 // Key\Section. Restoring takes what is stored (nothing when the section
 // holds no placement, or only part of one), keeping the window on the
 // screen.

@@ -23,7 +23,6 @@ sim::TSimCutJoint* CutJoint(int Index) {
 
 int CutJointCount() { return sim::MainObject ? sim::MainObject->CJointCount() : 0; }
 
-bool IsNumericCol(int Col) { return Col == cjcFrequency || Col == cjcBeta; }
 
 }  // namespace
 
@@ -43,7 +42,7 @@ TCompliantJointForm::TCompliantJointForm(ui::TComponent* Owner) : ui::TForm(Owne
   sgCJointData->SetDefaultRowHeight(20);
   sgCJointData->OnSelectCell = [this](TObject*, int ACol, int ARow, bool& CanSelect) {
     if (fRefocusing) return;
-    if (!IsNumericCol(ACol)) {
+    if (ACol < 0 || ACol > 255 || !ModifiedCell.NumericCols.Contains(uint8_t(ACol))) {
       sgCJointData->SetOptions(sgCJointData->Options() - ui::TGridOptions{ui::goEditing, ui::goAlwaysShowEditor});
       CanSelect = false;
       return;
@@ -61,7 +60,8 @@ TCompliantJointForm::TCompliantJointForm(ui::TComponent* Owner) : ui::TForm(Owne
   };
   sgCJointData->OnExit = [this](TObject*) { CommitEdit(); };
   sgCJointData->OnKeyDown = [this](TObject*, uint16_t& Key, ui::TShiftState) {
-    if (Key == ui::VK_RETURN) CommitEdit();
+    // A refused number keeps the editor: the key goes no further.
+    if (Key == ui::VK_RETURN && !CommitEdit()) Key = 0;
   };
   PopupMenu = new ui::TPopupMenu(this);
   PopupMenu->SetName("PopupMenu");
@@ -72,6 +72,7 @@ TCompliantJointForm::TCompliantJointForm(ui::TComponent* Owner) : ui::TForm(Owne
 
   // Creation: nothing pending, the headers, a row per cut joint.
   ModifiedCell = {};
+  ModifiedCell.NumericCols = base::TByteSet{uint8_t(cjcFrequency), uint8_t(cjcBeta)};
   sgCJointData->SetCells(cjcName, 0, base::LocalisedStrings(263));
   sgCJointData->SetCells(cjcFrequency, 0, "f");
   sgCJointData->SetCells(cjcBeta, 0, "beta");
@@ -104,6 +105,16 @@ void TCompliantJointForm::FillGrid() {
 
 bool TCompliantJointForm::CommitEdit() {
   if (!ModifiedCell.cModified) return true;
+  // The focus that the report and the return to the cell move must not
+  // commit (and report) the same edit again.
+  if (fCommitting) return false;
+  fCommitting = true;
+  const bool done = ApplyEdit();
+  fCommitting = false;
+  return done;
+}
+
+bool TCompliantJointForm::ApplyEdit() {
   const std::string text = Trim(sgCJointData->Cells(ModifiedCell.cCol, ModifiedCell.cRow));
   double value = 0;
   if (!TryTextToFloat(text, value)) {

@@ -9,6 +9,7 @@
 // before the popup opens. A text that is not a number is reported (message
 // 215) and its cell keeps the focus; nothing is applied then.
 
+#include "base/ui/ZQComps.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/Menus.h"
@@ -34,11 +35,8 @@ class TCompliantJointForm : public ui::TForm {
   ui::TMenuItem* miAssignAll;  // "Назначить всем"
   model::TZQMBSObject* ZQObject = nullptr;
 
-  // The pending edit.
-  struct AModifiedCell {
-    int cRow = 0, cCol = 0;
-    bool cModified = false;
-  } ModifiedCell;
+  // The pending edit; its numeric columns are f and beta.
+  base::AModifiedCell ModifiedCell;
 
   // Commits the pending edit: true when nothing was pending or it applied.
   bool CommitEdit();
@@ -52,7 +50,9 @@ class TCompliantJointForm : public ui::TForm {
 
  private:
   void ShowRow(int Row);
+  bool ApplyEdit();
   bool fRefocusing = false;
+  bool fCommitting = false;
 };
 
 }  // namespace zq::simshell

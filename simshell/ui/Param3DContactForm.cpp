@@ -373,7 +373,15 @@ void TParam3DContactForm::RefreshPairList() {
 }
 
 void TParam3DContactForm::ParametersChanged() {
-  if (!Contact) return;
+  // A report moves the focus, and the edit it leaves would read the
+  // edits (and report) again.
+  if (!Contact || fChecking) return;
+  fChecking = true;
+  ReadParameters();
+  fChecking = false;
+}
+
+void TParam3DContactForm::ReadParameters() {
   T3DContactParameters& p = Contact->Parameters;
   if (!ReadParameter(edFrequency, p.k_Hz, FrequencyRule) || !ReadParameter(edBeta, p.Beta, BetaRule) ||
       !ReadParameter(edf0, p.F0, F0Rule) || !ReadParameter(edf, p.F, FRule))
@@ -588,7 +596,13 @@ void TPairParam3DContactForm::UpdateEnabledStates() {
 }
 
 void TPairParam3DContactForm::ParametersChanged() {
-  if (!lSettings) return;
+  if (!lSettings || fChecking) return;
+  fChecking = true;
+  ReadParameters();
+  fChecking = false;
+}
+
+void TPairParam3DContactForm::ReadParameters() {
   T3DContactParameters& p = lSettings->fLocalParameters;
   ReadParameter(edFrequency, p.k_Hz, FrequencyRule);
   ReadParameter(edBeta, p.Beta, BetaRule);

@@ -88,8 +88,10 @@ class TParam3DContactForm : public ui::TForm {
   void DataPanelResize();
 
  private:
+  void ReadParameters();
   bool fInitialization = false;
   bool fFillingList = false;
+  bool fChecking = false;
 };
 
 class TPairParam3DContactForm : public ui::TForm {
@@ -116,7 +118,9 @@ class TPairParam3DContactForm : public ui::TForm {
 
  private:
   void UpdateEnabledStates();
+  void ReadParameters();
   bool fInitializing = false;
+  bool fChecking = false;
 };
 
 }  // namespace zq::simshell
