@@ -3,6 +3,7 @@
 #include "simshell/ui/FormControls.h"
 #include "simshell/ui/NonLinSolverForm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/LocalisedStrings.h"
@@ -334,11 +335,23 @@ void TIntegrationForm::CreateCurveConstrForms() {
     form->SetcForce(contact);
     form->PanelForCurveData->SetParent(ScrollBoxCurves);
     form->PanelForCurveData->SetAlign(ui::alNone);
-    form->PanelForCurveData->SetBounds(0, 100 * i + 300, ScrollBoxCurves->ClientWidth(), 100);
+    form->PanelForCurveData->SetBounds(0, 100 * i + 300, CurvePanelWidth(), 100);
     form->PanelForCurveDataResize();
     CurveConstrForm.push_back(form);
   }
   ScrollBoxCurves->UpdateScrollRange();
+  ScrollBoxCurves->OnResize = [this](TObject*) {
+    for (TCurveConstrForm* f : CurveConstrForm) {
+      f->PanelForCurveData->SetWidth(CurvePanelWidth());
+      f->PanelForCurveDataResize();
+    }
+  };
+}
+
+int TIntegrationForm::CurvePanelWidth() const {
+  // The scroll box's width, once it has one; the page's before.
+  const int w = ScrollBoxCurves->ClientWidth();
+  return w > 100 ? w - 18 : std::max(ClientWidth() - 38, 100);
 }
 
 void TIntegrationForm::CreateParContactPage() {

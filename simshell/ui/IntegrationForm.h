@@ -165,6 +165,7 @@ class TIntegrationForm : public ui::TForm {
   // joints (when their form exists).
   void ApplyCompliantPageRule();
   void CreateCurveConstrForms();
+  int CurvePanelWidth() const;
   void CreateParContactPage();
   bool fFilling = false;
 };
