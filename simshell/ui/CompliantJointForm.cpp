@@ -40,6 +40,7 @@ TCompliantJointForm::TCompliantJointForm(ui::TComponent* Owner) : ui::TForm(Owne
   sgCJointData->SetFixedCols(1);
   sgCJointData->SetFixedRows(1);
   sgCJointData->SetDefaultRowHeight(20);
+  sgCJointData->SetDefaultColWidth(80);
   sgCJointData->OnSelectCell = [this](TObject*, int ACol, int ARow, bool& CanSelect) {
     if (fRefocusing) return;
     if (ACol < 0 || ACol > 255 || !ModifiedCell.NumericCols.Contains(uint8_t(ACol))) {
@@ -100,7 +101,9 @@ void TCompliantJointForm::FillGrid() {
     widest = std::max(widest, sgCJointData->Canvas().TextWidth(name));
     ShowRow(r);
   }
-  sgCJointData->SetColWidths(cjcName, widest + 5);
+  // The widest name and 5 pixels, besides the margins the platform's cells
+  // keep on either side of their text.
+  sgCJointData->SetColWidths(cjcName, widest + 5 + 8);
 }
 
 bool TCompliantJointForm::CommitEdit() {
