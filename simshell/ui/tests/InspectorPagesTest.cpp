@@ -302,7 +302,8 @@ class Contact3D : public InspectorModel {
     if (OwnFunctions) expr::InitZQFunctions();
     sim::polyhedral::Init3DContactUnit();
     sim::polyhedral::Install3DContactInRuns();
-    Open("Cubes", sim::polyhedral::testing::ModelText({{"CubeA", 1, 0, 0.1}, {"CubeB", 2, 0.5, 0.1}}, 0, -1));
+    // CubeA sinks 0.01 into the floor, CubeB hangs 0.4 above it.
+    Open("Cubes", sim::polyhedral::testing::ModelText({{"CubeA", 1, 0, 0.09}, {"CubeB", 2, 0.5, 0.5}}, 0, -1));
     Engine = sim::polyhedral::Global3DContactForces;
     ASSERT_NE(Engine, nullptr);
     ASSERT_EQ(Engine->Count(), 3);
@@ -477,6 +478,27 @@ TEST_F(Contact3D, ThePairsOfABodyAreSwitchedAndEditedOneByOne) {
   EXPECT_EQ(Texts(Responder.Messages), base::LocalisedStrings(1924) + "|" + base::LocalisedStrings(1923) + "|");
   form.pmContactListPopup();
   EXPECT_EQ(form.miTurnOff->Caption(), Format(base::LocalisedStrings(1497), {"Floor"}));
+}
+
+// The bodies in contact now are listed; switching them off goes to the
+// manual settings with that pair off.
+TEST_F(Contact3D, TheBodiesInContactAreListedAndSwitchedOff) {
+  TParam3DContactForm form(nullptr);
+  form.Init();
+  form.btnShowConnected->Click();
+  ASSERT_EQ(Responder.Messages.size(), 1u);
+  EXPECT_EQ(Responder.Messages[0].Text, base::LocalisedStrings(1528) + "\nFloor - CubeA");
+  EXPECT_EQ(Engine->IncidenceMatrixMode, sim::polyhedral::imAllToAll);
+  form.btnDisconnect->Click();
+  ASSERT_EQ(Responder.Messages.size(), 2u);
+  EXPECT_EQ(Responder.Messages[1].Text, base::LocalisedStrings(1530) + "\nFloor - CubeA");
+  EXPECT_EQ(Engine->IncidenceMatrixMode, sim::polyhedral::imManualSettings);
+  EXPECT_EQ(form.cbMode->ItemIndex(), 1);
+  EXPECT_FALSE(Engine->GetSettingsByPrimitiveIndices(0, 1)->fLocalActive);
+  EXPECT_TRUE(Engine->GetSettingsByPrimitiveIndices(0, 2)->fLocalActive);
+  ASSERT_EQ(form.lvDetails->ItemCount(), 2);
+  EXPECT_FALSE(form.lvDetails->Items(0)->Checked());
+  EXPECT_TRUE(form.lvDetails->Items(1)->Checked());
 }
 
 TEST_F(Contact3D, TheInspectorShowsThePage) {
