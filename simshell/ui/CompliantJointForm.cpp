@@ -87,6 +87,12 @@ void TCompliantJointForm::ShowRow(int Row) {
   if (!j) return;
   sgCJointData->SetCells(cjcFrequency, Row, FloatToStrF(j->cFrequency(), ffGeneral, 6, 3));
   sgCJointData->SetCells(cjcBeta, Row, FloatToStrF(j->cBeta(), ffGeneral, 6, 2));
+  ShowStiffness(Row);
+}
+
+void TCompliantJointForm::ShowStiffness(int Row) {
+  const sim::TSimCutJoint* j = CutJoint(Row - 1);
+  if (!j) return;
   sgCJointData->SetCells(cjcStiffness, Row, FloatToStrF(j->cStiffness, ffGeneral, 6, 3));
   sgCJointData->SetCells(cjcDamping, Row, FloatToStrF(j->cDamping, ffGeneral, 6, 2));
 }
@@ -133,8 +139,7 @@ bool TCompliantJointForm::ApplyEdit() {
     if (!j) continue;
     j->SetcFrequency(std::fabs(StrToFloatDef(Trim(sgCJointData->Cells(cjcFrequency, r)), j->cFrequency())));
     j->SetcBeta(std::fabs(StrToFloatDef(Trim(sgCJointData->Cells(cjcBeta, r)), j->cBeta())));
-    sgCJointData->SetCells(cjcStiffness, r, FloatToStrF(j->cStiffness, ffGeneral, 6, 3));
-    sgCJointData->SetCells(cjcDamping, r, FloatToStrF(j->cDamping, ffGeneral, 6, 2));
+    ShowStiffness(r);
   }
   ModifiedCell.cModified = false;
   return true;
@@ -148,13 +153,16 @@ void TCompliantJointForm::miAssignAllClick() {
   const int row = sgCJointData->Row();
   const sim::TSimCutJoint* from = CutJoint(row - 1);
   if (!from) return;
+  // Every joint takes f and beta; its stiffness and damping are its own
+  // (they follow from its bodies' masses), so its row shows them.
   for (int r = 1; r < sgCJointData->RowCount(); ++r) {
     if (r == row) continue;
     if (sim::TSimCutJoint* j = CutJoint(r - 1)) {
       j->SetcFrequency(from->cFrequency());
       j->SetcBeta(from->cBeta());
     }
-    for (int c = cjcFrequency; c <= cjcDamping; ++c) sgCJointData->SetCells(c, r, sgCJointData->Cells(c, row));
+    for (int c : {cjcFrequency, cjcBeta}) sgCJointData->SetCells(c, r, sgCJointData->Cells(c, row));
+    ShowStiffness(r);
   }
 }
 

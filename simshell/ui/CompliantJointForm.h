@@ -50,6 +50,7 @@ class TCompliantJointForm : public ui::TForm {
 
  private:
   void ShowRow(int Row);
+  void ShowStiffness(int Row);
   bool ApplyEdit();
   bool fRefocusing = false;
   bool fCommitting = false;

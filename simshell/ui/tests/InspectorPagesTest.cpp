@@ -150,6 +150,44 @@ TEST_F(CompliantJoints, TheGridShowsTheCutJointsAndAnEditReachesTheJoint) {
   t::RenderToPng(form, "compliant_joint_form");
 }
 
+// "Назначить всем" gives the current row's f and beta to every joint: a
+// second cut joint, the crank pin's twin between the crank and the rod.
+TEST_F(InspectorModel, AssigningARowToAllJoints) {
+  std::ifstream in(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "CrankSliderModel" / "input.dat");
+  std::string text{std::istreambuf_iterator<char>(in), {}};
+  text.insert(text.find("with end;"),
+              "with joint5; name=\"Twin\"; type=rotat; bd1=\"Crank\"; bd2=\"Rod\"; cut=true; \n  with jnt1dof; \n"
+              "    ro1x=0.1; ro1y=; ro1z=; ro2x=; ro2y=; ro2z=; \n  e1y=1; e2y=1; \n  x0=-39.5940682269; \n");
+  Open("TwoCuts", text);
+  ASSERT_EQ(sim::MainObject->CJointCount(), 2);
+  TCompliantJointForm form(nullptr);
+  ui::TStringGrid& g = *form.sgCJointData;
+  ASSERT_EQ(g.RowCount(), 3);
+  auto* first = dynamic_cast<sim::TSimCutJoint*>(sim::MainObject->GetCJoint(0));
+  auto* second = dynamic_cast<sim::TSimCutJoint*>(sim::MainObject->GetCJoint(1));
+  second->SetcFrequency(250);
+  second->SetcBeta(0.05);
+  form.FillGrid();
+  form.Show();
+  ASSERT_TRUE(g.FocusCell(cjcFrequency, 2));
+  form.PopupMenuPopup();
+  ASSERT_TRUE(form.miAssignAll->Enabled());
+  form.miAssignAll->Click();
+  EXPECT_EQ(first->cFrequency(), 250);
+  EXPECT_EQ(first->cBeta(), 0.05);
+  EXPECT_EQ(g.Cells(cjcFrequency, 1), "250");
+  EXPECT_EQ(g.Cells(cjcBeta, 1), "0.05");
+  // Each joint's stiffness follows from its own lighter body: the rod
+  // (2 kg) for the wrist pin, the crank (1 kg) for the twin; each row
+  // shows its own.
+  const double w = 2 * std::numbers::pi * 250;
+  EXPECT_NEAR(first->cStiffness, 2 * w * w, 1e-6 * w * w);
+  EXPECT_NEAR(second->cStiffness, 1 * w * w, 1e-6 * w * w);
+  EXPECT_EQ(g.Cells(cjcStiffness, 1), FloatToStrF(first->cStiffness, ffGeneral, 6, 3));
+  EXPECT_EQ(g.Cells(cjcStiffness, 2), FloatToStrF(second->cStiffness, ffGeneral, 6, 3));
+  EXPECT_EQ(g.Cells(cjcDamping, 1), FloatToStrF(first->cDamping, ffGeneral, 6, 2));
+}
+
 TEST_F(CompliantJoints, TheInspectorKeepsThePageHiddenWhileTheModelMayNotEditThem) {
   sim::MainObject->GlobalCompliant = true;
   TIntegrationForm f(nullptr);
