@@ -217,11 +217,21 @@ TEST_F(IdentServiceTest, TheInspectorShowsTheIdentifierPageAndKeepsItsCell) {
 TEST_F(IdentServiceTest, AValueTypedOnTheInspectorsPageReachesTheModel) {
   auto* inspector = new TIntegrationForm(nullptr);
   model::TIdentifierForm& idents = *inspector->IdentServiceForm->IdentifierForm;
-  int changes = 0;
+  // The typed value goes to the module as the selected identifier's
+  // equation; what that does not take over is a change of the list.
+  int changes = 0, equated = 0;
+  bool taken = false;
   const auto toModule = idents.onChange;
   idents.onChange = [&](TObject* s) {
     ++changes;
     toModule(s);
+  };
+  const auto equate = idents.OnEquateSelected;
+  idents.OnEquateSelected = [&](const std::string& n, double v, model::TIdentifier* i) {
+    ++equated;
+    EXPECT_EQ(n, "len");
+    EXPECT_EQ(v, 0.75);
+    return taken = equate(n, v, i);
   };
   inspector->pcIntegrator->SetActivePage(inspector->tsIdentifiers);
   t::ShowAndActivate(*inspector);
@@ -236,7 +246,8 @@ TEST_F(IdentServiceTest, AValueTypedOnTheInspectorsPageReachesTheModel) {
   g.TypeIntoEditor("0.75");
   t::PressKey(g, ui::VK_RETURN);
   EXPECT_EQ(Value("len"), 0.75);
-  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(equated, 1);
+  EXPECT_EQ(changes, taken ? 0 : 1);
   delete inspector;
 }
 
