@@ -32,6 +32,7 @@
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
 #include "simshell/ui/tests/gl/Projection.h"
+#include "simshell/ui/tests/gl/SampleWindows.h"
 #include "views/AnimationWindow.h"
 
 using namespace zq;
@@ -41,14 +42,7 @@ namespace t = zq::ui::testing;
 TEST(InspectorRun, F9RunsThePendulumAndItsLastFrameShowsTheBob) {
   std::string why;
   if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
-  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
-  graphics::InstallModelGraphicObjects();
-  sim::InstallModelRunPasses();
-  views::InitAnimationWindowsUnit();
-  const fs::path root = fs::temp_directory_path() / ("zq-inspector-run-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
-  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumPictureModel", root / "PendulumPictureModel");
+  const fs::path root = simshell::testing::CopySampleForWindows("PendulumPictureModel", "inspector-run");
 
   std::vector<std::string> times;
   std::vector<double> model;
