@@ -1449,3 +1449,17 @@ $ Gradient graph window: its menu items and the tab of limit regions
 2422=Frequency band
 2423=Frequencies are given
 185392=Limit
+1491=The contact frequency must be at least 1 Hz.
+1492=The damping ratio must not be negative.
+1493=A friction coefficient must not be negative.
+1494=The sliding friction coefficient must not exceed the static one.
+1495=Settings for the body %s:
+1496=Switch on all contacts of the body %s
+1497=Switch off all contacts of the body %s
+1523=The distance must not be negative.
+1527=The time T must not be negative.
+1528=Bodies in contact now:
+1529=No bodies are in contact now.
+1530=Contact switched off between:
+1923=All contact interactions are switched on.
+1924=All contact interactions are switched off.

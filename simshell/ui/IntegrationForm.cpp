@@ -3,6 +3,7 @@
 #include "simshell/ui/FormControls.h"
 #include "simshell/ui/NonLinSolverForm.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/LocalisedStrings.h"
@@ -20,7 +21,11 @@
 #include "sim/parallel/ParallelSettings.h"
 #include "simshell/RunStart.h"
 #include "simshell/ShellRedraw.h"
+#include "simshell/ui/CompliantJointForm.h"
+#include "simshell/ui/CurveConstrForm.h"
+#include "simshell/ui/CustomDataForm.h"
 #include "simshell/ui/DisableFrcListForm.h"
+#include "simshell/ui/Param3DContactForm.h"
 #include "simshell/ui/ForceToolsPage.h"
 #include "simshell/ui/InitialConstraintsPage.h"
 #include "simshell/ui/IdentifierFrame.h"
@@ -32,10 +37,25 @@
 #include "simshell/ui/SimulationForm.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "model/object/ZQMBSObject.h"
+#include "platform/ui/FormPlacement.h"
+#include "sim/contact/basic/SimPointCurveContact.h"
+#include "sim/contact/parametric/PCForce.h"
+#include "sim/contact/polyhedral/ClippingForces.h"
+#include "sim/core/subsystem/SimSubsystem.h"
 
 namespace zq::simshell {
 
 TIntegrationForm* IntegrationForm = nullptr;
+bool UseExpressionCompiler = false;
+
+bool ParContFrcPresented() {
+  for (int i = 1; i <= sim::SimSubsystemCount(); ++i)
+    if (sim::TSimSubsystem* ss = sim::GetSimSubsystem(i))
+      for (numerics::TOOList* list : ss->SimForceList)
+        for (int k = 0; list && k < list->Count(); ++k)
+          if (dynamic_cast<sim::TPCForce*>(list->Get(k))) return true;
+  return false;
+}
 std::function<void(int)> TIntegrationForm::PostCommand;
 std::function<void(ui::TComponent*, const std::string&)> TIntegrationForm::OpenTextEditor;
 
@@ -60,6 +80,13 @@ void RestoreCoordinateEditor(linan::TAutoCoordForm& Form) {
   Form.SetdxValue(s.dx);
   Form.SetdaValue(s.da);
   if (s.Row >= 0 && s.Row < Form.StringGrid1->RowCount()) Form.StringGrid1->FocusCell(s.Col, s.Row);
+}
+
+// The control and every control inside it.
+void SetHelpContext(ui::TControl* Control, int Context) {
+  Control->HelpContext = Context;
+  if (auto* w = dynamic_cast<ui::TWinControl*>(Control))
+    for (int i = 0; i < w->ControlCount(); ++i) SetHelpContext(w->Controls(i), Context);
 }
 
 }  // namespace
@@ -108,12 +135,16 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   tsFiles = page("tsFiles", "XVA");
   tsInformation = page("tsInformation", "Информация");
   tsPrepare = page("tsPrepare", "Инструменты");
+  tsCompliantJoints = page("tsCompliantJoints", "Податливые шарниры");
+  ts3DContact = page("ts3DContact", "3D Контакт");
+  tsParContact = page("tsParContact", "Пар.контакт");
 
   // The solver settings page: its panel on the tab "Интегратор".
   NonLinSolverForm = new TNonLinSolverForm(this);
   NonLinSolverForm->PanelData->SetParent(tsSolver);
   NonLinSolverForm->SetPauseMode(false);
   NonLinSolverForm->OnDataChanged = [this](TObject*) {
+    ApplyCompliantPageRule();
     if (pcIntegrator->ActivePage() == tsInformation) FillInformation();
   };
   // The element-wise solver's processor-time report, on the page's "Протокол CPU".
@@ -164,6 +195,28 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   InitialConstraintsPage = new TInitialConstraintsPage(this);
   InitialConstraintsPage->SetParent(tsIntialConstraints);
   InitialConstraintsPage->SetAlign(ui::alClient);
+  tsPointCurve = pcCoordinates->AddPage("Точка-Кривая");
+  tsPointCurve->SetName("tsPointCurve");
+  PanelPointCurveTools = Make<ui::TPanel>(this, tsPointCurve, "PanelPointCurveTools");
+  PanelPointCurveTools->SetAlign(ui::alTop);
+  PanelPointCurveTools->SetHeight(30);
+  PanelPointCurveTools->SetCaption("");
+  btnFindNearestPoints = Make<ui::TButton>(this, PanelPointCurveTools, "btnFindNearestPoints");
+  btnFindNearestPoints->SetCaption("Ближайшие точки");
+  btnFindNearestPoints->SetHint("Найти ближайшие точки для всех кривых");
+  btnFindNearestPoints->ShowHint = true;
+  btnFindNearestPoints->SetBounds(4, 3, 140, 24);
+  btnFindNearestPoints->OnClick = [this](TObject*) { btnFindNearestPointsClick(); };
+  btnComputeConstraints = Make<ui::TButton>(this, PanelPointCurveTools, "btnComputeConstraints");
+  btnComputeConstraints->SetCaption("Решить связи");
+  btnComputeConstraints->SetHint("Решить уравнения связей");
+  btnComputeConstraints->ShowHint = true;
+  btnComputeConstraints->SetBounds(148, 3, 140, 24);
+  btnComputeConstraints->OnClick = [this](TObject*) {
+    if (AutoCoordForm) AutoCoordForm->btnCloseChainsClick();
+  };
+  ScrollBoxCurves = Make<ui::TScrollBox>(this, tsPointCurve, "ScrollBoxCurves");
+  ScrollBoxCurves->SetAlign(ui::alClient);
   linan::AnimationWindowsModeHook = [](bool On) { SetAnimationWindowsMode(On ? amShowCut : amGeneral); };
   AutoCoordForm = new linan::TAutoCoordForm(this);
   AutoCoordForm->PanelParent->SetParent(tsCoordinates);
@@ -195,6 +248,15 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   IdentControlPage->SetAlign(ui::alClient);
   pcIdentData->OnChange = [this](TObject*) { IdentControlPage->ApplyControls(); };
 
+  // The 3D contact settings, when two bodies or more take part.
+  ts3DContact->SetTabVisible(false);
+  if (sim::polyhedral::Global3DContactForces && !sim::polyhedral::Global3DContactForces->Empty()) {
+    ts3DContact->SetTabVisible(true);
+    Param3DContactForm = new TParam3DContactForm(this);
+    Param3DContactForm->Init();
+    Param3DContactForm->pc3DContact->SetParent(ts3DContact);
+  }
+
   InfoMemo = Make<ui::TMemo>(this, tsInformation, "InfoMemo");
   InfoMemo->SetAlign(ui::alClient);
   InfoMemo->SetReadOnly(true);
@@ -208,6 +270,16 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
   ForceToolsPage->FillForceLists(tsPrepare);
   WriteSolverPanel();
   SetBounds(sim::InspectorPlacement.Left, sim::InspectorPlacement.Top, 489, 549 + 34);
+  ui::TFormPlacementStore{FormPlacementKey, InspectorPlacementSection}.Restore(*this);
+  // The compliant joints, where the model may edit them.
+  tsCompliantJoints->SetTabVisible(false);
+  if (sim::MainObject && sim::MainObject->CanCompliant()) {
+    CompliantJointForm = new TCompliantJointForm(this);
+    CompliantJointForm->PanelForData->SetParent(tsCompliantJoints);
+  }
+  ApplyCompliantPageRule();
+  CreateCurveConstrForms();
+  CreateParContactPage();
   fFilling = false;
   IntegrationForm = this;
   // The element-wise solver's CPU report of a run lands on the solver page.
@@ -235,6 +307,7 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     }
   }
   pcIntegrator->OnChange = [this](TObject* s) { pcIntegratorChange(s); };
+  SetHelpContext(tsIdentControl, 5062);
   pcIntegratorChange(pcIntegrator);
   // WM_USER 6: a force test has ended (its results go to the force pages);
   // other commands are ignored.
@@ -244,6 +317,79 @@ TIntegrationForm::TIntegrationForm(ui::TComponent* Owner) : ui::TForm(Owner) {
     if (OnForceTestDone) OnForceTestDone(this);
   });
   Panel1Resize();
+}
+
+void TIntegrationForm::ApplyCompliantPageRule() {
+  tsCompliantJoints->SetTabVisible(CompliantJointForm && sim::MainObject && sim::MainObject->GlobalCompliant);
+}
+
+void TIntegrationForm::CreateCurveConstrForms() {
+  const int n = sim::MainObject ? sim::MainObject->PointCurveContactCount() : 0;
+  tsPointCurve->SetTabVisible(n > 0);
+  // A form per contact; a model with 50 or more gets none.
+  if (n <= 0 || n >= 50) return;
+  for (int i = 0; i < n; ++i) {
+    auto* contact = dynamic_cast<sim::TSimPointCurveContact*>(sim::MainObject->GetPointCurveContact(i));
+    if (!contact) continue;
+    auto* form = new TCurveConstrForm(this);
+    form->SetcForce(contact);
+    form->PanelForCurveData->SetParent(ScrollBoxCurves);
+    form->PanelForCurveData->SetAlign(ui::alNone);
+    form->PanelForCurveData->SetBounds(0, 100 * i + 300, CurvePanelWidth(), 100);
+    form->PanelForCurveDataResize();
+    CurveConstrForm.push_back(form);
+  }
+  ScrollBoxCurves->UpdateScrollRange();
+  ScrollBoxCurves->OnResize = [this](TObject*) {
+    for (TCurveConstrForm* f : CurveConstrForm) {
+      f->PanelForCurveData->SetWidth(CurvePanelWidth());
+      f->PanelForCurveDataResize();
+    }
+  };
+}
+
+int TIntegrationForm::CurvePanelWidth() const {
+  // The scroll box's width, once it has one; the page's before.
+  const int w = ScrollBoxCurves->ClientWidth();
+  return w > 100 ? w - 18 : std::max(ClientWidth() - 38, 100);
+}
+
+void TIntegrationForm::CreateParContactPage() {
+  tsParContact->SetTabVisible(ParContFrcPresented());
+  rgParContType = Make<ui::TRadioGroup>(this, tsParContact, "rgParContType");
+  rgParContType->SetCaption("Тип расчета контакта");
+  for (const char* s : {"Точечный контакт", "Кривые контакта", "Пятна контакта"}) rgParContType->Items().Add(s);
+  rgParContType->SetAlign(ui::alTop);
+  rgParContType->SetHeight(84);
+  chkUseSic = Make<ui::TCheckBox>(this, tsParContact, "chkUseSic");
+  chkUseSic->SetCaption("Использовать компилятор выражений");
+  chkUseSic->SetAlign(ui::alTop);
+  chkApprox0 = Make<ui::TCheckBox>(this, tsParContact, "chkApprox0");
+  chkApprox0->SetCaption("Аппроксимация области пересечения при точечном контакте");
+  chkApprox0->SetAlign(ui::alTop);
+  chkUseSic->SetTop(rgParContType->Top() + rgParContType->Height());
+  chkApprox0->SetTop(chkUseSic->Top() + chkUseSic->Height());
+  PContData = new TCustomDataForm(this);
+  PContData->SetData(&sim::ParContactData());
+  PContData->PanelForData->SetParent(tsParContact);
+  if (sim::MainObject) rgParContType->SetItemIndex(int(sim::MainObject->fParContactType));
+  chkUseSic->SetChecked(UseExpressionCompiler);
+  chkApprox0->SetChecked(sim::ApproxPointPatch);
+  rgParContType->OnClick = [this](TObject*) {
+    if (!fFilling && sim::MainObject && rgParContType->ItemIndex() >= 0)
+      sim::MainObject->fParContactType = sim::TParContactType(rgParContType->ItemIndex());
+  };
+  chkUseSic->OnClick = [this](TObject*) {
+    if (!fFilling) UseExpressionCompiler = chkUseSic->Checked();
+  };
+  chkApprox0->OnClick = [this](TObject*) {
+    if (!fFilling) sim::ApproxPointPatch = chkApprox0->Checked();
+  };
+}
+
+void TIntegrationForm::btnFindNearestPointsClick() {
+  for (TCurveConstrForm* f : CurveConstrForm) f->miNearesClick(nullptr);
+  RepaintAnimationWindows();
 }
 
 TIntegrationForm::~TIntegrationForm() {
@@ -271,6 +417,8 @@ void TIntegrationForm::RefreshCFG() {
   WriteSolverPanel();
   XVAFilesPage->ReadSettings();
   chkInformDisabled->SetChecked(InformDisabledForces);
+  chkUseSic->SetChecked(UseExpressionCompiler);
+  chkApprox0->SetChecked(sim::ApproxPointPatch);
   fFilling = false;
   if (IdentControlPage) IdentControlPage->FillList();
 }
@@ -337,6 +485,8 @@ void TIntegrationForm::pcIntegratorChange(TObject*) {
   SetAnimationWindowsMode(pcIntegrator->ActivePage() == tsInitials ? amShowCut : amGeneral);
   ui::TTabSheet* page = pcIntegrator->ActivePage();
   if (page == tsInformation) FillInformation();
+  if (page == tsInitials)
+    for (TCurveConstrForm* f : CurveConstrForm) f->refresh();
   if (page == tsSolver) WriteSolverPanel();
   if (page == tsPrepare) ForceToolsPage->FillForceLists(tsPrepare);
   ForceToolsPage->tsForcesResize();
@@ -448,6 +598,7 @@ void TIntegrationForm::DoClose(ui::TCloseAction& Action) {
   if (dmSimulation) dmSimulation->OnDestroyWindow(this);
   sim::InspectorPlacement.Left = Left();
   sim::InspectorPlacement.Top = Top();
+  ui::TFormPlacementStore{FormPlacementKey, InspectorPlacementSection}.Save(*this);
   ui::TForm::DoClose(Action);
   Action = ui::caFree;
 }

@@ -25,6 +25,10 @@ namespace zq::simshell {
 
 class TIdentServiceForm;
 class TIdentControlPage;
+class TCompliantJointForm;
+class TCurveConstrForm;
+class TCustomDataForm;
+class TParam3DContactForm;
 class TForceToolsPage;
 using linan::TInitialConstraintsPage;
 class TXVAFilesPage;
@@ -69,6 +73,31 @@ class TIntegrationForm : public ui::TForm {
   // model has listed forces.
   ui::TTabSheet* tsPrepare = nullptr;
   TForceToolsPage* ForceToolsPage = nullptr;
+  // "Точка-Кривая" of "Начальные условия": a curve-constraint form for each
+  // point-curve contact (none with 50 or more), and the two tools.
+  ui::TTabSheet* tsPointCurve = nullptr;
+  ui::TPanel* PanelPointCurveTools = nullptr;
+  ui::TButton* btnFindNearestPoints = nullptr;
+  ui::TButton* btnComputeConstraints = nullptr;
+  ui::TScrollBox* ScrollBoxCurves = nullptr;
+  std::vector<TCurveConstrForm*> CurveConstrForm;
+  // Every curve form finds the point nearest to its contact point.
+  void btnFindNearestPointsClick();
+  // "Податливые шарниры": the compliant joints; shown while the model uses
+  // them (and may edit them).
+  ui::TTabSheet* tsCompliantJoints = nullptr;
+  TCompliantJointForm* CompliantJointForm = nullptr;
+  // "3D Контакт": the settings of the 3D contact; shown when the model has
+  // at least two bodies in it.
+  ui::TTabSheet* ts3DContact = nullptr;
+  TParam3DContactForm* Param3DContactForm = nullptr;
+  // "Пар.контакт": the kind of the parametric contacts' computation and
+  // their parameter set; shown when the model has such contacts.
+  ui::TTabSheet* tsParContact = nullptr;
+  ui::TRadioGroup* rgParContType = nullptr;
+  ui::TCheckBox* chkUseSic = nullptr;
+  ui::TCheckBox* chkApprox0 = nullptr;
+  TCustomDataForm* PContData = nullptr;
 
   // -- the solver settings page (its PanelData sits on tsSolver)
   TNonLinSolverForm* NonLinSolverForm = nullptr;
@@ -132,8 +161,23 @@ class TIntegrationForm : public ui::TForm {
 
  private:
   void WriteSolverPanel();
+  // The compliant page is shown exactly while the model uses compliant
+  // joints (when their form exists).
+  void ApplyCompliantPageRule();
+  void CreateCurveConstrForms();
+  int CurvePanelWidth() const;
+  void CreateParContactPage();
   bool fFilling = false;
 };
+
+// Whether the parallel contact page's expression compiler switch is on (no
+// computation reads it).
+extern bool UseExpressionCompiler;
+// Where the inspector's placement is kept between sessions.
+inline constexpr const char* FormPlacementKey = "Software\\Kinemorph Software\\ZQ\\9\\FormPlacement";
+inline constexpr const char* InspectorPlacementSection = "IntergrationForm";
+// The model has parametric (parallel) contact forces.
+bool ParContFrcPresented();
 
 // The inspector; nil while there is none.
 extern TIntegrationForm* IntegrationForm;

@@ -212,6 +212,45 @@ TEST_F(IdentServiceTest, TheInspectorShowsTheIdentifierPageAndKeepsItsCell) {
   delete again;
 }
 
+// A value typed on the inspector's identifier page goes to the model's
+// identifier and on to the simulation data module's change handling.
+TEST_F(IdentServiceTest, AValueTypedOnTheInspectorsPageReachesTheModel) {
+  auto* inspector = new TIntegrationForm(nullptr);
+  model::TIdentifierForm& idents = *inspector->IdentServiceForm->IdentifierForm;
+  // The typed value goes to the module as the selected identifier's
+  // equation; what that does not take over is a change of the list.
+  int changes = 0, equated = 0;
+  bool taken = false;
+  const auto toModule = idents.onChange;
+  idents.onChange = [&](TObject* s) {
+    ++changes;
+    toModule(s);
+  };
+  const auto equate = idents.OnEquateSelected;
+  idents.OnEquateSelected = [&](const std::string& n, double v, model::TIdentifier* i) {
+    ++equated;
+    EXPECT_EQ(n, "len");
+    EXPECT_EQ(v, 0.75);
+    return taken = equate(n, v, i);
+  };
+  inspector->pcIntegrator->SetActivePage(inspector->tsIdentifiers);
+  t::ShowAndActivate(*inspector);
+  ui::TStringGrid& g = *idents.StringGrid;
+  int row = -1;
+  for (int r = 1; r < g.RowCount(); ++r)
+    if (g.Cells(0, r) == "len") row = r;
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(g.Cells(1, row), "0.5");
+  t::FocusControl(g);
+  ASSERT_TRUE(g.FocusCell(1, row));
+  g.TypeIntoEditor("0.75");
+  t::PressKey(g, ui::VK_RETURN);
+  EXPECT_EQ(Value("len"), 0.75);
+  EXPECT_EQ(equated, 1);
+  EXPECT_EQ(changes, taken ? 0 : 1);
+  delete inspector;
+}
+
 TEST_F(IdentServiceTest, TheIdentifierStyleWarningOffersThreeSources) {
   TIdentStyleForm form(nullptr);
   EXPECT_EQ(form.Caption(), "Предупреждение");

@@ -30,6 +30,8 @@
 #include "linan/FirstOrderMatrix.h"
 #include "linan/ui/AutoCoordForm.h"
 #include "simshell/ui/SimulationForm.h"
+#include "platform/Registry.h"
+#include "simshell/ui/IdentControlPage.h"
 
 using namespace zq;
 using namespace zq::simshell;
@@ -315,6 +317,8 @@ TEST_F(Pendulum, PicturesOfTheInspectorPages) {
   TIntegrationForm& f = Inspector();
   ui::testing::ShowAndActivate(f);
   for (int i = 0; i < f.pcIntegrator->PageCount(); ++i) {
+    // The pages of what the pendulum lacks stay hidden.
+    if (!f.pcIntegrator->Pages(i)->TabVisible()) continue;
     f.pcIntegrator->SelectByUser(i);
     EXPECT_EQ(f.pcIntegrator->ActivePageIndex(), i);
     EXPECT_FALSE(ui::testing::RenderToPng(f, "inspector_page_" + f.pcIntegrator->Pages(i)->Name()).empty());
@@ -402,4 +406,44 @@ TEST_F(Pendulum, TheCoordinatesPageHoldsTheCoordinateEditor) {
   Form = nullptr;
   EXPECT_DOUBLE_EQ(Inspector().AutoCoordForm->dxValue(), 0.25);
   EXPECT_EQ(Inspector().pcIntegrator->ActivePage(), Inspector().tsInitials);
+}
+
+// The window's place and size outlive the session in the registry; a stored
+// placement that is not whole is not used.
+TEST_F(Pendulum, ThePlacementIsKeptInTheRegistry) {
+  const std::string key = std::string(FormPlacementKey) + "\\" + InspectorPlacementSection;
+  {
+    platform::TRegistry reg;
+    reg.SetRootKey(platform::HKEY_CURRENT_USER);
+    reg.DeleteKey(key);
+  }
+  Inspector().SetBounds(30, 40, 520, 600);
+  const int w = Form->ClientWidth(), h = Form->ClientHeight();
+  Form->Close();
+  ui::testing::Settle();
+  Form = nullptr;
+  platform::TRegistry reg;
+  reg.SetRootKey(platform::HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKey(key, false));
+  EXPECT_EQ(reg.ReadInteger("Left"), 30);
+  EXPECT_EQ(reg.ReadInteger("Top"), 40);
+  EXPECT_EQ(reg.ReadInteger("ClientWidth"), w);
+  EXPECT_EQ(reg.ReadInteger("ClientHeight"), h);
+  // The next session: the place kept in the program is gone.
+  sim::InspectorPlacement.Left = sim::InspectorPlacement.Top = 0;
+  EXPECT_EQ(Inspector().Left(), 30);
+  EXPECT_EQ(Inspector().Top(), 40);
+  EXPECT_EQ(Inspector().ClientWidth(), w);
+  EXPECT_EQ(Inspector().ClientHeight(), h);
+  delete Form;
+  Form = nullptr;
+  reg.DeleteValue("ClientHeight");
+  sim::InspectorPlacement.Left = 7;
+  EXPECT_EQ(Inspector().Left(), 7);
+  EXPECT_NE(Inspector().ClientWidth(), w);
+  reg.CloseKey();
+  reg.DeleteKey(key);
+  // The identifier controls' page and its controls share its help topic.
+  EXPECT_EQ(Inspector().tsIdentControl->HelpContext, 5062);
+  EXPECT_EQ(Inspector().IdentControlPage->HelpContext, 5062);
 }

@@ -17,6 +17,7 @@
 #include "simshell/ui/InspectWindows.h"
 #include "simshell/ui/IntegrationForm.h"
 #include "simshell/ui/SimulationForm.h"
+#include "simshell/ui/tests/gl/SampleWindows.h"
 #include "views/AnimationWindow.h"
 
 using namespace zq;
@@ -25,14 +26,7 @@ namespace fs = std::filesystem;
 TEST(InspectWindows, TheInspectorOpensOnTheModelAndLeavingEndsTheSession) {
   std::string why;
   if (!ui::TGLCanvas::OpenGLAvailable(why)) GTEST_SKIP() << "OpenGL is not available: " << why;
-  base::LoadLocalisedStringsFile((fs::path(ZQ_SOURCE_DIR) / "data" / "zq.rsc").string());
-  graphics::InstallModelGraphicObjects();
-  sim::InstallModelRunPasses();
-  views::InitAnimationWindowsUnit();
-  const fs::path root = fs::temp_directory_path() / ("zq-inspect-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
-  fs::copy(fs::path(ZQ_SOURCE_DIR) / "data" / "samples" / "PendulumModel", root / "PendulumModel");
+  const fs::path root = simshell::testing::CopySampleForWindows("PendulumModel", "inspect");
 
   bool inspector = false, model = false;
   std::string error;
