@@ -105,6 +105,16 @@ class IEditorHost {
   // whole model and the element shown (empty: none).
   virtual void SetConnectionMode(bool /*Value*/) {}
   virtual void SetOnDrawModeChanged(std::function<void()> /*Handler*/) {}
+  // The parts the view draws as the part set (a model built from a CAD
+  // assembly); an empty handler gives the view back its own drawing.
+  // Installer as for SetOnSelectPoint.
+  virtual void SetPartSet(std::function<std::vector<TObject*>()> /*Handler*/, const void* /*Installer*/) {}
+  virtual bool HasPartSet() const { return false; }
+  // What the view draws (the TInpAWindType numbers: 2 a body, 14 the part
+  // set ...).
+  virtual void SetDrawObjectType(int /*Type*/) {}
+  // Rebuilds the element nodes of a tree group from its list.
+  virtual void TreeRebuildGroup(int /*Group*/) {}
   // The identifier list of the edited model changed: the identifier window
   // shows it anew.
   virtual void RefreshIdentifierList() {}

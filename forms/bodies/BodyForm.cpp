@@ -267,6 +267,8 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   });
   miContactManifold->SetName("miContactManifold");
 
+  CreatePartsPage();
+
   // FormCreate
   TabsVisible = false;
   tsPosition->SetTabVisible(false);
@@ -295,7 +297,9 @@ TBodyForm::~TBodyForm() {
   if (editorLives) {
     if (auto* m = dynamic_cast<model::TZQMBSObject*>(WizardProject()))
       for (int i = 0; i < m->BodyList.Count(); ++i) m->BodyList[i]->OnImageDelete = nullptr;
+    ConfirmPendingGroupCheck();
     if (fWizardForm->OnSelectPointInstaller() == this) fWizardForm->SetOnSelectPoint({}, this);
+    if (fWizardForm->HasPartSet()) fWizardForm->SetPartSet({}, this);
   }
   if (CurrentForm) {
     CurrentForm->SetDestroying(true);
@@ -320,6 +324,12 @@ void TBodyForm::Popup(ui::TPopupMenu* Menu) {
 // ---------------------------------------------------------------- showing
 
 void TBodyForm::SetCurrentData(model::TBasicElement* Value) {
+  if (Value != fData && !GroupCheckList.empty()) {
+    ConfirmPendingGroupCheck();
+    // Accepting may have taken the bodies whose parts were moved out of
+    // the list: the body shown now stays.
+    if (DataList() && Value && DataList()->IndexOf(Value) < 0) return;
+  }
   TDataListForm::SetCurrentData(Value);
   bJointList.clear();
   TBody* body = Body();
@@ -364,12 +374,15 @@ void TBodyForm::SetCurrentData(model::TBasicElement* Value) {
       OrientedPointsForm->ReplaceData(&body->OrientedPoints);
       VectorsForm->ReplaceData(&body->Vectors);
       ShowContact();
+      ShowParts();
     }
   } catch (...) {
     NewDataInit = was;
     throw;
   }
   NewDataInit = was;
+  RefreshSelectedParts();
+  PageControl1Change(PageControl1);
 }
 
 void TBodyForm::ShowPosition() {

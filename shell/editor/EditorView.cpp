@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cad/data/CadPart.h"
 #include "forms/JointResidulaForm.h"
 #include "model/bodies/Body.h"
 #include "model/elements/UndoRecords.h"
@@ -52,7 +53,30 @@ void TInputViewStandIn::Call(const std::string& What) {
     v->OnGetPoint = [editor](model::TVisualPoint* Point) { editor->PickSurfaceInView(Point); };
   } else if (What == "OnGetPoint cleared") {
     v->OnGetPoint = nullptr;
+  } else if (What == "PartSet set" && editor) {
+    // The parts in their places, the ones selected in the list marked.
+    v->GetPartSet = [editor] {
+      std::vector<views::TPartSetEntry> entries;
+      for (TObject* o : editor->PartSet())
+        if (auto* p = dynamic_cast<cad::TPart*>(o))
+          entries.push_back({p->FileName, p->r1l, p->A1l, p->Tag != 0, p});
+      return entries;
+    };
+  } else if (What == "PartSet cleared") {
+    v->GetPartSet = nullptr;
+  } else if (What.rfind("DrawObjectType ", 0) == 0) {
+    v->SetDrawObjectType(views::TInpAWindType(StrToIntDef(What.substr(15), 0)));
   }
+}
+
+void TWizardForm::SetPartSet(std::function<std::vector<TObject*>()> Handler, const void*) {
+  fPartSet = std::move(Handler);
+  AllAnimationWindow->Call(fPartSet ? "PartSet set" : "PartSet cleared");
+}
+
+void TWizardForm::SetDrawObjectType(int Type) {
+  fDrawObjectType = Type;
+  AllAnimationWindow->Call("DrawObjectType " + std::to_string(Type));
 }
 
 void TInputViewStandIn::BindModel(model::TZQCustomObject* Model) {
