@@ -200,8 +200,13 @@ TEST_F(ASCFormTest, APickedVertexIsShownInTheTable) {
 TEST_F(ASCFormTest, Pictures) {
   forms::TASCForm* f = Open(Square(), {{1, 2, 3}, {1, 3, 4}});
   EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_graphic_asc_vertices").empty());
+  // The triangle table, on a page not shown, has laid out no rows yet;
+  // drawn, it has them all.
+  EXPECT_EQ(f->PointGrid->ViewRowCount(), 4);
+  EXPECT_EQ(f->FaceGrid->ViewRowCount(), 0);
   f->PageControl1->SetActivePage(f->TabSheet1);
   EXPECT_FALSE(ui::testing::RenderToPng(*Form, "forms_graphic_asc_triangles").empty());
+  EXPECT_EQ(f->FaceGrid->ViewRowCount(), 2);
 }
 
 }  // namespace

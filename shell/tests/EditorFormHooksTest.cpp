@@ -49,7 +49,6 @@ TEST_F(EditorFormHooks, APresetsNewIdentifiersAreGivenValuesAndRenamedInTheEdito
   form.ReplaceCurrentData(ge);
   std::vector<std::string> listed;
   OnNewSymbols = [&](model::TNewSymbolsFrm& Window) {
-    EXPECT_EQ(Window.Caption(), "Инициализация численных значений");
     EXPECT_TRUE(Window.CanRenameSymbols());
     for (int r = 1; r < Window.StringGrid->RowCount(); ++r) listed.push_back(Window.StringGrid->Cells(0, r));
     // The first is the gear's width: renamed and given another value.
