@@ -4,6 +4,7 @@
 #include "forms/bodies/BodyForm.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCursor>
 #include <cmath>
 
@@ -143,6 +144,7 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   for (const char* t : {"Твердое тело", "Упругая балка", "Пластина"}) cbBodyType->Items().Add(t);
   cbBodyType->SetVisible(false);
   cbBodyType->SetEnabled(false);
+  cbBodyType->OnChange = [this](TObject* s) { Guarded([&] { cbBodyTypeChange(s); }); };
   rgInternalDOF = Make<ui::TRadioGroup>(this, TabSheet1, "rgInternalDOF");
   rgInternalDOF->SetCaption("Внутренний шарнир");
   rgInternalDOF->Items().Add("6 ст.свободы");
@@ -249,6 +251,15 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
   miCreateJoint->Tag = 2;
   miGO = root->AddItem("Графический образ", [this](TObject* s) { Guarded([&] { miGOClick(s); }); });
   miGO->SetName("miGO");
+  miCreateGO = root->AddItem("Создать ГО");
+  miCreateGO->SetName("miCreateGO");
+  // The graphic element kinds 0-12 by their catalogue texts.
+  const int kindTexts[13] = {1292, 1293, 1294, 1295, 1296, 1297, 1298, 1299, 1300, 1301, 1453, 1454, 1302};
+  for (int kind = 0; kind < 13; ++kind) {
+    ui::TMenuItem* mi = miCreateGO->AddItem(base::LocalisedStrings(kindTexts[kind]),
+                                            [this](TObject* s) { Guarded([&] { AddGO(s); }); });
+    mi->Tag = kind;
+  }
   const std::pair<ui::TMenuItem**, const char*> subs[] = {{&miJoints, "Шарниры"},
                                                            {&miBFrc, "Биполярные силы"},
                                                            {&miSFrc, "Специальные силы"},
@@ -704,6 +715,7 @@ void TBodyForm::FillJointList() {
 }
 
 void TBodyForm::FillElementMenu(int ElementType, ui::TMenuItem* Menu) {
+  std::erase_if(fMenuElements, [Menu](const auto& e) { return e.first->Parent() == Menu; });
   Menu->Clear();
   Menu->Tag = ElementType;
   TBody* body = Body();
@@ -719,6 +731,7 @@ void TBodyForm::FillElementMenu(int ElementType, ui::TMenuItem* Menu) {
       if (ElementType == numerics::etJoint && nextJoint < bJointList.size()) caption = bJointList[nextJoint++].first;
       ui::TMenuItem* mi = Menu->AddItem(caption, [this](TObject* s) { Guarded([&] { miGOTOClick(s); }); });
       mi->Tag = i;
+      fMenuElements.emplace_back(mi, e);
     }
   Menu->SetVisible(Menu->Count() > 0);
 }
@@ -728,6 +741,7 @@ void TBodyForm::btnAdjustedJointClick(TObject*) {
   if (!body) return;
   miCreateJoint->SetVisible(!body->InTree);
   miGO->SetVisible(body->GOIndex() >= 0);
+  miCreateGO->SetVisible(body->GOIndex() < 0);
   miContactManifold->SetVisible(body->ContactGOIndex() != -1);
   Popup(AdjestedJointPopUp);
 }
@@ -735,7 +749,39 @@ void TBodyForm::btnAdjustedJointClick(TObject*) {
 void TBodyForm::miGOTOClick(TObject* Sender) {
   auto* mi = dynamic_cast<ui::TMenuItem*>(Sender);
   if (!mi || !mi->Parent() || !fWizardForm) return;
-  fWizardForm->TreeSelectNode(BodyFormGroupOfType(int(mi->Parent()->Tag)), int(mi->Tag));
+  const auto at = std::find_if(fMenuElements.begin(), fMenuElements.end(), [mi](const auto& e) { return e.first == mi; });
+  if (at == fMenuElements.end()) return;
+  // The element's place now: the list may have changed since the menu was
+  // filled.
+  const int type = int(mi->Parent()->Tag);
+  numerics::TOOList* list = ModelList(Body() ? dynamic_cast<model::TZQMBSObject*>(Body()->ElOwner()) : nullptr, type);
+  const int index = list ? list->IndexOf(at->second) : -1;
+  if (index >= 0) fWizardForm->TreeSelectNode(BodyFormGroupOfType(type), index);
+}
+
+void TBodyForm::AddGO(TObject* Sender) {
+  auto* item = dynamic_cast<ui::TMenuItem*>(Sender);
+  if (!item || !AddBodyPicture(Body(), int(item->Tag), fWizardForm)) return;
+  SetDataModification(true);
+  if (TRigidBodyForm* rb = BodyDataForm()) rb->ReplaceCurrentData(Body()->BodyData());
+}
+
+void TBodyForm::cbBodyTypeChange(TObject*) {
+  TBody* body = Body();
+  if (!body || NewDataInit) return;
+  const int index = cbBodyType->ItemIndex();
+  const int kind = int(body->BodyType());
+  if (index == 0 && kind >= 1 && kind <= 4) return;
+  const int answer = base::ShowProgramMessage(base::LocalisedStrings(618), base::mtConfirmation,
+                                              {base::mbYes, base::mbCancel}, 0, false);
+  if (answer == ui::mrYes) {
+    SetBodyType(index);
+    return;
+  }
+  const bool was = NewDataInit;
+  NewDataInit = true;
+  cbBodyType->SetItemIndex(OldType);
+  NewDataInit = was;
 }
 
 void TBodyForm::miGOClick(TObject*) {

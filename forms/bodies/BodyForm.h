@@ -90,8 +90,16 @@ class TBodyForm : public TDataListForm {
   void FillJointList();
   void FillElementMenu(int ElementType, ui::TMenuItem* Menu);
   void btnAdjustedJointClick(TObject* Sender);
+  // An item of the element submenus: its element is selected in the tree
+  // group of its kind, at the place it has in its list now.
   void miGOTOClick(TObject* Sender);
   void miGOClick(TObject* Sender);
+  // An item of "Создать ГО": a new picture of the body with one element of
+  // the item's kind (its Tag).
+  void AddGO(TObject* Sender);
+  // The body kind chosen in cbBodyType: nothing for the rigid body of a
+  // body of kinds 1-4, else asked with 618 and made on Yes.
+  void cbBodyTypeChange(TObject* Sender);
   // A new six-degree-of-freedom joint from the base body to this body.
   void AddJoint(TObject* Sender);
   void comboGOContactChange(TObject* Sender);
@@ -204,6 +212,7 @@ class TBodyForm : public TDataListForm {
   ui::TPopupMenu* AdjestedJointPopUp;
   ui::TMenuItem* miCreateJoint;
   ui::TMenuItem* miGO;
+  ui::TMenuItem* miCreateGO;
   ui::TMenuItem* miJoints;
   ui::TMenuItem* miBFrc;
   ui::TMenuItem* miSFrc;
@@ -226,6 +235,8 @@ class TBodyForm : public TDataListForm {
   // Ticks the rows of the parts (ListOperation set meanwhile).
   void CheckParts(const std::vector<TObject*>& Parts, bool Value);
   bool fGroupChecking = true;
+  // The elements of the items of the element submenus.
+  std::vector<std::pair<const ui::TMenuItem*, model::TBasicElement*>> fMenuElements;
 };
 
 }  // namespace zq::forms
