@@ -194,6 +194,22 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
     *pointButtons[i] = controls::MakeCaptioned<ui::TSpeedButton>(this, pointBar, pointNames[i], pointCaptions[i],
                                                                  pointHints[i], 2 + 28 * i, 2, 26, 24);
   }
+  const char* pickHints[3] = {"Получить визуально отдельную точку", "Получить визуально как середину отрезка",
+                              "Получить как центр окружности, проходящей через три точки"};
+  const char* pickNames[3] = {"tbtn1Point", "tbtn2Point", "tbtnCircleCenter"};
+  const char* pickCaptions[3] = {"•", "•-•", "◦"};
+  for (int i = 0; i < 3; ++i) {
+    auto* b = controls::MakeCaptioned<ui::TSpeedButton>(this, pointBar, pickNames[i], pickCaptions[i], pickHints[i],
+                                                        96 + 28 * i, 2, 26, 24);
+    b->Tag = i;
+    b->GroupIndex = 9;
+    b->AllowAllUp = true;
+    b->OnClick = [this](TObject* s) { Guarded([&] { PickPointButtonClick(s); }); };
+    moButtons[size_t(i)] = b;
+  }
+  tbtn1Point = moButtons[0];
+  tbtn2Point = moButtons[1];
+  tbtnCircleCenter = moButtons[2];
   tbtnAddPoint->OnClick = [this](TObject* s) { Guarded([&] { tbtnAddPointClick(s); }); };
   tbtnCopyPoint->OnClick = [this](TObject* s) { Guarded([&] { tbtnCopyPointClick(s); }); };
   tbtnDeletePoint->OnClick = [this](TObject* s) { Guarded([&] { tbtnDeletePointClick(s); }); };
@@ -300,6 +316,7 @@ TBodyForm::TBodyForm(ui::TComponent* Owner) : TDataListForm(Owner) {
 }
 
 TBodyForm::~TBodyForm() {
+  *fAlive = false;
   // The editor marks a page it deletes while it lives on; a page destroyed
   // with its editor (or without one) reaches no editor and no model.
   const bool editorLives = fDestroying && fWizardForm;
@@ -649,7 +666,18 @@ void TBodyForm::tbtnDeletePointClick(TObject*) {
   SetDataModification(true);
 }
 
+void TBodyForm::PickPointButtonClick(TObject* Sender) {
+  auto* button = dynamic_cast<ui::TSpeedButton*>(Sender);
+  if (!button || button->Tag < 0 || button->Tag > 2) return;
+  std::shared_ptr<bool> alive = fAlive;
+  controls::PickButtonClick(fWizardForm, button, moOperations[size_t(button->Tag)], false, {},
+                            [this, alive](const numerics::TVector3&, const numerics::TVector3& Point, bool HasData) {
+                              if (*alive) Guarded([&] { OnGetPickedPoint(HasData ? &Point : nullptr); });
+                            });
+}
+
 void TBodyForm::OnGetPickedPoint(const numerics::TVector3* Position) {
+  for (ui::TSpeedButton* b : moButtons) b->SetDown(false);
   TBody* body = Body();
   if (!Position || !body) return;
   if (body->PointExists(*Position)) {

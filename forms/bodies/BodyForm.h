@@ -10,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,14 @@ class TBodyForm : public TDataListForm {
   base::TZqRXSpinEdit* seAngle3;
   ui::TPanel* PanelNoPoints;
   base::TZQStringGrid* StringGrid;
+  // Points taken from the view: a single point, the middle of a segment,
+  // the centre of a circle through three points (one group).
+  ui::TSpeedButton* tbtn1Point;
+  ui::TSpeedButton* tbtn2Point;
+  ui::TSpeedButton* tbtnCircleCenter;
+  std::array<ui::TSpeedButton*, 3> moButtons{};
+  std::array<int, 3> moOperations{14, 13, 15};
+  void PickPointButtonClick(TObject* Sender);
   ui::TSpeedButton* tbtnAddPoint;
   ui::TSpeedButton* tbtnCopyPoint;
   ui::TSpeedButton* tbtnDeletePoint;
@@ -235,6 +244,7 @@ class TBodyForm : public TDataListForm {
   // Ticks the rows of the parts (ListOperation set meanwhile).
   void CheckParts(const std::vector<TObject*>& Parts, bool Value);
   bool fGroupChecking = true;
+  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
   // The elements of the items of the element submenus.
   std::vector<std::pair<const ui::TMenuItem*, model::TBasicElement*>> fMenuElements;
 };

@@ -5,6 +5,7 @@
 #include "cad/data/CadPart.h"
 #include "forms/JointResidulaForm.h"
 #include "model/bodies/Body.h"
+#include "model/elements/ParameterLists.h"
 #include "model/elements/UndoRecords.h"
 #include "model/object/ZQMBSObject.h"
 #include "platform/rtl/Numbers.h"
@@ -72,6 +73,42 @@ void TInputViewStandIn::Call(const std::string& What) {
 void TWizardForm::SetPartSet(std::function<std::vector<TObject*>()> Handler, const void*) {
   fPartSet = std::move(Handler);
   AllAnimationWindow->Call(fPartSet ? "PartSet set" : "PartSet cleared");
+}
+
+int TWizardForm::ViewMouseOperation() const {
+  views::TInpAnimationWindow* v = AllAnimationWindow ? AllAnimationWindow->View : nullptr;
+  return v ? int(v->MouseOperation()) : 0;
+}
+
+bool TWizardForm::CanPickInView() const {
+  views::TInpAnimationWindow* v = AllAnimationWindow ? AllAnimationWindow->View : nullptr;
+  return v && v->CanDoOperation(views::moGetSC);
+}
+
+void TWizardForm::StartViewPick(int Operation, bool ReverseNormal, TFrameAnswer OnFrame, TNormalAnswer OnNormal) {
+  views::TInpAnimationWindow* v = AllAnimationWindow ? AllAnimationWindow->View : nullptr;
+  if (!v) return;
+  v->ReverseNormal = ReverseNormal;
+  if (OnFrame)
+    v->SetOnGetSC([OnFrame](model::TGrid* Grid) {
+      if (Grid)
+        OnFrame(&Grid->Point, &Grid->Orientation);
+      else
+        OnFrame(nullptr, nullptr);
+    });
+  else
+    v->SetOnGetSC(nullptr);
+  if (OnNormal)
+    v->SetonGetNormal([OnNormal](const numerics::TVector3& Normal, const numerics::TVector3& Point, TObject* Sender) {
+      OnNormal(Normal, Point, Sender != nullptr);
+    });
+  else
+    v->SetonGetNormal(nullptr);
+  v->SetMouseOperation(views::TMouseOperation(Operation));
+}
+
+void TWizardForm::EndViewPick() {
+  if (views::TInpAnimationWindow* v = AllAnimationWindow ? AllAnimationWindow->View : nullptr) v->EndMouseOperation();
 }
 
 void TWizardForm::SetDrawObjectType(int Type) {

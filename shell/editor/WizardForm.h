@@ -115,6 +115,11 @@ class TWizardForm : public ui::TForm, public forms::IEditorHost, public IModelEd
   void SetDrawObjectType(int Type) override;
   int DrawObjectType() const { return fDrawObjectType; }
   void TreeRebuildGroup(int Group) override { ReplaceGroupData(Group); }
+  // Frames, normals and points built by mouse clicks in the view.
+  int ViewMouseOperation() const override;
+  bool CanPickInView() const override;
+  void StartViewPick(int Operation, bool ReverseNormal, TFrameAnswer OnFrame, TNormalAnswer OnNormal) override;
+  void EndViewPick() override;
 
   // ---- element operations of the tree
   // The Delete key in the tree: without a multiple selection the active
