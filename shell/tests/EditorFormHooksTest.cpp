@@ -2,7 +2,8 @@
 // surface's new identifiers reach the new-identifier window of the model's
 // editor (and a rename there reaches the surface's expressions), an
 // expression edit's new identifier reaches it too, and a mesh vertex picked
-// in the view is selected in the polygon and mesh forms.
+// in the view is selected in the polygon and mesh forms; the forms' picking
+// requests reach the editor's view.
 
 #include <variant>
 
@@ -13,8 +14,10 @@
 #include "graphics/GraphicElement.h"
 #include "model/elements/Identifiers.h"
 #include "shell/editor/EditorFormHooks.h"
+#include "shell/editor/EditorView.h"
 #include "shell/tests/UndoTestSupport.h"
 #include "views/AnimationWindow.h"
+#include "views/InpAnimationWindow.h"
 
 namespace zq::testing {
 namespace {
@@ -119,6 +122,40 @@ TEST_F(EditorFormHooks, APickedVertexIsSelectedInThePolygonAndMeshForms) {
   vertex.Index = 4;
   polyForm.OnSelectPoint(&vertex);
   EXPECT_EQ(polyForm.StringGrid->Row(), 3) << "vertex 4 is the fourth row";
+}
+
+// The editor hands the forms' picking requests to its view: the view runs
+// the operation with the form's answer, and ending it tells the waiting
+// form that nothing comes.
+TEST_F(EditorFormHooks, PickingRequestsReachTheEditorsView) {
+  Open(IncludingModel());
+  EXPECT_FALSE(W->CanPickInView()) << "no view yet";
+  views::TInpAnimationWindow* view = shell::MakeEditorView(*W, {});
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(W->CanPickInView());
+  int frames = 0, cancelled = 0;
+  W->StartViewPick(views::moSCBy3Point, true,
+                   [&](const numerics::TVector3* Origin, const numerics::TMatrix3*) {
+                     ++frames;
+                     if (!Origin) ++cancelled;
+                   },
+                   {});
+  EXPECT_EQ(W->ViewMouseOperation(), int(views::moSCBy3Point));
+  EXPECT_EQ(view->MouseOperation(), views::moSCBy3Point);
+  EXPECT_TRUE(view->ReverseNormal);
+  W->EndViewPick();
+  EXPECT_EQ(W->ViewMouseOperation(), 0);
+  EXPECT_EQ(frames, 1);
+  EXPECT_EQ(cancelled, 1);
+  bool heard = false, data = true;
+  W->StartViewPick(views::moVectorByNormal, false, {}, [&](const numerics::TVector3&, const numerics::TVector3&, bool HasData) {
+    heard = true;
+    data = HasData;
+  });
+  EXPECT_EQ(view->MouseOperation(), views::moVectorByNormal);
+  W->EndViewPick();
+  EXPECT_TRUE(heard);
+  EXPECT_FALSE(data);
 }
 
 }  // namespace
