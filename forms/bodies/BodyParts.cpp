@@ -428,7 +428,7 @@ void TBodyForm::miCopyColorClick(TObject*) {
   cad::TPart* source = GetPart(iMousePart);
   if (!m || !source) return;
   auto pictureOf = [m](const cad::TPart* p) -> graphics::TGraphicObject* {
-    const int i = m->GOIndexByFileName(p->FileName);
+    const int i = m->PartPictureIndex(p);
     auto* go = i >= 0 ? dynamic_cast<graphics::TGraphicObject*>(m->GOList[i]) : nullptr;
     return go && go->GEList.Count() > 0 ? go : nullptr;
   };
@@ -464,7 +464,7 @@ void TBodyForm::miGotoPartGOClick(TObject*) {
   cad::TZQCADObject* m = CadObject();
   cad::TPart* part = GetPart(iMousePart);
   if (!m || !part || !fWizardForm) return;
-  const int i = m->GOIndexByFileName(part->FileName);
+  const int i = m->PartPictureIndex(part);
   if (i >= 0) fWizardForm->TreeSelectNode(GraphicObjectsGroup, i);
 }
 

@@ -287,6 +287,30 @@ TEST_F(BodyPartsPageTest, AnAltPickWithoutGroupCheckingMovesTheWholeBodyAtOnce) 
   EXPECT_EQ(UndoSteps(), 1);
 }
 
+// The menu's picture items: the picture of the part under the mouse is
+// selected in the tree, and its colour goes to the other ticked parts.
+TEST_F(BodyPartsPageTest, APartsPictureIsFoundAndItsColourGoesToTheTickedParts) {
+  Open("Arm");
+  auto picture = [this](const std::string& Part) {
+    const int i = Cad.PartPictureIndex(Cad.PartByName(Part));
+    return i >= 0 ? dynamic_cast<graphics::TGraphicObject*>(Cad.GOList[i]) : nullptr;
+  };
+  ASSERT_NE(picture("Wheel"), nullptr);
+  ASSERT_NE(picture("Wheel"), picture("Arm"));
+  Form->puAddPartsPopup(Row("Wheel"));
+  EXPECT_TRUE(Form->miGotoPartGO->Enabled());
+  Form->miGotoPartGOClick(Form->miGotoPartGO);
+  EXPECT_EQ(CadEditor->TreeCalls.back(), "select 2 " + std::to_string(Cad.PartPictureIndex(Cad.PartByName("Wheel"))));
+  picture("Wheel")->GEList[0]->Material.Name = "Red";
+  picture("Wheel")->GEList[0]->Material.Shininess = 77;
+  const graphics::TMaterial bolt = picture("Bolt")->GEList[0]->Material;
+  Click("Axle", true);
+  Form->miCopyColorClick(Form->miCopyColor);
+  EXPECT_EQ(picture("Axle")->GEList[0]->Material, picture("Wheel")->GEList[0]->Material);
+  EXPECT_EQ(picture("Arm")->GEList[0]->Material, picture("Wheel")->GEList[0]->Material);
+  EXPECT_EQ(picture("Bolt")->GEList[0]->Material, bolt) << "not ticked";
+}
+
 TEST_F(BodyPartsPageTest, ThePartsPageIsHiddenForOtherModels) {
   auto* form = new forms::TBodyForm(Editor);
   form->ReplaceData(&Model.BodyList);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cad/data/CadPart.h"
+#include "cad/object/CadObject.h"
 #include "forms/JointResidulaForm.h"
 #include "model/bodies/Body.h"
 #include "model/elements/ParameterLists.h"
@@ -58,9 +59,11 @@ void TInputViewStandIn::Call(const std::string& What) {
     // The parts in their places, the ones selected in the list marked.
     v->GetPartSet = [editor] {
       std::vector<views::TPartSetEntry> entries;
+      auto* cadModel = dynamic_cast<cad::TZQCADObject*>(editor->WizardProject());
       for (TObject* o : editor->PartSet())
         if (auto* p = dynamic_cast<cad::TPart*>(o))
-          entries.push_back({p->FileName, p->r1l, p->A1l, p->Tag != 0, p});
+          entries.push_back(
+              {p->FileName, p->r1l, p->A1l, p->Tag != 0, p, cadModel ? cadModel->PartPictureIndex(p) : -1});
       return entries;
     };
   } else if (What == "PartSet cleared") {

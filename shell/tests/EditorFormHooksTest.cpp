@@ -156,6 +156,13 @@ TEST_F(EditorFormHooks, PickingRequestsReachTheEditorsView) {
   W->EndViewPick();
   EXPECT_TRUE(heard);
   EXPECT_FALSE(data);
+  // The parts page's part set and drawing kind reach the view.
+  W->SetPartSet([] { return std::vector<TObject*>{}; }, this);
+  EXPECT_TRUE(bool(view->GetPartSet));
+  W->SetDrawObjectType(14);
+  EXPECT_EQ(int(view->DrawObjectType()), 14);
+  W->SetPartSet({}, this);
+  EXPECT_FALSE(bool(view->GetPartSet));
 }
 
 }  // namespace
