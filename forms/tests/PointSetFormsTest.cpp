@@ -194,12 +194,15 @@ class TBodyViewEditor : public TRecordingEditor {
   bool GetDrawFull() const override { return false; }
 };
 
-class BodyPointPickTest : public GraphicFormsTest {
+// The body form on body A in an editor of class TEditor.
+template <class TEditor>
+class BodyFormInEditorTest : public GraphicFormsTest {
  protected:
   void SetUp() override {
     GraphicFormsTest::SetUp();
     delete Editor;
-    Editor = new TBodyViewEditor(&Model);
+    View = new TEditor(&Model);
+    Editor = View;
     Form = new forms::TBodyForm(Editor);
     Form->ReplaceData(&Model.BodyList);
     Form->SetActiveData(Model.BodyList.IndexOf(A));
@@ -208,8 +211,11 @@ class BodyPointPickTest : public GraphicFormsTest {
     delete Form;
     GraphicFormsTest::TearDown();
   }
+  TEditor* View = nullptr;
   forms::TBodyForm* Form = nullptr;
 };
+
+using BodyPointPickTest = BodyFormInEditorTest<TBodyViewEditor>;
 
 TEST_F(BodyPointPickTest, APickedPointBecomesAPointOfTheBodyAndAPickShowsIt) {
   EXPECT_EQ(Editor->OnSelectPointInstaller(), nullptr) << "the recording editor keeps no handler";
@@ -282,28 +288,13 @@ class TPickingEditor : public TRecordingEditor {
   TNormalAnswer Normal;
 };
 
-class ViewPickTest : public GraphicFormsTest {
+class ViewPickTest : public BodyFormInEditorTest<TPickingEditor> {
  protected:
-  void SetUp() override {
-    GraphicFormsTest::SetUp();
-    delete Editor;
-    View = new TPickingEditor(&Model);
-    Editor = View;
-    Form = new forms::TBodyForm(Editor);
-    Form->ReplaceData(&Model.BodyList);
-    Form->SetActiveData(Model.BodyList.IndexOf(A));
-  }
-  void TearDown() override {
-    delete Form;
-    GraphicFormsTest::TearDown();
-  }
   static std::vector<bool> Downs(const std::vector<ui::TSpeedButton*>& Buttons) {
     std::vector<bool> d;
     for (ui::TSpeedButton* b : Buttons) d.push_back(b->Down());
     return d;
   }
-  TPickingEditor* View = nullptr;
-  forms::TBodyForm* Form = nullptr;
 };
 
 // The oriented points' buttons: each starts its operation (the second
