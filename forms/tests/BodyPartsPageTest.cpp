@@ -311,6 +311,25 @@ TEST_F(BodyPartsPageTest, APartsPictureIsFoundAndItsColourGoesToTheTickedParts) 
   EXPECT_EQ(picture("Bolt")->GEList[0]->Material, bolt) << "not ticked";
 }
 
+// Enter toggles the ticks of the selected rows; "Выделить все" ticks every
+// row and "Сбросить выделение" clears them.
+TEST_F(BodyPartsPageTest, EnterTogglesTheSelectedRowsAndTheMenuTicksOrClearsAll) {
+  Open("Arm");
+  Form->clbPartList->SetSelected(Row("Arm"), true);
+  Form->clbPartList->SetSelected(Row("Bolt"), true);
+  uint16_t key = ui::VK_RETURN;
+  Form->clbPartListKeyDown(Form->clbPartList, key, {});
+  EXPECT_EQ(Ticked(), std::vector<std::string>{"Bolt"});
+  EXPECT_TRUE(Pending());
+  Form->miCheckAllClick(Form->miCheckAll);
+  EXPECT_EQ(Ticked(), Rows());
+  Form->miCheckAllClick(Form->miUncheckAll);
+  EXPECT_TRUE(Ticked().empty());
+  EXPECT_TRUE(Form->SelectedPartList.empty());
+  Form->btnSkipPartsClick(Form->btnSkipParts);
+  EXPECT_EQ(Ticked(), std::vector<std::string>{"Arm"});
+}
+
 TEST_F(BodyPartsPageTest, ThePartsPageIsHiddenForOtherModels) {
   auto* form = new forms::TBodyForm(Editor);
   form->ReplaceData(&Model.BodyList);
