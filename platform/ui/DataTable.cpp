@@ -73,10 +73,11 @@ void TDataTable::SetShowHeader(bool Value) { View()->horizontalHeader()->setVisi
 
 void TDataTable::SetRowCount(int Value) {
   fRows = Value < 0 ? 0 : Value;
-  // A table out of sight drops its rows at once (cheap) and lays the new
-  // ones out when it comes into view.
+  // A table in sight shows the rows anew (their texts may have changed with
+  // their number unchanged); one out of sight drops its rows at once
+  // (cheap) and lays the new ones out when it comes into view.
   if (View()->isVisible())
-    LayOutRows();
+    fModel->Reset([&] { fViewRows = fRows; });
   else if (fViewRows != 0 && fViewRows != fRows)
     fModel->Reset([&] { fViewRows = 0; });
 }
